@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds an optimised engine and runs the benchmarks, writing Google Benchmark JSON.
+# Usage: bash scripts/bench.sh [output.json] [extra benchmark flags...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+OUT=${1:-build/benchmarks.json}
+shift || true
+BUILD_DIR=${BUILD_DIR:-build/release}
+export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/engine-ccache}
+
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DENGINE_TESTS=OFF
+cmake --build "$BUILD_DIR" -j "$(nproc)" --target engine_benchmarks
+"$BUILD_DIR/engine_benchmarks" --benchmark_format=json --benchmark_out="$OUT" \
+  --benchmark_out_format=json "$@"
+echo "Results written to $OUT"
