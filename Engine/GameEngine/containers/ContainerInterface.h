@@ -1,0 +1,67 @@
+// ContainerInterface: the abstract base of every engine container (DCArray,
+// Map, Set, List, Deque). It lets code that does not know the element type
+// count, name, read, walk, insert, replace and remove elements; each element is
+// handed over as an untyped address plus the type description of what lies
+// there.
+//
+// Ownership: holds no data, only the virtual table. Copying a container never
+// copies anything through this base. A container deleted through a
+// ContainerInterface pointer runs its own destructor (the destructor is
+// virtual) and is freed by the global operator delete (the main heap).
+// Threads: a container is used by one thread at a time; nothing here locks.
+// Never throws; an index out of range is answered with null, an empty name or
+// no change, never by touching memory outside the container.
+#pragma once
+
+#include <cstdint>
+
+#include "core/String.h"
+
+class MetaClassDescription;
+
+class ContainerInterface {
+public:
+  // A walk position owned by the caller. Create it empty (both words null), let
+  // the container fill it with CreateIterator, and when done call
+  // mDestroy(mState) when mDestroy is not null, also when a walk ends early.
+  struct Iterator {
+    void* mState = nullptr;                // position, kept by the container
+    void (*mDestroy)(void*) = nullptr;     // releases mState; null while empty
+  };
+
+  ContainerInterface() = default;
+  ContainerInterface(const ContainerInterface&) {}                           // copies nothing
+  ContainerInterface& operator=(const ContainerInterface&) { return *this; } // copies nothing
+  virtual ~ContainerInterface();
+
+  // Virtual operations in slot order. Indexes are int32 positions.
+  virtual MetaClassDescription* GetElementDescription() const = 0;  // element (Map: value) type
+  virtual int32_t GetNumElements() const = 0;                       // count, never negative
+  virtual String GetElementName(int32_t index) const = 0;           // "%d", or a Map's key text
+  virtual void* GetElement(int32_t index) = 0;                      // element address or null
+  virtual void CreateIterator(Iterator& it);                        // fills an empty record
+  virtual void ResetIterator(Iterator& it);                         // releases, then creates
+  virtual bool IteratorAtEnd(Iterator& it);                         // no element under it
+  virtual bool IteratorNext(Iterator& it);                          // step; is there one now
+  virtual String IteratorGetElementName(Iterator& it);              // name at the position
+  virtual void* IteratorGetElement(Iterator& it);                   // element at the position
+  virtual void* IteratorGetKey(Iterator& it);                       // key at the position or null
+  virtual bool IsKeyed() const;                                     // true for Map only
+  virtual void* GetKey(int32_t index);                              // key address or null
+  virtual MetaClassDescription* GetKeyDescription() const;          // key type or null
+  virtual bool ReservedQuery() const;                               // always true
+  virtual bool AllocateElements(int32_t count);                     // DCArray in-place reading
+  virtual void ClearElements();                                     // DCArray only
+  virtual void RemoveElement(int32_t index) = 0;                    // later elements keep order
+  virtual void AddElement(int32_t index, const void* key, const void* value,
+                          MetaClassDescription* description) = 0;   // insert a copy (or default)
+  virtual void SetElement(int32_t index, const void* key, const void* value,
+                          MetaClassDescription* description) = 0;   // replace with a copy
+
+protected:
+  // Index positions live in the record's state word itself, so making an
+  // iterator never allocates and cannot fail; the release is a no-op.
+  static int32_t IteratorIndex(const Iterator& it);
+  static void SetIteratorIndex(Iterator& it, int32_t index);
+  static void ReleaseNothing(void* state);
+};

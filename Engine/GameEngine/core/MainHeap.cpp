@@ -1,0 +1,260 @@
+#include "core/MainHeap.h"
+
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
+namespace {
+
+constexpr uint64_t kMiB = 1ull << 20;
+constexpr uint64_t kGiB = 1ull << 30;
+
+// Header word offsets from the returned pointer.
+constexpr size_t kRawPointerOffset = 16;
+constexpr size_t kAlignmentOffset = 8;
+constexpr size_t kMarkerOffset = 4;
+
+// The allocated-bytes counter is split into per-thread parts so that an
+// allocation costs no locked instruction: a thread owns one slot at a time and
+// is its only writer; a block may be added in one slot and subtracted in
+// another, and the sum of all slots (plus the shared part, used by threads
+// that found no free slot or are exiting) is the exact counter. A slot keeps
+// its value when its thread ends; the next owner goes on from there.
+struct alignas(64) CounterSlot {
+  std::atomic<int64_t> bytes{0};
+  std::atomic<bool> owned{false};
+};
+constexpr int kCounterSlots = 256;
+constinit CounterSlot gCounterSlots[kCounterSlots];
+constinit std::atomic<int64_t> gSharedBytes{0};
+constinit thread_local CounterSlot* tCounterSlot = nullptr;
+constinit thread_local bool tCounterSlotTried = false;
+
+struct CounterSlotRelease {
+  ~CounterSlotRelease() {
+    CounterSlot* slot = tCounterSlot;
+    tCounterSlot = nullptr;
+    if (slot) slot->owned.store(false, std::memory_order_release);
+  }
+};
+
+__attribute__((noinline)) void AddBytesSlow(int64_t delta) {
+  if (!tCounterSlotTried) {
+    tCounterSlotTried = true;
+    for (CounterSlot& slot : gCounterSlots) {
+      bool owned = false;
+      if (slot.owned.compare_exchange_strong(owned, true, std::memory_order_acquire)) {
+        static thread_local CounterSlotRelease release;  // gives the slot back at thread exit
+        (void)release;
+        tCounterSlot = &slot;
+        slot.bytes.store(slot.bytes.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
+        return;
+      }
+    }
+  }
+  gSharedBytes.fetch_add(delta, std::memory_order_relaxed);
+}
+
+inline void AddBytes(int64_t delta) {
+  CounterSlot* slot = tCounterSlot;
+  if (slot) {
+    slot->bytes.store(slot->bytes.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
+    return;
+  }
+  AddBytesSlow(delta);
+}
+
+constinit std::atomic<uint32_t> gBudget{0};
+constinit std::atomic<bool> gInitialized{false};
+constinit std::mutex gInitMutex;
+
+struct Header {
+  void* raw;
+  uint32_t alignment;
+  uint32_t marker;
+};
+
+// The header may sit at any 1-, 2- or 4-aligned address, so it is copied.
+Header ReadHeader(const void* block) {
+  const unsigned char* p = static_cast<const unsigned char*>(block);
+  Header h;
+  std::memcpy(&h.raw, p - kRawPointerOffset, sizeof h.raw);
+  std::memcpy(&h.alignment, p - kAlignmentOffset, sizeof h.alignment);
+  std::memcpy(&h.marker, p - kMarkerOffset, sizeof h.marker);
+  return h;
+}
+
+void WriteHeader(void* block, void* raw, uint32_t alignment, uint32_t marker) {
+  unsigned char* p = static_cast<unsigned char*>(block);
+  std::memcpy(p - kRawPointerOffset, &raw, sizeof raw);
+  std::memcpy(p - kAlignmentOffset, &alignment, sizeof alignment);
+  std::memcpy(p - kMarkerOffset, &marker, sizeof marker);
+}
+
+bool IsPowerOfTwo(size_t a) { return a != 0 && (a & (a - 1)) == 0; }
+
+// Raw request for size bytes at alignment a: size + a + 15, or 0 on overflow.
+size_t RawRequestSize(size_t size, size_t a) {
+  if (size > SIZE_MAX - a - 15) return 0;
+  return size + a + 15;
+}
+
+// raw + a + 15 rounded down to a multiple of a: at least 16 bytes past raw.
+unsigned char* AlignedFromRaw(void* raw, size_t a) {
+  uintptr_t p = reinterpret_cast<uintptr_t>(raw) + a + 15;
+  return reinterpret_cast<unsigned char*>(p & ~(uintptr_t)(a - 1));
+}
+
+int64_t RawFigure(void* raw) { return (int64_t)malloc_usable_size(raw) + (int64_t)MainHeap::kHeaderSize; }
+
+// Under AddressSanitizer the bytes of the raw block outside the header and the
+// caller's size are poisoned, so overruns into the alignment slack are caught.
+void PoisonSlack(void* raw, size_t rawSize, unsigned char* block, size_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+  unsigned char* r = static_cast<unsigned char*>(raw);
+  ASAN_POISON_MEMORY_REGION(r, (size_t)(block - MainHeap::kHeaderSize - r));
+  ASAN_POISON_MEMORY_REGION(block + size, (size_t)(r + rawSize - (block + size)));
+#else
+  (void)raw, (void)rawSize, (void)block, (void)size;
+#endif
+}
+
+[[maybe_unused]] void CheckMarker(const Header& h, const void* block, const char* operation) {
+#ifndef NDEBUG
+  if (h.marker != MainHeap::kBlockMarker) {
+    std::fprintf(stderr,
+                 "MainHeap::%s: block %p has no heap marker (not from the main heap, or freed twice)\n",
+                 operation, block);
+    std::abort();
+  }
+#endif
+}
+
+}  // namespace
+
+bool MainHeap::QuerySystemMemoryStatus(MemoryStatus* status) {
+  long pages = sysconf(_SC_PHYS_PAGES);
+  long pageSize = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0) return false;
+  status->totalPhysical = (uint64_t)pages * (uint64_t)pageSize;
+  // The user half of the x86-64 address space, unless a limit is set.
+  uint64_t addressSpace = 1ull << 47;
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      (uint64_t)limit.rlim_cur < addressSpace)
+    addressSpace = (uint64_t)limit.rlim_cur;
+  status->totalAddressSpace = addressSpace;
+  return true;
+}
+
+uint32_t MainHeap::ComputeBudget(MemoryStatusQuery query) {
+  MemoryStatus status{};
+  if (!query || !query(&status)) return (uint32_t)kGiB;
+  uint64_t memory = status.totalPhysical < status.totalAddressSpace ? status.totalPhysical
+                                                                    : status.totalAddressSpace;
+  if (memory >= 4 * kGiB) memory = 4 * kGiB - 1;
+  if (memory < 512 * kMiB) return (uint32_t)kGiB;
+  uint64_t budget = memory - 512 * kMiB;
+  if (budget <= kGiB) budget = kGiB;
+  if (budget >= 3 * kGiB) budget = 3 * kGiB;
+  return (uint32_t)budget;
+}
+
+void MainHeap::Initialize() {
+  if (gInitialized.load(std::memory_order_acquire)) return;
+  std::lock_guard<std::mutex> lock(gInitMutex);
+  if (gInitialized.load(std::memory_order_relaxed)) return;
+  gBudget.store(ComputeBudget(&QuerySystemMemoryStatus), std::memory_order_relaxed);
+  gInitialized.store(true, std::memory_order_release);
+}
+
+void* MainHeap::Alloc(size_t size, size_t alignment) {
+  if (!IsPowerOfTwo(alignment) || alignment > UINT32_MAX) return nullptr;
+  size_t rawSize = RawRequestSize(size, alignment);
+  if (rawSize == 0) return nullptr;
+  void* raw = std::malloc(rawSize);
+  if (!raw) return nullptr;
+  unsigned char* block = AlignedFromRaw(raw, alignment);
+  WriteHeader(block, raw, (uint32_t)alignment, kBlockMarker);
+  AddBytes(RawFigure(raw));
+  PoisonSlack(raw, rawSize, block, size);
+  return block;
+}
+
+void* MainHeap::AllocTagged(AllocType, size_t size, size_t alignment) { return Alloc(size, alignment); }
+
+void* MainHeap::Realloc(void* block, size_t newSize) {
+  if (!block) return Alloc(newSize, 4);
+  Header h = ReadHeader(block);
+  CheckMarker(h, block, "Realloc");
+  size_t a = h.alignment;
+  size_t rawSize = RawRequestSize(newSize, a);
+  if (rawSize == 0) return nullptr;
+  size_t oldOffset = static_cast<unsigned char*>(block) - static_cast<unsigned char*>(h.raw);
+  size_t oldUsable = malloc_usable_size(h.raw);
+  void* raw = std::realloc(h.raw, rawSize);
+  if (!raw) return nullptr;  // the old block is untouched
+  unsigned char* newBlock = AlignedFromRaw(raw, a);
+  size_t newOffset = newBlock - static_cast<unsigned char*>(raw);
+  if (newOffset != oldOffset) {
+    // The C heap moved the raw block to an address with another residue
+    // modulo a: the contents now sit at the old offset and must follow.
+    size_t keep = oldUsable - oldOffset;
+    if (keep > newSize) keep = newSize;
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_UNPOISON_MEMORY_REGION(raw, rawSize);
+#endif
+    std::memmove(newBlock, static_cast<unsigned char*>(raw) + oldOffset, keep);
+  }
+  WriteHeader(newBlock, raw, (uint32_t)a, kBlockMarker);
+  AddBytes(RawFigure(raw) - (int64_t)(oldUsable + kHeaderSize));
+  PoisonSlack(raw, rawSize, newBlock, newSize);
+  return newBlock;
+}
+
+void MainHeap::Free(void* block) {
+  if (!block) return;
+  Header h = ReadHeader(block);
+  CheckMarker(h, block, "Free");
+#ifndef NDEBUG
+  // A second Free of the same block then fails the marker check.
+  WriteHeader(block, h.raw, h.alignment, 0);
+#endif
+  AddBytes(-RawFigure(h.raw));
+  std::free(h.raw);
+}
+
+size_t MainHeap::GetBlockSize(const void* block) {
+  if (!block) return 0;
+  return (size_t)RawFigure(ReadHeader(block).raw);
+}
+
+int64_t MainHeap::GetAllocatedBytes(AllocType) {
+  int64_t total = gSharedBytes.load(std::memory_order_relaxed);
+  for (const CounterSlot& slot : gCounterSlots) total += slot.bytes.load(std::memory_order_relaxed);
+  return total;
+}
+
+uint32_t MainHeap::GetBudget(AllocType) {
+  Initialize();
+  return gBudget.load(std::memory_order_relaxed);
+}
+
+namespace {
+// The heap's budget is fixed before the pools and every other global that
+// allocates are built.
+struct MainHeapStartup {
+  MainHeapStartup() { MainHeap::Initialize(); }
+};
+__attribute__((init_priority(101))) MainHeapStartup gMainHeapStartup;
+}  // namespace

@@ -1,0 +1,47 @@
+// MainHeap: the engine's general-purpose allocator and the bottom of every
+// other allocator (pools, string heap, TLSF regions, scratch stacks, global
+// operator new). Blocks come from the C library heap, each with a 16-byte
+// header in front of the returned pointer:
+//   -16  raw pointer returned by the C heap (8 bytes)
+//    -8  alignment (u32)
+//    -4  marker 0x8912FEDC
+// The raw size is not stored: the C heap's usable-size query gives it, and
+// the allocated-bytes counter adds and subtracts exactly that figure plus 16.
+//
+// Ownership: the heap is process-wide and never destroyed; blocks belong to
+// whoever allocated them. Threads: any thread may call any operation. The
+// counter is updated with atomic additions (the C heap is thread-safe), so no
+// lock is taken; it is exact because a block is subtracted by the same figure
+// it was added with. Failures answer null; nothing here throws.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/AllocType.h"
+
+class MainHeap {
+ public:
+  // The machine's memory as the budget computation sees it.
+  struct MemoryStatus {
+    uint64_t totalPhysical;      // bytes of physical memory
+    uint64_t totalAddressSpace;  // bytes of address space the process may use
+  };
+  // Fills the status; false when the query failed.
+  using MemoryStatusQuery = bool (*)(MemoryStatus* status);
+
+  static constexpr uint32_t kBlockMarker = 0x8912FEDCu;  // header word at -4
+  static constexpr size_t kHeaderSize = 16;               // bytes before each block
+
+  static void Initialize();                                        // computes the budget once
+  static void* Alloc(size_t size, size_t alignment);               // aligned block or null
+  static void* AllocTagged(AllocType type, size_t size, size_t alignment);  // same; tag unused
+  static void* Realloc(void* block, size_t newSize);               // keeps alignment; null on failure
+  static void Free(void* block);                                   // null is ignored
+  static size_t GetBlockSize(const void* block);                   // usable raw size + 16; 0 for null
+  static int64_t GetAllocatedBytes(AllocType type = eErrorAlloc);  // counter; tag ignored
+  static uint32_t GetBudget(AllocType type = eErrorAlloc);         // memory budget in bytes
+
+  static uint32_t ComputeBudget(MemoryStatusQuery query);          // budget rule over a query
+  static bool QuerySystemMemoryStatus(MemoryStatus* status);       // the real machine's status
+};

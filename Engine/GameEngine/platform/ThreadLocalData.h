@@ -1,0 +1,26 @@
+// ThreadLocalData: the per-thread data block of a thread that runs engine code.
+//
+// Holds the thread's kind, its thread-local slot values (one per
+// ThreadLocalSlot index) and its scratch stack record. Any code reaches the
+// calling thread's block through Thread::GetThreadLocalData.
+// Ownership: the main thread's block is a global of the per-thread system; a
+// thread made by Thread::Create carries its block inside the Thread object;
+// a thread the engine did not start borrows a block from the per-thread system
+// (Thread::AttachCurrentThread), which takes it back when the thread ends.
+// Threads: a block is used only by its own thread, except while the per-thread
+// system runs slot destructors over blocks whose threads have stopped.
+#pragma once
+
+#include <cstdint>
+
+#include "core/ScratchStack.h"
+
+struct ThreadLocalData {
+  static constexpr int32_t kSlotCount = 512;  // thread-local slots per block
+
+  int32_t mThreadKind;          // 0 main or borrowed; the creator's kind for engine threads
+  void* mSlots[kSlotCount];     // slot values, null until set
+  ScratchStack mScratchStack;   // the thread's scratch stack record (no buffer when made)
+
+  void Clear();                 // every field zero: kind 0, null slots, no scratch buffer
+};

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "core/Crc.h"
+
+namespace {
+
+// Bit-at-a-time CRC-64/ECMA-182, MSB first: the definition the sliced code must match.
+uint64_t ReferenceCRC64(uint64_t crc, const uint8_t* p, size_t n, bool fold) {
+  for (size_t i = 0; i < n; ++i) {
+    uint8_t b = p[i];
+    if (fold && b >= 'A' && b <= 'Z') b += 'a' - 'A';
+    crc ^= uint64_t(b) << 56;
+    for (int bit = 0; bit < 8; ++bit)
+      crc = (crc >> 63) ? (crc << 1) ^ 0x42F0E1EBA9EA3693ull : crc << 1;
+  }
+  return crc;
+}
+
+std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed) {
+  std::mt19937 gen(seed);
+  std::vector<uint8_t> v(n);
+  for (auto& b : v) b = uint8_t(gen());
+  return v;
+}
+
+}  // namespace
+
+TEST(Crc, KnownAnswers) {
+  const char* check = "123456789";
+  EXPECT_EQ(CRC64(0, check, 9), 0x6C40DF5F0B497347ull);
+  EXPECT_EQ(CRC64String(0, check), 0x6C40DF5F0B497347ull);
+  EXPECT_EQ(CRC64StringLower(0, check), 0x6C40DF5F0B497347ull);
+  EXPECT_EQ(CRC32(0, check, 9), 0xCBF43926u);
+  EXPECT_EQ(gCRC64Table[1], 0x42F0E1EBA9EA3693ull);
+  EXPECT_EQ(gCRC32Table[1], 0x77073096u);
+  EXPECT_EQ(gCRC64Table[0], 0u);
+  EXPECT_EQ(gCRC32Table[0], 0u);
+  // A single byte from 0 lands exactly on its table entry.
+  for (uint32_t i = 0; i < 256; i += 37) {
+    const uint8_t b = uint8_t(i);
+    EXPECT_EQ(CRC64(0, &b, 1), gCRC64Table[i]) << i;
+  }
+}
+
+TEST(Crc, CaseFoldTableFoldsAsciiLettersOnly) {
+  for (uint32_t i = 0; i < 256; ++i) {
+    const uint8_t expected = (i >= 'A' && i <= 'Z') ? uint8_t(i + 32) : uint8_t(i);
+    EXPECT_EQ(gCaseFoldTable[i], expected) << i;
+  }
+}
+
+// Every length from 0 to 40 at every start offset 0..7 exercises the eight-byte
+// steps, their unaligned loads and the byte-wise tail, for all three CRC-64 forms
+// and for CRC-32 against zlib.
+TEST(Crc, WideStepsMatchByteByByteDefinition) {
+  std::vector<uint8_t> bytes = RandomBytes(64, 7);
+  // Include every boundary of the folding rule: '@' 'A' 'Z' '[' '`' 'a' 'z' '{' and high bytes.
+  const uint8_t edges[] = {0x40, 0x41, 0x5A, 0x5B, 0x60, 0x61, 0x7A, 0x7B, 0xC1, 0xDA, 0x80, 0xFF};
+  std::memcpy(bytes.data() + 3, edges, sizeof edges);
+  for (size_t offset = 0; offset < 8; ++offset) {
+    for (size_t n = 0; n <= 40; ++n) {
+      const uint8_t* p = bytes.data() + offset;
+      EXPECT_EQ(CRC64(0x1234, p, uint32_t(n)), ReferenceCRC64(0x1234, p, n, false)) << offset << "/" << n;
+      EXPECT_EQ(CRC32(5, p, uint32_t(n)), uint32_t(crc32(5, p, uInt(n)))) << offset << "/" << n;
+
+      // The text forms stop at the first zero byte.
+      std::vector<char> text(p, p + n);
+      for (auto& c : text)
+        if (c == 0) c = 1;
+      text.push_back(0);
+      const auto* tp = reinterpret_cast<const uint8_t*>(text.data());
+      EXPECT_EQ(CRC64String(9, text.data()), ReferenceCRC64(9, tp, n, false)) << offset << "/" << n;
+      EXPECT_EQ(CRC64StringLower(9, text.data()), ReferenceCRC64(9, tp, n, true)) << offset << "/" << n;
+    }
+  }
+}
+
+TEST(Crc, ContinuingEqualsHashingTheJoinedBytes) {
+  const std::vector<uint8_t> bytes = RandomBytes(1000, 11);
+  const uint64_t whole64 = CRC64(0, bytes.data(), 1000);
+  const uint32_t whole32 = CRC32(0, bytes.data(), 1000);
+  for (uint32_t split : {0u, 1u, 7u, 8u, 9u, 500u, 999u, 1000u}) {
+    EXPECT_EQ(CRC64(CRC64(0, bytes.data(), split), bytes.data() + split, 1000 - split), whole64) << split;
+    EXPECT_EQ(CRC32(CRC32(0, bytes.data(), split), bytes.data() + split, 1000 - split), whole32) << split;
+  }
+  EXPECT_EQ(CRC64StringLower(CRC64StringLower(0, "Dialog "), "SYSTEM"), CRC64StringLower(0, "dialog system"));
+}
+
+TEST(Crc, Crc32NullPointerAndEmptyCount) {
+  const char* abc = "abc";
+  EXPECT_EQ(CRC32(0x12345678u, nullptr, 4), 0u);
+  EXPECT_EQ(CRC32(0x12345678u, nullptr, 0), 0u);
+  EXPECT_EQ(CRC32(0x12345678u, abc, 0), 0x12345678u);
+}
+
+TEST(Crc, GetCRC32FoldsCaseOnRequest) {
+  const uint32_t lower = CRC32(0, "abc", 3);
+  const uint32_t upper = CRC32(0, "ABC", 3);
+  ASSERT_NE(lower, upper);
+  EXPECT_EQ(GetCRC32("ABC", 3, false), lower);
+  EXPECT_EQ(GetCRC32("ABC", 3, true), upper);
+  EXPECT_EQ(GetCRC32("\xC4" "B", 2, false), CRC32(0, "\xC4" "b", 2));  // high bytes unchanged
+  EXPECT_EQ(GetCRC32("", 0, false), 0u);
+  EXPECT_EQ(GetCRC32("", 0, true), 0u);
+  EXPECT_EQ(GetCRC32(nullptr, 0, false), 0u);
+}
+
+TEST(Crc, HashWords32) {
+  const uint32_t words[] = {0x80000000u, 0x7FFFFFFFu, 0xFFFFFFFFu, 0x12345678u};
+  const uint32_t two[] = {0xDEADBEEFu, 0x12345678u};
+  const uint32_t one[] = {0x01000000u};
+  EXPECT_EQ(HashWords32(0, one, 1), 0x77073096u ^ 0x01000000u);  // table entry 1, no complement
+  EXPECT_EQ(HashWords32(0, words, 4), 0x1A5415B1u);
+  EXPECT_EQ(HashWords32(0xFFFFFFFFu, two, 2), 0xAEEF5AA0u);
+  EXPECT_EQ(HashWords32(HashWords32(0, words, 2), words + 2, 2), 0x1A5415B1u);
+  EXPECT_EQ(HashWords32(77, words, 0), 77u);
+}

@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <cstdint>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "core/MainHeap.h"
+
+namespace {
+
+struct HeaderWords {
+  void* raw;
+  uint32_t alignment;
+  uint32_t marker;
+};
+
+HeaderWords ReadHeader(const void* block) {
+  const unsigned char* p = static_cast<const unsigned char*>(block);
+  HeaderWords h;
+  std::memcpy(&h.raw, p - 16, 8);
+  std::memcpy(&h.alignment, p - 8, 4);
+  std::memcpy(&h.marker, p - 4, 4);
+  return h;
+}
+
+constexpr uint64_t kMiB = 1ull << 20;
+constexpr uint64_t kGiB = 1ull << 30;
+
+}  // namespace
+
+TEST(MainHeap, FreeOfNullChangesNothing) {
+  int64_t before = MainHeap::GetAllocatedBytes();
+  MainHeap::Free(nullptr);
+  EXPECT_EQ(MainHeap::GetAllocatedBytes(), before);
+  EXPECT_EQ(MainHeap::GetBlockSize(nullptr), 0u);
+}
+
+TEST(MainHeap, BlocksAreAlignedAndCarryTheirHeader) {
+  const struct {
+    size_t size, alignment;
+  } cases[] = {{0, 4}, {0, 1}, {1, 1}, {3, 2}, {100, 4}, {24, 8}, {7, 16}, {0, 32}, {100, 32}, {1000, 64}, {5, 4096}};
+  std::vector<void*> blocks;
+  for (const auto& c : cases) {
+    unsigned char* p = static_cast<unsigned char*>(MainHeap::Alloc(c.size, c.alignment));
+    ASSERT_NE(p, nullptr) << c.size << "/" << c.alignment;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % c.alignment, 0u) << c.alignment;
+    HeaderWords h = ReadHeader(p);
+    EXPECT_EQ(h.alignment, c.alignment);
+    EXPECT_EQ(h.marker, 0x8912FEDCu);
+    // At least 16 bytes between the raw start and the block; the raw request
+    // is size + a + 15, so the block and its whole size lie inside it.
+    EXPECT_LE(static_cast<unsigned char*>(h.raw) + 16, p);
+    EXPECT_LE(p + c.size, static_cast<unsigned char*>(h.raw) + malloc_usable_size(h.raw));
+    EXPECT_GE(malloc_usable_size(h.raw), c.size + c.alignment + 15);
+    std::memset(p, 0xAB, c.size);
+    for (void* q : blocks) EXPECT_NE(q, p);
+    blocks.push_back(p);
+  }
+  for (void* p : blocks) MainHeap::Free(p);
+}
+
+TEST(MainHeap, CounterMovesByTheBlockFigureAndReturnsToItsStart) {
+  const int64_t start = MainHeap::GetAllocatedBytes();
+  void* a = MainHeap::Alloc(100, 4);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(MainHeap::GetBlockSize(a), malloc_usable_size(ReadHeader(a).raw) + 16);
+  EXPECT_EQ(MainHeap::GetAllocatedBytes() - start, (int64_t)MainHeap::GetBlockSize(a));
+
+  void* b = MainHeap::AllocTagged(eTextureAlloc, 5000, 32);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(MainHeap::GetAllocatedBytes() - start,
+            (int64_t)(MainHeap::GetBlockSize(a) + MainHeap::GetBlockSize(b)));
+
+  b = MainHeap::Realloc(b, 100000);
+  ASSERT_NE(b, nullptr);
+  a = MainHeap::Realloc(a, 3);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(MainHeap::GetAllocatedBytes() - start,
+            (int64_t)(MainHeap::GetBlockSize(a) + MainHeap::GetBlockSize(b)));
+  MainHeap::Free(a);
+  MainHeap::Free(b);
+  EXPECT_EQ(MainHeap::GetAllocatedBytes(), start);
+}
+
+TEST(MainHeap, ReallocKeepsAlignmentAndContents) {
+  for (size_t alignment : {4u, 32u, 64u, 256u}) {
+    size_t size = 40;
+    unsigned char* p = static_cast<unsigned char*>(MainHeap::Alloc(size, alignment));
+    ASSERT_NE(p, nullptr);
+    for (size_t i = 0; i < size; ++i) p[i] = (unsigned char)(i * 7 + 1);
+    // Grow through sizes that make the C heap move the block, then shrink.
+    for (size_t next : {100u, 3000u, 70000u, 300000u, 17u, 0u, 50u}) {
+      p = static_cast<unsigned char*>(MainHeap::Realloc(p, next));
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % alignment, 0u);
+      EXPECT_EQ(ReadHeader(p).alignment, alignment);
+      EXPECT_EQ(ReadHeader(p).marker, 0x8912FEDCu);
+      size_t kept = next < size ? next : size;
+      for (size_t i = 0; i < kept; ++i) ASSERT_EQ(p[i], (unsigned char)(i * 7 + 1)) << alignment << " " << i;
+      for (size_t i = kept; i < next; ++i) p[i] = (unsigned char)(i * 7 + 1);
+      size = next;
+    }
+    MainHeap::Free(p);
+  }
+}
+
+TEST(MainHeap, ReallocOfNullAllocatesWithAlignmentFour) {
+  void* p = MainHeap::Realloc(nullptr, 10);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(ReadHeader(p).alignment, 4u);
+  MainHeap::Free(p);
+}
+
+TEST(MainHeap, FailuresAnswerNullAndLeaveTheCounter) {
+  int64_t start = MainHeap::GetAllocatedBytes();
+  EXPECT_EQ(MainHeap::Alloc(SIZE_MAX - 8, 16), nullptr);  // raw size overflows
+  EXPECT_EQ(MainHeap::Alloc(16, 3), nullptr);             // not a power of two
+  EXPECT_EQ(MainHeap::Alloc(16, 0), nullptr);
+  EXPECT_EQ(MainHeap::GetAllocatedBytes(), start);
+
+  unsigned char* p = static_cast<unsigned char*>(MainHeap::Alloc(8, 16));
+  ASSERT_NE(p, nullptr);
+  std::memcpy(p, "intact!", 8);
+  int64_t held = MainHeap::GetAllocatedBytes();
+  EXPECT_EQ(MainHeap::Realloc(p, SIZE_MAX - 8), nullptr);
+  EXPECT_EQ(MainHeap::GetAllocatedBytes(), held);
+  EXPECT_STREQ(reinterpret_cast<char*>(p), "intact!");
+  MainHeap::Free(p);
+  EXPECT_EQ(MainHeap::GetAllocatedBytes(), start);
+}
+
+TEST(MainHeap, CounterIsExactUnderConcurrentUse) {
+  const int64_t start = MainHeap::GetAllocatedBytes();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t] {
+      std::vector<void*> held;
+      for (int i = 0; i < 20000; ++i) {
+        held.push_back(MainHeap::Alloc((size_t)(i % 300) + (size_t)t, (size_t)4 << (i % 4)));
+        if (i % 3 == 0) held.back() = MainHeap::Realloc(held.back(), (size_t)(i % 1000));
+        if (held.size() > 64) {
+          MainHeap::Free(held.front());
+          held.erase(held.begin());
+        }
+      }
+      for (void* p : held) MainHeap::Free(p);
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(MainHeap::GetAllocatedBytes(), start);
+}
+
+namespace {
+MainHeap::MemoryStatus gFakeStatus;
+bool FakeQuery(MainHeap::MemoryStatus* s) {
+  *s = gFakeStatus;
+  return true;
+}
+bool FailingQuery(MainHeap::MemoryStatus*) { return false; }
+}  // namespace
+
+TEST(MainHeap, BudgetFollowsTheMachinesMemory) {
+  const struct {
+    uint64_t physical, addressSpace, budget;
+  } cases[] = {
+      {2 * kGiB, 2 * kGiB, 1536 * kMiB},
+      {1 * kGiB, 1ull << 47, 1 * kGiB},
+      {16 * kGiB, 4 * kGiB, 3 * kGiB},
+      {400 * kMiB, 1ull << 47, 1 * kGiB},
+      {1536 * kMiB + 1, 8 * kGiB, 1 * kGiB + 1},  // just above the 1 GiB floor
+      {3 * kGiB, 2500 * kMiB, 1988 * kMiB},       // the address space is smaller
+      {64 * kGiB, 1ull << 47, 3 * kGiB},
+  };
+  for (const auto& c : cases) {
+    gFakeStatus = {c.physical, c.addressSpace};
+    EXPECT_EQ(MainHeap::ComputeBudget(&FakeQuery), c.budget) << c.physical << " " << c.addressSpace;
+  }
+  EXPECT_EQ(MainHeap::ComputeBudget(&FailingQuery), 1 * kGiB);
+  uint32_t budget = MainHeap::GetBudget();
+  EXPECT_GE(budget, 1 * kGiB);
+  EXPECT_LE(budget, 3 * kGiB);
+}
+
+#ifndef NDEBUG
+TEST(MainHeapDeathTest, FreeOfAForeignBlockAborts) {
+  alignas(16) unsigned char buffer[64] = {};
+  EXPECT_DEATH(MainHeap::Free(buffer + 32), "has no heap marker");
+}
+#endif
