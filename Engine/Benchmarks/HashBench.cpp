@@ -1,6 +1,6 @@
-// Checksums, name hashes and the cipher, each beside the obvious alternative:
-// zlib's crc32 for our CRC-32, our CRC-32 for our CRC-64, std::hash of a
-// std::string for Symbol construction.
+// Checksums, name hashes, SHA-256 and the cipher. Where there is an obvious
+// alternative it runs beside them: zlib's crc32 for our CRC-32, our CRC-32 for our
+// CRC-64, std::hash of a std::string for Symbol construction.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/Blowfish.h"
 #include "core/Crc.h"
+#include "core/Sha2.h"
 #include "core/Symbol.h"
 
 namespace {
@@ -72,5 +74,29 @@ void BM_StdHashString(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StdHashString)->Arg(16);
+
+void BM_Sha256(benchmark::State& state) {
+  const auto buffer = MakeBuffer(size_t(state.range(0)));
+  uint8_t digest[SHA256_DIGEST_SIZE];
+  for (auto _ : state) {
+    sha256(buffer.data(), uint32_t(buffer.size()), digest);
+    benchmark::DoNotOptimize(digest);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_Sha256)->Arg(1 << 20);
+
+// Enciphers the same buffer in place again and again (the cost does not depend on
+// the bytes).
+void BM_BlowfishEncrypt(benchmark::State& state) {
+  auto buffer = MakeBuffer(size_t(state.range(0)));
+  const Blowfish cipher("benchmark key");
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(cipher.EncryptBlocks(buffer.data(), uint32_t(buffer.size())));
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_BlowfishEncrypt)->Arg(1 << 20);
 
 }  // namespace

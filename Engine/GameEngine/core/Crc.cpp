@@ -341,7 +341,7 @@ CRC_CLMUL uint32_t CRC32Clmul(uint32_t crc, const uint8_t* p, size_t n) {
 
 // Whether to multiply carry-less: decided on first use from the processor's
 // features; on processors without them the tables serve, with the same results.
-std::atomic<int> gClmulState{0};  // 0 not yet known, 1 no, 2 yes
+constinit std::atomic<int> gClmulState{0};  // 0 not yet known, 1 no, 2 yes
 
 [[gnu::noinline]] bool DetectClmul() {
   __builtin_cpu_init();
@@ -400,10 +400,12 @@ CRC_CLMUL uint64_t CRC64(uint64_t previous, const void* bytes, uint32_t count) {
 }
 
 CRC_CLMUL uint64_t CRC64String(uint64_t previous, const char* text) {
+  if (!text) return previous;
   return CRC64Any<false>(previous, reinterpret_cast<const uint8_t*>(text), std::strlen(text));
 }
 
 CRC_CLMUL uint64_t CRC64StringLower(uint64_t previous, const char* text) {
+  if (!text) return previous;
   return CRC64Any<true>(previous, reinterpret_cast<const uint8_t*>(text), std::strlen(text));
 }
 

@@ -18,9 +18,10 @@ extern const uint64_t gCRC64Table[256];    // entry i: remainder of byte i in th
 extern const uint32_t gCRC32Table[256];    // the standard reflected CRC-32 table
 extern const uint8_t gCaseFoldTable[256];  // 'A'..'Z' to 'a'..'z'; every other byte to itself
 
-// CRC-64/ECMA-182 continued from `previous` over `count` bytes.
+// CRC-64/ECMA-182 continued from `previous` over `count` bytes. The CRC-64 forms
+// answer `previous` for a null pointer (callers should not pass one).
 uint64_t CRC64(uint64_t previous, const void* bytes, uint32_t count);
-// The same over the bytes of a zero-terminated text (not null).
+// The same over the bytes of a zero-terminated text.
 uint64_t CRC64String(uint64_t previous, const char* text);
 // The same with each byte first mapped through gCaseFoldTable: the Symbol hash.
 uint64_t CRC64StringLower(uint64_t previous, const char* text);

@@ -5,7 +5,10 @@
 
 JobCounter::JobCounter() : mEvent(true) {}
 
-JobCounter::~JobCounter() { Wait(); }
+JobCounter::~JobCounter() {
+  Wait();
+  mJobMemory.FreeAll();
+}
 
 void JobCounter::AddPending() {
   if (mPending.fetch_add(1, std::memory_order_acq_rel) == 0) mEvent.Reset();
@@ -19,15 +22,15 @@ void JobCounter::Complete(bool success) {
 void JobCounter::AddFailure() { mFailures.fetch_add(1, std::memory_order_acq_rel); }
 
 bool JobCounter::Wait() {
-  mEvent.Wait();
-  // Jobs added after the event was set: block on the event again rather than
-  // polling it. Between a new first job's increment and its reset the event
-  // still reads signalled; that window is only yielded through.
-  while (mPending.load(std::memory_order_acquire) > 0) {
-    if (mEvent.IsSet())
-      std::this_thread::yield();
-    else
-      mEvent.Wait();
+  // Return only after seeing the event set with nothing pending: that set was
+  // the last completion's, and the completer is done with the counter once
+  // the event's lock has passed to us, so the owner may destroy the counter.
+  // Jobs added after the event was set reset it (before they can run); until
+  // their adder has done so, the event still reads set and we only yield.
+  for (;;) {
+    mEvent.Wait();
+    if (mPending.load(std::memory_order_acquire) <= 0) break;
+    std::this_thread::yield();
   }
   return mFailures.load(std::memory_order_acquire) == 0;
 }

@@ -6,6 +6,8 @@
 // pending, so Wait returns once every job added so far has completed, and
 // answers whether all of them worked. A failed job is only counted, never
 // reported by the counter itself.
+// The group's jobs may take job memory into the counter's list; the counter
+// frees it all when it is destroyed, after the last job has completed.
 // Ownership: the submitting code owns the counter; the destructor waits for
 // the jobs still pending.
 // Threads: AddPending on the submitting thread (before the job can run),
@@ -16,11 +18,12 @@
 #include <cstdint>
 
 #include "core/SyncEvent.h"
+#include "platform/JobMemory.h"
 
 class JobCounter {
  public:
   JobCounter();                      // no jobs, event signalled, counts 0
-  ~JobCounter();                     // Wait, then frees the group's job memory
+  ~JobCounter();                     // Wait, then frees the group's job-memory blocks
   JobCounter(const JobCounter&) = delete;
   JobCounter& operator=(const JobCounter&) = delete;
 
@@ -29,13 +32,12 @@ class JobCounter {
   void AddFailure();                 // failures + 1
   bool Wait();                       // until nothing is pending; true when no job failed
 
+  JobMemoryList& GetJobMemory() { return mJobMemory; }  // blocks freed with the counter
   int32_t GetPendingCount() const { return mPending.load(std::memory_order_acquire); }
   int32_t GetFailureCount() const { return mFailures.load(std::memory_order_acquire); }
 
  private:
-  // Provisional: the list of job-memory blocks that the group's jobs use (and
-  // the destructor frees) belongs to the job memory of the thread pools, which
-  // is not built yet; the counter holds no block list until it is.
+  JobMemoryList mJobMemory;  // allocation into it is locked by the job memory
   SyncEvent mEvent;
   std::atomic<int32_t> mPending{0};
   std::atomic<int32_t> mFailures{0};

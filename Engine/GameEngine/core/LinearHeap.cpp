@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/MainHeap.h"
+#include "core/ScratchStack.h"
 
 static_assert(sizeof(LinearHeap::Page) == LinearHeap::kPageHeaderSize, "page header is 32 bytes");
 
@@ -13,7 +14,7 @@ LinearHeap::LinearHeap(size_t pageSize, AllocType tag)
 
 LinearHeap::~LinearHeap() { FreeAll(); }
 
-void* LinearHeap::Alloc(size_t size, size_t alignment) {
+void* LinearHeap::AllocSlow(size_t size, size_t alignment) {
   if (alignment == 0) alignment = 1;
   // Alignments up to 32 hold by rounding the offset (data areas start
   // 32-aligned); larger ones are rounded on the address and a new page gets
@@ -32,8 +33,7 @@ void* LinearHeap::Alloc(size_t size, size_t alignment) {
       offset = 0;
       fresh = true;
     }
-    const uintptr_t at = reinterpret_cast<uintptr_t>(page->Data()) + offset;
-    const size_t padding = (alignment - at % alignment) % alignment;
+    const size_t padding = ScratchStack::AlignPadding(reinterpret_cast<uintptr_t>(page->Data()) + offset, alignment);
     const size_t room = page->mDataSize - offset;
     if (padding <= room && size <= room - padding) {
       mpCurrentPage = page;

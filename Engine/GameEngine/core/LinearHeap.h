@@ -81,6 +81,7 @@ class LinearHeap {
     Context* mpParent;          // null for the root
   };
 
+  void* AllocSlow(size_t size, size_t alignment);  // any alignment; walks and adds pages
   void DestroyObjects(Context& context);
   void Register(ObjWrapperBase* wrapper);
 
@@ -94,6 +95,20 @@ class LinearHeap {
   size_t mPageSize;
   AllocType mTag;
 };
+
+// Within the current page and for power-of-two alignments up to 32 (the data
+// area's own), an allocation is a round, a compare and an add.
+inline void* LinearHeap::Alloc(size_t size, size_t alignment) {
+  Page* page = mpCurrentPage;
+  if (page && alignment - 1 < kPageAlignment && (alignment & (alignment - 1)) == 0) {
+    const size_t offset = (mOffset + alignment - 1) & ~(alignment - 1);
+    if (offset <= page->mDataSize && size <= page->mDataSize - offset) {
+      mOffset = offset + size;
+      return page->Data() + offset;
+    }
+  }
+  return AllocSlow(size, alignment);
+}
 
 template <typename T, typename... Args>
 T* LinearHeap::NewObject(Args&&... args) {

@@ -250,7 +250,12 @@ uint32_t MainHeap::GetBudget(AllocType) {
   return gBudget.load(std::memory_order_relaxed);
 }
 
+// Pulls the global operator new and delete into every program that uses the heap.
+extern const bool gGlobalNewLinked;
+
 namespace {
+__attribute__((used)) const bool* const kLinkGlobalNew = &gGlobalNewLinked;
+
 // The heap's budget is fixed before the pools and every other global that
 // allocates are built.
 struct MainHeapStartup {

@@ -9,10 +9,16 @@
 // the allocated-bytes counter adds and subtracts exactly that figure plus 16.
 //
 // Ownership: the heap is process-wide and never destroyed; blocks belong to
-// whoever allocated them. Threads: any thread may call any operation. The
-// counter is updated with atomic additions (the C heap is thread-safe), so no
-// lock is taken; it is exact because a block is subtracted by the same figure
-// it was added with. Failures answer null; nothing here throws.
+// whoever allocated them. Threads: any thread may call any operation. The C
+// heap is thread-safe, so no lock is taken: the counter is kept in per-thread
+// parts that only their thread writes, and reading it sums them. It is exact
+// because a block is subtracted by the same figure it was added with,
+// whichever thread frees it. The C heap needs no creation, so only the
+// budget waits for Initialize (done by a static initialiser before the pools
+// are built, and again on demand by GetBudget). Failures answer null; nothing
+// here throws. Debug builds check the marker on Free and Realloc and abort
+// with a message when it is missing; under AddressSanitizer the bytes of the
+// raw block outside the header and the caller's size are poisoned.
 #pragma once
 
 #include <cstddef>
@@ -34,7 +40,7 @@ class MainHeap {
   static constexpr size_t kHeaderSize = 16;               // bytes before each block
 
   static void Initialize();                                        // computes the budget once
-  static void* Alloc(size_t size, size_t alignment);               // aligned block or null
+  static void* Alloc(size_t size, size_t alignment);               // aligned block or null; alignment a power of two
   static void* AllocTagged(AllocType type, size_t size, size_t alignment);  // same; tag unused
   static void* Realloc(void* block, size_t newSize);               // keeps alignment; null on failure
   static void Free(void* block);                                   // null is ignored

@@ -98,7 +98,7 @@ struct MemoryPool::Page {
     SetWord(block, 0, (uint32_t)freeHead);
     SetWord(block, 1, kFreeMarker);
     ++freeCount;
-    freeHead = (int32_t)((size_t)(block - storage) / blockSize);
+    freeHead = (int32_t)((uint32_t)(block - storage) / blockSize);  // pages stay below 4 GiB
     POOL_POISON(block, blockSize);
   }
 };

@@ -64,14 +64,6 @@ const Quaternion QuaternionQuarterTurnNegX =
 
 // --- Product and normalisation -------------------------------------------------
 
-Quaternion Quaternion::operator*(const Quaternion& b) const {
-  // (a.w·b.v + b.w·a.v + a.v × b.v, a.w·b.w - a.v·b.v)
-  return Quaternion(w * b.x + b.w * x + (y * b.z - z * b.y),
-                    w * b.y + b.w * y + (z * b.x - x * b.z),
-                    w * b.z + b.w * z + (x * b.y - y * b.x),
-                    w * b.w - (x * b.x + y * b.y + z * b.z));
-}
-
 void Quaternion::Normalize() {
   const float s = LengthSquared();
   if (s - kNormalizeEpsilon >= 0.0f) {
@@ -86,12 +78,6 @@ void Quaternion::Normalize() {
 }
 
 // --- Rotating and interpolating -------------------------------------------------
-
-Vector3 Quaternion::RotateVector(const Vector3& v, const Quaternion& q) {
-  const Vector3 u(q.x, q.y, q.z);
-  const Vector3 t = Cross(u, v) * 2.0f;
-  return v + t * q.w + Cross(u, t);
-}
 
 Quaternion Slerp(const Quaternion& q0, const Quaternion& q1In, float t) {
   Quaternion q1 = q1In;
@@ -236,9 +222,11 @@ uint32_t Quaternion::Pack32() {
   if (q.y < 0.0f) code |= 2u;
   if (q.z < 0.0f) code |= 4u;
 
-  Vector3 u(std::fabs(q.x), std::fabs(q.y), std::fabs(q.z));
-  const float len = u.LengthOrOne();
-  u = u * (1.0f / len);
+  // Divided, not multiplied by the reciprocal: a vector part along one axis
+  // must give exactly 1 there (sqrt(z²) == z), or the row index drops by one.
+  const Vector3 a(std::fabs(q.x), std::fabs(q.y), std::fabs(q.z));
+  const float len = a.LengthOrOne();
+  const Vector3 u(a.x / len, a.y / len, a.z / len);
 
   int64_t d = 0, b = 0;
   if (len > 0.0f) {

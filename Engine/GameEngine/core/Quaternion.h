@@ -60,6 +60,22 @@ struct Quaternion {
   bool FromString(const char* text);               // comma rule (MathText.h); always true
 };
 
+// The two hot operations are inline so that callers in other files can
+// schedule them with their own arithmetic.
+inline Quaternion Quaternion::operator*(const Quaternion& b) const {
+  // (a.w·b.v + b.w·a.v + a.v × b.v, a.w·b.w - a.v·b.v)
+  return Quaternion(w * b.x + b.w * x + (y * b.z - z * b.y),
+                    w * b.y + b.w * y + (z * b.x - x * b.z),
+                    w * b.z + b.w * z + (x * b.y - y * b.x),
+                    w * b.w - (x * b.x + y * b.y + z * b.z));
+}
+
+inline Vector3 Quaternion::RotateVector(const Vector3& v, const Quaternion& q) {
+  const Vector3 u(q.x, q.y, q.z);
+  const Vector3 t = Cross(u, v) * 2.0f;
+  return v + t * q.w + Cross(u, t);
+}
+
 inline float Dot(const Quaternion& a, const Quaternion& b) {
   return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
 }

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "core/MainHeap.h"
-#include "platform/Thread.h"
 
 namespace {
 
@@ -13,11 +12,6 @@ namespace {
 constexpr AllocType kBufferTag = eGraphicsAlloc;
 
 }  // namespace
-
-ScratchStack* ScratchStack::GetCurrent() {
-  ThreadLocalData* block = Thread::GetThreadLocalData();
-  return block ? &block->mScratchStack : nullptr;
-}
 
 bool ScratchStack::Create(int32_t size) {
   ScratchStack* stack = GetCurrent();
@@ -49,38 +43,6 @@ void ScratchStack::DestroyRecord(ScratchStack& stack) {
   stack.mbLocked = 0;
 }
 
-void* ScratchStack::Alloc(size_t size, size_t alignment) {
-  ScratchStack* stack = GetCurrent();
-  if (!stack || !stack->mpBuffer || stack->mbLocked) return nullptr;
-  if (alignment == 0) alignment = 1;
-  // Rounding the address rather than the offset keeps alignments above the
-  // buffer's own 32 correct; up to 32 the two are the same.
-  // The mark never exceeds the capacity, so none of this can overflow.
-  const uintptr_t at = reinterpret_cast<uintptr_t>(stack->mpBuffer) + stack->mMark;
-  const uint64_t padding = (alignment - at % alignment) % alignment;
-  if (padding > stack->mCapacity - stack->mMark) return nullptr;
-  const uint64_t start = stack->mMark + padding;
-  if (stack->mCapacity - start < size) return nullptr;
-  stack->mMark = static_cast<uint32_t>(start + size);
-  return stack->mpBuffer + start;
-}
-
-uint32_t ScratchStack::GetMark() {
-  ScratchStack* stack = GetCurrent();
-  return stack ? stack->mMark : 0;
-}
-
-void ScratchStack::SetMark(uint32_t mark) {
-  // Never beyond the capacity: GetFree and LockTop must not reach past the buffer.
-  if (ScratchStack* stack = GetCurrent()) stack->mMark = mark < stack->mCapacity ? mark : stack->mCapacity;
-}
-
-uint32_t ScratchStack::GetFree() {
-  ScratchStack* stack = GetCurrent();
-  if (!stack || stack->mbLocked) return 0;
-  return stack->mCapacity - stack->mMark;
-}
-
 uint32_t ScratchStack::GetCapacity() {
   ScratchStack* stack = GetCurrent();
   return stack ? stack->mCapacity : 0;
@@ -90,7 +52,7 @@ void* ScratchStack::LockTop() {
   ScratchStack* stack = GetCurrent();
   // A second lock would let two writers share the free space and the inner
   // Unlock would release the outer writer's lock: refuse it.
-  if (!stack || !stack->mpBuffer || stack->mbLocked) return nullptr;
+  if (!stack || !stack->mpBuffer || stack->mbLocked || stack->mMark > stack->mCapacity) return nullptr;
   stack->mbLocked = 1;
   return stack->mpBuffer + stack->mMark;
 }

@@ -44,7 +44,7 @@ struct ScratchStack {
   // --- Allocation ----------------------------------------------------------------
   static void* Alloc(size_t size, size_t alignment);  // null when locked or it does not fit
   static uint32_t GetMark();               // bytes in use (0 without a block)
-  static void SetMark(uint32_t mark);      // rewind (or advance) to mark, at most the capacity
+  static void SetMark(uint32_t mark);      // rewind to a mark read earlier (past the end: stack full)
   static uint32_t GetFree();               // capacity - mark; 0 when locked
   static uint32_t GetCapacity();           // 0 without a stack
 
@@ -57,6 +57,9 @@ struct ScratchStack {
   static void AddCounterB(uint32_t bytes); // counter B += bytes
   static uint32_t TakeCounterA();          // counter A, then 0
   static uint32_t TakeCounterB();          // counter B, then 0
+
+  // --- Helpers ---------------------------------------------------------------------
+  static size_t AlignPadding(uintptr_t address, size_t alignment);  // bytes to the next multiple (alignment > 0)
 
   // --- Access to a given record (the per-thread system, tests) -------------------
   static ScratchStack* GetCurrent();       // the calling thread's record, or null without a block
@@ -77,3 +80,7 @@ class ScratchMark {
  private:
   uint32_t mMark;
 };
+
+// The hot operations are inline (core/ScratchStackInline.h, included from the
+// per-thread block's header once the block type is complete).
+#include "platform/ThreadLocalData.h"

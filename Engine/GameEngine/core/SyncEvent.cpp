@@ -8,10 +8,10 @@ SyncEvent::SyncEvent(bool initialState) : mbSignalled(initialState) {}
 SyncEvent::~SyncEvent() = default;
 
 void SyncEvent::Set() {
-  {
-    std::lock_guard<std::mutex> lock(mMutex);
-    mbSignalled = true;
-  }
+  // Notified under the lock: a waiter that wakes may destroy the event at
+  // once, so the setter must be done with it when the lock passes on.
+  std::lock_guard<std::mutex> lock(mMutex);
+  mbSignalled = true;
   mCondition.notify_all();
 }
 

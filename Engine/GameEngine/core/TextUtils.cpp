@@ -177,9 +177,11 @@ String RemoveRanges(const char* text, const DCArray<Range>& ranges) {
   String result(text);
   int64_t erased = 0;
   for (const Range& r : ranges) {
-    // Spans come from callers; one that does not lie in the text is skipped.
+    // Spans come from callers; one that does not lie in the text, or that
+    // begins inside bytes already erased (overlapping spans, which a closing
+    // marker longer than one byte can produce), is skipped.
     int64_t first = int64_t(r.min) - erased;
-    if (r.min < 0 || r.max < r.min || first > int64_t(result.size())) continue;
+    if (r.min < 0 || r.max < r.min || first < 0 || first > int64_t(result.size())) continue;
     uint32_t before = result.size();
     result.erase(uint32_t(first), uint32_t(int64_t(r.max) - r.min + 1));
     erased += before - result.size();

@@ -33,15 +33,15 @@ void TextBuffer::Clear() {
   StartLineAtAreaStart(0);
 }
 
-void TextBuffer::PutChar(char c) {
+void TextBuffer::Append(char c) {
   if (mpCurrent == nullptr) return;
   if (c == '\n') NewLine();
-  else Append(c);
+  else AppendToLine(c);
 }
 
-void TextBuffer::PutText(const char* text) {
+void TextBuffer::Append(const char* text) {
   if (text == nullptr) return;
-  for (; *text != '\0'; ++text) PutChar(*text);
+  for (; *text != '\0'; ++text) Append(*text);
 }
 
 uint8_t* TextBuffer::LineEnd(const Line* line) {
@@ -116,7 +116,7 @@ void TextBuffer::MoveCurrentLineToStart() {
   mpCurrent = fresh;
 }
 
-void TextBuffer::Append(char c) {
+void TextBuffer::AppendToLine(char c) {
   for (;;) {
     Line* current = mpCurrent;
     uint8_t* newEnd = LineEnd(current) + 1;

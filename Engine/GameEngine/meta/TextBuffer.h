@@ -40,8 +40,8 @@ class TextBuffer {
   ~TextBuffer();                                    // frees the area
 
   void Clear();                                     // a fresh line at the start again
-  void PutChar(char c);                             // appends c; '\n' starts a new line
-  void PutText(const char* text);                   // every character up to the terminating zero
+  void Append(char c);                              // appends c; '\n' starts a new line
+  void Append(const char* text);                    // every character up to the terminating zero
 
   Line* GetCurrentLine() { return mpCurrent; }      // the newest line, or null without an area
   const uint8_t* GetArea() const { return mpArea; } // the area, or null
@@ -64,7 +64,7 @@ class TextBuffer {
   static Line* SkipOverlapped(Line* line, const uint8_t* limit);  // first chained line at or after limit
   void StartLineAtAreaStart(uint32_t flags);        // the fresh current line at the start of the area
   void NewLine();
-  void Append(char c);
+  void AppendToLine(char c);                        // c into the current line (not a line break)
   void MoveCurrentLineToStart();
 
   uint8_t* mpArea;

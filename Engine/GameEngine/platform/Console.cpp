@@ -121,6 +121,18 @@ void ConsoleBase::AddLineListener(LineListener listener, void* pUserData) {
   mListeners.push_back({listener, pUserData});
 }
 
+// Text and characters take the standard stream path; these overloads exist so
+// that they are not taken for a String or a Symbol, which convert from text.
+ConsoleBase& ConsoleBase::operator<<(const char* text) {
+  static_cast<std::ostream&>(*this) << text;
+  return *this;
+}
+
+ConsoleBase& ConsoleBase::operator<<(char c) {
+  static_cast<std::ostream&>(*this) << c;
+  return *this;
+}
+
 ConsoleBase& ConsoleBase::operator<<(const String& text) { return *this; }
 
 ConsoleBase& ConsoleBase::operator<<(const Symbol& symbol) { return *this; }
@@ -138,7 +150,7 @@ void ConsoleBase::LineStepLocked(char c) {
       }
     }
   }
-  mRecentText.PutChar(c);
+  mRecentText.Append(c);
 }
 
 ConsoleBase* ConsoleBase::GetEngineConsole() { return gEngineConsole.load(); }

@@ -15,11 +15,15 @@
 // whoever made them.
 // Threads: any thread may write. One lock (a re-entrant critical section)
 // guards the stream buffer, the ring and the listener list; a Printf call and
-// each stream-buffer call run whole under it, and listeners are called under
-// it, in order (a listener may write to the console again). Level and channel
-// are kept per thread, so a line is stamped with its own writer's level and
-// channel; verbosity and the output-enabled flag are shared atomic values.
-// Nothing here throws; listeners must not throw.
+// each stream-buffer call run whole under it, so the lines of one call are
+// never mixed with another thread's. Listeners are called under it, in order;
+// they should not write to the console (the lock is re-entrant, so that does
+// not deadlock, but the text joins the line being delivered) and must not
+// throw. Level and channel are kept per thread, so a line is stamped with its
+// own writer's level and channel; verbosity and the output-enabled flag are
+// shared atomic values. Stream-operator text from several threads at once
+// shares the stream buffer and may interleave (each character is taken under
+// the lock).
 #pragma once
 
 #include <atomic>
@@ -84,6 +88,8 @@ class ConsoleBase : public std::ostream {
   void AddLineListener(LineListener listener, void* pUserData);  // called for every completed line
 
   using std::ostream::operator<<;
+  ConsoleBase& operator<<(const char* text);        // the standard insertion of the text
+  ConsoleBase& operator<<(char c);                  // the standard insertion of the character
   ConsoleBase& operator<<(const String& text);      // writes nothing
   ConsoleBase& operator<<(const Symbol& symbol);    // writes nothing
 

@@ -52,8 +52,8 @@ class Thread {
 
   // --- Per-thread data (each query first sets the system up when it is not) ---
   static void InitializeThreadData();                // set up once; the caller becomes the main thread
-  static void ShutdownThreadData();                  // tear down (last step of engine shutdown)
-  static ThreadLocalData* GetThreadLocalData();      // the calling thread's block, or null
+  static void ShutdownThreadData();                  // tear down, on the main thread (last step of shutdown)
+  static ThreadLocalData* GetThreadLocalData() { return ThreadLocalData::GetCurrent(); }  // or null
   static int32_t GetThreadKind();                    // its kind, kNoThreadKind without a block
   static bool IsMainThread();                        // the caller ran the set-up
   static bool AttachCurrentThread();                 // true when it gave the caller a block now

@@ -6,6 +6,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -14,6 +15,12 @@
 #include "platform/Thread.h"
 
 void ThreadLocalData::Clear() { std::memset(static_cast<void*>(this), 0, sizeof(*this)); }
+
+namespace ThreadLocalDataDetail {
+
+constinit thread_local ThreadLocalData* tlsOwnBlock = nullptr;
+
+}  // namespace ThreadLocalDataDetail
 
 namespace {
 
@@ -28,23 +35,25 @@ struct SpareBlock {
   bool mbInUse;
 };
 
+static_assert(offsetof(SpareBlock, mData) == 0, "a block's address is its SpareBlock's");
+
 struct SpareChunk {
   SpareBlock mBlocks[kBlocksPerChunk];
 };
 
-// A thread's block pointer carries the number of the set-up it was handed out
-// under. A tear-down frees the borrowed blocks and ends that set-up, so any
-// pointer left in a thread that outlived it reads as "no block" instead of
-// reaching freed memory. An engine thread's own block lives in its Thread
-// object and stays valid whatever the set-up: it carries kOwnBlockEpoch.
-constexpr uint32_t kOwnBlockEpoch = 0;
+using ThreadLocalDataDetail::tlsOwnBlock;
 
-struct TlsValue {
+// A borrowed block carries the number of the set-up it was handed out under.
+// A tear-down takes borrowed blocks back (and frees the extra chunks), so a
+// pointer left in a thread that outlived it must read as "no block" rather
+// than reach freed memory or a block handed to another thread since.
+struct BorrowedBlock {
   ThreadLocalData* mpBlock;
   uint32_t mEpoch;
 };
 
-constinit thread_local TlsValue tlsValue{nullptr, kOwnBlockEpoch};
+constinit thread_local BorrowedBlock tlsBorrowed{nullptr, 0};
+constinit std::atomic<uint32_t> gCurrentEpoch{0};  // the current set-up; 0 while none
 
 // Gives a borrowed block back when its thread ends. Only threads that borrowed
 // a block touch this variable, so only they pay for its exit-time destructor.
@@ -68,7 +77,6 @@ struct ThreadTable {
 };
 
 constinit ThreadTable gTable{};
-constinit std::atomic<uint32_t> gCurrentEpoch{0};  // 0 while not set up
 constinit Thread::SlotDestructor gSlotDestructors[ThreadLocalData::kSlotCount]{};
 
 // The table's lock is never destroyed: threads may end (and give their blocks
@@ -89,10 +97,13 @@ SpareBlock& BlockAt(int32_t index) {
 
 // The index of a borrowed block, or -1 for any other address. Under the lock.
 int32_t IndexOf(const ThreadLocalData* block) {
+  const auto address = reinterpret_cast<uintptr_t>(block);
   for (int32_t c = 0; c <= gTable.mExtraCount; ++c) {
-    SpareChunk* chunk = ChunkAt(c);
-    for (int32_t i = 0; i < kBlocksPerChunk; ++i)
-      if (&chunk->mBlocks[i].mData == block) return c * kBlocksPerChunk + i;
+    const auto first = reinterpret_cast<uintptr_t>(ChunkAt(c)->mBlocks);
+    if (address < first || address >= first + sizeof(SpareChunk)) continue;
+    const uintptr_t offset = address - first;
+    if (offset % sizeof(SpareBlock) != 0) return -1;  // inside a block, not at its start
+    return c * kBlocksPerChunk + static_cast<int32_t>(offset / sizeof(SpareBlock));
   }
   return -1;
 }
@@ -156,8 +167,8 @@ void Thread::InitializeThreadData() {
   gTable.mMainBlock.mThreadKind = kMainThreadKind;
   gTable.mFreeHead = -1;
   PushChunkOnFreeList(0);
-  if (++gTable.mLastEpoch == kOwnBlockEpoch) ++gTable.mLastEpoch;
-  tlsValue = {&gTable.mMainBlock, gTable.mLastEpoch};
+  if (++gTable.mLastEpoch == 0) ++gTable.mLastEpoch;
+  if (!tlsOwnBlock) tlsOwnBlock = &gTable.mMainBlock;  // an engine thread keeps its own
   gTable.mMainThread = pthread_self();
   gCurrentEpoch.store(gTable.mLastEpoch, std::memory_order_release);
 }
@@ -179,21 +190,23 @@ void Thread::ShutdownThreadData() {
     }
   }
   FreeExtraChunks();
+  // The main thread's pointer is cleared here, which is why the tear-down
+  // runs on the main thread: its block is a global that the next set-up
+  // hands out again.
+  if (tlsOwnBlock == &gTable.mMainBlock) tlsOwnBlock = nullptr;
   gTable.mFreeHead = -1;
   gTable.mMainThread = pthread_t{};
   gCurrentEpoch.store(0, std::memory_order_release);
 }
 
-ThreadLocalData* Thread::GetThreadLocalData() {
-  // An engine thread's own block needs no set-up and no check.
-  if (tlsValue.mEpoch == kOwnBlockEpoch && tlsValue.mpBlock) return tlsValue.mpBlock;
-  uint32_t epoch = gCurrentEpoch.load(std::memory_order_acquire);
-  if (epoch == 0) {
-    InitializeThreadData();
-    epoch = gCurrentEpoch.load(std::memory_order_acquire);
+ThreadLocalData* ThreadLocalDataDetail::GetCurrentSlow() {
+  if (gCurrentEpoch.load(std::memory_order_acquire) == 0) {
+    Thread::InitializeThreadData();
+    if (tlsOwnBlock) return tlsOwnBlock;  // this thread became the main thread
   }
-  const TlsValue value = tlsValue;
-  return value.mEpoch == epoch ? value.mpBlock : nullptr;
+  const BorrowedBlock borrowed = tlsBorrowed;
+  return borrowed.mpBlock && borrowed.mEpoch == gCurrentEpoch.load(std::memory_order_acquire) ? borrowed.mpBlock
+                                                                                              : nullptr;
 }
 
 int32_t Thread::GetThreadKind() {
@@ -218,7 +231,7 @@ bool Thread::AttachCurrentThread() {
   spare.mData.Clear();  // kind 0, null slots, no scratch stack
   spare.mNext = -1;
   spare.mbInUse = true;
-  tlsValue = {&spare.mData, epoch};
+  tlsBorrowed = {&spare.mData, epoch};
   tlsRelease.mpBlock = &spare.mData;
   tlsRelease.mEpoch = epoch;
   return true;
@@ -233,7 +246,7 @@ void Thread::DetachThreadData(ThreadLocalData* block) {
   SpareBlock& spare = BlockAt(index);
   // The calling thread stops seeing the block before its slots are destroyed,
   // so a destructor cannot store a new value into a block that is going away.
-  if (tlsValue.mpBlock == block) tlsValue = {nullptr, kOwnBlockEpoch};
+  if (tlsBorrowed.mpBlock == block) tlsBorrowed = {nullptr, 0};
   if (tlsRelease.mpBlock == block) tlsRelease.mpBlock = nullptr;
   RunSlotDestructors(block);
   ScratchStack::DestroyRecord(block->mScratchStack);
@@ -258,6 +271,6 @@ void Thread::RunSlotDestructors(ThreadLocalData* block) {
   }
 }
 
-void Thread::InstallOwnBlock(ThreadLocalData* block) { tlsValue = {block, kOwnBlockEpoch}; }
+void Thread::InstallOwnBlock(ThreadLocalData* block) { tlsOwnBlock = block; }
 
-void Thread::RemoveOwnBlock() { tlsValue = {nullptr, kOwnBlockEpoch}; }
+void Thread::RemoveOwnBlock() { tlsOwnBlock = nullptr; }

@@ -23,4 +23,23 @@ struct ThreadLocalData {
   ScratchStack mScratchStack;   // the thread's scratch stack record (no buffer when made)
 
   void Clear();                 // every field zero: kind 0, null slots, no scratch buffer
+  static ThreadLocalData* GetCurrent();  // the calling thread's block or null (Thread::GetThreadLocalData)
 };
+
+// The lookup is inline: per-thread memory asks for the block on every call.
+namespace ThreadLocalDataDetail {
+
+// The block of an engine thread (inside its Thread object) or of the main
+// thread (a global): valid for as long as the thread runs, so it needs no
+// check. Blocks borrowed by foreign threads are looked up out of line.
+extern constinit thread_local ThreadLocalData* tlsOwnBlock;
+ThreadLocalData* GetCurrentSlow();  // borrowed blocks; sets the system up when needed
+
+}  // namespace ThreadLocalDataDetail
+
+inline ThreadLocalData* ThreadLocalData::GetCurrent() {
+  if (ThreadLocalData* block = ThreadLocalDataDetail::tlsOwnBlock) return block;
+  return ThreadLocalDataDetail::GetCurrentSlow();
+}
+
+#include "core/ScratchStackInline.h"

@@ -54,34 +54,49 @@ TEST(Crc, CaseFoldTableFoldsAsciiLettersOnly) {
   }
 }
 
-// Every length from 0 to 40 at every start offset 0..7 exercises the eight-byte
-// steps, their unaligned loads and the byte-wise tail, for all three CRC-64 forms
-// and for CRC-32 against zlib.
-TEST(Crc, WideStepsMatchByteByByteDefinition) {
-  std::vector<uint8_t> bytes = RandomBytes(64, 7);
-  // Include every boundary of the folding rule: '@' 'A' 'Z' '[' '`' 'a' 'z' '{' and high bytes.
-  const uint8_t edges[] = {0x40, 0x41, 0x5A, 0x5B, 0x60, 0x61, 0x7A, 0x7B, 0xC1, 0xDA, 0x80, 0xFF};
-  std::memcpy(bytes.data() + 3, edges, sizeof edges);
-  for (size_t offset = 0; offset < 8; ++offset) {
-    for (size_t n = 0; n <= 40; ++n) {
-      const uint8_t* p = bytes.data() + offset;
-      EXPECT_EQ(CRC64(0x1234, p, uint32_t(n)), ReferenceCRC64(0x1234, p, n, false)) << offset << "/" << n;
-      EXPECT_EQ(CRC32(5, p, uint32_t(n)), uint32_t(crc32(5, p, uInt(n)))) << offset << "/" << n;
+// Restores the processor-dependent forms after a test that switched them off.
+struct AccelerationGuard {
+  bool was = SetCRCAcceleration(true);
+  ~AccelerationGuard() { SetCRCAcceleration(was); }
+};
 
-      // The text forms stop at the first zero byte.
-      std::vector<char> text(p, p + n);
-      for (auto& c : text)
-        if (c == 0) c = 1;
-      text.push_back(0);
-      const auto* tp = reinterpret_cast<const uint8_t*>(text.data());
-      EXPECT_EQ(CRC64String(9, text.data()), ReferenceCRC64(9, tp, n, false)) << offset << "/" << n;
-      EXPECT_EQ(CRC64StringLower(9, text.data()), ReferenceCRC64(9, tp, n, true)) << offset << "/" << n;
+// Every length from 0 to 300 at start offsets 0..3, with the carry-less forms on and
+// off, against the bit-at-a-time definition (and zlib for CRC-32): this covers the
+// eight-byte table steps, the 16- and 64-byte folds, short and partial blocks, tails
+// and unaligned loads, for all three CRC-64 forms and for CRC-32.
+TEST(Crc, EveryFormMatchesTheByteByByteDefinition) {
+  AccelerationGuard guard;
+  std::vector<uint8_t> bytes = RandomBytes(320, 7);
+  // Every boundary of the folding rule: '@' 'A' 'Z' '[' '`' 'a' 'z' '{' and high bytes.
+  const uint8_t edges[] = {0x40, 0x41, 0x5A, 0x5B, 0x60, 0x61, 0x7A, 0x7B, 0xC1, 0xDA, 0x80, 0xFF};
+  for (size_t at = 0; at + sizeof edges <= bytes.size(); at += 40) std::memcpy(bytes.data() + at, edges, sizeof edges);
+  for (bool accelerated : {true, false}) {
+    SetCRCAcceleration(accelerated);
+    for (size_t offset = 0; offset < 4; ++offset) {
+      for (size_t n = 0; n <= 300; ++n) {
+        const uint8_t* p = bytes.data() + offset;
+        const uint64_t start = 0x0123456789ABCDEFull * (n + 1);
+        EXPECT_EQ(CRC64(start, p, uint32_t(n)), ReferenceCRC64(start, p, n, false)) << accelerated << "/" << offset << "/" << n;
+        EXPECT_EQ(CRC32(uint32_t(start), p, uint32_t(n)), uint32_t(crc32(uint32_t(start), p, uInt(n))))
+            << accelerated << "/" << offset << "/" << n;
+
+        // The text forms stop at the first zero byte.
+        std::vector<char> text(p, p + n);
+        for (auto& c : text)
+          if (c == 0) c = 1;
+        text.push_back(0);
+        const auto* tp = reinterpret_cast<const uint8_t*>(text.data());
+        EXPECT_EQ(CRC64String(start, text.data()), ReferenceCRC64(start, tp, n, false)) << accelerated << "/" << n;
+        EXPECT_EQ(CRC64StringLower(start, text.data()), ReferenceCRC64(start, tp, n, true)) << accelerated << "/" << n;
+      }
     }
   }
 }
 
 TEST(Crc, ContinuingEqualsHashingTheJoinedBytes) {
   const std::vector<uint8_t> bytes = RandomBytes(1000, 11);
+  EXPECT_EQ(CRC64(0, bytes.data(), 1000), ReferenceCRC64(0, bytes.data(), 1000, false));
+  EXPECT_EQ(CRC32(0, bytes.data(), 1000), uint32_t(crc32(0, bytes.data(), 1000)));
   const uint64_t whole64 = CRC64(0, bytes.data(), 1000);
   const uint32_t whole32 = CRC32(0, bytes.data(), 1000);
   for (uint32_t split : {0u, 1u, 7u, 8u, 9u, 500u, 999u, 1000u}) {
@@ -91,8 +106,12 @@ TEST(Crc, ContinuingEqualsHashingTheJoinedBytes) {
   EXPECT_EQ(CRC64StringLower(CRC64StringLower(0, "Dialog "), "SYSTEM"), CRC64StringLower(0, "dialog system"));
 }
 
-TEST(Crc, Crc32NullPointerAndEmptyCount) {
+TEST(Crc, NullPointersAndEmptyCounts) {
   const char* abc = "abc";
+  EXPECT_EQ(CRC64(77, nullptr, 5), 77u);
+  EXPECT_EQ(CRC64String(77, nullptr), 77u);
+  EXPECT_EQ(CRC64StringLower(77, nullptr), 77u);
+  EXPECT_EQ(CRC64(77, abc, 0), 77u);
   EXPECT_EQ(CRC32(0x12345678u, nullptr, 4), 0u);
   EXPECT_EQ(CRC32(0x12345678u, nullptr, 0), 0u);
   EXPECT_EQ(CRC32(0x12345678u, abc, 0), 0x12345678u);

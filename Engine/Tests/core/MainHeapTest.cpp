@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/MainHeap.h"
@@ -133,22 +135,51 @@ TEST(MainHeap, FailuresAnswerNullAndLeaveTheCounter) {
 
 TEST(MainHeap, CounterIsExactUnderConcurrentUse) {
   const int64_t start = MainHeap::GetAllocatedBytes();
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t) {
-    threads.emplace_back([t] {
-      std::vector<void*> held;
-      for (int i = 0; i < 20000; ++i) {
-        held.push_back(MainHeap::Alloc((size_t)(i % 300) + (size_t)t, (size_t)4 << (i % 4)));
-        if (i % 3 == 0) held.back() = MainHeap::Realloc(held.back(), (size_t)(i % 1000));
-        if (held.size() > 64) {
-          MainHeap::Free(held.front());
-          held.erase(held.begin());
+  {  // the thread objects themselves may come from the main heap
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+      threads.emplace_back([t] {
+        std::vector<void*> held;
+        for (int i = 0; i < 20000; ++i) {
+          held.push_back(MainHeap::Alloc((size_t)(i % 300) + (size_t)t, (size_t)4 << (i % 4)));
+          if (i % 3 == 0) held.back() = MainHeap::Realloc(held.back(), (size_t)(i % 1000));
+          if (held.size() > 64) {
+            MainHeap::Free(held.front());
+            held.erase(held.begin());
+          }
         }
-      }
-      for (void* p : held) MainHeap::Free(p);
-    });
+        for (void* p : held) MainHeap::Free(p);
+      });
+    }
+    for (auto& t : threads) t.join();
   }
-  for (auto& t : threads) t.join();
+  EXPECT_EQ(MainHeap::GetAllocatedBytes(), start);
+}
+
+TEST(MainHeap, CounterStaysExactAcrossManyThreadsAndHandOffs) {
+  // More threads than the counter has per-thread parts, all alive at once,
+  // then short-lived threads one after another; every block is freed by a
+  // thread other than the one that took it.
+  std::vector<void*> blocks(600, nullptr);
+  const int64_t start = MainHeap::GetAllocatedBytes();
+  {
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 300; ++t) {
+      threads.emplace_back([t, &blocks, &ready, &go] {
+        blocks[t] = MainHeap::Alloc(64 + (size_t)t, 16);
+        ready.fetch_add(1);
+        while (!go.load()) std::this_thread::yield();
+        MainHeap::Free(std::exchange(blocks[(t + 1) % 300], nullptr));
+      });
+    }
+    while (ready.load() < 300) std::this_thread::yield();
+    go = true;
+    for (auto& t : threads) t.join();
+    for (int t = 300; t < 600; ++t) std::thread([t, &blocks] { blocks[t] = MainHeap::Alloc(32, 8); }).join();
+  }
+  for (void*& p : blocks) MainHeap::Free(std::exchange(p, nullptr));
   EXPECT_EQ(MainHeap::GetAllocatedBytes(), start);
 }
 

@@ -73,9 +73,10 @@ TEST(ScratchStack, MarksRewindAndStayWithinTheBuffer) {
     }
     EXPECT_EQ(ScratchStack::GetMark(), 16u);
     EXPECT_EQ(ScratchStack::Alloc(48, 1), static_cast<uint8_t*>(first) + 16);  // reused
-    ScratchStack::SetMark(1000);  // clamped to the capacity
-    EXPECT_EQ(ScratchStack::GetMark(), 64u);
+    ScratchStack::SetMark(1000);  // past the end: the stack reads as full
     EXPECT_EQ(ScratchStack::GetFree(), 0u);
+    EXPECT_EQ(ScratchStack::Alloc(0, 1), nullptr);
+    EXPECT_EQ(ScratchStack::LockTop(), nullptr);
     ScratchStack::SetMark(0);
     EXPECT_EQ(ScratchStack::GetFree(), 64u);
   }));

@@ -381,7 +381,9 @@ template <class F>
 void OnThreadWithScratch(uint32_t scratchSize, F f) {
   std::thread worker([&] {
     Thread::AttachCurrentThread();
-    if (scratchSize) ASSERT_TRUE(ScratchStack::Create(int32_t(scratchSize)));
+    if (scratchSize) {
+      ASSERT_TRUE(ScratchStack::Create(int32_t(scratchSize)));
+    }
     f();
     ScratchStack::Destroy();
   });

@@ -162,6 +162,13 @@ TEST(TextBrackets, RemoveRangesSkipsSpansOutsideTheText) {
   ranges.Add(Range{5, 1000});  // runs past the end: cut at the end
   EXPECT_STREQ(RemoveRanges("abcdefgh", ranges).c_str(), "ce");
   EXPECT_STREQ(RemoveRanges(nullptr, ranges).c_str(), "");
+
+  // A two-byte closing marker lets spans overlap: {0,3} and {2,5} in "<a>>b>>".
+  DCArray<Range> overlapping;
+  FindDelimitedRanges("<a>>b>>", overlapping, "<", ">>");
+  EXPECT_EQ(Spans(overlapping), (std::vector<std::pair<int32_t, int32_t>>{{0, 3}}));
+  overlapping.Add(Range{2, 5});
+  EXPECT_STREQ(RemoveRanges("<a>>b>>", overlapping).c_str(), "b>>");
 }
 
 TEST(TextOptions, SplitAndJoinKeyValue) {

@@ -43,14 +43,14 @@ TEST(TextBuffer, StartsWithOneEmptyLineAndSplitsAtLineBreaks) {
   EXPECT_EQ(buffer.GetCurrentLine()->mpNext, nullptr);
   EXPECT_EQ(Lines(buffer), (std::vector<std::string>{""}));
 
-  buffer.PutText("first\nsecond\n\nfourth");
+  buffer.Append("first\nsecond\n\nfourth");
   EXPECT_EQ(Lines(buffer), (std::vector<std::string>{"first", "second", "", "fourth"}));
   EXPECT_STREQ(buffer.GetCurrentLine()->Text(), "fourth");
   EXPECT_EQ(buffer.GetCurrentLine()->mLength, 7u);
 
   buffer.Clear();
   EXPECT_EQ(Lines(buffer), (std::vector<std::string>{""}));
-  buffer.PutChar('x');
+  buffer.Append('x');
   EXPECT_EQ(Lines(buffer), (std::vector<std::string>{"x"}));
 }
 
@@ -58,33 +58,37 @@ TEST(TextBuffer, ALineLongerThanTheAreaKeepsWhatFitsUntilTheNextBreak) {
   const uint32_t size = 256;
   TextBuffer buffer(size);
   const uint32_t fits = size - sizeof(TextBuffer::Line) - 1;  // the terminator takes one byte
-  buffer.PutText(std::string(1000, 'a').c_str());
+  buffer.Append(std::string(1000, 'a').c_str());
   EXPECT_EQ(buffer.GetCurrentLine()->GetTextLength(), fits);
   EXPECT_EQ(Lines(buffer), (std::vector<std::string>{std::string(fits, 'a')}));
 
-  buffer.PutText("\nnext");
+  buffer.Append("\nnext");
   EXPECT_EQ(Lines(buffer), (std::vector<std::string>{"next"}));
 
   // A long line that starts after others is moved to the start first, then cut.
-  buffer.PutText("\n");
-  buffer.PutText(std::string(1000, 'b').c_str());
+  buffer.Append("\n");
+  buffer.Append(std::string(1000, 'b').c_str());
   EXPECT_EQ(Lines(buffer), (std::vector<std::string>{std::string(fits, 'b')}));
   ExpectLinesInsideAreaAndApart(buffer);
 }
 
 TEST(TextBuffer, ALineReachingTheEndMovesToTheStartWhole) {
+  // With this layout's 32-byte headers and 8-byte alignment each 40-character
+  // line takes 80 bytes: four lines end at 320, and the fifth reaches the end
+  // of the 512-byte area at 159 characters.
+  ASSERT_EQ(sizeof(TextBuffer::Line), 32u);
   TextBuffer buffer(512);
   std::vector<std::string> lines;
   for (char c = 'a'; c < 'e'; ++c) {
     lines.emplace_back(40, c);
-    buffer.PutText((lines.back() + "\n").c_str());
+    buffer.Append((lines.back() + "\n").c_str());
   }
   const TextBuffer::Line* before = buffer.GetCurrentLine();
   // The fifth line cannot grow to 200 characters where it started: it moves to
   // the start of the area with what it has, covering the oldest lines there,
   // while the line just before it survives.
   const std::string longer(200, 'm');
-  buffer.PutText(longer.c_str());
+  buffer.Append(longer.c_str());
   EXPECT_EQ(reinterpret_cast<const uint8_t*>(buffer.GetCurrentLine()), buffer.GetArea());
   EXPECT_NE(buffer.GetCurrentLine(), before);
   EXPECT_STREQ(buffer.GetCurrentLine()->Text(), longer.c_str());
@@ -94,7 +98,7 @@ TEST(TextBuffer, ALineReachingTheEndMovesToTheStartWhole) {
   ExpectLinesInsideAreaAndApart(buffer);
 
   // Growing further reaches the surviving line and drops it.
-  buffer.PutText(std::string(60, 'm').c_str());
+  buffer.Append(std::string(60, 'm').c_str());
   EXPECT_EQ(Lines(buffer), (std::vector<std::string>{longer + std::string(60, 'm')}));
   ExpectLinesInsideAreaAndApart(buffer);
 }
@@ -112,10 +116,10 @@ TEST(TextBuffer, WrappingDropsTheOldestLinesFirst) {
     const int length = static_cast<int>(random() % 100);
     std::string text;
     for (int k = 0; k < length; ++k) text += static_cast<char>('a' + (i + k) % 26);
-    buffer.PutText(text.c_str());
+    buffer.Append(text.c_str());
     current += text;
     if (random() % 4 != 0) {
-      buffer.PutChar('\n');
+      buffer.Append('\n');
       written.push_back(current);
       current.clear();
     }
@@ -129,7 +133,7 @@ TEST(TextBuffer, WrappingDropsTheOldestLinesFirst) {
     ExpectLinesInsideAreaAndApart(buffer);
     mostKept = std::max(mostKept, kept.size());
     if (current.size() > 200) {  // keep every line well below the area
-      buffer.PutChar('\n');
+      buffer.Append('\n');
       written.push_back(current);
       current.clear();
     }

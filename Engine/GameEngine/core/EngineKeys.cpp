@@ -1,0 +1,48 @@
+#include "core/EngineKeys.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Built-in defaults. They are obfuscation keys for the engine's own data, not
+// secrets that protect anything: a project that needs its own sets them.
+constexpr char kDefaultCipherKey[] = "m3ujvgaFOfHP^?aUfY+z2fX=Si-=RKl==&rn?dhI";
+constexpr char kDefaultTextHashKey[] = "275684f8f9545614f2f9cd580373f264485c03acf19acb6eb226cf825a183ee1";
+
+// A value that was set; null while the default is in force. Never destroyed, so a
+// key stays readable during exit-time destructors.
+std::string* gCipherKey = nullptr;
+std::string* gTextHashKey = nullptr;
+
+// Overwrites a key before its memory goes back to the heap.
+void Wipe(std::string*& key) {
+  if (!key) return;
+  volatile char* bytes = key->data();
+  for (size_t i = 0; i < key->size(); ++i) bytes[i] = 0;
+  delete key;
+  key = nullptr;
+}
+
+}  // namespace
+
+const char* GetEngineCipherKey() { return gCipherKey ? gCipherKey->c_str() : kDefaultCipherKey; }
+
+void SetEngineCipherKey(const char* key) {
+  Wipe(gCipherKey);
+  if (key) gCipherKey = new std::string(key);
+}
+
+const uint8_t* GetTextHashKey(uint32_t* length) {
+  if (gTextHashKey) {
+    *length = uint32_t(gTextHashKey->size());
+    return reinterpret_cast<const uint8_t*>(gTextHashKey->data());
+  }
+  *length = uint32_t(sizeof kDefaultTextHashKey - 1);
+  return reinterpret_cast<const uint8_t*>(kDefaultTextHashKey);
+}
+
+void SetTextHashKey(const void* key, uint32_t length) {
+  Wipe(gTextHashKey);
+  if (key) gTextHashKey = new std::string(static_cast<const char*>(key), length);
+}

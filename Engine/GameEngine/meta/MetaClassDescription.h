@@ -1,0 +1,313 @@
+// MetaClassDescription: the run-time description of one engine type, and the
+// type registry.
+//
+// Every type that takes part in reflection (loading, saving, comparing,
+// converting, scripting, property sets) has exactly one description: its
+// registry name and name Symbol, size, flags, members (MetaMemberDescription),
+// registered meta-operations (MetaOperation.h), object operations (create,
+// delete, construct, copy, destroy) and, for resource types, its file
+// extension. Descriptions are static objects that fill themselves in on first
+// use (GetTypeDescription<T>) and then enter one global registry, through
+// which the engine finds a type by the Symbol of its name or by extension. A
+// type is found only after its getter ran once.
+//
+// How a type is described: specialise MetaBuilder<T> (below) in a header that
+// is seen wherever the type is described, with
+//   static void BuildTypeDescription(MetaClassDescription& d);
+// which sets flags, extension and object operations, installs operations and
+// links members (MetaMemberDescription.h). The getter sets the name, the size
+// and a default object-operation table before it calls the builder. Optional
+// members of the trait:
+//   static constexpr const char* kRegisteredName = "int32";  // registers under this text
+//   using DescriptionOf = uint32_t;   // T shares that type's description
+//   static constexpr const MetaObjectOperations* kObjectOperations = &kTable;  // replaces
+//       the default table (MetaObjectOps<T>); null for a type that cannot be made
+// The name comes from MetaTypeName<T> (MetaTypeName.h) unless kRegisteredName
+// is given.
+//
+// Ownership: static descriptions live for the program; their records are
+// static objects of their builders. Heap-built descriptions (flag
+// eMetaClassFlag_HeapBuilt; script-defined enumerations) come from the
+// "MetaClassDescription" pool, with every record and text from the main heap,
+// and are freed by ShutdownRegistry.
+// Threads: getters may run on any thread; the first call builds the
+// description under the getter's spin lock, later calls cost one acquire load.
+// The registry (insert, both finds with their move-to-front) is guarded by one
+// re-entrant lock. Descriptions are not changed after they are registered,
+// except for their lazily filled caches.
+#pragma once
+
+#include <atomic>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <type_traits>
+
+#include "core/String.h"
+#include "core/Symbol.h"
+#include "meta/MetaOperation.h"
+#include "meta/MetaTypeName.h"
+
+class MetaMemberDescription;
+class SerializedVersionInfo;
+
+// Type flags.
+enum MetaClassFlag : uint32_t {
+  eMetaClassFlag_NotSerialized = 0x1,        // the member-wise serialiser answers 2; members of this type are skipped
+  eMetaClassFlag_NoBlock = 0x2,              // values are written without a size-prefixed block
+  eMetaClassFlag_Mark4 = 0x4,                // set on scalar, colour, vector and handle types; nothing here tests it
+  eMetaClassFlag_Mark8 = 0x8,                // set on enumeration wrappers and some records; nothing here tests it
+  eMetaClassFlag_Mark20 = 0x20,              // set with 0x1 on EnumBase; nothing tests it
+  eMetaClassFlag_Container = 0x100,          // an engine container behind ContainerInterface
+  eMetaClassFlag_ScriptEnum = 0x200,         // the script enumeration type
+  eMetaClassFlag_HeapBuilt = 0x400,          // allocated at run time; freed at registry shutdown
+  eMetaClassFlag_ScriptTransient = 0x800,    // scripts own the value alone once pushed
+  eMetaClassFlag_NoCRC = 0x2000,             // left out of the content checksum
+  eMetaClassFlag_EnumWrapper = 0x8000,       // an enumeration wrapper: scripts see the value as a number
+  eMetaClassFlag_Handle = 0x20000,           // a Handle<T> or relative
+  eMetaClassFlag_Mark100000 = 0x100000,      // nothing tests it
+  eMetaClassFlag_VideoMemory = 0x200000,     // objects hold video memory (object cache)
+  eMetaClassFlag_Mark400000 = 0x400000,      // set with 0x2 on Symbol; nothing tests it
+  eMetaClassFlag_NoLocationLookup = 0x1000000,  // handle records do not look the name up
+  eMetaClassFlag_NoAsyncLoad = 0x2000000,    // the asynchronous loader does not queue the type
+  eMetaClassFlag_Mark4000000 = 0x4000000,    // nothing tests it
+  eMetaClassFlag_Initialized = 0x20000000,   // built and registered (set by Insert); every getter tests it
+};
+
+// The object operations of a type; any entry may be null.
+struct MetaObjectOperations {
+  void* (*mpNew)() = nullptr;                                      // a new default object, or null
+  void (*mpDelete)(void* pObj) = nullptr;                          // destroys and frees
+  void (*mpConstruct)(void* pMemory) = nullptr;                    // a default object in place
+  void (*mpCopyConstruct)(void* pMemory, const void* pSource) = nullptr;  // a copy in place
+  void (*mpDestroy)(void* pObj) = nullptr;                         // destroys in place, no free
+  // Replaces *ppObj by the complete object of a polymorphic value and stores
+  // that object's description in *ppObjDescription.
+  void (*mpCastToConcrete)(void** ppObj, MetaClassDescription** ppObjDescription) = nullptr;
+};
+
+// One serialisable member with its two cached operations; the member-wise
+// serialiser builds an array of these per type, ended by an all-null entry.
+struct MetaSerializeAccel {
+  MetaOperation mpSerialize = nullptr;
+  MetaOperation mpPostSerialize = nullptr;
+  MetaMemberDescription* mpMember = nullptr;
+};
+
+class MetaClassDescription {
+ public:
+  constexpr MetaClassDescription() = default;       // every field zero
+
+  // --- Identity ---------------------------------------------------------------------------
+  void Initialize(const char* typeInfoName);        // stores the name text; name Symbol of its cleaned form
+  String GetTypeName() const;                       // the cleaned name (empty without a name)
+  Symbol GetDescriptionSymbol() const;              // Symbol of GetTypeName()
+  bool MatchesSymbol(uint64_t symbol) const { return mHash.GetCRC() == symbol; }
+  bool IsInitialized() const;                       // flag 0x20000000, read with acquire order
+
+  // --- Registry ---------------------------------------------------------------------------
+  void Insert();                                    // registers; sets eMetaClassFlag_Initialized last
+  static MetaClassDescription* FindBySymbol(uint64_t symbol);      // moved to the front, or null
+  static MetaClassDescription* FindBySymbol(const Symbol& symbol);
+  static MetaClassDescription* FindByExtension(const char* extension);  // ignoring case; sound fallback
+  static void ShutdownRegistry();                   // releases and forgets every description
+  // The most recently found or registered description; walk on with mpNext.
+  // For tools and tests: the list changes while other threads register types.
+  static MetaClassDescription* GetFirstRegistered();
+  void Release();                                   // releases what this description owns
+
+  // --- Flags (writes during the build; readers may spin on the flags word) ---------------
+  void AddFlags(uint32_t flags);                    // ors into mFlags
+  bool HasFlags(uint32_t flags) const { return (mFlags & flags) != 0; }  // any of the bits
+
+  // --- Members ----------------------------------------------------------------------------
+  MetaMemberDescription* GetMemberDescription(const char* name) const;   // exact name, or null
+  MetaMemberDescription* GetMemberDescription(const String& name) const;
+  void* CastToBaseClass(void* pObj, const MetaClassDescription* pBase);        // sub-object address, or null
+  bool IsDerivedFrom(const MetaClassDescription* pBase) const;
+
+  // --- Meta-operations --------------------------------------------------------------------
+  void InstallSpecializedMetaOperation(MetaOperationDescription* pRecord);  // first registration of an id wins
+  MetaOperation GetOperationSpecialization(int32_t id) const;          // the registered function, or null
+
+  // --- Object operations (each does nothing without its table entry) ----------------------
+  void* New() const;                                // null without a New entry
+  void Delete(void* pObj) const;                    // null objects are ignored
+  void Construct(void* pMemory) const;
+  void CopyConstruct(void* pMemory, const void* pSource) const;
+  void Destroy(void* pObj) const;                   // null objects are ignored
+  void CastToConcrete(void** ppObj, MetaClassDescription** ppObjDescription) const;
+
+  void SetVersionInfo(SerializedVersionInfo* pInfo) { mpVersionInfo = pInfo; }  // the version-record cache
+
+  // Heap-built descriptions come from the "MetaClassDescription" pool.
+  static void* operator new(size_t size) noexcept;
+  static void operator delete(void* pMemory) noexcept;
+
+  // Fields, in the order of the record.
+  const char* mpExt = nullptr;                      // file extension of a resource type, no dot; or null
+  const char* mpTypeInfoName = nullptr;             // the name text given to Initialize
+  Symbol mHash;                                     // Symbol of the cleaned name: the type's identity
+  uint32_t mFlags = 0;                              // MetaClassFlag bits
+  uint32_t mClassSize = 0;                          // bytes of one object
+  SerializedVersionInfo* mpVersionInfo = nullptr;   // cached version record (meta streams)
+  MetaMemberDescription* mpFirstMember = nullptr;   // members in declaration order
+  MetaOperationDescription* mpFirstOperation = nullptr;  // registered operations, newest first
+  MetaClassDescription* mpNext = nullptr;           // next description of the registry
+  const MetaObjectOperations* mpObjectOperations = nullptr;
+  MetaSerializeAccel* mpSerializeAccel = nullptr;   // cached serialise accelerator (meta streams)
+};
+
+// Name cleaning: every "class ", then "struct ", then "enum ", then "std::"
+// removed, then every blank. A name already clean is unchanged.
+void StripTypeNamePrefixes(String& name);
+// Old type names of stored data mapped to the current ones (first occurrence
+// of each of six old names), and the reverse.
+String MapLegacyTypeName(const String& name);
+String MapToLegacyTypeName(const String& name);
+
+namespace Meta {
+void Initialize();                                  // start-up hook of the reflection system; does nothing
+}  // namespace Meta
+
+// --- Per-type description traits ---------------------------------------------------------
+
+// Specialise per described type (see the header block). The primary template
+// marks a type without a description.
+template <class T>
+struct MetaBuilder {
+  static constexpr bool kUndescribed = true;
+};
+
+template <class T>
+concept MetaDescribed = !requires { MetaBuilder<T>::kUndescribed; };
+
+// The default object operations of T, made from its constructors: New and
+// Construct value-initialise (numbers become 0), CopyConstruct copies, Delete
+// and Destroy run the (virtual) destructor. Entries that T cannot support
+// (abstract, no default or copy constructor) are null.
+template <class T>
+struct MetaObjectOps {
+  static void* New() {
+    if constexpr (requires { new (std::nothrow) T(); }) {
+      return new (std::nothrow) T();
+    } else {
+      return new T();
+    }
+  }
+  static void Delete(void* pObj) { delete static_cast<T*>(pObj); }
+  static void Construct(void* pMemory) {
+    if (pMemory) ::new (pMemory) T();
+  }
+  static void CopyConstruct(void* pMemory, const void* pSource) {
+    if (!pMemory) return;
+    if (pSource) {
+      ::new (pMemory) T(*static_cast<const T*>(pSource));
+    } else {
+      ::new (pMemory) T();
+    }
+  }
+  static void Destroy(void* pObj) { static_cast<T*>(pObj)->~T(); }
+
+  static constexpr bool kCanCreate = !std::is_abstract_v<T> && std::is_default_constructible_v<T>;
+  static constexpr bool kCanCopy = !std::is_abstract_v<T> && std::is_copy_constructible_v<T> &&
+                                   std::is_default_constructible_v<T>;
+  static constexpr bool kCanDestroy = std::is_destructible_v<T>;
+
+  // Only the entries T supports are instantiated.
+  static constexpr MetaObjectOperations MakeTable() {
+    MetaObjectOperations table;
+    if constexpr (kCanCreate) {
+      table.mpNew = &New;
+      table.mpConstruct = &Construct;
+    }
+    if constexpr (kCanCopy) table.mpCopyConstruct = &CopyConstruct;
+    if constexpr (kCanDestroy) {
+      table.mpDelete = &Delete;
+      table.mpDestroy = &Destroy;
+    }
+    return table;
+  }
+  static constexpr MetaObjectOperations kTable = MakeTable();
+};
+
+// The getter's spin lock: an atomic exchange on the type's lock word; after
+// 1,000 failed tries each further try first sleeps 1 ms.
+class MetaGetterLock {
+ public:
+  explicit MetaGetterLock(uint32_t& word);          // waits until held
+  ~MetaGetterLock();                                // releases
+  MetaGetterLock(const MetaGetterLock&) = delete;
+  MetaGetterLock& operator=(const MetaGetterLock&) = delete;
+
+ private:
+  uint32_t& mWord;
+};
+
+namespace MetaDetail {
+// One zero-initialised description and lock word per type, valid before any
+// code runs (constant initialisation).
+template <class T>
+struct DescriptionStorage {
+  static constinit inline MetaClassDescription sDescription{};
+  static constinit inline uint32_t sLock = 0;
+};
+
+template <class T>
+constexpr const char* RegisteredName() {
+  if constexpr (requires { MetaBuilder<T>::kRegisteredName; }) {
+    return MetaBuilder<T>::kRegisteredName;
+  } else {
+    return GetMetaTypeName<T>();
+  }
+}
+}  // namespace MetaDetail
+
+// The description of T, built and registered on the first call; never null.
+template <class T>
+MetaClassDescription* GetTypeDescription() {
+  using Type = std::remove_cv_t<T>;
+  if constexpr (requires { typename MetaBuilder<Type>::DescriptionOf; }) {
+    return GetTypeDescription<typename MetaBuilder<Type>::DescriptionOf>();
+  } else {
+    static_assert(MetaDescribed<Type>, "the type has no MetaBuilder: declare its description");
+    MetaClassDescription* d = &MetaDetail::DescriptionStorage<Type>::sDescription;
+    if (d->IsInitialized()) return d;
+    MetaGetterLock lock(MetaDetail::DescriptionStorage<Type>::sLock);
+    if (!d->IsInitialized()) {
+      d->Initialize(MetaDetail::RegisteredName<Type>());
+      d->mClassSize = static_cast<uint32_t>(sizeof(Type));
+      if constexpr (requires { MetaBuilder<Type>::kObjectOperations; }) {
+        d->mpObjectOperations = MetaBuilder<Type>::kObjectOperations;
+      } else {
+        d->mpObjectOperations = &MetaObjectOps<Type>::kTable;
+      }
+      MetaBuilder<Type>::BuildTypeDescription(*d);
+      d->Insert();
+    }
+    return d;
+  }
+}
+
+// The address of T's description without building it: a description compares
+// equal to it exactly when it is T's. Used to recognise a type that may not
+// have been asked for yet.
+template <class T>
+const MetaClassDescription* GetTypeDescriptionAddress() {
+  using Type = std::remove_cv_t<T>;
+  if constexpr (requires { typename MetaBuilder<Type>::DescriptionOf; }) {
+    return GetTypeDescriptionAddress<typename MetaBuilder<Type>::DescriptionOf>();
+  } else {
+    return &MetaDetail::DescriptionStorage<Type>::sDescription;
+  }
+}
+
+// Installs f as T's operation id from start-up registration code (outside T's
+// builder), with one static record per (T, id). The first registration of an
+// id on a type wins; later ones change nothing.
+template <class T, int32_t kId>
+void InstallMetaOperation(MetaOperation f) {
+  static MetaOperationDescription sRecord[1];
+  MetaOperationList(*GetTypeDescription<T>(), sRecord).Add(kId, f);
+}

@@ -1,0 +1,146 @@
+// JobRequest and JobRequestProcessor.
+#include "platform/JobRequest.h"
+
+#include <zlib.h>
+
+#include <cstring>
+#include <new>
+
+#include "core/Blowfish.h"
+#include "core/JobCounter.h"
+#include "core/MainHeap.h"
+#include "core/MemoryPool.h"
+#include "platform/ThreadPool.h"
+
+namespace {
+
+JobRequestProcessor* gProcessor = nullptr;
+
+MemoryPool* RequestPool() {
+  static MemoryPool* const pool = PoolFindForSize(sizeof(JobRequest));
+  return pool;
+}
+
+JobRequest* AllocRequest(const JobRequest& request) {
+  MemoryPool* pool = RequestPool();
+  void* block = pool ? PoolAlloc(pool, sizeof(JobRequest), "JobRequest")
+                     : MainHeap::Alloc(sizeof(JobRequest), alignof(JobRequest));
+  return block ? new (block) JobRequest(request) : nullptr;
+}
+
+void FreeRequest(JobRequest* request) {
+  if (MemoryPool* pool = RequestPool())
+    PoolFree(pool, request);
+  else
+    MainHeap::Free(request);
+}
+
+// Provisional: the container files' InflateRawToBuffer takes this place once
+// it exists. Raw DEFLATE (no zlib header); true when exactly `size` bytes
+// came out.
+bool InflateRaw(void* destination, int32_t size, const void* source, int32_t sourceSize) {
+  if (!destination || !source || size < 0 || sourceSize < 0) return false;
+  z_stream stream = {};
+  if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return false;
+  stream.next_in = static_cast<Bytef*>(const_cast<void*>(source));
+  stream.avail_in = static_cast<uInt>(sourceSize);
+  stream.next_out = static_cast<Bytef*>(destination);
+  stream.avail_out = static_cast<uInt>(size);
+  const int status = inflate(&stream, Z_FINISH);
+  const uLong produced = stream.total_out;
+  inflateEnd(&stream);
+  if (status != Z_STREAM_END && status != Z_BUF_ERROR && status != Z_OK) return false;
+  return produced == static_cast<uLong>(size);
+}
+
+// Deciphers the source's whole 8-byte blocks in place.
+bool DecipherSource(const JobRequest& request) {
+  if (!request.mpSource || request.mSourceSize < 0) return false;
+  const uint32_t length = static_cast<uint32_t>(request.mSourceSize) & ~7u;
+  Blowfish* cipher = Blowfish::GetInstance();
+  if (!cipher) return false;
+  return cipher->DecryptBlocks(request.mpSource, length);
+}
+
+// A copy of destination-size bytes that stays inside the source.
+bool CopyFits(const JobRequest& request) {
+  return request.mpSource && request.mpDestination && request.mDestinationSize >= 0 &&
+         request.mDestinationSize <= request.mSourceSize;
+}
+
+}  // namespace
+
+void JobRequest::Submit(JobCounter& counter, const JobRequest& request) {
+  JobRequestProcessor::Submit(counter, request);
+}
+
+JobRequestProcessor* JobRequestProcessor::Create() {
+  if (gProcessor) return nullptr;
+  void* storage = MainHeap::Alloc(sizeof(JobRequestProcessor), alignof(JobRequestProcessor));
+  if (!storage) return nullptr;
+  gProcessor = new (storage) JobRequestProcessor();
+  return gProcessor;
+}
+
+JobRequestProcessor* JobRequestProcessor::Get() { return gProcessor; }
+
+void JobRequestProcessor::Destroy() {
+  if (!gProcessor) return;
+  gProcessor->~JobRequestProcessor();
+  MainHeap::Free(gProcessor);
+  gProcessor = nullptr;
+}
+
+void JobRequestProcessor::Submit(JobCounter& counter, const JobRequest& request) {
+  if (request.mKind != JobRequest::eCopy) {
+    Queue(counter, request);
+    return;
+  }
+  if (!CopyFits(request)) {
+    counter.AddFailure();  // the caller learns of it at Wait
+    return;
+  }
+  if (request.mDestinationSize > 0 && request.mpDestination != request.mpSource)
+    std::memmove(request.mpDestination, request.mpSource, static_cast<size_t>(request.mDestinationSize));
+}
+
+bool JobRequestProcessor::Queue(JobCounter& counter, const JobRequest& request) {
+  counter.AddPending();
+  JobRequest* queued = AllocRequest(request);
+  if (queued) {
+    queued->mpCounter = &counter;
+    ThreadPool* pool = ThreadPool::GetDefaultPool(ThreadPool::eCPU);
+    if (pool && pool->Submit(&JobRequestProcessor::Run, queued)) return true;
+    // No "CPU" pool (or no work item): the work is still done, here.
+    Run(queued);
+    return true;
+  }
+  counter.Complete(Execute(request));
+  return true;
+}
+
+void JobRequestProcessor::Run(void* queuedRequest) {
+  JobRequest* request = static_cast<JobRequest*>(queuedRequest);
+  JobCounter* counter = request->mpCounter;
+  const bool success = Execute(*request);
+  FreeRequest(request);
+  if (counter) counter->Complete(success);
+}
+
+bool JobRequestProcessor::Execute(const JobRequest& request) {
+  switch (request.mKind) {
+    case JobRequest::eInflate:
+      return InflateRaw(request.mpDestination, request.mDestinationSize, request.mpSource, request.mSourceSize);
+    case JobRequest::eDecipher:
+      if (request.mpDestination != request.mpSource && !CopyFits(request)) return false;
+      if (!DecipherSource(request)) return false;
+      if (request.mpDestination != request.mpSource && request.mDestinationSize > 0)
+        std::memmove(request.mpDestination, request.mpSource, static_cast<size_t>(request.mDestinationSize));
+      return true;
+    case JobRequest::eDecipherInflate:
+      if (!DecipherSource(request)) return false;
+      return InflateRaw(request.mpDestination, request.mDestinationSize, request.mpSource, request.mSourceSize);
+    default:
+      return false;  // kind 0 never reaches a worker; unknown kinds fail
+  }
+}

@@ -1,0 +1,302 @@
+// ThreadPool and ThreadPool_Default: work items, the wake semaphore, workers,
+// parking, deletion and the four default pools.
+#include "platform/ThreadPool.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <new>
+
+#include "core/MainHeap.h"
+#include "core/MemoryPool.h"
+#include "core/ScopedCriticalSection.h"
+#include "platform/Thread.h"
+
+namespace {
+
+ThreadPool* gDefaultPools[ThreadPool::kDefaultPoolCount] = {};
+
+struct DefaultPoolSpec {
+  const char* mName;
+  int32_t mScratchSize;
+};
+constexpr DefaultPoolSpec kDefaultPoolSpecs[ThreadPool::kDefaultPoolCount] = {
+    {"CPU", 0x63000}, {"Load", 0x20000}, {"IO", 0x4000}, {"HTTP", 0x4000}};
+
+int32_t DefaultThreadCount(int32_t index, int32_t processors) {
+  switch (index) {
+    case ThreadPool::eCPU: return std::max(2, processors);
+    case ThreadPool::eLoad: return std::max(1, processors - 1);
+    case ThreadPool::eIO: return 5;
+    default: return 2;
+  }
+}
+
+MemoryPool* WorkItemPool() {
+  static MemoryPool* const pool = PoolFindForSize(sizeof(ThreadPool::WorkItem));
+  return pool;
+}
+
+// Provisional: the container-stream cache of each worker
+// (DataStream_Container::CreateThreadCache / DestroyThreadCache) belongs to
+// the container files, which are not built yet.
+void CreateWorkerContainerCache() {}
+void DestroyWorkerContainerCache() {}
+
+}  // namespace
+
+// --- Work items -------------------------------------------------------------------
+
+ThreadPool::WorkItem* ThreadPool::AllocWorkItem(Function function, void* argument) {
+  MemoryPool* pool = WorkItemPool();
+  void* block = pool ? PoolAlloc(pool, sizeof(WorkItem), "WorkItem")
+                     : MainHeap::Alloc(sizeof(WorkItem), alignof(WorkItem));
+  if (!block) return nullptr;
+  return new (block) WorkItem{nullptr, nullptr, function, argument};
+}
+
+void ThreadPool::FreeWorkItem(WorkItem* item) {
+  if (!item) return;
+  if (MemoryPool* pool = WorkItemPool())
+    PoolFree(pool, item);
+  else
+    MainHeap::Free(item);
+}
+
+ThreadPool::WorkItemList::~WorkItemList() {
+  while (WorkItem* item = PopOldest()) FreeWorkItem(item);
+}
+
+void ThreadPool::WorkItemList::PushNewest(WorkItem* item) {
+  item->mpNext = nullptr;
+  item->mpPrev = mpNewest;
+  if (mpNewest)
+    mpNewest->mpNext = item;
+  else
+    mpOldest = item;
+  mpNewest = item;
+  ++mCount;
+}
+
+ThreadPool::WorkItem* ThreadPool::WorkItemList::PopOldest() {
+  WorkItem* item = mpOldest;
+  if (!item) return nullptr;
+  mpOldest = item->mpNext;
+  if (mpOldest)
+    mpOldest->mpPrev = nullptr;
+  else
+    mpNewest = nullptr;
+  item->mpNext = item->mpPrev = nullptr;
+  --mCount;
+  return item;
+}
+
+// --- The default pools ------------------------------------------------------------
+
+int32_t ThreadPool::GetProcessorCount() {
+  // Provisional: KVPlatform::GetDeviceInfo reports the processor count once
+  // the platform layer exists; until then the system is asked directly.
+  const long count = sysconf(_SC_NPROCESSORS_ONLN);
+  return count > 0 ? static_cast<int32_t>(std::min<long>(count, INT32_MAX)) : 1;
+}
+
+void ThreadPool::CreateDefaultPools() { CreateDefaultPools(GetProcessorCount()); }
+
+void ThreadPool::CreateDefaultPools(int32_t processorCount) {
+  for (int32_t i = 0; i < kDefaultPoolCount; ++i) {
+    if (gDefaultPools[i]) continue;
+    ThreadPool* pool = new (std::nothrow) ThreadPool_Default(kDefaultPoolSpecs[i].mName);
+    if (!pool) continue;
+    pool->SetScratchSize(kDefaultPoolSpecs[i].mScratchSize);
+    pool->SetThreadCount(DefaultThreadCount(i, processorCount));
+    gDefaultPools[i] = pool;
+  }
+}
+
+void ThreadPool::DestroyDefaultPools() {
+  for (ThreadPool*& pool : gDefaultPools) {
+    delete pool;
+    pool = nullptr;
+  }
+}
+
+ThreadPool* ThreadPool::GetDefaultPool(int32_t index) {
+  if (index < 0 || index >= kDefaultPoolCount) return nullptr;
+  return gDefaultPools[index];
+}
+
+// --- ThreadPool_Default -----------------------------------------------------------
+
+ThreadPool_Default::ThreadPool_Default(const char* name) : mName(name) {}
+
+ThreadPool_Default::~ThreadPool_Default() {
+  mbStop.store(true, std::memory_order_release);
+  // Parked workers take nothing from the queue: the drain below would never end.
+  if (mbSuspended) Resume();
+  // Without workers nothing can drain the queue; its items are dropped below.
+  if (mThreads.GetSize() > 0) {
+    for (;;) {
+      int32_t queued;
+      {
+        ScopedCriticalSection lock(mQueueLock);
+        queued = mQueue.mCount;
+      }
+      if (queued == 0) break;
+      Thread::Sleep(kDrainSleepMs);
+    }
+  }
+  Signal(mThreads.GetSize());
+  for (Thread* thread : mThreads) {
+    thread->Join();
+    delete thread;
+  }
+  // Items submitted after the workers stopped are dropped unrun (mQueue's
+  // destructor returns them to their pool).
+}
+
+int32_t ThreadPool_Default::GetIdleThreadCount() {
+  return mTarget.load(std::memory_order_acquire) - mBusyCount.load(std::memory_order_acquire);
+}
+
+bool ThreadPool_Default::SetOption(int32_t value) {
+  mOption = value;
+  return true;
+}
+
+bool ThreadPool_Default::SetThreadCount(int32_t count) {
+  mTarget.store(count, std::memory_order_release);
+  while (mThreads.GetSize() < count && !mbStop.load(std::memory_order_acquire)) {
+    const int32_t index = mThreads.GetSize();
+    ThreadParams params;
+    params.mName = String::Format("ThreadPool_%s_%d", mName.c_str(), index);
+    params.mpEntry = &ThreadPool_Default::WorkerMain;
+    params.mpArgument = this;
+    params.mKind = Thread::kDefaultThreadKind;
+    params.mPriority = kWorkerPriority;
+    params.mStackSize = kWorkerStackSize;
+    params.mScratchSize = mScratchSize;
+    params.mProcessor = index;
+    // The place is taken first: a started worker must always be joinable.
+    if (!mThreads.Add(nullptr)) break;
+    Thread* thread = Thread::Create(params);
+    if (!thread) {
+      mThreads.RemoveElement(index);
+      break;
+    }
+    mThreads[index] = thread;
+  }
+  return true;
+}
+
+bool ThreadPool_Default::AddToBatch(Batch& batch, Function function, void* argument) {
+  WorkItem* item = AllocWorkItem(function, argument);
+  if (!item) return false;
+  batch.PushNewest(item);
+  return true;
+}
+
+bool ThreadPool_Default::Submit(Function function, void* argument) {
+  WorkItem* item = AllocWorkItem(function, argument);
+  if (!item) return false;
+  {
+    ScopedCriticalSection lock(mQueueLock);
+    mQueue.PushNewest(item);
+  }
+  Signal(1);
+  return true;
+}
+
+void ThreadPool_Default::SubmitBatch(Batch& batch) {
+  const int32_t count = batch.mCount;
+  if (count <= 0) return;
+  {
+    ScopedCriticalSection lock(mQueueLock);
+    while (WorkItem* item = batch.PopOldest()) mQueue.PushNewest(item);
+  }
+  Signal(count);
+}
+
+void ThreadPool_Default::Suspend() {
+  if (mbSuspended) return;  // calls come in pairs; a second Suspend has nothing to park
+  mbSuspended = true;
+  // Every started worker parks (not only the target's worth: a lowered
+  // target stops no worker, and a worker left running would keep taking items).
+  const int32_t workers = mThreads.GetSize();
+  if (workers == 0) return;
+  mResumeCount.store(0, std::memory_order_release);
+  mParkTarget.store(workers, std::memory_order_release);
+  mParkCount.store(workers, std::memory_order_release);
+  Signal(workers);
+  mParkEvent.Wait();
+  mParkEvent.Reset();
+}
+
+void ThreadPool_Default::Resume() {
+  if (!mbSuspended) return;
+  mbSuspended = false;
+  if (mThreads.GetSize() == 0) return;
+  mReleaseEvent.Set();
+  mParkEvent.Wait();
+  mParkEvent.Reset();
+}
+
+const Thread* ThreadPool_Default::GetWorker(int32_t index) const {
+  if (index < 0 || index >= mThreads.GetSize()) return nullptr;
+  return mThreads[index];
+}
+
+int32_t ThreadPool_Default::GetQueuedCount() {
+  ScopedCriticalSection lock(mQueueLock);
+  return mQueue.mCount;
+}
+
+void ThreadPool_Default::Signal(int32_t count) {
+  if (count <= 0) return;
+  const int32_t old = mWakeCount.fetch_add(count, std::memory_order_acq_rel);
+  if (old < 0) mWakeSemaphore.release(std::min(count, -old));
+}
+
+void ThreadPool_Default::WaitForWork() {
+  if (mWakeCount.fetch_sub(1, std::memory_order_acq_rel) - 1 < 0) mWakeSemaphore.acquire();
+}
+
+void ThreadPool_Default::WorkerMain(void* pool) { static_cast<ThreadPool_Default*>(pool)->WorkerLoop(); }
+
+void ThreadPool_Default::WorkerLoop() {
+  CreateWorkerContainerCache();
+  for (;;) {
+    WaitForWork();
+
+    // A park token: claim one park place (never below 0, whichever worker woke for it).
+    int32_t park = mParkCount.load(std::memory_order_acquire);
+    while (park > 0 && !mParkCount.compare_exchange_weak(park, park - 1, std::memory_order_acq_rel)) {
+    }
+    if (park > 0) {
+      if (park == 1) mParkEvent.Set();  // the last worker to park
+      mReleaseEvent.Wait();
+      if (mResumeCount.fetch_add(1, std::memory_order_acq_rel) + 1 == mParkTarget.load(std::memory_order_acquire)) {
+        // The last worker out: nobody is still waiting on the release event.
+        mReleaseEvent.Reset();
+        mParkEvent.Set();
+      }
+      continue;
+    }
+
+    WorkItem* item;
+    {
+      ScopedCriticalSection lock(mQueueLock);
+      item = mQueue.PopOldest();
+      if (!item && mbStop.load(std::memory_order_acquire)) break;
+    }
+    // No item, no park request and no stop flag: cannot happen while the
+    // tokens balance; such a wake is ignored.
+    if (!item) continue;
+    if (item->mpFunction) {
+      mBusyCount.fetch_add(1, std::memory_order_acq_rel);
+      item->mpFunction(item->mpArgument);
+      mBusyCount.fetch_sub(1, std::memory_order_acq_rel);
+    }
+    FreeWorkItem(item);
+  }
+  DestroyWorkerContainerCache();
+}

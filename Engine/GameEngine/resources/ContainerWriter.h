@@ -1,0 +1,35 @@
+// WriteContainer: writes a byte stream as a container file (plain, compressed
+// or compressed and enciphered; the layout is in resources/DataStreamContainer.h).
+//
+// The chunked forms cut the source into chunks of C bytes (the last padded
+// with zeros), compress each on the "CPU" thread pool while the next ones are
+// read, and write them to the destination in order: a chunk is stored raw
+// whenever compression does not make it shorter. At most 0xFA00000 bytes of
+// chunk buffers are in flight.
+//
+// A container is written whole or reported as failed: when any chunk cannot
+// be read, compressed, enciphered or written, or the header cannot be
+// written, the result is 0 (bytes already written stay where they are).
+//
+// Ownership: the caller keeps both streams; the writer holds them only during
+// the call. Threads: one call per thread; compression jobs run on the "CPU"
+// pool (on the calling thread when there is none).
+#pragma once
+
+#include <cstdint>
+
+#include "resources/DataStream.h"
+
+struct ContainerWriteParams {
+  Ptr<DataStream> mpDestination;      // written at mDestinationOffset
+  Ptr<DataStream> mpSource;           // read whole
+  uint64_t mDestinationOffset = 0;    // where the container starts
+  uint32_t mChunkSize = 0x10000;      // C: 1 .. 0x10000 (what a reader accepts)
+  bool mbCompress = false;            // "KVCZ" (neither flag: "KVCN")
+  bool mbEncipher = false;            // "KVCE", with or without mbCompress
+};
+
+// The container's total size in bytes; 0 when it could not be written whole,
+// for a chunk size outside 1 .. 0x10000, or for a source of more than 0xFFFFF
+// chunks.
+uint64_t WriteContainer(const ContainerWriteParams& params);

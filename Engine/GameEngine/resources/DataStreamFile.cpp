@@ -1,0 +1,233 @@
+// DataStreamFile_Posix: positional file I/O, windows on duplicated
+// descriptors, and safe replacement of files.
+#include "resources/DataStreamFile.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+constexpr uint64_t kMaxFileOffset = static_cast<uint64_t>(INT64_MAX);
+
+int OpenFlagsForAccess(uint32_t access) {
+  switch (access & (DataStreamFile_Posix::eAccess_Read | DataStreamFile_Posix::eAccess_Write)) {
+    case DataStreamFile_Posix::eAccess_Read: return O_RDONLY;
+    case DataStreamFile_Posix::eAccess_Write: return O_WRONLY;
+    case DataStreamFile_Posix::eAccess_Read | DataStreamFile_Posix::eAccess_Write: return O_RDWR;
+    default: return -1;
+  }
+}
+
+void AdviseSequential(int file) { posix_fadvise(file, 0, 0, POSIX_FADV_SEQUENTIAL); }
+
+// A name for the new file beside the target, short enough for any folder
+// (the target's own name may already use the whole name length).
+String MakeTempPath(const String& target) {
+  static std::atomic<uint32_t> sCounter{0};
+  const uint32_t slash = target.rfind('/');
+  const String folder = slash == String::npos ? String() : target.Substr(0, slash + 1);
+  const uint64_t stamp = static_cast<uint64_t>(time(nullptr)) ^ (static_cast<uint64_t>(clock()) << 20);
+  return folder + String::Format(".tmp%x.%x.%llx", static_cast<unsigned>(getpid()),
+                                 sCounter.fetch_add(1, std::memory_order_relaxed),
+                                 static_cast<unsigned long long>(stamp)).c_str();
+}
+
+}  // namespace
+
+// The replacement that a stream opened with "create always" (and every window
+// cut from it) writes. The last of them to close finishes it.
+struct DataStreamFile_Posix::ReplaceRecord {
+  std::atomic<int32_t> mRefs{1};
+  std::atomic<bool> mbFailed{false};  // a write failed: keep the old file
+  String mTempPath;                   // the new file while it is written
+  String mTargetPath;                 // the file it replaces
+
+  void AddRef() { mRefs.fetch_add(1, std::memory_order_relaxed); }
+  // Drops one reference; the last one flushes `file` and renames the new file
+  // over the target, or removes it after a failure. `file` is still open.
+  void Release(int file) {
+    if (mRefs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    bool keep = !mbFailed.load(std::memory_order_acquire);
+    if (keep && fsync(file) != 0) keep = false;
+    if (!keep || rename(mTempPath.c_str(), mTargetPath.c_str()) != 0) unlink(mTempPath.c_str());
+    delete this;
+  }
+};
+
+String DataStreamFile_Posix::ToSystemPath(const String& path) {
+  String system(path);
+  system.BackslashesToSlashes();
+  return system;
+}
+
+Ptr<DataStream> DataStreamFile_Posix::Open(const String& path, uint32_t access, uint32_t disposition) {
+  const int accessFlags = OpenFlagsForAccess(access);
+  if (accessFlags < 0 || path.empty()) return nullptr;
+  String systemPath = ToSystemPath(path);
+  const ResourceAddress address = ResourceAddress::CreateFromURL(path, kFileStreamScheme, false);
+
+  int file = -1;
+  ReplaceRecord* replace = nullptr;
+  switch (disposition) {
+    case eDisposition_CreateAlways: {
+      // Replace through a new file; an existing target must be a regular file
+      // (a link is followed to the file it names) and lends it its permissions.
+      struct stat st;
+      mode_t mode = 0666;
+      if (lstat(systemPath.c_str(), &st) == 0) {
+        if (S_ISLNK(st.st_mode)) {
+          char* resolved = realpath(systemPath.c_str(), nullptr);
+          if (!resolved) return nullptr;
+          systemPath = resolved;
+          free(resolved);
+          if (stat(systemPath.c_str(), &st) != 0) return nullptr;
+        }
+        if (!S_ISREG(st.st_mode)) return nullptr;
+        mode = st.st_mode & 07777;
+      }
+      replace = new ReplaceRecord;
+      replace->mTargetPath = systemPath;
+      for (int attempt = 0; attempt < 8 && file < 0; ++attempt) {
+        replace->mTempPath = MakeTempPath(systemPath);
+        file = open(replace->mTempPath.c_str(), accessFlags | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (file < 0 && errno != EEXIST) break;
+      }
+      if (file < 0) {
+        delete replace;
+        return nullptr;
+      }
+      if (mode != 0666) fchmod(file, mode);
+      break;
+    }
+    case eDisposition_OpenAlways:
+      file = open(systemPath.c_str(), accessFlags | O_CREAT | O_CLOEXEC, 0666);
+      break;
+    case eDisposition_OpenExisting:
+      file = open(systemPath.c_str(), accessFlags | O_CLOEXEC);
+      break;
+    default:
+      return nullptr;
+  }
+  if (file < 0) return nullptr;
+  AdviseSequential(file);
+
+  DataStreamFile_Posix* stream = new DataStreamFile_Posix(address, file, DataStreamWindow(), replace);
+  if (!stream) {
+    if (replace) {
+      replace->mbFailed = true;
+      replace->Release(file);
+    }
+    close(file);
+    return nullptr;
+  }
+  return Ptr<DataStream>(stream);
+}
+
+Ptr<DataStream> DataStreamFile_Posix::CreateTemp(const ResourceAddress& address) {
+  const char* folder = getenv("TMPDIR");
+  if (!folder || !*folder) folder = "/tmp";
+  // An unnamed file that nothing can link into the folder: it is gone when
+  // the last descriptor closes.
+  int file = open(folder, O_TMPFILE | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+  if (file < 0) {
+    String pattern(folder);
+    pattern += "/tmpXXXXXX";
+    file = mkostemp(&pattern[0], O_CLOEXEC);
+    if (file < 0) return nullptr;
+    unlink(pattern.c_str());
+  }
+  AdviseSequential(file);
+  DataStreamFile_Posix* stream = new DataStreamFile_Posix(address, file, DataStreamWindow(), nullptr);
+  if (!stream) {
+    close(file);
+    return nullptr;
+  }
+  return Ptr<DataStream>(stream);
+}
+
+DataStreamFile_Posix::~DataStreamFile_Posix() {
+  if (mpReplace) mpReplace->Release(mFile);
+  if (mFile >= 0) close(mFile);
+}
+
+bool DataStreamFile_Posix::Read(DataStreamOp& op) {
+  op.mProcessed = 0;
+  uint64_t size = op.mSize;
+  uint64_t offset = 0;
+  if (!mWindow.Cut(op.mOffset, size, offset) || offset >= kMaxFileOffset) return true;  // past any end
+  size = std::min(size, kMaxFileOffset - offset);
+  uint8_t* out = static_cast<uint8_t*>(op.mpBuffer);
+  uint64_t done = 0;
+  while (done < size) {
+    const ssize_t n = pread(mFile, out + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      op.mProcessed = static_cast<uint32_t>(done);
+      return false;
+    }
+    if (n == 0) break;  // end of file: a short count, not an error
+    done += static_cast<uint64_t>(n);
+  }
+  op.mProcessed = static_cast<uint32_t>(done);
+  return true;
+}
+
+bool DataStreamFile_Posix::Write(DataStreamOp& op) {
+  op.mProcessed = 0;
+  uint64_t size = op.mSize;
+  uint64_t offset = 0;
+  if (!mWindow.Cut(op.mOffset, size, offset)) return true;  // outside the window: nothing transfers
+  bool result = offset <= kMaxFileOffset && size <= kMaxFileOffset - offset;
+  const uint8_t* in = static_cast<const uint8_t*>(op.mpBuffer);
+  uint64_t done = 0;
+  while (result && done < size) {
+    const ssize_t n = pwrite(mFile, in + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      result = false;
+      break;
+    }
+    done += static_cast<uint64_t>(n);
+  }
+  op.mProcessed = static_cast<uint32_t>(done);
+  if (!result && mpReplace) mpReplace->mbFailed.store(true, std::memory_order_release);
+  return result;
+}
+
+void DataStreamFile_Posix::GetInfo(DataStreamInfo& info) {
+  struct stat st;
+  if (fstat(mFile, &st) != 0) return;
+  info.mSize = mWindow.ClipSize(static_cast<uint64_t>(st.st_size));
+  info.mDeviceClass = eDataStreamDevice_File;
+}
+
+Ptr<DataStream> DataStreamFile_Posix::GetSubStream(const SubStreamParams& params) {
+  const int file = fcntl(mFile, F_DUPFD_CLOEXEC, 0);
+  if (file < 0) return DataStream::GetSubStream(params);
+  DataStreamFile_Posix* stream =
+      new DataStreamFile_Posix(params.mAddress, file, mWindow.Combine(params.mOffset, params.mSize), mpReplace);
+  if (!stream) {
+    close(file);
+    return nullptr;
+  }
+  if (mpReplace) mpReplace->AddRef();
+  return Ptr<DataStream>(stream);
+}
+
+bool DataStreamFile_Posix::Truncate(uint64_t newSize) {
+  if (newSize > kMaxFileOffset) return false;
+  int result;
+  do {
+    result = ftruncate(mFile, static_cast<off_t>(newSize));
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}

@@ -1,0 +1,296 @@
+// KVArchive2: parsing, lookups and name pages.
+#include "resources/KVArchive2.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/MainHeap.h"
+#include "core/ScopedCriticalSection.h"
+#include "platform/JobMemory.h"
+#include "resources/DataStreamContainer.h"
+#include "resources/DataStreamMemory.h"
+#include "resources/DataStreamNull.h"
+#include "resources/ResourceConcreteLocation.h"
+
+namespace {
+
+uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t ReadU32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+uint64_t ReadU64(const uint8_t* p) { return ReadU32(p) | static_cast<uint64_t>(ReadU32(p + 4)) << 32; }
+
+// A main-heap block freed at scope end (tables may be far larger than a
+// scratch stack).
+struct HeapBlock {
+  explicit HeapBlock(size_t size) : mpBytes(static_cast<uint8_t*>(MainHeap::Alloc(size ? size : 1, 16))) {}
+  ~HeapBlock() { MainHeap::Free(mpBytes); }
+  HeapBlock(const HeapBlock&) = delete;
+  HeapBlock& operator=(const HeapBlock&) = delete;
+  uint8_t* mpBytes;
+};
+
+}  // namespace
+
+void* KVArchive2::operator new(size_t size) noexcept { return MainHeap::Alloc(size, alignof(KVArchive2)); }
+void KVArchive2::operator delete(void* block) noexcept { MainHeap::Free(block); }
+
+KVArchive2::~KVArchive2() { MainHeap::Free(mpNamePage); }
+
+// --- Loading ------------------------------------------------------------------------
+
+KVArchive2* KVArchive2::Load(const Ptr<DataStream>& file) {
+  Ptr<DataStream> container = OpenContainer(file, 0, nullptr);
+  if (!container) return nullptr;
+
+  DataStreamCursor cursor(container, 0);
+  uint32_t header[4] = {};
+  if (!cursor.ReadExact(header, sizeof(header))) return nullptr;
+  const uint32_t magic = header[0];
+  const uint32_t option = header[1];
+  const uint32_t nameTableSize = header[2];
+  const uint32_t entryCount = header[3];
+  if (magic != kMagicV2 && magic != kMagicV3) return nullptr;
+  if (option > kMaxFormatOption || nameTableSize > kMaxNameTableSize || entryCount > kMaxEntryCount) return nullptr;
+  // Both tables must lie inside the container's data before anything is
+  // sized by them.
+  const uint64_t namesStart = kHeaderSize + static_cast<uint64_t>(kEntrySize) * entryCount;
+  const uint64_t dataStart = namesStart + nameTableSize;
+  if (dataStart > container->GetSize()) return nullptr;
+
+  KVArchive2* archive = new KVArchive2();
+  if (!archive) return nullptr;
+  archive->mAddress = file->GetResourceAddress().CreateContainerAddress(eResourceAddressScheme_KVArch);
+  archive->mbVersion3 = magic == kMagicV3;
+  archive->mFormatOption = option;
+
+  HeapBlock nameOffsets(archive->mbVersion3 ? 0 : sizeof(uint32_t) * entryCount);
+  bool ok = nameOffsets.mpBytes != nullptr &&
+            archive->ReadEntries(cursor, entryCount, reinterpret_cast<uint32_t*>(nameOffsets.mpBytes));
+  if (ok) {
+    // A window of size 0 would reach to the end of the container.
+    archive->mpNameStream = nameTableSize ? container->GetWindow(namesStart, nameTableSize)
+                                          : CreateNullStream(container->GetResourceAddress());
+    ok = archive->mpNameStream != nullptr;
+  }
+  if (ok && !archive->mbVersion3)
+    ok = archive->ConvertVersion2Names(reinterpret_cast<const uint32_t*>(nameOffsets.mpBytes), nameTableSize);
+  if (ok) {
+    const uint64_t nameBytes = archive->mpNameStream->GetSize();
+    archive->mNamePageCount = static_cast<uint32_t>((nameBytes + kNamePageSize - 1) / kNamePageSize);
+    archive->mpDataStream = container->GetWindow(dataStart, 0);
+    ok = archive->mpDataStream != nullptr;
+  }
+  if (ok && archive->mbVersion3) {
+    // Every name must start inside the name table.
+    for (const ResourceEntry& entry : archive->mEntries) {
+      const uint64_t start = static_cast<uint64_t>(entry.mNamePageIndex) * kNamePageSize + entry.mNamePageOffset;
+      if (start >= nameTableSize) {
+        ok = false;
+        break;
+      }
+    }
+  }
+  if (!ok) {
+    delete archive;
+    return nullptr;
+  }
+  if (!archive->mbVersion3) {
+    std::sort(archive->mEntries.begin(), archive->mEntries.end(),
+              [](const ResourceEntry& a, const ResourceEntry& b) { return a.mNameCRC < b.mNameCRC; });
+  }
+  return archive;
+}
+
+bool KVArchive2::ReadEntries(DataStreamCursor& cursor, uint32_t count, uint32_t* nameOffsets) {
+  if (count == 0) return true;
+  if (!mEntries.AllocateElements(static_cast<int32_t>(count))) return false;
+  // Read in slices so that a large table needs no buffer of its own size.
+  constexpr uint32_t kSlice = 4096;
+  HeapBlock table(static_cast<size_t>(kSlice) * kEntrySize);
+  if (!table.mpBytes) return false;
+  for (uint32_t first = 0; first < count; first += kSlice) {
+    const uint32_t slice = std::min(kSlice, count - first);
+    if (!cursor.ReadExact(table.mpBytes, slice * kEntrySize)) return false;
+    for (uint32_t i = 0; i < slice; ++i) {
+      const uint8_t* p = table.mpBytes + i * kEntrySize;
+      ResourceEntry& entry = mEntries[static_cast<int32_t>(first + i)];
+      entry.mNameCRC = ReadU64(p);
+      entry.mOffset = ReadU64(p + 8);
+      if (mbVersion3) {
+        entry.mSize = ReadU32(p + 16);
+        entry.mPreloadSize = ReadU32(p + 20);
+        entry.mNamePageIndex = ReadU16(p + 24);
+        entry.mNamePageOffset = ReadU16(p + 26);
+      } else {
+        nameOffsets[first + i] = ReadU32(p + 16);
+        entry.mSize = ReadU32(p + 20);
+        entry.mPreloadSize = ReadU32(p + 24);
+        entry.mNamePageIndex = 0;
+        entry.mNamePageOffset = 0;
+      }
+    }
+  }
+  return true;
+}
+
+// Rebuilds version 2 names (u32 length + bytes, anywhere in the table) as
+// pages of 0-terminated names, in table order, never crossing a page.
+bool KVArchive2::ConvertVersion2Names(const uint32_t* nameOffsets, uint32_t nameTableSize) {
+  HeapBlock table(nameTableSize);
+  HeapBlock page(kNamePageSize);
+  if (!table.mpBytes || !page.mpBytes) return false;
+  if (nameTableSize > 0) {
+    DataStreamCursor cursor(mpNameStream, 0);
+    if (!cursor.ReadExact(table.mpBytes, nameTableSize)) return false;
+  }
+  Ptr<DataStream> pages = CreateMemoryStream(
+      mAddress.GetName(), kNamePageSize, JobMemory::Get() ? eMemoryStreamAlloc_JobMemory : eMemoryStreamAlloc_MainHeap);
+  if (!pages) return false;
+
+  std::memset(page.mpBytes, 0, kNamePageSize);
+  uint32_t pageIndex = 0;
+  uint32_t pageOffset = 0;
+  bool pageUsed = false;
+  DataStreamCursor writer(pages, 0);
+  for (int32_t i = 0; i < mEntries.GetSize(); ++i) {
+    const uint32_t at = nameOffsets[i];
+    // The length and the name must lie inside the table, and a name with its
+    // terminator must fit one page.
+    if (at > nameTableSize || nameTableSize - at < 4) return false;
+    const uint32_t length = ReadU32(table.mpBytes + at);
+    if (length > kMaxNameLength || length > nameTableSize - at - 4) return false;
+    const uint32_t needed = length + 1;
+    if (pageOffset + needed > kNamePageSize) {
+      if (!writer.WriteExact(page.mpBytes, kNamePageSize)) return false;
+      std::memset(page.mpBytes, 0, kNamePageSize);
+      ++pageIndex;
+      pageOffset = 0;
+      if (pageIndex > 0xFFFF) return false;  // the page index is 16 bits
+    }
+    mEntries[i].mNamePageIndex = static_cast<uint16_t>(pageIndex);
+    mEntries[i].mNamePageOffset = static_cast<uint16_t>(pageOffset);
+    std::memcpy(page.mpBytes + pageOffset, table.mpBytes + at + 4, length);
+    page.mpBytes[pageOffset + length] = 0;
+    pageOffset += needed;
+    pageUsed = true;
+  }
+  if (pageUsed && !writer.WriteExact(page.mpBytes, kNamePageSize)) return false;
+  mpNameStream = pages;
+  return true;
+}
+
+// --- Lookups ------------------------------------------------------------------------
+
+const KVArchive2::ResourceEntry* KVArchive2::FindEntry(const Symbol& name) const {
+  const uint64_t crc = name.GetCRC();
+  const ResourceEntry* first = mEntries.begin();
+  const ResourceEntry* last = mEntries.end();
+  const ResourceEntry* found =
+      std::lower_bound(first, last, crc, [](const ResourceEntry& e, uint64_t value) { return e.mNameCRC < value; });
+  return found != last && found->mNameCRC == crc ? found : nullptr;
+}
+
+bool KVArchive2::HasEntry(const Symbol& name) const { return FindEntry(name) != nullptr; }
+
+bool KVArchive2::GetEntryInfo(const Symbol& name, ResourceInfo& info) const {
+  const ResourceEntry* entry = FindEntry(name);
+  if (!entry) return false;
+  info.mSize = entry->mSize;
+  info.mOffset = entry->mOffset;
+  info.mPreloadSize = entry->mPreloadSize;
+  return true;
+}
+
+Ptr<DataStream> KVArchive2::OpenEntry(const Symbol& name) const {
+  const ResourceEntry* entry = FindEntry(name);
+  if (!entry) return nullptr;
+  if (entry->mSize == 0) return CreateNullStream(name);
+  SubStreamParams params;
+  params.mAddress = mAddress.CreateChildAddress(name);
+  params.mOffset = entry->mOffset;
+  params.mSize = entry->mSize;
+  return mpDataStream->GetSubStream(params);
+}
+
+// --- Names --------------------------------------------------------------------------
+
+bool KVArchive2::LoadNamePage(uint32_t page, uint8_t* buffer, uint32_t& bytes) {
+  bytes = 0;
+  DataStreamOp read;
+  read.mpBuffer = buffer;
+  read.mSize = kNamePageSize;
+  read.mOffset = static_cast<uint64_t>(page) * kNamePageSize;
+  if (!mpNameStream->Read(read)) return false;
+  bytes = read.mProcessed;
+  std::memset(buffer + bytes, 0, kNamePageSize - bytes);
+  return true;
+}
+
+bool KVArchive2::NameInPage(const uint8_t* page, uint32_t bytes, uint32_t offset, String& out) {
+  // The name must end inside the bytes the page really has.
+  if (offset >= bytes || !std::memchr(page + offset, 0, bytes - offset)) return false;
+  out = String(reinterpret_cast<const char*>(page + offset));
+  return true;
+}
+
+String KVArchive2::GetName(const Symbol& name) {
+  const ResourceEntry* entry = FindEntry(name);
+  if (!entry) return String();
+  ScopedCriticalSection lock(mNameLock);
+  if (!mpNamePage) {
+    mpNamePage = static_cast<uint8_t*>(MainHeap::Alloc(kNamePageSize, 16));
+    if (!mpNamePage) return String();
+  }
+  if (mCachedNamePage != entry->mNamePageIndex) {
+    // A failed read has overwritten the buffer: it then holds no page.
+    mCachedNamePage = -1;
+    if (!LoadNamePage(entry->mNamePageIndex, mpNamePage, mNamePageBytes)) return String();
+    mCachedNamePage = entry->mNamePageIndex;
+  }
+  String text;
+  NameInPage(mpNamePage, mNamePageBytes, entry->mNamePageOffset, text);
+  return text;
+}
+
+bool KVArchive2::ListNames(Set<Symbol>* pSymbols, Set<String>* pStrings, const String* pattern) {
+  const int32_t count = mEntries.GetSize();
+  if (count == 0 || mNamePageCount == 0) return true;
+  // Entry indexes in page order, so that each page is read once.
+  HeapBlock order(sizeof(int32_t) * static_cast<size_t>(count));
+  HeapBlock page(kNamePageSize);
+  if (!order.mpBytes || !page.mpBytes) return true;
+  int32_t* indexes = reinterpret_cast<int32_t*>(order.mpBytes);
+  for (int32_t i = 0; i < count; ++i) indexes[i] = i;
+  std::stable_sort(indexes, indexes + count, [this](int32_t a, int32_t b) {
+    return mEntries[a].mNamePageIndex < mEntries[b].mNamePageIndex;
+  });
+
+  // Provisional: pages are read one after another on this thread; the
+  // double-buffered reads through the asynchronous stream manager take this
+  // place once it exists.
+  ScopedCriticalSection lock(mNameLock);
+  int32_t loaded = -1;
+  uint32_t bytes = 0;
+  for (int32_t k = 0; k < count; ++k) {
+    const ResourceEntry& entry = mEntries[indexes[k]];
+    if (entry.mNamePageIndex >= mNamePageCount) continue;
+    if (loaded != entry.mNamePageIndex) {
+      loaded = entry.mNamePageIndex;
+      if (!LoadNamePage(entry.mNamePageIndex, page.mpBytes, bytes)) bytes = 0;  // its names are skipped
+    }
+    String text;
+    if (!NameInPage(page.mpBytes, bytes, entry.mNamePageOffset, text)) continue;  // unreadable: skipped
+    if (pattern && !pattern->WildcardMatch(text)) continue;
+    if (pSymbols) pSymbols->insert(Symbol(entry.mNameCRC));
+    if (pStrings) pStrings->insert(text);
+  }
+  return true;
+}
+
+bool KVArchive2::ListCRCs(Set<Symbol>& out, const String* pattern) {
+  if (pattern) return ListNames(&out, nullptr, pattern);
+  for (const ResourceEntry& entry : mEntries) out.insert(Symbol(entry.mNameCRC));
+  return true;
+}

@@ -1,0 +1,97 @@
+// ResourceLogicalLocation: a named node of the tree through which every
+// resource name is looked up. It holds no resources itself, only an ordered
+// list of child locations with priorities, and answers every question by
+// asking its children, highest priority first (equal priorities in the order
+// they were attached). Concrete locations (folders, archives, bundles) derive
+// from it and are the leaves that answer from their own contents. The root is
+// the master location "<>", reached through the static master operations.
+//
+// Ownership: every location is linked into one global list from construction
+// to destruction and is found there by name; ShutdownAll deletes them all at
+// engine shutdown. Ptr<ResourceLogicalLocation> counts references (atomic)
+// but reaching zero deletes nothing. Child entries hold counted references.
+// Threads: lookups run on the main thread and the load workers. Every walk of
+// a child list, every change of one and every change of the global list runs
+// under the resource-system lock (re-entrant), which the master operations
+// also hold for their whole run. Lock order: the resource-system lock, then
+// the concrete-location list lock, then a directory's own lock. Children must
+// not be attached or removed from inside a walk over the same list.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "containers/LinkedList.h"
+#include "containers/Map.h"
+#include "containers/Set.h"
+#include "core/CriticalSection.h"
+#include "core/StdAllocator.h"
+#include "core/String.h"
+#include "core/Symbol.h"
+#include "handles/Ptr.h"
+#include "resources/ResourceAddress.h"
+
+class ResourceLogicalLocation;
+class ResourceConcreteLocation;
+void PtrRefCountHook(ResourceLogicalLocation* location, int delta);   // atomic; deletes nothing
+void PtrRefCountHook(ResourceConcreteLocation* location, int delta);  // atomic; deletes nothing
+
+using ResourceAddressMap = Map<Symbol, ResourceAddress>;
+using ResourceLocationMap = Map<Symbol, Ptr<ResourceConcreteLocation>>;
+
+class ResourceLogicalLocation : public ListNode<ResourceLogicalLocation, 0> {
+ public:
+  // One attached child; a copy keeps the child counted.
+  struct ChildEntry {
+    Symbol mKey;                                // the name it was attached under
+    int32_t mPriority = 0;                      // higher comes first
+    Ptr<ResourceLogicalLocation> mpLocation;    // the child, possibly concrete
+  };
+
+  explicit ResourceLogicalLocation(const Symbol& name);  // no children; linked at the head of the global list
+  virtual ~ResourceLogicalLocation();                     // unlinks; releases what children are left
+
+  // Forwarding operations: each asks the children in child order.
+  virtual void LoadIntoMemory();                                                    // every child
+  virtual void ReleaseMemory();                                                     // every child
+  virtual bool GetResourceAddresses(ResourceAddressMap& out, const String* mask);   // true when every child was
+  virtual bool GetResourceLocations(ResourceLocationMap& out, const String* mask);  // the same rule
+  virtual bool GetResourceNames(Set<Symbol>& out, const String* mask);              // the same rule
+  virtual bool GetResourceNameStrings(Set<String>& out, const String* mask);        // the same rule
+  virtual ResourceAddress GetResourceAddress(const Symbol& name);                   // child address in the finder
+  virtual Ptr<ResourceConcreteLocation> FindConcreteLocation(const Symbol& name);   // first child that answers
+
+  const Symbol& GetName() const { return mName; }
+  int32_t GetRefCount() const { return mRefCount.load(std::memory_order_relaxed); }
+  int32_t GetNumChildren() const;                                         // attached entries
+  ChildEntry GetChild(int32_t index) const;                               // in child order; empty when out of range
+
+  void AddChild(const Symbol& key, int32_t priority, const Ptr<ResourceLogicalLocation>& location);
+  void RemoveChild(const Symbol& key, const Ptr<ResourceLogicalLocation>& location);  // first match only
+  void RemoveAllChildren();                                                // first to last
+
+  static Ptr<ResourceLogicalLocation> Find(const Symbol& name);           // newest of that name, or null
+  static void ShutdownAll();                                               // empties every child list, then deletes all
+  static CriticalSection& GetSystemLock();                                 // the resource-system lock
+
+  // The master location "<>" and the locked operations on it.
+  static void CreateMaster();                                              // once; a second call keeps the first
+  static void ForgetMaster();                                              // drops the pointer, deletes nothing
+  static void GetMaster(Ptr<ResourceLogicalLocation>& out);                // null before CreateMaster
+  static void LocateConcreteLocation(const Symbol& name, Ptr<ResourceConcreteLocation>& out);
+  static bool ResourceExists(const Symbol& name);                          // a location holds it
+  static bool GetAllResourceNames(Set<Symbol>& out, const String& mask);   // always true
+  static bool GetAllResourceNameStrings(Set<String>& out, const String& mask);  // always true
+
+ protected:
+  // Child entries in child order; read by derived kinds under the system lock.
+  using ChildArray = std::vector<ChildEntry, StdAllocator<ChildEntry>>;
+  ChildArray mChildren;
+
+ private:
+  friend void PtrRefCountHook(ResourceLogicalLocation* location, int delta);
+
+  std::atomic<int32_t> mRefCount{0};
+  const Symbol mName;
+};

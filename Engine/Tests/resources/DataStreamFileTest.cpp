@@ -1,0 +1,316 @@
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "resources/DataStreamFile.h"
+#include "StreamTestSupport.h"
+
+using namespace streamtest;
+
+namespace {
+
+class DataStreamFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/strmtestXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    mFolder = pattern;
+  }
+  void TearDown() override { RemoveTree(mFolder); }
+
+  static void RemoveTree(const std::string& path) {
+    if (DIR* dir = opendir(path.c_str())) {
+      while (dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        const std::string child = path + "/" + name;
+        struct stat st;
+        if (lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+          RemoveTree(child);
+        else
+          unlink(child.c_str());
+      }
+      closedir(dir);
+    }
+    rmdir(path.c_str());
+  }
+
+  std::string PathOf(const std::string& name) const { return mFolder + "/" + name; }
+
+  void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) const {
+    FILE* f = fopen(PathOf(name).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    if (!bytes.empty()) {
+      ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    }
+    fclose(f);
+  }
+
+  std::vector<uint8_t> ReadFile(const std::string& name) const {
+    std::vector<uint8_t> bytes;
+    FILE* f = fopen(PathOf(name).c_str(), "rb");
+    if (!f) return bytes;
+    uint8_t buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+    fclose(f);
+    return bytes;
+  }
+
+  std::vector<std::string> FolderEntries() const {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(mFolder.c_str())) {
+      while (dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+      }
+      closedir(dir);
+    }
+    return names;
+  }
+
+  Ptr<DataStream> Open(const std::string& name, uint32_t access, uint32_t disposition) const {
+    return DataStreamFile_Posix::Open(String(PathOf(name).c_str()), access, disposition);
+  }
+
+  std::string mFolder;
+};
+
+constexpr uint32_t kRead = DataStreamFile_Posix::eAccess_Read;
+constexpr uint32_t kWrite = DataStreamFile_Posix::eAccess_Write;
+
+}  // namespace
+
+TEST_F(DataStreamFileTest, ReadsAreCutAtTheEndOfTheFile) {
+  WriteFile("f.bin", Pattern(120));
+  Ptr<DataStream> stream = Open("f.bin", kRead, DataStreamFile_Posix::eDisposition_OpenExisting);
+  ASSERT_TRUE(stream);
+  struct Case {
+    uint64_t offset;
+    uint32_t size, processed;
+  } cases[] = {{0, 120, 120}, {90, 100, 30}, {120, 10, 0}, {500, 10, 0}, {UINT64_MAX - 2, 10, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offset);
+    const ReadResult r = ReadAt(*stream, c.offset, c.size);
+    EXPECT_TRUE(r.mbResult);
+    ASSERT_EQ(r.mProcessed, c.processed);
+    EXPECT_EQ(std::vector<uint8_t>(r.mBytes.begin(), r.mBytes.begin() + r.mProcessed), Pattern(c.processed, c.offset));
+  }
+  DataStreamInfo info;
+  stream->GetInfo(info);
+  EXPECT_EQ(info.mSize, 120u);
+  EXPECT_EQ(info.mDeviceClass, eDataStreamDevice_File);
+  // A stream opened for reading only cannot write.
+  EXPECT_FALSE(WriteAt(*stream, 0, "x", 1));
+}
+
+TEST_F(DataStreamFileTest, WindowsAreFileStreamsOfTheirOwn) {
+  WriteFile("f.bin", Pattern(100));
+  Ptr<DataStream> stream = Open("f.bin", kRead, DataStreamFile_Posix::eDisposition_OpenExisting);
+  struct Case {
+    uint64_t offset, size, reportedSize;
+  } cases[] = {{16, 8, 8}, {200, 0, 0}, {90, 50, 10}, {0, 0, 100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offset);
+    Ptr<DataStream> window = stream->GetWindow(c.offset, c.size);
+    ASSERT_NE(dynamic_cast<DataStreamFile_Posix*>(window.get()), nullptr);
+    EXPECT_EQ(window->GetSize(), c.reportedSize);
+  }
+
+  Ptr<DataStream> outer = stream->GetWindow(10, 50);
+  Ptr<DataStream> inner = outer->GetWindow(40, 0);  // the rest of the outer window only
+  stream = nullptr;
+  outer = nullptr;  // a window outlives what it was cut from
+  EXPECT_EQ(inner->GetSize(), 10u);
+  const ReadResult r = ReadAt(*inner, 0, 100);
+  EXPECT_EQ(r.mProcessed, 10u);
+  EXPECT_EQ(std::vector<uint8_t>(r.mBytes.begin(), r.mBytes.begin() + 10), Pattern(10, 50));
+  EXPECT_EQ(inner->GetWindow(10, 0)->GetSize(), 0u);  // at the outer end: empty
+}
+
+TEST_F(DataStreamFileTest, WindowsReadInParallel) {
+  const std::vector<uint8_t> bytes = Pattern(1 << 20);
+  WriteFile("f.bin", bytes);
+  Ptr<DataStream> stream = Open("f.bin", kRead, DataStreamFile_Posix::eDisposition_OpenExisting);
+  std::vector<std::thread> threads;
+  std::vector<int> ok(4, 0);
+  for (int t = 0; t < 4; ++t) {
+    Ptr<DataStream> window = stream->GetWindow(t * (1 << 18), 1 << 18);
+    threads.emplace_back([window, t, &ok] {
+      for (int i = 0; i < 16; ++i) {
+        const ReadResult r = ReadAt(*window, i * 16384, 16384);
+        if (r.mProcessed == 16384 && r.mBytes == Pattern(16384, t * (1 << 18) + i * 16384)) ++ok[t];
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < 4; ++t) EXPECT_EQ(ok[t], 16) << t;
+}
+
+TEST_F(DataStreamFileTest, OpenDispositionsAndAccess) {
+  struct Case {
+    const char* name;
+    bool exists;
+    uint32_t access, disposition;
+    bool opens;
+    bool existsAfter;
+  } cases[] = {
+      {"missing2", false, kRead, DataStreamFile_Posix::eDisposition_OpenExisting, false, false},
+      {"missing1", false, kRead | kWrite, DataStreamFile_Posix::eDisposition_OpenAlways, true, true},
+      {"missing0", false, kWrite, DataStreamFile_Posix::eDisposition_CreateAlways, true, true},
+      {"present2", true, kRead, DataStreamFile_Posix::eDisposition_OpenExisting, true, true},
+      {"badDisposition", true, kRead, 3, false, true},
+      {"noAccess", true, 0, DataStreamFile_Posix::eDisposition_OpenExisting, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.exists) WriteFile(c.name, Pattern(5));
+    {
+      Ptr<DataStream> stream = Open(c.name, c.access, c.disposition);
+      EXPECT_EQ(static_cast<bool>(stream), c.opens);
+    }
+    EXPECT_EQ(access(PathOf(c.name).c_str(), F_OK) == 0, c.existsAfter);
+  }
+  EXPECT_EQ(DataStreamFile_Posix::Open(String(), kRead, 2), nullptr);
+  // A folder is not a file, whatever the disposition.
+  mkdir(PathOf("folder").c_str(), 0755);
+  EXPECT_EQ(Open("folder", kWrite, DataStreamFile_Posix::eDisposition_CreateAlways), nullptr);
+}
+
+TEST_F(DataStreamFileTest, WritesTruncateAndBackslashPaths) {
+  mkdir(PathOf("sub").c_str(), 0755);
+  const std::string windowsStyle = mFolder + "\\sub\\w.bin";
+  Ptr<DataStream> stream = DataStreamFile_Posix::Open(String(windowsStyle.c_str()), kRead | kWrite,
+                                                      DataStreamFile_Posix::eDisposition_OpenAlways);
+  ASSERT_TRUE(stream);
+  const std::vector<uint8_t> data = Pattern(64);
+  uint32_t processed = 0;
+  EXPECT_TRUE(WriteAt(*stream, 0, data.data(), 64, &processed));
+  EXPECT_EQ(processed, 64u);
+  EXPECT_EQ(ReadFile("sub/w.bin"), data);
+
+  // A window writes only inside itself.
+  Ptr<DataStream> window = stream->GetWindow(60, 8);
+  EXPECT_TRUE(WriteAt(*window, 2, data.data(), 20, &processed));
+  EXPECT_EQ(processed, 6u);
+  EXPECT_EQ(stream->GetSize(), 68u);
+
+  EXPECT_TRUE(stream->Truncate(10));
+  EXPECT_EQ(stream->GetSize(), 10u);
+  EXPECT_TRUE(window->Truncate(0));  // counted from the file's start, not the window's
+  EXPECT_EQ(stream->GetSize(), 0u);
+  EXPECT_EQ(window->GetSize(), 0u);
+  EXPECT_TRUE(stream->Truncate(5000000000ull));  // sizes beyond 32 bits
+  EXPECT_EQ(stream->GetSize(), 5000000000ull);
+  EXPECT_TRUE(stream->Truncate(0));
+}
+
+TEST_F(DataStreamFileTest, LongNamesWork) {
+  // A folder chain well past the old 260-character limit and a file name of
+  // the longest length a folder entry may have.
+  std::string relative;
+  for (int i = 0; i < 6; ++i) {
+    relative += std::string(60, static_cast<char>('a' + i));
+    ASSERT_EQ(mkdir(PathOf(relative).c_str(), 0755), 0);
+    relative += "/";
+  }
+  relative += std::string(255, 'z');
+  ASSERT_GT(PathOf(relative).size(), 600u);
+  const std::vector<uint8_t> data = Pattern(100);
+  {
+    Ptr<DataStream> stream = Open(relative, kWrite, DataStreamFile_Posix::eDisposition_CreateAlways);
+    ASSERT_TRUE(stream);
+    EXPECT_TRUE(WriteAt(*stream, 0, data.data(), 100));
+  }
+  Ptr<DataStream> stream = Open(relative, kRead, DataStreamFile_Posix::eDisposition_OpenExisting);
+  ASSERT_TRUE(stream);
+  EXPECT_EQ(ReadAt(*stream, 0, 100).mBytes, data);
+}
+
+TEST_F(DataStreamFileTest, ReplacingAFileShowsTheNewBytesOnlyWhenComplete) {
+  WriteFile("save.bin", std::vector<uint8_t>(1000, 'O'));
+  chmod(PathOf("save.bin").c_str(), 0640);
+  const std::vector<uint8_t> data = Pattern(300);
+  {
+    Ptr<DataStream> stream = Open("save.bin", kRead | kWrite, DataStreamFile_Posix::eDisposition_CreateAlways);
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(stream->GetSize(), 0u);  // a new empty file
+    Ptr<DataStream> window = stream->GetWindow(200, 0);
+    EXPECT_TRUE(WriteAt(*stream, 0, data.data(), 200));
+    stream = nullptr;
+    EXPECT_EQ(ReadFile("save.bin"), std::vector<uint8_t>(1000, 'O'));  // still the old file
+    EXPECT_TRUE(WriteAt(*window, 0, data.data() + 200, 100));
+  }
+  EXPECT_EQ(ReadFile("save.bin"), data);
+  struct stat st;
+  ASSERT_EQ(stat(PathOf("save.bin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"save.bin"});  // no temporary left behind
+
+  // Through a link, the file it names is replaced and the link stays.
+  ASSERT_EQ(symlink(PathOf("save.bin").c_str(), PathOf("link").c_str()), 0);
+  {
+    Ptr<DataStream> stream = Open("link", kWrite, DataStreamFile_Posix::eDisposition_CreateAlways);
+    ASSERT_TRUE(stream);
+    EXPECT_TRUE(WriteAt(*stream, 0, "new", 3));
+  }
+  EXPECT_EQ(ReadFile("save.bin"), std::vector<uint8_t>({'n', 'e', 'w'}));
+  struct stat lst;
+  ASSERT_EQ(lstat(PathOf("link").c_str(), &lst), 0);
+  EXPECT_TRUE(S_ISLNK(lst.st_mode));
+}
+
+TEST_F(DataStreamFileTest, AFailedWriteLeavesTheOldFile) {
+  WriteFile("save.bin", std::vector<uint8_t>(100, 'O'));
+  // Make writes past 4 KiB fail (EFBIG) for this process, without the signal.
+  struct rlimit old;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  bool writeResult = true;
+  uint32_t processed = 0;
+  {
+    Ptr<DataStream> stream = Open("save.bin", kWrite, DataStreamFile_Posix::eDisposition_CreateAlways);
+    if (stream) {
+      const std::vector<uint8_t> data = Pattern(10000);
+      writeResult = WriteAt(*stream, 0, data.data(), 10000, &processed);
+    }
+  }
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(writeResult);
+  EXPECT_EQ(processed, 4096u);
+  EXPECT_EQ(ReadFile("save.bin"), std::vector<uint8_t>(100, 'O'));
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"save.bin"});
+}
+
+TEST_F(DataStreamFileTest, TemporaryFilesVanishWhenClosed) {
+  const char* oldTmp = getenv("TMPDIR");
+  const std::string saved = oldTmp ? oldTmp : "";
+  setenv("TMPDIR", mFolder.c_str(), 1);
+  {
+    Ptr<DataStream> temp = DataStreamFile_Posix::CreateTemp(ResourceAddress(Symbol("scratch")));
+    ASSERT_TRUE(temp);
+    EXPECT_EQ(temp->mResourceAddress, ResourceAddress(Symbol("scratch")));
+    const std::vector<uint8_t> data = Pattern(5000);
+    EXPECT_TRUE(WriteAt(*temp, 0, data.data(), 5000));
+    EXPECT_EQ(ReadAt(*temp, 0, 5000).mBytes, data);
+    EXPECT_TRUE(FolderEntries().empty());  // never visible in the folder
+  }
+  EXPECT_TRUE(FolderEntries().empty());
+  if (oldTmp)
+    setenv("TMPDIR", saved.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+}
