@@ -35,6 +35,7 @@ public:
   ~DCArray() override;
 
   T* Add(const T& value);                       // append a copy; null when growth failed
+  bool Reserve(int64_t capacity);               // at least this many places; false (nothing changes) when not had
   int32_t GetSize() const { return mSize; }     // element count
   T& operator[](int32_t i) { return mpStorage[i]; }              // caller keeps i in range
   const T& operator[](int32_t i) const { return mpStorage[i]; }  // caller keeps i in range
@@ -113,6 +114,13 @@ bool DCArray<T>::ReplaceBlock(int32_t capacity) {
   mCapacity = capacity;
   mSize = size;
   return true;
+}
+
+template <class T>
+bool DCArray<T>::Reserve(int64_t capacity) {
+  if (capacity <= mCapacity) return true;
+  if (capacity > INT32_MAX) return false;
+  return ReplaceBlock(static_cast<int32_t>(capacity));
 }
 
 template <class T>

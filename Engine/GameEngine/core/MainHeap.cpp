@@ -1,5 +1,6 @@
 #include "core/MainHeap.h"
 
+#include <dlfcn.h>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -30,14 +31,11 @@ constexpr size_t kMarkerOffset = 4;
 // another, and the sum of all slots (plus the shared part, used by threads
 // that found no free slot or are exiting) is the exact counter. A slot keeps
 // its value when its thread ends; the next owner goes on from there.
-struct alignas(64) CounterSlot {
-  std::atomic<int64_t> bytes{0};
-  std::atomic<bool> owned{false};
-};
+using MainHeapDetail::CounterSlot;
+using MainHeapDetail::tCounterSlot;
 constexpr int kCounterSlots = 256;
 constinit CounterSlot gCounterSlots[kCounterSlots];
 constinit std::atomic<int64_t> gSharedBytes{0};
-constinit thread_local CounterSlot* tCounterSlot = nullptr;
 constinit thread_local bool tCounterSlotTried = false;
 
 struct CounterSlotRelease {
@@ -48,7 +46,12 @@ struct CounterSlotRelease {
   }
 };
 
-__attribute__((noinline)) void AddBytesSlow(int64_t delta) {
+}  // namespace
+
+constinit thread_local CounterSlot* MainHeapDetail::tCounterSlot = nullptr;
+constinit bool MainHeapDetail::gReadUsableSize = false;
+
+void MainHeapDetail::AddBytesSlow(int64_t delta) {
   if (!tCounterSlotTried) {
     tCounterSlotTried = true;
     for (CounterSlot& slot : gCounterSlots) {
@@ -65,14 +68,12 @@ __attribute__((noinline)) void AddBytesSlow(int64_t delta) {
   gSharedBytes.fetch_add(delta, std::memory_order_relaxed);
 }
 
-inline void AddBytes(int64_t delta) {
-  CounterSlot* slot = tCounterSlot;
-  if (slot) {
-    slot->bytes.store(slot->bytes.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
-    return;
-  }
-  AddBytesSlow(delta);
-}
+size_t MainHeapDetail::QueryUsableSize(void* raw) { return malloc_usable_size(raw); }
+
+namespace {
+
+using MainHeapDetail::AddBytes;
+using MainHeapDetail::UsableSize;
 
 constinit std::atomic<uint32_t> gBudget{0};
 constinit std::atomic<bool> gInitialized{false};
@@ -94,14 +95,13 @@ Header ReadHeader(const void* block) {
   return h;
 }
 
+// Alloc (inline, in the header) writes the same words.
 void WriteHeader(void* block, void* raw, uint32_t alignment, uint32_t marker) {
   unsigned char* p = static_cast<unsigned char*>(block);
   std::memcpy(p - kRawPointerOffset, &raw, sizeof raw);
-  std::memcpy(p - kAlignmentOffset, &alignment, sizeof alignment);
-  std::memcpy(p - kMarkerOffset, &marker, sizeof marker);
+  uint64_t words = (uint64_t)marker << 32 | alignment;
+  std::memcpy(p - kAlignmentOffset, &words, sizeof words);
 }
-
-bool IsPowerOfTwo(size_t a) { return a != 0 && (a & (a - 1)) == 0; }
 
 // Raw request for size bytes at alignment a: size + a + 15, or 0 on overflow.
 size_t RawRequestSize(size_t size, size_t a) {
@@ -115,11 +115,41 @@ unsigned char* AlignedFromRaw(void* raw, size_t a) {
   return reinterpret_cast<unsigned char*>(p & ~(uintptr_t)(a - 1));
 }
 
-int64_t RawFigure(void* raw) { return (int64_t)malloc_usable_size(raw) + (int64_t)MainHeap::kHeaderSize; }
+// Whether the C heap's size word may be read instead of calling
+// malloc_usable_size (see UsableSize in the header): only when the malloc that
+// the program's calls reach is the C library's own and the reading agrees
+// with the query on small, binned, large and separately mapped blocks.
+bool SizeWordReadable() {
+#if defined(__SANITIZE_ADDRESS__)
+  return false;
+#else
+  // The malloc that the program's calls reach must be the C library's.
+  void* found = dlsym(RTLD_DEFAULT, "malloc");
+  Dl_info info;
+  if (!found || !dladdr(found, &info) || !info.dli_fname || !std::strstr(info.dli_fname, "libc.so"))
+    return false;
+  // Small, binned, large and separately mapped blocks.
+  static const size_t kSizes[] = {0, 1, 24, 25, 100, 1000, 5000, 70000, 300000, 3000000};
+  for (size_t size : kSizes) {
+    void* raw = std::malloc(size);
+    if (!raw) return false;
+    MainHeapDetail::gReadUsableSize = true;
+    bool same = UsableSize(raw) == malloc_usable_size(raw);
+    MainHeapDetail::gReadUsableSize = false;
+    std::free(raw);
+    if (!same) return false;
+  }
+  return true;
+#endif
+}
+
+int64_t RawFigure(void* raw) { return (int64_t)UsableSize(raw) + (int64_t)MainHeap::kHeaderSize; }
+
+}  // namespace
 
 // Under AddressSanitizer the bytes of the raw block outside the header and the
 // caller's size are poisoned, so overruns into the alignment slack are caught.
-void PoisonSlack(void* raw, size_t rawSize, unsigned char* block, size_t size) {
+void MainHeapDetail::OnAlloc(void* raw, size_t rawSize, unsigned char* block, size_t size) {
 #if defined(__SANITIZE_ADDRESS__)
   unsigned char* r = static_cast<unsigned char*>(raw);
   ASAN_POISON_MEMORY_REGION(r, (size_t)(block - MainHeap::kHeaderSize - r));
@@ -128,6 +158,8 @@ void PoisonSlack(void* raw, size_t rawSize, unsigned char* block, size_t size) {
   (void)raw, (void)rawSize, (void)block, (void)size;
 #endif
 }
+
+namespace {
 
 [[maybe_unused]] void CheckMarker(const Header& h, const void* block, const char* operation) {
 #ifndef NDEBUG
@@ -175,23 +207,9 @@ void MainHeap::Initialize() {
   std::lock_guard<std::mutex> lock(gInitMutex);
   if (gInitialized.load(std::memory_order_relaxed)) return;
   gBudget.store(ComputeBudget(&QuerySystemMemoryStatus), std::memory_order_relaxed);
+  MainHeapDetail::gReadUsableSize = SizeWordReadable();
   gInitialized.store(true, std::memory_order_release);
 }
-
-void* MainHeap::Alloc(size_t size, size_t alignment) {
-  if (!IsPowerOfTwo(alignment) || alignment > UINT32_MAX) return nullptr;
-  size_t rawSize = RawRequestSize(size, alignment);
-  if (rawSize == 0) return nullptr;
-  void* raw = std::malloc(rawSize);
-  if (!raw) return nullptr;
-  unsigned char* block = AlignedFromRaw(raw, alignment);
-  WriteHeader(block, raw, (uint32_t)alignment, kBlockMarker);
-  AddBytes(RawFigure(raw));
-  PoisonSlack(raw, rawSize, block, size);
-  return block;
-}
-
-void* MainHeap::AllocTagged(AllocType, size_t size, size_t alignment) { return Alloc(size, alignment); }
 
 void* MainHeap::Realloc(void* block, size_t newSize) {
   if (!block) return Alloc(newSize, 4);
@@ -201,7 +219,7 @@ void* MainHeap::Realloc(void* block, size_t newSize) {
   size_t rawSize = RawRequestSize(newSize, a);
   if (rawSize == 0) return nullptr;
   size_t oldOffset = static_cast<unsigned char*>(block) - static_cast<unsigned char*>(h.raw);
-  size_t oldUsable = malloc_usable_size(h.raw);
+  size_t oldUsable = UsableSize(h.raw);
   void* raw = std::realloc(h.raw, rawSize);
   if (!raw) return nullptr;  // the old block is untouched
   unsigned char* newBlock = AlignedFromRaw(raw, a);
@@ -218,20 +236,15 @@ void* MainHeap::Realloc(void* block, size_t newSize) {
   }
   WriteHeader(newBlock, raw, (uint32_t)a, kBlockMarker);
   AddBytes(RawFigure(raw) - (int64_t)(oldUsable + kHeaderSize));
-  PoisonSlack(raw, rawSize, newBlock, newSize);
+  MainHeapDetail::OnAlloc(raw, rawSize, newBlock, newSize);
   return newBlock;
 }
 
-void MainHeap::Free(void* block) {
-  if (!block) return;
+void MainHeapDetail::OnFree(void* block) {
   Header h = ReadHeader(block);
   CheckMarker(h, block, "Free");
-#ifndef NDEBUG
   // A second Free of the same block then fails the marker check.
   WriteHeader(block, h.raw, h.alignment, 0);
-#endif
-  AddBytes(-RawFigure(h.raw));
-  std::free(h.raw);
 }
 
 size_t MainHeap::GetBlockSize(const void* block) {

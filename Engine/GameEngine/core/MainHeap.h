@@ -19,10 +19,17 @@
 // here throws. Debug builds check the marker on Free and Realloc and abort
 // with a message when it is missing; under AddressSanitizer the bytes of the
 // raw block outside the header and the caller's size are poisoned.
+//
+// Alloc and Free are inline (below the class): every operator new and delete
+// runs them, and a call level costs about as much as the work they add to
+// the C heap's own.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include "core/AllocType.h"
 
@@ -41,7 +48,9 @@ class MainHeap {
 
   static void Initialize();                                        // computes the budget once
   static void* Alloc(size_t size, size_t alignment);               // aligned block or null; alignment a power of two
-  static void* AllocTagged(AllocType type, size_t size, size_t alignment);  // same; tag unused
+  static void* AllocTagged(AllocType, size_t size, size_t alignment) {  // same; tag unused
+    return Alloc(size, alignment);
+  }
   static void* Realloc(void* block, size_t newSize);               // keeps alignment; null on failure
   static void Free(void* block);                                   // null is ignored
   static size_t GetBlockSize(const void* block);                   // usable raw size + 16; 0 for null
@@ -51,3 +60,85 @@ class MainHeap {
   static uint32_t ComputeBudget(MemoryStatusQuery query);          // budget rule over a query
   static bool QuerySystemMemoryStatus(MemoryStatus* status);       // the real machine's status
 };
+
+// What the inline Alloc and Free share with MainHeap.cpp.
+namespace MainHeapDetail {
+
+// One part of the allocated-bytes counter (MainHeap.cpp tells how they are kept).
+struct alignas(64) CounterSlot {
+  std::atomic<int64_t> bytes{0};
+  std::atomic<bool> owned{false};
+};
+extern constinit thread_local CounterSlot* tCounterSlot;  // the calling thread's part; null until it has one
+extern constinit bool gReadUsableSize;  // the C heap's size word may be read directly (set at start-up)
+
+void AddBytesSlow(int64_t delta);      // for a thread without a part of its own
+size_t QueryUsableSize(void* raw);     // the C library's usable-size query
+void OnAlloc(void* raw, size_t rawSize, unsigned char* block, size_t size);  // AddressSanitizer: poisons the slack
+void OnFree(void* block);              // debug: checks the marker and clears it
+
+inline void AddBytes(int64_t delta) {
+  CounterSlot* slot = tCounterSlot;
+  if (__builtin_expect(slot != nullptr, 1)) {
+    slot->bytes.store(slot->bytes.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
+    return;
+  }
+  AddBytesSlow(delta);
+}
+
+// The C heap's usable size of a raw block. The C library's allocator keeps
+// each block's chunk size in the 8 bytes before it (the low three bits are
+// flags; bit 1 marks a block mapped on its own), and the usable size is that
+// size less 8, or less 16 for a mapped block. Reading the word saves a
+// library call on every allocation and free; MainHeap.cpp allows it at
+// start-up only when malloc is the C library's and the reading agrees with
+// the library's query on blocks of every kind. Never under AddressSanitizer.
+inline size_t UsableSize(void* raw) {
+#if !defined(__SANITIZE_ADDRESS__)
+  if (__builtin_expect(gReadUsableSize, 1)) {
+    // The address is computed as an integer: the word lies outside the block
+    // that malloc handed out.
+    uint64_t chunk;
+    std::memcpy(&chunk, reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(raw) - 8), sizeof chunk);
+    return (size_t)((chunk & ~(uint64_t)7) - 8 - ((chunk & 2) << 2));
+  }
+#endif
+  return QueryUsableSize(raw);
+}
+
+}  // namespace MainHeapDetail
+
+inline void* MainHeap::Alloc(size_t size, size_t alignment) {
+  // A power of two that fits the header's 32-bit word, and a raw request
+  // (size + a + 15) that does not overflow.
+  size_t rawSize = size + alignment + 15;
+  if (((alignment & (alignment - 1)) != 0) | (alignment - 1 >= UINT32_MAX) | (rawSize < size)) return nullptr;
+  void* raw = std::malloc(rawSize);
+  if (!raw) return nullptr;
+  // raw + a + 15 rounded down to a multiple of a: at least 16 bytes past raw.
+  unsigned char* block =
+      reinterpret_cast<unsigned char*>((reinterpret_cast<uintptr_t>(raw) + alignment + 15) & ~(uintptr_t)(alignment - 1));
+  // The header may sit at any 1-, 2- or 4-aligned address, so it is copied.
+  // The alignment and the marker (x86-64 is little-endian) go in one 8-byte
+  // store: the C heap reads those bytes as one word when the block is freed,
+  // and a load spanning two narrower pending stores stalls.
+  std::memcpy(block - 16, &raw, sizeof raw);
+  uint64_t words = (uint64_t)kBlockMarker << 32 | alignment;
+  std::memcpy(block - 8, &words, sizeof words);
+  MainHeapDetail::AddBytes((int64_t)(MainHeapDetail::UsableSize(raw) + kHeaderSize));
+#if defined(__SANITIZE_ADDRESS__)
+  MainHeapDetail::OnAlloc(raw, rawSize, block, size);
+#endif
+  return block;
+}
+
+inline void MainHeap::Free(void* block) {
+  if (!block) return;
+#ifndef NDEBUG
+  MainHeapDetail::OnFree(block);
+#endif
+  void* raw;
+  std::memcpy(&raw, static_cast<unsigned char*>(block) - 16, sizeof raw);
+  MainHeapDetail::AddBytes(-(int64_t)(MainHeapDetail::UsableSize(raw) + kHeaderSize));
+  std::free(raw);
+}

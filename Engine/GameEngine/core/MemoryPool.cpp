@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 #include "core/MainHeap.h"
 
@@ -26,6 +27,13 @@ uint32_t GetWord(const unsigned char* block, int i) {
   return w;
 }
 void SetWord(unsigned char* block, int i, uint32_t w) { std::memcpy(block + 4 * i, &w, 4); }
+
+#ifndef NDEBUG
+// Debug builds write this into the first word of a block that enters a
+// thread's cache (the second word holds the free marker), so that a block
+// returned twice is recognised even while another thread caches it.
+uint32_t CachedTag(const void* block) { return 0xCAC4ED00u ^ (uint32_t)(reinterpret_cast<uintptr_t>(block) >> 3); }
+#endif
 }  // namespace
 
 struct MemoryPool::Page {
@@ -37,6 +45,10 @@ struct MemoryPool::Page {
   uint32_t blockCount;
   uint32_t freeCount;
   unsigned char* storage;  // blockCount x blockSize bytes, 32-aligned
+  uint32_t rangeIndex;     // its entry in the pool's range table, kHotRange or kNoRange
+
+  static constexpr uint32_t kNoRange = UINT32_MAX;      // not findable without the lock
+  static constexpr uint32_t kHotRange = UINT32_MAX - 1;  // the pool's own entry
 
   bool Holds(const void* block) const {
     const unsigned char* p = static_cast<const unsigned char*>(block);
@@ -85,21 +97,74 @@ struct MemoryPool::Page {
     return false;
   }
 
-  void ReturnBlock(void* p) {
+  // checkTwice: look for a block returned twice (debug builds). Blocks coming
+  // back from a thread's cache were checked when they entered it.
+  void ReturnBlock(void* p, bool checkTwice) {
     unsigned char* block = static_cast<unsigned char*>(p);
     POOL_UNPOISON(block, blockSize);
 #ifndef NDEBUG
     // The marker alone could be the caller's data; the free list decides.
-    if (GetWord(block, 1) == kFreeMarker && IsOnFreeList(block)) {
+    if (checkTwice && GetWord(block, 1) == kFreeMarker &&
+        (GetWord(block, 0) == CachedTag(block) || IsOnFreeList(block))) {
       std::fprintf(stderr, "PoolFree: block %p is already free (returned twice)\n", p);
       std::abort();
     }
+#else
+    (void)checkTwice;
 #endif
     SetWord(block, 0, (uint32_t)freeHead);
     SetWord(block, 1, kFreeMarker);
     ++freeCount;
     freeHead = (int32_t)((uint32_t)(block - storage) / blockSize);  // pages stay below 4 GiB
     POOL_POISON(block, blockSize);
+  }
+};
+
+// The storage range of every page, for the lock-free ownership test of a
+// released block: one in the pool itself (mHotRange, the only one of most
+// pools), the others in a table. Changed only under the pool's lock. An
+// unused entry is [UINTPTR_MAX, 0). A reader loads begin (acquire) and then
+// end; a writer filling an entry stores end and then begin (release), and
+// clears one by storing begin and then end, so no mix of old and new values
+// can make an entry cover addresses it never covered. A full table is
+// replaced by one of twice the size; superseded tables stay readable until the
+// pool dies.
+void MemoryPool::PageRange::Set(uintptr_t b, uintptr_t e) {
+  end.store(e, std::memory_order_relaxed);
+  begin.store(b, std::memory_order_release);
+}
+
+void MemoryPool::PageRange::Clear() {
+  begin.store(UINTPTR_MAX, std::memory_order_release);
+  end.store(0, std::memory_order_release);
+}
+
+struct MemoryPool::PageRanges {
+  using Entry = PageRange;
+  std::atomic<uint32_t> count;  // entries in use or cleared; published after the entry
+  uint32_t capacity;
+  PageRanges* superseded;  // the table this one replaced
+  Entry entries[1];        // capacity entries
+
+  static PageRanges* Create(uint32_t capacity, PageRanges* superseded) {
+    size_t bytes = sizeof(PageRanges) + (size_t)(capacity - 1) * sizeof(Entry);
+    PageRanges* t = static_cast<PageRanges*>(MainHeap::AllocTagged((AllocType)-2, bytes, alignof(PageRanges)));
+    if (!t) return nullptr;
+    t->count.store(0, std::memory_order_relaxed);
+    t->capacity = capacity;
+    t->superseded = superseded;
+    for (uint32_t i = 0; i < capacity; ++i) {
+      new (&t->entries[i].begin) std::atomic<uintptr_t>(UINTPTR_MAX);
+      new (&t->entries[i].end) std::atomic<uintptr_t>(0);
+    }
+    return t;
+  }
+
+  bool Covers(uintptr_t p) const {
+    uint32_t n = count.load(std::memory_order_acquire);
+    for (uint32_t i = 0; i < n; ++i)
+      if (entries[i].Covers(p)) return true;
+    return false;
   }
 };
 
@@ -117,6 +182,201 @@ constinit PoolList gSizeClasses{0, nullptr, nullptr};
 
 }  // namespace
 
+// ---------------------------------------------------------------------------
+// Per-thread caches.
+//
+// Each pool holds one of kCacheSlots slots while it lives; every thread has
+// one cache per slot, made on the thread's first use of any pool. A cache is
+// bound to a pool by the pool's serial, which is never reused: a cache whose
+// serial is not its pool's belongs to a pool that has been destroyed (its
+// blocks went with the pages) or to none. A pool that found no free slot (it
+// uses the spare slot kCacheSlots, never bound), or has been destroyed, has
+// the serial kNoCache, which no cache carries: its calls take its lock each
+// time. A cache fills from the pages half its capacity at a time and, when
+// full, gives its older half back. A thread's caches are returned to their
+// pools when the thread ends; from then on its calls go to the pages.
+
+namespace {
+
+constexpr uint64_t kNoCache = ~0ull;
+
+// A thread's caches are made on its first use of a pool. Until then, and after
+// the thread returned them, it sees these, which match no pool.
+constinit PoolCache::Magazine gNoMagazines[PoolCache::kCacheSlots + 1] = {};
+constinit thread_local bool tCachesClosed = false;                 // the thread's caches were returned at exit
+
+// Slot owners. A thread returning its caches at exit holds the mutex for the
+// whole return, and a pool gives up its slot under it before freeing pages.
+constinit std::mutex gSlotMutex;
+constinit uint64_t gSlotSerial[PoolCache::kCacheSlots] = {};  // 0: slot free
+constinit MemoryPool* gSlotPool[PoolCache::kCacheSlots] = {};
+constinit uint64_t gNextSerial = 1;
+
+struct ThreadCachesRelease {
+  ~ThreadCachesRelease() { PoolCache::ThreadExit(); }
+};
+
+}  // namespace
+
+constinit thread_local PoolCache::Magazine* tPoolCaches = gNoMagazines;
+
+void PoolCache::AssignSlot(MemoryPool* pool) {
+  // Large blocks are cached fewer at a time: a thread holds at most about
+  // 8 KiB of a pool's blocks (at least 8 blocks).
+  uint32_t capacity = 8192 / pool->mBlockSize;
+  pool->mCacheCapacity = capacity < 8 ? 8 : capacity > kMaxBlocks ? kMaxBlocks : capacity;
+  pool->mCacheSlot = kCacheSlots;
+  pool->mCacheSerial.store(kNoCache, std::memory_order_relaxed);
+  std::lock_guard<std::mutex> guard(gSlotMutex);
+  for (uint32_t s = 0; s < kCacheSlots; ++s) {
+    if (gSlotSerial[s] == 0) {
+      gSlotSerial[s] = gNextSerial++;
+      gSlotPool[s] = pool;
+      pool->mCacheSlot = s;
+      pool->mCacheSerial.store(gSlotSerial[s], std::memory_order_relaxed);
+      return;
+    }
+  }
+}
+
+void PoolCache::ReleaseSlot(MemoryPool* pool) {
+  uint32_t s = pool->mCacheSlot;
+  if (s >= kCacheSlots) return;
+  uint64_t serial = pool->mCacheSerial.load(std::memory_order_relaxed);
+  {
+    std::lock_guard<std::mutex> guard(gSlotMutex);
+    gSlotSerial[s] = 0;
+    gSlotPool[s] = nullptr;
+    pool->mCacheSerial.store(kNoCache, std::memory_order_relaxed);
+  }
+  // The destroying thread's own cache; other threads drop theirs when they
+  // find the serial changed.
+  if (Magazine* mags = tPoolCaches; mags != gNoMagazines && mags[s].serial == serial) {
+    mags[s].serial = 0;
+    mags[s].count = 0;
+  }
+}
+
+PoolCache::Magazine* PoolCache::Find(MemoryPool* pool) {
+  Magazine& m = tPoolCaches[pool->mCacheSlot];
+  return m.serial == pool->mCacheSerial.load(std::memory_order_relaxed) ? &m : nullptr;
+}
+
+PoolCache::Magazine* PoolCache::Bind(MemoryPool* pool) {
+  uint64_t serial = pool->mCacheSerial.load(std::memory_order_relaxed);
+  if (serial == kNoCache || serial == 0 || tCachesClosed) return nullptr;
+  Magazine* mags = tPoolCaches;
+  if (mags == gNoMagazines) {
+    // Outside the main heap: a thread's caches are not the engine's data.
+    mags = static_cast<Magazine*>(std::calloc(kCacheSlots + 1, sizeof(Magazine)));
+    if (!mags) return nullptr;
+    tPoolCaches = mags;
+    static thread_local ThreadCachesRelease release;  // returns the caches at thread exit
+    (void)release;
+  }
+  Magazine& m = mags[pool->mCacheSlot];
+  if (m.serial != serial) {
+    // Any blocks here belonged to a destroyed pool and went with its pages.
+    m.serial = serial;
+    m.count = 0;
+  }
+  return &m;
+}
+
+void PoolCache::Refill(MemoryPool* pool, Magazine& m) {
+  // Blocks are taken in the order a direct allocation would take them, and
+  // the first one taken is handed out first.
+  uint32_t want = pool->mCacheCapacity / 2;
+  void* taken[kMaxBlocks];
+  uint32_t n = 0;
+  for (MemoryPool::Page* page = pool->mPages; page && n < want; page = page->next)
+    while (page->freeCount > 0 && n < want) taken[n++] = page->TakeBlock();
+  for (uint32_t i = 0; i < n; ++i) {
+    unsigned char* block = static_cast<unsigned char*>(taken[i]);
+    SetWord(block, 1, MemoryPool::kFreeMarker);
+#ifndef NDEBUG
+    SetWord(block, 0, CachedTag(block));
+#endif
+    POOL_POISON(block, pool->mBlockSize);
+    m.blocks[m.count + n - 1 - i] = block;
+  }
+  m.count += n;
+}
+
+void PoolCache::Drain(MemoryPool* pool, Magazine& m, uint32_t n) {
+  for (uint32_t i = 0; i < n; ++i) {
+    for (MemoryPool::Page* page = pool->mPages; page; page = page->next) {
+      if (page->Holds(m.blocks[i])) {
+        page->ReturnBlock(m.blocks[i], false);
+        break;
+      }
+    }
+  }
+  std::memmove(m.blocks, m.blocks + n, (m.count - n) * sizeof(void*));
+  m.count -= n;
+}
+
+void PoolCache::ThreadExit() {
+  tCachesClosed = true;
+  Magazine* mags = tPoolCaches;
+  if (mags == gNoMagazines) return;
+  {
+    std::lock_guard<std::mutex> guard(gSlotMutex);
+    for (uint32_t s = 0; s < kCacheSlots; ++s) {
+      Magazine& m = mags[s];
+      if (m.count > 0 && gSlotSerial[s] == m.serial) {
+        MemoryPool* pool = gSlotPool[s];
+        std::lock_guard<MemoryPool::Lock> poolGuard(pool->mLock);
+        Drain(pool, m, m.count);
+      }
+    }
+  }
+  tPoolCaches = gNoMagazines;
+  std::free(mags);
+}
+
+void PoolCache::CheckAlloc(MemoryPool* pool, size_t size, const char* name) {
+  if (size > pool->mBlockSize) {
+    std::fprintf(stderr, "PoolAlloc: %s needs %zu bytes but the pool's blocks hold %u\n", name ? name : "object",
+                 size, pool->mBlockSize);
+    std::abort();
+  }
+}
+
+void PoolCache::CheckFree(MemoryPool* pool, Magazine* m, void* p) {
+#ifndef NDEBUG
+  unsigned char* block = static_cast<unsigned char*>(p);
+  POOL_UNPOISON(block, 8);
+  if (GetWord(block, 1) != MemoryPool::kFreeMarker) {
+    SetWord(block, 0, CachedTag(block));
+    return;
+  }
+  // The marker alone could be the caller's data: this thread's cache and the
+  // page's free list decide. The tag with the marker means another thread's
+  // cache holds the block.
+  bool twice = GetWord(block, 0) == CachedTag(block);
+  for (uint32_t i = 0; m && i < m->count && !twice; ++i) twice = m->blocks[i] == block;
+  if (!twice) {
+    std::lock_guard<MemoryPool::Lock> guard(pool->mLock);
+    for (MemoryPool::Page* page = pool->mPages; page; page = page->next) {
+      if (page->Holds(block)) {
+        twice = page->IsOnFreeList(block);
+        break;
+      }
+    }
+  }
+  if (twice) {
+    std::fprintf(stderr, "PoolFree: block %p is already free (returned twice)\n", p);
+    std::abort();
+  }
+  SetWord(block, 0, CachedTag(block));
+#else
+  (void)pool, (void)m, (void)p;
+#endif
+}
+
+// ---------------------------------------------------------------------------
+
 void MemoryPool::Lock::LockContended() {
   for (;;) {
     for (int i = 0; i < 4000; ++i) {
@@ -131,7 +391,7 @@ void MemoryPool::Lock::LockContended() {
 MemoryPool::Page* MemoryPool::NewPage(uint32_t blockCount) {
   Page* page = static_cast<Page*>(MainHeap::AllocTagged(mTag, sizeof(Page), alignof(Page)));
   if (!page) return nullptr;
-  *page = Page{nullptr, -1, mBlockSize, mTag, true, 0, 0, nullptr};
+  *page = Page{nullptr, -1, mBlockSize, mTag, true, 0, 0, nullptr, Page::kNoRange};
   if (blockCount > 0 && !page->CreateBlocks(blockCount)) {
     MainHeap::Free(page);
     return nullptr;
@@ -141,10 +401,57 @@ MemoryPool::Page* MemoryPool::NewPage(uint32_t blockCount) {
 
 void MemoryPool::DeletePage(Page* page) {
   if (page->storage) {
+    if (page->rangeIndex == Page::kHotRange)
+      mHotRange.Clear();
+    else if (PageRanges* ranges = mRanges.load(std::memory_order_relaxed); ranges && page->rangeIndex != Page::kNoRange)
+      ranges->entries[page->rangeIndex].Clear();
     POOL_UNPOISON(page->storage, (size_t)page->blockCount * page->blockSize);
     if (page->ownsStorage) MainHeap::Free(page->storage);
   }
   MainHeap::Free(page);
+}
+
+void MemoryPool::PushPage(Page* page) {
+  uintptr_t begin = reinterpret_cast<uintptr_t>(page->storage);
+  uintptr_t end = begin + (size_t)page->blockCount * page->blockSize;
+  if (page->storage && mHotRange.end.load(std::memory_order_relaxed) == 0) {
+    mHotRange.Set(begin, end);
+    page->rangeIndex = Page::kHotRange;
+  } else if (page->storage) {
+    // A cleared entry is reused; otherwise one is appended, in a larger table
+    // when this one is full. When no table can be had the page is still used
+    // but its blocks are released through the lock.
+    PageRanges* ranges = mRanges.load(std::memory_order_relaxed);
+    if (ranges) {
+      uint32_t n = ranges->count.load(std::memory_order_relaxed);
+      uint32_t i = 0;
+      while (i < n && ranges->entries[i].end.load(std::memory_order_relaxed) != 0) ++i;
+      if (i == ranges->capacity) {
+        if (PageRanges* larger = PageRanges::Create(ranges->capacity * 2, ranges)) {
+          for (uint32_t j = 0; j < n; ++j)
+            larger->entries[j].Set(ranges->entries[j].begin.load(std::memory_order_relaxed),
+                                   ranges->entries[j].end.load(std::memory_order_relaxed));
+          larger->count.store(n, std::memory_order_relaxed);
+          mRanges.store(larger, std::memory_order_release);
+          ranges = larger;
+        } else {
+          i = UINT32_MAX;
+        }
+      }
+      if (i != UINT32_MAX) {
+        ranges->entries[i].Set(begin, end);
+        if (i == n) ranges->count.store(n + 1, std::memory_order_release);
+        page->rangeIndex = i;
+      }
+    }
+  }
+  page->next = mPages;
+  mPages = page;
+}
+
+bool MemoryPool::HoldsUnlockedInTable(uintptr_t p) const {
+  PageRanges* ranges = mRanges.load(std::memory_order_acquire);
+  return ranges && ranges->Covers(p);
 }
 
 MemoryPool::MemoryPool(bool registerAsSizeClass, const char*, uint32_t blockSize, uint32_t firstPageCount,
@@ -153,6 +460,9 @@ MemoryPool::MemoryPool(bool registerAsSizeClass, const char*, uint32_t blockSize
       mFirstPageCount(firstPageCount),
       mGrowthCount(growthCount),
       mTag(tag) {
+  PoolCache::AssignSlot(this);
+  mRanges.store(PageRanges::Create(4, nullptr), std::memory_order_relaxed);
+
   std::lock_guard<Lock> guard(mLock);
   mPrev = gAllPools.last;
   if (gAllPools.last)
@@ -179,15 +489,21 @@ MemoryPool::MemoryPool(bool registerAsSizeClass, const char*, uint32_t blockSize
   }
 
   // A first page that cannot be made leaves the pool empty; it grows later.
-  mPages = NewPage(mFirstPageCount);
+  if (Page* page = NewPage(mFirstPageCount)) PushPage(page);
 }
 
 MemoryPool::~MemoryPool() {
+  PoolCache::ReleaseSlot(this);  // before the pages go: no thread returns blocks to them afterwards
   std::lock_guard<Lock> guard(mLock);
   while (mPages) {
     Page* next = mPages->next;
     DeletePage(mPages);
     mPages = next;
+  }
+  for (PageRanges* ranges = mRanges.exchange(nullptr, std::memory_order_relaxed); ranges;) {
+    PageRanges* superseded = ranges->superseded;
+    MainHeap::Free(ranges);
+    ranges = superseded;
   }
   mDestroyed = true;
 
@@ -203,7 +519,9 @@ MemoryPool::~MemoryPool() {
 }
 
 void MemoryPool::ReleaseEmptyPages() {
+  PoolCache::Magazine* m = PoolCache::Find(this);
   std::lock_guard<Lock> guard(mLock);
+  if (m) PoolCache::Drain(this, *m, m->count);
   if (!mPages) return;
   Page* prev = mPages;  // the head page always stays
   for (Page* page = prev->next; page;) {
@@ -226,21 +544,54 @@ int64_t MemoryPool::GetTotalBytes() {
 }
 
 int64_t MemoryPool::GetUsedBytes() {
+  PoolCache::Magazine* m = PoolCache::Find(this);
   std::lock_guard<Lock> guard(mLock);
   int64_t used = 0;
   for (Page* page = mPages; page; page = page->next)
     used += (int64_t)(page->blockCount - page->freeCount) * page->blockSize;
+  if (m) used -= (int64_t)m->count * mBlockSize;
   return used;
 }
 
-void* PoolAlloc(MemoryPool* pool, size_t size, const char* name) {
-#ifndef NDEBUG
-  if (size > pool->mBlockSize) {
-    std::fprintf(stderr, "PoolAlloc: %s needs %zu bytes but the pool's blocks hold %u\n", name ? name : "object",
-                 size, pool->mBlockSize);
-    std::abort();
+void* PoolCache::AllocSlow(MemoryPool* pool) {
+  Magazine* m = Bind(pool);
+  if (!m) return AllocLocked(pool);
+  {
+    std::lock_guard<MemoryPool::Lock> guard(pool->mLock);
+    Refill(pool, *m);
+    if (m->count == 0) {
+      // Every page is full.
+      if (pool->mGrowthCount == 0) return MainHeap::AllocTagged(pool->mTag, pool->mBlockSize, 4);
+      MemoryPool::Page* page = pool->NewPage(pool->mGrowthCount);
+      if (!page) return nullptr;
+      pool->PushPage(page);
+      Refill(pool, *m);
+    }
   }
+  unsigned char* block = static_cast<unsigned char*>(m->blocks[--m->count]);
+  POOL_UNPOISON(block, pool->mBlockSize);
+  SetWord(block, 1, 0);
+  return block;
+}
+
+bool PoolCache::FreeSlow(MemoryPool* pool, void* block) {
+  Magazine* m = Bind(pool);
+  if (!m || !pool->HoldsUnlocked(block)) return FreeLocked(pool, block);
+#ifndef NDEBUG
+  CheckFree(pool, m, block);
 #endif
+  if (m->count == pool->mCacheCapacity) {
+    // The older half goes back to the pages; the recently freed blocks stay.
+    std::lock_guard<MemoryPool::Lock> guard(pool->mLock);
+    Drain(pool, *m, m->count / 2);
+  }
+  SetWord(static_cast<unsigned char*>(block), 1, MemoryPool::kFreeMarker);
+  POOL_POISON(block, pool->mBlockSize);
+  m->blocks[m->count++] = block;
+  return true;
+}
+
+void* PoolCache::AllocLocked(MemoryPool* pool) {
   std::lock_guard<MemoryPool::Lock> guard(pool->mLock);
   for (;;) {
     for (MemoryPool::Page* page = pool->mPages; page; page = page->next)
@@ -248,13 +599,11 @@ void* PoolAlloc(MemoryPool* pool, size_t size, const char* name) {
     if (pool->mGrowthCount == 0) return MainHeap::AllocTagged(pool->mTag, pool->mBlockSize, 4);
     MemoryPool::Page* page = pool->NewPage(pool->mGrowthCount);
     if (!page) return nullptr;
-    page->next = pool->mPages;
-    pool->mPages = page;
+    pool->PushPage(page);
   }
 }
 
-bool PoolFree(MemoryPool* pool, void* block) {
-  if (!block) return false;
+bool PoolCache::FreeLocked(MemoryPool* pool, void* block) {
   {
     // The page is found under the lock too: a page record that the empty-page
     // release frees must not be read by a walk that started before.
@@ -262,7 +611,7 @@ bool PoolFree(MemoryPool* pool, void* block) {
     if (pool->mDestroyed) return true;  // exit-time frees after the pool's pages are gone
     for (MemoryPool::Page* page = pool->mPages; page; page = page->next) {
       if (page->Holds(block)) {
-        page->ReturnBlock(block);
+        page->ReturnBlock(block, true);
         return true;
       }
     }

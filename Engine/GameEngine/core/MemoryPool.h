@@ -10,6 +10,17 @@
 // frequently allocated class (its allocation and release, and its subclasses',
 // use the pool).
 //
+// Each thread keeps a small cache of free blocks per pool (a bounded LIFO,
+// filled from the pages and drained back to them in batches under the pool's
+// lock), so that most allocations and releases take no lock at all; those
+// fast paths are inline below. A cached block counts as taken in its page: a
+// page holding cached blocks is never released, and GetUsedBytes counts blocks
+// cached by other threads as used (the calling thread's own cached blocks are
+// not counted). ReleaseEmptyPages first returns the calling thread's cached
+// blocks of the pool; other threads' caches are returned when those threads
+// end. A block released by another thread than the one that took it joins the
+// releasing thread's cache.
+//
 // Ownership: pools own their pages and free them all in their destructor.
 // Threads: any thread may call; each pool locks its own calls with a
 // spin-then-yield lock. The two lists of pools change only during start-up and
@@ -20,7 +31,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <cstring>
+
 #include "core/AllocType.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 class MemoryPool {
  public:
@@ -32,9 +49,10 @@ class MemoryPool {
   MemoryPool(const MemoryPool&) = delete;
   MemoryPool& operator=(const MemoryPool&) = delete;
 
-  void ReleaseEmptyPages();          // frees pages whose blocks are all free, except the head page
+  void ReleaseEmptyPages();          // frees pages whose blocks are all free (after taking back this
+                                     // thread's cached blocks), except the head page
   int64_t GetTotalBytes();           // sum over pages of block count x block size
-  int64_t GetUsedBytes();            // sum over pages of taken blocks x block size
+  int64_t GetUsedBytes();            // sum over pages of taken blocks x block size, less this thread's cached ones
   uint32_t GetBlockSize() const { return mBlockSize; }      // bytes per block
   uint32_t GetGrowthCount() const { return mGrowthCount; }  // blocks per added page (0: none)
 
@@ -43,6 +61,7 @@ class MemoryPool {
   friend bool PoolFree(MemoryPool* pool, void* block);
   friend MemoryPool* PoolFindForSize(size_t size);
   friend void PoolReleaseEmptyPages();
+  friend struct PoolCache;
 
   // Mutual exclusion that spins (4000 tries) before it starts yielding; the
   // pool's critical sections are a few instructions long.
@@ -60,9 +79,29 @@ class MemoryPool {
   };
 
   struct Page;
+  struct PageRanges;
+
+  // [begin, end) of a page's storage, readable without the lock; unused:
+  // [UINTPTR_MAX, 0).
+  struct PageRange {
+    std::atomic<uintptr_t> begin{UINTPTR_MAX};
+    std::atomic<uintptr_t> end{0};
+    bool Covers(uintptr_t p) const {
+      return p >= begin.load(std::memory_order_acquire) && p < end.load(std::memory_order_relaxed);
+    }
+    void Set(uintptr_t b, uintptr_t e);
+    void Clear();
+  };
 
   Page* NewPage(uint32_t blockCount);  // record and storage, or null
   void DeletePage(Page* page);         // frees storage and record
+  void PushPage(Page* page);           // at the head of the list, its storage made findable
+  bool HoldsUnlocked(const void* block) const {  // some page's storage holds the block; no lock
+    uintptr_t p = reinterpret_cast<uintptr_t>(block);
+    if (mHotRange.Covers(p)) return true;
+    return HoldsUnlockedInTable(p);
+  }
+  bool HoldsUnlockedInTable(uintptr_t p) const;  // the pages other than the hot-range one
 
   MemoryPool* mPrev = nullptr;  // list of all pools, in construction order
   MemoryPool* mNext = nullptr;
@@ -75,12 +114,106 @@ class MemoryPool {
   uint32_t mGrowthCount;
   AllocType mTag;
   bool mDestroyed = false;  // set by the destructor: late frees are ignored
+
+  // Read without the lock by every allocation and release.
+  uint32_t mCacheSlot;                     // index of this pool's cache in each thread's caches
+  uint32_t mCacheCapacity;                 // blocks one thread may cache
+  std::atomic<uint64_t> mCacheSerial{0};   // matches a thread's cache bound to this pool; never 0 or reused
+  PageRange mHotRange;                        // one page's storage range (of most pools, the only page)
+  std::atomic<PageRanges*> mRanges{nullptr};  // the other pages' ranges
 };
 
-void* PoolAlloc(MemoryPool* pool, size_t size, const char* name);  // one block or null; size, name unused
-bool PoolFree(MemoryPool* pool, void* block);                      // false when the pool does not hold it
-MemoryPool* PoolFindForSize(size_t size);                          // smallest size class >= size, or null
-void PoolReleaseEmptyPages();                                      // ReleaseEmptyPages on every pool
+inline void* PoolAlloc(MemoryPool* pool, size_t size, const char* name);  // one block or null; size, name unused
+inline bool PoolFree(MemoryPool* pool, void* block);  // false when the pool does not hold it
+MemoryPool* PoolFindForSize(size_t size);             // smallest size class >= size, or null
+void PoolReleaseEmptyPages();                         // ReleaseEmptyPages on every pool
+
+// The per-thread caches (MemoryPool.cpp tells how they are kept). Each pool
+// holds one of kCacheSlots slots and every thread has one cache per slot; a
+// cache belongs to its pool while their serials match.
+struct PoolCache {
+  static constexpr uint32_t kCacheSlots = 64;  // pools beyond this many take their lock on every call
+  static constexpr uint32_t kMaxBlocks = 30;   // a cache is 256 bytes
+
+  struct Magazine {
+    uint64_t serial;  // the pool's serial; 0 when unbound (then count is 0)
+    uint32_t count;
+    uint32_t unused;
+    void* blocks[kMaxBlocks];  // LIFO: the next block handed out is blocks[count - 1]
+  };
+
+  static void* AllocSlow(MemoryPool* pool);             // the cache is empty or not bound yet
+  static bool FreeSlow(MemoryPool* pool, void* block);  // the cache is full or not bound, or the block is foreign
+  static void CheckAlloc(MemoryPool* pool, size_t size, const char* name);  // debug: the object fits
+  static void CheckFree(MemoryPool* pool, Magazine* m, void* block);       // debug: not freed twice
+
+  static void Poison(void* p, size_t n) {  // AddressSanitizer: free blocks may not be touched
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_POISON_MEMORY_REGION(p, n);
+#else
+    (void)p, (void)n;
+#endif
+  }
+  static void Unpoison(void* p, size_t n) {
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_UNPOISON_MEMORY_REGION(p, n);
+#else
+    (void)p, (void)n;
+#endif
+  }
+
+  // The rest is used only inside MemoryPool.cpp.
+  static Magazine* Bind(MemoryPool* pool);
+  static Magazine* Find(MemoryPool* pool);
+  static void Refill(MemoryPool* pool, Magazine& m);
+  static void Drain(MemoryPool* pool, Magazine& m, uint32_t n);
+  static void ThreadExit();
+  static void* AllocLocked(MemoryPool* pool);
+  static bool FreeLocked(MemoryPool* pool, void* block);
+  static void AssignSlot(MemoryPool* pool);
+  static void ReleaseSlot(MemoryPool* pool);
+};
+
+// The calling thread's caches (kCacheSlots + 1 of them; the last is never
+// bound). Threads that have none see shared unbound caches, never written.
+extern constinit thread_local PoolCache::Magazine* tPoolCaches;
+
+inline void* PoolAlloc(MemoryPool* pool, size_t size, const char* name) {
+#ifndef NDEBUG
+  PoolCache::CheckAlloc(pool, size, name);
+#else
+  (void)size, (void)name;
+#endif
+  PoolCache::Magazine& m = tPoolCaches[pool->mCacheSlot];
+  uint32_t count = m.count;
+  if (m.serial == pool->mCacheSerial.load(std::memory_order_relaxed) && count > 0) {
+    unsigned char* block = static_cast<unsigned char*>(m.blocks[count - 1]);
+    m.count = count - 1;
+    PoolCache::Unpoison(block, pool->mBlockSize);
+    const uint32_t taken = 0;  // a block in use has 0 in its second word
+    std::memcpy(block + 4, &taken, 4);
+    return block;
+  }
+  return PoolCache::AllocSlow(pool);
+}
+
+inline bool PoolFree(MemoryPool* pool, void* block) {
+  if (!block) return false;
+  PoolCache::Magazine& m = tPoolCaches[pool->mCacheSlot];
+  uint32_t count = m.count;
+  if (m.serial == pool->mCacheSerial.load(std::memory_order_relaxed) && count < pool->mCacheCapacity &&
+      pool->HoldsUnlocked(block)) {
+#ifndef NDEBUG
+    PoolCache::CheckFree(pool, &m, block);
+#endif
+    m.blocks[count] = block;
+    m.count = count + 1;
+    std::memcpy(static_cast<unsigned char*>(block) + 4, &MemoryPool::kFreeMarker, 4);
+    PoolCache::Poison(block, pool->mBlockSize);
+    return true;
+  }
+  return PoolCache::FreeSlow(pool, block);
+}
 
 // Size classes.
 extern MemoryPool gPoolBlock8;

@@ -169,8 +169,7 @@ class String {
   uint32_t GetCRC32(bool caseSensitive) const;
 
   // --- Reflection operations (ids 9, 15, 23, 10) -----------------------------------
-  // Provisional: the reflection core does not exist yet; when it does, it wraps these
-  // in its operation signature and registers them with String's type description.
+  // The reflection core wraps these in its operation signature and registers them.
   static bool MetaEquivalence(const String& a, const String& b);       // id 9: the texts are equal
   static uint32_t MetaAddToCRC32(const String& value, uint32_t crc);  // id 15: the bytes, no terminator
   static void MetaToString(const String& value, String* out);         // id 23: its own text; null out ignored

@@ -51,8 +51,7 @@ class Symbol {
   static bool RepairName(uint64_t value, String& text);
 
   // Behaviour of Symbol's reflection operations (ids 9, 6, 10, 23, 74).
-  // Provisional: the reflection core does not exist yet; when it does, it wraps these
-  // in its operation signature and registers them with Symbol's type description.
+  // The reflection core wraps these in its operation signature and registers them.
   static bool MetaEquivalence(const Symbol& a, const Symbol& b);  // id 9: the verdict
   static void MetaConvertFromString(Symbol* target, const String& source);  // id 6, String source
   static void MetaFromString(Symbol* target, const String* source);  // id 10; null source: empty

@@ -1,13 +1,16 @@
 #include "core/UID.h"
 
+#include "meta/CoreTypeDescriptions.h"
+
 namespace UID {
 
 Generator::Generator() : miNextUniqueID(kFirstID) {}
 
 Generator::~Generator() = default;
 
-// Provisional: answers null until the reflection system describes UID::Generator.
-MetaClassDescription* Generator::GetTypeDescription() const { return nullptr; }
+MetaClassDescription* Generator::GetTypeDescription() const {
+  return ::GetTypeDescription<UID::Generator>();
+}
 
 void* Generator::GetMetaObject() { return this; }
 
@@ -29,8 +32,7 @@ Owner::Owner(Generator& generator) : miUniqueID(generator.GetNextUniqueID(true))
 
 Owner::~Owner() = default;
 
-// Provisional: answers null until the reflection system describes UID::Owner.
-MetaClassDescription* Owner::GetTypeDescription() const { return nullptr; }
+MetaClassDescription* Owner::GetTypeDescription() const { return ::GetTypeDescription<UID::Owner>(); }
 
 void* Owner::GetMetaObject() { return this; }
 

@@ -10,9 +10,8 @@
 // Threads: as every description.
 #pragma once
 
+#include "containers/ContainerInterface.h"
 #include "meta/MetaClassDescription.h"
-
-class ContainerInterface;
 
 template <> struct MetaTypeName<ContainerInterface> { static constexpr MetaName kName{"ContainerInterface"}; };
 

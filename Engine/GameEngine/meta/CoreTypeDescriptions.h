@@ -10,22 +10,16 @@
 // Threads: as every description (built once under its getter lock).
 #pragma once
 
+#include "core/BinaryBuffer.h"
+#include "core/Color.h"
+#include "core/DateStamp.h"
+#include "core/PhonemeKey.h"
+#include "core/Quaternion.h"
+#include "core/Symbol.h"
+#include "core/Transform.h"
+#include "core/UID.h"
+#include "core/Vector.h"
 #include "meta/MetaClassDescription.h"
-
-struct Vector2;
-struct Vector3;
-struct Polar;
-struct Color;
-struct ColorHDR;
-struct Quaternion;
-struct Transform;
-struct PhonemeKey;
-class DateStamp;
-class BinaryBuffer;
-namespace UID {
-class Generator;
-class Owner;
-}  // namespace UID
 
 template <> struct MetaTypeName<Vector2> { static constexpr MetaName kName{"Vector2"}; };
 template <> struct MetaTypeName<Vector3> { static constexpr MetaName kName{"Vector3"}; };

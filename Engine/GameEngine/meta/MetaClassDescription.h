@@ -23,7 +23,14 @@
 //   static constexpr const MetaObjectOperations* kObjectOperations = &kTable;  // replaces
 //       the default table (MetaObjectOps<T>); null for a type that cannot be made
 // The name comes from MetaTypeName<T> (MetaTypeName.h) unless kRegisteredName
-// is given.
+// is given. A builder may ask for other types' descriptions (its members'),
+// never for its own: the getter lock is not re-entrant, and a builder that
+// reaches its own type again waits for itself.
+//
+// The builder specialisation must be visible wherever the type is used by
+// reflection (containers answer null for element types they cannot see
+// described), so declare it next to the type or in one meta header for a
+// group of types (CoreTypeDescriptions.h, IntrinsicTypes.h).
 //
 // Ownership: static descriptions live for the program; their records are
 // static objects of their builders. Heap-built descriptions (flag
@@ -88,7 +95,8 @@ struct MetaObjectOperations {
 };
 
 // One serialisable member with its two cached operations; the member-wise
-// serialiser builds an array of these per type, ended by an all-null entry.
+// serialiser builds an array of these per type (a main-heap block, freed by
+// ShutdownRegistry), ended by an all-null entry.
 struct MetaSerializeAccel {
   MetaOperation mpSerialize = nullptr;
   MetaOperation mpPostSerialize = nullptr;

@@ -1,8 +1,6 @@
 // JobRequest and JobRequestProcessor.
 #include "platform/JobRequest.h"
 
-#include <zlib.h>
-
 #include <cstring>
 #include <new>
 
@@ -11,6 +9,7 @@
 #include "core/MainHeap.h"
 #include "core/MemoryPool.h"
 #include "platform/ThreadPool.h"
+#include "resources/ContainerCompression.h"
 
 namespace {
 
@@ -35,22 +34,10 @@ void FreeRequest(JobRequest* request) {
     MainHeap::Free(request);
 }
 
-// Provisional: the container files' InflateRawToBuffer takes this place once
-// it exists. Raw DEFLATE (no zlib header); true when exactly `size` bytes
-// came out.
-bool InflateRaw(void* destination, int32_t size, const void* source, int32_t sourceSize) {
+// Raw DEFLATE into exactly `size` bytes (the container files' codec).
+bool Inflate(void* destination, int32_t size, const void* source, int32_t sourceSize) {
   if (!destination || !source || size < 0 || sourceSize < 0) return false;
-  z_stream stream = {};
-  if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return false;
-  stream.next_in = static_cast<Bytef*>(const_cast<void*>(source));
-  stream.avail_in = static_cast<uInt>(sourceSize);
-  stream.next_out = static_cast<Bytef*>(destination);
-  stream.avail_out = static_cast<uInt>(size);
-  const int status = inflate(&stream, Z_FINISH);
-  const uLong produced = stream.total_out;
-  inflateEnd(&stream);
-  if (status != Z_STREAM_END && status != Z_BUF_ERROR && status != Z_OK) return false;
-  return produced == static_cast<uLong>(size);
+  return InflateRaw(destination, static_cast<uint32_t>(size), source, static_cast<uint32_t>(sourceSize));
 }
 
 // Deciphers the source's whole 8-byte blocks in place.
@@ -130,7 +117,7 @@ void JobRequestProcessor::Run(void* queuedRequest) {
 bool JobRequestProcessor::Execute(const JobRequest& request) {
   switch (request.mKind) {
     case JobRequest::eInflate:
-      return InflateRaw(request.mpDestination, request.mDestinationSize, request.mpSource, request.mSourceSize);
+      return Inflate(request.mpDestination, request.mDestinationSize, request.mpSource, request.mSourceSize);
     case JobRequest::eDecipher:
       if (request.mpDestination != request.mpSource && !CopyFits(request)) return false;
       if (!DecipherSource(request)) return false;
@@ -139,7 +126,7 @@ bool JobRequestProcessor::Execute(const JobRequest& request) {
       return true;
     case JobRequest::eDecipherInflate:
       if (!DecipherSource(request)) return false;
-      return InflateRaw(request.mpDestination, request.mDestinationSize, request.mpSource, request.mSourceSize);
+      return Inflate(request.mpDestination, request.mDestinationSize, request.mpSource, request.mSourceSize);
     default:
       return false;  // kind 0 never reaches a worker; unknown kinds fail
   }

@@ -11,6 +11,7 @@
 #include "core/MemoryPool.h"
 #include "core/ScopedCriticalSection.h"
 #include "platform/Thread.h"
+#include "resources/ContainerCache.h"
 
 namespace {
 
@@ -36,12 +37,6 @@ MemoryPool* WorkItemPool() {
   static MemoryPool* const pool = PoolFindForSize(sizeof(ThreadPool::WorkItem));
   return pool;
 }
-
-// Provisional: the container-stream cache of each worker
-// (DataStream_Container::CreateThreadCache / DestroyThreadCache) belongs to
-// the container files, which are not built yet.
-void CreateWorkerContainerCache() {}
-void DestroyWorkerContainerCache() {}
 
 }  // namespace
 
@@ -263,7 +258,8 @@ void ThreadPool_Default::WaitForWork() {
 void ThreadPool_Default::WorkerMain(void* pool) { static_cast<ThreadPool_Default*>(pool)->WorkerLoop(); }
 
 void ThreadPool_Default::WorkerLoop() {
-  CreateWorkerContainerCache();
+  // Each worker decodes container chunks through its own cache.
+  ContainerCache::Create();
   for (;;) {
     WaitForWork();
 
@@ -298,5 +294,5 @@ void ThreadPool_Default::WorkerLoop() {
     }
     FreeWorkItem(item);
   }
-  DestroyWorkerContainerCache();
+  ContainerCache::Destroy();
 }

@@ -25,10 +25,9 @@ timespec MonotonicNow() {
 }  // namespace
 
 void PerformanceTimer::Initialize() {
-  gPerformanceTimer.mFrequency = 0;
-  gPerformanceTimer.mSecondsPerTick = 0.0;
   // The counter counts nanoseconds of the monotonic clock, whatever its
-  // resolution; the frequency is therefore fixed.
+  // resolution, so the frequency never changes; the fields are written
+  // straight to their values (no passing zero) because any thread may read them.
   const int64_t frequency = kNanosecondsPerSecond;
   gPerformanceTimer.mFrequency = frequency;
   gPerformanceTimer.mSecondsPerTick = 1.0 / static_cast<double>(static_cast<uint64_t>(frequency));

@@ -11,6 +11,7 @@
 #include "core/String.h"
 #include "platform/FrameTimer.h"
 #include "platform/Thread.h"
+#include "resources/ContainerCache.h"
 
 namespace {
 
@@ -30,12 +31,6 @@ MemoryPool* RequestPool() {
 uint32_t ClampToU32(uint64_t value) { return static_cast<uint32_t>(std::min<uint64_t>(value, UINT32_MAX)); }
 
 float GameTime() { return FrameTimer::Get().GetTotalTime(); }
-
-// Provisional: the container-stream cache of each decoding worker
-// (DataStream_Container::CreateThreadCache / DestroyThreadCache) belongs to
-// the container files, which are not built yet.
-void CreateWorkerContainerCache() {}
-void DestroyWorkerContainerCache() {}
 
 }  // namespace
 
@@ -223,7 +218,7 @@ void AsyncStreamManager::WorkerMain(void* argument) {
 }
 
 void AsyncStreamManager::WorkerLoop(Queue& queue) {
-  if (queue.mbMakeContainerCache) CreateWorkerContainerCache();
+  if (queue.mbMakeContainerCache) ContainerCache::Create();
   for (;;) {
     if (queue.mWakeCount.fetch_sub(1, std::memory_order_acq_rel) - 1 < 0) queue.mSemaphore.acquire();
     if (!mbRunning.load(std::memory_order_acquire)) break;
@@ -242,7 +237,7 @@ void AsyncStreamManager::WorkerLoop(Queue& queue) {
     if (request) Execute(request);
     queue.mBusy.fetch_sub(1, std::memory_order_acq_rel);
   }
-  if (queue.mbMakeContainerCache) DestroyWorkerContainerCache();
+  if (queue.mbMakeContainerCache) ContainerCache::Destroy();
 }
 
 // --- Execution ----------------------------------------------------------------------

@@ -21,11 +21,13 @@
 // Ownership: one manager (Create at engine start, after the thread pools and
 // job memory; Destroy at shutdown). The manager owns its requests; buffers it
 // allocates come from job memory and are freed with the request (a callback
-// that wants the bytes copies them during the call). Requests still waiting
-// at Destroy are dropped without their callbacks.
+// that wants the bytes copies them during the call); without job memory such
+// requests fail (-1). Requests still waiting at Destroy are dropped without
+// their callbacks.
 // Threads: any thread may submit, wait, cancel, reprioritise and query. A
 // request delivered on its worker belongs to the worker: it is not waited for
-// or cancelled. A queue's lock and a completion list's lock are never held
+// or cancelled. A callback on a queue's worker must not wait for a request of
+// the same queue (the worker would wait for itself). A queue's lock and a completion list's lock are never held
 // together.
 #pragma once
 

@@ -12,6 +12,7 @@
 #include "core/TempBuffer.h"
 #include "platform/JobMemory.h"
 #include "platform/ThreadPool.h"
+#include "resources/AsyncStreamManager.h"
 #include "resources/ContainerCompression.h"
 #include "resources/DataStreamContainer.h"
 
@@ -47,6 +48,7 @@ struct ContainerChunkSlot {
   ChunkBuffer mSource;               // C bytes read from the source
   ChunkBuffer mOutput;               // the stored form
   uint32_t mSourceLength = 0;        // C
+  uint32_t mReadLength = 0;          // bytes of the source in this chunk (the rest is zero)
   uint32_t mOutputLength = 0;        // stored length
   bool mbCompress = false;
   bool mbEncipher = false;
@@ -74,6 +76,43 @@ void CompressChunk(void* argument) {
   slot->mbSuccess = success;
   slot->mbDone.store(true, std::memory_order_release);
   slot->mCounter.Complete(success);
+}
+
+void StartCompress(ContainerChunkSlot* slot) {
+  ThreadPool* pool = ThreadPool::GetDefaultPool(ThreadPool::eCPU);
+  if (!pool || !pool->Submit(&CompressChunk, slot)) CompressChunk(slot);
+}
+
+void FailChunk(ContainerChunkSlot* slot) {
+  if (slot->mSource.mpBytes) slot->mSource.Free();
+  slot->mbSuccess = false;
+  slot->mbDone.store(true, std::memory_order_release);
+  slot->mCounter.Complete(false);
+}
+
+// A source read finished (on the stream worker): pad the chunk and hand it to
+// the compressor, or give the chunk up.
+void ChunkReadDone(const AsyncStreamCompletion& completion) {
+  ContainerChunkSlot* slot = static_cast<ContainerChunkSlot*>(completion.mParams.mpUserData);
+  if (completion.mStatus != eAsyncStream_Done || completion.mBytesProcessed != slot->mReadLength) {
+    FailChunk(slot);
+    return;
+  }
+  std::memset(slot->mSource.mpBytes + slot->mReadLength, 0, slot->mSourceLength - slot->mReadLength);
+  StartCompress(slot);
+}
+
+// The same on this thread, when no request could be queued.
+void ReadChunkHere(ContainerChunkSlot* slot, DataStream& source, uint64_t offset) {
+  DataStreamOp read;
+  read.mpBuffer = slot->mSource.mpBytes;
+  read.mSize = slot->mReadLength;
+  read.mOffset = offset;
+  AsyncStreamCompletion completion;
+  completion.mParams.mpUserData = slot;
+  completion.mStatus = source.Read(read) ? eAsyncStream_Done : eAsyncStream_Failed;
+  completion.mBytesProcessed = read.mProcessed;
+  ChunkReadDone(completion);
 }
 
 uint64_t WritePlain(const ContainerWriteParams& params, uint64_t sourceSize) {
@@ -111,11 +150,11 @@ uint64_t WriteContainer(const ContainerWriteParams& params) {
 
   Blowfish* cipher = params.mbEncipher ? Blowfish::GetInstance() : nullptr;
   if (cipher) cipher->AddRef();
-  ThreadPool* pool = ThreadPool::GetDefaultPool(ThreadPool::eCPU);
+  // Source reads go to the asynchronous stream manager and compression to the
+  // "CPU" pool, so both overlap the writing done here. Without a manager (or
+  // with its request table full) a chunk is read on this thread.
+  AsyncStreamManager* streams = AsyncStreamManager::Get();
 
-  // Provisional: the source is read on this thread; the queued reads of the
-  // asynchronous stream manager take this place once it exists. Compression
-  // still overlaps the reading on the "CPU" pool.
   uint64_t running = ContainerHeaderSize(chunkCount);
   uint64_t chunkStart = 0;
   uint32_t issued = 0;
@@ -132,26 +171,30 @@ uint64_t WriteContainer(const ContainerWriteParams& params) {
       slot.mbCompress = params.mbCompress;
       slot.mbEncipher = params.mbEncipher;
       slot.mpCipher = cipher;
+      slot.mReadLength = static_cast<uint32_t>(std::min<uint64_t>(chunkSize, sourceSize - chunkStart));
       slot.mCounter.AddPending();
       ++issued;
-      const uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(chunkSize, sourceSize - chunkStart));
-      bool readOk = !failed && slot.mSource.Allocate(chunkSize);
-      if (readOk) {
-        DataStreamOp read;
-        read.mpBuffer = slot.mSource.mpBytes;
-        read.mSize = length;
-        read.mOffset = chunkStart;
-        readOk = params.mpSource->Read(read) && read.mProcessed == length;
-        if (readOk) std::memset(slot.mSource.mpBytes + length, 0, chunkSize - length);
-      }
+      const uint64_t offset = chunkStart;
       chunkStart += chunkSize;
-      if (!readOk) {
-        if (slot.mSource.mpBytes) slot.mSource.Free();
-        slot.mbDone.store(true, std::memory_order_release);
-        slot.mCounter.Complete(false);
+      if (failed || !slot.mSource.Allocate(chunkSize)) {  // after a failure nothing more is read
+        FailChunk(&slot);
         continue;
       }
-      if (!pool || !pool->Submit(&CompressChunk, &slot)) CompressChunk(&slot);
+      uint32_t handle = 0;
+      if (streams) {
+        AsyncStreamParams read;
+        read.mpStream = params.mpSource;
+        read.mPriority = 1;
+        read.mOffset = offset;
+        read.mSize = slot.mReadLength;
+        read.mpBuffer = slot.mSource.mpBytes;
+        read.mBufferSize = chunkSize;
+        read.mDeliverOnWorker = 1;
+        read.mpCallback = &ChunkReadDone;
+        read.mpUserData = &slot;
+        handle = streams->Read(read);
+      }
+      if (handle == 0) ReadChunkHere(&slot, *params.mpSource, offset);
     }
 
     // Drain: write finished chunks in order.

@@ -2,8 +2,8 @@
 // or compressed and enciphered; the layout is in resources/DataStreamContainer.h).
 //
 // The chunked forms cut the source into chunks of C bytes (the last padded
-// with zeros), compress each on the "CPU" thread pool while the next ones are
-// read, and write them to the destination in order: a chunk is stored raw
+// with zeros), read them through the asynchronous stream manager, compress
+// each on the "CPU" thread pool, and write them to the destination in order: a chunk is stored raw
 // whenever compression does not make it shorter. At most 0xFA00000 bytes of
 // chunk buffers are in flight.
 //
@@ -12,8 +12,9 @@
 // written, the result is 0 (bytes already written stay where they are).
 //
 // Ownership: the caller keeps both streams; the writer holds them only during
-// the call. Threads: one call per thread; compression jobs run on the "CPU"
-// pool (on the calling thread when there is none).
+// the call. Threads: one call per thread; source reads run on a stream worker
+// and compression jobs on the "CPU" pool (either on the calling thread when
+// that service does not exist).
 #pragma once
 
 #include <cstdint>

@@ -54,7 +54,7 @@ class ReadBuffers {
 // A chunk that the caller wants only part of: decoded whole into a cache
 // entry (or a scratch block when the cache has none free), copied out after
 // the decodes are done.
-struct PartialPiece {
+struct PartialChunk {
   ContainerCacheEntry* mpEntry = nullptr;  // null: mpDecoded is a ReadBuffers block
   uint8_t* mpDecoded = nullptr;            // C decoded bytes
   uint8_t* mpTarget = nullptr;             // caller's bytes
@@ -203,8 +203,8 @@ bool DataStream_Container::Read(DataStreamOp& op) {
   // for the outer read's decodes, and a failure must not outlive its read.
   JobCounter counter;
   ReadBuffers buffers;
-  PartialPiece pieces[2];
-  int32_t pieceCount = 0;
+  PartialChunk partials[2];
+  int32_t partialCount = 0;
   bool ok = true;
   bool submitted = false;
 
@@ -227,25 +227,25 @@ bool DataStream_Container::Read(DataStreamOp& op) {
       const bool whole = inChunk == 0 && take == chunkSize;
       // Where the chunk decodes to: the caller's buffer, or a whole chunk's room.
       uint8_t* decoded = target;
-      PartialPiece* piece = nullptr;
+      PartialChunk* partial = nullptr;
       if (!whole) {
-        if (pieceCount == 2) {  // cannot happen: only the first and last chunk are partial
+        if (partialCount == 2) {  // cannot happen: only the first and last chunk are partial
           ok = false;
           break;
         }
-        piece = &pieces[pieceCount];
-        piece->mpEntry = cache ? cache->Acquire(impl, index) : nullptr;
-        piece->mpDecoded = piece->mpEntry ? piece->mpEntry->mpBuffer
+        partial = &partials[partialCount];
+        partial->mpEntry = cache ? cache->Acquire(impl, index) : nullptr;
+        partial->mpDecoded = partial->mpEntry ? partial->mpEntry->mpBuffer
                                           : static_cast<uint8_t*>(buffers.Alloc(chunkSize));
-        if (!piece->mpDecoded) {
+        if (!partial->mpDecoded) {
           ok = false;
           break;
         }
-        piece->mpTarget = target;
-        piece->mFrom = inChunk;
-        piece->mCount = take;
-        ++pieceCount;
-        decoded = piece->mpDecoded;
+        partial->mpTarget = target;
+        partial->mFrom = inChunk;
+        partial->mCount = take;
+        ++partialCount;
+        decoded = partial->mpDecoded;
       }
 
       JobRequest request;
@@ -304,16 +304,16 @@ bool DataStream_Container::Read(DataStreamOp& op) {
     counter.Complete(true);
     if (!counter.Wait()) ok = false;
   }
-  for (int32_t i = 0; i < pieceCount; ++i) {
-    PartialPiece& piece = pieces[i];
-    if (ok) std::memcpy(piece.mpTarget, piece.mpDecoded + piece.mFrom, piece.mCount);
+  for (int32_t i = 0; i < partialCount; ++i) {
+    PartialChunk& partial = partials[i];
+    if (ok) std::memcpy(partial.mpTarget, partial.mpDecoded + partial.mFrom, partial.mCount);
     // A chunk whose decode failed is never registered: later reads must not
     // find its bytes.
-    if (piece.mpEntry) {
+    if (partial.mpEntry) {
       if (ok)
-        cache->Release(piece.mpEntry);
+        cache->Release(partial.mpEntry);
       else
-        cache->Discard(piece.mpEntry);
+        cache->Discard(partial.mpEntry);
     }
   }
   buffers.FreeAll();

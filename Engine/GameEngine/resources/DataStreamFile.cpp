@@ -69,6 +69,10 @@ String DataStreamFile_Posix::ToSystemPath(const String& path) {
   return system;
 }
 
+void DataStreamFile_Posix::AbandonReplacement() {
+  if (mpReplace) mpReplace->mbFailed.store(true, std::memory_order_release);
+}
+
 Ptr<DataStream> DataStreamFile_Posix::Open(const String& path, uint32_t access, uint32_t disposition) {
   const int accessFlags = OpenFlagsForAccess(access);
   if (accessFlags < 0 || path.empty()) return nullptr;

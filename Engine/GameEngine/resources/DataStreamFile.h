@@ -52,6 +52,10 @@ class DataStreamFile_Posix : public DataStream {
   Ptr<DataStream> GetSubStream(const SubStreamParams& params) override;  // a window on a duplicate descriptor
   bool Truncate(uint64_t newSize) override;                              // from the file's start, window ignored
 
+  // Gives up a pending replacement: the new file is removed when the stream
+  // closes and the old file stays. For writers that notice a short copy.
+  void AbandonReplacement();
+
   int GetDescriptor() const { return mFile; }
   const DataStreamWindow& GetWindowRange() const { return mWindow; }
 

@@ -7,6 +7,7 @@
 #include "core/MainHeap.h"
 #include "core/ScopedCriticalSection.h"
 #include "platform/JobMemory.h"
+#include "resources/AsyncStreamManager.h"
 #include "resources/DataStreamContainer.h"
 #include "resources/DataStreamMemory.h"
 #include "resources/DataStreamNull.h"
@@ -254,37 +255,99 @@ String KVArchive2::GetName(const Symbol& name) {
   return text;
 }
 
+namespace {
+
+// One page read of ListNames: queued with the asynchronous stream manager
+// when there is one, else done at once.
+struct PageRead {
+  uint32_t mHandle = 0;
+  bool mbResult = false;
+  uint32_t mBytes = 0;
+
+  static void Done(const AsyncStreamCompletion& completion) {
+    PageRead* read = static_cast<PageRead*>(completion.mParams.mpUserData);
+    read->mbResult = completion.mStatus == eAsyncStream_Done;
+    read->mBytes = completion.mBytesProcessed;
+  }
+
+  void Start(const Ptr<DataStream>& stream, uint32_t page, uint8_t* buffer) {
+    mbResult = false;
+    mBytes = 0;
+    mHandle = 0;
+    if (AsyncStreamManager* streams = AsyncStreamManager::Get()) {
+      AsyncStreamParams params;
+      params.mpStream = stream;
+      params.mPriority = 1;
+      params.mOffset = static_cast<uint64_t>(page) * KVArchive2::kNamePageSize;
+      params.mSize = KVArchive2::kNamePageSize;
+      params.mpBuffer = buffer;
+      params.mBufferSize = KVArchive2::kNamePageSize;
+      params.mCompletionList = 0;
+      params.mpCallback = &PageRead::Done;
+      params.mpUserData = this;
+      mHandle = streams->Read(params);
+    }
+    if (mHandle != 0) return;
+    DataStreamOp op;
+    op.mpBuffer = buffer;
+    op.mSize = KVArchive2::kNamePageSize;
+    op.mOffset = static_cast<uint64_t>(page) * KVArchive2::kNamePageSize;
+    mbResult = stream->Read(op);
+    mBytes = op.mProcessed;
+  }
+
+  // Waits for the read; the bytes the page really has (0 after a failure),
+  // the rest of the buffer zeroed.
+  uint32_t Finish(uint8_t* buffer) {
+    if (mHandle != 0) AsyncStreamManager::Get()->Wait(mHandle);
+    mHandle = 0;
+    const uint32_t bytes = mbResult ? std::min(mBytes, KVArchive2::kNamePageSize) : 0;
+    std::memset(buffer + bytes, 0, KVArchive2::kNamePageSize - bytes);
+    return bytes;
+  }
+};
+
+}  // namespace
+
 bool KVArchive2::ListNames(Set<Symbol>* pSymbols, Set<String>* pStrings, const String* pattern) {
   const int32_t count = mEntries.GetSize();
   if (count == 0 || mNamePageCount == 0) return true;
-  // Entry indexes in page order, so that each page is read once.
+  // Entry indexes in page order, so that each page is read once; entries
+  // whose page lies outside the name table are left out.
   HeapBlock order(sizeof(int32_t) * static_cast<size_t>(count));
-  HeapBlock page(kNamePageSize);
-  if (!order.mpBytes || !page.mpBytes) return true;
+  HeapBlock pages(2 * static_cast<size_t>(kNamePageSize));  // two halves: one read while the other is scanned
+  if (!order.mpBytes || !pages.mpBytes) return true;
   int32_t* indexes = reinterpret_cast<int32_t*>(order.mpBytes);
-  for (int32_t i = 0; i < count; ++i) indexes[i] = i;
-  std::stable_sort(indexes, indexes + count, [this](int32_t a, int32_t b) {
+  int32_t listed = 0;
+  for (int32_t i = 0; i < count; ++i)
+    if (mEntries[i].mNamePageIndex < mNamePageCount) indexes[listed++] = i;
+  std::stable_sort(indexes, indexes + listed, [this](int32_t a, int32_t b) {
     return mEntries[a].mNamePageIndex < mEntries[b].mNamePageIndex;
   });
+  if (listed == 0) return true;
 
-  // Provisional: pages are read one after another on this thread; the
-  // double-buffered reads through the asynchronous stream manager take this
-  // place once it exists.
   ScopedCriticalSection lock(mNameLock);
-  int32_t loaded = -1;
-  uint32_t bytes = 0;
-  for (int32_t k = 0; k < count; ++k) {
-    const ResourceEntry& entry = mEntries[indexes[k]];
-    if (entry.mNamePageIndex >= mNamePageCount) continue;
-    if (loaded != entry.mNamePageIndex) {
-      loaded = entry.mNamePageIndex;
-      if (!LoadNamePage(entry.mNamePageIndex, page.mpBytes, bytes)) bytes = 0;  // its names are skipped
+  PageRead reads[2];
+  int32_t half = 0;
+  reads[0].Start(mpNameStream, mEntries[indexes[0]].mNamePageIndex, pages.mpBytes);
+  for (int32_t k = 0; k < listed;) {
+    const uint32_t page = mEntries[indexes[k]].mNamePageIndex;
+    uint8_t* current = pages.mpBytes + half * kNamePageSize;
+    const uint32_t bytes = reads[half].Finish(current);
+    int32_t next = k;
+    while (next < listed && mEntries[indexes[next]].mNamePageIndex == page) ++next;
+    if (next < listed)
+      reads[1 - half].Start(mpNameStream, mEntries[indexes[next]].mNamePageIndex,
+                            pages.mpBytes + (1 - half) * kNamePageSize);
+    for (; k < next; ++k) {
+      const ResourceEntry& entry = mEntries[indexes[k]];
+      String text;
+      if (!NameInPage(current, bytes, entry.mNamePageOffset, text)) continue;  // unreadable: skipped
+      if (pattern && !pattern->WildcardMatch(text)) continue;
+      if (pSymbols) pSymbols->insert(Symbol(entry.mNameCRC));
+      if (pStrings) pStrings->insert(text);
     }
-    String text;
-    if (!NameInPage(page.mpBytes, bytes, entry.mNamePageOffset, text)) continue;  // unreadable: skipped
-    if (pattern && !pattern->WildcardMatch(text)) continue;
-    if (pSymbols) pSymbols->insert(Symbol(entry.mNameCRC));
-    if (pStrings) pStrings->insert(text);
+    half = 1 - half;
   }
   return true;
 }

@@ -26,8 +26,8 @@
 // ResourceLocation_KVArchive). Streams that OpenEntry returns are independent
 // windows and may outlive the archive.
 // Threads: FindEntry, HasEntry, GetEntryInfo and OpenEntry only read the entry
-// array and may run on any thread. GetName, ListNames and ListCRCs share the
-// one-page name cache under the archive's lock.
+// array and may run on any thread. GetName and ListNames read names under
+// the archive's name lock (GetName keeps the last page it read).
 #pragma once
 
 #include <cstdint>

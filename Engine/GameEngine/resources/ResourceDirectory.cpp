@@ -92,7 +92,10 @@ bool ResourceDirectory::CopyResource(const Symbol& source, const String& target,
   Ptr<DataStream> to = CreateStream(target, eResourceAccess_Write);
   if (!to) return false;
   const uint64_t size = from->GetSize();
-  return from->Copy(to, 0, 0, 0) == size;  // an empty source copies nothing and succeeds
+  if (from->Copy(to, 0, 0, 0) == size) return true;  // an empty source copies nothing and succeeds
+  // A short copy must not replace the old target.
+  if (auto* file = dynamic_cast<DataStreamFile_Posix*>(to.get())) file->AbandonReplacement();
+  return false;
 }
 
 ResourceDirectory* ResourceDirectory::Find(const ResourceAddress& address) {

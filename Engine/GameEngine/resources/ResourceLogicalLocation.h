@@ -9,7 +9,9 @@
 // Ownership: every location is linked into one global list from construction
 // to destruction and is found there by name; ShutdownAll deletes them all at
 // engine shutdown. Ptr<ResourceLogicalLocation> counts references (atomic)
-// but reaching zero deletes nothing. Child entries hold counted references.
+// but reaching zero deletes nothing. Child entries hold counted references,
+// so a location deleted before shutdown must first be detached from every
+// location it is a child of.
 // Threads: lookups run on the main thread and the load workers. Every walk of
 // a child list, every change of one and every change of the global list runs
 // under the resource-system lock (re-entrant), which the master operations

@@ -165,7 +165,9 @@ TEST(ContainerInterfaceTest, ReadsAndNamesOnEveryKind) {
     EXPECT_EQ(c->GetElement(INT32_MIN), row.negativeReadsFirst ? c->GetElement(0) : nullptr);
 
     EXPECT_EQ(c->IsKeyed(), row.keyed);
-    EXPECT_EQ(c->GetKeyDescription(), nullptr);  // no key type description without reflection, and none for non-keyed kinds
+    // A Map answers its key type's description; the other kinds have no key.
+    EXPECT_EQ(c->GetKeyDescription(), row.keyed ? GetTypeDescription<int32_t>() : nullptr);
+    EXPECT_EQ(c->GetElementDescription(), GetTypeDescription<int32_t>());
     EXPECT_TRUE(c->ReservedQuery());
     if (row.keyed) {
       EXPECT_EQ(*static_cast<int32_t*>(c->GetKey(0)), 1);

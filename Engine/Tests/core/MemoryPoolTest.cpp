@@ -101,7 +101,10 @@ TEST(MemoryPool, FreeBlocksCarryTheNextIndexAndTheMarker) {
   EXPECT_EQ(static_cast<unsigned char*>(b) - static_cast<unsigned char*>(a), 24);  // in address order
   EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % 32, 0u);                           // page storage is 32-aligned
 
-  ASSERT_TRUE(PoolFree(&pool, a));  // free list: a(0) -> 2
+  ASSERT_TRUE(PoolFree(&pool, a));
+  // The block waits in this thread's cache; the empty-page release takes the
+  // cache back to the pages first. Free list: a(0) -> 2.
+  pool.ReleaseEmptyPages();
 #if !defined(__SANITIZE_ADDRESS__)  // free blocks are poisoned under AddressSanitizer
   EXPECT_EQ(Word(a, 0), 2u);
   EXPECT_EQ(Word(a, 1), MemoryPool::kFreeMarker);

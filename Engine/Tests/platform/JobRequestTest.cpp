@@ -72,7 +72,7 @@ TEST_F(JobRequestTest, QueuedKindsCompleteTheirCounter) {
   } cases[] = {
       {"inflate", JobRequest::eInflate, ePacked, -1, false, true},
       {"inflate expecting more", JobRequest::eInflate, ePacked, 3002, false, false},
-      {"inflate expecting less", JobRequest::eInflate, ePacked, 3000, false, true},
+      {"inflate with more data than expected", JobRequest::eInflate, ePacked, 3000, false, false},
       {"inflate of garbage", JobRequest::eInflate, eGarbage, -1, false, false},
       {"decipher in place", JobRequest::eDecipher, eEnciphered, -1, true, true},
       {"decipher and copy", JobRequest::eDecipher, eEnciphered, -1, false, true},

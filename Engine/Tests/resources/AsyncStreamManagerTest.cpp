@@ -16,6 +16,8 @@
 #include "platform/JobMemory.h"
 #include "platform/Thread.h"
 #include "resources/AsyncStreamManager.h"
+#include "resources/DataStreamBuffer.h"
+#include "resources/DataStreamFile.h"
 
 namespace {
 
@@ -220,16 +222,50 @@ TEST_F(AsyncStreamManagerTest, FirstRequestMakesTheQueueWorker) {
   EXPECT_EQ(mpManager->GetWorker(4), nullptr);  // no request, no thread
 }
 
+TEST_F(AsyncStreamManagerTest, EngineStreamsUseTheirDeviceQueues) {
+  std::vector<uint8_t> memoryBytes(64);
+  for (size_t i = 0; i < memoryBytes.size(); ++i) memoryBytes[i] = static_cast<uint8_t>(0x80 + i);
+  Ptr<DataStream> memory = CreateBufferStream(Symbol("async-buffer"), memoryBytes.data(), memoryBytes.size());
+  Ptr<DataStream> file = DataStreamFile_Posix::CreateTemp(ResourceAddress());
+  ASSERT_TRUE(memory && file);
+
+  // A file written through the manager, then read back behind a composite
+  // (file first, memory second), which decodes on the file's composite queue.
+  std::vector<uint8_t> fileBytes(64, 0x11);
+  Seen seen;
+  AsyncStreamParams write = ReadParams(file, 0, 64, &seen);
+  write.mpBuffer = fileBytes.data();
+  ASSERT_NE(mpManager->Write(write), 0u);
+  ASSERT_TRUE(DrainUntil(seen, 1));
+  Ptr<DataStream> composite = file->Append(memory);
+  ASSERT_TRUE(composite);
+
+  const struct {
+    Ptr<DataStream> stream;
+    int32_t queue;
+  } cases[] = {{memory, 7}, {file, 4}, {composite, 0}};
+  for (const auto& c : cases) {
+    DataStreamInfo info;
+    c.stream->GetInfo(info);
+    EXPECT_EQ(AsyncStreamManager::ChooseQueue(info), c.queue);
+  }
+  EXPECT_NE(mpManager->GetWorker(4), nullptr);
+  ASSERT_NE(mpManager->Read(ReadParams(composite, 0, 0, &seen)), 0u);
+  EXPECT_NE(mpManager->GetWorker(0), nullptr);
+  ASSERT_TRUE(DrainUntil(seen, 2));
+  EXPECT_EQ(seen.mCompletions[1].mStatus, eAsyncStream_Done);
+  std::vector<uint8_t> expected = fileBytes;
+  expected.insert(expected.end(), memoryBytes.begin(), memoryBytes.end());
+  EXPECT_EQ(seen.mBytes[1], expected);
+}
+
 TEST_F(AsyncStreamManagerTest, ReadIntoJobMemoryDeliveredOnTheProcessingThread) {
   Ptr<DataStream> stream(new FakeStream(kMemoryClass, eDataStreamDevice_None, 5000));
   Seen seen;
   AsyncStreamParams params = ReadParams(stream, 100, 1000, &seen);
-  params.mTime = 3.0f;
   const uint32_t handle = mpManager->Read(params);
   ASSERT_NE(handle, 0u);
   AsyncStreamParams stored;
-  if (mpManager->GetParams(handle, stored))  // while the handle lives, its time includes the game time
-    EXPECT_FLOAT_EQ(stored.mTime, 3.0f + FrameTimer::Get().GetTotalTime());
 
   // Nothing is delivered until someone processes list 0.
   ASSERT_TRUE(WaitUntil([&] { return !static_cast<FakeStream*>(stream.get())->GetLog().empty(); }));
@@ -250,7 +286,11 @@ TEST_F(AsyncStreamManagerTest, ReadIntoJobMemoryDeliveredOnTheProcessingThread) 
 
   EXPECT_EQ(mpManager->GetOutstandingCount(), 0);
   EXPECT_FALSE(mpManager->GetParams(handle, stored));  // released: the handle is stale
-  EXPECT_EQ(stream->GetRefCount(), 1);                 // nobody else holds the stream
+  // The request let go of the stream: only the test's copies hold it.
+  params.mpStream = nullptr;
+  stored.mpStream = nullptr;
+  seen.mCompletions.clear();
+  EXPECT_EQ(stream->GetRefCount(), 1);
 }
 
 TEST_F(AsyncStreamManagerTest, WholeStreamReadWithCallerBufferAndFailures) {
@@ -259,13 +299,18 @@ TEST_F(AsyncStreamManagerTest, WholeStreamReadWithCallerBufferAndFailures) {
   static_cast<FakeStream*>(failing.get())->mbFail = true;
   std::vector<uint8_t> buffer(512, 0);
   Seen seen;
+  // Falling priorities keep the three in submission order.
   AsyncStreamParams whole = ReadParams(stream, 0, 0, &seen);  // size 0: the stream's size
   whole.mpBuffer = buffer.data();
+  whole.mPriority = 3;
   const uint32_t a = mpManager->Read(whole);
   AsyncStreamParams small = ReadParams(stream, 0, 300, &seen);  // never past a given buffer size
   small.mBufferSize = 16;
+  small.mPriority = 2;
   const uint32_t b = mpManager->Read(small);
-  const uint32_t c = mpManager->Read(ReadParams(failing, 0, 10, &seen));
+  AsyncStreamParams broken = ReadParams(failing, 0, 10, &seen);
+  broken.mPriority = 1;
+  const uint32_t c = mpManager->Read(broken);
   ASSERT_TRUE(a && b && c);
   ASSERT_TRUE(DrainUntil(seen, 3));
   std::vector<int32_t> status;
@@ -301,6 +346,11 @@ TEST_F(AsyncStreamManagerTest, PriorityThenTimeOrderWithinAQueue) {
   SyncEvent gate;
   Seen seen;
   HoldWorker(gated, gate, seen);
+  // Some game time passes, so that submission has something to add.
+  FrameTimer::Get().ResetClock();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  FrameTimer::Get().Update();
+  ASSERT_GT(FrameTimer::Get().GetTotalTime(), 0.0f);
   // {offset (the request's name), priority, time}
   const struct {
     uint64_t name;
@@ -316,7 +366,11 @@ TEST_F(AsyncStreamManagerTest, PriorityThenTimeOrderWithinAQueue) {
     AsyncStreamParams params = ReadParams(stream, s.name, 1, &seen);
     params.mPriority = s.priority;
     params.mTime = s.time;
-    ASSERT_NE(mpManager->Read(params), 0u);
+    const uint32_t handle = mpManager->Read(params);
+    ASSERT_NE(handle, 0u);
+    AsyncStreamParams stored;
+    ASSERT_TRUE(mpManager->GetParams(handle, stored));
+    EXPECT_EQ(stored.mTime, s.time + FrameTimer::Get().GetTotalTime());  // the game time is added
   }
   EXPECT_EQ(mpManager->GetQueuedCount(kMemoryQueue), 7);
   gate.Set();

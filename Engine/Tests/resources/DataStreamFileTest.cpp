@@ -295,6 +295,19 @@ TEST_F(DataStreamFileTest, AFailedWriteLeavesTheOldFile) {
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"save.bin"});
 }
 
+TEST_F(DataStreamFileTest, AnAbandonedReplacementLeavesTheOldFile) {
+  WriteFile("save.bin", std::vector<uint8_t>(100, 'O'));
+  {
+    Ptr<DataStream> stream = Open("save.bin", kWrite, DataStreamFile_Posix::eDisposition_CreateAlways);
+    ASSERT_NE(stream, nullptr);
+    const std::vector<uint8_t> data = Pattern(50);
+    ASSERT_TRUE(WriteAt(*stream, 0, data.data(), 50));
+    static_cast<DataStreamFile_Posix*>(stream.get())->AbandonReplacement();
+  }
+  EXPECT_EQ(ReadFile("save.bin"), std::vector<uint8_t>(100, 'O'));
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"save.bin"});
+}
+
 TEST_F(DataStreamFileTest, TemporaryFilesVanishWhenClosed) {
   const char* oldTmp = getenv("TMPDIR");
   const std::string saved = oldTmp ? oldTmp : "";

@@ -21,17 +21,17 @@ constexpr int32_t kMemory = eResourceAddressScheme_Memory;
 
 // An expected parent: none (scheme 0), a plain {scheme, name}, or a container
 // {scheme, empty name} whose own parent is {innerScheme, innerName}.
-struct ParentSpec {
+struct ExpectedParent {
   int32_t scheme;
   const char* name;
   int32_t innerScheme;
   const char* innerName;
 };
 
-ResourceAddress MakeParent(const ParentSpec& spec) {
-  if (spec.innerScheme != kNone)
-    return ResourceAddress(Symbol(spec.innerName), spec.innerScheme).CreateContainerAddress(spec.scheme);
-  return ResourceAddress(Symbol(spec.name), spec.scheme);
+ResourceAddress MakeParent(const ExpectedParent& parent) {
+  if (parent.innerScheme != kNone)
+    return ResourceAddress(Symbol(parent.innerName), parent.innerScheme).CreateContainerAddress(parent.scheme);
+  return ResourceAddress(Symbol(parent.name), parent.scheme);
 }
 
 String Dec(const char* text) { return Symbol(text).AsString(); }
@@ -42,7 +42,7 @@ TEST(ResourceAddress, ParseTable) {
     int32_t defaultScheme;
     int32_t scheme;
     const char* name;
-    ParentSpec parent;
+    ExpectedParent parent;
     const char* remainder;
   } cases[] = {
       // The examples of the address grammar.

@@ -1,0 +1,9 @@
+#include "handles/FrameCounters.h"
+
+namespace FrameCounters {
+
+int32_t gEngineFrameNumber = 0;
+uint32_t gRenderFrameNumber = 0;
+int32_t gPreloadBatchNumber = 0;
+
+}  // namespace FrameCounters

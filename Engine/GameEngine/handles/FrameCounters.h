@@ -1,0 +1,28 @@
+// FrameCounters: the engine frame number that handle records stamp as their
+// last use, the render frame number that rendering code stamps on the objects
+// it draws with, and the preload batch number of the asynchronous loads.
+//
+// Provisional: the engine loop (raises the engine frame number once per frame),
+// the scene renderer (raises the render frame number) and the asynchronous
+// object loads (own the preload batch) do not exist yet; these counters stand
+// in for theirs and keep the names those services will answer to.
+//
+// Ownership: process-wide values. Threads: written on the main thread; read
+// anywhere (a stale read only shifts an age by one frame).
+#pragma once
+
+#include <cstdint>
+
+namespace FrameCounters {
+
+extern int32_t gEngineFrameNumber;    // the engine frame number; 0 at start
+extern uint32_t gRenderFrameNumber;   // the render frame number; 0 at start
+extern int32_t gPreloadBatchNumber;   // the current preload batch; 0 at start
+
+inline int32_t GetEngineFrameNumber() { return gEngineFrameNumber; }       // current engine frame
+inline void AdvanceEngineFrame() { ++gEngineFrameNumber; }                 // one engine frame later
+inline uint32_t GetRenderFrameNumber() { return gRenderFrameNumber; }      // current render frame
+inline void AdvanceRenderFrame() { ++gRenderFrameNumber; }                 // one render frame later
+inline int32_t GetPreloadBatchNumber() { return gPreloadBatchNumber; }     // current preload batch
+
+}  // namespace FrameCounters

@@ -1,0 +1,153 @@
+// FunctionBase: a small callable object through which engine components are
+// told about a change: a free function (FunctionImpl), a member function bound
+// to an object (MethodOptimizedImpl), or a script function (LUAFunction). The
+// property-key writer (PropertyKeyFunction) lives with PropertySet.
+//
+// Every function object receives one value as (value pointer, the value's type
+// description); the implementations read their argument from the pointer.
+// Functions are kept in a Callbacks list (handles/Callbacks.h), which owns
+// them and links them through mpNext.
+//
+// Ownership: a function belongs to the list it was added to; outside a list,
+// to whoever made it. Blocks come from the engine's pools (tags below).
+// Threads: main thread only. Nothing here throws.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+#include <typeinfo>
+
+#include "core/MemoryPool.h"
+#include "meta/MetaClassDescription.h"
+
+// Pooled blocks for the small classes of property sets and function objects:
+// the class pool when the object fits its block, else the smallest size class,
+// else the main heap. Release takes the same size to find the same place.
+namespace PooledBlock {
+void* Alloc(MemoryPool& classPool, size_t size, const char* tag);  // null when no memory is left
+void Free(MemoryPool& classPool, void* block, size_t size);        // null is ignored
+}  // namespace PooledBlock
+
+class FunctionBase {
+ public:
+  FunctionBase() = default;
+  FunctionBase(const FunctionBase&) = delete;
+  FunctionBase& operator=(const FunctionBase&) = delete;
+
+  // --- The virtual operations, in slot order --------------------------------------------
+  virtual ~FunctionBase() = default;
+  virtual bool Equals(const FunctionBase& other) const = 0;          // same kind and binding
+  virtual void* GetTarget() const { return nullptr; }                // the bound object, or null
+  virtual MetaClassDescription* GetArgumentDescription() const { return nullptr; }
+  virtual void* Reserved4() const { return nullptr; }
+  virtual void* Reserved5() const { return nullptr; }
+  virtual void* Reserved6() const { return nullptr; }
+  virtual void Call7(const void* value, void*, void*, void*, void*, void*, void*, void*) { Call(value, nullptr); }
+  virtual void Call5(const void* value, void*, void*, void*, void*, void*) { Call(value, nullptr); }
+  virtual void Call3(const void* value, void*, void*, void*) { Call(value, nullptr); }
+  virtual void Call(const void* value, MetaClassDescription* valueType) = 0;  // the one Callbacks uses
+
+  FunctionBase* mpNext = nullptr;   // next function of the owning Callbacks list (circular), or null
+  bool mbRemoved = false;           // removed while its list was calling; deleted when the call ends
+};
+
+namespace FunctionDetail {
+// The argument of a one-argument function type, without reference and const.
+template <class F> struct ArgOf;
+template <class A> struct ArgOf<void (*)(A)> { using Type = std::remove_cvref_t<A>; };
+
+// The value at p as an argument; a missing value gives a default one.
+template <class A>
+const A& ReadArgument(const void* p) {
+  if (p) return *static_cast<const A*>(p);
+  static const A sDefault{};
+  return sDefault;
+}
+
+template <class A>
+MetaClassDescription* DescriptionOf() {
+  if constexpr (MetaDescribed<A>) {
+    return GetTypeDescription<A>();
+  } else {
+    return nullptr;
+  }
+}
+}  // namespace FunctionDetail
+
+// A free function taking one argument: FunctionImpl<void(*)(bool)>.
+template <class F>
+class FunctionImpl : public FunctionBase {
+ public:
+  using Argument = typename FunctionDetail::ArgOf<F>::Type;
+
+  explicit FunctionImpl(F function) : mFunction(function) {}
+  bool Equals(const FunctionBase& other) const override {
+    return typeid(other) == typeid(*this) && static_cast<const FunctionImpl&>(other).mFunction == mFunction;
+  }
+  MetaClassDescription* GetArgumentDescription() const override {
+    return FunctionDetail::DescriptionOf<Argument>();
+  }
+  void Call(const void* value, MetaClassDescription*) override {
+    mFunction(FunctionDetail::ReadArgument<Argument>(value));
+  }
+
+  static void* operator new(size_t size) { return PooledBlock::Alloc(gPoolFunctionBase, size, "FunctionImpl"); }
+  static void operator delete(void* block, size_t size) { PooledBlock::Free(gPoolFunctionBase, block, size); }
+
+  F mFunction;
+};
+
+// The shared base of every member-function binding with one signature F.
+template <class F>
+class MethodImplBase : public FunctionBase {
+ public:
+  using Argument = typename FunctionDetail::ArgOf<F>::Type;
+  MetaClassDescription* GetArgumentDescription() const override {
+    return FunctionDetail::DescriptionOf<Argument>();
+  }
+};
+
+// A member function of C with the signature F, bound to one object:
+// MethodOptimizedImpl<Scene, void(*)(float)> calls (scene->*method)(value).
+template <class C, class F>
+class MethodOptimizedImpl : public MethodImplBase<F> {
+ public:
+  using Argument = typename MethodImplBase<F>::Argument;
+  template <class A> struct MemberOf;
+  template <class A> struct MemberOf<void (*)(A)> { using Type = void (C::*)(A); };
+  using Method = typename MemberOf<F>::Type;
+
+  MethodOptimizedImpl(C* object, Method method) : mpObject(object), mMethod(method) {}
+  bool Equals(const FunctionBase& other) const override {
+    const auto* same = dynamic_cast<const MethodOptimizedImpl*>(&other);
+    return same && same->mpObject == mpObject && same->mMethod == mMethod;
+  }
+  void* GetTarget() const override { return mpObject; }
+  void Call(const void* value, MetaClassDescription*) override {
+    (mpObject->*mMethod)(FunctionDetail::ReadArgument<Argument>(value));
+  }
+
+  static void* operator new(size_t size) {
+    return PooledBlock::Alloc(gPoolFunctionBase, size, "MethodOptimizedImpl");
+  }
+  static void operator delete(void* block, size_t size) { PooledBlock::Free(gPoolFunctionBase, block, size); }
+
+  C* mpObject;
+  Method mMethod;
+};
+
+// A script function. Provisional: the scripting runtime does not exist yet, so
+// the shell only keeps the reference number it was made from; calling it does
+// nothing, and two are equal when they hold the same reference.
+class LUAFunction : public FunctionBase {
+ public:
+  explicit LUAFunction(int32_t reference) : mReference(reference) {}
+  bool Equals(const FunctionBase& other) const override;
+  void Call(const void* value, MetaClassDescription* valueType) override;
+
+  static void* operator new(size_t size) { return PooledBlock::Alloc(gPoolLUAFunction, size, "LUAFunction"); }
+  static void operator delete(void* block, size_t size) { PooledBlock::Free(gPoolLUAFunction, block, size); }
+
+  int32_t mReference;               // the script function's registry reference
+};

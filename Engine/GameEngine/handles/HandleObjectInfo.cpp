@@ -1,0 +1,369 @@
+#include "handles/HandleObjectInfo.h"
+
+#include <cstdio>
+#include <new>
+
+#include "core/MemoryPool.h"
+#include "core/String.h"
+#include "handles/HandleTable.h"
+#include "handles/ObjectCacheManager.h"
+#include "meta/MetaClassDescription.h"
+#include "meta/MetaMemberDescription.h"
+#include "meta/MetaOperation.h"
+#include "meta/MetaResource.h"
+#include "platform/Console.h"
+#include "platform/Thread.h"
+#include "resources/ResourceLogicalLocation.h"
+
+static_assert(sizeof(HandleObjectInfo) <= kPoolBlockSize_HandleObjectInfo,
+              "a record must fit one block of its pool");
+
+namespace {
+
+// Resources of these types are never searched by name: the type says so, or it
+// is one of the two language-resource types.
+bool MaySearchByName(const MetaClassDescription* type) {
+  if (!type) return false;
+  if (type->HasFlags(eMetaClassFlag_NoLocationLookup)) return false;
+  static const Symbol kLanguageRes("LanguageRes");
+  static const Symbol kLanguageResource("LanguageResource");
+  return type->mHash != kLanguageRes && type->mHash != kLanguageResource;
+}
+
+// The type's own operation, else the record's default (null: none).
+int32_t RunOperation(MetaClassDescription* type, int32_t id, void* object, void* userData,
+                     MetaOperation dflt) {
+  if (!type) return eMetaOpResult_Failed;
+  MetaOperation f = type->GetOperationSpecialization(id);
+  if (!f) f = dflt;
+  if (!f) return eMetaOpResult_NotHandled;
+  return f(object, type, nullptr, userData);
+}
+
+
+void Report(const Symbol& name, int32_t level) {
+  ConsoleBase* console = ConsoleBase::GetEngineConsole();
+  if (!console) return;
+  console->SetLevel(level);
+  console->SetChannel("Cache");
+  *console << name;
+}
+
+void AppendHexBytesLowFirst(String& text, uint64_t value, int byteCount) {
+  static const char kDigits[] = "0123456789abcdef";
+  for (int i = 0; i < byteCount; ++i) {
+    const uint32_t byte = static_cast<uint32_t>(value >> (8 * i)) & 0xFF;
+    text.push_back(kDigits[byte >> 4]);
+    text.push_back(kDigits[byte & 15]);
+  }
+}
+
+}  // namespace
+
+// --- Creation ----------------------------------------------------------------------------
+
+HandleObjectInfo::HandleObjectInfo(const ResourceAddress& address, MetaClassDescription* type, void* object)
+    : mObjectName(address.GetResourceName()), mpObject(object), mpObjectDescription(type) {
+  switch (address.GetScheme()) {
+    case eResourceAddressScheme_KVCache:
+      mFlags |= eFlag_FoundByName | eFlag_CacheName;
+      break;
+    case eResourceAddressScheme_Locator:
+      mFlags |= eFlag_FoundByName;
+      if (MaySearchByName(type)) ResourceLogicalLocation::LocateConcreteLocation(mObjectName, mpLocation);
+      break;
+    case eResourceAddressScheme_None:
+      break;
+    default: {
+      const ResourceAddress* root = address.GetRootAddress();
+      if (root) mpLocation = ResourceConcreteLocation::FindByAddress(*root);
+      if (mpLocation) {
+        ObjectCacheManager* cache = ObjectCacheManager::Get();
+        const bool cached =
+            cache && cache->HasObject(ResourceAddress(mObjectName, eResourceAddressScheme_KVCache));
+        if (!cached) {
+          Ptr<ResourceConcreteLocation> byName;
+          ResourceLogicalLocation::LocateConcreteLocation(mObjectName, byName);
+          if (byName && byName->GetAddress() == mpLocation->GetAddress()) mFlags |= eFlag_FoundByName;
+        }
+      }
+      break;
+    }
+  }
+}
+
+HandleObjectInfo* HandleObjectInfo::Create(const ResourceAddress& address, MetaClassDescription* type,
+                                           void* object) {
+  void* block = PoolAlloc(&gPoolHandleObjectInfo, sizeof(HandleObjectInfo), "HandleObjectInfo");
+  if (!block) return nullptr;
+  return ::new (block) HandleObjectInfo(address, type, object);
+}
+
+void HandleObjectInfo::Destroy() {
+  mpLocation = nullptr;
+  if (is_linked()) unlink();
+  this->~HandleObjectInfo();
+  PoolFree(&gPoolHandleObjectInfo, this);
+}
+
+// --- Counts ------------------------------------------------------------------------------
+
+int32_t HandleObjectInfo::ModifyHandleCount(int32_t delta) {
+  const int32_t count = mHandleCount.fetch_add(delta, std::memory_order_acq_rel) + delta;
+  if (count == 1 && delta < 0 && (mFlags & eFlag_RegisteredObject)) {
+    // A registered object whose last outside handle went away: only the table
+    // still refers to the record, so the table lets it go (the object is the
+    // registering code's and is not touched).
+    HandleTable* table = HandleTable::Get();
+    if (table && table->ReleaseIfUnused(this)) return 0;
+  }
+  if (count == 0) Destroy();
+  return count;
+}
+
+int32_t HandleObjectInfo::ModifyLockCount(int32_t delta) {
+  return mLockCount.fetch_add(delta, std::memory_order_acq_rel) + delta;
+}
+
+// --- Load state --------------------------------------------------------------------------
+
+bool HandleObjectInfo::IsEvictionCandidate() const {
+  return mpObject && GetLockCount() <= 0 &&
+         !(mFlags & (eFlag_Loading | eFlag_RegisteredObject | eFlag_NonPurgable)) &&
+         mLastRenderFrame != FrameCounters::GetRenderFrameNumber();
+}
+
+void HandleObjectInfo::DeleteAttachedObject() {
+  void* object = mpObject;
+  RunOperation(mpObjectDescription, eMetaOp_RemoveFromCache, object, this, &DetachEmbeddedObjects);
+  RunOperation(mpObjectDescription, eMetaOp_DeleteObject, object, nullptr, &Meta::DeleteObject);
+  mFlags |= eFlag_Detached;
+  SetObject(nullptr);
+}
+
+bool HandleObjectInfo::Load(Blowfish* cipher) {
+  if (mFlags & eFlag_Loading) return false;  // a nested load of the same record
+  // Provisional: the asynchronous object loads are not built yet; a pending
+  // load would be moved to the front and waited for here.
+  if (!(mFlags & (eFlag_LoadFailed | eFlag_Loaded))) {
+    if (ObjectCacheManager* cache = ObjectCacheManager::Get()) cache->OnLowMemory(0);
+  }
+  if (mFlags & eFlag_LoadFailed) return false;
+  StampLastUsed();
+  if (mFlags & eFlag_Loaded) return true;
+  // Provisional: the event log (frame "Loading Handle") is not built yet.
+
+  mFlags |= eFlag_Loading;
+  KeepResponsiveDuringLoad(false);
+  mFlags &= ~static_cast<uint32_t>(kLoadFlags);
+  if (mpObject) DeleteAttachedObject();  // detached earlier without being deleted
+
+  Ptr<ResourceConcreteLocation> location = mpLocation;
+  bool loaded = false;
+  if (location || (mFlags & eFlag_FoundByName)) {
+    LoadRequest request;
+    request.mMode = LoadRequest::eMode_Load;
+    request.mName = mObjectName;
+    request.mpLocation = location;
+    if (cipher) request.SetCipher(cipher);
+    const int32_t answer = RunOperation(mpObjectDescription, eMetaOp_Load, nullptr, &request, &Meta::LoadFromResource);
+    if (answer == eMetaOpResult_Succeeded && request.mpObject) {
+      mFlags |= eFlag_Loaded;
+      mpLocation = request.mpLocation;
+      SetSizeKB(request.mSize);
+      SetObject(request.mpObject);
+      loaded = true;
+    } else if (request.mpObject && mpObjectDescription) {
+      // A failed read leaves its partly read object in the request; nobody
+      // else will ever see it, so it is deleted here rather than leaked.
+      mpObjectDescription->Delete(request.mpObject);
+    }
+  }
+  if (!loaded) mFlags |= eFlag_LoadFailed;
+  Report(mObjectName, loaded ? 2 : 1);
+  mFlags &= ~static_cast<uint32_t>(eFlag_Loading);
+  return !(mFlags & eFlag_LoadFailed);
+}
+
+bool HandleObjectInfo::Unload() {
+  // Provisional: the event log (frame "Unloading Handle") is not built yet.
+  if (!mpObject || GetLockCount() > 0 || mLastRenderFrame == FrameCounters::GetRenderFrameNumber() ||
+      (mFlags & (eFlag_LoadFailed | eFlag_NonPurgable | eFlag_Loadable | eFlag_RegisteredObject))) {
+    return false;
+  }
+  Report(mObjectName, 2);
+  mFlags &= ~static_cast<uint32_t>(eFlag_Loaded);
+  mFlags |= eFlag_Loadable | eFlag_Unloaded;
+  KeepResponsiveDuringLoad(false);
+  StampLastUsed();
+  DeleteAttachedObject();
+  return true;
+}
+
+bool HandleObjectInfo::Reload() {
+  mFlags &= ~static_cast<uint32_t>(kLoadFlags);
+  mFlags |= eFlag_Loadable;
+  Load();
+  return true;
+}
+
+void HandleObjectInfo::RequestLoad() {
+  // Provisional: the asynchronous object loads are not built yet; off the main
+  // thread nothing is queued and the next access on the main thread loads.
+  if (Thread::IsMainThread()) Load();
+}
+
+bool HandleObjectInfo::Save() {
+  StampLastUsed();
+  if (!mpObject && mObjectName != Symbol::EmptySymbol && (mFlags & (eFlag_Loadable | eFlag_Unloaded))) Load();
+  if (!mpObject) return false;
+  // Provisional: the preferences handle of the engine does not exist yet; its
+  // record would be saved through the engine's preference writer here.
+  SaveRequest request;
+  request.mpHandleObjectInfo = this;
+  request.mName = mObjectName;
+  request.mpLocation = mpLocation;
+  return RunOperation(mpObjectDescription, eMetaOp_Save, mpObject, &request, &Meta::SaveToResource) ==
+         eMetaOpResult_Succeeded;
+}
+
+bool HandleObjectInfo::ResourceExists() {
+  if (mObjectName == Symbol::EmptySymbol) return false;
+  LoadRequest request;
+  request.mMode = LoadRequest::eMode_Query;
+  request.mName = mObjectName;
+  request.mpLocation = mpLocation;
+  return RunOperation(mpObjectDescription, eMetaOp_Load, nullptr, &request, &Meta::LoadFromResource) ==
+             eMetaOpResult_Succeeded &&
+         request.mbResult;
+}
+
+int32_t HandleObjectInfo::SetObject(void* object) {
+  if (object == mpObject) return eMetaOpResult_Succeeded;
+  int32_t result = eMetaOpResult_Succeeded;
+  if (object) {
+    mFlags &= ~static_cast<uint32_t>(eFlag_Loadable | eFlag_LoadFailed | eFlag_Unloaded | eFlag_Detached);
+    mFlags |= eFlag_Loaded;
+    result = RunOperation(mpObjectDescription, eMetaOp_AddToCache, object, this, &AttachEmbeddedObjects);
+    mpObject = object;
+  } else {
+    if (!(mFlags & eFlag_Detached)) {
+      result = RunOperation(mpObjectDescription, eMetaOp_RemoveFromCache, mpObject, this,
+                            &DetachEmbeddedObjects);
+    }
+    mpObject = nullptr;
+  }
+  return result;
+}
+
+bool HandleObjectInfo::AttachLoadedObject(void* object, uint64_t bytes) {
+  StampLastUsed();
+  if (mFlags & eFlag_Loaded) return true;
+  mFlags &= ~static_cast<uint32_t>(kLoadFlags);
+  if (mpObject) DeleteAttachedObject();
+  mFlags |= eFlag_Loaded;
+  SetSizeKB(bytes);
+  SetObject(object);
+  return true;
+}
+
+void HandleObjectInfo::SetNotLoaded() {
+  mFlags &= ~static_cast<uint32_t>(kLoadFlags);
+  mFlags |= eFlag_Loadable;
+}
+
+void HandleObjectInfo::SetNonPurgable(bool on) {
+  if (on) mFlags |= eFlag_NonPurgable;
+  else mFlags &= ~static_cast<uint32_t>(eFlag_NonPurgable);
+}
+
+void HandleObjectInfo::SetLocked(bool on) {
+  if (on) mFlags |= eFlag_LockedByOwner;
+  else mFlags &= ~static_cast<uint32_t>(eFlag_LockedByOwner);
+}
+
+void HandleObjectInfo::SetSizeKB(uint64_t bytes) {
+  const uint64_t kb = (bytes + 1023) / 1024;
+  mSizeKB = static_cast<uint16_t>(kb < 65535 ? kb : 65535);
+}
+
+// --- Location ----------------------------------------------------------------------------
+
+ResourceAddress HandleObjectInfo::GetLocationAddress() const {
+  if (!mpLocation) return ResourceAddress();
+  return mpLocation->GetAddress();
+}
+
+ResourceAddress HandleObjectInfo::GetResourceAddress() const {
+  if (mFlags & eFlag_CacheName) return ResourceAddress(mObjectName, eResourceAddressScheme_KVCache);
+  if (mpLocation) return mpLocation->GetAddress().CreateChildAddress(mObjectName);
+  return ResourceAddress();
+}
+
+void HandleObjectInfo::LocateIfNeeded() {
+  if (mpLocation || !(mFlags & eFlag_FoundByName) || (mFlags & eFlag_CacheName)) return;
+  if (!MaySearchByName(mpObjectDescription)) return;
+  ResourceLogicalLocation::LocateConcreteLocation(mObjectName, mpLocation);
+}
+
+void HandleObjectInfo::ForgetLocation() {
+  if (mFlags & eFlag_FoundByName) mpLocation = nullptr;
+}
+
+// --- Names -------------------------------------------------------------------------------
+
+// "res", the object's address as 8 bytes lowest first (x86-64 pointers are 8
+// bytes; these names are never stored in files), ".", then the type's name
+// Symbol as 8 bytes lowest first.
+Symbol HandleObjectInfo::MakeGeneratedObjectName(const void* object, const MetaClassDescription* type) {
+  String text("res");
+  AppendHexBytesLowFirst(text, reinterpret_cast<uintptr_t>(object), static_cast<int>(sizeof(void*)));
+  text.push_back('.');
+  AppendHexBytesLowFirst(text, type ? type->mHash.GetCRC() : 0, 8);
+  return Symbol(text);
+}
+
+Symbol HandleObjectInfo::MakeEmbeddedObjectName(const Symbol& owner, const char* memberName) {
+  char number[24];
+  std::snprintf(number, sizeof number, "%llu", static_cast<unsigned long long>(owner.GetCRC()));
+  String text("\"");
+  text.append(number);
+  text.push_back(':');
+  text.append(memberName ? memberName : "");
+  text.append("\" Embedded Resource");
+  return Symbol(text);
+}
+
+namespace {
+
+template <class Visit>
+int32_t ForEachEmbeddedMember(void* object, MetaClassDescription* type, void* record, Visit visit) {
+  if (!object || !type || !record) return eMetaOpResult_Failed;
+  HandleObjectInfo* info = static_cast<HandleObjectInfo*>(record);
+  for (MetaMemberDescription* m = type->mpFirstMember; m; m = m->mpNextMember) {
+    if (!m->mpMemberDesc || m->mpMemberDesc->HasFlags(eMetaClassFlag_NotSerialized)) continue;
+    if (!(m->mFlags & eMetaMemberFlag_EmbeddedResource) || (m->mFlags & eMetaMemberFlag_NotSerialized)) continue;
+    visit(HandleObjectInfo::MakeEmbeddedObjectName(info->mObjectName, m->mpName),
+          static_cast<char*>(object) + m->mOffset, m->mpMemberDesc);
+  }
+  return eMetaOpResult_Succeeded;
+}
+
+}  // namespace
+
+int32_t HandleObjectInfo::AttachEmbeddedObjects(void* object, MetaClassDescription* type,
+                                                MetaMemberDescription*, void* record) {
+  return ForEachEmbeddedMember(object, type, record,
+                               [](const Symbol& name, void* member, MetaClassDescription* memberType) {
+                                 if (ObjectCacheManager* cache = ObjectCacheManager::Get()) {
+                                   cache->RegisterEmbeddedObject(name, member, memberType);
+                                 }
+                               });
+}
+
+int32_t HandleObjectInfo::DetachEmbeddedObjects(void* object, MetaClassDescription* type,
+                                                MetaMemberDescription*, void* record) {
+  return ForEachEmbeddedMember(object, type, record, [](const Symbol& name, void*, MetaClassDescription*) {
+    if (ObjectCacheManager* cache = ObjectCacheManager::Get()) cache->UnregisterEmbeddedObject(name);
+  });
+}

@@ -1,0 +1,702 @@
+#include "handles/ObjectCacheManager.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <new>
+
+#include "core/MainHeap.h"
+#include "core/MemoryPool.h"
+#include "meta/MetaClassDescription.h"
+#include "meta/MetaOperation.h"
+#include "meta/MetaResource.h"
+#include "platform/Console.h"
+#include "platform/FrameTimer.h"
+#include "platform/Thread.h"
+#include "platform/ThreadPool.h"
+
+namespace {
+
+ObjectCacheManager* gpObjectCache = nullptr;
+
+double NowSeconds() {
+  using Clock = std::chrono::steady_clock;
+  return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+}
+
+uint32_t DefaultBudget(void*) { return MainHeap::GetBudget(); }
+
+// Provisional: the render layer's count of video memory in use does not exist
+// yet; video memory counts as 0 until it does.
+uint64_t DefaultUsed(void*) {
+  const int64_t allocated = MainHeap::GetAllocatedBytes();
+  return allocated > 0 ? static_cast<uint64_t>(allocated) : 0;
+}
+
+int32_t FramesSince(const HandleObjectInfo* record) {
+  return FrameCounters::GetEngineFrameNumber() - record->mLastUsedFrame;
+}
+
+uint32_t VideoBytesOf(HandleObjectInfo* record) {
+  MetaClassDescription* type = record->mpObjectDescription;
+  if (!type || !type->HasFlags(eMetaClassFlag_VideoMemory)) return 0;
+  uint32_t bytes = 0;
+  Meta::PerformOperation(record->mpObject, type, nullptr, eMetaOp_GetVideoMemorySize, &bytes);
+  return bytes;
+}
+
+// Records the table alone holds, with nothing loaded, may be dropped.
+bool IsDroppable(const HandleObjectInfo* record) {
+  return !record->HasFlags(HandleObjectInfo::eFlag_Loaded | HandleObjectInfo::eFlag_NonPurgable) &&
+         record->GetHandleCount() == 1;
+}
+
+// --- Keeping the program responsive during long loads --------------------------------------
+
+struct KeepResponsiveState {
+  // Provisional: the render device does not exist yet; it enables the service
+  // once it can present idle frames.
+  bool mbEnabled = false;
+  bool mbFullRate = false;
+  bool mbStarted = false;
+  double mRunStart = 0.0;
+  double mPreviousCall = 0.0;
+  int32_t mPreviousFrame = 0;
+  double mLastService = 0.0;
+};
+KeepResponsiveState gKeepResponsive;
+
+}  // namespace
+
+bool KeepResponsiveDuringLoad(bool serviceNow) {
+  KeepResponsiveState& s = gKeepResponsive;
+  if (!s.mbEnabled || !Thread::IsMainThread()) return false;
+  const double now = NowSeconds();
+  const int32_t frame = FrameTimer::Get().GetFrameNumber();
+  if (!s.mbStarted) {
+    s.mbStarted = true;
+    s.mRunStart = now;
+  } else if (frame != s.mPreviousFrame && now - s.mPreviousCall > 0.5) {
+    s.mRunStart = now;
+    s.mbFullRate = false;
+  }
+  if (serviceNow) s.mbFullRate = true;
+  s.mPreviousFrame = frame;
+  s.mPreviousCall = now;
+  const double sinceService = now - s.mLastService;
+  if (!s.mbFullRate && now - s.mRunStart < 3.0) {
+    if (sinceService >= 0.0 && sinceService <= 0.15) return false;
+  } else {
+    // Provisional: the keep-responsive callback list (function objects) and the
+    // platform message pump are not built yet.
+    if (sinceService <= 0.15) return false;
+  }
+  // Provisional: the render thread's idle frame is not built yet.
+  s.mLastService = now;
+  return false;
+}
+
+// --- Life ----------------------------------------------------------------------------------
+
+struct ObjectCacheManager::Candidate {
+  HandleObjectInfo* mpRecord;
+  int32_t mLastUsedFrame;
+  uint32_t mBytes;
+  uint32_t mVideoBytes;
+};
+
+ObjectCacheManager::ObjectCacheManager() { SetMemorySource(MemorySource{}); }
+
+ObjectCacheManager::~ObjectCacheManager() = default;
+
+ObjectCacheManager* ObjectCacheManager::Create() {
+  if (gpObjectCache) return gpObjectCache;
+  void* block = MainHeap::Alloc(sizeof(ObjectCacheManager), alignof(ObjectCacheManager));
+  if (!block) return nullptr;
+  gpObjectCache = ::new (block) ObjectCacheManager();
+  HandleObjectInfo* empty = HandleObjectInfo::Create(ResourceAddress(), nullptr, nullptr);
+  gpObjectCache->mEmptyHandle.SetHandleObjectInfo(empty);
+  if (empty) empty->mFlags |= HandleObjectInfo::eFlag_NonPurgable | HandleObjectInfo::eFlag_LoadFailed;
+  return gpObjectCache;
+}
+
+ObjectCacheManager* ObjectCacheManager::Get() { return gpObjectCache; }
+
+namespace {
+int32_t ClearNonPurgable(HandleObjectInfo* record, void*) {
+  record->SetNonPurgable(false);
+  return HandleTable::eWalk_Continue;
+}
+}  // namespace
+
+void ObjectCacheManager::Shutdown() {
+  FrameCounters::AdvanceRenderFrame();
+  if (HandleObjectInfo* empty = mEmptyHandle.GetHandleObjectInfo()) empty->SetNonPurgable(false);
+  mEmptyHandle.Clear();
+  FrameCounters::AdvanceRenderFrame();
+  if (HandleTable* table = HandleTable::Get()) table->ForEach(&ClearNonPurgable, nullptr);
+  FlushAll();
+  gpObjectCache = nullptr;
+  this->~ObjectCacheManager();
+  MainHeap::Free(this);
+}
+
+// --- Forwarders ----------------------------------------------------------------------------
+
+bool ObjectCacheManager::HasObject(const ResourceAddress& address) {
+  HandleTable* table = HandleTable::Get();
+  return table && table->HasObject(address);
+}
+
+HandleBase ObjectCacheManager::GetHandleObjectInfo(const ResourceAddress& address, MetaClassDescription* type) {
+  HandleTable* table = HandleTable::Get();
+  return table ? table->CreateForAddress(address, type) : mEmptyHandle;
+}
+
+HandleBase ObjectCacheManager::AddObject(const ResourceAddress& address, void* object, MetaClassDescription* type) {
+  HandleTable* table = HandleTable::Get();
+  return table ? table->AddObject(address, object, type) : mEmptyHandle;
+}
+
+HandleBase ObjectCacheManager::FindHandleObjectInfo(const ResourceAddress& address) {
+  HandleTable* table = HandleTable::Get();
+  return table ? table->FindHandleObjectInfo(address) : mEmptyHandle;
+}
+
+void ObjectCacheManager::Rename(const ResourceAddress& address, const Symbol& newName) {
+  if (HandleTable* table = HandleTable::Get()) table->Rename(address, newName);
+}
+
+HandleBase ObjectCacheManager::FindByObject(const void* object) {
+  HandleTable* table = HandleTable::Get();
+  return table ? table->FindByObject(object) : mEmptyHandle;
+}
+
+HandleBase ObjectCacheManager::GetHandleForAddressText(const String& text) {
+  const uint32_t dot = text.rfind('.');
+  MetaClassDescription* type = nullptr;
+  if (dot != String::npos) type = MetaClassDescription::FindByExtension(text.c_str() + dot + 1);
+  if (!type) return mEmptyHandle;
+  return GetHandleObjectInfo(ResourceAddress(text), type);
+}
+
+// --- Memory figures --------------------------------------------------------------------------
+
+void ObjectCacheManager::SetMemorySource(const MemorySource& source) {
+  mMemorySource = source;
+  if (!mMemorySource.mpGetBudget) mMemorySource.mpGetBudget = &DefaultBudget;
+  if (!mMemorySource.mpGetUsed) mMemorySource.mpGetUsed = &DefaultUsed;
+}
+
+uint32_t ObjectCacheManager::GetMainBudget() const { return mMemorySource.mpGetBudget(mMemorySource.mpContext); }
+
+uint64_t ObjectCacheManager::GetMainUsed() const { return mMemorySource.mpGetUsed(mMemorySource.mpContext); }
+
+uint32_t ObjectCacheManager::GetFreeMainBytes(int32_t) {
+  const uint64_t budget = GetMainBudget();
+  const uint64_t used = GetMainUsed();
+  const uint64_t free = std::max(budget, used) - used;
+  return static_cast<uint32_t>(std::min<uint64_t>(free, 0xFFFFFFFFu));
+}
+
+bool ObjectCacheManager::IsQueued(const HandleObjectInfo* record) const {
+  for (int32_t i = mHead; i < mTail; ++i) {
+    if (mSlots[i] == record) return true;
+  }
+  return false;
+}
+
+// --- Low memory --------------------------------------------------------------------------------
+
+void ObjectCacheManager::OnLowMemory(int32_t extraPressure) {
+  if (mLowMemoryNesting > 0) return;  // a load started by an eviction
+  ++mLowMemoryNesting;
+  const double now = NowSeconds();
+  if (!mbLastEvictionTimeSet) {
+    mbLastEvictionTimeSet = true;
+    mLastEvictionTime = now;
+  }
+  const int32_t warnings = mLowMemoryWarnings;
+  const int32_t pressure = mMemoryPressure + extraPressure;
+  const float factor = static_cast<float>(pressure + 1);
+  const uint64_t budget = GetMainBudget();
+  const uint64_t low = static_cast<uint64_t>(static_cast<double>(budget) * factor * 0.1);
+  const uint64_t target = static_cast<uint64_t>(static_cast<double>(budget) * factor * 0.2);
+  const bool allowed = now - mLastEvictionTime > 5.0 || extraPressure > 0;
+  uint64_t free = GetFreeMainBytes();
+  if (free < low && allowed) {
+    // Provisional: the script manager's full garbage collection is not built yet.
+    if (ConsoleBase* console = ConsoleBase::GetEngineConsole()) {
+      char line[128];
+      std::snprintf(line, sizeof line,
+                    "Recieved %d low memory warnings this frame, current memory pressure is %d", warnings,
+                    pressure);
+      console->SetLevel(0);
+      console->SetChannel(nullptr);
+      *console << line << '\n';
+    }
+    for (int32_t attempt = 0; attempt < 30 && free < target; ++attempt) {
+      const uint64_t used = GetMainUsed();
+      const uint64_t x = std::max(used, target) - target;
+      if (GetMainUsed() <= x) break;
+      const uint64_t ask = GetMainUsed() - x;
+      if (EvictForSpace(static_cast<uint32_t>(std::min<uint64_t>(ask, 0xFFFFFFFFu)), -1, false)) break;
+      if (GetMainUsed() == used) break;  // nothing more can go
+      free = GetFreeMainBytes();
+    }
+    mLastEvictionTime = NowSeconds();
+  }
+  --mLowMemoryNesting;
+}
+
+// --- Eviction passes ------------------------------------------------------------------------
+
+bool ObjectCacheManager::EvictForSpace(uint32_t bytes, int32_t heapTag, bool includeRecent) {
+  HandleTable* table = HandleTable::Get();
+  if (!table) return false;
+  ThreadPool* loadPool = ThreadPool::GetDefaultPool(ThreadPool::eLoad);
+  if (loadPool) loadPool->Suspend();  // no object may arrive while objects go
+
+  const uint64_t usedBefore = GetMainUsed();
+  PoolReleaseEmptyPages();
+  // Provisional: the memory streams' pooled blocks and the render layer's
+  // reusable memory are not built yet; they would be released here first.
+
+  struct Walk {
+    Candidate* mpOld;
+    Candidate* mpRecent;
+    int32_t mCapacity;
+    int32_t mOldCount;
+    int32_t mRecentCount;
+  } walk{};
+  walk.mCapacity = table->GetCount();
+  const size_t arrayBytes = sizeof(Candidate) * static_cast<size_t>(std::max(walk.mCapacity, 1));
+  walk.mpOld = static_cast<Candidate*>(MainHeap::Alloc(arrayBytes, alignof(Candidate)));
+  walk.mpRecent = static_cast<Candidate*>(MainHeap::Alloc(arrayBytes, alignof(Candidate)));
+
+  const uint64_t usedNow = GetMainUsed();
+  const uint64_t target = usedBefore - std::min<uint64_t>(std::min<uint64_t>(usedNow, bytes), usedBefore);
+
+  if (walk.mpOld && walk.mpRecent && walk.mCapacity > 0) {
+    table->ForEach(
+        [](HandleObjectInfo* record, void* context) -> int32_t {
+          Walk& w = *static_cast<Walk*>(context);
+          if (!record->IsEvictionCandidate()) return HandleTable::eWalk_Continue;
+          const bool recent =
+              FramesSince(record) < 2 || record->HasFlags(HandleObjectInfo::eFlag_LockedByOwner);
+          Candidate& c = recent ? w.mpRecent[w.mRecentCount++] : w.mpOld[w.mOldCount++];
+          record->ModifyHandleCount(1);  // held while it waits in the array
+          c.mpRecord = record;
+          c.mLastUsedFrame = record->mLastUsedFrame;
+          c.mBytes = static_cast<uint32_t>(record->mSizeKB) * 1024;
+          c.mVideoBytes = VideoBytesOf(record);
+          c.mBytes += c.mVideoBytes;
+          const bool full = w.mOldCount >= w.mCapacity || w.mRecentCount >= w.mCapacity;
+          return full ? HandleTable::eWalk_Stop : HandleTable::eWalk_Continue;
+        },
+        &walk);
+
+    // The least recently used go first; equal ages give up the smaller objects first.
+    auto oldestFirst = [](const Candidate& a, const Candidate& b) {
+      if (a.mLastUsedFrame != b.mLastUsedFrame) return a.mLastUsedFrame < b.mLastUsedFrame;
+      return a.mBytes < b.mBytes;
+    };
+    auto unloadUntilTarget = [&](Candidate* array, int32_t count) {
+      std::sort(array, array + count, oldestFirst);
+      for (int32_t i = 0; i < count && GetMainUsed() > target; ++i) array[i].mpRecord->Unload();
+    };
+    unloadUntilTarget(walk.mpOld, walk.mOldCount);
+    if (GetMainUsed() > target && includeRecent) unloadUntilTarget(walk.mpRecent, walk.mRecentCount);
+    for (int32_t i = 0; i < walk.mOldCount; ++i) walk.mpOld[i].mpRecord->ModifyHandleCount(-1);
+    for (int32_t i = 0; i < walk.mRecentCount; ++i) walk.mpRecent[i].mpRecord->ModifyHandleCount(-1);
+  }
+  MainHeap::Free(walk.mpOld);
+  MainHeap::Free(walk.mpRecent);
+
+  table->ForEach(
+      [](HandleObjectInfo* record, void*) -> int32_t {
+        return IsUnused(record) ? HandleTable::eWalk_Remove : HandleTable::eWalk_Continue;
+      },
+      nullptr);
+  const bool reached = GetMainUsed() < target;
+  if (loadPool) loadPool->Resume();
+  (void)heapTag;
+  return reached;
+}
+
+bool ObjectCacheManager::EvictToBudget(uint32_t bytes, bool includeRecent) {
+  HandleTable* table = HandleTable::Get();
+  if (!table) return false;
+  // Provisional: the render layer's reusable memory is not built yet.
+  struct Best {
+    HandleObjectInfo* mpRecord = nullptr;
+    int32_t mLastUsedFrame = 0;
+    uint32_t mVideoBytes = 0;
+  } best;
+  // Only the first entry of the sorted old candidates is ever unloaded, so the
+  // walk keeps that one entry instead of an array.
+  table->ForEach(
+      [](HandleObjectInfo* record, void* context) -> int32_t {
+        Best& b = *static_cast<Best*>(context);
+        if (!record->IsEvictionCandidate() || !record->mpObjectDescription ||
+            !record->mpObjectDescription->HasFlags(eMetaClassFlag_VideoMemory)) {
+          return HandleTable::eWalk_Continue;
+        }
+        if (FramesSince(record) < 2 || record->HasFlags(HandleObjectInfo::eFlag_LockedByOwner)) {
+          return HandleTable::eWalk_Continue;  // recent: never taken by this pass
+        }
+        const uint32_t video = VideoBytesOf(record);
+        const bool better = !b.mpRecord || record->mLastUsedFrame < b.mLastUsedFrame ||
+                            (record->mLastUsedFrame == b.mLastUsedFrame && video < b.mVideoBytes);
+        if (better) {
+          if (b.mpRecord) b.mpRecord->ModifyHandleCount(-1);
+          record->ModifyHandleCount(1);
+          b.mpRecord = record;
+          b.mLastUsedFrame = record->mLastUsedFrame;
+          b.mVideoBytes = video;
+        }
+        return HandleTable::eWalk_Continue;
+      },
+      &best);
+  if (best.mpRecord) {
+    best.mpRecord->Unload();
+    best.mpRecord->ModifyHandleCount(-1);
+  }
+  (void)bytes;
+  (void)includeRecent;
+  return false;
+}
+
+// --- The per-frame sweep -----------------------------------------------------------------------
+
+int32_t ObjectCacheManager::SweepCallback(HandleObjectInfo* record, void* context) {
+  ObjectCacheManager& cache = *static_cast<ObjectCacheManager*>(context);
+  bool drop = false;
+  if (record->IsEvictionCandidate() &&
+      !record->HasFlags(HandleObjectInfo::eFlag_LockedByOwner | HandleObjectInfo::eFlag_QueuedForUnload) &&
+      FramesSince(record) > kUnusedFrames) {
+    if (cache.mTail < kUnloadSlots) {
+      cache.mSlots[cache.mTail++] = record;
+    } else {
+      cache.mSlots[--cache.mHead] = record;
+    }
+    record->ModifyHandleCount(1);
+    record->mFlags |= HandleObjectInfo::eFlag_QueuedForUnload;
+  } else if (IsDroppable(record)) {
+    drop = true;
+  }
+  --cache.mVisitBudget;
+  if (cache.mVisitBudget <= 0 || cache.mTail - cache.mHead >= kUnloadSlots) {
+    return drop ? HandleTable::eWalk_RemoveAndStop : HandleTable::eWalk_Stop;
+  }
+  return drop ? HandleTable::eWalk_Remove : HandleTable::eWalk_Continue;
+}
+
+void ObjectCacheManager::TakeOffList(int32_t slot) {
+  HandleObjectInfo* record = mSlots[slot];
+  mSlots[slot] = nullptr;
+  if (!record) return;
+  record->mFlags &= ~static_cast<uint32_t>(HandleObjectInfo::eFlag_QueuedForUnload);
+  record->ModifyHandleCount(-1);
+}
+
+void ObjectCacheManager::SortSlots(int32_t first, int32_t end, int32_t stride) {
+  // Insertion sort over the strided slots: at most 64 of them per call.
+  for (int32_t i = first + stride; i < end; i += stride) {
+    HandleObjectInfo* record = mSlots[i];
+    int32_t j = i;
+    while (j - stride >= first && mSlots[j - stride]->mLastUsedFrame > record->mLastUsedFrame) {
+      mSlots[j] = mSlots[j - stride];
+      j -= stride;
+    }
+    mSlots[j] = record;
+  }
+}
+
+void ObjectCacheManager::Update() {
+  HandleTable* table = HandleTable::Get();
+  if (!table) return;
+  if (mTail - mHead >= kTrimAt) {
+    for (int32_t i = 0; i < 32 && mTail > mHead; ++i) TakeOffList(--mTail);
+  } else {
+    mVisitBudget = kVisitsPerFrame;
+    if (table->ForEachResumable(mSweepCursor, &SweepCallback, this)) mSweepCursor = HandleTable::Cursor{};
+  }
+  if (mHead != 0 && mTail != 0 && ((mHead - 1) & 15) == mSortPhase) {
+    mSlots[mHead - 1] = mSlots[mTail - 1];
+    mSlots[mTail - 1] = nullptr;
+    --mHead;
+    --mTail;
+  }
+  if (mTail > mHead) {
+    int32_t first = mHead + ((mSortPhase - mHead) & 15);
+    if (first < mTail) SortSlots(first, mTail, 16);
+  }
+  mSortPhase = (mSortPhase - 1) & 15;
+  const int32_t windowFirst = std::max(mSortWindow, mHead);
+  const int32_t windowEnd = std::min(mSortWindow + 64, mTail);
+  if (windowEnd > windowFirst) SortSlots(windowFirst, windowEnd, 1);
+  mSortWindow = mSortWindow + 64 < kUnloadSlots ? mSortWindow + 32 : 0;
+
+  const uint32_t freeFloor = static_cast<uint32_t>(static_cast<double>(GetMainBudget()) * 0.18);
+  if (GetFreeMainBytes() < freeFloor) {
+    int32_t unloaded = 0;
+    for (int32_t taken = 0; taken < 32 && mHead < mTail && unloaded < kUnloadsPerFrame; ++taken) {
+      HandleObjectInfo* record = mSlots[mHead];
+      if (FramesSince(record) > kUnusedFrames && record->Unload()) ++unloaded;
+      TakeOffList(mHead++);
+    }
+  }
+  if (mHead == mTail) mHead = mTail = 0;
+}
+
+void ObjectCacheManager::EmptyUnloadList() {
+  for (int32_t i = mHead; i < mTail; ++i) TakeOffList(i);
+  mHead = mTail = 0;
+}
+
+// --- Single records and groups -------------------------------------------------------------------
+
+bool ObjectCacheManager::UnloadObject(const HandleBase& handle) {
+  HandleObjectInfo* record = handle.GetHandleObjectInfo();
+  return record && record->Unload();
+}
+
+bool ObjectCacheManager::IsUnused(const HandleObjectInfo* record) {
+  return !record->mpObject && record->GetHandleCount() == 1;
+}
+
+bool ObjectCacheManager::ReleaseIfUnused(HandleBase& handle) {
+  HandleObjectInfo* record = handle.GetHandleObjectInfo();
+  if (!record) return false;
+  record->ModifyHandleCount(1);  // the handle's reference, kept across its release
+  handle.Clear();
+  if (ConsoleBase* console = ConsoleBase::GetEngineConsole()) {
+    console->SetLevel(2);
+    console->SetChannel("Cache");
+    *console << record->mObjectName;
+  }
+  if (record->GetHandleCount() == 2) {
+    // Only the table and this call hold it: hand the table a record that only it holds.
+    record->mHandleCount.fetch_sub(1, std::memory_order_acq_rel);
+    HandleTable* table = HandleTable::Get();
+    return table && table->ReleaseIfUnused(record);
+  }
+  record->ModifyHandleCount(-1);
+  return false;
+}
+
+namespace {
+
+struct GroupWalk {
+  MetaClassDescription* mpType = nullptr;
+  const ResourceAddress* mpLocationAddress = nullptr;
+  int32_t mFrames = 0;
+  bool mbOnlyBelowPreloadBatch = false;
+  bool mbCountAttempts = false;
+  int32_t mCount = 0;
+};
+
+int32_t UnloadGroupCallback(HandleObjectInfo* record, void* context) {
+  GroupWalk& w = *static_cast<GroupWalk*>(context);
+  if (w.mpType && record->mpObjectDescription != w.mpType) return HandleTable::eWalk_Continue;
+  if (w.mpLocationAddress && record->GetLocationAddress() != *w.mpLocationAddress) {
+    return HandleTable::eWalk_Continue;
+  }
+  if (record->IsEvictionCandidate()) {
+    const bool unloaded = record->Unload();
+    if (unloaded || w.mbCountAttempts) ++w.mCount;
+  }
+  if (ObjectCacheManager::IsUnused(record)) return HandleTable::eWalk_Remove;
+  return HandleTable::eWalk_Continue;
+}
+
+}  // namespace
+
+int32_t ObjectCacheManager::UnloadAllOfType(MetaClassDescription* type) {
+  HandleTable* table = HandleTable::Get();
+  if (!table) return 0;
+  GroupWalk walk;
+  walk.mpType = type;
+  table->ForEach(&UnloadGroupCallback, &walk);
+  return walk.mCount;
+}
+
+int32_t ObjectCacheManager::UnloadAll() { return UnloadAllOfType(nullptr); }
+
+int32_t ObjectCacheManager::UnloadAllInLocation(const ResourceAddress& address) {
+  HandleTable* table = HandleTable::Get();
+  if (!table) return 0;
+  GroupWalk walk;
+  walk.mpLocationAddress = &address;
+  walk.mbCountAttempts = true;
+  table->ForEach(&UnloadGroupCallback, &walk);
+  return walk.mCount;
+}
+
+int32_t ObjectCacheManager::UnloadOlderThan(int32_t frames, bool onlyBelowPreloadBatch) {
+  HandleTable* table = HandleTable::Get();
+  if (!table) return 0;
+  GroupWalk walk;
+  walk.mFrames = frames;
+  walk.mbOnlyBelowPreloadBatch = onlyBelowPreloadBatch;
+  table->ForEach(
+      [](HandleObjectInfo* record, void* context) -> int32_t {
+        GroupWalk& w = *static_cast<GroupWalk*>(context);
+        static const Symbol kEffectBinary("R7EffectBinary");
+        if (record->mpObjectDescription && record->mpObjectDescription->mHash == kEffectBinary) {
+          return HandleTable::eWalk_Continue;
+        }
+        if (record->IsEvictionCandidate() && FramesSince(record) >= w.mFrames &&
+            (!w.mbOnlyBelowPreloadBatch || record->mPreloadBatch < FrameCounters::GetPreloadBatchNumber())) {
+          if (record->Unload()) ++w.mCount;
+        }
+        return IsDroppable(record) ? HandleTable::eWalk_Remove : HandleTable::eWalk_Continue;
+      },
+      &walk);
+  return walk.mCount;
+}
+
+int32_t ObjectCacheManager::FlushAll() {
+  EmptyUnloadList();
+  while (UnloadAll() > 0) {
+  }
+  HandleTable* table = HandleTable::Get();
+  int32_t dropped = 0;
+  if (table) {
+    table->ForEach(
+        [](HandleObjectInfo* record, void* context) -> int32_t {
+          if (!IsUnused(record)) return HandleTable::eWalk_Continue;
+          ++*static_cast<int32_t*>(context);
+          return HandleTable::eWalk_Remove;
+        },
+        &dropped);
+  }
+  // Provisional: the render thread's queued frames and deferred releases are
+  // not built yet; they would be finished here.
+  return dropped;
+}
+
+void ObjectCacheManager::ResetFailedLoads() {
+  if (HandleTable* table = HandleTable::Get()) {
+    table->ForEach(
+        [](HandleObjectInfo* record, void*) -> int32_t {
+          if (record->HasFlags(HandleObjectInfo::eFlag_LoadFailed) && record->mpObjectDescription) {
+            record->SetNotLoaded();
+          }
+          return HandleTable::eWalk_Continue;
+        },
+        nullptr);
+  }
+}
+
+void ObjectCacheManager::LocateAll() {
+  if (HandleTable* table = HandleTable::Get()) {
+    table->ForEach(
+        [](HandleObjectInfo* record, void*) -> int32_t {
+          record->LocateIfNeeded();
+          return HandleTable::eWalk_Continue;
+        },
+        nullptr);
+  }
+}
+
+// --- Embedded objects ----------------------------------------------------------------------
+
+HandleBase ObjectCacheManager::RegisterEmbeddedObject(const Symbol& name, void* object, MetaClassDescription* type) {
+  HandleBase handle = FindHandleObjectInfo(ResourceAddress(name, eResourceAddressScheme_Locator));
+  HandleObjectInfo* record = handle.GetHandleObjectInfo();
+  const bool none = !record || record == mEmptyHandle.GetHandleObjectInfo();
+  if (none) {
+    handle = AddObject(ResourceAddress(name, eResourceAddressScheme_KVCache), object, type);
+    record = handle.GetHandleObjectInfo();
+    if (!record || record == mEmptyHandle.GetHandleObjectInfo()) return handle;
+    record->mFlags |= HandleObjectInfo::eFlag_Loaded;
+  } else if (!record->HasFlags(HandleObjectInfo::eFlag_Loaded)) {
+    record->SetNotLoaded();
+    record->mFlags &= ~static_cast<uint32_t>(HandleObjectInfo::eFlag_Loadable);
+    record->mFlags |= HandleObjectInfo::eFlag_CacheName | HandleObjectInfo::eFlag_Loaded;
+    record->SetObject(object);
+  }
+  record->SetNonPurgable(true);
+  record->ModifyLockCount(1);
+  return handle;
+}
+
+void ObjectCacheManager::UnregisterEmbeddedObject(const Symbol& name) {
+  HandleBase handle = FindHandleObjectInfo(ResourceAddress(name, eResourceAddressScheme_KVCache));
+  HandleObjectInfo* record = handle.GetHandleObjectInfo();
+  if (record && record != mEmptyHandle.GetHandleObjectInfo()) DetachEmbeddedObject(record);
+}
+
+void ObjectCacheManager::DetachEmbeddedObject(HandleObjectInfo* record) {
+  if (!record) return;
+  record->SetNonPurgable(false);
+  record->ModifyLockCount(-1);
+  record->mFlags &= ~static_cast<uint32_t>(HandleObjectInfo::eFlag_Loaded);
+  record->mFlags |= HandleObjectInfo::eFlag_Loadable | HandleObjectInfo::eFlag_Unloaded;
+  record->SetObject(nullptr);
+}
+
+// --- Deleting resources -----------------------------------------------------------------------
+
+bool ObjectCacheManager::DeleteResource(HandleObjectInfo* record) {
+  if (!record) return false;
+  bool done = true;  // a resource without a location counts as deleted
+  if (record->mpLocation) {
+    DeleteRequest request;
+    request.mpHandleObjectInfo = record;
+    request.mName = record->mObjectName;
+    request.mpLocation = record->mpLocation;
+    done = Meta::PerformResourceOperation(record->mpObject, record->mpObjectDescription, nullptr,
+                                          eMetaOp_DeleteResource, &request) == eMetaOpResult_Succeeded;
+  }
+  if (done) {
+    // Provisional: script objects are not built yet; the record's script
+    // object would be detached from its engine object here.
+    record->SetNonPurgable(false);
+    record->Unload();
+    if (IsUnused(record)) {
+      if (HandleTable* table = HandleTable::Get()) table->ReleaseIfUnused(record);  // may free the record
+    }
+  }
+  KeepResponsiveDuringLoad(false);
+  return done;
+}
+
+bool ObjectCacheManager::DeleteResource(HandleBase& handle) {
+  HandleObjectInfo* record = handle.GetHandleObjectInfo();
+  if (!record || record == mEmptyHandle.GetHandleObjectInfo() || !record->is_linked()) return false;
+  handle.Clear();  // the table's own reference keeps the record
+  return DeleteResource(record);
+}
+
+// --- Loading call ----------------------------------------------------------------------------
+
+void ObjectCacheManager::SetLoadingCall(const String& text) {
+  gKeepResponsive.mLastService = NowSeconds();
+  if (!mLoadingCall.empty() && text.empty()) {
+    mPendingLoadingCall.Clear();
+    mbLoadingCallPending = true;  // cleared once the next frame has been rendered
+    return;
+  }
+  if (mbLoadingCallPending) {
+    mPendingLoadingCall = text;
+  } else {
+    mLoadingCall = text;
+  }
+  // Provisional: the scene renderer's render-delay count is not built yet; it
+  // would be raised to at least 4 here.
+}
+
+void ObjectCacheManager::ApplyPendingLoadingCall() {
+  if (!mbLoadingCallPending) return;
+  mLoadingCall = mPendingLoadingCall;
+  mbLoadingCallPending = false;
+}
+
+void ObjectCacheManager::ClearLoadingCall() {
+  mLoadingCall.Clear();
+  mPendingLoadingCall.Clear();
+  mbLoadingCallPending = false;
+}

@@ -1,0 +1,133 @@
+// ObjectCacheManager: the single global service that keeps the loaded objects
+// of the handle table within the memory budget, and the front door of the
+// handle table for the rest of the engine (find, create, register, rename,
+// release).
+//
+// It unloads objects that have not been used for a while: a per-frame sweep
+// queues records unused for more than 30 frames and unloads a few of them when
+// free memory runs low; EvictForSpace frees a requested amount at once,
+// oldest first; a low-memory handler runs that pass against thresholds of 10
+// and 20 per cent of the budget. Objects that are locked, non-purgeable,
+// registered, loading or drawn in the current render frame are never
+// unloaded. It also registers embedded objects and holds the script-visible
+// loading call text.
+//
+// Ownership: one instance from the main heap, created after the handle table
+// (Create) and destroyed at shutdown (Shutdown). It owns the empty handle and
+// one reference per record in its unload list.
+// Threads: main thread, except the handle-table forwarders, which loading
+// threads may use. The unload list, the cursor and the thresholds are not
+// locked.
+#pragma once
+
+#include <cstdint>
+
+#include "core/String.h"
+#include "core/Symbol.h"
+#include "handles/HandleBase.h"
+#include "handles/HandleTable.h"
+
+class MetaClassDescription;
+
+class ObjectCacheManager {
+ public:
+  static constexpr int32_t kUnloadSlots = 1024;           // unload list capacity
+  static constexpr int32_t kTrimAt = 896;                 // list length at which 32 are taken off
+  static constexpr int32_t kVisitsPerFrame = 32;          // records the sweep visits per frame
+  static constexpr int32_t kUnusedFrames = 30;            // age above which a record is queued
+  static constexpr int32_t kUnloadsPerFrame = 4;          // successful unloads per frame at most
+
+  // Where the cache reads its memory figures (bytes). The default reads the main
+  // heap (budget and allocated bytes) plus the video memory in use.
+  struct MemorySource {
+    uint32_t (*mpGetBudget)(void* context) = nullptr;     // main budget
+    uint64_t (*mpGetUsed)(void* context) = nullptr;       // main used, video included
+    void* mpContext = nullptr;
+  };
+
+  static ObjectCacheManager* Create();                    // the global cache (once), with its empty handle
+  static ObjectCacheManager* Get();                       // the global cache, or null
+  void Shutdown();                                        // see .cpp; deletes the cache
+
+  // --- Forwarders to the handle table ---------------------------------------------------
+  bool HasObject(const ResourceAddress& address);
+  HandleBase GetHandleObjectInfo(const ResourceAddress& address, MetaClassDescription* type);
+  HandleBase AddObject(const ResourceAddress& address, void* object, MetaClassDescription* type);
+  HandleBase FindHandleObjectInfo(const ResourceAddress& address);
+  void Rename(const ResourceAddress& address, const Symbol& newName);
+  HandleBase FindByObject(const void* object);
+  HandleBase GetHandleForAddressText(const String& text);  // type by the text's extension; or empty
+  const HandleBase& GetEmptyHandle() const { return mEmptyHandle; }
+
+  // --- Eviction -------------------------------------------------------------------------
+  void CheckMemoryPressure() { OnLowMemory(0); }          // once per frame
+  void OnLowMemory(int32_t extraPressure);                // the low-memory handler
+  void Update();                                          // the per-frame sweep
+  bool EvictForSpace(uint32_t bytes, int32_t heapTag, bool includeRecent);  // frees main memory, oldest first
+  bool EvictToBudget(uint32_t bytes, bool includeRecent); // unloads one old video-memory object; false
+  bool UnloadObject(const HandleBase& handle);            // Unload of the handle's record
+  bool ReleaseIfUnused(HandleBase& handle);               // clears the handle, drops an unused record
+  static bool IsUnused(const HandleObjectInfo* record);   // no object, only the table refers to it
+  int32_t UnloadAll();                                    // unloads every candidate; count
+  int32_t UnloadAllOfType(MetaClassDescription* type);    // the same for one type
+  int32_t UnloadAllInLocation(const ResourceAddress& address);  // attempts in that location
+  int32_t UnloadOlderThan(int32_t frames, bool onlyBelowPreloadBatch);  // unloads unused objects
+  int32_t FlushAll();                                     // empties the list, unloads all; records dropped
+  void ResetFailedLoads();                                // failed records become loadable
+  void LocateAll();                                       // LocateIfNeeded on every record
+  uint32_t GetFreeMainBytes(int32_t heapTag = -1);        // max(budget, used) - used
+
+  // --- Embedded objects -----------------------------------------------------------------
+  HandleBase RegisterEmbeddedObject(const Symbol& name, void* object, MetaClassDescription* type);
+  void UnregisterEmbeddedObject(const Symbol& name);
+  void DetachEmbeddedObject(HandleObjectInfo* record);    // null is ignored
+
+  // --- Deleting resources ---------------------------------------------------------------
+  bool DeleteResource(HandleObjectInfo* record);          // deletes the resource, unloads, drops the record
+  bool DeleteResource(HandleBase& handle);                // clears the handle first; false for null or empty
+
+  // --- Loading call ---------------------------------------------------------------------
+  bool HasLoadingCall() const { return !mLoadingCall.empty(); }
+  void SetLoadingCall(const String& text);
+  String GetLoadingCall() const { return mLoadingCall; }
+  void ApplyPendingLoadingCall();                         // once per rendered frame
+  void ClearLoadingCall();                                // empties both texts
+
+  // --- Memory figures -------------------------------------------------------------------
+  void SetMemorySource(const MemorySource& source);       // tools and tests; null entries restore the default
+  uint32_t GetMainBudget() const;
+  uint64_t GetMainUsed() const;
+  int32_t GetUnloadListLength() const { return mTail - mHead; }
+  bool IsQueued(const HandleObjectInfo* record) const;    // in the unload list
+
+ private:
+  ObjectCacheManager();
+  ~ObjectCacheManager();
+
+  struct Candidate;
+  static int32_t SweepCallback(HandleObjectInfo* record, void* cache);
+  void TakeOffList(int32_t slot);                         // clears 0x4000000, drops the list's reference
+  void SortSlots(int32_t first, int32_t end, int32_t stride);  // by last-used frame ascending
+  void EmptyUnloadList();
+
+  HandleTable::Cursor mSweepCursor;
+  int32_t mHead = 0;
+  int32_t mTail = 0;
+  int32_t mSortPhase = 0;
+  int32_t mSortWindow = 0;
+  int32_t mVisitBudget = 0;
+  HandleObjectInfo* mSlots[kUnloadSlots] = {};
+
+  HandleBase mEmptyHandle;
+  String mLoadingCall;
+  String mPendingLoadingCall;
+  bool mbLoadingCallPending = false;
+
+  int32_t mLowMemoryNesting = 0;
+  double mLastEvictionTime = 0.0;                         // seconds; set at the first call
+  bool mbLastEvictionTimeSet = false;
+  int32_t mLowMemoryWarnings = 0;                         // this frame's warnings (none on this platform)
+  int32_t mMemoryPressure = 0;                            // warnings of the last 8 frames
+
+  MemorySource mMemorySource;
+};

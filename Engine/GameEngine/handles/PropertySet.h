@@ -1,0 +1,278 @@
+// PropertySet: the engine's typed key/value bag and the unit of all
+// configuration (preference and project files, agent properties, module
+// defaults, game logic).
+//
+// Keys are Symbols; each value carries its type description, so a set holds
+// values of any described type. A set has an ordered list of parent sets
+// (Handle<PropertySet>, loaded on demand) whose keys it shows through, plain
+// back-references to its children, an optional redirect target that receives
+// key creation and removal, per-key change callbacks, and sets stored as the
+// values of its keys (embedded sets). Key changes do not call back at once:
+// they mark the key's callbacks pending and queue the set; the queue is
+// worked off once per frame (ProcessDeferredCallbacks), unless the set asks
+// for immediate callbacks (eFlag_ImmediateCallbacks).
+//
+// Files: keys and values (PropertySetKeys.cpp), parents, children and
+// callbacks (PropertySetParents.cpp), type description, serialisation and
+// JSON import (PropertySetSerialize.cpp).
+//
+// Ownership: sets are made by their owners (the object cache through the type
+// description, agents, the save manager) from the "PropertySet" pool. A set
+// owns its keys, values and callback functions, never its parents or
+// children. The parent graph is kept free of cycles: AddParent refuses a
+// parent that is this set or already reaches it, and reading a file drops
+// such parents.
+// Threads: main thread only; nothing here locks. Nothing throws.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <vector>
+
+#include "containers/ContainerDescriptions.h"
+#include "containers/List.h"
+#include "containers/Map.h"
+#include "containers/Set.h"
+#include "core/StdAllocator.h"
+#include "core/String.h"
+#include "core/Symbol.h"
+#include "handles/Callbacks.h"
+#include "handles/FunctionBase.h"
+#include "handles/Handle.h"
+#include "handles/HandleDescriptions.h"
+#include "handles/PropertyValue.h"
+#include "meta/Flags.h"
+#include "meta/MetaClassDescription.h"
+
+class DataStream;
+class MetaStream;
+class PropertySet;
+
+inline void PtrRefCountHook(PropertySet*, int) {}   // children are plain back-references
+
+class PropertySet {
+ public:
+  // Bits of mPropertyFlags.
+  enum Flag : uint32_t {
+    eFlag_RunTime = 0x10,                 // game-logic set: parents not written, change bit 0x80 kept
+    eFlag_ExtraEmbeddedSet = 0x400,       // the stream carries one more set after the keys (read, dropped)
+    eFlag_Unserialized1000 = 0x1000,      // never written or read
+    eFlag_Unserialized2000 = 0x2000,      // never written or read
+    eFlag_KeptByRead = 0x8000,            // a read keeps its value
+    eFlag_Transient = 0x10000,            // made at run time: never a source or a written parent
+    eFlag_ScriptCallbacks = 0x200000,     // script key callbacks are attached
+    eFlag_Modified = 0x400000,            // changed since the last write
+    eFlag_Embedded = 0x800000,            // the value of a key of another set
+    eFlag_ImmediateCallbacks = 0x1000000, // value changes run the pending callbacks at once
+    eFlag_OwnsSelfRecord = 0x2000000,     // registered its own handle record
+  };
+  // Bits of the change word.
+  enum Change : uint32_t {
+    eChange_Queued = 0x1,
+    eChange_KeyCreated = 0x2,
+    eChange_KeyRemoved = 0x4,
+    eChange_ValueChanged = 0x8,
+    eChange_ParentAdded = 0x10,
+    eChange_ParentsRemoved = 0x20,
+    eChange_CallbackPending = 0x40,
+    eChange_Unsaved = 0x80,
+  };
+  // Key lookup modes.
+  enum KeyLookup : int32_t {
+    eLookup_Own = 1,                      // own keys only
+    eLookup_Create = 2,                   // own key, else created at the end of the redirect chain
+    eLookup_Parents = 4,                  // own key, else the parents depth first
+  };
+  static constexpr int32_t kCallbackPasses = 10;          // passes per set before changes are dropped
+  static constexpr int32_t kQueueStepsPerEntry = 150;     // ProcessDeferredCallbacks steps per queued set
+
+  struct KeyInfo {
+    enum : uint32_t {
+      eKeyFlag_Transient = 4,             // created while the set was transient
+      eKeyFlag_ScriptReference = 8,       // the value was handed to scripts by reference
+    };
+    // Stores value (of type; null default-constructs) into this key of owner,
+    // with change detection and notification. True.
+    bool SetValue(PropertySet* owner, const void* value, MetaClassDescription* type);
+
+    uint32_t mFlags = 0;
+    Symbol mKeyName;
+    PropertyValue mValue;
+  };
+
+  struct KeyCallbacks {
+    Symbol mKey;
+    bool mbPending = false;               // changed, callbacks not yet run
+    bool mbSavedPending = false;          // CallAllCallbacks' copy
+    bool mbUnlinked = false;              // emptied while callbacks ran; freed afterwards
+    Callbacks mCallbacks;
+  };
+
+  // --- Life -------------------------------------------------------------------------------
+  PropertySet();                                                   // empty, flags 0, version 0
+  PropertySet(const PropertySet& source);                          // flags 0x800000/0x1000000 copied, then an import
+  PropertySet& operator=(const PropertySet& source);               // the same flag copy and import
+  ~PropertySet();
+  static void* operator new(size_t size);                          // "PropertySet" pool
+  static void operator delete(void* block, size_t size);
+  static void* operator new(size_t, void* place) { return place; }
+  static void operator delete(void*, void*) {}
+
+  // --- Lookup -----------------------------------------------------------------------------
+  KeyInfo* GetKeyInfo(const Symbol& key, int32_t mode, PropertySet** pHolder = nullptr);  // null when absent
+  bool ExistKey(const Symbol& key, bool searchParents);
+  void* GetKeyValuePtr(const Symbol& key, bool searchParents);     // null when absent or without a value
+  MetaClassDescription* GetKeyMetaClassDescription(const Symbol& key);  // the visible value's type, or null
+  PropertySet* GetEmbeddedPropertySet(const Symbol& key, bool searchParents);
+  Handle<PropertySet> FindKeyOwner(const Symbol& key, bool localFirst);
+  Handle<PropertySet> GetKeyPropertySet(const Symbol& key);        // where the key is defined deepest
+  void GetKeys(Set<Symbol>& out, bool withParents);
+  int32_t GetNumKeys(bool withParents);
+  bool ContainsKeysOf(PropertySet& other);
+  Handle<PropertySet> GetHandleToSelf();                           // empty when none can be made
+  static Symbol MakeEmbeddedName(const Symbol& owner, const Symbol& key);
+
+  // --- Typed access -----------------------------------------------------------------------
+  template <class T> bool SetKeyValue(const Symbol& key, const T* value, bool create);
+  bool SetKeyValue(const Symbol& key, const void* value, MetaClassDescription* type, bool always);
+  template <class T> bool GetKeyValue(const Symbol& key, T* out, int32_t mode);  // mode 1: with parents
+
+  // --- Key changes ------------------------------------------------------------------------
+  KeyInfo* CreateKeyInfo(const Symbol& key);                       // new own key without value
+  KeyInfo* CreateKey(const Symbol& key, MetaClassDescription* type);  // on the last set of the redirect chain
+  bool RemoveKey(const Symbol& key);                               // false when not an own key
+  KeyInfo* MakeKeyLocal(const Symbol& key);
+  void ClearKeys(bool clearCallbacks);
+  void ClearAll();
+  int32_t RemoveKeysMatchingParents();
+  void ImportKeyValues(PropertySet& source, bool recurse, bool addParents, const Handle<PropertySet>& filter,
+                       bool overwrite);
+  bool MergeKeysFrom(PropertySet& source);
+  void SetRedirectTarget(const HandleBase& target);                // locks the new target's record
+  PropertySet* GetRedirectEnd();                                   // the last set of the redirect chain
+
+  // --- Parents and children ---------------------------------------------------------------
+  bool AddParent(const Handle<PropertySet>& parent, bool notifyKeys, bool checkDuplicateChild, bool atFront,
+                 bool embedded);
+  void RemoveParent(const Handle<PropertySet>& parent, int32_t mode, bool embedded);
+  void ClearParents();
+  bool MoveParentToFront(const Handle<PropertySet>& parent);
+  bool IsMyParent(const Handle<PropertySet>& handle, bool recursive);
+  void GetParents(Set<Handle<PropertySet>>& out, bool recursive);
+  void AddChild(PropertySet* child, const HandleBase& handleToThis, bool checkDuplicate);
+  void DetachChildren();
+  bool HasAncestor(const PropertySet* set);                        // set is a loaded ancestor (cycle guard)
+  // Without loading anything: a parent in memory is set, or a parent handle
+  // names `name` (a set still being read has no object yet).
+  bool ReachesSetOrName(const PropertySet* set, const Symbol& name);
+  int32_t GetChildCount() const { return static_cast<int32_t>(mChildren.size()); }
+
+  // --- Key callbacks ----------------------------------------------------------------------
+  bool AddKeyCallback(const Symbol& key, FunctionBase* function);  // takes ownership; true
+  bool RemoveKeyCallback(const Symbol& key, const FunctionBase& function);
+  bool RemoveAllCallbacks(const void* target);
+  bool HasKeyCallback(const Symbol& key, const FunctionBase* function);
+  int32_t CallCallbacks(const void* target);
+  int32_t CallCallbacksForTargets(const void* const* targets, int32_t count);
+  int32_t CallAllCallbacks(const void* target, const void* const* targets, int32_t count);
+  void NotifyKeyChanged(const Symbol& key);
+  void NotifyChange(uint32_t kind, PropertySet* source, KeyInfo* info);
+  int32_t ProcessPendingCallbacks(bool children);
+  int32_t CallKeyCallbacks(const Symbol& key, KeyCallbacks* record);
+  FunctionBase* MakeKeyFunction(const Symbol& key);                // a PropertyKeyFunction for this set
+  static int32_t ProcessDeferredCallbacks();                       // once per frame; functions called
+  static int32_t GetDeferredQueueLength();
+  static bool IsQueued(const PropertySet* set);
+
+  // The engine-wide switch "Enable Callbacks For Unchanged Key Sets".
+  static bool sbCallbacksForUnchangedKeys;
+  static void RegisterPreferenceCallbacks(PropertySet& preferences);
+  static void UnregisterPreferenceCallbacks(PropertySet& preferences);
+
+  // --- Serialisation and the object cache -------------------------------------------------
+  static int32_t Serialize(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pStream);
+  static int32_t PostSerialize(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pStream);
+  static int32_t OnAddToCache(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pRecord);
+  static int32_t OnRemoveFromCache(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pRecord);
+  void ReleaseEmbeddedRecords();
+  void RegisterEmbeddedSets(HandleObjectInfo* ownerRecord);
+  bool ReadJSON(DataStream& stream);
+  bool ReadJSONText(const char* text, uint32_t length);            // the parser behind ReadJSON
+  uint32_t GetPendingSave() const { return mPendingSave; }
+  void WaitForPendingSave();                                       // until the asynchronous save is written
+  static bool HasGeneratedName(const HandleObjectInfo* record);
+  // The self handle record is only ever set while it is null; the set holds
+  // one handle reference on it, so the record outlives every use here.
+  void AdoptSelfRecord(HandleObjectInfo* record);
+  HandleObjectInfo* TakeSelfRecord();                              // cleared; the caller owns the reference
+
+  // Fields.
+  int32_t mPropVersion = 0;
+  Flags mPropertyFlags;
+  uint32_t mChangeFlags = 0;
+  std::list<KeyCallbacks, StdAllocator<KeyCallbacks>> mKeyCallbacks;
+  List<Handle<PropertySet>> mParentList;
+  std::vector<PropertySet*, StdAllocator<PropertySet*>> mChildren;
+  std::map<uint64_t, KeyInfo, std::less<uint64_t>, StdAllocator<std::pair<const uint64_t, KeyInfo>>> mKeyMap;
+  HandleObjectInfo* mpSelfRecord = nullptr;
+  uint32_t mPendingSave = 0;
+  HandleLock<PropertySet> mRedirect;
+  int32_t mCallbackDepth = 0;           // key callbacks running on this set
+
+ private:
+  KeyCallbacks* FindCallbacks(const Symbol& key);
+  PropertySet* FindKeyOwnerSet(const Symbol& key, bool localFirst);
+  void DropParentSet(PropertySet* parent);                          // removes every entry naming parent; no loads
+  static void Dequeue(PropertySet* set);
+  void PurgeEmptyCallbacks();
+  void RemoveChild(PropertySet* child);
+  void ReleaseScriptCallbacks();
+  bool SetOwnKeyValue(const Symbol& key, const void* value, MetaClassDescription* type);
+  static void ReleaseRecordFromCache(HandleObjectInfo* record);
+};
+
+// A function that writes the value it is called with into one key of a set.
+class PropertyKeyFunction : public FunctionBase {
+ public:
+  PropertyKeyFunction(PropertySet* set, const Symbol& key) : mpSet(set), mKey(key) {}
+  bool Equals(const FunctionBase& other) const override;
+  void Call(const void* value, MetaClassDescription* valueType) override;
+  void Call7(const void*, void*, void*, void*, void*, void*, void*, void*) override {}
+  void Call5(const void*, void*, void*, void*, void*, void*) override {}
+  void Call3(const void*, void*, void*, void*) override {}
+
+  PropertySet* mpSet;
+  Symbol mKey;
+};
+
+template <> struct MetaTypeName<PropertySet> { static constexpr MetaName kName{"PropertySet"}; };
+
+// Extension "prop"; members mPropVersion, mPropertyFlags, mParentList; ids
+// 74, 75, 22, 72, 73, 25, 68, 70, 71, 54.
+template <> struct MetaBuilder<PropertySet> {
+  static const MetaObjectOperations kOperations;
+  static constexpr const MetaObjectOperations* kObjectOperations = &kOperations;
+  static void BuildTypeDescription(MetaClassDescription& d);
+};
+
+// Start-up: installs the intrinsic and core operations that property sets
+// rely on (serialise, equivalence, conversion) and PropertySet's description.
+void RegisterPropertySetTypes();
+
+template <class T>
+bool PropertySet::SetKeyValue(const Symbol& key, const T* value, bool create) {
+  if (!create) return SetKeyValue(key, value, GetTypeDescription<T>(), false);
+  PropertySet* holder = nullptr;
+  KeyInfo* info = GetKeyInfo(key, eLookup_Create, &holder);
+  if (!info || !holder) return false;
+  return info->SetValue(holder, value, GetTypeDescription<T>());
+}
+
+template <class T>
+bool PropertySet::GetKeyValue(const Symbol& key, T* out, int32_t mode) {
+  KeyInfo* info = GetKeyInfo(key, mode == 1 ? eLookup_Parents : eLookup_Own);
+  if (!info || !out || info->mValue.GetType() != GetTypeDescription<T>()) return false;
+  *out = *static_cast<const T*>(info->mValue.GetValuePtr());
+  return true;
+}

@@ -1,0 +1,448 @@
+// PropertySet: parents, children, key callbacks, change notification and the
+// deferred callback queue.
+#include <deque>
+
+#include "handles/PropertySet.h"
+
+namespace {
+// The engine-wide FIFO of sets with pending callbacks; a set is in it at most
+// once (change bit 0x1).
+std::deque<PropertySet*, StdAllocator<PropertySet*>>& Queue() {
+  static std::deque<PropertySet*, StdAllocator<PropertySet*>> sQueue;
+  return sQueue;
+}
+
+// Deeper ancestries than this are treated as cycles (they cannot come from a
+// graph that AddParent built).
+constexpr int32_t kMaxAncestry = 256;
+
+const Symbol kEnableCallbacksForUnchangedKeys("Enable Callbacks For Unchanged Key Sets");
+
+void SetCallbacksForUnchangedKeys(bool on) { PropertySet::sbCallbacksForUnchangedKeys = on; }
+}  // namespace
+
+bool PropertySet::sbCallbacksForUnchangedKeys = false;
+
+void PropertySet::Dequeue(PropertySet* set) {
+  auto& q = Queue();
+  for (auto it = q.begin(); it != q.end(); ++it) {
+    if (*it == set) {
+      q.erase(it);
+      break;
+    }
+  }
+  set->mChangeFlags &= ~static_cast<uint32_t>(eChange_Queued);
+}
+
+int32_t PropertySet::GetDeferredQueueLength() { return static_cast<int32_t>(Queue().size()); }
+
+bool PropertySet::IsQueued(const PropertySet* set) { return (set->mChangeFlags & eChange_Queued) != 0; }
+
+// --- Parents and children -------------------------------------------------------------------
+
+static bool HasAncestorAt(PropertySet* s, const PropertySet* wanted, int32_t depth) {
+  if (depth > kMaxAncestry) return true;
+  for (const Handle<PropertySet>& h : s->mParentList) {
+    PropertySet* p = h.GetHandleObjectPointer();
+    if (!p) continue;
+    if (p == wanted || HasAncestorAt(p, wanted, depth + 1)) return true;
+  }
+  return false;
+}
+
+bool PropertySet::HasAncestor(const PropertySet* set) { return HasAncestorAt(this, set, 0); }
+
+static bool ReachesAt(PropertySet* s, const PropertySet* wanted, const Symbol& name, int32_t depth) {
+  if (depth > kMaxAncestry) return true;
+  for (const Handle<PropertySet>& h : s->mParentList) {
+    HandleObjectInfo* r = h.GetHandleObjectInfo();
+    if (!r) continue;
+    if (r->mpObject == wanted) return true;
+    if (name != Symbol::EmptySymbol && r->mObjectName == name) return true;
+    if (r->mpObject && r->mpObjectDescription == GetTypeDescriptionAddress<PropertySet>() &&
+        ReachesAt(static_cast<PropertySet*>(r->mpObject), wanted, name, depth + 1)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool PropertySet::ReachesSetOrName(const PropertySet* set, const Symbol& name) { return ReachesAt(this, set, name, 0); }
+
+bool PropertySet::IsMyParent(const Handle<PropertySet>& handle, bool recursive) {
+  if (handle.GetHandleObjectPointer() == this) return true;
+  for (const Handle<PropertySet>& h : mParentList) {
+    if (h == handle) return true;
+  }
+  if (!recursive) return false;
+  for (const Handle<PropertySet>& h : mParentList) {
+    PropertySet* p = h.GetHandleObjectPointer();
+    if (p && p != this && p->IsMyParent(handle, true)) return true;
+  }
+  return false;
+}
+
+bool PropertySet::AddParent(const Handle<PropertySet>& parent, bool notifyKeys, bool checkDuplicateChild,
+                            bool atFront, bool embedded) {
+  PropertySet* p = parent.GetHandleObjectPointer();
+  if (!p) return true;
+  if (IsMyParent(parent, true)) return false;
+  // The other half of the cycle guard: a parent that already reaches this set.
+  if (p == this || p->HasAncestor(this)) return false;
+  if (atFront) {
+    mParentList.push_front(parent);
+  } else {
+    mParentList.push_back(parent);
+  }
+  p->AddChild(this, parent, checkDuplicateChild);
+  if (embedded) {
+    for (auto& entry : mKeyMap) {
+      KeyInfo& info = entry.second;
+      if (info.mValue.GetType() != GetTypeDescriptionAddress<PropertySet>()) continue;
+      PropertySet* e = static_cast<PropertySet*>(info.mValue.GetValuePtr());
+      PropertySet* pe = p->GetEmbeddedPropertySet(info.mKeyName, true);
+      if (!pe || pe == e) continue;
+      Handle<PropertySet> peHandle = pe->GetHandleToSelf();
+      if (!e->IsMyParent(peHandle, false)) e->AddParent(peHandle, notifyKeys, checkDuplicateChild, atFront, true);
+    }
+  }
+  NotifyChange(eChange_ParentAdded, this, nullptr);
+  if (notifyKeys) {
+    Set<Symbol> keys;
+    p->GetKeys(keys, true);
+    for (const Symbol& key : keys) {
+      PropertySet* holder = nullptr;
+      if (KeyInfo* info = GetKeyInfo(key, eLookup_Parents, &holder)) NotifyChange(eChange_ValueChanged, holder, info);
+    }
+  }
+  return true;
+}
+
+void PropertySet::AddChild(PropertySet* child, const HandleBase& handleToThis, bool checkDuplicate) {
+  if (!child) return;
+  if (checkDuplicate) {
+    for (PropertySet* c : mChildren) {
+      if (c == child) return;
+    }
+  }
+  if (!mpSelfRecord) {
+    HandleObjectInfo* record = handleToThis.GetHandleObjectInfo();
+    if (record && record->mpObject == this) AdoptSelfRecord(record);
+  }
+  if (mChildren.empty() && mpSelfRecord) mpSelfRecord->ModifyLockCount(1);
+  mChildren.push_back(child);
+}
+
+void PropertySet::RemoveChild(PropertySet* child) {
+  if (mChildren.empty()) return;
+  std::erase(mChildren, child);
+  if (mChildren.empty() && mpSelfRecord) mpSelfRecord->ModifyLockCount(-1);
+}
+
+void PropertySet::RemoveParent(const Handle<PropertySet>& parent, int32_t mode, bool embedded) {
+  PropertySet* p = parent.GetHandleObjectPointer();
+  if (!p) return;
+  if (mode == 2) mode = 1;
+  std::vector<Symbol, StdAllocator<Symbol>> keys;
+  if (mode == 1) {
+    for (auto& entry : mKeyMap) {
+      if (GetKeyPropertySet(entry.second.mKeyName) == parent) keys.push_back(entry.second.mKeyName);
+    }
+  }
+  p->RemoveChild(this);
+  mParentList.remove_if([&](const Handle<PropertySet>& h) { return h == parent; });
+  for (const Symbol& key : keys) RemoveKey(key);
+  if (embedded) {
+    for (auto& entry : mKeyMap) {
+      KeyInfo& info = entry.second;
+      if (info.mValue.GetType() != GetTypeDescriptionAddress<PropertySet>()) continue;
+      PropertySet* e = static_cast<PropertySet*>(info.mValue.GetValuePtr());
+      PropertySet* pe = p->GetEmbeddedPropertySet(info.mKeyName, true);
+      if (!pe || pe == e) continue;
+      bool direct = false;
+      for (const Handle<PropertySet>& h : e->mParentList) {
+        HandleObjectInfo* r = h.GetHandleObjectInfo();
+        direct = direct || (r && r->mpObject == pe);
+      }
+      if (direct) e->RemoveParent(pe->GetHandleToSelf(), 0, true);
+    }
+  }
+  NotifyChange(eChange_ParentsRemoved, this, nullptr);
+}
+
+void PropertySet::DropParentSet(PropertySet* parent) {
+  // The parent's lock goes first: the entries dropped next may hold the last
+  // references to its record.
+  parent->RemoveChild(this);
+  mParentList.remove_if([&](const Handle<PropertySet>& h) {
+    HandleObjectInfo* r = h.GetHandleObjectInfo();
+    return r && r->mpObject == parent;
+  });
+  NotifyChange(eChange_ParentsRemoved, this, nullptr);
+}
+
+void PropertySet::ClearParents() {
+  if (mParentList.empty()) return;
+  for (const Handle<PropertySet>& h : mParentList) {
+    HandleObjectInfo* r = h.GetHandleObjectInfo();
+    // Only parents in memory: clearing never triggers a load.
+    if (r && r->mpObject && r->mpObjectDescription == GetTypeDescriptionAddress<PropertySet>()) {
+      static_cast<PropertySet*>(r->mpObject)->RemoveChild(this);
+    }
+  }
+  mParentList.clear();
+  NotifyChange(eChange_ParentsRemoved, this, nullptr);
+}
+
+bool PropertySet::MoveParentToFront(const Handle<PropertySet>& parent) {
+  if (!parent.GetHandleObjectPointer()) return false;
+  bool direct = false;
+  for (const Handle<PropertySet>& h : mParentList) direct = direct || h == parent;
+  if (!direct) return false;
+  Handle<PropertySet> keep(parent);
+  mParentList.remove_if([&](const Handle<PropertySet>& h) { return h == keep; });
+  mParentList.push_front(keep);
+  return true;
+}
+
+void PropertySet::GetParents(Set<Handle<PropertySet>>& out, bool recursive) {
+  for (const Handle<PropertySet>& h : mParentList) {
+    PropertySet* p = h.GetHandleObjectPointer();
+    if (!p) continue;
+    out.insert(h);
+    if (recursive && p != this) p->GetParents(out, true);
+  }
+}
+
+void PropertySet::DetachChildren() {
+  if (mChildren.empty()) return;
+  // A copy: every removal edits the list.
+  std::vector<PropertySet*, StdAllocator<PropertySet*>> children(mChildren);
+  for (PropertySet* c : children) c->DropParentSet(this);
+}
+
+// --- Key callbacks --------------------------------------------------------------------------
+
+PropertySet::KeyCallbacks* PropertySet::FindCallbacks(const Symbol& key) {
+  for (KeyCallbacks& r : mKeyCallbacks) {
+    if (!r.mbUnlinked && r.mKey == key) return &r;
+  }
+  return nullptr;
+}
+
+void PropertySet::PurgeEmptyCallbacks() {
+  if (mCallbackDepth > 0) return;
+  mKeyCallbacks.remove_if([](const KeyCallbacks& r) { return r.mbUnlinked; });
+}
+
+bool PropertySet::AddKeyCallback(const Symbol& key, FunctionBase* function) {
+  if (!function) return false;
+  KeyCallbacks* r = FindCallbacks(key);
+  if (!r) {
+    r = &mKeyCallbacks.emplace_back();
+    r->mKey = key;
+  }
+  r->mCallbacks.AddCallback(function);
+  return true;
+}
+
+bool PropertySet::RemoveKeyCallback(const Symbol& key, const FunctionBase& function) {
+  KeyCallbacks* r = FindCallbacks(key);
+  if (!r) return false;
+  const bool removed = r->mCallbacks.RemoveCallback(function);
+  if (r->mCallbacks.IsEmpty()) {
+    r->mbUnlinked = true;
+    PurgeEmptyCallbacks();
+  }
+  return removed;
+}
+
+bool PropertySet::RemoveAllCallbacks(const void* target) {
+  bool any = false;
+  for (KeyCallbacks& r : mKeyCallbacks) {
+    if (r.mbUnlinked) continue;
+    any = r.mCallbacks.RemoveCallbacksForTarget(target) > 0 || any;
+    if (r.mCallbacks.IsEmpty()) r.mbUnlinked = true;
+  }
+  PurgeEmptyCallbacks();
+  return any;
+}
+
+bool PropertySet::HasKeyCallback(const Symbol& key, const FunctionBase* function) {
+  KeyCallbacks* r = FindCallbacks(key);
+  if (!r) return false;
+  return !function || r->mCallbacks.Contains(*function);
+}
+
+int32_t PropertySet::CallCallbacks(const void* target) { return CallAllCallbacks(target, nullptr, 0); }
+
+int32_t PropertySet::CallCallbacksForTargets(const void* const* targets, int32_t count) {
+  return CallAllCallbacks(nullptr, targets, count);
+}
+
+int32_t PropertySet::CallAllCallbacks(const void* target, const void* const* targets, int32_t count) {
+  int32_t total = 0;
+  bool anySkipped = false;
+  for (int32_t pass = 1; pass <= kCallbackPasses; ++pass) {
+    int32_t passCalled = 0;
+    ++mCallbackDepth;
+    for (KeyCallbacks& r : mKeyCallbacks) {
+      if (r.mbUnlinked || r.mCallbacks.IsEmpty()) continue;
+      if (pass == 1) {
+        r.mbSavedPending = r.mbPending;
+      } else if (!r.mbPending) {
+        continue;
+      }
+      bool skipped = false;
+      int32_t called = 0;
+      if (target) {
+        called = r.mCallbacks.CallForTarget(target, this, r.mKey, &skipped);
+      } else if (targets) {
+        called = r.mCallbacks.CallForTargets(targets, count, this, r.mKey, &skipped);
+      } else {
+        PropertySet* holder = nullptr;
+        KeyInfo* info = GetKeyInfo(r.mKey, eLookup_Parents, &holder);
+        if (info && holder && !holder->mPropertyFlags.Test(eFlag_Transient)) {
+          called = r.mCallbacks.Call(info->mValue.GetValuePtr(), info->mValue.GetType());
+        }
+      }
+      if (called > 0) {
+        r.mbPending = false;
+        if (!skipped) r.mbSavedPending = false;
+      }
+      anySkipped = anySkipped || skipped;
+      passCalled += called;
+    }
+    --mCallbackDepth;
+    PurgeEmptyCallbacks();
+    total += passCalled;
+    if (passCalled == 0) break;
+  }
+  if (anySkipped) {
+    for (KeyCallbacks& r : mKeyCallbacks) r.mbPending = r.mbSavedPending;
+  }
+  return total;
+}
+
+void PropertySet::NotifyKeyChanged(const Symbol& key) {
+  PropertySet* holder = nullptr;
+  if (KeyInfo* info = GetKeyInfo(key, eLookup_Parents, &holder)) NotifyChange(eChange_ValueChanged, holder, info);
+}
+
+void PropertySet::NotifyChange(uint32_t kind, PropertySet* source, KeyInfo* info) {
+  if (info && this != source) {
+    // Shadowed here (by an own key or an earlier parent): invisible below too.
+    if (FindKeyOwnerSet(info->mKeyName, true) != source) return;
+  }
+  bool match = false;
+  if (info) {
+    if (KeyCallbacks* r = FindCallbacks(info->mKeyName)) {
+      r->mbPending = true;
+      mChangeFlags |= eChange_CallbackPending;
+      match = true;
+    }
+  }
+  if (match && !(mChangeFlags & eChange_Queued)) {
+    mChangeFlags |= kind | eChange_Queued;
+    Queue().push_back(this);
+  }
+  if (mPropertyFlags.Test(eFlag_RunTime)) mChangeFlags |= eChange_Unsaved;
+  if (!mChildren.empty()) {
+    std::vector<PropertySet*, StdAllocator<PropertySet*>> children(mChildren);
+    for (PropertySet* c : children) c->NotifyChange(kind, source, info);
+  }
+  // A change made by one of this set's own callbacks is picked up by the
+  // pass loop that is running them.
+  if (match && (kind & eChange_ValueChanged) && mPropertyFlags.Test(eFlag_ImmediateCallbacks) &&
+      mCallbackDepth == 0) {
+    ProcessPendingCallbacks(true);
+  }
+}
+
+int32_t PropertySet::CallKeyCallbacks(const Symbol& key, KeyCallbacks* record) {
+  if (!record) {
+    for (KeyCallbacks& r : mKeyCallbacks) {
+      if (!r.mbUnlinked && r.mKey == key) record = &r;
+    }
+    if (!record) return 0;
+  }
+  KeyInfo* info = GetKeyInfo(key, eLookup_Parents);
+  if (!info) return 0;
+  ++mCallbackDepth;
+  const int32_t called = record->mCallbacks.Call(info->mValue.GetValuePtr(), info->mValue.GetType());
+  --mCallbackDepth;
+  return called;
+}
+
+int32_t PropertySet::ProcessPendingCallbacks(bool children) {
+  int32_t called = 0;
+  if (mChangeFlags & eChange_CallbackPending) {
+    for (int32_t pass = 1;; ++pass) {
+      mChangeFlags &= ~static_cast<uint32_t>(eChange_CallbackPending);
+      ++mCallbackDepth;
+      for (KeyCallbacks& r : mKeyCallbacks) {
+        if (r.mbUnlinked || !r.mbPending) continue;
+        r.mbPending = false;
+        called += CallKeyCallbacks(r.mKey, &r);
+      }
+      --mCallbackDepth;
+      PurgeEmptyCallbacks();
+      if (!(mChangeFlags & eChange_CallbackPending)) break;
+      if (pass >= kCallbackPasses) {
+        // A callback storm: the changes still pending are dropped.
+        for (KeyCallbacks& r : mKeyCallbacks) r.mbPending = false;
+        mChangeFlags &= ~static_cast<uint32_t>(eChange_CallbackPending);
+        break;
+      }
+    }
+  }
+  if (mChangeFlags & eChange_Queued) Dequeue(this);
+  const uint32_t remembered = mChangeFlags;
+  mChangeFlags = (mPropertyFlags.Test(eFlag_RunTime) && (remembered & eChange_Unsaved)) ? static_cast<uint32_t>(eChange_Unsaved) : 0u;
+  if (children && !mChildren.empty()) {
+    std::vector<PropertySet*, StdAllocator<PropertySet*>> copy(mChildren);
+    for (PropertySet* c : copy) {
+      c->mChangeFlags |= remembered & ~static_cast<uint32_t>(eChange_Queued);
+      called += c->ProcessPendingCallbacks(true);
+    }
+  }
+  return called;
+}
+
+int32_t PropertySet::ProcessDeferredCallbacks() {
+  auto& q = Queue();
+  if (q.empty()) return 0;
+  const int64_t limit = static_cast<int64_t>(q.size()) * kQueueStepsPerEntry;
+  int32_t called = 0;
+  for (int64_t step = 0; step < limit && !q.empty(); ++step) {
+    called += q.front()->ProcessPendingCallbacks(false);
+  }
+  return called;
+}
+
+void PropertySet::RegisterPreferenceCallbacks(PropertySet& preferences) {
+  preferences.AddKeyCallback(kEnableCallbacksForUnchangedKeys,
+                             new FunctionImpl<void (*)(bool)>(&SetCallbacksForUnchangedKeys));
+}
+
+void PropertySet::UnregisterPreferenceCallbacks(PropertySet& preferences) {
+  FunctionImpl<void (*)(bool)>* probe = new FunctionImpl<void (*)(bool)>(&SetCallbacksForUnchangedKeys);
+  preferences.RemoveKeyCallback(kEnableCallbacksForUnchangedKeys, *probe);
+  delete probe;
+}
+
+FunctionBase* PropertySet::MakeKeyFunction(const Symbol& key) { return new PropertyKeyFunction(this, key); }
+
+// --- PropertyKeyFunction --------------------------------------------------------------------
+
+bool PropertyKeyFunction::Equals(const FunctionBase& other) const {
+  const auto* same = dynamic_cast<const PropertyKeyFunction*>(&other);
+  return same && same->mpSet == mpSet && same->mKey == mKey;
+}
+
+void PropertyKeyFunction::Call(const void* value, MetaClassDescription* valueType) {
+  if (!mpSet) return;
+  PropertySet* holder = nullptr;
+  PropertySet::KeyInfo* info = mpSet->GetKeyInfo(mKey, PropertySet::eLookup_Create, &holder);
+  if (info && holder) info->SetValue(holder, value, valueType);
+}

@@ -1,0 +1,36 @@
+// CoreTypeStreamOperations: the serialise operations (id 74) of the core value
+// types, and the description of Matrix4.
+//
+// Symbol goes through the stream's Symbol operation; Vector3 and Quaternion
+// write their three and four floats and nothing else; Matrix4 its sixteen
+// floats in memory order (row 0 first); BinaryBuffer a 32-bit byte count and
+// the bytes; PhonemeKey its members, answering 1 only when they all answered
+// 1. Vector2, Color, ColorHDR, Polar, Transform and DateStamp serialise by
+// members (the default of id 74) and register nothing. None of the core types
+// registers a post-serialise operation (id 75): the member-wise default
+// applies.
+//
+// The operations are installed by Meta::RegisterCoreTypeStreamOps, which the
+// engine's start-up type registration calls beside the other Register...Ops
+// functions; Matrix4's description carries its own from its first use.
+//
+// Threads: the Register functions at start-up, before other threads use the
+// types; the operations act on the caller's value and stream only.
+#pragma once
+
+#include "core/Matrix4.h"
+#include "meta/MetaClassDescription.h"
+
+template <> struct MetaTypeName<Matrix4> { static constexpr MetaName kName{"Matrix4"}; };
+
+// No members; size of sixteen floats; flag 0x2; registers only id 74.
+template <> struct MetaBuilder<Matrix4> { static void BuildTypeDescription(MetaClassDescription& d); };
+
+namespace Meta {
+void RegisterCoreTypeStreamOps();  // id 74 of Symbol, Vector3, Quaternion, BinaryBuffer, PhonemeKey
+// Provisional: the reflection core does not register the serialise operations
+// of the intrinsic types yet; this installs them (bool as "1"/"0", the
+// numbers as their bytes, String as a u32 length and its bytes). The first
+// registration of an id wins, so it changes nothing once the core's own run.
+void RegisterScalarSerializeOps();
+}  // namespace Meta

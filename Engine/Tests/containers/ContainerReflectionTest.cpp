@@ -1,0 +1,284 @@
+// Container type descriptions: names, flags, members and registered ids per
+// family, object operations through the description, and the meta-operations
+// other than serialisation (equivalence, checksum, text, handles, versions).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ContainerMetaTestSupport.h"
+#include "containers/Deque.h"
+#include "core/Crc.h"
+#include "meta/SerializedVersionInfo.h"
+
+namespace {
+
+std::vector<int32_t> RegisteredIds(const MetaClassDescription* d) {
+  std::vector<int32_t> ids;
+  for (MetaOperationDescription* op = d->mpFirstOperation; op; op = op->mpNext) ids.push_back(op->id);
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+std::vector<std::string> MemberNames(const MetaClassDescription* d) {
+  std::vector<std::string> names;
+  for (MetaMemberDescription* m = d->mpFirstMember; m; m = m->mpNextMember) names.push_back(m->mpName);
+  return names;
+}
+
+template <class T>
+bool Equivalent(const T& a, const T& b) {
+  EquivalenceInfo info{false, &b};
+  EXPECT_EQ(Apply(const_cast<T&>(a), eMetaOp_Equivalence, &info), 1);
+  return info.mbEqual;
+}
+
+template <class T>
+uint32_t Fold(T& value, int32_t* result = nullptr, uint32_t start = 0) {
+  CRC32Info info;
+  info.mCrc = start;
+  const int32_t r = Apply(value, eMetaOp_AddToCRC32, &info);
+  if (result) *result = r;
+  return info.mCrc;
+}
+
+}  // namespace
+
+using ContainerReflectionTest = ContainerMetaTest;
+
+TEST_F(ContainerReflectionTest, RegistryNamesFromTheNameTraits) {
+  struct Row {
+    MetaClassDescription* d;
+    const char* name;
+  } rows[] = {
+      {GetTypeDescription<DCArray<String>>(), "DCArray<String>"},
+      {GetTypeDescription<DCArray<uint16_t>>(), "DCArray<unsignedshort>"},
+      {GetTypeDescription<DCArray<DCArray<uint8_t>>>(), "DCArray<DCArray<unsignedchar>>"},
+      {GetTypeDescription<Set<int32_t>>(), "Set<int,less<int>>"},
+      {GetTypeDescription<List<Vector3>>(), "List<Vector3>"},
+      {GetTypeDescription<SArray<int32_t, 14>>(), "SArray<int,14>"},
+      {GetTypeDescription<SArray<uint32_t, 2>>(), "SArray<unsignedint,2>"},
+      {GetTypeDescription<DArray<bool>>(), "DArray<bool>"},
+      {GetTypeDescription<Map<Symbol, String>>(), "Map<Symbol,String,less<Symbol>>"},
+      {GetTypeDescription<Map<uint32_t, String>>(), "Map<unsignedint,String,less<unsignedint>>"},
+      {GetTypeDescription<Map<ULong32, String>>(), "Map<unsignedlong,String,less<unsignedlong>>"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_STREQ(row.d->GetTypeName().c_str(), row.name);
+    EXPECT_EQ(row.d->mHash.GetCRC(), Symbol(row.name).GetCRC()) << row.name;
+    EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol(row.name)), row.d) << row.name;
+  }
+  EXPECT_EQ(GetTypeDescription<DCArray<String>>()->mHash.GetCRC(), 2622267307375660852ull);
+  // The unsigned int and unsigned long maps are two types.
+  EXPECT_NE((GetTypeDescription<Map<uint32_t, String>>()), (GetTypeDescription<Map<ULong32, String>>()));
+  // No deque is described, and none is found by name.
+  static_assert(!MetaDescribed<Deque<int32_t>>);
+  EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("Deque<int>")), nullptr);
+}
+
+TEST_F(ContainerReflectionTest, FlagsMembersAndIdsPerFamily) {
+  const std::vector<std::string> interfaceOnly{"Baseclass_ContainerInterface"};
+  struct Row {
+    const char* family;
+    MetaClassDescription* d;
+    uint32_t flags;
+    std::vector<std::string> members;
+    std::vector<int32_t> ids;
+  } rows[] = {
+      {"DCArray", GetTypeDescription<DCArray<String>>(), 0x20000100u,
+       {"Baseclass_ContainerInterface", "mSize", "mCapacity"}, {9, 10, 15, 23, 54, 74, 75}},
+      {"Map", GetTypeDescription<Map<String, int32_t>>(), 0x20000100u, interfaceOnly, {9, 15, 74, 75}},
+      {"List", GetTypeDescription<List<String>>(), 0x20000100u, interfaceOnly, {9, 15, 74, 75}},
+      {"Set", GetTypeDescription<Set<Symbol>>(), 0x20000100u, interfaceOnly, {9, 74, 75}},
+      {"SArray", GetTypeDescription<SArray<float, 9>>(), 0x20000000u, {}, {21, 74, 75}},
+      {"DArray", GetTypeDescription<DArray<uint32_t>>(), 0x20000000u, {"mSize", "mCapacity"}, {15, 74, 75}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.family);
+    EXPECT_EQ(row.d->mFlags, row.flags);
+    EXPECT_EQ(MemberNames(row.d), row.members);
+    EXPECT_EQ(RegisteredIds(row.d), row.ids);
+    for (MetaMemberDescription* m = row.d->mpFirstMember; m; m = m->mpNextMember) {
+      EXPECT_EQ(m->mpHostClass, row.d);
+      if (m->mFlags & eMetaMemberFlag_BaseClass) {
+        EXPECT_EQ(m->mOffset, 0);
+        EXPECT_EQ(m->mpMemberDesc, GetTypeDescription<ContainerInterface>());
+      } else {
+        EXPECT_EQ(m->mpMemberDesc, GetTypeDescription<int32_t>());
+      }
+    }
+  }
+  EXPECT_EQ(GetTypeDescription<DCArray<String>>(), GetTypeDescription<DCArray<String>>());
+  EXPECT_EQ((GetTypeDescription<SArray<float, 9>>()->mClassSize), 9 * sizeof(float));
+  // Elements and keys reach their descriptions through the interface.
+  DCArray<uint16_t> shorts;
+  Map<Symbol, String> names;
+  EXPECT_EQ(shorts.GetElementDescription(), GetTypeDescription<uint16_t>());
+  EXPECT_EQ(names.GetKeyDescription(), GetTypeDescription<Symbol>());
+  EXPECT_EQ(names.GetElementDescription(), GetTypeDescription<String>());
+}
+
+TEST_F(ContainerReflectionTest, ObjectOperationsThroughTheDescription) {
+  MetaClassDescription* d = GetTypeDescription<DCArray<int32_t>>();
+  auto* made = static_cast<DCArray<int32_t>*>(d->New());
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->mSize, 0);
+  EXPECT_EQ(made->mCapacity, 0);
+  EXPECT_EQ(made->mpStorage, nullptr);
+  made->Reserve(8);
+  for (int32_t v : {1, 2, 3}) made->Add(v);
+  alignas(DCArray<int32_t>) unsigned char place[sizeof(DCArray<int32_t>)];
+  d->CopyConstruct(place, made);
+  auto* copy = reinterpret_cast<DCArray<int32_t>*>(place);
+  EXPECT_EQ(copy->mSize, 3);
+  EXPECT_EQ(copy->mCapacity, 8);
+  EXPECT_NE(copy->mpStorage, made->mpStorage);
+  EXPECT_EQ((*copy)[2], 3);
+  d->Destroy(copy);
+  d->Delete(made);
+
+  MetaClassDescription* s = GetTypeDescription<SArray<int32_t, 3>>();
+  auto* fixed = static_cast<SArray<int32_t, 3>*>(s->New());
+  ASSERT_NE(fixed, nullptr);
+  EXPECT_EQ((*fixed)[0] | (*fixed)[1] | (*fixed)[2], 0);
+  (*fixed)[1] = 5;
+  s->Destroy(fixed);
+  s->Construct(fixed);
+  EXPECT_EQ((*fixed)[1], 0);
+  s->Delete(fixed);
+
+  // Copies of an SArray of arrays are independent.
+  MetaClassDescription* nested = GetTypeDescription<SArray<DCArray<String>, 14>>();
+  SArray<DCArray<String>, 14> source;
+  source[13].Add(String("t"));
+  alignas(SArray<DCArray<String>, 14>) unsigned char room[sizeof(SArray<DCArray<String>, 14>)];
+  nested->CopyConstruct(room, &source);
+  auto* nestedCopy = reinterpret_cast<SArray<DCArray<String>, 14>*>(room);
+  source[13][0] = String("changed");
+  EXPECT_STREQ((*nestedCopy)[13][0].c_str(), "t");
+  nested->Destroy(nestedCopy);
+}
+
+// Lists and sets compare their elements, as arrays and maps do.
+TEST_F(ContainerReflectionTest, EquivalenceComparesElements) {
+  DCArray<int32_t> two, three, emptyA, emptyB;
+  two.Add(1);
+  two.Add(2);
+  for (int32_t v : {1, 2, 3}) three.Add(v);
+  EXPECT_FALSE(Equivalent(two, three));
+  EXPECT_TRUE(Equivalent(emptyA, emptyB));
+  DCArray<int32_t> twoAgain(two);
+  EXPECT_TRUE(Equivalent(two, twoAgain));
+  twoAgain[1] = 5;
+  EXPECT_FALSE(Equivalent(two, twoAgain));
+
+  List<int32_t> l12, l3, l12b;
+  l12.push_back(1);
+  l12.push_back(2);
+  l3.push_back(3);
+  l12b = l12;
+  EXPECT_FALSE(Equivalent(l12, l3));
+  EXPECT_TRUE(Equivalent(l12, l12b));
+
+  Set<Symbol> a, b;
+  a.insert(Symbol("x"));
+  b.insert(Symbol("y"));
+  EXPECT_FALSE(Equivalent(a, b));
+  b = a;
+  EXPECT_TRUE(Equivalent(a, b));
+
+  Map<String, float> m1, m2;
+  m1[String("k")] = 0.0f;
+  m2[String("k")] = -0.0f;  // floats compare by bit pattern
+  EXPECT_FALSE(Equivalent(m1, m2));
+  m2[String("k")] = 0.0f;
+  EXPECT_TRUE(Equivalent(m1, m2));
+}
+
+TEST_F(ContainerReflectionTest, ChecksumFolds) {
+  DCArray<int32_t> empty;
+  int32_t r = 0;
+  EXPECT_EQ(Fold(empty, &r, 1234u), 1234u);
+  EXPECT_EQ(r, 1);
+
+  DCArray<int32_t> one;
+  one.Add(0x01020304);
+  const int32_t value = 0x01020304;
+  EXPECT_EQ(Fold(one, &r), CRC32(0, &value, 4) + 1);
+  EXPECT_EQ(r, 1);
+
+  // An element answering 2 fails the array's fold, not the map's or the list's.
+  DCArray<Probe> probes;
+  probes.Add(Probe{1});
+  Fold(probes, &r);
+  EXPECT_EQ(r, 0);
+  Map<int32_t, Probe> probeMap;
+  probeMap[1] = Probe{1};
+  Fold(probeMap, &r);
+  EXPECT_EQ(r, 1);
+  List<Probe> probeList;
+  probeList.push_back(Probe{1});
+  Fold(probeList, &r);
+  EXPECT_EQ(r, 1);
+
+  // A set folds each member through its own operation, in ascending order.
+  Set<int32_t> ints;
+  ints.insert(7);
+  ints.insert(3);
+  const int32_t ordered[] = {3, 7};
+  EXPECT_EQ(Fold(ints), CRC32(0, ordered, 8));
+  Set<int32_t> none;
+  EXPECT_EQ(Fold(none, nullptr, 99u), 99u);
+  Set<String> texts;
+  texts.insert(String("abc"));
+  EXPECT_EQ(Fold(texts), CRC32(0, "abc", 3));  // the text, not the String's storage
+
+  // An SArray has no members to fold.
+  SArray<int32_t, 3> fixed;
+  fixed[0] = 9;
+  EXPECT_EQ(Fold(fixed, &r, 55u), 55u);
+  EXPECT_EQ(r, 1);
+}
+
+TEST_F(ContainerReflectionTest, TextHandlesAndScriptNotifications) {
+  DCArray<int32_t> a;
+  a.Add(4);
+  String out("kept");
+  EXPECT_EQ(Apply(a, eMetaOp_ToString, &out), 1);
+  EXPECT_STREQ(out.c_str(), "kept");
+
+  String text("1,2,3");
+  EXPECT_EQ(Apply(a, eMetaOp_FromString, &text), 1);
+  EXPECT_EQ(a.mSize, 0);
+
+  a.Add(4);
+  float touch = 1.0f;
+  EXPECT_EQ(Apply(a, eMetaOp_TouchHandles, &touch), 1);
+  EXPECT_EQ(Apply(a, eMetaOp_ScriptObjectCreated, nullptr), 2);
+  EXPECT_EQ(Apply(a, eMetaOp_ScriptObjectReleased, nullptr), 2);
+  EXPECT_EQ(a.mSize, 1);
+
+  Map<int32_t, int32_t> m;
+  m[1] = 2;
+  EXPECT_STREQ(m.GetElementName(0).c_str(), "1");
+  EXPECT_STREQ(m.GetElementName(7).c_str(), "");
+}
+
+TEST_F(ContainerReflectionTest, SArrayVersionInfoComesFromItsName) {
+  MetaClassDescription* d = GetTypeDescription<SArray<uint16_t, 4>>();
+  SerializedVersionInfo info;
+  info.mVersionCrc = 17;
+  EXPECT_EQ(Meta::PerformOperation(nullptr, d, nullptr, eMetaOp_GetVersionInfo, &info), 1);
+  EXPECT_EQ(info.mTypeSymbolCrc, Symbol("SArray<unsignedshort,4>").GetCRC());
+  EXPECT_EQ(info.mSize, 8);
+  EXPECT_TRUE(info.mbBlocked);
+  EXPECT_EQ(info.mVersionCrc, CRC32(17, "SArray<unsignedshort,4>", 23));
+
+  MetaMemberDescription skipped;
+  skipped.mFlags = eMetaMemberFlag_NotSerialized;
+  SerializedVersionInfo untouched;
+  EXPECT_EQ(Meta::PerformOperation(nullptr, d, &skipped, eMetaOp_GetVersionInfo, &untouched), 2);
+  EXPECT_EQ(untouched.mTypeSymbolCrc, 0u);
+}

@@ -1,0 +1,335 @@
+// Container serialisation: the bytes and naming calls of every family, reading
+// that appends or merges, failures mid-way, and stored counts that cannot be
+// trusted.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ContainerMetaTestSupport.h"
+#include "containers/ContainerMemory.h"
+#include "meta/MetaStream.h"
+#include "resources/DataStream.h"
+
+using Calls = std::vector<std::string>;
+
+namespace {
+
+const std::string kArrayKeys[] = {"BeginKey(DCArray,0)", "MarkAsArray", "EndKey(DCArray)"};
+
+}  // namespace
+
+using ContainerSerializeTest = ContainerMetaTest;
+
+TEST_F(ContainerSerializeTest, WritesCountThenElements) {
+  {
+    DCArray<int32_t> a;
+    a.Add(1);
+    a.Add(2);
+    RecordingMetaStream s;
+    EXPECT_EQ(Write(a, s), 1);
+    EXPECT_EQ(s.bytes, Bytes({2, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0}));
+    EXPECT_EQ(s.calls, (Calls{"BeginKey(DCArray,0)", "MarkAsArray", "BeginAnon", "EndAnon", "BeginAnon", "EndAnon",
+                              "EndKey(DCArray)"}));
+  }
+  {
+    DCArray<bool> a;
+    a.Add(true);
+    a.Add(false);
+    RecordingMetaStream s;
+    EXPECT_EQ(Write(a, s), 1);
+    EXPECT_EQ(s.bytes, Bytes({2, 0, 0, 0, 0x31, 0x30}));
+  }
+  {
+    DCArray<String> empty;
+    RecordingMetaStream s;
+    EXPECT_EQ(Write(empty, s), 1);
+    EXPECT_EQ(s.bytes, Bytes({0, 0, 0, 0}));
+    EXPECT_EQ(s.calls, (Calls{"BeginKey(DCArray,0)", "MarkAsArray", "EndKey(DCArray)"}));
+  }
+  {
+    Map<String, String> empty;
+    RecordingMetaStream s;
+    EXPECT_EQ(Write(empty, s), 1);
+    EXPECT_EQ(s.bytes, Bytes({0, 0, 0, 0}));
+    EXPECT_TRUE(s.calls.empty());
+  }
+  {
+    Map<String, String> m;
+    m[String("a")] = String("x");
+    RecordingMetaStream s;
+    EXPECT_EQ(Write(m, s), 1);
+    EXPECT_EQ(s.bytes, Bytes({1, 0, 0, 0, 1, 0, 0, 0, 0x61, 1, 0, 0, 0, 0x78}));
+    EXPECT_EQ(s.calls, (Calls{"BeginKey(a,0)", "EndKey(a)"}));
+  }
+  {
+    SArray<uint32_t, 3> three;
+    SArray<uint16_t, 4> four;
+    RecordingMetaStream s3, s4;
+    EXPECT_EQ(Write(three, s3), 1);
+    EXPECT_EQ(Write(four, s4), 1);
+    EXPECT_EQ(s3.bytes.size(), 12u);
+    EXPECT_EQ(s4.bytes.size(), 8u);
+    EXPECT_EQ(s3.calls, (Calls{"BeginKey(SArray,0)", "MarkAsArray", "BeginAnon", "EndAnon", "BeginAnon", "EndAnon",
+                               "BeginAnon", "EndAnon", "EndKey(SArray)"}));
+  }
+}
+
+// The naming calls of the other families: List and Set keys, Symbol-keyed and
+// anonymous map values; DArray makes none.
+TEST_F(ContainerSerializeTest, NamingCallsPerFamily) {
+  List<int32_t> list;
+  list.push_back(4);
+  Set<int32_t> set;
+  set.insert(5);
+  Map<Symbol, int32_t> bySymbol;
+  bySymbol[Symbol("a")] = 1;
+  Map<int32_t, int32_t> byInt;
+  byInt[3] = 1;
+  DArray<int32_t> darray;
+  darray.Add(6);
+  const std::string a = std::to_string(Symbol("a").GetCRC());
+  struct Row {
+    const char* name;
+    ContainerInterface* container;
+    MetaClassDescription* type;
+    void* object;
+    Calls calls;
+    size_t bytes;
+  } rows[] = {
+      {"List", &list, GetTypeDescription<List<int32_t>>(), &list,
+       {"BeginKey(List,0)", "MarkAsArray", "BeginAnon", "EndAnon", "EndKey(List)"}, 8},
+      {"Set", &set, GetTypeDescription<Set<int32_t>>(), &set,
+       {"BeginKey(Set,0)", "MarkAsArray", "BeginAnon", "EndAnon", "EndKey(Set)"}, 8},
+      {"Map<Symbol>", &bySymbol, GetTypeDescription<Map<Symbol, int32_t>>(), &bySymbol,
+       {"BeginKeySymbol(" + a + ",0)", "EndKeySymbol(" + a + ")"}, 16},
+      {"Map<int>", &byInt, GetTypeDescription<Map<int32_t, int32_t>>(), &byInt, {"BeginAnon", "EndAnon"}, 12},
+      {"DArray", nullptr, GetTypeDescription<DArray<int32_t>>(), &darray, {}, 8},
+  };
+  for (Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RecordingMetaStream s;
+    EXPECT_EQ(Meta::PerformOperation(row.object, row.type, nullptr, eMetaOp_Serialize, &s), 1);
+    EXPECT_EQ(s.calls, row.calls);
+    EXPECT_EQ(s.bytes.size(), row.bytes);
+  }
+}
+
+// Reading adds to what the container holds: arrays and lists append, a set
+// inserts, a map merges.
+TEST_F(ContainerSerializeTest, ReadingAppendsAndMerges) {
+  {
+    DCArray<int32_t> a;
+    a.Reserve(4);
+    a.Add(7);
+    RecordingMetaStream s(Bytes({2, 0, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0}));
+    EXPECT_EQ(Read(a, s), 1);
+    ASSERT_EQ(a.mSize, 3);
+    EXPECT_EQ(a[0], 7);
+    EXPECT_EQ(a[1], 5);
+    EXPECT_EQ(a[2], 6);
+    EXPECT_EQ(a.mCapacity, 6);
+  }
+  {
+    Set<int32_t> set;
+    RecordingMetaStream s(Bytes({3, 0, 0, 0, 3, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0}));
+    EXPECT_EQ(Read(set, s), 1);
+    EXPECT_EQ(std::vector<int32_t>(set.begin(), set.end()), (std::vector<int32_t>{3, 4}));
+  }
+  {
+    Map<String, int32_t> m;
+    m[String("a")] = 1;
+    m[String("b")] = 9;
+    RecordingMetaStream s(Bytes({1, 0, 0, 0, 1, 0, 0, 0, 'a', 2, 0, 0, 0}));
+    EXPECT_EQ(Read(m, s), 1);
+    EXPECT_EQ(m.size(), 2u);
+    EXPECT_EQ(m[String("a")], 2);
+    EXPECT_EQ(m[String("b")], 9);
+  }
+  {
+    List<String> list;
+    list.push_back(String("held"));
+    RecordingMetaStream s(Bytes({1, 0, 0, 0, 1, 0, 0, 0, 'z'}));
+    EXPECT_EQ(Read(list, s), 1);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_STREQ(list.back().c_str(), "z");
+  }
+  {
+    DArray<uint32_t> d;
+    d.Add(1);
+    RecordingMetaStream s(Bytes({2, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0}));
+    EXPECT_EQ(Read(d, s), 1);
+    ASSERT_EQ(d.mSize, 3);
+    EXPECT_EQ(d[2], 3u);
+  }
+}
+
+// Nested containers read into empty inner containers that fill in place.
+TEST_F(ContainerSerializeTest, NestedContainersRoundTrip) {
+  Map<String, Map<String, DCArray<String>>> m;
+  m[String("outer")][String("inner")].Add(String("v1"));
+  m[String("outer")][String("inner")].Add(String("v2"));
+  m[String("other")];
+  RecordingMetaStream w;
+  ASSERT_EQ(Write(m, w), 1);
+
+  Map<String, Map<String, DCArray<String>>> back;
+  RecordingMetaStream r(w.bytes);
+  EXPECT_EQ(Read(back, r), 1);
+  EXPECT_EQ(r.pos, w.bytes.size());
+  EquivalenceInfo info{false, &m};
+  EXPECT_EQ(Apply(back, eMetaOp_Equivalence, &info), 1);
+  EXPECT_TRUE(info.mbEqual);
+  EXPECT_EQ(w.calls, r.calls);  // reading names the values as writing did
+}
+
+TEST_F(ContainerSerializeTest, AFailingElementStopsAnArrayButNotAList) {
+  const std::vector<uint8_t> stored = Bytes({3, 0, 0, 0, 1, 0, 0, 0, 99, 0, 0, 0, 3, 0, 0, 0});
+  {
+    List<Probe> list;
+    RecordingMetaStream s(stored);
+    EXPECT_EQ(Read(list, s), 0);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list.back().v, 3);
+  }
+  {
+    DCArray<Probe> array;
+    RecordingMetaStream s(stored);
+    EXPECT_EQ(Read(array, s), 0);
+    ASSERT_EQ(array.mSize, 2);  // the failed element stays
+    EXPECT_EQ(array[1].v, 99);
+    EXPECT_EQ(s.pos, 12u);      // the third element is not consumed
+  }
+  {
+    Set<Probe> set;
+    RecordingMetaStream s(stored);
+    EXPECT_EQ(Read(set, s), 0);
+    EXPECT_EQ(set.size(), 3u);  // inserted whatever its read answered
+  }
+}
+
+TEST_F(ContainerSerializeTest, PostSerializeVisitsEveryElementInOrder) {
+  Map<Probe, Probe> m;
+  m[Probe{2}] = Probe{20};
+  m[Probe{1}] = Probe{99};
+  Probe::sPostSerialized.clear();
+  EXPECT_EQ(Apply(m, eMetaOp_PostSerialize, nullptr), 0);
+  EXPECT_EQ(Probe::sPostSerialized, (std::vector<int32_t>{1, 99, 2, 20}));
+
+  DCArray<Probe> emptyArray;
+  List<Probe> emptyList;
+  Map<Probe, Probe> emptyMap;
+  Set<Probe> emptySet;
+  DArray<int32_t> emptyDArray;
+  EXPECT_EQ(Apply(emptyArray, eMetaOp_PostSerialize, nullptr), 1);
+  EXPECT_EQ(Apply(emptyList, eMetaOp_PostSerialize, nullptr), 1);
+  EXPECT_EQ(Apply(emptyMap, eMetaOp_PostSerialize, nullptr), 1);
+  EXPECT_EQ(Apply(emptySet, eMetaOp_PostSerialize, nullptr), 1);
+  EXPECT_EQ(Apply(emptyDArray, eMetaOp_PostSerialize, nullptr), 1);
+}
+
+// A count with the top bit set reads as no elements; a count above the bytes
+// left is refused before anything is allocated or read; a growth that fails
+// keeps the elements held.
+TEST_F(ContainerSerializeTest, UntrustedCounts) {
+  const std::vector<uint8_t> negative = Bytes({0, 0, 0, 0x80, 1, 2, 3, 4});
+  const std::vector<uint8_t> huge = Bytes({0xFF, 0xFF, 0xFF, 0x7F, 1, 0, 0, 0});
+  struct Row {
+    const char* name;
+    const std::vector<uint8_t>* input;
+    int32_t dcarray, list, set, map, darray;
+    bool keyCalls;
+  } rows[] = {
+      {"negative", &negative, 1, 1, 1, 1, 1, true},
+      {"above the bytes left", &huge, 0, 0, 0, 0, 0, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    DCArray<int32_t> a;
+    a.Reserve(4);
+    a.Add(7);
+    RecordingMetaStream sa(*row.input);
+    EXPECT_EQ(Read(a, sa), row.dcarray);
+    EXPECT_EQ(a.mSize, 1);
+    EXPECT_EQ(a.mCapacity, 4);
+    EXPECT_EQ(sa.pos, 4u);
+    EXPECT_EQ(sa.calls, (Calls{kArrayKeys[0], kArrayKeys[1], kArrayKeys[2]}));
+
+    List<int32_t> l;
+    RecordingMetaStream sl(*row.input);
+    EXPECT_EQ(Read(l, sl), row.list);
+    EXPECT_TRUE(l.empty());
+    Set<int32_t> st;
+    RecordingMetaStream ss(*row.input);
+    EXPECT_EQ(Read(st, ss), row.set);
+    EXPECT_TRUE(st.empty());
+    Map<int32_t, int32_t> m;
+    RecordingMetaStream sm(*row.input);
+    EXPECT_EQ(Read(m, sm), row.map);
+    EXPECT_TRUE(m.empty());
+    DArray<int32_t> d;
+    RecordingMetaStream sd(*row.input);
+    EXPECT_EQ(Read(d, sd), row.darray);
+    EXPECT_EQ(d.mSize, 0);
+    EXPECT_EQ(sd.pos, 4u);
+  }
+
+  // Growth that cannot be had: 3, the held element intact, nothing consumed.
+  DCArray<int32_t> a;
+  a.Reserve(4);
+  a.Add(7);
+  RecordingMetaStream s(Bytes({2, 0, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0}));
+  ContainerMemory::FailNextAllocations(1);
+  EXPECT_EQ(Read(a, s), 3);
+  ContainerMemory::FailNextAllocations(0);
+  ASSERT_EQ(a.mSize, 1);
+  EXPECT_EQ(a[0], 7);
+  EXPECT_EQ(a.mCapacity, 4);
+  EXPECT_EQ(s.pos, 4u);
+}
+
+// A short read ends the element loop instead of running the stored count out
+// on zeros.
+TEST_F(ContainerSerializeTest, TruncatedDataEndsTheLoop) {
+  // Three stored strings claimed, the second one's bytes cut short.
+  const std::vector<uint8_t> cut = Bytes({3, 0, 0, 0, 1, 0, 0, 0, 'a', 9, 0, 0, 0, 'b', 'c', 'd', 'e'});
+  List<String> list;
+  RecordingMetaStream s(cut);
+  EXPECT_EQ(Read(list, s), 0);
+  EXPECT_TRUE(s.ReadFault());
+  EXPECT_LE(list.size(), 2u);
+}
+
+// Through the engine's binary stream: written to memory, read back.
+TEST_F(ContainerSerializeTest, RoundTripThroughTheBinaryStream) {
+  DCArray<String> names;
+  names.Add(String("alpha"));
+  names.Add(String(""));
+  names.Add(String("gamma"));
+  Map<Symbol, DCArray<int32_t>> table;
+  table[Symbol("x")].Add(-5);
+  table[Symbol("y")];
+
+  MetaStream writer;
+  ASSERT_TRUE(writer.BeginWriteToMemory(ResourceAddress(), 0));
+  ASSERT_EQ(Meta::PerformOperation(&names, GetTypeDescription<DCArray<String>>(), nullptr, eMetaOp_Serialize, &writer), 1);
+  ASSERT_EQ(Meta::PerformOperation(&table, GetTypeDescription<Map<Symbol, DCArray<int32_t>>>(), nullptr,
+                                   eMetaOp_Serialize, &writer), 1);
+  Ptr<DataStream> data = writer.CloseToDataStream();
+  ASSERT_TRUE(data);
+
+  MetaStream reader;
+  ASSERT_TRUE(reader.Open(data, MetaStream::eMode_Read, 0));
+  DCArray<String> namesBack;
+  Map<Symbol, DCArray<int32_t>> tableBack;
+  EXPECT_EQ(Meta::PerformOperation(&namesBack, GetTypeDescription<DCArray<String>>(), nullptr, eMetaOp_Serialize, &reader), 1);
+  EXPECT_EQ(Meta::PerformOperation(&tableBack, GetTypeDescription<Map<Symbol, DCArray<int32_t>>>(), nullptr,
+                                   eMetaOp_Serialize, &reader), 1);
+  ASSERT_EQ(namesBack.mSize, 3);
+  EXPECT_STREQ(namesBack[2].c_str(), "gamma");
+  ASSERT_EQ(tableBack.size(), 2u);
+  ASSERT_EQ(tableBack[Symbol("x")].mSize, 1);
+  EXPECT_EQ(tableBack[Symbol("x")][0], -5);
+  EXPECT_FALSE(reader.HasReadFault());
+}

@@ -1,0 +1,258 @@
+// The object cache: the per-frame sweep, eviction under a simulated memory
+// budget (least recently used first, locked and non-purgeable objects kept),
+// the low-memory handler, unloading groups, embedded objects and the loading
+// call.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "HandleTestSupport.h"
+
+using namespace hndtest;
+
+namespace {
+// Deleting one of these asks the cache for memory again, as a load started
+// during an eviction would.
+struct ReentrantResource : TestResource {};
+int32_t gNestedCalls = 0;
+int32_t DeleteReentrant(void* object, MetaClassDescription* type, MetaMemberDescription*, void*) {
+  ++gNestedCalls;
+  ObjectCacheManager::Get()->OnLowMemory(100);
+  type->Delete(object);
+  return 1;
+}
+}  // namespace
+
+template <> struct MetaTypeName<ReentrantResource> { static constexpr MetaName kName{"HndReentrantResource"}; };
+template <> struct MetaBuilder<ReentrantResource> {
+  static void BuildTypeDescription(MetaClassDescription& d) {
+    static MetaOperationDescription sOps[2];
+    MetaOperationList ops(d, sOps);
+    ops.Add(eMetaOp_Load, &LoadFromFakeTree<ReentrantResource>);
+    ops.Add(eMetaOp_DeleteObject, &DeleteReentrant);
+  }
+};
+
+namespace {
+
+// A folder that holds every name it is asked about.
+class EverythingFolder : public loctest::FakeLocation {
+ public:
+  EverythingFolder() : FakeLocation("everything", {}) {}
+  bool HasResource(const Symbol&) override { return true; }
+};
+
+class CacheFixture : public HandleFixture {
+ protected:
+  void SetUp() override {
+    HandleFixture::SetUp();
+    Ptr<ResourceLogicalLocation> master;
+    ResourceLogicalLocation::GetMaster(master);
+    master->AddChild(Symbol("everything"), 0, Ptr<ResourceLogicalLocation>(new EverythingFolder()));
+    FrameCounters::AdvanceRenderFrame();
+  }
+  // n loaded objects, each used one frame after the previous one.
+  std::vector<Handle<TestResource>> Load(int n, const char* prefix = "o") {
+    std::vector<Handle<TestResource>> handles;
+    for (int i = 0; i < n; ++i) {
+      handles.emplace_back(ResourceAddress(String(prefix) + String(i) + ".hndres"));
+      EXPECT_NE(handles.back().GetHandleObjectPointer(), nullptr);
+      AdvanceFrames(1);
+    }
+    return handles;
+  }
+  static void SetBudgetFreeFraction(double freeFraction) {
+    const double used = static_cast<double>(gMemory.mUsed.load());
+    gMemory.mBudget = static_cast<uint32_t>(used / (1.0 - freeFraction));
+  }
+};
+
+using ObjectCacheFixture = CacheFixture;
+
+TEST_F(ObjectCacheFixture, EvictionUnderPressureUnloadsTheLeastRecentlyUsedFirst) {
+  auto handles = Load(10);
+  handles[0].GetHandleObjectInfo()->ModifyLockCount(1);       // oldest, but locked
+  handles[1].GetHandleObjectInfo()->SetNonPurgable(true);     // next oldest, but pinned
+  AdvanceFrames(5);
+  EXPECT_FALSE(Cache().EvictForSpace(3 * kObjectBytes, -1, false));
+  EXPECT_EQ(gLive.load(), 7);
+  const bool expectedLoaded[10] = {true, true, false, false, false, true, true, true, true, true};
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(handles[i].IsLoadedFlag(), expectedLoaded[i]) << "object " << i;
+  }
+  handles[0].GetHandleObjectInfo()->ModifyLockCount(-1);
+  handles[1].GetHandleObjectInfo()->SetNonPurgable(false);
+}
+
+TEST_F(ObjectCacheFixture, EvictionKeepsRecentAndOwnerLockedObjectsUnlessAskedToIncludeThem) {
+  auto handles = Load(3);
+  handles[0].GetHandleObjectInfo()->SetLocked(true);
+  // handles[2] was used in the last frame: recent.
+  EXPECT_FALSE(Cache().EvictForSpace(3 * kObjectBytes, -1, false));
+  EXPECT_TRUE(handles[0].IsLoadedFlag());
+  EXPECT_FALSE(handles[1].IsLoadedFlag());
+  EXPECT_TRUE(handles[2].IsLoadedFlag());
+  Cache().EvictForSpace(3 * kObjectBytes, -1, true);
+  EXPECT_EQ(gLive.load(), 0);
+}
+
+TEST_F(ObjectCacheFixture, EvictingNothingStillDropsUnusedRecords) {
+  auto handles = Load(2);
+  { Handle<TestResource> passing(ResourceAddress("never-loaded.hndres")); }
+  EXPECT_EQ(Table().GetCount(), 3);
+  AdvanceFrames(5);
+  Cache().EvictForSpace(0, -1, true);
+  EXPECT_EQ(gLive.load(), 2);
+  EXPECT_EQ(Table().GetCount(), 2);
+}
+
+TEST_F(ObjectCacheFixture, LowMemoryHandlerFreesUpToTheTargetUnderASimulatedBudget) {
+  auto handles = Load(20);
+  HandleLock<TestResource> pinned(handles[0]);  // the oldest object is locked
+  AdvanceFrames(5);
+  SetBudgetFreeFraction(0.05);  // 5 % free: below the 10 % threshold
+  Cache().OnLowMemory(1);       // extra pressure allows eviction at once; factor 2
+  // With pressure 1 the target is 40 % free of the budget.
+  EXPECT_GE(Cache().GetFreeMainBytes(), static_cast<uint32_t>(gMemory.mBudget * 0.4) - kObjectBytes);
+  EXPECT_TRUE(handles[0].IsLoadedFlag()) << "a locked object is never evicted";
+  EXPECT_TRUE(handles[19].IsLoadedFlag()) << "the most recently used stays";
+  EXPECT_FALSE(handles[1].IsLoadedFlag()) << "the least recently used unlocked object goes first";
+  // Touching an evicted object reloads it.
+  EXPECT_NE(handles[1].GetHandleObjectPointer(), nullptr);
+}
+
+TEST_F(ObjectCacheFixture, ALowMemoryCallDuringAnEvictionReturnsAtOnce) {
+  std::vector<Handle<ReentrantResource>> handles;
+  for (int i = 0; i < 4; ++i) {
+    handles.emplace_back(ResourceAddress(String("re") + String(i) + ".bin"));
+    ASSERT_NE(handles.back().GetHandleObjectPointer(), nullptr);
+    AdvanceFrames(1);
+  }
+  AdvanceFrames(5);
+  gMemory.mBudget = 4 * kObjectBytes + kObjectBytes / 2;  // 0.5 MiB free of 4.5
+  gNestedCalls = 0;
+  Cache().OnLowMemory(1);  // target: 40 % free, so two of the four objects go
+  EXPECT_EQ(gNestedCalls, 2);
+  EXPECT_EQ(gLive.load(), 2) << "the nested call (pressure 100) would have taken every object";
+  EXPECT_FALSE(handles[0].IsLoadedFlag());
+  EXPECT_FALSE(handles[1].IsLoadedFlag());
+  EXPECT_TRUE(handles[3].IsLoadedFlag());
+}
+
+TEST_F(ObjectCacheFixture, SweepQueuesOldObjectsAndUnloadsOnlyWhenMemoryIsShort) {
+  auto handles = Load(8);
+  AdvanceFrames(31);
+  Handle<TestResource> fresh(ResourceAddress("fresh.hndres"));
+  ASSERT_NE(fresh.GetHandleObjectPointer(), nullptr);
+  handles[3].GetHandleObjectInfo()->SetNonPurgable(true);
+  handles[4].GetHandleObjectInfo()->SetLocked(true);
+  gMemory.mBudget = 1000 * kObjectBytes;  // plenty free
+  Cache().Update();
+  EXPECT_EQ(Cache().GetUnloadListLength(), 6) << "old, unpinned objects are queued";
+  EXPECT_FALSE(Cache().IsQueued(fresh.GetHandleObjectInfo()));
+  EXPECT_FALSE(Cache().IsQueued(handles[3].GetHandleObjectInfo()));
+  EXPECT_FALSE(Cache().IsQueued(handles[4].GetHandleObjectInfo()));
+  EXPECT_EQ(gLive.load(), 9) << "nothing unloads while 18 % or more is free";
+
+  // A queued object used again is skipped when it reaches the head.
+  const int32_t oldest = [&] {
+    for (int i = 0; i < 8; ++i)
+      if (Cache().IsQueued(handles[i].GetHandleObjectInfo())) return i;
+    return -1;
+  }();
+  ASSERT_GE(oldest, 0);
+  handles[0].GetHandleObjectPointer();
+  SetBudgetFreeFraction(0.10);
+  Cache().Update();
+  EXPECT_TRUE(handles[0].IsLoadedFlag()) << "used again: not unloaded";
+  EXPECT_EQ(gLive.load(), 9 - 4) << "at most four unloads in one frame";
+  for (int i = 0; i < 40; ++i) Cache().Update();
+  EXPECT_TRUE(handles[3].IsLoadedFlag());
+  EXPECT_TRUE(handles[4].IsLoadedFlag());
+  EXPECT_TRUE(fresh.IsLoadedFlag());
+  handles[3].GetHandleObjectInfo()->SetNonPurgable(false);
+  handles[4].GetHandleObjectInfo()->SetLocked(false);
+}
+
+TEST_F(ObjectCacheFixture, UnloadGroupsAndFlush) {
+  auto handles = Load(4);
+  Handle<OtherResource> other(ResourceAddress("x.hndother"));
+  ASSERT_NE(other.GetHandleObjectPointer(), nullptr);
+  handles[0].GetHandleObjectInfo()->ModifyLockCount(1);
+  EXPECT_EQ(Cache().UnloadAllOfType(GetTypeDescription<OtherResource>()), 1);
+  EXPECT_EQ(Cache().UnloadAll(), 3);
+  EXPECT_TRUE(handles[0].IsLoadedFlag());
+  handles[0].GetHandleObjectInfo()->ModifyLockCount(-1);
+  AdvanceFrames(2);
+  handles[0].GetHandleObjectPointer();
+  EXPECT_EQ(Cache().UnloadOlderThan(1, false), 0) << "used in this frame";
+  AdvanceFrames(1);
+  EXPECT_EQ(Cache().UnloadOlderThan(1, false), 1);
+  ASSERT_NE(handles[1].GetHandleObjectPointer(), nullptr);
+  handles.erase(handles.begin() + 2, handles.end());
+  other.Clear();
+  Cache().FlushAll();
+  EXPECT_EQ(gLive.load(), 0) << "flushing unloads every candidate";
+  EXPECT_EQ(Table().GetCount(), 2) << "records nobody holds are dropped";
+  handles.clear();
+  Cache().FlushAll();
+  EXPECT_EQ(Table().GetCount(), 0);
+}
+
+TEST_F(ObjectCacheFixture, FailedLoadsResetAndReleaseIfUnused) {
+  Handle<BrokenResource> broken(ResourceAddress("b.bin"));
+  EXPECT_EQ(broken.GetHandleObjectPointer(), nullptr);
+  Cache().ResetFailedLoads();
+  EXPECT_TRUE(broken.GetHandleObjectInfo()->HasFlags(HandleObjectInfo::eFlag_Loadable));
+  EXPECT_FALSE(broken.GetHandleObjectInfo()->HasFlags(HandleObjectInfo::eFlag_LoadFailed));
+  HandleBase copy = broken;
+  EXPECT_FALSE(Cache().ReleaseIfUnused(copy)) << "another handle still refers to it";
+  EXPECT_TRUE(copy.IsNull());
+  EXPECT_TRUE(Cache().ReleaseIfUnused(broken));
+  EXPECT_EQ(Table().GetCount(), 0);
+}
+
+TEST_F(ObjectCacheFixture, EmbeddedObjectsAreLockedAndPinnedWhileRegistered) {
+  TestResource member;
+  const Symbol name = HandleObjectInfo::MakeEmbeddedObjectName(Symbol("owner"), "mPart");
+  HandleBase h = Cache().RegisterEmbeddedObject(name, &member, GetTypeDescription<TestResource>());
+  HandleObjectInfo* r = h.GetHandleObjectInfo();
+  ASSERT_NE(r, EmptyRecord());
+  EXPECT_EQ(h.GetHandleObjectPointer(), &member);
+  EXPECT_TRUE(r->HasFlags(HandleObjectInfo::eFlag_NonPurgable));
+  EXPECT_EQ(r->GetLockCount(), 1);
+  EXPECT_EQ(Cache().UnloadAll(), 0);
+  Cache().UnregisterEmbeddedObject(name);
+  EXPECT_EQ(r->GetLockCount(), 0);
+  EXPECT_EQ(r->mpObject, nullptr);
+  EXPECT_FALSE(r->HasFlags(HandleObjectInfo::eFlag_NonPurgable));
+  EXPECT_TRUE(r->HasFlags(HandleObjectInfo::eFlag_Unloaded));
+}
+
+TEST_F(ObjectCacheFixture, LoadingCallClearsOnlyAfterTheNextRenderedFrame) {
+  EXPECT_FALSE(Cache().HasLoadingCall());
+  Cache().SetLoadingCall("Loading scene");
+  EXPECT_EQ(Cache().GetLoadingCall(), "Loading scene");
+  Cache().SetLoadingCall("");
+  EXPECT_TRUE(Cache().HasLoadingCall()) << "the clearing waits for a rendered frame";
+  Cache().SetLoadingCall("Next");
+  EXPECT_EQ(Cache().GetLoadingCall(), "Loading scene");
+  Cache().ApplyPendingLoadingCall();
+  EXPECT_EQ(Cache().GetLoadingCall(), "Next");
+  Cache().SetLoadingCall("");
+  Cache().ApplyPendingLoadingCall();
+  EXPECT_FALSE(Cache().HasLoadingCall());
+  Cache().SetLoadingCall("x");
+  Cache().ClearLoadingCall();
+  EXPECT_FALSE(Cache().HasLoadingCall());
+}
+
+TEST_F(ObjectCacheFixture, AddressTextFindsItsTypeByExtension) {
+  EXPECT_EQ(Cache().GetHandleForAddressText("t.hndres").GetTypeDescription(), GetTypeDescription<TestResource>());
+  EXPECT_EQ(Cache().GetHandleForAddressText("t.unknownext").GetHandleObjectInfo(), EmptyRecord());
+  HandleBase bound = Table().CreateForAddress(ResourceAddress("u.hndother"), GetTypeDescription<TestResource>());
+  EXPECT_EQ(Cache().GetHandleForAddressText("u.hndother").GetHandleObjectInfo(), EmptyRecord())
+      << "the name is already bound to another type";
+}
+
+}  // namespace
