@@ -44,40 +44,4 @@ int32_t SArrayGetVersionInfo(void*, MetaClassDescription* pObjDescription, MetaM
   return eMetaOpResult_Succeeded;
 }
 
-int32_t SerializeMembersDefault(void* pObj, MetaClassDescription* pObjDescription, MetaMemberDescription* pContext,
-                                void* pUserData) {
-  MetaStream* stream = static_cast<MetaStream*>(pUserData);
-  if (!pObj || !pObjDescription || !stream) return eMetaOpResult_Failed;
-  if (pObjDescription->HasFlags(eMetaClassFlag_NotSerialized) ||
-      (pContext && (pContext->mFlags & eMetaMemberFlag_NotSerialized))) {
-    return eMetaOpResult_NotHandled;
-  }
-  if (stream->GetMode() == MetaStream::eMode_Write) {
-    if (SerializedVersionInfo* info = GetSerializedVersionInfo(pObjDescription)) stream->AddVersionInfo(*info);
-  }
-  bool ok = true;
-  for (MetaMemberDescription* m = pObjDescription->mpFirstMember; m; m = m->mpNextMember) {
-    MetaClassDescription* type = m->mpMemberDesc;
-    if (!type || (m->mFlags & eMetaMemberFlag_NotSerialized) || type->HasFlags(eMetaClassFlag_NotSerialized)) continue;
-    const bool blocked = !(m->mFlags & eMetaMemberFlag_NoBlock) && !type->HasFlags(eMetaClassFlag_NoBlock);
-    if (blocked) stream->BeginBlock();
-    const int32_t r = ElementSerialize(type)(static_cast<char*>(pObj) + m->mOffset, type, m, stream);
-    if (blocked) stream->EndBlock();
-    ok = ok && (r == eMetaOpResult_Succeeded || r == eMetaOpResult_NotHandled);
-  }
-  return ok ? eMetaOpResult_Succeeded : eMetaOpResult_Failed;
-}
-
-int32_t PostSerializeMembersDefault(void* pObj, MetaClassDescription* pObjDescription, MetaMemberDescription*,
-                                    void* pUserData) {
-  if (!pObj || !pObjDescription) return eMetaOpResult_Failed;
-  for (MetaMemberDescription* m = pObjDescription->mpFirstMember; m; m = m->mpNextMember) {
-    MetaClassDescription* type = m->mpMemberDesc;
-    if (!type || (m->mFlags & eMetaMemberFlag_NotSerialized) || type->HasFlags(eMetaClassFlag_NotSerialized)) continue;
-    const int32_t r = ElementPostSerialize(type)(static_cast<char*>(pObj) + m->mOffset, type, m, pUserData);
-    if (r != eMetaOpResult_Succeeded) return r;
-  }
-  return eMetaOpResult_Succeeded;
-}
-
 }  // namespace ContainerMeta

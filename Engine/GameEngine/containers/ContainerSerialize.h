@@ -26,6 +26,7 @@
 
 #include "containers/ContainerMemory.h"
 #include "meta/Meta.h"
+#include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 
 template <class T> class DCArray;
@@ -37,16 +38,6 @@ template <class T> class DArray;
 
 namespace ContainerMeta {
 
-// Provisional: the reflection core's member-wise serialiser (version checks,
-// member remapping) is not built yet; these defaults of ids 74 and 75 do what
-// the containers need of it: members in order through their own operations,
-// each in a size-prefixed block unless the member or its type carries the
-// no-block flag; a type or member flagged not serialised answers 2.
-int32_t SerializeMembersDefault(void* pObj, MetaClassDescription* pObjDescription,
-                                MetaMemberDescription* pContext, void* pUserData);
-int32_t PostSerializeMembersDefault(void* pObj, MetaClassDescription* pObjDescription,
-                                    MetaMemberDescription* pContext, void* pUserData);
-
 // The element rule: the element type's own function of id, else dflt.
 inline MetaOperation ElementOperation(MetaClassDescription* element, int32_t id, MetaOperation dflt) {
   MetaOperation f = element ? element->GetOperationSpecialization(id) : nullptr;
@@ -54,11 +45,11 @@ inline MetaOperation ElementOperation(MetaClassDescription* element, int32_t id,
 }
 
 inline MetaOperation ElementSerialize(MetaClassDescription* element) {
-  return ElementOperation(element, eMetaOp_Serialize, &SerializeMembersDefault);
+  return ElementOperation(element, eMetaOp_Serialize, &Meta::SerializeMembers);
 }
 
 inline MetaOperation ElementPostSerialize(MetaClassDescription* element) {
-  return ElementOperation(element, eMetaOp_PostSerialize, &PostSerializeMembersDefault);
+  return ElementOperation(element, eMetaOp_PostSerialize, &Meta::PostSerializeMembers);
 }
 
 inline bool IsWriting(MetaStream& stream) { return stream.GetMode() == MetaStream::eMode_Write; }

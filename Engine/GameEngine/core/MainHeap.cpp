@@ -133,9 +133,7 @@ bool SizeWordReadable() {
   for (size_t size : kSizes) {
     void* raw = std::malloc(size);
     if (!raw) return false;
-    MainHeapDetail::gReadUsableSize = true;
-    bool same = UsableSize(raw) == malloc_usable_size(raw);
-    MainHeapDetail::gReadUsableSize = false;
+    bool same = MainHeapDetail::ReadSizeWord(raw) == malloc_usable_size(raw);
     std::free(raw);
     if (!same) return false;
   }

@@ -48,9 +48,7 @@ class MainHeap {
 
   static void Initialize();                                        // computes the budget once
   static void* Alloc(size_t size, size_t alignment);               // aligned block or null; alignment a power of two
-  static void* AllocTagged(AllocType, size_t size, size_t alignment) {  // same; tag unused
-    return Alloc(size, alignment);
-  }
+  static void* AllocTagged(AllocType type, size_t size, size_t alignment);  // same; tag unused
   static void* Realloc(void* block, size_t newSize);               // keeps alignment; null on failure
   static void Free(void* block);                                   // null is ignored
   static size_t GetBlockSize(const void* block);                   // usable raw size + 16; 0 for null
@@ -93,15 +91,17 @@ inline void AddBytes(int64_t delta) {
 // library call on every allocation and free; MainHeap.cpp allows it at
 // start-up only when malloc is the C library's and the reading agrees with
 // the library's query on blocks of every kind. Never under AddressSanitizer.
+inline size_t ReadSizeWord(const void* raw) {
+  // The address is computed as an integer: the word lies outside the block
+  // that malloc handed out.
+  uint64_t chunk;
+  std::memcpy(&chunk, reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(raw) - 8), sizeof chunk);
+  return (size_t)((chunk & ~(uint64_t)7) - 8 - ((chunk & 2) << 2));
+}
+
 inline size_t UsableSize(void* raw) {
 #if !defined(__SANITIZE_ADDRESS__)
-  if (__builtin_expect(gReadUsableSize, 1)) {
-    // The address is computed as an integer: the word lies outside the block
-    // that malloc handed out.
-    uint64_t chunk;
-    std::memcpy(&chunk, reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(raw) - 8), sizeof chunk);
-    return (size_t)((chunk & ~(uint64_t)7) - 8 - ((chunk & 2) << 2));
-  }
+  if (__builtin_expect(gReadUsableSize, 1)) return ReadSizeWord(raw);
 #endif
   return QueryUsableSize(raw);
 }
@@ -116,8 +116,8 @@ inline void* MainHeap::Alloc(size_t size, size_t alignment) {
   void* raw = std::malloc(rawSize);
   if (!raw) return nullptr;
   // raw + a + 15 rounded down to a multiple of a: at least 16 bytes past raw.
-  unsigned char* block =
-      reinterpret_cast<unsigned char*>((reinterpret_cast<uintptr_t>(raw) + alignment + 15) & ~(uintptr_t)(alignment - 1));
+  uintptr_t aligned = (reinterpret_cast<uintptr_t>(raw) + alignment + 15) & ~(uintptr_t)(alignment - 1);
+  unsigned char* block = reinterpret_cast<unsigned char*>(aligned);
   // The header may sit at any 1-, 2- or 4-aligned address, so it is copied.
   // The alignment and the marker (x86-64 is little-endian) go in one 8-byte
   // store: the C heap reads those bytes as one word when the block is freed,
@@ -131,6 +131,8 @@ inline void* MainHeap::Alloc(size_t size, size_t alignment) {
 #endif
   return block;
 }
+
+inline void* MainHeap::AllocTagged(AllocType, size_t size, size_t alignment) { return Alloc(size, alignment); }
 
 inline void MainHeap::Free(void* block) {
   if (!block) return;

@@ -203,7 +203,7 @@ constexpr uint64_t kNoCache = ~0ull;
 // A thread's caches are made on its first use of a pool. Until then, and after
 // the thread returned them, it sees these, which match no pool.
 constinit PoolCache::Magazine gNoMagazines[PoolCache::kCacheSlots + 1] = {};
-constinit thread_local bool tCachesClosed = false;                 // the thread's caches were returned at exit
+constinit thread_local bool tCachesClosed = false;  // the thread's caches were returned at exit
 
 // Slot owners. A thread returning its caches at exit holds the mutex for the
 // whole return, and a pool gives up its slot under it before freeing pages.
@@ -258,8 +258,9 @@ void PoolCache::ReleaseSlot(MemoryPool* pool) {
 }
 
 PoolCache::Magazine* PoolCache::Find(MemoryPool* pool) {
+  uint64_t serial = pool->mCacheSerial.load(std::memory_order_relaxed);
   Magazine& m = tPoolCaches[pool->mCacheSlot];
-  return m.serial == pool->mCacheSerial.load(std::memory_order_relaxed) ? &m : nullptr;
+  return serial != kNoCache && serial != 0 && m.serial == serial ? &m : nullptr;
 }
 
 PoolCache::Magazine* PoolCache::Bind(MemoryPool* pool) {
@@ -403,7 +404,8 @@ void MemoryPool::DeletePage(Page* page) {
   if (page->storage) {
     if (page->rangeIndex == Page::kHotRange)
       mHotRange.Clear();
-    else if (PageRanges* ranges = mRanges.load(std::memory_order_relaxed); ranges && page->rangeIndex != Page::kNoRange)
+    else if (PageRanges* ranges = mRanges.load(std::memory_order_relaxed);
+             ranges && page->rangeIndex != Page::kNoRange)
       ranges->entries[page->rangeIndex].Clear();
     POOL_UNPOISON(page->storage, (size_t)page->blockCount * page->blockSize);
     if (page->ownsStorage) MainHeap::Free(page->storage);

@@ -22,15 +22,15 @@
 // releasing thread's cache.
 //
 // Ownership: pools own their pages and free them all in their destructor.
-// Threads: any thread may call; each pool locks its own calls with a
-// spin-then-yield lock. The two lists of pools change only during start-up and
-// exit and are read without a lock. Failures answer null or false.
+// Threads: any thread may call. What the calling thread's cache cannot serve
+// runs under the pool's own spin-then-yield lock. The two lists of pools
+// change only during start-up and exit and are read without a lock. Failures
+// answer null or false.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-
 #include <cstring>
 
 #include "core/AllocType.h"

@@ -84,18 +84,8 @@ int32_t BinaryBufferSerialize(void* pObj, MetaClassDescription*, MetaMemberDescr
 
 int32_t PhonemeKeySerialize(void* pObj, MetaClassDescription* pObjDescription, MetaMemberDescription* pContext,
                             void* pUserData) {
-  const int32_t r = ContainerMeta::SerializeMembersDefault(pObj, pObjDescription, pContext, pUserData);
+  const int32_t r = Meta::SerializeMembers(pObj, pObjDescription, pContext, pUserData);
   return r == eMetaOpResult_Succeeded ? eMetaOpResult_Succeeded : eMetaOpResult_Failed;
-}
-
-// --- Scalars (provisional) ---------------------------------------------------------------------
-
-template <class T, void (MetaStream::*kOperation)(T*)>
-int32_t ScalarSerialize(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pUserData) {
-  MetaStream* stream = StreamOf(pUserData);
-  if (!pObj || !stream) return eMetaOpResult_Failed;
-  (stream->*kOperation)(static_cast<T*>(pObj));
-  return eMetaOpResult_Succeeded;
 }
 
 }  // namespace
@@ -117,19 +107,5 @@ void RegisterCoreTypeStreamOps() {
   GetTypeDescription<Matrix4>();
 }
 
-void RegisterScalarSerializeOps() {
-  InstallMetaOperation<bool, eMetaOp_Serialize>(&ScalarSerialize<bool, &MetaStream::SerializeBool>);
-  InstallMetaOperation<int8_t, eMetaOp_Serialize>(&ScalarSerialize<int8_t, &MetaStream::SerializeInt8>);
-  InstallMetaOperation<uint8_t, eMetaOp_Serialize>(&ScalarSerialize<uint8_t, &MetaStream::SerializeUInt8>);
-  InstallMetaOperation<int16_t, eMetaOp_Serialize>(&ScalarSerialize<int16_t, &MetaStream::SerializeInt16>);
-  InstallMetaOperation<uint16_t, eMetaOp_Serialize>(&ScalarSerialize<uint16_t, &MetaStream::SerializeUInt16>);
-  InstallMetaOperation<int32_t, eMetaOp_Serialize>(&ScalarSerialize<int32_t, &MetaStream::SerializeInt32>);
-  InstallMetaOperation<uint32_t, eMetaOp_Serialize>(&ScalarSerialize<uint32_t, &MetaStream::SerializeUInt32>);
-  InstallMetaOperation<int64_t, eMetaOp_Serialize>(&ScalarSerialize<int64_t, &MetaStream::SerializeInt64>);
-  InstallMetaOperation<uint64_t, eMetaOp_Serialize>(&ScalarSerialize<uint64_t, &MetaStream::SerializeUInt64>);
-  InstallMetaOperation<float, eMetaOp_Serialize>(&ScalarSerialize<float, &MetaStream::SerializeFloat>);
-  InstallMetaOperation<double, eMetaOp_Serialize>(&ScalarSerialize<double, &MetaStream::SerializeDouble>);
-  InstallMetaOperation<String, eMetaOp_Serialize>(&ScalarSerialize<String, &MetaStream::SerializeString>);
-}
 
 }  // namespace Meta

@@ -28,9 +28,4 @@ template <> struct MetaBuilder<Matrix4> { static void BuildTypeDescription(MetaC
 
 namespace Meta {
 void RegisterCoreTypeStreamOps();  // id 74 of Symbol, Vector3, Quaternion, BinaryBuffer, PhonemeKey
-// Provisional: the reflection core does not register the serialise operations
-// of the intrinsic types yet; this installs them (bool as "1"/"0", the
-// numbers as their bytes, String as a u32 length and its bytes). The first
-// registration of an id wins, so it changes nothing once the core's own run.
-void RegisterScalarSerializeOps();
 }  // namespace Meta

@@ -1,4 +1,5 @@
 #include "meta/MetaClassDescription.h"
+#include "meta/SerializedVersionInfo.h"
 
 #include <atomic>
 #include <cstring>
@@ -46,10 +47,8 @@ constexpr const char* kLegacyTypeNames[][2] = {
 // the name Symbol as its datum, level 10, flags 0).
 void RecordClassInitializedEvent(const Symbol& name) { (void)name; }
 
-// Provisional: version records (SerializedVersionInfo) are built by the meta
-// streams, which do not exist yet; nothing can store one here until they do.
-// Once they exist, this destroys the record and frees it.
-void ReleaseVersionInfo(SerializedVersionInfo* info) { (void)info; }
+// The cached version record is owned by the version-record store.
+void ReleaseVersionInfo(SerializedVersionInfo* info) { ReleaseSerializedVersionInfo(info); }
 
 bool EqualsIgnoringCase(const char* a, const char* b) {
   for (;; ++a, ++b) {

@@ -11,11 +11,20 @@
 // (BeginNestedStream / EndNestedStream).
 //
 // Reading is buffered per section (512 bytes), so the many 1- to 8-byte reads
-// of a serialiser do not each reach the data stream. Everything read from the
-// stream is untrusted: counts and sizes are checked against the bytes left,
-// reads never pass the end of their section, and a truncated or corrupt
-// stream records an error (reported once, at close, under "Errors/Warnings
-// while reading ...") instead of failing harder.
+// of a serialiser do not each reach the data stream; writing gathers small
+// values in the same buffer before they reach the section's memory stream.
+// Reads of 512 bytes or more go straight into the caller's memory, so a run
+// of fixed-width values read with Serialize (buffer, count) costs a copy.
+// Everything read from the stream is untrusted: counts and sizes are checked
+// against the bytes left, reads never pass the end of their section, and a
+// truncated or corrupt stream records one error (HasReadFault; reported at
+// close under "Errors/Warnings while reading ...") instead of failing harder.
+//
+// Serialisers: every scalar operation reads into its argument in mode 1,
+// writes it in mode 2 and does nothing while closed; a short read leaves the
+// value unchanged. A member stands in a block (BeginBlock / EndBlock) unless
+// it or its type carries flag 2; EndBlock when reading moves to the block's
+// end whatever was read. Check HasReadFault after reading an object.
 //
 // Ownership: the stream owns its section contexts, section streams, error
 // list and handler stack; it holds one reference on the target data stream

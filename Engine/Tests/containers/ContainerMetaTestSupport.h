@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "containers/ContainerDescriptions.h"
+#include "meta/MetaSerialize.h"
 #include "meta/CoreTypeStreamOperations.h"
 #include "meta/Meta.h"
 #include "support/RecordingMetaStream.h"
@@ -23,7 +24,7 @@ inline void RegisterOperationsForContainerTests() {
   Meta::RegisterFromStringOps();
   Meta::RegisterEquivalenceOps();
   Meta::RegisterCRC32Ops();
-  Meta::RegisterScalarSerializeOps();
+  Meta::RegisterIntrinsicSerializeOps();
   Meta::RegisterCoreTypeStreamOps();
 }
 

@@ -86,6 +86,24 @@ TEST(MainHeap, CounterMovesByTheBlockFigureAndReturnsToItsStart) {
   EXPECT_EQ(MainHeap::GetAllocatedBytes(), start);
 }
 
+TEST(MainHeap, TheBlockFigureIsTheCHeapsUsableSizeForEveryKindOfBlock) {
+  // Small blocks, binned ones, large ones and blocks mapped on their own (the
+  // C heap maps requests of 128 KiB and more by default).
+  const struct {
+    size_t size, alignment;
+  } cases[] = {{0, 4}, {24, 16}, {1000, 8}, {70000, 32}, {300000, 16}, {5u << 20, 64}};
+  for (const auto& c : cases) {
+    int64_t before = MainHeap::GetAllocatedBytes();
+    void* p = MainHeap::Alloc(c.size, c.alignment);
+    ASSERT_NE(p, nullptr) << c.size;
+    size_t figure = malloc_usable_size(ReadHeader(p).raw) + 16;
+    EXPECT_EQ(MainHeap::GetBlockSize(p), figure) << c.size;
+    EXPECT_EQ(MainHeap::GetAllocatedBytes() - before, (int64_t)figure) << c.size;
+    MainHeap::Free(p);
+    EXPECT_EQ(MainHeap::GetAllocatedBytes(), before) << c.size;
+  }
+}
+
 TEST(MainHeap, ReallocKeepsAlignmentAndContents) {
   for (size_t alignment : {4u, 32u, 64u, 256u}) {
     size_t size = 40;

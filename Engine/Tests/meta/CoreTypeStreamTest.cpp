@@ -11,6 +11,9 @@
 #include "core/PhonemeKey.h"
 #include "core/Quaternion.h"
 #include "core/Vector.h"
+#include "meta/MetaSerialize.h"
+#include "meta/MetaStream.h"
+#include "resources/ResourceAddress.h"
 #include "meta/CoreTypeDescriptions.h"
 #include "meta/CoreTypeStreamOperations.h"
 #include "meta/Meta.h"
@@ -21,7 +24,7 @@ namespace {
 class CoreTypeStreamTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Meta::RegisterScalarSerializeOps();
+    Meta::RegisterIntrinsicSerializeOps();
     Meta::RegisterCoreTypeStreamOps();
   }
 };
@@ -125,13 +128,18 @@ TEST_F(CoreTypeStreamTest, BinaryBufferIsACountAndTheBytes) {
 // Members in order; Symbol and floats carry the no-block flag, so the key is
 // its Symbol and four floats.
 TEST_F(CoreTypeStreamTest, PhonemeKeyByMembers) {
+  // Member-wise: a whole stream (with its version table) round-trips the key.
   PhonemeKey key(Symbol("AA"), 0.25f, 0.5f, 0.75f, 0.9f);
-  RecordingMetaStream w;
-  EXPECT_EQ(Serialize(key, w), 1);
-  EXPECT_EQ(w.bytes.size(), 24u);
+  MetaStream w;
+  ASSERT_TRUE(w.BeginWriteToMemory(ResourceAddress(Symbol("phoneme-key")), 0));
+  EXPECT_EQ(Meta::SerializeObject(&key, GetTypeDescription<PhonemeKey>(), nullptr, &w), 1);
+  Ptr<DataStream> bytes = w.CloseToDataStream();
+  ASSERT_NE(bytes, nullptr);
   PhonemeKey back;
-  RecordingMetaStream r(w.bytes);
-  EXPECT_EQ(Serialize(back, r), 1);
+  MetaStream r;
+  ASSERT_TRUE(r.Open(bytes, MetaStream::eMode_Read, 0));
+  EXPECT_EQ(Meta::SerializeObject(&back, GetTypeDescription<PhonemeKey>(), nullptr, &r), 1);
+  r.Close();
   EXPECT_EQ(back.mPhoneme, key.mPhoneme);
   EXPECT_EQ(back.mHoldTime, 0.5f);
   EXPECT_EQ(back.mTargetContribution, 0.9f);
