@@ -54,6 +54,13 @@ inline MetaOperation ElementPostSerialize(MetaClassDescription* element) {
 
 inline bool IsWriting(MetaStream& stream) { return stream.GetMode() == MetaStream::eMode_Write; }
 
+// Element types a binary stream holds as their own bytes (bool is not: it is
+// stored as the characters '1' and '0').
+template <class T>
+inline constexpr bool kRawElement =
+    (std::is_integral_v<T> && !std::is_same_v<T, bool> && sizeof(T) <= 8) || std::is_same_v<T, float> ||
+    std::is_same_v<T, double>;
+
 // Whether a stored count of n elements can stand in what is left of the
 // current section. Every element takes at least one byte in a binary stream;
 // the JSON stream counts its array elements itself.
@@ -105,7 +112,15 @@ int32_t SerializeDCArray(void* pObj, MetaClassDescription*, MetaMemberDescriptio
   if (n > 0) {
     MetaClassDescription* element = GetTypeDescription<T>();
     MetaOperation op = ElementSerialize(element);
-    if (IsWriting(*stream)) {
+    const bool bulk = kRawElement<T> && stream->GetStreamType() == 0;
+    if (IsWriting(*stream) && bulk) {
+      // Fixed-width numbers are stored as their little-endian bytes, one after
+      // another: the whole block goes in one call (the binary stream's naming
+      // calls do nothing, so they are left out).
+      const uint64_t bytes = static_cast<uint64_t>(array.mSize) * sizeof(T);
+      if (bytes > UINT32_MAX) return eMetaOpResult_Failed;
+      stream->Serialize(array.mpStorage, static_cast<uint32_t>(bytes));
+    } else if (IsWriting(*stream)) {
       for (int32_t i = 0; i < array.mSize; ++i) {
         const int32_t id = stream->BeginAnonObject(&array.mpStorage[i]);
         result = op(&array.mpStorage[i], element, nullptr, stream);
@@ -116,6 +131,18 @@ int32_t SerializeDCArray(void* pObj, MetaClassDescription*, MetaMemberDescriptio
       result = eMetaOpResult_Failed;  // a corrupt count: nothing allocated, nothing read
     } else if (!array.Reserve(static_cast<int64_t>(array.mCapacity) + n)) {
       result = eMetaOpResult_OutOfMemory;  // the elements held stay as they were
+    } else if (bulk) {
+      const uint64_t bytes = static_cast<uint64_t>(n) * sizeof(T);
+      if (bytes > UINT32_MAX) {
+        result = eMetaOpResult_Failed;
+      } else {
+        stream->Serialize(array.mpStorage + array.mSize, static_cast<uint32_t>(bytes));
+        if (stream->HasReadFault()) {
+          result = eMetaOpResult_Failed;  // a short read: the elements held stay as they were
+        } else {
+          array.mSize += n;
+        }
+      }
     } else {
       for (int32_t i = 0; i < n; ++i) {
         const int32_t id = stream->BeginAnonObject(nullptr);

@@ -30,8 +30,8 @@ TEST_F(ContainerSerializeTest, WritesCountThenElements) {
     RecordingMetaStream s;
     EXPECT_EQ(Write(a, s), 1);
     EXPECT_EQ(s.bytes, Bytes({2, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0}));
-    EXPECT_EQ(s.calls, (Calls{"BeginKey(DCArray,0)", "MarkAsArray", "BeginAnon", "EndAnon", "BeginAnon", "EndAnon",
-                              "EndKey(DCArray)"}));
+    // Fixed-width numbers go to a binary stream as one block of bytes.
+    EXPECT_EQ(s.calls, (Calls{"BeginKey(DCArray,0)", "MarkAsArray", "EndKey(DCArray)"}));
   }
   {
     DCArray<bool> a;
