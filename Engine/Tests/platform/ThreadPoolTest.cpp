@@ -10,19 +10,10 @@
 #include "core/SyncEvent.h"
 #include "platform/Thread.h"
 #include "platform/ThreadPool.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-bool WaitUntil(const std::function<bool()>& condition, int milliseconds = 5000) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
-  while (!condition()) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 // Records the order in which items ran.
 struct OrderLog {

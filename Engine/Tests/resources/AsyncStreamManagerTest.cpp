@@ -18,19 +18,10 @@
 #include "resources/AsyncStreamManager.h"
 #include "resources/DataStreamBuffer.h"
 #include "resources/DataStreamFile.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-bool WaitUntil(const std::function<bool()>& condition, int milliseconds = 5000) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
-  while (!condition()) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 uint8_t PatternByte(uint64_t i) { return static_cast<uint8_t>((i * 13) ^ (i >> 8)); }
 
