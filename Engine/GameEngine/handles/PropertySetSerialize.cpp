@@ -1,8 +1,11 @@
 // PropertySet: the type description, the stream layout, the object-cache
 // hooks, asynchronous saving and the JSON import.
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <map>
+
+#include <yajl/yajl_parse.h>
 
 #include "handles/ObjectCacheManager.h"
 #include "handles/PropertySet.h"
@@ -370,267 +373,105 @@ void PropertySet::ReleaseEmbeddedRecords() {
 
 namespace {
 
-// A small JSON reader with the callbacks of an event parser (null, boolean,
-// integer, double, string, map start, key and end, array start and end).
-// Comments ("//" and "/* */") are allowed; UTF-8 is not checked. Nesting is
-// limited so that hostile text cannot exhaust the stack.
-class JsonReader {
+// The event handler behind yajl: a stack of target sets (this set first), a
+// stack of array indexes and the pending map key. Nesting is bounded so that
+// hostile text cannot build an unbounded chain of embedded sets.
+class JsonImport {
  public:
-  JsonReader(PropertySet& root, const char* text, uint32_t length) : mText(text), mEnd(text + length) {
-    mSets.push_back(&root);
-  }
-  bool Parse() {
-    SkipSpace();
-    if (!Value(0)) return false;
-    SkipSpace();
-    return mText == mEnd;
-  }
+  explicit JsonImport(PropertySet& root) { mSets.push_back(&root); }
+
+  static const yajl_callbacks kCallbacks;
 
  private:
-  static constexpr int32_t kMaxDepth = 256;
+  static constexpr size_t kMaxDepth = 256;
 
-  void SkipSpace() {
-    for (;;) {
-      while (mText < mEnd && (*mText == ' ' || *mText == '\t' || *mText == '\n' || *mText == '\r')) ++mText;
-      if (mEnd - mText >= 2 && mText[0] == '/' && mText[1] == '/') {
-        while (mText < mEnd && *mText != '\n') ++mText;
-      } else if (mEnd - mText >= 2 && mText[0] == '/' && mText[1] == '*') {
-        mText += 2;
-        while (mEnd - mText >= 2 && !(mText[0] == '*' && mText[1] == '/')) ++mText;
-        if (mEnd - mText < 2) {
-          mText = mEnd;
-          return;
-        }
-        mText += 2;
-      } else {
-        return;
-      }
-    }
-  }
-
-  bool Literal(const char* word) {
-    const char* p = mText;
-    for (; *word; ++word, ++p) {
-      if (p >= mEnd || *p != *word) return false;
-    }
-    mText = p;
-    return true;
-  }
+  static JsonImport& Of(void* ctx) { return *static_cast<JsonImport*>(ctx); }
 
   // The key of the next value: the pending map key, else the array index.
-  bool TakeKey(Symbol& key, bool& hasKey) {
-    hasKey = false;
+  bool TakeKey(Symbol& key) {
     if (mbHasPendingKey) {
       key = Symbol(mPendingKey.empty() ? String("Zero length JSON Key String") : mPendingKey);
       mbHasPendingKey = false;
-      hasKey = true;
       return true;
     }
-    if (!mIndexes.empty() && mInArray.back()) {
+    if (!mInArray.empty() && mInArray.back()) {
       key = Symbol(String(mIndexes.back()));
       ++mIndexes.back();
-      hasKey = true;
+      return true;
     }
-    return true;
+    return false;
   }
 
   template <class T>
-  void Store(const T& value) {
+  int Store(const T& value) {
     Symbol key;
-    bool hasKey = false;
-    TakeKey(key, hasKey);
+    TakeKey(key);
     mSets.back()->SetKeyValue<T>(key, &value, true);
+    return 1;
   }
 
-  bool String_(String& out) {
-    if (mText >= mEnd || *mText != '"') return false;
-    ++mText;
-    while (mText < mEnd && *mText != '"') {
-      char c = *mText++;
-      if (c != '\\') {
-        out.push_back(c);
-        continue;
-      }
-      if (mText >= mEnd) return false;
-      c = *mText++;
-      switch (c) {
-        case '"': out.push_back('"'); break;
-        case '\\': out.push_back('\\'); break;
-        case '/': out.push_back('/'); break;
-        case 'b': out.push_back('\b'); break;
-        case 'f': out.push_back('\f'); break;
-        case 'n': out.push_back('\n'); break;
-        case 'r': out.push_back('\r'); break;
-        case 't': out.push_back('\t'); break;
-        case 'u': {
-          if (mEnd - mText < 4) return false;
-          uint32_t code = 0;
-          for (int i = 0; i < 4; ++i) {
-            const char h = *mText++;
-            code <<= 4;
-            if (h >= '0' && h <= '9') code |= static_cast<uint32_t>(h - '0');
-            else if (h >= 'a' && h <= 'f') code |= static_cast<uint32_t>(h - 'a' + 10);
-            else if (h >= 'A' && h <= 'F') code |= static_cast<uint32_t>(h - 'A' + 10);
-            else return false;
-          }
-          AppendUtf8(out, code);
-          break;
-        }
-        default: return false;
-      }
-    }
-    if (mText >= mEnd) return false;
-    ++mText;
-    return true;
-  }
-
-  static void AppendUtf8(String& out, uint32_t code) {
-    if (code < 0x80) {
-      out.push_back(static_cast<char>(code));
-    } else if (code < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-      out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    }
-  }
-
-  bool Number() {
-    const char* start = mText;
-    bool fraction = false;
-    if (mText < mEnd && *mText == '-') ++mText;
-    while (mText < mEnd && ((*mText >= '0' && *mText <= '9') || *mText == '.' || *mText == 'e' || *mText == 'E' ||
-                            *mText == '+' || *mText == '-')) {
-      if (*mText == '.' || *mText == 'e' || *mText == 'E') fraction = true;
-      ++mText;
-    }
-    if (mText == start) return false;
-    String text(start, mText);
-    char* end = nullptr;
-    if (!fraction) {
-      const long long v = std::strtoll(text.c_str(), &end, 10);
-      if (end && *end == '\0' && v >= INT32_MIN && v <= INT32_MAX) {
-        Store<int32_t>(static_cast<int32_t>(v));
-        return true;
-      }
-    }
-    const double d = std::strtod(text.c_str(), &end);
-    if (!end || *end != '\0') return false;
-    Store<double>(d);
-    return true;
-  }
-
-  bool Open(bool array, int32_t depth) {
-    if (depth >= kMaxDepth) return false;
+  int Open(bool array) {
+    if (mInArray.size() >= kMaxDepth) return 0;
     Symbol key;
-    bool hasKey = false;
-    TakeKey(key, hasKey);
-    const bool outermost = mInArray.empty();
-    if (!outermost && hasKey) {
+    const bool hasKey = TakeKey(key);
+    if (!mInArray.empty() && hasKey) {
       PropertySet empty;
       PropertySet* top = mSets.back();
       top->SetKeyValue<PropertySet>(key, &empty, true);
       PropertySet* embedded = top->GetEmbeddedPropertySet(key, false);
-      if (!embedded) return false;
+      if (!embedded) return 0;
       mSets.push_back(embedded);
     } else {
       mSets.push_back(mSets.back());
     }
     mInArray.push_back(array);
     mIndexes.push_back(0);
-    return true;
+    return 1;
   }
 
-  void Close() {
+  int Close() {
     mSets.pop_back();
     mInArray.pop_back();
     mIndexes.pop_back();
+    return 1;
   }
 
-  bool Value(int32_t depth) {
-    SkipSpace();
-    if (mText >= mEnd) return false;
-    const char c = *mText;
-    if (c == '{') {
-      ++mText;
-      if (!Open(false, depth)) return false;
-      SkipSpace();
-      if (mText < mEnd && *mText == '}') {
-        ++mText;
-        Close();
-        return true;
-      }
-      for (;;) {
-        SkipSpace();
-        mPendingKey = String();
-        if (!String_(mPendingKey)) return false;
-        mbHasPendingKey = true;
-        SkipSpace();
-        if (mText >= mEnd || *mText != ':') return false;
-        ++mText;
-        if (!Value(depth + 1)) return false;
-        SkipSpace();
-        if (mText < mEnd && *mText == ',') {
-          ++mText;
-          continue;
-        }
-        if (mText < mEnd && *mText == '}') {
-          ++mText;
-          Close();
-          return true;
-        }
-        return false;
+  // Integers that fit 32 bits are int32; anything else numeric is a double,
+  // so large integers keep their value instead of wrapping.
+  int Number(const char* text, size_t length) {
+    String digits(text, text + length);
+    const bool fraction = digits.find_first_of(".eE") != String::npos;
+    char* end = nullptr;
+    if (!fraction) {
+      errno = 0;
+      const long long v = std::strtoll(digits.c_str(), &end, 10);
+      if (errno == 0 && end && *end == '\0' && v >= INT32_MIN && v <= INT32_MAX) {
+        return Store<int32_t>(static_cast<int32_t>(v));
       }
     }
-    if (c == '[') {
-      ++mText;
-      if (!Open(true, depth)) return false;
-      SkipSpace();
-      if (mText < mEnd && *mText == ']') {
-        ++mText;
-        Close();
-        return true;
-      }
-      for (;;) {
-        if (!Value(depth + 1)) return false;
-        SkipSpace();
-        if (mText < mEnd && *mText == ',') {
-          ++mText;
-          continue;
-        }
-        if (mText < mEnd && *mText == ']') {
-          ++mText;
-          Close();
-          return true;
-        }
-        return false;
-      }
-    }
-    if (c == '"') {
-      String text;
-      if (!String_(text)) return false;
-      Store<String>(text);
-      return true;
-    }
-    if (Literal("true")) {
-      Store<bool>(true);
-      return true;
-    }
-    if (Literal("false")) {
-      Store<bool>(false);
-      return true;
-    }
-    if (Literal("null")) {
-      Store<int32_t>(0);
-      return true;
-    }
-    return Number();
+    const double d = std::strtod(digits.c_str(), &end);
+    if (!end || *end != '\0') return 0;
+    return Store<double>(d);
   }
 
-  const char* mText;
-  const char* mEnd;
+  static int OnNull(void* ctx) { return Of(ctx).Store<int32_t>(0); }
+  static int OnBoolean(void* ctx, int value) { return Of(ctx).Store<bool>(value != 0); }
+  static int OnNumber(void* ctx, const char* text, size_t length) { return Of(ctx).Number(text, length); }
+  static int OnString(void* ctx, const unsigned char* text, size_t length) {
+    const char* p = reinterpret_cast<const char*>(text);
+    return Of(ctx).Store<String>(String(p, p + length));
+  }
+  static int OnStartMap(void* ctx) { return Of(ctx).Open(false); }
+  static int OnMapKey(void* ctx, const unsigned char* text, size_t length) {
+    JsonImport& self = Of(ctx);
+    const char* p = reinterpret_cast<const char*>(text);
+    self.mPendingKey = String(p, p + length);
+    self.mbHasPendingKey = true;
+    return 1;
+  }
+  static int OnEnd(void* ctx) { return Of(ctx).Close(); }
+  static int OnStartArray(void* ctx) { return Of(ctx).Open(true); }
+
   std::vector<PropertySet*, StdAllocator<PropertySet*>> mSets;
   std::vector<bool> mInArray;
   std::vector<int32_t, StdAllocator<int32_t>> mIndexes;
@@ -638,12 +479,25 @@ class JsonReader {
   bool mbHasPendingKey = false;
 };
 
+const yajl_callbacks JsonImport::kCallbacks = {
+    &JsonImport::OnNull,     &JsonImport::OnBoolean, nullptr, nullptr, &JsonImport::OnNumber,
+    &JsonImport::OnString,   &JsonImport::OnStartMap, &JsonImport::OnMapKey, &JsonImport::OnEnd,
+    &JsonImport::OnStartArray, &JsonImport::OnEnd,
+};
+
 }  // namespace
 
 bool PropertySet::ReadJSONText(const char* text, uint32_t length) {
   if (!text || length == 0) return false;
-  JsonReader reader(*this, text, length);
-  return reader.Parse();
+  JsonImport import(*this);
+  yajl_handle parser = yajl_alloc(&JsonImport::kCallbacks, nullptr, &import);
+  if (!parser) return false;
+  yajl_config(parser, yajl_allow_comments, 1);
+  yajl_config(parser, yajl_dont_validate_strings, 1);
+  yajl_status status = yajl_parse(parser, reinterpret_cast<const unsigned char*>(text), length);
+  if (status == yajl_status_ok) status = yajl_complete_parse(parser);
+  yajl_free(parser);
+  return status == yajl_status_ok;
 }
 
 bool PropertySet::ReadJSON(DataStream& stream) {
