@@ -46,6 +46,7 @@ struct MemoryPool::Page {
   uint32_t freeCount;
   unsigned char* storage;  // blockCount x blockSize bytes, 32-aligned
   uint32_t rangeIndex;     // its entry in the pool's range table, kHotRange or kNoRange
+  uint32_t fresh = 0;      // blocks [fresh, blockCount) were never handed out and are not linked
 
   static constexpr uint32_t kNoRange = UINT32_MAX;      // not findable without the lock
   static constexpr uint32_t kHotRange = UINT32_MAX - 1;  // the pool's own entry
@@ -55,7 +56,9 @@ struct MemoryPool::Page {
     return storage && p >= storage && p < storage + (size_t)blockCount * blockSize;
   }
 
-  // Creates n blocks, all free, chained in address order.
+  // Creates n blocks, all free. They are handed out in address order before
+  // any returned block is reused, so a page's memory is only written (and
+  // committed) as it is used: the large first pages cost nothing at start-up.
   bool CreateBlocks(uint32_t n) {
     if (!storage) {
       storage = static_cast<unsigned char*>(MainHeap::AllocTagged(tag, (size_t)n * blockSize, 32));
@@ -65,28 +68,31 @@ struct MemoryPool::Page {
       }
     }
     blockCount = n;
-    for (uint32_t i = 0; i < n; ++i) {
-      int32_t next = i + 1 < n ? (int32_t)(i + 1) : -1;
-      unsigned char* block = storage + (size_t)i * blockSize;
-      SetWord(block, 0, (uint32_t)next);
-      SetWord(block, 1, kFreeMarker);
-    }
-    freeHead = n > 0 ? 0 : -1;
+    fresh = 0;
+    freeHead = -1;
     freeCount = n;
     POOL_POISON(storage, (size_t)n * blockSize);
     return true;
   }
 
   void* TakeBlock() {
-    unsigned char* block = storage + (size_t)freeHead * blockSize;
-    POOL_UNPOISON(block, blockSize);
-    freeHead = (int32_t)GetWord(block, 0);
+    unsigned char* block;
+    if (freeHead >= 0) {
+      block = storage + (size_t)freeHead * blockSize;
+      POOL_UNPOISON(block, blockSize);
+      freeHead = (int32_t)GetWord(block, 0);
+    } else {
+      block = storage + (size_t)fresh++ * blockSize;
+      POOL_UNPOISON(block, blockSize);
+    }
     SetWord(block, 1, 0);
     --freeCount;
     return block;
   }
 
+  // Free: on the list, or never handed out.
   bool IsOnFreeList(const unsigned char* block) const {
+    if ((uint32_t)(block - storage) / blockSize >= fresh) return true;
     for (int32_t i = freeHead, steps = 0; i >= 0 && (uint32_t)steps <= blockCount; ++steps) {
       const unsigned char* b = storage + (size_t)i * blockSize;
       if (b == block) return true;
@@ -104,8 +110,10 @@ struct MemoryPool::Page {
     POOL_UNPOISON(block, blockSize);
 #ifndef NDEBUG
     // The marker alone could be the caller's data; the free list decides.
-    if (checkTwice && GetWord(block, 1) == kFreeMarker &&
-        (GetWord(block, 0) == CachedTag(block) || IsOnFreeList(block))) {
+    // A block never handed out holds no marker; it counts as free.
+    if (checkTwice && ((uint32_t)(block - storage) / blockSize >= fresh ||
+                       (GetWord(block, 1) == kFreeMarker &&
+                        (GetWord(block, 0) == CachedTag(block) || IsOnFreeList(block))))) {
       std::fprintf(stderr, "PoolFree: block %p is already free (returned twice)\n", p);
       std::abort();
     }
