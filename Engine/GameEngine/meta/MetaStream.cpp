@@ -111,7 +111,7 @@ bool MetaStream::SelectSection(int32_t section) {
   MetaStreamSection& s = context->mSections[section];
   if (!s.mpStream && mMode == eMode_Write && s.mbMayCreate) {
     ResetSection(s);
-    s.mpStream = CreateMemoryStream(mName, kSectionPageSize, eMemoryStreamAlloc_MainHeap);
+    s.mpStream = CreateMemoryStream(mName, kSectionPageSize, eMemoryStreamAlloc_JobMemory);
   }
   if (!s.mpStream) return false;
   context->mCurrentSection = section;
@@ -276,7 +276,7 @@ bool MetaStream::FinishWriting(Context& context, bool compress) {
     }
     s.mStoredSize = s.mSize;
     if (compress && s.mSize > kCompressThreshold) {
-      Ptr<DataStream> packed = CreateMemoryStream(mName, kSectionPageSize, eMemoryStreamAlloc_MainHeap);
+      Ptr<DataStream> packed = CreateMemoryStream(mName, kSectionPageSize, eMemoryStreamAlloc_JobMemory);
       ContainerWriteParams params;
       params.mpDestination = packed;
       params.mpSource = s.mOffset == 0 && s.mpStream->GetSize() == s.mSize ? s.mpStream
@@ -313,7 +313,7 @@ bool MetaStream::FinishWriting(Context& context, bool compress) {
   const std::vector<uint8_t> bytes = EncodeMetaStreamHeader(sizes, compressed, context.mVersionTable);
   MetaStreamSection& h = context.mSections[eSection_Header];
   ResetSection(h);
-  h.mpStream = CreateMemoryStream(mName, kSectionPageSize, eMemoryStreamAlloc_MainHeap);
+  h.mpStream = CreateMemoryStream(mName, kSectionPageSize, eMemoryStreamAlloc_JobMemory);
   if (!h.mpStream || !WriteAt(h.mpStream, 0, bytes.data(), static_cast<uint32_t>(bytes.size()))) {
     mbWriteFailed = true;
     return false;

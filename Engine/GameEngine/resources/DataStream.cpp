@@ -9,6 +9,7 @@
 #include "core/MemoryPool.h"
 #include "core/ScratchStack.h"
 #include "core/TempBuffer.h"
+#include "platform/JobMemory.h"
 
 // --- Reference counting and memory -------------------------------------------------
 
@@ -187,6 +188,7 @@ struct AsyncCopyRequest {
   DataStreamCopyOp mOp;
   AsyncOpCallback mCallback;
   void* mpBuffer = nullptr;
+  bool mbBufferFromJobMemory = false;
 
   static void* operator new(size_t size) noexcept {
     MemoryPool* pool = PoolFindForSize(size);
@@ -201,14 +203,23 @@ struct AsyncCopyRequest {
   }
 };
 
-// Provisional: the copy buffer comes from the main heap; job memory (the
-// engine's locked job heap) takes over when the platform layer provides it.
-void* AllocCopyBuffer(uint64_t size) { return MainHeap::Alloc(size != 0 ? size : 1, 4); }
-void FreeCopyBuffer(void* buffer) { MainHeap::Free(buffer); }
+// The copy buffer comes from job memory; a program without job memory (tools,
+// tests) takes it from the main heap.
+void* AllocCopyBuffer(uint64_t size, bool& fromJobMemory) {
+  fromJobMemory = JobMemory::Get() != nullptr;
+  const size_t bytes = size != 0 ? static_cast<size_t>(size) : 1;
+  return fromJobMemory ? JobMemory::Alloc(bytes, 4) : MainHeap::Alloc(bytes, 4);
+}
+void FreeCopyBuffer(void* buffer, bool fromJobMemory) {
+  if (fromJobMemory)
+    JobMemory::Free(buffer);
+  else
+    MainHeap::Free(buffer);
+}
 
 void FinishAsyncCopy(AsyncCopyRequest* request, bool result, uint32_t processed) {
   const AsyncOpCallback callback = request->mCallback;
-  FreeCopyBuffer(request->mpBuffer);
+  FreeCopyBuffer(request->mpBuffer, request->mbBufferFromJobMemory);
   delete request;  // releases the destination
   callback.Call(result, processed);
 }
@@ -254,7 +265,7 @@ void DataStream::CopyAsync(const AsyncOpCallback& callback, DataStreamCopyOp& op
   }
   request->mOp = op;
   request->mCallback = callback;
-  request->mpBuffer = AllocCopyBuffer(op.mSize);
+  request->mpBuffer = AllocCopyBuffer(op.mSize, request->mbBufferFromJobMemory);
   if (!request->mpBuffer) {
     FinishAsyncCopy(request, false, 0);
     return;

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "core/MainHeap.h"
+#include "platform/JobMemory.h"
 #include "resources/DataStreamNull.h"
 
 namespace {
@@ -93,6 +94,7 @@ uint32_t MemoryStreamPagePool::GetFreePageCount() {
 DataStreamMemory::DataStreamMemory(const ResourceAddress& address, uint64_t pageSize, MemoryStreamAllocMode mode)
     : DataStream(address),
       mMode(mode),
+      mbJobMemoryPages(mode == eMemoryStreamAlloc_JobMemory && JobMemory::Get() != nullptr),
       mPageSize(mode == eMemoryStreamAlloc_SharedPages ? MemoryStreamPagePool::kPageSize : pageSize),
       mPageShift(static_cast<uint32_t>(std::countr_zero(mPageSize))) {}
 
@@ -101,10 +103,11 @@ DataStreamMemory::~DataStreamMemory() {
   MainHeap::Free(mpPages);
 }
 
-// Provisional: mode 0 takes its pages from the main heap until the platform
-// layer provides job memory.
+// Mode 0 pages come from job memory; a program without job memory (tools,
+// tests) gets them from the main heap. The choice is made once per stream.
 void* DataStreamMemory::AllocPage() {
   if (mMode == eMemoryStreamAlloc_SharedPages) return MemoryStreamPagePool::Alloc();
+  if (mbJobMemoryPages) return JobMemory::Alloc(mPageSize, kPageAlignment);
   return MainHeap::Alloc(mPageSize, kPageAlignment);
 }
 
@@ -112,6 +115,8 @@ void DataStreamMemory::FreePage(void* page) {
   if (!page) return;
   if (mMode == eMemoryStreamAlloc_SharedPages)
     MemoryStreamPagePool::Free(page);
+  else if (mbJobMemoryPages)
+    JobMemory::Free(page);
   else
     MainHeap::Free(page);
 }

@@ -59,6 +59,7 @@ class DataStreamMemory : public DataStream {
   void** mpPages = nullptr;      // page table; null entries were never written
   uint64_t mTableCapacity = 0;   // entries in the table
   MemoryStreamAllocMode mMode;
+  bool mbJobMemoryPages;         // mode 0 with job memory present at construction
   uint64_t mPageSize;            // power of two
   uint32_t mPageShift;           // log2 of the page size
   uint64_t mSize = 0;            // one past the highest byte written

@@ -3,6 +3,8 @@
 #include "resources/ResourceConcreteLocation.h"
 
 #include "core/ScopedCriticalSection.h"
+#include "handles/HandleObjectInfo.h"
+#include "handles/HandleTable.h"
 
 namespace {
 
@@ -83,10 +85,11 @@ Ptr<DataStream> ResourceConcreteLocation::CreateResource(const String& name, uin
   Ptr<DataStream> stream = CreateStream(name, mode);
   if (!stream) return stream;
   const ResourceAddress address = GetAddress().CreateChildAddress(Symbol(name));
-  // Provisional: the handle table does not exist yet. Once it does, its record
-  // of `address` (searched without creating one) repeats its location lookup
-  // here, so that a handle made before the resource existed finds it.
-  (void)address;
+  // A handle made before the resource existed looks for its location again.
+  if (HandleTable* table = HandleTable::Get()) {
+    HandleBase record = table->FindHandleObjectInfo(address);
+    if (HandleObjectInfo* info = record.GetHandleObjectInfo()) info->LocateIfNeeded();
+  }
   return stream;
 }
 

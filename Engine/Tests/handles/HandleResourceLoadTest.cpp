@@ -73,10 +73,18 @@ TEST_F(HandleResourceLoadTest, DefaultLoadAndSaveGoThroughTheLocationTree) {
   ASSERT_NE(h.GetHandleObjectPointer(), nullptr);
   EXPECT_EQ(h.GetHandleObjectPointer()->mValue, 43) << "reloaded from the file it was saved to";
 
-  Handle<SavedResource> missing(ResourceAddress("absent.hndsave"));
-  EXPECT_EQ(missing.GetHandleObjectPointer(), nullptr);
-  EXPECT_FALSE(missing.GetHandleObjectInfo()->ResourceExists());
-  EXPECT_FALSE(missing.SaveObject());
+  // A handle made before its resource exists finds it once it is created.
+  Handle<SavedResource> early(ResourceAddress("later.hndsave"));
+  EXPECT_FALSE(early.GetLocation());
+  ASSERT_TRUE(WriteResource("later.hndsave", 7));
+  EXPECT_EQ(early.GetLocation(), mLocation);
+  ASSERT_NE(early.GetHandleObjectPointer(), nullptr);
+  EXPECT_EQ(early.GetHandleObjectPointer()->mValue, 7);
+
+  Handle<SavedResource> unknown(ResourceAddress("unknown.hndsave"));
+  EXPECT_EQ(unknown.GetHandleObjectPointer(), nullptr);
+  EXPECT_FALSE(unknown.GetHandleObjectInfo()->ResourceExists());
+  EXPECT_FALSE(unknown.SaveObject());
 }
 
 TEST_F(HandleResourceLoadTest, DeletingAResourceRemovesTheFileAndTheRecord) {

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/JobMemory.h"
 #include "resources/DataStreamBuffer.h"
 #include "resources/DataStreamCached.h"
 #include "resources/DataStreamMemory.h"
@@ -70,6 +71,24 @@ TEST(DataStreamMemory, WritesAndReadsAcrossPageBoundaries) {
     EXPECT_EQ(ReadAt(*stream, data.size() + 5, 10).mProcessed, 0u);
     EXPECT_FALSE(stream->Truncate(0));
   }
+}
+
+TEST(DataStreamMemory, JobMemoryPagesComeFromTheJobHeapWhenThereIsOne) {
+  ASSERT_NE(JobMemory::Create(), nullptr);
+  const uint32_t before = JobMemory::Get()->GetPeakRegionBytes();
+  {
+    Ptr<DataStream> stream = CreateMemoryStream(Symbol("m"), 4096, eMemoryStreamAlloc_JobMemory);
+    const std::vector<uint8_t> data = Pattern(3 * 4096);
+    EXPECT_TRUE(WriteAt(*stream, 0, data.data(), static_cast<uint32_t>(data.size())));
+    EXPECT_EQ(ReadAt(*stream, 0, static_cast<uint32_t>(data.size())).mBytes, data);
+    EXPECT_GE(JobMemory::Get()->GetPeakRegionBytes(), before + 3 * 4096);
+  }
+  JobMemory::Destroy();  // the stream gave its pages back first
+  // Without job memory the same mode still works, from the main heap.
+  Ptr<DataStream> stream = CreateMemoryStream(Symbol("m"), 4096, eMemoryStreamAlloc_JobMemory);
+  const std::vector<uint8_t> data = Pattern(100);
+  EXPECT_TRUE(WriteAt(*stream, 0, data.data(), 100));
+  EXPECT_EQ(ReadAt(*stream, 0, 100).mBytes, data);
 }
 
 TEST(DataStreamMemory, NeverWrittenBytesReadAsZeros) {
