@@ -6,6 +6,8 @@
 
 #include "core/MainHeap.h"
 #include "core/ScopedCriticalSection.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/MetaMemberDescription.h"
 #include "platform/JobMemory.h"
 #include "resources/AsyncStreamManager.h"
 #include "resources/DataStreamContainer.h"
@@ -356,4 +358,16 @@ bool KVArchive2::ListCRCs(Set<Symbol>& out, const String* pattern) {
   if (pattern) return ListNames(&out, nullptr, pattern);
   for (const ResourceEntry& entry : mEntries) out.insert(Symbol(entry.mNameCRC));
   return true;
+}
+
+void MetaBuilder<KVArchive2::ResourceEntry>::BuildTypeDescription(MetaClassDescription& d) {
+  using Entry = KVArchive2::ResourceEntry;
+  static MetaMemberDescription sMembers[6];
+  MetaMemberList<Entry> members(d, sMembers);
+  members.Add("mNameCRC", &Entry::mNameCRC);
+  members.Add("mOffset", &Entry::mOffset);
+  members.Add("mSize", &Entry::mSize);
+  members.Add("mPreloadSize", &Entry::mPreloadSize);
+  members.Add("mNamePageIndex", &Entry::mNamePageIndex);
+  members.Add("mNamePageOffset", &Entry::mNamePageOffset);
 }

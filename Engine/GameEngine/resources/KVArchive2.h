@@ -37,14 +37,14 @@
 #include "core/CriticalSection.h"
 #include "core/String.h"
 #include "core/Symbol.h"
+#include "meta/MetaClassDescription.h"
 #include "resources/DataStream.h"
 
 struct ResourceInfo;
 
 class KVArchive2 {
  public:
-  // One resource. Provisional: its type description (the members below, in
-  // this order) is registered once the reflection core exists.
+  // One resource; described with the members below, in this order.
   struct ResourceEntry {
     uint64_t mNameCRC;        // Symbol of the name
     uint64_t mOffset;         // from the start of the resource data
@@ -106,3 +106,6 @@ class KVArchive2 {
   int32_t mCachedNamePage = -1;        // -1: none
   CriticalSection mNameLock;           // guards the cached page
 };
+
+template <> struct MetaTypeName<KVArchive2::ResourceEntry> { static constexpr MetaName kName{"KVArchive2::ResourceEntry"}; };
+template <> struct MetaBuilder<KVArchive2::ResourceEntry> { static void BuildTypeDescription(MetaClassDescription& d); };

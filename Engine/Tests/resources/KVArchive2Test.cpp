@@ -219,6 +219,22 @@ TEST_F(KVArchive2Test, EntriesAndListing) {
   delete archive;
 }
 
+TEST(KVArchive2Entry, DescribedMembersInOrder) {
+  MetaClassDescription* d = GetTypeDescription<KVArchive2::ResourceEntry>();
+  EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("KVArchive2::ResourceEntry")), d);
+  const char* expected[][2] = {{"mNameCRC", "uint64"},     {"mOffset", "uint64"},
+                               {"mSize", "uint32"},        {"mPreloadSize", "uint32"},
+                               {"mNamePageIndex", "uint16"}, {"mNamePageOffset", "uint16"}};
+  MetaMemberDescription* m = d->mpFirstMember;
+  for (const auto& e : expected) {
+    ASSERT_NE(m, nullptr);
+    EXPECT_STREQ(m->mpName, e[0]);
+    EXPECT_STREQ(m->mpMemberDesc->mpTypeInfoName, e[1]);
+    m = m->mpNextMember;
+  }
+  EXPECT_EQ(m, nullptr);
+}
+
 // Damaged or hostile headers and tables are refused at load.
 TEST_F(KVArchive2Test, LoadRejectsBadArchives) {
   const std::vector<ArchiveFile> files = {{"a.prop", Bytes(10, 1)}, {"b.prop", Bytes(20, 2)}};
