@@ -20,13 +20,12 @@ class MetaClassDescription;
 struct ContainerCatalogueEntry {
   int32_t mPlace;                          // 1-based place in the start-up list
   const char* mpName;                      // the registry name
-  MetaClassDescription* (*mpGetter)();     // the description getter; null while the type cannot be built
-  const char* mpMissing;                   // why it cannot be built yet (the element type and its owner), or null
+  MetaClassDescription* (*mpGetter)();     // the description getter
 };
 
 // The start-up list, all 83 places in order; *count receives 83.
 const ContainerCatalogueEntry* GetContainerStartupList(int32_t* count);
 
-// Calls the getter of every place that has one, in order. Answers the number
-// of getter calls made.
+// Calls the getter of every place, in order. Answers the number of getter
+// calls made (83).
 int32_t RegisterContainerTypes();

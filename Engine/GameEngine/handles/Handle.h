@@ -5,13 +5,20 @@
 // asks the table for a record of T's type: a name already used by another
 // type yields the empty handle, never an object of the other type.
 // HandleLock<T> also holds one lock on its record for as long as it refers to
-// it, so the object cache never unloads the object meanwhile.
+// it, so the object cache never unloads the object meanwhile: a bound lock
+// holds exactly one lock, an unbound one none.
+//
+// A Ptr<HandleObjectInfo> (an object's back-reference to the record it is
+// cached under) counts nothing: records are kept alive by handles.
 //
 // Ownership and threads: as HandleBase.
 #pragma once
 
 #include "handles/HandleBase.h"
 #include "meta/MetaClassDescription.h"
+
+// The back-reference hook of Ptr<HandleObjectInfo>: does nothing.
+inline void PtrRefCountHook(HandleObjectInfo*, int) {}
 
 template <class T>
 class Handle : public HandleBase {
@@ -44,7 +51,7 @@ class HandleLock : public Handle<T> {
 
   // The new target is referenced and locked before the old one is unlocked and
   // released, so assigning a lock to itself (or to a handle of the same record)
-  // keeps the lock.
+  // keeps the lock; an empty source leaves the lock unbound and holding none.
   HandleLock& operator=(const HandleBase& other) {
     HandleObjectInfo* old = this->mpHandleObjectInfo;
     HandleObjectInfo* target = other.GetHandleObjectInfo();

@@ -216,6 +216,84 @@ int32_t OpSerialize(void* o, MetaClassDescription*, MetaMemberDescription*, void
   return SerializeUntyped(static_cast<HandleBase*>(o), static_cast<MetaStream*>(u));
 }
 
+// --- HandleLock<T> ----------------------------------------------------------------------------
+
+void RetargetLock(HandleBase* lock, HandleObjectInfo* target) {
+  HandleObjectInfo* old = lock->GetHandleObjectInfo();
+  if (target) target->ModifyLockCount(1);
+  if (old) old->ModifyLockCount(-1);  // the handle still refers to old here
+  lock->SetHandleObjectInfo(target);
+}
+
+// A lock that is already bound when it is read keeps its old record referenced
+// (and locked) until the record it ends with is locked, so it always holds
+// exactly one lock: on the new target, or on the old one when the stream left
+// the handle as it was.
+int32_t LockSerialize(HandleBase* lock, MetaStream* stream) {
+  if (!lock || !stream) return eMetaOpResult_Failed;
+  if (stream->GetMode() != MetaStream::eMode_Read) {
+    SerializeUntyped(lock, stream);
+    return eMetaOpResult_Succeeded;
+  }
+  const HandleBase before(*lock);
+  SerializeUntyped(lock, stream);
+  if (HandleObjectInfo* now = lock->GetHandleObjectInfo()) now->ModifyLockCount(1);
+  if (HandleObjectInfo* old = before.GetHandleObjectInfo()) old->ModifyLockCount(-1);
+  return eMetaOpResult_Succeeded;
+}
+
+int32_t LockToString(HandleBase* lock, String* out) {
+  if (!lock) return eMetaOpResult_Failed;
+  if (out) *out = lock->GetObjectName().AsString();
+  return eMetaOpResult_Succeeded;
+}
+
+// The type is always the lock's own: the extension is not looked at and
+// " (empty)" is a name like any other.
+int32_t LockFromString(HandleBase* lock, const String* text, MetaClassDescription* type) {
+  if (!lock || !text) return eMetaOpResult_Failed;
+  const ResourceAddress address(*text);
+  HandleBase target;
+  const int32_t answer = Bind(&target, address, type);
+  RetargetLock(lock, target.GetHandleObjectInfo());
+  return answer;
+}
+
+int32_t LockConvertFrom(HandleBase* lock, MetaClassDescription* lockType, MetaMemberDescription* context,
+                        void* convertFromInfo, MetaClassDescription* type, MetaClassDescription* handleType) {
+  ConvertFromInfo* info = static_cast<ConvertFromInfo*>(convertFromInfo);
+  if (!lock || !info) return eMetaOpResult_Failed;
+  MetaClassDescription* sourceType = info->mpFromObjDescription;
+  if (sourceType == GetTypeDescription<String>()) {
+    return LockFromString(lock, static_cast<const String*>(info->mpFromObject), type);
+  }
+  if (sourceType == handleType && info->mpFromObject) {
+    RetargetLock(lock, static_cast<const HandleBase*>(info->mpFromObject)->GetHandleObjectInfo());
+    return eMetaOpResult_Succeeded;
+  }
+  return Meta::ConvertFrom(lock, lockType, context, info);
+}
+
+int32_t OpLockSerialize(void* o, MetaClassDescription*, MetaMemberDescription*, void* u) {
+  return LockSerialize(static_cast<HandleBase*>(o), static_cast<MetaStream*>(u));
+}
+int32_t OpLockToString(void* o, MetaClassDescription*, MetaMemberDescription*, void* u) {
+  return LockToString(static_cast<HandleBase*>(o), static_cast<String*>(u));
+}
+
+void BuildLockDescription(MetaClassDescription& d, MetaOperationDescription (&records)[6], MetaOperation fromString,
+                          MetaOperation convertFrom) {
+  d.AddFlags(eMetaClassFlag_Mark4);
+  d.mpFirstMember = nullptr;
+  MetaOperationList ops(d, records);
+  ops.Add(eMetaOp_Serialize, &OpLockSerialize);
+  ops.Add(eMetaOp_AddToCRC32, &OpAddToCRC32);
+  ops.Add(eMetaOp_ToString, &OpLockToString);
+  ops.Add(eMetaOp_FromString, fromString);
+  ops.Add(eMetaOp_Equivalence, &OpEquivalence);
+  ops.Add(eMetaOp_ConvertFrom, convertFrom);
+}
+
 void BuildTypedHandleDescription(MetaClassDescription& d, MetaMemberDescription& baseMember,
                                  MetaOperationDescription (&records)[9], MetaOperation serialize,
                                  MetaOperation convertFrom, MetaOperation fromString,

@@ -11,6 +11,15 @@
 // only ever refers to a record of type T: a name already used by another type
 // leaves the handle at the empty handle and the operation answers 0.
 //
+// Every HandleLock<T> (flag 0x4 only: it is not flagged as a handle type; no
+// members) installs 74, 15, 23, 10, 9, 6 in that order. 74 is the untyped
+// handle serialisation (name and type Symbols); after a read the lock holds
+// one lock, on the target the handle ends with; 23 writes the target name's
+// decimal text; 10 and 6
+// bind a temporary Handle<T> and move the lock to its target. Its object
+// operations are HandleLock<T>'s own constructors and destructor (a copy
+// takes one more lock, destruction drops it).
+//
 // Include this header wherever a Handle<T> is described (a member of a
 // described type, a property-set value); T must itself be described.
 // Threads: as every description (built once under its getter lock).
@@ -30,6 +39,9 @@ class MetaStream;
 template <> struct MetaTypeName<HandleBase> { static constexpr MetaName kName{"HandleBase"}; };
 template <> struct MetaTypeName<HandleObjectInfo> { static constexpr MetaName kName{"HandleObjectInfo"}; };
 template <class T> struct MetaTypeName<Handle<T>> { static constexpr auto kName = MetaTemplateName<T>("Handle"); };
+template <class T> struct MetaTypeName<HandleLock<T>> {
+  static constexpr auto kName = MetaTemplateName<T>("HandleLock");
+};
 
 // The shared bodies. requiredType is T's description for a Handle<T>, null for
 // HandleBase (any type).
@@ -67,6 +79,43 @@ int32_t OpTypedFromString(void* o, MetaClassDescription*, MetaMemberDescription*
   return FromString(static_cast<HandleBase*>(o), static_cast<const String*>(text), GetTypeDescription<T>());
 }
 
+// --- HandleLock<T> ----------------------------------------------------------------------------
+// Bodies shared by every HandleLock<T>; `lock` is the lock's HandleBase part.
+
+// Points the lock at target (may be null): the new target is locked before the
+// old one is unlocked and released, as HandleLock<T>::operator= does.
+void RetargetLock(HandleBase* lock, HandleObjectInfo* target);
+// 74: the untyped handle serialisation; reading leaves exactly one lock on
+// the target the handle ends with (none when it ends empty). Answers 1.
+int32_t LockSerialize(HandleBase* lock, MetaStream* stream);
+// 23: the decimal text of the target's name Symbol ("0" for an unbound lock). Answers 1.
+int32_t LockToString(HandleBase* lock, String* out);
+// 10: the text as a resource address of `type`; the lock moves there. 1, or 0
+// when the name is already used by another type (the lock is then on the
+// empty handle).
+int32_t LockFromString(HandleBase* lock, const String* text, MetaClassDescription* type);
+// 6: from a String (as 10) or from a handle of handleType (the lock moves to
+// its target); any other source goes to Meta::ConvertFrom, whose answer it is.
+int32_t LockConvertFrom(HandleBase* lock, MetaClassDescription* lockType, MetaMemberDescription* context,
+                        void* convertFromInfo, MetaClassDescription* type, MetaClassDescription* handleType);
+
+int32_t OpLockSerialize(void*, MetaClassDescription*, MetaMemberDescription*, void*);
+int32_t OpLockToString(void*, MetaClassDescription*, MetaMemberDescription*, void*);
+
+template <class T>
+int32_t OpLockFromString(void* o, MetaClassDescription*, MetaMemberDescription*, void* text) {
+  return LockFromString(static_cast<HandleBase*>(o), static_cast<const String*>(text), GetTypeDescription<T>());
+}
+template <class T>
+int32_t OpLockConvertFrom(void* o, MetaClassDescription* d, MetaMemberDescription* m, void* info) {
+  return LockConvertFrom(static_cast<HandleBase*>(o), d, m, info, GetTypeDescription<T>(),
+                         GetTypeDescription<Handle<T>>());
+}
+
+// Flag 0x4, no members, the six operations in their order.
+void BuildLockDescription(MetaClassDescription& d, MetaOperationDescription (&records)[6], MetaOperation fromString,
+                          MetaOperation convertFrom);
+
 // Links the base member and installs the operations shared by every Handle<T>.
 void BuildTypedHandleDescription(MetaClassDescription& d, MetaMemberDescription& baseMember,
                                  MetaOperationDescription (&records)[9], MetaOperation serialize,
@@ -91,5 +140,12 @@ template <class T> struct MetaBuilder<Handle<T>> {
     HandleMeta::BuildTypedHandleDescription(d, sBase[0], sOps, &HandleMeta::OpTypedSerialize<T>,
                                             &HandleMeta::OpTypedConvertFrom<T>, &HandleMeta::OpTypedFromString<T>,
                                             &CreateComputedValueForHandle<T>);
+  }
+};
+
+template <class T> struct MetaBuilder<HandleLock<T>> {
+  static void BuildTypeDescription(MetaClassDescription& d) {
+    static MetaOperationDescription sOps[6];
+    HandleMeta::BuildLockDescription(d, sOps, &HandleMeta::OpLockFromString<T>, &HandleMeta::OpLockConvertFrom<T>);
   }
 };

@@ -1,5 +1,5 @@
-// The start-up list of container descriptions: its places, the registry after
-// RegisterContainerTypes, and the places still waiting for their element types.
+// The start-up list of container descriptions: its places and the registry
+// after RegisterContainerTypes.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -10,8 +10,9 @@
 #include "handles/HandleDescriptions.h"
 #include "meta/ContainerInterfaceDescription.h"
 #include "handles/PropertySet.h"
+#include "render/device/Font.h"
 
-TEST(ContainerCatalogueTest, StartupListRegistersWhatCanBeBuilt) {
+TEST(ContainerCatalogueTest, StartupListRegistersAll82Types) {
   // Not asked for by anything yet: not in the registry.
   const Symbol unused("Map<unsignedlong,Vector2,less<unsignedlong>>");
   EXPECT_EQ(MetaClassDescription::FindBySymbol(unused), nullptr);
@@ -23,15 +24,11 @@ TEST(ContainerCatalogueTest, StartupListRegistersWhatCanBeBuilt) {
 
   std::set<std::string> names;
   std::set<MetaClassDescription*> built;
-  int32_t withGetter = 0;
   for (int32_t i = 0; i < count; ++i) {
     const ContainerCatalogueEntry& e = list[i];
     SCOPED_TRACE(e.mpName);
     EXPECT_EQ(e.mPlace, i + 1);
     names.insert(e.mpName);
-    EXPECT_NE(e.mpGetter == nullptr, e.mpMissing == nullptr);  // a getter, or the reason there is none
-    if (!e.mpGetter) continue;
-    ++withGetter;
     MetaClassDescription* d = e.mpGetter();
     built.insert(d);
     EXPECT_STREQ(d->GetTypeName().c_str(), e.mpName);
@@ -40,12 +37,10 @@ TEST(ContainerCatalogueTest, StartupListRegistersWhatCanBeBuilt) {
     EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol(e.mpName)), d);
   }
   EXPECT_EQ(names.size(), 82u);  // Map<int,String> stands twice
-  EXPECT_EQ(calls, withGetter);
-  EXPECT_EQ(built.size(), static_cast<size_t>(withGetter - 1));
+  EXPECT_EQ(calls, 83);
+  EXPECT_EQ(built.size(), 82u);
   EXPECT_STREQ(list[53].mpName, list[55].mpName);
   EXPECT_EQ(list[53].mpGetter(), list[55].mpGetter());
-
-  EXPECT_EQ(calls, 46);  // 45 of the 82 types; the others wait for their element types
 
   MetaClassDescription* strings = MetaClassDescription::FindBySymbol(2622267307375660852ull);
   ASSERT_NE(strings, nullptr);
@@ -79,11 +74,29 @@ TEST(ContainerCatalogueTest, StartupListRegistersWhatCanBeBuilt) {
     EXPECT_EQ(container->GetElementDescription(), row.mpElement);
     d->Delete(object);
   }
+}
 
-  // Places still waiting are not in the registry.
-  for (int32_t i = 0; i < count; ++i) {
-    if (list[i].mpGetter) continue;
-    SCOPED_TRACE(list[i].mpName);
-    EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol(list[i].mpName)), nullptr);
-  }
+// The 32-bit key spelled "unsigned int" and "unsigned long": two registry
+// entries with their own Symbols, and the same stored bytes.
+TEST(ContainerCatalogueTest, GlyphMapsOfBothKeySpellingsAreDistinctTypesWithOneForm) {
+  MetaClassDescription* asInt = GetTypeDescription<Map<uint32_t, Font::GlyphInfo>>();
+  MetaClassDescription* asLong = GetTypeDescription<Map<ULong32, Font::GlyphInfo>>();
+  EXPECT_NE(asInt, asLong);
+  EXPECT_STREQ(asInt->GetTypeName().c_str(), "Map<unsignedint,Font::GlyphInfo,less<unsignedint>>");
+  EXPECT_STREQ(asLong->GetTypeName().c_str(), "Map<unsignedlong,Font::GlyphInfo,less<unsignedlong>>");
+  EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol(asInt->GetTypeName())), asInt);
+  EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol(asLong->GetTypeName())), asLong);
+
+  Font::GlyphInfo glyph;
+  glyph.mTexturePage = 2;
+  glyph.mXAdvance = 7.5f;
+  Map<uint32_t, Font::GlyphInfo> byInt;
+  Map<ULong32, Font::GlyphInfo> byLong;
+  byInt[65] = glyph;
+  byLong[ULong32(65)] = glyph;
+  RecordingMetaStream intStream, longStream;
+  ASSERT_EQ(Write(byInt, intStream), eMetaOpResult_Succeeded);
+  ASSERT_EQ(Write(byLong, longStream), eMetaOpResult_Succeeded);
+  EXPECT_EQ(intStream.bytes, longStream.bytes);
+  EXPECT_FALSE(intStream.bytes.empty());
 }

@@ -1,0 +1,28 @@
+// DlgNodeInstanceSequence: the running instance of a sequence node, and the
+// saved state of one of its elements (ElemInstanceData).
+//
+// A sequence instance saves, per element in play order, the element's id and
+// how many more times it may be chosen; those records go into the dialog
+// state as a DCArray<DlgNodeInstanceSequence::ElemInstanceData>.
+//
+// Plain values; any thread may use its own.
+#pragma once
+
+#include <cstdint>
+
+#include "dialog/dlg/DlgObjID.h"
+
+// Provisional: the node-dialog runtime (the instance's play state, element
+// instances, state keys, saving and restoring) is not built yet; the class only
+// holds the saved-element record.
+class DlgNodeInstanceSequence {
+ public:
+  struct ElemInstanceData {
+    DlgObjID mElemID;                               // the element's id (null by default)
+    int32_t miCurNumUsesRemaining = 0;              // how many more times the element may be chosen
+  };
+};
+
+// Last: the record's description, so that every file that sees the record (and
+// keeps it in a container) also sees that it is described.
+#include "types/DialogTypeDescriptions.h"

@@ -1,0 +1,156 @@
+// LanguageRes: the localised line record and its meta-operations (LanguageRes.h).
+#include "text/language/LanguageRes.h"
+
+#include "core/String.h"
+#include "handles/HandleObjectInfo.h"
+#include "meta/Meta.h"
+
+namespace {
+
+// "<id>.<extension of T's type>": the name a line derives for its voice and
+// animation when it names none.
+template <class T>
+Handle<T> HandleForLineId(uint32_t id) {
+  const char* extension = GetTypeDescription<T>()->mpExt;
+  String name = String(id) + "." + (extension ? extension : "");
+  Handle<T> handle;
+  handle.SetObject(Symbol(name));
+  return handle;
+}
+
+}  // namespace
+
+LanguageRes::LanguageRes() { Reset(); }
+
+LanguageRes::LanguageRes(const LanguageRes& other)
+    : mResName(other.mResName),
+      mID(other.mID),
+      mIDAlias(other.mIDAlias),
+      mhAnimation(other.mhAnimation),
+      mhVoiceData(other.mhVoiceData),
+      mLocalData(other.mLocalData),
+      mLengthOverride(other.mLengthOverride),
+      mResolvedLocalData(other.mResolvedLocalData),
+      mRecordingStatus(other.mRecordingStatus),
+      mFlags(other.mFlags),
+      mCacheEntry(other.mCacheEntry) {}
+
+// The cache record stays: this line is still the object that record holds.
+LanguageRes& LanguageRes::operator=(const LanguageRes& other) {
+  if (this == &other) return *this;
+  mResName = other.mResName;
+  mID = other.mID;
+  mIDAlias = other.mIDAlias;
+  mhAnimation = other.mhAnimation;
+  mhVoiceData = other.mhVoiceData;
+  mLocalData = other.mLocalData;
+  mLengthOverride = other.mLengthOverride;
+  mResolvedLocalData = other.mResolvedLocalData;
+  mRecordingStatus = other.mRecordingStatus;
+  mFlags = other.mFlags;
+  return *this;
+}
+
+LanguageRes::~LanguageRes() { ReleaseCacheEntry(); }
+
+void LanguageRes::Reset() {
+  mResName = Symbol();
+  mID = 0;
+  mIDAlias = 0;
+  mhAnimation.Clear();
+  mhVoiceData.Clear();
+  mLocalData.ClearElements();
+  mLengthOverride = 0.0f;
+  mResolvedLocalData = LanguageResLocal();
+  mRecordingStatus.mVal = RecordingUtils::EnumRecordingStatus::eNotRecorded;
+  mFlags = Flags();
+  ReleaseCacheEntry();
+}
+
+// A copy of a line shares the record of the line it was copied from; only the
+// line the record actually holds detaches it, so a copy going away never
+// leaves the record without its object.
+void LanguageRes::ReleaseCacheEntry() {
+  HandleBase record = static_cast<HandleBase&&>(mCacheEntry);  // keeps the record alive meanwhile
+  HandleObjectInfo* info = record.GetHandleObjectInfo();
+  if (!info || info->mpObject != this) return;
+  info->SetNotLoaded();
+  info->SetObject(nullptr);
+}
+
+Handle<SoundData> LanguageRes::GetVoiceHandle(bool mustExist) const {
+  if (mhVoiceData.HasObjectName()) return mhVoiceData;
+  Handle<SoundData> derived = HandleForLineId<SoundData>(mIDAlias != 0 ? mIDAlias : mID);
+  if (!mustExist || derived.IsLoaded()) return derived;
+  return mhVoiceData;
+}
+
+Handle<Animation> LanguageRes::GetAnimationHandle() const {
+  if (mFlags.Test(eFlag_NoAnim)) return Handle<Animation>();
+  if (mhAnimation.HasObjectName()) return mhAnimation;
+  return HandleForLineId<Animation>(mIDAlias != 0 && mIDAlias != mID ? mIDAlias : mID);
+}
+
+// --- Meta-operations ----------------------------------------------------------------------
+
+int32_t LanguageRes::OnScriptObjectCreated(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
+  return eMetaOpResult_Succeeded;
+}
+
+int32_t LanguageRes::OnScriptObjectReleased(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
+  return eMetaOpResult_Succeeded;
+}
+
+// Provisional: the language databases that find the line (and its alias) by
+// mID do not exist yet, so the line is never found and its length is 0.
+int32_t LanguageRes::OnGetLength(void*, MetaClassDescription*, MetaMemberDescription*, void* pFloat) {
+  if (pFloat) *static_cast<float*>(pFloat) = 0.0f;
+  return eMetaOpResult_Succeeded;
+}
+
+// The chore keeps no default set-up for a line.
+int32_t LanguageRes::OnSetupChoreResource(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
+  return eMetaOpResult_Succeeded;
+}
+
+// Provisional: chores, subtitles, lip sync and voice scheduling do not exist
+// yet; with no chore set-up record there is nothing to add.
+int32_t LanguageRes::OnAddToChore(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
+  return eMetaOpResult_NotHandled;
+}
+
+int32_t LanguageRes::OnLoadDependantResources(void* pObj, MetaClassDescription*, MetaMemberDescription*, void*) {
+  const LanguageRes* line = static_cast<const LanguageRes*>(pObj);
+  // Provisional: an alias line is found through the language databases, which
+  // do not exist yet; without it there is nothing to load.
+  if (!line || line->mIDAlias != 0) return eMetaOpResult_Succeeded;
+  Handle<Animation> animation = line->GetAnimationHandle();
+  if (animation.HasObjectName()) animation.IsLoaded();
+  line->GetVoiceHandle(true);  // must exist: loads the voice on the way
+  return eMetaOpResult_Succeeded;
+}
+
+// Provisional: a line is never read from a file of its own; it is found by
+// its resource name in the loaded language databases, which do not exist yet.
+int32_t LanguageRes::OnLoad(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
+  return eMetaOpResult_Failed;
+}
+
+int32_t LanguageRes::OnAddToCache(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pRecord) {
+  const int32_t result = HandleObjectInfo::AttachEmbeddedObjects(pObj, d, m, pRecord);
+  if (result == eMetaOpResult_Succeeded) {
+    static_cast<LanguageRes*>(pObj)->mCacheEntry.SetHandleObjectInfo(static_cast<HandleObjectInfo*>(pRecord));
+  }
+  return result;
+}
+
+int32_t LanguageRes::OnRemoveFromCache(void* pObj, MetaClassDescription* d, MetaMemberDescription* m,
+                                       void* pRecord) {
+  const int32_t result = HandleObjectInfo::DetachEmbeddedObjects(pObj, d, m, pRecord);
+  if (result == eMetaOpResult_Succeeded) static_cast<LanguageRes*>(pObj)->mCacheEntry.Clear();
+  return result;
+}
+
+int32_t LanguageRes::OnAddToCRC32(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pInfo) {
+  return Meta::ComputeCRC32(pObj, d, m, pInfo);
+}

@@ -1,0 +1,92 @@
+// LanguageRes: one localised line of dialogue ("lang"): its id, an optional
+// alias line whose voice and animation it reuses, explicit voice and
+// lip-sync animation references, one prefix and text per language, a length
+// override, a recording state and display flags.
+//
+// Lines live inside the language databases; a line is also a resource of its
+// own, reached through a Handle<LanguageRes> by its mResName. A line never
+// comes from a file of its own, and the type description never creates one.
+// While the object cache holds the line as a resource, the line keeps one
+// counted reference on that cache record, and gives it up (detaching itself)
+// when reset or destroyed.
+//
+// Ownership: the database that holds it. Threads: main thread.
+#pragma once
+
+#include <cstdint>
+
+#include "animation/playback/Animation.h"
+#include "containers/DCArray.h"
+#include "core/Symbol.h"
+#include "handles/Handle.h"
+#include "meta/Flags.h"
+#include "sound/SoundData.h"
+#include "text/language/LanguageResLocal.h"
+#include "text/language/RecordingUtils.h"
+#include "types/LanguageTypeDescriptions.h"
+
+class HandleObjectInfo;
+
+// Provisional: the language databases, the localisation match score, the
+// dialog sound banks, acting directives and chores do not exist yet, so the
+// line's per-language queries, its length and adding it to a chore are
+// missing, and the operations that need a database (11, 13 for an alias, 25)
+// behave as if no database held a line.
+class LanguageRes {
+ public:
+  // mFlags bits.
+  enum Flag : uint32_t {
+    eFlag_Synthesized = 0x1,                        // "Synthesized"
+    eFlag_LipsyncIgnoreText = 0x2,                  // "Lipsync ignore text"
+    eFlag_HideSubtitles = 0x4,                      // "Hide Subtitles"
+    eFlag_IsVoiced = 0x8,                           // "Is Voiced"
+    eFlag_IsSilent = 0x10,                          // "Is Silent"
+    eFlag_NoAnim = 0x20,                            // "No Anim"
+    eFlag_Resolved = 0x40,                          // one resolved entry in mResolvedLocalData (no name)
+  };
+
+  LanguageRes();                                    // every member empty or 0
+  LanguageRes(const LanguageRes& other);            // every member and the cache record, handles +1
+  LanguageRes& operator=(const LanguageRes& other);
+  ~LanguageRes();                                   // gives up the cache record first, then the members
+
+  void Reset();                                     // every member cleared; the cache record given up
+  // The voice: mhVoiceData when it names a resource, else "<id>.wav" of the
+  // alias id (when not 0) or mID. With mustExist the derived handle is given
+  // only when it resolves (loaded on demand), else the empty mhVoiceData.
+  Handle<SoundData> GetVoiceHandle(bool mustExist) const;
+  // The lip-sync animation: empty with "No Anim"; mhAnimation when it names a
+  // resource; else "<id>.anm" of the alias id (when not 0 and not mID) or mID.
+  Handle<Animation> GetAnimationHandle() const;
+  HandleObjectInfo* GetCacheEntry() const { return mCacheEntry.GetHandleObjectInfo(); }
+
+  // The meta-operations the description installs.
+  static int32_t OnScriptObjectCreated(void*, MetaClassDescription*, MetaMemberDescription*, void*);   // 18
+  static int32_t OnScriptObjectReleased(void*, MetaClassDescription*, MetaMemberDescription*, void*);  // 19
+  static int32_t OnGetLength(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pFloat);  // 11
+  static int32_t OnSetupChoreResource(void*, MetaClassDescription*, MetaMemberDescription*, void*);    // 2
+  static int32_t OnAddToChore(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pSetup);  // 3
+  static int32_t OnLoadDependantResources(void* pObj, MetaClassDescription*, MetaMemberDescription*, void*);  // 13
+  static int32_t OnLoad(void* pObj, MetaClassDescription* d, MetaMemberDescription*, void* pRequest);  // 25
+  static int32_t OnAddToCache(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pRecord);  // 72
+  static int32_t OnRemoveFromCache(void* pObj, MetaClassDescription* d, MetaMemberDescription* m,
+                                   void* pRecord);  // 73
+  static int32_t OnAddToCRC32(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pInfo);  // 15
+
+  // Members, in the order of the description.
+  Symbol mResName;                                  // the resource name a Handle<LanguageRes> names it by
+  uint32_t mID = 0;                                 // the line id
+  uint32_t mIDAlias = 0;                            // 0, or the line whose voice and animation are used
+  Handle<Animation> mhAnimation;                    // explicit lip-sync animation; empty: derived from the id
+  Handle<SoundData> mhVoiceData;                    // explicit voice; empty: derived from the id
+  DCArray<LanguageResLocal> mLocalData;             // one entry per language
+  float mLengthOverride = 0.0f;                     // playing length when above 0
+  LanguageResLocal mResolvedLocalData;              // the one entry kept with eFlag_Resolved
+  RecordingUtils::EnumRecordingStatus mRecordingStatus;
+  Flags mFlags;                                     // Flag bits
+
+ private:
+  void ReleaseCacheEntry();                         // detaches this line from its record, drops the reference
+
+  HandleBase mCacheEntry;                           // the cache record this line is attached to, or null
+};

@@ -1,0 +1,96 @@
+// The descriptions of the sound resources, the event bank file names, the
+// footstep material and the footstep banks (see the class headers).
+#include "types/SoundTypeDescriptions.h"
+
+#include "meta/CoreTypeDescriptions.h"
+#include "meta/EnumBase.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/MetaMemberDescription.h"
+
+// --- Resources ---------------------------------------------------------------------------------
+
+void MetaBuilder<SoundData>::BuildTypeDescription(MetaClassDescription& d) {
+  static MetaOperationDescription sOperations[7];
+  d.mpExt = "wav";
+  d.AddFlags(eMetaClassFlag_NoAsyncLoad);
+  MetaOperationList ops(d, sOperations);
+  ops.Add(eMetaOp_Load, &SoundData::OnLoad);
+  ops.Add(eMetaOp_GetLength, &SoundData::OnGetLength);
+  ops.Add(eMetaOp_AddToCache, &SoundData::OnAddToCache);
+  ops.Add(eMetaOp_AddToChore, &SoundData::OnAddToChore);
+  ops.Add(30, &SoundData::OnOperation30);
+  ops.Add(eMetaOp_LoadDependantResources, &SoundData::OnLoadDependantResources);
+  ops.Add(69, &SoundData::OnOperation69);
+}
+
+void MetaBuilder<AudioData>::BuildTypeDescription(MetaClassDescription& d) {
+  static MetaMemberDescription sMembers[2];
+  MetaMemberList<AudioData> members(d, sMembers);
+  members.Add("mFilename", &AudioData::mFilename);
+  members.Add("mLength", &AudioData::mLength);
+}
+
+void MetaBuilder<SoundEventBankDummy>::BuildTypeDescription(MetaClassDescription& d) {
+  static MetaOperationDescription sOperations[2];
+  d.mpExt = "bank";
+  d.AddFlags(eMetaClassFlag_NoAsyncLoad | eMetaClassFlag_Mark4000000);
+  MetaOperationList ops(d, sOperations);
+  ops.Add(eMetaOp_Load, &SoundEventBankDummy::OnLoad);
+  ops.Add(69, &SoundEventBankDummy::OnOperation69);
+}
+
+// --- File names --------------------------------------------------------------------------------
+
+FileNameBase::FileNameBase() : mpFileType(GetTypeDescription<FileNameBase>()) {}
+
+FileNameBase::FileNameBase(const Symbol& name) : mFileName(name), mpFileType(GetTypeDescription<FileNameBase>()) {}
+
+FileNameBase::FileNameBase(const FileNameBase& other)
+    : mFileName(other.mFileName), mpFileType(GetTypeDescription<FileNameBase>()) {}
+
+void MetaBuilder<FileNameBase>::BuildTypeDescription(MetaClassDescription& d) {
+  static MetaMemberDescription sMembers[1];
+  MetaMemberList<FileNameBase>(d, sMembers).Add("mFileName", &FileNameBase::mFileName);
+}
+
+// --- Footsteps ---------------------------------------------------------------------------------
+
+void MetaBuilder<SoundFootsteps::EnumMaterial>::BuildTypeDescription(MetaClassDescription& d) {
+  static MetaMemberDescription sMembers[2];
+  static MetaOperationDescription sOperations[4];
+  static MetaEnumDescription sValues[18];
+  MetaMemberDescription& value = BuildEnumWrapperDescription<SoundFootsteps::EnumMaterial>(d, sMembers, sOperations);
+  MetaEnumList(value, sValues)
+      .Add("Default", 1)
+      .Add("Carpet", 2)
+      .Add("Concrete", 3)
+      .Add("Concrete (Wet)", 4)
+      .Add("Dirt", 5)
+      .Add("Grass", 6)
+      .Add("Grass (Tall)", 7)
+      .Add("Gravel", 8)
+      .Add("Leaves", 9)
+      .Add("Linoleum", 10)
+      .Add("Metal (Thick)", 11)
+      .Add("Metal (Thin)", 12)
+      .Add("Mud", 13)
+      .Add("Puddle", 14)
+      .Add("Sand", 15)
+      .Add("Snow", 16)
+      .Add("Tile (Hard)", 17)
+      .Add("Wood", 18);
+}
+
+void MetaBuilder<FootSteps::FootstepBank>::BuildTypeDescription(MetaClassDescription& d) {
+  static MetaMemberDescription sMembers[2];
+  MetaMemberList<FootSteps::FootstepBank> members(d, sMembers);
+  members.Add("mSounds", &FootSteps::FootstepBank::mSounds);
+  members.Add("mMaterialFootsteps", &FootSteps::FootstepBank::mMaterialFootsteps);
+}
+
+void MetaBuilder<Footsteps2::FootstepBank>::BuildTypeDescription(MetaClassDescription& d) {
+  static MetaMemberDescription sMembers[2];
+  MetaMemberList<Footsteps2::FootstepBank> members(d, sMembers);
+  members.Add("mEventName", &Footsteps2::FootstepBank::mEventName);
+  members.Add("mMaterialMap", &Footsteps2::FootstepBank::mMaterialMap);
+}

@@ -1,0 +1,703 @@
+// Scenes, meshes, textures, rule sets, toon-gradient bands, walk paths and
+// locking handles: their descriptions, the start-up container rows that hold
+// them, the locks a locking handle keeps, and their stored forms.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "containers/ContainerDescriptions.h"
+#include "gamelogic/Rules.h"
+#include "handles/HandleDescriptions.h"
+#include "handles/HandleTestSupport.h"
+#include "meta/CoreTypeStreamOperations.h"
+#include "meta/Meta.h"
+#include "meta/MetaSerialize.h"
+#include "meta/MetaStream.h"
+#include "meta/MetaStream_JSON.h"
+#include "navigation/paths/PathSegment.h"
+#include "navigation/paths/WalkPath.h"
+#include "render/device/R7Texture.h"
+#include "render/device/R7ToonGradientRegion.h"
+#include "render/scene/D3DMesh.h"
+#include "resources/DataStreamBuffer.h"
+#include "resources/DataStreamMemory.h"
+#include "scene/Scene.h"
+#include "support/RecordingMetaStream.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using SceneLock = HandleLock<Scene>;
+using LockArray = DCArray<SceneLock>;
+using WalkPaths = Map<Symbol, WalkPath>;
+
+// Little-endian byte building for expected forms.
+struct Expect {
+  Bytes b;
+  Expect& U8(uint8_t v) { b.push_back(v); return *this; }
+  Expect& U32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    return *this;
+  }
+  Expect& U64(uint64_t v) {
+    for (int i = 0; i < 8; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    return *this;
+  }
+  Expect& F32(float f) {
+    uint32_t v;
+    std::memcpy(&v, &f, 4);
+    return U32(v);
+  }
+  Expect& Text(const char* text) {  // u32 length, then the bytes
+    U32(static_cast<uint32_t>(std::strlen(text)));
+    b.insert(b.end(), text, text + std::strlen(text));
+    return *this;
+  }
+};
+
+// Hand-made stored bytes, read as a version-5 stream whose stored types all
+// match the running ones.
+struct StoredBytes : RecordingMetaStream {
+  explicit StoredBytes(Bytes bytes) : RecordingMetaStream(std::move(bytes)) {
+    mFlags |= eStreamFlag_VersionsMatch;
+    mStreamVersion = 5;
+  }
+};
+
+class SceneTypesTest : public hndtest::HandleFixture {
+ protected:
+  void SetUp() override {
+    HandleFixture::SetUp();
+    Meta::RegisterToStringOps();
+    Meta::RegisterFromStringOps();
+    Meta::RegisterEquivalenceOps();
+    Meta::RegisterCRC32Ops();
+    Meta::RegisterIntrinsicSerializeOps();
+    Meta::RegisterCoreTypeStreamOps();
+  }
+
+  template <class T>
+  static int32_t Run(T& object, int32_t id, void* userData) {
+    return Meta::PerformOperation(&object, GetTypeDescription<T>(), nullptr, id, userData);
+  }
+
+  // The object written through a binary meta stream (header, version table,
+  // main section): the closed stream.
+  template <class T>
+  static Ptr<DataStream> Write(T& object) {
+    MetaStream writer;
+    EXPECT_TRUE(writer.BeginWriteToMemory(ResourceAddress(Symbol("scene-types-test")), 0));
+    EXPECT_EQ(Meta::SerializeObject(&object, GetTypeDescription<T>(), nullptr, &writer), 1);
+    return writer.CloseToDataStream();
+  }
+  template <class T>
+  static int32_t Read(const Ptr<DataStream>& data, T& object) {
+    MetaStream reader;
+    if (!data || !reader.Open(data, MetaStream::eMode_Read, 0)) return -1;
+    const int32_t r = Meta::SerializeObject(&object, GetTypeDescription<T>(), nullptr, &reader);
+    EXPECT_FALSE(reader.HasReadFault());
+    reader.Close();
+    return r;
+  }
+
+  template <class T>
+  static std::string WriteJson(T& object) {
+    Ptr<DataStream> target = CreateMemoryStream(Symbol("scene-types.json"), 4096, eMemoryStreamAlloc_MainHeap);
+    MetaStream_JSON stream(MetaStream_JSON::eDocument_Full);
+    if (!stream.Open(target, MetaStream::eMode_Write, 0)) return std::string();
+    EXPECT_EQ(Meta::SerializeObject(&object, GetTypeDescription<T>(), nullptr, &stream), 1);
+    stream.Close();
+    std::string text(target->GetSize(), '\0');
+    DataStreamOp op;
+    op.mpBuffer = text.data();
+    op.mSize = static_cast<uint32_t>(text.size());
+    target->Read(op);
+    text.resize(op.mProcessed);
+    return text;
+  }
+  template <class T>
+  static int32_t ReadJson(std::string text, T& object) {
+    Ptr<DataStream> source = CreateBufferStream(Symbol("scene-types-in.json"), text.data(), text.size());
+    MetaStream_JSON stream(MetaStream_JSON::eDocument_Full);
+    if (!stream.Open(source, MetaStream::eMode_Read, 0)) return -1;
+    const int32_t r = Meta::SerializeObject(&object, GetTypeDescription<T>(), nullptr, &stream);
+    EXPECT_FALSE(stream.ReportErrors());
+    stream.Close();
+    return r;
+  }
+
+  static int32_t Locks(const HandleBase& h) { return h.GetHandleObjectInfo()->GetLockCount(); }
+
+  // Operation ids in the order they were installed (the list runs newest first).
+  static std::vector<int32_t> OperationIds(const MetaClassDescription* d) {
+    std::vector<int32_t> ids;
+    for (const MetaOperationDescription* op = d->mpFirstOperation; op; op = op->mpNext) ids.insert(ids.begin(), op->id);
+    return ids;
+  }
+  static std::vector<std::string> MemberNames(const MetaClassDescription* d) {
+    std::vector<std::string> names;
+    for (const MetaMemberDescription* m = d->mpFirstMember; m; m = m->mpNextMember) names.push_back(m->mpName);
+    return names;
+  }
+};
+
+// --- The container rows ------------------------------------------------------------------------
+
+TEST_F(SceneTypesTest, RowsAreFoundByTheirRegisteredNamesAndHoldTheirElementTypes) {
+  struct Row {
+    const char* mpName;
+    MetaClassDescription* (*mpGetter)();
+    MetaClassDescription* mpElement;
+  };
+  const Row rows[] = {
+      {"DCArray<Handle<D3DMesh>>", &GetTypeDescription<DCArray<Handle<D3DMesh>>>, GetTypeDescription<Handle<D3DMesh>>()},
+      {"List<Handle<D3DMesh>>", &GetTypeDescription<List<Handle<D3DMesh>>>, GetTypeDescription<Handle<D3DMesh>>()},
+      {"DCArray<Handle<R7Texture>>", &GetTypeDescription<DCArray<Handle<R7Texture>>>,
+       GetTypeDescription<Handle<R7Texture>>()},
+      {"List<Handle<R7Texture>>", &GetTypeDescription<List<Handle<R7Texture>>>, GetTypeDescription<Handle<R7Texture>>()},
+      {"DCArray<Handle<Rules>>", &GetTypeDescription<DCArray<Handle<Rules>>>, GetTypeDescription<Handle<Rules>>()},
+      {"List<Handle<Rules>>", &GetTypeDescription<List<Handle<Rules>>>, GetTypeDescription<Handle<Rules>>()},
+      {"DCArray<Handle<Scene>>", &GetTypeDescription<DCArray<Handle<Scene>>>, GetTypeDescription<Handle<Scene>>()},
+      {"List<Handle<Scene>>", &GetTypeDescription<List<Handle<Scene>>>, GetTypeDescription<Handle<Scene>>()},
+      {"DCArray<HandleLock<Scene>>", &GetTypeDescription<DCArray<HandleLock<Scene>>>, GetTypeDescription<SceneLock>()},
+      {"List<HandleLock<Scene>>", &GetTypeDescription<List<HandleLock<Scene>>>, GetTypeDescription<SceneLock>()},
+      {"DCArray<R7ToonGradientRegion>", &GetTypeDescription<DCArray<R7ToonGradientRegion>>,
+       GetTypeDescription<R7ToonGradientRegion>()},
+      {"List<R7ToonGradientRegion>", &GetTypeDescription<List<R7ToonGradientRegion>>,
+       GetTypeDescription<R7ToonGradientRegion>()},
+      {"Map<Symbol,WalkPath,less<Symbol>>", &GetTypeDescription<Map<Symbol, WalkPath>>, GetTypeDescription<WalkPath>()},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.mpName);
+    MetaClassDescription* d = row.mpGetter();
+    EXPECT_EQ(d->GetTypeName(), row.mpName);
+    EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol(row.mpName)), d);
+    EXPECT_TRUE(d->HasFlags(eMetaClassFlag_Container));
+    void* object = d->New();
+    ASSERT_NE(object, nullptr);
+    auto* container =
+        static_cast<ContainerInterface*>(d->CastToBaseClass(object, GetTypeDescription<ContainerInterface>()));
+    ASSERT_NE(container, nullptr);
+    EXPECT_EQ(container->GetElementDescription(), row.mpElement);
+    d->Delete(object);
+  }
+}
+
+// --- The element types' descriptions -----------------------------------------------------------
+
+TEST_F(SceneTypesTest, ElementTypesAreDescribedAsRegistered) {
+  struct Type {
+    MetaClassDescription* mpType;
+    const char* mpName;
+    const char* mpExtension;  // null: not a resource
+    uint32_t mFlags;
+    std::vector<std::string> mMembers;
+    std::vector<int32_t> mOperations;
+  };
+  const Type types[] = {
+      {GetTypeDescription<Scene>(), "Scene", "scene", 0,
+       {"mTimeScale", "mbActive", "mbHidden", "mName", "mReferencedScenes"},
+       {74, 75, 11, 22, 24, 72, 2, 54}},
+      {GetTypeDescription<D3DMesh>(), "D3DMesh", "d3dmesh", 0x200000, {"mName", "mVersion", "mFlags"}, {}},
+      {GetTypeDescription<R7Texture>(), "R7Texture", "d3dtx", 0x200000, {"mVersion"}, {}},
+      {GetTypeDescription<Rules>(), "Rules", "rules", 0, {"mFlags", "mhLogicProps"}, {74, 22}},
+      {GetTypeDescription<SceneLock>(), "HandleLock<Scene>", nullptr, 0x4, {}, {74, 15, 23, 10, 9, 6}},
+      {GetTypeDescription<Handle<Scene>>(), "Handle<Scene>", nullptr, 0x20004, {"Baseclass_HandleBase"},
+       {74, 15, 9, 6, 13, 24, 48, 10, 54}},
+      {GetTypeDescription<R7ToonGradientRegion>(), "R7ToonGradientRegion", nullptr, 0,
+       {"mColor", "mSize", "mGradientSize"}, {}},
+      {GetTypeDescription<WalkPath>(), "WalkPath", nullptr, 0, {"mName"}, {74}},
+      {GetTypeDescription<PathSegment>(), "PathSegment", nullptr, 0,
+       {"Baseclass_PathBase", "mStart", "mEnd", "mStartNodeId", "mEndNodeId"}, {74}},
+      {GetTypeDescription<PathBase>(), "PathBase", nullptr, 0x100000, {}, {}},
+  };
+  for (const Type& t : types) {
+    SCOPED_TRACE(t.mpName);
+    EXPECT_EQ(t.mpType->GetTypeName(), t.mpName);
+    EXPECT_EQ(t.mpType->mFlags & ~uint32_t(eMetaClassFlag_Initialized), t.mFlags);
+    EXPECT_EQ(MemberNames(t.mpType), t.mMembers);
+    EXPECT_EQ(OperationIds(t.mpType), t.mOperations);
+    if (t.mpExtension) {
+      EXPECT_STREQ(t.mpType->mpExt, t.mpExtension);
+      EXPECT_EQ(MetaClassDescription::FindByExtension(t.mpExtension), t.mpType);
+    } else {
+      EXPECT_EQ(t.mpType->mpExt, nullptr);
+    }
+  }
+
+  // Member flags that decide the stored forms.
+  MetaClassDescription* scene = GetTypeDescription<Scene>();
+  EXPECT_EQ(scene->GetMemberDescription("mTimeScale")->mFlags, uint32_t(eMetaMemberFlag_NotSerialized));
+  EXPECT_EQ(scene->GetMemberDescription("mbActive")->mFlags, uint32_t(eMetaMemberFlag_NotSerialized));
+  EXPECT_EQ(scene->GetMemberDescription("mReferencedScenes")->mpMemberDesc, GetTypeDescription<LockArray>());
+  const MetaMemberDescription* meshFlags = GetTypeDescription<D3DMesh>()->GetMemberDescription("mFlags");
+  EXPECT_EQ(meshFlags->mFlags, uint32_t(eMetaMemberFlag_FlagBits));
+  ASSERT_NE(meshFlags->mpFlagDescriptions, nullptr);
+  EXPECT_STREQ(meshFlags->mpFlagDescriptions->mpFlagName, "eDeformable");  // named last, listed first
+  EXPECT_EQ(GetTypeDescription<PathSegment>()->mpFirstMember->mFlags, uint32_t(eMetaMemberFlag_BaseClass));
+
+  // Defaults of new objects made through the descriptions.
+  auto* region = static_cast<R7ToonGradientRegion*>(GetTypeDescription<R7ToonGradientRegion>()->New());
+  ASSERT_NE(region, nullptr);
+  EXPECT_EQ(region->mColor, Color(0, 0, 0, 1));
+  EXPECT_EQ(region->mSize, 0.0f);
+  EXPECT_EQ(region->mGradientSize, 0.0f);
+  GetTypeDescription<R7ToonGradientRegion>()->Delete(region);
+  auto* mesh = static_cast<D3DMesh*>(GetTypeDescription<D3DMesh>()->New());
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_EQ(mesh->mFlags.mFlags, uint32_t(D3DMesh::eIsManualSort));
+  EXPECT_EQ(mesh->mTriangleStripState, 1);
+  GetTypeDescription<D3DMesh>()->Delete(mesh);
+  auto* rules = static_cast<Rules*>(GetTypeDescription<Rules>()->New());
+  ASSERT_NE(rules, nullptr);
+  EXPECT_TRUE(rules->mFlags.Test(Rules::eFlag_Inactive));
+  GetTypeDescription<Rules>()->Delete(rules);
+  EXPECT_EQ(GetTypeDescription<PathBase>()->New(), nullptr) << "the abstract piece cannot be made";
+
+  // A piece reached through its base is cast to the complete piece.
+  PathSegment segment(Vector3(0, 0, 0), Vector3(1, 0, 0));
+  void* object = static_cast<PathBase*>(&segment);
+  MetaClassDescription* type = GetTypeDescription<PathBase>();
+  type->CastToConcrete(&object, &type);
+  EXPECT_EQ(object, &segment);
+  EXPECT_EQ(type, GetTypeDescription<PathSegment>());
+}
+
+// --- Locking handles ---------------------------------------------------------------------------
+
+TEST_F(SceneTypesTest, LockingHandlesHoldExactlyOneLockWhileBound) {
+  Handle<Scene> a(ResourceAddress("a.scene"));
+  Handle<Scene> b(ResourceAddress("b.scene"));
+  MetaClassDescription* d = GetTypeDescription<SceneLock>();
+
+  // The object operations.
+  auto* made = static_cast<SceneLock*>(d->New());
+  ASSERT_NE(made, nullptr);
+  EXPECT_TRUE(made->IsNull());
+  SceneLock held(a);
+  EXPECT_EQ(Locks(a), 1);
+  alignas(SceneLock) unsigned char place[sizeof(SceneLock)];
+  d->CopyConstruct(place, &held);
+  EXPECT_EQ(Locks(a), 2);
+  d->Destroy(place);
+  EXPECT_EQ(Locks(a), 1);
+  *made = held;
+  EXPECT_EQ(Locks(a), 2);
+  d->Delete(made);
+  EXPECT_EQ(Locks(a), 1);
+
+  // Assignment moves the lock; the new target is locked before the old is let go.
+  struct Case {
+    const char* mpWhat;
+    const HandleBase* mpBefore;  // null: an unbound lock
+    const HandleBase* mpSource;
+    int32_t mLocksA, mLocksB;    // after the assignment (held keeps one lock on a)
+  };
+  const HandleBase none;
+  const Case cases[] = {
+      {"unbound from a", nullptr, &a, 2, 0},
+      {"a from unbound", &a, &none, 1, 0},
+      {"a from a", &a, &a, 2, 0},
+      {"a from b", &a, &b, 1, 1},
+      {"unbound from unbound", nullptr, &none, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mpWhat);
+    SceneLock lock = c.mpBefore ? SceneLock(*c.mpBefore) : SceneLock();
+    lock = *c.mpSource;
+    EXPECT_EQ(Locks(a), c.mLocksA);
+    EXPECT_EQ(Locks(b), c.mLocksB);
+    EXPECT_EQ(lock.GetHandleObjectInfo(), c.mpSource->GetHandleObjectInfo());
+  }
+  SceneLock self(a);
+  self = self;
+  EXPECT_EQ(self, a) << "assigning a lock to itself keeps its target";
+  EXPECT_EQ(Locks(a), 2);
+}
+
+TEST_F(SceneTypesTest, ReadingLocksTheTargetsAndWritingChangesNoLock) {
+  Handle<Scene> targets[] = {Handle<Scene>(ResourceAddress("one.scene")), Handle<Scene>(ResourceAddress("two.scene")),
+                             Handle<Scene>(ResourceAddress("three.scene"))};
+  LockArray written;
+  for (const Handle<Scene>& t : targets) written.Add(SceneLock(t));
+  written.Add(SceneLock());  // an unbound element is read back unbound
+  Ptr<DataStream> data = Write(written);
+  for (const Handle<Scene>& t : targets) EXPECT_EQ(Locks(t), 1);
+
+  LockArray read;
+  ASSERT_EQ(Read(data, read), 1);
+  ASSERT_EQ(read.GetSize(), 4);
+  for (int32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(read[i], targets[i]);
+    EXPECT_EQ(read[i].GetTypeDescription(), GetTypeDescription<Scene>());
+    EXPECT_EQ(Locks(targets[i]), 2);
+  }
+  EXPECT_TRUE(read[3].IsNull());
+
+  // A lock that is already bound keeps one lock: on the stored target, or on
+  // its own when the stored name is empty.
+  SceneLock storedOne(targets[0]);
+  SceneLock storedNone;
+  Ptr<DataStream> one = Write(storedOne);
+  Ptr<DataStream> empty = Write(storedNone);
+  SceneLock bound(targets[1]);
+  EXPECT_EQ(Locks(targets[1]), 3);
+  ASSERT_EQ(Read(one, bound), 1);
+  EXPECT_EQ(bound, targets[0]);
+  EXPECT_EQ(Locks(targets[0]), 4);
+  EXPECT_EQ(Locks(targets[1]), 2);
+  ASSERT_EQ(Read(empty, bound), 1);
+  EXPECT_EQ(bound, targets[0]);
+  EXPECT_EQ(Locks(targets[0]), 4);
+}
+
+TEST_F(SceneTypesTest, LockingHandlesConvertFromTextAndSceneHandles) {
+  GetTypeDescription<D3DMesh>();
+  Handle<D3DMesh> mesh(ResourceAddress("taken.d3dmesh"));
+  Handle<Scene> start(ResourceAddress("start.scene"));
+
+  struct Case {
+    const char* mpText;
+    int32_t mAnswer;
+    bool mEmptyRecord;  // refused: the lock sits on the shared empty record
+  };
+  const Case cases[] = {
+      {"Other.scene", 1, false},
+      {" (empty)", 1, false},        // a name like any other: the type is always Scene
+      {"noextension", 1, false},
+      {"taken.d3dmesh", 0, true},    // the name belongs to a mesh
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mpText);
+    SceneLock lock(start);
+    String text(c.mpText);
+    EXPECT_EQ(Run(lock, eMetaOp_FromString, &text), c.mAnswer);
+    EXPECT_EQ(Locks(start), 0) << "the lock left its old target";
+    if (c.mEmptyRecord) {
+      EXPECT_EQ(lock.GetHandleObjectInfo(), EmptyRecord());
+    } else {
+      EXPECT_EQ(lock.GetObjectName(), Symbol(c.mpText));
+      EXPECT_EQ(lock.GetTypeDescription(), GetTypeDescription<Scene>());
+      EXPECT_EQ(Locks(lock), 1);
+    }
+    ConvertFromInfo fromText{&text, GetTypeDescription<String>()};
+    SceneLock converted;
+    EXPECT_EQ(Run(converted, eMetaOp_ConvertFrom, &fromText), c.mAnswer);
+    EXPECT_EQ(converted, lock);
+  }
+
+  SceneLock lock;
+  ConvertFromInfo fromScene{&start, GetTypeDescription<Handle<Scene>>()};
+  EXPECT_EQ(Run(lock, eMetaOp_ConvertFrom, &fromScene), 1);
+  EXPECT_EQ(lock, start);
+  EXPECT_EQ(Locks(start), 1);
+  ConvertFromInfo fromMesh{&mesh, GetTypeDescription<Handle<D3DMesh>>()};
+  EXPECT_EQ(Run(lock, eMetaOp_ConvertFrom, &fromMesh), 0) << "other handle types go to the default conversion";
+  EXPECT_EQ(lock, start);
+
+  String out("unchanged");
+  EXPECT_EQ(Run(lock, eMetaOp_ToString, &out), 1);
+  EXPECT_EQ(out, Symbol("start.scene").AsString());
+  SceneLock unbound;
+  EXPECT_EQ(Run(unbound, eMetaOp_ToString, &out), 1);
+  EXPECT_EQ(out, "0");
+
+  SceneLock same(start);
+  EquivalenceInfo eq{false, &same};
+  EXPECT_EQ(Run(lock, eMetaOp_Equivalence, &eq), 1);
+  EXPECT_TRUE(eq.mbEqual);
+}
+
+// --- Scenes ------------------------------------------------------------------------------------
+
+TEST_F(SceneTypesTest, SceneStoresItsMembersAndAnEmptyAgentList) {
+  Handle<Scene> hall(ResourceAddress("hall.scene"));
+  Handle<Scene> yard(ResourceAddress("yard.scene"));
+  Scene scene;
+  scene.mTimeScale = 2.0f;
+  scene.mbActive = true;
+  scene.mbHidden = true;
+  scene.mName = "Bridge";
+  scene.mReferencedScenes.Add(SceneLock(hall));
+  scene.mReferencedScenes.Add(SceneLock(yard));
+
+  RecordingMetaStream out;
+  ASSERT_EQ(Run(scene, eMetaOp_Serialize, &out), 1);
+  const uint64_t sceneType = GetTypeDescription<Scene>()->mHash.GetCRC();
+  const Bytes expected = Expect()
+                             .U8('1')                                       // mbHidden, in place
+                             .U32(14).Text("Bridge")                        // mName, in its block
+                             .U32(40).U32(2)                                // mReferencedScenes: block, count
+                             .U64(Symbol("hall.scene").GetCRC()).U64(sceneType)
+                             .U64(Symbol("yard.scene").GetCRC()).U64(sceneType)
+                             .U32(8).U32(0)                                 // the agent-info list: block, count
+                             .b;
+  EXPECT_EQ(out.bytes, expected);
+
+  Scene back;
+  ASSERT_EQ(Read(Write(scene), back), 1);
+  EXPECT_TRUE(back.mbHidden);
+  EXPECT_EQ(back.mName, "Bridge");
+  EXPECT_EQ(back.mTimeScale, 1.0f) << "not stored";
+  EXPECT_FALSE(back.mbActive) << "not stored";
+  ASSERT_EQ(back.mReferencedScenes.GetSize(), 2);
+  EXPECT_EQ(back.mReferencedScenes[0], hall);
+  EXPECT_EQ(back.mReferencedScenes[1], yard);
+  EXPECT_EQ(Locks(hall), 2);
+
+  // A stored scene that holds agent infos cannot be read yet: it is refused.
+  for (uint32_t agents : {0u, 1u}) {
+    StoredBytes in(Expect().U8('0').U32(8).U32(0).U32(8).U32(0).U32(8).U32(agents).b);
+    Scene stored;
+    EXPECT_EQ(Run(stored, eMetaOp_Serialize, &in), agents == 0 ? 1 : 0) << agents;
+  }
+}
+
+TEST_F(SceneTypesTest, SceneOperationsAndItsHandleToItself) {
+  Scene scene;
+  scene.mName = "Street";
+  EXPECT_TRUE(scene.GetHandle().IsNull()) << "a scene that is not cached has no handle";
+
+  Handle<Scene> own(ResourceAddress("street.scene"));
+  HandleObjectInfo* record = own.GetHandleObjectInfo();
+  ASSERT_EQ(Run(scene, eMetaOp_AddToCache, record), 1);
+  const int32_t handles = record->GetHandleCount();
+  {
+    Handle<Scene> handle = scene.GetHandle();
+    EXPECT_EQ(handle.GetHandleObjectInfo(), record);
+    EXPECT_EQ(record->GetHandleCount(), handles + 1);
+  }
+  EXPECT_EQ(record->GetHandleCount(), handles) << "the scene's own reference counts nothing";
+
+  String name;
+  EXPECT_EQ(Run(scene, eMetaOp_GetObjectName, &name), 1);
+  EXPECT_EQ(name, "Scene: Street");
+  float length = 0.0f;
+  EXPECT_EQ(Run(scene, eMetaOp_GetLength, &length), 1);
+  EXPECT_EQ(length, 1.0f);
+
+  // A copy takes its own locks and is cached under no record.
+  scene.mReferencedScenes.Add(SceneLock(own));
+  Scene copy(scene);
+  EXPECT_EQ(Locks(own), 2);
+  EXPECT_EQ(copy.GetHandleObjectInfo(), nullptr);
+  EXPECT_EQ(copy.mName, "Street");
+}
+
+// --- Toon-gradient bands and rule sets ---------------------------------------------------------
+
+TEST_F(SceneTypesTest, ToonGradientBandsAreStoredAsSixWords) {
+  DCArray<R7ToonGradientRegion> bands;
+  bands.Add(R7ToonGradientRegion{Color(1, 0.5f, 0, 1), 0.25f, 0.125f});
+  bands.Add(R7ToonGradientRegion{});
+  RecordingMetaStream out;
+  ASSERT_EQ(Run(bands, eMetaOp_Serialize, &out), 1);
+  EXPECT_EQ(out.bytes, Expect()
+                           .U32(2)
+                           .F32(1).F32(0.5f).F32(0).F32(1).F32(0.25f).F32(0.125f)
+                           .F32(0).F32(0).F32(0).F32(1).F32(0).F32(0)
+                           .b);
+
+  List<R7ToonGradientRegion> list;
+  list.push_back(bands[0]);
+  List<R7ToonGradientRegion> listBack;
+  ASSERT_EQ(Read(Write(list), listBack), 1);
+  ASSERT_EQ(listBack.size(), 1u);
+  EXPECT_EQ(listBack.front().mColor, Color(1, 0.5f, 0, 1));
+  EXPECT_EQ(listBack.front().mGradientSize, 0.125f);
+
+  DCArray<R7ToonGradientRegion> fromJson;
+  ASSERT_EQ(ReadJson(WriteJson(bands), fromJson), 1);
+  ASSERT_EQ(fromJson.GetSize(), 2);
+  EXPECT_EQ(fromJson[0].mSize, 0.25f);
+  EXPECT_EQ(fromJson[1].mColor, Color(0, 0, 0, 1));
+}
+
+TEST_F(SceneTypesTest, RuleSetsStoreTheirMembersAndAnEmptyNameSet) {
+  Handle<PropertySet> logic(ResourceAddress("logic.prop"));
+  Rules rules;
+  rules.SetActive(true);
+  rules.mhLogicProps = logic;
+  Rules back;
+  back.SetActive(true);
+  ASSERT_EQ(Read(Write(rules), back), 1);
+  EXPECT_EQ(back.mhLogicProps, logic);
+  EXPECT_TRUE(back.mFlags.Test(Rules::eFlag_Inactive)) << "inactive after every serialisation";
+
+  // mFlags in place, the handle in its block, then the block of rule names.
+  const auto stored = [](uint32_t names) {
+    Expect e;
+    e.U32(0).U32(12).U64(0).U32(names == 0 ? 8 : 13).U32(names);
+    if (names) e.Text("a");
+    return e.b;
+  };
+  for (uint32_t names : {0u, 1u}) {
+    StoredBytes in(stored(names));
+    Rules read;
+    EXPECT_EQ(Run(read, eMetaOp_Serialize, &in), names == 0 ? 1 : 0) << "rules cannot be read yet";
+    EXPECT_EQ(in.pos, in.bytes.size()) << "the block is passed whole";
+  }
+
+  DCArray<Handle<Rules>> sets;
+  sets.Add(Handle<Rules>(ResourceAddress("town.rules")));
+  DCArray<Handle<Rules>> setsBack;
+  ASSERT_EQ(Read(Write(sets), setsBack), 1);
+  ASSERT_EQ(setsBack.GetSize(), 1);
+  EXPECT_EQ(setsBack[0].GetTypeDescription(), GetTypeDescription<Rules>());
+  EXPECT_EQ(setsBack[0].GetObjectName(), Symbol("town.rules"));
+}
+
+// --- Walk paths --------------------------------------------------------------------------------
+
+// Two straight pieces: (0,0,0) -> (3,0,0) of length 3, then -> (3,4,0) of length 4,
+// added from the goal backwards as the path search does.
+WalkPath TwoPiecePath() {
+  WalkPath path;
+  auto* second = new PathSegment(Vector3(3, 0, 0), Vector3(3, 4, 0));
+  auto* first = new PathSegment(Vector3(0, 0, 0), Vector3(3, 0, 0));
+  first->mStartNodeId = 7;
+  second->mEndNodeId = 9;
+  path.AddSegmentToFront(second);
+  path.AddSegmentToFront(first);
+  path.SetEndpoints(Vector3(0, 0, 0), Vector3(3, 4, 0));
+  path.SetName("Path A");
+  return path;
+}
+
+TEST_F(SceneTypesTest, WalkPathDistancesPointsAndTriangles) {
+  WalkPath path = TwoPiecePath();
+  EXPECT_EQ(path.GetSegmentCount(), 2);
+  EXPECT_EQ(path.GetPointCount(), 3);
+  EXPECT_EQ(path.GetTotalLength(), 7.0f);
+  EXPECT_EQ(path.GetLengthOfFirst(1), 3.0f);
+  EXPECT_EQ(path.GetLengthOfFirst(-2), 0.0f);
+
+  struct Case {
+    float mDistance;
+    int32_t mPiece;
+    Vector3 mPoint;
+  };
+  const Case cases[] = {
+      {3.0f, 1, Vector3(3, 0, 0)},   // a piece's end is answered by the next piece
+      {10.0f, 2, Vector3(3, 4, 0)},  // past the end: the end
+      {-5.0f, 0, Vector3(0, 0, 0)},
+      {5.0f, 1, Vector3(3, 2, 0)},
+  };
+  for (const Case& c : cases) {
+    int32_t piece = -1;
+    EXPECT_EQ(path.GetPointAtDistance(c.mDistance, &piece), c.mPoint) << c.mDistance;
+    EXPECT_EQ(piece, c.mPiece) << c.mDistance;
+  }
+  EXPECT_EQ(WalkPath().GetPointAtDistance(1.0f), Vector3());
+
+  EXPECT_EQ(path.GetPoint(0), Vector3(0, 0, 0));
+  EXPECT_EQ(path.GetPoint(1), Vector3(3, 0, 0));
+  EXPECT_EQ(path.GetPoint(2), Vector3(3, 4, 0));
+  EXPECT_EQ(path.GetPoint(9), Vector3(3, 4, 0));
+  EXPECT_EQ(path.GetPointDir(0), Vector3(3, 0, 0));
+  EXPECT_EQ(path.GetPointDir(2), Vector3(0, 4, 0)) << "the last piece's own direction";
+  EXPECT_EQ(path.GetSegment(0)->GetEndDir(), Vector3(0, 4, 0)) << "a straight piece looks at its successor";
+
+  for (float miss : {0.009f, 0.011f}) {
+    path.SetRequestedEndpoints(Vector3(), Vector3(3, 4 + miss, 0));
+    EXPECT_EQ(path.ReachesDestination(), miss < 0.01f) << miss;
+  }
+
+  WalkPath crossed;
+  for (int32_t tri : {5, -1, 5}) {
+    auto* piece = new PathSegment(Vector3(), Vector3(1, 0, 0));
+    piece->SetWalkBoxTri(tri);
+    crossed.AddSegmentToFront(piece);
+  }
+  EXPECT_EQ(crossed.GetTriangles().size(), 1u);
+  EXPECT_EQ(*crossed.GetTriangles().begin(), 5);
+}
+
+TEST_F(SceneTypesTest, WalkPathCopiesOwnTheirPieces) {
+  WalkPath source = TwoPiecePath();
+  auto* marked = new PathSegment(Vector3(), Vector3(0, 0, 1));
+  marked->SetWalkBoxTri(4);
+  source.AddSegmentToFront(marked);
+
+  WalkPath copy(source);
+  ASSERT_EQ(copy.GetSegmentCount(), 3);
+  for (int32_t i = 0; i < 3; ++i) {
+    EXPECT_NE(copy.GetSegment(i), source.GetSegment(i));
+    EXPECT_EQ(copy.GetSegment(i)->GetEnd(), source.GetSegment(i)->GetEnd());
+  }
+  copy.mTriangles.insert(8);
+  EXPECT_EQ(source.GetTriangles().size(), 1u) << "the copy has its own set";
+
+  WalkPath assigned;
+  assigned = copy;
+  assigned = assigned;
+  EXPECT_EQ(assigned.GetSegmentCount(), 3);
+  EXPECT_EQ(assigned.GetTriangles().size(), 2u);
+  EXPECT_EQ(assigned.GetName(), "Path A");
+  source.Clear();
+  EXPECT_EQ(copy.GetTotalLength(), 8.0f) << "the copies outlive the source's pieces";
+}
+
+TEST_F(SceneTypesTest, StoredWalkPathsKeepTheirPiecesAndName) {
+  WalkPaths paths;
+  paths[Symbol("walk")] = TwoPiecePath();
+  paths[Symbol("walk")].SetRequestedEndpoints(Vector3(1, 1, 1), Vector3(2, 2, 2));
+  paths[Symbol("empty")] = WalkPath();
+
+  WalkPaths back;
+  ASSERT_EQ(Read(Write(paths), back), 1);
+  ASSERT_EQ(back.size(), 2u);
+  const WalkPath& walk = back[Symbol("walk")];
+  EXPECT_EQ(walk.GetName(), "Path A");
+  ASSERT_EQ(walk.GetSegmentCount(), 2);
+  auto* first = dynamic_cast<PathSegment*>(walk.GetSegment(0));
+  auto* second = dynamic_cast<PathSegment*>(walk.GetSegment(1));
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(first->mStartNodeId, 7u);
+  EXPECT_EQ(second->mEndNodeId, 9u);
+  EXPECT_EQ(walk.GetTotalLength(), 7.0f) << "a read piece knows its length";
+  EXPECT_EQ(walk.mStart, Vector3(0, 0, 0));
+  EXPECT_EQ(walk.mEnd, Vector3(3, 4, 0));
+  EXPECT_EQ(walk.mStartDir, Vector3(3, 0, 0));
+  EXPECT_EQ(walk.mEndDir, Vector3(0, 4, 0));
+  EXPECT_EQ(walk.mRequestedGoal, Vector3()) << "the requested points are not stored";
+  EXPECT_TRUE(back[Symbol("empty")].IsEmpty());
+
+  WalkPaths fromJson;
+  ASSERT_EQ(ReadJson(WriteJson(paths), fromJson), 1);
+  EXPECT_EQ(fromJson[Symbol("walk")].GetSegmentCount(), 2);
+  EXPECT_EQ(fromJson[Symbol("walk")].GetTotalLength(), 7.0f);
+}
+
+TEST_F(SceneTypesTest, StoredPiecesOfOtherTypesAreNotMade) {
+  WalkPath path = TwoPiecePath();
+  RecordingMetaStream out;
+  ASSERT_EQ(Run(path, eMetaOp_Serialize, &out), 1);
+  // mName's block (4 + 4 + 6 bytes), the count, then the first piece's type Symbol.
+  const size_t firstType = 14 + 4;
+  uint64_t stored = 0;
+  std::memcpy(&stored, out.bytes.data() + firstType, 8);
+  ASSERT_EQ(stored, Symbol("PathSegment").GetCRC());
+
+  const struct {
+    const char* mpType;
+    int32_t mAnswer;
+  } cases[] = {{"int32", 0}, {"NoSuchPiece", 0}, {"PathBase", 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mpType);
+    Bytes bytes = out.bytes;
+    const uint64_t crc = Symbol(c.mpType).GetCRC();
+    std::memcpy(bytes.data() + firstType, &crc, 8);
+    StoredBytes in(bytes);
+    WalkPath read;
+    EXPECT_EQ(Run(read, eMetaOp_Serialize, &in), c.mAnswer);
+    EXPECT_TRUE(read.IsEmpty()) << "nothing is linked for a piece that was not made";
+  }
+}
+
+}  // namespace
