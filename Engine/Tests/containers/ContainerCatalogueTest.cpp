@@ -11,6 +11,7 @@
 #include "meta/ContainerInterfaceDescription.h"
 #include "handles/PropertySet.h"
 #include "render/device/Font.h"
+#include "support/TypeTestSupport.h"
 
 TEST(ContainerCatalogueTest, StartupListRegistersAll82Types) {
   // Not asked for by anything yet: not in the registry.
@@ -60,19 +61,7 @@ TEST(ContainerCatalogueTest, StartupListRegistersAll82Types) {
       {"List<List<PropertySet>>", GetTypeDescription<List<PropertySet>>()},
   };
   for (const auto& row : kByName) {
-    SCOPED_TRACE(row.mpName);
-    MetaClassDescription* d = MetaClassDescription::FindBySymbol(Symbol(row.mpName));
-    ASSERT_NE(d, nullptr);
-    EXPECT_STREQ(d->GetTypeName().c_str(), row.mpName);
-    EXPECT_TRUE(d->HasFlags(eMetaClassFlag_Container));
-    // A new object of the found type holds elements of the promised type.
-    void* object = d->New();
-    ASSERT_NE(object, nullptr);
-    auto* container = static_cast<ContainerInterface*>(
-        d->CastToBaseClass(object, GetTypeDescription<ContainerInterface>()));
-    ASSERT_NE(container, nullptr);
-    EXPECT_EQ(container->GetElementDescription(), row.mpElement);
-    d->Delete(object);
+    typetest::ExpectContainerRow(MetaClassDescription::FindBySymbol(Symbol(row.mpName)), row.mpName, row.mpElement);
   }
 }
 

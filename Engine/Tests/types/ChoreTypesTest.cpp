@@ -16,18 +16,13 @@
 #include "chore/StyleGuide.h"
 #include "chore/StyleGuideRef.h"
 #include "handles/HandleTestSupport.h"
-#include "meta/CoreTypeStreamOperations.h"
 #include "meta/IntrinsicTypes.h"
-#include "meta/Meta.h"
-#include "meta/MetaSerialize.h"
-#include "meta/MetaStream.h"
-#include "meta/MetaStream_JSON.h"
-#include "resources/DataStreamBuffer.h"
-#include "resources/DataStreamMemory.h"
 #include "support/RecordingMetaStream.h"
+#include "support/TypeTestSupport.h"
 
 namespace {
 
+using namespace typetest;
 using Constraint = Procedural_LookAt::Constraint;
 using PhonemeEntry = PhonemeTable::PhonemeEntry;
 
@@ -35,12 +30,7 @@ class ChoreTypesTest : public hndtest::HandleFixture {
  protected:
   void SetUp() override {
     HandleFixture::SetUp();
-    Meta::RegisterToStringOps();
-    Meta::RegisterFromStringOps();
-    Meta::RegisterEquivalenceOps();
-    Meta::RegisterCRC32Ops();
-    Meta::RegisterIntrinsicSerializeOps();
-    Meta::RegisterCoreTypeStreamOps();
+    RegisterTypeTestOperations();
   }
 
   // Registers a loaded object of type T under a resource name; the cache owns it.
@@ -49,70 +39,6 @@ class ChoreTypesTest : public hndtest::HandleFixture {
     T* object = static_cast<T*>(GetTypeDescription<T>()->New());
     Cache().AddObject(ResourceAddress(Symbol(name)), object, GetTypeDescription<T>());
     return object;
-  }
-
-  // Writes the values through one binary stream, then reads the stream back
-  // into the targets in the same order; each write must answer 1. The reads'
-  // answers, and whether the stream was marked changed while reading.
-  struct Value {
-    void* mpObject;
-    MetaClassDescription* mpType;
-  };
-  template <class T>
-  static Value V(T& object) {
-    return {&object, GetTypeDescription<T>()};
-  }
-  struct ReadResult {
-    std::vector<int32_t> mAnswers;
-    bool mbChanged = false;
-  };
-  static ReadResult RoundTrip(std::initializer_list<Value> written, std::initializer_list<Value> read) {
-    ReadResult result;
-    MetaStream writer;
-    EXPECT_TRUE(writer.BeginWriteToMemory(ResourceAddress(Symbol("chore-types-test")), 0));
-    for (const Value& v : written) EXPECT_EQ(Meta::SerializeObject(v.mpObject, v.mpType, nullptr, &writer), 1);
-    Ptr<DataStream> data = writer.CloseToDataStream();
-    EXPECT_TRUE(data);
-    if (!data) return result;
-    MetaStream reader;
-    EXPECT_TRUE(reader.Open(data, MetaStream::eMode_Read, 0));
-    for (const Value& v : read) result.mAnswers.push_back(Meta::SerializeObject(v.mpObject, v.mpType, nullptr, &reader));
-    result.mbChanged = (reader.GetFlags() & MetaStream::eStreamFlag_MembersConverted) != 0;
-    EXPECT_FALSE(reader.HasReadFault());
-    reader.Close();
-    return result;
-  }
-
-  template <class T>
-  static std::string WriteJson(T& object) {
-    Ptr<DataStream> target = CreateMemoryStream(Symbol("chore-types.json"), 4096, eMemoryStreamAlloc_MainHeap);
-    MetaStream_JSON stream(MetaStream_JSON::eDocument_Full);
-    if (!stream.Open(target, MetaStream::eMode_Write, 0)) return std::string();
-    EXPECT_EQ(Meta::SerializeObject(&object, GetTypeDescription<T>(), nullptr, &stream), 1);
-    stream.Close();
-    std::string text(target->GetSize(), '\0');
-    DataStreamOp op;
-    op.mpBuffer = text.data();
-    op.mSize = static_cast<uint32_t>(text.size());
-    target->Read(op);
-    text.resize(op.mProcessed);
-    return text;
-  }
-
-  template <class T>
-  static int32_t ReadJson(std::string text, T& object) {
-    Ptr<DataStream> source = CreateBufferStream(Symbol("chore-types-in.json"), text.data(), text.size());
-    MetaStream_JSON stream(MetaStream_JSON::eDocument_Full);
-    if (!stream.Open(source, MetaStream::eMode_Read, 0)) return -1;
-    const int32_t r = Meta::SerializeObject(&object, GetTypeDescription<T>(), nullptr, &stream);
-    EXPECT_FALSE(stream.ReportErrors());
-    stream.Close();
-    return r;
-  }
-
-  template <class T>
-  static int32_t Run(T& object, int32_t id, void* userData) {
-    return Meta::PerformOperation(&object, GetTypeDescription<T>(), nullptr, id, userData);
   }
 
   static std::vector<float> Floats(const Constraint& c) {
@@ -147,14 +73,7 @@ TEST_F(ChoreTypesTest, RowsAreFoundByTheirRegisteredNamesAndHoldTheirElementType
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.mPlace);
-    MetaClassDescription* d = row.mpGetter();
-    EXPECT_STREQ(d->GetTypeName().c_str(), row.mpName);
-    EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol(row.mpName)), d);
-    EXPECT_TRUE(d->HasFlags(eMetaClassFlag_Container));
-    void* container = d->New();
-    ASSERT_NE(container, nullptr);
-    EXPECT_EQ(static_cast<ContainerInterface*>(container)->GetElementDescription(), row.mpElement);
-    d->Delete(container);
+    ExpectContainerRow(row.mpGetter(), row.mpName, row.mpElement);
   }
   // The Symbol of the old name of the phoneme map finds row 67.
   MetaClassDescription* phonemeMap = GetTypeDescription<Map<Symbol, PhonemeEntry>>();
@@ -291,7 +210,7 @@ TEST_F(ChoreTypesTest, ConstraintArraysAreWrittenAsACountAndSixFloatsPerElement)
 
   RecordingMetaStream writer;
   writer.SetFlags(MetaStream::eStreamFlag_VersionsMatch);
-  ASSERT_EQ(Run(constraints, eMetaOp_Serialize, &writer), 1);
+  ASSERT_EQ(RunOp(constraints, eMetaOp_Serialize, &writer), 1);
   std::vector<uint8_t> expected = {2, 0, 0, 0};
   for (const Constraint& c : constraints) {
     for (float f : Floats(c)) {
@@ -305,7 +224,7 @@ TEST_F(ChoreTypesTest, ConstraintArraysAreWrittenAsACountAndSixFloatsPerElement)
   RecordingMetaStream reader(writer.bytes);
   reader.SetFlags(MetaStream::eStreamFlag_VersionsMatch);
   DCArray<Constraint> back;
-  ASSERT_EQ(Run(back, eMetaOp_Serialize, &reader), 1);
+  ASSERT_EQ(RunOp(back, eMetaOp_Serialize, &reader), 1);
   ASSERT_EQ(back.GetSize(), 2);
   EXPECT_EQ(Floats(back[0]), Floats(constraints[0]));
   EXPECT_EQ(Floats(back[1]), Floats(constraints[1]));
@@ -335,7 +254,7 @@ TEST_F(ChoreTypesTest, PhonemeMapsRoundTripTheirEntriesInBinaryAndJson) {
 
   Map<String, PhonemeEntry> byNameBack;
   Map<Symbol, PhonemeEntry> bySymbolBack;
-  ReadResult r = RoundTrip({V(byName), V(bySymbol)}, {V(byNameBack), V(bySymbolBack)});
+  RoundTripResult r = RoundTrip({V(byName), V(bySymbol)}, {V(byNameBack), V(bySymbolBack)});
   EXPECT_EQ(r.mAnswers, (std::vector<int32_t>{1, 1}));
   ASSERT_EQ(byNameBack.size(), 2u);
   check(byNameBack[String("AA")], "mouth_aa.anm", nullptr, 0.5f, 1.0f);
@@ -394,7 +313,7 @@ TEST_F(ChoreTypesTest, StyleGuideRefsRoundTripAndTurnLegacyPositionsIntoClassIds
   current.mPalettesUsed.Add(true);
   current.mPalettesUsed.Add(false);
   Map<String, StyleGuideRef> back;
-  ReadResult r = RoundTrip({V(refs)}, {V(back)});
+  RoundTripResult r = RoundTrip({V(refs)}, {V(back)});
   EXPECT_EQ(r.mAnswers, (std::vector<int32_t>{1}));
   EXPECT_FALSE(r.mbChanged);
   ASSERT_EQ(back.size(), 1u);
@@ -426,7 +345,7 @@ TEST_F(ChoreTypesTest, StyleGuideRefsRoundTripAndTurnLegacyPositionsIntoClassIds
     legacy.mPaletteClassUID = 42;
     legacy.mPaletteClassIndex = c.mIndex;
     StyleGuideRef converted;
-    ReadResult legacyRead = RoundTrip({V(legacy)}, {V(converted)});
+    RoundTripResult legacyRead = RoundTrip({V(legacy)}, {V(converted)});
     EXPECT_EQ(legacyRead.mAnswers, (std::vector<int32_t>{1}));
     EXPECT_TRUE(legacyRead.mbChanged);
     EXPECT_EQ(converted.mPaletteClassUID, c.mExpectedUID);
@@ -452,11 +371,11 @@ TEST_F(ChoreTypesTest, AnEmptyAnimOrChoreNamesNothingAndLoadsNothing) {
   EXPECT_EQ(empty.GetObject(), nullptr);
   EXPECT_EQ(empty.GetTargetType(), GetTypeDescription<Chore>());
   String text("unchanged");
-  EXPECT_EQ(Run(empty, eMetaOp_ToString, &text), 1);
+  EXPECT_EQ(RunOp(empty, eMetaOp_ToString, &text), 1);
   EXPECT_EQ(text, Symbol::EmptySymbol.AsString());
-  EXPECT_EQ(Run(empty, eMetaOp_LoadDependantResources, nullptr), 1);
+  EXPECT_EQ(RunOp(empty, eMetaOp_LoadDependantResources, nullptr), 1);
   float priority = 1.0f;
-  EXPECT_EQ(Run(empty, eMetaOp_TouchHandles, &priority), 0);
+  EXPECT_EQ(RunOp(empty, eMetaOp_TouchHandles, &priority), 0);
 }
 
 TEST_F(ChoreTypesTest, AnimOrChoreTakesItsTargetFromTheNamesExtension) {
@@ -477,7 +396,7 @@ TEST_F(ChoreTypesTest, AnimOrChoreTakesItsTargetFromTheNamesExtension) {
     AnimOrChore value;
     value.SetChore(Handle<Chore>(ResourceAddress("old.chore")));
     String text(c.mpText);
-    EXPECT_EQ(Run(value, eMetaOp_FromString, &text), 1);
+    EXPECT_EQ(RunOp(value, eMetaOp_FromString, &text), 1);
     EXPECT_EQ(value.mhAnim.GetObjectName(), c.mpAnimation ? Symbol(c.mpAnimation) : Symbol::EmptySymbol);
     EXPECT_EQ(value.mhChore.GetObjectName(), c.mpChore ? Symbol(c.mpChore) : Symbol::EmptySymbol);
   }
@@ -522,11 +441,11 @@ TEST_F(ChoreTypesTest, AnimOrChorePrefersALoadableAnimation) {
   AnimOrChore converted;
   converted.SetAnimation(walkHandle);
   ConvertFromInfo info{&talkHandle, GetTypeDescription<Handle<Chore>>()};
-  EXPECT_EQ(Run(converted, eMetaOp_ConvertFrom, &info), 1);
+  EXPECT_EQ(RunOp(converted, eMetaOp_ConvertFrom, &info), 1);
   EXPECT_FALSE(converted.mhAnim.HasObjectName());
   EXPECT_EQ(converted.mhChore.GetObjectName(), Symbol("talk.chore"));
   ConvertFromInfo fromAnimation{&walkHandle, GetTypeDescription<Handle<Animation>>()};
-  EXPECT_EQ(Run(converted, eMetaOp_ConvertFrom, &fromAnimation), 1);
+  EXPECT_EQ(RunOp(converted, eMetaOp_ConvertFrom, &fromAnimation), 1);
   EXPECT_EQ(converted.mhAnim.GetObjectName(), Symbol("walk.anm"));
   EXPECT_FALSE(converted.mhChore.HasObjectName());
 }
@@ -547,7 +466,7 @@ TEST_F(ChoreTypesTest, AnimOrChoreLocksItsTargetsOnceAndCopiesHoldNoLock) {
   AnimOrChore unlocked;
   unlocked.SetAnimation(Handle<Animation>(ResourceAddress("idle.anm")));
   EquivalenceInfo equal{false, &unlocked};
-  EXPECT_EQ(Run(value, eMetaOp_Equivalence, &equal), 1);
+  EXPECT_EQ(RunOp(value, eMetaOp_Equivalence, &equal), 1);
   EXPECT_TRUE(equal.mbEqual);
   EXPECT_FALSE(value != unlocked);
 
@@ -635,7 +554,7 @@ TEST_F(ChoreTypesTest, LookAtsRoundTripAndAnswerTheirOwnDescription) {
   EXPECT_EQ(type, GetTypeDescription<Procedural_LookAt>());
   EXPECT_EQ(object, static_cast<void*>(static_cast<Animation*>(&back)));
   float length = 0.0f;
-  EXPECT_EQ(Run(back, eMetaOp_GetLength, &length), 1);
+  EXPECT_EQ(RunOp(back, eMetaOp_GetLength, &length), 1);
   EXPECT_EQ(length, 2.0f);
 }
 
@@ -660,7 +579,7 @@ TEST_F(ChoreTypesTest, ChoresRoundTripTheirMembersAndKeepTheirCacheRecord) {
   EXPECT_EQ(handle.Get(), cached);
   EXPECT_EQ(cached->mpHandleObjectInfo, handle.GetHandleObjectInfo());
   String name("renamed.chore");
-  EXPECT_EQ(Run(*cached, eMetaOp_SetObjectName, &name), 1);
+  EXPECT_EQ(RunOp(*cached, eMetaOp_SetObjectName, &name), 1);
   EXPECT_EQ(cached->mName, name);
 }
 

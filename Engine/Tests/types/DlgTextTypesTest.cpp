@@ -18,13 +18,11 @@
 #include "meta/Meta.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
-#include "meta/MetaStream_JSON.h"
 #include "meta/MetaTestSupport.h"
 #include "render/device/Font.h"
-#include "resources/DataStreamBuffer.h"
-#include "resources/DataStreamMemory.h"
 #include "resources/ResourceLogicalLocation.h"
 #include "support/RecordingMetaStream.h"
+#include "support/TypeTestSupport.h"
 #include "text/language/LanguageRes.h"
 #include "text/language/LanguageResource.h"
 #include "types/DialogTypeDescriptions.h"
@@ -32,51 +30,13 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using namespace typetest;
 using SequenceData = DlgNodeInstanceSequence::ElemInstanceData;
 using ParallelData = DlgNodeInstanceParallel::ElemInstanceData;
-
-// Little-endian byte building for expected forms.
-struct Expect {
-  Bytes b;
-  Expect& U32(uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    return *this;
-  }
-  Expect& U64(uint64_t v) {
-    for (int i = 0; i < 8; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    return *this;
-  }
-  Expect& F32(float v) {
-    uint32_t bits = 0;
-    std::memcpy(&bits, &v, 4);
-    return U32(bits);
-  }
-};
 
 template <class T>
 int32_t WriteRecorded(T& value, RecordingMetaStream& stream) {
   return Meta::PerformSerialize(&value, GetTypeDescription<T>(), nullptr, &stream);
-}
-
-// A whole binary meta stream in memory, and reading it back (reading
-// member-wise types needs the stream's version table).
-template <class T>
-Ptr<DataStream> WriteStream(T& value, int32_t* result) {
-  MetaStream stream;
-  if (!stream.BeginWriteToMemory(ResourceAddress(Symbol("dlgtext.test")), 0)) return nullptr;
-  *result = Meta::SerializeObject(&value, GetTypeDescription<T>(), nullptr, &stream);
-  return stream.CloseToDataStream();
-}
-
-template <class T>
-int32_t ReadStream(const Ptr<DataStream>& data, T& value) {
-  MetaStream stream;
-  if (!data || !stream.Open(data, MetaStream::eMode_Read, 0)) return -1;
-  const int32_t r = Meta::SerializeObject(&value, GetTypeDescription<T>(), nullptr, &stream);
-  const bool fault = stream.HasReadFault();
-  stream.Close();
-  return fault ? -2 : r;
 }
 
 // The names of the flag-bit member's named bits that value holds, in the
@@ -272,18 +232,7 @@ TEST_F(DlgTextTypesTest, StartupRowsAreFoundByNameWithTheirElementType) {
   };
   for (const auto& row : kRows) {
     SCOPED_TRACE(row.place);
-    MetaClassDescription* d = row.getter();
-    EXPECT_STREQ(d->GetTypeName().c_str(), row.name);
-    EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol(row.name)), d);
-    EXPECT_TRUE(d->HasFlags(eMetaClassFlag_Container));
-    void* object = d->New();
-    ASSERT_NE(object, nullptr);
-    auto* container =
-        static_cast<ContainerInterface*>(d->CastToBaseClass(object, GetTypeDescription<ContainerInterface>()));
-    ASSERT_NE(container, nullptr);
-    EXPECT_EQ(container->GetElementDescription(), row.element);
-    EXPECT_EQ(container->GetKeyDescription(), row.key);
-    d->Delete(object);
+    ExpectContainerRow(row.getter(), row.name, row.element, row.key);
   }
   // The map of lines by 32-bit "unsigned long" is another type than the one by unsigned int.
   EXPECT_NE((GetTypeDescription<Map<ULong32, LanguageRes>>()), (GetTypeDescription<Map<uint32_t, LanguageRes>>()));
@@ -305,10 +254,10 @@ TEST_F(DlgTextTypesTest, ElementRecordsAndGlyphMapsWriteTheirExactBytes) {
     EXPECT_EQ(s.bytes, e.b);
 
     int32_t written = 0;
-    Ptr<DataStream> data = WriteStream(sequence, &written);
+    Ptr<DataStream> data = WriteBinary(sequence, &written);
     EXPECT_EQ(written, eMetaOpResult_Succeeded);
     DCArray<SequenceData> back;
-    EXPECT_EQ(ReadStream(data, back), eMetaOpResult_Succeeded);
+    EXPECT_EQ(ReadBinary(data, back), eMetaOpResult_Succeeded);
     ASSERT_EQ(back.GetSize(), 2);
     EXPECT_EQ(back[0].mElemID, sequence[0].mElemID);
     EXPECT_EQ(back[0].miCurNumUsesRemaining, 3);
@@ -342,10 +291,10 @@ TEST_F(DlgTextTypesTest, ElementRecordsAndGlyphMapsWriteTheirExactBytes) {
     EXPECT_EQ(s.bytes, e.b);
 
     int32_t written = 0;
-    Ptr<DataStream> data = WriteStream(glyphs, &written);
+    Ptr<DataStream> data = WriteBinary(glyphs, &written);
     EXPECT_EQ(written, eMetaOpResult_Succeeded);
     Map<ULong32, Font::GlyphInfo> back;
-    EXPECT_EQ(ReadStream(data, back), eMetaOpResult_Succeeded);
+    EXPECT_EQ(ReadBinary(data, back), eMetaOpResult_Succeeded);
     ASSERT_EQ(back.size(), 2u);
     EXPECT_EQ(back[ULong32(65u)].mGlyph, a.mGlyph);
     EXPECT_EQ(back[ULong32(65u)].mXAdvance, 9.0f);
@@ -362,31 +311,10 @@ TEST_F(DlgTextTypesTest, IdKeyedMapRoundTripsThroughJson) {
   ASSERT_EQ(uses.begin()->first.mID.GetCRC(), 0x7FFFFFFFFFFFFFFFull);
   EXPECT_TRUE(uses.GetElementName(0).empty());  // an id has no text form: its entries have empty names
 
-  Ptr<DataStream> target = CreateMemoryStream(Symbol("dlgtext.json"), 4096, eMemoryStreamAlloc_MainHeap);
-  {
-    MetaStream_JSON stream(MetaStream_JSON::eDocument_Full);
-    ASSERT_TRUE(stream.Open(target, MetaStream::eMode_Write, 0));
-    EXPECT_EQ(Meta::SerializeObject(&uses, GetTypeDescription<Map<DlgObjID, int32_t, DlgObjIDLess>>(), nullptr,
-                                    &stream),
-              eMetaOpResult_Succeeded);
-    EXPECT_GT(stream.Close(), 0u);
-  }
-  std::string text(target->GetSize(), '\0');
-  DataStreamOp op;
-  op.mpBuffer = text.data();
-  op.mSize = static_cast<uint32_t>(text.size());
-  ASSERT_TRUE(target->Read(op));
-
+  const std::string text = WriteJson(uses);
+  ASSERT_FALSE(text.empty());
   Map<DlgObjID, int32_t, DlgObjIDLess> back;
-  MetaStream_JSON stream(MetaStream_JSON::eDocument_Full);
-  ASSERT_TRUE(stream.Open(CreateBufferStream(Symbol("dlgtext.json"), text.data(), text.size()),
-                          MetaStream::eMode_Read, 0));
-  EXPECT_EQ(Meta::SerializeObject(&back, GetTypeDescription<Map<DlgObjID, int32_t, DlgObjIDLess>>(), nullptr,
-                                  &stream),
-            eMetaOpResult_Succeeded)
-      << text;
-  EXPECT_FALSE(stream.ReportErrors()) << text;
-  stream.Close();
+  EXPECT_EQ(ReadJson(text, back), eMetaOpResult_Succeeded) << text;
   EXPECT_TRUE(AreEquivalent(back, uses)) << text;
 }
 
@@ -413,10 +341,10 @@ TEST_F(DlgTextTypesTest, LineMapsRoundTripThroughBinaryStreams) {
   EXPECT_STREQ(lines.GetElementName(1).c_str(), "9");  // keys are named as 32-bit unsigned numbers
 
   int32_t written = 0;
-  Ptr<DataStream> data = WriteStream(lines, &written);
+  Ptr<DataStream> data = WriteBinary(lines, &written);
   EXPECT_EQ(written, eMetaOpResult_Succeeded);
   Map<ULong32, LanguageRes> back;
-  EXPECT_EQ(ReadStream(data, back), eMetaOpResult_Succeeded);
+  EXPECT_EQ(ReadBinary(data, back), eMetaOpResult_Succeeded);
   ASSERT_EQ(back.size(), 2u);
   const LanguageRes& b = back[ULong32(7u)];
   EXPECT_EQ(b.mResName, Symbol("7.lang"));
@@ -464,10 +392,10 @@ TEST_F(DlgTextTypesTest, LanguageResourceIsNamedByItsIdAndKeepsItsAnimationOutOf
   EXPECT_EQ(line.GetLipsyncAnimation(), nullptr);  // serialising drops the cached animation
 
   int32_t written = 0;
-  Ptr<DataStream> data = WriteStream(lines, &written);
+  Ptr<DataStream> data = WriteBinary(lines, &written);
   EXPECT_EQ(written, eMetaOpResult_Succeeded);
   Map<int32_t, LanguageResource> back;
-  EXPECT_EQ(ReadStream(data, back), eMetaOpResult_Succeeded);
+  EXPECT_EQ(ReadBinary(data, back), eMetaOpResult_Succeeded);
   ASSERT_EQ(back.size(), 1u);
   const LanguageResource& b = back[42];
   EXPECT_EQ(b.GetResourceName(), Symbol("42.langres"));

@@ -13,51 +13,21 @@
 #include "gamelogic/Rules.h"
 #include "handles/HandleDescriptions.h"
 #include "handles/HandleTestSupport.h"
-#include "meta/CoreTypeStreamOperations.h"
-#include "meta/Meta.h"
-#include "meta/MetaSerialize.h"
-#include "meta/MetaStream.h"
-#include "meta/MetaStream_JSON.h"
 #include "navigation/paths/PathSegment.h"
 #include "navigation/paths/WalkPath.h"
 #include "render/device/R7Texture.h"
 #include "render/device/R7ToonGradientRegion.h"
 #include "render/scene/D3DMesh.h"
-#include "resources/DataStreamBuffer.h"
-#include "resources/DataStreamMemory.h"
 #include "scene/Scene.h"
 #include "support/RecordingMetaStream.h"
+#include "support/TypeTestSupport.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using namespace typetest;
 using SceneLock = HandleLock<Scene>;
 using LockArray = DCArray<SceneLock>;
 using WalkPaths = Map<Symbol, WalkPath>;
-
-// Little-endian byte building for expected forms.
-struct Expect {
-  Bytes b;
-  Expect& U8(uint8_t v) { b.push_back(v); return *this; }
-  Expect& U32(uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    return *this;
-  }
-  Expect& U64(uint64_t v) {
-    for (int i = 0; i < 8; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    return *this;
-  }
-  Expect& F32(float f) {
-    uint32_t v;
-    std::memcpy(&v, &f, 4);
-    return U32(v);
-  }
-  Expect& Text(const char* text) {  // u32 length, then the bytes
-    U32(static_cast<uint32_t>(std::strlen(text)));
-    b.insert(b.end(), text, text + std::strlen(text));
-    return *this;
-  }
-};
 
 // Hand-made stored bytes, read as a version-5 stream whose stored types all
 // match the running ones.
@@ -72,62 +42,7 @@ class SceneTypesTest : public hndtest::HandleFixture {
  protected:
   void SetUp() override {
     HandleFixture::SetUp();
-    Meta::RegisterToStringOps();
-    Meta::RegisterFromStringOps();
-    Meta::RegisterEquivalenceOps();
-    Meta::RegisterCRC32Ops();
-    Meta::RegisterIntrinsicSerializeOps();
-    Meta::RegisterCoreTypeStreamOps();
-  }
-
-  template <class T>
-  static int32_t Run(T& object, int32_t id, void* userData) {
-    return Meta::PerformOperation(&object, GetTypeDescription<T>(), nullptr, id, userData);
-  }
-
-  // The object written through a binary meta stream (header, version table,
-  // main section): the closed stream.
-  template <class T>
-  static Ptr<DataStream> Write(T& object) {
-    MetaStream writer;
-    EXPECT_TRUE(writer.BeginWriteToMemory(ResourceAddress(Symbol("scene-types-test")), 0));
-    EXPECT_EQ(Meta::SerializeObject(&object, GetTypeDescription<T>(), nullptr, &writer), 1);
-    return writer.CloseToDataStream();
-  }
-  template <class T>
-  static int32_t Read(const Ptr<DataStream>& data, T& object) {
-    MetaStream reader;
-    if (!data || !reader.Open(data, MetaStream::eMode_Read, 0)) return -1;
-    const int32_t r = Meta::SerializeObject(&object, GetTypeDescription<T>(), nullptr, &reader);
-    EXPECT_FALSE(reader.HasReadFault());
-    reader.Close();
-    return r;
-  }
-
-  template <class T>
-  static std::string WriteJson(T& object) {
-    Ptr<DataStream> target = CreateMemoryStream(Symbol("scene-types.json"), 4096, eMemoryStreamAlloc_MainHeap);
-    MetaStream_JSON stream(MetaStream_JSON::eDocument_Full);
-    if (!stream.Open(target, MetaStream::eMode_Write, 0)) return std::string();
-    EXPECT_EQ(Meta::SerializeObject(&object, GetTypeDescription<T>(), nullptr, &stream), 1);
-    stream.Close();
-    std::string text(target->GetSize(), '\0');
-    DataStreamOp op;
-    op.mpBuffer = text.data();
-    op.mSize = static_cast<uint32_t>(text.size());
-    target->Read(op);
-    text.resize(op.mProcessed);
-    return text;
-  }
-  template <class T>
-  static int32_t ReadJson(std::string text, T& object) {
-    Ptr<DataStream> source = CreateBufferStream(Symbol("scene-types-in.json"), text.data(), text.size());
-    MetaStream_JSON stream(MetaStream_JSON::eDocument_Full);
-    if (!stream.Open(source, MetaStream::eMode_Read, 0)) return -1;
-    const int32_t r = Meta::SerializeObject(&object, GetTypeDescription<T>(), nullptr, &stream);
-    EXPECT_FALSE(stream.ReportErrors());
-    stream.Close();
-    return r;
+    RegisterTypeTestOperations();
   }
 
   static int32_t Locks(const HandleBase& h) { return h.GetHandleObjectInfo()->GetLockCount(); }
@@ -171,20 +86,7 @@ TEST_F(SceneTypesTest, RowsAreFoundByTheirRegisteredNamesAndHoldTheirElementType
        GetTypeDescription<R7ToonGradientRegion>()},
       {"Map<Symbol,WalkPath,less<Symbol>>", &GetTypeDescription<Map<Symbol, WalkPath>>, GetTypeDescription<WalkPath>()},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.mpName);
-    MetaClassDescription* d = row.mpGetter();
-    EXPECT_EQ(d->GetTypeName(), row.mpName);
-    EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol(row.mpName)), d);
-    EXPECT_TRUE(d->HasFlags(eMetaClassFlag_Container));
-    void* object = d->New();
-    ASSERT_NE(object, nullptr);
-    auto* container =
-        static_cast<ContainerInterface*>(d->CastToBaseClass(object, GetTypeDescription<ContainerInterface>()));
-    ASSERT_NE(container, nullptr);
-    EXPECT_EQ(container->GetElementDescription(), row.mpElement);
-    d->Delete(object);
-  }
+  for (const Row& row : rows) ExpectContainerRow(row.mpGetter(), row.mpName, row.mpElement);
 }
 
 // --- The element types' descriptions -----------------------------------------------------------
@@ -325,11 +227,11 @@ TEST_F(SceneTypesTest, ReadingLocksTheTargetsAndWritingChangesNoLock) {
   LockArray written;
   for (const Handle<Scene>& t : targets) written.Add(SceneLock(t));
   written.Add(SceneLock());  // an unbound element is read back unbound
-  Ptr<DataStream> data = Write(written);
+  Ptr<DataStream> data = WriteBinary(written);
   for (const Handle<Scene>& t : targets) EXPECT_EQ(Locks(t), 1);
 
   LockArray read;
-  ASSERT_EQ(Read(data, read), 1);
+  ASSERT_EQ(ReadBinary(data, read), 1);
   ASSERT_EQ(read.GetSize(), 4);
   for (int32_t i = 0; i < 3; ++i) {
     EXPECT_EQ(read[i], targets[i]);
@@ -342,15 +244,15 @@ TEST_F(SceneTypesTest, ReadingLocksTheTargetsAndWritingChangesNoLock) {
   // its own when the stored name is empty.
   SceneLock storedOne(targets[0]);
   SceneLock storedNone;
-  Ptr<DataStream> one = Write(storedOne);
-  Ptr<DataStream> empty = Write(storedNone);
+  Ptr<DataStream> one = WriteBinary(storedOne);
+  Ptr<DataStream> empty = WriteBinary(storedNone);
   SceneLock bound(targets[1]);
   EXPECT_EQ(Locks(targets[1]), 3);
-  ASSERT_EQ(Read(one, bound), 1);
+  ASSERT_EQ(ReadBinary(one, bound), 1);
   EXPECT_EQ(bound, targets[0]);
   EXPECT_EQ(Locks(targets[0]), 4);
   EXPECT_EQ(Locks(targets[1]), 2);
-  ASSERT_EQ(Read(empty, bound), 1);
+  ASSERT_EQ(ReadBinary(empty, bound), 1);
   EXPECT_EQ(bound, targets[0]);
   EXPECT_EQ(Locks(targets[0]), 4);
 }
@@ -375,7 +277,7 @@ TEST_F(SceneTypesTest, LockingHandlesConvertFromTextAndSceneHandles) {
     SCOPED_TRACE(c.mpText);
     SceneLock lock(start);
     String text(c.mpText);
-    EXPECT_EQ(Run(lock, eMetaOp_FromString, &text), c.mAnswer);
+    EXPECT_EQ(RunOp(lock, eMetaOp_FromString, &text), c.mAnswer);
     EXPECT_EQ(Locks(start), 0) << "the lock left its old target";
     if (c.mEmptyRecord) {
       EXPECT_EQ(lock.GetHandleObjectInfo(), EmptyRecord());
@@ -386,29 +288,29 @@ TEST_F(SceneTypesTest, LockingHandlesConvertFromTextAndSceneHandles) {
     }
     ConvertFromInfo fromText{&text, GetTypeDescription<String>()};
     SceneLock converted;
-    EXPECT_EQ(Run(converted, eMetaOp_ConvertFrom, &fromText), c.mAnswer);
+    EXPECT_EQ(RunOp(converted, eMetaOp_ConvertFrom, &fromText), c.mAnswer);
     EXPECT_EQ(converted, lock);
   }
 
   SceneLock lock;
   ConvertFromInfo fromScene{&start, GetTypeDescription<Handle<Scene>>()};
-  EXPECT_EQ(Run(lock, eMetaOp_ConvertFrom, &fromScene), 1);
+  EXPECT_EQ(RunOp(lock, eMetaOp_ConvertFrom, &fromScene), 1);
   EXPECT_EQ(lock, start);
   EXPECT_EQ(Locks(start), 1);
   ConvertFromInfo fromMesh{&mesh, GetTypeDescription<Handle<D3DMesh>>()};
-  EXPECT_EQ(Run(lock, eMetaOp_ConvertFrom, &fromMesh), 0) << "other handle types go to the default conversion";
+  EXPECT_EQ(RunOp(lock, eMetaOp_ConvertFrom, &fromMesh), 0) << "other handle types go to the default conversion";
   EXPECT_EQ(lock, start);
 
   String out("unchanged");
-  EXPECT_EQ(Run(lock, eMetaOp_ToString, &out), 1);
+  EXPECT_EQ(RunOp(lock, eMetaOp_ToString, &out), 1);
   EXPECT_EQ(out, Symbol("start.scene").AsString());
   SceneLock unbound;
-  EXPECT_EQ(Run(unbound, eMetaOp_ToString, &out), 1);
+  EXPECT_EQ(RunOp(unbound, eMetaOp_ToString, &out), 1);
   EXPECT_EQ(out, "0");
 
   SceneLock same(start);
   EquivalenceInfo eq{false, &same};
-  EXPECT_EQ(Run(lock, eMetaOp_Equivalence, &eq), 1);
+  EXPECT_EQ(RunOp(lock, eMetaOp_Equivalence, &eq), 1);
   EXPECT_TRUE(eq.mbEqual);
 }
 
@@ -426,7 +328,7 @@ TEST_F(SceneTypesTest, SceneStoresItsMembersAndAnEmptyAgentList) {
   scene.mReferencedScenes.Add(SceneLock(yard));
 
   RecordingMetaStream out;
-  ASSERT_EQ(Run(scene, eMetaOp_Serialize, &out), 1);
+  ASSERT_EQ(RunOp(scene, eMetaOp_Serialize, &out), 1);
   const uint64_t sceneType = GetTypeDescription<Scene>()->mHash.GetCRC();
   const Bytes expected = Expect()
                              .U8('1')                                       // mbHidden, in place
@@ -439,7 +341,7 @@ TEST_F(SceneTypesTest, SceneStoresItsMembersAndAnEmptyAgentList) {
   EXPECT_EQ(out.bytes, expected);
 
   Scene back;
-  ASSERT_EQ(Read(Write(scene), back), 1);
+  ASSERT_EQ(ReadBinary(WriteBinary(scene), back), 1);
   EXPECT_TRUE(back.mbHidden);
   EXPECT_EQ(back.mName, "Bridge");
   EXPECT_EQ(back.mTimeScale, 1.0f) << "not stored";
@@ -453,7 +355,7 @@ TEST_F(SceneTypesTest, SceneStoresItsMembersAndAnEmptyAgentList) {
   for (uint32_t agents : {0u, 1u}) {
     StoredBytes in(Expect().U8('0').U32(8).U32(0).U32(8).U32(0).U32(8).U32(agents).b);
     Scene stored;
-    EXPECT_EQ(Run(stored, eMetaOp_Serialize, &in), agents == 0 ? 1 : 0) << agents;
+    EXPECT_EQ(RunOp(stored, eMetaOp_Serialize, &in), agents == 0 ? 1 : 0) << agents;
   }
 }
 
@@ -464,7 +366,7 @@ TEST_F(SceneTypesTest, SceneOperationsAndItsHandleToItself) {
 
   Handle<Scene> own(ResourceAddress("street.scene"));
   HandleObjectInfo* record = own.GetHandleObjectInfo();
-  ASSERT_EQ(Run(scene, eMetaOp_AddToCache, record), 1);
+  ASSERT_EQ(RunOp(scene, eMetaOp_AddToCache, record), 1);
   const int32_t handles = record->GetHandleCount();
   {
     Handle<Scene> handle = scene.GetHandle();
@@ -474,10 +376,10 @@ TEST_F(SceneTypesTest, SceneOperationsAndItsHandleToItself) {
   EXPECT_EQ(record->GetHandleCount(), handles) << "the scene's own reference counts nothing";
 
   String name;
-  EXPECT_EQ(Run(scene, eMetaOp_GetObjectName, &name), 1);
+  EXPECT_EQ(RunOp(scene, eMetaOp_GetObjectName, &name), 1);
   EXPECT_EQ(name, "Scene: Street");
   float length = 0.0f;
-  EXPECT_EQ(Run(scene, eMetaOp_GetLength, &length), 1);
+  EXPECT_EQ(RunOp(scene, eMetaOp_GetLength, &length), 1);
   EXPECT_EQ(length, 1.0f);
 
   // A copy takes its own locks and is cached under no record.
@@ -495,7 +397,7 @@ TEST_F(SceneTypesTest, ToonGradientBandsAreStoredAsSixWords) {
   bands.Add(R7ToonGradientRegion{Color(1, 0.5f, 0, 1), 0.25f, 0.125f});
   bands.Add(R7ToonGradientRegion{});
   RecordingMetaStream out;
-  ASSERT_EQ(Run(bands, eMetaOp_Serialize, &out), 1);
+  ASSERT_EQ(RunOp(bands, eMetaOp_Serialize, &out), 1);
   EXPECT_EQ(out.bytes, Expect()
                            .U32(2)
                            .F32(1).F32(0.5f).F32(0).F32(1).F32(0.25f).F32(0.125f)
@@ -505,7 +407,7 @@ TEST_F(SceneTypesTest, ToonGradientBandsAreStoredAsSixWords) {
   List<R7ToonGradientRegion> list;
   list.push_back(bands[0]);
   List<R7ToonGradientRegion> listBack;
-  ASSERT_EQ(Read(Write(list), listBack), 1);
+  ASSERT_EQ(ReadBinary(WriteBinary(list), listBack), 1);
   ASSERT_EQ(listBack.size(), 1u);
   EXPECT_EQ(listBack.front().mColor, Color(1, 0.5f, 0, 1));
   EXPECT_EQ(listBack.front().mGradientSize, 0.125f);
@@ -524,7 +426,7 @@ TEST_F(SceneTypesTest, RuleSetsStoreTheirMembersAndAnEmptyNameSet) {
   rules.mhLogicProps = logic;
   Rules back;
   back.SetActive(true);
-  ASSERT_EQ(Read(Write(rules), back), 1);
+  ASSERT_EQ(ReadBinary(WriteBinary(rules), back), 1);
   EXPECT_EQ(back.mhLogicProps, logic);
   EXPECT_TRUE(back.mFlags.Test(Rules::eFlag_Inactive)) << "inactive after every serialisation";
 
@@ -538,14 +440,14 @@ TEST_F(SceneTypesTest, RuleSetsStoreTheirMembersAndAnEmptyNameSet) {
   for (uint32_t names : {0u, 1u}) {
     StoredBytes in(stored(names));
     Rules read;
-    EXPECT_EQ(Run(read, eMetaOp_Serialize, &in), names == 0 ? 1 : 0) << "rules cannot be read yet";
+    EXPECT_EQ(RunOp(read, eMetaOp_Serialize, &in), names == 0 ? 1 : 0) << "rules cannot be read yet";
     EXPECT_EQ(in.pos, in.bytes.size()) << "the block is passed whole";
   }
 
   DCArray<Handle<Rules>> sets;
   sets.Add(Handle<Rules>(ResourceAddress("town.rules")));
   DCArray<Handle<Rules>> setsBack;
-  ASSERT_EQ(Read(Write(sets), setsBack), 1);
+  ASSERT_EQ(ReadBinary(WriteBinary(sets), setsBack), 1);
   ASSERT_EQ(setsBack.GetSize(), 1);
   EXPECT_EQ(setsBack[0].GetTypeDescription(), GetTypeDescription<Rules>());
   EXPECT_EQ(setsBack[0].GetObjectName(), Symbol("town.rules"));
@@ -649,7 +551,7 @@ TEST_F(SceneTypesTest, StoredWalkPathsKeepTheirPiecesAndName) {
   paths[Symbol("empty")] = WalkPath();
 
   WalkPaths back;
-  ASSERT_EQ(Read(Write(paths), back), 1);
+  ASSERT_EQ(ReadBinary(WriteBinary(paths), back), 1);
   ASSERT_EQ(back.size(), 2u);
   const WalkPath& walk = back[Symbol("walk")];
   EXPECT_EQ(walk.GetName(), "Path A");
@@ -677,7 +579,7 @@ TEST_F(SceneTypesTest, StoredWalkPathsKeepTheirPiecesAndName) {
 TEST_F(SceneTypesTest, StoredPiecesOfOtherTypesAreNotMade) {
   WalkPath path = TwoPiecePath();
   RecordingMetaStream out;
-  ASSERT_EQ(Run(path, eMetaOp_Serialize, &out), 1);
+  ASSERT_EQ(RunOp(path, eMetaOp_Serialize, &out), 1);
   // mName's block (4 + 4 + 6 bytes), the count, then the first piece's type Symbol.
   const size_t firstType = 14 + 4;
   uint64_t stored = 0;
@@ -695,7 +597,7 @@ TEST_F(SceneTypesTest, StoredPiecesOfOtherTypesAreNotMade) {
     std::memcpy(bytes.data() + firstType, &crc, 8);
     StoredBytes in(bytes);
     WalkPath read;
-    EXPECT_EQ(Run(read, eMetaOp_Serialize, &in), c.mAnswer);
+    EXPECT_EQ(RunOp(read, eMetaOp_Serialize, &in), c.mAnswer);
     EXPECT_TRUE(read.IsEmpty()) << "nothing is linked for a piece that was not made";
   }
 }

@@ -8,15 +8,9 @@
 #include <vector>
 
 #include "handles/HandleTestSupport.h"
-#include "meta/CoreTypeStreamOperations.h"
 #include "meta/IntrinsicTypes.h"
-#include "meta/Meta.h"
-#include "meta/MetaSerialize.h"
-#include "meta/MetaStream.h"
-#include "meta/MetaStream_JSON.h"
-#include "resources/DataStreamBuffer.h"
-#include "resources/DataStreamMemory.h"
 #include "support/RecordingMetaStream.h"
+#include "support/TypeTestSupport.h"
 #include "types/SoundTypeDescriptions.h"
 
 namespace {
@@ -38,6 +32,7 @@ template <> struct MetaBuilder<MaterialHolder> {
 
 namespace {
 
+using namespace typetest;
 using SoundList = DCArray<Handle<SoundData>>;
 using MaterialSounds = Map<SoundFootsteps::EnumMaterial, SoundList>;
 
@@ -45,62 +40,7 @@ class SoundTypesTest : public hndtest::HandleFixture {
  protected:
   void SetUp() override {
     HandleFixture::SetUp();
-    Meta::RegisterToStringOps();
-    Meta::RegisterFromStringOps();
-    Meta::RegisterEquivalenceOps();
-    Meta::RegisterCRC32Ops();
-    Meta::RegisterIntrinsicSerializeOps();
-    Meta::RegisterCoreTypeStreamOps();
-  }
-
-  // Writes every value through one binary stream, then reads them back in the
-  // same order into the targets; each step must answer 1.
-  struct Value {
-    void* mpObject;
-    MetaClassDescription* mpType;
-  };
-  template <class T>
-  static Value V(T& object) {
-    return {&object, GetTypeDescription<T>()};
-  }
-  static void RoundTrip(std::initializer_list<Value> written, std::initializer_list<Value> read) {
-    MetaStream writer;
-    ASSERT_TRUE(writer.BeginWriteToMemory(ResourceAddress(Symbol("sound-types-test")), 0));
-    for (const Value& v : written) ASSERT_EQ(Meta::SerializeObject(v.mpObject, v.mpType, nullptr, &writer), 1);
-    Ptr<DataStream> data = writer.CloseToDataStream();
-    ASSERT_TRUE(data);
-    MetaStream reader;
-    ASSERT_TRUE(reader.Open(data, MetaStream::eMode_Read, 0));
-    for (const Value& v : read) EXPECT_EQ(Meta::SerializeObject(v.mpObject, v.mpType, nullptr, &reader), 1);
-    EXPECT_FALSE(reader.HasReadFault());
-    reader.Close();
-  }
-
-  template <class T>
-  static std::string WriteJson(T& object) {
-    Ptr<DataStream> target = CreateMemoryStream(Symbol("sound-types.json"), 4096, eMemoryStreamAlloc_MainHeap);
-    MetaStream_JSON stream(MetaStream_JSON::eDocument_Full);
-    if (!stream.Open(target, MetaStream::eMode_Write, 0)) return std::string();
-    Meta::SerializeObject(&object, GetTypeDescription<T>(), nullptr, &stream);
-    stream.Close();
-    std::string text(target->GetSize(), '\0');
-    DataStreamOp op;
-    op.mpBuffer = text.data();
-    op.mSize = static_cast<uint32_t>(text.size());
-    target->Read(op);
-    text.resize(op.mProcessed);
-    return text;
-  }
-
-  template <class T>
-  static int32_t ReadJson(std::string text, T& object) {
-    Ptr<DataStream> source = CreateBufferStream(Symbol("sound-types-in.json"), text.data(), text.size());
-    MetaStream_JSON stream(MetaStream_JSON::eDocument_Full);
-    if (!stream.Open(source, MetaStream::eMode_Read, 0)) return -1;
-    const int32_t r = Meta::SerializeObject(&object, GetTypeDescription<T>(), nullptr, &stream);
-    EXPECT_FALSE(stream.ReportErrors());
-    stream.Close();
-    return r;
+    RegisterTypeTestOperations();
   }
 
   static SoundList Sounds(std::initializer_list<const char*> names) {
@@ -162,20 +102,7 @@ TEST_F(SoundTypesTest, RowsAreFoundByTheirRegisteredNamesAndHoldTheirElementType
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.mPlace);
-    MetaClassDescription* d = row.mpGetter();
-    EXPECT_STREQ(d->GetTypeName().c_str(), row.mpName);
-    EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol(row.mpName)), d);
-    EXPECT_TRUE(d->HasFlags(eMetaClassFlag_Container));
-    void* object = d->New();
-    ASSERT_NE(object, nullptr);
-    auto* container =
-        static_cast<ContainerInterface*>(d->CastToBaseClass(object, GetTypeDescription<ContainerInterface>()));
-    ASSERT_NE(container, nullptr);
-    EXPECT_EQ(container->GetElementDescription(), row.mpElement);
-    if (row.mpKey) {
-      EXPECT_EQ(container->GetKeyDescription(), row.mpKey);
-    }
-    d->Delete(object);
+    ExpectContainerRow(row.mpGetter(), row.mpName, row.mpElement, row.mpKey);
   }
 }
 
@@ -324,7 +251,7 @@ TEST_F(SoundTypesTest, MaterialNamesConvertExactly) {
   EXPECT_EQ(Meta::SerializeObject(&holder, GetTypeDescription<MaterialHolder>(), nullptr, &out), 1);
   EXPECT_EQ(out.bytes, (std::vector<uint8_t>{8, 0, 0, 0, 4, 0, 0, 0}));
   MaterialHolder back;
-  RoundTrip({V(holder)}, {V(back)});
+  ExpectRoundTrip({V(holder)}, {V(back)});
   EXPECT_EQ(back.mMaterial.mVal, 4);
 }
 
@@ -356,7 +283,7 @@ TEST_F(SoundTypesTest, FootstepBanksRoundTripWithoutTheirPlayPositions) {
 
   Map<Symbol, FootSteps::FootstepBank> banksBack;
   Map<Symbol, Footsteps2::FootstepBank> eventsBack;
-  RoundTrip({V(banks), V(events)}, {V(banksBack), V(eventsBack)});
+  ExpectRoundTrip({V(banks), V(events)}, {V(banksBack), V(eventsBack)});
 
   ASSERT_EQ(banksBack.size(), 2u);
   const FootSteps::FootstepBank& g = banksBack[Symbol("grass")];
@@ -398,7 +325,7 @@ TEST_F(SoundTypesTest, WaveMapEntriesRoundTripInBinaryAndJson) {
   waves[Symbol("99.wav")] = {0.125f, String("")};
 
   Map<Symbol, SoundBankWaveMapEntry> back;
-  RoundTrip({V(waves)}, {V(back)});
+  ExpectRoundTrip({V(waves)}, {V(back)});
   ASSERT_EQ(back.size(), 2u);
   EXPECT_EQ(back[Symbol("1234.wav")].fLengthSeconds, 2.5f);
   EXPECT_STREQ(back[Symbol("1234.wav")].strFileName.c_str(), "dialog/1234.wav");
@@ -426,7 +353,7 @@ TEST_F(SoundTypesTest, BankFileNamesKeepTheBankTypeAndTheirOrder) {
 
   DCArray<FileName<SoundEventBankDummy>> listBack;
   Set<FileName<SoundEventBankDummy>> setBack;
-  RoundTrip({V(list), V(set)}, {V(listBack), V(setBack)});
+  ExpectRoundTrip({V(list), V(set)}, {V(listBack), V(setBack)});
   ASSERT_EQ(listBack.GetSize(), 3);
   EXPECT_EQ(listBack[0].GetFileName(), Symbol("music.bank"));
   EXPECT_EQ(listBack[2].GetFileName(), Symbol("sfx.bank"));
@@ -461,7 +388,7 @@ TEST_F(SoundTypesTest, SoundHandleListsRoundTripByName) {
   DCArray<Handle<AudioData>> audioBack;
   List<Handle<SoundData>> soundsBack;
   List<Handle<AudioData>> noAudioBack;
-  RoundTrip({V(audio), V(sounds), V(noAudio)}, {V(audioBack), V(soundsBack), V(noAudioBack)});
+  ExpectRoundTrip({V(audio), V(sounds), V(noAudio)}, {V(audioBack), V(soundsBack), V(noAudioBack)});
   ASSERT_EQ(audioBack.GetSize(), 2);
   EXPECT_EQ(audioBack[0].GetObjectName(), Symbol("theme.wav"));
   EXPECT_EQ(audioBack[0].GetTypeDescription(), GetTypeDescription<AudioData>());
