@@ -1,0 +1,134 @@
+// Feeds arbitrary bytes to the serialisers of described types, as the main
+// section of a well-formed binary meta stream whose version table matches the
+// running types: counts, lengths, type names of polymorphic pieces, handle
+// names and enumeration values all come from the input. The first input byte
+// picks the type. Reading must stay inside the input (run under the address
+// sanitizer), end, and leave an object that can be written again and
+// destroyed.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "chore/Chore.h"
+#include "chore/PhonemeTable.h"
+#include "chore/StyleGuideRef.h"
+#include "containers/ContainerCatalogue.h"
+#include "containers/ContainerDescriptions.h"
+#include "core/Blowfish.h"
+#include "gamelogic/Rules.h"
+#include "handles/HandleDescriptions.h"
+#include "handles/HandleTable.h"
+#include "handles/ObjectCacheManager.h"
+#include "handles/PropertySet.h"
+#include "meta/CoreTypeStreamOperations.h"
+#include "meta/Meta.h"
+#include "meta/MetaSerialize.h"
+#include "meta/MetaStream.h"
+#include "meta/MetaStreamHeader.h"
+#include "navigation/paths/WalkPath.h"
+#include "render/device/Font.h"
+#include "resources/DataStreamBuffer.h"
+#include "resources/ResourceLogicalLocation.h"
+#include "scene/Scene.h"
+#include "text/language/LanguageRes.h"
+#include "text/language/LanguageResource.h"
+#include "types/DialogTypeDescriptions.h"
+#include "types/SoundTypeDescriptions.h"
+
+namespace {
+
+MetaClassDescription* (*const kTypes[])() = {
+    &GetTypeDescription<Map<Symbol, WalkPath>>,
+    &GetTypeDescription<Map<ULong32, LanguageRes>>,
+    &GetTypeDescription<Map<int32_t, LanguageResource>>,
+    &GetTypeDescription<DCArray<HandleLock<Scene>>>,
+    &GetTypeDescription<Map<Symbol, PhonemeTable::PhonemeEntry>>,
+    &GetTypeDescription<Map<String, StyleGuideRef>>,
+    &GetTypeDescription<Map<SoundFootsteps::EnumMaterial, DCArray<Handle<SoundData>>>>,
+    &GetTypeDescription<Map<Symbol, Footsteps2::FootstepBank>>,
+    &GetTypeDescription<Map<Symbol, FootSteps::FootstepBank>>,
+    &GetTypeDescription<Map<ULong32, Font::GlyphInfo>>,
+    &GetTypeDescription<DCArray<DlgNodeInstanceSequence::ElemInstanceData>>,
+    &GetTypeDescription<Map<DlgObjID, int32_t, DlgObjIDLess>>,
+    &GetTypeDescription<Set<FileName<SoundEventBankDummy>>>,
+    &GetTypeDescription<Map<String, Map<String, DCArray<String>>>>,
+    &GetTypeDescription<List<Handle<AnimOrChore>>>,
+    &GetTypeDescription<PropertySet>,
+    &GetTypeDescription<PhonemeTable>,
+    &GetTypeDescription<Scene>,
+    &GetTypeDescription<Chore>,
+    &GetTypeDescription<Rules>,
+};
+constexpr size_t kTypeCount = sizeof(kTypes) / sizeof(kTypes[0]);
+
+bool SetUp() {
+  Blowfish::InitSharedInstance();
+  Meta::RegisterToStringOps();
+  Meta::RegisterFromStringOps();
+  Meta::RegisterEquivalenceOps();
+  Meta::RegisterCRC32Ops();
+  Meta::RegisterIntrinsicSerializeOps();
+  Meta::RegisterCoreTypeStreamOps();
+  RegisterContainerTypes();
+  ResourceLogicalLocation::CreateMaster();
+  HandleTable::CreateHandleTable();
+  ObjectCacheManager::Create();
+  return true;
+}
+
+// The version table a stream of `type` carries: that of a written empty object.
+MetaVersionTable TableFor(MetaClassDescription* type) {
+  MetaVersionTable table;
+  void* object = type->New();
+  if (!object) return table;
+  MetaStream writer;
+  if (writer.BeginWriteToMemory(ResourceAddress(Symbol("fuzz.table")), 0)) {
+    Meta::SerializeObject(object, type, nullptr, &writer);
+    Ptr<DataStream> written = writer.CloseToDataStream();
+    MetaStreamHeader header;
+    if (written && ReadMetaStreamHeader(written, written->GetSize(), nullptr, ResourceAddress(Symbol("fuzz.table")),
+                                        header) == eMetaStreamHeader_Ok)
+      table = header.mVersions;
+  }
+  type->Delete(object);
+  return table;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool sReady = SetUp();
+  (void)sReady;
+  if (size < 1 || size > (1u << 20)) return 0;
+  MetaClassDescription* type = kTypes[data[0] % kTypeCount]();
+  static MetaVersionTable sTables[kTypeCount];
+  static bool sHaveTable[kTypeCount] = {};
+  const size_t index = data[0] % kTypeCount;
+  if (!sHaveTable[index]) {
+    sTables[index] = TableFor(type);
+    sHaveTable[index] = true;
+  }
+
+  const uint32_t sizes[3] = {static_cast<uint32_t>(size - 1), 0, 0};
+  const bool compressed[3] = {false, false, false};
+  std::vector<uint8_t> bytes = EncodeMetaStreamHeader(sizes, compressed, sTables[index]);
+  bytes.insert(bytes.end(), data + 1, data + size);
+
+  void* object = type->New();
+  if (!object) return 0;
+  {
+    MetaStream reader;
+    Ptr<DataStream> input = CreateBufferStream(Symbol("fuzz.input"), bytes.data(), bytes.size());
+    if (reader.Open(input, MetaStream::eMode_Read, 0)) Meta::SerializeObject(object, type, nullptr, &reader);
+    reader.Close();
+  }
+  {
+    MetaStream writer;
+    if (writer.BeginWriteToMemory(ResourceAddress(Symbol("fuzz.output")), 0)) {
+      Meta::SerializeObject(object, type, nullptr, &writer);
+      writer.CloseToDataStream();
+    }
+  }
+  type->Delete(object);
+  return 0;
+}
