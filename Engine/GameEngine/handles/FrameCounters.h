@@ -2,10 +2,11 @@
 // last use, the render frame number that rendering code stamps on the objects
 // it draws with, and the preload batch number of the asynchronous loads.
 //
-// Provisional: the engine loop (raises the engine frame number once per frame),
-// the scene renderer (raises the render frame number) and the asynchronous
-// object loads (own the preload batch) do not exist yet; these counters stand
-// in for theirs and keep the names those services will answer to.
+// Provisional: the engine loop (raises the engine frame number once per frame)
+// and the scene renderer (raises the render frame number) do not exist yet;
+// these counters stand in for theirs and keep the names those services will
+// answer to. The preload batch number starts at 1; every scene open or add
+// advances it by one, a script by any amount.
 //
 // Ownership: process-wide values. Threads: written on the main thread; read
 // anywhere (a stale read only shifts an age by one frame).
@@ -17,12 +18,15 @@ namespace FrameCounters {
 
 extern int32_t gEngineFrameNumber;    // the engine frame number; 0 at start
 extern uint32_t gRenderFrameNumber;   // the render frame number; 0 at start
-extern int32_t gPreloadBatchNumber;   // the current preload batch; 0 at start
+extern int32_t gPreloadBatchNumber;   // the current preload batch; 1 at start
 
 inline int32_t GetEngineFrameNumber() { return gEngineFrameNumber; }       // current engine frame
 inline void AdvanceEngineFrame() { ++gEngineFrameNumber; }                 // one engine frame later
 inline uint32_t GetRenderFrameNumber() { return gRenderFrameNumber; }      // current render frame
 inline void AdvanceRenderFrame() { ++gRenderFrameNumber; }                 // one render frame later
 inline int32_t GetPreloadBatchNumber() { return gPreloadBatchNumber; }     // current preload batch
+inline void AdvancePreloadBatch(int32_t count) {                           // count batches later (wraps)
+  gPreloadBatchNumber = static_cast<int32_t>(static_cast<uint32_t>(gPreloadBatchNumber) + static_cast<uint32_t>(count));
+}
 
 }  // namespace FrameCounters

@@ -1,6 +1,9 @@
 #include "handles/HandleObjectInfo.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <limits>
 #include <new>
 
 #include "core/MemoryPool.h"
@@ -13,6 +16,7 @@
 #include "meta/MetaResource.h"
 #include "platform/Console.h"
 #include "platform/Thread.h"
+#include "resources/AsyncLoadManager.h"
 #include "resources/ResourceLogicalLocation.h"
 
 static_assert(sizeof(HandleObjectInfo) <= kPoolBlockSize_HandleObjectInfo,
@@ -143,8 +147,12 @@ void HandleObjectInfo::DeleteAttachedObject() {
 
 bool HandleObjectInfo::Load(Blowfish* cipher) {
   if (mFlags & eFlag_Loading) return false;  // a nested load of the same record
-  // Provisional: the asynchronous object loads are not built yet; a pending
-  // load would be moved to the front and waited for here.
+  // An object is never read twice: a queued asynchronous load is made the most
+  // urgent one and completed here. It leaves the record loaded, failed, or
+  // neither (out of memory), in which case the load below runs.
+  if (mpPendingAsyncLoad.load(std::memory_order_acquire) && AsyncLoadManager::Get()) {
+    AsyncLoadManager::WaitForLoad(this);
+  }
   if (!(mFlags & (eFlag_LoadFailed | eFlag_Loaded))) {
     if (ObjectCacheManager* cache = ObjectCacheManager::Get()) cache->OnLowMemory(0);
   }
@@ -208,9 +216,11 @@ bool HandleObjectInfo::Reload() {
 }
 
 void HandleObjectInfo::RequestLoad() {
-  // Provisional: the asynchronous object loads are not built yet; off the main
-  // thread nothing is queued and the next access on the main thread loads.
-  if (Thread::IsMainThread()) Load();
+  if (Thread::IsMainThread()) {
+    Load();
+  } else {
+    AsyncLoadManager::QueueLoad(nullptr, this, std::numeric_limits<float>::infinity());
+  }
 }
 
 bool HandleObjectInfo::Save() {
@@ -287,6 +297,13 @@ void HandleObjectInfo::SetSizeKB(uint64_t bytes) {
   mSizeKB = static_cast<uint16_t>(kb < 65535 ? kb : 65535);
 }
 
+void HandleObjectInfo::ExtendPreloadBatch(int32_t count) {
+  // In 64 bits: a script's count may be anything, and the batch stays a valid int32.
+  const int64_t wanted = static_cast<int64_t>(FrameCounters::GetPreloadBatchNumber()) + count;
+  const int32_t batch = static_cast<int32_t>(std::clamp<int64_t>(wanted, INT32_MIN, INT32_MAX));
+  if (batch > mPreloadBatch) mPreloadBatch = batch;
+}
+
 // --- Location ----------------------------------------------------------------------------
 
 ResourceAddress HandleObjectInfo::GetLocationAddress() const {
@@ -308,6 +325,15 @@ void HandleObjectInfo::LocateIfNeeded() {
 
 void HandleObjectInfo::ForgetLocation() {
   if (mFlags & eFlag_FoundByName) mpLocation = nullptr;
+}
+
+// The load threads' form of LocateIfNeeded: they may not change the record.
+Ptr<ResourceConcreteLocation> HandleObjectInfo::FindLocation() const {
+  Ptr<ResourceConcreteLocation> location = mpLocation;
+  if (!location && (mFlags & eFlag_FoundByName) && !(mFlags & eFlag_CacheName) && MaySearchByName(mpObjectDescription)) {
+    ResourceLogicalLocation::LocateConcreteLocation(mObjectName, location);
+  }
+  return location;
 }
 
 // --- Names -------------------------------------------------------------------------------

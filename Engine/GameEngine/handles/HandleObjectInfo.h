@@ -16,7 +16,8 @@
 // Threads: the handle and lock counts change by atomic additions on any
 // thread; everything else (flags, object, location, stamps) changes on the
 // main thread, except the first flags and object set by the handle table under
-// its bucket lock.
+// its bucket lock, and the pending asynchronous load, which the asynchronous
+// loads set and clear under their own lock on any thread.
 #pragma once
 
 #include <atomic>
@@ -32,6 +33,7 @@
 
 class Blowfish;
 class MetaClassDescription;
+struct AsyncLoadInfo;
 class String;
 struct HandleTableBucketTag;
 
@@ -77,7 +79,7 @@ class HandleObjectInfo : public HandleObjectInfoHook {
   bool Reload();                                          // load flags cleared, 0x1000, Load; answers true
   bool Save();                                            // writes the object back to its resource
   bool ResourceExists();                                  // a location holds the resource
-  void RequestLoad();                                     // main thread: Load; elsewhere queued (provisional)
+  void RequestLoad();                                     // main thread: Load; elsewhere an asynchronous load
   int32_t SetObject(void* object);                        // attach or detach; the 72/73 operation's answer
   bool AttachLoadedObject(void* object, uint64_t bytes);  // an asynchronous load's object; true
   void SetNotLoaded();                                    // load flags cleared, 0x1000 set
@@ -85,6 +87,7 @@ class HandleObjectInfo : public HandleObjectInfoHook {
   void SetLocked(bool on);                                // flag 0x800000
   bool SetPriority(float priority) { return true; }       // no effect; true
   void SetSizeKB(uint64_t bytes);                         // min(65535, whole KiB rounded up)
+  void ExtendPreloadBatch(int32_t count);                 // preload batch := max(it, current batch + count)
 
   // --- Counts (atomic) ----------------------------------------------------------------------
   int32_t ModifyHandleCount(int32_t delta);               // new count; 0 when the record went away
@@ -98,6 +101,7 @@ class HandleObjectInfo : public HandleObjectInfoHook {
   ResourceAddress GetResourceAddress() const;             // cache, located child, or empty address
   void LocateIfNeeded();                                  // the lazy search by name
   void ForgetLocation();                                  // drops the location of a by-name record
+  Ptr<ResourceConcreteLocation> FindLocation() const;     // the location, else the one holding the name; no change
 
   // --- Queries ------------------------------------------------------------------------------
   bool HasFlags(uint32_t flags) const { return (mFlags & flags) != 0; }  // any of the bits
@@ -130,7 +134,7 @@ class HandleObjectInfo : public HandleObjectInfoHook {
   std::atomic<int32_t> mLockCount{0};                     // locks; positive: never unloaded
   uint16_t mSizeKB = 0;                                   // size in KiB, 65535 when larger
   int32_t mScriptObjectCount = 0;                         // live script wrappers
-  void* mpPendingAsyncLoad = nullptr;                     // queued asynchronous load (owned by that service)
+  std::atomic<AsyncLoadInfo*> mpPendingAsyncLoad{nullptr};  // queued asynchronous load (that service's; set under its lock)
 
  private:
   void Destroy();                                         // count 0: unlink, release, back to the pool

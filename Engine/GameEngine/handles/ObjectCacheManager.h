@@ -73,7 +73,7 @@ class ObjectCacheManager {
   int32_t UnloadAllInLocation(const ResourceAddress& address);  // attempts in that location
   int32_t UnloadOlderThan(int32_t frames, bool onlyBelowPreloadBatch);  // unloads unused objects
   int32_t FlushAll();                                     // empties the list, unloads all; records dropped
-  void ResetFailedLoads();                                // failed records become loadable
+  static void ResetFailedLoads();                         // failed records become loadable (needs only the handle table)
   void LocateAll();                                       // LocateIfNeeded on every record
   uint32_t GetFreeMainBytes(int32_t heapTag = -1);        // max(budget, used) - used
 

@@ -16,6 +16,8 @@
 #include "meta/MetaResource.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
+#include "platform/Thread.h"
+#include "resources/AsyncLoadManager.h"
 #include "resources/AsyncStreamManager.h"
 #include "resources/DataStream.h"
 
@@ -286,9 +288,13 @@ int32_t PropertySet::Serialize(void* pObj, MetaClassDescription* d, MetaMemberDe
   for (Handle<PropertySet>& h : set->mParentList) {
     HandleObjectInfo* r = h.GetHandleObjectInfo();
     if (!r || r->mObjectName == Symbol::EmptySymbol) continue;
-    // Provisional: the asynchronous object-load service is not wired here; a
-    // read off the main thread queues the record's own load request.
-    r->RequestLoad();
+    // On a load thread the parent is queued as a dependency of this read, so
+    // the set is completed only after its parents.
+    if (Thread::IsMainThread()) {
+      r->Load();
+    } else {
+      AsyncLoadManager::QueueDependantLoad(s, r);
+    }
   }
   set->mPropertyFlags.Clear(eFlag_KeptByRead);
   set->mPropertyFlags.Set(kept);

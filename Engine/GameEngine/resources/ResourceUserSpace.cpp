@@ -5,23 +5,23 @@
 #include "core/ScopedCriticalSection.h"
 #include "platform/PlatformFolders.h"
 #include "resources/ResourceLogicalLocation.h"
+#include "resources/ResourcePatchSet.h"
 
 namespace {
 
 ResourceUserSpace* sUserSpace = nullptr;
 
-// Maps one space location into a new logical location of the destination
-// name under the set name, at the set's priority 0, and answers that logical
-// location. Provisional: resource patch sets are not built yet; once they are,
-// this makes the set named `setName` with the one entry (source: the
-// location's name, destination: `destination`) and enables it with both
-// options off, which attaches the location in the same way.
-Ptr<ResourceLogicalLocation> MapSpace(const Ptr<ResourceConcreteLocation>& location, const char* setName,
-                                      const char* destination) {
-  Ptr<ResourceLogicalLocation> logical(new ResourceLogicalLocation(Symbol(destination)));
-  const Ptr<ResourceLogicalLocation> source = ResourceLogicalLocation::Find(location->GetName());
-  if (source) logical->AddChild(Symbol(setName), 0, source);
-  return logical;
+// Makes the space set `setName` with its one mapping (the location, by its
+// name, under `destination`), makes the logical location `destination` and
+// enables the set with both options off, which attaches the location there
+// under the set's name at priority 0. The set and the logical location stay
+// in their global lists.
+void MakeSpaceSet(const Ptr<ResourceConcreteLocation>& location, const char* setName, const char* destination) {
+  Ptr<ResourcePatchSet> set(new ResourcePatchSet);
+  set->SetName(Symbol(setName));
+  set->AddSetData(location->GetName(), Symbol(destination));
+  const Ptr<ResourceLogicalLocation> logical(new ResourceLogicalLocation(Symbol(destination)));
+  set->Enable(false, false);
 }
 
 }  // namespace
@@ -62,7 +62,7 @@ void ResourceUserSpace::ClearCurrentTransfer() { mbBusy = false; }
 
 void CreateUserDataPatchSet(Ptr<ResourceConcreteLocation> location) {
   if (!location) return;
-  MapSpace(location, "User Data", "<User>");
+  MakeSpaceSet(location, "User Data", "<User>");
   const Ptr<ResourceLogicalLocation> user = ResourceLogicalLocation::Find(Symbol("<User>"));
   Ptr<ResourceLogicalLocation> master;
   ResourceLogicalLocation::GetMaster(master);
@@ -71,7 +71,7 @@ void CreateUserDataPatchSet(Ptr<ResourceConcreteLocation> location) {
 
 void CreateTempSpacePatchSet(Ptr<ResourceConcreteLocation> location) {
   if (!location) return;
-  MapSpace(location, "Temp Space", "<Temp>");
+  MakeSpaceSet(location, "Temp Space", "<Temp>");
 }
 
 void ResourceSpacesUserStep(const String& projectName) {

@@ -16,6 +16,7 @@
 #include "resources/LocationTestSupport.h"
 #include "resources/ResourceDirectory.h"
 #include "resources/ResourceLogicalLocation.h"
+#include "support/HandDescription.h"
 
 namespace {
 
@@ -273,26 +274,6 @@ int32_t SerializeOpaque(void* pObj, MetaClassDescription*, MetaMemberDescription
   static_cast<MetaStream*>(pUserData)->SerializeUInt32(&static_cast<OldOpaque*>(pObj)->mWord);
   return eMetaOpResult_Succeeded;
 }
-
-// A description built by hand (the old layout of a type), released with its
-// caches when the test ends; it never enters the registry.
-class HandDescription {
- public:
-  explicit HandDescription(const char* name, uint32_t size) {
-    mDescription.Initialize(name);
-    mDescription.mClassSize = size;
-  }
-  ~HandDescription() {
-    ReleaseSerializedVersionInfo(mDescription.mpVersionInfo);
-    mDescription.mpVersionInfo = nullptr;
-    mDescription.Release();
-    MainHeap::Free(mDescription.mpSerializeAccel);
-  }
-  MetaClassDescription* get() { return &mDescription; }
-
- private:
-  MetaClassDescription mDescription;
-};
 
 class RemapTest : public SerializeTest {
  protected:

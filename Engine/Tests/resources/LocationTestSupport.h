@@ -18,6 +18,7 @@
 #include "resources/ResourceConcreteLocation.h"
 #include "resources/ResourceDirectory.h"
 #include "resources/ResourceLogicalLocation.h"
+#include "resources/ResourcePatchSet.h"
 #include "resources/ResourceUserSpace.h"
 
 namespace loctest {
@@ -112,26 +113,32 @@ class ScratchFolder {
   std::string mPath;
 };
 
+// The master logical location (null before it is made).
+inline Ptr<ResourceLogicalLocation> MasterLocation() {
+  Ptr<ResourceLogicalLocation> master;
+  ResourceLogicalLocation::GetMaster(master);
+  return master;
+}
+
+// The concrete location that holds a name, searched from the master.
+inline Ptr<ResourceConcreteLocation> LocateName(const char* name) {
+  Ptr<ResourceConcreteLocation> found;
+  ResourceLogicalLocation::LocateConcreteLocation(Symbol(name), found);
+  return found;
+}
+
 // Tears down, after each test, every space, location and directory it made.
 class LocationTest : public testing::Test {
  protected:
   void TearDown() override {
     ResourceUserSpace::Shutdown();
+    ResourcePatchSet::DestroyAll();
     ResourceLogicalLocation::ShutdownAll();
     ResourceDirectory::ShutdownAll();
   }
 
-  static Ptr<ResourceLogicalLocation> Master() {
-    Ptr<ResourceLogicalLocation> master;
-    ResourceLogicalLocation::GetMaster(master);
-    return master;
-  }
-
-  static Ptr<ResourceConcreteLocation> Locate(const char* name) {
-    Ptr<ResourceConcreteLocation> found;
-    ResourceLogicalLocation::LocateConcreteLocation(Symbol(name), found);
-    return found;
-  }
+  static Ptr<ResourceLogicalLocation> Master() { return MasterLocation(); }
+  static Ptr<ResourceConcreteLocation> Locate(const char* name) { return LocateName(name); }
 };
 
 // Reads a whole stream into a string.

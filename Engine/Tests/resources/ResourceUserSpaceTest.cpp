@@ -83,6 +83,13 @@ TEST_F(ResourceUserSpaceTest, StartUpMapsTheSpaces) {
   EXPECT_EQ(dataEntry.mKey, Symbol("User Data"));
   EXPECT_EQ(dataEntry.mPriority, 0);
   EXPECT_EQ(dataEntry.mpLocation, user);
+  const Ptr<ResourcePatchSet> userSet = ResourcePatchSet::Find(Symbol("User Data"));
+  ASSERT_NE(userSet, nullptr);
+  EXPECT_TRUE(userSet->IsEnabled());
+  EXPECT_EQ(userSet->GetPriority(), 0);
+  ASSERT_EQ(userSet->GetSetData().GetSize(), 1);
+  EXPECT_EQ(userSet->GetSetData()[0].mSrcLocation, Symbol("<User>/"));
+  EXPECT_EQ(userSet->GetSetData()[0].mDstLocation, Symbol("<User>"));
 
   Ptr<ResourceConcreteLocation> temp = ResourceConcreteLocation::Find(Symbol("<Temp>/"));
   ASSERT_NE(temp, nullptr);
@@ -91,6 +98,8 @@ TEST_F(ResourceUserSpaceTest, StartUpMapsTheSpaces) {
   ASSERT_EQ(tempLogical->GetNumChildren(), 1);
   EXPECT_EQ(tempLogical->GetChild(0).mKey, Symbol("Temp Space"));
   EXPECT_EQ(tempLogical->GetChild(0).mpLocation, temp);
+  ASSERT_NE(ResourcePatchSet::Find(Symbol("Temp Space")), nullptr);
+  EXPECT_TRUE(ResourcePatchSet::Find(Symbol("Temp Space"))->IsEnabled());
   EXPECT_EQ(ResourceConcreteLocation::Find(Symbol("<DiskCache>/")), nullptr);
   EXPECT_EQ(temp->GetAddress(), ResourceAddress(mScratch.Sub((UserFolderName() + "/My Game/").c_str())));
 

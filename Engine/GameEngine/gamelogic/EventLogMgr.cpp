@@ -1,0 +1,35 @@
+// EventLogMgr: the datum keys and the per-thread event-state slot.
+#include "gamelogic/EventLogMgr.h"
+
+#include <new>
+
+#include "platform/Thread.h"
+#include "platform/ThreadLocalSlot.h"
+
+const Symbol EventLogMgr::kAgentKey("Agent");
+const Symbol EventLogMgr::kControllerKey("Controller");
+
+namespace {
+
+// Made before the program's entry, so that it takes its index in the same
+// place on every run. Its own destruction does nothing: the per-thread system
+// releases the values through DestroyThreadState.
+const ThreadLocalSlot sThreadStateSlot(&EventLogMgr::DestroyThreadState);
+
+}  // namespace
+
+EventThreadContext* EventLogMgr::GetThreadContext(bool create) {
+  auto* context = static_cast<EventThreadContext*>(sThreadStateSlot.Get());
+  // A thread without per-thread data could not keep the record: none is made.
+  if (context || !create || !Thread::GetThreadLocalData()) return context;
+  context = new (std::nothrow) EventThreadContext;
+  sThreadStateSlot.Set(context);
+  return context;
+}
+
+void EventLogMgr::DestroyThreadState(void* record) {
+  auto* context = static_cast<EventThreadContext*>(record);
+  if (!context) return;
+  context->mHeap.FreeAll();
+  delete context;
+}

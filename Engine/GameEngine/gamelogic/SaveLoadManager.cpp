@@ -1,0 +1,34 @@
+#include "gamelogic/SaveLoadManager.h"
+
+namespace {
+
+// Allocated on first use and never destroyed, so that no handle is released
+// by a static destructor after the handle table has gone.
+HandleLock<ResourceBundle>& Slot(int index) {
+  static HandleLock<ResourceBundle>* slots = new HandleLock<ResourceBundle>[2];
+  return slots[index];
+}
+
+}  // namespace
+
+Handle<ResourceBundle> SaveLoadManager::GetSourceBundle() { return Handle<ResourceBundle>(Slot(0)); }
+
+void SaveLoadManager::SetSourceBundle(const HandleBase& bundle) { Slot(0) = bundle; }
+
+Handle<ResourceBundle> SaveLoadManager::GetSecondBundle() { return Handle<ResourceBundle>(Slot(1)); }
+
+void SaveLoadManager::SetSecondBundle(const HandleBase& bundle) { Slot(1) = bundle; }
+
+bool SaveLoadManager::PromoteSecondBundle() {
+  HandleLock<ResourceBundle>& second = Slot(1);
+  HandleObjectInfo* record = second.GetHandleObjectInfo();
+  if (!record || !record->mpObject) return false;
+  Slot(0) = second;  // the lock moves with the handle
+  second = HandleBase::kNullHandle;
+  return true;
+}
+
+void SaveLoadManager::Shutdown() {
+  Slot(0) = HandleBase::kNullHandle;
+  Slot(1) = HandleBase::kNullHandle;
+}

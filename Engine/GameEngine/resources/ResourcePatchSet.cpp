@@ -1,0 +1,252 @@
+// ResourcePatchSet: the global list of sets, enabling and disabling, the
+// unload passes, the preference mirror and the re-resolution of handle records.
+#include "resources/ResourcePatchSet.h"
+
+#include "handles/HandleTable.h"
+#include "handles/ObjectCacheManager.h"
+#include "handles/PropertySet.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/MetaMemberDescription.h"
+#include "platform/Console.h"
+#include "platform/GameEngine.h"
+#include "resources/ResourceLogicalLocation.h"
+
+namespace {
+
+// Every set, in the order made (the earliest at the head).
+LinkedList<ResourcePatchSet, 0> sPatchSets;
+
+const Symbol& ActiveSetsKey() {
+  static const Symbol key("Resource Active Sets");
+  return key;
+}
+
+const Symbol& StickySetsKey() {
+  static const Symbol key("Resource Sticky Sets");
+  return key;
+}
+
+// A set enabled puts its resources in front of others: every record found by
+// name forgets its location and searches the tree again. A record whose new
+// search finds nothing keeps the location it had: nothing left the tree, so
+// only a record whose type is never searched by name comes back empty.
+int32_t ReResolveAfterEnable(HandleObjectInfo* record, void*) {
+  Ptr<ResourceConcreteLocation> previous = record->mpLocation;
+  record->ForgetLocation();
+  record->LocateIfNeeded();
+  if (!record->mpLocation) record->mpLocation = previous;
+  return HandleTable::eWalk_Continue;
+}
+
+// A set disabled takes its resources away: a record found by name whose
+// location is the one the set's sources give for its name searches again.
+int32_t ReResolveAfterDisable(HandleObjectInfo* record, void* set) {
+  if (!record->mpLocation || !record->HasFlags(HandleObjectInfo::eFlag_FoundByName)) {
+    return HandleTable::eWalk_Continue;
+  }
+  if (static_cast<ResourcePatchSet*>(set)->LocateConcreteLocation(record->mObjectName) == record->mpLocation) {
+    record->ForgetLocation();
+    record->LocateIfNeeded();
+  }
+  return HandleTable::eWalk_Continue;
+}
+
+void WriteToConsole(const String& text) {
+  ConsoleBase* console = ConsoleBase::GetEngineConsole();
+  if (!console) return;
+  console->SetLevel(0);
+  console->SetChannel(nullptr);
+  *console << text.c_str() << '\n';
+}
+
+bool Matches(const ResourcePatchSet& set, const String* mask) {
+  return mask == nullptr || mask->WildcardMatch(set.GetName().AsString());
+}
+
+}  // namespace
+
+void PtrRefCountHook(ResourcePatchSet* set, int delta) {
+  set->mRefCount.fetch_add(delta, std::memory_order_acq_rel);
+}
+
+ResourcePatchSet::ResourcePatchSet() { sPatchSets.InsertBefore(nullptr, this); }
+
+ResourcePatchSet::~ResourcePatchSet() { sPatchSets.Remove(this); }
+
+void ResourcePatchSet::Dump() {
+  String text("Resource set ");
+  text.append(mName.AsCString());
+  WriteToConsole(text);
+  for (const SetData& entry : mSetData) {
+    String line("  ");
+    line.append(entry.mSrcLocation.AsCString());
+    line.append(" -> ");
+    line.append(entry.mDstLocation.AsCString());
+    WriteToConsole(line);
+  }
+}
+
+ResourcePatchSet::SetData* ResourcePatchSet::AddSetData(const Symbol& source, const Symbol& destination) {
+  SetData entry;
+  entry.mSrcLocation = source;
+  entry.mDstLocation = destination;
+  return mSetData.Add(entry);
+}
+
+Ptr<ResourceConcreteLocation> ResourcePatchSet::LocateConcreteLocation(const Symbol& name) {
+  for (const SetData& entry : mSetData) {
+    const Ptr<ResourceLogicalLocation> source = ResourceLogicalLocation::Find(entry.mSrcLocation);
+    if (!source) continue;
+    Ptr<ResourceConcreteLocation> found = source->FindConcreteLocation(name);
+    if (found) return found;
+  }
+  return nullptr;
+}
+
+void ResourcePatchSet::GetResourceAddress(ResourceAddress& out, const Symbol& name) {
+  const Ptr<ResourceConcreteLocation> location = LocateConcreteLocation(name);
+  out = location ? location->GetAddress().CreateChildAddress(name) : ResourceAddress();
+}
+
+// Unloading one object can release the locks that kept others loaded, so the
+// passes repeat until one unloads nothing. Only an unload that happened
+// counts: an object that could not be unloaded stays on the list and makes
+// the answer false.
+bool ResourcePatchSet::UnloadResources(DCArray<Symbol>* failed) {
+  ResourceAddressMap resources;
+  for (const SetData& entry : mSetData) {
+    const Ptr<ResourceLogicalLocation> source = ResourceLogicalLocation::Find(entry.mSrcLocation);
+    if (source) source->GetResourceAddresses(resources, nullptr);
+  }
+
+  ObjectCacheManager* cache = ObjectCacheManager::Get();
+  const HandleObjectInfo* empty = cache ? cache->GetEmptyHandle().GetHandleObjectInfo() : nullptr;
+  for (;;) {
+    int32_t unloaded = 0;
+    for (ResourceAddressMap::iterator it = resources.begin(); it != resources.end();) {
+      const ResourceAddress locator(it->second.GetResourceName(), eResourceAddressScheme_Locator);
+      HandleBase handle = cache ? cache->FindHandleObjectInfo(locator) : HandleBase();
+      HandleObjectInfo* record = handle.GetHandleObjectInfo();
+      if (record && record != empty && handle.IsLoadedFlag() &&
+          record->HasFlags(HandleObjectInfo::eFlag_FoundByName)) {
+        if (handle.CanUnload() && record->Unload()) {
+          ++unloaded;
+          it = resources.erase(it);
+        } else {
+          ++it;
+        }
+      } else {
+        it = resources.erase(it);
+      }
+    }
+    if (unloaded == 0) break;
+  }
+
+  for (const auto& [name, address] : resources) {
+    String text("Resource set ");
+    text.append(mName.AsCString());
+    text.append(": cannot unload ");
+    text.append(address.AsString());
+    WriteToConsole(text);
+    if (failed) failed->Add(name);
+  }
+  return resources.empty();
+}
+
+bool ResourcePatchSet::Enable(bool unloadFirst, bool force) {
+  if (IsEnabled()) return true;
+  if (unloadFirst && !UnloadResources(nullptr) && !force) return false;
+
+  Ptr<ResourceLogicalLocation> master;
+  ResourceLogicalLocation::GetMaster(master);
+  for (const SetData& entry : mSetData) {
+    const Ptr<ResourceLogicalLocation> source = ResourceLogicalLocation::Find(entry.mSrcLocation);
+    const Ptr<ResourceLogicalLocation> destination = ResourceLogicalLocation::Find(entry.mDstLocation);
+    if (!source || !destination) continue;
+    if (destination == master) source->LoadIntoMemory();
+    destination->AddChild(mName, mPriority, source);
+  }
+  mFlags |= eFlag_Enabled;
+  WritePreferences(true);
+
+  ObjectCacheManager::ResetFailedLoads();
+  if (HandleTable* table = HandleTable::Get()) table->ForEach(&ReResolveAfterEnable, nullptr);
+  return true;
+}
+
+// Records located in the set search again (see ReResolveAfterDisable): one
+// left pointing into a detached source would otherwise keep loading the set's
+// version of its resource after the set was disabled. Objects that stayed
+// loaded under force keep their data.
+bool ResourcePatchSet::Disable(bool force, DCArray<Symbol>* failed) {
+  if (!UnloadResources(failed) && !force) return false;
+
+  Ptr<ResourceLogicalLocation> master;
+  ResourceLogicalLocation::GetMaster(master);
+  for (const SetData& entry : mSetData) {
+    const Ptr<ResourceLogicalLocation> source = ResourceLogicalLocation::Find(entry.mSrcLocation);
+    const Ptr<ResourceLogicalLocation> destination = ResourceLogicalLocation::Find(entry.mDstLocation);
+    if (!source || !destination) continue;
+    destination->RemoveChild(mName, source);
+    if (destination == master) source->ReleaseMemory();
+  }
+  mFlags &= ~static_cast<uint32_t>(eFlag_Enabled);
+  WritePreferences(false);
+
+  if (HandleTable* table = HandleTable::Get()) table->ForEach(&ReResolveAfterDisable, this);
+  return true;
+}
+
+// The keys are read with the parents (a missing key or a value of another
+// type reads as empty) and written to the preferences' own key.
+void ResourcePatchSet::WritePreferences(bool enabled) {
+  const Handle<PropertySet> preferences = GameEngine::GetPreferences();
+  PropertySet* set = preferences.GetHandleObjectPointer();
+  if (!set) return;
+
+  Map<Symbol, int32_t> active;
+  set->GetKeyValue(ActiveSetsKey(), &active, 1);
+  if (enabled)
+    active[mName] = mPriority;
+  else
+    active.erase(mName);
+  set->SetKeyValue(ActiveSetsKey(), &active, true);
+
+  if (mFlags & eFlag_Sticky) {
+    Set<Symbol> sticky;
+    set->GetKeyValue(StickySetsKey(), &sticky, 1);
+    if (enabled)
+      sticky.insert(mName);
+    else
+      sticky.erase(mName);
+    set->SetKeyValue(StickySetsKey(), &sticky, true);
+  }
+}
+
+Ptr<ResourcePatchSet> ResourcePatchSet::Find(const Symbol& name) {
+  for (ResourcePatchSet* at = sPatchSets.GetHead(); at != nullptr; at = sPatchSets.Next(at))
+    if (at->mName == name) return Ptr<ResourcePatchSet>(at);
+  return nullptr;
+}
+
+void ResourcePatchSet::CollectNames(Set<Symbol>& out, const String* mask) {
+  for (ResourcePatchSet* at = sPatchSets.GetHead(); at != nullptr; at = sPatchSets.Next(at))
+    if (Matches(*at, mask)) out.insert(at->mName);
+}
+
+void ResourcePatchSet::CollectAll(Map<Symbol, Ptr<ResourcePatchSet>>& out, const String* mask) {
+  for (ResourcePatchSet* at = sPatchSets.GetHead(); at != nullptr; at = sPatchSets.Next(at))
+    if (Matches(*at, mask)) out[at->mName] = Ptr<ResourcePatchSet>(at);
+}
+
+void ResourcePatchSet::DestroyAll() {
+  while (ResourcePatchSet* head = sPatchSets.GetHead()) delete head;  // the destructor unlinks it
+}
+
+void MetaBuilder<ResourcePatchSet::SetData>::BuildTypeDescription(MetaClassDescription& d) {
+  using Entry = ResourcePatchSet::SetData;
+  static MetaMemberDescription sMembers[2];
+  MetaMemberList<Entry> members(d, sMembers);
+  members.Add("mSrcLocation", &Entry::mSrcLocation);
+  members.Add("mDstLocation", &Entry::mDstLocation);
+}
