@@ -1,0 +1,30 @@
+#include "dialog/dlg/Dlg.h"
+
+#include "core/DialogSystemInfo.h"
+#include "handles/PropertySet.h"
+#include "resources/ResourceConcreteLocation.h"
+#include "resources/ResourceLogicalLocation.h"
+
+bool Dlg::Is20SystemEnabled() {
+  if (gDialogSystemVersion < 0) {
+    gDialogSystemVersion = 1;
+    const Symbol name("dialog_system_info.prop");
+    Ptr<ResourceConcreteLocation> location;
+    ResourceLogicalLocation::LocateConcreteLocation(name, location);
+    if (location) {
+      Handle<PropertySet> info;
+      info.SetObject(name);
+      int32_t version = 0;
+      if (PropertySet* set = info.Get()) {
+        if (set->GetKeyValue<int32_t>(Symbol("Dialog System Version"), &version, 1)) gDialogSystemVersion = version;
+      }
+    }
+  }
+  return gDialogSystemVersion == 2;
+}
+
+void Dlg::Enable20System(bool on) {
+  if (on) gDialogSystemVersion = 2;
+}
+
+void Dlg::ResetSystemVersionCache() { gDialogSystemVersion = -1; }

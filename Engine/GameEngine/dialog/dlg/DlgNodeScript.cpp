@@ -1,0 +1,9 @@
+#include "dialog/dlg/DlgNodeScript.h"
+
+#include "core/DialogSystemInfo.h"
+
+DlgNodeScript::DlgNodeScript() : mbBlocking(GetBlockingDefault()) {}
+
+void DlgNodeScript::SetBlockingDefault(bool blocking) { gDlgNodeScriptBlockingDefault = blocking; }
+
+bool DlgNodeScript::GetBlockingDefault() { return gDlgNodeScriptBlockingDefault; }

@@ -1,0 +1,23 @@
+// DialogManager: the manager of the older dialog system. Here only its global
+// property set: a process-wide set, created empty on first use and kept until
+// engine shutdown, which the dialog code uses for settings such as the
+// resource-conflict choice (core/DialogSystemInfo.h).
+//
+// Provisional: the manager's dialogs, its per-frame update and its clearing
+// do not exist yet, nor does the engine shutdown that releases the set; only
+// the global property set is here.
+//
+// Ownership: the manager owns the set (a block of the "PropertySet" pool).
+// Threads: main thread (property sets are main-thread only).
+#pragma once
+
+#include "handles/Handle.h"
+#include "handles/PropertySet.h"
+
+class DialogManager {
+ public:
+  // The set's handle to itself; the set is made on the first call. Empty while
+  // no handle can be made for it (before the handle table exists).
+  static Handle<PropertySet> GetGlobalPropertySet();
+  static void ReleaseGlobalPropertySet();        // destroys the set; engine shutdown
+};

@@ -1,0 +1,67 @@
+// R7VertexArray: what one draw binds: for each of the 13 vertex attribute
+// slots the vertex buffer that supplies it, a main vertex buffer, an index
+// buffer, and the set of per-effect device data made for that combination
+// (R7VertexArrayEffectData), found again by the drawing effect's key and the
+// kind of data.
+//
+// The effect data describes the buffers as they were when it was made, so it
+// is thrown away (ClearEffectData) whenever a buffer is re-created with a new
+// size or layout, before a device reset, and when the array is destroyed.
+//
+// Provisional: the render resource base (memory categories, deferred
+// destruction, the device-reset release that clears the effect data), the
+// copy constructor, ClearStreams and the effect's find-or-create of
+// device data do not exist yet; only the members and operations that the
+// effect-data set needs are here.
+//
+// Ownership: the buffer pointers are not owned; the effect-data set owns its
+// entries. Threads: the thread that owns the render device; the set has no
+// lock of its own. Nothing here allocates or throws.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include <boost/intrusive/set.hpp>
+
+#include "core/Symbol.h"
+#include "render/device/R7VertexArrayEffectData.h"
+
+class R7VertexBuffer;
+class R7IndexBuffer;
+
+// The key of an entry in the effect-data set.
+struct R7VertexArrayEffectDataKeyOf {
+  using type = uint32_t;
+  uint32_t operator()(const R7VertexArrayEffectData& entry) const { return entry.mKey; }
+};
+
+// Ordered by key as unsigned 32-bit numbers; entries with equal keys keep the
+// order in which they were inserted. A multiset because several kinds of data
+// may share one key.
+using R7VertexArrayEffectDataSet =
+    boost::intrusive::multiset<R7VertexArrayEffectData,
+                               boost::intrusive::base_hook<IntrusiveSetHook<TagVertexArrayEffectDataSet>>,
+                               boost::intrusive::constant_time_size<false>,
+                               boost::intrusive::compare<std::less<uint32_t>>,
+                               boost::intrusive::key_of_value<R7VertexArrayEffectDataKeyOf>>;
+
+class R7VertexArray {
+ public:
+  static constexpr int32_t kNumVertexSlots = 13;               // vertex attribute slots
+
+  R7VertexArray() = default;                                   // all null, empty set
+  virtual ~R7VertexArray() { ClearEffectData(); }              // deletes the effect data
+  R7VertexArray(const R7VertexArray&) = delete;
+  R7VertexArray& operator=(const R7VertexArray&) = delete;
+
+  R7VertexArrayEffectData* FindEffectData(const Symbol& type, uint32_t key);  // that key and type, or null
+  void InsertEffectData(R7VertexArrayEffectData* entry);       // the set takes ownership; null is ignored
+  void ClearEffectData();                                      // deletes every entry; the set is empty
+  void Reset();                                                // ClearEffectData, then every buffer pointer null
+
+  R7VertexBuffer* mpVertexBuffer[kNumVertexSlots] = {};        // per slot, the buffer that supplies it
+  R7VertexBuffer* mpMainVertexBuffer = nullptr;                // the further (main) vertex buffer
+  R7IndexBuffer* mpIndexBuffer = nullptr;                      // the index buffer
+  R7VertexArrayEffectDataSet mEffectData;                      // owned entries
+};
