@@ -14,6 +14,7 @@
 #include "core/String.h"
 #include "core/Symbol.h"
 #include "handles/PropertySet.h"
+#include "meta/EnumBase.h"
 #include "meta/Flags.h"
 #include "meta/MetaClassDescription.h"
 #include "navigation/paths/WalkPath.h"
@@ -32,6 +33,16 @@ class Chore {
     eFlag_BackgroundFade = 0x2,                     // a background dialog fades it out
     eFlag_BackgroundLoop = 0x4,                     // loops as a background chore (set by default)
     eFlag_EndPause = 0x8,                           // the controller pauses at the end instead of ending
+  };
+
+  // The chore's extents mode as an enumeration wrapper (meta/EnumBase.h):
+  // "eLangRes" = 1, "eSpillout" = 2.
+  struct EnumExtentsMode : EnumBase {
+    enum : int32_t {
+      eLangRes = 1,
+      eSpillout = 2,
+    };
+    int32_t mVal = eLangRes;
   };
 
   Chore();                                          // flags 4, everything else empty
@@ -57,9 +68,16 @@ class Chore {
 inline void PtrRefCountHook(Chore*, int) {}
 
 template <> struct MetaTypeName<Chore> { static constexpr MetaName kName{"Chore"}; };
+template <> struct MetaTypeName<Chore::EnumExtentsMode> { static constexpr MetaName kName{"Chore::EnumExtentsMode"}; };
 
 // Extension "chore"; members mName ... mWalkPaths; ids 11, 13, 22, 15, 74,
 // 75, 72, 28, 54.
 template <> struct MetaBuilder<Chore> {
+  static void BuildTypeDescription(MetaClassDescription& d);
+};
+
+// The wrapper family's description with "eLangRes" = 1, "eSpillout" = 2
+// (ChoreExtentsMode.cpp).
+template <> struct MetaBuilder<Chore::EnumExtentsMode> {
   static void BuildTypeDescription(MetaClassDescription& d);
 };

@@ -82,3 +82,12 @@ class PropertyValue {
   MetaClassDescription* mpDataDescription = nullptr;  // the value's type, or null
   alignas(16) unsigned char mStorage[kInlineSize] = {};
 };
+
+template <> struct MetaTypeName<PropertyValue> { static constexpr MetaName kName{"PropertyValue"}; };
+
+// Registered without members, flags or operations of its own: New and
+// Construct give no type and no value, CopyConstruct copies the other's value
+// through its type, Destroy releases the value.
+template <> struct MetaBuilder<PropertyValue> {
+  static void BuildTypeDescription(MetaClassDescription&) {}
+};

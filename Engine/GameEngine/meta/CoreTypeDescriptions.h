@@ -1,6 +1,6 @@
 // The descriptions of the core value types: Symbol, the vector, colour and
-// rotation types, Transform, PhonemeKey, DateStamp, BinaryBuffer and the
-// unique-id bases.
+// rotation types, Transform, PhonemeKey, DateStamp, BinaryBuffer, the
+// unique-id bases, and the bounding box and sphere.
 //
 // Each type registers its text, conversion and equivalence operations with
 // its description (CoreTypeOperations.cpp); their serialise operations belong
@@ -11,10 +11,12 @@
 #pragma once
 
 #include "core/BinaryBuffer.h"
+#include "core/BoundingBox.h"
 #include "core/Color.h"
 #include "core/DateStamp.h"
 #include "core/PhonemeKey.h"
 #include "core/Quaternion.h"
+#include "core/Sphere.h"
 #include "core/Symbol.h"
 #include "core/Transform.h"
 #include "core/UID.h"
@@ -33,6 +35,8 @@ template <> struct MetaTypeName<DateStamp> { static constexpr MetaName kName{"Da
 template <> struct MetaTypeName<BinaryBuffer> { static constexpr MetaName kName{"BinaryBuffer"}; };
 template <> struct MetaTypeName<UID::Generator> { static constexpr MetaName kName{"UID::Generator"}; };
 template <> struct MetaTypeName<UID::Owner> { static constexpr MetaName kName{"UID::Owner"}; };
+template <> struct MetaTypeName<BoundingBox> { static constexpr MetaName kName{"BoundingBox"}; };
+template <> struct MetaTypeName<Sphere> { static constexpr MetaName kName{"Sphere"}; };
 
 // Member "mCrc64" (uint64); flags 0x400002; ids 9, 6 (from a String: its
 // Symbol), 23 (an empty text), 10 (the Symbol of the text).
@@ -71,3 +75,8 @@ template <> struct MetaBuilder<UID::Owner> {
   static constexpr const MetaObjectOperations* kObjectOperations = &kOperations;
   static void BuildTypeDescription(MetaClassDescription& d);
 };
+// mMin, mMax (Vector3); flag 0x2; no operations of its own. New and Construct
+// give both corners (0, 0, 0).
+template <> struct MetaBuilder<BoundingBox> { static void BuildTypeDescription(MetaClassDescription& d); };
+// mCenter (Vector3), mRadius; no flags, no operations of its own.
+template <> struct MetaBuilder<Sphere> { static void BuildTypeDescription(MetaClassDescription& d); };

@@ -267,3 +267,18 @@ void MetaBuilder<UID::Owner>::BuildTypeDescription(MetaClassDescription& d) {
   static MetaMemberDescription sMembers[1];
   MetaMemberList<UID::Owner>(d, sMembers).Add("miUniqueID", &UID::Owner::miUniqueID, eMetaMemberFlag_Mark20);
 }
+
+void MetaBuilder<BoundingBox>::BuildTypeDescription(MetaClassDescription& d) {
+  static MetaMemberDescription sMembers[2];
+  d.AddFlags(eMetaClassFlag_NoBlock);
+  MetaMemberList<BoundingBox> members(d, sMembers);
+  members.Add("mMin", &BoundingBox::mMin);
+  members.Add("mMax", &BoundingBox::mMax);
+}
+
+void MetaBuilder<Sphere>::BuildTypeDescription(MetaClassDescription& d) {
+  static MetaMemberDescription sMembers[2];
+  MetaMemberList<Sphere> members(d, sMembers);
+  members.Add("mCenter", &Sphere::mCenter);
+  members.Add("mRadius", &Sphere::mRadius);
+}

@@ -7,20 +7,20 @@
 // source is copied; other sources go to Meta::ConvertFrom), FromString (the
 // value whose name equals the whole text, case-sensitively), ToString (the
 // name of the first listed value equal to mVal) and Equivalence (equal mVal).
-// BuildEnumWrapperDescription builds all of that but the values:
+// DescribeEnumWrapper builds all of it, the values named in order:
 //
 //   struct EnumPlaybackMode : EnumBase { int32_t mVal = 0; };
 //   void MetaBuilder<EnumPlaybackMode>::BuildTypeDescription(MetaClassDescription& d) {
-//     static MetaMemberDescription sMembers[2];
-//     static MetaOperationDescription sOperations[4];
-//     static MetaEnumDescription sValues[2];
-//     MetaMemberDescription& value = BuildEnumWrapperDescription<EnumPlaybackMode>(d, sMembers, sOperations);
-//     MetaEnumList(value, sValues).Add("Loop", 0).Add("Once", 1);
+//     DescribeEnumWrapper<EnumPlaybackMode>(d, {{"Loop", 0}, {"Once", 1}});
 //   }
+//
+// BuildEnumWrapperDescription builds all of it but the values, for builders
+// that add more.
 //
 // Threads: as every description (built under its getter lock).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "meta/MetaClassDescription.h"
@@ -61,4 +61,21 @@ MetaMemberDescription& BuildEnumWrapperDescription(MetaClassDescription& d, Meta
   MetaMemberDescription& value = list.Add("mVal", &T::mVal, eMetaMemberFlag_EnumInt);
   list.template AddBase<EnumBase>("Baseclass_EnumBase");
   return value;
+}
+
+// One named value of a wrapper.
+struct EnumValueName {
+  const char* mpName;
+  int32_t mValue;
+};
+
+// The whole wrapper description with its values, in the order named. The
+// records are static per wrapper type, as every builder's are.
+template <class T, size_t N>
+void DescribeEnumWrapper(MetaClassDescription& d, const EnumValueName (&values)[N]) {
+  static MetaMemberDescription sMembers[2];
+  static MetaOperationDescription sOperations[4];
+  static MetaEnumDescription sValues[N];
+  MetaEnumList list(BuildEnumWrapperDescription<T>(d, sMembers, sOperations), sValues);
+  for (const EnumValueName& v : values) list.Add(v.mpName, v.mValue);
 }

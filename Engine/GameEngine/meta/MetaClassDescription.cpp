@@ -291,6 +291,10 @@ void MetaClassDescription::CastToConcrete(void** ppObj, MetaClassDescription** p
   }
 }
 
+void ObjectOpDeletePlain(void* pObj) { MainHeap::Free(pObj); }
+
+void ObjectOpDestroyNoOp(void*) {}
+
 void* MetaClassDescription::operator new(size_t size) noexcept {
   return PoolAlloc(PoolFindForSize(size), size, "MetaClassDescription");
 }

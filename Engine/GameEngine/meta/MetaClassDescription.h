@@ -51,6 +51,7 @@
 #include <new>
 #include <type_traits>
 
+#include "core/MainHeap.h"
 #include "core/String.h"
 #include "core/Symbol.h"
 #include "meta/MetaOperation.h"
@@ -191,17 +192,67 @@ struct MetaBuilder {
 template <class T>
 concept MetaDescribed = !requires { MetaBuilder<T>::kUndescribed; };
 
-// The default object operations of T, made from its constructors: New and
-// Construct value-initialise (numbers become 0), CopyConstruct copies, Delete
-// and Destroy run the (virtual) destructor. Entries that T cannot support
-// (abstract, no default or copy constructor) are null.
+// Shared object-operation entries. A type with nothing to destroy is deleted
+// by freeing its block to the main heap, and destroyed by doing nothing; a
+// type with a virtual destructor is deleted and destroyed through it, so one
+// entry serves the base and every class derived from it. All ignore null.
+void ObjectOpDeletePlain(void* pObj);                 // main-heap free
+void ObjectOpDestroyNoOp(void* pObj);                 // nothing to destroy
+template <class T>
+void ObjectOpDeleteVirtual(void* pObj) {              // the virtual deleting destructor
+  delete static_cast<T*>(pObj);
+}
+template <class T>
+void ObjectOpDestroyVirtual(void* pObj) {             // the virtual destructor, memory kept
+  if (pObj) static_cast<T*>(pObj)->~T();
+}
+
+// T brings its own operator new or delete (a pool): its objects are made and
+// freed through them, so that Delete returns a block to where New took it.
+template <class T>
+concept MetaClassAllocated = requires(size_t n) { T::operator new(n); } ||
+                             requires(void* p) { T::operator delete(p); } ||
+                             requires(void* p, size_t n) { T::operator delete(p, n); };
+
+// The default object operations of T, made from its constructors:
+// - New takes sizeof(T) bytes from the main heap, aligned to 4 or to T's own
+//   alignment when that is larger (x86-64 types with pointers or 64-bit
+//   fields need 8 or more), and value-initialises T there (T's default
+//   constructor; numbers without one become 0). A refused allocation answers
+//   null without constructing; a constructor that does not complete returns
+//   the block to the heap and New answers null. Types with their own
+//   allocator use it instead.
+// - Construct and CopyConstruct build in place and do nothing for a null
+//   address; a null source default-constructs.
+// - Delete and Destroy run the destructor (virtually when it is virtual) and
+//   ignore null; Delete also frees the block.
+// Entries that T cannot support (abstract, no default or copy constructor)
+// are null.
 template <class T>
 struct MetaObjectOps {
+  static constexpr size_t kAlignment = alignof(T) > 4 ? alignof(T) : 4;
+
   static void* New() {
-    if constexpr (requires { new (std::nothrow) T(); }) {
-      return new (std::nothrow) T();
+    if constexpr (MetaClassAllocated<T>) {
+      // The new-expression gives the block back to the class when the constructor throws.
+      try {
+        if constexpr (requires { new (std::nothrow) T(); }) {
+          return new (std::nothrow) T();
+        } else {
+          return new T();
+        }
+      } catch (...) {
+        return nullptr;
+      }
     } else {
-      return new T();
+      void* block = MainHeap::Alloc(sizeof(T), kAlignment);
+      if (!block) return nullptr;
+      try {
+        return ::new (block) T();
+      } catch (...) {
+        MainHeap::Free(block);
+        return nullptr;
+      }
     }
   }
   static void Delete(void* pObj) { delete static_cast<T*>(pObj); }
@@ -216,7 +267,9 @@ struct MetaObjectOps {
       ::new (pMemory) T();
     }
   }
-  static void Destroy(void* pObj) { static_cast<T*>(pObj)->~T(); }
+  static void Destroy(void* pObj) {
+    if (pObj) static_cast<T*>(pObj)->~T();
+  }
 
   static constexpr bool kCanCreate = !std::is_abstract_v<T> && std::is_default_constructible_v<T>;
   static constexpr bool kCanCopy = !std::is_abstract_v<T> && std::is_copy_constructible_v<T> &&
@@ -232,8 +285,16 @@ struct MetaObjectOps {
     }
     if constexpr (kCanCopy) table.mpCopyConstruct = &CopyConstruct;
     if constexpr (kCanDestroy) {
-      table.mpDelete = &Delete;
-      table.mpDestroy = &Destroy;
+      if constexpr (std::has_virtual_destructor_v<T>) {
+        table.mpDelete = &ObjectOpDeleteVirtual<T>;
+        table.mpDestroy = &ObjectOpDestroyVirtual<T>;
+      } else if constexpr (std::is_trivially_destructible_v<T> && !MetaClassAllocated<T>) {
+        table.mpDelete = &ObjectOpDeletePlain;
+        table.mpDestroy = &ObjectOpDestroyNoOp;
+      } else {
+        table.mpDelete = &Delete;
+        table.mpDestroy = &Destroy;
+      }
     }
     return table;
   }

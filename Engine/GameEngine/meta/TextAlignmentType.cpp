@@ -39,17 +39,9 @@ void MetaBuilder<TextAlignmentType>::BuildTypeDescription(MetaClassDescription& 
 }
 
 void MetaBuilder<EnumHTextAlignmentType>::BuildTypeDescription(MetaClassDescription& d) {
-  static MetaMemberDescription sMembers[2];
-  static MetaOperationDescription sOperations[4];
-  static MetaEnumDescription sValues[4];
-  MetaMemberDescription& value = BuildEnumWrapperDescription<EnumHTextAlignmentType>(d, sMembers, sOperations);
-  MetaEnumList(value, sValues).Add("None", 0).Add("Left Justified", 1).Add("Centered", 2).Add("Right Justified", 3);
+  DescribeEnumWrapper<EnumHTextAlignmentType>(d, {{"None", 0}, {"Left Justified", 1}, {"Centered", 2}, {"Right Justified", 3}});
 }
 
 void MetaBuilder<EnumVTextAlignmentType>::BuildTypeDescription(MetaClassDescription& d) {
-  static MetaMemberDescription sMembers[2];
-  static MetaOperationDescription sOperations[4];
-  static MetaEnumDescription sValues[4];
-  MetaMemberDescription& value = BuildEnumWrapperDescription<EnumVTextAlignmentType>(d, sMembers, sOperations);
-  MetaEnumList(value, sValues).Add("None", 0).Add("Top", 1).Add("Middle", 2).Add("Bottom", 3);
+  DescribeEnumWrapper<EnumVTextAlignmentType>(d, {{"None", 0}, {"Top", 1}, {"Middle", 2}, {"Bottom", 3}});
 }

@@ -21,6 +21,7 @@
 
 #include "core/String.h"
 #include "core/Symbol.h"
+#include "meta/MetaClassDescription.h"
 
 class ResourceAddressString;
 
@@ -122,4 +123,12 @@ class ResourceAddressString {
   int32_t mScheme = eResourceAddressScheme_None;
   String mName;
   const ResourceAddress* mpParent = nullptr;
+};
+
+template <> struct MetaTypeName<ResourceAddress> { static constexpr MetaName kName{"ResourceAddress"}; };
+
+// Registered without members, flags or operations of its own: an address is
+// made, copied and destroyed through its description, never walked.
+template <> struct MetaBuilder<ResourceAddress> {
+  static void BuildTypeDescription(MetaClassDescription&) {}
 };

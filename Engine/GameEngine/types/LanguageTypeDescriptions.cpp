@@ -131,13 +131,10 @@ void MetaBuilder<LocalizeInfo>::BuildTypeDescription(MetaClassDescription& d) {
 
 void MetaBuilder<RecordingUtils::EnumRecordingStatus>::BuildTypeDescription(MetaClassDescription& d) {
   using Status = RecordingUtils::EnumRecordingStatus;
-  static MetaMemberDescription sMembers[2];
-  static MetaOperationDescription sOperations[4];
-  static MetaEnumDescription sValues[4];
-  MetaMemberDescription& value = BuildEnumWrapperDescription<Status>(d, sMembers, sOperations);
-  MetaEnumList(value, sValues)
-      .Add("Not Recorded", Status::eNotRecorded)
-      .Add("Sent To Studio", Status::eSentToStudio)
-      .Add("Recorded", Status::eRecorded)
-      .Add("Delivered", Status::eDelivered);
+  DescribeEnumWrapper<Status>(d, {
+      {"Not Recorded", Status::eNotRecorded},
+      {"Sent To Studio", Status::eSentToStudio},
+      {"Recorded", Status::eRecorded},
+      {"Delivered", Status::eDelivered},
+  });
 }

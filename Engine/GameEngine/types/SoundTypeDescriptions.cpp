@@ -56,29 +56,26 @@ void MetaBuilder<FileNameBase>::BuildTypeDescription(MetaClassDescription& d) {
 // --- Footsteps ---------------------------------------------------------------------------------
 
 void MetaBuilder<SoundFootsteps::EnumMaterial>::BuildTypeDescription(MetaClassDescription& d) {
-  static MetaMemberDescription sMembers[2];
-  static MetaOperationDescription sOperations[4];
-  static MetaEnumDescription sValues[18];
-  MetaMemberDescription& value = BuildEnumWrapperDescription<SoundFootsteps::EnumMaterial>(d, sMembers, sOperations);
-  MetaEnumList(value, sValues)
-      .Add("Default", 1)
-      .Add("Carpet", 2)
-      .Add("Concrete", 3)
-      .Add("Concrete (Wet)", 4)
-      .Add("Dirt", 5)
-      .Add("Grass", 6)
-      .Add("Grass (Tall)", 7)
-      .Add("Gravel", 8)
-      .Add("Leaves", 9)
-      .Add("Linoleum", 10)
-      .Add("Metal (Thick)", 11)
-      .Add("Metal (Thin)", 12)
-      .Add("Mud", 13)
-      .Add("Puddle", 14)
-      .Add("Sand", 15)
-      .Add("Snow", 16)
-      .Add("Tile (Hard)", 17)
-      .Add("Wood", 18);
+  DescribeEnumWrapper<SoundFootsteps::EnumMaterial>(d, {
+      {"Default", 1},
+      {"Carpet", 2},
+      {"Concrete", 3},
+      {"Concrete (Wet)", 4},
+      {"Dirt", 5},
+      {"Grass", 6},
+      {"Grass (Tall)", 7},
+      {"Gravel", 8},
+      {"Leaves", 9},
+      {"Linoleum", 10},
+      {"Metal (Thick)", 11},
+      {"Metal (Thin)", 12},
+      {"Mud", 13},
+      {"Puddle", 14},
+      {"Sand", 15},
+      {"Snow", 16},
+      {"Tile (Hard)", 17},
+      {"Wood", 18},
+  });
 }
 
 void MetaBuilder<FootSteps::FootstepBank>::BuildTypeDescription(MetaClassDescription& d) {

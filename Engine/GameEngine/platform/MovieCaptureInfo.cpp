@@ -1,0 +1,22 @@
+#include "platform/MovieCaptureInfo.h"
+
+#include "meta/IntrinsicTypes.h"
+#include "meta/MetaMemberDescription.h"
+
+void MetaBuilder<MovieCaptureInfo>::BuildTypeDescription(MetaClassDescription& d) {
+  static MetaMemberDescription sMembers[2];
+  MetaMemberList<MovieCaptureInfo> members(d, sMembers);
+  members.Add("mFPS", &MovieCaptureInfo::mFPS);
+  members.Add("mCType", &MovieCaptureInfo::mCType);
+}
+
+void MetaBuilder<MovieCaptureInfo::EnumCompressorType>::BuildTypeDescription(MetaClassDescription& d) {
+  using Type = MovieCaptureInfo::EnumCompressorType;
+  DescribeEnumWrapper<Type>(d, {
+      {"Uncompressed", Type::eUncompressed},
+      {"CVID", Type::eCVID},
+      {"IV32", Type::eIV32},
+      {"MSVC", Type::eMSVC},
+      {"IV50", Type::eIV50},
+  });
+}
