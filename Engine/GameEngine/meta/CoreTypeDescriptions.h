@@ -4,8 +4,9 @@
 //
 // Each type registers its text, conversion and equivalence operations with
 // its description (CoreTypeOperations.cpp); their serialise operations belong
-// to the meta streams. Include this header wherever one of these types is
-// described, converted or stored in a container.
+// to the meta streams (CoreTypeStreamOperations.cpp), and Vector3's and
+// Quaternion's builders install theirs first. Include this header wherever
+// one of these types is described, converted or stored in a container.
 //
 // Threads: as every description (built once under its getter lock).
 #pragma once
@@ -43,7 +44,8 @@ template <> struct MetaTypeName<Sphere> { static constexpr MetaName kName{"Spher
 template <> struct MetaBuilder<Symbol> { static void BuildTypeDescription(MetaClassDescription& d); };
 // x, y; flags 0x6; "%f,%f", two numbers, squared distance < 1e-6.
 template <> struct MetaBuilder<Vector2> { static void BuildTypeDescription(MetaClassDescription& d); };
-// x, y, z; flags 0x6; "%f,%f,%f", three numbers, squared distance < 1e-8.
+// x, y, z; flags 0x6; ids 74 (three floats), 23 "%f,%f,%f", 10 (three
+// numbers), 9 (squared distance < 1e-8).
 template <> struct MetaBuilder<Vector3> { static void BuildTypeDescription(MetaClassDescription& d); };
 // mR, mTheta, mPhi; no flags; "%f,%f,%f", three numbers, each within 1e-6.
 template <> struct MetaBuilder<Polar> { static void BuildTypeDescription(MetaClassDescription& d); };
@@ -51,7 +53,8 @@ template <> struct MetaBuilder<Polar> { static void BuildTypeDescription(MetaCla
 template <> struct MetaBuilder<Color> { static void BuildTypeDescription(MetaClassDescription& d); };
 // r, g, b, intensity; flag 0x2; "%f,%f,%f" (no intensity), three numbers, all four equal.
 template <> struct MetaBuilder<ColorHDR> { static void BuildTypeDescription(MetaClassDescription& d); };
-// x, y, z, w; flags 0x6; "%f,%f,%f,%f", four numbers, all four equal.
+// x, y, z, w; flags 0x6; ids 74 (four floats), 23 "%f,%f,%f,%f", 10 (four
+// numbers), 9 (all four exactly equal).
 template <> struct MetaBuilder<Quaternion> { static void BuildTypeDescription(MetaClassDescription& d); };
 // mRot, mTrans; no flags; rotation text "|" translation text.
 template <> struct MetaBuilder<Transform> { static void BuildTypeDescription(MetaClassDescription& d); };

@@ -11,6 +11,7 @@
 #include "core/UID.h"
 #include "core/Vector.h"
 #include "meta/CoreTypeDescriptions.h"
+#include "meta/CoreTypeStreamOperations.h"
 #include "meta/Meta.h"
 
 namespace {
@@ -45,11 +46,25 @@ int32_t ValueEquivalence(void* pObj, MetaClassDescription*, MetaMemberDescriptio
 
 // ToString, FromString and Equivalence of a value type.
 template <class T>
-void AddTextAndEquivalence(MetaClassDescription& d, MetaOperationDescription (&records)[3]) {
-  MetaOperationList operations(d, records);
+void AddTextAndEquivalence(MetaOperationList& operations) {
   operations.Add(eMetaOp_ToString, &ValueToString<T>);
   operations.Add(eMetaOp_FromString, &ValueFromString<T>);
   operations.Add(eMetaOp_Equivalence, &ValueEquivalence<T>);
+}
+
+template <class T>
+void AddTextAndEquivalence(MetaClassDescription& d, MetaOperationDescription (&records)[3]) {
+  MetaOperationList operations(d, records);
+  AddTextAndEquivalence<T>(operations);
+}
+
+// Serialise (its own binary form), then text and equivalence.
+template <class T>
+void AddSerializeTextAndEquivalence(MetaClassDescription& d, MetaOperationDescription (&records)[4],
+                                    MetaOperation serialize) {
+  MetaOperationList operations(d, records);
+  operations.Add(eMetaOp_Serialize, serialize);
+  AddTextAndEquivalence<T>(operations);
 }
 
 // --- Symbol ----------------------------------------------------------------------------------
@@ -154,9 +169,9 @@ void MetaBuilder<Vector2>::BuildTypeDescription(MetaClassDescription& d) {
 
 void MetaBuilder<Vector3>::BuildTypeDescription(MetaClassDescription& d) {
   static MetaMemberDescription sMembers[3];
-  static MetaOperationDescription sOperations[3];
+  static MetaOperationDescription sOperations[4];
   d.AddFlags(eMetaClassFlag_Mark4 | eMetaClassFlag_NoBlock);
-  AddTextAndEquivalence<Vector3>(d, sOperations);
+  AddSerializeTextAndEquivalence<Vector3>(d, sOperations, &Meta::SerializeVector3);
   MetaMemberList<Vector3> members(d, sMembers);
   members.Add("x", &Vector3::x);
   members.Add("y", &Vector3::y);
@@ -199,9 +214,9 @@ void MetaBuilder<ColorHDR>::BuildTypeDescription(MetaClassDescription& d) {
 
 void MetaBuilder<Quaternion>::BuildTypeDescription(MetaClassDescription& d) {
   static MetaMemberDescription sMembers[4];
-  static MetaOperationDescription sOperations[3];
+  static MetaOperationDescription sOperations[4];
   d.AddFlags(eMetaClassFlag_Mark4 | eMetaClassFlag_NoBlock);
-  AddTextAndEquivalence<Quaternion>(d, sOperations);
+  AddSerializeTextAndEquivalence<Quaternion>(d, sOperations, &Meta::SerializeQuaternion);
   MetaMemberList<Quaternion> members(d, sMembers);
   members.Add("x", &Quaternion::x);
   members.Add("y", &Quaternion::y);

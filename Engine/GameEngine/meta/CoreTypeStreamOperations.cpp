@@ -27,27 +27,6 @@ int32_t SymbolSerialize(void* pObj, MetaClassDescription*, MetaMemberDescription
   return eMetaOpResult_Succeeded;
 }
 
-int32_t Vector3Serialize(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pUserData) {
-  MetaStream* stream = StreamOf(pUserData);
-  if (!pObj || !stream) return eMetaOpResult_Failed;
-  Vector3& v = *static_cast<Vector3*>(pObj);
-  stream->SerializeFloat(&v.x);
-  stream->SerializeFloat(&v.y);
-  stream->SerializeFloat(&v.z);
-  return eMetaOpResult_Succeeded;
-}
-
-int32_t QuaternionSerialize(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pUserData) {
-  MetaStream* stream = StreamOf(pUserData);
-  if (!pObj || !stream) return eMetaOpResult_Failed;
-  Quaternion& q = *static_cast<Quaternion*>(pObj);
-  stream->SerializeFloat(&q.x);
-  stream->SerializeFloat(&q.y);
-  stream->SerializeFloat(&q.z);
-  stream->SerializeFloat(&q.w);
-  return eMetaOpResult_Succeeded;
-}
-
 int32_t Matrix4Serialize(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pUserData) {
   MetaStream* stream = StreamOf(pUserData);
   if (!pObj || !stream) return eMetaOpResult_Failed;
@@ -98,14 +77,34 @@ void MetaBuilder<Matrix4>::BuildTypeDescription(MetaClassDescription& d) {
 
 namespace Meta {
 
+int32_t SerializeVector3(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pUserData) {
+  MetaStream* stream = static_cast<MetaStream*>(pUserData);
+  if (!pObj || !stream) return eMetaOpResult_Failed;
+  Vector3& v = *static_cast<Vector3*>(pObj);
+  stream->SerializeFloat(&v.x);
+  stream->SerializeFloat(&v.y);
+  stream->SerializeFloat(&v.z);
+  return eMetaOpResult_Succeeded;
+}
+
+int32_t SerializeQuaternion(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pUserData) {
+  MetaStream* stream = static_cast<MetaStream*>(pUserData);
+  if (!pObj || !stream) return eMetaOpResult_Failed;
+  Quaternion& q = *static_cast<Quaternion*>(pObj);
+  stream->SerializeFloat(&q.x);
+  stream->SerializeFloat(&q.y);
+  stream->SerializeFloat(&q.z);
+  stream->SerializeFloat(&q.w);
+  return eMetaOpResult_Succeeded;
+}
+
 void RegisterCoreTypeStreamOps() {
   InstallMetaOperation<Symbol, eMetaOp_Serialize>(&SymbolSerialize);
-  InstallMetaOperation<Vector3, eMetaOp_Serialize>(&Vector3Serialize);
-  InstallMetaOperation<Quaternion, eMetaOp_Serialize>(&QuaternionSerialize);
+  GetTypeDescription<Vector3>();  // their builders carry id 74
+  GetTypeDescription<Quaternion>();
   InstallMetaOperation<BinaryBuffer, eMetaOp_Serialize>(&BinaryBufferSerialize);
   InstallMetaOperation<PhonemeKey, eMetaOp_Serialize>(&PhonemeKeySerialize);
   GetTypeDescription<Matrix4>();
 }
-
 
 }  // namespace Meta

@@ -12,7 +12,8 @@
 //
 // The operations are installed by Meta::RegisterCoreTypeStreamOps, which the
 // engine's start-up type registration calls beside the other Register...Ops
-// functions; Matrix4's description carries its own from its first use.
+// functions; the descriptions of Vector3, Quaternion and Matrix4 carry their
+// own from their first use.
 //
 // Threads: the Register functions at start-up, before other threads use the
 // types; the operations act on the caller's value and stream only.
@@ -27,5 +28,9 @@ template <> struct MetaTypeName<Matrix4> { static constexpr MetaName kName{"Matr
 template <> struct MetaBuilder<Matrix4> { static void BuildTypeDescription(MetaClassDescription& d); };
 
 namespace Meta {
-void RegisterCoreTypeStreamOps();  // id 74 of Symbol, Vector3, Quaternion, BinaryBuffer, PhonemeKey
+void RegisterCoreTypeStreamOps();  // id 74 of Symbol, BinaryBuffer, PhonemeKey; forces the rest
+// Id 74 of Vector3 and Quaternion; their builders install these first, so the
+// descriptions carry them from their first use.
+int32_t SerializeVector3(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pUserData);
+int32_t SerializeQuaternion(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pUserData);
 }  // namespace Meta

@@ -36,8 +36,10 @@ int32_t EnumBase::FromStringOp(void* pObj, MetaClassDescription* pObjDescription
   const String* text = static_cast<const String*>(pUserData);
   MetaMemberDescription* member = ValueMember(pObjDescription);
   if (!pObj || !member || !text) return eMetaOpResult_Failed;
+  // The whole text must be the name: a text with a zero byte inside would
+  // otherwise match the name that ends at that byte.
   const MetaEnumDescription* value = member->FindEnumByName(text->c_str());
-  if (!value) return eMetaOpResult_Failed;
+  if (!value || std::strlen(value->mpEnumName) != text->size()) return eMetaOpResult_Failed;
   *ValueOf(pObj, member) = value->mEnumIntValue;
   return eMetaOpResult_Succeeded;
 }

@@ -17,6 +17,7 @@
 #include "meta/CoreTypeStreamOperations.h"
 #include "meta/Meta.h"
 #include "meta/MetaClassDescription.h"
+#include "meta/MetaMemberDescription.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 #include "meta/MetaStream_JSON.h"
@@ -69,6 +70,21 @@ inline void RegisterTypeTestOperations() {
 template <class T>
 int32_t RunOp(T& object, int32_t id, void* userData) {
   return Meta::PerformOperation(&object, GetTypeDescription<T>(), nullptr, id, userData);
+}
+
+// The same for an object known only by its description.
+inline int32_t RunOpOn(void* object, MetaClassDescription* d, int32_t id, void* userData) {
+  return Meta::PerformOperation(object, d, nullptr, id, userData);
+}
+
+// The members of a description as "name:type:flags", in list order.
+inline std::vector<std::string> MemberSummary(const MetaClassDescription* d) {
+  std::vector<std::string> out;
+  for (const MetaMemberDescription* m = d->mpFirstMember; m; m = m->mpNextMember) {
+    out.push_back(std::string(m->mpName) + ":" + m->mpMemberDesc->GetTypeName().c_str() + ":" +
+                  std::to_string(m->mFlags));
+  }
+  return out;
 }
 
 // One object as a whole binary meta stream (header, version table, main

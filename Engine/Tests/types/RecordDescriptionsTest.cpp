@@ -41,20 +41,6 @@ class RecordDescriptionsTest : public ::testing::Test {
  protected:
   void SetUp() override { RegisterTypeTestOperations(); }
 
-  static int32_t Run(void* object, MetaClassDescription* d, int32_t id, void* userData) {
-    return Meta::PerformOperation(object, d, nullptr, id, userData);
-  }
-
-  // The members of a description as "name:type:flags", in list order.
-  static std::vector<std::string> Members(const MetaClassDescription* d) {
-    std::vector<std::string> out;
-    for (const MetaMemberDescription* m = d->mpFirstMember; m; m = m->mpNextMember) {
-      out.push_back(std::string(m->mpName) + ":" + m->mpMemberDesc->GetTypeName().c_str() + ":" +
-                    std::to_string(m->mFlags));
-    }
-    return out;
-  }
-
   // The named values of an enumeration member in the order they were added
   // (the list itself runs from the last added to the first).
   static Values EnumValues(const MetaMemberDescription* m) {
@@ -127,7 +113,7 @@ TEST_F(RecordDescriptionsTest, WrappersAreRegisteredWithTheirValuesAndConvertEve
     EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol(row.mpName)), d);
     EXPECT_EQ(d->mFlags & ~uint32_t(eMetaClassFlag_Initialized), 0x8008u);
     EXPECT_EQ(d->mClassSize, 4u);
-    ASSERT_EQ(Members(d), wrapperMembers);
+    ASSERT_EQ(MemberSummary(d), wrapperMembers);
     EXPECT_EQ(EnumValues(d->mpFirstMember), row.mValues);
 
     // Every name reads into its value and the value writes back its name.
@@ -135,10 +121,10 @@ TEST_F(RecordDescriptionsTest, WrappersAreRegisteredWithTheirValuesAndConvertEve
     ASSERT_NE(object, nullptr);
     for (const auto& [name, value] : row.mValues) {
       String text(name.c_str());
-      ASSERT_EQ(Run(object, d, eMetaOp_FromString, &text), 1) << name;
+      ASSERT_EQ(RunOpOn(object, d, eMetaOp_FromString, &text), 1) << name;
       EXPECT_EQ(*static_cast<int32_t*>(object), value);
       String back;
-      ASSERT_EQ(Run(object, d, eMetaOp_ToString, &back), 1);
+      ASSERT_EQ(RunOpOn(object, d, eMetaOp_ToString, &back), 1);
       EXPECT_STREQ(back.c_str(), name.c_str());
     }
     d->Delete(object);
@@ -158,7 +144,7 @@ TEST_F(RecordDescriptionsTest, WrapperTextMustMatchExactlyAndUnnamedValuesWriteN
   };
   for (const auto& r : reads) {
     String text(r.mpText);
-    EXPECT_EQ(Run(&camera, mode, eMetaOp_FromString, &text), r.mAnswer) << '"' << r.mpText << '"';
+    EXPECT_EQ(RunOpOn(&camera, mode, eMetaOp_FromString, &text), r.mAnswer) << '"' << r.mpText << '"';
     EXPECT_EQ(camera.mVal, r.mValue) << '"' << r.mpText << '"';
   }
 
@@ -166,26 +152,26 @@ TEST_F(RecordDescriptionsTest, WrapperTextMustMatchExactlyAndUnnamedValuesWriteN
   Chore::EnumExtentsMode e;
   e.mVal = 2;
   String out;
-  EXPECT_EQ(Run(&e, extents, eMetaOp_ToString, &out), 1);
+  EXPECT_EQ(RunOpOn(&e, extents, eMetaOp_ToString, &out), 1);
   EXPECT_STREQ(out.c_str(), "eSpillout");
   e.mVal = 7;
   String untouched("before");
-  EXPECT_EQ(Run(&e, extents, eMetaOp_ToString, &untouched), 0);
+  EXPECT_EQ(RunOpOn(&e, extents, eMetaOp_ToString, &untouched), 0);
   EXPECT_STREQ(untouched.c_str(), "before");
 
   // An int32 converts into a wrapper unchecked; equality is the value alone.
   int32_t number = 5;
   ConvertFromInfo from{&number, GetTypeDescription<int32_t>()};
-  EXPECT_EQ(Run(&e, extents, eMetaOp_ConvertFrom, &from), 1);
+  EXPECT_EQ(RunOpOn(&e, extents, eMetaOp_ConvertFrom, &from), 1);
   EXPECT_EQ(e.mVal, 5);
   Chore::EnumExtentsMode other;
   other.mVal = 5;
   EquivalenceInfo same{false, &other};
-  EXPECT_EQ(Run(&e, extents, eMetaOp_Equivalence, &same), 1);
+  EXPECT_EQ(RunOpOn(&e, extents, eMetaOp_Equivalence, &same), 1);
   EXPECT_TRUE(same.mbEqual);
   other.mVal = 1;
   EquivalenceInfo differ{true, &other};
-  Run(&e, extents, eMetaOp_Equivalence, &differ);
+  RunOpOn(&e, extents, eMetaOp_Equivalence, &differ);
   EXPECT_FALSE(differ.mbEqual);
 }
 
@@ -193,7 +179,7 @@ TEST_F(RecordDescriptionsTest, WrapperTextMustMatchExactlyAndUnnamedValuesWriteN
 
 TEST_F(RecordDescriptionsTest, RecordsHaveTheirMembersAndDefaults) {
   MetaClassDescription* capture = GetTypeDescription<MovieCaptureInfo>();
-  EXPECT_EQ(Members(capture),
+  EXPECT_EQ(MemberSummary(capture),
             (std::vector<std::string>{"mFPS:int32:0", "mCType:MovieCaptureInfo::EnumCompressorType:0"}));
   auto* info = static_cast<MovieCaptureInfo*>(capture->New());
   ASSERT_NE(info, nullptr);
@@ -209,7 +195,7 @@ TEST_F(RecordDescriptionsTest, RecordsHaveTheirMembersAndDefaults) {
   capture->Delete(info);
 
   MetaClassDescription* filter = GetTypeDescription<FilterArea>();
-  EXPECT_EQ(Members(filter), (std::vector<std::string>{"mText:String:0"}));
+  EXPECT_EQ(MemberSummary(filter), (std::vector<std::string>{"mText:String:0"}));
   FilterArea source;
   source.mText = "subtitles";
   auto* area = static_cast<FilterArea*>(filter->New());
@@ -225,8 +211,8 @@ TEST_F(RecordDescriptionsTest, RecordsHaveTheirMembersAndDefaults) {
   MetaClassDescription* sphere = GetTypeDescription<Sphere>();
   EXPECT_EQ(box->mFlags & ~uint32_t(eMetaClassFlag_Initialized), 0x2u);
   EXPECT_EQ(sphere->mFlags & ~uint32_t(eMetaClassFlag_Initialized), 0u);
-  EXPECT_EQ(Members(box), (std::vector<std::string>{"mMin:Vector3:0", "mMax:Vector3:0"}));
-  EXPECT_EQ(Members(sphere), (std::vector<std::string>{"mCenter:Vector3:0", "mRadius:float:0"}));
+  EXPECT_EQ(MemberSummary(box), (std::vector<std::string>{"mMin:Vector3:0", "mMax:Vector3:0"}));
+  EXPECT_EQ(MemberSummary(sphere), (std::vector<std::string>{"mCenter:Vector3:0", "mRadius:float:0"}));
   auto* b = static_cast<BoundingBox*>(box->New());
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->mMin, Vector3(0.0f, 0.0f, 0.0f));
@@ -245,7 +231,7 @@ TEST_F(RecordDescriptionsTest, RecordsHaveTheirMembersAndDefaults) {
   MetaClassDescription* range = GetTypeDescription<TRange<float>>();
   EXPECT_STREQ(range->GetTypeName().c_str(), "TRange<float>");
   EXPECT_EQ(range->mFlags & ~uint32_t(eMetaClassFlag_Initialized), 0x6u);
-  EXPECT_EQ(Members(range), (std::vector<std::string>{"min:float:0", "max:float:0"}));
+  EXPECT_EQ(MemberSummary(range), (std::vector<std::string>{"min:float:0", "max:float:0"}));
   auto* r = static_cast<TRange<float>*>(range->New());
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->min, 0.0f);
@@ -271,8 +257,8 @@ TEST_F(RecordDescriptionsTest, DepthTestAndCameraFacingDefaultsAndRegisteredOper
   EXPECT_EQ(z->mFlags & ~uint32_t(eMetaClassFlag_Initialized), 0u);
   EXPECT_EQ(facing->mFlags & ~uint32_t(eMetaClassFlag_Initialized), 0u);
   EXPECT_EQ(z->mClassSize, 4u);
-  EXPECT_EQ(Members(z), (std::vector<std::string>{"mZTestType:int32:0"}));
-  EXPECT_EQ(Members(facing), (std::vector<std::string>{"mCameraFacingType:int32:0"}));
+  EXPECT_EQ(MemberSummary(z), (std::vector<std::string>{"mZTestType:int32:0"}));
+  EXPECT_EQ(MemberSummary(facing), (std::vector<std::string>{"mCameraFacingType:int32:0"}));
 
   auto* test = static_cast<ZTestFunction*>(z->New());
   auto* mode = static_cast<CameraFacingTypes*>(facing->New());
@@ -301,7 +287,7 @@ TEST_F(RecordDescriptionsTest, DepthTestAndCameraFacingDefaultsAndRegisteredOper
 
 TEST_F(RecordDescriptionsTest, NoteCategoryStartsWithoutIdUnnamedAndBlackAndCopiesKeepTheId) {
   MetaClassDescription* d = GetTypeDescription<NoteCategory>();
-  EXPECT_EQ(Members(d), (std::vector<std::string>{"Baseclass_UID::Owner:UID::Owner:16", "mName:String:0",
+  EXPECT_EQ(MemberSummary(d), (std::vector<std::string>{"Baseclass_UID::Owner:UID::Owner:16", "mName:String:0",
                                                   "mColor:Color:0"}));
   auto* category = static_cast<NoteCategory*>(d->New());
   ASSERT_NE(category, nullptr);
@@ -333,7 +319,7 @@ TEST_F(RecordDescriptionsTest, NoteCategoryStartsWithoutIdUnnamedAndBlackAndCopi
 TEST_F(RecordDescriptionsTest, LogicItemsAreWholeObjectsMarkedAsItemsAndCopyEveryPart) {
   using Item = LogicGroup::LogicItem;
   MetaClassDescription* d = GetTypeDescription<Item>();
-  EXPECT_EQ(Members(d), (std::vector<std::string>{"Baseclass_PropertySet:PropertySet:16", "mName:String:0",
+  EXPECT_EQ(MemberSummary(d), (std::vector<std::string>{"Baseclass_PropertySet:PropertySet:16", "mName:String:0",
                                                   "mKeyNegateList:Map<Symbol,bool,less<Symbol>>:0",
                                                   "mKeyComparisonList:Map<Symbol,int,less<Symbol>>:0",
                                                   "mKeyActionList:Map<Symbol,int,less<Symbol>>:0"}));

@@ -59,9 +59,6 @@ class SoundTypesTest : public hndtest::HandleFixture {
   }
   static std::string N(const char* name) { return Symbol(name).AsString().c_str(); }
 
-  static int32_t Run(void* object, MetaClassDescription* d, int32_t id, void* userData) {
-    return Meta::PerformOperation(object, d, nullptr, id, userData);
-  }
 };
 
 // --- The container rows ------------------------------------------------------------------------
@@ -177,14 +174,14 @@ TEST_F(SoundTypesTest, ElementTypesAreDescribedAsRegistered) {
   EXPECT_EQ(bank->GetOperationSpecialization(11), nullptr);
   SoundData data;
   int32_t kind = 0;
-  EXPECT_EQ(Run(&data, sound, 69, &kind), 1);
+  EXPECT_EQ(RunOpOn(&data, sound, 69, &kind), 1);
   EXPECT_EQ(kind, 2);
-  EXPECT_EQ(Run(&data, bank, 69, &kind), 1);
+  EXPECT_EQ(RunOpOn(&data, bank, 69, &kind), 1);
   EXPECT_EQ(kind, 1);
   float zero = 9.0f;
-  EXPECT_EQ(Run(&data, sound, 30, &zero), 1);
+  EXPECT_EQ(RunOpOn(&data, sound, 30, &zero), 1);
   EXPECT_EQ(zero, 0.0f);
-  EXPECT_EQ(Run(&data, sound, eMetaOp_LoadDependantResources, nullptr), 1);
+  EXPECT_EQ(RunOpOn(&data, sound, eMetaOp_LoadDependantResources, nullptr), 1);
 
   // Sound extensions without a type of their own fall back to sound data.
   EXPECT_EQ(MetaClassDescription::FindByExtension("wav"), sound);
@@ -207,7 +204,7 @@ TEST_F(SoundTypesTest, MaterialNamesConvertExactly) {
   for (const auto& c : fromText) {
     SoundFootsteps::EnumMaterial m(7);
     String text(c.mpText);
-    EXPECT_EQ(Run(&m, d, eMetaOp_FromString, &text), c.mAnswer) << c.mpText;
+    EXPECT_EQ(RunOpOn(&m, d, eMetaOp_FromString, &text), c.mAnswer) << c.mpText;
     EXPECT_EQ(m.mVal, c.mValue) << c.mpText;
   }
   const struct {
@@ -218,7 +215,7 @@ TEST_F(SoundTypesTest, MaterialNamesConvertExactly) {
   for (const auto& c : toText) {
     SoundFootsteps::EnumMaterial m(c.mValue);
     String text("unchanged");
-    EXPECT_EQ(Run(&m, d, eMetaOp_ToString, &text), c.mAnswer) << c.mValue;
+    EXPECT_EQ(RunOpOn(&m, d, eMetaOp_ToString, &text), c.mAnswer) << c.mValue;
     EXPECT_STREQ(text.c_str(), c.mpText);
   }
 
@@ -311,11 +308,11 @@ TEST_F(SoundTypesTest, FootstepBanksRoundTripWithoutTheirPlayPositions) {
   a.mEventGuid = b.mEventGuid = Symbol("{same}");
   b.mEventName = Symbol("other display name");
   EquivalenceInfo same{false, &b};
-  EXPECT_EQ(Run(&a, GetTypeDescription<SoundEventName<0>>(), eMetaOp_Equivalence, &same), 1);
+  EXPECT_EQ(RunOpOn(&a, GetTypeDescription<SoundEventName<0>>(), eMetaOp_Equivalence, &same), 1);
   EXPECT_TRUE(same.mbEqual);
   b.mEventGuid = Symbol("{other}");
   EquivalenceInfo differ{true, &b};
-  Run(&a, GetTypeDescription<SoundEventName<0>>(), eMetaOp_Equivalence, &differ);
+  RunOpOn(&a, GetTypeDescription<SoundEventName<0>>(), eMetaOp_Equivalence, &differ);
   EXPECT_FALSE(differ.mbEqual);
 }
 
@@ -414,7 +411,7 @@ TEST_F(SoundTypesTest, SoundResourcesLoadWithoutReadingTheirFiles) {
   EXPECT_EQ(data->GetCacheEntry(), sound.GetHandleObjectInfo());
   data->SetLength(2.5f);
   float length = 0.0f;
-  EXPECT_EQ(Run(data, GetTypeDescription<SoundData>(), eMetaOp_GetLength, &length), 1);
+  EXPECT_EQ(RunOpOn(data, GetTypeDescription<SoundData>(), eMetaOp_GetLength, &length), 1);
   EXPECT_EQ(length, 2.5f) << "a known length is answered without asking";
   EXPECT_EQ(Handle<SoundData>(ResourceAddress("missing.wav")).Get(), nullptr);
 
@@ -451,7 +448,7 @@ TEST_F(SoundTypesTest, SoundResourcesLoadWithoutReadingTheirFiles) {
     LoadRequest request;
     request.mMode = c.mMode;
     request.mName = Symbol(c.mpName);
-    EXPECT_EQ(Run(nullptr, c.mpType, eMetaOp_Load, &request), c.mAnswer) << c.mpName << " " << c.mMode;
+    EXPECT_EQ(RunOpOn(nullptr, c.mpType, eMetaOp_Load, &request), c.mAnswer) << c.mpName << " " << c.mMode;
     EXPECT_EQ(request.mbResult, c.mbExists) << c.mpName << " " << c.mMode;
     EXPECT_EQ(request.mpObject, nullptr);
   }
