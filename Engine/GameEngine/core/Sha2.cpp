@@ -242,46 +242,43 @@ struct Hmac {
   }
 };
 
+// The one-call digest: init, one update, final.
+template <class Ctx>
+void OneShot(void (*init)(Ctx*), const uint8_t* message, uint32_t len, uint8_t* digest, uint32_t digestSize) {
+  Ctx ctx;
+  init(&ctx);
+  Update(&ctx, message, len);
+  Final(&ctx, digest, digestSize);
+}
+
 }  // namespace
 
 void sha224_init(sha224_ctx* ctx) { Init(ctx, kH224); }
 void sha224_update(sha224_ctx* ctx, const uint8_t* message, uint32_t len) { Update(ctx, message, len); }
 void sha224_final(sha224_ctx* ctx, uint8_t* digest) { Final(ctx, digest, SHA224_DIGEST_SIZE); }
 void sha224(const uint8_t* message, uint32_t len, uint8_t* digest) {
-  sha224_ctx ctx;
-  sha224_init(&ctx);
-  sha224_update(&ctx, message, len);
-  sha224_final(&ctx, digest);
+  OneShot(sha224_init, message, len, digest, SHA224_DIGEST_SIZE);
 }
 
 void sha256_init(sha256_ctx* ctx) { Init(ctx, kH256); }
 void sha256_update(sha256_ctx* ctx, const uint8_t* message, uint32_t len) { Update(ctx, message, len); }
 void sha256_final(sha256_ctx* ctx, uint8_t* digest) { Final(ctx, digest, SHA256_DIGEST_SIZE); }
 void sha256(const uint8_t* message, uint32_t len, uint8_t* digest) {
-  sha256_ctx ctx;
-  sha256_init(&ctx);
-  sha256_update(&ctx, message, len);
-  sha256_final(&ctx, digest);
+  OneShot(sha256_init, message, len, digest, SHA256_DIGEST_SIZE);
 }
 
 void sha384_init(sha384_ctx* ctx) { Init(ctx, kH384); }
 void sha384_update(sha384_ctx* ctx, const uint8_t* message, uint32_t len) { Update(ctx, message, len); }
 void sha384_final(sha384_ctx* ctx, uint8_t* digest) { Final(ctx, digest, SHA384_DIGEST_SIZE); }
 void sha384(const uint8_t* message, uint32_t len, uint8_t* digest) {
-  sha384_ctx ctx;
-  sha384_init(&ctx);
-  sha384_update(&ctx, message, len);
-  sha384_final(&ctx, digest);
+  OneShot(sha384_init, message, len, digest, SHA384_DIGEST_SIZE);
 }
 
 void sha512_init(sha512_ctx* ctx) { Init(ctx, kH512); }
 void sha512_update(sha512_ctx* ctx, const uint8_t* message, uint32_t len) { Update(ctx, message, len); }
 void sha512_final(sha512_ctx* ctx, uint8_t* digest) { Final(ctx, digest, SHA512_DIGEST_SIZE); }
 void sha512(const uint8_t* message, uint32_t len, uint8_t* digest) {
-  sha512_ctx ctx;
-  sha512_init(&ctx);
-  sha512_update(&ctx, message, len);
-  sha512_final(&ctx, digest);
+  OneShot(sha512_init, message, len, digest, SHA512_DIGEST_SIZE);
 }
 
 #define DEFINE_HMAC(n, N)                                                                                  \

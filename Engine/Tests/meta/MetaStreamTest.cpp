@@ -42,23 +42,24 @@ TEST(MetaStream, OneInt32MakesTwentyFourBytes) {
   EXPECT_EQ(bytes, ByteWriter().Raw(Header(4, 0, 0)).U32(0xFFFFFFFEu).mBytes);
 }
 
-TEST(MetaStream, ValueEncodingsAreLittleEndianAndReadBack) {
-  const Bytes bytes = WriteStream([](MetaStream& s) {
-    int8_t i8 = -3;
-    uint8_t u8 = 0xAB;
-    int16_t i16 = -2;
-    uint16_t u16 = 0x1234;
-    int32_t i32 = 0x01020304;
-    uint32_t u32 = 0xA1B2C3D4u;
-    int32_t l = -7;
-    uint32_t ul = 9;
-    int64_t i64 = -5;
-    uint64_t u64 = 0x0102030405060708ull;
-    float f = 1.5f;
-    double d = -0.25;
-    bool t = true, fl = false;
-    String text("hi");
-    uint8_t raw[3] = {7, 8, 9};
+// One of every scalar the stream serialises, walked in one order for writing
+// and for reading.
+struct Scalars {
+  int8_t i8 = 0;
+  uint8_t u8 = 0;
+  int16_t i16 = 0;
+  uint16_t u16 = 0;
+  int32_t i32 = 0, l = 0;
+  uint32_t u32 = 0, ul = 0;
+  int64_t i64 = 0;
+  uint64_t u64 = 0;
+  float f = 0;
+  double d = 0;
+  bool t = false, fl = true;
+  String text;
+  uint8_t raw[3] = {};
+
+  void Serialize(MetaStream& s) {
     s.SerializeInt8(&i8);
     s.SerializeUInt8(&u8);
     s.SerializeInt16(&i16);
@@ -75,6 +76,31 @@ TEST(MetaStream, ValueEncodingsAreLittleEndianAndReadBack) {
     s.SerializeBool(&fl);
     s.SerializeString(&text);
     s.Serialize(raw, 3);
+  }
+};
+
+TEST(MetaStream, ValueEncodingsAreLittleEndianAndReadBack) {
+  const Bytes bytes = WriteStream([](MetaStream& s) {
+    Scalars v;
+    v.i8 = -3;
+    v.u8 = 0xAB;
+    v.i16 = -2;
+    v.u16 = 0x1234;
+    v.i32 = 0x01020304;
+    v.u32 = 0xA1B2C3D4u;
+    v.l = -7;
+    v.ul = 9;
+    v.i64 = -5;
+    v.u64 = 0x0102030405060708ull;
+    v.f = 1.5f;
+    v.d = -0.25;
+    v.t = true;
+    v.fl = false;
+    v.text = String("hi");
+    v.raw[0] = 7;
+    v.raw[1] = 8;
+    v.raw[2] = 9;
+    v.Serialize(s);
   });
   const Bytes expected = ByteWriter()
                              .U8(0xFD).U8(0xAB).U8(0xFE).U8(0xFF).U8(0x34).U8(0x12)
@@ -90,35 +116,9 @@ TEST(MetaStream, ValueEncodingsAreLittleEndianAndReadBack) {
   MetaStream s;
   ASSERT_TRUE(s.Open(Over(copy), MetaStream::eMode_Read, 0));
   EXPECT_EQ(s.GetVersion(), 5);
-  int8_t i8 = 0;
-  uint8_t u8 = 0;
-  int16_t i16 = 0;
-  uint16_t u16 = 0;
-  int32_t i32 = 0, l = 0;
-  uint32_t u32 = 0, ul = 0;
-  int64_t i64 = 0;
-  uint64_t u64 = 0;
-  float f = 0;
-  double d = 0;
-  bool t = false, fl = true;
-  String text;
-  uint8_t raw[3] = {};
-  s.SerializeInt8(&i8);
-  s.SerializeUInt8(&u8);
-  s.SerializeInt16(&i16);
-  s.SerializeUInt16(&u16);
-  s.SerializeInt32(&i32);
-  s.SerializeUInt32(&u32);
-  s.SerializeLong(&l);
-  s.SerializeULong(&ul);
-  s.SerializeInt64(&i64);
-  s.SerializeUInt64(&u64);
-  s.SerializeFloat(&f);
-  s.SerializeDouble(&d);
-  s.SerializeBool(&t);
-  s.SerializeBool(&fl);
-  s.SerializeString(&text);
-  s.Serialize(raw, 3);
+  Scalars v;
+  v.Serialize(s);
+  const auto& [i8, u8, i16, u16, i32, l, u32, ul, i64, u64, f, d, t, fl, text, raw] = v;
   EXPECT_EQ(i8, -3);
   EXPECT_EQ(u8, 0xAB);
   EXPECT_EQ(i16, -2);
