@@ -130,13 +130,12 @@ void Callbacks::PurgeRemoved() {
 }
 
 template <class Accept>
-int32_t Callbacks::CallFiltered(Accept accept, PropertySet* set, const Symbol& key, bool* pSkipped) {
+int32_t Callbacks::CallFiltered(Accept accept, PropertySet* set, const Symbol& key, bool* pSkipped,
+                                const void* value, MetaClassDescription* type) {
   if (!mpLast) return 0;
   ++mCallDepth;
   int32_t called = 0;
   bool looked = false;
-  const void* value = nullptr;
-  MetaClassDescription* type = nullptr;
   FunctionBase* last = mpLast;
   FunctionBase* f = last->mpNext;
   for (;;) {
@@ -167,23 +166,7 @@ int32_t Callbacks::CallFiltered(Accept accept, PropertySet* set, const Symbol& k
 }
 
 int32_t Callbacks::Call(const void* value, MetaClassDescription* valueType) {
-  if (!mpLast) return 0;
-  ++mCallDepth;
-  int32_t called = 0;
-  FunctionBase* last = mpLast;
-  FunctionBase* f = last->mpNext;
-  for (;;) {
-    FunctionBase* next = f->mpNext;
-    if (!f->mbRemoved) {
-      f->Call(value, valueType);
-      ++called;
-    }
-    if (f == last) break;
-    f = next;
-  }
-  --mCallDepth;
-  PurgeRemoved();
-  return called;
+  return CallFiltered([](FunctionBase*) { return true; }, nullptr, Symbol(), nullptr, value, valueType);
 }
 
 int32_t Callbacks::CallInt32(const int32_t* value) { return Call(value, GetTypeDescription<int32_t>()); }

@@ -52,7 +52,10 @@ class Callbacks {
   void Unlink(FunctionBase* previous, FunctionBase* function);   // bends the predecessor's link around it
   void PurgeRemoved();                                           // deletes the marked functions
   template <class Accept>
-  int32_t CallFiltered(Accept accept, PropertySet* set, const Symbol& key, bool* pSkipped);
+  // Calls the accepted live functions with value and type, or, with a set,
+  // with the key's value looked up in it once.
+  int32_t CallFiltered(Accept accept, PropertySet* set, const Symbol& key, bool* pSkipped,
+                       const void* value = nullptr, MetaClassDescription* type = nullptr);
 
   FunctionBase* mpLast = nullptr;   // the last function; its next is the first
   int32_t mCallDepth = 0;           // nested calls in progress

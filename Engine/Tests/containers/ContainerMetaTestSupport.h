@@ -15,18 +15,12 @@
 #include "meta/CoreTypeStreamOperations.h"
 #include "meta/Meta.h"
 #include "support/RecordingMetaStream.h"
+#include "support/TypeTestSupport.h"
 
 // What the engine's start-up registration installs before any value is
 // serialised, compared or folded. Safe to repeat (the first registration of
 // an id wins).
-inline void RegisterOperationsForContainerTests() {
-  Meta::RegisterToStringOps();
-  Meta::RegisterFromStringOps();
-  Meta::RegisterEquivalenceOps();
-  Meta::RegisterCRC32Ops();
-  Meta::RegisterIntrinsicSerializeOps();
-  Meta::RegisterCoreTypeStreamOps();
-}
+inline void RegisterOperationsForContainerTests() { typetest::RegisterTypeTestOperations(); }
 
 class ContainerMetaTest : public ::testing::Test {
  protected:
