@@ -6,6 +6,7 @@
 #include "core/String.h"
 #include "handles/HandleTable.h"
 #include "handles/ObjectCacheManager.h"
+#include "meta/Flags.h"
 #include "meta/Meta.h"
 #include "meta/MetaCrc.h"
 #include "meta/MetaStream.h"
@@ -370,7 +371,7 @@ void MetaBuilder<HandleObjectInfo>::BuildTypeDescription(MetaClassDescription& d
   static MetaMemberDescription sMembers[2];
   MetaMemberList<HandleObjectInfo> members(d, sMembers);
   members.Add("mObjectName", &HandleObjectInfo::mObjectName);
-  members.Add("mFlags", &HandleObjectInfo::mFlags);
+  members.AddAs<Flags>("mFlags", &HandleObjectInfo::mFlags);  // the load-state bits, described as Flags
   static MetaOperationDescription sOps[4];
   MetaOperationList ops(d, sOps);
   ops.Add(eMetaOp_ScriptObjectCreated, &RecordScriptObjectCreated);
