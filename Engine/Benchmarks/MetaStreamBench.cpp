@@ -15,6 +15,7 @@
 #include "meta/MetaStream.h"
 #include "resources/DataStreamBuffer.h"
 #include "resources/DataStreamMemory.h"
+#include "types/EngineTypeRegistration.h"
 
 namespace {
 
@@ -23,8 +24,7 @@ using SymbolMap = Map<Symbol, String>;
 
 void RegisterOnce() {
   static const bool registered = [] {
-    Meta::RegisterIntrinsicSerializeOps();
-    Meta::RegisterCoreTypeStreamOps();
+    RegisterEngineTypes();
     return true;
   }();
   (void)registered;

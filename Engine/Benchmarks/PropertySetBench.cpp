@@ -10,6 +10,7 @@
 #include "handles/ObjectCacheManager.h"
 #include "handles/PropertySet.h"
 #include "resources/ResourceLogicalLocation.h"
+#include "types/EngineTypeRegistration.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ void EnsureServices() {
     ResourceLogicalLocation::CreateMaster();
     HandleTable::CreateHandleTable();
     ObjectCacheManager::Create();
-    RegisterPropertySetTypes();
+    RegisterEngineTypes();
     return true;
   }();
   (void)sReady;

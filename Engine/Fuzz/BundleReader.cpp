@@ -21,6 +21,7 @@
 #include "resources/DataStreamBuffer.h"
 #include "resources/DataStreamMemory.h"
 #include "resources/ResourceBundle.h"
+#include "types/EngineTypeRegistration.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ bool ReadBundle(const Ptr<DataStream>& stream, int32_t depth);
 bool SetUp() {
   JobMemory::Create();
   Blowfish::InitSharedInstance();
-  Meta::RegisterIntrinsicSerializeOps();
+  RegisterEngineTypes();
   MetaClassDescription* bundleType = GetTypeDescription<ResourceBundle>();
   const std::vector<uint8_t> inner =
       WriteBundle({"leaf.txt"}, {nullptr}, {std::vector<uint8_t>{'l', 'e', 'a', 'f'}});

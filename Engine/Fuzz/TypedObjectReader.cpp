@@ -34,6 +34,7 @@
 #include "text/language/LanguageResource.h"
 #include "types/DialogTypeDescriptions.h"
 #include "types/SoundTypeDescriptions.h"
+#include "types/EngineTypeRegistration.h"
 
 namespace {
 
@@ -63,13 +64,7 @@ constexpr size_t kTypeCount = sizeof(kTypes) / sizeof(kTypes[0]);
 
 bool SetUp() {
   Blowfish::InitSharedInstance();
-  Meta::RegisterToStringOps();
-  Meta::RegisterFromStringOps();
-  Meta::RegisterEquivalenceOps();
-  Meta::RegisterCRC32Ops();
-  Meta::RegisterIntrinsicSerializeOps();
-  Meta::RegisterCoreTypeStreamOps();
-  RegisterContainerTypes();
+  RegisterEngineTypes();
   ResourceLogicalLocation::CreateMaster();
   HandleTable::CreateHandleTable();
   ObjectCacheManager::Create();

@@ -256,10 +256,6 @@ template <> struct MetaBuilder<PropertySet> {
   static void BuildTypeDescription(MetaClassDescription& d);
 };
 
-// Start-up: installs the intrinsic and core operations that property sets
-// rely on (serialise, equivalence, conversion) and PropertySet's description.
-void RegisterPropertySetTypes();
-
 template <class T>
 bool PropertySet::SetKeyValue(const Symbol& key, const T* value, bool create) {
   if (!create) return SetKeyValue(key, value, GetTypeDescription<T>(), false);

@@ -132,18 +132,6 @@ void MetaBuilder<PropertySet>::BuildTypeDescription(MetaClassDescription& d) {
   ops.Add(eMetaOp_TouchHandles, &TouchSet);
 }
 
-void RegisterPropertySetTypes() {
-  Meta::RegisterToStringOps();
-  Meta::RegisterConvertFromOps();
-  Meta::RegisterFromStringOps();
-  Meta::RegisterEquivalenceOps();
-  Meta::RegisterCRC32Ops();
-  Meta::RegisterIntrinsicSerializeOps();
-  Meta::RegisterCoreTypeStreamOps();
-  GetTypeDescription<PropertySet>();
-  GetTypeDescription<Handle<PropertySet>>();
-}
-
 void PropertySet::WaitForPendingSave() {
   AsyncStreamManager* manager = AsyncStreamManager::Get();
   while (mPendingSave != 0) {

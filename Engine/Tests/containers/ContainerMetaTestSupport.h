@@ -1,5 +1,5 @@
-// Shared by the container reflection tests: the start-up registration of the
-// operations the container operations apply to their elements, a probe
+// Shared by the container reflection tests: a fixture that starts from the
+// engine's start-up type registration, a probe
 // element type whose operations fail on demand, and helpers that call a
 // container's operations the way engine code does.
 #pragma once
@@ -17,14 +17,9 @@
 #include "support/RecordingMetaStream.h"
 #include "support/TypeTestSupport.h"
 
-// What the engine's start-up registration installs before any value is
-// serialised, compared or folded. Safe to repeat (the first registration of
-// an id wins).
-inline void RegisterOperationsForContainerTests() { typetest::RegisterTypeTestOperations(); }
-
 class ContainerMetaTest : public ::testing::Test {
  protected:
-  void SetUp() override { RegisterOperationsForContainerTests(); }
+  void SetUp() override { RegisterEngineTypes(); }  // as the engine starts
 };
 
 // An int32 element whose operations answer as its value says: serialising a

@@ -3,7 +3,6 @@
 // other than serialisation (equivalence, checksum, text, handles, versions).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,19 +13,6 @@
 #include "meta/SerializedVersionInfo.h"
 
 namespace {
-
-std::vector<int32_t> RegisteredIds(const MetaClassDescription* d) {
-  std::vector<int32_t> ids;
-  for (MetaOperationDescription* op = d->mpFirstOperation; op; op = op->mpNext) ids.push_back(op->id);
-  std::sort(ids.begin(), ids.end());
-  return ids;
-}
-
-std::vector<std::string> MemberNames(const MetaClassDescription* d) {
-  std::vector<std::string> names;
-  for (MetaMemberDescription* m = d->mpFirstMember; m; m = m->mpNextMember) names.push_back(m->mpName);
-  return names;
-}
 
 template <class T>
 bool Equivalent(const T& a, const T& b) {
@@ -79,34 +65,30 @@ TEST_F(ContainerReflectionTest, RegistryNamesFromTheNameTraits) {
 }
 
 TEST_F(ContainerReflectionTest, FlagsMembersAndIdsPerFamily) {
-  const std::vector<std::string> interfaceOnly{"Baseclass_ContainerInterface"};
-  struct Row {
-    const char* family;
-    MetaClassDescription* d;
-    uint32_t flags;
-    std::vector<std::string> members;
-    std::vector<int32_t> ids;
-  } rows[] = {
-      {"DCArray", GetTypeDescription<DCArray<String>>(), 0x20000100u,
-       {"Baseclass_ContainerInterface", "mSize", "mCapacity"}, {9, 10, 15, 23, 54, 74, 75}},
-      {"Map", GetTypeDescription<Map<String, int32_t>>(), 0x20000100u, interfaceOnly, {9, 15, 74, 75}},
-      {"List", GetTypeDescription<List<String>>(), 0x20000100u, interfaceOnly, {9, 15, 74, 75}},
-      {"Set", GetTypeDescription<Set<Symbol>>(), 0x20000100u, interfaceOnly, {9, 74, 75}},
-      {"SArray", GetTypeDescription<SArray<float, 9>>(), 0x20000000u, {}, {21, 74, 75}},
-      {"DArray", GetTypeDescription<DArray<uint32_t>>(), 0x20000000u, {"mSize", "mCapacity"}, {15, 74, 75}},
+  using typetest::DescriptionRow;
+  const typetest::MemberRow base = {"Baseclass_ContainerInterface", 0x10, "ContainerInterface"};
+  const typetest::MemberRow size = {"mSize", 0, "int32"};
+  const typetest::MemberRow capacity = {"mCapacity", 0, "int32"};
+  // Lists and sets also compare element by element (9), so a property value
+  // holding one is seen to change when its elements do.
+  const DescriptionRow rows[] = {
+      {GetTypeDescription<DCArray<String>>(), "DCArray<String>", nullptr, 0x100, {base, size, capacity},
+       {74, 75, 15, 9, 10, 23, 54}},
+      {GetTypeDescription<Map<String, int32_t>>(), "Map<String,int,less<String>>", nullptr, 0x100, {base},
+       {74, 75, 15, 9}},
+      {GetTypeDescription<List<String>>(), "List<String>", nullptr, 0x100, {base}, {74, 75, 15, 9}},
+      {GetTypeDescription<Set<Symbol>>(), "Set<Symbol,less<Symbol>>", nullptr, 0x100, {base}, {74, 75, 9}},
+      {GetTypeDescription<SArray<float, 9>>(), "SArray<float,9>", nullptr, 0, {}, {74, 75, 21}},
+      {GetTypeDescription<SArray<int32_t, 4>>(), "SArray<int,4>", nullptr, 0, {}, {74, 75, 21}},
+      {GetTypeDescription<DArray<uint32_t>>(), "DArray<unsignedint>", nullptr, 0, {size, capacity}, {74, 75, 15}},
+      {GetTypeDescription<DArray<int32_t>>(), "DArray<int>", nullptr, 0, {size, capacity}, {74, 75, 15}},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.family);
-    EXPECT_EQ(row.d->mFlags, row.flags);
-    EXPECT_EQ(MemberNames(row.d), row.members);
-    EXPECT_EQ(RegisteredIds(row.d), row.ids);
-    for (MetaMemberDescription* m = row.d->mpFirstMember; m; m = m->mpNextMember) {
-      EXPECT_EQ(m->mpHostClass, row.d);
+  for (const DescriptionRow& row : rows) {
+    typetest::ExpectDescriptionRow(row);
+    for (MetaMemberDescription* m = row.mpType->mpFirstMember; m; m = m->mpNextMember) {
+      EXPECT_EQ(m->mpHostClass, row.mpType);
       if (m->mFlags & eMetaMemberFlag_BaseClass) {
         EXPECT_EQ(m->mOffset, 0);
-        EXPECT_EQ(m->mpMemberDesc, GetTypeDescription<ContainerInterface>());
-      } else {
-        EXPECT_EQ(m->mpMemberDesc, GetTypeDescription<int32_t>());
       }
     }
   }

@@ -122,7 +122,7 @@ TEST(LocalizationRegistry, AddNamesAddsOnlyNewNamesAndReportsAFullRegistry) {
 }
 
 TEST(LocalizationRegistry, DescriptionAndBinaryRoundTrip) {
-  typetest::RegisterTypeTestOperations();
+  RegisterEngineTypes();
   MetaClassDescription* d = GetTypeDescription<LocalizationRegistry>();
   EXPECT_STREQ(d->mpExt, "locreg");
   EXPECT_EQ(MetaClassDescription::FindByExtension("LOCREG"), d);

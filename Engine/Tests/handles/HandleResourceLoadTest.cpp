@@ -4,6 +4,7 @@
 
 #include "HandleTestSupport.h"
 #include "meta/MetaSerialize.h"
+#include "types/EngineTypeRegistration.h"
 
 using namespace hndtest;
 
@@ -30,7 +31,7 @@ class HandleResourceLoadTest : public HandleFixture {
  protected:
   void SetUp() override {
     HandleFixture::SetUp();
-    Meta::RegisterIntrinsicSerializeOps();
+    RegisterEngineTypes();
     mLocation = ResourceConcreteLocation_Directory::FindOrCreate(Symbol("<HndData>/"), mFolder.Sub(""), false);
     ASSERT_TRUE(mLocation);
     Ptr<ResourceLogicalLocation> master;

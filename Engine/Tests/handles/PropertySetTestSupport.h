@@ -10,6 +10,7 @@
 
 #include "HandleTestSupport.h"
 #include "handles/PropertySet.h"
+#include "types/EngineTypeRegistration.h"
 
 namespace proptest {
 
@@ -45,7 +46,7 @@ class PropertySetFixture : public hndtest::HandleFixture {
  protected:
   void SetUp() override {
     hndtest::HandleFixture::SetUp();
-    RegisterPropertySetTypes();
+    RegisterEngineTypes();
     PropertySet::sbCallbacksForUnchangedKeys = false;
     while (PropertySet::GetDeferredQueueLength() > 0) PropertySet::ProcessDeferredCallbacks();
   }

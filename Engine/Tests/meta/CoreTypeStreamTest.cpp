@@ -18,14 +18,14 @@
 #include "meta/CoreTypeStreamOperations.h"
 #include "meta/Meta.h"
 #include "support/RecordingMetaStream.h"
+#include "types/EngineTypeRegistration.h"
 
 namespace {
 
 class CoreTypeStreamTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Meta::RegisterIntrinsicSerializeOps();
-    Meta::RegisterCoreTypeStreamOps();
+    RegisterEngineTypes();
   }
 };
 

@@ -20,6 +20,7 @@
 #include "meta/MetaStream.h"
 #include "resources/ResourceAddress.h"
 #include "support/RecordingMetaStream.h"
+#include "types/EngineTypeRegistration.h"
 
 // A host holding the three member-walked values, to show which of them a
 // host wraps in a size block.
@@ -195,8 +196,7 @@ TEST(MathDescriptions, TransformTextJoinsItsMembersTexts) {
 class MathDescriptionsStream : public ::testing::Test {
  protected:
   void SetUp() override {
-    Meta::RegisterIntrinsicSerializeOps();
-    Meta::RegisterCoreTypeStreamOps();
+    RegisterEngineTypes();
   }
   template <class T>
   std::vector<uint8_t> Write(T& value) {

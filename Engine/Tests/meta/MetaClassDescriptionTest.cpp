@@ -31,20 +31,6 @@ template <> struct MetaBuilder<ExtensionProbe> {
   static void BuildTypeDescription(MetaClassDescription& d) { d.mpExt = "probe"; }
 };
 
-// Stands in for the sound data type, which sound files without a description
-// of their own load as.
-struct SoundProbe {};
-template <> struct MetaBuilder<SoundProbe> {
-  static constexpr const char* kRegisteredName = "SoundData";
-  static void BuildTypeDescription(MetaClassDescription&) {}
-};
-
-struct AliasProbe {};
-template <> struct MetaBuilder<AliasProbe> {
-  static constexpr const char* kRegisteredName = "Map<Symbol,PhonemeTable::PhonemeEntry,less<Symbol>>";
-  static void BuildTypeDescription(MetaClassDescription&) {}
-};
-
 struct Widget {
   int32_t mCount = 0;
   float mScale = 1.0f;
@@ -217,16 +203,19 @@ TEST(MetaClassDescription, TypeIsFoundOnlyAfterItsGetterRanAndMovesToTheFront) {
   EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("NoSuchType")), nullptr);
 }
 
+// The start-up registration registers the phoneme map; the Symbol under which
+// old data stored it finds it too.
 TEST(MetaClassDescription, OldPhonemeMapSymbolFindsTheCurrentMapType) {
-  EXPECT_EQ(MetaClassDescription::FindBySymbol(0x864794AA58A0278Bull), nullptr);
-  MetaClassDescription* map = GetTypeDescription<AliasProbe>();
+  MetaClassDescription* map = MetaClassDescription::FindBySymbol(Symbol("Map<Symbol,PhonemeTable::PhonemeEntry,less<Symbol>>"));
+  ASSERT_NE(map, nullptr);
   EXPECT_EQ(map->mHash.GetCRC(), 0xBF34FB893AC17AADull);
   EXPECT_EQ(MetaClassDescription::FindBySymbol(0x864794AA58A0278Bull), map);
 }
 
 TEST(MetaClassDescription, FindByExtensionIgnoresCaseAndFallsBackToSoundDataForSoundFiles) {
   MetaClassDescription* probe = GetTypeDescription<ExtensionProbe>();
-  MetaClassDescription* sound = GetTypeDescription<SoundProbe>();
+  MetaClassDescription* sound = MetaClassDescription::FindBySymbol(Symbol("SoundData"));  // registered at start-up
+  ASSERT_NE(sound, nullptr);
   struct Row {
     const char* extension;
     MetaClassDescription* expected;
@@ -438,7 +427,7 @@ TEST(MetaClassDescription, ShutdownForgetsEveryTypeAndGettersBuildThemAnew) {
   EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("RebuildProbe")), d);
 
   // The start-up registrations run again on a restarted engine.
-  RegisterIntrinsicOperationsForTests();
+  RegisterEngineTypes();
   String text;
   EXPECT_EQ(Meta::ToString(int32_t{5}, text), eMetaOpResult_Succeeded);
   EXPECT_STREQ(text.c_str(), "5");

@@ -204,13 +204,13 @@ TEST(MetaStreamFormat, MSV4MainSectionIsWhatDebugAndDataLeave) {
 
 TEST(MetaStreamFormat, UnknownOldTypeNameIsReportedAndTranslated) {
   ConsoleCapture console;
-  Bytes bytes = ByteWriter().U32(kMetaStreamMagicMBIN).U32(1).Text("class D3DTexture").U32(1).mBytes;
+  Bytes bytes = ByteWriter().U32(kMetaStreamMagicMBIN).U32(1).Text("class D3DPixelShader").U32(1).mBytes;
   MetaStream s;
   ASSERT_TRUE(s.Open(Over(bytes), MetaStream::eMode_Read, 0));
-  EXPECT_EQ(s.GetVersionTable()->at(0).mTypeSymbolCrc, Symbol("R7Texture").GetCRC());
+  EXPECT_EQ(s.GetVersionTable()->at(0).mTypeSymbolCrc, Symbol("R7PixelShader").GetCRC());
   ASSERT_EQ(console.Lines().size(), 1u);
   EXPECT_EQ(console.Lines()[0].mLevel, 2);
-  EXPECT_TRUE(console.Contains("class D3DTexture"));
+  EXPECT_TRUE(console.Contains("class D3DPixelShader"));
 }
 
 TEST(MetaStreamFormat, DataSectionMayExceedTheStreamOnlyByTheCompressedAllowance) {

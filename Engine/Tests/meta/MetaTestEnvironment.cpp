@@ -1,5 +1,5 @@
-// Every reflection test runs after the start-up registration of the intrinsic
-// operations, as engine code does.
+// Every reflection test runs after the engine's start-up type registration,
+// as engine code does.
 #include <gtest/gtest.h>
 
 #include "MetaTestSupport.h"
@@ -8,7 +8,7 @@ namespace {
 
 class MetaEnvironment : public ::testing::Environment {
  public:
-  void SetUp() override { RegisterIntrinsicOperationsForTests(); }
+  void SetUp() override { RegisterEngineTypes(); }
 };
 
 ::testing::Environment* const gMetaEnvironment = ::testing::AddGlobalTestEnvironment(new MetaEnvironment);

@@ -1,22 +1,10 @@
-// Test support for the reflection tests: the start-up registration of the
-// intrinsic operations (what the engine's type registration does at start-up),
-// and small helpers that call an operation the way engine code does.
+// Test support for the reflection tests: small helpers that call an operation
+// the way engine code does. The tests run after RegisterEngineTypes, as engine
+// code does (MetaTestEnvironment.cpp).
 #pragma once
 
 #include "meta/Meta.h"
-
-// Installs the intrinsic text, conversion, equivalence, comparison, arithmetic
-// and checksum operations. Safe to call again (the first registration of an id
-// wins), and needed again after MetaClassDescription::ShutdownRegistry.
-inline void RegisterIntrinsicOperationsForTests() {
-  Meta::RegisterToStringOps();
-  Meta::RegisterConvertFromOps();
-  Meta::RegisterFromStringOps();
-  Meta::RegisterEquivalenceOps();
-  Meta::RegisterComparisonOps();
-  Meta::RegisterArithmeticOps();
-  Meta::RegisterCRC32Ops();
-}
+#include "types/EngineTypeRegistration.h"
 
 // The value's id-9 verdict against other (both of type T), through T's
 // operation or the default.

@@ -15,6 +15,7 @@
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 #include "resources/DataStream.h"
+#include "types/EngineTypeRegistration.h"
 
 namespace sertest {
 
@@ -196,8 +197,7 @@ namespace sertest {
 class SerializeTest : public testing::Test {
  protected:
   void SetUp() override {
-    RegisterIntrinsicOperationsForTests();
-    Meta::RegisterIntrinsicSerializeOps();
+    RegisterEngineTypes();
     gFailResultOnWrite = eMetaOpResult_Succeeded;
     gFailResultOnRead = eMetaOpResult_Succeeded;
   }

@@ -23,6 +23,7 @@
 #include "sound/SoundPreload.h"
 #include "support/RunOnEngineThread.h"
 #include "support/WaitUntil.h"
+#include "types/EngineTypeRegistration.h"
 
 namespace {
 
@@ -181,7 +182,7 @@ class AsyncLoadTest : public HandleFixture {
   void SetUp() override {
     ASSERT_TRUE(Thread::IsMainThread());
     HandleFixture::SetUp();
-    Meta::RegisterIntrinsicSerializeOps();
+    RegisterEngineTypes();
     gJournal.Clear();
     gGate.ReleaseAll();
     ThreadPool::CreateDefaultPools(2);  // one "Load" worker
@@ -453,7 +454,6 @@ TEST_F(AsyncLoadTest, LoadsThatReferToEachOtherStillComplete) {
 }
 
 TEST_F(AsyncLoadTest, APropertySetReadInTheBackgroundWaitsForItsParent) {
-  RegisterPropertySetTypes();
   auto save = [&](PropertySet& set, const char* name) {
     mLocation->CreateResource(String(name), eResourceAccess_Write);
     SaveRequest request;

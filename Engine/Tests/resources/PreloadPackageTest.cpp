@@ -282,7 +282,7 @@ TEST_F(PreloadPackageTest, PreloadThroughAnOffsetHonoursTheHorizonOnTheChainsOwn
 
 class PreloadPackageTypeTest : public testing::Test {
  protected:
-  void SetUp() override { typetest::RegisterTypeTestOperations(); }
+  void SetUp() override { RegisterEngineTypes(); }
 };
 
 TEST_F(PreloadPackageTypeTest, DescriptionsNameTheirMembersInStoredOrder) {

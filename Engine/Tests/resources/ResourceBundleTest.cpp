@@ -21,6 +21,7 @@
 #include "resources/ResourceBundle.h"
 #include "resources/ResourceConcreteLocation_Bundle.h"
 #include "support/HandDescription.h"
+#include "types/EngineTypeRegistration.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ class ResourceBundleTest : public hndtest::HandleFixture {
  protected:
   void SetUp() override {
     HandleFixture::SetUp();
-    Meta::RegisterIntrinsicSerializeOps();
+    RegisterEngineTypes();
     JobMemory::Create();
     AsyncStreamManager::Create();
     BundleType();

@@ -23,6 +23,7 @@
 #include "meta/MetaStream_JSON.h"
 #include "resources/DataStreamBuffer.h"
 #include "resources/DataStreamMemory.h"
+#include "types/EngineTypeRegistration.h"
 
 namespace typetest {
 
@@ -55,17 +56,6 @@ struct Expect {
   }
 };
 
-// The operations the described types rely on when they are printed, parsed,
-// compared, folded into checksums and serialised.
-inline void RegisterTypeTestOperations() {
-  Meta::RegisterToStringOps();
-  Meta::RegisterFromStringOps();
-  Meta::RegisterEquivalenceOps();
-  Meta::RegisterCRC32Ops();
-  Meta::RegisterIntrinsicSerializeOps();
-  Meta::RegisterCoreTypeStreamOps();
-}
-
 // Runs the type's operation of `id` (or the id's default) on the object.
 template <class T>
 int32_t RunOp(T& object, int32_t id, void* userData) {
@@ -85,6 +75,68 @@ inline std::vector<std::string> MemberSummary(const MetaClassDescription* d) {
                   std::to_string(m->mFlags));
   }
   return out;
+}
+
+// The member names of a description, in list order.
+inline std::vector<std::string> MemberNames(const MetaClassDescription* d) {
+  std::vector<std::string> out;
+  for (const MetaMemberDescription* m = d->mpFirstMember; m; m = m->mpNextMember) out.push_back(m->mpName);
+  return out;
+}
+
+// The operation ids of a description in the order they were installed (the
+// list itself runs newest first). Every description test states ids this way.
+inline std::vector<int32_t> OperationIds(const MetaClassDescription* d) {
+  std::vector<int32_t> ids;
+  for (const MetaOperationDescription* op = d->mpFirstOperation; op; op = op->mpNext) ids.insert(ids.begin(), op->id);
+  return ids;
+}
+
+// One described type as a row: registered name, extension, class flags,
+// members in list order and operation ids in installation order.
+struct MemberRow {
+  const char* mpName;
+  uint32_t mFlags;
+  const char* mpType = nullptr;  // registered name of the member's type; null: not checked
+};
+struct DescriptionRow {
+  MetaClassDescription* mpType;
+  const char* mpName;
+  const char* mpExtension;           // null: not a resource
+  uint32_t mFlags;                   // class flags without eMetaClassFlag_Initialized
+  std::vector<MemberRow> mMembers;
+  std::vector<int32_t> mOperations;  // installation order
+};
+
+// The one row check of the description tests: the type is registered under
+// its name (found by the name's Symbol, and by its extension when it has one)
+// with exactly the row's flags, members and operations.
+inline void ExpectDescriptionRow(const DescriptionRow& row) {
+  SCOPED_TRACE(row.mpName);
+  MetaClassDescription* d = row.mpType;
+  ASSERT_NE(d, nullptr);
+  EXPECT_STREQ(d->GetTypeName().c_str(), row.mpName);
+  EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol(row.mpName)), d);
+  EXPECT_EQ(d->mFlags & ~uint32_t(eMetaClassFlag_Initialized), row.mFlags);
+  if (row.mpExtension) {
+    EXPECT_STREQ(d->mpExt, row.mpExtension);
+    EXPECT_EQ(MetaClassDescription::FindByExtension(row.mpExtension), d);
+  } else {
+    EXPECT_EQ(d->mpExt, nullptr);
+  }
+  const MetaMemberDescription* m = d->mpFirstMember;
+  for (const MemberRow& expected : row.mMembers) {
+    ASSERT_NE(m, nullptr) << "missing member " << expected.mpName;
+    EXPECT_STREQ(m->mpName, expected.mpName);
+    EXPECT_EQ(m->mFlags, expected.mFlags) << expected.mpName;
+    if (expected.mpType) {
+      ASSERT_NE(m->mpMemberDesc, nullptr) << expected.mpName;
+      EXPECT_STREQ(m->mpMemberDesc->GetTypeName().c_str(), expected.mpType) << expected.mpName;
+    }
+    m = m->mpNextMember;
+  }
+  EXPECT_EQ(m, nullptr) << "more members than the row lists";
+  EXPECT_EQ(OperationIds(d), row.mOperations);
 }
 
 // One object as a whole binary meta stream (header, version table, main

@@ -30,7 +30,7 @@ class ChoreTypesTest : public hndtest::HandleFixture {
  protected:
   void SetUp() override {
     HandleFixture::SetUp();
-    RegisterTypeTestOperations();
+    RegisterEngineTypes();
   }
 
   // Registers a loaded object of type T under a resource name; the cache owns it.
@@ -83,76 +83,40 @@ TEST_F(ChoreTypesTest, RowsAreFoundByTheirRegisteredNamesAndHoldTheirElementType
 // --- The element types and the resources behind them --------------------------------------------
 
 TEST_F(ChoreTypesTest, ElementTypesAreDescribedAsRegistered) {
-  struct Member {
-    const char* mpName;
-    uint32_t mFlags;
-  };
-  struct Type {
-    MetaClassDescription* mpType;
-    const char* mpName;
-    uint32_t mClassFlags;
-    const char* mpExtension;
-    std::vector<Member> mMembers;
-    std::vector<int32_t> mOperations;
-  };
-  const Type types[] = {
-      {GetTypeDescription<AnimOrChore>(), "AnimOrChore", 0x4, nullptr, {{"mhAnim", 0}, {"mhChore", 0}},
+  const DescriptionRow types[] = {
+      {GetTypeDescription<AnimOrChore>(), "AnimOrChore", nullptr, 0x4, {{"mhAnim", 0}, {"mhChore", 0}},
        {6, 23, 10, 9, 13, 54}},
-      {GetTypeDescription<Constraint>(), "Procedural_LookAt::Constraint", 0, nullptr,
+      {GetTypeDescription<Constraint>(), "Procedural_LookAt::Constraint", nullptr, 0,
        {{"mMaxLeftRight", 0}, {"mMinLeftRight", 0}, {"mMaxUp", 0}, {"mMinUp", 0}, {"mLeftRightFixedOffsset", 0},
         {"mUpDownFixedOffsset", 0}},
        {}},
-      {GetTypeDescription<PhonemeEntry>(), "PhonemeTable::PhonemeEntry", 0, nullptr,
+      {GetTypeDescription<PhonemeEntry>(), "PhonemeTable::PhonemeEntry", nullptr, 0,
        {{"mAnimation", 0}, {"mContributionScalar", 0}, {"mTimeScalar", 0}}, {}},
-      {GetTypeDescription<StyleGuideRef>(), "StyleGuideRef", 0, nullptr,
+      {GetTypeDescription<StyleGuideRef>(), "StyleGuideRef", nullptr, 0,
        {{"mhStyleGuide", 0}, {"mPaletteClassUID", 0}, {"mPaletteClassGroupUID", 0}, {"mOverridden", 0x20},
         {"mPaletteClassIndex", 0x20}, {"mPalettesUsed", 0x20}},
        {4, 74}},
-      {GetTypeDescription<PhonemeTable>(), "PhonemeTable", 0, "ptable",
+      {GetTypeDescription<PhonemeTable>(), "PhonemeTable", "ptable", 0,
        {{"mName", 0x20}, {"mContributionScaler", 0}, {"mAnimations", 0}}, {74, 22, 13, 54}},
-      {GetTypeDescription<Animation>(), "Animation", 0, "anm",
+      {GetTypeDescription<Animation>(), "Animation", "anm", 0,
        {{"mVersion", 0}, {"mFlags", 0}, {"mName", 0}, {"mLength", 0}, {"mAdditiveMask", 0}, {"mToolProps", 0x20}},
        {11, 22, 74}},
-      {GetTypeDescription<ToolProps>(), "ToolProps", 0x400002, nullptr, {{"mbHasProps", 0}}, {74}},
-      {GetTypeDescription<Procedural_LookAt>(), "Procedural_LookAt", 0, "look",
+      {GetTypeDescription<ToolProps>(), "ToolProps", nullptr, 0x400002, {{"mbHasProps", 0}}, {74}},
+      {GetTypeDescription<Procedural_LookAt>(), "Procedural_LookAt", "look", 0,
        {{"Baseclass_Animation", 0x10}, {"mHostNode", 0}, {"mTargetAgent", 0}, {"mTargetNode", 0},
         {"mTargetOffset", 0}, {"mbUsePrivateNode", 0}},
        {74, 11, 2}},
-      {GetTypeDescription<Chore>(), "Chore", 0, "chore",
+      {GetTypeDescription<Chore>(), "Chore", "chore", 0,
        {{"mName", 0}, {"mFlags", 0}, {"mLength", 0}, {"mNumResources", 0}, {"mNumAgents", 0}, {"mEditorProps", 0},
         {"mChoreSceneFile", 0}, {"mRenderDelay", 0}, {"mSynchronizedToLocalization", 0}, {"mToolProps", 0x20},
         {"mWalkPaths", 0}},
        {11, 13, 22, 15, 74, 75, 72, 28, 54}},
-      {GetTypeDescription<StyleGuide>(), "StyleGuide", 0, "style",
+      {GetTypeDescription<StyleGuide>(), "StyleGuide", "style", 0,
        {{"Baseclass_UID::Generator", 0x10}, {"mDefPaletteClassID", 0}, {"mbGeneratesLookAts", 0}, {"mFlags", 0},
         {"mDefPaletteClassIndex", 0x20}},
        {74}},
   };
-  for (const Type& type : types) {
-    SCOPED_TRACE(type.mpName);
-    MetaClassDescription* d = type.mpType;
-    EXPECT_STREQ(d->GetTypeName().c_str(), type.mpName);
-    EXPECT_EQ(d->mFlags & ~static_cast<uint32_t>(eMetaClassFlag_Initialized), type.mClassFlags);
-    EXPECT_STREQ(d->mpExt, type.mpExtension);
-    if (type.mpExtension) {
-      EXPECT_EQ(MetaClassDescription::FindByExtension(type.mpExtension), d);
-    }
-    std::vector<std::string> names;
-    std::vector<uint32_t> flags;
-    for (MetaMemberDescription* m = d->mpFirstMember; m; m = m->mpNextMember) {
-      names.push_back(m->mpName);
-      flags.push_back(m->mFlags);
-    }
-    ASSERT_EQ(names.size(), type.mMembers.size());
-    for (size_t i = 0; i < names.size(); ++i) {
-      EXPECT_EQ(names[i], type.mMembers[i].mpName);
-      EXPECT_EQ(flags[i], type.mMembers[i].mFlags) << names[i];
-    }
-    // Operations are kept newest first: the list read backwards is the order of installation.
-    std::vector<int32_t> installed;
-    for (MetaOperationDescription* op = d->mpFirstOperation; op; op = op->mpNext) installed.insert(installed.begin(), op->id);
-    EXPECT_EQ(installed, type.mOperations);
-  }
+  for (const DescriptionRow& type : types) ExpectDescriptionRow(type);
   EXPECT_EQ(GetTypeDescription<Handle<AnimOrChore>>()->mFlags & 0x20004u, 0x20004u);
   EXPECT_EQ(GetTypeDescription<Handle<StyleGuide>>()->mFlags & 0x20004u, 0x20004u);
 }

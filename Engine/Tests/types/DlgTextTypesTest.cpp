@@ -27,6 +27,7 @@
 #include "text/language/LanguageResource.h"
 #include "types/DialogTypeDescriptions.h"
 #include "types/LanguageTypeDescriptions.h"
+#include "types/EngineTypeRegistration.h"
 
 namespace {
 
@@ -55,9 +56,7 @@ std::vector<std::string> FlagNames(MetaClassDescription* d, uint32_t value) {
 class DlgTextTypesTest : public testing::Test {
  protected:
   void SetUp() override {
-    RegisterIntrinsicOperationsForTests();
-    Meta::RegisterIntrinsicSerializeOps();
-    Meta::RegisterCoreTypeStreamOps();
+    RegisterEngineTypes();
   }
 };
 
@@ -103,101 +102,56 @@ TEST_F(DlgTextTypesTest, DlgObjIDIsNullByDefaultAndOrdersUnsigned) {
 // flags, extension and the members in serialised order with their flags and
 // type names.
 TEST_F(DlgTextTypesTest, DescriptionsHoldTheirStoredLayout) {
-  struct Member {
-    const char* name;
-    const char* type;
-    uint32_t flags;
+  const DescriptionRow kRows[] = {
+      {GetTypeDescription<DlgObjID>(), "DlgObjID", nullptr, 0, {{"mID", 0, "Symbol"}}, {}},
+      {GetTypeDescription<SequenceData>(), "DlgNodeInstanceSequence::ElemInstanceData", nullptr, 0,
+       {{"mElemID", 0, "DlgObjID"}, {"miCurNumUsesRemaining", 0, "int32"}}, {}},
+      {GetTypeDescription<ParallelData>(), "DlgNodeInstanceParallel::ElemInstanceData", nullptr, 0,
+       {{"mElemID", 0, "DlgObjID"}}, {}},
+      {GetTypeDescription<LanguageRes>(), "LanguageRes", "lang", 0x2000008,
+       {{"mResName", 0x20, "Symbol"},
+        {"mID", 0x20, "uint32"},
+        {"mIDAlias", 0, "uint32"},
+        {"mhAnimation", 0, "Handle<Animation>"},
+        {"mhVoiceData", 0, "Handle<SoundData>"},
+        {"mLocalData", 0x20, "DCArray<LanguageResLocal>"},
+        {"mLengthOverride", 0x20, "float"},
+        {"mResolvedLocalData", 0x20, "LanguageResLocal"},
+        {"mRecordingStatus", 0x20, "RecordingUtils::EnumRecordingStatus"},
+        {"mFlags", 0x40000, "Flags"}},
+       {18, 19, 11, 2, 3, 13, 25, 72, 73, 15}},
+      {GetTypeDescription<LanguageResource>(), "LanguageResource", "langres", 0x2000000,
+       {{"mId", 0, "int32"},
+        {"mPrefix", 0, "String"},
+        {"mText", 0, "String"},
+        {"mhAnimation", 0, "Handle<Animation>"},
+        {"mhVoiceData", 0, "Handle<SoundData>"},
+        {"mShared", 0, "bool"},
+        {"mAllowSharing", 0, "bool"},
+        {"mbNoAnim", 0, "bool"},
+        {"mpLipsyncAnimation", 0, "Ptr<PtrBase>"},
+        {"mFlags", 0x40000, "Flags"}},
+       {18, 19, 11, 2, 3, 25, 74}},
+      {GetTypeDescription<LanguageResLocal>(), "LanguageResLocal", nullptr, 0x8,
+       {{"mPrefix", 0, "String"}, {"mText", 0, "String"}, {"mLocalInfo", 0x20, "LocalizeInfo"}}, {}},
+      {GetTypeDescription<LocalizeInfo>(), "LocalizeInfo", nullptr, 0, {{"mFlags", 0, "Flags"}}, {}},
+      {GetTypeDescription<RecordingUtils::EnumRecordingStatus>(), "RecordingUtils::EnumRecordingStatus", nullptr, 0x8008,
+       {{"mVal", 0x40, "int32"}, {"Baseclass_EnumBase", 0x10, "EnumBase"}},
+       {6, 10, 23, 9}},
+      {GetTypeDescription<Font::GlyphInfo>(), "Font::GlyphInfo", nullptr, 0,
+       {{"mTexturePage", 0, "int32"},
+        {"mChannel", 0, "int32"},
+        {"mGlyph", 0, "TRect<float>"},
+        {"mWidth", 0, "float"},
+        {"mHeight", 0, "float"},
+        {"mXOffset", 0, "float"},
+        {"mYOffset", 0, "float"},
+        {"mXAdvance", 0, "float"}}, {}},
+      {GetTypeDescription<TRect<float>>(), "TRect<float>", nullptr, 0x2,
+       {{"left", 0, "float"}, {"right", 0, "float"}, {"top", 0, "float"}, {"bottom", 0, "float"}}, {}},
+      {GetTypeDescription<Font>(), "Font", "font", 0x200000, {}, {}},
   };
-  const struct Row {
-    MetaClassDescription* d;
-    const char* name;
-    uint32_t flags;
-    const char* ext;
-    std::vector<Member> members;
-  } kRows[] = {
-      {GetTypeDescription<DlgObjID>(), "DlgObjID", 0, nullptr, {{"mID", "Symbol", 0}}},
-      {GetTypeDescription<SequenceData>(), "DlgNodeInstanceSequence::ElemInstanceData", 0, nullptr,
-       {{"mElemID", "DlgObjID", 0}, {"miCurNumUsesRemaining", "int32", 0}}},
-      {GetTypeDescription<ParallelData>(), "DlgNodeInstanceParallel::ElemInstanceData", 0, nullptr,
-       {{"mElemID", "DlgObjID", 0}}},
-      {GetTypeDescription<LanguageRes>(), "LanguageRes", 0x2000008, "lang",
-       {{"mResName", "Symbol", 0x20},
-        {"mID", "uint32", 0x20},
-        {"mIDAlias", "uint32", 0},
-        {"mhAnimation", "Handle<Animation>", 0},
-        {"mhVoiceData", "Handle<SoundData>", 0},
-        {"mLocalData", "DCArray<LanguageResLocal>", 0x20},
-        {"mLengthOverride", "float", 0x20},
-        {"mResolvedLocalData", "LanguageResLocal", 0x20},
-        {"mRecordingStatus", "RecordingUtils::EnumRecordingStatus", 0x20},
-        {"mFlags", "Flags", 0x40000}}},
-      {GetTypeDescription<LanguageResource>(), "LanguageResource", 0x2000000, "langres",
-       {{"mId", "int32", 0},
-        {"mPrefix", "String", 0},
-        {"mText", "String", 0},
-        {"mhAnimation", "Handle<Animation>", 0},
-        {"mhVoiceData", "Handle<SoundData>", 0},
-        {"mShared", "bool", 0},
-        {"mAllowSharing", "bool", 0},
-        {"mbNoAnim", "bool", 0},
-        {"mpLipsyncAnimation", "Ptr<PtrBase>", 0},
-        {"mFlags", "Flags", 0x40000}}},
-      {GetTypeDescription<LanguageResLocal>(), "LanguageResLocal", 0x8, nullptr,
-       {{"mPrefix", "String", 0}, {"mText", "String", 0}, {"mLocalInfo", "LocalizeInfo", 0x20}}},
-      {GetTypeDescription<LocalizeInfo>(), "LocalizeInfo", 0, nullptr, {{"mFlags", "Flags", 0}}},
-      {GetTypeDescription<RecordingUtils::EnumRecordingStatus>(), "RecordingUtils::EnumRecordingStatus", 0x8008,
-       nullptr, {{"mVal", "int32", 0x40}, {"Baseclass_EnumBase", "EnumBase", 0x10}}},
-      {GetTypeDescription<Font::GlyphInfo>(), "Font::GlyphInfo", 0, nullptr,
-       {{"mTexturePage", "int32", 0},
-        {"mChannel", "int32", 0},
-        {"mGlyph", "TRect<float>", 0},
-        {"mWidth", "float", 0},
-        {"mHeight", "float", 0},
-        {"mXOffset", "float", 0},
-        {"mYOffset", "float", 0},
-        {"mXAdvance", "float", 0}}},
-      {GetTypeDescription<TRect<float>>(), "TRect<float>", 0x2, nullptr,
-       {{"left", "float", 0}, {"right", "float", 0}, {"top", "float", 0}, {"bottom", "float", 0}}},
-      {GetTypeDescription<Font>(), "Font", 0x200000, "font", {}},
-  };
-  for (const Row& row : kRows) {
-    SCOPED_TRACE(row.name);
-    EXPECT_STREQ(row.d->GetTypeName().c_str(), row.name);
-    EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol(row.name)), row.d);
-    EXPECT_EQ(row.d->mFlags & ~static_cast<uint32_t>(eMetaClassFlag_Initialized), row.flags);
-    if (row.ext) {
-      EXPECT_STREQ(row.d->mpExt, row.ext);
-    } else {
-      EXPECT_EQ(row.d->mpExt, nullptr);
-    }
-    MetaMemberDescription* m = row.d->mpFirstMember;
-    for (const Member& expected : row.members) {
-      ASSERT_NE(m, nullptr) << expected.name;
-      EXPECT_STREQ(m->mpName, expected.name);
-      EXPECT_STREQ(m->mpMemberDesc->GetTypeName().c_str(), expected.type) << expected.name;
-      EXPECT_EQ(m->mFlags, expected.flags) << expected.name;
-      m = m->mpNextMember;
-    }
-    EXPECT_EQ(m, nullptr);
-  }
-
-  // Operations, newest first in the list: the builders' orders reversed.
-  const struct {
-    MetaClassDescription* d;
-    std::vector<int32_t> ids;
-  } kOperations[] = {
-      {GetTypeDescription<LanguageRes>(), {15, 73, 72, 25, 13, 3, 2, 11, 19, 18}},
-      {GetTypeDescription<LanguageResource>(), {74, 25, 3, 2, 11, 19, 18}},
-      {GetTypeDescription<DlgObjID>(), {}},
-      {GetTypeDescription<SequenceData>(), {}},
-      {GetTypeDescription<Font::GlyphInfo>(), {}},
-  };
-  for (const auto& row : kOperations) {
-    SCOPED_TRACE(row.d->GetTypeName().c_str());
-    std::vector<int32_t> ids;
-    for (MetaOperationDescription* op = row.d->mpFirstOperation; op; op = op->mpNext) ids.push_back(op->id);
-    EXPECT_EQ(ids, row.ids);
-  }
+  for (const DescriptionRow& row : kRows) ExpectDescriptionRow(row);
 
   // Resource types are found by extension, whatever its case.
   EXPECT_EQ(MetaClassDescription::FindByExtension("LANG"), GetTypeDescription<LanguageRes>());

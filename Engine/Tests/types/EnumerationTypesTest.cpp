@@ -27,7 +27,7 @@ using Values = std::vector<std::pair<std::string, int32_t>>;
 
 class EnumerationTypesTest : public ::testing::Test {
  protected:
-  void SetUp() override { RegisterTypeTestOperations(); }
+  void SetUp() override { RegisterEngineTypes(); }
 
   // The value list as stored: the last value named comes first.
   static Values StoredValues(const MetaClassDescription* d) {
@@ -35,12 +35,6 @@ class EnumerationTypesTest : public ::testing::Test {
     for (const MetaEnumDescription* e = d->mpFirstMember->mpEnumDescriptions; e; e = e->mpNext) {
       out.push_back({e->mpEnumName, e->mEnumIntValue});
     }
-    return out;
-  }
-
-  static std::vector<int32_t> OperationIds(const MetaClassDescription* d) {
-    std::vector<int32_t> out;
-    for (const MetaOperationDescription* op = d->mpFirstOperation; op; op = op->mpNext) out.push_back(op->id);
     return out;
   }
 };
@@ -62,9 +56,8 @@ TEST_F(EnumerationTypesTest, SceneWrappersCarryTheirValuesAndConvertEveryName) {
         {"Snow", 16},         {"Tile (Hard)", 17},  {"Wood", 18}}},
   };
   const std::vector<std::string> wrapperMembers = {"mVal:int32:64", "Baseclass_EnumBase:EnumBase:16"};
-  // Installed as ConvertFrom, FromString, ToString, Equivalence; the list is newest first.
-  const std::vector<int32_t> operations = {eMetaOp_Equivalence, eMetaOp_ToString, eMetaOp_FromString,
-                                           eMetaOp_ConvertFrom};
+  const std::vector<int32_t> operations = {eMetaOp_ConvertFrom, eMetaOp_FromString, eMetaOp_ToString,
+                                           eMetaOp_Equivalence};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.mpName);
     MetaClassDescription* d = row.mpDescription;

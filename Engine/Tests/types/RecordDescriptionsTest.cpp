@@ -39,7 +39,7 @@ using Values = std::vector<std::pair<std::string, int32_t>>;
 
 class RecordDescriptionsTest : public ::testing::Test {
  protected:
-  void SetUp() override { RegisterTypeTestOperations(); }
+  void SetUp() override { RegisterEngineTypes(); }
 
   // The named values of an enumeration member in the order they were added
   // (the list itself runs from the last added to the first).

@@ -42,22 +42,10 @@ class SceneTypesTest : public hndtest::HandleFixture {
  protected:
   void SetUp() override {
     HandleFixture::SetUp();
-    RegisterTypeTestOperations();
+    RegisterEngineTypes();
   }
 
   static int32_t Locks(const HandleBase& h) { return h.GetHandleObjectInfo()->GetLockCount(); }
-
-  // Operation ids in the order they were installed (the list runs newest first).
-  static std::vector<int32_t> OperationIds(const MetaClassDescription* d) {
-    std::vector<int32_t> ids;
-    for (const MetaOperationDescription* op = d->mpFirstOperation; op; op = op->mpNext) ids.insert(ids.begin(), op->id);
-    return ids;
-  }
-  static std::vector<std::string> MemberNames(const MetaClassDescription* d) {
-    std::vector<std::string> names;
-    for (const MetaMemberDescription* m = d->mpFirstMember; m; m = m->mpNextMember) names.push_back(m->mpName);
-    return names;
-  }
 };
 
 // --- The container rows ------------------------------------------------------------------------
@@ -92,44 +80,24 @@ TEST_F(SceneTypesTest, RowsAreFoundByTheirRegisteredNamesAndHoldTheirElementType
 // --- The element types' descriptions -----------------------------------------------------------
 
 TEST_F(SceneTypesTest, ElementTypesAreDescribedAsRegistered) {
-  struct Type {
-    MetaClassDescription* mpType;
-    const char* mpName;
-    const char* mpExtension;  // null: not a resource
-    uint32_t mFlags;
-    std::vector<std::string> mMembers;
-    std::vector<int32_t> mOperations;
-  };
-  const Type types[] = {
+  const DescriptionRow types[] = {
       {GetTypeDescription<Scene>(), "Scene", "scene", 0,
-       {"mTimeScale", "mbActive", "mbHidden", "mName", "mReferencedScenes"},
+       {{"mTimeScale", 0x1}, {"mbActive", 0x1}, {"mbHidden", 0}, {"mName", 0}, {"mReferencedScenes", 0}},
        {74, 75, 11, 22, 24, 72, 2, 54}},
-      {GetTypeDescription<D3DMesh>(), "D3DMesh", "d3dmesh", 0x200000, {"mName", "mVersion", "mFlags"}, {}},
-      {GetTypeDescription<R7Texture>(), "R7Texture", "d3dtx", 0x200000, {"mVersion"}, {}},
-      {GetTypeDescription<Rules>(), "Rules", "rules", 0, {"mFlags", "mhLogicProps"}, {74, 22}},
+      {GetTypeDescription<D3DMesh>(), "D3DMesh", "d3dmesh", 0x200000, {{"mName", 0}, {"mVersion", 0}, {"mFlags", 0x40000}}, {}},
+      {GetTypeDescription<R7Texture>(), "R7Texture", "d3dtx", 0x200000, {{"mVersion", 0}}, {}},
+      {GetTypeDescription<Rules>(), "Rules", "rules", 0, {{"mFlags", 0}, {"mhLogicProps", 0}}, {74, 22}},
       {GetTypeDescription<SceneLock>(), "HandleLock<Scene>", nullptr, 0x4, {}, {74, 15, 23, 10, 9, 6}},
-      {GetTypeDescription<Handle<Scene>>(), "Handle<Scene>", nullptr, 0x20004, {"Baseclass_HandleBase"},
+      {GetTypeDescription<Handle<Scene>>(), "Handle<Scene>", nullptr, 0x20004, {{"Baseclass_HandleBase", 0x10}},
        {74, 15, 9, 6, 13, 24, 48, 10, 54}},
       {GetTypeDescription<R7ToonGradientRegion>(), "R7ToonGradientRegion", nullptr, 0,
-       {"mColor", "mSize", "mGradientSize"}, {}},
-      {GetTypeDescription<WalkPath>(), "WalkPath", nullptr, 0, {"mName"}, {74}},
+       {{"mColor", 0}, {"mSize", 0}, {"mGradientSize", 0}}, {}},
+      {GetTypeDescription<WalkPath>(), "WalkPath", nullptr, 0, {{"mName", 0}}, {74}},
       {GetTypeDescription<PathSegment>(), "PathSegment", nullptr, 0,
-       {"Baseclass_PathBase", "mStart", "mEnd", "mStartNodeId", "mEndNodeId"}, {74}},
+       {{"Baseclass_PathBase", 0x10}, {"mStart", 0}, {"mEnd", 0}, {"mStartNodeId", 0}, {"mEndNodeId", 0}}, {74}},
       {GetTypeDescription<PathBase>(), "PathBase", nullptr, 0x100000, {}, {}},
   };
-  for (const Type& t : types) {
-    SCOPED_TRACE(t.mpName);
-    EXPECT_EQ(t.mpType->GetTypeName(), t.mpName);
-    EXPECT_EQ(t.mpType->mFlags & ~uint32_t(eMetaClassFlag_Initialized), t.mFlags);
-    EXPECT_EQ(MemberNames(t.mpType), t.mMembers);
-    EXPECT_EQ(OperationIds(t.mpType), t.mOperations);
-    if (t.mpExtension) {
-      EXPECT_STREQ(t.mpType->mpExt, t.mpExtension);
-      EXPECT_EQ(MetaClassDescription::FindByExtension(t.mpExtension), t.mpType);
-    } else {
-      EXPECT_EQ(t.mpType->mpExt, nullptr);
-    }
-  }
+  for (const DescriptionRow& t : types) ExpectDescriptionRow(t);
 
   // Member flags that decide the stored forms.
   MetaClassDescription* scene = GetTypeDescription<Scene>();

@@ -40,7 +40,7 @@ class SoundTypesTest : public hndtest::HandleFixture {
  protected:
   void SetUp() override {
     HandleFixture::SetUp();
-    RegisterTypeTestOperations();
+    RegisterEngineTypes();
   }
 
   static SoundList Sounds(std::initializer_list<const char*> names) {
@@ -106,61 +106,32 @@ TEST_F(SoundTypesTest, RowsAreFoundByTheirRegisteredNamesAndHoldTheirElementType
 // --- Element descriptions ----------------------------------------------------------------------
 
 TEST_F(SoundTypesTest, ElementTypesAreDescribedAsRegistered) {
-  struct Member {
-    const char* mpName;
-    uint32_t mFlags;
-    const char* mpType;
-  };
-  struct Type {
-    MetaClassDescription* mpDescription;
-    const char* mpName;
-    uint32_t mFlags;
-    const char* mpExt;
-    std::vector<Member> mMembers;
-  };
   const std::string materialSounds =
       "Map<SoundFootsteps::EnumMaterial,DCArray<Handle<SoundData>>,less<SoundFootsteps::EnumMaterial>>";
   const std::string materialEvents =
       "Map<SoundFootsteps::EnumMaterial,SoundEventName<0>,less<SoundFootsteps::EnumMaterial>>";
-  const Type types[] = {
-      {GetTypeDescription<SoundData>(), "SoundData", 0x2000000, "wav", {}},
-      {GetTypeDescription<AudioData>(), "AudioData", 0, nullptr, {{"mFilename", 0, "String"}, {"mLength", 0, "float"}}},
-      {GetTypeDescription<SoundEventBankDummy>(), "SoundEventBankDummy", 0x6000000, "bank", {}},
-      {GetTypeDescription<FileNameBase>(), "FileNameBase", 0, nullptr, {{"mFileName", 0, "Symbol"}}},
-      {GetTypeDescription<FileName<SoundEventBankDummy>>(), "FileName<SoundEventBankDummy>", 0, nullptr,
-       {{"Baseclass_FileNameBase", 0x10, "FileNameBase"}}},
-      {GetTypeDescription<SoundFootsteps::EnumMaterial>(), "SoundFootsteps::EnumMaterial", 0x8008, nullptr,
-       {{"mVal", 0x40, "int32"}, {"Baseclass_EnumBase", 0x10, "EnumBase"}}},
-      {GetTypeDescription<SoundEventNameBase>(), "SoundEventNameBase", 0, nullptr, {{"mEventGuid", 0, "Symbol"}}},
-      {GetTypeDescription<SoundEventName<0>>(), "SoundEventName<0>", 0, nullptr,
-       {{"Baseclass_SoundEventNameBase", 0x10, "SoundEventNameBase"}}},
-      {GetTypeDescription<FootSteps::FootstepBank>(), "FootSteps::FootstepBank", 0, nullptr,
-       {{"mSounds", 0, "DCArray<Handle<SoundData>>"}, {"mMaterialFootsteps", 0, materialSounds.c_str()}}},
-      {GetTypeDescription<Footsteps2::FootstepBank>(), "Footsteps2::FootstepBank", 0, nullptr,
-       {{"mEventName", 0, "SoundEventName<0>"}, {"mMaterialMap", 0, materialEvents.c_str()}}},
-      {GetTypeDescription<SoundBankWaveMapEntry>(), "SoundBankWaveMapEntry", 0, nullptr,
-       {{"fLengthSeconds", 0, "float"}, {"strFileName", 0, "String"}}},
+  const DescriptionRow types[] = {
+      {GetTypeDescription<SoundData>(), "SoundData", "wav", 0x2000000, {}, {25, 11, 72, 3, 30, 13, 69}},
+      {GetTypeDescription<AudioData>(), "AudioData", nullptr, 0, {{"mFilename", 0, "String"}, {"mLength", 0, "float"}}, {}},
+      {GetTypeDescription<SoundEventBankDummy>(), "SoundEventBankDummy", "bank", 0x6000000, {}, {25, 69}},
+      {GetTypeDescription<FileNameBase>(), "FileNameBase", nullptr, 0, {{"mFileName", 0, "Symbol"}}, {}},
+      {GetTypeDescription<FileName<SoundEventBankDummy>>(), "FileName<SoundEventBankDummy>", nullptr, 0,
+       {{"Baseclass_FileNameBase", 0x10, "FileNameBase"}}, {}},
+      {GetTypeDescription<SoundFootsteps::EnumMaterial>(), "SoundFootsteps::EnumMaterial", nullptr, 0x8008,
+       {{"mVal", 0x40, "int32"}, {"Baseclass_EnumBase", 0x10, "EnumBase"}}, {6, 10, 23, 9}},
+      {GetTypeDescription<SoundEventNameBase>(), "SoundEventNameBase", nullptr, 0, {{"mEventGuid", 0, "Symbol"}}, {9}},
+      {GetTypeDescription<SoundEventName<0>>(), "SoundEventName<0>", nullptr, 0,
+       {{"Baseclass_SoundEventNameBase", 0x10, "SoundEventNameBase"}}, {9}},
+      {GetTypeDescription<FootSteps::FootstepBank>(), "FootSteps::FootstepBank", nullptr, 0,
+       {{"mSounds", 0, "DCArray<Handle<SoundData>>"}, {"mMaterialFootsteps", 0, materialSounds.c_str()}}, {}},
+      {GetTypeDescription<Footsteps2::FootstepBank>(), "Footsteps2::FootstepBank", nullptr, 0,
+       {{"mEventName", 0, "SoundEventName<0>"}, {"mMaterialMap", 0, materialEvents.c_str()}}, {}},
+      {GetTypeDescription<SoundBankWaveMapEntry>(), "SoundBankWaveMapEntry", nullptr, 0,
+       {{"fLengthSeconds", 0, "float"}, {"strFileName", 0, "String"}}, {}},
   };
-  for (const Type& t : types) {
-    SCOPED_TRACE(t.mpName);
-    MetaClassDescription* d = t.mpDescription;
-    EXPECT_STREQ(d->GetTypeName().c_str(), t.mpName);
-    EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol(t.mpName)), d);
-    EXPECT_EQ(d->mFlags & ~uint32_t(eMetaClassFlag_Initialized), t.mFlags);
-    if (t.mpExt) {
-      EXPECT_STREQ(d->mpExt, t.mpExt);
-    } else {
-      EXPECT_EQ(d->mpExt, nullptr);
-    }
-    const MetaMemberDescription* m = d->mpFirstMember;
-    for (const Member& expected : t.mMembers) {
-      ASSERT_NE(m, nullptr) << expected.mpName;
-      EXPECT_STREQ(m->mpName, expected.mpName);
-      EXPECT_EQ(m->mFlags, expected.mFlags) << expected.mpName;
-      EXPECT_STREQ(m->mpMemberDesc->GetTypeName().c_str(), expected.mpType);
-      m = m->mpNextMember;
-    }
-    EXPECT_EQ(m, nullptr) << "more members than registered";
+  for (const DescriptionRow& t : types) {
+    ExpectDescriptionRow(t);
+    MetaClassDescription* d = t.mpType;
     void* object = d->New();  // every type here can be made through its description
     ASSERT_NE(object, nullptr);
     d->Delete(object);

@@ -1,0 +1,333 @@
+// The start-up type registration (EngineTypeRegistration.h).
+#include "types/EngineTypeRegistration.h"
+
+#include "animation/playback/Animation.h"
+#include "animation/values/EnumeTangentModes.h"
+#include "chore/AnimOrChore.h"
+#include "chore/Chore.h"
+#include "chore/FootSteps.h"
+#include "chore/Footsteps2.h"
+#include "chore/PhonemeTable.h"
+#include "chore/Procedural_LookAt.h"
+#include "chore/StyleGuide.h"
+#include "chore/StyleGuideRef.h"
+#include "containers/ContainerCatalogue.h"
+#include "containers/ContainerDescriptions.h"
+#include "core/TRange.h"
+#include "dialog/dlg/DlgObjID.h"
+#include "dialog/legacy/DialogItem.h"
+#include "gamelogic/Rules.h"
+#include "handles/HandleDescriptions.h"
+#include "handles/PropertySet.h"
+#include "meta/CoreTypeDescriptions.h"
+#include "meta/CoreTypeStreamOperations.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/MetaCrc.h"
+#include "meta/MetaSerialize.h"
+#include "meta/TextAlignmentType.h"
+#include "navigation/NavCam.h"
+#include "navigation/paths/PathSegment.h"
+#include "navigation/paths/WalkPath.h"
+#include "platform/MovieCaptureInfo.h"
+#include "render/device/EnumRenderMask.h"
+#include "render/device/Font.h"
+#include "render/device/R7Texture.h"
+#include "render/device/R7ToonGradientRegion.h"
+#include "render/scene/D3DMesh.h"
+#include "render/scene/CameraFacingTypes.h"
+#include "render/scene/EnumDepthOfFieldType.h"
+#include "render/scene/EnumTonemapType.h"
+#include "render/scene/ZTestFunction.h"
+#include "resources/ResourceBundle.h"
+#include "scene/Scene.h"
+#include "simulation/ParticleEnumerations.h"
+#include "text/EnumTextOrientationType.h"
+#include "text/FilterArea.h"
+#include "text/language/LanguageRes.h"
+#include "text/language/LanguageResource.h"
+#include "types/DialogTypeDescriptions.h"
+#include "types/LanguageTypeDescriptions.h"
+#include "types/PreloadPackageTypeDescriptions.h"
+#include "types/SceneTypeDescriptions.h"
+#include "types/SoundTypeDescriptions.h"
+
+namespace {
+
+// A handle type that animation can drive: its target type first, then the
+// handle's own description.
+template <class T>
+MetaClassDescription* ForceHandleType() {
+  GetTypeDescription<T>();
+  return GetTypeDescription<Handle<T>>();
+}
+
+const EngineTypeListEntry kStartupTypes[] = {
+    {"ActingOverridablePropOwner", nullptr, "chores and acting"},
+    {"CameraFacingTypes", &GetTypeDescription<CameraFacingTypes>, nullptr},
+    {"Chore::EnumExtentsMode", &GetTypeDescription<Chore::EnumExtentsMode>, nullptr},
+    {"Color", &GetTypeDescription<Color>, nullptr},
+    {"ColorHDR", &GetTypeDescription<ColorHDR>, nullptr},
+    {"CompressedPhonemeKeys", nullptr, "animated values"},
+    {"CompressedQuaternionKeys2", nullptr, "animated values"},
+    {"CompressedSkeletonPoseKeys", nullptr, "animated values"},
+    {"CompressedTransformKeys", nullptr, "animated values"},
+    {"CompressedVector3Keys2", nullptr, "animated values"},
+    {"CompressedVertexNormalKeys", nullptr, "animated values"},
+    {"CompressedVertexPositionKeys", nullptr, "animated values"},
+    {"CompressedPathBlockingValue", nullptr, "animated values"},
+    {"DateStamp", &GetTypeDescription<DateStamp>, nullptr},
+    {"DialogItem::EnumPlaybackMode", &GetTypeDescription<DialogItem::EnumPlaybackMode>, nullptr},
+    {"DlgChoice", nullptr, "node dialogs"},
+    {"DlgChoicesChildPre", nullptr, "node dialogs"},
+    {"DlgChoicesChildPost", nullptr, "node dialogs"},
+    {"DlgConditionalCase", nullptr, "node dialogs"},
+    {"DlgConditionInput", nullptr, "node dialogs"},
+    {"DlgConditionRule", nullptr, "node dialogs"},
+    {"DlgConditionTime", nullptr, "node dialogs"},
+    {"DlgFolderChild", nullptr, "node dialogs"},
+    {"DlgNodeChoices", nullptr, "node dialogs"},
+    {"DlgNodeConditional", nullptr, "node dialogs"},
+    {"DlgNodeChore", nullptr, "node dialogs"},
+    {"DlgNodeExchange", nullptr, "node dialogs"},
+    {"DlgNodeExit", nullptr, "node dialogs"},
+    {"DlgNodeIdle", nullptr, "node dialogs"},
+    {"DlgNodeJump", nullptr, "node dialogs"},
+    {"DlgNodeLogic", nullptr, "node dialogs"},
+    {"DlgNodeNotes", nullptr, "node dialogs"},
+    {"DlgObjectProps", nullptr, "node dialogs"},
+    {"DlgNodeScript", nullptr, "node dialogs"},
+    {"DlgNodeSequence", nullptr, "node dialogs"},
+    {"DlgNodeSequence::Element", nullptr, "node dialogs"},
+    {"DlgNodeParallel", nullptr, "node dialogs"},
+    {"DlgNodeParallel::PElement", nullptr, "node dialogs"},
+    {"DlgNodeStart", nullptr, "node dialogs"},
+    {"DlgNodeText", nullptr, "node dialogs"},
+    {"DlgNodeWait", nullptr, "node dialogs"},
+    {"DlgNodeMarker", nullptr, "node dialogs"},
+    {"DlgNodeStoryBoard", nullptr, "node dialogs"},
+    {"DlgNodeCancelChoices", nullptr, "node dialogs"},
+    {"DlgObjID", &GetTypeDescription<DlgObjID>, nullptr},
+    {"LanguageRes", &GetTypeDescription<LanguageRes>, nullptr},
+    {"LanguageResProxy", nullptr, "localised text"},
+    {"LanguageLookupMap", nullptr, "localised text"},
+    {"DlgNodeInstanceSequence::ElemInstanceData", &GetTypeDescription<DlgNodeInstanceSequence::ElemInstanceData>, nullptr},
+    {"DlgNodeInstanceParallel::ElemInstanceData", &GetTypeDescription<DlgNodeInstanceParallel::ElemInstanceData>, nullptr},
+    {"EnumDepthOfFieldType", &GetTypeDescription<EnumDepthOfFieldType>, nullptr},
+    {"EnumEmitterSpawnShape", &GetTypeDescription<EnumEmitterSpawnShape>, nullptr},
+    {"EnumeTangentModes", &GetTypeDescription<EnumeTangentModes>, nullptr},
+    {"EnumParticleAffectorType", &GetTypeDescription<EnumParticleAffectorType>, nullptr},
+    {"EnumPlatformType", nullptr, "application shell"},
+    {"EnumRenderMaskTest", &GetTypeDescription<EnumRenderMaskTest>, nullptr},
+    {"EnumRenderMaskWrite", &GetTypeDescription<EnumRenderMaskWrite>, nullptr},
+    {"EnumHTextAlignmentType", &GetTypeDescription<EnumHTextAlignmentType>, nullptr},
+    {"EnumVTextAlignmentType", &GetTypeDescription<EnumVTextAlignmentType>, nullptr},
+    {"EnumTextOrientationType", &GetTypeDescription<EnumTextOrientationType>, nullptr},
+    {"EnumTonemapType", &GetTypeDescription<EnumTonemapType>, nullptr},
+    {"EventStorage", nullptr, "game logic"},
+    {"FileName<SoundEventBankDummy>", &GetTypeDescription<FileName<SoundEventBankDummy>>, nullptr},
+    {"FilterArea", &GetTypeDescription<FilterArea>, nullptr},
+    {"FootSteps::FootstepBank", &GetTypeDescription<FootSteps::FootstepBank>, nullptr},
+    {"Footsteps2::FootstepBank", &GetTypeDescription<Footsteps2::FootstepBank>, nullptr},
+    {"HermiteCurvePathSegment", nullptr, "navigation"},
+    {"IdleSlotDefaults", nullptr, "chores and acting"},
+    {"InputMapper::EventMapping", nullptr, "application shell"},
+    {"InverseKinematics", nullptr, "chores and acting"},
+    {"InverseKinematicsAttach", nullptr, "chores and acting"},
+    {"KeyframedValue<R7VertexBufferSample<R7NormalSampleData,R7HeapAllocator>>", nullptr, "animated values"},
+    {"KeyframedValue<Handle<Chore>>", nullptr, "animated values"},
+    {"LightType", nullptr, "scene rendering"},
+    {"LogicGroup", nullptr, "game logic"},
+    {"Matrix4", &GetTypeDescription<Matrix4>, nullptr},
+    {"MovieCaptureInfo", &GetTypeDescription<MovieCaptureInfo>, nullptr},
+    {"NavCam::EnumMode", &GetTypeDescription<NavCam::EnumMode>, nullptr},
+    {"PathSegment", &GetTypeDescription<PathSegment>, nullptr},
+    {"PhonemeKey", &GetTypeDescription<PhonemeKey>, nullptr},
+    {"PhonemeTable", &GetTypeDescription<PhonemeTable>, nullptr},
+    {"Map<Symbol,PhonemeTable::PhonemeEntry,less<Symbol>>", &GetTypeDescription<Map<Symbol, PhonemeTable::PhonemeEntry>>, nullptr},
+    {"Polar", &GetTypeDescription<Polar>, nullptr},
+    {"PreloadPackage::Definition", nullptr, "resources"},
+    {"PreloadPackage::RuntimeDataDialog", &GetTypeDescription<PreloadPackage::RuntimeDataDialog>, nullptr},
+    {"PreloadPackage::RuntimeDataScene", &GetTypeDescription<PreloadPackage::RuntimeDataScene>, nullptr},
+    {"Procedural_LookAt", &GetTypeDescription<Procedural_LookAt>, nullptr},
+    {"Procedural_LookAt::Constraint", &GetTypeDescription<Procedural_LookAt::Constraint>, nullptr},
+    {"DCArray<Procedural_LookAt::Constraint>", &GetTypeDescription<DCArray<Procedural_LookAt::Constraint>>, nullptr},
+    {"Procedural_LookAt_Value", nullptr, "chores and acting"},
+    {"ProceduralEyes", nullptr, "chores and acting"},
+    {"Rect", nullptr, "render device"},
+    {"Map<Symbol,Symbol,less<Symbol>>", &GetTypeDescription<Map<Symbol, Symbol>>, nullptr},
+    {"ResourceGroups", nullptr, "sound"},
+    {"SingleQuaternionValue", nullptr, "animated values"},
+    {"SingleVector3Value", nullptr, "animated values"},
+    {"SkeletonPoseValue", nullptr, "animated values"},
+    {"SoundAmbience::AmbienceDefinition", nullptr, "sound"},
+    {"SoundReverbPreset", nullptr, "sound"},
+    {"SoundBusSystem::BusDescription", nullptr, "sound"},
+    {"SoundBusSystem::BusHolder", nullptr, "sound"},
+    {"SoundReverbDefinition", nullptr, "sound"},
+    {"SoundBusSnapshot::Snapshot", nullptr, "sound"},
+    {"SoundBusSnapshot::SnapshotSuite", nullptr, "sound"},
+    {"SoundBankWaveMap", nullptr, "sound"},
+    {"SoundEventBankMap", nullptr, "sound"},
+    {"SoundEventName<2>", &GetTypeDescription<SoundEventName<2>>, nullptr},
+    {"StringFilter", nullptr, "localised text"},
+    {"Symbol", &GetTypeDescription<Symbol>, nullptr},
+    {"Scene::AgentInfo", nullptr, "scenes"},
+    {"TRange<float>", &GetTypeDescription<TRange<float>>, nullptr},
+    {"UID::Generator", &GetTypeDescription<UID::Generator>, nullptr},
+    {"UID::Owner", &GetTypeDescription<UID::Owner>, nullptr},
+    {"Vector2", &GetTypeDescription<Vector2>, nullptr},
+    {"Vector3", &GetTypeDescription<Vector3>, nullptr},
+    {"WalkPath", &GetTypeDescription<WalkPath>, nullptr},
+    {"R7RenderStateBlock", nullptr, "render device"},
+    {"R7SamplerStateBlock", nullptr, "render device"},
+    {"R7ToonGradientRegion", &GetTypeDescription<R7ToonGradientRegion>, nullptr},
+    {"TextAlignmentType", &GetTypeDescription<TextAlignmentType>, nullptr},
+    {"ZTestFunction", &GetTypeDescription<ZTestFunction>, nullptr},
+    {"R7EffectBinaryDataHlsl_D3D", nullptr, "render device"},
+};
+
+const EngineTypeListEntry kAnimatedHandleTypes[] = {
+    {"Handle<ActorAgentMapper>", nullptr, "scenes"},
+    {"Handle<AgentMap>", nullptr, "scenes"},
+    {"Handle<Animation>", &ForceHandleType<Animation>, nullptr},
+    {"Handle<AnimOrChore>", &ForceHandleType<AnimOrChore>, nullptr},
+    {"Handle<AudioData>", &ForceHandleType<AudioData>, nullptr},
+    {"Handle<BlendMode>", nullptr, "animation playback"},
+    {"Handle<SoundData>", &ForceHandleType<SoundData>, nullptr},
+    {"Handle<SoundEventData>", nullptr, "sound"},
+    {"Handle<SoundEventSnapshotData>", nullptr, "sound"},
+    {"Handle<Chore>", &ForceHandleType<Chore>, nullptr},
+    {"Handle<D3DMesh>", &ForceHandleType<D3DMesh>, nullptr},
+    {"Handle<DialogResource>", nullptr, "node dialogs"},
+    {"Handle<Dlg>", nullptr, "node dialogs"},
+    {"Handle<EventStorage>", nullptr, "game logic"},
+    {"Handle<Font>", &ForceHandleType<Font>, nullptr},
+    {"Handle<InputMapper>", nullptr, "application shell"},
+    {"Handle<LanguageDatabase>", nullptr, "localised text"},
+    {"Handle<LanguageResource>", &ForceHandleType<LanguageResource>, nullptr},
+    {"Handle<LightProbeData>", nullptr, "scene resources"},
+    {"Handle<LocomotionDB>", nullptr, "chores and acting"},
+    {"Handle<ParticleProperties>", nullptr, "particles"},
+    {"Handle<ParticleSprite>", nullptr, "particles"},
+    {"Handle<PhonemeTable>", &ForceHandleType<PhonemeTable>, nullptr},
+    {"Handle<PreloadPackage::Definition>", nullptr, "resources"},
+    {"Handle<PreloadPackage::RuntimeDataDialog>", &ForceHandleType<PreloadPackage::RuntimeDataDialog>, nullptr},
+    {"Handle<PreloadPackage::RuntimeDataScene>", &ForceHandleType<PreloadPackage::RuntimeDataScene>, nullptr},
+    {"Handle<PropertySet>", &ForceHandleType<PropertySet>, nullptr},
+    {"Handle<ResourceBundle>", &ForceHandleType<ResourceBundle>, nullptr},
+    {"Handle<ResourceGroupInfo>", nullptr, "resources"},
+    {"Handle<Rule>", nullptr, "game logic"},
+    {"Handle<Rules>", &ForceHandleType<Rules>, nullptr},
+    {"Handle<SaveGame>", nullptr, "game logic"},
+    {"Handle<Scene>", &ForceHandleType<Scene>, nullptr},
+    {"Handle<Skeleton>", nullptr, "scene resources"},
+    {"Handle<SoundAmbience::AmbienceDefinition>", nullptr, "sound"},
+    {"Handle<SoundReverbDefinition>", nullptr, "sound"},
+    {"Handle<SoundBusSnapshot::Snapshot>", nullptr, "sound"},
+    {"Handle<SoundBusSnapshot::SnapshotSuite>", nullptr, "sound"},
+    {"Handle<SoundEventBankDummy>", &ForceHandleType<SoundEventBankDummy>, nullptr},
+    {"Handle<StyleGuide>", &ForceHandleType<StyleGuide>, nullptr},
+    {"Handle<StyleGuideRef>", &ForceHandleType<StyleGuideRef>, nullptr},
+    {"Handle<R7EffectBinary>", nullptr, "render device"},
+    {"Handle<R7EffectPreloadPackage>", nullptr, "render device"},
+    {"Handle<R7Texture>", &ForceHandleType<R7Texture>, nullptr},
+    {"Handle<TransitionMap>", nullptr, "animation playback"},
+    {"Handle<VoiceData>", nullptr, "sound"},
+    {"Handle<WalkBoxes>", nullptr, "navigation"},
+};
+
+const EngineTypeListEntry kAnimatedValueTypes[] = {
+    {"AnimOrChore", nullptr, "animated values"},
+    {"bool", nullptr, "animated values"},
+    {"Color", nullptr, "animated values"},
+    {"float", nullptr, "animated values"},
+    {"Handle<D3DMesh>", nullptr, "animated values"},
+    {"Handle<Dlg>", nullptr, "animated values"},
+    {"Handle<Font>", nullptr, "animated values"},
+    {"Handle<PhonemeTable>", nullptr, "animated values"},
+    {"Handle<PropertySet>", nullptr, "animated values"},
+    {"Handle<SoundData>", nullptr, "animated values"},
+    {"Handle<SoundEventData>", nullptr, "animated values"},
+    {"Handle<SoundEventSnapshotData>", nullptr, "animated values"},
+    {"Handle<SoundReverbDefinition>", nullptr, "animated values"},
+    {"Handle<SoundBusSnapshot::Snapshot>", nullptr, "animated values"},
+    {"Handle<SoundBusSnapshot::SnapshotSuite>", nullptr, "animated values"},
+    {"Handle<SoundAmbience::AmbienceDefinition>", nullptr, "animated values"},
+    {"Handle<R7Texture>", nullptr, "animated values"},
+    {"Handle<WalkBoxes>", nullptr, "animated values"},
+    {"int", nullptr, "animated values"},
+    {"PhonemeKey", nullptr, "animated values"},
+    {"Quaternion", nullptr, "animated values"},
+    {"ScriptEnum", nullptr, "animated values"},
+    {"SoundEventName<0>", nullptr, "animated values"},
+    {"SoundEventName<2>", nullptr, "animated values"},
+    {"SoundEventName<1>", nullptr, "animated values"},
+    {"String", nullptr, "animated values"},
+    {"Symbol", nullptr, "animated values"},
+    {"R7VertexBufferSample<R7PositionSampleData,R7HeapAllocator>", nullptr, "animated values"},
+    {"R7VertexBufferSample<R7NormalSampleData,R7HeapAllocator>", nullptr, "animated values"},
+    {"Transform", nullptr, "animated values"},
+    {"Vector3", nullptr, "animated values"},
+    {"Polar", nullptr, "animated values"},
+    {"CompressedPathBlockingValue::CompressedPathInfoKey", nullptr, "animated values"},
+};
+
+template <size_t N>
+const EngineTypeListEntry* Answer(const EngineTypeListEntry (&list)[N], int32_t* count) {
+  if (count) *count = static_cast<int32_t>(N);
+  return list;
+}
+
+void ForceAll(const EngineTypeListEntry* list, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    if (list[i].mpGetter) list[i].mpGetter();
+  }
+}
+
+static_assert(sizeof(kStartupTypes) / sizeof(kStartupTypes[0]) == 122, "122 start-up types");
+static_assert(sizeof(kAnimatedHandleTypes) / sizeof(kAnimatedHandleTypes[0]) == 47, "47 animated handle types");
+static_assert(sizeof(kAnimatedValueTypes) / sizeof(kAnimatedValueTypes[0]) == 33, "33 animated value types");
+
+}  // namespace
+
+const EngineTypeListEntry* GetEngineStartupTypes(int32_t* count) { return Answer(kStartupTypes, count); }
+
+const EngineTypeListEntry* GetAnimatedHandleTypes(int32_t* count) { return Answer(kAnimatedHandleTypes, count); }
+
+const EngineTypeListEntry* GetAnimatedValueTypes(int32_t* count) { return Answer(kAnimatedValueTypes, count); }
+
+void RegisterEngineTypes() {
+  // Intrinsic meta-operations, before any description that uses them is asked for.
+  Meta::RegisterIntrinsicSerializeOps();
+  Meta::RegisterCoreTypeStreamOps();  // the serialisers of Symbol and the math records
+  Meta::RegisterToStringOps();
+  Meta::RegisterFromStringOps();
+  // Provisional: the game logic's operation 14 on int32, float and bool is not
+  // built yet; it registers here.
+  Meta::RegisterCRC32Ops();
+  // Provisional: animation mixing does not exist yet; the mixer factories of
+  // the animated value types (operation 7) register here.
+  Meta::RegisterEquivalenceOps();
+  // Provisional: the interpolation operations (12) of animation register here.
+  Meta::RegisterConvertFromOps();
+  Meta::RegisterComparisonOps();
+  Meta::RegisterArithmeticOps();
+  // Provisional: the computed-value factories of the animated value types
+  // (operation 48) register here, with animation mixing.
+
+  int32_t count = 0;
+  const EngineTypeListEntry* list = GetEngineStartupTypes(&count);
+  ForceAll(list, count);
+
+  // Provisional: until animation mixing exists the handle types of the mixer
+  // list are described (target first) without their mixer factory (operation 7).
+  list = GetAnimatedHandleTypes(&count);
+  ForceAll(list, count);
+
+  // Provisional: the keyframed, compressed and single-value families of the
+  // animated value types do not exist yet; their descriptions are forced here.
+  list = GetAnimatedValueTypes(&count);
+  ForceAll(list, count);
+
+  RegisterContainerTypes();
+}

@@ -1,0 +1,264 @@
+// The start-up type registration: the census of what it registers, the shapes
+// of the registration's own families (intrinsics, Symbol, containers,
+// handles, locks, handle records, preload keys), and a restart that registers
+// identical descriptions.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "chore/AnimOrChore.h"
+#include "containers/ContainerCatalogue.h"
+#include "gamelogic/Rules.h"
+#include "handles/HandleDescriptions.h"
+#include "scene/Scene.h"
+#include "sound/AudioData.h"
+#include "support/TypeTestSupport.h"
+#include "types/EngineTypeRegistration.h"
+#include "types/PreloadPackageTypeDescriptions.h"
+#include "types/SceneTypeDescriptions.h"
+
+using namespace typetest;
+
+namespace {
+
+struct ListView {
+  const char* mpList;
+  const EngineTypeListEntry* mpEntries;
+  int32_t mCount;
+};
+
+// The registered names a place of a list stands for: the type itself, or for
+// an animated value type the three descriptions of its family.
+std::vector<std::string> RegisteredNamesOf(const ListView& list, const EngineTypeListEntry& e) {
+  if (list.mpEntries != GetAnimatedValueTypes(nullptr)) return {e.mpName};
+  const std::string value = e.mpName;
+  return {"KeyframedValue<" + value + ">", "CompressedKeys<" + value + ">", "SingleValue<" + value + ">"};
+}
+
+std::vector<ListView> AllLists() {
+  std::vector<ListView> lists;
+  int32_t count = 0;
+  const EngineTypeListEntry* entries = GetEngineStartupTypes(&count);
+  lists.push_back({"start-up types", entries, count});
+  entries = GetAnimatedHandleTypes(&count);
+  lists.push_back({"animated handle types", entries, count});
+  entries = GetAnimatedValueTypes(&count);
+  lists.push_back({"animated value types", entries, count});
+  return lists;
+}
+
+// The lists keep the places of the start-up registration, whether or not the
+// type exists yet; every place is either connected or names who builds it.
+TEST(EngineTypeRegistration, ListsKeepEveryPlaceOfTheStartupRegistration) {
+  const std::vector<ListView> lists = AllLists();
+  EXPECT_EQ(lists[0].mCount, 122);
+  EXPECT_EQ(lists[1].mCount, 47);
+  EXPECT_EQ(lists[2].mCount, 33);
+  int32_t containers = 0;
+  const ContainerCatalogueEntry* catalogue = GetContainerStartupList(&containers);
+  std::set<std::string> distinct;
+  for (int32_t i = 0; i < containers; ++i) distinct.insert(catalogue[i].mpName);
+  EXPECT_EQ(distinct.size(), 82u);
+
+  // First and last places pin the order.
+  EXPECT_STREQ(lists[0].mpEntries[0].mpName, "ActingOverridablePropOwner");
+  EXPECT_STREQ(lists[0].mpEntries[121].mpName, "R7EffectBinaryDataHlsl_D3D");
+  EXPECT_STREQ(lists[1].mpEntries[0].mpName, "Handle<ActorAgentMapper>");
+  EXPECT_STREQ(lists[1].mpEntries[46].mpName, "Handle<WalkBoxes>");
+  EXPECT_STREQ(lists[2].mpEntries[0].mpName, "AnimOrChore");
+  EXPECT_STREQ(lists[2].mpEntries[32].mpName, "CompressedPathBlockingValue::CompressedPathInfoKey");
+
+  for (const ListView& list : lists) {
+    std::set<std::string> names;
+    for (int32_t i = 0; i < list.mCount; ++i) {
+      const EngineTypeListEntry& e = list.mpEntries[i];
+      SCOPED_TRACE(e.mpName);
+      EXPECT_TRUE(names.insert(e.mpName).second) << "named twice in " << list.mpList;
+      EXPECT_NE(e.mpGetter == nullptr, e.mpPendingArea == nullptr) << "a getter or the area that builds it";
+    }
+  }
+}
+
+// After the registration every connected type is found under its exact name,
+// every container of the start-up list too, and no type the lists still wait
+// for is registered by someone else (it must then be connected in its list).
+// What is still missing is reported by area.
+TEST(EngineTypeRegistration, CensusFindsEveryConnectedTypeUnderItsExactName) {
+  RegisterEngineTypes();
+  std::map<std::string, std::vector<std::string>> missing;
+  for (const ListView& list : AllLists()) {
+    for (int32_t i = 0; i < list.mCount; ++i) {
+      const EngineTypeListEntry& e = list.mpEntries[i];
+      SCOPED_TRACE(e.mpName);
+      if (!e.mpGetter) {
+        missing[e.mpPendingArea].push_back(e.mpName);
+        for (const std::string& name : RegisteredNamesOf(list, e)) {
+          EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol(name.c_str())), nullptr)
+              << name << " is registered by its own code now: connect its getter in the list";
+        }
+        continue;
+      }
+      MetaClassDescription* found = MetaClassDescription::FindBySymbol(Symbol(e.mpName));
+      MetaClassDescription* d = e.mpGetter();
+      EXPECT_TRUE(d->IsInitialized());
+      EXPECT_STREQ(d->GetTypeName().c_str(), e.mpName);
+      EXPECT_EQ(found, d);
+    }
+  }
+  int32_t containers = 0;
+  const ContainerCatalogueEntry* catalogue = GetContainerStartupList(&containers);
+  for (int32_t i = 0; i < containers; ++i) {
+    SCOPED_TRACE(catalogue[i].mpName);
+    MetaClassDescription* d = MetaClassDescription::FindBySymbol(Symbol(catalogue[i].mpName));
+    ASSERT_NE(d, nullptr);
+    EXPECT_STREQ(d->GetTypeName().c_str(), catalogue[i].mpName);
+    EXPECT_EQ(d, catalogue[i].mpGetter());
+  }
+
+  // Every member type of a registered description is registered as well.
+  for (MetaClassDescription* d = MetaClassDescription::GetFirstRegistered(); d; d = d->mpNext) {
+    for (const MetaMemberDescription* m = d->mpFirstMember; m; m = m->mpNextMember) {
+      ASSERT_NE(m->mpMemberDesc, nullptr) << d->GetTypeName().c_str() << "::" << m->mpName;
+      EXPECT_TRUE(m->mpMemberDesc->IsInitialized()) << d->GetTypeName().c_str() << "::" << m->mpName;
+    }
+  }
+
+  std::string report = "Start-up types still to be built, by area:\n";
+  for (const auto& [area, names] : missing) {
+    report += "  " + area + " (" + std::to_string(names.size()) + "):";
+    for (const std::string& name : names) report += " " + name;
+    report += "\n";
+  }
+  std::printf("%s", report.c_str());
+  RecordProperty("missing_areas", static_cast<int>(missing.size()));
+}
+
+// What the registration leaves on the types it owns: the intrinsic types
+// carry the operations of every registration step in step order (serialise,
+// text, checksum, equivalence, conversion, comparison, arithmetic); Symbol,
+// the handle, lock and record types their builders' shapes. (The container
+// families' rows are the containers' own tests.)
+TEST(EngineTypeRegistration, RegisteredFamiliesHaveTheirFlagsMembersAndOperations) {
+  RegisterEngineTypes();
+  const MemberRow kHandleBase = {"Baseclass_HandleBase", 0x10, "HandleBase"};
+  const std::vector<int32_t> kHandleOps = {74, 15, 9, 6, 13, 24, 48, 10, 54};
+  const std::vector<int32_t> kLockOps = {74, 15, 23, 10, 9, 6};
+  const DescriptionRow rows[] = {
+      {GetTypeDescription<float>(), "float", nullptr, 0x6, {}, {74, 23, 10, 15, 9, 6, 41, 42}},
+      {GetTypeDescription<double>(), "double", nullptr, 0x2, {}, {74, 23, 10, 15, 9, 41, 42}},
+      {GetTypeDescription<bool>(), "bool", nullptr, 0x6, {}, {74, 23, 10, 15, 9}},
+      {GetTypeDescription<int8_t>(), "int8", nullptr, 0x2, {}, {74, 23, 10, 15, 9, 6, 41, 42}},
+      {GetTypeDescription<uint16_t>(), "uint16", nullptr, 0x2, {}, {74, 23, 10, 15, 9, 6, 41, 42}},
+      {GetTypeDescription<int32_t>(), "int32", nullptr, 0x6, {}, {74, 23, 10, 15, 9, 6, 41, 42}},
+      {GetTypeDescription<uint32_t>(), "uint32", nullptr, 0x2, {}, {74, 23, 10, 15, 9, 6, 41, 42}},
+      {GetTypeDescription<int64_t>(), "int64", nullptr, 0x2, {}, {74, 23, 10, 15, 6}},
+      {GetTypeDescription<uint64_t>(), "uint64", nullptr, 0x2, {}, {74, 23, 10, 15, 6}},
+      {GetTypeDescription<String>(), "String", nullptr, 0x4, {}, {74, 23, 10, 15, 9, 6}},
+      {GetTypeDescription<Symbol>(), "Symbol", nullptr, 0x400002, {{"mCrc64", 0, "uint64"}}, {9, 6, 23, 10, 74}},
+      {GetTypeDescription<Handle<AudioData>>(), "Handle<AudioData>", nullptr, 0x20004, {kHandleBase}, kHandleOps},
+      {GetTypeDescription<Handle<Rules>>(), "Handle<Rules>", nullptr, 0x20004, {kHandleBase}, kHandleOps},
+      {GetTypeDescription<Handle<AnimOrChore>>(), "Handle<AnimOrChore>", nullptr, 0x20004, {kHandleBase}, kHandleOps},
+      {GetTypeDescription<HandleLock<Scene>>(), "HandleLock<Scene>", nullptr, 0x4, {}, kLockOps},
+      {GetTypeDescription<HandleObjectInfo>(), "HandleObjectInfo", nullptr, 0,
+       {{"mObjectName", 0, "Symbol"}, {"mFlags", 0, "Flags"}}, {18, 19, 23, 24}},
+      {GetTypeDescription<PreloadPackage::ResourceKey>(), "PreloadPackage::ResourceKey", nullptr, 0,
+       {{"mResourceName", 0, "Symbol"}, {"mMetaClassDescriptionCrc", 0, "uint64"}}, {}},
+  };
+  for (const DescriptionRow& row : rows) ExpectDescriptionRow(row);
+
+  // Records only the handle table makes: the registry cannot create one.
+  EXPECT_EQ(GetTypeDescription<HandleObjectInfo>()->New(), nullptr);
+}
+
+// A description as text: everything a builder writes, the operations with
+// their functions, and the value lists of its members.
+std::string Describe(const MetaClassDescription* d) {
+  char buffer[64];
+  std::string text = d->GetTypeName().c_str();
+  std::snprintf(buffer, sizeof buffer, " flags=%x size=%u", d->mFlags, d->mClassSize);
+  text += buffer;
+  text += " ext=" + std::string(d->mpExt ? d->mpExt : "-");
+  text += " table=" + std::to_string(reinterpret_cast<uintptr_t>(d->mpObjectOperations));
+  for (const MetaMemberDescription* m = d->mpFirstMember; m; m = m->mpNextMember) {
+    text += std::string(" [") + m->mpName + ":" + m->mpMemberDesc->GetTypeName().c_str() + ":" +
+            std::to_string(m->mFlags) + "@" + std::to_string(m->mOffset);
+    for (const MetaEnumDescription* e = m->mpEnumDescriptions; e; e = e->mpNext) {
+      text += std::string(" ") + e->mpEnumName + "=" + std::to_string(e->mEnumIntValue);
+    }
+    for (const MetaFlagDescription* f = m->mpFlagDescriptions; f; f = f->mpNext) {
+      text += std::string(" ") + f->mpFlagName + "=" + std::to_string(f->mFlagValue);
+    }
+    text += "]";
+  }
+  for (const MetaOperationDescription* op = d->mpFirstOperation; op; op = op->mpNext) {
+    text += " op" + std::to_string(op->id) + "=" + std::to_string(reinterpret_cast<uintptr_t>(op->mpOpFn));
+  }
+  return text;
+}
+
+std::map<std::string, std::string> RegistrySnapshot() {
+  std::map<std::string, std::string> snapshot;
+  for (MetaClassDescription* d = MetaClassDescription::GetFirstRegistered(); d; d = d->mpNext) {
+    snapshot[d->GetTypeName().c_str()] = Describe(d);
+  }
+  return snapshot;
+}
+
+// An engine restart: the registry is emptied and the start-up registration
+// runs again; it registers the same types with the same descriptions.
+TEST(EngineTypeRegistration, ShutdownThenStartupRegistersIdenticalDescriptions) {
+  MetaClassDescription::ShutdownRegistry();
+  RegisterEngineTypes();
+  const std::map<std::string, std::string> first = RegistrySnapshot();
+  ASSERT_GT(first.size(), 150u);
+
+  MetaClassDescription::ShutdownRegistry();
+  EXPECT_EQ(MetaClassDescription::GetFirstRegistered(), nullptr);
+  EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("DCArray<String>")), nullptr);
+  RegisterEngineTypes();
+  const std::map<std::string, std::string> second = RegistrySnapshot();
+  EXPECT_EQ(second.size(), first.size());
+  for (const auto& [name, text] : first) {
+    auto it = second.find(name);
+    ASSERT_NE(it, second.end()) << name << " is not registered again";
+    EXPECT_EQ(it->second, text);
+  }
+}
+
+// Eight threads that meet the first call of a start-up container's getter
+// after a restart get one finished description, registered once, with the
+// descriptions its builder needs.
+TEST(EngineTypeRegistration, EightThreadsMeetingAFirstGetterShareOneBuild) {
+  MetaClassDescription::ShutdownRegistry();
+  constexpr int kThreads = 8;
+  std::atomic<int> ready{0};
+  std::vector<MetaClassDescription*> seen(kThreads, nullptr);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] {
+      ++ready;
+      while (ready.load() < kThreads) std::this_thread::yield();
+      seen[i] = GetTypeDescription<DCArray<HandleLock<Scene>>>();
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  int registered = 0;
+  for (MetaClassDescription* d = MetaClassDescription::GetFirstRegistered(); d; d = d->mpNext) {
+    registered += d == seen[0];
+  }
+  EXPECT_EQ(registered, 1);
+  for (int i = 0; i < kThreads; ++i) EXPECT_EQ(seen[i], seen[0]);
+  EXPECT_EQ(MemberSummary(seen[0]),
+            (std::vector<std::string>{"Baseclass_ContainerInterface:ContainerInterface:16", "mSize:int32:0",
+                                      "mCapacity:int32:0"}));
+  EXPECT_EQ(OperationIds(seen[0]), (std::vector<int32_t>{74, 75, 15, 9, 10, 23, 54}));
+  RegisterEngineTypes();
+}
+
+}  // namespace
