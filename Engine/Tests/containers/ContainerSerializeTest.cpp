@@ -10,6 +10,7 @@
 #include "ContainerMetaTestSupport.h"
 #include "containers/ContainerMemory.h"
 #include "meta/MetaStream.h"
+#include "meta/MetaStreamTestSupport.h"
 #include "resources/DataStream.h"
 
 using Calls = std::vector<std::string>;
@@ -332,4 +333,72 @@ TEST_F(ContainerSerializeTest, RoundTripThroughTheBinaryStream) {
   ASSERT_EQ(tableBack[Symbol("x")].mSize, 1);
   EXPECT_EQ(tableBack[Symbol("x")][0], -5);
   EXPECT_FALSE(reader.HasReadFault());
+}
+
+// Every family written as a whole stream, binary and JSON, read back into a
+// new container and written again gives the same bytes and the same text.
+template <class C>
+void ExpectStableRoundTrips(C& value, const char* name) {
+  SCOPED_TRACE(name);
+  std::vector<uint8_t> first = metastreamtest::StreamBytes(typetest::WriteBinary(value));
+  ASSERT_FALSE(first.empty());
+  C back;
+  ASSERT_EQ(typetest::ReadBinary(metastreamtest::Over(first), back), 1);
+  EXPECT_EQ(metastreamtest::StreamBytes(typetest::WriteBinary(back)), first);
+  const std::string json = typetest::WriteJson(value);
+  ASSERT_FALSE(json.empty());
+  C fromJson;
+  ASSERT_EQ(typetest::ReadJson(json, fromJson), 1);
+  EXPECT_EQ(typetest::WriteJson(fromJson), json);
+}
+
+TEST_F(ContainerSerializeTest, EveryFamilyRoundTripsByteExactInBinaryAndJson) {
+  DCArray<int32_t> ints;
+  for (int32_t v : {1, -2, 300000}) ints.Add(v);
+  DCArray<DCArray<String>> nested;
+  nested.Add(DCArray<String>());
+  nested[0].Add(String("inner"));
+  nested.Add(DCArray<String>());
+  Map<String, float> byName;
+  byName[String("alpha")] = 0.5f;
+  byName[String("beta")] = -1.0f;
+  Map<Symbol, String> bySymbol;
+  bySymbol[Symbol("one")] = String("1");
+  Map<int32_t, Symbol> byInt;
+  byInt[-7] = Symbol("minus seven");
+  byInt[9] = Symbol("nine");
+  Map<String, DCArray<String>> lists;
+  lists[String("k")].Add(String("v"));
+  Set<int32_t> numbers;
+  for (int32_t v : {5, -5, 50}) numbers.insert(v);
+  Set<String> words;
+  words.insert(String("b"));
+  words.insert(String("a"));
+  List<String> line;
+  line.push_back(String("x"));
+  line.push_back(String(""));
+  SArray<int32_t, 4> fixed;
+  for (int32_t i = 0; i < 4; ++i) fixed[i] = i * 11 - 3;
+  DArray<int32_t> plain;
+  plain.Add(8);
+  plain.Add(-8);
+  DCArray<String> none;
+
+  ExpectStableRoundTrips(ints, "DCArray<int>");
+  ExpectStableRoundTrips(nested, "DCArray<DCArray<String>>");
+  ExpectStableRoundTrips(byName, "Map<String,float>");
+  ExpectStableRoundTrips(bySymbol, "Map<Symbol,String>");
+  ExpectStableRoundTrips(byInt, "Map<int,Symbol>");
+  ExpectStableRoundTrips(lists, "Map<String,DCArray<String>>");
+  ExpectStableRoundTrips(numbers, "Set<int>");
+  ExpectStableRoundTrips(words, "Set<String>");
+  ExpectStableRoundTrips(line, "List<String>");
+  ExpectStableRoundTrips(fixed, "SArray<int,4>");
+  ExpectStableRoundTrips(plain, "DArray<int>");
+  ExpectStableRoundTrips(none, "empty DCArray<String>");
+
+  // A map with String keys names each value by its key's text in JSON.
+  const std::string json = typetest::WriteJson(byName);
+  EXPECT_NE(json.find("\"alpha\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"beta\""), std::string::npos) << json;
 }

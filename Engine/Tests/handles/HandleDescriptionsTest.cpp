@@ -6,6 +6,9 @@
 #include <limits>
 
 #include "HandleTestSupport.h"
+#include "containers/ContainerDescriptions.h"
+#include "meta/MetaStreamTestSupport.h"
+#include "support/TypeTestSupport.h"
 #include "core/Crc.h"
 #include "meta/Meta.h"
 #include "meta/MetaCrc.h"
@@ -231,6 +234,109 @@ TEST_F(HandleDescriptionsTest, ComputedHandleValuesInABufferOrFromThePool) {
     }
   }
   EXPECT_EQ(target.GetHandleObjectInfo()->GetHandleCount(), 2) << "the values released their handles";
+}
+
+// A typed handle stores nothing but its target's name Symbol (0 when empty) in
+// version-5 and JSON streams; an older stream holds the file name, which binds
+// the handle to the name's Symbol with the handle's own type.
+TEST_F(HandleDescriptionsTest, TypedHandlesStoreTheNameSymbolAndReadOldFileNames) {
+  using namespace metastreamtest;
+  Handle<TestResource> named(ResourceAddress("v5.hndres"));
+  Handle<TestResource> empty;
+  Bytes v5 = WriteStream([&](MetaStream& s) {
+    EXPECT_EQ(Run(named, eMetaOp_Serialize, &s), 1);
+    EXPECT_EQ(Run(empty, eMetaOp_Serialize, &s), 1);
+  });
+  {
+    MetaStream in;
+    ASSERT_TRUE(in.Open(Over(v5), MetaStream::eMode_Read, 0));
+    EXPECT_EQ(in.GetVersion(), 5);
+    EXPECT_EQ(in.GetSize(), 16u) << "two 64-bit Symbols, no type";
+    uint64_t first = 1, second = 1;
+    in.SerializeUInt64(&first);
+    in.SerializeUInt64(&second);
+    EXPECT_EQ(first, Symbol("v5.hndres").GetCRC());
+    EXPECT_EQ(second, 0u);
+  }
+  {
+    MetaStream in;
+    ASSERT_TRUE(in.Open(Over(v5), MetaStream::eMode_Read, 0));
+    Handle<TestResource> back;
+    Handle<TestResource> kept(ResourceAddress("kept.hndres"));
+    EXPECT_EQ(Run(back, eMetaOp_Serialize, &in), 1);
+    EXPECT_EQ(Run(kept, eMetaOp_Serialize, &in), 1);
+    EXPECT_EQ(back.GetObjectName(), Symbol("v5.hndres"));
+    EXPECT_EQ(back.GetTypeDescription(), GetTypeDescription<TestResource>());
+    EXPECT_EQ(kept.GetObjectName(), Symbol("kept.hndres")) << "a stored 0 leaves the handle as it was";
+  }
+
+  // "MSV4", no debug or data section, no version table; then the main section.
+  Bytes v4 = ByteWriter().U32(0x4D535634).U32(0).U32(0).U32(0).Text("Intro.HNDRES").Text("").mBytes;
+  {
+    MetaStream in;
+    ASSERT_TRUE(in.Open(Over(v4), MetaStream::eMode_Read, 0));
+    ASSERT_EQ(in.GetVersion(), 4);
+    Handle<TestResource> back;
+    Handle<TestResource> kept(ResourceAddress("kept.hndres"));
+    EXPECT_EQ(Run(back, eMetaOp_Serialize, &in), 1);
+    EXPECT_EQ(Run(kept, eMetaOp_Serialize, &in), 1);
+    EXPECT_FALSE(in.HasReadFault());
+    EXPECT_EQ(back.GetObjectName(), Symbol("intro.hndres")) << "the name is hashed lower-cased";
+    EXPECT_EQ(back.GetTypeDescription(), GetTypeDescription<TestResource>());
+    EXPECT_EQ(kept.GetObjectName(), Symbol("kept.hndres")) << "an empty name leaves the handle as it was";
+  }
+
+  // JSON streams take the Symbol path.
+  const std::string json = typetest::WriteJson(named);
+  ASSERT_FALSE(json.empty());
+  Handle<TestResource> fromJson;
+  EXPECT_EQ(typetest::ReadJson(json, fromJson), 1);
+  EXPECT_EQ(fromJson.GetObjectName(), Symbol("v5.hndres"));
+  EXPECT_EQ(fromJson.GetTypeDescription(), GetTypeDescription<TestResource>());
+}
+
+// Every bound lock holds exactly one lock on its target, whatever is copied,
+// written or read; writing changes no lock count.
+TEST_F(HandleDescriptionsTest, LockCountsBalanceAcrossArraysWritesAndReads) {
+  using Lock = HandleLock<TestResource>;
+  Handle<TestResource> a(ResourceAddress("lock-a.hndres"));
+  Handle<TestResource> b(ResourceAddress("lock-b.hndres"));
+  HandleObjectInfo* ra = a.GetHandleObjectInfo();
+  HandleObjectInfo* rb = b.GetHandleObjectInfo();
+  {
+    DCArray<Lock> locks;
+    for (int i = 0; i < 3; ++i) locks.Add(Lock(b));
+    EXPECT_EQ(rb->GetLockCount(), 3);
+    Ptr<DataStream> stored = typetest::WriteBinary(locks);
+    EXPECT_EQ(rb->GetLockCount(), 3) << "writing takes no lock";
+    {
+      DCArray<Lock> back;
+      EXPECT_EQ(typetest::ReadBinary(stored, back), 1);
+      ASSERT_EQ(back.mSize, 3);
+      EXPECT_EQ(rb->GetLockCount(), 6) << "each element read holds one lock";
+      DCArray<Lock> copy(back);
+      EXPECT_EQ(rb->GetLockCount(), 9);
+    }
+    EXPECT_EQ(rb->GetLockCount(), 3);
+  }
+  EXPECT_EQ(rb->GetLockCount(), 0);
+
+  Lock onB(b);
+  Lock unbound;
+  Ptr<DataStream> storedB = typetest::WriteBinary(onB);
+  Ptr<DataStream> storedEmpty = typetest::WriteBinary(unbound);
+  Lock held(a);
+  ASSERT_EQ(ra->GetLockCount(), 1);
+  EXPECT_EQ(typetest::ReadBinary(storedB, held), 1);
+  EXPECT_EQ(held.GetHandleObjectInfo(), rb);
+  EXPECT_EQ(ra->GetLockCount(), 0) << "the old target's lock is released";
+  EXPECT_EQ(rb->GetLockCount(), 2);
+  EXPECT_EQ(typetest::ReadBinary(storedB, held), 1);
+  EXPECT_EQ(rb->GetLockCount(), 2) << "reading the same target again takes no second lock";
+  typetest::ReadBinary(storedEmpty, held);
+  const int32_t heldOnB = held.GetHandleObjectInfo() == rb ? 1 : 0;
+  EXPECT_EQ(rb->GetLockCount(), 1 + heldOnB);
+  EXPECT_EQ(ra->GetLockCount(), 0);
 }
 
 }  // namespace
