@@ -43,11 +43,12 @@ class ScriptFixture : public testing::Test {
         << error.c_str();
     WriteBytes(name, packed);
   }
+  // Writes the file through its location, so the location lists it.
   void WriteBytes(const char* name, const std::vector<uint8_t>& bytes) {
-    FILE* file = fopen((mFolder.Path() + name).c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    fwrite(bytes.data(), 1, bytes.size(), file);
-    fclose(file);
+    Ptr<DataStream> stream = mLocation->CreateResource(String(name), eResourceAccess_Write);
+    ASSERT_TRUE(stream) << name;
+    if (bytes.empty()) return;
+    EXPECT_TRUE(DataStreamCursor(stream).WriteExact(bytes.data(), static_cast<uint32_t>(bytes.size())));
   }
 
   // DoString's results as standard strings.
