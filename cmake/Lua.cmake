@@ -95,3 +95,18 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/Demo/.packed
   DEPENDS scriptpack ${DEMO_SCRIPTS} ${DEMO_DATA}
   COMMENT "Packing the demo game's scripts")
 add_custom_target(demo ALL DEPENDS ${CMAKE_BINARY_DIR}/Demo/.packed)
+# Tests find the demo's sources through this file (they run in the build folder).
+file(WRITE ${CMAKE_BINARY_DIR}/demo_source_dir.txt "${CMAKE_SOURCE_DIR}/Demo")
+
+# The packer refuses source that does not compile.
+if(ENGINE_TESTS)
+  file(WRITE ${CMAKE_BINARY_DIR}/scriptpack_bad.lua "local x = = 1\n")
+  add_test(NAME scriptpack_refuses_source_that_does_not_compile
+    COMMAND scriptpack ${CMAKE_BINARY_DIR}/scriptpack_bad.lua ${CMAKE_BINARY_DIR}/scriptpack_bad.out)
+  set_tests_properties(scriptpack_refuses_source_that_does_not_compile PROPERTIES
+    WILL_FAIL TRUE)
+  add_test(NAME scriptpack_reports_luas_message
+    COMMAND scriptpack ${CMAKE_BINARY_DIR}/scriptpack_bad.lua ${CMAKE_BINARY_DIR}/scriptpack_bad.out)
+  set_tests_properties(scriptpack_reports_luas_message PROPERTIES
+    PASS_REGULAR_EXPRESSION "scriptpack_bad.lua:1: unexpected symbol near '='")
+endif()
