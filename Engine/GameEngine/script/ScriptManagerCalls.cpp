@@ -36,22 +36,26 @@ void ProtectedCallDropResults(lua_State* L, int index) {
   lua_settop(L, index - 1);
 }
 
-int PushStringArguments(lua_State* L, const String* first, const String* second) {
-  if (!lua_checkstack(L, 2)) return 0;
-  int count = 0;
-  for (const String* text : {first, second}) {
-    if (!text) continue;
-    lua_pushlstring(L, text->c_str(), text->size());
-    ++count;
-  }
-  return count;
-}
-
 // Pushes the referenced value; false (stack unchanged) without a state or room.
 bool PushReference(lua_State* L, int32_t reference) {
   if (!L || !lua_checkstack(L, 4)) return false;
   lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
   return true;
+}
+
+// Calls the referenced value with one or two texts: as a script thread by
+// the run-as-thread switch, or always as a direct protected call.
+void CallReferenceWithText(int32_t reference, const String* first, const String* second, bool protectedCall) {
+  lua_State* L = ScriptManager::GetLuaState();
+  if (!PushReference(L, reference)) return;
+  const int index = lua_gettop(L);
+  for (const String* text : {first, second}) {
+    if (text) lua_pushlstring(L, text->c_str(), text->size());
+  }
+  if (protectedCall)
+    ProtectedCallDropResults(L, index);
+  else
+    ScriptManager::CallFunction(L, index);
 }
 
 void PushInputEventTable(lua_State* L, int32_t code, int32_t type, float x, float y, int32_t controller,
@@ -168,27 +172,15 @@ void ScriptManager::CallFunctionWithObjects(const String& name, Ptr<ScriptObject
 }
 
 void ScriptManager::CallFunctionRef(int32_t reference, const String& argument) {
-  lua_State* L = GetLuaState();
-  if (!PushReference(L, reference)) return;
-  const int index = lua_gettop(L);
-  PushStringArguments(L, &argument, nullptr);
-  CallFunction(L, index);
+  CallReferenceWithText(reference, &argument, nullptr, false);
 }
 
 void ScriptManager::CallFunctionRef(int32_t reference, const String& first, const String& second) {
-  lua_State* L = GetLuaState();
-  if (!PushReference(L, reference)) return;
-  const int index = lua_gettop(L);
-  PushStringArguments(L, &first, &second);
-  CallFunction(L, index);
+  CallReferenceWithText(reference, &first, &second, false);
 }
 
 void ScriptManager::CallFunctionRefProtected(int32_t reference, const String& argument) {
-  lua_State* L = GetLuaState();
-  if (!PushReference(L, reference)) return;
-  const int index = lua_gettop(L);
-  PushStringArguments(L, &argument, nullptr);
-  ProtectedCallDropResults(L, index);
+  CallReferenceWithText(reference, &argument, nullptr, true);
 }
 
 bool ScriptManager::PCall(lua_State* L, int index) {
