@@ -34,7 +34,9 @@ command -v dpkg-source >/dev/null || $SUDO apt-get install -y -qq --no-install-r
 
 mkdir -p "$CACHE"
 tmp=$(mktemp -d "$CACHE/fetch.XXXXXX")
-( cd "$tmp" && apt-get source -qq lua5.2=5.2.4-3 >&2 || apt-get source -qq lua5.2 >&2 )
+fetch() { ( cd "$tmp" && { apt-get source -qq lua5.2=5.2.4-3 >&2 || apt-get source -qq lua5.2 >&2; } ); }
+# The source lists may never have been read since the deb-src entry appeared.
+fetch || { $SUDO apt-get update -qq >&2 && fetch; }
 dir=$(find "$tmp" -maxdepth 1 -type d -name 'lua5.2-5.2.4*' | head -n1)
 if [ -z "$dir" ] || [ ! -f "$dir/src/lapi.c" ]; then
   echo "fetch-lua: the lua5.2 source package did not unpack as expected" >&2
