@@ -64,6 +64,24 @@ const char* const kMetatableNames[ScriptManager::kMetatableCount] = {
 // 4-byte alignment would misalign Lua's 8-byte fields).
 constexpr size_t kMainHeapAlignment = alignof(std::max_align_t);
 
+// A main-heap block for Lua, counted in the main-heap bytes. The count is a
+// signed 32-bit figure, so Lua may hold at most 2 GiB there: a larger
+// request (a corrupted chunk can ask for any size) fails as out of memory
+// instead of wrapping the count.
+void* AllocateMainHeapBlock(size_t size) {
+  ScriptManagerState::State& s = Get();
+  if (size > static_cast<size_t>(INT32_MAX - s.mMainHeapBytes)) return nullptr;
+  void* block = MainHeap::Alloc(size, kMainHeapAlignment);
+  if (!block) return nullptr;
+  const size_t counted = MainHeap::GetBlockSize(block);
+  if (counted > static_cast<size_t>(INT32_MAX - s.mMainHeapBytes)) {
+    MainHeap::Free(block);
+    return nullptr;
+  }
+  s.mMainHeapBytes += static_cast<int32_t>(counted);
+  return block;
+}
+
 // A block of the new size by the rules for new blocks: small requests from
 // the Lua heap while it has room, everything else from the main heap.
 void* AllocateBlock(size_t size) {
@@ -71,9 +89,7 @@ void* AllocateBlock(size_t size) {
   if (size < ScriptManager::kSmallBlockLimit && s.mLuaHeap.mpBlock) {
     if (void* block = s.mLuaHeap.mHeap.Alloc(size)) return block;
   }
-  void* block = MainHeap::Alloc(size, kMainHeapAlignment);
-  if (block) s.mMainHeapBytes += static_cast<int32_t>(MainHeap::GetBlockSize(block));
-  return block;
+  return AllocateMainHeapBlock(size);
 }
 
 void FreeBlock(void* block) {
@@ -186,9 +202,8 @@ void* ScriptManager::LuaAllocator(void*, void* block, size_t oldSize, size_t new
     if (newSize < kSmallBlockLimit && s.mLuaHeap.mpBlock) {
       if (void* result = s.mLuaHeap.mHeap.Realloc(block, newSize)) return result;
     }
-    void* fresh = MainHeap::Alloc(newSize, kMainHeapAlignment);
+    void* fresh = AllocateMainHeapBlock(newSize);
     if (!fresh) return nullptr;
-    s.mMainHeapBytes += static_cast<int32_t>(MainHeap::GetBlockSize(fresh));
     if (block) {
       std::memcpy(fresh, block, std::min(oldSize, newSize));
       s.mLuaHeap.mHeap.Free(block);

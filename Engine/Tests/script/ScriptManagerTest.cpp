@@ -141,6 +141,14 @@ TEST_F(ScriptManagerTest, AllocatorPutsSmallBlocksInTheLuaHeapAndLargeOnesInTheM
   EXPECT_EQ(static_cast<char*>(shrunk)[0], 'k');
   EXPECT_EQ(ScriptManager::LuaAllocator(nullptr, shrunk, 100, 100), shrunk);
 
+  // The main-heap count is 32-bit: a request it could not count fails as out
+  // of memory and leaves the block and the count as they were.
+  const int32_t counted = ScriptManager::GetMainHeapBytes();
+  EXPECT_EQ(ScriptManager::LuaAllocator(nullptr, nullptr, 0, size_t{0x80000000}), nullptr);
+  EXPECT_EQ(ScriptManager::LuaAllocator(nullptr, grown, 8000, size_t{0x90000000}), nullptr);
+  EXPECT_EQ(static_cast<char*>(grown)[0], 's');
+  EXPECT_EQ(ScriptManager::GetMainHeapBytes(), counted);
+
   EXPECT_EQ(ScriptManager::LuaAllocator(nullptr, grown, 8000, 0), nullptr);
   EXPECT_EQ(ScriptManager::LuaAllocator(nullptr, shrunk, 100, 0), nullptr);
   EXPECT_EQ(ScriptManager::GetMainHeapBytes(), before);
