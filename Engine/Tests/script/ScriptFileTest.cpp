@@ -115,6 +115,23 @@ TEST_F(ScriptFileTest, LoaderStatusesAndMessages) {
   EXPECT_EQ(lua_gettop(L), 0);
 }
 
+TEST_F(ScriptFileTest, ASizeFieldAskingForMoreThanTheFileCanHoldFailsAsOutOfMemory) {
+  // Header (18 bytes), then the main function: two line numbers, three
+  // bytes of counts, and the instruction count, claimed here as 2^28.
+  std::vector<uint8_t> chunk = Compile("return 1");
+  ASSERT_GT(chunk.size(), 33u);
+  const uint32_t claimed = 0x10000000;  // 1 GiB of instructions
+  std::memcpy(chunk.data() + 29, &claimed, 4);
+  std::vector<uint8_t> packed;
+  ASSERT_TRUE(ScriptFile::Encipher(chunk.data(), static_cast<uint32_t>(chunk.size()), &packed));
+  WriteBytes("hostile.lua", packed);
+  const int32_t before = ScriptManager::GetMainHeapBytes();
+  EXPECT_EQ(Load("hostile.lua"), std::make_pair(LUA_ERRMEM, std::string("not enough memory")));
+  EXPECT_EQ(ScriptManager::GetMainHeapBytes(), before);
+  // Outside a load, Lua's blocks have no such limit.
+  EXPECT_EQ(Eval("#string.rep('x', 20000000)"), "20000000");
+}
+
 TEST_F(ScriptFileTest, SyntaxErrorsBecomeRichErrorsWithLuasShortSource) {
   const String name120 = String("@") + String(std::string(119, 'n').c_str());
   const String name121 = String("@") + String(std::string(112, 'a').c_str()) + "tail.lua";
