@@ -29,6 +29,7 @@ void BM_LuaResumeCoroutines(benchmark::State& state) {
   luaL_loadstring(L, "while true do coroutine.yield() end");
   const int count = static_cast<int>(state.range(0));
   std::vector<lua_State*> coroutines;
+  lua_checkstack(L, count + 1);
   for (int i = 0; i < count; ++i) {
     lua_State* thread = lua_newthread(L);
     lua_pushvalue(L, 1);
