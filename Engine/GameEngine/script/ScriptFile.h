@@ -35,6 +35,14 @@ bool Decipher(void* data, uint32_t size);
 // A precompiled chunk (starting with Lua's signature) as a script file.
 // False when the chunk does not start with Lua's signature.
 bool Encipher(const void* chunk, uint32_t size, std::vector<uint8_t>* out);
+// Walks a deciphered precompiled chunk (with Lua's signature) the way Lua's
+// loader reads it, before Lua sees it: every count and size must fit the
+// bytes that remain, nesting stays within 200 functions, and a function
+// names no more upvalues than it has (Lua 5.2's loader writes past its
+// upvalue array otherwise). Answers null when the chunk is sound, else the
+// reason in Lua's words ("truncated" or "corrupted"). A header this Lua
+// does not use is left to Lua's loader, which refuses it.
+const char* CheckChunk(const uint8_t* data, size_t size);
 // Compiles Lua source with the engine's Lua (line information kept) and
 // packs it as a script file. On failure answers false with Lua's message.
 bool CompileAndEncipher(const char* source, size_t size, const char* chunkName, std::vector<uint8_t>* out,

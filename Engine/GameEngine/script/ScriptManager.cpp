@@ -71,7 +71,6 @@ constexpr size_t kMainHeapAlignment = alignof(std::max_align_t);
 void* AllocateMainHeapBlock(size_t size) {
   ScriptManagerState::State& s = Get();
   if (size > static_cast<size_t>(INT32_MAX - s.mMainHeapBytes)) return nullptr;
-  if (s.mLoadBlockLimit && size > s.mLoadBlockLimit) return nullptr;
   void* block = MainHeap::Alloc(size, kMainHeapAlignment);
   if (!block) return nullptr;
   const size_t counted = MainHeap::GetBlockSize(block);

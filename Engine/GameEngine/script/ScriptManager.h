@@ -108,6 +108,7 @@ class ScriptManager {
   static void BeginSleep(ScriptObject* thread);              // sleeps until woken
   static void SleepThreadFor(ScriptObject* thread, float seconds);
   static void SleepThreadOn(ScriptObject* thread, ScriptSleepHandler* handler);  // takes the handler
+  static void WaitForDialog(ScriptObject* thread, int32_t legacyDialogId, int32_t dlgInstanceId);  // -1: none
   static void KillThread(ScriptObject* thread);              // dead, wait cancelled
   static void CollectDeadThreads();
   static ScriptObject* GetCurrentThread();                   // null outside script threads

@@ -26,9 +26,6 @@ int PushFileError(lua_State* L, const char* format, const char* name) {
   return LUA_ERRFILE;
 }
 
-constexpr size_t kLoadBlockFactor = 32;      // bytes in memory per byte of chunk, at most
-constexpr size_t kLoadBlockSlack = 16 << 20;  // room for the state's own tables (strings) growing meanwhile
-
 struct WholeBuffer {
   const char* mpData;
   size_t mSize;
@@ -73,16 +70,14 @@ int ScriptManager::LoadScriptChunkFromMemory(lua_State* L, void* data, uint32_t 
   if (!lua_checkstack(L, 4)) return LUA_ERRMEM;
   if (!ScriptFile::Decipher(data, size)) return PushFileError(L, "Unencrypted: %s", name);
   const String chunkName = String("@") + name;
+  // Lua's loader trusts the chunk's counts; they are checked against the
+  // bytes first, so a corrupted file fails before Lua allocates or writes.
+  if (const char* why = ScriptFile::CheckChunk(static_cast<const uint8_t*>(data), size)) {
+    lua_pushfstring(L, "%s: %s precompiled chunk", ScriptFile::ShortSource(chunkName).c_str(), why);
+    return LUA_ERRSYNTAX;
+  }
   WholeBuffer whole{static_cast<const char*>(data), size};
-  // Every element of a precompiled chunk takes at least one byte of the file
-  // and at most kLoadBlockFactor bytes in memory, so no block of a sound
-  // chunk is larger than that many times the file: a size field that asks
-  // for more (a corrupted or hostile file) fails as out of memory at once.
-  ScriptManagerState::State& s = Get();
-  const size_t previousLimit = s.mLoadBlockLimit;
-  s.mLoadBlockLimit = static_cast<size_t>(size) * kLoadBlockFactor + kLoadBlockSlack;
   const int status = lua_load(L, &ReadWhole, &whole, chunkName.c_str(), "bt");
-  s.mLoadBlockLimit = previousLimit;
   if (status == LUA_ERRSYNTAX && lua_type(L, -1) == LUA_TSTRING) ScriptFile::ToRichSyntaxError(L, chunkName);
   return status;
 }

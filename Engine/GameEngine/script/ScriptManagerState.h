@@ -27,7 +27,6 @@ struct State {
   lua_State* mpLua = nullptr;
   LuaHeap mLuaHeap;
   int32_t mMainHeapBytes = 0;
-  size_t mLoadBlockLimit = 0;                  // while a script file loads: the largest block; 0 none
   int32_t mKeyRefs[ScriptManager::kKeyRefCount];
   int32_t mVector3Ref = -1;
   const void* mpVector3Identity = nullptr;

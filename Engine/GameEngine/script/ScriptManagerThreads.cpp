@@ -263,6 +263,20 @@ void ScriptManager::SleepThreadOn(ScriptObject* thread, ScriptSleepHandler* hand
     AddCancelledSleepHandler(handler);
 }
 
+// Provisional: neither dialog manager exists yet, so no instance is found
+// for the id and no end callback is added: the thread sleeps until woken or
+// killed, as it does for an id that names no instance.
+void ScriptManager::WaitForDialog(ScriptObject* thread, int32_t legacyDialogId, int32_t dlgInstanceId) {
+  if (legacyDialogId == -1 && dlgInstanceId == -1) return;
+  BeginSleep(thread);
+  if (!thread || !thread->IsSleeping()) return;
+  thread->SetWaitKind(eThreadWait_Dialog);
+  if (legacyDialogId != -1)
+    thread->mpThreadData->mLegacyDialogId = legacyDialogId;
+  else
+    thread->mpThreadData->mDlgInstanceId = dlgInstanceId;
+}
+
 void ScriptManager::KillThread(ScriptObject* thread) {
   if (thread && thread->IsThread()) thread->SetThreadState(eThread_Dead);
 }

@@ -115,7 +115,7 @@ TEST_F(ScriptFileTest, LoaderStatusesAndMessages) {
   EXPECT_EQ(lua_gettop(L), 0);
 }
 
-TEST_F(ScriptFileTest, ASizeFieldAskingForMoreThanTheFileCanHoldFailsAsOutOfMemory) {
+TEST_F(ScriptFileTest, ASizeFieldAskingForMoreThanTheFileHoldsFailsBeforeLuaAllocates) {
   // Header (18 bytes), then the main function: two line numbers, three
   // bytes of counts, and the instruction count, claimed here as 2^28.
   std::vector<uint8_t> chunk = Compile("return 1");
@@ -125,11 +125,32 @@ TEST_F(ScriptFileTest, ASizeFieldAskingForMoreThanTheFileCanHoldFailsAsOutOfMemo
   std::vector<uint8_t> packed;
   ASSERT_TRUE(ScriptFile::Encipher(chunk.data(), static_cast<uint32_t>(chunk.size()), &packed));
   WriteBytes("hostile.lua", packed);
-  const int32_t before = ScriptManager::GetMainHeapBytes();
-  EXPECT_EQ(Load("hostile.lua"), std::make_pair(LUA_ERRMEM, std::string("not enough memory")));
-  EXPECT_EQ(ScriptManager::GetMainHeapBytes(), before);
-  // Outside a load, Lua's blocks have no such limit.
-  EXPECT_EQ(Eval("#string.rep('x', 20000000)"), "20000000");
+  EXPECT_EQ(Load("hostile.lua"), std::make_pair(LUA_ERRSYNTAX, std::string("hostile.lua: truncated precompiled chunk")));
+}
+
+TEST_F(ScriptFileTest, MoreUpvalueNamesThanUpvaluesAreRefusedBeforeLuaReadsThem) {
+  // The main function has one upvalue (_ENV) and ends with its one name:
+  // count 1, length 5, "_ENV\0". Claim three names and supply them.
+  std::vector<uint8_t> chunk = Compile("return 1");
+  const size_t at = chunk.size() - 17;
+  int32_t names = 0;
+  std::memcpy(&names, chunk.data() + at, 4);
+  ASSERT_EQ(names, 1);
+  names = 3;
+  std::memcpy(chunk.data() + at, &names, 4);
+  for (int i = 0; i < 2; ++i) chunk.insert(chunk.end(), {2, 0, 0, 0, 0, 0, 0, 0, 'u', 0});
+  EXPECT_STREQ(ScriptFile::CheckChunk(chunk.data(), chunk.size()), "corrupted");
+  std::vector<uint8_t> packed;
+  ASSERT_TRUE(ScriptFile::Encipher(chunk.data(), static_cast<uint32_t>(chunk.size()), &packed));
+  WriteBytes("names.lua", packed);
+  EXPECT_EQ(Load("names.lua"), std::make_pair(LUA_ERRSYNTAX, std::string("names.lua: corrupted precompiled chunk")));
+
+  // Sound chunks pass, whatever they hold.
+  for (const char* source : {"return 1", "local a, b = 1, 'x' return function() return a, b, print end",
+                             "local t = {1.5, true, nil, 'k'} for i = 1, 3 do t[i] = function() return i end end"}) {
+    const std::vector<uint8_t> sound = Compile(source);
+    EXPECT_EQ(ScriptFile::CheckChunk(sound.data(), sound.size()), nullptr) << source;
+  }
 }
 
 TEST_F(ScriptFileTest, SyntaxErrorsBecomeRichErrorsWithLuasShortSource) {

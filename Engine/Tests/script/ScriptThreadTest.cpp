@@ -87,6 +87,20 @@ TEST_F(ScriptThreadTest, SleepCountsNeedAsManyWakes) {
   EXPECT_EQ(Eval("runs"), "4");
 }
 
+TEST_F(ScriptThreadTest, AThreadWaitingForAnUnknownDialogSleepsUntilWoken) {
+  Do("runs = 0 t = ThreadStart(function() while true do runs = runs + 1; Yield() end end)");
+  ScriptObject* thread = Global("t");
+  ScriptManager::WaitForDialog(thread, -1, -1);  // no dialog: nothing happens
+  EXPECT_FALSE(thread->IsSleeping());
+  ScriptManager::WaitForDialog(thread, 12, -1);
+  EXPECT_TRUE(thread->IsSleeping());
+  Frames(3);
+  EXPECT_EQ(Eval("runs"), "1");
+  Do("ThreadWake(t)");
+  EXPECT_EQ(Eval("runs"), "2");
+  EXPECT_EQ(thread->mpThreadData->mLegacyDialogId, -1);  // the wait was released
+}
+
 TEST_F(ScriptThreadTest, ThreadsStartedDuringThePassAreVisitedInIt) {
   Do("log = ''"
      "ThreadStart(function() Yield(); ThreadStart(function() log = log .. 'a'; Yield(); log = log .. 'b' end) end)");
