@@ -2,7 +2,6 @@
 // threads (Lua coroutines of the main state, each with a thread ScriptObject)
 // and the queued script calls.
 #include <algorithm>
-#include <thread>
 
 #include "platform/Timer.h"
 #include "script/Lua.h"
