@@ -1,6 +1,7 @@
 // Calls into Lua: DoString's results, rich errors, references, calls by name
 // that leave the caller's stack as it was, and the run-as-thread switch.
 #include "ScriptTestSupport.h"
+#include "platform/Console.h"
 
 using namespace scripttest;
 
@@ -117,6 +118,25 @@ TEST_F(ScriptCallsTest, EngineCallsRunAsScriptThreadsThatMaySleep) {
                                       0, 0, 0, nullptr, String(""));
   EXPECT_EQ(Eval("handler.got"), "65");
   EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST_F(ScriptCallsTest, ScriptErrorsSelectTheErrorChannelOnlyInsideScriptThreads) {
+  ConsoleBase console;
+  ConsoleBase::SetEngineConsole(&console);
+  console.SetLevel(3);
+  console.SetChannel("Render");
+  ScriptManager::ReportScriptError();  // outside a script thread: nothing
+  EXPECT_STREQ(console.GetChannel(), "Render");
+  Do("ThreadStart(42)");               // a bad argument inside a thread
+  EXPECT_STREQ(console.GetChannel(), "ScriptError");
+  EXPECT_EQ(console.GetLevel(), 0);
+  console.SetChannel("Render");
+  ScriptManager::SetRunAsThread(false);
+  ScriptManager::CallFunctionByName(String("NoSuchFunction"));  // not in a thread: no report
+  EXPECT_STREQ(console.GetChannel(), "Render");
+  Do("error('text')");                 // error marks the channel, raises nothing
+  EXPECT_STREQ(console.GetChannel(), "ScriptError");
+  ConsoleBase::SetEngineConsole(nullptr);
 }
 
 TEST_F(ScriptCallsTest, ThreadFromTextAndWithoutAState) {
