@@ -24,3 +24,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# The engine's own Lua is built from the source of Debian's lua5.2 package,
+# kept in a cache folder outside the repository.
+bash "$(dirname "$0")/fetch-lua.sh" >/dev/null

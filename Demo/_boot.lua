@@ -1,0 +1,47 @@
+-- The demo game's boot script: run in a fresh Lua state at the first frame.
+-- It shows script threads at work: a clock that sleeps between ticks, workers
+-- that yield every frame and take turns through sleep and wake, and a
+-- director that waits for them all, then ends the run.
+
+local demo = require("demo_state.lua")
+demo.reset()
+
+-- A clock: wakes every half second of game time.
+local clock = ThreadStart(function()
+  while true do
+    Sleep(0.5)
+    demo.ticks = demo.ticks + 1
+  end
+end)
+
+-- Workers: each yields once per frame for a while; the baton worker sleeps
+-- until the one before it wakes it.
+local workers = {}
+for i = 1, demo.workers do
+  workers[i] = ThreadStart(function()
+    if i > 1 then
+      ThreadSleep(GetCurrentThread())
+      Yield()
+    end
+    for frame = 1, demo.workerFramesEach do
+      demo.workerFrames = demo.workerFrames + 1
+      Yield()
+    end
+    demo.finished[i] = true
+    if workers[i + 1] then ThreadWake(workers[i + 1]) end
+  end)
+end
+
+-- The director: waits until every worker is done and the run time has
+-- passed, stops the clock and asks the engine to quit.
+ThreadStart(function()
+  local waited = 0
+  while waited < demo.runSeconds or ThreadIsRunning(unpack(workers)) do
+    Sleep(0.25)
+    waited = waited + 0.25
+  end
+  ThreadKill(clock)
+  demo.done = true
+  -- EngineQuit belongs to the engine's own script functions.
+  if EngineQuit then EngineQuit() end
+end)

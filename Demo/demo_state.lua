@@ -1,0 +1,17 @@
+-- Settings and shared state of the demo's threads, loaded as a module with
+-- require (each Lua state loads it once).
+local state = {
+  -- Seconds of game time the demo runs before it asks the engine to quit.
+  runSeconds = 3,
+  workers = 4,
+  workerFramesEach = 30,
+}
+
+function state.reset()
+  state.ticks = 0
+  state.workerFrames = 0
+  state.finished = {}
+  state.done = false
+end
+
+return state

@@ -1,0 +1,50 @@
+// Script threads per frame: ScriptManager::Update with N script threads that
+// each yield once per frame, beside plain lua_resume of N coroutines that
+// yield, in the same Lua build (the engine's: float numbers, C++ unwinding).
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "script/Lua.h"
+#include "script/ScriptManager.h"
+
+namespace {
+
+void BM_ScriptThreadsFrame(benchmark::State& state) {
+  ScriptManager::Initialize(false, false);
+  const int threads = static_cast<int>(state.range(0));
+  const String text = String("for i = 1, ") + String(threads).c_str() +
+                      " do ThreadStart(function() while true do Yield() end end) end";
+  ScriptManager::DoString(text);
+  ScriptManager::Update(1.0f / 60.0f);  // the DoString thread is collected
+  for (auto _ : state) ScriptManager::Update(1.0f / 60.0f);
+  state.SetItemsProcessed(state.iterations() * threads);
+  ScriptManager::Shutdown();
+}
+BENCHMARK(BM_ScriptThreadsFrame)->Arg(100);
+
+void BM_LuaResumeCoroutines(benchmark::State& state) {
+  lua_State* L = luaL_newstate();
+  luaL_openlibs(L);
+  luaL_loadstring(L, "while true do coroutine.yield() end");
+  const int count = static_cast<int>(state.range(0));
+  std::vector<lua_State*> coroutines;
+  lua_checkstack(L, count + 1);
+  for (int i = 0; i < count; ++i) {
+    lua_State* thread = lua_newthread(L);
+    lua_pushvalue(L, 1);
+    lua_xmove(L, thread, 1);
+    coroutines.push_back(thread);  // kept alive on L's stack
+  }
+  for (auto _ : state) {
+    for (lua_State* thread : coroutines) {
+      lua_resume(thread, L, 0);
+      lua_settop(thread, 0);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+  lua_close(L);
+}
+BENCHMARK(BM_LuaResumeCoroutines)->Arg(100);
+
+}  // namespace

@@ -1,0 +1,132 @@
+#include "script/ScriptFunctionGroups.h"
+
+// Each file that registers script functions defines one anchor; naming them
+// here keeps the linker from leaving such a file (and so its registrations)
+// out of a program that links the engine library.
+extern const bool kScriptAreaLinked_Threads;
+[[gnu::used]] static const bool* const kScriptAreaAnchors[] = {
+    &kScriptAreaLinked_Threads,
+};
+
+namespace ScriptFunctionGroups {
+
+// Constant-initialised, so that registrations in any file may reach them before
+// the program's entry.
+constinit ScriptFunctionGroup gTable("table");
+constinit ScriptFunctionGroup gActorsAndStyleGuides(nullptr);
+constinit ScriptFunctionGroup gAgents(nullptr);
+constinit ScriptFunctionGroup gAnimations(nullptr);
+constinit ScriptFunctionGroup gAudio(nullptr);
+constinit ScriptFunctionGroup gEventLogs(nullptr);
+constinit ScriptFunctionGroup gSounds(nullptr);
+constinit ScriptFunctionGroup gSoundSystemSetup(nullptr);
+constinit ScriptFunctionGroup gSoundDiagnostics(nullptr);
+constinit ScriptFunctionGroup gCameras(nullptr);
+constinit ScriptFunctionGroup gChores(nullptr);
+constinit ScriptFunctionGroup gCursor(nullptr);
+constinit ScriptFunctionGroup gLegacyDialogs(nullptr);
+constinit ScriptFunctionGroup gInput(nullptr);
+constinit ScriptFunctionGroup gMail(nullptr);
+constinit ScriptFunctionGroup gEngine(nullptr);
+constinit ScriptFunctionGroup gControllers(nullptr);
+constinit ScriptFunctionGroup gProperties(nullptr);
+constinit ScriptFunctionGroup gResources(nullptr);
+constinit ScriptFunctionGroup gResourceSets(nullptr);
+constinit ScriptFunctionGroup gResourceLocations(nullptr);
+constinit ScriptFunctionGroup gRollovers(nullptr);
+constinit ScriptFunctionGroup gScenes(nullptr);
+constinit ScriptFunctionGroup gLightsShadersTextures(nullptr);
+constinit ScriptFunctionGroup gPhonemesAndLanguage(nullptr);
+constinit ScriptFunctionGroup gText(nullptr);
+constinit ScriptFunctionGroup gThreads(nullptr);
+constinit ScriptFunctionGroup gWalkBoxes(nullptr);
+constinit ScriptFunctionGroup gRendering(nullptr);
+constinit ScriptFunctionGroup gSubtitles(nullptr);
+constinit ScriptFunctionGroup gContainers(nullptr);
+constinit ScriptFunctionGroup gMeshes(nullptr);
+constinit ScriptFunctionGroup gGameLogic(nullptr);
+constinit ScriptFunctionGroup gRules(nullptr);
+constinit ScriptFunctionGroup gPaths(nullptr);
+constinit ScriptFunctionGroup gPhotos(nullptr);
+constinit ScriptFunctionGroup gTrace(nullptr);
+constinit ScriptFunctionGroup gSql(nullptr);
+constinit ScriptFunctionGroup gMath(nullptr);
+constinit ScriptFunctionGroup gInstall(nullptr);
+constinit ScriptFunctionGroup gEngineHooks(nullptr);
+constinit ScriptFunctionGroup gPhysics(nullptr);
+constinit ScriptFunctionGroup gPlatform(nullptr);
+constinit ScriptFunctionGroup gLocalization(nullptr);
+constinit ScriptFunctionGroup gSaveLoad(nullptr);
+constinit ScriptFunctionGroup gBundles(nullptr);
+constinit ScriptFunctionGroup gNodeDialogs(nullptr);
+constinit ScriptFunctionGroup gIdles(nullptr);
+constinit ScriptFunctionGroup gStrings(nullptr);
+constinit ScriptFunctionGroup gFiles(nullptr);
+constinit ScriptFunctionGroup gParticles(nullptr);
+constinit ScriptFunctionGroup gNetwork(nullptr);
+constinit ScriptFunctionGroup gSyncFs(nullptr);
+constinit ScriptFunctionGroup gHttp(nullptr);
+constinit ScriptFunctionGroup gPlayingState(nullptr);
+
+const ScriptFunctionGroup* const* GetRegistrationOrder() {
+  static const ScriptFunctionGroup* const kOrder[kGroupCount] = {
+      &gTable,
+      &gActorsAndStyleGuides,
+      &gAgents,
+      &gAnimations,
+      &gAudio,
+      &gEventLogs,
+      &gSounds,
+      &gSoundSystemSetup,
+      &gSoundDiagnostics,
+      &gCameras,
+      &gChores,
+      &gCursor,
+      &gLegacyDialogs,
+      &gInput,
+      &gMail,
+      &gEngine,
+      &gControllers,
+      &gProperties,
+      &gResources,
+      &gResourceSets,
+      &gResourceLocations,
+      &gRollovers,
+      &gScenes,
+      &gLightsShadersTextures,
+      &gPhonemesAndLanguage,
+      &gText,
+      &gThreads,
+      &gWalkBoxes,
+      &gRendering,
+      &gSubtitles,
+      &gContainers,
+      &gMeshes,
+      &gGameLogic,
+      &gRules,
+      &gPaths,
+      &gPhotos,
+      &gTrace,
+      &gSql,
+      &gMath,
+      &gInstall,
+      &gEngineHooks,
+      &gPhysics,
+      &gPlatform,
+      &gLocalization,
+      &gSaveLoad,
+      &gBundles,
+      &gNodeDialogs,
+      &gIdles,
+      &gStrings,
+      &gFiles,
+      &gParticles,
+      &gNetwork,
+      &gSyncFs,
+      &gHttp,
+      &gPlayingState,
+  };
+  return kOrder;
+}
+
+}  // namespace ScriptFunctionGroups

@@ -1,0 +1,101 @@
+// ScriptObject: the engine-side record behind a value that scripts hold. This
+// file has the script-thread kind (kind 2), which carries a ThreadData with
+// the thread's state and wait; script threads are Lua coroutines of the main
+// state, driven by ScriptManager (ScriptManagerThreads.cpp).
+//
+// Provisional: the engine-object kind (kind 1: the object map, metatables,
+// handle locks, the collector list and its "__gc" hand-over) and the waits on
+// playback controllers and dialogs come with the script bridge; only the
+// fields and operations script threads need are here.
+//
+// A record's Lua value is a table holding one full userdata under
+// "__ScriptObject" that holds the record's address. mRefCount counts engine
+// holders (Ptr<ScriptObject>) and never deletes: dead threads are deleted by
+// ScriptManager::CollectDeadThreads once nothing holds them.
+//
+// Ownership: the script manager's lists. Threads: main thread only.
+#pragma once
+#include <cstdint>
+
+#include "containers/LinkedList.h"
+#include "core/String.h"
+#include "handles/Ptr.h"
+
+struct lua_State;
+class ScriptSleepHandler;
+
+// Thread state bits and wait bits of ThreadData::mFlags.
+enum : uint32_t {
+  eThread_Executing = 0x1,
+  eThread_Sleeping = 0x2,
+  eThread_Dead = 0x4,
+  eThread_StateMask = 0x7,
+  eThreadWait_UntilWoken = 0x10,
+  eThreadWait_Time = 0x20,
+  eThreadWait_Controller = 0x40,
+  eThreadWait_Dialog = 0x80,
+  eThreadWait_SleepHandler = 0x100,
+  eThreadWait_Mask = 0x1F0,
+};
+
+struct ThreadData {
+  uint32_t mFlags = 0;                           // state bits and at most one wait bit
+  int32_t mSleepCount = 0;                       // sleeps not yet answered by a wake
+  int32_t mCoroutineRef = -1;                    // registry reference of the Lua thread
+  float mTimeLeft = 0.0f;                        // seconds of a timed wait
+  int32_t mDlgInstanceId = -1;                   // node-dialog instance waited for
+  int32_t mLegacyDialogId = -1;                  // legacy dialog instance waited for
+  ScriptSleepHandler* mpSleepHandler = nullptr;  // owned; the handler waited for
+
+  void ReleaseWaits();                           // cancels the wait (see ScriptObject.cpp)
+};
+
+class ScriptObject : public ListNode<ScriptObject, 0> {
+ public:
+  enum Kind : int32_t { eKind_Object = 1, eKind_Thread = 2 };
+  enum : uint32_t {
+    eFlag_NoSleep = 0x100,                       // ThreadAllowSleep false
+    eFlag_OnObjectList = 0x200,
+    eFlag_OnThreadList = 0x400,
+  };
+
+  ScriptObject();                                // kind 1, on the object list
+  ~ScriptObject();                               // unlinks, releases references and payload
+  ScriptObject(const ScriptObject&) = delete;
+  ScriptObject& operator=(const ScriptObject&) = delete;
+
+  void SetKind(Kind kind);                       // kind 2 takes a fresh ThreadData; moves lists
+  int32_t CreateTable(lua_State* L);             // new table and registry reference; answers it
+  int32_t PushTable(lua_State* L);               // the table (made on demand); answers the stack top
+  String GetTypeName() const;                    // threads: "Dead Thread", "Executing Thread", ...
+  void SetThreadState(uint32_t state);           // executing or dead cancel the wait first
+  void WaitForTime(float seconds);               // wait bit 0x20
+  void WaitForSleepHandler(ScriptSleepHandler* handler);  // wait bit 0x100; takes the handler
+  void SetWaitKind(uint32_t bits);               // the given wait bit replaces the others
+
+  bool IsThread() const { return mKind == eKind_Thread && mpThreadData; }
+  uint32_t GetThreadState() const { return mpThreadData ? mpThreadData->mFlags & eThread_StateMask : 0; }
+  bool IsDead() const { return GetThreadState() & eThread_Dead; }
+  bool IsSleeping() const { return GetThreadState() & eThread_Sleeping; }
+  bool IsExecuting() const { return GetThreadState() & eThread_Executing; }
+
+  // The record held by a script value (a table with "__ScriptObject"), or null.
+  static ScriptObject* FromScriptValue(lua_State* L, int index);
+
+  int32_t mRefCount = 0;                         // engine holders; changed by PtrRefCountHook only
+  int32_t mKind = eKind_Object;
+  uint32_t mFlags = eFlag_OnObjectList;
+  int32_t mRef = -1;                             // registry reference of the table; -1 none
+  ThreadData* mpThreadData = nullptr;            // kind 2
+
+ private:
+  void MoveToList();
+  ScriptObject** mpUserSlot = nullptr;           // the table's userdata block, cleared on destruction
+};
+
+int PtrRefCountHook(ScriptObject* object, int delta);  // answers the old count; never deletes
+
+// The script manager's lists of records (provisional: the collector list
+// comes with the script bridge).
+LinkedList<ScriptObject, 0>& GetScriptObjectList();
+LinkedList<ScriptObject, 0>& GetScriptThreadList();

@@ -1,0 +1,50 @@
+// The demo game runs on the script manager alone: its project script at
+// start-up, its boot script as the pending start-up script, then frames
+// until it asks the engine to quit by itself.
+#include <fstream>
+
+#include "ScriptTestSupport.h"
+
+using namespace scripttest;
+
+namespace {
+
+int gQuitRequests = 0;
+int luaTestEngineQuit(lua_State*) {
+  ++gQuitRequests;
+  return 0;
+}
+
+class DemoGameTest : public ScriptFixture {};
+
+TEST_F(DemoGameTest, RunsItsThreadsAndEndsTheRunByItself) {
+  std::ifstream where("demo_source_dir.txt");
+  std::string folder;
+  std::getline(where, folder);
+  ASSERT_FALSE(folder.empty()) << "run from the build folder";
+  for (const char* name : {"_project.lua", "_boot.lua", "demo_state.lua"}) {
+    std::ifstream file(folder + "/" + name);
+    ASSERT_TRUE(file) << name;
+    WriteScript(name, std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()));
+  }
+  gQuitRequests = 0;
+  ASSERT_TRUE(ScriptManager::RunScriptFile(String("_project.lua")));
+  EXPECT_EQ(Eval("ProjectReady"), "true");
+  ScriptManager::SetPendingStartupScript(String("_boot.lua"), false);
+  bool registered = false;
+  int frames = 0;
+  for (; frames < 60 * 30 && gQuitRequests == 0; ++frames) {
+    ScriptManager::Update(1.0f / 60.0f);
+    if (!registered) {  // the boot script's fresh state
+      lua_register(ScriptManager::GetLuaState(), "EngineQuit", &luaTestEngineQuit);
+      registered = true;
+    }
+  }
+  EXPECT_EQ(gQuitRequests, 1);
+  EXPECT_GT(frames, 3 * 60);  // a few seconds of frames
+  EXPECT_LT(frames, 6 * 60);
+  EXPECT_EQ(Eval("require('demo_state.lua').workerFrames"), "120");
+  EXPECT_EQ(Eval("#require('demo_state.lua').finished"), "4");
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+// Helpers of the script tests: a fixture with a folder of script files that
+// the resource system finds by name, scripts packed with the engine's own
+// packer code, and short ways to run Lua text and read its results.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "resources/LocationTestSupport.h"
+#include "script/Lua.h"
+#include "script/ScriptFile.h"
+#include "script/ScriptManager.h"
+
+namespace scripttest {
+
+class ScriptFixture : public testing::Test {
+ protected:
+  void SetUp() override {
+    ResourceLogicalLocation::CreateMaster();
+    mLocation = ResourceConcreteLocation_Directory::FindOrCreate(Symbol("<ScriptData>/"), mFolder.Sub(""), false);
+    ASSERT_TRUE(mLocation);
+    loctest::MasterLocation()->AddChild(Symbol("ScriptData"), 0, Ptr<ResourceLogicalLocation>(mLocation));
+    ASSERT_TRUE(ScriptManager::Initialize(false, false));
+    L = ScriptManager::GetLuaState();
+  }
+  void TearDown() override {
+    ScriptManager::Shutdown();
+    ScriptManager::SetPendingStartupScript(String(), false);
+    ScriptManager::SetRunAsThread(true);
+    mLocation = nullptr;
+    ResourceLogicalLocation::ShutdownAll();
+    ResourceDirectory::ShutdownAll();
+  }
+
+  // Packs Lua source as a script file of that name in the folder.
+  void WriteScript(const char* name, const std::string& source) {
+    std::vector<uint8_t> packed;
+    String error;
+    ASSERT_TRUE(ScriptFile::CompileAndEncipher(source.data(), source.size(), (std::string("@") + name).c_str(),
+                                               &packed, &error))
+        << error.c_str();
+    WriteBytes(name, packed);
+  }
+  // Writes the file through its location, so the location lists it.
+  void WriteBytes(const char* name, const std::vector<uint8_t>& bytes) {
+    Ptr<DataStream> stream = mLocation->CreateResource(String(name), eResourceAccess_Write);
+    ASSERT_TRUE(stream) << name;
+    if (bytes.empty()) return;
+    EXPECT_TRUE(DataStreamCursor(stream).WriteExact(bytes.data(), static_cast<uint32_t>(bytes.size())));
+  }
+
+  // DoString's results as standard strings.
+  static std::vector<std::string> Do(const char* text) {
+    std::vector<std::string> out;
+    for (const String& s : ScriptManager::DoString(String(text))) out.emplace_back(s.c_str(), s.size());
+    return out;
+  }
+  // The one result of "return <expression>".
+  static std::string Eval(const std::string& expression) {
+    const std::vector<std::string> results = Do(("return " + expression).c_str());
+    return results.size() == 1 ? results[0] : "<" + std::to_string(results.size()) + " results>";
+  }
+
+  loctest::ScratchFolder mFolder;
+  Ptr<ResourceConcreteLocation> mLocation;
+  lua_State* L = nullptr;
+};
+
+}  // namespace scripttest

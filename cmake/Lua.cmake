@@ -1,0 +1,112 @@
+# The engine's own Lua 5.2.4, built from the source of Debian's lua5.2 package
+# (scripts/fetch-lua.sh keeps it in a cache folder outside the repository).
+#
+# The engine's configuration, written into a copy of luaconf.h:
+#   - numbers are 32-bit floats, printed with "%.14g" of the value widened to
+#     double, and text becomes a number through double, then float;
+#   - chunk names keep up to 120 characters (LUA_IDSIZE).
+# Nothing else of Lua changes. The sources compile as C++ (Lua's own option),
+# so a Lua error unwinds engine frames with their destructors. The library is
+# static; Debian's double-precision liblua5.2 is never linked.
+#
+# Targets: lua52 (the library), scriptpack (the script-file packer, at the top
+# of the build folder).
+
+set(LUA_SOURCE_DIR "" CACHE PATH "Folder holding Lua 5.2.4's src (lapi.c, luaconf.h, ...); empty: fetch into the cache")
+if(NOT LUA_SOURCE_DIR OR NOT EXISTS "${LUA_SOURCE_DIR}/lapi.c")
+  execute_process(COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/fetch-lua.sh
+    OUTPUT_VARIABLE fetched OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE fetch_result)
+  if(NOT fetch_result EQUAL 0 OR NOT EXISTS "${fetched}/lapi.c")
+    message(FATAL_ERROR "Lua 5.2.4 source not found; run scripts/fetch-lua.sh (needs apt-get source lua5.2)")
+  endif()
+  set(LUA_SOURCE_DIR "${fetched}" CACHE PATH "Folder holding Lua 5.2.4's src" FORCE)
+endif()
+
+# A private copy of the sources, so the configured luaconf.h is the one every
+# file includes (Lua includes it by quoted name, from its own folder).
+set(LUA_BUILD_SRC ${CMAKE_BINARY_DIR}/lua/src)
+file(GLOB lua_all RELATIVE ${LUA_SOURCE_DIR} ${LUA_SOURCE_DIR}/*.c ${LUA_SOURCE_DIR}/*.h)
+set(LUA_LIB_SOURCES "")
+foreach(f ${lua_all})
+  if(NOT f STREQUAL "luaconf.h")
+    configure_file(${LUA_SOURCE_DIR}/${f} ${LUA_BUILD_SRC}/${f} COPYONLY)
+  endif()
+  if(f MATCHES "\\.c$" AND NOT f STREQUAL "lua.c" AND NOT f STREQUAL "luac.c")
+    list(APPEND LUA_LIB_SOURCES ${LUA_BUILD_SRC}/${f})
+  endif()
+endforeach()
+
+file(READ ${LUA_SOURCE_DIR}/luaconf.h luaconf)
+function(lua_conf_replace from to)
+  string(FIND "${luaconf}" "${from}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "luaconf.h: expected text not found: ${from}")
+  endif()
+  string(REPLACE "${from}" "${to}" result "${luaconf}")
+  set(luaconf "${result}" PARENT_SCOPE)
+endfunction()
+lua_conf_replace("#define LUA_IDSIZE\t60" "#define LUA_IDSIZE\t120")
+lua_conf_replace("#define LUA_NUMBER_DOUBLE\n" "")
+lua_conf_replace("#define LUA_NUMBER\tdouble" "#define LUA_NUMBER\tfloat")
+lua_conf_replace("#define LUA_NUMBER_SCAN\t\t\"%lf\"" "#define LUA_NUMBER_SCAN\t\t\"%f\"")
+lua_conf_replace("#define lua_number2str(s,n)\tsprintf((s), LUA_NUMBER_FMT, (n))"
+                 "#define lua_number2str(s,n)\tsprintf((s), LUA_NUMBER_FMT, (double)(n))")
+lua_conf_replace("#define lua_str2number(s,p)\tstrtod((s), (p))"
+                 "#define lua_str2number(s,p)\t((lua_Number)strtod((s), (p)))")
+# Debian's luaconf.h names the multiarch folder in its C module paths (which
+# the engine never searches); its packaging generates this header.
+set(lua_multiarch "${CMAKE_LIBRARY_ARCHITECTURE}")
+if(NOT lua_multiarch)
+  set(lua_multiarch "x86_64-linux-gnu")
+endif()
+file(CONFIGURE OUTPUT ${LUA_BUILD_SRC}/lua5.2-deb-multiarch.h
+  CONTENT "#define DEB_HOST_MULTIARCH \"${lua_multiarch}\"\n")
+file(CONFIGURE OUTPUT ${LUA_BUILD_SRC}/luaconf.h CONTENT "${luaconf}" @ONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LUA_SOURCE_DIR}/luaconf.h)
+
+set_source_files_properties(${LUA_LIB_SOURCES} PROPERTIES LANGUAGE CXX)
+add_library(lua52 STATIC ${LUA_LIB_SOURCES})
+# Lua's own build flags (its Makefile's "linux" target); none of our warnings.
+target_compile_definitions(lua52 PUBLIC LUA_COMPAT_ALL PRIVATE LUA_USE_LINUX)
+target_compile_options(lua52 PRIVATE -w)
+target_include_directories(lua52 SYSTEM PUBLIC ${LUA_BUILD_SRC})
+target_link_libraries(lua52 PRIVATE m ${CMAKE_DL_LIBS})
+if(ENGINE_SANITIZE)
+  # Lua's C code leans on behaviour the undefined-behaviour checks flag (it
+  # shifts and overflows on purpose); the address checks stay on.
+  target_compile_options(lua52 PRIVATE -fno-sanitize=undefined)
+endif()
+
+target_link_libraries(GameEngine PUBLIC lua52)
+
+add_executable(scriptpack ${CMAKE_SOURCE_DIR}/Engine/Tools/scriptpack/ScriptPack.cpp)
+target_compile_options(scriptpack PRIVATE ${ENGINE_WARNINGS})
+target_link_libraries(scriptpack PRIVATE GameEngine)
+set_target_properties(scriptpack PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+# The demo game, packed into the build folder: build/<config>/Demo.
+file(GLOB_RECURSE DEMO_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/*.lua)
+file(GLOB_RECURSE DEMO_DATA CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/*)
+list(REMOVE_ITEM DEMO_DATA ${DEMO_SCRIPTS})
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/Demo/.packed
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/Demo ${CMAKE_BINARY_DIR}/Demo
+  COMMAND scriptpack --dir ${CMAKE_SOURCE_DIR}/Demo ${CMAKE_BINARY_DIR}/Demo
+  COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/Demo/.packed
+  DEPENDS scriptpack ${DEMO_SCRIPTS} ${DEMO_DATA}
+  COMMENT "Packing the demo game's scripts")
+add_custom_target(demo ALL DEPENDS ${CMAKE_BINARY_DIR}/Demo/.packed)
+# Tests find the demo's sources through this file (they run in the build folder).
+file(WRITE ${CMAKE_BINARY_DIR}/demo_source_dir.txt "${CMAKE_SOURCE_DIR}/Demo")
+
+# The packer refuses source that does not compile.
+if(ENGINE_TESTS)
+  file(WRITE ${CMAKE_BINARY_DIR}/scriptpack_bad.lua "local x = = 1\n")
+  add_test(NAME scriptpack_refuses_source_that_does_not_compile
+    COMMAND scriptpack ${CMAKE_BINARY_DIR}/scriptpack_bad.lua ${CMAKE_BINARY_DIR}/scriptpack_bad.out)
+  set_tests_properties(scriptpack_refuses_source_that_does_not_compile PROPERTIES
+    WILL_FAIL TRUE)
+  add_test(NAME scriptpack_reports_luas_message
+    COMMAND scriptpack ${CMAKE_BINARY_DIR}/scriptpack_bad.lua ${CMAKE_BINARY_DIR}/scriptpack_bad.out)
+  set_tests_properties(scriptpack_reports_luas_message PROPERTIES
+    PASS_REGULAR_EXPRESSION "scriptpack_bad.lua:1: unexpected symbol near '='")
+endif()
