@@ -26,6 +26,10 @@
 String PlatformMakeFolderName(const String& projectName);   // one safe path component; "default" for none
 String PlatformGetUserDataFolder(const String& projectName); // absolute, ends with '/'; empty when unknown
 String PlatformGetTempFolder(const String& projectName);     // absolute, ends with '/'; empty when unsafe
+// The user's documents folder: XDG_DOCUMENTS_DIR of "user-dirs.dirs" in the
+// user's config folder, else "$HOME/Documents"; no final '/'; empty without a home.
+String PlatformGetDocumentsFolder();
+String PlatformGetExecutablePath();                          // the running program's file; empty when unknown
 
 // The location named `name` over the folder (made when missing); false and
 // null when the folder is unknown or cannot be used.
