@@ -12,6 +12,7 @@
 #include "Registry/Registry.h"
 #include "Shell/Shell.h"
 #include "platform/Platform_Linux.h"
+#include "resources/ResourceFramer.h"
 #include "resources/LocationTestSupport.h"
 
 namespace {
@@ -298,14 +299,15 @@ TEST_F(PlatformLinuxTest, DataDirectoriesStopEightLevelsDownAndSkipLinks) {
   char previous[4096];
   ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
   ASSERT_EQ(chdir(data.Path().c_str()), 0);
-  Platform_Linux::GetDataDirectories().clear();
+  mPlatform.CollectDataDirectories();  // no framer yet: nothing to fill
+  ResourceFramer::Initialize();
   mPlatform.CollectDataDirectories();
   ASSERT_EQ(chdir(previous), 0);
 
   std::vector<std::string> paths;
-  for (const Ptr<ResourceDirectory>& directory : Platform_Linux::GetDataDirectories())
+  for (const Ptr<ResourceDirectory>& directory : ResourceFramer::Get()->GetDirectories())
     paths.emplace_back(directory->GetPath().c_str());
-  Platform_Linux::GetDataDirectories().clear();
+  ResourceFramer::Shutdown();
   auto has = [&](const std::string& path) { return std::find(paths.begin(), paths.end(), path) != paths.end(); };
   EXPECT_EQ(paths.size(), 10u);  // the folder, "other" and 8 levels of the deep chain
   EXPECT_TRUE(has(data.Path()));
