@@ -1,9 +1,11 @@
 // PlatformFolders: where this machine keeps the user's data and scratch files,
 // and the concrete locations the resource spaces are made over.
 //
-// Provisional: the platform interface (KVPlatform::CreateUserLocation,
-// CreateTempLocation and CreateDiskCacheLocation) is not built yet; these
-// functions stand in for those three operations until it is.
+// Provisional: the resource spaces still make "<User>/" and "<Temp>/" through
+// the three Platform*Location functions below; the platform's own operations
+// (KVPlatform::CreateUserLocation and CreateTempLocation, over the documents
+// folder) are built and should replace them in the resource-space steps.
+// PlatformGetDocumentsFolder and PlatformGetExecutablePath serve the platform.
 //
 // The user's data lives in "<data home>/Kestrove Games/<project>/", where the
 // data home is $XDG_DATA_HOME (when absolute) or $HOME/.local/share. Scratch

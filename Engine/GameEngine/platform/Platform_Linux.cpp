@@ -21,6 +21,7 @@
 #include "core/Utf.h"
 #include "platform/PlatformFolders.h"
 #include "platform/SystemDescription.h"
+#include "resources/ResourceFramer.h"
 
 namespace {
 
@@ -261,14 +262,15 @@ String Platform_Linux::GetProgramFileName() const {
 }
 
 void Platform_Linux::CollectDataDirectories() {
+  ResourceFramer* framer = ResourceFramer::Get();
+  if (framer == nullptr) return;
   char folder[4096];
   if (getcwd(folder, sizeof(folder)) == nullptr) return;
   String root(folder);
   if (root.empty() || root[root.size() - 1] != '/') root += "/";
-  ResourceDirectorySet& directories = GetDataDirectories();
   ResourceDirectory* top = ResourceDirectory::GetOrCreate(root, false);
   if (top == nullptr) return;
-  directories.insert(Ptr<ResourceDirectory>(top));
+  framer->AddDirectory(top);
 
   // The whole tree below, level by level and at most kMaxDataDirectoryDepth
   // deep; listing uses lstat, so a link never leads out of the tree or round
@@ -288,14 +290,7 @@ void Platform_Linux::CollectDataDirectories() {
     }
     level.swap(next);
   }
-  for (const String& path : paths)
-    if (ResourceDirectory* directory = ResourceDirectory::GetOrCreate(path, false))
-      directories.insert(Ptr<ResourceDirectory>(directory));
-}
-
-ResourceDirectorySet& Platform_Linux::GetDataDirectories() {
-  static ResourceDirectorySet directories;
-  return directories;
+  for (const String& path : paths) framer->AddDirectory(ResourceDirectory::GetOrCreate(path, false));
 }
 
 String Platform_Linux::GetUserDataPath(const String&) {

@@ -44,7 +44,7 @@ class Platform_Linux : public KVPlatform {
   bool SetRegistryInt(const String& section, const String& name, int32_t value) override;
   bool SetRegistryValue(const String& section, const String& name, const String& value) override;
   bool GetRegistryValue(const String& section, const String& name, String& value) override;
-  void CollectDataDirectories() override;                   // the working folder and its subfolders
+  void CollectDataDirectories() override;                   // the working folder and its subfolders, to the framer
   void CreateUserLocation(Ptr<ResourceConcreteLocation>& out, const Symbol& name,
                           const String& folderName) override;
   String GetUserDataPath(const String& folderName) override;  // "<documents>/Kestrove Games/<game>/"
@@ -62,9 +62,6 @@ class Platform_Linux : public KVPlatform {
   // a controller was chosen at start-up, and the window reports key state.
   static void SetJoystickChosen(bool chosen);
   static void SetKeyStateSource(bool (*isVirtualKeyDown)(int32_t virtualKey));
-  // Provisional: the resource framer is not built yet; the collected data
-  // directories wait here for it.
-  static ResourceDirectorySet& GetDataDirectories();
 
  private:
   String GetProgramFileName() const;                        // file name of the program, with extension
