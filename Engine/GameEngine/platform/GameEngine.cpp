@@ -31,7 +31,6 @@
 #include "platform/JobMemory.h"
 #include "platform/JobRequest.h"
 #include "platform/KVPlatform.h"
-#include "platform/Platform_Linux.h"
 #include "platform/Thread.h"
 #include "platform/ThreadPool.h"
 #include "platform/Timer.h"
@@ -191,12 +190,6 @@ bool GameEngine::Initialize(const char* commandLine) {
   gFeatureLevel = 4;
   EngineStep("KVPlatform::CollectDataDirectories");  // 25
   if (KVPlatform* platform = KVPlatform::Get()) platform->CollectDataDirectories();
-  // Provisional: the platform keeps the folders it collected until the
-  // resource framer takes them; they belong to this start only.
-  if (ResourceFramer* framer = ResourceFramer::Get()) {
-    for (const Ptr<ResourceDirectory>& directory : Platform_Linux::GetDataDirectories()) framer->AddDirectory(directory.get());
-  }
-  Platform_Linux::GetDataDirectories().clear();
   EngineStep("NetworkCloudSyncFileManager::Initialize");  // 26
   // Provisional: there is no cloud synchronisation yet.
   EngineStep("ResourceUserSpace::Initialize");  // 27

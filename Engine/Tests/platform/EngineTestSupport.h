@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Vector.h"
 #include "gamelogic/EventLogMgr.h"
 #include "handles/PropertySet.h"
 #include "meta/MetaSerialize.h"
@@ -63,6 +64,8 @@ inline std::string FindFile(const std::string& folder, const char* name) {
 // Reads a property file written by the engine; false when it does not parse.
 inline bool ReadPropFile(const std::string& path, PropertySet& out) {
   RegisterPropertySetTypes();
+  GetTypeDescription<Map<Symbol, int32_t>>();  // the resource sets the engine keeps in the preferences
+  GetTypeDescription<Vector2>();
   const Ptr<DataStream> stream = DataStreamFile_Posix::Open(String(path.c_str()), DataStreamFile_Posix::eAccess_Read,
                                                             DataStreamFile_Posix::eDisposition_OpenExisting);
   if (!stream) return false;

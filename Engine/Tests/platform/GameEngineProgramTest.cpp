@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,6 +54,26 @@ int WaitForExit(pid_t child, std::chrono::milliseconds limit) {
   }
 }
 
+// True once the process runs more than one thread: the engine has started
+// (its thread pools exist), well after the entry set its signal handlers.
+bool WaitForEngineThreads(pid_t child, std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  const std::string status = "/proc/" + std::to_string(child) + "/status";
+  while (std::chrono::steady_clock::now() < end) {
+    FILE* file = fopen(status.c_str(), "r");
+    if (!file) return false;
+    char line[256];
+    int threads = 0;
+    while (fgets(line, sizeof line, file)) {
+      if (std::strncmp(line, "Threads:", 8) == 0) threads = std::atoi(line + 8);
+    }
+    fclose(file);
+    if (threads > 1) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
 int32_t LaunchCount(const std::string& home) {
   PropertySet saved;
   const std::string path = enginetest::FindFile(home, "prefs.prop");
@@ -67,7 +90,8 @@ TEST(GameEngineProgram, ANewPlayerStartsRunsAndEndsOnSigtermAndASecondCopyLeaves
   for (int32_t run = 1; run <= 2; ++run) {
     const pid_t first = StartProgram(game, home);
     ASSERT_GT(first, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_TRUE(WaitForEngineThreads(first, std::chrono::seconds(30)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // a few dozen frames
     ASSERT_EQ(WaitForExit(first, std::chrono::milliseconds(0)), -1) << "the game ended by itself";
 
     if (run == 1) {

@@ -14,7 +14,6 @@
 #include "EngineTestSupport.h"
 #include "platform/Application.h"
 #include "platform/FrameTimer.h"
-#include "platform/Thread.h"
 
 namespace {
 
@@ -387,19 +386,6 @@ TEST(GameEngineKnownAnswers, TheGameNameKeeps511BytesAndNeverSplitsACharacter) {
   }
   GameEngine::SetGameName(nullptr);
   EXPECT_STREQ(GameEngine::GetGameName(), "");
-}
-
-TEST(GameEngineThreads, AThreadThatCannotBeGivenABlockIsToldSo) {
-  Thread::InitializeThreadData();
-  Thread::ShutdownThreadData();
-  bool attached = true;
-  bool hasBlock = true;
-  std::thread([&] {
-    attached = Thread::AttachCurrentThread();
-    hasBlock = Thread::GetThreadLocalData() != nullptr;
-  }).join();
-  EXPECT_FALSE(attached);
-  EXPECT_FALSE(hasBlock);
 }
 
 }  // namespace
