@@ -44,25 +44,21 @@ void EnsureEngine() {
   (void)sReady;
 }
 
-void BM_EngineLoopHeadless(benchmark::State& state) {
+// Frames at the given time scale, each one 16 ms after the one before.
+void RunFrames(benchmark::State& state, float timeScale) {
   EnsureEngine();
   static uint32_t sNow = 0;
-  FrameTimer::Get().SetTimeScale(1.0f);
+  FrameTimer::Get().SetTimeScale(timeScale);
   FrameTimer::Get().SetClock(&SteppingClock, &sNow);
   for (auto _ : state) benchmark::DoNotOptimize(GameEngine::Loop());
   FrameTimer::Get().SetClock(nullptr, nullptr);
+  FrameTimer::Get().SetTimeScale(1.0f);
 }
+
+void BM_EngineLoopHeadless(benchmark::State& state) { RunFrames(state, 1.0f); }
 BENCHMARK(BM_EngineLoopHeadless);
 
-void BM_EngineLoopHeadlessZeroStep(benchmark::State& state) {
-  EnsureEngine();
-  static uint32_t sNow = 0;
-  FrameTimer::Get().SetTimeScale(0.0f);
-  FrameTimer::Get().SetClock(&SteppingClock, &sNow);
-  for (auto _ : state) benchmark::DoNotOptimize(GameEngine::Loop());
-  FrameTimer::Get().SetClock(nullptr, nullptr);
-  FrameTimer::Get().SetTimeScale(1.0f);
-}
+void BM_EngineLoopHeadlessZeroStep(benchmark::State& state) { RunFrames(state, 0.0f); }
 BENCHMARK(BM_EngineLoopHeadlessZeroStep);
 
 }  // namespace

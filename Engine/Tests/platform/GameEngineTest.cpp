@@ -166,21 +166,23 @@ TEST_F(GameEngineTest, StartUpShutdownAndTheFrameRunEveryStepInOrder) {
 
   // A frame with a game time step above zero runs every update; a frame
   // with a zero step (time scale 0) only the steps that always run.
-  FrameTimer::Get().SetTimeScale(1.0f);
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  StartTrace();
-  GameEngine::Loop();
-  StopTrace();
-  ASSERT_GT(FrameTimer::Get().GetFrameTime(), 0.0f);
-  EXPECT_EQ(gRecord.mSteps, Join({&kFrameStart, &kFrameUpdates, &kFrameEnd}));
-
-  FrameTimer::Get().SetTimeScale(0.0f);
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  StartTrace();
-  GameEngine::Loop();
-  StopTrace();
-  EXPECT_EQ(FrameTimer::Get().GetFrameTime(), 0.0f);
-  EXPECT_EQ(gRecord.mSteps, Join({&kFrameStart, &kFrameEnd}));
+  struct Case {
+    float mTimeScale;
+    std::vector<std::string> mSteps;
+  };
+  const Case frames[] = {
+      {1.0f, Join({&kFrameStart, &kFrameUpdates, &kFrameEnd})},
+      {0.0f, Join({&kFrameStart, &kFrameEnd})},
+  };
+  for (const Case& frame : frames) {
+    FrameTimer::Get().SetTimeScale(frame.mTimeScale);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    StartTrace();
+    GameEngine::Loop();
+    StopTrace();
+    EXPECT_EQ(FrameTimer::Get().GetFrameTime() > 0.0f, frame.mTimeScale > 0.0f);
+    EXPECT_EQ(gRecord.mSteps, frame.mSteps) << "time scale " << frame.mTimeScale;
+  }
   FrameTimer::Get().SetTimeScale(1.0f);
 
   StartTrace();
@@ -333,6 +335,47 @@ TEST_F(GameEngineTest, TheLoopEndsWhenTheWindowClosesOrTheQuitMessageArrives) {
   EXPECT_EQ(GameWindow::GetCurrent(), nullptr);
   EXPECT_EQ(window->GetHandle(), 0u);
   EXPECT_FALSE(GameEngine::Loop());
+}
+
+// The clock the frame timer reads: each read answers the next stamp.
+uint32_t gClockNow = 0;
+uint32_t TestClock(void*) { return gClockNow; }
+
+TEST_F(GameEngineTest, FramesRecordTheirTimeAndCallThePostUpdateOnlyWhenAsked) {
+  ASSERT_TRUE(GameEngine::Initialize(""));
+  FrameTimer::Get().SetClock(&TestClock, nullptr);
+  static int32_t sPostUpdates = 0;
+  static bool sDefined = false;
+  GetEngineServiceHooks().mpFunctionExists = [](const char* name) {
+    return sDefined && std::string(name) == "EnginePostUpdate";
+  };
+  GetEngineServiceHooks().mpCallFunctionByName = [](const char*) { ++sPostUpdates; };
+
+  struct Case {
+    uint32_t mMilliseconds;   // the frame's real time
+    bool mbEnabled;           // post-update switch
+    bool mbDefined;           // "EnginePostUpdate" exists
+    bool mbFrameTime;         // "Frame Time" recorded
+    int32_t mPostUpdates;     // calls so far
+  };
+  const Case cases[] = {
+      {600, false, true, true, 0},   // disabled: not called even though it exists
+      {500, true, false, false, 0},  // enabled without the function: nothing
+      {16, true, true, false, 1},
+      {501, true, true, true, 2},
+  };
+  for (const Case& c : cases) {
+    gRecord.mData.clear();
+    GameEngine::SetPostUpdateEnabled(c.mbEnabled);
+    sDefined = c.mbDefined;
+    gClockNow += c.mMilliseconds;
+    GameEngine::Loop();
+    const bool frameTime = std::find(gRecord.mData.begin(), gRecord.mData.end(), "Frame Time") != gRecord.mData.end();
+    EXPECT_EQ(frameTime, c.mbFrameTime) << c.mMilliseconds;
+    EXPECT_EQ(gRecord.mData.back(), "Frame") << c.mMilliseconds;
+    EXPECT_EQ(sPostUpdates, c.mPostUpdates) << c.mMilliseconds;
+  }
+  FrameTimer::Get().SetClock(nullptr, nullptr);
 }
 
 TEST(GameEngineKnownAnswers, ResetCodeVersionAndBranch) {
