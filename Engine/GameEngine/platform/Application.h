@@ -14,7 +14,8 @@
 class Application {
  public:
   static bool Start();                         // the framework start; false when access is refused
-  static void Run();                           // the loop, until quit
+  static void Run();                           // RunTurn until quit (quit is cleared first)
+  static void RunTurn();                       // one turn of the loop
   static void PumpMessages();                  // drains the message queue (key repeats dropped)
   static bool ShowSystemCursor(bool show);     // the new state
   static void Shutdown();                      // ends the framework; nothing when already ended

@@ -25,6 +25,12 @@ FrameTimer::FrameTimer() : FrameTimer(&SystemClock, nullptr) {}
 FrameTimer::FrameTimer(Clock clock, void* context)
     : mpClock(clock ? clock : &SystemClock), mpClockContext(context) {}
 
+void FrameTimer::SetClock(Clock clock, void* context) {
+  mpClock = clock ? clock : &SystemClock;
+  mpClockContext = clock ? context : nullptr;
+  ResetClock();
+}
+
 FrameTimer& FrameTimer::Get() {
   static FrameTimer timer;
   return timer;

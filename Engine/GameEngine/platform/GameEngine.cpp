@@ -75,6 +75,14 @@ KVPlatform::EngineHooks PlatformHooks() {
 // The build this program was made from (fixed when it is built).
 constexpr const char* kBuildIdentifier = "0000000000000000000000000000000000000000";
 
+// Destroys the native window and forgets (deletes) the window object.
+void DestroyGameWindow() {
+  if (!gGameWindow) return;
+  gGameWindow->Destroy();
+  delete gGameWindow;
+  gGameWindow = nullptr;
+}
+
 }  // namespace
 
 // The crash report names the build; dumps go into the working folder.
@@ -102,7 +110,7 @@ int32_t GameEngine::RunMain(const char* commandLine) {
     Thread::InitializeThreadData();
     if (!gInitialized) {
       EngineStep("GameEngine::Initialize");
-      gInitialized = Initialize(commandLine);
+      Initialize(commandLine);
     }
     gRestartRequested = false;
     int32_t exitCode = 0;
@@ -121,12 +129,7 @@ int32_t GameEngine::RunMain(const char* commandLine) {
     }
     EngineStep("GameEngine::Shutdown");
     Shutdown();
-    if (!gRestartRequested) {
-      // The window object outlives the last shutdown only as far as here.
-      delete gGameWindow;
-      gGameWindow = nullptr;
-      return exitCode;
-    }
+    if (!gRestartRequested) return exitCode;
     Application::SetQuit(false);
   }
 }
@@ -236,6 +239,7 @@ bool GameEngine::Initialize(const char* commandLine) {
   // Provisional: the node-dialog manager is not built; the legacy dialog manager does the dialog work.
   EngineStep("Thread::GetThreadLocalData");  // 49
   Thread::GetThreadLocalData();
+  gInitialized = true;
   return true;
 }
 
@@ -248,7 +252,7 @@ int32_t GameEngine::Run() {
   Application::Run();
   GetEngineServiceHooks().mpScriptShutdown();
   // Provisional: Scene::RemoveAllScenes (there are no scenes yet).
-  if (!gRestartRequested && gGameWindow) gGameWindow->Destroy();
+  if (!gRestartRequested) DestroyGameWindow();
   return 0;
 }
 
@@ -328,7 +332,7 @@ void GameEngine::Shutdown() {
   EngineStep("Application::Shutdown");  // 23
   Application::Shutdown();
   EngineStep("GameWindow::Destroy");  // 24
-  if (!gRestartRequested && gGameWindow) gGameWindow->Destroy();
+  if (!gRestartRequested) DestroyGameWindow();
   EngineStep("WebClient::Shutdown");  // 25
   // Provisional: no HTTP client, online account or cloud synchronisation yet.
   NetworkResourceMgr::Shutdown();

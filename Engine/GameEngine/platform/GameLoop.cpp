@@ -4,8 +4,6 @@
 // Each step of the frame reports its name to the step trace before it runs.
 // Subsystems that are not built yet keep their place in the order with no
 // work; each such step is marked "Provisional".
-#include <time.h>
-
 #include "containers/Periodic.h"
 #include "gamelogic/EventLogMgr.h"
 #include "handles/FrameCounters.h"
@@ -57,31 +55,33 @@ bool Application::Start() {
 
 void Application::Run() {
   gQuit = false;
-  while (!gQuit) {
-    if (!GameEngine::IsPaused()) {
-      if (!GameEngine::Loop() || GameEngine::IsRestartRequested()) gQuit = true;
-    } else {
-      // Provisional: RenderThread::SubmitFrame; the render thread keeps presenting.
-      ++gRenderCounters.mSubmittedFrames;
-    }
-    if (KVPlatform* platform = KVPlatform::Get()) platform->Update();
-    if (AsyncStreamManager* manager = AsyncStreamManager::Get()) manager->ProcessCompletions(0);
+  while (!gQuit) RunTurn();
+}
 
-    // Provisional: there is no game cursor yet; with no active window the
-    // system cursor stays visible.
-    bool visible = true;
-    GameWindow* window = GameWindow::GetCurrent();
-    if (window && window->IsActive()) visible = window->IsSystemCursorVisible();
-    if (visible != gSystemCursorShown) ShowSystemCursor(visible);
-
-    if ((window && window->IsActive()) || GameWindow::IsApplicationActive()) {
-      Thread::Sleep(0);
-    } else {
-      GameWindow::WaitMessage();
-    }
-    PumpMessages();
-    // The window framework's idle handlers: the engine registers none.
+void Application::RunTurn() {
+  if (!GameEngine::IsPaused()) {
+    if (!GameEngine::Loop() || GameEngine::IsRestartRequested()) gQuit = true;
+  } else {
+    // Provisional: RenderThread::SubmitFrame; the render thread keeps presenting.
+    ++gRenderCounters.mSubmittedFrames;
   }
+  if (KVPlatform* platform = KVPlatform::Get()) platform->Update();
+  if (AsyncStreamManager* manager = AsyncStreamManager::Get()) manager->ProcessCompletions(0);
+
+  // Provisional: there is no game cursor yet; with no active window the
+  // system cursor stays visible.
+  bool visible = true;
+  GameWindow* window = GameWindow::GetCurrent();
+  if (window && window->IsActive()) visible = window->IsSystemCursorVisible();
+  if (visible != gSystemCursorShown) ShowSystemCursor(visible);
+
+  if ((window && window->IsActive()) || GameWindow::IsApplicationActive()) {
+    Thread::Sleep(0);
+  } else {
+    GameWindow::WaitMessage();
+  }
+  PumpMessages();
+  // The window framework's idle handlers: the engine registers none.
 }
 
 void Application::PumpMessages() {

@@ -194,12 +194,27 @@ void GameEngine::SetPreferenceCallbackObserver(PreferenceCallbackObserver observ
 // --- Locations ----------------------------------------------------------------------------------
 
 bool GameEngine::InitializeUserLocation() {
-  ResourceSpacesUserStep(ProjectName());
+  KVPlatform* platform = KVPlatform::Get();
+  if (!platform) return true;
+  Ptr<ResourceConcreteLocation> location;
+  platform->CreateUserLocation(location, Symbol("<User>/"), ProjectName());
+  if (!location) return true;
+  CreateUserDataPatchSet(location);
+  Ptr<ResourceConcreteLocation> bound;
+  if (ResourceUserSpace* space = GetUserSpace()) space->GetLocation(bound);
+  if (!bound) ResourceUserSpace::Initialize();
   return true;
 }
 
 bool GameEngine::InitializeTempLocations() {
-  ResourceSpacesTempStep(ProjectName());
+  KVPlatform* platform = KVPlatform::Get();
+  if (!platform) return true;
+  const String project = ProjectName();
+  Ptr<ResourceConcreteLocation> temp;
+  platform->CreateTempLocation(temp, Symbol("<Temp>/"), project);
+  if (temp) CreateTempSpacePatchSet(temp);
+  Ptr<ResourceConcreteLocation> diskCache;
+  platform->CreateDiskCacheLocation(diskCache, Symbol("<DiskCache>/"), project);  // released at once
   return true;
 }
 

@@ -47,7 +47,7 @@ Platform_Linux::~Platform_Linux() {
   // Provisional: the outside platform services are not built yet; when they
   // are, they shut down here unless an engine restart is requested.
   mUserDataPath.Clear();
-  mUserLocation = nullptr;
+  mpUserLocation = nullptr;
 }
 
 // --- Device and identity ------------------------------------------------------------------
@@ -316,16 +316,16 @@ String Platform_Linux::GetUserDataPath(const String&) {
 void Platform_Linux::CreateUserLocation(Ptr<ResourceConcreteLocation>& out, const Symbol& name,
                                         const String& folderName) {
   out = ResourceConcreteLocation_Directory::FindOrCreate(name, GetUserDataPath(folderName), true);
-  mUserLocation = out;
+  mpUserLocation = out.get();
 }
 
 void Platform_Linux::CreateTempLocation(Ptr<ResourceConcreteLocation>& out, const Symbol& name,
                                         const String& folderName) {
-  if (!mUserLocation) {
+  if (!mpUserLocation) {
     Ptr<ResourceConcreteLocation> user;
     CreateUserLocation(user, Symbol("<User>/"), folderName);
   }
-  if (!mUserLocation) {
+  if (!mpUserLocation) {
     out = nullptr;
     return;
   }

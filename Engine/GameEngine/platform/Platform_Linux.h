@@ -67,7 +67,8 @@ class Platform_Linux : public KVPlatform {
   static String GetProgramPath();                           // the engine's executable path, else the system's
   String GetProgramFileName() const;                        // file name of the program, with extension
 
-  Ptr<ResourceConcreteLocation> mUserLocation;              // made by CreateUserLocation
+  ResourceConcreteLocation* mpUserLocation = nullptr;       // made by CreateUserLocation; not counted (the
+                                                             // location list deletes it before the platform)
   String mUserDataPath;                                     // last GetUserDataPath answer
   bool mbRunningFromPack = false;                           // nothing sets it
 };
