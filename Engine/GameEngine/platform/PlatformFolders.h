@@ -1,10 +1,10 @@
 // PlatformFolders: where this machine keeps the user's data and scratch files,
 // and the concrete locations the resource spaces are made over.
 //
-// Provisional: the resource spaces still make "<User>/" and "<Temp>/" through
-// the three Platform*Location functions below; the platform's own operations
+// Provisional: start-up makes "<User>/" and "<Temp>/" through the platform
 // (KVPlatform::CreateUserLocation and CreateTempLocation, over the documents
-// folder) are built and should replace them in the resource-space steps.
+// folder); the three Platform*Location functions below are the older stand-ins
+// that only the resource-space steps (ResourceSpacesUserStep, ...) still use.
 // PlatformGetDocumentsFolder and PlatformGetExecutablePath serve the platform.
 //
 // The user's data lives in "<data home>/Kestrove Games/<project>/", where the

@@ -255,11 +255,12 @@ bool Platform_Linux::GetRegistryValue(const String& section, const String& name,
 
 // --- Folders and locations ----------------------------------------------------------------
 
-String Platform_Linux::GetProgramFileName() const {
+String Platform_Linux::GetProgramPath() {
   const auto hook = GetEngineHooks().mGetExecutablePath;
-  const String path = hook != nullptr ? hook() : PlatformGetExecutablePath();
-  return path.FileName();
+  return hook != nullptr ? hook() : PlatformGetExecutablePath();
 }
+
+String Platform_Linux::GetProgramFileName() const { return GetProgramPath().FileName(); }
 
 void Platform_Linux::CollectDataDirectories() {
   ResourceFramer* framer = ResourceFramer::Get();
@@ -300,8 +301,7 @@ String Platform_Linux::GetUserDataPath(const String&) {
   path += "/";
   mkdir(path.c_str(), 0700);
 
-  const auto hook = GetEngineHooks().mGetExecutablePath;
-  const String program = hook != nullptr ? hook() : PlatformGetExecutablePath();
+  const String program = GetProgramPath();
   String folderName = program.FolderName();
   String configured;
   if (GetRegistryValue(program.FileName(), String("SaveGameFolderName"), configured)) folderName = configured;

@@ -64,6 +64,7 @@ class Platform_Linux : public KVPlatform {
   static void SetKeyStateSource(bool (*isVirtualKeyDown)(int32_t virtualKey));
 
  private:
+  static String GetProgramPath();                           // the engine's executable path, else the system's
   String GetProgramFileName() const;                        // file name of the program, with extension
 
   ResourceConcreteLocation* mpUserLocation = nullptr;       // made by CreateUserLocation; not counted (the
