@@ -22,9 +22,9 @@
 #include "handles/Handle.h"
 #include "handles/PropertySet.h"
 #include "handles/Ptr.h"
+#include "resources/ResourceConcreteLocation.h"
 
 class GameWindow;
-class ResourceConcreteLocation;
 
 class GameEngine {
  public:
@@ -131,4 +131,8 @@ class GameEngine {
 };
 
 bool Rendering();                                              // the frame's render step; true when a frame was drawn
+// Writes a subsystem's own ".prop" file into a location: merged into the
+// file when it exists (written only when something changed), else a new
+// file; the file is left read-only. False when nothing could be written.
+bool WritePropertySetToLocation(const Ptr<ResourceConcreteLocation>& location, const String& name, PropertySet& set);
 void InstallCrashHandler();                                    // the crash report for this build; before any thread starts

@@ -407,6 +407,28 @@ void GameEngine::CancelPendingSaves() {
 
 int32_t GameEngine::GetPendingSaveCount() { return static_cast<int32_t>(gPendingSaves.size()); }
 
+// --- Other property files -----------------------------------------------------------------------
+
+bool WritePropertySetToLocation(const Ptr<ResourceConcreteLocation>& location, const String& name, PropertySet& set) {
+  if (!location) return false;
+  const Symbol resource(name);
+  if (location->HasResource(resource)) {
+    // Merged into what the file holds; written only when something changed.
+    Handle<PropertySet> stored(location->GetAddress().CreateChildAddress(resource));
+    PropertySet* loaded = stored.Get();
+    if (!loaded) return false;
+    if (!loaded->MergeKeysFrom(set)) return true;
+    location->SetResourceAccess(resource, eResourceAccess_Write);
+    const bool saved = stored.SaveObject();
+    if (PropertySet* written = stored.Get()) written->WaitForPendingSave();
+    location->SetResourceAccess(resource, eResourceAccess_Read);
+    return saved;
+  }
+  const bool written = WriteSetToLocation(*location, name, set);
+  location->SetResourceAccess(resource, eResourceAccess_Read);
+  return written;
+}
+
 // --- Getters ------------------------------------------------------------------------------------
 
 const char* GameEngine::GetProjectName() {

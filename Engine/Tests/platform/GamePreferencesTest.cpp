@@ -272,3 +272,32 @@ TEST(GamePreferencesSave, ASaveKilledHalfWayLeavesTheOldOrTheNewFileWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GamePreferencesTest, WritingAPropertyFileMergesIntoItAndLeavesItReadOnly) {
+  ASSERT_TRUE(GameEngine::Initialize(""));
+  const std::string folder = mScratch.MakeFolder("settings");
+  Ptr<ResourceConcreteLocation> location =
+      ResourceConcreteLocation_Directory::FindOrCreate(Symbol("<Settings>/"), String(folder.c_str()), false);
+  ASSERT_TRUE(location);
+
+  PropertySet first;
+  const int32_t one = 1, two = 2;
+  first.SetKeyValue<int32_t>(Symbol("Kept"), &one, true);
+  ASSERT_TRUE(WritePropertySetToLocation(location, String("module_test.prop"), first));
+  EXPECT_EQ(location->GetResourceAccess(Symbol("module_test.prop")), uint32_t(eResourceAccess_Read));
+
+  PropertySet second;
+  second.SetKeyValue<int32_t>(Symbol("Added"), &two, true);
+  ASSERT_TRUE(WritePropertySetToLocation(location, String("module_test.prop"), second));
+  EXPECT_EQ(location->GetResourceAccess(Symbol("module_test.prop")), uint32_t(eResourceAccess_Read));
+
+  PropertySet stored;
+  ASSERT_TRUE(ReadPropFile(folder + "module_test.prop", stored));
+  EXPECT_EQ(GetKey<int32_t>(stored, "Kept"), 1);
+  EXPECT_EQ(GetKey<int32_t>(stored, "Added"), 2);
+  EXPECT_FALSE(WritePropertySetToLocation(Ptr<ResourceConcreteLocation>(), String("x.prop"), second));
+}
+
+}  // namespace
