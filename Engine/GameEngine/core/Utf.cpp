@@ -157,3 +157,19 @@ void WideString::Clear() {
   mpUnits = nullptr;
   mLength = 0;
 }
+
+uint32_t Utf8CopyBounded(char* destination, const char* text, uint32_t size) {
+  if (destination == nullptr || size == 0) return 0;
+  uint32_t length = 0;
+  if (text != nullptr) {
+    while (length < size - 1 && text[length] != '\0') ++length;
+    // A cut inside a sequence drops the sequence: back up over its
+    // continuation bytes to its lead byte, which is left out too.
+    if (text[length] != '\0') {
+      while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+    }
+    if (length > 0) std::memcpy(destination, text, length);
+  }
+  destination[length] = '\0';
+  return length;
+}

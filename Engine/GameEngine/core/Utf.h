@@ -36,6 +36,11 @@ uint32_t Utf16Length(const char16_t* text);
 // The String of a zero-terminated UTF-16 text; empty for null.
 String Utf16ToString(const char16_t* wide);
 
+// Copies the longest prefix of text that fits in size - 1 bytes and does not
+// split a UTF-8 sequence, then a terminator; the bytes copied. Null text
+// copies nothing; size 0 writes nothing.
+uint32_t Utf8CopyBounded(char* destination, const char* text, uint32_t size);
+
 class WideString {
  public:
   static constexpr int32_t kInlineUnits = 260;

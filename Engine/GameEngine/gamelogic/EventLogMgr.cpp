@@ -33,3 +33,34 @@ void EventLogMgr::DestroyThreadState(void* record) {
   context->mHeap.FreeAll();
   delete context;
 }
+
+// --- Provisional recording ----------------------------------------------------------------------
+
+namespace {
+int32_t sOpenEvents = 0;                          // main thread: events begun and not ended
+EventLogMgr::DatumObserver sDatumObserver = nullptr;
+}  // namespace
+
+void EventLogMgr::Initialize() {}
+
+void EventLogMgr::Shutdown() {}
+
+void EventLogMgr::ClearPendingEvents() { sOpenEvents = 0; }
+
+void EventLogMgr::BeginEvent(const char*, int32_t) { ++sOpenEvents; }
+
+void EventLogMgr::AddEventDatumInt(const char* name, int64_t value, int32_t level, uint32_t flags) {
+  if (sOpenEvents > 0 && sDatumObserver) sDatumObserver(name, static_cast<double>(value), level, flags);
+}
+
+void EventLogMgr::AddEventDatumDouble(const char* name, double value, int32_t level, uint32_t flags) {
+  if (sOpenEvents > 0 && sDatumObserver) sDatumObserver(name, value, level, flags);
+}
+
+void EventLogMgr::EndEvent() {
+  if (sOpenEvents > 0) --sOpenEvents;
+}
+
+int32_t EventLogMgr::GetOpenEventCount() { return sOpenEvents; }
+
+void EventLogMgr::SetDatumObserver(DatumObserver observer) { sDatumObserver = observer; }

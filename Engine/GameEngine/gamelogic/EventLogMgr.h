@@ -40,4 +40,19 @@ class EventLogMgr {
 
   static EventThreadContext* GetThreadContext(bool create);  // the calling thread's, made when asked; null without per-thread data
   static void DestroyThreadState(void* record);              // the slot's release: frees the heap's pages, then the record; null ignored
+
+  // Provisional: the manager's start-up, shutdown and the recording of
+  // events. Until the event logs exist, an event is only counted open and
+  // closed, and each datum added to an open event is handed to the datum
+  // observer (when one is set) and dropped.
+  static void Initialize();                                  // nothing yet
+  static void Shutdown();                                    // nothing yet
+  static void ClearPendingEvents();                          // forgets the open-event count
+  static void BeginEvent(const char* sourceFile, int32_t line);
+  static void AddEventDatumInt(const char* name, int64_t value, int32_t level, uint32_t flags);
+  static void AddEventDatumDouble(const char* name, double value, int32_t level, uint32_t flags);
+  static void EndEvent();
+  static int32_t GetOpenEventCount();
+  using DatumObserver = void (*)(const char* name, double value, int32_t level, uint32_t flags);
+  static void SetDatumObserver(DatumObserver observer);      // null stops it
 };

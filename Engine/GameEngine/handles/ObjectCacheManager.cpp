@@ -12,6 +12,7 @@
 #include "meta/MetaResource.h"
 #include "platform/Console.h"
 #include "platform/FrameTimer.h"
+#include "platform/KVPlatform.h"
 #include "platform/Thread.h"
 #include "platform/ThreadPool.h"
 
@@ -91,6 +92,7 @@ bool KeepResponsiveDuringLoad(bool serviceNow) {
     // platform message pump are not built yet.
     if (sinceService <= 0.15) return false;
   }
+  if (KVPlatform* platform = KVPlatform::Get()) platform->LoadingTick();
   // Provisional: the render thread's idle frame is not built yet.
   s.mLastService = now;
   return false;

@@ -27,23 +27,6 @@ int32_t ReadObject(void* o, MetaClassDescription* d, MetaStream& stream) {
   return stream.HasReadFault() ? eMetaOpResult_Failed : eMetaOpResult_Succeeded;
 }
 
-// The whole meta stream of o in memory, or null (*pResult says why).
-Ptr<DataStream> SerializeToMemory(void* o, MetaClassDescription* d, const Symbol& name, uint8_t compress,
-                                  int32_t* pResult) {
-  MetaStream stream;
-  *pResult = eMetaOpResult_Failed;
-  if (!stream.BeginWriteToMemory(ResourceAddress(name), compress)) return nullptr;
-  const int32_t r = Meta::SerializeObject(o, d, nullptr, &stream);
-  if (!Meta::IsSuccess(r)) {
-    *pResult = r;
-    stream.Close();
-    return nullptr;
-  }
-  Ptr<DataStream> bytes = stream.CloseToDataStream();
-  if (bytes) *pResult = eMetaOpResult_Succeeded;
-  return bytes;
-}
-
 // Copies every byte into the target; a short copy abandons a replacing file
 // stream so that its old file stays.
 bool CopyWhole(const Ptr<DataStream>& bytes, const Ptr<DataStream>& target) {
@@ -95,6 +78,22 @@ bool GetObjectsOfTypeInfo::Append(void* object) {
 }
 
 namespace Meta {
+
+Ptr<DataStream> SerializeToMemory(void* o, MetaClassDescription* d, const Symbol& name, uint8_t compress,
+                                  int32_t* pResult) {
+  MetaStream stream;
+  *pResult = eMetaOpResult_Failed;
+  if (!stream.BeginWriteToMemory(ResourceAddress(name), compress)) return nullptr;
+  const int32_t r = Meta::SerializeObject(o, d, nullptr, &stream);
+  if (!Meta::IsSuccess(r)) {
+    *pResult = r;
+    stream.Close();
+    return nullptr;
+  }
+  Ptr<DataStream> bytes = stream.CloseToDataStream();
+  if (bytes) *pResult = eMetaOpResult_Succeeded;
+  return bytes;
+}
 
 // --- Load ---------------------------------------------------------------------------------------
 

@@ -108,6 +108,11 @@ struct GetObjectsOfTypeInfo {
 
 namespace Meta {
 
+// The whole meta stream of o (named `name`) written into memory, or null
+// (*pResult says why).
+Ptr<DataStream> SerializeToMemory(void* o, MetaClassDescription* d, const Symbol& name, uint8_t compress,
+                                  int32_t* pResult);
+
 // Default of id 25. Mode 2 answers 1 with the object in the request, 0 (or 3
 // when memory ran out) with no object: a failed read deletes what it made.
 int32_t LoadFromResource(void* pObj, MetaClassDescription* pObjDescription, MetaMemberDescription* pContext,

@@ -1,15 +1,18 @@
 // FrameTimer and FrameStats.
 #include "platform/FrameTimer.h"
 
+#include "platform/KVPlatform.h"
 #include "platform/Timer.h"
 
 namespace {
 
 uint32_t SystemClock(void*) { return GetSystemMilliseconds(); }
 
-// Provisional: KVPlatform::IsTimeSuspended is not built yet; the desktop
-// platform answers false, as here.
-bool IsTimeSuspended() { return false; }
+// The platform may hold game time still (the frame's game step is then 0).
+bool IsTimeSuspended() {
+  KVPlatform* platform = KVPlatform::Get();
+  return platform != nullptr && platform->IsTimeSuspended();
+}
 
 int32_t RingIndex(int32_t n) {
   const int32_t i = n % FrameTimer::kRingSize;
@@ -24,6 +27,12 @@ FrameTimer::FrameTimer() : FrameTimer(&SystemClock, nullptr) {}
 
 FrameTimer::FrameTimer(Clock clock, void* context)
     : mpClock(clock ? clock : &SystemClock), mpClockContext(context) {}
+
+void FrameTimer::SetClock(Clock clock, void* context) {
+  mpClock = clock ? clock : &SystemClock;
+  mpClockContext = clock ? context : nullptr;
+  ResetClock();
+}
 
 FrameTimer& FrameTimer::Get() {
   static FrameTimer timer;

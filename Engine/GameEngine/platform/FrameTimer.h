@@ -33,6 +33,7 @@ class FrameTimer {
   static FrameTimer& Get();                         // the engine's frame timer
 
   void ResetClock();                                // next update measures from now
+  void SetClock(Clock clock, void* context);        // null: the system millisecond clock; then ResetClock
   void Update();                                    // one step per engine frame
   void SetTimeScale(float scale);                   // scale, and clear the ring at the next positive frame
 

@@ -1,9 +1,460 @@
-// GameEngine: the preferences handle.
+// GameEngine: the process entry's outer loop, start-up, run, shutdown and
+// restart, the pause state and the process-wide state that survives a
+// restart.
+//
+// Each numbered step of start-up and shutdown reports its name to the step
+// trace before it runs. Services that are not built yet keep their place in
+// the order with the least behaviour the engine needs; each such step is
+// marked "Provisional".
 #include "platform/GameEngine.h"
 
-Handle<PropertySet> GameEngine::GetPreferences() {
-  static const Symbol kPreferencesName("prefs.prop");
-  Handle<PropertySet> preferences;
-  preferences.SetObject(kPreferencesName);
-  return preferences;
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "CrashHandler/CrashHandler.h"
+#include "MessageBox/MessageBox.h"
+#include "core/Blowfish.h"
+#include "core/ScratchStack.h"
+#include "core/Utf.h"
+#include "gamelogic/EventLogMgr.h"
+#include "gamelogic/SaveLoadManager.h"
+#include "dialog/legacy/DialogManager.h"
+#include "handles/HandleTable.h"
+#include "handles/ObjectCacheManager.h"
+#include "online/NetworkResourceMgr.h"
+#include "platform/Application.h"
+#include "platform/Console.h"
+#include "platform/EngineServiceHooks.h"
+#include "platform/FrameTimer.h"
+#include "platform/GameWindow.h"
+#include "platform/JobMemory.h"
+#include "platform/JobRequest.h"
+#include "platform/KVPlatform.h"
+#include "platform/Thread.h"
+#include "platform/ThreadPool.h"
+#include "platform/Timer.h"
+#include "resources/AsyncLoadManager.h"
+#include "resources/AsyncStreamManager.h"
+#include "resources/ContainerCache.h"
+#include "resources/DataStreamMemory.h"
+#include "resources/ResourceAddress.h"
+#include "resources/ResourceDirectory.h"
+#include "resources/ResourceFramer.h"
+#include "resources/ResourceLogicalLocation.h"
+#include "resources/ResourcePatchSet.h"
+#include "resources/ResourceUserSpace.h"
+
+namespace {
+
+// --- Lifecycle state ---------------------------------------------------------------------------
+
+bool gInitialized = false;
+bool gRestartRequested = false;
+bool gPaused = false;
+const char* gCommandLine = nullptr;          // only while Initialize runs
+String gExecutablePath;
+int64_t gEngineStartTime = 0;
+GameWindow* gGameWindow = nullptr;           // kept across a restart
+ConsoleBase* gConsole = nullptr;
+uint32_t gResetCode = GameEngine::kInitialResetCode;
+char gGameName[GameEngine::kGameNameSize] = {};
+String gShutdownCallback;                    // the global Lua function called at shutdown
+int32_t gFeatureLevel = 0;
+
+// What the platform asks of the engine.
+KVPlatform::EngineHooks PlatformHooks() {
+  KVPlatform::EngineHooks hooks;
+  hooks.mGetExecutablePath = [] { return String(GameEngine::GetExecutablePath()); };
+  hooks.mGetVersionString = &GameEngine::GetVersionString;
+  hooks.mRequestRestart = &GameEngine::RequestRestart;
+  hooks.mIsRestartRequested = &GameEngine::IsRestartRequested;
+  return hooks;
+}
+
+// The build this program was made from (fixed when it is built).
+constexpr const char* kBuildIdentifier = "0000000000000000000000000000000000000000";
+
+// Destroys the native window and forgets (deletes) the window object.
+void DestroyGameWindow() {
+  if (!gGameWindow) return;
+  gGameWindow->Destroy();
+  delete gGameWindow;
+  gGameWindow = nullptr;
+}
+
+}  // namespace
+
+// The crash report names the build; dumps go into the working folder.
+void InstallCrashHandler() {
+  const String comment = String::Format("%s - %s - %s", GameEngine::GetBuildBranch().c_str(), "Autobuild",
+                                        kBuildIdentifier);
+  const String program = String(GameEngine::GetExecutablePath()).FileName();
+  CrashHandlerSettings settings;
+  settings.mProgramName = program.c_str();
+  settings.mComment = comment.c_str();
+  CrashHandlerInstall(settings);  // copies both texts
+}
+
+// --- Entry and outer loop ---------------------------------------------------------------------
+
+void GameEngine::Main(const char* commandLine) {
+  InstallCrashHandler();
+  const int32_t code = RunMain(commandLine);
+  // The normal exit: the exit-time destructors of the globals run.
+  std::exit(code);
+}
+
+int32_t GameEngine::RunMain(const char* commandLine) {
+  for (;;) {
+    Thread::InitializeThreadData();
+    if (!gInitialized) {
+      EngineStep("GameEngine::Initialize");
+      Initialize(commandLine);
+    }
+    gRestartRequested = false;
+    int32_t exitCode = 0;
+    if (gInitialized) {
+      EngineStep("ScriptManager::SetPendingStartupScript");
+      GetEngineServiceHooks().mpSetPendingStartupScript("_boot.lua", false);
+      gCommandLine = nullptr;
+      EngineStep("GameEngine::Run");
+      exitCode = Run();
+    }
+    if (!gRestartRequested) {
+      EngineStep("EventLogMgr::BeginEvent");
+      EventLogMgr::BeginEvent("GameEngine", __LINE__);
+      EventLogMgr::AddEventDatumInt("Engine Shutdown", static_cast<int64_t>(FrameTimer::Get().GetTotalTime()), 10, 2);
+      EventLogMgr::EndEvent();
+    }
+    EngineStep("GameEngine::Shutdown");
+    Shutdown();
+    if (!gRestartRequested) return exitCode;
+    Application::SetQuit(false);
+  }
+}
+
+bool GameEngine::Initialize(const char* commandLine) {
+  EngineServiceHooks& hooks = GetEngineServiceHooks();
+  EngineStep("Store the command line");  // 1
+  gCommandLine = commandLine;
+  EngineStep("GetSystemTimeSeconds");  // 2
+  if (gEngineStartTime == 0) gEngineStartTime = GetSystemTimeSeconds();
+  EngineStep("Thread::ShutdownThreadData");  // 3
+  if (Thread::GetThreadLocalData()) Thread::ShutdownThreadData();
+  EngineStep("ScratchStack::CreateMainThreadStack");  // 4
+  Thread::InitializeThreadData();
+  ScratchStack::CreateMainThreadStack();
+  EngineStep("Thread::InitializeThreadData");  // 5
+  Thread::InitializeThreadData();
+  EngineStep("ResourceAddress::InitializeLock");  // 6
+  ResourceAddress::InitializeInterning();
+  EngineStep("EventLogMgr::Initialize");  // 7
+  EventLogMgr::Initialize();
+  EngineStep("RegisterEngineTypes");  // 8
+  hooks.mpRegisterEngineTypes();
+  EngineStep("FrameTimer::ResetClock");  // 9
+  FrameTimer::Get().ResetClock();
+  EngineStep("ConsoleBase::ConsoleBase");  // 10
+  gConsole = new ConsoleBase;
+  ConsoleBase::SetEngineConsole(gConsole);
+  EngineStep("HandleTable::CreateHandleTable");  // 11
+  HandleTable::CreateHandleTable();
+  EngineStep("ObjectCacheManager::ObjectCacheManager");  // 12
+  ObjectCacheManager::Create();
+  EngineStep("KVPlatform::Create");  // 13
+  KVPlatform::SetEngineHooks(PlatformHooks());
+  KVPlatform::Create();
+  EngineStep("ThreadPool::CreateDefaultPools");  // 14
+  ThreadPool::CreateDefaultPools();
+  EngineStep("JobMemory::Create");  // 15
+  JobMemory::Create();
+  JobRequestProcessor::Create();
+  EngineStep("DataStream_Container::CreateThreadCache");  // 16
+  ContainerCache::Create();
+  EngineStep("ResourceFramer::Initialize");  // 17
+  ResourceFramer::Initialize();
+  EngineStep("AsyncStreamManager::Initialize");  // 18
+  AsyncStreamManager::Create();
+  EngineStep("WebClient::Initialize");  // 19
+  // Provisional: there is no HTTP client yet.
+  EngineStep("Blowfish::InitializeEngineInstance");  // 20
+  Blowfish::InitSharedInstance();
+  EngineStep("ObjectCacheManager::AddPropertySet");  // 21
+  CreatePreferences();
+  EngineStep("GameEngine::InitializeRenderSystem");  // 22
+  InitializeRenderSystem();
+  EngineStep("ResourceLogicalLocation::CreateRoot");  // 23
+  ResourceLogicalLocation::CreateMaster();
+  EngineStep("SetFeatureLevel");  // 24
+  gFeatureLevel = 4;
+  EngineStep("KVPlatform::CollectDataDirectories");  // 25
+  if (KVPlatform* platform = KVPlatform::Get()) platform->CollectDataDirectories();
+  EngineStep("NetworkCloudSyncFileManager::Initialize");  // 26
+  // Provisional: there is no cloud synchronisation yet.
+  EngineStep("ResourceUserSpace::Initialize");  // 27
+  ResourceUserSpace::Initialize();
+  EngineStep("ResourceFramer::RunStartupScripts");  // 28
+  if (ResourceFramer* framer = ResourceFramer::Get()) framer->RunStartupScripts();
+  EngineStep("KVPlatform::LoadPlatformSettings");  // 29
+  if (KVPlatform* platform = KVPlatform::Get()) platform->LoadPlatformSettings();
+  EngineStep("GameEngine::InitializeUserLocation");  // 30
+  InitializeUserLocation();
+  EngineStep("GameEngine::InitializeTempLocations");  // 31
+  InitializeTempLocations();
+  EngineStep("GameEngine::LoadPreferences");  // 32
+  LoadPreferences();
+  EngineStep("GameEngine::LoadProjectProperties");  // 33
+  LoadProjectProperties();
+  EngineStep("PropertySet::AttachGlobalSwitches");  // 34
+  if (PropertySet* preferences = GetPreferences().Get()) PropertySet::RegisterPreferenceCallbacks(*preferences);
+  EngineStep("OnlineAccount::Initialize");  // 35
+  // Provisional: there is no online account yet.
+  NetworkResourceMgr::Initialize();
+  EngineStep("AsyncObjectLoader::Initialize");  // 36
+  AsyncLoadManager::Initialize();
+  EngineStep("EventStorageManager::Initialize");  // 37
+  // Provisional: there is no event storage yet.
+  EngineStep("SoundSystem::Initialize");  // 38
+  // Provisional: there is no sound system yet (its audio thread included).
+  EngineStep("RawMouseInput::Initialize");  // 39
+  // Provisional: no raw mouse input and no controllers without the input devices.
+  EngineStep("PlatformInputMapper::Initialize");  // 40
+  // Provisional: there is no input mapper yet.
+  EngineStep("LoadAgentModuleProps");  // 41
+  // Provisional: there are no agent modules yet.
+  EngineStep("InitOnesTable");  // 42
+  // Provisional: there is no cursor yet.
+  EngineStep("SaveLoadManager::LoadRuntimeGameLogic");  // 43
+  // Provisional: there is no run-time game logic yet.
+  EngineStep("SaveLoadManager::Initialize");  // 44
+  // Provisional: the save manager holds only its bundle handles so far.
+  EngineStep("GameEngine::ConnectPreferences");  // 45
+  ConnectPreferences();
+  EngineStep("ScriptManager::Initialize");  // 46
+  hooks.mpScriptInitialize(false, true);
+  EngineStep("ScriptManager::RunScriptFile");  // 47
+  hooks.mpRunScriptFile("_project.lua");
+  EngineStep("Dlg::Is20SystemEnabled");  // 48
+  // Provisional: the node-dialog manager is not built; the legacy dialog manager does the dialog work.
+  EngineStep("Thread::GetThreadLocalData");  // 49
+  Thread::GetThreadLocalData();
+  gInitialized = true;
+  return true;
+}
+
+int32_t GameEngine::Run() {
+  if (!Application::Start()) {
+    MessageBoxShow("The application failed to intialize.", "Kestrove Games");
+    return 1;
+  }
+  if (gGameWindow) gGameWindow->Show(true);
+  Application::Run();
+  GetEngineServiceHooks().mpScriptShutdown();
+  // Provisional: Scene::RemoveAllScenes (there are no scenes yet).
+  if (!gRestartRequested) DestroyGameWindow();
+  return 0;
+}
+
+void GameEngine::Shutdown() {
+  if (!gInitialized) return;
+  EngineServiceHooks& hooks = GetEngineServiceHooks();
+  EngineStep("KVPlatform::Shutdown");  // 1
+  if (KVPlatform* platform = KVPlatform::Get()) platform->Shutdown();
+  EngineStep("Usage counters");  // 2
+  PropertySet* preferences = GetPreferences().Get();
+  if (!gRestartRequested && preferences) {
+    int32_t shutdowns = 0;
+    preferences->GetKeyValue<int32_t>(Symbol("Usage Shutdown Count"), &shutdowns, 1);
+    ++shutdowns;
+    preferences->SetKeyValue<int32_t>(Symbol("Usage Shutdown Count"), &shutdowns, true);
+    const float session = FrameTimer::Get().GetTotalTime();
+    preferences->SetKeyValue<float>(Symbol("Usage Session Execution Time"), &session, true);
+    float total = 0.0f;
+    preferences->GetKeyValue<float>(Symbol("Usage Total Execution Time"), &total, 1);
+    total += session;
+    preferences->SetKeyValue<float>(Symbol("Usage Total Execution Time"), &total, true);
+  }
+  EngineStep("PropertySet::DetachGlobalSwitches");  // 3
+  if (preferences) PropertySet::UnregisterPreferenceCallbacks(*preferences);
+  EngineStep("GameEngine::SavePreferences");  // 4
+  if (preferences) {
+    const float perLetter = 0.075f;
+    const float minSeconds = 1.0f;
+    preferences->SetKeyValue<float>(Symbol("Timed Text Seconds Per Letter"), &perLetter, true);
+    preferences->SetKeyValue<float>(Symbol("Timed Text Min Seconds"), &minSeconds, true);
+  }
+  SavePreferences();
+  EngineStep("LUAFunction::ReleaseAll");  // 5
+  if (!gShutdownCallback.empty()) hooks.mpCallShutdownCallback(gShutdownCallback.c_str());
+  gShutdownCallback = String();
+  hooks.mpReleaseLuaFunctions();
+  EngineStep("Scene::RemoveAllScenes");  // 6
+  // Provisional: there are no scenes yet.
+  EngineStep("EventLog_Store::ShutdownRegistry");  // 7
+  // Provisional: there is no event storage yet.
+  EngineStep("LanguageDatabase::GetGameLangDB");  // 8
+  // Provisional: there is no game language database yet.
+  EngineStep("InputMapper::Shutdown");  // 9
+  // Provisional: no input mappers and no playback controllers yet.
+  EngineStep("PropertySet::ProcessDeferredCallbacks");  // 10
+  PropertySet::ProcessDeferredCallbacks();
+  PropertySet::ProcessDeferredCallbacks();
+  EngineStep("ScriptManager::Shutdown");  // 11
+  hooks.mpResetSuspendCallback();
+  hooks.mpScriptShutdown();
+  hooks.mpReleaseLuaReferences();
+  EngineStep("PaletteClassMonitor::ShutdownAll");  // 12
+  // Provisional: there are no acting palettes yet.
+  EngineStep("DialogManager::Shutdown");  // 13
+  // Provisional: the dialog UI and the legacy dialog manager hold nothing to reset yet.
+  EngineStep("DlgManager::Shutdown");  // 14
+  DialogManager::ReleaseGlobalPropertySet();
+  SaveLoadManager::Shutdown();
+  EngineStep("Cursor::DestroyAll");  // 15
+  // Provisional: there is no cursor and no input mapper yet.
+  KVPlatform::ReleasePlatformSettings();
+  EngineStep("RenderDevice::ReleaseRenderPrefs");  // 16
+  // Provisional: there is no render device yet.
+  AsyncLoadManager::Shutdown();
+  EngineStep("ObjectCacheManager::UnloadAll");  // 17
+  if (ObjectCacheManager* cache = ObjectCacheManager::Get()) cache->UnloadAll();
+  EngineStep("GameEngine::CancelPendingSaves");  // 18
+  CancelPendingSaves();
+  EngineStep("RenderThread::FreeFrameInfo");  // 19
+  // Provisional: there is no render thread yet.
+  EngineStep("RenderDevice::DestroyEffectManager");  // 20
+  // Provisional: there is no render device yet (on a restart: RenderDevice::ClearRunLists).
+  EngineStep("SoundSystem::Shutdown");  // 21
+  // Provisional: there is no sound system yet.
+  EngineStep("NoteCollection::ClearRegistry");  // 22
+  // Provisional: there are no note collections yet.
+  EngineStep("Application::Shutdown");  // 23
+  Application::Shutdown();
+  EngineStep("GameWindow::Destroy");  // 24
+  if (!gRestartRequested) DestroyGameWindow();
+  EngineStep("WebClient::Shutdown");  // 25
+  // Provisional: no HTTP client, online account or cloud synchronisation yet.
+  NetworkResourceMgr::Shutdown();
+  ResourceUserSpace::Shutdown();
+  Blowfish::ReleaseInstance();
+  EngineStep("HandleTable::DestroyHandleTable");  // 26
+  ReleasePreferences();
+  if (ObjectCacheManager* cache = ObjectCacheManager::Get()) cache->Shutdown();
+  HandleTable::DestroyHandleTable();
+  EngineStep("ResourceFramer::Shutdown");  // 27
+  ResourceFramer::Shutdown();
+  ResourcePatchSet::DestroyAll();
+  ResourceLogicalLocation::ShutdownAll();
+  EventLogMgr::ClearPendingEvents();
+  ResourceDirectory::DeleteAll();
+  ResourceLogicalLocation::ForgetMaster();
+  AsyncStreamManager::Destroy();
+  ContainerCache::Destroy();
+  MemoryStreamPagePool::ReleaseAll();
+  EngineStep("ThreadPool::DestroyDefaultPools");  // 28
+  ThreadPool::DestroyDefaultPools();
+  JobRequestProcessor::Destroy();
+  KVPlatform::Destroy();
+  JobMemory::Destroy();
+  EngineStep("MetaClassDescription::ShutdownAll");  // 29
+  MetaClassDescription::ShutdownRegistry();
+  EngineStep("ConsoleBase::~ConsoleBase");  // 30
+  ConsoleBase::SetEngineConsole(nullptr);
+  delete gConsole;
+  gConsole = nullptr;
+  EngineStep("Thread::ShutdownThreadData");  // 31
+  EventLogMgr::Shutdown();
+  ResourceAddress::ShutdownInterning();
+  Thread::ShutdownThreadData();
+  EngineStep("Clear the initialised flag");  // 32
+  gInitialized = false;
+}
+
+bool GameEngine::IsInitialized() { return gInitialized; }
+
+void GameEngine::RequestRestart() { gRestartRequested = true; }
+
+bool GameEngine::IsRestartRequested() { return gRestartRequested; }
+
+void GameEngine::SetPaused(bool paused) {
+  if (paused == gPaused) return;
+  gPaused = paused;
+  EngineServiceHooks& hooks = GetEngineServiceHooks();
+  if (paused) {
+    if (hooks.mpHasLuaState()) hooks.mpCallSuspendCallback(true);
+    // Provisional: there is no sound system to pause and mute yet.
+    return;
+  }
+  // Provisional: no sound system to resume and no playback controllers to resynchronise yet.
+  PerformanceTimer::Initialize();
+  // Provisional: the object cache has no load-responsiveness timers yet.
+  RaiseRenderSkipCount(kResumeRenderSkip);
+  if (hooks.mpHasLuaState()) hooks.mpCallSuspendCallback(false);
+}
+
+bool GameEngine::IsPaused() { return gPaused; }
+
+void GameEngine::InitializeRenderSystem() {
+  // Provisional: RenderDevice::InitStateTables (the render layer is not built).
+  if (gGameWindow && gGameWindow->GetHandle() != 0) return;  // kept across a restart
+  delete gGameWindow;
+  gGameWindow = new GameWindow;
+  // Provisional: RenderThread::Stop, RenderDevice::CreateDevice (failure: KVPlatform::FatalError 1),
+  // the render features, static textures, effects, FinishDeviceSetup and RenderThread::Start.
+}
+
+bool GameEngine::IsRunningFromCommandLine() { return gCommandLine != nullptr && gCommandLine[0] != '\0'; }
+
+GameWindow* GameEngine::GetGameWindow() { return gGameWindow; }
+
+// --- Program identity -------------------------------------------------------------------------
+
+void GameEngine::SetExecutablePath(const char* path) { gExecutablePath = String(path ? path : ""); }
+
+const char* GameEngine::GetExecutablePath() { return gExecutablePath.c_str(); }
+
+String GameEngine::GetModulePath() {
+  char path[1024];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return gExecutablePath;
+  path[length] = '\0';
+  return String(path);
+}
+
+String GameEngine::GetVersionString() { return String("1.0.0.3"); }
+
+String GameEngine::GetBuildBranch() { return String("default"); }
+
+int64_t GameEngine::GetEngineStartTime() { return gEngineStartTime; }
+
+// --- Reset code -------------------------------------------------------------------------------
+
+void GameEngine::SetResetFlags(uint32_t bits, bool replace) {
+  gResetCode = replace ? (bits | (gResetCode & ~kResetFieldMask)) : (gResetCode | bits);
+}
+
+void GameEngine::SetResetUserBit(int32_t n, bool value) {
+  if (n < 0 || n > 7) return;
+  const uint32_t bit = 1u << (n + 8);
+  gResetCode = value ? (gResetCode | bit) : (gResetCode & ~bit);
+}
+
+bool GameEngine::GetResetUserBit(int32_t n) {
+  if (n < 0 || n > 7) return false;
+  return (gResetCode >> (n + 8)) & 1u;
+}
+
+uint32_t GameEngine::GetResetCode() { return gResetCode; }
+
+// --- Game name and callbacks --------------------------------------------------------------------
+
+void GameEngine::SetGameName(const char* name) {
+  Utf8CopyBounded(gGameName, name, kGameNameSize);
+}
+
+const char* GameEngine::GetGameName() { return gGameName; }
+
+void GameEngine::RegisterShutdownCallback(const char* functionName) {
+  gShutdownCallback = String(functionName ? functionName : "");
 }

@@ -1,9 +1,11 @@
 // PlatformFolders: where this machine keeps the user's data and scratch files,
 // and the concrete locations the resource spaces are made over.
 //
-// Provisional: the platform interface (KVPlatform::CreateUserLocation,
-// CreateTempLocation and CreateDiskCacheLocation) is not built yet; these
-// functions stand in for those three operations until it is.
+// Provisional: start-up makes "<User>/" and "<Temp>/" through the platform
+// (KVPlatform::CreateUserLocation and CreateTempLocation, over the documents
+// folder); the three Platform*Location functions below are the older stand-ins
+// that only the resource-space steps (ResourceSpacesUserStep, ...) still use.
+// PlatformGetDocumentsFolder and PlatformGetExecutablePath serve the platform.
 //
 // The user's data lives in "<data home>/Kestrove Games/<project>/", where the
 // data home is $XDG_DATA_HOME (when absolute) or $HOME/.local/share. Scratch
@@ -26,6 +28,10 @@
 String PlatformMakeFolderName(const String& projectName);   // one safe path component; "default" for none
 String PlatformGetUserDataFolder(const String& projectName); // absolute, ends with '/'; empty when unknown
 String PlatformGetTempFolder(const String& projectName);     // absolute, ends with '/'; empty when unsafe
+// The user's documents folder: XDG_DOCUMENTS_DIR of "user-dirs.dirs" in the
+// user's config folder, else "$HOME/Documents"; no final '/'; empty without a home.
+String PlatformGetDocumentsFolder();
+String PlatformGetExecutablePath();                          // the running program's file; empty when unknown
 
 // The location named `name` over the folder (made when missing); false and
 // null when the folder is unknown or cannot be used.

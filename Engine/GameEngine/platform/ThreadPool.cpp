@@ -10,6 +10,7 @@
 #include "core/MainHeap.h"
 #include "core/MemoryPool.h"
 #include "core/ScopedCriticalSection.h"
+#include "platform/KVPlatform.h"
 #include "platform/Thread.h"
 #include "resources/ContainerCache.h"
 
@@ -89,8 +90,14 @@ ThreadPool::WorkItem* ThreadPool::WorkItemList::PopOldest() {
 // --- The default pools ------------------------------------------------------------
 
 int32_t ThreadPool::GetProcessorCount() {
-  // Provisional: KVPlatform::GetDeviceInfo reports the processor count once
-  // the platform layer exists; until then the system is asked directly.
+  // The platform's device record; without a platform (tools, tests) the
+  // system is asked directly.
+  if (KVPlatform* platform = KVPlatform::Get()) {
+    KVPlatform::DeviceInfo info;
+    info.mProcessorCount = 1;
+    platform->GetDeviceInfo(info);
+    return info.mProcessorCount > 0 ? static_cast<int32_t>(std::min<uint32_t>(info.mProcessorCount, INT32_MAX)) : 1;
+  }
   const long count = sysconf(_SC_NPROCESSORS_ONLN);
   return count > 0 ? static_cast<int32_t>(std::min<long>(count, INT32_MAX)) : 1;
 }

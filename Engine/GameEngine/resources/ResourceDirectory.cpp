@@ -156,7 +156,7 @@ bool ResourceDirectory::IsSafeResourceName(const String& name) {
   return true;
 }
 
-void ResourceDirectory::ShutdownAll() {
+void ResourceDirectory::DeleteAll() {
   ScopedCriticalSection lock(GetRegistryLock());
   while (ResourceDirectory* head = sDirectories.GetHead()) {
     sDirectories.Remove(head);

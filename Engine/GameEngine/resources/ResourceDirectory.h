@@ -16,7 +16,7 @@
 // control character or are "." or "..".
 //
 // Ownership: directories are made by GetOrCreate, stay in the registry and
-// are deleted by ShutdownAll at engine shutdown; Ptr<ResourceDirectory>
+// are deleted by DeleteAll at engine shutdown; Ptr<ResourceDirectory>
 // counts nothing. A directory outlives the locations made over it.
 // Threads: any. The registry has its own lock; each directory serialises its
 // operations with its own re-entrant lock (taken after the location locks).
@@ -79,7 +79,7 @@ class ResourceDirectory : public ListNode<ResourceDirectory, 0> {
   static ResourceDirectory* CreateForPath(const String& path, bool create); // the platform's kind; not registered
   static String MakeDirectoryPath(const String& path);                      // the path in the spelling above
   static bool IsSafeResourceName(const String& name);                       // may be joined to a folder path
-  static void ShutdownAll();                                                // deletes every registered directory
+  static void DeleteAll();                                                  // unlinks and deletes every registered directory, oldest first
   static void RefreshAll();                                                 // Refresh, head to tail
 
  protected:

@@ -41,7 +41,7 @@ class HandleResourceLoadTest : public HandleFixture {
   void TearDown() override {
     mLocation = nullptr;
     HandleFixture::TearDown();
-    ResourceDirectory::ShutdownAll();
+    ResourceDirectory::DeleteAll();
   }
 
   bool WriteResource(const char* name, int32_t value) {

@@ -283,7 +283,7 @@ class PropertyFileTest : public PropertySetSerializeTest {
   void TearDown() override {
     mLocation = nullptr;
     PropertySetSerializeTest::TearDown();
-    ResourceDirectory::ShutdownAll();
+    ResourceDirectory::DeleteAll();
   }
   bool Save(PropertySet& s, const char* name) {
     // Saving replaces an existing resource: the file is made first.

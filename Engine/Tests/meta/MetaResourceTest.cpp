@@ -38,7 +38,7 @@ class ResourceOpsTest : public SerializeTest {
   void TearDown() override {
     mLocation = nullptr;
     ResourceLogicalLocation::ShutdownAll();
-    ResourceDirectory::ShutdownAll();
+    ResourceDirectory::DeleteAll();
   }
 
   // Creates the (empty) resource and saves obj over it through id 68.

@@ -291,7 +291,7 @@ class RemapTest : public SerializeTest {
   void TearDown() override {
     mTool = nullptr;
     ResourceLogicalLocation::ShutdownAll();
-    ResourceDirectory::ShutdownAll();
+    ResourceDirectory::DeleteAll();
   }
 
   loctest::ScratchFolder mFolder;

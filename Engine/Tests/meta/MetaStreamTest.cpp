@@ -629,6 +629,6 @@ TEST(MetaStream, OpenByAddressFindsTheResourceThroughItsLocation) {
   files = nullptr;
   master = nullptr;
   ResourceLogicalLocation::ShutdownAll();
-  ResourceDirectory::ShutdownAll();
+  ResourceDirectory::DeleteAll();
   EXPECT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
 }

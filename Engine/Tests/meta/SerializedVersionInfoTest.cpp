@@ -232,7 +232,7 @@ class VersionFiles : public ::testing::Test {
     // No location outlives the suite (another suite may register its own "<Tool>/Meta/").
     sTool = nullptr;
     ResourceLogicalLocation::ShutdownAll();
-    ResourceDirectory::ShutdownAll();
+    ResourceDirectory::DeleteAll();
     std::string command = "rm -rf '" + sFolder + "'";
     EXPECT_EQ(system(command.c_str()), 0);
   }

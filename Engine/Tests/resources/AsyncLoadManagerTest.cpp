@@ -203,7 +203,7 @@ class AsyncLoadTest : public HandleFixture {
     mHandles.clear();
     mLocation = nullptr;
     HandleFixture::TearDown();
-    ResourceDirectory::ShutdownAll();
+    ResourceDirectory::DeleteAll();
     EXPECT_EQ(gThingsAlive.load(), 0) << "objects leaked";
   }
 

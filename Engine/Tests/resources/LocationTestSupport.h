@@ -134,7 +134,7 @@ class LocationTest : public testing::Test {
     ResourceUserSpace::Shutdown();
     ResourcePatchSet::DestroyAll();
     ResourceLogicalLocation::ShutdownAll();
-    ResourceDirectory::ShutdownAll();
+    ResourceDirectory::DeleteAll();
   }
 
   static Ptr<ResourceLogicalLocation> Master() { return MasterLocation(); }

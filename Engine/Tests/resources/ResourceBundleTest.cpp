@@ -67,7 +67,7 @@ class ResourceBundleTest : public hndtest::HandleFixture {
     mLocation = nullptr;
     HandleFixture::TearDown();
     AsyncStreamManager::Destroy();
-    ResourceDirectory::ShutdownAll();
+    ResourceDirectory::DeleteAll();
     JobMemory::Destroy();
   }
 

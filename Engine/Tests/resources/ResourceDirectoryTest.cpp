@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "LocationTestSupport.h"
 
@@ -381,3 +382,22 @@ TEST_F(ResourceDirectoryTest, FindOrCreateKeepsTheRegisteredLocation) {
 }
 
 }  // namespace
+
+// Shutdown deletes every registered directory; afterwards no path finds one,
+// and a folder opened again is a new directory. An empty registry is fine.
+TEST_F(ResourceDirectoryTest, DeleteAllEmptiesTheRegistry) {
+  ResourceDirectory::DeleteAll();
+  ResourceDirectory::DeleteAll();
+  std::vector<std::string> folders;
+  for (const char* name : {"A", "B", "C"}) {
+    folders.push_back(mScratch.MakeFolder(name));
+    ASSERT_NE(Open(folders.back()), nullptr);
+  }
+  ResourceDirectory::DeleteAll();
+  for (const std::string& folder : folders) {
+    EXPECT_EQ(ResourceDirectory::Find(ResourceAddress(String(folder.c_str()))), nullptr) << folder;
+  }
+  ResourceDirectory* again = Open(folders[1]);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(ResourceDirectory::Find(ResourceAddress(String(folders[1].c_str()))), again);
+}

@@ -1,0 +1,250 @@
+// GameLoop: the application loop, the engine frame (GameEngine::Loop) and the
+// frame's render step.
+//
+// Each step of the frame reports its name to the step trace before it runs.
+// Subsystems that are not built yet keep their place in the order with no
+// work; each such step is marked "Provisional".
+#include "containers/Periodic.h"
+#include "gamelogic/EventLogMgr.h"
+#include "handles/FrameCounters.h"
+#include "handles/ObjectCacheManager.h"
+#include "platform/Application.h"
+#include "platform/EngineServiceHooks.h"
+#include "platform/FrameTimer.h"
+#include "platform/GameEngine.h"
+#include "platform/GameWindow.h"
+#include "platform/KVPlatform.h"
+#include "platform/PendingSystemMessages.h"
+#include "platform/Thread.h"
+#include "resources/AsyncLoadManager.h"
+#include "resources/AsyncStreamManager.h"
+#include "resources/ResourceUserSpace.h"
+
+namespace {
+
+// Application state.
+bool gQuit = false;
+bool gSystemCursorShown = true;
+bool gStarted = false;
+bool gShutDown = false;
+
+// Frame state.
+int32_t gRenderSkipCount = 0;
+int32_t gRenderNesting = 0;
+bool gPostUpdateEnabled = false;
+bool gRenderingEnabled = true;
+GameEngine::RenderCounters gRenderCounters;
+
+constexpr uint32_t kKeyRepeatBit = 1u << 30;
+
+}  // namespace
+
+// --- Application --------------------------------------------------------------------------------
+
+bool Application::Start() {
+  gQuit = false;
+  if (gStarted) return true;
+  // The timer resolution, the threading model and the common controls of the
+  // window framework need nothing on this platform.
+  KVPlatform* platform = KVPlatform::Get();
+  if (platform && !platform->VerifyAccess()) return false;
+  gStarted = true;
+  gShutDown = false;
+  return true;
+}
+
+void Application::Run() {
+  gQuit = false;
+  while (!gQuit) RunTurn();
+}
+
+void Application::RunTurn() {
+  if (!GameEngine::IsPaused()) {
+    if (!GameEngine::Loop() || GameEngine::IsRestartRequested()) gQuit = true;
+  } else {
+    // Provisional: RenderThread::SubmitFrame; the render thread keeps presenting.
+    ++gRenderCounters.mSubmittedFrames;
+  }
+  if (KVPlatform* platform = KVPlatform::Get()) platform->Update();
+  if (AsyncStreamManager* manager = AsyncStreamManager::Get()) manager->ProcessCompletions(0);
+
+  // Provisional: there is no game cursor yet; with no active window the
+  // system cursor stays visible.
+  bool visible = true;
+  GameWindow* window = GameWindow::GetCurrent();
+  if (window && window->IsActive()) visible = window->IsSystemCursorVisible();
+  if (visible != gSystemCursorShown) ShowSystemCursor(visible);
+
+  if ((window && window->IsActive()) || GameWindow::IsApplicationActive()) {
+    Thread::Sleep(0);
+  } else {
+    GameWindow::WaitMessage();
+  }
+  PumpMessages();
+  // The window framework's idle handlers: the engine registers none.
+}
+
+void Application::PumpMessages() {
+  WindowMessage message;
+  while (GameWindow::PeekMessage(message)) {
+    const bool keyDown = message.mType == eWindowMessage_KeyDown || message.mType == eWindowMessage_SysKeyDown;
+    if (keyDown && (static_cast<uint64_t>(message.mLParam) & kKeyRepeatBit)) continue;
+    // No message filters are registered: every message is dispatched.
+    if (GameWindow* window = GameWindow::GetCurrent()) window->ProcessMessage(message);
+    if (message.mType == eWindowMessage_Quit) {
+      gQuit = true;
+      break;
+    }
+  }
+}
+
+bool Application::ShowSystemCursor(bool show) {
+  // Provisional: the headless window has no system cursor to show or hide.
+  gSystemCursorShown = show;
+  return show;
+}
+
+void Application::Shutdown() {
+  if (gShutDown) return;
+  // Nothing to end: the framework holds no system resources on this platform.
+  gStarted = false;
+  gShutDown = true;
+}
+
+void Application::SetQuit(bool quit) { gQuit = quit; }
+
+bool Application::IsQuit() { return gQuit; }
+
+bool Application::IsStarted() { return gStarted; }
+
+bool Application::IsSystemCursorShown() { return gSystemCursorShown; }
+
+// --- The engine frame ---------------------------------------------------------------------------
+
+bool GameEngine::Loop() {
+  EngineServiceHooks& hooks = GetEngineServiceHooks();
+  FrameTimer& timer = FrameTimer::Get();
+  EngineStep("EventLogMgr::BeginEvent");  // 1
+  EventLogMgr::BeginEvent("GameLoop", __LINE__);
+  EngineStep("FrameTimer::Update");  // 2
+  timer.Update();
+  const float step = timer.GetFrameTime();
+  EngineStep("ObjectCacheManager::AdvanceFrame");  // 3
+  FrameCounters::AdvanceEngineFrame();
+  EngineStep("RenderDevice::SetWindowed");  // 4
+  if (timer.GetFrameNumber() == 3) {
+    // Provisional: there is no render device to apply "Windowed" (default true) to yet.
+  }
+  EngineStep("PlaybackController::UpdateAll");  // 5
+  // Provisional: there are no playback controllers yet.
+  if (step > 0.0f) {
+    EngineStep("SoundSystem::Update");  // 6.1
+    // Provisional: there is no sound system yet.
+    EngineStep("PropertySet::ProcessDeferredCallbacks");  // 6.2
+    PropertySet::ProcessDeferredCallbacks();
+    EngineStep("InputMapper::Update");  // 6.3
+    // Provisional: there is no input mapper yet.
+    EngineStep("PropertySet::ProcessDeferredCallbacks");  // 6.4
+    PropertySet::ProcessDeferredCallbacks();
+    EngineStep("Scene::UpdateScenes");  // 6.5
+    // Provisional: there are no scenes yet.
+    EngineStep("Agent::SetupPendingAgents");  // 6.6
+    // Provisional: there are no agents yet.
+    EngineStep("SaveLoadManager::Update");  // 6.7
+    // Provisional: the save manager has no per-frame work yet.
+    EngineStep("ScriptManager::Update");  // 6.8
+    hooks.mpScriptUpdate(step);
+    EngineStep("PropertySet::ProcessDeferredCallbacks");  // 6.9
+    PropertySet::ProcessDeferredCallbacks();
+    EngineStep("DialogManager::Update");  // 6.10
+    // Provisional: the legacy dialog manager has no per-frame work yet.
+    EngineStep("PropertySet::ProcessDeferredCallbacks");  // 6.11
+    PropertySet::ProcessDeferredCallbacks();
+    EngineStep("ChoreInst::UpdateAll");  // 6.12
+    // Provisional: there are no chore instances yet.
+    EngineStep("AnimationManager::UpdateAll");  // 6.13
+    // Provisional: there are no animation managers yet.
+    EngineStep("PropertySet::ProcessDeferredCallbacks");  // 6.14
+    PropertySet::ProcessDeferredCallbacks();
+    EngineStep("NavCam::UpdateAll");  // 6.15
+    // Provisional: navigation cameras, path movers and triggers have no per-frame work yet.
+    EngineStep("PathMover::UpdateAll");  // 6.16
+    EngineStep("Trigger::UpdateAll");  // 6.17
+    EngineStep("Periodic::UpdateAll");  // 6.18
+    Periodic::UpdateAll();
+    EngineStep("WalkAnimator::UpdateAll");  // 6.19
+    // Provisional: walk animators and event storage have no per-frame work yet.
+    EngineStep("EventStorageManager::Update");  // 6.20
+    EngineStep("EnginePostUpdate");  // 6.21
+    if (gPostUpdateEnabled && hooks.mpFunctionExists("EnginePostUpdate")) hooks.mpCallFunctionByName("EnginePostUpdate");
+    EngineStep("PropertySet::ProcessDeferredCallbacks");  // 6.22
+    PropertySet::ProcessDeferredCallbacks();
+    EngineStep("AsyncStreamManager::ProcessCompletions");  // 6.23
+    if (AsyncStreamManager* manager = AsyncStreamManager::Get()) manager->ProcessCompletions(0);
+    EngineStep("ResourceUserSpace::ProcessRequests");  // 6.24
+    // Provisional: the user space queues no transfers yet.
+    EngineStep("SteamIntegration::Update");  // 6.25
+    // Provisional: there is no Steam integration yet.
+    EngineStep("Rendering");  // 6.26
+    Rendering();
+    EngineStep("AsyncObjectLoader::Update");  // 6.27
+    AsyncLoadManager::Update();
+    EngineStep("EffectPreloader::Update");  // 6.28
+    // Provisional: there is no effect preloader yet.
+  }
+  EngineStep("PendingSystemMessages::Update");  // 7
+  PendingSystemMessages::Get().Update();
+  EngineStep("ObjectCacheManager::Update");  // 8
+  if (ObjectCacheManager* cache = ObjectCacheManager::Get()) {
+    cache->CheckMemoryPressure();
+    cache->Update();
+  }
+  EngineStep("FrameStats::EndFrame");  // 9
+  FrameStats::Get().EndFrame();
+  EngineStep("Frame Time");  // 10
+  if (timer.GetRealFrameTime() > 0.5f) {
+    EventLogMgr::AddEventDatumDouble("Frame Time", static_cast<double>(timer.GetRealFrameTime()), 10, 1);
+  }
+  EngineStep("Frame");  // 11
+  EventLogMgr::AddEventDatumInt("Frame", timer.GetFrameNumber(), 0, 1);
+  EngineStep("EventLogMgr::EndEvent");  // 12
+  EventLogMgr::EndEvent();
+  EngineStep("IsWindowVisible");  // 13
+  GameWindow* window = GameWindow::GetCurrent();
+  return window && window->GetHandle() != 0 && window->IsVisible();
+}
+
+bool Rendering() {
+  bool drawn = false;
+  // Provisional: the render device has no device resets to handle yet.
+  if (!gRenderingEnabled) {
+    drawn = false;
+  } else if (gRenderSkipCount >= 1) {
+    --gRenderSkipCount;
+    ++gRenderCounters.mIdleFrames;  // Provisional: RenderThread::SubmitIdleFrame
+  } else if (gRenderNesting == 0) {
+    ++gRenderNesting;
+    if (GameWindow::GetCurrent()) {
+      // Provisional: RenderSceneFrame; the object cache's status and render
+      // counter come with the render layer.
+      ++gRenderCounters.mDrawnFrames;
+      drawn = true;
+    }
+    --gRenderNesting;
+    gRenderSkipCount = 0;
+  }
+  // Provisional: the password and text boxes come with the window.
+  return drawn;
+}
+
+void GameEngine::SetPostUpdateEnabled(bool enabled) { gPostUpdateEnabled = enabled; }
+
+void GameEngine::RaiseRenderSkipCount(int32_t count) {
+  if (gRenderSkipCount < count) gRenderSkipCount = count;
+}
+
+int32_t GameEngine::GetRenderSkipCount() { return gRenderSkipCount; }
+
+void GameEngine::SetRenderingEnabled(bool enabled) { gRenderingEnabled = enabled; }
+
+GameEngine::RenderCounters& GameEngine::GetRenderCounters() { return gRenderCounters; }

@@ -1,0 +1,465 @@
+// GamePreferences: the engine's preferences: the in-memory set, the user and
+// temporary locations named after the project, loading "prefs.prop" and the
+// "project.prop" family, the key callbacks that feed engine variables, the
+// usage keys, and the asynchronous save.
+//
+// A save never loses the old file: the new file is written under a temporary
+// name beside it and renamed over it only when complete (the file stream's
+// replacement), a copy that fails or is cancelled leaves the old file, and
+// shutdown waits (bounded) for a pending save before cancelling what is left.
+// Project files are read, never written back.
+#include <list>
+
+#include "core/Utf.h"
+#include "core/Vector.h"
+#include "handles/HandleTable.h"
+#include "handles/ObjectCacheManager.h"
+#include "meta/Meta.h"
+#include "meta/MetaResource.h"
+#include "meta/MetaStream.h"
+#include "platform/EngineServiceHooks.h"
+#include "platform/GameEngine.h"
+#include "platform/KVPlatform.h"
+#include "platform/Thread.h"
+#include "platform/Timer.h"
+#include "resources/AsyncStreamManager.h"
+#include "resources/DataStreamFile.h"
+#include "resources/ResourceConcreteLocation.h"
+#include "resources/ResourceLogicalLocation.h"
+#include "resources/ResourceUserSpace.h"
+
+namespace {
+
+const Symbol kPreferencesName("prefs.prop");
+const Symbol kProjectPropertiesName("project.prop");
+const Symbol kProjectNameKey("Project Name");
+constexpr uint32_t kPropertyFlagReadOnly = 0x100000;   // sets read for import only
+constexpr uint32_t kShutdownSaveWaitMs = 10000;         // how long shutdown waits for a pending save
+
+Handle<PropertySet> gPreferences;
+GameEngine::PreferenceValues gValues;
+GameEngine::PreferenceCallbackObserver gObserver = nullptr;
+
+// One pending asynchronous save; leaves the list when its copy completes.
+struct PendingSave {
+  uint32_t mRequest = 0;
+};
+std::list<PendingSave*> gPendingSaves;
+
+MetaClassDescription* SetType() { return GetTypeDescription<PropertySet>(); }
+
+// Writes `set` into a new stream on `location` (the file replaces an old one
+// only when complete).
+bool WriteSetToLocation(ResourceConcreteLocation& location, const String& name, PropertySet& set) {
+  const Ptr<DataStream> stream = location.CreateResource(name, eResourceAccess_Write);
+  if (!stream) return false;
+  MetaStream writer;
+  if (!writer.Open(stream, MetaStream::eMode_Write, 0)) return false;
+  const int32_t result = Meta::SerializeObject(&set, SetType(), nullptr, &writer);
+  const bool written = writer.Close() > 0 && Meta::IsSuccess(result);
+  if (!written) {
+    if (auto* file = dynamic_cast<DataStreamFile_Posix*>(stream.get())) file->AbandonReplacement();
+  }
+  return written;
+}
+
+// Reads the set stored as `name` in `location` into `out`.
+bool ReadSetFromLocation(ResourceConcreteLocation& location, const Symbol& name, PropertySet& out) {
+  const Ptr<DataStream> stream = location.OpenStream(name, eResourceAccess_Read, 0);
+  if (!stream) return false;
+  MetaStream reader;
+  if (!reader.Open(stream, MetaStream::eMode_Read, 0)) return false;
+  const int32_t result = Meta::SerializeObject(&out, SetType(), nullptr, &reader);
+  reader.Close();
+  return Meta::IsSuccess(result);
+}
+
+Handle<PropertySet> NamedSet(const Symbol& name) {
+  Handle<PropertySet> handle;
+  handle.SetObject(name);
+  return handle;
+}
+
+// The value of "Project Name" (with parents), "default" without one.
+String ProjectName() {
+  String name("default");
+  if (PropertySet* preferences = gPreferences.Get()) preferences->GetKeyValue<String>(kProjectNameKey, &name, 1);
+  return name;
+}
+
+// --- Key callbacks ----------------------------------------------------------------------------
+
+void Seen(const char* key) {
+  if (gObserver) gObserver(key);
+}
+
+template <class T>
+void AddCallback(PropertySet& preferences, const char* key, void (*function)(T)) {
+  preferences.AddKeyCallback(Symbol(key), new FunctionImpl<void (*)(T)>(function));
+}
+
+// The callbacks in the order they are registered. "Game Language" has two:
+// the language database's, then the node dialogs'.
+void RegisterKeyCallbacks(PropertySet& p) {
+  AddCallback<float>(p, "Volume Master", [](float v) { gValues.mVolumeMaster = v; Seen("Volume Master"); });
+  AddCallback<float>(p, "Volume Voice", [](float v) { gValues.mVolumeVoice = v; Seen("Volume Voice"); });
+  AddCallback<float>(p, "Volume Sound", [](float v) { gValues.mVolumeSound = v; Seen("Volume Sound"); });
+  AddCallback<float>(p, "Volume Music", [](float v) { gValues.mVolumeMusic = v; Seen("Volume Music"); });
+  AddCallback<float>(p, "Volume Ambient", [](float v) { gValues.mVolumeAmbient = v; Seen("Volume Ambient"); });
+  AddCallback<bool>(p, "Mute Voices", [](bool v) { gValues.mbMuteVoices = v; Seen("Mute Voices"); });
+  AddCallback<float>(p, "Audio Mix Master", [](float v) { gValues.mMixMaster = v; Seen("Audio Mix Master"); });
+  AddCallback<float>(p, "Audio Mix Voice", [](float v) { gValues.mMixVoice = v; Seen("Audio Mix Voice"); });
+  AddCallback<float>(p, "Audio Mix Sound", [](float v) { gValues.mMixSound = v; Seen("Audio Mix Sound"); });
+  AddCallback<float>(p, "Audio Mix Music", [](float v) { gValues.mMixMusic = v; Seen("Audio Mix Music"); });
+  AddCallback<float>(p, "Audio Mix Ambient", [](float v) { gValues.mMixAmbient = v; Seen("Audio Mix Ambient"); });
+  // Provisional: LanguageDatabase::SetGameLanguageDatabase (the language databases are not built).
+  AddCallback<const String&>(p, "Game Language Database", [](const String& v) {
+    gValues.mGameLanguageDatabase = v;
+    Seen("Game Language Database");
+  });
+  // Provisional: LanguageDB::OnGameLanguageChanged.
+  AddCallback<const String&>(p, "Game Language", [](const String& v) {
+    gValues.mGameLanguage = v;
+    Seen("Game Language");
+  });
+  // Provisional: Dlg::OnEnable20SystemChanged (true switches the node dialogs on; false changes nothing).
+  AddCallback<bool>(p, "Enable Dialog System 2.0", [](bool v) {
+    gValues.mbDialogSystem2 = gValues.mbDialogSystem2 || v;
+    Seen("Enable Dialog System 2.0");
+  });
+  // Provisional: Dlg::OnGameLanguageChanged.
+  AddCallback<const String&>(p, "Game Language", [](const String&) { Seen("Game Language"); });
+  AddCallback<bool>(p, "Chore Agent Group Filter Includes Nonskeleton", [](bool v) {
+    gValues.mbChoreGroupFilterIncludesNonskeleton = v;
+    Seen("Chore Agent Group Filter Includes Nonskeleton");
+  });
+  // Provisional: Dlg::SetDebuggingMode.
+  AddCallback<bool>(p, "Dialog Debugging Mode", [](bool v) {
+    gValues.mbDialogDebuggingMode = v;
+    Seen("Dialog Debugging Mode");
+  });
+  // Provisional: Dlg::OnChoicePresentationPropertiesChanged.
+  AddCallback<const Handle<PropertySet>&>(p, "Choice Presentation Properties",
+                                          [](const Handle<PropertySet>&) { Seen("Choice Presentation Properties"); });
+  AddCallback<bool>(p, "Use Agent Metatables", [](bool v) {
+    gValues.mbUseAgentMetatables = v;
+    Seen("Use Agent Metatables");
+  });
+}
+
+// --- Pending saves ----------------------------------------------------------------------------
+
+// Runs on the main thread (or the thread that cancels). A copy that did not
+// complete gives up its replacement, so the old file stays.
+void OnSaveCopied(const AsyncStreamCompletion& completion) {
+  if (completion.mStatus != eAsyncStream_Done) {
+    if (auto* file = dynamic_cast<DataStreamFile_Posix*>(completion.mParams.mpStream.get())) {
+      file->AbandonReplacement();
+    }
+  }
+  auto* record = static_cast<PendingSave*>(completion.mParams.mpUserData);
+  gPendingSaves.remove(record);
+  delete record;
+}
+
+}  // namespace
+
+// --- The preferences set ------------------------------------------------------------------------
+
+void GameEngine::CreatePreferences() {
+  PropertySet* set = new PropertySet;
+  HandleTable* table = HandleTable::Get();
+  if (!table) {
+    delete set;
+    return;
+  }
+  // Registered under "kvcache:prefs.prop", owned by the object cache.
+  Handle<PropertySet> handle(table->CreateHandleForObject(set, SetType(), true, kPreferencesName));
+  set->AdoptSelfRecord(handle.GetHandleObjectInfo());
+  gPreferences = handle;
+}
+
+void GameEngine::ReleasePreferences() { gPreferences = Handle<PropertySet>(); }
+
+Handle<PropertySet> GameEngine::GetPreferences() {
+  if (!gPreferences.IsNull()) return gPreferences;
+  // Before start-up (tools, tests): the set registered under the name.
+  return NamedSet(kPreferencesName);
+}
+
+GameEngine::PreferenceValues& GameEngine::GetPreferenceValues() { return gValues; }
+
+void GameEngine::SetPreferenceCallbackObserver(PreferenceCallbackObserver observer) { gObserver = observer; }
+
+// --- Locations ----------------------------------------------------------------------------------
+
+bool GameEngine::InitializeUserLocation() {
+  KVPlatform* platform = KVPlatform::Get();
+  if (!platform) return true;
+  Ptr<ResourceConcreteLocation> location;
+  platform->CreateUserLocation(location, Symbol("<User>/"), ProjectName());
+  if (!location) return true;
+  CreateUserDataPatchSet(location);
+  Ptr<ResourceConcreteLocation> bound;
+  if (ResourceUserSpace* space = GetUserSpace()) space->GetLocation(bound);
+  if (!bound) ResourceUserSpace::Initialize();
+  return true;
+}
+
+bool GameEngine::InitializeTempLocations() {
+  KVPlatform* platform = KVPlatform::Get();
+  if (!platform) return true;
+  const String project = ProjectName();
+  Ptr<ResourceConcreteLocation> temp;
+  platform->CreateTempLocation(temp, Symbol("<Temp>/"), project);
+  if (temp) CreateTempSpacePatchSet(temp);
+  Ptr<ResourceConcreteLocation> diskCache;
+  platform->CreateDiskCacheLocation(diskCache, Symbol("<DiskCache>/"), project);  // released at once
+  return true;
+}
+
+// --- Loading ------------------------------------------------------------------------------------
+
+bool GameEngine::LoadPreferences() {
+  const Ptr<ResourceConcreteLocation> user = ResourceConcreteLocation::Find(Symbol("<User>/"));
+  if (!user) return false;
+  const Ptr<ResourceLogicalLocation> userLogical = ResourceLogicalLocation::Find(Symbol("<User>"));
+  const bool present = userLogical && userLogical->FindConcreteLocation(kPreferencesName);
+  if (!present) {
+    // First start: an empty file, and the preferences stay empty.
+    PropertySet empty;
+    WriteSetToLocation(*user, String("prefs.prop"), empty);
+    return true;
+  }
+  PropertySet stored;
+  stored.mPropertyFlags.Set(kPropertyFlagReadOnly);
+  PropertySet* preferences = gPreferences.Get();
+  if (ReadSetFromLocation(*user, kPreferencesName, stored) && preferences) {
+    preferences->ImportKeyValues(stored, false, false, Handle<PropertySet>(), true);
+  }
+  return true;
+}
+
+bool GameEngine::LoadProjectProperties() {
+  const Ptr<ResourceLogicalLocation> project = ResourceLogicalLocation::Find(Symbol("<Project>"));
+  if (project && !project->FindConcreteLocation(kProjectPropertiesName)) {
+    const Ptr<ResourceConcreteLocation> properties = ResourceConcreteLocation::Find(Symbol("<Project>/Properties/"));
+    if (properties) {
+      properties->SetResourceAccess(kProjectPropertiesName, eResourceAccess_Read | eResourceAccess_Write);
+      PropertySet empty;
+      empty.mPropertyFlags.Set(kPropertyFlagReadOnly);
+      WriteSetToLocation(*properties, String("project.prop"), empty);
+    }
+  }
+  Handle<PropertySet> projectProps = NamedSet(kProjectPropertiesName);
+  PropertySet* projectSet = projectProps.Get();
+  if (project) {
+    Set<Symbol> names;
+    const String mask("project_*.prop");
+    project->GetResourceNames(names, &mask);
+    for (const Symbol& name : names) {
+      Handle<PropertySet> family = NamedSet(name);
+      if (family.Get() && projectSet && !projectSet->IsMyParent(family, true)) {
+        projectSet->AddParent(family, false, true, false, false);
+      }
+    }
+  }
+  PropertySet* preferences = gPreferences.Get();
+  if (projectSet && preferences) {
+    preferences->ImportKeyValues(*projectSet, true, false, Handle<PropertySet>(), true);
+    // In memory only: the project's own keys now live in the preferences.
+    projectSet->ClearKeys(true);
+    preferences->AddParent(projectProps, false, true, false, false);
+  }
+  return true;
+}
+
+// --- Wiring -------------------------------------------------------------------------------------
+
+void GameEngine::ConnectPreferences() {
+  PropertySet* preferences = gPreferences.Get();
+  if (!preferences) return;
+  RegisterKeyCallbacks(*preferences);
+  String database;
+  if (preferences->GetKeyValue<String>(Symbol("Game Language Database"), &database, 1)) {
+    gValues.mGameLanguageDatabase = database;  // Provisional: LanguageDatabase::SetGameLanguageDatabase
+  }
+  UpdateSystemLanguage();
+  // Project files are never marked changed: nothing may write them back.
+  Handle<PropertySet> gameWindow = NamedSet(Symbol("project_gamewindow.prop"));
+  if (PropertySet* set = gameWindow.Get()) {
+    const Vector2 size(1024.0f, 768.0f);
+    set->SetKeyValue<Vector2>(Symbol("Fullscreen Size"), &size, true);
+  }
+  Handle<PropertySet> general = NamedSet(Symbol("project_general.prop"));
+  if (PropertySet* set = general.Get()) {
+    const bool off = false;
+    set->SetKeyValue<bool>(Symbol("Enable Subtitles"), &off, true);
+  }
+  int32_t launches = 0;
+  preferences->GetKeyValue<int32_t>(Symbol("Usage Launch Count"), &launches, 1);
+  ++launches;
+  preferences->SetKeyValue<int32_t>(Symbol("Usage Launch Count"), &launches, true);
+  if (KVPlatform* platform = KVPlatform::Get()) {
+    const String os = platform->GetOSString();
+    const String cpu = platform->GetCPUString();
+    const String gpu = platform->GetGPUString();
+    preferences->SetKeyValue<String>(Symbol("Usage OS"), &os, true);
+    preferences->SetKeyValue<String>(Symbol("Usage CPU"), &cpu, true);
+    preferences->SetKeyValue<String>(Symbol("Usage GPU"), &gpu, true);
+    KVPlatform::DeviceInfo device;
+    device.mProcessorCount = 1;
+    platform->GetDeviceInfo(device);
+    preferences->SetKeyValue<String>(Symbol("Usage Device Type"), &device.mDeviceType, true);
+    preferences->SetKeyValue<String>(Symbol("Usage Device Model"), &device.mDeviceModel, true);
+    preferences->SetKeyValue<String>(Symbol("Usage Device Name"), &device.mDeviceName, true);
+  }
+  preferences->CallCallbacks(nullptr);
+}
+
+void GameEngine::UpdateSystemLanguage() {
+  PropertySet* preferences = gPreferences.Get();
+  KVPlatform* platform = KVPlatform::Get();
+  if (!preferences || !platform) return;
+  const String language = platform->GetSystemLanguageName();
+  preferences->SetKeyValue<String>(Symbol("System Language"), &language, true);
+}
+
+// --- Saving -------------------------------------------------------------------------------------
+
+bool GameEngine::SavePreferences() {
+  // A program file named exactly "autorun.exe" never writes the preferences.
+  if (String(GetExecutablePath()).FileName() == "autorun.exe") return false;
+  return SavePropertySetAsync(String("prefs.prop"), gPreferences);
+}
+
+bool GameEngine::SavePropertySetAsync(const String& name, const Handle<PropertySet>& handle) {
+  Ptr<ResourceConcreteLocation> location;
+  ResourceLogicalLocation::LocateConcreteLocation(Symbol(name), location);
+  if (!location) return false;
+  // A snapshot: later changes of the set do not reach this save.
+  PropertySet snapshot;
+  if (PropertySet* set = handle.Get()) snapshot.ImportKeyValues(*set, false, false, Handle<PropertySet>(), true);
+  const Ptr<DataStream> target = location->CreateResource(name, eResourceAccess_Write);
+  if (!target) return false;
+  int32_t result = 0;
+  const Ptr<DataStream> bytes = Meta::SerializeToMemory(&snapshot, SetType(), Symbol(name), 0, &result);
+  if (!bytes) {
+    if (auto* file = dynamic_cast<DataStreamFile_Posix*>(target.get())) file->AbandonReplacement();
+    return false;
+  }
+  AsyncStreamManager* manager = AsyncStreamManager::Get();
+  if (!manager) {
+    // Without the stream manager (tools) the copy runs now.
+    const uint64_t size = bytes->GetSize();
+    const bool copied = bytes->Copy(target, 0, 0, size) == size;
+    if (!copied) {
+      if (auto* file = dynamic_cast<DataStreamFile_Posix*>(target.get())) file->AbandonReplacement();
+    }
+    return copied;
+  }
+  auto* record = new PendingSave;
+  AsyncStreamParams params;
+  params.mpStream = target;
+  params.mpSecondStream = bytes;
+  params.mpCallback = &OnSaveCopied;
+  params.mpUserData = record;
+  gPendingSaves.push_back(record);
+  record->mRequest = manager->Copy(params);
+  if (record->mRequest == 0) {
+    gPendingSaves.remove(record);
+    delete record;
+    if (auto* file = dynamic_cast<DataStreamFile_Posix*>(target.get())) file->AbandonReplacement();
+    return false;
+  }
+  return true;
+}
+
+bool GameEngine::WaitForPendingSaves(uint32_t timeoutMs) {
+  AsyncStreamManager* manager = AsyncStreamManager::Get();
+  const int64_t start = PerformanceTimer::ReadCounter();
+  const double limit = static_cast<double>(timeoutMs) / 1000.0;
+  while (!gPendingSaves.empty() && manager) {
+    manager->ProcessCompletions(0);
+    if (gPendingSaves.empty()) break;
+    if (static_cast<double>(PerformanceTimer::ReadCounter() - start) * PerformanceTimer::GetSecondsPerTick() >= limit) {
+      break;
+    }
+    Thread::Sleep(1);
+  }
+  return gPendingSaves.empty();
+}
+
+void GameEngine::CancelPendingSaves() {
+  // A save still running is given time to finish: cancelling it would lose it.
+  WaitForPendingSaves(kShutdownSaveWaitMs);
+  AsyncStreamManager* manager = AsyncStreamManager::Get();
+  while (!gPendingSaves.empty()) {
+    PendingSave* first = gPendingSaves.front();
+    if (manager) manager->Cancel(first->mRequest);
+    // The completion removed it; a request the manager no longer knows is dropped here.
+    if (!gPendingSaves.empty() && gPendingSaves.front() == first) {
+      gPendingSaves.pop_front();
+      delete first;
+    }
+  }
+}
+
+int32_t GameEngine::GetPendingSaveCount() { return static_cast<int32_t>(gPendingSaves.size()); }
+
+// --- Other property files -----------------------------------------------------------------------
+
+bool WritePropertySetToLocation(const Ptr<ResourceConcreteLocation>& location, const String& name, PropertySet& set) {
+  if (!location) return false;
+  const Symbol resource(name);
+  if (location->HasResource(resource)) {
+    // Merged into what the file holds; written only when something changed.
+    Handle<PropertySet> stored(location->GetAddress().CreateChildAddress(resource));
+    PropertySet* loaded = stored.Get();
+    if (!loaded) return false;
+    if (!loaded->MergeKeysFrom(set)) return true;
+    location->SetResourceAccess(resource, eResourceAccess_Write);
+    const bool saved = stored.SaveObject();
+    if (PropertySet* written = stored.Get()) written->WaitForPendingSave();
+    location->SetResourceAccess(resource, eResourceAccess_Read);
+    return saved;
+  }
+  const bool written = WriteSetToLocation(*location, name, set);
+  location->SetResourceAccess(resource, eResourceAccess_Read);
+  return written;
+}
+
+// --- Getters ------------------------------------------------------------------------------------
+
+const char* GameEngine::GetProjectName() {
+  static char sBuffer[kProjectNameSize] = {};
+  if (!KVPlatform::Get()) return sBuffer;
+  String name;
+  if (PropertySet* preferences = gPreferences.Get()) preferences->GetKeyValue<String>(kProjectNameKey, &name, 1);
+  Utf8CopyBounded(sBuffer, name.c_str(), kProjectNameSize);
+  return sBuffer;
+}
+
+float GameEngine::GetPrefTimedTextMinSeconds() {
+  float value = 1.0f;
+  if (PropertySet* preferences = gPreferences.Get()) preferences->GetKeyValue<float>(Symbol("Timed Text Min Seconds"), &value, 1);
+  return value;
+}
+
+float GameEngine::GetPrefTimedTextSecondsPerLetter() {
+  float value = 0.075f;
+  if (PropertySet* preferences = gPreferences.Get()) {
+    preferences->GetKeyValue<float>(Symbol("Timed Text Seconds Per Letter"), &value, 1);
+  }
+  return value;
+}
+
+bool GameEngine::GetPrefSQLUseOnlyLocalDatabase() {
+  bool value = false;
+  if (PropertySet* preferences = gPreferences.Get()) {
+    preferences->GetKeyValue<bool>(Symbol("SQL Use Only Local Database"), &value, 1);
+  }
+  return value;
+}
+
+bool GameEngine::GetChoreAgentGroupFilterIncludesNonskeleton() { return gValues.mbChoreGroupFilterIncludesNonskeleton; }

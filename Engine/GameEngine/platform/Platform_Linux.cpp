@@ -1,0 +1,335 @@
+// Platform_Linux: the platform's answers over the Linux system.
+#include "platform/Platform_Linux.h"
+
+#include <netdb.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "MachineId/MachineId.h"
+#include "MessageBox/MessageBox.h"
+#include "Registry/Registry.h"
+#include "Shell/Shell.h"
+#include "SystemInfo/SystemInfo.h"
+#include "containers/Set.h"
+#include "core/Crc.h"
+#include "core/Utf.h"
+#include "platform/PlatformFolders.h"
+#include "platform/SystemDescription.h"
+#include "resources/ResourceFramer.h"
+
+namespace {
+
+const char kRegistryRoot[] = "Kestrove Games";
+bool gbJoystickChosen = false;
+bool (*gIsVirtualKeyDown)(int32_t) = nullptr;
+
+uint32_t Utf16Units(const String& text) { return Utf8ToUtf16(text.c_str(), text.size(), nullptr, 0); }
+
+// True for "http:" and "https:" addresses (scheme letters in any case).
+bool IsWebAddress(const String& url) {
+  const uint32_t colon = url.find(':');
+  if (colon == String::npos) return false;
+  const String scheme = url.Substr(0, colon);
+  return scheme.EqualsIgnoreCase(String("http")) || scheme.EqualsIgnoreCase(String("https"));
+}
+
+}  // namespace
+
+Platform_Linux::Platform_Linux() = default;
+
+Platform_Linux::~Platform_Linux() {
+  // Provisional: the outside platform services are not built yet; when they
+  // are, they shut down here unless an engine restart is requested.
+  mUserDataPath.Clear();
+  mpUserLocation = nullptr;
+}
+
+// --- Device and identity ------------------------------------------------------------------
+
+void Platform_Linux::GetDeviceInfo(DeviceInfo& info) {
+  const long processors = sysconf(_SC_NPROCESSORS_ONLN);
+  info.mProcessorCount = processors > 0 ? static_cast<uint32_t>(processors) : 1u;
+  info.mDeviceType = "PC";
+  info.mDeviceModel = "PC";
+  char name[1024] = {};
+  if (gethostname(name, sizeof(name) - 1) != 0) name[0] = '\0';
+  info.mDeviceName = name;
+}
+
+bool Platform_Linux::IsConnectedToInternet() {
+  addrinfo hints = {};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  const bool resolved = getaddrinfo("example.com", "80", &hints, &found) == 0;
+  if (found != nullptr) freeaddrinfo(found);
+  return resolved;
+}
+
+void Platform_Linux::OpenURL(const String& url) {
+  // Provisional: the outside platform's overlay is not built yet; it would
+  // take the page first when it runs.
+  // Only web pages are opened: anything else could start a program or open a
+  // local file for whoever controls the address (a script, downloaded data).
+  if (!IsWebAddress(url)) return;
+  ShellOpenAddress(std::string(url.c_str()));
+}
+
+void Platform_Linux::RequestRestart() {
+  if (GetEngineHooks().mRequestRestart != nullptr) GetEngineHooks().mRequestRestart();
+}
+
+String Platform_Linux::MakeMachineID(const char* const* serials, uint32_t count) {
+  // Each serial counts as its UTF-16 bytes (little-endian, no terminator), as
+  // the desktop's system-management strings are kept; one checksum runs on
+  // over all of them.
+  uint32_t checksum = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t bytes = static_cast<uint32_t>(strlen(serials[i]));
+    const uint32_t units = Utf8ToUtf16(serials[i], bytes, nullptr, 0);
+    std::vector<char16_t> wide(units);
+    Utf8ToUtf16(serials[i], bytes, wide.data(), units);
+    std::vector<uint8_t> raw;
+    raw.reserve(units * 2u);
+    for (char16_t unit : wide) {
+      raw.push_back(static_cast<uint8_t>(unit & 0xFF));
+      raw.push_back(static_cast<uint8_t>(unit >> 8));
+    }
+    checksum = CRC32(checksum, raw.data(), static_cast<uint32_t>(raw.size()));
+  }
+  return String::Format("%u", checksum);
+}
+
+String Platform_Linux::GetMachineID() {
+  const std::vector<std::string> serials = MachineIdReadSerials();
+  std::vector<const char*> texts;
+  for (const std::string& serial : serials) texts.push_back(serial.c_str());
+  return MakeMachineID(texts.data(), static_cast<uint32_t>(texts.size()));
+}
+
+String Platform_Linux::GetPlatformName() {
+  // Provisional: "-steam" follows while the outside platform runs; it is not built yet.
+  return String(GetPlatformTypeName(GetPlatformType()));
+}
+
+String Platform_Linux::GetRegion() { return String("-1"); }
+
+String Platform_Linux::GetUserID() {
+  // Provisional: while the outside platform runs its user id answers here; it is not built yet.
+  String login;
+  GetRegistryValue(String("Launcher"), String("login"), login);
+  return login;
+}
+
+String Platform_Linux::GetApplicationVersion() {
+  const auto hook = GetEngineHooks().mGetVersionString;
+  return hook != nullptr ? hook() : String();
+}
+
+// --- Fatal errors -------------------------------------------------------------------------
+
+String Platform_Linux::GetFatalErrorText(int32_t code) {
+  switch (code) {
+    case eFatalError_Graphics:
+      return String(
+          "Could not initialize Direct3D.\nMake sure you have current video drivers and\nclose any other "
+          "applications that might be running.\nYou will need a video card that supports at least pixel shader "
+          "version 1.2.\n");
+    case eFatalError_Audio:
+      return String(
+          "Could not initialize Audio Hardware.\nMake sure you have current audio drivers and\nclose any other "
+          "applications that might be running.\n");
+    case eFatalError_GameData:
+      return String(
+          "Could not load game data!\nMake sure you are running the application from the\ndirectory it was "
+          "installed to.\n");
+    default: {
+      char text[512];
+      snprintf(text, sizeof(text), "Unknown error has occured: %d", code);
+      return String(text);
+    }
+  }
+}
+
+void Platform_Linux::FatalError(int32_t code) {
+  MessageBoxShow(GetFatalErrorText(code).c_str(), "Error");
+  MessageBoxShow("Unfortunately, this error cannot be recovered.", "Error");
+  _exit(1);  // the quick exit: no exit-time destructors run
+}
+
+// --- System description -------------------------------------------------------------------
+
+String Platform_Linux::GetOSString() {
+  const SystemInfoRecord record = SystemInfoRead();
+  return FormatLinuxOSLine(String(record.mPrettyName.c_str()), String(record.mSystemName.c_str()),
+                           String(record.mKernelRelease.c_str()), String(record.mMachine.c_str()));
+}
+
+String Platform_Linux::GetCPUString() { return String(SystemInfoRead().mCpuModel.c_str()); }
+
+// This system keeps no assessed adapter record; the line is empty as it is on
+// a desktop without one.
+String Platform_Linux::GetGPUString() { return String(); }
+
+// --- Language -----------------------------------------------------------------------------
+
+int32_t Platform_Linux::GetLanguageIndexOfLocale(const char* locale) {
+  if (locale == nullptr || strlen(locale) < 2) return 0;
+  if (locale[2] != '\0' && locale[2] != '_' && locale[2] != '.' && locale[2] != '@') return 0;
+  const char a = static_cast<char>(locale[0] | 0x20), b = static_cast<char>(locale[1] | 0x20);
+  if (a == 'd' && b == 'e') return 3;
+  if (a == 'e' && b == 's') return 4;
+  if (a == 'f' && b == 'r') return 1;
+  if (a == 'i' && b == 't') return 2;
+  return 0;
+}
+
+int32_t Platform_Linux::GetSystemLanguage() { return GetLanguageIndexOfLocale(getenv("LANG")); }
+
+String Platform_Linux::GetSystemLanguageName() {
+  String name = GetLanguageName(GetSystemLanguage());
+  GetRegistryValue(GetProgramFileName(), String("Language"), name);
+  return name;
+}
+
+// --- Access, debugger, keys ---------------------------------------------------------------
+
+bool Platform_Linux::VerifyAccess() { return true; }
+bool Platform_Linux::IsRunningFromPack() { return mbRunningFromPack; }
+
+bool Platform_Linux::IsDebuggerAttached() {
+  FILE* status = fopen("/proc/self/status", "r");
+  if (status == nullptr) return false;
+  char line[256];
+  bool attached = false;
+  while (fgets(line, sizeof(line), status) != nullptr) {
+    if (strncmp(line, "TracerPid:", 10) == 0) {
+      attached = atoi(line + 10) != 0;
+      break;
+    }
+  }
+  fclose(status);
+  return attached;
+}
+
+bool Platform_Linux::HasJoystick() { return gbJoystickChosen; }
+
+bool Platform_Linux::IsKeyPressed(int32_t inputCode) {
+  const int32_t key = InputCodeToVirtualKey(inputCode);
+  return key != 0 && gIsVirtualKeyDown != nullptr && gIsVirtualKeyDown(key);
+}
+
+void Platform_Linux::SetJoystickChosen(bool chosen) { gbJoystickChosen = chosen; }
+void Platform_Linux::SetKeyStateSource(bool (*isVirtualKeyDown)(int32_t)) { gIsVirtualKeyDown = isVirtualKeyDown; }
+
+// --- Per-user settings --------------------------------------------------------------------
+
+bool Platform_Linux::SetRegistryInt(const String& section, const String& name, int32_t value) {
+  return SetRegistryValue(section, name, String(static_cast<int>(value)));
+}
+
+// A value longer than the store takes is refused, not cut: a cut value would
+// read back as something the caller never wrote.
+bool Platform_Linux::SetRegistryValue(const String& section, const String& name, const String& value) {
+  if (Utf16Units(value) > kRegistryWriteUnits) return false;
+  return RegistryWrite(std::string(section.c_str(), section.size()), std::string(name.c_str(), name.size()),
+                       std::string(value.c_str(), value.size()));
+}
+
+bool Platform_Linux::GetRegistryValue(const String& section, const String& name, String& value) {
+  std::string text;
+  if (!RegistryRead(std::string(section.c_str(), section.size()), std::string(name.c_str(), name.size()), text))
+    return false;
+  // The value and its terminator must fit the read buffer, as UTF-16.
+  const String found(text.c_str());
+  if ((Utf16Units(found) + 1u) * 2u > kRegistryReadBytes) return false;
+  value = found;
+  return true;
+}
+
+// --- Folders and locations ----------------------------------------------------------------
+
+String Platform_Linux::GetProgramPath() {
+  const auto hook = GetEngineHooks().mGetExecutablePath;
+  return hook != nullptr ? hook() : PlatformGetExecutablePath();
+}
+
+String Platform_Linux::GetProgramFileName() const { return GetProgramPath().FileName(); }
+
+void Platform_Linux::CollectDataDirectories() {
+  ResourceFramer* framer = ResourceFramer::Get();
+  if (framer == nullptr) return;
+  char folder[4096];
+  if (getcwd(folder, sizeof(folder)) == nullptr) return;
+  String root(folder);
+  if (root.empty() || root[root.size() - 1] != '/') root += "/";
+  ResourceDirectory* top = ResourceDirectory::GetOrCreate(root, false);
+  if (top == nullptr) return;
+  framer->AddDirectory(top);
+
+  // The whole tree below, level by level and at most kMaxDataDirectoryDepth
+  // deep; listing uses lstat, so a link never leads out of the tree or round
+  // in a loop.
+  Set<String> paths;
+  std::vector<ResourceDirectory*> level{top};
+  for (int32_t depth = 0; depth < kMaxDataDirectoryDepth && !level.empty(); ++depth) {
+    std::vector<ResourceDirectory*> next;
+    for (ResourceDirectory* directory : level) {
+      Set<String> subfolders;
+      directory->GetSubdirectories(subfolders, nullptr);
+      for (const String& subfolder : subfolders) {
+        if (paths.find(subfolder) != paths.end()) continue;
+        paths.insert(subfolder);
+        if (ResourceDirectory* child = ResourceDirectory::GetOrCreate(subfolder, false)) next.push_back(child);
+      }
+    }
+    level.swap(next);
+  }
+  for (const String& path : paths) framer->AddDirectory(ResourceDirectory::GetOrCreate(path, false));
+}
+
+String Platform_Linux::GetUserDataPath(const String&) {
+  String path = PlatformGetDocumentsFolder();
+  if (path.empty() || path[path.size() - 1] != '/') path += "/";
+  path += kRegistryRoot;
+  path += "/";
+  mkdir(path.c_str(), 0700);
+
+  const String program = GetProgramPath();
+  String folderName = program.FolderName();
+  String configured;
+  if (GetRegistryValue(program.FileName(), String("SaveGameFolderName"), configured)) folderName = configured;
+  // One folder name only: a configured "../x" must not move the user's data
+  // out of the vendor folder.
+  path += PlatformMakeFolderName(folderName);
+  if (path[path.size() - 1] != '/') path += "/";
+  mUserDataPath = path;
+  return path;
+}
+
+void Platform_Linux::CreateUserLocation(Ptr<ResourceConcreteLocation>& out, const Symbol& name,
+                                        const String& folderName) {
+  out = ResourceConcreteLocation_Directory::FindOrCreate(name, GetUserDataPath(folderName), true);
+  mpUserLocation = out.get();
+}
+
+void Platform_Linux::CreateTempLocation(Ptr<ResourceConcreteLocation>& out, const Symbol& name,
+                                        const String& folderName) {
+  if (!mpUserLocation) {
+    Ptr<ResourceConcreteLocation> user;
+    CreateUserLocation(user, Symbol("<User>/"), folderName);
+  }
+  if (!mpUserLocation) {
+    out = nullptr;
+    return;
+  }
+  const String path = mUserDataPath + "Temp/";
+  mkdir(path.c_str(), 0700);
+  out = ResourceConcreteLocation_Directory::FindOrCreate(name, path, true);
+}

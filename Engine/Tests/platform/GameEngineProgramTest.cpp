@@ -1,0 +1,112 @@
+// The built program, run as a new player would: in an empty game folder with
+// a fresh home, no display, ended by SIGTERM.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "EngineTestSupport.h"
+
+namespace {
+
+using enginetest::GetKey;
+
+// Starts the program in `folder` with HOME and the XDG folders under `home`.
+pid_t StartProgram(const std::string& folder, const std::string& home) {
+  const pid_t child = fork();
+  if (child != 0) return child;
+  if (chdir(folder.c_str()) != 0) _exit(127);
+  const std::vector<std::string> environment = {
+      "HOME=" + home,
+      "XDG_CONFIG_HOME=" + home + ".config",
+      "XDG_DATA_HOME=" + home + ".local/share",
+      "XDG_RUNTIME_DIR=" + home,
+      "TMPDIR=" + home,
+      "PATH=/usr/bin:/bin",
+      "ASAN_OPTIONS=detect_leaks=1",
+  };
+  std::vector<char*> envp;
+  for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+  envp.push_back(nullptr);
+  char* argv[] = {const_cast<char*>(ENGINE_PROGRAM_PATH), nullptr};
+  execve(ENGINE_PROGRAM_PATH, argv, envp.data());
+  _exit(127);
+}
+
+// The exit status once the process ends within `limit`; -1 when it is still running.
+int WaitForExit(pid_t child, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    int status = 0;
+    const pid_t done = waitpid(child, &status, WNOHANG);
+    if (done == child) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (std::chrono::steady_clock::now() >= end) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+// True once the process runs more than one thread: the engine has started
+// (its thread pools exist), well after the entry set its signal handlers.
+bool WaitForEngineThreads(pid_t child, std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  const std::string status = "/proc/" + std::to_string(child) + "/status";
+  while (std::chrono::steady_clock::now() < end) {
+    FILE* file = fopen(status.c_str(), "r");
+    if (!file) return false;
+    char line[256];
+    int threads = 0;
+    while (fgets(line, sizeof line, file)) {
+      if (std::strncmp(line, "Threads:", 8) == 0) threads = std::atoi(line + 8);
+    }
+    fclose(file);
+    if (threads > 1) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+int32_t LaunchCount(const std::string& home) {
+  PropertySet saved;
+  const std::string path = enginetest::FindFile(home, "prefs.prop");
+  if (path.empty() || !enginetest::ReadPropFile(path, saved)) return -1;
+  return GetKey<int32_t>(saved, "Usage Launch Count", -1);
+}
+
+TEST(GameEngineProgram, ANewPlayerStartsRunsAndEndsOnSigtermAndASecondCopyLeavesAtOnce) {
+  loctest::ScratchFolder scratch;
+  ASSERT_FALSE(scratch.Path().empty());
+  const std::string game = scratch.MakeFolder("game");
+  const std::string home = scratch.MakeFolder("home");
+
+  for (int32_t run = 1; run <= 2; ++run) {
+    const pid_t first = StartProgram(game, home);
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(WaitForEngineThreads(first, std::chrono::seconds(30)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // a few dozen frames
+    ASSERT_EQ(WaitForExit(first, std::chrono::milliseconds(0)), -1) << "the game ended by itself";
+
+    if (run == 1) {
+      // One copy per user: the second leaves at once, with 0.
+      const pid_t second = StartProgram(game, home);
+      ASSERT_GT(second, 0);
+      EXPECT_EQ(WaitForExit(second, std::chrono::seconds(10)), 0);
+    }
+
+    ASSERT_EQ(kill(first, SIGTERM), 0);
+    const int status = WaitForExit(first, std::chrono::seconds(15));
+    if (status == -1) kill(first, SIGKILL), waitpid(first, nullptr, 0);
+    EXPECT_EQ(status, 0) << "run " << run;
+    EXPECT_EQ(LaunchCount(home), run);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,303 @@
+// The engine's preferences: first start, usage counters, the project files,
+// the key callbacks, the "autorun.exe" rule and saves that never lose the old
+// file.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "EngineTestSupport.h"
+#include "core/Vector.h"
+#include "handles/HandleTable.h"
+#include "handles/ObjectCacheManager.h"
+#include "platform/JobMemory.h"
+#include "platform/KVPlatform.h"
+#include "platform/Thread.h"
+#include "resources/AsyncStreamManager.h"
+#include "resources/ResourceDirectory.h"
+#include "resources/ResourceLogicalLocation.h"
+
+namespace {
+
+using enginetest::EngineTest;
+using enginetest::GetKey;
+using enginetest::gRecord;
+using enginetest::ReadPropFile;
+using enginetest::WritePropFile;
+
+// Runs the engine once: start-up, frames until the first updated frame,
+// then the window is closed.
+int32_t RunOnce() {
+  gRecord.mpOnUpdate = [] { enginetest::PostClose(); };
+  return GameEngine::RunMain("");
+}
+
+using GamePreferencesTest = EngineTest;
+
+TEST_F(GamePreferencesTest, FirstStartMakesAnEmptyFileAndShutdownSavesOneLaunch) {
+  static bool sEmptyAtStart = false;
+  static std::string sPath;
+  sPath.clear();
+  // While the first run goes on, the file made at start-up is present and empty.
+  gRecord.mpOnUpdate = [] {
+    sPath = enginetest::FindFile(getenv("HOME"), "prefs.prop");
+    PropertySet stored;
+    sEmptyAtStart = !sPath.empty() && ReadPropFile(sPath, stored) && stored.GetNumKeys(true) == 0;
+    PropertySet* preferences = GameEngine::GetPreferences().Get();
+    EXPECT_EQ(GetKey<int32_t>(*preferences, "Usage Launch Count"), 1);
+    float perLetter = 0.5f;
+    preferences->SetKeyValue<float>(Symbol("Timed Text Seconds Per Letter"), &perLetter, true);
+    enginetest::PostClose();
+  };
+  ASSERT_EQ(GameEngine::RunMain(""), 0);
+  EXPECT_TRUE(sEmptyAtStart);
+
+  PropertySet saved;
+  ASSERT_TRUE(ReadPropFile(PrefsPath(), saved));
+  EXPECT_EQ(PrefsPath(), sPath);
+  EXPECT_EQ(GetKey<int32_t>(saved, "Usage Launch Count"), 1);
+  EXPECT_EQ(GetKey<int32_t>(saved, "Usage Shutdown Count"), 1);
+  // Whatever they were during the run.
+  EXPECT_FLOAT_EQ(GetKey<float>(saved, "Timed Text Seconds Per Letter"), 0.075f);
+  EXPECT_FLOAT_EQ(GetKey<float>(saved, "Timed Text Min Seconds"), 1.0f);
+  EXPECT_FALSE(GetKey<String>(saved, "Usage OS").empty());
+
+  ASSERT_EQ(RunOnce(), 0);
+  PropertySet second;
+  ASSERT_TRUE(ReadPropFile(PrefsPath(), second));
+  EXPECT_EQ(GetKey<int32_t>(second, "Usage Launch Count"), 2);
+  EXPECT_EQ(GetKey<int32_t>(second, "Usage Shutdown Count"), 2);
+}
+
+TEST_F(GamePreferencesTest, ProjectKeysReachTheSavedPreferencesAndProjectFilesAreNeverWritten) {
+  PropertySet project;
+  const int32_t seven = 7;
+  project.SetKeyValue<int32_t>(Symbol("Project Only Key"), &seven, true);
+  ASSERT_TRUE(WritePropFile(mData + "project.prop", project));
+  PropertySet family;
+  const String text("from the family");
+  family.SetKeyValue<String>(Symbol("Family Key"), &text, true);
+  ASSERT_TRUE(WritePropFile(mData + "project_extra.prop", family));
+  PropertySet gameWindow;
+  const Vector2 small(640.0f, 480.0f);
+  gameWindow.SetKeyValue<Vector2>(Symbol("Fullscreen Size"), &small, true);
+  ASSERT_TRUE(WritePropFile(mData + "project_gamewindow.prop", gameWindow));
+  const std::string projectBytes = mScratch.Read("game/project.prop");
+  const std::string windowBytes = mScratch.Read("game/project_gamewindow.prop");
+
+  static int32_t sSeen = 0;
+  static String sFamily;
+  gRecord.mpOnUpdate = [] {
+    PropertySet* preferences = GameEngine::GetPreferences().Get();
+    sSeen = GetKey<int32_t>(*preferences, "Project Only Key");
+    sFamily = GetKey<String>(*preferences, "Family Key");
+    enginetest::PostClose();
+  };
+  ASSERT_EQ(GameEngine::RunMain(""), 0);
+  EXPECT_EQ(sSeen, 7);
+  EXPECT_STREQ(sFamily.c_str(), "from the family");
+
+  PropertySet saved;
+  ASSERT_TRUE(ReadPropFile(PrefsPath(), saved));
+  EXPECT_EQ(GetKey<int32_t>(saved, "Project Only Key"), 7);
+  EXPECT_STREQ(GetKey<String>(saved, "Family Key").c_str(), "from the family");
+  // Read, changed in memory, never written back.
+  EXPECT_EQ(mScratch.Read("game/project.prop"), projectBytes);
+  EXPECT_EQ(mScratch.Read("game/project_gamewindow.prop"), windowBytes);
+}
+
+TEST_F(GamePreferencesTest, TheKeyCallbacksRunOnceAtStartUpInTheirOrder) {
+  ASSERT_EQ(RunOnce(), 0);  // makes the user folder and its "prefs.prop"
+  const std::string path = PrefsPath();
+  ASSERT_FALSE(path.empty());
+  PropertySet stored;
+  for (const char* key : {"Volume Master", "Volume Voice", "Volume Sound", "Volume Music", "Volume Ambient",
+                          "Audio Mix Master", "Audio Mix Voice", "Audio Mix Sound", "Audio Mix Music",
+                          "Audio Mix Ambient"}) {
+    const float half = 0.5f;
+    stored.SetKeyValue<float>(Symbol(key), &half, true);
+  }
+  for (const char* key : {"Mute Voices", "Enable Dialog System 2.0", "Chore Agent Group Filter Includes Nonskeleton",
+                          "Dialog Debugging Mode", "Use Agent Metatables"}) {
+    const bool on = true;
+    stored.SetKeyValue<bool>(Symbol(key), &on, true);
+  }
+  const String database("german.langdb"), language("german");
+  stored.SetKeyValue<String>(Symbol("Game Language Database"), &database, true);
+  stored.SetKeyValue<String>(Symbol("Game Language"), &language, true);
+  Handle<PropertySet> choices;
+  stored.SetKeyValue<Handle<PropertySet>>(Symbol("Choice Presentation Properties"), &choices, true);
+  ASSERT_TRUE(WritePropFile(path, stored));
+
+  gRecord.mCallbacks.clear();
+  ASSERT_EQ(RunOnce(), 0);
+  // Each key's callbacks run together: the two of "Game Language" (language
+  // database, then node dialogs) come before "Enable Dialog System 2.0",
+  // which was registered between them.
+  const std::vector<std::string> expected = {
+      "Volume Master", "Volume Voice", "Volume Sound", "Volume Music", "Volume Ambient", "Mute Voices",
+      "Audio Mix Master", "Audio Mix Voice", "Audio Mix Sound", "Audio Mix Music", "Audio Mix Ambient",
+      "Game Language Database", "Game Language", "Game Language", "Enable Dialog System 2.0",
+      "Chore Agent Group Filter Includes Nonskeleton", "Dialog Debugging Mode", "Choice Presentation Properties",
+      "Use Agent Metatables",
+  };
+  ASSERT_GE(gRecord.mCallbacks.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(gRecord.mCallbacks.begin(), gRecord.mCallbacks.begin() + expected.size()),
+            expected);
+  const GameEngine::PreferenceValues& values = GameEngine::GetPreferenceValues();
+  EXPECT_FLOAT_EQ(values.mVolumeMaster, 0.5f);
+  EXPECT_TRUE(values.mbMuteVoices);
+  EXPECT_STREQ(values.mGameLanguageDatabase.c_str(), "german.langdb");
+  EXPECT_TRUE(GameEngine::GetChoreAgentGroupFilterIncludesNonskeleton());
+}
+
+TEST_F(GamePreferencesTest, AProgramNamedAutorunNeverSavesThePreferences) {
+  struct Case {
+    const char* mProgram;
+    int32_t mLaunches;  // in the file after one run
+  };
+  const Case cases[] = {{"autorun.exe", 0}, {"Autorun.exe", 1}, {"autorun.exe.bak", 1}};
+  int32_t index = 0;
+  for (const Case& c : cases) {
+    // Each program name gets its own user folder: start from a fresh home.
+    const std::string home = mScratch.MakeFolder(("home" + std::to_string(index++)).c_str());
+    mScratch.MakeFolder(("home" + std::to_string(index - 1) + "/Documents").c_str());
+    SetEnv("HOME", home);
+    SetEnv("XDG_CONFIG_HOME", home + ".config");
+    GameEngine::SetExecutablePath((mScratch.Path() + "bin/" + c.mProgram).c_str());
+    ASSERT_EQ(RunOnce(), 0);
+    PropertySet saved;
+    const std::string path = enginetest::FindFile(home, "prefs.prop");
+    ASSERT_TRUE(ReadPropFile(path, saved)) << c.mProgram;
+    EXPECT_EQ(GetKey<int32_t>(saved, "Usage Launch Count"), c.mLaunches) << c.mProgram;
+  }
+}
+
+TEST_F(GamePreferencesTest, GettersAnswerTheirDefaultsAndTheProjectNameNeverOverflows) {
+  EXPECT_FLOAT_EQ(GameEngine::GetPrefTimedTextMinSeconds(), 1.0f);
+  EXPECT_FLOAT_EQ(GameEngine::GetPrefTimedTextSecondsPerLetter(), 0.075f);
+  EXPECT_FALSE(GameEngine::GetPrefSQLUseOnlyLocalDatabase());
+  EXPECT_FALSE(GameEngine::IsSQLConnected());
+  EXPECT_STREQ(GameEngine::GetProjectName(), "");  // no platform yet
+
+  ASSERT_TRUE(GameEngine::Initialize(""));
+  PropertySet* preferences = GameEngine::GetPreferences().Get();
+  ASSERT_NE(preferences, nullptr);
+  const String name = String(std::string(70, 'p').c_str()) + "\xC3\xA9";
+  preferences->SetKeyValue<String>(Symbol("Project Name"), &name, true);
+  EXPECT_EQ(std::strlen(GameEngine::GetProjectName()), 55u);
+  const String shortName("My Game");
+  preferences->SetKeyValue<String>(Symbol("Project Name"), &shortName, true);
+  EXPECT_STREQ(GameEngine::GetProjectName(), "My Game");
+}
+
+// --- A save cut short ----------------------------------------------------------------------------
+
+constexpr int32_t kKeys = 4000;
+
+// A set of kKeys keys whose values all carry `generation`.
+void FillGeneration(PropertySet& set, int32_t generation) {
+  for (int32_t i = 0; i < kKeys; ++i) {
+    const String value = String::Format("generation %d of key %d, padded to make the file large", generation, i);
+    set.SetKeyValue<String>(Symbol(String::Format("Key %d", i)), &value, true);
+  }
+  set.SetKeyValue<int32_t>(Symbol("Generation"), &generation, true);
+}
+
+// True when the file is one whole generation: every key present and of the
+// same generation.
+bool IsWholeGeneration(const std::string& path) {
+  PropertySet set;
+  if (!ReadPropFile(path, set)) return false;
+  const int32_t generation = GetKey<int32_t>(set, "Generation", -1);
+  if (generation < 0 || set.GetNumKeys(false) != kKeys + 1) return false;
+  for (int32_t i = 0; i < kKeys; i += 97) {
+    const String expected = String::Format("generation %d of key %d, padded to make the file large", generation, i);
+    if (GetKey<String>(set, String::Format("Key %d", i).c_str()) != expected) return false;
+  }
+  return true;
+}
+
+// The child: saves ever newer generations until it is killed.
+[[noreturn]] void SaveForever(const std::string& folder) {
+  Thread::InitializeThreadData();
+  RegisterPropertySetTypes();
+  HandleTable::CreateHandleTable();
+  ObjectCacheManager::Create();
+  JobMemory::Create();
+  AsyncStreamManager::Create();
+  ResourceLogicalLocation::CreateMaster();
+  Ptr<ResourceConcreteLocation> location =
+      ResourceConcreteLocation_Directory::FindOrCreate(Symbol("<Saves>/"), String(folder.c_str()), false);
+  Ptr<ResourceLogicalLocation> master;
+  ResourceLogicalLocation::GetMaster(master);
+  master->AddChild(Symbol("<Saves>/"), 0, Ptr<ResourceLogicalLocation>(location.get()));
+  PropertySet* set = new PropertySet;
+  Handle<PropertySet> handle(HandleTable::Get()->CreateHandleForObject(set, GetTypeDescription<PropertySet>(), false,
+                                                                      Symbol("saved.prop")));
+  for (int32_t generation = 1;; ++generation) {
+    FillGeneration(*set, generation);
+    GameEngine::SavePropertySetAsync(String("saved.prop"), handle);
+    GameEngine::WaitForPendingSaves(60000);
+  }
+}
+
+TEST(GamePreferencesSave, ASaveKilledHalfWayLeavesTheOldOrTheNewFileWhole) {
+  loctest::ScratchFolder scratch;
+  ASSERT_FALSE(scratch.Path().empty());
+  const std::string path = scratch.Path() + "saved.prop";
+  {
+    PropertySet first;
+    FillGeneration(first, 0);
+    ASSERT_TRUE(WritePropFile(path, first));
+  }
+  ASSERT_TRUE(IsWholeGeneration(path));
+  for (int32_t delayMs : {5, 23, 61, 137, 251}) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) SaveForever(scratch.Path());
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(IsWholeGeneration(path)) << "killed after " << delayMs << " ms";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GamePreferencesTest, WritingAPropertyFileMergesIntoItAndLeavesItReadOnly) {
+  ASSERT_TRUE(GameEngine::Initialize(""));
+  const std::string folder = mScratch.MakeFolder("settings");
+  Ptr<ResourceConcreteLocation> location =
+      ResourceConcreteLocation_Directory::FindOrCreate(Symbol("<Settings>/"), String(folder.c_str()), false);
+  ASSERT_TRUE(location);
+
+  PropertySet first;
+  const int32_t one = 1, two = 2;
+  first.SetKeyValue<int32_t>(Symbol("Kept"), &one, true);
+  ASSERT_TRUE(WritePropertySetToLocation(location, String("module_test.prop"), first));
+  EXPECT_EQ(location->GetResourceAccess(Symbol("module_test.prop")), uint32_t(eResourceAccess_Read));
+
+  PropertySet second;
+  second.SetKeyValue<int32_t>(Symbol("Added"), &two, true);
+  ASSERT_TRUE(WritePropertySetToLocation(location, String("module_test.prop"), second));
+  EXPECT_EQ(location->GetResourceAccess(Symbol("module_test.prop")), uint32_t(eResourceAccess_Read));
+
+  PropertySet stored;
+  ASSERT_TRUE(ReadPropFile(folder + "module_test.prop", stored));
+  EXPECT_EQ(GetKey<int32_t>(stored, "Kept"), 1);
+  EXPECT_EQ(GetKey<int32_t>(stored, "Added"), 2);
+  EXPECT_FALSE(WritePropertySetToLocation(Ptr<ResourceConcreteLocation>(), String("x.prop"), second));
+}
+
+}  // namespace

@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "Registry/Registry.h"
+#include "Shell/Shell.h"
+#include "platform/Platform_Linux.h"
+#include "resources/ResourceFramer.h"
+#include "resources/LocationTestSupport.h"
+
+namespace {
+
+// Sets an environment variable for the life of the guard, then puts back the old value.
+class EnvGuard {
+ public:
+  EnvGuard(const char* name, const char* value) : mName(name) {
+    const char* old = getenv(name);
+    mbHadValue = old != nullptr;
+    if (mbHadValue) mOld = old;
+    if (value != nullptr) setenv(name, value, 1);
+    else unsetenv(name);
+  }
+  ~EnvGuard() {
+    if (mbHadValue) setenv(mName.c_str(), mOld.c_str(), 1);
+    else unsetenv(mName.c_str());
+  }
+
+ private:
+  std::string mName, mOld;
+  bool mbHadValue = false;
+};
+
+String gExecutablePath("/opt/games/MyGame/Game.bin");
+String TestExecutablePath() { return gExecutablePath; }
+String TestVersion() { return String("1.0.0.3"); }
+int gRestarts = 0;
+void TestRestart() { ++gRestarts; }
+
+// A platform whose per-user files live in a scratch home, and whose program
+// file is /opt/games/MyGame/Game.bin.
+class PlatformLinuxTest : public loctest::LocationTest {
+ protected:
+  void SetUp() override {
+    KVPlatform::EngineHooks hooks;
+    hooks.mGetExecutablePath = &TestExecutablePath;
+    hooks.mGetVersionString = &TestVersion;
+    hooks.mRequestRestart = &TestRestart;
+    KVPlatform::SetEngineHooks(hooks);
+  }
+  void TearDown() override {
+    KVPlatform::SetEngineHooks(KVPlatform::EngineHooks());
+    mpPlatform.reset();  // lets its user location go before the locations are deleted
+    loctest::LocationTest::TearDown();
+  }
+
+  loctest::ScratchFolder mHome;
+  // HOME as a shell sets it: no final '/'.
+  EnvGuard mHomeGuard{"HOME", mHome.Path().substr(0, mHome.Path().size() - 1).c_str()};
+  EnvGuard mConfigGuard{"XDG_CONFIG_HOME", nullptr};
+  std::unique_ptr<Platform_Linux> mpPlatform = std::make_unique<Platform_Linux>();
+  Platform_Linux& mPlatform = *mpPlatform;
+};
+
+}  // namespace
+
+TEST(VirtualKeys, Translation) {
+  const struct {
+    int32_t from, to;
+  } kToInput[] = {{223, 192}, {91, 91}, {93, 93}, {1, 768}, {2, 769}, {4, 770}, {3, 0}, {65, 65},
+                  {94, 0},    {41, 0},  {43, 0},  {222, 222}, {224, 0}, {0, 0},  {-1, 0}},
+    kToVirtual[] = {{91, 0}, {93, 0}, {223, 0}, {770, 4}, {768, 1}, {769, 2}, {771, 0}, {65, 65},
+                    {90, 90}, {13, 13}, {192, 192}, {41, 0}, {1, 0}, {5000, 0}};
+  for (const auto& c : kToInput) EXPECT_EQ(VirtualKeyToInputCode(c.from), c.to) << c.from;
+  for (const auto& c : kToVirtual) EXPECT_EQ(InputCodeToVirtualKey(c.from), c.to) << c.from;
+  // Every input code that has a virtual key comes back unchanged.
+  for (int32_t code = 0; code < 1100; ++code) {
+    const int32_t key = InputCodeToVirtualKey(code);
+    if (key != 0) {
+      EXPECT_EQ(VirtualKeyToInputCode(key), code) << code;
+    }
+  }
+}
+
+TEST_F(PlatformLinuxTest, IdentityAnswers) {
+  KVPlatform::DeviceInfo info;
+  mPlatform.GetDeviceInfo(info);
+  EXPECT_GE(info.mProcessorCount, 1u);
+  EXPECT_STREQ(info.mDeviceType.c_str(), "PC");
+  EXPECT_STREQ(info.mDeviceModel.c_str(), "PC");
+  EXPECT_STREQ(mPlatform.GetPlatformName().c_str(), "PC");
+  EXPECT_STREQ(mPlatform.GetRegion().c_str(), "-1");
+  EXPECT_STREQ(mPlatform.GetApplicationVersion().c_str(), "1.0.0.3");
+  EXPECT_FALSE(mPlatform.IsRunningFromPack());
+  EXPECT_TRUE(mPlatform.VerifyAccess());
+  gRestarts = 0;
+  mPlatform.RequestRestart();
+  EXPECT_EQ(gRestarts, 1);
+  EXPECT_TRUE(mPlatform.GetUserID().empty());
+  ASSERT_TRUE(mPlatform.SetRegistryValue(String("Launcher"), String("login"), String("player1")));
+  EXPECT_STREQ(mPlatform.GetUserID().c_str(), "player1");
+}
+
+TEST_F(PlatformLinuxTest, KeysAndController) {
+  EXPECT_FALSE(mPlatform.IsKeyPressed(65));
+  Platform_Linux::SetKeyStateSource([](int32_t key) { return key == 65 || key == 0 || key == 1; });
+  EXPECT_TRUE(mPlatform.IsKeyPressed(65));
+  EXPECT_TRUE(mPlatform.IsKeyPressed(768));   // left button: virtual key 1
+  EXPECT_FALSE(mPlatform.IsKeyPressed(91));   // no virtual key: asks about nothing
+  Platform_Linux::SetKeyStateSource(nullptr);
+  EXPECT_FALSE(mPlatform.HasJoystick());
+  Platform_Linux::SetJoystickChosen(true);
+  EXPECT_TRUE(mPlatform.HasJoystick());
+  Platform_Linux::SetJoystickChosen(false);
+}
+
+TEST_F(PlatformLinuxTest, RegistryRoundTripsAndLimits) {
+  String out("kept");
+  EXPECT_FALSE(mPlatform.GetRegistryValue(String("Game.bin"), String("missing"), out));
+  EXPECT_STREQ(out.c_str(), "kept");
+
+  const char* const kValues[] = {"plain", "Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC", "a=b\\c\nd\re", ""};
+  for (const char* value : kValues) {
+    ASSERT_TRUE(mPlatform.SetRegistryValue(String("Game.bin"), String("Key=1"), String(value)));
+    ASSERT_TRUE(mPlatform.GetRegistryValue(String("Game.bin"), String("Key=1"), out));
+    EXPECT_STREQ(out.c_str(), value);
+  }
+  // Names and sections match without regard to letter case, as the desktop store does.
+  ASSERT_TRUE(mPlatform.SetRegistryInt(String("Game.bin"), String("Count"), -5));
+  ASSERT_TRUE(mPlatform.GetRegistryValue(String("GAME.BIN"), String("count"), out));
+  EXPECT_STREQ(out.c_str(), "-5");
+
+  // 259 UTF-16 units fit; 260 are refused and the old value stays.
+  const std::string fits(259, 'x');
+  ASSERT_TRUE(mPlatform.SetRegistryValue(String("S"), String("n"), String(fits.c_str())));
+  EXPECT_FALSE(mPlatform.SetRegistryValue(String("S"), String("n"), String((fits + "y").c_str())));
+  ASSERT_TRUE(mPlatform.GetRegistryValue(String("S"), String("n"), out));
+  EXPECT_EQ(out.size(), 259u);
+
+  // The file lives in "<config>/Kestrove Games/"; a value edited there by hand
+  // that does not fit the read buffer (511 units and the terminator) is not read.
+  const std::string folder = mHome.Path() + ".config/Kestrove Games/";
+  EXPECT_STREQ(RegistryGetFolder().c_str(), folder.c_str());
+  FILE* file = fopen((folder + "long.ini").c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  fprintf(file, "a=%s\nb=%s\n", std::string(511, 'a').c_str(), std::string(512, 'b').c_str());
+  fclose(file);
+  EXPECT_TRUE(mPlatform.GetRegistryValue(String("long"), String("a"), out));
+  out = "kept";
+  EXPECT_FALSE(mPlatform.GetRegistryValue(String("long"), String("b"), out));
+  EXPECT_STREQ(out.c_str(), "kept");
+}
+
+TEST_F(PlatformLinuxTest, RegistrySectionsStayInTheirFolder) {
+  for (const char* section : {"../../outside", "/etc/x", "a\\b", ".hidden", ""}) {
+    ASSERT_TRUE(mPlatform.SetRegistryValue(String(section), String("n"), String("v"))) << section;
+    String out;
+    ASSERT_TRUE(mPlatform.GetRegistryValue(String(section), String("n"), out)) << section;
+    EXPECT_STREQ(out.c_str(), "v");
+    const std::string file = RegistrySectionFileName(section);
+    EXPECT_EQ(file.find('/'), std::string::npos) << section;
+    EXPECT_NE(file[0], '.') << section;
+  }
+  EXPECT_FALSE(mHome.Exists("outside.ini"));
+  EXPECT_FALSE(mHome.Exists("outside"));
+}
+
+TEST_F(PlatformLinuxTest, SystemLanguage) {
+  const struct {
+    const char* lang;
+    int32_t index;
+    const char* name;
+  } kCases[] = {{"de_DE.UTF-8", 3, "german"}, {"es_ES", 4, "spanish"},   {"fr", 1, "french"},
+                {"it_IT@euro", 2, "italian"}, {"ja_JP.UTF-8", 0, "english"}, {"C", 0, "english"},
+                {"", 0, "english"},           {"deu", 0, "english"},     {nullptr, 0, "english"}};
+  for (const auto& c : kCases) {
+    EnvGuard lang("LANG", c.lang);
+    EXPECT_EQ(mPlatform.GetSystemLanguage(), c.index) << (c.lang ? c.lang : "(unset)");
+    EXPECT_STREQ(mPlatform.GetSystemLanguageName().c_str(), c.name);
+  }
+  // The "Language" value of the program file's section wins, unchanged.
+  EnvGuard lang("LANG", "de_DE.UTF-8");
+  ASSERT_TRUE(mPlatform.SetRegistryValue(String("Game.bin"), String("Language"), String("Korean")));
+  EXPECT_STREQ(mPlatform.GetSystemLanguageName().c_str(), "Korean");
+}
+
+TEST(PlatformLinux, MachineIdentifier) {
+  EXPECT_STREQ(Platform_Linux::MakeMachineID(nullptr, 0).c_str(), "0");
+  const char* one[] = {"ABC"};
+  EXPECT_STREQ(Platform_Linux::MakeMachineID(one, 1).c_str(), "2677011482");
+  // The checksum runs on over the second serial.
+  const char* two[] = {"ABC", "Z\xC3\xA9"};
+  EXPECT_STREQ(Platform_Linux::MakeMachineID(two, 2).c_str(), "1535778521");
+}
+
+TEST(PlatformLinux, FatalErrorTexts) {
+  EXPECT_TRUE(Platform_Linux::GetFatalErrorText(1).StartsWith(String("Could not initialize Direct3D.\n")));
+  EXPECT_TRUE(Platform_Linux::GetFatalErrorText(1).EndsWith(String("pixel shader version 1.2.\n")));
+  EXPECT_TRUE(Platform_Linux::GetFatalErrorText(2).StartsWith(String("Could not initialize Audio Hardware.\n")));
+  EXPECT_STREQ(Platform_Linux::GetFatalErrorText(3).c_str(),
+               "Could not load game data!\nMake sure you are running the application from the\n"
+               "directory it was installed to.\n");
+  EXPECT_STREQ(Platform_Linux::GetFatalErrorText(42).c_str(), "Unknown error has occured: 42");
+  EXPECT_STREQ(Platform_Linux::GetFatalErrorText(-7).c_str(), "Unknown error has occured: -7");
+}
+
+TEST(PlatformLinux, FatalErrorShowsTwoMessagesAndExitsWithOne) {
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(pipeEnds[1], STDERR_FILENO);
+    close(pipeEnds[0]);
+    Platform_Linux platform;
+    platform.FatalError(3);
+    _exit(99);  // not reached
+  }
+  close(pipeEnds[1]);
+  std::string output;
+  char buffer[512];
+  ssize_t n;
+  while ((n = read(pipeEnds[0], buffer, sizeof(buffer))) > 0) output.append(buffer, static_cast<size_t>(n));
+  close(pipeEnds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const size_t first = output.find("[Error] Could not load game data!");
+  const size_t second = output.find("[Error] Unfortunately, this error cannot be recovered.");
+  EXPECT_NE(first, std::string::npos) << output;
+  EXPECT_NE(second, std::string::npos) << output;
+  EXPECT_LT(first, second);
+}
+
+TEST_F(PlatformLinuxTest, OpenURLOpensOnlyWebAddresses) {
+  ShellSetRecording(true);
+  ShellClearRecorded();
+  const char* const kAddresses[] = {"https://example.org/a?b=c", "HTTP://example.org", "file:///etc/passwd",
+                                    "javascript:alert(1)",       "httpx://example.org", "/usr/bin/xterm",
+                                    "",                          "-e http://x"};
+  for (const char* address : kAddresses) mPlatform.OpenURL(String(address));
+  const std::vector<std::string> opened = ShellGetRecorded();
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[0], "https://example.org/a?b=c");
+  EXPECT_EQ(opened[1], "HTTP://example.org");
+  ShellSetRecording(false);
+  ShellClearRecorded();
+}
+
+TEST_F(PlatformLinuxTest, UserDataPathUnderTheDocumentsFolder) {
+  const std::string vendor = mHome.Path() + "Documents/Kestrove Games/";
+  EXPECT_STREQ(mPlatform.GetUserDataPath(String("ignored")).c_str(), (vendor + "MyGame/").c_str());
+
+  // The desktop's documents folder from the user-dirs file.
+  mHome.MakeFolder(".config");
+  mHome.Write(".config/user-dirs.dirs", "# comment\nXDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n");
+  mHome.MakeFolder("Docs");
+  EXPECT_STREQ(mPlatform.GetUserDataPath(String()).c_str(), (mHome.Path() + "Docs/Kestrove Games/MyGame/").c_str());
+
+  // A configured folder name replaces the program folder's, as one folder name only.
+  ASSERT_TRUE(mPlatform.SetRegistryValue(String("Game.bin"), String("SaveGameFolderName"), String("Saves")));
+  EXPECT_STREQ(mPlatform.GetUserDataPath(String()).c_str(), (mHome.Path() + "Docs/Kestrove Games/Saves/").c_str());
+  ASSERT_TRUE(mPlatform.SetRegistryValue(String("Game.bin"), String("SaveGameFolderName"), String("../../x")));
+  EXPECT_STREQ(mPlatform.GetUserDataPath(String()).c_str(),
+               (mHome.Path() + "Docs/Kestrove Games/.._.._x/").c_str());
+}
+
+TEST_F(PlatformLinuxTest, TempLocationMakesTheUserLocationFirst) {
+  Ptr<ResourceConcreteLocation> temp;
+  mPlatform.CreateTempLocation(temp, Symbol("<Temp>/"), String());
+  ASSERT_NE(temp, nullptr);
+  const std::string user = mHome.Path() + "Documents/Kestrove Games/MyGame/";
+  struct stat st;
+  EXPECT_EQ(stat((user + "Temp").c_str(), &st), 0);
+  // The user location made on the way is the one named "<User>/".
+  Ptr<ResourceConcreteLocation> userLocation;
+  mPlatform.CreateUserLocation(userLocation, Symbol("<User>/"), String());
+  ASSERT_NE(userLocation, nullptr);
+  EXPECT_NE(userLocation, temp);
+}
+
+TEST_F(PlatformLinuxTest, DataDirectoriesStopEightLevelsDownAndSkipLinks) {
+  loctest::ScratchFolder data;
+  std::string relative;
+  for (int level = 1; level <= 10; ++level) {
+    relative += "d" + std::to_string(level) + "/";
+    data.MakeFolder(relative.c_str());
+  }
+  data.MakeFolder("other");
+  ASSERT_EQ(symlink(mHome.Path().c_str(), (data.Path() + "link").c_str()), 0);
+
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
+  ASSERT_EQ(chdir(data.Path().c_str()), 0);
+  mPlatform.CollectDataDirectories();  // no framer yet: nothing to fill
+  ResourceFramer::Initialize();
+  mPlatform.CollectDataDirectories();
+  ASSERT_EQ(chdir(previous), 0);
+
+  std::vector<std::string> paths;
+  for (const Ptr<ResourceDirectory>& directory : ResourceFramer::Get()->GetDirectories())
+    paths.emplace_back(directory->GetPath().c_str());
+  ResourceFramer::Shutdown();
+  auto has = [&](const std::string& path) { return std::find(paths.begin(), paths.end(), path) != paths.end(); };
+  EXPECT_EQ(paths.size(), 10u);  // the folder, "other" and 8 levels of the deep chain
+  EXPECT_TRUE(has(data.Path()));
+  EXPECT_TRUE(has(data.Path() + "other/"));
+  EXPECT_TRUE(has(data.Path() + "d1/d2/d3/d4/d5/d6/d7/d8/"));
+  EXPECT_FALSE(has(data.Path() + "d1/d2/d3/d4/d5/d6/d7/d8/d9/"));
+  EXPECT_FALSE(has(data.Path() + "link/"));
+}

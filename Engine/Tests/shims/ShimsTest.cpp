@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "CrashHandler/CrashHandler.h"
+#include "GraphicsProbe/GraphicsProbe.h"
+#include "MachineId/MachineId.h"
+#include "MessageBox/MessageBox.h"
+#include "SingleInstance/SingleInstance.h"
+#include "SystemInfo/SystemInfo.h"
+
+namespace {
+
+// A fresh folder under the temporary folder; files written by the tests are
+// removed with it.
+class Scratch {
+ public:
+  Scratch() {
+    char pattern[] = "/tmp/shimtestXXXXXX";
+    mPath = mkdtemp(pattern) != nullptr ? std::string(pattern) + "/" : std::string();
+  }
+  ~Scratch() {
+    if (!mPath.empty()) std::system(("rm -rf '" + mPath + "'").c_str());
+  }
+  const std::string& Path() const { return mPath; }
+  void Write(const std::string& name, const std::string& text) const {
+    std::ofstream(mPath + name, std::ios::binary) << text;
+  }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(mPath + name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+ private:
+  std::string mPath;
+};
+
+// Runs `body` in a child process and answers its wait status.
+template <class Body>
+int RunInChild(Body body) {
+  const pid_t child = fork();
+  if (child == 0) {
+    body();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return status;
+}
+
+}  // namespace
+
+TEST(SingleInstance, SecondHolderIsRefusedUntilTheFirstLetsGo) {
+  Scratch folder;
+  ASSERT_TRUE(SingleInstanceAcquireIn(folder.Path().c_str(), "GameEngine"));
+  EXPECT_TRUE(SingleInstanceAcquireIn(folder.Path().c_str(), "GameEngine"));  // this process already holds it
+  // Another process finds it held; another program name is free. A child
+  // first drops its inherited copy, so it asks as a separate program would.
+  int status = RunInChild([&] {
+    SingleInstanceRelease();
+    _exit(SingleInstanceAcquireIn(folder.Path().c_str(), "GameEngine") ? 0 : 3);
+  });
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+  status = RunInChild([&] {
+    SingleInstanceRelease();
+    _exit(SingleInstanceAcquireIn(folder.Path().c_str(), "../Other") ? 0 : 3);
+  });
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  SingleInstanceRelease();
+  status = RunInChild([&] { _exit(SingleInstanceAcquireIn(folder.Path().c_str(), "GameEngine") ? 0 : 3); });
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(CrashHandler, FullDumpSetting) {
+  const struct {
+    const char* value;
+    bool full;
+  } kCases[] = {{"1", true}, {"10", true}, {"0", false}, {"", false}, {" 1", false}, {"yes", false},
+                {nullptr, false}};
+  for (const auto& c : kCases) EXPECT_EQ(CrashHandlerWantsFullDump(c.value), c.full) << (c.value ? c.value : "(none)");
+}
+
+TEST(CrashHandler, FaultWritesReportAndStillEndsWithTheSignal) {
+  Scratch folder;
+  for (int signal : {SIGSEGV, SIGABRT, SIGFPE}) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (chdir(folder.Path().c_str()) != 0) _exit(2);
+      setenv("KESTROVE_ENABLE_FULLDUMP", signal == SIGABRT ? "1" : "0", 1);
+      CrashHandlerInstall({"GameEngine", "default - Autobuild - 0123"});
+      raise(signal);
+      _exit(0);  // not reached
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << signal;
+    EXPECT_EQ(WTERMSIG(status), signal);
+    const std::string report = folder.Read("crash-" + std::to_string(child) + ".txt");
+    EXPECT_NE(report.find("Program: GameEngine\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("Signal: " + std::string(signal == SIGSEGV ? "SIGSEGV" : signal == SIGABRT ? "SIGABRT"
+                                                                                                      : "SIGFPE") +
+                          " (" + std::to_string(signal) + ")\n"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find(signal == SIGABRT ? "Dump: full\n" : "Dump: normal\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("Comment: default - Autobuild - 0123\n"), std::string::npos) << report;
+  }
+}
+
+TEST(MessageBox, ShownBoxesAreRecordedInOrder) {
+  MessageBoxClearRecord();
+  MessageBoxShow("Please install Direct3D.\n", "Kestrove Games");
+  MessageBoxShow(nullptr, nullptr);
+  const std::vector<MessageBoxRecord> record = MessageBoxGetRecord();
+  ASSERT_EQ(record.size(), 2u);
+  EXPECT_EQ(record[0].mText, "Please install Direct3D.\n");
+  EXPECT_EQ(record[0].mCaption, "Kestrove Games");
+  EXPECT_EQ(record[1].mText, "");
+  MessageBoxClearRecord();
+  EXPECT_TRUE(MessageBoxGetRecord().empty());
+}
+
+TEST(GraphicsProbe, PresentUnlessForced) {
+  EXPECT_TRUE(GraphicsProbeAvailable());
+  GraphicsProbeForce(0);
+  EXPECT_FALSE(GraphicsProbeAvailable());
+  GraphicsProbeForce(1);
+  EXPECT_TRUE(GraphicsProbeAvailable());
+  GraphicsProbeForce(-1);
+  EXPECT_TRUE(GraphicsProbeAvailable());
+}
+
+TEST(MachineId, SerialsThatCanBeRead) {
+  Scratch folder;
+  EXPECT_TRUE(MachineIdReadSerials(folder.Path()).empty());
+  folder.Write("product_serial", "PROD-2\n");
+  folder.Write("board_serial", "\n");  // empty: no serial
+  EXPECT_EQ(MachineIdReadSerials(folder.Path()), std::vector<std::string>{"PROD-2"});
+  folder.Write("board_serial", "BOARD 1\r\n");
+  EXPECT_EQ(MachineIdReadSerials(folder.Path()), (std::vector<std::string>{"BOARD 1", "PROD-2"}));
+}
+
+TEST(SystemInfo, ReadsDistributionAndProcessor) {
+  Scratch folder;
+  folder.Write("os-release", "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nID=debian\n");
+  folder.Write("cpuinfo", "processor\t: 0\nmodel name\t: Intel(R) Core(TM) i7 CPU\nflags\t: fpu\n"
+                          "processor\t: 1\nmodel name\t: second\n");
+  const SystemInfoRecord record = SystemInfoRead(folder.Path() + "os-release", folder.Path() + "cpuinfo");
+  EXPECT_EQ(record.mPrettyName, "Debian GNU/Linux 12 (bookworm)");
+  EXPECT_EQ(record.mCpuModel, "Intel(R) Core(TM) i7 CPU");
+  EXPECT_EQ(record.mSystemName, "Linux");
+  EXPECT_FALSE(record.mKernelRelease.empty());
+
+  const SystemInfoRecord missing = SystemInfoRead(folder.Path() + "none", folder.Path() + "none");
+  EXPECT_TRUE(missing.mPrettyName.empty());
+  EXPECT_TRUE(missing.mCpuModel.empty());
+}
