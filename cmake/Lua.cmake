@@ -77,11 +77,11 @@ if(ENGINE_SANITIZE)
   target_compile_options(lua52 PRIVATE -fno-sanitize=undefined)
 endif()
 
-target_link_libraries(GameEngine PUBLIC lua52)
+target_link_libraries(GameEngineLib PUBLIC lua52)
 
 add_executable(scriptpack ${CMAKE_SOURCE_DIR}/Engine/Tools/scriptpack/ScriptPack.cpp)
 target_compile_options(scriptpack PRIVATE ${ENGINE_WARNINGS})
-target_link_libraries(scriptpack PRIVATE GameEngine)
+target_link_libraries(scriptpack PRIVATE GameEngineLib)
 set_target_properties(scriptpack PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
 # The demo game, packed into the build folder: build/<config>/Demo.

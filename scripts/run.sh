@@ -17,11 +17,6 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DENGINE_SANITIZE=OFF -DENGINE_TESTS=OFF -DENGINE_BENCHMARKS=OFF >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS" --target GameEngine demo
 
-# Without a display the engine runs headless.
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  export ENGINE_HEADLESS=1
-fi
-
 ENGINE="$(pwd)/$BUILD_DIR/GameEngine"
 cd "$BUILD_DIR/Demo"
 set +e

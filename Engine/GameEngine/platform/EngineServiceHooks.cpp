@@ -1,28 +1,37 @@
 // EngineServiceHooks: the hook defaults and the step trace.
 #include "platform/EngineServiceHooks.h"
 
-#include "handles/PropertySet.h"
+#include "core/String.h"
+#include "script/ScriptManager.h"
+#include "types/EngineTypeRegistration.h"
 
 namespace {
 
-// Provisional defaults, until the script manager and the type registration
-// are connected.
-void RegisterTypesDefault() { RegisterPropertySetTypes(); }
-bool ScriptInitializeDefault(bool, bool) { return true; }
+// The engine's own services behind the hooks.
+bool ScriptInitialize(bool runSystemFile, bool runEngineScript) {
+  return ScriptManager::Initialize(runSystemFile, runEngineScript);
+}
+void ScriptShutdown() { ScriptManager::Shutdown(); }
+void ScriptUpdate(float gameTimeStep) { ScriptManager::Update(gameTimeStep); }
+void SetPendingStartupScript(const char* name, bool loaded) {
+  ScriptManager::SetPendingStartupScript(String(name), loaded);
+}
+bool RunScriptFile(const char* name) { return ScriptManager::RunScriptFile(String(name)); }
+bool HasLuaState() { return ScriptManager::IsInitialized(); }
+bool FunctionExists(const char* name) { return ScriptManager::FunctionExists(String(name)); }
+void CallFunctionByName(const char* name) { ScriptManager::CallFunctionByNameProtected(String(name)); }
+
+// Provisional defaults, until the script callbacks (suspend, shutdown) and the
+// Lua function objects exist.
 void NothingDefault() {}
-void ScriptUpdateDefault(float) {}
-void SetPendingStartupScriptDefault(const char*, bool) {}
-bool RunScriptFileDefault(const char*) { return false; }
-bool FalseDefault() { return false; }
-bool FunctionExistsDefault(const char*) { return false; }
 void CallFunctionDefault(const char*) {}
 void SuspendCallbackDefault(bool) {}
 
 constexpr EngineServiceHooks kDefaults = {
-    &RegisterTypesDefault,  &ScriptInitializeDefault, &NothingDefault,        &ScriptUpdateDefault,
-    &SetPendingStartupScriptDefault, &RunScriptFileDefault, &FalseDefault,   &FunctionExistsDefault,
-    &CallFunctionDefault,   &SuspendCallbackDefault,  &NothingDefault,        &CallFunctionDefault,
-    &NothingDefault,        &NothingDefault,
+    &RegisterEngineTypes,     &ScriptInitialize, &ScriptShutdown,  &ScriptUpdate,
+    &SetPendingStartupScript, &RunScriptFile,    &HasLuaState,     &FunctionExists,
+    &CallFunctionByName,      &SuspendCallbackDefault, &NothingDefault, &CallFunctionDefault,
+    &NothingDefault,          &NothingDefault,
 };
 
 EngineServiceHooks gHooks = kDefaults;

@@ -2,13 +2,10 @@
 // script manager and the engine type registration, and the step trace that
 // names every step of start-up, shutdown and the frame as it runs.
 //
-// Provisional: the script manager (its state, the start-up scripts and the
-// script-facing callbacks) and RegisterEngineTypes are built elsewhere. Until
-// they are connected here, each hook keeps a default with the least
-// behaviour the engine needs: the script hooks do nothing (and report that
-// no script state exists), and the type registration registers only the
-// property-set types that the preferences need. Whoever connects the real
-// functions assigns the pointers once, before GameEngine::Initialize.
+// Each hook defaults to the engine's own service (the script manager, the
+// engine type registration); tests replace them to trace or to run without
+// scripts. Provisional: the suspend and shutdown callbacks and the release of
+// the Lua function objects do nothing until those script objects exist.
 //
 // Ownership: one global record of plain function pointers (GetEngineServiceHooks).
 // Threads: main thread only; the record is read on every frame and written
@@ -18,23 +15,23 @@
 #include <cstdint>
 
 struct EngineServiceHooks {
-  // Provisional: RegisterEngineTypes. Default: the property-set types only.
+  // RegisterEngineTypes.
   void (*mpRegisterEngineTypes)();
-  // Provisional: ScriptManager::Initialize (run system file, run engine script). Default: nothing, true.
+  // ScriptManager::Initialize (run system file, run engine script).
   bool (*mpScriptInitialize)(bool runSystemFile, bool runEngineScript);
-  // Provisional: ScriptManager::Shutdown. Default: nothing.
+  // ScriptManager::Shutdown.
   void (*mpScriptShutdown)();
-  // Provisional: ScriptManager::Update (game time step). Default: nothing.
+  // ScriptManager::Update (game time step).
   void (*mpScriptUpdate)(float gameTimeStep);
-  // Provisional: ScriptManager::SetPendingStartupScript (name, loaded). Default: nothing.
+  // ScriptManager::SetPendingStartupScript (name, loaded).
   void (*mpSetPendingStartupScript)(const char* name, bool loaded);
-  // Provisional: ScriptManager::RunScriptFile (name). Default: nothing, false.
+  // ScriptManager::RunScriptFile (name).
   bool (*mpRunScriptFile)(const char* name);
-  // Provisional: ScriptManager::GetLuaState is not null. Default: false.
+  // ScriptManager::GetLuaState is not null.
   bool (*mpHasLuaState)();
-  // Provisional: ScriptManager::FunctionExists (global name). Default: false.
+  // ScriptManager::FunctionExists (global name).
   bool (*mpFunctionExists)(const char* name);
-  // Provisional: ScriptManager::CallFunctionByNameProtected, no arguments. Default: nothing.
+  // ScriptManager::CallFunctionByNameProtected, no arguments.
   void (*mpCallFunctionByName)(const char* name);
   // Provisional: the suspend callback (a LuaReference): called with the new
   // pause state when it is set and a function; reset at shutdown.

@@ -8,11 +8,6 @@
 #include "platform/Platform_Linux.h"
 #include "render/device/R7Texture.h"
 
-// Provisional: script objects are not built yet. Until they are, nothing makes
-// one, so a Ptr<ScriptObject> is always null and its count hook never runs;
-// remove this when the script objects bring their own hook.
-void PtrRefCountHook(ScriptObject*, int) {}
-
 // --- Class-wide state ---------------------------------------------------------------------
 
 String KVPlatform::sSaveGameFileName("KVX");

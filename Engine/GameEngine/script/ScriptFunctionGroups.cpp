@@ -4,8 +4,10 @@
 // here keeps the linker from leaving such a file (and so its registrations)
 // out of a program that links the engine library.
 extern const bool kScriptAreaLinked_Threads;
+extern const bool kScriptAreaLinked_Engine;
 [[gnu::used]] static const bool* const kScriptAreaAnchors[] = {
     &kScriptAreaLinked_Threads,
+    &kScriptAreaLinked_Engine,
 };
 
 namespace ScriptFunctionGroups {

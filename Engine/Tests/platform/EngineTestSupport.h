@@ -23,6 +23,7 @@
 #include "platform/EngineServiceHooks.h"
 #include "platform/GameEngine.h"
 #include "platform/GameWindow.h"
+#include "types/EngineTypeRegistration.h"
 #include "resources/DataStreamFile.h"
 #include "resources/LocationTestSupport.h"
 
@@ -63,7 +64,7 @@ inline std::string FindFile(const std::string& folder, const char* name) {
 
 // Reads a property file written by the engine; false when it does not parse.
 inline bool ReadPropFile(const std::string& path, PropertySet& out) {
-  RegisterPropertySetTypes();
+  RegisterEngineTypes();
   GetTypeDescription<Map<Symbol, int32_t>>();  // the resource sets the engine keeps in the preferences
   GetTypeDescription<Vector2>();
   const Ptr<DataStream> stream = DataStreamFile_Posix::Open(String(path.c_str()), DataStreamFile_Posix::eAccess_Read,
@@ -77,7 +78,7 @@ inline bool ReadPropFile(const std::string& path, PropertySet& out) {
 }
 
 inline bool WritePropFile(const std::string& path, PropertySet& set) {
-  RegisterPropertySetTypes();
+  RegisterEngineTypes();
   const Ptr<DataStream> stream = DataStreamFile_Posix::Open(String(path.c_str()), DataStreamFile_Posix::eAccess_Write,
                                                             DataStreamFile_Posix::eDisposition_CreateAlways);
   if (!stream) return false;

@@ -228,7 +228,7 @@ bool IsWholeGeneration(const std::string& path) {
 // The child: saves ever newer generations until it is killed.
 [[noreturn]] void SaveForever(const std::string& folder) {
   Thread::InitializeThreadData();
-  RegisterPropertySetTypes();
+  RegisterEngineTypes();
   HandleTable::CreateHandleTable();
   ObjectCacheManager::Create();
   JobMemory::Create();

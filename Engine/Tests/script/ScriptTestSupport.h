@@ -31,7 +31,7 @@ class ScriptFixture : public testing::Test {
     ScriptManager::SetRunAsThread(true);
     mLocation = nullptr;
     ResourceLogicalLocation::ShutdownAll();
-    ResourceDirectory::ShutdownAll();
+    ResourceDirectory::DeleteAll();
   }
 
   // Packs Lua source as a script file of that name in the folder.
