@@ -1,11 +1,21 @@
 #include "core/Assert.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 constexpr size_t kAssertMessageSize = 4096;
+
+void DefaultFailureAction(const char* file, int32_t line, const char* message) {
+  std::fprintf(stderr, "%s:%d: engine assertion failed: %s\n", file, line, message);
+  std::fflush(stderr);
+  std::abort();
 }
+
+std::atomic<AssertFailureAction> gFailureAction{&DefaultFailureAction};
+}  // namespace
 
 int32_t FormatAssert(const char* file, int32_t line, const char* format, ...) {
   char message[kAssertMessageSize];
@@ -22,4 +32,23 @@ int32_t FormatAssert(const char* file, int32_t line, const char* format, ...) {
 
 int32_t AssertHandler(const char* title, const char* file, int32_t line, const char* message) {
   return 1;
+}
+
+AssertFailureAction SetAssertFailureAction(AssertFailureAction action) {
+  return gFailureAction.exchange(action ? action : &DefaultFailureAction);
+}
+
+void AssertFailed(const char* file, int32_t line, const char* condition, const char* format, ...) {
+  char text[kAssertMessageSize / 2];
+  text[0] = '\0';
+  if (format != nullptr) {
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+  }
+  char message[kAssertMessageSize];
+  snprintf(message, sizeof(message), "%s (%s)", text, condition);
+  FormatAssert(file, line, "%s", message);
+  gFailureAction.load()(file, line, message);
 }
