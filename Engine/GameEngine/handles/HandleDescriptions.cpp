@@ -370,7 +370,7 @@ void MetaBuilder<HandleObjectInfo>::BuildTypeDescription(MetaClassDescription& d
   static MetaMemberDescription sMembers[2];
   MetaMemberList<HandleObjectInfo> members(d, sMembers);
   members.Add("mObjectName", &HandleObjectInfo::mObjectName);
-  members.Add("mFlags", &HandleObjectInfo::mFlags);
+  members.AddAs<uint32_t>("mFlags", &HandleObjectInfo::mFlags);
   static MetaOperationDescription sOps[4];
   MetaOperationList ops(d, sOps);
   ops.Add(eMetaOp_ScriptObjectCreated, &RecordScriptObjectCreated);
