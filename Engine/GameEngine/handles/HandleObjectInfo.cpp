@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <limits>
+#include <mutex>
 #include <new>
 
 #include "core/Assert.h"
@@ -212,7 +213,7 @@ bool HandleObjectInfo::Load(Blowfish* cipher) {
     const int32_t answer = RunOperation(mpObjectDescription, eMetaOp_Load, nullptr, &request, &Meta::LoadFromResource);
     if (answer == eMetaOpResult_Succeeded && request.mpObject) {
       mFlags |= eFlag_Loaded;
-      mpLocation = request.mpLocation;
+      SetLocation(request.mpLocation);
       SetSizeKB(request.mSize);
       SetObject(request.mpObject);
       loaded = true;
@@ -352,19 +353,42 @@ ResourceAddress HandleObjectInfo::GetResourceAddress() const {
   return ResourceAddress();
 }
 
+namespace {
+// The locks of the records' location pointers: a record's stripe by its address.
+constexpr size_t kLocationStripes = 64;
+std::mutex gLocationStripes[kLocationStripes];
+std::mutex& LocationStripe(const HandleObjectInfo* record) {
+  return gLocationStripes[(reinterpret_cast<uintptr_t>(record) / alignof(HandleObjectInfo)) % kLocationStripes];
+}
+}  // namespace
+
+Ptr<ResourceConcreteLocation> HandleObjectInfo::GetLocation() const {
+  std::lock_guard<std::mutex> lock(LocationStripe(this));
+  return mpLocation;
+}
+
+void HandleObjectInfo::SetLocation(const Ptr<ResourceConcreteLocation>& location) {
+  Ptr<ResourceConcreteLocation> previous;  // released after the lock
+  std::lock_guard<std::mutex> lock(LocationStripe(this));
+  previous = mpLocation;
+  mpLocation = location;
+}
+
 void HandleObjectInfo::LocateIfNeeded() {
   if (mpLocation || !(mFlags & eFlag_FoundByName) || (mFlags & eFlag_CacheName)) return;
   if (!MaySearchByName(mpObjectDescription)) return;
-  ResourceLogicalLocation::LocateConcreteLocation(mObjectName, mpLocation);
+  Ptr<ResourceConcreteLocation> location;
+  ResourceLogicalLocation::LocateConcreteLocation(mObjectName, location);
+  SetLocation(location);
 }
 
 void HandleObjectInfo::ForgetLocation() {
-  if (mFlags & eFlag_FoundByName) mpLocation = nullptr;
+  if (mFlags & eFlag_FoundByName) SetLocation(nullptr);
 }
 
 // The load threads' form of LocateIfNeeded: they may not change the record.
 Ptr<ResourceConcreteLocation> HandleObjectInfo::FindLocation() const {
-  Ptr<ResourceConcreteLocation> location = mpLocation;
+  Ptr<ResourceConcreteLocation> location = GetLocation();
   if (!location && (mFlags & eFlag_FoundByName) && !(mFlags & eFlag_CacheName) && MaySearchByName(mpObjectDescription)) {
     ResourceLogicalLocation::LocateConcreteLocation(mObjectName, location);
   }

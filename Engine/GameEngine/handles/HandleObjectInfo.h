@@ -18,6 +18,9 @@
 // main thread, except the first flags and object set by the handle table under
 // its bucket lock, and the pending asynchronous load, which the asynchronous
 // loads set and clear under their own lock on any thread. Load threads read
+// the location (FindLocation, the handle table's lookups): it changes through
+// SetLocation and is read off the main thread through GetLocation, both under
+// a small lock shared by a stripe of records (a leaf lock). Load threads read
 // the flags (NeedsLoad, FindLocation), so the flag word is atomic: every
 // change is one atomic read-modify-write (SetFlags, ClearFlags, or the
 // compound operators, which are the same), every read an atomic load. Loading
@@ -116,7 +119,8 @@ class HandleObjectInfo : public HandleObjectInfoHook {
   int32_t GetLockCount() const { return mLockCount.load(std::memory_order_acquire); }
 
   // --- Location -----------------------------------------------------------------------------
-  Ptr<ResourceConcreteLocation> GetLocation() const { return mpLocation; }  // one more reference
+  Ptr<ResourceConcreteLocation> GetLocation() const;      // one more reference; any thread
+  void SetLocation(const Ptr<ResourceConcreteLocation>& location);  // main thread (or the table, under its bucket lock)
   ResourceAddress GetLocationAddress() const;             // the location's own address, or empty
   ResourceAddress GetResourceAddress() const;             // cache, located child, or empty address
   void LocateIfNeeded();                                  // the lazy search by name
@@ -147,7 +151,7 @@ class HandleObjectInfo : public HandleObjectInfoHook {
 
   // Fields, in the order of the record (after the tree link).
   Symbol mObjectName;                                     // resource name; 0 only for the shared empty record
-  Ptr<ResourceConcreteLocation> mpLocation;               // the location that holds it, or null
+  Ptr<ResourceConcreteLocation> mpLocation;               // the location that holds it, or null (see SetLocation)
   void* mpObject = nullptr;                               // the object in memory, or null
   MetaClassDescription* mpObjectDescription = nullptr;    // the object's type; null only for the empty record
   std::atomic<uint32_t> mFlags{0};                        // Flag bits (atomic: load threads read them)

@@ -124,8 +124,8 @@ HandleTable* HandleTable::Get() { return gpHandleTable.load(std::memory_order_ac
 // --- Lookup ------------------------------------------------------------------------------
 
 // Whether a record would be located by its name alone (what LocateIfNeeded does).
-static bool WaitsToBeLocated(const HandleObjectInfo& record) {
-  return !record.mpLocation && record.HasFlags(HandleObjectInfo::eFlag_FoundByName) &&
+static bool WaitsToBeLocated(const HandleObjectInfo& record, const Ptr<ResourceConcreteLocation>& location) {
+  return !location && record.HasFlags(HandleObjectInfo::eFlag_FoundByName) &&
          !record.HasFlags(HandleObjectInfo::eFlag_CacheName) &&
          HandleObjectInfo::MaySearchByName(record.mpObjectDescription);
 }
@@ -153,8 +153,8 @@ HandleObjectInfo* HandleTable::Find(Bucket& bucket, const ResourceAddress& addre
       // the caller makes it with no lock held and asks again (Lookup).
       for (auto it = range.first; it != range.second; ++it) {
         HandleObjectInfo& record = *it;
-        Ptr<ResourceConcreteLocation> location = record.mpLocation;
-        if (!location && WaitsToBeLocated(record)) {
+        Ptr<ResourceConcreteLocation> location = record.GetLocation();
+        if (WaitsToBeLocated(record, location)) {
           if (!lookup.mbLocated) {
             if (needsLocation) *needsLocation = true;
             continue;
@@ -162,7 +162,7 @@ HandleObjectInfo* HandleTable::Find(Bucket& bucket, const ResourceAddress& addre
           location = lookup.mpByName;
           // Records change on the main thread only; elsewhere the located
           // place serves this comparison and the record stays as it is.
-          if (location && lookup.mbMainThread) record.mpLocation = location;
+          if (location && lookup.mbMainThread) record.SetLocation(location);
         }
         if (location && location->GetAddress() == *root) return &record;
       }

@@ -58,8 +58,9 @@ bool ResourceConcreteLocation_Bundle::GetResourceInfo(const Symbol& name, Resour
   if (!bundle) return false;
   const ResourceBundle::ResourceInfo* entry = bundle->FindEntry(name);
   HandleObjectInfo* record = lock.mLock.GetHandleObjectInfo();
-  if (!entry || !record || !record->mpLocation) return false;
-  if (!record->mpLocation->GetResourceInfo(record->mObjectName, info)) return false;
+  const Ptr<ResourceConcreteLocation> file = record ? record->GetLocation() : nullptr;
+  if (!entry || !file) return false;
+  if (!file->GetResourceInfo(record->mObjectName, info)) return false;
   info.mSize = entry->mSize;
   info.mOffset += entry->mOffset;
   info.mPreloadSize = 0;
