@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "HandleTestSupport.h"
-#include "platform/Console.h"
 #include "resources/DataStreamMemory.h"
+#include "support/ConsoleLineRecorder.h"
 
 using namespace hndtest;
 
@@ -127,18 +127,7 @@ TEST_F(ObjectCacheFixture, LowMemoryHandlerFreesUpToTheTargetUnderASimulatedBudg
 // The report is delivered as soon as it is made, with its own level; the
 // memory streams' free pages are given back before any object goes.
 TEST_F(ObjectCacheFixture, LowMemoryReportIsDeliveredAtOnceAndFreeStreamPagesGoFirst) {
-  struct Line {
-    std::string mText;
-    int32_t mLevel;
-  };
-  std::vector<Line> lines;
-  ConsoleBase console;
-  console.AddLineListener(
-      [](void* user, const TextBuffer::Line& line) {
-        static_cast<std::vector<Line>*>(user)->push_back({line.Text(), line.mLevel});
-      },
-      &lines);
-  ConsoleBase::SetEngineConsole(&console);
+  ConsoleLineRecorder console;
   MemoryStreamPagePool::ReleaseAll();
   void* pages[3];
   for (void*& page : pages) page = MemoryStreamPagePool::Alloc();
@@ -148,9 +137,9 @@ TEST_F(ObjectCacheFixture, LowMemoryReportIsDeliveredAtOnceAndFreeStreamPagesGoF
   auto handles = Load(10);
   AdvanceFrames(5);
   SetBudgetFreeFraction(0.05);
-  console.SetLevel(3);  // whatever level the thread used before
+  console.GetConsole().SetLevel(3);  // whatever level the thread used before
   Cache().OnLowMemory(1);
-  ConsoleBase::SetEngineConsole(nullptr);
+  const std::vector<ConsoleLineRecorder::Line> lines = console.GetLines();
   ASSERT_EQ(lines.size(), 1u) << "the report waits in the stream buffer";
   EXPECT_EQ(lines[0].mText, "Recieved 0 low memory warnings this frame, current memory pressure is 1");
   EXPECT_EQ(lines[0].mLevel, 0);

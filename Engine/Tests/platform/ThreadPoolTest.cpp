@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "core/SyncEvent.h"
-#include "platform/Console.h"
 #include "platform/Thread.h"
 #include "platform/ThreadPool.h"
 #include "support/AssertCapture.h"
+#include "support/ConsoleLineRecorder.h"
 #include "support/WaitUntil.h"
 
 namespace {
@@ -294,21 +294,7 @@ TEST(ThreadPool, AWorkerCannotSuspendItsOwnPool) {
 // An item that never returns would hold deletion for ever: the drain is
 // bounded, the items still queued are dropped unrun and the error is reported.
 TEST(ThreadPool, DeleteGivesUpDrainingAfterItsLimit) {
-  struct Lines {
-    std::mutex mMutex;
-    std::vector<std::string> mTexts;
-    std::atomic<int> mCount{0};
-  } lines;
-  ConsoleBase console;
-  console.AddLineListener(
-      [](void* user, const TextBuffer::Line& line) {
-        auto* l = static_cast<Lines*>(user);
-        std::lock_guard<std::mutex> lock(l->mMutex);
-        l->mTexts.push_back(line.Text());
-        ++l->mCount;
-      },
-      &lines);
-  ConsoleBase::SetEngineConsole(&console);
+  ConsoleLineRecorder console;
   std::atomic<int> ran{0};
   GateItem gate;
   auto* pool = new ThreadPool_Default("Stuck");
@@ -320,16 +306,15 @@ TEST(ThreadPool, DeleteGivesUpDrainingAfterItsLimit) {
   std::thread opener([&] {
     // Opened only once deletion has given up (the report is the sign), so the
     // worker can be joined.
-    WaitUntil([&] { return lines.mCount.load() > 0; }, 10000);
+    WaitUntil([&] { return console.GetCount() > 0; }, 10000);
     gate.mGate.Set();
   });
   delete pool;
   opener.join();
-  ConsoleBase::SetEngineConsole(nullptr);
   EXPECT_EQ(ran.load(), 0) << "items left after the limit are dropped unrun";
-  std::lock_guard<std::mutex> lock(lines.mMutex);
-  ASSERT_EQ(lines.mTexts.size(), 1u);
-  EXPECT_NE(lines.mTexts[0].find("\"Stuck\": 3 work items still queued"), std::string::npos) << lines.mTexts[0];
+  const std::vector<ConsoleLineRecorder::Line> lines = console.GetLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].mText.find("\"Stuck\": 3 work items still queued"), std::string::npos) << lines[0].mText;
 }
 
 TEST(ThreadPool, PoolWithoutWorkersDropsItsQueueOnDelete) {

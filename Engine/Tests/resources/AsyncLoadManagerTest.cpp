@@ -16,7 +16,6 @@
 #include "handles/HandleTestSupport.h"
 #include "handles/PropertySet.h"
 #include "meta/MetaSerialize.h"
-#include "platform/Console.h"
 #include "platform/FrameTimer.h"
 #include "platform/Thread.h"
 #include "platform/ThreadPool.h"
@@ -24,6 +23,7 @@
 #include "sound/SoundData.h"
 #include "sound/SoundPreload.h"
 #include "support/AssertCapture.h"
+#include "support/ConsoleLineRecorder.h"
 #include "support/RunOnEngineThread.h"
 #include "support/WaitUntil.h"
 
@@ -724,19 +724,7 @@ TEST_F(AsyncLoadTest, EvictionWhileAReadIsHeldReadsNothingTwiceAndKeepsACallersS
 // after its limit, reports, and the load fails without reading again. The
 // read, once it does finish, still attaches its object.
 TEST_F(AsyncLoadTest, WaitingForAStuckReadGivesUpAfterItsLimit) {
-  struct Lines {
-    std::mutex mMutex;
-    std::vector<std::string> mTexts;
-  } lines;
-  ConsoleBase console;
-  console.AddLineListener(
-      [](void* user, const TextBuffer::Line& line) {
-        auto* l = static_cast<Lines*>(user);
-        std::lock_guard<std::mutex> lock(l->mMutex);
-        l->mTexts.push_back(line.Text());
-      },
-      &lines);
-  ConsoleBase::SetEngineConsole(&console);
+  ConsoleLineRecorder console;
   ASSERT_TRUE(Write("stuck.asyncthing", 4));
   HandleObjectInfo* info = Info("stuck.asyncthing");
   gGate.Hold(Symbol("stuck.asyncthing"));
@@ -748,15 +736,12 @@ TEST_F(AsyncLoadTest, WaitingForAStuckReadGivesUpAfterItsLimit) {
   EXPECT_FALSE(info->Load());
   const auto waited = std::chrono::steady_clock::now() - start;
   AsyncLoadManager::SetWaitLimitMs(AsyncLoadManager::kWaitLimitMs);
-  ConsoleBase::SetEngineConsole(nullptr);
   EXPECT_GE(waited, std::chrono::milliseconds(100));
   EXPECT_LT(waited, std::chrono::milliseconds(5000));
   EXPECT_TRUE(info->HasFlags(HandleObjectInfo::eFlag_LoadFailed));
-  {
-    std::lock_guard<std::mutex> lock(lines.mMutex);
-    ASSERT_EQ(lines.mTexts.size(), 1u);
-    EXPECT_NE(lines.mTexts[0].find("did not complete within 100 ms"), std::string::npos) << lines.mTexts[0];
-  }
+  const std::vector<ConsoleLineRecorder::Line> lines = console.GetLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].mText.find("did not complete within 100 ms"), std::string::npos) << lines[0].mText;
 
   gGate.Release(Symbol("stuck.asyncthing"));
   ASSERT_TRUE(UpdateUntilSettled(info));
