@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the engine and its tests with AddressSanitizer
-# and UndefinedBehaviorSanitizer, and runs every test. Any sanitizer report fails the run.
+# and UndefinedBehaviorSanitizer and runs every test; then builds the library and
+# the test programs of the concurrent layers (platform, handles, resources) with
+# ThreadSanitizer and runs those. Any sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 
 BUILD_DIR=${BUILD_DIR:-build/asan}
+TSAN_BUILD_DIR=${TSAN_BUILD_DIR:-build/tsan}
+TSAN_TESTS=(platform handles resources)
 JOBS=${JOBS:-$(nproc)}
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/engine-ccache}
+# A clone in another folder hits the same cache: paths are hashed relative to
+# the clone's root, and the build folder's own path is left out of the hash.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DENGINE_SANITIZE=ON -DENGINE_BENCHMARKS=OFF
@@ -17,3 +25,12 @@ cmake --build "$BUILD_DIR" -j "$JOBS"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=0:halt_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS"
+
+if [ "${SKIP_TSAN:-0}" != 1 ]; then
+  tsan_folders=$(IFS=';'; echo "${TSAN_TESTS[*]}")
+  cmake -S . -B "$TSAN_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DENGINE_SANITIZE_THREAD=ON -DENGINE_BENCHMARKS=OFF "-DENGINE_TEST_FOLDERS=$tsan_folders"
+  cmake --build "$TSAN_BUILD_DIR" -j "$JOBS"
+  export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+  ctest --test-dir "$TSAN_BUILD_DIR" --output-on-failure -j "$JOBS"
+fi

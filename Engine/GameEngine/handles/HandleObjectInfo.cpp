@@ -4,8 +4,10 @@
 #include <climits>
 #include <cstdio>
 #include <limits>
+#include <mutex>
 #include <new>
 
+#include "core/Assert.h"
 #include "core/MemoryPool.h"
 #include "core/String.h"
 #include "handles/HandleTable.h"
@@ -21,18 +23,24 @@
 
 static_assert(sizeof(HandleObjectInfo) <= kPoolBlockSize_HandleObjectInfo,
               "a record must fit one block of its pool");
+static_assert(std::atomic<uint32_t>::is_always_lock_free && sizeof(std::atomic<uint32_t>) == sizeof(uint32_t),
+              "the flag word keeps the layout of a plain 32-bit word");
 
 namespace {
 
+}  // namespace
+
 // Resources of these types are never searched by name: the type says so, or it
 // is one of the two language-resource types.
-bool MaySearchByName(const MetaClassDescription* type) {
+bool HandleObjectInfo::MaySearchByName(const MetaClassDescription* type) {
   if (!type) return false;
   if (type->HasFlags(eMetaClassFlag_NoLocationLookup)) return false;
   static const Symbol kLanguageRes("LanguageRes");
   static const Symbol kLanguageResource("LanguageResource");
   return type->mHash != kLanguageRes && type->mHash != kLanguageResource;
 }
+
+namespace {
 
 // The type's own operation, else the record's default (null: none).
 int32_t RunOperation(MetaClassDescription* type, int32_t id, void* object, void* userData,
@@ -66,41 +74,68 @@ void AppendHexBytesLowFirst(String& text, uint64_t value, int byteCount) {
 
 // --- Creation ----------------------------------------------------------------------------
 
-HandleObjectInfo::HandleObjectInfo(const ResourceAddress& address, MetaClassDescription* type, void* object)
-    : mObjectName(address.GetResourceName()), mpObject(object), mpObjectDescription(type) {
-  switch (address.GetScheme()) {
+// Every search of the location tree happens here, before the handle table
+// takes a bucket lock: a search may ask a bundle location, which reaches its
+// bundle through the handle table and so takes bucket locks of its own.
+HandleObjectInfo::Placement HandleObjectInfo::LocateForAddress(const ResourceAddress& address,
+                                                              MetaClassDescription* type) {
+  Placement placement;
+  const Symbol name = address.GetResourceName();
+  const int32_t scheme = address.GetScheme();
+  ENGINE_ASSERT(scheme == eResourceAddressScheme_KVCache || scheme == eResourceAddressScheme_None ||
+                    !HandleTable::IsBucketLockHeld(),
+                "\"%s\" located under a handle-table bucket lock", name.AsString().c_str());
+  switch (scheme) {
     case eResourceAddressScheme_KVCache:
-      mFlags |= eFlag_FoundByName | eFlag_CacheName;
+      placement.mFlags = eFlag_FoundByName | eFlag_CacheName;
       break;
     case eResourceAddressScheme_Locator:
-      mFlags |= eFlag_FoundByName;
-      if (MaySearchByName(type)) ResourceLogicalLocation::LocateConcreteLocation(mObjectName, mpLocation);
+      placement.mFlags = eFlag_FoundByName;
+      if (MaySearchByName(type)) ResourceLogicalLocation::LocateConcreteLocation(name, placement.mpLocation);
       break;
     case eResourceAddressScheme_None:
       break;
     default: {
       const ResourceAddress* root = address.GetRootAddress();
-      if (root) mpLocation = ResourceConcreteLocation::FindByAddress(*root);
-      if (mpLocation) {
+      if (root) placement.mpLocation = ResourceConcreteLocation::FindByAddress(*root);
+      if (placement.mpLocation) {
         ObjectCacheManager* cache = ObjectCacheManager::Get();
-        const bool cached =
-            cache && cache->HasObject(ResourceAddress(mObjectName, eResourceAddressScheme_KVCache));
+        const bool cached = cache && cache->HasObject(ResourceAddress(name, eResourceAddressScheme_KVCache));
         if (!cached) {
           Ptr<ResourceConcreteLocation> byName;
-          ResourceLogicalLocation::LocateConcreteLocation(mObjectName, byName);
-          if (byName && byName->GetAddress() == mpLocation->GetAddress()) mFlags |= eFlag_FoundByName;
+          ResourceLogicalLocation::LocateConcreteLocation(name, byName);
+          if (byName && byName->GetAddress() == placement.mpLocation->GetAddress()) {
+            placement.mFlags |= eFlag_FoundByName;
+          }
         }
       }
       break;
     }
   }
+  return placement;
 }
+
+HandleObjectInfo::HandleObjectInfo(const ResourceAddress& address, MetaClassDescription* type, void* object,
+                                   const Placement& placement)
+    : mObjectName(address.GetResourceName()),
+      mpLocation(placement.mpLocation),
+      mpObject(object),
+      mpObjectDescription(type),
+      mFlags(placement.mFlags) {}
+
+HandleObjectInfo::HandleObjectInfo(const ResourceAddress& address, MetaClassDescription* type, void* object)
+    : HandleObjectInfo(address, type, object, LocateForAddress(address, type)) {}
 
 HandleObjectInfo* HandleObjectInfo::Create(const ResourceAddress& address, MetaClassDescription* type,
                                            void* object) {
+  return Create(address, type, object, LocateForAddress(address, type));
+}
+
+HandleObjectInfo* HandleObjectInfo::Create(const ResourceAddress& address, MetaClassDescription* type,
+                                           void* object, const Placement& placement) {
   void* block = PoolAlloc(&gPoolHandleObjectInfo, sizeof(HandleObjectInfo), "HandleObjectInfo");
   if (!block) return nullptr;
-  return ::new (block) HandleObjectInfo(address, type, object);
+  return ::new (block) HandleObjectInfo(address, type, object, placement);
 }
 
 void HandleObjectInfo::Destroy() {
@@ -146,6 +181,8 @@ void HandleObjectInfo::DeleteAttachedObject() {
 }
 
 bool HandleObjectInfo::Load(Blowfish* cipher) {
+  ENGINE_ASSERT(Thread::IsMainThread(), "\"%s\" loaded off the main thread; other threads use RequestLoad",
+                mObjectName.AsString().c_str());
   if (mFlags & eFlag_Loading) return false;  // a nested load of the same record
   // An object is never read twice: a queued asynchronous load is made the most
   // urgent one and completed here. It leaves the record loaded, failed, or
@@ -162,7 +199,6 @@ bool HandleObjectInfo::Load(Blowfish* cipher) {
   // Provisional: the event log (frame "Loading Handle") is not built yet.
 
   mFlags |= eFlag_Loading;
-  KeepResponsiveDuringLoad(false);
   mFlags &= ~static_cast<uint32_t>(kLoadFlags);
   if (mpObject) DeleteAttachedObject();  // detached earlier without being deleted
 
@@ -177,7 +213,7 @@ bool HandleObjectInfo::Load(Blowfish* cipher) {
     const int32_t answer = RunOperation(mpObjectDescription, eMetaOp_Load, nullptr, &request, &Meta::LoadFromResource);
     if (answer == eMetaOpResult_Succeeded && request.mpObject) {
       mFlags |= eFlag_Loaded;
-      mpLocation = request.mpLocation;
+      SetLocation(request.mpLocation);
       SetSizeKB(request.mSize);
       SetObject(request.mpObject);
       loaded = true;
@@ -202,7 +238,6 @@ bool HandleObjectInfo::Unload() {
   Report(mObjectName, 2);
   mFlags &= ~static_cast<uint32_t>(eFlag_Loaded);
   mFlags |= eFlag_Loadable | eFlag_Unloaded;
-  KeepResponsiveDuringLoad(false);
   StampLastUsed();
   DeleteAttachedObject();
   return true;
@@ -227,8 +262,9 @@ bool HandleObjectInfo::Save() {
   StampLastUsed();
   if (!mpObject && mObjectName != Symbol::EmptySymbol && (mFlags & (eFlag_Loadable | eFlag_Unloaded))) Load();
   if (!mpObject) return false;
-  // Provisional: the preferences handle of the engine does not exist yet; its
-  // record would be saved through the engine's preference writer here.
+  // Provisional: the engine's preference writer does not exist yet; the record
+  // behind GameEngine::GetPreferences would be saved through it here, and is
+  // saved like any other record until then.
   SaveRequest request;
   request.mpHandleObjectInfo = this;
   request.mName = mObjectName;
@@ -317,19 +353,42 @@ ResourceAddress HandleObjectInfo::GetResourceAddress() const {
   return ResourceAddress();
 }
 
+namespace {
+// The locks of the records' location pointers: a record's stripe by its address.
+constexpr size_t kLocationStripes = 64;
+std::mutex gLocationStripes[kLocationStripes];
+std::mutex& LocationStripe(const HandleObjectInfo* record) {
+  return gLocationStripes[(reinterpret_cast<uintptr_t>(record) / alignof(HandleObjectInfo)) % kLocationStripes];
+}
+}  // namespace
+
+Ptr<ResourceConcreteLocation> HandleObjectInfo::GetLocation() const {
+  std::lock_guard<std::mutex> lock(LocationStripe(this));
+  return mpLocation;
+}
+
+void HandleObjectInfo::SetLocation(const Ptr<ResourceConcreteLocation>& location) {
+  Ptr<ResourceConcreteLocation> previous;  // released after the lock
+  std::lock_guard<std::mutex> lock(LocationStripe(this));
+  previous = mpLocation;
+  mpLocation = location;
+}
+
 void HandleObjectInfo::LocateIfNeeded() {
   if (mpLocation || !(mFlags & eFlag_FoundByName) || (mFlags & eFlag_CacheName)) return;
   if (!MaySearchByName(mpObjectDescription)) return;
-  ResourceLogicalLocation::LocateConcreteLocation(mObjectName, mpLocation);
+  Ptr<ResourceConcreteLocation> location;
+  ResourceLogicalLocation::LocateConcreteLocation(mObjectName, location);
+  SetLocation(location);
 }
 
 void HandleObjectInfo::ForgetLocation() {
-  if (mFlags & eFlag_FoundByName) mpLocation = nullptr;
+  if (mFlags & eFlag_FoundByName) SetLocation(nullptr);
 }
 
 // The load threads' form of LocateIfNeeded: they may not change the record.
 Ptr<ResourceConcreteLocation> HandleObjectInfo::FindLocation() const {
-  Ptr<ResourceConcreteLocation> location = mpLocation;
+  Ptr<ResourceConcreteLocation> location = GetLocation();
   if (!location && (mFlags & eFlag_FoundByName) && !(mFlags & eFlag_CacheName) && MaySearchByName(mpObjectDescription)) {
     ResourceLogicalLocation::LocateConcreteLocation(mObjectName, location);
   }

@@ -17,7 +17,18 @@
 // thread; everything else (flags, object, location, stamps) changes on the
 // main thread, except the first flags and object set by the handle table under
 // its bucket lock, and the pending asynchronous load, which the asynchronous
-// loads set and clear under their own lock on any thread.
+// loads set and clear under their own lock on any thread. Load threads read
+// the location (FindLocation, the handle table's lookups): it changes through
+// SetLocation and is read off the main thread through GetLocation, both under
+// a small lock shared by a stripe of records (a leaf lock). Load threads read
+// the flags (NeedsLoad, FindLocation), so the flag word is atomic: every
+// change is one atomic read-modify-write (SetFlags, ClearFlags, or the
+// compound operators, which are the same), every read an atomic load. Loading
+// (Load, and so a handle's load on demand) runs on the main thread only, which
+// ENGINE_ASSERT checks; other threads use RequestLoad. Construction searches
+// no location: the handle table locates a new record before it takes its
+// bucket lock (LocateForAddress), so no bucket lock is ever held while the
+// location tree is searched.
 #pragma once
 
 #include <atomic>
@@ -65,13 +76,25 @@ class HandleObjectInfo : public HandleObjectInfoHook {
     kLoadFlags = 0x1000 | 0x2000 | 0x4000 | 0x8000 | 0x1000000,
   };
 
+  // Where a new record for an address is found: the location and flags its
+  // construction starts with. Found without any handle-table lock held.
+  struct Placement {
+    Ptr<ResourceConcreteLocation> mpLocation;               // null until located
+    uint32_t mFlags = 0;                                     // 0x200000 and 0x400000 by the address
+  };
+
   // --- Creation ---------------------------------------------------------------------------
-  HandleObjectInfo(const ResourceAddress& address, MetaClassDescription* type, void* object);  // see .cpp
+  static Placement LocateForAddress(const ResourceAddress& address, MetaClassDescription* type);  // searches the locations
+  HandleObjectInfo(const ResourceAddress& address, MetaClassDescription* type, void* object,
+                   const Placement& placement);          // searches nothing
+  HandleObjectInfo(const ResourceAddress& address, MetaClassDescription* type, void* object);  // locates, then as above
   ~HandleObjectInfo() = default;
   HandleObjectInfo(const HandleObjectInfo&) = delete;
   HandleObjectInfo& operator=(const HandleObjectInfo&) = delete;
   static HandleObjectInfo* Create(const ResourceAddress& address, MetaClassDescription* type,
                                   void* object);          // pooled block, constructed; not in the table; null without memory
+  static HandleObjectInfo* Create(const ResourceAddress& address, MetaClassDescription* type, void* object,
+                                  const Placement& placement);  // the same with the location already found
 
   // --- Load state ---------------------------------------------------------------------------
   bool Load(Blowfish* cipher = nullptr);                  // loads when needed; false when there is no object after
@@ -96,7 +119,8 @@ class HandleObjectInfo : public HandleObjectInfoHook {
   int32_t GetLockCount() const { return mLockCount.load(std::memory_order_acquire); }
 
   // --- Location -----------------------------------------------------------------------------
-  Ptr<ResourceConcreteLocation> GetLocation() const { return mpLocation; }  // one more reference
+  Ptr<ResourceConcreteLocation> GetLocation() const;      // one more reference; any thread
+  void SetLocation(const Ptr<ResourceConcreteLocation>& location);  // main thread (or the table, under its bucket lock)
   ResourceAddress GetLocationAddress() const;             // the location's own address, or empty
   ResourceAddress GetResourceAddress() const;             // cache, located child, or empty address
   void LocateIfNeeded();                                  // the lazy search by name
@@ -104,8 +128,12 @@ class HandleObjectInfo : public HandleObjectInfoHook {
   Ptr<ResourceConcreteLocation> FindLocation() const;     // the location, else the one holding the name; no change
 
   // --- Queries ------------------------------------------------------------------------------
-  bool HasFlags(uint32_t flags) const { return (mFlags & flags) != 0; }  // any of the bits
+  bool HasFlags(uint32_t flags) const { return (GetFlags() & flags) != 0; }  // any of the bits
+  uint32_t GetFlags() const { return mFlags.load(std::memory_order_acquire); }
+  void SetFlags(uint32_t flags) { mFlags.fetch_or(flags, std::memory_order_acq_rel); }
+  void ClearFlags(uint32_t flags) { mFlags.fetch_and(~flags, std::memory_order_acq_rel); }
   bool IsEvictionCandidate() const;                       // object, unlocked, unpinned, not drawn now
+  static bool MaySearchByName(const MetaClassDescription* type);  // resources of the type may be found by name
   void StampLastUsed() { mLastUsedFrame = FrameCounters::GetEngineFrameNumber(); }
 
   static Symbol MakeGeneratedObjectName(const void* object, const MetaClassDescription* type);
@@ -123,10 +151,10 @@ class HandleObjectInfo : public HandleObjectInfoHook {
 
   // Fields, in the order of the record (after the tree link).
   Symbol mObjectName;                                     // resource name; 0 only for the shared empty record
-  Ptr<ResourceConcreteLocation> mpLocation;               // the location that holds it, or null
+  Ptr<ResourceConcreteLocation> mpLocation;               // the location that holds it, or null (see SetLocation)
   void* mpObject = nullptr;                               // the object in memory, or null
   MetaClassDescription* mpObjectDescription = nullptr;    // the object's type; null only for the empty record
-  uint32_t mFlags = 0;                                    // Flag bits
+  std::atomic<uint32_t> mFlags{0};                        // Flag bits (atomic: load threads read them)
   int32_t mLastUsedFrame = -1;                            // engine frame of the last access
   uint32_t mLastRenderFrame = ~0u;                        // render frame of the last draw with it (~0: never drawn)
   int32_t mPreloadBatch = 0;                              // latest preload batch it was requested for
@@ -140,7 +168,3 @@ class HandleObjectInfo : public HandleObjectInfoHook {
   void Destroy();                                         // count 0: unlink, release, back to the pool
   void DeleteAttachedObject();                            // 73, 76, 0x1000000, detach
 };
-
-// Keeps the program responsive during long loads (see ObjectCacheManager.cpp);
-// always answers false.
-bool KeepResponsiveDuringLoad(bool serviceNow);

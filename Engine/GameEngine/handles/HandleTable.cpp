@@ -1,16 +1,20 @@
 #include "handles/HandleTable.h"
 
+#include <atomic>
 #include <iterator>
 #include <new>
 
 #include <boost/intrusive/set.hpp>
 
+#include "core/Assert.h"
 #include "core/CriticalSection.h"
 #include "core/MainHeap.h"
 #include "core/ScopedCriticalSection.h"
 #include "handles/ObjectCacheManager.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaOperation.h"
+#include "platform/Thread.h"
+#include "resources/ResourceLogicalLocation.h"
 
 namespace {
 
@@ -24,7 +28,7 @@ using BucketTree =
                                boost::intrusive::constant_time_size<false>,
                                boost::intrusive::key_of_value<RecordKey>>;
 
-HandleTable* gpHandleTable = nullptr;
+std::atomic<HandleTable*> gpHandleTable{nullptr};
 
 // The shared empty record, or null before the object cache exists.
 HandleObjectInfo* EmptyRecord() {
@@ -44,6 +48,40 @@ struct HandleTable::Bucket {
   BucketTree mTree;
 };
 
+namespace {
+// Bucket locks the calling thread holds (recursive takes counted): the
+// location tree is never searched while this is above 0.
+thread_local int32_t tBucketLocksHeld = 0;
+}  // namespace
+
+// Holds a bucket lock for a scope; Leave and Enter let go of it for a search
+// of the location tree in between.
+class HandleTable::BucketGuard {
+ public:
+  explicit BucketGuard(Bucket& bucket) : mBucket(bucket) { Enter(); }
+  ~BucketGuard() {
+    if (mbHeld) Leave();
+  }
+  BucketGuard(const BucketGuard&) = delete;
+  BucketGuard& operator=(const BucketGuard&) = delete;
+  void Enter() {
+    mBucket.mLock.Enter();
+    ++tBucketLocksHeld;
+    mbHeld = true;
+  }
+  void Leave() {
+    mbHeld = false;
+    --tBucketLocksHeld;
+    mBucket.mLock.Leave();
+  }
+
+ private:
+  Bucket& mBucket;
+  bool mbHeld = false;
+};
+
+bool HandleTable::IsBucketLockHeld() { return tBucketLocksHeld > 0; }
+
 // --- Life --------------------------------------------------------------------------------
 
 HandleTable::HandleTable() {
@@ -59,7 +97,7 @@ HandleTable::~HandleTable() {
   for (int32_t i = 0; i < kBucketCount; ++i) {
     Bucket& bucket = mBuckets[i];
     {
-      ScopedCriticalSection lock(bucket.mLock);
+      BucketGuard lock(bucket);
       while (!bucket.mTree.empty()) RemoveFromBucket(bucket, &*bucket.mTree.begin());
     }
     bucket.~Bucket();
@@ -68,24 +106,32 @@ HandleTable::~HandleTable() {
 }
 
 void HandleTable::CreateHandleTable() {
-  if (gpHandleTable) return;
+  if (Get()) return;
   void* block = MainHeap::Alloc(sizeof(HandleTable), alignof(HandleTable));
-  if (block) gpHandleTable = ::new (block) HandleTable();
+  if (block) gpHandleTable.store(::new (block) HandleTable(), std::memory_order_release);
 }
 
 void HandleTable::DestroyHandleTable() {
-  HandleTable* table = gpHandleTable;
+  HandleTable* table = Get();
   if (!table) return;
-  gpHandleTable = nullptr;  // first, so dropping registered records does not call back in
+  gpHandleTable.store(nullptr, std::memory_order_release);  // first, so dropping registered records does not call back in
   table->~HandleTable();
   MainHeap::Free(table);
 }
 
-HandleTable* HandleTable::Get() { return gpHandleTable; }
+HandleTable* HandleTable::Get() { return gpHandleTable.load(std::memory_order_acquire); }
 
 // --- Lookup ------------------------------------------------------------------------------
 
-HandleObjectInfo* HandleTable::Find(Bucket& bucket, const ResourceAddress& address) {
+// Whether a record would be located by its name alone (what LocateIfNeeded does).
+static bool WaitsToBeLocated(const HandleObjectInfo& record, const Ptr<ResourceConcreteLocation>& location) {
+  return !location && record.HasFlags(HandleObjectInfo::eFlag_FoundByName) &&
+         !record.HasFlags(HandleObjectInfo::eFlag_CacheName) &&
+         HandleObjectInfo::MaySearchByName(record.mpObjectDescription);
+}
+
+HandleObjectInfo* HandleTable::Find(Bucket& bucket, const ResourceAddress& address, const Lookup& lookup,
+                                    bool* needsLocation) {
   const Symbol name = address.GetResourceName();
   auto range = bucket.mTree.equal_range(name);
   switch (address.GetScheme()) {
@@ -102,9 +148,23 @@ HandleObjectInfo* HandleTable::Find(Bucket& bucket, const ResourceAddress& addre
     default: {
       const ResourceAddress* root = address.GetRootAddress();
       if (!root) break;
+      // A record found by name and not yet located is compared with where
+      // the name leads. That search is never made here, under the bucket lock:
+      // the caller makes it with no lock held and asks again (Lookup).
       for (auto it = range.first; it != range.second; ++it) {
-        it->LocateIfNeeded();
-        if (it->mpLocation && it->mpLocation->GetAddress() == *root) return &*it;
+        HandleObjectInfo& record = *it;
+        Ptr<ResourceConcreteLocation> location = record.GetLocation();
+        if (WaitsToBeLocated(record, location)) {
+          if (!lookup.mbLocated) {
+            if (needsLocation) *needsLocation = true;
+            continue;
+          }
+          location = lookup.mpByName;
+          // Records change on the main thread only; elsewhere the located
+          // place serves this comparison and the record stays as it is.
+          if (location && lookup.mbMainThread) record.SetLocation(location);
+        }
+        if (location && location->GetAddress() == *root) return &record;
       }
       break;
     }
@@ -112,38 +172,71 @@ HandleObjectInfo* HandleTable::Find(Bucket& bucket, const ResourceAddress& addre
   return EmptyRecord();
 }
 
+// Finds under the bucket lock. When a record of the name waits to be located,
+// the name is searched with no lock held and the bucket asked again.
+HandleObjectInfo* HandleTable::FindLocked(Bucket& bucket, BucketGuard& lock, const ResourceAddress& address,
+                                          Lookup& lookup) {
+  bool needsLocation = false;
+  HandleObjectInfo* found = Find(bucket, address, lookup, &needsLocation);
+  if ((found && found != EmptyRecord()) || !needsLocation) return found;
+  lock.Leave();
+  ENGINE_ASSERT(!IsBucketLockHeld(), "location tree searched under a handle-table bucket lock");
+  ResourceLogicalLocation::LocateConcreteLocation(address.GetResourceName(), lookup.mpByName);
+  lookup.mbLocated = true;
+  lock.Enter();
+  return Find(bucket, address, lookup, nullptr);
+}
+
 HandleBase HandleTable::FindHandleObjectInfo(const ResourceAddress& address) {
   if (!HasLookupName(address)) return HandleBase(EmptyRecord());
   Bucket& bucket = mBuckets[GetBucketIndex(address.GetResourceName())];
-  ScopedCriticalSection lock(bucket.mLock);
-  return HandleBase(Find(bucket, address));
+  Lookup lookup;
+  BucketGuard lock(bucket);
+  return HandleBase(FindLocked(bucket, lock, address, lookup));
 }
 
 bool HandleTable::HasObject(const ResourceAddress& address) {
   if (!HasLookupName(address)) return false;
   Bucket& bucket = mBuckets[GetBucketIndex(address.GetResourceName())];
-  ScopedCriticalSection lock(bucket.mLock);
-  HandleObjectInfo* found = Find(bucket, address);
+  Lookup lookup;
+  BucketGuard lock(bucket);
+  HandleObjectInfo* found = FindLocked(bucket, lock, address, lookup);
   return found && found != EmptyRecord();
 }
 
-HandleObjectInfo* HandleTable::FindOrCreate(Bucket& bucket, const ResourceAddress& address, void* object,
-                                            MetaClassDescription* type, uint32_t extraFlags) {
+HandleObjectInfo* HandleTable::FindOrCreate(Bucket& bucket, BucketGuard& lock,
+                                            const ResourceAddress& address, void* object, MetaClassDescription* type,
+                                            uint32_t extraFlags, CreateMode mode) {
   if (address.GetResourceName() == Symbol::EmptySymbol) return EmptyRecord();
-  HandleObjectInfo* record = Find(bucket, address);
-  const bool created = !record || record == EmptyRecord();
+  Lookup lookup;
+  HandleObjectInfo* record = FindLocked(bucket, lock, address, lookup);
+  bool created = !record || record == EmptyRecord();
   if (created) {
-    record = HandleObjectInfo::Create(address, type, object);
-    if (!record) return EmptyRecord();
-    record->mFlags |= HandleObjectInfo::eFlag_CreatedByTable;
-    bucket.mTree.insert(*record);  // after every record of the same name
-    record->ModifyHandleCount(1);  // the table's reference
-  } else {
+    if (mode == eCreate_TypedOnly && !type) return EmptyRecord();
+    // The new record's location is found with no lock held (the search may
+    // take bucket locks through a bundle location); meanwhile another thread
+    // may have made the record, so the bucket is asked again.
+    lock.Leave();
+    const HandleObjectInfo::Placement placement = HandleObjectInfo::LocateForAddress(address, type);
+    lock.Enter();
+    record = Find(bucket, address, lookup, nullptr);
+    created = !record || record == EmptyRecord();
+    if (created) {
+      record = HandleObjectInfo::Create(address, type, object, placement);
+      if (!record) return EmptyRecord();
+      record->SetFlags(HandleObjectInfo::eFlag_CreatedByTable);
+      bucket.mTree.insert(*record);  // after every record of the same name
+      record->ModifyHandleCount(1);  // the table's reference
+    }
+  }
+  if (!created) {
+    if (mode == eCreate_TypedOnly) return !type || record->mpObjectDescription == type ? record : EmptyRecord();
+    if (mode == eCreate_KeepFound) return record;
     record->SetObject(object);
   }
-  record->mFlags |= extraFlags;
+  record->SetFlags(extraFlags);
   if (record->mpObject) {
-    record->mFlags |= HandleObjectInfo::eFlag_Loaded;
+    record->SetFlags(HandleObjectInfo::eFlag_Loaded);
     // An existing record already ran the add-to-cache operation inside SetObject;
     // running it twice would register its embedded objects (and their locks)
     // twice, and only one unregistration ever comes.
@@ -153,7 +246,7 @@ HandleObjectInfo* HandleTable::FindOrCreate(Bucket& bucket, const ResourceAddres
       f(record->mpObject, type, nullptr, record);
     }
   } else {
-    record->mFlags |= HandleObjectInfo::eFlag_Loadable;
+    record->SetFlags(HandleObjectInfo::eFlag_Loadable);
   }
   return record;
 }
@@ -165,13 +258,8 @@ HandleObjectInfo* HandleTable::GetHandleObjectInfo(const ResourceAddress& addres
   HandleObjectInfo* result = EmptyRecord();
   if (HasLookupName(address)) {
     Bucket& bucket = mBuckets[GetBucketIndex(address.GetResourceName())];
-    ScopedCriticalSection lock(bucket.mLock);
-    HandleObjectInfo* found = Find(bucket, address);
-    if (found && found != EmptyRecord()) {
-      if (!type || found->mpObjectDescription == type) result = found;
-    } else if (type) {
-      result = FindOrCreate(bucket, address, nullptr, type, 0);
-    }
+    BucketGuard lock(bucket);
+    result = FindOrCreate(bucket, lock, address, nullptr, type, 0, eCreate_TypedOnly);
     if (result) result->ModifyHandleCount(1);
     return result;
   }
@@ -190,18 +278,16 @@ HandleBase HandleTable::CreateForAddress(const ResourceAddress& address, MetaCla
 HandleBase HandleTable::AddObject(const ResourceAddress& address, void* object, MetaClassDescription* type) {
   if (!HasLookupName(address)) return HandleBase(EmptyRecord());
   Bucket& bucket = mBuckets[GetBucketIndex(address.GetResourceName())];
-  ScopedCriticalSection lock(bucket.mLock);
-  return HandleBase(FindOrCreate(bucket, address, object, type, 0));
+  BucketGuard lock(bucket);
+  return HandleBase(FindOrCreate(bucket, lock, address, object, type, 0, eCreate_Attach));
 }
 
 HandleBase HandleTable::FindOrAddObject(const ResourceAddress& address, void* object,
                                         MetaClassDescription* type) {
   if (!HasLookupName(address)) return HandleBase(EmptyRecord());
   Bucket& bucket = mBuckets[GetBucketIndex(address.GetResourceName())];
-  ScopedCriticalSection lock(bucket.mLock);
-  HandleObjectInfo* found = Find(bucket, address);
-  if (found && found != EmptyRecord()) return HandleBase(found);
-  return HandleBase(FindOrCreate(bucket, address, object, type, 0));
+  BucketGuard lock(bucket);
+  return HandleBase(FindOrCreate(bucket, lock, address, object, type, 0, eCreate_KeepFound));
 }
 
 HandleBase HandleTable::CreateHandleForObject(void* object, MetaClassDescription* type, bool ownedByCache,
@@ -214,8 +300,8 @@ HandleBase HandleTable::CreateHandleForObject(void* object, MetaClassDescription
   }
   const ResourceAddress address(objectName, eResourceAddressScheme_KVCache);
   Bucket& bucket = mBuckets[GetBucketIndex(objectName)];
-  ScopedCriticalSection lock(bucket.mLock);
-  return HandleBase(FindOrCreate(bucket, address, object, type, extraFlags));
+  BucketGuard lock(bucket);
+  return HandleBase(FindOrCreate(bucket, lock, address, object, type, extraFlags, eCreate_Attach));
 }
 
 void HandleTable::Rename(const ResourceAddress& address, const Symbol& newName) {
@@ -223,23 +309,21 @@ void HandleTable::Rename(const ResourceAddress& address, const Symbol& newName) 
   const int32_t oldIndex = GetBucketIndex(address.GetResourceName());
   const int32_t newIndex = GetBucketIndex(newName);
   Bucket& oldBucket = mBuckets[oldIndex];
-  oldBucket.mLock.Enter();
-  HandleObjectInfo* record = Find(oldBucket, address);
-  if (!record || record == EmptyRecord()) {
-    oldBucket.mLock.Leave();
-    return;
-  }
+  BucketGuard oldLock(oldBucket);
+  Lookup lookup;  // a rename searches no location: an unlocated record keeps its name
+  lookup.mbLocated = true;
+  HandleObjectInfo* record = Find(oldBucket, address, lookup, nullptr);
+  if (!record || record == EmptyRecord()) return;
   oldBucket.mTree.erase(oldBucket.mTree.iterator_to(*record));  // the table keeps its reference
   record->mObjectName = newName;
-  record->mFlags &= ~static_cast<uint32_t>(HandleObjectInfo::eFlag_GeneratedName);
+  record->ClearFlags(HandleObjectInfo::eFlag_GeneratedName);
   if (newIndex == oldIndex) {
     oldBucket.mTree.insert(*record);
-    oldBucket.mLock.Leave();
     return;
   }
-  oldBucket.mLock.Leave();
+  oldLock.Leave();
   Bucket& newBucket = mBuckets[newIndex];
-  ScopedCriticalSection lock(newBucket.mLock);
+  BucketGuard lock(newBucket);
   newBucket.mTree.insert(*record);
 }
 
@@ -252,7 +336,7 @@ bool HandleTable::ReleaseIfUnused(HandleObjectInfo* record) {
   if (!record || record->GetHandleCount() != 1 || !record->is_linked()) return false;
   record->Unload();  // refused for registered objects, which are not the record's to delete
   Bucket& bucket = mBuckets[GetBucketIndex(record->mObjectName)];
-  ScopedCriticalSection lock(bucket.mLock);
+  BucketGuard lock(bucket);
   // Another thread may have taken a reference or dropped the record meanwhile.
   if (!record->is_linked() || record->GetHandleCount() != 1) return false;
   RemoveFromBucket(bucket, record);
@@ -262,7 +346,7 @@ bool HandleTable::ReleaseIfUnused(HandleObjectInfo* record) {
 HandleBase HandleTable::FindByObject(const void* object) {
   for (int32_t i = 0; i < kBucketCount; ++i) {
     Bucket& bucket = mBuckets[i];
-    ScopedCriticalSection lock(bucket.mLock);
+    BucketGuard lock(bucket);
     for (HandleObjectInfo& record : bucket.mTree) {
       if (record.mpObject == object) return HandleBase(&record);
     }
@@ -274,7 +358,7 @@ int32_t HandleTable::GetCount() {
   int32_t count = 0;
   for (int32_t i = 0; i < kBucketCount; ++i) {
     Bucket& bucket = mBuckets[i];
-    ScopedCriticalSection lock(bucket.mLock);
+    BucketGuard lock(bucket);
     count += static_cast<int32_t>(bucket.mTree.size());
   }
   return count;
@@ -309,7 +393,7 @@ int32_t VisitRecord(Tree& tree, typename Tree::iterator& it, HandleTable::WalkCa
 void HandleTable::ForEach(WalkCallback callback, void* context) {
   for (int32_t i = 0; i < kBucketCount; ++i) {
     Bucket& bucket = mBuckets[i];
-    ScopedCriticalSection lock(bucket.mLock);
+    BucketGuard lock(bucket);
     auto it = bucket.mTree.begin();
     while (it != bucket.mTree.end()) {
       const int32_t answer = VisitRecord(bucket.mTree, it, callback, context,
@@ -323,7 +407,7 @@ bool HandleTable::ForEachResumable(Cursor& cursor, WalkCallback callback, void* 
   if (cursor.mBucket < 0) cursor.mBucket = 0;
   for (; cursor.mBucket < kBucketCount; ++cursor.mBucket, cursor.mName = 0) {
     Bucket& bucket = mBuckets[cursor.mBucket];
-    ScopedCriticalSection lock(bucket.mLock);
+    BucketGuard lock(bucket);
     auto it = bucket.mTree.upper_bound(Symbol(cursor.mName));
     if (it == bucket.mTree.end()) it = bucket.mTree.begin();
     while (it != bucket.mTree.end()) {

@@ -15,13 +15,33 @@
 // table held are unlinked and stay allocated).
 // Threads: any thread. Each operation holds one bucket lock at a time, except
 // the nested takes described in the .cpp; the locks are recursive and have no
-// order between them. Walk callbacks run under the bucket lock.
+// order between them. Walk callbacks run under the bucket lock. The location
+// tree is never searched under a bucket lock: a new record is located, and a
+// record found by name is compared with where its name leads, with the lock
+// let go, and the bucket is asked again afterwards.
+//
+// Lock order of the handle and resource layers (outermost first). A thread
+// holding one of these may take only those below it:
+//   1. Thread-pool suspension (ThreadPool::Suspend waits for every worker to
+//      park): taken with no lock below held, never from the pool's own worker.
+//   2. The asynchronous-load lock (AsyncLoadManager).
+//   3. Handle-table bucket locks (recursive, no order among themselves; a
+//      second bucket is taken only for records of other names, never while
+//      the location tree is searched).
+//   4. The resource-system lock, then the concrete-location list lock, then a
+//      directory's own lock and the directory registry lock. A location walks
+//      its children and asks them with none of these held (it copies the child
+//      list under the system lock first), because asking a bundle location
+//      takes bucket locks (3). GetAddress of every location kind takes no lock.
+//   5. Leaf locks that call out to nothing: the console, memory pools, job
+//      memory, a pool's queue, the memory-stream pages.
 #pragma once
 
 #include <cstdint>
 
 #include "core/Symbol.h"
 #include "handles/HandleBase.h"
+#include "platform/Thread.h"
 #include "resources/ResourceAddress.h"
 
 class MetaClassDescription;
@@ -67,15 +87,32 @@ class HandleTable {
   bool ForEachResumable(Cursor& cursor, WalkCallback callback, void* context);  // true when past the last bucket
 
   static int32_t GetBucketIndex(const Symbol& name) { return static_cast<int32_t>(name.GetCRC() & 7); }
+  static bool IsBucketLockHeld();                        // the calling thread holds a bucket lock
 
  private:
   struct Bucket;
+  class BucketGuard;
   HandleTable();
   ~HandleTable();
 
-  HandleObjectInfo* Find(Bucket& bucket, const ResourceAddress& address);  // under the lock; empty record when none
-  HandleObjectInfo* FindOrCreate(Bucket& bucket, const ResourceAddress& address, void* object,
-                                 MetaClassDescription* type, uint32_t extraFlags);  // under the lock
+  // What a lookup knows of where the address's name leads, once it searched.
+  struct Lookup {
+    bool mbLocated = false;                              // mpByName holds the search's answer
+    bool mbMainThread = Thread::IsMainThread();          // found records may be located in place
+    Ptr<ResourceConcreteLocation> mpByName;
+  };
+  enum CreateMode : int32_t {
+    eCreate_Attach,                                      // a found record takes the object
+    eCreate_KeepFound,                                   // a found record stays untouched
+    eCreate_TypedOnly,                                   // a found record of another type answers empty; creates only with a type
+  };
+
+  HandleObjectInfo* Find(Bucket& bucket, const ResourceAddress& address, const Lookup& lookup,
+                         bool* needsLocation);           // under the lock; empty record when none
+  HandleObjectInfo* FindLocked(Bucket& bucket, BucketGuard& lock, const ResourceAddress& address,
+                               Lookup& lookup);          // Find; searches the name with the lock let go when needed
+  HandleObjectInfo* FindOrCreate(Bucket& bucket, BucketGuard& lock, const ResourceAddress& address, void* object,
+                                 MetaClassDescription* type, uint32_t extraFlags, CreateMode mode);
   void RemoveFromBucket(Bucket& bucket, HandleObjectInfo* record);   // unlink, drop the table's reference
 
   Bucket* mBuckets;                                      // kBucketCount buckets

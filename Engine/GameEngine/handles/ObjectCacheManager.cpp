@@ -1,24 +1,25 @@
 #include "handles/ObjectCacheManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <new>
 
+#include "containers/DCArray.h"
 #include "core/MainHeap.h"
 #include "core/MemoryPool.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaOperation.h"
 #include "meta/MetaResource.h"
 #include "platform/Console.h"
-#include "platform/FrameTimer.h"
-#include "platform/KVPlatform.h"
 #include "platform/Thread.h"
 #include "platform/ThreadPool.h"
+#include "resources/DataStreamMemory.h"
 
 namespace {
 
-ObjectCacheManager* gpObjectCache = nullptr;
+std::atomic<ObjectCacheManager*> gpObjectCache{nullptr};
 
 double NowSeconds() {
   using Clock = std::chrono::steady_clock;
@@ -52,51 +53,7 @@ bool IsDroppable(const HandleObjectInfo* record) {
          record->GetHandleCount() == 1;
 }
 
-// --- Keeping the program responsive during long loads --------------------------------------
-
-struct KeepResponsiveState {
-  // Provisional: the render device does not exist yet; it enables the service
-  // once it can present idle frames.
-  bool mbEnabled = false;
-  bool mbFullRate = false;
-  bool mbStarted = false;
-  double mRunStart = 0.0;
-  double mPreviousCall = 0.0;
-  int32_t mPreviousFrame = 0;
-  double mLastService = 0.0;
-};
-KeepResponsiveState gKeepResponsive;
-
 }  // namespace
-
-bool KeepResponsiveDuringLoad(bool serviceNow) {
-  KeepResponsiveState& s = gKeepResponsive;
-  if (!s.mbEnabled || !Thread::IsMainThread()) return false;
-  const double now = NowSeconds();
-  const int32_t frame = FrameTimer::Get().GetFrameNumber();
-  if (!s.mbStarted) {
-    s.mbStarted = true;
-    s.mRunStart = now;
-  } else if (frame != s.mPreviousFrame && now - s.mPreviousCall > 0.5) {
-    s.mRunStart = now;
-    s.mbFullRate = false;
-  }
-  if (serviceNow) s.mbFullRate = true;
-  s.mPreviousFrame = frame;
-  s.mPreviousCall = now;
-  const double sinceService = now - s.mLastService;
-  if (!s.mbFullRate && now - s.mRunStart < 3.0) {
-    if (sinceService >= 0.0 && sinceService <= 0.15) return false;
-  } else {
-    // Provisional: the keep-responsive callback list (function objects) and the
-    // platform message pump are not built yet.
-    if (sinceService <= 0.15) return false;
-  }
-  if (KVPlatform* platform = KVPlatform::Get()) platform->LoadingTick();
-  // Provisional: the render thread's idle frame is not built yet.
-  s.mLastService = now;
-  return false;
-}
 
 // --- Life ----------------------------------------------------------------------------------
 
@@ -111,18 +68,21 @@ ObjectCacheManager::ObjectCacheManager() { SetMemorySource(MemorySource{}); }
 
 ObjectCacheManager::~ObjectCacheManager() = default;
 
+// The empty record is in place before the pointer is published: load threads
+// compare records with it (AsyncLoadManager::NeedsLoad).
 ObjectCacheManager* ObjectCacheManager::Create() {
-  if (gpObjectCache) return gpObjectCache;
+  if (ObjectCacheManager* cache = Get()) return cache;
   void* block = MainHeap::Alloc(sizeof(ObjectCacheManager), alignof(ObjectCacheManager));
   if (!block) return nullptr;
-  gpObjectCache = ::new (block) ObjectCacheManager();
+  ObjectCacheManager* cache = ::new (block) ObjectCacheManager();
   HandleObjectInfo* empty = HandleObjectInfo::Create(ResourceAddress(), nullptr, nullptr);
-  gpObjectCache->mEmptyHandle.SetHandleObjectInfo(empty);
-  if (empty) empty->mFlags |= HandleObjectInfo::eFlag_NonPurgable | HandleObjectInfo::eFlag_LoadFailed;
-  return gpObjectCache;
+  cache->mEmptyHandle.SetHandleObjectInfo(empty);
+  if (empty) empty->SetFlags(HandleObjectInfo::eFlag_NonPurgable | HandleObjectInfo::eFlag_LoadFailed);
+  gpObjectCache.store(cache, std::memory_order_release);
+  return cache;
 }
 
-ObjectCacheManager* ObjectCacheManager::Get() { return gpObjectCache; }
+ObjectCacheManager* ObjectCacheManager::Get() { return gpObjectCache.load(std::memory_order_acquire); }
 
 namespace {
 int32_t ClearNonPurgable(HandleObjectInfo* record, void*) {
@@ -138,7 +98,7 @@ void ObjectCacheManager::Shutdown() {
   FrameCounters::AdvanceRenderFrame();
   if (HandleTable* table = HandleTable::Get()) table->ForEach(&ClearNonPurgable, nullptr);
   FlushAll();
-  gpObjectCache = nullptr;
+  gpObjectCache.store(nullptr, std::memory_order_release);
   this->~ObjectCacheManager();
   MainHeap::Free(this);
 }
@@ -210,7 +170,11 @@ bool ObjectCacheManager::IsQueued(const HandleObjectInfo* record) const {
 
 // --- Low memory --------------------------------------------------------------------------------
 
+// Main thread only: the nesting count and the eviction time are not locked,
+// and eviction changes records. A call from another thread (a load made there)
+// returns at once; the main thread's next memory check runs the pass.
 void ObjectCacheManager::OnLowMemory(int32_t extraPressure) {
+  if (!Thread::IsMainThread()) return;
   if (mLowMemoryNesting > 0) return;  // a load started by an eviction
   ++mLowMemoryNesting;
   const double now = NowSeconds();
@@ -218,8 +182,10 @@ void ObjectCacheManager::OnLowMemory(int32_t extraPressure) {
     mbLastEvictionTimeSet = true;
     mLastEvictionTime = now;
   }
-  const int32_t warnings = mLowMemoryWarnings;
-  const int32_t pressure = mMemoryPressure + extraPressure;
+  // This platform reports no low-memory warnings of its own: the pressure is
+  // the caller's alone.
+  const int32_t warnings = 0;
+  const int32_t pressure = extraPressure;
   const float factor = static_cast<float>(pressure + 1);
   const uint64_t budget = GetMainBudget();
   const uint64_t low = static_cast<uint64_t>(static_cast<double>(budget) * factor * 0.1);
@@ -228,14 +194,12 @@ void ObjectCacheManager::OnLowMemory(int32_t extraPressure) {
   uint64_t free = GetFreeMainBytes();
   if (free < low && allowed) {
     // Provisional: the script manager's full garbage collection is not built yet.
+    // A formatted print delivers the line at once, with this call's level.
     if (ConsoleBase* console = ConsoleBase::GetEngineConsole()) {
-      char line[128];
-      std::snprintf(line, sizeof line,
-                    "Recieved %d low memory warnings this frame, current memory pressure is %d", warnings,
-                    pressure);
       console->SetLevel(0);
       console->SetChannel(nullptr);
-      *console << line << '\n';
+      console->Printf("Recieved %d low memory warnings this frame, current memory pressure is %d\n", warnings,
+                      pressure);
     }
     for (int32_t attempt = 0; attempt < 30 && free < target; ++attempt) {
       const uint64_t used = GetMainUsed();
@@ -253,16 +217,33 @@ void ObjectCacheManager::OnLowMemory(int32_t extraPressure) {
 
 // --- Eviction passes ------------------------------------------------------------------------
 
+// The other memory users give back what they keep free first: the empty
+// pages of every memory pool, then free memory-stream pages until the
+// released amount covers the request.
+void ObjectCacheManager::ReleaseFreePages(uint32_t bytes) {
+  PoolReleaseEmptyPages();
+  MemoryStreamPagePool::Release(bytes);
+  // Provisional: the render layer's reusable memory is not built yet; up to
+  // the byte count of it would be released here too.
+}
+
+// Records change on the main thread only: from any other thread (a load
+// thread among them) the pass gives back free pages and unloads nothing, and
+// it never suspends a pool there (a worker cannot wait for its own pool to
+// park). On the main thread the "Load" pool is suspended for the pass, nested
+// inside any suspension a caller already holds (suspension is counted).
 bool ObjectCacheManager::EvictForSpace(uint32_t bytes, int32_t heapTag, bool includeRecent) {
   HandleTable* table = HandleTable::Get();
   if (!table) return false;
+  const uint64_t usedBefore = GetMainUsed();
+  if (!Thread::IsMainThread()) {
+    ReleaseFreePages(bytes);
+    return GetMainUsed() < usedBefore - std::min<uint64_t>(bytes, usedBefore);
+  }
   ThreadPool* loadPool = ThreadPool::GetDefaultPool(ThreadPool::eLoad);
   if (loadPool) loadPool->Suspend();  // no object may arrive while objects go
 
-  const uint64_t usedBefore = GetMainUsed();
-  PoolReleaseEmptyPages();
-  // Provisional: the memory streams' pooled blocks and the render layer's
-  // reusable memory are not built yet; they would be released here first.
+  ReleaseFreePages(bytes);
 
   struct Walk {
     Candidate* mpOld;
@@ -324,49 +305,6 @@ bool ObjectCacheManager::EvictForSpace(uint32_t bytes, int32_t heapTag, bool inc
   if (loadPool) loadPool->Resume();
   (void)heapTag;
   return reached;
-}
-
-bool ObjectCacheManager::EvictToBudget(uint32_t bytes, bool includeRecent) {
-  HandleTable* table = HandleTable::Get();
-  if (!table) return false;
-  // Provisional: the render layer's reusable memory is not built yet.
-  struct Best {
-    HandleObjectInfo* mpRecord = nullptr;
-    int32_t mLastUsedFrame = 0;
-    uint32_t mVideoBytes = 0;
-  } best;
-  // Only the first entry of the sorted old candidates is ever unloaded, so the
-  // walk keeps that one entry instead of an array.
-  table->ForEach(
-      [](HandleObjectInfo* record, void* context) -> int32_t {
-        Best& b = *static_cast<Best*>(context);
-        if (!record->IsEvictionCandidate() || !record->mpObjectDescription ||
-            !record->mpObjectDescription->HasFlags(eMetaClassFlag_VideoMemory)) {
-          return HandleTable::eWalk_Continue;
-        }
-        if (FramesSince(record) < 2 || record->HasFlags(HandleObjectInfo::eFlag_LockedByOwner)) {
-          return HandleTable::eWalk_Continue;  // recent: never taken by this pass
-        }
-        const uint32_t video = VideoBytesOf(record);
-        const bool better = !b.mpRecord || record->mLastUsedFrame < b.mLastUsedFrame ||
-                            (record->mLastUsedFrame == b.mLastUsedFrame && video < b.mVideoBytes);
-        if (better) {
-          if (b.mpRecord) b.mpRecord->ModifyHandleCount(-1);
-          record->ModifyHandleCount(1);
-          b.mpRecord = record;
-          b.mLastUsedFrame = record->mLastUsedFrame;
-          b.mVideoBytes = video;
-        }
-        return HandleTable::eWalk_Continue;
-      },
-      &best);
-  if (best.mpRecord) {
-    best.mpRecord->Unload();
-    best.mpRecord->ModifyHandleCount(-1);
-  }
-  (void)bytes;
-  (void)includeRecent;
-  return false;
 }
 
 // --- The per-frame sweep -----------------------------------------------------------------------
@@ -592,14 +530,25 @@ void ObjectCacheManager::ResetFailedLoads() {
   }
 }
 
+// Locating searches the location tree, which is never done under a bucket
+// lock: the walk only collects the records (each held by a reference), and
+// they are located after it.
 void ObjectCacheManager::LocateAll() {
-  if (HandleTable* table = HandleTable::Get()) {
-    table->ForEach(
-        [](HandleObjectInfo* record, void*) -> int32_t {
-          record->LocateIfNeeded();
+  HandleTable* table = HandleTable::Get();
+  if (!table) return;
+  DCArray<HandleObjectInfo*> records;
+  table->ForEach(
+      [](HandleObjectInfo* record, void* context) -> int32_t {
+        if (record->mpLocation || !record->HasFlags(HandleObjectInfo::eFlag_FoundByName)) {
           return HandleTable::eWalk_Continue;
-        },
-        nullptr);
+        }
+        if (static_cast<DCArray<HandleObjectInfo*>*>(context)->Add(record)) record->ModifyHandleCount(1);
+        return HandleTable::eWalk_Continue;
+      },
+      &records);
+  for (HandleObjectInfo* record : records) {
+    record->LocateIfNeeded();
+    record->ModifyHandleCount(-1);
   }
 }
 
@@ -662,7 +611,6 @@ bool ObjectCacheManager::DeleteResource(HandleObjectInfo* record) {
       if (HandleTable* table = HandleTable::Get()) table->ReleaseIfUnused(record);  // may free the record
     }
   }
-  KeepResponsiveDuringLoad(false);
   return done;
 }
 
@@ -676,7 +624,6 @@ bool ObjectCacheManager::DeleteResource(HandleBase& handle) {
 // --- Loading call ----------------------------------------------------------------------------
 
 void ObjectCacheManager::SetLoadingCall(const String& text) {
-  gKeepResponsive.mLastService = NowSeconds();
   if (!mLoadingCall.empty() && text.empty()) {
     mPendingLoadingCall.Clear();
     mbLoadingCallPending = true;  // cleared once the next frame has been rendered

@@ -17,7 +17,10 @@
 // one reference per record in its unload list.
 // Threads: main thread, except the handle-table forwarders, which loading
 // threads may use. The unload list, the cursor and the thresholds are not
-// locked.
+// locked. The low-memory handler returns at once off the main thread, and
+// eviction there only gives back free pages (records change on the main thread
+// only); on the main thread eviction suspends the "Load" pool for its pass,
+// nested inside any suspension a caller holds.
 #pragma once
 
 #include <cstdint>
@@ -64,7 +67,6 @@ class ObjectCacheManager {
   void OnLowMemory(int32_t extraPressure);                // the low-memory handler
   void Update();                                          // the per-frame sweep
   bool EvictForSpace(uint32_t bytes, int32_t heapTag, bool includeRecent);  // frees main memory, oldest first
-  bool EvictToBudget(uint32_t bytes, bool includeRecent); // unloads one old video-memory object; false
   bool UnloadObject(const HandleBase& handle);            // Unload of the handle's record
   bool ReleaseIfUnused(HandleBase& handle);               // clears the handle, drops an unused record
   static bool IsUnused(const HandleObjectInfo* record);   // no object, only the table refers to it
@@ -109,6 +111,7 @@ class ObjectCacheManager {
   void TakeOffList(int32_t slot);                         // clears 0x4000000, drops the list's reference
   void SortSlots(int32_t first, int32_t end, int32_t stride);  // by last-used frame ascending
   void EmptyUnloadList();
+  static void ReleaseFreePages(uint32_t bytes);           // memory-pool and memory-stream pages kept free
 
   HandleTable::Cursor mSweepCursor;
   int32_t mHead = 0;
@@ -126,8 +129,6 @@ class ObjectCacheManager {
   int32_t mLowMemoryNesting = 0;
   double mLastEvictionTime = 0.0;                         // seconds; set at the first call
   bool mbLastEvictionTimeSet = false;
-  int32_t mLowMemoryWarnings = 0;                         // this frame's warnings (none on this platform)
-  int32_t mMemoryPressure = 0;                            // warnings of the last 8 frames
 
   MemorySource mMemorySource;
 };

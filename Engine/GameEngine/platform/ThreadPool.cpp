@@ -7,14 +7,19 @@
 #include <algorithm>
 #include <new>
 
+#include "core/Assert.h"
 #include "core/MainHeap.h"
 #include "core/MemoryPool.h"
 #include "core/ScopedCriticalSection.h"
+#include "platform/Console.h"
 #include "platform/KVPlatform.h"
 #include "platform/Thread.h"
 #include "resources/ContainerCache.h"
 
 namespace {
+
+// The pool whose worker the calling thread is; null on every other thread.
+thread_local const ThreadPool* tWorkerOf = nullptr;
 
 ThreadPool* gDefaultPools[ThreadPool::kDefaultPoolCount] = {};
 
@@ -132,16 +137,33 @@ ThreadPool* ThreadPool::GetDefaultPool(int32_t index) {
 ThreadPool_Default::ThreadPool_Default(const char* name) : mName(name) {}
 
 ThreadPool_Default::~ThreadPool_Default() {
+  ENGINE_ASSERT(!IsWorkerThread(), "pool \"%s\" deleted by one of its own workers", mName.c_str());
   mbStop.store(true, std::memory_order_release);
-  // Parked workers take nothing from the queue: the drain below would never end.
-  if (mbSuspended) Resume();
+  // Parked workers take nothing from the queue: the drain below would never
+  // end. Whatever suspensions are still open end here.
+  {
+    ScopedCriticalSection lock(mSuspendLock);
+    if (mSuspendCount > 0) {
+      mSuspendCount = 0;
+      Release();
+    }
+  }
   // Without workers nothing can drain the queue; its items are dropped below.
+  // An item that never returns would hold the drain for ever: the wait is
+  // bounded, and what is left then is dropped unrun.
   if (mThreads.GetSize() > 0) {
-    for (;;) {
+    for (uint32_t waited = 0;; waited += kDrainSleepMs) {
       int32_t queued;
       {
         ScopedCriticalSection lock(mQueueLock);
         queued = mQueue.mCount;
+        if (queued > 0 && waited >= mDrainLimitMs) {
+          WorkItemList dropped;
+          while (WorkItem* item = mQueue.PopOldest()) dropped.PushNewest(item);
+          ConsoleErrorPrintf("Thread pool \"%s\": %d work items still queued after %u ms; dropped unrun\n",
+                             mName.c_str(), queued, mDrainLimitMs);
+          break;
+        }
       }
       if (queued == 0) break;
       Thread::Sleep(kDrainSleepMs);
@@ -218,13 +240,41 @@ void ThreadPool_Default::SubmitBatch(Batch& batch) {
   Signal(count);
 }
 
+// Counted: only the first Suspend parks and only the last Resume releases,
+// so nested pairs (an eviction inside a caller's suspension) keep the outer
+// suspension. A worker of the pool can never suspend it: Park waits for every
+// worker, the caller included.
 void ThreadPool_Default::Suspend() {
-  if (mbSuspended) return;  // calls come in pairs; a second Suspend has nothing to park
-  mbSuspended = true;
+  const bool ownWorker = IsWorkerThread();
+  ENGINE_ASSERT(!ownWorker, "pool \"%s\" suspended from one of its own workers", mName.c_str());
+  if (ownWorker) return;
+  ScopedCriticalSection lock(mSuspendLock);
+  if (mSuspendCount++ == 0) Park();
+}
+
+void ThreadPool_Default::Resume() {
+  const bool ownWorker = IsWorkerThread();
+  ENGINE_ASSERT(!ownWorker, "pool \"%s\" resumed from one of its own workers", mName.c_str());
+  if (ownWorker) return;
+  ScopedCriticalSection lock(mSuspendLock);
+  ENGINE_ASSERT(mSuspendCount > 0, "pool \"%s\" resumed without a matching suspend", mName.c_str());
+  if (mSuspendCount <= 0) return;
+  if (--mSuspendCount == 0) Release();
+}
+
+int32_t ThreadPool_Default::GetSuspendCount() {
+  ScopedCriticalSection lock(mSuspendLock);
+  return mSuspendCount;
+}
+
+bool ThreadPool_Default::IsWorkerThread() const { return tWorkerOf == this; }
+
+void ThreadPool_Default::Park() {
   // Every started worker parks (not only the target's worth: a lowered
   // target stops no worker, and a worker left running would keep taking items).
   const int32_t workers = mThreads.GetSize();
   if (workers == 0) return;
+  mbParked = true;
   mResumeCount.store(0, std::memory_order_release);
   mParkTarget.store(workers, std::memory_order_release);
   mParkCount.store(workers, std::memory_order_release);
@@ -233,10 +283,9 @@ void ThreadPool_Default::Suspend() {
   mParkEvent.Reset();
 }
 
-void ThreadPool_Default::Resume() {
-  if (!mbSuspended) return;
-  mbSuspended = false;
-  if (mThreads.GetSize() == 0) return;
+void ThreadPool_Default::Release() {
+  if (!mbParked) return;  // the pool had no worker when it was suspended
+  mbParked = false;
   mReleaseEvent.Set();
   mParkEvent.Wait();
   mParkEvent.Reset();
@@ -265,6 +314,7 @@ void ThreadPool_Default::WaitForWork() {
 void ThreadPool_Default::WorkerMain(void* pool) { static_cast<ThreadPool_Default*>(pool)->WorkerLoop(); }
 
 void ThreadPool_Default::WorkerLoop() {
+  tWorkerOf = this;
   // Each worker decodes container chunks through its own cache.
   ContainerCache::Create();
   for (;;) {

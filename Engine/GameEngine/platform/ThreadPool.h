@@ -11,15 +11,23 @@
 // Callers submit single items or whole batches (a batch is built without a
 // lock and moved into the queue in one step, waking one worker per item).
 // Suspend parks every worker and Resume releases them; items submitted in
-// between stay queued. Deleting a pool lets the queue drain, then stops and
+// between stay queued. Suspension is counted: Suspend and Resume come in
+// pairs and may nest (the object cache's eviction suspends the "Load" pool
+// inside a caller's own suspension); only the Resume that brings the count
+// back to 0 releases the workers, so an inner pair never undoes an outer one.
+// Deleting a pool lets the queue drain (for at most kDrainLimitMs, after which
+// the items left are dropped unrun and an error is reported), then stops and
 // joins every worker. Workers are named "ThreadPool_<pool>_<index>".
 //
 // Ownership: the four default pools belong to the engine (CreateDefaultPools,
 // DestroyDefaultPools); other pools belong to whoever made them. A batch
 // belongs to its caller until SubmitBatch. Work items are pooled records.
-// Threads: Submit and SubmitBatch from any thread; Suspend and Resume from one
-// thread at a time, in pairs; SetThreadCount and deletion by the owner. A work
-// item must not delete its own pool.
+// Threads: Submit and SubmitBatch from any thread; Suspend and Resume from any
+// thread but the pool's own workers (a worker cannot wait for itself to park),
+// in pairs (both checked by ENGINE_ASSERT), with no engine lock held: Suspend
+// waits for every running item, which may need any lock (lock order: see
+// handles/HandleTable.h); SetThreadCount and deletion by the owner. A work item
+// must not delete its own pool.
 #pragma once
 
 #include <atomic>
@@ -72,8 +80,9 @@ class ThreadPool {
   virtual bool AddToBatch(Batch& batch, Function function, void* argument) = 0;  // no lock; false without memory
   virtual bool Submit(Function function, void* argument) = 0;          // queue one item; false without memory
   virtual void SubmitBatch(Batch& batch) = 0;                          // move every item, oldest first
-  virtual void Suspend() = 0;                                          // returns once every worker is parked
-  virtual void Resume() = 0;                                           // returns once every worker left the park
+  virtual void Suspend() = 0;                                          // count +1; the first returns once every worker is parked
+  virtual void Resume() = 0;                                           // count -1; the last returns once every worker left the park
+  virtual bool IsWorkerThread() const = 0;                             // the caller is one of this pool's workers
 
   // --- The default pools -----------------------------------------------------------
   static void CreateDefaultPools();                          // the four pools, for this machine's processors
@@ -91,6 +100,7 @@ class ThreadPool_Default : public ThreadPool {
   static constexpr int32_t kWorkerStackSize = 0x20000;  // requested; the thread layer may raise it
   static constexpr int32_t kWorkerPriority = 2;
   static constexpr uint32_t kDrainSleepMs = 50;         // deletion's wait step while items remain
+  static constexpr uint32_t kDrainLimitMs = 30000;      // deletion's whole wait for the queue to drain
 
   explicit ThreadPool_Default(const char* name);       // no workers yet; target 1
   ~ThreadPool_Default() override;                      // drain, stop, join; unrun items are dropped
@@ -106,25 +116,32 @@ class ThreadPool_Default : public ThreadPool {
   void SubmitBatch(Batch& batch) override;
   void Suspend() override;
   void Resume() override;
+  bool IsWorkerThread() const override;
 
   const String& GetName() const { return mName; }
   int32_t GetScratchSize() const { return mScratchSize; }
   int32_t GetStartedThreadCount() const { return mThreads.GetSize(); }  // workers ever started
   const Thread* GetWorker(int32_t index) const;         // null out of range
   int32_t GetQueuedCount();                             // items waiting in the queue
+  int32_t GetSuspendCount();                            // Suspend calls not yet resumed
+  void SetDrainLimitMs(uint32_t ms) { mDrainLimitMs = ms; }  // tests: deletion's wait for the queue
 
  private:
   static void WorkerMain(void* pool);
   void WorkerLoop();
   void Signal(int32_t count);                           // add wake tokens, release sleepers
   void WaitForWork();                                   // take one token, sleeping when none
+  void Park();                                          // the first Suspend's work
+  void Release();                                       // the last Resume's work
 
   String mName;
   int32_t mOption = 1;
   std::atomic<int32_t> mTarget{1};
   int32_t mScratchSize = 0;
   std::atomic<bool> mbStop{false};
-  bool mbSuspended = false;                             // between Suspend and Resume
+  uint32_t mDrainLimitMs = kDrainLimitMs;
+  int32_t mSuspendCount = 0;                            // nested suspensions (under mSuspendLock)
+  bool mbParked = false;                                // workers wait in the park (under mSuspendLock)
   std::atomic<int32_t> mParkCount{0};                   // workers still to park
   std::atomic<int32_t> mResumeCount{0};                 // workers that left the park
   std::atomic<int32_t> mParkTarget{0};                  // workers that park in this round
@@ -138,4 +155,5 @@ class ThreadPool_Default : public ThreadPool {
   SyncEvent mParkEvent;                                 // manual reset, initially reset
   SyncEvent mReleaseEvent;                              // manual reset, initially reset
   CriticalSection mQueueLock;
+  CriticalSection mSuspendLock;                         // one Suspend or Resume at a time; taken before mQueueLock
 };

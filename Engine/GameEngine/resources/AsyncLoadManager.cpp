@@ -2,10 +2,12 @@
 
 #include <immintrin.h>
 
+#include <chrono>
 #include <limits>
 #include <new>
 #include <thread>
 
+#include "core/Assert.h"
 #include "core/MainHeap.h"
 #include "core/ScopedCriticalSection.h"
 #include "handles/FrameCounters.h"
@@ -15,6 +17,7 @@
 #include "meta/MetaOperation.h"
 #include "meta/MetaResource.h"
 #include "meta/MetaSerialize.h"
+#include "platform/Console.h"
 #include "platform/FrameTimer.h"
 #include "platform/Thread.h"
 #include "platform/ThreadPool.h"
@@ -25,6 +28,7 @@
 namespace {
 
 std::atomic<AsyncLoadManager*> gpAsyncLoadManager{nullptr};
+std::atomic<uint32_t> gWaitLimitMs{AsyncLoadManager::kWaitLimitMs};
 
 // Dependencies run after every other waiting load unless something hastens them.
 constexpr float kDependencyPriority = std::numeric_limits<float>::infinity();
@@ -499,7 +503,6 @@ void AsyncLoadManager::Complete(AsyncLoadInfo* record) {
     info->mFlags &= ~static_cast<uint32_t>(HandleObjectInfo::eFlag_Loading);
   }
   mpCompletions = frame.mpOuter;
-  KeepResponsiveDuringLoad(false);
   {
     ScopedCriticalSection lock(mLock);
     if (record->mpWaiters) {
@@ -513,13 +516,14 @@ void AsyncLoadManager::Complete(AsyncLoadInfo* record) {
   }
 }
 
-void AsyncLoadManager::WaitForLoad(HandleObjectInfo* info) {
+bool AsyncLoadManager::WaitForLoad(HandleObjectInfo* info) {
+  ENGINE_ASSERT(Thread::IsMainThread(), "WaitForLoad off the main thread");
   AsyncLoadManager* m = Get();
-  if (!m || !info || !info->mpPendingAsyncLoad.load(std::memory_order_acquire)) return;
+  if (!m || !info || !info->mpPendingAsyncLoad.load(std::memory_order_acquire)) return true;
   {
     ScopedCriticalSection lock(m->mLock);
     AsyncLoadInfo* record = info->mpPendingAsyncLoad.load(std::memory_order_relaxed);
-    if (!record) return;
+    if (!record) return true;
     // Never later than it already was: the heap only lets priorities fall.
     if (!(record->mPriority <= 0.0f)) {
       record->mPriority = 0.0f;
@@ -527,19 +531,33 @@ void AsyncLoadManager::WaitForLoad(HandleObjectInfo* info) {
     }
   }
   Update();
+  const auto start = std::chrono::steady_clock::now();
+  const uint32_t limitMs = gWaitLimitMs.load(std::memory_order_relaxed);
   for (uint32_t pass = 0; info->mpPendingAsyncLoad.load(std::memory_order_acquire); ++pass) {
     if (m->mpCompletions) {
       // Called from a post-serialisation: a record that waits for the record
       // being completed cannot complete before this call returns.
       ScopedCriticalSection lock(m->mLock);
       const AsyncLoadInfo* record = info->mpPendingAsyncLoad.load(std::memory_order_relaxed);
-      if (record && m->IsBlockedByCompletion(record)) return;
+      if (record && m->IsBlockedByCompletion(record)) return true;
     }
-    KeepResponsiveDuringLoad(false);
+    // A read that never ends (a stalled device, a job that never ran) must
+    // not hang the main thread: after the limit the load fails. A read that
+    // completes later still attaches its object.
+    const auto waited = std::chrono::steady_clock::now() - start;
+    if (waited >= std::chrono::milliseconds(limitMs)) {
+      ConsoleErrorPrintf("Loading \"%s\" did not complete within %u ms; the load fails\n",
+                         info->mObjectName.AsString().c_str(), limitMs);
+      info->SetFlags(HandleObjectInfo::eFlag_LoadFailed);
+      return false;
+    }
     BackOff(pass);
     Update();
   }
+  return true;
 }
+
+void AsyncLoadManager::SetWaitLimitMs(uint32_t ms) { gWaitLimitMs.store(ms, std::memory_order_relaxed); }
 
 // --- Queries -----------------------------------------------------------------------------------
 

@@ -17,7 +17,10 @@
 // needed record already waits, directly or through others, for the reader) is
 // not counted, so records that refer to each other still complete.
 // HandleObjectInfo::Load never loads twice: it calls WaitForLoad, which makes
-// the queued load the most urgent one and completes it on the spot.
+// the queued load the most urgent one and completes it on the spot. The wait
+// is bounded (kWaitLimitMs): a read that does not finish in time is reported
+// on the console and the load fails (the record is marked failed; the read,
+// should it finish later, still attaches its object).
 //
 // Types flagged 0x2000000 (sound data, sound events) are never read here; a
 // preload batch hands them to the sound system instead.
@@ -31,7 +34,8 @@
 // thread. One lock guards the heap, the started list, every record's priority
 // and waiter set, and the pending-load field of every HandleObjectInfo. It is
 // not held while a job reads or while Update post-serialises or deletes an
-// object. Failures are answers or flags; nothing throws.
+// object (lock order: see HandleTable.h). Failures are answers or flags;
+// nothing throws.
 #pragma once
 
 #include <atomic>
@@ -104,7 +108,9 @@ class AsyncLoadManager {
   static void SubmitPreloadBatch(PreloadBatch& batch);    // queues every record; the batch is left empty
 
   // --- Main thread -----------------------------------------------------------------------------
-  static void WaitForLoad(HandleObjectInfo* info);        // returns when the info has no pending load
+  static constexpr uint32_t kWaitLimitMs = 60000;         // WaitForLoad's longest wait
+  static bool WaitForLoad(HandleObjectInfo* info);        // no pending load left: true; false when the limit failed it
+  static void SetWaitLimitMs(uint32_t ms);                // tests: WaitForLoad's limit
   static void Update();                                   // completes finished loads (once per frame)
 
   // --- The worker job ("Load" pool) ------------------------------------------------------------

@@ -37,8 +37,6 @@ ResourceConcreteLocation::~ResourceConcreteLocation() {
 }
 
 bool ResourceConcreteLocation::GetResourceAddresses(ResourceAddressMap& out, const String* mask) {
-  ScopedCriticalSection system(GetSystemLock());
-  ScopedCriticalSection list(GetListLock());
   ResourceLogicalLocation::GetResourceAddresses(out, mask);  // children first; their answer is not used
   Set<Symbol> names;
   GetResourceNames(names, mask);
@@ -49,8 +47,6 @@ bool ResourceConcreteLocation::GetResourceAddresses(ResourceAddressMap& out, con
 }
 
 bool ResourceConcreteLocation::GetResourceLocations(ResourceLocationMap& out, const String* mask) {
-  ScopedCriticalSection system(GetSystemLock());
-  ScopedCriticalSection list(GetListLock());
   ResourceLogicalLocation::GetResourceLocations(out, mask);
   Set<Symbol> names;
   GetResourceNames(names, mask);
@@ -60,8 +56,6 @@ bool ResourceConcreteLocation::GetResourceLocations(ResourceLocationMap& out, co
 }
 
 bool ResourceConcreteLocation::GetResourceNameStrings(Set<String>& out, const String* mask) {
-  ScopedCriticalSection system(GetSystemLock());
-  ScopedCriticalSection list(GetListLock());
   Set<Symbol> names;
   GetResourceNames(names, mask);
   for (const Symbol& name : names) out.insert(GetResourceNameString(name));
@@ -69,8 +63,6 @@ bool ResourceConcreteLocation::GetResourceNameStrings(Set<String>& out, const St
 }
 
 Ptr<ResourceConcreteLocation> ResourceConcreteLocation::FindConcreteLocation(const Symbol& name) {
-  ScopedCriticalSection system(GetSystemLock());
-  ScopedCriticalSection list(GetListLock());
   Ptr<ResourceConcreteLocation> found = ResourceLogicalLocation::FindConcreteLocation(name);
   if (found) return found;
   if (HasResource(name)) return Ptr<ResourceConcreteLocation>(this);

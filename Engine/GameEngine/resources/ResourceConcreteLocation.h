@@ -14,8 +14,11 @@
 // a reference of its own (atomic), separate from the logical one; neither
 // deletes at zero.
 // Threads: main thread, load workers and stream threads. The list lock
-// (re-entrant) guards the list and is held across the searches below, after
-// the resource-system lock and before a kind's own lock.
+// (re-entrant) guards the list and is held only across the list walks of Find
+// and FindByAddress, which call nothing but GetName and GetAddress (which take
+// no lock). The searches through children and a kind's own contents run with
+// no location lock held, since a bundle location takes handle-table bucket
+// locks (lock order: see HandleTable.h).
 #pragma once
 
 #include <atomic>

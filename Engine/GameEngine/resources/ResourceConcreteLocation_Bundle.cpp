@@ -1,6 +1,7 @@
 #include "resources/ResourceConcreteLocation_Bundle.h"
 
 #include "handles/Handle.h"
+#include "platform/Thread.h"
 #include "resources/ResourceBundle.h"
 
 ResourceConcreteLocation_Bundle::ResourceConcreteLocation_Bundle(const Symbol& name,
@@ -11,17 +12,23 @@ ResourceConcreteLocation_Bundle::ResourceConcreteLocation_Bundle(const Symbol& n
 
 ResourceConcreteLocation_Bundle::~ResourceConcreteLocation_Bundle() = default;
 
-HandleLock<ResourceBundle> ResourceConcreteLocation_Bundle::LockBundle() {
-  HandleLock<ResourceBundle> bundle(HandleBase::CreateForAddress(mBundleAddress, GetTypeDescription<ResourceBundle>()));
-  bundle.GetHandleObjectPointer();  // loads on demand when the record allows it
-  return bundle;
+ResourceConcreteLocation_Bundle::LockedBundle ResourceConcreteLocation_Bundle::LockBundle() {
+  LockedBundle locked;
+  locked.mLock = HandleBase::CreateForAddress(mBundleAddress, GetTypeDescription<ResourceBundle>());
+  if (Thread::IsMainThread()) {
+    locked.mpBundle = locked.mLock.Get();  // loads on demand when the record allows it
+  } else if (HandleObjectInfo* record = locked.mLock.GetHandleObjectInfo()) {
+    // The lock is taken first: a locked object is never unloaded.
+    if (record->HasFlags(HandleObjectInfo::eFlag_Loaded)) locked.mpBundle = static_cast<ResourceBundle*>(record->mpObject);
+  }
+  return locked;
 }
 
 ResourceAddress ResourceConcreteLocation_Bundle::GetAddress() { return mContainerAddress; }
 
 bool ResourceConcreteLocation_Bundle::GetResourceNames(Set<Symbol>& out, const String* mask) {
-  HandleLock<ResourceBundle> lock = LockBundle();
-  ResourceBundle* bundle = lock.Get();
+  LockedBundle lock = LockBundle();
+  ResourceBundle* bundle = lock.mpBundle;
   if (!bundle) return false;
   if (!mask) {
     bundle->CollectNames(out, nullptr);
@@ -36,8 +43,8 @@ bool ResourceConcreteLocation_Bundle::GetResourceNames(Set<Symbol>& out, const S
 }
 
 bool ResourceConcreteLocation_Bundle::HasResource(const Symbol& name) {
-  HandleLock<ResourceBundle> lock = LockBundle();
-  ResourceBundle* bundle = lock.Get();
+  LockedBundle lock = LockBundle();
+  ResourceBundle* bundle = lock.mpBundle;
   return bundle && bundle->FindEntry(name);
 }
 
@@ -46,13 +53,14 @@ uint32_t ResourceConcreteLocation_Bundle::GetResourceAccess(const Symbol& name) 
 }
 
 bool ResourceConcreteLocation_Bundle::GetResourceInfo(const Symbol& name, ResourceInfo& info) {
-  HandleLock<ResourceBundle> lock = LockBundle();
-  ResourceBundle* bundle = lock.Get();
+  LockedBundle lock = LockBundle();
+  ResourceBundle* bundle = lock.mpBundle;
   if (!bundle) return false;
   const ResourceBundle::ResourceInfo* entry = bundle->FindEntry(name);
-  HandleObjectInfo* record = lock.GetHandleObjectInfo();
-  if (!entry || !record || !record->mpLocation) return false;
-  if (!record->mpLocation->GetResourceInfo(record->mObjectName, info)) return false;
+  HandleObjectInfo* record = lock.mLock.GetHandleObjectInfo();
+  const Ptr<ResourceConcreteLocation> file = record ? record->GetLocation() : nullptr;
+  if (!entry || !file) return false;
+  if (!file->GetResourceInfo(record->mObjectName, info)) return false;
   info.mSize = entry->mSize;
   info.mOffset += entry->mOffset;
   info.mPreloadSize = 0;
@@ -60,8 +68,8 @@ bool ResourceConcreteLocation_Bundle::GetResourceInfo(const Symbol& name, Resour
 }
 
 String ResourceConcreteLocation_Bundle::GetResourceNameString(const Symbol& name) {
-  HandleLock<ResourceBundle> lock = LockBundle();
-  ResourceBundle* bundle = lock.Get();
+  LockedBundle lock = LockBundle();
+  ResourceBundle* bundle = lock.mpBundle;
   const ResourceBundle::ResourceInfo* entry = bundle ? bundle->FindEntry(name) : nullptr;
   return entry ? entry->GetNameText() : String();
 }
@@ -70,13 +78,13 @@ String ResourceConcreteLocation_Bundle::GetResourceNameString(const Symbol& name
 // it: a cancelled write would leave the bundle unsaved.
 Ptr<DataStream> ResourceConcreteLocation_Bundle::OpenStream(const Symbol& name, uint32_t mode, uint32_t) {
   if (mode != eResourceAccess_Read) return nullptr;
-  HandleLock<ResourceBundle> lock = LockBundle();
-  ResourceBundle* bundle = lock.Get();
+  LockedBundle lock = LockBundle();
+  ResourceBundle* bundle = lock.mpBundle;
   return bundle ? bundle->OpenEntryData(name) : nullptr;
 }
 
 bool ResourceConcreteLocation_Bundle::DeleteResource(const Symbol& name) {
-  HandleLock<ResourceBundle> lock = LockBundle();
-  ResourceBundle* bundle = lock.Get();
+  LockedBundle lock = LockBundle();
+  ResourceBundle* bundle = lock.mpBundle;
   return bundle && bundle->RemoveResource(name);
 }

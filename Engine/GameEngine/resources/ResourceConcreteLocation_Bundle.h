@@ -11,7 +11,12 @@
 //
 // Ownership: made by the bundle's attach operation (or found there by name);
 // like every location it lives until ResourceLogicalLocation::ShutdownAll.
-// Threads: main thread.
+// Threads: any thread that searches the location tree. Loading belongs to the
+// main thread: there a bundle that is not in memory is loaded on demand;
+// elsewhere only a bundle already in memory serves, and without one the
+// operation answers as if there were no bundle. Every operation reaches the
+// bundle through the handle table (bucket locks), so the location tree asks
+// this location with no location lock held (lock order: see HandleTable.h).
 #pragma once
 
 #include "handles/Handle.h"
@@ -42,7 +47,12 @@ class ResourceConcreteLocation_Bundle : public ResourceConcreteLocation {
   const ResourceAddress& GetBundleAddress() const { return mBundleAddress; }
 
  private:
-  HandleLock<ResourceBundle> LockBundle();            // the bundle, loaded on demand; null handle object when none
+  // The bundle locked for one operation; mpBundle null when there is none.
+  struct LockedBundle {
+    HandleLock<ResourceBundle> mLock;
+    ResourceBundle* mpBundle = nullptr;
+  };
+  LockedBundle LockBundle();                          // loaded on demand on the main thread only
 
   ResourceAddress mBundleAddress;                     // the bundle resource
   ResourceAddress mContainerAddress;                  // its "bundle" container

@@ -36,43 +36,37 @@ ResourceLogicalLocation::~ResourceLogicalLocation() {
 }
 
 void ResourceLogicalLocation::LoadIntoMemory() {
-  ScopedCriticalSection lock(GetSystemLock());
-  for (ChildEntry& child : mChildren) child.mpLocation->LoadIntoMemory();
+  for (const ChildEntry& child : ChildSnapshot(*this)) child.mpLocation->LoadIntoMemory();
 }
 
 void ResourceLogicalLocation::ReleaseMemory() {
-  ScopedCriticalSection lock(GetSystemLock());
-  for (ChildEntry& child : mChildren) child.mpLocation->ReleaseMemory();
+  for (const ChildEntry& child : ChildSnapshot(*this)) child.mpLocation->ReleaseMemory();
 }
 
 bool ResourceLogicalLocation::GetResourceAddresses(ResourceAddressMap& out, const String* mask) {
-  ScopedCriticalSection lock(GetSystemLock());
   bool result = true;
-  for (ChildEntry& child : mChildren)
+  for (const ChildEntry& child : ChildSnapshot(*this))
     if (!child.mpLocation->GetResourceAddresses(out, mask)) result = false;
   return result;
 }
 
 bool ResourceLogicalLocation::GetResourceLocations(ResourceLocationMap& out, const String* mask) {
-  ScopedCriticalSection lock(GetSystemLock());
   bool result = true;
-  for (ChildEntry& child : mChildren)
+  for (const ChildEntry& child : ChildSnapshot(*this))
     if (!child.mpLocation->GetResourceLocations(out, mask)) result = false;
   return result;
 }
 
 bool ResourceLogicalLocation::GetResourceNames(Set<Symbol>& out, const String* mask) {
-  ScopedCriticalSection lock(GetSystemLock());
   bool result = true;
-  for (ChildEntry& child : mChildren)
+  for (const ChildEntry& child : ChildSnapshot(*this))
     if (!child.mpLocation->GetResourceNames(out, mask)) result = false;
   return result;
 }
 
 bool ResourceLogicalLocation::GetResourceNameStrings(Set<String>& out, const String* mask) {
-  ScopedCriticalSection lock(GetSystemLock());
   bool result = true;
-  for (ChildEntry& child : mChildren)
+  for (const ChildEntry& child : ChildSnapshot(*this))
     if (!child.mpLocation->GetResourceNameStrings(out, mask)) result = false;
   return result;
 }
@@ -86,12 +80,22 @@ ResourceAddress ResourceLogicalLocation::GetResourceAddress(const Symbol& name) 
 // Depth first: a child is searched with all its descendants before the next
 // sibling is asked; the first answer wins.
 Ptr<ResourceConcreteLocation> ResourceLogicalLocation::FindConcreteLocation(const Symbol& name) {
-  ScopedCriticalSection lock(GetSystemLock());
-  for (ChildEntry& child : mChildren) {
+  for (const ChildEntry& child : ChildSnapshot(*this)) {
     Ptr<ResourceConcreteLocation> found = child.mpLocation->FindConcreteLocation(name);
     if (found) return found;
   }
   return nullptr;
+}
+
+ResourceLogicalLocation::ChildSnapshot::ChildSnapshot(const ResourceLogicalLocation& location) {
+  ScopedCriticalSection lock(GetSystemLock());
+  mCount = location.mChildren.size();
+  if (mCount <= kInline) {
+    for (size_t i = 0; i < mCount; ++i) mInline[i] = location.mChildren[i];
+  } else {
+    mOverflow = location.mChildren;
+    mpFirst = mOverflow.data();
+  }
 }
 
 int32_t ResourceLogicalLocation::GetNumChildren() const {
@@ -172,9 +176,12 @@ void ResourceLogicalLocation::GetMaster(Ptr<ResourceLogicalLocation>& out) {
   out = sMaster;
 }
 
+// The master is taken under the system lock and asked without it (see the
+// header): the search may reach a bundle through the handle table.
 void ResourceLogicalLocation::LocateConcreteLocation(const Symbol& name, Ptr<ResourceConcreteLocation>& out) {
-  ScopedCriticalSection lock(GetSystemLock());
-  out = sMaster != nullptr ? sMaster->FindConcreteLocation(name) : nullptr;
+  Ptr<ResourceLogicalLocation> master;
+  GetMaster(master);
+  out = master ? master->FindConcreteLocation(name) : nullptr;
 }
 
 bool ResourceLogicalLocation::ResourceExists(const Symbol& name) {
@@ -184,13 +191,15 @@ bool ResourceLogicalLocation::ResourceExists(const Symbol& name) {
 }
 
 bool ResourceLogicalLocation::GetAllResourceNames(Set<Symbol>& out, const String& mask) {
-  ScopedCriticalSection lock(GetSystemLock());
-  if (sMaster != nullptr) sMaster->GetResourceNames(out, &mask);
+  Ptr<ResourceLogicalLocation> master;
+  GetMaster(master);
+  if (master) master->GetResourceNames(out, &mask);
   return true;
 }
 
 bool ResourceLogicalLocation::GetAllResourceNameStrings(Set<String>& out, const String& mask) {
-  ScopedCriticalSection lock(GetSystemLock());
-  if (sMaster != nullptr) sMaster->GetResourceNameStrings(out, &mask);
+  Ptr<ResourceLogicalLocation> master;
+  GetMaster(master);
+  if (master) master->GetResourceNameStrings(out, &mask);
   return true;
 }

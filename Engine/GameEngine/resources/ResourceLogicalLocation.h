@@ -12,12 +12,15 @@
 // but reaching zero deletes nothing. Child entries hold counted references,
 // so a location deleted before shutdown must first be detached from every
 // location it is a child of.
-// Threads: lookups run on the main thread and the load workers. Every walk of
-// a child list, every change of one and every change of the global list runs
-// under the resource-system lock (re-entrant), which the master operations
-// also hold for their whole run. Lock order: the resource-system lock, then
-// the concrete-location list lock, then a directory's own lock. Children must
-// not be attached or removed from inside a walk over the same list.
+// Threads: lookups run on the main thread and the load workers. Every change
+// of a child list and of the global list runs under the resource-system lock
+// (re-entrant). A walk copies the child list under that lock and asks the
+// children with no lock held: asking a bundle location reaches its bundle
+// through the handle table, whose bucket locks are never taken under the
+// system lock (lock order: see HandleTable.h). So children may be attached or
+// removed while other threads walk; a walk already under way may still ask a
+// child that was just removed, which is why locations are deleted only at
+// shutdown (ShutdownAll), when no lookup runs.
 #pragma once
 
 #include <atomic>
@@ -90,6 +93,22 @@ class ResourceLogicalLocation : public ListNode<ResourceLogicalLocation, 0> {
   // Child entries in child order; read by derived kinds under the system lock.
   using ChildArray = std::vector<ChildEntry, StdAllocator<ChildEntry>>;
   ChildArray mChildren;
+
+  // A copy of the child list taken under the system lock, to be walked with
+  // no lock held. Small lists live on the stack.
+  class ChildSnapshot {
+   public:
+    explicit ChildSnapshot(const ResourceLogicalLocation& location);
+    const ChildEntry* begin() const { return mpFirst; }
+    const ChildEntry* end() const { return mpFirst + mCount; }
+
+   private:
+    static constexpr size_t kInline = 8;
+    ChildEntry mInline[kInline];
+    ChildArray mOverflow;
+    const ChildEntry* mpFirst = mInline;
+    size_t mCount = 0;
+  };
 
  private:
   friend void PtrRefCountHook(ResourceLogicalLocation* location, int delta);

@@ -31,10 +31,10 @@ const Symbol& StickySetsKey() {
 // search finds nothing keeps the location it had: nothing left the tree, so
 // only a record whose type is never searched by name comes back empty.
 int32_t ReResolveAfterEnable(HandleObjectInfo* record, void*) {
-  Ptr<ResourceConcreteLocation> previous = record->mpLocation;
+  Ptr<ResourceConcreteLocation> previous = record->GetLocation();
   record->ForgetLocation();
   record->LocateIfNeeded();
-  if (!record->mpLocation) record->mpLocation = previous;
+  if (!record->GetLocation()) record->SetLocation(previous);
   return HandleTable::eWalk_Continue;
 }
 

@@ -51,7 +51,6 @@ int ScriptManager::LoadScriptChunk(lua_State* L, const char* name) {
   Ptr<DataStream> stream = location->OpenStream(resource, eResourceAccess_Read, 0);
   if (!stream) return PushFileError(L, "Couldn't read file: %s", name);
 
-  KeepResponsiveDuringLoad(false);
   if (AsyncStreamManager* streams = AsyncStreamManager::Get()) streams->ProcessCompletions(0);
 
   const uint64_t size = stream->GetSize();

@@ -4,9 +4,12 @@
 // call.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "HandleTestSupport.h"
+#include "resources/DataStreamMemory.h"
+#include "support/ConsoleLineRecorder.h"
 
 using namespace hndtest;
 
@@ -119,6 +122,29 @@ TEST_F(ObjectCacheFixture, LowMemoryHandlerFreesUpToTheTargetUnderASimulatedBudg
   EXPECT_FALSE(handles[1].IsLoadedFlag()) << "the least recently used unlocked object goes first";
   // Touching an evicted object reloads it.
   EXPECT_NE(handles[1].GetHandleObjectPointer(), nullptr);
+}
+
+// The report is delivered as soon as it is made, with its own level; the
+// memory streams' free pages are given back before any object goes.
+TEST_F(ObjectCacheFixture, LowMemoryReportIsDeliveredAtOnceAndFreeStreamPagesGoFirst) {
+  ConsoleLineRecorder console;
+  MemoryStreamPagePool::ReleaseAll();
+  void* pages[3];
+  for (void*& page : pages) page = MemoryStreamPagePool::Alloc();
+  for (void* page : pages) MemoryStreamPagePool::Free(page);
+  ASSERT_EQ(MemoryStreamPagePool::GetFreePageCount(), 3u);
+
+  auto handles = Load(10);
+  AdvanceFrames(5);
+  SetBudgetFreeFraction(0.05);
+  console.GetConsole().SetLevel(3);  // whatever level the thread used before
+  Cache().OnLowMemory(1);
+  const std::vector<ConsoleLineRecorder::Line> lines = console.GetLines();
+  ASSERT_EQ(lines.size(), 1u) << "the report waits in the stream buffer";
+  EXPECT_EQ(lines[0].mText, "Recieved 0 low memory warnings this frame, current memory pressure is 1");
+  EXPECT_EQ(lines[0].mLevel, 0);
+  EXPECT_EQ(MemoryStreamPagePool::GetFreePageCount(), 0u);
+  EXPECT_FALSE(handles[0].IsLoadedFlag());
 }
 
 TEST_F(ObjectCacheFixture, ALowMemoryCallDuringAnEvictionReturnsAtOnce) {

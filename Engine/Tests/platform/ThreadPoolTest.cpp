@@ -4,12 +4,15 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "core/SyncEvent.h"
 #include "platform/Thread.h"
 #include "platform/ThreadPool.h"
+#include "support/AssertCapture.h"
+#include "support/ConsoleLineRecorder.h"
 #include "support/WaitUntil.h"
 
 namespace {
@@ -230,6 +233,88 @@ TEST(ThreadPool, DeleteDrainsTheQueueThenStops) {
     EXPECT_TRUE(gate.mbFinished.load());
     EXPECT_EQ(ran.load(), 10);
   }
+}
+
+TEST(ThreadPool, SuspensionIsCountedSoAnInnerPairKeepsTheOuterSuspension) {
+  ThreadPool_Default pool("Nested");
+  pool.SetThreadCount(2);
+  std::atomic<int> ran{0};
+  pool.Suspend();
+  pool.Suspend();  // an inner pair, as an eviction inside a caller's suspension
+  EXPECT_EQ(pool.GetSuspendCount(), 2);
+  ASSERT_TRUE(pool.Submit(&CountItem, &ran));
+  pool.Resume();
+  EXPECT_EQ(pool.GetSuspendCount(), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(ran.load(), 0) << "the inner Resume released the outer suspension";
+  pool.Resume();
+  EXPECT_TRUE(WaitUntil([&] { return ran.load() == 1; }));
+  EXPECT_EQ(pool.GetSuspendCount(), 0);
+
+  // A Resume without its Suspend breaks the pairing rule: it is reported and
+  // changes nothing.
+  AssertCapture capture;
+  pool.Resume();
+  EXPECT_EQ(capture.GetCount(), 1);
+  EXPECT_EQ(pool.GetSuspendCount(), 0);
+  ASSERT_TRUE(pool.Submit(&CountItem, &ran));
+  EXPECT_TRUE(WaitUntil([&] { return ran.load() == 2; }));
+}
+
+// A worker that suspended its own pool would wait for itself to park: the
+// call is refused (and reported), and the pool keeps running.
+TEST(ThreadPool, AWorkerCannotSuspendItsOwnPool) {
+  ThreadPool_Default pool("Self");
+  pool.SetThreadCount(2);
+  struct Attempt {
+    ThreadPool_Default* mpPool;
+    std::atomic<bool> mbWorker{false};
+    std::atomic<bool> mbReturned{false};
+    static void Run(void* argument) {
+      auto* a = static_cast<Attempt*>(argument);
+      a->mbWorker = a->mpPool->IsWorkerThread();
+      a->mpPool->Suspend();
+      a->mpPool->Resume();
+      a->mbReturned = true;
+    }
+  } attempt{&pool};
+  AssertCapture capture;
+  EXPECT_FALSE(pool.IsWorkerThread());
+  ASSERT_TRUE(pool.Submit(&Attempt::Run, &attempt));
+  ASSERT_TRUE(WaitUntil([&] { return attempt.mbReturned.load(); }));
+  EXPECT_TRUE(attempt.mbWorker.load());
+  EXPECT_EQ(capture.GetCount(), 2);
+  EXPECT_NE(capture.GetLastMessage().find("own workers"), std::string::npos) << capture.GetLastMessage();
+  EXPECT_EQ(pool.GetSuspendCount(), 0);
+  std::atomic<int> ran{0};
+  ASSERT_TRUE(pool.Submit(&CountItem, &ran));
+  EXPECT_TRUE(WaitUntil([&] { return ran.load() == 1; }));
+}
+
+// An item that never returns would hold deletion for ever: the drain is
+// bounded, the items still queued are dropped unrun and the error is reported.
+TEST(ThreadPool, DeleteGivesUpDrainingAfterItsLimit) {
+  ConsoleLineRecorder console;
+  std::atomic<int> ran{0};
+  GateItem gate;
+  auto* pool = new ThreadPool_Default("Stuck");
+  pool->SetDrainLimitMs(100);
+  pool->SetThreadCount(1);
+  ASSERT_TRUE(pool->Submit(&GateItem::Run, &gate));
+  ASSERT_TRUE(WaitUntil([&] { return gate.mbStarted.load(); }));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(pool->Submit(&CountItem, &ran));
+  std::thread opener([&] {
+    // Opened only once deletion has given up (the report is the sign), so the
+    // worker can be joined.
+    WaitUntil([&] { return console.GetCount() > 0; }, 10000);
+    gate.mGate.Set();
+  });
+  delete pool;
+  opener.join();
+  EXPECT_EQ(ran.load(), 0) << "items left after the limit are dropped unrun";
+  const std::vector<ConsoleLineRecorder::Line> lines = console.GetLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].mText.find("\"Stuck\": 3 work items still queued"), std::string::npos) << lines[0].mText;
 }
 
 TEST(ThreadPool, PoolWithoutWorkersDropsItsQueueOnDelete) {

@@ -9,6 +9,7 @@
 #include <limits>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -21,6 +22,8 @@
 #include "resources/AsyncLoadManager.h"
 #include "sound/SoundData.h"
 #include "sound/SoundPreload.h"
+#include "support/AssertCapture.h"
+#include "support/ConsoleLineRecorder.h"
 #include "support/RunOnEngineThread.h"
 #include "support/WaitUntil.h"
 #include "types/EngineTypeRegistration.h"
@@ -90,6 +93,8 @@ struct Journal {
   std::vector<uint64_t> mPostSerialized;    // post-serialise, reading
   std::set<uint64_t> mFailPostSerialize;    // names whose post-serialise answers 0
   bool mbTouchNextAfterRead = false;        // post-serialise reaches mhNext's object
+  std::atomic<bool> mbEvictDuringRead{false};  // a read off the main thread runs the eviction passes
+  std::atomic<int32_t> mEvictionsOnWorker{0};
 
   void Clear() {
     std::lock_guard<std::mutex> lock(mMutex);
@@ -97,6 +102,8 @@ struct Journal {
     mPostSerialized.clear();
     mFailPostSerialize.clear();
     mbTouchNextAfterRead = false;
+    mbEvictDuringRead = false;
+    mEvictionsOnWorker = 0;
   }
   std::vector<uint64_t> ReadNames() {
     std::lock_guard<std::mutex> lock(mMutex);
@@ -114,8 +121,17 @@ int32_t ThingSerialize(void* pObj, MetaClassDescription* d, MetaMemberDescriptio
   const bool reading = stream->GetMode() == MetaStream::eMode_Read;
   if (reading) {
     gGate.Pass(stream->GetName());
-    std::lock_guard<std::mutex> lock(gJournal.mMutex);
-    gJournal.mReads.push_back({stream->GetName().GetCRC(), Thread::IsMainThread()});
+    {
+      std::lock_guard<std::mutex> lock(gJournal.mMutex);
+      gJournal.mReads.push_back({stream->GetName().GetCRC(), Thread::IsMainThread()});
+    }
+    if (gJournal.mbEvictDuringRead && !Thread::IsMainThread()) {
+      // What a load made on a load thread would do (HandleObjectInfo::Load
+      // runs the low-memory handler first), and a direct eviction.
+      ObjectCacheManager::Get()->OnLowMemory(5);
+      ObjectCacheManager::Get()->EvictForSpace(0xFFFFFFFFu, -1, true);
+      ++gJournal.mEvictionsOnWorker;
+    }
   }
   const int32_t r = Meta::SerializeMembers(pObj, d, m, pStream);
   AsyncThing* thing = static_cast<AsyncThing*>(pObj);
@@ -631,6 +647,107 @@ TEST_F(AsyncLoadTest, ShutdownDiscardsEveryLoadNotYetCompleted) {
   EXPECT_EQ(gThingsAlive.load(), 0);
   AsyncLoadManager::QueueHandleLoad(infos[1], 0.0f);
   EXPECT_EQ(infos[1]->mpPendingAsyncLoad.load(), nullptr) << "nothing is queued without the service";
+}
+
+// --- Eviction, suspension and bounded waits ------------------------------------------------------
+
+// Eviction reached from a read on a load thread (a load made there runs the
+// low-memory handler) must not suspend the pool it runs on: the suspension
+// would wait for this very worker to park. Records change on the main thread
+// only, so nothing is unloaded there either; the main thread's next pass does it.
+TEST_F(AsyncLoadTest, EvictionOnALoadThreadNeitherSuspendsItsPoolNorUnloads) {
+  AddFolder("Fake", {"old.hndres"});
+  Handle<hndtest::TestResource> old{ResourceAddress("old.hndres")};
+  ASSERT_NE(old.Get(), nullptr);
+  AdvanceFrames(40);
+  hndtest::gMemory.mBudget = hndtest::kObjectBytes;  // far too little: every pass wants to evict
+  ASSERT_TRUE(Write("evicting.asyncthing", 1));
+  HandleObjectInfo* info = Info("evicting.asyncthing");
+  gJournal.mbEvictDuringRead = true;
+  AssertCapture capture;
+  AsyncLoadManager::QueueHandleLoad(info, 0.0f);
+  ASSERT_TRUE(UpdateUntilSettled(info)) << "the read on the load thread hung";
+  EXPECT_EQ(gJournal.mEvictionsOnWorker.load(), 1);
+  EXPECT_EQ(capture.GetCount(), 0) << capture.GetLastMessage();
+  EXPECT_EQ(LoadPool()->GetSuspendCount(), 0);
+  EXPECT_NE(old.GetHandleObjectInfo()->mpObject, nullptr) << "nothing is unloaded off the main thread";
+  ASSERT_NE(ObjectOf(info), nullptr);
+
+  // The main thread's pass does unload it.
+  gJournal.mbEvictDuringRead = false;
+  Cache().OnLowMemory(1);
+  EXPECT_EQ(old.GetHandleObjectInfo()->mpObject, nullptr);
+}
+
+// An eviction on the main thread while a read is held waits for the read to
+// finish before it parks the pool; the object read then completes once and
+// is never read a second time by the load that follows. A suspension the
+// test holds around a later eviction survives it (suspension is counted).
+TEST_F(AsyncLoadTest, EvictionWhileAReadIsHeldReadsNothingTwiceAndKeepsACallersSuspension) {
+  AddFolder("Fake", {"old.hndres"});
+  Handle<hndtest::TestResource> old{ResourceAddress("old.hndres")};
+  ASSERT_NE(old.Get(), nullptr);
+  AdvanceFrames(3);
+  ASSERT_TRUE(Write("held.asyncthing", 1));
+  ASSERT_TRUE(Write("later.asyncthing", 2));
+  HandleObjectInfo* held = Info("held.asyncthing");
+  HandleObjectInfo* later = Info("later.asyncthing");
+
+  gGate.Hold(Symbol("held.asyncthing"));
+  AsyncLoadManager::QueueHandleLoad(held, 0.0f);
+  ASSERT_TRUE(WaitUntil([&] { return gGate.IsWaiting(Symbol("held.asyncthing")); }));
+  std::thread releaser([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    gGate.Release(Symbol("held.asyncthing"));
+  });
+  Cache().EvictForSpace(hndtest::kObjectBytes, -1, false);
+  releaser.join();
+  EXPECT_EQ(old.GetHandleObjectInfo()->mpObject, nullptr) << "the old object was evicted";
+  EXPECT_EQ(LoadPool()->GetSuspendCount(), 0);
+  ASSERT_TRUE(held->Load());
+  EXPECT_EQ(ObjectOf(held)->mValue, 1);
+  EXPECT_EQ(gJournal.ReadNames(), std::vector<uint64_t>{Name("held.asyncthing")}) << "read exactly once";
+
+  Suspend();
+  AsyncLoadManager::QueueHandleLoad(later, 0.0f);
+  Cache().EvictForSpace(hndtest::kObjectBytes, -1, true);
+  EXPECT_EQ(LoadPool()->GetSuspendCount(), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(gJournal.ReadNames().size(), 1u) << "the eviction released the test's suspension";
+  EXPECT_EQ(LoadPool()->GetQueuedCount(), 1);
+  Resume();
+  ASSERT_TRUE(UpdateUntilSettled(later));
+  EXPECT_EQ(ObjectOf(later)->mValue, 2);
+}
+
+// A read that never finishes must not hang the main thread: the wait gives up
+// after its limit, reports, and the load fails without reading again. The
+// read, once it does finish, still attaches its object.
+TEST_F(AsyncLoadTest, WaitingForAStuckReadGivesUpAfterItsLimit) {
+  ConsoleLineRecorder console;
+  ASSERT_TRUE(Write("stuck.asyncthing", 4));
+  HandleObjectInfo* info = Info("stuck.asyncthing");
+  gGate.Hold(Symbol("stuck.asyncthing"));
+  AsyncLoadManager::QueueHandleLoad(info, 0.0f);
+  ASSERT_TRUE(WaitUntil([&] { return gGate.IsWaiting(Symbol("stuck.asyncthing")); }));
+
+  AsyncLoadManager::SetWaitLimitMs(100);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(info->Load());
+  const auto waited = std::chrono::steady_clock::now() - start;
+  AsyncLoadManager::SetWaitLimitMs(AsyncLoadManager::kWaitLimitMs);
+  EXPECT_GE(waited, std::chrono::milliseconds(100));
+  EXPECT_LT(waited, std::chrono::milliseconds(5000));
+  EXPECT_TRUE(info->HasFlags(HandleObjectInfo::eFlag_LoadFailed));
+  const std::vector<ConsoleLineRecorder::Line> lines = console.GetLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].mText.find("did not complete within 100 ms"), std::string::npos) << lines[0].mText;
+
+  gGate.Release(Symbol("stuck.asyncthing"));
+  ASSERT_TRUE(UpdateUntilSettled(info));
+  ASSERT_NE(ObjectOf(info), nullptr);
+  EXPECT_EQ(ObjectOf(info)->mValue, 4);
+  EXPECT_EQ(gJournal.ReadNames(), std::vector<uint64_t>{Name("stuck.asyncthing")}) << "read exactly once";
 }
 
 }  // namespace

@@ -3,8 +3,15 @@
 // that are damaged or of the old form without a header.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "containers/ContainerDescriptions.h"
@@ -573,6 +580,99 @@ TEST_F(ResourceBundleOldFormTest, OldBundleIsReadAndWrittenBackWithItsHeader) {
   ASSERT_NE(NoteOf(rewritten, "one.bndnote"), nullptr);
   EXPECT_EQ(NoteOf(rewritten, "one.bndnote")->mValue, 31);
   EXPECT_EQ(NoteOf(rewritten, "two.bndnote")->mValue, 32);
+}
+
+// --- Lock order under load ------------------------------------------------------------------------
+
+// Worker threads resolve names through the location tree, which asks the
+// bundle location, which reaches its bundle through the handle table (bucket
+// locks); meanwhile the main thread creates handles by name and by address,
+// which locate their records, and loads them. With the tree searched under a
+// bucket lock, or a bucket lock taken under the tree's lock, this deadlocks
+// within moments; a watchdog turns a deadlock into a failed run.
+TEST_F(ResourceBundleTest, NameLookupsOnWorkersAndHandleLoadsOnTheMainThreadEnd) {
+  Handle<ResourceBundle> h = NewBundle("stress.bundle");
+  ResourceBundle* bundle = h.Get();
+  ASSERT_NE(bundle, nullptr);
+  constexpr int kNotes = 16;
+  std::vector<std::string> names;
+  for (int i = 0; i < kNotes; ++i) {
+    names.push_back("note" + std::to_string(i) + ".bndnote");
+    ASSERT_NE(AddNote(bundle, names.back().c_str(), i, "stress"), nullptr);
+  }
+  ASSERT_TRUE(SaveAndWait(h));
+  const Ptr<ResourceConcreteLocation> bundleLocation = bundle->mpLocation;
+  ASSERT_TRUE(bundleLocation);
+  Master()->AddChild(Symbol("StressBundle"), 10, Ptr<ResourceLogicalLocation>(bundleLocation));
+
+  std::mutex watchdogMutex;
+  std::condition_variable watchdogWake;
+  bool finished = false;
+  std::thread watchdog([&] {
+    std::unique_lock<std::mutex> lock(watchdogMutex);
+    if (!watchdogWake.wait_for(lock, std::chrono::seconds(120), [&] { return finished; })) {
+      std::fprintf(stderr, "lock-order stress test: no progress for 120 s (deadlock)\n");
+      std::abort();
+    }
+  });
+
+  std::atomic<bool> stop{false};
+  std::atomic<int32_t> wrongAnswers{0};
+  std::atomic<int64_t> lookups{0};
+  std::vector<std::thread> workers;
+  for (int w = 0; w < 4; ++w) {
+    workers.emplace_back([&, w] {
+      for (int round = 0; !stop.load(); ++round) {
+        const int i = (round + w) % kNotes;
+        Ptr<ResourceConcreteLocation> found;
+        ResourceLogicalLocation::LocateConcreteLocation(Symbol(names[i].c_str()), found);
+        if (found != bundleLocation) ++wrongAnswers;
+        // A missing name asks every location, the bundle's included.
+        ResourceLogicalLocation::LocateConcreteLocation(Symbol("absent.bndnote"), found);
+        if (found) ++wrongAnswers;
+        // A lookup by address may compare records found by name with where
+        // their names lead.
+        HandleBase byAddress =
+            HandleTable::Get()->FindHandleObjectInfo(bundleLocation->GetAddress().CreateChildAddress(Symbol(names[i].c_str())));
+        (void)byAddress;
+        ++lookups;
+      }
+    });
+  }
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+  int32_t loads = 0;
+  for (int round = 0; std::chrono::steady_clock::now() < deadline || round < 3; ++round) {
+    for (int i = 0; i < kNotes; ++i) {
+      Handle<BundleNote> byName{ResourceAddress(Symbol(names[i].c_str()), eResourceAddressScheme_Locator)};
+      const BundleNote* note = byName.Get();
+      ASSERT_NE(note, nullptr) << names[i];
+      EXPECT_EQ(note->mValue, i);
+      ++loads;
+      AdvanceFrames(1);
+      FrameCounters::AdvanceRenderFrame();
+      byName.GetHandleObjectInfo()->Unload();
+      // New records every round: each is located through the tree.
+      const std::string missing = "missing" + std::to_string(round) + "_" + std::to_string(i) + ".bndnote";
+      Handle<BundleNote> absent{ResourceAddress(Symbol(missing.c_str()), eResourceAddressScheme_Locator)};
+      EXPECT_EQ(absent.Get(), nullptr);
+      HandleBase byAddress = Cache().GetHandleObjectInfo(
+          bundleLocation->GetAddress().CreateChildAddress(Symbol(missing.c_str())), NoteType());
+      EXPECT_EQ(byAddress.GetHandleObjectPointer(), nullptr);
+    }
+  }
+  stop = true;
+  for (std::thread& worker : workers) worker.join();
+  {
+    std::lock_guard<std::mutex> lock(watchdogMutex);
+    finished = true;
+  }
+  watchdogWake.notify_all();
+  watchdog.join();
+  EXPECT_EQ(wrongAnswers.load(), 0);
+  EXPECT_GT(lookups.load(), 0);
+  EXPECT_GE(loads, 3 * kNotes);
+  Master()->RemoveChild(Symbol("StressBundle"), Ptr<ResourceLogicalLocation>(bundleLocation));
 }
 
 }  // namespace
