@@ -231,10 +231,18 @@ extern MemoryPool gPoolBlock256;
 extern MemoryPool gPoolBlock512;
 extern MemoryPool gPoolBlock768;
 
-// Class pools. A class that allocates from its pool must fit in one block:
-// its owner checks static_assert(sizeof(X) <= kPoolBlockSize_X).
-// Provisional: these classes are not built yet; the block sizes are estimates
-// for x86-64 and become sizeof(X) when each class exists.
+// Class pools. A class that allocates only from its pool must fit in one
+// block: its owner checks static_assert(sizeof(X) <= kPoolBlockSize_X)
+// (HandleObjectInfo, WeakPointerSlot). FunctionBase's and LUAFunction's
+// function objects and PropertySet take their class pool when they fit and a
+// size class otherwise (PooledBlock).
+// Provisional: Agent, AnimationMixerBase, AnimationMixerValueInfo,
+// LightInstance, LUAPropertyKeyCallback, PlaybackController,
+// PropertySet::KeyInfo, PropertySet::KeyCallbacks, RenderObject_Mesh,
+// ScriptObject, Selectable, NavCam, Node, LightGroup and
+// R7VertexSampleDataBase do not allocate from their pools yet; their block
+// sizes are estimates for x86-64 and become sizeof(X) when each class takes
+// its pool.
 constexpr uint32_t kPoolBlockSize_FunctionBase = 32;
 constexpr uint32_t kPoolBlockSize_Agent = 256;
 constexpr uint32_t kPoolBlockSize_AnimationMixerBase = 128;
