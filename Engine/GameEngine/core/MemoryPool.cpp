@@ -649,6 +649,32 @@ void PoolReleaseEmptyPages() {
   for (MemoryPool* pool = gAllPools.first; pool; pool = pool->mNext) pool->ReleaseEmptyPages();
 }
 
+namespace PooledBlock {
+
+// The same choice for a size on allocation and release.
+static MemoryPool* PoolFor(MemoryPool* classPool, size_t size) {
+  if (classPool && size <= classPool->GetBlockSize()) return classPool;
+  return PoolFindForSize(size);
+}
+
+void* Alloc(MemoryPool* classPool, size_t size, const char* tag) {
+  if (MemoryPool* pool = PoolFor(classPool, size)) {
+    if (void* block = PoolAlloc(pool, size, tag)) return block;
+  }
+  // A pool that refuses (or no pool large enough): the main heap. Free finds
+  // such a block by asking the pool whether it holds it.
+  return MainHeap::Alloc(size, 16);
+}
+
+void Free(MemoryPool* classPool, void* block, size_t size) {
+  if (!block) return;
+  MemoryPool* pool = PoolFor(classPool, size);
+  if (pool && PoolFree(pool, block)) return;
+  MainHeap::Free(block);
+}
+
+}  // namespace PooledBlock
+
 // The pools are built right after the main heap and before every other
 // global that allocates; within this file, in this order.
 #define ENGINE_POOL(var, sizeClass, name, size, first, growth, tag) \

@@ -128,6 +128,16 @@ inline bool PoolFree(MemoryPool* pool, void* block);  // false when the pool doe
 MemoryPool* PoolFindForSize(size_t size);             // smallest size class >= size, or null
 void PoolReleaseEmptyPages();                         // ReleaseEmptyPages on every pool
 
+// Pooled blocks for objects whose size a pool may not cover (subclasses,
+// records of any size): the class pool when the object fits its block (with
+// no class pool, the size classes), else the smallest size class that fits,
+// else the main heap. Release takes the same pool and size to find the same
+// place. The classes' own operator new and delete call these.
+namespace PooledBlock {
+void* Alloc(MemoryPool* classPool, size_t size, const char* tag);  // null when no memory is left
+void Free(MemoryPool* classPool, void* block, size_t size);        // null is ignored
+}  // namespace PooledBlock
+
 // The per-thread caches (MemoryPool.cpp tells how they are kept). Each pool
 // holds one of kCacheSlots slots and every thread has one cache per slot; a
 // cache belongs to its pool while their serials match.
