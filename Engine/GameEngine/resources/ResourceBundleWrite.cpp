@@ -18,7 +18,6 @@
 #include "meta/MetaStream.h"
 #include "platform/Console.h"
 #include "resources/AsyncStreamManager.h"
-#include "resources/DataStreamFile.h"
 #include "resources/DataStreamMemory.h"
 #include "resources/ResourceBundle.h"
 
@@ -82,15 +81,6 @@ bool TakeDataStreams(ResourceBundle* bundle, const Ptr<DataStream>& bytes) {
 
 void Report(const char* what, const BundleJob& job, int32_t status) {
   ConsoleErrorPrintf("%s bundle \"%s\" failed (status %d)\n", what, NameOf(job), status);
-}
-
-// Copies every byte into the target at once (no stream manager); a short copy
-// abandons a replacing file stream so that its old file stays.
-bool CopyWhole(const Ptr<DataStream>& bytes, const Ptr<DataStream>& target) {
-  const uint64_t size = bytes->GetSize();
-  if (bytes->Copy(target, 0, 0, size) == size) return true;
-  if (auto* file = dynamic_cast<DataStreamFile_Posix*>(target.get())) file->AbandonReplacement();
-  return false;
 }
 
 void OnWriteDone(const AsyncStreamCompletion& completion) {
@@ -218,7 +208,7 @@ int32_t ResourceBundle::Save(void* pObj, MetaClassDescription* d, MetaMemberDesc
       request->mpLocation->OpenStream(request->mName, eResourceAccess_Read | eResourceAccess_Write, 1);
   if (!target) return eMetaOpResult_Failed;
   AsyncStreamManager* manager = AsyncStreamManager::Get();
-  if (!manager) return CopyWhole(bytes, target) ? eMetaOpResult_Succeeded : eMetaOpResult_Failed;
+  if (!manager) return bytes->CopyAllTo(target) ? eMetaOpResult_Succeeded : eMetaOpResult_Failed;
 
   BundleJob* job = new BundleJob;
   job->mpBundle = bundle;
