@@ -9,6 +9,8 @@
 #include "core/Blowfish.h"
 #include "meta/MetaStream_JSON.h"
 #include "resources/DataStreamBuffer.h"
+#include "resources/DataStreamMemory.h"
+#include "FuzzSeeds.h"
 
 namespace {
 
@@ -17,6 +19,7 @@ bool SetUp() {
   return true;
 }
 
+// Reads (or, for the seeds, writes) the values the target walks.
 void ReadScalars(MetaStream_JSON& stream) {
   int32_t i32 = 0;
   uint32_t u32 = 0;
@@ -49,6 +52,34 @@ void ReadScalars(MetaStream_JSON& stream) {
 }
 
 }  // namespace
+
+// Documents of both modes written by the JSON stream itself in the shape the
+// target reads: the scalars, then a list of two elements.
+FuzzSeedList FuzzSeeds() {
+  SetUp();
+  FuzzSeedList seeds;
+  for (int32_t mode : {MetaStream_JSON::eDocument_Plain, MetaStream_JSON::eDocument_Full}) {
+    Ptr<DataStream> target = CreateMemoryStream(Symbol("seed.json"), 4096, eMemoryStreamAlloc_MainHeap);
+    MetaStream_JSON stream(mode);
+    if (!target || !stream.Open(target, MetaStream::eMode_Write, 0)) continue;
+    ReadScalars(stream);
+    int32_t count = 2;
+    stream.BeginKey("list", 0);
+    stream.SerializeInt32(&count);
+    stream.BeginKey("DCArray", 0);
+    stream.MarkAsArray();
+    for (int32_t i = 0; i < count; ++i) {
+      const int32_t token = stream.BeginAnonObject(nullptr);
+      ReadScalars(stream);
+      stream.EndAnonObject(token);
+    }
+    stream.EndKey("DCArray");
+    stream.EndKey("list");
+    stream.Close();
+    seeds.push_back(FuzzPrefixed(mode == MetaStream_JSON::eDocument_Full ? 1 : 0, FuzzBytesOf(target)));
+  }
+  return seeds;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool sReady = SetUp();
