@@ -93,6 +93,9 @@ void OnWriteDone(const AsyncStreamCompletion& completion) {
     delete job;
     return;
   }
+  // Whatever made the copy fail (a refused write, a short read, a cancel), the
+  // target must not replace the old file.
+  if (completion.mParams.mpStream) completion.mParams.mpStream->AbandonWrite();
   AsyncStreamManager* manager = AsyncStreamManager::Get();
   if (completion.mStatus == eAsyncStream_Failed && job->mAttempts < ResourceBundle::kMaxWriteAttempts && manager) {
     // The platform's streaming notice before a new attempt does nothing here.
@@ -161,6 +164,9 @@ void OnCopyRead(const AsyncStreamCompletion& completion) {
     delete job;
     return;
   }
+  // Whatever made the copy fail (a refused write, a short read, a cancel), the
+  // target must not replace the old file.
+  if (completion.mParams.mpStream) completion.mParams.mpStream->AbandonWrite();
   AsyncStreamManager* manager = AsyncStreamManager::Get();
   if (completion.mStatus == eAsyncStream_Failed && job->mAttempts < ResourceBundle::kMaxWriteAttempts && manager) {
     AsyncStreamParams params = completion.mParams;
