@@ -51,6 +51,25 @@ void ReadScalars(MetaStream_JSON& stream) {
   stream.EndKey("c");
 }
 
+// The document the target walks: the scalars, then a list of anonymous
+// elements holding scalars. Reading takes the count from the text and walks
+// at most 64 elements; writing (the seeds) writes `count` of them.
+int32_t WalkDocument(MetaStream_JSON& stream, int32_t count) {
+  ReadScalars(stream);
+  stream.BeginKey("list", 0);
+  stream.SerializeInt32(&count);
+  stream.BeginKey("DCArray", 0);
+  stream.MarkAsArray();
+  for (int32_t i = 0; i < count && i < 64; ++i) {
+    const int32_t token = stream.BeginAnonObject(nullptr);
+    ReadScalars(stream);
+    stream.EndAnonObject(token);
+  }
+  stream.EndKey("DCArray");
+  stream.EndKey("list");
+  return count;
+}
+
 }  // namespace
 
 // Documents of both modes written by the JSON stream itself in the shape the
@@ -62,19 +81,7 @@ FuzzSeedList FuzzSeeds() {
     Ptr<DataStream> target = CreateMemoryStream(Symbol("seed.json"), 4096, eMemoryStreamAlloc_MainHeap);
     MetaStream_JSON stream(mode);
     if (!target || !stream.Open(target, MetaStream::eMode_Write, 0)) continue;
-    ReadScalars(stream);
-    int32_t count = 2;
-    stream.BeginKey("list", 0);
-    stream.SerializeInt32(&count);
-    stream.BeginKey("DCArray", 0);
-    stream.MarkAsArray();
-    for (int32_t i = 0; i < count; ++i) {
-      const int32_t token = stream.BeginAnonObject(nullptr);
-      ReadScalars(stream);
-      stream.EndAnonObject(token);
-    }
-    stream.EndKey("DCArray");
-    stream.EndKey("list");
+    WalkDocument(stream, 2);
     stream.Close();
     seeds.push_back(FuzzPrefixed(mode == MetaStream_JSON::eDocument_Full ? 1 : 0, FuzzBytesOf(target)));
   }
@@ -89,20 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Ptr<DataStream> source = CreateBufferStream(Symbol("fuzz.json"), const_cast<uint8_t*>(data + 1), size - 1);
   MetaStream_JSON stream(mode);
   if (!stream.Open(source, MetaStream::eMode_Read, 0)) return 0;
-  ReadScalars(stream);
-  // A container: a count, then anonymous elements holding values and keys.
-  int32_t count = 0;
-  stream.BeginKey("list", 0);
-  stream.SerializeInt32(&count);
-  stream.BeginKey("DCArray", 0);
-  stream.MarkAsArray();
-  for (int32_t i = 0; i < count && i < 64; ++i) {
-    const int32_t token = stream.BeginAnonObject(nullptr);
-    ReadScalars(stream);
-    stream.EndAnonObject(token);
-  }
-  stream.EndKey("DCArray");
-  stream.EndKey("list");
+  const int32_t count = WalkDocument(stream, 0);  // a container: a count, then anonymous elements
   uint8_t raw[64];
   stream.ReadData(raw, sizeof raw);
   Ptr<DataStream> sub = stream.ReadSubStream(static_cast<uint64_t>(count) * 4096u);
