@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -274,24 +272,16 @@ TEST_F(DataStreamFileTest, ReplacingAFileShowsTheNewBytesOnlyWhenComplete) {
 
 TEST_F(DataStreamFileTest, AFailedWriteLeavesTheOldFile) {
   WriteFile("save.bin", std::vector<uint8_t>(100, 'O'));
-  // Make writes past 4 KiB fail (EFBIG) for this process, without the signal.
-  struct rlimit old;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  // Writes past 4 KiB fail (EFBIG) for this process.
   bool writeResult = true;
   uint32_t processed = 0;
-  {
+  ASSERT_TRUE(WithFileSizeLimit(4096, [&] {
     Ptr<DataStream> stream = Open("save.bin", kWrite, DataStreamFile_Posix::eDisposition_CreateAlways);
     if (stream) {
       const std::vector<uint8_t> data = Pattern(10000);
       writeResult = WriteAt(*stream, 0, data.data(), 10000, &processed);
     }
-  }
-  setrlimit(RLIMIT_FSIZE, &old);
-  signal(SIGXFSZ, oldHandler);
+  }));
   EXPECT_FALSE(writeResult);
   EXPECT_EQ(processed, 4096u);
   EXPECT_EQ(ReadFile("save.bin"), std::vector<uint8_t>(100, 'O'));

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <cstring>
 #include <string>
@@ -25,6 +23,7 @@
 #include "resources/ResourceBundle.h"
 #include "resources/ResourceConcreteLocation_Bundle.h"
 #include "support/HandDescription.h"
+#include "StreamTestSupport.h"
 
 namespace {
 
@@ -450,15 +449,7 @@ TEST_F(ResourceBundleTest, ASaveThatFailsHalfWayKeepsTheOldFile) {
   ASSERT_LT(old.size(), 4096u);
 
   ASSERT_NE(AddNote(h.Get(), "large.bndnote", 2, std::string(20000, 'L').c_str()), nullptr);
-  struct rlimit limit;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
-  void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = limit;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  SaveAndWait(h);
-  setrlimit(RLIMIT_FSIZE, &limit);
-  signal(SIGXFSZ, oldHandler);
+  ASSERT_TRUE(streamtest::WithFileSizeLimit(4096, [&] { SaveAndWait(h); }));
 
   EXPECT_EQ(FileBytes("keep.bundle"), old);
   std::vector<std::string> names;
