@@ -2,7 +2,9 @@
 # Builds the libFuzzer targets with clang and runs one of them.
 # Usage: bash scripts/fuzz.sh                 (lists the targets)
 #        bash scripts/fuzz.sh NAME [SECONDS]  (runs fuzz_NAME, default 180 s)
-# Findings and the growing corpus stay under build/fuzz/.
+# Each run starts from the target's seeds (valid inputs the target makes by
+# code, written to build/fuzz/seeds/NAME) beside the growing corpus.
+# Findings, seeds and the corpus stay under build/fuzz/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,6 +28,7 @@ fi
 NAME=$1
 SECONDS_TO_RUN=${2:-180}
 cmake --build "$BUILD_DIR" -j "$(nproc)" --target "fuzz_$NAME"
-mkdir -p "$BUILD_DIR/corpus/$NAME" "$BUILD_DIR/findings/$NAME"
+mkdir -p "$BUILD_DIR/corpus/$NAME" "$BUILD_DIR/findings/$NAME" "$BUILD_DIR/seeds/$NAME"
+FUZZ_WRITE_SEEDS="$BUILD_DIR/seeds/$NAME" "$BUILD_DIR/fuzz_$NAME"
 "$BUILD_DIR/fuzz_$NAME" -max_total_time="$SECONDS_TO_RUN" \
-  -artifact_prefix="$BUILD_DIR/findings/$NAME/" "$BUILD_DIR/corpus/$NAME"
+  -artifact_prefix="$BUILD_DIR/findings/$NAME/" "$BUILD_DIR/corpus/$NAME" "$BUILD_DIR/seeds/$NAME"

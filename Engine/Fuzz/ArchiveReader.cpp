@@ -16,6 +16,8 @@
 #include "resources/DataStreamBuffer.h"
 #include "resources/DataStreamContainer.h"
 #include "resources/KVArchive2.h"
+#include "../Tests/resources/ArchiveBuilders.h"
+#include "FuzzSeeds.h"
 
 namespace {
 
@@ -30,6 +32,25 @@ bool SetUp() {
 }
 
 }  // namespace
+
+// Archives of both versions made by the tests' writer: bare (wrapped in a
+// plain container by the target) and as whole plain, compressed and
+// enciphered container files.
+FuzzSeedList FuzzSeeds() {
+  SetUp();
+  using namespace arctest;
+  const std::vector<ArchiveFile> files = {
+      {"scene.scene", TextLike(300)}, {"music.lua", TextLike(90, 2)}, {"empty.dat", {}}, {"noise.bin", Noise(70)}};
+  FuzzSeedList seeds;
+  for (int version : {2, 3}) {
+    const Bytes archive = MakeArchive(version, files);
+    seeds.push_back(FuzzPrefixed(1, archive));
+    seeds.push_back(FuzzPrefixed(0, MakePlain(archive)));
+    seeds.push_back(FuzzPrefixed(0, MakeChunked(archive, 256, false)));
+    seeds.push_back(FuzzPrefixed(0, MakeChunked(archive, 256, true)));
+  }
+  return seeds;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = SetUp();

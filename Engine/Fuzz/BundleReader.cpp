@@ -22,6 +22,7 @@
 #include "resources/DataStreamMemory.h"
 #include "resources/ResourceBundle.h"
 #include "types/EngineTypeRegistration.h"
+#include "FuzzSeeds.h"
 
 namespace {
 
@@ -61,15 +62,11 @@ std::vector<uint8_t> WriteBundle(const std::vector<std::string>& names, const st
     return {};
   }
   Ptr<DataStream> bytes = writer.CloseToDataStream();
-  std::vector<uint8_t> out(bytes ? bytes->GetSize() : 0);
-  DataStreamOp op;
-  op.mpBuffer = out.data();
-  op.mSize = static_cast<uint32_t>(out.size());
-  if (bytes) bytes->Read(op);
-  return out;
+  return FuzzBytesOf(bytes);
 }
 
 std::vector<uint8_t> gTemplate;
+std::vector<uint8_t> gInner;  // the nested bundle of the template
 
 bool ReadBundle(const Ptr<DataStream>& stream, int32_t depth);
 
@@ -78,10 +75,9 @@ bool SetUp() {
   Blowfish::InitSharedInstance();
   RegisterEngineTypes();
   MetaClassDescription* bundleType = GetTypeDescription<ResourceBundle>();
-  const std::vector<uint8_t> inner =
-      WriteBundle({"leaf.txt"}, {nullptr}, {std::vector<uint8_t>{'l', 'e', 'a', 'f'}});
+  gInner = WriteBundle({"leaf.txt"}, {nullptr}, {std::vector<uint8_t>{'l', 'e', 'a', 'f'}});
   gTemplate = WriteBundle({"first.bin", "inner.bundle", "a_long_name_of_an_entry.bin"}, {nullptr, bundleType, nullptr},
-                          {std::vector<uint8_t>(40, 'a'), inner, std::vector<uint8_t>{1, 2, 3}});
+                          {std::vector<uint8_t>(40, 'a'), gInner, std::vector<uint8_t>{1, 2, 3}});
   // Without a template that reads, the changed-template form would test nothing.
   if (gTemplate.empty() || !ReadBundle(CreateBufferStream(Symbol("seed.bundle"), gTemplate.data(), gTemplate.size()), 0))
     __builtin_trap();
@@ -121,6 +117,13 @@ bool ReadBundle(const Ptr<DataStream>& stream, int32_t depth) {
 }
 
 }  // namespace
+
+// The template and its nested bundle as files, and the template with a few
+// bytes changed (one in its header, one in the entry table).
+FuzzSeedList FuzzSeeds() {
+  SetUp();
+  return {FuzzPrefixed(0, gTemplate), FuzzPrefixed(0, gInner), {1, 4, 0, 0x7F, 40, 0, 0x30}};
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = SetUp();

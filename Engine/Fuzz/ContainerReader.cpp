@@ -13,6 +13,8 @@
 #include "resources/AsyncStreamManager.h"
 #include "resources/DataStreamBuffer.h"
 #include "resources/DataStreamContainer.h"
+#include "../Tests/resources/ArchiveBuilders.h"
+#include "FuzzSeeds.h"
 
 namespace {
 
@@ -36,6 +38,19 @@ void ReadRange(DataStream& stream, uint64_t offset, uint32_t size, std::vector<u
 }
 
 }  // namespace
+
+// Containers of each kind made by the tests' writer: plain, compressed and
+// enciphered, with text that packs and noise that does not, over several
+// chunks and a short last chunk.
+FuzzSeedList FuzzSeeds() {
+  SetUp();
+  using namespace arctest;
+  Bytes mixed = TextLike(5000);
+  const Bytes noise = Noise(1500);
+  mixed.insert(mixed.end(), noise.begin(), noise.end());
+  return {MakePlain(TextLike(200)), MakePlain({}), MakeChunked(mixed, 1024, false), MakeChunked(mixed, 4096, true),
+          MakeChunked(TextLike(100), 65536, false)};
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = SetUp();

@@ -9,6 +9,8 @@
 #include "core/Blowfish.h"
 #include "meta/MetaStream_JSON.h"
 #include "resources/DataStreamBuffer.h"
+#include "resources/DataStreamMemory.h"
+#include "FuzzSeeds.h"
 
 namespace {
 
@@ -17,6 +19,7 @@ bool SetUp() {
   return true;
 }
 
+// Reads (or, for the seeds, writes) the values the target walks.
 void ReadScalars(MetaStream_JSON& stream) {
   int32_t i32 = 0;
   uint32_t u32 = 0;
@@ -48,19 +51,11 @@ void ReadScalars(MetaStream_JSON& stream) {
   stream.EndKey("c");
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool sReady = SetUp();
-  (void)sReady;
-  if (size < 1) return 0;
-  const int32_t mode = (data[0] & 1) ? MetaStream_JSON::eDocument_Full : MetaStream_JSON::eDocument_Plain;
-  Ptr<DataStream> source = CreateBufferStream(Symbol("fuzz.json"), const_cast<uint8_t*>(data + 1), size - 1);
-  MetaStream_JSON stream(mode);
-  if (!stream.Open(source, MetaStream::eMode_Read, 0)) return 0;
+// The document the target walks: the scalars, then a list of anonymous
+// elements holding scalars. Reading takes the count from the text and walks
+// at most 64 elements; writing (the seeds) writes `count` of them.
+int32_t WalkDocument(MetaStream_JSON& stream, int32_t count) {
   ReadScalars(stream);
-  // A container: a count, then anonymous elements holding values and keys.
-  int32_t count = 0;
   stream.BeginKey("list", 0);
   stream.SerializeInt32(&count);
   stream.BeginKey("DCArray", 0);
@@ -72,6 +67,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   stream.EndKey("DCArray");
   stream.EndKey("list");
+  return count;
+}
+
+}  // namespace
+
+// Documents of both modes written by the JSON stream itself in the shape the
+// target reads: the scalars, then a list of two elements.
+FuzzSeedList FuzzSeeds() {
+  SetUp();
+  FuzzSeedList seeds;
+  for (int32_t mode : {MetaStream_JSON::eDocument_Plain, MetaStream_JSON::eDocument_Full}) {
+    Ptr<DataStream> target = CreateMemoryStream(Symbol("seed.json"), 4096, eMemoryStreamAlloc_MainHeap);
+    MetaStream_JSON stream(mode);
+    if (!target || !stream.Open(target, MetaStream::eMode_Write, 0)) continue;
+    WalkDocument(stream, 2);
+    stream.Close();
+    seeds.push_back(FuzzPrefixed(mode == MetaStream_JSON::eDocument_Full ? 1 : 0, FuzzBytesOf(target)));
+  }
+  return seeds;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool sReady = SetUp();
+  (void)sReady;
+  if (size < 1) return 0;
+  const int32_t mode = (data[0] & 1) ? MetaStream_JSON::eDocument_Full : MetaStream_JSON::eDocument_Plain;
+  Ptr<DataStream> source = CreateBufferStream(Symbol("fuzz.json"), const_cast<uint8_t*>(data + 1), size - 1);
+  MetaStream_JSON stream(mode);
+  if (!stream.Open(source, MetaStream::eMode_Read, 0)) return 0;
+  const int32_t count = WalkDocument(stream, 0);  // a container: a count, then anonymous elements
   uint8_t raw[64];
   stream.ReadData(raw, sizeof raw);
   Ptr<DataStream> sub = stream.ReadSubStream(static_cast<uint64_t>(count) * 4096u);

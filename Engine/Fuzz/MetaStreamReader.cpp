@@ -12,6 +12,7 @@
 #include "core/Symbol.h"
 #include "meta/MetaStream.h"
 #include "resources/DataStreamBuffer.h"
+#include "FuzzSeeds.h"
 
 namespace {
 
@@ -57,6 +58,40 @@ void Walk(MetaStream& s, int depth) {
 }
 
 }  // namespace
+
+// Meta streams written in the shape the walk reads: a count and as many
+// blocks of a text, a Symbol, a flag and a number, then a data section; one
+// plain and one with its sections compressed.
+FuzzSeedList FuzzSeeds() {
+  FuzzSeedList seeds;
+  for (uint8_t compress : {0, 1}) {
+    MetaStream writer;
+    if (!writer.BeginWriteToMemory(ResourceAddress(Symbol("seed.stream")), compress)) continue;
+    int32_t count = 3;
+    writer.SerializeInt32(&count);
+    for (int32_t i = 0; i < count; ++i) {
+      writer.BeginBlock();
+      String text(i == 0 ? "a line of text" : "another, longer line of text that repeats, repeats, repeats");
+      writer.SerializeString(&text);
+      Symbol name("library.scene");
+      writer.SerializeSymbol(&name);
+      bool flag = i & 1;
+      writer.SerializeBool(&flag);
+      double d = 0.5 * i;
+      writer.SerializeDouble(&d);
+      writer.EndBlock();
+    }
+    if (writer.BeginDataSection()) {
+      uint64_t v = 0x0123456789ABCDEFull;
+      writer.SerializeUInt64(&v);
+      std::vector<uint8_t> bytes(200, 0x42);
+      writer.WriteData(bytes.data(), static_cast<uint32_t>(bytes.size()));
+      writer.EndDataSection();
+    }
+    seeds.push_back(FuzzBytesOf(writer.CloseToDataStream()));
+  }
+  return seeds;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;

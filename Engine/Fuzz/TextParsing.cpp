@@ -12,6 +12,35 @@
 #include "core/TextUtils.h"
 #include "core/Utf.h"
 #include "core/Wildcard.h"
+#include "FuzzSeeds.h"
+
+// One input per operation: the operation byte, then text of the kind it
+// parses.
+FuzzSeedList FuzzSeeds() {
+  const struct {
+    uint8_t op;
+    const char* text;
+  } cases[] = {
+      {0, "Caf\xC3\xA9 \xE2\x82\xAC na\xC3\xAFve \xF0\x9F\x8E\xB2"},
+      {1, "H\0i\0 \0\xAC\x20\x3D\xD8\xB2\xDF"},
+      {12, "0x1F2e3D4c 1234567890123 -42"},
+      {3, "{delay 250}[mood happy] text"},
+      {4, "walk to the door, then open it; say \"hello\""},
+      {5, "Keep [stage direction] this (aside) text"},
+      {6, "[a]first[/a] then [b]second[/b]"},
+      {7, "*.scene;!temp_*.scene"},
+      {8, "agent.name = agent.position + agent"},
+      {9, "Data/Scenes/Library/library.scene.bak"},
+  };
+  FuzzSeedList seeds;
+  for (const auto& c : cases) {
+    std::vector<uint8_t> seed{c.op};
+    const std::string text = c.op == 1 ? std::string(c.text, 12) : std::string(c.text);
+    seed.insert(seed.end(), text.begin(), text.end());
+    seeds.push_back(seed);
+  }
+  return seeds;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > 4096) return 0;

@@ -26,6 +26,7 @@
 #include "meta/MetaStream.h"
 #include "meta/MetaStreamHeader.h"
 #include "navigation/paths/WalkPath.h"
+#include "platform/JobMemory.h"
 #include "render/device/Font.h"
 #include "resources/DataStreamBuffer.h"
 #include "resources/ResourceLogicalLocation.h"
@@ -35,6 +36,7 @@
 #include "types/DialogTypeDescriptions.h"
 #include "types/SoundTypeDescriptions.h"
 #include "types/EngineTypeRegistration.h"
+#include "FuzzSeeds.h"
 
 namespace {
 
@@ -62,7 +64,11 @@ MetaClassDescription* (*const kTypes[])() = {
 };
 constexpr size_t kTypeCount = sizeof(kTypes) / sizeof(kTypes[0]);
 
+// Everything an input needs that does not depend on it, made once: the
+// services, and job memory, from which the meta streams take their section
+// pages (without it every input's pages come and go through the system).
 bool SetUp() {
+  JobMemory::Create();
   Blowfish::InitSharedInstance();
   RegisterEngineTypes();
   ResourceLogicalLocation::CreateMaster();
@@ -71,42 +77,66 @@ bool SetUp() {
   return true;
 }
 
-// The version table a stream of `type` carries: that of a written empty object.
-MetaVersionTable TableFor(MetaClassDescription* type) {
-  MetaVersionTable table;
+// A written empty object of `type`: its stream's version table and the bytes
+// of its main section.
+struct WrittenObject {
+  MetaVersionTable mVersions;
+  std::vector<uint8_t> mMain;
+};
+
+WrittenObject WriteEmpty(MetaClassDescription* type) {
+  WrittenObject out;
   void* object = type->New();
-  if (!object) return table;
+  if (!object) return out;
   MetaStream writer;
   if (writer.BeginWriteToMemory(ResourceAddress(Symbol("fuzz.table")), 0)) {
     Meta::SerializeObject(object, type, nullptr, &writer);
     Ptr<DataStream> written = writer.CloseToDataStream();
     MetaStreamHeader header;
     if (written && ReadMetaStreamHeader(written, written->GetSize(), nullptr, ResourceAddress(Symbol("fuzz.table")),
-                                        header) == eMetaStreamHeader_Ok)
-      table = header.mVersions;
+                                        header) == eMetaStreamHeader_Ok) {
+      out.mVersions = header.mVersions;
+      const std::vector<uint8_t> all = FuzzBytesOf(written);
+      const uint64_t begin = header.mHeaderLength, size = header.mStoredSizes[MetaStream::eSection_Main];
+      if (begin + size <= all.size()) out.mMain.assign(all.begin() + begin, all.begin() + begin + size);
+    }
   }
   type->Delete(object);
-  return table;
+  return out;
+}
+
+// The version table of each type, made on the first input that picks it.
+const MetaVersionTable& TableFor(size_t index) {
+  static MetaVersionTable sTables[kTypeCount];
+  static bool sHaveTable[kTypeCount] = {};
+  if (!sHaveTable[index]) {
+    sTables[index] = WriteEmpty(kTypes[index]()).mVersions;
+    sHaveTable[index] = true;
+  }
+  return sTables[index];
 }
 
 }  // namespace
+
+// An empty object of every type, as the type's selector byte and the main
+// section the serialisers wrote.
+FuzzSeedList FuzzSeeds() {
+  SetUp();
+  FuzzSeedList seeds;
+  for (size_t i = 0; i < kTypeCount; ++i) seeds.push_back(FuzzPrefixed(static_cast<uint8_t>(i), WriteEmpty(kTypes[i]()).mMain));
+  return seeds;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool sReady = SetUp();
   (void)sReady;
   if (size < 1 || size > (1u << 20)) return 0;
-  MetaClassDescription* type = kTypes[data[0] % kTypeCount]();
-  static MetaVersionTable sTables[kTypeCount];
-  static bool sHaveTable[kTypeCount] = {};
   const size_t index = data[0] % kTypeCount;
-  if (!sHaveTable[index]) {
-    sTables[index] = TableFor(type);
-    sHaveTable[index] = true;
-  }
+  MetaClassDescription* type = kTypes[index]();
 
   const uint32_t sizes[3] = {static_cast<uint32_t>(size - 1), 0, 0};
   const bool compressed[3] = {false, false, false};
-  std::vector<uint8_t> bytes = EncodeMetaStreamHeader(sizes, compressed, sTables[index]);
+  std::vector<uint8_t> bytes = EncodeMetaStreamHeader(sizes, compressed, TableFor(index));
   bytes.insert(bytes.end(), data + 1, data + size);
 
   void* object = type->New();

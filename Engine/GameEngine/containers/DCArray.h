@@ -65,6 +65,7 @@ private:
   static int32_t GrownCapacity(int32_t capacity, int32_t minimum);
   bool Contains(const void* p) const;
   T* GrowAndAppend(const T& value);
+  T* GrowAndAppendCopy(T value) { return GrowAndAppend(value); }
   bool ReplaceBlock(int32_t capacity);
   void DestroyElements();
 };
@@ -172,10 +173,15 @@ DCArray<T>::~DCArray() {
 // The count is written after the element, from a local: the element store
 // could alias the count (both may be int32), and this order lets a loop of
 // appends keep the count in a register.
+// A small trivially copyable value goes to the growth path as a copy, so a
+// loop of appends need not keep the value in memory for a call it rarely makes.
 template <class T>
 T* DCArray<T>::Add(const T& value) {
   const int32_t size = mSize;
-  if (size == mCapacity) return GrowAndAppend(value);
+  if (size == mCapacity) {
+    if constexpr (std::is_trivially_copyable_v<T> && sizeof(T) <= 2 * sizeof(void*)) return GrowAndAppendCopy(value);
+    return GrowAndAppend(value);
+  }
   T* element = new (mpStorage + size) T(value);
   mSize = size + 1;
   return element;

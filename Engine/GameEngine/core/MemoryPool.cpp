@@ -46,19 +46,25 @@ struct MemoryPool::Page {
   uint32_t freeCount;
   unsigned char* storage;  // blockCount x blockSize bytes, 32-aligned
   uint32_t rangeIndex;     // its entry in the pool's range table, kHotRange or kNoRange
-  uint32_t fresh = 0;      // blocks [fresh, blockCount) were never handed out and are not linked
+  uint32_t fresh = 0;      // blocks [fresh, blockCount) were never handed out
 
   static constexpr uint32_t kNoRange = UINT32_MAX;      // not findable without the lock
   static constexpr uint32_t kHotRange = UINT32_MAX - 1;  // the pool's own entry
 
-  bool Holds(const void* block) const {
+  // The free list is linked by block index and is last in, first out. Blocks
+  // never handed out are linked lazily: they form the list's tail in index
+  // order (block i links to i + 1 and carries the free marker), but nothing is
+  // written into them until they are first handed out, so a page's memory is
+  // only touched (and committed) as it is used and the large first pages cost
+  // nothing at start-up. A list that reaches index `fresh` continues with
+  // them. Seen from outside the page, blocks come and go in the same order,
+  // with the same words, as if every block had been linked at creation.
+  bool Contains(const void* block) const {
     const unsigned char* p = static_cast<const unsigned char*>(block);
     return storage && p >= storage && p < storage + (size_t)blockCount * blockSize;
   }
 
-  // Creates n blocks, all free. They are handed out in address order before
-  // any returned block is reused, so a page's memory is only written (and
-  // committed) as it is used: the large first pages cost nothing at start-up.
+  // Creates n blocks (at least 1), all free: handed out 0, 1, 2, ...
   bool CreateBlocks(uint32_t n) {
     if (!storage) {
       storage = static_cast<unsigned char*>(MainHeap::AllocTagged(tag, (size_t)n * blockSize, 32));
@@ -69,21 +75,21 @@ struct MemoryPool::Page {
     }
     blockCount = n;
     fresh = 0;
-    freeHead = -1;
+    freeHead = 0;
     freeCount = n;
     POOL_POISON(storage, (size_t)n * blockSize);
     return true;
   }
 
   void* TakeBlock() {
-    unsigned char* block;
-    if (freeHead >= 0) {
-      block = storage + (size_t)freeHead * blockSize;
-      POOL_UNPOISON(block, blockSize);
-      freeHead = (int32_t)GetWord(block, 0);
+    const uint32_t index = (uint32_t)freeHead;
+    unsigned char* block = storage + (size_t)index * blockSize;
+    POOL_UNPOISON(block, blockSize);
+    if (index == fresh) {
+      ++fresh;  // its implied link: the next block never handed out, or the end
+      freeHead = fresh < blockCount ? (int32_t)fresh : -1;
     } else {
-      block = storage + (size_t)fresh++ * blockSize;
-      POOL_UNPOISON(block, blockSize);
+      freeHead = (int32_t)GetWord(block, 0);
     }
     SetWord(block, 1, 0);
     --freeCount;
@@ -93,7 +99,7 @@ struct MemoryPool::Page {
   // Free: on the list, or never handed out.
   bool IsOnFreeList(const unsigned char* block) const {
     if ((uint32_t)(block - storage) / blockSize >= fresh) return true;
-    for (int32_t i = freeHead, steps = 0; i >= 0 && (uint32_t)steps <= blockCount; ++steps) {
+    for (int32_t i = freeHead, steps = 0; i >= 0 && (uint32_t)i < fresh && (uint32_t)steps <= blockCount; ++steps) {
       const unsigned char* b = storage + (size_t)i * blockSize;
       if (b == block) return true;
       POOL_UNPOISON(const_cast<unsigned char*>(b), 4);
@@ -315,7 +321,7 @@ void PoolCache::Refill(MemoryPool* pool, Magazine& m) {
 void PoolCache::Drain(MemoryPool* pool, Magazine& m, uint32_t n) {
   for (uint32_t i = 0; i < n; ++i) {
     for (MemoryPool::Page* page = pool->mPages; page; page = page->next) {
-      if (page->Holds(m.blocks[i])) {
+      if (page->Contains(m.blocks[i])) {
         page->ReturnBlock(m.blocks[i], false);
         break;
       }
@@ -368,7 +374,7 @@ void PoolCache::CheckFree(MemoryPool* pool, Magazine* m, void* p) {
   if (!twice) {
     std::lock_guard<MemoryPool::Lock> guard(pool->mLock);
     for (MemoryPool::Page* page = pool->mPages; page; page = page->next) {
-      if (page->Holds(block)) {
+      if (page->Contains(block)) {
         twice = page->IsOnFreeList(block);
         break;
       }
@@ -620,7 +626,7 @@ bool PoolCache::FreeLocked(MemoryPool* pool, void* block) {
     std::lock_guard<MemoryPool::Lock> guard(pool->mLock);
     if (pool->mDestroyed) return true;  // exit-time frees after the pool's pages are gone
     for (MemoryPool::Page* page = pool->mPages; page; page = page->next) {
-      if (page->Holds(block)) {
+      if (page->Contains(block)) {
         page->ReturnBlock(block, true);
         return true;
       }
@@ -642,6 +648,32 @@ MemoryPool* PoolFindForSize(size_t size) {
 void PoolReleaseEmptyPages() {
   for (MemoryPool* pool = gAllPools.first; pool; pool = pool->mNext) pool->ReleaseEmptyPages();
 }
+
+namespace PooledBlock {
+
+// The same choice for a size on allocation and release.
+static MemoryPool* PoolFor(MemoryPool* classPool, size_t size) {
+  if (classPool && size <= classPool->GetBlockSize()) return classPool;
+  return PoolFindForSize(size);
+}
+
+void* Alloc(MemoryPool* classPool, size_t size, const char* tag) {
+  if (MemoryPool* pool = PoolFor(classPool, size)) {
+    if (void* block = PoolAlloc(pool, size, tag)) return block;
+  }
+  // A pool that refuses (or no pool large enough): the main heap. Free finds
+  // such a block by asking the pool whether it holds it.
+  return MainHeap::Alloc(size, 16);
+}
+
+void Free(MemoryPool* classPool, void* block, size_t size) {
+  if (!block) return;
+  MemoryPool* pool = PoolFor(classPool, size);
+  if (pool && PoolFree(pool, block)) return;
+  MainHeap::Free(block);
+}
+
+}  // namespace PooledBlock
 
 // The pools are built right after the main heap and before every other
 // global that allocates; within this file, in this order.

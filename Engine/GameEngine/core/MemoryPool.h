@@ -128,6 +128,16 @@ inline bool PoolFree(MemoryPool* pool, void* block);  // false when the pool doe
 MemoryPool* PoolFindForSize(size_t size);             // smallest size class >= size, or null
 void PoolReleaseEmptyPages();                         // ReleaseEmptyPages on every pool
 
+// Pooled blocks for objects whose size a pool may not cover (subclasses,
+// records of any size): the class pool when the object fits its block (with
+// no class pool, the size classes), else the smallest size class that fits,
+// else the main heap. Release takes the same pool and size to find the same
+// place. The classes' own operator new and delete call these.
+namespace PooledBlock {
+void* Alloc(MemoryPool* classPool, size_t size, const char* tag);  // null when no memory is left
+void Free(MemoryPool* classPool, void* block, size_t size);        // null is ignored
+}  // namespace PooledBlock
+
 // The per-thread caches (MemoryPool.cpp tells how they are kept). Each pool
 // holds one of kCacheSlots slots and every thread has one cache per slot; a
 // cache belongs to its pool while their serials match.
@@ -231,10 +241,18 @@ extern MemoryPool gPoolBlock256;
 extern MemoryPool gPoolBlock512;
 extern MemoryPool gPoolBlock768;
 
-// Class pools. A class that allocates from its pool must fit in one block:
-// its owner checks static_assert(sizeof(X) <= kPoolBlockSize_X).
-// Provisional: these classes are not built yet; the block sizes are estimates
-// for x86-64 and become sizeof(X) when each class exists.
+// Class pools. A class that allocates only from its pool must fit in one
+// block: its owner checks static_assert(sizeof(X) <= kPoolBlockSize_X)
+// (HandleObjectInfo, WeakPointerSlot). FunctionBase's and LUAFunction's
+// function objects and PropertySet take their class pool when they fit and a
+// size class otherwise (PooledBlock).
+// Provisional: Agent, AnimationMixerBase, AnimationMixerValueInfo,
+// LightInstance, LUAPropertyKeyCallback, PlaybackController,
+// PropertySet::KeyInfo, PropertySet::KeyCallbacks, RenderObject_Mesh,
+// ScriptObject, Selectable, NavCam, Node, LightGroup and
+// R7VertexSampleDataBase do not allocate from their pools yet; their block
+// sizes are estimates for x86-64 and become sizeof(X) when each class takes
+// its pool.
 constexpr uint32_t kPoolBlockSize_FunctionBase = 32;
 constexpr uint32_t kPoolBlockSize_Agent = 256;
 constexpr uint32_t kPoolBlockSize_AnimationMixerBase = 128;

@@ -21,14 +21,6 @@
 #include "core/MemoryPool.h"
 #include "meta/MetaClassDescription.h"
 
-// Pooled blocks for the small classes of property sets and function objects:
-// the class pool when the object fits its block, else the smallest size class,
-// else the main heap. Release takes the same size to find the same place.
-namespace PooledBlock {
-void* Alloc(MemoryPool& classPool, size_t size, const char* tag);  // null when no memory is left
-void Free(MemoryPool& classPool, void* block, size_t size);        // null is ignored
-}  // namespace PooledBlock
-
 class FunctionBase {
  public:
   FunctionBase() = default;
@@ -92,8 +84,8 @@ class FunctionImpl : public FunctionBase {
     mFunction(FunctionDetail::ReadArgument<Argument>(value));
   }
 
-  static void* operator new(size_t size) { return PooledBlock::Alloc(gPoolFunctionBase, size, "FunctionImpl"); }
-  static void operator delete(void* block, size_t size) { PooledBlock::Free(gPoolFunctionBase, block, size); }
+  static void* operator new(size_t size) { return PooledBlock::Alloc(&gPoolFunctionBase, size, "FunctionImpl"); }
+  static void operator delete(void* block, size_t size) { PooledBlock::Free(&gPoolFunctionBase, block, size); }
 
   F mFunction;
 };
@@ -129,9 +121,9 @@ class MethodOptimizedImpl : public MethodImplBase<F> {
   }
 
   static void* operator new(size_t size) {
-    return PooledBlock::Alloc(gPoolFunctionBase, size, "MethodOptimizedImpl");
+    return PooledBlock::Alloc(&gPoolFunctionBase, size, "MethodOptimizedImpl");
   }
-  static void operator delete(void* block, size_t size) { PooledBlock::Free(gPoolFunctionBase, block, size); }
+  static void operator delete(void* block, size_t size) { PooledBlock::Free(&gPoolFunctionBase, block, size); }
 
   C* mpObject;
   Method mMethod;
@@ -146,8 +138,8 @@ class LUAFunction : public FunctionBase {
   bool Equals(const FunctionBase& other) const override;
   void Call(const void* value, MetaClassDescription* valueType) override;
 
-  static void* operator new(size_t size) { return PooledBlock::Alloc(gPoolLUAFunction, size, "LUAFunction"); }
-  static void operator delete(void* block, size_t size) { PooledBlock::Free(gPoolLUAFunction, block, size); }
+  static void* operator new(size_t size) { return PooledBlock::Alloc(&gPoolLUAFunction, size, "LUAFunction"); }
+  static void operator delete(void* block, size_t size) { PooledBlock::Free(&gPoolLUAFunction, block, size); }
 
   int32_t mReference;               // the script function's registry reference
 };

@@ -4,12 +4,6 @@
 
 #include "core/MemoryPool.h"
 
-namespace {
-
-MemoryPool* NodePool() { return PoolFindForSize(sizeof(ObjData)); }
-
-}  // namespace
-
 ObjOwner::~ObjOwner() { DestroyAll(); }
 
 void ObjOwner::DestroyAll() {
@@ -30,13 +24,13 @@ void ObjOwner::DestroyAll() {
       node->mpObject = nullptr;
     }
     node->~ObjData();
-    PoolFree(NodePool(), node);
+    PooledBlock::Free(nullptr, node, sizeof(ObjData));
   }
 }
 
 bool ObjOwner::AddObjData(void* object, MetaClassDescription* type, const Symbol& name) {
   if (!type && object) return false;  // an object without a type could never be destroyed
-  void* memory = PoolAlloc(NodePool(), sizeof(ObjData), "ObjData");
+  void* memory = PooledBlock::Alloc(nullptr, sizeof(ObjData), "ObjData");
   if (!memory) return false;
   ObjData* node = new (memory) ObjData;
   node->mName = name;

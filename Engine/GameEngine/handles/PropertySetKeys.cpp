@@ -19,9 +19,9 @@ bool IsPropertySetType(const MetaClassDescription* type) {
 
 // --- Life -----------------------------------------------------------------------------------
 
-void* PropertySet::operator new(size_t size) { return PooledBlock::Alloc(gPoolPropertySet, size, "PropertySet"); }
+void* PropertySet::operator new(size_t size) { return PooledBlock::Alloc(&gPoolPropertySet, size, "PropertySet"); }
 
-void PropertySet::operator delete(void* block, size_t size) { PooledBlock::Free(gPoolPropertySet, block, size); }
+void PropertySet::operator delete(void* block, size_t size) { PooledBlock::Free(&gPoolPropertySet, block, size); }
 
 PropertySet::PropertySet() = default;
 

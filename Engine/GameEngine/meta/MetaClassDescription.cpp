@@ -296,11 +296,11 @@ void ObjectOpDeletePlain(void* pObj) { MainHeap::Free(pObj); }
 void ObjectOpDestroyNoOp(void*) {}
 
 void* MetaClassDescription::operator new(size_t size) noexcept {
-  return PoolAlloc(PoolFindForSize(size), size, "MetaClassDescription");
+  return PooledBlock::Alloc(nullptr, size, "MetaClassDescription");
 }
 
 void MetaClassDescription::operator delete(void* pMemory) noexcept {
-  if (pMemory) PoolFree(PoolFindForSize(sizeof(MetaClassDescription)), pMemory);
+  PooledBlock::Free(nullptr, pMemory, sizeof(MetaClassDescription));
 }
 
 // --- Names ------------------------------------------------------------------------------------

@@ -7,7 +7,6 @@
 #include "meta/Meta.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
-#include "resources/DataStreamFile.h"
 #include "resources/ResourceLogicalLocation.h"
 
 namespace {
@@ -25,15 +24,6 @@ int32_t ReadObject(void* o, MetaClassDescription* d, MetaStream& stream) {
   const int32_t r = Meta::SerializeObject(o, d, nullptr, &stream);
   if (!Meta::IsSuccess(r)) return r;
   return stream.HasReadFault() ? eMetaOpResult_Failed : eMetaOpResult_Succeeded;
-}
-
-// Copies every byte into the target; a short copy abandons a replacing file
-// stream so that its old file stays.
-bool CopyWhole(const Ptr<DataStream>& bytes, const Ptr<DataStream>& target) {
-  const uint64_t size = bytes->GetSize();
-  if (bytes->Copy(target, 0, 0, size) == size) return true;
-  if (auto* file = dynamic_cast<DataStreamFile_Posix*>(target.get())) file->AbandonReplacement();
-  return false;
 }
 
 }  // namespace
@@ -153,7 +143,7 @@ int32_t SaveToResource(void* pObj, MetaClassDescription* d, MetaMemberDescriptio
   if (!bytes) return result == eMetaOpResult_OutOfMemory ? eMetaOpResult_OutOfMemory : eMetaOpResult_Failed;
   Ptr<DataStream> target = s->mpLocation->OpenStream(s->mName, eResourceAccess_Write, 1);
   if (!target) return eMetaOpResult_Failed;
-  return CopyWhole(bytes, target) ? eMetaOpResult_Succeeded : eMetaOpResult_Failed;
+  return bytes->CopyAllTo(target) ? eMetaOpResult_Succeeded : eMetaOpResult_Failed;
 }
 
 int32_t SaveToResourceAsync(void* pObj, MetaClassDescription* d, MetaMemberDescription*, void* pUserData,
@@ -178,7 +168,7 @@ int32_t SaveToResourceAsync(void* pObj, MetaClassDescription* d, MetaMemberDescr
   if (!manager) {
     // Provisional: without the stream manager (tools, tests that do not start
     // it) the copy runs now and the completion is called at once.
-    const bool copied = CopyWhole(bytes, target);
+    const bool copied = bytes->CopyAllTo(target);
     AsyncStreamCompletion done;
     done.mParams.mpStream = target;
     done.mParams.mpSecondStream = bytes;

@@ -23,7 +23,6 @@
 #include "platform/Thread.h"
 #include "platform/Timer.h"
 #include "resources/AsyncStreamManager.h"
-#include "resources/DataStreamFile.h"
 #include "resources/ResourceConcreteLocation.h"
 #include "resources/ResourceLogicalLocation.h"
 #include "resources/ResourceUserSpace.h"
@@ -57,9 +56,7 @@ bool WriteSetToLocation(ResourceConcreteLocation& location, const String& name, 
   if (!writer.Open(stream, MetaStream::eMode_Write, 0)) return false;
   const int32_t result = Meta::SerializeObject(&set, SetType(), nullptr, &writer);
   const bool written = writer.Close() > 0 && Meta::IsSuccess(result);
-  if (!written) {
-    if (auto* file = dynamic_cast<DataStreamFile_Posix*>(stream.get())) file->AbandonReplacement();
-  }
+  if (!written) stream->AbandonWrite();
   return written;
 }
 
@@ -152,10 +149,8 @@ void RegisterKeyCallbacks(PropertySet& p) {
 // Runs on the main thread (or the thread that cancels). A copy that did not
 // complete gives up its replacement, so the old file stays.
 void OnSaveCopied(const AsyncStreamCompletion& completion) {
-  if (completion.mStatus != eAsyncStream_Done) {
-    if (auto* file = dynamic_cast<DataStreamFile_Posix*>(completion.mParams.mpStream.get())) {
-      file->AbandonReplacement();
-    }
+  if (completion.mStatus != eAsyncStream_Done && completion.mParams.mpStream) {
+    completion.mParams.mpStream->AbandonWrite();
   }
   auto* record = static_cast<PendingSave*>(completion.mParams.mpUserData);
   gPendingSaves.remove(record);
@@ -345,18 +340,13 @@ bool GameEngine::SavePropertySetAsync(const String& name, const Handle<PropertyS
   int32_t result = 0;
   const Ptr<DataStream> bytes = Meta::SerializeToMemory(&snapshot, SetType(), Symbol(name), 0, &result);
   if (!bytes) {
-    if (auto* file = dynamic_cast<DataStreamFile_Posix*>(target.get())) file->AbandonReplacement();
+    target->AbandonWrite();
     return false;
   }
   AsyncStreamManager* manager = AsyncStreamManager::Get();
   if (!manager) {
     // Without the stream manager (tools) the copy runs now.
-    const uint64_t size = bytes->GetSize();
-    const bool copied = bytes->Copy(target, 0, 0, size) == size;
-    if (!copied) {
-      if (auto* file = dynamic_cast<DataStreamFile_Posix*>(target.get())) file->AbandonReplacement();
-    }
-    return copied;
+    return bytes->CopyAllTo(target);
   }
   auto* record = new PendingSave;
   AsyncStreamParams params;
@@ -369,7 +359,7 @@ bool GameEngine::SavePropertySetAsync(const String& name, const Handle<PropertyS
   if (record->mRequest == 0) {
     gPendingSaves.remove(record);
     delete record;
-    if (auto* file = dynamic_cast<DataStreamFile_Posix*>(target.get())) file->AbandonReplacement();
+    target->AbandonWrite();
     return false;
   }
   return true;

@@ -15,23 +15,13 @@ namespace {
 
 JobRequestProcessor* gProcessor = nullptr;
 
-MemoryPool* RequestPool() {
-  static MemoryPool* const pool = PoolFindForSize(sizeof(JobRequest));
-  return pool;
-}
-
 JobRequest* AllocRequest(const JobRequest& request) {
-  MemoryPool* pool = RequestPool();
-  void* block = pool ? PoolAlloc(pool, sizeof(JobRequest), "JobRequest")
-                     : MainHeap::Alloc(sizeof(JobRequest), alignof(JobRequest));
+  void* block = PooledBlock::Alloc(nullptr, sizeof(JobRequest), "JobRequest");
   return block ? new (block) JobRequest(request) : nullptr;
 }
 
 void FreeRequest(JobRequest* request) {
-  if (MemoryPool* pool = RequestPool())
-    PoolFree(pool, request);
-  else
-    MainHeap::Free(request);
+  PooledBlock::Free(nullptr, request, sizeof(JobRequest));
 }
 
 // Raw DEFLATE into exactly `size` bytes (the container files' codec).

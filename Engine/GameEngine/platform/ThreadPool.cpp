@@ -39,29 +39,18 @@ int32_t DefaultThreadCount(int32_t index, int32_t processors) {
   }
 }
 
-MemoryPool* WorkItemPool() {
-  static MemoryPool* const pool = PoolFindForSize(sizeof(ThreadPool::WorkItem));
-  return pool;
-}
-
 }  // namespace
 
 // --- Work items -------------------------------------------------------------------
 
 ThreadPool::WorkItem* ThreadPool::AllocWorkItem(Function function, void* argument) {
-  MemoryPool* pool = WorkItemPool();
-  void* block = pool ? PoolAlloc(pool, sizeof(WorkItem), "WorkItem")
-                     : MainHeap::Alloc(sizeof(WorkItem), alignof(WorkItem));
+  void* block = PooledBlock::Alloc(nullptr, sizeof(WorkItem), "WorkItem");
   if (!block) return nullptr;
   return new (block) WorkItem{nullptr, nullptr, function, argument};
 }
 
 void ThreadPool::FreeWorkItem(WorkItem* item) {
-  if (!item) return;
-  if (MemoryPool* pool = WorkItemPool())
-    PoolFree(pool, item);
-  else
-    MainHeap::Free(item);
+  PooledBlock::Free(nullptr, item, sizeof(WorkItem));
 }
 
 ThreadPool::WorkItemList::~WorkItemList() {

@@ -23,11 +23,6 @@ constexpr int32_t kFallbackCompositeQueue = 3;
 constexpr int32_t kFallbackPlainQueue = 7;
 constexpr uint32_t kStreamRunsRequestsItself = 1u;  // DataStreamInfo flag bit 0
 
-MemoryPool* RequestPool() {
-  static MemoryPool* const pool = PoolFindForSize(sizeof(AsyncStreamRequest));
-  return pool;
-}
-
 uint32_t ClampToU32(uint64_t value) { return static_cast<uint32_t>(std::min<uint64_t>(value, UINT32_MAX)); }
 
 float GameTime() { return FrameTimer::Get().GetTotalTime(); }
@@ -37,18 +32,10 @@ float GameTime() { return FrameTimer::Get().GetTotalTime(); }
 // --- Requests ---------------------------------------------------------------------
 
 void* AsyncStreamRequest::operator new(size_t size) noexcept {
-  MemoryPool* pool = size == sizeof(AsyncStreamRequest) ? RequestPool() : nullptr;
-  return pool ? PoolAlloc(pool, size, "AsyncStreamRequest") : MainHeap::Alloc(size, alignof(AsyncStreamRequest));
+  return PooledBlock::Alloc(nullptr, size, "AsyncStreamRequest");
 }
 
-void AsyncStreamRequest::operator delete(void* block, size_t size) noexcept {
-  if (!block) return;
-  MemoryPool* pool = size == sizeof(AsyncStreamRequest) ? RequestPool() : nullptr;
-  if (pool)
-    PoolFree(pool, block);
-  else
-    MainHeap::Free(block);
-}
+void AsyncStreamRequest::operator delete(void* block, size_t size) noexcept { PooledBlock::Free(nullptr, block, size); }
 
 // --- Life ---------------------------------------------------------------------------
 

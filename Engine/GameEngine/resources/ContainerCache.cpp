@@ -23,17 +23,11 @@ const ThreadLocalSlot& CacheSlot() {
 }  // namespace
 
 void* ContainerCacheEntry::operator new(size_t size) noexcept {
-  if (MemoryPool* pool = PoolFindForSize(size)) return PoolAlloc(pool, size, "ContainerCacheEntry");
-  return MainHeap::Alloc(size, alignof(std::max_align_t));
+  return PooledBlock::Alloc(nullptr, size, "ContainerCacheEntry");
 }
 
 void ContainerCacheEntry::operator delete(void* block, size_t size) noexcept {
-  if (!block) return;
-  if (MemoryPool* pool = PoolFindForSize(size)) {
-    PoolFree(pool, block);
-    return;
-  }
-  MainHeap::Free(block);
+  PooledBlock::Free(nullptr, block, size);
 }
 
 ContainerCache* ContainerCache::GetCurrent() { return static_cast<ContainerCache*>(CacheSlot().Get()); }

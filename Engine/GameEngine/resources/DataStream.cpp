@@ -19,21 +19,11 @@ void PtrRefCountHook(DataStream* stream, int delta) {
   if (before + delta == 0) delete stream;
 }
 
-void* DataStream::AllocStream(size_t size, const char* tag) noexcept {
-  if (MemoryPool* pool = PoolFindForSize(size)) return PoolAlloc(pool, size, tag);
-  return MainHeap::Alloc(size, alignof(std::max_align_t));
-}
+void* DataStream::AllocStream(size_t size, const char* tag) noexcept { return PooledBlock::Alloc(nullptr, size, tag); }
 
 // The deleting destructor passes the size of the most-derived class, so the
 // block goes back to the same size class it was taken from.
-void DataStream::FreeStream(void* block, size_t size) noexcept {
-  if (!block) return;
-  if (MemoryPool* pool = PoolFindForSize(size)) {
-    PoolFree(pool, block);
-    return;
-  }
-  MainHeap::Free(block);
-}
+void DataStream::FreeStream(void* block, size_t size) noexcept { PooledBlock::Free(nullptr, block, size); }
 
 DataStream::~DataStream() = default;
 
@@ -190,17 +180,8 @@ struct AsyncCopyRequest {
   void* mpBuffer = nullptr;
   bool mbBufferFromJobMemory = false;
 
-  static void* operator new(size_t size) noexcept {
-    MemoryPool* pool = PoolFindForSize(size);
-    return pool ? PoolAlloc(pool, size, "AsyncCopyRequest") : MainHeap::Alloc(size, alignof(std::max_align_t));
-  }
-  static void operator delete(void* block, size_t size) noexcept {
-    if (!block) return;
-    if (MemoryPool* pool = PoolFindForSize(size))
-      PoolFree(pool, block);
-    else
-      MainHeap::Free(block);
-  }
+  static void* operator new(size_t size) noexcept { return PooledBlock::Alloc(nullptr, size, "AsyncCopyRequest"); }
+  static void operator delete(void* block, size_t size) noexcept { PooledBlock::Free(nullptr, block, size); }
 };
 
 // The copy buffer comes from job memory; a program without job memory (tools,
@@ -301,6 +282,13 @@ uint64_t DataStream::Copy(const Ptr<DataStream>& destination, uint64_t destinati
   op.mSize = size != 0 ? size : GetSize();
   CopyToStream(op);
   return op.mBytesCopied;
+}
+
+bool DataStream::CopyAllTo(const Ptr<DataStream>& destination) {
+  const uint64_t size = GetSize();
+  if (size == 0 || Copy(destination, 0, 0, size) == size) return true;  // an empty source copies nothing
+  if (destination) destination->AbandonWrite();
+  return false;
 }
 
 uint64_t DataStream::GetSize() {

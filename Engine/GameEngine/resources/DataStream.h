@@ -146,10 +146,17 @@ class DataStream : public WeakPointerID {
   virtual void ReadAsync(const AsyncOpCallback& callback, DataStreamOp& op);        // default: Read now, call back
   virtual void WriteAsync(const AsyncOpCallback& callback, DataStreamOp& op);       // default: Write now, call back
   virtual void CopyAsync(const AsyncOpCallback& callback, DataStreamCopyOp& op);    // default: read, then write
+  // Gives up what was written: a stream that replaces a file on close keeps
+  // the old file; wrapping streams pass it on. For writers that notice a short
+  // or failed write. Default: nothing.
+  virtual void AbandonWrite() {}
 
   Ptr<DataStream> GetWindow(uint64_t offset, uint64_t size);         // GetSubStream under this address
   uint64_t Copy(const Ptr<DataStream>& destination, uint64_t destinationOffset,
                 uint64_t sourceOffset, uint64_t size);               // size 0: the whole source; bytes copied
+  // Every byte of this stream to the start of `destination`; a short copy
+  // abandons the destination's write (AbandonWrite). True when all arrived.
+  bool CopyAllTo(const Ptr<DataStream>& destination);
   uint64_t GetSize();                                                // GetInfo's size (0 when unknown)
   const ResourceAddress& GetResourceAddress() const { return mResourceAddress; }
   int32_t GetRefCount() const { return mRefCount.load(std::memory_order_relaxed); }
@@ -184,6 +191,7 @@ class DataStreamSubStream : public DataStream {
   void ReadAsync(const AsyncOpCallback& callback, DataStreamOp& op) override;      // cut, forwarded
   void WriteAsync(const AsyncOpCallback& callback, DataStreamOp& op) override;     // cut, forwarded
   void CopyAsync(const AsyncOpCallback& callback, DataStreamCopyOp& op) override;  // cut, forwarded
+  void AbandonWrite() override { mpParent->AbandonWrite(); }
 
   const Ptr<DataStream>& GetParent() const { return mpParent; }
   const DataStreamWindow& GetWindowRange() const { return mWindow; }

@@ -27,6 +27,7 @@ class DataStreamCached : public DataStream {
   void ReadAsync(const AsyncOpCallback& callback, DataStreamOp& op) override;      // the source, cut
   void WriteAsync(const AsyncOpCallback& callback, DataStreamOp& op) override;     // the source, cut
   void CopyAsync(const AsyncOpCallback& callback, DataStreamCopyOp& op) override;  // the source, cut
+  void AbandonWrite() override { mpSource->AbandonWrite(); }
 
   bool IsCacheAlive() const { return mCachedSize != 0 && mCache.Get() != nullptr; }
 

@@ -75,17 +75,11 @@ void PtrRefCountHook(DataStreamContainerImpl* impl, int delta) {
 }
 
 void* DataStreamContainerImpl::operator new(size_t size) noexcept {
-  if (MemoryPool* pool = PoolFindForSize(size)) return PoolAlloc(pool, size, "DataStreamContainerImpl");
-  return MainHeap::Alloc(size, alignof(std::max_align_t));
+  return PooledBlock::Alloc(nullptr, size, "DataStreamContainerImpl");
 }
 
 void DataStreamContainerImpl::operator delete(void* block, size_t size) noexcept {
-  if (!block) return;
-  if (MemoryPool* pool = PoolFindForSize(size)) {
-    PoolFree(pool, block);
-    return;
-  }
-  MainHeap::Free(block);
+  PooledBlock::Free(nullptr, block, size);
 }
 
 DataStreamContainerImpl::DataStreamContainerImpl(const Ptr<DataStream>& source, uint64_t containerOffset)

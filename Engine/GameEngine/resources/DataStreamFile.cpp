@@ -69,7 +69,7 @@ String DataStreamFile_Posix::ToSystemPath(const String& path) {
   return system;
 }
 
-void DataStreamFile_Posix::AbandonReplacement() {
+void DataStreamFile_Posix::AbandonWrite() {
   if (mpReplace) mpReplace->mbFailed.store(true, std::memory_order_release);
 }
 

@@ -53,8 +53,8 @@ class DataStreamFile_Posix : public DataStream {
   bool Truncate(uint64_t newSize) override;                              // from the file's start, window ignored
 
   // Gives up a pending replacement: the new file is removed when the stream
-  // closes and the old file stays. For writers that notice a short copy.
-  void AbandonReplacement();
+  // closes and the old file stays.
+  void AbandonWrite() override;
 
   int GetDescriptor() const { return mFile; }
   const DataStreamWindow& GetWindowRange() const { return mWindow; }

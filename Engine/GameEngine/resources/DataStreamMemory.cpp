@@ -173,6 +173,14 @@ bool DataStreamMemory::Write(DataStreamOp& op) {
   const uint64_t end = op.mOffset + op.mSize;
   if (!GrowTable((end - 1) >> mPageShift)) return false;
 
+  // Bytes of a page at or past the size may hold anything; every byte below
+  // the size was written or is zero. A write past the size first clears the
+  // gap in the pages that exist (a page that does not exist reads as zeros).
+  // A page is cleared only where that keeps this true, not in full: a small
+  // stream in large pages costs what it writes.
+  const uint64_t oldSize = mSize;
+  if (op.mOffset > oldSize) ClearExisting(oldSize, op.mOffset);
+
   const uint8_t* in = static_cast<const uint8_t*>(op.mpBuffer);
   uint64_t offset = op.mOffset;
   uint64_t left = op.mSize;
@@ -188,10 +196,12 @@ bool DataStreamMemory::Write(DataStreamOp& op) {
         result = false;
         break;
       }
-      // A fresh (or recycled) page holds stale bytes: clear what this write
-      // does not cover, so that unwritten bytes read as zeros.
+      // A fresh (or recycled) page holds stale bytes: clear those before the
+      // write, and those after it that lie below the size.
       std::memset(page, 0, inPage);
-      std::memset(page + inPage + n, 0, mPageSize - inPage - n);
+      const uint64_t pageStart = offset - inPage;
+      const uint64_t below = oldSize > pageStart ? std::min(oldSize - pageStart, mPageSize) : 0;
+      if (below > inPage + n) std::memset(page + inPage + n, 0, below - inPage - n);
       mpPages[index] = page;
     }
     std::memcpy(page + inPage, in, n);
@@ -202,6 +212,17 @@ bool DataStreamMemory::Write(DataStreamOp& op) {
   op.mProcessed = static_cast<uint32_t>(op.mSize - left);
   if (op.mProcessed != 0) mSize = std::max(mSize, op.mOffset + op.mProcessed);
   return result;
+}
+
+void DataStreamMemory::ClearExisting(uint64_t from, uint64_t to) {
+  while (from < to) {
+    const uint64_t index = from >> mPageShift;
+    if (index >= mTableCapacity) return;
+    const uint64_t inPage = from & (mPageSize - 1);
+    const uint64_t n = std::min(mPageSize - inPage, to - from);
+    if (mpPages[index]) std::memset(static_cast<uint8_t*>(mpPages[index]) + inPage, 0, n);
+    from += n;
+  }
 }
 
 void DataStreamMemory::GetInfo(DataStreamInfo& info) {
@@ -265,6 +286,6 @@ Ptr<DataStream> LoadStreamIntoMemory(const Ptr<DataStream>& stream) {
   Ptr<DataStream> memory =
       CreateMemoryStream(stream->mResourceAddress, MemoryStreamPagePool::kPageSize, eMemoryStreamAlloc_SharedPages);
   if (!memory) return nullptr;
-  if (stream->Copy(memory, 0, 0, size) != size) return nullptr;
+  if (!stream->CopyAllTo(memory)) return nullptr;
   return memory;
 }

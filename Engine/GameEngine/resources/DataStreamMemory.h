@@ -53,6 +53,7 @@ class DataStreamMemory : public DataStream {
 
  private:
   bool GrowTable(uint64_t lastIndex);                // table holds lastIndex; false when it cannot
+  void ClearExisting(uint64_t from, uint64_t to);    // zeros [from, to) in the pages that exist
   void* AllocPage();
   void FreePage(void* page);
 

@@ -18,7 +18,6 @@
 #include "meta/MetaStream.h"
 #include "platform/Console.h"
 #include "resources/AsyncStreamManager.h"
-#include "resources/DataStreamFile.h"
 #include "resources/DataStreamMemory.h"
 #include "resources/ResourceBundle.h"
 
@@ -84,15 +83,6 @@ void Report(const char* what, const BundleJob& job, int32_t status) {
   ConsoleErrorPrintf("%s bundle \"%s\" failed (status %d)\n", what, NameOf(job), status);
 }
 
-// Copies every byte into the target at once (no stream manager); a short copy
-// abandons a replacing file stream so that its old file stays.
-bool CopyWhole(const Ptr<DataStream>& bytes, const Ptr<DataStream>& target) {
-  const uint64_t size = bytes->GetSize();
-  if (bytes->Copy(target, 0, 0, size) == size) return true;
-  if (auto* file = dynamic_cast<DataStreamFile_Posix*>(target.get())) file->AbandonReplacement();
-  return false;
-}
-
 void OnWriteDone(const AsyncStreamCompletion& completion) {
   BundleJob* job = static_cast<BundleJob*>(completion.mParams.mpUserData);
   ResourceBundle* bundle = job->mpBundle;
@@ -103,6 +93,9 @@ void OnWriteDone(const AsyncStreamCompletion& completion) {
     delete job;
     return;
   }
+  // Whatever made the copy fail (a refused write, a short read, a cancel), the
+  // target must not replace the old file.
+  if (completion.mParams.mpStream) completion.mParams.mpStream->AbandonWrite();
   AsyncStreamManager* manager = AsyncStreamManager::Get();
   if (completion.mStatus == eAsyncStream_Failed && job->mAttempts < ResourceBundle::kMaxWriteAttempts && manager) {
     // The platform's streaming notice before a new attempt does nothing here.
@@ -171,6 +164,9 @@ void OnCopyRead(const AsyncStreamCompletion& completion) {
     delete job;
     return;
   }
+  // Whatever made the copy fail (a refused write, a short read, a cancel), the
+  // target must not replace the old file.
+  if (completion.mParams.mpStream) completion.mParams.mpStream->AbandonWrite();
   AsyncStreamManager* manager = AsyncStreamManager::Get();
   if (completion.mStatus == eAsyncStream_Failed && job->mAttempts < ResourceBundle::kMaxWriteAttempts && manager) {
     AsyncStreamParams params = completion.mParams;
@@ -218,7 +214,7 @@ int32_t ResourceBundle::Save(void* pObj, MetaClassDescription* d, MetaMemberDesc
       request->mpLocation->OpenStream(request->mName, eResourceAccess_Read | eResourceAccess_Write, 1);
   if (!target) return eMetaOpResult_Failed;
   AsyncStreamManager* manager = AsyncStreamManager::Get();
-  if (!manager) return CopyWhole(bytes, target) ? eMetaOpResult_Succeeded : eMetaOpResult_Failed;
+  if (!manager) return bytes->CopyAllTo(target) ? eMetaOpResult_Succeeded : eMetaOpResult_Failed;
 
   BundleJob* job = new BundleJob;
   job->mpBundle = bundle;

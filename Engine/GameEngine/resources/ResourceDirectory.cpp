@@ -91,11 +91,7 @@ bool ResourceDirectory::CopyResource(const Symbol& source, const String& target,
   if (!from) return false;
   Ptr<DataStream> to = CreateStream(target, eResourceAccess_Write);
   if (!to) return false;
-  const uint64_t size = from->GetSize();
-  if (from->Copy(to, 0, 0, 0) == size) return true;  // an empty source copies nothing and succeeds
-  // A short copy must not replace the old target.
-  if (auto* file = dynamic_cast<DataStreamFile_Posix*>(to.get())) file->AbandonReplacement();
-  return false;
+  return from->CopyAllTo(to);  // a short copy does not replace the old target
 }
 
 ResourceDirectory* ResourceDirectory::Find(const ResourceAddress& address) {

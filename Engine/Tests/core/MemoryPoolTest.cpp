@@ -12,10 +12,27 @@
 #include "core/MemoryPool.h"
 #include "core/StdAllocator.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 uint32_t Word(const void* block, int i) {
   uint32_t w;
   std::memcpy(&w, static_cast<const unsigned char*>(block) + 4 * i, 4);
+  return w;
+}
+
+// A word of a free block, which AddressSanitizer builds keep poisoned.
+uint32_t FreeWord(const void* block, int i) {
+  const unsigned char* word = static_cast<const unsigned char*>(block) + 4 * i;
+#if defined(__SANITIZE_ADDRESS__)
+  ASAN_UNPOISON_MEMORY_REGION(word, 4);
+#endif
+  const uint32_t w = Word(block, i);
+#if defined(__SANITIZE_ADDRESS__)
+  ASAN_POISON_MEMORY_REGION(word, 4);
+#endif
   return w;
 }
 }  // namespace
@@ -113,6 +130,49 @@ TEST(MemoryPool, FreeBlocksCarryTheNextIndexAndTheMarker) {
   EXPECT_EQ(Word(a, 1), 0u);
   EXPECT_TRUE(PoolFree(&pool, a));
   EXPECT_TRUE(PoolFree(&pool, b));
+}
+
+// A page hands its blocks out in index order and takes freed ones back last
+// in, first out; its free list links blocks by index, and the blocks it has
+// never handed out count as linked in index order behind the freed ones.
+TEST(MemoryPool, APageHandsOutInIndexOrderAndReusesFreedBlocksLastInFirstOut) {
+  MemoryPool pool(false, "Test", 16, 64, 2, (AllocType)-2);
+  unsigned char* block[4];
+  for (unsigned char*& p : block) p = static_cast<unsigned char*>(PoolAlloc(&pool, 16, "Test"));
+  for (int i = 1; i < 4; ++i) EXPECT_EQ(block[i], block[0] + 16 * i) << i;
+  EXPECT_EQ(pool.GetUsedBytes(), 4 * 16);
+  EXPECT_EQ(pool.GetTotalBytes(), 64 * 16);
+
+  // Freeing block 2 and then block 0: block 0 comes back first, then block 2.
+  ASSERT_TRUE(PoolFree(&pool, block[2]));
+  ASSERT_TRUE(PoolFree(&pool, block[0]));
+  EXPECT_EQ(PoolAlloc(&pool, 16, "Test"), block[0]);
+  EXPECT_EQ(PoolAlloc(&pool, 16, "Test"), block[2]);
+  EXPECT_EQ(PoolAlloc(&pool, 16, "Test"), block[3] + 16);
+
+  // Only the page's storage is its own: one block past the end of the
+  // storage and one byte below it are refused, and nothing changes.
+  EXPECT_FALSE(PoolFree(&pool, block[0] + 64 * 16));
+  EXPECT_FALSE(PoolFree(&pool, block[0] - 1));
+  EXPECT_EQ(pool.GetUsedBytes(), 5 * 16);
+
+  // Back on the page (the empty-page release returns this thread's cached
+  // blocks first): each freed block holds the previous free head and the
+  // marker. The thread's cache had taken blocks 0..14, so block 14 went back
+  // first, in front of block 15, the first block never handed out.
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(PoolFree(&pool, block[i]));
+  ASSERT_TRUE(PoolFree(&pool, block[3] + 16));
+  pool.ReleaseEmptyPages();
+  EXPECT_EQ(pool.GetUsedBytes(), 0);
+  EXPECT_EQ(FreeWord(block[0] + 14 * 16, 0), 15u);
+  EXPECT_EQ(FreeWord(block[0] + 14 * 16, 1), MemoryPool::kFreeMarker);
+  EXPECT_EQ(FreeWord(block[3], 1), MemoryPool::kFreeMarker);
+  const uint32_t next = FreeWord(block[3], 0);
+  EXPECT_LT(next, 15u);
+  // Handed out again, a block carries 0 in its second word.
+  void* again = PoolAlloc(&pool, 16, "Test");
+  EXPECT_EQ(Word(again, 1), 0u);
+  EXPECT_TRUE(PoolFree(&pool, again));
 }
 
 TEST(MemoryPool, ForeignBlocksAreRefusedByAGrowingPool) {

@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include "resources/DataStreamCached.h"
 #include "resources/DataStreamFile.h"
+#include "resources/DataStreamMemory.h"
+#include "ArchiveTestSupport.h"
 #include "StreamTestSupport.h"
 
 using namespace streamtest;
@@ -271,41 +272,71 @@ TEST_F(DataStreamFileTest, ReplacingAFileShowsTheNewBytesOnlyWhenComplete) {
 
 TEST_F(DataStreamFileTest, AFailedWriteLeavesTheOldFile) {
   WriteFile("save.bin", std::vector<uint8_t>(100, 'O'));
-  // Make writes past 4 KiB fail (EFBIG) for this process, without the signal.
-  struct rlimit old;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  // Writes past 4 KiB fail (EFBIG) for this process.
   bool writeResult = true;
   uint32_t processed = 0;
-  {
+  ASSERT_TRUE(WithFileSizeLimit(4096, [&] {
     Ptr<DataStream> stream = Open("save.bin", kWrite, DataStreamFile_Posix::eDisposition_CreateAlways);
     if (stream) {
       const std::vector<uint8_t> data = Pattern(10000);
       writeResult = WriteAt(*stream, 0, data.data(), 10000, &processed);
     }
-  }
-  setrlimit(RLIMIT_FSIZE, &old);
-  signal(SIGXFSZ, oldHandler);
+  }));
   EXPECT_FALSE(writeResult);
   EXPECT_EQ(processed, 4096u);
   EXPECT_EQ(ReadFile("save.bin"), std::vector<uint8_t>(100, 'O'));
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"save.bin"});
 }
 
-TEST_F(DataStreamFileTest, AnAbandonedReplacementLeavesTheOldFile) {
+// A writer abandons through whatever stream it holds: the file itself, or a
+// window or cached stream wrapped around it.
+TEST_F(DataStreamFileTest, AnAbandonedReplacementLeavesTheOldFileThroughEveryWrapper) {
+  const struct {
+    const char* name;
+    Ptr<DataStream> (*wrap)(const Ptr<DataStream>& file);
+  } cases[] = {
+      {"file", [](const Ptr<DataStream>& file) { return file; }},
+      {"window", [](const Ptr<DataStream>& file) {
+         return DataStreamSubStream::Create(file, file->mResourceAddress, DataStreamWindow{0, 0});
+       }},
+      {"cached", [](const Ptr<DataStream>& file) {
+         Ptr<DataStream> cache = CreateMemoryStream(Symbol("cache"), 4096, eMemoryStreamAlloc_MainHeap);
+         return CreateCachedStream(WeakPtr<DataStream>(cache.get()), file);
+       }},
+  };
+  for (const auto& c : cases) {
+    WriteFile("save.bin", std::vector<uint8_t>(100, 'O'));
+    {
+      Ptr<DataStream> stream = c.wrap(Open("save.bin", kWrite, DataStreamFile_Posix::eDisposition_CreateAlways));
+      ASSERT_NE(stream, nullptr) << c.name;
+      const std::vector<uint8_t> data = Pattern(50);
+      ASSERT_TRUE(WriteAt(*stream, 0, data.data(), 50)) << c.name;
+      stream->AbandonWrite();
+    }
+    EXPECT_EQ(ReadFile("save.bin"), std::vector<uint8_t>(100, 'O')) << c.name;
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"save.bin"}) << c.name;
+  }
+}
+
+// The shared whole copy abandons a short copy by itself, and an empty source
+// copies nothing and succeeds.
+TEST_F(DataStreamFileTest, AShortWholeCopyKeepsTheOldFile) {
   WriteFile("save.bin", std::vector<uint8_t>(100, 'O'));
+  std::vector<uint8_t> source = Pattern(5000);
   {
-    Ptr<DataStream> stream = Open("save.bin", kWrite, DataStreamFile_Posix::eDisposition_CreateAlways);
-    ASSERT_NE(stream, nullptr);
-    const std::vector<uint8_t> data = Pattern(50);
-    ASSERT_TRUE(WriteAt(*stream, 0, data.data(), 50));
-    static_cast<DataStreamFile_Posix*>(stream.get())->AbandonReplacement();
+    Ptr<DataStream> target = Open("save.bin", kWrite, DataStreamFile_Posix::eDisposition_CreateAlways);
+    ASSERT_NE(target, nullptr);
+    // A source that fails reads past byte 4000.
+    Ptr<DataStream> failing(new arctest::CountingStream(source));
+    static_cast<arctest::CountingStream*>(failing.get())->mFailFrom = 4000;
+    EXPECT_FALSE(failing->CopyAllTo(target));
   }
   EXPECT_EQ(ReadFile("save.bin"), std::vector<uint8_t>(100, 'O'));
-  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"save.bin"});
+  {
+    Ptr<DataStream> target = Open("save.bin", kWrite, DataStreamFile_Posix::eDisposition_CreateAlways);
+    EXPECT_TRUE(StreamOver(source)->CopyAllTo(target));
+  }
+  EXPECT_EQ(ReadFile("save.bin"), source);
 }
 
 TEST_F(DataStreamFileTest, TemporaryFilesVanishWhenClosed) {

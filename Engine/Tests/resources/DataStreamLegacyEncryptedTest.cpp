@@ -11,15 +11,29 @@ namespace {
 
 constexpr uint32_t kHeaderBytes = 12;
 
+// The block scheme of each kind, as the old files were written: literal
+// values, so that a changed scheme fails here rather than misreading files.
+struct Scheme {
+  int32_t kind;
+  uint32_t blockSize;
+  uint32_t cipherPeriod;
+  uint32_t plainPeriod;
+};
+constexpr Scheme kSchemes[] = {
+    {1, 128, 64, 100},
+    {2, 256, 64, 100},
+    {3, 64, 64, 100},  // every kind but 1 and 2
+    {9, 64, 64, 100},
+};
+
 class LegacyEncryptedTest : public ::testing::Test {
  protected:
   void SetUp() override { Blowfish::InitSharedInstance(); }
   void TearDown() override { Blowfish::ReleaseInstance(); }
 
   // The tests' own scrambler: a plain header, then the body block by block.
-  static Bytes Scramble(const Bytes& header, const Bytes& body, int32_t kind) {
-    uint32_t blockSize, cipherPeriod, plainPeriod;
-    DataStreamLegacyEncrypted::GetBlockScheme(kind, blockSize, cipherPeriod, plainPeriod);
+  static Bytes Scramble(const Bytes& header, const Bytes& body, const Scheme& scheme) {
+    const uint32_t blockSize = scheme.blockSize, cipherPeriod = scheme.cipherPeriod, plainPeriod = scheme.plainPeriod;
     Bytes out = header;
     for (size_t at = 0, k = 0; at < body.size(); at += blockSize, ++k) {
       Bytes block(body.begin() + at, body.begin() + std::min(body.size(), at + blockSize));
@@ -43,15 +57,19 @@ class LegacyEncryptedTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(LegacyEncryptedTest, EachKindReadsBackWholeAndByteByByte) {
-  for (int32_t kind : {1, 2, 9}) {
+  for (const Scheme& scheme : kSchemes) {
+    const int32_t kind = scheme.kind;
     SCOPED_TRACE(kind);
     uint32_t blockSize, cipherPeriod, plainPeriod;
     DataStreamLegacyEncrypted::GetBlockScheme(kind, blockSize, cipherPeriod, plainPeriod);
-    ASSERT_EQ(blockSize % 8, 0u);
+    EXPECT_EQ(blockSize, scheme.blockSize);
+    EXPECT_EQ(cipherPeriod, scheme.cipherPeriod);
+    EXPECT_EQ(plainPeriod, scheme.plainPeriod);
     ASSERT_LE(blockSize, DataStreamLegacyEncrypted::kMaxBlockSize);
+    blockSize = scheme.blockSize;
     const Bytes header = TextLike(kHeaderBytes, 2);
     const Bytes body = TextLike(130 * blockSize + 37, 4);  // blocks 0, 64, 128 enciphered; 100 plain; a short tail
-    Bytes file = Scramble(header, body, kind);
+    Bytes file = Scramble(header, body, scheme);
     // The three treatments all occur: block 1 inverted, block 64 enciphered, block 100 plain.
     for (uint32_t k : {1u, 64u}) EXPECT_NE(file[kHeaderBytes + k * blockSize], body[k * blockSize]);
     EXPECT_EQ(file[kHeaderBytes + 100 * blockSize], body[100 * blockSize]);
@@ -84,7 +102,7 @@ TEST_F(LegacyEncryptedTest, EachKindReadsBackWholeAndByteByByte) {
 
 TEST_F(LegacyEncryptedTest, SourceErrorsFailAndWritesAreRefused) {
   const Bytes body = TextLike(4 * 128);
-  Ptr<CountingStream> source(new CountingStream(Scramble(TextLike(kHeaderBytes), body, 1)));
+  Ptr<CountingStream> source(new CountingStream(Scramble(TextLike(kHeaderBytes), body, kSchemes[0])));
   source->mFailFrom = kHeaderBytes + 2 * 128;
   Ptr<DataStream> stream = Over(source, 1);
   Bytes read;

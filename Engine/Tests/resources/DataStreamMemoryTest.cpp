@@ -124,6 +124,31 @@ TEST(DataStreamMemory, RecycledSharedPagesNeverShowAnEarlierStreamsBytes) {
   EXPECT_EQ(ReadAt(*second, 1001, 10).mProcessed, 0u);
 }
 
+// Pages are cleared only as far as the size reaches, so a later write past
+// the size, or one into a hole below it, must still show zeros around it.
+TEST(DataStreamMemory, StaleBytesOfARecycledPageNeverShowAfterLaterWrites) {
+  const uint64_t page = MemoryStreamPagePool::kPageSize;
+  {
+    Ptr<DataStream> first = CreateMemoryStream(Symbol("a"), 0, eMemoryStreamAlloc_SharedPages);
+    const std::vector<uint8_t> full(page, 0x5A);
+    for (uint64_t i = 0; i < 3; ++i) EXPECT_TRUE(WriteAt(*first, i * page, full.data(), static_cast<uint32_t>(page)));
+  }
+  Ptr<DataStream> second = CreateMemoryStream(Symbol("b"), 0, eMemoryStreamAlloc_SharedPages);
+  const uint8_t one = 7;
+  EXPECT_TRUE(WriteAt(*second, 10, &one, 1));
+  EXPECT_TRUE(WriteAt(*second, 5000, &one, 1));        // past the size, same page
+  EXPECT_TRUE(WriteAt(*second, 2 * page + 3, &one, 1));  // a page further on
+  EXPECT_TRUE(WriteAt(*second, page + 20, &one, 1));     // a hole below the size
+  const uint64_t size = 2 * page + 4;
+  ASSERT_EQ(second->GetSize(), size);
+  const ReadResult r = ReadAt(*second, 0, static_cast<uint32_t>(size), 0xAA);
+  ASSERT_EQ(r.mProcessed, size);
+  for (uint64_t i = 0; i < size; ++i) {
+    const bool written = i == 10 || i == 5000 || i == 2 * page + 3 || i == page + 20;
+    ASSERT_EQ(r.mBytes[i], written ? 7 : 0) << i;
+  }
+}
+
 TEST(DataStreamMemory, WritesAtAbsurdOffsetsFailCleanly) {
   Ptr<DataStream> stream = CreateMemoryStream(Symbol("m"), 4096, eMemoryStreamAlloc_MainHeap);
   const uint8_t byte = 1;

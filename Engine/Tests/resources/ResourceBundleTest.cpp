@@ -1,6 +1,8 @@
 // Resource bundles: entries written into one file and served back through the
 // bundle location, the entry operations, the attach naming, and bundle files
 // that are damaged or of the old form without a header.
+#include <dirent.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -29,6 +31,7 @@
 #include "resources/ResourceConcreteLocation_Bundle.h"
 #include "support/HandDescription.h"
 #include "types/EngineTypeRegistration.h"
+#include "StreamTestSupport.h"
 
 namespace {
 
@@ -411,6 +414,59 @@ TEST_F(ResourceBundleTest, FailedWritesAreTriedAgainALimitedNumberOfTimes) {
     EXPECT_EQ(flaky->mOpens, c.opens) << c.failures;
     EXPECT_EQ(flaky->mWritten && flaky->mWritten->GetSize() > 0, c.written) << c.failures;
   }
+}
+
+// The header a saved bundle carries in its main section, byte for byte, from
+// the header table of the bundle format: the entry count, then per entry its
+// offset and size in the data section, its name text in 16 bytes, its name
+// Symbol and its type's name Symbol (each an 8-byte CRC; their texts go to
+// the debug section).
+TEST_F(ResourceBundleTest, TheSavedHeaderIsTheDocumentedTable) {
+  Handle<ResourceBundle> h = NewBundle("table.bundle");
+  ASSERT_NE(AddNote(h.Get(), "entry.bndnote", 9, "x"), nullptr);
+  ASSERT_TRUE(SaveAndWait(h));
+  const std::string file = FileBytes("table.bundle");
+  ASSERT_GE(file.size(), 4u);
+  EXPECT_EQ(file.substr(0, 4), std::string("5VSM"));  // "MSV5" stored as a little-endian word
+  const uint32_t size = h.Get()->mResourceInfo[0].mSize;
+  ASSERT_GT(size, 0u);
+
+  std::vector<uint8_t> expected = {1, 0, 0, 0,  // one entry
+                                   0, 0, 0, 0,  // at the start of the data section
+                                   static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8),
+                                   static_cast<uint8_t>(size >> 16), static_cast<uint8_t>(size >> 24)};
+  const char text[16] = "entry.bndnote";  // zero-filled to 16 bytes
+  expected.insert(expected.end(), text, text + 16);
+  for (uint64_t crc : {Symbol("entry.bndnote").GetCRC(), Symbol("BndTestNote").GetCRC()})
+    for (int i = 0; i < 8; ++i) expected.push_back(static_cast<uint8_t>(crc >> (8 * i)));
+
+  const size_t at = file.find(std::string(text, 16));
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_GE(at, 12u);
+  ASSERT_LE(at - 12 + expected.size(), file.size());
+  EXPECT_EQ(std::vector<uint8_t>(file.begin() + (at - 12), file.begin() + (at - 12 + expected.size())), expected);
+}
+
+// A save into a real folder that fails half way (the disk refuses writes past
+// 4 KiB) leaves the old file as it was, and no temporary file behind.
+TEST_F(ResourceBundleTest, ASaveThatFailsHalfWayKeepsTheOldFile) {
+  Handle<ResourceBundle> h = NewBundle("keep.bundle");
+  ASSERT_NE(AddNote(h.Get(), "small.bndnote", 1, "small"), nullptr);
+  ASSERT_TRUE(SaveAndWait(h));
+  const std::string old = FileBytes("keep.bundle");
+  ASSERT_LT(old.size(), 4096u);
+
+  ASSERT_NE(AddNote(h.Get(), "large.bndnote", 2, std::string(20000, 'L').c_str()), nullptr);
+  ASSERT_TRUE(streamtest::WithFileSizeLimit(4096, [&] { SaveAndWait(h); }));
+
+  EXPECT_EQ(FileBytes("keep.bundle"), old);
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(mFolder.Path().c_str())) {
+    while (dirent* entry = readdir(dir))
+      if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..") names.push_back(entry->d_name);
+    closedir(dir);
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"keep.bundle"});
 }
 
 // --- Damaged and old files ----------------------------------------------------------------------

@@ -2,6 +2,9 @@
 // memory, and a destination stream that records every write it receives.
 #pragma once
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -10,6 +13,26 @@
 #include "resources/DataStreamBuffer.h"
 
 namespace streamtest {
+
+// Runs `body` while this process may write files only up to `bytes`: writes
+// past that fail (EFBIG) instead of raising the signal. False when the limit
+// could not be set (body not run).
+template <class Body>
+bool WithFileSizeLimit(uint64_t bytes, Body body) {
+  struct rlimit old;
+  if (getrlimit(RLIMIT_FSIZE, &old) != 0) return false;
+  void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limited = old;
+  limited.rlim_cur = bytes;
+  if (setrlimit(RLIMIT_FSIZE, &limited) != 0) {
+    signal(SIGXFSZ, oldHandler);
+    return false;
+  }
+  body();
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler);
+  return true;
+}
 
 // Byte i of every test pattern; never 0, so zero-filled bytes stand out.
 inline uint8_t PatternByte(uint64_t i) { return static_cast<uint8_t>((i * 7 + 3) % 251 + 1); }
