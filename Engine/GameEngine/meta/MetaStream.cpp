@@ -69,10 +69,21 @@ int32_t MetaStream::GetStreamType() { return 0; }
 // --- Contexts and sections ------------------------------------------------------------------
 
 MetaStream::Context* MetaStream::PushContext(bool compress) {
+  // The stack grows before the context is made, so that a failure leaves
+  // nothing to undo; growing throws, which stops here.
+  try {
+    mContexts.reserve(mContexts.size() + 1);
+  } catch (const std::bad_alloc&) {
+    AddError(0, "Out of memory for a section context");
+    return nullptr;
+  }
   Context* context = new (std::nothrow) Context();
-  if (!context) return nullptr;
+  if (!context) {
+    AddError(0, "Out of memory for a section context");
+    return nullptr;
+  }
   context->mbCompress = compress;
-  mContexts.push_back(context);
+  mContexts.push_back(context);  // the room was reserved above: does not throw
   UpdateCurrentSection();
   return context;
 }
@@ -749,7 +760,21 @@ void MetaStream::Serialize(void* buffer, uint32_t count) {
 
 // --- Errors and member handlers -------------------------------------------------------------
 
-void MetaStream::AddError(int32_t warning, const String& text) { mErrors.push_back(ErrorEntry{warning, text}); }
+void MetaStream::AddError(int32_t warning, const String& text) {
+  // A report that cannot be kept is dropped: the failure it tells of is
+  // still answered to the caller.
+  try {
+    mErrors.push_back(ErrorEntry{warning, text});
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+void MetaStream::AddError(int32_t warning, const char* text) {
+  try {
+    AddError(warning, String(text));
+  } catch (const std::bad_alloc&) {
+  }
+}
 
 bool MetaStream::ReportErrors() {
   if (mErrors.empty()) return false;

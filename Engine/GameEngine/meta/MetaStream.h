@@ -156,6 +156,7 @@ class MetaStream {
   // --- Non-virtual operations ---------------------------------------------------------------
   bool ReportErrors();                                     // prints and empties the error list; true when it held an error
   void AddError(int32_t warning, const String& text);      // warning != 0: a warning
+  void AddError(int32_t warning, const char* text);        // the same; never throws, even out of memory
   void PushMemberHandler(MemberHandler handler, void* pUserData);
   void PopMemberHandler();
   bool CallMemberHandler(MetaMemberDescription* member);   // the innermost handler's answer; false without one
