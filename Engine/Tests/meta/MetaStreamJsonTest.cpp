@@ -422,5 +422,32 @@ TEST_F(MetaStreamJsonTest, RewritingAtAnEarlierPositionReplacesThatValue) {
   EXPECT_EQ(Text(target), "{\"" + Key("count") + "\":42,\"" + Key("next") + "\":5}");
 }
 
+TEST_F(MetaStreamJsonTest, StoredCountsBeyondWhatTheTextCanHoldAreRefused) {
+  Mixed m;
+  m.mList.Add(7);
+  const std::string written = WriteJson(m, MetaStream_JSON::eDocument_Full);
+  // The list's stored count of 1 becomes a count the text cannot hold.
+  const std::string listKey = "\"" + Key("mList") + "\":{\"Stream Data\":[1]";
+  const size_t at = written.find(listKey);
+  ASSERT_NE(at, std::string::npos) << written;
+  for (const char* count : {"20000000", "2147483647"}) {
+    std::string text = written;
+    text.replace(at + listKey.size() - 2, 1, count);
+    Mixed back;
+    back.mList.Add(1);
+    const int32_t capacity = back.mList.mCapacity;
+    bool error = false;
+    EXPECT_EQ(ReadJson(text, back, &error), eMetaOpResult_Failed) << text;
+    EXPECT_EQ(back.mList.mSize, 1) << "nothing was added";
+    EXPECT_EQ(back.mList.mCapacity, capacity) << "nothing was allocated for the stored count";
+  }
+  // A count the text can hold but that has fewer elements reads what is there.
+  std::string text = written;
+  text.replace(at + listKey.size() - 2, 1, "3");
+  Mixed back;
+  EXPECT_GE(ReadJson(text, back), 0);
+  EXPECT_LE(back.mList.mSize, 3);
+}
+
 }  // namespace
 }  // namespace jsontest
