@@ -4,6 +4,7 @@
 #include <yajl/yajl_parse.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
@@ -37,6 +38,7 @@ struct MetaStream_JSON::Value {
   bool mbUnsigned = false;
   int64_t mInteger = 0;
   double mDouble = 0.0;
+  bool mbSingle = false;  // mDouble holds a float: written as the float's shortest text
   String mText;
   int32_t mIndex = 0;
   Value* mpNext = nullptr;
@@ -552,10 +554,15 @@ bool GenValue(yajl_gen g, const MetaStream_JSON::Value& v) {
       return yajl_gen_number(g, t.c_str(), t.length()) == yajl_gen_status_ok;
     }
     case Value::eDouble: {
-      // Seventeen significant digits: the text reads back as the same double.
+      // The shortest text that reads back as the same value: a float member
+      // as a float (3.14159f gives "3.14159"), a double as a double. This
+      // replaces the "%g" of older writers, whose six digits lost bits.
       char buffer[40];
-      int n = std::snprintf(buffer, sizeof buffer, "%.17g", v.mDouble);
-      if (n <= 0 || n >= static_cast<int>(sizeof buffer)) return false;
+      const std::to_chars_result r =
+          v.mbSingle ? std::to_chars(buffer, buffer + sizeof buffer - 3, static_cast<float>(v.mDouble))
+                     : std::to_chars(buffer, buffer + sizeof buffer - 3, v.mDouble);
+      if (r.ec != std::errc()) return false;
+      int n = static_cast<int>(r.ptr - buffer);
       if (std::strspn(buffer, "0123456789-") == static_cast<size_t>(n)) {
         std::memcpy(buffer + n, ".0", 3);  // stays a double when read back
         n += 2;
@@ -764,6 +771,7 @@ void MetaStream_JSON::SerializeScalar(T* value) {
       if (std::isfinite(d)) {
         v->mKind = Value::eDouble;
         v->mDouble = d;
+        v->mbSingle = std::is_same_v<T, float>;
       } else {  // JSON has no such numbers
         v->mKind = Value::eText;
         v->mText = std::isnan(d) ? "nan" : (d > 0 ? "inf" : "-inf");
