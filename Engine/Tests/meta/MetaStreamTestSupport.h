@@ -85,7 +85,8 @@ inline Ptr<DataStream> Over(Bytes& bytes, const char* name = "read.test") {
 class ConsoleCapture {
  public:
   ConsoleCapture() : mpPrevious(ConsoleBase::GetEngineConsole()) {
-    mConsole.AddLineListener(&ConsoleCapture::Listen, this);
+    mConsole.AddLineListener(
+        new MethodOptimizedImpl<ConsoleCapture, void (*)(const TextBuffer::Line&)>(this, &ConsoleCapture::Listen));
     ConsoleBase::SetEngineConsole(&mConsole);
   }
   ~ConsoleCapture() { ConsoleBase::SetEngineConsole(mpPrevious); }
@@ -104,9 +105,8 @@ class ConsoleCapture {
   }
 
  private:
-  static void Listen(void* self, const TextBuffer::Line& line) {
-    static_cast<ConsoleCapture*>(self)->mLines.push_back(
-        {std::string(line.Text(), line.GetTextLength()), line.mLevel, line.mpChannel ? line.mpChannel : ""});
+  void Listen(const TextBuffer::Line& line) {
+    mLines.push_back({std::string(line.Text(), line.GetTextLength()), line.mLevel, line.mpChannel ? line.mpChannel : ""});
   }
 
   ConsoleBase mConsole;
