@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "handles/PropertySetTestSupport.h"
 #include "meta/MetaMemberDescription.h"
+#include "platform/Console.h"
 #include "platform/GameEngine.h"
 
 namespace {
@@ -248,6 +252,28 @@ TEST_F(PatchSetTest, FindCollectAndLocate) {
   first->GetResourceAddress(address, Symbol("b.hndres"));
   EXPECT_TRUE(address.IsEmpty());
   EXPECT_TRUE(first->UnloadResources(nullptr)) << "nothing of the set is loaded";
+}
+
+// Lines the console delivers, with the level each was stamped with.
+struct LineSink {
+  std::vector<std::pair<std::string, int32_t>> mLines;
+  void Listen(const TextBuffer::Line& line) { mLines.emplace_back(std::string(line.Text()), line.mLevel); }
+};
+
+TEST_F(PatchSetTest, DumpDeliversEveryLineAtOnceAtLevelZero) {
+  ResourcePatchSet* set = MakeSet("Patch", 1, {{"PatchDir", "<Game>"}});
+  ConsoleBase console;
+  LineSink sink;
+  console.AddLineListener(new MethodOptimizedImpl<LineSink, void (*)(const TextBuffer::Line&)>(&sink, &LineSink::Listen));
+  ConsoleBase* previous = ConsoleBase::GetEngineConsole();
+  ConsoleBase::SetEngineConsole(&console);
+  console.SetLevel(3);  // whatever another report left set
+  set->Dump();
+  ConsoleBase::SetEngineConsole(previous);
+  // Delivered before any flush, each at level 0.
+  using Lines = std::vector<std::pair<std::string, int32_t>>;
+  auto text = [](const char* name) { return std::string(Symbol(name).AsCString()); };
+  EXPECT_EQ(sink.mLines, (Lines{{"Resource set " + text("Patch"), 0}, {"  " + text("PatchDir") + " -> " + text("<Game>"), 0}}));
 }
 
 TEST(PatchSetData, DescribedMembersInOrder) {
