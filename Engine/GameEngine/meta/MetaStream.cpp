@@ -50,18 +50,13 @@ bool WriteAt(const Ptr<DataStream>& stream, uint64_t offset, const void* bytes, 
 
 // --- Construction -------------------------------------------------------------------------
 
-MetaStream::MetaStream() : mpCipher(Blowfish::GetInstance()) {
-  if (mpCipher) mpCipher->AddRef();
-}
+MetaStream::MetaStream() : mpCipher(Blowfish::GetInstance()) {}
 
-MetaStream::MetaStream(Blowfish* cipher) : mpCipher(cipher) {
-  if (mpCipher) mpCipher->AddRef();
-}
+MetaStream::MetaStream(Blowfish* cipher) : mpCipher(cipher) {}
 
 MetaStream::~MetaStream() {
   MetaStream::Close();
   FreeContexts();
-  Blowfish::Release(mpCipher);
 }
 
 int32_t MetaStream::GetStreamType() { return 0; }
@@ -219,7 +214,7 @@ bool MetaStream::OpenForReading(Context& context, const Ptr<DataStream>& stream,
   context.mCurrentSection = eSection_Main;
   UpdateCurrentSection();
   MetaStreamHeader header;
-  const MetaStreamHeaderStatus status = ReadMetaStreamHeader(stream, total, mpCipher, mName, header);
+  const MetaStreamHeaderStatus status = ReadMetaStreamHeader(stream, total, mpCipher.get(), mName, header);
   if (status != eMetaStreamHeader_Ok) {
     if (status == eMetaStreamHeader_DataExcess) {
       AddError(0, String::Format("%s by %llu bytes", DescribeMetaStreamHeaderStatus(status),

@@ -38,6 +38,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/Blowfish.h"
 #include "core/StdAllocator.h"
 #include "core/String.h"
 #include "core/Symbol.h"
@@ -45,7 +46,6 @@
 #include "resources/DataStream.h"
 #include "resources/ResourceAddress.h"
 
-class Blowfish;
 class MetaClassDescription;
 class MetaMemberDescription;
 class SerializedVersionInfo;
@@ -175,7 +175,7 @@ class MetaStream {
   int32_t GetContextDepth() const { return static_cast<int32_t>(mContexts.size()); }
   AsyncLoadInfo* GetLoadRecord() const { return mpLoadRecord; }
   void SetLoadRecord(AsyncLoadInfo* record) { mpLoadRecord = record; }
-  Blowfish* GetCipher() const { return mpCipher; }
+  Blowfish* GetCipher() const { return mpCipher.get(); }
   bool HasReadFault() const { return mbReadFaultReported; }  // a read ran short or met corrupt data
 
  protected:
@@ -218,7 +218,7 @@ class MetaStream {
   std::vector<Context*, StdAllocator<Context*>> mContexts;
   Ptr<DataStream> mpTargetStream;
   int32_t mMode = eMode_Closed;
-  Blowfish* mpCipher = nullptr;
+  Ptr<Blowfish> mpCipher;
   uint32_t mFlags = 0;
   std::vector<HandlerEntry, StdAllocator<HandlerEntry>> mHandlers;
   std::vector<ErrorEntry, StdAllocator<ErrorEntry>> mErrors;
