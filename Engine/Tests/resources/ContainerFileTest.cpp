@@ -63,6 +63,15 @@ class ContainerFileTest : public ::testing::Test {
     return OpenContainer(CreateBufferStream(Symbol("container"), bytes.data(), bytes.size()), 0, pSize);
   }
 
+  // The container opens and its data reads back as `data`, in one read.
+  static void ExpectReadsBack(Bytes& file, const Bytes& data) {
+    Ptr<DataStream> stream = Open(file);
+    ASSERT_TRUE(stream);
+    Bytes read;
+    ASSERT_TRUE(ReadBytes(*stream, 0, static_cast<uint32_t>(data.size()), read));
+    EXPECT_TRUE(read == data);
+  }
+
   static Bytes Padded(Bytes data, uint32_t chunkSize) {
     data.resize((data.size() + chunkSize - 1) / chunkSize * chunkSize, 0);
     return data;
@@ -125,11 +134,7 @@ TEST_F(ContainerFileTest, ManySmallChunksInFlight) {
   Bytes file = Write(data, true, true, 512, &total);
   ASSERT_NE(total, 0u);
   EXPECT_EQ(GetU32(file, 8), 6144u);
-  Ptr<DataStream> stream = Open(file);
-  ASSERT_TRUE(stream);
-  Bytes read;
-  ASSERT_TRUE(ReadBytes(*stream, 0, static_cast<uint32_t>(data.size()), read));
-  EXPECT_TRUE(read == data);
+  ExpectReadsBack(file, data);
 }
 
 TEST_F(ContainerFileTest, HeaderEdgeCases) {
@@ -302,11 +307,7 @@ TEST_F(ContainerFileTest, ChunksLargerThanACacheEntryRead) {
   const Bytes data = TextLike(300000, 9);
   Bytes file = Write(data, true, false, 0x20000);
   EXPECT_EQ(GetU32(file, 4), 0x20000u);
-  Ptr<DataStream> stream = Open(file);
-  ASSERT_TRUE(stream);
-  Bytes read;
-  ASSERT_TRUE(ReadBytes(*stream, 0, static_cast<uint32_t>(data.size()), read));
-  EXPECT_TRUE(read == data);
+  ExpectReadsBack(file, data);
 }
 
 TEST_F(ContainerFileTest, OpenerRejectsBadHeaders) {
