@@ -45,27 +45,48 @@ KVArchive2::~KVArchive2() { MainHeap::Free(mpNamePage); }
 
 // --- Loading ------------------------------------------------------------------------
 
-KVArchive2* KVArchive2::Load(const Ptr<DataStream>& file) {
+KVArchive2* KVArchive2::Load(const Ptr<DataStream>& file, const char** pWhy) {
+  const char* unused = nullptr;
+  const char*& why = pWhy ? *pWhy : unused;
+  why = nullptr;
   Ptr<DataStream> container = OpenContainer(file, 0, nullptr);
-  if (!container) return nullptr;
+  if (!container) {
+    why = "not a container file";
+    return nullptr;
+  }
 
   DataStreamCursor cursor(container, 0);
   uint32_t header[4] = {};
-  if (!cursor.ReadExact(header, sizeof(header))) return nullptr;
+  if (!cursor.ReadExact(header, sizeof(header))) {
+    why = "the header is cut short";
+    return nullptr;
+  }
   const uint32_t magic = header[0];
   const uint32_t option = header[1];
   const uint32_t nameTableSize = header[2];
   const uint32_t entryCount = header[3];
-  if (magic != kMagicV2 && magic != kMagicV3) return nullptr;
-  if (option > kMaxFormatOption || nameTableSize > kMaxNameTableSize || entryCount > kMaxEntryCount) return nullptr;
+  if (magic != kMagicV2 && magic != kMagicV3) {
+    why = "not an archive (unknown magic)";
+    return nullptr;
+  }
+  if (option > kMaxFormatOption || nameTableSize > kMaxNameTableSize || entryCount > kMaxEntryCount) {
+    why = "a header value is above its limit";
+    return nullptr;
+  }
   // Both tables must lie inside the container's data before anything is
   // sized by them.
   const uint64_t namesStart = kHeaderSize + static_cast<uint64_t>(kEntrySize) * entryCount;
   const uint64_t dataStart = namesStart + nameTableSize;
-  if (dataStart > container->GetSize()) return nullptr;
+  if (dataStart > container->GetSize()) {
+    why = "its tables run past the end of the file";
+    return nullptr;
+  }
 
-  KVArchive2* archive = new KVArchive2();
-  if (!archive) return nullptr;
+  KVArchive2* archive = new KVArchive2();  // the class operator new answers null
+  if (!archive) {
+    why = "out of memory";
+    return nullptr;
+  }
   archive->mAddress = file->GetResourceAddress().CreateContainerAddress(eResourceAddressScheme_KVArch);
   archive->mbVersion3 = magic == kMagicV3;
   archive->mFormatOption = option;
@@ -98,6 +119,7 @@ KVArchive2* KVArchive2::Load(const Ptr<DataStream>& file) {
     }
   }
   if (!ok) {
+    why = "its entry or name tables cannot be read (corrupt, or out of memory)";
     delete archive;
     return nullptr;
   }

@@ -67,7 +67,8 @@ class KVArchive2 {
   static void* operator new(size_t size) noexcept;               // main heap
   static void operator delete(void* block) noexcept;
 
-  static KVArchive2* Load(const Ptr<DataStream>& file);          // null when not a valid archive
+  // Null when not a valid archive; *pWhy (when given) then says why.
+  static KVArchive2* Load(const Ptr<DataStream>& file, const char** pWhy = nullptr);
   ~KVArchive2();
 
   const ResourceEntry* FindEntry(const Symbol& name) const;      // bisection; null when absent
