@@ -11,9 +11,9 @@
 #include "meta/MetaStream.h"
 #include "meta/MetaResource.h"
 #include "meta/SerializedVersionInfo.h"
-#include "platform/Console.h"
 #include "resources/DataStreamMemory.h"
 #include "resources/ResourceDirectory.h"
+#include "support/ConsoleCapture.h"
 
 namespace {
 
@@ -414,25 +414,17 @@ TEST_F(PropertySetSerializeTest, JsonFailuresKeepWhatWasRead) {
   };
   std::string deep(1000, '[');
   // A text that was there but does not parse says why on the engine console.
-  struct Lines {
-    std::vector<std::string> mText;
-    void Listen(const TextBuffer::Line& line) { mText.emplace_back(line.Text()); }
-  } lines;
-  ConsoleBase console;
-  console.AddLineListener(new MethodOptimizedImpl<Lines, void (*)(const TextBuffer::Line&)>(&lines, &Lines::Listen));
-  ConsoleBase* previous = ConsoleBase::GetEngineConsole();
-  ConsoleBase::SetEngineConsole(&console);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PropertySet& s = Make();
     const char* text = c.text ? c.text : deep.c_str();
-    lines.mText.clear();
+    ConsoleCapture console;
     EXPECT_EQ(s.ReadJSONText(text, static_cast<uint32_t>(std::strlen(text))), c.ok);
     EXPECT_EQ(s.ExistKey(Symbol("a"), false), c.hasA);
-    const bool reported = !lines.mText.empty() && lines.mText[0].rfind("Property set JSON: ", 0) == 0;
-    EXPECT_EQ(reported, !c.ok && *text != 0) << (lines.mText.empty() ? "" : lines.mText[0]);
+    const auto& lines = console.Lines();
+    const bool reported = !lines.empty() && lines[0].mText.rfind("Property set JSON: ", 0) == 0 && lines[0].mLevel == 0;
+    EXPECT_EQ(reported, !c.ok && *text != 0) << (lines.empty() ? "" : lines[0].mText);
   }
-  ConsoleBase::SetEngineConsole(previous);
   PropertySet& arr = Make();
   arr.ReadJSONText("[5, 6]", 6);
   EXPECT_EQ(Get<int32_t>(arr, "1"), 6);

@@ -10,7 +10,6 @@
 #include "ArchiveTestSupport.h"
 #include "LocationTestSupport.h"
 #include "core/Blowfish.h"
-#include "platform/Console.h"
 #include "platform/JobMemory.h"
 #include "platform/JobRequest.h"
 #include "platform/ThreadPool.h"
@@ -20,6 +19,7 @@
 #include "resources/DataStreamNull.h"
 #include "resources/KVArchive2.h"
 #include "resources/ResourceLocation_KVArchive.h"
+#include "support/ConsoleCapture.h"
 
 using namespace arctest;
 
@@ -285,20 +285,13 @@ TEST_F(KVArchive2Test, LoadRejectsBadArchives) {
   const char* why = nullptr;
   EXPECT_EQ(LoadBytes(bare, &why), nullptr);
   EXPECT_STREQ(why, "not a container file");
-  struct Lines {
-    std::vector<std::string> mText;
-    void Listen(const TextBuffer::Line& line) { mText.emplace_back(line.Text()); }
-  } lines;
-  ConsoleBase console;
-  console.AddLineListener(new MethodOptimizedImpl<Lines, void (*)(const TextBuffer::Line&)>(&lines, &Lines::Listen));
-  ConsoleBase* previous = ConsoleBase::GetEngineConsole();
-  ConsoleBase::SetEngineConsole(&console);
+  ConsoleCapture console;
   EXPECT_EQ(CreateArchiveLocation(Symbol("Bare.arc"),
                                   CreateBufferStream(Symbol("Bare.arc"), bare.data(), bare.size()), false),
             nullptr);
-  ConsoleBase::SetEngineConsole(previous);
-  EXPECT_EQ(lines.mText, (std::vector<std::string>{std::string("Archive \"") + Symbol("Bare.arc").AsCString() +
-                                                   "\" cannot be read: not a container file"}));
+  ASSERT_EQ(console.Lines().size(), 1u);
+  EXPECT_EQ(console.Lines()[0].mText,
+            std::string("Archive \"") + Symbol("Bare.arc").AsCString() + "\" cannot be read: not a container file");
   // The untouched archives load.
   for (const Bytes* good : {&v2, &v3}) {
     Bytes wrapped = MakePlain(*good);

@@ -12,8 +12,8 @@
 
 #include "handles/PropertySetTestSupport.h"
 #include "meta/MetaMemberDescription.h"
-#include "platform/Console.h"
 #include "platform/GameEngine.h"
+#include "support/ConsoleCapture.h"
 
 namespace {
 
@@ -254,26 +254,17 @@ TEST_F(PatchSetTest, FindCollectAndLocate) {
   EXPECT_TRUE(first->UnloadResources(nullptr)) << "nothing of the set is loaded";
 }
 
-// Lines the console delivers, with the level each was stamped with.
-struct LineSink {
-  std::vector<std::pair<std::string, int32_t>> mLines;
-  void Listen(const TextBuffer::Line& line) { mLines.emplace_back(std::string(line.Text()), line.mLevel); }
-};
-
 TEST_F(PatchSetTest, DumpDeliversEveryLineAtOnceAtLevelZero) {
   ResourcePatchSet* set = MakeSet("Patch", 1, {{"PatchDir", "<Game>"}});
-  ConsoleBase console;
-  LineSink sink;
-  console.AddLineListener(new MethodOptimizedImpl<LineSink, void (*)(const TextBuffer::Line&)>(&sink, &LineSink::Listen));
-  ConsoleBase* previous = ConsoleBase::GetEngineConsole();
-  ConsoleBase::SetEngineConsole(&console);
-  console.SetLevel(3);  // whatever another report left set
+  ConsoleCapture console;
+  ConsoleBase::GetEngineConsole()->SetLevel(3);  // whatever another report left set
   set->Dump();
-  ConsoleBase::SetEngineConsole(previous);
   // Delivered before any flush, each at level 0.
-  using Lines = std::vector<std::pair<std::string, int32_t>>;
+  std::vector<std::pair<std::string, int32_t>> lines;
+  for (const ConsoleCapture::Line& line : console.Lines()) lines.emplace_back(line.mText, line.mLevel);
   auto text = [](const char* name) { return std::string(Symbol(name).AsCString()); };
-  EXPECT_EQ(sink.mLines, (Lines{{"Resource set " + text("Patch"), 0}, {"  " + text("PatchDir") + " -> " + text("<Game>"), 0}}));
+  EXPECT_EQ(lines, (decltype(lines){{"Resource set " + text("Patch"), 0},
+                                     {"  " + text("PatchDir") + " -> " + text("<Game>"), 0}}));
 }
 
 TEST(PatchSetData, DescribedMembersInOrder) {
