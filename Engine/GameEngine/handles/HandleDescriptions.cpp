@@ -4,7 +4,6 @@
 
 #include "core/Crc.h"
 #include "core/String.h"
-#include "handles/HandleTable.h"
 #include "handles/ObjectCacheManager.h"
 #include "meta/Meta.h"
 #include "meta/MetaCrc.h"
