@@ -118,7 +118,7 @@ void MetaBuilder<Chore>::BuildTypeDescription(MetaClassDescription& d) {
   ops.Add(eMetaOp_GetObjectsOfType, &ChoreGetObjectsOfType);
   ops.Add(eMetaOp_TouchHandles, &ChoreTouchHandles);
 
-  static MetaMemberDescription sMembers[11];
+  static MetaMemberDescription sMembers[12];
   MetaMemberList<Chore> members(d, sMembers);
   members.Add("mName", &Chore::mName);
   members.Add("mFlags", &Chore::mFlags);
@@ -129,6 +129,7 @@ void MetaBuilder<Chore>::BuildTypeDescription(MetaClassDescription& d) {
   members.Add("mChoreSceneFile", &Chore::mChoreSceneFile);
   members.Add("mRenderDelay", &Chore::mRenderDelay);
   members.Add("mSynchronizedToLocalization", &Chore::mSynchronizedToLocalization);
+  members.Add("mDependencies", &Chore::mDependencies);
   members.Add("mToolProps", &Chore::mToolProps, eMetaMemberFlag_Mark20);
   members.Add("mWalkPaths", &Chore::mWalkPaths);
 }

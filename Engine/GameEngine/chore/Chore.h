@@ -15,6 +15,7 @@
 #include "core/Symbol.h"
 #include "handles/PropertySet.h"
 #include "meta/EnumBase.h"
+#include "meta/DependencyLoader.h"
 #include "meta/Flags.h"
 #include "meta/MetaClassDescription.h"
 #include "navigation/paths/WalkPath.h"
@@ -22,8 +23,7 @@
 class HandleObjectInfo;
 
 // Provisional: the tracks (mResources, ChoreResource), the agents (mAgents,
-// ChoreAgent), the dependency loader (mDependencies) and the operations that
-// need them (playing, AddToChore, the resource and agent records of the
+// ChoreAgent) and the operations that need them (playing, AddToChore, the resource and agent records of the
 // stream) are missing until the chore subsystem is built.
 class Chore {
  public:
@@ -59,6 +59,7 @@ class Chore {
   int32_t mRenderDelay = 0;                         // frames of rendering skipped when an instance ends
   Symbol mSynchronizedToLocalization;
   String mChoreSceneFile;
+  DependencyLoader<1> mDependencies;                // resources the chore depends on (a copy starts empty)
   HandleObjectInfo* mpHandleObjectInfo = nullptr;   // the cache record (AddToCache); not owned
   ToolProps mToolProps;                             // editor properties (never kept)
   Map<Symbol, WalkPath> mWalkPaths;                 // named walk paths of the chore
@@ -70,8 +71,8 @@ inline void PtrRefCountHook(Chore*, int) {}
 template <> struct MetaTypeName<Chore> { static constexpr MetaName kName{"Chore"}; };
 template <> struct MetaTypeName<Chore::EnumExtentsMode> { static constexpr MetaName kName{"Chore::EnumExtentsMode"}; };
 
-// Extension "chore"; members mName ... mWalkPaths; ids 11, 13, 22, 15, 74,
-// 75, 72, 28, 54.
+// Extension "chore"; members mName ... mSynchronizedToLocalization,
+// mDependencies, mToolProps, mWalkPaths; ids 11, 13, 22, 15, 74, 75, 72, 28, 54.
 template <> struct MetaBuilder<Chore> {
   static void BuildTypeDescription(MetaClassDescription& d);
 };

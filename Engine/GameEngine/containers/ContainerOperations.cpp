@@ -7,12 +7,18 @@
 #include "meta/Meta.h"
 #include "meta/MetaMemberDescription.h"
 #include "meta/MetaStream.h"
+#include "meta/MetaStream_JSON.h"
 #include "meta/SerializedVersionInfo.h"
 
 namespace ContainerMeta {
 
 bool StoredCountFits(MetaStream& stream, int32_t n) {
   if (n <= 0) return true;
+  if (stream.GetStreamType() == 1) {
+    // A JSON stream has no sections to measure; its whole text bounds every count.
+    const MetaStream_JSON* json = dynamic_cast<const MetaStream_JSON*>(&stream);
+    return !json || static_cast<uint64_t>(n) <= json->GetTextSize();
+  }
   if (stream.GetStreamType() != 0) return true;
   const uint64_t size = stream.GetSize();
   const uint64_t pos = stream.GetPos();

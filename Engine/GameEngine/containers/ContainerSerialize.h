@@ -11,11 +11,11 @@
 //
 // Reading appends to what the container holds (a Map merges, an SArray
 // overwrites). Stored counts are untrusted: a count with the top bit set reads
-// as no elements, and on a binary stream a count larger than the bytes left in
-// the section is refused (answer 0) before anything is allocated or read, so
-// no count drives an allocation or a loop past the end of the data. A read
-// that runs short ends the element loop. A growth that fails keeps the
-// elements already held and answers 3.
+// as no elements, and a count larger than the bytes left in the section (on a
+// JSON stream: than the text's length) is refused (answer 0) before anything
+// is allocated or read, so no count drives an allocation or a loop past the
+// end of the data. A read that runs short ends the element loop. A growth
+// that fails keeps the elements already held and answers 3.
 //
 // Threads: one stream and its values are used by one thread at a time.
 #pragma once
@@ -62,8 +62,9 @@ inline constexpr bool kRawElement =
     std::is_same_v<T, double>;
 
 // Whether a stored count of n elements can stand in what is left of the
-// current section. Every element takes at least one byte in a binary stream;
-// the JSON stream counts its array elements itself.
+// current section. Every element takes at least one byte in a binary stream
+// and at least one character of a JSON stream's text, so on a JSON stream
+// the count is checked against the length of the whole text.
 bool StoredCountFits(MetaStream& stream, int32_t n);
 
 // The stored count, as a signed value; while writing, `held` is written.

@@ -35,8 +35,8 @@ class Blowfish {
   [[nodiscard]] bool EncryptBlocks(void* buffer, uint32_t length) const;
   [[nodiscard]] bool DecryptBlocks(void* buffer, uint32_t length) const;
 
-  // Reference counting for holders (Provisional: Ptr<Blowfish> does not exist yet;
-  // its reference hook will call these).
+  // Reference counting for holders; a Ptr<Blowfish> calls these through
+  // PtrRefCountHook (below).
   int32_t AddRef();                                      // +1; answers the new count
   static int32_t Release(Blowfish* instance);            // -1, frees at 0; answers the new count
   int32_t GetRefCount() const { return mRefCount.load(std::memory_order_acquire); }
@@ -54,3 +54,13 @@ class Blowfish {
   uint32_t mP[18];                                       // subkeys
   uint32_t mS[4][256];                                   // S-boxes
 };
+
+// The reference hook of Ptr<Blowfish>: +1 adds a reference, -1 releases one
+// (the last frees the cipher).
+inline void PtrRefCountHook(Blowfish* cipher, int delta) {
+  if (delta > 0) {
+    cipher->AddRef();
+  } else {
+    Blowfish::Release(cipher);
+  }
+}

@@ -7,7 +7,9 @@
 // Each answers its built-in default until a value is set. Key bytes are never
 // written to a log, a console line or an error message, and callers must not do so.
 //
-// Provisional: read from the project settings once property sets exist.
+// Provisional: the engine's start-up, which would read these from the project
+// settings before the cipher is keyed, is not built yet; until it is, only a
+// caller of the setters replaces the defaults.
 //
 // Threads: set on the main thread during start-up, before the cipher is keyed or a
 // hash is taken; any thread may read afterwards. A pointer that a getter answers

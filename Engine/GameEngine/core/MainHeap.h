@@ -23,6 +23,22 @@
 // Alloc and Free are inline (below the class): every operator new and delete
 // runs them, and a call level costs about as much as the work they add to
 // the C heap's own.
+//
+// What the engine does when memory runs out (one rule for every subsystem):
+// - The engine's allocators (this heap, the pools, the string heap, TLSF,
+//   scratch stacks, data-stream pages) answer null; they never throw.
+// - Code that reads outside data (files, archives, streams, JSON, scripts)
+//   checks every allocation, answers the out-of-memory failure up the chain
+//   (a false, a null, or a failed meta-operation result), and says why
+//   through the engine's error report (ConsoleErrorPrintf, or a meta
+//   stream's own error list).
+// - C++ new, String and the standard containers (through StdAllocator)
+//   throw std::bad_alloc. They may be used only where a caller on the same
+//   side of the boundary catches it, or where the failure would be a bug in
+//   the engine rather than in its input; new (std::nothrow) answers null.
+// - No exception ever crosses a C callback (yajl, zlib, Lua) or a thread
+//   boundary (a thread's or job's entry function): such entry points catch
+//   everything and turn it into their failure result.
 #pragma once
 
 #include <atomic>

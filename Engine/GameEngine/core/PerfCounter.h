@@ -13,8 +13,7 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
-
+#include "containers/Map.h"
 #include "core/String.h"
 
 class PerfCounter {
@@ -34,9 +33,8 @@ class PerfCounter {
     static void MetaDestroy(void* object);          // nothing to release
   };
 
-  // Provisional: becomes Map<PerfCounter*, PerfCounter::ChildCallInfo> once the
-  // engine containers exist (nodes from the 48-byte size class).
-  using ChildMap = std::map<PerfCounter*, ChildCallInfo>;
+  // Children by address; the nodes come from the size class that fits them.
+  using ChildMap = Map<PerfCounter*, ChildCallInfo>;
 
   // The stack of active counters: a growable array of counter pointers whose
   // storage comes from the main heap (capacity 0, 8, 16, 32 ...).

@@ -4,7 +4,6 @@
 
 #include "core/Crc.h"
 #include "core/String.h"
-#include "handles/HandleTable.h"
 #include "handles/ObjectCacheManager.h"
 #include "meta/Flags.h"
 #include "meta/Meta.h"
@@ -31,6 +30,30 @@ int32_t Bind(HandleBase* handle, const ResourceAddress& address, MetaClassDescri
   handle->SetObject(address, type);
   if (address.GetResourceName() != Symbol::EmptySymbol && IsEmptyRecord(*handle)) return eMetaOpResult_Failed;
   return eMetaOpResult_Succeeded;
+}
+
+// Reads the target an untyped handle stored: its name Symbol and, after a
+// real name, its type's Symbol; streams before version 5 hold the name text,
+// whose extension gives the type. False for an empty name. *type is null when
+// the stream names no registered type.
+bool ReadStoredTarget(MetaStream* stream, ResourceAddress& address, MetaClassDescription*& type) {
+  type = nullptr;
+  if (stream->GetVersion() >= 5) {
+    Symbol name;
+    stream->SerializeSymbol(&name);
+    if (name == Symbol::EmptySymbol) return false;
+    uint64_t typeSymbol = 0;
+    stream->SerializeUInt64(&typeSymbol);
+    type = MetaClassDescription::FindBySymbol(typeSymbol);
+    address = ResourceAddress(name);
+    return true;
+  }
+  String text;
+  stream->SerializeString(&text);
+  if (text.empty()) return false;
+  type = TypeOfText(text);
+  address = ResourceAddress(text);
+  return true;
 }
 
 }  // namespace
@@ -146,29 +169,13 @@ int32_t SerializeUntyped(HandleBase* handle, MetaStream* stream) {
     }
     return eMetaOpResult_Succeeded;
   }
-  if (stream->GetVersion() >= 5) {
-    Symbol name;
-    stream->SerializeSymbol(&name);
-    if (name == Symbol::EmptySymbol) return eMetaOpResult_Succeeded;  // the handle stays as it was
-    uint64_t typeSymbol = 0;
-    stream->SerializeUInt64(&typeSymbol);
-    MetaClassDescription* type = MetaClassDescription::FindBySymbol(typeSymbol);
-    if (type) {
-      handle->SetObject(ResourceAddress(name), type);
-    } else {
-      handle->Clear();  // an unregistered type: no record is made without a type
-    }
-    return eMetaOpResult_Succeeded;
-  }
-  String text;
-  stream->SerializeString(&text);
-  if (text.empty()) return eMetaOpResult_Succeeded;
-  MetaClassDescription* type = TypeOfText(text);
-  HandleTable* table = HandleTable::Get();
-  if (!type || !table) {
-    handle->Clear();
+  ResourceAddress address;
+  MetaClassDescription* type = nullptr;
+  if (!ReadStoredTarget(stream, address, type)) return eMetaOpResult_Succeeded;  // the handle stays as it was
+  if (type) {
+    handle->SetObject(address, type);
   } else {
-    *handle = table->CreateForAddress(ResourceAddress(text), type);
+    handle->Clear();  // an unregistered type: no record is made without a type
   }
   return eMetaOpResult_Succeeded;
 }
@@ -226,21 +233,38 @@ void RetargetLock(HandleBase* lock, HandleObjectInfo* target) {
   lock->SetHandleObjectInfo(target);
 }
 
-// A lock that is already bound when it is read keeps its old record referenced
-// (and locked) until the record it ends with is locked, so it always holds
-// exactly one lock: on the new target, or on the old one when the stream left
-// the handle as it was.
-int32_t LockSerialize(HandleBase* lock, MetaStream* stream) {
+// A lock binds only to a record of its own type, as Handle<T> does: a stream
+// that names another type (or none the engine knows) must not make Get()
+// cast a record of another type. Such a read fails, is reported on the
+// stream, and leaves the lock unbound. A lock that is already bound when it
+// is read keeps its old record referenced (and locked) until the record it
+// ends with is locked, so it always holds exactly one lock: on the new
+// target, or on the old one when the stream left the handle as it was.
+int32_t LockSerialize(HandleBase* lock, MetaStream* stream, MetaClassDescription* lockType) {
   if (!lock || !stream) return eMetaOpResult_Failed;
   if (stream->GetMode() != MetaStream::eMode_Read) {
     SerializeUntyped(lock, stream);
     return eMetaOpResult_Succeeded;
   }
-  const HandleBase before(*lock);
-  SerializeUntyped(lock, stream);
-  if (HandleObjectInfo* now = lock->GetHandleObjectInfo()) now->ModifyLockCount(1);
-  if (HandleObjectInfo* old = before.GetHandleObjectInfo()) old->ModifyLockCount(-1);
-  return eMetaOpResult_Succeeded;
+  ResourceAddress address;
+  MetaClassDescription* named = nullptr;
+  if (!ReadStoredTarget(stream, address, named)) return eMetaOpResult_Succeeded;  // empty: stays as it was
+  HandleBase target;
+  int32_t answer = eMetaOpResult_Failed;
+  if (named != lockType || !lockType) {
+    stream->AddError(0, String::Format("A locking handle of %s names a resource of type %s",
+                                       lockType ? lockType->GetTypeName().c_str() : "?",
+                                       named ? named->GetTypeName().c_str() : "unknown"));
+  } else {
+    answer = Bind(&target, address, lockType);
+    if (!Meta::IsSuccess(answer)) {
+      target.Clear();
+      stream->AddError(0, String::Format("A locking handle of %s names a resource of another type",
+                                         lockType->GetTypeName().c_str()));
+    }
+  }
+  RetargetLock(lock, target.GetHandleObjectInfo());
+  return answer;
 }
 
 int32_t LockToString(HandleBase* lock, String* out) {
@@ -275,19 +299,16 @@ int32_t LockConvertFrom(HandleBase* lock, MetaClassDescription* lockType, MetaMe
   return Meta::ConvertFrom(lock, lockType, context, info);
 }
 
-int32_t OpLockSerialize(void* o, MetaClassDescription*, MetaMemberDescription*, void* u) {
-  return LockSerialize(static_cast<HandleBase*>(o), static_cast<MetaStream*>(u));
-}
 int32_t OpLockToString(void* o, MetaClassDescription*, MetaMemberDescription*, void* u) {
   return LockToString(static_cast<HandleBase*>(o), static_cast<String*>(u));
 }
 
-void BuildLockDescription(MetaClassDescription& d, MetaOperationDescription (&records)[6], MetaOperation fromString,
-                          MetaOperation convertFrom) {
+void BuildLockDescription(MetaClassDescription& d, MetaOperationDescription (&records)[6], MetaOperation serialize,
+                          MetaOperation fromString, MetaOperation convertFrom) {
   d.AddFlags(eMetaClassFlag_Mark4);
   d.mpFirstMember = nullptr;
   MetaOperationList ops(d, records);
-  ops.Add(eMetaOp_Serialize, &OpLockSerialize);
+  ops.Add(eMetaOp_Serialize, serialize);
   ops.Add(eMetaOp_AddToCRC32, &OpAddToCRC32);
   ops.Add(eMetaOp_ToString, &OpLockToString);
   ops.Add(eMetaOp_FromString, fromString);

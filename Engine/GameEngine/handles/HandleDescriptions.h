@@ -13,7 +13,8 @@
 //
 // Every HandleLock<T> (flag 0x4 only: it is not flagged as a handle type; no
 // members) installs 74, 15, 23, 10, 9, 6 in that order. 74 is the untyped
-// handle serialisation (name and type Symbols); after a read the lock holds
+// handle serialisation (name and type Symbols), but a read binds only to a
+// target of T (another type fails the read); after a read the lock holds
 // one lock, on the target the handle ends with; 23 writes the target name's
 // decimal text; 10 and 6
 // bind a temporary Handle<T> and move the lock to its target. Its object
@@ -85,9 +86,11 @@ int32_t OpTypedFromString(void* o, MetaClassDescription*, MetaMemberDescription*
 // Points the lock at target (may be null): the new target is locked before the
 // old one is unlocked and released, as HandleLock<T>::operator= does.
 void RetargetLock(HandleBase* lock, HandleObjectInfo* target);
-// 74: the untyped handle serialisation; reading leaves exactly one lock on
-// the target the handle ends with (none when it ends empty). Answers 1.
-int32_t LockSerialize(HandleBase* lock, MetaStream* stream);
+// 74: the untyped handle serialisation; reading binds only to a target of
+// lockType and leaves exactly one lock on the target the handle ends with
+// (none when it ends empty). Answers 1; reading a target of another type (or
+// of none known) answers 0, reports on the stream and leaves the lock unbound.
+int32_t LockSerialize(HandleBase* lock, MetaStream* stream, MetaClassDescription* lockType);
 // 23: the decimal text of the target's name Symbol ("0" for an unbound lock). Answers 1.
 int32_t LockToString(HandleBase* lock, String* out);
 // 10: the text as a resource address of `type`; the lock moves there. 1, or 0
@@ -99,9 +102,12 @@ int32_t LockFromString(HandleBase* lock, const String* text, MetaClassDescriptio
 int32_t LockConvertFrom(HandleBase* lock, MetaClassDescription* lockType, MetaMemberDescription* context,
                         void* convertFromInfo, MetaClassDescription* type, MetaClassDescription* handleType);
 
-int32_t OpLockSerialize(void*, MetaClassDescription*, MetaMemberDescription*, void*);
 int32_t OpLockToString(void*, MetaClassDescription*, MetaMemberDescription*, void*);
 
+template <class T>
+int32_t OpLockSerialize(void* o, MetaClassDescription*, MetaMemberDescription*, void* stream) {
+  return LockSerialize(static_cast<HandleBase*>(o), static_cast<MetaStream*>(stream), GetTypeDescription<T>());
+}
 template <class T>
 int32_t OpLockFromString(void* o, MetaClassDescription*, MetaMemberDescription*, void* text) {
   return LockFromString(static_cast<HandleBase*>(o), static_cast<const String*>(text), GetTypeDescription<T>());
@@ -113,8 +119,8 @@ int32_t OpLockConvertFrom(void* o, MetaClassDescription* d, MetaMemberDescriptio
 }
 
 // Flag 0x4, no members, the six operations in their order.
-void BuildLockDescription(MetaClassDescription& d, MetaOperationDescription (&records)[6], MetaOperation fromString,
-                          MetaOperation convertFrom);
+void BuildLockDescription(MetaClassDescription& d, MetaOperationDescription (&records)[6], MetaOperation serialize,
+                          MetaOperation fromString, MetaOperation convertFrom);
 
 // Links the base member and installs the operations shared by every Handle<T>.
 void BuildTypedHandleDescription(MetaClassDescription& d, MetaMemberDescription& baseMember,
@@ -146,6 +152,7 @@ template <class T> struct MetaBuilder<Handle<T>> {
 template <class T> struct MetaBuilder<HandleLock<T>> {
   static void BuildTypeDescription(MetaClassDescription& d) {
     static MetaOperationDescription sOps[6];
-    HandleMeta::BuildLockDescription(d, sOps, &HandleMeta::OpLockFromString<T>, &HandleMeta::OpLockConvertFrom<T>);
+    HandleMeta::BuildLockDescription(d, sOps, &HandleMeta::OpLockSerialize<T>, &HandleMeta::OpLockFromString<T>,
+                                     &HandleMeta::OpLockConvertFrom<T>);
   }
 };

@@ -4,9 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <new>
+#include <optional>
 
 #include <yajl/yajl_parse.h>
 
+#include "core/CallbackGuard.h"
 #include "handles/ObjectCacheManager.h"
 #include "handles/PropertySet.h"
 #include "meta/CoreTypeDescriptions.h"
@@ -16,6 +19,7 @@
 #include "meta/MetaResource.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
+#include "platform/Console.h"
 #include "platform/Thread.h"
 #include "resources/AsyncLoadManager.h"
 #include "resources/AsyncStreamManager.h"
@@ -376,10 +380,21 @@ class JsonImport {
 
   static const yajl_callbacks kCallbacks;
 
+  bool RanOutOfMemory() const { return mbOutOfMemory; }
+
  private:
   static constexpr size_t kMaxDepth = 256;
 
   static JsonImport& Of(void* ctx) { return *static_cast<JsonImport*>(ctx); }
+
+  // Runs one event inside a yajl callback. Keys, strings and the stacks
+  // allocate and may throw; nothing may unwind through the parser, so a
+  // failure stops the parse (answer 0) and is remembered for the report.
+  template <class Event>
+  static int Guard(void* ctx, Event&& event) {
+    JsonImport& self = Of(ctx);
+    return GuardCallback(&self.mbOutOfMemory, 0, [&] { return event(self); });
+  }
 
   // The key of the next value: the pending map key, else the array index.
   bool TakeKey(Symbol& key) {
@@ -448,29 +463,45 @@ class JsonImport {
     return Store<double>(d);
   }
 
-  static int OnNull(void* ctx) { return Of(ctx).Store<int32_t>(0); }
-  static int OnBoolean(void* ctx, int value) { return Of(ctx).Store<bool>(value != 0); }
-  static int OnNumber(void* ctx, const char* text, size_t length) { return Of(ctx).Number(text, length); }
+  static int OnNull(void* ctx) {
+    return Guard(ctx, [](JsonImport& self) { return self.Store<int32_t>(0); });
+  }
+  static int OnBoolean(void* ctx, int value) {
+    return Guard(ctx, [value](JsonImport& self) { return self.Store<bool>(value != 0); });
+  }
+  static int OnNumber(void* ctx, const char* text, size_t length) {
+    return Guard(ctx, [text, length](JsonImport& self) { return self.Number(text, length); });
+  }
   static int OnString(void* ctx, const unsigned char* text, size_t length) {
-    const char* p = reinterpret_cast<const char*>(text);
-    return Of(ctx).Store<String>(String(p, p + length));
+    return Guard(ctx, [text, length](JsonImport& self) {
+      const char* p = reinterpret_cast<const char*>(text);
+      return self.Store<String>(String(p, p + length));
+    });
   }
-  static int OnStartMap(void* ctx) { return Of(ctx).Open(false); }
+  static int OnStartMap(void* ctx) {
+    return Guard(ctx, [](JsonImport& self) { return self.Open(false); });
+  }
   static int OnMapKey(void* ctx, const unsigned char* text, size_t length) {
-    JsonImport& self = Of(ctx);
-    const char* p = reinterpret_cast<const char*>(text);
-    self.mPendingKey = String(p, p + length);
-    self.mbHasPendingKey = true;
-    return 1;
+    return Guard(ctx, [text, length](JsonImport& self) {
+      const char* p = reinterpret_cast<const char*>(text);
+      self.mPendingKey = String(p, p + length);
+      self.mbHasPendingKey = true;
+      return 1;
+    });
   }
-  static int OnEnd(void* ctx) { return Of(ctx).Close(); }
-  static int OnStartArray(void* ctx) { return Of(ctx).Open(true); }
+  static int OnEnd(void* ctx) {
+    return Guard(ctx, [](JsonImport& self) { return self.Close(); });
+  }
+  static int OnStartArray(void* ctx) {
+    return Guard(ctx, [](JsonImport& self) { return self.Open(true); });
+  }
 
   std::vector<PropertySet*, StdAllocator<PropertySet*>> mSets;
   std::vector<bool> mInArray;
   std::vector<int32_t, StdAllocator<int32_t>> mIndexes;
   String mPendingKey;
   bool mbHasPendingKey = false;
+  bool mbOutOfMemory = false;       // an event failed to allocate; the parse was stopped
 };
 
 const yajl_callbacks JsonImport::kCallbacks = {
@@ -483,13 +514,33 @@ const yajl_callbacks JsonImport::kCallbacks = {
 
 bool PropertySet::ReadJSONText(const char* text, uint32_t length) {
   if (!text || length == 0) return false;
-  JsonImport import(*this);
-  yajl_handle parser = yajl_alloc(&JsonImport::kCallbacks, nullptr, &import);
-  if (!parser) return false;
+  std::optional<JsonImport> import;
+  try {
+    import.emplace(*this);
+  } catch (const std::bad_alloc&) {
+    ConsoleErrorPrintf("Property set JSON: out of memory\n");
+    return false;
+  }
+  yajl_handle parser = yajl_alloc(&JsonImport::kCallbacks, nullptr, &*import);
+  if (!parser) {
+    ConsoleErrorPrintf("Property set JSON: out of memory\n");
+    return false;
+  }
   yajl_config(parser, yajl_allow_comments, 1);
   yajl_config(parser, yajl_dont_validate_strings, 1);
-  yajl_status status = yajl_parse(parser, reinterpret_cast<const unsigned char*>(text), length);
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
+  yajl_status status = yajl_parse(parser, bytes, length);
   if (status == yajl_status_ok) status = yajl_complete_parse(parser);
+  if (status != yajl_status_ok) {
+    if (import->RanOutOfMemory()) {
+      ConsoleErrorPrintf("Property set JSON: out of memory\n");
+    } else if (unsigned char* reason = yajl_get_error(parser, 0, bytes, length)) {
+      ConsoleErrorPrintf("Property set JSON: %s", reinterpret_cast<const char*>(reason));
+      yajl_free_error(parser, reason);
+    } else {
+      ConsoleErrorPrintf("Property set JSON: the text does not parse\n");
+    }
+  }
   yajl_free(parser);
   return status == yajl_status_ok;
 }
@@ -498,7 +549,11 @@ bool PropertySet::ReadJSON(DataStream& stream) {
   const uint64_t size = stream.GetSize();
   if (size == 0 || size > 0x7FFFFFFFu) return false;
   char* buffer = static_cast<char*>(MainHeap::Alloc(static_cast<size_t>(size), 16));
-  if (!buffer) return false;
+  if (!buffer) {
+    ConsoleErrorPrintf("Property set JSON: out of memory for %llu bytes of text\n",
+                       static_cast<unsigned long long>(size));
+    return false;
+  }
   DataStreamOp op;
   op.mpBuffer = buffer;
   op.mSize = static_cast<uint32_t>(size);

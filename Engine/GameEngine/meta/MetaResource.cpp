@@ -166,7 +166,7 @@ int32_t SaveToResourceAsync(void* pObj, MetaClassDescription* d, MetaMemberDescr
   if (!target) return eMetaOpResult_Failed;
 
   if (!manager) {
-    // Provisional: without the stream manager (tools, tests that do not start
+    // Without the stream manager (tools, tests that do not start
     // it) the copy runs now and the completion is called at once.
     const bool copied = bytes->CopyAllTo(target);
     AsyncStreamCompletion done;

@@ -50,18 +50,13 @@ bool WriteAt(const Ptr<DataStream>& stream, uint64_t offset, const void* bytes, 
 
 // --- Construction -------------------------------------------------------------------------
 
-MetaStream::MetaStream() : mpCipher(Blowfish::GetInstance()) {
-  if (mpCipher) mpCipher->AddRef();
-}
+MetaStream::MetaStream() : mpCipher(Blowfish::GetInstance()) {}
 
-MetaStream::MetaStream(Blowfish* cipher) : mpCipher(cipher) {
-  if (mpCipher) mpCipher->AddRef();
-}
+MetaStream::MetaStream(Blowfish* cipher) : mpCipher(cipher) {}
 
 MetaStream::~MetaStream() {
   MetaStream::Close();
   FreeContexts();
-  Blowfish::Release(mpCipher);
 }
 
 int32_t MetaStream::GetStreamType() { return 0; }
@@ -69,10 +64,21 @@ int32_t MetaStream::GetStreamType() { return 0; }
 // --- Contexts and sections ------------------------------------------------------------------
 
 MetaStream::Context* MetaStream::PushContext(bool compress) {
+  // The stack grows before the context is made, so that a failure leaves
+  // nothing to undo; growing throws, which stops here.
+  try {
+    mContexts.reserve(mContexts.size() + 1);
+  } catch (const std::bad_alloc&) {
+    AddError(0, "Out of memory for a section context");
+    return nullptr;
+  }
   Context* context = new (std::nothrow) Context();
-  if (!context) return nullptr;
+  if (!context) {
+    AddError(0, "Out of memory for a section context");
+    return nullptr;
+  }
   context->mbCompress = compress;
-  mContexts.push_back(context);
+  mContexts.push_back(context);  // the room was reserved above: does not throw
   UpdateCurrentSection();
   return context;
 }
@@ -208,7 +214,7 @@ bool MetaStream::OpenForReading(Context& context, const Ptr<DataStream>& stream,
   context.mCurrentSection = eSection_Main;
   UpdateCurrentSection();
   MetaStreamHeader header;
-  const MetaStreamHeaderStatus status = ReadMetaStreamHeader(stream, total, mpCipher, mName, header);
+  const MetaStreamHeaderStatus status = ReadMetaStreamHeader(stream, total, mpCipher.get(), mName, header);
   if (status != eMetaStreamHeader_Ok) {
     if (status == eMetaStreamHeader_DataExcess) {
       AddError(0, String::Format("%s by %llu bytes", DescribeMetaStreamHeaderStatus(status),
@@ -749,7 +755,21 @@ void MetaStream::Serialize(void* buffer, uint32_t count) {
 
 // --- Errors and member handlers -------------------------------------------------------------
 
-void MetaStream::AddError(int32_t warning, const String& text) { mErrors.push_back(ErrorEntry{warning, text}); }
+void MetaStream::AddError(int32_t warning, const String& text) {
+  // A report that cannot be kept is dropped: the failure it tells of is
+  // still answered to the caller.
+  try {
+    mErrors.push_back(ErrorEntry{warning, text});
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+void MetaStream::AddError(int32_t warning, const char* text) {
+  try {
+    AddError(warning, String(text));
+  } catch (const std::bad_alloc&) {
+  }
+}
 
 bool MetaStream::ReportErrors() {
   if (mErrors.empty()) return false;

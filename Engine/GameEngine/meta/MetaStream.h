@@ -38,6 +38,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/Blowfish.h"
 #include "core/StdAllocator.h"
 #include "core/String.h"
 #include "core/Symbol.h"
@@ -45,7 +46,6 @@
 #include "resources/DataStream.h"
 #include "resources/ResourceAddress.h"
 
-class Blowfish;
 class MetaClassDescription;
 class MetaMemberDescription;
 class SerializedVersionInfo;
@@ -156,6 +156,7 @@ class MetaStream {
   // --- Non-virtual operations ---------------------------------------------------------------
   bool ReportErrors();                                     // prints and empties the error list; true when it held an error
   void AddError(int32_t warning, const String& text);      // warning != 0: a warning
+  void AddError(int32_t warning, const char* text);        // the same; never throws, even out of memory
   void PushMemberHandler(MemberHandler handler, void* pUserData);
   void PopMemberHandler();
   bool CallMemberHandler(MetaMemberDescription* member);   // the innermost handler's answer; false without one
@@ -174,7 +175,7 @@ class MetaStream {
   int32_t GetContextDepth() const { return static_cast<int32_t>(mContexts.size()); }
   AsyncLoadInfo* GetLoadRecord() const { return mpLoadRecord; }
   void SetLoadRecord(AsyncLoadInfo* record) { mpLoadRecord = record; }
-  Blowfish* GetCipher() const { return mpCipher; }
+  Blowfish* GetCipher() const { return mpCipher.get(); }
   bool HasReadFault() const { return mbReadFaultReported; }  // a read ran short or met corrupt data
 
  protected:
@@ -217,7 +218,7 @@ class MetaStream {
   std::vector<Context*, StdAllocator<Context*>> mContexts;
   Ptr<DataStream> mpTargetStream;
   int32_t mMode = eMode_Closed;
-  Blowfish* mpCipher = nullptr;
+  Ptr<Blowfish> mpCipher;
   uint32_t mFlags = 0;
   std::vector<HandlerEntry, StdAllocator<HandlerEntry>> mHandlers;
   std::vector<ErrorEntry, StdAllocator<ErrorEntry>> mErrors;

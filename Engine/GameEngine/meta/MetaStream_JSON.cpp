@@ -4,6 +4,7 @@
 #include <yajl/yajl_parse.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
@@ -11,10 +12,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string>
 #include <type_traits>
 
 #include "core/Base64.h"
+#include "core/CallbackGuard.h"
 #include "core/MainHeap.h"
 #include "meta/SerializedVersionInfo.h"
 #include "platform/Console.h"
@@ -35,6 +38,7 @@ struct MetaStream_JSON::Value {
   bool mbUnsigned = false;
   int64_t mInteger = 0;
   double mDouble = 0.0;
+  bool mbSingle = false;  // mDouble holds a float: written as the float's shortest text
   String mText;
   int32_t mIndex = 0;
   Value* mpNext = nullptr;
@@ -225,6 +229,15 @@ struct JsonParseState {
 
   static JsonParseState* Of(void* ctx) { return static_cast<JsonParseState*>(ctx); }
 
+  bool mbOutOfMemory = false;  // an event could not allocate; the parse was stopped
+
+  // The yajl entry of event F: no exception may unwind through the parser,
+  // so an allocation that throws stops the parse and is remembered.
+  template <auto F, class... Args>
+  static int Guarded(void* ctx, Args... args) {
+    return GuardCallback(&Of(ctx)->mbOutOfMemory, 0, [&] { return F(ctx, args...); });
+  }
+
   static int OnNull(void*) { return 1; }
   static int OnBool(void* ctx, int b) {
     Value* v = new Value();
@@ -323,10 +336,19 @@ struct JsonParseState {
 };
 
 namespace {
+using S = JsonParseState;
 const yajl_callbacks kCallbacks = {
-    &JsonParseState::OnNull,     &JsonParseState::OnBool,   nullptr, nullptr, &JsonParseState::OnNumber,
-    &JsonParseState::OnString,   &JsonParseState::OnStartMap, &JsonParseState::OnMapKey, &JsonParseState::OnEndMap,
-    &JsonParseState::OnStartArray, &JsonParseState::OnEndArray,
+    &S::OnNull,
+    &S::Guarded<&S::OnBool, int>,
+    nullptr,
+    nullptr,
+    &S::Guarded<&S::OnNumber, const char*, size_t>,
+    &S::Guarded<&S::OnString, const unsigned char*, size_t>,
+    &S::Guarded<&S::OnStartMap>,
+    &S::Guarded<&S::OnMapKey, const unsigned char*, size_t>,
+    &S::Guarded<&S::OnEndMap>,
+    &S::Guarded<&S::OnStartArray>,
+    &S::Guarded<&S::OnEndArray>,
 };
 }  // namespace
 
@@ -348,6 +370,7 @@ void MetaStream_JSON::ResetDocument() {
   mpRoot = new Node();
   mpCurrentNode = mpRoot;
   mPos = 0;
+  mTextSize = 0;
   mLastIndex = -1;
   mWritten.clear();
   mVersionTable.clear();
@@ -388,7 +411,14 @@ bool MetaStream_JSON::Open(const Ptr<DataStream>& stream, int32_t mode, uint8_t 
   // The whole text is held at once; a stream larger than any text we accept is refused.
   const uint64_t size = stream->GetSize();
   if (size == 0 || size > 0x7FFFFFFFull) return false;
-  std::vector<uint8_t> text(size);
+  std::vector<uint8_t> text;
+  try {
+    text.resize(size);
+  } catch (const std::bad_alloc&) {
+    AddError(0, String::Format("out of memory for %llu bytes of JSON text", static_cast<unsigned long long>(size)));
+    ReportErrors();
+    return false;
+  }
   uint64_t done = 0;
   while (done < size) {
     DataStreamOp op;
@@ -399,6 +429,7 @@ bool MetaStream_JSON::Open(const Ptr<DataStream>& stream, int32_t mode, uint8_t 
     done += op.mProcessed;
   }
   mMode = eMode_Read;
+  mTextSize = size;
   ParseText(text.data(), size);
   mpCurrentNode = mpRoot;
   if (mpRoot->mpFirstChild && mpRoot->mpFirstChild->mKey == KeyText(Symbol("_metaVersionInfo"))) {
@@ -421,7 +452,9 @@ bool MetaStream_JSON::ParseText(const uint8_t* text, uint64_t size) {
   yajl_config(parser, yajl_dont_validate_strings, 1);
   yajl_status status = yajl_parse(parser, text, size);
   if (status == yajl_status_ok) status = yajl_complete_parse(parser);
-  if (status != yajl_status_ok) {
+  if (status != yajl_status_ok && state.mbOutOfMemory) {
+    AddError(0, "out of memory while parsing the JSON text");
+  } else if (status != yajl_status_ok) {
     // What was built before the fault stays; the reads that miss data report it too.
     unsigned char* message = yajl_get_error(parser, 0, text, size);
     AddError(0, String::Format("malformed JSON: %s", message ? reinterpret_cast<const char*>(message) : "?"));
@@ -521,10 +554,15 @@ bool GenValue(yajl_gen g, const MetaStream_JSON::Value& v) {
       return yajl_gen_number(g, t.c_str(), t.length()) == yajl_gen_status_ok;
     }
     case Value::eDouble: {
-      // Seventeen significant digits: the text reads back as the same double.
+      // The shortest text that reads back as the same value: a float member
+      // as a float (3.14159f gives "3.14159"), a double as a double. This
+      // replaces the "%g" of older writers, whose six digits lost bits.
       char buffer[40];
-      int n = std::snprintf(buffer, sizeof buffer, "%.17g", v.mDouble);
-      if (n <= 0 || n >= static_cast<int>(sizeof buffer)) return false;
+      const std::to_chars_result r =
+          v.mbSingle ? std::to_chars(buffer, buffer + sizeof buffer - 3, static_cast<float>(v.mDouble))
+                     : std::to_chars(buffer, buffer + sizeof buffer - 3, v.mDouble);
+      if (r.ec != std::errc()) return false;
+      int n = static_cast<int>(r.ptr - buffer);
       if (std::strspn(buffer, "0123456789-") == static_cast<size_t>(n)) {
         std::memcpy(buffer + n, ".0", 3);  // stays a double when read back
         n += 2;
@@ -733,6 +771,7 @@ void MetaStream_JSON::SerializeScalar(T* value) {
       if (std::isfinite(d)) {
         v->mKind = Value::eDouble;
         v->mDouble = d;
+        v->mbSingle = std::is_same_v<T, float>;
       } else {  // JSON has no such numbers
         v->mKind = Value::eText;
         v->mText = std::isnan(d) ? "nan" : (d > 0 ? "inf" : "-inf");

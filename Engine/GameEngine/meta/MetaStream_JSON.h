@@ -104,6 +104,9 @@ class MetaStream_JSON : public MetaStream, public ObjOwner {
   void Serialize(void* buffer, uint32_t count) override;                         // ReadData / WriteData
 
   int32_t GetDocumentMode() const { return mDocumentMode; }
+  // Reading: bytes of the JSON text. Every stored element or byte takes at
+  // least one character, so no stored count above it can be true.
+  uint64_t GetTextSize() const { return mTextSize; }
   const MetaVersionTable& GetDocumentVersionTable() const { return mVersionTable; }
 
   struct Value;
@@ -129,6 +132,7 @@ class MetaStream_JSON : public MetaStream, public ObjOwner {
   int32_t mPos = 0;                            // the value position
   int32_t mLastIndex = -1;                     // index of the last value appended
   int32_t mDocumentMode = eDocument_Plain;
+  uint64_t mTextSize = 0;                      // reading: bytes of the parsed text
   MetaVersionTable mVersionTable;
   std::vector<Value*, StdAllocator<Value*>> mWritten;  // writing: every value by its index
   MetaVersionInfo mRunningInfo;                // the answer of the version lookups in the plain mode

@@ -4,6 +4,8 @@
 #include <new>
 
 #include "core/MainHeap.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/MetaMemberDescription.h"
 
 namespace {
 constexpr size_t kHeaderSize = sizeof(TextBuffer::Line);
@@ -139,4 +141,10 @@ void TextBuffer::AppendToLine(char c) {
     ++current->mLength;
     return;
   }
+}
+
+void MetaBuilder<TextBuffer::Line>::BuildTypeDescription(MetaClassDescription& d) {
+  static MetaMemberDescription sMembers[1];
+  MetaMemberList<TextBuffer::Line> members(d, sMembers);
+  members.AddAs<int32_t>("mLength", &TextBuffer::Line::mLength);
 }

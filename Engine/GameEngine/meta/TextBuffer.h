@@ -20,6 +20,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "meta/MetaClassDescription.h"
+
 class TextBuffer {
  public:
   struct Line {
@@ -86,3 +88,11 @@ void TextBuffer::ForEachLine(Visitor&& visit) const {
     if (line == mpCurrent) break;
   }
 }
+
+template <> struct MetaTypeName<TextBuffer::Line> { static constexpr MetaName kName{"TextBuffer::Line"}; };
+
+// The argument type of the console's line listeners: one member, "mLength"
+// (described as int32); no operations of its own.
+template <> struct MetaBuilder<TextBuffer::Line> {
+  static void BuildTypeDescription(MetaClassDescription& d);
+};

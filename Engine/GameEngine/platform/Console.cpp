@@ -115,10 +115,10 @@ void ConsoleBase::VPrintf(const char* format, va_list args) {
   for (uint32_t i = 0; i < count; ++i) LineStepLocked(text[i]);
 }
 
-void ConsoleBase::AddLineListener(LineListener listener, void* pUserData) {
+void ConsoleBase::AddLineListener(FunctionBase* listener) {
   if (listener == nullptr) return;
   ScopedCriticalSection lock(mLock);
-  mListeners.push_back({listener, pUserData});
+  mLineListeners.AddCallback(listener);
 }
 
 // Text and characters take the standard stream path; these overloads exist so
@@ -143,11 +143,7 @@ void ConsoleBase::LineStepLocked(char c) {
     if (line != nullptr) {
       line->mLevel = GetLevel();
       line->mpChannel = GetChannel();
-      // By index: a listener may add listeners while the list is walked.
-      for (size_t i = 0; i < mListeners.size(); ++i) {
-        const Listener listener = mListeners[i];
-        listener.mpFunction(listener.mpUserData, *line);
-      }
+      mLineListeners.Call(line, GetTypeDescription<TextBuffer::Line>());
     }
   }
   mRecentText.Append(c);

@@ -4,7 +4,8 @@
 // line break stamps the current line with the writer's level (0-5) and channel
 // ("ScriptError", "ScriptOutput", "Dialog System", "Dlg System", "Render",
 // "Cache", "ResourceLocation" or none), hands it to every line listener in the
-// order of registration, and the text stays in a 2,048-byte ring of recent
+// order of registration (a Callbacks list of function objects, each called
+// with the line and the description of TextBuffer::Line), and the text stays in a 2,048-byte ring of recent
 // lines. Printf cuts each formatted call at 8,191 characters. Text written
 // with the stream operators waits in the stream buffer (4,096 characters) and
 // reaches the line step when the buffer is flushed or full. Inserting a String
@@ -12,7 +13,8 @@
 //
 // Ownership: the engine console is created by the engine's start-up and
 // deleted at shutdown (SetEngineConsole names it); other consoles belong to
-// whoever made them.
+// whoever made them. The console owns its line listeners and deletes them
+// with itself.
 // Threads: any thread may write. One lock (a re-entrant critical section)
 // guards the stream buffer, the ring and the listener list; a Printf call and
 // each stream-buffer call run whole under it, so the lines of one call are
@@ -31,11 +33,11 @@
 #include <cstdint>
 #include <ostream>
 #include <streambuf>
-#include <vector>
 
 #include "core/CriticalSection.h"
 #include "core/ScopedCriticalSection.h"
 #include "core/String.h"
+#include "handles/Callbacks.h"
 #include "meta/TextBuffer.h"
 
 class Symbol;
@@ -45,10 +47,6 @@ class ConsoleBase : public std::ostream {
   static constexpr uint32_t kPrintfLimit = 8191;      // characters kept of one formatted call
   static constexpr uint32_t kPutAreaSize = 4096;      // characters the stream buffer holds
   static constexpr uint32_t kRecentTextSize = 2048;   // bytes of the ring of recent lines
-
-  // Provisional: a line listener becomes a FunctionBase in a Callbacks list,
-  // called with the line and its type description, once function objects exist.
-  using LineListener = void (*)(void* pUserData, const TextBuffer::Line& line);
 
   // The stream buffer below the stream operators. It keeps its characters in
   // its own area and serves every call under the console's lock.
@@ -85,7 +83,9 @@ class ConsoleBase : public std::ostream {
 
   void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));  // at most 8,191 characters
   void VPrintf(const char* format, va_list args);   // the same with an argument list
-  void AddLineListener(LineListener listener, void* pUserData);  // called for every completed line
+  // Appends a function taking const TextBuffer::Line& (FunctionImpl or
+  // MethodOptimizedImpl), called for every completed line; the console owns it.
+  void AddLineListener(FunctionBase* listener);
 
   using std::ostream::operator<<;
   ConsoleBase& operator<<(const char* text);        // the standard insertion of the text
@@ -105,15 +105,10 @@ class ConsoleBase : public std::ostream {
   ConsoleBase(const ConsoleBase&) = delete;
   ConsoleBase& operator=(const ConsoleBase&) = delete;
 
-  struct Listener {
-    LineListener mpFunction;
-    void* mpUserData;
-  };
-
   void LineStepLocked(char c);                      // one character into the ring, lines to listeners
 
   CriticalSection mLock;
-  std::vector<Listener> mListeners;
+  Callbacks mLineListeners;
   ConsoleStreamBuf mStreamBuf;
   TextBuffer mRecentText;
   String mName;

@@ -25,12 +25,12 @@ struct ContainerWriteParams {
   Ptr<DataStream> mpDestination;      // written at mDestinationOffset
   Ptr<DataStream> mpSource;           // read whole
   uint64_t mDestinationOffset = 0;    // where the container starts
-  uint32_t mChunkSize = 0x10000;      // C: 1 .. 0x10000 (what a reader accepts)
+  uint32_t mChunkSize = 0x10000;      // C: 1 .. 0xFFFFF; the engine's own files use 64 KiB
   bool mbCompress = false;            // "KVCZ" (neither flag: "KVCN")
   bool mbEncipher = false;            // "KVCE", with or without mbCompress
 };
 
 // The container's total size in bytes; 0 when it could not be written whole,
-// for a chunk size outside 1 .. 0x10000, or for a source of more than 0xFFFFF
+// for a chunk size outside 1 .. 0xFFFFF, or for a source of more than 0xFFFFF
 // chunks.
 uint64_t WriteContainer(const ContainerWriteParams& params);

@@ -52,8 +52,8 @@ class ReadBuffers {
 };
 
 // A chunk that the caller wants only part of: decoded whole into a cache
-// entry (or a scratch block when the cache has none free), copied out after
-// the decodes are done.
+// entry (or a scratch block when the cache has none free, or when the chunk
+// is larger than an entry), copied out after the decodes are done.
 struct PartialChunk {
   ContainerCacheEntry* mpEntry = nullptr;  // null: mpDecoded is a ReadBuffers block
   uint8_t* mpDecoded = nullptr;            // C decoded bytes
@@ -228,7 +228,9 @@ bool DataStream_Container::Read(DataStreamOp& op) {
           break;
         }
         partial = &partials[partialCount];
-        partial->mpEntry = cache ? cache->Acquire(impl, index) : nullptr;
+        // A chunk larger than a cache entry is decoded into a block of its own.
+        const bool fitsEntry = chunkSize <= ContainerCache::kEntryBytes;
+        partial->mpEntry = cache && fitsEntry ? cache->Acquire(impl, index) : nullptr;
         partial->mpDecoded = partial->mpEntry ? partial->mpEntry->mpBuffer
                                           : static_cast<uint8_t*>(buffers.Alloc(chunkSize));
         if (!partial->mpDecoded) {

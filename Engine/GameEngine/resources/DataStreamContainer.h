@@ -13,10 +13,12 @@
 // data is always n × C bytes; the source's exact size is kept by the user.
 //
 // Container files come from disk and are untrusted: OpenContainer accepts a
-// chunked header only when C <= 64 KiB (the size of a cache entry), n <=
-// 0xFFFFF, offset[0] = 8n + 20, every chunk is at most C bytes and lies after
-// the one before it, and offset[n] lies within the source. A chunk that does
-// not decode to exactly C bytes fails the read; its bytes never count as read.
+// chunked header only when C <= 0xFFFFF, n <= 0xFFFFF, offset[0] = 8n + 20,
+// every chunk is at most C bytes and lies after the one before it, and
+// offset[n] lies within the source. The engine writes 64 KiB chunks, the size
+// of a cache entry; other writers' larger chunks are read through blocks of
+// their own instead of the cache. A chunk that does not decode to exactly C
+// bytes fails the read; its bytes never count as read.
 //
 // DataStream_Container serves any byte range by decoding only the chunks it
 // touches: whole chunks straight into the caller's buffer, partly used chunks
@@ -51,7 +53,7 @@ constexpr uint32_t kContainerMagicCompressed = 0x4B56435Au;  // "KVCZ"
 constexpr uint32_t kContainerMagicEnciphered = 0x4B564345u;  // "KVCE"
 
 constexpr uint32_t kContainerChunkSize = 0x10000;     // what the engine writes
-constexpr uint32_t kContainerMaxChunkSize = 0x10000;  // the largest a reader accepts
+constexpr uint32_t kContainerMaxChunkSize = 0xFFFFF; // the largest a reader accepts
 constexpr uint32_t kContainerMaxChunkCount = 0xFFFFF; // header limit of n
 constexpr uint32_t kContainerPlainHeaderSize = 12;    // magic + u64 size
 

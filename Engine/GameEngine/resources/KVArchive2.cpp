@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "core/MainHeap.h"
 #include "core/ScopedCriticalSection.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaMemberDescription.h"
+#include "platform/Console.h"
 #include "platform/JobMemory.h"
 #include "resources/AsyncStreamManager.h"
 #include "resources/DataStreamContainer.h"
@@ -43,27 +45,48 @@ KVArchive2::~KVArchive2() { MainHeap::Free(mpNamePage); }
 
 // --- Loading ------------------------------------------------------------------------
 
-KVArchive2* KVArchive2::Load(const Ptr<DataStream>& file) {
+KVArchive2* KVArchive2::Load(const Ptr<DataStream>& file, const char** pWhy) {
+  const char* unused = nullptr;
+  const char*& why = pWhy ? *pWhy : unused;
+  why = nullptr;
   Ptr<DataStream> container = OpenContainer(file, 0, nullptr);
-  if (!container) return nullptr;
+  if (!container) {
+    why = "not a container file";
+    return nullptr;
+  }
 
   DataStreamCursor cursor(container, 0);
   uint32_t header[4] = {};
-  if (!cursor.ReadExact(header, sizeof(header))) return nullptr;
+  if (!cursor.ReadExact(header, sizeof(header))) {
+    why = "the header is cut short";
+    return nullptr;
+  }
   const uint32_t magic = header[0];
   const uint32_t option = header[1];
   const uint32_t nameTableSize = header[2];
   const uint32_t entryCount = header[3];
-  if (magic != kMagicV2 && magic != kMagicV3) return nullptr;
-  if (option > kMaxFormatOption || nameTableSize > kMaxNameTableSize || entryCount > kMaxEntryCount) return nullptr;
+  if (magic != kMagicV2 && magic != kMagicV3) {
+    why = "not an archive (unknown magic)";
+    return nullptr;
+  }
+  if (option > kMaxFormatOption || nameTableSize > kMaxNameTableSize || entryCount > kMaxEntryCount) {
+    why = "a header value is above its limit";
+    return nullptr;
+  }
   // Both tables must lie inside the container's data before anything is
   // sized by them.
   const uint64_t namesStart = kHeaderSize + static_cast<uint64_t>(kEntrySize) * entryCount;
   const uint64_t dataStart = namesStart + nameTableSize;
-  if (dataStart > container->GetSize()) return nullptr;
+  if (dataStart > container->GetSize()) {
+    why = "its tables run past the end of the file";
+    return nullptr;
+  }
 
-  KVArchive2* archive = new KVArchive2();
-  if (!archive) return nullptr;
+  KVArchive2* archive = new KVArchive2();  // the class operator new answers null
+  if (!archive) {
+    why = "out of memory";
+    return nullptr;
+  }
   archive->mAddress = file->GetResourceAddress().CreateContainerAddress(eResourceAddressScheme_KVArch);
   archive->mbVersion3 = magic == kMagicV3;
   archive->mFormatOption = option;
@@ -96,6 +119,7 @@ KVArchive2* KVArchive2::Load(const Ptr<DataStream>& file) {
     }
   }
   if (!ok) {
+    why = "its entry or name tables cannot be read (corrupt, or out of memory)";
     delete archive;
     return nullptr;
   }
@@ -318,7 +342,10 @@ bool KVArchive2::ListNames(Set<Symbol>* pSymbols, Set<String>* pStrings, const S
   // whose page lies outside the name table are left out.
   HeapBlock order(sizeof(int32_t) * static_cast<size_t>(count));
   HeapBlock pages(2 * static_cast<size_t>(kNamePageSize));  // two halves: one read while the other is scanned
-  if (!order.mpBytes || !pages.mpBytes) return true;
+  if (!order.mpBytes || !pages.mpBytes) {
+    ReportOutOfMemory("its name pages");
+    return false;
+  }
   int32_t* indexes = reinterpret_cast<int32_t*>(order.mpBytes);
   int32_t listed = 0;
   for (int32_t i = 0; i < count; ++i)
@@ -329,6 +356,7 @@ bool KVArchive2::ListNames(Set<Symbol>* pSymbols, Set<String>* pStrings, const S
   if (listed == 0) return true;
 
   ScopedCriticalSection lock(mNameLock);
+  bool outOfMemory = false;
   PageRead reads[2];
   int32_t half = 0;
   reads[0].Start(mpNameStream, mEntries[indexes[0]].mNamePageIndex, pages.mpBytes);
@@ -341,23 +369,48 @@ bool KVArchive2::ListNames(Set<Symbol>* pSymbols, Set<String>* pStrings, const S
     if (next < listed)
       reads[1 - half].Start(mpNameStream, mEntries[indexes[next]].mNamePageIndex,
                             pages.mpBytes + (1 - half) * kNamePageSize);
+    // The sets and names allocate and throw when memory runs out; the
+    // queued page read still writes into the buffer, so the walk goes on to
+    // collect it and only the adding stops.
     for (; k < next; ++k) {
+      if (outOfMemory) continue;
       const ResourceEntry& entry = mEntries[indexes[k]];
-      String text;
-      if (!NameInPage(current, bytes, entry.mNamePageOffset, text)) continue;  // unreadable: skipped
-      if (pattern && !pattern->WildcardMatch(text)) continue;
-      if (pSymbols) pSymbols->insert(Symbol(entry.mNameCRC));
-      if (pStrings) pStrings->insert(text);
+      try {
+        String text;
+        if (!NameInPage(current, bytes, entry.mNamePageOffset, text)) continue;  // unreadable: skipped
+        if (pattern && !pattern->WildcardMatch(text)) continue;
+        if (pSymbols) pSymbols->insert(Symbol(entry.mNameCRC));
+        if (pStrings) pStrings->insert(text);
+      } catch (const std::bad_alloc&) {
+        outOfMemory = true;
+      }
     }
     half = 1 - half;
+  }
+  if (outOfMemory) {
+    ReportOutOfMemory("the list of its names");
+    return false;
   }
   return true;
 }
 
 bool KVArchive2::ListCRCs(Set<Symbol>& out, const String* pattern) {
   if (pattern) return ListNames(&out, nullptr, pattern);
-  for (const ResourceEntry& entry : mEntries) out.insert(Symbol(entry.mNameCRC));
+  try {
+    for (const ResourceEntry& entry : mEntries) out.insert(Symbol(entry.mNameCRC));
+  } catch (const std::bad_alloc&) {
+    ReportOutOfMemory("the list of its names");
+    return false;
+  }
   return true;
+}
+
+void KVArchive2::ReportOutOfMemory(const char* what) const {
+  try {
+    ConsoleErrorPrintf("Archive \"%s\": out of memory for %s\n", mAddress.AsString().c_str(), what);
+  } catch (const std::bad_alloc&) {  // not even the name's text
+    ConsoleErrorPrintf("Archive: out of memory for %s\n", what);
+  }
 }
 
 void MetaBuilder<KVArchive2::ResourceEntry>::BuildTypeDescription(MetaClassDescription& d) {

@@ -67,7 +67,8 @@ class KVArchive2 {
   static void* operator new(size_t size) noexcept;               // main heap
   static void operator delete(void* block) noexcept;
 
-  static KVArchive2* Load(const Ptr<DataStream>& file);          // null when not a valid archive
+  // Null when not a valid archive; *pWhy (when given) then says why.
+  static KVArchive2* Load(const Ptr<DataStream>& file, const char** pWhy = nullptr);
   ~KVArchive2();
 
   const ResourceEntry* FindEntry(const Symbol& name) const;      // bisection; null when absent
@@ -76,7 +77,8 @@ class KVArchive2 {
   Ptr<DataStream> OpenEntry(const Symbol& name) const;           // its window; a null stream for size 0; null when absent
   String GetName(const Symbol& name);                            // stored name; empty when absent or unreadable
   // Adds the resources whose name matches `pattern` (all when null): the CRC
-  // to *pSymbols and the name to *pStrings, each when given.
+  // to *pSymbols and the name to *pStrings, each when given. False (and an
+  // error report) when memory runs out; what was added stays.
   bool ListNames(Set<Symbol>* pSymbols, Set<String>* pStrings, const String* pattern);
   bool ListCRCs(Set<Symbol>& out, const String* pattern);        // without a pattern, names are not read
 
@@ -93,6 +95,7 @@ class KVArchive2 {
   bool ConvertVersion2Names(const uint32_t* nameOffsets, uint32_t nameTableSize);
   bool LoadNamePage(uint32_t page, uint8_t* buffer, uint32_t& bytes);  // reads one page; the rest zeroed
   static bool NameInPage(const uint8_t* page, uint32_t bytes, uint32_t offset, String& out);  // false: unterminated
+  void ReportOutOfMemory(const char* what) const;                // an error report naming the archive
 
   ResourceAddress mAddress;
   Ptr<DataStream> mpDataStream;        // the resource data

@@ -2,6 +2,7 @@
 #include "resources/ResourceLocation_KVArchive.h"
 
 #include "core/ScopedCriticalSection.h"
+#include "platform/Console.h"
 #include "resources/DataStreamContainer.h"
 
 ResourceLocation_KVArchive::ResourceLocation_KVArchive(const Symbol& name, KVArchive2* archive, bool cacheInMemory)
@@ -53,8 +54,12 @@ Ptr<ResourceConcreteLocation> CreateArchiveLocation(const Symbol& name, const Pt
   ScopedCriticalSection lock(ResourceLogicalLocation::GetSystemLock());
   Ptr<ResourceConcreteLocation> found = ResourceConcreteLocation::Find(name);
   if (found) return found;
-  KVArchive2* archive = KVArchive2::Load(file);
-  if (!archive) return nullptr;
+  const char* why = nullptr;
+  KVArchive2* archive = file ? KVArchive2::Load(file, &why) : nullptr;
+  if (!archive) {
+    ConsoleErrorPrintf("Archive \"%s\" cannot be read: %s\n", name.AsCString(), why ? why : "no file");
+    return nullptr;
+  }
   ResourceLocation_KVArchive* location = new ResourceLocation_KVArchive(name, archive, cacheInMemory);
   return Ptr<ResourceConcreteLocation>(location);
 }

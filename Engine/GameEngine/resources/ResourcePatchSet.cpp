@@ -51,13 +51,10 @@ int32_t ReResolveAfterDisable(HandleObjectInfo* record, void* set) {
   return HandleTable::eWalk_Continue;
 }
 
-void WriteToConsole(const String& text) {
-  ConsoleBase* console = ConsoleBase::GetEngineConsole();
-  if (!console) return;
-  console->SetLevel(0);
-  console->SetChannel(nullptr);
-  *console << text.c_str() << '\n';
-}
+// One line of a report, delivered at once with level 0 and no channel: the
+// stream operators would leave it in the console's buffer until some later
+// flush, stamped with whatever level was current then.
+void WriteToConsole(const String& text) { ConsoleErrorPrintf("%s\n", text.c_str()); }
 
 bool Matches(const ResourcePatchSet& set, const String* mask) {
   return mask == nullptr || mask->WildcardMatch(set.GetName().AsString());

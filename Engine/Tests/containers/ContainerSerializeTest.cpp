@@ -290,6 +290,74 @@ TEST_F(ContainerSerializeTest, UntrustedCounts) {
   EXPECT_EQ(s.pos, 4u);
 }
 
+// A stored count equal to the bytes left is accepted (each element could be
+// one byte); one more is refused before anything is allocated or read. Both
+// DCArray paths: the one-block copy of plain numbers and the element loop.
+TEST_F(ContainerSerializeTest, StoredCountBoundaryIsTheBytesLeft) {
+  struct Row {
+    const char* name;
+    uint8_t count;
+    int32_t answer;
+  } rows[] = {{"count equals the bytes left", 3, 1}, {"one more", 4, 0}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::vector<uint8_t> stored = Bytes({row.count, 0, 0, 0, '1', '0', '1'});
+    DCArray<uint8_t> bytes;
+    RecordingMetaStream sb(stored);
+    EXPECT_EQ(Read(bytes, sb), row.answer);
+    DCArray<bool> flags;
+    RecordingMetaStream sf(stored);
+    EXPECT_EQ(Read(flags, sf), row.answer);
+    List<bool> list;
+    RecordingMetaStream sl(stored);
+    EXPECT_EQ(Read(list, sl), row.answer);
+    if (row.answer == 1) {
+      EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), (std::vector<uint8_t>{'1', '0', '1'}));
+      EXPECT_EQ(std::vector<bool>(flags.begin(), flags.end()), (std::vector<bool>{true, false, true}));
+      EXPECT_EQ(list.size(), 3u);
+      EXPECT_FALSE(sb.ReadFault());
+    } else {
+      EXPECT_EQ(bytes.mCapacity, 0) << "nothing allocated for the refused count";
+      EXPECT_EQ(flags.mCapacity, 0);
+      EXPECT_TRUE(list.empty());
+      EXPECT_EQ(sb.pos, 4u) << "nothing read after the count";
+      EXPECT_EQ(sf.pos, 4u);
+    }
+  }
+}
+
+// Plain numbers go in one block: a count that passes the byte check (3 <= 9
+// bytes left) but whose elements run past the end of the section fails the
+// read and keeps the array's size and elements, on the test stream and on
+// the engine's binary stream.
+TEST_F(ContainerSerializeTest, OneBlockReadPastTheSectionEndFailsAndKeepsTheArray) {
+  const std::vector<uint8_t> stored = Bytes({3, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 9});
+  auto held = [] {
+    DCArray<int32_t> a;
+    a.Add(7);
+    a.Add(8);
+    return a;
+  };
+  DCArray<int32_t> a = held();
+  RecordingMetaStream s(stored);
+  EXPECT_EQ(Read(a, s), 0);
+  EXPECT_TRUE(s.ReadFault());
+  EXPECT_EQ(std::vector<int32_t>(a.begin(), a.end()), (std::vector<int32_t>{7, 8}));
+
+  MetaStream writer;
+  ASSERT_TRUE(writer.BeginWriteToMemory(ResourceAddress(), 0));
+  std::vector<uint8_t> body = stored;
+  writer.Serialize(body.data(), static_cast<uint32_t>(body.size()));
+  Ptr<DataStream> data = writer.CloseToDataStream();
+  ASSERT_TRUE(data);
+  MetaStream reader;
+  ASSERT_TRUE(reader.Open(data, MetaStream::eMode_Read, 0));
+  DCArray<int32_t> b = held();
+  EXPECT_EQ(Meta::PerformOperation(&b, GetTypeDescription<DCArray<int32_t>>(), nullptr, eMetaOp_Serialize, &reader), 0);
+  EXPECT_TRUE(reader.HasReadFault());
+  EXPECT_EQ(std::vector<int32_t>(b.begin(), b.end()), (std::vector<int32_t>{7, 8}));
+}
+
 // A short read ends the element loop instead of running the stored count out
 // on zeros.
 TEST_F(ContainerSerializeTest, TruncatedDataEndsTheLoop) {

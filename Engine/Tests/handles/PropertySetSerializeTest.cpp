@@ -13,6 +13,7 @@
 #include "meta/SerializedVersionInfo.h"
 #include "resources/DataStreamMemory.h"
 #include "resources/ResourceDirectory.h"
+#include "support/ConsoleCapture.h"
 
 namespace {
 
@@ -412,12 +413,17 @@ TEST_F(PropertySetSerializeTest, JsonFailuresKeepWhatWasRead) {
       {"deep nesting", nullptr, false, false},
   };
   std::string deep(1000, '[');
+  // A text that was there but does not parse says why on the engine console.
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PropertySet& s = Make();
     const char* text = c.text ? c.text : deep.c_str();
+    ConsoleCapture console;
     EXPECT_EQ(s.ReadJSONText(text, static_cast<uint32_t>(std::strlen(text))), c.ok);
     EXPECT_EQ(s.ExistKey(Symbol("a"), false), c.hasA);
+    const auto& lines = console.Lines();
+    const bool reported = !lines.empty() && lines[0].mText.rfind("Property set JSON: ", 0) == 0 && lines[0].mLevel == 0;
+    EXPECT_EQ(reported, !c.ok && *text != 0) << (lines.empty() ? "" : lines[0].mText);
   }
   PropertySet& arr = Make();
   arr.ReadJSONText("[5, 6]", 6);

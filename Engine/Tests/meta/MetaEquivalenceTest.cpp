@@ -147,11 +147,11 @@ TEST(MetaComparison, RegisteredNumberTypesWriteAllThreeVerdicts) {
 }
 
 std::vector<std::string> gConsoleLines;
-void CollectLine(void*, const TextBuffer::Line& line) { gConsoleLines.emplace_back(line.Text(), line.GetTextLength()); }
+void CollectLine(const TextBuffer::Line& line) { gConsoleLines.emplace_back(line.Text(), line.GetTextLength()); }
 
 TEST(MetaComparison, TypesWithoutComparisonOrArithmeticAnswerZeroAndAreReportedOnce) {
   ConsoleBase console;
-  console.AddLineListener(&CollectLine, nullptr);
+  console.AddLineListener(new FunctionImpl<void (*)(const TextBuffer::Line&)>(&CollectLine));
   ConsoleBase* previous = ConsoleBase::GetEngineConsole();
   ConsoleBase::SetEngineConsole(&console);
   gConsoleLines.clear();

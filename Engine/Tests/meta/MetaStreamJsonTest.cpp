@@ -422,5 +422,54 @@ TEST_F(MetaStreamJsonTest, RewritingAtAnEarlierPositionReplacesThatValue) {
   EXPECT_EQ(Text(target), "{\"" + Key("count") + "\":42,\"" + Key("next") + "\":5}");
 }
 
+TEST_F(MetaStreamJsonTest, NumbersAreWrittenInTheShortestTextThatReadsBackTheSameValue) {
+  struct Row {
+    float f;
+    double d;
+    const char* fText;
+    const char* dText;
+  };
+  for (const Row& row : {Row{3.14159f, 3.14159265, "3.14159", "3.14159265"}, Row{0.1f, 0.1 + 0.2, "0.1", "0.30000000000000004"},
+                         Row{-2.0f, 1e300, "-2.0", "1e+300"}}) {
+    Mixed m;
+    m.mFloat = row.f;
+    m.mDouble = row.d;
+    const std::string text = WriteJson(m, MetaStream_JSON::eDocument_Plain);
+    EXPECT_NE(text.find("\"" + Key("mFloat") + "\":" + row.fText + ","), std::string::npos) << text;
+    EXPECT_NE(text.find("\"" + Key("mDouble") + "\":" + row.dText + ","), std::string::npos) << text;
+    Mixed back;
+    EXPECT_EQ(ReadJson(text, back), eMetaOpResult_Succeeded);
+    EXPECT_EQ(std::memcmp(&back.mFloat, &m.mFloat, sizeof(float)), 0) << row.fText;
+    EXPECT_EQ(std::memcmp(&back.mDouble, &m.mDouble, sizeof(double)), 0) << row.dText;
+  }
+}
+
+TEST_F(MetaStreamJsonTest, StoredCountsBeyondWhatTheTextCanHoldAreRefused) {
+  Mixed m;
+  m.mList.Add(7);
+  const std::string written = WriteJson(m, MetaStream_JSON::eDocument_Full);
+  // The list's stored count of 1 becomes a count the text cannot hold.
+  const std::string listKey = "\"" + Key("mList") + "\":{\"Stream Data\":[1]";
+  const size_t at = written.find(listKey);
+  ASSERT_NE(at, std::string::npos) << written;
+  for (const char* count : {"20000000", "2147483647"}) {
+    std::string text = written;
+    text.replace(at + listKey.size() - 2, 1, count);
+    Mixed back;
+    back.mList.Add(1);
+    const int32_t capacity = back.mList.mCapacity;
+    bool error = false;
+    EXPECT_EQ(ReadJson(text, back, &error), eMetaOpResult_Failed) << text;
+    EXPECT_EQ(back.mList.mSize, 1) << "nothing was added";
+    EXPECT_EQ(back.mList.mCapacity, capacity) << "nothing was allocated for the stored count";
+  }
+  // A count the text can hold but that has fewer elements reads what is there.
+  std::string text = written;
+  text.replace(at + listKey.size() - 2, 1, "3");
+  Mixed back;
+  EXPECT_GE(ReadJson(text, back), 0);
+  EXPECT_LE(back.mList.mSize, 3);
+}
+
 }  // namespace
 }  // namespace jsontest

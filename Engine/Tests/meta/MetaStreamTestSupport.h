@@ -11,6 +11,7 @@
 
 #include "meta/MetaStream.h"
 #include "platform/Console.h"
+#include "support/ConsoleCapture.h"
 #include "resources/DataStreamBuffer.h"
 #include "resources/DataStreamMemory.h"
 
@@ -81,37 +82,6 @@ inline Ptr<DataStream> Over(Bytes& bytes, const char* name = "read.test") {
   return CreateBufferStream(Symbol(name), bytes.data(), bytes.size());
 }
 
-// Records every line the engine console prints while this object lives.
-class ConsoleCapture {
- public:
-  ConsoleCapture() : mpPrevious(ConsoleBase::GetEngineConsole()) {
-    mConsole.AddLineListener(&ConsoleCapture::Listen, this);
-    ConsoleBase::SetEngineConsole(&mConsole);
-  }
-  ~ConsoleCapture() { ConsoleBase::SetEngineConsole(mpPrevious); }
-
-  struct Line {
-    std::string mText;
-    int32_t mLevel;
-    std::string mChannel;  // empty: none
-  };
-  const std::vector<Line>& Lines() const { return mLines; }
-  bool Contains(const std::string& text) const {
-    for (const Line& line : mLines) {
-      if (line.mText.find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
-
- private:
-  static void Listen(void* self, const TextBuffer::Line& line) {
-    static_cast<ConsoleCapture*>(self)->mLines.push_back(
-        {std::string(line.Text(), line.GetTextLength()), line.mLevel, line.mpChannel ? line.mpChannel : ""});
-  }
-
-  ConsoleBase mConsole;
-  ConsoleBase* mpPrevious;
-  std::vector<Line> mLines;
-};
+using ::ConsoleCapture;  // support/ConsoleCapture.h
 
 }  // namespace metastreamtest

@@ -8,6 +8,7 @@
 
 #include "core/String.h"
 #include "core/Symbol.h"
+#include "handles/FunctionBase.h"
 #include "platform/Console.h"
 
 namespace {
@@ -22,10 +23,13 @@ struct Delivered {
 struct Recorder {
   std::vector<Delivered> lines;
 
-  static void Listen(void* self, const TextBuffer::Line& line) {
-    static_cast<Recorder*>(self)->lines.push_back(
-        {std::string(line.Text(), line.GetTextLength()), line.mLevel,
-         line.mpChannel != nullptr ? line.mpChannel : "<none>"});
+  void Listen(const TextBuffer::Line& line) {
+    lines.push_back({std::string(line.Text(), line.GetTextLength()), line.mLevel,
+                     line.mpChannel != nullptr ? line.mpChannel : "<none>"});
+  }
+  // The listener object the console takes over.
+  FunctionBase* Listener() {
+    return new MethodOptimizedImpl<Recorder, void (*)(const TextBuffer::Line&)>(this, &Recorder::Listen);
   }
 };
 
@@ -51,8 +55,8 @@ TEST(Console, StartsUnnamedAtLevelZeroWithoutChannel) {
 TEST(Console, LineBreaksStampAndDeliverLinesInRegistrationOrder) {
   ConsoleBase console;
   Recorder first, second;
-  console.AddLineListener(&Recorder::Listen, &first);
-  console.AddLineListener(&Recorder::Listen, &second);
+  console.AddLineListener(first.Listener());
+  console.AddLineListener(second.Listener());
 
   console.SetLevel(2);
   console.SetChannel("Cache");
@@ -88,7 +92,7 @@ TEST(Console, LineBreaksStampAndDeliverLinesInRegistrationOrder) {
 TEST(Console, PrintfKeepsTheFirst8191Characters) {
   ConsoleBase console;
   Recorder recorder;
-  console.AddLineListener(&Recorder::Listen, &recorder);
+  console.AddLineListener(recorder.Listener());
   // 100 lines of 99 characters and a break: 10,000 characters. The first 8,191
   // are 81 whole lines and 91 characters of the 82nd.
   std::string text;
@@ -109,7 +113,7 @@ TEST(Console, PrintfKeepsTheFirst8191Characters) {
 TEST(Console, StreamTextWaitsForAFlushOrAFullBuffer) {
   ConsoleBase console;
   Recorder recorder;
-  console.AddLineListener(&Recorder::Listen, &recorder);
+  console.AddLineListener(recorder.Listener());
 
   console << "value " << 42 << '\n';
   EXPECT_TRUE(recorder.lines.empty());
@@ -132,7 +136,7 @@ TEST(Console, StreamTextWaitsForAFlushOrAFullBuffer) {
 TEST(Console, StringsAndSymbolsWriteNothing) {
   ConsoleBase console;
   Recorder recorder;
-  console.AddLineListener(&Recorder::Listen, &recorder);
+  console.AddLineListener(recorder.Listener());
   console << String("text") << Symbol("name") << String("more");
   console.flush();
   console << "shown" << std::endl;
@@ -140,12 +144,34 @@ TEST(Console, StringsAndSymbolsWriteNothing) {
   EXPECT_EQ(recorder.lines[0].text, "shown");
 }
 
+// A listener that keeps the type description each call carries.
+struct TypeProbe : FunctionBase {
+  std::vector<MetaClassDescription*>* mpSeen;
+  explicit TypeProbe(std::vector<MetaClassDescription*>* seen) : mpSeen(seen) {}
+  bool Equals(const FunctionBase& other) const override { return &other == this; }
+  void Call(const void*, MetaClassDescription* valueType) override { mpSeen->push_back(valueType); }
+};
+
+TEST(Console, ListenersAreFunctionObjectsCalledWithTheLineDescriptionAndOwnedByTheConsole) {
+  std::vector<MetaClassDescription*> seen;
+  {
+    ConsoleBase console;
+    console.AddLineListener(new TypeProbe(&seen));
+    console.AddLineListener(nullptr);  // ignored
+    console.Printf("one\ntwo\n");
+  }  // the console deletes its listeners (AddressSanitizer checks the leak)
+  MetaClassDescription* line = GetTypeDescription<TextBuffer::Line>();
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->GetTypeName(), String("TextBuffer::Line"));
+  EXPECT_EQ(seen, (std::vector<MetaClassDescription*>{line, line}));
+}
+
 TEST(Console, ErrorPrintfUsesLevelZeroWithoutChannelOnTheEngineConsole) {
   ConsoleErrorPrintf("no engine console: %d\n", 1);  // ignored
   {
     ConsoleBase console;
     Recorder recorder;
-    console.AddLineListener(&Recorder::Listen, &recorder);
+    console.AddLineListener(recorder.Listener());
     ConsoleBase::SetEngineConsole(&console);
     console.SetLevel(4);
     console.SetChannel("ScriptError");
@@ -163,7 +189,7 @@ TEST(Console, ErrorPrintfUsesLevelZeroWithoutChannelOnTheEngineConsole) {
 TEST(Console, ThreadsWriteWholeLinesStampedWithTheirOwnLevelAndChannel) {
   ConsoleBase console;
   Recorder recorder;  // called under the console's lock
-  console.AddLineListener(&Recorder::Listen, &recorder);
+  console.AddLineListener(recorder.Listener());
   static const char* const kChannels[] = {"Render", "Cache", "ScriptOutput", "ResourceLocation"};
   constexpr int kThreads = 4;
   constexpr int kLines = 300;

@@ -2,6 +2,8 @@
 // per-thread cache, and the container queries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <thread>
 
@@ -59,6 +61,15 @@ class ContainerFileTest : public ::testing::Test {
   // Opens container bytes held by the caller.
   static Ptr<DataStream> Open(Bytes& bytes, uint64_t* pSize = nullptr) {
     return OpenContainer(CreateBufferStream(Symbol("container"), bytes.data(), bytes.size()), 0, pSize);
+  }
+
+  // The container opens and its data reads back as `data`, in one read.
+  static void ExpectReadsBack(Bytes& file, const Bytes& data) {
+    Ptr<DataStream> stream = Open(file);
+    ASSERT_TRUE(stream);
+    Bytes read;
+    ASSERT_TRUE(ReadBytes(*stream, 0, static_cast<uint32_t>(data.size()), read));
+    EXPECT_TRUE(read == data);
   }
 
   static Bytes Padded(Bytes data, uint32_t chunkSize) {
@@ -123,11 +134,7 @@ TEST_F(ContainerFileTest, ManySmallChunksInFlight) {
   Bytes file = Write(data, true, true, 512, &total);
   ASSERT_NE(total, 0u);
   EXPECT_EQ(GetU32(file, 8), 6144u);
-  Ptr<DataStream> stream = Open(file);
-  ASSERT_TRUE(stream);
-  Bytes read;
-  ASSERT_TRUE(ReadBytes(*stream, 0, static_cast<uint32_t>(data.size()), read));
-  EXPECT_TRUE(read == data);
+  ExpectReadsBack(file, data);
 }
 
 TEST_F(ContainerFileTest, HeaderEdgeCases) {
@@ -270,6 +277,39 @@ TEST_F(ContainerFileTest, ClosingTheLastStreamReleasesCachedChunks) {
   EXPECT_EQ(source->GetRefCount(), before);
 }
 
+// Another writer's chunks may be larger than the engine's 64 KiB cache
+// entries, up to the header's limit: whole reads, reads that take part of one
+// chunk or straddle two, and every form read back.
+TEST_F(ContainerFileTest, ChunksLargerThanACacheEntryRead) {
+  for (uint32_t chunkSize : {0x10001u, 0x20000u, 0x100000u - 1}) {
+    for (bool encipher : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "chunk size " << chunkSize << (encipher ? " enciphered" : ""));
+      const Bytes data = TextLike(2 * chunkSize + 1000, 7);
+      Bytes file = MakeChunked(data, chunkSize, encipher);
+      Ptr<DataStream> stream = Open(file);
+      ASSERT_TRUE(stream);
+      const Bytes expected = Padded(data, chunkSize);
+      EXPECT_EQ(stream->GetSize(), expected.size());
+      struct Range {
+        uint64_t mOffset;
+        uint32_t mSize;
+      };
+      for (const Range& r : {Range{0, static_cast<uint32_t>(expected.size())}, Range{10, 100},
+                             Range{chunkSize - 50, 100}, Range{chunkSize + 1000, chunkSize}}) {
+        Bytes read;
+        ASSERT_TRUE(ReadBytes(*stream, r.mOffset, r.mSize, read)) << r.mOffset;
+        ASSERT_EQ(read.size(), r.mSize);
+        EXPECT_TRUE(std::equal(read.begin(), read.end(), expected.begin() + r.mOffset)) << r.mOffset;
+      }
+    }
+  }
+  // The engine's writer may be asked for such chunks too; its own files keep 64 KiB.
+  const Bytes data = TextLike(300000, 9);
+  Bytes file = Write(data, true, false, 0x20000);
+  EXPECT_EQ(GetU32(file, 4), 0x20000u);
+  ExpectReadsBack(file, data);
+}
+
 TEST_F(ContainerFileTest, OpenerRejectsBadHeaders) {
   const Bytes good = MakeChunked(TextLike(3 * 4096), 4096, false);
   auto withU32 = [&](size_t at, uint32_t value) {
@@ -289,7 +329,6 @@ TEST_F(ContainerFileTest, OpenerRejectsBadHeaders) {
   };
   const std::vector<Case> cases = {
       {"other magic", withU32(0, 0x4B564358u)},
-      {"chunk size above 64 KiB", withU32(4, 0x10001)},
       {"chunk size 0x100000", withU32(4, 0x100000)},
       {"chunk count 0x100000", withU32(8, 0x100000)},
       {"chunk count beyond the file", withU32(8, 0xFFFFF)},
@@ -370,7 +409,7 @@ TEST_F(ContainerFileTest, WriterReportsFailure) {
   destination->mbFailWrites = false;
   destination->mMaxPerWrite = UINT32_MAX;
   params.mbCompress = true;
-  for (uint32_t chunkSize : {0u, 0x10001u}) {
+  for (uint32_t chunkSize : {0u, 0x100000u}) {
     params.mChunkSize = chunkSize;
     EXPECT_EQ(WriteContainer(params), 0u);
   }

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "ArchiveTestSupport.h"
 #include "LocationTestSupport.h"
@@ -17,6 +19,7 @@
 #include "resources/DataStreamNull.h"
 #include "resources/KVArchive2.h"
 #include "resources/ResourceLocation_KVArchive.h"
+#include "support/ConsoleCapture.h"
 
 using namespace arctest;
 
@@ -49,8 +52,8 @@ class KVArchive2Test : public loctest::LocationTest {
 
   // Loads an archive from bytes the test keeps alive; the bytes are wrapped
   // in a plain container unless they already are a container.
-  static KVArchive2* LoadBytes(Bytes& bytes) {
-    return KVArchive2::Load(CreateBufferStream(Symbol("Pack.arc"), bytes.data(), bytes.size()));
+  static KVArchive2* LoadBytes(Bytes& bytes, const char** pWhy = nullptr) {
+    return KVArchive2::Load(CreateBufferStream(Symbol("Pack.arc"), bytes.data(), bytes.size()), pWhy);
   }
 
   static std::vector<ArchiveFile> SampleFiles() {
@@ -252,30 +255,43 @@ TEST_F(KVArchive2Test, LoadRejectsBadArchives) {
   struct Case {
     const char* mLabel;
     Bytes mBytes;
+    const char* mWhy;  // the reason Load gives
   };
+  const char* kTables = "its entry or name tables cannot be read (corrupt, or out of memory)";
   const std::vector<Case> cases = {
-      {"other magic", with(v3, 0, 0x4B564134u)},
-      {"format option 13", with(v3, 4, 13)},
-      {"name table above its limit", with(v3, 8, 0x10000001)},
-      {"entry count 0x100000", with(v3, 12, 0x100000)},
-      {"entry table past the end", with(v3, 12, 1000)},
-      {"name table past the end", with(v3, 8, 100000)},
-      {"truncated header", Bytes(v3.begin(), v3.begin() + 10)},
-      {"v2 name offset outside the table", with(v2, 16 + 16, nameTable)},
-      {"v2 name length past the table", with(v2, 16 + 2 * 28, 1000)},
-      {"v3 name page outside the table", withU16(v3, 16 + 24, 1)},
-      {"v3 name offset outside the table", withU16(v3, 16 + 26, static_cast<uint16_t>(GetU32(v3, 8)))},
+      {"other magic", with(v3, 0, 0x4B564134u), "not an archive (unknown magic)"},
+      {"format option 13", with(v3, 4, 13), "a header value is above its limit"},
+      {"name table above its limit", with(v3, 8, 0x10000001), "a header value is above its limit"},
+      {"entry count 0x100000", with(v3, 12, 0x100000), "a header value is above its limit"},
+      {"entry table past the end", with(v3, 12, 1000), "its tables run past the end of the file"},
+      {"name table past the end", with(v3, 8, 100000), "its tables run past the end of the file"},
+      {"truncated header", Bytes(v3.begin(), v3.begin() + 10), "the header is cut short"},
+      {"v2 name offset outside the table", with(v2, 16 + 16, nameTable), kTables},
+      {"v2 name length past the table", with(v2, 16 + 2 * 28, 1000), kTables},
+      {"v3 name page outside the table", withU16(v3, 16 + 24, 1), kTables},
+      {"v3 name offset outside the table", withU16(v3, 16 + 26, static_cast<uint16_t>(GetU32(v3, 8))), kTables},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mLabel);
     Bytes wrapped = MakePlain(c.mBytes);
-    KVArchive2* archive = LoadBytes(wrapped);
+    const char* why = nullptr;
+    KVArchive2* archive = LoadBytes(wrapped, &why);
     EXPECT_EQ(archive, nullptr);
+    EXPECT_STREQ(why, c.mWhy);
     delete archive;
   }
-  // Not a container at all.
+  // Not a container at all; a location is not made of it, and the console says why.
   Bytes bare = v3;
-  EXPECT_EQ(LoadBytes(bare), nullptr);
+  const char* why = nullptr;
+  EXPECT_EQ(LoadBytes(bare, &why), nullptr);
+  EXPECT_STREQ(why, "not a container file");
+  ConsoleCapture console;
+  EXPECT_EQ(CreateArchiveLocation(Symbol("Bare.arc"),
+                                  CreateBufferStream(Symbol("Bare.arc"), bare.data(), bare.size()), false),
+            nullptr);
+  ASSERT_EQ(console.Lines().size(), 1u);
+  EXPECT_EQ(console.Lines()[0].mText,
+            std::string("Archive \"") + Symbol("Bare.arc").AsCString() + "\" cannot be read: not a container file");
   // The untouched archives load.
   for (const Bytes* good : {&v2, &v3}) {
     Bytes wrapped = MakePlain(*good);

@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "handles/PropertySetTestSupport.h"
 #include "meta/MetaMemberDescription.h"
 #include "platform/GameEngine.h"
+#include "support/ConsoleCapture.h"
 
 namespace {
 
@@ -248,6 +252,19 @@ TEST_F(PatchSetTest, FindCollectAndLocate) {
   first->GetResourceAddress(address, Symbol("b.hndres"));
   EXPECT_TRUE(address.IsEmpty());
   EXPECT_TRUE(first->UnloadResources(nullptr)) << "nothing of the set is loaded";
+}
+
+TEST_F(PatchSetTest, DumpDeliversEveryLineAtOnceAtLevelZero) {
+  ResourcePatchSet* set = MakeSet("Patch", 1, {{"PatchDir", "<Game>"}});
+  ConsoleCapture console;
+  ConsoleBase::GetEngineConsole()->SetLevel(3);  // whatever another report left set
+  set->Dump();
+  // Delivered before any flush, each at level 0.
+  std::vector<std::pair<std::string, int32_t>> lines;
+  for (const ConsoleCapture::Line& line : console.Lines()) lines.emplace_back(line.mText, line.mLevel);
+  auto text = [](const char* name) { return std::string(Symbol(name).AsCString()); };
+  EXPECT_EQ(lines, (decltype(lines){{"Resource set " + text("Patch"), 0},
+                                     {"  " + text("PatchDir") + " -> " + text("<Game>"), 0}}));
 }
 
 TEST(PatchSetData, DescribedMembersInOrder) {

@@ -108,9 +108,10 @@ TEST_F(ChoreTypesTest, ElementTypesAreDescribedAsRegistered) {
        {74, 11, 2}},
       {GetTypeDescription<Chore>(), "Chore", "chore", 0,
        {{"mName", 0}, {"mFlags", 0}, {"mLength", 0}, {"mNumResources", 0}, {"mNumAgents", 0}, {"mEditorProps", 0},
-        {"mChoreSceneFile", 0}, {"mRenderDelay", 0}, {"mSynchronizedToLocalization", 0}, {"mToolProps", 0x20},
-        {"mWalkPaths", 0}},
+        {"mChoreSceneFile", 0}, {"mRenderDelay", 0}, {"mSynchronizedToLocalization", 0}, {"mDependencies", 0},
+        {"mToolProps", 0x20}, {"mWalkPaths", 0}},
        {11, 13, 22, 15, 74, 75, 72, 28, 54}},
+      {GetTypeDescription<DependencyLoader<1>>(), "DependencyLoader<1>", nullptr, 0x100000, {}, {74, 59}},
       {GetTypeDescription<StyleGuide>(), "StyleGuide", "style", 0,
        {{"Baseclass_UID::Generator", 0x10}, {"mDefPaletteClassID", 0}, {"mbGeneratesLookAts", 0}, {"mFlags", 0},
         {"mDefPaletteClassIndex", 0x20}},
@@ -192,6 +193,74 @@ TEST_F(ChoreTypesTest, ConstraintArraysAreWrittenAsACountAndSixFloatsPerElement)
   ASSERT_EQ(back.GetSize(), 2);
   EXPECT_EQ(Floats(back[0]), Floats(constraints[0]));
   EXPECT_EQ(Floats(back[1]), Floats(constraints[1]));
+}
+
+TEST_F(ChoreTypesTest, DependencyListsAreWrittenAsPresentThenTheTypedList) {
+  using Loader = DependencyLoader<1>;
+  using Names = DCArray<String>;
+  auto names = [](const Loader& l) {
+    std::vector<std::string> out;
+    if (const Names* list = l.GetResourceNames())
+      for (const String& n : *list) out.emplace_back(n.c_str());
+    return out;
+  };
+  // Without a list: the single character '0'.
+  Loader none;
+  RecordingMetaStream emptyWriter;
+  ASSERT_EQ(RunOp(none, eMetaOp_Serialize, &emptyWriter), 1);
+  EXPECT_EQ(emptyWriter.bytes, std::vector<uint8_t>{'0'});
+
+  // With one: '1', the Symbol of "DCArray<String>", the list; read back whole.
+  Loader written;
+  Names* list = new Names();
+  list->Add(String("a.d3dmesh"));
+  list->Add(String("b.scene"));
+  written.SetResourceNames(list);
+  RecordingMetaStream writer;
+  writer.SetFlags(MetaStream::eStreamFlag_VersionsMatch);
+  ASSERT_EQ(RunOp(written, eMetaOp_Serialize, &writer), 1);
+  ASSERT_GE(writer.bytes.size(), 9u);
+  EXPECT_EQ(writer.bytes[0], '1');
+  uint64_t typeSymbol = 0;
+  std::memcpy(&typeSymbol, writer.bytes.data() + 1, 8);
+  EXPECT_EQ(typeSymbol, Symbol("DCArray<String>").GetCRC());
+  RecordingMetaStream reader(writer.bytes);
+  reader.SetFlags(MetaStream::eStreamFlag_VersionsMatch);
+  Loader back;
+  ASSERT_EQ(RunOp(back, eMetaOp_Serialize, &reader), 1);
+  EXPECT_EQ(names(back), (std::vector<std::string>{"a.d3dmesh", "b.scene"}));
+  EXPECT_TRUE(names(Loader(back)).empty()) << "a copy starts empty";
+
+  // A stream that names another list type fails and binds nothing.
+  std::vector<uint8_t> other = writer.bytes;
+  const uint64_t intsSymbol = GetTypeDescription<DCArray<int32_t>>()->GetDescriptionSymbol().GetCRC();
+  std::memcpy(other.data() + 1, &intsSymbol, 8);
+  RecordingMetaStream wrongReader(other);
+  Loader wrong;
+  EXPECT_EQ(RunOp(wrong, eMetaOp_Serialize, &wrongReader), 0);
+  EXPECT_EQ(wrong.GetResourceNames(), nullptr);
+
+  // Reading "no list" drops the list held; id 59 deletes it too.
+  RecordingMetaStream noneReader(std::vector<uint8_t>{'0'});
+  ASSERT_EQ(RunOp(back, eMetaOp_Serialize, &noneReader), 1);
+  EXPECT_EQ(back.GetResourceNames(), nullptr);
+  EXPECT_EQ(RunOp(written, 59, nullptr), 1);
+  EXPECT_EQ(written.GetResourceNames(), nullptr);
+}
+
+TEST_F(ChoreTypesTest, ChoresCarryTheirDependencyListThroughTheBinaryStream) {
+  Chore chore;
+  chore.mName = "walk.chore";
+  auto* list = new DCArray<String>();
+  list->Add(String("walk.anm"));
+  chore.mDependencies.SetResourceNames(list);
+  Ptr<DataStream> data = WriteBinary(chore);
+  Chore back;
+  ASSERT_EQ(ReadBinary(data, back), 1);
+  ASSERT_NE(back.mDependencies.GetResourceNames(), nullptr);
+  ASSERT_EQ(back.mDependencies.GetResourceNames()->GetSize(), 1);
+  EXPECT_STREQ((*back.mDependencies.GetResourceNames())[0].c_str(), "walk.anm");
+  EXPECT_STREQ(back.mName.c_str(), "walk.chore");
 }
 
 TEST_F(ChoreTypesTest, PhonemeMapsRoundTripTheirEntriesInBinaryAndJson) {

@@ -225,6 +225,34 @@ TEST_F(SceneTypesTest, ReadingLocksTheTargetsAndWritingChangesNoLock) {
   EXPECT_EQ(Locks(targets[0]), 4);
 }
 
+TEST_F(SceneTypesTest, ReadingBindsLocksOnlyToTheirOwnType) {
+  GetTypeDescription<D3DMesh>();
+  Handle<D3DMesh> mesh(ResourceAddress("other.d3dmesh"));
+  Handle<Scene> scene(ResourceAddress("kept.scene"));
+  // A data file that holds mesh locks where scene locks belong (the stored
+  // layout of both is the same: the target's name and type Symbols).
+  DCArray<HandleLock<D3DMesh>> meshLocks;
+  meshLocks.Add(HandleLock<D3DMesh>(mesh));
+  Ptr<DataStream> data = WriteBinary(meshLocks);
+  EXPECT_EQ(Locks(mesh), 1);
+
+  LockArray read;
+  EXPECT_EQ(ReadBinary(data, read), eMetaOpResult_Failed);
+  for (int32_t i = 0; i < read.GetSize(); ++i) EXPECT_TRUE(read[i].IsNull());
+  EXPECT_EQ(Locks(mesh), 1) << "no lock was taken on the mesh";
+
+  // A bound lock read from such a stream drops its old target and its lock.
+  HandleLock<D3DMesh> single(mesh);
+  Ptr<DataStream> one = WriteBinary(single);
+  SceneLock bound(scene);
+  EXPECT_EQ(Locks(scene), 1);
+  EXPECT_EQ(ReadBinary(one, bound), eMetaOpResult_Failed);
+  EXPECT_TRUE(bound.IsNull());
+  EXPECT_EQ(bound.Get(), nullptr);
+  EXPECT_EQ(Locks(scene), 0);
+  EXPECT_EQ(Locks(mesh), 2);  // meshLocks' and single's
+}
+
 TEST_F(SceneTypesTest, LockingHandlesConvertFromTextAndSceneHandles) {
   GetTypeDescription<D3DMesh>();
   Handle<D3DMesh> mesh(ResourceAddress("taken.d3dmesh"));
