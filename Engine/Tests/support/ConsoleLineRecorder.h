@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "handles/FunctionBase.h"
 #include "platform/Console.h"
 
 class ConsoleLineRecorder {
@@ -18,7 +19,8 @@ class ConsoleLineRecorder {
   };
 
   ConsoleLineRecorder() {
-    mConsole.AddLineListener(&Record, this);
+    mConsole.AddLineListener(new MethodOptimizedImpl<ConsoleLineRecorder, void (*)(const TextBuffer::Line&)>(
+        this, &ConsoleLineRecorder::Record));
     ConsoleBase::SetEngineConsole(&mConsole);
   }
   ~ConsoleLineRecorder() { ConsoleBase::SetEngineConsole(nullptr); }
@@ -33,11 +35,10 @@ class ConsoleLineRecorder {
   }
 
  private:
-  static void Record(void* capture, const TextBuffer::Line& line) {
-    auto* self = static_cast<ConsoleLineRecorder*>(capture);
-    std::lock_guard<std::mutex> lock(self->mMutex);
-    self->mLines.push_back({line.Text(), line.mLevel});
-    ++self->mCount;
+  void Record(const TextBuffer::Line& line) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mLines.push_back({std::string(line.Text(), line.GetTextLength()), line.mLevel});
+    ++mCount;
   }
 
   ConsoleBase mConsole;
