@@ -53,7 +53,7 @@ bool SingleInstanceAcquire(const char* programName) {
   bool perUser = false;
   std::string folder = LockFolder(perUser);
   std::string name = SafeFileName(programName);
-  if (!perUser) name += "-" + std::to_string(getuid());
+  if (!perUser) name.append("-").append(std::to_string(getuid()));
   return AcquireAt(folder + "/" + name + ".lock");
 }
 

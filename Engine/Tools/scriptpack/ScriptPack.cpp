@@ -30,7 +30,8 @@ bool PackFile(const fs::path& in, const fs::path& out) {
   const std::string source((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
   std::vector<uint8_t> packed;
   String error;
-  const std::string chunkName = "@" + in.filename().string();
+  std::string chunkName("@");
+  chunkName.append(in.filename().string());
   if (!ScriptFile::CompileAndEncipher(source.data(), source.size(), chunkName.c_str(), &packed, &error)) {
     std::fprintf(stderr, "scriptpack: %s: %s\n", in.c_str(), error.c_str());
     return false;
