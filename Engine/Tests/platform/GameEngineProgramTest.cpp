@@ -54,8 +54,10 @@ int WaitForExit(pid_t child, std::chrono::milliseconds limit) {
   }
 }
 
-// True once the process runs more than one thread: the engine has started
-// (its thread pools exist), well after the entry set its signal handlers.
+// True once the process catches SIGTERM (the entry has set its close
+// handlers) and runs more than one thread (the engine's pools exist). The
+// handler mask comes first: a sanitizer's runtime may start a thread of its
+// own before the program's entry runs.
 bool WaitForEngineThreads(pid_t child, std::chrono::seconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
   const std::string status = "/proc/" + std::to_string(child) + "/status";
@@ -64,11 +66,13 @@ bool WaitForEngineThreads(pid_t child, std::chrono::seconds limit) {
     if (!file) return false;
     char line[256];
     int threads = 0;
+    unsigned long long caught = 0;
     while (fgets(line, sizeof line, file)) {
       if (std::strncmp(line, "Threads:", 8) == 0) threads = std::atoi(line + 8);
+      if (std::strncmp(line, "SigCgt:", 7) == 0) caught = std::strtoull(line + 7, nullptr, 16);
     }
     fclose(file);
-    if (threads > 1) return true;
+    if (threads > 1 && (caught & (1ull << (SIGTERM - 1)))) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return false;
