@@ -31,6 +31,7 @@
 #include "platform/JobMemory.h"
 #include "platform/JobRequest.h"
 #include "platform/KVPlatform.h"
+#include "platform/PlatformInputMapper.h"
 #include "platform/Thread.h"
 #include "platform/ThreadPool.h"
 #include "platform/Timer.h"
@@ -220,7 +221,7 @@ bool GameEngine::Initialize(const char* commandLine) {
   EngineStep("RawMouseInput::Initialize");  // 39
   // Provisional: no raw mouse input and no controllers without the input devices.
   EngineStep("PlatformInputMapper::Initialize");  // 40
-  // Provisional: there is no input mapper yet.
+  PlatformInputMapper::Initialize();
   EngineStep("LoadAgentModuleProps");  // 41
   // Provisional: there are no agent modules yet.
   EngineStep("InitOnesTable");  // 42
@@ -312,7 +313,8 @@ void GameEngine::Shutdown() {
   DialogManager::ReleaseGlobalPropertySet();
   SaveLoadManager::Shutdown();
   EngineStep("Cursor::DestroyAll");  // 15
-  // Provisional: there is no cursor and no input mapper yet.
+  // Provisional: there is no cursor yet.
+  PlatformInputMapper::Shutdown();
   KVPlatform::ReleasePlatformSettings();
   EngineStep("RenderDevice::ReleaseRenderPrefs");  // 16
   // Provisional: there is no render device yet.
