@@ -99,7 +99,7 @@ void Application::PumpMessages() {
 }
 
 bool Application::ShowSystemCursor(bool show) {
-  // Provisional: the headless window has no system cursor to show or hide.
+  if (GameWindow* window = GameWindow::GetCurrent()) window->ShowSystemCursor(show);
   gSystemCursorShown = show;
   return show;
 }
