@@ -30,6 +30,7 @@
 #include "platform/GameWindow.h"
 #include "platform/JobMemory.h"
 #include "platform/JobRequest.h"
+#include "platform/InputMapper.h"
 #include "platform/KVPlatform.h"
 #include "platform/PlatformInputMapper.h"
 #include "platform/Thread.h"
@@ -297,7 +298,8 @@ void GameEngine::Shutdown() {
   EngineStep("LanguageDatabase::GetGameLangDB");  // 8
   // Provisional: there is no game language database yet.
   EngineStep("InputMapper::Shutdown");  // 9
-  // Provisional: no input mappers and no playback controllers yet.
+  InputMapper::Shutdown();
+  // Provisional: there are no playback controllers yet.
   EngineStep("PropertySet::ProcessDeferredCallbacks");  // 10
   PropertySet::ProcessDeferredCallbacks();
   PropertySet::ProcessDeferredCallbacks();

@@ -13,6 +13,7 @@
 #include "platform/FrameTimer.h"
 #include "platform/GameEngine.h"
 #include "platform/GameWindow.h"
+#include "platform/InputMapper.h"
 #include "platform/KVPlatform.h"
 #include "platform/PendingSystemMessages.h"
 #include "platform/Thread.h"
@@ -143,7 +144,7 @@ bool GameEngine::Loop() {
     EngineStep("PropertySet::ProcessDeferredCallbacks");  // 6.2
     PropertySet::ProcessDeferredCallbacks();
     EngineStep("InputMapper::Update");  // 6.3
-    // Provisional: there is no input mapper yet.
+    InputMapper::Update();
     EngineStep("PropertySet::ProcessDeferredCallbacks");  // 6.4
     PropertySet::ProcessDeferredCallbacks();
     EngineStep("Scene::UpdateScenes");  // 6.5

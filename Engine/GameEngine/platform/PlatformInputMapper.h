@@ -16,6 +16,7 @@
 #include "containers/DArray.h"
 #include "containers/DCArray.h"
 #include "core/String.h"
+#include "meta/MetaClassDescription.h"
 
 class Agent;
 
@@ -39,4 +40,12 @@ class PlatformInputMapper {
   // Empties out, then appends the platform code of every entry translating to inputCode.
   static void GetPlatformCodes(int32_t inputCode, DArray<int32_t>& out);
   static String GetPlatformInputCodeName(int32_t platformCode);  // "Xbox A"; " - UNKNOWN - " when unnamed
+};
+
+template <> struct MetaTypeName<PlatformInputMapper::EventMapping> {
+  static constexpr MetaName kName{"PlatformInputMapper::EventMapping"};
+};
+// Members mPlatformInputCode, mInputCode.
+template <> struct MetaBuilder<PlatformInputMapper::EventMapping> {
+  static void BuildTypeDescription(MetaClassDescription& d);
 };
