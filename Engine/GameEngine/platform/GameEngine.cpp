@@ -30,9 +30,11 @@
 #include "platform/GameWindow.h"
 #include "platform/JobMemory.h"
 #include "platform/JobRequest.h"
+#include "platform/InputDevices.h"
 #include "platform/InputMapper.h"
 #include "platform/KVPlatform.h"
 #include "platform/PlatformInputMapper.h"
+#include "platform/Platform_Linux.h"
 #include "platform/Thread.h"
 #include "platform/ThreadPool.h"
 #include "platform/Timer.h"
@@ -220,7 +222,9 @@ bool GameEngine::Initialize(const char* commandLine) {
   EngineStep("SoundSystem::Initialize");  // 38
   // Provisional: there is no sound system yet (its audio thread included).
   EngineStep("RawMouseInput::Initialize");  // 39
-  // Provisional: no raw mouse input and no controllers without the input devices.
+  // One mouse device: the window's; several raw mice are not read on this platform.
+  DirectInputController::Initialize();
+  Platform_Linux::SetJoystickChosen(DirectInputController::IsPresent());
   EngineStep("PlatformInputMapper::Initialize");  // 40
   PlatformInputMapper::Initialize();
   EngineStep("LoadAgentModuleProps");  // 41
@@ -317,6 +321,7 @@ void GameEngine::Shutdown() {
   EngineStep("Cursor::DestroyAll");  // 15
   // Provisional: there is no cursor yet.
   PlatformInputMapper::Shutdown();
+  DirectInputController::Shutdown();
   KVPlatform::ReleasePlatformSettings();
   EngineStep("RenderDevice::ReleaseRenderPrefs");  // 16
   // Provisional: there is no render device yet.

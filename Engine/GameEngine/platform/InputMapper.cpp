@@ -7,6 +7,7 @@
 #include "handles/Callbacks.h"
 #include "handles/HandleObjectInfo.h"
 #include "meta/Meta.h"
+#include "platform/InputDevices.h"
 #include "script/ScriptManager.h"
 
 // The run-time side of a mapping: its resolved function and its engine
@@ -275,8 +276,8 @@ int32_t InputMapper::GetPendingCount() { return State().mPending.mCount; }
 
 void InputMapper::Update() {
   InputState& state = State();
-  // Provisional: the controller poll, the raw-mouse step and the cursors'
-  // device positions come with the input devices and the cursor.
+  DirectInputController::Poll();
+  // Provisional: the cursors' device positions come with the cursor.
   if (!state.mInputEnabled) {
     ClearQueue();
     return;
