@@ -234,7 +234,7 @@ bool Rendering() {
     --gRenderNesting;
     gRenderSkipCount = 0;
   }
-  // Provisional: the password and text boxes come with the window.
+  GameEngine::UpdateTextBoxes();
   return drawn;
 }
 

@@ -6,10 +6,12 @@
 extern const bool kScriptAreaLinked_Threads;
 extern const bool kScriptAreaLinked_Engine;
 extern const bool kScriptAreaLinked_Input;
+extern const bool kScriptAreaLinked_TextBoxes;
 [[gnu::used]] static const bool* const kScriptAreaAnchors[] = {
     &kScriptAreaLinked_Threads,
     &kScriptAreaLinked_Engine,
     &kScriptAreaLinked_Input,
+    &kScriptAreaLinked_TextBoxes,
 };
 
 namespace ScriptFunctionGroups {
