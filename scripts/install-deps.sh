@@ -7,6 +7,7 @@ PACKAGES=(
   cmake g++ ninja-build ccache pkg-config
   libgtest-dev libbenchmark-dev
   libboost-dev zlib1g-dev libyajl-dev
+  libsdl2-dev xvfb xauth xdotool x11-apps
 )
 
 missing=()

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the engine and its tests with AddressSanitizer
-# and UndefinedBehaviorSanitizer and runs every test; then builds the library and
+# and UndefinedBehaviorSanitizer and runs every test; runs the tests labelled
+# "display" (a real game window) again under a virtual X server, where they
+# do not skip; then builds the library and
 # the test programs of the concurrent layers (platform, handles, resources) with
 # ThreadSanitizer and runs those. Any sanitizer report fails the run.
 set -euo pipefail
@@ -25,6 +27,12 @@ cmake --build "$BUILD_DIR" -j "$JOBS"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=0:halt_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS"
+
+# The real-window tests, on a virtual display; the desktop libraries' own
+# process-long allocations are not reported.
+LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-display.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
+  xvfb-run -a -s "-screen 0 1024x768x24" \
+  ctest --test-dir "$BUILD_DIR" --output-on-failure -L display
 
 if [ "${SKIP_TSAN:-0}" != 1 ]; then
   tsan_folders=$(IFS=';'; echo "${TSAN_TESTS[*]}")

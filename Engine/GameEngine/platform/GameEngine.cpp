@@ -30,7 +30,11 @@
 #include "platform/GameWindow.h"
 #include "platform/JobMemory.h"
 #include "platform/JobRequest.h"
+#include "platform/InputDevices.h"
+#include "platform/InputMapper.h"
 #include "platform/KVPlatform.h"
+#include "platform/PlatformInputMapper.h"
+#include "platform/Platform_Linux.h"
 #include "platform/Thread.h"
 #include "platform/ThreadPool.h"
 #include "platform/Timer.h"
@@ -218,9 +222,11 @@ bool GameEngine::Initialize(const char* commandLine) {
   EngineStep("SoundSystem::Initialize");  // 38
   // Provisional: there is no sound system yet (its audio thread included).
   EngineStep("RawMouseInput::Initialize");  // 39
-  // Provisional: no raw mouse input and no controllers without the input devices.
+  // One mouse device: the window's; several raw mice are not read on this platform.
+  DirectInputController::Initialize();
+  Platform_Linux::SetJoystickChosen(DirectInputController::IsPresent());
   EngineStep("PlatformInputMapper::Initialize");  // 40
-  // Provisional: there is no input mapper yet.
+  PlatformInputMapper::Initialize();
   EngineStep("LoadAgentModuleProps");  // 41
   // Provisional: there are no agent modules yet.
   EngineStep("InitOnesTable");  // 42
@@ -296,7 +302,8 @@ void GameEngine::Shutdown() {
   EngineStep("LanguageDatabase::GetGameLangDB");  // 8
   // Provisional: there is no game language database yet.
   EngineStep("InputMapper::Shutdown");  // 9
-  // Provisional: no input mappers and no playback controllers yet.
+  InputMapper::Shutdown();
+  // Provisional: there are no playback controllers yet.
   EngineStep("PropertySet::ProcessDeferredCallbacks");  // 10
   PropertySet::ProcessDeferredCallbacks();
   PropertySet::ProcessDeferredCallbacks();
@@ -312,7 +319,9 @@ void GameEngine::Shutdown() {
   DialogManager::ReleaseGlobalPropertySet();
   SaveLoadManager::Shutdown();
   EngineStep("Cursor::DestroyAll");  // 15
-  // Provisional: there is no cursor and no input mapper yet.
+  // Provisional: there is no cursor yet.
+  PlatformInputMapper::Shutdown();
+  DirectInputController::Shutdown();
   KVPlatform::ReleasePlatformSettings();
   EngineStep("RenderDevice::ReleaseRenderPrefs");  // 16
   // Provisional: there is no render device yet.

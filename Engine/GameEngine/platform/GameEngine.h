@@ -76,6 +76,15 @@ class GameEngine {
   static int32_t GetRenderSkipCount();
   static void SetRenderingEnabled(bool enabled);               // false: the render step draws nothing
 
+  // Password and text boxes (TextBoxes.cpp). A request is opened by the next
+  // frame's render step; one request slot serves both kinds. Results: 0 while
+  // requested or open, 1 closed with OK (the texts are copied out), 2 cancelled.
+  static void RequestPasswordBox(const String& initialEmail, const String& prompt, bool confirm);
+  static void RequestTextBox(const String& initialText, const String& prompt);
+  static int32_t GetPasswordBoxResult(String* email, String* password, String* confirmation);
+  static int32_t GetTextBoxResult(String* text);
+  static void UpdateTextBoxes();                                // opens a requested box, polls the open one
+
   // Provisional: the render thread is not built; these count what the frame
   // hands it, for the loop's callers and its tests.
   struct RenderCounters {

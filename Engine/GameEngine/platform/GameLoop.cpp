@@ -13,6 +13,7 @@
 #include "platform/FrameTimer.h"
 #include "platform/GameEngine.h"
 #include "platform/GameWindow.h"
+#include "platform/InputMapper.h"
 #include "platform/KVPlatform.h"
 #include "platform/PendingSystemMessages.h"
 #include "platform/Thread.h"
@@ -99,7 +100,7 @@ void Application::PumpMessages() {
 }
 
 bool Application::ShowSystemCursor(bool show) {
-  // Provisional: the headless window has no system cursor to show or hide.
+  if (GameWindow* window = GameWindow::GetCurrent()) window->ShowSystemCursor(show);
   gSystemCursorShown = show;
   return show;
 }
@@ -143,7 +144,7 @@ bool GameEngine::Loop() {
     EngineStep("PropertySet::ProcessDeferredCallbacks");  // 6.2
     PropertySet::ProcessDeferredCallbacks();
     EngineStep("InputMapper::Update");  // 6.3
-    // Provisional: there is no input mapper yet.
+    InputMapper::Update();
     EngineStep("PropertySet::ProcessDeferredCallbacks");  // 6.4
     PropertySet::ProcessDeferredCallbacks();
     EngineStep("Scene::UpdateScenes");  // 6.5
@@ -233,7 +234,7 @@ bool Rendering() {
     --gRenderNesting;
     gRenderSkipCount = 0;
   }
-  // Provisional: the password and text boxes come with the window.
+  GameEngine::UpdateTextBoxes();
   return drawn;
 }
 

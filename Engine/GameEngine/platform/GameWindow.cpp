@@ -1,5 +1,5 @@
-// GameWindow: the headless window, the main thread's message queue and the
-// close signals.
+// GameWindow: the window (desktop or headless), its own message handling,
+// the main thread's message queue and the close signals.
 #include "platform/GameWindow.h"
 
 #include <fcntl.h>
@@ -10,8 +10,13 @@
 #include <atomic>
 #include <deque>
 
+#include "Window/WindowBackend.h"
+#include "core/Vector.h"
+#include "handles/PropertySet.h"
 #include "platform/Application.h"
 #include "platform/GameEngine.h"
+#include "platform/GameWindowModes.h"
+#include "platform/InputMapper.h"
 
 namespace {
 
@@ -50,60 +55,312 @@ void TakeCloseSignal() {
   gQueue.push_back(close);
 }
 
+constexpr int32_t kCreateX = 30;
+constexpr int32_t kCreateY = 30;
+constexpr int32_t kCreateWidth = 800;
+constexpr int32_t kCreateHeight = 450;
+constexpr uint64_t kVirtualKeyReturn = 0x0D;
+constexpr uint64_t kVirtualKeyF4 = 0x73;
+constexpr uint64_t kPowerSuspend = 4;
+constexpr uint64_t kPowerResumeSuspend = 7;
+
+int64_t PackPoint(int32_t x, int32_t y) {
+  return static_cast<int64_t>((static_cast<uint32_t>(x) & 0xFFFFu) | ((static_cast<uint32_t>(y) & 0xFFFFu) << 16));
+}
+
+void Post(uint32_t type, uint64_t wParam, int64_t lParam) {
+  WindowMessage message;
+  message.mType = type;
+  message.mWParam = wParam;
+  message.mLParam = lParam;
+  gQueue.push_back(message);
+}
+
+// The desktop window's input read so far, as window messages on the queue.
+void PumpBackend() {
+  if (gCurrent == nullptr) return;
+  if (WindowShim::WindowBackend* backend = gCurrent->GetBackend()) {
+    WindowShim::Event event;
+    while (backend->PollEvent(event)) GameWindow::PostBackendEvent(event);
+  }
+}
+
 }  // namespace
 
 uintptr_t GameWindow::sNextHandle = 1;
 
-GameWindow::GameWindow() : mHandle(sNextHandle++), mTitle("Game Window") {
-  mWindowRect = {30, 30, 830, 480};
+GameWindow::GameWindow(Backend backend)
+    : GameWindow(backend == Backend::kAuto ? WindowShim::CreateWindowBackend() : nullptr) {}
+
+GameWindow::GameWindow(std::unique_ptr<WindowShim::WindowBackend> backend)
+    : mTitle("Game Window"), mpBackend(std::move(backend)) {
+  mWindowRect = {kCreateX, kCreateY, kCreateX + kCreateWidth, kCreateY + kCreateHeight};
+  mClientRect = {0, 0, kCreateWidth, kCreateHeight};
   gCurrent = this;
+  if (mpBackend && !mpBackend->Create(mTitle.c_str(), kCreateX, kCreateY, kCreateWidth, kCreateHeight))
+    mpBackend.reset();
+  mHandle = mpBackend ? mpBackend->GetNativeHandle() : sNextHandle++;
+  mpModes = std::make_unique<GameWindow_GameMode>();
+  mpModes->Enter();
+  UpdateTitle();  // as the window's creation message does
+
+  // The client size the player last had, when the preferences hold one.
+  if (PropertySet* preferences = GameEngine::GetPreferences().Get()) {
+    Vector2 size;
+    if (preferences->GetKeyValue(Symbol("Window Size"), &size, 1) && size.x >= 1.0f && size.y >= 1.0f)
+      SetClientSize(static_cast<int32_t>(size.x), static_cast<int32_t>(size.y));
+  }
 }
 
 GameWindow::~GameWindow() {
+  mpModes.reset();
+  mpBackend.reset();
   if (gCurrent == this) gCurrent = nullptr;
 }
 
 GameWindow* GameWindow::GetCurrent() { return gCurrent; }
 
+String GameWindow::GetWindowName() {
+  String name("Kestrove Games");
+  if (PropertySet* preferences = GameEngine::GetPreferences().Get()) {
+    String preferred;
+    if (preferences->GetKeyValue(Symbol("Game Window Name"), &preferred, 1)) name = preferred;
+  }
+  return name;
+}
+
+void GameWindow::UpdateTitle() {
+  mTitle = GetWindowName();
+  if (mpBackend) mpBackend->SetTitle(mTitle.c_str());
+}
+
 bool GameWindow::Show(bool show) {
   if (mHandle == 0) return false;
   mbVisible = show;
+  if (mpBackend) mpBackend->Show(show);
   return true;
+}
+
+bool GameWindow::IsVisible() const {
+  if (mHandle == 0) return false;
+  return mpBackend ? mpBackend->IsVisible() : mbVisible;
 }
 
 bool GameWindow::Destroy() {
   if (mHandle == 0) return false;
+  if (mpBackend) mpBackend->Destroy();
   mHandle = 0;
   mbVisible = false;
   return true;
 }
 
+bool GameWindow::IsActive() const { return mHandle != 0 && mpBackend && mpBackend->HasFocus(); }
+
 bool GameWindow::IsApplicationActive() { return gApplicationActive; }
 
-GameWindow::Rect GameWindow::GetClientRect() const {
-  Rect client;
-  client.mRight = mWindowRect.mRight - mWindowRect.mLeft;
-  client.mBottom = mWindowRect.mBottom - mWindowRect.mTop;
-  return client;
+GameWindow::Rect GameWindow::GetWindowRect() const {
+  if (!mpBackend || mHandle == 0) return mWindowRect;
+  const WindowShim::Rect rect = mpBackend->GetWindowRect();
+  return Rect{rect.mLeft, rect.mTop, rect.mRight, rect.mBottom};
+}
+
+GameWindow::Rect GameWindow::GetClientRect() const { return mClientRect; }
+
+void GameWindow::SetClientSize(int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0) return;
+  if (mpBackend) {
+    mpBackend->SetClientSize(width, height);
+    int32_t w = 0, h = 0;
+    if (mpBackend->GetClientSize(w, h)) width = w, height = h;
+  } else {
+    mWindowRect.mRight = mWindowRect.mLeft + width;
+    mWindowRect.mBottom = mWindowRect.mTop + height;
+  }
+  mClientRect = {0, 0, width, height};
+}
+
+void GameWindow::ShowSystemCursor(bool show) {
+  if (mpBackend) mpBackend->ShowSystemCursor(show);
+}
+
+void GameWindow::ReleaseModes() { mpModes.reset(); }
+
+int32_t GameWindow::FindMouseIndex(int32_t mouseId) const {
+  for (int32_t i = 0; i < GetMouseCount(); ++i)
+    if (GetMouseId(i) == mouseId) return i;
+  return -1;
+}
+
+void GameWindow::GetMousePosition(int32_t index, int32_t& x, int32_t& y) const {
+  x = y = 0;
+  // Provisional: the controller cursor and raw mice come with the input devices.
+  if (index == 0 && mpBackend) mpBackend->GetMousePosition(x, y);
+}
+
+void GameWindow::SetMousePosition(int32_t mouseId, int32_t x, int32_t y) {
+  const int32_t index = FindMouseIndex(mouseId);
+  if (index != 0) return;
+  if (mpBackend) {
+    mpBackend->WarpMouse(x, y);
+    return;
+  }
+  float nx = 0.0f, ny = 0.0f;
+  NormalizeIntPoint(x, y, nx, ny);
+  InputMapper::QueueEvent(InputMapper::kCodeMouseMove, 0, nx, ny, nullptr, -1, nullptr);
+}
+
+void GameWindow::SetCapture(bool capture) {
+  if (mpBackend) mpBackend->SetCapture(capture);
+}
+
+void GameWindow::ClipCursor(bool confine) {
+  if (!mpBackend) return;
+  // Provisional: the viewport comes from the render device; it is the client area until then.
+  const WindowShim::Rect client = {mClientRect.mLeft, mClientRect.mTop, mClientRect.mRight, mClientRect.mBottom};
+  mpBackend->ConfineCursor(confine ? &client : nullptr);
+}
+
+// Provisional: the render device's window size is the client size until the render layer exists.
+void GameWindow::NormalizeIntPoint(int32_t x, int32_t y, float& outX, float& outY) {
+  NormalizePoint(static_cast<float>(x), static_cast<float>(y), outX, outY);
+}
+
+void GameWindow::NormalizePoint(float x, float y, float& outX, float& outY) {
+  outX = outY = 0.0f;
+  if (gCurrent == nullptr) return;
+  const Rect client = gCurrent->GetClientRect();
+  if (client.mRight > 0) outX = x / static_cast<float>(client.mRight);
+  if (client.mBottom > 0) outY = y / static_cast<float>(client.mBottom);
+}
+
+void GameWindow::NormalizedToClient(float fx, float fy, int32_t& outX, int32_t& outY) {
+  outX = outY = 0;
+  if (gCurrent == nullptr) return;
+  const Rect client = gCurrent->GetClientRect();
+  outX = static_cast<int32_t>(static_cast<float>(client.mRight) * fx);
+  outY = static_cast<int32_t>(static_cast<float>(client.mBottom) * fy);
+}
+
+void GameWindow::GetMousePositionNormalized(int32_t index, float& outX, float& outY) {
+  outX = outY = 0.0f;
+  if (gCurrent == nullptr) return;
+  int32_t x = 0, y = 0;
+  gCurrent->GetMousePosition(index, x, y);
+  NormalizeIntPoint(x, y, outX, outY);
+}
+
+Agent* GameWindow::PickAt(int32_t, int32_t, bool) {
+  // Provisional: there are no selectables to search yet; nothing is under the pointer.
+  return nullptr;
 }
 
 void GameWindow::ProcessMessage(const WindowMessage& message) {
   switch (message.mType) {
+    case eWindowMessage_Create:
+      UpdateTitle();
+      return;
+    case eWindowMessage_Destroy:
+      ReleaseModes();
+      return;
     case eWindowMessage_Close:
       // The modes are released, the loop is told to quit and the window goes.
+      ReleaseModes();
       Application::SetQuit(true);
       if (gCurrent == this) gCurrent = nullptr;
       Destroy();
-      break;
+      return;
+    case eWindowMessage_Move:
+    case eWindowMessage_SetCursor:  // Provisional: full screen (which removes the pointer shape) comes with the render device
+      return;
+    case eWindowMessage_Size:
+      // Provisional: Camera::InvalidateAll comes with the cameras.
+      mClientRect = {0, 0, static_cast<int32_t>(message.mLParam & 0xFFFF),
+                     static_cast<int32_t>((message.mLParam >> 16) & 0xFFFF)};
+      return;
+    case eWindowMessage_ExitSizeMove:
+      // Provisional: the position and "Window Size" preferences are stored with the render device's resize.
+      return;
     case eWindowMessage_SysKeyDown:
-      if (message.mWParam == 0x73) PostQuitMessage(1);  // Alt+F4
-      break;
+      if (message.mWParam == kVirtualKeyF4) PostQuitMessage(1);
+      // Provisional: Alt+Enter toggles full screen once the render device exists.
+      (void)kVirtualKeyReturn;
+      return;
     case eWindowMessage_ActivateApp:
       gApplicationActive = message.mWParam != 0;
       GameEngine::SetPaused(message.mWParam == 0);
-      break;
+      return;
+    case eWindowMessage_PowerBroadcast:
+      if (message.mWParam == kPowerSuspend) GameEngine::SetPaused(true);
+      if (message.mWParam == kPowerResumeSuspend) GameEngine::SetPaused(false);
+      return;
     default:
       break;
+  }
+  int64_t result = 0;
+  if (mpModes) mpModes->ProcessWindowMessage(*this, message, result);
+}
+
+void GameWindow::PostBackendEvent(const WindowShim::Event& event) {
+  using WindowShim::EventKind;
+  switch (event.mKind) {
+    case EventKind::kNone:
+      return;
+    case EventKind::kClose:
+      Post(eWindowMessage_Close, 0, 0);
+      return;
+    case EventKind::kKeyDown: {
+      const bool system = event.mAlt && event.mVirtualKey != 18;  // Alt itself is an ordinary key-down
+      Post(system ? eWindowMessage_SysKeyDown : eWindowMessage_KeyDown, static_cast<uint64_t>(event.mVirtualKey),
+           event.mRepeat ? (1ll << 30) : 0);
+      return;
+    }
+    case EventKind::kKeyUp:
+      Post(eWindowMessage_KeyUp, static_cast<uint64_t>(event.mVirtualKey), 0);
+      return;
+    case EventKind::kMouseMove:
+      Post(eWindowMessage_MouseMove, 0, PackPoint(event.mX, event.mY));
+      return;
+    case EventKind::kMouseLeave:
+      Post(eWindowMessage_MouseLeave, 0, 0);
+      return;
+    case EventKind::kButtonDown:
+    case EventKind::kButtonUp: {
+      const bool down = event.mKind == EventKind::kButtonDown;
+      uint32_t type = 0;
+      switch (event.mButton) {
+        case WindowShim::kButtonLeft:
+          type = !down ? eWindowMessage_LButtonUp
+                       : (event.mClicks == 2 ? eWindowMessage_LButtonDblClk : eWindowMessage_LButtonDown);
+          break;
+        case WindowShim::kButtonRight: type = down ? eWindowMessage_RButtonDown : eWindowMessage_RButtonUp; break;
+        case WindowShim::kButtonMiddle: type = down ? eWindowMessage_MButtonDown : eWindowMessage_MButtonUp; break;
+        default: type = down ? eWindowMessage_XButtonDown : eWindowMessage_XButtonUp; break;
+      }
+      Post(type, 0, PackPoint(event.mX, event.mY));
+      return;
+    }
+    case EventKind::kWheel: {
+      // One message per notch, each with one notch's delta in the high 16 bits.
+      const int32_t delta = event.mWheelSteps > 0 ? kWheelDelta : -kWheelDelta;
+      const uint64_t wParam = static_cast<uint64_t>(static_cast<uint16_t>(static_cast<int16_t>(delta))) << 16;
+      const int32_t steps = event.mWheelSteps > 0 ? event.mWheelSteps : -event.mWheelSteps;
+      for (int32_t i = 0; i < steps; ++i) Post(eWindowMessage_MouseWheel, wParam, PackPoint(event.mX, event.mY));
+      return;
+    }
+    case EventKind::kFocusGained:
+    case EventKind::kFocusLost: {
+      const uint64_t active = event.mKind == EventKind::kFocusGained ? 1 : 0;
+      Post(eWindowMessage_ActivateApp, active, 0);
+      Post(eWindowMessage_Activate, active, 0);
+      return;
+    }
+    case EventKind::kResized:
+      Post(eWindowMessage_Size, 0, PackPoint(event.mX, event.mY));
+      return;
+    case EventKind::kMoved:
+      Post(eWindowMessage_Move, 0, PackPoint(event.mX, event.mY));
+      Post(eWindowMessage_ExitSizeMove, 0, 0);
+      return;
   }
 }
 
@@ -118,6 +375,7 @@ void GameWindow::PostQuitMessage(int32_t code) {
 
 bool GameWindow::PeekMessage(WindowMessage& out) {
   TakeCloseSignal();
+  if (gQueue.empty()) PumpBackend();
   if (gQueue.empty()) return false;
   out = gQueue.front();
   gQueue.pop_front();
@@ -127,6 +385,10 @@ bool GameWindow::PeekMessage(WindowMessage& out) {
 void GameWindow::WaitMessage() {
   TakeCloseSignal();
   if (!gQueue.empty()) return;
+  if (gCurrent != nullptr && gCurrent->mpBackend) {
+    gCurrent->mpBackend->WaitEvent(kFrameWaitMs);  // a close signal is seen within the same time
+    return;
+  }
   if (gWakePipe[0] < 0) {
     usleep(kFrameWaitMs * 1000);
     return;

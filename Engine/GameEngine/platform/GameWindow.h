@@ -1,14 +1,19 @@
 // GameWindow: the one top-level window the engine draws into, and the main
 // thread's message queue that the main loop pumps.
 //
-// Provisional: only the headless backend exists: a window object with the
-// window's rectangles, title and flags and no display behind it. Its
-// "native window" is a number that exists from creation until the window is
-// destroyed or closed. The message modes, input, cursor confinement and the
-// display backend come with the window itself; with no display the engine
-// always uses this backend. Without a display nothing can be the active
-// window, so the main loop waits for messages; the headless queue's wait
+// With a display the window is a real desktop window (the window shim's
+// display backend); its input arrives as the engine's own window messages:
+// key messages carry the desktop's virtual-key numbers and the repeat bit,
+// mouse messages client pixels, a wheel notch one message each. Without a
+// display the window is headless: a window object with the window's
+// rectangles, title and flags, whose "native window" is a number that exists
+// from creation until the window is destroyed or closed; nothing can be the
+// active window, so the main loop waits for messages, and the headless wait
 // ends after one frame's time (1/60 s) so frames keep coming.
+//
+// Messages the window does not handle itself (its close, destroy, size, move,
+// Alt keys and activation) go to its message modes (GameWindowModes.h); the
+// play mode is entered when the window is made, so game input is on.
 //
 // SIGINT and SIGTERM (InstallCloseSignals) post the window's close message,
 // so Ctrl-C or `kill` ends the game through the normal shutdown.
@@ -21,19 +26,47 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/String.h"
+
+class Agent;
+class GameWindow_GameMode;
+namespace WindowShim {
+class WindowBackend;
+struct Event;
+}
 
 // The messages the queue carries (their meaning follows the system's own).
 enum WindowMessageType : uint32_t {
   eWindowMessage_Null = 0,
+  eWindowMessage_Create = 0x0001,
   eWindowMessage_Destroy = 0x0002,
+  eWindowMessage_Move = 0x0003,
+  eWindowMessage_Size = 0x0005,          // lParam: client width | height << 16
+  eWindowMessage_Activate = 0x0006,      // wParam: not 0 when the window became active
   eWindowMessage_Close = 0x0010,
   eWindowMessage_Quit = 0x0012,
   eWindowMessage_ActivateApp = 0x001C,
-  eWindowMessage_KeyDown = 0x0100,
+  eWindowMessage_SetCursor = 0x0020,
+  eWindowMessage_Input = 0x00FF,
+  eWindowMessage_KeyDown = 0x0100,       // wParam: virtual key; lParam bit 30: a repeat
   eWindowMessage_KeyUp = 0x0101,
-  eWindowMessage_SysKeyDown = 0x0104,
+  eWindowMessage_SysKeyDown = 0x0104,    // a key pressed while Alt is held
+  eWindowMessage_MouseMove = 0x0200,     // lParam: x | y << 16, client pixels, signed 16 bits each
+  eWindowMessage_LButtonDown = 0x0201,
+  eWindowMessage_LButtonUp = 0x0202,
+  eWindowMessage_LButtonDblClk = 0x0203,
+  eWindowMessage_RButtonDown = 0x0204,
+  eWindowMessage_RButtonUp = 0x0205,
+  eWindowMessage_MButtonDown = 0x0207,
+  eWindowMessage_MButtonUp = 0x0208,
+  eWindowMessage_MouseWheel = 0x020A,    // wParam high 16 bits: the signed delta, 120 a notch
+  eWindowMessage_XButtonDown = 0x020B,
+  eWindowMessage_XButtonUp = 0x020C,
+  eWindowMessage_PowerBroadcast = 0x0218,  // wParam 4: suspend; 7: resumed
+  eWindowMessage_ExitSizeMove = 0x0232,
+  eWindowMessage_MouseLeave = 0x02A3,
 };
 
 struct WindowMessage {
@@ -48,33 +81,67 @@ class GameWindow {
     int32_t mLeft = 0, mTop = 0, mRight = 0, mBottom = 0;
   };
   static constexpr uint32_t kFrameWaitMs = 16;        // the headless wait for a message
+  static constexpr int32_t kWheelDelta = 120;          // one wheel notch
 
-  GameWindow();                                        // created hidden at {30, 30, 830, 480}; becomes current
+  enum class Backend { kAuto, kHeadless };
+  // Created hidden at {30, 30, 830, 480}, titled "Game Window" and then given
+  // its name; becomes current and enters the play mode. kAuto opens a
+  // desktop window when a display exists.
+  explicit GameWindow(Backend backend = Backend::kAuto);
+  explicit GameWindow(std::unique_ptr<WindowShim::WindowBackend> backend);  // a given backend (tests)
   ~GameWindow();                                       // clears the global pointer when it is this one
 
   static GameWindow* GetCurrent();                     // the current game window, or null
+  static String GetWindowName();                       // "Kestrove Games", or the preference "Game Window Name"
 
   uintptr_t GetHandle() const { return mHandle; }      // the native window; 0 when none
+  bool HasDisplay() const { return mpBackend != nullptr; }  // a desktop window stands behind it
   bool Show(bool show);                                // shows or hides the native window; false without one
-  bool IsVisible() const { return mHandle != 0 && mbVisible; }
+  bool IsVisible() const;
   bool Destroy();                                      // destroys the native window; true when there was one
-  bool IsActive() const { return false; }              // headless: never the active window
+  bool IsActive() const;                               // the desktop's active window; never when headless
   static bool IsApplicationActive();                   // the flag the activation message keeps
-  Rect GetWindowRect() const { return mWindowRect; }   // screen pixels
+  Rect GetWindowRect() const;                          // screen pixels
   Rect GetClientRect() const;                          // {0, 0, width, height}
+  void SetClientSize(int32_t width, int32_t height);
   const String& GetTitle() const { return mTitle; }
+  void UpdateTitle();                                  // the title becomes GetWindowName
   bool IsSystemCursorVisible() const { return mbSystemCursorVisible; }
   void SetSystemCursorVisible(bool visible) { mbSystemCursorVisible = visible; }
+  void ShowSystemCursor(bool show);                    // the desktop pointer over the window
+  GameWindow_GameMode* GetModes() { return mpModes.get(); }
+  void ReleaseModes();                                 // drops the modes; the window stays
 
-  // The window's own message handling (close, destroy, Alt keys, activation).
+  // Mouse devices (one: the desktop mouse) and the pointer.
+  int32_t GetMouseCount() const { return 1; }
+  int32_t GetMouseId(int32_t) const { return 0; }
+  int32_t FindMouseIndex(int32_t mouseId) const;       // -1 for an id no mouse has
+  void GetMousePosition(int32_t index, int32_t& x, int32_t& y) const;  // client pixels; (0, 0) headless
+  void SetMousePosition(int32_t mouseId, int32_t x, int32_t y);        // moves the pointer
+  void SetCapture(bool capture);                       // mouse input keeps coming outside the window
+  void ClipCursor(bool confine);                       // confines the pointer to the client area
+  void TrackMouseLeave() {}                            // the display backend always reports leaving
+
+  // Conversions over the current window; zeros without one.
+  static void NormalizeIntPoint(int32_t x, int32_t y, float& outX, float& outY);
+  static void NormalizePoint(float x, float y, float& outX, float& outY);
+  static void NormalizedToClient(float fx, float fy, int32_t& outX, int32_t& outY);
+  static void GetMousePositionNormalized(int32_t index, float& outX, float& outY);
+  // The agent under a window position; null without an active window.
+  static Agent* PickAt(int32_t x, int32_t y, bool enabledOnly);
+
+  // The window's own message handling (close, destroy, size, Alt keys,
+  // activation); everything else goes to the current message mode.
   void ProcessMessage(const WindowMessage& message);
 
-  // The main thread's message queue.
+  // The main thread's message queue; the desktop window's input joins it as it is read.
   static void PostMessage(const WindowMessage& message);  // appends
   static void PostQuitMessage(int32_t code);               // appends the quit message
   static bool PeekMessage(WindowMessage& out);             // takes the oldest; false when none
   static void WaitMessage();                               // until a message is queued, at most kFrameWaitMs
   static void ClearMessages();                             // drops every queued message
+  static void PostBackendEvent(const WindowShim::Event& event);  // the desktop window's input as messages
+  WindowShim::WindowBackend* GetBackend() { return mpBackend.get(); }  // null when headless
 
   // SIGINT and SIGTERM post the current window's close message.
   static bool InstallCloseSignals();                       // false when the handlers cannot be set
@@ -86,5 +153,10 @@ class GameWindow {
   bool mbVisible = false;
   bool mbSystemCursorVisible = true;
   Rect mWindowRect;
+  Rect mClientRect;
   String mTitle;
+  std::unique_ptr<GameWindow_GameMode> mpModes;
+  std::unique_ptr<WindowShim::WindowBackend> mpBackend;
+
+
 };

@@ -28,7 +28,7 @@
 class R7Texture;
 class ScriptObject;
 // Script objects are counted; the hook lives with the script objects.
-void PtrRefCountHook(ScriptObject* object, int delta);
+int PtrRefCountHook(ScriptObject* object, int delta);  // answers the old count
 
 // The engine's platform enumeration.
 enum ePlatform : int32_t {

@@ -5,9 +5,13 @@
 // out of a program that links the engine library.
 extern const bool kScriptAreaLinked_Threads;
 extern const bool kScriptAreaLinked_Engine;
+extern const bool kScriptAreaLinked_Input;
+extern const bool kScriptAreaLinked_TextBoxes;
 [[gnu::used]] static const bool* const kScriptAreaAnchors[] = {
     &kScriptAreaLinked_Threads,
     &kScriptAreaLinked_Engine,
+    &kScriptAreaLinked_Input,
+    &kScriptAreaLinked_TextBoxes,
 };
 
 namespace ScriptFunctionGroups {

@@ -12,6 +12,7 @@
 #include "handles/PropertySet.h"
 #include "platform/Console.h"
 #include "platform/GameEngine.h"
+#include "platform/InputMapper.h"
 #include "platform/Timer.h"
 #include "resources/ResourceConcreteLocation.h"
 #include "script/Lua.h"
@@ -362,6 +363,7 @@ void ScriptManager::Shutdown() {
   // objects, the subtitle and cursor callbacks and the released playback
   // controllers are let go here once those services exist.
   if (s.mpLua) DoString(String("InputMapperDeactivateAll()"));
+  InputMapper::ReleaseAllHandlers();
   ScriptManagerState::ReleaseAllThreads();
 
   if (lua_State* L = s.mpLua) {

@@ -28,6 +28,7 @@
 #include "navigation/NavCam.h"
 #include "navigation/paths/PathSegment.h"
 #include "navigation/paths/WalkPath.h"
+#include "platform/InputMapper.h"
 #include "platform/MovieCaptureInfo.h"
 #include "render/device/EnumRenderMask.h"
 #include "render/device/Font.h"
@@ -130,7 +131,7 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"Footsteps2::FootstepBank", &GetTypeDescription<Footsteps2::FootstepBank>, nullptr},
     {"HermiteCurvePathSegment", nullptr, "navigation"},
     {"IdleSlotDefaults", nullptr, "chores and acting"},
-    {"InputMapper::EventMapping", nullptr, "application shell"},
+    {"InputMapper::EventMapping", &GetTypeDescription<InputMapper::EventMapping>, nullptr},
     {"InverseKinematics", nullptr, "chores and acting"},
     {"InverseKinematicsAttach", nullptr, "chores and acting"},
     {"KeyframedValue<R7VertexBufferSample<R7NormalSampleData,R7HeapAllocator>>", nullptr, "animated values"},
@@ -202,7 +203,7 @@ const EngineTypeListEntry kAnimatedHandleTypes[] = {
     {"Handle<Dlg>", nullptr, "node dialogs"},
     {"Handle<EventStorage>", nullptr, "game logic"},
     {"Handle<Font>", &ForceHandleType<Font>, nullptr},
-    {"Handle<InputMapper>", nullptr, "application shell"},
+    {"Handle<InputMapper>", &ForceHandleType<InputMapper>, nullptr},
     {"Handle<LanguageDatabase>", nullptr, "localised text"},
     {"Handle<LanguageResource>", &ForceHandleType<LanguageResource>, nullptr},
     {"Handle<LightProbeData>", nullptr, "scene resources"},

@@ -1,8 +1,13 @@
-// MessageBox: standard error plus a record for tests.
+// MessageBox: standard error plus a record for tests, and a real box when a
+// display exists.
 #include "MessageBox/MessageBox.h"
+
+#include <SDL2/SDL_messagebox.h>
 
 #include <cstdio>
 #include <mutex>
+
+#include "Window/WindowBackend.h"
 
 namespace {
 
@@ -23,8 +28,12 @@ void MessageBoxShow(const char* text, const char* caption) {
   const char* c = caption != nullptr ? caption : "";
   fprintf(stderr, "[%s] %s\n", c, t);
   fflush(stderr);
-  std::lock_guard<std::mutex> guard(RecordLock());
-  Record().push_back({t, c});
+  {
+    std::lock_guard<std::mutex> guard(RecordLock());
+    Record().push_back({t, c});
+  }
+  if (WindowShim::HasDisplayEnvironment())
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, c, t, nullptr);  // returns when closed; fails quietly
 }
 
 std::vector<MessageBoxRecord> MessageBoxGetRecord() {

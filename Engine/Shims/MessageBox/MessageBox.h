@@ -2,8 +2,8 @@
 // (missing graphics, a fatal error, a refused account).
 //
 // On this platform the caption and text go to standard error, and every box
-// is also kept in a record that tests read. The call returns once the message
-// is out (a real box would return when the player closes it).
+// is also kept in a record that tests read. When a display exists a real box
+// shows them too, and the call returns when the player closes it.
 // Threads: any thread; the record is locked.
 #pragma once
 

@@ -1,0 +1,272 @@
+// The game controller and the controller cursor.
+#include "platform/InputDevices.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "platform/FrameTimer.h"
+#include "platform/GameWindow.h"
+#include "platform/InputMapper.h"
+#include "platform/PlatformInputMapper.h"
+
+namespace {
+
+using ControllerShim::ControllerState;
+using ControllerShim::kHatCentred;
+
+struct ControllerData {
+  std::unique_ptr<ControllerShim::ControllerBackend> mpBackend;
+  bool mbPresent = false;
+  bool mbXbox = false;
+  bool mbAlternateLayout = false;
+  bool mbLost = false;
+  int32_t mReacquireFailures = 0;
+  bool mbWaitForDetach = false;  // dropped while still attached: wait for it to be unplugged first
+  ControllerState mPrevious;
+  float mLeft[2] = {0, 0};
+  float mRight[2] = {0, 0};
+  float mTrigger = 0.0f;
+  float mLastAPress = -1.0f;
+  bool mbJoystickEnabled = true;
+  float mCursor[2] = {640.0f, 480.0f};
+  float mLimits[4] = {0.0f, 0.0f, 1280.0f, 960.0f};
+  float mLastCursorSent[2] = {640.0f, 480.0f};
+};
+
+ControllerData& Data() {
+  static ControllerData data;
+  return data;
+}
+
+bool ContainsNoCase(const std::string& text, const char* part) {
+  std::string lower = text, wanted = part;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : wanted) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower.find(wanted) != std::string::npos;
+}
+
+// Chooses the attached controller when it is a gamepad or of the second layout.
+void Choose(ControllerData& d) {
+  d.mbPresent = false;
+  std::string name;
+  bool gamepad = false;
+  if (!d.mpBackend || !d.mpBackend->Open(name, gamepad)) return;
+  const bool alternate = !gamepad && ContainsNoCase(name, "Logitech");
+  if (!gamepad && !alternate) {
+    d.mpBackend->Close();
+    return;
+  }
+  d.mbXbox = ContainsNoCase(name, "XBOX 360 For Windows") || ContainsNoCase(name, "XUSB Gamepad");
+  d.mbAlternateLayout = alternate;
+  d.mbPresent = true;
+  d.mbLost = false;
+  d.mReacquireFailures = 0;
+  d.mPrevious = ControllerState();
+}
+
+float Normalised(int32_t axis) {
+  const int32_t byte = axis >> 8;  // 0 .. 255
+  return (static_cast<float>(byte) / 255.0f - 0.5f) * 2.0f;
+}
+
+// Cursor 0's position, 0..1 of the window.
+// Provisional: cursor 0 sits at the window's mouse until the cursor list exists,
+// and nothing is under it until agents can be picked.
+void CursorZero(float& x, float& y) { GameWindow::GetMousePositionNormalized(0, x, y); }
+
+struct ButtonRow {
+  int32_t mIndex;
+  int32_t mPlatformCode;
+};
+constexpr ButtonRow kDefaultButtons[] = {
+    {0, 0x1100}, {1, 0x1101}, {2, 0x1102}, {3, 0x1103}, {4, 0x1104},  {5, 0x1105},  {6, 0x1109},
+    {7, 0x1108}, {8, 0x110A}, {9, 0x110B}, {64, 0x1106}, {65, 0x1107},
+};
+constexpr ButtonRow kAlternateButtons[] = {
+    {0, 0x1102}, {1, 0x1100}, {2, 0x1101}, {3, 0x1103}, {4, 0x1104},  {5, 0x1105},
+    {6, 0x1106}, {7, 0x1107}, {8, 0x1109}, {9, 0x1108}, {10, 0x110A}, {11, 0x110B},
+};
+
+void ButtonChanged(ControllerData& d, int32_t platformCode, const ControllerState& state, int32_t index) {
+  const uint8_t byte = state.mButtons[index];
+  if (byte == d.mPrevious.mButtons[index]) return;
+  const int32_t type = (byte & 0x80) != 0 ? 0 : 1;
+  float x = 0.0f, y = 0.0f;
+  CursorZero(x, y);
+  bool queued = false;
+  if (platformCode == 0x1100 && type == 0) {
+    const float now = FrameTimer::Get().GetTotalTime();
+    if (d.mLastAPress >= 0.0f && now - d.mLastAPress <= DirectInputController::kDoublePressSeconds) {
+      InputMapper::QueueEvent(InputMapper::kCodeMouseDoubleLeft, 1, x, y, nullptr, -1, nullptr);
+      d.mLastAPress = -1.0f;
+      queued = true;
+    } else {
+      d.mLastAPress = now;
+    }
+  }
+  if (!queued) PlatformInputMapper::QueueEvent(platformCode, type, x, y, nullptr, -1);
+  d.mPrevious.mButtons[index] = byte;
+}
+
+struct HatDirections {
+  bool mUp, mRight, mDown, mLeft;
+};
+
+HatDirections Directions(uint32_t hat) {
+  auto is = [hat](uint32_t a, uint32_t b, uint32_t c) { return hat == a || hat == b || hat == c; };
+  return {is(0, 4500, 31500), is(4500, 9000, 13500), is(13500, 18000, 22500), is(22500, 27000, 31500)};
+}
+
+void HatChanged(ControllerData& d, uint32_t hat) {
+  if (hat == d.mPrevious.mHat) return;
+  const HatDirections now = Directions(hat), before = Directions(d.mPrevious.mHat);
+  float x = 0.0f, y = 0.0f;
+  CursorZero(x, y);
+  const struct {
+    bool mNow, mBefore;
+    int32_t mCode;
+  } rows[] = {{now.mUp, before.mUp, 0x110E},
+              {now.mDown, before.mDown, 0x110F},
+              {now.mRight, before.mRight, 0x110D},
+              {now.mLeft, before.mLeft, 0x110C}};
+  for (const auto& row : rows)
+    if (row.mNow != row.mBefore) PlatformInputMapper::QueueEvent(row.mCode, row.mNow ? 0 : 1, x, y, nullptr, -1);
+  d.mPrevious.mHat = hat;
+}
+
+void MoveControllerCursor(ControllerData& d, float stickX, float stickY) {
+  d.mCursor[0] += 8.0f * stickX;
+  d.mCursor[1] += 8.0f * stickY;
+  d.mCursor[0] = std::min(std::max(d.mCursor[0], d.mLimits[0]), d.mLimits[2]);
+  d.mCursor[1] = std::min(std::max(d.mCursor[1], d.mLimits[1]), d.mLimits[3]);
+  if (d.mCursor[0] == d.mLastCursorSent[0] && d.mCursor[1] == d.mLastCursorSent[1]) return;
+  d.mLastCursorSent[0] = d.mCursor[0];
+  d.mLastCursorSent[1] = d.mCursor[1];
+  InputMapper::QueueEvent(InputMapper::kCodeMouseMove, 0, d.mCursor[0], d.mCursor[1], nullptr, -1, nullptr);
+}
+
+void QueueStick(float (&stored)[2], float x, float y, int32_t code) {
+  if (x == stored[0] && y == stored[1]) return;
+  InputMapper::QueueEvent(code, 0, x, -y, nullptr, -1, nullptr);  // pushing up gives a positive y
+  stored[0] = x;
+  stored[1] = y;
+}
+
+// A lost controller: one re-acquire attempt a poll, a bounded number in all;
+// then it is dropped, and a controller that stays plugged in without
+// answering is not tried again until it has been unplugged.
+void TryReacquire(ControllerData& d) {
+  if (d.mpBackend->Reacquire()) {
+    ControllerState baseline;
+    if (d.mpBackend->Poll(baseline) == ControllerShim::PollResult::kRead) {
+      d.mPrevious.mHat = baseline.mHat;
+      std::copy(std::begin(baseline.mButtons), std::end(baseline.mButtons), std::begin(d.mPrevious.mButtons));
+      d.mbLost = false;
+      d.mReacquireFailures = 0;
+      return;
+    }
+  }
+  if (++d.mReacquireFailures >= DirectInputController::kReacquireAttempts) {
+    d.mpBackend->Close();
+    d.mbPresent = false;  // until a controller is attached again
+    d.mbLost = false;
+    d.mbWaitForDetach = d.mpBackend->IsAnyAttached();
+  }
+}
+
+}  // namespace
+
+void DirectInputController::Initialize() { Initialize(ControllerShim::CreateControllerBackend()); }
+
+void DirectInputController::Initialize(std::unique_ptr<ControllerShim::ControllerBackend> backend) {
+  ControllerData& d = Data();
+  if (d.mpBackend) d.mpBackend->Close();
+  d = ControllerData();
+  d.mpBackend = std::move(backend);
+  Choose(d);
+}
+
+void DirectInputController::Shutdown() {
+  ControllerData& d = Data();
+  if (d.mpBackend) d.mpBackend->Close();
+  d.mpBackend.reset();
+  d.mbPresent = false;
+}
+
+bool DirectInputController::IsPresent() { return Data().mbPresent; }
+
+bool DirectInputController::IsXbox() { return Data().mbPresent && Data().mbXbox; }
+
+float DirectInputController::ApplyDeadZone(float v) {
+  const float dead = kDeadZone;
+  if (v > dead) return (v - dead) / (1.0f - dead);
+  if (v < -dead) return (v + dead) / (1.0f - dead);
+  return 0.0f;
+}
+
+void DirectInputController::Poll() {
+  ControllerData& d = Data();
+  if (!d.mpBackend) return;
+  if (!d.mbPresent) {
+    const bool attached = d.mpBackend->IsAnyAttached();
+    if (d.mbWaitForDetach) {
+      d.mbWaitForDetach = attached;
+    } else if (attached) {
+      Choose(d);  // reconnected
+    }
+    return;
+  }
+  if (d.mbLost) {
+    TryReacquire(d);
+    return;
+  }
+  ControllerState state;
+  if (d.mpBackend->Poll(state) != ControllerShim::PollResult::kRead) {
+    d.mbLost = true;
+    d.mReacquireFailures = 0;
+    return;
+  }
+  float axes[6];
+  for (int i = 0; i < 6; ++i) axes[i] = Normalised(state.mAxes[i]);
+  const float leftX = ApplyDeadZone(axes[0]), leftY = ApplyDeadZone(axes[1]);
+  const float rightX = ApplyDeadZone(d.mbAlternateLayout ? axes[2] : axes[3]);
+  const float rightY = ApplyDeadZone(d.mbAlternateLayout ? axes[5] : axes[4]);
+  const float trigger = d.mbAlternateLayout ? 0.0f : -axes[2];
+
+  if (trigger != d.mTrigger) {
+    InputMapper::QueueEvent(InputMapper::kCodeTrigger, 0, trigger, 0.0f, nullptr, -1, nullptr);
+    d.mTrigger = trigger;
+  }
+  if (d.mbJoystickEnabled) {
+    QueueStick(d.mLeft, leftX, leftY, InputMapper::kCodeLeftStick);
+    QueueStick(d.mRight, rightX, rightY, InputMapper::kCodeRightStick);
+  } else {
+    MoveControllerCursor(d, leftX, leftY);  // the right stick is ignored
+  }
+  if (d.mbAlternateLayout) {
+    for (const ButtonRow& row : kAlternateButtons) ButtonChanged(d, row.mPlatformCode, state, row.mIndex);
+  } else {
+    for (const ButtonRow& row : kDefaultButtons) ButtonChanged(d, row.mPlatformCode, state, row.mIndex);
+  }
+  HatChanged(d, state.mHat);
+}
+
+void ControllerCursor::GetPosition(float& x, float& y) {
+  x = Data().mCursor[0];
+  y = Data().mCursor[1];
+}
+
+void ControllerCursor::SetPosition(float x, float y) {
+  Data().mCursor[0] = x;
+  Data().mCursor[1] = y;
+}
+
+void ControllerCursor::SetLimits(float minX, float minY, float maxX, float maxY) {
+  float* limits = Data().mLimits;
+  limits[0] = minX, limits[1] = minY, limits[2] = maxX, limits[3] = maxY;
+}
+
+void ControllerCursor::SetJoystickEnabled(bool enabled) { Data().mbJoystickEnabled = enabled; }
+
+bool ControllerCursor::IsJoystickEnabled() { return Data().mbJoystickEnabled; }

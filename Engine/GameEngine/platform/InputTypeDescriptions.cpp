@@ -1,0 +1,41 @@
+// The descriptions of the input mapper's types (InputMapper.h, PlatformInputMapper.h).
+#include "containers/ContainerDescriptions.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/MetaMemberDescription.h"
+#include "meta/MetaOperation.h"
+#include "platform/InputMapper.h"
+#include "platform/PlatformInputMapper.h"
+
+void MetaBuilder<InputMapper::EventMapping>::BuildTypeDescription(MetaClassDescription& d) {
+  using Mapping = InputMapper::EventMapping;
+  static MetaMemberDescription sMembers[4];
+  MetaMemberList<Mapping> members(d, sMembers);
+  members.Add("mInputCode", &Mapping::mInputCode, eMetaMemberFlag_EnumInt);
+  members.Add("mEvent", &Mapping::mEvent, eMetaMemberFlag_EnumInt);
+  members.Add("mScriptFunction", &Mapping::mScriptFunction);
+  members.Add("mControllerIndexOverride", &Mapping::mControllerIndexOverride);
+}
+
+// Id 16 has no name of its own in the operation list; the mapper answers success.
+constexpr int32_t kMetaOpId16 = 16;
+
+void MetaBuilder<InputMapper>::BuildTypeDescription(MetaClassDescription& d) {
+  d.mpExt = "imap";
+  static MetaOperationDescription sOps[3];
+  MetaOperationList operations(d, sOps);
+  operations.Add(eMetaOp_SetObjectName, &InputMapper::OnSetObjectName);
+  operations.Add(eMetaOp_AddToCache, &InputMapper::OnAddToCache);
+  operations.Add(kMetaOpId16, &InputMapper::OnOperation16);
+  static MetaMemberDescription sMembers[2];
+  MetaMemberList<InputMapper> members(d, sMembers);
+  members.Add("mName", &InputMapper::mName);
+  members.Add("mMappedEvents", &InputMapper::mMappedEvents);
+}
+
+void MetaBuilder<PlatformInputMapper::EventMapping>::BuildTypeDescription(MetaClassDescription& d) {
+  using Mapping = PlatformInputMapper::EventMapping;
+  static MetaMemberDescription sMembers[2];
+  MetaMemberList<Mapping> members(d, sMembers);
+  members.Add("mPlatformInputCode", &Mapping::mPlatformInputCode);
+  members.Add("mInputCode", &Mapping::mInputCode);
+}

@@ -1,0 +1,95 @@
+// The game window on a real display: run under a virtual X server (the test
+// script runs this folder's tests under xvfb-run; without a display they are
+// skipped). The test finds the window by its title, checks its size and
+// place, types a key and clicks into it with xdotool, and sees both reach the
+// input mapper's queue. A screenshot of the window is left in the build
+// folder as "game-window.xwd".
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Window/WindowBackend.h"
+#include "platform/GameWindow.h"
+#include "platform/InputMapper.h"
+
+namespace {
+
+// Runs a fixed command line; its standard output.
+std::string RunCommand(const std::string& command) {
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  char buffer[256];
+  while (fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+  pclose(pipe);
+  return output;
+}
+
+void Pump(GameWindow& window, int milliseconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (std::chrono::steady_clock::now() < end) {
+    WindowMessage message;
+    while (GameWindow::PeekMessage(message)) window.ProcessMessage(message);
+    GameWindow::WaitMessage();
+  }
+}
+
+bool Queued(int32_t code, int32_t type) {
+  for (const InputMapper::RawEvent& event : InputMapper::GetQueue())
+    if (event.mKey == code && event.mType == type) return true;
+  return false;
+}
+
+int ShellValue(const std::string& shell, const char* key) {
+  const std::string prefix = std::string(key) + "=";
+  const size_t at = shell.find(prefix);
+  return at == std::string::npos ? -1 : std::atoi(shell.c_str() + at + prefix.size());
+}
+
+TEST(RealWindow, AKeyAndAClickReachTheInputMapper) {
+  if (!WindowShim::HasDisplayEnvironment()) GTEST_SKIP() << "no display";
+  InputMapper::ClearQueue();
+  GameWindow window;
+  ASSERT_TRUE(window.HasDisplay());
+  ASSERT_TRUE(window.Show(true));
+  Pump(window, 300);
+
+  std::string id = RunCommand("xdotool search --sync --onlyvisible --name '^Kestrove Games$' 2>/dev/null | head -n 1");
+  while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+  ASSERT_FALSE(id.empty());
+  ASSERT_EQ(id.find_first_not_of("0123456789"), std::string::npos) << id;
+
+  const std::string geometry = RunCommand("xdotool getwindowgeometry --shell " + id);
+  EXPECT_EQ(ShellValue(geometry, "WIDTH"), 800) << geometry;
+  EXPECT_EQ(ShellValue(geometry, "HEIGHT"), 450) << geometry;
+  EXPECT_EQ(ShellValue(geometry, "X"), 30) << geometry;  // no window manager: no frame
+  EXPECT_EQ(ShellValue(geometry, "Y"), 30) << geometry;
+  const GameWindow::Rect rect = window.GetWindowRect();
+  EXPECT_EQ(rect.mRight - rect.mLeft, 800);
+  EXPECT_EQ(rect.mBottom - rect.mTop, 450);
+
+  RunCommand("xdotool windowfocus --sync " + id);
+  Pump(window, 200);
+  RunCommand("xdotool key --delay 50 a");
+  RunCommand("xdotool mousemove --window " + id + " 200 100 click 1");
+  for (int i = 0; i < 50 && !(Queued(65, 1) && Queued(768, 1)); ++i) Pump(window, 100);
+
+  EXPECT_TRUE(Queued(65, 0));   // "A" pressed
+  EXPECT_TRUE(Queued(65, 1));   // and released
+  EXPECT_TRUE(Queued(768, 0));  // left button down
+  EXPECT_TRUE(Queued(768, 1));  // and up
+  EXPECT_TRUE(window.IsActive());
+
+  RunCommand("xwd -silent -id " + id + " -out game-window.xwd");
+  EXPECT_EQ(access("game-window.xwd", R_OK), 0);
+
+  InputMapper::ClearQueue();
+  InputMapper::SetInputEnabled(false);
+}
+
+}  // namespace

@@ -1,0 +1,271 @@
+// The game window's own messages, its message modes and the translation of
+// the desktop window's input into window messages and input-mapper events,
+// on a fake desktop window.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <tuple>
+#include <vector>
+
+#include "Window/WindowBackend.h"
+#include "platform/Application.h"
+#include "platform/GameWindow.h"
+#include "platform/GameWindowModes.h"
+#include "platform/InputMapper.h"
+
+namespace {
+
+// A desktop window that keeps what it is told and answers what the test sets.
+class FakeWindowBackend final : public WindowShim::WindowBackend {
+ public:
+  struct State {
+    bool mFocus = true;
+    bool mCaptured = false;
+    bool mCursorShown = true;
+    int32_t mMouseX = 0, mMouseY = 0;
+    std::string mTitle;
+    std::vector<WindowShim::Event> mEvents;
+  };
+  explicit FakeWindowBackend(State& state) : mState(state) {}
+
+  bool Create(const char* title, int32_t, int32_t, int32_t, int32_t) override {
+    mState.mTitle = title;
+    return true;
+  }
+  void Destroy() override { mHandle = 0; }
+  uintptr_t GetNativeHandle() const override { return mHandle; }
+  void Show(bool show) override { mVisible = show; }
+  bool IsVisible() const override { return mVisible; }
+  void SetTitle(const char* title) override { mState.mTitle = title; }
+  WindowShim::Rect GetWindowRect() const override { return {30, 30, 830, 480}; }
+  bool GetClientSize(int32_t& width, int32_t& height) const override {
+    width = mWidth, height = mHeight;
+    return true;
+  }
+  void SetClientSize(int32_t width, int32_t height) override { mWidth = width, mHeight = height; }
+  void SetPosition(int32_t, int32_t) override {}
+  bool HasFocus() const override { return mState.mFocus; }
+  void SetFocus() override {}
+  void SetCapture(bool capture) override { mState.mCaptured = capture; }
+  void ConfineCursor(const WindowShim::Rect*) override {}
+  void ShowSystemCursor(bool show) override { mState.mCursorShown = show; }
+  bool GetMousePosition(int32_t& x, int32_t& y) const override {
+    x = mState.mMouseX, y = mState.mMouseY;
+    return true;
+  }
+  void WarpMouse(int32_t x, int32_t y) override { mState.mMouseX = x, mState.mMouseY = y; }
+  bool PollEvent(WindowShim::Event& out) override {
+    if (mState.mEvents.empty()) return false;
+    out = mState.mEvents.front();
+    mState.mEvents.erase(mState.mEvents.begin());
+    return true;
+  }
+  void WaitEvent(uint32_t) override {}
+
+ private:
+  State& mState;
+  uintptr_t mHandle = 77;
+  bool mVisible = false;
+  int32_t mWidth = 800, mHeight = 450;
+};
+
+using Queued = std::tuple<int, int, float, float>;  // code, type, x, y
+
+class GameWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GameWindow::ClearMessages();
+    InputMapper::ClearQueue();
+    mpWindow = std::make_unique<GameWindow>(std::make_unique<FakeWindowBackend>(mState));
+  }
+  void TearDown() override {
+    mpWindow.reset();
+    GameWindow::ClearMessages();
+    InputMapper::ClearQueue();
+    InputMapper::SetInputEnabled(false);
+    Application::SetQuit(false);
+  }
+
+  // Everything the desktop window reported goes through the window.
+  void Deliver(std::vector<WindowShim::Event> events) {
+    mState.mEvents = std::move(events);
+    WindowMessage message;
+    while (GameWindow::PeekMessage(message)) mpWindow->ProcessMessage(message);
+  }
+
+  static std::vector<Queued> Taken() {
+    std::vector<Queued> taken;
+    for (const InputMapper::RawEvent& event : InputMapper::GetQueue())
+      taken.emplace_back(event.mKey, event.mType, event.mX, event.mY);
+    InputMapper::ClearQueue();
+    return taken;
+  }
+
+  static WindowShim::Event Key(WindowShim::EventKind kind, int32_t virtualKey, bool repeat = false, bool alt = false) {
+    WindowShim::Event event;
+    event.mKind = kind;
+    event.mVirtualKey = virtualKey;
+    event.mRepeat = repeat;
+    event.mAlt = alt;
+    return event;
+  }
+  static WindowShim::Event Mouse(WindowShim::EventKind kind, int32_t x, int32_t y, int32_t button = 0,
+                                 int32_t clicks = 1) {
+    WindowShim::Event event;
+    event.mKind = kind;
+    event.mX = x, event.mY = y, event.mButton = button, event.mClicks = clicks;
+    return event;
+  }
+
+  FakeWindowBackend::State mState;
+  std::unique_ptr<GameWindow> mpWindow;
+};
+
+using WindowShim::EventKind;
+
+TEST_F(GameWindowTest, CreatedAtItsRectangleWithItsNameAndInPlayMode) {
+  EXPECT_EQ(GameWindow::GetCurrent(), mpWindow.get());
+  const GameWindow::Rect rect = mpWindow->GetWindowRect();
+  EXPECT_EQ(std::make_tuple(rect.mLeft, rect.mTop, rect.mRight, rect.mBottom), std::make_tuple(30, 30, 830, 480));
+  const GameWindow::Rect client = mpWindow->GetClientRect();
+  EXPECT_EQ(std::make_tuple(client.mRight, client.mBottom), std::make_tuple(800, 450));
+  EXPECT_STREQ(mpWindow->GetTitle().c_str(), "Kestrove Games");
+  EXPECT_EQ(mState.mTitle, "Kestrove Games");
+  EXPECT_TRUE(InputMapper::IsInputEnabled());
+  EXPECT_FALSE(mpWindow->IsSystemCursorVisible());
+
+  GameWindow headless(GameWindow::Backend::kHeadless);
+  EXPECT_FALSE(headless.HasDisplay());
+  EXPECT_NE(headless.GetHandle(), 0u);
+  EXPECT_FALSE(headless.IsActive());
+  EXPECT_STREQ(headless.GetTitle().c_str(), "Kestrove Games");
+}
+
+TEST_F(GameWindowTest, AHeldKeyQueuesOnePressAndOneRelease) {
+  Deliver({Key(EventKind::kKeyDown, 13), Key(EventKind::kKeyDown, 13, true), Key(EventKind::kKeyDown, 13, true),
+           Key(EventKind::kKeyUp, 13), Key(EventKind::kKeyDown, 0x5B), Key(EventKind::kKeyDown, 0xE9)});
+  EXPECT_EQ(Taken(), (std::vector<Queued>{{13, 0, 0, 0}, {13, 1, 0, 0}, {91, 0, 0, 0}, {0, 0, 0, 0}}));
+}
+
+TEST_F(GameWindowTest, MouseButtonsMovesWheelAndLeave) {
+  mState.mMouseX = 200, mState.mMouseY = 225;
+  Deliver({Mouse(EventKind::kMouseMove, 400, 90), Mouse(EventKind::kButtonDown, 200, 225, WindowShim::kButtonLeft)});
+  EXPECT_TRUE(mState.mCaptured);  // held while the left button is down
+  Deliver({Mouse(EventKind::kButtonUp, 200, 225, WindowShim::kButtonLeft),
+           Mouse(EventKind::kButtonDown, 200, 225, WindowShim::kButtonLeft, 2),
+           Mouse(EventKind::kButtonDown, 200, 225, WindowShim::kButtonRight),
+           Mouse(EventKind::kButtonUp, 200, 225, WindowShim::kButtonMiddle)});
+  WindowShim::Event wheel;
+  wheel.mKind = EventKind::kWheel;
+  wheel.mWheelSteps = -2;  // two notches back: two messages
+  WindowShim::Event forward = wheel;
+  forward.mWheelSteps = 1;
+  Deliver({wheel, forward, Mouse(EventKind::kMouseLeave, 0, 0)});
+  EXPECT_EQ(Taken(), (std::vector<Queued>{{784, 0, 0.5f, 0.2f},
+                                          {768, 0, 0.25f, 0.5f},
+                                          {768, 1, 0.25f, 0.5f},
+                                          {772, 1, 0.25f, 0.5f},
+                                          {769, 0, 0.25f, 0.5f},
+                                          {770, 1, 0.25f, 0.5f},
+                                          {802, 1, 0.25f, 0.5f},
+                                          {802, 1, 0.25f, 0.5f},
+                                          {801, 1, 0.25f, 0.5f},
+                                          {784, 1, 0.0f, 0.0f}}));
+  EXPECT_TRUE(mpWindow->IsSystemCursorVisible());  // shown again once the pointer left
+}
+
+TEST_F(GameWindowTest, AWheelMessageQueuesOneEventWhateverItsDelta) {
+  WindowMessage message;
+  message.mType = eWindowMessage_MouseWheel;
+  message.mWParam = static_cast<uint64_t>(static_cast<uint16_t>(-240)) << 16;
+  mpWindow->ProcessMessage(message);
+  message.mWParam = 0x7FFEFFFF;  // the largest forward value
+  mpWindow->ProcessMessage(message);
+  EXPECT_EQ(Taken(), (std::vector<Queued>{{802, 1, 0, 0}, {801, 1, 0, 0}}));
+}
+
+TEST_F(GameWindowTest, AnInactiveWindowQueuesNoMoves) {
+  mState.mFocus = false;
+  Deliver({Mouse(EventKind::kMouseMove, 10, 10)});
+  EXPECT_TRUE(Taken().empty());
+}
+
+TEST_F(GameWindowTest, AltF4QuitsAndOtherAltKeysDoNothing) {
+  Deliver({Key(EventKind::kKeyDown, 0x41, false, true)});  // Alt+A: a system key, not game input
+  EXPECT_TRUE(Taken().empty());
+  mState.mEvents = {Key(EventKind::kKeyDown, 0x73, false, true)};
+  Application::PumpMessages();  // the window posts the quit message, which ends the pump
+  EXPECT_TRUE(Application::IsQuit());
+}
+
+TEST_F(GameWindowTest, CloseReleasesTheModesAndQuits) {
+  Deliver({Mouse(EventKind::kClose, 0, 0)});
+  EXPECT_TRUE(Application::IsQuit());
+  EXPECT_EQ(GameWindow::GetCurrent(), nullptr);
+  EXPECT_EQ(mpWindow->GetHandle(), 0u);
+  EXPECT_EQ(mpWindow->GetModes(), nullptr);
+}
+
+TEST_F(GameWindowTest, FocusPausesAndResumes) {
+  Deliver({Mouse(EventKind::kFocusLost, 0, 0)});
+  EXPECT_FALSE(GameWindow::IsApplicationActive());
+  Deliver({Mouse(EventKind::kFocusGained, 0, 0)});
+  EXPECT_TRUE(GameWindow::IsApplicationActive());
+}
+
+TEST_F(GameWindowTest, SystemMessageModeTurnsInputOffAndSwallowsReleases) {
+  GameWindow_GameMode* modes = mpWindow->GetModes();
+  ASSERT_NE(modes, nullptr);
+  modes->SetMode(GameWindow_GameMode::kSystemMessageMode);
+  EXPECT_FALSE(InputMapper::IsInputEnabled());
+  int64_t result = 0;
+  WindowMessage up;
+  up.mType = eWindowMessage_KeyUp;
+  EXPECT_TRUE(modes->ProcessWindowMessage(*mpWindow, up, result));
+  EXPECT_EQ(result, 1);
+  up.mType = eWindowMessage_KeyDown;
+  EXPECT_FALSE(modes->ProcessWindowMessage(*mpWindow, up, result));
+  modes->SetMode(GameWindow_GameMode::kPlayMode);
+  EXPECT_TRUE(InputMapper::IsInputEnabled());
+}
+
+TEST_F(GameWindowTest, MouseIndicesAndHeadlessPointerMoves) {
+  EXPECT_EQ(mpWindow->FindMouseIndex(0), 0);
+  EXPECT_EQ(mpWindow->FindMouseIndex(3), -1);
+  mpWindow->SetMousePosition(3, 5, 5);  // no such mouse: nothing
+  EXPECT_EQ(std::make_tuple(mState.mMouseX, mState.mMouseY), std::make_tuple(0, 0));
+  mpWindow->SetMousePosition(0, 40, 45);
+  EXPECT_EQ(std::make_tuple(mState.mMouseX, mState.mMouseY), std::make_tuple(40, 45));
+
+  mpWindow.reset();
+  GameWindow headless(GameWindow::Backend::kHeadless);
+  InputMapper::SetInputEnabled(true);
+  headless.SetMousePosition(0, 400, 45);  // headless: a move event at the place
+  EXPECT_EQ(Taken(), (std::vector<Queued>{{784, 0, 0.5f, 0.1f}}));
+}
+
+TEST(WindowKeyTable, ScancodesAndVirtualKeysMapBothWays) {
+  // SDL scan codes (USB usage numbers) beside the desktop's virtual keys.
+  const std::pair<int32_t, int32_t> cases[] = {
+      {4, 65},    {29, 90},   {30, 49},   {39, 48},   {40, 13},   {41, 27},   {42, 8},   {43, 9},
+      {44, 32},   {45, 189},  {46, 187},  {47, 219},  {48, 221},  {49, 220},  {51, 186}, {52, 222},
+      {53, 192},  {54, 188},  {55, 190},  {56, 191},  {57, 20},   {58, 112},  {69, 123}, {70, 44},
+      {71, 145},  {72, 19},   {73, 45},   {74, 36},   {75, 33},   {76, 46},   {77, 35},  {78, 34},
+      {79, 39},   {80, 37},   {81, 40},   {82, 38},   {83, 144},  {84, 111},  {85, 106}, {86, 109},
+      {87, 107},  {89, 97},   {97, 105},  {98, 96},   {99, 110},  {101, 93},  {224, 17}, {225, 16},
+      {226, 18},  {227, 91},  {231, 92},
+  };
+  for (const auto& [scancode, virtualKey] : cases) {
+    EXPECT_EQ(WindowShim::ScancodeToVirtualKey(scancode), virtualKey) << scancode;
+    EXPECT_EQ(WindowShim::VirtualKeyToScancode(virtualKey), scancode) << virtualKey;
+  }
+  // Right-hand modifiers and the keypad's Enter give the generic keys; unknown keys give 0.
+  EXPECT_EQ(WindowShim::ScancodeToVirtualKey(229), 16);
+  EXPECT_EQ(WindowShim::ScancodeToVirtualKey(228), 17);
+  EXPECT_EQ(WindowShim::ScancodeToVirtualKey(88), 13);
+  EXPECT_EQ(WindowShim::ScancodeToVirtualKey(0), 0);
+  EXPECT_EQ(WindowShim::ScancodeToVirtualKey(104), 0);  // F13: no input code
+  EXPECT_EQ(WindowShim::VirtualKeyToScancode(255), 0);
+}
+
+}  // namespace
