@@ -18,6 +18,8 @@
 #include "script/QueuedScriptCall.h"
 #include "script/ScriptFunctionGroups.h"
 #include "script/ScriptManagerState.h"
+#include "script/ScriptValueConversion.h"
+#include "meta/IntrinsicTypes.h"
 #include "script/ScriptSleepHandler.h"
 
 namespace ScriptManagerState {
@@ -141,9 +143,10 @@ const char* const kBuiltinChunks[] = {
 };
 
 // The metatables of engine values, each with its metamethod names.
-// Provisional: the metamethods come with the script bridge; until then each
-// slot holds a function that answers nothing, so the tables have their final
-// shape.
+// Provisional: the metamethods of the engine-object, property-set, agent and
+// container tables come with the script objects; until then each of their
+// slots holds a function that answers nothing, so the tables have their
+// final shape. "Vector3" and "SymbolMetaTable" get their real methods.
 struct MetatableShape {
   const char* mpName;
   const char* mpMethods[9];
@@ -245,6 +248,13 @@ int32_t ScriptManager::GetMetatableRef(int32_t index) {
   return index >= 0 && index < kMetatableCount ? Get().mMetatableRefs[index] : -1;
 }
 const void* ScriptManager::GetVector3MetatableIdentity() { return Get().mpVector3Identity; }
+int32_t ScriptManager::GetVector3MetatableRef() { return Get().mVector3Ref; }
+void ScriptManager::PushScriptObjectKey(lua_State* L) { lua_rawgeti(L, LUA_REGISTRYINDEX, Get().mKeyRefs[eKey_ScriptObject]); }
+void ScriptManager::ReadFloatResult(lua_State* L, const MetaClassDescription* type, float* out) {
+  if (!type || type != GetTypeDescription<float>()) return;
+  *out = static_cast<float>(lua_tonumber(L, -1));
+  lua_pop(L, 1);
+}
 int ScriptManager::Panic(lua_State*) { return 0; }
 
 void ScriptManager::SetPendingStartupScript(const String& name, bool loaded) {
@@ -320,6 +330,8 @@ bool ScriptManager::Initialize(bool runSystemFile, bool runEngineScript) {
       lua_pushcfunction(L, &PendingMetamethod);
       lua_setfield(L, -2, *method);
     }
+    if (i == 0) ScriptValueConversion::InstallVector3Metamethods(L);
+    if (i == 1 + eMeta_Symbol) ScriptValueConversion::InstallSymbolMetamethods(L);
     if (i == 0) s.mpVector3Identity = lua_topointer(L, -1);
     const int32_t reference = luaL_ref(L, LUA_REGISTRYINDEX);
     if (i == 0)
