@@ -17,6 +17,7 @@
 #include "script/Lua.h"
 #include "script/QueuedScriptCall.h"
 #include "script/ScriptFunctionGroups.h"
+#include "script/ScriptManagerObjects.h"
 #include "script/ScriptManagerState.h"
 #include "script/ScriptValueConversion.h"
 #include "meta/IntrinsicTypes.h"
@@ -332,6 +333,7 @@ bool ScriptManager::Initialize(bool runSystemFile, bool runEngineScript) {
     }
     if (i == 0) ScriptValueConversion::InstallVector3Metamethods(L);
     if (i == 1 + eMeta_Symbol) ScriptValueConversion::InstallSymbolMetamethods(L);
+    if (i > 0) ScriptManagerObjects::InstallMetamethods(L, i - 1);
     if (i == 0) s.mpVector3Identity = lua_topointer(L, -1);
     const int32_t reference = luaL_ref(L, LUA_REGISTRYINDEX);
     if (i == 0)
@@ -374,6 +376,7 @@ void ScriptManager::Shutdown() {
   // objects, the subtitle and cursor callbacks and the released playback
   // controllers are let go here once those services exist.
   if (s.mpLua) DoString(String("InputMapperDeactivateAll()"));
+  ReleaseAllScriptObjects();
   ScriptManagerState::ReleaseAllThreads();
 
   if (lua_State* L = s.mpLua) {
@@ -385,6 +388,7 @@ void ScriptManager::Shutdown() {
     lua_close(L);
     s.mpLua = nullptr;
   }
+  DeleteCollectedScriptObjects();
   s.mpVector3Identity = nullptr;
   s.mbShuttingDown = false;
 }

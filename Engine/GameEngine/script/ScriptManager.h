@@ -26,6 +26,7 @@
 #include "script/ScriptObject.h"
 
 struct lua_State;
+class HandleBase;
 class MetaClassDescription;
 class QueuedScriptCall;
 class ScriptSleepHandler;
@@ -130,6 +131,14 @@ class ScriptManager {
   static void AddCancelledSleepHandler(ScriptSleepHandler* handler);  // polled until finished, then deleted
   static void PollCancelledSleepHandlers();
   static int32_t GetCancelledSleepHandlerCount();
+
+  // --- Script objects of engine objects -------------------------------------------------
+  static Ptr<ScriptObject> FindScriptObject(void* object);   // the address's record; null when none
+  static Ptr<ScriptObject> RetrieveScriptObject(void* object, MetaClassDescription* description);  // found or made
+  static Ptr<ScriptObject> GetScriptObjectForHandle(const HandleBase& handle);  // one record per resource
+  static int32_t PushHandle(lua_State* L, const HandleBase& handle);  // its table; 0 (nothing) for an empty handle
+  static void ReleaseAllScriptObjects();                     // shutdown: engine-owned records
+  static void DeleteCollectedScriptObjects();                // shutdown, after the state is closed
 
   // --- Queued script calls ----------------------------------------------------------------
   static void PostScriptCall(QueuedScriptCall* call);        // any thread; the queue owns it
