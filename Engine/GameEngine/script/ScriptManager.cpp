@@ -19,6 +19,7 @@
 #include "script/ScriptFunctionGroups.h"
 #include "script/ScriptManagerObjects.h"
 #include "script/ScriptManagerState.h"
+#include "script/ScriptPropertyValues.h"
 #include "script/ScriptValueConversion.h"
 #include "meta/IntrinsicTypes.h"
 #include "script/ScriptSleepHandler.h"
@@ -334,6 +335,7 @@ bool ScriptManager::Initialize(bool runSystemFile, bool runEngineScript) {
     if (i == 0) ScriptValueConversion::InstallVector3Metamethods(L);
     if (i == 1 + eMeta_Symbol) ScriptValueConversion::InstallSymbolMetamethods(L);
     if (i > 0) ScriptManagerObjects::InstallMetamethods(L, i - 1);
+    if (i == 1 + eMeta_PropertySet) ScriptPropertyValues::InstallPropertySetMetamethods(L);
     if (i == 0) s.mpVector3Identity = lua_topointer(L, -1);
     const int32_t reference = luaL_ref(L, LUA_REGISTRYINDEX);
     if (i == 0)
