@@ -14,7 +14,9 @@
 #include "platform/GameEngine.h"
 #include "platform/Timer.h"
 #include "resources/ResourceConcreteLocation.h"
+#include "handles/FunctionBase.h"
 #include "script/Lua.h"
+#include "script/LuaReference.h"
 #include "script/QueuedScriptCall.h"
 #include "script/ScriptFunctionGroups.h"
 #include "script/ScriptManagerObjects.h"
@@ -314,8 +316,7 @@ bool ScriptManager::Initialize(bool runSystemFile, bool runEngineScript) {
     lua_pushlstring(L, kKeyNames[i], std::strlen(kKeyNames[i]));
     s.mKeyRefs[i] = luaL_ref(L, LUA_REGISTRYINDEX);
   }
-  // Provisional: the Lua reference holder's table (LuaReference) comes with
-  // the script bridge.
+  LuaReference::InitializeTable(L);
 
   for (const char* chunk : kBuiltinChunks) {
     if (luaL_loadstring(L, chunk) == LUA_OK) {
@@ -374,10 +375,11 @@ void ScriptManager::Shutdown() {
   DiscardQueuedScriptCalls();
   if (ObjectCacheManager* cache = ObjectCacheManager::Get()) cache->ClearLoadingCall();
   // Provisional: stopping the subtitles, the legacy dialog manager's script
-  // state, the input mappers' handler references, the live Lua function
-  // objects, the subtitle and cursor callbacks and the released playback
-  // controllers are let go here once those services exist.
+  // state, the input mappers' handler references, the subtitle and cursor
+  // callbacks and the released playback controllers are let go here once
+  // those services exist.
   if (s.mpLua) DoString(String("InputMapperDeactivateAll()"));
+  LUAFunction::ReleaseAll();
   ReleaseAllScriptObjects();
   ScriptManagerState::ReleaseAllThreads();
 
@@ -387,6 +389,7 @@ void ScriptManager::Shutdown() {
     for (int32_t& reference : s.mMetatableRefs) luaL_unref(L, LUA_REGISTRYINDEX, reference);
     for (int32_t reference : s.mAgentSetupCallbacks) luaL_unref(L, LUA_REGISTRYINDEX, reference);
     s.mAgentSetupCallbacks.ClearElements();
+    LuaReference::ReleaseTable(L);
     lua_close(L);
     s.mpLua = nullptr;
   }
