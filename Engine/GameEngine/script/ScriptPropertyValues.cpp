@@ -23,6 +23,14 @@ bool Is(const MetaClassDescription* type) {
   return type == GetTypeDescription<T>();
 }
 
+// Pushes the value with its converter when the type is T.
+template <class T, class Result>
+bool PushAs(lua_State* L, void* value, const MetaClassDescription* type, Result (*push)(lua_State*, const T&)) {
+  if (!Is<T>(type)) return false;
+  push(L, *static_cast<T*>(value));
+  return true;
+}
+
 // The ContainerInterface inside a container value (its first member).
 ContainerInterface* AsContainer(void* value, MetaClassDescription* type) {
   const MetaMemberDescription* base = type->mpFirstMember;
@@ -87,30 +95,10 @@ void PushValueToScript(Ptr<ScriptObject>& out, lua_State* L, void* value, MetaCl
   if (Is<int32_t>(type)) return lua_pushnumber(L, static_cast<float>(*static_cast<int32_t*>(value)));
   if (Is<float>(type)) return lua_pushnumber(L, *static_cast<float*>(value));
   if (Is<bool>(type)) return lua_pushboolean(L, *static_cast<bool*>(value));
-  if (Is<String>(type)) {
-    PushStringToScript(L, *static_cast<String*>(value));
+  if (PushAs<String>(L, value, type, &PushStringToScript) || PushAs<Vector3>(L, value, type, &PushVector3ToScript) ||
+      PushAs<Vector2>(L, value, type, &PushVector2ToScript) || PushAs<Color>(L, value, type, &PushColorToScript) ||
+      PushAs<Polar>(L, value, type, &PushPolarToScript) || PushAs<TRange<float>>(L, value, type, &PushRangeToScript))
     return;
-  }
-  if (Is<Vector3>(type)) {
-    PushVector3ToScript(L, *static_cast<Vector3*>(value));
-    return;
-  }
-  if (Is<Vector2>(type)) {
-    PushVector2ToScript(L, *static_cast<Vector2*>(value));
-    return;
-  }
-  if (Is<Color>(type)) {
-    PushColorToScript(L, *static_cast<Color*>(value));
-    return;
-  }
-  if (Is<Polar>(type)) {
-    PushPolarToScript(L, *static_cast<Polar*>(value));
-    return;
-  }
-  if (Is<TRange<float>>(type)) {
-    PushRangeToScript(L, *static_cast<TRange<float>*>(value));
-    return;
-  }
   if (Is<PropertySet>(type)) {
     const Handle<PropertySet> self = static_cast<PropertySet*>(value)->GetHandleToSelf();
     if (!self.GetHandleObjectInfo()) return lua_pushnil(L);
@@ -118,10 +106,7 @@ void PushValueToScript(Ptr<ScriptObject>& out, lua_State* L, void* value, MetaCl
     out->PushTable(L);
     return;
   }
-  if (Is<Symbol>(type)) {
-    PushSymbolToScript(L, *static_cast<Symbol*>(value));
-    return;
-  }
+  if (PushAs<Symbol>(L, value, type, &PushSymbolToScript)) return;
   if (type->mFlags & eMetaClassFlag_Container) {
     out = ScriptManager::RetrieveScriptObject(AsContainer(value, type), GetTypeDescription<ContainerInterface>());
     if (!out) return lua_pushnil(L);
