@@ -5,9 +5,11 @@
 // out of a program that links the engine library.
 extern const bool kScriptAreaLinked_Threads;
 extern const bool kScriptAreaLinked_Engine;
+extern const bool kScriptAreaLinked_Containers;
 [[gnu::used]] static const bool* const kScriptAreaAnchors[] = {
     &kScriptAreaLinked_Threads,
     &kScriptAreaLinked_Engine,
+    &kScriptAreaLinked_Containers,
 };
 
 namespace ScriptFunctionGroups {
