@@ -4,6 +4,7 @@
 // of a Lua value into an element. Indexes count from 0; an index outside
 // 0 to count - 1 is refused with a script error, never written.
 #include <cmath>
+#include <cstring>
 
 #include "containers/ContainerInterface.h"
 #include "handles/HandleDescriptions.h"
@@ -122,6 +123,116 @@ int luaContainerSetElement(lua_State* L) {
   return 0;
 }
 
+// --- The container metatable ------------------------------------------------------------
+
+// The container of a metamethod's first argument (a container table), or null.
+ContainerInterface* MetaContainer(lua_State* L) {
+  ScriptObject* record = ScriptObject::FromScriptValue(L, 1);
+  return record && record->mpDescription == GetTypeDescription<ContainerInterface>()
+             ? static_cast<ContainerInterface*>(record->mpObject)
+             : nullptr;
+}
+
+void PushElement(lua_State* L, ContainerInterface* c, void* element) {
+  Ptr<ScriptObject> pushed;
+  PushValueToScript(pushed, L, element, element ? c->GetElementDescription() : nullptr);
+}
+
+int ContainerSize(lua_State* L) {
+  ContainerInterface* c = MetaContainer(L);
+  if (!c) return 0;
+  lua_pushnumber(L, static_cast<float>(c->GetNumElements()));
+  return 1;
+}
+
+int ContainerInsert(lua_State* L) {
+  ContainerInterface* c = MetaContainer(L);
+  if (!c) return 0;
+  const int32_t before = c->GetNumElements();
+  if (c->IsKeyed())
+    ScriptContainers::SetContainerElementFromScriptArg(L, 1, 0, 3, 2);
+  else
+    ScriptContainers::SetContainerElementFromScriptArg(L, 1, 0, 2, 0);
+  if (c->GetNumElements() <= before) return 0;
+  PushElement(L, c, c->GetElement(before));
+  return 1;
+}
+
+// The iterator userdata holds a record {state, destroy} from the main heap.
+ContainerInterface::Iterator* IteratorRecord(lua_State* L, int index) {
+  auto** slot = static_cast<ContainerInterface::Iterator**>(lua_touserdata(L, index));
+  return slot ? *slot : nullptr;
+}
+
+int IteratorGc(lua_State* L) {
+  auto** slot = static_cast<ContainerInterface::Iterator**>(lua_touserdata(L, 1));
+  if (!slot || !*slot) return 0;
+  ContainerInterface::Iterator* it = *slot;
+  *slot = nullptr;
+  if (it->mDestroy) it->mDestroy(it->mState);
+  delete it;
+  return 0;
+}
+
+// Upvalues: the container's table and the iterator userdata.
+int IteratorStep(lua_State* L) {
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_replace(L, 1);
+  ContainerInterface* c = MetaContainer(L);
+  ContainerInterface::Iterator* it = IteratorRecord(L, lua_upvalueindex(2));
+  if (!c || !it || c->IteratorAtEnd(*it)) return 0;
+  int results = 1;
+  if (c->IsKeyed()) {
+    Ptr<ScriptObject> pushed;
+    void* key = c->IteratorGetKey(*it);
+    PushValueToScript(pushed, L, key, key ? c->GetKeyDescription() : nullptr);
+    results = 2;
+  }
+  PushElement(L, c, c->IteratorGetElement(*it));
+  c->IteratorNext(*it);
+  return results;
+}
+
+int ContainerIterate(lua_State* L) {
+  ContainerInterface* c = MetaContainer(L);
+  if (!c) return 0;
+  lua_settop(L, 1);
+  auto** slot = static_cast<ContainerInterface::Iterator**>(lua_newuserdata(L, sizeof(void*)));
+  *slot = new ContainerInterface::Iterator();
+  lua_rawgeti(L, LUA_REGISTRYINDEX, ScriptManager::GetMetatableRef(ScriptManager::eMeta_ContainerIterator));
+  lua_setmetatable(L, -2);
+  c->ResetIterator(**slot);
+  lua_pushcclosure(L, &IteratorStep, 2);
+  return 1;
+}
+
+int ContainerIndex(lua_State* L) {
+  ContainerInterface* c = MetaContainer(L);
+  if (!c) return 0;
+  if (lua_type(L, 2) == LUA_TSTRING) {
+    const char* key = lua_tostring(L, 2);
+    const lua_CFunction method = std::strcmp(key, "size") == 0       ? &ContainerSize
+                                 : std::strcmp(key, "insert") == 0   ? &ContainerInsert
+                                 : std::strcmp(key, "iterator") == 0 ? &ContainerIterate
+                                                                     : nullptr;
+    if (method) {
+      lua_pushcfunction(L, method);
+      return 1;
+    }
+    if (c->IsKeyed() && *key) {
+      const int32_t i = ElementIndex(L, c, 2);
+      PushElement(L, c, i >= 0 ? c->GetElement(i) : nullptr);
+      return 1;
+    }
+  }
+  const double number = lua_tonumber(L, 2);
+  const bool inside = number > -1.0 && number < c->GetNumElements();
+  PushElement(L, c, inside ? c->GetElement(static_cast<int32_t>(std::trunc(number))) : nullptr);
+  return 1;
+}
+
+int ContainerNewIndex(lua_State*) { return 0; }
+
 SCRIPT_FUNCTION(gContainers, "ContainerGetNumElements", luaContainerGetNumElements);
 SCRIPT_FUNCTION(gContainers, "ContainerGetElement", luaContainerGetElement);
 SCRIPT_FUNCTION(gContainers, "ContainerGetElementName", luaContainerGetElementName);
@@ -131,6 +242,18 @@ SCRIPT_FUNCTION(gContainers, "ContainerRemoveElement", luaContainerRemoveElement
 SCRIPT_FUNCTION(gContainers, "ContainerSetElement", luaContainerSetElement);
 
 }  // namespace
+
+void ScriptContainers::InstallMetamethods(lua_State* L, int32_t metatableIndex) {
+  if (metatableIndex == ScriptManager::eMeta_Container) {
+    lua_pushcfunction(L, &ContainerIndex);
+    lua_setfield(L, -2, "__index");
+    lua_pushcfunction(L, &ContainerNewIndex);
+    lua_setfield(L, -2, "__newindex");
+  } else if (metatableIndex == ScriptManager::eMeta_ContainerIterator) {
+    lua_pushcfunction(L, &IteratorGc);
+    lua_setfield(L, -2, "__gc");
+  }
+}
 
 ContainerInterface* ScriptContainers::ContainerOf(ScriptObject* record) {
   if (!record || !record->mpObject) return nullptr;

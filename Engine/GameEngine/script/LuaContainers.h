@@ -3,6 +3,7 @@
 // a Lua value as a container element.
 // Threads: main thread only.
 #pragma once
+#include <cstdint>
 
 struct lua_State;
 class ContainerInterface;
@@ -16,4 +17,7 @@ ContainerInterface* ContainerOf(ScriptObject* record);
 // when indexArg is 0, else at that index (0 to count - 1; anything else is
 // reported and nothing is written). keyArg 0: no key.
 void SetContainerElementFromScriptArg(lua_State* L, int containerArg, int indexArg, int valueArg, int keyArg);
+// The methods of "ContainerMetaTable" and "ContainerIteratorMetaTable" (the
+// metatable on the stack top). Called by ScriptManager::Initialize.
+void InstallMetamethods(lua_State* L, int32_t metatableIndex);
 }  // namespace ScriptContainers

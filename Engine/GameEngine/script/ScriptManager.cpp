@@ -16,6 +16,7 @@
 #include "resources/ResourceConcreteLocation.h"
 #include "handles/FunctionBase.h"
 #include "script/Lua.h"
+#include "script/LuaContainers.h"
 #include "script/LuaReference.h"
 #include "script/QueuedScriptCall.h"
 #include "script/ScriptFunctionGroups.h"
@@ -147,10 +148,10 @@ const char* const kBuiltinChunks[] = {
 };
 
 // The metatables of engine values, each with its metamethod names.
-// Provisional: the metamethods of the engine-object, property-set, agent and
-// container tables come with the script objects; until then each of their
-// slots holds a function that answers nothing, so the tables have their
-// final shape. "Vector3" and "SymbolMetaTable" get their real methods.
+// Each slot first holds a function that answers nothing, so the tables have
+// their final shape; the real methods replace them (ScriptValueConversion,
+// ScriptManagerObjects, ScriptPropertyValues, LuaContainers). Provisional:
+// the agent table's "__index" and "__newindex" come with agents.
 struct MetatableShape {
   const char* mpName;
   const char* mpMethods[9];
@@ -337,6 +338,7 @@ bool ScriptManager::Initialize(bool runSystemFile, bool runEngineScript) {
     if (i == 1 + eMeta_Symbol) ScriptValueConversion::InstallSymbolMetamethods(L);
     if (i > 0) ScriptManagerObjects::InstallMetamethods(L, i - 1);
     if (i == 1 + eMeta_PropertySet) ScriptPropertyValues::InstallPropertySetMetamethods(L);
+    if (i > 0) ScriptContainers::InstallMetamethods(L, i - 1);
     if (i == 0) s.mpVector3Identity = lua_topointer(L, -1);
     const int32_t reference = luaL_ref(L, LUA_REGISTRYINDEX);
     if (i == 0)

@@ -92,3 +92,27 @@ TEST_F(LuaContainersTest, WritesStayInsideTheContainer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LuaContainersTest, ContainerTablesIndexAndIterate) {
+  const struct {
+    const char* expression;
+    const char* result;
+  } cases[] = {
+      {"arr[0] .. ' ' .. tostring(arr[-1]) .. ' ' .. tostring(arr[3])", "1 nil nil"},
+      {"map.k .. ' ' .. tostring(map.none)", "7 nil"},
+      {"type(map.size)", "function"},  // the method wins over the key "size"
+      {"arr:size()", "3"},
+      {"arr:insert(4)", "4"},
+      {"(function() local s = '' for v in arr:iterator() do s = s .. v end return s end)()", "1234"},
+      {"(function() local s = '' for k, v in map:iterator() do s = s .. k .. v end return s end)()", "k7size9"},
+      {"(function() arr[0] = 5 return arr[0] end)()", "1"},
+      {"tostring(arr)", "\"R7 Object\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Eval(c.expression), c.result) << c.expression;
+  // An iterator abandoned early frees its record when collected.
+  Do("local f = arr:iterator() f() f = nil collectgarbage() collectgarbage()");
+}
+
+}  // namespace
