@@ -7,6 +7,7 @@
 
 #include "script/Lua.h"
 #include "script/ScriptManager.h"
+#include "script/ScriptValueConversion.h"
 
 namespace {
 
@@ -46,5 +47,53 @@ void BM_LuaResumeCoroutines(benchmark::State& state) {
   lua_close(L);
 }
 BENCHMARK(BM_LuaResumeCoroutines)->Arg(100);
+
+}  // namespace
+
+// A Vector3 pushed to Lua and read back through the engine's converters,
+// beside the same three floats through a plain table with named fields.
+namespace {
+
+void BM_ScriptPushGetVector3(benchmark::State& state) {
+  ScriptManager::Initialize(false, false);
+  lua_State* L = ScriptManager::GetLuaState();
+  Vector3 value(1, 2, 3);
+  Vector3 out;
+  for (auto _ : state) {
+    PushVector3ToScript(L, value);
+    GetVector3FromScriptArg(L, -1, out);
+    lua_pop(L, 1);
+    value.x = out.y;
+    benchmark::DoNotOptimize(out);
+  }
+  ScriptManager::Shutdown();
+}
+BENCHMARK(BM_ScriptPushGetVector3);
+
+void BM_LuaPushGetTable3(benchmark::State& state) {
+  ScriptManager::Initialize(false, false);
+  lua_State* L = ScriptManager::GetLuaState();
+  Vector3 value(1, 2, 3);
+  Vector3 out;
+  for (auto _ : state) {
+    lua_createtable(L, 0, 3);
+    lua_pushnumber(L, value.x);
+    lua_setfield(L, -2, "x");
+    lua_pushnumber(L, value.y);
+    lua_setfield(L, -2, "y");
+    lua_pushnumber(L, value.z);
+    lua_setfield(L, -2, "z");
+    lua_getfield(L, -1, "x");
+    lua_getfield(L, -2, "y");
+    lua_getfield(L, -3, "z");
+    out = Vector3(static_cast<float>(lua_tonumber(L, -3)), static_cast<float>(lua_tonumber(L, -2)),
+                  static_cast<float>(lua_tonumber(L, -1)));
+    lua_pop(L, 4);
+    value.x = out.y;
+    benchmark::DoNotOptimize(out);
+  }
+  ScriptManager::Shutdown();
+}
+BENCHMARK(BM_LuaPushGetTable3);
 
 }  // namespace

@@ -18,8 +18,12 @@
 #include <type_traits>
 #include <typeinfo>
 
+#include "containers/LinkedList.h"
 #include "core/MemoryPool.h"
+#include "core/String.h"
 #include "meta/MetaClassDescription.h"
+
+struct lua_State;
 
 class FunctionBase {
  public:
@@ -129,17 +133,33 @@ class MethodOptimizedImpl : public MethodImplBase<F> {
   Method mMethod;
 };
 
-// A script function. Provisional: the scripting runtime does not exist yet, so
-// the shell only keeps the reference number it was made from; calling it does
-// nothing, and two are equal when they hold the same reference.
-class LUAFunction : public FunctionBase {
+// A script function: holds a registry reference to a Lua function of the
+// main state and calls it with the changed value (pushed through the script
+// value converters). Every live object is on one list, so LUAFunction::
+// ReleaseAll can let go of every reference before the Lua state closes.
+// Destroying an object releases its reference while the state is open.
+// Main thread only.
+class LUAFunction : public FunctionBase, public ListNode<LUAFunction, 0> {
  public:
-  explicit LUAFunction(int32_t reference) : mReference(reference) {}
-  bool Equals(const FunctionBase& other) const override;
+  LUAFunction();                                           // holds nothing
+  explicit LUAFunction(int32_t reference);                 // takes over a registry reference (-1: nothing)
+  LUAFunction(lua_State* L, int index);                    // references the value at index
+  explicit LUAFunction(const String& globalName);          // references the global of that name
+  ~LUAFunction() override;
+  LUAFunction(const LUAFunction&) = delete;
+  LUAFunction& operator=(const LUAFunction&) = delete;
+
+  bool Equals(const FunctionBase& other) const override;   // same reference, or raw-equal functions
   void Call(const void* value, MetaClassDescription* valueType) override;
+
+  void SetFromStack(lua_State* L, int index);              // the held reference is overwritten
+  void SetByName(const String& globalName);                // releases first; a missing global holds nothing
+  void Release();                                          // luaL_unref; holds nothing afterwards
+  static void ReleaseAll();                                // every live object, in list order
+  static int32_t GetLiveCount();
 
   static void* operator new(size_t size) { return PooledBlock::Alloc(&gPoolLUAFunction, size, "LUAFunction"); }
   static void operator delete(void* block, size_t size) { PooledBlock::Free(&gPoolLUAFunction, block, size); }
 
-  int32_t mReference;               // the script function's registry reference
+  int32_t mRef = -1;                // the Lua function's registry reference; -1 none
 };

@@ -2,6 +2,8 @@
 #include "platform/EngineServiceHooks.h"
 
 #include "core/String.h"
+#include "handles/FunctionBase.h"
+#include "script/LuaReference.h"
 #include "script/ScriptManager.h"
 #include "types/EngineTypeRegistration.h"
 
@@ -21,17 +23,24 @@ bool HasLuaState() { return ScriptManager::IsInitialized(); }
 bool FunctionExists(const char* name) { return ScriptManager::FunctionExists(String(name)); }
 void CallFunctionByName(const char* name) { ScriptManager::CallFunctionByNameProtected(String(name)); }
 
-// Provisional defaults, until the script callbacks (suspend, shutdown) and the
-// Lua function objects exist.
+// The shutdown callback names a global function, called with one nil value.
+void CallShutdownCallback(const char* name) {
+  LUAFunction function{String(name)};
+  function.Call(nullptr, nullptr);
+}
+void ReleaseLuaFunctions() { LUAFunction::ReleaseAll(); }
+void ReleaseLuaReferences() { LuaReference::ReleaseAll(); }
+
+// Provisional defaults, until the suspend callback (a LuaReference set by
+// the script function RegisterSuspendCallback) exists.
 void NothingDefault() {}
-void CallFunctionDefault(const char*) {}
 void SuspendCallbackDefault(bool) {}
 
 constexpr EngineServiceHooks kDefaults = {
     &RegisterEngineTypes,     &ScriptInitialize, &ScriptShutdown,  &ScriptUpdate,
     &SetPendingStartupScript, &RunScriptFile,    &HasLuaState,     &FunctionExists,
-    &CallFunctionByName,      &SuspendCallbackDefault, &NothingDefault, &CallFunctionDefault,
-    &NothingDefault,          &NothingDefault,
+    &CallFunctionByName,      &SuspendCallbackDefault, &NothingDefault, &CallShutdownCallback,
+    &ReleaseLuaFunctions,     &ReleaseLuaReferences,
 };
 
 EngineServiceHooks gHooks = kDefaults;

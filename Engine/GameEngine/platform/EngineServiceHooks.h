@@ -4,8 +4,8 @@
 //
 // Each hook defaults to the engine's own service (the script manager, the
 // engine type registration); tests replace them to trace or to run without
-// scripts. Provisional: the suspend and shutdown callbacks and the release of
-// the Lua function objects do nothing until those script objects exist.
+// scripts. Provisional: the suspend callback does nothing until the script
+// function that registers it exists.
 //
 // Ownership: one global record of plain function pointers (GetEngineServiceHooks).
 // Threads: main thread only; the record is read on every frame and written
@@ -37,10 +37,10 @@ struct EngineServiceHooks {
   // pause state when it is set and a function; reset at shutdown.
   void (*mpCallSuspendCallback)(bool paused);
   void (*mpResetSuspendCallback)();
-  // Provisional: the shutdown callback (a LUAFunction naming a global
-  // function): called with one nil argument when it still holds its function.
+  // The shutdown callback (a LUAFunction naming a global function): called
+  // with one nil argument when it still holds its function.
   void (*mpCallShutdownCallback)(const char* functionName);
-  // Provisional: LUAFunction::ReleaseAll and LuaReference::ReleaseAll.
+  // LUAFunction::ReleaseAll and LuaReference::ReleaseAll.
   void (*mpReleaseLuaFunctions)();
   void (*mpReleaseLuaReferences)();
 };

@@ -1,23 +1,37 @@
 #include "script/QueuedScriptCall.h"
 
+#include <cstddef>
+
+#include "core/MainHeap.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/MetaClassDescription.h"
 #include "script/Lua.h"
+#include "script/ScriptPropertyValues.h"
 
-void QueuedScriptCall::AddArgument(float number) { mArguments.push_back({Argument::eNumber, number, String()}); }
-
-void QueuedScriptCall::AddArgument(bool value) {
-  mArguments.push_back({Argument::eBool, value ? 1.0f : 0.0f, String()});
+QueuedScriptCall::~QueuedScriptCall() {
+  for (const Argument& a : mArguments) {
+    a.mpDescription->Destroy(a.mpValue);
+    MainHeap::Free(a.mpValue);
+  }
 }
 
-void QueuedScriptCall::AddArgument(const String& text) { mArguments.push_back({Argument::eString, 0.0f, text}); }
+bool QueuedScriptCall::AddArgument(const void* value, MetaClassDescription* description) {
+  if (!value || !description || !description->mpObjectOperations || !description->mpObjectOperations->mpCopyConstruct || description->mClassSize == 0) return false;
+  // Aligned for any type: copies of pointer-holding values (String) need it.
+  void* copy = MainHeap::Alloc(description->mClassSize, alignof(std::max_align_t));
+  if (!copy) return false;
+  description->CopyConstruct(copy, value);
+  mArguments.push_back({copy, description});
+  return true;
+}
+
+bool QueuedScriptCall::AddArgument(float number) { return AddArgument(&number, GetTypeDescription<float>()); }
+bool QueuedScriptCall::AddArgument(bool value) { return AddArgument(&value, GetTypeDescription<bool>()); }
+bool QueuedScriptCall::AddArgument(const String& text) { return AddArgument(&text, GetTypeDescription<String>()); }
 
 bool QueuedScriptCall::PushArguments(lua_State* L) const {
-  if (!lua_checkstack(L, GetArgumentCount())) return false;
-  for (const Argument& a : mArguments) {
-    switch (a.mKind) {
-      case Argument::eNumber: lua_pushnumber(L, a.mNumber); break;
-      case Argument::eBool: lua_pushboolean(L, a.mNumber != 0.0f); break;
-      case Argument::eString: lua_pushlstring(L, a.mText.c_str(), a.mText.size()); break;
-    }
-  }
+  if (!lua_checkstack(L, GetArgumentCount() + 4)) return false;
+  Ptr<ScriptObject> pushed;
+  for (const Argument& a : mArguments) PushValueToScript(pushed, L, a.mpValue, a.mpDescription);
   return true;
 }

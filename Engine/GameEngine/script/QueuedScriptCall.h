@@ -1,13 +1,12 @@
 // QueuedScriptCall: a call of a global Lua function, packed on any thread and
 // made on the main thread by the next ScriptManager::Update, so that work
 // finished elsewhere reaches scripts without touching the Lua state.
-//
-// Provisional: the arguments are numbers, booleans and strings copied into
-// the record; arguments of any described engine type (copied and pushed
-// through their type descriptions) come with the script value converters.
+// Arguments are copies of engine values of any described type, pushed with
+// PushValueToScript when the call is made.
 //
 // Ownership: the poster makes the record; ScriptManager::PostScriptCall's
-// queue owns it from then on and deletes it after the call.
+// queue owns it from then on and deletes it after the call. The record owns
+// its argument copies.
 // Threads: built on any thread, run on the main thread.
 #pragma once
 #include <vector>
@@ -15,14 +14,21 @@
 #include "core/String.h"
 
 struct lua_State;
+class MetaClassDescription;
 
 class QueuedScriptCall {
  public:
   explicit QueuedScriptCall(const String& functionName) : mFunctionName(functionName) {}
+  ~QueuedScriptCall();                              // destroys and frees every argument copy
+  QueuedScriptCall(const QueuedScriptCall&) = delete;
+  QueuedScriptCall& operator=(const QueuedScriptCall&) = delete;
 
-  void AddArgument(float number);                   // a Lua number
-  void AddArgument(bool value);                     // a Lua boolean
-  void AddArgument(const String& text);             // a Lua string (copied)
+  // Copies the value through its description; false (nothing added) for a
+  // type that cannot be copied or without memory.
+  bool AddArgument(const void* value, MetaClassDescription* description);
+  bool AddArgument(float number);                   // a Lua number
+  bool AddArgument(bool value);                     // a Lua boolean
+  bool AddArgument(const String& text);             // a Lua string
   bool PushArguments(lua_State* L) const;           // in argument order; false (nothing pushed) without stack room
   int GetArgumentCount() const { return static_cast<int>(mArguments.size()); }
 
@@ -30,9 +36,8 @@ class QueuedScriptCall {
 
  private:
   struct Argument {
-    enum Kind { eNumber, eBool, eString } mKind;
-    float mNumber;
-    String mText;
+    void* mpValue;
+    MetaClassDescription* mpDescription;
   };
   std::vector<Argument> mArguments;
 };

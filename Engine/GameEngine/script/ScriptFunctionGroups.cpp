@@ -7,11 +7,13 @@ extern const bool kScriptAreaLinked_Threads;
 extern const bool kScriptAreaLinked_Engine;
 extern const bool kScriptAreaLinked_Input;
 extern const bool kScriptAreaLinked_TextBoxes;
+extern const bool kScriptAreaLinked_Containers;
 [[gnu::used]] static const bool* const kScriptAreaAnchors[] = {
     &kScriptAreaLinked_Threads,
     &kScriptAreaLinked_Engine,
     &kScriptAreaLinked_Input,
     &kScriptAreaLinked_TextBoxes,
+    &kScriptAreaLinked_Containers,
 };
 
 namespace ScriptFunctionGroups {

@@ -15,10 +15,17 @@
 #include "platform/InputMapper.h"
 #include "platform/Timer.h"
 #include "resources/ResourceConcreteLocation.h"
+#include "handles/FunctionBase.h"
 #include "script/Lua.h"
+#include "script/LuaContainers.h"
+#include "script/LuaReference.h"
 #include "script/QueuedScriptCall.h"
 #include "script/ScriptFunctionGroups.h"
+#include "script/ScriptManagerObjects.h"
 #include "script/ScriptManagerState.h"
+#include "script/ScriptPropertyValues.h"
+#include "script/ScriptValueConversion.h"
+#include "meta/IntrinsicTypes.h"
 #include "script/ScriptSleepHandler.h"
 
 namespace ScriptManagerState {
@@ -142,9 +149,10 @@ const char* const kBuiltinChunks[] = {
 };
 
 // The metatables of engine values, each with its metamethod names.
-// Provisional: the metamethods come with the script bridge; until then each
-// slot holds a function that answers nothing, so the tables have their final
-// shape.
+// Each slot first holds a function that answers nothing, so the tables have
+// their final shape; the real methods replace them (ScriptValueConversion,
+// ScriptManagerObjects, ScriptPropertyValues, LuaContainers). Provisional:
+// the agent table's "__index" and "__newindex" come with agents.
 struct MetatableShape {
   const char* mpName;
   const char* mpMethods[9];
@@ -246,6 +254,13 @@ int32_t ScriptManager::GetMetatableRef(int32_t index) {
   return index >= 0 && index < kMetatableCount ? Get().mMetatableRefs[index] : -1;
 }
 const void* ScriptManager::GetVector3MetatableIdentity() { return Get().mpVector3Identity; }
+int32_t ScriptManager::GetVector3MetatableRef() { return Get().mVector3Ref; }
+void ScriptManager::PushScriptObjectKey(lua_State* L) { lua_rawgeti(L, LUA_REGISTRYINDEX, Get().mKeyRefs[eKey_ScriptObject]); }
+void ScriptManager::ReadFloatResult(lua_State* L, const MetaClassDescription* type, float* out) {
+  if (!type || type != GetTypeDescription<float>()) return;
+  *out = static_cast<float>(lua_tonumber(L, -1));
+  lua_pop(L, 1);
+}
 int ScriptManager::Panic(lua_State*) { return 0; }
 
 void ScriptManager::SetPendingStartupScript(const String& name, bool loaded) {
@@ -303,8 +318,7 @@ bool ScriptManager::Initialize(bool runSystemFile, bool runEngineScript) {
     lua_pushlstring(L, kKeyNames[i], std::strlen(kKeyNames[i]));
     s.mKeyRefs[i] = luaL_ref(L, LUA_REGISTRYINDEX);
   }
-  // Provisional: the Lua reference holder's table (LuaReference) comes with
-  // the script bridge.
+  LuaReference::InitializeTable(L);
 
   for (const char* chunk : kBuiltinChunks) {
     if (luaL_loadstring(L, chunk) == LUA_OK) {
@@ -321,6 +335,11 @@ bool ScriptManager::Initialize(bool runSystemFile, bool runEngineScript) {
       lua_pushcfunction(L, &PendingMetamethod);
       lua_setfield(L, -2, *method);
     }
+    if (i == 0) ScriptValueConversion::InstallVector3Metamethods(L);
+    if (i == 1 + eMeta_Symbol) ScriptValueConversion::InstallSymbolMetamethods(L);
+    if (i > 0) ScriptManagerObjects::InstallMetamethods(L, i - 1);
+    if (i == 1 + eMeta_PropertySet) ScriptPropertyValues::InstallPropertySetMetamethods(L);
+    if (i > 0) ScriptContainers::InstallMetamethods(L, i - 1);
     if (i == 0) s.mpVector3Identity = lua_topointer(L, -1);
     const int32_t reference = luaL_ref(L, LUA_REGISTRYINDEX);
     if (i == 0)
@@ -359,11 +378,12 @@ void ScriptManager::Shutdown() {
   DiscardQueuedScriptCalls();
   if (ObjectCacheManager* cache = ObjectCacheManager::Get()) cache->ClearLoadingCall();
   // Provisional: stopping the subtitles, the legacy dialog manager's script
-  // state, the input mappers' handler references, the live Lua function
-  // objects, the subtitle and cursor callbacks and the released playback
+  // state, the subtitle and cursor callbacks and the released playback
   // controllers are let go here once those services exist.
   if (s.mpLua) DoString(String("InputMapperDeactivateAll()"));
   InputMapper::ReleaseAllHandlers();
+  LUAFunction::ReleaseAll();
+  ReleaseAllScriptObjects();
   ScriptManagerState::ReleaseAllThreads();
 
   if (lua_State* L = s.mpLua) {
@@ -372,9 +392,11 @@ void ScriptManager::Shutdown() {
     for (int32_t& reference : s.mMetatableRefs) luaL_unref(L, LUA_REGISTRYINDEX, reference);
     for (int32_t reference : s.mAgentSetupCallbacks) luaL_unref(L, LUA_REGISTRYINDEX, reference);
     s.mAgentSetupCallbacks.ClearElements();
+    LuaReference::ReleaseTable(L);
     lua_close(L);
     s.mpLua = nullptr;
   }
+  DeleteCollectedScriptObjects();
   s.mpVector3Identity = nullptr;
   s.mbShuttingDown = false;
 }

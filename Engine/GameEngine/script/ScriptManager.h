@@ -26,6 +26,8 @@
 #include "script/ScriptObject.h"
 
 struct lua_State;
+class HandleBase;
+class MetaClassDescription;
 class QueuedScriptCall;
 class ScriptSleepHandler;
 
@@ -41,6 +43,10 @@ class ScriptManager {
   enum KeyRef : int32_t {                                  // the key references, in order
     eKey_ScriptObject, eKey_x, eKey_y, eKey_z, eKey_w, eKey_r, eKey_g, eKey_b, eKey_a, eKey_code,
     eKey_type, eKey_controller, eKey_agent, eKey_agentName, eKey_yaw, eKey_pitch, eKey_min, eKey_max,
+  };
+  enum MetatableIndex : int32_t {                          // GetMetatableRef's indexes
+    eMeta_ScriptObject, eMeta_PropertySet, eMeta_Agent, eMeta_Container, eMeta_ContainerIterator,
+    eMeta_Symbol, eMeta_GarbageCollectedScriptObject,
   };
 
   // --- State and lifecycle --------------------------------------------------------------
@@ -59,6 +65,14 @@ class ScriptManager {
   static int32_t GetKeyRef(KeyRef key);                      // registry reference; -1 before Initialize
   static int32_t GetMetatableRef(int32_t index);             // the seven metatables, in order
   static const void* GetVector3MetatableIdentity();          // the "Vector3" metatable's identity
+  static int32_t GetVector3MetatableRef();                   // its registry reference
+  static void PushScriptObjectKey(lua_State* L);             // pushes "__ScriptObject"
+  static int32_t GetKeyRefX() { return GetKeyRef(eKey_x); }  // the math script functions' keys
+  static int32_t GetKeyRefY() { return GetKeyRef(eKey_y); }
+  static int32_t GetKeyRefZ() { return GetKeyRef(eKey_z); }
+  // For a float type: the top value as a number into out, popped. Any other
+  // type leaves the stack and out alone.
+  static void ReadFloatResult(lua_State* L, const MetaClassDescription* type, float* out);
   static int Panic(lua_State* L);                            // shows nothing; Lua then ends the program
 
   // --- Calls into Lua and script errors -------------------------------------------------
@@ -117,6 +131,14 @@ class ScriptManager {
   static void AddCancelledSleepHandler(ScriptSleepHandler* handler);  // polled until finished, then deleted
   static void PollCancelledSleepHandlers();
   static int32_t GetCancelledSleepHandlerCount();
+
+  // --- Script objects of engine objects -------------------------------------------------
+  static Ptr<ScriptObject> FindScriptObject(void* object);   // the address's record; null when none
+  static Ptr<ScriptObject> RetrieveScriptObject(void* object, MetaClassDescription* description);  // found or made
+  static Ptr<ScriptObject> GetScriptObjectForHandle(const HandleBase& handle);  // one record per resource
+  static int32_t PushHandle(lua_State* L, const HandleBase& handle);  // its table; 0 (nothing) for an empty handle
+  static void ReleaseAllScriptObjects();                     // shutdown: engine-owned records
+  static void DeleteCollectedScriptObjects();                // shutdown, after the state is closed
 
   // --- Queued script calls ----------------------------------------------------------------
   static void PostScriptCall(QueuedScriptCall* call);        // any thread; the queue owns it

@@ -126,8 +126,6 @@ void ReleaseAllThreads() {
   s.mpCurrentThreadState = nullptr;
   LinkedList<ScriptObject, 0>& threads = GetScriptThreadList();
   while (ScriptObject* object = threads.GetHead()) DeleteThread(object);
-  // Provisional: engine-object records are dropped before the threads once
-  // the script bridge makes them.
 }
 
 }  // namespace ScriptManagerState

@@ -1,5 +1,11 @@
 #include "script/ScriptObject.h"
 
+#include "containers/Map.h"
+#include "handles/HandleDescriptions.h"
+#include "handles/HandleObjectInfo.h"
+#include "handles/PropertySet.h"
+#include "meta/ContainerInterfaceDescription.h"
+#include "meta/MetaOperation.h"
 #include "script/Lua.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptSleepHandler.h"
@@ -7,10 +13,33 @@
 namespace {
 LinkedList<ScriptObject, 0> sObjectList;
 LinkedList<ScriptObject, 0> sThreadList;
+LinkedList<ScriptObject, 0> sCollectorList;
+Map<void*, ScriptObject*> sObjectMap;  // engine object address -> its engine-owned record
+
+// The metatable of a new table, by what the record wraps; -1 for none.
+int32_t ChooseMetatable(const ScriptObject& record) {
+  if (record.mKind != ScriptObject::eKind_Object) return -1;
+  if (record.mpDescription && record.mpDescription == GetTypeDescription<HandleObjectInfo>()) {
+    const HandleObjectInfo* info = static_cast<const HandleObjectInfo*>(record.mpObject);
+    const bool propertySet = info && info->mpObjectDescription == GetTypeDescription<PropertySet>();
+    return ScriptManager::GetMetatableRef(propertySet ? ScriptManager::eMeta_PropertySet
+                                                      : ScriptManager::eMeta_ScriptObject);
+  }
+  if (record.mpDescription && record.mpDescription == GetTypeDescription<ContainerInterface>())
+    return ScriptManager::GetMetatableRef(ScriptManager::eMeta_Container);
+  return ScriptManager::GetMetatableRef(ScriptManager::eMeta_ScriptObject);
+}
 }  // namespace
 
 LinkedList<ScriptObject, 0>& GetScriptObjectList() { return sObjectList; }
 LinkedList<ScriptObject, 0>& GetScriptThreadList() { return sThreadList; }
+LinkedList<ScriptObject, 0>& GetScriptCollectorList() { return sCollectorList; }
+
+ScriptObject* FindMappedScriptObject(void* object) {
+  if (!object) return nullptr;
+  const auto found = sObjectMap.find(object);
+  return found == sObjectMap.end() ? nullptr : found->second;
+}
 
 int PtrRefCountHook(ScriptObject* object, int delta) {
   const int old = object->mRefCount;
@@ -50,15 +79,73 @@ void ThreadData::ReleaseWaits() {
 
 ScriptObject::ScriptObject() { sObjectList.InsertBefore(nullptr, this); }
 
+Ptr<ScriptObject> ScriptObject::Create(void* object, MetaClassDescription* description) {
+  Ptr<ScriptObject> record(new ScriptObject());
+  record->SetObject(object, description);
+  return record;
+}
+
+void ScriptObject::SetObject(void* object, MetaClassDescription* description) {
+  if (mpObject) {
+    Meta::PerformOperation(mpObject, mpDescription, nullptr, eMetaOp_ScriptObjectReleased, nullptr);
+    const auto found = sObjectMap.find(mpObject);
+    if (found != sObjectMap.end() && found->second == this) sObjectMap.erase(found);
+  }
+  mpObject = nullptr;
+  mpDescription = nullptr;
+  if (mKind != eKind_Object) SetKind(eKind_Object);
+  mpObject = object;
+  mpDescription = description;
+  if (object) {
+    Meta::PerformOperation(object, description, nullptr, eMetaOp_ScriptObjectCreated, nullptr);
+    if (!(mFlags & eFlag_Collected)) sObjectMap[object] = this;
+  }
+}
+
+void ScriptObject::MarkCollected() { mFlags = (mFlags & ~eFlag_Collected) | eFlag_BeingCollected; }
+
+void ScriptObject::TransferToCollector(lua_State* L, bool tableOnTop) {
+  if (mFlags & eFlag_Collected) {
+    MoveToList();
+    return;
+  }
+  if (mRef != -1 && L && lua_checkstack(L, 4)) {
+    if (!tableOnTop) lua_rawgeti(L, LUA_REGISTRYINDEX, mRef);
+    ScriptManager::PushScriptObjectKey(L);
+    lua_rawget(L, -2);
+    if (lua_type(L, -1) == LUA_TUSERDATA) {
+      lua_rawgeti(L, LUA_REGISTRYINDEX,
+                  ScriptManager::GetMetatableRef(ScriptManager::eMeta_GarbageCollectedScriptObject));
+      lua_setmetatable(L, -2);
+    }
+    lua_pop(L, tableOnTop ? 1 : 2);
+  }
+  mFlags |= eFlag_Collected;
+  if (mKind == eKind_Object && mpObject) {
+    const auto found = sObjectMap.find(mpObject);
+    if (found != sObjectMap.end() && found->second == this) sObjectMap.erase(found);
+  }
+  MoveToList();
+  if (mRef != -1 && L) luaL_unref(L, LUA_REGISTRYINDEX, mRef);
+  mRef = -1;
+}
+
+int32_t ScriptObject::PushTableForHandle(lua_State* L, const HandleBase& handle) {
+  Ptr<ScriptObject> record = ScriptManager::GetScriptObjectForHandle(handle);
+  return record ? record->PushTable(L, false) : 0;
+}
+
 ScriptObject::~ScriptObject() {
   if (mFlags & eFlag_OnObjectList) sObjectList.Remove(this);
   if (mFlags & eFlag_OnThreadList) sThreadList.Remove(this);
-  mFlags &= ~(eFlag_OnObjectList | eFlag_OnThreadList);
+  if (mFlags & eFlag_OnCollectorList) sCollectorList.Remove(this);
+  mFlags &= ~(eFlag_OnObjectList | eFlag_OnThreadList | eFlag_OnCollectorList);
   lua_State* L = ScriptManager::GetLuaState();
   if (mpThreadData && mpThreadData->mCoroutineRef != -1) {
     if (L) luaL_unref(L, LUA_REGISTRYINDEX, mpThreadData->mCoroutineRef);
     mpThreadData->mCoroutineRef = -1;
   }
+  if (mKind == eKind_Object) SetObject(nullptr, nullptr);
   // Copies of the userdata that scripts made elsewhere see no record.
   if (mpUserSlot) *mpUserSlot = nullptr;
   mpUserSlot = nullptr;
@@ -81,10 +168,13 @@ ScriptObject::~ScriptObject() {
     delete mpThreadData;
     mpThreadData = nullptr;
   }
+  if (HandleObjectInfo* owner = mhOwnerLock.GetHandleObjectInfo()) owner->ModifyLockCount(-1);
+  mhOwnerLock.Clear();
 }
 
 void ScriptObject::SetKind(Kind kind) {
   if (mKind == kind) return;
+  if (mKind == eKind_Object && mpObject) SetObject(nullptr, nullptr);
   if (mpThreadData) {
     mpThreadData->ReleaseWaits();
     delete mpThreadData;
@@ -98,8 +188,12 @@ void ScriptObject::SetKind(Kind kind) {
 void ScriptObject::MoveToList() {
   if (mFlags & eFlag_OnObjectList) sObjectList.Remove(this);
   if (mFlags & eFlag_OnThreadList) sThreadList.Remove(this);
-  mFlags &= ~(eFlag_OnObjectList | eFlag_OnThreadList);
-  if (mKind == eKind_Thread) {
+  if (mFlags & eFlag_OnCollectorList) sCollectorList.Remove(this);
+  mFlags &= ~(eFlag_OnObjectList | eFlag_OnThreadList | eFlag_OnCollectorList);
+  if (mFlags & eFlag_Collected) {
+    sCollectorList.InsertBefore(nullptr, this);
+    mFlags |= eFlag_OnCollectorList;
+  } else if (mKind == eKind_Thread) {
     sThreadList.InsertBefore(nullptr, this);
     mFlags |= eFlag_OnThreadList;
   } else {
@@ -120,16 +214,22 @@ int32_t ScriptObject::CreateTable(lua_State* L) {
   *slot = this;
   mpUserSlot = slot;
   lua_rawset(L, -3);
-  // Provisional: engine-object records choose their metatable here once the
-  // metatables' methods exist; a thread's table has none.
+  const int32_t metatable = ChooseMetatable(*this);
+  if (metatable != -1) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, metatable);
+    lua_setmetatable(L, -2);
+  }
   mRef = luaL_ref(L, LUA_REGISTRYINDEX);
   return mRef;
 }
 
-int32_t ScriptObject::PushTable(lua_State* L) {
+int32_t ScriptObject::PushTable(lua_State* L, bool keep) {
   if (mRef == -1) CreateTable(L);
   if (mRef == -1 || !lua_checkstack(L, 1)) return lua_gettop(L);
   lua_rawgeti(L, LUA_REGISTRYINDEX, mRef);
+  if (!keep && mKind == eKind_Object && mpObject && mpDescription &&
+      (mpDescription->mFlags & eMetaClassFlag_ScriptTransient))
+    TransferToCollector(L, true);
   return lua_gettop(L);
 }
 
@@ -139,8 +239,15 @@ String ScriptObject::GetTypeName() const {
     if (state & eThread_Dead) return String("Dead Thread");
     if (state & eThread_Executing) return String("Executing Thread");
     if (state & eThread_Sleeping) return String("Sleeping Thread");
+    return String();
   }
-  return String();
+  if (!mpDescription) return String();
+  if (mpDescription == GetTypeDescription<HandleObjectInfo>()) {
+    const HandleObjectInfo* info = static_cast<const HandleObjectInfo*>(mpObject);
+    const String type = info && info->mpObjectDescription ? info->mpObjectDescription->GetTypeName() : String();
+    return String("Handle<") + type.c_str() + ">";
+  }
+  return mpDescription->GetTypeName();
 }
 
 void ScriptObject::SetThreadState(uint32_t state) {
@@ -176,11 +283,16 @@ ScriptObject* ScriptObject::FromScriptValue(lua_State* L, int index) {
   ScriptObject* object = nullptr;
   // Only the engine's own userdata: a full userdata of pointer size without
   // a metatable (a script cannot make one; library userdata carry metatables).
+  // (or the collector's metatable, once Lua owns the record).
   if (lua_type(L, -1) == LUA_TUSERDATA && lua_rawlen(L, -1) == sizeof(ScriptObject*)) {
-    if (lua_getmetatable(L, -1))
-      lua_pop(L, 1);
-    else
-      object = *static_cast<ScriptObject**>(lua_touserdata(L, -1));
+    bool ours = true;
+    if (lua_getmetatable(L, -1)) {
+      lua_rawgeti(L, LUA_REGISTRYINDEX,
+                  ScriptManager::GetMetatableRef(ScriptManager::eMeta_GarbageCollectedScriptObject));
+      ours = lua_rawequal(L, -1, -2);
+      lua_pop(L, 2);
+    }
+    if (ours) object = *static_cast<ScriptObject**>(lua_touserdata(L, -1));
   }
   lua_pop(L, 1);
   return object;

@@ -1,17 +1,27 @@
-// ScriptObject: the engine-side record behind a value that scripts hold. This
-// file has the script-thread kind (kind 2), which carries a ThreadData with
-// the thread's state and wait; script threads are Lua coroutines of the main
-// state, driven by ScriptManager (ScriptManagerThreads.cpp).
+// ScriptObject: the engine-side record behind a value that scripts hold: an
+// engine object (kind 1: an address and its type description; a resource is
+// wrapped by its HandleObjectInfo, a container by its ContainerInterface) or
+// a script thread (kind 2, with a ThreadData holding the thread's state and
+// wait; threads are Lua coroutines of the main state, driven by
+// ScriptManager, ScriptManagerThreads.cpp).
 //
-// Provisional: the engine-object kind (kind 1: the object map, metatables,
-// handle locks, the collector list and its "__gc" hand-over) and the waits on
-// playback controllers and dialogs come with the script bridge; only the
-// fields and operations script threads need are here.
-//
+// One record per engine object: the object map finds the record of an
+// address (ScriptManager::FindScriptObject / RetrieveScriptObject), so the
+// same object always reaches Lua as the same table while its record lives.
 // A record's Lua value is a table holding one full userdata under
-// "__ScriptObject" that holds the record's address. mRefCount counts engine
-// holders (Ptr<ScriptObject>) and never deletes: dead threads are deleted by
-// ScriptManager::CollectDeadThreads once nothing holds them.
+// "__ScriptObject" that holds the record's address; the table's metatable
+// follows what is wrapped (CreateTable). mRefCount counts engine holders
+// (Ptr<ScriptObject>) and never deletes.
+//
+// Lifetime: records on the object and thread lists belong to the engine and
+// keep their table in the registry. A record handed to the collector
+// (TransferToCollector: its type is script-transient, or its engine object
+// went away) lives as long as Lua holds its table; the userdata's "__gc"
+// deletes it. Records left on the collector list are deleted when scripting
+// shuts down.
+//
+// Provisional: agents (their metatable or "mProps" field) and the waits on
+// playback controllers and dialogs come with those services.
 //
 // Ownership: the script manager's lists. Threads: main thread only.
 #pragma once
@@ -19,9 +29,11 @@
 
 #include "containers/LinkedList.h"
 #include "core/String.h"
+#include "handles/HandleBase.h"
 #include "handles/Ptr.h"
 
 struct lua_State;
+class MetaClassDescription;
 class ScriptSleepHandler;
 
 // Thread state bits and wait bits of ThreadData::mFlags.
@@ -54,9 +66,12 @@ class ScriptObject : public ListNode<ScriptObject, 0> {
  public:
   enum Kind : int32_t { eKind_Object = 1, eKind_Thread = 2 };
   enum : uint32_t {
+    eFlag_Collected = 0x1,                       // owned by Lua's collector (its table keeps it)
+    eFlag_BeingCollected = 0x2,                  // its "__gc" is deleting it
     eFlag_NoSleep = 0x100,                       // ThreadAllowSleep false
     eFlag_OnObjectList = 0x200,
     eFlag_OnThreadList = 0x400,
+    eFlag_OnCollectorList = 0x800,
   };
 
   ScriptObject();                                // kind 1, on the object list
@@ -64,10 +79,18 @@ class ScriptObject : public ListNode<ScriptObject, 0> {
   ScriptObject(const ScriptObject&) = delete;
   ScriptObject& operator=(const ScriptObject&) = delete;
 
+  static Ptr<ScriptObject> Create(void* object, MetaClassDescription* description);
+  void SetObject(void* object, MetaClassDescription* description);  // maps the new address
   void SetKind(Kind kind);                       // kind 2 takes a fresh ThreadData; moves lists
   int32_t CreateTable(lua_State* L);             // new table and registry reference; answers it
-  int32_t PushTable(lua_State* L);               // the table (made on demand); answers the stack top
-  String GetTypeName() const;                    // threads: "Dead Thread", "Executing Thread", ...
+  // Pushes the table (made on demand); unless keep, a record of a
+  // script-transient type then passes to the collector. Answers the stack top.
+  int32_t PushTable(lua_State* L, bool keep = false);
+  static int32_t PushTableForHandle(lua_State* L, const HandleBase& handle);  // 0: nothing pushed
+  void TransferToCollector(lua_State* L, bool tableOnTop);  // Lua's collector owns the record from now on
+  void MarkCollected();                          // the "__gc" is about to delete it
+  void ForgetTable() { mRef = -1; mpUserSlot = nullptr; }  // its state was closed
+  String GetTypeName() const;                    // "Handle<T>", the type's name, or a thread's state
   void SetThreadState(uint32_t state);           // executing or dead cancel the wait first
   void WaitForTime(float seconds);               // wait bit 0x20
   void WaitForSleepHandler(ScriptSleepHandler* handler);  // wait bit 0x100; takes the handler
@@ -87,6 +110,9 @@ class ScriptObject : public ListNode<ScriptObject, 0> {
   uint32_t mFlags = eFlag_OnObjectList;
   int32_t mRef = -1;                             // registry reference of the table; -1 none
   ThreadData* mpThreadData = nullptr;            // kind 2
+  void* mpObject = nullptr;                      // kind 1: the wrapped engine object, or null
+  MetaClassDescription* mpDescription = nullptr; // kind 1: its type
+  HandleBase mhOwnerLock;                        // kind 1: a lock on the resource that owns the object
 
  private:
   void MoveToList();
@@ -95,7 +121,8 @@ class ScriptObject : public ListNode<ScriptObject, 0> {
 
 int PtrRefCountHook(ScriptObject* object, int delta);  // answers the old count; never deletes
 
-// The script manager's lists of records (provisional: the collector list
-// comes with the script bridge).
+// The script manager's lists of records.
 LinkedList<ScriptObject, 0>& GetScriptObjectList();
 LinkedList<ScriptObject, 0>& GetScriptThreadList();
+LinkedList<ScriptObject, 0>& GetScriptCollectorList();
+ScriptObject* FindMappedScriptObject(void* object);  // the object map's record, or null

@@ -4,8 +4,10 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "ScriptTestSupport.h"
+#include "meta/CoreTypeDescriptions.h"
 #include "platform/Timer.h"
 #include "script/QueuedScriptCall.h"
 #include "script/ScriptSleepHandler.h"
@@ -288,6 +290,43 @@ TEST_F(ScriptThreadTest, QueuedCallsRunInOrderWithoutHoldingTheQueueLock) {
   Do("log = 'fresh' function Record() log = 'called' end");
   Frames(1);
   EXPECT_EQ(Eval("log"), "fresh");
+}
+
+}  // namespace
+
+namespace {
+
+// Several workers post numbered calls while the main thread runs frames:
+// every call arrives exactly once, each worker's calls in posting order.
+TEST_F(ScriptThreadTest, WorkersPostingWhileTheQueueRunsLoseNothing) {
+  Do("seen = {} count = 0 bad = 0 "
+     "function Got(worker, n, v) "
+     "  count = count + 1 "
+     "  if n ~= (seen[worker] or 0) + 1 or v.z ~= n then bad = bad + 1 end "
+     "  seen[worker] = n "
+     "end");
+  constexpr int kWorkers = 4;
+  constexpr int kCalls = 300;
+  std::atomic<int> running{kWorkers};
+  std::vector<std::thread> workers;
+  for (int w = 0; w < kWorkers; ++w) {
+    workers.emplace_back([w, &running] {
+      for (int n = 1; n <= kCalls; ++n) {
+        QueuedScriptCall* call = new QueuedScriptCall(String("Got"));
+        call->AddArgument(static_cast<float>(w));
+        call->AddArgument(static_cast<float>(n));
+        const Vector3 v(0, 0, static_cast<float>(n));
+        call->AddArgument(&v, GetTypeDescription<Vector3>());
+        ScriptManager::PostScriptCall(call);
+      }
+      --running;
+    });
+  }
+  while (running > 0) Frames(1);
+  for (std::thread& t : workers) t.join();
+  Frames(1);
+  EXPECT_EQ(Eval("count"), std::to_string(kWorkers * kCalls));
+  EXPECT_EQ(Eval("bad"), "0");
 }
 
 }  // namespace

@@ -1,0 +1,359 @@
+// The container script functions (group "Containers"): count, read, name,
+// clear, insert, remove and set elements of any engine container through
+// ContainerInterface, and SetContainerElementFromScriptArg, the conversion
+// of a Lua value into an element. Indexes count from 0; an index outside
+// 0 to count - 1 is refused with a script error, never written.
+#include <cmath>
+#include <cstring>
+
+#include "containers/ContainerInterface.h"
+#include "handles/HandleDescriptions.h"
+#include "handles/HandleObjectInfo.h"
+#include "meta/ContainerInterfaceDescription.h"
+#include "meta/CoreTypeDescriptions.h"
+#include "meta/IntrinsicTypes.h"
+#include "script/Lua.h"
+#include "script/LuaContainers.h"
+#include "script/ScriptFunctionGroups.h"
+#include "script/ScriptManager.h"
+#include "script/ScriptPropertyValues.h"
+#include "script/ScriptValueConversion.h"
+
+// Named by ScriptFunctionGroups.cpp so this file is always linked.
+extern const bool kScriptAreaLinked_Containers = true;
+
+namespace {
+
+using ScriptFunctionGroups::gContainers;
+
+template <class T>
+bool Is(const MetaClassDescription* type) {
+  return type && type == GetTypeDescription<T>();
+}
+
+// The element index of an index argument (truncated toward zero), or of a
+// key argument in a keyed container; -1 when there is none.
+int32_t ElementIndex(lua_State* L, ContainerInterface* c, int index) {
+  if (lua_type(L, index) == LUA_TSTRING) {
+    if (!c->IsKeyed() || !Is<String>(c->GetKeyDescription())) return -1;
+    size_t length = 0;
+    const char* text = lua_tolstring(L, index, &length);
+    const String wanted(text, text + length);
+    const int32_t count = c->GetNumElements();
+    for (int32_t i = 0; i < count; ++i) {
+      const String* key = static_cast<const String*>(c->GetKey(i));
+      if (key && *key == wanted) return i;
+    }
+    return -1;
+  }
+  const double number = lua_tonumber(L, index);
+  const int32_t count = c->GetNumElements();
+  if (!(number > -1.0) || number >= count) return -1;  // NaN and out of range alike
+  return static_cast<int32_t>(std::trunc(number));
+}
+
+// Argument 1 as a container, or null.
+ContainerInterface* ContainerArg(lua_State* L, int index) {
+  Ptr<ScriptObject> record;
+  GetScriptObjectFromScriptArg(record, L, index);
+  return ScriptContainers::ContainerOf(record.get());
+}
+
+int luaContainerGetNumElements(lua_State* L) {
+  ContainerInterface* c = ContainerArg(L, 1);
+  lua_settop(L, 0);
+  lua_pushnumber(L, c ? static_cast<float>(c->GetNumElements()) : 0.0f);
+  return 1;
+}
+
+int luaContainerGetElement(lua_State* L) {
+  ContainerInterface* c = ContainerArg(L, 1);
+  const int32_t i = c ? ElementIndex(L, c, 2) : -1;
+  if (c && i < 0 && lua_type(L, 2) != LUA_TSTRING) ScriptManager::ReportScriptError();
+  lua_settop(L, 0);
+  void* element = i >= 0 ? c->GetElement(i) : nullptr;
+  Ptr<ScriptObject> pushed;
+  PushValueToScript(pushed, L, element, element ? c->GetElementDescription() : nullptr);
+  return 1;
+}
+
+int luaContainerGetElementName(lua_State* L) {
+  ContainerInterface* c = ContainerArg(L, 1);
+  const int32_t i = c && lua_type(L, 2) != LUA_TSTRING ? ElementIndex(L, c, 2) : -1;
+  if (c && i < 0) ScriptManager::ReportScriptError();
+  lua_settop(L, 0);
+  PushStringToScript(L, i >= 0 ? c->GetElementName(i) : String());
+  return 1;
+}
+
+int luaContainerClear(lua_State* L) {
+  ContainerInterface* c = ContainerArg(L, 1);
+  lua_settop(L, 0);
+  while (c && c->GetNumElements() > 0) c->RemoveElement(0);
+  return 0;
+}
+
+int luaContainerInsertElement(lua_State* L) {
+  const bool withKey = lua_gettop(L) == 3;
+  ScriptContainers::SetContainerElementFromScriptArg(L, 1, 0, 2, withKey ? 3 : 0);
+  lua_settop(L, 0);
+  return 0;
+}
+
+// Provisional: marking an optional property-set argument as modified for
+// save games comes with the property script functions.
+int luaContainerRemoveElement(lua_State* L) {
+  ContainerInterface* c = ContainerArg(L, 1);
+  const int32_t i = c ? ElementIndex(L, c, 2) : -1;
+  lua_settop(L, 0);
+  if (i >= 0)
+    c->RemoveElement(i);
+  else if (c)
+    ScriptManager::ReportScriptError();
+  return 0;
+}
+
+int luaContainerSetElement(lua_State* L) {
+  ContainerInterface* c = ContainerArg(L, 1);
+  if (c && lua_type(L, 2) == LUA_TSTRING && c->IsKeyed())
+    ScriptContainers::SetContainerElementFromScriptArg(L, 1, 0, 3, 2);
+  else
+    ScriptContainers::SetContainerElementFromScriptArg(L, 1, 2, 3, 0);
+  lua_settop(L, 0);
+  return 0;
+}
+
+// --- The container metatable ------------------------------------------------------------
+
+// The container of a metamethod's first argument (a container table), or null.
+ContainerInterface* MetaContainer(lua_State* L) {
+  ScriptObject* record = ScriptObject::FromScriptValue(L, 1);
+  return record && record->mpDescription == GetTypeDescription<ContainerInterface>()
+             ? static_cast<ContainerInterface*>(record->mpObject)
+             : nullptr;
+}
+
+void PushElement(lua_State* L, ContainerInterface* c, void* element) {
+  Ptr<ScriptObject> pushed;
+  PushValueToScript(pushed, L, element, element ? c->GetElementDescription() : nullptr);
+}
+
+int ContainerSize(lua_State* L) {
+  ContainerInterface* c = MetaContainer(L);
+  if (!c) return 0;
+  lua_pushnumber(L, static_cast<float>(c->GetNumElements()));
+  return 1;
+}
+
+int ContainerInsert(lua_State* L) {
+  ContainerInterface* c = MetaContainer(L);
+  if (!c) return 0;
+  const int32_t before = c->GetNumElements();
+  if (c->IsKeyed())
+    ScriptContainers::SetContainerElementFromScriptArg(L, 1, 0, 3, 2);
+  else
+    ScriptContainers::SetContainerElementFromScriptArg(L, 1, 0, 2, 0);
+  if (c->GetNumElements() <= before) return 0;
+  PushElement(L, c, c->GetElement(before));
+  return 1;
+}
+
+// The iterator userdata holds a record {state, destroy} from the main heap.
+ContainerInterface::Iterator* IteratorRecord(lua_State* L, int index) {
+  auto** slot = static_cast<ContainerInterface::Iterator**>(lua_touserdata(L, index));
+  return slot ? *slot : nullptr;
+}
+
+int IteratorGc(lua_State* L) {
+  auto** slot = static_cast<ContainerInterface::Iterator**>(lua_touserdata(L, 1));
+  if (!slot || !*slot) return 0;
+  ContainerInterface::Iterator* it = *slot;
+  *slot = nullptr;
+  if (it->mDestroy) it->mDestroy(it->mState);
+  delete it;
+  return 0;
+}
+
+// Upvalues: the container's table and the iterator userdata.
+int IteratorStep(lua_State* L) {
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_replace(L, 1);
+  ContainerInterface* c = MetaContainer(L);
+  ContainerInterface::Iterator* it = IteratorRecord(L, lua_upvalueindex(2));
+  if (!c || !it || c->IteratorAtEnd(*it)) return 0;
+  int results = 1;
+  if (c->IsKeyed()) {
+    Ptr<ScriptObject> pushed;
+    void* key = c->IteratorGetKey(*it);
+    PushValueToScript(pushed, L, key, key ? c->GetKeyDescription() : nullptr);
+    results = 2;
+  }
+  PushElement(L, c, c->IteratorGetElement(*it));
+  c->IteratorNext(*it);
+  return results;
+}
+
+int ContainerIterate(lua_State* L) {
+  ContainerInterface* c = MetaContainer(L);
+  if (!c) return 0;
+  lua_settop(L, 1);
+  auto** slot = static_cast<ContainerInterface::Iterator**>(lua_newuserdata(L, sizeof(void*)));
+  *slot = new ContainerInterface::Iterator();
+  lua_rawgeti(L, LUA_REGISTRYINDEX, ScriptManager::GetMetatableRef(ScriptManager::eMeta_ContainerIterator));
+  lua_setmetatable(L, -2);
+  c->ResetIterator(**slot);
+  lua_pushcclosure(L, &IteratorStep, 2);
+  return 1;
+}
+
+int ContainerIndex(lua_State* L) {
+  ContainerInterface* c = MetaContainer(L);
+  if (!c) return 0;
+  if (lua_type(L, 2) == LUA_TSTRING) {
+    const char* key = lua_tostring(L, 2);
+    const lua_CFunction method = std::strcmp(key, "size") == 0       ? &ContainerSize
+                                 : std::strcmp(key, "insert") == 0   ? &ContainerInsert
+                                 : std::strcmp(key, "iterator") == 0 ? &ContainerIterate
+                                                                     : nullptr;
+    if (method) {
+      lua_pushcfunction(L, method);
+      return 1;
+    }
+    if (c->IsKeyed() && *key) {
+      const int32_t i = ElementIndex(L, c, 2);
+      PushElement(L, c, i >= 0 ? c->GetElement(i) : nullptr);
+      return 1;
+    }
+  }
+  const double number = lua_tonumber(L, 2);
+  const bool inside = number > -1.0 && number < c->GetNumElements();
+  PushElement(L, c, inside ? c->GetElement(static_cast<int32_t>(std::trunc(number))) : nullptr);
+  return 1;
+}
+
+int ContainerNewIndex(lua_State*) { return 0; }
+
+SCRIPT_FUNCTION(gContainers, "ContainerGetNumElements", luaContainerGetNumElements);
+SCRIPT_FUNCTION(gContainers, "ContainerGetElement", luaContainerGetElement);
+SCRIPT_FUNCTION(gContainers, "ContainerGetElementName", luaContainerGetElementName);
+SCRIPT_FUNCTION(gContainers, "ContainerClear", luaContainerClear);
+SCRIPT_FUNCTION(gContainers, "ContainerInsertElement", luaContainerInsertElement);
+SCRIPT_FUNCTION(gContainers, "ContainerRemoveElement", luaContainerRemoveElement);
+SCRIPT_FUNCTION(gContainers, "ContainerSetElement", luaContainerSetElement);
+
+}  // namespace
+
+void ScriptContainers::InstallMetamethods(lua_State* L, int32_t metatableIndex) {
+  if (metatableIndex == ScriptManager::eMeta_Container) {
+    lua_pushcfunction(L, &ContainerIndex);
+    lua_setfield(L, -2, "__index");
+    lua_pushcfunction(L, &ContainerNewIndex);
+    lua_setfield(L, -2, "__newindex");
+  } else if (metatableIndex == ScriptManager::eMeta_ContainerIterator) {
+    lua_pushcfunction(L, &IteratorGc);
+    lua_setfield(L, -2, "__gc");
+  }
+}
+
+ContainerInterface* ScriptContainers::ContainerOf(ScriptObject* record) {
+  if (!record || !record->mpObject) return nullptr;
+  if (record->mpDescription == GetTypeDescription<ContainerInterface>())
+    return static_cast<ContainerInterface*>(record->mpObject);
+  if (record->mpDescription != GetTypeDescription<HandleObjectInfo>()) return nullptr;
+  HandleObjectInfo* info = static_cast<HandleObjectInfo*>(record->mpObject);
+  if (info->mpObjectDescription != GetTypeDescription<ContainerInterface>()) {
+    ScriptManager::ReportScriptError();
+    return nullptr;
+  }
+  return static_cast<ContainerInterface*>(HandleBase(info).GetHandleObjectPointer());
+}
+
+void ScriptContainers::SetContainerElementFromScriptArg(lua_State* L, int containerArg, int indexArg, int valueArg,
+                                                        int keyArg) {
+  ContainerInterface* c = ContainerArg(L, containerArg);
+  if (!c) return;
+  // The key, by the container's key type.
+  String textKey;
+  Symbol symbolKey;
+  const void* key = nullptr;
+  if (keyArg) {
+    MetaClassDescription* keyType = c->GetKeyDescription();
+    if (Is<String>(keyType)) {
+      size_t length = 0;
+      const char* text = lua_tolstring(L, keyArg, &length);
+      if (text) textKey = String(text, text + length);
+      key = &textKey;
+    } else if (Is<Symbol>(keyType)) {
+      GetSymbolFromScriptArg(symbolKey, L, keyArg);
+      key = &symbolKey;
+    } else {
+      ScriptManager::ReportScriptError();
+    }
+  }
+  int32_t index = -1;
+  if (indexArg) {
+    const double number = lua_tonumber(L, indexArg);
+    if (!(number > -1.0) || number >= c->GetNumElements()) {
+      ScriptManager::ReportScriptError();
+      return;
+    }
+    index = static_cast<int32_t>(std::trunc(number));
+  }
+  auto store = [&](const void* value, MetaClassDescription* type) {
+    if (index < 0)
+      c->AddElement(c->GetNumElements(), key, value, type);
+    else
+      c->SetElement(index, key, value, type);
+  };
+  if (lua_isnoneornil(L, valueArg)) {
+    store(nullptr, nullptr);
+    return;
+  }
+  MetaClassDescription* elementType = c->GetElementDescription();
+  if (Is<String>(elementType)) {
+    size_t length = 0;
+    const char* text = lua_tolstring(L, valueArg, &length);
+    const String value = text ? String(text, text + length) : String();
+    return store(&value, elementType);
+  }
+  if (Is<Symbol>(elementType)) {
+    Symbol value;
+    GetSymbolFromScriptArg(value, L, valueArg);
+    return store(&value, elementType);
+  }
+  if (Is<Vector3>(elementType)) {
+    Vector3 value;
+    if (GetVector3FromScriptArg(L, valueArg, value)) store(&value, elementType);
+    return;
+  }
+  if (Is<Color>(elementType)) {
+    Color value;
+    if (GetColorFromScriptArg(L, valueArg, value)) store(&value, elementType);
+    return;
+  }
+  if (Is<float>(elementType)) {
+    const float value = static_cast<float>(lua_tonumber(L, valueArg));
+    return store(&value, elementType);
+  }
+  if (Is<int32_t>(elementType)) {
+    const int32_t value = static_cast<int32_t>(lua_tointeger(L, valueArg));
+    return store(&value, elementType);
+  }
+  if (Is<bool>(elementType)) {
+    const bool value = lua_toboolean(L, valueArg) != 0;
+    return store(&value, elementType);
+  }
+  Ptr<ScriptObject> record;
+  GetScriptObjectFromScriptArg(record, L, valueArg, true);
+  if (!record || !record->mpObject || !record->mpDescription) {
+    ScriptManager::ReportScriptError();
+    return;
+  }
+  if (record->mpDescription == elementType) return store(record->mpObject, elementType);
+  if (record->mpDescription == GetTypeDescription<HandleObjectInfo>() && elementType &&
+      (elementType->mFlags & eMetaClassFlag_Handle)) {
+    const HandleBase handle(static_cast<HandleObjectInfo*>(record->mpObject));
+    return store(&handle, elementType);
+  }
+  ScriptManager::ReportScriptError();
+}

@@ -1,0 +1,118 @@
+// The container script functions on arrays and maps, driven from Lua: reads
+// by index and key, inserts, sets, removes and clears, and the refusal of
+// indexes outside the container.
+#include <cstring>
+#include <string>
+
+#include "ScriptTestSupport.h"
+#include "containers/DCArray.h"
+#include "containers/Map.h"
+#include "meta/ContainerInterfaceDescription.h"
+#include "meta/IntrinsicTypes.h"
+#include "platform/Console.h"
+
+namespace {
+
+class LuaContainersTest : public scripttest::ScriptFixture {
+ protected:
+  void SetUp() override {
+    ScriptFixture::SetUp();
+    ConsoleBase::SetEngineConsole(&mConsole);
+    for (float f : {1.0f, 2.0f, 3.0f}) mArray.Add(f);
+    mMap[String("k")] = 7;
+    mMap[String("size")] = 9;
+    Publish("arr", &mArray);
+    Publish("map", &mMap);
+  }
+  void TearDown() override {
+    ConsoleBase::SetEngineConsole(nullptr);
+    ScriptFixture::TearDown();
+  }
+  void Publish(const char* name, ContainerInterface* c) {
+    ScriptManager::RetrieveScriptObject(c, GetTypeDescription<ContainerInterface>())->PushTable(L);
+    lua_setglobal(L, name);
+  }
+  // Runs text in a script thread; true when a script error was reported.
+  bool Reports(const std::string& text) {
+    mConsole.SetChannel("Render");
+    Do(text.c_str());
+    return std::strcmp(mConsole.GetChannel(), "ScriptError") == 0;
+  }
+  DCArray<float> mArray;
+  Map<String, int32_t> mMap;
+  ConsoleBase mConsole;
+};
+
+TEST_F(LuaContainersTest, ReadsByIndexAndKey) {
+  const struct {
+    const char* expression;
+    const char* result;
+  } cases[] = {
+      {"ContainerGetNumElements(arr)", "3"},
+      {"ContainerGetElement(arr, 0)", "1"},
+      {"ContainerGetElement(arr, 2.9)", "3"},
+      {"tostring(ContainerGetElement(arr, 3))", "nil"},
+      {"tostring(ContainerGetElement(arr, -1))", "nil"},
+      {"ContainerGetElement(map, 'k')", "7"},
+      {"tostring(ContainerGetElement(map, 'none'))", "nil"},
+      {"ContainerGetElementName(map, 0)", "k"},
+      {"ContainerGetElementName(arr, 1)", "1"},
+      {"ContainerGetNumElements({})", "0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Eval(c.expression), c.result) << c.expression;
+}
+
+TEST_F(LuaContainersTest, WritesStayInsideTheContainer) {
+  EXPECT_FALSE(Reports("ContainerSetElement(arr, 1, '2.5')"));
+  EXPECT_EQ(mArray[1], 2.5f);
+  for (const char* bad : {"ContainerSetElement(arr, 5, 1)", "ContainerSetElement(arr, 3, 1)",
+                          "ContainerSetElement(arr, -1, 1)", "ContainerSetElement(arr, -0.5e9, 1)",
+                          "ContainerRemoveElement(arr, 3)", "ContainerRemoveElement(arr, -1)",
+                          "ContainerGetElement(arr, 7)", "ContainerGetElementName(arr, -2)"}) {
+    EXPECT_TRUE(Reports(bad)) << bad;
+    EXPECT_EQ(mArray.GetSize(), 3) << bad;
+  }
+  EXPECT_EQ(mArray[0], 1.0f);
+  EXPECT_EQ(mArray[2], 3.0f);
+
+  Do("ContainerInsertElement(arr, nil) ContainerInsertElement(arr, 4, 'ignored', 'extra')");
+  ASSERT_EQ(mArray.GetSize(), 5);
+  EXPECT_EQ(mArray[3], 0.0f);
+  EXPECT_EQ(mArray[4], 4.0f);
+  Do("ContainerRemoveElement(arr, 0)");
+  EXPECT_EQ(mArray[0], 2.5f);
+
+  Do("ContainerInsertElement(map, 5, 'new') ContainerSetElement(map, 'k', 8)");
+  EXPECT_EQ(mMap[String("new")], 5);
+  EXPECT_EQ(mMap[String("k")], 8);
+  Do("ContainerRemoveElement(map, 'size')");
+  EXPECT_EQ(mMap.count(String("size")), 0u);
+  Do("ContainerClear(map)");
+  EXPECT_TRUE(mMap.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LuaContainersTest, ContainerTablesIndexAndIterate) {
+  const struct {
+    const char* expression;
+    const char* result;
+  } cases[] = {
+      {"arr[0] .. ' ' .. tostring(arr[-1]) .. ' ' .. tostring(arr[3])", "1 nil nil"},
+      {"map.k .. ' ' .. tostring(map.none)", "7 nil"},
+      {"type(map.size)", "function"},  // the method wins over the key "size"
+      {"arr:size()", "3"},
+      {"arr:insert(4)", "4"},
+      {"(function() local s = '' for v in arr:iterator() do s = s .. v end return s end)()", "1234"},
+      {"(function() local s = '' for k, v in map:iterator() do s = s .. k .. v end return s end)()", "k7size9"},
+      {"(function() arr[0] = 5 return arr[0] end)()", "1"},
+      {"tostring(arr)", "\"R7 Object\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Eval(c.expression), c.result) << c.expression;
+  // An iterator abandoned early frees its record when collected.
+  Do("local f = arr:iterator() f() f = nil collectgarbage() collectgarbage()");
+}
+
+}  // namespace
