@@ -40,6 +40,7 @@
 #include "render/scene/EnumTonemapType.h"
 #include "render/scene/ZTestFunction.h"
 #include "resources/ResourceBundle.h"
+#include "scene/LightProbeData.h"
 #include "scene/Scene.h"
 #include "simulation/ParticleEnumerations.h"
 #include "text/EnumTextOrientationType.h"
@@ -206,7 +207,7 @@ const EngineTypeListEntry kAnimatedHandleTypes[] = {
     {"Handle<InputMapper>", &ForceHandleType<InputMapper>, nullptr},
     {"Handle<LanguageDatabase>", nullptr, "localised text"},
     {"Handle<LanguageResource>", &ForceHandleType<LanguageResource>, nullptr},
-    {"Handle<LightProbeData>", nullptr, "scene resources"},
+    {"Handle<LightProbeData>", &ForceHandleType<LightProbeData>, nullptr},
     {"Handle<LocomotionDB>", nullptr, "chores and acting"},
     {"Handle<ParticleProperties>", nullptr, "particles"},
     {"Handle<ParticleSprite>", nullptr, "particles"},
