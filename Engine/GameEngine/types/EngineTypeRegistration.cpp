@@ -40,6 +40,8 @@
 #include "render/scene/EnumTonemapType.h"
 #include "render/scene/ZTestFunction.h"
 #include "resources/ResourceBundle.h"
+#include "scene/ActorAgentMapper.h"
+#include "scene/AgentMap.h"
 #include "scene/LightProbeData.h"
 #include "scene/Scene.h"
 #include "simulation/ParticleEnumerations.h"
@@ -189,8 +191,8 @@ const EngineTypeListEntry kStartupTypes[] = {
 };
 
 const EngineTypeListEntry kAnimatedHandleTypes[] = {
-    {"Handle<ActorAgentMapper>", nullptr, "scenes"},
-    {"Handle<AgentMap>", nullptr, "scenes"},
+    {"Handle<ActorAgentMapper>", &ForceHandleType<ActorAgentMapper>, nullptr},
+    {"Handle<AgentMap>", &ForceHandleType<AgentMap>, nullptr},
     {"Handle<Animation>", &ForceHandleType<Animation>, nullptr},
     {"Handle<AnimOrChore>", &ForceHandleType<AnimOrChore>, nullptr},
     {"Handle<AudioData>", &ForceHandleType<AudioData>, nullptr},
