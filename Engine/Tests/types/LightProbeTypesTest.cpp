@@ -7,6 +7,7 @@
 
 #include "handles/HandleDescriptions.h"
 #include "scene/LightProbeData.h"
+#include "support/RecordingMetaStream.h"
 #include "support/TypeTestSupport.h"
 
 namespace {
@@ -125,6 +126,45 @@ TEST_F(LightProbeTypesTest, DescriptionsAsRegistered) {
   EXPECT_EQ(static_cast<LightProbeData*>(copy)->mTetrahedra.mCapacity, set.mTetrahedra.mCapacity);
   GetTypeDescription<LightProbeData>()->Destroy(copy);
   MainHeap::Free(copy);
+}
+
+TEST_F(LightProbeTypesTest, StoredFormIsTheMembersInOrderEachInItsBlock) {
+  LightProbeData set;
+  set.mName = "p";
+  LightProbeData::Tetrahedra cell;
+  cell.mPointIndex = {{0, 1, 2, -2}};
+  cell.mNeighbourIndex = {{0, 0, 0, 0}};
+  cell.mMatrix.m[3][1] = 0.5f;
+  set.mTetrahedra.Add(cell);
+  set.mVertices.Add(Vector3(1, 2, 3));
+  set.mHullRays.Add(Vector3(0, 0, 1));
+  LightProbeData::ProbeSH sh;
+  sh.mRed[0] = 1.0f;
+  sh.mGreen[8] = 2.0f;
+  sh.mBlue[4] = -1.0f;
+  set.mProbeSH.Add(sh);
+
+  RecordingMetaStream out;
+  ASSERT_EQ(RunOp(set, eMetaOp_Serialize, &out), 1);
+  Expect e;
+  e.U32(9).Text("p");                                      // mName
+  e.U32(112).U32(1);                                       // mTetrahedra: block, count
+  e.U32(20).U32(0).U32(1).U32(2).U32(0xFFFFFFFEu);         //   mPointIndex
+  e.U32(20).U32(0).U32(0).U32(0).U32(0);                   //   mNeighbourIndex
+  for (int r = 0; r < 4; ++r) {                            //   mMatrix, in place, row by row
+    for (int c = 0; c < 4; ++c) e.F32(r == 3 && c == 1 ? 0.5f : (r == c ? 1.0f : 0.0f));
+  }
+  e.U32(20).U32(1).F32(1).F32(2).F32(3);                   // mVertices
+  e.U32(20).U32(1).F32(0).F32(0).F32(1);                   // mHullRays
+  e.U32(128).U32(1);                                       // mProbeSH: block, count
+  for (int channel = 0; channel < 3; ++channel) {          //   mRed, mGreen, mBlue
+    e.U32(40);
+    for (int i = 0; i < 9; ++i) {
+      const float v = channel == 0 ? sh.mRed[i] : channel == 1 ? sh.mGreen[i] : sh.mBlue[i];
+      e.F32(v);
+    }
+  }
+  EXPECT_EQ(out.bytes, e.b);
 }
 
 TEST_F(LightProbeTypesTest, SetRoundTripsByteExactlyThroughBinaryAndJson) {
