@@ -40,6 +40,9 @@
 #include "render/scene/EnumTonemapType.h"
 #include "render/scene/ZTestFunction.h"
 #include "resources/ResourceBundle.h"
+#include "scene/ActorAgentMapper.h"
+#include "scene/AgentMap.h"
+#include "scene/LightProbeData.h"
 #include "scene/Scene.h"
 #include "simulation/ParticleEnumerations.h"
 #include "text/EnumTextOrientationType.h"
@@ -188,8 +191,8 @@ const EngineTypeListEntry kStartupTypes[] = {
 };
 
 const EngineTypeListEntry kAnimatedHandleTypes[] = {
-    {"Handle<ActorAgentMapper>", nullptr, "scenes"},
-    {"Handle<AgentMap>", nullptr, "scenes"},
+    {"Handle<ActorAgentMapper>", &ForceHandleType<ActorAgentMapper>, nullptr},
+    {"Handle<AgentMap>", &ForceHandleType<AgentMap>, nullptr},
     {"Handle<Animation>", &ForceHandleType<Animation>, nullptr},
     {"Handle<AnimOrChore>", &ForceHandleType<AnimOrChore>, nullptr},
     {"Handle<AudioData>", &ForceHandleType<AudioData>, nullptr},
@@ -206,7 +209,7 @@ const EngineTypeListEntry kAnimatedHandleTypes[] = {
     {"Handle<InputMapper>", &ForceHandleType<InputMapper>, nullptr},
     {"Handle<LanguageDatabase>", nullptr, "localised text"},
     {"Handle<LanguageResource>", &ForceHandleType<LanguageResource>, nullptr},
-    {"Handle<LightProbeData>", nullptr, "scene resources"},
+    {"Handle<LightProbeData>", &ForceHandleType<LightProbeData>, nullptr},
     {"Handle<LocomotionDB>", nullptr, "chores and acting"},
     {"Handle<ParticleProperties>", nullptr, "particles"},
     {"Handle<ParticleSprite>", nullptr, "particles"},
