@@ -2,7 +2,8 @@
 // script runs this folder's tests under xvfb-run; without a display they are
 // skipped). The test finds the window by its title, checks its size and
 // place, types a key and clicks into it with xdotool, and sees both reach the
-// input mapper's queue. A screenshot of the window is left in the build
+// input mapper's queue; the real pointer feeds cursor 0 and placing cursor 0
+// moves the real pointer. A screenshot of the window is left in the build
 // folder as "game-window.xwd".
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "Window/WindowBackend.h"
+#include "platform/Cursor.h"
 #include "platform/GameWindow.h"
 #include "platform/InputMapper.h"
 
@@ -51,6 +53,13 @@ int ShellValue(const std::string& shell, const char* key) {
   return at == std::string::npos ? -1 : std::atoi(shell.c_str() + at + prefix.size());
 }
 
+// The window's id for xdotool, or "".
+std::string FindWindowId() {
+  std::string id = RunCommand("xdotool search --sync --onlyvisible --name '^Kestrove Games$' 2>/dev/null | head -n 1");
+  while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+  return id.find_first_not_of("0123456789") == std::string::npos ? id : std::string();
+}
+
 TEST(RealWindow, AKeyAndAClickReachTheInputMapper) {
   if (!WindowShim::HasDisplayEnvironment()) GTEST_SKIP() << "no display";
   InputMapper::ClearQueue();
@@ -59,10 +68,8 @@ TEST(RealWindow, AKeyAndAClickReachTheInputMapper) {
   ASSERT_TRUE(window.Show(true));
   Pump(window, 300);
 
-  std::string id = RunCommand("xdotool search --sync --onlyvisible --name '^Kestrove Games$' 2>/dev/null | head -n 1");
-  while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+  const std::string id = FindWindowId();
   ASSERT_FALSE(id.empty());
-  ASSERT_EQ(id.find_first_not_of("0123456789"), std::string::npos) << id;
 
   const std::string geometry = RunCommand("xdotool getwindowgeometry --shell " + id);
   EXPECT_EQ(ShellValue(geometry, "WIDTH"), 800) << geometry;
@@ -90,6 +97,38 @@ TEST(RealWindow, AKeyAndAClickReachTheInputMapper) {
 
   InputMapper::ClearQueue();
   InputMapper::SetInputEnabled(false);
+}
+
+TEST(RealWindow, ThePointerFeedsCursorZeroAndPlacingItMovesThePointer) {
+  if (!WindowShim::HasDisplayEnvironment()) GTEST_SKIP() << "no display";
+  GameWindow window;
+  ASSERT_TRUE(window.HasDisplay());
+  ASSERT_TRUE(window.Show(true));
+  Pump(window, 300);
+  const std::string id = FindWindowId();
+  ASSERT_FALSE(id.empty());
+  Cursor::CreateFirst();
+
+  RunCommand("xdotool mousemove --sync --window " + id + " 200 100");
+  Pump(window, 100);
+  Cursor::UpdateFromDevices();
+  int32_t x = 0, y = 0;
+  Cursor::GetPositionOf(0, x, y);
+  EXPECT_EQ(x, 200);
+  EXPECT_EQ(y, 100);
+
+  Cursor::GetFirst()->SetPosition(300, 150);
+  Pump(window, 100);
+  const std::string location = RunCommand("xdotool getmouselocation --shell");
+  EXPECT_EQ(ShellValue(location, "X"), 30 + 300) << location;  // the window's client area starts at (30, 30)
+  EXPECT_EQ(ShellValue(location, "Y"), 30 + 150) << location;
+  Cursor::UpdateFromDevices();
+  Cursor::GetPositionOf(0, x, y);
+  EXPECT_EQ(x, 300);
+  EXPECT_EQ(y, 150);
+
+  Cursor::DestroyAll();
+  InputMapper::ClearQueue();
 }
 
 }  // namespace
