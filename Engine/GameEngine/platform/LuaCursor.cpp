@@ -88,12 +88,51 @@ struct CameraRay {
 };
 bool FindCameraRay(lua_State*, int /*sceneIndex: 0 for the bottom scene*/, CameraRay&) { return false; }
 
-// Provisional: agents do not exist yet; no argument names one.
+// Provisional: agents do not exist yet; no argument names one. With agents:
+// the agent's game-selectable Selectable, its scene's camera and the ray
+// through cursor 0, brought into the agent's frame and clipped to the box
+// (ClipSegmentToBox), then back into the world.
 bool FindPointOnAgent(lua_State*, int /*agentIndex*/, Vector3&) { return false; }
 
 int PushVector(lua_State* L, const Vector3& value) {
   PushVector3ToScript(L, value);
   return 1;
+}
+
+// The common shapes: the cursor named by the optional index at position is
+// read and the stack cleared; an unknown cursor leaves the error mark. A
+// setter then changes the cursor; a getter pushes one answer, or nil.
+template <class Change>
+int SetOnCursor(lua_State* L, int position, Change change) {
+  Cursor* cursor = CursorArg(L, position);
+  lua_settop(L, 0);
+  if (cursor)
+    change(*cursor);
+  else
+    ErrorMark();
+  return 0;
+}
+
+template <class Push>
+int GetFromCursor(lua_State* L, int position, Push push) {
+  Cursor* cursor = CursorArg(L, position);
+  lua_settop(L, 0);
+  if (!cursor) {
+    ErrorMark();
+    lua_pushnil(L);
+    return 1;
+  }
+  push(*cursor);
+  return 1;
+}
+
+// A ray question: (0, 0, 0) with the error mark without a scene or camera.
+int PushCameraRay(lua_State* L, int sceneIndex, Vector3 CameraRay::*part) {
+  CameraRay ray;
+  const bool found = FindCameraRay(L, sceneIndex, ray);
+  lua_settop(L, 0);
+  if (!found) ErrorMark();
+  return PushVector(L, found ? ray.*part : Vector3());
 }
 
 // --- Showing, enabling and placing ----------------------------------------------------------------
@@ -114,13 +153,7 @@ int luaCursorEnableMultiple(lua_State* L) {
 
 int luaCursorHide(lua_State* L) {
   const bool hide = BoolArg(L, 1);
-  Cursor* cursor = CursorArg(L, 2);
-  lua_settop(L, 0);
-  if (cursor)
-    cursor->SetVisible(!hide);
-  else
-    ErrorMark();
-  return 0;
+  return SetOnCursor(L, 2, [hide](Cursor& cursor) { cursor.SetVisible(!hide); });
 }
 
 int luaCursorHidden(lua_State* L) {
@@ -135,66 +168,37 @@ int luaCursorHidden(lua_State* L) {
 
 int luaCursorEnable(lua_State* L) {
   const bool enable = BoolArg(L, 1);
-  Cursor* cursor = CursorArg(L, 2);
-  lua_settop(L, 0);
-  if (cursor)
-    cursor->SetEnabled(enable);
-  else
-    ErrorMark();
-  return 0;
+  return SetOnCursor(L, 2, [enable](Cursor& cursor) { cursor.SetEnabled(enable); });
 }
 
 int luaCursorIsEnabled(lua_State* L) {
-  Cursor* cursor = CursorArg(L, 1);
-  lua_settop(L, 0);
-  if (!cursor) {
-    ErrorMark();
-    lua_pushnil(L);
-    return 1;
-  }
-  lua_pushboolean(L, cursor->IsEnabled());
-  return 1;
+  return GetFromCursor(L, 1, [L](Cursor& cursor) { lua_pushboolean(L, cursor.IsEnabled()); });
 }
 
 int luaCursorGetPos(lua_State* L) {
-  Cursor* cursor = CursorArg(L, 1);
-  lua_settop(L, 0);
-  if (!cursor) {
-    ErrorMark();
-    lua_pushnil(L);
-    return 1;
-  }
-  float x = 0.0f, y = 0.0f;
-  cursor->GetNormalizedPosition(x, y);
-  return PushVector(L, Vector3(x, y, 0.0f));
+  return GetFromCursor(L, 1, [L](Cursor& cursor) {
+    float x = 0.0f, y = 0.0f;
+    cursor.GetNormalizedPosition(x, y);
+    PushVector(L, Vector3(x, y, 0.0f));
+  });
 }
 
 int luaCursorGetDevicePos(lua_State* L) {
-  Cursor* cursor = CursorArg(L, 1);
-  lua_settop(L, 0);
-  if (!cursor) {
-    ErrorMark();
-    lua_pushnil(L);
-    return 1;
-  }
-  int32_t x = 0, y = 0;
-  cursor->GetPosition(x, y);
-  return PushVector(L, Vector3(static_cast<float>(x), static_cast<float>(y), 0.0f));
+  return GetFromCursor(L, 1, [L](Cursor& cursor) {
+    int32_t x = 0, y = 0;
+    cursor.GetPosition(x, y);
+    PushVector(L, Vector3(static_cast<float>(x), static_cast<float>(y), 0.0f));
+  });
 }
 
 int luaCursorSetPos(lua_State* L) {
   Vector2 position;
   GetVector2FromScriptArg(L, 1, position);
-  Cursor* cursor = CursorArg(L, 2);
-  lua_settop(L, 0);
-  if (!cursor) {
-    ErrorMark();
-    return 0;
-  }
-  int32_t x = 0, y = 0;
-  GameWindow::NormalizedToWindowPixels(ClampFraction(position.x), ClampFraction(position.y), x, y);
-  cursor->SetPosition(x, y);
-  return 0;
+  return SetOnCursor(L, 2, [&position](Cursor& cursor) {
+    int32_t x = 0, y = 0;
+    GameWindow::NormalizedToWindowPixels(ClampFraction(position.x), ClampFraction(position.y), x, y);
+    cursor.SetPosition(x, y);
+  });
 }
 
 int luaCursorSetAtScreenCenter(lua_State* L) {
@@ -255,72 +259,36 @@ int luaCursorSet(lua_State* L) {
 }
 
 int luaCursorReset(lua_State* L) {
-  Cursor* cursor = CursorArg(L, 1);
-  lua_settop(L, 0);
-  if (cursor)
-    cursor->ApplyProperties();
-  else
-    ErrorMark();
-  return 0;
+  return SetOnCursor(L, 1, [](Cursor& cursor) { cursor.ApplyProperties(); });
 }
 
 int luaCursorSetSize(lua_State* L) {
   const float size = FloatArg(L, 1);
-  Cursor* cursor = CursorArg(L, 2);
-  lua_settop(L, 0);
-  if (cursor)
-    cursor->SetSize(size);
-  else
-    ErrorMark();
-  return 0;
+  return SetOnCursor(L, 2, [size](Cursor& cursor) { cursor.SetSize(size); });
 }
 
 int luaCursorSetOffset(lua_State* L) {
   const float x = FloatArg(L, 1);
   const float y = FloatArg(L, 2);
-  Cursor* cursor = CursorArg(L, 3);
-  lua_settop(L, 0);
-  if (cursor)
-    cursor->SetOffset(x, y);
-  else
-    ErrorMark();
-  return 0;
+  return SetOnCursor(L, 3, [x, y](Cursor& cursor) { cursor.SetOffset(x, y); });
 }
 
 int luaCursorSetColor(lua_State* L) {
   const Color color(FloatArg(L, 1), FloatArg(L, 2), FloatArg(L, 3), FloatArg(L, 4));
-  Cursor* cursor = CursorArg(L, 5);
-  lua_settop(L, 0);
-  if (cursor)
-    cursor->SetColor(color);
-  else
-    ErrorMark();
-  return 0;
+  return SetOnCursor(L, 5, [&color](Cursor& cursor) { cursor.SetColor(color); });
 }
 
 int luaCursorSetTexture(lua_State* L) {
-  Handle<R7Texture> texture(ResourceArg(L, 1, GetTypeDescription<R7Texture>()));
-  Cursor* cursor = CursorArg(L, 2);
-  lua_settop(L, 0);
-  if (cursor)
-    cursor->SetTexture(texture);
-  else
-    ErrorMark();
-  return 0;
+  const Handle<R7Texture> texture(ResourceArg(L, 1, GetTypeDescription<R7Texture>()));
+  return SetOnCursor(L, 2, [&texture](Cursor& cursor) { cursor.SetTexture(texture); });
 }
 
 int luaCursorGetTexture(lua_State* L) {
-  Cursor* cursor = CursorArg(L, 1);
-  lua_settop(L, 0);
-  if (!cursor) {
-    ErrorMark();
-    lua_pushnil(L);
-    return 1;
-  }
-  Handle<R7Texture> texture = cursor->GetTexture();
-  Ptr<ScriptObject> pushed;
-  PushValueToScript(pushed, L, &texture, GetTypeDescription<Handle<R7Texture>>());
-  return 1;
+  return GetFromCursor(L, 1, [L](Cursor& cursor) {
+    Handle<R7Texture> texture = cursor.GetTexture();
+    Ptr<ScriptObject> pushed;
+    PushValueToScript(pushed, L, &texture, GetTypeDescription<Handle<R7Texture>>());
+  });
 }
 
 // --- Agents and rays ------------------------------------------------------------------------------
@@ -335,33 +303,22 @@ int luaCursorGetAgent(lua_State* L) {
   return 1;
 }
 
-// Without a scene or a camera: the error mark and (0, 0, 0).
+// The scene argument is read only when it is the one argument.
 int luaCursorGet3DOrigin(lua_State* L) {
-  const int sceneIndex = lua_gettop(L) == 1 ? 1 : 0;
-  CameraRay ray;
-  const bool found = FindCameraRay(L, sceneIndex, ray);
-  lua_settop(L, 0);
-  if (!found) ErrorMark();
-  return PushVector(L, found ? ray.mOrigin : Vector3());
+  return PushCameraRay(L, lua_gettop(L) == 1 ? 1 : 0, &CameraRay::mOrigin);
 }
 
 int luaCursorGet3DDirection(lua_State* L) {
-  const int sceneIndex = lua_gettop(L) == 1 ? 1 : 0;
-  CameraRay ray;
-  const bool found = FindCameraRay(L, sceneIndex, ray);
-  lua_settop(L, 0);
-  if (!found) ErrorMark();
-  return PushVector(L, found ? ray.mDirection : Vector3());
+  return PushCameraRay(L, lua_gettop(L) == 1 ? 1 : 0, &CameraRay::mDirection);
 }
 
+// Provisional: with cameras the screen position (clamped to [0, 1]) is
+// turned into the direction through that point instead of cursor 0's.
 int luaScreenPosToWorldDir(lua_State* L) {
   Vector2 position;
   GetVector2FromScriptArg(L, 1, position);
-  CameraRay ray;
-  const bool found = FindCameraRay(L, lua_gettop(L) >= 2 ? 2 : 0, ray);
-  lua_settop(L, 0);
-  if (!found) ErrorMark();
-  return PushVector(L, found ? ray.mDirection : Vector3());
+  (void)position;
+  return PushCameraRay(L, lua_gettop(L) >= 2 ? 2 : 0, &CameraRay::mDirection);
 }
 
 // No agent, or an agent without a camera: the error mark and (0, 0, 0); a

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -60,16 +61,32 @@ std::string FindWindowId() {
   return id.find_first_not_of("0123456789") == std::string::npos ? id : std::string();
 }
 
-TEST(RealWindow, AKeyAndAClickReachTheInputMapper) {
-  if (!WindowShim::HasDisplayEnvironment()) GTEST_SKIP() << "no display";
-  InputMapper::ClearQueue();
-  GameWindow window;
-  ASSERT_TRUE(window.HasDisplay());
-  ASSERT_TRUE(window.Show(true));
-  Pump(window, 300);
+// A shown game window on the display, and its id for xdotool.
+class RealWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!WindowShim::HasDisplayEnvironment()) GTEST_SKIP() << "no display";
+    InputMapper::ClearQueue();
+    mpWindow = std::make_unique<GameWindow>();
+    ASSERT_TRUE(mpWindow->HasDisplay());
+    ASSERT_TRUE(mpWindow->Show(true));
+    Pump(*mpWindow, 300);
+    mId = FindWindowId();
+    ASSERT_FALSE(mId.empty());
+  }
+  void TearDown() override {
+    mpWindow.reset();
+    InputMapper::ClearQueue();
+    InputMapper::SetInputEnabled(false);
+  }
 
-  const std::string id = FindWindowId();
-  ASSERT_FALSE(id.empty());
+  std::unique_ptr<GameWindow> mpWindow;
+  std::string mId;  // the window for xdotool
+};
+
+TEST_F(RealWindow, AKeyAndAClickReachTheInputMapper) {
+  GameWindow& window = *mpWindow;
+  const std::string& id = mId;
 
   const std::string geometry = RunCommand("xdotool getwindowgeometry --shell " + id);
   EXPECT_EQ(ShellValue(geometry, "WIDTH"), 800) << geometry;
@@ -94,19 +111,11 @@ TEST(RealWindow, AKeyAndAClickReachTheInputMapper) {
 
   RunCommand("xwd -silent -id " + id + " -out game-window.xwd");
   EXPECT_EQ(access("game-window.xwd", R_OK), 0);
-
-  InputMapper::ClearQueue();
-  InputMapper::SetInputEnabled(false);
 }
 
-TEST(RealWindow, ThePointerFeedsCursorZeroAndPlacingItMovesThePointer) {
-  if (!WindowShim::HasDisplayEnvironment()) GTEST_SKIP() << "no display";
-  GameWindow window;
-  ASSERT_TRUE(window.HasDisplay());
-  ASSERT_TRUE(window.Show(true));
-  Pump(window, 300);
-  const std::string id = FindWindowId();
-  ASSERT_FALSE(id.empty());
+TEST_F(RealWindow, ThePointerFeedsCursorZeroAndPlacingItMovesThePointer) {
+  GameWindow& window = *mpWindow;
+  const std::string& id = mId;
   Cursor::CreateFirst();
 
   RunCommand("xdotool mousemove --sync --window " + id + " 200 100");
@@ -128,7 +137,6 @@ TEST(RealWindow, ThePointerFeedsCursorZeroAndPlacingItMovesThePointer) {
   EXPECT_EQ(y, 150);
 
   Cursor::DestroyAll();
-  InputMapper::ClearQueue();
 }
 
 }  // namespace
