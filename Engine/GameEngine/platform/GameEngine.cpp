@@ -25,6 +25,7 @@
 #include "online/NetworkResourceMgr.h"
 #include "platform/Application.h"
 #include "platform/Console.h"
+#include "platform/Cursor.h"
 #include "platform/EngineServiceHooks.h"
 #include "platform/FrameTimer.h"
 #include "platform/GameWindow.h"
@@ -33,6 +34,7 @@
 #include "platform/InputDevices.h"
 #include "platform/InputMapper.h"
 #include "platform/KVPlatform.h"
+#include "platform/OnesTable.h"
 #include "platform/PlatformInputMapper.h"
 #include "platform/Platform_Linux.h"
 #include "platform/Thread.h"
@@ -230,7 +232,8 @@ bool GameEngine::Initialize(const char* commandLine) {
   EngineStep("LoadAgentModuleProps");  // 41
   // Provisional: there are no agent modules yet.
   EngineStep("InitOnesTable");  // 42
-  // Provisional: there is no cursor yet.
+  InitOnesTable();
+  Cursor::CreateFirst();
   EngineStep("SaveLoadManager::LoadRuntimeGameLogic");  // 43
   // Provisional: there is no run-time game logic yet.
   EngineStep("SaveLoadManager::Initialize");  // 44
@@ -319,7 +322,7 @@ void GameEngine::Shutdown() {
   DialogManager::ReleaseGlobalPropertySet();
   SaveLoadManager::Shutdown();
   EngineStep("Cursor::DestroyAll");  // 15
-  // Provisional: there is no cursor yet.
+  Cursor::DestroyAll();
   PlatformInputMapper::Shutdown();
   DirectInputController::Shutdown();
   KVPlatform::ReleasePlatformSettings();

@@ -9,6 +9,7 @@
 #include "handles/FrameCounters.h"
 #include "handles/ObjectCacheManager.h"
 #include "platform/Application.h"
+#include "platform/Cursor.h"
 #include "platform/EngineServiceHooks.h"
 #include "platform/FrameTimer.h"
 #include "platform/GameEngine.h"
@@ -69,11 +70,14 @@ void Application::RunTurn() {
   if (KVPlatform* platform = KVPlatform::Get()) platform->Update();
   if (AsyncStreamManager* manager = AsyncStreamManager::Get()) manager->ProcessCompletions(0);
 
-  // Provisional: there is no game cursor yet; with no active window the
-  // system cursor stays visible.
+  // The system cursor shows unless the game cursor is inside the active window.
   bool visible = true;
   GameWindow* window = GameWindow::GetCurrent();
-  if (window && window->IsActive()) visible = window->IsSystemCursorVisible();
+  if (window && window->IsActive()) {
+    float x = 0.0f, y = 0.0f;
+    Cursor::GetNormalizedPositionOf(0, x, y);
+    if (x >= 0.0f && x <= 1.0f && y >= 0.0f && y <= 1.0f) visible = window->IsSystemCursorVisible();
+  }
   if (visible != gSystemCursorShown) ShowSystemCursor(visible);
 
   if ((window && window->IsActive()) || GameWindow::IsApplicationActive()) {
@@ -225,9 +229,11 @@ bool Rendering() {
     ++gRenderCounters.mIdleFrames;  // Provisional: RenderThread::SubmitIdleFrame
   } else if (gRenderNesting == 0) {
     ++gRenderNesting;
-    if (GameWindow::GetCurrent()) {
+    if (GameWindow* window = GameWindow::GetCurrent()) {
       // Provisional: RenderSceneFrame; the object cache's status and render
-      // counter come with the render layer.
+      // counter come with the render layer. Of the scene frame only the
+      // window's overlay (the cursors) is built.
+      window->RenderOverlay(nullptr);
       ++gRenderCounters.mDrawnFrames;
       drawn = true;
     }

@@ -14,9 +14,12 @@
 #include "core/Vector.h"
 #include "handles/PropertySet.h"
 #include "platform/Application.h"
+#include "platform/Cursor.h"
 #include "platform/GameEngine.h"
 #include "platform/GameWindowModes.h"
+#include "platform/InputDevices.h"
 #include "platform/InputMapper.h"
+#include "render/device/RenderDevice.h"
 
 namespace {
 
@@ -193,17 +196,33 @@ int32_t GameWindow::FindMouseIndex(int32_t mouseId) const {
 
 void GameWindow::GetMousePosition(int32_t index, int32_t& x, int32_t& y) const {
   x = y = 0;
-  // Provisional: the controller cursor and raw mice come with the input devices.
-  if (index == 0 && mpBackend) mpBackend->GetMousePosition(x, y);
+  if (index != 0) return;
+  if (!ControllerCursor::IsJoystickEnabled()) {
+    float cx = 0.0f, cy = 0.0f;
+    ControllerCursor::GetPosition(cx, cy);
+    x = static_cast<int32_t>(cx);
+    y = static_cast<int32_t>(cy);
+    return;
+  }
+  if (mpBackend) {
+    mpBackend->GetMousePosition(x, y);
+    return;
+  }
+  x = mHeadlessMouseX;
+  y = mHeadlessMouseY;
 }
 
 void GameWindow::SetMousePosition(int32_t mouseId, int32_t x, int32_t y) {
   const int32_t index = FindMouseIndex(mouseId);
   if (index != 0) return;
+  ControllerCursor::SetPosition(static_cast<float>(x), static_cast<float>(y));
   if (mpBackend) {
     mpBackend->WarpMouse(x, y);
     return;
   }
+  // Without a display the pointer moves and reports the move itself.
+  mHeadlessMouseX = x;
+  mHeadlessMouseY = y;
   float nx = 0.0f, ny = 0.0f;
   NormalizeIntPoint(x, y, nx, ny);
   InputMapper::QueueEvent(InputMapper::kCodeMouseMove, 0, nx, ny, nullptr, -1, nullptr);
@@ -215,12 +234,27 @@ void GameWindow::SetCapture(bool capture) {
 
 void GameWindow::ClipCursor(bool confine) {
   if (!mpBackend) return;
-  // Provisional: the viewport comes from the render device; it is the client area until then.
-  const WindowShim::Rect client = {mClientRect.mLeft, mClientRect.mTop, mClientRect.mRight, mClientRect.mBottom};
-  mpBackend->ConfineCursor(confine ? &client : nullptr);
+  if (!confine) {
+    mpBackend->ConfineCursor(nullptr);
+    return;
+  }
+  int32_t x = 0, y = 0, width = 0, height = 0;
+  RenderDevice::GetViewportOffset(x, y);
+  RenderDevice::GetViewportSize(width, height);
+  const WindowShim::Rect viewport = {x, y, x + width, y + height};
+  mpBackend->ConfineCursor(&viewport);
 }
 
-// Provisional: the render device's window size is the client size until the render layer exists.
+void GameWindow::ClipCursorToRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  if (!mpBackend) return;
+  const WindowShim::Rect rect = {left, top, right, bottom};
+  mpBackend->ConfineCursor(&rect);
+}
+
+void GameWindow::RenderOverlay(void* renderContext) {
+  if (mpModes) mpModes->Render(renderContext);
+}
+
 void GameWindow::NormalizeIntPoint(int32_t x, int32_t y, float& outX, float& outY) {
   NormalizePoint(static_cast<float>(x), static_cast<float>(y), outX, outY);
 }
@@ -228,9 +262,19 @@ void GameWindow::NormalizeIntPoint(int32_t x, int32_t y, float& outX, float& out
 void GameWindow::NormalizePoint(float x, float y, float& outX, float& outY) {
   outX = outY = 0.0f;
   if (gCurrent == nullptr) return;
-  const Rect client = gCurrent->GetClientRect();
-  if (client.mRight > 0) outX = x / static_cast<float>(client.mRight);
-  if (client.mBottom > 0) outY = y / static_cast<float>(client.mBottom);
+  int32_t width = 0, height = 0;
+  RenderDevice::GetWindowSize(width, height);
+  if (width > 0) outX = x / static_cast<float>(width);
+  if (height > 0) outY = y / static_cast<float>(height);
+}
+
+void GameWindow::NormalizedToWindowPixels(float fx, float fy, int32_t& outX, int32_t& outY) {
+  outX = outY = 0;
+  if (gCurrent == nullptr) return;
+  int32_t width = 0, height = 0;
+  RenderDevice::GetWindowSize(width, height);
+  outX = static_cast<int32_t>(static_cast<float>(width) * fx);
+  outY = static_cast<int32_t>(static_cast<float>(height) * fy);
 }
 
 void GameWindow::NormalizedToClient(float fx, float fy, int32_t& outX, int32_t& outY) {
@@ -252,6 +296,12 @@ void GameWindow::GetMousePositionNormalized(int32_t index, float& outX, float& o
 Agent* GameWindow::PickAt(int32_t, int32_t, bool) {
   // Provisional: there are no selectables to search yet; nothing is under the pointer.
   return nullptr;
+}
+
+Agent* GameWindow::PickUnderCursor(int32_t cursorIndex, bool enabledOnly) {
+  int32_t x = 0, y = 0;
+  Cursor::GetPositionOf(cursorIndex, x, y);
+  return PickAt(x, y, enabledOnly);
 }
 
 void GameWindow::ProcessMessage(const WindowMessage& message) {

@@ -112,23 +112,32 @@ class GameWindow {
   GameWindow_GameMode* GetModes() { return mpModes.get(); }
   void ReleaseModes();                                 // drops the modes; the window stays
 
-  // Mouse devices (one: the desktop mouse) and the pointer.
+  // Mouse devices and the pointer. This platform reads no raw mice, so the
+  // desktop mouse is the one device, driving cursor 0, also while multiple
+  // cursors are on. Device 0's position is the controller cursor's while the
+  // joystick is switched to cursor mode. A headless window keeps a pointer
+  // position of its own, which SetMousePosition moves.
   int32_t GetMouseCount() const { return 1; }
   int32_t GetMouseId(int32_t) const { return 0; }
   int32_t FindMouseIndex(int32_t mouseId) const;       // -1 for an id no mouse has
-  void GetMousePosition(int32_t index, int32_t& x, int32_t& y) const;  // client pixels; (0, 0) headless
+  void GetMousePosition(int32_t index, int32_t& x, int32_t& y) const;  // client pixels
   void SetMousePosition(int32_t mouseId, int32_t x, int32_t y);        // moves the pointer
   void SetCapture(bool capture);                       // mouse input keeps coming outside the window
-  void ClipCursor(bool confine);                       // confines the pointer to the client area
+  void ClipCursor(bool confine);                       // confines the pointer to the game viewport
+  void ClipCursorToRect(int32_t left, int32_t top, int32_t right, int32_t bottom);  // client pixels
   void TrackMouseLeave() {}                            // the display backend always reports leaving
+  void RenderOverlay(void* renderContext);             // the current mode draws into the frame (the cursors)
 
-  // Conversions over the current window; zeros without one.
+  // Conversions over the current window; zeros without one. "Window size"
+  // is the render device's (RenderDevice::GetWindowSize).
   static void NormalizeIntPoint(int32_t x, int32_t y, float& outX, float& outY);
-  static void NormalizePoint(float x, float y, float& outX, float& outY);
-  static void NormalizedToClient(float fx, float fy, int32_t& outX, int32_t& outY);
+  static void NormalizePoint(float x, float y, float& outX, float& outY);            // over the window size
+  static void NormalizedToWindowPixels(float fx, float fy, int32_t& outX, int32_t& outY);  // window size, truncated
+  static void NormalizedToClient(float fx, float fy, int32_t& outX, int32_t& outY);  // client size, truncated
   static void GetMousePositionNormalized(int32_t index, float& outX, float& outY);
   // The agent under a window position; null without an active window.
   static Agent* PickAt(int32_t x, int32_t y, bool enabledOnly);
+  static Agent* PickUnderCursor(int32_t cursorIndex, bool enabledOnly);  // at that cursor's position
 
   // The window's own message handling (close, destroy, size, Alt keys,
   // activation); everything else goes to the current message mode.
@@ -152,6 +161,7 @@ class GameWindow {
   uintptr_t mHandle = 0;
   bool mbVisible = false;
   bool mbSystemCursorVisible = true;
+  int32_t mHeadlessMouseX = 0, mHeadlessMouseY = 0;   // the pointer of a window without a display
   Rect mWindowRect;
   Rect mClientRect;
   String mTitle;

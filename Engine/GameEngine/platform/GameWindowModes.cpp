@@ -1,16 +1,20 @@
 // The game window's message modes.
 #include "platform/GameWindowModes.h"
 
+#include "platform/Cursor.h"
 #include "platform/GameWindow.h"
 #include "platform/InputMapper.h"
 #include "platform/KVPlatform.h"
+#include "render/device/DrawCursors.h"
 
 namespace {
 
 constexpr uint64_t kKeyRepeatBit = 1ull << 30;
 
-// Provisional: there is no cursor list yet; multiple cursors are never on
-// and cursor 0 sits where the window's mouse is.
+// While multiple cursors are on, raw mice would produce the mouse events and
+// these handlers would only report the messages handled. This platform reads
+// no raw mice: the desktop mouse stays the one device, so its messages keep
+// producing the events whatever the multiple-cursor flag says.
 bool MultipleCursorsOn() { return false; }
 
 // Position and agent of a button event: the window's mouse, and the agent under it.
@@ -19,6 +23,16 @@ void QueueAtMouse(GameWindow& window, int32_t code, int32_t type) {
   GameWindow::GetMousePositionNormalized(0, x, y);
   int32_t px = 0, py = 0;
   window.GetMousePosition(0, px, py);
+  Agent* agent = GameWindow::PickAt(px, py, true);
+  InputMapper::QueueEvent(code, type, x, y, agent, -1, nullptr);
+}
+
+// The left button's press: cursor 0's position, and the agent under it.
+void QueueAtCursorZero(int32_t code, int32_t type) {
+  float x = 0.0f, y = 0.0f;
+  Cursor::GetNormalizedPositionOf(0, x, y);
+  int32_t px = 0, py = 0;
+  Cursor::GetPositionOf(0, px, py);
   Agent* agent = GameWindow::PickAt(px, py, true);
   InputMapper::QueueEvent(code, type, x, y, agent, -1, nullptr);
 }
@@ -40,9 +54,7 @@ void GameWindow_PlayMode::Exit() {
   if (GameWindow* window = GameWindow::GetCurrent()) window->SetSystemCursorVisible(true);
 }
 
-void GameWindow_PlayMode::Render(void*) {
-  // Provisional: DrawCursors comes with the cursor and the render layer.
-}
+void GameWindow_PlayMode::Render(void* renderContext) { DrawCursors(renderContext); }
 
 bool GameWindow_PlayMode::ProcessWindowMessage(GameWindow& window, const WindowMessage& message, int64_t& result) {
   const bool multiple = MultipleCursorsOn();
@@ -80,8 +92,7 @@ bool GameWindow_PlayMode::ProcessWindowMessage(GameWindow& window, const WindowM
     case eWindowMessage_LButtonDown:
       if (!multiple) {
         window.SetCapture(true);
-        // Provisional: cursor 0's position is the window's mouse until the cursor list exists.
-        QueueAtMouse(window, InputMapper::kCodeMouseLeft, 0);
+        QueueAtCursorZero(InputMapper::kCodeMouseLeft, 0);
       }
       break;
     case eWindowMessage_LButtonUp:

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <string>
 
+#include "platform/Cursor.h"
 #include "platform/FrameTimer.h"
 #include "platform/GameWindow.h"
 #include "platform/InputMapper.h"
@@ -71,9 +72,8 @@ float Normalised(int32_t axis) {
 }
 
 // Cursor 0's position, 0..1 of the window.
-// Provisional: cursor 0 sits at the window's mouse until the cursor list exists,
-// and nothing is under it until agents can be picked.
-void CursorZero(float& x, float& y) { GameWindow::GetMousePositionNormalized(0, x, y); }
+// Provisional: nothing is under it until agents can be picked.
+void CursorZero(float& x, float& y) { Cursor::GetNormalizedPositionOf(0, x, y); }
 
 struct ButtonRow {
   int32_t mIndex;

@@ -7,6 +7,7 @@
 #include "handles/Callbacks.h"
 #include "handles/HandleObjectInfo.h"
 #include "meta/Meta.h"
+#include "platform/Cursor.h"
 #include "platform/InputDevices.h"
 #include "script/ScriptManager.h"
 
@@ -277,7 +278,8 @@ int32_t InputMapper::GetPendingCount() { return State().mPending.mCount; }
 void InputMapper::Update() {
   InputState& state = State();
   DirectInputController::Poll();
-  // Provisional: the cursors' device positions come with the cursor.
+  // This platform reads no raw mice, so there is no raw-mouse move step.
+  Cursor::UpdateFromDevices();
   if (!state.mInputEnabled) {
     ClearQueue();
     return;

@@ -7,10 +7,11 @@
 #include <cstring>
 
 #include "handles/Handle.h"
-#include "platform/GameWindow.h"
+#include "platform/Cursor.h"
 #include "platform/InputMapper.h"
 #include "platform/KVPlatform.h"
 #include "script/Lua.h"
+#include "script/ScriptArguments.h"
 #include "script/ScriptFunctionGroups.h"
 #include "script/ScriptManager.h"
 
@@ -21,17 +22,8 @@ namespace {
 
 using ScriptFunctionGroups::gInput;
 
-int32_t IntArg(lua_State* L, int index) {
-  const double value = static_cast<double>(lua_tonumberx(L, index, nullptr));
-  if (!std::isfinite(value) || value >= 2147483648.0 || value < -2147483648.0) return 0;
-  return static_cast<int32_t>(value);  // toward zero
-}
-
-String StringArg(lua_State* L, int index) {
-  size_t length = 0;
-  const char* text = lua_tolstring(L, index, &length);
-  return text ? String(text, text + length) : String();
-}
+int32_t IntArg(lua_State* L, int index) { return GetInt32FromScriptArg(L, index); }
+String StringArg(lua_State* L, int index) { return GetStringFromScriptArg(L, index); }
 
 // The mapper an argument names: a resource name ("imap" added when the name
 // has no extension).
@@ -201,10 +193,9 @@ int luaInputMapperQueueEvent(lua_State* L) {
   const int32_t type = IntArg(L, 2);
   lua_settop(L, 0);
   if (code < 1 || code > InputMapper::kCodeTrigger) return 0;
-  // Provisional: cursor 0's position comes with the cursor (the window's mouse
-  // until then), and the agent argument with agents.
+  // Provisional: the agent argument comes with agents.
   float x = 0.0f, y = 0.0f;
-  GameWindow::GetMousePositionNormalized(0, x, y);
+  Cursor::GetNormalizedPositionOf(0, x, y);
   InputMapper::QueueEvent(code, type, x, y, nullptr, 4, nullptr);
   return 0;
 }

@@ -9,6 +9,7 @@ extern const bool kScriptAreaLinked_Input;
 extern const bool kScriptAreaLinked_TextBoxes;
 extern const bool kScriptAreaLinked_Containers;
 extern const bool kScriptAreaLinked_ActorsAndStyleGuides;
+extern const bool kScriptAreaLinked_Cursor;
 [[gnu::used]] static const bool* const kScriptAreaAnchors[] = {
     &kScriptAreaLinked_Threads,
     &kScriptAreaLinked_Engine,
@@ -16,6 +17,7 @@ extern const bool kScriptAreaLinked_ActorsAndStyleGuides;
     &kScriptAreaLinked_TextBoxes,
     &kScriptAreaLinked_Containers,
     &kScriptAreaLinked_ActorsAndStyleGuides,
+    &kScriptAreaLinked_Cursor,
 };
 
 namespace ScriptFunctionGroups {

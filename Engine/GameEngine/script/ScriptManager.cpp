@@ -11,6 +11,7 @@
 #include "handles/ObjectCacheManager.h"
 #include "handles/PropertySet.h"
 #include "platform/Console.h"
+#include "platform/Cursor.h"
 #include "platform/GameEngine.h"
 #include "platform/InputMapper.h"
 #include "platform/Timer.h"
@@ -378,11 +379,12 @@ void ScriptManager::Shutdown() {
   DiscardQueuedScriptCalls();
   if (ObjectCacheManager* cache = ObjectCacheManager::Get()) cache->ClearLoadingCall();
   // Provisional: stopping the subtitles, the legacy dialog manager's script
-  // state, the subtitle and cursor callbacks and the released playback
-  // controllers are let go here once those services exist.
+  // state, the subtitle callbacks and the released playback controllers are
+  // let go here once those services exist.
   if (s.mpLua) DoString(String("InputMapperDeactivateAll()"));
   InputMapper::ReleaseAllHandlers();
   LUAFunction::ReleaseAll();
+  Cursor::ClearAllRolloverCallbacks();  // no cursor names a function of this state
   ReleaseAllScriptObjects();
   ScriptManagerState::ReleaseAllThreads();
 

@@ -2,18 +2,21 @@
 // script runs this folder's tests under xvfb-run; without a display they are
 // skipped). The test finds the window by its title, checks its size and
 // place, types a key and clicks into it with xdotool, and sees both reach the
-// input mapper's queue. A screenshot of the window is left in the build
+// input mapper's queue; the real pointer feeds cursor 0 and placing cursor 0
+// moves the real pointer. A screenshot of the window is left in the build
 // folder as "game-window.xwd".
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Window/WindowBackend.h"
+#include "platform/Cursor.h"
 #include "platform/GameWindow.h"
 #include "platform/InputMapper.h"
 
@@ -51,18 +54,39 @@ int ShellValue(const std::string& shell, const char* key) {
   return at == std::string::npos ? -1 : std::atoi(shell.c_str() + at + prefix.size());
 }
 
-TEST(RealWindow, AKeyAndAClickReachTheInputMapper) {
-  if (!WindowShim::HasDisplayEnvironment()) GTEST_SKIP() << "no display";
-  InputMapper::ClearQueue();
-  GameWindow window;
-  ASSERT_TRUE(window.HasDisplay());
-  ASSERT_TRUE(window.Show(true));
-  Pump(window, 300);
-
+// The window's id for xdotool, or "".
+std::string FindWindowId() {
   std::string id = RunCommand("xdotool search --sync --onlyvisible --name '^Kestrove Games$' 2>/dev/null | head -n 1");
   while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
-  ASSERT_FALSE(id.empty());
-  ASSERT_EQ(id.find_first_not_of("0123456789"), std::string::npos) << id;
+  return id.find_first_not_of("0123456789") == std::string::npos ? id : std::string();
+}
+
+// A shown game window on the display, and its id for xdotool.
+class RealWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!WindowShim::HasDisplayEnvironment()) GTEST_SKIP() << "no display";
+    InputMapper::ClearQueue();
+    mpWindow = std::make_unique<GameWindow>();
+    ASSERT_TRUE(mpWindow->HasDisplay());
+    ASSERT_TRUE(mpWindow->Show(true));
+    Pump(*mpWindow, 300);
+    mId = FindWindowId();
+    ASSERT_FALSE(mId.empty());
+  }
+  void TearDown() override {
+    mpWindow.reset();
+    InputMapper::ClearQueue();
+    InputMapper::SetInputEnabled(false);
+  }
+
+  std::unique_ptr<GameWindow> mpWindow;
+  std::string mId;  // the window for xdotool
+};
+
+TEST_F(RealWindow, AKeyAndAClickReachTheInputMapper) {
+  GameWindow& window = *mpWindow;
+  const std::string& id = mId;
 
   const std::string geometry = RunCommand("xdotool getwindowgeometry --shell " + id);
   EXPECT_EQ(ShellValue(geometry, "WIDTH"), 800) << geometry;
@@ -87,9 +111,32 @@ TEST(RealWindow, AKeyAndAClickReachTheInputMapper) {
 
   RunCommand("xwd -silent -id " + id + " -out game-window.xwd");
   EXPECT_EQ(access("game-window.xwd", R_OK), 0);
+}
 
-  InputMapper::ClearQueue();
-  InputMapper::SetInputEnabled(false);
+TEST_F(RealWindow, ThePointerFeedsCursorZeroAndPlacingItMovesThePointer) {
+  GameWindow& window = *mpWindow;
+  const std::string& id = mId;
+  Cursor::CreateFirst();
+
+  RunCommand("xdotool mousemove --sync --window " + id + " 200 100");
+  Pump(window, 100);
+  Cursor::UpdateFromDevices();
+  int32_t x = 0, y = 0;
+  Cursor::GetPositionOf(0, x, y);
+  EXPECT_EQ(x, 200);
+  EXPECT_EQ(y, 100);
+
+  Cursor::GetFirst()->SetPosition(300, 150);
+  Pump(window, 100);
+  const std::string location = RunCommand("xdotool getmouselocation --shell");
+  EXPECT_EQ(ShellValue(location, "X"), 30 + 300) << location;  // the window's client area starts at (30, 30)
+  EXPECT_EQ(ShellValue(location, "Y"), 30 + 150) << location;
+  Cursor::UpdateFromDevices();
+  Cursor::GetPositionOf(0, x, y);
+  EXPECT_EQ(x, 300);
+  EXPECT_EQ(y, 150);
+
+  Cursor::DestroyAll();
 }
 
 }  // namespace

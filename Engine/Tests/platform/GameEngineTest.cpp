@@ -13,7 +13,9 @@
 
 #include "EngineTestSupport.h"
 #include "platform/Application.h"
+#include "platform/Cursor.h"
 #include "platform/FrameTimer.h"
+#include "platform/OnesTable.h"
 
 namespace {
 
@@ -163,6 +165,8 @@ TEST_F(GameEngineTest, StartUpShutdownAndTheFrameRunEveryStepInOrder) {
   ASSERT_TRUE(GameEngine::Initialize(""));
   StopTrace();
   EXPECT_EQ(gRecord.mSteps, kInitializeSteps);
+  EXPECT_EQ(Cursor::GetCount(), 1);  // cursor 0, after the ones table
+  EXPECT_EQ(OnesTable[kOnesTableSize - 1], 1.0f);
 
   // A frame with a game time step above zero runs every update; a frame
   // with a zero step (time scale 0) only the steps that always run.
@@ -190,6 +194,7 @@ TEST_F(GameEngineTest, StartUpShutdownAndTheFrameRunEveryStepInOrder) {
   StopTrace();
   EXPECT_EQ(gRecord.mSteps, kShutdownSteps);
   EXPECT_FALSE(GameEngine::IsInitialized());
+  EXPECT_EQ(Cursor::GetCount(), 0);
 
   // A second shutdown does nothing.
   StartTrace();

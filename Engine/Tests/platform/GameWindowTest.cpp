@@ -7,68 +7,17 @@
 #include <tuple>
 #include <vector>
 
+#include "FakeWindowBackend.h"
 #include "Window/WindowBackend.h"
 #include "platform/Application.h"
+#include "platform/Cursor.h"
 #include "platform/GameWindow.h"
 #include "platform/GameWindowModes.h"
 #include "platform/InputMapper.h"
 
 namespace {
 
-// A desktop window that keeps what it is told and answers what the test sets.
-class FakeWindowBackend final : public WindowShim::WindowBackend {
- public:
-  struct State {
-    bool mFocus = true;
-    bool mCaptured = false;
-    bool mCursorShown = true;
-    int32_t mMouseX = 0, mMouseY = 0;
-    std::string mTitle;
-    std::vector<WindowShim::Event> mEvents;
-  };
-  explicit FakeWindowBackend(State& state) : mState(state) {}
-
-  bool Create(const char* title, int32_t, int32_t, int32_t, int32_t) override {
-    mState.mTitle = title;
-    return true;
-  }
-  void Destroy() override { mHandle = 0; }
-  uintptr_t GetNativeHandle() const override { return mHandle; }
-  void Show(bool show) override { mVisible = show; }
-  bool IsVisible() const override { return mVisible; }
-  void SetTitle(const char* title) override { mState.mTitle = title; }
-  WindowShim::Rect GetWindowRect() const override { return {30, 30, 830, 480}; }
-  bool GetClientSize(int32_t& width, int32_t& height) const override {
-    width = mWidth, height = mHeight;
-    return true;
-  }
-  void SetClientSize(int32_t width, int32_t height) override { mWidth = width, mHeight = height; }
-  void SetPosition(int32_t, int32_t) override {}
-  bool HasFocus() const override { return mState.mFocus; }
-  void SetFocus() override {}
-  void SetCapture(bool capture) override { mState.mCaptured = capture; }
-  void ConfineCursor(const WindowShim::Rect*) override {}
-  void ShowSystemCursor(bool show) override { mState.mCursorShown = show; }
-  bool GetMousePosition(int32_t& x, int32_t& y) const override {
-    x = mState.mMouseX, y = mState.mMouseY;
-    return true;
-  }
-  void WarpMouse(int32_t x, int32_t y) override { mState.mMouseX = x, mState.mMouseY = y; }
-  bool PollEvent(WindowShim::Event& out) override {
-    if (mState.mEvents.empty()) return false;
-    out = mState.mEvents.front();
-    mState.mEvents.erase(mState.mEvents.begin());
-    return true;
-  }
-  void WaitEvent(uint32_t) override {}
-
- private:
-  State& mState;
-  uintptr_t mHandle = 77;
-  bool mVisible = false;
-  int32_t mWidth = 800, mHeight = 450;
-};
-
+using platformtest::FakeWindowBackend;
 using Queued = std::tuple<int, int, float, float>;  // code, type, x, y
 
 class GameWindowTest : public ::testing::Test {
@@ -77,8 +26,10 @@ class GameWindowTest : public ::testing::Test {
     GameWindow::ClearMessages();
     InputMapper::ClearQueue();
     mpWindow = std::make_unique<GameWindow>(std::make_unique<FakeWindowBackend>(mState));
+    Cursor::CreateFirst();
   }
   void TearDown() override {
+    Cursor::DestroyAll();
     mpWindow.reset();
     GameWindow::ClearMessages();
     InputMapper::ClearQueue();
@@ -149,6 +100,7 @@ TEST_F(GameWindowTest, AHeldKeyQueuesOnePressAndOneRelease) {
 
 TEST_F(GameWindowTest, MouseButtonsMovesWheelAndLeave) {
   mState.mMouseX = 200, mState.mMouseY = 225;
+  Cursor::UpdateFromDevices();  // the left button's press reads cursor 0
   Deliver({Mouse(EventKind::kMouseMove, 400, 90), Mouse(EventKind::kButtonDown, 200, 225, WindowShim::kButtonLeft)});
   EXPECT_TRUE(mState.mCaptured);  // held while the left button is down
   Deliver({Mouse(EventKind::kButtonUp, 200, 225, WindowShim::kButtonLeft),

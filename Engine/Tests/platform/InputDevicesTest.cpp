@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "FakeControllerBackend.h"
 #include "platform/FrameTimer.h"
 #include "platform/InputDevices.h"
 #include "platform/InputMapper.h"
@@ -17,40 +18,8 @@
 namespace {
 
 using ControllerShim::ControllerState;
-
-struct FakeController {
-  std::string mName = "Fake Pad";
-  bool mGamepad = true;
-  bool mAttached = true;
-  bool mAnswers = true;  // false: polls and re-acquires fail
-  int32_t mReacquires = 0;
-  ControllerState mState;
-};
-
-class FakeControllerBackend final : public ControllerShim::ControllerBackend {
- public:
-  explicit FakeControllerBackend(FakeController& fake) : mFake(fake) {}
-  bool Open(std::string& name, bool& gamepad) override {
-    if (!mFake.mAttached) return false;
-    name = mFake.mName;
-    gamepad = mFake.mGamepad;
-    return true;
-  }
-  ControllerShim::PollResult Poll(ControllerState& out) override {
-    if (!mFake.mAttached || !mFake.mAnswers) return ControllerShim::PollResult::kLost;
-    out = mFake.mState;
-    return ControllerShim::PollResult::kRead;
-  }
-  bool Reacquire() override {
-    ++mFake.mReacquires;
-    return mFake.mAttached && mFake.mAnswers;
-  }
-  void Close() override {}
-  bool IsAnyAttached() override { return mFake.mAttached; }
-
- private:
-  FakeController& mFake;
-};
+using platformtest::FakeController;
+using platformtest::FakeControllerBackend;
 
 using Queued = std::tuple<int, int, float, float>;
 

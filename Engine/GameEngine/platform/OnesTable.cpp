@@ -1,0 +1,7 @@
+#include "platform/OnesTable.h"
+
+float OnesTable[kOnesTableSize];
+
+void InitOnesTable() {
+  for (float& one : OnesTable) one = 1.0f;
+}
