@@ -9,6 +9,8 @@ extern const bool kScriptAreaLinked_Input;
 extern const bool kScriptAreaLinked_TextBoxes;
 extern const bool kScriptAreaLinked_Containers;
 extern const bool kScriptAreaLinked_ResourceSets;
+extern const bool kScriptAreaLinked_Resources;
+extern const bool kScriptAreaLinked_Files;
 [[gnu::used]] static const bool* const kScriptAreaAnchors[] = {
     &kScriptAreaLinked_Threads,
     &kScriptAreaLinked_Engine,
@@ -16,6 +18,8 @@ extern const bool kScriptAreaLinked_ResourceSets;
     &kScriptAreaLinked_TextBoxes,
     &kScriptAreaLinked_Containers,
     &kScriptAreaLinked_ResourceSets,
+    &kScriptAreaLinked_Resources,
+    &kScriptAreaLinked_Files,
 };
 
 namespace ScriptFunctionGroups {
