@@ -315,4 +315,19 @@ TEST_F(PlatformLinuxTest, DataDirectoriesAreTheProgramFolderStoppingEightLevelsD
   EXPECT_TRUE(has(data.Path() + "d1/d2/d3/d4/d5/d6/d7/d8/"));
   EXPECT_FALSE(has(data.Path() + "d1/d2/d3/d4/d5/d6/d7/d8/d9/"));
   EXPECT_FALSE(has(data.Path() + "link/"));
+
+  // A configured root replaces the program's folder; a relative one is ignored.
+  loctest::ScratchFolder configured;
+  configured.MakeFolder("sub");
+  struct Case {
+    std::string mSetting;
+    std::string mRoot;
+  };
+  const Case cases[] = {{configured.Path(), configured.Path()}, {"relative/data", data.Path()}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(mPlatform.SetRegistryValue(String("Game.bin"), String("GameDataFolder"), String(c.mSetting.c_str())));
+    gExecutablePath = String((data.Path() + "Game.bin").c_str());
+    EXPECT_STREQ(mPlatform.GetDataRoot().c_str(), c.mRoot.c_str()) << c.mSetting;
+    gExecutablePath = savedProgram;
+  }
 }
