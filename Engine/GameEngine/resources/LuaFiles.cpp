@@ -292,13 +292,7 @@ int luaBundleGetResources(lua_State* L) {
   Set<Symbol> names;
   ResourceBundle* bundle = UsableBundle(handle);
   if (bundle && (!filtered || type)) bundle->CollectNames(names, type);
-  lua_createtable(L, static_cast<int>(names.size()), 0);
-  int index = 0;
-  for (const Symbol& name : names) {
-    PushSymbolToScript(L, name);
-    lua_rawseti(L, -2, ++index);
-  }
-  return 1;
+  return PushNameTable(L, names);
 }
 
 }  // namespace

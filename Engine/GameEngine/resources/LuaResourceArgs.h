@@ -19,6 +19,7 @@
 
 #include <cstdint>
 
+#include "containers/Set.h"
 #include "core/String.h"
 #include "core/Symbol.h"
 #include "resources/ResourceDirectory.h"
@@ -49,6 +50,29 @@ inline Symbol Name(lua_State* L, int index) {
 }
 
 inline void PushText(lua_State* L, const String& text) { lua_pushlstring(L, text.c_str(), text.size()); }
+
+// A new table holding the names at 1..n in the set's order; answers 1.
+inline int PushNameTable(lua_State* L, const Set<String>& names) {
+  lua_createtable(L, static_cast<int>(names.size()), 0);
+  int index = 0;
+  for (const String& name : names) {
+    PushText(L, name);
+    lua_rawseti(L, -2, ++index);
+  }
+  return 1;
+}
+inline int PushNameTable(lua_State* L, const Set<Symbol>& names) {
+  lua_createtable(L, static_cast<int>(names.size()), 0);
+  int index = 0;
+  for (const Symbol& name : names) {
+    PushSymbolToScript(L, name);
+    lua_rawseti(L, -2, ++index);
+  }
+  return 1;
+}
+
+// The script function of the names kept for old scripts: its arguments back.
+inline int ReturnArguments(lua_State* L) { return lua_gettop(L); }
 
 // A resource name that may be joined to a folder; otherwise a script error.
 inline bool CheckResourceName(const String& name) {

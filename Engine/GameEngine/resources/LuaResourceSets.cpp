@@ -144,8 +144,6 @@ int luaRegisterResourceDescriptionWithEngine(lua_State* L) {
   return 0;
 }
 
-int luaReturnArguments(lua_State* L) { return lua_gettop(L); }
-
 // --- Sets -------------------------------------------------------------------------------
 
 int luaResourceSetCreate(lua_State* L) {
@@ -322,11 +320,11 @@ SCRIPT_FUNCTION(gResourceLocations, "ResourceExistsLogicalLocation", luaResource
 SCRIPT_FUNCTION(gResourceLocations, "ResourceLocationInjectIntoResourceSystem", luaResourceLocationInjectIntoResourceSystem);
 
 SCRIPT_FUNCTION(gResourceSets, "RegisterResourceDescriptionWithEngine", luaRegisterResourceDescriptionWithEngine);
-static ScriptFunctionRegistration sRegisterLegacySubproject(&gResourceSets, &luaReturnArguments,
+static ScriptFunctionRegistration sRegisterLegacySubproject(&gResourceSets, &ReturnArguments,
                                                             "ResourceInitializeLegacySubproject");
-static ScriptFunctionRegistration sRegisterSubprojects(&gResourceSets, &luaReturnArguments,
+static ScriptFunctionRegistration sRegisterSubprojects(&gResourceSets, &ReturnArguments,
                                                        "ResourceInitializeSubprojects");
-static ScriptFunctionRegistration sRegisterWritebackCache(&gResourceSets, &luaReturnArguments,
+static ScriptFunctionRegistration sRegisterWritebackCache(&gResourceSets, &ReturnArguments,
                                                           "ResourceInitializeWritebackCache");
 SCRIPT_FUNCTION(gResourceSets, "ResourceSetCreate", luaResourceSetCreate);
 SCRIPT_FUNCTION(gResourceSets, "ResourceSetChangePriority", luaResourceSetChangePriority);

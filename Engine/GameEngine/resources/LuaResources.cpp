@@ -49,26 +49,6 @@ int PushLoaded(lua_State* L, const HandleBase& handle) {
   return 1;
 }
 
-int PushTable(lua_State* L, const Set<String>& names) {
-  lua_createtable(L, static_cast<int>(names.size()), 0);
-  int index = 0;
-  for (const String& name : names) {
-    PushText(L, name);
-    lua_rawseti(L, -2, ++index);
-  }
-  return 1;
-}
-
-int PushTable(lua_State* L, const Set<Symbol>& names) {
-  lua_createtable(L, static_cast<int>(names.size()), 0);
-  int index = 0;
-  for (const Symbol& name : names) {
-    PushSymbolToScript(L, name);
-    lua_rawseti(L, -2, ++index);
-  }
-  return 1;
-}
-
 // --- Creating and finding -----------------------------------------------------------------
 
 int luaCreate(lua_State* L) {
@@ -350,7 +330,7 @@ int luaResourceGetNames(lua_State* L) {
     ScopedCriticalSection lock(ResourceLogicalLocation::GetSystemLock());
     ResourceLogicalLocation::GetAllResourceNameStrings(names, mask);
   }
-  return PushTable(L, names);
+  return PushNameTable(L, names);
 }
 
 int luaResourceGetSymbols(lua_State* L) {
@@ -361,7 +341,7 @@ int luaResourceGetSymbols(lua_State* L) {
     ScopedCriticalSection lock(ResourceLogicalLocation::GetSystemLock());
     ResourceLogicalLocation::GetAllResourceNames(names, mask);
   }
-  return PushTable(L, names);
+  return PushNameTable(L, names);
 }
 
 // The logical location named by argument 1, or null after a script error.
@@ -383,7 +363,7 @@ int luaResourceLocationGetNames(lua_State* L) {
   }
   Set<String> names;
   location->GetResourceNameStrings(names, &mask);
-  return PushTable(L, names);
+  return PushNameTable(L, names);
 }
 
 int luaResourceLocationGetSymbols(lua_State* L) {
@@ -395,10 +375,8 @@ int luaResourceLocationGetSymbols(lua_State* L) {
   }
   Set<Symbol> names;
   location->GetResourceNames(names, &mask);
-  return PushTable(L, names);
+  return PushNameTable(L, names);
 }
-
-int luaReturnArguments(lua_State* L) { return lua_gettop(L); }
 
 int luaResourceAdvancePreloadBatch(lua_State* L) {
   const int32_t count = lua_gettop(L) >= 1 ? Int(L, 1) : 1;
@@ -439,5 +417,5 @@ SCRIPT_FUNCTION(gResources, "ResourceGetNames", luaResourceGetNames);
 SCRIPT_FUNCTION(gResources, "ResourceGetSymbols", luaResourceGetSymbols);
 SCRIPT_FUNCTION(gResources, "ResourceLocationGetNames", luaResourceLocationGetNames);
 SCRIPT_FUNCTION(gResources, "ResourceLocationGetSymbols", luaResourceLocationGetSymbols);
-SCRIPT_FUNCTION(gResources, "ResourceOpenUser", luaReturnArguments);
+static ScriptFunctionRegistration sRegisterOpenUser(&gResources, &ReturnArguments, "ResourceOpenUser");
 SCRIPT_FUNCTION(gResources, "ResourceAdvancePreloadBatch", luaResourceAdvancePreloadBatch);

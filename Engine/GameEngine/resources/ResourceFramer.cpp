@@ -2,6 +2,7 @@
 #include "resources/ResourceFramer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
