@@ -322,59 +322,35 @@ int luaIgnoreText(lua_State* L) {
 
 // --- Listing ------------------------------------------------------------------------------------
 
-int luaResourceGetNames(lua_State* L) {
+// Every name of the resource system that matches argument 1, as texts or
+// as Symbols, collected under the resource-system lock.
+template <class Key, bool (*Collect)(Set<Key>&, const String&)>
+int ListAllNames(lua_State* L) {
   const String mask = Text(L, 1);
   lua_settop(L, 0);
-  Set<String> names;
+  Set<Key> names;
   {
     ScopedCriticalSection lock(ResourceLogicalLocation::GetSystemLock());
-    ResourceLogicalLocation::GetAllResourceNameStrings(names, mask);
+    Collect(names, mask);
   }
   return PushNameTable(L, names);
 }
 
-int luaResourceGetSymbols(lua_State* L) {
-  const String mask = Text(L, 1);
-  lua_settop(L, 0);
-  Set<Symbol> names;
-  {
-    ScopedCriticalSection lock(ResourceLogicalLocation::GetSystemLock());
-    ResourceLogicalLocation::GetAllResourceNames(names, mask);
-  }
-  return PushNameTable(L, names);
-}
-
-// The logical location named by argument 1, or null after a script error.
-Ptr<ResourceLogicalLocation> NamedLocation(lua_State* L, String& mask) {
+// The names of the logical location named by argument 1 that match argument
+// 2; nil after a script error when no logical location has that name.
+template <class Key, bool (ResourceLogicalLocation::*Collect)(Set<Key>&, const String*)>
+int ListLocationNames(lua_State* L) {
   const Symbol name = Name(L, 1);
-  mask = Text(L, 2);
+  const String mask = Text(L, 2);
   lua_settop(L, 0);
   const Ptr<ResourceLogicalLocation> location = ResourceLogicalLocation::Find(name);
-  if (!location) ScriptManager::ReportScriptError();
-  return location;
-}
-
-int luaResourceLocationGetNames(lua_State* L) {
-  String mask;
-  const Ptr<ResourceLogicalLocation> location = NamedLocation(L, mask);
   if (!location) {
+    ScriptManager::ReportScriptError();
     lua_pushnil(L);
     return 1;
   }
-  Set<String> names;
-  location->GetResourceNameStrings(names, &mask);
-  return PushNameTable(L, names);
-}
-
-int luaResourceLocationGetSymbols(lua_State* L) {
-  String mask;
-  const Ptr<ResourceLogicalLocation> location = NamedLocation(L, mask);
-  if (!location) {
-    lua_pushnil(L);
-    return 1;
-  }
-  Set<Symbol> names;
-  location->GetResourceNames(names, &mask);
+  Set<Key> names;
+  (location.get()->*Collect)(names, &mask);
   return PushNameTable(L, names);
 }
 
@@ -413,9 +389,14 @@ SCRIPT_FUNCTION(gResources, "ResourceGetURL", luaResourceGetURL);
 SCRIPT_FUNCTION(gResources, "ResourceGetName", luaResourceGetName);
 static ScriptFunctionRegistration sRegisterSaveManifest(&gResources, &luaIgnoreText, "ResourceSaveManifest");
 static ScriptFunctionRegistration sRegisterLoadManifest(&gResources, &luaIgnoreText, "ResourceLoadManifest");
-SCRIPT_FUNCTION(gResources, "ResourceGetNames", luaResourceGetNames);
-SCRIPT_FUNCTION(gResources, "ResourceGetSymbols", luaResourceGetSymbols);
-SCRIPT_FUNCTION(gResources, "ResourceLocationGetNames", luaResourceLocationGetNames);
-SCRIPT_FUNCTION(gResources, "ResourceLocationGetSymbols", luaResourceLocationGetSymbols);
+static ScriptFunctionRegistration sRegisterGetNames(
+    &gResources, &ListAllNames<String, &ResourceLogicalLocation::GetAllResourceNameStrings>, "ResourceGetNames");
+static ScriptFunctionRegistration sRegisterGetSymbols(
+    &gResources, &ListAllNames<Symbol, &ResourceLogicalLocation::GetAllResourceNames>, "ResourceGetSymbols");
+static ScriptFunctionRegistration sRegisterLocationGetNames(
+    &gResources, &ListLocationNames<String, &ResourceLogicalLocation::GetResourceNameStrings>,
+    "ResourceLocationGetNames");
+static ScriptFunctionRegistration sRegisterLocationGetSymbols(
+    &gResources, &ListLocationNames<Symbol, &ResourceLogicalLocation::GetResourceNames>, "ResourceLocationGetSymbols");
 static ScriptFunctionRegistration sRegisterOpenUser(&gResources, &ReturnArguments, "ResourceOpenUser");
 SCRIPT_FUNCTION(gResources, "ResourceAdvancePreloadBatch", luaResourceAdvancePreloadBatch);
