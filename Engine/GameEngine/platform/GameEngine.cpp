@@ -179,7 +179,7 @@ bool GameEngine::Initialize(const char* commandLine) {
   EngineStep("DataStream_Container::CreateThreadCache");  // 16
   ContainerCache::Create();
   EngineStep("ResourceFramer::Initialize");  // 17
-  ResourceFramer::Initialize();
+  ResourceFramer::Create();
   EngineStep("AsyncStreamManager::Initialize");  // 18
   AsyncStreamManager::Create();
   EngineStep("WebClient::Initialize");  // 19
@@ -201,7 +201,7 @@ bool GameEngine::Initialize(const char* commandLine) {
   EngineStep("ResourceUserSpace::Initialize");  // 27
   ResourceUserSpace::Initialize();
   EngineStep("ResourceFramer::RunStartupScripts");  // 28
-  if (ResourceFramer* framer = ResourceFramer::Get()) framer->RunStartupScripts();
+  if (ResourceFramer* framer = ResourceFramer::Get()) framer->Startup();
   EngineStep("KVPlatform::LoadPlatformSettings");  // 29
   if (KVPlatform* platform = KVPlatform::Get()) platform->LoadPlatformSettings();
   EngineStep("GameEngine::InitializeUserLocation");  // 30
@@ -355,7 +355,7 @@ void GameEngine::Shutdown() {
   if (ObjectCacheManager* cache = ObjectCacheManager::Get()) cache->Shutdown();
   HandleTable::DestroyHandleTable();
   EngineStep("ResourceFramer::Shutdown");  // 27
-  ResourceFramer::Shutdown();
+  ResourceFramer::Destroy();
   ResourcePatchSet::DestroyAll();
   ResourceLogicalLocation::ShutdownAll();
   EventLogMgr::ClearPendingEvents();

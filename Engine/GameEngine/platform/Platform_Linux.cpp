@@ -262,16 +262,33 @@ String Platform_Linux::GetProgramPath() {
 
 String Platform_Linux::GetProgramFileName() const { return GetProgramPath().FileName(); }
 
+// The game's data lies below the data root: the folder that the setting
+// "GameDataFolder" of the program's section names (an absolute path), else
+// the program's own folder. Never the working folder: its description
+// scripts would run as code, and the working folder is wherever the program
+// happened to be started from.
+String Platform_Linux::GetDataRoot() {
+  String root;
+  String configured;
+  const String program = GetProgramPath();
+  if (GetRegistryValue(program.FileName(), String("GameDataFolder"), configured) && !configured.empty() &&
+      configured[0] == '/')
+    root = configured;
+  else
+    root = program.Path();
+  if (root.empty()) return root;
+  if (root[root.size() - 1] != '/') root += "/";
+  return root;
+}
+
 void Platform_Linux::CollectDataDirectories() {
   ResourceFramer* framer = ResourceFramer::Get();
   if (framer == nullptr) return;
-  char folder[4096];
-  if (getcwd(folder, sizeof(folder)) == nullptr) return;
-  String root(folder);
-  if (root.empty() || root[root.size() - 1] != '/') root += "/";
+  const String root = GetDataRoot();
+  if (root.empty() || root[0] != '/') return;
   ResourceDirectory* top = ResourceDirectory::GetOrCreate(root, false);
   if (top == nullptr) return;
-  framer->AddDirectory(top);
+  framer->AddPendingDirectory(top);
 
   // The whole tree below, level by level and at most kMaxDataDirectoryDepth
   // deep; listing uses lstat, so a link never leads out of the tree or round
@@ -291,7 +308,7 @@ void Platform_Linux::CollectDataDirectories() {
     }
     level.swap(next);
   }
-  for (const String& path : paths) framer->AddDirectory(ResourceDirectory::GetOrCreate(path, false));
+  for (const String& path : paths) framer->AddPendingDirectory(ResourceDirectory::GetOrCreate(path, false));
 }
 
 String Platform_Linux::GetUserDataPath(const String&) {

@@ -44,7 +44,8 @@ class Platform_Linux : public KVPlatform {
   bool SetRegistryInt(const String& section, const String& name, int32_t value) override;
   bool SetRegistryValue(const String& section, const String& name, const String& value) override;
   bool GetRegistryValue(const String& section, const String& name, String& value) override;
-  void CollectDataDirectories() override;                   // the working folder and its subfolders, to the framer
+  void CollectDataDirectories() override;                   // the data root and its subfolders, to the framer
+  String GetDataRoot();                                     // "GameDataFolder" setting, else the program's folder
   void CreateUserLocation(Ptr<ResourceConcreteLocation>& out, const Symbol& name,
                           const String& folderName) override;
   String GetUserDataPath(const String& folderName) override;  // "<documents>/Kestrove Games/<game>/"

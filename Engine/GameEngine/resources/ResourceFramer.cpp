@@ -1,42 +1,280 @@
-// ResourceFramer: the data-folder set and the start-up assembly.
+// ResourceFramer: mount points, the description-script run and the prelude.
 #include "resources/ResourceFramer.h"
 
-#include "resources/ResourceLogicalLocation.h"
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "resources/ResourceConcreteLocation.h"
+#include "script/Lua.h"
+#include "script/ScriptManager.h"
 
 namespace {
+
 ResourceFramer* sFramer = nullptr;
+
+// The built-in prelude. Messages keep their wording (scripters search for
+// them). Two things differ from a literal reading of the assembly rules:
+// localDir is escaped before it serves as a pattern, so folder names holding
+// '-', '.' or '%' still map to the logical name; and Print, IsToolBuild and
+// IsToolBuildRaw are looked up at call time, so a state without them still
+// assembles (no print, never a tool build).
+const char kPrelude[] = R"LUA(
+_resourceRegistry = {}
+
+local function kvPrint(text)
+  if type(Print) == "function" then Print(text) end
+end
+
+local function kvToolBuild()
+  return type(IsToolBuild) == "function" and IsToolBuild() == true
+end
+
+local function kvEscapePattern(text)
+  return (string.gsub(text, "[%^%$%(%)%%%.%[%]%*%+%-%?]", "%%%0"))
+end
+
+local function kvEndsWithEntry(path, list)
+  if type(list) ~= "table" then return false end
+  local lower = string.lower(path)
+  for _, entry in pairs(list) do
+    local suffix = "/" .. string.lower(tostring(entry))
+    if #lower >= #suffix and string.sub(lower, -#suffix) == suffix then return true end
+  end
+  return false
+end
+
+function AssembleResourcesStart() end
+function AssembleResourcesEnd() end
+
+function UnRegisterResourceDescription(name) UnRegisterResourceLocationConfiguration(name) end
+function CreateSetDescription(name) return CreateResourceLocationConfiguration(name) end
+function CreateDevSetDescriptionFromBaseSet(name) return CreateDevConfigFromBaseConfig(name) end
+function RegisterSetDescription(name) RegisterResourceLocationConfiguration(name) end
+function RegisterDescriptionWithResourceAssembler(set)
+  print("Using legacy description file '" .. tostring(_currentDirectory) .. tostring(_currentFile) ..
+        "'. Please remove and update _Project directory")
+end
+
+function UnRegisterResourceLocationConfiguration(name)
+  if type(name) == "string" and name ~= "" and _resourceRegistry[name] ~= nil then
+    _resourceRegistry[name] = nil
+  end
+end
+
+function CreateResourceLocationConfiguration(name)
+  if name == nil or name == "" then
+    print("cannot create set descriptions, missing name")
+  end
+  return {
+    name = name,
+    setName = name,
+    logicalName = "<" .. name .. ">",
+    priority = 0,
+    localDir = _currentDirectory,
+    enableMode = "bootable",
+    version = "trunk",
+    descriptionPriority = 0,
+    gameDataName = name .. " Game Data",
+    gameDataPriority = 0,
+    gameDataEnableMode = "constant",
+    localDirIncludeBase = true,
+    localDirRecurse = true,
+    localDirExclude = { "_dev/" },
+    gameDataArchives = {},
+  }
+end
+
+function CreateDevConfigFromBaseConfig(baseSet)
+  local set = CreateSetDescription(baseSet.name .. " Dev")
+  set.setName = "Dev"
+  set.logicalDestination = nil
+  set.priority = -9999
+  set.enableMode = "localization"
+  set.gameDataName = "Dev"
+  set.gameDataEnableMode = "localization"
+  set.logicalName = baseSet.logicalName
+  set.localDir = baseSet.localDir
+  set.localDirIncludeBase = false
+  set.localDirIncludeOnly = { "_dev/" }
+  set.localDirExclude = nil
+  return set
+end
+
+function RegisterResourceLocationConfiguration(set)
+  if type(set) ~= "table" or type(set.name) ~= "string" or set.name == "" then return end
+  if not rawget(_G, "_registerCollections") then return end
+  local existing = _resourceRegistry[set.name]
+  if existing == nil or (existing.descriptionPriority or 0) < (set.descriptionPriority or 0) then
+    _resourceRegistry[set.name] = set
+  else
+    kvPrint("Cannot apply set " .. set.name .. " from " .. tostring(_currentDirectory) .. tostring(_currentFile) ..
+            " at priority " .. tostring(set.priority))
+    kvPrint("The existing resource set from " .. tostring(existing.localDir) .. " is applied at higher priority " ..
+            tostring(existing.priority))
+  end
+end
+
+local function kvMapDirectory(set, path)
+  local excluded = false
+  if set.localDirIncludeOnly ~= nil and not kvEndsWithEntry(path, set.localDirIncludeOnly) then excluded = true end
+  if kvEndsWithEntry(path, set.localDirExclude) then excluded = true end
+  local replacement = string.gsub(set.logicalName .. "/", "%%", "%%%%")
+  local logicalPath = string.gsub(path, kvEscapePattern(set.localDir), replacement)
+  if logicalPath == set.logicalName .. "/" and not set.localDirIncludeBase then excluded = true end
+  if excluded then return end
+  if ResourceCreateConcreteDirectoryLocation(logicalPath, path) then
+    ResourceSetMapLocation(set.gameDataName, set.logicalName, logicalPath)
+  else
+    print("Attempting to create concrete location " .. logicalPath .. " from directory " .. path ..
+          " but it already has been defined.  Ignoring this assignment. Please fix!")
+  end
+  -- Sub-folders are mapped only by tool builds; this engine never is one.
+end
+
+local function kvMapDirectories(set)
+  if type(set.localDir) == "string" and set.localDir ~= "" then kvMapDirectory(set, set.localDir) end
+end
+
+local function kvMapArchives(set)
+  if type(set.gameDataArchives) ~= "table" then return end
+  for _, address in pairs(set.gameDataArchives) do
+    local location = ResourceResolveAddressToConcreteLocationID(address)
+    local resource = ResourceAddressGetResourceName(address)
+    if location ~= nil and resource ~= nil then
+      local archive = location .. resource .. "/"
+      local cached = string.find(string.lower(resource), "_mem", 1, true) ~= nil
+      ResourceCreateConcreteArchiveLocation(archive, resource, location, cached)
+      ResourceSetMapLocation(set.gameDataName, set.logicalName, archive)
+    end
+  end
+end
+
+local kvSetFlags = {
+  constant = { false, false, false },
+  bootable = { true, true, false },
+  localization = { true, false, true },
+}
+
+function AssembleResources()
+  AssembleResourcesStart()
+  local apply = {}
+  for _, set in pairs(_resourceRegistry) do
+    ResourceCreateLogicalLocation(set.logicalName)
+    local flags = kvSetFlags[set.enableMode]
+    if flags ~= nil then
+      ResourceSetCreate(set.setName, set.priority, flags[1], flags[2], flags[3])
+      if type(set.logicalDestination) == "string" and set.logicalDestination ~= "" then
+        ResourceSetMapLocation(set.setName, set.logicalDestination, set.logicalName)
+      end
+    end
+    local gameFlags = kvSetFlags[set.gameDataEnableMode] or kvSetFlags.constant
+    ResourceSetCreate(set.gameDataName, set.gameDataPriority, gameFlags[1], gameFlags[2], gameFlags[3])
+    if kvToolBuild() then
+      kvMapArchives(set)
+      kvMapDirectories(set)
+    else
+      kvMapDirectories(set)
+      kvMapArchives(set)
+    end
+    if not kvToolBuild() or set.version == nil or set.version == "trunk" then
+      apply[#apply + 1] = set.gameDataName
+      if flags ~= nil and set.enableMode == "constant" then apply[#apply + 1] = set.setName end
+    end
+    RegisterResourceDescriptionWithEngine(set)
+  end
+  for _, name in ipairs(apply) do ResourceSetEnable(name) end
+  AssembleResourcesEnd()
+end
+)LUA";
+
+// Sets the three globals a description script reads. The values are pushed
+// as Lua strings, never pasted into Lua text, so a folder or file name
+// holding quotes or brackets cannot run as code.
+void AnnounceScript(const String& directory, const String& file) {
+  lua_State* L = ScriptManager::GetCurrentThreadState();
+  if (!L) L = ScriptManager::GetLuaState();
+  if (!L || !lua_checkstack(L, 3)) return;
+  lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+  lua_pushliteral(L, "_currentDirectory");
+  lua_pushlstring(L, directory.c_str(), directory.size());
+  lua_rawset(L, -3);
+  lua_pushliteral(L, "_currentFile");
+  lua_pushlstring(L, file.c_str(), file.size());
+  lua_rawset(L, -3);
+  lua_pushliteral(L, "_registerCollections");
+  lua_pushboolean(L, 1);
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
+}
+
+struct RunEntry {
+  String mFile;      // the script's file name (the sort key)
+  String mFullPath;  // folder path + file name
+};
+
 }  // namespace
 
-void ResourceFramer::Initialize() {
+void ResourceFramer::Create() {
   if (sFramer == nullptr) sFramer = new ResourceFramer;
 }
 
-void ResourceFramer::Shutdown() {
+void ResourceFramer::Destroy() {
   delete sFramer;
   sFramer = nullptr;
 }
 
 ResourceFramer* ResourceFramer::Get() { return sFramer; }
 
-bool ResourceFramer::AddDirectory(ResourceDirectory* directory) {
+const char* ResourceFramer::GetPrelude() { return kPrelude; }
+
+bool ResourceFramer::AddPendingDirectory(ResourceDirectory* directory) {
   if (directory == nullptr) return false;
-  return mDirectories.insert(Ptr<ResourceDirectory>(directory)).second;
+  return mPending.insert(Ptr<ResourceDirectory>(directory)).second;
 }
 
-bool ResourceFramer::RunStartupScripts() {
-  // Provisional: the assembly that the start-up scripts would make (see the header).
-  if (mDirectories.empty()) return true;
-  Ptr<ResourceLogicalLocation> project = ResourceLogicalLocation::Find(Symbol("<Project>"));
-  if (!project) {
-    project = Ptr<ResourceLogicalLocation>(new ResourceLogicalLocation(Symbol("<Project>")));
-    Ptr<ResourceLogicalLocation> master;
-    ResourceLogicalLocation::GetMaster(master);
-    if (master) master->AddChild(Symbol("Project"), 0, project);
+void ResourceFramer::AddConfiguration(const ResourceLocationConfiguration& configuration) {
+  if (mConfigurations.GetSize() == mConfigurations.mCapacity) mConfigurations.Reserve(mConfigurations.mCapacity + 10);
+  mConfigurations.Add(configuration);
+}
+
+bool ResourceFramer::Startup() {
+  // Scan: a mount point over every folder with a "_res*" entry; its "lua"
+  // entries join the run list.
+  std::vector<RunEntry> runList;
+  const String mask(kDescriptionMask);
+  for (const Ptr<ResourceDirectory>& directory : mPending) {
+    Set<String> names;
+    directory->GetResourceNames(names, &mask);
+    if (names.empty()) continue;
+    char mountName[48];
+    std::snprintf(mountName, sizeof(mountName), "<GameDataMountPoint%d>/", mMountCount);
+    ++mMountCount;
+    ResourceConcreteLocation_Directory::FindOrCreate(Symbol(mountName), directory.get());
+    for (const String& name : names)
+      if (std::strcmp(name.Extension().c_str(), kDescriptionExtension) == 0)
+        runList.push_back(RunEntry{name, directory->GetPath() + name});
   }
-  for (const Ptr<ResourceDirectory>& directory : mDirectories) {
-    const Symbol name(directory->GetPath());
-    const Ptr<ResourceConcreteLocation> location = ResourceConcreteLocation_Directory::FindOrCreate(name, directory.get());
-    if (location) project->AddChild(name, 0, Ptr<ResourceLogicalLocation>(location.get()));
+  mPending.clear();
+  // Byte-wise order of file names; equal names keep their scan order.
+  std::stable_sort(runList.begin(), runList.end(), [](const RunEntry& a, const RunEntry& b) {
+    return std::strcmp(a.mFile.c_str(), b.mFile.c_str()) < 0;
+  });
+
+  const bool madeState = !ScriptManager::IsInitialized();
+  if (madeState) ScriptManager::Initialize(false, false);
+  ScriptManager::DoString(String(kPrelude));
+  for (const RunEntry& entry : runList) {
+    // Folder paths keep their case: on this system a lower-cased path names
+    // another folder (or none).
+    String directory = entry.mFullPath.Path();
+    for (size_t i = 0; i < directory.size(); ++i)
+      if (directory[i] == '\\') directory[i] = '/';
+    AnnounceScript(directory, entry.mFullPath.FileName());
+    ScriptManager::RunScriptFile(entry.mFullPath);
   }
+  ScriptManager::CallFunctionByNameProtected(String("AssembleResources"));
+  if (madeState) ScriptManager::Shutdown();
   return true;
 }

@@ -1,32 +1,75 @@
-// ResourceFramer: the start-up step that frames the game's resources: it
-// keeps the set of folders that hold the game's data (the platform fills it
-// during start-up) and runs the start-up scripts that build the location tree
-// over them.
+// ResourceFramer: builds the tree of resource locations and resource sets
+// from the game's own description scripts. Every data folder may carry Lua
+// scripts named "_res*.lua"; the framer keeps the folders still to be scanned
+// (pending directories) and, in Startup, gives each folder that holds any
+// "_res*" entry a mount-point location "<GameDataMountPoint%d>/", runs a
+// built-in Lua prelude (which defines "AssembleResources" and the functions
+// that build configurations), runs each description script with the globals
+// _currentDirectory and _currentFile announced, and finally calls
+// "AssembleResources", which creates the locations and sets and enables them.
+// The same run happens again whenever a script injects another folder.
 //
-// Provisional: the script side (the built-in prelude, the "_res*" scripts and
-// the Lua function "AssembleResources") needs the script manager, which is
-// not connected yet. Until it is, RunStartupScripts assembles the least tree
-// the engine needs: each registered folder becomes a concrete location named
-// by its path, and the logical location "<Project>" holds them (in the set's
-// order, at priority 0) under the master "<>" (key "Project", priority 0).
+// Description scripts are exactly the entries directly in a pending folder
+// whose names match "_res*" (letters without regard to case) and whose
+// extension is "lua" in lower case; they run in byte-wise order of their file
+// names (equal names from several folders in the order they were scanned).
 //
-// Ownership: one framer (Initialize .. Shutdown); the directories belong to
-// the directory registry, the locations to the location list.
-// Threads: main thread (start-up and shutdown).
+// Ownership: one framer (Create .. Destroy). Directories belong to the
+// directory registry, locations to the location lists; the framer keeps the
+// configurations that AssembleResources hands back until Destroy.
+// Threads: main thread only (start-up, or inside a script call).
 #pragma once
 
+#include <cstdint>
+
+#include "containers/DCArray.h"
+#include "containers/Set.h"
+#include "core/String.h"
 #include "resources/ResourceDirectory.h"
 
 class ResourceFramer {
  public:
-  static void Initialize();                         // makes the framer when missing
-  static void Shutdown();                           // deletes it
-  static ResourceFramer* Get();                     // the framer, or null
+  // One registered configuration: the fields of the Lua configuration table
+  // that RegisterResourceDescriptionWithEngine copies, in the table's key order.
+  struct ResourceLocationConfiguration {
+    String mName;                          // "name"
+    String mSetName;                       // "setName"
+    String mDescriptionFilenameOverride;   // "descriptionFilenameOverride"
+    String mLogicalName;                   // "logicalName"
+    String mLogicalDestination;            // "logicalDestination"
+    int32_t mPriority = 0;                 // "priority"
+    String mLocalDir;                      // "localDir"
+    String mEnableMode;                    // "enableMode"
+    String mVersion;                       // "version"
+    int32_t mDescriptionPriority = 0;      // "descriptionPriority"
+    String mGameDataName;                  // "gameDataName"
+    int32_t mGameDataPriority = 0;         // "gameDataPriority"
+    String mGameDataEnableMode;            // "gameDataEnableMode"
+    bool mbLocalDirIncludeBase = false;    // "localDirIncludeBase"
+    bool mbLocalDirRecurse = false;        // "localDirRecurse"
+    Set<String> mLocalDirIncludeOnly;      // "localDirIncludeOnly"
+    Set<String> mLocalDirExclude;          // "localDirExclude"
+    Set<String> mGameDataArchives;         // "gameDataArchives"
+  };
 
-  bool AddDirectory(ResourceDirectory* directory);  // false for null or one already present
-  const ResourceDirectorySet& GetDirectories() const { return mDirectories; }
-  bool RunStartupScripts();                         // true
+  static constexpr const char* kDescriptionMask = "_res*";      // names of description scripts
+  static constexpr const char* kDescriptionExtension = "lua";   // compared exactly (case matters)
+
+  static void Create();                                         // makes the framer when missing
+  static void Destroy();                                        // drops configurations and pending set
+  static ResourceFramer* Get();                                 // the framer, or null
+
+  bool AddPendingDirectory(ResourceDirectory* directory);       // false for null or one already pending
+  void AddConfiguration(const ResourceLocationConfiguration& configuration);  // appends a copy
+  bool Startup();                                               // scan, prelude, scripts, assembly; true
+
+  const ResourceDirectorySet& GetPendingDirectories() const { return mPending; }
+  const DCArray<ResourceLocationConfiguration>& GetConfigurations() const { return mConfigurations; }
+  int32_t GetMountCount() const { return mMountCount; }         // mount points made so far
+  static const char* GetPrelude();                              // the built-in Lua text
 
  private:
-  ResourceDirectorySet mDirectories;                // ordered by identity
+  ResourceDirectorySet mPending;                                // ordered by identity
+  DCArray<ResourceLocationConfiguration> mConfigurations;       // in registration order
+  int32_t mMountCount = 0;                                      // never reset: names stay unique
 };

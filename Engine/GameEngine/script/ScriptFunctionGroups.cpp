@@ -10,6 +10,9 @@ extern const bool kScriptAreaLinked_TextBoxes;
 extern const bool kScriptAreaLinked_Containers;
 extern const bool kScriptAreaLinked_ActorsAndStyleGuides;
 extern const bool kScriptAreaLinked_Cursor;
+extern const bool kScriptAreaLinked_ResourceSets;
+extern const bool kScriptAreaLinked_Resources;
+extern const bool kScriptAreaLinked_Files;
 [[gnu::used]] static const bool* const kScriptAreaAnchors[] = {
     &kScriptAreaLinked_Threads,
     &kScriptAreaLinked_Engine,
@@ -18,6 +21,9 @@ extern const bool kScriptAreaLinked_Cursor;
     &kScriptAreaLinked_Containers,
     &kScriptAreaLinked_ActorsAndStyleGuides,
     &kScriptAreaLinked_Cursor,
+    &kScriptAreaLinked_ResourceSets,
+    &kScriptAreaLinked_Resources,
+    &kScriptAreaLinked_Files,
 };
 
 namespace ScriptFunctionGroups {

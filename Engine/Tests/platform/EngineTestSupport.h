@@ -26,6 +26,7 @@
 #include "types/EngineTypeRegistration.h"
 #include "resources/DataStreamFile.h"
 #include "resources/LocationTestSupport.h"
+#include "script/ScriptFile.h"
 
 namespace enginetest {
 
@@ -138,7 +139,10 @@ class EngineTest : public testing::Test {
     hooks.mpCallSuspendCallback = [](bool paused) { gRecord.mScript.push_back(paused ? "Suspend true" : "Suspend false"); };
     EventLogMgr::SetDatumObserver([](const char* name, double, int32_t, uint32_t) { gRecord.mData.push_back(name); });
     GameEngine::SetPreferenceCallbackObserver([](const char* key) { gRecord.mCallbacks.push_back(key); });
-    GameEngine::SetExecutablePath((mScratch.Path() + "bin/TestGame").c_str());
+    // The program lies in the game folder, its data root; the folder
+    // describes itself to the resource framer as the demo game does.
+    GameEngine::SetExecutablePath((mData + "TestGame").c_str());
+    WriteDataDescription(mData);
     GameWindow::ClearMessages();
   }
 
@@ -171,6 +175,23 @@ class EngineTest : public testing::Test {
   static void StopTrace() { SetEngineStepObserver(nullptr, nullptr); }
 
   std::string PrefsPath() const { return FindFile(mHome, "prefs.prop"); }
+
+  // A packed "_res_game.lua" that mounts the folder as "<Project>" under the root "<>".
+  static void WriteDataDescription(const std::string& folder) {
+    static const char kSource[] =
+        "local project = CreateResourceLocationConfiguration('Project')\n"
+        "project.logicalDestination = '<>'\n"
+        "project.enableMode = 'constant'\n"
+        "RegisterResourceLocationConfiguration(project)\n";
+    std::vector<uint8_t> packed;
+    String error;
+    ASSERT_TRUE(ScriptFile::CompileAndEncipher(kSource, sizeof(kSource) - 1, "@_res_game.lua", &packed, &error))
+        << error.c_str();
+    FILE* file = fopen((folder + "_res_game.lua").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(fwrite(packed.data(), 1, packed.size(), file), packed.size());
+    fclose(file);
+  }
 
   loctest::ScratchFolder mScratch;
   std::string mData, mHome, mSavedCwd;

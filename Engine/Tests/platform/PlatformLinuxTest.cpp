@@ -286,7 +286,7 @@ TEST_F(PlatformLinuxTest, TempLocationMakesTheUserLocationFirst) {
   EXPECT_NE(userLocation, temp);
 }
 
-TEST_F(PlatformLinuxTest, DataDirectoriesStopEightLevelsDownAndSkipLinks) {
+TEST_F(PlatformLinuxTest, DataDirectoriesAreTheProgramFolderStoppingEightLevelsDownAndSkippingLinks) {
   loctest::ScratchFolder data;
   std::string relative;
   for (int level = 1; level <= 10; ++level) {
@@ -296,18 +296,18 @@ TEST_F(PlatformLinuxTest, DataDirectoriesStopEightLevelsDownAndSkipLinks) {
   data.MakeFolder("other");
   ASSERT_EQ(symlink(mHome.Path().c_str(), (data.Path() + "link").c_str()), 0);
 
-  char previous[4096];
-  ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
-  ASSERT_EQ(chdir(data.Path().c_str()), 0);
+  // The data root is the program's folder; the working folder is never read.
+  const String savedProgram = gExecutablePath;
+  gExecutablePath = String((data.Path() + "Game.bin").c_str());
   mPlatform.CollectDataDirectories();  // no framer yet: nothing to fill
-  ResourceFramer::Initialize();
+  ResourceFramer::Create();
   mPlatform.CollectDataDirectories();
-  ASSERT_EQ(chdir(previous), 0);
+  gExecutablePath = savedProgram;
 
   std::vector<std::string> paths;
-  for (const Ptr<ResourceDirectory>& directory : ResourceFramer::Get()->GetDirectories())
+  for (const Ptr<ResourceDirectory>& directory : ResourceFramer::Get()->GetPendingDirectories())
     paths.emplace_back(directory->GetPath().c_str());
-  ResourceFramer::Shutdown();
+  ResourceFramer::Destroy();
   auto has = [&](const std::string& path) { return std::find(paths.begin(), paths.end(), path) != paths.end(); };
   EXPECT_EQ(paths.size(), 10u);  // the folder, "other" and 8 levels of the deep chain
   EXPECT_TRUE(has(data.Path()));
@@ -315,4 +315,19 @@ TEST_F(PlatformLinuxTest, DataDirectoriesStopEightLevelsDownAndSkipLinks) {
   EXPECT_TRUE(has(data.Path() + "d1/d2/d3/d4/d5/d6/d7/d8/"));
   EXPECT_FALSE(has(data.Path() + "d1/d2/d3/d4/d5/d6/d7/d8/d9/"));
   EXPECT_FALSE(has(data.Path() + "link/"));
+
+  // A configured root replaces the program's folder; a relative one is ignored.
+  loctest::ScratchFolder configured;
+  configured.MakeFolder("sub");
+  struct Case {
+    std::string mSetting;
+    std::string mRoot;
+  };
+  const Case cases[] = {{configured.Path(), configured.Path()}, {"relative/data", data.Path()}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(mPlatform.SetRegistryValue(String("Game.bin"), String("GameDataFolder"), String(c.mSetting.c_str())));
+    gExecutablePath = String((data.Path() + "Game.bin").c_str());
+    EXPECT_STREQ(mPlatform.GetDataRoot().c_str(), c.mRoot.c_str()) << c.mSetting;
+    gExecutablePath = savedProgram;
+  }
 }

@@ -1,0 +1,272 @@
+// The resource, file and bundle script functions, driven from Lua over a
+// real folder with a handle table and object cache: main paths, answers for
+// missing resources and locations, and names that must not leave the folder.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "handles/FrameCounters.h"
+#include "handles/HandleTable.h"
+#include "handles/ObjectCacheManager.h"
+#include "platform/JobMemory.h"
+#include "resources/AsyncStreamManager.h"
+#include "resources/ResourceBundle.h"
+#include "script/ScriptTestSupport.h"
+#include "support/HandDescription.h"
+#include "types/EngineTypeRegistration.h"
+
+namespace {
+
+struct LrtNote {
+  int32_t mValue = 0;
+};
+
+}  // namespace
+
+template <> struct MetaTypeName<LrtNote> { static constexpr MetaName kName{"LrtTestNote"}; };
+template <> struct MetaBuilder<LrtNote> {
+  static void BuildTypeDescription(MetaClassDescription& d) {
+    d.mpExt = "lrtnote";
+    static MetaMemberDescription sMembers[1];
+    MetaMemberList<LrtNote> members(d, sMembers);
+    members.Add("mValue", &LrtNote::mValue);
+  }
+};
+
+namespace {
+
+class LuaResourcesTest : public scripttest::ScriptFixture {
+ protected:
+  void SetUp() override {
+    HandleTable::CreateHandleTable();
+    ObjectCacheManager::Create();
+    RegisterEngineTypes();
+    JobMemory::Create();
+    AsyncStreamManager::Create();
+    GetTypeDescription<LrtNote>();
+    GetTypeDescription<ResourceBundle>();
+    scripttest::ScriptFixture::SetUp();
+    mPath = mFolder.Path();
+    WriteBytes("file.txt", {'h', 'i'});
+    WriteBytes("other.txt", {'o'});
+  }
+  // The script state first, then the cache (its records hold locations),
+  // then the locations.
+  void TearDown() override {
+    ScriptManager::Shutdown();
+    ScriptManager::SetRunAsThread(true);
+    if (ObjectCacheManager* cache = ObjectCacheManager::Get()) cache->Shutdown();
+    HandleTable::DestroyHandleTable();
+    mLocation = nullptr;
+    ResourceLogicalLocation::ShutdownAll();
+    ResourceDirectory::DeleteAll();
+    AsyncStreamManager::Destroy();
+    JobMemory::Destroy();
+  }
+  struct Case {
+    std::string mExpression;
+    std::string mExpected;
+  };
+  void Check(const std::vector<Case>& cases) {
+    for (const Case& c : cases) EXPECT_EQ(Eval(c.mExpression), c.mExpected) << c.mExpression;
+  }
+  bool OnDisk(const std::string& name) const { return access((mPath + name).c_str(), F_OK) == 0; }
+  // Lua text of the folder path, quoted.
+  std::string Q(const std::string& name = "") const { return "'" + mPath + name + "'"; }
+
+  std::string mPath;
+};
+
+TEST_F(LuaResourcesTest, CreateLoadSaveRevertAndDelete) {
+  Check({
+      {"Create(" + Q("made.lrtnote") + ")", "true"},      // written into the folder
+      {"Create('cached.lrtnote')", "true"},                // a bare name is a "kvcache" address
+      {"Create('cached.lrtnote')", "false"},               // held already
+      {"Create('thing.nosuchtype')", "false"},             // no type for the extension
+      {"Create('locator:x.lrtnote')", "false"},            // locator addresses are refused
+      {"Create('/nowhere/at/all/x.lrtnote')", "false"},    // no location over that folder
+  });
+  EXPECT_TRUE(OnDisk("made.lrtnote"));
+  const HandleBase cached = ObjectCacheManager::Get()->FindHandleObjectInfo(ResourceAddress("kvcache:cached.lrtnote"));
+  ASSERT_TRUE(cached.GetHandleObjectInfo());
+  EXPECT_TRUE(cached.GetHandleObjectInfo()->HasFlags(HandleObjectInfo::eFlag_NonPurgable));
+  ObjectCacheManager::Get()->FlushAll();
+
+  Check({
+      {"ResourceIsLoaded('made.lrtnote')", "false"},
+      {"ResourceIsLoaded('made.lrtnote')", "false"},  // asking never loads
+      {"PreLoad('made.lrtnote', 3)", "true"},
+      {"PreloadAsync('anything.lrtnote')", "true"},
+      {"PreLoad({})", "false"},
+      {"ResourceIsLoaded('made.lrtnote')", "false"},  // preloading loads nothing here
+      {"type(Load('made.lrtnote'))", "table"},
+      {"Load('made.lrtnote') == Load('made.lrtnote')", "true"},
+      {"ResourceIsLoaded('made.lrtnote')", "true"},
+      {"ResourceExists(Load('made.lrtnote'))", "true"},
+      {"Load('missing.lrtnote')", "nil"},
+      {"Load('file.txt')", "nil"},  // no type: the empty handle
+      {"ResourceGetName('made.lrtnote')", "made.lrtnote"},
+      {"ResourceGetName('missing.lrtnote')", "nil"},
+      {"ResourceGetURL('missing.lrtnote')", "nil"},
+      {"type(ResourceGetURL('made.lrtnote'))", "string"},
+      {"Save('made.lrtnote')", "true"},
+      {"Save({})", "false"},
+      {"Revert('made.lrtnote', 'file:///no/such/folder/')", "false"},
+      {"Revert('made.lrtnote')", "true"},
+      {"Revert({})", "false"},
+      {"type(LoadWithEncryptionKey('made.lrtnote', 'a key'))", "table"},
+      {"LoadWithEncryptionKey('missing.lrtnote')", "nil"},
+  });
+  Do("ResourceSetNonPurgable('made.lrtnote', true)");
+  HandleBase made = ObjectCacheManager::Get()->FindHandleObjectInfo(ResourceAddress(Symbol("made.lrtnote")));
+  ASSERT_TRUE(made.GetHandleObjectInfo());
+  EXPECT_TRUE(made.GetHandleObjectInfo()->HasFlags(HandleObjectInfo::eFlag_NonPurgable));
+  Do("ResourceSetNonPurgable('made.lrtnote', false)\nUnload('made.lrtnote')");
+  EXPECT_FALSE(made.GetHandleObjectInfo()->HasFlags(HandleObjectInfo::eFlag_NonPurgable));
+  EXPECT_FALSE(made.IsLoadedFlag());
+  Do("_LoadAsync('made.lrtnote')\nUnloadAll()");
+  made.Clear();
+
+  Check({{"ResourceDelete('made.lrtnote')", "true"}, {"ResourceDelete('made.lrtnote')", "false"},
+         {"ResourceDelete({})", "false"}});
+  EXPECT_FALSE(OnDisk("made.lrtnote"));
+}
+
+TEST_F(LuaResourcesTest, AddressesNamesListingsAndKnobs) {
+  const std::string here = "symbol: \"" + std::string(Symbol("<ScriptData>/").AsString().c_str()) + "\"";
+  const int32_t batch = FrameCounters::GetPreloadBatchNumber();
+  Check({
+      {"ResourceExists(" + Q("file.txt") + ")", "true"},
+      {"ResourceExists(" + Q("absent.txt") + ")", "false"},
+      {"ResourceExists('file.txt')", "true"},  // a bare name: the folder that holds it
+      {"ResourceExists('kvcache:nothing.lrtnote')", "false"},
+      {"ResourceExists(42)", "false"},
+      {"ResourceExists({})", "false"},
+      {"ResourceResolveAddressToConcreteLocationID('file.txt')", here},
+      {"ResourceResolveAddressToConcreteLocationID('absent.txt')", "nil"},
+      {"ResourceAddressGetResourceName('kvcache:abc.lrtnote')", "abc.lrtnote"},
+      {"ResourceAddressGetResourceName('')", "nil"},
+      {"type(ResourceResolveURLToConcrete('file.txt'))", "string"},
+      {"ResourceResolveURLToConcrete('')", "nil"},
+      {"select('#', ResourceGetURLAsLocal('x'))", "1"},
+      {"ResourceGetURLAsLocal('x')", "nil"},
+      {"select('#', ResourceSaveManifest('m'))", "0"},
+      {"select('#', ResourceLoadManifest('m'))", "0"},
+      {"select(2, ResourceOpenUser(1, 'two'))", "two"},
+      {"table.concat(ResourceGetNames('*.txt'), ',')", "file.txt,other.txt"},
+      {"#ResourceGetNames('*.none')", "0"},
+      {"#ResourceGetSymbols('*.txt')", "2"},
+      {"table.concat(ResourceLocationGetNames('<ScriptData>/', 'f*'), ',')", "file.txt"},
+      {"#ResourceLocationGetNames('<ScriptData>/', '*.none')", "0"},
+      {"ResourceLocationGetNames('<Nowhere>', '*')", "nil"},
+      {"#ResourceLocationGetSymbols('<ScriptData>/', '*.txt')", "2"},
+      {"ResourceLocationGetSymbols('<Nowhere>', '*')", "nil"},
+      {"(function() ResourceSetLoadingCall('Loading()') return ResourceGetLoadingCall() end)()", "Loading()"},
+      {"select('#', SavePrefs('x'))", "2"},
+      {"(SavePrefs('x'))", "x"},  // the argument first, then the answer
+  });
+  Do("ResourceAdvancePreloadBatch()");
+  EXPECT_EQ(FrameCounters::GetPreloadBatchNumber(), batch + 1);
+  Do("ResourceAdvancePreloadBatch(5)");
+  EXPECT_EQ(FrameCounters::GetPreloadBatchNumber(), batch + 6);
+  Do("ResourceAdvancePreloadBatch('five')");
+  EXPECT_EQ(FrameCounters::GetPreloadBatchNumber(), batch + 6);
+}
+
+TEST_F(LuaResourcesTest, CopiesStayInsideTheirFolders) {
+  Check({
+      {"ResourceCopy(" + Q("file.txt") + ", " + Q("copy.txt") + ")", "true"},
+      {"ResourceCopy(" + Q("file.txt") + ", " + Q("file.txt") + ")", "true"},  // onto itself: nothing to do
+      {"ResourceCopy(" + Q("absent.txt") + ", " + Q("copy2.txt") + ")", "false"},
+      {"ResourceCopy(" + Q("file.txt") + ", 'kvcache:copy.txt')", "false"},
+  });
+  EXPECT_EQ(mFolder.Read("copy.txt"), "hi");
+  EXPECT_FALSE(OnDisk("copy2.txt"));
+
+  // FileCopy copies within the location that holds the source; a target or
+  // source that is not a single name is refused and nothing is written.
+  const std::string outside = mFolder.MakeFolder("outside");
+  Do("FileCopy('file.txt', 'copy3.txt')");
+  EXPECT_EQ(mFolder.Read("copy3.txt"), "hi");
+  for (const std::string& target : {std::string("../escape.txt"), std::string("outside/in.txt"),
+                                    outside + "abs.txt", std::string(".."), std::string("c:x.txt")}) {
+    Do(("FileCopy('file.txt', '" + target + "')").c_str());
+  }
+  EXPECT_FALSE(OnDisk("outside/in.txt"));
+  EXPECT_FALSE(OnDisk("outside/abs.txt"));
+  EXPECT_FALSE(OnDisk("c:x.txt"));
+  EXPECT_EQ(access((mPath + "../escape.txt").c_str(), F_OK), -1);
+}
+
+TEST_F(LuaResourcesTest, FileFunctionsFindTestDeleteAndShapeNames) {
+  Check({
+      {"FileFindFirst('*.txt', " + Q() + ")", "file.txt"},
+      {"FileFindNext('*.txt')", "other.txt"},
+      {"FileFindNext('*.txt')", "nil"},
+      {"FileFindNext('*.txt')", "nil"},
+      {"FileFindFirst('*.txt', " + Q() + ")", "file.txt"},
+      {"FileFindNext('*.TXT')", "nil"},  // another mask ends the search
+      {"FileFindNext('*.txt')", "nil"},
+      {"FileFindFirst('*.none', " + Q() + ")", "nil"},
+      {"FileFindFirst('*', '/no/such/folder/')", "nil"},
+      {"FileExists('file.txt')", "true"},
+      {"FileExists('some/folder/file.txt')", "true"},
+      {"FileExists('absent.txt')", "false"},
+      {"FileExistsGlobal(" + Q("file.txt") + ")", "true"},
+      {"FileExistsGlobal(" + Q("F*.TXT") + ")", "true"},
+      {"FileExistsGlobal(" + Q("absent*") + ")", "false"},
+      {"FileExistsGlobal('')", "false"},
+      {"FileIsLastErrorCorruptSaveFile()", "false"},
+      {"select('#', FileClearLastErrorCorruptSaveFile())", "0"},
+      {"FileGetFileName('a/b\\\\c.txt')", "c.txt"},
+      {"FileSetExtension('a.txt', '.lua') .. FileSetExtention('a.txt', 'lua')", "a.luaa.lua"},
+      {"FileSetExtension('noext', 'lua')", "noext.lua"},
+      {"FileStripExtension('a.b.c') .. '|' .. FileStripExtention('plain')", "a.b|plain"},
+      {"FileGetHomeDirectory()", ""},
+      {"select('#', FileSetCWD('/'))", "0"},
+  });
+  // FileDelete takes one name: a name with folder parts is refused.
+  Do("FileDelete('sub/file.txt')\nFileDelete('../file.txt')\nFileDelete('absent.txt')");
+  EXPECT_TRUE(OnDisk("file.txt"));
+  Do("FileDelete('other.txt')");
+  EXPECT_FALSE(OnDisk("other.txt"));
+}
+
+TEST_F(LuaResourcesTest, AccessOfAResourceFollowsFileMakeReadOnlyAndWriteable) {
+  ASSERT_EQ(Eval("Create(" + Q("note.lrtnote") + ")"), "true");
+  ObjectCacheManager::Get()->FlushAll();
+  ASSERT_EQ(Eval("type(Load('note.lrtnote'))"), "table");
+  Do("FileMakeReadOnly('note.lrtnote')");
+  EXPECT_EQ(mLocation->GetResourceAccess(Symbol("note.lrtnote")), uint32_t(eResourceAccess_Read));
+  Do("FileMakeWriteable('note.lrtnote')\nFileMakeReadOnly({})\nFileMakeWriteable('missing.lrtnote')");
+  EXPECT_EQ(mLocation->GetResourceAccess(Symbol("note.lrtnote")), uint32_t(eResourceAccess_Read | eResourceAccess_Write));
+}
+
+TEST_F(LuaResourcesTest, BundlesCreateListFetchAndRemoveEntries) {
+  mLocation->CreateResource(String("slot.bundle"), eResourceAccess_Write);
+  HandleBase bundle = ObjectCacheManager::Get()->AddObject(mLocation->GetAddress().CreateChildAddress(Symbol("slot.bundle")),
+                                                           new ResourceBundle, GetTypeDescription<ResourceBundle>());
+  ASSERT_TRUE(bundle.GetHandleObjectInfo());
+  const std::string entry = "symbol: \"" + std::string(Symbol("note.lrtnote").AsString().c_str()) + "\"";
+  Check({
+      {"type(BundleCreateResource('slot', 'note.lrtnote'))", "table"},  // "slot" gets the bundle extension
+      {"BundleCreateResource('slot', 'x.nosuchtype')", "nil"},
+      {"BundleCreateResource('missing.bundle', 'note.lrtnote')", "nil"},
+      {"#BundleGetResources('slot.bundle')", "1"},
+      {"BundleGetResources('slot')[1]", entry},
+      {"#BundleGetResources('slot', 'lrtnote')", "1"},
+      {"#BundleGetResources('slot', 'bundle')", "0"},
+      {"#BundleGetResources('slot', 'nosuchtype')", "0"},
+      {"#BundleGetResources('missing.bundle')", "0"},
+      {"type(BundleGetResource('slot', 'note.lrtnote'))", "table"},
+      {"BundleGetResource('slot', 'absent.lrtnote')", "nil"},
+      {"BundleRemoveResource('slot', 'note.lrtnote')", "true"},
+      {"BundleRemoveResource('slot', 'note.lrtnote')", "false"},
+      {"BundleRemoveResource({}, 'note.lrtnote')", "false"},
+      {"#BundleGetResources('slot')", "0"},
+  });
+}
+
+}  // namespace
