@@ -21,16 +21,17 @@
 #include <cstdint>
 
 #include "core/String.h"
+#include "script/ScriptArguments.h"
 
 struct lua_State;
 
 namespace LuaEngine {
 
-// --- Argument readers shared by the areas --------------------------------------------------
-String TextArg(lua_State* L, int index);       // lua_tolstring; empty for other values and missing ones
-float NumberArg(lua_State* L, int index);      // lua_tonumberx; 0 for other values
-int32_t IntArg(lua_State* L, int index);       // the number truncated towards zero; 0 when out of range
-bool BoolArg(lua_State* L, int index);         // lua_toboolean
+// --- Argument readers and results shared by the areas --------------------------------------
+using ScriptArguments::BoolArg;
+using ScriptArguments::IntArg;
+using ScriptArguments::NumberArg;
+using ScriptArguments::TextArg;
 int ReturnArguments(lua_State* L);             // answers the whole stack (functions returning their arguments)
 // Each empties the stack, then pushes its one result (none for ReturnNothing).
 int ReturnNothing(lua_State* L);

@@ -1,7 +1,5 @@
 // Engine-wide script functions: engine state, modes, platform tests, the
 // game's identity and resets. See LuaEngineFunctions.h for the conventions.
-#include <cmath>
-
 #include "platform/GameEngine.h"
 #include "platform/GameWindow.h"
 #include "platform/KVPlatform.h"
@@ -32,24 +30,7 @@ void SetScriptResetKind() { GameEngine::SetResetFlags(kResetKindScript, true); }
 
 }  // namespace
 
-// --- Shared argument readers ----------------------------------------------------------------
-
-String TextArg(lua_State* L, int index) {
-  if (lua_type(L, index) != LUA_TSTRING && lua_type(L, index) != LUA_TNUMBER) return String();
-  size_t length = 0;
-  const char* text = lua_tolstring(L, index, &length);
-  return text ? String(text, text + length) : String();
-}
-
-float NumberArg(lua_State* L, int index) { return static_cast<float>(lua_tonumberx(L, index, nullptr)); }
-
-int32_t IntArg(lua_State* L, int index) {
-  const double value = static_cast<double>(lua_tonumberx(L, index, nullptr));
-  if (!std::isfinite(value) || value >= 2147483648.0 || value <= -2147483649.0) return 0;
-  return static_cast<int32_t>(value);  // towards zero
-}
-
-bool BoolArg(lua_State* L, int index) { return lua_toboolean(L, index) != 0; }
+// --- Shared results ------------------------------------------------------------------------
 
 int ReturnArguments(lua_State* L) { return lua_gettop(L); }
 

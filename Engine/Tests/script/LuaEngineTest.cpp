@@ -32,8 +32,6 @@
 
 namespace {
 
-using scripttest::ScriptFixture;
-
 // The group's functions in their declared order.
 const char* const kEngineFunctionNames[] = {
       // engine state, modes and resets
@@ -74,24 +72,8 @@ const char* const kEngineFunctionNames[] = {
       "AgentGetForwardAnimVelocity", "AgentGetLookAtPosition",
 };
 
-class LuaEngineTest : public ScriptFixture {
+class LuaEngineTest : public scripttest::ScriptErrorFixture {
  protected:
-  void SetUp() override {
-    ScriptFixture::SetUp();
-    ConsoleBase::SetEngineConsole(&mConsole);
-  }
-  void TearDown() override {
-    ConsoleBase::SetEngineConsole(nullptr);
-    ScriptFixture::TearDown();
-  }
-  // Runs text in a script thread; answers its results and whether a script
-  // error was reported.
-  std::vector<std::string> Run(const std::string& text, bool* reported) {
-    mConsole.SetChannel("Render");
-    std::vector<std::string> results = Do(text.c_str());
-    *reported = std::string(mConsole.GetChannel()) == "ScriptError";
-    return results;
-  }
   struct Row {
     const char* expression;
     const char* result;
@@ -99,7 +81,6 @@ class LuaEngineTest : public ScriptFixture {
   void ExpectRows(std::initializer_list<Row> rows) {
     for (const Row& row : rows) EXPECT_EQ(Eval(row.expression), row.result) << row.expression;
   }
-  ConsoleBase mConsole;
 };
 
 TEST_F(LuaEngineTest, GroupRegistersEveryFunctionInDeclaredOrder) {
