@@ -430,6 +430,23 @@ TEST_F(LuaEngineTest, ScriptsAndTextResources) {
   ScriptManager::SetCurrentScriptName(String());
 }
 
+TEST_F(LuaEngineTest, ProgramPathsAndScriptsRunNow) {
+  const std::string executable = GameEngine::GetExecutablePath();
+  GameEngine::SetExecutablePath("/opt/game/Game.bin");
+  WriteScript("extra.lua", "loadedExtra = 5");
+  ExpectRows({
+      {"GetExecutable()", "/opt/game/Game.bin"},
+      {"GetSynchFSLocation()", "SyncFs/"},  // no platform: no user data folder
+      {"GetProjectName()", ""},              // no platform yet
+      {"select('#', GetInstallPath('editor.exe'))", "0"},
+      {"select('#', GetPreferences())", "0"},  // no preferences loaded
+      {"select('#', UpdateUsagePrefs(1))", "1"},
+      {"(function() DoLoad('extra.lua') return loadedExtra end)()", "5"},
+      {"select('#', DoLoad('missing.lua'))", "0"},
+  });
+  GameEngine::SetExecutablePath(executable.c_str());
+}
+
 TEST_F(LuaEngineTest, SuspendCallbackGetsThePauseState) {
   Do("function OnSuspend(paused) suspendState = paused end RegisterSuspendCallback('OnSuspend')");
   GameEngine::SetPaused(true);
