@@ -6,6 +6,10 @@
 local demo = require("demo_state.lua")
 demo.reset()
 
+-- A few engine-wide functions: the frame timer, a random draw and a symbol.
+io.write(string.format("Demo boot: frame %d, game time %.2f s, die roll %d, symbol of 'demo' %s\n",
+  GetFrameNumber(), GetTotalTime(), RandomInt(1, 6), tostring(StringToSymbol("demo"))))
+
 -- A clock: wakes every half second of game time.
 local clock = ThreadStart(function()
   while true do
@@ -42,6 +46,7 @@ ThreadStart(function()
   end
   ThreadKill(clock)
   demo.done = true
+  io.write(string.format("Demo done after %.2f s of game time (%d frames)\n", GetTotalTime(), GetFrameNumber()))
   -- EngineQuit belongs to the engine's own script functions.
   if EngineQuit then EngineQuit() end
 end)

@@ -227,6 +227,40 @@ void ObjectCacheManager::ReleaseFreePages(uint32_t bytes) {
   // the byte count of it would be released here too.
 }
 
+// Video memory has no budget of its own, so the pass cannot tell when it has
+// freed enough: it unloads one object and answers false. The object is the
+// most recently used of the old video-memory candidates (not used in the last
+// two frames, not locked by its owner), the one holding less video memory on
+// a tie; the include-recent argument has no effect.
+bool ObjectCacheManager::EvictToBudget(uint32_t bytes, bool includeRecent) {
+  HandleTable* table = HandleTable::Get();
+  if (!table || !Thread::IsMainThread()) return false;
+  // Provisional: the render layer's reusable memory is not built yet; up to
+  // `bytes` of it would be released here first.
+  struct Best {
+    HandleObjectInfo* mpRecord = nullptr;
+    int32_t mLastUsedFrame = 0;
+    uint32_t mVideoBytes = 0;
+  } best;
+  table->ForEach(
+      [](HandleObjectInfo* record, void* context) -> int32_t {
+        Best& b = *static_cast<Best*>(context);
+        if (!record->IsEvictionCandidate() || !record->mpObjectDescription ||
+            !record->mpObjectDescription->HasFlags(eMetaClassFlag_VideoMemory))
+          return HandleTable::eWalk_Continue;
+        if (FramesSince(record) < 2 || record->HasFlags(HandleObjectInfo::eFlag_LockedByOwner))
+          return HandleTable::eWalk_Continue;
+        const uint32_t video = VideoBytesOf(record);
+        const bool better = !b.mpRecord || record->mLastUsedFrame > b.mLastUsedFrame ||
+                            (record->mLastUsedFrame == b.mLastUsedFrame && video < b.mVideoBytes);
+        if (better) b = Best{record, record->mLastUsedFrame, video};
+        return HandleTable::eWalk_Continue;
+      },
+      &best);
+  if (best.mpRecord) best.mpRecord->Unload();
+  return false;
+}
+
 // Records change on the main thread only: from any other thread (a load
 // thread among them) the pass gives back free pages and unloads nothing, and
 // it never suspends a pool there (a worker cannot wait for its own pool to

@@ -67,6 +67,7 @@ class ObjectCacheManager {
   void OnLowMemory(int32_t extraPressure);                // the low-memory handler
   void Update();                                          // the per-frame sweep
   bool EvictForSpace(uint32_t bytes, int32_t heapTag, bool includeRecent);  // frees main memory, oldest first
+  bool EvictToBudget(uint32_t bytes, bool includeRecent);  // the video-memory pass: one object; false
   bool UnloadObject(const HandleBase& handle);            // Unload of the handle's record
   bool ReleaseIfUnused(HandleBase& handle);               // clears the handle, drops an unused record
   static bool IsUnused(const HandleObjectInfo* record);   // no object, only the table refers to it

@@ -3,6 +3,8 @@
 
 #include "core/String.h"
 #include "handles/FunctionBase.h"
+#include "platform/GameEngine.h"
+#include "script/Lua.h"
 #include "script/LuaReference.h"
 #include "script/ScriptManager.h"
 #include "types/EngineTypeRegistration.h"
@@ -31,15 +33,28 @@ void CallShutdownCallback(const char* name) {
 void ReleaseLuaFunctions() { LUAFunction::ReleaseAll(); }
 void ReleaseLuaReferences() { LuaReference::ReleaseAll(); }
 
-// Provisional defaults, until the suspend callback (a LuaReference set by
-// the script function RegisterSuspendCallback) exists.
-void NothingDefault() {}
-void SuspendCallbackDefault(bool) {}
+// The suspend callback (set by the script function RegisterSuspendCallback)
+// gets the new pause state; nothing happens while it holds no function.
+void CallSuspendCallback(bool paused) {
+  lua_State* L = ScriptManager::GetLuaState();
+  const LuaReference& callback = GameEngine::GetSuspendCallback();
+  if (!L || !callback.IsSet() || !lua_checkstack(L, 2)) return;
+  callback.Push(L);
+  if (!lua_isfunction(L, -1)) {
+    lua_pop(L, 1);
+    return;
+  }
+  const int index = lua_gettop(L);
+  lua_pushboolean(L, paused);
+  ScriptManager::CallFunction(L, index);
+  lua_settop(L, index - 1);
+}
+void ResetSuspendCallback() { GameEngine::GetSuspendCallback().Reset(); }
 
 constexpr EngineServiceHooks kDefaults = {
     &RegisterEngineTypes,     &ScriptInitialize, &ScriptShutdown,  &ScriptUpdate,
     &SetPendingStartupScript, &RunScriptFile,    &HasLuaState,     &FunctionExists,
-    &CallFunctionByName,      &SuspendCallbackDefault, &NothingDefault, &CallShutdownCallback,
+    &CallFunctionByName,      &CallSuspendCallback, &ResetSuspendCallback, &CallShutdownCallback,
     &ReleaseLuaFunctions,     &ReleaseLuaReferences,
 };
 

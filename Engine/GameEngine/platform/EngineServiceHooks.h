@@ -4,8 +4,7 @@
 //
 // Each hook defaults to the engine's own service (the script manager, the
 // engine type registration); tests replace them to trace or to run without
-// scripts. Provisional: the suspend callback does nothing until the script
-// function that registers it exists.
+// scripts.
 //
 // Ownership: one global record of plain function pointers (GetEngineServiceHooks).
 // Threads: main thread only; the record is read on every frame and written
@@ -33,8 +32,8 @@ struct EngineServiceHooks {
   bool (*mpFunctionExists)(const char* name);
   // ScriptManager::CallFunctionByNameProtected, no arguments.
   void (*mpCallFunctionByName)(const char* name);
-  // Provisional: the suspend callback (a LuaReference): called with the new
-  // pause state when it is set and a function; reset at shutdown.
+  // The suspend callback (a LuaReference): called with the new pause state
+  // when it is set and a function; reset at shutdown.
   void (*mpCallSuspendCallback)(bool paused);
   void (*mpResetSuspendCallback)();
   // The shutdown callback (a LUAFunction naming a global function): called

@@ -8,6 +8,8 @@
 // marked "Provisional".
 #include "platform/GameEngine.h"
 
+#include "script/LuaReference.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -470,3 +472,12 @@ const char* GameEngine::GetGameName() { return gGameName; }
 void GameEngine::RegisterShutdownCallback(const char* functionName) {
   gShutdownCallback = String(functionName ? functionName : "");
 }
+
+// Kept from the main heap and never freed, so no destructor runs after the
+// Lua state is gone; shutdown empties it before the state closes.
+LuaReference& GameEngine::GetSuspendCallback() {
+  static LuaReference* sCallback = new LuaReference();
+  return *sCallback;
+}
+
+void GameEngine::RegisterSuspendCallback(const LuaReference& callback) { GetSuspendCallback() = callback; }

@@ -25,6 +25,7 @@
 #include "resources/ResourceConcreteLocation.h"
 
 class GameWindow;
+class LuaReference;
 
 class GameEngine {
  public:
@@ -68,6 +69,8 @@ class GameEngine {
   static void SetGameName(const char* name);                   // at most 511 bytes, cut at a character boundary
   static const char* GetGameName();                            // the buffer; empty at start
   static void RegisterShutdownCallback(const char* functionName);  // the global Lua function called at shutdown
+  static void RegisterSuspendCallback(const LuaReference& callback);  // called with true on pause, false on resume
+  static LuaReference& GetSuspendCallback();                   // empty when none
 
   // --- The frame (GameLoop.cpp) ---------------------------------------------------------------
   static bool Loop();                                          // one frame; false when the window is gone or hidden

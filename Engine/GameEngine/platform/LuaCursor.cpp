@@ -38,7 +38,7 @@ void ErrorMark() {
 
 // The cursor named by the optional index at position, or null.
 Cursor* CursorArg(lua_State* L, int position) {
-  const int32_t index = lua_gettop(L) >= position ? GetInt32FromScriptArg(L, position) : 0;
+  const int32_t index = lua_gettop(L) >= position ? ScriptArguments::IntArg(L, position) : 0;
   return Cursor::Get(index);
 }
 
@@ -60,7 +60,7 @@ float ClampFraction(float value) {
 HandleBase ResourceArg(lua_State* L, int index, MetaClassDescription* type) {
   const int kind = lua_type(L, index);
   if (kind == LUA_TSTRING || kind == LUA_TNUMBER) {
-    String name = GetStringFromScriptArg(L, index);
+    String name = ScriptArguments::TextArg(L, index);
     if (name.empty()) return HandleBase();
     if (name.Extension().empty() && type->mpExt) name.SetExtension(type->mpExt);
     return HandleBase::CreateForAddress(ResourceAddress(name), type);
@@ -139,7 +139,7 @@ int PushCameraRay(lua_State* L, int sceneIndex, Vector3 CameraRay::*part) {
 
 int luaCursorEnableMultiple(lua_State* L) {
   const bool enable = BoolArg(L, 1);
-  const int32_t count = lua_gettop(L) >= 2 ? GetInt32FromScriptArg(L, 2) : 1;
+  const int32_t count = lua_gettop(L) >= 2 ? ScriptArguments::IntArg(L, 2) : 1;
   lua_settop(L, 0);
   Cursor::SetMultipleEnabled(enable);
   while (Cursor::GetCount() < count) {
@@ -294,7 +294,7 @@ int luaCursorGetTexture(lua_State* L) {
 // --- Agents and rays ------------------------------------------------------------------------------
 
 int luaCursorGetAgent(lua_State* L) {
-  const int32_t index = lua_gettop(L) >= 1 ? GetInt32FromScriptArg(L, 1) : 0;
+  const int32_t index = lua_gettop(L) >= 1 ? ScriptArguments::IntArg(L, 1) : 0;
   lua_settop(L, 0);
   // Provisional: agents have no script objects yet, so an agent found here
   // could not be pushed; none is found until agents exist.

@@ -22,8 +22,8 @@ namespace {
 
 using ScriptFunctionGroups::gInput;
 
-int32_t IntArg(lua_State* L, int index) { return GetInt32FromScriptArg(L, index); }
-String StringArg(lua_State* L, int index) { return GetStringFromScriptArg(L, index); }
+using ScriptArguments::IntArg;
+using ScriptArguments::TextArg;
 
 // The mapper an argument names: a resource name ("imap" added when the name
 // has no extension).
@@ -31,7 +31,7 @@ String StringArg(lua_State* L, int index) { return GetStringFromScriptArg(L, ind
 // script value converters; those arguments give no mapper yet.
 Handle<InputMapper> MapperArg(lua_State* L, int index) {
   if (lua_type(L, index) != LUA_TSTRING) return Handle<InputMapper>();
-  String name = StringArg(L, index);
+  String name = TextArg(L, index);
   if (name.empty()) return Handle<InputMapper>();
   if (std::strchr(name.c_str(), '.') == nullptr) name += ".imap";
   return Handle<InputMapper>(ResourceAddress(name));
@@ -142,7 +142,7 @@ int luaInputMapperAddEvent(lua_State* L) {
   if (count >= 2 && count <= 5) {
     code = IntArg(L, 2);
     if (count >= 3) event = IntArg(L, 3);
-    if (count >= 4) function = StringArg(L, 4);
+    if (count >= 4) function = TextArg(L, 4);
     if (count >= 5) controllerOverride = IntArg(L, 5);
   }
   lua_settop(L, 0);
@@ -182,7 +182,7 @@ int luaInputMapperSetControllerOverride(lua_State* L) {
 int luaInputMapperSetCallback(lua_State* L) {
   Handle<InputMapper> mapper = MapperArg(L, 1);
   const int32_t index = IntArg(L, 2);
-  const String name = StringArg(L, 3);
+  const String name = TextArg(L, 3);
   lua_settop(L, 0);
   if (InputMapper* m = mapper.Get()) m->SetMappingFunction(index, name);
   return 0;

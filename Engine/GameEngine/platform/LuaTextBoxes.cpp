@@ -4,6 +4,7 @@
 
 #include "platform/GameEngine.h"
 #include "script/Lua.h"
+#include "script/ScriptArguments.h"
 #include "script/ScriptFunctionGroups.h"
 
 // Named by ScriptFunctionGroups.cpp so this file is always linked.
@@ -13,12 +14,7 @@ namespace {
 
 using ScriptFunctionGroups::gPlatform;
 
-// A text or a number as text; anything else, or nothing, is the empty text.
-String TextArg(lua_State* L, int index) {
-  size_t length = 0;
-  const char* text = lua_tolstring(L, index, &length);
-  return text ? String(text, text + length) : String();
-}
+using ScriptArguments::TextArg;  // a text or a number as text; else empty
 
 void PushText(lua_State* L, const String& text) { lua_pushlstring(L, text.c_str(), text.size()); }
 

@@ -1,27 +1,19 @@
-// Plain script-function argument readers shared by the script-function
-// areas: numbers read as whole numbers and texts, never raising a Lua error.
+// ScriptArguments: how script functions read their arguments by position,
+// with Lua's own conversions and no type checks, so a wrong argument gives the
+// conversion's answer rather than an error.
 //
-// Threads: main thread only (the Lua state's thread).
+// Threads: main thread only (the Lua state's thread). Nothing here raises a
+// Lua error or allocates beyond the returned text.
 #pragma once
-
-#include <cmath>
 #include <cstdint>
 
 #include "core/String.h"
-#include "script/Lua.h"
 
-// A number truncated toward zero; 0 for a value that is no number, not finite
-// or outside the int32 range.
-inline int32_t GetInt32FromScriptArg(lua_State* L, int index) {
-  const double value = static_cast<double>(lua_tonumberx(L, index, nullptr));
-  if (!std::isfinite(value) || value >= 2147483648.0 || value < -2147483648.0) return 0;
-  return static_cast<int32_t>(value);
-}
+struct lua_State;
 
-// The text of a string (or a number, as Lua writes it), every byte kept; the
-// empty text for anything else.
-inline String GetStringFromScriptArg(lua_State* L, int index) {
-  size_t length = 0;
-  const char* text = lua_tolstring(L, index, &length);
-  return text ? String(text, text + length) : String();
-}
+namespace ScriptArguments {
+String TextArg(lua_State* L, int index);      // a text, or a number as its text; anything else, or none: empty
+float NumberArg(lua_State* L, int index);     // a number or numeric text; anything else: 0
+int32_t IntArg(lua_State* L, int index);      // NumberArg truncated towards zero; 0 outside the 32-bit range
+bool BoolArg(lua_State* L, int index);        // false for nil, false and none; true for anything else
+}  // namespace ScriptArguments

@@ -5,8 +5,12 @@
 
 ScriptFunctionRegistration::ScriptFunctionRegistration(ScriptFunctionGroup* group, ScriptCFunction function,
                                                        const char* name)
-    : mpName(name), mpFunction(function), mpNext(group->mpFirst) {
-  group->mpFirst = this;
+    : mpName(name), mpFunction(function), mpNext(nullptr) {
+  if (group->mpLast)
+    group->mpLast->mpNext = this;
+  else
+    group->mpFirst = this;
+  group->mpLast = this;
 }
 
 void ScriptFunctionGroup::RegisterWithLua() const {

@@ -2,10 +2,11 @@
 // functions, gathered before the program's entry into one group per source
 // area and handed to Lua when the script manager builds a state.
 //
-// A registration is a static record {name, function, next} that pushes itself
-// on the front of its group's list when constructed; the group is a constant
-// record, so registrations in any translation unit may reach it during static
-// initialisation. Nothing touches Lua until ScriptManager::Initialize calls
+// A registration is a static record {name, function, next} that appends itself
+// to the tail of its group's list when constructed, so a file's registrations
+// keep their declaration order and files follow their static-initialisation
+// (link) order. The group is a constant record, so registrations in any
+// translation unit may reach it during static initialisation. Nothing touches Lua until ScriptManager::Initialize calls
 // RegisterWithLua on every group, in the fixed order of
 // ScriptFunctionGroups::GetRegistrationOrder.
 //
@@ -21,7 +22,7 @@ class ScriptFunctionGroup;
 
 class ScriptFunctionRegistration {
  public:
-  // Pushes this record on the front of the group's list.
+  // Appends this record to the tail of the group's list.
   ScriptFunctionRegistration(ScriptFunctionGroup* group, ScriptCFunction function, const char* name);
   ScriptFunctionRegistration(const ScriptFunctionRegistration&) = delete;
   ScriptFunctionRegistration& operator=(const ScriptFunctionRegistration&) = delete;
@@ -46,6 +47,7 @@ class ScriptFunctionGroup {
   friend class ScriptFunctionRegistration;
   const char* mpTableName;                     // global table receiving the functions; null: globals
   ScriptFunctionRegistration* mpFirst = nullptr;
+  ScriptFunctionRegistration* mpLast = nullptr;
 };
 
 // Declares one script function of a group: the registration record is a

@@ -112,7 +112,8 @@ class ScriptManager {
   static int LuaLoadFile(lua_State* L);                      // Lua's loadfile (second argument: environment)
   static const DCArray<int32_t>& GetAgentSetupCallbacks();   // references; -1 entries are skipped
   static void AddAgentSetupCallback(int32_t reference);
-  static const String& GetCurrentScriptName();               // the last script file run
+  static const String& GetCurrentScriptName();               // the last script file run, or what a script set
+  static void SetCurrentScriptName(const String& name);
 
   // --- Update, garbage collection and script threads ------------------------------------
   static void Update(float gameTimeStep);                    // the per-frame step

@@ -145,3 +145,4 @@ void ScriptManager::AddAgentSetupCallback(int32_t reference) {
 }
 
 const String& ScriptManager::GetCurrentScriptName() { return Get().mCurrentScriptName; }
+void ScriptManager::SetCurrentScriptName(const String& name) { Get().mCurrentScriptName = name; }

@@ -37,6 +37,27 @@ template <> struct MetaBuilder<ReentrantResource> {
 };
 
 namespace {
+// An object that holds video memory: 1000 bytes of it.
+struct VideoResource : TestResource {};
+int32_t VideoBytes(void*, MetaClassDescription*, MetaMemberDescription*, void* userData) {
+  *static_cast<uint32_t*>(userData) = 1000;
+  return 1;
+}
+}  // namespace
+
+template <> struct MetaTypeName<VideoResource> { static constexpr MetaName kName{"HndVideoResource"}; };
+template <> struct MetaBuilder<VideoResource> {
+  static void BuildTypeDescription(MetaClassDescription& d) {
+    d.mpExt = "hndvideo";
+    d.AddFlags(eMetaClassFlag_VideoMemory);
+    static MetaOperationDescription sOps[2];
+    MetaOperationList ops(d, sOps);
+    ops.Add(eMetaOp_Load, &LoadFromFakeTree<VideoResource>);
+    ops.Add(eMetaOp_GetVideoMemorySize, &VideoBytes);
+  }
+};
+
+namespace {
 
 // A folder that holds every name it is asked about.
 class EverythingFolder : public loctest::FakeLocation {
@@ -97,6 +118,30 @@ TEST_F(ObjectCacheFixture, EvictionKeepsRecentAndOwnerLockedObjectsUnlessAskedTo
   EXPECT_TRUE(handles[2].IsLoadedFlag());
   Cache().EvictForSpace(3 * kObjectBytes, -1, true);
   EXPECT_EQ(gLive.load(), 0);
+}
+
+// Video memory has no budget: each pass unloads one video-memory object, the
+// most recently used of those not used in the last two frames, and answers false.
+TEST_F(ObjectCacheFixture, VideoMemoryPassUnloadsOneOldVideoObject) {
+  auto plain = Load(1, "plain");
+  std::vector<Handle<VideoResource>> video;
+  for (int i = 0; i < 3; ++i) {
+    video.emplace_back(ResourceAddress(String("v") + String(i) + ".hndvideo"));
+    ASSERT_NE(video.back().GetHandleObjectPointer(), nullptr);
+    AdvanceFrames(1);
+  }
+  AdvanceFrames(3);
+  ASSERT_NE(video[2].GetHandleObjectPointer(), nullptr);  // used now: recent
+  EXPECT_FALSE(Cache().EvictToBudget(64 * 1024 * 1024, true));
+  EXPECT_TRUE(video[0].IsLoadedFlag());
+  EXPECT_FALSE(video[1].IsLoadedFlag());
+  EXPECT_TRUE(video[2].IsLoadedFlag());
+  EXPECT_FALSE(Cache().EvictToBudget(0, false));
+  EXPECT_FALSE(video[0].IsLoadedFlag());
+  EXPECT_TRUE(video[2].IsLoadedFlag());
+  EXPECT_TRUE(plain[0].IsLoadedFlag());  // no video memory: never a candidate
+  EXPECT_FALSE(Cache().EvictToBudget(0, false));
+  EXPECT_TRUE(video[2].IsLoadedFlag());
 }
 
 TEST_F(ObjectCacheFixture, EvictingNothingStillDropsUnusedRecords) {

@@ -100,8 +100,6 @@ TEST(CursorScriptGroup, RegistersTheTwentyTwoFunctionsInDeclarationOrder) {
   std::vector<std::string> names;
   for (const ScriptFunctionRegistration* r = ScriptFunctionGroups::gCursor.GetFirst(); r; r = r->mpNext)
     names.emplace_back(r->mpName);
-  // A list built front-first holds the last declared at its head: read it back.
-  if (!names.empty() && names.front() != expected.front()) std::reverse(names.begin(), names.end());
   EXPECT_EQ(names, expected);
   EXPECT_EQ(ScriptFunctionGroups::gCursor.GetTableName(), nullptr);  // Lua globals
 }

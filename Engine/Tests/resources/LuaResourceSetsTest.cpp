@@ -34,11 +34,10 @@ class LuaResourceSetsTest : public scripttest::ScriptFixture {
   }
 };
 
-// Names in declaration order (a group's list is newest first).
+// Names in declaration order.
 std::vector<std::string> Names(const ScriptFunctionGroup& group) {
   std::vector<std::string> names;
   for (const ScriptFunctionRegistration* r = group.GetFirst(); r; r = r->mpNext) names.emplace_back(r->mpName);
-  std::reverse(names.begin(), names.end());
   return names;
 }
 

@@ -263,7 +263,7 @@ TEST_F(ActorMapFixture, ProjectAgentMapIsLoadedFromItsFile) {
 TEST(ActorScriptFunctionNames, OneGroupOfNineGlobalsStartingWithActorToAgent) {
   std::vector<std::string> names;
   for (const ScriptFunctionRegistration* r = ScriptFunctionGroups::gActorsAndStyleGuides.GetFirst(); r; r = r->mpNext)
-    names.insert(names.begin(), r->mpName);  // the list runs last registration first
+    names.emplace_back(r->mpName);
   const std::vector<std::string> expected = {"ActorToAgent",
                                              "AgentToActor",
                                              "AgentToModels",

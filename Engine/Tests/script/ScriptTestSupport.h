@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Console.h"
 #include "resources/LocationTestSupport.h"
 #include "script/Lua.h"
 #include "script/ScriptFile.h"
@@ -66,6 +67,29 @@ class ScriptFixture : public testing::Test {
   loctest::ScratchFolder mFolder;
   Ptr<ResourceConcreteLocation> mLocation;
   lua_State* L = nullptr;
+};
+
+// A script fixture whose engine console shows whether a script error was
+// reported (script functions mark one by selecting the "ScriptError" channel).
+class ScriptErrorFixture : public ScriptFixture {
+ protected:
+  void SetUp() override {
+    ScriptFixture::SetUp();
+    ConsoleBase::SetEngineConsole(&mConsole);
+  }
+  void TearDown() override {
+    ConsoleBase::SetEngineConsole(nullptr);
+    ScriptFixture::TearDown();
+  }
+  // Runs text in a script thread; answers its results and whether a script
+  // error was reported.
+  std::vector<std::string> Run(const std::string& text, bool* reported) {
+    mConsole.SetChannel("Render");
+    std::vector<std::string> results = Do(text.c_str());
+    *reported = std::string(mConsole.GetChannel()) == "ScriptError";
+    return results;
+  }
+  ConsoleBase mConsole;
 };
 
 }  // namespace scripttest

@@ -10,7 +10,7 @@
 
 namespace {
 
-using scripttest::ScriptFixture;
+using scripttest::ScriptErrorFixture;
 
 int TestVector3(lua_State* L) {
   PushVector3ToScript(L, Vector3(static_cast<float>(lua_tonumber(L, 1)), static_cast<float>(lua_tonumber(L, 2)),
@@ -70,28 +70,14 @@ int TestRead(lua_State* L) {
   return 2;
 }
 
-class ScriptValueConversionTest : public ScriptFixture {
+class ScriptValueConversionTest : public ScriptErrorFixture {
  protected:
   void SetUp() override {
-    ScriptFixture::SetUp();
+    ScriptErrorFixture::SetUp();
     lua_register(L, "TestVector3", &TestVector3);
     lua_register(L, "TestSymbol", &TestSymbol);
     lua_register(L, "TestRead", &TestRead);
-    ConsoleBase::SetEngineConsole(&mConsole);
   }
-  void TearDown() override {
-    ConsoleBase::SetEngineConsole(nullptr);
-    ScriptFixture::TearDown();
-  }
-  // Runs text in a script thread; answers its results and whether a script
-  // error was reported.
-  std::vector<std::string> Run(const std::string& text, bool* reported) {
-    mConsole.SetChannel("Render");
-    std::vector<std::string> results = Do(text.c_str());
-    *reported = std::strcmp(mConsole.GetChannel(), "ScriptError") == 0;
-    return results;
-  }
-  ConsoleBase mConsole;
 };
 
 TEST_F(ScriptValueConversionTest, TableFormsRoundTrip) {

@@ -1,23 +1,34 @@
-// RenderDevice: window size and game viewport.
+// RenderDevice: window size, game viewport and the windowed flag.
 #include "render/device/RenderDevice.h"
 
 #include <cmath>
 
+#include "handles/PropertySet.h"
+#include "platform/GameEngine.h"
 #include "platform/GameWindow.h"
 
 namespace {
 
-struct ViewportState {
-  int32_t mWindowWidth = 0;   // 0: no device has set a size
+struct DeviceState {
+  int32_t mWindowWidth = 0;    // 0: no device has set a size
   int32_t mWindowHeight = 0;
+  int32_t mViewportWidth = 0;  // 0: the aspect rule over the window
+  int32_t mViewportHeight = 0;
   bool mbAspectLocked = false;
   float mLockedAspect = RenderDevice::kDefaultAspect;
+  bool mbWindowed = true;
 };
 
-ViewportState gState;
+DeviceState gState;
 
-// The window size in use: the device's, else the game window's client size.
-void WindowSize(int32_t& width, int32_t& height) {
+void StoreWindowedPreference() {
+  Handle<PropertySet> prefs = GameEngine::GetPreferences();
+  if (PropertySet* set = prefs.Get()) set->SetKeyValue<bool>(Symbol("Windowed"), &gState.mbWindowed, true);
+}
+
+}  // namespace
+
+void RenderDevice::GetWindowSize(int32_t& width, int32_t& height) {
   width = gState.mWindowWidth;
   height = gState.mWindowHeight;
   if (width > 0 && height > 0) return;
@@ -29,17 +40,13 @@ void WindowSize(int32_t& width, int32_t& height) {
   }
 }
 
-}  // namespace
-
-void RenderDevice::SetWindowSize(int32_t width, int32_t height) {
-  gState.mWindowWidth = width > 0 && height > 0 ? width : 0;
-  gState.mWindowHeight = width > 0 && height > 0 ? height : 0;
-}
-
-void RenderDevice::GetWindowSize(int32_t& width, int32_t& height) { WindowSize(width, height); }
-
 void RenderDevice::GetViewportSize(int32_t& width, int32_t& height) {
-  WindowSize(width, height);
+  if (gState.mViewportWidth > 0 && gState.mViewportHeight > 0) {
+    width = gState.mViewportWidth;
+    height = gState.mViewportHeight;
+    return;
+  }
+  GetWindowSize(width, height);
   if (!gState.mbAspectLocked || width <= 0 || height <= 0) return;
   const float aspect = gState.mLockedAspect;
   const float windowAspect = static_cast<float>(width) / static_cast<float>(height);
@@ -52,7 +59,7 @@ void RenderDevice::GetViewportSize(int32_t& width, int32_t& height) {
 
 void RenderDevice::GetViewportOffset(int32_t& x, int32_t& y) {
   int32_t windowWidth = 0, windowHeight = 0, viewportWidth = 0, viewportHeight = 0;
-  WindowSize(windowWidth, windowHeight);
+  GetWindowSize(windowWidth, windowHeight);
   GetViewportSize(viewportWidth, viewportHeight);
   x = (windowWidth - viewportWidth) / 2;
   y = (windowHeight - viewportHeight) / 2;
@@ -64,4 +71,29 @@ bool RenderDevice::IsAspectLocked() { return gState.mbAspectLocked; }
 
 void RenderDevice::SetLockedAspect(float aspect) {
   if (aspect > 0.0f && std::isfinite(aspect)) gState.mLockedAspect = aspect;
+}
+
+bool RenderDevice::IsWindowed() { return gState.mbWindowed; }
+
+void RenderDevice::SetWindowed(bool windowed) {
+  if (windowed == gState.mbWindowed) return;
+  gState.mbWindowed = windowed;
+  StoreWindowedPreference();
+}
+
+void RenderDevice::ToggleFullscreen(bool storeAsPreference) {
+  gState.mbWindowed = !gState.mbWindowed;
+  if (storeAsPreference) StoreWindowedPreference();
+}
+
+void RenderDevice::SetWindowSize(int32_t width, int32_t height) {
+  const bool valid = width > 0 && height > 0;
+  gState.mWindowWidth = valid ? width : 0;
+  gState.mWindowHeight = valid ? height : 0;
+}
+
+void RenderDevice::SetViewportSize(int32_t width, int32_t height) {
+  const bool valid = width > 0 && height > 0;
+  gState.mViewportWidth = valid ? width : 0;
+  gState.mViewportHeight = valid ? height : 0;
 }

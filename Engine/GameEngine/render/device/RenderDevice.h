@@ -1,14 +1,16 @@
-// RenderDevice: the render device's window and game-viewport geometry: the
-// window client size the device renders into and the game viewport, the
-// drawing area inside it, letter- or pillar-boxed when the aspect lock is on
-// and centred in the window.
+// RenderDevice: the render device's window and game-viewport geometry and its
+// windowed flag: the window client size the device renders into and the game
+// viewport, the drawing area inside it, letter- or pillar-boxed when the
+// aspect lock is on and centred in the window.
 //
-// Provisional: the Direct3D device itself (creation, resets, targets, the
+// Provisional: the device itself (creation, resets, targets, drawing, the
 // viewport cache) is not built. Until a device sets the window size, the
 // window size is the current game window's client size; an aspect change
-// recomputes the viewport at once instead of through a device reset.
+// recomputes the viewport at once instead of through a device reset. The
+// windowed flag ("Windowed", true at start) is kept and stored as a
+// preference, but toggling full screen changes no display.
 //
-// Ownership: global state. Threads: main thread only.
+// Ownership: global state, program lifetime. Threads: main thread only.
 #pragma once
 
 #include <cstdint>
@@ -17,12 +19,21 @@ class RenderDevice {
  public:
   static constexpr float kDefaultAspect = 16.0f / 9.0f;
 
-  static void SetWindowSize(int32_t width, int32_t height);  // and the game viewport from it; 0, 0: follow the window
-  static void GetWindowSize(int32_t& width, int32_t& height);
-  static void GetViewportSize(int32_t& width, int32_t& height);
-  static void GetViewportOffset(int32_t& x, int32_t& y);     // (window - viewport) / 2, whole pixels
+  static void GetWindowSize(int32_t& width, int32_t& height);    // the client area the device keeps
+  static void GetViewportSize(int32_t& width, int32_t& height);  // the game viewport inside it
+  static void GetViewportOffset(int32_t& x, int32_t& y);         // (window - viewport) / 2, whole pixels
   static void SetAspectLock(bool locked);
   static bool IsAspectLocked();
   static void SetLockedAspect(float aspect);
   static float GetDefaultAspect() { return kDefaultAspect; }
+
+  static bool IsWindowed();                                      // true while the game runs in a window
+  static void SetWindowed(bool windowed);                        // stores "Windowed" when it changes
+  static void ToggleFullscreen(bool storeAsPreference);          // flips the windowed flag
+
+  // Provisional: what the device will learn from its swap chain; tests and
+  // the window set them. A size of 0 x 0 forgets the stored figure (the
+  // window size then follows the game window, the viewport the aspect rule).
+  static void SetWindowSize(int32_t width, int32_t height);
+  static void SetViewportSize(int32_t width, int32_t height);
 };
