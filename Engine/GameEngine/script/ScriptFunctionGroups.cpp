@@ -8,12 +8,18 @@ extern const bool kScriptAreaLinked_Engine;
 extern const bool kScriptAreaLinked_Input;
 extern const bool kScriptAreaLinked_TextBoxes;
 extern const bool kScriptAreaLinked_Containers;
+extern const bool kScriptAreaLinked_Strings;
+extern const bool kScriptAreaLinked_Math;
+extern const bool kScriptAreaLinked_Trace;
 [[gnu::used]] static const bool* const kScriptAreaAnchors[] = {
     &kScriptAreaLinked_Threads,
     &kScriptAreaLinked_Engine,
     &kScriptAreaLinked_Input,
     &kScriptAreaLinked_TextBoxes,
     &kScriptAreaLinked_Containers,
+    &kScriptAreaLinked_Strings,
+    &kScriptAreaLinked_Math,
+    &kScriptAreaLinked_Trace,
 };
 
 namespace ScriptFunctionGroups {
