@@ -11,6 +11,9 @@ extern const bool kScriptAreaLinked_Containers;
 extern const bool kScriptAreaLinked_Strings;
 extern const bool kScriptAreaLinked_Math;
 extern const bool kScriptAreaLinked_Trace;
+extern const bool kScriptAreaLinked_Platform;
+extern const bool kScriptAreaLinked_Install;
+extern const bool kScriptAreaLinked_PlayingState;
 [[gnu::used]] static const bool* const kScriptAreaAnchors[] = {
     &kScriptAreaLinked_Threads,
     &kScriptAreaLinked_Engine,
@@ -20,6 +23,9 @@ extern const bool kScriptAreaLinked_Trace;
     &kScriptAreaLinked_Strings,
     &kScriptAreaLinked_Math,
     &kScriptAreaLinked_Trace,
+    &kScriptAreaLinked_Platform,
+    &kScriptAreaLinked_Install,
+    &kScriptAreaLinked_PlayingState,
 };
 
 namespace ScriptFunctionGroups {
