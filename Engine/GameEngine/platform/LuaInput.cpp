@@ -11,6 +11,7 @@
 #include "platform/InputMapper.h"
 #include "platform/KVPlatform.h"
 #include "script/Lua.h"
+#include "script/ScriptArguments.h"
 #include "script/ScriptFunctionGroups.h"
 #include "script/ScriptManager.h"
 
@@ -21,17 +22,8 @@ namespace {
 
 using ScriptFunctionGroups::gInput;
 
-int32_t IntArg(lua_State* L, int index) {
-  const double value = static_cast<double>(lua_tonumberx(L, index, nullptr));
-  if (!std::isfinite(value) || value >= 2147483648.0 || value < -2147483648.0) return 0;
-  return static_cast<int32_t>(value);  // toward zero
-}
-
-String StringArg(lua_State* L, int index) {
-  size_t length = 0;
-  const char* text = lua_tolstring(L, index, &length);
-  return text ? String(text, text + length) : String();
-}
+using ScriptArguments::Int;
+using ScriptArguments::Text;
 
 // The mapper an argument names: a resource name ("imap" added when the name
 // has no extension).
@@ -39,14 +31,14 @@ String StringArg(lua_State* L, int index) {
 // script value converters; those arguments give no mapper yet.
 Handle<InputMapper> MapperArg(lua_State* L, int index) {
   if (lua_type(L, index) != LUA_TSTRING) return Handle<InputMapper>();
-  String name = StringArg(L, index);
+  String name = Text(L, index);
   if (name.empty()) return Handle<InputMapper>();
   if (std::strchr(name.c_str(), '.') == nullptr) name += ".imap";
   return Handle<InputMapper>(ResourceAddress(name));
 }
 
 int luaInputGetInputCodeName(lua_State* L) {
-  const int32_t code = IntArg(L, 1);
+  const int32_t code = Int(L, 1);
   lua_settop(L, 0);
   const String name = InputMapper::GetInputCodeName(code);
   lua_pushlstring(L, name.c_str(), name.size());
@@ -148,10 +140,10 @@ int luaInputMapperAddEvent(lua_State* L) {
   int32_t code = 0, event = 0, controllerOverride = -1;
   String function;
   if (count >= 2 && count <= 5) {
-    code = IntArg(L, 2);
-    if (count >= 3) event = IntArg(L, 3);
-    if (count >= 4) function = StringArg(L, 4);
-    if (count >= 5) controllerOverride = IntArg(L, 5);
+    code = Int(L, 2);
+    if (count >= 3) event = Int(L, 3);
+    if (count >= 4) function = Text(L, 4);
+    if (count >= 5) controllerOverride = Int(L, 5);
   }
   lua_settop(L, 0);
   if (InputMapper* m = mapper.Get()) m->AddMapping(code, event, function, controllerOverride);
@@ -160,7 +152,7 @@ int luaInputMapperAddEvent(lua_State* L) {
 
 int luaInputMapperDeleteEvent(lua_State* L) {
   Handle<InputMapper> mapper = MapperArg(L, 1);
-  const int32_t index = IntArg(L, 2);
+  const int32_t index = Int(L, 2);
   lua_settop(L, 0);
   if (InputMapper* m = mapper.Get()) m->DeleteMapping(index);
   return 0;
@@ -170,8 +162,8 @@ int luaInputMapperDeleteEvent(lua_State* L) {
 template <void (InputMapper::*Setter)(int32_t, int32_t), int32_t Minimum>
 int luaInputMapperSetField(lua_State* L) {
   Handle<InputMapper> mapper = MapperArg(L, 1);
-  const int32_t index = IntArg(L, 2);
-  int32_t value = IntArg(L, 3);
+  const int32_t index = Int(L, 2);
+  int32_t value = Int(L, 3);
   lua_settop(L, 0);
   if (value < Minimum) value = Minimum;
   if (InputMapper* m = mapper.Get()) (m->*Setter)(index, value);
@@ -189,16 +181,16 @@ int luaInputMapperSetControllerOverride(lua_State* L) {
 
 int luaInputMapperSetCallback(lua_State* L) {
   Handle<InputMapper> mapper = MapperArg(L, 1);
-  const int32_t index = IntArg(L, 2);
-  const String name = StringArg(L, 3);
+  const int32_t index = Int(L, 2);
+  const String name = Text(L, 3);
   lua_settop(L, 0);
   if (InputMapper* m = mapper.Get()) m->SetMappingFunction(index, name);
   return 0;
 }
 
 int luaInputMapperQueueEvent(lua_State* L) {
-  const int32_t code = IntArg(L, 1);
-  const int32_t type = IntArg(L, 2);
+  const int32_t code = Int(L, 1);
+  const int32_t type = Int(L, 2);
   lua_settop(L, 0);
   if (code < 1 || code > InputMapper::kCodeTrigger) return 0;
   // Provisional: cursor 0's position comes with the cursor (the window's mouse
@@ -210,7 +202,7 @@ int luaInputMapperQueueEvent(lua_State* L) {
 }
 
 int luaInputPCIsVKeyPressed(lua_State* L) {
-  const int32_t virtualKey = IntArg(L, 1);
+  const int32_t virtualKey = Int(L, 1);
   lua_settop(L, 0);
   const int32_t code = VirtualKeyToInputCode(virtualKey);
   KVPlatform* platform = KVPlatform::Get();

@@ -4,6 +4,7 @@
 
 #include "platform/GameEngine.h"
 #include "script/Lua.h"
+#include "script/ScriptArguments.h"
 #include "script/ScriptFunctionGroups.h"
 
 // Named by ScriptFunctionGroups.cpp so this file is always linked.
@@ -13,14 +14,8 @@ namespace {
 
 using ScriptFunctionGroups::gPlatform;
 
-// A text or a number as text; anything else, or nothing, is the empty text.
-String TextArg(lua_State* L, int index) {
-  size_t length = 0;
-  const char* text = lua_tolstring(L, index, &length);
-  return text ? String(text, text + length) : String();
-}
-
-void PushText(lua_State* L, const String& text) { lua_pushlstring(L, text.c_str(), text.size()); }
+using ScriptArguments::PushText;
+using ScriptArguments::Text;
 
 int luaIsPasswordBoxSupported(lua_State* L) {
   lua_settop(L, 0);
@@ -29,8 +24,8 @@ int luaIsPasswordBoxSupported(lua_State* L) {
 }
 
 int luaShowPasswordBox(lua_State* L) {
-  const String email = TextArg(L, 1);
-  const String prompt = TextArg(L, 2);
+  const String email = Text(L, 1);
+  const String prompt = Text(L, 2);
   const bool confirm = lua_toboolean(L, 3) != 0;
   lua_settop(L, 0);
   GameEngine::RequestPasswordBox(email, prompt, confirm);
@@ -61,8 +56,8 @@ int luaGetPasswordBoxResults(lua_State* L) {
 }
 
 int luaShowGenericTextBox(lua_State* L) {
-  const String text = TextArg(L, 1);
-  const String prompt = TextArg(L, 2);
+  const String text = Text(L, 1);
+  const String prompt = Text(L, 2);
   lua_settop(L, 0);
   GameEngine::RequestTextBox(text, prompt);
   return 0;

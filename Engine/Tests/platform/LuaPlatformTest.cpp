@@ -15,7 +15,6 @@
 #include "gamelogic/EventLogMgr.h"
 #include "handles/HandleTable.h"
 #include "handles/PropertySet.h"
-#include "platform/Console.h"
 #include "platform/FrameTimer.h"
 #include "platform/InputDevices.h"
 #include "platform/KVPlatform.h"
@@ -30,11 +29,10 @@ namespace {
 std::vector<std::string> gData;  // event data names seen, in order
 void RecordDatum(const char* name, double, int32_t, uint32_t) { gData.emplace_back(name); }
 
-class LuaPlatformTest : public scripttest::ScriptFixture {
+class LuaPlatformTest : public scripttest::ScriptErrorFixture {
  protected:
   void SetUp() override {
-    ScriptFixture::SetUp();
-    ConsoleBase::SetEngineConsole(&mConsole);
+    ScriptErrorFixture::SetUp();
     SteamIntegration::ResetProcessState();
     KVPlatform::Create();
     ShellSetRecording(true);
@@ -48,28 +46,12 @@ class LuaPlatformTest : public scripttest::ScriptFixture {
     KVPlatform::Destroy();
     SteamIntegration::ResetProcessState();
     ScriptedSteamState::Uninstall();
-    ConsoleBase::SetEngineConsole(nullptr);
-    ScriptFixture::TearDown();
-  }
-  // Runs text in a script thread; true when a script error was reported.
-  bool Reports(const std::string& text) {
-    mConsole.SetChannel("Render");
-    Do(text.c_str());
-    return std::strcmp(mConsole.GetChannel(), "ScriptError") == 0;
-  }
-  // The outside platform running, with the user's statistics delivered.
-  void StartSteam() {
-    mSteam.Install();
-    Do("StartExternalPlatforms()");
-    SteamIntegration::Update();
-    mSteam.QueueStatsReceived(mSteam.GameId(), SteamShim::kResultOK);
-    SteamIntegration::Update();
+    ScriptErrorFixture::TearDown();
   }
 
   loctest::ScratchFolder mHome;
   EnvGuard mHomeGuard{"HOME", mHome.Path().substr(0, mHome.Path().size() - 1).c_str()};
   EnvGuard mConfigGuard{"XDG_CONFIG_HOME", nullptr};
-  ConsoleBase mConsole;
   ScriptedSteamState mSteam;
 };
 

@@ -8,29 +8,11 @@
 #include <vector>
 
 #include "ScriptTestSupport.h"
-#include "platform/Console.h"
 #include "script/ScriptFunctionGroups.h"
 
 namespace {
 
-class LuaGeneralFunctionsTest : public scripttest::ScriptFixture {
- protected:
-  void SetUp() override {
-    ScriptFixture::SetUp();
-    ConsoleBase::SetEngineConsole(&mConsole);
-  }
-  void TearDown() override {
-    ConsoleBase::SetEngineConsole(nullptr);
-    ScriptFixture::TearDown();
-  }
-  // Runs text in a script thread; true when a script error was reported.
-  bool Reports(const std::string& text) {
-    mConsole.SetChannel("Render");
-    Do(text.c_str());
-    return std::strcmp(mConsole.GetChannel(), "ScriptError") == 0;
-  }
-  ConsoleBase mConsole;
-};
+class LuaGeneralFunctionsTest : public scripttest::ScriptErrorFixture {};
 
 // Each case compares what the engine answers with the known answer; the
 // failures are gathered in one text so a run shows them all.

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <cstring>
+
+#include "platform/Console.h"
 #include "resources/LocationTestSupport.h"
 #include "script/Lua.h"
 #include "script/ScriptFile.h"
@@ -66,6 +69,27 @@ class ScriptFixture : public testing::Test {
   loctest::ScratchFolder mFolder;
   Ptr<ResourceConcreteLocation> mLocation;
   lua_State* L = nullptr;
+};
+
+// The same with an engine console, so tests can see whether a script error
+// was reported (script errors carry no text: only the channel changes).
+class ScriptErrorFixture : public ScriptFixture {
+ protected:
+  void SetUp() override {
+    ScriptFixture::SetUp();
+    ConsoleBase::SetEngineConsole(&mConsole);
+  }
+  void TearDown() override {
+    ConsoleBase::SetEngineConsole(nullptr);
+    ScriptFixture::TearDown();
+  }
+  // Runs text in a script thread; true when a script error was reported.
+  bool Reports(const std::string& text) {
+    mConsole.SetChannel("Render");
+    Do(text.c_str());
+    return std::strcmp(mConsole.GetChannel(), "ScriptError") == 0;
+  }
+  ConsoleBase mConsole;
 };
 
 }  // namespace scripttest
