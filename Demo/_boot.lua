@@ -10,11 +10,14 @@ demo.reset()
 io.write(string.format("Demo boot: frame %d, game time %.2f s, die roll %d, symbol of 'demo' %s\n",
   GetFrameNumber(), GetTotalTime(), RandomInt(1, 6), tostring(StringToSymbol("demo"))))
 
--- A clock: wakes every half second of game time.
+-- A clock: wakes every half second of game time and steps the walker half
+-- a unit, turning it a quarter turn about the vertical every second tick.
 local clock = ThreadStart(function()
   while true do
     Sleep(0.5)
     demo.ticks = demo.ticks + 1
+    VectorAddInPlace(demo.position, VectorScale(demo.heading, 0.5))
+    if demo.ticks % 2 == 0 then demo.heading = MathRotateAroundAxis(demo.heading, Vector(0, 1, 0), 90) end
   end
 end)
 
@@ -45,6 +48,8 @@ ThreadStart(function()
     waited = waited + 0.25
   end
   ThreadKill(clock)
+  -- The walker went round a square: it ends within one side of the start.
+  demo.distance = VectorLength(demo.position)
   demo.done = true
   io.write(string.format("Demo done after %.2f s of game time (%d frames)\n", GetTotalTime(), GetFrameNumber()))
   -- EngineQuit belongs to the engine's own script functions.

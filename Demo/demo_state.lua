@@ -12,6 +12,9 @@ function state.reset()
   state.workerFrames = 0
   state.finished = {}
   state.done = false
+  -- A walker the clock moves: where it is and where it heads (Vector3 values).
+  state.position = Vector()
+  state.heading = Vector(0, 0, 1)
 end
 
 return state

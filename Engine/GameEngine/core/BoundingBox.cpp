@@ -210,3 +210,30 @@ int BoundingBox::IntersectRay(const Vector3& origin, const Vector3& direction, V
   if (hit) *hit = point;
   return GetFaceOfPoint(point);
 }
+
+bool BoundingBox::IntersectSegment(const Vector3& start, const Vector3& end, float* t) const {
+  const int cs = Outcode(*this, start);
+  if (cs == 0) {
+    *t = 0.0f;
+    return true;
+  }
+  const int ce = Outcode(*this, end);
+  if (ce == 0) {
+    *t = 1.0f;
+    return true;
+  }
+  if ((cs & ce) != 0) return false;
+  // Faces the segment crosses, x first, then y, then z, the minimum face
+  // before the maximum; the earliest crossing that lies on the box wins.
+  const int crossed = cs ^ ce;
+  float best = 2.0f;
+  for (int bit : kPlaneOrder) {
+    if (!(crossed & bit)) continue;
+    float s;
+    Vector3 p;
+    if (CrossingInFace(*this, start, end, bit, &s, &p) && s < best) best = s;
+  }
+  if (best == 2.0f) return false;
+  *t = best;
+  return true;
+}

@@ -37,4 +37,7 @@ struct BoundingBox {
   // Segment origin -> origin + 1000·direction: the face code where it meets the
   // box (hit receives the point when given), or 0 when it misses.
   int IntersectRay(const Vector3& origin, const Vector3& direction, Vector3* hit) const;
+  // Segment start -> end: the first parameter t in [0, 1] at which it meets the
+  // box (0 when start is inside, 1 when only end is), or false when it misses.
+  bool IntersectSegment(const Vector3& start, const Vector3& end, float* t) const;
 };

@@ -16,6 +16,7 @@
 #include "platform/GameWindow.h"
 #include "platform/InputMapper.h"
 #include "platform/KVPlatform.h"
+#include "platform/SteamIntegration.h"
 #include "platform/PendingSystemMessages.h"
 #include "platform/Thread.h"
 #include "resources/AsyncLoadManager.h"
@@ -189,7 +190,7 @@ bool GameEngine::Loop() {
     EngineStep("ResourceUserSpace::ProcessRequests");  // 6.24
     // Provisional: the user space queues no transfers yet.
     EngineStep("SteamIntegration::Update");  // 6.25
-    // Provisional: there is no Steam integration yet.
+    SteamIntegration::Update();
     EngineStep("Rendering");  // 6.26
     Rendering();
     EngineStep("AsyncObjectLoader::Update");  // 6.27

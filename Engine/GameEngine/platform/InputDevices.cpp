@@ -267,6 +267,11 @@ void ControllerCursor::SetLimits(float minX, float minY, float maxX, float maxY)
   limits[0] = minX, limits[1] = minY, limits[2] = maxX, limits[3] = maxY;
 }
 
+void ControllerCursor::GetLimits(float& minX, float& minY, float& maxX, float& maxY) {
+  const float* limits = Data().mLimits;
+  minX = limits[0], minY = limits[1], maxX = limits[2], maxY = limits[3];
+}
+
 void ControllerCursor::SetJoystickEnabled(bool enabled) { Data().mbJoystickEnabled = enabled; }
 
 bool ControllerCursor::IsJoystickEnabled() { return Data().mbJoystickEnabled; }

@@ -41,6 +41,7 @@ class ControllerCursor {
   static void GetPosition(float& x, float& y);    // window pixels
   static void SetPosition(float x, float y);
   static void SetLimits(float minX, float minY, float maxX, float maxY);
+  static void GetLimits(float& minX, float& minY, float& maxX, float& maxY);
   static void SetJoystickEnabled(bool enabled);   // false: the left stick moves this cursor
   static bool IsJoystickEnabled();
 };

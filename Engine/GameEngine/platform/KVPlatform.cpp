@@ -7,6 +7,8 @@
 #include "handles/HandleDescriptions.h"
 #include "platform/Platform_Linux.h"
 #include "render/device/R7Texture.h"
+#include "script/Lua.h"
+#include "script/ScriptManager.h"
 
 // --- Class-wide state ---------------------------------------------------------------------
 
@@ -120,9 +122,10 @@ bool KVPlatform::SetStat(const String&, float) { return false; }
 bool KVPlatform::GetStat(const String&, int32_t&) { return false; }
 bool KVPlatform::GetStat(const String&, float&) { return false; }
 void KVPlatform::ResetStatsAndAchievements(bool) {}
-// Provisional: the script runtime is not built yet, so there is no Lua stack to
-// leave the nil on; the thread reference is released as the default says.
-void KVPlatform::GetAchievements(Ptr<ScriptObject> waitingThread, DCArray<String>*) { waitingThread.Release(); }
+void KVPlatform::GetAchievements(Ptr<ScriptObject> waitingThread, DCArray<String>*) {
+  if (lua_State* L = GetCallingScriptState(); L != nullptr && lua_checkstack(L, 1)) lua_pushnil(L);
+  waitingThread.Release();
+}
 void KVPlatform::StartExternalPlatforms() {}
 void KVPlatform::OpenAccountPickerUI(Ptr<ScriptObject> waitingThread) { waitingThread.Release(); }
 void KVPlatform::OpenHelpUI() {}
@@ -211,4 +214,30 @@ const PlatformTypeEntry* KVPlatform::GetPlatformTypeTable() { return kPlatformTy
 String KVPlatform::GetLanguageName(int32_t index) {
   if (index < 0 || index >= kLanguageCount) return String(kLanguageNames[0]);
   return String(kLanguageNames[index]);
+}
+
+// --- Helpers ------------------------------------------------------------------------------
+
+bool KVPlatform::IsOpenableURL(const String& url) {
+  const uint32_t colon = url.find(':');
+  if (colon == String::npos) return false;
+  const String scheme = url.Substr(0, colon);
+  if (!scheme.EqualsIgnoreCase(String("http")) && !scheme.EqualsIgnoreCase(String("https"))) return false;
+  if (url.size() < colon + 4 || url[colon + 1] != '/' || url[colon + 2] != '/') return false;
+  for (uint32_t i = 0; i < url.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(url[i]);
+    if (c <= 0x20 || c >= 0x7F) return false;
+    switch (c) {
+      case '"': case '<': case '>': case '\\': case '^': case '`': case '{': case '|': case '}':
+        return false;
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
+lua_State* KVPlatform::GetCallingScriptState() {
+  if (lua_State* thread = ScriptManager::GetCurrentThreadState()) return thread;
+  return ScriptManager::GetLuaState();
 }

@@ -25,6 +25,7 @@
 #include "handles/Ptr.h"
 #include "resources/ResourceConcreteLocation.h"
 
+struct lua_State;
 class R7Texture;
 class ScriptObject;
 // Script objects are counted; the hook lives with the script objects.
@@ -139,7 +140,7 @@ class KVPlatform {
   virtual bool GetStat(const String& name, int32_t& value);               // 42 false
   virtual bool GetStat(const String& name, float& value);                 // 43 false
   virtual void ResetStatsAndAchievements(bool achievementsToo);           // 44 nothing
-  virtual void GetAchievements(Ptr<ScriptObject> waitingThread, DCArray<String>* ids);  // 45 nil; releases
+  virtual void GetAchievements(Ptr<ScriptObject> waitingThread, DCArray<String>* ids);  // 45 pushes nil; releases
   virtual void StartExternalPlatforms();                                  // 46 nothing
   virtual void OpenAccountPickerUI(Ptr<ScriptObject> waitingThread);      // 47 releases the thread
   virtual void OpenHelpUI();                                              // 48 nothing
@@ -178,6 +179,17 @@ class KVPlatform {
   static const char* GetPlatformTypeName(int32_t type);     // "Unknown" outside 0..12
   static const PlatformTypeEntry* GetPlatformTypeTable();   // the 13 rows in value order
   static String GetLanguageName(int32_t index);             // "english" outside 0..9
+
+  // --- Helpers for the operations -------------------------------------------------
+  // A web address any platform may open: "http://" or "https://" (scheme in
+  // any case), something after it, and only the characters a URL is made of
+  // (no spaces, controls, quotes, angle brackets, backslashes, pipes, braces,
+  // backquotes or bytes above 0x7E).
+  static bool IsOpenableURL(const String& url);
+  // The Lua state of the script that called into the platform: the running
+  // script thread's, else the main state; null without scripting. The
+  // operations that answer on the script's stack (GetAchievements) push there.
+  static lua_State* GetCallingScriptState();
 
   // --- Save-game settings (class-wide) ---------------------------------------
   static String sSaveGameFileName;                          // "Save Game File"

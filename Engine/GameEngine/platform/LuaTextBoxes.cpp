@@ -14,9 +14,8 @@ namespace {
 
 using ScriptFunctionGroups::gPlatform;
 
-using ScriptArguments::TextArg;  // a text or a number as text; else empty
-
-void PushText(lua_State* L, const String& text) { lua_pushlstring(L, text.c_str(), text.size()); }
+using ScriptArguments::PushText;
+using ScriptArguments::TextArg;
 
 int luaIsPasswordBoxSupported(lua_State* L) {
   lua_settop(L, 0);

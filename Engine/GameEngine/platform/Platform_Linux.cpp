@@ -20,6 +20,7 @@
 #include "core/Crc.h"
 #include "core/Utf.h"
 #include "platform/PlatformFolders.h"
+#include "platform/SteamIntegration.h"
 #include "platform/SystemDescription.h"
 #include "resources/ResourceFramer.h"
 
@@ -31,12 +32,9 @@ bool (*gIsVirtualKeyDown)(int32_t) = nullptr;
 
 uint32_t Utf16Units(const String& text) { return Utf8ToUtf16(text.c_str(), text.size(), nullptr, 0); }
 
-// True for "http:" and "https:" addresses (scheme letters in any case).
-bool IsWebAddress(const String& url) {
-  const uint32_t colon = url.find(':');
-  if (colon == String::npos) return false;
-  const String scheme = url.Substr(0, colon);
-  return scheme.EqualsIgnoreCase(String("http")) || scheme.EqualsIgnoreCase(String("https"));
+bool IsRestartRequested() {
+  const auto hook = KVPlatform::GetEngineHooks().mIsRestartRequested;
+  return hook != nullptr && hook();
 }
 
 }  // namespace
@@ -44,8 +42,8 @@ bool IsWebAddress(const String& url) {
 Platform_Linux::Platform_Linux() = default;
 
 Platform_Linux::~Platform_Linux() {
-  // Provisional: the outside platform services are not built yet; when they
-  // are, they shut down here unless an engine restart is requested.
+  // A restart keeps the outside platform running across the new engine.
+  if (!IsRestartRequested()) SteamIntegration::Shutdown();
   mUserDataPath.Clear();
   mpUserLocation = nullptr;
 }
@@ -73,11 +71,10 @@ bool Platform_Linux::IsConnectedToInternet() {
 }
 
 void Platform_Linux::OpenURL(const String& url) {
-  // Provisional: the outside platform's overlay is not built yet; it would
-  // take the page first when it runs.
   // Only web pages are opened: anything else could start a program or open a
   // local file for whoever controls the address (a script, downloaded data).
-  if (!IsWebAddress(url)) return;
+  if (!IsOpenableURL(url)) return;
+  if (SteamIntegration::OpenURLInOverlay(url)) return;
   ShellOpenAddress(std::string(url.c_str()));
 }
 
@@ -114,14 +111,16 @@ String Platform_Linux::GetMachineID() {
 }
 
 String Platform_Linux::GetPlatformName() {
-  // Provisional: "-steam" follows while the outside platform runs; it is not built yet.
-  return String(GetPlatformTypeName(GetPlatformType()));
+  String name(GetPlatformTypeName(GetPlatformType()));
+  if (SteamIntegration::IsRunning()) name += "-steam";
+  return name;
 }
 
 String Platform_Linux::GetRegion() { return String("-1"); }
 
 String Platform_Linux::GetUserID() {
-  // Provisional: while the outside platform runs its user id answers here; it is not built yet.
+  if (SteamIntegration::IsRunning())
+    return String::Format("%llu", static_cast<unsigned long long>(SteamIntegration::GetSteamUserID()));
   String login;
   GetRegistryValue(String("Launcher"), String("login"), login);
   return login;
@@ -251,6 +250,37 @@ bool Platform_Linux::GetRegistryValue(const String& section, const String& name,
   if ((Utf16Units(found) + 1u) * 2u > kRegistryReadBytes) return false;
   value = found;
   return true;
+}
+
+// --- The outside platform ------------------------------------------------------------------
+
+void Platform_Linux::StartExternalPlatforms() {
+  // The main thread is not pinned to the first processor here: on this system
+  // every thread it starts later would inherit the pin.
+  if (IsRestartRequested() || SteamIntegration::IsRequested()) return;
+  SteamIntegration::Request();
+}
+
+void Platform_Linux::UnlockAchievement(const String& id) { SteamIntegration::UnlockAchievement(id); }
+bool Platform_Linux::SetStat(const String& name, int32_t value) { return SteamIntegration::SetStat(name, value); }
+bool Platform_Linux::SetStat(const String& name, float value) { return SteamIntegration::SetStat(name, value); }
+bool Platform_Linux::GetStat(const String& name, int32_t& value) { return SteamIntegration::GetStat(name, value); }
+bool Platform_Linux::GetStat(const String& name, float& value) { return SteamIntegration::GetStat(name, value); }
+
+void Platform_Linux::ResetStatsAndAchievements(bool achievementsToo) {
+  SteamIntegration::ResetStatsAndAchievements(achievementsToo);
+}
+
+void Platform_Linux::GetAchievements(Ptr<ScriptObject> waitingThread, DCArray<String>* ids) {
+  if (ids != nullptr) SteamIntegration::FindOrAddAchievements(*ids);
+  if (lua_State* L = GetCallingScriptState()) SteamIntegration::PushAchievements(L);
+  waitingThread.Release();  // answered at once: the thread never sleeps
+}
+
+void Platform_Linux::OpenAchievementUI() { SteamIntegration::OpenAchievementUI(); }
+
+void Platform_Linux::SetRichPresence(const String& key, const String& value) {
+  SteamIntegration::SetRichPresence(key, value);
 }
 
 // --- Folders and locations ----------------------------------------------------------------

@@ -3,6 +3,8 @@
 // the machine identifier, the per-user settings store, the user's data folder
 // and the resource locations over it, the folders that hold the game's data,
 // the system language, fatal errors, web addresses and the state of keys.
+// Achievements, statistics, rich presence, the overlay and the outside
+// platform's user go through SteamIntegration while that platform runs.
 //
 // Ownership: made and deleted by KVPlatform::Create and KVPlatform::Destroy;
 // it keeps one reference to the user location it made.
@@ -19,16 +21,16 @@ class Platform_Linux : public KVPlatform {
   static constexpr uint32_t kRegistryReadBytes = 1024;     // read buffer, terminator included
 
   Platform_Linux();
-  ~Platform_Linux() override;
+  ~Platform_Linux() override;                               // shuts the outside platform down unless restarting
 
   void GetDeviceInfo(DeviceInfo& info) override;            // processors, "PC", "PC", host name
   bool IsConnectedToInternet() override;                    // a public host name resolves (blocks)
-  void OpenURL(const String& url) override;                 // http: and https: only
+  void OpenURL(const String& url) override;                 // web addresses only: the overlay, else the desktop
   void RequestRestart() override;                           // the engine's restart request
   String GetMachineID() override;                           // CRC-32 of the serials; "0" without any
-  String GetPlatformName() override;                        // "PC"
+  String GetPlatformName() override;                        // "PC", "PC-steam" while the outside platform runs
   String GetRegion() override;                              // "-1"
-  String GetUserID() override;                              // "login" of section "Launcher"
+  String GetUserID() override;                              // the outside platform's user, else "login" of "Launcher"
   String GetApplicationVersion() override;                  // the engine's version text
   void FatalError(int32_t code) override;                   // two boxes, then exit 1; never returns
   String GetOSString() override;                            // distribution, release, width
@@ -44,6 +46,16 @@ class Platform_Linux : public KVPlatform {
   bool SetRegistryInt(const String& section, const String& name, int32_t value) override;
   bool SetRegistryValue(const String& section, const String& name, const String& value) override;
   bool GetRegistryValue(const String& section, const String& name, String& value) override;
+  void UnlockAchievement(const String& id) override;
+  bool SetStat(const String& name, int32_t value) override;
+  bool SetStat(const String& name, float value) override;
+  bool GetStat(const String& name, int32_t& value) override;
+  bool GetStat(const String& name, float& value) override;
+  void ResetStatsAndAchievements(bool achievementsToo) override;
+  void GetAchievements(Ptr<ScriptObject> waitingThread, DCArray<String>* ids) override;  // answers at once
+  void StartExternalPlatforms() override;                   // asks for the outside platform (once)
+  void OpenAchievementUI() override;
+  void SetRichPresence(const String& key, const String& value) override;
   void CollectDataDirectories() override;                   // the data root and its subfolders, to the framer
   String GetDataRoot();                                     // "GameDataFolder" setting, else the program's folder
   void CreateUserLocation(Ptr<ResourceConcreteLocation>& out, const Symbol& name,

@@ -22,4 +22,6 @@ int32_t IntArg(lua_State* L, int index) {
 
 bool BoolArg(lua_State* L, int index) { return lua_toboolean(L, index) != 0; }
 
+void PushText(lua_State* L, const String& text) { lua_pushlstring(L, text.c_str(), text.size()); }
+
 }  // namespace ScriptArguments

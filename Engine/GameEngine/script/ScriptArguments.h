@@ -16,4 +16,5 @@ String TextArg(lua_State* L, int index);      // a text, or a number as its text
 float NumberArg(lua_State* L, int index);     // a number or numeric text; anything else: 0
 int32_t IntArg(lua_State* L, int index);      // NumberArg truncated towards zero; 0 outside the 32-bit range
 bool BoolArg(lua_State* L, int index);        // false for nil, false and none; true for anything else
+void PushText(lua_State* L, const String& text);  // every byte kept
 }  // namespace ScriptArguments

@@ -13,6 +13,12 @@ extern const bool kScriptAreaLinked_Cursor;
 extern const bool kScriptAreaLinked_ResourceSets;
 extern const bool kScriptAreaLinked_Resources;
 extern const bool kScriptAreaLinked_Files;
+extern const bool kScriptAreaLinked_Strings;
+extern const bool kScriptAreaLinked_Math;
+extern const bool kScriptAreaLinked_Trace;
+extern const bool kScriptAreaLinked_Platform;
+extern const bool kScriptAreaLinked_Install;
+extern const bool kScriptAreaLinked_PlayingState;
 [[gnu::used]] static const bool* const kScriptAreaAnchors[] = {
     &kScriptAreaLinked_Threads,
     &kScriptAreaLinked_Engine,
@@ -24,6 +30,12 @@ extern const bool kScriptAreaLinked_Files;
     &kScriptAreaLinked_ResourceSets,
     &kScriptAreaLinked_Resources,
     &kScriptAreaLinked_Files,
+    &kScriptAreaLinked_Strings,
+    &kScriptAreaLinked_Math,
+    &kScriptAreaLinked_Trace,
+    &kScriptAreaLinked_Platform,
+    &kScriptAreaLinked_Install,
+    &kScriptAreaLinked_PlayingState,
 };
 
 namespace ScriptFunctionGroups {

@@ -163,6 +163,30 @@ TEST(MathBounds, IntersectRay) {
   }
 }
 
+// Segment start -> end: the first crossing parameter, in [0, 1].
+TEST(MathBounds, IntersectSegment) {
+    const struct {
+    Vector3 start, end;
+    bool hit;
+    float t;
+  } cases[] = {
+      {{0, 0, 0}, {5, 0, 0}, true, 0.0f},      // start inside
+      {{5, 0, 0}, {0, 0, 0}, true, 1.0f},      // only the end inside
+      {{-3, 0, 0}, {3, 0, 0}, true, 1.0f / 3}, // through, entering at x = -1
+      {{0, 3, 0}, {0, -3, 0}, true, 1.0f / 3}, // from above
+      {{2, 2, 0}, {3, 3, 0}, false, 0.0f},     // a shared outcode bit
+      {{-3, 2, 0}, {3, 2.5f, 0}, false, 0.0f}, // crosses x faces outside the box
+      {{-3, 0, 1}, {3, 0, 1}, true, 1.0f / 3}, // along a face: bounds included
+  };
+  for (const auto& c : cases) {
+    float t = -1.0f;
+    EXPECT_EQ(kUnit.IntersectSegment(c.start, c.end, &t), c.hit) << c.start.x << "," << c.start.y;
+    if (c.hit) {
+      EXPECT_NEAR(t, c.t, 1e-6f);
+    }
+  }
+}
+
 TEST(MathBounds, SphereContains) {
   const Sphere s({0, 0, 0}, 1);
   const struct {

@@ -14,28 +14,9 @@
 #include "platform/Platform_Linux.h"
 #include "resources/ResourceFramer.h"
 #include "resources/LocationTestSupport.h"
+#include "support/EnvGuard.h"
 
 namespace {
-
-// Sets an environment variable for the life of the guard, then puts back the old value.
-class EnvGuard {
- public:
-  EnvGuard(const char* name, const char* value) : mName(name) {
-    const char* old = getenv(name);
-    mbHadValue = old != nullptr;
-    if (mbHadValue) mOld = old;
-    if (value != nullptr) setenv(name, value, 1);
-    else unsetenv(name);
-  }
-  ~EnvGuard() {
-    if (mbHadValue) setenv(mName.c_str(), mOld.c_str(), 1);
-    else unsetenv(mName.c_str());
-  }
-
- private:
-  std::string mName, mOld;
-  bool mbHadValue = false;
-};
 
 String gExecutablePath("/opt/games/MyGame/Game.bin");
 String TestExecutablePath() { return gExecutablePath; }

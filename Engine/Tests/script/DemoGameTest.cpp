@@ -45,6 +45,8 @@ TEST_F(DemoGameTest, RunsItsThreadsAndEndsTheRunByItself) {
   EXPECT_LT(frames, 6 * 60);
   EXPECT_EQ(Eval("require('demo_state.lua').workerFrames"), "120");
   EXPECT_EQ(Eval("#require('demo_state.lua').finished"), "4");
+  // The walker steps round a square of side 1: never more than about 1.5 away.
+  EXPECT_EQ(Eval("tostring(require('demo_state.lua').distance < 1.5)"), "true");
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <cstring>
+
 #include "platform/Console.h"
 #include "resources/LocationTestSupport.h"
 #include "script/Lua.h"
@@ -88,6 +90,12 @@ class ScriptErrorFixture : public ScriptFixture {
     std::vector<std::string> results = Do(text.c_str());
     *reported = std::string(mConsole.GetChannel()) == "ScriptError";
     return results;
+  }
+  // Runs text in a script thread; true when a script error was reported.
+  bool Reports(const std::string& text) {
+    mConsole.SetChannel("Render");
+    Do(text.c_str());
+    return std::strcmp(mConsole.GetChannel(), "ScriptError") == 0;
   }
   ConsoleBase mConsole;
 };
