@@ -48,6 +48,7 @@
 #include "resources/ResourceLogicalLocation.h"
 #include "resources/ResourcePatchSet.h"
 #include "resources/ResourceUserSpace.h"
+#include "scene/AgentModules.h"
 
 namespace {
 
@@ -228,7 +229,7 @@ bool GameEngine::Initialize(const char* commandLine) {
   EngineStep("PlatformInputMapper::Initialize");  // 40
   PlatformInputMapper::Initialize();
   EngineStep("LoadAgentModuleProps");  // 41
-  // Provisional: there are no agent modules yet.
+  LoadAgentModuleProps();
   EngineStep("InitOnesTable");  // 42
   // Provisional: there is no cursor yet.
   EngineStep("SaveLoadManager::LoadRuntimeGameLogic");  // 43
@@ -317,6 +318,7 @@ void GameEngine::Shutdown() {
   // Provisional: the dialog UI and the legacy dialog manager hold nothing to reset yet.
   EngineStep("DlgManager::Shutdown");  // 14
   DialogManager::ReleaseGlobalPropertySet();
+  ReleaseAgentModuleProps();
   SaveLoadManager::Shutdown();
   EngineStep("Cursor::DestroyAll");  // 15
   // Provisional: there is no cursor yet.

@@ -20,6 +20,7 @@
 #include "resources/AsyncLoadManager.h"
 #include "resources/AsyncStreamManager.h"
 #include "resources/ResourceUserSpace.h"
+#include "scene/Agent.h"
 
 namespace {
 
@@ -150,7 +151,7 @@ bool GameEngine::Loop() {
     EngineStep("Scene::UpdateScenes");  // 6.5
     // Provisional: there are no scenes yet.
     EngineStep("Agent::SetupPendingAgents");  // 6.6
-    // Provisional: there are no agents yet.
+    Agent::SetupPendingAgents();
     EngineStep("SaveLoadManager::Update");  // 6.7
     // Provisional: the save manager has no per-frame work yet.
     EngineStep("ScriptManager::Update");  // 6.8

@@ -28,11 +28,7 @@
 #include "handles/ObjOwner.h"
 #include "handles/Ptr.h"
 #include "meta/MetaClassDescription.h"
-
-class Agent;
-class Node;
-
-inline void PtrRefCountHook(Agent*, int) {}   // agents belong to their scenes; a Ptr holds no count
+#include "scene/SceneForward.h"
 
 class NodeListener {
  public:

@@ -2,6 +2,7 @@
 
 #include "handles/HandleObjectInfo.h"
 #include "meta/MetaSerialize.h"
+#include "scene/Agent.h"
 
 Scene::Scene(const Scene& other)
     : mTimeScale(other.mTimeScale),
@@ -15,6 +16,11 @@ Handle<Scene> Scene::GetHandle() const {
   Handle<Scene> handle;
   handle.SetHandleObjectInfo(record.get());
   return handle;
+}
+
+Agent* Scene::GetSceneAgent() const {
+  Agent* agent = Agent::FindAgent(Symbol(mName));
+  return agent && agent->GetScene() == this ? agent : nullptr;
 }
 
 int32_t Scene::SerializeAgentInfos(MetaStream& stream) {

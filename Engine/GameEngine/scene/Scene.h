@@ -19,6 +19,7 @@
 #include "handles/HandleDescriptions.h"
 #include "handles/Ptr.h"
 #include "meta/MetaStream.h"
+#include "scene/SceneForward.h"
 #include "types/SceneTypeDescriptions.h"
 
 // Provisional: agents, the agent-info list and its index, cameras, lights,
@@ -34,6 +35,10 @@ class Scene {
 
   Handle<Scene> GetHandle() const;                          // a handle on the scene's own record; empty when uncached
   HandleObjectInfo* GetHandleObjectInfo() const { return mpHandleObjectInfo.get(); }  // or null
+  // Provisional: the scene's own agent is the live agent named like the
+  // scene whose scene is this one, until the scene keeps agent records.
+  Agent* GetSceneAgent() const;
+  void SetHidden(bool hidden) { mbHidden = hidden; }
 
   // The agent-info list's block: the count, then the infos (none yet).
   int32_t SerializeAgentInfos(MetaStream& stream);          // 1, or 0 for a stored list that is not empty
