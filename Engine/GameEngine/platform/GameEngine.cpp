@@ -49,6 +49,7 @@
 #include "resources/ResourcePatchSet.h"
 #include "resources/ResourceUserSpace.h"
 #include "scene/AgentModules.h"
+#include "scene/Scene.h"
 
 namespace {
 
@@ -258,7 +259,7 @@ int32_t GameEngine::Run() {
   if (gGameWindow) gGameWindow->Show(true);
   Application::Run();
   GetEngineServiceHooks().mpScriptShutdown();
-  // Provisional: Scene::RemoveAllScenes (there are no scenes yet).
+  Scene::RemoveAllScenes();
   if (!gRestartRequested) DestroyGameWindow();
   return 0;
 }
@@ -297,7 +298,7 @@ void GameEngine::Shutdown() {
   gShutdownCallback = String();
   hooks.mpReleaseLuaFunctions();
   EngineStep("Scene::RemoveAllScenes");  // 6
-  // Provisional: there are no scenes yet.
+  Scene::RemoveAllScenes();
   EngineStep("EventLog_Store::ShutdownRegistry");  // 7
   // Provisional: there is no event storage yet.
   EngineStep("LanguageDatabase::GetGameLangDB");  // 8

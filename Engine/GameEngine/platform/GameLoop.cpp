@@ -21,6 +21,7 @@
 #include "resources/AsyncStreamManager.h"
 #include "resources/ResourceUserSpace.h"
 #include "scene/Agent.h"
+#include "scene/Scene.h"
 
 namespace {
 
@@ -149,7 +150,7 @@ bool GameEngine::Loop() {
     EngineStep("PropertySet::ProcessDeferredCallbacks");  // 6.4
     PropertySet::ProcessDeferredCallbacks();
     EngineStep("Scene::UpdateScenes");  // 6.5
-    // Provisional: there are no scenes yet.
+    Scene::UpdateScenes();
     EngineStep("Agent::SetupPendingAgents");  // 6.6
     Agent::SetupPendingAgents();
     EngineStep("SaveLoadManager::Update");  // 6.7

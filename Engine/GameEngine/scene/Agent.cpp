@@ -7,7 +7,6 @@
 #include "core/MemoryPool.h"
 #include "handles/FrameCounters.h"
 #include "handles/HandleObjectInfo.h"
-#include "handles/HandleTable.h"
 #include "handles/ObjectCacheManager.h"
 #include "meta/CoreTypeDescriptions.h"
 #include "meta/IntrinsicTypes.h"
@@ -16,6 +15,7 @@
 #include "meta/PtrDescription.h"
 #include "resources/AsyncStreamManager.h"
 #include "scene/AgentModules.h"
+#include "scene/CachedPropertySet.h"
 #include "scene/Scene.h"
 #include "script/Lua.h"
 #include "script/ScriptManager.h"
@@ -126,42 +126,13 @@ Symbol Agent::MakeAgentPropertiesName(const String& name) {
 }
 
 Handle<PropertySet> Agent::CreateAgentProperties(const String& name) {
-  Handle<PropertySet> result;
-  HandleTable* table = HandleTable::Get();
-  if (!table) return result;
   const Symbol setName = MakeAgentPropertiesName(name);
-  const ResourceAddress address(setName, eResourceAddressScheme_KVCache);
-  HandleBase entry = table->FindHandleObjectInfo(address);
-  HandleObjectInfo* record = entry.GetHandleObjectInfo();
-  if (record && record->mpObjectDescription != GetTypeDescription<PropertySet>()) record = nullptr;
-
   // A set still held by a live agent (one renamed since) is never emptied
   // under it.
-  if (record) {
-    for (Agent* a = sAllAgents.GetHead(); a; a = LinkedList<Agent, 0>::Next(a)) {
-      if (a->mhAgentProps.GetHandleObjectInfo() == record && a->mNameSymbol != Symbol(name)) return result;
-    }
+  for (Agent* a = sAllAgents.GetHead(); a; a = LinkedList<Agent, 0>::Next(a)) {
+    if (a->mhAgentProps.GetObjectName() == setName && a->mNameSymbol != Symbol(name)) return Handle<PropertySet>();
   }
-  if (!record || !record->HasFlags(HandleObjectInfo::eFlag_Loaded) || !record->mpObject) {
-    PropertySet* set = new PropertySet;
-    set->mPropertyFlags.Set(0x80);
-    if (!record) {
-      HandleBase made = table->CreateHandleForObject(set, GetTypeDescription<PropertySet>(), true, setName);
-      if (made.IsNull()) {
-        delete set;
-        return result;
-      }
-      made.GetHandleObjectInfo()->SetFlags(HandleObjectInfo::eFlag_Loaded);
-      entry = made;
-    } else {
-      record->SetNotLoaded();
-      record->ClearFlags(HandleObjectInfo::eFlag_Loadable);
-      record->SetFlags(HandleObjectInfo::eFlag_Loaded);
-      record->SetObject(set);
-    }
-    if (!set->mpSelfRecord) set->AdoptSelfRecord(entry.GetHandleObjectInfo());
-  }
-  result.SetHandleObjectInfo(entry.GetHandleObjectInfo());
+  Handle<PropertySet> result = FindOrMakeCachedPropertySet(setName, 0x80);
   if (PropertySet* set = result.Get()) {
     set->mPropertyFlags.Set(0x28280);
     set->ClearAll();
@@ -189,6 +160,8 @@ Agent::~Agent() {
   mhRuntimeProps.Clear();
   if (HandleObjectInfo* r = mhAgentProps.GetHandleObjectInfo()) r->ModifyLockCount(-1);
   mhAgentProps.Clear();
+  // Ptr<Agent> holds no count: the scene's pointers to this agent go now.
+  if (Scene* scene = mpScene.get()) scene->ForgetAgent(this);
   mpScene = nullptr;
   if (mpNode) mpNode->SetAgent(nullptr);
   mpNode = nullptr;
