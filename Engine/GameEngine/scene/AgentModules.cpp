@@ -2,6 +2,7 @@
 
 #include "resources/ResourceAddress.h"
 #include "scene/Agent.h"
+#include "scene/SceneInstData.h"
 
 namespace {
 
@@ -54,13 +55,12 @@ const AgentModule kStepModules[eStepCount] = {
 
 Handle<PropertySet> gModuleProps[eModuleCount];
 
-// Provisional: the attachments of every module (the scene's instance data,
-// lights, cameras, selectables, triggers, skeletons, meshes, text render
-// objects, navigation, chores, sound, particles, viewports, after effects
-// and light probes) are not built yet; each plugs its create function in
-// here when its service exists. The dialog module's step attaches nothing
-// by design.
-AgentModuleCreateFunction gCreateFunctions[eStepCount] = {};
+// Provisional: the attachments of every module but the scene's (lights,
+// cameras, selectables, triggers, skeletons, meshes, text render objects,
+// navigation, chores, sound, particles, viewports, after effects and light
+// probes) are not built yet; each plugs its create function in here when
+// its service exists. The dialog module's step attaches nothing by design.
+AgentModuleCreateFunction gCreateFunctions[eStepCount] = {&SceneInstData::CreateForAgent};
 
 }  // namespace
 

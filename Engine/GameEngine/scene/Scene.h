@@ -33,6 +33,8 @@
 #include "containers/Set.h"
 #include "core/Color.h"
 #include "core/String.h"
+#include "render/device/R7Texture.h"
+#include "render/scene/EnumTonemapType.h"
 #include "handles/Handle.h"
 #include "handles/HandleDescriptions.h"
 #include "handles/PropertySet.h"
@@ -188,10 +190,110 @@ class Scene : public WeakPointerID, public ListNode<Scene, 0> {
   Ptr<Agent> mpAudioPlayerOrigin;
   Handle<PreloadPackage::RuntimeDataScene> mhPreloadPackage;
   Ptr<HandleObjectInfo> mpHandleObjectInfo;                 // the record this scene is cached under, or null
+
+  // Render, fog and light-environment settings, written by the scene keys
+  // (SceneInstData.cpp). Settings the keys leave unset start at zero/false.
+  bool mbAfterEffectsEnabled = false;
+  Color mGlowClearColor;
+  bool mbFXAntiAliasing = false;
+  bool mbFXColorEnabled = false;
+  Color mFXColorTint;
+  float mFXColorOpacity = 0.0f;
+  bool mbCameraFXColorActive = false;
+  Color mCameraFXColorTint;
+  float mCameraFXColorOpacity = 0.0f;
+  bool mbFXSharpShadowsEnabled = false;
+  bool mbFXLevelsEnabled = false;
+  float mFXLevelsBlackPoint = 0.0f;
+  float mFXLevelsWhitePoint = 0.0f;
+  float mFXLevelsIntensity = 0.0f;
+  EnumTonemapType mFXTonemapType;
+  bool mbFXTonemapEnabled = false;
+  bool mbFXTonemapDOFEnabled = false;
+  float mFXTonemapIntensity = 0.0f;
+  float mFXTonemapWhitePoint = 1.0f;
+  float mFXTonemapBlackPoint = 0.0f;
+  float mFXTonemapFilmicPivot = 0.0f;
+  float mFXTonemapFilmicShoulderIntensity = 0.0f;
+  float mFXTonemapFilmicToeIntensity = 0.0f;
+  float mFXTonemapFarWhitePoint = 0.0f;
+  float mFXTonemapFarBlackPoint = 0.0f;
+  float mFXTonemapFarFilmicPivot = 0.0f;
+  float mFXTonemapFarFilmicShoulderIntensity = 0.0f;
+  float mFXTonemapFarFilmicToeIntensity = 0.0f;
+  float mFXBloomThreshold = 0.0f;
+  float mFXBloomIntensity = 0.0f;
+  bool mbFXAmbientOcclusionEnabled = false;
+  float mFXAmbientOcclusionIntensity = 0.0f;
+  float mFXAmbientOcclusionFalloff = 0.0f;
+  float mFXAmbientOcclusionRadius = 0.0f;
+  float mFXAmbientOcclusionLightmap = 0.0f;
+  bool mbHDRLightmapsEnabled = false;
+  float mHDRLightmapsIntensity = 1.0f;
+  bool mbFXBrushDOFEnabled = false;
+  bool mbFXBrushOutlineEnabled = false;
+  bool mbFXBrushOutlineFilterEnabled = false;
+  float mFXBrushOutlineSize = 0.0f;
+  float mFXBrushOutlineThreshold = 0.0f;
+  float mFXBrushOutlineColorThreshold = 0.0f;
+  float mFXBrushOutlineFalloff = 0.0f;
+  float mFXBrushNearOutlineScale = 0.0f;
+  float mFXBrushFarPlane = 0.0f;
+  float mFXBrushFarPlaneFalloff = 0.0f;
+  float mFXBrushFarPlaneMaxScale = 0.0f;
+  float mFXBrushNearScale = 0.0f;
+  float mFXBrushNearDetail = 0.0f;
+  float mFXBrushFarScale = 0.0f;
+  float mFXBrushFarDetail = 0.0f;
+  float mFXBrushFarScaleBoost = 0.0f;
+  Handle<R7Texture> mhFXBrushNearTexture;
+  Handle<R7Texture> mhFXBrushFarTexture;
+  bool mbFXDOFEnabled = false;
+  bool mbFXDOFFOVAdjustEnabled = false;
+  bool mbFXDOFAutoFocusEnabled = false;
+  float mFXDOFNear = 0.0f;
+  float mFXDOFNearFalloff = 0.0f;
+  float mFXDOFFar = 0.0f;
+  float mFXDOFFarFalloff = 0.0f;
+  float mFXDOFNearMax = 0.0f;
+  float mFXDOFFarMax = 0.0f;
+  float mFXDOFVignetteMax = 0.0f;
+  bool mbFXVignetteTintEnabled = false;
+  bool mbFXVignetteDOFEnabled = false;
+  Color mFXVignetteTint;
+  float mFXVignetteFalloff = 0.0f;
+  float mFXVignetteCenter = 0.0f;
+  float mFXVignetteCorners = 0.0f;
+  bool mbLightEnvReflectionEnabled = false;
+  bool mbLightEnvEnabled = false;
+  Handle<R7Texture> mhLightEnvReflectionTexture;
+  Color mLightEnvReflectionTint;
+  float mLightEnvReflectionIntensity = 0.0f;
+  Color mLightEnvTint;
+  float mLightEnvIntensity = 0.0f;
+  float mLightEnvSaturation = 0.0f;
+  Color mLightEnvBackgroundColor;
+  bool mbFogEnabled = false;
+  Color mFogColor;
+  float mFogNearPlane = 0.0f;
+  float mFogFarPlane = 0.0f;
+  bool mbSpecularMultiplierEnabled = false;
+  float mSpecularColorMultiplier = 1.0f;
+  float mSpecularIntensityMultiplier = 1.0f;
+  float mSpecularExponentMultiplier = 1.0f;
+  bool mbFrameBufferScaleOverride = false;
+  float mFrameBufferScaleFactor = 1.0f;
   // Provisional: camera layers, lights, light groups, render objects,
-  // viewports, shadow layers, particle and light-probe sets, walk boxes and
-  // the render, fog, light-environment and audio settings of the scene keys
-  // come with the camera, light, render and sound work.
+  // viewports, shadow layers, particle and light-probe sets, walk boxes, the
+  // light-environment probe data and the sound resources of the scene keys
+  // come with the camera, light, render, navigation and sound work.
+
+  // Setters the scene keys call.
+  void SetExcludeFromSaveGames(bool exclude);
+  void SetAudioListener(String name);
+  void SetAudioPlayerOrigin(String name);
+  void SetTonemapIntensity(float intensity);                // negative stored as 0
+  void SetTonemapWhitePoint(float whitePoint);              // at least 0.000001
 
  private:
   struct AgentInfoOrder {

@@ -12,6 +12,7 @@
 
 #include "meta/MetaResource.h"
 #include "resources/ResourceDirectory.h"
+#include "scene/SceneInstData.h"
 #include "scene/SceneTestSupport.h"
 #include "support/TypeTestSupport.h"
 #include "types/EngineTypeRegistration.h"
@@ -414,6 +415,100 @@ TEST_F(SceneTest, AReferenceCycleEndsInsteadOfWalkingForever) {
   a->Close();
   EXPECT_EQ(Agent::FindAgent(Symbol("door")), nullptr);
   b->mReferencedScenes.ClearElements();  // the two locks would keep both scenes forever
+}
+
+}  // namespace
+
+// --- Scene keys --------------------------------------------------------------------------------
+
+namespace {
+
+class SceneKeysTest : public SceneTest {
+ protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    LoadAgentModuleProps();
+    mModule = GetAgentModuleProps(eModule_Scene);
+    mModule.GetHandleObjectInfo()->SetObject(new PropertySet);
+    mModule.GetHandleObjectInfo()->SetFlags(HandleObjectInfo::eFlag_Loaded);
+    SetKey<float>(mModule, "Scene Audio: Music", 0.5f);  // an audio key is bound only when present
+    GetSceneAudioLevels() = SceneAudioLevels();
+    mScene.mName = "room";
+    mScene.mbActive = false;
+    mScene.AddAgent(String("room"), mModule);
+    mScene.AddAgent(String("lamp"), Handle<PropertySet>());
+    mScene.InstantiateAgents();
+    mRoom = Agent::FindAgent(Symbol("room"));
+  }
+  void TearDown() override {
+    mScene.Close();
+    mModule.Clear();
+    ReleaseAgentModuleProps();
+    SceneTest::TearDown();
+  }
+  template <class T>
+  void Set(const char* key, const T& value) {
+    SetKey<T>(mRoom->GetAgentPropertiesHandle(), key, value);
+    PropertySet::ProcessDeferredCallbacks();
+  }
+
+  Handle<PropertySet> mModule;
+  Agent* mRoom = nullptr;
+};
+
+TEST_F(SceneKeysTest, TheSceneAgentsKeysDriveTheScene) {
+  ASSERT_NE(mRoom, nullptr);
+  ASSERT_NE(mRoom->GetNode()->GetObjData<SceneInstData>(Symbol()), nullptr);
+  EXPECT_EQ(Agent::FindAgent(Symbol("lamp"))->GetNode()->GetObjData<SceneInstData>(Symbol()), nullptr)
+      << "only the scene's own agent binds the keys";
+  EXPECT_EQ(GetSceneAudioLevels().mMusic, 0.5f) << "the present value was pushed at binding";
+
+  Set<float>("FX Tonemap White Point", 0.0f);
+  EXPECT_EQ(mScene.mFXTonemapWhitePoint, 0.000001f);
+  Set<float>("FX Tonemap Intensity", -2.0f);
+  EXPECT_EQ(mScene.mFXTonemapIntensity, 0.0f);
+  Set<float>("Scene Audio: Music", -1.0f);
+  EXPECT_EQ(GetSceneAudioLevels().mMusic, 0.5f) << "a negative level is ignored";
+  Set<float>("Scene Audio: Music", 0.0f);
+  EXPECT_EQ(GetSceneAudioLevels().mMusic, 0.0f);
+  Set<float>("Scene Audio: Voice", 0.25f);
+  EXPECT_EQ(GetSceneAudioLevels().mVoice, 1.0f) << "absent at binding: not bound";
+  Set<bool>("Exclude From Save Games", true);
+  EXPECT_EQ(mScene.mFlags, 1u);
+  Set<int32_t>("Scene Render Priority", 4);
+  EXPECT_EQ(mScene.mRenderPriority, 4);
+  Set<String>("Scene Audio: Listener", String("lamp"));
+  EXPECT_EQ(mScene.mpAudioListener.get(), Agent::FindAgent(Symbol("lamp")));
+}
+
+TEST_F(SceneKeysTest, RenderDirtyBitsAreRaisedOnlyByRealChanges) {
+  struct Case {
+    const char* mKey;
+    Color mValue;
+    uint32_t mDirty;
+  };
+  const Case cases[] = {
+      {"Ambient Color", Color(0.5f, 0, 0, 1), 0x08},
+      {"Ambient Color", Color(0.5f, 0, 0, 1), 0x00},  // the same value raises nothing
+      {"FX Color Tint", Color(0, 0, 0, 0.5f), 0x02},  // an alpha-only change counts
+      {"Shadow Color", Color(0, 0, 0, 1), 0x00},
+  };
+  for (const Case& c : cases) {
+    mScene.mRenderDirtyFlags = 0;
+    Set<Color>(c.mKey, c.mValue);
+    EXPECT_EQ(mScene.mRenderDirtyFlags, c.mDirty) << c.mKey;
+  }
+  EXPECT_EQ(mScene.mAmbientColor, Color(0.5f, 0, 0, 1));
+}
+
+TEST_F(SceneKeysTest, ClosingUnbindsTheKeys) {
+  PropertySet* module = mModule.Get();
+  mScene.Close();
+  const float level = GetSceneAudioLevels().mMusic;
+  const float music = 0.75f;
+  module->SetKeyValue<float>(Symbol("Scene Audio: Music"), &music, true);
+  PropertySet::ProcessDeferredCallbacks();
+  EXPECT_EQ(GetSceneAudioLevels().mMusic, level);
 }
 
 }  // namespace
