@@ -129,6 +129,7 @@ class Scene : public WeakPointerID, public ListNode<Scene, 0> {
   bool MoveAgentRecordBefore(const String& name, const String& otherName);
   void QueueAgentDelete(Agent* agent);
   void DeletePendingAgents();
+  void DeleteAgentNow(const Symbol& name);                  // the record and its agent, at once
   void CaptureAgentInfo(Agent* agent, uint32_t flags);
   void RestoreAgent(Agent* agent, uint32_t flags);
   void RestoreAllAgents(uint32_t flags);
@@ -312,6 +313,7 @@ class Scene : public WeakPointerID, public ListNode<Scene, 0> {
  public:
   bool IndexAgentInfo(AgentInfo* record);                   // false when the name is indexed already
   void DeleteAgentInfo(AgentInfo* record);                  // unlinks, destroys, frees
+  void DeleteRecord(AgentInfo* record);                     // the same after destroying its agent
   AgentInfoMap mAgentInfoMap;                               // records by name Symbol
   void ForgetAgent(Agent* agent);                           // a destroyed agent leaves every pointer
 

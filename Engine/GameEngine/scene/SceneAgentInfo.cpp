@@ -249,15 +249,26 @@ void Scene::DeletePendingAgents() {
       Agent::Destroy(doomed);
       continue;
     }
-    mAgentList.Remove(record);
-    mAgentInfoMap.erase(mAgentInfoMap.iterator_to(*record));
+    DeleteRecord(record);
+  }
+}
+
+void Scene::DeleteAgentNow(const Symbol& name) {
+  if (AgentInfo* record = FindAgent(name)) DeleteRecord(record);
+}
+
+void Scene::DeleteRecord(AgentInfo* record) {
+  // Out of the list and index first: callbacks of the destruction find no record.
+  mAgentList.Remove(record);
+  if (record->is_linked()) mAgentInfoMap.erase(mAgentInfoMap.iterator_to(*record));
+  if (Agent* agent = record->mpAgent.get()) {
     agent->DetachAttachments();
     Ptr<Agent> doomed = record->mpAgent;
     record->mpAgent = nullptr;
     Agent::Destroy(doomed);
     record->ReleaseRuntimeProperties(this);
-    delete record;
   }
+  delete record;
 }
 
 void Scene::AgentInfo::ReleaseRuntimeProperties(Scene* scene) {

@@ -15,6 +15,13 @@ Scene* LoadedScene(const HandleBase& handle) {
   return static_cast<Scene*>(handle.GetHandleObjectPointer());
 }
 
+// Unlinking and unlocking run while scenes close, also from a scene's
+// destructor inside the object cache: they never load anything.
+Scene* SceneInMemory(const HandleBase& handle) {
+  HandleObjectInfo* info = handle.GetHandleObjectInfo();
+  return info && info->mpObject ? static_cast<Scene*>(info->mpObject) : nullptr;
+}
+
 // Whether from's references reach target (bounded like every walk here).
 bool Reaches(Scene* from, const Scene* target, int32_t depth) {
   if (depth >= Scene::kMaxReferenceDepth) return true;  // too deep to tell: taken for a cycle
@@ -46,7 +53,7 @@ namespace {
 void LockTree(Scene* scene, int32_t delta, int32_t depth) {
   if (depth >= Scene::kMaxReferenceDepth) return;
   for (const HandleLock<Scene>& held : scene->mReferencedScenes) {
-    Scene* referenced = LoadedScene(held);
+    Scene* referenced = delta > 0 ? LoadedScene(held) : SceneInMemory(held);
     if (!referenced) continue;
     held.GetHandleObjectInfo()->ModifyLockCount(delta);
     LockTree(referenced, delta, depth + 1);
@@ -113,7 +120,7 @@ void Scene::AgentInfo::UnlinkReferencedProps() {
   int32_t count = 0;
   for (AgentInfo* record = this; record && count < kMaxReferenceDepth;) {
     chain[count++] = record;
-    Scene* referenced = LoadedScene(record->mhReferencedScene);
+    Scene* referenced = SceneInMemory(record->mhReferencedScene);
     AgentInfo* next = referenced ? referenced->FindAgent(record->mAgentNameSymbol) : nullptr;
     bool seen = false;
     for (int32_t i = 0; i < count; ++i) seen |= chain[i] == next;
@@ -133,6 +140,6 @@ void Scene::AgentInfo::UnlinkReferencedProps() {
 
 void Scene::UnlinkReferencedAgentProps() {
   for (AgentInfo* r = mAgentList.GetHead(); r; r = LinkedList<AgentInfo, 0>::Next(r)) {
-    if (r->mhReferencedScene.IsLoaded()) r->UnlinkReferencedProps();
+    if (SceneInMemory(r->mhReferencedScene)) r->UnlinkReferencedProps();
   }
 }

@@ -14,6 +14,7 @@
 #include "resources/ResourceDirectory.h"
 #include "scene/SceneInstData.h"
 #include "scene/SceneTestSupport.h"
+#include "script/LuaScenes.h"
 #include "support/TypeTestSupport.h"
 #include "types/EngineTypeRegistration.h"
 
@@ -56,13 +57,17 @@ class SceneTest : public SceneFixture {
   // name; the scene's own record carries its name.
   void WriteScene(const char* name, std::initializer_list<const char*> agents,
                   std::initializer_list<const char*> references = {}) {
+    // A stored scene's name carries its extension; so does its own agent's.
+    const std::string file = std::string(name) + ".scene";
     Scene scene;
-    scene.mName = name;
-    for (const char* agent : agents) scene.AddAgent(String(agent), Handle<PropertySet>());
+    scene.mName = file.c_str();
+    for (const char* agent : agents) {
+      scene.AddAgent(std::string(agent) == name ? String(file.c_str()) : String(agent), Handle<PropertySet>());
+    }
     for (const char* reference : references) {
       scene.mReferencedScenes.Add(HandleLock<Scene>(Handle<Scene>(ResourceAddress((std::string(reference) + ".scene").c_str()))));
     }
-    Save(scene, (std::string(name) + ".scene").c_str());
+    Save(scene, file.c_str());
   }
   void Save(Scene& scene, const char* file) {
     mLocation->CreateResource(String(file), eResourceAccess_Write);
@@ -163,17 +168,17 @@ TEST_F(SceneTest, OpenThenAddsThenRemovalsInOneStep) {
   Scene::RequestOpen(ResourceAddress("village.scene"), String("log[#log + 1] = 'setup'"));  // replaces attic
   Scene::RequestAdd(ResourceAddress("yard.scene"), String("log[#log + 1] = 'yard'"));
   Scene::RequestAdd(ResourceAddress("yard.scene"), String("log[#log + 1] = 'twice'"));
-  Scene::RequestRemove(Symbol("yard"));
+  Scene::RequestRemove(Symbol("yard.scene"));
 
   Scene::UpdateScenes();
   EXPECT_EQ(Log(), "setup,open,yard,add");
-  EXPECT_TRUE(Scene::IsSceneOpen(String("VILLAGE")));
-  EXPECT_FALSE(Scene::IsSceneOpen(String("attic")));
-  EXPECT_FALSE(Scene::IsSceneOpen(String("yard"))) << "removed after it was added";
+  EXPECT_TRUE(Scene::IsSceneOpen(String("VILLAGE.SCENE")));
+  EXPECT_FALSE(Scene::IsSceneOpen(String("attic.scene")));
+  EXPECT_FALSE(Scene::IsSceneOpen(String("yard.scene"))) << "removed after it was added";
   EXPECT_EQ(Scene::GetScenesOpenedCount(), 1);
-  Scene* village = Scene::FindSceneByName(Symbol("village"));
+  Scene* village = Scene::FindSceneByName(Symbol("village.scene"));
   ASSERT_NE(village, nullptr);
-  EXPECT_EQ(village->GetSceneAgent(), Agent::FindAgent(Symbol("village")));
+  EXPECT_EQ(village->GetSceneAgent(), Agent::FindAgent(Symbol("village.scene")));
   ASSERT_NE(Agent::FindAgent(Symbol("door")), nullptr);
   EXPECT_FALSE(Agent::FindAgent(Symbol("door"))->IsPending()) << "set up before any script sees it";
   EXPECT_EQ(Agent::FindAgent(Symbol("well")), nullptr);
@@ -184,11 +189,11 @@ TEST_F(SceneTest, AnOpenRequestedWhileAnOpenRunsIsKept) {
   WriteScene("yard", {"well"});
   Scene::RequestOpen(ResourceAddress("village.scene"), String("TestRequestOpen('yard.scene')"));
   Scene::UpdateScenes();
-  EXPECT_TRUE(Scene::IsSceneOpen(String("village")));
+  EXPECT_TRUE(Scene::IsSceneOpen(String("village.scene")));
   EXPECT_TRUE(Scene::HasPendingOpen());
   Scene::UpdateScenes();
-  EXPECT_FALSE(Scene::IsSceneOpen(String("village")));
-  EXPECT_TRUE(Scene::IsSceneOpen(String("yard")));
+  EXPECT_FALSE(Scene::IsSceneOpen(String("village.scene")));
+  EXPECT_TRUE(Scene::IsSceneOpen(String("yard.scene")));
   EXPECT_EQ(Agent::FindAgent(Symbol("door")), nullptr);
 }
 
@@ -204,7 +209,7 @@ TEST_F(SceneTest, RenderPriorityOrdersTheListAndEqualPrioritiesKeepActivationOrd
   b->InstantiateAgents();
   c->InstantiateAgents();
   EXPECT_EQ(Scene::GetSceneList().GetHead(), b);
-  EXPECT_EQ(Scene::GetFirstSceneName(), String("b"));
+  EXPECT_EQ(Scene::GetFirstSceneName(), String("b.scene"));
   b->SetRenderPriority(0);
   std::vector<Scene*> order;
   for (Scene* s = Scene::GetSceneList().GetHead(); s; s = LinkedList<Scene, 0>::Next(s)) order.push_back(s);
@@ -230,7 +235,7 @@ TEST_F(SceneTest, InstantiationBuildsThePropertyChain) {
   PropertySet* transient = door->GetTransientPropertiesHandle().Get();
   ASSERT_EQ(transient->mParentList.size(), 1u);
   EXPECT_EQ(transient->mParentList.front(), door->GetRuntimePropertiesHandle());
-  EXPECT_EQ(door->GetRuntimePropertiesHandle().GetObjectName(), Symbol("\"door:village\" Runtime Properties"));
+  EXPECT_EQ(door->GetRuntimePropertiesHandle().GetObjectName(), Symbol("\"door:village.scene\" Runtime Properties"));
   EXPECT_EQ(door->GetSceneProperties().Get(), &record->mAgentSceneProps);
   EXPECT_TRUE(record->mAgentSceneProps.mPropertyFlags.Test(0x1));
 }
@@ -239,7 +244,7 @@ TEST_F(SceneTest, ClosingAndReopeningKeepsPlacementsAndDropsTransients) {
   WriteScene("village", {"village", "door"});
   Scene::RequestOpen(ResourceAddress("village.scene"), String());
   Scene::UpdateScenes();
-  Scene* village = Scene::FindSceneByName(Symbol("village"));
+  Scene* village = Scene::FindSceneByName(Symbol("village.scene"));
   ASSERT_NE(village, nullptr);
   Ptr<Agent> ghost = village->CreateAgent(String("ghost"), Handle<PropertySet>(), Vector3(5, 0, 0), Quaternion(), true);
   ASSERT_TRUE(ghost);
@@ -331,7 +336,7 @@ TEST_F(SceneTest, QueuedDeletionsHappenOnceAndTheRecordGoes) {
   WriteScene("village", {"door", "cat"});
   Scene::RequestOpen(ResourceAddress("village.scene"), String());
   Scene::UpdateScenes();
-  Scene* village = Scene::FindSceneByName(Symbol("village"));
+  Scene* village = Scene::FindSceneByName(Symbol("village.scene"));
   Agent* cat = Agent::FindAgent(Symbol("cat"));
   village->QueueAgentDelete(cat);
   village->QueueAgentDelete(cat);
@@ -509,6 +514,97 @@ TEST_F(SceneKeysTest, ClosingUnbindsTheKeys) {
   module->SetKeyValue<float>(Symbol("Scene Audio: Music"), &music, true);
   PropertySet::ProcessDeferredCallbacks();
   EXPECT_EQ(GetSceneAudioLevels().mMusic, level);
+}
+
+}  // namespace
+
+// --- Scene script functions --------------------------------------------------------------------
+
+namespace {
+
+class SceneScriptTest : public SceneTest {
+ protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    WriteScene("village", {"village", "door", "cat"});
+    WriteScene("yard", {"well"});
+    Run("calls = {}\n"
+        "function village() calls[#calls + 1] = 'village()' end\n"
+        "function Setup(x) calls[#calls + 1] = 'Setup:' .. tostring(x) end\n"
+        "function Evil() calls[#calls + 1] = 'EVIL' end");
+  }
+  static std::string Calls() {
+    std::string text;
+    for (const String& s : ScriptManager::DoString(String("local t = table.concat(calls, '|'); calls = {}; return t")))
+      text += s.c_str();
+    return text;
+  }
+  static std::string Eval(const char* expression) {
+    std::string text;
+    for (const String& s : ScriptManager::DoString(String((std::string("return ") + expression).c_str()))) {
+      if (!text.empty()) text += ",";
+      text += s.c_str();
+    }
+    return text;
+  }
+};
+
+TEST_F(SceneScriptTest, SetUpCallTextsAndQuotedArguments) {
+  struct Case {
+    const char* mCall;
+    const char* mExpected;
+  };
+  const Case cases[] = {
+      {"SceneOpen('village')", "village()"},
+      {"SceneOpen('village.scene')", "village()"},
+      {"SceneOpen('village', 'Setup')", "Setup:nil"},
+      {"SceneOpen('village', 'Setup', 'night')", "Setup:night"},
+      {"SceneOpen('village', 'Setup(1)')", "Setup:1"},
+      {"SceneOpen('village', nil)", ""},
+      {"SceneOpen('village', 'Setup', 'a\") Evil() x=(\"')", "Setup:a\") Evil() x=(\""},
+      {"SceneOpen('village', 'Setup', 'line\\nbreak\\\\')", "Setup:line\nbreak\\"},
+  };
+  for (const Case& c : cases) {
+    Run(c.mCall);
+    Scene::UpdateScenes();
+    EXPECT_EQ(Calls(), c.mExpected) << c.mCall;
+    EXPECT_TRUE(Scene::IsSceneOpen(String("village.scene"))) << c.mCall;
+  }
+  Run("SceneAdd('yard')");
+  Scene::UpdateScenes();
+  EXPECT_EQ(Calls(), "") << "an add makes no default call";
+  EXPECT_TRUE(Scene::IsSceneOpen(String("yard.scene")));
+  EXPECT_EQ(QuoteLuaString(String("a\"b\\c\r\n")), String("\"a\\\"b\\\\c\\r\\\n\""));
+}
+
+TEST_F(SceneScriptTest, QueriesAndRecordEditing) {
+  Run("SceneOpen('village', nil); SceneAdd('yard')");
+  Scene::UpdateScenes();
+  EXPECT_EQ(Eval("SceneIsActiveByName('VILLAGE')"), "false") << "no extension is added";
+  EXPECT_EQ(Eval("SceneIsActiveByName('VILLAGE.SCENE')"), "true");
+  EXPECT_EQ(Eval("SceneIsActive('yard')"), "true");
+  EXPECT_EQ(Eval("table.concat(SceneGetActiveSceneNames(), ' ')"), "village.scene yard.scene") << "each entry names its scene";
+  EXPECT_EQ(Eval("table.concat(SceneGetAgentNames('village'), ' ')"), "cat door village.scene");
+  EXPECT_EQ(Eval("#SceneGetAgents('village')"), "3");
+  EXPECT_EQ(Eval("SceneGetSceneAgent('village') == SceneGetAgents('village')[1]"), "true");
+  EXPECT_EQ(Eval("SceneIsHidden('nowhere')"), "nil");
+  Run("SceneHide('yard', true)");
+  EXPECT_EQ(Eval("SceneIsHidden('yard')"), "true");
+
+  Run("SceneSetAgentStartPosition('village', 'cat', 1, 2, 3)");
+  Vector3 position;
+  Scene* village = Scene::FindSceneByName(Symbol("village.scene"));
+  village->FindAgent(Symbol("cat"))->mAgentSceneProps.GetKeyValue<Vector3>(Scene::kStartPositionKey, &position, 0);
+  EXPECT_EQ(position, Vector3(1, 2, 3));
+  Run("SceneDeleteAgent('village', 'cat')");
+  EXPECT_EQ(Agent::FindAgent(Symbol("cat")), nullptr);
+  EXPECT_EQ(village->FindAgent(Symbol("cat")), nullptr);
+
+  Run("SceneRemove('yard.bak')");
+  Scene::UpdateScenes();
+  EXPECT_EQ(Eval("SceneIsActiveByName('yard.scene')"), "false");
+  EXPECT_EQ(Eval("SceneRemoveAll(1, 2)"), "1,2");
+  EXPECT_EQ(Scene::GetSceneList().GetCount(), 0);
 }
 
 }  // namespace
