@@ -9,6 +9,7 @@ extern const bool kScriptAreaLinked_Input;
 extern const bool kScriptAreaLinked_TextBoxes;
 extern const bool kScriptAreaLinked_Containers;
 extern const bool kScriptAreaLinked_Scenes;
+extern const bool kScriptAreaLinked_Agents;
 [[gnu::used]] static const bool* const kScriptAreaAnchors[] = {
     &kScriptAreaLinked_Threads,
     &kScriptAreaLinked_Engine,
@@ -16,6 +17,7 @@ extern const bool kScriptAreaLinked_Scenes;
     &kScriptAreaLinked_TextBoxes,
     &kScriptAreaLinked_Containers,
     &kScriptAreaLinked_Scenes,
+    &kScriptAreaLinked_Agents,
 };
 
 namespace ScriptFunctionGroups {

@@ -15,6 +15,7 @@
 #include "scene/SceneInstData.h"
 #include "scene/SceneTestSupport.h"
 #include "script/LuaScenes.h"
+#include "script/ScriptValueConversion.h"
 #include "support/TypeTestSupport.h"
 #include "types/EngineTypeRegistration.h"
 
@@ -605,6 +606,92 @@ TEST_F(SceneScriptTest, QueriesAndRecordEditing) {
   EXPECT_EQ(Eval("SceneIsActiveByName('yard.scene')"), "false");
   EXPECT_EQ(Eval("SceneRemoveAll(1, 2)"), "1,2");
   EXPECT_EQ(Scene::GetSceneList().GetCount(), 0);
+}
+
+}  // namespace
+
+// --- Agent script functions --------------------------------------------------------------------
+
+namespace {
+
+class AgentScriptTest : public SceneScriptTest {
+ protected:
+  void SetUp() override {
+    SceneScriptTest::SetUp();
+    mClass = MakeSet("guy class");
+    SetKey<int32_t>(mClass, "Mood", 2);
+    ScriptManager::PushHandle(L, mClass);
+    lua_setglobal(L, "guyClass");
+    PushVector3ToScript(L, Vector3(1, 2, 3));
+    lua_setglobal(L, "here");
+    PushVector3ToScript(L, Vector3(0, 90, 0));
+    lua_setglobal(L, "quarterTurn");
+    Run("SceneOpen('village', nil)");
+    Scene::UpdateScenes();
+  }
+  Handle<PropertySet> mClass;
+};
+
+TEST_F(AgentScriptTest, CreateFindMoveAndDestroy) {
+  EXPECT_EQ(Eval("AgentGetName(AgentCreate('guy', guyClass, here, quarterTurn))"), "guy");
+  Agent* guy = Agent::FindAgent(Symbol("guy"));
+  ASSERT_NE(guy, nullptr);
+  EXPECT_EQ(guy->GetWorldPosition(), Vector3(1, 2, 3));
+  EXPECT_FALSE(guy->IsPending());
+  EXPECT_EQ(Eval("AgentExists('guy')"), "true");
+  EXPECT_EQ(Eval("AgentExists(7)"), "false");
+  EXPECT_EQ(Eval("AgentFind('GUY') == AgentFind('guy')"), "true");
+  EXPECT_EQ(Eval("AgentCreate('guy', guyClass) == AgentFind('guy')"), "true") << "an existing agent is answered";
+  EXPECT_EQ(Eval("AgentCreate('nobody', 'missing.prop')"), "nil");
+
+  // Forward (0,0,1) after a quarter turn about y points along +x.
+  Run("fwd = AgentGetForwardVec('guy')");
+  lua_getglobal(L, "fwd");
+  Vector3 forward;
+  ASSERT_TRUE(GetVector3FromScriptArg(L, -1, forward));
+  lua_settop(L, 0);
+  EXPECT_NEAR(forward.x, 1.0f, 1e-5f);
+  EXPECT_NEAR(forward.z, 0.0f, 1e-5f);
+  Run("AgentIncYRot('guy', -90)");
+  EXPECT_NEAR(guy->GetWorldRotation().w, 1.0f, 1e-5f);
+
+  Run("AgentDestroy('guy'); AgentDestroy('guy')");
+  EXPECT_NE(Agent::FindAgent(Symbol("guy")), nullptr) << "destruction waits for the scene step";
+  Scene::UpdateScenes();
+  EXPECT_EQ(Eval("AgentFind('guy')"), "nil");
+}
+
+TEST_F(AgentScriptTest, AttachingRefusesCyclesAndTheHierarchyReadsBack) {
+  Run("AgentCreate('cart', guyClass); AgentCreate('horse', guyClass); AgentCreate('rider', guyClass)");
+  Run("AgentAttach('horse', 'cart'); AgentAttach('rider', 'horse')");
+  EXPECT_EQ(Eval("AgentIsAncestor('rider', 'cart')"), "true");
+  EXPECT_EQ(Eval("AgentIsAncestor('rider', 'rider')"), "false");
+  EXPECT_EQ(Eval("AgentGetName(AgentGetParent('rider'))"), "horse");
+  Run("AgentAttach('cart', 'rider')");  // would close a loop
+  EXPECT_EQ(Eval("AgentGetParent('cart')"), "nil");
+  EXPECT_EQ(Eval("#AgentGetAttachments('cart')"), "1");
+  EXPECT_EQ(Eval("AgentHasChild('rider')"), "false");
+  Run("AgentDetach('rider')");
+  EXPECT_EQ(Eval("AgentGetParent('rider')"), "nil");
+
+  Run("AgentSetName('horse', 'pony')");
+  EXPECT_EQ(Eval("AgentGetName(AgentGetChild('cart'))"), "pony");
+  EXPECT_NE(Scene::FindSceneByName(Symbol("village.scene"))->FindAgent(Symbol("pony")), nullptr);
+}
+
+TEST_F(AgentScriptTest, RecursiveCopiesHangOnTheNewCopy) {
+  Run("AgentCreate('cart', guyClass); AgentCreate('wheel', guyClass); AgentAttach('wheel', 'cart')");
+  EXPECT_EQ(Eval("AgentGetName(AgentDuplicate(nil, 'cart', true))"), "cart1");
+  Agent* copy = Agent::FindAgent(Symbol("cart1"));
+  Agent* wheelCopy = Agent::FindAgent(Symbol("wheel1"));
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(wheelCopy, nullptr);
+  EXPECT_EQ(wheelCopy->GetNode()->GetParent(), copy->GetNode());
+  EXPECT_EQ(Eval("#AgentGetAttachments('cart')"), "1") << "the source keeps only its own wheel";
+  int32_t mood = 0;
+  EXPECT_TRUE(copy->GetAgentProperties()->GetKeyValue<int32_t>(Symbol("Mood"), &mood, 1));
+  EXPECT_EQ(mood, 2);
+  EXPECT_EQ(Eval("AgentGetName(AgentDuplicate('plain', 'cart'))"), "plain");
 }
 
 }  // namespace
