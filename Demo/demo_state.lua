@@ -5,6 +5,8 @@ local state = {
   runSeconds = 3,
   workers = 4,
   workerFramesEach = 30,
+  -- Frames the scene thread waits for its scene to open.
+  sceneWaitFrames = 90,
 }
 
 function state.reset()
@@ -12,6 +14,8 @@ function state.reset()
   state.workerFrames = 0
   state.finished = {}
   state.done = false
+  state.sceneOpened = false
+  state.guardPos = nil
 end
 
 return state

@@ -35,26 +35,10 @@ using ScriptFunctionGroups::gAgents;
 
 constexpr float kDegreesToRadians = 0.017453292f;
 
-String ArgText(lua_State* L, int index) {
-  if (lua_type(L, index) != LUA_TSTRING && lua_type(L, index) != LUA_TNUMBER) return String();
-  size_t length = 0;
-  const char* text = lua_tolstring(L, index, &length);
-  return String(text, text + length);
-}
-
-void PushAgent(lua_State* L, Agent* agent) {
-  Ptr<ScriptObject> wrapper = agent ? ScriptManager::RetrieveScriptObject(agent, GetTypeDescription<Agent>()) : nullptr;
-  if (wrapper) {
-    wrapper->PushTable(L);
-  } else {
-    lua_pushnil(L);
-  }
-}
-
 Handle<PropertySet> PropertySetArg(lua_State* L, int index) {
   Handle<PropertySet> props;
   if (lua_type(L, index) == LUA_TSTRING) {
-    props.SetObject(ResourceAddress(ArgText(L, index)));
+    props.SetObject(ResourceAddress(GetScriptArgText(L, index)));
   } else if (ScriptObject* record = ScriptObject::FromScriptValue(L, index)) {
     if (record->mpDescription == GetTypeDescription<HandleObjectInfo>())
       props.SetHandleObjectInfo(static_cast<HandleObjectInfo*>(record->mpObject));
@@ -146,7 +130,7 @@ void Turn(Agent* agent, const Vector3& axis, float degrees) {
 
 int AgentExists(lua_State* L) {
   const bool text = lua_type(L, 1) == LUA_TSTRING;
-  const String name = ArgText(L, 1);
+  const String name = GetScriptArgText(L, 1);
   lua_settop(L, 0);
   lua_pushboolean(L, text && Agent::FindAgent(Symbol(name)) != nullptr);
   return lua_gettop(L);
@@ -155,7 +139,7 @@ SCRIPT_FUNCTION(gAgents, "AgentExists", AgentExists);
 
 int AgentCreate(lua_State* L) {
   const int n = lua_gettop(L);
-  const String name = ArgText(L, 1);
+  const String name = GetScriptArgText(L, 1);
   Handle<PropertySet> props = PropertySetArg(L, 2);
   Vector3 position(0, 0, 0);
   Quaternion rotation;
@@ -185,23 +169,23 @@ int AgentCreate(lua_State* L) {
       runtime->SetKeyValue<bool>(Agent::kRuntimeVisibleKey, &visible, true);
     scene->CaptureAgentInfo(agent.get(), Scene::eCapture_Visibility);
   }
-  PushAgent(L, agent.get());
+  PushAgentToScript(L, agent.get());
   return lua_gettop(L);
 }
 SCRIPT_FUNCTION(gAgents, "AgentCreate", AgentCreate);
 
 int AgentFind(lua_State* L) {
   const bool text = lua_type(L, 1) == LUA_TSTRING;
-  const String name = ArgText(L, 1);
+  const String name = GetScriptArgText(L, 1);
   lua_settop(L, 0);
-  PushAgent(L, text ? Agent::FindAgent(Symbol(name)) : nullptr);
+  PushAgentToScript(L, text ? Agent::FindAgent(Symbol(name)) : nullptr);
   return lua_gettop(L);
 }
 SCRIPT_FUNCTION(gAgents, "AgentFind", AgentFind);
 
 int AgentDuplicate(lua_State* L) {
   const int n = lua_gettop(L);
-  const String name = ArgText(L, 1);
+  const String name = GetScriptArgText(L, 1);
   Ptr<Agent> source = GetAgentFromScriptArg(L, 2);
   lua_settop(L, 0);
   Scene* scene = source ? source->GetScene() : nullptr;
@@ -211,7 +195,7 @@ int AgentDuplicate(lua_State* L) {
   }
   if (n >= 3) {
     const String made = DuplicateAgent(source.get(), name, true);
-    PushAgent(L, made.empty() ? nullptr : Agent::FindAgent(Symbol(made)));
+    PushAgentToScript(L, made.empty() ? nullptr : Agent::FindAgent(Symbol(made)));
     return lua_gettop(L);
   }
   Set<Handle<PropertySet>> classes = source->GetClassProperties();
@@ -222,7 +206,7 @@ int AgentDuplicate(lua_State* L) {
   }
   const Transform world = source->GetWorldTransform();
   Ptr<Agent> copy = scene->CreateAgent(name, props, world.mTrans, world.mRot, true);
-  PushAgent(L, copy.get());
+  PushAgentToScript(L, copy.get());
   return lua_gettop(L);
 }
 SCRIPT_FUNCTION(gAgents, "AgentDuplicate", AgentDuplicate);
@@ -340,7 +324,7 @@ SCRIPT_FUNCTION(gAgents, "AgentGetName", AgentGetName);
 
 int AgentSetName(lua_State* L) {
   Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
-  const String name = lua_type(L, 2) == LUA_TSTRING ? ArgText(L, 2) : String();
+  const String name = lua_type(L, 2) == LUA_TSTRING ? GetScriptArgText(L, 2) : String();
   lua_settop(L, 0);
   Scene* scene = agent ? agent->GetScene() : nullptr;
   if (!scene) return 0;
@@ -371,7 +355,7 @@ SCRIPT_FUNCTION(gAgents, "AgentIsAncestor", AgentIsAncestor);
 int AgentGetParent(lua_State* L) {
   Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
   lua_settop(L, 0);
-  PushAgent(L, ParentAgent(agent.get()));
+  PushAgentToScript(L, ParentAgent(agent.get()));
   return lua_gettop(L);
 }
 SCRIPT_FUNCTION(gAgents, "AgentGetParent", AgentGetParent);
@@ -405,7 +389,7 @@ int AgentGetChild(lua_State* L) {
   Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
   lua_settop(L, 0);
   Node* child = agent ? agent->GetNode()->GetFirstChild() : nullptr;
-  PushAgent(L, child ? child->GetAgent() : nullptr);
+  PushAgentToScript(L, child ? child->GetAgent() : nullptr);
   return lua_gettop(L);
 }
 SCRIPT_FUNCTION(gAgents, "AgentGetChild", AgentGetChild);
@@ -431,7 +415,7 @@ int AgentGetAttachments(lua_State* L) {
   int32_t index = 0;
   for (Agent* a : found) {
     lua_pushinteger(L, ++index);
-    PushAgent(L, a);
+    PushAgentToScript(L, a);
     lua_settable(L, -3);
   }
   return lua_gettop(L);
@@ -450,7 +434,7 @@ int AgentGetChildren(lua_State* L) {
   int32_t index = 0;
   for (Node* child = first; child; child = child->GetNextSibling()) {
     lua_pushinteger(L, ++index);
-    PushAgent(L, child->GetAgent());
+    PushAgentToScript(L, child->GetAgent());
     lua_settable(L, -3);
   }
   return lua_gettop(L);

@@ -88,3 +88,19 @@ void InstallAgentMetamethods(lua_State* L) {
 }
 
 bool UseAgentMetatables() { return GameEngine::GetPreferenceValues().mbUseAgentMetatables; }
+
+void PushAgentToScript(lua_State* L, Agent* agent) {
+  Ptr<ScriptObject> wrapper = agent ? ScriptManager::RetrieveScriptObject(agent, GetTypeDescription<Agent>()) : nullptr;
+  if (wrapper) {
+    wrapper->PushTable(L);
+  } else {
+    lua_pushnil(L);
+  }
+}
+
+String GetScriptArgText(lua_State* L, int index) {
+  if (lua_type(L, index) != LUA_TSTRING && lua_type(L, index) != LUA_TNUMBER) return String();
+  size_t length = 0;
+  const char* text = lua_tolstring(L, index, &length);
+  return String(text, text + length);
+}

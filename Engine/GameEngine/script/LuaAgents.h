@@ -4,6 +4,7 @@
 // Threads: main thread only. Nothing here raises a Lua error.
 #pragma once
 
+#include "core/String.h"
 #include "handles/Ptr.h"
 #include "scene/SceneForward.h"
 
@@ -14,3 +15,6 @@ struct lua_State;
 Ptr<Agent> GetAgentFromScriptArg(lua_State* L, int index);
 void InstallAgentMetamethods(lua_State* L);   // "__index" and "__newindex" on the table at the top
 bool UseAgentMetatables();                    // the preference "Use Agent Metatables"
+void PushAgentToScript(lua_State* L, Agent* agent);  // the agent's table; nil for none
+// A text argument (a number gives its text); the empty text for any other value.
+String GetScriptArgText(lua_State* L, int index);

@@ -31,14 +31,6 @@ namespace {
 
 using ScriptFunctionGroups::gScenes;
 
-String ArgText(lua_State* L, int index) {
-  size_t length = 0;
-  const char* text = lua_type(L, index) == LUA_TSTRING || lua_type(L, index) == LUA_TNUMBER
-                         ? lua_tolstring(L, index, &length)
-                         : nullptr;
-  return text ? String(text, text + length) : String();
-}
-
 bool IsText(lua_State* L, int index) {
   return lua_type(L, index) == LUA_TSTRING || lua_type(L, index) == LUA_TNUMBER;
 }
@@ -47,15 +39,6 @@ String WithSceneExtension(const String& name) {
   String file = name;
   file.SetExtension("scene");
   return file;
-}
-
-void PushAgent(lua_State* L, Agent* agent) {
-  Ptr<ScriptObject> wrapper = agent ? ScriptManager::RetrieveScriptObject(agent, GetTypeDescription<Agent>()) : nullptr;
-  if (wrapper) {
-    wrapper->PushTable(L);
-  } else {
-    lua_pushnil(L);
-  }
 }
 
 void PushSceneHandle(lua_State* L, Scene* scene) {
@@ -73,10 +56,10 @@ String SetupCallText(lua_State* L, const String& sceneFile, bool withDefault) {
     return call;
   }
   if (!IsText(L, 2)) return String();
-  String call = ArgText(L, 2);
+  String call = GetScriptArgText(L, 2);
   if (n > 2 && IsText(L, 3)) {
     call.append("(");
-    call.append(QuoteLuaString(ArgText(L, 3)));
+    call.append(QuoteLuaString(GetScriptArgText(L, 3)));
     call.append(")");
   } else if (call.find('(') == String::npos) {
     call.append("()");
@@ -85,7 +68,7 @@ String SetupCallText(lua_State* L, const String& sceneFile, bool withDefault) {
 }
 
 int SceneOpen(lua_State* L) {
-  const String file = WithSceneExtension(ArgText(L, 1));
+  const String file = WithSceneExtension(GetScriptArgText(L, 1));
   const String call = SetupCallText(L, file, true);
   lua_settop(L, 0);
   const ResourceAddress address(file);
@@ -96,7 +79,7 @@ int SceneOpen(lua_State* L) {
 SCRIPT_FUNCTION(gScenes, "SceneOpen", SceneOpen);
 
 int SceneAdd(lua_State* L) {
-  const String file = WithSceneExtension(ArgText(L, 1));
+  const String file = WithSceneExtension(GetScriptArgText(L, 1));
   const String call = SetupCallText(L, file, false);
   lua_settop(L, 0);
   Scene::RequestAdd(ResourceAddress(file), call);
@@ -105,7 +88,7 @@ int SceneAdd(lua_State* L) {
 SCRIPT_FUNCTION(gScenes, "SceneAdd", SceneAdd);
 
 int SceneRemove(lua_State* L) {
-  const String file = WithSceneExtension(ArgText(L, 1));
+  const String file = WithSceneExtension(GetScriptArgText(L, 1));
   lua_settop(L, 0);
   Scene::RequestRemove(Symbol(file));
   return lua_gettop(L);
@@ -147,10 +130,10 @@ SCRIPT_FUNCTION(gScenes, "SceneAddReference", SceneAddReference);
 
 int SceneAddAgent(lua_State* L) {
   Scene* scene = GetSceneFromScriptArg(L, 1);
-  const String name = ArgText(L, 2);
+  const String name = GetScriptArgText(L, 2);
   Handle<PropertySet> props;
   if (IsText(L, 3)) {
-    props.SetObject(ResourceAddress(ArgText(L, 3)));
+    props.SetObject(ResourceAddress(GetScriptArgText(L, 3)));
   } else if (ScriptObject* record = ScriptObject::FromScriptValue(L, 3)) {
     if (record->mpDescription == GetTypeDescription<HandleObjectInfo>())
       props.SetHandleObjectInfo(static_cast<HandleObjectInfo*>(record->mpObject));
@@ -163,7 +146,7 @@ SCRIPT_FUNCTION(gScenes, "SceneAddAgent", SceneAddAgent);
 
 int SceneSetAgentStartPosition(lua_State* L) {
   Scene* scene = GetSceneFromScriptArg(L, 1);
-  const Symbol name(ArgText(L, 2));
+  const Symbol name(GetScriptArgText(L, 2));
   const Vector3 position(static_cast<float>(lua_tonumber(L, 3)), static_cast<float>(lua_tonumber(L, 4)),
                          static_cast<float>(lua_tonumber(L, 5)));
   lua_settop(L, 0);
@@ -175,7 +158,7 @@ SCRIPT_FUNCTION(gScenes, "SceneSetAgentStartPosition", SceneSetAgentStartPositio
 
 int SceneSetAgentStartQuaternion(lua_State* L) {
   Scene* scene = GetSceneFromScriptArg(L, 1);
-  const Symbol name(ArgText(L, 2));
+  const Symbol name(GetScriptArgText(L, 2));
   const Quaternion rotation(static_cast<float>(lua_tonumber(L, 3)), static_cast<float>(lua_tonumber(L, 4)),
                             static_cast<float>(lua_tonumber(L, 5)), static_cast<float>(lua_tonumber(L, 6)));
   lua_settop(L, 0);
@@ -187,7 +170,7 @@ SCRIPT_FUNCTION(gScenes, "SceneSetAgentStartQuaternion", SceneSetAgentStartQuate
 
 int SceneDeleteAgent(lua_State* L) {
   Scene* scene = GetSceneFromScriptArg(L, 1);
-  const Symbol name(ArgText(L, 2));
+  const Symbol name(GetScriptArgText(L, 2));
   lua_settop(L, 0);
   if (scene) scene->DeleteAgentNow(name);
   return 0;
@@ -234,7 +217,7 @@ SCRIPT_FUNCTION(gScenes, "SceneGetReferencedScene", SceneGetReferencedScene);
 int SceneGetSceneAgent(lua_State* L) {
   Scene* scene = GetSceneFromScriptArg(L, 1);
   lua_settop(L, 0);
-  PushAgent(L, scene ? scene->GetSceneAgent() : nullptr);
+  PushAgentToScript(L, scene ? scene->GetSceneAgent() : nullptr);
   return lua_gettop(L);
 }
 SCRIPT_FUNCTION(gScenes, "SceneGetSceneAgent", SceneGetSceneAgent);
@@ -256,7 +239,7 @@ int SceneIsActive(lua_State* L) {
 SCRIPT_FUNCTION(gScenes, "SceneIsActive", SceneIsActive);
 
 int SceneIsActiveByName(lua_State* L) {
-  const String name = ArgText(L, 1);
+  const String name = GetScriptArgText(L, 1);
   lua_settop(L, 0);
   lua_pushboolean(L, Scene::IsSceneOpen(name));
   return lua_gettop(L);
@@ -266,7 +249,7 @@ SCRIPT_FUNCTION(gScenes, "SceneIsActiveByName", SceneIsActiveByName);
 int SceneGetAgentSceneProps(lua_State* L) {
   Scene* scene = GetSceneFromScriptArg(L, 1);
   Ptr<Agent> agent = IsText(L, 2) ? nullptr : GetAgentFromScriptArg(L, 2);
-  const String name = agent ? agent->GetName() : ArgText(L, 2);
+  const String name = agent ? agent->GetName() : GetScriptArgText(L, 2);
   lua_settop(L, 0);
   Handle<PropertySet> props = scene ? scene->GetAgentSceneProperties(name) : Handle<PropertySet>();
   if (props.IsNull() || ScriptManager::PushHandle(L, props) == 0) lua_pushnil(L);
@@ -345,7 +328,7 @@ int SceneGetAgents(lua_State* L) {
     Agent* agent = weak.Get();
     if (!agent) continue;
     lua_pushinteger(L, ++i);
-    PushAgent(L, agent);
+    PushAgentToScript(L, agent);
     lua_settable(L, -3);
   }
   return lua_gettop(L);
@@ -354,7 +337,7 @@ SCRIPT_FUNCTION(gScenes, "SceneGetAgents", SceneGetAgents);
 
 int SceneAddOnCameraChangeCallback(lua_State* L) {
   Scene* scene = GetSceneFromScriptArg(L, 1);
-  const String name = lua_type(L, 2) == LUA_TSTRING ? ArgText(L, 2) : String();
+  const String name = lua_type(L, 2) == LUA_TSTRING ? GetScriptArgText(L, 2) : String();
   lua_settop(L, 0);
   if (scene) scene->mCameraChangeCallbacks.Add(name);
   return 0;
@@ -401,7 +384,7 @@ String QuoteLuaString(const String& text) {
 
 Scene* GetSceneFromScriptArg(lua_State* L, int index) {
   if (IsText(L, index)) {
-    String file = ArgText(L, index);
+    String file = GetScriptArgText(L, index);
     if (file.find('.') == String::npos) file.append(".scene");
     Handle<Scene> handle;
     handle.SetObject(ResourceAddress(file));
