@@ -13,11 +13,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <vector>
 
-#include "meta/MetaSerialize.h"
-#include "meta/MetaStream.h"
-#include "resources/DataStream.h"
+#include "meta/MetaResource.h"
+#include "resources/ResourceDirectory.h"
 #include "scene/Scene.h"
 
 namespace {
@@ -60,16 +58,19 @@ int main(int argc, char** argv) {
   }
   if (scene.mName.empty()) return Fail("the description names no scene");
 
-  MetaStream writer;
-  if (!writer.BeginWriteToMemory(ResourceAddress(Symbol(scene.mName)), 0)) return Fail("cannot open a stream");
-  if (Meta::SerializeObject(&scene, GetTypeDescription<Scene>(), nullptr, &writer) != 1)
-    return Fail("the scene could not be written");
-  Ptr<DataStream> data = writer.CloseToDataStream();
-  std::vector<char> bytes(data ? static_cast<size_t>(data->GetSize()) : 0);
-  if (bytes.empty() || !DataStreamCursor(data).ReadExact(bytes.data(), static_cast<uint32_t>(bytes.size())))
-    return Fail("the written scene could not be read back");
-  const std::string path = std::string(argv[2]) + "/" + scene.mName.c_str();
-  std::ofstream out(path, std::ios::binary);
-  if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return Fail("cannot write " + path);
+  // Saved the way the engine saves any resource: through a folder location.
+  std::string folder = argv[2];
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  Ptr<ResourceConcreteLocation> location =
+      ResourceConcreteLocation_Directory::FindOrCreate(Symbol("<SceneBuild>/"), String(folder.c_str()), false);
+  if (!location) return Fail("cannot open the folder " + folder);
+  location->CreateResource(scene.mName, eResourceAccess_Write);
+  SaveRequest request;
+  request.mName = Symbol(scene.mName);
+  request.mpLocation = location;
+  const int32_t saved = Meta::SaveToResource(&scene, GetTypeDescription<Scene>(), nullptr, &request);
+  location = nullptr;
+  ResourceDirectory::DeleteAll();
+  if (saved != 1) return Fail(std::string("cannot write ") + folder + scene.mName.c_str());
   return 0;
 }
