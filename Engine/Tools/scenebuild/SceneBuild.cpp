@@ -16,7 +16,9 @@
 
 #include "meta/MetaResource.h"
 #include "resources/ResourceDirectory.h"
+#include "handles/HandleTable.h"
 #include "scene/Scene.h"
+#include "types/EngineTypeRegistration.h"
 
 namespace {
 
@@ -25,9 +27,7 @@ int Fail(const std::string& message) {
   return 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Build(int argc, char** argv) {
   if (argc != 3) return Fail("usage: scenebuild <description> <output folder>");
   std::ifstream in(argv[1]);
   if (!in) return Fail(std::string("cannot read ") + argv[1]);
@@ -73,4 +73,16 @@ int main(int argc, char** argv) {
   ResourceDirectory::DeleteAll();
   if (saved != 1) return Fail(std::string("cannot write ") + folder + scene.mName.c_str());
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The descriptions as the engine registers them, so the stored type
+  // versions are those the engine expects when it reads the file.
+  RegisterEngineTypes();
+  HandleTable::CreateHandleTable();
+  const int status = Build(argc, argv);
+  HandleTable::DestroyHandleTable();
+  return status;
 }
