@@ -7,6 +7,8 @@
 // folder from scenes built in code, then opened through handles.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -692,6 +694,33 @@ TEST_F(AgentScriptTest, RecursiveCopiesHangOnTheNewCopy) {
   EXPECT_TRUE(copy->GetAgentProperties()->GetKeyValue<int32_t>(Symbol("Mood"), &mood, 1));
   EXPECT_EQ(mood, 2);
   EXPECT_EQ(Eval("AgentGetName(AgentDuplicate('plain', 'cart'))"), "plain");
+}
+
+}  // namespace
+
+// --- The demo's scene --------------------------------------------------------------------------
+
+namespace {
+
+// The packed demo's scene, written by scenebuild from its description when
+// the demo is packed (the tests run in the build folder).
+TEST_F(SceneTest, TheDemoSceneWrittenBySceneBuildOpens) {
+  std::ifstream in("Demo/courtyard.scene", std::ios::binary);
+  ASSERT_TRUE(in) << "run from the build folder after the demo is packed";
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Ptr<DataStream> file = mLocation->CreateResource(String("courtyard.scene"), eResourceAccess_Write);
+  ASSERT_TRUE(file);
+  ASSERT_TRUE(DataStreamCursor(file).WriteExact(bytes.data(), static_cast<uint32_t>(bytes.size())));
+  file = nullptr;
+  Scene::RequestOpen(ResourceAddress("courtyard.scene"), String());
+  Scene::UpdateScenes();
+  Scene* courtyard = Scene::FindSceneByName(Symbol("courtyard.scene"));
+  ASSERT_NE(courtyard, nullptr);
+  EXPECT_EQ(courtyard->mAgentList.GetCount(), 4);
+  EXPECT_EQ(courtyard->GetSceneAgent(), Agent::FindAgent(Symbol("courtyard.scene")));
+  ASSERT_NE(Agent::FindAgent(Symbol("fountain")), nullptr);
+  EXPECT_EQ(Agent::FindAgent(Symbol("fountain"))->GetWorldPosition(), Vector3(0, 0, 5));
+  EXPECT_TRUE(Agent::FindAgent(Symbol("cat"))->IsHidden());
 }
 
 }  // namespace
