@@ -39,11 +39,35 @@ for i = 1, demo.workers do
   end)
 end
 
+-- The scene: opens the courtyard (written by scenebuild when the demo is
+-- packed), waits for the scene step to activate it, then creates a guard
+-- from the fountain's properties, turns it, moves it one step forward and
+-- hangs the cat on it.
+local scene = ThreadStart(function()
+  if not SceneOpen then return end
+  SceneOpen("courtyard", nil)
+  local frames = 0
+  while not SceneIsActiveByName("courtyard.scene") and frames < demo.sceneWaitFrames do
+    Yield()
+    frames = frames + 1
+  end
+  if not SceneIsActiveByName("courtyard.scene") then return end
+  demo.sceneOpened = true
+  local guard = AgentCreate("guard", SceneGetAgentSceneProps("courtyard", "fountain"))
+  if not guard then return end
+  AgentIncYRot(guard, 90)
+  AgentSetPos(guard, AgentGetForwardVec(guard))
+  AgentAttach("cat", guard)
+  demo.guardPos = tostring(AgentGetForwardVec(guard))
+  demo.catParent = AgentGetName(AgentGetParent("cat"))
+  io.write("courtyard: " .. #SceneGetAgents("courtyard") .. " agents, the cat rides the " .. demo.catParent .. "\n")
+end)
+
 -- The director: waits until every worker is done and the run time has
 -- passed, stops the clock and asks the engine to quit.
 ThreadStart(function()
   local waited = 0
-  while waited < demo.runSeconds or ThreadIsRunning(unpack(workers)) do
+  while waited < demo.runSeconds or ThreadIsRunning(unpack(workers)) or ThreadIsRunning(scene) do
     Sleep(0.25)
     waited = waited + 0.25
   end

@@ -5,6 +5,8 @@ local state = {
   runSeconds = 3,
   workers = 4,
   workerFramesEach = 30,
+  -- Frames the scene thread waits for its scene to open.
+  sceneWaitFrames = 90,
 }
 
 function state.reset()
@@ -15,6 +17,8 @@ function state.reset()
   -- A walker the clock moves: where it is and where it heads (Vector3 values).
   state.position = Vector()
   state.heading = Vector(0, 0, 1)
+  state.sceneOpened = false
+  state.guardPos = nil
 end
 
 return state

@@ -84,15 +84,28 @@ target_compile_options(scriptpack PRIVATE ${ENGINE_WARNINGS})
 target_link_libraries(scriptpack PRIVATE GameEngineLib)
 set_target_properties(scriptpack PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
+# The scene writer: the demo's scenes are written by the engine's own
+# serialiser from small descriptions (Demo/scenes/*.scenedesc).
+add_executable(scenebuild ${CMAKE_SOURCE_DIR}/Engine/Tools/scenebuild/SceneBuild.cpp)
+target_compile_options(scenebuild PRIVATE ${ENGINE_WARNINGS})
+target_link_libraries(scenebuild PRIVATE GameEngineLib)
+set_target_properties(scenebuild PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
 # The demo game, packed into the build folder: build/<config>/Demo.
 file(GLOB_RECURSE DEMO_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/*.lua)
 file(GLOB_RECURSE DEMO_DATA CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/*)
+file(GLOB DEMO_SCENES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/scenes/*.scenedesc)
 list(REMOVE_ITEM DEMO_DATA ${DEMO_SCRIPTS})
+set(DEMO_SCENE_COMMANDS "")
+foreach(desc ${DEMO_SCENES})
+  list(APPEND DEMO_SCENE_COMMANDS COMMAND scenebuild ${desc} ${CMAKE_BINARY_DIR}/Demo)
+endforeach()
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/Demo/.packed
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/Demo ${CMAKE_BINARY_DIR}/Demo
   COMMAND scriptpack --dir ${CMAKE_SOURCE_DIR}/Demo ${CMAKE_BINARY_DIR}/Demo
+  ${DEMO_SCENE_COMMANDS}
   COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/Demo/.packed
-  DEPENDS scriptpack ${DEMO_SCRIPTS} ${DEMO_DATA}
+  DEPENDS scriptpack scenebuild ${DEMO_SCRIPTS} ${DEMO_DATA}
   COMMENT "Packing the demo game's scripts")
 add_custom_target(demo ALL DEPENDS ${CMAKE_BINARY_DIR}/Demo/.packed)
 # Tests find the demo's sources through this file (they run in the build folder).

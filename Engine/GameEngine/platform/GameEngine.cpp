@@ -52,6 +52,8 @@
 #include "resources/ResourceLogicalLocation.h"
 #include "resources/ResourcePatchSet.h"
 #include "resources/ResourceUserSpace.h"
+#include "scene/AgentModules.h"
+#include "scene/Scene.h"
 
 namespace {
 
@@ -232,7 +234,7 @@ bool GameEngine::Initialize(const char* commandLine) {
   EngineStep("PlatformInputMapper::Initialize");  // 40
   PlatformInputMapper::Initialize();
   EngineStep("LoadAgentModuleProps");  // 41
-  // Provisional: there are no agent modules yet.
+  LoadAgentModuleProps();
   EngineStep("InitOnesTable");  // 42
   InitOnesTable();
   Cursor::CreateFirst();
@@ -262,7 +264,7 @@ int32_t GameEngine::Run() {
   if (gGameWindow) gGameWindow->Show(true);
   Application::Run();
   GetEngineServiceHooks().mpScriptShutdown();
-  // Provisional: Scene::RemoveAllScenes (there are no scenes yet).
+  Scene::RemoveAllScenes();
   if (!gRestartRequested) DestroyGameWindow();
   return 0;
 }
@@ -301,7 +303,7 @@ void GameEngine::Shutdown() {
   gShutdownCallback = String();
   hooks.mpReleaseLuaFunctions();
   EngineStep("Scene::RemoveAllScenes");  // 6
-  // Provisional: there are no scenes yet.
+  Scene::RemoveAllScenes();
   EngineStep("EventLog_Store::ShutdownRegistry");  // 7
   // Provisional: there is no event storage yet.
   EngineStep("LanguageDatabase::GetGameLangDB");  // 8
@@ -322,6 +324,7 @@ void GameEngine::Shutdown() {
   // Provisional: the dialog UI and the legacy dialog manager hold nothing to reset yet.
   EngineStep("DlgManager::Shutdown");  // 14
   DialogManager::ReleaseGlobalPropertySet();
+  ReleaseAgentModuleProps();
   SaveLoadManager::Shutdown();
   EngineStep("Cursor::DestroyAll");  // 15
   Cursor::DestroyAll();

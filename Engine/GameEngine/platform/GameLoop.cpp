@@ -22,6 +22,8 @@
 #include "resources/AsyncLoadManager.h"
 #include "resources/AsyncStreamManager.h"
 #include "resources/ResourceUserSpace.h"
+#include "scene/Agent.h"
+#include "scene/Scene.h"
 
 namespace {
 
@@ -153,9 +155,9 @@ bool GameEngine::Loop() {
     EngineStep("PropertySet::ProcessDeferredCallbacks");  // 6.4
     PropertySet::ProcessDeferredCallbacks();
     EngineStep("Scene::UpdateScenes");  // 6.5
-    // Provisional: there are no scenes yet.
+    Scene::UpdateScenes();
     EngineStep("Agent::SetupPendingAgents");  // 6.6
-    // Provisional: there are no agents yet.
+    Agent::SetupPendingAgents();
     EngineStep("SaveLoadManager::Update");  // 6.7
     // Provisional: the save manager has no per-frame work yet.
     EngineStep("ScriptManager::Update");  // 6.8

@@ -1,14 +1,48 @@
 #include "scene/Scene.h"
 
 #include "handles/HandleObjectInfo.h"
+#include "meta/MetaCrc.h"
+#include "meta/MetaOperation.h"
 #include "meta/MetaSerialize.h"
+#include "types/PreloadPackageTypeDescriptions.h"
 
-Scene::Scene(const Scene& other)
-    : mTimeScale(other.mTimeScale),
-      mbActive(other.mbActive),
-      mbHidden(other.mbHidden),
-      mName(other.mName),
-      mReferencedScenes(other.mReferencedScenes) {}
+const Symbol Scene::kStartPositionKey("Scene: Start Position");
+const Symbol Scene::kStartQuaternionKey("Scene: Start Quaterion");
+
+// --- Life --------------------------------------------------------------------------------------
+
+// A scene copied through its description starts as a new scene: the copy
+// shares no records, references or run-time state with its source.
+Scene::Scene(const Scene&) : WeakPointerID(), ListNode<Scene, 0>() {}
+
+Scene::~Scene() {
+  Close();
+  // Agents made for this scene outside its records must not keep a pointer to it.
+  for (Agent* a = Agent::GetAllAgents().GetHead(); a; a = LinkedList<Agent, 0>::Next(a)) {
+    if (a->mpScene == this) a->mpScene = nullptr;
+  }
+  DeleteAllAgentInfos();
+  mAgentsToDelete.clear();
+  mpSceneAgent = nullptr;
+  mpAudioListener = nullptr;
+  mpAudioPlayerOrigin = nullptr;
+  mAgentInfoMap.clear();
+}
+
+void Scene::DeleteAllAgentInfos() {
+  while (AgentInfo* record = mAgentList.GetHead()) DeleteAgentInfo(record);
+}
+
+bool Scene::IndexAgentInfo(AgentInfo* record) {
+  if (record->is_linked()) return true;
+  return mAgentInfoMap.insert_unique(*record).second;
+}
+
+void Scene::DeleteAgentInfo(AgentInfo* record) {
+  if (!record) return;
+  mAgentList.Remove(record);
+  delete record;
+}
 
 Handle<Scene> Scene::GetHandle() const {
   const Ptr<HandleObjectInfo> record = mpHandleObjectInfo;
@@ -17,26 +51,93 @@ Handle<Scene> Scene::GetHandle() const {
   return handle;
 }
 
+void Scene::SetRenderDirty(uint32_t bits) {
+  if ((mRenderDirtyFlags & bits) == bits) return;
+  // Provisional: the render objects are told of the bits once scenes keep render objects.
+  mRenderDirtyFlags |= bits;
+}
+
+// --- Serialisation -----------------------------------------------------------------------------
+
 int32_t Scene::SerializeAgentInfos(MetaStream& stream) {
+  MetaClassDescription* type = GetTypeDescription<AgentInfo>();
   stream.BeginBlock();
-  uint32_t count = 0;  // Provisional: no agent infos are kept yet
-  stream.SerializeUInt32(&count);
-  const int32_t result = count == 0 ? eMetaOpResult_Succeeded : eMetaOpResult_Failed;
+  int32_t result = eMetaOpResult_Succeeded;
+  if (stream.GetMode() == MetaStream::eMode_Read) {
+    uint32_t count = 0;
+    stream.SerializeUInt32(&count);
+    for (uint32_t i = 0; i < count; ++i) {
+      AgentInfo* record = new AgentInfo;
+      result = Meta::PerformOperation(record, type, nullptr, eMetaOp_Serialize, &stream);
+      if (result != eMetaOpResult_Succeeded) {
+        delete record;
+        break;
+      }
+      mAgentList.InsertBefore(nullptr, record);
+    }
+  } else {
+    uint32_t count = static_cast<uint32_t>(mAgentList.GetCount());
+    stream.SerializeUInt32(&count);
+    for (AgentInfo* record = mAgentList.GetHead(); record; record = LinkedList<AgentInfo, 0>::Next(record)) {
+      result = Meta::PerformOperation(record, type, nullptr, eMetaOp_Serialize, &stream);
+      if (result != eMetaOpResult_Succeeded) break;
+    }
+  }
   stream.EndBlock();
   return result;
 }
 
-// --- Meta-operations --------------------------------------------------------------------------
+bool Scene::PostSerializeAgentInfos(MetaStream& stream) {
+  MetaClassDescription* type = GetTypeDescription<AgentInfo>();
+  int32_t result = eMetaOpResult_Succeeded;
+  for (AgentInfo* record = mAgentList.GetHead(); record; record = LinkedList<AgentInfo, 0>::Next(record)) {
+    result = Meta::PerformOperation(record, type, nullptr, eMetaOp_PostSerialize, &stream);
+    if (result != eMetaOpResult_Succeeded) break;
+  }
+  return result == eMetaOpResult_Succeeded;
+}
 
 int32_t Scene::OnSerialize(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pStream) {
   if (!pObj || !pStream) return eMetaOpResult_Failed;
+  Scene* scene = static_cast<Scene*>(pObj);
+  MetaStream& stream = *static_cast<MetaStream*>(pStream);
   const int32_t members = Meta::SerializeMembers(pObj, d, m, pStream);
   if (members != eMetaOpResult_Succeeded) return members;
-  return static_cast<Scene*>(pObj)->SerializeAgentInfos(*static_cast<MetaStream*>(pStream));
+  const int32_t records = scene->SerializeAgentInfos(stream);
+  if (records != eMetaOpResult_Succeeded) return records;
+  if (stream.GetMode() != MetaStream::eMode_Read) return eMetaOpResult_Succeeded;
+
+  // Index the records. A file naming an agent twice keeps the first record:
+  // the index and the agent set hold one agent per name.
+  for (AgentInfo* record = scene->mAgentList.GetHead(); record;) {
+    AgentInfo* next = LinkedList<AgentInfo, 0>::Next(record);
+    if (!scene->IndexAgentInfo(record)) scene->DeleteAgentInfo(record);
+    record = next;
+  }
+  // Transient agents belong to one activation and are never kept.
+  for (bool removed = true; removed;) {
+    removed = false;
+    for (AgentInfo* record = scene->mAgentList.GetHead(); record; record = LinkedList<AgentInfo, 0>::Next(record)) {
+      if (record->IsTransient()) {
+        scene->DeleteAgentInfo(record);
+        removed = true;
+        break;
+      }
+    }
+  }
+  String packageName = scene->mName;
+  packageName.append(".");
+  packageName.append(GetTypeDescription<PreloadPackage::RuntimeDataScene>()->mpExt);
+  scene->mhPreloadPackage.SetObject(ResourceAddress(packageName));
+  if (HandleObjectInfo* info = scene->mhPreloadPackage.GetHandleObjectInfo()) {
+    if (info->mpObject) static_cast<PreloadPackage::RuntimeDataScene*>(info->mpObject)->mName = packageName;
+  }
+  return eMetaOpResult_Succeeded;
 }
 
 int32_t Scene::OnPostSerialize(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pStream) {
   Meta::PostSerializeMembers(pObj, d, m, pStream);
+  if (pObj && pStream) static_cast<Scene*>(pObj)->PostSerializeAgentInfos(*static_cast<MetaStream*>(pStream));
   return eMetaOpResult_Succeeded;
 }
 
@@ -71,7 +172,44 @@ int32_t Scene::OnSetupChoreResource(void*, MetaClassDescription*, MetaMemberDesc
   return eMetaOpResult_Succeeded;
 }
 
-int32_t Scene::OnTouchHandles(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
-  // Provisional: touches the agent infos' scene properties once agent infos exist.
+int32_t Scene::OnTouchHandles(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pFloat) {
+  if (!pObj) return eMetaOpResult_Succeeded;
+  Scene* scene = static_cast<Scene*>(pObj);
+  for (AgentInfo* record = scene->mAgentList.GetHead(); record; record = LinkedList<AgentInfo, 0>::Next(record)) {
+    Meta::PerformOperation(&record->mAgentSceneProps, GetTypeDescription<PropertySet>(), nullptr,
+                           eMetaOp_TouchHandles, pFloat);
+  }
   return eMetaOpResult_Succeeded;
+}
+
+// --- Records' serialisation --------------------------------------------------------------------
+
+Scene::AgentInfo::AgentInfo(const AgentInfo& other)
+    : ListNode<AgentInfo, 0>(),
+      mpAgent(other.mpAgent),
+      mAgentName(other.mAgentName),
+      mAgentNameSymbol(other.mAgentNameSymbol),
+      mAgentSceneProps(other.mAgentSceneProps),
+      mhRuntimeProps(other.mhRuntimeProps),
+      mhReferencedScene(other.mhReferencedScene) {}
+
+Scene::AgentInfo::~AgentInfo() = default;  // the auto-unlink hook leaves the index
+
+int32_t Scene::AgentInfo::OnSerialize(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pStream) {
+  if (!pObj || !pStream) return eMetaOpResult_Failed;
+  AgentInfo* record = static_cast<AgentInfo*>(pObj);
+  const bool writing = static_cast<MetaStream*>(pStream)->GetMode() == MetaStream::eMode_Write;
+  // Inherited parents are not stored with the record.
+  const bool linked = writing && record->mhReferencedScene.IsLoaded();
+  if (linked) record->UnlinkReferencedProps();
+  const int32_t result = Meta::SerializeMembers(pObj, d, m, pStream);
+  if (result != eMetaOpResult_Succeeded) return result;
+  record->mAgentNameSymbol = Symbol(record->mAgentName);
+  if (linked) record->LinkReferencedProps();
+  return eMetaOpResult_Succeeded;
+}
+
+bool Scene::AgentInfo::IsTransient() {
+  bool transient = false;
+  return mAgentSceneProps.GetKeyValue<bool>(Agent::kTransientKey, &transient, 1) && transient;
 }

@@ -1,42 +1,161 @@
-// Scene: the resource (extension "scene") that scripts open: a named set of
-// agents with their start properties, plus the scenes it references, each held
-// with a lock so that a referenced scene stays in memory with this one.
+// Scene: the run-time object of a scene resource (extension "scene"): a named
+// list of agent records (Scene::AgentInfo), the scenes it references, and the
+// state the scene holds while it is active (in the global scene list, its
+// agents instantiated).
 //
-// A scene remembers the cache record it was attached under (AddToCache) so
-// that script functions can hand it out as a handle (GetHandle).
+// A stored scene holds mbHidden, mName, mReferencedScenes and then the agent
+// records (a block with the count and each record's name and scene
+// properties). Scripts only queue opens, adds and removals; UpdateScenes
+// carries them out once per frame (SceneLifecycle.cpp). Records, agent
+// instantiation, capture and restore are in SceneAgentInfo.cpp; references
+// and inherited agents in SceneReferences.cpp.
 //
-// Ownership: loaded scenes belong to the object cache like every resource. A
-// scene owns its references (one lock each) and a plain back-reference to its
-// own record (no count: the record is kept alive by the handles to it).
-// Threads: main thread.
+// Re-entrancy: Lua runs inside closing (agents' on-destroy callbacks), the
+// open's set-up text and hooks. Walks over records and scenes therefore
+// re-find their next element after every step that may run Lua, and a scene
+// that is closing cannot be closed again from inside its own close.
+//
+// Ownership: loaded scenes belong to the object cache (Ptr<Scene> holds no
+// count). A scene owns its records, each record its scene properties; the
+// scene holds one lock per referenced scene and, while active, one lock and
+// one handle reference on its own record.
+// Threads: main thread only; nothing here locks.
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include <boost/intrusive/set.hpp>
+#include <boost/intrusive/set_hook.hpp>
 
 #include "containers/DCArray.h"
+#include "containers/LinkedList.h"
+#include "containers/Set.h"
+#include "core/Color.h"
 #include "core/String.h"
+#include "render/device/R7Texture.h"
+#include "render/scene/EnumTonemapType.h"
 #include "handles/Handle.h"
 #include "handles/HandleDescriptions.h"
+#include "handles/PropertySet.h"
 #include "handles/Ptr.h"
+#include "handles/WeakPointer.h"
 #include "meta/MetaStream.h"
+#include "resources/PreloadPackage.h"
+#include "resources/ResourceAddress.h"
+#include "scene/Agent.h"
+#include "scene/SceneForward.h"
 #include "types/SceneTypeDescriptions.h"
 
-// Provisional: agents, the agent-info list and its index, cameras, lights,
-// shadow layers, property callbacks and the scene's run-time preload data do
-// not exist yet. A scene reads and writes its members and an empty agent-info
-// list; a stored scene that holds agent infos is refused.
-class Scene {
- public:
-  Scene() = default;                                        // time scale 1, inactive, shown, no name
-  Scene(const Scene& other);                                // members and references; cached under no record
-  Scene& operator=(const Scene&) = delete;
-  virtual ~Scene() = default;                               // drops the references' locks
+struct TagAgentInfoMap;
 
+class Scene : public WeakPointerID, public ListNode<Scene, 0> {
+ public:
+  // Flag bits of mFlags.
+  enum : uint32_t { eFlag_ExcludeFromSaveGames = 0x1 };
+  // Flags of capture and restore.
+  enum : uint32_t { eCapture_Placement = 0x1, eCapture_Visibility = 0x2, eCapture_All = 0x0FFFFFFF };
+
+  // The keys every agent record carries.
+  static const Symbol kStartPositionKey;        // "Scene: Start Position"
+  static const Symbol kStartQuaternionKey;      // "Scene: Start Quaterion" (the stored spelling)
+
+  // One agent of the scene, as the scene file stores it.
+  struct AgentInfo : public ListNode<AgentInfo, 0>,
+                     public boost::intrusive::set_base_hook<boost::intrusive::tag<TagAgentInfoMap>,
+                                                            boost::intrusive::link_mode<boost::intrusive::auto_unlink>,
+                                                            boost::intrusive::optimize_size<true>> {
+    AgentInfo() = default;
+    AgentInfo(const AgentInfo& other);                      // a copy in no list and no index
+    AgentInfo& operator=(const AgentInfo&) = delete;
+    ~AgentInfo();                                           // unhooks from the index
+
+    static int32_t OnSerialize(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pStream);  // 74
+    void ResolveReferencedScene(Scene* scene, AgentInfo* caller, int32_t depth);
+    void LinkReferencedProps();                             // inherited scene properties become parents
+    void UnlinkReferencedProps();                           // and are removed again
+    void ReleaseRuntimeProperties(Scene* scene);            // after the record's agent was destroyed
+    bool IsTransient();                                     // "Scene: Transient" true, own or inherited
+
+    Ptr<Agent> mpAgent;                                     // the instantiated agent, or null
+    String mAgentName;
+    Symbol mAgentNameSymbol;                                // the index key
+    PropertySet mAgentSceneProps;                           // the stored start properties
+    Handle<PropertySet> mhRuntimeProps;                     // kept across activations
+    Handle<Scene> mhReferencedScene;                        // the scene this record inherits from
+  };
+
+  // --- Life -------------------------------------------------------------------------------
+  Scene() = default;
+  Scene(const Scene& other);                                // a fresh scene: nothing is copied
+  Scene& operator=(const Scene&) = delete;
+  ~Scene() override;                                        // Close, then the records and references
+
+  // --- The global scene list and requests (SceneLifecycle.cpp) ----------------------------
+  static LinkedList<Scene, 0>& GetSceneList();              // active scenes by render priority
+  static Scene* GetBottomScene();                           // first listed scene not hidden
+  static Scene* FindSceneByName(const Symbol& name);
+  static bool IsSceneOpen(const String& name);              // ignoring case
+  static String GetFirstSceneName();
+  static void RequestOpen(const ResourceAddress& address, const String& setupScript);  // replaces a pending one
+  static void CallPreOpenCallback(const String& sceneName);
+  static void RequestAdd(const ResourceAddress& address, const String& setupScript);   // once per address
+  static void RequestRemove(const Symbol& sceneName);
+  static void UpdateScenes();                               // deletes, open, adds, removals
+  static void RemoveAllScenes();
+  static int32_t GetScenesOpenedCount();
+  static bool HasPendingOpen();
+  static void DiscardRequests();                            // tools and tests: forget queued requests
+  void InstantiateAgents();                                 // activation
+  void Close();
+  void TouchAgentHandles();
+  void SetRenderPriority(int32_t priority);
+  void SetTimeScale(float scale);
+
+  // --- Records and agents (SceneAgentInfo.cpp) --------------------------------------------
+  AgentInfo* FindAgent(const Symbol& name) const;           // the record, or null
+  Agent* GetSceneAgent() const;                             // the agent named like the scene
+  AgentInfo* AddAgentInfo(const String& name, const Handle<PropertySet>& props, const Vector3& position,
+                          const Quaternion& orientation, bool transient);
+  AgentInfo* AddAgent(const String& name, const Handle<PropertySet>& props);
+  Ptr<Agent> CreateAgent(const String& name, const Handle<PropertySet>& props, const Vector3& position,
+                         const Quaternion& orientation, bool transient);
+  bool InstantiateAgent(AgentInfo* record);                 // false when the agent could not be made
+  void GetAgentNames(Set<String>& out) const;
+  Handle<PropertySet> GetAgentSceneProperties(const String& name);
+  Handle<PropertySet> GetAgentRuntimeProperties(const String& name) const;
+  bool RenameAgent(const Symbol& oldName, const String& newName);
+  void Rename(const String& newName);
+  bool MoveAgentRecordBefore(const String& name, const String& otherName);
+  void QueueAgentDelete(Agent* agent);
+  void DeletePendingAgents();
+  void DeleteAgentNow(const Symbol& name);                  // the record and its agent, at once
+  void CaptureAgentInfo(Agent* agent, uint32_t flags);
+  void RestoreAgent(Agent* agent, uint32_t flags);
+  void RestoreAllAgents(uint32_t flags);
+  Symbol MakeRuntimePropertiesName(const String& agentName) const;  // "\"A:S\" Runtime Properties"
+
+  // --- References (SceneReferences.cpp) ---------------------------------------------------
+  bool AddReferencedScene(const Handle<Scene>& scene);
+  void LockReferencedScenes(int32_t delta);                 // +1 on activation, -1 at close
+  void AddReferencedAgents();
+  void UnlinkReferencedAgentProps();
+  static constexpr int32_t kMaxReferenceDepth = 32;          // deeper chains are taken for cycles
+
+  // --- Queries ----------------------------------------------------------------------------
   Handle<Scene> GetHandle() const;                          // a handle on the scene's own record; empty when uncached
   HandleObjectInfo* GetHandleObjectInfo() const { return mpHandleObjectInfo.get(); }  // or null
+  const String& GetNameString() const { return mName; }
+  void SetHidden(bool hidden) { mbHidden = hidden; }
+  int32_t GetRenderPriority() const { return mRenderPriority; }
+  uint32_t* GetFlags() { return &mFlags; }
+  void SetLightsDirty() { mbLightsDirty = true; }
+  void SetRenderDirty(uint32_t bits);                       // accumulates; objects told once per submit
 
-  // The agent-info list's block: the count, then the infos (none yet).
-  int32_t SerializeAgentInfos(MetaStream& stream);          // 1, or 0 for a stored list that is not empty
+  // --- Serialisation ----------------------------------------------------------------------
+  int32_t SerializeAgentInfos(MetaStream& stream);          // the records' block
+  bool PostSerializeAgentInfos(MetaStream& stream);
+  void DeleteAllAgentInfos();
 
   // The meta-operations the description installs.
   static int32_t OnSerialize(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pStream);      // 74
@@ -48,12 +167,172 @@ class Scene {
   static int32_t OnSetupChoreResource(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* u);   // 2
   static int32_t OnTouchHandles(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pFloat);    // 54
 
-  // Described members.
+  // Members, in the order of the object (described: mTimeScale, mbActive,
+  // mbHidden, mName, mAgentList, mReferencedScenes).
+  DCArray<String> mCameraChangeCallbacks;                   // Lua functions told of camera changes
   float mTimeScale = 1.0f;                                  // not serialised
   bool mbActive = false;                                    // not serialised
   bool mbHidden = false;
+  bool mbInputEnabled = true;
+  bool mbClosing = false;
+  bool mbPreloadable = true;
   String mName;
+  LinkedList<AgentInfo, 0> mAgentList;                      // owned records, not serialised by the member pass
   DCArray<HandleLock<Scene>> mReferencedScenes;             // each element holds one lock on its scene
-
+  uint32_t mFlags = 0;
+  Color mAmbientColor;
+  Color mShadowColor;
+  int32_t mRenderPriority = 0;
+  std::vector<Ptr<Agent>> mAgentsToDelete;                  // queued for the next scene step
+  bool mbLightsDirty = true;
+  uint32_t mRenderDirtyFlags = 0;
+  Ptr<Agent> mpSceneAgent;                                  // set on activation
+  Ptr<Agent> mpAudioListener;
+  Ptr<Agent> mpAudioPlayerOrigin;
+  Handle<PreloadPackage::RuntimeDataScene> mhPreloadPackage;
   Ptr<HandleObjectInfo> mpHandleObjectInfo;                 // the record this scene is cached under, or null
+
+  // Render, fog and light-environment settings, written by the scene keys
+  // (SceneInstData.cpp). Settings the keys leave unset start at zero/false.
+  bool mbAfterEffectsEnabled = false;
+  Color mGlowClearColor;
+  bool mbFXAntiAliasing = false;
+  bool mbFXColorEnabled = false;
+  Color mFXColorTint;
+  float mFXColorOpacity = 0.0f;
+  bool mbCameraFXColorActive = false;
+  Color mCameraFXColorTint;
+  float mCameraFXColorOpacity = 0.0f;
+  bool mbFXSharpShadowsEnabled = false;
+  bool mbFXLevelsEnabled = false;
+  float mFXLevelsBlackPoint = 0.0f;
+  float mFXLevelsWhitePoint = 0.0f;
+  float mFXLevelsIntensity = 0.0f;
+  EnumTonemapType mFXTonemapType;
+  bool mbFXTonemapEnabled = false;
+  bool mbFXTonemapDOFEnabled = false;
+  float mFXTonemapIntensity = 0.0f;
+  float mFXTonemapWhitePoint = 1.0f;
+  float mFXTonemapBlackPoint = 0.0f;
+  float mFXTonemapFilmicPivot = 0.0f;
+  float mFXTonemapFilmicShoulderIntensity = 0.0f;
+  float mFXTonemapFilmicToeIntensity = 0.0f;
+  float mFXTonemapFarWhitePoint = 0.0f;
+  float mFXTonemapFarBlackPoint = 0.0f;
+  float mFXTonemapFarFilmicPivot = 0.0f;
+  float mFXTonemapFarFilmicShoulderIntensity = 0.0f;
+  float mFXTonemapFarFilmicToeIntensity = 0.0f;
+  float mFXBloomThreshold = 0.0f;
+  float mFXBloomIntensity = 0.0f;
+  bool mbFXAmbientOcclusionEnabled = false;
+  float mFXAmbientOcclusionIntensity = 0.0f;
+  float mFXAmbientOcclusionFalloff = 0.0f;
+  float mFXAmbientOcclusionRadius = 0.0f;
+  float mFXAmbientOcclusionLightmap = 0.0f;
+  bool mbHDRLightmapsEnabled = false;
+  float mHDRLightmapsIntensity = 1.0f;
+  bool mbFXBrushDOFEnabled = false;
+  bool mbFXBrushOutlineEnabled = false;
+  bool mbFXBrushOutlineFilterEnabled = false;
+  float mFXBrushOutlineSize = 0.0f;
+  float mFXBrushOutlineThreshold = 0.0f;
+  float mFXBrushOutlineColorThreshold = 0.0f;
+  float mFXBrushOutlineFalloff = 0.0f;
+  float mFXBrushNearOutlineScale = 0.0f;
+  float mFXBrushFarPlane = 0.0f;
+  float mFXBrushFarPlaneFalloff = 0.0f;
+  float mFXBrushFarPlaneMaxScale = 0.0f;
+  float mFXBrushNearScale = 0.0f;
+  float mFXBrushNearDetail = 0.0f;
+  float mFXBrushFarScale = 0.0f;
+  float mFXBrushFarDetail = 0.0f;
+  float mFXBrushFarScaleBoost = 0.0f;
+  Handle<R7Texture> mhFXBrushNearTexture;
+  Handle<R7Texture> mhFXBrushFarTexture;
+  bool mbFXDOFEnabled = false;
+  bool mbFXDOFFOVAdjustEnabled = false;
+  bool mbFXDOFAutoFocusEnabled = false;
+  float mFXDOFNear = 0.0f;
+  float mFXDOFNearFalloff = 0.0f;
+  float mFXDOFFar = 0.0f;
+  float mFXDOFFarFalloff = 0.0f;
+  float mFXDOFNearMax = 0.0f;
+  float mFXDOFFarMax = 0.0f;
+  float mFXDOFVignetteMax = 0.0f;
+  bool mbFXVignetteTintEnabled = false;
+  bool mbFXVignetteDOFEnabled = false;
+  Color mFXVignetteTint;
+  float mFXVignetteFalloff = 0.0f;
+  float mFXVignetteCenter = 0.0f;
+  float mFXVignetteCorners = 0.0f;
+  bool mbLightEnvReflectionEnabled = false;
+  bool mbLightEnvEnabled = false;
+  Handle<R7Texture> mhLightEnvReflectionTexture;
+  Color mLightEnvReflectionTint;
+  float mLightEnvReflectionIntensity = 0.0f;
+  Color mLightEnvTint;
+  float mLightEnvIntensity = 0.0f;
+  float mLightEnvSaturation = 0.0f;
+  Color mLightEnvBackgroundColor;
+  bool mbFogEnabled = false;
+  Color mFogColor;
+  float mFogNearPlane = 0.0f;
+  float mFogFarPlane = 0.0f;
+  bool mbSpecularMultiplierEnabled = false;
+  float mSpecularColorMultiplier = 1.0f;
+  float mSpecularIntensityMultiplier = 1.0f;
+  float mSpecularExponentMultiplier = 1.0f;
+  bool mbFrameBufferScaleOverride = false;
+  float mFrameBufferScaleFactor = 1.0f;
+  // Provisional: camera layers, lights, light groups, render objects,
+  // viewports, shadow layers, particle and light-probe sets, walk boxes, the
+  // light-environment probe data and the sound resources of the scene keys
+  // come with the camera, light, render, navigation and sound work.
+
+  // Setters the scene keys call.
+  void SetExcludeFromSaveGames(bool exclude);
+  void SetAudioListener(String name);
+  void SetAudioPlayerOrigin(String name);
+  void SetTonemapIntensity(float intensity);                // negative stored as 0
+  void SetTonemapWhitePoint(float whitePoint);              // at least 0.000001
+
+ private:
+  struct AgentInfoOrder {
+    bool operator()(const AgentInfo& a, const AgentInfo& b) const {
+      return a.mAgentNameSymbol.GetCRC() < b.mAgentNameSymbol.GetCRC();
+    }
+  };
+  using AgentInfoMap =
+      boost::intrusive::set<AgentInfo,
+                            boost::intrusive::base_hook<boost::intrusive::set_base_hook<
+                                boost::intrusive::tag<TagAgentInfoMap>,
+                                boost::intrusive::link_mode<boost::intrusive::auto_unlink>,
+                                boost::intrusive::optimize_size<true>>>,
+                            boost::intrusive::compare<AgentInfoOrder>, boost::intrusive::constant_time_size<false>>;
+
+ public:
+  bool IndexAgentInfo(AgentInfo* record);                   // false when the name is indexed already
+  void DeleteAgentInfo(AgentInfo* record);                  // unlinks, destroys, frees
+  void DeleteRecord(AgentInfo* record);                     // the same after destroying its agent
+  AgentInfoMap mAgentInfoMap;                               // records by name Symbol
+  void ForgetAgent(Agent* agent);                           // a destroyed agent leaves every pointer
+
+ private:
+  bool mbInClose = false;                                   // Close is running
+};
+
+// The agent record: members mpAgent, mAgentName, mAgentSceneProps; ids 74, 75.
+template <> struct MetaTypeName<Scene::AgentInfo> { static constexpr MetaName kName{"Scene::AgentInfo"}; };
+template <> struct MetaBuilder<Scene::AgentInfo> { static void BuildTypeDescription(MetaClassDescription& d); };
+
+// The record list: class flag 0x1 (the scene's own operation writes it), no
+// members, id 15. Its object operations copy the list's three words (a copy
+// shares the records) and never free a record.
+template <> struct MetaTypeName<LinkedList<Scene::AgentInfo, 0>> {
+  static constexpr MetaName kName{"LinkedList<Scene::AgentInfo,0>"};
+};
+template <> struct MetaBuilder<LinkedList<Scene::AgentInfo, 0>> {
+  static const MetaObjectOperations kOperations;
+  static constexpr const MetaObjectOperations* kObjectOperations = &kOperations;
+  static void BuildTypeDescription(MetaClassDescription& d);
 };

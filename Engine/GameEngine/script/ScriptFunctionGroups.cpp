@@ -19,6 +19,8 @@ extern const bool kScriptAreaLinked_Trace;
 extern const bool kScriptAreaLinked_Platform;
 extern const bool kScriptAreaLinked_Install;
 extern const bool kScriptAreaLinked_PlayingState;
+extern const bool kScriptAreaLinked_Scenes;
+extern const bool kScriptAreaLinked_Agents;
 [[gnu::used]] static const bool* const kScriptAreaAnchors[] = {
     &kScriptAreaLinked_Threads,
     &kScriptAreaLinked_Engine,
@@ -36,6 +38,8 @@ extern const bool kScriptAreaLinked_PlayingState;
     &kScriptAreaLinked_Platform,
     &kScriptAreaLinked_Install,
     &kScriptAreaLinked_PlayingState,
+    &kScriptAreaLinked_Scenes,
+    &kScriptAreaLinked_Agents,
 };
 
 namespace ScriptFunctionGroups {

@@ -7,6 +7,7 @@
 #include "handles/HandleObjectInfo.h"
 #include "meta/MetaOperation.h"
 #include "script/Lua.h"
+#include "script/LuaAgents.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptManagerObjects.h"
 #include "script/ScriptValueConversion.h"
@@ -50,6 +51,7 @@ void ScriptManagerObjects::InstallMetamethods(lua_State* L, int32_t metatableInd
              metatableIndex == ScriptManager::eMeta_Agent || metatableIndex == ScriptManager::eMeta_Container) {
     lua_pushcfunction(L, &ScriptObjectToString);
     lua_setfield(L, -2, "__tostring");
+    if (metatableIndex == ScriptManager::eMeta_Agent) InstallAgentMetamethods(L);
   }
 }
 

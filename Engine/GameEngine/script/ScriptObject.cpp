@@ -6,7 +6,9 @@
 #include "handles/PropertySet.h"
 #include "meta/ContainerInterfaceDescription.h"
 #include "meta/MetaOperation.h"
+#include "scene/Agent.h"
 #include "script/Lua.h"
+#include "script/LuaAgents.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptSleepHandler.h"
 
@@ -27,6 +29,8 @@ int32_t ChooseMetatable(const ScriptObject& record) {
   }
   if (record.mpDescription && record.mpDescription == GetTypeDescription<ContainerInterface>())
     return ScriptManager::GetMetatableRef(ScriptManager::eMeta_Container);
+  if (record.mpDescription && record.mpDescription == GetTypeDescription<Agent>())
+    return UseAgentMetatables() ? ScriptManager::GetMetatableRef(ScriptManager::eMeta_Agent) : -1;
   return ScriptManager::GetMetatableRef(ScriptManager::eMeta_ScriptObject);
 }
 }  // namespace
@@ -87,6 +91,7 @@ Ptr<ScriptObject> ScriptObject::Create(void* object, MetaClassDescription* descr
 
 void ScriptObject::SetObject(void* object, MetaClassDescription* description) {
   if (mpObject) {
+    if (mpDescription == GetTypeDescription<Agent>()) ClearAgentProps();
     Meta::PerformOperation(mpObject, mpDescription, nullptr, eMetaOp_ScriptObjectReleased, nullptr);
     const auto found = sObjectMap.find(mpObject);
     if (found != sObjectMap.end() && found->second == this) sObjectMap.erase(found);
@@ -100,6 +105,18 @@ void ScriptObject::SetObject(void* object, MetaClassDescription* description) {
     Meta::PerformOperation(object, description, nullptr, eMetaOp_ScriptObjectCreated, nullptr);
     if (!(mFlags & eFlag_Collected)) sObjectMap[object] = this;
   }
+}
+
+void ScriptObject::ClearAgentProps() {
+  lua_State* L = ScriptManager::GetLuaState();
+  if (mRef == -1 || !L || !lua_checkstack(L, 3)) return;
+  lua_rawgeti(L, LUA_REGISTRYINDEX, mRef);
+  if (lua_istable(L, -1)) {
+    lua_pushliteral(L, "mProps");
+    lua_pushnil(L);
+    lua_rawset(L, -3);
+  }
+  lua_pop(L, 1);
 }
 
 void ScriptObject::MarkCollected() { mFlags = (mFlags & ~eFlag_Collected) | eFlag_BeingCollected; }
@@ -218,6 +235,10 @@ int32_t ScriptObject::CreateTable(lua_State* L) {
   if (metatable != -1) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, metatable);
     lua_setmetatable(L, -2);
+  } else if (mKind == eKind_Object && mpObject && mpDescription == GetTypeDescription<Agent>()) {
+    // Without agent metatables an agent's table carries its property set.
+    if (ScriptManager::PushHandle(L, static_cast<Agent*>(mpObject)->GetAgentPropertiesHandle()) == 0) lua_pushnil(L);
+    lua_setfield(L, -2, "mProps");
   }
   mRef = luaL_ref(L, LUA_REGISTRYINDEX);
   return mRef;

@@ -20,8 +20,8 @@
 // deletes it. Records left on the collector list are deleted when scripting
 // shuts down.
 //
-// Provisional: agents (their metatable or "mProps" field) and the waits on
-// playback controllers and dialogs come with those services.
+// Provisional: the waits on playback controllers and dialogs come with those
+// services.
 //
 // Ownership: the script manager's lists. Threads: main thread only.
 #pragma once
@@ -116,6 +116,7 @@ class ScriptObject : public ListNode<ScriptObject, 0> {
 
  private:
   void MoveToList();
+  void ClearAgentProps();                        // an agent's table drops its "mProps" field
   ScriptObject** mpUserSlot = nullptr;           // the table's userdata block, cleared on destruction
 };
 

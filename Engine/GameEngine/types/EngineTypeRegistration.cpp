@@ -175,7 +175,7 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"SoundEventName<2>", &GetTypeDescription<SoundEventName<2>>, nullptr},
     {"StringFilter", nullptr, "localised text"},
     {"Symbol", &GetTypeDescription<Symbol>, nullptr},
-    {"Scene::AgentInfo", nullptr, "scenes"},
+    {"Scene::AgentInfo", &GetTypeDescription<Scene::AgentInfo>, nullptr},
     {"TRange<float>", &GetTypeDescription<TRange<float>>, nullptr},
     {"UID::Generator", &GetTypeDescription<UID::Generator>, nullptr},
     {"UID::Owner", &GetTypeDescription<UID::Owner>, nullptr},

@@ -1,9 +1,15 @@
 #include "types/SceneTypeDescriptions.h"
 
+#include <cstring>
+#include <new>
+
 #include "containers/ContainerDescriptions.h"
 #include "handles/HandleDescriptions.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaMemberDescription.h"
+#include "meta/MetaOperation.h"
+#include "meta/MetaSerialize.h"
+#include "meta/PtrDescription.h"
 #include "render/scene/D3DMesh.h"
 #include "scene/Scene.h"
 
@@ -20,13 +26,61 @@ void MetaBuilder<Scene>::BuildTypeDescription(MetaClassDescription& d) {
   ops.Add(eMetaOp_SetupChoreResource, &Scene::OnSetupChoreResource);
   ops.Add(eMetaOp_TouchHandles, &Scene::OnTouchHandles);
 
-  static MetaMemberDescription sMembers[5];
+  static MetaMemberDescription sMembers[6];
   MetaMemberList<Scene> members(d, sMembers);
   members.Add("mTimeScale", &Scene::mTimeScale, eMetaMemberFlag_NotSerialized);
   members.Add("mbActive", &Scene::mbActive, eMetaMemberFlag_NotSerialized);
   members.Add("mbHidden", &Scene::mbHidden);
   members.Add("mName", &Scene::mName);
+  members.Add("mAgentList", &Scene::mAgentList, eMetaMemberFlag_NotSerialized);
   members.Add("mReferencedScenes", &Scene::mReferencedScenes);
+}
+
+namespace {
+int32_t PostSerializeRecord(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pStream) {
+  return Meta::PostSerializeMembers(pObj, d, m, pStream);
+}
+
+using AgentInfoList = LinkedList<Scene::AgentInfo, 0>;
+
+void* NewAgentInfoList() { return new AgentInfoList; }
+void DeleteAgentInfoList(void* pObj) { delete static_cast<AgentInfoList*>(pObj); }
+void ConstructAgentInfoList(void* pMemory) { new (pMemory) AgentInfoList; }
+void CopyAgentInfoList(void* pMemory, const void* pSource) { std::memcpy(pMemory, pSource, sizeof(AgentInfoList)); }
+void DestroyAgentInfoList(void*) {}
+
+// Every record is visited, also after a failure; 1 and 2 both count.
+int32_t AddAgentInfoListToCRC32(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pInfo) {
+  if (!pObj) return eMetaOpResult_Failed;
+  bool ok = true;
+  MetaClassDescription* type = GetTypeDescription<Scene::AgentInfo>();
+  for (Scene::AgentInfo* r = static_cast<AgentInfoList*>(pObj)->GetHead(); r; r = AgentInfoList::Next(r)) {
+    ok &= Meta::PerformOperation(r, type, nullptr, eMetaOp_AddToCRC32, pInfo) != 0;
+  }
+  return ok ? eMetaOpResult_Succeeded : eMetaOpResult_Failed;
+}
+}  // namespace
+
+void MetaBuilder<Scene::AgentInfo>::BuildTypeDescription(MetaClassDescription& d) {
+  static MetaOperationDescription sOps[2];
+  MetaOperationList ops(d, sOps);
+  ops.Add(eMetaOp_Serialize, &Scene::AgentInfo::OnSerialize);
+  ops.Add(eMetaOp_PostSerialize, &PostSerializeRecord);
+  static MetaMemberDescription sMembers[3];
+  MetaMemberList<Scene::AgentInfo> members(d, sMembers);
+  members.Add("mpAgent", &Scene::AgentInfo::mpAgent);
+  members.Add("mAgentName", &Scene::AgentInfo::mAgentName);
+  members.Add("mAgentSceneProps", &Scene::AgentInfo::mAgentSceneProps);
+}
+
+const MetaObjectOperations MetaBuilder<LinkedList<Scene::AgentInfo, 0>>::kOperations = {
+    &NewAgentInfoList, &DeleteAgentInfoList, &ConstructAgentInfoList, &CopyAgentInfoList, &DestroyAgentInfoList,
+    nullptr};
+
+void MetaBuilder<LinkedList<Scene::AgentInfo, 0>>::BuildTypeDescription(MetaClassDescription& d) {
+  d.AddFlags(eMetaClassFlag_NotSerialized);
+  static MetaOperationDescription sOps[1];
+  MetaOperationList(d, sOps).Add(eMetaOp_AddToCRC32, &AddAgentInfoListToCRC32);
 }
 
 void MetaBuilder<D3DMesh>::BuildTypeDescription(MetaClassDescription& d) {

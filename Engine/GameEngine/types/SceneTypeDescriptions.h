@@ -11,16 +11,16 @@
 
 #include "meta/MetaClassDescription.h"
 
-class Scene;
+#include "scene/SceneForward.h"
+
 class D3DMesh;
 
 template <> struct MetaTypeName<Scene> { static constexpr MetaName kName{"Scene"}; };
 template <> struct MetaTypeName<D3DMesh> { static constexpr MetaName kName{"D3DMesh"}; };
 
 // Extension "scene", no flags; members mTimeScale (0x1), mbActive (0x1),
-// mbHidden, mName, mReferencedScenes; ids 74, 75, 11, 22, 24, 72, 2, 54.
-// Provisional: the agent-info list (mAgentList, flag 0x1) is not described
-// until agent infos exist.
+// mbHidden, mName, mAgentList (0x1), mReferencedScenes; ids 74, 75, 11, 22,
+// 24, 72, 2, 54.
 template <> struct MetaBuilder<Scene> { static void BuildTypeDescription(MetaClassDescription& d); };
 
 // Extension "d3dmesh", flag 0x200000; members mName, mVersion, mFlags (0x40000

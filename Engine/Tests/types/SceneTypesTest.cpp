@@ -82,7 +82,8 @@ TEST_F(SceneTypesTest, RowsAreFoundByTheirRegisteredNamesAndHoldTheirElementType
 TEST_F(SceneTypesTest, ElementTypesAreDescribedAsRegistered) {
   const DescriptionRow types[] = {
       {GetTypeDescription<Scene>(), "Scene", "scene", 0,
-       {{"mTimeScale", 0x1}, {"mbActive", 0x1}, {"mbHidden", 0}, {"mName", 0}, {"mReferencedScenes", 0}},
+       {{"mTimeScale", 0x1}, {"mbActive", 0x1}, {"mbHidden", 0}, {"mName", 0}, {"mAgentList", 0x1},
+        {"mReferencedScenes", 0}},
        {74, 75, 11, 22, 24, 72, 2, 54}},
       {GetTypeDescription<D3DMesh>(), "D3DMesh", "d3dmesh", 0x200000, {{"mName", 0}, {"mVersion", 0}, {"mFlags", 0x40000}}, {}},
       {GetTypeDescription<R7Texture>(), "R7Texture", "d3dtx", 0x200000, {{"mVersion", 0}}, {}},
@@ -347,12 +348,11 @@ TEST_F(SceneTypesTest, SceneStoresItsMembersAndAnEmptyAgentList) {
   EXPECT_EQ(back.mReferencedScenes[1], yard);
   EXPECT_EQ(Locks(hall), 2);
 
-  // A stored scene that holds agent infos cannot be read yet: it is refused.
-  for (uint32_t agents : {0u, 1u}) {
-    StoredBytes in(Expect().U8('0').U32(8).U32(0).U32(8).U32(0).U32(8).U32(agents).b);
-    Scene stored;
-    EXPECT_EQ(RunOp(stored, eMetaOp_Serialize, &in), agents == 0 ? 1 : 0) << agents;
-  }
+  // An empty stored list reads back empty.
+  StoredBytes in(Expect().U8('0').U32(8).U32(0).U32(8).U32(0).U32(8).U32(0).b);
+  Scene stored;
+  EXPECT_EQ(RunOp(stored, eMetaOp_Serialize, &in), 1);
+  EXPECT_EQ(stored.mAgentList.GetCount(), 0);
 }
 
 TEST_F(SceneTypesTest, SceneOperationsAndItsHandleToItself) {
@@ -378,12 +378,13 @@ TEST_F(SceneTypesTest, SceneOperationsAndItsHandleToItself) {
   EXPECT_EQ(RunOp(scene, eMetaOp_GetLength, &length), 1);
   EXPECT_EQ(length, 1.0f);
 
-  // A copy takes its own locks and is cached under no record.
+  // A copy is a new scene: it shares no reference, record or name.
   scene.mReferencedScenes.Add(SceneLock(own));
   Scene copy(scene);
-  EXPECT_EQ(Locks(own), 2);
+  EXPECT_EQ(Locks(own), 1);
   EXPECT_EQ(copy.GetHandleObjectInfo(), nullptr);
-  EXPECT_EQ(copy.mName, "Street");
+  EXPECT_EQ(copy.mName, "");
+  EXPECT_EQ(copy.mTimeScale, 1.0f);
 }
 
 // --- Toon-gradient bands and rule sets ---------------------------------------------------------

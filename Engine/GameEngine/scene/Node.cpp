@@ -1,0 +1,215 @@
+#include "scene/Node.h"
+
+#include <cmath>
+
+#include "core/MemoryPool.h"
+#include "meta/CoreTypeDescriptions.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/MetaMemberDescription.h"
+
+// --- NodeListener ------------------------------------------------------------------------------
+
+NodeListener::~NodeListener() { StopListening(); }
+
+void NodeListener::StopListening() {
+  if (mpListenedNode) mpListenedNode->RemoveListener(this);
+}
+
+// --- Life --------------------------------------------------------------------------------------
+
+Ptr<Node> Node::CreateNode() {
+  Node* node = new Node;
+  return Ptr<Node>(node);
+}
+
+void* Node::operator new(size_t size) { return PooledBlock::Alloc(&gPoolNode, size, "Node"); }
+void Node::operator delete(void* block, size_t size) { PooledBlock::Free(&gPoolNode, block, size); }
+
+void PtrRefCountHook(Node* node, int delta) {
+  node->mRefCount += delta;
+  if (node->mRefCount == 0) delete node;
+}
+
+Node::~Node() {
+  if (mpParent) Detach(false);
+  while (mpFirstChild) mpFirstChild->Detach(false);
+  while (NodeListener* listener = mpFirstListener) {
+    mpFirstListener = listener->mpNextListener;
+    listener->mpListenedNode = nullptr;
+    listener->mpNextListener = nullptr;
+  }
+  mpAgent = nullptr;
+  DestroyAll();
+}
+
+// --- World transform ---------------------------------------------------------------------------
+
+const Transform& Node::GetGlobalTransform() {
+  if (!IsGlobalValid()) UpdateGlobalTransform();
+  return mGlobalXform;
+}
+
+void Node::UpdateGlobalTransform() {
+  if (mpParent) {
+    const Transform& parent = mpParent->GetGlobalTransform();
+    mGlobalXform.mRot = parent.mRot * mLocalXform.mRot;
+    mGlobalXform.mTrans = parent.mTrans + Quaternion::RotateVector(mLocalXform.mTrans, parent.mRot);
+  } else {
+    mGlobalXform = mLocalXform;
+  }
+  mFlags |= eFlag_GlobalValid;
+}
+
+void Node::Invalidate() {
+  if (!IsGlobalValid()) return;
+  mFlags &= ~eFlag_GlobalValid;
+  for (NodeListener* listener = mpFirstListener; listener;) {
+    NodeListener* next = listener->mpNextListener;  // the listener may leave the list
+    listener->OnNodeChanged();
+    listener = next;
+  }
+  for (Node* child = mpFirstChild; child; child = child->mpNextSibling) child->Invalidate();
+}
+
+void Node::SetLocalPosition(const Vector3& position) {
+  mLocalXform.mTrans = position;
+  Invalidate();
+}
+
+void Node::SetLocalRotation(const Quaternion& rotation) {
+  mLocalXform.mRot = rotation;
+  Invalidate();
+}
+
+// --- Hierarchy ---------------------------------------------------------------------------------
+
+bool Node::IsAncestorOf(const Node* node) const {
+  for (const Node* at = node ? node->mpParent : nullptr; at; at = at->mpParent) {
+    if (at == this) return true;
+  }
+  return false;
+}
+
+bool Node::SetParent(Node* parent, bool keepWorld) {
+  if (parent == mpParent) return parent != nullptr;
+  // A node under itself would make every world-transform walk endless.
+  if (!parent || parent == this || IsAncestorOf(parent)) return false;
+  if (mpParent) Detach(keepWorld);
+  Transform world;
+  if (keepWorld) world = GetGlobalTransform();
+
+  mpNextSibling = parent->mpFirstChild;
+  if (mpNextSibling) mpNextSibling->mpPrevSibling = this;
+  mpPrevSibling = nullptr;
+  parent->mpFirstChild = this;
+  mpParent = parent;
+  Invalidate();
+  if (!keepWorld) return true;
+
+  const Transform& p = parent->GetGlobalTransform();
+  const Quaternion inverse = p.mRot.Conjugate();
+  mLocalXform.mTrans = Quaternion::RotateVector(world.mTrans - p.mTrans, inverse);
+  Invalidate();
+  mLocalXform.mRot = inverse * world.mRot;
+  Invalidate();
+  return true;
+}
+
+void Node::UnlinkFromParent() {
+  if (mpPrevSibling) {
+    mpPrevSibling->mpNextSibling = mpNextSibling;
+  } else {
+    mpParent->mpFirstChild = mpNextSibling;
+  }
+  if (mpNextSibling) mpNextSibling->mpPrevSibling = mpPrevSibling;
+  mpPrevSibling = nullptr;
+  mpNextSibling = nullptr;
+  mpParent = nullptr;
+}
+
+void Node::Detach(bool keepWorld) {
+  if (!mpParent) return;
+  Transform world;
+  if (keepWorld) world = GetGlobalTransform();
+  UnlinkFromParent();
+  Invalidate();
+  if (!keepWorld) return;
+  mLocalXform.mTrans = world.mTrans;
+  Invalidate();
+  mLocalXform.mRot = world.mRot;
+  Invalidate();
+}
+
+void Node::FacePoint(const Vector3& worldPoint) {
+  Vector3 target = worldPoint;
+  if (mpParent) {
+    const Transform& p = mpParent->GetGlobalTransform();
+    target = Quaternion::RotateVector(worldPoint - p.mTrans, p.mRot.Conjugate());
+  }
+  Vector3 d = target - mLocalXform.mTrans;
+  const float s = d.x * d.x + d.y * d.y + d.z * d.z;
+  if (s - 1e-20f >= 0.0f) d = d * (1.0f / std::sqrt(s));
+  Quaternion rotation;
+  rotation.SetDirection(d);
+  mLocalXform.mRot = rotation;
+  Invalidate();
+}
+
+Node* Node::FindNode(const Symbol& name) {
+  // Pre-order: this node, its first child's subtree, then its next sibling's.
+  for (Node* at = this; at; at = at->mpNextSibling) {
+    if (at->mName == name) return at;
+    if (at->mpFirstChild) {
+      if (Node* found = at->mpFirstChild->FindNode(name)) return found;
+    }
+  }
+  return nullptr;
+}
+
+bool Node::Contains(const Node* node) const {
+  for (const Node* at = this; at; at = at->mpNextSibling) {
+    if (at == node) return true;
+    if (at->mpFirstChild && at->mpFirstChild->Contains(node)) return true;
+  }
+  return false;
+}
+
+// --- Listeners ---------------------------------------------------------------------------------
+
+void Node::AddListener(NodeListener* listener) {
+  if (!listener) return;
+  listener->StopListening();
+  listener->mpListenedNode = this;
+  listener->mpNextListener = mpFirstListener;
+  mpFirstListener = listener;
+}
+
+void Node::RemoveListener(NodeListener* listener) {
+  NodeListener** link = &mpFirstListener;
+  while (*link && *link != listener) link = &(*link)->mpNextListener;
+  if (!*link) return;
+  *link = listener->mpNextListener;
+  listener->mpListenedNode = nullptr;
+  listener->mpNextListener = nullptr;
+}
+
+// --- Description -------------------------------------------------------------------------------
+
+namespace {
+void* NewNothing() { return nullptr; }
+void DoNothing(void*) {}
+void ConstructNothing(void*) {}
+void CopyNothing(void*, const void*) {}
+}  // namespace
+
+const MetaObjectOperations MetaBuilder<Node>::kOperations = {&NewNothing, &DoNothing, &ConstructNothing,
+                                                             &CopyNothing, &DoNothing, nullptr};
+
+void MetaBuilder<Node>::BuildTypeDescription(MetaClassDescription& d) {
+  static MetaMemberDescription sMembers[4];
+  MetaMemberList<Node> members(d, sMembers);
+  members.Add("mName", &Node::mName);
+  members.Add("mFlags", &Node::mFlags);
+  members.Add("mLocalXform", &Node::mLocalXform);
+  members.Add("mGlobalXform", &Node::mGlobalXform);
+}

@@ -1,0 +1,135 @@
+// Node: one element of the scene graph: a named local transform under an
+// optional parent, an ordered list of children, a lazily computed world
+// transform and a list of listeners told when that world transform goes
+// stale. A node is also an ObjOwner: an agent's module attachments hang on
+// the object list of its node under the empty name.
+//
+// NodeListener: the base of objects that follow one node (cameras, lights,
+// mesh render objects, particle emitters and affectors).
+//
+// Invariants: the global-valid bit (mFlags bit 0) is set only while the
+// parent's bit is set too, so Invalidate may stop at a node that is already
+// stale. The parent graph is a forest: SetParent refuses a parent that lies
+// in the node's own subtree.
+//
+// Ownership: nodes come from the "Node" pool and live while a Ptr<Node>
+// holds them (intrusive count); links between nodes and to listeners hold no
+// reference. A node holds no reference on its agent.
+// Threads: main thread only; nothing here locks, allocates (except
+// CreateNode) or throws.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/Symbol.h"
+#include "core/Transform.h"
+#include "core/Vector.h"
+#include "handles/ObjOwner.h"
+#include "handles/Ptr.h"
+#include "meta/MetaClassDescription.h"
+#include "scene/SceneForward.h"
+
+class NodeListener {
+ public:
+  NodeListener() = default;                                 // listens to nothing
+  NodeListener(const NodeListener&) : NodeListener() {}     // a copy listens to nothing
+  NodeListener& operator=(const NodeListener&) { return *this; }
+  virtual ~NodeListener();                                  // StopListening
+  virtual void OnNodeChanged() {}                           // the node's world transform went stale
+
+  void StopListening();                                     // leaves the node's list, if on one
+  Node* GetListenedNode() const { return mpListenedNode; }
+
+ private:
+  friend class Node;
+  Node* mpListenedNode = nullptr;                           // the node listened to, or null
+  NodeListener* mpNextListener = nullptr;                   // next listener of that node
+};
+
+class Node : public ObjOwner {
+ public:
+  enum : uint32_t { eFlag_GlobalValid = 0x1 };
+
+  static Ptr<Node> CreateNode();                            // pooled, count 1 in the answer; null without memory
+  Node() = default;                                         // identity, no name, no links
+  ~Node() override;                                         // detaches, frees children and listeners, then DestroyAll
+  static void* operator new(size_t size);                   // "Node" pool
+  static void operator delete(void* block, size_t size);
+
+  const Transform& GetGlobalTransform();                    // recomputed first when stale
+  void UpdateGlobalTransform();                             // recomputes unconditionally
+  void Invalidate();                                        // marks this subtree stale; stops at stale nodes
+  // Makes this node the first child of parent. Refused (false, nothing
+  // changed) when parent is null, this node or one of its descendants.
+  bool SetParent(Node* parent, bool keepWorld);
+  void Detach(bool keepWorld);                              // becomes a root
+  void FacePoint(const Vector3& worldPoint);                // forward axis aims at the point
+  Node* FindNode(const Symbol& name);                       // pre-order, also through following siblings
+  bool Contains(const Node* node) const;                    // the same walk, by identity
+  bool IsAncestorOf(const Node* node) const;                // node's parent chain reaches this one
+  void AddListener(NodeListener* listener);                 // pushed at the head
+  void RemoveListener(NodeListener* listener);              // no effect when not listed
+
+  void SetAgent(Agent* agent) { mpAgent = agent; }
+  Agent* GetAgent() const { return mpAgent; }
+  Node* GetParent() const { return mpParent; }
+  Node* GetFirstChild() const { return mpFirstChild; }
+  Node* GetNextSibling() const { return mpNextSibling; }
+  Node* GetPrevSibling() const { return mpPrevSibling; }
+  NodeListener* GetFirstListener() const { return mpFirstListener; }
+  bool IsGlobalValid() const { return (mFlags & eFlag_GlobalValid) != 0; }
+  int32_t GetRefCount() const { return mRefCount; }
+
+  // Moving a node: write the local transform, then Invalidate.
+  void SetLocalPosition(const Vector3& position);
+  void SetLocalRotation(const Quaternion& rotation);
+
+  // Described members.
+  Symbol mName;                                             // the agent's or the bone's name
+  uint32_t mFlags = 0;                                      // eFlag_GlobalValid
+  Transform mLocalXform;                                    // relative to the parent (or the world)
+  Transform mGlobalXform;                                   // cached world transform
+
+ private:
+  friend void PtrRefCountHook(Node* node, int delta);
+  void UnlinkFromParent();
+
+  int32_t mRefCount = 0;                                    // Ptr<Node> holders
+  Agent* mpAgent = nullptr;                                 // owning agent; no count
+  Node* mpParent = nullptr;
+  Node* mpFirstChild = nullptr;
+  Node* mpPrevSibling = nullptr;
+  Node* mpNextSibling = nullptr;
+  NodeListener* mpFirstListener = nullptr;
+};
+
+// Adds delta to the node's count; at 0 the node is deleted.
+void PtrRefCountHook(Node* node, int delta);
+
+// One bone of a skeleton instance: a complete node followed by the pose block
+// that only the skeleton code reads and writes. Copying builds a fresh record
+// (an array of records that grows gets new, unlinked nodes).
+struct SklNodeData {
+  SklNodeData() = default;
+  SklNodeData(const SklNodeData&) : SklNodeData() {}
+  SklNodeData& operator=(const SklNodeData&) = delete;
+
+  Node mNode;
+  Transform mCurrentPose;                                   // identity
+  Transform mBindPose;                                      // identity
+  Vector3 mBoneLength;                                      // (0, 0, 0)
+  Quaternion mJointRotation;                                // identity
+  uint32_t mBoneFlags = 0;
+};
+
+template <> struct MetaTypeName<Node> { static constexpr MetaName kName{"Node"}; };
+
+// No extension, no flags; members mName, mFlags, mLocalXform, mGlobalXform.
+// The reflection system never makes, copies or frees a node: New answers
+// null and the other object operations do nothing.
+template <> struct MetaBuilder<Node> {
+  static const MetaObjectOperations kOperations;
+  static constexpr const MetaObjectOperations* kObjectOperations = &kOperations;
+  static void BuildTypeDescription(MetaClassDescription& d);
+};

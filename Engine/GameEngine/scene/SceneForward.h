@@ -1,0 +1,12 @@
+// Forward declarations of the scene subsystem's classes and the reference
+// hooks of the ones a Ptr holds without counting: agents belong to their
+// scenes and scenes to the object cache, so Ptr<Agent> and Ptr<Scene> keep
+// no count. Included by every header that holds such a Ptr.
+#pragma once
+
+class Agent;
+class Node;
+class Scene;
+
+inline void PtrRefCountHook(Agent*, int) {}
+inline void PtrRefCountHook(Scene*, int) {}

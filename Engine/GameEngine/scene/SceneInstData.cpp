@@ -1,0 +1,289 @@
+#include "scene/SceneInstData.h"
+
+#include <concepts>
+#include <typeinfo>
+
+#include "scene/AgentModules.h"
+#include "scene/Scene.h"
+
+namespace {
+
+SceneAudioLevels gSceneAudio;
+
+enum BindKind { eStore, eStoreIfChanged, eDirty };
+
+// Writes a key's value into one member of the scene: always, only when it
+// differs, or when it differs and then with render-dirty bits.
+template <class T>
+class SceneKeyBinding : public FunctionBase {
+ public:
+  SceneKeyBinding(Scene* scene, T Scene::*member, BindKind kind, uint32_t dirty)
+      : mpScene(scene), mpMember(member), mKind(kind), mDirty(dirty) {}
+  bool Equals(const FunctionBase& other) const override {
+    if (typeid(other) != typeid(*this)) return false;
+    const auto& o = static_cast<const SceneKeyBinding&>(other);
+    return o.mpScene == mpScene && o.mpMember == mpMember;
+  }
+  void* GetTarget() const override { return mpScene; }
+  MetaClassDescription* GetArgumentDescription() const override { return GetTypeDescription<T>(); }
+  void Call(const void* value, MetaClassDescription*) override {
+    const T& v = FunctionDetail::ReadArgument<T>(value);
+    T& member = mpScene->*mpMember;
+    if constexpr (std::equality_comparable<T>) {
+      if (mKind != eStore && member == v) return;
+    }
+    member = v;
+    if (mKind == eDirty) mpScene->SetRenderDirty(mDirty);
+  }
+  static void* operator new(size_t size) { return PooledBlock::Alloc(&gPoolFunctionBase, size, "SceneKeyBinding"); }
+  static void operator delete(void* block, size_t size) { PooledBlock::Free(&gPoolFunctionBase, block, size); }
+
+ private:
+  Scene* mpScene;
+  T Scene::*mpMember;
+  BindKind mKind;
+  uint32_t mDirty;
+};
+
+// A float audio level: 0 or more is taken, a negative value ignored. The
+// binding names its scene as target, so the scene's unbinding removes it.
+class SceneLevelBinding : public FunctionBase {
+ public:
+  SceneLevelBinding(Scene* scene, float SceneAudioLevels::*level) : mpScene(scene), mpLevel(level) {}
+  bool Equals(const FunctionBase& other) const override {
+    const auto* o = dynamic_cast<const SceneLevelBinding*>(&other);
+    return o && o->mpScene == mpScene && o->mpLevel == mpLevel;
+  }
+  void* GetTarget() const override { return mpScene; }
+  MetaClassDescription* GetArgumentDescription() const override { return GetTypeDescription<float>(); }
+  void Call(const void* value, MetaClassDescription*) override {
+    const float v = FunctionDetail::ReadArgument<float>(value);
+    if (v >= 0.0f) gSceneAudio.*mpLevel = v;
+  }
+  static void* operator new(size_t size) { return PooledBlock::Alloc(&gPoolFunctionBase, size, "SceneKeyBinding"); }
+  static void operator delete(void* block, size_t size) { PooledBlock::Free(&gPoolFunctionBase, block, size); }
+
+ private:
+  Scene* mpScene;
+  float SceneAudioLevels::*mpLevel;
+};
+
+struct Binder {
+  PropertySet* mpProps;
+  Scene* mpScene;
+  int32_t mCount = 0;
+
+  template <class T>
+  void Member(const char* key, T Scene::*member, BindKind kind, uint32_t dirty = 0) {
+    Add(key, new SceneKeyBinding<T>(mpScene, member, kind, dirty));
+  }
+  template <class A>
+  void Method(const char* key, void (Scene::*method)(A)) {
+    Add(key, new MethodOptimizedImpl<Scene, void (*)(A)>(mpScene, method));
+  }
+  // A key bound only when the set or a parent has it (the audio keys).
+  void Level(const char* key, float SceneAudioLevels::*level) {
+    if (mpProps && !mpProps->ExistKey(Symbol(key), true)) return;
+    Add(key, new SceneLevelBinding(mpScene, level));
+  }
+  void Add(const char* key, FunctionBase* function) {
+    if (mpProps) {
+      mpProps->AddKeyCallback(Symbol(key), function);
+    } else {
+      delete function;  // only counting
+    }
+    ++mCount;
+  }
+};
+
+// The bindings, in the order the keys are bound.
+void BindSceneKeys(Binder& b) {
+  // Scene keys.
+  b.Member("Ambient Color", &Scene::mAmbientColor, eDirty, 0x08);
+  b.Member("Shadow Color", &Scene::mShadowColor, eDirty, 0x02);
+  // Provisional: "Active Camera", "Walk Boxes" and "Footstep Walk Boxes" are
+  // bound once camera layers and walk boxes exist.
+  b.Method("Scene Render Priority", &Scene::SetRenderPriority);
+  b.Method("Exclude From Save Games", &Scene::SetExcludeFromSaveGames);
+  b.Method("Scene Time Scale", &Scene::SetTimeScale);
+  b.Member("Scene Input Enabled", &Scene::mbInputEnabled, eStore);
+  // Audio keys.
+  b.Method("Scene Audio: Listener", &Scene::SetAudioListener);
+  b.Method("Scene Audio: Player Origin", &Scene::SetAudioPlayerOrigin);
+  b.Level("Scene Audio: Master", &SceneAudioLevels::mMaster);
+  b.Level("Scene Audio: Voice", &SceneAudioLevels::mVoice);
+  b.Level("Scene Audio: SFX", &SceneAudioLevels::mSfx);
+  b.Level("Scene Audio: Music", &SceneAudioLevels::mMusic);
+  b.Level("Scene Audio: Ambient", &SceneAudioLevels::mAmbient);
+  // Provisional: "Scene Audio: Snapshot Suite", "Scene Audio: Reverb
+  // Definition", "Scene Audio Reverb" and "Scene Audio Event Banks" are bound
+  // once the sound system's types exist.
+  b.Member("Scene Preloadable", &Scene::mbPreloadable, eStore);
+  // Post effects.
+  b.Member("After Effects Enabled", &Scene::mbAfterEffectsEnabled, eStore);
+  b.Member("Glow Clear Color", &Scene::mGlowClearColor, eStore);
+  b.Member("FX anti-aliasing", &Scene::mbFXAntiAliasing, eStore);
+  b.Member("FX Color Enabled", &Scene::mbFXColorEnabled, eDirty, 0x22);
+  b.Member("FX Color Tint", &Scene::mFXColorTint, eDirty, 0x02);
+  b.Member("FX Color Opacity", &Scene::mFXColorOpacity, eDirty, 0x02);
+  b.Member("FX Sharp Shadows Enabled", &Scene::mbFXSharpShadowsEnabled, eStore);
+  b.Member("FX Levels Enabled", &Scene::mbFXLevelsEnabled, eStore);
+  b.Member("FX Levels Black Point", &Scene::mFXLevelsBlackPoint, eStore);
+  b.Member("FX Levels White Point", &Scene::mFXLevelsWhitePoint, eStore);
+  b.Member("FX Levels Intensity", &Scene::mFXLevelsIntensity, eStore);
+  b.Member("FX Tonemap Type", &Scene::mFXTonemapType, eStore);
+  b.Member("FX Tonemap Enabled", &Scene::mbFXTonemapEnabled, eStore);
+  b.Member("FX Tonemap DOF Enabled", &Scene::mbFXTonemapDOFEnabled, eStore);
+  b.Method("FX Tonemap Intensity", &Scene::SetTonemapIntensity);
+  b.Method("FX Tonemap White Point", &Scene::SetTonemapWhitePoint);
+  b.Member("FX Tonemap Black Point", &Scene::mFXTonemapBlackPoint, eStoreIfChanged);
+  b.Member("FX Tonemap Filmic Pivot", &Scene::mFXTonemapFilmicPivot, eStore);
+  b.Member("FX Tonemap Filmic Shoulder Intensity", &Scene::mFXTonemapFilmicShoulderIntensity, eStore);
+  b.Member("FX Tonemap Filmic Toe Intensity", &Scene::mFXTonemapFilmicToeIntensity, eStore);
+  b.Member("FX Tonemap Far White Point", &Scene::mFXTonemapFarWhitePoint, eStore);
+  b.Member("FX Tonemap Far Black Point", &Scene::mFXTonemapFarBlackPoint, eStore);
+  b.Member("FX Tonemap Far Filmic Pivot", &Scene::mFXTonemapFarFilmicPivot, eStore);
+  b.Member("FX Tonemap Far Filmic Shoulder Intensity", &Scene::mFXTonemapFarFilmicShoulderIntensity, eStore);
+  b.Member("FX Tonemap Far Filmic Toe Intensity", &Scene::mFXTonemapFarFilmicToeIntensity, eStore);
+  b.Member("FX Bloom Threshold", &Scene::mFXBloomThreshold, eStore);
+  b.Member("FX Bloom Intensity", &Scene::mFXBloomIntensity, eStore);
+  b.Member("FX Ambient Occlusion Enabled", &Scene::mbFXAmbientOcclusionEnabled, eDirty, 0x0A);
+  b.Member("FX Ambient Occlusion Intensity", &Scene::mFXAmbientOcclusionIntensity, eDirty, 0x02);
+  b.Member("FX Ambient Occlusion Falloff", &Scene::mFXAmbientOcclusionFalloff, eDirty, 0x02);
+  b.Member("FX Ambient Occlusion Radius", &Scene::mFXAmbientOcclusionRadius, eStoreIfChanged);
+  b.Member("FX Ambient Occlusion Lightmap", &Scene::mFXAmbientOcclusionLightmap, eDirty, 0x02);
+  b.Member("FX DOF Enabled", &Scene::mbFXDOFEnabled, eDirty, 0x20);
+  b.Member("FX DOF FOV Adjust Enabled", &Scene::mbFXDOFFOVAdjustEnabled, eStoreIfChanged);
+  b.Member("FX DOF Auto Focus Enabled", &Scene::mbFXDOFAutoFocusEnabled, eStore);
+  b.Member("FX DOF Near", &Scene::mFXDOFNear, eStore);
+  b.Member("FX DOF Far", &Scene::mFXDOFFar, eStore);
+  b.Member("FX DOF Near Falloff", &Scene::mFXDOFNearFalloff, eStore);
+  b.Member("FX DOF Far Falloff", &Scene::mFXDOFFarFalloff, eStore);
+  b.Member("FX DOF Near Max", &Scene::mFXDOFNearMax, eStore);
+  b.Member("FX DOF Far Max", &Scene::mFXDOFFarMax, eStore);
+  b.Member("FX DOF Vignette Max", &Scene::mFXDOFVignetteMax, eStore);
+  b.Member("FX Vignette Tint Enabled", &Scene::mbFXVignetteTintEnabled, eStore);
+  b.Member("FX Vignette DOF Enabled", &Scene::mbFXVignetteDOFEnabled, eStore);
+  b.Member("FX Vignette Tint", &Scene::mFXVignetteTint, eStore);
+  b.Member("FX Vignette Falloff", &Scene::mFXVignetteFalloff, eStore);
+  b.Member("FX Vignette Center", &Scene::mFXVignetteCenter, eStore);
+  b.Member("FX Vignette Corners", &Scene::mFXVignetteCorners, eStore);
+  // Fog and light environment. Provisional: the light-environment keys make
+  // the scene's light-probe set first once probe sets exist, and "LightEnv
+  // Probe Data" is bound with the probe resource.
+  b.Member("Fog Enabled", &Scene::mbFogEnabled, eStoreIfChanged);
+  b.Member("Fog Color", &Scene::mFogColor, eStoreIfChanged);
+  b.Member("Fog Near Plane", &Scene::mFogNearPlane, eStoreIfChanged);
+  b.Member("Fog Far Plane", &Scene::mFogFarPlane, eStoreIfChanged);
+  b.Member("LightEnv Reflection Enabled", &Scene::mbLightEnvReflectionEnabled, eDirty, 0x28);
+  b.Member("LightEnv Reflection Texture", &Scene::mhLightEnvReflectionTexture, eDirty, 0x28);
+  b.Member("LightEnv Reflection Intensity", &Scene::mLightEnvReflectionIntensity, eDirty, 0x08);
+  b.Member("LightEnv Reflection Tint", &Scene::mLightEnvReflectionTint, eDirty, 0x08);
+  b.Member("LightEnv Enabled", &Scene::mbLightEnvEnabled, eDirty, 0x88);
+  b.Member("LightEnv Intensity", &Scene::mLightEnvIntensity, eDirty, 0x88);
+  b.Member("LightEnv Saturation", &Scene::mLightEnvSaturation, eDirty, 0x88);
+  b.Member("LightEnv Tint", &Scene::mLightEnvTint, eDirty, 0x88);
+  b.Member("LightEnv Background Color", &Scene::mLightEnvBackgroundColor, eStore);
+  // Brush.
+  b.Member("FX Brush DOF Enable", &Scene::mbFXBrushDOFEnabled, eDirty, 0x20);
+  b.Member("FX Brush Outline Enable", &Scene::mbFXBrushOutlineEnabled, eDirty, 0x20);
+  b.Member("FX Brush Outline Filter Enable", &Scene::mbFXBrushOutlineFilterEnabled, eStore);
+  b.Member("FX Brush Outline Size", &Scene::mFXBrushOutlineSize, eStore);
+  b.Member("FX Brush Outline Threshold", &Scene::mFXBrushOutlineThreshold, eStore);
+  b.Member("FX Brush Outline Color Threshold", &Scene::mFXBrushOutlineColorThreshold, eStore);
+  b.Member("FX Brush Outline Falloff", &Scene::mFXBrushOutlineFalloff, eStore);
+  b.Member("FX Brush Near Outline Scale", &Scene::mFXBrushNearOutlineScale, eStore);
+  b.Member("FX Brush Near Texture", &Scene::mhFXBrushNearTexture, eStore);
+  b.Member("FX Brush Far Texture", &Scene::mhFXBrushFarTexture, eStore);
+  b.Member("FX Brush Near Scale", &Scene::mFXBrushNearScale, eStore);
+  b.Member("FX Brush Near Detail", &Scene::mFXBrushNearDetail, eStore);
+  b.Member("FX Brush Far Scale", &Scene::mFXBrushFarScale, eStore);
+  b.Member("FX Brush Far Detail", &Scene::mFXBrushFarDetail, eStore);
+  b.Member("FX Brush Far Scale Boost", &Scene::mFXBrushFarScaleBoost, eStore);
+  b.Member("FX Brush Far Plane", &Scene::mFXBrushFarPlane, eStore);
+  b.Member("FX Brush Far Plane Falloff", &Scene::mFXBrushFarPlaneFalloff, eStore);
+  b.Member("FX Brush Far Plane Max Scale", &Scene::mFXBrushFarPlaneMaxScale, eStore);
+  // Frame buffer, specular and lightmaps.
+  b.Member("Frame Buffer Scale Override", &Scene::mbFrameBufferScaleOverride, eStore);
+  b.Member("Frame Buffer Scale Factor", &Scene::mFrameBufferScaleFactor, eStore);
+  b.Member("Specular Multiplier Enabled", &Scene::mbSpecularMultiplierEnabled, eDirty, 0x08);
+  b.Member("Specular Color Multiplier", &Scene::mSpecularColorMultiplier, eDirty, 0x08);
+  b.Member("Specular Intensity Multiplier", &Scene::mSpecularIntensityMultiplier, eDirty, 0x08);
+  b.Member("Specular Exponent Multiplier", &Scene::mSpecularExponentMultiplier, eDirty, 0x02);
+  b.Member("HDR lightmaps Enabled", &Scene::mbHDRLightmapsEnabled, eDirty, 0x08);
+  b.Member("HDR lightmaps Intensity", &Scene::mHDRLightmapsIntensity, eDirty, 0x08);
+}
+
+void DeleteInstData(void* pObj) { delete static_cast<SceneInstData*>(pObj); }
+void DestroyInstData(void* pObj) {
+  if (pObj) static_cast<SceneInstData*>(pObj)->~SceneInstData();
+}
+void* NewNothing() { return nullptr; }
+void ConstructNothing(void*) {}
+void CopyNothing(void*, const void*) {}
+
+}  // namespace
+
+SceneAudioLevels& GetSceneAudioLevels() { return gSceneAudio; }
+
+const MetaObjectOperations MetaBuilder<SceneInstData>::kOperations = {&NewNothing,  &DeleteInstData, &ConstructNothing,
+                                                                      &CopyNothing, &DestroyInstData, nullptr};
+
+SceneInstData::SceneInstData(Agent* sceneAgent) : mpAgent(sceneAgent), mpScene(sceneAgent ? sceneAgent->GetScene() : nullptr) {
+  PropertySet* props = sceneAgent ? sceneAgent->GetAgentProperties() : nullptr;
+  if (!props || !mpScene) return;
+  Binder binder{props, mpScene};
+  BindSceneKeys(binder);
+  props->CallCallbacks(mpScene);
+}
+
+SceneInstData::~SceneInstData() {
+  if (mpAgent && mpScene) {
+    if (PropertySet* props = mpAgent->GetAgentProperties()) props->RemoveAllCallbacks(mpScene);
+  }
+  mpScene = nullptr;
+  mpAgent = nullptr;
+}
+
+int32_t SceneInstData::CountBoundKeys() {
+  Binder binder{nullptr, nullptr};
+  BindSceneKeys(binder);
+  return binder.mCount;
+}
+
+void SceneInstData::CreateForAgent(Agent* agent, const Handle<PropertySet>& moduleProps) {
+  if (!agent || agent->mbReferenced) return;
+  Scene* scene = agent->GetScene();
+  PropertySet* props = agent->GetAgentProperties();
+  if (!scene || scene->mpSceneAgent != agent || !props || !props->IsMyParent(moduleProps, true)) return;
+  auto* data = new SceneInstData(agent);
+  if (!agent->GetNode()->AddObjData(data, Symbol())) delete data;
+}
+
+// --- The scene's setters -----------------------------------------------------------------------
+
+void Scene::SetExcludeFromSaveGames(bool exclude) {
+  if (exclude) {
+    mFlags |= eFlag_ExcludeFromSaveGames;
+  } else {
+    mFlags &= ~uint32_t(eFlag_ExcludeFromSaveGames);
+  }
+}
+
+void Scene::SetAudioListener(String name) {
+  AgentInfo* record = FindAgent(Symbol(name));
+  mpAudioListener = record ? record->mpAgent : nullptr;
+}
+
+void Scene::SetAudioPlayerOrigin(String name) {
+  AgentInfo* record = FindAgent(Symbol(name));
+  mpAudioPlayerOrigin = record ? record->mpAgent : nullptr;
+}
+
+void Scene::SetTonemapIntensity(float intensity) { mFXTonemapIntensity = intensity > 0.0f ? intensity : 0.0f; }
+
+void Scene::SetTonemapWhitePoint(float whitePoint) {
+  constexpr float kMinimum = 0.000001f;
+  if (whitePoint <= kMinimum) whitePoint = kMinimum;
+  mFXTonemapWhitePoint = whitePoint;
+}

@@ -1,0 +1,307 @@
+// The scene step: the global list of active scenes, the queued open, add and
+// remove requests, activation, closing one scene and closing all.
+//
+// Lua runs inside the step (set-up texts, hooks, agents' callbacks). The
+// pending open is taken and cleared before it is carried out, so an open
+// requested while one runs is kept for the next step; the adds are walked by
+// position up to the queue's current end; walks over scenes and records take
+// weak snapshots and re-check each element.
+#include "scene/Scene.h"
+
+#include "handles/FrameCounters.h"
+#include "handles/HandleObjectInfo.h"
+#include "script/Lua.h"
+#include "script/ScriptManager.h"
+#include "script/ScriptObject.h"
+
+namespace {
+
+struct AddSceneInfo {
+  ResourceAddress mAddress;
+  String mSetupScript;
+};
+
+LinkedList<Scene, 0> sSceneList;
+ResourceAddress sPendingOpen;
+String sPendingOpenScript;
+std::vector<AddSceneInfo> sPendingAdds;
+std::vector<Symbol> sPendingRemovals;
+int32_t sScenesOpened = 0;
+
+bool IsEmptyAddress(const ResourceAddress& address) { return address == ResourceAddress(); }
+
+std::vector<WeakPtr<Scene>> SnapshotScenes() {
+  std::vector<WeakPtr<Scene>> scenes;
+  for (Scene* s = sSceneList.GetHead(); s; s = LinkedList<Scene, 0>::Next(s)) scenes.emplace_back(s);
+  return scenes;
+}
+
+bool IsListed(const Scene* scene) {
+  for (Scene* s = sSceneList.GetHead(); s; s = LinkedList<Scene, 0>::Next(s)) {
+    if (s == scene) return true;
+  }
+  return false;
+}
+
+// Calls a global Lua function, when there is one, with the scene's table.
+void CallSceneHook(const char* name, Scene* scene) {
+  const String function(name);
+  if (!ScriptManager::GetLuaState() || !ScriptManager::FunctionExists(function)) return;
+  ScriptManager::CallFunctionWithObjects(function, ScriptManager::GetScriptObjectForHandle(scene->GetHandle()),
+                                         nullptr);
+}
+
+void RunSetupScript(const String& text) {
+  if (!text.empty()) ScriptManager::DoString(text);
+}
+
+void QueuePreloads(Scene* scene) {
+  if (PreloadPackage::RuntimeDataScene* package = scene->mhPreloadPackage.Get()) package->Preload(0.0f, -1);
+}
+
+}  // namespace
+
+// --- The list ----------------------------------------------------------------------------------
+
+LinkedList<Scene, 0>& Scene::GetSceneList() { return sSceneList; }
+
+Scene* Scene::GetBottomScene() {
+  for (Scene* s = sSceneList.GetHead(); s; s = LinkedList<Scene, 0>::Next(s)) {
+    if (!s->mbHidden) return s;
+  }
+  return nullptr;
+}
+
+Scene* Scene::FindSceneByName(const Symbol& name) {
+  for (Scene* s = sSceneList.GetHead(); s; s = LinkedList<Scene, 0>::Next(s)) {
+    if (Symbol(s->mName) == name) return s;
+  }
+  return nullptr;
+}
+
+bool Scene::IsSceneOpen(const String& name) {
+  for (Scene* s = sSceneList.GetHead(); s; s = LinkedList<Scene, 0>::Next(s)) {
+    if (s->mName.EqualsIgnoreCase(name)) return true;
+  }
+  return false;
+}
+
+String Scene::GetFirstSceneName() { return sSceneList.GetHead() ? sSceneList.GetHead()->mName : String(); }
+
+int32_t Scene::GetScenesOpenedCount() { return sScenesOpened; }
+
+bool Scene::HasPendingOpen() { return !IsEmptyAddress(sPendingOpen); }
+
+void Scene::SetRenderPriority(int32_t priority) {
+  mRenderPriority = priority;
+  if (!mbActive || !IsListed(this)) return;
+  sSceneList.Remove(this);
+  Scene* before = sSceneList.GetHead();
+  while (before && before->mRenderPriority <= priority) before = LinkedList<Scene, 0>::Next(before);
+  sSceneList.InsertBefore(before, this);
+}
+
+void Scene::SetTimeScale(float scale) {
+  if (scale == mTimeScale) return;
+  mTimeScale = scale;
+  // Provisional: the playback controllers of this scene are asked to re-synchronise once controllers exist.
+}
+
+// --- Requests ----------------------------------------------------------------------------------
+
+void Scene::RequestOpen(const ResourceAddress& address, const String& setupScript) {
+  sPendingOpen = address;
+  sPendingOpenScript = setupScript;
+}
+
+void Scene::CallPreOpenCallback(const String& sceneName) {
+  lua_State* L = ScriptManager::GetLuaState();
+  if (!L || !lua_checkstack(L, 3)) return;
+  const int top = lua_gettop(L);
+  lua_getglobal(L, "EngineOnScenePreOpen");
+  if (lua_isfunction(L, -1)) {
+    lua_pushlstring(L, sceneName.c_str(), sceneName.size());
+    ScriptManager::PCall(L, top + 1);
+  }
+  lua_settop(L, top);
+  PropertySet::ProcessDeferredCallbacks();
+}
+
+void Scene::RequestAdd(const ResourceAddress& address, const String& setupScript) {
+  for (const AddSceneInfo& queued : sPendingAdds) {
+    if (queued.mAddress == address) return;
+  }
+  sPendingAdds.push_back({address, setupScript});
+}
+
+void Scene::RequestRemove(const Symbol& sceneName) { sPendingRemovals.push_back(sceneName); }
+
+void Scene::DiscardRequests() {
+  sPendingOpen = ResourceAddress();
+  sPendingOpenScript = String();
+  sPendingAdds.clear();
+  sPendingRemovals.clear();
+}
+
+// --- The scene step ----------------------------------------------------------------------------
+
+void Scene::UpdateScenes() {
+  for (const WeakPtr<Scene>& weak : SnapshotScenes()) {
+    if (Scene* scene = weak.Get()) scene->DeletePendingAgents();
+  }
+  const bool openPending = HasPendingOpen();
+  // Provisional: the object cache's keep-responsive-during-load switch and
+  // the preload packages' bookkeeping queue are not built yet.
+  if ((openPending || !sPendingRemovals.empty()) && ScriptManager::GetLuaState()) ScriptManager::CollectGarbage(1);
+
+  if (ScriptManager::GetLuaState()) {
+    if (openPending) {
+      // Taken and cleared first: an open requested by the set-up text or a
+      // hook is the next step's, not lost.
+      const ResourceAddress address = sPendingOpen;
+      const String setupScript = sPendingOpenScript;
+      sPendingOpen = ResourceAddress();
+      sPendingOpenScript = String();
+      // Provisional: the sound buses are reset here once the sound system exists.
+      RemoveAllScenes();
+      Handle<Scene> handle;
+      handle.SetObject(address);
+      if (Scene* scene = handle.Get()) {
+        // Provisional: the "Scene Open" event is logged here once the event log exists.
+        FrameCounters::AdvanceEngineFrame();
+        FrameCounters::AdvanceRenderFrame();
+        scene->InstantiateAgents();
+        RunSetupScript(setupScript);
+        if (handle.Get()) CallSceneHook("EngineOnSceneOpenFinished", handle.Get());
+        // Provisional: pending subtitles are cleared here once subtitles exist.
+        if (Scene* opened = handle.Get()) {
+          QueuePreloads(opened);
+          opened->TouchAgentHandles();
+        }
+        // Provisional: unused objects are unloaded here once the cache offers the scene-open sweep.
+        ++sScenesOpened;
+      }
+    }
+    // By position: a set-up text or hook may queue more adds.
+    for (size_t i = 0; i < sPendingAdds.size(); ++i) {
+      const AddSceneInfo add = sPendingAdds[i];
+      Handle<Scene> handle;
+      handle.SetObject(add.mAddress);
+      Scene* scene = handle.Get();
+      if (!scene) continue;
+      if (!scene->mbActive) {
+        scene->InstantiateAgents();
+        if ((scene = handle.Get())) {
+          QueuePreloads(scene);
+          scene->TouchAgentHandles();
+        }
+      }
+      RunSetupScript(add.mSetupScript);
+      if (handle.Get()) CallSceneHook("EngineOnSceneAddFinished", handle.Get());
+    }
+    sPendingAdds.clear();
+  }
+
+  // Removals come last and need no Lua state.
+  for (size_t i = 0; i < sPendingRemovals.size(); ++i) {
+    if (Scene* scene = FindSceneByName(sPendingRemovals[i])) scene->Close();
+  }
+  sPendingRemovals.clear();
+}
+
+// --- Activation --------------------------------------------------------------------------------
+
+void Scene::InstantiateAgents() {
+  if (mbActive) return;
+  mbClosing = false;
+  if (HandleObjectInfo* info = mpHandleObjectInfo.get()) {
+    info->ModifyHandleCount(1);
+    info->ModifyLockCount(1);
+  }
+  // Provisional: the scene's default camera layer (named after the scene, number 0) comes with camera layers.
+  if (AgentInfo* record = FindAgent(Symbol(mName))) {
+    if (!record->mpAgent) InstantiateAgent(record);
+    mpSceneAgent = record->mpAgent;
+  }
+  LockReferencedScenes(1);
+  AddReferencedAgents();
+  for (AgentInfo* record = mAgentList.GetHead(); record; record = LinkedList<AgentInfo, 0>::Next(record)) {
+    if (record->mpAgent || record->IsTransient() || record->mhReferencedScene.IsLoaded()) continue;
+    InstantiateAgent(record);
+  }
+  mbActive = true;
+  sSceneList.InsertBefore(nullptr, this);
+  SetRenderPriority(mRenderPriority);
+  WeakPtr<Scene> alive(this);
+  Agent::SetupPendingAgents();
+  if (!alive.Get()) return;
+  // Provisional: every active scene gets the light group "default" once light groups exist.
+}
+
+void Scene::TouchAgentHandles() {
+  if (!mbPreloadable) return;
+  float argument = 1.0f;
+  for (AgentInfo* record = mAgentList.GetHead(); record; record = LinkedList<AgentInfo, 0>::Next(record)) {
+    Node* node = record->mpAgent ? record->mpAgent->GetNode() : nullptr;
+    if (!node) continue;
+    for (const ObjData* data = node->GetFirstObjData(); data; data = data->mpNext) {
+      Meta::PerformOperation(data->mpObject, data->mpObjDescription, nullptr, eMetaOp_TouchHandles, &argument);
+    }
+  }
+}
+
+// --- Closing -----------------------------------------------------------------------------------
+
+void Scene::Close() {
+  // A callback run by this close may ask to close the scene again: the
+  // first close finishes the work.
+  if (mbInClose) return;
+  mbInClose = true;
+  mbClosing = true;
+  mCameraChangeCallbacks.ClearElements();
+  if (ScriptManager::GetLuaState()) ScriptManager::CollectGarbage(1);
+  // Provisional: released playback controllers, the scene's sounds and its
+  // light groups are dropped here once those services exist.
+  mbLightsDirty = true;
+  if (mbActive) LockReferencedScenes(-1);
+  UnlinkReferencedAgentProps();
+  DeletePendingAgents();
+  mpSceneAgent = nullptr;
+  mpAudioPlayerOrigin = nullptr;
+  mpAudioListener = nullptr;
+
+  // Destroying an agent runs its callbacks, which may destroy other agents
+  // (their records then lose them) or add records: walk a snapshot of the
+  // records taken now; records are only deleted here.
+  std::vector<AgentInfo*> records;
+  for (AgentInfo* r = mAgentList.GetHead(); r; r = LinkedList<AgentInfo, 0>::Next(r)) records.push_back(r);
+  for (AgentInfo* record : records) {
+    if (!record->mpAgent) continue;
+    Ptr<Agent> agent = record->mpAgent;
+    agent->DetachAttachments();
+    Agent::Destroy(agent);
+    record->mpAgent = nullptr;
+    record->ReleaseRuntimeProperties(this);
+    if (record->IsTransient()) DeleteAgentInfo(record);
+  }
+  PropertySet::ProcessDeferredCallbacks();
+  if (IsListed(this)) sSceneList.Remove(this);
+  // Provisional: the scene's camera layers are deleted here once they exist.
+  if (mbActive) {
+    if (HandleObjectInfo* info = mpHandleObjectInfo.get()) {
+      info->ModifyLockCount(-1);
+      info->ModifyHandleCount(-1);
+    }
+  }
+  mbActive = false;
+  mbInClose = false;
+}
+
+void Scene::RemoveAllScenes() {
+  // Provisional: acting palettes, dialogs, triggers and physics are reset
+  // here once those services exist.
+  while (Scene* scene = sSceneList.GetHead()) {
+    scene->Close();
+    if (sSceneList.GetHead() == scene) sSceneList.Remove(scene);  // never loop on a scene that stays
+  }
+}

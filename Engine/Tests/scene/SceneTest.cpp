@@ -1,0 +1,726 @@
+// Scenes: the stored form of a scene and its records (binary and JSON), the
+// scene step's order, the property chain of instantiated agents, closing and
+// reopening, references and reference cycles, and closes during which Lua
+// destroys agents and scenes.
+//
+// Scene files are written by the engine's own serialiser into a scratch
+// folder from scenes built in code, then opened through handles.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "meta/MetaResource.h"
+#include "resources/ResourceDirectory.h"
+#include "scene/SceneInstData.h"
+#include "scene/SceneTestSupport.h"
+#include "script/LuaScenes.h"
+#include "script/ScriptValueConversion.h"
+#include "support/TypeTestSupport.h"
+#include "types/EngineTypeRegistration.h"
+
+namespace {
+
+using namespace scenetest;
+
+std::vector<uint8_t> Contents(const Ptr<DataStream>& stream) {
+  std::vector<uint8_t> bytes(stream ? static_cast<size_t>(stream->GetSize()) : 0);
+  if (!bytes.empty()) DataStreamCursor(stream).ReadExact(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  return bytes;
+}
+
+class SceneTest : public SceneFixture {
+ protected:
+  void SetUp() override {
+    SceneFixture::SetUp();
+    RegisterEngineTypes();
+    mLocation = ResourceConcreteLocation_Directory::FindOrCreate(Symbol("<SceneData>/"), mFolder.Sub(""), false);
+    ASSERT_TRUE(mLocation);
+    Ptr<ResourceLogicalLocation> master;
+    ResourceLogicalLocation::GetMaster(master);
+    master->AddChild(Symbol("SceneData"), 0, Ptr<ResourceLogicalLocation>(mLocation));
+    lua_register(L, "TestRequestOpen", &RequestOpenFromLua);
+    lua_register(L, "TestRemoveAllScenes", &RemoveAllFromLua);
+    Run("log = {}\n"
+        "function EngineOnSceneOpenFinished(scene) log[#log + 1] = 'open' end\n"
+        "function EngineOnSceneAddFinished(scene) log[#log + 1] = 'add' end");
+  }
+  void TearDown() override {
+    Scene::DiscardRequests();
+    Scene::RemoveAllScenes();
+    mHandles.clear();
+    mLocation = nullptr;
+    SceneFixture::TearDown();
+    ResourceDirectory::DeleteAll();
+  }
+
+  // Writes a scene file named name + ".scene" with one record per agent
+  // name; the scene's own record carries its name.
+  void WriteScene(const char* name, std::initializer_list<const char*> agents,
+                  std::initializer_list<const char*> references = {}) {
+    // A stored scene's name carries its extension; so does its own agent's.
+    const std::string file = std::string(name) + ".scene";
+    Scene scene;
+    scene.mName = file.c_str();
+    for (const char* agent : agents) {
+      scene.AddAgent(std::string(agent) == name ? String(file.c_str()) : String(agent), Handle<PropertySet>());
+    }
+    for (const char* reference : references) {
+      scene.mReferencedScenes.Add(HandleLock<Scene>(Handle<Scene>(ResourceAddress((std::string(reference) + ".scene").c_str()))));
+    }
+    Save(scene, file.c_str());
+  }
+  void Save(Scene& scene, const char* file) {
+    mLocation->CreateResource(String(file), eResourceAccess_Write);
+    SaveRequest request;
+    request.mName = Symbol(file);
+    request.mpLocation = mLocation;
+    ASSERT_EQ(Meta::SaveToResource(&scene, GetTypeDescription<Scene>(), nullptr, &request), 1) << file;
+  }
+  Scene* Load(const char* name) {
+    mHandles.emplace_back(ResourceAddress((std::string(name) + ".scene").c_str()));
+    return mHandles.back().Get();
+  }
+  static std::string Log() {
+    std::string text;
+    for (const String& s : ScriptManager::DoString(String("return table.concat(log, ',')"))) text += s.c_str();
+    return text;
+  }
+
+  static int RequestOpenFromLua(lua_State* L) {
+    Scene::RequestOpen(ResourceAddress(lua_tostring(L, 1)), String(lua_isstring(L, 2) ? lua_tostring(L, 2) : ""));
+    lua_settop(L, 0);
+    return 0;
+  }
+  static int RemoveAllFromLua(lua_State* L) {
+    Scene::RemoveAllScenes();
+    lua_settop(L, 0);
+    return 0;
+  }
+
+  loctest::ScratchFolder mFolder;
+  Ptr<ResourceConcreteLocation> mLocation;
+  std::vector<Handle<Scene>> mHandles;
+};
+
+// --- The stored form ---------------------------------------------------------------------------
+
+TEST_F(SceneTest, RecordsRoundTripByteForByteAndTransientRecordsAreDropped) {
+  Scene scene;
+  scene.mName = "village";
+  Scene::AgentInfo* door = scene.AddAgentInfo(String("door"), Handle<PropertySet>(), Vector3(1, 2, 3),
+                                              Quaternion(0, 1, 0, 0), false);
+  const int32_t code = 7;
+  door->mAgentSceneProps.SetKeyValue<int32_t>(Symbol("Lock Code"), &code, true);
+  scene.AddAgentInfo(String("ghost"), Handle<PropertySet>(), Vector3(), Quaternion(), true);
+  scene.AddAgent(String("well"), Handle<PropertySet>());
+
+  const Ptr<DataStream> written = typetest::WriteBinary(scene);
+  Scene back;
+  ASSERT_EQ(typetest::ReadBinary(written, back), 1);
+  ASSERT_EQ(back.mAgentList.GetCount(), 2) << "the transient ghost is not kept";
+  EXPECT_EQ(back.mAgentList.GetHead()->mAgentName, String("door"));
+  Scene::AgentInfo* readDoor = back.FindAgent(Symbol("DOOR"));
+  ASSERT_NE(readDoor, nullptr);
+  Vector3 position;
+  EXPECT_TRUE(readDoor->mAgentSceneProps.GetKeyValue<Vector3>(Scene::kStartPositionKey, &position, 0));
+  EXPECT_EQ(position, Vector3(1, 2, 3));
+  EXPECT_EQ(back.FindAgent(Symbol("ghost")), nullptr);
+  EXPECT_EQ(back.mhPreloadPackage.GetObjectName(), Symbol("village.preloadpackagerts"));
+
+  // Without the ghost both scenes store the same bytes.
+  scene.DeleteAgentInfo(scene.FindAgent(Symbol("ghost")));
+  const Ptr<DataStream> again = typetest::WriteBinary(back);
+  EXPECT_EQ(Contents(written).size() > 0, true);
+  EXPECT_EQ(Contents(typetest::WriteBinary(scene)), Contents(again));
+
+  // The same through the JSON stream.
+  const std::string json = typetest::WriteJson(scene);
+  ASSERT_FALSE(json.empty());
+  Scene fromJson;
+  ASSERT_EQ(typetest::ReadJson(json, fromJson), 1);
+  EXPECT_EQ(typetest::WriteJson(fromJson), json);
+  EXPECT_NE(fromJson.FindAgent(Symbol("well")), nullptr);
+}
+
+TEST_F(SceneTest, AStoredListWithADuplicateNameKeepsTheFirstRecord) {
+  Scene scene;
+  scene.mName = "twice";
+  scene.AddAgentInfo(String("cat"), Handle<PropertySet>(), Vector3(1, 0, 0), Quaternion(), false);
+  auto* second = new Scene::AgentInfo;
+  second->mAgentName = "cat";
+  second->mAgentNameSymbol = Symbol("cat");
+  scene.mAgentList.InsertBefore(nullptr, second);  // only a damaged file holds this
+  Scene back;
+  ASSERT_EQ(typetest::ReadBinary(typetest::WriteBinary(scene), back), 1);
+  ASSERT_EQ(back.mAgentList.GetCount(), 1);
+  Vector3 position;
+  back.mAgentList.GetHead()->mAgentSceneProps.GetKeyValue<Vector3>(Scene::kStartPositionKey, &position, 0);
+  EXPECT_EQ(position, Vector3(1, 0, 0));
+}
+
+// --- The scene step ----------------------------------------------------------------------------
+
+TEST_F(SceneTest, OpenThenAddsThenRemovalsInOneStep) {
+  WriteScene("village", {"village", "door"});
+  WriteScene("yard", {"well"});
+  WriteScene("attic", {"box"});
+  Scene::RequestOpen(ResourceAddress("attic.scene"), String());
+  Scene::RequestOpen(ResourceAddress("village.scene"), String("log[#log + 1] = 'setup'"));  // replaces attic
+  Scene::RequestAdd(ResourceAddress("yard.scene"), String("log[#log + 1] = 'yard'"));
+  Scene::RequestAdd(ResourceAddress("yard.scene"), String("log[#log + 1] = 'twice'"));
+  Scene::RequestRemove(Symbol("yard.scene"));
+
+  Scene::UpdateScenes();
+  EXPECT_EQ(Log(), "setup,open,yard,add");
+  EXPECT_TRUE(Scene::IsSceneOpen(String("VILLAGE.SCENE")));
+  EXPECT_FALSE(Scene::IsSceneOpen(String("attic.scene")));
+  EXPECT_FALSE(Scene::IsSceneOpen(String("yard.scene"))) << "removed after it was added";
+  EXPECT_EQ(Scene::GetScenesOpenedCount(), 1);
+  Scene* village = Scene::FindSceneByName(Symbol("village.scene"));
+  ASSERT_NE(village, nullptr);
+  EXPECT_EQ(village->GetSceneAgent(), Agent::FindAgent(Symbol("village.scene")));
+  ASSERT_NE(Agent::FindAgent(Symbol("door")), nullptr);
+  EXPECT_FALSE(Agent::FindAgent(Symbol("door"))->IsPending()) << "set up before any script sees it";
+  EXPECT_EQ(Agent::FindAgent(Symbol("well")), nullptr);
+}
+
+TEST_F(SceneTest, AnOpenRequestedWhileAnOpenRunsIsKept) {
+  WriteScene("village", {"door"});
+  WriteScene("yard", {"well"});
+  Scene::RequestOpen(ResourceAddress("village.scene"), String("TestRequestOpen('yard.scene')"));
+  Scene::UpdateScenes();
+  EXPECT_TRUE(Scene::IsSceneOpen(String("village.scene")));
+  EXPECT_TRUE(Scene::HasPendingOpen());
+  Scene::UpdateScenes();
+  EXPECT_FALSE(Scene::IsSceneOpen(String("village.scene")));
+  EXPECT_TRUE(Scene::IsSceneOpen(String("yard.scene")));
+  EXPECT_EQ(Agent::FindAgent(Symbol("door")), nullptr);
+}
+
+TEST_F(SceneTest, RenderPriorityOrdersTheListAndEqualPrioritiesKeepActivationOrder) {
+  WriteScene("a", {});
+  WriteScene("b", {});
+  WriteScene("c", {});
+  Scene* a = Load("a");
+  Scene* b = Load("b");
+  Scene* c = Load("c");
+  b->SetRenderPriority(-1);  // inactive: only stored
+  a->InstantiateAgents();
+  b->InstantiateAgents();
+  c->InstantiateAgents();
+  EXPECT_EQ(Scene::GetSceneList().GetHead(), b);
+  EXPECT_EQ(Scene::GetFirstSceneName(), String("b.scene"));
+  b->SetRenderPriority(0);
+  std::vector<Scene*> order;
+  for (Scene* s = Scene::GetSceneList().GetHead(); s; s = LinkedList<Scene, 0>::Next(s)) order.push_back(s);
+  EXPECT_EQ(order, (std::vector<Scene*>{a, c, b}));
+  a->SetHidden(true);
+  EXPECT_EQ(Scene::GetBottomScene(), c);
+}
+
+// --- Agents of a scene -------------------------------------------------------------------------
+
+TEST_F(SceneTest, InstantiationBuildsThePropertyChain) {
+  WriteScene("village", {"door"});
+  Scene* village = Load("village");
+  ASSERT_NE(village, nullptr);
+  village->InstantiateAgents();
+  Agent* door = Agent::FindAgent(Symbol("door"));
+  ASSERT_NE(door, nullptr);
+  Scene::AgentInfo* record = village->FindAgent(Symbol("door"));
+
+  PropertySet* agentProps = door->GetAgentProperties();
+  ASSERT_EQ(agentProps->mParentList.size(), 1u);
+  EXPECT_EQ(agentProps->mParentList.front(), door->GetTransientPropertiesHandle());
+  PropertySet* transient = door->GetTransientPropertiesHandle().Get();
+  ASSERT_EQ(transient->mParentList.size(), 1u);
+  EXPECT_EQ(transient->mParentList.front(), door->GetRuntimePropertiesHandle());
+  EXPECT_EQ(door->GetRuntimePropertiesHandle().GetObjectName(), Symbol("\"door:village.scene\" Runtime Properties"));
+  EXPECT_EQ(door->GetSceneProperties().Get(), &record->mAgentSceneProps);
+  EXPECT_TRUE(record->mAgentSceneProps.mPropertyFlags.Test(0x1));
+}
+
+TEST_F(SceneTest, ClosingAndReopeningKeepsPlacementsAndDropsTransients) {
+  WriteScene("village", {"village", "door"});
+  Scene::RequestOpen(ResourceAddress("village.scene"), String());
+  Scene::UpdateScenes();
+  Scene* village = Scene::FindSceneByName(Symbol("village.scene"));
+  ASSERT_NE(village, nullptr);
+  Ptr<Agent> ghost = village->CreateAgent(String("ghost"), Handle<PropertySet>(), Vector3(5, 0, 0), Quaternion(), true);
+  ASSERT_TRUE(ghost);
+  EXPECT_EQ(ghost->GetWorldPosition(), Vector3(5, 0, 0));
+  EXPECT_FALSE(ghost->IsPending());
+
+  // The game moves the door: the place goes to its runtime set.
+  Agent* door = Agent::FindAgent(Symbol("door"));
+  const Vector3 moved(4, 0, 2);
+  SetKey<Vector3>(door->GetAgentPropertiesHandle(), "Scene: Start Position", moved);
+
+  Scene::RequestOpen(ResourceAddress("village.scene"), String());  // the same scene: closed, then opened again
+  Scene::UpdateScenes();
+  EXPECT_EQ(Agent::FindAgent(Symbol("ghost")), nullptr);
+  EXPECT_EQ(village->FindAgent(Symbol("ghost")), nullptr) << "transient records go with their agents";
+  door = Agent::FindAgent(Symbol("door"));
+  ASSERT_NE(door, nullptr);
+  EXPECT_EQ(door->GetWorldPosition(), moved);
+  EXPECT_EQ(Log(), "open,open");
+}
+
+// What a closing keeps of an agent's runtime set: changed state stays;
+// a set holding nothing but a visibility equal to the start visibility goes.
+TEST_F(SceneTest, ReleasingRuntimePropertiesKeepsEveryChangedKey) {
+  struct Case {
+    const char* mName;
+    int mVisible;       // -1: not written
+    bool mbOtherKey;    // writes "Door Open"
+    bool mbKept;
+  };
+  const Case cases[] = {
+      {"same", 1, false, false},
+      {"differs", 0, false, true},
+      {"other", -1, true, true},
+      {"both", 0, true, true},
+  };
+  std::vector<const char*> names;
+  for (const Case& c : cases) names.push_back(c.mName);
+  Scene scene;
+  scene.mName = "house";
+  for (const Case& c : cases) scene.AddAgent(String(c.mName), Handle<PropertySet>());
+  scene.InstantiateAgents();
+  for (const Case& c : cases) {
+    Agent* agent = Agent::FindAgent(Symbol(c.mName));
+    ASSERT_NE(agent, nullptr);
+    PropertySet* runtime = agent->GetRuntimeProperties();
+    runtime->RemoveKey(Agent::kRuntimeVisibleKey);
+    if (c.mVisible >= 0) {
+      const bool visible = c.mVisible == 1;
+      runtime->SetKeyValue<bool>(Agent::kRuntimeVisibleKey, &visible, true);
+    }
+    if (c.mbOtherKey) SetKey<bool>(agent->GetRuntimePropertiesHandle(), "Door Open", true);
+  }
+  scene.Close();
+  for (const Case& c : cases) {
+    EXPECT_EQ(!scene.GetAgentRuntimeProperties(String(c.mName)).IsNull(), c.mbKept) << c.mName;
+  }
+}
+
+TEST_F(SceneTest, CaptureAndRestorePlacementAndVisibility) {
+  Scene scene;
+  scene.mName = "porch";
+  scene.AddAgent(String("lamp"), Handle<PropertySet>());
+  scene.AddAgent(String("post"), Handle<PropertySet>());
+  scene.InstantiateAgents();
+  Agent* lamp = Agent::FindAgent(Symbol("lamp"));
+  Agent* post = Agent::FindAgent(Symbol("post"));
+  lamp->GetNode()->SetLocalPosition(Vector3(0, 3, 0));
+  lamp->GetNode()->SetParent(post->GetNode(), false);
+  lamp->SetVisible(false);
+  scene.CaptureAgentInfo(lamp, Scene::eCapture_All);
+  PropertySet& record = scene.FindAgent(Symbol("lamp"))->mAgentSceneProps;
+  String attachAgent;
+  bool visible = true;
+  EXPECT_TRUE(record.GetKeyValue<String>(Agent::kAttachAgentKey, &attachAgent, 0));
+  EXPECT_EQ(attachAgent, String("post"));
+  EXPECT_TRUE(record.GetKeyValue<bool>(Agent::kStartVisibilityKey, &visible, 0));
+  EXPECT_FALSE(visible);
+
+  lamp->GetNode()->Detach(false);
+  lamp->GetNode()->SetLocalPosition(Vector3(9, 9, 9));
+  scene.RestoreAgent(lamp, Scene::eCapture_All);
+  EXPECT_EQ(lamp->GetNode()->GetParent(), post->GetNode());
+  EXPECT_EQ(lamp->GetNode()->mLocalXform.mTrans, Vector3(0, 3, 0));
+  scene.Close();
+}
+
+TEST_F(SceneTest, QueuedDeletionsHappenOnceAndTheRecordGoes) {
+  WriteScene("village", {"door", "cat"});
+  Scene::RequestOpen(ResourceAddress("village.scene"), String());
+  Scene::UpdateScenes();
+  Scene* village = Scene::FindSceneByName(Symbol("village.scene"));
+  Agent* cat = Agent::FindAgent(Symbol("cat"));
+  village->QueueAgentDelete(cat);
+  village->QueueAgentDelete(cat);
+  EXPECT_EQ(village->mAgentsToDelete.size(), 1u);
+  Scene::UpdateScenes();
+  EXPECT_EQ(Agent::FindAgent(Symbol("cat")), nullptr);
+  EXPECT_EQ(village->FindAgent(Symbol("cat")), nullptr);
+  EXPECT_NE(village->FindAgent(Symbol("door")), nullptr);
+}
+
+TEST_F(SceneTest, DestroyCallbacksThatDestroyAgentsAndScenesDuringACloseAreSafe) {
+  WriteScene("village", {"door", "chest", "key"});
+  WriteScene("yard", {"well"});
+  Scene::RequestOpen(ResourceAddress("village.scene"), String());
+  Scene::RequestAdd(ResourceAddress("yard.scene"), String());
+  Scene::UpdateScenes();
+  Run("function DoorGone(agent) TestDestroyAgent('chest'); TestDestroyAgent('well'); TestRemoveAllScenes() end\n"
+      "function KeyGone(agent) TestDestroyAgent('door') end");
+  for (const char* pair : {"door:DoorGone", "key:KeyGone"}) {
+    const std::string text(pair);
+    const std::string agent = text.substr(0, text.find(':'));
+    lua_getglobal(L, text.substr(text.find(':') + 1).c_str());
+    Agent::FindAgent(Symbol(agent.c_str()))->mOnDestroyCallbacks.AddLuaCallback(luaL_ref(L, LUA_REGISTRYINDEX));
+  }
+
+  Scene::RemoveAllScenes();
+  EXPECT_EQ(Agent::GetAllAgents().GetCount(), 0);
+  EXPECT_EQ(Scene::GetSceneList().GetCount(), 0);
+  Scene* village = Load("village");
+  EXPECT_EQ(village->mAgentList.GetCount(), 3) << "records of non-transient agents stay";
+  EXPECT_FALSE(village->mbActive);
+}
+
+// --- References --------------------------------------------------------------------------------
+
+TEST_F(SceneTest, ReferencesLendAgentsAndInheritKeysAlongTheChain) {
+  WriteScene("c", {"door"});
+  WriteScene("b", {"door"}, {"c"});
+  WriteScene("a", {}, {"b"});
+  Scene* c = Load("c");
+  SetKey<int32_t>(c->GetAgentSceneProperties(String("door")), "Hinges", 3);
+  Scene* a = Load("a");
+  a->InstantiateAgents();
+  Agent* door = Agent::FindAgent(Symbol("door"));
+  ASSERT_NE(door, nullptr);
+  EXPECT_EQ(door->GetScene(), a);
+  EXPECT_TRUE(door->mbReferenced);
+  int32_t hinges = 0;
+  EXPECT_TRUE(door->GetAgentProperties()->GetKeyValue<int32_t>(Symbol("Hinges"), &hinges, 1));
+  EXPECT_EQ(hinges, 3) << "a key defined only in c shows through a's door";
+
+  // A stored record holds only its own parents, never the inherited ones.
+  Scene::AgentInfo* record = a->FindAgent(Symbol("door"));
+  const size_t linked = record->mAgentSceneProps.mParentList.size();
+  EXPECT_EQ(linked, 1u);
+  Scene copy;
+  ASSERT_EQ(typetest::ReadBinary(typetest::WriteBinary(*a), copy), 1);
+  EXPECT_EQ(copy.FindAgent(Symbol("door"))->mAgentSceneProps.mParentList.size(), 0u);
+  EXPECT_EQ(record->mAgentSceneProps.mParentList.size(), linked) << "linked again after the write";
+
+  EXPECT_FALSE(a->AddReferencedScene(a->mReferencedScenes[0])) << "the same reference is kept once";
+  a->Close();
+  EXPECT_EQ(record->mAgentSceneProps.mParentList.size(), 0u);
+}
+
+TEST_F(SceneTest, AReferenceCycleEndsInsteadOfWalkingForever) {
+  WriteScene("a", {"door"});
+  WriteScene("b", {"door"});
+  Scene* a = Load("a");
+  Scene* b = Load("b");
+  EXPECT_TRUE(a->AddReferencedScene(mHandles[1]));
+  EXPECT_FALSE(b->AddReferencedScene(mHandles[0])) << "b referencing a would close a cycle";
+  EXPECT_FALSE(a->AddReferencedScene(mHandles[0])) << "a scene never references itself";
+  EXPECT_EQ(b->mReferencedScenes.GetSize(), 0);
+
+  // A cycle that reached the scenes some other way (a damaged file) still
+  // ends every walk: each is bounded by depth.
+  b->mReferencedScenes.Add(HandleLock<Scene>(mHandles[0]));
+  a->InstantiateAgents();
+  ASSERT_NE(Agent::FindAgent(Symbol("door")), nullptr);
+  a->Close();
+  EXPECT_EQ(Agent::FindAgent(Symbol("door")), nullptr);
+  b->mReferencedScenes.ClearElements();  // the two locks would keep both scenes forever
+}
+
+}  // namespace
+
+// --- Scene keys --------------------------------------------------------------------------------
+
+namespace {
+
+class SceneKeysTest : public SceneTest {
+ protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    LoadAgentModuleProps();
+    mModule = GetAgentModuleProps(eModule_Scene);
+    mModule.GetHandleObjectInfo()->SetObject(new PropertySet);
+    mModule.GetHandleObjectInfo()->SetFlags(HandleObjectInfo::eFlag_Loaded);
+    SetKey<float>(mModule, "Scene Audio: Music", 0.5f);  // an audio key is bound only when present
+    GetSceneAudioLevels() = SceneAudioLevels();
+    mScene.mName = "room";
+    mScene.mbActive = false;
+    mScene.AddAgent(String("room"), mModule);
+    mScene.AddAgent(String("lamp"), Handle<PropertySet>());
+    mScene.InstantiateAgents();
+    mRoom = Agent::FindAgent(Symbol("room"));
+  }
+  void TearDown() override {
+    mScene.Close();
+    mModule.Clear();
+    ReleaseAgentModuleProps();
+    SceneTest::TearDown();
+  }
+  template <class T>
+  void Set(const char* key, const T& value) {
+    SetKey<T>(mRoom->GetAgentPropertiesHandle(), key, value);
+    PropertySet::ProcessDeferredCallbacks();
+  }
+
+  Handle<PropertySet> mModule;
+  Agent* mRoom = nullptr;
+};
+
+TEST_F(SceneKeysTest, TheSceneAgentsKeysDriveTheScene) {
+  ASSERT_NE(mRoom, nullptr);
+  ASSERT_NE(mRoom->GetNode()->GetObjData<SceneInstData>(Symbol()), nullptr);
+  EXPECT_EQ(Agent::FindAgent(Symbol("lamp"))->GetNode()->GetObjData<SceneInstData>(Symbol()), nullptr)
+      << "only the scene's own agent binds the keys";
+  EXPECT_EQ(GetSceneAudioLevels().mMusic, 0.5f) << "the present value was pushed at binding";
+
+  Set<float>("FX Tonemap White Point", 0.0f);
+  EXPECT_EQ(mScene.mFXTonemapWhitePoint, 0.000001f);
+  Set<float>("FX Tonemap Intensity", -2.0f);
+  EXPECT_EQ(mScene.mFXTonemapIntensity, 0.0f);
+  Set<float>("Scene Audio: Music", -1.0f);
+  EXPECT_EQ(GetSceneAudioLevels().mMusic, 0.5f) << "a negative level is ignored";
+  Set<float>("Scene Audio: Music", 0.0f);
+  EXPECT_EQ(GetSceneAudioLevels().mMusic, 0.0f);
+  Set<float>("Scene Audio: Voice", 0.25f);
+  EXPECT_EQ(GetSceneAudioLevels().mVoice, 1.0f) << "absent at binding: not bound";
+  Set<bool>("Exclude From Save Games", true);
+  EXPECT_EQ(mScene.mFlags, 1u);
+  Set<int32_t>("Scene Render Priority", 4);
+  EXPECT_EQ(mScene.mRenderPriority, 4);
+  Set<String>("Scene Audio: Listener", String("lamp"));
+  EXPECT_EQ(mScene.mpAudioListener.get(), Agent::FindAgent(Symbol("lamp")));
+}
+
+TEST_F(SceneKeysTest, RenderDirtyBitsAreRaisedOnlyByRealChanges) {
+  struct Case {
+    const char* mKey;
+    Color mValue;
+    uint32_t mDirty;
+  };
+  const Case cases[] = {
+      {"Ambient Color", Color(0.5f, 0, 0, 1), 0x08},
+      {"Ambient Color", Color(0.5f, 0, 0, 1), 0x00},  // the same value raises nothing
+      {"FX Color Tint", Color(0, 0, 0, 0.5f), 0x02},  // an alpha-only change counts
+      {"Shadow Color", Color(0, 0, 0, 1), 0x00},
+  };
+  for (const Case& c : cases) {
+    mScene.mRenderDirtyFlags = 0;
+    Set<Color>(c.mKey, c.mValue);
+    EXPECT_EQ(mScene.mRenderDirtyFlags, c.mDirty) << c.mKey;
+  }
+  EXPECT_EQ(mScene.mAmbientColor, Color(0.5f, 0, 0, 1));
+}
+
+TEST_F(SceneKeysTest, ClosingUnbindsTheKeys) {
+  PropertySet* module = mModule.Get();
+  mScene.Close();
+  const float level = GetSceneAudioLevels().mMusic;
+  const float music = 0.75f;
+  module->SetKeyValue<float>(Symbol("Scene Audio: Music"), &music, true);
+  PropertySet::ProcessDeferredCallbacks();
+  EXPECT_EQ(GetSceneAudioLevels().mMusic, level);
+}
+
+}  // namespace
+
+// --- Scene script functions --------------------------------------------------------------------
+
+namespace {
+
+class SceneScriptTest : public SceneTest {
+ protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    WriteScene("village", {"village", "door", "cat"});
+    WriteScene("yard", {"well"});
+    Run("calls = {}\n"
+        "function village() calls[#calls + 1] = 'village()' end\n"
+        "function Setup(x) calls[#calls + 1] = 'Setup:' .. tostring(x) end\n"
+        "function Evil() calls[#calls + 1] = 'EVIL' end");
+  }
+  static std::string Calls() {
+    std::string text;
+    for (const String& s : ScriptManager::DoString(String("local t = table.concat(calls, '|'); calls = {}; return t")))
+      text += s.c_str();
+    return text;
+  }
+  static std::string Eval(const char* expression) {
+    std::string text;
+    for (const String& s : ScriptManager::DoString(String((std::string("return ") + expression).c_str()))) {
+      if (!text.empty()) text += ",";
+      text += s.c_str();
+    }
+    return text;
+  }
+};
+
+TEST_F(SceneScriptTest, SetUpCallTextsAndQuotedArguments) {
+  struct Case {
+    const char* mCall;
+    const char* mExpected;
+  };
+  const Case cases[] = {
+      {"SceneOpen('village')", "village()"},
+      {"SceneOpen('village.scene')", "village()"},
+      {"SceneOpen('village', 'Setup')", "Setup:nil"},
+      {"SceneOpen('village', 'Setup', 'night')", "Setup:night"},
+      {"SceneOpen('village', 'Setup(1)')", "Setup:1"},
+      {"SceneOpen('village', nil)", ""},
+      {"SceneOpen('village', 'Setup', 'a\") Evil() x=(\"')", "Setup:a\") Evil() x=(\""},
+      {"SceneOpen('village', 'Setup', 'line\\nbreak\\\\')", "Setup:line\nbreak\\"},
+  };
+  for (const Case& c : cases) {
+    Run(c.mCall);
+    Scene::UpdateScenes();
+    EXPECT_EQ(Calls(), c.mExpected) << c.mCall;
+    EXPECT_TRUE(Scene::IsSceneOpen(String("village.scene"))) << c.mCall;
+  }
+  Run("SceneAdd('yard')");
+  Scene::UpdateScenes();
+  EXPECT_EQ(Calls(), "") << "an add makes no default call";
+  EXPECT_TRUE(Scene::IsSceneOpen(String("yard.scene")));
+  EXPECT_EQ(QuoteLuaString(String("a\"b\\c\r\n")), String("\"a\\\"b\\\\c\\r\\\n\""));
+}
+
+TEST_F(SceneScriptTest, QueriesAndRecordEditing) {
+  Run("SceneOpen('village', nil); SceneAdd('yard')");
+  Scene::UpdateScenes();
+  EXPECT_EQ(Eval("SceneIsActiveByName('VILLAGE')"), "false") << "no extension is added";
+  EXPECT_EQ(Eval("SceneIsActiveByName('VILLAGE.SCENE')"), "true");
+  EXPECT_EQ(Eval("SceneIsActive('yard')"), "true");
+  EXPECT_EQ(Eval("table.concat(SceneGetActiveSceneNames(), ' ')"), "village.scene yard.scene") << "each entry names its scene";
+  EXPECT_EQ(Eval("table.concat(SceneGetAgentNames('village'), ' ')"), "cat door village.scene");
+  EXPECT_EQ(Eval("#SceneGetAgents('village')"), "3");
+  EXPECT_EQ(Eval("SceneGetSceneAgent('village') == SceneGetAgents('village')[1]"), "true");
+  EXPECT_EQ(Eval("SceneIsHidden('nowhere')"), "nil");
+  Run("SceneHide('yard', true)");
+  EXPECT_EQ(Eval("SceneIsHidden('yard')"), "true");
+
+  Run("SceneSetAgentStartPosition('village', 'cat', 1, 2, 3)");
+  Vector3 position;
+  Scene* village = Scene::FindSceneByName(Symbol("village.scene"));
+  village->FindAgent(Symbol("cat"))->mAgentSceneProps.GetKeyValue<Vector3>(Scene::kStartPositionKey, &position, 0);
+  EXPECT_EQ(position, Vector3(1, 2, 3));
+  Run("SceneDeleteAgent('village', 'cat')");
+  EXPECT_EQ(Agent::FindAgent(Symbol("cat")), nullptr);
+  EXPECT_EQ(village->FindAgent(Symbol("cat")), nullptr);
+
+  Run("SceneRemove('yard.bak')");
+  Scene::UpdateScenes();
+  EXPECT_EQ(Eval("SceneIsActiveByName('yard.scene')"), "false");
+  EXPECT_EQ(Eval("SceneRemoveAll(1, 2)"), "1,2");
+  EXPECT_EQ(Scene::GetSceneList().GetCount(), 0);
+}
+
+}  // namespace
+
+// --- Agent script functions --------------------------------------------------------------------
+
+namespace {
+
+class AgentScriptTest : public SceneScriptTest {
+ protected:
+  void SetUp() override {
+    SceneScriptTest::SetUp();
+    mClass = MakeSet("guy class");
+    SetKey<int32_t>(mClass, "Mood", 2);
+    ScriptManager::PushHandle(L, mClass);
+    lua_setglobal(L, "guyClass");
+    PushVector3ToScript(L, Vector3(1, 2, 3));
+    lua_setglobal(L, "here");
+    PushVector3ToScript(L, Vector3(0, 90, 0));
+    lua_setglobal(L, "quarterTurn");
+    Run("SceneOpen('village', nil)");
+    Scene::UpdateScenes();
+  }
+  Handle<PropertySet> mClass;
+};
+
+TEST_F(AgentScriptTest, CreateFindMoveAndDestroy) {
+  EXPECT_EQ(Eval("AgentGetName(AgentCreate('guy', guyClass, here, quarterTurn))"), "guy");
+  Agent* guy = Agent::FindAgent(Symbol("guy"));
+  ASSERT_NE(guy, nullptr);
+  EXPECT_EQ(guy->GetWorldPosition(), Vector3(1, 2, 3));
+  EXPECT_FALSE(guy->IsPending());
+  EXPECT_EQ(Eval("AgentExists('guy')"), "true");
+  EXPECT_EQ(Eval("AgentExists(7)"), "false");
+  EXPECT_EQ(Eval("AgentFind('GUY') == AgentFind('guy')"), "true");
+  EXPECT_EQ(Eval("AgentCreate('guy', guyClass) == AgentFind('guy')"), "true") << "an existing agent is answered";
+  EXPECT_EQ(Eval("AgentCreate('nobody', 'missing.prop')"), "nil");
+
+  // Forward (0,0,1) after a quarter turn about y points along +x.
+  Run("fwd = AgentGetForwardVec('guy')");
+  lua_getglobal(L, "fwd");
+  Vector3 forward;
+  ASSERT_TRUE(GetVector3FromScriptArg(L, -1, forward));
+  lua_settop(L, 0);
+  EXPECT_NEAR(forward.x, 1.0f, 1e-5f);
+  EXPECT_NEAR(forward.z, 0.0f, 1e-5f);
+  Run("AgentIncYRot('guy', -90)");
+  EXPECT_NEAR(guy->GetWorldRotation().w, 1.0f, 1e-5f);
+
+  Run("AgentDestroy('guy'); AgentDestroy('guy')");
+  EXPECT_NE(Agent::FindAgent(Symbol("guy")), nullptr) << "destruction waits for the scene step";
+  Scene::UpdateScenes();
+  EXPECT_EQ(Eval("AgentFind('guy')"), "nil");
+}
+
+TEST_F(AgentScriptTest, AttachingRefusesCyclesAndTheHierarchyReadsBack) {
+  Run("AgentCreate('cart', guyClass); AgentCreate('horse', guyClass); AgentCreate('rider', guyClass)");
+  Run("AgentAttach('horse', 'cart'); AgentAttach('rider', 'horse')");
+  EXPECT_EQ(Eval("AgentIsAncestor('rider', 'cart')"), "true");
+  EXPECT_EQ(Eval("AgentIsAncestor('rider', 'rider')"), "false");
+  EXPECT_EQ(Eval("AgentGetName(AgentGetParent('rider'))"), "horse");
+  Run("AgentAttach('cart', 'rider')");  // would close a loop
+  EXPECT_EQ(Eval("AgentGetParent('cart')"), "nil");
+  EXPECT_EQ(Eval("#AgentGetAttachments('cart')"), "1");
+  EXPECT_EQ(Eval("AgentHasChild('rider')"), "false");
+  Run("AgentDetach('rider')");
+  EXPECT_EQ(Eval("AgentGetParent('rider')"), "nil");
+
+  Run("AgentSetName('horse', 'pony')");
+  EXPECT_EQ(Eval("AgentGetName(AgentGetChild('cart'))"), "pony");
+  EXPECT_NE(Scene::FindSceneByName(Symbol("village.scene"))->FindAgent(Symbol("pony")), nullptr);
+}
+
+TEST_F(AgentScriptTest, RecursiveCopiesHangOnTheNewCopy) {
+  Run("AgentCreate('cart', guyClass); AgentCreate('wheel', guyClass); AgentAttach('wheel', 'cart')");
+  EXPECT_EQ(Eval("AgentGetName(AgentDuplicate(nil, 'cart', true))"), "cart1");
+  Agent* copy = Agent::FindAgent(Symbol("cart1"));
+  Agent* wheelCopy = Agent::FindAgent(Symbol("wheel1"));
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(wheelCopy, nullptr);
+  EXPECT_EQ(wheelCopy->GetNode()->GetParent(), copy->GetNode());
+  EXPECT_EQ(Eval("#AgentGetAttachments('cart')"), "1") << "the source keeps only its own wheel";
+  int32_t mood = 0;
+  EXPECT_TRUE(copy->GetAgentProperties()->GetKeyValue<int32_t>(Symbol("Mood"), &mood, 1));
+  EXPECT_EQ(mood, 2);
+  EXPECT_EQ(Eval("AgentGetName(AgentDuplicate('plain', 'cart'))"), "plain");
+}
+
+}  // namespace
+
+// --- The demo's scene --------------------------------------------------------------------------
+
+namespace {
+
+// The packed demo's scene, written by scenebuild from its description when
+// the demo is packed (the tests run in the build folder).
+TEST_F(SceneTest, TheDemoSceneWrittenBySceneBuildOpens) {
+  std::ifstream in("Demo/courtyard.scene", std::ios::binary);
+  ASSERT_TRUE(in) << "run from the build folder after the demo is packed";
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Ptr<DataStream> file = mLocation->CreateResource(String("courtyard.scene"), eResourceAccess_Write);
+  ASSERT_TRUE(file);
+  ASSERT_TRUE(DataStreamCursor(file).WriteExact(bytes.data(), static_cast<uint32_t>(bytes.size())));
+  file = nullptr;
+  Scene::RequestOpen(ResourceAddress("courtyard.scene"), String());
+  Scene::UpdateScenes();
+  Scene* courtyard = Scene::FindSceneByName(Symbol("courtyard.scene"));
+  ASSERT_NE(courtyard, nullptr);
+  EXPECT_EQ(courtyard->mAgentList.GetCount(), 4);
+  EXPECT_EQ(courtyard->GetSceneAgent(), Agent::FindAgent(Symbol("courtyard.scene")));
+  ASSERT_NE(Agent::FindAgent(Symbol("fountain")), nullptr);
+  EXPECT_EQ(Agent::FindAgent(Symbol("fountain"))->GetWorldPosition(), Vector3(0, 0, 5));
+  EXPECT_TRUE(Agent::FindAgent(Symbol("cat"))->IsHidden());
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+// Helpers of the scene tests: a fixture with the handle table, the object
+// cache and a Lua state, agents built with the property chain a scene gives
+// them (agent set -> transient set -> runtime set -> scene properties), and
+// a way to register a C function that destroys agents from Lua.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "handles/HandleTestSupport.h"
+#include "scene/Agent.h"
+#include "scene/AgentModules.h"
+#include "scene/Scene.h"
+#include "script/Lua.h"
+#include "script/ScriptManager.h"
+
+namespace scenetest {
+
+// A property set registered in the cache under name.
+inline Handle<PropertySet> MakeSet(const char* name, uint32_t flags = 0) {
+  auto* set = new PropertySet;
+  set->mPropertyFlags.Set(flags);
+  Handle<PropertySet> handle(HandleTable::Get()->CreateHandleForObject(set, GetTypeDescription<PropertySet>(), true,
+                                                                       Symbol(name)));
+  set->AdoptSelfRecord(handle.GetHandleObjectInfo());
+  return handle;
+}
+
+template <class T>
+void SetKey(const Handle<PropertySet>& set, const char* key, const T& value) {
+  set.Get()->SetKeyValue<T>(Symbol(key), &value, true);
+}
+
+class SceneFixture : public hndtest::HandleFixture {
+ protected:
+  void SetUp() override {
+    HandleFixture::SetUp();
+    ASSERT_TRUE(ScriptManager::Initialize(false, false));
+    L = ScriptManager::GetLuaState();
+    lua_register(L, "TestDestroyAgent", &DestroyAgentFromLua);
+    mScene.mName = "room";
+    mScene.mbActive = true;
+  }
+  void TearDown() override {
+    while (Agent* a = Agent::GetAllAgents().GetHead()) {
+      Ptr<Agent> p(a);
+      Agent::Destroy(p);
+    }
+    ScriptManager::Shutdown();
+    ScriptManager::SetPendingStartupScript(String(), false);
+    HandleFixture::TearDown();
+  }
+
+  // An agent of the scene with its property chain; the scene properties
+  // are returned through sceneProps.
+  Ptr<Agent> MakeAgent(const char* name, Handle<PropertySet>* sceneProps = nullptr, Scene* scene = nullptr) {
+    Ptr<Agent> agent = Agent::Create(String(name), scene ? scene : &mScene);
+    if (!agent) return agent;
+    Handle<PropertySet> props = Agent::CreateAgentProperties(String(name));
+    Handle<PropertySet> runtime = MakeSet((std::string("runtime ") + name).c_str());
+    Handle<PropertySet> record = MakeSet((std::string("record ") + name).c_str(), 0x1);
+    Handle<PropertySet> transient = agent->GetTransientPropertiesHandle();
+    props.Get()->AddParent(transient, false, false, false, false);
+    transient.Get()->AddParent(runtime, false, false, false, false);
+    runtime.Get()->AddParent(record, false, false, false, false);
+    agent->SetPropertySets(props, runtime);
+    if (sceneProps) *sceneProps = record;
+    return agent;
+  }
+
+  // Lua: TestDestroyAgent(name) destroys that agent now.
+  static int DestroyAgentFromLua(lua_State* L) {
+    const char* name = lua_tostring(L, 1);
+    Ptr<Agent> agent(name ? Agent::FindAgent(Symbol(name)) : nullptr);
+    Agent::Destroy(agent);
+    lua_settop(L, 0);
+    return 0;
+  }
+
+  static void Run(const char* text) { ScriptManager::DoString(String(text)); }
+
+  Scene mScene;
+  lua_State* L = nullptr;
+};
+
+}  // namespace scenetest
