@@ -8,12 +8,14 @@ extern const bool kScriptAreaLinked_Engine;
 extern const bool kScriptAreaLinked_Input;
 extern const bool kScriptAreaLinked_TextBoxes;
 extern const bool kScriptAreaLinked_Containers;
+extern const bool kScriptAreaLinked_Properties;
 [[gnu::used]] static const bool* const kScriptAreaAnchors[] = {
     &kScriptAreaLinked_Threads,
     &kScriptAreaLinked_Engine,
     &kScriptAreaLinked_Input,
     &kScriptAreaLinked_TextBoxes,
     &kScriptAreaLinked_Containers,
+    &kScriptAreaLinked_Properties,
 };
 
 namespace ScriptFunctionGroups {
