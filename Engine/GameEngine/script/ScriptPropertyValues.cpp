@@ -115,10 +115,33 @@ void PushValueToScript(Ptr<ScriptObject>& out, lua_State* L, void* value, MetaCl
   if (Is<int32_t>(type)) return lua_pushnumber(L, static_cast<float>(*static_cast<int32_t*>(value)));
   if (Is<float>(type)) return lua_pushnumber(L, *static_cast<float*>(value));
   if (Is<bool>(type)) return lua_pushboolean(L, *static_cast<bool*>(value));
-  if (PushAs<String>(L, value, type, &PushStringToScript) || PushAs<Vector3>(L, value, type, &PushVector3ToScript) ||
-      PushAs<Vector2>(L, value, type, &PushVector2ToScript) || PushAs<Color>(L, value, type, &PushColorToScript) ||
-      PushAs<Polar>(L, value, type, &PushPolarToScript) || PushAs<TRange<float>>(L, value, type, &PushRangeToScript))
+  if (PushAs<String>(L, value, type, &PushStringToScript)) return;
+  // Provisional: localised-text proxies are recognised by their registered
+  // name until the class (and its description) exists.
+  if (type->mHash == Symbol("LanguageResProxy")) {
+    String text;
+    Meta::PerformOperation(value, type, nullptr, eMetaOp_ToString, &text);
+    PushStringToScript(L, text);
     return;
+  }
+  if (PushAs<Vector3>(L, value, type, &PushVector3ToScript) || PushAs<Vector2>(L, value, type, &PushVector2ToScript) ||
+      PushAs<Color>(L, value, type, &PushColorToScript) || PushAs<Polar>(L, value, type, &PushPolarToScript) ||
+      PushAs<TRange<float>>(L, value, type, &PushRangeToScript))
+    return;
+  // Provisional: playback controllers (and their description) do not exist
+  // yet; a controller is wrapped by its own script object, which the last
+  // step below already does for any value of a plain described type.
+  if (Is<AnimOrChore>(type)) {
+    // The chore when it loads, else the animation when it loads.
+    const AnimOrChore& either = *static_cast<AnimOrChore*>(value);
+    const HandleBase* chosen = either.mhChore.IsLoaded() ? &either.mhChore
+                               : either.mhAnim.IsLoaded() ? static_cast<const HandleBase*>(&either.mhAnim)
+                                                          : nullptr;
+    if (!chosen) return lua_pushnil(L);
+    out = ScriptManager::GetScriptObjectForHandle(*chosen);
+    out->PushTable(L);
+    return;
+  }
   if (Is<PropertySet>(type)) {
     const Handle<PropertySet> self = static_cast<PropertySet*>(value)->GetHandleToSelf();
     if (!self.GetHandleObjectInfo()) return lua_pushnil(L);

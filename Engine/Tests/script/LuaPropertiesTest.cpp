@@ -8,8 +8,6 @@
 #include "ScriptTestSupport.h"
 #include "containers/DCArray.h"
 #include "handles/HandleDescriptions.h"
-#include "handles/HandleTable.h"
-#include "handles/ObjectCacheManager.h"
 #include "handles/PropertySet.h"
 #include "meta/IntrinsicTypes.h"
 #include "platform/Console.h"
@@ -35,15 +33,12 @@ int TestSetIs(lua_State* L) {
   return 1;
 }
 
-class LuaPropertiesTest : public scripttest::ScriptFixture {
+class LuaPropertiesTest : public scripttest::CachedScriptFixture {
  protected:
   void SetUp() override {
-    ScriptFixture::SetUp();
-    HandleTable::CreateHandleTable();
-    ObjectCacheManager::Create();
+    CachedScriptFixture::SetUp();
     lua_register(L, "Sym", &TestSymbol);
     lua_register(L, "SetIs", &TestSetIs);
-    ConsoleBase::SetEngineConsole(&mConsole);
     mA = AddSet("a");
     mP = AddSet("p");
     mG = AddSet("g");
@@ -54,51 +49,11 @@ class LuaPropertiesTest : public scripttest::ScriptFixture {
     mP->SetKeyValue(Symbol("pk"), &half, true);
     mP->SetKeyValue(Symbol("ps"), &text, true);
     mG->SetKeyValue(Symbol("gk"), &one, true);
-    mP->AddParent(Handle<PropertySet>(Cache().FindHandleObjectInfo(ResourceAddress(Symbol("g.prop")))), false, true,
-                  false, false);
-    mA->AddParent(Handle<PropertySet>(Cache().FindHandleObjectInfo(ResourceAddress(Symbol("p.prop")))), false, true,
-                  false, false);
+    mP->AddParent(Handle<PropertySet>(Find("g.prop")), false, true, false, false);
+    mA->AddParent(Handle<PropertySet>(Find("p.prop")), false, true, false, false);
   }
-  void TearDown() override {
-    ScriptManager::Shutdown();
-    ConsoleBase::SetEngineConsole(nullptr);
-    Cache().Shutdown();
-    HandleTable::DestroyHandleTable();
-    ScriptFixture::TearDown();
-  }
-
-  static ObjectCacheManager& Cache() { return *ObjectCacheManager::Get(); }
   // A loaded set cached under "<name>.prop"; the cache owns it.
-  static PropertySet* AddSet(const char* name) {
-    PropertySet* set = new PropertySet;
-    Cache().AddObject(ResourceAddress(Symbol((std::string(name) + ".prop").c_str())), set,
-                      GetTypeDescription<PropertySet>());
-    return set;
-  }
-  // Runs text in a script thread; answers its results and whether a script
-  // error was reported.
-  std::vector<std::string> Run(const std::string& text, bool* reported) {
-    mConsole.SetChannel("Render");
-    std::vector<std::string> results = Do(text.c_str());
-    *reported = std::strcmp(mConsole.GetChannel(), "ScriptError") == 0;
-    return results;
-  }
-  // Runs a table of {Lua expression, its one result as text, reported} rows.
-  struct Row {
-    const char* mpLua;
-    const char* mpResult;
-    bool mbReported;
-  };
-  void RunRows(const std::vector<Row>& rows) {
-    for (const Row& row : rows) {
-      bool reported = false;
-      // The parentheses make exactly one result (nil for none).
-      const std::vector<std::string> results = Run(std::string("return (") + row.mpLua + ")", &reported);
-      ASSERT_EQ(results.size(), 1u) << row.mpLua;
-      EXPECT_EQ(results[0], row.mpResult) << row.mpLua;
-      EXPECT_EQ(reported, row.mbReported) << row.mpLua;
-    }
-  }
+  static PropertySet* AddSet(const char* name) { return AddLoaded<PropertySet>(std::string(name) + ".prop"); }
   // The registry reference Lua hands out next: it grows only while
   // references are held.
   int32_t NextRegistryRef() {
@@ -108,7 +63,6 @@ class LuaPropertiesTest : public scripttest::ScriptFixture {
     return ref;
   }
 
-  ConsoleBase mConsole;
   PropertySet* mA = nullptr;  // parent p
   PropertySet* mP = nullptr;  // parent g
   PropertySet* mG = nullptr;

@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "handles/HandleTable.h"
+#include "platform/Console.h"
+#include "handles/ObjectCacheManager.h"
 #include "resources/LocationTestSupport.h"
 #include "script/Lua.h"
 #include "script/ScriptFile.h"
@@ -66,6 +70,63 @@ class ScriptFixture : public testing::Test {
   loctest::ScratchFolder mFolder;
   Ptr<ResourceConcreteLocation> mLocation;
   lua_State* L = nullptr;
+};
+
+// The same with a handle table and an object cache, for tests that name
+// resources from scripts (resources are registered loaded, AddLoaded), and
+// an engine console that tells whether a script error was reported.
+class CachedScriptFixture : public ScriptFixture {
+ protected:
+  void SetUp() override {
+    ScriptFixture::SetUp();
+    HandleTable::CreateHandleTable();
+    ObjectCacheManager::Create();
+    ConsoleBase::SetEngineConsole(&mConsole);
+  }
+  void TearDown() override {
+    ConsoleBase::SetEngineConsole(nullptr);
+    ScriptManager::Shutdown();  // script objects let go of their entries first
+    Cache().Shutdown();
+    HandleTable::DestroyHandleTable();
+    ScriptFixture::TearDown();
+  }
+  static ObjectCacheManager& Cache() { return *ObjectCacheManager::Get(); }
+  // A new object of type T cached, loaded, under the resource name; the cache owns it.
+  template <class T>
+  static T* AddLoaded(const std::string& name) {
+    T* object = static_cast<T*>(GetTypeDescription<T>()->New());
+    Cache().AddObject(ResourceAddress(Symbol(name.c_str())), object, GetTypeDescription<T>());
+    return object;
+  }
+  static HandleBase Find(const std::string& name) {
+    return Cache().FindHandleObjectInfo(ResourceAddress(Symbol(name.c_str())));
+  }
+
+  // Runs text in a script thread; answers its results and whether a script
+  // error was reported.
+  std::vector<std::string> Run(const std::string& text, bool* reported) {
+    mConsole.SetChannel("Render");
+    std::vector<std::string> results = Do(text.c_str());
+    *reported = std::strcmp(mConsole.GetChannel(), "ScriptError") == 0;
+    return results;
+  }
+  // Runs a table of {Lua expression, its one result as text, reported} rows.
+  struct Row {
+    const char* mpLua;
+    const char* mpResult;
+    bool mbReported;
+  };
+  void RunRows(const std::vector<Row>& rows) {
+    for (const Row& row : rows) {
+      bool reported = false;
+      // The parentheses make exactly one result (nil for none).
+      const std::vector<std::string> results = Run(std::string("return (") + row.mpLua + ")", &reported);
+      ASSERT_EQ(results.size(), 1u) << row.mpLua;
+      EXPECT_EQ(results[0], row.mpResult) << row.mpLua;
+      EXPECT_EQ(reported, row.mbReported) << row.mpLua;
+    }
+  }
+  ConsoleBase mConsole;
 };
 
 }  // namespace scripttest
