@@ -62,6 +62,7 @@ HandleBase GetTypedHandleFromScriptArg(lua_State* L, int index, MetaClassDescrip
   if (!type) return HandleBase();
   if (IsName(L, index)) {
     String name = NameText(L, index);
+    if (name.empty()) return HandleBase();  // no resource has the empty name
     if (name.Extension().empty() && type->mpExt) name.SetExtension(type->mpExt);
     return HandleBase::CreateForAddress(ResourceAddress(name), type);
   }
