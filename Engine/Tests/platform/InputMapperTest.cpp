@@ -16,7 +16,6 @@
 #include "platform/InputMapper.h"
 #include "platform/PlatformInputMapper.h"
 #include "script/ScriptTestSupport.h"
-#include "script/ScriptValueConversion.h"
 #include "types/EngineTypeRegistration.h"
 
 namespace {
@@ -230,11 +229,6 @@ TEST_F(InputMapperTest, ScriptFunctionsEditMappingsAndQueueOnlyEngineCodes) {
   EXPECT_EQ(Eval("tostring(InputMapperIsActive('missing'))"), "false");
 }
 
-int TestSymbol(lua_State* L) {
-  PushSymbolToScript(L, Symbol(lua_tostring(L, 1)));
-  return 1;
-}
-
 int TestMapperTable(lua_State* L) {
   const Handle<InputMapper> mapper(ResourceAddress(String(lua_tostring(L, 1))));
   if (!ScriptManager::PushHandle(L, mapper)) lua_pushnil(L);
@@ -243,7 +237,7 @@ int TestMapperTable(lua_State* L) {
 
 TEST_F(InputMapperTest, MappersAreNamedByNamesSymbolsAndTheirTables) {
   WriteMapper("named.imap", {});
-  lua_register(L, "Sym", &TestSymbol);
+  lua_register(L, "Sym", &scripttest::LuaSymbol);
   lua_register(L, "MapperTable", &TestMapperTable);
   const struct {
     const char* mpLua;

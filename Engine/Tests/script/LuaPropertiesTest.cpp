@@ -18,11 +18,6 @@
 
 namespace {
 
-int TestSymbol(lua_State* L) {
-  PushSymbolToScript(L, Symbol(lua_tostring(L, 1)));
-  return 1;
-}
-
 // SetIs(t, name): t is the table of the property set resource "<name>.prop".
 int TestSetIs(lua_State* L) {
   ScriptObject* record = ScriptObject::FromScriptValue(L, 1);
@@ -37,7 +32,7 @@ class LuaPropertiesTest : public scripttest::CachedScriptFixture {
  protected:
   void SetUp() override {
     CachedScriptFixture::SetUp();
-    lua_register(L, "Sym", &TestSymbol);
+    lua_register(L, "Sym", &scripttest::LuaSymbol);
     lua_register(L, "SetIs", &TestSetIs);
     mA = AddSet("a");
     mP = AddSet("p");

@@ -69,11 +69,6 @@ int TestPushInfo(lua_State* L) {
   return 2;
 }
 
-int TestSym(lua_State* L) {
-  PushSymbolToScript(L, Symbol(lua_tostring(L, 1)));
-  return 1;
-}
-
 class ScriptHandleArgsTest : public scripttest::CachedScriptFixture {
  protected:
   void SetUp() override {
@@ -85,7 +80,7 @@ class ScriptHandleArgsTest : public scripttest::CachedScriptFixture {
     lua_register(L, "SceneName", &TestSceneName);
     lua_register(L, "TableOf", &TestTableOf);
     lua_register(L, "PushInfo", &TestPushInfo);
-    lua_register(L, "Sym", &TestSym);
+    lua_register(L, "Sym", &scripttest::LuaSymbol);
     mSet = AddLoaded<PropertySet>("a.prop");
     AddLoaded<PropertySet>("p.prop");
     AddLoaded<Animation>("walk.anm");

@@ -16,8 +16,15 @@
 #include "script/Lua.h"
 #include "script/ScriptFile.h"
 #include "script/ScriptManager.h"
+#include "script/ScriptValueConversion.h"
 
 namespace scripttest {
+
+// Sym(text): the Symbol of a text, as scripts receive Symbols.
+inline int LuaSymbol(lua_State* L) {
+  PushSymbolToScript(L, Symbol(lua_tostring(L, 1)));
+  return 1;
+}
 
 class ScriptFixture : public testing::Test {
  protected:
