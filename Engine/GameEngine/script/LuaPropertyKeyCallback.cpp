@@ -7,6 +7,9 @@
 #include "script/ScriptPropertyValues.h"
 #include "script/ScriptValueConversion.h"
 
+static_assert(sizeof(LUAPropertyKeyCallback) <= kPoolBlockSize_LUAPropertyKeyCallback,
+              "a key callback must fit one block of its pool");
+
 namespace {
 LinkedList<LUAPropertyKeyCallback, 0> sAttached;
 // The callback whose Release is running; its destructor clears this, so the
