@@ -12,7 +12,7 @@ bash scripts/install-deps.sh
 
 BUILD_DIR=${BUILD_DIR:-build/asan}
 TSAN_BUILD_DIR=${TSAN_BUILD_DIR:-build/tsan}
-TSAN_TESTS=(platform handles resources)
+TSAN_TESTS=(platform handles resources script)
 JOBS=${JOBS:-$(nproc)}
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/engine-ccache}
 # A clone in another folder hits the same cache: paths are hashed relative to

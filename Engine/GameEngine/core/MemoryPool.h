@@ -247,8 +247,8 @@ extern MemoryPool gPoolBlock768;
 // function objects and PropertySet take their class pool when they fit and a
 // size class otherwise (PooledBlock).
 // Provisional: Agent, AnimationMixerBase, AnimationMixerValueInfo,
-// LightInstance, LUAPropertyKeyCallback, PlaybackController,
-// PropertySet::KeyInfo, PropertySet::KeyCallbacks, RenderObject_Mesh,
+// LightInstance, PlaybackController, PropertySet::KeyInfo,
+// PropertySet::KeyCallbacks, RenderObject_Mesh,
 // ScriptObject, Selectable, NavCam, Node, LightGroup and
 // R7VertexSampleDataBase do not allocate from their pools yet; their block
 // sizes are estimates for x86-64 and become sizeof(X) when each class takes
@@ -260,7 +260,7 @@ constexpr uint32_t kPoolBlockSize_AnimationMixerValueInfo = 64;
 constexpr uint32_t kPoolBlockSize_HandleObjectInfo = 128;
 constexpr uint32_t kPoolBlockSize_LightInstance = 512;
 constexpr uint32_t kPoolBlockSize_LUAFunction = 48;
-constexpr uint32_t kPoolBlockSize_LUAPropertyKeyCallback = 64;
+constexpr uint32_t kPoolBlockSize_LUAPropertyKeyCallback = 88;
 constexpr uint32_t kPoolBlockSize_PlaybackController = 256;
 constexpr uint32_t kPoolBlockSize_PropertySet = 160;
 constexpr uint32_t kPoolBlockSize_PropertySetKeyInfo = 64;

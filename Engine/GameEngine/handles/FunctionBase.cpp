@@ -6,6 +6,9 @@
 
 namespace {
 LinkedList<LUAFunction, 0> sLiveFunctions;
+// The object ReleaseAll visits next; a destructor that removes it moves the
+// walk on to its successor, so the walk never reaches a freed object.
+LUAFunction* sReleaseAllNext = nullptr;
 }  // namespace
 
 LUAFunction::LUAFunction() { sLiveFunctions.InsertBefore(nullptr, this); }
@@ -23,8 +26,9 @@ LUAFunction::LUAFunction(const String& globalName) {
 }
 
 LUAFunction::~LUAFunction() {
+  if (sReleaseAllNext == this) sReleaseAllNext = LinkedList<LUAFunction, 0>::Next(this);
   sLiveFunctions.Remove(this);
-  Release();
+  LUAFunction::Release();
 }
 
 int32_t LUAFunction::GetLiveCount() { return sLiveFunctions.GetCount(); }
@@ -76,8 +80,9 @@ void LUAFunction::Release() {
 
 void LUAFunction::ReleaseAll() {
   for (LUAFunction* function = sLiveFunctions.GetHead(); function;) {
-    LUAFunction* next = LinkedList<LUAFunction, 0>::Next(function);
+    sReleaseAllNext = LinkedList<LUAFunction, 0>::Next(function);
     function->Release();
-    function = next;
+    function = sReleaseAllNext;
   }
+  sReleaseAllNext = nullptr;
 }

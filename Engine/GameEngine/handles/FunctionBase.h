@@ -154,8 +154,11 @@ class LUAFunction : public FunctionBase, public ListNode<LUAFunction, 0> {
 
   void SetFromStack(lua_State* L, int index);              // the held reference is overwritten
   void SetByName(const String& globalName);                // releases first; a missing global holds nothing
-  void Release();                                          // luaL_unref; holds nothing afterwards
-  static void ReleaseAll();                                // every live object, in list order
+  virtual void Release();                                  // luaL_unref; holds nothing afterwards
+  // Release on every live object, in list order. A release may delete
+  // objects (a property-key callback removes itself from its set), the
+  // object being released or any other.
+  static void ReleaseAll();
   static int32_t GetLiveCount();
 
   static void* operator new(size_t size) { return PooledBlock::Alloc(&gPoolLUAFunction, size, "LUAFunction"); }

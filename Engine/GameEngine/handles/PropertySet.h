@@ -56,6 +56,7 @@ class PropertySet {
   // Bits of mPropertyFlags.
   enum Flag : uint32_t {
     eFlag_RunTime = 0x10,                 // game-logic set: parents not written, change bit 0x80 kept
+    eFlag_ExcludedFromSaves = 0x200,      // never written into save games
     eFlag_ExtraEmbeddedSet = 0x400,       // the stream carries one more set after the keys (read, dropped)
     eFlag_Unserialized1000 = 0x1000,      // never written or read
     eFlag_Unserialized2000 = 0x2000,      // never written or read

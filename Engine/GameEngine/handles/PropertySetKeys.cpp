@@ -6,6 +6,7 @@
 #include "handles/ObjectCacheManager.h"
 #include "handles/PropertySet.h"
 #include "meta/Meta.h"
+#include "script/LuaPropertyKeyCallback.h"
 
 namespace {
 // A redirect chain longer than this is treated as ending where it is: the
@@ -73,9 +74,9 @@ HandleObjectInfo* PropertySet::TakeSelfRecord() {
 }
 
 void PropertySet::ReleaseScriptCallbacks() {
-  // Provisional: script key callbacks belong to the scripting runtime, which
-  // does not exist yet; releasing them only clears the flag.
-  mPropertyFlags.Clear(eFlag_ScriptCallbacks);
+  // The script key callbacks stay in the callback records (which delete
+  // them); here they only lose their pointer to this set.
+  LUAPropertyKeyCallback::DetachFromPropertySet(this);
 }
 
 // --- KeyInfo --------------------------------------------------------------------------------

@@ -4,7 +4,6 @@
 // function do nothing.
 #include <climits>
 #include <cmath>
-#include <cstring>
 
 #include "handles/Handle.h"
 #include "platform/Cursor.h"
@@ -13,6 +12,7 @@
 #include "script/Lua.h"
 #include "script/ScriptArguments.h"
 #include "script/ScriptFunctionGroups.h"
+#include "script/ScriptHandleArgs.h"
 #include "script/ScriptManager.h"
 
 // Named by ScriptFunctionGroups.cpp so this file is always linked.
@@ -26,16 +26,8 @@ using ScriptArguments::IntArg;
 using ScriptArguments::TextArg;
 
 // The mapper an argument names: a resource name ("imap" added when the name
-// has no extension).
-// Provisional: a Symbol or a script object of the resource comes with the
-// script value converters; those arguments give no mapper yet.
-Handle<InputMapper> MapperArg(lua_State* L, int index) {
-  if (lua_type(L, index) != LUA_TSTRING) return Handle<InputMapper>();
-  String name = TextArg(L, index);
-  if (name.empty()) return Handle<InputMapper>();
-  if (std::strchr(name.c_str(), '.') == nullptr) name += ".imap";
-  return Handle<InputMapper>(ResourceAddress(name));
-}
+// has no extension), a Symbol of the name, or the mapper's script table.
+Handle<InputMapper> MapperArg(lua_State* L, int index) { return GetHandleFromScriptArg<InputMapper>(L, index); }
 
 int luaInputGetInputCodeName(lua_State* L) {
   const int32_t code = IntArg(L, 1);
@@ -94,7 +86,6 @@ int luaInputMapperDeactivateAll(lua_State* L) {
 int luaInputMapperAddHandler(lua_State* L) {
   Handle<InputMapper> mapper = MapperArg(L, 1);
   lua_settop(L, 2);
-  // Provisional: a plain registry reference until the Lua reference objects exist.
   const int32_t reference = luaL_ref(L, LUA_REGISTRYINDEX);
   lua_settop(L, 0);
   InputMapper* m = reference != LUA_REFNIL ? mapper.Get() : nullptr;

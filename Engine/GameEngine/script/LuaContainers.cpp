@@ -9,12 +9,14 @@
 #include "containers/ContainerInterface.h"
 #include "handles/HandleDescriptions.h"
 #include "handles/HandleObjectInfo.h"
+#include "handles/PropertySet.h"
 #include "meta/ContainerInterfaceDescription.h"
 #include "meta/CoreTypeDescriptions.h"
 #include "meta/IntrinsicTypes.h"
 #include "script/Lua.h"
 #include "script/LuaContainers.h"
 #include "script/ScriptFunctionGroups.h"
+#include "script/ScriptHandleArgs.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptPropertyValues.h"
 #include "script/ScriptValueConversion.h"
@@ -100,11 +102,15 @@ int luaContainerInsertElement(lua_State* L) {
   return 0;
 }
 
-// Provisional: marking an optional property-set argument as modified for
-// save games comes with the property script functions.
+// An optional third argument names the property set that owns the
+// container; it is marked as modified for save games.
 int luaContainerRemoveElement(lua_State* L) {
   ContainerInterface* c = ContainerArg(L, 1);
   const int32_t i = c ? ElementIndex(L, c, 2) : -1;
+  if (lua_gettop(L) == 3) {
+    const Handle<PropertySet> owner = GetHandleFromScriptArg<PropertySet>(L, 3);
+    MarkModifiedForSaveGames(owner.GetHandleObjectPointer());
+  }
   lua_settop(L, 0);
   if (i >= 0)
     c->RemoveElement(i);

@@ -21,6 +21,7 @@ extern const bool kScriptAreaLinked_Install;
 extern const bool kScriptAreaLinked_PlayingState;
 extern const bool kScriptAreaLinked_Scenes;
 extern const bool kScriptAreaLinked_Agents;
+extern const bool kScriptAreaLinked_Properties;
 [[gnu::used]] static const bool* const kScriptAreaAnchors[] = {
     &kScriptAreaLinked_Threads,
     &kScriptAreaLinked_Engine,
@@ -40,6 +41,7 @@ extern const bool kScriptAreaLinked_Agents;
     &kScriptAreaLinked_PlayingState,
     &kScriptAreaLinked_Scenes,
     &kScriptAreaLinked_Agents,
+    &kScriptAreaLinked_Properties,
 };
 
 namespace ScriptFunctionGroups {

@@ -1,38 +1,103 @@
-// Resource handles as script arguments and results.
 #include "script/ScriptHandleArgs.h"
 
 #include "handles/HandleDescriptions.h"
-#include "handles/HandleObjectInfo.h"
 #include "handles/ObjectCacheManager.h"
-#include "resources/ResourceAddress.h"
+#include "scene/Scene.h"
 #include "script/Lua.h"
+#include "script/ScriptArguments.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptValueConversion.h"
 
+namespace {
+
+bool IsName(lua_State* L, int index) {
+  const int type = lua_type(L, index);
+  return type == LUA_TSTRING || type == LUA_TNUMBER;
+}
+
+String NameText(lua_State* L, int index) { return ScriptArguments::TextArg(L, index); }
+
+Symbol SymbolArg(lua_State* L, int index) {
+  Symbol name;
+  GetSymbolFromScriptArg(name, L, index);
+  return name;
+}
+
+// The cache entry a script object wraps, or null (reported by
+// GetScriptObjectFromScriptArg when the value is no script object).
+HandleObjectInfo* WrappedEntry(lua_State* L, int index) {
+  Ptr<ScriptObject> record;
+  GetScriptObjectFromScriptArg(record, L, index);
+  if (!record || record->mpDescription != GetTypeDescription<HandleObjectInfo>()) return nullptr;
+  return static_cast<HandleObjectInfo*>(record->mpObject);
+}
+
+HandleBase FindExisting(const ResourceAddress& address) {
+  ObjectCacheManager* cache = ObjectCacheManager::Get();
+  return cache ? cache->FindHandleObjectInfo(address) : HandleBase();
+}
+
+}  // namespace
+
 void GetHandleFromScriptArg(HandleBase& out, lua_State* L, int index) {
   out.Clear();
-  ObjectCacheManager* cache = ObjectCacheManager::Get();
-  if (lua_type(L, index) == LUA_TSTRING || lua_type(L, index) == LUA_TNUMBER) {
-    size_t length = 0;
-    const char* text = lua_tolstring(L, index, &length);
-    const ResourceAddressString address{String(text, text + length)};
-    const String extension = address.GetResourceName().Extension();
+  if (IsName(L, index)) {
+    const String name = NameText(L, index);
+    const String extension = name.Extension();
     MetaClassDescription* type = extension.empty() ? nullptr : MetaClassDescription::FindByExtension(extension.c_str());
-    if (type) out = HandleBase::CreateForAddress(ResourceAddress(address), type);
+    if (type) out = HandleBase::CreateForAddress(ResourceAddress(name), type);
     return;
   }
   if (IsSymbolScriptArg(L, index)) {
-    Symbol name;
-    GetSymbolFromScriptArg(name, L, index);
-    if (cache) out = cache->FindHandleObjectInfo(ResourceAddress(name));
+    out = FindExisting(ResourceAddress(SymbolArg(L, index)));
     return;
   }
-  if (lua_isnoneornil(L, index)) return;
-  Ptr<ScriptObject> object;
-  GetScriptObjectFromScriptArg(object, L, index);
-  if (object && object->mKind == ScriptObject::eKind_Object && object->mpObject &&
-      object->mpDescription == GetTypeDescription<HandleObjectInfo>())
-    out = HandleBase(static_cast<HandleObjectInfo*>(object->mpObject));
+  if (HandleObjectInfo* entry = WrappedEntry(L, index)) out.SetHandleObjectInfo(entry);
+}
+
+HandleBase GetTypedHandleFromScriptArg(lua_State* L, int index, MetaClassDescription* type) {
+  if (!type) return HandleBase();
+  if (IsName(L, index)) {
+    String name = NameText(L, index);
+    if (name.empty()) return HandleBase();  // no resource has the empty name
+    if (name.Extension().empty() && type->mpExt) name.SetExtension(type->mpExt);
+    return HandleBase::CreateForAddress(ResourceAddress(name), type);
+  }
+  if (IsSymbolScriptArg(L, index)) return HandleBase::CreateForAddress(ResourceAddress(SymbolArg(L, index)), type);
+  HandleObjectInfo* entry = WrappedEntry(L, index);
+  if (!entry) return HandleBase();
+  // A resource of another type must never be read as this one.
+  if (entry->mpObjectDescription != type) {
+    ScriptManager::ReportScriptError();
+    return HandleBase();
+  }
+  return HandleBase(entry);
+}
+
+Ptr<HandleObjectInfo> GetHandleObjectInfoFromScriptArg(lua_State* L, int index) {
+  if (IsName(L, index)) {
+    const String name = NameText(L, index);
+    const String extension = name.Extension();
+    MetaClassDescription* type = extension.empty() ? nullptr : MetaClassDescription::FindByExtension(extension.c_str());
+    const HandleBase handle = HandleBase::CreateForAddress(ResourceAddress(name), type);
+    return Ptr<HandleObjectInfo>(handle.GetHandleObjectInfo());
+  }
+  return Ptr<HandleObjectInfo>(WrappedEntry(L, index));
+}
+
+void GetSceneFromScriptArg(Scene*& out, lua_State* L, int index) {
+  out = nullptr;
+  if (lua_isnil(L, index)) return;
+  Handle<Scene> scene;
+  if (IsName(L, index)) {
+    scene = GetHandleFromScriptArg<Scene>(L, index);
+  } else {
+    // Provisional: an agent's table gives the agent's scene once agents
+    // exist; until then only a scene's own table names a scene.
+    HandleObjectInfo* entry = WrappedEntry(L, index);
+    if (entry && entry->mpObjectDescription == GetTypeDescription<Scene>()) scene = Handle<Scene>(entry);
+  }
+  out = scene.GetHandleObjectPointer();  // loaded when needed
 }
 
 int PushHandleToScript(lua_State* L, const HandleBase& handle) {

@@ -27,6 +27,7 @@
 
 struct lua_State;
 class HandleBase;
+class HandleObjectInfo;
 class MetaClassDescription;
 class QueuedScriptCall;
 class ScriptSleepHandler;
@@ -138,6 +139,7 @@ class ScriptManager {
   static Ptr<ScriptObject> RetrieveScriptObject(void* object, MetaClassDescription* description);  // found or made
   static Ptr<ScriptObject> GetScriptObjectForHandle(const HandleBase& handle);  // one record per resource
   static int32_t PushHandle(lua_State* L, const HandleBase& handle);  // its table; 0 (nothing) for an empty handle
+  static int32_t PushHandleObjectInfo(lua_State* L, const Ptr<HandleObjectInfo>& info);  // its table; nil and 0 for null
   static void ReleaseAllScriptObjects();                     // shutdown: engine-owned records
   static void DeleteCollectedScriptObjects();                // shutdown, after the state is closed
 

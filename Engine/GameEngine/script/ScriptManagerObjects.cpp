@@ -72,6 +72,14 @@ int32_t ScriptManager::PushHandle(lua_State* L, const HandleBase& handle) {
   return ScriptObject::PushTableForHandle(L, handle);
 }
 
+int32_t ScriptManager::PushHandleObjectInfo(lua_State* L, const Ptr<HandleObjectInfo>& info) {
+  if (!info) {
+    lua_pushnil(L);
+    return 0;
+  }
+  return ScriptObject::PushTableForHandle(L, HandleBase(info.get()));
+}
+
 void ScriptManager::ReleaseAllScriptObjects() {
   // Records an engine holder still keeps survive, detached from the state.
   LinkedList<ScriptObject, 0>& objects = GetScriptObjectList();

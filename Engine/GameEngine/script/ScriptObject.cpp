@@ -288,6 +288,10 @@ void ScriptObject::WaitForTime(float seconds) {
   mpThreadData->mTimeLeft = seconds;
 }
 
+void ScriptObject::OnControllerFinished(PlaybackController*) { ScriptManager::WakeThread(this, 0); }
+void ScriptObject::OnLegacyDialogFinished(int32_t) { ScriptManager::WakeThread(this, 0); }
+void ScriptObject::OnDlgFinished(int32_t) { ScriptManager::WakeThread(this, 0); }
+
 void ScriptObject::WaitForSleepHandler(ScriptSleepHandler* handler) {
   if (!mpThreadData) {
     delete handler;

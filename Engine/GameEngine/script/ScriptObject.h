@@ -34,6 +34,7 @@
 
 struct lua_State;
 class MetaClassDescription;
+class PlaybackController;
 class ScriptSleepHandler;
 
 // Thread state bits and wait bits of ThreadData::mFlags.
@@ -95,6 +96,11 @@ class ScriptObject : public ListNode<ScriptObject, 0> {
   void WaitForTime(float seconds);               // wait bit 0x20
   void WaitForSleepHandler(ScriptSleepHandler* handler);  // wait bit 0x100; takes the handler
   void SetWaitKind(uint32_t bits);               // the given wait bit replaces the others
+  // The wake-ups of waits on a controller or a dialog (their end callbacks,
+  // ScriptWakeCallback.h, call them): the waiting thread wakes.
+  void OnControllerFinished(PlaybackController* controller);
+  void OnLegacyDialogFinished(int32_t dialogId);
+  void OnDlgFinished(int32_t dlgInstanceId);
 
   bool IsThread() const { return mKind == eKind_Thread && mpThreadData; }
   uint32_t GetThreadState() const { return mpThreadData ? mpThreadData->mFlags & eThread_StateMask : 0; }

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "animation/playback/Animation.h"
+#include "chore/AnimOrChore.h"
+#include "chore/Chore.h"
 #include "containers/ContainerInterface.h"
 #include "handles/HandleDescriptions.h"
 #include "handles/HandleObjectInfo.h"
@@ -12,7 +15,11 @@
 #include "meta/Meta.h"
 #include "meta/MetaMemberDescription.h"
 #include "platform/Console.h"
+#include "render/device/Font.h"
+#include "render/device/R7Texture.h"
+#include "render/scene/D3DMesh.h"
 #include "script/Lua.h"
+#include "script/ScriptHandleArgs.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptValueConversion.h"
 
@@ -84,6 +91,19 @@ void StoreConverted(lua_State* L, int index, PropertySet::KeyInfo* info, Propert
   if (Read(L, index, value)) info->SetValue(holder, &value, GetTypeDescription<T>());
 }
 
+// Stores the resource a table names into a key of type Handle<T>; a table
+// that names no resource of T stores nothing and reports.
+template <class T>
+bool StoreHandle(lua_State* L, int index, MetaClassDescription* type, PropertySet::KeyInfo* info, PropertySet* holder) {
+  if (!Is<Handle<T>>(type)) return false;
+  const Handle<T> handle = GetHandleFromScriptArg<T>(L, index);
+  if (handle.GetHandleObjectInfo())
+    info->SetValue(holder, &handle, type);
+  else
+    ScriptManager::ReportScriptError();
+  return true;
+}
+
 }  // namespace
 
 void PushValueToScript(Ptr<ScriptObject>& out, lua_State* L, void* value, MetaClassDescription* type) {
@@ -95,10 +115,33 @@ void PushValueToScript(Ptr<ScriptObject>& out, lua_State* L, void* value, MetaCl
   if (Is<int32_t>(type)) return lua_pushnumber(L, static_cast<float>(*static_cast<int32_t*>(value)));
   if (Is<float>(type)) return lua_pushnumber(L, *static_cast<float*>(value));
   if (Is<bool>(type)) return lua_pushboolean(L, *static_cast<bool*>(value));
-  if (PushAs<String>(L, value, type, &PushStringToScript) || PushAs<Vector3>(L, value, type, &PushVector3ToScript) ||
-      PushAs<Vector2>(L, value, type, &PushVector2ToScript) || PushAs<Color>(L, value, type, &PushColorToScript) ||
-      PushAs<Polar>(L, value, type, &PushPolarToScript) || PushAs<TRange<float>>(L, value, type, &PushRangeToScript))
+  if (PushAs<String>(L, value, type, &PushStringToScript)) return;
+  // Provisional: localised-text proxies are recognised by their registered
+  // name until the class (and its description) exists.
+  if (type->mHash == Symbol("LanguageResProxy")) {
+    String text;
+    Meta::PerformOperation(value, type, nullptr, eMetaOp_ToString, &text);
+    PushStringToScript(L, text);
     return;
+  }
+  if (PushAs<Vector3>(L, value, type, &PushVector3ToScript) || PushAs<Vector2>(L, value, type, &PushVector2ToScript) ||
+      PushAs<Color>(L, value, type, &PushColorToScript) || PushAs<Polar>(L, value, type, &PushPolarToScript) ||
+      PushAs<TRange<float>>(L, value, type, &PushRangeToScript))
+    return;
+  // Provisional: playback controllers (and their description) do not exist
+  // yet; a controller is wrapped by its own script object, which the last
+  // step below already does for any value of a plain described type.
+  if (Is<AnimOrChore>(type)) {
+    // The chore when it loads, else the animation when it loads.
+    const AnimOrChore& either = *static_cast<AnimOrChore*>(value);
+    const HandleBase* chosen = either.mhChore.IsLoaded() ? &either.mhChore
+                               : either.mhAnim.IsLoaded() ? static_cast<const HandleBase*>(&either.mhAnim)
+                                                          : nullptr;
+    if (!chosen) return lua_pushnil(L);
+    out = ScriptManager::GetScriptObjectForHandle(*chosen);
+    out->PushTable(L);
+    return;
+  }
   if (Is<PropertySet>(type)) {
     const Handle<PropertySet> self = static_cast<PropertySet*>(value)->GetHandleToSelf();
     if (!self.GetHandleObjectInfo()) return lua_pushnil(L);
@@ -221,9 +264,32 @@ void SetPropertyFromScriptArg(lua_State* L, PropertySet* set, const Symbol& key,
     info->SetValue(holder, &text, type);
     return;
   }
-  // Provisional: handle-typed keys (property sets, meshes, textures, ...)
-  // are set from resource tables once the typed handle converters exist.
+  if (StoreHandle<PropertySet>(L, index, type, info, holder) || StoreHandle<D3DMesh>(L, index, type, info, holder) ||
+      StoreHandle<R7Texture>(L, index, type, info, holder) || StoreHandle<Font>(L, index, type, info, holder) ||
+      StoreHandle<Animation>(L, index, type, info, holder) || StoreHandle<Chore>(L, index, type, info, holder))
+    return;
+  if (Is<AnimOrChore>(type)) {
+    // An animation or a chore, told apart by the resource's type.
+    AnimOrChore value;
+    const Ptr<HandleObjectInfo> entry = GetHandleObjectInfoFromScriptArg(L, index);
+    MetaClassDescription* target = entry ? entry->mpObjectDescription : nullptr;
+    if (target == GetTypeDescription<Animation>())
+      value.SetAnimation(Handle<Animation>(entry.get()));
+    else if (target == GetTypeDescription<Chore>())
+      value.SetChore(Handle<Chore>(entry.get()));
+    else
+      return ScriptManager::ReportScriptError();
+    info->SetValue(holder, &value, type);
+    return;
+  }
+  // Provisional: keys holding skeleton, dialog-resource and walk-box handles
+  // are set from resource tables once those resource types are described.
   ScriptManager::ReportScriptError();
+}
+
+void MarkModifiedForSaveGames(PropertySet* set) {
+  if (set && !set->mPropertyFlags.Test(PropertySet::eFlag_ExcludedFromSaves))
+    set->mChangeFlags |= PropertySet::eChange_Unsaved;
 }
 
 void ScriptPropertyValues::InstallPropertySetMetamethods(lua_State* L) {

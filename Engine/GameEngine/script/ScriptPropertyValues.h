@@ -28,6 +28,9 @@ void PushPropertyValue(lua_State* L, PropertySet* set, const Symbol& key, bool r
 // parents; a missing key stores nothing.
 void SetPropertyFromScriptArg(lua_State* L, PropertySet* set, const Symbol& key, int index);
 
+// Marks the set as modified for save games, unless it is excluded from them.
+void MarkModifiedForSaveGames(PropertySet* set);
+
 namespace ScriptPropertyValues {
 void InstallPropertySetMetamethods(lua_State* L);  // "PropertySetMetaTable" on the stack top
 }  // namespace ScriptPropertyValues

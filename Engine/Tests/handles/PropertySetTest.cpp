@@ -6,6 +6,9 @@
 #include <string>
 
 #include "PropertySetTestSupport.h"
+#include "core/TRange.h"
+#include "core/Vector.h"
+#include "meta/CoreTypeDescriptions.h"
 
 using proptest::HeapValue;
 using proptest::InlineValue;
@@ -71,6 +74,37 @@ TEST_F(PropertySetTest, SetWithoutCreateActsAsDefault) {
   EXPECT_TRUE(s.ExistKey(Symbol("k"), false));
   EXPECT_EQ(Get<int32_t>(s, "k"), 5);
   EXPECT_EQ(Get<int32_t>(p, "k"), 7);
+}
+
+// Polar and range keys follow the typed writers' rule: without overwrite a
+// key any parent has is left alone; with it the key is stored on the
+// outermost set of the redirect chain.
+TEST_F(PropertySetTest, PolarAndRangeWritersKeepParentsKeysUnlessOverwriting) {
+  PropertySet& s = Make();
+  PropertySet& p = Make();
+  PropertySet& outer = Make();
+  const Polar parentPolar(2.0f, 0.5f, 0.25f);
+  const TRange<float> parentRange{1.0f, 2.0f};
+  p.SetKeyValue<Polar>(Symbol("polar"), &parentPolar, true);
+  p.SetKeyValue<TRange<float>>(Symbol("range"), &parentRange, true);
+  s.AddParent(HandleOf(p), false, true, false, false);
+  const Polar polar(3.0f, 1.0f, -1.0f);
+  const TRange<float> range{-1.0f, 1.0f};
+  s.SetKeyValue<Polar>(Symbol("polar"), &polar, false);
+  s.SetKeyValue<TRange<float>>(Symbol("range"), &range, false);
+  EXPECT_FALSE(s.ExistKey(Symbol("polar"), false));
+  EXPECT_FALSE(s.ExistKey(Symbol("range"), false));
+
+  s.SetRedirectTarget(HandleOf(outer));
+  s.SetKeyValue<Polar>(Symbol("polar"), &polar, true);
+  s.SetKeyValue<TRange<float>>(Symbol("range"), &range, true);
+  EXPECT_FALSE(s.ExistKey(Symbol("polar"), false));
+  const Polar storedPolar = Get<Polar>(outer, "polar");
+  EXPECT_EQ(storedPolar.mR, 3.0f);
+  EXPECT_EQ(storedPolar.mPhi, -1.0f);
+  EXPECT_EQ(Get<TRange<float>>(outer, "range").min, -1.0f);
+  EXPECT_EQ(Get<Polar>(p, "polar").mR, 2.0f);  // the parent keeps its own
+  s.SetRedirectTarget(HandleBase());
 }
 
 TEST_F(PropertySetTest, TypedReadNeedsTheExactType) {

@@ -229,6 +229,34 @@ TEST_F(InputMapperTest, ScriptFunctionsEditMappingsAndQueueOnlyEngineCodes) {
   EXPECT_EQ(Eval("tostring(InputMapperIsActive('missing'))"), "false");
 }
 
+int TestMapperTable(lua_State* L) {
+  const Handle<InputMapper> mapper(ResourceAddress(String(lua_tostring(L, 1))));
+  if (!ScriptManager::PushHandle(L, mapper)) lua_pushnil(L);
+  return 1;
+}
+
+TEST_F(InputMapperTest, MappersAreNamedByNamesSymbolsAndTheirTables) {
+  WriteMapper("named.imap", {});
+  lua_register(L, "Sym", &scripttest::LuaSymbol);
+  lua_register(L, "MapperTable", &TestMapperTable);
+  const struct {
+    const char* mpLua;
+    const char* mpActive;
+  } rows[] = {
+      {"InputMapperActivate(Sym('named.imap'))", "true"},
+      {"InputMapperDeactivate(MapperTable('named.imap'))", "false"},
+      {"InputMapperActivate('named')", "true"},
+      {"InputMapperDeactivate(Sym('named'))", "true"},  // a Symbol is the whole name
+      {"InputMapperDeactivate('')", "true"},
+      {"InputMapperDeactivate({})", "true"},
+      {"InputMapperDeactivate('NAMED.IMAP')", "false"},
+  };
+  for (const auto& row : rows) {
+    Do(row.mpLua);
+    EXPECT_EQ(Eval("tostring(InputMapperIsActive(MapperTable('named.imap')))"), row.mpActive) << row.mpLua;
+  }
+}
+
 TEST_F(InputMapperTest, DeactivateAllLeavesMappersActivatedThisFrame) {
   WriteMapper("old.imap", {});
   WriteMapper("new.imap", {});

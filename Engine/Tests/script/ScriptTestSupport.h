@@ -5,18 +5,28 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include <cstring>
 
+#include "handles/HandleTable.h"
+#include "handles/ObjectCacheManager.h"
 #include "platform/Console.h"
 #include "resources/LocationTestSupport.h"
 #include "script/Lua.h"
 #include "script/ScriptFile.h"
 #include "script/ScriptManager.h"
+#include "script/ScriptValueConversion.h"
 
 namespace scripttest {
+
+// Sym(text): the Symbol of a text, as scripts receive Symbols.
+inline int LuaSymbol(lua_State* L) {
+  PushSymbolToScript(L, Symbol(lua_tostring(L, 1)));
+  return 1;
+}
 
 class ScriptFixture : public testing::Test {
  protected:
@@ -88,16 +98,60 @@ class ScriptErrorFixture : public ScriptFixture {
   std::vector<std::string> Run(const std::string& text, bool* reported) {
     mConsole.SetChannel("Render");
     std::vector<std::string> results = Do(text.c_str());
-    *reported = std::string(mConsole.GetChannel()) == "ScriptError";
+    *reported = std::strcmp(mConsole.GetChannel(), "ScriptError") == 0;
     return results;
   }
   // Runs text in a script thread; true when a script error was reported.
   bool Reports(const std::string& text) {
-    mConsole.SetChannel("Render");
-    Do(text.c_str());
-    return std::strcmp(mConsole.GetChannel(), "ScriptError") == 0;
+    bool reported = false;
+    Run(text, &reported);
+    return reported;
+  }
+  // Runs a table of {Lua expression, its one result as text, reported} rows.
+  struct Row {
+    const char* mpLua;
+    const char* mpResult;
+    bool mbReported;
+  };
+  void RunRows(const std::vector<Row>& rows) {
+    for (const Row& row : rows) {
+      bool reported = false;
+      // The parentheses make exactly one result (nil for none).
+      const std::vector<std::string> results = Run(std::string("return (") + row.mpLua + ")", &reported);
+      ASSERT_EQ(results.size(), 1u) << row.mpLua;
+      EXPECT_EQ(results[0], row.mpResult) << row.mpLua;
+      EXPECT_EQ(reported, row.mbReported) << row.mpLua;
+    }
   }
   ConsoleBase mConsole;
+};
+
+// The same with a handle table and an object cache, for tests that name
+// resources from scripts (resources are registered loaded, AddLoaded).
+class CachedScriptFixture : public ScriptErrorFixture {
+ protected:
+  void SetUp() override {
+    ScriptErrorFixture::SetUp();
+    HandleTable::CreateHandleTable();
+    ObjectCacheManager::Create();
+  }
+  void TearDown() override {
+    ScriptManager::Shutdown();  // script objects let go of their entries first
+    Cache().Shutdown();
+    HandleTable::DestroyHandleTable();
+    ScriptErrorFixture::TearDown();
+  }
+  static ObjectCacheManager& Cache() { return *ObjectCacheManager::Get(); }
+  // A new object of type T cached, loaded, under the resource name; the cache owns it.
+  template <class T>
+  static T* AddLoaded(const std::string& name) {
+    T* object = static_cast<T*>(GetTypeDescription<T>()->New());
+    Cache().AddObject(ResourceAddress(Symbol(name.c_str())), object, GetTypeDescription<T>());
+    return object;
+  }
+  static HandleBase Find(const std::string& name) {
+    return Cache().FindHandleObjectInfo(ResourceAddress(Symbol(name.c_str())));
+  }
 };
 
 }  // namespace scripttest
