@@ -171,6 +171,13 @@ TEST_F(LuaAgentPlacementTest, TurningTowardsAPointStepsByTheFrameTime) {
   EXPECT_EQ(Results("AgentTurnTowards('guy', 1000, Vector(5, 0, 0))"), "true");
   EXPECT_EQ(Results("AgentGetRot('guy')"), "(0.00 90.00 0.00)") << "a large step lands exactly on the target";
 
+  // Rolled onto its side, the agent turns about its own Y axis (world -X)
+  // to face a point above it.
+  Run("AgentSetRot('guy', Vector(0, 0, 90))");
+  EXPECT_EQ(Results("AgentTurnTowards('guy', 1000, Vector(0, 5, 0))"), "true");
+  EXPECT_EQ(Results("AgentGetAnglesTo('guy', Vector(0, 5, 0))"), "0.00,0.00");
+  Run("AgentSetRot('guy', Vector(0, 90, 0))");
+
   NextFrame(0);  // a zero game frame time: no turn and never facing
   EXPECT_EQ(Results("AgentTurnTowards('guy', 1000, Vector(5, 0, 0))"), "false");
   EXPECT_EQ(Results("AgentGetRot('guy')"), "(0.00 90.00 0.00)");
