@@ -1,0 +1,456 @@
+// The agent script functions for placement and transforms: scripts read and
+// set where an agent stands and how it is turned (in its parent's frame or in
+// the world), convert points and directions between the agent's space and the
+// world, turn an agent towards a point, measure angles and distances, and ask
+// for screen positions and the agent's selection box.
+//
+// Every function reads its arguments by position, clears the stack, pushes
+// its results and answers the stack height; none raises a Lua error or
+// prints. Angles cross the script boundary in degrees. Euler angles are
+// composed X, then Y, then Z about fixed axes and read back X, then Z, then
+// Y, so a triple with both a Y and a Z angle generally reads back differently.
+//
+// Provisional: cameras, selection boxes and skeleton instances are not built
+// yet. Until they are, no scene has a camera (the screen, cursor, pixel-scale
+// and on-screen functions give their no-camera answers), no agent has a
+// selection box and no agent has skeleton nodes (a named node is never found).
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "core/BoundingBox.h"
+#include "platform/FrameTimer.h"
+#include "scene/Agent.h"
+#include "scene/Node.h"
+#include "script/Lua.h"
+#include "script/LuaAgents.h"
+#include "script/ScriptFunctionGroups.h"
+#include "script/ScriptValueConversion.h"
+
+// Named by ScriptFunctionGroups.cpp so this file is always linked.
+extern const bool kScriptAreaLinked_AgentPlacement = true;
+
+namespace {
+
+using ScriptFunctionGroups::gAgents;
+
+constexpr float kDegreesToRadians = 0.017453292f;
+constexpr float kRadiansToDegrees = 57.295776f;
+
+// Provisional: skeleton instances are not built yet, so an agent has no
+// skeleton nodes. strict asks the skeleton resource to know the joint too;
+// otherwise any node of the instance (bones, then additional nodes) counts.
+Node* FindSkeletonNode(Agent* /*agent*/, const String& /*name*/, bool /*strict*/) { return nullptr; }
+
+// Provisional: selectables are not built yet, so no agent has a selection box.
+bool GetSelectionBox(Agent* /*agent*/, BoundingBox* /*box*/) { return false; }
+
+// The agent node for an empty name, else the skeleton node of that name
+// (null when there is none).
+Node* ChooseNode(Agent* agent, const String& name, bool strict) {
+  if (name.empty()) return agent->GetNode();
+  return FindSkeletonNode(agent, name, strict);
+}
+
+Vector3 EulerDegrees(const Quaternion& rotation) {
+  float x = 0.0f;
+  float y = 0.0f;
+  float z = 0.0f;
+  rotation.GetEuler(&x, &y, &z);
+  return Vector3(x * kRadiansToDegrees, y * kRadiansToDegrees, z * kRadiansToDegrees);
+}
+
+Quaternion FromEulerDegrees(const Vector3& degrees) {
+  Quaternion rotation;
+  rotation.SetEuler(degrees.x * kDegreesToRadians, degrees.y * kDegreesToRadians, degrees.z * kDegreesToRadians);
+  return rotation;
+}
+
+void SetWorldPosition(Node* node, const Vector3& world) {
+  Vector3 local = world;
+  if (Node* parent = node->GetParent()) {
+    const Transform& p = parent->GetGlobalTransform();
+    local = Quaternion::RotateVector(world - p.mTrans, p.mRot.Conjugate());
+  }
+  node->SetLocalPosition(local);
+}
+
+void SetWorldRotation(Node* node, const Quaternion& world) {
+  Quaternion local = world;
+  if (Node* parent = node->GetParent()) local = parent->GetGlobalTransform().mRot.Conjugate() * world;
+  node->SetLocalRotation(local);
+}
+
+Vector3 ToWorld(Agent* agent, const Vector3& point) {
+  const Transform& world = agent->GetNode()->GetGlobalTransform();
+  return Quaternion::RotateVector(point, world.mRot) + world.mTrans;
+}
+
+Vector3 ToLocal(Agent* agent, const Vector3& point) {
+  const Transform& world = agent->GetNode()->GetGlobalTransform();
+  return Quaternion::RotateVector(point - world.mTrans, world.mRot.Conjugate());
+}
+
+int PushNil(lua_State* L) {
+  lua_pushnil(L);
+  return lua_gettop(L);
+}
+
+int PushVector(lua_State* L, const Vector3& value) {
+  PushVector3ToScript(L, value);
+  return lua_gettop(L);
+}
+
+// --- Local and world transforms -----------------------------------------------------------------
+
+int AgentGetPos(lua_State* L) {
+  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  const String name = GetScriptArgText(L, 2);
+  lua_settop(L, 0);
+  if (!agent) return PushNil(L);
+  Node* node = ChooseNode(agent.get(), name, true);
+  if (!node) return PushNil(L);
+  return PushVector(L, node->mLocalXform.mTrans);
+}
+SCRIPT_FUNCTION(gAgents, "AgentGetPos", AgentGetPos);
+
+int AgentGetRot(lua_State* L) {
+  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  const String name = GetScriptArgText(L, 2);
+  lua_settop(L, 0);
+  if (!agent) return PushNil(L);
+  Node* node = ChooseNode(agent.get(), name, true);
+  return PushVector(L, node ? EulerDegrees(node->mLocalXform.mRot) : Vector3(0, 0, 0));
+}
+SCRIPT_FUNCTION(gAgents, "AgentGetRot", AgentGetRot);
+
+int AgentGetQuat(lua_State* L) {
+  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  const String name = GetScriptArgText(L, 2);
+  lua_settop(L, 0);
+  if (!agent) return PushNil(L);
+  if (Node* node = ChooseNode(agent.get(), name, true)) PushQuaternionToScript(L, node->mLocalXform.mRot);
+  return lua_gettop(L);
+}
+SCRIPT_FUNCTION(gAgents, "AgentGetQuat", AgentGetQuat);
+
+int AgentSetRot(lua_State* L) {
+  Vector3 degrees(0, 0, 0);
+  GetVector3FromScriptArg(L, 2, degrees);
+  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  const String name = GetScriptArgText(L, 3);
+  lua_settop(L, 0);
+  if (!agent) return 0;
+  if (Node* node = ChooseNode(agent.get(), name, true)) node->SetLocalRotation(FromEulerDegrees(degrees));
+  return lua_gettop(L);
+}
+SCRIPT_FUNCTION(gAgents, "AgentSetRot", AgentSetRot);
+
+int AgentSetRotFromQuat(lua_State* L) {
+  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  Quaternion rotation;
+  GetQuaternionFromScriptArg(L, 2, rotation);
+  const String name = GetScriptArgText(L, 3);
+  lua_settop(L, 0);
+  if (!agent) return 0;
+  if (Node* node = ChooseNode(agent.get(), name, true)) node->SetLocalRotation(rotation);
+  return lua_gettop(L);
+}
+SCRIPT_FUNCTION(gAgents, "AgentSetRotFromQuat", AgentSetRotFromQuat);
+
+int AgentGetWorldPos(lua_State* L) {
+  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  const String name = GetScriptArgText(L, 2);
+  lua_settop(L, 0);
+  if (!agent) return PushNil(L);
+  Node* node = ChooseNode(agent.get(), name, false);
+  if (!node) return PushNil(L);
+  return PushVector(L, node->GetGlobalTransform().mTrans);
+}
+SCRIPT_FUNCTION(gAgents, "AgentGetWorldPos", AgentGetWorldPos);
+
+int AgentGetWorldRot(lua_State* L) {
+  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  lua_settop(L, 0);
+  if (!agent) return PushNil(L);
+  return PushVector(L, EulerDegrees(agent->GetWorldRotation()));
+}
+SCRIPT_FUNCTION(gAgents, "AgentGetWorldRot", AgentGetWorldRot);
+
+int AgentGetWorldRotQuat(lua_State* L) {
+  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  lua_settop(L, 0);
+  if (!agent) return PushNil(L);
+  PushQuaternionToScript(L, agent->GetWorldRotation());
+  return lua_gettop(L);
+}
+SCRIPT_FUNCTION(gAgents, "AgentGetWorldRotQuat", AgentGetWorldRotQuat);
+
+int AgentSetWorldRot(lua_State* L) {
+  Vector3 degrees(0, 0, 0);
+  GetVector3FromScriptArg(L, 2, degrees);
+  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  lua_settop(L, 0);
+  if (agent) SetWorldRotation(agent->GetNode(), FromEulerDegrees(degrees));
+  return lua_gettop(L);
+}
+SCRIPT_FUNCTION(gAgents, "AgentSetWorldRot", AgentSetWorldRot);
+
+int AgentSetWorldRotFromQuat(lua_State* L) {
+  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  Quaternion rotation;
+  GetQuaternionFromScriptArg(L, 2, rotation);
+  lua_settop(L, 0);
+  if (agent) SetWorldRotation(agent->GetNode(), rotation);
+  return lua_gettop(L);
+}
+SCRIPT_FUNCTION(gAgents, "AgentSetWorldRotFromQuat", AgentSetWorldRotFromQuat);
+
+int AgentSetWorldPos(lua_State* L) {
+  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  Vector3 position(0, 0, 0);
+  GetVector3FromScriptArg(L, 2, position);
+  lua_settop(L, 0);
+  if (agent) SetWorldPosition(agent->GetNode(), position);
+  return lua_gettop(L);
+}
+SCRIPT_FUNCTION(gAgents, "AgentSetWorldPos", AgentSetWorldPos);
+
+// --- Facing and turning -------------------------------------------------------------------------
+
+int AgentFacePos(lua_State* L) {
+  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  Vector3 point(0, 0, 0);
+  GetVector3FromScriptArg(L, 2, point);
+  lua_settop(L, 0);
+  if (agent) agent->GetNode()->FacePoint(point);
+  return lua_gettop(L);
+}
+SCRIPT_FUNCTION(gAgents, "AgentFacePos", AgentFacePos);
+
+// Turns about the agent's own Y axis towards the point by at most the rate
+// (degrees per second) times the game frame time; true once it faces it.
+int AgentTurnTowards(lua_State* L) {
+  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  const float rate = static_cast<float>(lua_tonumber(L, 2));
+  Vector3 target(0, 0, 0);
+  GetVector3FromScriptArg(L, 3, target);
+  lua_settop(L, 0);
+  if (!agent) {
+    lua_pushboolean(L, false);
+    return lua_gettop(L);
+  }
+  const float step = rate * kDegreesToRadians * FrameTimer::Get().GetFrameTime();
+  const Vector3 d = ToLocal(agent.get(), target);
+  const float angle = std::atan2(d.x, d.z);
+  bool facing = false;
+  float turn = 0.0f;
+  if (step > std::fabs(angle)) {
+    turn = angle;
+    facing = true;
+  } else if (angle != 0.0f) {
+    turn = angle < 0.0f ? -step : step;
+  }
+  Quaternion increment;
+  increment.SetEuler(0.0f, turn, 0.0f);
+  Node* node = agent->GetNode();
+  node->SetLocalRotation(node->mLocalXform.mRot * increment);
+  lua_pushboolean(L, facing);
+  return lua_gettop(L);
+}
+SCRIPT_FUNCTION(gAgents, "AgentTurnTowards", AgentTurnTowards);
+
+// --- Conversions between the agent's space and the world ----------------------------------------
+
+int AgentLocalToWorld(lua_State* L) {
+  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  Vector3 point(0, 0, 0);
+  GetVector3FromScriptArg(L, 2, point);
+  lua_settop(L, 0);
+  if (!agent) return PushNil(L);
+  return PushVector(L, ToWorld(agent.get(), point));
+}
+SCRIPT_FUNCTION(gAgents, "AgentLocalToWorld", AgentLocalToWorld);
+
+int AgentWorldToLocal(lua_State* L) {
+  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  Vector3 point(0, 0, 0);
+  GetVector3FromScriptArg(L, 2, point);
+  lua_settop(L, 0);
+  if (!agent) return PushNil(L);
+  return PushVector(L, ToLocal(agent.get(), point));
+}
+SCRIPT_FUNCTION(gAgents, "AgentWorldToLocal", AgentWorldToLocal);
+
+int AgentRotateToWorld(lua_State* L) {
+  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  Vector3 direction(0, 0, 0);
+  GetVector3FromScriptArg(L, 2, direction);
+  lua_settop(L, 0);
+  if (!agent) return PushNil(L);
+  return PushVector(L, Quaternion::RotateVector(direction, agent->GetWorldRotation()));
+}
+SCRIPT_FUNCTION(gAgents, "AgentRotateToWorld", AgentRotateToWorld);
+
+int AgentRotateToLocal(lua_State* L) {
+  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  Vector3 direction(0, 0, 0);
+  GetVector3FromScriptArg(L, 2, direction);
+  lua_settop(L, 0);
+  if (!agent) return PushNil(L);
+  return PushVector(L, Quaternion::RotateVector(direction, agent->GetWorldRotation().Conjugate()));
+}
+SCRIPT_FUNCTION(gAgents, "AgentRotateToLocal", AgentRotateToLocal);
+
+// --- Angles and distances -----------------------------------------------------------------------
+
+// The horizontal and vertical angle (degrees) of the point as seen from the
+// agent's position plus the offset, in the agent's frame; up is negative.
+int AgentGetAnglesTo(lua_State* L) {
+  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  Vector3 target(0, 0, 0);
+  GetVector3FromScriptArg(L, 2, target);
+  Vector3 offset(0, 0, 0);
+  GetVector3FromScriptArg(L, 3, offset);
+  lua_settop(L, 0);
+  float theta = 0.0f;
+  float phi = 0.0f;
+  if (agent) {
+    const Transform& world = agent->GetNode()->GetGlobalTransform();
+    const Vector3 d = Quaternion::RotateVector(target - (world.mTrans + offset), world.mRot.Conjugate());
+    const Polar polar = Vector3::ToPolar(d);
+    theta = polar.mTheta * kRadiansToDegrees;
+    phi = polar.mPhi * kRadiansToDegrees;
+  }
+  lua_pushnumber(L, theta);
+  lua_pushnumber(L, phi);
+  return lua_gettop(L);
+}
+SCRIPT_FUNCTION(gAgents, "AgentGetAnglesTo", AgentGetAnglesTo);
+
+int AgentDistanceToAgent(lua_State* L) {
+  Ptr<Agent> first = GetAgentFromScriptArg(L, 1);
+  Ptr<Agent> second = GetAgentFromScriptArg(L, 2);
+  lua_settop(L, 0);
+  float distance = 0.0f;
+  if (first && second) distance = (first->GetWorldPosition() - second->GetWorldPosition()).Length();
+  lua_pushnumber(L, distance);
+  return lua_gettop(L);
+}
+SCRIPT_FUNCTION(gAgents, "AgentDistanceToAgent", AgentDistanceToAgent);
+
+// --- Screen positions ---------------------------------------------------------------------------
+// Provisional: cameras are not built yet, so no agent's scene has an active
+// camera and no agent node carries one. Without a scene camera the screen positions read (0, 0, 0), the placements
+// do nothing and the world-point getters answer nil.
+
+int AgentGetScreenPos(lua_State* L) {
+  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  lua_settop(L, 0);
+  if (!agent) return PushNil(L);
+  return PushVector(L, Vector3(0, 0, 0));  // no scene camera
+}
+SCRIPT_FUNCTION(gAgents, "AgentGetScreenPos", AgentGetScreenPos);
+
+int AgentGetLogicalScreenPos(lua_State* L) {
+  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  lua_settop(L, 0);
+  if (!agent) return PushNil(L);
+  return PushVector(L, Vector3(0, 0, 0));  // neither the camera agent nor the scene has a camera
+}
+SCRIPT_FUNCTION(gAgents, "AgentGetLogicalScreenPos", AgentGetLogicalScreenPos);
+
+int AgentGetSelectionScreenPos(lua_State* L) {
+  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  lua_settop(L, 0);
+  if (!agent) return PushNil(L);
+  return PushVector(L, Vector3(0, 0, 0));  // no scene camera
+}
+SCRIPT_FUNCTION(gAgents, "AgentGetSelectionScreenPos", AgentGetSelectionScreenPos);
+
+int AgentSetWorldPosFromLogicalScreenPos(lua_State* L) {
+  lua_settop(L, 0);  // no camera to place the agent through
+  return 0;
+}
+SCRIPT_FUNCTION(gAgents, "AgentSetWorldPosFromLogicalScreenPos", AgentSetWorldPosFromLogicalScreenPos);
+
+int AgentSetWorldPosFromScreenPos(lua_State* L) {
+  lua_settop(L, 0);  // no scene camera to place the agent through
+  return 0;
+}
+SCRIPT_FUNCTION(gAgents, "AgentSetWorldPosFromScreenPos", AgentSetWorldPosFromScreenPos);
+
+int AgentGetWorldPosFromScreenPos(lua_State* L) {
+  lua_settop(L, 0);
+  return PushNil(L);  // no scene camera
+}
+SCRIPT_FUNCTION(gAgents, "AgentGetWorldPosFromScreenPos", AgentGetWorldPosFromScreenPos);
+
+int AgentSetWorldPosFromCursorPos(lua_State* L) {
+  lua_settop(L, 0);  // no scene camera to place the agent through
+  return 0;
+}
+SCRIPT_FUNCTION(gAgents, "AgentSetWorldPosFromCursorPos", AgentSetWorldPosFromCursorPos);
+
+int AgentGetWorldPosFromCursorPos(lua_State* L) {
+  lua_settop(L, 0);
+  return PushNil(L);  // no scene camera
+}
+SCRIPT_FUNCTION(gAgents, "AgentGetWorldPosFromCursorPos", AgentGetWorldPosFromCursorPos);
+
+int AgentDistanceToScreenPos(lua_State* L) {
+  lua_settop(L, 0);  // no scene camera or selection box: infinitely far
+  lua_pushnumber(L, std::numeric_limits<float>::infinity());
+  return lua_gettop(L);
+}
+SCRIPT_FUNCTION(gAgents, "AgentDistanceToScreenPos", AgentDistanceToScreenPos);
+
+// --- Selection box ------------------------------------------------------------------------------
+
+int AgentGetSelectionCenter(lua_State* L) {
+  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  const bool world = lua_gettop(L) == 2 && lua_toboolean(L, 2);
+  lua_settop(L, 0);
+  BoundingBox box;
+  if (!agent || !GetSelectionBox(agent.get(), &box)) return PushNil(L);
+  const Vector3 centre = (box.mMin + box.mMax) * 0.5f;
+  return PushVector(L, world ? ToWorld(agent.get(), centre) : centre);
+}
+SCRIPT_FUNCTION(gAgents, "AgentGetSelectionCenter", AgentGetSelectionCenter);
+
+// A number truncated toward zero; NaN reads 0 and the ends of the range clamp.
+int32_t TruncatedInt(double value) {
+  if (!(value == value)) return 0;
+  if (value <= static_cast<double>(INT32_MIN)) return INT32_MIN;
+  if (value >= static_cast<double>(INT32_MAX)) return INT32_MAX;
+  return static_cast<int32_t>(value);
+}
+
+// Bit 0, 1 and 2 of the number pick the minimum x, y and z; a clear bit the maximum.
+int AgentGetCorner(lua_State* L) {
+  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  const int32_t bits = TruncatedInt(lua_tonumber(L, 2));
+  lua_settop(L, 0);
+  BoundingBox box;
+  if (!agent || !GetSelectionBox(agent.get(), &box)) return PushVector(L, Vector3(0, 0, 0));
+  return PushVector(L, Vector3((bits & 1) ? box.mMin.x : box.mMax.x, (bits & 2) ? box.mMin.y : box.mMax.y,
+                               (bits & 4) ? box.mMin.z : box.mMax.z));
+}
+SCRIPT_FUNCTION(gAgents, "AgentGetCorner", AgentGetCorner);
+
+// Provisional: the pixel scale and the visibility test need the scene camera.
+int AgentGetPixelScale(lua_State* L) {
+  lua_settop(L, 0);
+  lua_pushnumber(L, 1.0f);  // no scene camera
+  return lua_gettop(L);
+}
+SCRIPT_FUNCTION(gAgents, "AgentGetPixelScale", AgentGetPixelScale);
+
+int AgentIsOnScreen(lua_State* L) {
+  lua_settop(L, 0);
+  lua_pushboolean(L, false);  // no scene camera or selection box
+  return lua_gettop(L);
+}
+SCRIPT_FUNCTION(gAgents, "AgentIsOnScreen", AgentIsOnScreen);
+
+}  // namespace
