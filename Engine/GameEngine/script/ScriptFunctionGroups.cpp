@@ -21,6 +21,7 @@ extern const bool kScriptAreaLinked_Install;
 extern const bool kScriptAreaLinked_PlayingState;
 extern const bool kScriptAreaLinked_Scenes;
 extern const bool kScriptAreaLinked_Agents;
+extern const bool kScriptAreaLinked_AgentQueries;
 extern const bool kScriptAreaLinked_Properties;
 [[gnu::used]] static const bool* const kScriptAreaAnchors[] = {
     &kScriptAreaLinked_Threads,
@@ -41,6 +42,7 @@ extern const bool kScriptAreaLinked_Properties;
     &kScriptAreaLinked_PlayingState,
     &kScriptAreaLinked_Scenes,
     &kScriptAreaLinked_Agents,
+    &kScriptAreaLinked_AgentQueries,
     &kScriptAreaLinked_Properties,
 };
 
