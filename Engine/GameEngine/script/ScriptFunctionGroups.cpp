@@ -22,6 +22,7 @@ extern const bool kScriptAreaLinked_PlayingState;
 extern const bool kScriptAreaLinked_Scenes;
 extern const bool kScriptAreaLinked_Agents;
 extern const bool kScriptAreaLinked_AgentPlacement;
+extern const bool kScriptAreaLinked_AgentQueries;
 extern const bool kScriptAreaLinked_Properties;
 [[gnu::used]] static const bool* const kScriptAreaAnchors[] = {
     &kScriptAreaLinked_Threads,
@@ -43,6 +44,7 @@ extern const bool kScriptAreaLinked_Properties;
     &kScriptAreaLinked_Scenes,
     &kScriptAreaLinked_Agents,
     &kScriptAreaLinked_AgentPlacement,
+    &kScriptAreaLinked_AgentQueries,
     &kScriptAreaLinked_Properties,
 };
 
