@@ -3,7 +3,7 @@
 # and UndefinedBehaviorSanitizer and runs every test; runs the tests labelled
 # "display" (a real game window) again under a virtual X server, where they
 # do not skip; then builds the library and
-# the test programs of the concurrent layers (platform, handles, resources) with
+# the test programs of the concurrent layers (platform, handles, resources, script) with
 # ThreadSanitizer and runs those. Any sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
