@@ -33,6 +33,21 @@ Vector3 TransformProject(const Matrix4& m, const Vector3& p) {
 
 bool HasGameWindow() { return GameEngine::GetGameWindow() != nullptr; }
 
+// The viewport in pixels for the normalised conversions. Their results
+// depend only on the width-to-height ratio, so an empty viewport (no window
+// yet) is taken as (aspect, 1) instead of dividing by zero.
+void NormalisedViewport(float& width, float& height) {
+  int32_t w = 0, h = 0;
+  RenderDevice::GetViewportSize(w, h);
+  if (w > 0 && h > 0) {
+    width = static_cast<float>(w);
+    height = static_cast<float>(h);
+  } else {
+    width = RenderDevice::GetViewportAspect();
+    height = 1.0f;
+  }
+}
+
 }  // namespace
 
 LinkedList<Camera, 0>& Camera::GetList() {
@@ -236,18 +251,17 @@ const Transform& Camera::ScreenTransform() {
   return mTransform;
 }
 
-float Camera::FocalLength(int32_t height) const {
-  return (static_cast<float>(height) * 0.5f) / std::tan(GetVerticalFOV() * 0.5f);
+float Camera::FocalLength(float height) const {
+  return (height * 0.5f) / std::tan(GetVerticalFOV() * 0.5f);
 }
 
 Vector3 Camera::WorldToScreen(const Vector3& world) {
   const Transform& pose = ScreenTransform();
   Vector3 c = Quaternion::RotateVector(world - pose.mTrans, pose.mRot.Conjugate());
   if (c.z == 0.0f) c.z = -0.000001f;
-  int32_t w = 0, h = 0;
-  RenderDevice::GetViewportSize(w, h);
-  const float fw = static_cast<float>(w), fh = static_cast<float>(h);
-  const float f = FocalLength(h);
+  float fw = 0.0f, fh = 0.0f;
+  NormalisedViewport(fw, fh);
+  const float f = FocalLength(fh);
   return Vector3((fw * 0.5f - c.x * f / c.z) / fw, (fh * 0.5f - c.y * f / c.z) / fh, c.z);
 }
 
@@ -258,10 +272,9 @@ Vector3 Camera::WorldToScreenInGameWindow(const Vector3& world) {
 
 Vector3 Camera::ScreenToWorld(float x, float y, float depth) {
   const Transform& pose = ScreenTransform();
-  int32_t w = 0, h = 0;
-  RenderDevice::GetViewportSize(w, h);
-  const float fw = static_cast<float>(w), fh = static_cast<float>(h);
-  const float s = depth / FocalLength(h);
+  float fw = 0.0f, fh = 0.0f;
+  NormalisedViewport(fw, fh);
+  const float s = depth / FocalLength(fh);
   const Vector3 c((fw * 0.5f - x * fw) * s, (fh * 0.5f - y * fh) * s, depth);
   return Quaternion::RotateVector(c, pose.mRot) + pose.mTrans;
 }
@@ -272,7 +285,7 @@ Vector3 Camera::ViewportToWorld(int32_t px, int32_t py, float depth) {
   RenderDevice::GetViewportSize(w, h);
   if (w == 0 || h == 0) return Vector3(0, 0, 1);
   EnsureTransform();
-  const float s = depth / FocalLength(h);
+  const float s = depth / FocalLength(static_cast<float>(h));
   const Vector3 c((static_cast<float>(w) * 0.5f - static_cast<float>(px)) * s,
                   (static_cast<float>(h) * 0.5f - static_cast<float>(py)) * s, depth);
   return Quaternion::RotateVector(c, mTransform.mRot) + mTransform.mTrans;
@@ -287,7 +300,7 @@ Vector3 Camera::ViewportToWorldDirection(int32_t px, int32_t py) {
   px = std::clamp(px, 0, w);
   py = std::clamp(py, 0, h);
   const Vector3 c(static_cast<float>(w) * 0.5f - static_cast<float>(px),
-                  static_cast<float>(h) * 0.5f - static_cast<float>(py), FocalLength(h));
+                  static_cast<float>(h) * 0.5f - static_cast<float>(py), FocalLength(static_cast<float>(h)));
   return NormaliseOrKeep(Quaternion::RotateVector(c, mTransform.mRot));
 }
 

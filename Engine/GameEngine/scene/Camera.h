@@ -121,5 +121,5 @@ class Camera : public WeakPointerID, public NodeListener, public ListNode<Camera
   float GetVerticalFOV() const { return mHFOV * mHFOVScale * kVerticalRadiansPerDegree; }
   void EnsureTransform() { if (mbTransformDirty) RefreshTransform(); }
   const Transform& ScreenTransform();                       // the node's world pose, or mTransform
-  float FocalLength(int32_t height) const;                  // (h/2) / tan(V/2), pixels
+  float FocalLength(float height) const;                    // (h/2) / tan(V/2), pixels
 };

@@ -261,6 +261,19 @@ TEST_F(CameraTest, ScreenConversionsWithoutAnAgentOrWindowDoNotCrash) {
   EXPECT_EQ(camera.WindowToWorld(10, 10), Vector3(0, 0, 1));
 }
 
+TEST_F(CameraTest, EmptyViewportKeepsNormalisedConversionsFinite) {
+  Camera camera;
+  SetLens(camera, 0.0f);
+  camera.SetPositionAndTarget(Vector3(0, 0, 0), Vector3(0, 0, 1));
+  const Vector3 p(1, -0.5f, 6);
+  const Vector3 withViewport = camera.WorldToScreen(p);
+  RenderDevice::SetViewportSize(0, 0);  // no window either: nothing to divide by
+  const Vector3 empty = camera.WorldToScreen(p);
+  ExpectNear(empty, withViewport);  // the default aspect is the 16:9 of the viewport above
+  ExpectNear(camera.ScreenToWorld(empty.x, empty.y, empty.z), p, 1e-3f);
+  EXPECT_EQ(camera.ViewportToWorldDirection(0, 0), Vector3(0, 0, 1));
+}
+
 TEST_F(CameraTest, ViewportAndWindowPositions) {
   RenderDevice::SetWindowSize(2000, 1200);
   RenderDevice::SetViewportSize(1920, 1080);
