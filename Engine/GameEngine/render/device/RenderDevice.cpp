@@ -65,6 +65,15 @@ void RenderDevice::GetViewportOffset(int32_t& x, int32_t& y) {
   y = (windowHeight - viewportHeight) / 2;
 }
 
+float RenderDevice::GetViewportAspect() {
+  int32_t width = 0, height = 0;
+  GetViewportSize(width, height);
+  // An empty viewport (no window yet) would divide by zero: the default
+  // aspect keeps every projection finite.
+  if (width <= 0 || height <= 0) return kDefaultAspect;
+  return static_cast<float>(width) / static_cast<float>(height);
+}
+
 void RenderDevice::SetAspectLock(bool locked) { gState.mbAspectLocked = locked; }
 
 bool RenderDevice::IsAspectLocked() { return gState.mbAspectLocked; }

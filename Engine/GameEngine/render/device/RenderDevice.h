@@ -22,6 +22,7 @@ class RenderDevice {
   static void GetWindowSize(int32_t& width, int32_t& height);    // the client area the device keeps
   static void GetViewportSize(int32_t& width, int32_t& height);  // the game viewport inside it
   static void GetViewportOffset(int32_t& x, int32_t& y);         // (window - viewport) / 2, whole pixels
+  static float GetViewportAspect();                              // width / height; the default aspect while empty
   static void SetAspectLock(bool locked);
   static bool IsAspectLocked();
   static void SetLockedAspect(float aspect);
