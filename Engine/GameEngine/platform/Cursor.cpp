@@ -6,7 +6,12 @@
 #include "handles/HandleDescriptions.h"
 #include "platform/GameEngine.h"
 #include "platform/GameWindow.h"
+#include "platform/Rollover.h"
 #include "render/device/RenderDevice.h"
+#include "scene/Agent.h"
+#include "scene/Node.h"
+#include "script/ScriptManager.h"
+#include "script/ScriptObject.h"
 
 namespace {
 
@@ -21,6 +26,11 @@ CursorList& Cursors() {
 }
 
 void ViewportOffset(int32_t& x, int32_t& y) { RenderDevice::GetViewportOffset(x, y); }
+
+// The agent as the rollover callbacks' argument.
+Ptr<ScriptObject> AgentScriptObject(Agent* agent) {
+  return ScriptManager::RetrieveScriptObject(agent, GetTypeDescription<Agent>());
+}
 
 }  // namespace
 
@@ -92,7 +102,7 @@ void Cursor::ReleaseAllResources() {
 }
 
 void Cursor::ClearAllRolloverAgents() {
-  // Provisional: no cursor can be over an agent until agents exist.
+  for (int32_t i = 0; i < GetCount(); ++i) Get(i)->mpRolledOverAgent = nullptr;
 }
 
 void Cursor::ClearAllRolloverCallbacks() {
@@ -156,19 +166,36 @@ void Cursor::ApplyProperties() {
     mhTexture.Clear();
 }
 
-void Cursor::RollOn(Agent*) {
-  // Provisional: the agent's rollover attachment ("Rollover Cursor Props" or
-  // the rolled-on callback) is found in its scene-graph node's object data
-  // once agents exist; without one nothing changes, which holds for every
-  // agent until then.
+void Cursor::RollOn(Agent* agent) {
+  Node* node = agent ? agent->GetNode() : nullptr;
+  Rollover* rollover = node ? node->GetObjData<Rollover>(Symbol()) : nullptr;
+  if (rollover == nullptr) return;  // no rollover attachment: nothing changes
+  mpRolledOverAgent = agent;
+  if (!mRolledOnCallback.empty()) {
+    ScriptManager::CallFunctionWithObjects(mRolledOnCallback, AgentScriptObject(agent), Ptr<ScriptObject>());
+    return;
+  }
+  mhCurrentProperties = rollover->GetCursorProps();
+  if (mhCurrentProperties.Get() != nullptr) {  // loads on demand
+    ApplyProperties();
+  } else {
+    mhCurrentProperties = mhDefaultProperties;
+  }
 }
 
 void Cursor::RollOff() {
-  // Provisional: no agent is rolled over until agents exist, so there is
-  // nothing to leave (the rolled-off callback or the default look).
+  Agent* agent = mpRolledOverAgent.Get();
+  if (agent == nullptr) return;
+  if (!mRolledOffCallback.empty()) {
+    ScriptManager::CallFunctionWithObjects(mRolledOffCallback, AgentScriptObject(agent), Ptr<ScriptObject>());
+  } else {
+    mhCurrentProperties = mhDefaultProperties;
+    ApplyProperties();
+  }
+  mpRolledOverAgent = nullptr;
 }
 
-Agent* Cursor::GetRolledOverAgent() const { return nullptr; }
+Agent* Cursor::GetRolledOverAgent() const { return mpRolledOverAgent.Get(); }
 
 // --- Module file -------------------------------------------------------------------------------------
 

@@ -16,10 +16,11 @@
 // position carries the viewport offset that held when it was stored, so
 // GetPosition answers the stored value minus the offset that holds now.
 //
-// Provisional: agents do not exist yet, so no agent carries a rollover
-// attachment: RollOn changes nothing and no agent is ever rolled over. The
-// rolled-over agent (a weak pointer) and the callbacks' agent argument come
-// with agents.
+// Rollover: RollOn takes an agent only when its node carries a Rollover
+// attachment (platform/Rollover.h); the cursor then calls its rolled-on Lua
+// function with the agent, or takes its look from the attachment's property
+// set. RollOff calls the rolled-off function or returns to the default look.
+// The rolled-over agent is held weakly, so a destroyed agent reads as none.
 //
 // Ownership: the cursor list owns its cursors; they are destroyed only by
 // DestroyAll (shutdown). The list never shrinks while the engine runs, so a
@@ -34,6 +35,7 @@
 #include "core/Vector.h"
 #include "handles/Handle.h"
 #include "handles/PropertySet.h"
+#include "handles/WeakPointer.h"
 #include "render/device/R7Texture.h"
 
 class Agent;
@@ -105,6 +107,7 @@ class Cursor {
   float mSize = kInitialSize;
   Color mColor{1.0f, 1.0f, 1.0f, 1.0f};
   float mOffsetX = kInitialOffset, mOffsetY = kInitialOffset;
+  WeakPtr<Agent> mpRolledOverAgent;                   // the agent it is over; null once that agent is gone
 };
 
 // Writes "module_cursor.prop" into location: the five look keys with the

@@ -293,9 +293,21 @@ void GameWindow::GetMousePositionNormalized(int32_t index, float& outX, float& o
   NormalizeIntPoint(x, y, outX, outY);
 }
 
-Agent* GameWindow::PickAt(int32_t, int32_t, bool) {
-  // Provisional: there are no selectables to search yet; nothing is under the pointer.
-  return nullptr;
+namespace {
+GameWindow::PickFunction gPickHook = nullptr;
+}  // namespace
+
+Agent* GameWindow::PickAt(int32_t x, int32_t y, bool enabledOnly) {
+  // Provisional: there are no cameras or selectables to search yet; the
+  // agent under the pointer is whatever the pick hook answers (none without
+  // one). The search of the selectables replaces the hook.
+  return gPickHook ? gPickHook(x, y, enabledOnly) : nullptr;
+}
+
+GameWindow::PickFunction GameWindow::SetPickHook(PickFunction function) {
+  PickFunction old = gPickHook;
+  gPickHook = function;
+  return old;
 }
 
 Agent* GameWindow::PickUnderCursor(int32_t cursorIndex, bool enabledOnly) {

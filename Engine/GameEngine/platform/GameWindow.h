@@ -138,6 +138,11 @@ class GameWindow {
   // The agent under a window position; null without an active window.
   static Agent* PickAt(int32_t x, int32_t y, bool enabledOnly);
   static Agent* PickUnderCursor(int32_t cursorIndex, bool enabledOnly);  // at that cursor's position
+  // Provisional: stands in for the search of the selectables (which need
+  // cameras) until they exist; PickAt answers what the hook answers. Null
+  // removes it. Answers the hook it replaces.
+  using PickFunction = Agent* (*)(int32_t x, int32_t y, bool enabledOnly);
+  static PickFunction SetPickHook(PickFunction function);
 
   // The window's own message handling (close, destroy, size, Alt keys,
   // activation); everything else goes to the current message mode.

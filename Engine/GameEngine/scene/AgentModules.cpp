@@ -1,5 +1,9 @@
 #include "scene/AgentModules.h"
 
+#include <array>
+
+#include "platform/Rollover.h"
+
 #include "resources/ResourceAddress.h"
 #include "scene/Agent.h"
 #include "scene/SceneInstData.h"
@@ -55,12 +59,18 @@ const AgentModule kStepModules[eStepCount] = {
 
 Handle<PropertySet> gModuleProps[eModuleCount];
 
-// Provisional: the attachments of every module but the scene's (lights,
-// cameras, selectables, triggers, skeletons, meshes, text render objects,
-// navigation, chores, sound, particles, viewports, after effects and light
-// probes) are not built yet; each plugs its create function in here when
+// Provisional: the attachments of every module but the scene's and the
+// rollover module's (lights, cameras, selectables, triggers, skeletons,
+// meshes, text render objects, navigation, chores, sound, particles,
+// viewports, after effects and light probes) are not built yet; each plugs its create function in here when
 // its service exists. The dialog module's step attaches nothing by design.
-AgentModuleCreateFunction gCreateFunctions[eStepCount] = {&SceneInstData::CreateForAgent};
+std::array<AgentModuleCreateFunction, eStepCount> MakeCreateFunctions() {
+  std::array<AgentModuleCreateFunction, eStepCount> functions{};
+  functions[eStep_Scene] = &SceneInstData::CreateForAgent;
+  functions[eStep_Rollover] = &Rollover::CreateIfKeyed;
+  return functions;
+}
+std::array<AgentModuleCreateFunction, eStepCount> gCreateFunctions = MakeCreateFunctions();
 
 }  // namespace
 

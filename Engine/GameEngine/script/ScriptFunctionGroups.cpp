@@ -24,6 +24,7 @@ extern const bool kScriptAreaLinked_Agents;
 extern const bool kScriptAreaLinked_AgentPlacement;
 extern const bool kScriptAreaLinked_AgentQueries;
 extern const bool kScriptAreaLinked_Properties;
+extern const bool kScriptAreaLinked_Rollovers;
 [[gnu::used]] static const bool* const kScriptAreaAnchors[] = {
     &kScriptAreaLinked_Threads,
     &kScriptAreaLinked_Engine,
@@ -46,6 +47,7 @@ extern const bool kScriptAreaLinked_Properties;
     &kScriptAreaLinked_AgentPlacement,
     &kScriptAreaLinked_AgentQueries,
     &kScriptAreaLinked_Properties,
+    &kScriptAreaLinked_Rollovers,
 };
 
 namespace ScriptFunctionGroups {

@@ -1,0 +1,115 @@
+// The rollover script functions: scripts name the Lua functions a cursor
+// calls when it rolls onto or off an agent, restart the rollover tracking,
+// and read or swap an agent's rollover presentation keys (its rollover text,
+// text colours and mesh).
+//
+// Every function reads its arguments by position, clears the stack, pushes
+// its results and answers the stack height; none raises a Lua error or
+// prints a message.
+//
+// Provisional: the input mapper keeps no pointer-over agent yet (its
+// rollover tracking needs the selectables), so RolloverResetStatus forgets
+// only the cursors' rolled-over agents.
+#include "platform/Cursor.h"
+#include "render/scene/D3DMesh.h"
+#include "scene/Agent.h"
+#include "script/Lua.h"
+#include "script/LuaAgents.h"
+#include "script/ScriptFunctionGroups.h"
+
+// Named by ScriptFunctionGroups.cpp so this file is always linked.
+extern const bool kScriptAreaLinked_Rollovers = true;
+
+namespace {
+
+using ScriptFunctionGroups::gRollovers;
+
+// The callback name (argument 1; no text form gives the empty name) and the
+// cursor it is for (argument 2 when given, else 0); null for no such cursor.
+Cursor* ReadCallbackArguments(lua_State* L, String& name) {
+  size_t length = 0;
+  const char* text = lua_tolstring(L, 1, &length);
+  name = text ? String(text, text + length) : String();
+  lua_Integer index = 0;
+  if (lua_gettop(L) >= 2) index = lua_tointegerx(L, 2, nullptr);
+  lua_settop(L, 0);
+  if (index < 0 || index >= Cursor::GetCount()) return nullptr;
+  return Cursor::Get(static_cast<int32_t>(index));
+}
+
+// Enable: the rollover key's value (own keys, then parents); disable: the
+// plain key's value from the agent's scene properties. Found, it becomes the
+// plain key's value on the agent's property set.
+template <class T>
+void SwapRolloverKey(lua_State* L, const char* rolloverKey, const char* plainKey) {
+  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  const bool enable = lua_toboolean(L, 2) != 0;
+  lua_settop(L, 0);
+  if (!agent) return;
+  Handle<PropertySet> sceneProps;
+  PropertySet* source = nullptr;
+  if (enable) {
+    source = agent->GetAgentProperties();
+  } else {
+    sceneProps = agent->GetSceneProperties();
+    source = sceneProps.Get();
+  }
+  T value{};
+  if (!source || !source->GetKeyValue<T>(Symbol(enable ? rolloverKey : plainKey), &value, 1)) return;
+  if (PropertySet* props = agent->GetAgentProperties()) props->SetKeyValue<T>(Symbol(plainKey), &value, true);
+}
+
+int RolloverResetStatus(lua_State* L) {
+  lua_settop(L, 0);
+  Cursor::ClearAllRolloverAgents();
+  return lua_gettop(L);
+}
+SCRIPT_FUNCTION(gRollovers, "RolloverResetStatus", RolloverResetStatus);
+
+int RolloverSetRolledOnCallback(lua_State* L) {
+  String name;
+  if (Cursor* cursor = ReadCallbackArguments(L, name)) cursor->SetRolledOnCallback(name);
+  return lua_gettop(L);
+}
+SCRIPT_FUNCTION(gRollovers, "RolloverSetRolledOnCallback", RolloverSetRolledOnCallback);
+
+int RolloverSetRolledOffCallback(lua_State* L) {
+  String name;
+  if (Cursor* cursor = ReadCallbackArguments(L, name)) cursor->SetRolledOffCallback(name);
+  return lua_gettop(L);
+}
+SCRIPT_FUNCTION(gRollovers, "RolloverSetRolledOffCallback", RolloverSetRolledOffCallback);
+
+int RolloverGetText(lua_State* L) {
+  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  lua_settop(L, 0);
+  PropertySet* props = agent ? agent->GetAgentProperties() : nullptr;
+  String text;
+  if (props && props->GetKeyValue<String>(Symbol("Rollover Text"), &text, 1)) {
+    lua_pushlstring(L, text.c_str(), text.size());
+  } else {
+    lua_pushnil(L);
+  }
+  return lua_gettop(L);
+}
+SCRIPT_FUNCTION(gRollovers, "RolloverGetText", RolloverGetText);
+
+int RolloverEnableTextColor(lua_State* L) {
+  SwapRolloverKey<Color>(L, "Rollover Text Color", "Text Color");
+  return lua_gettop(L);
+}
+SCRIPT_FUNCTION(gRollovers, "RolloverEnableTextColor", RolloverEnableTextColor);
+
+int RolloverEnableTextBackgroundColor(lua_State* L) {
+  SwapRolloverKey<Color>(L, "Rollover Text Background Color", "Text Background Color");
+  return lua_gettop(L);
+}
+SCRIPT_FUNCTION(gRollovers, "RolloverEnableTextBackgroundColor", RolloverEnableTextBackgroundColor);
+
+int RolloverEnableRolloverMesh(lua_State* L) {
+  SwapRolloverKey<Handle<D3DMesh>>(L, "Rollover Mesh", "D3D Mesh");
+  return lua_gettop(L);
+}
+SCRIPT_FUNCTION(gRollovers, "RolloverEnableRolloverMesh", RolloverEnableRolloverMesh);
+
+}  // namespace
