@@ -152,6 +152,9 @@ class Scene : public WeakPointerID, public ListNode<Scene, 0> {
   void SetLightsDirty() { mbLightsDirty = true; }
   void SetRenderDirty(uint32_t bits);                       // accumulates; objects told once per submit
 
+  // --- Cameras (SceneCameras.cpp) ---------------------------------------------------------
+  Camera* GetActiveCamera();                                // the top live camera of the newest layer; or null
+
   // --- Serialisation ----------------------------------------------------------------------
   int32_t SerializeAgentInfos(MetaStream& stream);          // the records' block
   bool PostSerializeAgentInfos(MetaStream& stream);

@@ -5,6 +5,7 @@
 #pragma once
 
 class Agent;
+class Camera;
 class Node;
 class Scene;
 
