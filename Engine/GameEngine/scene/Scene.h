@@ -154,6 +154,9 @@ class Scene : public WeakPointerID, public ListNode<Scene, 0> {
 
   // --- Cameras (SceneCameras.cpp) ---------------------------------------------------------
   Camera* GetActiveCamera();                                // the top live camera of the newest layer; or null
+  void PushCamera(Camera* camera);                          // on the default layer; nothing without layers
+  void PopCamera(Camera* camera);
+  void ActivateCamera(Camera* camera);                      // the default layer's only camera
 
   // --- Serialisation ----------------------------------------------------------------------
   int32_t SerializeAgentInfos(MetaStream& stream);          // the records' block
