@@ -325,8 +325,9 @@ bool GetVector2FromScriptArg(lua_State* L, int index, Vector2& out) {
 bool GetColorFromScriptArg(lua_State* L, int index, Color& out) { return ReadTableValue(L, index, kColorKeys, out); }
 
 bool GetQuaternionFromScriptArg(lua_State* L, int index, Quaternion& out) {
-  const int type = lua_type(L, index);
-  if (type == LUA_TSTRING || type == LUA_TNUMBER) {
+  // Only real text is parsed: a number is no rotation, so it keeps the
+  // caller's value (and reports like any other wrong argument).
+  if (lua_type(L, index) == LUA_TSTRING) {
     Quaternion value = out;
     Meta::FromString(value, ArgText(L, index));
     out = value;

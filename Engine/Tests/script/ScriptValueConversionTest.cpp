@@ -207,6 +207,7 @@ TEST_F(ScriptValueConversionTest, WrongKindsReportAndKeepTheOutput) {
       {"quaternion", "'1,0,0,0'", true, 1, false},
       {"quaternion", "{x=2, w=1}", true, 2, false},
       {"quaternion", "false", false, 7, true},
+      {"quaternion", "42", false, 7, true},  // a number is no rotation
       {"polar", "{r=3}", true, 3, false},
       {"polar", "5", false, 7, true},
       {"range", "{min=-2, max=2}", true, -2, false},
