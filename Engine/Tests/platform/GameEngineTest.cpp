@@ -260,6 +260,9 @@ TEST_F(GameEngineTest, ARestartKeepsTheWindowAndTheProcessStateAndRunsTheScripts
   EXPECT_NE(gProbe.mStartTime[0], 0);
   EXPECT_EQ(gProbe.mResetCode[0], 0x10u);
   EXPECT_EQ(gProbe.mResetCode[1], 0x20u | 0x800u);
+  // The reset code is process state: give later tests the starting word.
+  GameEngine::SetResetUserBit(3, false);
+  GameEngine::SetResetFlags(GameEngine::kInitialResetCode, true);
   EXPECT_EQ(gProbe.mGameName[1], "Restarted Game");
   EXPECT_EQ(gProbe.mPath[1], gProbe.mPath[0]);
 
