@@ -17,6 +17,7 @@
 #include "scene/SceneInstData.h"
 #include "scene/SceneTestSupport.h"
 #include "sound/SoundSystem.h"
+#include "support/ConsoleCapture.h"
 #include "script/LuaScenes.h"
 #include "script/ScriptValueConversion.h"
 #include "support/TypeTestSupport.h"
@@ -155,7 +156,12 @@ TEST_F(SceneTest, AStoredListWithADuplicateNameKeepsTheFirstRecord) {
   second->mAgentNameSymbol = Symbol("cat");
   scene.mAgentList.InsertBefore(nullptr, second);  // only a damaged file holds this
   Scene back;
-  ASSERT_EQ(typetest::ReadBinary(typetest::WriteBinary(scene), back), 1);
+  {
+    ConsoleCapture console;
+    ASSERT_EQ(typetest::ReadBinary(typetest::WriteBinary(scene), back), 1);
+    EXPECT_TRUE(console.Contains("Errors/Warnings while reading"));
+    EXPECT_TRUE(console.Contains("WARNING: scene \"twice\" names the agent \"cat\" more than once"));
+  }
   ASSERT_EQ(back.mAgentList.GetCount(), 1);
   Vector3 position;
   back.mAgentList.GetHead()->mAgentSceneProps.GetKeyValue<Vector3>(Scene::kStartPositionKey, &position, 0);
