@@ -215,6 +215,6 @@ int32_t Scene::AgentInfo::OnSerialize(void* pObj, MetaClassDescription* d, MetaM
 }
 
 bool Scene::AgentInfo::IsTransient() {
-  bool transient = false;
-  return mAgentSceneProps.GetKeyValue<bool>(Agent::kTransientKey, &transient, 1) && transient;
+  const bool* transient = mAgentSceneProps.GetKeyValuePtr<bool>(Agent::kTransientKey, true);
+  return transient && *transient;
 }

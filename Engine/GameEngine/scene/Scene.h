@@ -51,6 +51,7 @@
 #include "sound/SoundEventBankDummy.h"
 #include "sound/SoundReverbDefinition.h"
 #include "types/SceneTypeDescriptions.h"
+#include "types/SceneTypedAccessors.h"
 
 struct TagAgentInfoMap;
 
