@@ -510,10 +510,12 @@ TEST_F(SceneKeysTest, WalkBoxKeysHoldOneLockOnTheSetTheyName) {
   HandleObjectInfo* stairsInfo = stairs.GetHandleObjectInfo();
   const int32_t floorLocks = floorInfo->GetLockCount();
   const int32_t stairsLocks = stairsInfo->GetLockCount();
+  const int32_t floorHandles = floorInfo->GetHandleCount();
 
   Set<Handle<WalkBoxes>>("Walk Boxes", floor);
   EXPECT_EQ(mScene.mhWalkBoxes.GetHandleObjectInfo(), floorInfo);
   EXPECT_EQ(floorInfo->GetLockCount(), floorLocks + 1);
+  EXPECT_EQ(floorInfo->GetHandleCount(), floorHandles + 2) << "the key's value and the scene's lock; no more";
   Set<Handle<WalkBoxes>>("Walk Boxes", stairs);
   EXPECT_EQ(mScene.mhWalkBoxes.GetHandleObjectInfo(), stairsInfo);
   EXPECT_EQ(floorInfo->GetLockCount(), floorLocks) << "the lock moves to the new set";
