@@ -293,15 +293,17 @@ void Scene::SetExcludeFromSaveGames(bool exclude) {
   }
 }
 
-void Scene::SetWalkBoxes(Handle<WalkBoxes> walkBoxes) {
-  mhWalkBoxes = walkBoxes;
-  mhWalkBoxes.GetHandleObjectPointer();
+namespace {
+// The lock moves to the new set, which is asked to load.
+void HoldWalkBoxes(HandleLock<WalkBoxes>& held, const Handle<WalkBoxes>& walkBoxes) {
+  held = walkBoxes;
+  held.GetHandleObjectPointer();
 }
+}  // namespace
 
-void Scene::SetFootstepWalkBoxes(Handle<WalkBoxes> walkBoxes) {
-  mhFootstepWalkBoxes = walkBoxes;
-  mhFootstepWalkBoxes.GetHandleObjectPointer();
-}
+void Scene::SetWalkBoxes(Handle<WalkBoxes> walkBoxes) { HoldWalkBoxes(mhWalkBoxes, walkBoxes); }
+
+void Scene::SetFootstepWalkBoxes(Handle<WalkBoxes> walkBoxes) { HoldWalkBoxes(mhFootstepWalkBoxes, walkBoxes); }
 
 void Scene::SetAudioSnapshotSuite(Handle<SoundBusSnapshot::SnapshotSuite> suite) { mhSnapshotSuite = suite; }
 
