@@ -53,3 +53,10 @@ void* ObjOwner::GetObjData(const MetaClassDescription* type, const Symbol& name)
   }
   return nullptr;
 }
+
+void* ObjOwner::GetObjDataOfType(const MetaClassDescription* type) const {
+  for (const ObjData* node = mpObjDataHead; node; node = node->mpNext) {
+    if (node->mpObjDescription == type) return node->mpObject;
+  }
+  return nullptr;
+}

@@ -41,6 +41,7 @@ class ObjOwner {
   // the object not taken, when no node could be allocated or type is null.
   bool AddObjData(void* object, MetaClassDescription* type, const Symbol& name);
   void* GetObjData(const MetaClassDescription* type, const Symbol& name) const;  // first match from the head, or null
+  void* GetObjDataOfType(const MetaClassDescription* type) const;  // first of that type from the head, any name; or null
   int32_t GetObjDataCount() const { return mObjDataCount; }
   const ObjData* GetFirstObjData() const { return mpObjDataHead; }  // walk with mpNext
 
@@ -51,6 +52,10 @@ class ObjOwner {
   template <class T>
   T* GetObjData(const Symbol& name) const {
     return static_cast<T*>(GetObjData(GetTypeDescription<T>(), name));
+  }
+  template <class T>
+  T* GetObjData() const {                          // whatever its name
+    return static_cast<T*>(GetObjDataOfType(GetTypeDescription<T>()));
   }
   // The object of type T under name, made through T's description and
   // attached when there is none; null when it cannot be made or attached.

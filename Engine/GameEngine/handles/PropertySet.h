@@ -138,6 +138,10 @@ class PropertySet {
   template <class T> bool SetKeyValue(const Symbol& key, const T* value, bool create);
   bool SetKeyValue(const Symbol& key, const void* value, MetaClassDescription* type, bool always);
   template <class T> bool GetKeyValue(const Symbol& key, T* out, int32_t mode);  // mode 1: with parents
+  // The value of a key of type T, read in place: an own key answers for
+  // itself (null when it has another type or no value); the parents are
+  // asked, in order, only when the set has no such key.
+  template <class T> T* GetKeyValuePtr(const Symbol& key, bool searchParents);
 
   // --- Key changes ------------------------------------------------------------------------
   KeyInfo* CreateKeyInfo(const Symbol& key);                       // new own key without value
@@ -272,4 +276,19 @@ bool PropertySet::GetKeyValue(const Symbol& key, T* out, int32_t mode) {
   if (!info || !out || info->mValue.GetType() != GetTypeDescription<T>()) return false;
   *out = *static_cast<const T*>(info->mValue.GetValuePtr());
   return true;
+}
+
+template <class T>
+T* PropertySet::GetKeyValuePtr(const Symbol& key, bool searchParents) {
+  if (KeyInfo* info = GetKeyInfo(key, eLookup_Own)) {
+    if (info->mValue.GetType() != GetTypeDescription<T>()) return nullptr;
+    return static_cast<T*>(info->mValue.GetValuePtr());
+  }
+  if (!searchParents) return nullptr;
+  for (const Handle<PropertySet>& parent : mParentList) {
+    PropertySet* p = parent.GetHandleObjectPointer();
+    if (!p || p == this) continue;
+    if (T* value = p->GetKeyValuePtr<T>(key, true)) return value;
+  }
+  return nullptr;
 }

@@ -107,11 +107,16 @@ int32_t Scene::OnSerialize(void* pObj, MetaClassDescription* d, MetaMemberDescri
   if (records != eMetaOpResult_Succeeded) return records;
   if (stream.GetMode() != MetaStream::eMode_Read) return eMetaOpResult_Succeeded;
 
-  // Index the records. A file naming an agent twice keeps the first record:
-  // the index and the agent set hold one agent per name.
+  // Index the records. A file naming an agent twice keeps the first record
+  // (the index and the agent set hold one agent per name) and says so in the
+  // stream's report.
   for (AgentInfo* record = scene->mAgentList.GetHead(); record;) {
     AgentInfo* next = LinkedList<AgentInfo, 0>::Next(record);
-    if (!scene->IndexAgentInfo(record)) scene->DeleteAgentInfo(record);
+    if (!scene->IndexAgentInfo(record)) {
+      stream.AddError(1, String::Format("scene \"%s\" names the agent \"%s\" more than once; the first record is kept",
+                                        scene->mName.c_str(), record->mAgentName.c_str()));
+      scene->DeleteAgentInfo(record);
+    }
     record = next;
   }
   // Transient agents belong to one activation and are never kept.
@@ -210,6 +215,6 @@ int32_t Scene::AgentInfo::OnSerialize(void* pObj, MetaClassDescription* d, MetaM
 }
 
 bool Scene::AgentInfo::IsTransient() {
-  bool transient = false;
-  return mAgentSceneProps.GetKeyValue<bool>(Agent::kTransientKey, &transient, 1) && transient;
+  const bool* transient = mAgentSceneProps.GetKeyValuePtr<bool>(Agent::kTransientKey, true);
+  return transient && *transient;
 }

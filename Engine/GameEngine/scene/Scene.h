@@ -41,11 +41,17 @@
 #include "handles/Ptr.h"
 #include "handles/WeakPointer.h"
 #include "meta/MetaStream.h"
+#include "navigation/WalkBoxes.h"
 #include "resources/PreloadPackage.h"
 #include "resources/ResourceAddress.h"
 #include "scene/Agent.h"
 #include "scene/SceneForward.h"
+#include "sound/FileName.h"
+#include "sound/SoundBusSnapshot.h"
+#include "sound/SoundEventBankDummy.h"
+#include "sound/SoundReverbDefinition.h"
 #include "types/SceneTypeDescriptions.h"
+#include "types/SceneTypedAccessors.h"
 
 struct TagAgentInfoMap;
 
@@ -290,15 +296,24 @@ class Scene : public WeakPointerID, public ListNode<Scene, 0> {
   float mSpecularExponentMultiplier = 1.0f;
   bool mbFrameBufferScaleOverride = false;
   float mFrameBufferScaleFactor = 1.0f;
+  HandleLock<WalkBoxes> mhWalkBoxes;                        // "Walk Boxes", held locked
+  HandleLock<WalkBoxes> mhFootstepWalkBoxes;                // "Footstep Walk Boxes", held locked
+  Handle<SoundBusSnapshot::SnapshotSuite> mhSnapshotSuite;  // "Scene Audio: Snapshot Suite"
+  Handle<SoundReverbDefinition> mhReverbDefinition;         // "Scene Audio: Reverb Definition"
   // Provisional: camera layers, lights, light groups, render objects,
-  // viewports, shadow layers, particle and light-probe sets, walk boxes, the
-  // light-environment probe data and the sound resources of the scene keys
-  // come with the camera, light, render, navigation and sound work.
+  // viewports, shadow layers, particle and light-probe sets and the
+  // light-environment probe data come with the camera, light and render work.
 
   // Setters the scene keys call.
   void SetExcludeFromSaveGames(bool exclude);
+  void SetWalkBoxes(Handle<WalkBoxes> walkBoxes);           // locks the new set and asks it to load
+  void SetFootstepWalkBoxes(Handle<WalkBoxes> walkBoxes);   // the same for the footstep set
   void SetAudioListener(String name);
   void SetAudioPlayerOrigin(String name);
+  void SetAudioSnapshotSuite(Handle<SoundBusSnapshot::SnapshotSuite> suite);
+  void SetAudioReverbDefinition(Handle<SoundReverbDefinition> definition);
+  void SetAudioReverbPreset(SoundReverbPreset preset);      // a negative preset is ignored
+  void SetAudioEventBanks(const DCArray<FileName<SoundEventBankDummy>>& banks);  // re-registers the scene's banks
   void SetTonemapIntensity(float intensity);                // negative stored as 0
   void SetTonemapWhitePoint(float whitePoint);              // at least 0.000001
 

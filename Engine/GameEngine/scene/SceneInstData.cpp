@@ -5,6 +5,8 @@
 
 #include "scene/AgentModules.h"
 #include "scene/Scene.h"
+#include "sound/SoundSystem.h"
+#include "types/SoundTypeDescriptions.h"
 
 namespace {
 
@@ -45,6 +47,21 @@ class SceneKeyBinding : public FunctionBase {
   uint32_t mDirty;
 };
 
+// A scene setter. A value of another type than the setter's (a key
+// redefined by a file or a script) is never read as the setter's type: a
+// handle or an array read from a float's bytes would crash.
+template <class A>
+class SceneMethodBinding final : public MethodOptimizedImpl<Scene, void (*)(A)> {
+  using Base = MethodOptimizedImpl<Scene, void (*)(A)>;
+
+ public:
+  using Base::Base;
+  void Call(const void* value, MetaClassDescription* valueType) override {
+    if (valueType && valueType != this->GetArgumentDescription()) return;
+    Base::Call(value, valueType);
+  }
+};
+
 // A float audio level: 0 or more is taken, a negative value ignored. The
 // binding names its scene as target, so the scene's unbinding removes it.
 class SceneLevelBinding : public FunctionBase {
@@ -79,12 +96,16 @@ struct Binder {
   }
   template <class A>
   void Method(const char* key, void (Scene::*method)(A)) {
-    Add(key, new MethodOptimizedImpl<Scene, void (*)(A)>(mpScene, method));
+    Add(key, new SceneMethodBinding<A>(mpScene, method));
   }
-  // A key bound only when the set or a parent has it (the audio keys).
+  // Keys bound only when the set or a parent holds them (the audio keys).
+  bool Present(const char* key) const { return !mpProps || mpProps->GetKeyValuePtr(Symbol(key), true); }
+  template <class A>
+  void MethodIfPresent(const char* key, void (Scene::*method)(A)) {
+    if (Present(key)) Method(key, method);
+  }
   void Level(const char* key, float SceneAudioLevels::*level) {
-    if (mpProps && !mpProps->ExistKey(Symbol(key), true)) return;
-    Add(key, new SceneLevelBinding(mpScene, level));
+    if (Present(key)) Add(key, new SceneLevelBinding(mpScene, level));
   }
   void Add(const char* key, FunctionBase* function) {
     if (mpProps) {
@@ -101,23 +122,25 @@ void BindSceneKeys(Binder& b) {
   // Scene keys.
   b.Member("Ambient Color", &Scene::mAmbientColor, eDirty, 0x08);
   b.Member("Shadow Color", &Scene::mShadowColor, eDirty, 0x02);
-  // Provisional: "Active Camera", "Walk Boxes" and "Footstep Walk Boxes" are
-  // bound once camera layers and walk boxes exist.
+  // Provisional: "Active Camera" is bound once camera layers exist.
+  b.Method("Walk Boxes", &Scene::SetWalkBoxes);
+  b.Method("Footstep Walk Boxes", &Scene::SetFootstepWalkBoxes);
   b.Method("Scene Render Priority", &Scene::SetRenderPriority);
   b.Method("Exclude From Save Games", &Scene::SetExcludeFromSaveGames);
   b.Method("Scene Time Scale", &Scene::SetTimeScale);
   b.Member("Scene Input Enabled", &Scene::mbInputEnabled, eStore);
   // Audio keys.
-  b.Method("Scene Audio: Listener", &Scene::SetAudioListener);
-  b.Method("Scene Audio: Player Origin", &Scene::SetAudioPlayerOrigin);
+  b.MethodIfPresent("Scene Audio: Listener", &Scene::SetAudioListener);
+  b.MethodIfPresent("Scene Audio: Player Origin", &Scene::SetAudioPlayerOrigin);
   b.Level("Scene Audio: Master", &SceneAudioLevels::mMaster);
   b.Level("Scene Audio: Voice", &SceneAudioLevels::mVoice);
   b.Level("Scene Audio: SFX", &SceneAudioLevels::mSfx);
   b.Level("Scene Audio: Music", &SceneAudioLevels::mMusic);
   b.Level("Scene Audio: Ambient", &SceneAudioLevels::mAmbient);
-  // Provisional: "Scene Audio: Snapshot Suite", "Scene Audio: Reverb
-  // Definition", "Scene Audio Reverb" and "Scene Audio Event Banks" are bound
-  // once the sound system's types exist.
+  b.MethodIfPresent("Scene Audio: Snapshot Suite", &Scene::SetAudioSnapshotSuite);
+  b.MethodIfPresent("Scene Audio: Reverb Definition", &Scene::SetAudioReverbDefinition);
+  b.MethodIfPresent("Scene Audio Reverb", &Scene::SetAudioReverbPreset);
+  b.Method("Scene Audio Event Banks", &Scene::SetAudioEventBanks);
   b.Member("Scene Preloadable", &Scene::mbPreloadable, eStore);
   // Post effects.
   b.Member("After Effects Enabled", &Scene::mbAfterEffectsEnabled, eStore);
@@ -268,6 +291,33 @@ void Scene::SetExcludeFromSaveGames(bool exclude) {
   } else {
     mFlags &= ~uint32_t(eFlag_ExcludeFromSaveGames);
   }
+}
+
+namespace {
+// The lock moves to the new set, which is asked to load.
+void HoldWalkBoxes(HandleLock<WalkBoxes>& held, const Handle<WalkBoxes>& walkBoxes) {
+  held = walkBoxes;
+  held.GetHandleObjectPointer();
+}
+}  // namespace
+
+void Scene::SetWalkBoxes(Handle<WalkBoxes> walkBoxes) { HoldWalkBoxes(mhWalkBoxes, walkBoxes); }
+
+void Scene::SetFootstepWalkBoxes(Handle<WalkBoxes> walkBoxes) { HoldWalkBoxes(mhFootstepWalkBoxes, walkBoxes); }
+
+void Scene::SetAudioSnapshotSuite(Handle<SoundBusSnapshot::SnapshotSuite> suite) { mhSnapshotSuite = suite; }
+
+void Scene::SetAudioReverbDefinition(Handle<SoundReverbDefinition> definition) { mhReverbDefinition = definition; }
+
+void Scene::SetAudioReverbPreset(SoundReverbPreset preset) {
+  if (preset.mPreset >= 0) gSceneAudio.mReverbPreset = preset.mPreset;
+}
+
+void Scene::SetAudioEventBanks(const DCArray<FileName<SoundEventBankDummy>>& banks) {
+  SoundSystem& sound = SoundSystem::Get();
+  const Symbol scene(mName);
+  sound.ReleaseSceneSounds(scene);
+  for (int32_t i = 0; i < banks.GetSize(); ++i) sound.AddSceneEventBank(banks[i].GetFileName(), scene);
 }
 
 void Scene::SetAudioListener(String name) {

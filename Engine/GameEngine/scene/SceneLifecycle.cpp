@@ -13,6 +13,7 @@
 #include "script/Lua.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
+#include "sound/SoundSystem.h"
 
 namespace {
 
@@ -260,8 +261,9 @@ void Scene::Close() {
   mbClosing = true;
   mCameraChangeCallbacks.ClearElements();
   if (ScriptManager::GetLuaState()) ScriptManager::CollectGarbage(1);
-  // Provisional: released playback controllers, the scene's sounds and its
-  // light groups are dropped here once those services exist.
+  // Provisional: released playback controllers and the scene's light groups
+  // are dropped here once those services exist.
+  SoundSystem::Get().ReleaseSceneSounds(Symbol(mName));
   mbLightsDirty = true;
   if (mbActive) LockReferencedScenes(-1);
   UnlinkReferencedAgentProps();

@@ -8,9 +8,8 @@
 // in the set-up call text, escaped as Lua's own "%q" does, so a quote or a
 // line break in it can never turn into code.
 //
-// Provisional: SceneSetWalkBoxes, SceneGetCamera, SceneGetSelectableAgents
-// and SceneGetSelectableAgentsInCamera come with walk boxes, cameras and
-// selectables.
+// Provisional: SceneGetCamera, SceneGetSelectableAgents and
+// SceneGetSelectableAgentsInCamera come with cameras and selectables.
 #include "script/LuaScenes.h"
 
 #include <cstdio>
@@ -39,6 +38,22 @@ String WithSceneExtension(const String& name) {
   String file = name;
   file.SetExtension("scene");
   return file;
+}
+
+// A resource named by its file name or by its handle's script object; a
+// script object of another type names nothing.
+template <class T>
+Handle<T> GetResourceArg(lua_State* L, int index) {
+  Handle<T> handle;
+  if (IsText(L, index)) {
+    handle.SetObject(ResourceAddress(GetScriptArgText(L, index)));
+  } else if (ScriptObject* record = ScriptObject::FromScriptValue(L, index)) {
+    auto* info = static_cast<HandleObjectInfo*>(record->mpObject);
+    if (info && record->mpDescription == GetTypeDescription<HandleObjectInfo>() &&
+        info->mpObjectDescription == GetTypeDescription<T>())
+      handle.SetHandleObjectInfo(info);
+  }
+  return handle;
 }
 
 void PushSceneHandle(lua_State* L, Scene* scene) {
@@ -131,13 +146,7 @@ SCRIPT_FUNCTION(gScenes, "SceneAddReference", SceneAddReference);
 int SceneAddAgent(lua_State* L) {
   Scene* scene = GetSceneFromScriptArg(L, 1);
   const String name = GetScriptArgText(L, 2);
-  Handle<PropertySet> props;
-  if (IsText(L, 3)) {
-    props.SetObject(ResourceAddress(GetScriptArgText(L, 3)));
-  } else if (ScriptObject* record = ScriptObject::FromScriptValue(L, 3)) {
-    if (record->mpDescription == GetTypeDescription<HandleObjectInfo>())
-      props.SetHandleObjectInfo(static_cast<HandleObjectInfo*>(record->mpObject));
-  }
+  Handle<PropertySet> props = GetResourceArg<PropertySet>(L, 3);
   lua_settop(L, 0);
   if (scene && props.IsLoaded()) scene->AddAgent(name, props);
   return 0;
@@ -176,6 +185,17 @@ int SceneDeleteAgent(lua_State* L) {
   return 0;
 }
 SCRIPT_FUNCTION(gScenes, "SceneDeleteAgent", SceneDeleteAgent);
+
+int SceneSetWalkBoxes(lua_State* L) {
+  Scene* scene = GetSceneFromScriptArg(L, 1);
+  Handle<WalkBoxes> walkBoxes = GetResourceArg<WalkBoxes>(L, 2);
+  lua_settop(L, 0);
+  Agent* sceneAgent = scene ? scene->GetSceneAgent() : nullptr;
+  PropertySet* props = sceneAgent ? sceneAgent->GetAgentProperties() : nullptr;
+  if (props && walkBoxes.IsLoaded()) props->SetKeyValue<Handle<WalkBoxes>>(Symbol("Walk Boxes"), &walkBoxes, true);
+  return 0;
+}
+SCRIPT_FUNCTION(gScenes, "SceneSetWalkBoxes", SceneSetWalkBoxes);
 
 int SceneHide(lua_State* L) {
   Scene* scene = GetSceneFromScriptArg(L, 1);

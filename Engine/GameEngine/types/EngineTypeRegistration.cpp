@@ -26,6 +26,7 @@
 #include "meta/MetaSerialize.h"
 #include "meta/TextAlignmentType.h"
 #include "navigation/NavCam.h"
+#include "navigation/WalkBoxes.h"
 #include "navigation/paths/PathSegment.h"
 #include "navigation/paths/WalkPath.h"
 #include "platform/InputMapper.h"
@@ -237,7 +238,7 @@ const EngineTypeListEntry kAnimatedHandleTypes[] = {
     {"Handle<R7Texture>", &ForceHandleType<R7Texture>, nullptr},
     {"Handle<TransitionMap>", nullptr, "animation playback"},
     {"Handle<VoiceData>", nullptr, "sound"},
-    {"Handle<WalkBoxes>", nullptr, "navigation"},
+    {"Handle<WalkBoxes>", &ForceHandleType<WalkBoxes>, nullptr},
 };
 
 const EngineTypeListEntry kAnimatedValueTypes[] = {

@@ -98,4 +98,15 @@ TEST(ObjOwner, FindsObjectsByTypeAndNameAndCreatesThemOnce) {
   EXPECT_EQ(order, (std::vector<const void*>{named, other, made}));
 }
 
+TEST(ObjOwner, ATypeAloneFindsTheAttachmentNearestTheHeadWhateverItsName) {
+  ObjOwner owner;
+  EXPECT_EQ(owner.GetObjData<Attachment>(), nullptr);
+  owner.AddObjData(new OtherAttachment, Symbol());
+  owner.AddObjData(new Attachment(1), Symbol("first"));
+  owner.AddObjData(new Attachment(2), Symbol());
+  ASSERT_NE(owner.GetObjData<Attachment>(), nullptr);
+  EXPECT_EQ(owner.GetObjData<Attachment>()->mId, 1);
+  EXPECT_EQ(owner.GetObjData<Attachment>(Symbol())->mId, 2) << "a name still narrows the search";
+}
+
 }  // namespace

@@ -16,6 +16,8 @@
 #include "resources/ResourceDirectory.h"
 #include "scene/SceneInstData.h"
 #include "scene/SceneTestSupport.h"
+#include "sound/SoundSystem.h"
+#include "support/ConsoleCapture.h"
 #include "script/LuaScenes.h"
 #include "script/ScriptValueConversion.h"
 #include "support/TypeTestSupport.h"
@@ -154,7 +156,12 @@ TEST_F(SceneTest, AStoredListWithADuplicateNameKeepsTheFirstRecord) {
   second->mAgentNameSymbol = Symbol("cat");
   scene.mAgentList.InsertBefore(nullptr, second);  // only a damaged file holds this
   Scene back;
-  ASSERT_EQ(typetest::ReadBinary(typetest::WriteBinary(scene), back), 1);
+  {
+    ConsoleCapture console;
+    ASSERT_EQ(typetest::ReadBinary(typetest::WriteBinary(scene), back), 1);
+    EXPECT_TRUE(console.Contains("Errors/Warnings while reading"));
+    EXPECT_TRUE(console.Contains("WARNING: scene \"twice\" names the agent \"cat\" more than once"));
+  }
   ASSERT_EQ(back.mAgentList.GetCount(), 1);
   Vector3 position;
   back.mAgentList.GetHead()->mAgentSceneProps.GetKeyValue<Vector3>(Scene::kStartPositionKey, &position, 0);
@@ -440,6 +447,7 @@ class SceneKeysTest : public SceneTest {
     mModule.GetHandleObjectInfo()->SetObject(new PropertySet);
     mModule.GetHandleObjectInfo()->SetFlags(HandleObjectInfo::eFlag_Loaded);
     SetKey<float>(mModule, "Scene Audio: Music", 0.5f);  // an audio key is bound only when present
+    SetKey<String>(mModule, "Scene Audio: Listener", String());
     GetSceneAudioLevels() = SceneAudioLevels();
     mScene.mName = "room";
     mScene.mbActive = false;
@@ -487,6 +495,58 @@ TEST_F(SceneKeysTest, TheSceneAgentsKeysDriveTheScene) {
   EXPECT_EQ(mScene.mRenderPriority, 4);
   Set<String>("Scene Audio: Listener", String("lamp"));
   EXPECT_EQ(mScene.mpAudioListener.get(), Agent::FindAgent(Symbol("lamp")));
+  Set<String>("Scene Audio: Player Origin", String("lamp"));
+  EXPECT_EQ(mScene.mpAudioPlayerOrigin.get(), nullptr) << "absent at binding: not bound";
+}
+
+TEST_F(SceneKeysTest, WalkBoxKeysHoldOneLockOnTheSetTheyName) {
+  auto make = [](const char* name) {
+    return Handle<WalkBoxes>(
+        HandleTable::Get()->CreateHandleForObject(new WalkBoxes, GetTypeDescription<WalkBoxes>(), true, Symbol(name)));
+  };
+  const Handle<WalkBoxes> floor = make("floor.wbox");
+  const Handle<WalkBoxes> stairs = make("stairs.wbox");
+  HandleObjectInfo* floorInfo = floor.GetHandleObjectInfo();
+  HandleObjectInfo* stairsInfo = stairs.GetHandleObjectInfo();
+  const int32_t floorLocks = floorInfo->GetLockCount();
+  const int32_t stairsLocks = stairsInfo->GetLockCount();
+  const int32_t floorHandles = floorInfo->GetHandleCount();
+
+  Set<Handle<WalkBoxes>>("Walk Boxes", floor);
+  EXPECT_EQ(mScene.mhWalkBoxes.GetHandleObjectInfo(), floorInfo);
+  EXPECT_EQ(floorInfo->GetLockCount(), floorLocks + 1);
+  EXPECT_EQ(floorInfo->GetHandleCount(), floorHandles + 2) << "the key's value and the scene's lock; no more";
+  Set<Handle<WalkBoxes>>("Walk Boxes", stairs);
+  EXPECT_EQ(mScene.mhWalkBoxes.GetHandleObjectInfo(), stairsInfo);
+  EXPECT_EQ(floorInfo->GetLockCount(), floorLocks) << "the lock moves to the new set";
+  EXPECT_EQ(stairsInfo->GetLockCount(), stairsLocks + 1);
+  Set<Handle<WalkBoxes>>("Footstep Walk Boxes", floor);
+  EXPECT_EQ(mScene.mhFootstepWalkBoxes.GetHandleObjectInfo(), floorInfo);
+  EXPECT_EQ(floorInfo->GetLockCount(), floorLocks + 1);
+
+  // A script that redefines the key with a number changes nothing.
+  Set<float>("Walk Boxes", 1.0f);
+  EXPECT_EQ(mScene.mhWalkBoxes.GetHandleObjectInfo(), stairsInfo);
+
+  mScene.mhWalkBoxes = Handle<WalkBoxes>();
+  mScene.mhFootstepWalkBoxes = Handle<WalkBoxes>();
+  EXPECT_EQ(floorInfo->GetLockCount(), floorLocks);
+  EXPECT_EQ(stairsInfo->GetLockCount(), stairsLocks);
+}
+
+TEST_F(SceneKeysTest, EventBanksAreRegisteredUnderTheSceneUntilItCloses) {
+  auto banks = [](std::initializer_list<const char*> names) {
+    DCArray<FileName<SoundEventBankDummy>> list;
+    for (const char* name : names) list.Add(FileName<SoundEventBankDummy>(Symbol(name)));
+    return list;
+  };
+  auto registered = [] { return SoundSystem::Get().GetSceneEventBanks(Symbol("room")); };
+  Set<DCArray<FileName<SoundEventBankDummy>>>("Scene Audio Event Banks", banks({"birds.bank", "rain.bank"}));
+  EXPECT_EQ(registered(), (std::vector<Symbol>{Symbol("birds.bank"), Symbol("rain.bank")}));
+  Set<DCArray<FileName<SoundEventBankDummy>>>("Scene Audio Event Banks", banks({"wind.bank"}));
+  EXPECT_EQ(registered(), std::vector<Symbol>{Symbol("wind.bank")}) << "the earlier banks are released first";
+  mScene.Close();
+  EXPECT_TRUE(registered().empty());
 }
 
 TEST_F(SceneKeysTest, RenderDirtyBitsAreRaisedOnlyByRealChanges) {
@@ -608,6 +668,31 @@ TEST_F(SceneScriptTest, QueriesAndRecordEditing) {
   EXPECT_EQ(Eval("SceneIsActiveByName('yard.scene')"), "false");
   EXPECT_EQ(Eval("SceneRemoveAll(1, 2)"), "1,2");
   EXPECT_EQ(Scene::GetSceneList().GetCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SceneScriptTest, SetWalkBoxesNamesOnlyALoadableSet) {
+  const Handle<WalkBoxes> floor(
+      HandleTable::Get()->CreateHandleForObject(new WalkBoxes, GetTypeDescription<WalkBoxes>(), true, Symbol("floor.wbox")));
+  Run("SceneOpen('village', nil)");
+  Scene::UpdateScenes();
+  Scene* village = Scene::FindSceneByName(Symbol("village.scene"));
+  ASSERT_NE(village, nullptr);
+  PropertySet* props = village->GetSceneAgent()->GetAgentProperties();
+  const Symbol key("Walk Boxes");
+
+  Run("SceneSetWalkBoxes('village', 'nowhere.wbox'); SceneSetWalkBoxes(nil, 'floor.wbox')");
+  EXPECT_FALSE(props->ExistKey(key, true)) << "nothing for a set that does not load, or without a scene";
+  Run("SceneSetWalkBoxes('village', SceneFind('yard'))");
+  EXPECT_FALSE(props->ExistKey(key, true)) << "a scene is no walk-box set";
+  Run("SceneSetWalkBoxes('village', 'floor.wbox')");
+  Handle<WalkBoxes> held;
+  ASSERT_TRUE(props->GetKeyValue<Handle<WalkBoxes>>(key, &held, 1));
+  EXPECT_EQ(held.GetHandleObjectInfo(), floor.GetHandleObjectInfo());
+  Scene::RemoveAllScenes();
 }
 
 }  // namespace

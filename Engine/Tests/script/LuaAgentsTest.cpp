@@ -3,11 +3,14 @@
 // otherwise; arguments name agents by text or by table.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <vector>
 
 #include "platform/GameEngine.h"
 #include "scene/SceneTestSupport.h"
 #include "script/LuaAgents.h"
+#include "script/ScriptFunctionGroups.h"
 #include "script/ScriptObject.h"
 
 namespace {
@@ -72,6 +75,70 @@ TEST_F(LuaAgentsTest, ArgumentsNameAgentsByTextOrTable) {
     luaL_dostring(L, c.mPush);
     EXPECT_EQ(GetAgentFromScriptArg(L, -1).get(), c.mExpected) << c.mPush;
     lua_settop(L, 0);
+  }
+}
+
+// The agent group's functions, area by area, each area in the order it lists them.
+const std::vector<std::vector<std::string>> kAgentFunctionAreas = {
+    // creation, lookup and hierarchy
+    {"AgentExists", "AgentCreate", "AgentAtCursorPos", "AgentAtScreenPos", "AgentAtLogicalScreenPos",
+     "AgentsAtLogicalScreenPos", "AgentFind", "AgentDuplicate", "AgentDestroy", "AgentPreLoad", "AgentIsUnderCursor",
+     "IsAgentAtLogicalScreenPos", "AgentSelectionIsOccluded", "AgentAttach", "AgentAttachToNode", "AgentDetach",
+     "AgentCollide", "AgentContaining", "AgentSetPos", "AgentIncYRot", "AgentIncRot", "AgentGetForwardVec",
+     "AgentGetRightVec", "AgentGetName", "AgentSetName", "AgentIsAncestor", "AgentGetParent", "AgentGetParentNode",
+     "AgentHasChild", "AgentGetChild", "AgentGetAttachments", "AgentGetChildren"},
+    // placement and transforms
+    {"AgentGetPos", "AgentGetRot", "AgentGetQuat", "AgentSetRot", "AgentSetRotFromQuat", "AgentGetWorldPos",
+     "AgentGetWorldRot", "AgentGetWorldRotQuat", "AgentSetWorldRot", "AgentSetWorldRotFromQuat", "AgentSetWorldPos",
+     "AgentFacePos", "AgentTurnTowards", "AgentLocalToWorld", "AgentWorldToLocal", "AgentRotateToWorld",
+     "AgentRotateToLocal", "AgentGetAnglesTo", "AgentDistanceToAgent", "AgentGetScreenPos", "AgentGetLogicalScreenPos",
+     "AgentGetSelectionScreenPos", "AgentSetWorldPosFromLogicalScreenPos", "AgentSetWorldPosFromScreenPos",
+     "AgentGetWorldPosFromScreenPos", "AgentSetWorldPosFromCursorPos", "AgentGetWorldPosFromCursorPos",
+     "AgentDistanceToScreenPos", "AgentGetSelectionCenter", "AgentGetCorner", "AgentGetPixelScale", "AgentIsOnScreen"},
+    // properties, visibility and queries
+    {"AgentHide", "AgentIsHidden", "AgentInsert", "AgentRestore", "AgentIsValid", "AgentIsReferenced", "AgentGetScene",
+     "AgentGetCamera", "AgentGetProperties", "AgentGetTransientProperties", "AgentGetRuntimeProperties",
+     "AgentGetSceneProperties", "AgentGetClassProperties", "AgentGetProperty", "AgentHasProperty", "AgentSetProperty",
+     "AgentSetSceneProperty", "AgentSetSelectable", "AgentIsParentProperty", "AgentRemovePropertyKeyValues",
+     "AgentImportPropertyKeyValues", "AgentImportAgentPropertyKeyValues", "AgentEnableMover",
+     "AgentAddOnDestroyCallback", "AgentSetLightingForAllTextures", "AgentHasAlphaBlendedTexture",
+     "AgentGetControllers", "AgentGetPriorityOfHighestPriorityContoller", "AgentHasNode",
+     "AgentResetSkeletonHomogenousInfo"},
+};
+
+// The picking functions join the group with picking; until then they may be
+// missing, but never misplaced.
+const std::set<std::string> kPickingFunctions = {
+    "AgentAtCursorPos", "AgentAtScreenPos", "AgentAtLogicalScreenPos", "AgentsAtLogicalScreenPos",
+    "AgentIsUnderCursor", "IsAgentAtLogicalScreenPos", "AgentSelectionIsOccluded", "AgentCollide", "AgentContaining"};
+
+TEST_F(LuaAgentsTest, EveryAgentFunctionIsOneGlobalOfTheAgentGroupInItsAreasOrder) {
+  const ScriptFunctionGroup& group = ScriptFunctionGroups::gAgents;
+  EXPECT_EQ(group.GetTableName(), nullptr);
+  std::vector<std::string> registered;
+  for (const ScriptFunctionRegistration* r = group.GetFirst(); r; r = r->mpNext) registered.emplace_back(r->mpName);
+  const std::set<std::string> present(registered.begin(), registered.end());
+  EXPECT_EQ(present.size(), registered.size()) << "a name registered twice";
+
+  std::set<std::string> listed;
+  for (const std::vector<std::string>& area : kAgentFunctionAreas) {
+    std::vector<std::string> expected;
+    for (const std::string& name : area) {
+      listed.insert(name);
+      if (present.count(name) || !kPickingFunctions.count(name)) expected.push_back(name);
+    }
+    std::vector<std::string> inGroup;
+    const std::set<std::string> ofArea(area.begin(), area.end());
+    for (const std::string& name : registered) {
+      if (ofArea.count(name)) inGroup.push_back(name);
+    }
+    EXPECT_EQ(inGroup, expected);
+  }
+  for (const std::string& name : registered) EXPECT_TRUE(listed.count(name)) << name << " is no agent function";
+  for (const std::string& name : registered) {
+    lua_getglobal(L, name.c_str());
+    EXPECT_TRUE(lua_iscfunction(L, -1)) << name;
+    lua_pop(L, 1);
   }
 }
 
