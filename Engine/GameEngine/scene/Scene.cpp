@@ -22,6 +22,7 @@ Scene::~Scene() {
     if (a->mpScene == this) a->mpScene = nullptr;
   }
   DeleteAllAgentInfos();
+  ReleaseEffectSets();  // sets made after the close, by a key or an attachment
   mAgentsToDelete.clear();
   mpSceneAgent = nullptr;
   mpAudioListener = nullptr;
