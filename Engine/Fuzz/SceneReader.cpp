@@ -11,54 +11,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/Blowfish.h"
-#include "handles/HandleTable.h"
-#include "handles/ObjectCacheManager.h"
 #include "meta/MetaOperation.h"
-#include "meta/MetaSerialize.h"
-#include "meta/MetaStream.h"
-#include "meta/MetaStreamHeader.h"
-#include "platform/JobMemory.h"
 #include "resources/DataStreamBuffer.h"
-#include "resources/ResourceLogicalLocation.h"
 #include "scene/Scene.h"
-#include "types/EngineTypeRegistration.h"
 #include "FuzzSeeds.h"
 
 namespace {
 
-bool SetUp() {
-  JobMemory::Create();
-  Blowfish::InitSharedInstance();
-  RegisterEngineTypes();
-  ResourceLogicalLocation::CreateMaster();
-  HandleTable::CreateHandleTable();
-  ObjectCacheManager::Create();
-  return true;
-}
-
-// A scene written whole: its stream's version table and its main section.
-struct WrittenScene {
-  MetaVersionTable mVersions;
-  std::vector<uint8_t> mMain;
-};
-
-WrittenScene Write(Scene& scene) {
-  WrittenScene out;
-  MetaStream writer;
-  if (!writer.BeginWriteToMemory(ResourceAddress(Symbol("fuzz.scene")), 0)) return out;
-  Meta::SerializeObject(&scene, GetTypeDescription<Scene>(), nullptr, &writer);
-  Ptr<DataStream> written = writer.CloseToDataStream();
-  MetaStreamHeader header;
-  if (written && ReadMetaStreamHeader(written, written->GetSize(), nullptr, ResourceAddress(Symbol("fuzz.scene")),
-                                      header) == eMetaStreamHeader_Ok) {
-    out.mVersions = header.mVersions;
-    const std::vector<uint8_t> all = FuzzBytesOf(written);
-    const uint64_t begin = header.mHeaderLength, size = header.mStoredSizes[MetaStream::eSection_Main];
-    if (begin + size <= all.size()) out.mMain.assign(all.begin() + begin, all.begin() + begin + size);
-  }
-  return out;
-}
+FuzzWrittenObject Write(Scene& scene) { return FuzzWriteObject(&scene, GetTypeDescription<Scene>(), "fuzz.scene"); }
 
 template <class T>
 void SetKey(Scene::AgentInfo* record, const char* key, const T& value) {
@@ -96,15 +56,14 @@ const MetaVersionTable& Versions() {
 }  // namespace
 
 FuzzSeedList FuzzSeeds() {
-  SetUp();
+  FuzzStartServices();
   Scene empty, village;
   FillVillage(village);
   return {Write(empty).mMain, Write(village).mMain};
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool sReady = SetUp();
-  (void)sReady;
+  FuzzStartServices();
   if (size > (1u << 20)) return 0;
   const uint32_t sizes[3] = {static_cast<uint32_t>(size), 0, 0};
   const bool compressed[3] = {false, false, false};

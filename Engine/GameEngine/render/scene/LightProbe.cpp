@@ -23,21 +23,14 @@ class ProbeKeyCallback final : public MethodOptimizedImpl<LightProbe, void (*)(A
   }
 };
 
-const Symbol& ExtentsMinKey() {
-  static const Symbol sKey("LightProbe - Extents Min");
-  return sKey;
-}
-const Symbol& ExtentsMaxKey() {
-  static const Symbol sKey("LightProbe - Extents Max");
-  return sKey;
-}
-const Symbol& EnableProbesKey() {
-  static const Symbol sKey("LightProbe - Enable Probes");
-  return sKey;
-}
-const Symbol& ExtentsReflectionKey() {
-  static const Symbol sKey("LightProbe - Extents Reflection");
-  return sKey;
+// The module's keys, in the order they are bound.
+enum ProbeKey { eKey_ExtentsMin, eKey_ExtentsMax, eKey_EnableProbes, eKey_ExtentsReflection, eKeyCount };
+
+const Symbol& KeyOf(ProbeKey key) {
+  static const Symbol sKeys[eKeyCount] = {Symbol("LightProbe - Extents Min"), Symbol("LightProbe - Extents Max"),
+                                          Symbol("LightProbe - Enable Probes"),
+                                          Symbol("LightProbe - Extents Reflection")};
+  return sKeys[key];
 }
 
 void* NewProbe() { return new LightProbe; }
@@ -83,10 +76,13 @@ void LightProbe::Attach(Agent* agent) {
   }
   PropertySet* props = agent ? agent->GetAgentProperties() : nullptr;
   if (!props) return;
-  props->AddKeyCallback(ExtentsMinKey(), new ProbeKeyCallback<const Vector3&>(this, &LightProbe::SetExtentsMin));
-  props->AddKeyCallback(ExtentsMaxKey(), new ProbeKeyCallback<const Vector3&>(this, &LightProbe::SetExtentsMax));
-  props->AddKeyCallback(EnableProbesKey(), new ProbeKeyCallback<bool>(this, &LightProbe::SetEnableProbes));
-  props->AddKeyCallback(ExtentsReflectionKey(), new ProbeKeyCallback<bool>(this, &LightProbe::SetExtentsReflection));
+  props->AddKeyCallback(KeyOf(eKey_ExtentsMin),
+                        new ProbeKeyCallback<const Vector3&>(this, &LightProbe::SetExtentsMin));
+  props->AddKeyCallback(KeyOf(eKey_ExtentsMax),
+                        new ProbeKeyCallback<const Vector3&>(this, &LightProbe::SetExtentsMax));
+  props->AddKeyCallback(KeyOf(eKey_EnableProbes), new ProbeKeyCallback<bool>(this, &LightProbe::SetEnableProbes));
+  props->AddKeyCallback(KeyOf(eKey_ExtentsReflection),
+                        new ProbeKeyCallback<bool>(this, &LightProbe::SetExtentsReflection));
   props->CallCallbacks(this);
 }
 
