@@ -81,6 +81,16 @@ inline FuzzWrittenObject FuzzWriteObject(void* object, MetaClassDescription* typ
   return out;
 }
 
+// A whole binary stream: a header announcing `size` bytes of main section
+// under `versions`, then the bytes.
+inline std::vector<uint8_t> FuzzMainSection(const uint8_t* data, size_t size, const MetaVersionTable& versions) {
+  const uint32_t sizes[3] = {static_cast<uint32_t>(size), 0, 0};
+  const bool compressed[3] = {false, false, false};
+  std::vector<uint8_t> bytes = EncodeMetaStreamHeader(sizes, compressed, versions);
+  bytes.insert(bytes.end(), data, data + size);
+  return bytes;
+}
+
 // `first` followed by `rest`: a target's selector byte before a file.
 inline std::vector<uint8_t> FuzzPrefixed(uint8_t first, const std::vector<uint8_t>& rest) {
   std::vector<uint8_t> out{first};

@@ -65,10 +65,7 @@ FuzzSeedList FuzzSeeds() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzStartServices();
   if (size > (1u << 20)) return 0;
-  const uint32_t sizes[3] = {static_cast<uint32_t>(size), 0, 0};
-  const bool compressed[3] = {false, false, false};
-  std::vector<uint8_t> bytes = EncodeMetaStreamHeader(sizes, compressed, Versions());
-  bytes.insert(bytes.end(), data, data + size);
+  std::vector<uint8_t> bytes = FuzzMainSection(data, size, Versions());
 
   MetaClassDescription* type = GetTypeDescription<Scene>();
   auto* scene = static_cast<Scene*>(type->New());

@@ -101,10 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t index = data[0] % kTypeCount;
   MetaClassDescription* type = kTypes[index]();
 
-  const uint32_t sizes[3] = {static_cast<uint32_t>(size - 1), 0, 0};
-  const bool compressed[3] = {false, false, false};
-  std::vector<uint8_t> bytes = EncodeMetaStreamHeader(sizes, compressed, TableFor(index));
-  bytes.insert(bytes.end(), data + 1, data + size);
+  std::vector<uint8_t> bytes = FuzzMainSection(data + 1, size - 1, TableFor(index));
 
   void* object = type->New();
   if (!object) return 0;
