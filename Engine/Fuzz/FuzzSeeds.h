@@ -4,6 +4,10 @@
 // it writes them there (seed-00, seed-01, ...) and exits without fuzzing.
 // scripts/fuzz.sh does that before each run and hands the folder to the
 // fuzzer beside the growing corpus. Include this header in one target file.
+//
+// Beside the seeds, the helpers the readers share: starting the services a
+// stored object needs, and writing an object to learn its stream's version
+// table and main section.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "core/Blowfish.h"
+#include "handles/HandleTable.h"
+#include "handles/ObjectCacheManager.h"
+#include "meta/MetaSerialize.h"
+#include "meta/MetaStream.h"
+#include "meta/MetaStreamHeader.h"
+#include "platform/JobMemory.h"
 #include "resources/DataStream.h"
+#include "resources/ResourceLogicalLocation.h"
+#include "types/EngineTypeRegistration.h"
 
 using FuzzSeedList = std::vector<std::vector<uint8_t>>;
 
@@ -26,6 +39,56 @@ inline std::vector<uint8_t> FuzzBytesOf(const Ptr<DataStream>& stream) {
   op.mSize = static_cast<uint32_t>(out.size());
   if (!out.empty() && (!stream->Read(op) || op.mProcessed != out.size())) out.clear();
   return out;
+}
+
+// Everything an input needs that does not depend on it, made once per
+// process: job memory (from which the meta streams take their section pages),
+// the cipher, the type registry, the location tree, the handle table and the
+// object cache. Answers true, so a target can start it from a static.
+inline bool FuzzStartServices() {
+  static const bool sStarted = [] {
+    JobMemory::Create();
+    Blowfish::InitSharedInstance();
+    RegisterEngineTypes();
+    ResourceLogicalLocation::CreateMaster();
+    HandleTable::CreateHandleTable();
+    ObjectCacheManager::Create();
+    return true;
+  }();
+  return sStarted;
+}
+
+// An object written whole: its stream's version table and its main section.
+struct FuzzWrittenObject {
+  MetaVersionTable mVersions;
+  std::vector<uint8_t> mMain;
+};
+
+inline FuzzWrittenObject FuzzWriteObject(void* object, MetaClassDescription* type, const char* name) {
+  FuzzWrittenObject out;
+  MetaStream writer;
+  if (!object || !writer.BeginWriteToMemory(ResourceAddress(Symbol(name)), 0)) return out;
+  Meta::SerializeObject(object, type, nullptr, &writer);
+  Ptr<DataStream> written = writer.CloseToDataStream();
+  MetaStreamHeader header;
+  if (written && ReadMetaStreamHeader(written, written->GetSize(), nullptr, ResourceAddress(Symbol(name)), header) ==
+                     eMetaStreamHeader_Ok) {
+    out.mVersions = header.mVersions;
+    const std::vector<uint8_t> all = FuzzBytesOf(written);
+    const uint64_t begin = header.mHeaderLength, size = header.mStoredSizes[MetaStream::eSection_Main];
+    if (begin + size <= all.size()) out.mMain.assign(all.begin() + begin, all.begin() + begin + size);
+  }
+  return out;
+}
+
+// A whole binary stream: a header announcing `size` bytes of main section
+// under `versions`, then the bytes.
+inline std::vector<uint8_t> FuzzMainSection(const uint8_t* data, size_t size, const MetaVersionTable& versions) {
+  const uint32_t sizes[3] = {static_cast<uint32_t>(size), 0, 0};
+  const bool compressed[3] = {false, false, false};
+  std::vector<uint8_t> bytes = EncodeMetaStreamHeader(sizes, compressed, versions);
+  bytes.insert(bytes.end(), data, data + size);
+  return bytes;
 }
 
 // `first` followed by `rest`: a target's selector byte before a file.

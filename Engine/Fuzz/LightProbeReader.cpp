@@ -8,46 +8,16 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/Blowfish.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
-#include "meta/MetaStreamHeader.h"
-#include "platform/JobMemory.h"
 #include "resources/DataStreamBuffer.h"
 #include "scene/LightProbeData.h"
-#include "types/EngineTypeRegistration.h"
 #include "FuzzSeeds.h"
 
 namespace {
 
-bool SetUp() {
-  JobMemory::Create();
-  Blowfish::InitSharedInstance();
-  RegisterEngineTypes();
-  return true;
-}
-
-// A set written whole: its stream's version table and its main section.
-struct WrittenSet {
-  MetaVersionTable mVersions;
-  std::vector<uint8_t> mMain;
-};
-
-WrittenSet Write(LightProbeData& set) {
-  WrittenSet out;
-  MetaStream writer;
-  if (!writer.BeginWriteToMemory(ResourceAddress(Symbol("fuzz.probe")), 0)) return out;
-  Meta::SerializeObject(&set, GetTypeDescription<LightProbeData>(), nullptr, &writer);
-  Ptr<DataStream> written = writer.CloseToDataStream();
-  MetaStreamHeader header;
-  if (written && ReadMetaStreamHeader(written, written->GetSize(), nullptr, ResourceAddress(Symbol("fuzz.probe")),
-                                      header) == eMetaStreamHeader_Ok) {
-    out.mVersions = header.mVersions;
-    const std::vector<uint8_t> all = FuzzBytesOf(written);
-    const uint64_t begin = header.mHeaderLength, size = header.mStoredSizes[MetaStream::eSection_Main];
-    if (begin + size <= all.size()) out.mMain.assign(all.begin() + begin, all.begin() + begin + size);
-  }
-  return out;
+FuzzWrittenObject Write(LightProbeData& set) {
+  return FuzzWriteObject(&set, GetTypeDescription<LightProbeData>(), "fuzz.probe");
 }
 
 // Two inner cells over a unit triangle and an outer cell above it.
@@ -84,19 +54,15 @@ const MetaVersionTable& Versions() {
 }  // namespace
 
 FuzzSeedList FuzzSeeds() {
-  SetUp();
+  FuzzStartServices();
   LightProbeData empty, small = SmallSet();
   return {Write(empty).mMain, Write(small).mMain};
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool sReady = SetUp();
-  (void)sReady;
+  FuzzStartServices();
   if (size > (1u << 20)) return 0;
-  const uint32_t sizes[3] = {static_cast<uint32_t>(size), 0, 0};
-  const bool compressed[3] = {false, false, false};
-  std::vector<uint8_t> bytes = EncodeMetaStreamHeader(sizes, compressed, Versions());
-  bytes.insert(bytes.end(), data, data + size);
+  std::vector<uint8_t> bytes = FuzzMainSection(data, size, Versions());
 
   LightProbeData set;
   int32_t result = 0;

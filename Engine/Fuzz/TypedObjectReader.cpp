@@ -64,44 +64,12 @@ MetaClassDescription* (*const kTypes[])() = {
 };
 constexpr size_t kTypeCount = sizeof(kTypes) / sizeof(kTypes[0]);
 
-// Everything an input needs that does not depend on it, made once: the
-// services, and job memory, from which the meta streams take their section
-// pages (without it every input's pages come and go through the system).
-bool SetUp() {
-  JobMemory::Create();
-  Blowfish::InitSharedInstance();
-  RegisterEngineTypes();
-  ResourceLogicalLocation::CreateMaster();
-  HandleTable::CreateHandleTable();
-  ObjectCacheManager::Create();
-  return true;
-}
-
 // A written empty object of `type`: its stream's version table and the bytes
 // of its main section.
-struct WrittenObject {
-  MetaVersionTable mVersions;
-  std::vector<uint8_t> mMain;
-};
-
-WrittenObject WriteEmpty(MetaClassDescription* type) {
-  WrittenObject out;
+FuzzWrittenObject WriteEmpty(MetaClassDescription* type) {
   void* object = type->New();
-  if (!object) return out;
-  MetaStream writer;
-  if (writer.BeginWriteToMemory(ResourceAddress(Symbol("fuzz.table")), 0)) {
-    Meta::SerializeObject(object, type, nullptr, &writer);
-    Ptr<DataStream> written = writer.CloseToDataStream();
-    MetaStreamHeader header;
-    if (written && ReadMetaStreamHeader(written, written->GetSize(), nullptr, ResourceAddress(Symbol("fuzz.table")),
-                                        header) == eMetaStreamHeader_Ok) {
-      out.mVersions = header.mVersions;
-      const std::vector<uint8_t> all = FuzzBytesOf(written);
-      const uint64_t begin = header.mHeaderLength, size = header.mStoredSizes[MetaStream::eSection_Main];
-      if (begin + size <= all.size()) out.mMain.assign(all.begin() + begin, all.begin() + begin + size);
-    }
-  }
-  type->Delete(object);
+  FuzzWrittenObject out = FuzzWriteObject(object, type, "fuzz.table");
+  if (object) type->Delete(object);
   return out;
 }
 
@@ -121,23 +89,19 @@ const MetaVersionTable& TableFor(size_t index) {
 // An empty object of every type, as the type's selector byte and the main
 // section the serialisers wrote.
 FuzzSeedList FuzzSeeds() {
-  SetUp();
+  FuzzStartServices();
   FuzzSeedList seeds;
   for (size_t i = 0; i < kTypeCount; ++i) seeds.push_back(FuzzPrefixed(static_cast<uint8_t>(i), WriteEmpty(kTypes[i]()).mMain));
   return seeds;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool sReady = SetUp();
-  (void)sReady;
+  FuzzStartServices();
   if (size < 1 || size > (1u << 20)) return 0;
   const size_t index = data[0] % kTypeCount;
   MetaClassDescription* type = kTypes[index]();
 
-  const uint32_t sizes[3] = {static_cast<uint32_t>(size - 1), 0, 0};
-  const bool compressed[3] = {false, false, false};
-  std::vector<uint8_t> bytes = EncodeMetaStreamHeader(sizes, compressed, TableFor(index));
-  bytes.insert(bytes.end(), data + 1, data + size);
+  std::vector<uint8_t> bytes = FuzzMainSection(data + 1, size - 1, TableFor(index));
 
   void* object = type->New();
   if (!object) return 0;

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/Rollover.h"
+#include "render/scene/LightProbe.h"
 
 #include "resources/ResourceAddress.h"
 #include "scene/Agent.h"
@@ -59,15 +60,16 @@ const AgentModule kStepModules[eStepCount] = {
 
 Handle<PropertySet> gModuleProps[eModuleCount];
 
-// Provisional: the attachments of every module but the scene's and the
-// rollover module's (lights, cameras, selectables, triggers, skeletons,
-// meshes, text render objects, navigation, chores, sound, particles,
-// viewports, after effects and light probes) are not built yet; each plugs its create function in here when
-// its service exists. The dialog module's step attaches nothing by design.
+// Provisional: the attachments of every module but the scene's, the
+// rollover module's and the light-probe module's (lights, cameras,
+// selectables, triggers, skeletons, meshes, text render objects, navigation,
+// chores, sound, particles, viewports and after effects) are not built yet;
+// each plugs its create function in here when its service exists. The dialog module's step attaches nothing by design.
 std::array<AgentModuleCreateFunction, eStepCount> MakeCreateFunctions() {
   std::array<AgentModuleCreateFunction, eStepCount> functions{};
   functions[eStep_Scene] = &SceneInstData::CreateForAgent;
   functions[eStep_Rollover] = &Rollover::CreateIfKeyed;
+  functions[eStep_LightProbe] = &LightProbe::CreateForAgent;
   return functions;
 }
 std::array<AgentModuleCreateFunction, eStepCount> gCreateFunctions = MakeCreateFunctions();

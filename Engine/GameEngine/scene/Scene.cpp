@@ -1,5 +1,8 @@
 #include "scene/Scene.h"
 
+#include <cstdint>
+
+#include "containers/ContainerSerialize.h"
 #include "handles/HandleObjectInfo.h"
 #include "meta/MetaCrc.h"
 #include "meta/MetaOperation.h"
@@ -22,6 +25,7 @@ Scene::~Scene() {
     if (a->mpScene == this) a->mpScene = nullptr;
   }
   DeleteAllAgentInfos();
+  ReleaseEffectSets();  // sets made after the close, by a key or an attachment
   mAgentsToDelete.clear();
   mpSceneAgent = nullptr;
   mpAudioListener = nullptr;
@@ -66,9 +70,17 @@ int32_t Scene::SerializeAgentInfos(MetaStream& stream) {
   if (stream.GetMode() == MetaStream::eMode_Read) {
     uint32_t count = 0;
     stream.SerializeUInt32(&count);
+    // The stored count is untrusted: one that cannot stand in what is left of
+    // the section is refused before any record is made, and a record that
+    // runs short ends the block, so no count drives a loop past the data.
+    if (count > INT32_MAX || !ContainerMeta::StoredCountFits(stream, static_cast<int32_t>(count))) {
+      result = eMetaOpResult_Failed;
+      count = 0;
+    }
     for (uint32_t i = 0; i < count; ++i) {
       AgentInfo* record = new AgentInfo;
       result = Meta::PerformOperation(record, type, nullptr, eMetaOp_Serialize, &stream);
+      if (result == eMetaOpResult_Succeeded && stream.HasReadFault()) result = eMetaOpResult_Failed;
       if (result != eMetaOpResult_Succeeded) {
         delete record;
         break;

@@ -45,6 +45,7 @@
 #include "resources/PreloadPackage.h"
 #include "resources/ResourceAddress.h"
 #include "scene/Agent.h"
+#include "scene/LightProbeData.h"
 #include "scene/SceneForward.h"
 #include "sound/FileName.h"
 #include "sound/SoundBusSnapshot.h"
@@ -158,6 +159,14 @@ class Scene : public WeakPointerID, public ListNode<Scene, 0> {
   void SetLightsDirty() { mbLightsDirty = true; }
   void SetRenderDirty(uint32_t bits);                       // accumulates; objects told once per submit
 
+  // --- Particle and light-probe sets (SceneParticleSet.cpp, SceneLightProbeSet.cpp) -------
+  // Made on first request, cleared and deleted when the scene closes.
+  // Provisional: the scene's render step, which steps the particle set each
+  // frame while the scene is not hidden, comes with the scene render driver.
+  SceneParticleSet* GetParticleSet();
+  SceneLightProbeSet* GetLightProbeSet();
+  void ReleaseEffectSets();                                 // clears and deletes both sets
+
   // --- Cameras (SceneCameras.cpp) ---------------------------------------------------------
   Camera* GetActiveCamera();                                // the top live camera of the newest layer; or null
   void PushCamera(Camera* camera);                          // on the default layer; nothing without layers
@@ -203,6 +212,8 @@ class Scene : public WeakPointerID, public ListNode<Scene, 0> {
   Ptr<Agent> mpAudioPlayerOrigin;
   Handle<PreloadPackage::RuntimeDataScene> mhPreloadPackage;
   Ptr<HandleObjectInfo> mpHandleObjectInfo;                 // the record this scene is cached under, or null
+  Ptr<SceneParticleSet> mpParticles;                        // owned; null until first requested
+  Ptr<SceneLightProbeSet> mpLightProbes;                    // owned; null until first requested
 
   // Render, fog and light-environment settings, written by the scene keys
   // (SceneInstData.cpp). Settings the keys leave unset start at zero/false.
@@ -286,6 +297,7 @@ class Scene : public WeakPointerID, public ListNode<Scene, 0> {
   float mLightEnvIntensity = 0.0f;
   float mLightEnvSaturation = 0.0f;
   Color mLightEnvBackgroundColor;
+  Handle<LightProbeData> mhLightEnvProbeData;
   bool mbFogEnabled = false;
   Color mFogColor;
   float mFogNearPlane = 0.0f;
@@ -301,8 +313,7 @@ class Scene : public WeakPointerID, public ListNode<Scene, 0> {
   Handle<SoundBusSnapshot::SnapshotSuite> mhSnapshotSuite;  // "Scene Audio: Snapshot Suite"
   Handle<SoundReverbDefinition> mhReverbDefinition;         // "Scene Audio: Reverb Definition"
   // Provisional: camera layers, lights, light groups, render objects,
-  // viewports, shadow layers, particle and light-probe sets and the
-  // light-environment probe data come with the camera, light and render work.
+  // viewports and shadow layers come with the camera, light and render work.
 
   // Setters the scene keys call.
   void SetExcludeFromSaveGames(bool exclude);

@@ -5,6 +5,7 @@
 
 #include "scene/AgentModules.h"
 #include "scene/Scene.h"
+#include "scene/SceneLightProbeSet.h"
 #include "sound/SoundSystem.h"
 #include "types/SoundTypeDescriptions.h"
 
@@ -12,7 +13,9 @@ namespace {
 
 SceneAudioLevels gSceneAudio;
 
-enum BindKind { eStore, eStoreIfChanged, eDirty };
+// eProbeDirty: a light-environment setting, which the scene's light probes
+// follow: on a change the scene's light-probe set is made first.
+enum BindKind { eStore, eStoreIfChanged, eDirty, eProbeDirty };
 
 // Writes a key's value into one member of the scene: always, only when it
 // differs, or when it differs and then with render-dirty bits.
@@ -34,8 +37,9 @@ class SceneKeyBinding : public FunctionBase {
     if constexpr (std::equality_comparable<T>) {
       if (mKind != eStore && member == v) return;
     }
+    if (mKind == eProbeDirty) mpScene->GetLightProbeSet();
     member = v;
-    if (mKind == eDirty) mpScene->SetRenderDirty(mDirty);
+    if (mKind == eDirty || mKind == eProbeDirty) mpScene->SetRenderDirty(mDirty);
   }
   static void* operator new(size_t size) { return PooledBlock::Alloc(&gPoolFunctionBase, size, "SceneKeyBinding"); }
   static void operator delete(void* block, size_t size) { PooledBlock::Free(&gPoolFunctionBase, block, size); }
@@ -191,18 +195,17 @@ void BindSceneKeys(Binder& b) {
   b.Member("FX Vignette Falloff", &Scene::mFXVignetteFalloff, eStore);
   b.Member("FX Vignette Center", &Scene::mFXVignetteCenter, eStore);
   b.Member("FX Vignette Corners", &Scene::mFXVignetteCorners, eStore);
-  // Fog and light environment. Provisional: the light-environment keys make
-  // the scene's light-probe set first once probe sets exist, and "LightEnv
-  // Probe Data" is bound with the probe resource.
+  // Fog and light environment.
   b.Member("Fog Enabled", &Scene::mbFogEnabled, eStoreIfChanged);
   b.Member("Fog Color", &Scene::mFogColor, eStoreIfChanged);
   b.Member("Fog Near Plane", &Scene::mFogNearPlane, eStoreIfChanged);
   b.Member("Fog Far Plane", &Scene::mFogFarPlane, eStoreIfChanged);
-  b.Member("LightEnv Reflection Enabled", &Scene::mbLightEnvReflectionEnabled, eDirty, 0x28);
+  b.Member("LightEnv Reflection Enabled", &Scene::mbLightEnvReflectionEnabled, eProbeDirty, 0x28);
   b.Member("LightEnv Reflection Texture", &Scene::mhLightEnvReflectionTexture, eDirty, 0x28);
   b.Member("LightEnv Reflection Intensity", &Scene::mLightEnvReflectionIntensity, eDirty, 0x08);
   b.Member("LightEnv Reflection Tint", &Scene::mLightEnvReflectionTint, eDirty, 0x08);
-  b.Member("LightEnv Enabled", &Scene::mbLightEnvEnabled, eDirty, 0x88);
+  b.Member("LightEnv Enabled", &Scene::mbLightEnvEnabled, eProbeDirty, 0x88);
+  b.Member("LightEnv Probe Data", &Scene::mhLightEnvProbeData, eProbeDirty, 0x88);
   b.Member("LightEnv Intensity", &Scene::mLightEnvIntensity, eDirty, 0x88);
   b.Member("LightEnv Saturation", &Scene::mLightEnvSaturation, eDirty, 0x88);
   b.Member("LightEnv Tint", &Scene::mLightEnvTint, eDirty, 0x88);

@@ -10,6 +10,8 @@
 
 #include "handles/FrameCounters.h"
 #include "handles/HandleObjectInfo.h"
+#include "scene/SceneLightProbeSet.h"
+#include "scene/SceneParticleSet.h"
 #include "script/Lua.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
@@ -268,6 +270,7 @@ void Scene::Close() {
   if (mbActive) LockReferencedScenes(-1);
   UnlinkReferencedAgentProps();
   DeletePendingAgents();
+  ReleaseEffectSets();
   mpSceneAgent = nullptr;
   mpAudioPlayerOrigin = nullptr;
   mpAudioListener = nullptr;
@@ -297,6 +300,21 @@ void Scene::Close() {
   }
   mbActive = false;
   mbInClose = false;
+}
+
+void Scene::ReleaseEffectSets() {
+  // Each set is taken out of the scene before it is cleared, so nothing that
+  // leaves it during the clear can reach it through the scene again.
+  if (SceneParticleSet* particles = mpParticles.get()) {
+    mpParticles = nullptr;
+    particles->Clear();
+    delete particles;
+  }
+  if (SceneLightProbeSet* probes = mpLightProbes.get()) {
+    mpLightProbes = nullptr;
+    probes->Clear();
+    delete probes;
+  }
 }
 
 void Scene::RemoveAllScenes() {

@@ -7,12 +7,14 @@
 // folder from scenes built in code, then opened through handles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "meta/MetaResource.h"
+#include "resources/DataStreamBuffer.h"
 #include "resources/ResourceDirectory.h"
 #include "scene/SceneInstData.h"
 #include "scene/SceneTestSupport.h"
@@ -166,6 +168,24 @@ TEST_F(SceneTest, AStoredListWithADuplicateNameKeepsTheFirstRecord) {
   Vector3 position;
   back.mAgentList.GetHead()->mAgentSceneProps.GetKeyValue<Vector3>(Scene::kStartPositionKey, &position, 0);
   EXPECT_EQ(position, Vector3(1, 0, 0));
+}
+
+TEST_F(SceneTest, ARecordCountBeyondTheStoredDataIsRefusedWithoutReading) {
+  Scene scene;
+  scene.mName = "short";
+  std::vector<uint8_t> bytes = Contents(typetest::WriteBinary(scene));
+  ASSERT_GE(bytes.size(), 4u);
+  const uint8_t zero[4] = {0, 0, 0, 0};
+  ASSERT_TRUE(std::equal(zero, zero + 4, bytes.end() - 4)) << "the record count closes the stream";
+  // Counts no stored record backs: a count this size once ran the reader for
+  // billions of empty records.
+  const uint8_t counts[][4] = {{2, 0, 0, 0}, {0xFF, 0xFF, 0xFF, 0x7F}, {0xFF, 0xFF, 0xFF, 0xFF}};
+  for (const auto& count : counts) {
+    std::copy(count, count + 4, bytes.end() - 4);
+    Scene back;
+    EXPECT_NE(typetest::ReadBinary(CreateBufferStream(Symbol("short.scene"), bytes.data(), bytes.size()), back), 1);
+    EXPECT_EQ(back.mAgentList.GetCount(), 0);
+  }
 }
 
 // --- The scene step ----------------------------------------------------------------------------

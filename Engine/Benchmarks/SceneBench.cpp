@@ -1,0 +1,123 @@
+// One scene step with the world-transform refresh that follows it: an active
+// scene of N agents in a four-level hierarchy, a tenth of which moved since
+// the last frame, then every agent's world transform read. Beside it the same
+// world transforms computed directly, parent before child, with transform
+// products over flat arrays: the cost of the scene graph's bookkeeping
+// (staleness flags, invalidation walks, pointer chasing) over the bare maths.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/Blowfish.h"
+#include "handles/HandleTable.h"
+#include "handles/ObjectCacheManager.h"
+#include "platform/JobMemory.h"
+#include "resources/ResourceLogicalLocation.h"
+#include "scene/Node.h"
+#include "scene/Scene.h"
+#include "types/EngineTypeRegistration.h"
+
+namespace {
+
+void EnsureServices() {
+  static const bool sReady = [] {
+    JobMemory::Create();
+    Blowfish::InitSharedInstance();
+    RegisterEngineTypes();
+    ResourceLogicalLocation::CreateMaster();
+    HandleTable::CreateHandleTable();
+    ObjectCacheManager::Create();
+    return true;
+  }();
+  (void)sReady;
+}
+
+// The hierarchy: agent i's parent index (-1 for a root). Level sizes are 1%,
+// 4%, 15% and 80% of the agents; each agent of a level hangs under an agent
+// of the level above, spread evenly. Parents come before their children.
+std::vector<int32_t> MakeHierarchy(int32_t count) {
+  const int32_t sizes[4] = {count / 100 > 0 ? count / 100 : 1, count * 4 / 100, count * 15 / 100, 0};
+  std::vector<int32_t> parent;
+  parent.reserve(count);
+  int32_t levelStart = 0, levelSize = 0;
+  for (int level = 0; level < 4; ++level) {
+    const int32_t size = level < 3 ? sizes[level] : count - static_cast<int32_t>(parent.size());
+    for (int32_t i = 0; i < size; ++i) parent.push_back(level == 0 ? -1 : levelStart + i % levelSize);
+    levelStart = static_cast<int32_t>(parent.size()) - size;
+    levelSize = size;
+  }
+  return parent;
+}
+
+Transform LocalOf(int32_t i) {
+  Quaternion rotation;
+  rotation.SetDirection(Vector3(0.1f * static_cast<float>(i % 7), 1.0f, 0.2f));
+  return Transform(rotation, Vector3(static_cast<float>(i % 13), 0.5f, static_cast<float>(i % 5)));
+}
+
+// The position a moved agent takes in frame f.
+Vector3 MovedPosition(int32_t i, int64_t frame) {
+  return Vector3(static_cast<float>(i % 13) + 0.01f * static_cast<float>(frame & 63), 0.5f, 1.0f);
+}
+
+Transform Compose(const Transform& parent, const Transform& local) {
+  return Transform(parent.mRot * local.mRot, parent.mTrans + Quaternion::RotateVector(local.mTrans, parent.mRot));
+}
+
+void BM_SceneUpdate(benchmark::State& state) {
+  EnsureServices();
+  const int32_t count = static_cast<int32_t>(state.range(0));
+  const std::vector<int32_t> parent = MakeHierarchy(count);
+
+  Scene scene;
+  scene.mName = "bench.scene";
+  for (int32_t i = 0; i < count; ++i) scene.AddAgent(String(("agent" + std::to_string(i)).c_str()), Handle<PropertySet>());
+  scene.InstantiateAgents();
+  std::vector<Node*> nodes(count);
+  for (int32_t i = 0; i < count; ++i) {
+    Scene::AgentInfo* record = scene.FindAgent(Symbol(("agent" + std::to_string(i)).c_str()));
+    nodes[i] = record && record->mpAgent ? record->mpAgent->GetNode() : nullptr;
+    if (!nodes[i]) {
+      state.SkipWithError("an agent was not made");
+      return;
+    }
+    nodes[i]->mLocalXform = LocalOf(i);
+    if (parent[i] >= 0) nodes[i]->SetParent(nodes[parent[i]], false);
+  }
+
+  int64_t frame = 0;
+  for (auto _ : state) {
+    ++frame;
+    for (int32_t i = 0; i < count; i += 10) nodes[i]->SetLocalPosition(MovedPosition(i, frame));
+    Scene::UpdateScenes();
+    float sink = 0.0f;
+    for (Node* node : nodes) sink += node->GetGlobalTransform().mTrans.x;
+    benchmark::DoNotOptimize(sink);
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+  scene.Close();
+}
+BENCHMARK(BM_SceneUpdate)->Arg(1000);
+
+void BM_TransformChainRaw(benchmark::State& state) {
+  const int32_t count = static_cast<int32_t>(state.range(0));
+  const std::vector<int32_t> parent = MakeHierarchy(count);
+  std::vector<Transform> local(count), world(count);
+  for (int32_t i = 0; i < count; ++i) local[i] = LocalOf(i);
+
+  int64_t frame = 0;
+  for (auto _ : state) {
+    ++frame;
+    for (int32_t i = 0; i < count; i += 10) local[i].mTrans = MovedPosition(i, frame);
+    for (int32_t i = 0; i < count; ++i) world[i] = parent[i] < 0 ? local[i] : Compose(world[parent[i]], local[i]);
+    float sink = 0.0f;
+    for (const Transform& t : world) sink += t.mTrans.x;
+    benchmark::DoNotOptimize(sink);
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_TransformChainRaw)->Arg(1000);
+
+}  // namespace

@@ -1,0 +1,55 @@
+// SceneParticleSet: a scene's particle emitters, particle affectors, named
+// affector groups and shared particle buckets. Emitters and affectors join
+// and leave it themselves; the set makes buckets and groups on request and
+// steps everything once per frame while the scene is drawn.
+//
+// Ownership: the scene makes the set on first request (Scene::GetParticleSet)
+// and clears and deletes it when it closes. The set owns its buckets and
+// affector groups; it only lists emitters and affectors, which unlink
+// themselves when they go. Ptr<SceneParticleSet> counts nothing.
+// Threads: main thread only; nothing here locks.
+#pragma once
+
+#include <cstdint>
+
+#include "containers/LinkedList.h"
+#include "core/Symbol.h"
+#include "handles/Ptr.h"
+#include "scene/SceneForward.h"
+#include "simulation/ParticleAffector.h"
+#include "simulation/ParticleAffectorGroup.h"
+#include "simulation/ParticleBucket.h"
+#include "simulation/ParticleEmitter.h"
+
+class SceneParticleSet {
+ public:
+  // A bucket without users goes once it has been idle for more frames than this.
+  static constexpr int32_t kMaxIdleFrames = 5;
+
+  explicit SceneParticleSet(Scene* scene) : mpScene(scene) {}
+  SceneParticleSet(const SceneParticleSet&) = delete;
+  SceneParticleSet& operator=(const SceneParticleSet&) = delete;
+  ~SceneParticleSet();                                       // Clear
+
+  void AddEmitter(ParticleEmitter* emitter);                 // appended at the tail
+  bool RemoveEmitter(ParticleEmitter* emitter);              // false when it was not linked
+  void AddAffector(ParticleAffector* affector);
+  bool RemoveAffector(ParticleAffector* affector);
+  ParticleBucket* GetBucket(const ParticleBucketDescription& description);  // the equal one, else a new one
+  ParticleAffectorGroup* FindAffectorGroup(const Symbol& name, bool create);  // made (at the head) only when asked
+  void Update(float timeStep);                               // affectors, groups, emitters, then idle buckets go
+  void Clear();                                              // everything leaves; buckets and groups are freed
+
+  Scene* GetScene() const { return mpScene.get(); }
+  const LinkedList<ParticleBucket, 0>& GetBuckets() const { return mBuckets; }
+  const LinkedList<ParticleAffectorGroup, 0>& GetAffectorGroups() const { return mAffectorGroups; }
+  const LinkedList<ParticleEmitter, 0>& GetEmitters() const { return mEmitters; }
+  const LinkedList<ParticleAffector, 0>& GetAffectors() const { return mAffectors; }
+
+ private:
+  Ptr<Scene> mpScene;                                        // the owner; no count
+  LinkedList<ParticleBucket, 0> mBuckets;
+  LinkedList<ParticleAffectorGroup, 0> mAffectorGroups;
+  LinkedList<ParticleEmitter, 0> mEmitters;
+  LinkedList<ParticleAffector, 0> mAffectors;
+};
