@@ -235,7 +235,7 @@ void Scene::InstantiateAgents() {
   WeakPtr<Scene> alive(this);
   Agent::SetupPendingAgents();
   if (!alive.Get()) return;
-  // Provisional: every active scene gets the light group "default" once light groups exist.
+  GetLightGroup(Symbol("default"), true);  // every active scene has the group "default"
 }
 
 void Scene::TouchAgentHandles() {
@@ -260,8 +260,9 @@ void Scene::Close() {
   mbClosing = true;
   mCameraChangeCallbacks.ClearElements();
   if (ScriptManager::GetLuaState()) ScriptManager::CollectGarbage(1);
-  // Provisional: released playback controllers, the scene's sounds and its
-  // light groups are dropped here once those services exist.
+  // Provisional: released playback controllers and the scene's sounds are
+  // dropped here once those services exist.
+  DeleteLightGroups();
   mbLightsDirty = true;
   if (mbActive) LockReferencedScenes(-1);
   UnlinkReferencedAgentProps();
@@ -285,6 +286,9 @@ void Scene::Close() {
     if (record->IsTransient()) DeleteAgentInfo(record);
   }
   PropertySet::ProcessDeferredCallbacks();
+  // A callback run above may have named a group again ("Light Groups" of a
+  // light not yet destroyed): a closed scene keeps none.
+  DeleteLightGroups();
   if (IsListed(this)) sSceneList.Remove(this);
   // Provisional: the scene's camera layers are deleted here once they exist.
   if (mbActive) {
