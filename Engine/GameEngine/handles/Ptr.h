@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <utility>
 
 template <class T>
@@ -80,3 +81,10 @@ Ptr<T>& Ptr<T>::operator=(Ptr&& other) noexcept {
   }
   return *this;
 }
+
+// Orders Ptrs by the address they hold: the order of the engine's sets of
+// objects (Set<Ptr<T>, PtrAddressLess<T>>).
+template <class T>
+struct PtrAddressLess {
+  bool operator()(const Ptr<T>& a, const Ptr<T>& b) const { return std::less<T*>()(a.get(), b.get()); }
+};

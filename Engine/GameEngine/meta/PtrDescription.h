@@ -17,6 +17,10 @@ class PtrBase;
 
 template <> struct MetaTypeName<PtrBase> { static constexpr MetaName kName{"PtrBase"}; };
 template <class T> struct MetaTypeName<Ptr<T>> { static constexpr auto kName = MetaTemplateName<T>("Ptr"); };
+// Ordering by address is the order of a plain less<Ptr<T>>, and is named so.
+template <class T> struct MetaTypeName<PtrAddressLess<T>> {
+  static constexpr auto kName = MetaTemplateName<Ptr<T>>("less");
+};
 
 template <> struct MetaBuilder<Ptr<PtrBase>> {
   static constexpr const MetaObjectOperations* kObjectOperations = nullptr;

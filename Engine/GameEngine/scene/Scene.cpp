@@ -20,6 +20,7 @@ Scene::Scene(const Scene&) : WeakPointerID(), ListNode<Scene, 0>() {}
 
 Scene::~Scene() {
   Close();
+  DeleteLightGroups();
   // Agents made for this scene outside its records must not keep a pointer to it.
   for (Agent* a = Agent::GetAllAgents().GetHead(); a; a = LinkedList<Agent, 0>::Next(a)) {
     if (a->mpScene == this) a->mpScene = nullptr;

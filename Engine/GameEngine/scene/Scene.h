@@ -45,6 +45,8 @@
 #include "resources/PreloadPackage.h"
 #include "resources/ResourceAddress.h"
 #include "scene/Agent.h"
+#include "scene/LightGroup.h"
+#include "scene/LightInstance.h"
 #include "scene/LightProbeData.h"
 #include "scene/SceneForward.h"
 #include "sound/FileName.h"
@@ -173,6 +175,18 @@ class Scene : public WeakPointerID, public ListNode<Scene, 0> {
   void PopCamera(Camera* camera);
   void ActivateCamera(Camera* camera);                      // the default layer's only camera
 
+  // --- Lights, light groups and light sets (SceneLights.cpp) ------------------------------
+  static constexpr int32_t kShadowLayerBitBudget = 6;       // bits the renderer tells light sets apart with
+  static constexpr int32_t kMaxShadowLayers = 63;           // light sets the budget can number
+  LightGroup* GetLightGroup(const Symbol& name, bool create);  // by name; made at the tail when asked
+  LightGroup* CreateLightGroup(const Symbol& name);         // null without memory
+  void DeleteLightGroups();                                 // first to last
+  void AddLight(LightInstance* light);                      // at the tail; lights dirty
+  void RemoveLight(LightInstance* light);                   // from the list, its groups and the light sets
+  bool PrepareShadowLayers();                               // rebuilds when dirty; any light set?
+  void UpdateShadowLayers();                                // the light-set assignment
+  static void UpdateLightsAll(int32_t level);               // every light of every listed scene
+
   // --- Serialisation ----------------------------------------------------------------------
   int32_t SerializeAgentInfos(MetaStream& stream);          // the records' block
   bool PostSerializeAgentInfos(MetaStream& stream);
@@ -206,6 +220,10 @@ class Scene : public WeakPointerID, public ListNode<Scene, 0> {
   int32_t mRenderPriority = 0;
   std::vector<Ptr<Agent>> mAgentsToDelete;                  // queued for the next scene step
   bool mbLightsDirty = true;
+  LinkedList<LightInstance, 0> mLights;                     // not owned
+  LinkedList<LightGroup, 0> mLightGroups;                   // owned; names unique
+  DCArray<ShadowLayer> mShadowLayers;                       // one per distinct set of shadow lights
+  int32_t mShadowLayerBits = 0;                             // light sets with a bit of their own
   uint32_t mRenderDirtyFlags = 0;
   Ptr<Agent> mpSceneAgent;                                  // set on activation
   Ptr<Agent> mpAudioListener;
@@ -312,8 +330,8 @@ class Scene : public WeakPointerID, public ListNode<Scene, 0> {
   HandleLock<WalkBoxes> mhFootstepWalkBoxes;                // "Footstep Walk Boxes", held locked
   Handle<SoundBusSnapshot::SnapshotSuite> mhSnapshotSuite;  // "Scene Audio: Snapshot Suite"
   Handle<SoundReverbDefinition> mhReverbDefinition;         // "Scene Audio: Reverb Definition"
-  // Provisional: camera layers, lights, light groups, render objects,
-  // viewports and shadow layers come with the camera, light and render work.
+  // Provisional: camera layers, render objects and viewports come with the
+  // camera and render work.
 
   // Setters the scene keys call.
   void SetExcludeFromSaveGames(bool exclude);

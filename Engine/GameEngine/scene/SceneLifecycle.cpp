@@ -238,7 +238,7 @@ void Scene::InstantiateAgents() {
   WeakPtr<Scene> alive(this);
   Agent::SetupPendingAgents();
   if (!alive.Get()) return;
-  // Provisional: every active scene gets the light group "default" once light groups exist.
+  GetLightGroup(Symbol("default"), true);  // every active scene has the group "default"
 }
 
 void Scene::TouchAgentHandles() {
@@ -263,9 +263,9 @@ void Scene::Close() {
   mbClosing = true;
   mCameraChangeCallbacks.ClearElements();
   if (ScriptManager::GetLuaState()) ScriptManager::CollectGarbage(1);
-  // Provisional: released playback controllers and the scene's light groups
-  // are dropped here once those services exist.
+  // Provisional: released playback controllers are dropped here once they exist.
   SoundSystem::Get().ReleaseSceneSounds(Symbol(mName));
+  DeleteLightGroups();
   mbLightsDirty = true;
   if (mbActive) LockReferencedScenes(-1);
   UnlinkReferencedAgentProps();
@@ -290,6 +290,9 @@ void Scene::Close() {
     if (record->IsTransient()) DeleteAgentInfo(record);
   }
   PropertySet::ProcessDeferredCallbacks();
+  // A callback run above may have named a group again ("Light Groups" of a
+  // light not yet destroyed): a closed scene keeps none.
+  DeleteLightGroups();
   if (IsListed(this)) sSceneList.Remove(this);
   // Provisional: the scene's camera layers are deleted here once they exist.
   if (mbActive) {

@@ -44,6 +44,7 @@
 #include "scene/ActorAgentMapper.h"
 #include "scene/AgentMap.h"
 #include "scene/LightProbeData.h"
+#include "scene/LightType.h"
 #include "scene/Scene.h"
 #include "simulation/ParticleEnumerations.h"
 #include "text/EnumTextOrientationType.h"
@@ -140,7 +141,7 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"InverseKinematicsAttach", nullptr, "chores and acting"},
     {"KeyframedValue<R7VertexBufferSample<R7NormalSampleData,R7HeapAllocator>>", nullptr, "animated values"},
     {"KeyframedValue<Handle<Chore>>", nullptr, "animated values"},
-    {"LightType", nullptr, "scene rendering"},
+    {"LightType", &GetTypeDescription<LightType>, nullptr},
     {"LogicGroup", nullptr, "game logic"},
     {"Matrix4", &GetTypeDescription<Matrix4>, nullptr},
     {"MovieCaptureInfo", &GetTypeDescription<MovieCaptureInfo>, nullptr},

@@ -20,6 +20,7 @@ struct DeviceState {
 };
 
 DeviceState gState;
+RenderDevice::RenderPrefs gRenderPrefs;
 
 void StoreWindowedPreference() {
   Handle<PropertySet> prefs = GameEngine::GetPreferences();
@@ -106,3 +107,5 @@ void RenderDevice::SetViewportSize(int32_t width, int32_t height) {
   gState.mViewportWidth = valid ? width : 0;
   gState.mViewportHeight = valid ? height : 0;
 }
+
+RenderDevice::RenderPrefs& RenderDevice::GetRenderPrefs() { return gRenderPrefs; }

@@ -32,6 +32,20 @@ class RenderDevice {
   static void SetWindowed(bool windowed);                        // stores "Windowed" when it changes
   static void ToggleFullscreen(bool storeAsPreference);          // flips the windowed flag
 
+  // The render preferences. Provisional: only the record exists; binding
+  // its fields to the preference keys ("Legacy Light Limits", "Gamma
+  // Correct" ...) and the callbacks that re-mix the light colours and mark
+  // the render objects dirty come with the device's preference binding.
+  struct RenderPrefs {
+    bool mbRegistered = false;
+    bool mbLegacyLightLimits = false;                          // read by the light collection
+    bool mbExtendedSpecular = false;
+    bool mbForceLoadFullTextures = false;
+    bool mbEnableBrushOutline = false;
+    bool mbGammaCorrect = false;                               // read when a light mixes its colour
+  };
+  static RenderPrefs& GetRenderPrefs();
+
   // Provisional: what the device will learn from its swap chain; tests and
   // the window set them. A size of 0 x 0 forgets the stored figure (the
   // window size then follows the game window, the viewport the aspect rule).
