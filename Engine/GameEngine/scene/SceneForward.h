@@ -6,7 +6,9 @@
 
 class Agent;
 class Camera;
+class CameraLayer;
 class Node;
+class RenderObject_Mesh;
 class Scene;
 
 inline void PtrRefCountHook(Agent*, int) {}

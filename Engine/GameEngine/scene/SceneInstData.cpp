@@ -101,8 +101,9 @@ void BindSceneKeys(Binder& b) {
   // Scene keys.
   b.Member("Ambient Color", &Scene::mAmbientColor, eDirty, 0x08);
   b.Member("Shadow Color", &Scene::mShadowColor, eDirty, 0x02);
-  // Provisional: "Active Camera", "Walk Boxes" and "Footstep Walk Boxes" are
-  // bound once camera layers and walk boxes exist.
+  b.Method("Active Camera", &Scene::SetActiveCameraByName);
+  // Provisional: "Walk Boxes" and "Footstep Walk Boxes" are bound once walk
+  // boxes exist.
   b.Method("Scene Render Priority", &Scene::SetRenderPriority);
   b.Method("Exclude From Save Games", &Scene::SetExcludeFromSaveGames);
   b.Method("Scene Time Scale", &Scene::SetTimeScale);
