@@ -10,6 +10,7 @@
 #include "handles/FunctionBase.h"
 #include "platform/GameEngine.h"
 #include "scene/Agent.h"
+#include "scene/AgentModules.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"
 
@@ -118,12 +119,7 @@ void DestroyCamera(void* pObj) {
 // --- Attachment ----------------------------------------------------------------------------------
 
 void Camera::CreateForAgent(Agent* agent, const Handle<PropertySet>& moduleProps) {
-  if (!agent || !agent->GetNode()) return;
-  PropertySet* props = agent->GetAgentProperties();
-  if (!props || !props->IsMyParent(moduleProps, true)) return;
-  auto* camera = new Camera;
-  camera->SetAgent(Ptr<Agent>(agent));
-  if (!agent->GetNode()->AddObjData(camera, Symbol())) delete camera;
+  AttachModuleObject<Camera>(agent, moduleProps);
 }
 
 int32_t Camera::CountBoundKeys() {

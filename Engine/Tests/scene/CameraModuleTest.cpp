@@ -132,7 +132,7 @@ TEST_F(CameraModuleTest, RadialBlurRadiiStayOrdered) {
   };
   const Case cases[] = {
       {"FX Radial Blur Out Radius", 0.5f, 0.0f, 0.5f},
-      {"FX Radial Blur In Radius", 0.8f, 0.0f, 0.5f},  // not below the outer radius: kept
+      {"FX Radial Blur In Radius", 0.85f, 0.0f, 0.5f},  // not below the outer radius: kept
       {"FX Radial Blur Out Radius", 0.9f, 0.0f, 0.9f},
       {"FX Radial Blur In Radius", 0.8f, 0.8f, 0.9f},
       {"FX Radial Blur Out Radius", 0.8f, 0.8f, 0.9f},  // not above the inner radius: kept
