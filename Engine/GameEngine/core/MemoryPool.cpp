@@ -696,6 +696,7 @@ ENGINE_POOL(gPoolBlock512, true, "Block512", 512, 32, 16, -2);
 ENGINE_POOL(gPoolBlock768, true, "Block768", 768, 4096, 16, -2);
 ENGINE_POOL(gPoolFunctionBase, false, "FunctionBase", kPoolBlockSize_FunctionBase, 32768, 8192, -2);
 ENGINE_POOL(gPoolAgent, false, "Agent", kPoolBlockSize_Agent, 1024, 256, -3);
+ENGINE_POOL(gPoolCameraLayer, false, "CameraLayer", kPoolBlockSize_CameraLayer, 32, 16, -2);
 ENGINE_POOL(gPoolAnimationMixerBase, false, "AnimationMixerBase", kPoolBlockSize_AnimationMixerBase, 4096, 1024, -3);
 ENGINE_POOL(gPoolAnimationMixerValueInfo, false, "AnimationMixerValueInfo", kPoolBlockSize_AnimationMixerValueInfo,
             3072, 1024, -2);

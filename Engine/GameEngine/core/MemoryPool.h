@@ -255,6 +255,7 @@ extern MemoryPool gPoolBlock768;
 // its pool.
 constexpr uint32_t kPoolBlockSize_FunctionBase = 32;
 constexpr uint32_t kPoolBlockSize_Agent = 256;
+constexpr uint32_t kPoolBlockSize_CameraLayer = 64;
 constexpr uint32_t kPoolBlockSize_AnimationMixerBase = 128;
 constexpr uint32_t kPoolBlockSize_AnimationMixerValueInfo = 64;
 constexpr uint32_t kPoolBlockSize_HandleObjectInfo = 128;
@@ -276,6 +277,7 @@ constexpr uint32_t kPoolBlockSize_WeakPointerSlot = 16;  // two 8-byte words
 
 extern MemoryPool gPoolFunctionBase;
 extern MemoryPool gPoolAgent;
+extern MemoryPool gPoolCameraLayer;
 extern MemoryPool gPoolAnimationMixerBase;
 extern MemoryPool gPoolAnimationMixerValueInfo;
 extern MemoryPool gPoolHandleObjectInfo;

@@ -95,6 +95,9 @@ void DestroyGameWindow() {
 
 }  // namespace
 
+int32_t GetFeatureLevel() { return gFeatureLevel; }
+void SetFeatureLevel(int32_t level) { gFeatureLevel = level; }
+
 // The crash report names the build; dumps go into the working folder.
 void InstallCrashHandler() {
   const String comment = String::Format("%s - %s - %s", GameEngine::GetBuildBranch().c_str(), "Autobuild",
@@ -197,7 +200,7 @@ bool GameEngine::Initialize(const char* commandLine) {
   EngineStep("ResourceLogicalLocation::CreateRoot");  // 23
   ResourceLogicalLocation::CreateMaster();
   EngineStep("SetFeatureLevel");  // 24
-  gFeatureLevel = 4;
+  SetFeatureLevel(4);
   EngineStep("KVPlatform::CollectDataDirectories");  // 25
   if (KVPlatform* platform = KVPlatform::Get()) platform->CollectDataDirectories();
   EngineStep("NetworkCloudSyncFileManager::Initialize");  // 26

@@ -147,4 +147,8 @@ bool Rendering();                                              // the frame's re
 // file when it exists (written only when something changed), else a new
 // file; the file is left read-only. False when nothing could be written.
 bool WritePropertySetToLocation(const Ptr<ResourceConcreteLocation>& location, const String& name, PropertySet& set);
+// The engine's feature level: 4 from start-up (0 before). Keys of later
+// levels (the camera's "Exclude Agents") are bound only above level 1.
+int32_t GetFeatureLevel();
+void SetFeatureLevel(int32_t level);
 void InstallCrashHandler();                                    // the crash report for this build; before any thread starts

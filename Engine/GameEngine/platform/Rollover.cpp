@@ -9,6 +9,7 @@
 #include "platform/GameEngine.h"
 #include "render/scene/D3DMesh.h"
 #include "scene/Agent.h"
+#include "scene/AgentModules.h"
 #include "scene/Node.h"
 
 namespace {
@@ -57,12 +58,7 @@ Rollover::~Rollover() {
 }
 
 void Rollover::CreateIfKeyed(Agent* agent, const Handle<PropertySet>& moduleProps) {
-  if (!agent || !agent->GetNode()) return;
-  PropertySet* props = agent->GetAgentProperties();
-  if (!props || !props->IsMyParent(moduleProps, true)) return;
-  auto* rollover = new Rollover;
-  rollover->SetAgent(Ptr<Agent>(agent));
-  if (!agent->GetNode()->AddObjData(rollover, Symbol())) delete rollover;
+  AttachModuleObject<Rollover>(agent, moduleProps);
 }
 
 void Rollover::SetAgent(const Ptr<Agent>& agent) {

@@ -17,6 +17,7 @@
 
 #include "handles/Handle.h"
 #include "handles/PropertySet.h"
+#include "scene/Agent.h"
 #include "scene/SceneForward.h"
 
 // The module files, in the order they are bound.
@@ -57,3 +58,16 @@ bool AgentHasModule(const Agent* agent, AgentModule module);   // the file is a 
 // Plugs a create function into a step (null: nothing attaches); answers the
 // function it replaces.
 AgentModuleCreateFunction SetAgentModuleCreateFunction(AgentModuleStep step, AgentModuleCreateFunction function);
+
+// The usual create function of a module: when the agent (with a node)
+// inherits moduleProps, a new T is given the agent (T::SetAgent binds its
+// keys) and hung on the agent's node under the empty name.
+template <class T>
+void AttachModuleObject(Agent* agent, const Handle<PropertySet>& moduleProps) {
+  if (!agent || !agent->GetNode()) return;
+  PropertySet* props = agent->GetAgentProperties();
+  if (!props || !props->IsMyParent(moduleProps, true)) return;
+  auto* object = new T;
+  object->SetAgent(Ptr<Agent>(agent));
+  if (!agent->GetNode()->AddObjData(object, Symbol())) delete object;
+}

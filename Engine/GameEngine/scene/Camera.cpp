@@ -6,6 +6,7 @@
 #include "platform/GameEngine.h"
 #include "render/device/RenderDevice.h"
 #include "scene/Agent.h"
+#include "scene/Scene.h"
 
 namespace {
 
@@ -58,18 +59,15 @@ LinkedList<Camera, 0>& Camera::GetList() {
 Camera::Camera() { GetList().InsertBefore(nullptr, this); }
 
 Camera::~Camera() {
-  // Provisional: popping a pushed camera from its scene's camera layer and
-  // removing its key callbacks come with the camera module.
+  if (mpAgent) {
+    if (mbPushed) {
+      if (Scene* scene = AgentScene()) scene->PopCamera(this);
+      mbPushed = false;
+    }
+    Unbind();
+  }
   GetList().Remove(this);
   StopListening();
-}
-
-void Camera::SetAgent(const Ptr<Agent>& agent) {
-  StopListening();
-  mpAgent = agent;
-  mpScene = agent ? agent->GetScene() : nullptr;
-  if (agent && agent->GetNode()) agent->GetNode()->AddListener(this);
-  mbTransformDirty = mbFrustumDirty = mbViewDirty = mbProjectionDirty = true;
 }
 
 void Camera::OnNodeChanged() { mbTransformDirty = mbFrustumDirty = mbViewDirty = true; }

@@ -12,23 +12,34 @@
 //
 // A camera with an agent follows the world transform of the agent's node (it
 // listens to that node); a camera without an agent keeps its own transform.
+// A module camera (CameraModule.cpp) also takes its lens, post-effect,
+// depth-of-field and audio-override settings from the keys of its agent's
+// property set ("module_camera.prop"); while it is its scene's active camera
+// it hands its colour effect to the scene.
 //
 // Ownership: the agent's node owns a module camera; the renderer owns its own
 // cameras. Ptr<Camera>, Ptr<Agent> and Ptr<Scene> hold no count. Every live
 // camera is on one global list (walked by InvalidateAll).
-// Threads: main thread only; nothing here locks, allocates or throws.
+// Threads: main thread only; nothing here locks or throws. Only attachment
+// allocates (the key callbacks).
 #pragma once
 
 #include "containers/LinkedList.h"
+#include "containers/Set.h"
 #include "core/BoundingBox.h"
+#include "core/Color.h"
 #include "core/Frustum.h"
 #include "core/Matrix4.h"
+#include "core/Symbol.h"
 #include "core/Transform.h"
 #include "core/Vector.h"
+#include "handles/Handle.h"
+#include "handles/PropertySet.h"
 #include "handles/Ptr.h"
 #include "handles/WeakPointer.h"
 #include "scene/Node.h"
 #include "scene/SceneForward.h"
+#include "sound/SoundEventName.h"
 
 class Camera;
 inline void PtrRefCountHook(Camera*, int) {}
@@ -40,15 +51,60 @@ class Camera : public WeakPointerID, public NodeListener, public ListNode<Camera
   static constexpr float kVerticalRadiansPerDegree = 0.01308997f;
 
   Camera();                                                 // defaults; appended to the global list
-  ~Camera() override;                                       // unlinked, stops listening
+  ~Camera() override;                                       // popped when pushed, unbound, unlinked
   Camera(const Camera&) = delete;
   Camera& operator=(const Camera&) = delete;
 
-  // Provisional: attachment only follows the agent's node and takes its
-  // scene; the property keys (lens, effects, push, callbacks) come with the
-  // camera module.
+  // --- The camera module (CameraModule.cpp) -------------------------------------------------
+  // The module's create function: a camera on the agent's node when the
+  // agent's property set inherits "module_camera.prop".
+  static void CreateForAgent(Agent* agent, const Handle<PropertySet>& moduleProps);
+  static int32_t CountBoundKeys();                          // the keys a camera binds at the current feature level
+  // Follows the agent's node, binds the camera keys of its property set and
+  // takes their values. Re-attaching first unbinds from the previous agent.
   void SetAgent(const Ptr<Agent>& agent);
   Ptr<Agent> GetAgent() const { return mpAgent; }
+  void SetActive(Scene* scene, bool active);                // true hands the colour effect to the scene
+  bool IsActive() const { return mbActive; }
+  bool IsAgentExcluded(const Symbol& agentName) const { return mExcludeAgents.count(agentName) != 0; }
+  void GetDepthOfField(float& farDepth, float& nearDepth, float& farRamp, float& nearRamp) const;
+  void ClearDelayMotionBlur();                              // the key "FX Delay Motion Blur" becomes false
+  Ptr<Agent> GetAudioListenerOverride() const { return Ptr<Agent>(mpAudioListenerOverride.Get()); }
+  Ptr<Agent> GetAudioPlayerOriginOverride() const { return Ptr<Agent>(mpAudioPlayerOriginOverride.Get()); }
+  SoundEventName<1> GetAudioReverbSnapshotOverride() const { return mAudioReverbSnapshotOverride; }
+
+  // Effect values the renderer reads.
+  float GetFXRadialBlurInnerRadius() const { return mFXRadialBlurInnerRadius; }
+  float GetFXRadialBlurOuterRadius() const { return mFXRadialBlurOuterRadius; }
+  float GetFXRadialBlurIntensity() const { return mFXRadialBlurIntensity; }
+  const Color& GetFXRadialBlurTint() const { return mFXRadialBlurTint; }
+  float GetFXRadialBlurTintIntensity() const { return mFXRadialBlurTintIntensity; }
+  float GetFXRadialBlurScale() const { return mFXRadialBlurScale; }
+  bool IsFXMotionBlurActive() const { return mFXMotionBlurActive; }
+  float GetFXMotionBlurIntensity() const { return mFXMotionBlurIntensity; }
+  bool IsFXMotionBlurMovementThresholdActive() const { return mFXMotionBlurMovementThresholdActive; }
+  float GetFXMotionBlurMovementThreshold() const { return mFXMotionBlurMovementThreshold; }
+  bool IsFXMotionBlurRotationThresholdActive() const { return mFXMotionBlurRotationThresholdActive; }
+  float GetFXMotionBlurRotationThreshold() const { return mFXMotionBlurRotationThreshold; }
+  bool IsFXDelayMotionBlur() const { return mFXDelayMotionBlur; }
+
+  // Key callbacks (besides the lens setters below). Each leaves the member
+  // alone when the key's value is of another type.
+  void SetPushed(bool pushed);                              // pushes on / pops from the scene's default layer
+  void SetExcludeAgents(const Set<Symbol>& agents);
+  void SetFXColorActive(bool active);                       // handed to the scene while active
+  void SetFXColor(const Color& color);
+  void SetFXColorOpacity(float opacity);
+  void SetFXRadialBlurIntensity(float intensity);           // clamped to [0, 2]
+  void SetFXRadialBlurInnerRadius(float radius);            // [0, 1]; kept below the outer radius
+  void SetFXRadialBlurOuterRadius(float radius);            // [0, 1]; kept above the inner radius
+  void SetFXRadialBlurTintIntensity(float intensity);       // clamped to [0, 2]
+  void SetFXRadialBlurScale(float scale);                   // negative becomes 0
+  void SetAudioListenerOverride(const String& agentName);   // an agent of the camera's scene, or none
+  void SetAudioPlayerOriginOverride(const String& agentName);
+  void SetAudioReverbSnapshotOverride(const SoundEventName<1>& snapshot);  // the kind stays 1
+  template <class T, T Camera::*kMember>
+  void Store(const T& value) { this->*kMember = value; }
   void OnNodeChanged() override;                            // transform, frustum and view go stale
   void RefreshTransform();                                  // mTransform = the agent's world transform
   void StorePreviousTransform() { mPrevTransform = mTransform; }
@@ -94,6 +150,7 @@ class Camera : public WeakPointerID, public NodeListener, public ListNode<Camera
   // Members in declaration order.
   Ptr<Agent> mpAgent;                                       // null for a camera without agent
   Ptr<Scene> mpScene;                                       // the agent's scene
+  Set<Symbol> mExcludeAgents;                               // agents this camera does not draw
   bool mbCullObjects = true;                                // frustum culling on
   bool mbPushed = false;
   bool mbActive = false;
@@ -114,12 +171,57 @@ class Camera : public WeakPointerID, public NodeListener, public ListNode<Camera
   bool mbOrthographic = false;
   float mOrthoLeft = 0.0f, mOrthoRight = 1.0f, mOrthoBottom = 0.0f, mOrthoTop = 1.0f;
   float mOrthoNear = 0.0f, mOrthoFar = 1.0f;
-  // Provisional: the exclude set and the post-effect, depth-of-field and
-  // audio-override members come with the camera module.
+  bool mFXColorActive = false;
+  Color mFXColor = Color(0.0f, 0.0f, 0.0f, 1.0f);
+  float mFXColorOpacity = 0.0f;
+  float mExposure = 0.0f;
+  bool mFXLevelsActive = false;
+  float mFXLevelsBlack = 0.0f;
+  float mFXLevelsWhite = 1.0f;
+  float mFXLevelsIntensity = 1.0f;
+  bool mFXRadialBlurActive = false;
+  float mFXRadialBlurInnerRadius = 0.0f;
+  float mFXRadialBlurOuterRadius = 1.0f;
+  float mFXRadialBlurIntensity = 0.0f;
+  Color mFXRadialBlurTint = Color(0.0f, 0.0f, 0.0f, 1.0f);
+  float mFXRadialBlurTintIntensity = 0.0f;
+  float mFXRadialBlurScale = 0.0f;
+  bool mFXMotionBlurActive = false;
+  float mFXMotionBlurIntensity = 0.0f;
+  bool mFXMotionBlurMovementThresholdActive = false;
+  float mFXMotionBlurMovementThreshold = 0.0f;
+  bool mFXMotionBlurRotationThresholdActive = false;
+  float mFXMotionBlurRotationThreshold = 0.0f;
+  bool mFXDelayMotionBlur = false;
+  float mDOFNear = 2.0f;
+  float mDOFFar = 4.0f;
+  float mDOFNearRamp = 1.0f;
+  float mDOFFarRamp = 4.0f;
+  bool mbDOFEnabled = false;
+  // The overrides follow their agents weakly: a destroyed agent reads null.
+  WeakPtr<Agent> mpAudioListenerOverride;
+  WeakPtr<Agent> mpAudioPlayerOriginOverride;
+  // Provisional: "Audio Reverb Override" (a Handle<SoundReverbDefinition>
+  // held in mhAudioReverbOverride) is bound once the sound system's reverb
+  // definitions exist.
+  SoundEventName<1> mAudioReverbSnapshotOverride;
 
  private:
   float GetVerticalFOV() const { return mHFOV * mHFOVScale * kVerticalRadiansPerDegree; }
   void EnsureTransform() { if (mbTransformDirty) RefreshTransform(); }
   const Transform& ScreenTransform();                       // the node's world pose, or mTransform
+  Scene* AgentScene() const;                                // the agent's scene now (null once it is gone)
+  void Unbind();                                            // removes this camera's key callbacks
   float FocalLength(float height) const;                    // (h/2) / tan(V/2), pixels
+};
+
+template <> struct MetaTypeName<Camera> { static constexpr MetaName kName{"Camera"}; };
+
+// Members mpAgent, mHFOV, mHFOVScale, mNearClip, mFarClip, the depth-of-field
+// members and the colour, levels and radial-blur members. New, Delete,
+// Construct and Destroy; a camera is never copied (Copy does nothing).
+template <> struct MetaBuilder<Camera> {
+  static const MetaObjectOperations kOperations;
+  static constexpr const MetaObjectOperations* kObjectOperations = &kOperations;
+  static void BuildTypeDescription(MetaClassDescription& d);
 };

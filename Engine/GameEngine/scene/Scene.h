@@ -8,7 +8,8 @@
 // properties). Scripts only queue opens, adds and removals; UpdateScenes
 // carries them out once per frame (SceneLifecycle.cpp). Records, agent
 // instantiation, capture and restore are in SceneAgentInfo.cpp; references
-// and inherited agents in SceneReferences.cpp.
+// and inherited agents in SceneReferences.cpp; camera layers, the active
+// camera and the audio queries in SceneCameras.cpp.
 //
 // Re-entrancy: Lua runs inside closing (agents' on-destroy callbacks), the
 // open's set-up text and hooks. Walks over records and scenes therefore
@@ -23,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include <boost/intrusive/set.hpp>
@@ -32,6 +34,7 @@
 #include "containers/LinkedList.h"
 #include "containers/Set.h"
 #include "core/Color.h"
+#include "core/Sphere.h"
 #include "core/String.h"
 #include "render/device/R7Texture.h"
 #include "render/scene/EnumTonemapType.h"
@@ -45,6 +48,7 @@
 #include "resources/PreloadPackage.h"
 #include "resources/ResourceAddress.h"
 #include "scene/Agent.h"
+#include "scene/CameraLayer.h"
 #include "scene/LightGroup.h"
 #include "scene/LightInstance.h"
 #include "scene/LightProbeData.h"
@@ -52,6 +56,7 @@
 #include "sound/FileName.h"
 #include "sound/SoundBusSnapshot.h"
 #include "sound/SoundEventBankDummy.h"
+#include "sound/SoundEventName.h"
 #include "sound/SoundReverbDefinition.h"
 #include "types/SceneTypeDescriptions.h"
 #include "types/SceneTypedAccessors.h"
@@ -174,6 +179,27 @@ class Scene : public WeakPointerID, public ListNode<Scene, 0> {
   void PushCamera(Camera* camera);                          // on the default layer; nothing without layers
   void PopCamera(Camera* camera);
   void ActivateCamera(Camera* camera);                      // the default layer's only camera
+  CameraLayer* AddCameraLayer(const String& name, int32_t number);  // at the head; null without memory
+  void RemoveCameraLayer(const String& name, int32_t number);       // the first match from the head
+  CameraLayer* GetDefaultCameraLayer() const { return mCameraLayers.GetTail(); }  // or null
+  void DeleteAllCameraLayers();                             // at close; the active camera is forgotten
+  void OnActiveCameraChanged();                             // tells the cameras, the renderer and Lua
+  void SetActiveCameraByName(String value);                 // "Active Camera": "layer:agent" or "name"
+  void SetCameraFXColorActive(bool active);                 // the active camera's colour effect
+  void SetCameraFXColorTint(Color tint);
+  void SetCameraFXColorOpacity(float opacity);
+  // Provisional: the mesh render objects are not built; a mesh's "Render
+  // Auto Focus Enable" key will call SetAutoFocusMesh, and the depth range
+  // reads each mesh's world bounding sphere through the source below until
+  // the mesh answers it itself.
+  using AutoFocusSphereSource = bool (*)(const RenderObject_Mesh* mesh, Sphere& worldSphere);
+  static void SetAutoFocusSphereSource(AutoFocusSphereSource source);
+  void SetAutoFocusMesh(RenderObject_Mesh* mesh, bool enabled);
+  void ComputeDepthRange(Camera* camera, float* pNear, float* pFar);  // near = far clip, far = -1 when none seen
+  // Audio: the active camera's overrides first.
+  Ptr<Agent> GetAudioListener();
+  Ptr<Agent> GetAudioPlayerOrigin();
+  SoundEventName<1> GetReverbSnapshot();
 
   // --- Lights, light groups and light sets (SceneLights.cpp) ------------------------------
   static constexpr int32_t kShadowLayerBitBudget = 6;       // bits the renderer tells light sets apart with
@@ -232,6 +258,9 @@ class Scene : public WeakPointerID, public ListNode<Scene, 0> {
   Ptr<HandleObjectInfo> mpHandleObjectInfo;                 // the record this scene is cached under, or null
   Ptr<SceneParticleSet> mpParticles;                        // owned; null until first requested
   Ptr<SceneLightProbeSet> mpLightProbes;                    // owned; null until first requested
+  LinkedList<CameraLayer, 0> mCameraLayers;                 // owned; newest at the head, the default at the tail
+  WeakPtr<Camera> mpActiveCamera;                           // cache of GetActiveCamera
+  std::set<RenderObject_Mesh*, std::less<RenderObject_Mesh*>, StdAllocator<RenderObject_Mesh*>> mAutoFocusMeshes;
 
   // Render, fog and light-environment settings, written by the scene keys
   // (SceneInstData.cpp). Settings the keys leave unset start at zero/false.
@@ -330,8 +359,7 @@ class Scene : public WeakPointerID, public ListNode<Scene, 0> {
   HandleLock<WalkBoxes> mhFootstepWalkBoxes;                // "Footstep Walk Boxes", held locked
   Handle<SoundBusSnapshot::SnapshotSuite> mhSnapshotSuite;  // "Scene Audio: Snapshot Suite"
   Handle<SoundReverbDefinition> mhReverbDefinition;         // "Scene Audio: Reverb Definition"
-  // Provisional: camera layers, render objects and viewports come with the
-  // camera and render work.
+  // Provisional: render objects and viewports come with the render work.
 
   // Setters the scene keys call.
   void SetExcludeFromSaveGames(bool exclude);

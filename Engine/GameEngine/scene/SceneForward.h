@@ -8,7 +8,9 @@
 
 class Agent;
 class Camera;
+class CameraLayer;
 class Node;
+class RenderObject_Mesh;
 class Scene;
 class SceneLightProbeSet;
 class SceneParticleSet;

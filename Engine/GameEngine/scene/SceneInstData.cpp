@@ -126,7 +126,7 @@ void BindSceneKeys(Binder& b) {
   // Scene keys.
   b.Member("Ambient Color", &Scene::mAmbientColor, eDirty, 0x08);
   b.Member("Shadow Color", &Scene::mShadowColor, eDirty, 0x02);
-  // Provisional: "Active Camera" is bound once camera layers exist.
+  b.Method("Active Camera", &Scene::SetActiveCameraByName);
   b.Method("Walk Boxes", &Scene::SetWalkBoxes);
   b.Method("Footstep Walk Boxes", &Scene::SetFootstepWalkBoxes);
   b.Method("Scene Render Priority", &Scene::SetRenderPriority);

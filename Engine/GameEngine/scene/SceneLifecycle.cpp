@@ -221,7 +221,7 @@ void Scene::InstantiateAgents() {
     info->ModifyHandleCount(1);
     info->ModifyLockCount(1);
   }
-  // Provisional: the scene's default camera layer (named after the scene, number 0) comes with camera layers.
+  AddCameraLayer(mName, 0);                                 // the default camera layer
   if (AgentInfo* record = FindAgent(Symbol(mName))) {
     if (!record->mpAgent) InstantiateAgent(record);
     mpSceneAgent = record->mpAgent;
@@ -262,6 +262,7 @@ void Scene::Close() {
   mbInClose = true;
   mbClosing = true;
   mCameraChangeCallbacks.ClearElements();
+  mAutoFocusMeshes.clear();
   if (ScriptManager::GetLuaState()) ScriptManager::CollectGarbage(1);
   // Provisional: released playback controllers are dropped here once they exist.
   SoundSystem::Get().ReleaseSceneSounds(Symbol(mName));
@@ -294,7 +295,7 @@ void Scene::Close() {
   // light not yet destroyed): a closed scene keeps none.
   DeleteLightGroups();
   if (IsListed(this)) sSceneList.Remove(this);
-  // Provisional: the scene's camera layers are deleted here once they exist.
+  DeleteAllCameraLayers();
   if (mbActive) {
     if (HandleObjectInfo* info = mpHandleObjectInfo.get()) {
       info->ModifyLockCount(-1);

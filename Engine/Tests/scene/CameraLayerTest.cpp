@@ -1,0 +1,279 @@
+// Camera layers and the scene's active camera: pushing, popping and
+// activating with the camera-change callbacks, layers above the default one,
+// cameras deleted while on a layer, the "Active Camera" key, the auto-focus
+// depth range, closing, and the audio queries that prefer the active
+// camera's overrides.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "scene/CameraLayer.h"
+#include "scene/CameraSceneSupport.h"
+
+namespace {
+
+using namespace scenetest;
+
+class CameraLayerTest : public CameraSceneFixture {};
+
+TEST_F(CameraLayerTest, TheDefaultLayerIsNamedAfterTheScene) {
+  ASSERT_EQ(mScene.mCameraLayers.GetCount(), 1);
+  CameraLayer* layer = mScene.GetDefaultCameraLayer();
+  EXPECT_EQ(layer->GetName(), String("room"));
+  EXPECT_EQ(layer->GetNumber(), 0);
+  EXPECT_EQ(mScene.GetActiveCamera(), nullptr);
+}
+
+TEST_F(CameraLayerTest, PushPushPopRunsTheCallbacksForEachChange) {
+  Camera* a = MakeCamera("camA");
+  Camera* b = MakeCamera("camB");
+  ListenForCameraChanges();
+  mScene.PushCamera(a);
+  mScene.PushCamera(b);
+  EXPECT_EQ(mScene.GetActiveCamera(), b);
+  EXPECT_TRUE(b->IsActive());
+  EXPECT_FALSE(a->IsActive()) << "the previous camera was told";
+  mScene.PopCamera(b);
+  EXPECT_EQ(mScene.GetActiveCamera(), a);
+  EXPECT_TRUE(a->IsActive());
+  EXPECT_FALSE(b->IsActive());
+  EXPECT_EQ(TakeLog(), "camA,camB,camA,");
+
+  // Pushing the top again or null, and popping what is not there, change nothing.
+  mScene.PushCamera(a);
+  mScene.PushCamera(nullptr);
+  mScene.PopCamera(b);
+  mScene.PopCamera(nullptr);
+  EXPECT_EQ(mScene.GetDefaultCameraLayer()->GetEntryCount(), 1);
+  EXPECT_EQ(TakeLog(), "");
+}
+
+TEST_F(CameraLayerTest, CallbacksThatFailOrAreNoFunctionsAreSkipped) {
+  Camera* a = MakeCamera("camA");
+  Run("function Broken(name) error('no') end\nNotAFunction = 3");
+  for (const char* name : {"Broken", "NotAFunction", "", "Missing", "OnCameraChange"}) {
+    mScene.mCameraChangeCallbacks.Add(String(name));
+  }
+  const int top = lua_gettop(L);
+  mScene.PushCamera(a);
+  EXPECT_EQ(TakeLog(), "camA,");
+  EXPECT_EQ(lua_gettop(L), top) << "the stack is restored";
+}
+
+TEST_F(CameraLayerTest, ACallbackMayChangeTheCallbacksAndTheLayers) {
+  Camera* a = MakeCamera("camA");
+  Camera* b = MakeCamera("camB");
+  lua_register(L, "TestCloseScene", [](lua_State* state) {
+    lua_settop(state, 0);
+    Scene::GetSceneList().GetHead()->Close();
+    return 0;
+  });
+  Run("function CloseOnB(name) if name == 'camB' then TestCloseScene() end end");
+  mScene.mCameraChangeCallbacks.Add(String("CloseOnB"));
+  ListenForCameraChanges();
+  mScene.PushCamera(a);
+  mScene.PushCamera(b);                                     // the scene closes inside
+  EXPECT_EQ(TakeLog(), "camA,") << "the closed scene's list was emptied";
+  EXPECT_EQ(mScene.mCameraLayers.GetCount(), 0);
+  EXPECT_EQ(mScene.GetActiveCamera(), nullptr);
+}
+
+TEST_F(CameraLayerTest, APushUnderANewerLayerStillRunsTheChangeSteps) {
+  Camera* a = MakeCamera("camA");
+  Camera* c = MakeCamera("camC");
+  CameraLayer* chore = mScene.AddCameraLayer(String("chore"), 1);
+  ASSERT_EQ(mScene.mCameraLayers.GetHead(), chore);
+  EXPECT_EQ(mScene.GetDefaultCameraLayer()->GetName(), String("room"));
+  ListenForCameraChanges();
+  chore->PushCamera(c);
+  EXPECT_EQ(TakeLog(), "camC,");
+
+  // The scene's copy of the camera colour is handed again by SetActive(true).
+  mScene.mCameraFXColorOpacity = 0.7f;
+  mScene.mRenderDirtyFlags = 0;
+  mScene.PushCamera(a);
+  EXPECT_EQ(mScene.GetActiveCamera(), c);
+  EXPECT_TRUE(c->IsActive());
+  EXPECT_FALSE(a->IsActive());
+  EXPECT_EQ(mScene.mCameraFXColorOpacity, 0.0f);
+  EXPECT_EQ(mScene.mRenderDirtyFlags & 0x0Au, 0x0Au);
+  EXPECT_EQ(TakeLog(), "camC,");
+
+  // A removal names the layer exactly; the default camera takes over.
+  GameEngine::SetRenderingEnabled(true);
+  while (GameEngine::GetRenderSkipCount() > 0) Rendering();
+  mScene.RemoveCameraLayer(String("chor"), 1);
+  mScene.RemoveCameraLayer(String("chore"), 2);
+  EXPECT_EQ(mScene.mCameraLayers.GetCount(), 2);
+  EXPECT_EQ(GameEngine::GetRenderSkipCount(), 0);
+  mScene.RemoveCameraLayer(String("chore"), 1);
+  EXPECT_EQ(mScene.mCameraLayers.GetCount(), 1);
+  EXPECT_EQ(mScene.GetActiveCamera(), a);
+  EXPECT_TRUE(a->IsActive());
+  EXPECT_EQ(TakeLog(), "camA,");
+  EXPECT_EQ(GameEngine::GetRenderSkipCount(), 1) << "the next frame's drawing is skipped";
+  while (GameEngine::GetRenderSkipCount() > 0) Rendering();
+}
+
+TEST_F(CameraLayerTest, ADeletedCameraIsDroppedAndTheOneBelowAnswers) {
+  Agent* agentA = MakeCameraAgent("camA");
+  Agent* agentB = MakeCameraAgent("camB");
+  Camera* a = CameraOf(agentA);
+  auto* loose = new Camera;                                 // not owned by a node
+  loose->SetAgent(Ptr<Agent>(agentB));
+  mScene.PushCamera(a);
+  mScene.PushCamera(loose);
+  ASSERT_EQ(mScene.GetActiveCamera(), loose);
+  delete loose;                                             // never popped
+  EXPECT_EQ(mScene.GetDefaultCameraLayer()->GetEntryCount(), 2);
+  EXPECT_EQ(mScene.GetActiveCamera(), a);
+  EXPECT_EQ(mScene.GetDefaultCameraLayer()->GetEntryCount(), 1) << "the dead entry went";
+
+  // Activating empties the layer first; activating the only camera again is nothing.
+  Camera* c = MakeCamera("camC");
+  ListenForCameraChanges();
+  mScene.ActivateCamera(c);
+  mScene.ActivateCamera(c);
+  EXPECT_EQ(mScene.GetDefaultCameraLayer()->GetEntryCount(), 1);
+  EXPECT_EQ(mScene.GetActiveCamera(), c);
+  EXPECT_EQ(TakeLog(), "camC,");
+  mScene.ActivateCamera(nullptr);
+  EXPECT_EQ(mScene.GetActiveCamera(), nullptr);
+  EXPECT_FALSE(c->IsActive());
+}
+
+TEST_F(CameraLayerTest, TheActiveCameraKeyPicksCamerasByLayerAndAgentName) {
+  Camera* a = MakeCamera("camA");
+  Camera* b = MakeCamera("camB");
+  CameraLayer* def = mScene.GetDefaultCameraLayer();
+  CameraLayer* chore = mScene.AddCameraLayer(String("chore"), 1);
+  CameraLayer* named = mScene.AddCameraLayer(String("camB"), 2);
+  CameraLayer* room = mScene.AddCameraLayer(String("room"), 3);
+  def->PushCamera(a);
+  struct Case {
+    const char* mValue;
+    Camera* mDefault;                                       // tops afterwards
+    Camera* mChore;
+    Camera* mNamed;
+    Camera* mRoom;
+  };
+  const Case cases[] = {
+      {"camA", a, nullptr, nullptr, nullptr},               // no layer of that name
+      {"camB", a, nullptr, b, nullptr},                     // both names from the value
+      {"chore:camA", a, a, b, nullptr},
+      {"room:camB", b, a, b, b},                            // the default layer is named "room" too
+      {"room:", b, a, b, nullptr},                          // never the default layer; no record: emptied
+      {":camA", b, a, b, nullptr},                          // no layer name: nothing
+      {"chore:nobody", b, nullptr, b, nullptr},             // no record: emptied
+      {"chore:camA:x", b, nullptr, b, nullptr},             // the agent "camA:x" has no record
+  };
+  for (const Case& c : cases) {
+    mScene.SetActiveCameraByName(String(c.mValue));
+    EXPECT_EQ(def->GetTopCamera(), c.mDefault) << c.mValue;
+    EXPECT_EQ(chore->GetTopCamera(), c.mChore) << c.mValue;
+    EXPECT_EQ(named->GetTopCamera(), c.mNamed) << c.mValue;
+    EXPECT_EQ(room->GetTopCamera(), c.mRoom) << c.mValue;
+  }
+  EXPECT_EQ(mScene.GetActiveCamera(), b);
+
+  // A record whose agent is not made changes nothing.
+  mScene.AddAgent(String("pending"), Handle<PropertySet>());
+  mScene.SetActiveCameraByName(String("camB:pending"));
+  EXPECT_EQ(named->GetTopCamera(), b);
+}
+
+TEST_F(CameraLayerTest, TheSceneAgentsActiveCameraKeyIsBound) {
+  Handle<PropertySet> sceneModule = GetAgentModuleProps(eModule_Scene);
+  sceneModule.GetHandleObjectInfo()->SetObject(new PropertySet);
+  sceneModule.GetHandleObjectInfo()->SetFlags(HandleObjectInfo::eFlag_Loaded);
+  Scene hall;
+  hall.mName = "hall";
+  hall.AddAgent(String("hall"), sceneModule);
+  hall.AddAgent(String("camA"), mModule);
+  hall.InstantiateAgents();
+  CameraLayer* chore = hall.AddCameraLayer(String("chore"), 1);
+  SetAgentKey<String>(hall.GetSceneAgent(), "Active Camera", String("chore:camA"));
+  EXPECT_EQ(chore->GetTopCamera(), CameraOf(Agent::FindAgent(Symbol("camA"))));
+  EXPECT_EQ(hall.GetActiveCamera(), chore->GetTopCamera());
+  hall.Close();
+  hall.DeleteAllAgentInfos();
+}
+
+// Fake meshes: the pointer is the address of the sphere the source answers.
+bool SphereOfFakeMesh(const RenderObject_Mesh* mesh, Sphere& sphere) {
+  sphere = *reinterpret_cast<const Sphere*>(mesh);
+  return true;
+}
+
+TEST_F(CameraLayerTest, DepthRangeCoversTheVisibleAutoFocusMeshes) {
+  Camera camera;                                            // at the origin, looking along +Z
+  camera.SetHFOV(60.0f);
+  camera.SetAspectRatio(1.0f);
+  camera.SetNearClip(1.0f);
+  camera.SetFarClip(100.0f);
+  float nearDepth = 0.0f, farDepth = 0.0f;
+  mScene.ComputeDepthRange(&camera, &nearDepth, &farDepth);
+  EXPECT_EQ(nearDepth, 100.0f);
+  EXPECT_EQ(farDepth, -1.0f);
+
+  Sphere spheres[] = {
+      Sphere(Vector3(0, 0, 10), 1.0f),                      // seen: 9 .. 11
+      Sphere(Vector3(0, 0, 30), 2.0f),                      // seen: 28 .. 32
+      Sphere(Vector3(0, 0, -10), 1.0f),                     // behind
+      Sphere(Vector3(100, 0, 10), 1.0f),                    // far to the side
+  };
+  auto mesh = [&](int i) { return reinterpret_cast<RenderObject_Mesh*>(&spheres[i]); };
+  Scene::SetAutoFocusSphereSource(&SphereOfFakeMesh);
+  for (int i = 0; i < 4; ++i) mScene.SetAutoFocusMesh(mesh(i), true);
+  mScene.ComputeDepthRange(&camera, &nearDepth, &farDepth);
+  EXPECT_NEAR(nearDepth, 9.0f, 1e-4f);
+  EXPECT_NEAR(farDepth, 32.0f, 1e-4f);
+  mScene.SetAutoFocusMesh(mesh(0), false);
+  mScene.ComputeDepthRange(&camera, &nearDepth, nullptr);
+  EXPECT_NEAR(nearDepth, 28.0f, 1e-4f);
+  mScene.SetAutoFocusMesh(mesh(1), false);
+  mScene.ComputeDepthRange(&camera, nullptr, &farDepth);
+  EXPECT_EQ(farDepth, -1.0f) << "nothing visible";
+  mScene.Close();
+  EXPECT_TRUE(mScene.mAutoFocusMeshes.empty());
+  Scene::SetAutoFocusSphereSource(nullptr);
+}
+
+TEST_F(CameraLayerTest, AClosedSceneHasNoLayersAndNoActiveCamera) {
+  auto* loose = new Camera;                                 // outlives the close
+  mScene.PushCamera(loose);
+  ASSERT_EQ(mScene.GetActiveCamera(), loose);
+  mScene.Close();
+  EXPECT_EQ(mScene.mCameraLayers.GetCount(), 0);
+  EXPECT_EQ(mScene.GetActiveCamera(), nullptr);
+  mScene.PushCamera(loose);
+  mScene.ActivateCamera(loose);
+  EXPECT_EQ(mScene.GetActiveCamera(), nullptr);
+  delete loose;
+}
+
+TEST_F(CameraLayerTest, AudioQueriesPreferTheActiveCamerasOverrides) {
+  Agent* camAgent = MakeCameraAgent("camA");
+  Agent* listener = MakeCameraAgent("listener");
+  Agent* origin = MakeCameraAgent("origin");
+  EXPECT_EQ(mScene.GetAudioListener().get(), nullptr);
+  mScene.PushCamera(CameraOf(camAgent));
+  EXPECT_EQ(mScene.GetAudioListener().get(), camAgent) << "the camera's own agent last";
+  EXPECT_EQ(mScene.GetAudioPlayerOrigin().get(), nullptr) << "no fallback to the camera";
+  mScene.SetAudioListener(String("origin"));
+  EXPECT_EQ(mScene.GetAudioListener().get(), origin);
+  SetAgentKey<String>(camAgent, "Audio Listener Override", String("listener"));
+  SetAgentKey<String>(camAgent, "Audio Player Origin Override", String("origin"));
+  EXPECT_EQ(mScene.GetAudioListener().get(), listener);
+  EXPECT_EQ(mScene.GetAudioPlayerOrigin().get(), origin);
+
+  EXPECT_TRUE(mScene.GetReverbSnapshot().IsEmpty());
+  SoundEventName<1> snapshot;
+  snapshot.mEventGuid = Symbol("{guid}");
+  SetAgentKey<SoundEventName<1>>(camAgent, "Audio Reverb Event Snapshot Override", snapshot);
+  EXPECT_EQ(mScene.GetReverbSnapshot().mEventGuid, Symbol("{guid}"));
+  EXPECT_EQ(mScene.GetReverbSnapshot().mKind, 1);
+}
+
+}  // namespace
