@@ -27,6 +27,7 @@
 #include "core/Vector.h"
 #include "handles/Ptr.h"
 #include "handles/WeakPointer.h"
+#include "meta/MetaClassDescription.h"
 #include "scene/Node.h"
 #include "scene/SceneForward.h"
 
@@ -122,4 +123,13 @@ class Camera : public WeakPointerID, public NodeListener, public ListNode<Camera
   void EnsureTransform() { if (mbTransformDirty) RefreshTransform(); }
   const Transform& ScreenTransform();                       // the node's world pose, or mTransform
   float FocalLength(float height) const;                    // (h/2) / tan(V/2), pixels
+};
+
+template <> struct MetaTypeName<Camera> { static constexpr MetaName kName{"Camera"}; };
+
+// Found by type on an agent node's object list, and deleted through it.
+// Provisional: the described members (the agent, the lens, the effect
+// settings) come with the camera module's keys.
+template <> struct MetaBuilder<Camera> {
+  static void BuildTypeDescription(MetaClassDescription&) {}
 };
