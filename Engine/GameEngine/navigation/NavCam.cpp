@@ -15,3 +15,14 @@ void MetaBuilder<NavCam::EnumMode>::BuildTypeDescription(MetaClassDescription& d
       {"eDynamicConversationCamera", NavCam::EnumMode::eDynamicConversationCamera},
   });
 }
+
+void NavCam::Settle(bool settle) {
+  mbSettle = settle;
+  if (settle) Update();
+}
+
+void NavCam::Update() {
+  // Provisional: without the navigation behaviour there is nothing to move,
+  // so the camera has settled.
+  mbUnsettled = false;
+}
