@@ -30,6 +30,17 @@ class NavCam {
       eScenePosition = 7,
       eDynamicConversationCamera = 8,
     };
+    // The modes' names, in value order.
+    static constexpr EnumValueName kNames[] = {
+        {"eNone", eNone},
+        {"eLookAt", eLookAt},
+        {"eOrbit", eOrbit},
+        {"eAnimation_Track", eAnimation_Track},
+        {"eAnimation_Time", eAnimation_Time},
+        {"eAnimation_Pos_ProceduralLookAt", eAnimation_Pos_ProceduralLookAt},
+        {"eScenePosition", eScenePosition},
+        {"eDynamicConversationCamera", eDynamicConversationCamera},
+    };
     int32_t mVal = eNone;
   };
 

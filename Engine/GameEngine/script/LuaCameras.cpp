@@ -97,20 +97,18 @@ int CameraGetScreenPosFromWorldPos(lua_State* L) {
 }
 SCRIPT_FUNCTION(gCameras, "CameraGetScreenPosFromWorldPos", CameraGetScreenPosFromWorldPos);
 
-int CameraPush(lua_State* L) {
+// The default-layer operation of the agent's scene on the agent's camera.
+int OnDefaultLayer(lua_State* L, void (Scene::*operation)(Camera*)) {
   const CameraAgent arg = CameraArg(L);
   lua_settop(L, 0);
-  if (Scene* scene = arg.GetScene()) scene->PushCamera(arg.mpCamera);
+  if (Scene* scene = arg.GetScene()) (scene->*operation)(arg.mpCamera);
   return lua_gettop(L);
 }
+
+int CameraPush(lua_State* L) { return OnDefaultLayer(L, &Scene::PushCamera); }
 SCRIPT_FUNCTION(gCameras, "CameraPush", CameraPush);
 
-int CameraPop(lua_State* L) {
-  const CameraAgent arg = CameraArg(L);
-  lua_settop(L, 0);
-  if (Scene* scene = arg.GetScene()) scene->PopCamera(arg.mpCamera);
-  return lua_gettop(L);
-}
+int CameraPop(lua_State* L) { return OnDefaultLayer(L, &Scene::PopCamera); }
 SCRIPT_FUNCTION(gCameras, "CameraPop", CameraPop);
 
 // --- Navigation camera and lens ------------------------------------------------------------
@@ -154,41 +152,23 @@ int CameraSetNavTarget(lua_State* L) {
 }
 SCRIPT_FUNCTION(gCameras, "CameraSetNavTarget", CameraSetNavTarget);
 
-// Arguments 2, 3 and 4 as a vector; a non-number reads 0.
-Vector3 XyzArgs(lua_State* L) { return Vector3(NumberArg(L, 2), NumberArg(L, 3), NumberArg(L, 4)); }
-
-int CameraSetNavTargetOffset(lua_State* L) {
+// key = (argument 2, 3, 4); a non-number reads 0.
+int SetVectorKey(lua_State* L, const char* key) {
   Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
-  const Vector3 offset = XyzArgs(L);
+  const Vector3 value(NumberArg(L, 2), NumberArg(L, 3), NumberArg(L, 4));
   lua_settop(L, 0);
-  SetAgentKey<Vector3>(agent.get(), "NavCam - Target Offset", offset);
+  SetAgentKey<Vector3>(agent.get(), key, value);
   return lua_gettop(L);
 }
+
+int CameraSetNavTargetOffset(lua_State* L) { return SetVectorKey(L, "NavCam - Target Offset"); }
 SCRIPT_FUNCTION(gCameras, "CameraSetNavTargetOffset", CameraSetNavTargetOffset);
 
-int CameraSetNavHome(lua_State* L) {
-  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
-  const Vector3 home = XyzArgs(L);
-  lua_settop(L, 0);
-  SetAgentKey<Vector3>(agent.get(), "NavCam - Home Position", home);
-  return lua_gettop(L);
-}
+int CameraSetNavHome(lua_State* L) { return SetVectorKey(L, "NavCam - Home Position"); }
 SCRIPT_FUNCTION(gCameras, "CameraSetNavHome", CameraSetNavHome);
 
-// The names scripts may give, compared exactly (case and length); the last
-// two modes cannot be set this way.
-struct NavModeName {
-  const char* mpName;
-  int32_t mValue;
-};
-constexpr NavModeName kNavModeNames[] = {
-    {"eNone", NavCam::EnumMode::eNone},
-    {"eLookAt", NavCam::EnumMode::eLookAt},
-    {"eOrbit", NavCam::EnumMode::eOrbit},
-    {"eAnimation_Track", NavCam::EnumMode::eAnimation_Track},
-    {"eAnimation_Time", NavCam::EnumMode::eAnimation_Time},
-    {"eAnimation_Pos_ProceduralLookAt", NavCam::EnumMode::eAnimation_Pos_ProceduralLookAt},
-};
+// Scripts may choose the modes up to this one; names compare exactly (case and length).
+constexpr int32_t kLastScriptNavMode = NavCam::EnumMode::eAnimation_Pos_ProceduralLookAt;
 
 int CameraSetNavMode(lua_State* L) {
   Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
@@ -197,7 +177,8 @@ int CameraSetNavMode(lua_State* L) {
   const String name = text ? String(text, text + length) : String();
   lua_settop(L, 0);
   if (!agent) return 0;
-  for (const NavModeName& mode : kNavModeNames) {
+  for (const EnumValueName& mode : NavCam::EnumMode::kNames) {
+    if (mode.mValue > kLastScriptNavMode) break;
     if (name != mode.mpName) continue;
     NavCam::EnumMode value;
     value.mVal = mode.mValue;
