@@ -527,10 +527,9 @@ int AgentGetPixelScale(lua_State* L) {
   lua_pushnumber(L, camera ? camera->GetPixelScale(agent->GetWorldPosition()) : 1.0f);
   return lua_gettop(L);
 }
-
-// Provisional: the visibility test needs the selection box.
 SCRIPT_FUNCTION(gAgents, "AgentGetPixelScale", AgentGetPixelScale);
 
+// Provisional: the visibility test needs the selection box.
 int AgentIsOnScreen(lua_State* L) {
   lua_settop(L, 0);
   lua_pushboolean(L, false);  // no scene camera or selection box
