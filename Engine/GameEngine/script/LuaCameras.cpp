@@ -84,17 +84,20 @@ int CameraActivate(lua_State* L) {
 }
 SCRIPT_FUNCTION(gCameras, "CameraActivate", CameraActivate);
 
-int CameraGetScreenPosFromWorldPos(lua_State* L) {
+// The screen position of the world position (argument 2) through the
+// agent's camera; without a camera nil, or (0, 0, 0) when zeroWithoutCamera.
+int PushScreenPos(lua_State* L, bool zeroWithoutCamera) {
   Camera* camera = CameraArg(L).mpCamera;
   Vector3 world(0, 0, 0);
   GetVector3FromScriptArg(L, 2, world);
   lua_settop(L, 0);
-  if (!camera) {
-    lua_pushnil(L);
-    return lua_gettop(L);
-  }
-  return PushVector(L, camera->WorldToScreen(world));
+  if (camera) return PushVector(L, camera->WorldToScreen(world));
+  if (zeroWithoutCamera) return PushVector(L, Vector3(0, 0, 0));
+  lua_pushnil(L);
+  return lua_gettop(L);
 }
+
+int CameraGetScreenPosFromWorldPos(lua_State* L) { return PushScreenPos(L, false); }
 SCRIPT_FUNCTION(gCameras, "CameraGetScreenPosFromWorldPos", CameraGetScreenPosFromWorldPos);
 
 // The default-layer operation of the agent's scene on the agent's camera.
@@ -223,13 +226,7 @@ SCRIPT_FUNCTION(gCameras, "CameraGetSettled", CameraGetSettled);
 
 // --- Screen conversions --------------------------------------------------------------------
 
-int CameraGetLogicalScreenPos(lua_State* L) {
-  Camera* camera = CameraArg(L).mpCamera;
-  Vector3 world(0, 0, 0);
-  GetVector3FromScriptArg(L, 2, world);
-  lua_settop(L, 0);
-  return PushVector(L, camera ? camera->WorldToScreen(world) : Vector3(0, 0, 0));
-}
+int CameraGetLogicalScreenPos(lua_State* L) { return PushScreenPos(L, true); }
 SCRIPT_FUNCTION(gCameras, "CameraGetLogicalScreenPos", CameraGetLogicalScreenPos);
 
 // The world point at that camera depth under the screen position, never
