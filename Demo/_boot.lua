@@ -61,6 +61,12 @@ local scene = ThreadStart(function()
   demo.guardPos = tostring(AgentGetForwardVec(guard))
   demo.catParent = AgentGetName(AgentGetParent("cat"))
   io.write("courtyard: " .. #SceneGetAgents("courtyard") .. " agents, the cat rides the " .. demo.catParent .. "\n")
+  -- Cameras: the courtyard's active camera (none until a camera agent is
+  -- activated) and the field of view of the fountain, which carries no
+  -- camera and so answers 0.
+  local camera = SceneGetCamera("courtyard")
+  io.write(string.format("courtyard camera: %s, fountain field of view %g\n",
+    camera and AgentGetName(camera) or "none", CameraGetFOV("fountain")))
 end)
 
 -- The director: waits until every worker is done and the run time has

@@ -20,6 +20,7 @@
 #include "platform/InputDevices.h"
 #include "platform/InputMapper.h"
 #include "render/device/RenderDevice.h"
+#include "scene/Camera.h"
 
 namespace {
 
@@ -335,9 +336,10 @@ void GameWindow::ProcessMessage(const WindowMessage& message) {
     case eWindowMessage_SetCursor:  // Provisional: full screen (which removes the pointer shape) comes with the render device
       return;
     case eWindowMessage_Size:
-      // Provisional: Camera::InvalidateAll comes with the cameras.
+      // A camera whose aspect follows the viewport needs a new projection.
       mClientRect = {0, 0, static_cast<int32_t>(message.mLParam & 0xFFFF),
                      static_cast<int32_t>((message.mLParam >> 16) & 0xFFFF)};
+      Camera::InvalidateAll();
       return;
     case eWindowMessage_ExitSizeMove:
       // Provisional: the position and "Window Size" preferences are stored with the render device's resize.

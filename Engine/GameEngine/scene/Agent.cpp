@@ -364,6 +364,8 @@ Node* Agent::FindNode(const Symbol& name) const {
   return mpNode ? mpNode->FindNode(name) : nullptr;
 }
 
+Camera* Agent::GetCamera() const { return mpScene ? mpScene->GetActiveCamera() : nullptr; }
+
 // --- Property sets -----------------------------------------------------------------------------
 
 Handle<PropertySet> Agent::GetTransientPropertiesHandle() { return mAgentTransientProps.GetHandleToSelf(); }

@@ -100,6 +100,7 @@ class Agent : public WeakPointerID, public ListNode<Agent, 0>, public ListNode<A
   const Symbol& GetNameSymbol() const { return mNameSymbol; }
   Node* GetNode() const { return mpNode.get(); }
   Scene* GetScene() const { return mpScene.get(); }
+  Camera* GetCamera() const;                                   // the active camera of the agent's scene, or null
   bool IsHidden() const { return mbHidden; }
   bool IsPending() const;                                      // on the pending list
   bool IsBeingDestroyed() const { return mbDestroying; }

@@ -37,6 +37,8 @@
 #include "handles/PropertySet.h"
 #include "handles/Ptr.h"
 #include "handles/WeakPointer.h"
+#include "meta/MetaClassDescription.h"
+#include "scene/Agent.h"
 #include "scene/Node.h"
 #include "scene/SceneForward.h"
 #include "sound/SoundEventName.h"

@@ -10,20 +10,28 @@
 // composed X, then Y, then Z about fixed axes and read back X, then Z, then
 // Y, so a triple with both a Y and a Z angle generally reads back differently.
 //
-// Provisional: cameras, selection boxes and skeleton instances are not built
-// yet. Until they are, no scene has a camera (the screen, cursor, pixel-scale
-// and on-screen functions give their no-camera answers), no agent has a
-// selection box and no agent has skeleton nodes (a named node is never found).
+// The screen functions work through the scene camera (the active camera of
+// the agent's scene) or, where a function takes a camera agent, through the
+// Camera attached to that agent's node.
+//
+// Provisional: selection boxes and skeleton instances are not built yet.
+// Until they are, no agent has a selection box (the outline distance and the
+// on-screen test give their missing answers) and no agent has skeleton nodes
+// (a named node is never found).
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
 #include "core/BoundingBox.h"
+#include "platform/Cursor.h"
 #include "platform/FrameTimer.h"
+#include "render/device/RenderDevice.h"
 #include "scene/Agent.h"
+#include "scene/Camera.h"
 #include "scene/Node.h"
 #include "script/Lua.h"
 #include "script/LuaAgents.h"
+#include "script/LuaCameras.h"
 #include "script/ScriptFunctionGroups.h"
 #include "script/ScriptValueConversion.h"
 
@@ -340,61 +348,134 @@ int AgentDistanceToAgent(lua_State* L) {
 SCRIPT_FUNCTION(gAgents, "AgentDistanceToAgent", AgentDistanceToAgent);
 
 // --- Screen positions ---------------------------------------------------------------------------
-// Provisional: cameras are not built yet, so no agent's scene has an active
-// camera and no agent node carries one. Without a scene camera the screen positions read (0, 0, 0), the placements
-// do nothing and the world-point getters answer nil.
+
+// Depths below this are "none given" when an agent is placed at a screen point.
+constexpr float kMinScreenDepth = 0.001f;
+
+// The camera of the agent argument at index, or null.
+Camera* CameraOfAgentArg(lua_State* L, int index) {
+  Ptr<Agent> cameraAgent = GetAgentFromScriptArg(L, index);
+  return GetAgentCamera(cameraAgent.get());
+}
+
+// The agent's depth in the camera's space.
+float CameraDepth(Camera* camera, Agent* agent) { return camera->WorldToScreen(agent->GetWorldPosition()).z; }
 
 int AgentGetScreenPos(lua_State* L) {
   Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
   lua_settop(L, 0);
   if (!agent) return PushNil(L);
-  return PushVector(L, Vector3(0, 0, 0));  // no scene camera
+  Camera* camera = agent->GetCamera();
+  return PushVector(L, camera ? camera->WorldToScreenInGameWindow(agent->GetWorldPosition()) : Vector3(0, 0, 0));
 }
 SCRIPT_FUNCTION(gAgents, "AgentGetScreenPos", AgentGetScreenPos);
 
+// Through the camera of argument 2 when it is given, else the scene camera;
+// no game window is needed.
 int AgentGetLogicalScreenPos(lua_State* L) {
   Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  Camera* camera = nullptr;
+  if (agent) camera = lua_gettop(L) >= 2 ? CameraOfAgentArg(L, 2) : agent->GetCamera();
   lua_settop(L, 0);
   if (!agent) return PushNil(L);
-  return PushVector(L, Vector3(0, 0, 0));  // neither the camera agent nor the scene has a camera
+  return PushVector(L, camera ? camera->WorldToScreen(agent->GetWorldPosition()) : Vector3(0, 0, 0));
 }
 SCRIPT_FUNCTION(gAgents, "AgentGetLogicalScreenPos", AgentGetLogicalScreenPos);
 
+// The selection box's centre, or the agent's position without a box.
 int AgentGetSelectionScreenPos(lua_State* L) {
   Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
   lua_settop(L, 0);
   if (!agent) return PushNil(L);
-  return PushVector(L, Vector3(0, 0, 0));  // no scene camera
+  Camera* camera = agent->GetCamera();
+  if (!camera) return PushVector(L, Vector3(0, 0, 0));
+  BoundingBox box;
+  const Vector3 point = GetSelectionBox(agent.get(), &box) ? ToWorld(agent.get(), (box.mMin + box.mMax) * 0.5f)
+                                                           : agent->GetWorldPosition();
+  return PushVector(L, camera->WorldToScreenInGameWindow(point));
 }
 SCRIPT_FUNCTION(gAgents, "AgentGetSelectionScreenPos", AgentGetSelectionScreenPos);
 
+// Moves the agent to the screen point: at the given depth, or at its own
+// camera depth when the depth is (nearly) 0, never nearer than the near clip.
+void PlaceAtScreenPos(Agent* agent, Camera* camera, const Vector2& screen, float depth) {
+  if (depth < kMinScreenDepth) depth = CameraDepth(camera, agent);
+  if (depth < camera->mNearClip) depth = camera->mNearClip;
+  SetWorldPosition(agent->GetNode(), camera->ScreenToWorld(screen.x, screen.y, depth));
+}
+
+// Argument 4, when given, names the camera agent; else the scene camera.
 int AgentSetWorldPosFromLogicalScreenPos(lua_State* L) {
-  lua_settop(L, 0);  // no camera to place the agent through
-  return 0;
+  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  Vector2 screen(0, 0);
+  GetVector2FromScriptArg(L, 2, screen);
+  const int count = lua_gettop(L);
+  const float depth = count >= 3 ? static_cast<float>(lua_tonumber(L, 3)) : 0.0f;
+  Camera* camera = nullptr;
+  if (agent) camera = count >= 4 ? CameraOfAgentArg(L, 4) : agent->GetCamera();
+  lua_settop(L, 0);
+  if (camera) PlaceAtScreenPos(agent.get(), camera, screen, depth);
+  return lua_gettop(L);
 }
 SCRIPT_FUNCTION(gAgents, "AgentSetWorldPosFromLogicalScreenPos", AgentSetWorldPosFromLogicalScreenPos);
 
 int AgentSetWorldPosFromScreenPos(lua_State* L) {
-  lua_settop(L, 0);  // no scene camera to place the agent through
-  return 0;
+  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  Vector2 screen(0, 0);
+  GetVector2FromScriptArg(L, 2, screen);
+  const float depth = lua_gettop(L) >= 3 ? static_cast<float>(lua_tonumber(L, 3)) : 0.0f;
+  lua_settop(L, 0);
+  Camera* camera = agent ? agent->GetCamera() : nullptr;
+  if (camera) PlaceAtScreenPos(agent.get(), camera, screen, depth);
+  return lua_gettop(L);
 }
 SCRIPT_FUNCTION(gAgents, "AgentSetWorldPosFromScreenPos", AgentSetWorldPosFromScreenPos);
 
+// The depth is used as given (the near clip when absent); the agent moves there too.
 int AgentGetWorldPosFromScreenPos(lua_State* L) {
+  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  Vector2 screen(0, 0);
+  GetVector2FromScriptArg(L, 2, screen);
+  const bool hasDepth = lua_gettop(L) >= 3;
+  const float depth = hasDepth ? static_cast<float>(lua_tonumber(L, 3)) : 0.0f;
   lua_settop(L, 0);
-  return PushNil(L);  // no scene camera
+  Camera* camera = agent ? agent->GetCamera() : nullptr;
+  if (!camera) return PushNil(L);
+  const Vector3 world = camera->ScreenToWorld(screen.x, screen.y, hasDepth ? depth : camera->mNearClip);
+  SetWorldPosition(agent->GetNode(), world);
+  return PushVector(L, world);
 }
 SCRIPT_FUNCTION(gAgents, "AgentGetWorldPosFromScreenPos", AgentGetWorldPosFromScreenPos);
 
+// The point under the mouse cursor (cursor 0, clamped to the viewport) at
+// the agent's camera depth.
+Vector3 WorldPosUnderCursor(Agent* agent, Camera* camera) {
+  const float depth = CameraDepth(camera, agent);
+  int32_t x = 0, y = 0, width = 0, height = 0;
+  Cursor::GetPositionOf(0, x, y);
+  RenderDevice::GetViewportSize(width, height);
+  x = x < 0 ? 0 : (x > width ? width : x);
+  y = y < 0 ? 0 : (y > height ? height : y);
+  return camera->ViewportToWorld(x, y, depth);
+}
+
 int AgentSetWorldPosFromCursorPos(lua_State* L) {
-  lua_settop(L, 0);  // no scene camera to place the agent through
-  return 0;
+  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  lua_settop(L, 0);
+  Camera* camera = agent ? agent->GetCamera() : nullptr;
+  if (camera) SetWorldPosition(agent->GetNode(), WorldPosUnderCursor(agent.get(), camera));
+  return lua_gettop(L);
 }
 SCRIPT_FUNCTION(gAgents, "AgentSetWorldPosFromCursorPos", AgentSetWorldPosFromCursorPos);
 
 int AgentGetWorldPosFromCursorPos(lua_State* L) {
+  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
   lua_settop(L, 0);
-  return PushNil(L);  // no scene camera
+  Camera* camera = agent ? agent->GetCamera() : nullptr;
+  if (!camera) return PushNil(L);
+  const Vector3 world = WorldPosUnderCursor(agent.get(), camera);
+  SetWorldPosition(agent->GetNode(), world);
+  return PushVector(L, world);
 }
 SCRIPT_FUNCTION(gAgents, "AgentGetWorldPosFromCursorPos", AgentGetWorldPosFromCursorPos);
 
@@ -438,14 +519,17 @@ int AgentGetCorner(lua_State* L) {
 }
 SCRIPT_FUNCTION(gAgents, "AgentGetCorner", AgentGetCorner);
 
-// Provisional: the pixel scale and the visibility test need the scene camera.
+// The world size of a pixel at the agent's camera depth; 1 without agent or scene camera.
 int AgentGetPixelScale(lua_State* L) {
+  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
   lua_settop(L, 0);
-  lua_pushnumber(L, 1.0f);  // no scene camera
+  Camera* camera = agent ? agent->GetCamera() : nullptr;
+  lua_pushnumber(L, camera ? camera->GetPixelScale(agent->GetWorldPosition()) : 1.0f);
   return lua_gettop(L);
 }
 SCRIPT_FUNCTION(gAgents, "AgentGetPixelScale", AgentGetPixelScale);
 
+// Provisional: the visibility test needs the selection box.
 int AgentIsOnScreen(lua_State* L) {
   lua_settop(L, 0);
   lua_pushboolean(L, false);  // no scene camera or selection box

@@ -10,8 +10,8 @@
 // function's "missing" answer (nil, false, an empty table or nothing).
 //
 // Provisional: the mover, the animation manager's playback controllers, the
-// skeleton instance, the mesh render object and the scene's cameras are not
-// attached to agents yet; AgentGetCamera, AgentEnableMover,
+// skeleton instance and the mesh render object are not attached to agents
+// yet; AgentEnableMover,
 // AgentHasAlphaBlendedTexture, AgentGetControllers,
 // AgentGetPriorityOfHighestPriorityContoller, AgentHasNode and
 // AgentResetSkeletonHomogenousInfo answer as for an agent without them.
@@ -25,6 +25,7 @@
 #include "handles/PropertySet.h"
 #include "handles/WeakPointer.h"
 #include "scene/Agent.h"
+#include "scene/Camera.h"
 #include "scene/Scene.h"
 #include "script/Lua.h"
 #include "script/LuaAgents.h"
@@ -54,10 +55,15 @@ Symbol KeyArg(lua_State* L, int index) {
 void PushPropertySetToScript(lua_State* L, const HandleBase& set) { ScriptManager::PushHandle(L, set); }
 
 // --- Agent-object hooks --------------------------------------------------------------------
-// Provisional: movers, animation managers, skeleton instances, mesh render
-// objects and scene cameras are not attached to agents yet; these hooks
-// answer as for an agent that has none of them.
-Agent* ActiveCameraAgent(Scene* /*scene*/) { return nullptr; }
+// The agent of the scene's active camera, or null.
+Agent* ActiveCameraAgent(const Agent* agent) {
+  Camera* camera = agent->GetCamera();
+  return camera ? camera->GetAgent().get() : nullptr;
+}
+
+// Provisional: movers, animation managers, skeleton instances and mesh
+// render objects are not attached to agents yet; these hooks answer as for
+// an agent that has none of them.
 bool EnableMover(Agent* /*agent*/, bool /*enable*/) { return false; }
 bool MeshDrawsAlphaBlended(Agent* /*agent*/) { return false; }
 int32_t PushPlaybackControllers(lua_State* /*L*/, Agent* /*agent*/) { return 0; }
@@ -158,7 +164,7 @@ SCRIPT_FUNCTION(gAgents, "AgentGetScene", AgentGetScene);
 int AgentGetCamera(lua_State* L) {
   Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
   lua_settop(L, 0);
-  PushAgentToScript(L, agent ? ActiveCameraAgent(agent->GetScene()) : nullptr);
+  PushAgentToScript(L, agent ? ActiveCameraAgent(agent.get()) : nullptr);
   return lua_gettop(L);
 }
 SCRIPT_FUNCTION(gAgents, "AgentGetCamera", AgentGetCamera);

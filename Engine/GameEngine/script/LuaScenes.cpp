@@ -8,14 +8,15 @@
 // in the set-up call text, escaped as Lua's own "%q" does, so a quote or a
 // line break in it can never turn into code.
 //
-// Provisional: SceneGetCamera, SceneGetSelectableAgents and
-// SceneGetSelectableAgentsInCamera come with cameras and selectables.
+// Provisional: SceneGetSelectableAgents and SceneGetSelectableAgentsInCamera
+// come with selectables.
 #include "script/LuaScenes.h"
 
 #include <cstdio>
 #include <vector>
 
 #include "handles/HandleObjectInfo.h"
+#include "scene/Camera.h"
 #include "scene/Scene.h"
 #include "script/Lua.h"
 #include "script/LuaAgents.h"
@@ -217,6 +218,16 @@ int SceneIsHidden(lua_State* L) {
   return lua_gettop(L);
 }
 SCRIPT_FUNCTION(gScenes, "SceneIsHidden", SceneIsHidden);
+
+// The agent of the scene's active camera; nil without scene or camera.
+int SceneGetCamera(lua_State* L) {
+  Scene* scene = GetSceneFromScriptArg(L, 1);
+  lua_settop(L, 0);
+  Camera* camera = scene ? scene->GetActiveCamera() : nullptr;
+  PushAgentToScript(L, camera ? camera->GetAgent().get() : nullptr);
+  return lua_gettop(L);
+}
+SCRIPT_FUNCTION(gScenes, "SceneGetCamera", SceneGetCamera);
 
 int SceneGetReferencedScene(lua_State* L) {
   Scene* scene = GetSceneFromScriptArg(L, 1);

@@ -25,6 +25,7 @@ extern const bool kScriptAreaLinked_AgentPlacement;
 extern const bool kScriptAreaLinked_AgentQueries;
 extern const bool kScriptAreaLinked_Properties;
 extern const bool kScriptAreaLinked_Rollovers;
+extern const bool kScriptAreaLinked_Cameras;
 [[gnu::used]] static const bool* const kScriptAreaAnchors[] = {
     &kScriptAreaLinked_Threads,
     &kScriptAreaLinked_Engine,
@@ -48,6 +49,7 @@ extern const bool kScriptAreaLinked_Rollovers;
     &kScriptAreaLinked_AgentQueries,
     &kScriptAreaLinked_Properties,
     &kScriptAreaLinked_Rollovers,
+    &kScriptAreaLinked_Cameras,
 };
 
 namespace ScriptFunctionGroups {

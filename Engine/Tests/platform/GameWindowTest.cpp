@@ -14,6 +14,7 @@
 #include "platform/GameWindow.h"
 #include "platform/GameWindowModes.h"
 #include "platform/InputMapper.h"
+#include "scene/Camera.h"
 
 namespace {
 
@@ -134,6 +135,22 @@ TEST_F(GameWindowTest, AWheelMessageQueuesOneEventWhateverItsDelta) {
   message.mWParam = 0x7FFEFFFF;  // the largest forward value
   mpWindow->ProcessMessage(message);
   EXPECT_EQ(Taken(), (std::vector<Queued>{{802, 1, 0, 0}, {801, 1, 0, 0}}));
+}
+
+// A camera whose aspect follows the viewport must rebuild its projection.
+TEST_F(GameWindowTest, ASizeMessageMarksEveryCameraProjectionStale) {
+  Camera camera;
+  camera.GetViewMatrix();
+  camera.GetProjectionMatrix();
+  camera.GetFrustum();
+  ASSERT_FALSE(camera.mbViewDirty || camera.mbProjectionDirty || camera.mbFrustumDirty);
+  WindowMessage message;
+  message.mType = eWindowMessage_Size;
+  message.mLParam = (480 << 16) | 640;
+  mpWindow->ProcessMessage(message);
+  EXPECT_TRUE(camera.mbProjectionDirty);
+  EXPECT_TRUE(camera.mbFrustumDirty);
+  EXPECT_FALSE(camera.mbViewDirty) << "the pose did not change";
 }
 
 TEST_F(GameWindowTest, AnInactiveWindowQueuesNoMoves) {

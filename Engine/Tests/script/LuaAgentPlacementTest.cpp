@@ -12,7 +12,7 @@
 #include "platform/FrameTimer.h"
 #include "scene/SceneTestSupport.h"
 #include "script/LuaAgents.h"
-#include "script/ScriptValueConversion.h"
+#include "script/LuaResultsSupport.h"
 
 namespace {
 
@@ -30,46 +30,8 @@ class LuaAgentPlacementTest : public SceneFixture {
 
   // "return <call>": every result, comma-separated; numbers with two
   // decimals (no negative zero), Vector3 values as (x y z).
-  std::string Results(const std::string& call) {
-    lua_settop(L, 0);
-    if (luaL_dostring(L, ("return " + call).c_str()) != 0) {
-      std::string error = std::string("error: ") + lua_tostring(L, -1);
-      lua_settop(L, 0);
-      return error;
-    }
-    std::string out;
-    for (int i = 1; i <= lua_gettop(L); ++i) {
-      if (i > 1) out += ",";
-      out += Format(i);
-    }
-    lua_settop(L, 0);
-    return out;
-  }
-
-  std::string Format(int index) {
-    if (lua_isnil(L, index)) return "nil";
-    if (lua_type(L, index) == LUA_TBOOLEAN) return lua_toboolean(L, index) ? "true" : "false";
-    if (lua_type(L, index) == LUA_TNUMBER) return Number(static_cast<float>(lua_tonumber(L, index)));
-    if (IsVector3ScriptArg(L, index)) {
-      Vector3 v;
-      GetVector3FromScriptArg(L, index, v);
-      return "(" + Number(v.x) + " " + Number(v.y) + " " + Number(v.z) + ")";
-    }
-    if (lua_istable(L, index)) {
-      Quaternion q(9, 9, 9, 9);
-      GetQuaternionFromScriptArg(L, index, q);
-      return "q(" + Number(q.x) + " " + Number(q.y) + " " + Number(q.z) + " " + Number(q.w) + ")";
-    }
-    return lua_typename(L, lua_type(L, index));
-  }
-
-  static std::string Number(float value) {
-    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(value));
-    const std::string s = text;
-    return s == "-0.00" ? "0.00" : s;
-  }
+  std::string Results(const std::string& call) { return luatest::Results(L, call); }
+  static std::string Number(float value) { return luatest::Number(value); }
 
   // A parent at (10, 0, 0) turned 90 degrees about Y, and a child under it.
   void MakeTurnedParentAndChild() {
