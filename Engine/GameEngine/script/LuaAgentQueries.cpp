@@ -9,9 +9,9 @@
 // prints a message. An agent argument that names no agent gives the
 // function's "missing" answer (nil, false, an empty table or nothing).
 //
-// Provisional: the mover, the animation manager's playback controllers, the
-// skeleton instance, the mesh render object and the scene's cameras are not
-// attached to agents yet; AgentGetCamera, AgentEnableMover,
+// Provisional: the animation manager's playback controllers, the skeleton
+// instance, the mesh render object and the scene's cameras are not
+// attached to agents yet; AgentGetCamera,
 // AgentHasAlphaBlendedTexture, AgentGetControllers,
 // AgentGetPriorityOfHighestPriorityContoller, AgentHasNode and
 // AgentResetSkeletonHomogenousInfo answer as for an agent without them.
@@ -25,6 +25,7 @@
 #include "handles/PropertySet.h"
 #include "handles/WeakPointer.h"
 #include "scene/Agent.h"
+#include "scene/Mover.h"
 #include "scene/Scene.h"
 #include "script/Lua.h"
 #include "script/LuaAgents.h"
@@ -54,11 +55,10 @@ Symbol KeyArg(lua_State* L, int index) {
 void PushPropertySetToScript(lua_State* L, const HandleBase& set) { ScriptManager::PushHandle(L, set); }
 
 // --- Agent-object hooks --------------------------------------------------------------------
-// Provisional: movers, animation managers, skeleton instances, mesh render
-// objects and scene cameras are not attached to agents yet; these hooks
-// answer as for an agent that has none of them.
+// Provisional: animation managers, skeleton instances, mesh render objects
+// and scene cameras are not attached to agents yet; these hooks answer as
+// for an agent that has none of them.
 Agent* ActiveCameraAgent(Scene* /*scene*/) { return nullptr; }
-bool EnableMover(Agent* /*agent*/, bool /*enable*/) { return false; }
 bool MeshDrawsAlphaBlended(Agent* /*agent*/) { return false; }
 int32_t PushPlaybackControllers(lua_State* /*L*/, Agent* /*agent*/) { return 0; }
 int32_t HighestControllerPriority(Agent* /*agent*/) { return INT32_MIN; }
@@ -372,7 +372,12 @@ int AgentEnableMover(lua_State* L) {
   Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
   const bool enable = lua_toboolean(L, 2) != 0;
   lua_settop(L, 0);
-  if (agent) EnableMover(agent.get(), enable);
+  // The agent gets a mover when it has none; a new one made to be
+  // disabled is attached all the same.
+  Mover* mover = agent && agent->GetNode() ? agent->GetNode()->GetOrCreateObjData<Mover>(Symbol()) : nullptr;
+  if (!mover) return 0;
+  mover->SetAgent(agent);
+  mover->SetEnabled(enable);
   return 0;
 }
 SCRIPT_FUNCTION(gAgents, "AgentEnableMover", AgentEnableMover);
