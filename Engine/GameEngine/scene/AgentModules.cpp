@@ -7,6 +7,7 @@
 #include "resources/ResourceAddress.h"
 #include "scene/Agent.h"
 #include "scene/SceneInstData.h"
+#include "scene/Selectable.h"
 
 namespace {
 
@@ -59,14 +60,15 @@ const AgentModule kStepModules[eStepCount] = {
 
 Handle<PropertySet> gModuleProps[eModuleCount];
 
-// Provisional: the attachments of every module but the scene's and the
-// rollover module's (lights, cameras, selectables, triggers, skeletons,
+// Provisional: the attachments of every module but the scene's, the
+// selectable module's and the rollover module's (lights, cameras, triggers, skeletons,
 // meshes, text render objects, navigation, chores, sound, particles,
 // viewports, after effects and light probes) are not built yet; each plugs its create function in here when
 // its service exists. The dialog module's step attaches nothing by design.
 std::array<AgentModuleCreateFunction, eStepCount> MakeCreateFunctions() {
   std::array<AgentModuleCreateFunction, eStepCount> functions{};
   functions[eStep_Scene] = &SceneInstData::CreateForAgent;
+  functions[eStep_Selectable] = &Selectable::CreateForAgent;
   functions[eStep_Rollover] = &Rollover::CreateIfKeyed;
   return functions;
 }
