@@ -25,6 +25,7 @@
 #include "scene/Agent.h"
 #include "scene/Mover.h"
 #include "scene/Scene.h"
+#include "scene/Trigger.h"
 
 namespace {
 
@@ -180,7 +181,7 @@ bool GameEngine::Loop() {
     EngineStep("Mover::UpdateAll");  // 6.16
     Mover::UpdateAll();
     EngineStep("Trigger::UpdateAll");  // 6.17
-    // Provisional: triggers have no per-frame work yet.
+    Trigger::UpdateAll();
     EngineStep("Periodic::UpdateAll");  // 6.18
     Periodic::UpdateAll();
     EngineStep("WalkAnimator::UpdateAll");  // 6.19

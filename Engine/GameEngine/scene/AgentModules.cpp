@@ -8,6 +8,7 @@
 #include "scene/Agent.h"
 #include "scene/SceneInstData.h"
 #include "scene/Selectable.h"
+#include "scene/Trigger.h"
 
 namespace {
 
@@ -61,15 +62,17 @@ const AgentModule kStepModules[eStepCount] = {
 Handle<PropertySet> gModuleProps[eModuleCount];
 
 // Provisional: the attachments of every module but the scene's, the
-// selectable module's and the rollover module's (lights, cameras, triggers, skeletons,
-// meshes, text render objects, navigation, chores, sound, particles,
-// viewports, after effects and light probes) are not built yet; each plugs its create function in here when
-// its service exists. The dialog module's step attaches nothing by design.
+// selectable module's, the rollover module's and the trigger module's
+// (lights, cameras, skeletons, meshes, text render objects, navigation,
+// chores, sound, particles, viewports, after effects and light probes) are
+// not built yet; each plugs its create function in here when its service
+// exists. The dialog module's step attaches nothing by design.
 std::array<AgentModuleCreateFunction, eStepCount> MakeCreateFunctions() {
   std::array<AgentModuleCreateFunction, eStepCount> functions{};
   functions[eStep_Scene] = &SceneInstData::CreateForAgent;
   functions[eStep_Selectable] = &Selectable::CreateForAgent;
   functions[eStep_Rollover] = &Rollover::CreateIfKeyed;
+  functions[eStep_Trigger] = &Trigger::CreateForAgent;
   return functions;
 }
 std::array<AgentModuleCreateFunction, eStepCount> gCreateFunctions = MakeCreateFunctions();

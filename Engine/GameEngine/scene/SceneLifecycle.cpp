@@ -10,6 +10,7 @@
 
 #include "handles/FrameCounters.h"
 #include "handles/HandleObjectInfo.h"
+#include "scene/Trigger.h"
 #include "script/Lua.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
@@ -298,8 +299,9 @@ void Scene::Close() {
 }
 
 void Scene::RemoveAllScenes() {
-  // Provisional: acting palettes, dialogs, triggers and physics are reset
-  // here once those services exist.
+  // Provisional: acting palettes, dialogs and physics are reset here once
+  // those services exist.
+  Trigger::ClearAllContents();
   while (Scene* scene = sSceneList.GetHead()) {
     scene->Close();
     if (sSceneList.GetHead() == scene) sSceneList.Remove(scene);  // never loop on a scene that stays
