@@ -249,7 +249,7 @@ extern MemoryPool gPoolBlock768;
 // Provisional: Agent, AnimationMixerBase, AnimationMixerValueInfo,
 // LightInstance, PlaybackController, PropertySet::KeyInfo,
 // PropertySet::KeyCallbacks, RenderObject_Mesh,
-// ScriptObject, Selectable, NavCam, Node, LightGroup and
+// ScriptObject, NavCam, Node, LightGroup and
 // R7VertexSampleDataBase do not allocate from their pools yet; their block
 // sizes are estimates for x86-64 and become sizeof(X) when each class takes
 // its pool.
@@ -268,7 +268,7 @@ constexpr uint32_t kPoolBlockSize_PropertySetKeyInfo = 64;
 constexpr uint32_t kPoolBlockSize_PropertySetKeyCallbacks = 64;
 constexpr uint32_t kPoolBlockSize_RenderObject_Mesh = 512;
 constexpr uint32_t kPoolBlockSize_ScriptObject = 64;
-constexpr uint32_t kPoolBlockSize_Selectable = 128;
+constexpr uint32_t kPoolBlockSize_Selectable = 256;
 constexpr uint32_t kPoolBlockSize_NavCam = 256;
 constexpr uint32_t kPoolBlockSize_Node = 256;
 constexpr uint32_t kPoolBlockSize_LightGroup = 128;

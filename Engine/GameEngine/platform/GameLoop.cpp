@@ -23,7 +23,9 @@
 #include "resources/AsyncStreamManager.h"
 #include "resources/ResourceUserSpace.h"
 #include "scene/Agent.h"
+#include "scene/Mover.h"
 #include "scene/Scene.h"
+#include "scene/Trigger.h"
 
 namespace {
 
@@ -175,9 +177,11 @@ bool GameEngine::Loop() {
     EngineStep("PropertySet::ProcessDeferredCallbacks");  // 6.14
     PropertySet::ProcessDeferredCallbacks();
     EngineStep("NavCam::UpdateAll");  // 6.15
-    // Provisional: navigation cameras, path movers and triggers have no per-frame work yet.
-    EngineStep("PathMover::UpdateAll");  // 6.16
+    // Provisional: navigation cameras have no per-frame work yet.
+    EngineStep("Mover::UpdateAll");  // 6.16
+    Mover::UpdateAll();
     EngineStep("Trigger::UpdateAll");  // 6.17
+    Trigger::UpdateAll();
     EngineStep("Periodic::UpdateAll");  // 6.18
     Periodic::UpdateAll();
     EngineStep("WalkAnimator::UpdateAll");  // 6.19

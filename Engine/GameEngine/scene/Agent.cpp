@@ -17,6 +17,7 @@
 #include "scene/AgentModules.h"
 #include "scene/CachedPropertySet.h"
 #include "scene/Scene.h"
+#include "scene/Trigger.h"
 #include "script/Lua.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
@@ -215,7 +216,7 @@ void Agent::Destroy(Ptr<Agent>& agentPtr) {
 
   agent->DetachAttachments();
   agent->mOnDestroyCallbacks.Call(agent, GetTypeDescription<Agent>());
-  // Provisional: triggers forget the agent here once triggers exist.
+  Trigger::ForgetAgent(agent);  // before its selectable goes with the node's objects
   if (agent->mpNode) agent->mpNode->DestroyAll();
 
   if (agent->mScriptLockCount > 0) {

@@ -10,6 +10,8 @@
 #include "scene/Camera.h"
 #include "scene/LightInstance.h"
 #include "scene/SceneInstData.h"
+#include "scene/Selectable.h"
+#include "scene/Trigger.h"
 
 namespace {
 
@@ -63,17 +65,20 @@ const AgentModule kStepModules[eStepCount] = {
 Handle<PropertySet> gModuleProps[eModuleCount];
 
 // Provisional: the attachments of every module but the scene's, the
-// camera module's, the light module's, the rollover module's and the
-// light-probe module's (selectables, triggers, skeletons, meshes, text render
-// objects, navigation, chores, sound, particles, viewports and after
-// effects) are not built yet; each plugs its create function in here when
-// its service exists. The dialog module's step attaches nothing by design.
+// camera module's, the light module's, the selectable module's, the rollover
+// module's, the trigger module's and the light-probe module's (skeletons,
+// meshes, text render objects, navigation, chores, sound, particles,
+// viewports and after effects) are not built yet; each plugs its create
+// function in here when its service exists. The dialog module's step
+// attaches nothing by design.
 std::array<AgentModuleCreateFunction, eStepCount> MakeCreateFunctions() {
   std::array<AgentModuleCreateFunction, eStepCount> functions{};
   functions[eStep_Scene] = &SceneInstData::CreateForAgent;
   functions[eStep_Camera] = &Camera::CreateForAgent;
   functions[eStep_Light] = &LightInstance::CreateForAgent;
+  functions[eStep_Selectable] = &Selectable::CreateForAgent;
   functions[eStep_Rollover] = &Rollover::CreateIfKeyed;
+  functions[eStep_Trigger] = &Trigger::CreateForAgent;
   functions[eStep_LightProbe] = &LightProbe::CreateForAgent;
   return functions;
 }

@@ -12,6 +12,7 @@
 #include "handles/HandleObjectInfo.h"
 #include "scene/SceneLightProbeSet.h"
 #include "scene/SceneParticleSet.h"
+#include "scene/Trigger.h"
 #include "script/Lua.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
@@ -322,8 +323,9 @@ void Scene::ReleaseEffectSets() {
 }
 
 void Scene::RemoveAllScenes() {
-  // Provisional: acting palettes, dialogs, triggers and physics are reset
-  // here once those services exist.
+  // Provisional: acting palettes, dialogs and physics are reset here once
+  // those services exist.
+  Trigger::ClearAllContents();
   while (Scene* scene = sSceneList.GetHead()) {
     scene->Close();
     if (sSceneList.GetHead() == scene) sSceneList.Remove(scene);  // never loop on a scene that stays

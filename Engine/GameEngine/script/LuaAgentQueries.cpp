@@ -9,9 +9,8 @@
 // prints a message. An agent argument that names no agent gives the
 // function's "missing" answer (nil, false, an empty table or nothing).
 //
-// Provisional: the mover, the animation manager's playback controllers, the
-// skeleton instance and the mesh render object are not attached to agents
-// yet; AgentEnableMover,
+// Provisional: the animation manager's playback controllers, the skeleton
+// instance and the mesh render object are not attached to agents yet;
 // AgentHasAlphaBlendedTexture, AgentGetControllers,
 // AgentGetPriorityOfHighestPriorityContoller, AgentHasNode and
 // AgentResetSkeletonHomogenousInfo answer as for an agent without them.
@@ -26,6 +25,7 @@
 #include "handles/WeakPointer.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
+#include "scene/Mover.h"
 #include "scene/Scene.h"
 #include "script/Lua.h"
 #include "script/LuaAgents.h"
@@ -61,10 +61,9 @@ Agent* ActiveCameraAgent(const Agent* agent) {
   return camera ? camera->GetAgent().get() : nullptr;
 }
 
-// Provisional: movers, animation managers, skeleton instances and mesh
-// render objects are not attached to agents yet; these hooks answer as for
-// an agent that has none of them.
-bool EnableMover(Agent* /*agent*/, bool /*enable*/) { return false; }
+// Provisional: animation managers, skeleton instances and mesh render
+// objects are not attached to agents yet; these hooks answer as for an agent
+// that has none of them.
 bool MeshDrawsAlphaBlended(Agent* /*agent*/) { return false; }
 int32_t PushPlaybackControllers(lua_State* /*L*/, Agent* /*agent*/) { return 0; }
 int32_t HighestControllerPriority(Agent* /*agent*/) { return INT32_MIN; }
@@ -378,7 +377,12 @@ int AgentEnableMover(lua_State* L) {
   Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
   const bool enable = lua_toboolean(L, 2) != 0;
   lua_settop(L, 0);
-  if (agent) EnableMover(agent.get(), enable);
+  // The agent gets a mover when it has none; a new one made to be
+  // disabled is attached all the same.
+  Mover* mover = agent && agent->GetNode() ? agent->GetNode()->GetOrCreateObjData<Mover>(Symbol()) : nullptr;
+  if (!mover) return 0;
+  mover->SetAgent(agent);
+  mover->SetEnabled(enable);
   return 0;
 }
 SCRIPT_FUNCTION(gAgents, "AgentEnableMover", AgentEnableMover);

@@ -129,7 +129,7 @@ const std::vector<std::string> kFrameUpdates = {
     "AnimationManager::UpdateAll",             // 6.13
     "PropertySet::ProcessDeferredCallbacks",   // 6.14
     "NavCam::UpdateAll",                       // 6.15
-    "PathMover::UpdateAll",                    // 6.16
+    "Mover::UpdateAll",                        // 6.16
     "Trigger::UpdateAll",                      // 6.17
     "Periodic::UpdateAll",                     // 6.18
     "WalkAnimator::UpdateAll",                 // 6.19

@@ -1,19 +1,47 @@
 // AnimationMixerBase: the base of every mixer, the animated value that mixes
-// the values of several playing sources driving one target. A mixer can feed
-// an entry of another mixer; it then keeps a link to that parent.
+// the values of several playing sources driving one target. Each entry is a
+// value with the controller that drives it, kept in the order they were
+// added. A mixer can feed an entry of another mixer; it then keeps a link to
+// that parent.
 //
-// Ownership: a mixer belongs to the target that made it (or, flagged
-// eFlag_OwnedByHolder, to the entry that holds it); the parent link owns
-// nothing. Threads: main thread only.
+// Provisional: the mixing service's priorities, sorting, blend masks, fades
+// and per-entry options are not built; entries, their removal by controller
+// and the skipping of paused controllers are the least the mover needs.
+//
+// Ownership: a mixer holds a count on each of its values and controllers and
+// is itself counted (AnimationValueInterfaceBase); a mixer flagged
+// eFlag_OwnedByHolder belongs to the entry that holds it. The parent link
+// owns nothing. Threads: main thread only.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
+#include "animation/playback/PlaybackController.h"
 #include "animation/values/AnimationValueInterfaceBase.h"
 
-// Provisional: only the parent link exists; the entries, their sorting by
-// priority and the mixing come with the mixers.
 class AnimationMixerBase : public AnimationValueInterfaceBase {
  public:
-  AnimationMixerBase* GetMixer() override { return this; }
+  enum : uint32_t {
+    eMixerFlag_SkipPausedControllers = 0x40000,      // entries whose root controller is paused count nothing
+  };
 
-  AnimationMixerBase* mpParentMixer = nullptr;      // the mixer fed by this one, or null
+  AnimationMixerBase() = default;
+
+  AnimationMixerBase* GetMixer() override { return this; }
+  void AddValue(PlaybackController* controller, AnimationValueInterfaceBase* value) override;  // appended
+  void RemoveValuesOf(PlaybackController* controller) override;                               // every entry of it
+  int32_t GetValueCount() const { return static_cast<int32_t>(mEntries.size()); }
+
+  uint32_t mMixerFlags = 0;                          // eMixerFlag_*
+  AnimationMixerBase* mpParentMixer = nullptr;       // the mixer fed by this one, or null
+
+ protected:
+  struct Entry {
+    Ptr<PlaybackController> mpController;
+    Ptr<AnimationValueInterfaceBase> mpValue;
+  };
+  bool Counts(const Entry& entry) const;             // false when its paused root is to be skipped
+
+  std::vector<Entry> mEntries;                       // in the order they were added
 };

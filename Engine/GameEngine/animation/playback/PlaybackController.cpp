@@ -1,0 +1,31 @@
+// PlaybackController: playback state and the end of playback.
+#include "animation/playback/PlaybackController.h"
+
+#include "core/Assert.h"
+
+PlaybackController::~PlaybackController() { Kill(); }
+
+void PlaybackController::Kill() {
+  if (mbEnded) return;
+  mbEnded = true;
+  PlaybackController* self = this;
+  mEndCallbacks.Call(&self, nullptr);
+}
+
+PlaybackController* PlaybackController::GetRootController() {
+  PlaybackController* root = this;
+  // A parent chain is a tree built by the playback code; the bound only
+  // guards against a cycle made by mistake.
+  for (int32_t depth = 0; root->mpParent && depth < 64; ++depth) root = root->mpParent;
+  return root;
+}
+
+void PtrRefCountHook(PlaybackController* controller, int delta) {
+  if (!controller) return;
+  controller->mRefCount += delta;
+  ENGINE_ASSERT(controller->mRefCount >= 0, "controller released more often than taken");
+  if (controller->mRefCount == 0 && !controller->mbDeleting) {
+    controller->mbDeleting = true;  // end listeners may take and drop a reference while it goes
+    delete controller;
+  }
+}
