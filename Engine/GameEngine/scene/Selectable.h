@@ -26,33 +26,19 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <set>
-
 #include "containers/LinkedList.h"
 #include "core/BoundingBox.h"
-#include "core/StdAllocator.h"
 #include "core/Vector.h"
 #include "handles/Handle.h"
 #include "handles/PropertySet.h"
 #include "handles/Ptr.h"
 #include "handles/WeakPointer.h"
 #include "meta/MetaClassDescription.h"
+#include "scene/PickHit.h"
 #include "scene/SceneForward.h"
 
 class Selectable;
 inline void PtrRefCountHook(Selectable*, int) {}
-
-// One hit of a search under a logical screen point.
-struct PickHit {
-  Ptr<Agent> mpAgent;
-  float mParameter = 0.0f;                                   // along the picking segment, 0 to 1
-};
-struct PickHitLess {
-  bool operator()(const PickHit& a, const PickHit& b) const { return a.mParameter < b.mParameter; }
-};
-// Nearest first; one hit per parameter (the earlier entry of the list stays).
-using PickHitSet = std::set<PickHit, PickHitLess, StdAllocator<PickHit>>;
 
 class Selectable : public WeakPointerID, public ListNode<Selectable, 0> {
  public:

@@ -5,9 +5,13 @@
 // logical points pick it at 0; the single-box tests; occlusion.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/Cursor.h"
+#include "platform/FakeWindowBackend.h"
+#include "platform/GameWindow.h"
 #include "scene/SelectableTestSupport.h"
 
 namespace {
@@ -194,6 +198,32 @@ TEST_F(PickingTest, OcclusionOfBoxesAroundOrBehindTheCamera) {
   MakeSelectableAgent("straddling", &min, &max);
   NextFrame();
   EXPECT_TRUE(Selectable::IsOccluded(Ptr<Agent>(behind)));
+}
+
+// --- The game window's picking ---------------------------------------------------------------------
+
+TEST_F(PickingTest, GameWindowPicksOnlyWhileActive) {
+  Agent* box = MakeBoxAt("box", Vector3(0, 0, 10));
+  Agent* aside = MakeBoxAt("aside", Vector3(0, 30, 10));
+  EXPECT_EQ(GameWindow::PickAt(500, 500, true), nullptr) << "no window";
+  platformtest::FakeWindowBackend::State state;
+  auto window = std::make_unique<GameWindow>(std::make_unique<platformtest::FakeWindowBackend>(state));
+  Cursor::CreateFirst();
+  EXPECT_EQ(GameWindow::PickAt(500, 500, true), box);
+  EXPECT_EQ(GameWindow::PickUnderCursor(0, true), box);
+  EXPECT_EQ(GameWindow::PickUnderCursor(1, true), nullptr) << "no such cursor";
+  EXPECT_TRUE(GameWindow::HitTestAgentUnderCursor(box, 0));
+  EXPECT_FALSE(GameWindow::HitTestAgentUnderCursor(box, 3));
+  EXPECT_FALSE(GameWindow::HitTestAgentUnderCursor(aside, 0));
+  EXPECT_EQ(GameWindow::PickAtEx(0.5f, 0.5f, true, nullptr), box);
+  EXPECT_TRUE(GameWindow::HitTestAgent(box, 0.5f, 0.5f));
+  EXPECT_FALSE(GameWindow::HitTestAgent(aside, 0.5f, 0.5f));
+  EXPECT_FALSE(GameWindow::HitTestAgent(nullptr, 0.5f, 0.5f));
+
+  state.mFocus = false;
+  EXPECT_EQ(GameWindow::PickAt(500, 500, true), nullptr) << "an inactive window picks nothing";
+  EXPECT_EQ(GameWindow::PickAtEx(0.5f, 0.5f, true, nullptr), box) << "logical points need no window";
+  Cursor::DestroyAll();
 }
 
 }  // namespace
