@@ -86,6 +86,10 @@ class Selectable : public WeakPointerID, public ListNode<Selectable, 0> {
   bool IsAtScreenPos(int32_t x, int32_t y);                  // this box alone under a window point
   bool IsAtLogicalScreenPos(float x, float y);               // this box alone under a logical point
   static bool IsOccluded(const Ptr<Agent>& agent);           // hidden, or covered by a nearer selectable
+  // Where the segment from the camera through a window point first meets
+  // this box, in the world (the camera's place when it stands in the box);
+  // false without a camera or when the segment misses.
+  bool GetPointAtScreenPos(int32_t x, int32_t y, Vector3& world);
 
   // How a scene's camera is found; by default the scene's active camera.
   // Tools and tests may answer another. Null restores the default; answers

@@ -10,10 +10,10 @@
 // composed X, then Y, then Z about fixed axes and read back X, then Z, then
 // Y, so a triple with both a Y and a Z angle generally reads back differently.
 //
-// Provisional: cameras, selection boxes and skeleton instances are not built
-// yet. Until they are, no scene has a camera (the screen, cursor, pixel-scale
-// and on-screen functions give their no-camera answers), no agent has a
-// selection box and no agent has skeleton nodes (a named node is never found).
+// Provisional: cameras and skeleton instances are not built yet. Until they
+// are, no scene has a camera (the screen, cursor, pixel-scale and on-screen
+// functions give their no-camera answers) and no agent has skeleton nodes (a
+// named node is never found).
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -22,6 +22,7 @@
 #include "platform/FrameTimer.h"
 #include "scene/Agent.h"
 #include "scene/Node.h"
+#include "scene/Selectable.h"
 #include "script/Lua.h"
 #include "script/LuaAgents.h"
 #include "script/ScriptFunctionGroups.h"
@@ -42,8 +43,13 @@ constexpr float kRadiansToDegrees = 57.295776f;
 // otherwise any node of the instance (bones, then additional nodes) counts.
 Node* FindSkeletonNode(Agent* /*agent*/, const String& /*name*/, bool /*strict*/) { return nullptr; }
 
-// Provisional: selectables are not built yet, so no agent has a selection box.
-bool GetSelectionBox(Agent* /*agent*/, BoundingBox* /*box*/) { return false; }
+// The agent's selection box (agent space); false when it has no selectable.
+bool GetSelectionBox(Agent* agent, BoundingBox* box) {
+  const Selectable* selectable = Selectable::FindForAgent(agent);
+  if (!selectable) return false;
+  *box = selectable->GetBoundingBox();
+  return true;
+}
 
 // The agent node for an empty name, else the skeleton node of that name
 // (null when there is none).

@@ -8,16 +8,17 @@
 // in the set-up call text, escaped as Lua's own "%q" does, so a quote or a
 // line break in it can never turn into code.
 //
-// Provisional: SceneSetWalkBoxes, SceneGetCamera, SceneGetSelectableAgents
-// and SceneGetSelectableAgentsInCamera come with walk boxes, cameras and
-// selectables.
+// Provisional: SceneSetWalkBoxes and SceneGetCamera come with walk boxes and
+// camera layers.
 #include "script/LuaScenes.h"
 
 #include <cstdio>
 #include <vector>
 
 #include "handles/HandleObjectInfo.h"
+#include "scene/Camera.h"
 #include "scene/Scene.h"
+#include "scene/Selectable.h"
 #include "script/Lua.h"
 #include "script/LuaAgents.h"
 #include "script/ScriptFunctionGroups.h"
@@ -334,6 +335,49 @@ int SceneGetAgents(lua_State* L) {
   return lua_gettop(L);
 }
 SCRIPT_FUNCTION(gScenes, "SceneGetAgents", SceneGetAgents);
+
+// The agents of the scene's game-selectable selectables, in list order; with
+// a camera, only the visible agents whose boxes it sees.
+std::vector<WeakPtr<Agent>> SelectableAgentsOf(Scene* scene, Camera* camera) {
+  std::vector<WeakPtr<Agent>> agents;
+  for (Selectable* s = Selectable::GetList().GetHead(); s; s = LinkedList<Selectable, 0>::Next(s)) {
+    Agent* agent = s->GetAgent();
+    if (!s->IsGameSelectable() || !agent || agent->GetScene() != scene) continue;
+    if (camera) {
+      if (agent->IsHidden() || !agent->GetNode()) continue;
+      if (!camera->IsBoxVisible(s->GetBoundingBox(), agent->GetWorldTransform(), Vector3(1.0f, 1.0f, 1.0f))) continue;
+    }
+    agents.emplace_back(agent);
+  }
+  return agents;
+}
+
+int SceneGetSelectableAgents(lua_State* L) {
+  Scene* scene = GetSceneFromScriptArg(L, 1);
+  lua_settop(L, 0);
+  PushAgentsAsTable(L, scene ? SelectableAgentsOf(scene, nullptr) : std::vector<WeakPtr<Agent>>());
+  return lua_gettop(L);
+}
+SCRIPT_FUNCTION(gScenes, "SceneGetSelectableAgents", SceneGetSelectableAgents);
+
+int SceneGetSelectableAgentsInCamera(lua_State* L) {
+  Scene* scene = GetSceneFromScriptArg(L, 1);
+  Ptr<Agent> cameraAgent = GetAgentFromScriptArg(L, 2);
+  lua_settop(L, 0);
+  // Provisional: cameras have no type description to be found by on their
+  // agent's node yet; the camera that follows the agent is looked up on the
+  // list of live cameras instead.
+  Camera* camera = nullptr;
+  for (Camera* c = Camera::GetList().GetHead(); c && cameraAgent; c = LinkedList<Camera, 0>::Next(c)) {
+    if (c->GetAgent() == cameraAgent) {
+      camera = c;
+      break;
+    }
+  }
+  PushAgentsAsTable(L, scene && camera ? SelectableAgentsOf(scene, camera) : std::vector<WeakPtr<Agent>>());
+  return lua_gettop(L);
+}
+SCRIPT_FUNCTION(gScenes, "SceneGetSelectableAgentsInCamera", SceneGetSelectableAgentsInCamera);
 
 int SceneAddOnCameraChangeCallback(lua_State* L) {
   Scene* scene = GetSceneFromScriptArg(L, 1);
