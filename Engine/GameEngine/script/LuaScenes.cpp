@@ -318,20 +318,12 @@ SCRIPT_FUNCTION(gScenes, "SceneGetAgentNames", SceneGetAgentNames);
 int SceneGetAgents(lua_State* L) {
   Scene* scene = GetSceneFromScriptArg(L, 1);
   lua_settop(L, 0);
-  lua_createtable(L, 0, 0);
-  if (!scene) return lua_gettop(L);
   std::vector<WeakPtr<Agent>> agents;
-  for (Scene::AgentInfo* r = scene->mAgentList.GetHead(); r; r = LinkedList<Scene::AgentInfo, 0>::Next(r)) {
+  for (Scene::AgentInfo* r = scene ? scene->mAgentList.GetHead() : nullptr; r;
+       r = LinkedList<Scene::AgentInfo, 0>::Next(r)) {
     if (r->mpAgent) agents.emplace_back(r->mpAgent.get());
   }
-  int32_t i = 0;
-  for (const WeakPtr<Agent>& weak : agents) {
-    Agent* agent = weak.Get();
-    if (!agent) continue;
-    lua_pushinteger(L, ++i);
-    PushAgentToScript(L, agent);
-    lua_settable(L, -3);
-  }
+  PushAgentsAsTable(L, agents);
   return lua_gettop(L);
 }
 SCRIPT_FUNCTION(gScenes, "SceneGetAgents", SceneGetAgents);
