@@ -21,6 +21,7 @@
 #include "platform/InputMapper.h"
 #include "render/device/RenderDevice.h"
 #include "scene/Camera.h"
+#include "scene/Selectable.h"
 
 namespace {
 
@@ -294,27 +295,55 @@ void GameWindow::GetMousePositionNormalized(int32_t index, float& outX, float& o
   NormalizeIntPoint(x, y, outX, outY);
 }
 
-namespace {
-GameWindow::PickFunction gPickHook = nullptr;
-}  // namespace
+// --- Picking ------------------------------------------------------------------------------------
 
-Agent* GameWindow::PickAt(int32_t x, int32_t y, bool enabledOnly) {
-  // Provisional: there are no cameras or selectables to search yet; the
-  // agent under the pointer is whatever the pick hook answers (none without
-  // one). The search of the selectables replaces the hook.
-  return gPickHook ? gPickHook(x, y, enabledOnly) : nullptr;
+namespace {
+
+// The first selectable of the list that belongs to agent, or null.
+Selectable* FirstSelectableOf(const Agent* agent) {
+  if (!agent) return nullptr;
+  for (Selectable* s = Selectable::GetList().GetHead(); s; s = LinkedList<Selectable, 0>::Next(s))
+    if (s->GetAgent() == agent) return s;
+  return nullptr;
 }
 
-GameWindow::PickFunction GameWindow::SetPickHook(PickFunction function) {
-  PickFunction old = gPickHook;
-  gPickHook = function;
-  return old;
+Agent* AgentOf(const Selectable* selectable) { return selectable ? selectable->GetAgent() : nullptr; }
+
+}  // namespace
+
+Agent* GameWindow::PickAt(int32_t x, int32_t y, bool enabledOnly, const Ptr<Scene>& scene) {
+  if (gCurrent == nullptr || !gCurrent->IsActive()) return nullptr;
+  return AgentOf(Selectable::FindAtScreenPos(x, y, enabledOnly, scene));
+}
+
+Agent* GameWindow::PickAtEx(float x, float y, bool enabledOnly, const Ptr<Scene>& scene) {
+  return AgentOf(Selectable::FindAtLogicalScreenPos(x, y, enabledOnly, scene));
+}
+
+void GameWindow::PickAllAt(PickHitSet& out, float x, float y, bool enabledOnly, const Ptr<Scene>& scene) {
+  Selectable::FindAllAtLogicalScreenPos(out, x, y, enabledOnly, scene);
 }
 
 Agent* GameWindow::PickUnderCursor(int32_t cursorIndex, bool enabledOnly) {
+  if (Cursor::Get(cursorIndex) == nullptr) return nullptr;
   int32_t x = 0, y = 0;
   Cursor::GetPositionOf(cursorIndex, x, y);
   return PickAt(x, y, enabledOnly);
+}
+
+bool GameWindow::HitTestAgent(Agent* agent, float x, float y) {
+  Selectable* selectable = FirstSelectableOf(agent);
+  return selectable && selectable->IsAtLogicalScreenPos(x, y);
+}
+
+bool GameWindow::HitTestAgentUnderCursor(Agent* agent, int32_t cursorIndex) {
+  if (Cursor::Get(cursorIndex) == nullptr) return false;
+  Selectable* selectable = FirstSelectableOf(agent);
+  if (!selectable) return false;
+  // The cursor's window position: the box test takes the viewport offset off itself.
+  int32_t x = 0, y = 0;
+  Cursor::GetPositionOf(cursorIndex, x, y);
+  return selectable->IsAtScreenPos(x, y);
 }
 
 void GameWindow::ProcessMessage(const WindowMessage& message) {

@@ -29,6 +29,9 @@
 #include <memory>
 
 #include "core/String.h"
+#include "handles/Ptr.h"
+#include "scene/PickHit.h"
+#include "scene/SceneForward.h"
 
 class Agent;
 class GameWindow_GameMode;
@@ -135,14 +138,15 @@ class GameWindow {
   static void NormalizedToWindowPixels(float fx, float fy, int32_t& outX, int32_t& outY);  // window size, truncated
   static void NormalizedToClient(float fx, float fy, int32_t& outX, int32_t& outY);  // client size, truncated
   static void GetMousePositionNormalized(int32_t index, float& outX, float& outY);
-  // The agent under a window position; null without an active window.
-  static Agent* PickAt(int32_t x, int32_t y, bool enabledOnly);
-  static Agent* PickUnderCursor(int32_t cursorIndex, bool enabledOnly);  // at that cursor's position
-  // Provisional: stands in for the search of the selectables (which need
-  // cameras) until they exist; PickAt answers what the hook answers. Null
-  // removes it. Answers the hook it replaces.
-  using PickFunction = Agent* (*)(int32_t x, int32_t y, bool enabledOnly);
-  static PickFunction SetPickHook(PickFunction function);
+  // Picking through the selectables. enabledOnly: game-selectable agents
+  // only; a scene limits the search to it (null: every scene).
+  // The agent under a window position; null unless the current game window is active.
+  static Agent* PickAt(int32_t x, int32_t y, bool enabledOnly, const Ptr<Scene>& scene = nullptr);
+  static Agent* PickAtEx(float x, float y, bool enabledOnly, const Ptr<Scene>& scene);  // logical point, any window
+  static void PickAllAt(PickHitSet& out, float x, float y, bool enabledOnly, const Ptr<Scene>& scene);  // nearest first
+  static Agent* PickUnderCursor(int32_t cursorIndex, bool enabledOnly);  // null for an unknown cursor
+  static bool HitTestAgent(Agent* agent, float x, float y);              // its box under a logical point
+  static bool HitTestAgentUnderCursor(Agent* agent, int32_t cursorIndex);  // its box under that cursor
 
   // The window's own message handling (close, destroy, size, Alt keys,
   // activation); everything else goes to the current message mode.

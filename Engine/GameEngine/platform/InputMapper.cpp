@@ -6,9 +6,12 @@
 
 #include "handles/Callbacks.h"
 #include "handles/HandleObjectInfo.h"
+#include "handles/WeakPointer.h"
 #include "meta/Meta.h"
 #include "platform/Cursor.h"
+#include "platform/GameWindow.h"
 #include "platform/InputDevices.h"
+#include "scene/Agent.h"
 #include "script/ScriptManager.h"
 
 // The run-time side of a mapping: its resolved function and its engine
@@ -44,7 +47,17 @@ struct InputState {
   bool mInputEnabled = false;  // false until the window enters Play mode
   MapperList mActive;
   MapperList mPending;
+  WeakPtr<Agent> mRolloverAgent;  // the agent last reported under cursor 0
 };
+
+// Cursor 0's window position over the window's client size.
+void RolloverPosition(const GameWindow& window, float& x, float& y) {
+  int32_t px = 0, py = 0;
+  Cursor::GetPositionOf(0, px, py);
+  const GameWindow::Rect client = window.GetClientRect();
+  x = client.mRight > 0 ? static_cast<float>(px) / static_cast<float>(client.mRight) : 0.0f;
+  y = client.mBottom > 0 ? static_cast<float>(py) / static_cast<float>(client.mBottom) : 0.0f;
+}
 
 InputState& State() {
   static InputState state;
@@ -284,13 +297,31 @@ void InputMapper::Update() {
     ClearQueue();
     return;
   }
+  GameWindow* window = GameWindow::GetCurrent();
+  float rx = 0.0f, ry = 0.0f;
+  if (window) RolloverPosition(*window, rx, ry);
   while (InputMapper* mapper = state.mPending.mpHead) {
     InputMapperLinks::Remove(state.mPending, mapper);
     mapper->mbPending = false;
     InputMapperLinks::Append(state.mActive, mapper);
-    // Provisional: the immediate rollover event needs a rollover agent, which needs agents.
+    // A mapper that comes in learns at once what the cursor is over.
+    if (window && state.mRolloverAgent.Get())
+      QueueEvent(kCodeRollover, 0, rx, ry, state.mRolloverAgent.Get(), -1, mapper);
   }
-  // Provisional: rollover tracking (code 800) needs the window's agent pick, which needs selectables.
+  if (window) {
+    int32_t px = 0, py = 0;
+    Cursor::GetPositionOf(0, px, py);
+    Agent* picked = GameWindow::PickAt(px, py, true);
+    Agent* current = state.mRolloverAgent.Get();
+    if (picked && picked != current) {
+      if (current) QueueEvent(kCodeRollover, 1, rx, ry, current, -1, nullptr);
+      state.mRolloverAgent = picked;
+      QueueEvent(kCodeRollover, 0, rx, ry, picked, -1, nullptr);
+    } else if (!picked && current) {
+      QueueEvent(kCodeRollover, 1, rx, ry, current, -1, nullptr);
+      state.mRolloverAgent = nullptr;
+    }
+  }
 
   // Events queued during delivery are delivered in this same step; each
   // event is copied out because the queue may move while it grows.
@@ -315,8 +346,12 @@ void InputMapper::Shutdown() {
   InputState& state = State();
   while (InputMapper* m = state.mActive.mpHead) m->SetActive(false);
   while (InputMapper* m = state.mPending.mpHead) m->SetActive(false);
-  // Provisional: the rollover agent is cleared here once agents exist.
+  state.mRolloverAgent = nullptr;
 }
+
+void InputMapper::ClearRolloverAgent() { State().mRolloverAgent = nullptr; }
+
+Agent* InputMapper::GetRolloverAgent() { return State().mRolloverAgent.Get(); }
 
 void InputMapper::DeactivateAllActive() {
   while (InputMapper* m = State().mActive.mpHead) m->SetActive(false);

@@ -127,7 +127,9 @@ class InputMapper {
   InputMapper* GetNext() const { return mpNext; }
   static int32_t GetPendingCount();
   static void ReleaseAllHandlers();                 // every handler reference of every listed mapper
-  static void Shutdown();                           // empties both lists
+  static void Shutdown();                           // empties both lists, forgets the rollover agent
+  static void ClearRolloverAgent();                 // the next update reports the agent under the cursor anew
+  static Agent* GetRolloverAgent();                 // the agent last reported under cursor 0, or null
   static void DeactivateAllActive();                // deactivates the active list's head until it is empty
 
   // --- Names ---------------------------------------------------------------

@@ -15,7 +15,10 @@
 #include "platform/Console.h"
 #include "platform/Cursor.h"
 #include "platform/GameWindow.h"
+#include "scene/Agent.h"
+#include "scene/Selectable.h"
 #include "script/Lua.h"
+#include "script/LuaAgents.h"
 #include "script/ScriptArguments.h"
 #include "script/ScriptFunctionGroups.h"
 #include "script/ScriptManager.h"
@@ -88,11 +91,23 @@ struct CameraRay {
 };
 bool FindCameraRay(lua_State*, int /*sceneIndex: 0 for the bottom scene*/, CameraRay&) { return false; }
 
-// Provisional: agents do not exist yet; no argument names one. With agents:
-// the agent's game-selectable Selectable, its scene's camera and the ray
-// through cursor 0, brought into the agent's frame and clipped to the box
-// (ClipSegmentToBox), then back into the world.
-bool FindPointOnAgent(lua_State*, int /*agentIndex*/, Vector3&) { return false; }
+// The point where the ray from the agent's scene camera through cursor 0
+// meets the agent's selection box, in the world. False (the error mark) for
+// no agent or no camera; an agent without a game-selectable box, or a ray
+// that misses it, answers (0, 0, 0).
+bool FindPointOnAgent(lua_State* L, int agentIndex, Vector3& point) {
+  point = Vector3(0, 0, 0);
+  Ptr<Agent> agent = GetAgentFromScriptArg(L, agentIndex);
+  if (!agent) return false;
+  Selectable* selectable = Selectable::FindForAgent(agent.get());
+  if (!selectable || !selectable->IsGameSelectable()) return true;
+  if (!selectable->GetCamera()) return false;
+  int32_t x = 0, y = 0;
+  Cursor::GetPositionOf(0, x, y);
+  Vector3 hit;
+  if (selectable->GetPointAtScreenPos(x, y, hit)) point = hit;
+  return true;
+}
 
 int PushVector(lua_State* L, const Vector3& value) {
   PushVector3ToScript(L, value);
@@ -296,10 +311,7 @@ int luaCursorGetTexture(lua_State* L) {
 int luaCursorGetAgent(lua_State* L) {
   const int32_t index = lua_gettop(L) >= 1 ? ScriptArguments::IntArg(L, 1) : 0;
   lua_settop(L, 0);
-  // Provisional: agents have no script objects yet, so an agent found here
-  // could not be pushed; none is found until agents exist.
-  (void)GameWindow::PickUnderCursor(index, true);
-  lua_pushnil(L);
+  PushAgentToScript(L, GameWindow::PickUnderCursor(index, true));
   return 1;
 }
 

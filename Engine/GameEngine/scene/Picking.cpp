@@ -173,6 +173,20 @@ bool Selectable::IsAtScreenPos(int32_t x, int32_t y) {
 
 bool Selectable::IsAtLogicalScreenPos(float x, float y) { return IsAt(this, {PointKind::eLogical, x, y}); }
 
+bool Selectable::GetPointAtScreenPos(int32_t x, int32_t y, Vector3& world) {
+  Camera* camera = GetCamera();
+  Node* node = mpAgent ? mpAgent->GetNode() : nullptr;
+  if (!camera || !node) return false;
+  const Segment local =
+      ToLocal(PickingSegment(camera, {PointKind::eWindow, static_cast<float>(x), static_cast<float>(y)}), node);
+  float t = 0.0f;
+  if (!mBoundingBox.IntersectSegment(local.mStart, local.mEnd, &t)) return false;
+  const Vector3 hit = t == 0.0f ? local.mStart : (t == 1.0f ? local.mEnd : local.mStart + (local.mEnd - local.mStart) * t);
+  const Transform& xf = node->GetGlobalTransform();
+  world = Quaternion::RotateVector(hit, xf.mRot) + xf.mTrans;
+  return true;
+}
+
 bool Selectable::IsOccluded(const Ptr<Agent>& agent) {
   Selectable* own = FindForAgent(agent.get());
   if (!own) return false;

@@ -26,33 +26,19 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <set>
-
 #include "containers/LinkedList.h"
 #include "core/BoundingBox.h"
-#include "core/StdAllocator.h"
 #include "core/Vector.h"
 #include "handles/Handle.h"
 #include "handles/PropertySet.h"
 #include "handles/Ptr.h"
 #include "handles/WeakPointer.h"
 #include "meta/MetaClassDescription.h"
+#include "scene/PickHit.h"
 #include "scene/SceneForward.h"
 
 class Selectable;
 inline void PtrRefCountHook(Selectable*, int) {}
-
-// One hit of a search under a logical screen point.
-struct PickHit {
-  Ptr<Agent> mpAgent;
-  float mParameter = 0.0f;                                   // along the picking segment, 0 to 1
-};
-struct PickHitLess {
-  bool operator()(const PickHit& a, const PickHit& b) const { return a.mParameter < b.mParameter; }
-};
-// Nearest first; one hit per parameter (the earlier entry of the list stays).
-using PickHitSet = std::set<PickHit, PickHitLess, StdAllocator<PickHit>>;
 
 class Selectable : public WeakPointerID, public ListNode<Selectable, 0> {
  public:
@@ -100,6 +86,10 @@ class Selectable : public WeakPointerID, public ListNode<Selectable, 0> {
   bool IsAtScreenPos(int32_t x, int32_t y);                  // this box alone under a window point
   bool IsAtLogicalScreenPos(float x, float y);               // this box alone under a logical point
   static bool IsOccluded(const Ptr<Agent>& agent);           // hidden, or covered by a nearer selectable
+  // Where the segment from the camera through a window point first meets
+  // this box, in the world (the camera's place when it stands in the box);
+  // false without a camera or when the segment misses.
+  bool GetPointAtScreenPos(int32_t x, int32_t y, Vector3& world);
 
   // How a scene's camera is found; by default the scene's active camera.
   // Tools and tests may answer another. Null restores the default; answers

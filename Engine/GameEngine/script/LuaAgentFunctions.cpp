@@ -8,16 +8,19 @@
 // refused (the parent chain would never end). A recursive copy attaches the
 // copied attachments to the new copy, where they were on the source.
 //
-// Provisional: AgentAtCursorPos, AgentAtScreenPos, AgentAtLogicalScreenPos,
-// AgentsAtLogicalScreenPos, AgentIsUnderCursor, IsAgentAtLogicalScreenPos,
-// AgentSelectionIsOccluded, AgentCollide and AgentContaining come with
-// selectables, picking and the cursor.
+// The picking functions find agents through their selection boxes: under
+// cursor 0, under a point of the viewport, or under a logical point (0 to 1
+// across the viewport); a scene argument limits the search to that scene.
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "core/Geometry.h"
 #include "handles/HandleObjectInfo.h"
+#include "platform/GameWindow.h"
+#include "render/device/RenderDevice.h"
 #include "scene/Scene.h"
+#include "scene/Selectable.h"
 #include "script/Lua.h"
 #include "script/LuaAgents.h"
 #include "script/LuaScenes.h"
@@ -174,6 +177,64 @@ int AgentCreate(lua_State* L) {
 }
 SCRIPT_FUNCTION(gAgents, "AgentCreate", AgentCreate);
 
+// --- Picking -------------------------------------------------------------------------------------
+
+// The arguments of the point searches: a position, an optional game-only
+// flag (default true) and an optional scene (none: every scene).
+struct PickArguments {
+  Vector2 mPosition;
+  bool mbGameOnly = true;
+  Ptr<Scene> mpScene;
+};
+PickArguments ReadPickArguments(lua_State* L) {
+  PickArguments a;
+  GetVector2FromScriptArg(L, 1, a.mPosition);
+  if (lua_gettop(L) >= 2) a.mbGameOnly = lua_toboolean(L, 2) != 0;
+  if (lua_gettop(L) >= 3) a.mpScene = GetSceneFromScriptArg(L, 3);
+  lua_settop(L, 0);
+  return a;
+}
+
+int AgentAtCursorPos(lua_State* L) {
+  PushAgentToScript(L, GameWindow::PickUnderCursor(0, true));
+  return lua_gettop(L);
+}
+SCRIPT_FUNCTION(gAgents, "AgentAtCursorPos", AgentAtCursorPos);
+
+int AgentAtScreenPos(lua_State* L) {
+  const PickArguments a = ReadPickArguments(L);
+  int32_t ox = 0, oy = 0, w = 0, h = 0;
+  RenderDevice::GetViewportOffset(ox, oy);
+  RenderDevice::GetViewportSize(w, h);
+  const auto x = static_cast<int32_t>(static_cast<float>(ox) + static_cast<float>(w) * a.mPosition.x);
+  const auto y = static_cast<int32_t>(static_cast<float>(oy) + static_cast<float>(h) * a.mPosition.y);
+  PushAgentToScript(L, GameWindow::PickAt(x, y, a.mbGameOnly, a.mpScene));
+  return lua_gettop(L);
+}
+SCRIPT_FUNCTION(gAgents, "AgentAtScreenPos", AgentAtScreenPos);
+
+int AgentAtLogicalScreenPos(lua_State* L) {
+  const PickArguments a = ReadPickArguments(L);
+  PushAgentToScript(L, GameWindow::PickAtEx(a.mPosition.x, a.mPosition.y, a.mbGameOnly, a.mpScene));
+  return lua_gettop(L);
+}
+SCRIPT_FUNCTION(gAgents, "AgentAtLogicalScreenPos", AgentAtLogicalScreenPos);
+
+int AgentsAtLogicalScreenPos(lua_State* L) {
+  const PickArguments a = ReadPickArguments(L);
+  PickHitSet hits;
+  GameWindow::PickAllAt(hits, a.mPosition.x, a.mPosition.y, a.mbGameOnly, a.mpScene);
+  if (hits.empty()) {
+    lua_pushnil(L);
+    return lua_gettop(L);
+  }
+  std::vector<WeakPtr<Agent>> agents;
+  for (const PickHit& hit : hits) agents.emplace_back(hit.mpAgent.get());
+  PushAgentsAsTable(L, agents);
+  return lua_gettop(L);
+}
+SCRIPT_FUNCTION(gAgents, "AgentsAtLogicalScreenPos", AgentsAtLogicalScreenPos);
+
 int AgentFind(lua_State* L) {
   const bool text = lua_type(L, 1) == LUA_TSTRING;
   const String name = GetScriptArgText(L, 1);
@@ -231,6 +292,32 @@ int AgentPreLoad(lua_State* L) {
 }
 SCRIPT_FUNCTION(gAgents, "AgentPreLoad", AgentPreLoad);
 
+int AgentIsUnderCursor(lua_State* L) {
+  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  lua_settop(L, 0);
+  lua_pushboolean(L, agent && GameWindow::HitTestAgentUnderCursor(agent.get(), 0));
+  return lua_gettop(L);
+}
+SCRIPT_FUNCTION(gAgents, "AgentIsUnderCursor", AgentIsUnderCursor);
+
+int IsAgentAtLogicalScreenPos(lua_State* L) {
+  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  Vector2 position;
+  GetVector2FromScriptArg(L, 2, position);
+  lua_settop(L, 0);
+  lua_pushboolean(L, agent && GameWindow::HitTestAgent(agent.get(), position.x, position.y));
+  return lua_gettop(L);
+}
+SCRIPT_FUNCTION(gAgents, "IsAgentAtLogicalScreenPos", IsAgentAtLogicalScreenPos);
+
+int AgentSelectionIsOccluded(lua_State* L) {
+  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  lua_settop(L, 0);
+  lua_pushboolean(L, agent && Selectable::IsOccluded(agent));
+  return lua_gettop(L);
+}
+SCRIPT_FUNCTION(gAgents, "AgentSelectionIsOccluded", AgentSelectionIsOccluded);
+
 int AgentAttach(lua_State* L) {
   Ptr<Agent> child = GetAgentFromScriptArg(L, 1);
   Ptr<Agent> parent = GetAgentFromScriptArg(L, 2);
@@ -262,6 +349,27 @@ int AgentDetach(lua_State* L) {
   return 0;
 }
 SCRIPT_FUNCTION(gAgents, "AgentDetach", AgentDetach);
+
+// Both agents' selection boxes in their world places, to the test; false
+// when either agent or box is missing.
+int SelectionBoxTest(lua_State* L, bool (*test)(const BoundingBox&, const Transform&, const BoundingBox&,
+                                                const Transform&)) {
+  Ptr<Agent> a = GetAgentFromScriptArg(L, 1);
+  Ptr<Agent> b = GetAgentFromScriptArg(L, 2);
+  lua_settop(L, 0);
+  Selectable* sa = Selectable::FindForAgent(a.get());
+  Selectable* sb = Selectable::FindForAgent(b.get());
+  lua_pushboolean(L, sa && sb &&
+                         test(sa->GetBoundingBox(), a->GetWorldTransform(), sb->GetBoundingBox(),
+                              b->GetWorldTransform()));
+  return lua_gettop(L);
+}
+
+int AgentCollide(lua_State* L) { return SelectionBoxTest(L, &OrientedBoxesOverlap); }
+SCRIPT_FUNCTION(gAgents, "AgentCollide", AgentCollide);
+
+int AgentContaining(lua_State* L) { return SelectionBoxTest(L, &BoxContainsBox); }
+SCRIPT_FUNCTION(gAgents, "AgentContaining", AgentContaining);
 
 int AgentSetPos(lua_State* L) {
   Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);

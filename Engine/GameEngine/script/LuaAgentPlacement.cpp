@@ -14,10 +14,8 @@
 // the agent's scene) or, where a function takes a camera agent, through the
 // Camera attached to that agent's node.
 //
-// Provisional: selection boxes and skeleton instances are not built yet.
-// Until they are, no agent has a selection box (the outline distance and the
-// on-screen test give their missing answers) and no agent has skeleton nodes
-// (a named node is never found).
+// Provisional: skeleton instances are not built yet. Until they are, no agent
+// has skeleton nodes (a named node is never found).
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -29,6 +27,7 @@
 #include "scene/Agent.h"
 #include "scene/Camera.h"
 #include "scene/Node.h"
+#include "scene/Selectable.h"
 #include "script/Lua.h"
 #include "script/LuaAgents.h"
 #include "script/LuaCameras.h"
@@ -50,8 +49,13 @@ constexpr float kRadiansToDegrees = 57.295776f;
 // otherwise any node of the instance (bones, then additional nodes) counts.
 Node* FindSkeletonNode(Agent* /*agent*/, const String& /*name*/, bool /*strict*/) { return nullptr; }
 
-// Provisional: selectables are not built yet, so no agent has a selection box.
-bool GetSelectionBox(Agent* /*agent*/, BoundingBox* /*box*/) { return false; }
+// The agent's selection box (agent space); false when it has no selectable.
+bool GetSelectionBox(Agent* agent, BoundingBox* box) {
+  const Selectable* selectable = Selectable::FindForAgent(agent);
+  if (!selectable) return false;
+  *box = selectable->GetBoundingBox();
+  return true;
+}
 
 // The agent node for an empty name, else the skeleton node of that name
 // (null when there is none).

@@ -98,6 +98,18 @@ void PushAgentToScript(lua_State* L, Agent* agent) {
   }
 }
 
+void PushAgentsAsTable(lua_State* L, const std::vector<WeakPtr<Agent>>& agents) {
+  lua_createtable(L, static_cast<int>(agents.size()), 0);
+  int32_t i = 0;
+  for (const WeakPtr<Agent>& weak : agents) {
+    Agent* agent = weak.Get();
+    if (!agent) continue;
+    lua_pushinteger(L, ++i);
+    PushAgentToScript(L, agent);
+    lua_settable(L, -3);
+  }
+}
+
 String GetScriptArgText(lua_State* L, int index) {
   if (lua_type(L, index) != LUA_TSTRING && lua_type(L, index) != LUA_TNUMBER) return String();
   size_t length = 0;

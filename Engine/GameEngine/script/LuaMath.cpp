@@ -15,7 +15,9 @@
 #include "core/BoundingBox.h"
 #include "core/Quaternion.h"
 #include "core/Vector.h"
+#include "scene/Selectable.h"
 #include "script/Lua.h"
+#include "script/LuaAgents.h"
 #include "script/ScriptArguments.h"
 #include "script/ScriptFunctionGroups.h"
 #include "script/ScriptManager.h"
@@ -286,9 +288,10 @@ int luaMathDoRayAndPlaneIntersect(lua_State* L) {
 
 // The selection box of the agent at index, in the agent's own frame; null
 // when there is no agent or it has no selection box.
-// Provisional: agents and their selection boxes do not exist yet, so no
-// argument names an agent with a box and the ray test answers nil.
-const BoundingBox* AgentSelectionBox(lua_State*, int) { return nullptr; }
+const BoundingBox* AgentSelectionBox(lua_State* L, int index) {
+  const Selectable* selectable = Selectable::FindForAgent(GetAgentFromScriptArg(L, index).get());
+  return selectable ? &selectable->GetBoundingBox() : nullptr;
+}
 
 int luaMathRayAgentIntersect(lua_State* L) {
   const Vector3 start = VectorArg(L, 1);

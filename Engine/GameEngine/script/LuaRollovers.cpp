@@ -6,11 +6,8 @@
 // Every function reads its arguments by position, clears the stack, pushes
 // its results and answers the stack height; none raises a Lua error or
 // prints a message.
-//
-// Provisional: the input mapper keeps no pointer-over agent yet (its
-// rollover tracking needs the selectables), so RolloverResetStatus forgets
-// only the cursors' rolled-over agents.
 #include "platform/Cursor.h"
+#include "platform/InputMapper.h"
 #include "render/scene/D3DMesh.h"
 #include "scene/Agent.h"
 #include "script/Lua.h"
@@ -61,6 +58,7 @@ void SwapRolloverKey(lua_State* L, const char* rolloverKey, const char* plainKey
 
 int RolloverResetStatus(lua_State* L) {
   lua_settop(L, 0);
+  InputMapper::ClearRolloverAgent();
   Cursor::ClearAllRolloverAgents();
   return lua_gettop(L);
 }

@@ -7,9 +7,6 @@
 // The text argument of SceneOpen and SceneAdd becomes a Lua string literal
 // in the set-up call text, escaped as Lua's own "%q" does, so a quote or a
 // line break in it can never turn into code.
-//
-// Provisional: SceneGetSelectableAgents and SceneGetSelectableAgentsInCamera
-// come with selectables.
 #include "script/LuaScenes.h"
 
 #include <cstdio>
@@ -18,8 +15,10 @@
 #include "handles/HandleObjectInfo.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"
+#include "scene/Selectable.h"
 #include "script/Lua.h"
 #include "script/LuaAgents.h"
+#include "script/LuaCameras.h"
 #include "script/ScriptFunctionGroups.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
@@ -348,23 +347,49 @@ SCRIPT_FUNCTION(gScenes, "SceneGetAgentNames", SceneGetAgentNames);
 int SceneGetAgents(lua_State* L) {
   Scene* scene = GetSceneFromScriptArg(L, 1);
   lua_settop(L, 0);
-  lua_createtable(L, 0, 0);
-  if (!scene) return lua_gettop(L);
   std::vector<WeakPtr<Agent>> agents;
-  for (Scene::AgentInfo* r = scene->mAgentList.GetHead(); r; r = LinkedList<Scene::AgentInfo, 0>::Next(r)) {
+  for (Scene::AgentInfo* r = scene ? scene->mAgentList.GetHead() : nullptr; r;
+       r = LinkedList<Scene::AgentInfo, 0>::Next(r)) {
     if (r->mpAgent) agents.emplace_back(r->mpAgent.get());
   }
-  int32_t i = 0;
-  for (const WeakPtr<Agent>& weak : agents) {
-    Agent* agent = weak.Get();
-    if (!agent) continue;
-    lua_pushinteger(L, ++i);
-    PushAgentToScript(L, agent);
-    lua_settable(L, -3);
-  }
+  PushAgentsAsTable(L, agents);
   return lua_gettop(L);
 }
 SCRIPT_FUNCTION(gScenes, "SceneGetAgents", SceneGetAgents);
+
+// The agents of the scene's game-selectable selectables, in list order; with
+// a camera, only the visible agents whose boxes it sees.
+std::vector<WeakPtr<Agent>> SelectableAgentsOf(Scene* scene, Camera* camera) {
+  std::vector<WeakPtr<Agent>> agents;
+  for (Selectable* s = Selectable::GetList().GetHead(); s; s = LinkedList<Selectable, 0>::Next(s)) {
+    Agent* agent = s->GetAgent();
+    if (!s->IsGameSelectable() || !agent || agent->GetScene() != scene) continue;
+    if (camera) {
+      if (agent->IsHidden() || !agent->GetNode()) continue;
+      if (!camera->IsBoxVisible(s->GetBoundingBox(), agent->GetWorldTransform(), Vector3(1.0f, 1.0f, 1.0f))) continue;
+    }
+    agents.emplace_back(agent);
+  }
+  return agents;
+}
+
+int SceneGetSelectableAgents(lua_State* L) {
+  Scene* scene = GetSceneFromScriptArg(L, 1);
+  lua_settop(L, 0);
+  PushAgentsAsTable(L, scene ? SelectableAgentsOf(scene, nullptr) : std::vector<WeakPtr<Agent>>());
+  return lua_gettop(L);
+}
+SCRIPT_FUNCTION(gScenes, "SceneGetSelectableAgents", SceneGetSelectableAgents);
+
+int SceneGetSelectableAgentsInCamera(lua_State* L) {
+  Scene* scene = GetSceneFromScriptArg(L, 1);
+  Ptr<Agent> cameraAgent = GetAgentFromScriptArg(L, 2);
+  lua_settop(L, 0);
+  Camera* camera = cameraAgent ? GetAgentCamera(cameraAgent.get()) : nullptr;
+  PushAgentsAsTable(L, scene && camera ? SelectableAgentsOf(scene, camera) : std::vector<WeakPtr<Agent>>());
+  return lua_gettop(L);
+}
+SCRIPT_FUNCTION(gScenes, "SceneGetSelectableAgentsInCamera", SceneGetSelectableAgentsInCamera);
 
 int SceneAddOnCameraChangeCallback(lua_State* L) {
   Scene* scene = GetSceneFromScriptArg(L, 1);

@@ -5,9 +5,14 @@
 // logical points pick it at 0; the single-box tests; occlusion.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/Cursor.h"
+#include "platform/FakeWindowBackend.h"
+#include "platform/GameWindow.h"
+#include "platform/InputMapper.h"
 #include "scene/SelectableTestSupport.h"
 
 namespace {
@@ -194,6 +199,88 @@ TEST_F(PickingTest, OcclusionOfBoxesAroundOrBehindTheCamera) {
   MakeSelectableAgent("straddling", &min, &max);
   NextFrame();
   EXPECT_TRUE(Selectable::IsOccluded(Ptr<Agent>(behind)));
+}
+
+// --- The game window's picking ---------------------------------------------------------------------
+
+TEST_F(PickingTest, GameWindowPicksOnlyWhileActive) {
+  Agent* box = MakeBoxAt("box", Vector3(0, 0, 10));
+  Agent* aside = MakeBoxAt("aside", Vector3(0, 30, 10));
+  EXPECT_EQ(GameWindow::PickAt(500, 500, true), nullptr) << "no window";
+  platformtest::FakeWindowBackend::State state;
+  auto window = std::make_unique<GameWindow>(std::make_unique<platformtest::FakeWindowBackend>(state));
+  Cursor::CreateFirst();
+  EXPECT_EQ(GameWindow::PickAt(500, 500, true), box);
+  EXPECT_EQ(GameWindow::PickUnderCursor(0, true), box);
+  EXPECT_EQ(GameWindow::PickUnderCursor(1, true), nullptr) << "no such cursor";
+  EXPECT_TRUE(GameWindow::HitTestAgentUnderCursor(box, 0));
+  EXPECT_FALSE(GameWindow::HitTestAgentUnderCursor(box, 3));
+  EXPECT_FALSE(GameWindow::HitTestAgentUnderCursor(aside, 0));
+  EXPECT_EQ(GameWindow::PickAtEx(0.5f, 0.5f, true, nullptr), box);
+  EXPECT_TRUE(GameWindow::HitTestAgent(box, 0.5f, 0.5f));
+  EXPECT_FALSE(GameWindow::HitTestAgent(aside, 0.5f, 0.5f));
+  EXPECT_FALSE(GameWindow::HitTestAgent(nullptr, 0.5f, 0.5f));
+
+  state.mFocus = false;
+  EXPECT_EQ(GameWindow::PickAt(500, 500, true), nullptr) << "an inactive window picks nothing";
+  EXPECT_EQ(GameWindow::PickAtEx(0.5f, 0.5f, true, nullptr), box) << "logical points need no window";
+  Cursor::DestroyAll();
+}
+
+TEST_F(PickingTest, InputMapperReportsTheAgentUnderTheCursor) {
+  Agent* a = MakeBoxAt("a", Vector3(0, 0, 10));
+  Agent* b = MakeBoxAt("b", Vector3(0, 30, 10));
+  platformtest::FakeWindowBackend::State state;
+  auto window = std::make_unique<GameWindow>(std::make_unique<platformtest::FakeWindowBackend>(state));
+  Cursor::CreateFirst();
+  ScriptManager::SetRunAsThread(false);
+  InputMapper::SetInputEnabled(true);
+  Run("log = ''\n"
+      "function On(e) log = log .. 'on ' end\n"
+      "function Off(e) log = log .. 'off ' end");
+  InputMapper mapper;
+  mapper.AddMapping(InputMapper::kCodeRollover, 0, String("On"), -1);
+  mapper.AddMapping(InputMapper::kCodeRollover, 1, String("Off"), -1);
+  auto log = [] {
+    std::string out;
+    for (const String& s : ScriptManager::DoString(String("local l = log; log = ''; return l"))) out.append(s.c_str());
+    return out;
+  };
+  struct Step {
+    const char* mWhat;
+    Agent* mUnder;
+    const char* mLog;
+  };
+  const Step steps[] = {
+      {"a comes under the cursor", a, "on "},
+      {"still a", a, ""},
+      {"a leaves, b comes", b, "off on "},
+      {"nothing", nullptr, "off "},
+      {"nothing again", nullptr, ""},
+  };
+  InputMapper::Update();  // a is under the cursor before the mapper is listed
+  mapper.SetActive(true);
+  Run("log = ''");
+  for (const Step& step : steps) {
+    a->GetNode()->SetLocalPosition(step.mUnder == a ? Vector3(0, 0, 10) : Vector3(0, 30, 10));
+    b->GetNode()->SetLocalPosition(step.mUnder == b ? Vector3(0, 0, 10) : Vector3(0, 30, 10));
+    InputMapper::Update();
+    EXPECT_EQ(log(), step.mLog) << step.mWhat;
+    EXPECT_EQ(InputMapper::GetRolloverAgent(), step.mUnder) << step.mWhat;
+  }
+  // Reset: the agent still under the cursor is reported again.
+  a->GetNode()->SetLocalPosition(Vector3(0, 0, 10));
+  InputMapper::Update();
+  log();
+  Run("RolloverResetStatus()");
+  EXPECT_EQ(InputMapper::GetRolloverAgent(), nullptr);
+  InputMapper::Update();
+  EXPECT_EQ(log(), "on ");
+  InputMapper::Shutdown();
+  EXPECT_EQ(InputMapper::GetRolloverAgent(), nullptr);
+  InputMapper::ClearQueue();
+  InputMapper::SetInputEnabled(false);
+  Cursor::DestroyAll();
 }
 
 }  // namespace

@@ -1,21 +1,24 @@
 // The rollover module and the rollover script functions: the attachment
 // follows the module file through the parent chain and its key through the
 // key callback; cursors roll off and on in order, with their Lua callbacks
-// or their looks, over agents the pick hook answers; the seven script
+// or their looks, over the agent picked under them; the seven script
 // functions' main paths and failure answers, driven from Lua.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/Cursor.h"
 #include "platform/EngineTestSupport.h"
+#include "platform/FakeWindowBackend.h"
 #include "platform/GameWindow.h"
 #include "platform/Rollover.h"
 #include "render/device/DrawCursors.h"
 #include "render/scene/D3DMesh.h"
 #include "scene/Node.h"
 #include "scene/SceneTestSupport.h"
+#include "scene/SelectableTestSupport.h"
 #include "types/EngineTypeRegistration.h"
 
 namespace {
@@ -23,59 +26,63 @@ namespace {
 using scenetest::MakeSet;
 using scenetest::SetKey;
 
-Agent* gPicked = nullptr;  // what the pick hook answers
-Agent* PickHook(int32_t, int32_t, bool) { return gPicked; }
-
-class RolloverTest : public scenetest::SceneFixture {
+// Every agent of these tests is selectable; the cursors pick through an
+// active window and the scene's camera, which looks along +Z from the origin.
+class RolloverTest : public scenetest::SelectableFixture {
  protected:
   void SetUp() override {
-    SceneFixture::SetUp();
-    RegisterEngineTypes();
-    LoadAgentModuleProps();
+    SelectableFixture::SetUp();
+    CameraFor(&mScene);
+    mpWindow = std::make_unique<GameWindow>(std::make_unique<platformtest::FakeWindowBackend>(mWindowState));
     mModule = GetAgentModuleProps(eModule_Rollover);
     mModule.GetHandleObjectInfo()->SetObject(new PropertySet);
     mModule.GetHandleObjectInfo()->SetFlags(HandleObjectInfo::eFlag_Loaded);
     Cursor::CreateFirst();
     Cursor::GetFirst()->SetVisible(true);
-    gPicked = nullptr;
-    GameWindow::SetPickHook(&PickHook);
     Run("log = {}\n"
         "function On(a) log[#log + 1] = 'on ' .. AgentGetName(a) end\n"
         "function Off(a) log[#log + 1] = 'off ' .. AgentGetName(a) end");
   }
   void TearDown() override {
-    GameWindow::SetPickHook(nullptr);
-    gPicked = nullptr;
     while (Agent* a = Agent::GetAllAgents().GetHead()) {
       Ptr<Agent> p(a);
       Agent::Destroy(p);
     }
     Cursor::DestroyAll();
+    mpWindow.reset();
     mModule.Clear();
-    ReleaseAgentModuleProps();
-    SceneFixture::TearDown();
+    SelectableFixture::TearDown();
   }
 
   // An agent set up with parent (the module, or a set above it) on its own
   // property set; null parent: an agent without the module.
   Agent* MakeSetUpAgent(const char* name, const Handle<PropertySet>& parent, Handle<PropertySet>* sceneProps = nullptr) {
-    Ptr<Agent> agent = MakeAgent(name, sceneProps);
+    Ptr<Agent> agent = MakeSelectableAgentSet(name, sceneProps);
     if (parent.GetHandleObjectInfo()) agent->GetAgentProperties()->AddParent(parent, false, false, true, false);
     agent->Setup();
     return agent.get();
   }
   Agent* MakeRolloverAgent(const char* name, const Handle<PropertySet>& cursorProps = Handle<PropertySet>(),
                            Handle<PropertySet>* sceneProps = nullptr) {
-    Ptr<Agent> agent = MakeAgent(name, sceneProps);
+    Ptr<Agent> agent = MakeSelectableAgentSet(name, sceneProps);
     agent->GetAgentProperties()->AddParent(mModule, false, false, true, false);
     if (cursorProps.GetHandleObjectInfo()) SetKey(agent->GetAgentPropertiesHandle(), "Rollover Cursor Props", cursorProps);
     agent->Setup();
     return agent.get();
   }
+  // An agent with the selectable module and a unit box, not yet set up.
+  Ptr<Agent> MakeSelectableAgentSet(const char* name, Handle<PropertySet>* sceneProps) {
+    Ptr<Agent> agent = MakeAgent(name, sceneProps);
+    agent->GetAgentProperties()->AddParent(mSelectableModule, false, false, true, false);
+    SetKey(agent->GetAgentPropertiesHandle(), "Extents Min", Vector3(-1, -1, -1));
+    SetKey(agent->GetAgentPropertiesHandle(), "Extents Max", Vector3(1, 1, 1));
+    return agent;
+  }
   static Rollover* RolloverOf(Agent* agent) { return agent->GetNode()->GetObjData<Rollover>(Symbol()); }
   // One cursor frame with `picked` under every cursor.
   static void Frame(Agent* picked) {
-    gPicked = picked;
+    for (Agent* a = Agent::GetAllAgents().GetHead(); a; a = LinkedList<Agent, 0>::Next(a))
+      a->GetNode()->SetLocalPosition(a == picked ? Vector3(0, 0, 10) : Vector3(100, 0, 10));
     DrawCursors(nullptr);
   }
   static std::vector<std::string> Do(const char* text) {
@@ -90,6 +97,8 @@ class RolloverTest : public scenetest::SceneFixture {
   static int32_t Locks(const Handle<PropertySet>& set) { return set.GetHandleObjectInfo()->GetLockCount(); }
 
   Handle<PropertySet> mModule;
+  platformtest::FakeWindowBackend::State mWindowState;
+  std::unique_ptr<GameWindow> mpWindow;
 };
 
 // --- The module ------------------------------------------------------------------------------------

@@ -24,9 +24,9 @@ class SelectableFixture : public SceneFixture {
     SceneFixture::SetUp();
     RegisterEngineTypes();
     LoadAgentModuleProps();
-    mModule = GetAgentModuleProps(eModule_Selectable);
-    mModule.GetHandleObjectInfo()->SetObject(new PropertySet);
-    mModule.GetHandleObjectInfo()->SetFlags(HandleObjectInfo::eFlag_Loaded);
+    mSelectableModule = GetAgentModuleProps(eModule_Selectable);
+    mSelectableModule.GetHandleObjectInfo()->SetObject(new PropertySet);
+    mSelectableModule.GetHandleObjectInfo()->SetFlags(HandleObjectInfo::eFlag_Loaded);
     RenderDevice::SetViewportSize(1000, 1000);
     sCameras.clear();
     Selectable::SetSceneCameraSource(&CameraOf);
@@ -40,7 +40,7 @@ class SelectableFixture : public SceneFixture {
     Selectable::SetSceneCameraSource(nullptr);
     sCameras.clear();
     RenderDevice::SetViewportSize(0, 0);
-    mModule.Clear();
+    mSelectableModule.Clear();
     ReleaseAgentModuleProps();
     SceneFixture::TearDown();
   }
@@ -51,7 +51,7 @@ class SelectableFixture : public SceneFixture {
                              Scene* scene = nullptr, const bool* gameSelectable = nullptr) {
     Ptr<Agent> agent = MakeAgent(name, nullptr, scene);
     if (!agent) return nullptr;
-    agent->GetAgentProperties()->AddParent(mModule, false, false, true, false);
+    agent->GetAgentProperties()->AddParent(mSelectableModule, false, false, true, false);
     if (min) SetKey(agent->GetAgentPropertiesHandle(), "Extents Min", *min);
     if (max) SetKey(agent->GetAgentPropertiesHandle(), "Extents Max", *max);
     if (gameSelectable) SetKey(agent->GetAgentPropertiesHandle(), "Game Selectable", *gameSelectable);
@@ -98,7 +98,7 @@ class SelectableFixture : public SceneFixture {
   static void NextFrame() { FrameTimer::Get().Update(); }
 
   static inline std::map<Scene*, Camera> sCameras;
-  Handle<PropertySet> mModule;
+  Handle<PropertySet> mSelectableModule;
 };
 
 }  // namespace scenetest

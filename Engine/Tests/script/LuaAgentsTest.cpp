@@ -106,12 +106,6 @@ const std::vector<std::vector<std::string>> kAgentFunctionAreas = {
      "AgentResetSkeletonHomogenousInfo"},
 };
 
-// The picking functions join the group with picking; until then they may be
-// missing, but never misplaced.
-const std::set<std::string> kPickingFunctions = {
-    "AgentAtCursorPos", "AgentAtScreenPos", "AgentAtLogicalScreenPos", "AgentsAtLogicalScreenPos",
-    "AgentIsUnderCursor", "IsAgentAtLogicalScreenPos", "AgentSelectionIsOccluded", "AgentCollide", "AgentContaining"};
-
 TEST_F(LuaAgentsTest, EveryAgentFunctionIsOneGlobalOfTheAgentGroupInItsAreasOrder) {
   const ScriptFunctionGroup& group = ScriptFunctionGroups::gAgents;
   EXPECT_EQ(group.GetTableName(), nullptr);
@@ -125,7 +119,7 @@ TEST_F(LuaAgentsTest, EveryAgentFunctionIsOneGlobalOfTheAgentGroupInItsAreasOrde
     std::vector<std::string> expected;
     for (const std::string& name : area) {
       listed.insert(name);
-      if (present.count(name) || !kPickingFunctions.count(name)) expected.push_back(name);
+      expected.push_back(name);
     }
     std::vector<std::string> inGroup;
     const std::set<std::string> ofArea(area.begin(), area.end());
