@@ -61,12 +61,17 @@ local scene = ThreadStart(function()
   demo.guardPos = tostring(AgentGetForwardVec(guard))
   demo.catParent = AgentGetName(AgentGetParent("cat"))
   io.write("courtyard: " .. #SceneGetAgents("courtyard") .. " agents, the cat rides the " .. demo.catParent .. "\n")
-  -- Cameras: the courtyard's active camera (none until a camera agent is
-  -- activated) and the field of view of the fountain, which carries no
-  -- camera and so answers 0.
+  -- Cameras: the camera agent got its camera from the camera module; made
+  -- the courtyard's active camera, it places the fountain mid-screen. The
+  -- guard, made from the fountain's properties, has the same selection box
+  -- and stands nearer the camera, so it is what the centre picks.
+  CameraActivate("camera")
   local camera = SceneGetCamera("courtyard")
-  io.write(string.format("courtyard camera: %s, fountain field of view %g\n",
-    camera and AgentGetName(camera) or "none", CameraGetFOV("fountain")))
+  local fountain = CameraGetScreenPosFromWorldPos("camera", AgentGetWorldPos("fountain"))
+  local picked = AgentAtLogicalScreenPos(Vector(0.5, 0.5))
+  io.write(string.format("courtyard camera: %s, field of view %g, fountain at screen (%.2f, %.2f), depth %g, picked: %s\n",
+    camera and AgentGetName(camera) or "none", CameraGetFOV("camera"), fountain.x, fountain.y, fountain.z,
+    picked and AgentGetName(picked) or "nothing"))
 end)
 
 -- The director: waits until every worker is done and the run time has

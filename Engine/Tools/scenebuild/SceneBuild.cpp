@@ -7,10 +7,16 @@
 //   scene <file name>                  the scene's name, e.g. courtyard.scene
 //   agent <name> <x> <y> <z>           an agent record at that start position
 //   hidden <name>                      the agent starts hidden
-// The file is written to <output folder>/<file name>. Exit status 0 on
-// success, 1 with a message on standard error otherwise.
+//   float <props> <value> <key ...>    a number key of a property file
+//   vector <props> <x> <y> <z> <key ...>  a Vector3 key of a property file
+//   parent <name> <props>              the agent's record inherits the file
+// Property files (e.g. module_camera.prop, which gives an agent that inherits
+// it a camera) are written beside the scene. The files go to
+// <output folder>/<file name>. Exit status 0 on success, 1 with a message on
+// standard error otherwise.
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -27,12 +33,48 @@ int Fail(const std::string& message) {
   return 1;
 }
 
+// A property file of the description: its set, cached under its name so
+// that records can name it as a parent.
+struct PropsFile {
+  PropertySet* mpSet = nullptr;                        // owned by the handle's record once attached
+  Handle<PropertySet> mHandle;
+};
+
+PropsFile& GetPropsFile(std::map<std::string, PropsFile>& files, const std::string& name) {
+  PropsFile& file = files[name];
+  if (!file.mpSet) {
+    file.mpSet = new PropertySet;
+    file.mHandle.SetObject(ResourceAddress(Symbol(name.c_str())));
+    file.mHandle.GetHandleObjectInfo()->SetObject(file.mpSet);
+    file.mHandle.GetHandleObjectInfo()->SetFlags(HandleObjectInfo::eFlag_Loaded);
+  }
+  return file;
+}
+
+// The rest of the line: a key name may hold blanks ("Field of View").
+std::string RestOfLine(std::istringstream& words) {
+  std::string rest;
+  std::getline(words >> std::ws, rest);
+  while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r')) rest.pop_back();
+  return rest;
+}
+
+bool Save(const Ptr<ResourceConcreteLocation>& location, const String& name, void* object,
+          MetaClassDescription* type) {
+  location->CreateResource(name, eResourceAccess_Write);
+  SaveRequest request;
+  request.mName = Symbol(name);
+  request.mpLocation = location;
+  return Meta::SaveToResource(object, type, nullptr, &request) == 1;
+}
+
 int Build(int argc, char** argv) {
   if (argc != 3) return Fail("usage: scenebuild <description> <output folder>");
   std::ifstream in(argv[1]);
   if (!in) return Fail(std::string("cannot read ") + argv[1]);
 
   Scene scene;
+  std::map<std::string, PropsFile> files;
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
     const size_t hash = line.find('#');
@@ -52,6 +94,24 @@ int Build(int argc, char** argv) {
       if (!record) return Fail("line " + std::to_string(number) + ": no agent " + name);
       const bool visible = false;
       record->mAgentSceneProps.SetKeyValue<bool>(Agent::kStartVisibilityKey, &visible, true);
+    } else if (verb == "float" || verb == "vector") {
+      Vector3 v;
+      if (!(words >> v.x) || (verb == "vector" && !(words >> v.y >> v.z)))
+        return Fail("line " + std::to_string(number) + ": " + verb + " needs its value");
+      const std::string key = RestOfLine(words);
+      if (key.empty()) return Fail("line " + std::to_string(number) + ": a key name is missing");
+      PropertySet* set = GetPropsFile(files, name).mpSet;
+      if (verb == "float") {
+        set->SetKeyValue<float>(Symbol(key.c_str()), &v.x, true);
+      } else {
+        set->SetKeyValue<Vector3>(Symbol(key.c_str()), &v, true);
+      }
+    } else if (verb == "parent") {
+      Scene::AgentInfo* record = scene.FindAgent(Symbol(name.c_str()));
+      if (!record) return Fail("line " + std::to_string(number) + ": no agent " + name);
+      std::string props;
+      if (!(words >> props)) return Fail("line " + std::to_string(number) + ": parent needs a property file");
+      record->mAgentSceneProps.AddParent(GetPropsFile(files, props).mHandle, false, true, false, false);
     } else {
       return Fail("line " + std::to_string(number) + ": unknown statement " + verb);
     }
@@ -64,14 +124,18 @@ int Build(int argc, char** argv) {
   Ptr<ResourceConcreteLocation> location =
       ResourceConcreteLocation_Directory::FindOrCreate(Symbol("<SceneBuild>/"), String(folder.c_str()), false);
   if (!location) return Fail("cannot open the folder " + folder);
-  location->CreateResource(scene.mName, eResourceAccess_Write);
-  SaveRequest request;
-  request.mName = Symbol(scene.mName);
-  request.mpLocation = location;
-  const int32_t saved = Meta::SaveToResource(&scene, GetTypeDescription<Scene>(), nullptr, &request);
+  bool saved = Save(location, scene.mName, &scene, GetTypeDescription<Scene>());
+  std::string failed = scene.mName.c_str();
+  for (auto& [fileName, file] : files) {
+    if (!saved) break;
+    saved = Save(location, String(fileName.c_str()), file.mpSet, GetTypeDescription<PropertySet>());
+    failed = fileName;
+  }
+  scene.DeleteAllAgentInfos();                        // their sets name the files as parents
+  files.clear();
   location = nullptr;
   ResourceDirectory::DeleteAll();
-  if (saved != 1) return Fail(std::string("cannot write ") + folder + scene.mName.c_str());
+  if (!saved) return Fail("cannot write " + folder + failed);
   return 0;
 }
 
