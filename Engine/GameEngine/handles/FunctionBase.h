@@ -133,6 +133,20 @@ class MethodOptimizedImpl : public MethodImplBase<F> {
   Method mMethod;
 };
 
+// A member-function binding of a property key that takes only values of its
+// own type: a key that holds something else (a game file's or a script's
+// mistake) changes nothing, instead of being read as the wrong type.
+template <class C, class A>
+class MethodTypedImpl final : public MethodOptimizedImpl<C, void (*)(A)> {
+ public:
+  using Base = MethodOptimizedImpl<C, void (*)(A)>;
+  using Base::Base;
+  void Call(const void* value, MetaClassDescription* valueType) override {
+    if (valueType && valueType != this->GetArgumentDescription()) return;
+    Base::Call(value, valueType);
+  }
+};
+
 // A script function: holds a registry reference to a Lua function of the
 // main state and calls it with the changed value (pushed through the script
 // value converters). Every live object is on one list, so LUAFunction::

@@ -16,21 +16,8 @@
 
 namespace {
 
-// A key callback into one camera setter. A key whose value is of another
-// type than the setter takes (a game file's mistake) changes nothing,
-// instead of being read as the wrong type.
-template <class A>
-class CameraKeyCallback final : public MethodOptimizedImpl<Camera, void (*)(A)> {
- public:
-  using Base = MethodOptimizedImpl<Camera, void (*)(A)>;
-  using Base::Base;
-  void Call(const void* value, MetaClassDescription* valueType) override {
-    if (valueType && valueType != GetTypeDescription<typename Base::Argument>()) return;
-    Base::Call(value, valueType);
-  }
-};
-
-// Registers the callbacks on a property set, or only counts them.
+// Registers the callbacks (each ignores a value of another type than its
+// setter takes) on a property set, or only counts them.
 struct CameraKeyBinder {
   PropertySet* mpProps;
   Camera* mpCamera;
@@ -39,7 +26,7 @@ struct CameraKeyBinder {
   template <class A>
   void Bind(const char* key, void (Camera::*setter)(A)) {
     ++mCount;
-    if (mpProps) mpProps->AddKeyCallback(Symbol(key), new CameraKeyCallback<A>(mpCamera, setter));
+    if (mpProps) mpProps->AddKeyCallback(Symbol(key), new MethodTypedImpl<Camera, A>(mpCamera, setter));
   }
   template <class T, T Camera::*kMember>
   void Store(const char* key) {

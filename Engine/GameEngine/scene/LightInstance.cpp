@@ -13,20 +13,8 @@
 
 namespace {
 
-// A light key's callback. A value of another type than the key's is not
-// read as the key's type (a script may store anything under any name).
-template <class A>
-class LightKeyCallback : public MethodOptimizedImpl<LightInstance, void (*)(A)> {
-  using Base = MethodOptimizedImpl<LightInstance, void (*)(A)>;
-
- public:
-  using Base::Base;
-  void Call(const void* value, MetaClassDescription* type) override {
-    if (type && type != GetTypeDescription<typename Base::Argument>()) return;
-    Base::Call(value, type);
-  }
-};
-
+// Binds the light keys; a value of another type than the key's is not read
+// as the key's type (a script may store anything under any name).
 struct LightKeyBinder {
   PropertySet* mpProps;
   LightInstance* mpLight;
@@ -35,7 +23,7 @@ struct LightKeyBinder {
   template <class A>
   void Bind(const char* key, void (LightInstance::*method)(A)) {
     ++mCount;
-    if (mpProps) mpProps->AddKeyCallback(Symbol(key), new LightKeyCallback<A>(mpLight, method));
+    if (mpProps) mpProps->AddKeyCallback(Symbol(key), new MethodTypedImpl<LightInstance, A>(mpLight, method));
   }
 };
 

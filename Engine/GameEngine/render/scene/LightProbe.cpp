@@ -10,19 +10,6 @@
 
 namespace {
 
-// A key callback that ignores a value of another type than its own, so a
-// property file or script that stores the wrong type cannot be misread.
-template <class A>
-class ProbeKeyCallback final : public MethodOptimizedImpl<LightProbe, void (*)(A)> {
- public:
-  using Base = MethodOptimizedImpl<LightProbe, void (*)(A)>;
-  using Base::Base;
-  void Call(const void* value, MetaClassDescription* valueType) override {
-    if (valueType && valueType != this->GetArgumentDescription()) return;
-    Base::Call(value, valueType);
-  }
-};
-
 // The module's keys, in the order they are bound.
 enum ProbeKey { eKey_ExtentsMin, eKey_ExtentsMax, eKey_EnableProbes, eKey_ExtentsReflection, eKeyCount };
 
@@ -77,12 +64,12 @@ void LightProbe::Attach(Agent* agent) {
   PropertySet* props = agent ? agent->GetAgentProperties() : nullptr;
   if (!props) return;
   props->AddKeyCallback(KeyOf(eKey_ExtentsMin),
-                        new ProbeKeyCallback<const Vector3&>(this, &LightProbe::SetExtentsMin));
+                        new MethodTypedImpl<LightProbe, const Vector3&>(this, &LightProbe::SetExtentsMin));
   props->AddKeyCallback(KeyOf(eKey_ExtentsMax),
-                        new ProbeKeyCallback<const Vector3&>(this, &LightProbe::SetExtentsMax));
-  props->AddKeyCallback(KeyOf(eKey_EnableProbes), new ProbeKeyCallback<bool>(this, &LightProbe::SetEnableProbes));
+                        new MethodTypedImpl<LightProbe, const Vector3&>(this, &LightProbe::SetExtentsMax));
+  props->AddKeyCallback(KeyOf(eKey_EnableProbes), new MethodTypedImpl<LightProbe, bool>(this, &LightProbe::SetEnableProbes));
   props->AddKeyCallback(KeyOf(eKey_ExtentsReflection),
-                        new ProbeKeyCallback<bool>(this, &LightProbe::SetExtentsReflection));
+                        new MethodTypedImpl<LightProbe, bool>(this, &LightProbe::SetExtentsReflection));
   props->CallCallbacks(this);
 }
 
