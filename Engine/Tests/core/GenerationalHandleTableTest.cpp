@@ -190,7 +190,10 @@ TEST_F(GenerationalHandleTableTest, ConcurrentUse) {
           EXPECT_EQ(static_cast<Counted*>(ref.Get())->mValue, i);
           EXPECT_TRUE(table.Release(handle));
         }
-        EXPECT_FALSE(table.Release(handle));
+        // A stale handle is not released again here: freed slots are reused
+        // first, so while this thread waits the others may reuse its slot
+        // 1,024 times, the generation wraps and the old handle is valid
+        // again. The single-threaded tests pin the stale-handle refusal.
       }
     });
   }
