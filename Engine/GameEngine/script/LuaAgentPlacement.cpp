@@ -274,43 +274,35 @@ SCRIPT_FUNCTION(gAgents, "AgentTurnTowards", AgentTurnTowards);
 
 // --- Conversions between the agent's space and the world ----------------------------------------
 
-int AgentLocalToWorld(lua_State* L) {
+// Reads the agent and the vector argument, clears the stack and pushes the
+// vector converted through the agent (nil without an agent).
+template <class Convert>
+int ConvertThroughAgent(lua_State* L, Convert convert) {
   Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
-  Vector3 point(0, 0, 0);
-  GetVector3FromScriptArg(L, 2, point);
+  Vector3 value(0, 0, 0);
+  GetVector3FromScriptArg(L, 2, value);
   lua_settop(L, 0);
   if (!agent) return PushNil(L);
-  return PushVector(L, ToWorld(agent.get(), point));
+  return PushVector(L, convert(agent.get(), value));
 }
+
+int AgentLocalToWorld(lua_State* L) { return ConvertThroughAgent(L, &ToWorld); }
 SCRIPT_FUNCTION(gAgents, "AgentLocalToWorld", AgentLocalToWorld);
 
-int AgentWorldToLocal(lua_State* L) {
-  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
-  Vector3 point(0, 0, 0);
-  GetVector3FromScriptArg(L, 2, point);
-  lua_settop(L, 0);
-  if (!agent) return PushNil(L);
-  return PushVector(L, ToLocal(agent.get(), point));
-}
+int AgentWorldToLocal(lua_State* L) { return ConvertThroughAgent(L, &ToLocal); }
 SCRIPT_FUNCTION(gAgents, "AgentWorldToLocal", AgentWorldToLocal);
 
 int AgentRotateToWorld(lua_State* L) {
-  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
-  Vector3 direction(0, 0, 0);
-  GetVector3FromScriptArg(L, 2, direction);
-  lua_settop(L, 0);
-  if (!agent) return PushNil(L);
-  return PushVector(L, Quaternion::RotateVector(direction, agent->GetWorldRotation()));
+  return ConvertThroughAgent(L, [](Agent* agent, const Vector3& direction) {
+    return Quaternion::RotateVector(direction, agent->GetWorldRotation());
+  });
 }
 SCRIPT_FUNCTION(gAgents, "AgentRotateToWorld", AgentRotateToWorld);
 
 int AgentRotateToLocal(lua_State* L) {
-  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
-  Vector3 direction(0, 0, 0);
-  GetVector3FromScriptArg(L, 2, direction);
-  lua_settop(L, 0);
-  if (!agent) return PushNil(L);
-  return PushVector(L, Quaternion::RotateVector(direction, agent->GetWorldRotation().Conjugate()));
+  return ConvertThroughAgent(L, [](Agent* agent, const Vector3& direction) {
+    return Quaternion::RotateVector(direction, agent->GetWorldRotation().Conjugate());
+  });
 }
 SCRIPT_FUNCTION(gAgents, "AgentRotateToLocal", AgentRotateToLocal);
 
