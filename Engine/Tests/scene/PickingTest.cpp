@@ -283,4 +283,54 @@ TEST_F(PickingTest, InputMapperReportsTheAgentUnderTheCursor) {
   Cursor::DestroyAll();
 }
 
+// A mapping names its function after the agent: "<AGENT>" becomes the
+// agent's name with its spaces made "_", and the handler gets the agent's
+// table and name. An agent destroyed before delivery reaches nobody by name:
+// the event then carries no agent and the name keeps "<AGENT>".
+TEST_F(PickingTest, RolloverEventsCarryTheirAgentToTheMappedFunction) {
+  Agent* door = MakeBoxAt("door left", Vector3(0, 0, 10));
+  Agent* gate = MakeBoxAt("gate", Vector3(0, 30, 10));
+  platformtest::FakeWindowBackend::State state;
+  auto window = std::make_unique<GameWindow>(std::make_unique<platformtest::FakeWindowBackend>(state));
+  Cursor::CreateFirst();
+  ScriptManager::SetRunAsThread(false);
+  InputMapper::SetInputEnabled(true);
+  Run("log = ''\n"
+      "function door_left_On(e)\n"
+      "  log = log .. 'on:' .. e.agentName .. ':' .. AgentGetName(e.agent) .. ':' .. e.code .. ' '\n"
+      "end\n"
+      "_G['<AGENT>_On'] = function(e) log = log .. 'none:' .. e.agentName .. ':' .. tostring(e.agent) .. ' ' end");
+  InputMapper mapper;
+  mapper.AddMapping(InputMapper::kCodeRollover, 0, String("<AGENT>_On"), -1);
+  mapper.SetActive(true);
+  auto log = [] {
+    std::string out;
+    for (const String& s : ScriptManager::DoString(String("local l = log; log = ''; return l"))) out.append(s.c_str());
+    return out;
+  };
+
+  InputMapper::Update();  // listed; the door comes under the cursor
+  EXPECT_EQ(log(), "on:door left:door left:800 ");
+  Run("InputMapperQueueEvent(800, 0, 'door left')");  // a script names the agent
+  InputMapper::Update();
+  EXPECT_EQ(log(), "on:door left:door left:800 ");
+
+  door->GetNode()->SetLocalPosition(Vector3(0, 30, 10));  // it leaves; nothing else comes
+  InputMapper::Update();
+  EXPECT_EQ(log(), "");
+  // Deactivating and activating again resolves the name afresh.
+  mapper.SetActive(false);
+  mapper.SetActive(true);
+  InputMapper::QueueEvent(InputMapper::kCodeRollover, 0, 0.5f, 0.5f, gate, -1, nullptr);
+  Ptr<Agent> doomed(gate);
+  Agent::Destroy(doomed);
+  InputMapper::Update();
+  EXPECT_EQ(log(), "none::nil ");
+
+  InputMapper::Shutdown();
+  InputMapper::ClearQueue();
+  InputMapper::SetInputEnabled(false);
+  Cursor::DestroyAll();
+}
+
 }  // namespace
