@@ -42,8 +42,7 @@ int luaInputGetInputCodeName(lua_State* L) {
 
 int luaIsJoystickXbox(lua_State* L) {
   lua_settop(L, 0);
-  // Provisional: the controller reader comes with the input devices.
-  lua_pushboolean(L, 0);
+  lua_pushboolean(L, DirectInputController::IsXbox());
   return 1;
 }
 

@@ -11,8 +11,10 @@
 #include "handles/ObjectCacheManager.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
+#include "FakeControllerBackend.h"
 #include "platform/Application.h"
 #include "platform/GameWindow.h"
+#include "platform/InputDevices.h"
 #include "platform/InputMapper.h"
 #include "platform/PlatformInputMapper.h"
 #include "script/ScriptTestSupport.h"
@@ -225,6 +227,11 @@ TEST_F(InputMapperTest, ScriptFunctionsEditMappingsAndQueueOnlyEngineCodes) {
   EXPECT_EQ(Eval("InputGetInputCodeName({})"), "None");
   EXPECT_EQ(Eval("tostring(InputHasTouch()) .. tostring(InputSupportsMouse()) .. tostring(IsJoystickXbox())"),
             "falsetruefalse");
+  platformtest::FakeController pad;
+  pad.mName = "XUSB Gamepad (Controller)";
+  DirectInputController::Initialize(std::make_unique<platformtest::FakeControllerBackend>(pad));
+  EXPECT_EQ(Eval("tostring(IsJoystickXbox())"), "true");
+  DirectInputController::Shutdown();
   EXPECT_EQ(Eval("select('#', InputMapperDeactivateAll(1, 2))"), "2");
   EXPECT_EQ(Eval("tostring(InputMapperIsActive('missing'))"), "false");
 }
