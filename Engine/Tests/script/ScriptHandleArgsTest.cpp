@@ -10,6 +10,7 @@
 #include "handles/HandleDescriptions.h"
 #include "handles/PropertySet.h"
 #include "scene/Scene.h"
+#include "script/LuaScenes.h"
 #include "script/ScriptHandleArgs.h"
 #include "script/ScriptValueConversion.h"
 #include "types/EngineTypeRegistration.h"
@@ -42,8 +43,7 @@ int TestInfoIs(lua_State* L) {
 }
 
 int TestSceneName(lua_State* L) {
-  Scene* scene = nullptr;
-  GetSceneFromScriptArg(scene, L, 1);
+  Scene* scene = GetSceneFromScriptArg(L, 1);
   if (scene)
     PushStringToScript(L, scene->mName);
   else
