@@ -16,6 +16,7 @@
 #include "platform/Thread.h"
 #include "platform/ThreadPool.h"
 #include "resources/DataStreamMemory.h"
+#include "script/ScriptManager.h"
 
 namespace {
 
@@ -193,7 +194,9 @@ void ObjectCacheManager::OnLowMemory(int32_t extraPressure) {
   const bool allowed = now - mLastEvictionTime > 5.0 || extraPressure > 0;
   uint64_t free = GetFreeMainBytes();
   if (free < low && allowed) {
-    // Provisional: the script manager's full garbage collection is not built yet.
+    // Unreferenced script objects may hold locks on records: collect them
+    // first so that their records can go.
+    ScriptManager::CollectGarbage(1);
     // A formatted print delivers the line at once, with this call's level.
     if (ConsoleBase* console = ConsoleBase::GetEngineConsole()) {
       console->SetLevel(0);
