@@ -640,8 +640,12 @@ bool ObjectCacheManager::DeleteResource(HandleObjectInfo* record) {
                                           eMetaOp_DeleteResource, &request) == eMetaOpResult_Succeeded;
   }
   if (done) {
-    // Provisional: script objects are not built yet; the record's script
-    // object would be detached from its engine object here.
+    // A script still holding the record's table keeps an empty wrapper, which
+    // Lua's collector frees once nothing refers to the table.
+    if (Ptr<ScriptObject> wrapper = ScriptManager::FindScriptObject(record)) {
+      wrapper->SetObject(nullptr, nullptr);
+      wrapper->TransferToCollector(ScriptManager::GetLuaState(), false);
+    }
     record->SetNonPurgable(false);
     record->Unload();
     if (IsUnused(record)) {

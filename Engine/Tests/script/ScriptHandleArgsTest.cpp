@@ -137,6 +137,18 @@ TEST_F(ScriptHandleArgsTest, NamesSymbolsAndTablesBecomeHandles) {
                 .GetHandleObjectInfo());
 }
 
+// Deleting a resource detaches its table: a script still holding the table
+// names nothing, and the entry goes once nothing else uses it.
+TEST_F(ScriptHandleArgsTest, ADeletedResourcesTableNamesNothing) {
+  Do("held = TableOf('p.prop')");
+  EXPECT_EQ(Eval("tostring(InfoIs(held, 'p.prop'))"), "true");
+  HandleBase handle = Find("p.prop");
+  ASSERT_TRUE(Cache().DeleteResource(handle));
+  EXPECT_EQ(Eval("tostring(InfoIs(held, nil))"), "true");
+  EXPECT_FALSE(Find("p.prop").HasObjectName()) << "the table no longer keeps the entry";
+  Do("held = nil collectgarbage()");
+}
+
 TEST_F(ScriptHandleArgsTest, ResourceTablesFillHandleTypedKeys) {
   const Handle<PropertySet> none;
   const AnimOrChore empty;
