@@ -172,7 +172,15 @@ TEST_F(GamePreferencesTest, AProgramNamedAutorunNeverSavesThePreferences) {
     SetEnv("HOME", home);
     SetEnv("XDG_CONFIG_HOME", home + ".config");
     GameEngine::SetExecutablePath((mScratch.Path() + "bin/" + c.mProgram).c_str());
-    ASSERT_EQ(RunOnce(), 0);
+    // Saving the preferences' own record (as a script's resource save does)
+    // goes through the preference saver, and so obeys the rule too.
+    static bool sSaved = false;
+    gRecord.mpOnUpdate = [] {
+      sSaved = GameEngine::GetPreferences().GetHandleObjectInfo()->Save();
+      enginetest::PostClose();
+    };
+    ASSERT_EQ(GameEngine::RunMain(""), 0);
+    EXPECT_EQ(sSaved, c.mLaunches == 1) << c.mProgram;
     PropertySet saved;
     const std::string path = enginetest::FindFile(home, "prefs.prop");
     ASSERT_TRUE(ReadPropFile(path, saved)) << c.mProgram;
