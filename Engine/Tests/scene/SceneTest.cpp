@@ -15,6 +15,7 @@
 
 #include "meta/MetaResource.h"
 #include "resources/DataStreamBuffer.h"
+#include "resources/PreloadPackage.h"
 #include "resources/ResourceDirectory.h"
 #include "scene/SceneInstData.h"
 #include "scene/SceneTestSupport.h"
@@ -225,6 +226,31 @@ TEST_F(SceneTest, AnOpenRequestedWhileAnOpenRunsIsKept) {
   EXPECT_FALSE(Scene::IsSceneOpen(String("village.scene")));
   EXPECT_TRUE(Scene::IsSceneOpen(String("yard.scene")));
   EXPECT_EQ(Agent::FindAgent(Symbol("door")), nullptr);
+}
+
+// An open whose scene has a preload package unloads what the open did not
+// touch; without one nothing is unloaded.
+TEST_F(SceneTest, AnOpenWithAPreloadPackageUnloadsWhatItDidNotTouch) {
+  WriteScene("attic", {"box"});
+  WriteScene("village", {"door"});
+  WriteScene("yard", {"well"});
+  // The yard's package (named after the stored scene's name) is in memory.
+  const HandleBase package =
+      Cache().AddObject(ResourceAddress("yard.scene.preloadpackagerts"), new PreloadPackage::RuntimeDataScene,
+                        GetTypeDescription<PreloadPackage::RuntimeDataScene>());
+  const struct {
+    const char* mScene;
+    const char* mAgent;
+    bool mbUnloads;
+  } opens[] = {{"village.scene", "door", false}, {"yard.scene", "well", true}};
+  for (const auto& open : opens) {
+    ASSERT_NE(Load("attic"), nullptr);  // loaded before the open, not used by it
+    Scene::RequestOpen(ResourceAddress(open.mScene), String());
+    Scene::UpdateScenes();
+    ASSERT_TRUE(Scene::IsSceneOpen(String(open.mScene)));
+    EXPECT_EQ(mHandles.back().IsLoadedFlag(), !open.mbUnloads) << open.mScene;
+    EXPECT_NE(Agent::FindAgent(Symbol(open.mAgent)), nullptr) << "what the open made stays";
+  }
 }
 
 TEST_F(SceneTest, RenderPriorityOrdersTheListAndEqualPrioritiesKeepActivationOrder) {
