@@ -133,6 +133,35 @@ TEST_F(InputMapperTest, ActivationOrderAndDeactivationDuringDelivery) {
   EXPECT_EQ(Log(), "second third ");
 }
 
+// Deactivation inside a call ends the event at once: the mapper's later
+// mappings for it are skipped as well as the mappers after it, for a mapper
+// whose handler table is called as well as for one calling globals.
+TEST_F(InputMapperTest, AMapperThatDeactivatesItselfStopsDeliveringTheEvent) {
+  WriteMapper("quit.imap", {{13, 0, "Stop", -1}, {13, 0, "Later", -1}});
+  WriteMapper("next.imap", {{13, 0, "Next", -1}});
+  Do(R"(
+    function Stop(e) log = log .. 'stop ' InputMapperDeactivate('quit') end
+    function Later(e) log = log .. 'later ' end
+    function Next(e) log = log .. 'next ' end
+    handler = { Stop = function(self, e) Stop(e) end, Later = function(self, e) Later(e) end }
+  )");
+  for (const char* activate : {"InputMapperActivate('quit')", "InputMapperAddHandler('quit', handler)"}) {
+    Do("log = ''");
+    Do(activate);
+    Do("InputMapperActivate('next')");
+    InputMapper::Update();  // both listed, "quit" first
+    Queue(13, 0);
+    InputMapper::Update();
+    EXPECT_EQ(Log(), "stop ") << activate;
+    EXPECT_EQ(Eval("tostring(InputMapperIsActive('quit'))"), "false") << activate;
+    Do("log = ''");
+    Queue(13, 0);
+    InputMapper::Update();
+    EXPECT_EQ(Log(), "next ") << "the next event reaches the mappers left: " << activate;
+    Do("InputMapperDeactivate('next')");
+  }
+}
+
 TEST_F(InputMapperTest, HandlerTablesAreCalledAsMethodsInsteadOfGlobals) {
   WriteMapper("menu.imap", {{13, 0, "OnReturn", -1}});
   Do(kLogFunctions);
