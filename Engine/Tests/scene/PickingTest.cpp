@@ -45,7 +45,32 @@ class PickingTest : public SelectableFixture {
     return names;
   }
 
+  // A game window with cursor 0 and input on, for the input mapper's
+  // rollover events; the scripts run at once and write into "log".
+  void StartInput() {
+    mpWindow = std::make_unique<GameWindow>(std::make_unique<platformtest::FakeWindowBackend>(mWindowState));
+    Cursor::CreateFirst();
+    ScriptManager::SetRunAsThread(false);
+    InputMapper::SetInputEnabled(true);
+    Run("log = ''");
+  }
+  void StopInput() {
+    InputMapper::Shutdown();
+    InputMapper::ClearQueue();
+    InputMapper::SetInputEnabled(false);
+    Cursor::DestroyAll();
+    mpWindow.reset();
+  }
+  // What the scripts logged since the last call.
+  static std::string TakeLog() {
+    std::string out;
+    for (const String& s : ScriptManager::DoString(String("local l = log; log = ''; return l"))) out.append(s.c_str());
+    return out;
+  }
+
   Scene mOther;
+  platformtest::FakeWindowBackend::State mWindowState;
+  std::unique_ptr<GameWindow> mpWindow;
 };
 
 TEST_F(PickingTest, PriorityThenParameterThenListOrder) {
@@ -230,22 +255,13 @@ TEST_F(PickingTest, GameWindowPicksOnlyWhileActive) {
 TEST_F(PickingTest, InputMapperReportsTheAgentUnderTheCursor) {
   Agent* a = MakeBoxAt("a", Vector3(0, 0, 10));
   Agent* b = MakeBoxAt("b", Vector3(0, 30, 10));
-  platformtest::FakeWindowBackend::State state;
-  auto window = std::make_unique<GameWindow>(std::make_unique<platformtest::FakeWindowBackend>(state));
-  Cursor::CreateFirst();
-  ScriptManager::SetRunAsThread(false);
-  InputMapper::SetInputEnabled(true);
-  Run("log = ''\n"
-      "function On(e) log = log .. 'on ' end\n"
+  StartInput();
+  Run("function On(e) log = log .. 'on ' end\n"
       "function Off(e) log = log .. 'off ' end");
   InputMapper mapper;
   mapper.AddMapping(InputMapper::kCodeRollover, 0, String("On"), -1);
   mapper.AddMapping(InputMapper::kCodeRollover, 1, String("Off"), -1);
-  auto log = [] {
-    std::string out;
-    for (const String& s : ScriptManager::DoString(String("local l = log; log = ''; return l"))) out.append(s.c_str());
-    return out;
-  };
+  auto log = &TakeLog;
   struct Step {
     const char* mWhat;
     Agent* mUnder;
@@ -276,11 +292,8 @@ TEST_F(PickingTest, InputMapperReportsTheAgentUnderTheCursor) {
   EXPECT_EQ(InputMapper::GetRolloverAgent(), nullptr);
   InputMapper::Update();
   EXPECT_EQ(log(), "on ");
-  InputMapper::Shutdown();
+  StopInput();
   EXPECT_EQ(InputMapper::GetRolloverAgent(), nullptr);
-  InputMapper::ClearQueue();
-  InputMapper::SetInputEnabled(false);
-  Cursor::DestroyAll();
 }
 
 // A mapping names its function after the agent: "<AGENT>" becomes the
@@ -290,24 +303,15 @@ TEST_F(PickingTest, InputMapperReportsTheAgentUnderTheCursor) {
 TEST_F(PickingTest, RolloverEventsCarryTheirAgentToTheMappedFunction) {
   Agent* door = MakeBoxAt("door left", Vector3(0, 0, 10));
   Agent* gate = MakeBoxAt("gate", Vector3(0, 30, 10));
-  platformtest::FakeWindowBackend::State state;
-  auto window = std::make_unique<GameWindow>(std::make_unique<platformtest::FakeWindowBackend>(state));
-  Cursor::CreateFirst();
-  ScriptManager::SetRunAsThread(false);
-  InputMapper::SetInputEnabled(true);
-  Run("log = ''\n"
-      "function door_left_On(e)\n"
+  StartInput();
+  Run("function door_left_On(e)\n"
       "  log = log .. 'on:' .. e.agentName .. ':' .. AgentGetName(e.agent) .. ':' .. e.code .. ' '\n"
       "end\n"
       "_G['<AGENT>_On'] = function(e) log = log .. 'none:' .. e.agentName .. ':' .. tostring(e.agent) .. ' ' end");
   InputMapper mapper;
   mapper.AddMapping(InputMapper::kCodeRollover, 0, String("<AGENT>_On"), -1);
   mapper.SetActive(true);
-  auto log = [] {
-    std::string out;
-    for (const String& s : ScriptManager::DoString(String("local l = log; log = ''; return l"))) out.append(s.c_str());
-    return out;
-  };
+  auto log = &TakeLog;
 
   InputMapper::Update();  // listed; the door comes under the cursor
   EXPECT_EQ(log(), "on:door left:door left:800 ");
@@ -327,10 +331,7 @@ TEST_F(PickingTest, RolloverEventsCarryTheirAgentToTheMappedFunction) {
   InputMapper::Update();
   EXPECT_EQ(log(), "none::nil ");
 
-  InputMapper::Shutdown();
-  InputMapper::ClearQueue();
-  InputMapper::SetInputEnabled(false);
-  Cursor::DestroyAll();
+  StopInput();
 }
 
 }  // namespace
