@@ -97,3 +97,47 @@ void BM_LuaPushGetTable3(benchmark::State& state) {
 BENCHMARK(BM_LuaPushGetTable3);
 
 }  // namespace
+
+// A script adding two vectors, 1000 times a run: through the engine's
+// VectorAdd, beside the same addition written in Lua. Both read the engine's
+// vectors (as scripts get them from Vector) and make a new vector each time.
+namespace {
+
+void RunVectorLoop(benchmark::State& state, const char* body) {
+  ScriptManager::Initialize(false, false);
+  lua_State* L = ScriptManager::GetLuaState();
+  const String text = String("local a, b = Vector(1, 2, 3), Vector(4, 5, 6)\n"
+                             "local function LuaVectorAdd(u, v) return {x = u.x + v.x, y = u.y + v.y, z = u.z + v.z} end\n"
+                             "return function()\n"
+                             "  local r\n"
+                             "  for i = 1, 1000 do ") +
+                      body +
+                      " end\n"
+                      "  return r\n"
+                      "end";
+  if (luaL_loadstring(L, text.c_str()) != LUA_OK || lua_pcall(L, 0, 1, 0) != LUA_OK) {
+    state.SkipWithError(lua_tostring(L, -1));
+    ScriptManager::Shutdown();
+    return;
+  }
+  const int loop = luaL_ref(L, LUA_REGISTRYINDEX);
+  for (auto _ : state) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, loop);
+    if (lua_pcall(L, 0, 1, 0) != LUA_OK) {
+      state.SkipWithError(lua_tostring(L, -1));
+      break;
+    }
+    lua_pop(L, 1);
+  }
+  state.SetItemsProcessed(state.iterations() * 1000);
+  luaL_unref(L, LUA_REGISTRYINDEX, loop);
+  ScriptManager::Shutdown();
+}
+
+void BM_ScriptCallEngineFunction(benchmark::State& state) { RunVectorLoop(state, "r = VectorAdd(a, b)"); }
+BENCHMARK(BM_ScriptCallEngineFunction);
+
+void BM_ScriptCallLuaFunction(benchmark::State& state) { RunVectorLoop(state, "r = LuaVectorAdd(a, b)"); }
+BENCHMARK(BM_ScriptCallLuaFunction);
+
+}  // namespace

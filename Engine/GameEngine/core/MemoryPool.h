@@ -243,18 +243,18 @@ extern MemoryPool gPoolBlock768;
 
 // Class pools. A class that allocates only from its pool must fit in one
 // block: its owner checks static_assert(sizeof(X) <= kPoolBlockSize_X)
-// (HandleObjectInfo, WeakPointerSlot). FunctionBase's and LUAFunction's
-// function objects and PropertySet take their class pool when they fit and a
-// size class otherwise (PooledBlock).
-// Provisional: Agent, AnimationMixerBase, AnimationMixerValueInfo,
-// LightInstance, PlaybackController, PropertySet::KeyInfo,
-// PropertySet::KeyCallbacks, RenderObject_Mesh,
-// ScriptObject, NavCam, Node, LightGroup and
+// (HandleObjectInfo, WeakPointerSlot, Agent, Node, Selectable, LightGroup,
+// LightInstance). FunctionBase's and LUAFunction's function objects,
+// PropertySet and CameraLayer take their class pool when they fit and a size
+// class otherwise (PooledBlock).
+// Provisional: AnimationMixerBase, AnimationMixerValueInfo,
+// PlaybackController, PropertySet::KeyInfo, PropertySet::KeyCallbacks,
+// RenderObject_Mesh, ScriptObject, NavCam and
 // R7VertexSampleDataBase do not allocate from their pools yet; their block
 // sizes are estimates for x86-64 and become sizeof(X) when each class takes
 // its pool.
 constexpr uint32_t kPoolBlockSize_FunctionBase = 32;
-constexpr uint32_t kPoolBlockSize_Agent = 256;
+constexpr uint32_t kPoolBlockSize_Agent = 384;
 constexpr uint32_t kPoolBlockSize_CameraLayer = 64;
 constexpr uint32_t kPoolBlockSize_AnimationMixerBase = 128;
 constexpr uint32_t kPoolBlockSize_AnimationMixerValueInfo = 64;
@@ -271,7 +271,7 @@ constexpr uint32_t kPoolBlockSize_ScriptObject = 64;
 constexpr uint32_t kPoolBlockSize_Selectable = 256;
 constexpr uint32_t kPoolBlockSize_NavCam = 256;
 constexpr uint32_t kPoolBlockSize_Node = 256;
-constexpr uint32_t kPoolBlockSize_LightGroup = 128;
+constexpr uint32_t kPoolBlockSize_LightGroup = 320;
 constexpr uint32_t kPoolBlockSize_R7VertexSampleDataBase = 64;
 constexpr uint32_t kPoolBlockSize_WeakPointerSlot = 16;  // two 8-byte words
 

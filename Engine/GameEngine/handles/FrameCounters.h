@@ -2,11 +2,11 @@
 // last use, the render frame number that rendering code stamps on the objects
 // it draws with, and the preload batch number of the asynchronous loads.
 //
-// Provisional: the engine loop (raises the engine frame number once per frame)
-// and the scene renderer (raises the render frame number) do not exist yet;
-// these counters stand in for theirs and keep the names those services will
-// answer to. The preload batch number starts at 1; every scene open or add
-// advances it by one, a script by any amount.
+// The engine loop raises the engine frame number once per frame.
+// Provisional: the scene renderer (raises the render frame number) does not
+// exist yet; the render counter stands in for its own and keeps the name it
+// will answer to. The preload batch number starts at 1; every scene open or
+// add advances it by one, a script by any amount.
 //
 // Ownership: process-wide values. Threads: written on the main thread; read
 // anywhere (a stale read only shifts an age by one frame).

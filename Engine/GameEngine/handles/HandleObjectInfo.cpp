@@ -17,6 +17,7 @@
 #include "meta/MetaOperation.h"
 #include "meta/MetaResource.h"
 #include "platform/Console.h"
+#include "platform/GameEngine.h"
 #include "platform/Thread.h"
 #include "resources/AsyncLoadManager.h"
 #include "resources/ResourceLogicalLocation.h"
@@ -262,9 +263,12 @@ bool HandleObjectInfo::Save() {
   StampLastUsed();
   if (!mpObject && mObjectName != Symbol::EmptySymbol && (mFlags & (eFlag_Loadable | eFlag_Unloaded))) Load();
   if (!mpObject) return false;
-  // Provisional: the engine's preference writer does not exist yet; the record
-  // behind GameEngine::GetPreferences would be saved through it here, and is
-  // saved like any other record until then.
+  // The preferences are written by the engine's own saver (a snapshot saved
+  // in the background, never over a good file with a broken one). The name
+  // is compared first, so that saving other records looks nothing up.
+  static const Symbol kPreferencesName("prefs.prop");
+  if (mObjectName == kPreferencesName && GameEngine::GetPreferences().GetHandleObjectInfo() == this)
+    return GameEngine::SavePreferences();
   SaveRequest request;
   request.mpHandleObjectInfo = this;
   request.mName = mObjectName;

@@ -16,6 +16,7 @@
 #include "platform/Thread.h"
 #include "platform/ThreadPool.h"
 #include "resources/DataStreamMemory.h"
+#include "script/ScriptManager.h"
 
 namespace {
 
@@ -193,7 +194,9 @@ void ObjectCacheManager::OnLowMemory(int32_t extraPressure) {
   const bool allowed = now - mLastEvictionTime > 5.0 || extraPressure > 0;
   uint64_t free = GetFreeMainBytes();
   if (free < low && allowed) {
-    // Provisional: the script manager's full garbage collection is not built yet.
+    // Unreferenced script objects may hold locks on records: collect them
+    // first so that their records can go.
+    ScriptManager::CollectGarbage(1);
     // A formatted print delivers the line at once, with this call's level.
     if (ConsoleBase* console = ConsoleBase::GetEngineConsole()) {
       console->SetLevel(0);
@@ -637,8 +640,12 @@ bool ObjectCacheManager::DeleteResource(HandleObjectInfo* record) {
                                           eMetaOp_DeleteResource, &request) == eMetaOpResult_Succeeded;
   }
   if (done) {
-    // Provisional: script objects are not built yet; the record's script
-    // object would be detached from its engine object here.
+    // A script still holding the record's table keeps an empty wrapper, which
+    // Lua's collector frees once nothing refers to the table.
+    if (Ptr<ScriptObject> wrapper = ScriptManager::FindScriptObject(record)) {
+      wrapper->SetObject(nullptr, nullptr);
+      wrapper->TransferToCollector(ScriptManager::GetLuaState(), false);
+    }
     record->SetNonPurgable(false);
     record->Unload();
     if (IsUnused(record)) {

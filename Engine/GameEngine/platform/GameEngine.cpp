@@ -233,7 +233,6 @@ bool GameEngine::Initialize(const char* commandLine) {
   EngineStep("RawMouseInput::Initialize");  // 39
   // One mouse device: the window's; several raw mice are not read on this platform.
   DirectInputController::Initialize();
-  Platform_Linux::SetJoystickChosen(DirectInputController::IsPresent());
   EngineStep("PlatformInputMapper::Initialize");  // 40
   PlatformInputMapper::Initialize();
   EngineStep("LoadAgentModuleProps");  // 41

@@ -63,7 +63,8 @@ bool GameWindow_PlayMode::ProcessWindowMessage(GameWindow& window, const WindowM
       if (message.mWParam != 0) window.SetSystemCursorVisible(false);
       break;
     case eWindowMessage_Input:
-      // Provisional: raw mice come with the input devices.
+      // Provisional: the raw-mouse reader is not built (this platform tells
+      // no mice apart), so raw input is not read.
       break;
     case eWindowMessage_KeyDown:
       if ((static_cast<uint64_t>(message.mLParam) & kKeyRepeatBit) == 0)

@@ -71,9 +71,12 @@ float Normalised(int32_t axis) {
   return (static_cast<float>(byte) / 255.0f - 0.5f) * 2.0f;
 }
 
-// Cursor 0's position, 0..1 of the window.
-// Provisional: nothing is under it until agents can be picked.
-void CursorZero(float& x, float& y) { Cursor::GetNormalizedPositionOf(0, x, y); }
+// Cursor 0's position, 0..1 of the window, and the agent the window picks
+// under it (null when none, or when no active game window exists).
+Agent* CursorZero(float& x, float& y) {
+  Cursor::GetNormalizedPositionOf(0, x, y);
+  return GameWindow::PickUnderCursor(0, true);
+}
 
 struct ButtonRow {
   int32_t mIndex;
@@ -93,19 +96,19 @@ void ButtonChanged(ControllerData& d, int32_t platformCode, const ControllerStat
   if (byte == d.mPrevious.mButtons[index]) return;
   const int32_t type = (byte & 0x80) != 0 ? 0 : 1;
   float x = 0.0f, y = 0.0f;
-  CursorZero(x, y);
+  Agent* agent = CursorZero(x, y);
   bool queued = false;
   if (platformCode == 0x1100 && type == 0) {
     const float now = FrameTimer::Get().GetTotalTime();
     if (d.mLastAPress >= 0.0f && now - d.mLastAPress <= DirectInputController::kDoublePressSeconds) {
-      InputMapper::QueueEvent(InputMapper::kCodeMouseDoubleLeft, 1, x, y, nullptr, -1, nullptr);
+      InputMapper::QueueEvent(InputMapper::kCodeMouseDoubleLeft, 1, x, y, agent, -1, nullptr);
       d.mLastAPress = -1.0f;
       queued = true;
     } else {
       d.mLastAPress = now;
     }
   }
-  if (!queued) PlatformInputMapper::QueueEvent(platformCode, type, x, y, nullptr, -1);
+  if (!queued) PlatformInputMapper::QueueEvent(platformCode, type, x, y, agent, -1);
   d.mPrevious.mButtons[index] = byte;
 }
 
@@ -122,7 +125,7 @@ void HatChanged(ControllerData& d, uint32_t hat) {
   if (hat == d.mPrevious.mHat) return;
   const HatDirections now = Directions(hat), before = Directions(d.mPrevious.mHat);
   float x = 0.0f, y = 0.0f;
-  CursorZero(x, y);
+  Agent* agent = CursorZero(x, y);
   const struct {
     bool mNow, mBefore;
     int32_t mCode;
@@ -131,7 +134,7 @@ void HatChanged(ControllerData& d, uint32_t hat) {
               {now.mRight, before.mRight, 0x110D},
               {now.mLeft, before.mLeft, 0x110C}};
   for (const auto& row : rows)
-    if (row.mNow != row.mBefore) PlatformInputMapper::QueueEvent(row.mCode, row.mNow ? 0 : 1, x, y, nullptr, -1);
+    if (row.mNow != row.mBefore) PlatformInputMapper::QueueEvent(row.mCode, row.mNow ? 0 : 1, x, y, agent, -1);
   d.mPrevious.mHat = hat;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/InputDevices.h"
 #include "scene/Agent.h"
 #include "script/ScriptManager.h"
+#include "script/ScriptObject.h"
 
 // The run-time side of a mapping: its resolved function and its engine
 // callbacks, released when the last holder goes.
@@ -229,13 +230,13 @@ void InputMapper::HandleEvent(const RawEvent& event) {
   HandleObjectInfo* own = mpHandleObjectInfo;
   if (own) own->ModifyLockCount(1);  // the mapper stays loaded while its scripts run
 
-  // Provisional: agents have no names or script objects yet; an event's agent
-  // contributes an empty name and a nil "agent" field.
-  const String agentName;
   lua_State* L = ScriptManager::GetLuaState();
   for (int32_t i = 0; i < mMappedEvents.GetSize(); ++i) {
     EventMapping& mapping = mMappedEvents[i];
     if (mapping.mInputCode != event.mKey || mapping.mEvent != event.mType) continue;
+    // Asked afresh for every mapping: an earlier script may have destroyed the agent.
+    Agent* agent = event.mpAgent.Get();
+    const String agentName = agent ? agent->GetName() : String();
     const String function = ExpandAgentName(mapping.mScriptFunction, agentName);
     if (mHandlers.empty() && mapping.GetCachedFunction() == 0)
       mapping.GetRuntime().mCachedFunction = ScriptManager::GetFunctionRef(function);
@@ -243,17 +244,20 @@ void InputMapper::HandleEvent(const RawEvent& event) {
         mapping.mControllerIndexOverride != -1 ? mapping.mControllerIndexOverride : event.mController;
     // Keep the mapping's run-time record alive even if a handler clears the mappings.
     const std::shared_ptr<EventMapping::Runtime> runtime = mapping.mpRuntime;
+    const bool calls = !mHandlers.empty() || (runtime && runtime->mCachedFunction != 0);
+    // The agent's script object is made only for an event that reaches a script.
+    const Ptr<ScriptObject> agentObject =
+        calls && agent ? ScriptManager::RetrieveScriptObject(agent, GetTypeDescription<Agent>()) : nullptr;
     if (!mHandlers.empty()) {
       const std::set<int32_t> handlers = mHandlers;  // a handler may remove handlers
       for (int32_t handler : handlers)
         ScriptManager::CallInputEventMethod(L, handler, function, event.mKey, event.mType, event.mX, event.mY,
-                                            controller, Ptr<ScriptObject>(), agentName);
+                                            controller, agentObject, agentName);
     } else if (runtime && runtime->mCachedFunction != 0) {
       ScriptManager::CallInputEventFunction(L, runtime->mCachedFunction, event.mKey, event.mType, event.mX,
-                                            event.mY, controller, Ptr<ScriptObject>(), agentName);
+                                            event.mY, controller, agentObject, agentName);
     }
-    // Provisional: the callbacks get no type description until RawEvent has one.
-    if (runtime) runtime->mCallbacks.Call(&event, nullptr);
+    if (runtime) runtime->mCallbacks.Call(&event, GetTypeDescription<RawEvent>());
     if (!mbActive) break;  // a script deactivated the mapper
   }
   if (own) own->ModifyLockCount(-1);
@@ -271,7 +275,7 @@ void InputMapper::QueueEvent(int32_t code, int32_t type, float x, float y, Agent
   event.mX = x;
   event.mY = y;
   event.mController = controller;
-  event.mpAgent = agent;
+  event.mpAgent = agent;  // weakly: an agent destroyed before delivery reads as none
   if (target != nullptr) event.mIMAPFilter.Add(target);
   state.mQueue.Add(event);  // grows by the larger of 10 and its size
 }

@@ -31,6 +31,7 @@
 #include "containers/DArray.h"
 #include "containers/DCArray.h"
 #include "core/String.h"
+#include "handles/WeakPointer.h"
 #include "meta/MetaClassDescription.h"
 
 class Agent;
@@ -84,9 +85,7 @@ class InputMapper {
     float mY = 0.0f;
     int32_t mController = -1;                // controller or cursor index; -1 none
     DArray<InputMapper*> mIMAPFilter;        // when not empty, only these mappers receive it
-    // Provisional: a plain pointer until agents and their weak-pointer slots
-    // exist; it must become a weak pointer so that a destroyed agent reads as none.
-    Agent* mpAgent = nullptr;
+    WeakPtr<Agent> mpAgent;                  // the agent it concerns; none once destroyed
   };
 
   InputMapper() = default;
@@ -170,8 +169,14 @@ template <> struct MetaTypeName<InputMapper::EventMapping> {
 template <> struct MetaBuilder<InputMapper> {
   static void BuildTypeDescription(MetaClassDescription& d);
 };
+template <> struct MetaTypeName<InputMapper::RawEvent> { static constexpr MetaName kName{"InputMapper::RawEvent"}; };
 // Members mInputCode and mEvent (flagged as enumerations), mScriptFunction,
 // mControllerIndexOverride; the run-time record is not described.
 template <> struct MetaBuilder<InputMapper::EventMapping> {
+  static void BuildTypeDescription(MetaClassDescription& d);
+};
+// Members mKey, mType, mX, mY, mController: what a mapping's engine
+// callbacks are handed together with the event.
+template <> struct MetaBuilder<InputMapper::RawEvent> {
   static void BuildTypeDescription(MetaClassDescription& d);
 };

@@ -16,6 +16,19 @@ void MetaBuilder<InputMapper::EventMapping>::BuildTypeDescription(MetaClassDescr
   members.Add("mControllerIndexOverride", &Mapping::mControllerIndexOverride);
 }
 
+// The filter and the agent are run-time links to live objects and are not
+// described; a callback reads the event itself.
+void MetaBuilder<InputMapper::RawEvent>::BuildTypeDescription(MetaClassDescription& d) {
+  using Event = InputMapper::RawEvent;
+  static MetaMemberDescription sMembers[5];
+  MetaMemberList<Event> members(d, sMembers);
+  members.Add("mKey", &Event::mKey);
+  members.Add("mType", &Event::mType);
+  members.Add("mX", &Event::mX);
+  members.Add("mY", &Event::mY);
+  members.Add("mController", &Event::mController);
+}
+
 // Id 16 has no name of its own in the operation list; the mapper answers success.
 constexpr int32_t kMetaOpId16 = 16;
 

@@ -16,11 +16,16 @@
 #include "platform/Cursor.h"
 #include "platform/GameWindow.h"
 #include "scene/Agent.h"
+#include "scene/Camera.h"
+#include "scene/Node.h"
+#include "scene/Scene.h"
 #include "scene/Selectable.h"
 #include "script/Lua.h"
 #include "script/LuaAgents.h"
+#include "script/LuaScenes.h"
 #include "script/ScriptArguments.h"
 #include "script/ScriptFunctionGroups.h"
+#include "script/ScriptHandleArgs.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptPropertyValues.h"
 #include "script/ScriptValueConversion.h"
@@ -54,42 +59,28 @@ float ClampFraction(float value) {
   return value >= 1.0f ? 1.0f : value;
 }
 
-// A resource handle of type from a script argument: a resource name (the
-// type's extension added when the name has none), a Symbol naming it, or the
-// script object of a resource of that type; otherwise the empty handle. A
-// value that is no script object is reported.
-// Provisional: the shared typed handle readers come with the property script
-// functions; fold this into them then.
-HandleBase ResourceArg(lua_State* L, int index, MetaClassDescription* type) {
-  const int kind = lua_type(L, index);
-  if (kind == LUA_TSTRING || kind == LUA_TNUMBER) {
-    String name = ScriptArguments::TextArg(L, index);
-    if (name.empty()) return HandleBase();
-    if (name.Extension().empty() && type->mpExt) name.SetExtension(type->mpExt);
-    return HandleBase::CreateForAddress(ResourceAddress(name), type);
-  }
-  if (IsSymbolScriptArg(L, index)) {
-    Symbol name;
-    GetSymbolFromScriptArg(name, L, index);
-    return HandleBase::CreateForAddress(ResourceAddress(name), type);
-  }
-  Ptr<ScriptObject> object;
-  GetScriptObjectFromScriptArg(object, L, index);
-  if (!object || object->mpDescription != GetTypeDescription<HandleObjectInfo>() || !object->mpObject)
-    return HandleBase();
-  HandleObjectInfo* info = static_cast<HandleObjectInfo*>(object->mpObject);
-  if (info->mpObjectDescription != type) return HandleBase();
-  return HandleBase(info);
+// The active camera of the scene argument at sceneIndex (0: the bottom
+// scene), or null when there is no such scene or it has no active camera.
+Camera* FindSceneCamera(lua_State* L, int sceneIndex) {
+  Scene* scene = sceneIndex > 0 ? GetSceneFromScriptArg(L, sceneIndex) : Scene::GetBottomScene();
+  return scene ? scene->GetActiveCamera() : nullptr;
 }
 
-// Provisional: scenes have no cameras yet, so no scene has an active camera
-// and every ray question answers "no camera". With cameras this finds the
-// scene argument (or the bottom scene) and its active camera.
-struct CameraRay {
-  Vector3 mOrigin;
-  Vector3 mDirection;
-};
-bool FindCameraRay(lua_State*, int /*sceneIndex: 0 for the bottom scene*/, CameraRay&) { return false; }
+// Where the camera sits in the world: its agent node's world position
+// (recomputed when stale); a camera without an agent node uses its own pose.
+Vector3 CameraOrigin(Camera& camera) {
+  const Ptr<Agent> agent = camera.GetAgent();
+  if (Node* node = agent ? agent->GetNode() : nullptr) return node->GetGlobalTransform().mTrans;
+  camera.RefreshTransform();
+  return camera.mTransform.mTrans;
+}
+
+// Cursor 0's window pixel position, used as the viewport position.
+Vector3 CursorDirection(Camera& camera) {
+  int32_t x = 0, y = 0;
+  Cursor::GetPositionOf(0, x, y);
+  return camera.ViewportToWorldDirection(x, y);
+}
 
 // The point where the ray from the agent's scene camera through cursor 0
 // meets the agent's selection box, in the world. False (the error mark) for
@@ -141,13 +132,15 @@ int GetFromCursor(lua_State* L, int position, Push push) {
   return 1;
 }
 
-// A ray question: (0, 0, 0) with the error mark without a scene or camera.
-int PushCameraRay(lua_State* L, int sceneIndex, Vector3 CameraRay::*part) {
-  CameraRay ray;
-  const bool found = FindCameraRay(L, sceneIndex, ray);
+// A ray question: the camera of the scene argument at sceneIndex (0: the
+// bottom scene) answers; (0, 0, 0) with the error mark without a scene or camera.
+template <class Answer>
+int PushCameraAnswer(lua_State* L, int sceneIndex, Answer answer) {
+  Camera* camera = FindSceneCamera(L, sceneIndex);
+  const Vector3 result = camera ? answer(*camera) : Vector3(0, 0, 0);
   lua_settop(L, 0);
-  if (!found) ErrorMark();
-  return PushVector(L, found ? ray.*part : Vector3());
+  if (!camera) ErrorMark();
+  return PushVector(L, result);
 }
 
 // --- Showing, enabling and placing ----------------------------------------------------------------
@@ -262,7 +255,7 @@ int luaCursorConfine(lua_State* L) {
 // --- Look -----------------------------------------------------------------------------------------
 
 int luaCursorSet(lua_State* L) {
-  Handle<PropertySet> properties(ResourceArg(L, 1, GetTypeDescription<PropertySet>()));
+  Handle<PropertySet> properties = GetHandleFromScriptArg<PropertySet>(L, 1);
   Cursor* cursor = CursorArg(L, 2);
   lua_settop(L, 0);
   if (!properties.IsLoaded()) return 0;
@@ -294,7 +287,7 @@ int luaCursorSetColor(lua_State* L) {
 }
 
 int luaCursorSetTexture(lua_State* L) {
-  const Handle<R7Texture> texture(ResourceArg(L, 1, GetTypeDescription<R7Texture>()));
+  const Handle<R7Texture> texture = GetHandleFromScriptArg<R7Texture>(L, 1);
   return SetOnCursor(L, 2, [&texture](Cursor& cursor) { cursor.SetTexture(texture); });
 }
 
@@ -317,20 +310,22 @@ int luaCursorGetAgent(lua_State* L) {
 
 // The scene argument is read only when it is the one argument.
 int luaCursorGet3DOrigin(lua_State* L) {
-  return PushCameraRay(L, lua_gettop(L) == 1 ? 1 : 0, &CameraRay::mOrigin);
+  return PushCameraAnswer(L, lua_gettop(L) == 1 ? 1 : 0, &CameraOrigin);
 }
 
 int luaCursorGet3DDirection(lua_State* L) {
-  return PushCameraRay(L, lua_gettop(L) == 1 ? 1 : 0, &CameraRay::mDirection);
+  return PushCameraAnswer(L, lua_gettop(L) == 1 ? 1 : 0, &CursorDirection);
 }
 
-// Provisional: with cameras the screen position (clamped to [0, 1]) is
-// turned into the direction through that point instead of cursor 0's.
+// The direction through a point of the screen given in fractions (each
+// clamped to [0, 1]) instead of through cursor 0.
 int luaScreenPosToWorldDir(lua_State* L) {
   Vector2 position;
   GetVector2FromScriptArg(L, 1, position);
-  (void)position;
-  return PushCameraRay(L, lua_gettop(L) >= 2 ? 2 : 0, &CameraRay::mDirection);
+  return PushCameraAnswer(L, lua_gettop(L) >= 2 ? 2 : 0, [&position](Camera& camera) {
+    const Vector2 viewport = Camera::LogicalToViewport(position);
+    return camera.ViewportToWorldDirection(static_cast<int32_t>(viewport.x), static_cast<int32_t>(viewport.y));
+  });
 }
 
 // No agent, or an agent without a camera: the error mark and (0, 0, 0); a

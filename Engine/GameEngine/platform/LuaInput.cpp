@@ -7,9 +7,12 @@
 
 #include "handles/Handle.h"
 #include "platform/Cursor.h"
+#include "platform/InputDevices.h"
 #include "platform/InputMapper.h"
 #include "platform/KVPlatform.h"
+#include "scene/Agent.h"
 #include "script/Lua.h"
+#include "script/LuaAgents.h"
 #include "script/ScriptArguments.h"
 #include "script/ScriptFunctionGroups.h"
 #include "script/ScriptHandleArgs.h"
@@ -39,8 +42,7 @@ int luaInputGetInputCodeName(lua_State* L) {
 
 int luaIsJoystickXbox(lua_State* L) {
   lua_settop(L, 0);
-  // Provisional: the controller reader comes with the input devices.
-  lua_pushboolean(L, 0);
+  lua_pushboolean(L, DirectInputController::IsXbox());
   return 1;
 }
 
@@ -182,12 +184,12 @@ int luaInputMapperSetCallback(lua_State* L) {
 int luaInputMapperQueueEvent(lua_State* L) {
   const int32_t code = IntArg(L, 1);
   const int32_t type = IntArg(L, 2);
+  const Ptr<Agent> agent = lua_gettop(L) >= 3 ? GetAgentFromScriptArg(L, 3) : Ptr<Agent>();
   lua_settop(L, 0);
   if (code < 1 || code > InputMapper::kCodeTrigger) return 0;
-  // Provisional: the agent argument comes with agents.
   float x = 0.0f, y = 0.0f;
   Cursor::GetNormalizedPositionOf(0, x, y);
-  InputMapper::QueueEvent(code, type, x, y, nullptr, 4, nullptr);
+  InputMapper::QueueEvent(code, type, x, y, agent.get(), 4, nullptr);
   return 0;
 }
 

@@ -19,6 +19,7 @@
 #include "containers/Set.h"
 #include "core/Crc.h"
 #include "core/Utf.h"
+#include "platform/InputDevices.h"
 #include "platform/PlatformFolders.h"
 #include "platform/SteamIntegration.h"
 #include "platform/SystemDescription.h"
@@ -27,7 +28,6 @@
 namespace {
 
 const char kRegistryRoot[] = "Kestrove Games";
-bool gbJoystickChosen = false;
 bool (*gIsVirtualKeyDown)(int32_t) = nullptr;
 
 uint32_t Utf16Units(const String& text) { return Utf8ToUtf16(text.c_str(), text.size(), nullptr, 0); }
@@ -217,14 +217,14 @@ bool Platform_Linux::IsDebuggerAttached() {
   return attached;
 }
 
-bool Platform_Linux::HasJoystick() { return gbJoystickChosen; }
+// A controller was chosen when the input devices started.
+bool Platform_Linux::HasJoystick() { return DirectInputController::IsPresent(); }
 
 bool Platform_Linux::IsKeyPressed(int32_t inputCode) {
   const int32_t key = InputCodeToVirtualKey(inputCode);
   return key != 0 && gIsVirtualKeyDown != nullptr && gIsVirtualKeyDown(key);
 }
 
-void Platform_Linux::SetJoystickChosen(bool chosen) { gbJoystickChosen = chosen; }
 void Platform_Linux::SetKeyStateSource(bool (*isVirtualKeyDown)(int32_t)) { gIsVirtualKeyDown = isVirtualKeyDown; }
 
 // --- Per-user settings --------------------------------------------------------------------

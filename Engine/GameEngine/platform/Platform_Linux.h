@@ -71,9 +71,8 @@ class Platform_Linux : public KVPlatform {
   // The machine identifier of a list of serial texts (board first).
   static String MakeMachineID(const char* const* serials, uint32_t count);
 
-  // Provisional: the input devices are not built yet; they report here whether
-  // a controller was chosen at start-up, and the window reports key state.
-  static void SetJoystickChosen(bool chosen);
+  // Provisional: the window backend keeps no key state of its own yet; until
+  // it does, whoever drives the keys (tests) reports the state here.
   static void SetKeyStateSource(bool (*isVirtualKeyDown)(int32_t virtualKey));
 
  private:

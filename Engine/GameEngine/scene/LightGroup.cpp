@@ -20,6 +20,8 @@ bool LightCandidateOrder::operator()(const LightCandidate& a, const LightCandida
 
 // --- Life --------------------------------------------------------------------------------------
 
+static_assert(sizeof(LightGroup) <= kPoolBlockSize_LightGroup, "a light group fits one pool block");
+
 void* LightGroup::operator new(size_t size) noexcept { return PooledBlock::Alloc(&gPoolLightGroup, size, "LightGroup"); }
 void LightGroup::operator delete(void* block, size_t size) { PooledBlock::Free(&gPoolLightGroup, block, size); }
 

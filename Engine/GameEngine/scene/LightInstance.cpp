@@ -101,6 +101,8 @@ void MetaBuilder<LightInstance>::BuildTypeDescription(MetaClassDescription& d) {
 
 // --- Life --------------------------------------------------------------------------------------
 
+static_assert(sizeof(LightInstance) <= kPoolBlockSize_LightInstance, "a light fits one pool block");
+
 void* LightInstance::operator new(size_t size) noexcept {
   return PooledBlock::Alloc(&gPoolLightInstance, size, "LightInstance");
 }

@@ -22,6 +22,8 @@ Ptr<Node> Node::CreateNode() {
   return Ptr<Node>(node);
 }
 
+static_assert(sizeof(Node) <= kPoolBlockSize_Node, "a node fits one pool block");
+
 void* Node::operator new(size_t size) { return PooledBlock::Alloc(&gPoolNode, size, "Node"); }
 void Node::operator delete(void* block, size_t size) { PooledBlock::Free(&gPoolNode, block, size); }
 

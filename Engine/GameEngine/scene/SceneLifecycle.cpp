@@ -10,6 +10,7 @@
 
 #include "handles/FrameCounters.h"
 #include "handles/HandleObjectInfo.h"
+#include "handles/ObjectCacheManager.h"
 #include "scene/SceneLightProbeSet.h"
 #include "scene/SceneParticleSet.h"
 #include "scene/Trigger.h"
@@ -59,8 +60,11 @@ void RunSetupScript(const String& text) {
   if (!text.empty()) ScriptManager::DoString(text);
 }
 
-void QueuePreloads(Scene* scene) {
-  if (PreloadPackage::RuntimeDataScene* package = scene->mhPreloadPackage.Get()) package->Preload(0.0f, -1);
+// True when the scene has a preload package and its preloads were queued.
+bool QueuePreloads(Scene* scene) {
+  PreloadPackage::RuntimeDataScene* package = scene->mhPreloadPackage.Get();
+  if (package) package->Preload(0.0f, -1);
+  return package != nullptr;
 }
 
 }  // namespace
@@ -172,17 +176,22 @@ void Scene::UpdateScenes() {
       handle.SetObject(address);
       if (Scene* scene = handle.Get()) {
         // Provisional: the "Scene Open" event is logged here once the event log exists.
+        const int32_t openFrame = FrameCounters::GetEngineFrameNumber();
         FrameCounters::AdvanceEngineFrame();
         FrameCounters::AdvanceRenderFrame();
         scene->InstantiateAgents();
         RunSetupScript(setupScript);
         if (handle.Get()) CallSceneHook("EngineOnSceneOpenFinished", handle.Get());
         // Provisional: pending subtitles are cleared here once subtitles exist.
+        bool preloaded = false;
         if (Scene* opened = handle.Get()) {
-          QueuePreloads(opened);
+          preloaded = QueuePreloads(opened);
           opened->TouchAgentHandles();
         }
-        // Provisional: unused objects are unloaded here once the cache offers the scene-open sweep.
+        // A scene that names what it needs lets everything else the open
+        // did not touch go now, rather than one object at a time later.
+        ObjectCacheManager* cache = ObjectCacheManager::Get();
+        if (preloaded && cache) cache->UnloadOlderThan(FrameCounters::GetEngineFrameNumber() - openFrame, true);
         ++sScenesOpened;
       }
     }

@@ -525,10 +525,16 @@ int AgentGetPixelScale(lua_State* L) {
 }
 SCRIPT_FUNCTION(gAgents, "AgentGetPixelScale", AgentGetPixelScale);
 
-// Provisional: the visibility test needs the selection box.
+// Whether the scene camera sees the agent's selection box, placed by the
+// agent's world transform at unit scale; false without agent, camera or box.
 int AgentIsOnScreen(lua_State* L) {
+  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
   lua_settop(L, 0);
-  lua_pushboolean(L, false);  // no scene camera or selection box
+  Camera* camera = agent ? agent->GetCamera() : nullptr;
+  BoundingBox box;
+  const bool visible = camera && GetSelectionBox(agent.get(), &box) &&
+                       camera->IsBoxVisible(box, agent->GetWorldTransform(), Vector3(1.0f, 1.0f, 1.0f));
+  lua_pushboolean(L, visible);
   return lua_gettop(L);
 }
 SCRIPT_FUNCTION(gAgents, "AgentIsOnScreen", AgentIsOnScreen);

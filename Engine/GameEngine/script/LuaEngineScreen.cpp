@@ -5,7 +5,9 @@
 #include "core/Vector.h"
 #include "platform/GameWindow.h"
 #include "render/device/RenderDevice.h"
+#include "scene/Agent.h"
 #include "script/Lua.h"
+#include "script/LuaAgents.h"
 #include "script/LuaEngineFunctions.h"
 #include "script/ScriptValueConversion.h"
 
@@ -77,9 +79,10 @@ int PushViewportDimensions(lua_State* L) {
   return 1;
 }
 
-// Provisional: agents come with the scenes. Until then no argument names an
-// agent, and every agent query gives its no-agent answer.
-Agent* AgentArg(lua_State*, int) { return nullptr; }
+// Provisional: walk animators and skeleton look-at keys are not built, so no
+// agent has one and every agent query below gives its missing-part answer
+// whether or not the argument names an agent.
+Agent* AgentArg(lua_State* L, int index) { return GetAgentFromScriptArg(L, index).get(); }
 
 }  // namespace
 

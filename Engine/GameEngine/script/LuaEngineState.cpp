@@ -3,6 +3,7 @@
 #include "platform/GameEngine.h"
 #include "platform/GameWindow.h"
 #include "platform/KVPlatform.h"
+#include "platform/SteamIntegration.h"
 #include "render/device/RenderDevice.h"
 #include "resources/ResourcePatchSet.h"
 #include "script/Lua.h"
@@ -79,8 +80,7 @@ int luaIsEngineVita(lua_State* L) { return ReturnBool(L, false); }
 int luaIsEnginePS4(lua_State* L) { return ReturnBool(L, false); }
 int luaIsShipping(lua_State* L) { return ReturnBool(L, true); }
 int luaIsRunningFromMaya(lua_State* L) { return ReturnBool(L, false); }
-// Provisional: the Steam integration is not built; the Steam client is never running.
-int luaIsRunningSteam(lua_State* L) { return ReturnBool(L, false); }
+int luaIsRunningSteam(lua_State* L) { return ReturnBool(L, SteamIntegration::IsRunning()); }
 int luaIsEditorMode(lua_State* L) { return ReturnBool(L, false); }
 int luaGameMode(lua_State* L) { return ReturnArguments(L); }
 int luaEditorMode(lua_State* L) { return ReturnArguments(L); }

@@ -22,6 +22,7 @@
 #include "script/ScriptFunctionGroups.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
+#include "script/ScriptValueConversion.h"
 
 // Named by ScriptFunctionGroups.cpp so this file is always linked.
 extern const bool kScriptAreaLinked_Scenes = true;
@@ -446,7 +447,10 @@ Scene* GetSceneFromScriptArg(lua_State* L, int index) {
     handle.SetObject(ResourceAddress(file));
     return handle.Get();
   }
-  ScriptObject* record = ScriptObject::FromScriptValue(L, index);
+  // Anything else must be a script object; nil is quietly none, other values
+  // are reported.
+  Ptr<ScriptObject> record;
+  GetScriptObjectFromScriptArg(record, L, index);
   if (!record || !record->mpObject) return nullptr;
   if (record->mpDescription == GetTypeDescription<HandleObjectInfo>()) {
     auto* info = static_cast<HandleObjectInfo*>(record->mpObject);

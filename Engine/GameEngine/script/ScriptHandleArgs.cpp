@@ -2,7 +2,6 @@
 
 #include "handles/HandleDescriptions.h"
 #include "handles/ObjectCacheManager.h"
-#include "scene/Scene.h"
 #include "script/Lua.h"
 #include "script/ScriptArguments.h"
 #include "script/ScriptManager.h"
@@ -83,21 +82,6 @@ Ptr<HandleObjectInfo> GetHandleObjectInfoFromScriptArg(lua_State* L, int index) 
     return Ptr<HandleObjectInfo>(handle.GetHandleObjectInfo());
   }
   return Ptr<HandleObjectInfo>(WrappedEntry(L, index));
-}
-
-void GetSceneFromScriptArg(Scene*& out, lua_State* L, int index) {
-  out = nullptr;
-  if (lua_isnil(L, index)) return;
-  Handle<Scene> scene;
-  if (IsName(L, index)) {
-    scene = GetHandleFromScriptArg<Scene>(L, index);
-  } else {
-    // Provisional: an agent's table gives the agent's scene once agents
-    // exist; until then only a scene's own table names a scene.
-    HandleObjectInfo* entry = WrappedEntry(L, index);
-    if (entry && entry->mpObjectDescription == GetTypeDescription<Scene>()) scene = Handle<Scene>(entry);
-  }
-  out = scene.GetHandleObjectPointer();  // loaded when needed
 }
 
 int PushHandleToScript(lua_State* L, const HandleBase& handle) {

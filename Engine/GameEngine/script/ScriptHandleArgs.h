@@ -8,7 +8,6 @@
 //   GetHandleFromScriptArg<T>          T's extension added to a name without
 //                                      one; the entry is found or made for T
 //   GetHandleObjectInfoFromScriptArg   the cache entry itself
-//   GetSceneFromScriptArg              a scene, loaded when needed
 //
 // A resource that does not exist still gets a handle (it does not load).
 // Nothing here raises a Lua error: a value that names no resource gives the
@@ -22,7 +21,6 @@
 #include "meta/MetaClassDescription.h"
 
 struct lua_State;
-class Scene;
 
 // The entry the argument names; untyped: the type comes from the name's
 // extension (no type, no handle); a Symbol finds an existing entry only.
@@ -37,10 +35,6 @@ Handle<T> GetHandleFromScriptArg(lua_State* L, int index) {
 // The cache entry of a name (found or made) or of a resource's table; null
 // for anything else (a script object wrapping no resource included).
 Ptr<HandleObjectInfo> GetHandleObjectInfoFromScriptArg(lua_State* L, int index);
-// A scene name, a scene's table or an agent's table; the scene is loaded when
-// needed. Null for nil (silently), for anything else and for a scene that
-// does not load.
-void GetSceneFromScriptArg(Scene*& out, lua_State* L, int index);
 // Pushes the resource's table (its script object); nil for an empty handle.
 // Answers 1.
 int PushHandleToScript(lua_State* L, const HandleBase& handle);

@@ -152,8 +152,8 @@ const char* const kBuiltinChunks[] = {
 // The metatables of engine values, each with its metamethod names.
 // Each slot first holds a function that answers nothing, so the tables have
 // their final shape; the real methods replace them (ScriptValueConversion,
-// ScriptManagerObjects, ScriptPropertyValues, LuaContainers). Provisional:
-// the agent table's "__index" and "__newindex" come with agents.
+// ScriptManagerObjects, ScriptPropertyValues, LuaContainers, and LuaAgents
+// for the agent table's "__index" and "__newindex").
 struct MetatableShape {
   const char* mpName;
   const char* mpMethods[9];

@@ -9,6 +9,7 @@
 
 #include "HandleTestSupport.h"
 #include "resources/DataStreamMemory.h"
+#include "script/ScriptManager.h"
 #include "support/ConsoleLineRecorder.h"
 
 using namespace hndtest;
@@ -190,6 +191,23 @@ TEST_F(ObjectCacheFixture, LowMemoryReportIsDeliveredAtOnceAndFreeStreamPagesGoF
   EXPECT_EQ(lines[0].mLevel, 0);
   EXPECT_EQ(MemoryStreamPagePool::GetFreePageCount(), 0u);
   EXPECT_FALSE(handles[0].IsLoadedFlag());
+}
+
+// Garbage Lua no longer reaches is collected before anything is evicted:
+// its script objects may be what keeps records in use.
+TEST_F(ObjectCacheFixture, LowMemoryCollectsTheScriptsGarbageFirst) {
+  ASSERT_TRUE(ScriptManager::Initialize(false, false));
+  ScriptManager::DoString(String("collectgarbage('stop') collected = false "
+                                 "setmetatable({}, {__gc = function() collected = true end})"));
+  auto collected = [] { return ScriptManager::DoString(String("return tostring(collected)")); };
+  auto handles = Load(4);
+  AdvanceFrames(5);
+  ASSERT_EQ(collected().GetSize(), 1);
+  ASSERT_STREQ(collected()[0].c_str(), "false");
+  SetBudgetFreeFraction(0.05);
+  Cache().OnLowMemory(1);
+  EXPECT_STREQ(collected()[0].c_str(), "true");
+  ScriptManager::Shutdown();
 }
 
 TEST_F(ObjectCacheFixture, ALowMemoryCallDuringAnEvictionReturnsAtOnce) {

@@ -16,6 +16,8 @@
 #include "platform/Cursor.h"
 #include "platform/FrameTimer.h"
 #include "platform/OnesTable.h"
+#include "scene/Agent.h"
+#include "scene/Scene.h"
 
 namespace {
 
@@ -382,6 +384,31 @@ TEST_F(GameEngineTest, FramesRecordTheirTimeAndCallThePostUpdateOnlyWhenAsked) {
     EXPECT_EQ(frameTime, c.mbFrameTime) << c.mMilliseconds;
     EXPECT_EQ(gRecord.mData.back(), "Frame") << c.mMilliseconds;
     EXPECT_EQ(sPostUpdates, c.mPostUpdates) << c.mMilliseconds;
+  }
+  FrameTimer::Get().SetClock(nullptr, nullptr);
+}
+
+// An agent made in an active scene after the scene step (by a script of
+// the frame, say) is set up by the frame's own set-up step, before any
+// script of the next frame sees it half made.
+TEST_F(GameEngineTest, TheFrameSetsUpAgentsMadeSinceTheLastFrame) {
+  ASSERT_TRUE(GameEngine::Initialize(""));
+  FrameTimer::Get().SetClock(&TestClock, nullptr);
+  {
+    Scene stage;
+    stage.mName = "stage";
+    stage.InstantiateAgents();
+    Scene::AgentInfo* record = stage.AddAgentInfo(String("latecomer"), Handle<PropertySet>(), Vector3(),
+                                                  Quaternion(), false);
+    ASSERT_TRUE(stage.InstantiateAgent(record));
+    Ptr<Agent> latecomer = record->mpAgent;
+    ASSERT_TRUE(latecomer);
+    EXPECT_TRUE(latecomer->IsPending());
+    gClockNow += 16;
+    GameEngine::Loop();
+    EXPECT_GT(FrameTimer::Get().GetFrameTime(), 0.0f);
+    EXPECT_FALSE(latecomer->IsPending());
+    stage.Close();
   }
   FrameTimer::Get().SetClock(nullptr, nullptr);
 }

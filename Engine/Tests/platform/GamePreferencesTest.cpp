@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -118,11 +119,23 @@ TEST_F(GamePreferencesTest, TheKeyCallbacksRunOnceAtStartUpInTheirOrder) {
   const std::string path = PrefsPath();
   ASSERT_FALSE(path.empty());
   PropertySet stored;
-  for (const char* key : {"Volume Master", "Volume Voice", "Volume Sound", "Volume Music", "Volume Ambient",
-                          "Audio Mix Master", "Audio Mix Voice", "Audio Mix Sound", "Audio Mix Music",
-                          "Audio Mix Ambient"}) {
-    const float half = 0.5f;
-    stored.SetKeyValue<float>(Symbol(key), &half, true);
+  // Each level key gets a value of its own, so a callback that feeds another
+  // key's member shows.
+  using Values = GameEngine::PreferenceValues;
+  const struct {
+    const char* mKey;
+    float Values::*mMember;
+  } levels[] = {
+      {"Volume Master", &Values::mVolumeMaster},    {"Volume Voice", &Values::mVolumeVoice},
+      {"Volume Sound", &Values::mVolumeSound},      {"Volume Music", &Values::mVolumeMusic},
+      {"Volume Ambient", &Values::mVolumeAmbient},  {"Audio Mix Master", &Values::mMixMaster},
+      {"Audio Mix Voice", &Values::mMixVoice},      {"Audio Mix Sound", &Values::mMixSound},
+      {"Audio Mix Music", &Values::mMixMusic},      {"Audio Mix Ambient", &Values::mMixAmbient},
+  };
+  auto levelOf = [](size_t row) { return 0.05f * static_cast<float>(row + 1); };
+  for (size_t row = 0; row < std::size(levels); ++row) {
+    const float level = levelOf(row);
+    stored.SetKeyValue<float>(Symbol(levels[row].mKey), &level, true);
   }
   for (const char* key : {"Mute Voices", "Enable Dialog System 2.0", "Chore Agent Group Filter Includes Nonskeleton",
                           "Dialog Debugging Mode", "Use Agent Metatables"}) {
@@ -152,7 +165,8 @@ TEST_F(GamePreferencesTest, TheKeyCallbacksRunOnceAtStartUpInTheirOrder) {
   EXPECT_EQ(std::vector<std::string>(gRecord.mCallbacks.begin(), gRecord.mCallbacks.begin() + expected.size()),
             expected);
   const GameEngine::PreferenceValues& values = GameEngine::GetPreferenceValues();
-  EXPECT_FLOAT_EQ(values.mVolumeMaster, 0.5f);
+  for (size_t row = 0; row < std::size(levels); ++row)
+    EXPECT_FLOAT_EQ(values.*levels[row].mMember, levelOf(row)) << levels[row].mKey;
   EXPECT_TRUE(values.mbMuteVoices);
   EXPECT_STREQ(values.mGameLanguageDatabase.c_str(), "german.langdb");
   EXPECT_TRUE(GameEngine::GetChoreAgentGroupFilterIncludesNonskeleton());
@@ -172,7 +186,15 @@ TEST_F(GamePreferencesTest, AProgramNamedAutorunNeverSavesThePreferences) {
     SetEnv("HOME", home);
     SetEnv("XDG_CONFIG_HOME", home + ".config");
     GameEngine::SetExecutablePath((mScratch.Path() + "bin/" + c.mProgram).c_str());
-    ASSERT_EQ(RunOnce(), 0);
+    // Saving the preferences' own record (as a script's resource save does)
+    // goes through the preference saver, and so obeys the rule too.
+    static bool sSaved = false;
+    gRecord.mpOnUpdate = [] {
+      sSaved = GameEngine::GetPreferences().GetHandleObjectInfo()->Save();
+      enginetest::PostClose();
+    };
+    ASSERT_EQ(GameEngine::RunMain(""), 0);
+    EXPECT_EQ(sSaved, c.mLaunches == 1) << c.mProgram;
     PropertySet saved;
     const std::string path = enginetest::FindFile(home, "prefs.prop");
     ASSERT_TRUE(ReadPropFile(path, saved)) << c.mProgram;

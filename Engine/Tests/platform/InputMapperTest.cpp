@@ -11,8 +11,10 @@
 #include "handles/ObjectCacheManager.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
+#include "FakeControllerBackend.h"
 #include "platform/Application.h"
 #include "platform/GameWindow.h"
+#include "platform/InputDevices.h"
 #include "platform/InputMapper.h"
 #include "platform/PlatformInputMapper.h"
 #include "script/ScriptTestSupport.h"
@@ -131,6 +133,35 @@ TEST_F(InputMapperTest, ActivationOrderAndDeactivationDuringDelivery) {
   EXPECT_EQ(Log(), "second third ");
 }
 
+// Deactivation inside a call ends the event at once: the mapper's later
+// mappings for it are skipped as well as the mappers after it, for a mapper
+// whose handler table is called as well as for one calling globals.
+TEST_F(InputMapperTest, AMapperThatDeactivatesItselfStopsDeliveringTheEvent) {
+  WriteMapper("quit.imap", {{13, 0, "Stop", -1}, {13, 0, "Later", -1}});
+  WriteMapper("next.imap", {{13, 0, "Next", -1}});
+  Do(R"(
+    function Stop(e) log = log .. 'stop ' InputMapperDeactivate('quit') end
+    function Later(e) log = log .. 'later ' end
+    function Next(e) log = log .. 'next ' end
+    handler = { Stop = function(self, e) Stop(e) end, Later = function(self, e) Later(e) end }
+  )");
+  for (const char* activate : {"InputMapperActivate('quit')", "InputMapperAddHandler('quit', handler)"}) {
+    Do("log = ''");
+    Do(activate);
+    Do("InputMapperActivate('next')");
+    InputMapper::Update();  // both listed, "quit" first
+    Queue(13, 0);
+    InputMapper::Update();
+    EXPECT_EQ(Log(), "stop ") << activate;
+    EXPECT_EQ(Eval("tostring(InputMapperIsActive('quit'))"), "false") << activate;
+    Do("log = ''");
+    Queue(13, 0);
+    InputMapper::Update();
+    EXPECT_EQ(Log(), "next ") << "the next event reaches the mappers left: " << activate;
+    Do("InputMapperDeactivate('next')");
+  }
+}
+
 TEST_F(InputMapperTest, HandlerTablesAreCalledAsMethodsInsteadOfGlobals) {
   WriteMapper("menu.imap", {{13, 0, "OnReturn", -1}});
   Do(kLogFunctions);
@@ -225,6 +256,11 @@ TEST_F(InputMapperTest, ScriptFunctionsEditMappingsAndQueueOnlyEngineCodes) {
   EXPECT_EQ(Eval("InputGetInputCodeName({})"), "None");
   EXPECT_EQ(Eval("tostring(InputHasTouch()) .. tostring(InputSupportsMouse()) .. tostring(IsJoystickXbox())"),
             "falsetruefalse");
+  platformtest::FakeController pad;
+  pad.mName = "XUSB Gamepad (Controller)";
+  DirectInputController::Initialize(std::make_unique<platformtest::FakeControllerBackend>(pad));
+  EXPECT_EQ(Eval("tostring(IsJoystickXbox())"), "true");
+  DirectInputController::Shutdown();
   EXPECT_EQ(Eval("select('#', InputMapperDeactivateAll(1, 2))"), "2");
   EXPECT_EQ(Eval("tostring(InputMapperIsActive('missing'))"), "false");
 }

@@ -10,7 +10,9 @@
 #include <string>
 
 #include "Registry/Registry.h"
+#include "FakeControllerBackend.h"
 #include "Shell/Shell.h"
+#include "platform/InputDevices.h"
 #include "platform/Platform_Linux.h"
 #include "resources/ResourceFramer.h"
 #include "resources/LocationTestSupport.h"
@@ -96,9 +98,11 @@ TEST_F(PlatformLinuxTest, KeysAndController) {
   EXPECT_FALSE(mPlatform.IsKeyPressed(91));   // no virtual key: asks about nothing
   Platform_Linux::SetKeyStateSource(nullptr);
   EXPECT_FALSE(mPlatform.HasJoystick());
-  Platform_Linux::SetJoystickChosen(true);
+  platformtest::FakeController pad;
+  DirectInputController::Initialize(std::make_unique<platformtest::FakeControllerBackend>(pad));
   EXPECT_TRUE(mPlatform.HasJoystick());
-  Platform_Linux::SetJoystickChosen(false);
+  DirectInputController::Shutdown();
+  EXPECT_FALSE(mPlatform.HasJoystick());
 }
 
 TEST_F(PlatformLinuxTest, RegistryRoundTripsAndLimits) {

@@ -11,6 +11,7 @@
 #include "Shell/Shell.h"
 #include "platform/Platform_Linux.h"
 #include "platform/SteamIntegration.h"
+#include "script/ScriptManager.h"
 
 namespace {
 
@@ -207,6 +208,15 @@ TEST_F(SteamIntegrationTest, ThePlatformAnswersThroughTheClientWhileItRuns) {
 
   platform.OpenAchievementUI();
   EXPECT_EQ(mSteam.mOverlays.back(), "Achievements");
+}
+
+TEST_F(SteamIntegrationTest, ScriptsSeeWhetherThePlatformRuns) {
+  ASSERT_TRUE(ScriptManager::Initialize(false, false));
+  auto running = [] { return std::string(ScriptManager::DoString(String("return tostring(IsRunningSteam())"))[0].c_str()); };
+  EXPECT_EQ(running(), "false");
+  Start();
+  EXPECT_EQ(running(), "true");
+  ScriptManager::Shutdown();
 }
 
 }  // namespace

@@ -180,10 +180,10 @@ TEST_F(LuaResourceSetsTest, LocationsAreMadeOnceAndOnlyOverSafeFolders) {
 
 TEST_F(LuaResourceSetsTest, ArchiveLocationsOpenTheArchiveInTheirHolder) {
   const arctest::Bytes archive = arctest::MakePlain(arctest::MakeArchive(2, {{"inside.txt", {'x'}}}));
-  WriteBytes("pack.ttarch2", archive);
-  Do("ResourceCreateConcreteArchiveLocation('<Missing holder>/', 'pack.ttarch2', '<Nowhere>/')\n"
-     "ResourceCreateConcreteArchiveLocation('<Missing archive>/', 'absent.ttarch2', '<ScriptData>/')\n"
-     "ResourceCreateConcreteArchiveLocation('<Pack>/', 'pack.ttarch2', '<ScriptData>/', true)\n");
+  WriteBytes("pack", archive);
+  Do("ResourceCreateConcreteArchiveLocation('<Missing holder>/', 'pack', '<Nowhere>/')\n"
+     "ResourceCreateConcreteArchiveLocation('<Missing archive>/', 'absent', '<ScriptData>/')\n"
+     "ResourceCreateConcreteArchiveLocation('<Pack>/', 'pack', '<ScriptData>/', true)\n");
   EXPECT_FALSE(ResourceConcreteLocation::Find(Symbol("<Missing holder>/")));
   EXPECT_FALSE(ResourceConcreteLocation::Find(Symbol("<Missing archive>/")));
   const Ptr<ResourceConcreteLocation> pack = ResourceConcreteLocation::Find(Symbol("<Pack>/"));
@@ -194,7 +194,7 @@ TEST_F(LuaResourceSetsTest, ArchiveLocationsOpenTheArchiveInTheirHolder) {
 TEST_F(LuaResourceSetsTest, DescriptionsAreCopiedFieldByField) {
   Do("RegisterResourceDescriptionWithEngine({name = 'N', setName = 'S', logicalName = '<L>', priority = 4,"
      " descriptionPriority = 2, gameDataPriority = -1, localDirIncludeBase = true, localDirRecurse = false,"
-     " localDirIncludeOnly = {'a/', 'b/'}, localDirExclude = 'not a table', gameDataArchives = {x = 'k.ttarch2'},"
+     " localDirIncludeOnly = {'a/', 'b/'}, localDirExclude = 'not a table', gameDataArchives = {x = 'extra'},"
      " bogus = 'ignored', [1] = 'ignored'})\n"
      "RegisterResourceDescriptionWithEngine(nil)\n");
   const DCArray<ResourceFramer::ResourceLocationConfiguration>& all = ResourceFramer::Get()->GetConfigurations();
@@ -210,7 +210,7 @@ TEST_F(LuaResourceSetsTest, DescriptionsAreCopiedFieldByField) {
   EXPECT_FALSE(c.mbLocalDirRecurse);
   EXPECT_EQ(c.mLocalDirIncludeOnly.size(), 2u);
   EXPECT_TRUE(c.mLocalDirExclude.empty());
-  EXPECT_EQ(c.mGameDataArchives.count(String("k.ttarch2")), 1u);
+  EXPECT_EQ(c.mGameDataArchives.count(String("extra")), 1u);
   // nil appends an all-empty record.
   EXPECT_TRUE(all[1].mName.empty());
   EXPECT_EQ(all[1].mPriority, 0);

@@ -269,6 +269,29 @@ TEST_F(AgentTest, SetupHooksThatDestroyOtherAgentsSkipNoLiveAgent) {
   lua_settop(L, 0);
 }
 
+TEST_F(AgentTest, ASetupHookThatDestroysItsOwnAgentEndsThatAgentsHooks) {
+  Run("log = ''\n"
+      "function First(agent)\n"
+      "  local name = AgentGetName(agent)\n"
+      "  log = log .. 'first:' .. name .. ' '\n"
+      "  if name == 'a' then TestDestroyAgent('a') end\n"
+      "end\n"
+      "function Second(agent) log = log .. 'second:' .. AgentGetName(agent) .. ' ' end");
+  for (const char* hook : {"First", "Second"}) {
+    lua_getglobal(L, hook);
+    ScriptManager::AddAgentSetupCallback(luaL_ref(L, LUA_REGISTRYINDEX));
+  }
+  Ptr<Agent> a = MakeAgent("a");
+  Ptr<Agent> b = MakeAgent("b");
+
+  Agent::SetupPendingAgents();
+  EXPECT_EQ(Agent::FindAgent(Symbol("a")), nullptr);
+  EXPECT_FALSE(b->IsPending());
+  lua_getglobal(L, "log");
+  EXPECT_STREQ(lua_tostring(L, -1), "first:a first:b second:b ") << "the second hook never sees the destroyed agent";
+  lua_settop(L, 0);
+}
+
 TEST_F(AgentTest, DestroyCallbacksMayDestroyOtherAgentsAndThemselvesAgain) {
   Ptr<Agent> a = MakeAgent("a");
   Ptr<Agent> b = MakeAgent("b");

@@ -159,4 +159,29 @@ TEST_F(PickingScriptTest, SelectableAgentsOfAScene) {
   });
 }
 
+// The rays start at the scene's active camera: "cam" is made the room's, 2
+// behind the origin looking along +Z. Headless there is no engine window, so
+// a viewport direction is the camera's unrotated forward axis (0, 0, 1); a
+// scene without an active camera answers (0, 0, 0).
+TEST_F(PickingScriptTest, RaysAndVisibilityFromTheSceneCamera) {
+  ASSERT_TRUE(mScene.AddCameraLayer(mScene.mName, 0));
+  Run("CameraActivate('cam')");
+  ASSERT_NE(mScene.GetActiveCamera(), nullptr);
+  Agent::FindAgent(Symbol("cam"))->GetNode()->SetLocalPosition(Vector3(0, 0, -2));
+  Check({
+      {"xyz(CursorGet3DOrigin(AgentFind('near')))", "0,0,-2"},
+      {"xyz(CursorGet3DOrigin('room', 'two arguments: the bottom scene'))", "0,0,0"},
+      {"xyz(CursorGet3DOrigin(AgentFind('other')))", "0,0,0"},
+      {"xyz(CursorGet3DDirection(AgentFind('near')))", "0,0,1"},
+      {"xyz(CursorGet3DDirection(AgentFind('other')))", "0,0,0"},
+      {"xyz(ScreenPosToWorldDir(centre, AgentFind('near')))", "0,0,1"},
+      {"xyz(ScreenPosToWorldDir(centre, AgentFind('other')))", "0,0,0"},
+      {"AgentIsOnScreen('near')", "true"},
+      {"AgentIsOnScreen('aside')", "false"},
+      {"AgentIsOnScreen('bare')", "false"},
+      {"AgentIsOnScreen('other')", "false"},
+      {"AgentIsOnScreen('nobody')", "false"},
+  });
+}
+
 }  // namespace

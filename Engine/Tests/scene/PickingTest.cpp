@@ -45,7 +45,32 @@ class PickingTest : public SelectableFixture {
     return names;
   }
 
+  // A game window with cursor 0 and input on, for the input mapper's
+  // rollover events; the scripts run at once and write into "log".
+  void StartInput() {
+    mpWindow = std::make_unique<GameWindow>(std::make_unique<platformtest::FakeWindowBackend>(mWindowState));
+    Cursor::CreateFirst();
+    ScriptManager::SetRunAsThread(false);
+    InputMapper::SetInputEnabled(true);
+    Run("log = ''");
+  }
+  void StopInput() {
+    InputMapper::Shutdown();
+    InputMapper::ClearQueue();
+    InputMapper::SetInputEnabled(false);
+    Cursor::DestroyAll();
+    mpWindow.reset();
+  }
+  // What the scripts logged since the last call.
+  static std::string TakeLog() {
+    std::string out;
+    for (const String& s : ScriptManager::DoString(String("local l = log; log = ''; return l"))) out.append(s.c_str());
+    return out;
+  }
+
   Scene mOther;
+  platformtest::FakeWindowBackend::State mWindowState;
+  std::unique_ptr<GameWindow> mpWindow;
 };
 
 TEST_F(PickingTest, PriorityThenParameterThenListOrder) {
@@ -230,22 +255,13 @@ TEST_F(PickingTest, GameWindowPicksOnlyWhileActive) {
 TEST_F(PickingTest, InputMapperReportsTheAgentUnderTheCursor) {
   Agent* a = MakeBoxAt("a", Vector3(0, 0, 10));
   Agent* b = MakeBoxAt("b", Vector3(0, 30, 10));
-  platformtest::FakeWindowBackend::State state;
-  auto window = std::make_unique<GameWindow>(std::make_unique<platformtest::FakeWindowBackend>(state));
-  Cursor::CreateFirst();
-  ScriptManager::SetRunAsThread(false);
-  InputMapper::SetInputEnabled(true);
-  Run("log = ''\n"
-      "function On(e) log = log .. 'on ' end\n"
+  StartInput();
+  Run("function On(e) log = log .. 'on ' end\n"
       "function Off(e) log = log .. 'off ' end");
   InputMapper mapper;
   mapper.AddMapping(InputMapper::kCodeRollover, 0, String("On"), -1);
   mapper.AddMapping(InputMapper::kCodeRollover, 1, String("Off"), -1);
-  auto log = [] {
-    std::string out;
-    for (const String& s : ScriptManager::DoString(String("local l = log; log = ''; return l"))) out.append(s.c_str());
-    return out;
-  };
+  auto log = &TakeLog;
   struct Step {
     const char* mWhat;
     Agent* mUnder;
@@ -276,11 +292,46 @@ TEST_F(PickingTest, InputMapperReportsTheAgentUnderTheCursor) {
   EXPECT_EQ(InputMapper::GetRolloverAgent(), nullptr);
   InputMapper::Update();
   EXPECT_EQ(log(), "on ");
-  InputMapper::Shutdown();
+  StopInput();
   EXPECT_EQ(InputMapper::GetRolloverAgent(), nullptr);
-  InputMapper::ClearQueue();
-  InputMapper::SetInputEnabled(false);
-  Cursor::DestroyAll();
+}
+
+// A mapping names its function after the agent: "<AGENT>" becomes the
+// agent's name with its spaces made "_", and the handler gets the agent's
+// table and name. An agent destroyed before delivery reaches nobody by name:
+// the event then carries no agent and the name keeps "<AGENT>".
+TEST_F(PickingTest, RolloverEventsCarryTheirAgentToTheMappedFunction) {
+  Agent* door = MakeBoxAt("door left", Vector3(0, 0, 10));
+  Agent* gate = MakeBoxAt("gate", Vector3(0, 30, 10));
+  StartInput();
+  Run("function door_left_On(e)\n"
+      "  log = log .. 'on:' .. e.agentName .. ':' .. AgentGetName(e.agent) .. ':' .. e.code .. ' '\n"
+      "end\n"
+      "_G['<AGENT>_On'] = function(e) log = log .. 'none:' .. e.agentName .. ':' .. tostring(e.agent) .. ' ' end");
+  InputMapper mapper;
+  mapper.AddMapping(InputMapper::kCodeRollover, 0, String("<AGENT>_On"), -1);
+  mapper.SetActive(true);
+  auto log = &TakeLog;
+
+  InputMapper::Update();  // listed; the door comes under the cursor
+  EXPECT_EQ(log(), "on:door left:door left:800 ");
+  Run("InputMapperQueueEvent(800, 0, 'door left')");  // a script names the agent
+  InputMapper::Update();
+  EXPECT_EQ(log(), "on:door left:door left:800 ");
+
+  door->GetNode()->SetLocalPosition(Vector3(0, 30, 10));  // it leaves; nothing else comes
+  InputMapper::Update();
+  EXPECT_EQ(log(), "");
+  // Deactivating and activating again resolves the name afresh.
+  mapper.SetActive(false);
+  mapper.SetActive(true);
+  InputMapper::QueueEvent(InputMapper::kCodeRollover, 0, 0.5f, 0.5f, gate, -1, nullptr);
+  Ptr<Agent> doomed(gate);
+  Agent::Destroy(doomed);
+  InputMapper::Update();
+  EXPECT_EQ(log(), "none::nil ");
+
+  StopInput();
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "meta/MetaResource.h"
 #include "resources/DataStreamBuffer.h"
+#include "resources/PreloadPackage.h"
 #include "resources/ResourceDirectory.h"
 #include "scene/SceneInstData.h"
 #include "scene/SceneTestSupport.h"
@@ -46,6 +47,7 @@ class SceneTest : public SceneFixture {
     ResourceLogicalLocation::GetMaster(master);
     master->AddChild(Symbol("SceneData"), 0, Ptr<ResourceLogicalLocation>(mLocation));
     lua_register(L, "TestRequestOpen", &RequestOpenFromLua);
+    lua_register(L, "TestRequestAdd", &RequestAddFromLua);
     lua_register(L, "TestRemoveAllScenes", &RemoveAllFromLua);
     Run("log = {}\n"
         "function EngineOnSceneOpenFinished(scene) log[#log + 1] = 'open' end\n"
@@ -95,6 +97,11 @@ class SceneTest : public SceneFixture {
 
   static int RequestOpenFromLua(lua_State* L) {
     Scene::RequestOpen(ResourceAddress(lua_tostring(L, 1)), String(lua_isstring(L, 2) ? lua_tostring(L, 2) : ""));
+    lua_settop(L, 0);
+    return 0;
+  }
+  static int RequestAddFromLua(lua_State* L) {
+    Scene::RequestAdd(ResourceAddress(lua_tostring(L, 1)), String(lua_isstring(L, 2) ? lua_tostring(L, 2) : ""));
     lua_settop(L, 0);
     return 0;
   }
@@ -225,6 +232,46 @@ TEST_F(SceneTest, AnOpenRequestedWhileAnOpenRunsIsKept) {
   EXPECT_FALSE(Scene::IsSceneOpen(String("village.scene")));
   EXPECT_TRUE(Scene::IsSceneOpen(String("yard.scene")));
   EXPECT_EQ(Agent::FindAgent(Symbol("door")), nullptr);
+}
+
+TEST_F(SceneTest, AnAddRequestedWhileTheAddsRunIsCarriedOutInTheSameStep) {
+  WriteScene("yard", {"well"});
+  WriteScene("attic", {"box"});
+  Scene::RequestAdd(ResourceAddress("yard.scene"),
+                    String("log[#log + 1] = 'yard' TestRequestAdd('attic.scene', \"log[#log + 1] = 'attic'\")"));
+  Scene::UpdateScenes();
+  EXPECT_EQ(Log(), "yard,add,attic,add");
+  EXPECT_TRUE(Scene::IsSceneOpen(String("yard.scene")));
+  EXPECT_TRUE(Scene::IsSceneOpen(String("attic.scene")));
+  ASSERT_NE(Agent::FindAgent(Symbol("box")), nullptr);
+  EXPECT_FALSE(Agent::FindAgent(Symbol("box"))->IsPending());
+  Scene::UpdateScenes();
+  EXPECT_EQ(Log(), "yard,add,attic,add") << "nothing is left over for the next step";
+}
+
+// An open whose scene has a preload package unloads what the open did not
+// touch; without one nothing is unloaded.
+TEST_F(SceneTest, AnOpenWithAPreloadPackageUnloadsWhatItDidNotTouch) {
+  WriteScene("attic", {"box"});
+  WriteScene("village", {"door"});
+  WriteScene("yard", {"well"});
+  // The yard's package (named after the stored scene's name) is in memory.
+  const HandleBase package =
+      Cache().AddObject(ResourceAddress("yard.scene.preloadpackagerts"), new PreloadPackage::RuntimeDataScene,
+                        GetTypeDescription<PreloadPackage::RuntimeDataScene>());
+  const struct {
+    const char* mScene;
+    const char* mAgent;
+    bool mbUnloads;
+  } opens[] = {{"village.scene", "door", false}, {"yard.scene", "well", true}};
+  for (const auto& open : opens) {
+    ASSERT_NE(Load("attic"), nullptr);  // loaded before the open, not used by it
+    Scene::RequestOpen(ResourceAddress(open.mScene), String());
+    Scene::UpdateScenes();
+    ASSERT_TRUE(Scene::IsSceneOpen(String(open.mScene)));
+    EXPECT_EQ(mHandles.back().IsLoadedFlag(), !open.mbUnloads) << open.mScene;
+    EXPECT_NE(Agent::FindAgent(Symbol(open.mAgent)), nullptr) << "what the open made stays";
+  }
 }
 
 TEST_F(SceneTest, RenderPriorityOrdersTheListAndEqualPrioritiesKeepActivationOrder) {

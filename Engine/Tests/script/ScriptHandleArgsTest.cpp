@@ -10,6 +10,7 @@
 #include "handles/HandleDescriptions.h"
 #include "handles/PropertySet.h"
 #include "scene/Scene.h"
+#include "script/LuaScenes.h"
 #include "script/ScriptHandleArgs.h"
 #include "script/ScriptValueConversion.h"
 #include "types/EngineTypeRegistration.h"
@@ -42,8 +43,7 @@ int TestInfoIs(lua_State* L) {
 }
 
 int TestSceneName(lua_State* L) {
-  Scene* scene = nullptr;
-  GetSceneFromScriptArg(scene, L, 1);
+  Scene* scene = GetSceneFromScriptArg(L, 1);
   if (scene)
     PushStringToScript(L, scene->mName);
   else
@@ -135,6 +135,18 @@ TEST_F(ScriptHandleArgsTest, NamesSymbolsAndTablesBecomeHandles) {
   EXPECT_EQ(Find("fresh.prop").GetHandleObjectInfo(),
             HandleBase::CreateForAddress(ResourceAddress(String("fresh.prop")), GetTypeDescription<PropertySet>())
                 .GetHandleObjectInfo());
+}
+
+// Deleting a resource detaches its table: a script still holding the table
+// names nothing, and the entry goes once nothing else uses it.
+TEST_F(ScriptHandleArgsTest, ADeletedResourcesTableNamesNothing) {
+  Do("held = TableOf('p.prop')");
+  EXPECT_EQ(Eval("tostring(InfoIs(held, 'p.prop'))"), "true");
+  HandleBase handle = Find("p.prop");
+  ASSERT_TRUE(Cache().DeleteResource(handle));
+  EXPECT_EQ(Eval("tostring(InfoIs(held, nil))"), "true");
+  EXPECT_FALSE(Find("p.prop").HasObjectName()) << "the table no longer keeps the entry";
+  Do("held = nil collectgarbage()");
 }
 
 TEST_F(ScriptHandleArgsTest, ResourceTablesFillHandleTypedKeys) {

@@ -244,6 +244,11 @@ TEST_F(ScriptValueConversionTest, Vector3Metatable) {
       {"(function() local c = TestVector3(1, 2, 3); c.y = 'a'; return c.y end)()", "0"},
       {"tostring(v + TestVector3(1, 1, 1) == TestVector3(2, 3, 4))", "true"},
       {"tostring(v - {x=1, y=2, z=3} == TestVector3(0, 0, 0))", "true"},
+      // Subtraction keeps its order, whichever operand brings the metatable.
+      {"tostring(v - TestVector3(5, 1, 0))", "-4.000000,1.000000,3.000000"},
+      {"tostring(TestVector3(5, 1, 0) - v)", "4.000000,-1.000000,-3.000000"},
+      {"tostring({x=10, y=10, z=10} - v)", "9.000000,8.000000,7.000000"},
+      {"tostring('10,10,10' - v)", "9.000000,8.000000,7.000000"},
       {"tostring(v + '1,1,1' == TestVector3(2, 3, 4))", "true"},
       {"tostring(2 * v == v * 2)", "true"},
       {"(2 * v).z", "6"},
