@@ -58,9 +58,12 @@ class DeviceChild {
   uint32_t Number() const { return mNumber; }
   uint64_t Bytes() const { return mBytes; }
 
-  // Back-end data: GL object names (0: none).
+  // Back-end data: a GL object name (0: none), what kind of object it names
+  // (known here, since a destructor cannot ask the derived type), its target.
+  enum class GLKind : uint8_t { kNone, kTexture, kBuffer, kShader };
   uint32_t mGLName = 0;
   uint32_t mGLTarget = 0;
+  GLKind mGLKind = GLKind::kNone;
 
  private:
   DeviceImpl* mpDevice;

@@ -323,6 +323,12 @@ class GLDevice final : public DeviceImpl {
   void ApplyGeometry(int32_t baseVertex, uint32_t& instances);
   void MarkTargetsDrawn();
   void ApplyViewport();
+  // Forgets the units that hold a texture name about to be deleted (GL may hand the name out again).
+  void InvalidateSamplers(GLuint texture) {
+    for (SamplerApplied& applied : mSamplerApplied) {
+      if (applied.mTexture == texture) applied.mValid = false;
+    }
+  }
 
   GLDirect3D* mpGLDirect3D;
   GLContext* mpContext;
@@ -428,7 +434,10 @@ void GLDevice::BackendShutdown() {
 }
 
 void GLDevice::DeleteNames(GLuint texture, GLuint buffer, GLuint shader) {
-  if (texture != 0) glDeleteTextures(1, &texture);
+  if (texture != 0) {
+    InvalidateSamplers(texture);  // a recycled name must be bound afresh
+    glDeleteTextures(1, &texture);
+  }
   if (buffer != 0) glDeleteBuffers(1, &buffer);
   if (shader != 0) {
     // Programs linked with the shader go with it.
@@ -447,19 +456,16 @@ void GLDevice::DeleteNames(GLuint texture, GLuint buffer, GLuint shader) {
 
 void GLDevice::ChildDestroyed(DeviceChild* child) {
   if (child->mGLName == 0) return;
-  GLuint texture = 0, buffer = 0, shader = 0;
-  if (dynamic_cast<BufferCore*>(child) != nullptr) buffer = child->mGLName;
-  else if (dynamic_cast<ShaderCore*>(child) != nullptr) shader = child->mGLName;
-  else texture = child->mGLName;
+  const GLuint name = child->mGLName;
+  const GLuint texture = child->mGLKind == DeviceChild::GLKind::kTexture ? name : 0;
+  const GLuint buffer = child->mGLKind == DeviceChild::GLKind::kBuffer ? name : 0;
+  const GLuint shader = child->mGLKind == DeviceChild::GLKind::kShader ? name : 0;
   child->mGLName = 0;
-  // Forget the texture in the sampler cache, so a recycled name is bound afresh.
-  for (SamplerApplied& applied : mSamplerApplied) {
-    if (texture != 0 && applied.mTexture == texture) applied.mValid = false;
-  }
   if (OnOwnerThread() && mFbo != 0) {
     DeleteNames(texture, buffer, shader);
     return;
   }
+  // Another thread let go of it: the owner frees it with its next call.
   std::lock_guard<std::mutex> lock(mDeadMutex);
   if (texture != 0) mDeadTextures.push_back(texture);
   if (buffer != 0) mDeadBuffers.push_back(buffer);
@@ -538,6 +544,7 @@ HRESULT GLDevice::BackendCreateTexture(TextureBase* texture) {
   texture->mGLName = MakeTexture(target, texture->Format(), texture->Width(), texture->Height(), texture->Levels(),
                                  texture);
   if (texture->mGLName == 0) return D3DERR_OUTOFVIDEOMEMORY;
+  texture->mGLKind = DeviceChild::GLKind::kTexture;
   // Render targets start cleared on the GPU; their CPU bytes are filled when read.
   if ((texture->Usage() & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) != 0) {
     for (uint32_t face = 0; face < texture->Faces(); ++face) {
@@ -553,6 +560,7 @@ HRESULT GLDevice::BackendCreateSurface(SurfaceImpl* surface) {
   if (!surface->IsRenderTarget() || desc.Format == D3DFMT_NULL) return D3D_OK;
   surface->mGLName = MakeTexture(GL_TEXTURE_2D, desc.Format, desc.Width, desc.Height, 1, nullptr);
   if (surface->mGLName == 0) return D3DERR_OUTOFVIDEOMEMORY;
+  surface->mGLKind = DeviceChild::GLKind::kTexture;
   surface->mGpuNewer = true;
   return D3D_OK;
 }
@@ -569,6 +577,7 @@ HRESULT GLDevice::BackendCreateBuffer(BufferCore* buffer) {
   glBindBuffer(target, 0);
   if (buffer->IsIndex()) glBindVertexArray(mVao);
   buffer->mGLName = name;
+  buffer->mGLKind = DeviceChild::GLKind::kBuffer;
   buffer->mGpuStale = true;
   mStateDirty = true;
   return glGetError() == GL_NO_ERROR ? D3D_OK : D3DERR_OUTOFVIDEOMEMORY;
@@ -593,6 +602,7 @@ HRESULT GLDevice::BackendCreateShader(ShaderCore* shader) {
     return E_FAIL;
   }
   shader->mGLName = name;
+  shader->mGLKind = DeviceChild::GLKind::kShader;
   return D3D_OK;
 }
 
@@ -635,9 +645,6 @@ void GLDevice::UploadLevel(SurfaceImpl* surface) {
                     bytes.data());
   }
   glBindTexture(bindTarget, 0);
-  for (SamplerApplied& applied : mSamplerApplied) {
-    if (applied.mTexture == texture) applied.mValid = false;
-  }
 }
 
 void GLDevice::BackendSurfaceWritten(SurfaceImpl* surface) {
@@ -651,9 +658,6 @@ void GLDevice::BackendTextureLodChanged(TextureBase* texture) {
   glBindTexture(texture->mGLTarget, texture->mGLName);
   glTexParameteri(texture->mGLTarget, GL_TEXTURE_BASE_LEVEL, static_cast<GLint>(texture->Lod()));
   glBindTexture(texture->mGLTarget, 0);
-  for (SamplerApplied& applied : mSamplerApplied) {
-    if (applied.mTexture == texture->mGLName) applied.mValid = false;
-  }
 }
 
 void GLDevice::BackendConstantsChanged(bool pixel, uint32_t startRegister, uint32_t count) {

@@ -335,3 +335,43 @@ TEST(D3D9GL, BadShadersAndCompressedTexturesSampled) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(D3D9GL, ResetResizesAndResourcesLiveOn) {
+  MAKE_GL_DEVICE(rig, 32, 32);
+  Ref<IDirect3DTexture9> texture;
+  ASSERT_EQ(rig.device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
+  D3DLOCKED_RECT locked{};
+  ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+  std::memset(locked.pBits, 0x5A, 4 * 4 * 4);
+  texture->UnlockRect(0);
+
+  D3DPRESENT_PARAMETERS params{};
+  params.BackBufferWidth = 48;
+  params.BackBufferHeight = 20;
+  params.BackBufferFormat = D3DFMT_X8R8G8B8;
+  params.BackBufferCount = 1;
+  params.SwapEffect = D3DSWAPEFFECT_DISCARD;
+  params.Windowed = 1;
+  params.EnableAutoDepthStencil = 1;
+  params.AutoDepthStencilFormat = D3DFMT_D24S8;
+  ASSERT_EQ(rig.device->Reset(&params), D3D_OK);
+  Ref<IDirect3DSurface9> back;
+  ASSERT_EQ(rig.device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+  ASSERT_EQ(rig.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF204060, 1.0f, 0), D3D_OK);
+  const std::vector<uint32_t> pixels = ReadTarget(rig.device, back);
+  ASSERT_EQ(pixels.size(), 48u * 20u);
+  EXPECT_EQ(pixels[47 + 19 * 48], 0xFF204060u);
+  ASSERT_EQ(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+  EXPECT_EQ(static_cast<uint8_t*>(locked.pBits)[63], 0x5A);
+  texture->UnlockRect(0);
+
+  // A resource released on another thread is freed by the owner's next call.
+  IDirect3DTexture9* elsewhere = nullptr;
+  ASSERT_EQ(rig.device->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &elsewhere), D3D_OK);
+  std::thread([elsewhere] { elsewhere->Release(); }).join();
+  EXPECT_EQ(rig.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0), D3D_OK);
+}
+
+}  // namespace
