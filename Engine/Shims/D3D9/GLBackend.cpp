@@ -328,13 +328,26 @@ class GLDevice final : public DeviceImpl {
     for (SamplerApplied& applied : mSamplerApplied) {
       if (applied.mTexture == texture) applied.mValid = false;
     }
+    for (Attachment& attached : mAttached) {
+      if (attached.mName == texture) attached = Attachment{0, 0, 0, attached.mPoint};
+    }
   }
+
+  struct Attachment {
+    GLuint mName = 0;
+    GLenum mTarget = 0;
+    GLint mLevel = 0;
+    GLenum mPoint = 0;
+  };
 
   GLDirect3D* mpGLDirect3D;
   GLContext* mpContext;
   GLuint mFbo = 0, mReadFbo = 0, mVao = 0, mVertexUbo = 0, mPixelUbo = 0;
   std::array<GLuint, kSamplerSlots> mSamplers{};
   std::array<SamplerApplied, kSamplerSlots> mSamplerApplied{};
+  std::array<Attachment, kD3DMaxRenderTargets + 1> mAttached{};  // colour 0-3, then depth
+  bool mDrawBuffersValid = false;
+  bool mHasAnisotropy = false;
   std::map<std::pair<GLuint, GLuint>, Program> mPrograms;
   Program* mpProgram = nullptr;
   bool mStateDirty = true;
@@ -412,6 +425,7 @@ bool GLDevice::BackendInitialise() {
   for (GLuint unit = 0; unit < kSamplerSlots; ++unit) glBindSampler(unit, mSamplers[unit]);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  mHasAnisotropy = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") || epoxy_gl_version() >= 46;
   // With a window, Present waits for the vertical blank; headless runs are unpaced.
   if (!mpContext->IsHeadless()) mpContext->SetSwapInterval(1);
   return glGetError() == GL_NO_ERROR;
@@ -672,29 +686,41 @@ void GLDevice::BackendConstantsChanged(bool pixel, uint32_t startRegister, uint3
   }
 }
 
-// Attaches the bound surfaces to the device's framebuffer.
+// Attaches the bound surfaces to the device's framebuffer; attachments that
+// did not change are left alone (each change makes the driver revalidate).
 void GLDevice::BindTargets() {
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, mFbo);
-  GLenum buffers[kD3DMaxRenderTargets];
-  for (uint32_t i = 0; i < kD3DMaxRenderTargets; ++i) {
-    SurfaceImpl* target = mTargets[i];
-    const GLuint texture = target != nullptr ? target->GLTexture() : 0;
-    if (texture != 0) {
-      glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, FaceTarget(target), texture,
-                             static_cast<GLint>(target->Level()));
-      buffers[i] = GL_COLOR_ATTACHMENT0 + i;
-    } else {
-      glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D, 0, 0);
-      buffers[i] = GL_NONE;
+  auto attach = [this](size_t slot, GLenum point, SurfaceImpl* surface) {
+    Attachment wanted;
+    if (surface != nullptr && surface->GLTexture() != 0) {
+      wanted = Attachment{surface->GLTexture(), FaceTarget(surface), static_cast<GLint>(surface->Level()), point};
     }
+    Attachment& current = mAttached[slot];
+    if (current.mName == wanted.mName && current.mTarget == wanted.mTarget && current.mLevel == wanted.mLevel &&
+        current.mPoint == wanted.mPoint) {
+      return false;
+    }
+    if (current.mName != 0 && current.mPoint != wanted.mPoint) {
+      glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, current.mPoint, GL_TEXTURE_2D, 0, 0);
+    }
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, wanted.mName != 0 ? wanted.mPoint : point,
+                           wanted.mName != 0 ? wanted.mTarget : GL_TEXTURE_2D, wanted.mName, wanted.mLevel);
+    current = wanted;
+    return true;
+  };
+  bool colourChanged = false;
+  for (uint32_t i = 0; i < kD3DMaxRenderTargets; ++i) {
+    colourChanged |= attach(i, GL_COLOR_ATTACHMENT0 + i, mTargets[i]);
   }
-  glDrawBuffers(kD3DMaxRenderTargets, buffers);
-  const GLuint depth = mpDepth != nullptr ? mpDepth->GLTexture() : 0;
   const bool stencil = mpDepth != nullptr && FormatFor(mpDepth->Desc().Format).mStencil;
-  glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
-  if (depth != 0) {
-    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
-                           FaceTarget(mpDepth), depth, static_cast<GLint>(mpDepth->Level()));
+  attach(kD3DMaxRenderTargets, stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT, mpDepth);
+  if (colourChanged || !mDrawBuffersValid) {
+    GLenum buffers[kD3DMaxRenderTargets];
+    for (uint32_t i = 0; i < kD3DMaxRenderTargets; ++i) {
+      buffers[i] = mAttached[i].mName != 0 ? GL_COLOR_ATTACHMENT0 + i : GL_NONE;
+    }
+    glDrawBuffers(kD3DMaxRenderTargets, buffers);
+    mDrawBuffersValid = true;
   }
 }
 
@@ -868,7 +894,7 @@ bool GLDevice::ApplyProgram() {
 }
 
 void GLDevice::ApplySamplers() {
-  const bool anisotropy = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") || epoxy_gl_version() >= 46;
+  const bool anisotropy = mHasAnisotropy;
   for (GLuint slot = 0; slot < kSamplerSlots; ++slot) {
     TextureBase* texture = mTextures[slot];
     SamplerApplied& applied = mSamplerApplied[slot];

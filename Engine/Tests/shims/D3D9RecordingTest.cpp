@@ -437,6 +437,23 @@ TEST(D3D9Recording, D3DXConvertsDecodesAndRefusesEncoding) {
   EXPECT_EQ(std::memcmp(locked.pBits, kRedBlock, 8), 0);
   dxtCopy->UnlockRect();
 
+  // Alpha of DXT3 (explicit nibbles) and DXT5 (interpolated), and DXT1's transparent index.
+  struct BlockCase {
+    D3DFORMAT format;
+    uint8_t bytes[16];
+    uint32_t pitch;
+    uint32_t expected;
+  } blocks[] = {
+      {D3DFMT_DXT3, {0x33, 0x33, 0x33, 0x33, 0x33, 0x33, 0x33, 0x33, 0x00, 0xF8, 0x1F, 0x00, 0, 0, 0, 0}, 16,
+       0x33FF0000u},
+      {D3DFMT_DXT5, {0x80, 0x00, 0, 0, 0, 0, 0, 0, 0x00, 0xF8, 0x1F, 0x00, 0, 0, 0, 0}, 16, 0x80FF0000u},
+      {D3DFMT_DXT1, {0x1F, 0x00, 0x00, 0xF8, 0xFF, 0xFF, 0xFF, 0xFF}, 8, 0x00000000u},
+  };
+  for (const BlockCase& c : blocks) {
+    ASSERT_EQ(D3DXLoadSurfaceFromMemory(argb, nullptr, c.bytes, c.format, c.pitch, &block, D3DX_DEFAULT, 0), D3D_OK);
+    EXPECT_EQ(ReadPixel(argb, 1, 1), c.expected) << c.format;
+  }
+
   // ATI1 (one channel) reads into red, green and blue; ATI2 into red and green.
   const uint8_t channel[16] = {200, 10, 0, 0, 0, 0, 0, 0, 50, 40, 0, 0, 0, 0, 0, 0};
   ASSERT_EQ(D3DXLoadSurfaceFromMemory(argb, nullptr, channel, D3DFMT_ATI1, 8, &block, D3DX_DEFAULT, 0), D3D_OK);
