@@ -474,6 +474,8 @@ class DeviceImpl : public IDirect3DDevice9, public Recording {
   void SetDefaultStates();
   void DropBindings();
   HRESULT CheckAllocation(uint64_t bytes);
+  void ClearArea(DWORD count, const D3DRECT* rects, uint32_t index, int64_t& x1, int64_t& y1, int64_t& x2,
+                 int64_t& y2) const;
   bool FormatUsable(D3DFORMAT format, D3DRESOURCETYPE type, DWORD usage, D3DPOOL pool) const;
   template <class... Args>
   void Log(const char* name, const Args&... args);

@@ -1011,14 +1011,8 @@ void GLDevice::BackendClear(DWORD count, const D3DRECT* rects, DWORD flags, D3DC
                          (color >> 24) / 255.0f};
   const uint32_t areas = count == 0 ? 1 : count;
   for (uint32_t a = 0; a < areas; ++a) {
-    int64_t x1 = mViewport.X, y1 = mViewport.Y;
-    int64_t x2 = x1 + mViewport.Width, y2 = y1 + mViewport.Height;
-    if (count != 0) {
-      x1 = std::max<int64_t>(x1, rects[a].x1);
-      y1 = std::max<int64_t>(y1, rects[a].y1);
-      x2 = std::min<int64_t>(x2, rects[a].x2);
-      y2 = std::min<int64_t>(y2, rects[a].y2);
-    }
+    int64_t x1, y1, x2, y2;
+    ClearArea(count, rects, a, x1, y1, x2, y2);
     if (x2 <= x1 || y2 <= y1) continue;
     glScissor(static_cast<GLint>(x1), static_cast<GLint>(y1), static_cast<GLsizei>(x2 - x1),
               static_cast<GLsizei>(y2 - y1));
