@@ -125,18 +125,21 @@ class HeadlessContext final : public GLContext {
   std::string mRenderer;
 };
 
+// The window is looked up by id at each use: if the game window goes before
+// the context, the context stops drawing instead of touching a freed window.
 class WindowContext final : public GLContext {
  public:
-  explicit WindowContext(SDL_Window* window) : mpWindow(window) {}
+  explicit WindowContext(Uint32 windowId) : mWindowId(windowId) {}
   ~WindowContext() override {
     if (mContext != nullptr) {
-      if (SDL_GL_GetCurrentContext() == mContext) SDL_GL_MakeCurrent(mpWindow, nullptr);
+      if (SDL_GL_GetCurrentContext() == mContext) SDL_GL_MakeCurrent(Window(), nullptr);
       SDL_GL_DeleteContext(mContext);
     }
   }
 
   bool Create(std::string* error) {
-    if ((SDL_GetWindowFlags(mpWindow) & SDL_WINDOW_OPENGL) == 0) {
+    SDL_Window* window = Window();
+    if (window == nullptr || (SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL) == 0) {
       *error = "the window was made without OpenGL";
       return false;
     }
@@ -144,7 +147,7 @@ class WindowContext final : public GLContext {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    mContext = SDL_GL_CreateContext(mpWindow);
+    mContext = SDL_GL_CreateContext(window);
     if (mContext == nullptr) {
       *error = std::string("no OpenGL 3.3 core context for the window: ") + SDL_GetError();
       return false;
@@ -153,21 +156,30 @@ class WindowContext final : public GLContext {
     return true;
   }
 
-  bool MakeCurrent() override { return SDL_GL_MakeCurrent(mpWindow, mContext) == 0; }
+  bool MakeCurrent() override {
+    SDL_Window* window = Window();
+    return window != nullptr && SDL_GL_MakeCurrent(window, mContext) == 0;
+  }
   void ReleaseCurrent() override {
-    if (SDL_GL_GetCurrentContext() == mContext) SDL_GL_MakeCurrent(mpWindow, nullptr);
+    if (SDL_GL_GetCurrentContext() == mContext) SDL_GL_MakeCurrent(Window(), nullptr);
   }
   bool IsHeadless() const override { return false; }
-  void SwapBuffers() override { SDL_GL_SwapWindow(mpWindow); }
+  void SwapBuffers() override {
+    if (SDL_Window* window = Window()) SDL_GL_SwapWindow(window);
+  }
   void SetSwapInterval(int interval) override { SDL_GL_SetSwapInterval(interval); }
   bool GetDrawableSize(int& width, int& height) const override {
-    SDL_GL_GetDrawableSize(mpWindow, &width, &height);
+    SDL_Window* window = Window();
+    if (window == nullptr) return false;
+    SDL_GL_GetDrawableSize(window, &width, &height);
     return width > 0 && height > 0;
   }
   const std::string& Renderer() const override { return mRenderer; }
 
  private:
-  SDL_Window* mpWindow;
+  SDL_Window* Window() const { return SDL_GetWindowFromID(mWindowId); }
+
+  Uint32 mWindowId;
   SDL_GLContext mContext = nullptr;
   std::string mRenderer;
 };
@@ -186,10 +198,10 @@ std::unique_ptr<GLContext> GLContext::Create(HWND window, std::string* error) {
   std::string reason;
   PinGLDriver();
   std::unique_ptr<GLContext> made;
-  SDL_Window* sdlWindow = nullptr;
-  if (window != 0 && SDL_WasInit(SDL_INIT_VIDEO) != 0) sdlWindow = SDL_GetWindowFromID(static_cast<Uint32>(window));
-  if (sdlWindow != nullptr) {
-    auto context = std::make_unique<WindowContext>(sdlWindow);
+  const bool hasWindow = window != 0 && window <= 0xFFFFFFFFu && SDL_WasInit(SDL_INIT_VIDEO) != 0 &&
+                         SDL_GetWindowFromID(static_cast<Uint32>(window)) != nullptr;
+  if (hasWindow) {
+    auto context = std::make_unique<WindowContext>(static_cast<Uint32>(window));
     if (context->Create(&reason)) made = std::move(context);
   } else {
     auto context = std::make_unique<HeadlessContext>();
