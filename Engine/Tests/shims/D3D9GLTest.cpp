@@ -122,7 +122,8 @@ struct Quad {
   Ref<IDirect3DVertexDeclaration9> declaration;
   Ref<IDirect3DVertexBuffer9> vertices;
 
-  bool Make(IDirect3DDevice9* device, const char* pixelShader, uint32_t width, uint32_t height, bool clockwise) {
+  bool Make(IDirect3DDevice9* device, const char* pixelShader, uint32_t width, uint32_t height, bool clockwise,
+            float z = 0.0f) {
     const std::vector<uint8_t> vsBlob = D3D9Shim::MakeShaderBlob(D3DVS_VERSION(3, 0), kQuadVertexShader);
     const std::vector<uint8_t> psBlob = D3D9Shim::MakeShaderBlob(D3DPS_VERSION(3, 0), pixelShader);
     if (FAILED(device->CreateVertexShader(reinterpret_cast<const DWORD*>(vsBlob.data()),
@@ -139,8 +140,8 @@ struct Quad {
     // so that texel centres land on pixel centres.
     const float dx = 1.0f / static_cast<float>(width), dy = 1.0f / static_cast<float>(height);
     const float left = -1.0f - dx, right = 1.0f - dx, top = 1.0f + dy, bottom = -1.0f + dy;
-    QuadVertex strip[4] = {{left, top, 0, 0, 0}, {right, top, 0, 1, 0}, {left, bottom, 0, 0, 1},
-                           {right, bottom, 0, 1, 1}};
+    QuadVertex strip[4] = {{left, top, z, 0, 0}, {right, top, z, 1, 0}, {left, bottom, z, 0, 1},
+                           {right, bottom, z, 1, 1}};
     if (!clockwise) std::swap(strip[1], strip[2]);
     if (FAILED(device->CreateVertexBuffer(sizeof(strip), 0, 0, D3DPOOL_MANAGED, &vertices))) return false;
     void* data = nullptr;
@@ -372,6 +373,42 @@ TEST(D3D9GL, ResetResizesAndResourcesLiveOn) {
   ASSERT_EQ(rig.device->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &elsewhere), D3D_OK);
   std::thread([elsewhere] { elsewhere->Release(); }).join();
   EXPECT_EQ(rig.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0), D3D_OK);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(D3D9GL, DepthOnlyPassIntoAReadableDepthTexture) {
+  MAKE_GL_DEVICE(rig, 32, 32);
+  Ref<IDirect3DTexture9> depth;
+  ASSERT_EQ(rig.device->CreateTexture(32, 32, 1, D3DUSAGE_DEPTHSTENCIL, D3DFMT_INTZ, D3DPOOL_DEFAULT, &depth), D3D_OK);
+  Ref<IDirect3DSurface9> depthSurface, nullTarget, back;
+  depth->GetSurfaceLevel(0, &depthSurface);
+  ASSERT_EQ(rig.device->CreateRenderTarget(32, 32, D3DFMT_NULL, D3DMULTISAMPLE_NONE, 0, 0, &nullTarget), D3D_OK);
+  rig.device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+  Quad write, read;
+  ASSERT_TRUE(write.Make(rig.device, kConstantPixelShader, 32, 32, true, 0.25f));
+  ASSERT_TRUE(read.Make(rig.device, kTexturePixelShader, 32, 32, true));
+
+  // Depth only: a colour target of no format, depth written at 0.25.
+  rig.device->SetRenderTarget(0, nullTarget);
+  rig.device->SetDepthStencilSurface(depthSurface);
+  ASSERT_EQ(rig.device->Clear(0, nullptr, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0), D3D_OK);
+  rig.device->SetRenderState(D3DRS_ZENABLE, 1);
+  rig.device->SetRenderState(D3DRS_ZWRITEENABLE, 1);
+  write.Draw(rig.device);
+
+  // Then read it as a texture into the back buffer: every channel holds the depth.
+  rig.device->SetRenderTarget(0, back);
+  rig.device->SetDepthStencilSurface(nullptr);
+  rig.device->SetRenderState(D3DRS_ZENABLE, 0);
+  rig.device->SetTexture(0, depth);
+  read.Draw(rig.device);
+  rig.device->SetTexture(0, nullptr);
+  const uint32_t pixel = ReadTarget(rig.device, back)[16 * 32 + 16];
+  EXPECT_NEAR(static_cast<int>((pixel >> 16) & 0xFF), 64, 1);
+  EXPECT_NEAR(static_cast<int>(pixel & 0xFF), 64, 1);
 }
 
 }  // namespace
