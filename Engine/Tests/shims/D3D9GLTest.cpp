@@ -14,22 +14,11 @@
 
 #include "D3D9/D3D9Shim.h"
 #include "D3D9/D3DX9.h"
+#include "shims/D3D9TestSupport.h"
 
 namespace {
 
-template <class T>
-struct Ref {
-  T* p = nullptr;
-  Ref() = default;
-  Ref(const Ref&) = delete;
-  Ref& operator=(const Ref&) = delete;
-  ~Ref() {
-    if (p != nullptr) p->Release();
-  }
-  T** operator&() { return &p; }
-  T* operator->() const { return p; }
-  operator T*() const { return p; }
-};
+using D3D9Test::Ref;
 
 bool OnCi() {
   const char* ci = std::getenv("CI");
@@ -55,16 +44,7 @@ struct GLRig {
       error = D3D9Shim::LastError();
       return;
     }
-    D3DPRESENT_PARAMETERS params{};
-    params.BackBufferWidth = width;
-    params.BackBufferHeight = height;
-    params.BackBufferFormat = D3DFMT_X8R8G8B8;
-    params.BackBufferCount = 1;
-    params.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    params.Windowed = 1;
-    params.EnableAutoDepthStencil = 1;
-    params.AutoDepthStencilFormat = D3DFMT_D24S8;
-    params.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+    D3DPRESENT_PARAMETERS params = D3D9Test::Params(width, height);
     if (FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, 0, 0x56, &params, &device))) error = "CreateDevice failed";
   }
 };
@@ -348,15 +328,7 @@ TEST(D3D9GL, ResetResizesAndResourcesLiveOn) {
   std::memset(locked.pBits, 0x5A, 4 * 4 * 4);
   texture->UnlockRect(0);
 
-  D3DPRESENT_PARAMETERS params{};
-  params.BackBufferWidth = 48;
-  params.BackBufferHeight = 20;
-  params.BackBufferFormat = D3DFMT_X8R8G8B8;
-  params.BackBufferCount = 1;
-  params.SwapEffect = D3DSWAPEFFECT_DISCARD;
-  params.Windowed = 1;
-  params.EnableAutoDepthStencil = 1;
-  params.AutoDepthStencilFormat = D3DFMT_D24S8;
+  D3DPRESENT_PARAMETERS params = D3D9Test::Params(48, 20);
   ASSERT_EQ(rig.device->Reset(&params), D3D_OK);
   Ref<IDirect3DSurface9> back;
   ASSERT_EQ(rig.device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
