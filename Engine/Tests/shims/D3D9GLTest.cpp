@@ -384,3 +384,69 @@ TEST(D3D9GL, DepthOnlyPassIntoAReadableDepthTexture) {
 }
 
 }  // namespace
+
+namespace {
+
+const char* const kCubePixelShader = R"(
+uniform samplerCube s0;
+in vec2 vTexCoord;
+void main() { oC0 = texture(s0, pc[0].xyz); }
+)";
+
+// Cube faces in Direct3D's order, and the level of detail of managed textures.
+TEST(D3D9GL, CubeFacesAndLevelOfDetail) {
+  MAKE_GL_DEVICE(rig, 8, 8);
+  Ref<IDirect3DSurface9> back;
+  rig.device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+  rig.device->SetRenderState(D3DRS_ZENABLE, 0);
+
+  Ref<IDirect3DCubeTexture9> cube;
+  ASSERT_EQ(rig.device->CreateCubeTexture(4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube), D3D_OK);
+  const uint32_t faceColours[6] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF};
+  for (uint32_t face = 0; face < 6; ++face) {
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(cube->LockRect(static_cast<D3DCUBEMAP_FACES>(face), 0, &locked, nullptr, 0), D3D_OK);
+    for (uint32_t y = 0; y < 4; ++y) {
+      for (uint32_t x = 0; x < 4; ++x) {
+        std::memcpy(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4, &faceColours[face], 4);
+      }
+    }
+    cube->UnlockRect(static_cast<D3DCUBEMAP_FACES>(face), 0);
+  }
+  Quad quad;
+  ASSERT_TRUE(quad.Make(rig.device, kCubePixelShader, 8, 8, true));
+  rig.device->SetTexture(0, cube);
+  const float directions[6][4] = {{1, 0, 0, 0}, {-1, 0, 0, 0}, {0, 1, 0, 0},
+                                  {0, -1, 0, 0}, {0, 0, 1, 0}, {0, 0, -1, 0}};
+  for (uint32_t face = 0; face < 6; ++face) {
+    rig.device->SetPixelShaderConstantF(0, directions[face], 1);
+    quad.Draw(rig.device);
+    EXPECT_EQ(ReadTarget(rig.device, back)[27], faceColours[face]) << "face " << face;
+  }
+
+  // Two levels, red then green; a level of detail of 1 samples only the green one.
+  Ref<IDirect3DTexture9> mipped;
+  ASSERT_EQ(rig.device->CreateTexture(2, 2, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &mipped), D3D_OK);
+  for (uint32_t level = 0; level < 2; ++level) {
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(mipped->LockRect(level, &locked, nullptr, 0), D3D_OK);
+    const uint32_t colour = level == 0 ? 0xFFFF0000 : 0xFF00FF00;
+    for (uint32_t y = 0; y < (2u >> level); ++y) {
+      for (uint32_t x = 0; x < (2u >> level); ++x) {
+        std::memcpy(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4, &colour, 4);
+      }
+    }
+    mipped->UnlockRect(level);
+  }
+  Quad flat;
+  ASSERT_TRUE(flat.Make(rig.device, kTexturePixelShader, 8, 8, true));
+  rig.device->SetTexture(0, mipped);
+  rig.device->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_POINT);
+  flat.Draw(rig.device);
+  EXPECT_EQ(ReadTarget(rig.device, back)[27], 0xFFFF0000u);  // magnified: level 0
+  EXPECT_EQ(mipped->SetLOD(1), 0u);
+  flat.Draw(rig.device);
+  EXPECT_EQ(ReadTarget(rig.device, back)[27], 0xFF00FF00u);
+}
+
+}  // namespace
