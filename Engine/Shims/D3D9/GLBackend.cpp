@@ -1151,6 +1151,12 @@ void DisplayModesInto(RecordingProfile& profile, bool headless) {
 IDirect3D9* CreateGLDirect3D(HWND window, std::string* error) {
   std::unique_ptr<GLContext> context = GLContext::Create(window, error);
   if (context == nullptr) return nullptr;
+  // Direct3D's depth range and row order rest on clip control.
+  if (epoxy_gl_version() < 45 && !epoxy_has_gl_extension("GL_ARB_clip_control")) {
+    if (error != nullptr) *error = "the GL context has no clip control";
+    context->ReleaseCurrent();
+    return nullptr;
+  }
   RecordingProfile profile = ProfileFromContext(context->IsHeadless());
   if (profile.mFormats.empty()) {
     if (error != nullptr) *error = "the GL context lacks sRGB decode control";
