@@ -450,3 +450,36 @@ TEST(D3D9GL, CubeFacesAndLevelOfDetail) {
 }
 
 }  // namespace
+
+namespace {
+
+// A depth bias moves a draw toward the viewer (negative) or away, in depth units.
+TEST(D3D9GL, DepthBiasIsInDepthUnits) {
+  MAKE_GL_DEVICE(rig, 8, 8);
+  Ref<IDirect3DSurface9> back;
+  rig.device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+  Quad quad;
+  ASSERT_TRUE(quad.Make(rig.device, kConstantPixelShader, 8, 8, true, 0.5f));
+  const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1};
+  auto biased = [&](float bias) {
+    rig.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    rig.device->SetRenderState(D3DRS_ZENABLE, 1);
+    rig.device->SetRenderState(D3DRS_ZWRITEENABLE, 1);
+    rig.device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+    rig.device->SetRenderState(D3DRS_DEPTHBIAS, 0);
+    rig.device->SetPixelShaderConstantF(3, red, 1);
+    quad.Draw(rig.device);
+    DWORD bits;
+    std::memcpy(&bits, &bias, 4);
+    rig.device->SetRenderState(D3DRS_DEPTHBIAS, bits);
+    rig.device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+    rig.device->SetPixelShaderConstantF(3, green, 1);
+    quad.Draw(rig.device);
+    return ReadTarget(rig.device, back)[27];
+  };
+  EXPECT_EQ(biased(0.0f), 0xFFFF0000u);     // equal depth fails "less"
+  EXPECT_EQ(biased(-0.001f), 0xFF00FF00u);  // pulled closer: passes
+  EXPECT_EQ(biased(0.001f), 0xFFFF0000u);   // pushed away: fails
+}
+
+}  // namespace
