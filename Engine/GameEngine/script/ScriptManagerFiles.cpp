@@ -69,8 +69,9 @@ int ScriptManager::LoadScriptChunkFromMemory(lua_State* L, void* data, uint32_t 
   if (!lua_checkstack(L, 4)) return LUA_ERRMEM;
   if (!ScriptFile::Decipher(data, size)) return PushFileError(L, "Unencrypted: %s", name);
   const String chunkName = String("@") + name;
-  // Lua's loader trusts the chunk's counts; they are checked against the
-  // bytes first, so a corrupted file fails before Lua allocates or writes.
+  // Lua's loader trusts the chunk's counts and its machine the operands;
+  // both are verified first, so a corrupted file fails before Lua allocates,
+  // writes or runs anything of it.
   if (const char* why = ScriptFile::CheckChunk(static_cast<const uint8_t*>(data), size)) {
     lua_pushfstring(L, "%s: %s precompiled chunk", ScriptFile::ShortSource(chunkName).c_str(), why);
     return LUA_ERRSYNTAX;
