@@ -16,6 +16,7 @@
 #include "platform/InputMapper.h"
 #include "platform/Timer.h"
 #include "resources/ResourceConcreteLocation.h"
+#include "resources/ResourceUserSpace.h"
 #include "handles/FunctionBase.h"
 #include "script/Lua.h"
 #include "script/LuaContainers.h"
@@ -222,12 +223,8 @@ String ReadPreferenceText(const char* key) {
   return value;
 }
 
-bool ResourceExists(const String& name) {
-  if (name.empty()) return false;
-  Ptr<ResourceConcreteLocation> location;
-  ResourceLogicalLocation::LocateConcreteLocation(Symbol(name), location);
-  return location != nullptr;
-}
+// A script the game's own data holds (user space is passed by).
+bool ScriptExists(const String& name) { return !name.empty() && ResourceLocateGameDataLocation(Symbol(name)); }
 
 }  // namespace
 
@@ -397,11 +394,11 @@ bool ScriptManager::Initialize(bool runSystemFile, bool runEngineScript) {
 
   if (runEngineScript) {
     const String engineScript = ReadPreferenceText("Engine Script");
-    if (ResourceExists(engineScript)) RunScriptFile(engineScript);
+    if (ScriptExists(engineScript)) RunScriptFile(engineScript);
   }
   if (runSystemFile) {
     const String systemFile = ReadPreferenceText("LUA System File");
-    if (ResourceExists(systemFile)) {
+    if (ScriptExists(systemFile)) {
       lua_getglobal(L, "kvDoSystemFile");
       lua_pushlstring(L, systemFile.c_str(), systemFile.size());
       if (lua_pcall(L, 1, 0, 0) != LUA_OK) lua_pop(L, 1);
