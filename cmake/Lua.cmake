@@ -4,10 +4,18 @@
 # The engine's configuration, written into a copy of luaconf.h:
 #   - numbers are 32-bit floats, printed with "%.14g" of the value widened to
 #     double, and text becomes a number through double, then float;
-#   - chunk names keep up to 120 characters (LUA_IDSIZE).
-# Nothing else of Lua changes. The sources compile as C++ (Lua's own option),
-# so a Lua error unwinds engine frames with their destructors. The library is
-# static; Debian's double-precision liblua5.2 is never linked.
+#   - chunk names keep up to 120 characters (LUA_IDSIZE);
+#   - numbers become integers through a 64-bit integer (below), never by a
+#     plain cast, which is undefined for values out of the target's range.
+# The sources compile as C++ (Lua's own option), so a Lua error unwinds
+# engine frames with their destructors; the configured luaconf.h refuses to
+# compile as C. The library is static; Debian's double-precision liblua5.2 is
+# never linked.
+#
+# Beside the configuration, a few library lines that assume double numbers
+# are mended in the private copy (lua_src_replace below): math.random's unit
+# value, and the casts of numbers to integers in string.format, file:seek,
+# os.date and os.difftime.
 #
 # Targets: lua52 (the library), scriptpack (the script-file packer, at the top
 # of the build folder).
@@ -27,8 +35,9 @@ endif()
 set(LUA_BUILD_SRC ${CMAKE_BINARY_DIR}/lua/src)
 file(GLOB lua_all RELATIVE ${LUA_SOURCE_DIR} ${LUA_SOURCE_DIR}/*.c ${LUA_SOURCE_DIR}/*.h)
 set(LUA_LIB_SOURCES "")
+set(lua_patched luaconf.h lmathlib.c lstrlib.c liolib.c loslib.c)
 foreach(f ${lua_all})
-  if(NOT f STREQUAL "luaconf.h")
+  if(NOT f IN_LIST lua_patched)
     configure_file(${LUA_SOURCE_DIR}/${f} ${LUA_BUILD_SRC}/${f} COPYONLY)
   endif()
   if(f MATCHES "\\.c$" AND NOT f STREQUAL "lua.c" AND NOT f STREQUAL "luac.c")
@@ -37,22 +46,64 @@ foreach(f ${lua_all})
 endforeach()
 
 file(READ ${LUA_SOURCE_DIR}/luaconf.h luaconf)
-function(lua_conf_replace from to)
-  string(FIND "${luaconf}" "${from}" at)
+# Replaces text that must be there in the variable `var` (the build stops
+# when Lua's source moved).
+function(lua_text_replace var from to)
+  string(FIND "${${var}}" "${from}" at)
   if(at EQUAL -1)
-    message(FATAL_ERROR "luaconf.h: expected text not found: ${from}")
+    message(FATAL_ERROR "Lua source: expected text not found: ${from}")
   endif()
-  string(REPLACE "${from}" "${to}" result "${luaconf}")
-  set(luaconf "${result}" PARENT_SCOPE)
+  string(REPLACE "${from}" "${to}" result "${${var}}")
+  set(${var} "${result}" PARENT_SCOPE)
 endfunction()
-lua_conf_replace("#define LUA_IDSIZE\t60" "#define LUA_IDSIZE\t120")
-lua_conf_replace("#define LUA_NUMBER_DOUBLE\n" "")
-lua_conf_replace("#define LUA_NUMBER\tdouble" "#define LUA_NUMBER\tfloat")
-lua_conf_replace("#define LUA_NUMBER_SCAN\t\t\"%lf\"" "#define LUA_NUMBER_SCAN\t\t\"%f\"")
-lua_conf_replace("#define lua_number2str(s,n)\tsprintf((s), LUA_NUMBER_FMT, (n))"
+lua_text_replace(luaconf "#define LUA_IDSIZE\t60" "#define LUA_IDSIZE\t120")
+lua_text_replace(luaconf "#define LUA_NUMBER_DOUBLE\n" "")
+lua_text_replace(luaconf "#define LUA_NUMBER\tdouble" "#define LUA_NUMBER\tfloat")
+lua_text_replace(luaconf "#define LUA_NUMBER_SCAN\t\t\"%lf\"" "#define LUA_NUMBER_SCAN\t\t\"%f\"")
+lua_text_replace(luaconf "#define lua_number2str(s,n)\tsprintf((s), LUA_NUMBER_FMT, (n))"
                  "#define lua_number2str(s,n)\tsprintf((s), LUA_NUMBER_FMT, (double)(n))")
-lua_conf_replace("#define lua_str2number(s,p)\tstrtod((s), (p))"
+lua_text_replace(luaconf "#define lua_str2number(s,p)\tstrtod((s), (p))"
                  "#define lua_str2number(s,p)\t((lua_Number)strtod((s), (p)))")
+# A float cast to an integer type out of that type's range (or NaN) is
+# undefined behaviour; Lua 5.2 casts directly once its double tricks are off,
+# for table keys (ltable.c), for every state's version check (lapi.c: a
+# negative number to unsigned) and in lua_tointeger. The conversions go
+# through a 64-bit integer instead: int and unsigned keep Lua's modulo 2^32
+# meaning, lua_Integer saturates (so s:sub(1, math.huge) is the whole text),
+# NaN gives 0.
+lua_text_replace(luaconf "#define LUAI_UACNUMBER\tdouble" "#define LUAI_UACNUMBER\tdouble
+
+/*
+** The engine's Lua is compiled as C++ only: with float numbers, math.modf
+** calls modf(float, float*), which only C++ has; as C it would call
+** modf(double, double*) with a float* and write a double through it.
+*/
+#if !defined(__cplusplus)
+#error \"The engine's Lua (float numbers) must be compiled as C++: math.modf needs modf(float, float*)\"
+#endif
+
+/* A float as a 64-bit integer: saturating; NaN gives 0. */
+static inline long long luai_float2ll(float n) {
+  if (n != n) return 0;
+  if (n >= 9223372036854775808.0f) return LLONG_MAX;
+  if (n < -9223372036854775808.0f) return LLONG_MIN;
+  return (long long)n;
+}
+/* The same for an unsigned 64-bit integer; negative numbers give 0. */
+static inline unsigned long long luai_float2ull(float n) {
+  if (!(n > 0)) return 0;
+  if (n >= 18446744073709551616.0f) return ULLONG_MAX;
+  return (unsigned long long)n;
+}
+/* A float modulo 2^32, truncated; out of the 64-bit range (where every float
+** is a multiple of 2^32) and NaN give 0. */
+static inline unsigned int luai_float2u32(float n) {
+  if (!(n >= -9223372036854775808.0f && n < 9223372036854775808.0f)) return 0;
+  return (unsigned int)(unsigned long long)(long long)n;
+}
+#define lua_number2int(i,n)\t\t((i)=(int)luai_float2u32(n))
+#define lua_number2unsigned(i,n)\t((i)=(lua_Unsigned)luai_float2u32(n))
+#define lua_number2integer(i,n)\t((i)=(lua_Integer)luai_float2ll(n))")
 # Debian's luaconf.h names the multiarch folder in its C module paths (which
 # the engine never searches); its packaging generates this header.
 set(lua_multiarch "${CMAKE_LIBRARY_ARCHITECTURE}")
@@ -64,6 +115,41 @@ file(CONFIGURE OUTPUT ${LUA_BUILD_SRC}/lua5.2-deb-multiarch.h
 file(CONFIGURE OUTPUT ${LUA_BUILD_SRC}/luaconf.h CONTENT "${luaconf}" @ONLY)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LUA_SOURCE_DIR}/luaconf.h)
 
+# The mended library lines; each file is written once, with its changes.
+macro(lua_src_begin file)
+  file(READ ${LUA_SOURCE_DIR}/${file} lua_src)
+  set(lua_src_file ${file})
+endmacro()
+macro(lua_src_end)
+  file(CONFIGURE OUTPUT ${LUA_BUILD_SRC}/${lua_src_file} CONTENT "${lua_src}" @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LUA_SOURCE_DIR}/${lua_src_file})
+endmacro()
+# math.random's unit value: in float, (rand() % RAND_MAX) / RAND_MAX rounds
+# to 1.0 for the largest draws, and math.random(n) then answers n + 1. The
+# quotient is taken in double and kept below 1 (the largest float below 1 is
+# 1 - 2^-24; floor(r * n) then stays below n for every n a float holds).
+lua_src_begin(lmathlib.c)
+lua_text_replace(lua_src "lua_Number r = (lua_Number)(rand()%RAND_MAX) / (lua_Number)RAND_MAX;"
+  "lua_Number r = (lua_Number)((double)(rand()%RAND_MAX) / (double)RAND_MAX);
+  if (r >= (lua_Number)1) r = (lua_Number)0.99999994f;  /* the largest float below 1 */")
+lua_src_end()
+lua_src_begin(lstrlib.c)
+lua_text_replace(lua_src "LUA_INTFRM_T ni = (LUA_INTFRM_T)n;" "LUA_INTFRM_T ni = (LUA_INTFRM_T)luai_float2ll(n);")
+lua_text_replace(lua_src "unsigned LUA_INTFRM_T ni = (unsigned LUA_INTFRM_T)n;"
+  "unsigned LUA_INTFRM_T ni = (unsigned LUA_INTFRM_T)luai_float2ull(n);")
+lua_src_end()
+lua_src_begin(liolib.c)
+lua_text_replace(lua_src "l_seeknum offset = (l_seeknum)p3;" "l_seeknum offset = (l_seeknum)luai_float2ll(p3);")
+lua_src_end()
+lua_src_begin(loslib.c)
+lua_text_replace(lua_src "time_t t = luaL_opt(L, (time_t)luaL_checknumber, 2, time(NULL));"
+  "time_t t = lua_isnoneornil(L, 2) ? time(NULL) : (time_t)luai_float2ll(luaL_checknumber(L, 2));")
+lua_text_replace(lua_src "difftime((time_t)(luaL_checknumber(L, 1)),"
+  "difftime((time_t)luai_float2ll(luaL_checknumber(L, 1)),")
+lua_text_replace(lua_src "(time_t)(luaL_optnumber(L, 2, 0))));" "(time_t)luai_float2ll(luaL_optnumber(L, 2, 0))));")
+lua_src_end()
+
+# C++, never C: see the check in the configured luaconf.h.
 set_source_files_properties(${LUA_LIB_SOURCES} PROPERTIES LANGUAGE CXX)
 add_library(lua52 STATIC ${LUA_LIB_SOURCES})
 # Lua's own build flags (its Makefile's "linux" target); none of our warnings.
@@ -73,8 +159,10 @@ target_include_directories(lua52 SYSTEM PUBLIC ${LUA_BUILD_SRC})
 target_link_libraries(lua52 PRIVATE m ${CMAKE_DL_LIBS})
 if(ENGINE_SANITIZE)
   # Lua's C code leans on behaviour the undefined-behaviour checks flag (it
-  # shifts and overflows on purpose); the address checks stay on.
-  target_compile_options(lua52 PRIVATE -fno-sanitize=undefined)
+  # shifts and overflows on purpose); the address checks stay on, and so does
+  # the check of float-to-integer casts, which this float configuration must
+  # never make out of range.
+  target_compile_options(lua52 PRIVATE -fno-sanitize=undefined -fsanitize=float-cast-overflow)
 endif()
 
 target_link_libraries(GameEngineLib PUBLIC lua52)

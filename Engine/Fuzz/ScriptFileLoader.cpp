@@ -8,13 +8,14 @@
 //   odd:  as a precompiled chunk body that is enciphered first, so the
 //         fuzzer reaches Lua's loader of precompiled chunks through the
 //         cipher it could not otherwise see through.
-// When the corpus folder is empty it is seeded with a few compiled chunks.
+// Seeds: a few compiled chunks, each both as a chunk body and as a packed
+// script file.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <vector>
+
+#include "FuzzSeeds.h"
 
 #include "script/Lua.h"
 #include "script/ScriptFile.h"
@@ -27,6 +28,8 @@ const char* const kSeedSources[] = {
     "local t = {} for i = 1, 10 do t[i] = i * 0.5 end return t",
     "function f(a, ...) local s = 'x' .. a return s, select('#', ...) end",
     "local up = 3 return function(x) up = up + x; return up end",
+    "local o = {v = {1, 2}} function o:m(...) for k, v in pairs(self.v) do o[k] = v .. '' end return ... end "
+    "return o:m(1, 2), {o:m(3)}",
 };
 
 int AppendChunk(lua_State*, const void* bytes, size_t size, void* out) {
@@ -35,35 +38,28 @@ int AppendChunk(lua_State*, const void* bytes, size_t size, void* out) {
   return 0;
 }
 
-void SeedCorpus(const char* folder) {
-  std::error_code ec;
-  if (!std::filesystem::is_directory(folder, ec) || !std::filesystem::is_empty(folder, ec)) return;
-  int index = 0;
-  for (const char* source : kSeedSources) {
-    lua_State* L = luaL_newstate();
-    std::vector<uint8_t> seed{1};  // odd: a chunk body
-    if (luaL_loadstring(L, source) == LUA_OK) lua_dump(L, &AppendChunk, &seed);
-    lua_close(L);
-    std::ofstream(std::filesystem::path(folder) / ("seed" + std::to_string(index++)), std::ios::binary)
-        .write(reinterpret_cast<const char*>(seed.data()), static_cast<std::streamsize>(seed.size()));
-  }
-}
-
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  for (int i = *argc - 1; i > 0; --i) {
-    if ((*argv)[i][0] != '-') {
-      SeedCorpus((*argv)[i]);
-      break;
-    }
+FuzzSeedList FuzzSeeds() {
+  FuzzSeedList seeds;
+  for (const char* source : kSeedSources) {
+    lua_State* L = luaL_newstate();
+    std::vector<uint8_t> chunk;
+    if (luaL_loadstring(L, source) == LUA_OK) lua_dump(L, &AppendChunk, &chunk);
+    lua_close(L);
+    if (chunk.empty()) continue;
+    seeds.push_back(FuzzPrefixed(1, chunk));  // odd: a chunk body
+    std::vector<uint8_t> packed;
+    if (ScriptFile::Encipher(chunk.data(), static_cast<uint32_t>(chunk.size()), &packed))
+      seeds.push_back(FuzzPrefixed(0, packed));  // even: the file as stored
   }
-  ScriptManager::Initialize(false, false);
-  return 0;
+  return seeds;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0 || size > (1u << 20)) return 0;
+  static const bool sStarted = ScriptManager::Initialize(false, false);
+  if (!sStarted) return 0;
   lua_State* L = ScriptManager::GetLuaState();
   std::vector<uint8_t> bytes;
   if (data[0] & 1) {

@@ -52,6 +52,9 @@ int luaEngineAddOnAgentSetupCallback(lua_State* L) {
 
 int luaEngineGetFrameNumber(lua_State* L) {
   lua_settop(L, 0);
+  // A Lua number is a 32-bit float: past frame 16,777,216 (2^24, about 78
+  // hours at 60 frames a second) the number scripts see is inexact, rounded
+  // to a neighbouring even frame. The float number type is the engine's.
   lua_pushinteger(L, FrameTimer::Get().GetFrameNumber());
   return 1;
 }

@@ -9,6 +9,7 @@
 // the set group (gResourceSets). Set names and location names reach scripts
 // as the decimal text of their Symbols.
 #include "core/ScopedCriticalSection.h"
+#include "platform/Console.h"
 #include "resources/LuaResourceArgs.h"
 #include "resources/ResourceConcreteLocation.h"
 #include "resources/ResourceDirectory.h"
@@ -16,6 +17,7 @@
 #include "resources/ResourceLocation_KVArchive.h"
 #include "resources/ResourceLogicalLocation.h"
 #include "resources/ResourcePatchSet.h"
+#include "resources/ResourceUserSpace.h"
 #include "script/ScriptFunctionGroup.h"
 #include "script/ScriptFunctionGroups.h"
 
@@ -29,13 +31,27 @@ namespace {
 
 // --- Locations --------------------------------------------------------------------------
 
+// Folder locations are made only over the game's own data (a folder the
+// resource framer was given, or one inside it) or the user's folder for the
+// game; anywhere else (the home folder, the system) is refused with a
+// console line and a script error, so scripts cannot list or open files there.
+bool CheckFolderIsTheGames(const String& folder) {
+  const String path = ResourceDirectory::MakeDirectoryPath(folder);
+  const ResourceFramer* framer = ResourceFramer::Get();
+  if ((framer && framer->HoldsDataFolder(path)) || ResourceIsUserSpaceFolder(path)) return true;
+  ConsoleErrorPrintf("ResourceCreateConcreteDirectoryLocation: '%s' is outside the game's data and the user's "
+                     "folder for the game; refused\n", folder.c_str());
+  ScriptManager::ReportScriptError();
+  return false;
+}
+
 int luaResourceCreateConcreteDirectoryLocation(lua_State* L) {
   const String name = Text(L, 1);
   const String folder = Text(L, 2);
   lua_settop(L, 0);
   const Symbol key(name);
   bool made = false;
-  if (!ResourceConcreteLocation::Find(key) && CheckFolderPath(folder))
+  if (!ResourceConcreteLocation::Find(key) && CheckFolderPath(folder) && CheckFolderIsTheGames(folder))
     made = ResourceConcreteLocation_Directory::FindOrCreate(key, folder, false) != nullptr;
   lua_pushboolean(L, made);
   return 1;
@@ -52,7 +68,10 @@ int luaResourceCreateConcreteArchiveLocation(lua_State* L) {
   const Ptr<ResourceConcreteLocation> location = ResourceConcreteLocation::Find(holder);
   if (!location) return 0;
   const Ptr<DataStream> stream = location->OpenStream(archive, eResourceAccess_Read, 0);
-  if (stream) CreateArchiveLocation(name, stream, cached);
+  if (!stream) return 0;
+  // An archive in user space is user space: no script is loaded from it.
+  if (const Ptr<ResourceConcreteLocation> made = CreateArchiveLocation(name, stream, cached))
+    made->SetHeldByUserSpace(ResourceIsUserSpaceLocation(location.get()));
   return 0;
 }
 

@@ -14,6 +14,7 @@
 #include "meta/MetaResource.h"
 #include "resources/AsyncStreamManager.h"
 #include "resources/ResourceConcreteLocation_Bundle.h"
+#include "resources/ResourceUserSpace.h"
 
 namespace {
 
@@ -318,7 +319,11 @@ int32_t ResourceBundle::Attach(void* pObj, MetaClassDescription* d, MetaMemberDe
   locationName.Concat("/");
 
   Ptr<ResourceConcreteLocation> location = ResourceConcreteLocation::Find(locationName);
-  if (!location) location = new ResourceConcreteLocation_Bundle(locationName, BundleAddressOf(record));
+  if (!location) {
+    location = new ResourceConcreteLocation_Bundle(locationName, BundleAddressOf(record));
+    // A bundle in user space is user space: no script is loaded from it.
+    location->SetHeldByUserSpace(ResourceIsUserSpaceLocation(record->mpLocation.get()));
+  }
   bundle->mpLocation = location;
   for (ResourceInfo& entry : bundle->mResourceInfo) entry.mState = eEntry_Stored;
   return eMetaOpResult_Succeeded;

@@ -70,6 +70,10 @@ class ResourceConcreteLocation : public ResourceLogicalLocation, public ListNode
   virtual Ptr<DataStream> CreateStream(const String& name, uint32_t mode) = 0;  // new or emptied; null when read-only
 
   Ptr<DataStream> CreateResource(const String& name, uint32_t mode);          // CreateStream, then tell waiting handles
+  // An archive or bundle whose file lies in user space is user space too
+  // (ResourceIsUserSpaceLocation); its maker marks it.
+  void SetHeldByUserSpace(bool held) { mbHeldByUserSpace.store(held, std::memory_order_relaxed); }
+  bool IsHeldByUserSpace() const { return mbHeldByUserSpace.load(std::memory_order_relaxed); }
   int32_t GetConcreteRefCount() const { return mConcreteRefCount.load(std::memory_order_relaxed); }
 
   static Ptr<ResourceConcreteLocation> Find(const Symbol& name);              // newest of that name, or null
@@ -81,4 +85,5 @@ class ResourceConcreteLocation : public ResourceLogicalLocation, public ListNode
   friend void PtrRefCountHook(ResourceConcreteLocation* location, int delta);
 
   std::atomic<int32_t> mConcreteRefCount{0};
+  std::atomic<bool> mbHeldByUserSpace{false};
 };

@@ -231,7 +231,15 @@ const char* ResourceFramer::GetPrelude() { return kPrelude; }
 
 bool ResourceFramer::AddPendingDirectory(ResourceDirectory* directory) {
   if (directory == nullptr) return false;
+  mDataFolders.insert(directory->GetPath());
   return mPending.insert(Ptr<ResourceDirectory>(directory)).second;
+}
+
+bool ResourceFramer::HoldsDataFolder(const String& path) const {
+  if (path.empty()) return false;
+  for (const String& folder : mDataFolders)
+    if (path.StartsWith(folder)) return true;
+  return false;
 }
 
 void ResourceFramer::AddConfiguration(const ResourceLocationConfiguration& configuration) {

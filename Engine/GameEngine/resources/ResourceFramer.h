@@ -60,6 +60,9 @@ class ResourceFramer {
   static ResourceFramer* Get();                                 // the framer, or null
 
   bool AddPendingDirectory(ResourceDirectory* directory);       // false for null or one already pending
+  // The game's data: every folder ever handed to AddPendingDirectory, with
+  // everything inside it (path in directory spelling, ending with '/').
+  bool HoldsDataFolder(const String& path) const;
   void AddConfiguration(const ResourceLocationConfiguration& configuration);  // appends a copy
   bool Startup();                                               // scan, prelude, scripts, assembly; true
 
@@ -70,6 +73,7 @@ class ResourceFramer {
 
  private:
   ResourceDirectorySet mPending;                                // ordered by identity
+  Set<String> mDataFolders;                                     // paths of every directory ever pending
   DCArray<ResourceLocationConfiguration> mConfigurations;       // in registration order
   int32_t mMountCount = 0;                                      // never reset: names stay unique
 };

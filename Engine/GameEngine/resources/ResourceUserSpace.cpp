@@ -2,8 +2,11 @@
 // steps that map "<User>/" and "<Temp>/" into the location tree.
 #include "resources/ResourceUserSpace.h"
 
+#include <vector>
+
 #include "core/ScopedCriticalSection.h"
 #include "platform/PlatformFolders.h"
+#include "resources/ResourceDirectory.h"
 #include "resources/ResourceLogicalLocation.h"
 #include "resources/ResourcePatchSet.h"
 
@@ -24,7 +27,71 @@ void MakeSpaceSet(const Ptr<ResourceConcreteLocation>& location, const char* set
   set->Enable(false, false);
 }
 
+// The user-space locations registered now and the folders of those that are
+// folder locations, gathered once per question.
+class UserSpaceLocations {
+ public:
+  UserSpaceLocations() {
+    static const char* const kNames[] = {"<CloudUserSpace>/", "<User>/", "<Temp>/", "<DiskCache>/"};
+    for (const char* name : kNames) {
+      Ptr<ResourceConcreteLocation> space = ResourceConcreteLocation::Find(Symbol(name));
+      if (!space) continue;
+      if (auto* directory = dynamic_cast<ResourceConcreteLocation_Directory*>(space.get()))
+        if (directory->GetDirectory()) mFolders.push_back(directory->GetDirectory()->GetPath());
+      mSpaces.push_back(space);
+    }
+  }
+  bool HoldsFolder(const String& path) const {
+    const String folder = ResourceDirectory::MakeDirectoryPath(path);
+    if (folder.empty()) return false;
+    for (const String& space : mFolders)
+      if (folder.StartsWith(space)) return true;
+    return false;
+  }
+  bool Holds(ResourceConcreteLocation* location) const {
+    if (!location) return false;
+    if (location->IsHeldByUserSpace()) return true;
+    for (const Ptr<ResourceConcreteLocation>& space : mSpaces)
+      if (space.get() == location) return true;
+    auto* directory = dynamic_cast<ResourceConcreteLocation_Directory*>(location);
+    return directory && directory->GetDirectory() && HoldsFolder(directory->GetDirectory()->GetPath());
+  }
+
+ private:
+  std::vector<Ptr<ResourceConcreteLocation>> mSpaces;
+  std::vector<String> mFolders;  // each in directory spelling, ending with '/'
+};
+
+// Depth first in child order, like ResourceLogicalLocation::FindConcreteLocation,
+// but a user-space location is not entered.
+Ptr<ResourceConcreteLocation> FindOutsideUserSpace(ResourceLogicalLocation* at, const Symbol& name,
+                                                   const UserSpaceLocations& user) {
+  auto* concrete = dynamic_cast<ResourceConcreteLocation*>(at);
+  if (concrete && user.Holds(concrete)) return nullptr;
+  const int32_t count = at->GetNumChildren();
+  for (int32_t i = 0; i < count; ++i) {
+    const ResourceLogicalLocation::ChildEntry child = at->GetChild(i);
+    if (!child.mpLocation) continue;
+    if (Ptr<ResourceConcreteLocation> found = FindOutsideUserSpace(child.mpLocation.get(), name, user)) return found;
+  }
+  if (concrete && concrete->HasResource(name)) return Ptr<ResourceConcreteLocation>(concrete);
+  return nullptr;
+}
+
 }  // namespace
+
+bool ResourceIsUserSpaceFolder(const String& path) { return UserSpaceLocations().HoldsFolder(path); }
+
+bool ResourceIsUserSpaceLocation(ResourceConcreteLocation* location) {
+  return location && UserSpaceLocations().Holds(location);
+}
+
+Ptr<ResourceConcreteLocation> ResourceLocateGameDataLocation(const Symbol& name) {
+  Ptr<ResourceLogicalLocation> master;
+  ResourceLogicalLocation::GetMaster(master);
+  if (!master) return nullptr;
+  return FindOutsideUserSpace(master.get(), name, UserSpaceLocations());
+}
 
 ResourceUserSpace* GetUserSpace() { return sUserSpace; }
 

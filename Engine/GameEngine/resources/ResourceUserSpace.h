@@ -52,5 +52,18 @@ void CreateTempSpacePatchSet(Ptr<ResourceConcreteLocation> location);
 // The start-up steps after the resource framer has run. Provisional: the
 // game preferences are not built yet, so the caller passes their
 // "Project Name" (read with parents; "default" when absent).
+// User space: the spaces' concrete locations ("<CloudUserSpace>/", "<User>/",
+// "<Temp>/", "<DiskCache>/"), every folder location over a folder inside one
+// of their folders, and every archive or bundle location whose file lies in
+// user space. Players and downloads write there (save games, preferences,
+// synchronised files), so no script is ever loaded from it: script lookups
+// use ResourceLocateGameDataLocation, which passes user space by.
+bool ResourceIsUserSpaceFolder(const String& path);                   // the folder (any spelling) is inside a space's folder
+bool ResourceIsUserSpaceLocation(ResourceConcreteLocation* location);  // as above; false for null
+// The master's lookup of a resource (highest priority first, as
+// ResourceLogicalLocation::LocateConcreteLocation) skipping user-space
+// locations and everything attached below them; null when none holds it.
+Ptr<ResourceConcreteLocation> ResourceLocateGameDataLocation(const Symbol& name);
+
 void ResourceSpacesUserStep(const String& projectName);       // "<User>/", its set, and the space's binding
 void ResourceSpacesTempStep(const String& projectName);       // "<Temp>/" and its set; "<DiskCache>/"

@@ -35,6 +35,7 @@ double PerfSeconds(bool reset) {
 
 }  // namespace
 
+// Past frame 16,777,216 (2^24) the float that scripts receive is inexact.
 int luaGetFrameNumber(lua_State* L) { return ReturnNumber(L, FrameTimer::Get().GetFrameNumber()); }
 int luaGetFrameTime(lua_State* L) { return ReturnNumber(L, FrameTimer::Get().GetFrameTime()); }
 int luaGetAverageFrameTime(lua_State* L) { return ReturnNumber(L, FrameTimer::Get().GetAverageFrameTime()); }

@@ -35,13 +35,18 @@ bool Decipher(void* data, uint32_t size);
 // A precompiled chunk (starting with Lua's signature) as a script file.
 // False when the chunk does not start with Lua's signature.
 bool Encipher(const void* chunk, uint32_t size, std::vector<uint8_t>* out);
-// Walks a deciphered precompiled chunk (with Lua's signature) the way Lua's
-// loader reads it, before Lua sees it: every count and size must fit the
-// bytes that remain, nesting stays within 200 functions, and a function
-// names no more upvalues than it has (Lua 5.2's loader writes past its
-// upvalue array otherwise). Answers null when the chunk is sound, else the
-// reason in Lua's words ("truncated" or "corrupted"). A header this Lua
-// does not use is left to Lua's loader, which refuses it.
+// Verifies a deciphered precompiled chunk (with Lua's signature) before Lua
+// sees it, since Lua 5.2 checks neither what its loader reads nor what its
+// machine runs: every count and size must fit the bytes that remain, nesting
+// stays within 200 functions, constants are nil, booleans, numbers or
+// non-null strings, and in every function each instruction names only
+// registers of its frame, constants, upvalues and nested functions it has,
+// jumps inside its code, and comes in the pairs Lua's compiler makes (a test
+// and its jump, an open call and the instruction taking its values...); a
+// closure captures only registers and upvalues of the function making it.
+// Answers null when the chunk is sound, else the reason in Lua's words
+// ("truncated", "corrupted", "bad code in"; ScriptChunkCheck.cpp). A header
+// this Lua does not use is left to Lua's loader, which refuses it.
 const char* CheckChunk(const uint8_t* data, size_t size);
 // Compiles Lua source with the engine's Lua (line information kept) and
 // packs it as a script file. On failure answers false with Lua's message.

@@ -16,6 +16,7 @@
 #include "platform/InputMapper.h"
 #include "platform/Timer.h"
 #include "resources/ResourceConcreteLocation.h"
+#include "resources/ResourceUserSpace.h"
 #include "handles/FunctionBase.h"
 #include "script/Lua.h"
 #include "script/LuaContainers.h"
@@ -133,6 +134,39 @@ int LuaError(lua_State* L) {
   return 0;
 }
 
+// load (and loadstring, its alias) take source text only, whatever mode the
+// script asks for: a precompiled chunk reaches Lua only through the script
+// files' loader, which verifies it first (Lua 5.2 does not). The original
+// load is the upvalue.
+int LuaLoadText(lua_State* L) {
+  if (lua_gettop(L) < 3) lua_settop(L, 3);
+  lua_pushliteral(L, "t");
+  lua_replace(L, 3);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
+// Standard functions that no script may reach: a shell and other programs,
+// removing and renaming files anywhere, temporary names, ending the process
+// without the engine's shutdown, and native libraries from any path. The
+// engine's own Execute, file functions and EngineQuit do those jobs.
+void RemoveUnsafeFunctions(lua_State* L) {
+  static const char* const kRemoved[][2] = {
+      {"os", "execute"}, {"io", "popen"},  {"os", "remove"},       {"os", "rename"},
+      {"os", "tmpname"}, {"os", "exit"},   {"package", "loadlib"},
+  };
+  for (const auto& entry : kRemoved) {
+    lua_getglobal(L, entry[0]);
+    if (lua_istable(L, -1)) {
+      lua_pushnil(L);
+      lua_setfield(L, -2, entry[1]);
+    }
+    lua_pop(L, 1);
+  }
+}
+
 // Built-in chunks, run in every new state; their failures are ignored.
 const char* const kBuiltinChunks[] = {
     "_kvbCollectGlobals = true;",
@@ -189,12 +223,8 @@ String ReadPreferenceText(const char* key) {
   return value;
 }
 
-bool ResourceExists(const String& name) {
-  if (name.empty()) return false;
-  Ptr<ResourceConcreteLocation> location;
-  ResourceLogicalLocation::LocateConcreteLocation(Symbol(name), location);
-  return location != nullptr;
-}
+// A script the game's own data holds (user space is passed by).
+bool ScriptExists(const String& name) { return !name.empty() && ResourceLocateGameDataLocation(Symbol(name)); }
 
 }  // namespace
 
@@ -280,6 +310,10 @@ bool ScriptManager::Initialize(bool runSystemFile, bool runEngineScript) {
   s.mpLua = L;
   lua_atpanic(L, &ScriptManager::Panic);
   luaL_openlibs(L);
+  RemoveUnsafeFunctions(L);
+  lua_getglobal(L, "load");
+  lua_pushcclosure(L, &LuaLoadText, 1);
+  lua_setglobal(L, "load");
 
   // Compatibility aliases.
   SetField(L, "string", "gfind", "string", "gmatch");
@@ -322,7 +356,7 @@ bool ScriptManager::Initialize(bool runSystemFile, bool runEngineScript) {
   LuaReference::InitializeTable(L);
 
   for (const char* chunk : kBuiltinChunks) {
-    if (luaL_loadstring(L, chunk) == LUA_OK) {
+    if (ScriptManager::LoadText(L, chunk) == LUA_OK) {
       if (lua_pcall(L, 0, 0, 0) != LUA_OK) lua_pop(L, 1);
     } else {
       lua_pop(L, 1);
@@ -360,11 +394,11 @@ bool ScriptManager::Initialize(bool runSystemFile, bool runEngineScript) {
 
   if (runEngineScript) {
     const String engineScript = ReadPreferenceText("Engine Script");
-    if (ResourceExists(engineScript)) RunScriptFile(engineScript);
+    if (ScriptExists(engineScript)) RunScriptFile(engineScript);
   }
   if (runSystemFile) {
     const String systemFile = ReadPreferenceText("LUA System File");
-    if (ResourceExists(systemFile)) {
+    if (ScriptExists(systemFile)) {
       lua_getglobal(L, "kvDoSystemFile");
       lua_pushlstring(L, systemFile.c_str(), systemFile.size());
       if (lua_pcall(L, 1, 0, 0) != LUA_OK) lua_pop(L, 1);

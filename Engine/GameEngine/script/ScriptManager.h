@@ -94,6 +94,9 @@ class ScriptManager {
   static void CallInputEventMethod(lua_State* L, int32_t tableRef, const String& method, int32_t code,
                                    int32_t type, float x, float y, int32_t controller, Ptr<ScriptObject> agent,
                                    const String& agentName);
+  // Source text only, never a precompiled chunk (those come only through the
+  // verified script-file loader); the chunk name is the text itself. Lua status.
+  static int LoadText(lua_State* L, const char* text);
   static Ptr<ScriptObject> StartThreadFromText(const String& text);  // null on a load error
   static DCArray<String> DoString(const String& text);       // results as strings; {"FAILED"} on a load error
   static String ValueToString(lua_State* L, int index);      // "__tostring" applies; empty on failure

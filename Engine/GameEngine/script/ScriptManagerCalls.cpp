@@ -1,6 +1,7 @@
 // ScriptManager: the engine's ways into Lua (function lookup and references,
 // calls by name and reference, DoString) and the shape of script errors.
 #include <cstdio>
+#include <cstring>
 
 #include "platform/Console.h"
 #include "script/Lua.h"
@@ -216,10 +217,14 @@ void ScriptManager::CallInputEventMethod(lua_State* L, int32_t tableRef, const S
   lua_settop(L, tableIndex - 1);
 }
 
+int ScriptManager::LoadText(lua_State* L, const char* text) {
+  return luaL_loadbufferx(L, text, std::strlen(text), text, "t");
+}
+
 Ptr<ScriptObject> ScriptManager::StartThreadFromText(const String& text) {
   lua_State* L = GetLuaState();
   if (!L || !lua_checkstack(L, 1)) return nullptr;
-  if (luaL_loadstring(L, text.c_str()) != LUA_OK) {
+  if (LoadText(L, text.c_str()) != LUA_OK) {
     lua_pop(L, 1);
     return nullptr;
   }
@@ -235,7 +240,7 @@ DCArray<String> ScriptManager::DoString(const String& text) {
   if (!L) L = GetLuaState();
   if (!L || !lua_checkstack(L, 1)) return results;
   const int top = lua_gettop(L);
-  if (luaL_loadstring(L, text.c_str()) != LUA_OK) {
+  if (LoadText(L, text.c_str()) != LUA_OK) {
     ReportScriptOutput();
     results.Add(String("FAILED"));
     lua_settop(L, top);

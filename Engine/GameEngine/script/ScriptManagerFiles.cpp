@@ -1,6 +1,7 @@
 // ScriptManager: script files. Every Lua file the engine runs is a resource
 // read whole, deciphered in place and loaded as a precompiled chunk
-// (script/ScriptFile.h has the format); plain text scripts are refused.
+// (script/ScriptFile.h has the format); plain text scripts are refused, and
+// so is every file in user space.
 #include <cstring>
 
 #include "core/TempBuffer.h"
@@ -9,6 +10,7 @@
 #include "resources/DataStream.h"
 #include "resources/ResourceAddress.h"
 #include "resources/ResourceConcreteLocation.h"
+#include "resources/ResourceUserSpace.h"
 #include "script/Lua.h"
 #include "script/ScriptFile.h"
 #include "script/ScriptManager.h"
@@ -42,12 +44,20 @@ const char* ReadWhole(lua_State*, void* data, size_t* size) {
 
 int ScriptManager::LoadScriptChunk(lua_State* L, const char* name) {
   if (!lua_checkstack(L, 4)) return LUA_ERRMEM;
+  // Scripts come from the game's own data only: a bare name is looked up
+  // past user space (where players and downloads write), so a file there
+  // never runs in the game's place, and a path or location that leads into
+  // user space is not found.
   const ResourceAddress address{String(name)};
   Ptr<ResourceConcreteLocation> location;
-  if (const ResourceAddress* root = address.GetRootAddress()) location = ResourceConcreteLocation::FindByAddress(*root);
+  bool inUserSpace = false;
+  if (address.GetScheme() != eResourceAddressScheme_Locator) {
+    if (const ResourceAddress* root = address.GetRootAddress()) location = ResourceConcreteLocation::FindByAddress(*root);
+    inUserSpace = ResourceIsUserSpaceLocation(location.get());
+  }
   const Symbol resource = address.GetResourceName();
-  if (!location) ResourceLogicalLocation::LocateConcreteLocation(resource, location);
-  if (!location) return PushFileError(L, "Couldn't read file: %s", name);
+  if (!location) location = ResourceLocateGameDataLocation(resource);
+  if (!location || inUserSpace) return PushFileError(L, "Couldn't read file: %s", name);
   Ptr<DataStream> stream = location->OpenStream(resource, eResourceAccess_Read, 0);
   if (!stream) return PushFileError(L, "Couldn't read file: %s", name);
 
@@ -69,8 +79,9 @@ int ScriptManager::LoadScriptChunkFromMemory(lua_State* L, void* data, uint32_t 
   if (!lua_checkstack(L, 4)) return LUA_ERRMEM;
   if (!ScriptFile::Decipher(data, size)) return PushFileError(L, "Unencrypted: %s", name);
   const String chunkName = String("@") + name;
-  // Lua's loader trusts the chunk's counts; they are checked against the
-  // bytes first, so a corrupted file fails before Lua allocates or writes.
+  // Lua's loader trusts the chunk's counts and its machine the operands;
+  // both are verified first, so a corrupted file fails before Lua allocates,
+  // writes or runs anything of it.
   if (const char* why = ScriptFile::CheckChunk(static_cast<const uint8_t*>(data), size)) {
     lua_pushfstring(L, "%s: %s precompiled chunk", ScriptFile::ShortSource(chunkName).c_str(), why);
     return LUA_ERRSYNTAX;

@@ -117,5 +117,12 @@ void CrashHandlerInstall(const CrashHandlerSettings& settings) {
   action.sa_sigaction = OnCrash;
   action.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_ONSTACK;
   sigemptyset(&action.sa_mask);
-  for (int signal : kSignals) sigaction(signal, &action, nullptr);
+  for (int signal : kSignals) {
+    if (kCrashHandlerKeepsSanitizerHandlers) {
+      struct sigaction current = {};
+      if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN)
+        continue;  // the sanitizer's own handler
+    }
+    sigaction(signal, &action, nullptr);
+  }
 }

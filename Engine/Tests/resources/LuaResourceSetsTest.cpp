@@ -7,6 +7,7 @@
 
 #include "ArchiveBuilders.h"
 #include "resources/ResourceFramer.h"
+#include "resources/ResourceUserSpace.h"
 #include "script/ScriptFunctionGroup.h"
 #include "script/ScriptFunctionGroups.h"
 #include "script/ScriptTestSupport.h"
@@ -161,6 +162,8 @@ TEST_F(LuaResourceSetsTest, GetAllListsSetsInSymbolOrderWithItsFilters) {
 }
 
 TEST_F(LuaResourceSetsTest, LocationsAreMadeOnceAndOnlyOverSafeFolders) {
+  // The scratch folder is the game's data: the framer was handed it.
+  ResourceFramer::Get()->AddPendingDirectory(ResourceDirectory::GetOrCreate(mFolder.Sub(""), false));
   const std::string other = mFolder.MakeFolder("other");
   Check({
       {"ResourceCreateConcreteDirectoryLocation('<Other>/', '" + other + "')", "true"},
@@ -176,6 +179,40 @@ TEST_F(LuaResourceSetsTest, LocationsAreMadeOnceAndOnlyOverSafeFolders) {
   EXPECT_FALSE(ResourceConcreteLocation::Find(Symbol("<Up>/")));
   EXPECT_FALSE(ResourceConcreteLocation::Find(Symbol("<Relative>/")));
   Do("ResourceSetDefaultLocation('<Other>\\\\')");  // '\' reads as '/'; no answer
+}
+
+TEST_F(LuaResourceSetsTest, FolderLocationsOnlyOverTheGamesDataOrTheUsersFolder) {
+  ResourceFramer::Get()->AddPendingDirectory(ResourceDirectory::GetOrCreate(mFolder.Sub(""), false));
+  loctest::ScratchFolder elsewhere;  // stands for the home folder: neither the game's nor the user's
+  loctest::ScratchFolder user;
+  ASSERT_TRUE(ResourceConcreteLocation_Directory::FindOrCreate(Symbol("<User>/"), user.Sub(""), false));
+  const std::string inside = mFolder.MakeFolder("inside");
+  const std::string saves = user.MakeFolder("saves");
+  Check({
+      {"ResourceCreateConcreteDirectoryLocation('<Home>/', '" + elsewhere.Path() + "')", "false"},
+      {"ResourceCreateConcreteDirectoryLocation('<Inside>/', '" + inside + "')", "true"},
+      {"ResourceCreateConcreteDirectoryLocation('<Saves>/', '" + saves + "')", "true"},
+  });
+  EXPECT_FALSE(ResourceConcreteLocation::Find(Symbol("<Home>/")));
+  EXPECT_TRUE(ResourceConcreteLocation::Find(Symbol("<Inside>/")));
+
+  // An archive held by the user's folder is user space; one held by the game's data is not.
+  const arctest::Bytes archive = arctest::MakePlain(arctest::MakeArchive(2, {{"inside.lua", {'x'}}}));
+  WriteBytes("pack.ttarch2", archive);
+  {
+    Ptr<DataStream> stream = ResourceConcreteLocation::Find(Symbol("<User>/"))
+                                 ->CreateResource(String("pack.ttarch2"), eResourceAccess_Write);
+    ASSERT_TRUE(stream);
+    ASSERT_TRUE(DataStreamCursor(stream).WriteExact(archive.data(), static_cast<uint32_t>(archive.size())));
+  }
+  Do("ResourceCreateConcreteArchiveLocation('<GamePack>/', 'pack.ttarch2', '<ScriptData>/')\n"
+     "ResourceCreateConcreteArchiveLocation('<UserPack>/', 'pack.ttarch2', '<User>/')\n");
+  const Ptr<ResourceConcreteLocation> gamePack = ResourceConcreteLocation::Find(Symbol("<GamePack>/"));
+  const Ptr<ResourceConcreteLocation> userPack = ResourceConcreteLocation::Find(Symbol("<UserPack>/"));
+  ASSERT_TRUE(gamePack);
+  ASSERT_TRUE(userPack);
+  EXPECT_FALSE(ResourceIsUserSpaceLocation(gamePack.get()));
+  EXPECT_TRUE(ResourceIsUserSpaceLocation(userPack.get()));
 }
 
 TEST_F(LuaResourceSetsTest, ArchiveLocationsOpenTheArchiveInTheirHolder) {

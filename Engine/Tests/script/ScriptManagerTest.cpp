@@ -51,6 +51,50 @@ TEST_F(ScriptManagerTest, KnownAnswersOfTheEnginesLua) {
   for (const Case& c : cases) EXPECT_EQ(Eval(c.expression), c.expected) << c.expression;
 }
 
+TEST_F(ScriptManagerTest, NoScriptReachesAShellOrRemovesFilesButFilesStillOpen) {
+  for (const char* removed : {"os.execute", "io.popen", "os.remove", "os.rename", "os.tmpname", "os.exit",
+                              "package.loadlib"}) {
+    EXPECT_EQ(Eval(std::string("type(") + removed + ")"), "nil") << removed;
+  }
+  for (const char* kept : {"io.open", "io.read", "io.write", "io.lines", "os.time", "os.clock", "os.date",
+                           "debug.getinfo", "debug.sethook", "string.dump"}) {
+    EXPECT_EQ(Eval(std::string("type(") + kept + ")"), "function") << kept;
+  }
+  // Every state the engine makes, not only the first.
+  ASSERT_TRUE(ScriptManager::Initialize(false, false));
+  EXPECT_EQ(Eval("type(os.execute) .. type(io.popen)"), "nilnil");
+
+  const std::string file = mFolder.Path() + "note.txt";
+  EXPECT_EQ(Eval("(function() local f = io.open('" + file + "', 'w') f:write('kept') f:close() "
+                 "return io.open('" + file + "'):read('*a') end)()"),
+            "kept");
+}
+
+TEST_F(ScriptManagerTest, StringLoadsTakeSourceTextOnly) {
+  // A precompiled chunk handed to load, whatever the mode asked for, is
+  // refused before Lua's loader reads it.
+  EXPECT_EQ(Eval("select(2, load(string.dump(function() return 1 end)))"),
+            "attempt to load a binary chunk (mode is 't')");
+  EXPECT_EQ(Eval("select(2, load(string.dump(function() return 1 end), 'x', 'b'))"),
+            "attempt to load a binary chunk (mode is 't')");
+  EXPECT_EQ(Eval("select(2, loadstring(string.dump(function() return 1 end)))"),
+            "attempt to load a binary chunk (mode is 't')");
+  // Text loads as before: chunk name, reader functions and environments.
+  EXPECT_EQ(Eval("load('return 2')()"), "2");
+  EXPECT_EQ(Eval("load('return x', 'n', 'bt', {x = 5})()"), "5");
+  EXPECT_EQ(Eval("select(2, load('return +', 'named'))"), "[string \"named\"]:1: unexpected symbol near '+'");
+  EXPECT_EQ(Eval("(function() local parts = {'return ', '3'} local i = 0 "
+                 "return load(function() i = i + 1 return parts[i] end)() end)()"),
+            "3");
+
+  // The engine's own string loads (DoString, script threads from text).
+  EXPECT_EQ(ScriptManager::LoadText(L, "\x1bLua"), LUA_ERRSYNTAX);
+  EXPECT_NE(std::string(lua_tostring(L, -1)).find("attempt to load a binary chunk"), std::string::npos);
+  lua_pop(L, 1);
+  EXPECT_EQ(Do("\x1bLua"), std::vector<std::string>{"FAILED"});
+  EXPECT_EQ(Do("return 4"), std::vector<std::string>{"4"});
+}
+
 TEST_F(ScriptManagerTest, GroupsRegisterInTheirOrderLeavingTheStackAlone) {
   const ScriptFunctionGroup* const* groups = ScriptFunctionGroups::GetRegistrationOrder();
   EXPECT_STREQ(groups[0]->GetTableName(), "table");

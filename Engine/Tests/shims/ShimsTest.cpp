@@ -90,9 +90,45 @@ TEST(CrashHandler, FullDumpSetting) {
   for (const auto& c : kCases) EXPECT_EQ(CrashHandlerWantsFullDump(c.value), c.full) << (c.value ? c.value : "(none)");
 }
 
+// Whether the signal has a handler of its own (a sanitizer's) right now.
+static bool HasHandler(int signal) {
+  struct sigaction current = {};
+  return sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN;
+}
+
+TEST(CrashHandler, SanitizerBuildsKeepTheSanitizersHandlers) {
+  const int signals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    struct sigaction before[5];
+    for (int i = 0; i < 5; ++i) sigaction(signals[i], nullptr, &before[i]);
+    CrashHandlerInstall({"GameEngine", ""});
+    int changed = 0;
+    for (int i = 0; i < 5; ++i) {
+      struct sigaction after = {};
+      sigaction(signals[i], nullptr, &after);
+      if (after.sa_handler != before[i].sa_handler) changed |= 1 << i;
+    }
+    _exit(changed);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  for (int i = 0; i < 5; ++i) {
+    const bool kept = kCrashHandlerKeepsSanitizerHandlers && HasHandler(signals[i]);
+    EXPECT_EQ((WEXITSTATUS(status) >> i & 1) == 0, kept) << signals[i];
+  }
+#if defined(__SANITIZE_ADDRESS__)
+  EXPECT_TRUE(HasHandler(SIGSEGV));  // the address sanitizer reports faults itself
+  EXPECT_EQ(WEXITSTATUS(status) & 1, 0);
+#endif
+}
+
 TEST(CrashHandler, FaultWritesReportAndStillEndsWithTheSignal) {
   Scratch folder;
   for (int signal : {SIGSEGV, SIGABRT, SIGFPE}) {
+    if (kCrashHandlerKeepsSanitizerHandlers && HasHandler(signal)) continue;  // the sanitizer reports it
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
