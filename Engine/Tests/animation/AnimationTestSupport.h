@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "handles/HandleTable.h"
 #include "handles/ObjectCacheManager.h"
@@ -69,6 +71,34 @@ void SetKeys(KeyframedValue<T>& v, std::initializer_list<KeySpec<T>> keys) {
     v.mSamples.Add(s);
   }
   v.RecomputeReciprocals();
+}
+
+// The bytes of the main section of a whole stream.
+inline std::vector<uint8_t> MainSection(const Ptr<DataStream>& data) {
+  MetaStream reader;
+  if (!data || !reader.Open(data, MetaStream::eMode_Read, 0)) return {};
+  std::vector<uint8_t> main(reader.GetSize());
+  reader.Serialize(main.data(), static_cast<uint32_t>(main.size()));
+  reader.Close();
+  return main;
+}
+
+// The id-9 verdict of a against b (both of type T).
+template <class T>
+bool AreEquivalent(const T& a, const T& b) {
+  EquivalenceInfo info{false, &b};
+  Meta::PerformOperation(const_cast<T*>(&a), GetTypeDescription<T>(), nullptr, eMetaOp_Equivalence, &info);
+  return info.mbEqual;
+}
+
+// The CRC-32 that id 15 folds over value, started from 0.
+template <class T>
+uint32_t ContentCRC(const T& value, int32_t* result = nullptr) {
+  CRC32Info info;
+  const int32_t r =
+      Meta::PerformOperation(const_cast<T*>(&value), GetTypeDescription<T>(), nullptr, eMetaOp_AddToCRC32, &info);
+  if (result) *result = r;
+  return info.mCrc;
 }
 
 }  // namespace animtest

@@ -23,9 +23,8 @@ bool StoredVersionMatches(MetaStream* stream, MetaClassDescription* d) {
 }
 
 bool AcceptKeyCount(MetaStream* stream, uint32_t count, MetaClassDescription* d) {
-  if (count <= static_cast<uint32_t>(INT32_MAX) &&
-      ContainerMeta::StoredCountFits(*stream, static_cast<int32_t>(count))) {
-    return true;
+  if (count <= static_cast<uint32_t>(INT32_MAX)) {
+    return ContainerMeta::StoredCountFits(*stream, static_cast<int32_t>(count));  // reports a misfit
   }
   stream->AddError(0, String::Format("%s: a stored count of %u keys is more than the data holds",
                                      d ? d->GetTypeName().c_str() : "keyframed value", count));
