@@ -28,7 +28,7 @@ uint32_t TestClock(void*) { return gClockMs; }
 class FixedValue : public AnimationValueInterfaceBase {
  public:
   FixedValue(const char* name, const Transform& value, float contribution, uint32_t flags = 0,
-             MetaClassDescription* type = GetTypeDescription<Transform>())
+             MetaClassDescription* type = ::GetTypeDescription<Transform>())
       : AnimationValueInterfaceBase(Symbol(name), flags), mValue(value), mContribution(contribution), mpType(type) {}
   MetaClassDescription* GetValueType() const override { return mpType; }
   void ComputeValue(void* pRecord, PlaybackController*, float, const float* pContribution) override {

@@ -5,6 +5,9 @@
 
 #include "meta/SerializedVersionInfo.h"
 
+void ObjectOpConstructNothing(void*) {}
+void ObjectOpCopyConstructNothing(void*, const void*) {}
+
 void ObjectOpCastToConcreteKeyframed(void** ppObj, MetaClassDescription** ppObjDescription) {
   if (!ppObj || !*ppObj || !ppObjDescription) return;
   auto* keyed = static_cast<KeyframedValueInterface*>(*ppObj);
@@ -48,16 +51,11 @@ MetaClassDescription* KeyframedValueInterface::GetTypeDescription() const {
   return ::GetTypeDescription<KeyframedValueInterface>();
 }
 
-namespace {
-void ConstructNothing(void*) {}
-void CopyConstructNothing(void*, const void*) {}
-}  // namespace
-
 const MetaObjectOperations MetaBuilder<KeyframedValueInterface>::kOperations = {
     nullptr,
     &ObjectOpDeleteVirtual<KeyframedValueInterface>,
-    &ConstructNothing,
-    &CopyConstructNothing,
+    &ObjectOpConstructNothing,
+    &ObjectOpCopyConstructNothing,
     &ObjectOpDestroyVirtual<KeyframedValueInterface>,
     &ObjectOpCastToConcreteKeyframed};
 

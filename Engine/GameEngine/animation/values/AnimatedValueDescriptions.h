@@ -56,6 +56,10 @@ template <class T> struct MetaTypeName<SingleValue<T>> {
 
 // --- Shared entries -------------------------------------------------------------------------
 
+// Construct and CopyConstruct of the abstract interfaces: nothing to make.
+void ObjectOpConstructNothing(void* pMemory);
+void ObjectOpCopyConstructNothing(void* pMemory, const void* pSource);
+
 // The cast of the keyframed family: through the KeyframedValueInterface side
 // (the start of the object), the whole value and its own description.
 void ObjectOpCastToConcreteKeyframed(void** ppObj, MetaClassDescription** ppObjDescription);

@@ -3,6 +3,9 @@
 // procedural values that compute a T. It holds nothing of its own; it answers
 // T's description as the value type and evaluates to nothing.
 //
+// Its description comes with the families that derive from it
+// (AnimatedValueDescriptions.h, included by KeyframedValue.h).
+//
 // Ownership and threads: as AnimationValueInterfaceBase.
 #pragma once
 

@@ -2,6 +2,7 @@
 #include "animation/values/AnimationValueInterfaceBase.h"
 
 #include "animation/playback/AnimationMixerBase.h"
+#include "animation/values/AnimatedValueDescriptions.h"
 #include "containers/Set.h"
 #include "core/Assert.h"
 #include "meta/CoreTypeDescriptions.h"
@@ -45,16 +46,11 @@ void ObjectOpCastToConcreteAnimationValue(void** ppObj, MetaClassDescription** p
   *ppObj = value->GetMetaObject();
 }
 
-namespace {
-void ConstructNothing(void*) {}
-void CopyConstructNothing(void*, const void*) {}
-}  // namespace
-
 const MetaObjectOperations MetaBuilder<AnimationValueInterfaceBase>::kOperations = {
     nullptr,
     &ObjectOpDeleteVirtual<AnimationValueInterfaceBase>,
-    &ConstructNothing,
-    &CopyConstructNothing,
+    &ObjectOpConstructNothing,
+    &ObjectOpCopyConstructNothing,
     &ObjectOpDestroyVirtual<AnimationValueInterfaceBase>,
     &ObjectOpCastToConcreteAnimationValue};
 

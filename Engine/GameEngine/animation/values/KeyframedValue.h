@@ -73,7 +73,7 @@ class KeyframedValue : public KeyframedValueInterface, public AnimatedValueInter
         mMaxVal(other.mMaxVal),
         mSamples(other.mSamples) {}
   // Copies everything; the key block is kept when it is large enough. When
-  // no block can be had the keys are left empty (CopiedAllKeys says so).
+  // no block can be had the keys are left empty (fewer keys than the source).
   KeyframedValue& operator=(const KeyframedValue& other) {
     if (this == &other) return *this;
     AnimatedValueInterface<T>::operator=(other);
@@ -245,3 +245,6 @@ class KeyframedValue : public KeyframedValueInterface, public AnimatedValueInter
   T mMaxVal;                                        // upper bound
   DCArray<Sample> mSamples;                         // the keys, ascending in time
 };
+
+// Last: the descriptions the operations above answer (they use the classes).
+#include "animation/values/AnimatedValueDescriptions.h"

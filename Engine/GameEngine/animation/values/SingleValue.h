@@ -33,3 +33,6 @@ class SingleValue : public AnimationValueInterfaceBase {
 
   T mValue;                                         // written by the owner between evaluations
 };
+
+// Last: the descriptions the operations above answer (they use the classes).
+#include "animation/values/AnimatedValueDescriptions.h"
