@@ -358,4 +358,35 @@ TEST_F(KeyframedDiscreteTest, AFailedAllocationLeavesNoKeysAndNoClone) {
   delete clone;
 }
 
+// A locked AnimOrChore key is copied unlocked, and a value assigned over a
+// locked key releases that lock: lock counts end where they began.
+TEST_F(KeyframedDiscreteTest, AnimOrChoreKeysKeepLockCountsBalanced) {
+  Handle<Animation> walk = Named<Animation>("walk.anm");
+  HandleObjectInfo* info = walk.GetHandleObjectInfo();
+  ASSERT_NE(info, nullptr);
+  const int32_t base = info->GetLockCount();
+  {
+    KeyframedValue<AnimOrChore> value;
+    KeyframedSample<AnimOrChore> key;
+    key.mValue.SetAnimation(walk);
+    value.mSamples.Add(key);
+    value.mSamples[0].mValue.Lock();
+    EXPECT_EQ(info->GetLockCount(), base + 1);
+    {
+      KeyframedValue<AnimOrChore> copy(value);
+      EXPECT_FALSE(copy.mSamples[0].mValue.mbLocked);
+      EXPECT_EQ(copy.mSamples[0].mValue.mhAnim, walk);
+      copy.mSamples[0].mValue.Lock();
+      EXPECT_EQ(info->GetLockCount(), base + 2);
+      copy = KeyframedValue<AnimOrChore>();
+      EXPECT_EQ(info->GetLockCount(), base + 1);
+      AnimationValueInterfaceBase* clone = value.Clone();
+      ASSERT_NE(clone, nullptr);
+      delete clone;
+      EXPECT_EQ(info->GetLockCount(), base + 1);
+    }
+  }
+  EXPECT_EQ(info->GetLockCount(), base);
+}
+
 }  // namespace
