@@ -179,6 +179,14 @@ target_compile_options(scenebuild PRIVATE ${ENGINE_WARNINGS})
 target_link_libraries(scenebuild PRIVATE GameEngineLib)
 set_target_properties(scenebuild PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
+# The animation writer: the demo's animated values are made by the engine's
+# own keyframed and single values from small descriptions
+# (Demo/anims/*.animdesc) and written by its serialiser.
+add_executable(animbuild ${CMAKE_SOURCE_DIR}/Engine/Tools/animbuild/AnimBuild.cpp)
+target_compile_options(animbuild PRIVATE ${ENGINE_WARNINGS})
+target_link_libraries(animbuild PRIVATE GameEngineLib)
+set_target_properties(animbuild PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
 # The demo game, packed into the build folder: build/<config>/Demo.
 file(GLOB_RECURSE DEMO_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/*.lua)
 file(GLOB_RECURSE DEMO_DATA CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/*)
@@ -188,16 +196,33 @@ set(DEMO_SCENE_COMMANDS "")
 foreach(desc ${DEMO_SCENES})
   list(APPEND DEMO_SCENE_COMMANDS COMMAND scenebuild ${desc} ${CMAKE_BINARY_DIR}/Demo)
 endforeach()
+file(GLOB DEMO_ANIMS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/anims/*.animdesc)
+foreach(desc ${DEMO_ANIMS})
+  list(APPEND DEMO_SCENE_COMMANDS COMMAND animbuild ${desc} ${CMAKE_BINARY_DIR}/Demo)
+endforeach()
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/Demo/.packed
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/Demo ${CMAKE_BINARY_DIR}/Demo
   COMMAND scriptpack --dir ${CMAKE_SOURCE_DIR}/Demo ${CMAKE_BINARY_DIR}/Demo
   ${DEMO_SCENE_COMMANDS}
   COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/Demo/.packed
-  DEPENDS scriptpack scenebuild ${DEMO_SCRIPTS} ${DEMO_DATA}
+  DEPENDS scriptpack scenebuild animbuild ${DEMO_SCRIPTS} ${DEMO_DATA}
   COMMENT "Packing the demo game's scripts")
 add_custom_target(demo ALL DEPENDS ${CMAKE_BINARY_DIR}/Demo/.packed)
 # Tests find the demo's sources through this file (they run in the build folder).
 file(WRITE ${CMAKE_BINARY_DIR}/demo_source_dir.txt "${CMAKE_SOURCE_DIR}/Demo")
+
+# The demo's animated values sample as their keys say, through the stored form.
+if(ENGINE_TESTS)
+  add_test(NAME animbuild_samples_the_demo_tracks
+    COMMAND animbuild --sample ${CMAKE_SOURCE_DIR}/Demo/anims/fountain.animdesc 0 0.5 1.25 2.5)
+  set_tests_properties(animbuild_samples_the_demo_tracks PROPERTIES PASS_REGULAR_EXPRESSION
+    "jet_height t=0.5 value=5.000000 contribution=1\n.*spray_offset t=2.5 value=1.000000,2.000000,3.000000 contribution=1\n.*bob t=0.5 additive=[^|]*\\|0.000000,0.125000,0.000000 contribution=0\n.*basin_light t=1.25 value=0.000000,0.000000,1.000000,1.000000 contribution=1\n.*mood t=1.25 value=lively contribution=1\n.*drops t=0.5 value=1 contribution=1\n")
+  file(WRITE ${CMAKE_BINARY_DIR}/animbuild_bad.animdesc "animation bad.animvals\ntrack float keyframed x\nkey 0 notanumber\n")
+  add_test(NAME animbuild_refuses_a_bad_value
+    COMMAND animbuild ${CMAKE_BINARY_DIR}/animbuild_bad.animdesc ${CMAKE_BINARY_DIR})
+  set_tests_properties(animbuild_refuses_a_bad_value PROPERTIES
+    PASS_REGULAR_EXPRESSION "animbuild_bad.animdesc:3: cannot read \"notanumber\" as float")
+endif()
 
 # The packer refuses source that does not compile.
 if(ENGINE_TESTS)

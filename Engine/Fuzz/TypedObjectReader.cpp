@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "animation/values/AnimatedValueDescriptions.h"
 #include "chore/Chore.h"
 #include "chore/PhonemeTable.h"
 #include "chore/StyleGuideRef.h"
@@ -28,6 +29,10 @@
 #include "navigation/paths/WalkPath.h"
 #include "platform/JobMemory.h"
 #include "render/device/Font.h"
+#include "render/device/R7Texture.h"
+#include "render/scene/D3DMesh.h"
+#include "navigation/WalkBoxes.h"
+#include "sound/SoundData.h"
 #include "resources/DataStreamBuffer.h"
 #include "resources/ResourceLogicalLocation.h"
 #include "scene/Scene.h"
@@ -61,6 +66,62 @@ MetaClassDescription* (*const kTypes[])() = {
     &GetTypeDescription<Scene>,
     &GetTypeDescription<Chore>,
     &GetTypeDescription<Rules>,
+    // The animated values: keyframed (with their key arrays) and single values of every value type.
+    &GetTypeDescription<KeyframedValue<AnimOrChore>>,
+    &GetTypeDescription<SingleValue<AnimOrChore>>,
+    &GetTypeDescription<KeyframedValue<bool>>,
+    &GetTypeDescription<SingleValue<bool>>,
+    &GetTypeDescription<KeyframedValue<Color>>,
+    &GetTypeDescription<SingleValue<Color>>,
+    &GetTypeDescription<KeyframedValue<float>>,
+    &GetTypeDescription<SingleValue<float>>,
+    &GetTypeDescription<KeyframedValue<Handle<D3DMesh>>>,
+    &GetTypeDescription<SingleValue<Handle<D3DMesh>>>,
+    &GetTypeDescription<KeyframedValue<Handle<Font>>>,
+    &GetTypeDescription<SingleValue<Handle<Font>>>,
+    &GetTypeDescription<KeyframedValue<Handle<PhonemeTable>>>,
+    &GetTypeDescription<SingleValue<Handle<PhonemeTable>>>,
+    &GetTypeDescription<KeyframedValue<Handle<PropertySet>>>,
+    &GetTypeDescription<SingleValue<Handle<PropertySet>>>,
+    &GetTypeDescription<KeyframedValue<Handle<SoundData>>>,
+    &GetTypeDescription<SingleValue<Handle<SoundData>>>,
+    &GetTypeDescription<KeyframedValue<Handle<SoundEventData>>>,
+    &GetTypeDescription<SingleValue<Handle<SoundEventData>>>,
+    &GetTypeDescription<KeyframedValue<Handle<SoundEventSnapshotData>>>,
+    &GetTypeDescription<SingleValue<Handle<SoundEventSnapshotData>>>,
+    &GetTypeDescription<KeyframedValue<Handle<SoundAmbience::AmbienceDefinition>>>,
+    &GetTypeDescription<SingleValue<Handle<SoundAmbience::AmbienceDefinition>>>,
+    &GetTypeDescription<KeyframedValue<Handle<R7Texture>>>,
+    &GetTypeDescription<SingleValue<Handle<R7Texture>>>,
+    &GetTypeDescription<KeyframedValue<Handle<WalkBoxes>>>,
+    &GetTypeDescription<SingleValue<Handle<WalkBoxes>>>,
+    &GetTypeDescription<KeyframedValue<int32_t>>,
+    &GetTypeDescription<SingleValue<int32_t>>,
+    &GetTypeDescription<KeyframedValue<PhonemeKey>>,
+    &GetTypeDescription<SingleValue<PhonemeKey>>,
+    &GetTypeDescription<KeyframedValue<Quaternion>>,
+    &GetTypeDescription<SingleValue<Quaternion>>,
+    &GetTypeDescription<KeyframedValue<ScriptEnum>>,
+    &GetTypeDescription<SingleValue<ScriptEnum>>,
+    &GetTypeDescription<KeyframedValue<SoundEventName<0>>>,
+    &GetTypeDescription<SingleValue<SoundEventName<0>>>,
+    &GetTypeDescription<KeyframedValue<SoundEventName<2>>>,
+    &GetTypeDescription<SingleValue<SoundEventName<2>>>,
+    &GetTypeDescription<KeyframedValue<SoundEventName<1>>>,
+    &GetTypeDescription<SingleValue<SoundEventName<1>>>,
+    &GetTypeDescription<KeyframedValue<String>>,
+    &GetTypeDescription<SingleValue<String>>,
+    &GetTypeDescription<KeyframedValue<Symbol>>,
+    &GetTypeDescription<SingleValue<Symbol>>,
+    &GetTypeDescription<KeyframedValue<Transform>>,
+    &GetTypeDescription<SingleValue<Transform>>,
+    &GetTypeDescription<KeyframedValue<Vector3>>,
+    &GetTypeDescription<SingleValue<Vector3>>,
+    &GetTypeDescription<KeyframedValue<Polar>>,
+    &GetTypeDescription<SingleValue<Polar>>,
+    &GetTypeDescription<KeyframedValue<CompressedPathBlockingValue::CompressedPathInfoKey>>,
+    &GetTypeDescription<SingleValue<CompressedPathBlockingValue::CompressedPathInfoKey>>,
+    &GetTypeDescription<KeyframedValue<Handle<Chore>>>,
 };
 constexpr size_t kTypeCount = sizeof(kTypes) / sizeof(kTypes[0]);
 

@@ -14,16 +14,20 @@ namespace ContainerMeta {
 
 bool StoredCountFits(MetaStream& stream, int32_t n) {
   if (n <= 0) return true;
+  bool fits = true;
   if (stream.GetStreamType() == 1) {
     // A JSON stream has no sections to measure; its whole text bounds every count.
     const MetaStream_JSON* json = dynamic_cast<const MetaStream_JSON*>(&stream);
-    return !json || static_cast<uint64_t>(n) <= json->GetTextSize();
+    fits = !json || static_cast<uint64_t>(n) <= json->GetTextSize();
+  } else if (stream.GetStreamType() == 0) {
+    const uint64_t size = stream.GetSize();
+    const uint64_t pos = stream.GetPos();
+    const uint64_t left = pos < size ? size - pos : 0;
+    fits = static_cast<uint64_t>(n) <= left;
   }
-  if (stream.GetStreamType() != 0) return true;
-  const uint64_t size = stream.GetSize();
-  const uint64_t pos = stream.GetPos();
-  const uint64_t left = pos < size ? size - pos : 0;
-  return static_cast<uint64_t>(n) <= left;
+  // A corrupt count is bad data, not a short read: say so in the stream's report.
+  if (!fits) stream.AddError(0, String::Format("A stored count of %d elements is more than the data holds", n));
+  return fits;
 }
 
 int32_t ContainerFromString(void* pObj, MetaClassDescription*, MetaMemberDescription*, void*) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <new>
 
+#include "animation/values/ComputedValue.h"
 #include "core/MemoryPool.h"
 #include "handles/Handle.h"
 #include "meta/MetaOperation.h"
@@ -28,8 +29,6 @@ class ComputedValueBase {
   virtual void CopyValueOut(void* destination) const = 0;  // assigns the value to a destination of its type
 };
 
-template <class V>
-class ComputedValue : public ComputedValueBase {};
 
 // The user data of eMetaOp_CreateComputedValue.
 struct CreateComputedValueInfo {
@@ -43,7 +42,7 @@ extern MemoryPool gPoolComputedValueDerived;
 constexpr uint32_t kPoolBlockSize_ComputedValueDerived = 48;
 
 // The part of every ComputedValueDerived<Handle<T>> that does not depend on T.
-class ComputedHandleValue : public ComputedValue<HandleBase> {
+class ComputedHandleValue : public ComputedValueBase, public ComputedValue<HandleBase> {
  public:
   void* GetValueAddress() override { return &mValue; }
   void* GetValueAddressAlt() override { return &mValue; }
@@ -52,15 +51,14 @@ class ComputedHandleValue : public ComputedValue<HandleBase> {
   void CopyValueOut(void* destination) const override { *static_cast<HandleBase*>(destination) = mValue; }
 
   ~ComputedHandleValue() override {
-    mSecond.Clear();  // the second handle goes first
+    mAdditiveValue.Clear();  // the additive handle goes first
     mValue.Clear();
   }
   static void operator delete(void* block) { PoolFree(&gPoolComputedValueDerived, block); }
 
-  HandleBase mValue;                                     // the value, empty at construction
-  HandleBase mSecond;                                    // kept and released; not used by the operations
-  float mContribution = 0.0f;
-  float mScale = 1.0f;
+  // The record (ComputedValue<HandleBase>): mValue, empty at construction;
+  // mAdditiveValue, kept and released, not used by the operations;
+  // mContribution 0 and mPassThrough 1.
 };
 
 template <class V>

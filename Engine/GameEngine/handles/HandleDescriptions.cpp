@@ -195,6 +195,8 @@ int32_t SerializeTyped(HandleBase* handle, MetaStream* stream, MetaClassDescript
     stream->SerializeString(&text);
     if (!text.empty()) name = Symbol(text);
   }
+  // A name cut short by the end of the data is not a name: the read failed.
+  if (stream->HasReadFault()) return eMetaOpResult_Failed;
   if (name != Symbol::EmptySymbol) handle->SetObject(ResourceAddress(name), type);
   return eMetaOpResult_Succeeded;
 }

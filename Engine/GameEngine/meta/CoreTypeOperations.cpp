@@ -117,7 +117,7 @@ int32_t TransformFromString(void* pObj, MetaClassDescription*, MetaMemberDescrip
   const String* text = static_cast<const String*>(pUserData);
   if (!text) return eMetaOpResult_Succeeded;
   const uint32_t bar = text->find('|');
-  if (bar == String::npos) return eMetaOpResult_Succeeded;  // nothing changes
+  if (bar == String::npos) return eMetaOpResult_Failed;  // not a transform's text: nothing changes
   Transform& t = *static_cast<Transform*>(pObj);
   Meta::FromString(t.mRot, text->Substr(0, bar));
   Meta::FromString(t.mTrans, text->Substr(bar + 1));

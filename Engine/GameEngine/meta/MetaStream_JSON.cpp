@@ -563,6 +563,7 @@ bool GenValue(yajl_gen g, const MetaStream_JSON::Value& v) {
                      : std::to_chars(buffer, buffer + sizeof buffer - 3, v.mDouble);
       if (r.ec != std::errc()) return false;
       int n = static_cast<int>(r.ptr - buffer);
+      buffer[n] = '\0';  // to_chars does not end the text; strspn must not read past it
       if (std::strspn(buffer, "0123456789-") == static_cast<size_t>(n)) {
         std::memcpy(buffer + n, ".0", 3);  // stays a double when read back
         n += 2;

@@ -20,27 +20,26 @@ using EndSignature = void (*)(PlaybackController*);
 
 // A record prepared for one evaluation: no value, no additive part, nothing
 // counting. A mixer that is absent leaves it as it is, which moves nothing.
-ComputedTransform PreparedRecord() {
-  ComputedTransform record;
-  record.mValue.mRot = Quaternion(0.0f, 0.0f, 0.0f, 0.0f);
-  return record;
-}
+ComputedValue<Transform> PreparedRecord() { return ComputedValue<Transform>(); }
 
-void Evaluate(const Ptr<AnimationMixer<Transform>>& mixer, ComputedTransform& record) {
-  if (mixer) mixer->ComputeValue(&record, nullptr, 0.0f, 1.0f);
+void Evaluate(const Ptr<AnimationMixer<Transform>>& mixer, ComputedValue<Transform>& record) {
+  if (mixer) {
+    const float full = 1.0f;
+    mixer->ComputeValue(&record, nullptr, 0.0f, &full);
+  }
 }
 
 Vector3 Lerp(const Vector3& a, const Vector3& b, float c) { return a + (b - a) * c; }
 
 // Position moved, then rotation composed, by the record's additive part.
-void ApplyAdditive(Transform& t, const ComputedTransform& record) {
-  t.mTrans = t.mTrans + Quaternion::RotateVector(record.mAdditive.mTrans, t.mRot);
-  t.mRot = t.mRot * record.mAdditive.mRot;
+void ApplyAdditive(Transform& t, const ComputedValue<Transform>& record) {
+  t.mTrans = t.mTrans + Quaternion::RotateVector(record.mAdditiveValue.mTrans, t.mRot);
+  t.mRot = t.mRot * record.mAdditiveValue.mRot;
 }
 
 // Pulls t towards the record's value by its contributions.
-void BlendTowards(Transform& t, const ComputedTransform& record) {
-  t.mTrans = Lerp(t.mTrans, record.mValue.mTrans, record.mPositionContribution);
+void BlendTowards(Transform& t, const ComputedValue<Transform>& record) {
+  t.mTrans = Lerp(t.mTrans, record.mValue.mTrans, record.mTranslationContribution);
   t.mRot = Slerp(t.mRot, record.mValue.mRot, record.mRotationContribution);
 }
 
@@ -105,7 +104,7 @@ bool Mover::AddAnimatedValue(PlaybackController* controller, AnimationValueInter
   if (value->mName == kAbsoluteNode || value->mName == kPathDistanceNode) {
     if (!mpAbsoluteMixer) mpAbsoluteMixer = new AnimationMixer<Transform>;
     if (!mpOverlayMixer) mpOverlayMixer = new AnimationMixer<Transform>;
-    const bool overlay = value->mFlags.Test(AnimationValueInterfaceBase::eFlag_Overlay);
+    const bool overlay = value->HasFlags(AnimationValueInterfaceBase::eFlag_Overlay);
     (overlay ? mpOverlayMixer : mpAbsoluteMixer)->AddValue(controller, value);
   } else if (value->mName == kRelativeNode) {
     if (!mpRelativeMixer) {
@@ -148,10 +147,10 @@ void Mover::Update() {
   mSteppedFrame = timer.GetFrameNumber();
 
   if (mpRelativeMixer) {
-    ComputedTransform r = PreparedRecord();
+    ComputedValue<Transform> r = PreparedRecord();
     Evaluate(mpRelativeMixer, r);
     Transform delta(Slerp(Quaternion(), r.mValue.mRot, r.mRotationContribution),
-                    Lerp(Vector3(), r.mValue.mTrans, r.mPositionContribution));
+                    Lerp(Vector3(), r.mValue.mTrans, r.mTranslationContribution));
     ApplyAdditive(delta, r);
     mBaseTransform.mTrans = mBaseTransform.mTrans + Quaternion::RotateVector(delta.mTrans, node->mLocalXform.mRot) * dt;
   }
@@ -159,14 +158,14 @@ void Mover::Update() {
   // Something else placed the node since the last step: continue from there.
   if (Differs(node->mLocalXform, mLastTransform)) mBaseTransform = node->mLocalXform;
 
-  ComputedTransform a = PreparedRecord();
+  ComputedValue<Transform> a = PreparedRecord();
   Evaluate(mpAbsoluteMixer, a);
   BlendTowards(mBaseTransform, a);
   mMixedTransform = mBaseTransform;
   ApplyAdditive(mBaseTransform, a);
 
   Transform placed = mBaseTransform;
-  ComputedTransform o = PreparedRecord();
+  ComputedValue<Transform> o = PreparedRecord();
   Evaluate(mpOverlayMixer, o);
   BlendTowards(placed, o);
   ApplyAdditive(placed, o);

@@ -2,6 +2,7 @@
 #include "types/EngineTypeRegistration.h"
 
 #include "animation/playback/Animation.h"
+#include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/EnumeTangentModes.h"
 #include "chore/AnimOrChore.h"
 #include "chore/Chore.h"
@@ -140,7 +141,7 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"InverseKinematics", nullptr, "chores and acting"},
     {"InverseKinematicsAttach", nullptr, "chores and acting"},
     {"KeyframedValue<R7VertexBufferSample<R7NormalSampleData,R7HeapAllocator>>", nullptr, "animated values"},
-    {"KeyframedValue<Handle<Chore>>", nullptr, "animated values"},
+    {"KeyframedValue<Handle<Chore>>", &GetTypeDescription<KeyframedValue<Handle<Chore>>>, nullptr},
     {"LightType", &GetTypeDescription<LightType>, nullptr},
     {"LogicGroup", nullptr, "game logic"},
     {"Matrix4", &GetTypeDescription<Matrix4>, nullptr},
@@ -165,7 +166,7 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"SingleQuaternionValue", nullptr, "animated values"},
     {"SingleVector3Value", nullptr, "animated values"},
     {"SkeletonPoseValue", nullptr, "animated values"},
-    {"SoundAmbience::AmbienceDefinition", nullptr, "sound"},
+    {"SoundAmbience::AmbienceDefinition", &GetTypeDescription<SoundAmbience::AmbienceDefinition>, nullptr},
     {"SoundReverbPreset", nullptr, "sound"},
     {"SoundBusSystem::BusDescription", nullptr, "sound"},
     {"SoundBusSystem::BusHolder", nullptr, "sound"},
@@ -200,8 +201,8 @@ const EngineTypeListEntry kAnimatedHandleTypes[] = {
     {"Handle<AudioData>", &ForceHandleType<AudioData>, nullptr},
     {"Handle<BlendMode>", nullptr, "animation playback"},
     {"Handle<SoundData>", &ForceHandleType<SoundData>, nullptr},
-    {"Handle<SoundEventData>", nullptr, "sound"},
-    {"Handle<SoundEventSnapshotData>", nullptr, "sound"},
+    {"Handle<SoundEventData>", &ForceHandleType<SoundEventData>, nullptr},
+    {"Handle<SoundEventSnapshotData>", &ForceHandleType<SoundEventSnapshotData>, nullptr},
     {"Handle<Chore>", &ForceHandleType<Chore>, nullptr},
     {"Handle<D3DMesh>", &ForceHandleType<D3DMesh>, nullptr},
     {"Handle<DialogResource>", nullptr, "node dialogs"},
@@ -227,7 +228,7 @@ const EngineTypeListEntry kAnimatedHandleTypes[] = {
     {"Handle<SaveGame>", nullptr, "game logic"},
     {"Handle<Scene>", &ForceHandleType<Scene>, nullptr},
     {"Handle<Skeleton>", nullptr, "scene resources"},
-    {"Handle<SoundAmbience::AmbienceDefinition>", nullptr, "sound"},
+    {"Handle<SoundAmbience::AmbienceDefinition>", &ForceHandleType<SoundAmbience::AmbienceDefinition>, nullptr},
     {"Handle<SoundReverbDefinition>", nullptr, "sound"},
     {"Handle<SoundBusSnapshot::Snapshot>", nullptr, "sound"},
     {"Handle<SoundBusSnapshot::SnapshotSuite>", nullptr, "sound"},
@@ -243,39 +244,39 @@ const EngineTypeListEntry kAnimatedHandleTypes[] = {
 };
 
 const EngineTypeListEntry kAnimatedValueTypes[] = {
-    {"AnimOrChore", nullptr, "animated values"},
-    {"bool", nullptr, "animated values"},
-    {"Color", nullptr, "animated values"},
-    {"float", nullptr, "animated values"},
-    {"Handle<D3DMesh>", nullptr, "animated values"},
-    {"Handle<Dlg>", nullptr, "animated values"},
-    {"Handle<Font>", nullptr, "animated values"},
-    {"Handle<PhonemeTable>", nullptr, "animated values"},
-    {"Handle<PropertySet>", nullptr, "animated values"},
-    {"Handle<SoundData>", nullptr, "animated values"},
-    {"Handle<SoundEventData>", nullptr, "animated values"},
-    {"Handle<SoundEventSnapshotData>", nullptr, "animated values"},
-    {"Handle<SoundReverbDefinition>", nullptr, "animated values"},
-    {"Handle<SoundBusSnapshot::Snapshot>", nullptr, "animated values"},
-    {"Handle<SoundBusSnapshot::SnapshotSuite>", nullptr, "animated values"},
-    {"Handle<SoundAmbience::AmbienceDefinition>", nullptr, "animated values"},
-    {"Handle<R7Texture>", nullptr, "animated values"},
-    {"Handle<WalkBoxes>", nullptr, "animated values"},
-    {"int", nullptr, "animated values"},
-    {"PhonemeKey", nullptr, "animated values"},
-    {"Quaternion", nullptr, "animated values"},
-    {"ScriptEnum", nullptr, "animated values"},
-    {"SoundEventName<0>", nullptr, "animated values"},
-    {"SoundEventName<2>", nullptr, "animated values"},
-    {"SoundEventName<1>", nullptr, "animated values"},
-    {"String", nullptr, "animated values"},
-    {"Symbol", nullptr, "animated values"},
-    {"R7VertexBufferSample<R7PositionSampleData,R7HeapAllocator>", nullptr, "animated values"},
-    {"R7VertexBufferSample<R7NormalSampleData,R7HeapAllocator>", nullptr, "animated values"},
-    {"Transform", nullptr, "animated values"},
-    {"Vector3", nullptr, "animated values"},
-    {"Polar", nullptr, "animated values"},
-    {"CompressedPathBlockingValue::CompressedPathInfoKey", nullptr, "animated values"},
+    {"AnimOrChore", &RegisterAnimatedValueType<AnimOrChore>, nullptr},
+    {"bool", &RegisterAnimatedValueType<bool>, nullptr},
+    {"Color", &RegisterAnimatedValueType<Color>, nullptr},
+    {"float", &RegisterAnimatedValueType<float>, nullptr},
+    {"Handle<D3DMesh>", &RegisterAnimatedValueType<Handle<D3DMesh>>, nullptr},
+    {"Handle<Dlg>", nullptr, "node dialogs"},
+    {"Handle<Font>", &RegisterAnimatedValueType<Handle<Font>>, nullptr},
+    {"Handle<PhonemeTable>", &RegisterAnimatedValueType<Handle<PhonemeTable>>, nullptr},
+    {"Handle<PropertySet>", &RegisterAnimatedValueType<Handle<PropertySet>>, nullptr},
+    {"Handle<SoundData>", &RegisterAnimatedValueType<Handle<SoundData>>, nullptr},
+    {"Handle<SoundEventData>", &RegisterAnimatedValueType<Handle<SoundEventData>>, nullptr},
+    {"Handle<SoundEventSnapshotData>", &RegisterAnimatedValueType<Handle<SoundEventSnapshotData>>, nullptr},
+    {"Handle<SoundReverbDefinition>", nullptr, "sound"},
+    {"Handle<SoundBusSnapshot::Snapshot>", nullptr, "sound"},
+    {"Handle<SoundBusSnapshot::SnapshotSuite>", nullptr, "sound"},
+    {"Handle<SoundAmbience::AmbienceDefinition>", &RegisterAnimatedValueType<Handle<SoundAmbience::AmbienceDefinition>>, nullptr},
+    {"Handle<R7Texture>", &RegisterAnimatedValueType<Handle<R7Texture>>, nullptr},
+    {"Handle<WalkBoxes>", &RegisterAnimatedValueType<Handle<WalkBoxes>>, nullptr},
+    {"int", &RegisterAnimatedValueType<int32_t>, nullptr},
+    {"PhonemeKey", &RegisterAnimatedValueType<PhonemeKey>, nullptr},
+    {"Quaternion", &RegisterAnimatedValueType<Quaternion>, nullptr},
+    {"ScriptEnum", &RegisterAnimatedValueType<ScriptEnum>, nullptr},
+    {"SoundEventName<0>", &RegisterAnimatedValueType<SoundEventName<0>>, nullptr},
+    {"SoundEventName<2>", &RegisterAnimatedValueType<SoundEventName<2>>, nullptr},
+    {"SoundEventName<1>", &RegisterAnimatedValueType<SoundEventName<1>>, nullptr},
+    {"String", &RegisterAnimatedValueType<String>, nullptr},
+    {"Symbol", &RegisterAnimatedValueType<Symbol>, nullptr},
+    {"R7VertexBufferSample<R7PositionSampleData,R7HeapAllocator>", nullptr, "skeletons"},
+    {"R7VertexBufferSample<R7NormalSampleData,R7HeapAllocator>", nullptr, "skeletons"},
+    {"Transform", &RegisterAnimatedValueType<Transform>, nullptr},
+    {"Vector3", &RegisterAnimatedValueType<Vector3>, nullptr},
+    {"Polar", &RegisterAnimatedValueType<Polar>, nullptr},
+    {"CompressedPathBlockingValue::CompressedPathInfoKey", &RegisterAnimatedValueType<CompressedPathBlockingValue::CompressedPathInfoKey>, nullptr},
 };
 
 template <size_t N>
@@ -330,8 +331,9 @@ void RegisterEngineTypes() {
   list = GetAnimatedHandleTypes(&count);
   ForceAll(list, count);
 
-  // Provisional: the keyframed, compressed and single-value families of the
-  // animated value types do not exist yet; their descriptions are forced here.
+  // The keyframed and single-value families of the animated value types.
+  // Provisional: the compressed-keys families and the value types still
+  // pending in the list come with their own areas.
   list = GetAnimatedValueTypes(&count);
   ForceAll(list, count);
 

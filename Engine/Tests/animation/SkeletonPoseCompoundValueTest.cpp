@@ -14,13 +14,13 @@ namespace {
 std::vector<std::string> gDeleted;
 
 struct JointValue : AnimationValueInterfaceBase {
-  explicit JointValue(const char* name, uint32_t flags = 0) : mLabel(name) { mFlags.Set(flags); }
+  explicit JointValue(const char* name, uint32_t flags = 0) : mLabel(name) { mFlags |= flags; }
   ~JointValue() override { gDeleted.push_back(mLabel); }
   std::string mLabel;
 };
 
 struct JointMixer : AnimationMixerBase {
-  explicit JointMixer(const char* name, uint32_t flags = 0) : mLabel(name) { mFlags.Set(flags); }
+  explicit JointMixer(const char* name, uint32_t flags = 0) : mLabel(name) { mFlags |= flags; }
   ~JointMixer() override { gDeleted.push_back(mLabel); }
   std::string mLabel;
 };

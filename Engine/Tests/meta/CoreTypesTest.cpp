@@ -143,7 +143,7 @@ TEST(CoreTypes, TextFormsFollowTheCommaRule) {
   EXPECT_EQ(text, "0.000000,0.000000,0.000000,1.000000|1.000000,2.000000,3.000000");
   const Transform back = Parse<Transform>(text.c_str());
   EXPECT_TRUE(back.mRot == moved.mRot && back.mTrans == moved.mTrans);
-  const Transform unchanged = Parse<Transform>("1,2,3", moved);  // no "|": nothing changes, still 1
+  const Transform unchanged = Parse<Transform>("1,2,3", moved, eMetaOpResult_Failed);  // no "|": refused, unchanged
   EXPECT_TRUE(unchanged.mTrans == moved.mTrans && unchanged.mRot == moved.mRot);
 
   // PhonemeKey: no text form; read as "name fadeIn hold fadeOut contribution".

@@ -28,14 +28,15 @@ uint32_t TestClock(void*) { return gClockMs; }
 class FixedValue : public AnimationValueInterfaceBase {
  public:
   FixedValue(const char* name, const Transform& value, float contribution, uint32_t flags = 0,
-             MetaClassDescription* type = GetTypeDescription<Transform>())
+             MetaClassDescription* type = ::GetTypeDescription<Transform>())
       : AnimationValueInterfaceBase(Symbol(name), flags), mValue(value), mContribution(contribution), mpType(type) {}
   MetaClassDescription* GetValueType() const override { return mpType; }
-  void ComputeValue(void* pRecord, PlaybackController*, float, float contribution) override {
-    auto& record = *static_cast<ComputedTransform*>(pRecord);
+  void ComputeValue(void* pRecord, PlaybackController*, float, const float* pContribution) override {
+    const float contribution = pContribution ? *pContribution : 1.0f;
+    auto& record = *static_cast<ComputedValue<Transform>*>(pRecord);
     record.mValue = mValue;
-    record.mAdditive = mAdditive;
-    record.mPositionContribution = mContribution * contribution;
+    record.mAdditiveValue = mAdditive;
+    record.mTranslationContribution = mContribution * contribution;
     record.mRotationContribution = mContribution * contribution;
   }
 

@@ -104,6 +104,17 @@ TEST(EngineTypeRegistration, CensusFindsEveryConnectedTypeUnderItsExactName) {
         }
         continue;
       }
+      if (list.mpEntries == GetAnimatedValueTypes(nullptr)) {
+        // A connected value type registers its families and answers the last
+        // one built, its single value. Provisional: compressed keys are not
+        // built yet.
+        const std::vector<std::string> names = RegisteredNamesOf(list, e);
+        MetaClassDescription* d = e.mpGetter();
+        EXPECT_STREQ(d->GetTypeName().c_str(), names[2].c_str());
+        EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol(names[2].c_str())), d);
+        EXPECT_NE(MetaClassDescription::FindBySymbol(Symbol(names[0].c_str())), nullptr) << names[0];
+        continue;
+      }
       MetaClassDescription* found = MetaClassDescription::FindBySymbol(Symbol(e.mpName));
       MetaClassDescription* d = e.mpGetter();
       EXPECT_TRUE(d->IsInitialized());

@@ -8,26 +8,26 @@
 
 // --- AnimationMixer<Transform> -----------------------------------------------------------------
 
-MetaClassDescription* AnimationMixer<Transform>::GetValueType() const { return GetTypeDescription<Transform>(); }
+MetaClassDescription* AnimationMixer<Transform>::GetValueType() const { return ::GetTypeDescription<Transform>(); }
 
 void AnimationMixer<Transform>::ComputeValue(void* pRecord, PlaybackController* /*controller*/, float /*time*/,
-                                             float contribution) {
-  auto& out = *static_cast<ComputedTransform*>(pRecord);
+                                             const float* pContribution) {
+  auto& out = *static_cast<ComputedValue<Transform>*>(pRecord);
+  const float contribution = pContribution ? *pContribution : 1.0f;
   float positionTotal = 0.0f;
   float rotationTotal = 0.0f;
   for (const Entry& entry : mEntries) {
     if (!Counts(entry)) continue;
     PlaybackController* controller = entry.mpController.get();
-    ComputedTransform one;
-    one.mValue.mRot = Quaternion(0.0f, 0.0f, 0.0f, 0.0f);
+    ComputedValue<Transform> one;
     const float weight = controller ? contribution * controller->mContribution : contribution;
-    entry.mpValue->ComputeValue(&one, controller, controller ? controller->mTime : 0.0f, weight);
+    entry.mpValue->ComputeValue(&one, controller, controller ? controller->mTime : 0.0f, &weight);
 
     // Each entry weighs its contribution against those before it, so the
     // first one that counts sets the value and equal ones average.
-    if (one.mPositionContribution > 0.0f) {
-      positionTotal += one.mPositionContribution;
-      const float t = one.mPositionContribution / positionTotal;
+    if (one.mTranslationContribution > 0.0f) {
+      positionTotal += one.mTranslationContribution;
+      const float t = one.mTranslationContribution / positionTotal;
       out.mValue.mTrans = out.mValue.mTrans + (one.mValue.mTrans - out.mValue.mTrans) * t;
       if (t >= 1.0f) out.mValue.mTrans = one.mValue.mTrans;
     }
@@ -36,9 +36,9 @@ void AnimationMixer<Transform>::ComputeValue(void* pRecord, PlaybackController* 
       const float t = one.mRotationContribution / rotationTotal;
       out.mValue.mRot = t >= 1.0f ? one.mValue.mRot : Slerp(out.mValue.mRot, one.mValue.mRot, t);
     }
-    out.mAdditive.mTrans = out.mAdditive.mTrans + Quaternion::RotateVector(one.mAdditive.mTrans, out.mAdditive.mRot);
-    out.mAdditive.mRot = out.mAdditive.mRot * one.mAdditive.mRot;
+    out.mAdditiveValue.mTrans = out.mAdditiveValue.mTrans + Quaternion::RotateVector(one.mAdditiveValue.mTrans, out.mAdditiveValue.mRot);
+    out.mAdditiveValue.mRot = out.mAdditiveValue.mRot * one.mAdditiveValue.mRot;
   }
-  out.mPositionContribution = std::min(positionTotal, 1.0f);
+  out.mTranslationContribution = std::min(positionTotal, 1.0f);
   out.mRotationContribution = std::min(rotationTotal, 1.0f);
 }

@@ -23,7 +23,7 @@ template <>
 class AnimationMixer<Transform> : public AnimationMixerBase {
  public:
   MetaClassDescription* GetValueType() const override;
-  // Fills a ComputedTransform; controller and time are not used (every
+  // Fills a ComputedValue<Transform>; controller and time are not used (every
   // entry plays at its own controller's time).
-  void ComputeValue(void* pRecord, PlaybackController* controller, float time, float contribution) override;
+  void ComputeValue(void* pRecord, PlaybackController* controller, float time, const float* contribution) override;
 };

@@ -29,6 +29,9 @@ class AnimationMixerBase : public AnimationValueInterfaceBase {
   AnimationMixerBase() = default;
 
   AnimationMixerBase* GetMixer() override { return this; }
+  // Brings the derived flags up to date. Provisional: entries are not
+  // sorted by priority yet; the dirty bit is only cleared.
+  void Sort() { mFlags &= ~uint32_t(eAnimValue_MixerDirty); }
   void AddValue(PlaybackController* controller, AnimationValueInterfaceBase* value) override;  // appended
   void RemoveValuesOf(PlaybackController* controller) override;                               // every entry of it
   int32_t GetValueCount() const { return static_cast<int32_t>(mEntries.size()); }

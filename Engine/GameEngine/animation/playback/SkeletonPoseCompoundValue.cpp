@@ -13,7 +13,7 @@ void SkeletonPoseCompoundValue::ReleaseEntry(Entry& entry) {
   AnimationValueInterfaceBase* value = entry.mpValue;
   if (!value) return;
   if (AnimationMixerBase* mixer = value->GetMixer()) mixer->mpParentMixer = nullptr;
-  if (value->mFlags.Test(eFlag_OwnedByHolder)) {
+  if (value->HasFlags(eFlag_OwnedByHolder)) {
     entry.mpValue = nullptr;
     delete value;
   }
