@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -196,6 +198,95 @@ TEST_F(GamePreferencesTest, GettersAnswerTheirDefaultsAndTheProjectNameNeverOver
   const String shortName("My Game");
   preferences->SetKeyValue<String>(Symbol("Project Name"), &shortName, true);
   EXPECT_STREQ(GameEngine::GetProjectName(), "My Game");
+}
+
+// --- Damaged preferences ---------------------------------------------------------------------------
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+// Whatever damage "prefs.prop" takes, the player keeps the preferences: the
+// start that read the file last kept it as the backup, the damaged file is
+// kept aside, the run uses the backup's values, and the file saved at exit
+// carries them on.
+TEST_F(GamePreferencesTest, ADamagedFileIsKeptAsideAndTheBackupIsReadInstead) {
+  ASSERT_EQ(RunOnce(), 0);  // makes the user folder and its "prefs.prop"
+  const std::string path = PrefsPath();
+  ASSERT_FALSE(path.empty());
+  PropertySet stored;
+  const float music = 0.25f;
+  stored.SetKeyValue<float>(Symbol("Volume Music"), &music, true);
+  const String language("german");
+  stored.SetKeyValue<String>(Symbol("Game Language"), &language, true);
+  ASSERT_TRUE(WritePropFile(path, stored));
+  const std::string good = ReadBytes(path);
+  ASSERT_GT(good.size(), 40u);
+
+  // A start that reads the file keeps it, as read, as the backup.
+  static float sMusic = 0.0f;
+  static String sLanguage;
+  gRecord.mpOnUpdate = [] {
+    PropertySet* preferences = GameEngine::GetPreferences().Get();
+    sMusic = GetKey<float>(*preferences, "Volume Music", 1.0f);
+    sLanguage = GetKey<String>(*preferences, "Game Language");
+    enginetest::PostClose();
+  };
+  ASSERT_EQ(GameEngine::RunMain(""), 0);
+  EXPECT_FLOAT_EQ(sMusic, 0.25f);
+  EXPECT_EQ(ReadBytes(path + ".bak"), good);
+
+  std::string random(good.size(), '\0');
+  uint32_t seed = 12345;
+  for (char& c : random) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>(seed >> 24);
+  }
+  const struct {
+    const char* mName;
+    std::string mBytes;
+  } damages[] = {
+      {"empty", std::string()},
+      {"3 bytes", good.substr(0, 3)},
+      {"20 bytes", good.substr(0, 20)},
+      {"half", good.substr(0, good.size() / 2)},
+      {"last byte cut", good.substr(0, good.size() - 1)},
+      {"random bytes", random},
+      {"zeros", std::string(good.size(), '\0')},
+  };
+  for (const auto& damage : damages) {
+    SCOPED_TRACE(damage.mName);
+    ASSERT_TRUE(WriteBytes(path, damage.mBytes));
+    sMusic = 0.0f;
+    sLanguage = String();
+    ASSERT_EQ(GameEngine::RunMain(""), 0);
+    EXPECT_FLOAT_EQ(sMusic, 0.25f);
+    EXPECT_STREQ(sLanguage.c_str(), "german");
+    EXPECT_EQ(ReadBytes(path + ".damaged"), damage.mBytes) << "the damaged file is kept aside";
+    EXPECT_EQ(ReadBytes(path + ".bak"), good) << "a damaged file never becomes the backup";
+    PropertySet saved;
+    ASSERT_TRUE(ReadPropFile(path, saved));
+    EXPECT_FLOAT_EQ(GetKey<float>(saved, "Volume Music"), 0.25f);
+    EXPECT_STREQ(GetKey<String>(saved, "Game Language").c_str(), "german");
+  }
+
+  // Without a readable backup the run starts from the defaults, and the
+  // damaged file is still kept aside before the defaults are saved.
+  ASSERT_TRUE(WriteBytes(path + ".bak", good.substr(0, 7)));
+  ASSERT_TRUE(WriteBytes(path, good.substr(0, good.size() / 2)));
+  ASSERT_EQ(GameEngine::RunMain(""), 0);
+  EXPECT_FLOAT_EQ(sMusic, 1.0f);
+  EXPECT_EQ(ReadBytes(path + ".damaged"), good.substr(0, good.size() / 2));
+  PropertySet defaults;
+  ASSERT_TRUE(ReadPropFile(path, defaults));
+  EXPECT_EQ(GetKey<int32_t>(defaults, "Usage Launch Count"), 1);
 }
 
 // --- A save cut short ----------------------------------------------------------------------------
