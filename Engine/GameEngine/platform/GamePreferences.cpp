@@ -30,7 +30,9 @@
 #include "platform/Thread.h"
 #include "platform/Timer.h"
 #include "resources/AsyncStreamManager.h"
+#include "resources/DataStreamFile.h"
 #include "resources/ResourceConcreteLocation.h"
+#include "resources/ResourceDirectory.h"
 #include "resources/ResourceLogicalLocation.h"
 #include "resources/ResourceUserSpace.h"
 
@@ -131,6 +133,14 @@ bool ReadStoredPreferences(ResourceConcreteLocation& user, PropertySet& out) {
   }
   ConsoleErrorPrintf("Preferences: read from the backup \"%s\"\n", kPreferencesBackupFile);
   return true;
+}
+
+// Saves killed half-way leave their unfinished new files in the user folder;
+// they go before anything reads it.
+void RemoveKilledSaves(ResourceConcreteLocation& location) {
+  auto* folder = dynamic_cast<ResourceConcreteLocation_Directory*>(&location);
+  ResourceDirectory* directory = folder ? folder->GetDirectory() : nullptr;
+  if (directory && DataStreamFile_Posix::RemoveStaleReplacements(directory->GetPath()) > 0) directory->Refresh();
 }
 
 Handle<PropertySet> NamedSet(const Symbol& name) {
@@ -256,6 +266,7 @@ bool GameEngine::InitializeUserLocation() {
   Ptr<ResourceConcreteLocation> location;
   platform->CreateUserLocation(location, Symbol("<User>/"), ProjectName());
   if (!location) return true;
+  RemoveKilledSaves(*location);
   CreateUserDataPatchSet(location);
   Ptr<ResourceConcreteLocation> bound;
   if (ResourceUserSpace* space = GetUserSpace()) space->GetLocation(bound);

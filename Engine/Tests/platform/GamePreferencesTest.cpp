@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -289,6 +291,38 @@ TEST_F(GamePreferencesTest, ADamagedFileIsKeptAsideAndTheBackupIsReadInstead) {
   EXPECT_EQ(GetKey<int32_t>(defaults, "Usage Launch Count"), 1);
 }
 
+// Saves killed half-way leave their unfinished new files in the user folder;
+// the next start removes those whose writer is gone, never a running
+// process's, and the preferences read as before.
+TEST_F(GamePreferencesTest, TheStartRemovesTheNewFilesOfKilledSaves) {
+  ASSERT_EQ(RunOnce(), 0);
+  const std::string path = PrefsPath();
+  ASSERT_FALSE(path.empty());
+  const std::string folder = path.substr(0, path.rfind('/') + 1);
+  const pid_t gone = fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) _exit(0);
+  int status = 0;
+  ASSERT_EQ(waitpid(gone, &status, 0), gone);
+  char killed[64], running[64];
+  snprintf(killed, sizeof(killed), ".tmp%x.4.65f2a9", static_cast<unsigned>(gone));
+  snprintf(running, sizeof(running), ".tmp%x.0.1", static_cast<unsigned>(getppid()));
+  ASSERT_TRUE(WriteBytes(folder + killed, std::string(4096, 'k')));
+  ASSERT_TRUE(WriteBytes(folder + running, std::string(16, 'r')));
+  const std::string saved = ReadBytes(path);
+
+  gRecord.mpOnUpdate = [] {
+    PropertySet* preferences = GameEngine::GetPreferences().Get();
+    EXPECT_EQ(GetKey<int32_t>(*preferences, "Usage Launch Count"), 2);
+    enginetest::PostClose();
+  };
+  ASSERT_EQ(GameEngine::RunMain(""), 0);
+  const std::vector<std::string> left = enginetest::ListFolder(folder);
+  EXPECT_EQ(std::count(left.begin(), left.end(), std::string(killed)), 0);
+  EXPECT_EQ(std::count(left.begin(), left.end(), std::string(running)), 1);
+  EXPECT_EQ(ReadBytes(path + ".bak"), saved);
+}
+
 // --- A save cut short ----------------------------------------------------------------------------
 
 constexpr int32_t kKeys = 4000;
@@ -360,6 +394,11 @@ TEST(GamePreferencesSave, ASaveKilledHalfWayLeavesTheOldOrTheNewFileWhole) {
     waitpid(child, &status, 0);
     EXPECT_TRUE(IsWholeGeneration(path)) << "killed after " << delayMs << " ms";
   }
+  // A kill between a save's new file and its rename leaves the new file: the
+  // next start removes every one of them (their writers are gone) and nothing else.
+  DataStreamFile_Posix::RemoveStaleReplacements(String(scratch.Path().c_str()));
+  EXPECT_EQ(enginetest::ListFolder(scratch.Path()), std::vector<std::string>{"saved.prop"});
+  EXPECT_TRUE(IsWholeGeneration(path));
 }
 
 }  // namespace
