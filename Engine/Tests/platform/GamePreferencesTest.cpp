@@ -317,7 +317,7 @@ TEST_F(GamePreferencesTest, TheStartRemovesTheNewFilesOfKilledSaves) {
     enginetest::PostClose();
   };
   ASSERT_EQ(GameEngine::RunMain(""), 0);
-  const std::vector<std::string> left = enginetest::ListFolder(folder);
+  const std::vector<std::string> left = loctest::ListFolder(folder);
   EXPECT_EQ(std::count(left.begin(), left.end(), std::string(killed)), 0);
   EXPECT_EQ(std::count(left.begin(), left.end(), std::string(running)), 1);
   EXPECT_EQ(ReadBytes(path + ".bak"), saved);
@@ -397,7 +397,7 @@ TEST(GamePreferencesSave, ASaveKilledHalfWayLeavesTheOldOrTheNewFileWhole) {
   // A kill between a save's new file and its rename leaves the new file: the
   // next start removes every one of them (their writers are gone) and nothing else.
   DataStreamFile_Posix::RemoveStaleReplacements(String(scratch.Path().c_str()));
-  EXPECT_EQ(enginetest::ListFolder(scratch.Path()), std::vector<std::string>{"saved.prop"});
+  EXPECT_EQ(loctest::ListFolder(scratch.Path()), std::vector<std::string>{"saved.prop"});
   EXPECT_TRUE(IsWholeGeneration(path));
 }
 

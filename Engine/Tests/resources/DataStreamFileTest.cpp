@@ -16,6 +16,7 @@
 #include "resources/DataStreamFile.h"
 #include "resources/DataStreamMemory.h"
 #include "ArchiveTestSupport.h"
+#include "LocationTestSupport.h"
 #include "StreamTestSupport.h"
 
 using namespace streamtest;
@@ -70,17 +71,7 @@ class DataStreamFileTest : public testing::Test {
     return bytes;
   }
 
-  std::vector<std::string> FolderEntries() const {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(mFolder.c_str())) {
-      while (dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-      }
-      closedir(dir);
-    }
-    return names;
-  }
+  std::vector<std::string> FolderEntries() const { return loctest::ListFolder(mFolder); }
 
   Ptr<DataStream> Open(const std::string& name, uint32_t access, uint32_t disposition) const {
     return DataStreamFile_Posix::Open(String(PathOf(name).c_str()), access, disposition);
