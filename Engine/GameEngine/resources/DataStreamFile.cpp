@@ -68,16 +68,19 @@ pid_t TempNameWriter(const char* name) {
   return fields[0] > 0 && fields[0] <= INT_MAX ? static_cast<pid_t>(fields[0]) : 0;
 }
 
-// The new files this process is writing now (their full paths).
+// The names of the new files this process is writing now. The name alone
+// tells them apart (it holds the process id and a counter), whatever
+// spelling of their folder a sweep is given.
 std::mutex gLiveTempLock;
 std::set<std::string> gLiveTemps;
 
 void SetTempLive(const String& path, bool live) {
+  const std::string name(path.c_str() + FolderOf(path).size());
   std::lock_guard<std::mutex> lock(gLiveTempLock);
   if (live) {
-    gLiveTemps.insert(path.c_str());
+    gLiveTemps.insert(name);
   } else {
-    gLiveTemps.erase(path.c_str());
+    gLiveTemps.erase(name);
   }
 }
 
@@ -205,13 +208,13 @@ int32_t DataStreamFile_Posix::RemoveStaleReplacements(const String& folder) {
   while (const dirent* entry = readdir(listing)) {
     const pid_t writer = TempNameWriter(entry->d_name);
     if (writer == 0) continue;
-    const String file = prefix + entry->d_name;
     if (writer == self) {
       std::lock_guard<std::mutex> lock(gLiveTempLock);
-      if (gLiveTemps.count(file.c_str()) != 0) continue;
+      if (gLiveTemps.count(entry->d_name) != 0) continue;
     } else if (kill(writer, 0) == 0 || errno != ESRCH) {
       continue;
     }
+    const String file = prefix + entry->d_name;
     struct stat st;
     if (lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     if (unlink(file.c_str()) == 0) ++removed;
