@@ -2,17 +2,21 @@
 # Installs what is missing, builds the engine and its tests with AddressSanitizer
 # and UndefinedBehaviorSanitizer and runs every test; runs the tests labelled
 # "display" (a real game window) again under a virtual X server, where they
-# do not skip; then builds the library and
-# the test programs of the concurrent layers (platform, handles, resources, script) with
-# ThreadSanitizer and runs those. Any sanitizer report fails the run.
+# do not skip; runs the scene and script programs again in shuffled orders;
+# builds the tests optimised, without sanitizers or assertions, and runs them;
+# then builds the library and the test programs of the concurrent layers
+# (TSAN_TESTS) with ThreadSanitizer and runs those. Any sanitizer report fails
+# the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 
 BUILD_DIR=${BUILD_DIR:-build/asan}
+RELEASE_BUILD_DIR=${RELEASE_BUILD_DIR:-build/release-tests}
 TSAN_BUILD_DIR=${TSAN_BUILD_DIR:-build/tsan}
-TSAN_TESTS=(platform handles resources script)
+TSAN_TESTS=(platform handles resources script scene)
+SHUFFLED_TESTS=(scene script)
 JOBS=${JOBS:-$(nproc)}
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/engine-ccache}
 # A clone in another folder hits the same cache: paths are hashed relative to
@@ -33,6 +37,17 @@ ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS"
 LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-display.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
   xvfb-run -a -s "-screen 0 1024x768x24" \
   ctest --test-dir "$BUILD_DIR" --output-on-failure -L display
+
+# No test may depend on the tests run before it (the programs run in their
+# build folder, as under ctest).
+for program in "${SHUFFLED_TESTS[@]}"; do
+  (cd "$BUILD_DIR" && "./${program}_tests" --gtest_shuffle --gtest_repeat=3 --gtest_brief=1)
+done
+
+# Behaviour never depends on assertions or sanitizers: the same tests, optimised.
+cmake -S . -B "$RELEASE_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DENGINE_BENCHMARKS=OFF
+cmake --build "$RELEASE_BUILD_DIR" -j "$JOBS"
+ctest --test-dir "$RELEASE_BUILD_DIR" --output-on-failure -j "$JOBS"
 
 if [ "${SKIP_TSAN:-0}" != 1 ]; then
   tsan_folders=$(IFS=';'; echo "${TSAN_TESTS[*]}")

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <iterator>
 #include <new>
+#include <vector>
 
 #include <boost/intrusive/set.hpp>
 
@@ -52,15 +53,20 @@ namespace {
 // Bucket locks the calling thread holds (recursive takes counted): the
 // location tree is never searched while this is above 0.
 thread_local int32_t tBucketLocksHeld = 0;
+// Records whose release was asked for while the thread held a bucket lock,
+// each held by a reference of its own until the thread holds none.
+thread_local std::vector<HandleObjectInfo*> tDeferredReleases;
 }  // namespace
 
 // Holds a bucket lock for a scope; Leave and Enter let go of it for a search
-// of the location tree in between.
+// of the location tree in between. The outermost guard of a thread releases
+// the records deferred under it as it ends.
 class HandleTable::BucketGuard {
  public:
   explicit BucketGuard(Bucket& bucket) : mBucket(bucket) { Enter(); }
   ~BucketGuard() {
     if (mbHeld) Leave();
+    if (tBucketLocksHeld == 0 && !tDeferredReleases.empty()) ReleaseDeferred();
   }
   BucketGuard(const BucketGuard&) = delete;
   BucketGuard& operator=(const BucketGuard&) = delete;
@@ -332,15 +338,40 @@ void HandleTable::RemoveFromBucket(Bucket& bucket, HandleObjectInfo* record) {
   record->ModifyHandleCount(-1);  // the table's reference; may free the record
 }
 
+// Under a bucket lock the record's own bucket lock is not taken: a walk
+// callback that unloads an object whose deletion lets a registered record go
+// would take a second bucket lock after the first, and another walk the same
+// two in the other order, a deadlock between two threads. The release waits
+// until the thread holds no bucket lock.
 bool HandleTable::ReleaseIfUnused(HandleObjectInfo* record) {
   if (!record || record->GetHandleCount() != 1 || !record->is_linked()) return false;
+  if (IsBucketLockHeld()) {
+    record->ModifyHandleCount(1);  // keeps it until then
+    tDeferredReleases.push_back(record);
+    return false;
+  }
+  return Release(record, 1);
+}
+
+bool HandleTable::Release(HandleObjectInfo* record, int32_t unusedCount) {
   record->Unload();  // refused for registered objects, which are not the record's to delete
   Bucket& bucket = mBuckets[GetBucketIndex(record->mObjectName)];
   BucketGuard lock(bucket);
   // Another thread may have taken a reference or dropped the record meanwhile.
-  if (!record->is_linked() || record->GetHandleCount() != 1) return false;
+  if (!record->is_linked() || record->GetHandleCount() != unusedCount) return false;
   RemoveFromBucket(bucket, record);
   return true;
+}
+
+void HandleTable::ReleaseDeferred() {
+  while (!tDeferredReleases.empty()) {
+    HandleObjectInfo* record = tDeferredReleases.back();
+    tDeferredReleases.pop_back();
+    // Unused when only the table and the deferral hold it.
+    HandleTable* table = Get();
+    if (table && record->is_linked() && record->GetHandleCount() == 2) table->Release(record, 2);
+    record->ModifyHandleCount(-1);
+  }
 }
 
 HandleBase HandleTable::FindByObject(const void* object) {

@@ -15,7 +15,10 @@
 // table held are unlinked and stay allocated).
 // Threads: any thread. Each operation holds one bucket lock at a time, except
 // the nested takes described in the .cpp; the locks are recursive and have no
-// order between them. Walk callbacks run under the bucket lock. The location
+// order between them. Walk callbacks run under the bucket lock; a record let go
+// meanwhile (ReleaseIfUnused, as when a callback's unload drops a registered
+// object's last outside handle) is released when the thread's outermost bucket
+// lock ends, so a walk never takes a second bucket lock to drop it. The location
 // tree is never searched under a bucket lock: a new record is located, and a
 // record found by name is compared with where its name leads, with the lock
 // let go, and the bucket is asked again afterwards.
@@ -27,7 +30,7 @@
 //   2. The asynchronous-load lock (AsyncLoadManager).
 //   3. Handle-table bucket locks (recursive, no order among themselves; a
 //      second bucket is taken only for records of other names, never while
-//      the location tree is searched).
+//      the location tree is searched, never to release a record).
 //   4. The resource-system lock, then the concrete-location list lock, then a
 //      directory's own lock and the directory registry lock. A location walks
 //      its children and asks them with none of these held (it copies the child
@@ -80,7 +83,8 @@ class HandleTable {
   HandleBase CreateHandleForObject(void* object, MetaClassDescription* type, bool ownedByCache,
                                    const Symbol& name);             // registers an in-memory object
   void Rename(const ResourceAddress& address, const Symbol& newName);  // moves the record to the new name
-  bool ReleaseIfUnused(HandleObjectInfo* record);                    // drops a record only the table holds
+  bool ReleaseIfUnused(HandleObjectInfo* record);                    // drops a record only the table holds;
+                                                                     // under a bucket lock: later, false now
   HandleBase FindByObject(const void* object);                       // first record with that object, or empty
   int32_t GetCount();                                                // records in all buckets
   void ForEach(WalkCallback callback, void* context);                // every record, bucket by bucket
@@ -114,6 +118,8 @@ class HandleTable {
   HandleObjectInfo* FindOrCreate(Bucket& bucket, BucketGuard& lock, const ResourceAddress& address, void* object,
                                  MetaClassDescription* type, uint32_t extraFlags, CreateMode mode);
   void RemoveFromBucket(Bucket& bucket, HandleObjectInfo* record);   // unlink, drop the table's reference
+  bool Release(HandleObjectInfo* record, int32_t unusedCount);       // unload, drop when held unusedCount times
+  static void ReleaseDeferred();                                     // the calling thread's deferred releases
 
   Bucket* mBuckets;                                      // kBucketCount buckets
 };

@@ -14,6 +14,7 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "core/Base64.h"
@@ -563,8 +564,8 @@ bool GenValue(yajl_gen g, const MetaStream_JSON::Value& v) {
                      : std::to_chars(buffer, buffer + sizeof buffer - 3, v.mDouble);
       if (r.ec != std::errc()) return false;
       int n = static_cast<int>(r.ptr - buffer);
-      buffer[n] = '\0';  // to_chars does not end the text; strspn must not read past it
-      if (std::strspn(buffer, "0123456789-") == static_cast<size_t>(n)) {
+      // to_chars does not end the text with a zero: only its n characters count.
+      if (std::string_view(buffer, static_cast<size_t>(n)).find_first_not_of("0123456789-") == std::string_view::npos) {
         std::memcpy(buffer + n, ".0", 3);  // stays a double when read back
         n += 2;
       }

@@ -8,6 +8,12 @@
 // replacement), a copy that fails or is cancelled leaves the old file, and
 // shutdown waits (bounded) for a pending save before cancelling what is left.
 // Project files are read, never written back.
+//
+// A damaged "prefs.prop" never costs the player the preferences: every start
+// that reads it keeps a copy as "prefs.prop.bak" (the last good file). One that
+// fails to read is first copied aside as "prefs.prop.damaged", then the backup
+// is read instead and written back as "prefs.prop". When the damaged file
+// cannot be kept aside, nothing writes over it for the rest of the run.
 #include <list>
 
 #include "core/Utf.h"
@@ -17,19 +23,24 @@
 #include "meta/Meta.h"
 #include "meta/MetaResource.h"
 #include "meta/MetaStream.h"
+#include "platform/Console.h"
 #include "platform/EngineServiceHooks.h"
 #include "platform/GameEngine.h"
 #include "platform/KVPlatform.h"
 #include "platform/Thread.h"
 #include "platform/Timer.h"
 #include "resources/AsyncStreamManager.h"
+#include "resources/DataStreamFile.h"
 #include "resources/ResourceConcreteLocation.h"
+#include "resources/ResourceDirectory.h"
 #include "resources/ResourceLogicalLocation.h"
 #include "resources/ResourceUserSpace.h"
 
 namespace {
 
 const Symbol kPreferencesName("prefs.prop");
+const char kPreferencesBackupFile[] = "prefs.prop.bak";
+const char kPreferencesDamagedFile[] = "prefs.prop.damaged";
 const Symbol kProjectPropertiesName("project.prop");
 const Symbol kProjectNameKey("Project Name");
 constexpr uint32_t kPropertyFlagReadOnly = 0x100000;   // sets read for import only
@@ -44,6 +55,9 @@ struct PendingSave {
   uint32_t mRequest = 0;
 };
 std::list<PendingSave*> gPendingSaves;
+// The stored preferences failed to read and could not be kept aside: no save
+// may replace them in this run.
+bool gbKeepStoredPreferences = false;
 
 MetaClassDescription* SetType() { return GetTypeDescription<PropertySet>(); }
 
@@ -60,15 +74,73 @@ bool WriteSetToLocation(ResourceConcreteLocation& location, const String& name, 
   return written;
 }
 
-// Reads the set stored as `name` in `location` into `out`.
+// Reads the set stored as `name` in `location` into `out`. A stream that ran
+// short or held corrupt data fails the read, whatever the set took from it.
 bool ReadSetFromLocation(ResourceConcreteLocation& location, const Symbol& name, PropertySet& out) {
   const Ptr<DataStream> stream = location.OpenStream(name, eResourceAccess_Read, 0);
   if (!stream) return false;
   MetaStream reader;
   if (!reader.Open(stream, MetaStream::eMode_Read, 0)) return false;
   const int32_t result = Meta::SerializeObject(&out, SetType(), nullptr, &reader);
+  const bool whole = !reader.HasReadFault();
   reader.Close();
-  return Meta::IsSuccess(result);
+  return Meta::IsSuccess(result) && whole;
+}
+
+// Copies the stored bytes of `from` to `to` in `location`; the copy replaces
+// an older `to` only when whole. True when `to` then holds every byte.
+bool CopyResource(ResourceConcreteLocation& location, const Symbol& from, const String& to) {
+  const Ptr<DataStream> source = location.OpenStream(from, eResourceAccess_Read, 0);
+  if (!source) return false;
+  const uint64_t size = source->GetSize();
+  bool copied = false;
+  {
+    const Ptr<DataStream> target = location.CreateResource(to, eResourceAccess_Write);
+    if (!target) return false;
+    copied = source->CopyAllTo(target);
+  }  // the last reference to the new file puts it in place
+  ResourceInfo info;
+  return copied && location.GetResourceInfo(Symbol(to), info) && info.mSize == size;
+}
+
+// Reads "prefs.prop" from the user location into `out`, falling back on the
+// backup when it is damaged (see the top of the file).
+bool ReadStoredPreferences(ResourceConcreteLocation& user, PropertySet& out) {
+  if (ReadSetFromLocation(user, kPreferencesName, out)) {
+    if (!CopyResource(user, kPreferencesName, String(kPreferencesBackupFile))) {
+      ConsoleErrorPrintf("Preferences: could not keep a backup of \"prefs.prop\"\n");
+    }
+    return true;
+  }
+  const bool keptAside = CopyResource(user, kPreferencesName, String(kPreferencesDamagedFile));
+  if (keptAside) {
+    ConsoleErrorPrintf("Preferences: \"prefs.prop\" is damaged; kept as \"%s\"\n", kPreferencesDamagedFile);
+  } else {
+    ConsoleErrorPrintf("Preferences: \"prefs.prop\" could not be read nor kept aside; it will not be replaced\n");
+    gbKeepStoredPreferences = true;
+  }
+  PropertySet backup;
+  backup.mPropertyFlags.Set(kPropertyFlagReadOnly);
+  const Symbol backupName(kPreferencesBackupFile);
+  if (!user.HasResource(backupName) || !ReadSetFromLocation(user, backupName, backup)) {
+    ConsoleErrorPrintf("Preferences: no readable backup; starting with the defaults\n");
+    return false;
+  }
+  out.ClearKeys(false);
+  out.ImportKeyValues(backup, false, false, Handle<PropertySet>(), true);
+  if (keptAside && !CopyResource(user, backupName, String("prefs.prop"))) {
+    ConsoleErrorPrintf("Preferences: could not restore \"prefs.prop\" from its backup\n");
+  }
+  ConsoleErrorPrintf("Preferences: read from the backup \"%s\"\n", kPreferencesBackupFile);
+  return true;
+}
+
+// Saves killed half-way leave their unfinished new files in the user folder;
+// they go before anything reads it.
+void RemoveKilledSaves(ResourceConcreteLocation& location) {
+  auto* folder = dynamic_cast<ResourceConcreteLocation_Directory*>(&location);
+  ResourceDirectory* directory = folder ? folder->GetDirectory() : nullptr;
+  if (directory && DataStreamFile_Posix::RemoveStaleReplacements(directory->GetPath()) > 0) directory->Refresh();
 }
 
 Handle<PropertySet> NamedSet(const Symbol& name) {
@@ -194,6 +266,7 @@ bool GameEngine::InitializeUserLocation() {
   Ptr<ResourceConcreteLocation> location;
   platform->CreateUserLocation(location, Symbol("<User>/"), ProjectName());
   if (!location) return true;
+  RemoveKilledSaves(*location);
   CreateUserDataPatchSet(location);
   Ptr<ResourceConcreteLocation> bound;
   if (ResourceUserSpace* space = GetUserSpace()) space->GetLocation(bound);
@@ -216,6 +289,7 @@ bool GameEngine::InitializeTempLocations() {
 // --- Loading ------------------------------------------------------------------------------------
 
 bool GameEngine::LoadPreferences() {
+  gbKeepStoredPreferences = false;
   const Ptr<ResourceConcreteLocation> user = ResourceConcreteLocation::Find(Symbol("<User>/"));
   if (!user) return false;
   const Ptr<ResourceLogicalLocation> userLogical = ResourceLogicalLocation::Find(Symbol("<User>"));
@@ -229,7 +303,7 @@ bool GameEngine::LoadPreferences() {
   PropertySet stored;
   stored.mPropertyFlags.Set(kPropertyFlagReadOnly);
   PropertySet* preferences = gPreferences.Get();
-  if (ReadSetFromLocation(*user, kPreferencesName, stored) && preferences) {
+  if (ReadStoredPreferences(*user, stored) && preferences) {
     preferences->ImportKeyValues(stored, false, false, Handle<PropertySet>(), true);
   }
   return true;
@@ -325,6 +399,7 @@ void GameEngine::UpdateSystemLanguage() {
 bool GameEngine::SavePreferences() {
   // A program file named exactly "autorun.exe" never writes the preferences.
   if (String(GetExecutablePath()).FileName() == "autorun.exe") return false;
+  if (gbKeepStoredPreferences) return false;  // a damaged file that could not be kept aside stays
   return SavePropertySetAsync(String("prefs.prop"), gPreferences);
 }
 

@@ -39,6 +39,15 @@ int32_t DefaultThreadCount(int32_t index, int32_t processors) {
   }
 }
 
+// A caller that breaks a pool's rules is told on the console in every build;
+// builds with assertions also stop there. Answers whether the rule held.
+bool CheckCallerRule(bool held, const String& pool, const char* broken) {
+  if (held) return true;
+  ConsoleErrorPrintf("Thread pool \"%s\" %s\n", pool.c_str(), broken);
+  ENGINE_ASSERT(held, "pool \"%s\" %s", pool.c_str(), broken);
+  return false;
+}
+
 }  // namespace
 
 // --- Work items -------------------------------------------------------------------
@@ -126,7 +135,7 @@ ThreadPool* ThreadPool::GetDefaultPool(int32_t index) {
 ThreadPool_Default::ThreadPool_Default(const char* name) : mName(name) {}
 
 ThreadPool_Default::~ThreadPool_Default() {
-  ENGINE_ASSERT(!IsWorkerThread(), "pool \"%s\" deleted by one of its own workers", mName.c_str());
+  CheckCallerRule(!IsWorkerThread(), mName, "deleted by one of its own workers");
   mbStop.store(true, std::memory_order_release);
   // Parked workers take nothing from the queue: the drain below would never
   // end. Whatever suspensions are still open end here.
@@ -234,20 +243,15 @@ void ThreadPool_Default::SubmitBatch(Batch& batch) {
 // suspension. A worker of the pool can never suspend it: Park waits for every
 // worker, the caller included.
 void ThreadPool_Default::Suspend() {
-  const bool ownWorker = IsWorkerThread();
-  ENGINE_ASSERT(!ownWorker, "pool \"%s\" suspended from one of its own workers", mName.c_str());
-  if (ownWorker) return;
+  if (!CheckCallerRule(!IsWorkerThread(), mName, "suspended from one of its own workers; ignored")) return;
   ScopedCriticalSection lock(mSuspendLock);
   if (mSuspendCount++ == 0) Park();
 }
 
 void ThreadPool_Default::Resume() {
-  const bool ownWorker = IsWorkerThread();
-  ENGINE_ASSERT(!ownWorker, "pool \"%s\" resumed from one of its own workers", mName.c_str());
-  if (ownWorker) return;
+  if (!CheckCallerRule(!IsWorkerThread(), mName, "resumed from one of its own workers; ignored")) return;
   ScopedCriticalSection lock(mSuspendLock);
-  ENGINE_ASSERT(mSuspendCount > 0, "pool \"%s\" resumed without a matching suspend", mName.c_str());
-  if (mSuspendCount <= 0) return;
+  if (!CheckCallerRule(mSuspendCount > 0, mName, "resumed without a matching suspend; ignored")) return;
   if (--mSuspendCount == 0) Release();
 }
 

@@ -24,10 +24,11 @@
 // belongs to its caller until SubmitBatch. Work items are pooled records.
 // Threads: Submit and SubmitBatch from any thread; Suspend and Resume from any
 // thread but the pool's own workers (a worker cannot wait for itself to park),
-// in pairs (both checked by ENGINE_ASSERT), with no engine lock held: Suspend
-// waits for every running item, which may need any lock (lock order: see
-// handles/HandleTable.h); SetThreadCount and deletion by the owner. A work item
-// must not delete its own pool.
+// in pairs (a call breaking either rule is reported on the console in every
+// build and ignored; builds with assertions also stop), with no engine lock
+// held: Suspend waits for every running item, which may need any lock (lock
+// order: see handles/HandleTable.h); SetThreadCount and deletion by the owner.
+// A work item must not delete its own pool.
 #pragma once
 
 #include <atomic>

@@ -2,17 +2,24 @@
 // descriptors, and safe replacement of files.
 #include "resources/DataStreamFile.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <mutex>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -29,16 +36,60 @@ int OpenFlagsForAccess(uint32_t access) {
 
 void AdviseSequential(int file) { posix_fadvise(file, 0, 0, POSIX_FADV_SEQUENTIAL); }
 
+String FolderOf(const String& path) {
+  const uint32_t slash = path.rfind('/');
+  return slash == String::npos ? String() : path.Substr(0, slash + 1);
+}
+
 // A name for the new file beside the target, short enough for any folder
-// (the target's own name may already use the whole name length).
+// (the target's own name may already use the whole name length):
+// ".tmp<writer's process id>.<counter>.<stamp>", all in hexadecimal.
 String MakeTempPath(const String& target) {
   static std::atomic<uint32_t> sCounter{0};
-  const uint32_t slash = target.rfind('/');
-  const String folder = slash == String::npos ? String() : target.Substr(0, slash + 1);
   const uint64_t stamp = static_cast<uint64_t>(time(nullptr)) ^ (static_cast<uint64_t>(clock()) << 20);
-  return folder + String::Format(".tmp%x.%x.%llx", static_cast<unsigned>(getpid()),
-                                 sCounter.fetch_add(1, std::memory_order_relaxed),
-                                 static_cast<unsigned long long>(stamp)).c_str();
+  return FolderOf(target) + String::Format(".tmp%x.%x.%llx", static_cast<unsigned>(getpid()),
+                                           sCounter.fetch_add(1, std::memory_order_relaxed),
+                                           static_cast<unsigned long long>(stamp)).c_str();
+}
+
+// The writer's process id when `name` is one of MakeTempPath's names, else 0.
+pid_t TempNameWriter(const char* name) {
+  if (strncmp(name, ".tmp", 4) != 0) return 0;
+  const char* at = name + 4;
+  uint64_t fields[3] = {};
+  for (uint64_t& value : fields) {
+    const char* start = at;
+    for (; isxdigit(static_cast<unsigned char>(*at)) && at - start < 16; ++at) {
+      value = value * 16 + static_cast<uint64_t>(isdigit(*at) ? *at - '0' : (*at | 0x20) - 'a' + 10);
+    }
+    if (at == start || *at != (&value != &fields[2] ? '.' : '\0')) return 0;
+    ++at;
+  }
+  return fields[0] > 0 && fields[0] <= INT_MAX ? static_cast<pid_t>(fields[0]) : 0;
+}
+
+// The names of the new files this process is writing now. The name alone
+// tells them apart (it holds the process id and a counter), whatever
+// spelling of their folder a sweep is given.
+std::mutex gLiveTempLock;
+std::set<std::string> gLiveTemps;
+
+void SetTempLive(const String& path, bool live) {
+  const std::string name(path.c_str() + FolderOf(path).size());
+  std::lock_guard<std::mutex> lock(gLiveTempLock);
+  if (live) {
+    gLiveTemps.insert(name);
+  } else {
+    gLiveTemps.erase(name);
+  }
+}
+
+// Makes a rename in `folder` survive a power cut.
+void SyncFolder(const String& folder) {
+  const int handle = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (handle < 0) return;
+  fsync(handle);
+  close(handle);
 }
 
 }  // namespace
@@ -58,7 +109,12 @@ struct DataStreamFile_Posix::ReplaceRecord {
     if (mRefs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
     bool keep = !mbFailed.load(std::memory_order_acquire);
     if (keep && fsync(file) != 0) keep = false;
-    if (!keep || rename(mTempPath.c_str(), mTargetPath.c_str()) != 0) unlink(mTempPath.c_str());
+    if (keep && rename(mTempPath.c_str(), mTargetPath.c_str()) == 0) {
+      SyncFolder(FolderOf(mTargetPath));
+    } else {
+      unlink(mTempPath.c_str());
+    }
+    SetTempLive(mTempPath, false);
     delete this;
   }
 };
@@ -102,7 +158,9 @@ Ptr<DataStream> DataStreamFile_Posix::Open(const String& path, uint32_t access, 
       replace->mTargetPath = systemPath;
       for (int attempt = 0; attempt < 8 && file < 0; ++attempt) {
         replace->mTempPath = MakeTempPath(systemPath);
+        SetTempLive(replace->mTempPath, true);
         file = open(replace->mTempPath.c_str(), accessFlags | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (file < 0) SetTempLive(replace->mTempPath, false);
         if (file < 0 && errno != EEXIST) break;
       }
       if (file < 0) {
@@ -134,6 +192,35 @@ Ptr<DataStream> DataStreamFile_Posix::Open(const String& path, uint32_t access, 
     return nullptr;
   }
   return Ptr<DataStream>(stream);
+}
+
+// A new file whose writer is gone was never renamed into place and never
+// will be. Our own process's are ours to judge: only those it is writing now
+// stay. Other processes' stay while the process lives (a second copy of the
+// game may be saving).
+int32_t DataStreamFile_Posix::RemoveStaleReplacements(const String& folder) {
+  const String path = ToSystemPath(folder);
+  DIR* listing = opendir(path.empty() ? "." : path.c_str());
+  if (!listing) return 0;
+  const String prefix = path.empty() || path[path.size() - 1] == '/' ? path : path + "/";
+  const pid_t self = getpid();
+  int32_t removed = 0;
+  while (const dirent* entry = readdir(listing)) {
+    const pid_t writer = TempNameWriter(entry->d_name);
+    if (writer == 0) continue;
+    if (writer == self) {
+      std::lock_guard<std::mutex> lock(gLiveTempLock);
+      if (gLiveTemps.count(entry->d_name) != 0) continue;
+    } else if (kill(writer, 0) == 0 || errno != ESRCH) {
+      continue;
+    }
+    const String file = prefix + entry->d_name;
+    struct stat st;
+    if (lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (unlink(file.c_str()) == 0) ++removed;
+  }
+  closedir(listing);
+  return removed;
 }
 
 Ptr<DataStream> DataStreamFile_Posix::CreateTemp(const ResourceAddress& address) {

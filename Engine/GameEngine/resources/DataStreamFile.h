@@ -13,7 +13,8 @@
 // same folder, and when the last stream over it (the stream and its windows)
 // closes, the new file is flushed to disk and renamed over the target. A
 // failed write discards the new file instead, so the target is either the old
-// file or the complete new one, never a half-written mix.
+// file or the complete new one, never a half-written mix. The folder is
+// flushed after the rename, so the new name survives a power cut too.
 //
 // Ownership: the stream owns its descriptor. Reference counted like every
 // stream. Threads: Read, Write and GetInfo may run on several threads at once;
@@ -44,6 +45,9 @@ class DataStreamFile_Posix : public DataStream {
   // descriptor closes; null on failure.
   static Ptr<DataStream> CreateTemp(const ResourceAddress& address);
   static String ToSystemPath(const String& path);  // the path the system is given
+  // Removes the new files of replacements whose writer died before putting
+  // them in place (a killed save), from `folder` only; answers how many.
+  static int32_t RemoveStaleReplacements(const String& folder);
 
   ~DataStreamFile_Posix() override;
   bool Read(DataStreamOp& op) override;                                  // pread, cut to the window

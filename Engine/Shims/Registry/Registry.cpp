@@ -1,7 +1,9 @@
 // Registry: section files written through a temporary file and rename.
 #include "Registry/Registry.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,7 +17,9 @@
 namespace {
 
 std::mutex gLock;
-std::string gFolder;  // set by tests; empty for the default
+std::string gFolder;       // set by tests; empty for the default
+std::string gSweptFolder;  // the folder whose stale temporary files are gone
+const char kTemporaryMark[] = ".ini.tmp";  // a section file's name, this and the writer's process id
 
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
@@ -102,11 +106,52 @@ bool MakeFolders(const std::string& folder) {
   return true;
 }
 
+// The writer's process id when `name` is a section's temporary file, else 0.
+pid_t TemporaryWriter(const std::string& name) {
+  const size_t mark = name.rfind(kTemporaryMark);
+  if (mark == std::string::npos) return 0;
+  const size_t digits = mark + sizeof(kTemporaryMark) - 1;
+  if (digits == name.size() || name.size() - digits > 9) return 0;
+  pid_t pid = 0;
+  for (size_t i = digits; i < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9') return 0;
+    pid = pid * 10 + (name[i] - '0');
+  }
+  return pid;
+}
+
+// A writer killed between writing its temporary file and the rename leaves
+// the file behind. Once per folder, at its first use, the temporary files of
+// processes that no longer run are removed, and this process's own (its
+// writes all run under gLock, so none is under way).
+void RemoveStaleTemporaries(const std::string& folder) {
+  if (folder == gSweptFolder) return;
+  gSweptFolder = folder;
+  DIR* listing = opendir(folder.c_str());
+  if (listing == nullptr) return;
+  while (const dirent* entry = readdir(listing)) {
+    const pid_t writer = TemporaryWriter(entry->d_name);
+    if (writer <= 0 || (writer != getpid() && (kill(writer, 0) == 0 || errno != ESRCH))) continue;
+    const std::string path = folder + entry->d_name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
+  }
+  closedir(listing);
+}
+
+// Makes a rename in `folder` survive a power cut.
+void SyncFolder(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
 bool WriteSection(const std::string& folder, const std::string& path, const Entries& entries) {
   if (!MakeFolders(folder)) return false;
   std::string text;
   for (const auto& [name, value] : entries) text += Escape(name) + "=" + Escape(value) + "\n";
-  const std::string temporary = path + ".tmp" + std::to_string(getpid());
+  const std::string temporary = path + ".tmp" + std::to_string(getpid());  // kTemporaryMark's form
   const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return false;
   size_t done = 0;
@@ -119,6 +164,7 @@ bool WriteSection(const std::string& folder, const std::string& path, const Entr
   if (ok && fsync(fd) != 0) ok = false;
   if (close(fd) != 0) ok = false;
   if (ok && rename(temporary.c_str(), path.c_str()) != 0) ok = false;
+  if (ok) SyncFolder(folder);
   if (!ok) unlink(temporary.c_str());
   return ok;
 }
@@ -147,6 +193,7 @@ bool RegistryWrite(const std::string& section, const std::string& name, const st
   std::lock_guard<std::mutex> guard(gLock);
   const std::string folder = Folder();
   if (folder.empty()) return false;
+  RemoveStaleTemporaries(folder);
   const std::string path = folder + RegistrySectionFileName(section);
   Entries entries = ReadSection(path);
   bool replaced = false;
@@ -165,6 +212,7 @@ bool RegistryRead(const std::string& section, const std::string& name, std::stri
   std::lock_guard<std::mutex> guard(gLock);
   const std::string folder = Folder();
   if (folder.empty()) return false;
+  RemoveStaleTemporaries(folder);
   for (const auto& entry : ReadSection(folder + RegistrySectionFileName(section))) {
     if (SameName(entry.first, name)) {
       value = entry.second;

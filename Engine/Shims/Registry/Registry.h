@@ -7,7 +7,10 @@
 // section's file name is the lower-cased section with every byte outside
 // [a-z0-9._ -] (and a leading '.') written as "%XX", so no section name can
 // reach outside the folder. Writes go to a temporary file that is renamed
-// over the section's file when complete, so a crash never leaves half a file.
+// over the section's file when complete, so a crash never leaves half a file,
+// and the folder is flushed after the rename so a power cut keeps the new
+// name. Temporary files that killed writers left behind are removed when the
+// folder is first used.
 //
 // Threads: any thread; calls are serialised by one lock.
 #pragma once

@@ -86,6 +86,63 @@ TEST_F(HandleTableTest, ForEachRemovingEveryRecordEmptiesTheTableButKeepsHeldRec
   EXPECT_FALSE(kept.GetHandleObjectInfo()->is_linked());
 }
 
+// A walk's callback that lets a registered record of another bucket go (its
+// last outside handle dropped, as an unloaded object's deletion does) never
+// takes that bucket's lock under its own: here the two buckets' callbacks do
+// it in opposite orders, which two threads could turn into a deadlock (the
+// ThreadSanitizer build reports the inversion). The records are released once
+// the walk holds no lock.
+TEST_F(HandleTableTest, ARecordLetGoDuringAWalkIsReleasedAfterTheBucketLock) {
+  // Two names in each of two buckets.
+  std::vector<Symbol> names[2];
+  const int32_t first = HandleTable::GetBucketIndex(Symbol("held-0"));
+  int32_t second = -1;
+  for (int i = 0; names[0].size() < 2 || names[1].size() < 2; ++i) {
+    const Symbol name((String("held-") + String(i)).c_str());
+    const int32_t bucket = HandleTable::GetBucketIndex(name);
+    if (second < 0 && bucket != first) second = bucket;
+    const int side = bucket == first ? 0 : bucket == second ? 1 : -1;
+    if (side >= 0 && names[side].size() < 2) names[side].push_back(name);
+  }
+  // Each bucket's first record holds the only outside handle of a registered
+  // record in the other bucket.
+  TestResource objects[4];
+  struct Pair {
+    HandleObjectInfo* mpHolder;
+    HandleBase mLetGo;
+  } pairs[2];
+  HandleBase holders[2];
+  for (int side = 0; side < 2; ++side) {
+    holders[side] = Table().CreateHandleForObject(&objects[side], Type(), false, names[side][0]);
+    pairs[side].mpHolder = holders[side].GetHandleObjectInfo();
+    pairs[side].mLetGo = Table().CreateHandleForObject(&objects[2 + side], Type(), false, names[1 - side][1]);
+  }
+  ASSERT_EQ(Table().GetCount(), 4);
+
+  int32_t letGo = 0;
+  struct Walk {
+    Pair* mpPairs;
+    int32_t* mpLetGo;
+  } walk{pairs, &letGo};
+  Table().ForEach(
+      [](HandleObjectInfo* record, void* context) -> int32_t {
+        Walk& w = *static_cast<Walk*>(context);
+        for (int side = 0; side < 2; ++side) {
+          if (record != w.mpPairs[side].mpHolder || w.mpPairs[side].mLetGo.IsNull()) continue;
+          w.mpPairs[side].mLetGo.Clear();
+          ++*w.mpLetGo;
+        }
+        return HandleTable::eWalk_Continue;
+      },
+      &walk);
+  EXPECT_EQ(letGo, 2);
+  EXPECT_EQ(Table().GetCount(), 2) << "released once the walk let go of its lock";
+  for (int side = 0; side < 2; ++side) {
+    EXPECT_FALSE(Table().HasObject(ResourceAddress(names[1 - side][1], eResourceAddressScheme_KVCache)));
+    EXPECT_TRUE(Table().HasObject(ResourceAddress(names[side][0], eResourceAddressScheme_KVCache)));
+  }
+}
+
 TEST_F(HandleTableTest, ResumableWalkVisitsEachRecordOnceAndRestartsAStoppedBucket) {
   std::vector<HandleBase> held;
   for (int i = 0; i < 64; ++i) held.push_back(Table().CreateForAddress(Cached((String("w") + String(i)).c_str()), Type()));

@@ -1,6 +1,5 @@
 // The resource load, save, delete and copy operations over a scratch folder
 // mounted under the master location "<>", and the object walk of id 28.
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,18 +59,7 @@ class ResourceOpsTest : public SerializeTest {
   }
 
   // Files in the folder, hidden ones included (a replacing write must not leave any).
-  std::vector<std::string> Files() const {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(mFolder.Path().c_str())) {
-      while (dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-      }
-      closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> Files() const { return loctest::ListFolder(mFolder.Path()); }
 
   loctest::ScratchFolder mFolder;
   Ptr<ResourceConcreteLocation> mLocation;

@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -220,6 +223,127 @@ TEST_F(GamePreferencesTest, GettersAnswerTheirDefaultsAndTheProjectNameNeverOver
   EXPECT_STREQ(GameEngine::GetProjectName(), "My Game");
 }
 
+// --- Damaged preferences ---------------------------------------------------------------------------
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+// Whatever damage "prefs.prop" takes, the player keeps the preferences: the
+// start that read the file last kept it as the backup, the damaged file is
+// kept aside, the run uses the backup's values, and the file saved at exit
+// carries them on.
+TEST_F(GamePreferencesTest, ADamagedFileIsKeptAsideAndTheBackupIsReadInstead) {
+  ASSERT_EQ(RunOnce(), 0);  // makes the user folder and its "prefs.prop"
+  const std::string path = PrefsPath();
+  ASSERT_FALSE(path.empty());
+  PropertySet stored;
+  const float music = 0.25f;
+  stored.SetKeyValue<float>(Symbol("Volume Music"), &music, true);
+  const String language("german");
+  stored.SetKeyValue<String>(Symbol("Game Language"), &language, true);
+  ASSERT_TRUE(WritePropFile(path, stored));
+  const std::string good = ReadBytes(path);
+  ASSERT_GT(good.size(), 40u);
+
+  // A start that reads the file keeps it, as read, as the backup.
+  static float sMusic = 0.0f;
+  static String sLanguage;
+  gRecord.mpOnUpdate = [] {
+    PropertySet* preferences = GameEngine::GetPreferences().Get();
+    sMusic = GetKey<float>(*preferences, "Volume Music", 1.0f);
+    sLanguage = GetKey<String>(*preferences, "Game Language");
+    enginetest::PostClose();
+  };
+  ASSERT_EQ(GameEngine::RunMain(""), 0);
+  EXPECT_FLOAT_EQ(sMusic, 0.25f);
+  EXPECT_EQ(ReadBytes(path + ".bak"), good);
+
+  std::string random(good.size(), '\0');
+  uint32_t seed = 12345;
+  for (char& c : random) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>(seed >> 24);
+  }
+  const struct {
+    const char* mName;
+    std::string mBytes;
+  } damages[] = {
+      {"empty", std::string()},
+      {"3 bytes", good.substr(0, 3)},
+      {"20 bytes", good.substr(0, 20)},
+      {"half", good.substr(0, good.size() / 2)},
+      {"last byte cut", good.substr(0, good.size() - 1)},
+      {"random bytes", random},
+      {"zeros", std::string(good.size(), '\0')},
+  };
+  for (const auto& damage : damages) {
+    SCOPED_TRACE(damage.mName);
+    ASSERT_TRUE(WriteBytes(path, damage.mBytes));
+    sMusic = 0.0f;
+    sLanguage = String();
+    ASSERT_EQ(GameEngine::RunMain(""), 0);
+    EXPECT_FLOAT_EQ(sMusic, 0.25f);
+    EXPECT_STREQ(sLanguage.c_str(), "german");
+    EXPECT_EQ(ReadBytes(path + ".damaged"), damage.mBytes) << "the damaged file is kept aside";
+    EXPECT_EQ(ReadBytes(path + ".bak"), good) << "a damaged file never becomes the backup";
+    PropertySet saved;
+    ASSERT_TRUE(ReadPropFile(path, saved));
+    EXPECT_FLOAT_EQ(GetKey<float>(saved, "Volume Music"), 0.25f);
+    EXPECT_STREQ(GetKey<String>(saved, "Game Language").c_str(), "german");
+  }
+
+  // Without a readable backup the run starts from the defaults, and the
+  // damaged file is still kept aside before the defaults are saved.
+  ASSERT_TRUE(WriteBytes(path + ".bak", good.substr(0, 7)));
+  ASSERT_TRUE(WriteBytes(path, good.substr(0, good.size() / 2)));
+  ASSERT_EQ(GameEngine::RunMain(""), 0);
+  EXPECT_FLOAT_EQ(sMusic, 1.0f);
+  EXPECT_EQ(ReadBytes(path + ".damaged"), good.substr(0, good.size() / 2));
+  PropertySet defaults;
+  ASSERT_TRUE(ReadPropFile(path, defaults));
+  EXPECT_EQ(GetKey<int32_t>(defaults, "Usage Launch Count"), 1);
+}
+
+// Saves killed half-way leave their unfinished new files in the user folder;
+// the next start removes those whose writer is gone, never a running
+// process's, and the preferences read as before.
+TEST_F(GamePreferencesTest, TheStartRemovesTheNewFilesOfKilledSaves) {
+  ASSERT_EQ(RunOnce(), 0);
+  const std::string path = PrefsPath();
+  ASSERT_FALSE(path.empty());
+  const std::string folder = path.substr(0, path.rfind('/') + 1);
+  const pid_t gone = fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) _exit(0);
+  int status = 0;
+  ASSERT_EQ(waitpid(gone, &status, 0), gone);
+  char killed[64], running[64];
+  snprintf(killed, sizeof(killed), ".tmp%x.4.65f2a9", static_cast<unsigned>(gone));
+  snprintf(running, sizeof(running), ".tmp%x.0.1", static_cast<unsigned>(getppid()));
+  ASSERT_TRUE(WriteBytes(folder + killed, std::string(4096, 'k')));
+  ASSERT_TRUE(WriteBytes(folder + running, std::string(16, 'r')));
+  const std::string saved = ReadBytes(path);
+
+  gRecord.mpOnUpdate = [] {
+    PropertySet* preferences = GameEngine::GetPreferences().Get();
+    EXPECT_EQ(GetKey<int32_t>(*preferences, "Usage Launch Count"), 2);
+    enginetest::PostClose();
+  };
+  ASSERT_EQ(GameEngine::RunMain(""), 0);
+  const std::vector<std::string> left = loctest::ListFolder(folder);
+  EXPECT_EQ(std::count(left.begin(), left.end(), std::string(killed)), 0);
+  EXPECT_EQ(std::count(left.begin(), left.end(), std::string(running)), 1);
+  EXPECT_EQ(ReadBytes(path + ".bak"), saved);
+}
+
 // --- A save cut short ----------------------------------------------------------------------------
 
 constexpr int32_t kKeys = 4000;
@@ -291,6 +415,11 @@ TEST(GamePreferencesSave, ASaveKilledHalfWayLeavesTheOldOrTheNewFileWhole) {
     waitpid(child, &status, 0);
     EXPECT_TRUE(IsWholeGeneration(path)) << "killed after " << delayMs << " ms";
   }
+  // A kill between a save's new file and its rename leaves the new file: the
+  // next start removes every one of them (their writers are gone) and nothing else.
+  DataStreamFile_Posix::RemoveStaleReplacements(String(scratch.Path().c_str()));
+  EXPECT_EQ(loctest::ListFolder(scratch.Path()), std::vector<std::string>{"saved.prop"});
+  EXPECT_TRUE(IsWholeGeneration(path));
 }
 
 }  // namespace

@@ -49,6 +49,24 @@ struct GateItem {
 
 void CountItem(void* counter) { static_cast<std::atomic<int>*>(counter)->fetch_add(1); }
 
+// A broken caller rule is an error line on the console in every build; builds
+// with assertions also raise the check (recorded instead of stopping here).
+void ExpectMisuseReports(ConsoleLineRecorder& console, const AssertCapture& capture, int32_t count,
+                         const char* words) {
+  const std::vector<ConsoleLineRecorder::Line> lines = console.GetLines();
+  ASSERT_EQ(static_cast<int32_t>(lines.size()), count);
+  for (const ConsoleLineRecorder::Line& line : lines) {
+    EXPECT_EQ(line.mLevel, 0) << line.mText;
+    EXPECT_NE(line.mText.find(words), std::string::npos) << line.mText;
+  }
+#if ENGINE_ASSERTIONS
+  EXPECT_EQ(capture.GetCount(), count);
+  EXPECT_NE(capture.GetLastMessage().find(words), std::string::npos) << capture.GetLastMessage();
+#else
+  EXPECT_EQ(capture.GetCount(), 0);
+#endif
+}
+
 }  // namespace
 
 TEST(ThreadPool, DefaultPoolsFollowTheProcessorCount) {
@@ -251,11 +269,12 @@ TEST(ThreadPool, SuspensionIsCountedSoAnInnerPairKeepsTheOuterSuspension) {
   EXPECT_TRUE(WaitUntil([&] { return ran.load() == 1; }));
   EXPECT_EQ(pool.GetSuspendCount(), 0);
 
-  // A Resume without its Suspend breaks the pairing rule: it is reported and
-  // changes nothing.
+  // A Resume without its Suspend breaks the pairing rule: it is reported (in
+  // every build) and changes nothing.
+  ConsoleLineRecorder console;
   AssertCapture capture;
   pool.Resume();
-  EXPECT_EQ(capture.GetCount(), 1);
+  ExpectMisuseReports(console, capture, 1, "without a matching suspend");
   EXPECT_EQ(pool.GetSuspendCount(), 0);
   ASSERT_TRUE(pool.Submit(&CountItem, &ran));
   EXPECT_TRUE(WaitUntil([&] { return ran.load() == 2; }));
@@ -278,13 +297,13 @@ TEST(ThreadPool, AWorkerCannotSuspendItsOwnPool) {
       a->mbReturned = true;
     }
   } attempt{&pool};
+  ConsoleLineRecorder console;
   AssertCapture capture;
   EXPECT_FALSE(pool.IsWorkerThread());
   ASSERT_TRUE(pool.Submit(&Attempt::Run, &attempt));
   ASSERT_TRUE(WaitUntil([&] { return attempt.mbReturned.load(); }));
   EXPECT_TRUE(attempt.mbWorker.load());
-  EXPECT_EQ(capture.GetCount(), 2);
-  EXPECT_NE(capture.GetLastMessage().find("own workers"), std::string::npos) << capture.GetLastMessage();
+  ExpectMisuseReports(console, capture, 2, "own workers");
   EXPECT_EQ(pool.GetSuspendCount(), 0);
   std::atomic<int> ran{0};
   ASSERT_TRUE(pool.Submit(&CountItem, &ran));

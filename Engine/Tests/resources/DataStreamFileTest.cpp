@@ -3,8 +3,11 @@
 #include <dirent.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "resources/DataStreamFile.h"
 #include "resources/DataStreamMemory.h"
 #include "ArchiveTestSupport.h"
+#include "LocationTestSupport.h"
 #include "StreamTestSupport.h"
 
 using namespace streamtest;
@@ -67,17 +71,7 @@ class DataStreamFileTest : public testing::Test {
     return bytes;
   }
 
-  std::vector<std::string> FolderEntries() const {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(mFolder.c_str())) {
-      while (dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-      }
-      closedir(dir);
-    }
-    return names;
-  }
+  std::vector<std::string> FolderEntries() const { return loctest::ListFolder(mFolder); }
 
   Ptr<DataStream> Open(const std::string& name, uint32_t access, uint32_t disposition) const {
     return DataStreamFile_Posix::Open(String(PathOf(name).c_str()), access, disposition);
@@ -357,4 +351,45 @@ TEST_F(DataStreamFileTest, TemporaryFilesVanishWhenClosed) {
     setenv("TMPDIR", saved.c_str(), 1);
   else
     unsetenv("TMPDIR");
+}
+
+// A save killed before its rename leaves its new file behind. The sweep
+// removes those whose writer is gone, and this process's own unless it is
+// writing them now; another running process's files and every other name stay.
+TEST_F(DataStreamFileTest, StaleReplacementsOfGoneWritersAreRemoved) {
+  const pid_t gone = fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) _exit(0);
+  int status = 0;
+  ASSERT_EQ(waitpid(gone, &status, 0), gone);
+  auto tempName = [](pid_t pid, const char* rest) {
+    char name[64];
+    snprintf(name, sizeof(name), ".tmp%x.%s", static_cast<unsigned>(pid), rest);
+    return std::string(name);
+  };
+  const std::string goneName = tempName(gone, "0.5f3a");
+  const std::string ownName = tempName(getpid(), "7.1");
+  const std::string runningName = tempName(getppid(), "0.1");
+  const std::vector<std::string> others = {"save.bin", ".tmp", ".tmpzz.1.2", tempName(gone, "1"),
+                                           tempName(gone, "1.2.3"), "x" + goneName, goneName + "~"};
+  for (const std::string& name : others) WriteFile(name, {1});
+  for (const std::string& name : {goneName, ownName, runningName}) WriteFile(name, {2});
+  ASSERT_EQ(mkdir(PathOf(tempName(gone, "2.2")).c_str(), 0700), 0);  // a folder is never removed
+
+  {
+    // A replacement under way in this process keeps its new file.
+    Ptr<DataStream> writing = Open("save.bin", kWrite, DataStreamFile_Posix::eDisposition_CreateAlways);
+    ASSERT_TRUE(writing);
+    ASSERT_EQ(FolderEntries().size(), others.size() + 5);
+    EXPECT_EQ(DataStreamFile_Posix::RemoveStaleReplacements(String(mFolder.c_str())), 2);
+    std::vector<std::string> left = FolderEntries();
+    EXPECT_EQ(left.size(), others.size() + 3);
+    for (const std::string& name : others) EXPECT_NE(std::find(left.begin(), left.end(), name), left.end()) << name;
+    EXPECT_NE(std::find(left.begin(), left.end(), runningName), left.end());
+    EXPECT_EQ(std::find(left.begin(), left.end(), goneName), left.end());
+    EXPECT_EQ(std::find(left.begin(), left.end(), ownName), left.end());
+    EXPECT_TRUE(WriteAt(*writing, 0, "new", 3));
+  }
+  EXPECT_EQ(ReadFile("save.bin"), std::vector<uint8_t>({'n', 'e', 'w'}));
+  EXPECT_EQ(DataStreamFile_Posix::RemoveStaleReplacements(String((mFolder + "/missing").c_str())), 0);
 }

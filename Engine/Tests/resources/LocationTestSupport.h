@@ -3,6 +3,7 @@
 // deletes every location and directory a test made.
 #pragma once
 
+#include <dirent.h>
 #include <ftw.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -10,10 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "resources/ResourceConcreteLocation.h"
 #include "resources/ResourceDirectory.h"
@@ -61,6 +64,20 @@ class FakeLocation : public ResourceConcreteLocation {
   ResourceAddress mAddress;
   Set<String> mNames;
 };
+
+// The names in a folder, hidden ones included, sorted.
+inline std::vector<std::string> ListFolder(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 // A fresh folder under the temporary folder, removed with its contents.
 class ScratchFolder {

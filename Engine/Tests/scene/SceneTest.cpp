@@ -207,12 +207,14 @@ TEST_F(SceneTest, OpenThenAddsThenRemovalsInOneStep) {
   Scene::RequestAdd(ResourceAddress("yard.scene"), String("log[#log + 1] = 'twice'"));
   Scene::RequestRemove(Symbol("yard.scene"));
 
+  // The count runs for the whole process: only this step's opens are this test's.
+  const int32_t openedBefore = Scene::GetScenesOpenedCount();
   Scene::UpdateScenes();
   EXPECT_EQ(Log(), "setup,open,yard,add");
   EXPECT_TRUE(Scene::IsSceneOpen(String("VILLAGE.SCENE")));
   EXPECT_FALSE(Scene::IsSceneOpen(String("attic.scene")));
   EXPECT_FALSE(Scene::IsSceneOpen(String("yard.scene"))) << "removed after it was added";
-  EXPECT_EQ(Scene::GetScenesOpenedCount(), 1);
+  EXPECT_EQ(Scene::GetScenesOpenedCount() - openedBefore, 1) << "only village was opened";
   Scene* village = Scene::FindSceneByName(Symbol("village.scene"));
   ASSERT_NE(village, nullptr);
   EXPECT_EQ(village->GetSceneAgent(), Agent::FindAgent(Symbol("village.scene")));

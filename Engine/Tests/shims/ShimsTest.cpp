@@ -14,6 +14,7 @@
 #include "GraphicsProbe/GraphicsProbe.h"
 #include "MachineId/MachineId.h"
 #include "MessageBox/MessageBox.h"
+#include "Registry/Registry.h"
 #include "SingleInstance/SingleInstance.h"
 #include "SystemInfo/SystemInfo.h"
 
@@ -201,4 +202,38 @@ TEST(SystemInfo, ReadsDistributionAndProcessor) {
   const SystemInfoRecord missing = SystemInfoRead(folder.Path() + "none", folder.Path() + "none");
   EXPECT_TRUE(missing.mPrettyName.empty());
   EXPECT_TRUE(missing.mCpuModel.empty());
+}
+
+// A writer killed between its temporary file and the rename leaves the file
+// behind: the folder's first use removes those of processes that are gone
+// (and this process's own, none of which is under way then); a running
+// process's and every other file stay.
+TEST(Registry, TheFirstUseRemovesTemporaryFilesOfGoneWriters) {
+  Scratch scratch;
+  ASSERT_FALSE(scratch.Path().empty());
+  const pid_t gone = fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) _exit(0);
+  int status = 0;
+  ASSERT_EQ(waitpid(gone, &status, 0), gone);
+  const std::string killed = "launcher.ini.tmp" + std::to_string(gone);
+  const std::string own = "game.ini.tmp" + std::to_string(getpid());
+  const std::string running = "launcher.ini.tmp" + std::to_string(getppid());
+  const std::string others[] = {"launcher.ini", "notes.tmp" + std::to_string(gone), "launcher.ini.tmp",
+                                "launcher.ini.tmp12x"};
+  for (const std::string& name : {killed, own, running}) scratch.Write(name, "half");
+  for (const std::string& name : others) scratch.Write(name, "login=player1\n");
+
+  RegistrySetFolder(scratch.Path());
+  std::string value;
+  EXPECT_TRUE(RegistryRead("Launcher", "login", value));
+  EXPECT_EQ(value, "player1");
+  auto exists = [&](const std::string& name) { return access((scratch.Path() + name).c_str(), F_OK) == 0; };
+  EXPECT_FALSE(exists(killed));
+  EXPECT_FALSE(exists(own));
+  EXPECT_TRUE(exists(running));
+  for (const std::string& name : others) EXPECT_TRUE(exists(name)) << name;
+  EXPECT_TRUE(RegistryWrite("Launcher", "login", "player2"));
+  EXPECT_EQ(scratch.Read("launcher.ini"), "login=player2\n");
+  RegistrySetFolder(std::string());
 }
