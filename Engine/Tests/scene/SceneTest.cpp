@@ -447,6 +447,36 @@ TEST_F(SceneTest, DestroyCallbacksThatDestroyAgentsAndScenesDuringACloseAreSafe)
   EXPECT_FALSE(village->mbActive);
 }
 
+TEST_F(SceneTest, DestroyCallbacksThatDeleteRecordsDuringACloseAreSafe) {
+  // A record deleted by a callback while the close walks the records: one
+  // further on (chest), one behind (door, deleting its own record), and the
+  // record of the agent being destroyed (key).
+  WriteScene("village", {"door", "chest", "key", "well"});
+  Scene::RequestOpen(ResourceAddress("village.scene"), String());
+  Scene::UpdateScenes();
+  Scene* village = Scene::FindSceneByName(Symbol("village.scene"));
+  ASSERT_NE(village, nullptr);
+  Run("AgentAddOnDestroyCallback('door', function() SceneDeleteAgent('village.scene', 'chest') end)\n"
+      "AgentAddOnDestroyCallback('key', function() SceneDeleteAgent('village.scene', 'key'); "
+      "SceneDeleteAgent('village.scene', 'door') end)");
+  Run("SceneRemove('village.scene')");
+  Scene::UpdateScenes();
+  EXPECT_EQ(Scene::GetSceneList().GetCount(), 0);
+  EXPECT_EQ(Agent::GetAllAgents().GetCount(), 0);
+  EXPECT_FALSE(village->mbActive);
+  EXPECT_EQ(village->FindAgent(Symbol("chest")), nullptr);
+  EXPECT_EQ(village->FindAgent(Symbol("key")), nullptr);
+  EXPECT_EQ(village->FindAgent(Symbol("door")), nullptr);
+  ASSERT_NE(village->FindAgent(Symbol("well")), nullptr) << "the other records stay";
+  EXPECT_EQ(village->mAgentList.GetCount(), 1);
+
+  // The scene opens again with the record that is left.
+  Scene::RequestOpen(ResourceAddress("village.scene"), String());
+  Scene::UpdateScenes();
+  EXPECT_NE(Agent::FindAgent(Symbol("well")), nullptr);
+  EXPECT_EQ(Agent::FindAgent(Symbol("chest")), nullptr);
+}
+
 // --- References --------------------------------------------------------------------------------
 
 TEST_F(SceneTest, ReferencesLendAgentsAndInheritKeysAlongTheChain) {
