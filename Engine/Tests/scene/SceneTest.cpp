@@ -631,6 +631,65 @@ TEST_F(SceneKeysTest, WalkBoxKeysHoldOneLockOnTheSetTheyName) {
   EXPECT_EQ(stairsInfo->GetLockCount(), stairsLocks);
 }
 
+TEST_F(SceneKeysTest, AValueOfAnotherTypeThanTheKeysChangesNothing) {
+  // The scene's settings as bytes: members the keys write, from the first
+  // render setting to the last handle, and the few outside that range.
+  auto settings = [this] {
+    const auto* first = reinterpret_cast<const uint8_t*>(&mScene.mbAfterEffectsEnabled);
+    const auto* last = reinterpret_cast<const uint8_t*>(&mScene.mhReverbDefinition + 1);
+    std::vector<uint8_t> bytes(first, last);
+    auto add = [&bytes](const auto& member) {
+      const auto* p = reinterpret_cast<const uint8_t*>(&member);
+      bytes.insert(bytes.end(), p, p + sizeof member);
+    };
+    add(mScene.mAmbientColor);
+    add(mScene.mShadowColor);
+    add(mScene.mTimeScale);
+    add(mScene.mbInputEnabled);
+    add(mScene.mbPreloadable);
+    add(mScene.mFlags);
+    add(mScene.mRenderPriority);
+    add(mScene.mRenderDirtyFlags);
+    add(mScene.mpAudioListener);
+    add(mScene.mpLightProbes);
+    add(GetSceneAudioLevels());
+    return bytes;
+  };
+
+  // Every key bound to the scene gets a value of another type than its
+  // binding takes: a bool, or for bool keys an int32 of 1.
+  PropertySet* props = mRoom->GetAgentProperties();
+  std::vector<std::pair<Symbol, MetaClassDescription*>> bound;
+  for (const PropertySet::KeyCallbacks& entry : props->mKeyCallbacks) {
+    FunctionBase* last = entry.mCallbacks.GetLast();
+    for (FunctionBase* f = last ? last->mpNext : nullptr; f; f = f == last ? nullptr : f->mpNext) {
+      if (f->GetTarget() == &mScene) bound.emplace_back(entry.mKey, f->GetArgumentDescription());
+    }
+  }
+  ASSERT_EQ(static_cast<int32_t>(bound.size()), SceneInstData::CountBoundKeys() - 8)
+      << "all keys but the eight audio keys absent at binding";
+  mScene.mRenderDirtyFlags = 0;
+  for (const auto& [key, type] : bound) {
+    const std::vector<uint8_t> before = settings();
+    if (type == GetTypeDescription<bool>()) {
+      const int32_t one = 1;
+      props->SetKeyValue<int32_t>(key, &one, true);
+    } else {
+      const bool yes = true;
+      props->SetKeyValue<bool>(key, &yes, true);
+    }
+    PropertySet::ProcessDeferredCallbacks();
+    EXPECT_TRUE(settings() == before) << "key " << key.GetCRC() << " of type " << type->GetTypeName().c_str();
+  }
+
+  // The same from a script: a handle and a colour key given true.
+  const std::vector<uint8_t> before = settings();
+  Run("AgentSetProperty('room', 'LightEnv Reflection Texture', true)\n"
+      "AgentSetProperty('room', 'Ambient Color', true)");
+  PropertySet::ProcessDeferredCallbacks();
+  EXPECT_TRUE(settings() == before);
+}
+
 TEST_F(SceneKeysTest, EventBanksAreRegisteredUnderTheSceneUntilItCloses) {
   auto banks = [](std::initializer_list<const char*> names) {
     DCArray<FileName<SoundEventBankDummy>> list;
