@@ -26,6 +26,19 @@
 #include "support/TypeTestSupport.h"
 #include "types/EngineTypeRegistration.h"
 
+// A value that cannot be written: a scene holding one fails its save part way.
+struct UnwritableValue {
+  int32_t mValue = 0;
+};
+template <> struct MetaTypeName<UnwritableValue> { static constexpr MetaName kName{"SceneTestUnwritableValue"}; };
+template <> struct MetaBuilder<UnwritableValue> {
+  static int32_t Serialize(void*, MetaClassDescription*, MetaMemberDescription*, void*) { return eMetaOpResult_Failed; }
+  static void BuildTypeDescription(MetaClassDescription& d) {
+    static MetaOperationDescription sOps[1];
+    MetaOperationList(d, sOps).Add(eMetaOp_Serialize, &Serialize);
+  }
+};
+
 namespace {
 
 using namespace scenetest;
@@ -503,6 +516,16 @@ TEST_F(SceneTest, ReferencesLendAgentsAndInheritKeysAlongTheChain) {
   ASSERT_EQ(typetest::ReadBinary(typetest::WriteBinary(*a), copy), 1);
   EXPECT_EQ(copy.FindAgent(Symbol("door"))->mAgentSceneProps.mParentList.size(), 0u);
   EXPECT_EQ(record->mAgentSceneProps.mParentList.size(), linked) << "linked again after the write";
+
+  // A save that fails part way links them again all the same.
+  record->mAgentSceneProps.SetKeyValue<UnwritableValue>(Symbol("Broken"), nullptr, true);
+  int32_t result = 1;
+  typetest::WriteBinary(*a, &result);
+  EXPECT_NE(result, 1);
+  EXPECT_EQ(record->mAgentSceneProps.mParentList.size(), linked) << "linked again after the failed write";
+  hinges = 0;
+  EXPECT_TRUE(door->GetAgentProperties()->GetKeyValue<int32_t>(Symbol("Hinges"), &hinges, 1));
+  EXPECT_EQ(hinges, 3);
 
   EXPECT_FALSE(a->AddReferencedScene(a->mReferencedScenes[0])) << "the same reference is kept once";
   a->Close();
