@@ -22,6 +22,8 @@
 #include "sound/SoundSystem.h"
 #include "support/ConsoleCapture.h"
 #include "script/LuaScenes.h"
+#include "script/ScriptFunctionGroup.h"
+#include "script/ScriptFunctionGroups.h"
 #include "script/ScriptValueConversion.h"
 #include "support/TypeTestSupport.h"
 #include "types/EngineTypeRegistration.h"
@@ -852,6 +854,48 @@ TEST_F(SceneScriptTest, QueriesAndRecordEditing) {
 }  // namespace
 
 namespace {
+
+TEST_F(SceneScriptTest, TheSceneFunctionsAreRegisteredInTheirOrder) {
+  const std::vector<std::string> expected = {
+      "SceneOpen", "SceneAdd", "SceneRemove", "SceneRemoveAll", "ScenePrepareToRender", "SceneCaptureAgentInfo",
+      "SceneAddReference", "SceneAddAgent", "SceneSetAgentStartPosition", "SceneSetAgentStartQuaternion",
+      "SceneDeleteAgent", "SceneSetWalkBoxes", "SceneHide", "SceneIsHidden", "SceneGetCamera",
+      "SceneGetReferencedScene", "SceneGetSceneAgent", "SceneFind", "SceneIsActive", "SceneIsActiveByName",
+      "SceneGetAgentSceneProps", "SceneGetAgentScenePropNames", "SceneGetBottomScene", "SceneGetActiveSceneNames",
+      "SceneSetRenderPriority", "SceneRestoreAllAgents", "SceneGetAgentNames", "SceneGetAgents",
+      "SceneGetSelectableAgents", "SceneGetSelectableAgentsInCamera", "SceneAddOnCameraChangeCallback",
+      "ScenePreload"};
+  std::vector<std::string> names;
+  for (const ScriptFunctionRegistration* r = ScriptFunctionGroups::gScenes.GetFirst(); r; r = r->mpNext)
+    names.emplace_back(r->mpName);
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(ScriptFunctionGroups::gScenes.GetTableName(), nullptr);
+}
+
+TEST_F(SceneScriptTest, ScenePropNamesAreTheRecordsParentNames) {
+  Run("SceneOpen('village', nil)");
+  Scene::UpdateScenes();
+  Scene* village = Scene::FindSceneByName(Symbol("village.scene"));
+  ASSERT_NE(village, nullptr);
+  const Handle<PropertySet> one = MakeSet("one.prop");
+  const Handle<PropertySet> two = MakeSet("two.prop");
+  PropertySet& props = village->FindAgent(Symbol("cat"))->mAgentSceneProps;
+  props.AddParent(two, false, false, false, false);
+  props.AddParent(one, false, false, false, false);
+  Set<Handle<PropertySet>> parents;
+  props.GetParents(parents, false);
+  std::string expected;
+  for (const Handle<PropertySet>& parent : parents) {
+    if (!expected.empty()) expected += ',';
+    expected += std::to_string(parent.GetObjectName().GetCRC());
+  }
+  ASSERT_EQ(parents.size(), 2u);
+  EXPECT_EQ(Eval("SceneGetAgentScenePropNames('village', 'cat')"), expected);
+  EXPECT_EQ(Eval("SceneGetAgentScenePropNames('village', AgentFind('cat'))"), expected) << "an agent names its record";
+  EXPECT_EQ(Eval("select('#', SceneGetAgentScenePropNames('village', 'door'))"), "0") << "a record without parents";
+  EXPECT_EQ(Eval("SceneGetAgentScenePropNames('village', 'nobody')"), "nil");
+  EXPECT_EQ(Eval("SceneGetAgentScenePropNames(nil, 'cat')"), "nil");
+}
 
 TEST_F(SceneScriptTest, SetWalkBoxesNamesOnlyALoadableSet) {
   const Handle<WalkBoxes> floor(
