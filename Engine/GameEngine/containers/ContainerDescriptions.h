@@ -56,7 +56,7 @@ namespace ContainerMeta {
 
 // --- Shared by every DCArray --------------------------------------------------------------------
 
-// Id 10: a keyed container keeps its contents; any other is emptied. Answers 1.
+// Id 10: no container reads text; it is left unchanged and the answer is 0.
 int32_t ContainerFromString(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pUserData);
 // Id 23: writes nothing (the output keeps what the caller put there); answers 1.
 int32_t ContainerToString(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pUserData);

@@ -30,11 +30,12 @@ bool StoredCountFits(MetaStream& stream, int32_t n) {
   return fits;
 }
 
-int32_t ContainerFromString(void* pObj, MetaClassDescription*, MetaMemberDescription*, void*) {
-  if (!pObj) return eMetaOpResult_Failed;
-  ContainerInterface* container = static_cast<ContainerInterface*>(pObj);
-  if (!container->IsKeyed()) container->ClearElements();
-  return eMetaOpResult_Succeeded;
+// No container reads elements from text. Emptying the container and
+// answering success would let a text set on an array property erase it
+// silently: the container stays as it was and the caller hears of the
+// failure.
+int32_t ContainerFromString(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
+  return eMetaOpResult_Failed;
 }
 
 int32_t ContainerToString(void*, MetaClassDescription*, MetaMemberDescription*, void*) {

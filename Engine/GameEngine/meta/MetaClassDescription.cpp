@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "core/Assert.h"
 #include "core/Crc.h"
 #include "core/MainHeap.h"
 #include "core/MemoryPool.h"
@@ -321,13 +322,37 @@ void Meta::Initialize() {}
 
 // --- Getter lock --------------------------------------------------------------------------------
 
-MetaGetterLock::MetaGetterLock(uint32_t& word) : mWord(word) {
+namespace {
+// A number of the calling thread that is never 0 (the free lock word).
+uint32_t GetterThreadToken() {
+  static std::atomic<uint32_t> sNext{0};
+  thread_local uint32_t tToken = 0;
+  while (tToken == 0) tToken = sNext.fetch_add(1, std::memory_order_relaxed) + 1;
+  return tToken;
+}
+}  // namespace
+
+MetaGetterLock::MetaGetterLock(uint32_t& word, const char* typeName) : mWord(word) {
+  static_cast<void>(typeName);  // read only by the report
   std::atomic_ref<uint32_t> lock(mWord);
+  const uint32_t self = GetterThreadToken();
   int32_t tries = 0;
-  while (lock.exchange(1, std::memory_order_acquire) == 1) {
-    if (tries > 1000) Thread::Sleep(1);
+  for (uint32_t owner = 0; !lock.compare_exchange_weak(owner, self, std::memory_order_acquire,
+                                                       std::memory_order_relaxed);
+       owner = 0) {
+    if (owner == self) {
+      // The builder of this type asked for the type itself (a member-type
+      // cycle): waiting would be waiting for ourselves. The caller answers
+      // the description being built; the builders need fixing.
+      ENGINE_ASSERT(owner != self, "the description of %s is asked for while it is being built", typeName);
+      return;
+    }
+    if (owner != 0 && tries > 1000) Thread::Sleep(1);
     ++tries;
   }
+  mbHeld = true;
 }
 
-MetaGetterLock::~MetaGetterLock() { std::atomic_ref<uint32_t>(mWord).store(0, std::memory_order_release); }
+MetaGetterLock::~MetaGetterLock() {
+  if (mbHeld) std::atomic_ref<uint32_t>(mWord).store(0, std::memory_order_release);
+}

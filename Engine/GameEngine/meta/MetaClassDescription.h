@@ -301,17 +301,22 @@ struct MetaObjectOps {
   static constexpr MetaObjectOperations kTable = MakeTable();
 };
 
-// The getter's spin lock: an atomic exchange on the type's lock word; after
-// 1,000 failed tries each further try first sleeps 1 ms.
+// The getter's spin lock: the type's lock word holds the number of the
+// thread that builds the description (0: free); after 1,000 failed tries
+// each further try first sleeps 1 ms. The builder's own thread meeting the
+// lock again (a member-type cycle) is reported and not held, since it
+// would wait for itself forever.
 class MetaGetterLock {
  public:
-  explicit MetaGetterLock(uint32_t& word);          // waits until held
-  ~MetaGetterLock();                                // releases
+  MetaGetterLock(uint32_t& word, const char* typeName);  // waits until held, unless this thread holds it
+  ~MetaGetterLock();                                // releases when held
   MetaGetterLock(const MetaGetterLock&) = delete;
   MetaGetterLock& operator=(const MetaGetterLock&) = delete;
+  bool IsHeld() const { return mbHeld; }            // false: this thread is building the type
 
  private:
   uint32_t& mWord;
+  bool mbHeld = false;
 };
 
 namespace MetaDetail {
@@ -343,7 +348,8 @@ MetaClassDescription* GetTypeDescription() {
     static_assert(MetaDescribed<Type>, "the type has no MetaBuilder: declare its description");
     MetaClassDescription* d = &MetaDetail::DescriptionStorage<Type>::sDescription;
     if (d->IsInitialized()) return d;
-    MetaGetterLock lock(MetaDetail::DescriptionStorage<Type>::sLock);
+    MetaGetterLock lock(MetaDetail::DescriptionStorage<Type>::sLock, MetaDetail::RegisteredName<Type>());
+    if (!lock.IsHeld()) return d;  // asked for by its own builder: the description being built
     if (!d->IsInitialized()) {
       d->Initialize(MetaDetail::RegisteredName<Type>());
       d->mClassSize = static_cast<uint32_t>(sizeof(Type));

@@ -538,6 +538,22 @@ uint64_t MetaStream_JSON::Close() {
 
 // --- Rendering ------------------------------------------------------------------------------
 
+int32_t MetaStream_JSON::FormatNumber(double value, bool single, char* buffer, size_t size) {
+  if (size < 4) return -1;
+  const std::to_chars_result r = single ? std::to_chars(buffer, buffer + size - 3, static_cast<float>(value))
+                                        : std::to_chars(buffer, buffer + size - 3, value);
+  if (r.ec != std::errc()) return -1;
+  const size_t n = static_cast<size_t>(r.ptr - buffer);
+  // Only the n characters written are the number: the buffer holds no end
+  // mark, and whatever lies beyond them must not decide the form.
+  if (std::string_view(buffer, n).find_first_not_of("0123456789-") == std::string_view::npos) {
+    std::memcpy(buffer + n, ".0", 3);  // stays a double when read back
+    return static_cast<int32_t>(n + 2);
+  }
+  buffer[n] = '\0';
+  return static_cast<int32_t>(n);
+}
+
 namespace {
 
 bool GenText(yajl_gen g, const String& text) {
@@ -559,17 +575,8 @@ bool GenValue(yajl_gen g, const MetaStream_JSON::Value& v) {
       // as a float (3.14159f gives "3.14159"), a double as a double. This
       // replaces the "%g" of older writers, whose six digits lost bits.
       char buffer[40];
-      const std::to_chars_result r =
-          v.mbSingle ? std::to_chars(buffer, buffer + sizeof buffer - 3, static_cast<float>(v.mDouble))
-                     : std::to_chars(buffer, buffer + sizeof buffer - 3, v.mDouble);
-      if (r.ec != std::errc()) return false;
-      int n = static_cast<int>(r.ptr - buffer);
-      // to_chars does not end the text with a zero: only its n characters count.
-      if (std::string_view(buffer, static_cast<size_t>(n)).find_first_not_of("0123456789-") == std::string_view::npos) {
-        std::memcpy(buffer + n, ".0", 3);  // stays a double when read back
-        n += 2;
-      }
-      return yajl_gen_number(g, buffer, static_cast<size_t>(n)) == yajl_gen_status_ok;
+      const int32_t n = MetaStream_JSON::FormatNumber(v.mDouble, v.mbSingle, buffer, sizeof buffer);
+      return n > 0 && yajl_gen_number(g, buffer, static_cast<size_t>(n)) == yajl_gen_status_ok;
     }
     case Value::eText:
       return GenText(g, v.mText);

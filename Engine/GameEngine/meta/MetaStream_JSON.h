@@ -25,6 +25,7 @@
 // Threads: one thread at a time; nothing here locks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -102,6 +103,12 @@ class MetaStream_JSON : public MetaStream, public ObjOwner {
   void SerializeSymbol(Symbol* value) override;                                  // as uint64 of the CRC
   void SerializeBool(bool* value) override;                                      // true / false
   void Serialize(void* buffer, uint32_t count) override;                         // ReadData / WriteData
+
+  // A float or double as the stream writes it: the shortest text that reads
+  // back as the same value, with ".0" after a whole number so that it stays
+  // a number with a fraction. Writes the text and an end mark into buffer
+  // (at least 4 bytes); answers the text's length, or -1 when it does not fit.
+  static int32_t FormatNumber(double value, bool single, char* buffer, size_t size);
 
   int32_t GetDocumentMode() const { return mDocumentMode; }
   // Reading: bytes of the JSON text. Every stored element or byte takes at

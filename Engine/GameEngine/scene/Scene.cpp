@@ -221,9 +221,11 @@ int32_t Scene::AgentInfo::OnSerialize(void* pObj, MetaClassDescription* d, MetaM
   const bool linked = writing && record->mhReferencedScene.IsLoaded();
   if (linked) record->UnlinkReferencedProps();
   const int32_t result = Meta::SerializeMembers(pObj, d, m, pStream);
+  // Linked again whatever the write answered: a failed save must not strip
+  // the live property chain of its inherited parents.
+  if (linked) record->LinkReferencedProps();
   if (result != eMetaOpResult_Succeeded) return result;
   record->mAgentNameSymbol = Symbol(record->mAgentName);
-  if (linked) record->LinkReferencedProps();
   return eMetaOpResult_Succeeded;
 }
 

@@ -17,6 +17,14 @@ SceneAudioLevels gSceneAudio;
 // follow: on a change the scene's light-probe set is made first.
 enum BindKind { eStore, eStoreIfChanged, eDirty, eProbeDirty };
 
+// A key redefined by a file or a script may hold a value of any type: every
+// binding (the setters' MethodTypedImpl too) reads only a value of the type
+// it takes and ignores any other (a handle or a colour read from a bool's
+// bytes is garbage, or a crash).
+bool IsValueFor(const FunctionBase& binding, MetaClassDescription* valueType) {
+  return !valueType || valueType == binding.GetArgumentDescription();
+}
+
 // Writes a key's value into one member of the scene: always, only when it
 // differs, or when it differs and then with render-dirty bits.
 template <class T>
@@ -31,7 +39,8 @@ class SceneKeyBinding : public FunctionBase {
   }
   void* GetTarget() const override { return mpScene; }
   MetaClassDescription* GetArgumentDescription() const override { return GetTypeDescription<T>(); }
-  void Call(const void* value, MetaClassDescription*) override {
+  void Call(const void* value, MetaClassDescription* valueType) override {
+    if (!IsValueFor(*this, valueType)) return;
     const T& v = FunctionDetail::ReadArgument<T>(value);
     T& member = mpScene->*mpMember;
     if constexpr (std::equality_comparable<T>) {
@@ -51,21 +60,6 @@ class SceneKeyBinding : public FunctionBase {
   uint32_t mDirty;
 };
 
-// A scene setter. A value of another type than the setter's (a key
-// redefined by a file or a script) is never read as the setter's type: a
-// handle or an array read from a float's bytes would crash.
-template <class A>
-class SceneMethodBinding final : public MethodOptimizedImpl<Scene, void (*)(A)> {
-  using Base = MethodOptimizedImpl<Scene, void (*)(A)>;
-
- public:
-  using Base::Base;
-  void Call(const void* value, MetaClassDescription* valueType) override {
-    if (valueType && valueType != this->GetArgumentDescription()) return;
-    Base::Call(value, valueType);
-  }
-};
-
 // A float audio level: 0 or more is taken, a negative value ignored. The
 // binding names its scene as target, so the scene's unbinding removes it.
 class SceneLevelBinding : public FunctionBase {
@@ -77,7 +71,8 @@ class SceneLevelBinding : public FunctionBase {
   }
   void* GetTarget() const override { return mpScene; }
   MetaClassDescription* GetArgumentDescription() const override { return GetTypeDescription<float>(); }
-  void Call(const void* value, MetaClassDescription*) override {
+  void Call(const void* value, MetaClassDescription* valueType) override {
+    if (!IsValueFor(*this, valueType)) return;
     const float v = FunctionDetail::ReadArgument<float>(value);
     if (v >= 0.0f) gSceneAudio.*mpLevel = v;
   }
@@ -100,7 +95,7 @@ struct Binder {
   }
   template <class A>
   void Method(const char* key, void (Scene::*method)(A)) {
-    Add(key, new SceneMethodBinding<A>(mpScene, method));
+    Add(key, new MethodTypedImpl<Scene, A>(mpScene, method));
   }
   // Keys bound only when the set or a parent holds them (the audio keys).
   bool Present(const char* key) const { return !mpProps || mpProps->GetKeyValuePtr(Symbol(key), true); }

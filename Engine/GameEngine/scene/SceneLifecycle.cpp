@@ -287,18 +287,33 @@ void Scene::Close() {
   mpAudioListener = nullptr;
 
   // Destroying an agent runs its callbacks, which may destroy other agents
-  // (their records then lose them) or add records: walk a snapshot of the
-  // records taken now; records are only deleted here.
-  std::vector<AgentInfo*> records;
-  for (AgentInfo* r = mAgentList.GetHead(); r; r = LinkedList<AgentInfo, 0>::Next(r)) records.push_back(r);
-  for (AgentInfo* record : records) {
-    if (!record->mpAgent) continue;
+  // (their records then lose them), add records or delete any record, the
+  // one being handled included (SceneDeleteAgent). So the walk holds names,
+  // not records, and finds the record again after every step that runs Lua.
+  std::vector<Symbol> names;
+  names.reserve(static_cast<size_t>(mAgentList.GetCount()));
+  for (AgentInfo* r = mAgentList.GetHead(); r; r = LinkedList<AgentInfo, 0>::Next(r)) {
+    names.push_back(r->mAgentNameSymbol);
+  }
+  WeakPtr<Scene> alive(this);
+  for (const Symbol& name : names) {
+    AgentInfo* record = FindAgent(name);
+    if (!record || !record->mpAgent) continue;
+    Agent* const destroyed = record->mpAgent.get();
     Ptr<Agent> agent = record->mpAgent;
     agent->DetachAttachments();
     Agent::Destroy(agent);
+    if (!alive.Get()) return;
+    record = FindAgent(name);
+    // Gone with its agent, or made again by a callback with an agent of its
+    // own (made while the destroyed one still lived, so never at its address).
+    if (!record || (record->mpAgent && record->mpAgent.get() != destroyed)) continue;
     record->mpAgent = nullptr;
+    const bool transient = record->IsTransient();
     record->ReleaseRuntimeProperties(this);
-    if (record->IsTransient()) DeleteAgentInfo(record);
+    if (transient) {
+      if (AgentInfo* again = FindAgent(name)) DeleteAgentInfo(again);
+    }
   }
   PropertySet::ProcessDeferredCallbacks();
   // A callback run above may have named a group again ("Light Groups" of a

@@ -277,16 +277,40 @@ int SceneIsActiveByName(lua_State* L) {
 }
 SCRIPT_FUNCTION(gScenes, "SceneIsActiveByName", SceneIsActiveByName);
 
-int SceneGetAgentSceneProps(lua_State* L) {
+// The scene properties of the record that arguments 1 (scene) and 2 (agent
+// name or agent) name, or an empty handle; clears the stack.
+Handle<PropertySet> GetAgentScenePropsArgs(lua_State* L) {
   Scene* scene = GetSceneFromScriptArg(L, 1);
   Ptr<Agent> agent = IsText(L, 2) ? nullptr : GetAgentFromScriptArg(L, 2);
   const String name = agent ? agent->GetName() : GetScriptArgText(L, 2);
   lua_settop(L, 0);
-  Handle<PropertySet> props = scene ? scene->GetAgentSceneProperties(name) : Handle<PropertySet>();
+  return scene ? scene->GetAgentSceneProperties(name) : Handle<PropertySet>();
+}
+
+int SceneGetAgentSceneProps(lua_State* L) {
+  Handle<PropertySet> props = GetAgentScenePropsArgs(L);
   if (props.IsNull() || ScriptManager::PushHandle(L, props) == 0) lua_pushnil(L);
   return lua_gettop(L);
 }
 SCRIPT_FUNCTION(gScenes, "SceneGetAgentSceneProps", SceneGetAgentSceneProps);
+
+// One result per parent set of the record's scene properties (no table):
+// the parent's name Symbol as its decimal text.
+int SceneGetAgentScenePropNames(lua_State* L) {
+  PropertySet* props = GetAgentScenePropsArgs(L).Get();
+  if (!props) {
+    lua_pushnil(L);
+    return lua_gettop(L);
+  }
+  Set<Handle<PropertySet>> parents;
+  props->GetParents(parents, false);
+  for (const Handle<PropertySet>& parent : parents) {
+    if (!lua_checkstack(L, 1)) break;  // more parents than Lua's stack can take: the first ones
+    lua_pushstring(L, parent.GetObjectName().AsCString());
+  }
+  return lua_gettop(L);
+}
+SCRIPT_FUNCTION(gScenes, "SceneGetAgentScenePropNames", SceneGetAgentScenePropNames);
 
 int SceneGetBottomScene(lua_State* L) {
   PushSceneHandle(L, Scene::GetBottomScene());

@@ -231,11 +231,16 @@ TEST_F(ContainerReflectionTest, TextHandlesAndScriptNotifications) {
   EXPECT_EQ(Apply(a, eMetaOp_ToString, &out), 1);
   EXPECT_STREQ(out.c_str(), "kept");
 
+  // No container reads text: it stays as it was and the answer says so.
   String text("1,2,3");
-  EXPECT_EQ(Apply(a, eMetaOp_FromString, &text), 1);
-  EXPECT_EQ(a.mSize, 0);
+  EXPECT_EQ(Apply(a, eMetaOp_FromString, &text), eMetaOpResult_Failed);
+  ASSERT_EQ(a.mSize, 1);
+  EXPECT_EQ(a[0], 4);
+  Map<int32_t, int32_t> keyed;
+  keyed[1] = 2;
+  EXPECT_EQ(Apply(keyed, eMetaOp_FromString, &text), eMetaOpResult_Failed);
+  EXPECT_EQ(keyed.GetNumElements(), 1);
 
-  a.Add(4);
   float touch = 1.0f;
   EXPECT_EQ(Apply(a, eMetaOp_TouchHandles, &touch), 1);
   EXPECT_EQ(Apply(a, eMetaOp_ScriptObjectCreated, nullptr), 2);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "MetaTestSupport.h"
+#include "support/AssertCapture.h"
 #include "core/MainHeap.h"
 #include "core/Vector.h"
 #include "meta/CoreTypeDescriptions.h"
@@ -137,6 +138,33 @@ template <> struct MetaBuilder<RaceProbe> {
     MetaMemberList<RaceProbe>(d, sMembers).Add("mValue", &RaceProbe::mValue);
   }
 };
+
+// Two types whose builders need each other: the head holds a tail, and the
+// tail's builder asks for the head's description (as a container of heads
+// would), while the head's is still being built on the same thread.
+struct CycleTail {
+  int32_t mValue = 0;
+};
+struct CycleHead {
+  CycleTail mTail;
+};
+std::atomic<MetaClassDescription*> gHeadSeenByTail{nullptr};
+template <> struct MetaTypeName<CycleTail> { static constexpr MetaName kName{"CycleTail"}; };
+template <> struct MetaTypeName<CycleHead> { static constexpr MetaName kName{"CycleHead"}; };
+template <> struct MetaBuilder<CycleTail> {
+  static void BuildTypeDescription(MetaClassDescription&);
+};
+template <> struct MetaBuilder<CycleHead> {
+  static void BuildTypeDescription(MetaClassDescription& d) {
+    static MetaMemberDescription sMembers[1];
+    MetaMemberList<CycleHead>(d, sMembers).Add("mTail", &CycleHead::mTail);
+  }
+};
+void MetaBuilder<CycleTail>::BuildTypeDescription(MetaClassDescription& d) {
+  static MetaMemberDescription sMembers[1];
+  MetaMemberList<CycleTail>(d, sMembers).Add("mValue", &CycleTail::mValue);
+  gHeadSeenByTail = GetTypeDescription<CycleHead>();
+}
 
 struct RebuildProbe {
   int32_t mState = 0;
@@ -364,6 +392,31 @@ TEST(MetaClassDescription, ThreadsMeetingTheFirstGetterCallGetOneFinishedDescrip
     EXPECT_STREQ(members[i]->mpName, "mValue");
   }
   EXPECT_EQ(CountRegistered(seen[0]), 1);
+}
+
+TEST(MetaClassDescription, AGetterMeetingItsOwnTypeBeingBuiltReportsItInsteadOfWaiting) {
+  // Run on a thread of its own: before the getter knew its builder's
+  // thread, this waited for itself forever.
+  [[maybe_unused]] const bool built = GetTypeDescriptionAddress<CycleHead>()->IsInitialized();  // by an earlier repeat
+  AssertCapture asserts;
+  std::atomic<MetaClassDescription*> head{nullptr};
+  std::atomic<bool> done{false};
+  std::thread([&] {
+    head = GetTypeDescription<CycleHead>();
+    done = true;
+  }).detach();
+  for (int i = 0; i < 5000 && !done.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(done.load()) << "the getter waits for its own thread";
+  EXPECT_EQ(gHeadSeenByTail.load(), head.load()) << "the inner call answers the description being built";
+  EXPECT_TRUE(head.load()->IsInitialized());
+  ASSERT_NE(head.load()->mpFirstMember, nullptr);
+  EXPECT_EQ(head.load()->mpFirstMember->mpMemberDesc, GetTypeDescription<CycleTail>());
+#if ENGINE_ASSERTIONS
+  EXPECT_EQ(asserts.GetCount(), built ? 0 : 1);
+  if (!built) {
+    EXPECT_NE(asserts.GetLastMessage().find("CycleHead"), std::string::npos) << asserts.GetLastMessage();
+  }
+#endif
 }
 
 TEST(MetaClassDescription, ShutdownForgetsEveryTypeAndGettersBuildThemAnew) {

@@ -444,6 +444,29 @@ TEST_F(MetaStreamJsonTest, NumbersAreWrittenInTheShortestTextThatReadsBackTheSam
   }
 }
 
+TEST_F(MetaStreamJsonTest, ANumbersFormIsDecidedByItsOwnTextAlone) {
+  // The buffer comes with leftovers that read as digits (or as a fraction):
+  // only the characters written for the number may decide the form.
+  struct Row {
+    double value;
+    bool single;
+    const char* text;
+  };
+  for (const Row& row : {Row{2.0, false, "2.0"}, Row{-2.0, true, "-2.0"}, Row{1e300, false, "1e+300"},
+                         Row{0.5, true, "0.5"}, Row{12345678.0, false, "12345678.0"}}) {
+    for (const char fill : {'7', '.', '\0'}) {
+      char buffer[40];
+      std::memset(buffer, fill, sizeof buffer);
+      const int32_t n = MetaStream_JSON::FormatNumber(row.value, row.single, buffer, sizeof buffer);
+      ASSERT_GT(n, 0) << row.text;
+      EXPECT_EQ(std::string(buffer, static_cast<size_t>(n)), row.text) << "leftover '" << fill << "'";
+      EXPECT_EQ(buffer[n], '\0');
+    }
+  }
+  char tiny[4];
+  EXPECT_EQ(MetaStream_JSON::FormatNumber(123.0, false, tiny, sizeof tiny), -1) << "no room for the text and \".0\"";
+}
+
 TEST_F(MetaStreamJsonTest, StoredCountsBeyondWhatTheTextCanHoldAreRefused) {
   Mixed m;
   m.mList.Add(7);

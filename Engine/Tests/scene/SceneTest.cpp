@@ -22,9 +22,24 @@
 #include "sound/SoundSystem.h"
 #include "support/ConsoleCapture.h"
 #include "script/LuaScenes.h"
+#include "script/ScriptFunctionGroup.h"
+#include "script/ScriptFunctionGroups.h"
 #include "script/ScriptValueConversion.h"
 #include "support/TypeTestSupport.h"
 #include "types/EngineTypeRegistration.h"
+
+// A value that cannot be written: a scene holding one fails its save part way.
+struct UnwritableValue {
+  int32_t mValue = 0;
+};
+template <> struct MetaTypeName<UnwritableValue> { static constexpr MetaName kName{"SceneTestUnwritableValue"}; };
+template <> struct MetaBuilder<UnwritableValue> {
+  static int32_t Serialize(void*, MetaClassDescription*, MetaMemberDescription*, void*) { return eMetaOpResult_Failed; }
+  static void BuildTypeDescription(MetaClassDescription& d) {
+    static MetaOperationDescription sOps[1];
+    MetaOperationList(d, sOps).Add(eMetaOp_Serialize, &Serialize);
+  }
+};
 
 namespace {
 
@@ -449,6 +464,36 @@ TEST_F(SceneTest, DestroyCallbacksThatDestroyAgentsAndScenesDuringACloseAreSafe)
   EXPECT_FALSE(village->mbActive);
 }
 
+TEST_F(SceneTest, DestroyCallbacksThatDeleteRecordsDuringACloseAreSafe) {
+  // A record deleted by a callback while the close walks the records: one
+  // further on (chest), one behind (door, deleting its own record), and the
+  // record of the agent being destroyed (key).
+  WriteScene("village", {"door", "chest", "key", "well"});
+  Scene::RequestOpen(ResourceAddress("village.scene"), String());
+  Scene::UpdateScenes();
+  Scene* village = Scene::FindSceneByName(Symbol("village.scene"));
+  ASSERT_NE(village, nullptr);
+  Run("AgentAddOnDestroyCallback('door', function() SceneDeleteAgent('village.scene', 'chest') end)\n"
+      "AgentAddOnDestroyCallback('key', function() SceneDeleteAgent('village.scene', 'key'); "
+      "SceneDeleteAgent('village.scene', 'door') end)");
+  Run("SceneRemove('village.scene')");
+  Scene::UpdateScenes();
+  EXPECT_EQ(Scene::GetSceneList().GetCount(), 0);
+  EXPECT_EQ(Agent::GetAllAgents().GetCount(), 0);
+  EXPECT_FALSE(village->mbActive);
+  EXPECT_EQ(village->FindAgent(Symbol("chest")), nullptr);
+  EXPECT_EQ(village->FindAgent(Symbol("key")), nullptr);
+  EXPECT_EQ(village->FindAgent(Symbol("door")), nullptr);
+  ASSERT_NE(village->FindAgent(Symbol("well")), nullptr) << "the other records stay";
+  EXPECT_EQ(village->mAgentList.GetCount(), 1);
+
+  // The scene opens again with the record that is left.
+  Scene::RequestOpen(ResourceAddress("village.scene"), String());
+  Scene::UpdateScenes();
+  EXPECT_NE(Agent::FindAgent(Symbol("well")), nullptr);
+  EXPECT_EQ(Agent::FindAgent(Symbol("chest")), nullptr);
+}
+
 // --- References --------------------------------------------------------------------------------
 
 TEST_F(SceneTest, ReferencesLendAgentsAndInheritKeysAlongTheChain) {
@@ -475,6 +520,16 @@ TEST_F(SceneTest, ReferencesLendAgentsAndInheritKeysAlongTheChain) {
   ASSERT_EQ(typetest::ReadBinary(typetest::WriteBinary(*a), copy), 1);
   EXPECT_EQ(copy.FindAgent(Symbol("door"))->mAgentSceneProps.mParentList.size(), 0u);
   EXPECT_EQ(record->mAgentSceneProps.mParentList.size(), linked) << "linked again after the write";
+
+  // A save that fails part way links them again all the same.
+  record->mAgentSceneProps.SetKeyValue<UnwritableValue>(Symbol("Broken"), nullptr, true);
+  int32_t result = 1;
+  typetest::WriteBinary(*a, &result);
+  EXPECT_NE(result, 1);
+  EXPECT_EQ(record->mAgentSceneProps.mParentList.size(), linked) << "linked again after the failed write";
+  hinges = 0;
+  EXPECT_TRUE(door->GetAgentProperties()->GetKeyValue<int32_t>(Symbol("Hinges"), &hinges, 1));
+  EXPECT_EQ(hinges, 3);
 
   EXPECT_FALSE(a->AddReferencedScene(a->mReferencedScenes[0])) << "the same reference is kept once";
   a->Close();
@@ -601,6 +656,65 @@ TEST_F(SceneKeysTest, WalkBoxKeysHoldOneLockOnTheSetTheyName) {
   mScene.mhFootstepWalkBoxes = Handle<WalkBoxes>();
   EXPECT_EQ(floorInfo->GetLockCount(), floorLocks);
   EXPECT_EQ(stairsInfo->GetLockCount(), stairsLocks);
+}
+
+TEST_F(SceneKeysTest, AValueOfAnotherTypeThanTheKeysChangesNothing) {
+  // The scene's settings as bytes: members the keys write, from the first
+  // render setting to the last handle, and the few outside that range.
+  auto settings = [this] {
+    const auto* first = reinterpret_cast<const uint8_t*>(&mScene.mbAfterEffectsEnabled);
+    const auto* last = reinterpret_cast<const uint8_t*>(&mScene.mhReverbDefinition + 1);
+    std::vector<uint8_t> bytes(first, last);
+    auto add = [&bytes](const auto& member) {
+      const auto* p = reinterpret_cast<const uint8_t*>(&member);
+      bytes.insert(bytes.end(), p, p + sizeof member);
+    };
+    add(mScene.mAmbientColor);
+    add(mScene.mShadowColor);
+    add(mScene.mTimeScale);
+    add(mScene.mbInputEnabled);
+    add(mScene.mbPreloadable);
+    add(mScene.mFlags);
+    add(mScene.mRenderPriority);
+    add(mScene.mRenderDirtyFlags);
+    add(mScene.mpAudioListener);
+    add(mScene.mpLightProbes);
+    add(GetSceneAudioLevels());
+    return bytes;
+  };
+
+  // Every key bound to the scene gets a value of another type than its
+  // binding takes: a bool, or for bool keys an int32 of 1.
+  PropertySet* props = mRoom->GetAgentProperties();
+  std::vector<std::pair<Symbol, MetaClassDescription*>> bound;
+  for (const PropertySet::KeyCallbacks& entry : props->mKeyCallbacks) {
+    FunctionBase* last = entry.mCallbacks.GetLast();
+    for (FunctionBase* f = last ? last->mpNext : nullptr; f; f = f == last ? nullptr : f->mpNext) {
+      if (f->GetTarget() == &mScene) bound.emplace_back(entry.mKey, f->GetArgumentDescription());
+    }
+  }
+  ASSERT_EQ(static_cast<int32_t>(bound.size()), SceneInstData::CountBoundKeys() - 8)
+      << "all keys but the eight audio keys absent at binding";
+  mScene.mRenderDirtyFlags = 0;
+  for (const auto& [key, type] : bound) {
+    const std::vector<uint8_t> before = settings();
+    if (type == GetTypeDescription<bool>()) {
+      const int32_t one = 1;
+      props->SetKeyValue<int32_t>(key, &one, true);
+    } else {
+      const bool yes = true;
+      props->SetKeyValue<bool>(key, &yes, true);
+    }
+    PropertySet::ProcessDeferredCallbacks();
+    EXPECT_TRUE(settings() == before) << "key " << key.GetCRC() << " of type " << type->GetTypeName().c_str();
+  }
+
+  // The same from a script: a handle and a colour key given true.
+  const std::vector<uint8_t> before = settings();
+  Run("AgentSetProperty('room', 'LightEnv Reflection Texture', true)\n"
+      "AgentSetProperty('room', 'Ambient Color', true)");
+  PropertySet::ProcessDeferredCallbacks();
+  EXPECT_TRUE(settings() == before);
 }
 
 TEST_F(SceneKeysTest, EventBanksAreRegisteredUnderTheSceneUntilItCloses) {
@@ -742,6 +856,48 @@ TEST_F(SceneScriptTest, QueriesAndRecordEditing) {
 }  // namespace
 
 namespace {
+
+TEST_F(SceneScriptTest, TheSceneFunctionsAreRegisteredInTheirOrder) {
+  const std::vector<std::string> expected = {
+      "SceneOpen", "SceneAdd", "SceneRemove", "SceneRemoveAll", "ScenePrepareToRender", "SceneCaptureAgentInfo",
+      "SceneAddReference", "SceneAddAgent", "SceneSetAgentStartPosition", "SceneSetAgentStartQuaternion",
+      "SceneDeleteAgent", "SceneSetWalkBoxes", "SceneHide", "SceneIsHidden", "SceneGetCamera",
+      "SceneGetReferencedScene", "SceneGetSceneAgent", "SceneFind", "SceneIsActive", "SceneIsActiveByName",
+      "SceneGetAgentSceneProps", "SceneGetAgentScenePropNames", "SceneGetBottomScene", "SceneGetActiveSceneNames",
+      "SceneSetRenderPriority", "SceneRestoreAllAgents", "SceneGetAgentNames", "SceneGetAgents",
+      "SceneGetSelectableAgents", "SceneGetSelectableAgentsInCamera", "SceneAddOnCameraChangeCallback",
+      "ScenePreload"};
+  std::vector<std::string> names;
+  for (const ScriptFunctionRegistration* r = ScriptFunctionGroups::gScenes.GetFirst(); r; r = r->mpNext)
+    names.emplace_back(r->mpName);
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(ScriptFunctionGroups::gScenes.GetTableName(), nullptr);
+}
+
+TEST_F(SceneScriptTest, ScenePropNamesAreTheRecordsParentNames) {
+  Run("SceneOpen('village', nil)");
+  Scene::UpdateScenes();
+  Scene* village = Scene::FindSceneByName(Symbol("village.scene"));
+  ASSERT_NE(village, nullptr);
+  const Handle<PropertySet> one = MakeSet("one.prop");
+  const Handle<PropertySet> two = MakeSet("two.prop");
+  PropertySet& props = village->FindAgent(Symbol("cat"))->mAgentSceneProps;
+  props.AddParent(two, false, false, false, false);
+  props.AddParent(one, false, false, false, false);
+  Set<Handle<PropertySet>> parents;
+  props.GetParents(parents, false);
+  std::string expected;
+  for (const Handle<PropertySet>& parent : parents) {
+    if (!expected.empty()) expected += ',';
+    expected += std::to_string(parent.GetObjectName().GetCRC());
+  }
+  ASSERT_EQ(parents.size(), 2u);
+  EXPECT_EQ(Eval("SceneGetAgentScenePropNames('village', 'cat')"), expected);
+  EXPECT_EQ(Eval("SceneGetAgentScenePropNames('village', AgentFind('cat'))"), expected) << "an agent names its record";
+  EXPECT_EQ(Eval("select('#', SceneGetAgentScenePropNames('village', 'door'))"), "0") << "a record without parents";
+  EXPECT_EQ(Eval("SceneGetAgentScenePropNames('village', 'nobody')"), "nil");
+  EXPECT_EQ(Eval("SceneGetAgentScenePropNames(nil, 'cat')"), "nil");
+}
 
 TEST_F(SceneScriptTest, SetWalkBoxesNamesOnlyALoadableSet) {
   const Handle<WalkBoxes> floor(
