@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <new>
 
@@ -61,6 +62,11 @@ struct MemoryPool::Page {
   // nothing at start-up. A list that reaches index `fresh` continues with
   // them. Seen from outside the page, blocks come and go in the same order,
   // with the same words, as if every block had been linked at creation.
+  // The order of the pool's page index: by storage address.
+  static bool StorageBefore(const Page* page, const unsigned char* at) {
+    return std::less<const unsigned char*>()(page->storage, at);
+  }
+
   bool Contains(const void* block) const {
     const unsigned char* p = static_cast<const unsigned char*>(block);
     return storage && p >= storage && p < storage + (size_t)blockCount * blockSize;
@@ -382,8 +388,7 @@ MemoryPool::Page* MemoryPool::NewPage(uint32_t blockCount) {
 void MemoryPool::DeletePage(Page* page) {
   if (page->storage) {
     if (page->rangeIndex == Page::kHotRange) mHotRange.Clear();
-    auto at = std::lower_bound(mPageIndex.begin(), mPageIndex.end(), page->storage,
-                               [](const Page* p, const unsigned char* storage) { return p->storage < storage; });
+    auto at = std::lower_bound(mPageIndex.begin(), mPageIndex.end(), page->storage, Page::StorageBefore);
     if (at != mPageIndex.end() && *at == page) mPageIndex.erase(at);
     POOL_UNPOISON(page->storage, (size_t)page->blockCount * page->blockSize);
     if (page->ownsStorage) MainHeap::Free(page->storage);
@@ -398,8 +403,7 @@ void MemoryPool::PushPage(Page* page) {
     page->rangeIndex = Page::kHotRange;
   }
   if (page->storage && mPageIndexComplete) {
-    auto at = std::lower_bound(mPageIndex.begin(), mPageIndex.end(), page->storage,
-                               [](const Page* p, const unsigned char* storage) { return p->storage < storage; });
+    auto at = std::lower_bound(mPageIndex.begin(), mPageIndex.end(), page->storage, Page::StorageBefore);
     try {
       mPageIndex.insert(at, page);
     } catch (const std::bad_alloc&) {
@@ -433,8 +437,9 @@ MemoryPool::Page* MemoryPool::FindPage(const void* block) const {
     return nullptr;
   }
   // The last page whose storage starts at or before the block.
-  auto after = std::upper_bound(mPageIndex.begin(), mPageIndex.end(), p,
-                                [](const unsigned char* q, const Page* page) { return q < page->storage; });
+  auto after = std::upper_bound(mPageIndex.begin(), mPageIndex.end(), p, [](const unsigned char* q, const Page* page) {
+    return std::less<const unsigned char*>()(q, page->storage);
+  });
   if (after == mPageIndex.begin()) return nullptr;
   Page* page = *(after - 1);
   return page->Contains(p) ? page : nullptr;
