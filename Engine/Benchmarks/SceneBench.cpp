@@ -17,6 +17,7 @@
 #include "resources/ResourceLogicalLocation.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
+#include "script/ScriptManager.h"
 #include "types/EngineTypeRegistration.h"
 
 namespace {
@@ -121,3 +122,36 @@ void BM_TransformChainRaw(benchmark::State& state) {
 BENCHMARK(BM_TransformChainRaw)->Arg(1000);
 
 }  // namespace
+
+// Agents made and destroyed by a script: N calls of AgentCreate in an active
+// scene, each agent's table kept by the script, then AgentDestroy on each
+// table, the scene step that deletes them and a full Lua collection that
+// frees their wrappers. Time per agent should not grow with N.
+void BM_SceneCreateDestroyAgents(benchmark::State& state) {
+  EnsureServices();
+  ScriptManager::Initialize(false, false);
+  const int32_t count = static_cast<int32_t>(state.range(0));
+
+  auto* classSet = new PropertySet;
+  Handle<PropertySet> classProps(HandleTable::Get()->CreateHandleForObject(classSet, GetTypeDescription<PropertySet>(),
+                                                                           true, Symbol("bench_class.prop")));
+  classSet->AdoptSelfRecord(classProps.GetHandleObjectInfo());
+  Scene scene;
+  scene.mName = "bench_agents.scene";
+  scene.InstantiateAgents();
+
+  const String make = String("gAgents = {} for i = 1, ") + String(count).c_str() +
+                      " do gAgents[i] = AgentCreate('agent' .. i, 'bench_class.prop') end";
+  const String destroy = "for i = 1, #gAgents do AgentDestroy(gAgents[i]) end gAgents = nil";
+  for (auto _ : state) {
+    ScriptManager::DoString(make);
+    ScriptManager::DoString(destroy);
+    Scene::UpdateScenes();
+    ScriptManager::CollectGarbage(1);
+  }
+  if (Agent::GetAllAgents().GetCount() != 0) state.SkipWithError("agents were left behind");
+  state.SetItemsProcessed(state.iterations() * count);
+  scene.Close();
+  ScriptManager::Shutdown();
+}
+BENCHMARK(BM_SceneCreateDestroyAgents)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);

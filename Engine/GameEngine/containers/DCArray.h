@@ -65,7 +65,7 @@ private:
   static int32_t GrownCapacity(int32_t capacity, int32_t minimum);
   bool Contains(const void* p) const;
   T* GrowAndAppend(const T& value);
-  T* GrowAndAppendCopy(T value) { return GrowAndAppend(value); }
+  T* GrowForAdd();                              // the block grown for Add; null when not had
   bool ReplaceBlock(int32_t capacity);
   void DestroyElements();
 };
@@ -170,21 +170,40 @@ DCArray<T>::~DCArray() {
   mCapacity = 0;
 }
 
-// The count is written after the element, from a local: the element store
-// could alias the count (both may be int32), and this order lets a loop of
-// appends keep the count in a register.
-// A small trivially copyable value goes to the growth path as a copy, so a
-// loop of appends need not keep the value in memory for a call it rarely makes.
+// In a loop of appends the compiler keeps the count and the block in
+// registers only when it can see their values on every path back to the next
+// Add: an element store may alias the count (both may be int32), and a call
+// may change anything. So the count is written last, from a local, on every
+// path (the failure path too), and a small trivially copyable value takes a
+// growth path that answers the new block, which Add then uses itself. The
+// value is copied first: it may lie in the block that growth frees.
 template <class T>
 T* DCArray<T>::Add(const T& value) {
   const int32_t size = mSize;
-  if (size == mCapacity) {
-    if constexpr (std::is_trivially_copyable_v<T> && sizeof(T) <= 2 * sizeof(void*)) return GrowAndAppendCopy(value);
-    return GrowAndAppend(value);
+  if constexpr (std::is_trivially_copyable_v<T> && sizeof(T) <= 2 * sizeof(void*)) {
+    const T copy = value;
+    T* storage = mpStorage;
+    if (__builtin_expect(size == mCapacity, 0)) {
+      storage = GrowForAdd();
+      if (storage == nullptr) {
+        mSize = size;
+        return nullptr;
+      }
+    }
+    T* element = new (storage + size) T(copy);
+    mSize = size + 1;
+    return element;
+  } else {
+    if (size == mCapacity) return GrowAndAppend(value);
+    T* element = new (mpStorage + size) T(value);
+    mSize = size + 1;
+    return element;
   }
-  T* element = new (mpStorage + size) T(value);
-  mSize = size + 1;
-  return element;
+}
+
+template <class T>
+__attribute__((noinline)) T* DCArray<T>::GrowForAdd() {
+  return ReplaceBlock(GrownCapacity(mCapacity, kAddGrowthMin)) ? mpStorage : nullptr;
 }
 
 // The new element is built in the new block before the old block goes, so a

@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <new>
 
@@ -45,11 +47,12 @@ struct MemoryPool::Page {
   uint32_t blockCount;
   uint32_t freeCount;
   unsigned char* storage;  // blockCount x blockSize bytes, 32-aligned
-  uint32_t rangeIndex;     // its entry in the pool's range table, kHotRange or kNoRange
+  uint32_t rangeIndex;     // kHotRange when the pool's hot range is this page's, else kNoRange
   uint32_t fresh = 0;      // blocks [fresh, blockCount) were never handed out
+  uint64_t order = 0;      // the pool's count of pushed pages when this one was pushed
 
-  static constexpr uint32_t kNoRange = UINT32_MAX;      // not findable without the lock
-  static constexpr uint32_t kHotRange = UINT32_MAX - 1;  // the pool's own entry
+  static constexpr uint32_t kNoRange = UINT32_MAX;      // found under the lock only
+  static constexpr uint32_t kHotRange = UINT32_MAX - 1;  // also found without the lock
 
   // The free list is linked by block index and is last in, first out. Blocks
   // never handed out are linked lazily: they form the list's tail in index
@@ -59,6 +62,11 @@ struct MemoryPool::Page {
   // nothing at start-up. A list that reaches index `fresh` continues with
   // them. Seen from outside the page, blocks come and go in the same order,
   // with the same words, as if every block had been linked at creation.
+  // The order of the pool's page index: by storage address.
+  static bool StorageBefore(const Page* page, const unsigned char* at) {
+    return std::less<const unsigned char*>()(page->storage, at);
+  }
+
   bool Contains(const void* block) const {
     const unsigned char* p = static_cast<const unsigned char*>(block);
     return storage && p >= storage && p < storage + (size_t)blockCount * blockSize;
@@ -134,15 +142,12 @@ struct MemoryPool::Page {
   }
 };
 
-// The storage range of every page, for the lock-free ownership test of a
-// released block: one in the pool itself (mHotRange, the only one of most
-// pools), the others in a table. Changed only under the pool's lock. An
-// unused entry is [UINTPTR_MAX, 0). A reader loads begin (acquire) and then
-// end; a writer filling an entry stores end and then begin (release), and
-// clears one by storing begin and then end, so no mix of old and new values
-// can make an entry cover addresses it never covered. A full table is
-// replaced by one of twice the size; superseded tables stay readable until the
-// pool dies.
+// The storage range of the hot page, for the lock-free ownership test of a
+// released block. Changed only under the pool's lock. An unused range is
+// [UINTPTR_MAX, 0). A reader loads begin (acquire) and then end; a writer
+// filling it stores end and then begin (release), and clears it by storing
+// begin and then end, so no mix of old and new values can make it cover
+// addresses it never covered.
 void MemoryPool::PageRange::Set(uintptr_t b, uintptr_t e) {
   end.store(e, std::memory_order_relaxed);
   begin.store(b, std::memory_order_release);
@@ -152,35 +157,6 @@ void MemoryPool::PageRange::Clear() {
   begin.store(UINTPTR_MAX, std::memory_order_release);
   end.store(0, std::memory_order_release);
 }
-
-struct MemoryPool::PageRanges {
-  using Entry = PageRange;
-  std::atomic<uint32_t> count;  // entries in use or cleared; published after the entry
-  uint32_t capacity;
-  PageRanges* superseded;  // the table this one replaced
-  Entry entries[1];        // capacity entries
-
-  static PageRanges* Create(uint32_t capacity, PageRanges* superseded) {
-    size_t bytes = sizeof(PageRanges) + (size_t)(capacity - 1) * sizeof(Entry);
-    PageRanges* t = static_cast<PageRanges*>(MainHeap::AllocTagged((AllocType)-2, bytes, alignof(PageRanges)));
-    if (!t) return nullptr;
-    t->count.store(0, std::memory_order_relaxed);
-    t->capacity = capacity;
-    t->superseded = superseded;
-    for (uint32_t i = 0; i < capacity; ++i) {
-      new (&t->entries[i].begin) std::atomic<uintptr_t>(UINTPTR_MAX);
-      new (&t->entries[i].end) std::atomic<uintptr_t>(0);
-    }
-    return t;
-  }
-
-  bool Covers(uintptr_t p) const {
-    uint32_t n = count.load(std::memory_order_acquire);
-    for (uint32_t i = 0; i < n; ++i)
-      if (entries[i].Covers(p)) return true;
-    return false;
-  }
-};
 
 namespace {
 
@@ -304,7 +280,7 @@ void PoolCache::Refill(MemoryPool* pool, Magazine& m) {
   uint32_t want = pool->mCacheCapacity / 2;
   void* taken[kMaxBlocks];
   uint32_t n = 0;
-  for (MemoryPool::Page* page = pool->mPages; page && n < want; page = page->next)
+  for (MemoryPool::Page* page = pool->FirstPageWithFreeBlocks(); page && n < want; page = page->next)
     while (page->freeCount > 0 && n < want) taken[n++] = page->TakeBlock();
   for (uint32_t i = 0; i < n; ++i) {
     unsigned char* block = static_cast<unsigned char*>(taken[i]);
@@ -320,12 +296,7 @@ void PoolCache::Refill(MemoryPool* pool, Magazine& m) {
 
 void PoolCache::Drain(MemoryPool* pool, Magazine& m, uint32_t n) {
   for (uint32_t i = 0; i < n; ++i) {
-    for (MemoryPool::Page* page = pool->mPages; page; page = page->next) {
-      if (page->Contains(m.blocks[i])) {
-        page->ReturnBlock(m.blocks[i], false);
-        break;
-      }
-    }
+    if (MemoryPool::Page* page = pool->FindPage(m.blocks[i])) pool->ReturnToPage(page, m.blocks[i], false);
   }
   std::memmove(m.blocks, m.blocks + n, (m.count - n) * sizeof(void*));
   m.count -= n;
@@ -416,11 +387,9 @@ MemoryPool::Page* MemoryPool::NewPage(uint32_t blockCount) {
 
 void MemoryPool::DeletePage(Page* page) {
   if (page->storage) {
-    if (page->rangeIndex == Page::kHotRange)
-      mHotRange.Clear();
-    else if (PageRanges* ranges = mRanges.load(std::memory_order_relaxed);
-             ranges && page->rangeIndex != Page::kNoRange)
-      ranges->entries[page->rangeIndex].Clear();
+    if (page->rangeIndex == Page::kHotRange) mHotRange.Clear();
+    auto at = std::lower_bound(mPageIndex.begin(), mPageIndex.end(), page->storage, Page::StorageBefore);
+    if (at != mPageIndex.end() && *at == page) mPageIndex.erase(at);
     POOL_UNPOISON(page->storage, (size_t)page->blockCount * page->blockSize);
     if (page->ownsStorage) MainHeap::Free(page->storage);
   }
@@ -428,46 +397,52 @@ void MemoryPool::DeletePage(Page* page) {
 }
 
 void MemoryPool::PushPage(Page* page) {
-  uintptr_t begin = reinterpret_cast<uintptr_t>(page->storage);
-  uintptr_t end = begin + (size_t)page->blockCount * page->blockSize;
   if (page->storage && mHotRange.end.load(std::memory_order_relaxed) == 0) {
-    mHotRange.Set(begin, end);
+    mHotRange.Set(reinterpret_cast<uintptr_t>(page->storage),
+                  reinterpret_cast<uintptr_t>(page->storage) + (size_t)page->blockCount * page->blockSize);
     page->rangeIndex = Page::kHotRange;
-  } else if (page->storage) {
-    // A cleared entry is reused; otherwise one is appended, in a larger table
-    // when this one is full. When no table can be had the page is still used
-    // but its blocks are released through the lock.
-    PageRanges* ranges = mRanges.load(std::memory_order_relaxed);
-    if (ranges) {
-      uint32_t n = ranges->count.load(std::memory_order_relaxed);
-      uint32_t i = 0;
-      while (i < n && ranges->entries[i].end.load(std::memory_order_relaxed) != 0) ++i;
-      if (i == ranges->capacity) {
-        if (PageRanges* larger = PageRanges::Create(ranges->capacity * 2, ranges)) {
-          for (uint32_t j = 0; j < n; ++j)
-            larger->entries[j].Set(ranges->entries[j].begin.load(std::memory_order_relaxed),
-                                   ranges->entries[j].end.load(std::memory_order_relaxed));
-          larger->count.store(n, std::memory_order_relaxed);
-          mRanges.store(larger, std::memory_order_release);
-          ranges = larger;
-        } else {
-          i = UINT32_MAX;
-        }
-      }
-      if (i != UINT32_MAX) {
-        ranges->entries[i].Set(begin, end);
-        if (i == n) ranges->count.store(n + 1, std::memory_order_release);
-        page->rangeIndex = i;
-      }
+  }
+  if (page->storage && mPageIndexComplete) {
+    auto at = std::lower_bound(mPageIndex.begin(), mPageIndex.end(), page->storage, Page::StorageBefore);
+    try {
+      mPageIndex.insert(at, page);
+    } catch (const std::bad_alloc&) {
+      // No memory for the index: FindPage walks the list from now on.
+      mPageIndexComplete = false;
+      std::vector<Page*>().swap(mPageIndex);
     }
   }
+  page->order = ++mPagesPushed;
+  if (page->freeCount > 0) mFreeHint = page;  // the new head
   page->next = mPages;
   mPages = page;
 }
 
-bool MemoryPool::HoldsUnlockedInTable(uintptr_t p) const {
-  PageRanges* ranges = mRanges.load(std::memory_order_acquire);
-  return ranges && ranges->Covers(p);
+MemoryPool::Page* MemoryPool::FirstPageWithFreeBlocks() {
+  while (mFreeHint && mFreeHint->freeCount == 0) mFreeHint = mFreeHint->next;
+  return mFreeHint;
+}
+
+void MemoryPool::ReturnToPage(Page* page, void* block, bool checkTwice) {
+  page->ReturnBlock(block, checkTwice);
+  if (!mFreeHint || page->order > mFreeHint->order) mFreeHint = page;
+}
+
+MemoryPool::Page* MemoryPool::FindPage(const void* block) const {
+  const unsigned char* p = static_cast<const unsigned char*>(block);
+  if (!mPageIndexComplete) {
+    for (Page* page = mPages; page; page = page->next) {
+      if (page->Contains(p)) return page;
+    }
+    return nullptr;
+  }
+  // The last page whose storage starts at or before the block.
+  auto after = std::upper_bound(mPageIndex.begin(), mPageIndex.end(), p, [](const unsigned char* q, const Page* page) {
+    return std::less<const unsigned char*>()(q, page->storage);
+  });
+  if (after == mPageIndex.begin()) return nullptr;
+  Page* page = *(after - 1);
+  return page->Contains(p) ? page : nullptr;
 }
 
 MemoryPool::MemoryPool(bool registerAsSizeClass, const char*, uint32_t blockSize, uint32_t firstPageCount,
@@ -477,7 +452,6 @@ MemoryPool::MemoryPool(bool registerAsSizeClass, const char*, uint32_t blockSize
       mGrowthCount(growthCount),
       mTag(tag) {
   PoolCache::AssignSlot(this);
-  mRanges.store(PageRanges::Create(4, nullptr), std::memory_order_relaxed);
 
   std::lock_guard<Lock> guard(mLock);
   mPrev = gAllPools.last;
@@ -511,16 +485,13 @@ MemoryPool::MemoryPool(bool registerAsSizeClass, const char*, uint32_t blockSize
 MemoryPool::~MemoryPool() {
   PoolCache::ReleaseSlot(this);  // before the pages go: no thread returns blocks to them afterwards
   std::lock_guard<Lock> guard(mLock);
+  std::vector<Page*>().swap(mPageIndex);  // every page goes: none need be taken out one by one
   while (mPages) {
     Page* next = mPages->next;
     DeletePage(mPages);
     mPages = next;
   }
-  for (PageRanges* ranges = mRanges.exchange(nullptr, std::memory_order_relaxed); ranges;) {
-    PageRanges* superseded = ranges->superseded;
-    MainHeap::Free(ranges);
-    ranges = superseded;
-  }
+  mFreeHint = nullptr;
   mDestroyed = true;
 
   (mPrev ? mPrev->mNext : gAllPools.first) = mNext;
@@ -544,6 +515,7 @@ void MemoryPool::ReleaseEmptyPages() {
     Page* next = page->next;
     if (page->freeCount == page->blockCount) {
       prev->next = next;
+      if (mFreeHint == page) mFreeHint = next;  // the pages before it are full
       DeletePage(page);
     } else {
       prev = page;
@@ -592,7 +564,18 @@ void* PoolCache::AllocSlow(MemoryPool* pool) {
 
 bool PoolCache::FreeSlow(MemoryPool* pool, void* block) {
   Magazine* m = Bind(pool);
-  if (!m || !pool->HoldsUnlocked(block)) return FreeLocked(pool, block);
+  if (!m) return FreeLocked(pool, block);
+  if (!pool->HoldsUnlocked(block)) {
+    // Not of the hot page: the page index, under the lock, tells whether the
+    // pool holds it. A page holding a taken block is never released, so the
+    // answer stays true once the lock is let go.
+    bool held;
+    {
+      std::lock_guard<MemoryPool::Lock> guard(pool->mLock);
+      held = !pool->mDestroyed && pool->FindPage(block) != nullptr;
+    }
+    if (!held) return FreeLocked(pool, block);
+  }
 #ifndef NDEBUG
   CheckFree(pool, m, block);
 #endif
@@ -610,8 +593,7 @@ bool PoolCache::FreeSlow(MemoryPool* pool, void* block) {
 void* PoolCache::AllocLocked(MemoryPool* pool) {
   std::lock_guard<MemoryPool::Lock> guard(pool->mLock);
   for (;;) {
-    for (MemoryPool::Page* page = pool->mPages; page; page = page->next)
-      if (page->freeCount > 0) return page->TakeBlock();
+    if (MemoryPool::Page* page = pool->FirstPageWithFreeBlocks()) return page->TakeBlock();
     if (pool->mGrowthCount == 0) return MainHeap::AllocTagged(pool->mTag, pool->mBlockSize, 4);
     MemoryPool::Page* page = pool->NewPage(pool->mGrowthCount);
     if (!page) return nullptr;
@@ -625,11 +607,9 @@ bool PoolCache::FreeLocked(MemoryPool* pool, void* block) {
     // release frees must not be read by a walk that started before.
     std::lock_guard<MemoryPool::Lock> guard(pool->mLock);
     if (pool->mDestroyed) return true;  // exit-time frees after the pool's pages are gone
-    for (MemoryPool::Page* page = pool->mPages; page; page = page->next) {
-      if (page->Contains(block)) {
-        page->ReturnBlock(block, true);
-        return true;
-      }
+    if (MemoryPool::Page* page = pool->FindPage(block)) {
+      pool->ReturnToPage(page, block, true);
+      return true;
     }
   }
   if (pool->mGrowthCount == 0) {

@@ -16,10 +16,13 @@
 // fast paths are inline below. A cached block counts as taken in its page: a
 // page holding cached blocks is never released, and GetUsedBytes counts blocks
 // cached by other threads as used (the calling thread's own cached blocks are
-// not counted). ReleaseEmptyPages first returns the calling thread's cached
+// not counted). Only a block of the pool's hot page (its first page, the only
+// one of most pools) is known as the pool's without the lock; any other block
+// is returned to its page under the lock, found through an index of the pages
+// by address. ReleaseEmptyPages first returns the calling thread's cached
 // blocks of the pool; other threads' caches are returned when those threads
-// end. A block released by another thread than the one that took it joins the
-// releasing thread's cache.
+// end. A hot-page block released by another thread than the one that took it
+// joins the releasing thread's cache.
 //
 // Ownership: pools own their pages and free them all in their destructor.
 // Threads: any thread may call. What the calling thread's cache cannot serve
@@ -32,6 +35,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "core/AllocType.h"
 
@@ -79,7 +83,6 @@ class MemoryPool {
   };
 
   struct Page;
-  struct PageRanges;
 
   // [begin, end) of a page's storage, readable without the lock; unused:
   // [UINTPTR_MAX, 0).
@@ -94,14 +97,14 @@ class MemoryPool {
   };
 
   Page* NewPage(uint32_t blockCount);  // record and storage, or null
-  void DeletePage(Page* page);         // frees storage and record
+  void DeletePage(Page* page);         // unlisted already: out of the index, frees storage and record
   void PushPage(Page* page);           // at the head of the list, its storage made findable
-  bool HoldsUnlocked(const void* block) const {  // some page's storage holds the block; no lock
-    uintptr_t p = reinterpret_cast<uintptr_t>(block);
-    if (mHotRange.Covers(p)) return true;
-    return HoldsUnlockedInTable(p);
+  Page* FindPage(const void* block) const;  // under the lock: the page whose storage holds it, or null
+  Page* FirstPageWithFreeBlocks();          // under the lock: the first listed page with a free block, or null
+  void ReturnToPage(Page* page, void* block, bool checkTwice);  // under the lock
+  bool HoldsUnlocked(const void* block) const {  // the hot page's storage holds the block; no lock
+    return mHotRange.Covers(reinterpret_cast<uintptr_t>(block));
   }
-  bool HoldsUnlockedInTable(uintptr_t p) const;  // the pages other than the hot-range one
 
   MemoryPool* mPrev = nullptr;  // list of all pools, in construction order
   MemoryPool* mNext = nullptr;
@@ -119,8 +122,17 @@ class MemoryPool {
   uint32_t mCacheSlot;                     // index of this pool's cache in each thread's caches
   uint32_t mCacheCapacity;                 // blocks one thread may cache
   std::atomic<uint64_t> mCacheSerial{0};   // matches a thread's cache bound to this pool; never 0 or reused
-  PageRange mHotRange;                        // one page's storage range (of most pools, the only page)
-  std::atomic<PageRanges*> mRanges{nullptr};  // the other pages' ranges
+  PageRange mHotRange;                     // one page's storage range (of most pools, the only page)
+
+  // Under the lock: the pages with storage, by storage address, so that the
+  // page of a released block is found without walking a long page list.
+  // When the index could not grow it is given up and the list is walked.
+  std::vector<Page*> mPageIndex;
+  bool mPageIndexComplete = true;
+  // Under the lock: no page listed before this one has a free block (null:
+  // none has), so allocation need not walk past the full pages each time.
+  Page* mFreeHint = nullptr;
+  uint64_t mPagesPushed = 0;  // numbers the pages: a later page is listed before an earlier one
 };
 
 inline void* PoolAlloc(MemoryPool* pool, size_t size, const char* name);  // one block or null; size, name unused

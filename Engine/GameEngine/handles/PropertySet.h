@@ -41,6 +41,7 @@
 #include "handles/FunctionBase.h"
 #include "handles/Handle.h"
 #include "handles/HandleDescriptions.h"
+#include "handles/PropertySetChildren.h"
 #include "handles/PropertyValue.h"
 #include "meta/Flags.h"
 #include "meta/MetaClassDescription.h"
@@ -218,7 +219,7 @@ class PropertySet {
   uint32_t mChangeFlags = 0;
   std::list<KeyCallbacks, StdAllocator<KeyCallbacks>> mKeyCallbacks;
   List<Handle<PropertySet>> mParentList;
-  std::vector<PropertySet*, StdAllocator<PropertySet*>> mChildren;
+  PropertySetChildren mChildren;
   std::map<uint64_t, KeyInfo, std::less<uint64_t>, StdAllocator<std::pair<const uint64_t, KeyInfo>>> mKeyMap;
   HandleObjectInfo* mpSelfRecord = nullptr;
   uint32_t mPendingSave = 0;

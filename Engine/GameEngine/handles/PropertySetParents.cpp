@@ -135,7 +135,7 @@ void PropertySet::AddChild(PropertySet* child, const HandleBase& handleToThis, b
 
 void PropertySet::RemoveChild(PropertySet* child) {
   if (mChildren.empty()) return;
-  std::erase(mChildren, child);
+  mChildren.erase(child);
   if (mChildren.empty() && mpSelfRecord) mpSelfRecord->ModifyLockCount(-1);
 }
 
@@ -217,7 +217,7 @@ void PropertySet::GetParents(Set<Handle<PropertySet>>& out, bool recursive) {
 void PropertySet::DetachChildren() {
   if (mChildren.empty()) return;
   // A copy: every removal edits the list.
-  std::vector<PropertySet*, StdAllocator<PropertySet*>> children(mChildren);
+  std::vector<PropertySet*, StdAllocator<PropertySet*>> children(mChildren.begin(), mChildren.end());
   for (PropertySet* c : children) c->DropParentSet(this);
 }
 
@@ -348,7 +348,7 @@ void PropertySet::NotifyChange(uint32_t kind, PropertySet* source, KeyInfo* info
   }
   if (mPropertyFlags.Test(eFlag_RunTime)) mChangeFlags |= eChange_Unsaved;
   if (!mChildren.empty()) {
-    std::vector<PropertySet*, StdAllocator<PropertySet*>> children(mChildren);
+    std::vector<PropertySet*, StdAllocator<PropertySet*>> children(mChildren.begin(), mChildren.end());
     for (PropertySet* c : children) c->NotifyChange(kind, source, info);
   }
   // A change made by one of this set's own callbacks is picked up by the
@@ -400,7 +400,7 @@ int32_t PropertySet::ProcessPendingCallbacks(bool children) {
   const uint32_t remembered = mChangeFlags;
   mChangeFlags = (mPropertyFlags.Test(eFlag_RunTime) && (remembered & eChange_Unsaved)) ? static_cast<uint32_t>(eChange_Unsaved) : 0u;
   if (children && !mChildren.empty()) {
-    std::vector<PropertySet*, StdAllocator<PropertySet*>> copy(mChildren);
+    std::vector<PropertySet*, StdAllocator<PropertySet*>> copy(mChildren.begin(), mChildren.end());
     for (PropertySet* c : copy) {
       c->mChangeFlags |= remembered & ~static_cast<uint32_t>(eChange_Queued);
       called += c->ProcessPendingCallbacks(true);

@@ -1,5 +1,6 @@
 #include "scene/Agent.h"
 
+#include <unordered_set>
 #include <vector>
 
 #include <boost/intrusive/set.hpp>
@@ -49,6 +50,10 @@ LinkedList<Agent, 0> sAllAgents;
 LinkedList<Agent, 1> sPendingAgents;
 AgentSet sAgentSet;
 bool sbSettingUpPending = false;
+// The live agents whose agent property set is not the one named after them
+// (they were renamed since they got it): the only agents that can hold the
+// set a new agent of another name asks for.
+std::unordered_set<Agent*> sRenamedHolders;
 
 // The first parent of a set in the order of a Set of handles (by name).
 Handle<PropertySet> FirstParentByName(PropertySet* set) {
@@ -132,7 +137,7 @@ Handle<PropertySet> Agent::CreateAgentProperties(const String& name) {
   const Symbol setName = MakeAgentPropertiesName(name);
   // A set still held by a live agent (one renamed since) is never emptied
   // under it.
-  for (Agent* a = sAllAgents.GetHead(); a; a = LinkedList<Agent, 0>::Next(a)) {
+  for (Agent* a : sRenamedHolders) {
     if (a->mhAgentProps.GetObjectName() == setName && a->mNameSymbol != Symbol(name)) return Handle<PropertySet>();
   }
   Handle<PropertySet> result = FindOrMakeCachedPropertySet(setName, 0x80);
@@ -153,9 +158,19 @@ void Agent::SetPropertySets(const Handle<PropertySet>& agentProps, const Handle<
   mhAgentProps = agentProps;
   mhRuntimeProps = runtimeProps;
   if (PropertySet* set = mhAgentProps.Get()) set->SetRedirectTarget(mhRuntimeProps);
+  NoteAgentPropertiesHolder(true);
+}
+
+void Agent::NoteAgentPropertiesHolder(bool live) {
+  if (live && !mhAgentProps.IsNull() && mhAgentProps.GetObjectName() != MakeAgentPropertiesName(mName)) {
+    sRenamedHolders.insert(this);
+  } else {
+    sRenamedHolders.erase(this);
+  }
 }
 
 Agent::~Agent() {
+  NoteAgentPropertiesHolder(false);
   if (mpNode) mpNode->DestroyAll();
   sAllAgents.Remove(this);
   if (IsPending()) sPendingAgents.Remove(this);
@@ -348,6 +363,7 @@ bool Agent::SetName(const String& name) {
   mNameSymbol = symbol;
   if (mpNode) mpNode->mName = symbol;
   InsertIntoAgentSet();
+  NoteAgentPropertiesHolder(true);
   if (!mpNode) return true;
   for (Node* child = mpNode->GetFirstChild(); child; child = child->GetNextSibling()) {
     Agent* other = child->GetAgent();

@@ -137,6 +137,7 @@ class Agent : public WeakPointerID, public ListNode<Agent, 0>, public ListNode<A
   void CallSetupHooks();                                       // the scripts' "OnSetupAgent"
   static void ReleaseAgentProperties(Handle<PropertySet>& props);
   bool InsertIntoAgentSet();                                   // false when the name is taken
+  void NoteAgentPropertiesHolder(bool live);                   // keeps the list of renamed holders
 
   bool mbDestroying = false;
 };

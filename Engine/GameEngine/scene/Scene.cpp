@@ -28,6 +28,7 @@ Scene::~Scene() {
   DeleteAllAgentInfos();
   ReleaseEffectSets();  // sets made after the close, by a key or an attachment
   mAgentsToDelete.clear();
+  mQueuedAgentIndex.clear();
   mpSceneAgent = nullptr;
   mpAudioListener = nullptr;
   mpAudioPlayerOrigin = nullptr;

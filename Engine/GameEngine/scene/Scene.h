@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include <boost/intrusive/set.hpp>
@@ -245,6 +246,7 @@ class Scene : public WeakPointerID, public ListNode<Scene, 0> {
   Color mShadowColor;
   int32_t mRenderPriority = 0;
   std::vector<Ptr<Agent>> mAgentsToDelete;                  // queued for the next scene step
+  std::unordered_map<Agent*, size_t> mQueuedAgentIndex;     // each queued agent's place in mAgentsToDelete
   bool mbLightsDirty = true;
   LinkedList<LightInstance, 0> mLights;                     // not owned
   LinkedList<LightGroup, 0> mLightGroups;                   // owned; names unique
@@ -379,6 +381,10 @@ class Scene : public WeakPointerID, public ListNode<Scene, 0> {
     bool operator()(const AgentInfo& a, const AgentInfo& b) const {
       return a.mAgentNameSymbol.GetCRC() < b.mAgentNameSymbol.GetCRC();
     }
+  };
+  struct AgentInfoKeyOrder {  // a name Symbol's value against a record
+    bool operator()(uint64_t key, const AgentInfo& a) const { return key < a.mAgentNameSymbol.GetCRC(); }
+    bool operator()(const AgentInfo& a, uint64_t key) const { return a.mAgentNameSymbol.GetCRC() < key; }
   };
   using AgentInfoMap =
       boost::intrusive::set<AgentInfo,

@@ -41,11 +41,8 @@ void SetRecordParents(Scene::AgentInfo* record, const Handle<PropertySet>& props
 // --- Lookup ------------------------------------------------------------------------------------
 
 Scene::AgentInfo* Scene::FindAgent(const Symbol& name) const {
-  for (const AgentInfo& record : mAgentInfoMap) {
-    if (record.mAgentNameSymbol == name) return const_cast<AgentInfo*>(&record);
-    if (record.mAgentNameSymbol.GetCRC() > name.GetCRC()) break;
-  }
-  return nullptr;
+  auto found = mAgentInfoMap.find(name.GetCRC(), AgentInfoKeyOrder());
+  return found == mAgentInfoMap.end() ? nullptr : const_cast<AgentInfo*>(&*found);
 }
 
 void Scene::ForgetAgent(Agent* agent) {
@@ -55,8 +52,10 @@ void Scene::ForgetAgent(Agent* agent) {
   if (mpSceneAgent == agent) mpSceneAgent = nullptr;
   if (mpAudioListener == agent) mpAudioListener = nullptr;
   if (mpAudioPlayerOrigin == agent) mpAudioPlayerOrigin = nullptr;
-  for (Ptr<Agent>& queued : mAgentsToDelete) {
-    if (queued == agent) queued = nullptr;
+  auto queued = mQueuedAgentIndex.find(agent);
+  if (queued != mQueuedAgentIndex.end()) {
+    mAgentsToDelete[queued->second] = nullptr;
+    mQueuedAgentIndex.erase(queued);
   }
 }
 
@@ -224,9 +223,9 @@ bool Scene::MoveAgentRecordBefore(const String& name, const String& otherName) {
 
 void Scene::QueueAgentDelete(Agent* agent) {
   if (mbClosing || !agent) return;
-  for (const Ptr<Agent>& queued : mAgentsToDelete) {
-    if (queued == agent) return;
-  }
+  // The index finds an agent queued already; a destroyed agent leaves it
+  // (ForgetAgent), so an address is never taken for a later agent's.
+  if (!mQueuedAgentIndex.emplace(agent, mAgentsToDelete.size()).second) return;
   mAgentsToDelete.emplace_back(agent);
 }
 
@@ -234,8 +233,10 @@ void Scene::DeletePendingAgents() {
   // Destruction runs Lua, which may queue more agents or destroy others:
   // take the queue first and re-check every agent before touching it.
   std::vector<WeakPtr<Agent>> queue;
+  queue.reserve(mAgentsToDelete.size());
   for (const Ptr<Agent>& agent : mAgentsToDelete) queue.emplace_back(agent.get());
   mAgentsToDelete.clear();
+  mQueuedAgentIndex.clear();
   WeakPtr<Scene> alive(this);
   for (const WeakPtr<Agent>& weak : queue) {
     if (!alive.Get()) return;

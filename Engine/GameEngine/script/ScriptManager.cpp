@@ -286,6 +286,7 @@ int32_t ScriptManager::GetMetatableRef(int32_t index) {
 }
 const void* ScriptManager::GetVector3MetatableIdentity() { return Get().mpVector3Identity; }
 int32_t ScriptManager::GetVector3MetatableRef() { return Get().mVector3Ref; }
+int32_t ScriptManager::GetWrapperMetatableRef() { return Get().mWrapperMetatableRef; }
 void ScriptManager::PushScriptObjectKey(lua_State* L) { lua_rawgeti(L, LUA_REGISTRYINDEX, Get().mKeyRefs[eKey_ScriptObject]); }
 void ScriptManager::ReadFloatResult(lua_State* L, const MetaClassDescription* type, float* out) {
   if (!type || type != GetTypeDescription<float>()) return;
@@ -382,6 +383,19 @@ bool ScriptManager::Initialize(bool runSystemFile, bool runEngineScript) {
     else
       s.mMetatableRefs[i - 1] = reference;
   }
+  // The metatable a script object's userdata carries until the record passes
+  // to the collector. Lua takes an object for finalisation only when the
+  // metatable given to it has "__gc", and then looks for the object in its
+  // list of all objects, from the newest: given later, when the collector's
+  // metatable replaces it, that search walks every object made since the
+  // userdata. Set right after the userdata is made, it finds it first, and the
+  // later switch finds it marked already. Its "__gc" is false: Lua calls only
+  // a function, so nothing runs when the userdata of a record the engine
+  // keeps is freed.
+  lua_createtable(L, 0, 1);
+  lua_pushboolean(L, 0);
+  lua_setfield(L, -2, "__gc");
+  s.mWrapperMetatableRef = luaL_ref(L, LUA_REGISTRYINDEX);
 
   lua_settop(L, 0);
   s.mpCurrentThread = nullptr;
@@ -426,6 +440,8 @@ void ScriptManager::Shutdown() {
     for (int32_t& reference : s.mKeyRefs) luaL_unref(L, LUA_REGISTRYINDEX, reference);
     luaL_unref(L, LUA_REGISTRYINDEX, s.mVector3Ref);
     for (int32_t& reference : s.mMetatableRefs) luaL_unref(L, LUA_REGISTRYINDEX, reference);
+    luaL_unref(L, LUA_REGISTRYINDEX, s.mWrapperMetatableRef);
+    s.mWrapperMetatableRef = -1;
     for (int32_t reference : s.mAgentSetupCallbacks) luaL_unref(L, LUA_REGISTRYINDEX, reference);
     s.mAgentSetupCallbacks.ClearElements();
     LuaReference::ReleaseTable(L);

@@ -67,6 +67,7 @@ class ScriptManager {
   static int32_t GetMetatableRef(int32_t index);             // the seven metatables, in order
   static const void* GetVector3MetatableIdentity();          // the "Vector3" metatable's identity
   static int32_t GetVector3MetatableRef();                   // its registry reference
+  static int32_t GetWrapperMetatableRef();                   // of the script-object userdata, until Lua owns the record
   static void PushScriptObjectKey(lua_State* L);             // pushes "__ScriptObject"
   static int32_t GetKeyRefX() { return GetKeyRef(eKey_x); }  // the math script functions' keys
   static int32_t GetKeyRefY() { return GetKeyRef(eKey_y); }

@@ -31,6 +31,7 @@ struct State {
   int32_t mVector3Ref = -1;
   const void* mpVector3Identity = nullptr;
   int32_t mMetatableRefs[ScriptManager::kMetatableCount];
+  int32_t mWrapperMetatableRef = -1;
   bool mbCollectorStopped = false;
   int64_t mLastCollectionTicks = 0;
   Ptr<ScriptObject> mpCurrentThread;

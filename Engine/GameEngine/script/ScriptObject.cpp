@@ -229,6 +229,10 @@ int32_t ScriptObject::CreateTable(lua_State* L) {
   lua_pushliteral(L, "__ScriptObject");
   ScriptObject** slot = static_cast<ScriptObject**>(lua_newuserdata(L, sizeof(ScriptObject*)));
   *slot = this;
+  // At once, while the userdata is Lua's newest object (ScriptManager.cpp
+  // tells why).
+  lua_rawgeti(L, LUA_REGISTRYINDEX, ScriptManager::GetWrapperMetatableRef());
+  lua_setmetatable(L, -2);
   mpUserSlot = slot;
   lua_rawset(L, -3);
   const int32_t metatable = ChooseMetatable(*this);
@@ -302,20 +306,21 @@ void ScriptObject::WaitForSleepHandler(ScriptSleepHandler* handler) {
 }
 
 ScriptObject* ScriptObject::FromScriptValue(lua_State* L, int index) {
-  if (!lua_istable(L, index) || !lua_checkstack(L, 2)) return nullptr;
+  if (!lua_istable(L, index) || !lua_checkstack(L, 4)) return nullptr;
   lua_pushliteral(L, "__ScriptObject");
   lua_rawget(L, index < 0 && index > LUA_REGISTRYINDEX ? index - 1 : index);
   ScriptObject* object = nullptr;
-  // Only the engine's own userdata: a full userdata of pointer size without
-  // a metatable (a script cannot make one; library userdata carry metatables).
-  // (or the collector's metatable, once Lua owns the record).
+  // Only the engine's own userdata: a full userdata of pointer size with the
+  // wrapper's metatable, or the collector's once Lua owns the record (a
+  // script cannot make one; library userdata carry metatables of their own).
   if (lua_type(L, -1) == LUA_TUSERDATA && lua_rawlen(L, -1) == sizeof(ScriptObject*)) {
-    bool ours = true;
+    bool ours = false;
     if (lua_getmetatable(L, -1)) {
+      lua_rawgeti(L, LUA_REGISTRYINDEX, ScriptManager::GetWrapperMetatableRef());
       lua_rawgeti(L, LUA_REGISTRYINDEX,
                   ScriptManager::GetMetatableRef(ScriptManager::eMeta_GarbageCollectedScriptObject));
-      ours = lua_rawequal(L, -1, -2);
-      lua_pop(L, 2);
+      ours = lua_rawequal(L, -1, -3) || lua_rawequal(L, -2, -3);
+      lua_pop(L, 3);
     }
     if (ours) object = *static_cast<ScriptObject**>(lua_touserdata(L, -1));
   }

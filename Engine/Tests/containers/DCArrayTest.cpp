@@ -163,6 +163,23 @@ TEST(DCArrayTest, FailedGrowthChangesNothing) {
     EXPECT_EQ(copy.mCapacity, 0);
     EXPECT_EQ(copy.mpStorage, nullptr);
   }
+  {
+    // Small plain values take their own growth path.
+    DCArray<int32_t> numbers;
+    for (int32_t i = 0; i < 10; ++i) numbers.Add(i);
+    int32_t* block = numbers.mpStorage;
+    {
+      FailNextBlock fail;
+      EXPECT_EQ(numbers.Add(10), nullptr);
+    }
+    EXPECT_EQ(numbers.mpStorage, block);
+    EXPECT_EQ(numbers.mSize, 10);
+    EXPECT_EQ(numbers.mCapacity, 10);
+    int32_t* added = numbers.Add(10);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added, numbers.mpStorage + 10);
+    for (int32_t i = 0; i <= 10; ++i) EXPECT_EQ(numbers[i], i);
+  }
 }
 
 // A value that lies inside the array itself survives the growth or the shift
@@ -171,6 +188,10 @@ TEST(DCArrayTest, ValuesFromInsideTheArray) {
   DCArray<String> a = MakeTexts(10);  // full
   a.Add(a[0]);
   EXPECT_STREQ(a[10].c_str(), Text(0).c_str());
+  DCArray<int32_t> numbers;
+  for (int32_t i = 0; i < 10; ++i) numbers.Add(i + 7);  // full
+  numbers.Add(numbers[3]);  // read from the block that the growth frees
+  EXPECT_EQ(numbers[10], 10);
 
   DCArray<String> b;
   for (int i = 0; i < 4; ++i) b.AddElement(i, nullptr, &a[i], nullptr);  // full at capacity 4

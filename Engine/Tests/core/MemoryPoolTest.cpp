@@ -191,6 +191,35 @@ TEST(MemoryPool, ForeignBlocksAreRefusedByAGrowingPool) {
   EXPECT_TRUE(PoolFree(&other, theirs));
 }
 
+// Many pages: each released block is found in its own page, whichever page
+// it is, and nothing of another pool is taken for one of them; emptied pages
+// are released, and freed blocks are reused before a page is added.
+TEST(MemoryPool, BlocksOfEveryPageAreFoundAmongManyPages) {
+  MemoryPool pool(false, "Test", 16, 2, 2, (AllocType)-2);
+  MemoryPool other(false, "Other", 16, 2, 2, (AllocType)-2);
+  std::vector<void*> blocks;
+  std::vector<void*> foreign;
+  for (int i = 0; i < 200; ++i) {
+    blocks.push_back(PoolAlloc(&pool, 16, "Test"));
+    foreign.push_back(PoolAlloc(&other, 16, "Other"));  // pages of both pools interleave in memory
+    ASSERT_NE(blocks.back(), nullptr);
+  }
+  EXPECT_EQ(pool.GetTotalBytes(), 200 * 16);
+  for (void* p : foreign) EXPECT_FALSE(PoolFree(&pool, p));
+  // Oldest first, then newest first: every page is reached from both ends.
+  for (size_t i = 0; i < blocks.size(); i += 2) EXPECT_TRUE(PoolFree(&pool, blocks[i]));
+  for (size_t i = blocks.size() - 1; i < blocks.size(); i -= 2) EXPECT_TRUE(PoolFree(&pool, blocks[i]));
+  pool.ReleaseEmptyPages();
+  EXPECT_EQ(pool.GetUsedBytes(), 0);
+  EXPECT_EQ(pool.GetTotalBytes(), 2 * 16);  // only the head page stays
+  void* a = PoolAlloc(&pool, 16, "Test");
+  void* b = PoolAlloc(&pool, 16, "Test");
+  EXPECT_EQ(pool.GetTotalBytes(), 2 * 16);
+  EXPECT_TRUE(PoolFree(&pool, a));
+  EXPECT_TRUE(PoolFree(&pool, b));
+  for (void* p : foreign) EXPECT_TRUE(PoolFree(&other, p));
+}
+
 TEST(MemoryPool, WithoutGrowthTheOverflowGoesToTheMainHeap) {
   MemoryPool pool(false, "Fixed", 32, 2, 0, (AllocType)-2);
   void* a = PoolAlloc(&pool, 32, "Fixed");

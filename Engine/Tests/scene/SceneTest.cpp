@@ -441,6 +441,28 @@ TEST_F(SceneTest, QueuedDeletionsHappenOnceAndTheRecordGoes) {
   EXPECT_NE(village->FindAgent(Symbol("door")), nullptr);
 }
 
+// A queued agent destroyed before the step leaves the queue: the step skips
+// it, keeps its record, and the agents queued after it still go.
+TEST_F(SceneTest, AQueuedAgentDestroyedBeforeTheStepIsSkipped) {
+  WriteScene("village", {"door", "cat", "dog"});
+  Scene::RequestOpen(ResourceAddress("village.scene"), String());
+  Scene::UpdateScenes();
+  Scene* village = Scene::FindSceneByName(Symbol("village.scene"));
+  Ptr<Agent> door(Agent::FindAgent(Symbol("door")));
+  village->QueueAgentDelete(door.get());
+  village->QueueAgentDelete(Agent::FindAgent(Symbol("cat")));
+  Agent::Destroy(door);
+  village->QueueAgentDelete(Agent::FindAgent(Symbol("dog")));
+  village->QueueAgentDelete(Agent::FindAgent(Symbol("cat")));
+  EXPECT_EQ(village->mAgentsToDelete.size(), 3u);
+  Scene::UpdateScenes();
+  EXPECT_EQ(Agent::FindAgent(Symbol("cat")), nullptr);
+  EXPECT_EQ(Agent::FindAgent(Symbol("dog")), nullptr);
+  EXPECT_EQ(village->FindAgent(Symbol("cat")), nullptr);
+  ASSERT_NE(village->FindAgent(Symbol("door")), nullptr);
+  EXPECT_EQ(village->FindAgent(Symbol("door"))->mpAgent, nullptr);
+}
+
 TEST_F(SceneTest, DestroyCallbacksThatDestroyAgentsAndScenesDuringACloseAreSafe) {
   WriteScene("village", {"door", "chest", "key"});
   WriteScene("yard", {"well"});

@@ -137,4 +137,35 @@ TEST_F(ScriptObjectTest, TransientTypesGetATablePerPushThatLuaOwns) {
   // What Lua still holds at shutdown is deleted with the state.
 }
 
+// The record is read back from its table whether the engine keeps it or Lua
+// owns it; a userdata of the same size that the engine did not make for a
+// record (none, or another metatable) is never taken for one.
+TEST_F(ScriptObjectTest, OnlyTheEnginesOwnWrapperUserdataIsRead) {
+  PlainThing plain;
+  TransientThing transient;
+  Ptr<ScriptObject> kept = ScriptManager::RetrieveScriptObject(&plain, GetTypeDescription<PlainThing>());
+  kept->PushTable(L);
+  EXPECT_EQ(ScriptObject::FromScriptValue(L, -1), kept.get());
+  lua_pop(L, 1);
+  Ptr<ScriptObject> owned = ScriptManager::RetrieveScriptObject(&transient, GetTypeDescription<TransientThing>());
+  owned->PushTable(L);
+  ASSERT_TRUE(owned->mFlags & ScriptObject::eFlag_Collected);
+  EXPECT_EQ(ScriptObject::FromScriptValue(L, -1), owned.get());
+  lua_pop(L, 1);
+
+  for (const bool withMetatable : {false, true}) {
+    lua_createtable(L, 0, 1);
+    lua_pushliteral(L, "__ScriptObject");
+    *static_cast<ScriptObject**>(lua_newuserdata(L, sizeof(ScriptObject*))) = kept.get();
+    if (withMetatable) {
+      lua_rawgeti(L, LUA_REGISTRYINDEX, ScriptManager::GetMetatableRef(ScriptManager::eMeta_Symbol));
+      lua_setmetatable(L, -2);
+    }
+    lua_rawset(L, -3);
+    EXPECT_EQ(ScriptObject::FromScriptValue(L, -1), nullptr) << withMetatable;
+    lua_pop(L, 1);
+  }
+  EXPECT_EQ(lua_gettop(L), 0);
+}
+
 }  // namespace

@@ -1,0 +1,101 @@
+// PropertySetChildren: a property set's back-references to its children, in
+// the order they were added.
+//
+// A set shared by many children (the class set of every agent of a kind)
+// loses them one by one, mostly oldest first. Taking one out leaves a hole
+// that walks skip, and the list closes its holes only when they outnumber
+// the children, so each removal costs no shift of the whole list: a child at
+// the front is found at once, and the closing is paid once for as many
+// removals as there are children left.
+//
+// A set is a child of a parent at most once (AddParent refuses a parent it
+// has, and a child leaves its parent's list when it drops the parent), so a
+// removal takes out the first entry of the child.
+// Ownership: the children are not owned. Threads: those of the set.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <vector>
+
+#include "core/StdAllocator.h"
+
+class PropertySet;
+
+class PropertySetChildren {
+ public:
+  // Walks the children in order, skipping holes.
+  class const_iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = PropertySet*;
+    using difference_type = std::ptrdiff_t;
+    using pointer = PropertySet* const*;
+    using reference = PropertySet* const&;
+
+    const_iterator() = default;
+    const_iterator(PropertySet* const* at, PropertySet* const* end) : mpAt(at), mpEnd(end) { Skip(); }
+    reference operator*() const { return *mpAt; }
+    const_iterator& operator++() {
+      ++mpAt;
+      Skip();
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator before = *this;
+      ++*this;
+      return before;
+    }
+    bool operator==(const const_iterator& other) const { return mpAt == other.mpAt; }
+
+   private:
+    void Skip() {
+      while (mpAt != mpEnd && *mpAt == nullptr) ++mpAt;
+    }
+    PropertySet* const* mpAt = nullptr;
+    PropertySet* const* mpEnd = nullptr;
+  };
+
+  bool empty() const { return mCount == 0; }
+  size_t size() const { return mCount; }
+  const_iterator begin() const {
+    return const_iterator(mSlots.data() + mFirst, mSlots.data() + mSlots.size());
+  }
+  const_iterator end() const { return const_iterator(mSlots.data() + mSlots.size(), mSlots.data() + mSlots.size()); }
+  PropertySet* front() const { return *begin(); }  // not empty
+
+  void push_back(PropertySet* child) {
+    mSlots.push_back(child);
+    ++mCount;
+  }
+
+  // Takes out the first entry of child; false when it is not listed.
+  bool erase(PropertySet* child) {
+    for (size_t i = mFirst; i < mSlots.size(); ++i) {
+      if (mSlots[i] != child) continue;
+      mSlots[i] = nullptr;
+      --mCount;
+      while (mFirst < mSlots.size() && mSlots[mFirst] == nullptr) ++mFirst;
+      if (mSlots.size() - mCount > mCount + kSlack) Compact();
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  static constexpr size_t kSlack = 16;  // holes kept at any size
+
+  void Compact() {
+    size_t kept = 0;
+    for (size_t i = mFirst; i < mSlots.size(); ++i) {
+      if (mSlots[i] != nullptr) mSlots[kept++] = mSlots[i];
+    }
+    mSlots.resize(kept);
+    mFirst = 0;
+  }
+
+  std::vector<PropertySet*, StdAllocator<PropertySet*>> mSlots;  // children and holes (null)
+  size_t mFirst = 0;                                             // no child before this slot
+  size_t mCount = 0;                                             // children
+};
