@@ -1,6 +1,7 @@
 // RenderDevice: window size, game viewport and the windowed flag.
 #include "render/device/RenderDevice.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "handles/PropertySet.h"
@@ -109,3 +110,13 @@ void RenderDevice::SetViewportSize(int32_t width, int32_t height) {
 }
 
 RenderDevice::RenderPrefs& RenderDevice::GetRenderPrefs() { return gRenderPrefs; }
+
+namespace {
+std::atomic<int32_t> gPresentCount{0};
+}  // namespace
+
+void RenderDevice::Present() { gPresentCount.fetch_add(1, std::memory_order_relaxed); }
+
+bool RenderDevice::DrawBackgroundFrame() { return true; }
+
+int32_t RenderDevice::GetPresentCount() { return gPresentCount.load(std::memory_order_relaxed); }

@@ -46,6 +46,11 @@ class RenderDevice {
   };
   static RenderPrefs& GetRenderPrefs();
 
+  // --- Frames (the thread that owns the device) -------------------------------------------------
+  static void Present();                                         // after a drawn frame
+  static bool DrawBackgroundFrame();                             // the provisional frame; true: drawn
+  static int32_t GetPresentCount();                              // presents since start (tests, capture)
+
   // Provisional: what the device will learn from its swap chain; tests and
   // the window set them. A size of 0 x 0 forgets the stored figure (the
   // window size then follows the game window, the viewport the aspect rule).
