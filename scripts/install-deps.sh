@@ -8,6 +8,8 @@ PACKAGES=(
   libgtest-dev libbenchmark-dev
   libboost-dev zlib1g-dev libyajl-dev
   libsdl2-dev xvfb xauth xdotool x11-apps
+  libepoxy-dev libegl-dev libgl-dev libegl-mesa0 libglx-mesa0 libgl1-mesa-dri
+  libstb-dev glslang-tools
 )
 
 missing=()

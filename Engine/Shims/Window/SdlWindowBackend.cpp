@@ -19,7 +19,11 @@ class SdlWindowBackend final : public WindowBackend {
   bool Create(const char* title, int32_t x, int32_t y, int32_t width, int32_t height) override {
     if (mpWindow != nullptr) return true;
     // A fixed-size window with a border and a close box, hidden until shown.
-    mpWindow = SDL_CreateWindow(title, x, y, width, height, SDL_WINDOW_HIDDEN);
+    // The render device draws into it with OpenGL, which needs the GL flag at
+    // creation; a display without GL still gets a window (the device then
+    // renders headless).
+    mpWindow = SDL_CreateWindow(title, x, y, width, height, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
+    if (mpWindow == nullptr) mpWindow = SDL_CreateWindow(title, x, y, width, height, SDL_WINDOW_HIDDEN);
     if (mpWindow == nullptr) return false;
     mWindowId = SDL_GetWindowID(mpWindow);
     return true;
