@@ -1,6 +1,8 @@
 // SurfaceFormat: block geometry, byte sizes and the fixed format tables.
 #include "render/device/SurfaceFormat.h"
 
+#include "D3D9/D3D9Types.h"
+
 SurfaceFormatInfo GetSurfaceFormatInfo(int32_t format) {
   auto make = [](int32_t bw, int32_t bh, int32_t bitsPerBlock, int32_t bitsPerPixel, int32_t minBytes) {
     return SurfaceFormatInfo{bw, bh, bitsPerBlock, bitsPerPixel, minBytes};
@@ -55,33 +57,33 @@ uint32_t GetTextureByteSize(int32_t layout, int32_t format, int32_t width, int32
 
 uint32_t SurfaceFormatToD3D(int32_t format) {
   switch (format) {
-    case 0: return 21;   // A8R8G8B8
-    case 1: return 36;   // A16B16G16R16
-    case 2: return 23;   // R5G6B5
-    case 3: return 25;   // A1R5G5B5
-    case 4: return 26;   // A4R4G4B4
-    case 5: return 35;   // A2R10G10B10
-    case 16: return 28;  // A8
-    case 17: return 50;  // L8
-    case 18: return 51;  // A8L8
-    case 19: return 81;  // L16
-    case 20: return 34;  // G16R16
-    case 32: return 111;
-    case 33: return 112;
-    case 34: return 113;
-    case 35: return 114;
-    case 36: return 115;
-    case 37: return 116;
-    case 48: case 50: return 80;  // D16
-    case 49: case 51: return 77;  // D24X8
-    case 52: return 75;           // D24S8
-    case 64: return MakeFourCC("DXT1");
-    case 65: return MakeFourCC("DXT3");
-    case 66: return MakeFourCC("DXT5");
-    case 67: return MakeFourCC("ATI1");
-    case 68: return MakeFourCC("ATI2");
-    case 128: return 22;          // X8R8G8B8
-    default: return 0;
+    case 0: return D3DFMT_A8R8G8B8;
+    case 1: return D3DFMT_A16B16G16R16;
+    case 2: return D3DFMT_R5G6B5;
+    case 3: return D3DFMT_A1R5G5B5;
+    case 4: return D3DFMT_A4R4G4B4;
+    case 5: return D3DFMT_A2R10G10B10;
+    case 16: return D3DFMT_A8;
+    case 17: return D3DFMT_L8;
+    case 18: return D3DFMT_A8L8;
+    case 19: return D3DFMT_L16;
+    case 20: return D3DFMT_G16R16;
+    case 32: return D3DFMT_R16F;
+    case 33: return D3DFMT_G16R16F;
+    case 34: return D3DFMT_A16B16G16R16F;
+    case 35: return D3DFMT_R32F;
+    case 36: return D3DFMT_G32R32F;
+    case 37: return D3DFMT_A32B32G32R32F;
+    case 48: case 50: return D3DFMT_D16;
+    case 49: case 51: return D3DFMT_D24X8;
+    case 52: return D3DFMT_D24S8;
+    case 64: return D3DFMT_DXT1;
+    case 65: return D3DFMT_DXT3;
+    case 66: return D3DFMT_DXT5;
+    case 67: return D3DFMT_ATI1;
+    case 68: return D3DFMT_ATI2;
+    case 128: return D3DFMT_X8R8G8B8;
+    default: return D3DFMT_UNKNOWN;
   }
 }
 
@@ -104,10 +106,10 @@ int32_t D3DToSurfaceFormat(uint32_t d3dFormat) {
     case 116: return 37;
     default: break;
   }
-  if (d3dFormat == MakeFourCC("ATI1")) return 67;
-  if (d3dFormat == MakeFourCC("DXT1")) return 64;
-  if (d3dFormat == MakeFourCC("ATI2")) return 68;
-  if (d3dFormat == MakeFourCC("DXT2") || d3dFormat == MakeFourCC("DXT3")) return 65;
-  if (d3dFormat == MakeFourCC("DXT4") || d3dFormat == MakeFourCC("DXT5")) return 66;
+  if (d3dFormat == D3DFMT_ATI1) return 67;
+  if (d3dFormat == D3DFMT_DXT1) return 64;
+  if (d3dFormat == D3DFMT_ATI2) return 68;
+  if (d3dFormat == D3DFMT_DXT2 || d3dFormat == D3DFMT_DXT3) return 65;
+  if (d3dFormat == D3DFMT_DXT4 || d3dFormat == D3DFMT_DXT5) return 66;
   return eSurface_Unknown;
 }

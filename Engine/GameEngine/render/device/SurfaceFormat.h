@@ -39,10 +39,5 @@ int32_t GetMipLevelCount(int32_t format, int32_t width, int32_t height);  // R7T
 uint32_t GetTextureByteSize(int32_t layout, int32_t format, int32_t width, int32_t height, int32_t mips);
 void GetMipSize(int32_t& width, int32_t& height, int32_t level);  // halved `level` times, never below 1
 
-// Direct3D formats as 32-bit numbers (four-character codes for DXT, ATI, INTZ...).
-constexpr uint32_t MakeFourCC(const char (&c)[5]) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(c[0])) | (static_cast<uint32_t>(static_cast<uint8_t>(c[1])) << 8) |
-         (static_cast<uint32_t>(static_cast<uint8_t>(c[2])) << 16) | (static_cast<uint32_t>(static_cast<uint8_t>(c[3])) << 24);
-}
-uint32_t SurfaceFormatToD3D(int32_t format);              // the fixed table; 0 for none
+uint32_t SurfaceFormatToD3D(int32_t format);              // the fixed table; D3DFMT_UNKNOWN for none
 int32_t D3DToSurfaceFormat(uint32_t d3dFormat);          // eSurface_Unknown for none

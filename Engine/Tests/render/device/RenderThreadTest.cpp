@@ -13,7 +13,7 @@
 #include "core/ScratchStack.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderFrameUpdateList.h"
-#include "RenderTestSupport.h"
+#include "RenderDeviceTestSupport.h"
 
 namespace {
 
@@ -107,27 +107,6 @@ TEST_P(RenderThreadTest, ThreeLevelsOfFramesAtMost) {
   EXPECT_TRUE(RenderThread::BeginFrame());
   RenderThread::SubmitFrame();
   EXPECT_TRUE(RenderThread::WaitForIdle());
-}
-
-TEST_P(RenderThreadTest, ADrawnFramePresentsInSubmissionOrder) {
-  StartThread(GetParam());
-  const int32_t presents = RenderDevice::GetPresentCount();
-  Trace trace;
-  std::vector<Step> steps;
-  steps.reserve(20);
-  for (int i = 0; i < 20; ++i) {
-    steps.push_back(Step{&trace, std::to_string(i)});
-    if (i % 2 == 0) {
-      ASSERT_TRUE(RenderThread::BeginFrame());  // odd frames carry uploads only
-    }
-    Queue(steps.back());
-    RenderThread::SubmitFrame();
-  }
-  RenderThread::WaitForIdle();
-  std::vector<std::string> expected;
-  for (int i = 0; i < 20; ++i) expected.push_back(std::to_string(i));
-  EXPECT_EQ(trace.Get(), expected);
-  EXPECT_EQ(RenderDevice::GetPresentCount() - presents, 10);
 }
 
 TEST_P(RenderThreadTest, AFailedUploadReturnsItsFrameAndTheFramesBehindItInOrder) {
@@ -276,6 +255,33 @@ TEST_P(RenderThreadTest, ThousandsOfHandOvers) {
   EXPECT_EQ(counters.mOnDestroy.load(), kFrames);
 }
 
+// Frames that draw present through a device.
+class RenderThreadPresentTest : public rendertest::DeviceFixture, public testing::WithParamInterface<bool> {};
+
+TEST_P(RenderThreadPresentTest, ADrawnFramePresentsInSubmissionOrder) {
+  ASSERT_TRUE(Create(GetParam()));
+  const int32_t presents = RenderDevice::GetPresentCount();
+  Trace trace;
+  std::vector<Step> steps;
+  steps.reserve(20);
+  for (int i = 0; i < 20; ++i) {
+    steps.push_back(Step{&trace, std::to_string(i)});
+    if (i % 2 == 0) {
+      ASSERT_TRUE(RenderThread::BeginFrame());  // odd frames carry uploads only
+    }
+    Queue(steps.back());
+    RenderThread::SubmitFrame();
+  }
+  RenderThread::WaitForIdle();
+  std::vector<std::string> expected;
+  for (int i = 0; i < 20; ++i) expected.push_back(std::to_string(i));
+  EXPECT_EQ(trace.Get(), expected);
+  EXPECT_EQ(RenderDevice::GetPresentCount() - presents, 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Threading, RenderThreadPresentTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Threaded" : "MainThread"; });
+
 INSTANTIATE_TEST_SUITE_P(Threading, RenderThreadTest, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Threaded" : "MainThread"; });
 
@@ -285,10 +291,13 @@ TEST_F(RenderFixture, WithoutItsThreadRenderingFallsBackToTheMainThread) {
   EXPECT_FALSE(RenderThread::IsMultithreaded());
   RenderThread::SetMultithreaded(true);  // nothing to switch to
   EXPECT_FALSE(RenderThread::IsMultithreaded());
-  const int32_t presents = RenderDevice::GetPresentCount();
+  Trace trace;
+  Step step{&trace, "run"};
   ASSERT_TRUE(RenderThread::BeginFrame());
-  RenderThread::SubmitFrame();  // executed and presented at once
-  EXPECT_EQ(RenderDevice::GetPresentCount(), presents + 1);
+  Queue(step);
+  RenderThread::SubmitFrame();  // executed at once, on the main thread
+  EXPECT_EQ(trace.Get(), (std::vector<std::string>{"run"}));
+  EXPECT_EQ(step.mKind, Thread::kMainThreadKind);
   EXPECT_EQ(RenderThread::GetFrameStamps(), 1u);
   EXPECT_EQ(RenderThread::GetCurrentFrame(), nullptr);
 }
