@@ -19,7 +19,10 @@ template <class T>
 std::string ArgText(T* object) {
   if (object == nullptr) return "null";
   const DeviceChild* child = dynamic_cast<const DeviceChild*>(object);
-  return child != nullptr ? "#" + std::to_string(child->Number()) : "?";
+  if (child == nullptr) return "?";
+  std::string text = "#";  // appended, not added: g++ 12 warns falsely on "#" + string
+  text += std::to_string(child->Number());
+  return text;
 }
 template <class T>
 std::enable_if_t<std::is_integral_v<T> || std::is_enum_v<T>, std::string> ArgText(T value) {
@@ -64,6 +67,17 @@ uint32_t FullChain(uint32_t width, uint32_t height) {
     ++levels;
   }
   return levels;
+}
+
+// Hands a made object out, or releases it when the back end refused it.
+template <class Made, class Interface>
+HRESULT HandOut(Made* made, HRESULT backendResult, Interface** out) {
+  if (FAILED(backendResult)) {
+    made->Release();
+    return backendResult;
+  }
+  *out = made;
+  return D3D_OK;
 }
 
 }  // namespace
@@ -196,12 +210,7 @@ HRESULT DeviceImpl::CreateTexture(uint32_t width, uint32_t height, uint32_t leve
   }
   if (const HRESULT allowed = CheckAllocation(bytes); FAILED(allowed)) return allowed;
   TextureImpl* made = new TextureImpl(this, width, height, levels, usage, format, pool, bytes);
-  if (const HRESULT result = BackendCreateTexture(made); FAILED(result)) {
-    made->Release();
-    return result;
-  }
-  *texture = made;
-  return D3D_OK;
+  return HandOut(made, BackendCreateTexture(made), texture);
 }
 
 HRESULT DeviceImpl::CreateCubeTexture(uint32_t edgeLength, uint32_t levels, DWORD usage, D3DFORMAT format,
@@ -223,12 +232,7 @@ HRESULT DeviceImpl::CreateCubeTexture(uint32_t edgeLength, uint32_t levels, DWOR
   }
   if (const HRESULT allowed = CheckAllocation(bytes); FAILED(allowed)) return allowed;
   CubeTextureImpl* made = new CubeTextureImpl(this, edgeLength, levels, usage, format, pool, bytes);
-  if (const HRESULT result = BackendCreateTexture(made); FAILED(result)) {
-    made->Release();
-    return result;
-  }
-  *texture = made;
-  return D3D_OK;
+  return HandOut(made, BackendCreateTexture(made), texture);
 }
 
 HRESULT DeviceImpl::CreateVertexBuffer(uint32_t length, DWORD usage, DWORD fvf, D3DPOOL pool,
@@ -240,12 +244,7 @@ HRESULT DeviceImpl::CreateVertexBuffer(uint32_t length, DWORD usage, DWORD fvf, 
   if (length == 0 || pool == D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
   if (const HRESULT allowed = CheckAllocation(length); FAILED(allowed)) return allowed;
   VertexBufferImpl* made = new VertexBufferImpl(this, length, usage, fvf, pool);
-  if (const HRESULT result = BackendCreateBuffer(made); FAILED(result)) {
-    made->Release();
-    return result;
-  }
-  *buffer = made;
-  return D3D_OK;
+  return HandOut(made, BackendCreateBuffer(made), buffer);
 }
 
 HRESULT DeviceImpl::CreateIndexBuffer(uint32_t length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
@@ -259,12 +258,7 @@ HRESULT DeviceImpl::CreateIndexBuffer(uint32_t length, DWORD usage, D3DFORMAT fo
   }
   if (const HRESULT allowed = CheckAllocation(length); FAILED(allowed)) return allowed;
   IndexBufferImpl* made = new IndexBufferImpl(this, length, usage, format, pool);
-  if (const HRESULT result = BackendCreateBuffer(made); FAILED(result)) {
-    made->Release();
-    return result;
-  }
-  *buffer = made;
-  return D3D_OK;
+  return HandOut(made, BackendCreateBuffer(made), buffer);
 }
 
 namespace {
@@ -298,12 +292,7 @@ HRESULT DeviceImpl::CreateRenderTarget(uint32_t width, uint32_t height, D3DFORMA
   if (const HRESULT allowed = CheckAllocation(bytes); FAILED(allowed)) return allowed;
   SurfaceImpl* made = new SurfaceImpl(this, SurfaceDesc(format, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, width, height),
                                       nullptr, 0, 0, lockable != 0 && format != D3DFMT_NULL, true);
-  if (const HRESULT result = BackendCreateSurface(made); FAILED(result)) {
-    made->Release();
-    return result;
-  }
-  *surface = made;
-  return D3D_OK;
+  return HandOut(made, BackendCreateSurface(made), surface);
 }
 
 HRESULT DeviceImpl::CreateDepthStencilSurface(uint32_t width, uint32_t height, D3DFORMAT format,
@@ -322,12 +311,7 @@ HRESULT DeviceImpl::CreateDepthStencilSurface(uint32_t width, uint32_t height, D
   if (const HRESULT allowed = CheckAllocation(bytes); FAILED(allowed)) return allowed;
   SurfaceImpl* made = new SurfaceImpl(this, SurfaceDesc(format, D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, width, height),
                                       nullptr, 0, 0, false, true);
-  if (const HRESULT result = BackendCreateSurface(made); FAILED(result)) {
-    made->Release();
-    return result;
-  }
-  *surface = made;
-  return D3D_OK;
+  return HandOut(made, BackendCreateSurface(made), surface);
 }
 
 HRESULT DeviceImpl::CreateOffscreenPlainSurface(uint32_t width, uint32_t height, D3DFORMAT format, D3DPOOL pool,
@@ -345,12 +329,7 @@ HRESULT DeviceImpl::CreateOffscreenPlainSurface(uint32_t width, uint32_t height,
   // Plain surfaces outside the default pool are the processor's to lock.
   SurfaceImpl* made = new SurfaceImpl(this, SurfaceDesc(format, 0, pool, width, height), nullptr, 0, 0,
                                       pool != D3DPOOL_DEFAULT, true);
-  if (const HRESULT result = BackendCreateSurface(made); FAILED(result)) {
-    made->Release();
-    return result;
-  }
-  *surface = made;
-  return D3D_OK;
+  return HandOut(made, BackendCreateSurface(made), surface);
 }
 
 namespace {
@@ -374,12 +353,7 @@ HRESULT DeviceImpl::CreateVertexShader(const DWORD* function, uint32_t byteSize,
   *shader = nullptr;
   if (const HRESULT checked = CheckShaderBlob(function, byteSize, false); FAILED(checked)) return checked;
   VertexShaderImpl* made = new VertexShaderImpl(this, reinterpret_cast<const uint8_t*>(function), byteSize);
-  if (const HRESULT result = BackendCreateShader(made); FAILED(result)) {
-    made->Release();
-    return result;
-  }
-  *shader = made;
-  return D3D_OK;
+  return HandOut(made, BackendCreateShader(made), shader);
 }
 
 HRESULT DeviceImpl::CreatePixelShader(const DWORD* function, uint32_t byteSize, IDirect3DPixelShader9** shader) {
@@ -389,12 +363,7 @@ HRESULT DeviceImpl::CreatePixelShader(const DWORD* function, uint32_t byteSize, 
   *shader = nullptr;
   if (const HRESULT checked = CheckShaderBlob(function, byteSize, true); FAILED(checked)) return checked;
   PixelShaderImpl* made = new PixelShaderImpl(this, reinterpret_cast<const uint8_t*>(function), byteSize);
-  if (const HRESULT result = BackendCreateShader(made); FAILED(result)) {
-    made->Release();
-    return result;
-  }
-  *shader = made;
-  return D3D_OK;
+  return HandOut(made, BackendCreateShader(made), shader);
 }
 
 HRESULT DeviceImpl::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
@@ -575,6 +544,23 @@ HRESULT DeviceImpl::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOL
   return D3D_OK;
 }
 
+// Area `index` of a clear: the viewport, cut by rectangle `index` when rectangles are given.
+void DeviceImpl::ClearArea(DWORD count, const D3DRECT* rects, uint32_t index, int64_t& x1, int64_t& y1, int64_t& x2,
+                           int64_t& y2) const {
+  x1 = mViewport.X;
+  y1 = mViewport.Y;
+  x2 = x1 + mViewport.Width;
+  y2 = y1 + mViewport.Height;
+  if (count != 0) {
+    x1 = std::max<int64_t>(x1, rects[index].x1);
+    y1 = std::max<int64_t>(y1, rects[index].y1);
+    x2 = std::min<int64_t>(x2, rects[index].x2);
+    y2 = std::min<int64_t>(y2, rects[index].y2);
+  }
+  x1 = std::max<int64_t>(x1, 0);
+  y1 = std::max<int64_t>(y1, 0);
+}
+
 // The processor's clear: the viewport (cut by the rectangles) of every bound target.
 void DeviceImpl::BackendClear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
                               DWORD stencil) {
@@ -584,21 +570,12 @@ void DeviceImpl::BackendClear(DWORD count, const D3DRECT* rects, DWORD flags, D3
                                            (flags & D3DCLEAR_ZBUFFER) != 0, (flags & D3DCLEAR_STENCIL) != 0, value, keep);
     if (size == 0 || GetFormatInfo(surface->Desc().Format).mKind == FormatKind::kCompressed) return;
     uint8_t* bytes = surface->ReadBytes();
-    const int64_t width = surface->Desc().Width, height = surface->Desc().Height;
     const uint32_t areas = count == 0 ? 1 : count;
     for (uint32_t a = 0; a < areas; ++a) {
-      int64_t x1 = mViewport.X, y1 = mViewport.Y;
-      int64_t x2 = x1 + mViewport.Width, y2 = y1 + mViewport.Height;
-      if (count != 0) {
-        x1 = std::max<int64_t>(x1, rects[a].x1);
-        y1 = std::max<int64_t>(y1, rects[a].y1);
-        x2 = std::min<int64_t>(x2, rects[a].x2);
-        y2 = std::min<int64_t>(y2, rects[a].y2);
-      }
-      x1 = std::max<int64_t>(x1, 0);
-      y1 = std::max<int64_t>(y1, 0);
-      x2 = std::min(x2, width);
-      y2 = std::min(y2, height);
+      int64_t x1, y1, x2, y2;
+      ClearArea(count, rects, a, x1, y1, x2, y2);
+      x2 = std::min<int64_t>(x2, surface->Desc().Width);
+      y2 = std::min<int64_t>(y2, surface->Desc().Height);
       for (int64_t y = y1; y < y2; ++y) {
         uint8_t* row = bytes + static_cast<size_t>(y) * surface->Pitch();
         for (int64_t x = x1; x < x2; ++x) {

@@ -58,9 +58,12 @@ class DeviceChild {
   uint32_t Number() const { return mNumber; }
   uint64_t Bytes() const { return mBytes; }
 
-  // Back-end data: GL object names (0: none).
+  // Back-end data: a GL object name (0: none), what kind of object it names
+  // (known here, since a destructor cannot ask the derived type), its target.
+  enum class GLKind : uint8_t { kNone, kTexture, kBuffer, kShader };
   uint32_t mGLName = 0;
   uint32_t mGLTarget = 0;
+  GLKind mGLKind = GLKind::kNone;
 
  private:
   DeviceImpl* mpDevice;
@@ -471,6 +474,8 @@ class DeviceImpl : public IDirect3DDevice9, public Recording {
   void SetDefaultStates();
   void DropBindings();
   HRESULT CheckAllocation(uint64_t bytes);
+  void ClearArea(DWORD count, const D3DRECT* rects, uint32_t index, int64_t& x1, int64_t& y1, int64_t& x2,
+                 int64_t& y2) const;
   bool FormatUsable(D3DFORMAT format, D3DRESOURCETYPE type, DWORD usage, D3DPOOL pool) const;
   template <class... Args>
   void Log(const char* name, const Args&... args);

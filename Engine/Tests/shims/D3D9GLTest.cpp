@@ -1,0 +1,377 @@
+// The GL back end, headless (EGL on Mesa's surfaceless platform): clears and
+// read-back, a 1:1 textured copy that only comes out exact with the
+// half-pixel offset, sRGB writes, alpha testing, culling, constants, and
+// handing the context to another thread. Pictures go to the build folder.
+//
+// Without a GL context these tests skip, except with CI=true, where they fail:
+// a broken GL set-up must not pass as a run without pictures.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "D3D9/D3D9Shim.h"
+#include "D3D9/D3DX9.h"
+
+namespace {
+
+template <class T>
+struct Ref {
+  T* p = nullptr;
+  Ref() = default;
+  Ref(const Ref&) = delete;
+  Ref& operator=(const Ref&) = delete;
+  ~Ref() {
+    if (p != nullptr) p->Release();
+  }
+  T** operator&() { return &p; }
+  T* operator->() const { return p; }
+  operator T*() const { return p; }
+};
+
+bool OnCi() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && std::string(ci) == "true";
+}
+
+// Makes a headless GL device, or answers false after failing (CI) or skipping.
+#define MAKE_GL_DEVICE(rig, width, height)                                                        \
+  GLRig rig(width, height);                                                                       \
+  if (rig.device.p == nullptr) {                                                                  \
+    if (OnCi()) FAIL() << "no GL context on CI: " << rig.error;                                   \
+    GTEST_SKIP() << "no GL context: " << rig.error;                                               \
+  }
+
+struct GLRig {
+  Ref<IDirect3D9> d3d;
+  Ref<IDirect3DDevice9> device;
+  std::string error;
+
+  GLRig(uint32_t width, uint32_t height) {
+    d3d.p = D3D9Shim::CreateDirect3D9(D3D9Shim::Backend::kGL, 0);
+    if (d3d.p == nullptr) {
+      error = D3D9Shim::LastError();
+      return;
+    }
+    D3DPRESENT_PARAMETERS params{};
+    params.BackBufferWidth = width;
+    params.BackBufferHeight = height;
+    params.BackBufferFormat = D3DFMT_X8R8G8B8;
+    params.BackBufferCount = 1;
+    params.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    params.Windowed = 1;
+    params.EnableAutoDepthStencil = 1;
+    params.AutoDepthStencilFormat = D3DFMT_D24S8;
+    params.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+    if (FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, 0, 0x56, &params, &device))) error = "CreateDevice failed";
+  }
+};
+
+// Reads a render target's pixels as ARGB words.
+std::vector<uint32_t> ReadTarget(IDirect3DDevice9* device, IDirect3DSurface9* target) {
+  D3DSURFACE_DESC desc{};
+  target->GetDesc(&desc);
+  Ref<IDirect3DSurface9> copy;
+  std::vector<uint32_t> pixels;
+  if (FAILED(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy)) ||
+      FAILED(device->GetRenderTargetData(target, copy))) {
+    return pixels;
+  }
+  D3DLOCKED_RECT locked{};
+  if (FAILED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) return pixels;
+  pixels.resize(static_cast<size_t>(desc.Width) * desc.Height);
+  for (uint32_t y = 0; y < desc.Height; ++y) {
+    std::memcpy(pixels.data() + static_cast<size_t>(y) * desc.Width, static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch,
+                desc.Width * 4);
+  }
+  copy->UnlockRect();
+  return pixels;
+}
+
+const char* const kQuadVertexShader = R"(
+layout(location = 0) in vec3 inPosition;
+layout(location = 1) in vec2 inTexCoord;
+out vec2 vTexCoord;
+void main() {
+  gl_Position = vec4(inPosition, 1.0);
+  vTexCoord = inTexCoord;
+}
+)";
+
+const char* const kTexturePixelShader = R"(
+uniform sampler2D s0;
+in vec2 vTexCoord;
+void main() { oC0 = texture(s0, vTexCoord); }
+)";
+
+const char* const kConstantPixelShader = R"(
+in vec2 vTexCoord;
+void main() { oC0 = pc[3]; }
+)";
+
+struct QuadVertex {
+  float x, y, z, u, v;
+};
+
+// Everything a quad draw needs: shaders, declaration and a strip of four vertices.
+struct Quad {
+  Ref<IDirect3DVertexShader9> vs;
+  Ref<IDirect3DPixelShader9> ps;
+  Ref<IDirect3DVertexDeclaration9> declaration;
+  Ref<IDirect3DVertexBuffer9> vertices;
+
+  bool Make(IDirect3DDevice9* device, const char* pixelShader, uint32_t width, uint32_t height, bool clockwise) {
+    const std::vector<uint8_t> vsBlob = D3D9Shim::MakeShaderBlob(D3DVS_VERSION(3, 0), kQuadVertexShader);
+    const std::vector<uint8_t> psBlob = D3D9Shim::MakeShaderBlob(D3DPS_VERSION(3, 0), pixelShader);
+    if (FAILED(device->CreateVertexShader(reinterpret_cast<const DWORD*>(vsBlob.data()),
+                                          static_cast<uint32_t>(vsBlob.size()), &vs)) ||
+        FAILED(device->CreatePixelShader(reinterpret_cast<const DWORD*>(psBlob.data()),
+                                         static_cast<uint32_t>(psBlob.size()), &ps))) {
+      return false;
+    }
+    const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
+                                          {0, 12, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0},
+                                          D3DDECL_END};
+    if (FAILED(device->CreateVertexDeclaration(elements, &declaration))) return false;
+    // A full-target quad placed the Direct3D way: half a pixel up and left,
+    // so that texel centres land on pixel centres.
+    const float dx = 1.0f / static_cast<float>(width), dy = 1.0f / static_cast<float>(height);
+    const float left = -1.0f - dx, right = 1.0f - dx, top = 1.0f + dy, bottom = -1.0f + dy;
+    QuadVertex strip[4] = {{left, top, 0, 0, 0}, {right, top, 0, 1, 0}, {left, bottom, 0, 0, 1},
+                           {right, bottom, 0, 1, 1}};
+    if (!clockwise) std::swap(strip[1], strip[2]);
+    if (FAILED(device->CreateVertexBuffer(sizeof(strip), 0, 0, D3DPOOL_MANAGED, &vertices))) return false;
+    void* data = nullptr;
+    if (FAILED(vertices->Lock(0, 0, &data, 0))) return false;
+    std::memcpy(data, strip, sizeof(strip));
+    vertices->Unlock();
+    return true;
+  }
+
+  void Draw(IDirect3DDevice9* device) const {
+    device->SetVertexShader(vs);
+    device->SetPixelShader(ps);
+    device->SetVertexDeclaration(declaration);
+    device->SetStreamSource(0, vertices, 0, sizeof(QuadVertex));
+    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+  }
+};
+
+TEST(D3D9GL, ClearFillsTheViewportAndReadsBack) {
+  MAKE_GL_DEVICE(rig, 96, 64);
+  const std::string renderer = D3D9Shim::RendererName(rig.d3d);
+  EXPECT_FALSE(renderer.empty());
+  D3DADAPTER_IDENTIFIER9 identifier{};
+  rig.d3d->GetAdapterIdentifier(0, 0, &identifier);
+  EXPECT_EQ(renderer, identifier.Description);
+  D3DCAPS9 caps{};
+  rig.device->GetDeviceCaps(&caps);
+  EXPECT_EQ(caps.VertexShaderVersion, D3DVS_VERSION(3, 0));
+  EXPECT_EQ(caps.PixelShaderVersion, D3DPS_VERSION(3, 0));
+  EXPECT_EQ(caps.NumSimultaneousRTs, 4u);
+  EXPECT_EQ(rig.d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_TEXTURE,
+                                       D3DFMT_INTZ),
+            D3D_OK);
+
+  Ref<IDirect3DSurface9> back;
+  ASSERT_EQ(rig.device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+  ASSERT_EQ(rig.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF000000, 1.0f, 0),
+            D3D_OK);
+  // A letter-box viewport; the scissor and the write mask must not limit the clear.
+  const D3DVIEWPORT9 viewport{0, 8, 96, 48, 0.0f, 1.0f};
+  rig.device->SetViewport(&viewport);
+  const RECT scissor{0, 0, 2, 2};
+  rig.device->SetScissorRect(&scissor);
+  rig.device->SetRenderState(D3DRS_SCISSORTESTENABLE, 1);
+  rig.device->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+  ASSERT_EQ(rig.device->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_ARGB(255, 51, 102, 153), 1.0f, 0), D3D_OK);
+  const std::vector<uint32_t> pixels = ReadTarget(rig.device, back);
+  ASSERT_EQ(pixels.size(), 96u * 64u);
+  EXPECT_EQ(pixels[0], 0xFF000000u);                 // top bar
+  EXPECT_EQ(pixels[7 * 96 + 50], 0xFF000000u);
+  EXPECT_EQ(pixels[8 * 96 + 0], 0xFF336699u);        // first row of the viewport
+  EXPECT_EQ(pixels[55 * 96 + 95], 0xFF336699u);      // last row of the viewport
+  EXPECT_EQ(pixels[56 * 96 + 10], 0xFF000000u);      // bottom bar
+  // The lockable back buffer reads the same.
+  D3DLOCKED_RECT locked{};
+  ASSERT_EQ(back->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+  uint32_t word = 0;
+  std::memcpy(&word, static_cast<uint8_t*>(locked.pBits) + 30 * locked.Pitch + 40 * 4, 4);
+  back->UnlockRect();
+  EXPECT_EQ(word, 0xFF336699u);
+  EXPECT_TRUE(D3D9Shim::WriteSurfacePng(back, "d3d9_gl_clear.png"));
+  EXPECT_EQ(rig.device->Present(nullptr, nullptr, 0, nullptr), D3D_OK);
+}
+
+TEST(D3D9GL, TextureDrawnOneToOneCopiesExactly) {
+  constexpr uint32_t kSize = 64;
+  MAKE_GL_DEVICE(rig, kSize, kSize);
+  Ref<IDirect3DTexture9> source, target;
+  ASSERT_EQ(rig.device->CreateTexture(kSize, kSize, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &source), D3D_OK);
+  ASSERT_EQ(rig.device->CreateTexture(kSize, kSize, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                      &target),
+            D3D_OK);
+  std::vector<uint32_t> pattern(kSize * kSize);
+  for (uint32_t y = 0; y < kSize; ++y) {
+    for (uint32_t x = 0; x < kSize; ++x) pattern[y * kSize + x] = D3DCOLOR_ARGB(255, x * 4, y * 4, ((x ^ y) & 63) * 4);
+  }
+  D3DLOCKED_RECT locked{};
+  ASSERT_EQ(source->LockRect(0, &locked, nullptr, 0), D3D_OK);
+  for (uint32_t y = 0; y < kSize; ++y) {
+    std::memcpy(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch, pattern.data() + y * kSize, kSize * 4);
+  }
+  source->UnlockRect(0);
+
+  Quad quad;
+  ASSERT_TRUE(quad.Make(rig.device, kTexturePixelShader, kSize, kSize, true));
+  Ref<IDirect3DSurface9> surface;
+  target->GetSurfaceLevel(0, &surface);
+  rig.device->SetRenderTarget(0, surface);
+  rig.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+  rig.device->SetRenderState(D3DRS_ZENABLE, 0);
+  rig.device->SetTexture(0, source);
+  // Linear filtering: any misalignment would blend neighbouring texels.
+  rig.device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+  rig.device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+  rig.device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+  rig.device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+  rig.device->BeginScene();
+  quad.Draw(rig.device);
+  rig.device->EndScene();
+  const std::vector<uint32_t> pixels = ReadTarget(rig.device, surface);
+  ASSERT_EQ(pixels.size(), pattern.size());
+  size_t differing = 0;
+  for (size_t i = 0; i < pixels.size(); ++i) differing += pixels[i] != pattern[i];
+  EXPECT_EQ(differing, 0u) << "first pixels: " << std::hex << pixels[0] << " " << pixels[1] << " " << pixels[kSize];
+  EXPECT_TRUE(D3D9Shim::WriteSurfacePng(surface, "d3d9_gl_copy.png"));
+}
+
+TEST(D3D9GL, ConstantsSrgbWritesAlphaTestAndCulling) {
+  MAKE_GL_DEVICE(rig, 32, 32);
+  Quad clockwise, counter;
+  ASSERT_TRUE(clockwise.Make(rig.device, kConstantPixelShader, 32, 32, true));
+  ASSERT_TRUE(counter.Make(rig.device, kConstantPixelShader, 32, 32, false));
+  Ref<IDirect3DSurface9> back;
+  rig.device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+  rig.device->SetRenderState(D3DRS_ZENABLE, 0);
+  auto drawAndRead = [&](const Quad& quad, const float colour[4]) {
+    rig.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    rig.device->SetPixelShaderConstantF(3, colour, 1);
+    quad.Draw(rig.device);
+    const std::vector<uint32_t> pixels = ReadTarget(rig.device, back);
+    return pixels.empty() ? 0u : pixels[16 * 32 + 16];
+  };
+  const float half[4] = {0.5f, 0.25f, 1.0f, 1.0f};
+  EXPECT_EQ(drawAndRead(clockwise, half), 0xFF8040FFu);
+  // Clockwise is the front face: culling counter-clockwise (the default) keeps it, culling clockwise drops it.
+  EXPECT_EQ(drawAndRead(counter, half), 0xFF000000u);
+  rig.device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
+  EXPECT_EQ(drawAndRead(clockwise, half), 0xFF000000u);
+  EXPECT_EQ(drawAndRead(counter, half), 0xFF8040FFu);
+  rig.device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  // sRGB writes encode linear 0.5 as about 188 and 0.25 as about 137 (drivers round by a level).
+  rig.device->SetRenderState(D3DRS_SRGBWRITEENABLE, 1);
+  const uint32_t encoded = drawAndRead(clockwise, half);
+  EXPECT_NEAR(static_cast<int>((encoded >> 16) & 0xFF), 188, 1);
+  EXPECT_NEAR(static_cast<int>((encoded >> 8) & 0xFF), 137, 1);
+  EXPECT_EQ(encoded & 0xFF, 0xFFu);
+  rig.device->SetRenderState(D3DRS_SRGBWRITEENABLE, 0);
+  // Alpha testing: alpha 0.2 (51) fails "greater than 127" and passes "less or equal".
+  const float faint[4] = {1.0f, 1.0f, 1.0f, 0.2f};
+  rig.device->SetRenderState(D3DRS_ALPHATESTENABLE, 1);
+  rig.device->SetRenderState(D3DRS_ALPHAREF, 127);
+  rig.device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+  EXPECT_EQ(drawAndRead(clockwise, faint), 0xFF000000u);
+  rig.device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_LESSEQUAL);
+  EXPECT_EQ(drawAndRead(clockwise, faint), 0xFFFFFFFFu);
+}
+
+TEST(D3D9GL, ContextMovesToAnotherThread) {
+  MAKE_GL_DEVICE(rig, 16, 16);
+  Ref<IDirect3DSurface9> back;
+  rig.device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+  D3D9Shim::ReleaseCurrent(rig.device);
+  uint32_t seen = 0;
+  std::thread([&] {
+    ASSERT_TRUE(D3D9Shim::MakeCurrent(rig.device));
+    rig.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF10E020, 1.0f, 0);
+    const std::vector<uint32_t> pixels = ReadTarget(rig.device, back);
+    seen = pixels.empty() ? 0 : pixels[5];
+    D3D9Shim::ReleaseCurrent(rig.device);
+  }).join();
+  EXPECT_EQ(seen, 0xFF10E020u);
+  ASSERT_TRUE(D3D9Shim::MakeCurrent(rig.device));
+  EXPECT_EQ(ReadTarget(rig.device, back)[0], 0xFF10E020u);
+}
+
+TEST(D3D9GL, BadShadersAndCompressedTexturesSampled) {
+  MAKE_GL_DEVICE(rig, 8, 8);
+  const std::vector<uint8_t> broken = D3D9Shim::MakeShaderBlob(D3DPS_VERSION(3, 0), "void main() { oC0 = nonsense; }");
+  Ref<IDirect3DPixelShader9> ps;
+  EXPECT_TRUE(FAILED(rig.device->CreatePixelShader(reinterpret_cast<const DWORD*>(broken.data()),
+                                                   static_cast<uint32_t>(broken.size()), &ps)));
+  EXPECT_EQ(ps.p, nullptr);
+
+  // A DXT1 texture filled through D3DX and drawn: the red block comes out red.
+  Ref<IDirect3DTexture9> dxt;
+  ASSERT_EQ(rig.device->CreateTexture(8, 8, 1, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &dxt), D3D_OK);
+  const uint8_t red[8] = {0x00, 0xF8, 0x1F, 0x00, 0, 0, 0, 0};
+  uint8_t blocks[32];
+  for (int b = 0; b < 4; ++b) std::memcpy(blocks + 8 * b, red, 8);
+  Ref<IDirect3DSurface9> level;
+  dxt->GetSurfaceLevel(0, &level);
+  const RECT all{0, 0, 8, 8};
+  ASSERT_EQ(D3DXLoadSurfaceFromMemory(level, nullptr, blocks, D3DFMT_DXT1, 16, &all, D3DX_DEFAULT, 0), D3D_OK);
+  Quad quad;
+  ASSERT_TRUE(quad.Make(rig.device, kTexturePixelShader, 8, 8, true));
+  Ref<IDirect3DSurface9> back;
+  rig.device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+  rig.device->SetRenderState(D3DRS_ZENABLE, 0);
+  rig.device->SetTexture(0, dxt);
+  quad.Draw(rig.device);
+  EXPECT_EQ(ReadTarget(rig.device, back)[9], 0xFFFF0000u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(D3D9GL, ResetResizesAndResourcesLiveOn) {
+  MAKE_GL_DEVICE(rig, 32, 32);
+  Ref<IDirect3DTexture9> texture;
+  ASSERT_EQ(rig.device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
+  D3DLOCKED_RECT locked{};
+  ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+  std::memset(locked.pBits, 0x5A, 4 * 4 * 4);
+  texture->UnlockRect(0);
+
+  D3DPRESENT_PARAMETERS params{};
+  params.BackBufferWidth = 48;
+  params.BackBufferHeight = 20;
+  params.BackBufferFormat = D3DFMT_X8R8G8B8;
+  params.BackBufferCount = 1;
+  params.SwapEffect = D3DSWAPEFFECT_DISCARD;
+  params.Windowed = 1;
+  params.EnableAutoDepthStencil = 1;
+  params.AutoDepthStencilFormat = D3DFMT_D24S8;
+  ASSERT_EQ(rig.device->Reset(&params), D3D_OK);
+  Ref<IDirect3DSurface9> back;
+  ASSERT_EQ(rig.device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+  ASSERT_EQ(rig.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF204060, 1.0f, 0), D3D_OK);
+  const std::vector<uint32_t> pixels = ReadTarget(rig.device, back);
+  ASSERT_EQ(pixels.size(), 48u * 20u);
+  EXPECT_EQ(pixels[47 + 19 * 48], 0xFF204060u);
+  ASSERT_EQ(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+  EXPECT_EQ(static_cast<uint8_t*>(locked.pBits)[63], 0x5A);
+  texture->UnlockRect(0);
+
+  // A resource released on another thread is freed by the owner's next call.
+  IDirect3DTexture9* elsewhere = nullptr;
+  ASSERT_EQ(rig.device->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &elsewhere), D3D_OK);
+  std::thread([elsewhere] { elsewhere->Release(); }).join();
+  EXPECT_EQ(rig.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0), D3D_OK);
+}
+
+}  // namespace
