@@ -438,7 +438,8 @@ void GameEngine::InitializeRenderSystem() {
   // The render thread owns the device: it runs before the device is made, so
   // that the device's creation already happens on it.
   RenderThread::Start();
-  if (!RenderDevice::CreateDevice(gGameWindow->GetHandle())) {
+  // A window without a desktop behind it renders headless.
+  if (!RenderDevice::CreateDevice(gGameWindow->HasDisplay() ? gGameWindow->GetHandle() : 0)) {
     RenderLog("the graphics device could not be created");
     if (KVPlatform* platform = KVPlatform::Get()) platform->FatalError(eFatalError_Graphics);
     return;
