@@ -550,8 +550,7 @@ int32_t ObjectCacheManager::FlushAll() {
   }
   // Unloaded render resources die on the render thread: let it finish its
   // queued frames and delete them now.
-  RenderThread::SubmitReleaseFrame();
-  RenderThread::WaitForIdle();
+  RenderThread::Flush();
   return dropped;
 }
 

@@ -5,45 +5,33 @@
 
 #include "core/CriticalSection.h"
 #include "core/ScopedCriticalSection.h"
+#include "render/device/CountedList.h"
 #include "platform/Thread.h"
 #include "render/device/RenderLog.h"
 #include "render/device/RenderThread.h"
 
-// A counted, doubly linked list through the resources' own links.
-struct RenderResourceList {
-  int32_t mCount = 0;
-  R7RenderResource* mpHead = nullptr;
-  R7RenderResource* mpTail = nullptr;
-
+// A registry list; entries carry the id of the list that holds them.
+struct RenderResourceList : CountedList<R7RenderResource> {
   void Append(R7RenderResource* r, int32_t id) {
-    r->mpPrev = mpTail;
-    r->mpNext = nullptr;
-    (mpTail ? mpTail->mpNext : mpHead) = r;
-    mpTail = r;
-    ++mCount;
+    CountedList::Append(r);
     r->mListId = id;
   }
   void Unlink(R7RenderResource* r) {
-    (r->mpPrev ? r->mpPrev->mpNext : mpHead) = r->mpNext;
-    (r->mpNext ? r->mpNext->mpPrev : mpTail) = r->mpPrev;
-    r->mpPrev = r->mpNext = nullptr;
-    --mCount;
+    CountedList::Unlink(r);
     r->mListId = R7RenderResource::kNoList;
   }
-  // Hands the whole chain over; the taken entries are on no list.
+  // The taken entries are on no list.
   RenderResourceList TakeAll() {
-    RenderResourceList taken = *this;
-    *this = RenderResourceList();
+    RenderResourceList taken;
+    static_cast<CountedList&>(taken) = CountedList::TakeAll();
     for (R7RenderResource* r = taken.mpHead; r; r = r->mpNext) r->mListId = R7RenderResource::kNoList;
     return taken;
   }
   void AppendAll(RenderResourceList& other, int32_t id) {
-    for (R7RenderResource* r = other.mpHead; r;) {
-      R7RenderResource* next = r->mpNext;
+    while (R7RenderResource* r = other.mpHead) {
+      other.CountedList::Unlink(r);
       Append(r, id);
-      r = next;
     }
-    other = RenderResourceList();
   }
 };
 

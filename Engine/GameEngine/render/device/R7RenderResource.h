@@ -96,6 +96,7 @@ class R7RenderResource {
  private:
   friend struct RenderResourceRegistry;
   friend struct RenderResourceList;
+  template <class> friend struct CountedList;
   void Count(int64_t bytes);                            // total and category, locked additions
 
   R7RenderResource* mpPrev = nullptr;

@@ -286,15 +286,21 @@ bool R7Texture::Create(const R7TextureCreateParams& params) {
   return true;
 }
 
-bool R7Texture::CreateSolidColor(const Color& color) {
+// A one-mip ARGB8 texture made and its surface locked for writing.
+bool R7Texture::CreateAndLockArgb8(uint16_t width, uint16_t height, R7TextureLock& lock) {
   R7TextureCreateParams params;
-  params.mWidth = params.mHeight = 1;
+  params.mWidth = width;
+  params.mHeight = height;
   params.mMipCount = 1;
   if (!Create(params)) return false;
   R7TextureLockRequest request;
   request.mbWrite = true;
+  return LockSurface(lock, request);
+}
+
+bool R7Texture::CreateSolidColor(const Color& color) {
   R7TextureLock lock;
-  if (!LockSurface(lock, request)) return false;
+  if (!CreateAndLockArgb8(1, 1, lock)) return false;
   const uint32_t texel = PackColor(color);
   std::memcpy(lock.mpData, &texel, sizeof texel);
   UnlockSurface(lock);
@@ -305,15 +311,8 @@ bool R7Texture::CreateSolidColor(const Color& color) {
 
 bool R7Texture::CreateToonGradient(const Color& start, const Color& end, int32_t bands) {
   constexpr int32_t kWidth = 64;
-  R7TextureCreateParams params;
-  params.mWidth = kWidth;
-  params.mHeight = 1;
-  params.mMipCount = 1;
-  if (!Create(params)) return false;
-  R7TextureLockRequest request;
-  request.mbWrite = true;
   R7TextureLock lock;
-  if (!LockSurface(lock, request)) return false;
+  if (!CreateAndLockArgb8(kWidth, 1, lock)) return false;
   const int32_t n = std::max(bands, 1);
   const float k = n > 1 ? 1.0f / static_cast<float>(n - 1) : 0.0f;
   const int32_t bandWidth = (kWidth + n - 1) / n;

@@ -114,6 +114,7 @@ class R7Texture : public R7RenderResource {
   DCArray<R7ToonGradientRegion> mToonRegions;               // the toon-gradient bands
 
  private:
+  bool CreateAndLockArgb8(uint16_t width, uint16_t height, R7TextureLock& lock);
   int32_t FaceCount() const { return mTextureLayout == eTextureLayout_Cube ? 6 : 1; }
 
   IDirect3DSurface9* mpDeviceSurface = nullptr;

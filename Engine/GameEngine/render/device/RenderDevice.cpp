@@ -362,6 +362,14 @@ void CreateOnDeviceThread(void* argument) {
 
 void BindDevicePreferences();
 
+// Moving the device between threads when multithreaded rendering is switched.
+void ReleaseDeviceHere() {
+  if (IDirect3DDevice9* device = Get().mpDevice) D3D9Shim::ReleaseCurrent(device);
+}
+void AcquireDeviceHere() {
+  if (IDirect3DDevice9* device = Get().mpDevice) D3D9Shim::MakeCurrent(device);
+}
+
 }  // namespace
 
 // --- Creation and reset --------------------------------------------------------------------------------
@@ -384,6 +392,7 @@ bool RenderDevice::CreateDevice(HWND window) {
   if (reset) RenderThread::SubmitReleaseFrame();  // deferred resources go before the reset
 
   CreateTask task;
+  RenderThread::SetDeviceHooks(&ReleaseDeviceHere, &AcquireDeviceHere);
   RenderThread::RunOnRenderThread(&CreateOnDeviceThread, &task);
 
   if (task.mbFullscreenReplaced && Preferences()) {
@@ -539,22 +548,27 @@ void RenderDevice::ToggleFullscreen(bool storePreference) {
 void RenderDevice::ApplyWindowedStyle() {}
 void RenderDevice::ApplyFullscreenStyle() {}
 
-void RenderDevice::SetWindowSizePref(const Vector2& size) {
-  State& s = Get();
-  const float dx = size.x - s.mWindowSize.x, dy = size.y - s.mWindowSize.y;
+namespace {
+
+// A size preference changes (and the device resets) only when it moves.
+void SetSizePreference(Vector2& stored, const Vector2& size, const Vector2& fallback, const Symbol& key,
+                       const char* name) {
+  const float dx = size.x - stored.x, dy = size.y - stored.y;
   if (dx * dx + dy * dy < 1e-6f) return;
-  s.mWindowSize = CheckedSize(size, kDefaultWindowSize, "Window Size");
-  StorePreference(kWindowSizeKey, s.mWindowSize);
+  stored = CheckedSize(size, fallback, name);
+  StorePreference(key, stored);
+  State& s = Get();
   s.mbResetRequested = s.mpDevice != nullptr;
 }
 
+}  // namespace
+
+void RenderDevice::SetWindowSizePref(const Vector2& size) {
+  SetSizePreference(Get().mWindowSize, size, kDefaultWindowSize, kWindowSizeKey, "Window Size");
+}
+
 void RenderDevice::SetFullscreenSizePref(const Vector2& size) {
-  State& s = Get();
-  const float dx = size.x - s.mFullscreenSize.x, dy = size.y - s.mFullscreenSize.y;
-  if (dx * dx + dy * dy < 1e-6f) return;
-  s.mFullscreenSize = CheckedSize(size, kDefaultFullscreenSize, "Fullscreen Size");
-  StorePreference(kFullscreenSizeKey, s.mFullscreenSize);
-  s.mbResetRequested = s.mpDevice != nullptr;
+  SetSizePreference(Get().mFullscreenSize, size, kDefaultFullscreenSize, kFullscreenSizeKey, "Fullscreen Size");
 }
 
 Vector2 RenderDevice::GetWindowSizePref() { return Get().mWindowSize; }
@@ -622,12 +636,10 @@ void RenderDevice::ChooseClosestDisplayMode(float& width, float& height) {
 
 namespace {
 
+// At every creation (not at resets): the keys' callbacks are removed before
+// they are added, so a second creation does not register them twice.
 void BindDevicePreferences() {
-  State& s = Get();
-  PropertySet* prefs = Preferences();
-  if (!prefs || s.mbDevicePrefsBound) return;
-  s.mbDevicePrefsBound = true;
-  RenderDevice::RenderPrefs::BindDeviceKeys(*prefs);
+  if (PropertySet* prefs = Preferences()) RenderDevice::RenderPrefs::BindDeviceKeys(*prefs);
 }
 
 }  // namespace

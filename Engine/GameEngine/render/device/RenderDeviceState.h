@@ -35,7 +35,6 @@ struct State {
   std::atomic<bool> mbResetRequested{false};
   std::atomic<bool> mbCanPresent{true};
   int32_t mFailedResets = 0;
-  bool mbDevicePrefsBound = false;
   D3DCAPS9 mCaps{};
   std::atomic<uint32_t> mCapabilities{0};
   R7Texture* mpBackBuffer = nullptr;
@@ -49,13 +48,14 @@ struct State {
   int32_t mHeadlessWidth = 0;
   int32_t mHeadlessHeight = 0;
 
-  // Game viewport.
-  int32_t mWindowWidth = 0;
-  int32_t mWindowHeight = 0;
-  int32_t mViewportOverrideWidth = 0;
-  int32_t mViewportOverrideHeight = 0;
-  bool mbAspectLocked = false;
-  float mLockedAspect = RenderDevice::kDefaultAspect;
+  // Game viewport: written by the main thread and at device creation, read
+  // by the thread that draws, so each value is atomic.
+  std::atomic<int32_t> mWindowWidth{0};
+  std::atomic<int32_t> mWindowHeight{0};
+  std::atomic<int32_t> mViewportOverrideWidth{0};
+  std::atomic<int32_t> mViewportOverrideHeight{0};
+  std::atomic<bool> mbAspectLocked{false};
+  std::atomic<float> mLockedAspect{RenderDevice::kDefaultAspect};
 
   // Binding state (device thread).
   RenderSurfaceRef mBinding;

@@ -20,6 +20,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "render/device/CountedList.h"
+
 class LinearHeap;
 class R7RenderResource;
 
@@ -41,13 +43,7 @@ class RenderFrameUpdateList {
     R7RenderResource* mpResource = nullptr;
   };
   template <class T>
-  struct List {
-    int32_t mCount = 0;
-    T* mpHead = nullptr;
-    T* mpTail = nullptr;
-    void Append(T* r);
-    void Unlink(T* r);
-  };
+  using List = CountedList<T>;
 
   explicit RenderFrameUpdateList(LinearHeap* heap);
 
@@ -71,20 +67,3 @@ class RenderFrameUpdateList {
   List<KeepRecord> mKept;
   uint32_t mTotalBytes = 0;
 };
-
-template <class T>
-void RenderFrameUpdateList::List<T>::Append(T* r) {
-  r->mpPrev = mpTail;
-  r->mpNext = nullptr;
-  (mpTail ? mpTail->mpNext : mpHead) = r;
-  mpTail = r;
-  ++mCount;
-}
-
-template <class T>
-void RenderFrameUpdateList::List<T>::Unlink(T* r) {
-  (r->mpPrev ? r->mpPrev->mpNext : mpHead) = r->mpNext;
-  (r->mpNext ? r->mpNext->mpPrev : mpTail) = r->mpPrev;
-  r->mpPrev = r->mpNext = nullptr;
-  --mCount;
-}

@@ -2,6 +2,7 @@
 #include "render/device/RenderTargetPool.h"
 
 #include "core/ScopedCriticalSection.h"
+#include "render/device/CountedList.h"
 #include "handles/FrameCounters.h"
 #include "platform/Console.h"
 #include "render/device/R7Texture.h"
@@ -10,23 +11,7 @@
 
 namespace {
 
-struct EntryList {
-  int32_t mCount = 0;
-  PooledRenderTarget* mpHead = nullptr;
-  PooledRenderTarget* mpTail = nullptr;
-  void Append(PooledRenderTarget* e) {
-    e->mpPrev = mpTail;
-    e->mpNext = nullptr;
-    (mpTail ? mpTail->mpNext : mpHead) = e;
-    mpTail = e;
-    ++mCount;
-  }
-  void Unlink(PooledRenderTarget* e) {
-    (e->mpPrev ? e->mpPrev->mpNext : mpHead) = e->mpNext;
-    (e->mpNext ? e->mpNext->mpPrev : mpTail) = e->mpPrev;
-    e->mpPrev = e->mpNext = nullptr;
-    --mCount;
-  }
+struct EntryList : CountedList<PooledRenderTarget> {
   PooledRenderTarget* Find(const R7Texture* texture) const {
     for (PooledRenderTarget* e = mpHead; e; e = e->mpNext)
       if (e->mpTexture == texture) return e;

@@ -18,6 +18,13 @@ namespace {
 RenderThread* gpRenderThread = nullptr;
 std::atomic<bool> gMultithreaded{true};
 bool gThreadCreationEnabled = true;
+void (*gpReleaseDevice)() = nullptr;
+void (*gpAcquireDevice)() = nullptr;
+
+// Runs the hook a pointer names (a task argument names the hook variable).
+void CallHook(void* hook) {
+  if (void (*function)() = *static_cast<void (**)()>(hook)) function();
+}
 
 }  // namespace
 
@@ -55,28 +62,19 @@ bool RenderThreadFrame::ExecuteIdle() {
 // --- Slot lists -----------------------------------------------------------------------------------
 
 void RenderThread::SlotList::Append(RenderThreadFrame* slot, int32_t id) {
-  slot->mpPrev = mpTail;
-  slot->mpNext = nullptr;
-  (mpTail ? mpTail->mpNext : mpHead) = slot;
-  mpTail = slot;
-  ++mCount;
+  CountedList::Append(slot);
   slot->mListId = id;
 }
 
 RenderThreadFrame* RenderThread::SlotList::PopFront() {
-  RenderThreadFrame* slot = mpHead;
-  if (!slot) return nullptr;
-  mpHead = slot->mpNext;
-  (mpHead ? mpHead->mpPrev : mpTail) = nullptr;
-  slot->mpPrev = slot->mpNext = nullptr;
-  slot->mListId = -1;
-  --mCount;
+  RenderThreadFrame* slot = CountedList::PopFront();
+  if (slot) slot->mListId = -1;
   return slot;
 }
 
 RenderThread::SlotList RenderThread::SlotList::TakeAll() {
-  SlotList taken = *this;
-  *this = SlotList();
+  SlotList taken;
+  static_cast<CountedList&>(taken) = CountedList::TakeAll();
   for (RenderThreadFrame* s = taken.mpHead; s; s = s->mpNext) s->mListId = -1;
   return taken;
 }
@@ -111,7 +109,7 @@ void RenderThread::Start() {
   // Without its thread the third multithreaded submit would wait forever for
   // a slot nobody hands back: the main thread executes the frames instead.
   if (!rt->mpThread) {
-    RenderLog("the render thread could not be started; frames are rendered on the main thread");
+    if (gThreadCreationEnabled) RenderLog("the render thread could not be started; frames are rendered on the main thread");
     gMultithreaded.store(false);
   }
   const uint64_t stamp = rt->mFrameCounter++;
@@ -412,6 +410,12 @@ bool RenderThread::WaitForIdle() {
   return true;
 }
 
+void RenderThread::Flush() {
+  if (!gpRenderThread) return;
+  SubmitReleaseFrame();
+  WaitForIdle();
+}
+
 void RenderThread::SetMultithreaded(bool on) {
   if (on == gMultithreaded.load()) return;
   RenderThread* rt = gpRenderThread;
@@ -421,7 +425,22 @@ void RenderThread::SetMultithreaded(bool on) {
   }
   SubmitFrame();
   WaitForIdle();
-  gMultithreaded.store(on);
+  // The device changes owner: released where it was current, made current
+  // on the thread that executes frames from now on.
+  if (!on) {
+    RunOnRenderThread(&CallHook, &gpReleaseDevice);
+    gMultithreaded.store(false);
+    CallHook(&gpAcquireDevice);
+  } else {
+    CallHook(&gpReleaseDevice);
+    gMultithreaded.store(true);
+    RunOnRenderThread(&CallHook, &gpAcquireDevice);
+  }
+}
+
+void RenderThread::SetDeviceHooks(void (*release)(), void (*acquire)()) {
+  gpReleaseDevice = release;
+  gpAcquireDevice = acquire;
 }
 
 void RenderThread::RunOnRenderThread(void (*task)(void*), void* argument) {

@@ -32,6 +32,7 @@
 #include "core/CriticalSection.h"
 #include "core/LinearHeap.h"
 #include "core/Semaphore.h"
+#include "render/device/CountedList.h"
 #include "render/device/RenderFrameUpdateList.h"
 
 class RenderFrame;
@@ -76,6 +77,7 @@ class RenderThread {
   static void SubmitIdleFrame();                           // never blocks; skipped without a free slot
   static void SubmitReleaseFrame();
   static bool WaitForIdle();                               // false without a RenderThread
+  static void Flush();                                     // queued frames and deferred deletions done
   static void SetMultithreaded(bool on);
   static void RunOnRenderThread(void (*task)(void*), void* argument);  // device work; returns when done
 
@@ -94,14 +96,16 @@ class RenderThread {
   // --- Render thread (or the main thread without multithreading) -----------------------------
   static void RemoveResourceUpdates(R7RenderResource* resource);
 
+  // How the device moves between threads when multithreading is switched:
+  // release on the old owner, acquire on the new one. The device installs them.
+  static void SetDeviceHooks(void (*release)(), void (*acquire)());
+
   // Start without a thread (as when the thread cannot be made); tests use it.
   static void SetThreadCreationEnabled(bool enabled);
 
  private:
-  struct SlotList {
-    int32_t mCount = 0;
-    RenderThreadFrame* mpHead = nullptr;
-    RenderThreadFrame* mpTail = nullptr;
+  // A slot list; slots carry the id of the list that holds them.
+  struct SlotList : CountedList<RenderThreadFrame> {
     void Append(RenderThreadFrame* slot, int32_t id);
     RenderThreadFrame* PopFront();
     SlotList TakeAll();

@@ -9,6 +9,7 @@
 #include "D3D9/D3D9Shim.h"
 #include "RenderDeviceTestSupport.h"
 #include "render/device/R7Texture.h"
+#include "handles/PropertySet.h"
 #include "render/device/RenderTargets.h"
 
 namespace {
@@ -307,6 +308,50 @@ TEST_F(RenderDeviceTest, WithARenderThreadEveryDeviceCallRunsOnIt) {
   RenderThread::WaitForIdle();
   EXPECT_EQ(r->WrongThreadCalls(), 0u);
   EXPECT_GE(r->CountCalls("Present"), 10u);
+}
+
+// Switching multithreaded rendering off and on hands the device over: no
+// call reaches it from a thread where it is not current.
+TEST_F(RenderDeviceTest, SwitchingMultithreadingMovesTheDevice) {
+  ASSERT_TRUE(Create(true));
+  D3D9Shim::Recording* r = Recorder();
+  auto frames = [] {
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_TRUE(RenderThread::BeginFrame());
+      RenderThread::SubmitFrame();
+    }
+  };
+  frames();
+  RenderThread::SetMultithreaded(false);
+  EXPECT_FALSE(RenderThread::IsMultithreaded());
+  frames();
+  RenderThread::SetMultithreaded(true);
+  EXPECT_TRUE(RenderThread::IsMultithreaded());
+  frames();
+  RenderThread::WaitForIdle();
+  EXPECT_EQ(r->WrongThreadCalls(), 0u);
+  EXPECT_GE(r->CountCalls("Present"), 9u);
+}
+
+// The device's preference keys: a change reaches the device's value, also
+// after a second binding (a second device creation).
+TEST(RenderDevicePreferences, KeysFeedTheDevice) {
+  Thread::InitializeThreadData();
+  PropertySet set;
+  set.mPropertyFlags.Set(PropertySet::eFlag_ImmediateCallbacks);
+  RenderDevice::RenderPrefs::BindDeviceKeys(set);
+  RenderDevice::RenderPrefs::BindDeviceKeys(set);
+  const Color color(0.1f, 0.2f, 0.3f, 1.0f);
+  set.SetKeyValue<Color>(Symbol("Background Color"), &color, true);
+  const int32_t quality = 2;
+  set.SetKeyValue<int32_t>(Symbol("FX Brush Quality"), &quality, true);
+  PropertySet::ProcessDeferredCallbacks();
+  const Color background = RenderDevice::GetBackgroundColor();
+  EXPECT_FLOAT_EQ(background.r, 0.1f);
+  EXPECT_FLOAT_EQ(background.b, 0.3f);
+  EXPECT_EQ(background.a, 0.0f);
+  EXPECT_EQ(RenderDevice::GetFXBrushQuality(), 2);
+  RenderDevice::SetBackgroundColor(Color(0, 0, 0, 0));
 }
 
 }  // namespace
