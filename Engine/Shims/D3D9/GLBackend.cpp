@@ -99,6 +99,7 @@ GLFormat FormatFor(D3DFORMAT format) {
     case D3DFMT_DF16:
       set(GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT);
       f.mDepth = true;
+      swizzle(GL_RED, GL_RED, GL_RED, GL_RED);
       break;
     case D3DFMT_D24X8: case D3DFMT_D32:
       set(GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT);
@@ -107,6 +108,7 @@ GLFormat FormatFor(D3DFORMAT format) {
     case D3DFMT_DF24:
       set(GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT);
       f.mDepth = true;
+      swizzle(GL_RED, GL_RED, GL_RED, GL_RED);
       break;
     case D3DFMT_D24S8: case D3DFMT_D24FS8:
       set(GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8);
@@ -115,6 +117,7 @@ GLFormat FormatFor(D3DFORMAT format) {
     case D3DFMT_INTZ:
       set(GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8);
       f.mDepth = f.mStencil = true;
+      swizzle(GL_RED, GL_RED, GL_RED, GL_RED);  // a readable depth texture gives its depth in every channel
       break;
     case D3DFMT_DXT1: f.mInternal = GL_COMPRESSED_RGBA_S3TC_DXT1_EXT; f.mCompressed = true; break;
     case D3DFMT_DXT2: case D3DFMT_DXT3: f.mInternal = GL_COMPRESSED_RGBA_S3TC_DXT3_EXT; f.mCompressed = true; break;
@@ -1148,6 +1151,12 @@ void DisplayModesInto(RecordingProfile& profile, bool headless) {
 IDirect3D9* CreateGLDirect3D(HWND window, std::string* error) {
   std::unique_ptr<GLContext> context = GLContext::Create(window, error);
   if (context == nullptr) return nullptr;
+  // Direct3D's depth range and row order rest on clip control.
+  if (epoxy_gl_version() < 45 && !epoxy_has_gl_extension("GL_ARB_clip_control")) {
+    if (error != nullptr) *error = "the GL context has no clip control";
+    context->ReleaseCurrent();
+    return nullptr;
+  }
   RecordingProfile profile = ProfileFromContext(context->IsHeadless());
   if (profile.mFormats.empty()) {
     if (error != nullptr) *error = "the GL context lacks sRGB decode control";

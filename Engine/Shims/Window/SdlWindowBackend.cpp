@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "D3D9/GLContext.h"
 #include "Window/WindowBackend.h"
 
 namespace WindowShim {
@@ -22,6 +23,9 @@ class SdlWindowBackend final : public WindowBackend {
     // The render device draws into it with OpenGL, which needs the GL flag at
     // creation; a display without GL still gets a window (the device then
     // renders headless).
+    // A GL window loads the GL driver; pinned first, as for every GL context,
+    // so that its unloading at exit leaves nothing for LeakSanitizer.
+    D3D9Shim::PinGLDriver();
     mpWindow = SDL_CreateWindow(title, x, y, width, height, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
     if (mpWindow == nullptr) mpWindow = SDL_CreateWindow(title, x, y, width, height, SDL_WINDOW_HIDDEN);
     if (mpWindow == nullptr) return false;

@@ -14,22 +14,11 @@
 
 #include "D3D9/D3D9Shim.h"
 #include "D3D9/D3DX9.h"
+#include "shims/D3D9TestSupport.h"
 
 namespace {
 
-template <class T>
-struct Ref {
-  T* p = nullptr;
-  Ref() = default;
-  Ref(const Ref&) = delete;
-  Ref& operator=(const Ref&) = delete;
-  ~Ref() {
-    if (p != nullptr) p->Release();
-  }
-  T** operator&() { return &p; }
-  T* operator->() const { return p; }
-  operator T*() const { return p; }
-};
+using D3D9Test::Ref;
 
 bool OnCi() {
   const char* ci = std::getenv("CI");
@@ -55,16 +44,7 @@ struct GLRig {
       error = D3D9Shim::LastError();
       return;
     }
-    D3DPRESENT_PARAMETERS params{};
-    params.BackBufferWidth = width;
-    params.BackBufferHeight = height;
-    params.BackBufferFormat = D3DFMT_X8R8G8B8;
-    params.BackBufferCount = 1;
-    params.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    params.Windowed = 1;
-    params.EnableAutoDepthStencil = 1;
-    params.AutoDepthStencilFormat = D3DFMT_D24S8;
-    params.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+    D3DPRESENT_PARAMETERS params = D3D9Test::Params(width, height);
     if (FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, 0, 0x56, &params, &device))) error = "CreateDevice failed";
   }
 };
@@ -122,7 +102,8 @@ struct Quad {
   Ref<IDirect3DVertexDeclaration9> declaration;
   Ref<IDirect3DVertexBuffer9> vertices;
 
-  bool Make(IDirect3DDevice9* device, const char* pixelShader, uint32_t width, uint32_t height, bool clockwise) {
+  bool Make(IDirect3DDevice9* device, const char* pixelShader, uint32_t width, uint32_t height, bool clockwise,
+            float z = 0.0f) {
     const std::vector<uint8_t> vsBlob = D3D9Shim::MakeShaderBlob(D3DVS_VERSION(3, 0), kQuadVertexShader);
     const std::vector<uint8_t> psBlob = D3D9Shim::MakeShaderBlob(D3DPS_VERSION(3, 0), pixelShader);
     if (FAILED(device->CreateVertexShader(reinterpret_cast<const DWORD*>(vsBlob.data()),
@@ -139,8 +120,8 @@ struct Quad {
     // so that texel centres land on pixel centres.
     const float dx = 1.0f / static_cast<float>(width), dy = 1.0f / static_cast<float>(height);
     const float left = -1.0f - dx, right = 1.0f - dx, top = 1.0f + dy, bottom = -1.0f + dy;
-    QuadVertex strip[4] = {{left, top, 0, 0, 0}, {right, top, 0, 1, 0}, {left, bottom, 0, 0, 1},
-                           {right, bottom, 0, 1, 1}};
+    QuadVertex strip[4] = {{left, top, z, 0, 0}, {right, top, z, 1, 0}, {left, bottom, z, 0, 1},
+                           {right, bottom, z, 1, 1}};
     if (!clockwise) std::swap(strip[1], strip[2]);
     if (FAILED(device->CreateVertexBuffer(sizeof(strip), 0, 0, D3DPOOL_MANAGED, &vertices))) return false;
     void* data = nullptr;
@@ -347,15 +328,7 @@ TEST(D3D9GL, ResetResizesAndResourcesLiveOn) {
   std::memset(locked.pBits, 0x5A, 4 * 4 * 4);
   texture->UnlockRect(0);
 
-  D3DPRESENT_PARAMETERS params{};
-  params.BackBufferWidth = 48;
-  params.BackBufferHeight = 20;
-  params.BackBufferFormat = D3DFMT_X8R8G8B8;
-  params.BackBufferCount = 1;
-  params.SwapEffect = D3DSWAPEFFECT_DISCARD;
-  params.Windowed = 1;
-  params.EnableAutoDepthStencil = 1;
-  params.AutoDepthStencilFormat = D3DFMT_D24S8;
+  D3DPRESENT_PARAMETERS params = D3D9Test::Params(48, 20);
   ASSERT_EQ(rig.device->Reset(&params), D3D_OK);
   Ref<IDirect3DSurface9> back;
   ASSERT_EQ(rig.device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
@@ -372,6 +345,141 @@ TEST(D3D9GL, ResetResizesAndResourcesLiveOn) {
   ASSERT_EQ(rig.device->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &elsewhere), D3D_OK);
   std::thread([elsewhere] { elsewhere->Release(); }).join();
   EXPECT_EQ(rig.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0), D3D_OK);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(D3D9GL, DepthOnlyPassIntoAReadableDepthTexture) {
+  MAKE_GL_DEVICE(rig, 32, 32);
+  Ref<IDirect3DTexture9> depth;
+  ASSERT_EQ(rig.device->CreateTexture(32, 32, 1, D3DUSAGE_DEPTHSTENCIL, D3DFMT_INTZ, D3DPOOL_DEFAULT, &depth), D3D_OK);
+  Ref<IDirect3DSurface9> depthSurface, nullTarget, back;
+  depth->GetSurfaceLevel(0, &depthSurface);
+  ASSERT_EQ(rig.device->CreateRenderTarget(32, 32, D3DFMT_NULL, D3DMULTISAMPLE_NONE, 0, 0, &nullTarget), D3D_OK);
+  rig.device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+  Quad write, read;
+  ASSERT_TRUE(write.Make(rig.device, kConstantPixelShader, 32, 32, true, 0.25f));
+  ASSERT_TRUE(read.Make(rig.device, kTexturePixelShader, 32, 32, true));
+
+  // Depth only: a colour target of no format, depth written at 0.25.
+  rig.device->SetRenderTarget(0, nullTarget);
+  rig.device->SetDepthStencilSurface(depthSurface);
+  ASSERT_EQ(rig.device->Clear(0, nullptr, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0), D3D_OK);
+  rig.device->SetRenderState(D3DRS_ZENABLE, 1);
+  rig.device->SetRenderState(D3DRS_ZWRITEENABLE, 1);
+  write.Draw(rig.device);
+
+  // Then read it as a texture into the back buffer: every channel holds the depth.
+  rig.device->SetRenderTarget(0, back);
+  rig.device->SetDepthStencilSurface(nullptr);
+  rig.device->SetRenderState(D3DRS_ZENABLE, 0);
+  rig.device->SetTexture(0, depth);
+  read.Draw(rig.device);
+  rig.device->SetTexture(0, nullptr);
+  const uint32_t pixel = ReadTarget(rig.device, back)[16 * 32 + 16];
+  EXPECT_NEAR(static_cast<int>((pixel >> 16) & 0xFF), 64, 1);
+  EXPECT_NEAR(static_cast<int>(pixel & 0xFF), 64, 1);
+}
+
+}  // namespace
+
+namespace {
+
+const char* const kCubePixelShader = R"(
+uniform samplerCube s0;
+in vec2 vTexCoord;
+void main() { oC0 = texture(s0, pc[0].xyz); }
+)";
+
+// Cube faces in Direct3D's order, and the level of detail of managed textures.
+TEST(D3D9GL, CubeFacesAndLevelOfDetail) {
+  MAKE_GL_DEVICE(rig, 8, 8);
+  Ref<IDirect3DSurface9> back;
+  rig.device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+  rig.device->SetRenderState(D3DRS_ZENABLE, 0);
+
+  Ref<IDirect3DCubeTexture9> cube;
+  ASSERT_EQ(rig.device->CreateCubeTexture(4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube), D3D_OK);
+  const uint32_t faceColours[6] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF};
+  for (uint32_t face = 0; face < 6; ++face) {
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(cube->LockRect(static_cast<D3DCUBEMAP_FACES>(face), 0, &locked, nullptr, 0), D3D_OK);
+    for (uint32_t y = 0; y < 4; ++y) {
+      for (uint32_t x = 0; x < 4; ++x) {
+        std::memcpy(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4, &faceColours[face], 4);
+      }
+    }
+    cube->UnlockRect(static_cast<D3DCUBEMAP_FACES>(face), 0);
+  }
+  Quad quad;
+  ASSERT_TRUE(quad.Make(rig.device, kCubePixelShader, 8, 8, true));
+  rig.device->SetTexture(0, cube);
+  const float directions[6][4] = {{1, 0, 0, 0}, {-1, 0, 0, 0}, {0, 1, 0, 0},
+                                  {0, -1, 0, 0}, {0, 0, 1, 0}, {0, 0, -1, 0}};
+  for (uint32_t face = 0; face < 6; ++face) {
+    rig.device->SetPixelShaderConstantF(0, directions[face], 1);
+    quad.Draw(rig.device);
+    EXPECT_EQ(ReadTarget(rig.device, back)[27], faceColours[face]) << "face " << face;
+  }
+
+  // Two levels, red then green; a level of detail of 1 samples only the green one.
+  Ref<IDirect3DTexture9> mipped;
+  ASSERT_EQ(rig.device->CreateTexture(2, 2, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &mipped), D3D_OK);
+  for (uint32_t level = 0; level < 2; ++level) {
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(mipped->LockRect(level, &locked, nullptr, 0), D3D_OK);
+    const uint32_t colour = level == 0 ? 0xFFFF0000 : 0xFF00FF00;
+    for (uint32_t y = 0; y < (2u >> level); ++y) {
+      for (uint32_t x = 0; x < (2u >> level); ++x) {
+        std::memcpy(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4, &colour, 4);
+      }
+    }
+    mipped->UnlockRect(level);
+  }
+  Quad flat;
+  ASSERT_TRUE(flat.Make(rig.device, kTexturePixelShader, 8, 8, true));
+  rig.device->SetTexture(0, mipped);
+  rig.device->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_POINT);
+  flat.Draw(rig.device);
+  EXPECT_EQ(ReadTarget(rig.device, back)[27], 0xFFFF0000u);  // magnified: level 0
+  EXPECT_EQ(mipped->SetLOD(1), 0u);
+  flat.Draw(rig.device);
+  EXPECT_EQ(ReadTarget(rig.device, back)[27], 0xFF00FF00u);
+}
+
+}  // namespace
+
+namespace {
+
+// A depth bias moves a draw toward the viewer (negative) or away, in depth units.
+TEST(D3D9GL, DepthBiasIsInDepthUnits) {
+  MAKE_GL_DEVICE(rig, 8, 8);
+  Ref<IDirect3DSurface9> back;
+  rig.device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+  Quad quad;
+  ASSERT_TRUE(quad.Make(rig.device, kConstantPixelShader, 8, 8, true, 0.5f));
+  const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1};
+  auto biased = [&](float bias) {
+    rig.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    rig.device->SetRenderState(D3DRS_ZENABLE, 1);
+    rig.device->SetRenderState(D3DRS_ZWRITEENABLE, 1);
+    rig.device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+    rig.device->SetRenderState(D3DRS_DEPTHBIAS, 0);
+    rig.device->SetPixelShaderConstantF(3, red, 1);
+    quad.Draw(rig.device);
+    DWORD bits;
+    std::memcpy(&bits, &bias, 4);
+    rig.device->SetRenderState(D3DRS_DEPTHBIAS, bits);
+    rig.device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+    rig.device->SetPixelShaderConstantF(3, green, 1);
+    quad.Draw(rig.device);
+    return ReadTarget(rig.device, back)[27];
+  };
+  EXPECT_EQ(biased(0.0f), 0xFFFF0000u);     // equal depth fails "less"
+  EXPECT_EQ(biased(-0.001f), 0xFF00FF00u);  // pulled closer: passes
+  EXPECT_EQ(biased(0.001f), 0xFFFF0000u);   // pushed away: fails
 }
 
 }  // namespace

@@ -9,41 +9,17 @@
 
 #include "D3D9/D3D9Shim.h"
 #include "D3D9/D3DX9.h"
+#include "shims/D3D9TestSupport.h"
+#include "D3D9/FormatInfo.h"
 
 namespace {
 
 using D3D9Shim::Backend;
 using D3D9Shim::RecordingProfile;
 
-// Releases a reference when it goes out of scope.
-template <class T>
-struct Ref {
-  T* p = nullptr;
-  Ref() = default;
-  Ref(const Ref&) = delete;
-  Ref& operator=(const Ref&) = delete;
-  ~Ref() {
-    if (p != nullptr) p->Release();
-  }
-  T** operator&() { return &p; }
-  T* operator->() const { return p; }
-  operator T*() const { return p; }
-};
+using D3D9Test::Ref;
 
-D3DPRESENT_PARAMETERS Params(uint32_t width, uint32_t height) {
-  D3DPRESENT_PARAMETERS params{};
-  params.BackBufferWidth = width;
-  params.BackBufferHeight = height;
-  params.BackBufferFormat = D3DFMT_X8R8G8B8;
-  params.BackBufferCount = 1;
-  params.SwapEffect = D3DSWAPEFFECT_DISCARD;
-  params.Windowed = 1;
-  params.EnableAutoDepthStencil = 1;
-  params.AutoDepthStencilFormat = D3DFMT_D24S8;
-  params.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-  params.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-  return params;
-}
+using D3D9Test::Params;
 
 // A recording object and device of the given profile.
 struct Rig {
@@ -573,6 +549,36 @@ TEST(D3D9Recording, WritesASurfaceAsPng) {
   char signature[8] = {};
   file.read(signature, 8);
   EXPECT_EQ(std::memcmp(signature, "\x89PNG\r\n\x1a\n", 8), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(D3D9Formats, RowGeometryAndHalfFloats) {
+  struct Geometry {
+    D3DFORMAT format;
+    uint32_t width, height, pitch, rows;
+  } geometry[] = {
+      {D3DFMT_A8R8G8B8, 5, 3, 20, 3}, {D3DFMT_R5G6B5, 5, 3, 10, 3},       {D3DFMT_A32B32G32R32F, 2, 1, 32, 1},
+      {D3DFMT_DXT1, 5, 5, 16, 2},     {D3DFMT_DXT5, 1, 1, 16, 1},         {D3DFMT_ATI1, 8, 4, 16, 1},
+      {D3DFMT_ATI2, 4, 9, 16, 3},     {D3DFMT_L8, 7, 2, 7, 2},            {D3DFMT_NULL, 16, 16, 0, 16},
+  };
+  for (const Geometry& g : geometry) {
+    EXPECT_EQ(D3D9Shim::RowPitch(g.format, g.width), g.pitch) << g.format;
+    EXPECT_EQ(D3D9Shim::RowCount(g.format, g.height), g.rows) << g.format;
+  }
+  struct Half {
+    float value;
+    uint16_t bits;
+  } halves[] = {{1.0f, 0x3C00}, {0.5f, 0x3800}, {-2.0f, 0xC000}, {65504.0f, 0x7BFF},
+                {5.9604645e-08f, 0x0001}, {1.0e6f, 0x7C00}, {0.0f, 0x0000}};
+  for (const Half& h : halves) {
+    EXPECT_EQ(D3D9Shim::FloatToHalf(h.value), h.bits) << h.value;
+    if (h.bits != 0x7C00) {
+      EXPECT_EQ(D3D9Shim::HalfToFloat(h.bits), h.value) << h.bits;
+    }
+  }
 }
 
 }  // namespace
