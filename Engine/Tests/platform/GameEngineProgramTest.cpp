@@ -41,6 +41,10 @@ pid_t StartProgram(const std::string& folder, const std::string& home, const std
       "ASAN_OPTIONS=detect_leaks=1",
   };
   environment.insert(environment.end(), extra.begin(), extra.end());
+  // The software GL driver's thread count and the thread sanitizer's options
+  // pass through, so a sanitizer run of the program sees what the tests see.
+  for (const char* name : {"LP_NUM_THREADS", "TSAN_OPTIONS"})
+    if (const char* value = getenv(name)) environment.push_back(std::string(name) + "=" + value);
   std::vector<char*> envp;
   for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
   envp.push_back(nullptr);

@@ -126,7 +126,7 @@ class RenderDevice {
 
   // The provisional frame: the back buffer cleared black and the game
   // viewport cleared to the background colour. True: drawn.
-  static bool DrawBackgroundFrame();
+  static bool DrawBackgroundFrame(const Color& background);
 
   // --- Preferences and features (Render preferences) ------------------------------------------------------
   struct RenderPrefs {

@@ -289,7 +289,7 @@ R7Texture* RenderDevice::GetBackBufferTexture() { return Get().mpBackBuffer; }
 R7Texture* RenderDevice::GetDepthTexture() { return Get().mpDepth; }
 bool RenderDevice::IsBackBufferBound() { return Get().mbBackBufferBound; }
 
-bool RenderDevice::DrawBackgroundFrame() {
+bool RenderDevice::DrawBackgroundFrame(const Color& background) {
   State& s = Get();
   if (!s.mpDevice || !s.mbReady || !s.mpBackBuffer) return false;
   BeginScene();
@@ -303,7 +303,6 @@ bool RenderDevice::DrawBackgroundFrame() {
   GetViewportSize(w, h);
   SetViewportRect(x, y, w, h, 0.0f, 1.0f);
   s.mbBackBufferBound = true;
-  const Color background = GetBackgroundColor();
   RenderClear clear;
   clear.mColor[0] = background.r;
   clear.mColor[1] = background.g;

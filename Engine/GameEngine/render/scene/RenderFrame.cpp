@@ -3,4 +3,6 @@
 
 #include "render/device/RenderDevice.h"
 
-bool RenderFrame::Execute(uint64_t /*stamp*/) { return RenderDevice::DrawBackgroundFrame(); }
+void RenderFrame::CreateFrameParameters() { mBackground = RenderDevice::GetBackgroundColor(); }
+
+bool RenderFrame::Execute(uint64_t /*stamp*/) { return RenderDevice::DrawBackgroundFrame(mBackground); }

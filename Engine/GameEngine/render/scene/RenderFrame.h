@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "core/Color.h"
+
 class LinearHeap;
 class RenderFrameUpdateList;
 
@@ -18,7 +20,10 @@ class RenderFrame {
  public:
   RenderFrame(LinearHeap* heap, RenderFrameUpdateList* updates) : mpHeap(heap), mpUpdateList(updates) {}
 
-  void CreateFrameParameters() {}                  // the frame's parameter buffers come with the graph
+  // The frame's parameters, taken on the main thread when the frame opens
+  // (the render thread then reads no main-thread state): for now only the
+  // background colour; the parameter buffers come with the graph.
+  void CreateFrameParameters();
   bool Execute(uint64_t stamp);                    // true when it drew (the device then presents)
 
   LinearHeap* GetHeap() const { return mpHeap; }
@@ -27,4 +32,5 @@ class RenderFrame {
  private:
   LinearHeap* mpHeap;
   RenderFrameUpdateList* mpUpdateList;
+  Color mBackground;
 };

@@ -254,7 +254,7 @@ TEST_F(RenderDeviceTest, TheBackgroundFrameClearsBlackThenTheViewport) {
   RenderDevice::SetBackgroundColor(Color(0.2f, 0.4f, 0.6f, 1.0f));
   EXPECT_EQ(RenderDevice::GetBackgroundColor().a, 0.0f);
   Recorder()->ClearLog();
-  ASSERT_TRUE(RenderDevice::DrawBackgroundFrame());
+  ASSERT_TRUE(RenderDevice::DrawBackgroundFrame(RenderDevice::GetBackgroundColor()));
   const std::vector<std::string> log = TakeLog();
   const std::vector<std::string> clears = Calls(log, "Clear(");
   ASSERT_EQ(clears.size(), 2u);
