@@ -346,6 +346,20 @@ bool GameWindow::HitTestAgentUnderCursor(Agent* agent, int32_t cursorIndex) {
   return selectable->IsAtScreenPos(x, y);
 }
 
+// A resize the user finished becomes the device's new window size (stored as
+// "Window Size", the device reset to it) when it differs from the stored one.
+// Provisional: storing the window's position comes with GameWindow::SavePosition.
+void GameWindow::OnExitSizeMove() {
+  PropertySet* prefs = GameEngine::GetPreferences().Get();
+  if (!prefs) return;
+  mClientRect = GetClientRect();
+  Vector2 stored;
+  if (!prefs->GetKeyValue<Vector2>(Symbol("Window Size"), &stored, 1)) stored = Vector2();
+  const float width = static_cast<float>(mClientRect.mRight - mClientRect.mLeft);
+  const float height = static_cast<float>(mClientRect.mBottom - mClientRect.mTop);
+  if (stored.x != width || stored.y != height) RenderDevice::SetWindowSizePref(Vector2(width, height));
+}
+
 void GameWindow::ProcessMessage(const WindowMessage& message) {
   switch (message.mType) {
     case eWindowMessage_Create:
@@ -362,7 +376,10 @@ void GameWindow::ProcessMessage(const WindowMessage& message) {
       Destroy();
       return;
     case eWindowMessage_Move:
-    case eWindowMessage_SetCursor:  // Provisional: full screen (which removes the pointer shape) comes with the render device
+      return;
+    case eWindowMessage_SetCursor:
+      // Full screen shows no system pointer shape over the game.
+      if (!RenderDevice::IsWindowed()) ShowSystemCursor(false);
       return;
     case eWindowMessage_Size:
       // A camera whose aspect follows the viewport needs a new projection.
@@ -371,12 +388,11 @@ void GameWindow::ProcessMessage(const WindowMessage& message) {
       Camera::InvalidateAll();
       return;
     case eWindowMessage_ExitSizeMove:
-      // Provisional: the position and "Window Size" preferences are stored with the render device's resize.
+      OnExitSizeMove();
       return;
     case eWindowMessage_SysKeyDown:
       if (message.mWParam == kVirtualKeyF4) PostQuitMessage(1);
-      // Provisional: Alt+Enter toggles full screen once the render device exists.
-      (void)kVirtualKeyReturn;
+      if (message.mWParam == kVirtualKeyReturn) RenderDevice::ToggleFullscreen(true);
       return;
     case eWindowMessage_ActivateApp:
       gApplicationActive = message.mWParam != 0;

@@ -151,6 +151,7 @@ class GameWindow {
   // The window's own message handling (close, destroy, size, Alt keys,
   // activation); everything else goes to the current message mode.
   void ProcessMessage(const WindowMessage& message);
+  void OnExitSizeMove();                               // end of a move or resize by the user
 
   // The main thread's message queue; the desktop window's input joins it as it is read.
   static void PostMessage(const WindowMessage& message);  // appends

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/Timer.h"
+#include "render/device/RenderThread.h"
 #include "script/Lua.h"
 #include "script/QueuedScriptCall.h"
 #include "script/ScriptManager.h"
@@ -139,9 +140,10 @@ void ScriptManager::Update(float gameTimeStep) {
   if (s.mpLua) RunQueuedScriptCalls(s.mpLua);
 
   if (!s.mPendingStartupScript.empty()) {
-    // Provisional: the render thread's flush, the event-storage file list's
-    // pending files and the load-time responsiveness hook are called here
-    // once those services exist.
+    // The old state's render resources go before the state is replaced.
+    RenderThread::Flush();
+    // Provisional: the event-storage file list's pending files and the
+    // load-time responsiveness hook are called here once those services exist.
     const String name = s.mPendingStartupScript;
     s.mPendingStartupScript.Clear();
     Initialize(true, true);

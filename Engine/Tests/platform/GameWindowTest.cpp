@@ -14,6 +14,7 @@
 #include "platform/GameWindow.h"
 #include "platform/GameWindowModes.h"
 #include "platform/InputMapper.h"
+#include "render/device/RenderDevice.h"
 #include "scene/Camera.h"
 
 namespace {
@@ -165,6 +166,17 @@ TEST_F(GameWindowTest, AltF4QuitsAndOtherAltKeysDoNothing) {
   mState.mEvents = {Key(EventKind::kKeyDown, 0x73, false, true)};
   Application::PumpMessages();  // the window posts the quit message, which ends the pump
   EXPECT_TRUE(Application::IsQuit());
+}
+
+TEST_F(GameWindowTest, AltEnterTogglesFullScreenAndStoresIt) {
+  ASSERT_TRUE(RenderDevice::IsWindowed());
+  WindowMessage message;
+  message.mType = eWindowMessage_SysKeyDown;
+  message.mWParam = 0x0D;  // Enter
+  mpWindow->ProcessMessage(message);
+  EXPECT_FALSE(RenderDevice::IsWindowed());
+  mpWindow->ProcessMessage(message);
+  EXPECT_TRUE(RenderDevice::IsWindowed());
 }
 
 TEST_F(GameWindowTest, CloseReleasesTheModesAndQuits) {

@@ -8,11 +8,12 @@
 // is thrown away (ClearEffectData) whenever a buffer is re-created with a new
 // size or layout, before a device reset, and when the array is destroyed.
 //
-// Provisional: the render resource base (memory categories, deferred
-// destruction, the device-reset release that clears the effect data), the
-// copy constructor, ClearStreams and the effect's find-or-create of
-// device data do not exist yet; only the members and operations that the
-// effect-data set needs are here.
+// As a render resource it is destroyed through R7RenderResource::Destroy
+// and drops its effect data before a device reset.
+//
+// Provisional: the copy constructor, ClearStreams and the effect's
+// find-or-create of device data come with the vertex buffers and effects;
+// only the members and operations that the effect-data set needs are here.
 //
 // Ownership: the buffer pointers are not owned; the effect-data set owns its
 // entries. Threads: the thread that owns the render device; the set has no
@@ -25,6 +26,7 @@
 #include <boost/intrusive/set.hpp>
 
 #include "core/Symbol.h"
+#include "render/device/R7RenderResource.h"
 #include "render/device/R7VertexArrayEffectData.h"
 
 class R7VertexBuffer;
@@ -46,12 +48,13 @@ using R7VertexArrayEffectDataSet =
                                boost::intrusive::compare<std::less<uint32_t>>,
                                boost::intrusive::key_of_value<R7VertexArrayEffectDataKeyOf>>;
 
-class R7VertexArray {
+class R7VertexArray : public R7RenderResource {
  public:
   static constexpr int32_t kNumVertexSlots = 13;               // vertex attribute slots
 
   R7VertexArray() = default;                                   // all null, empty set
-  virtual ~R7VertexArray() { ClearEffectData(); }              // deletes the effect data
+  ~R7VertexArray() override { ClearEffectData(); }             // deletes the effect data
+  void ReleaseDeviceObjects() override { ClearEffectData(); }  // the data describes device objects
   R7VertexArray(const R7VertexArray&) = delete;
   R7VertexArray& operator=(const R7VertexArray&) = delete;
 
