@@ -74,6 +74,26 @@ local scene = ThreadStart(function()
     picked and AgentGetName(picked) or "nothing"))
 end)
 
+-- The background: the render device clears the game viewport to the
+-- preference "Background Color"; it changes every second of game time.
+local backgrounds = {
+  {r = 0.2, g = 0.4, b = 0.6, a = 1},
+  {r = 0.8, g = 0.5, b = 0.1, a = 1},
+  {r = 0.1, g = 0.6, b = 0.3, a = 1},
+}
+local background = ThreadStart(function()
+  local prefs = GetPreferences()
+  if prefs and not PropertyExists(prefs, "Background Color") then
+    PropertyCreate(prefs, "Background Color", "Color")
+  end
+  while true do
+    local color = backgrounds[demo.backgroundChanges % #backgrounds + 1]
+    if prefs then PropertySet(prefs, "Background Color", color) end
+    demo.backgroundChanges = demo.backgroundChanges + 1
+    Sleep(1)
+  end
+end)
+
 -- The director: waits until every worker is done and the run time has
 -- passed, stops the clock and asks the engine to quit.
 ThreadStart(function()
@@ -83,10 +103,12 @@ ThreadStart(function()
     waited = waited + 0.25
   end
   ThreadKill(clock)
+  ThreadKill(background)
   -- The walker went round a square: it ends within one side of the start.
   demo.distance = VectorLength(demo.position)
   demo.done = true
-  io.write(string.format("Demo done after %.2f s of game time (%d frames)\n", GetTotalTime(), GetFrameNumber()))
+  io.write(string.format("Demo done after %.2f s of game time (%d frames), %d background colours\n", GetTotalTime(),
+    GetFrameNumber(), demo.backgroundChanges))
   -- EngineQuit belongs to the engine's own script functions.
   if EngineQuit then EngineQuit() end
 end)

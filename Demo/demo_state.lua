@@ -19,6 +19,7 @@ function state.reset()
   state.heading = Vector(0, 0, 1)
   state.sceneOpened = false
   state.guardPos = nil
+  state.backgroundChanges = 0
 end
 
 return state

@@ -40,5 +40,8 @@ if [ "${SKIP_TSAN:-0}" != 1 ]; then
     -DENGINE_SANITIZE_THREAD=ON -DENGINE_BENCHMARKS=OFF "-DENGINE_TEST_FOLDERS=$tsan_folders"
   cmake --build "$TSAN_BUILD_DIR" -j "$JOBS"
   export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+  # The software GL driver's own worker threads race inside the driver; one
+  # driver thread keeps the report to our code.
+  export LP_NUM_THREADS=0
   ctest --test-dir "$TSAN_BUILD_DIR" --output-on-failure -j "$JOBS"
 fi

@@ -15,6 +15,8 @@
 #include "platform/Console.h"
 #include "platform/Thread.h"
 #include "platform/ThreadPool.h"
+#include "render/device/R7RenderResource.h"
+#include "render/device/RenderThread.h"
 #include "resources/DataStreamMemory.h"
 #include "script/ScriptManager.h"
 
@@ -29,11 +31,11 @@ double NowSeconds() {
 
 uint32_t DefaultBudget(void*) { return MainHeap::GetBudget(); }
 
-// Provisional: the render layer's count of video memory in use does not exist
-// yet; video memory counts as 0 until it does.
+// The cache keeps no separate render-memory budget: the bytes of the render
+// resources count together with the main heap's.
 uint64_t DefaultUsed(void*) {
   const int64_t allocated = MainHeap::GetAllocatedBytes();
-  return allocated > 0 ? static_cast<uint64_t>(allocated) : 0;
+  return (allocated > 0 ? static_cast<uint64_t>(allocated) : 0) + R7RenderResource::GetTotalMemory();
 }
 
 int32_t FramesSince(const HandleObjectInfo* record) {
@@ -549,8 +551,10 @@ int32_t ObjectCacheManager::FlushAll() {
         },
         &dropped);
   }
-  // Provisional: the render thread's queued frames and deferred releases are
-  // not built yet; they would be finished here.
+  // Unloaded render resources die on the render thread: let it finish its
+  // queued frames and delete them now.
+  RenderThread::SubmitReleaseFrame();
+  RenderThread::WaitForIdle();
   return dropped;
 }
 

@@ -41,12 +41,17 @@ FrameTimer& FrameTimer::Get() {
 
 void FrameTimer::ResetClock() { mLastClockStamp = ReadClock(); }
 
+void FrameTimer::SetFixedStep(float seconds) { mFixedStep = seconds > 0.0f ? seconds : 0.0f; }
+
 void FrameTimer::Update() {
   ++mFrameNumber;
   // Unsigned difference: a clock that wrapped or stepped back gives a huge
   // value, which the clamp below turns into 0.
-  const float elapsed = static_cast<float>(ReadClock() - mLastClockStamp) * 0.001f;
+  float elapsed = static_cast<float>(ReadClock() - mLastClockStamp) * 0.001f;
   mLastClockStamp = ReadClock();
+  // A capture steps the game by a fixed time whatever the machine's speed,
+  // so the same frame shows the same picture on every run.
+  if (mFixedStep > 0.0f) elapsed = mFixedStep;
   mRealFrameTime = elapsed;
 
   float clamped = elapsed;

@@ -36,6 +36,7 @@ class FrameTimer {
   void SetClock(Clock clock, void* context);        // null: the system millisecond clock; then ResetClock
   void Update();                                    // one step per engine frame
   void SetTimeScale(float scale);                   // scale, and clear the ring at the next positive frame
+  void SetFixedStep(float seconds);                 // > 0: every frame measures exactly this (captures); 0: the clock
 
   int32_t GetFrameNumber() const { return mFrameNumber; }          // 0 before the first update
   float GetFrameTime() const { return mFrameTime; }                // game time step, seconds
@@ -57,6 +58,7 @@ class FrameTimer {
   float mAverageFrameTime = 0.0f;
   float mTotalTime = 0.0f;
   float mTimeScale = 1.0f;
+  float mFixedStep = 0.0f;
   bool mbRingResetRequest = true;
   float mRing[kRingSize] = {};
   uint32_t mLastClockStamp = 0;

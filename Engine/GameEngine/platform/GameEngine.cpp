@@ -42,6 +42,11 @@
 #include "platform/Thread.h"
 #include "platform/ThreadPool.h"
 #include "platform/Timer.h"
+#include "render/device/FrameCapture.h"
+#include "render/device/R7RenderResource.h"
+#include "render/device/RenderDevice.h"
+#include "render/device/RenderLog.h"
+#include "render/device/RenderThread.h"
 #include "resources/AsyncLoadManager.h"
 #include "resources/AsyncStreamManager.h"
 #include "resources/ContainerCache.h"
@@ -334,16 +339,19 @@ void GameEngine::Shutdown() {
   DirectInputController::Shutdown();
   KVPlatform::ReleasePlatformSettings();
   EngineStep("RenderDevice::ReleaseRenderPrefs");  // 16
-  // Provisional: there is no render device yet.
+  RenderDevice::RenderPrefs::Unbind();
   AsyncLoadManager::Shutdown();
   EngineStep("ObjectCacheManager::UnloadAll");  // 17
   if (ObjectCacheManager* cache = ObjectCacheManager::Get()) cache->UnloadAll();
   EngineStep("GameEngine::CancelPendingSaves");  // 18
   CancelPendingSaves();
   EngineStep("RenderThread::FreeFrameInfo");  // 19
-  // Provisional: there is no render thread yet.
+  // The device goes while its thread still runs: its release happens there.
+  RenderDevice::Shutdown();
+  RenderThread::Stop();
   EngineStep("RenderDevice::DestroyEffectManager");  // 20
-  // Provisional: there is no render device yet (on a restart: RenderDevice::ClearRunLists).
+  RenderDevice::ShutdownRenderFeatures();
+  // Provisional: there is no effect manager yet (on a restart: RenderDevice::ClearRunLists).
   EngineStep("SoundSystem::Shutdown");  // 21
   // Provisional: there is no sound system yet.
   EngineStep("NoteCollection::ClearRegistry");  // 22
@@ -361,6 +369,7 @@ void GameEngine::Shutdown() {
   ReleasePreferences();
   if (ObjectCacheManager* cache = ObjectCacheManager::Get()) cache->Shutdown();
   HandleTable::DestroyHandleTable();
+  R7RenderResource::ShutdownRegistry();
   EngineStep("ResourceFramer::Shutdown");  // 27
   ResourceFramer::Destroy();
   ResourcePatchSet::DestroyAll();
@@ -415,12 +424,28 @@ void GameEngine::SetPaused(bool paused) {
 bool GameEngine::IsPaused() { return gPaused; }
 
 void GameEngine::InitializeRenderSystem() {
-  // Provisional: RenderDevice::InitStateTables (the render layer is not built).
-  if (gGameWindow && gGameWindow->GetHandle() != 0) return;  // kept across a restart
-  delete gGameWindow;
-  gGameWindow = new GameWindow;
-  // Provisional: RenderThread::Stop, RenderDevice::CreateDevice (failure: KVPlatform::FatalError 1),
-  // the render features, static textures, effects, FinishDeviceSetup and RenderThread::Start.
+  // The render-state and sampler-state field tables are compile-time constants.
+  R7RenderResource::InitRegistry();
+  RenderDevice::RenderPrefs::Bind();
+  const bool keepWindow = gGameWindow && gGameWindow->GetHandle() != 0;  // kept across a restart
+  if (!keepWindow) {
+    delete gGameWindow;
+    gGameWindow = new GameWindow;
+  }
+  FrameCapture::Configure();
+  RenderThread::Stop();
+  // The render thread owns the device: it runs before the device is made, so
+  // that the device's creation already happens on it.
+  RenderThread::Start();
+  // A window without a desktop behind it renders headless.
+  if (!RenderDevice::CreateDevice(gGameWindow->HasDisplay() ? gGameWindow->GetHandle() : 0)) {
+    RenderLog("the graphics device could not be created");
+    if (KVPlatform* platform = KVPlatform::Get()) platform->FatalError(eFatalError_Graphics);
+    return;
+  }
+  RenderDevice::InitRenderFeatures();
+  // Provisional: the static textures, the effects (failure: KVPlatform::FatalError 1)
+  // and the shared parameter-block cache come with the effect system.
 }
 
 bool GameEngine::IsRunningFromCommandLine() { return gCommandLine != nullptr && gCommandLine[0] != '\0'; }

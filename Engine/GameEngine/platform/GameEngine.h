@@ -88,8 +88,7 @@ class GameEngine {
   static int32_t GetTextBoxResult(String* text);
   static void UpdateTextBoxes();                                // opens a requested box, polls the open one
 
-  // Provisional: the render thread is not built; these count what the frame
-  // hands it, for the loop's callers and its tests.
+  // What the frame handed the render thread, for the loop's callers and its tests.
   struct RenderCounters {
     int32_t mSubmittedFrames = 0;     // RenderThread::SubmitFrame (while paused)
     int32_t mIdleFrames = 0;          // RenderThread::SubmitIdleFrame (present-only frames)

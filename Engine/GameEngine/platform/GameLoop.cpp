@@ -7,6 +7,7 @@
 #include "containers/Periodic.h"
 #include "gamelogic/EventLogMgr.h"
 #include "handles/FrameCounters.h"
+#include "handles/PropertySet.h"
 #include "handles/ObjectCacheManager.h"
 #include "platform/Application.h"
 #include "platform/Cursor.h"
@@ -19,6 +20,9 @@
 #include "platform/SteamIntegration.h"
 #include "platform/PendingSystemMessages.h"
 #include "platform/Thread.h"
+#include "render/device/FrameCapture.h"
+#include "render/device/RenderDevice.h"
+#include "render/device/RenderThread.h"
 #include "resources/AsyncLoadManager.h"
 #include "resources/AsyncStreamManager.h"
 #include "resources/ResourceUserSpace.h"
@@ -69,7 +73,8 @@ void Application::RunTurn() {
   if (!GameEngine::IsPaused()) {
     if (!GameEngine::Loop() || GameEngine::IsRestartRequested()) gQuit = true;
   } else {
-    // Provisional: RenderThread::SubmitFrame; the render thread keeps presenting.
+    // The render thread keeps executing (and deleting) while paused.
+    RenderThread::SubmitFrame();
     ++gRenderCounters.mSubmittedFrames;
   }
   if (KVPlatform* platform = KVPlatform::Get()) platform->Update();
@@ -143,7 +148,9 @@ bool GameEngine::Loop() {
   FrameCounters::AdvanceEngineFrame();
   EngineStep("RenderDevice::SetWindowed");  // 4
   if (timer.GetFrameNumber() == 3) {
-    // Provisional: there is no render device to apply "Windowed" (default true) to yet.
+    bool windowed = true;
+    if (PropertySet* prefs = GetPreferences().Get()) prefs->GetKeyValue<bool>(Symbol("Windowed"), &windowed, 1);
+    RenderDevice::SetWindowed(windowed);
   }
   EngineStep("PlaybackController::UpdateAll");  // 5
   // Provisional: there are no playback controllers yet.
@@ -226,23 +233,36 @@ bool GameEngine::Loop() {
   return window && window->GetHandle() != 0 && window->IsVisible();
 }
 
+// Provisional: the scene render driver (scenes, views, passes, render
+// objects, post effects) is not built; a frame is opened, the device reset
+// handled, the window's overlay recorded and the frame submitted, and the
+// frame itself clears the back buffer to the background colour.
+static bool RenderSceneFrame() {
+  const bool opened = RenderThread::BeginFrame();
+  RenderThread::CollectFinishedFrames();
+  RenderDevice::HandleDeviceReset();
+  if (GameWindow* window = GameWindow::GetCurrent()) window->RenderOverlay(nullptr);
+  RenderThread::SubmitFrame();
+  return opened;
+}
+
 bool Rendering() {
   bool drawn = false;
-  // Provisional: the render device has no device resets to handle yet.
-  if (!gRenderingEnabled) {
+  if (RenderDevice::IsResetRequested()) {
+    // While the device waits for its reset nothing is drawn.
+    RenderDevice::HandleDeviceReset();
+  } else if (!gRenderingEnabled) {
     drawn = false;
   } else if (gRenderSkipCount >= 1) {
     --gRenderSkipCount;
-    ++gRenderCounters.mIdleFrames;  // Provisional: RenderThread::SubmitIdleFrame
+    RenderThread::SubmitIdleFrame();
+    ++gRenderCounters.mIdleFrames;
   } else if (gRenderNesting == 0) {
     ++gRenderNesting;
-    if (GameWindow* window = GameWindow::GetCurrent()) {
-      // Provisional: RenderSceneFrame; the object cache's status and render
-      // counter come with the render layer. Of the scene frame only the
-      // window's overlay (the cursors) is built.
-      window->RenderOverlay(nullptr);
-      ++gRenderCounters.mDrawnFrames;
-      drawn = true;
+    if (GameWindow::GetCurrent()) {
+      drawn = RenderSceneFrame();
+      if (drawn) ++gRenderCounters.mDrawnFrames;
+      if (drawn) FrameCapture::AfterDrawnFrame(FrameTimer::Get().GetFrameNumber());
     }
     --gRenderNesting;
     gRenderSkipCount = 0;

@@ -33,6 +33,7 @@
 #include "platform/MovieCaptureInfo.h"
 #include "render/device/EnumRenderMask.h"
 #include "render/device/Font.h"
+#include "render/device/R7RenderStateBlock.h"
 #include "render/device/R7Texture.h"
 #include "render/device/R7ToonGradientRegion.h"
 #include "render/scene/D3DMesh.h"
@@ -184,8 +185,8 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"Vector2", &GetTypeDescription<Vector2>, nullptr},
     {"Vector3", &GetTypeDescription<Vector3>, nullptr},
     {"WalkPath", &GetTypeDescription<WalkPath>, nullptr},
-    {"R7RenderStateBlock", nullptr, "render device"},
-    {"R7SamplerStateBlock", nullptr, "render device"},
+    {"R7RenderStateBlock", &GetTypeDescription<R7RenderStateBlock>, nullptr},
+    {"R7SamplerStateBlock", &GetTypeDescription<R7SamplerStateBlock>, nullptr},
     {"R7ToonGradientRegion", &GetTypeDescription<R7ToonGradientRegion>, nullptr},
     {"TextAlignmentType", &GetTypeDescription<TextAlignmentType>, nullptr},
     {"ZTestFunction", &GetTypeDescription<ZTestFunction>, nullptr},

@@ -16,16 +16,22 @@
 
 #include "EngineTestSupport.h"
 
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#define STBI_ONLY_PNG
+#include <stb/stb_image.h>
+
 namespace {
 
 using enginetest::GetKey;
 
-// Starts the program in `folder` with HOME and the XDG folders under `home`.
-pid_t StartProgram(const std::string& folder, const std::string& home) {
+// Starts the program in `folder` with HOME and the XDG folders under `home`,
+// and any further environment entries.
+pid_t StartProgram(const std::string& folder, const std::string& home, const std::vector<std::string>& extra = {}) {
   const pid_t child = fork();
   if (child != 0) return child;
   if (chdir(folder.c_str()) != 0) _exit(127);
-  const std::vector<std::string> environment = {
+  std::vector<std::string> environment = {
       "HOME=" + home,
       "XDG_CONFIG_HOME=" + home + ".config",
       "XDG_DATA_HOME=" + home + ".local/share",
@@ -34,6 +40,7 @@ pid_t StartProgram(const std::string& folder, const std::string& home) {
       "PATH=/usr/bin:/bin",
       "ASAN_OPTIONS=detect_leaks=1",
   };
+  environment.insert(environment.end(), extra.begin(), extra.end());
   std::vector<char*> envp;
   for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
   envp.push_back(nullptr);
@@ -111,6 +118,38 @@ TEST(GameEngineProgram, ANewPlayerStartsRunsAndEndsOnSigtermAndASecondCopyLeaves
     EXPECT_EQ(status, 0) << "run " << run;
     EXPECT_EQ(LaunchCount(home), run);
   }
+}
+
+// The packed demo in capture mode: it steps 1/30 s per frame, writes frame
+// 45 (1.5 s of game time, when the boot script has set its second
+// background colour) at the asked size and quits by itself with 0.
+TEST(GameEngineProgram, TheDemoInCaptureModeWritesItsFrameAndQuits) {
+  loctest::ScratchFolder scratch;
+  ASSERT_FALSE(scratch.Path().empty());
+  const std::string home = scratch.MakeFolder("home");
+  const std::string picture = scratch.Path() + "/frame45.png";
+  char cwd[1024];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  const std::string demo = std::string(cwd) + "/Demo";
+  const pid_t child = StartProgram(demo, home,
+                                   {"ENGINE_CAPTURE_FILE=" + picture, "ENGINE_CAPTURE_FRAME=45", "ENGINE_CAPTURE_SIZE=320x180"});
+  ASSERT_GT(child, 0);
+  const int status = WaitForExit(child, std::chrono::seconds(120));
+  if (status == -1) kill(child, SIGKILL), waitpid(child, nullptr, 0);
+  ASSERT_EQ(status, 0);
+  int width = 0, height = 0, channels = 0;
+  stbi_uc* pixels = stbi_load(picture.c_str(), &width, &height, &channels, 4);
+  ASSERT_NE(pixels, nullptr) << picture;
+  EXPECT_EQ(width, 320);
+  EXPECT_EQ(height, 180);
+  // (0.8, 0.5, 0.1): the demo's second colour, in the middle and the corners.
+  for (const auto& [x, y] : {std::pair{160, 90}, std::pair{0, 0}, std::pair{319, 179}}) {
+    const stbi_uc* p = pixels + (static_cast<size_t>(y) * width + x) * 4;
+    EXPECT_EQ(p[0], 204) << x << ", " << y;
+    EXPECT_EQ(p[1], 127) << x << ", " << y;
+    EXPECT_EQ(p[2], 25) << x << ", " << y;
+  }
+  stbi_image_free(pixels);
 }
 
 }  // namespace

@@ -47,6 +47,8 @@ TEST_F(DemoGameTest, RunsItsThreadsAndEndsTheRunByItself) {
   EXPECT_EQ(Eval("#require('demo_state.lua').finished"), "4");
   // The walker steps round a square of side 1: never more than about 1.5 away.
   EXPECT_EQ(Eval("tostring(require('demo_state.lua').distance < 1.5)"), "true");
+  // The background colour changes once a second: at the start and after 1, 2 and 3 seconds.
+  EXPECT_EQ(Eval("tostring(require('demo_state.lua').backgroundChanges >= 3)"), "true");
 }
 
 }  // namespace

@@ -1,6 +1,357 @@
+// R7Texture: device textures and surfaces, locks, and textures made in code.
 #include "render/device/R7Texture.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "D3D9/D3DX9.h"
+#include "D3D9/FormatInfo.h"
+#include "core/ScratchStack.h"
 #include "meta/MetaMemberDescription.h"
+#include "render/device/RenderDevice.h"
+
+namespace {
+
+D3DFORMAT PlainDepthFormat(int32_t surfaceFormat) {
+  switch (surfaceFormat) {
+    case eSurface_Depth16: return D3DFMT_D16;
+    case eSurface_Depth24: return D3DFMT_D24X8;
+    case eSurface_DepthStencil32: return D3DFMT_D24S8;
+    default: return D3DFMT_UNKNOWN;
+  }
+}
+
+bool IsLockable(const D3DSURFACE_DESC& desc) { return desc.Pool != D3DPOOL_DEFAULT || (desc.Usage & D3DUSAGE_DYNAMIC); }
+
+uint32_t RoundUp(uint32_t value, uint32_t block) { return (value + block - 1) / block * block; }
+
+// One ARGB8 texel: alpha in the top byte, then red, green, blue; each
+// channel clamped to 0..1 and scaled by 255, truncated.
+uint32_t PackColor(const Color& c) {
+  auto channel = [](float v) { return static_cast<uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f); };
+  return (channel(c.a) << 24) | (channel(c.r) << 16) | (channel(c.g) << 8) | channel(c.b);
+}
+
+// Reads a surface into `out` in format `format`: directly when it is
+// lockable and already in that format, else through a scratch copy.
+bool ReadSurfaceToMemory(IDirect3DSurface9* surface, const D3DSURFACE_DESC& desc, uint8_t* out, uint32_t rows,
+                         uint32_t rowBytes, D3DFORMAT format) {
+  IDirect3DDevice9* device = RenderDevice::GetDevice();
+  IDirect3DSurface9* source = surface;
+  IDirect3DSurface9* scratch = nullptr;
+  if (format != desc.Format || !IsLockable(desc)) {
+    if (!device) return false;
+    const bool compressed = D3D9Shim::IsCompressed(format);
+    const uint32_t w = compressed ? RoundUp(desc.Width, 4) : desc.Width;
+    const uint32_t h = compressed ? RoundUp(desc.Height, 4) : desc.Height;
+    if (FAILED(device->CreateOffscreenPlainSurface(w, h, format, D3DPOOL_SCRATCH, &scratch)) || !scratch) return false;
+    CopySurface(scratch, surface);
+    source = scratch;
+  }
+  D3DLOCKED_RECT locked{};
+  bool ok = SUCCEEDED(source->LockRect(&locked, nullptr, D3DLOCK_READONLY));
+  if (ok) {
+    for (uint32_t row = 0; row < rows; ++row)
+      std::memcpy(out + static_cast<size_t>(row) * rowBytes, static_cast<uint8_t*>(locked.pBits) + static_cast<size_t>(row) * locked.Pitch,
+                  rowBytes);
+    source->UnlockRect();
+  }
+  if (scratch) scratch->Release();
+  return ok;
+}
+
+}  // namespace
+
+R7Texture::R7Texture() = default;
+
+R7Texture::~R7Texture() { FreeDeviceObjects(); }
+
+D3DFORMAT R7Texture::GetD3DFormat(int32_t surfaceFormat) const {
+  if (mResourceUsage == eResourceUsage_System) return static_cast<D3DFORMAT>(SurfaceFormatToD3D(surfaceFormat));
+  return RenderDevice::GetSurfaceD3DFormat(surfaceFormat);
+}
+
+// --- Device objects ---------------------------------------------------------------------------------
+
+bool R7Texture::CreateDeviceTexture(const R7TextureCreateParams& params) {
+  IDirect3DDevice9* device = RenderDevice::GetDevice();
+  const D3DFORMAT depth = PlainDepthFormat(params.mFormat);
+  const int32_t savedUsage = mResourceUsage;
+  mResourceUsage = params.mUsage;
+  const D3DFORMAT d = GetD3DFormat(params.mFormat);
+  mResourceUsage = savedUsage;
+  if (d == D3DFMT_UNKNOWN && depth == D3DFMT_UNKNOWN) return false;
+
+  DWORD usage = 0;
+  D3DPOOL pool = D3DPOOL_DEFAULT;
+  switch (params.mUsage) {
+    case eResourceUsage_Static: pool = RenderDevice::IsPlainD3D9() ? D3DPOOL_MANAGED : D3DPOOL_DEFAULT; break;
+    case eResourceUsage_Dynamic: usage = D3DUSAGE_DYNAMIC; break;
+    case eResourceUsage_System: pool = D3DPOOL_SCRATCH; break;
+    case eResourceUsage_RenderTarget:
+      usage = (params.mFormat >= eSurface_DepthPCF16 && params.mFormat <= eSurface_DepthStencil32) ? D3DUSAGE_DEPTHSTENCIL
+                                                                                                   : D3DUSAGE_RENDERTARGET;
+      break;
+    default: break;
+  }
+  const SurfaceFormatInfo info = GetSurfaceFormatInfo(params.mFormat);
+  const uint32_t width = RoundUp(params.mWidth, static_cast<uint32_t>(info.mBlockWidth));
+  const uint32_t height = RoundUp(params.mHeight, static_cast<uint32_t>(info.mBlockHeight));
+  const uint32_t bytes = GetTextureByteSize(params.mLayout, D3DToSurfaceFormat(d != D3DFMT_UNKNOWN ? d : depth),
+                                            static_cast<int32_t>(width), static_cast<int32_t>(height), params.mMipCount);
+
+  bool ok = false;
+  if (device) {
+    if (d != D3DFMT_UNKNOWN) {
+      if (params.mLayout == eTextureLayout_Cube) {
+        IDirect3DCubeTexture9* cube = nullptr;
+        ok = SUCCEEDED(device->CreateCubeTexture(width, params.mMipCount, usage, d, pool, &cube)) && cube;
+        mpDeviceTexture = cube;
+      } else if (params.mLayout == eTextureLayout_2D) {
+        IDirect3DTexture9* texture = nullptr;
+        ok = SUCCEEDED(device->CreateTexture(width, height, params.mMipCount, usage, d, pool, &texture)) && texture;
+        mpDeviceTexture = texture;
+      } else {
+        ok = true;  // any other layout makes nothing
+      }
+    } else {
+      // A depth format the device cannot texture: a plain depth surface,
+      // reachable as mip 0.
+      IDirect3DSurface9* surface = nullptr;
+      ok = SUCCEEDED(device->CreateDepthStencilSurface(width, height, depth, D3DMULTISAMPLE_NONE, 0, 0, &surface)) &&
+           surface;
+      mpDeviceSurface = surface;
+    }
+  }
+  if (!ok) {
+    ScratchStack::AddCounterB(bytes);
+    return false;
+  }
+  mTextureLayout = params.mLayout;
+  mSurfaceFormat = params.mFormat;
+  mResourceUsage = params.mUsage;
+  mRenderTargetAccess = params.mRenderTargetAccess;
+  mSurfaceGamma = params.mGamma;
+  mWidth = params.mWidth;
+  mHeight = params.mHeight;
+  mNumMipLevels = params.mMipCount;
+  SetSize(bytes);
+  return true;
+}
+
+IDirect3DSurface9* R7Texture::GetSurface(int32_t mip, int32_t face) {
+  if (mip < 0 || static_cast<uint32_t>(mip) >= mNumMipLevels) return nullptr;
+  if (mpDeviceSurface && mip == 0) {
+    mpDeviceSurface->AddRef();
+    return mpDeviceSurface;
+  }
+  if (!mpDeviceTexture) return nullptr;
+  const int32_t level = mip - static_cast<int32_t>(mNumMipLevels - mNumMipLevelsAllocated);
+  if (level < 0) return nullptr;
+  IDirect3DSurface9* surface = nullptr;
+  if (mTextureLayout == eTextureLayout_Cube) {
+    static_cast<IDirect3DCubeTexture9*>(mpDeviceTexture)
+        ->GetCubeMapSurface(static_cast<D3DCUBEMAP_FACES>(face), static_cast<uint32_t>(level), &surface);
+  } else {
+    static_cast<IDirect3DTexture9*>(mpDeviceTexture)->GetSurfaceLevel(static_cast<uint32_t>(level), &surface);
+  }
+  return surface;
+}
+
+void R7Texture::FreeDeviceObjects() {
+  if (mpDeviceSurface) mpDeviceSurface->Release();
+  if (mpDeviceTexture) mpDeviceTexture->Release();
+  mpDeviceSurface = nullptr;
+  mpDeviceTexture = nullptr;
+  SetSize(0);
+}
+
+void R7Texture::SwapDeviceObjects(R7Texture& other) {
+  FreeDeviceObjects();
+  std::swap(mpDeviceSurface, other.mpDeviceSurface);
+  std::swap(mpDeviceTexture, other.mpDeviceTexture);
+}
+
+void R7Texture::AttachSurface(IDirect3DSurface9* surface) {
+  FreeDeviceObjects();
+  if (!surface) return;
+  surface->AddRef();
+  mpDeviceSurface = surface;
+  D3DSURFACE_DESC desc{};
+  surface->GetDesc(&desc);
+  mWidth = desc.Width;
+  mHeight = desc.Height;
+  mSurfaceFormat = D3DToSurfaceFormat(desc.Format);
+  mTextureLayout = eTextureLayout_2D;
+  mNumMipLevels = mNumMipLevelsAllocated = 1;
+  mNumSurfacesRequested = mNumSurfacesRequired = mNumSurfacesLoaded = 1;
+  mRenderTargetAccess = 2;
+  mSurfaceGamma = eSurfaceGamma_sRGB;
+  mResourceUsage = eResourceUsage_RenderTarget;
+}
+
+// --- Locks --------------------------------------------------------------------------------------------
+
+bool R7Texture::LockSurface(R7TextureLock& lock, const R7TextureLockRequest& request) {
+  lock = R7TextureLock();
+  if (mbLocked) return false;  // one lock at a time: the buffer and flags are the texture's
+  const int32_t format = request.mFormat < 0 ? mSurfaceFormat : request.mFormat;
+  IDirect3DSurface9* surface = GetSurface(request.mMip, request.mFace);
+  if (!surface) return false;
+  const SurfaceFormatInfo g = GetSurfaceFormatInfo(format);
+  const D3DFORMAT w = static_cast<D3DFORMAT>(SurfaceFormatToD3D(format));
+  D3DSURFACE_DESC desc{};
+  surface->GetDesc(&desc);
+  const int32_t blocksPerRow = static_cast<int32_t>((desc.Width + g.mBlockWidth - 1) / g.mBlockWidth);
+  const int32_t rows = static_cast<int32_t>((desc.Height + g.mBlockHeight - 1) / g.mBlockHeight);
+  const int32_t rowBytes = (g.mBitsPerBlock * blocksPerRow + 7) / 8;
+  if (w == desc.Format && IsLockable(desc)) {
+    D3DLOCKED_RECT locked{};
+    if (SUCCEEDED(surface->LockRect(&locked, nullptr, request.mbWrite ? 0 : D3DLOCK_READONLY))) {
+      lock.mpData = static_cast<uint8_t*>(locked.pBits);
+      // ATI1 and ATI2 report the pitch of the block format they are stored
+      // as; rows are as long as the format says.
+      lock.mPitch = (w == D3DFMT_ATI1 || w == D3DFMT_ATI2) ? rowBytes : locked.Pitch;
+      lock.mbDirect = true;
+    }
+  } else if (rowBytes > 0 && rows > 0) {
+    lock.mpBuffer = new (std::nothrow) uint8_t[static_cast<size_t>(rowBytes) * static_cast<size_t>(rows)]();
+    if (lock.mpBuffer && request.mbRead &&
+        !ReadSurfaceToMemory(surface, desc, lock.mpBuffer, static_cast<uint32_t>(rows), static_cast<uint32_t>(rowBytes), w)) {
+      delete[] lock.mpBuffer;
+      lock.mpBuffer = nullptr;
+    }
+    lock.mpData = lock.mpBuffer;
+    lock.mPitch = rowBytes;
+  }
+  surface->Release();
+  if (!lock.mpData) {
+    lock = R7TextureLock();
+    return false;
+  }
+  lock.mFormat = format;
+  lock.mMip = request.mMip;
+  lock.mFace = request.mFace;
+  lock.mSurfaceCount = 1;
+  lock.mBlocksPerRow = blocksPerRow;
+  lock.mRows = rows;
+  lock.mBitsPerBlock = g.mBitsPerBlock;
+  lock.mbRead = request.mbRead;
+  lock.mbWrite = request.mbWrite;
+  mbLocked = true;
+  return true;
+}
+
+void R7Texture::UnlockSurface(R7TextureLock& lock) {
+  if (!mbLocked || !lock.mpData) return;
+  IDirect3DSurface9* surface = GetSurface(lock.mMip, lock.mFace);
+  if (surface) {
+    if (lock.mbDirect) {
+      surface->UnlockRect();
+    } else if (lock.mbWrite) {
+      D3DSURFACE_DESC desc{};
+      surface->GetDesc(&desc);
+      const RECT rect{0, 0, static_cast<int32_t>(desc.Width), static_cast<int32_t>(desc.Height)};
+      D3DXLoadSurfaceFromMemory(surface, nullptr, lock.mpBuffer, static_cast<D3DFORMAT>(SurfaceFormatToD3D(lock.mFormat)),
+                                static_cast<uint32_t>(lock.mPitch), &rect, D3DX_DEFAULT, 0);
+    }
+    surface->Release();
+  }
+  delete[] lock.mpBuffer;
+  if (lock.mbWrite && mpDeviceTexture && RenderDevice::IsPlainD3D9() && mNumMipLevelsAllocated > 0) {
+    // Sampling must never reach a level still empty.
+    const uint32_t faces = static_cast<uint32_t>(FaceCount());
+    const uint32_t first = std::min(mNumMipLevelsAllocated - std::min(mNumSurfacesLoaded / faces, mNumMipLevelsAllocated),
+                                    mNumMipLevelsAllocated - 1);
+    mpDeviceTexture->SetLOD(first);
+  }
+  lock = R7TextureLock();
+  mbLocked = false;
+}
+
+// --- Made in code ---------------------------------------------------------------------------------------
+
+bool R7Texture::Create(const R7TextureCreateParams& params) {
+  if (params.mWidth == 0 || params.mHeight == 0) return false;
+  const int32_t chain = GetMipLevelCount(params.mFormat, params.mWidth, params.mHeight);
+  R7TextureCreateParams p = params;
+  p.mMipCount = static_cast<uint16_t>(params.mMipCount == 0 ? chain : std::min<int32_t>(params.mMipCount, chain));
+  FreeDeviceObjects();
+  SetMemoryCategory(params.mUsage == eResourceUsage_RenderTarget ? eMemory_RenderTarget : eMemory_MiscTexture);
+  if (!CreateDeviceTexture(p)) return false;
+  mNumMipLevelsAllocated = mNumMipLevels;
+  mNumSurfacesRequested = mNumSurfacesRequired = mNumSurfacesLoaded = mNumMipLevels * static_cast<uint32_t>(FaceCount());
+  return true;
+}
+
+bool R7Texture::CreateSolidColor(const Color& color) {
+  R7TextureCreateParams params;
+  params.mWidth = params.mHeight = 1;
+  params.mMipCount = 1;
+  if (!Create(params)) return false;
+  R7TextureLockRequest request;
+  request.mbWrite = true;
+  R7TextureLock lock;
+  if (!LockSurface(lock, request)) return false;
+  const uint32_t texel = PackColor(color);
+  std::memcpy(lock.mpData, &texel, sizeof texel);
+  UnlockSurface(lock);
+  mAlphaMode = 0;
+  mColorMode = 0;
+  return true;
+}
+
+bool R7Texture::CreateToonGradient(const Color& start, const Color& end, int32_t bands) {
+  constexpr int32_t kWidth = 64;
+  R7TextureCreateParams params;
+  params.mWidth = kWidth;
+  params.mHeight = 1;
+  params.mMipCount = 1;
+  if (!Create(params)) return false;
+  R7TextureLockRequest request;
+  request.mbWrite = true;
+  R7TextureLock lock;
+  if (!LockSurface(lock, request)) return false;
+  const int32_t n = std::max(bands, 1);
+  const float k = n > 1 ? 1.0f / static_cast<float>(n - 1) : 0.0f;
+  const int32_t bandWidth = (kWidth + n - 1) / n;
+  for (int32_t i = 0; i < kWidth; ++i) {
+    // Band b takes start + b * (end - start) / (n - 1): computed per band, not
+    // accumulated, so the last band reaches the end colour exactly.
+    const float t = static_cast<float>(i / bandWidth) * k;
+    const Color c(start.r + (end.r - start.r) * t, start.g + (end.g - start.g) * t, start.b + (end.b - start.b) * t,
+                  start.a + (end.a - start.a) * t);
+    const uint32_t texel = PackColor(c);
+    std::memcpy(lock.mpData + i * 4, &texel, sizeof texel);
+  }
+  UnlockSurface(lock);
+  mAlphaMode = 0;
+  mColorMode = 0;
+  return true;
+}
+
+// --- Surface copies ----------------------------------------------------------------------------------------
+
+void CopySurface(IDirect3DSurface9* destination, IDirect3DSurface9* source) {
+  if (!destination || !source || destination == source) return;
+  IDirect3DDevice9* device = RenderDevice::GetDevice();
+  D3DSURFACE_DESC d{}, s{};
+  destination->GetDesc(&d);
+  source->GetDesc(&s);
+  if (device && d.Width == s.Width && d.Height == s.Height && d.Format == s.Format) {
+    if (d.Pool == D3DPOOL_DEFAULT && s.Pool == D3DPOOL_SYSTEMMEM &&
+        SUCCEEDED(device->UpdateSurface(source, nullptr, destination, nullptr)))
+      return;
+    if (s.Pool == D3DPOOL_DEFAULT && (s.Usage & D3DUSAGE_RENDERTARGET) && d.Pool == D3DPOOL_SYSTEMMEM &&
+        SUCCEEDED(device->GetRenderTargetData(source, destination)))
+      return;
+  }
+  D3DXLoadSurfaceFromSurface(destination, nullptr, source, nullptr, D3DX_FILTER_TRIANGLE, 0);
+}
+
+// --- Type description ------------------------------------------------------------------------------------
 
 void MetaBuilder<R7Texture>::BuildTypeDescription(MetaClassDescription& d) {
   d.mpExt = "d3dtx";

@@ -1,54 +1,173 @@
-// RenderDevice: the render device's window and game-viewport geometry and its
-// windowed flag: the window client size the device renders into and the game
-// viewport, the drawing area inside it, letter- or pillar-boxed when the
-// aspect lock is on and centred in the window.
+// RenderDevice: the engine's single Direct3D 9 device for the game window.
 //
-// Provisional: the device itself (creation, resets, targets, drawing, the
-// viewport cache) is not built. Until a device sets the window size, the
-// window size is the current game window's client size; an aspect change
-// recomputes the viewport at once instead of through a device reset. The
-// windowed flag ("Windowed", true at start) is kept and stored as a
-// preference, but toggling full screen changes no display.
+// It creates the Direct3D object and the device, probes what the adapter
+// supports into a capability word and format tables every render component
+// reads, binds the display preferences, switches between windowed and full
+// screen, presents frames, resets the device (resize, mode switch, lost
+// device) with every render resource kept, applies render-state blocks
+// through a cache, binds render targets and viewports, and keeps the game
+// viewport: the part of the window the game draws into, letter- or
+// pillar-boxed when an aspect ratio is locked.
 //
-// Ownership: global state, program lifetime. Threads: main thread only.
+// The render thread owns the device: the main thread's device work at
+// creation, reset and shutdown is handed to it and waited for
+// (RenderThread::RunOnRenderThread). Without multithreading the main thread
+// owns it.
+//
+// Ownership: global state from CreateDevice to Shutdown. Threads: creation,
+// reset, shutdown, the window modes and the preferences on the main thread;
+// present, states, targets and clears on the thread that owns the device.
 #pragma once
 
 #include <cstdint>
 
+#include "D3D9/D3D9.h"
+#include "containers/DCArray.h"
+#include "core/Color.h"
+#include "core/Vector.h"
+#include "render/device/R7RenderStateBlock.h"
+
+class PropertySet;
+class R7Texture;
+struct RenderSurfaceRef;
+struct RenderViewport;
+struct RenderClear;
+
 class RenderDevice {
  public:
   static constexpr float kDefaultAspect = 16.0f / 9.0f;
+  static constexpr int32_t kMaxFailedResets = 10;          // consecutive failed resets before the fatal report
 
-  static void GetWindowSize(int32_t& width, int32_t& height);    // the client area the device keeps
-  static void GetViewportSize(int32_t& width, int32_t& height);  // the game viewport inside it
+  // Capability word bits.
+  enum Capability : int32_t {
+    eCap_HardwareShadowDepth = 0, eCap_ReadableDepth = 1, eCap_INTZ = 2, eCap_NullTarget = 3, eCap_DepthBounds = 4,
+    eCap_DepthGradients = 5, eCap_HighQuality = 6, eCap_Always7 = 7, eCap_MipLinear = 8, eCap_Anisotropy = 9,
+    eCap_BorderAddress = 10, eCap_Always11 = 11, eCap_VertexShader3 = 12, eCap_VertexTextures = 13,
+    eCap_FourTargets = 16, eCap_IndependentTargetDepths = 17, eCap_D3D9Ex = 19,
+  };
+
+  // --- Creation, reset, present, shutdown -------------------------------------------------------
+  static bool CreateDevice(HWND window);                   // create, or reset when a device exists
+  static void Present();                                   // device thread, after a drawn frame
+  static void HandleDeviceReset();                         // main thread, once per frame
+  static void Shutdown();
+  static void EvictManagedResources();
+  static bool IsDeviceReady();
+  static bool IsResetRequested();
+  static void RequestReset();
+  static IDirect3DDevice9* GetDevice();                    // null without a device
+  static IDirect3D9* GetDirect3D();
+  static HWND GetGameWindowHandle();
+  static int32_t GetPresentCount();                        // presents since start (tests, capture)
+
+  // --- Capabilities and format tables ---------------------------------------------------------------
+  static void SetCapability(int32_t bit);
+  static bool HasCapability(int32_t bit);
+  static uint32_t GetCapabilities();
+  static bool IsPlainD3D9();                               // true: bit 19 clear
+  static const D3DCAPS9& GetCaps();
+  static D3DFORMAT GetSurfaceD3DFormat(int32_t surfaceFormat);   // the device's table; UNKNOWN outside 0..128
+  static D3DFORMAT GetDummyColorFormat();
+  static D3DTEXTUREADDRESS GetTextureAddress(int32_t mode);      // the sampler word's modes 0..2
+  static int32_t VertexTypeSubstitution(int32_t type);           // 12 entries
+
+  // --- Window modes and sizes (main thread) ---------------------------------------------------------
+  static bool IsWindowed();
+  static void SetWindowed(bool windowed);                  // the "Windowed" callback; resets on a change
+  static void ToggleFullscreen(bool storePreference);
+  static void SetWindowSizePref(const Vector2& size);
+  static void SetFullscreenSizePref(const Vector2& size);
+  static Vector2 GetWindowSizePref();
+  static Vector2 GetFullscreenSizePref();
+  static void GetDisplayModes(DCArray<Vector2>& modes);
+  static bool IsDisplayModeSupported(int32_t width, int32_t height);
+  static void ChooseClosestDisplayMode(float& width, float& height);
+  static void ApplyWindowedStyle();
+  static void ApplyFullscreenStyle();
+  static void SetDepthBounds(uint32_t zMin, uint32_t zMax);
+
+  // --- Game viewport ---------------------------------------------------------------------------------
+  static void SetWindowSize(int32_t width, int32_t height);      // the back buffer's size; 0 x 0 forgets it
+  static void GetWindowSize(int32_t& width, int32_t& height);    // the game window's client size until set
+  static void GetViewportSize(int32_t& width, int32_t& height);
   static void GetViewportOffset(int32_t& x, int32_t& y);         // (window - viewport) / 2, whole pixels
-  static float GetViewportAspect();                              // width / height; the default aspect while empty
-  static void SetAspectLock(bool locked);
+  static void GetViewportRect(float rect[4]);                    // size and offset over the window size
+  static float GetViewportAspect();                              // the default aspect while empty
+  static void SetAspectLock(bool locked);                        // requests a reset on a change
   static bool IsAspectLocked();
   static void SetLockedAspect(float aspect);
   static float GetDefaultAspect() { return kDefaultAspect; }
+  // Tests and tools without a device: a fixed game viewport; 0 x 0 forgets it.
+  static void SetViewportSize(int32_t width, int32_t height);
 
-  static bool IsWindowed();                                      // true while the game runs in a window
-  static void SetWindowed(bool windowed);                        // stores "Windowed" when it changes
-  static void ToggleFullscreen(bool storeAsPreference);          // flips the windowed flag
+  // --- States (device thread) -------------------------------------------------------------------------
+  static void ApplyRenderStateBlock(const R7RenderStateBlock& block);
+  static void ResetStateCache();                            // the next block sets every state
 
-  // The render preferences. Provisional: only the record exists; binding
-  // its fields to the preference keys ("Legacy Light Limits", "Gamma
-  // Correct" ...) and the callbacks that re-mix the light colours and mark
-  // the render objects dirty come with the device's preference binding.
+  // --- Targets, viewports, clears (device thread) --------------------------------------------------------
+  static void BindRenderTargets(const RenderSurfaceRef& targets, const RenderClear& clear, bool bindColor,
+                                bool bindDepth, bool doClear);
+  static void BindRenderTargetsAndClear(const RenderSurfaceRef& targets, const RenderClear& clear);
+  static void BindColorTargets(const RenderSurfaceRef& targets, const RenderClear& clear);
+  static void UnbindColorTargets(uint32_t keepMask);
+  static void BindBackBuffer(const RenderClear& clear);
+  static void PushRenderTargets(const RenderSurfaceRef& targets, const RenderClear& clear);
+  static void PopRenderTargets();
+  static IDirect3DSurface9* GetDummyColorSurface(int32_t width, int32_t height);  // with a reference
+  static void ReleaseDummyColorSurfaces();
+  static void Clear(const RenderClear& clear);
+  static void SetViewport(const RenderViewport& viewport);
+  static void SetViewportRect(int32_t x, int32_t y, int32_t width, int32_t height, float minZ, float maxZ);
+  static bool BeginScene();
+  static void EndScene();
+  static R7Texture* GetBackBufferTexture();
+  static R7Texture* GetDepthTexture();
+  static bool IsBackBufferBound();
+
+  // The provisional frame: the back buffer cleared black and the game
+  // viewport cleared to the background colour. True: drawn.
+  static bool DrawBackgroundFrame();
+
+  // --- Preferences and features (Render preferences) ------------------------------------------------------
   struct RenderPrefs {
     bool mbRegistered = false;
-    bool mbLegacyLightLimits = false;                          // read by the light collection
+    bool mbLegacyLightLimits = false;                       // read by the light collection
     bool mbExtendedSpecular = false;
     bool mbForceLoadFullTextures = false;
     bool mbEnableBrushOutline = false;
-    bool mbGammaCorrect = false;                               // read when a light mixes its colour
+    bool mbGammaCorrect = false;                            // linear-light rendering, sRGB writes
+    static void Bind();                                     // at render-system start-up
+    static void Unbind();                                   // at shutdown
+    static void BindDeviceKeys(PropertySet& preferences);   // at the first device creation
   };
   static RenderPrefs& GetRenderPrefs();
+  static Color GetBackgroundColor();                        // alpha 0; linear under "Gamma Correct"
+  static void SetBackgroundColor(const Color& color);       // the "Background Color" callback
+  static bool GetFXAntiAliasing();
+  static int32_t GetFXAntiAliasingType();
+  static int32_t GetFXBrushQuality();
+  static int32_t GetTextureQuality();
+  static void SetGamma(float gamma);
+  static float GetGamma();
+  static bool IsGammaChanged();
 
-  // Provisional: what the device will learn from its swap chain; tests and
-  // the window set them. A size of 0 x 0 forgets the stored figure (the
-  // window size then follows the game window, the viewport the aspect rule).
-  static void SetWindowSize(int32_t width, int32_t height);
-  static void SetViewportSize(int32_t width, int32_t height);
+  enum RenderFeature : int32_t {
+    eFeature_NormalMap = 0, eFeature_Shadows, eFeature_ShadowsHQ, eFeature_DOF, eFeature_Glow,
+    eFeature_MotionBlur, eFeature_Brush, eFeature_LowResAlpha, eFeature_LinearDepth, eFeature_Count,
+  };
+  static void InitRenderFeatures();
+  static void ShutdownRenderFeatures();
+  static bool IsFeatureEnabled(int32_t index);
+  static int32_t FindRenderFeature(const Symbol& name);
+  static void SetRenderFeatureEnabled(int32_t index, bool enabled);
+  static void ResetRenderFeatureMasks(uint32_t masks[2]);
+  static void SetQualityLevel(int32_t level);               // the effect manager's choice (0 high, 1 low)
+  static int32_t GetQualityLevel();
+
+  // --- Start-up and tests ----------------------------------------------------------------------------------
+  // Where the Direct3D object comes from: the default is D3D9Shim's choice
+  // for the window. Tests pass a maker that returns recording objects.
+  using Direct3DMaker = IDirect3D9* (*)(HWND window);
+  static void SetDirect3DMaker(Direct3DMaker maker);       // null restores the default
+  static void SetHeadlessBackBufferSize(int32_t width, int32_t height);  // 0 x 0: from the preferences
 };

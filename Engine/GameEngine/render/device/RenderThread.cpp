@@ -1,0 +1,479 @@
+// RenderThread: frame slots, their lists and the render thread's loop.
+#include "render/device/RenderThread.h"
+
+#include <algorithm>
+
+#include "core/Assert.h"
+#include "core/ScopedCriticalSection.h"
+#include "handles/ObjectCacheManager.h"
+#include "platform/Thread.h"
+#include "render/device/R7RenderResource.h"
+#include "render/device/RenderDevice.h"
+#include "render/device/RenderLog.h"
+#include "render/scene/RenderFrame.h"
+#include "resources/AsyncStreamManager.h"
+
+namespace {
+
+RenderThread* gpRenderThread = nullptr;
+std::atomic<bool> gMultithreaded{true};
+bool gThreadCreationEnabled = true;
+
+}  // namespace
+
+// --- Slots --------------------------------------------------------------------------------------
+
+void RenderThreadFrame::Reset(int32_t kind, uint64_t stamp) {
+  mHeap.ReleaseObjects();
+  mStamp = stamp;
+  mKind = kind;
+  mFailedBytes[0] = mFailedBytes[1] = 0;
+  mpFrame = nullptr;
+  mpTask = nullptr;
+  mpTaskArgument = nullptr;
+  mpUpdateList = mHeap.NewObject<RenderFrameUpdateList>(&mHeap);
+  mFailureCount.store(0, std::memory_order_relaxed);
+}
+
+bool RenderThreadFrame::Execute() {
+  R7RenderResource::DeleteQueued(mStamp);
+  if (mpUpdateList && !mpUpdateList->Execute(mFailedBytes, mStamp)) {
+    mFailureCount.fetch_add(1, std::memory_order_acq_rel);
+    return false;
+  }
+  const bool drawn = mpFrame ? mpFrame->Execute(mStamp) : false;
+  if (mpUpdateList) mpUpdateList->PostExecute(mStamp);
+  if (drawn) RenderDevice::Present();
+  return true;
+}
+
+bool RenderThreadFrame::ExecuteIdle() {
+  R7RenderResource::DeleteQueued(mStamp);
+  return true;
+}
+
+// --- Slot lists -----------------------------------------------------------------------------------
+
+void RenderThread::SlotList::Append(RenderThreadFrame* slot, int32_t id) {
+  slot->mpPrev = mpTail;
+  slot->mpNext = nullptr;
+  (mpTail ? mpTail->mpNext : mpHead) = slot;
+  mpTail = slot;
+  ++mCount;
+  slot->mListId = id;
+}
+
+RenderThreadFrame* RenderThread::SlotList::PopFront() {
+  RenderThreadFrame* slot = mpHead;
+  if (!slot) return nullptr;
+  mpHead = slot->mpNext;
+  (mpHead ? mpHead->mpPrev : mpTail) = nullptr;
+  slot->mpPrev = slot->mpNext = nullptr;
+  slot->mListId = -1;
+  --mCount;
+  return slot;
+}
+
+RenderThread::SlotList RenderThread::SlotList::TakeAll() {
+  SlotList taken = *this;
+  *this = SlotList();
+  for (RenderThreadFrame* s = taken.mpHead; s; s = s->mpNext) s->mListId = -1;
+  return taken;
+}
+
+// --- Life -------------------------------------------------------------------------------------------
+
+RenderThread::RenderThread() {
+  mpFillStack[0] = &mSlots[0];
+  mLists[eList_Free].Append(&mSlots[1], eList_Free);
+  mLists[eList_Free].Append(&mSlots[2], eList_Free);
+}
+
+RenderThread::~RenderThread() = default;
+
+void RenderThread::SetThreadCreationEnabled(bool enabled) { gThreadCreationEnabled = enabled; }
+
+void RenderThread::Start() {
+  if (gpRenderThread) return;
+  RenderThread* rt = new RenderThread;
+  gpRenderThread = rt;
+  rt->mbRun.store(true);
+  if (gThreadCreationEnabled) {
+    ThreadParams params;
+    params.mName = String("RenderThread");
+    params.mpEntry = &RenderThread::ThreadMain;
+    params.mpArgument = rt;
+    params.mKind = Thread::kRenderThreadKind;
+    params.mStackSize = kStackSize;
+    params.mScratchSize = kScratchSize;
+    rt->mpThread = Thread::Create(params);
+  }
+  // Without its thread the third multithreaded submit would wait forever for
+  // a slot nobody hands back: the main thread executes the frames instead.
+  if (!rt->mpThread) {
+    RenderLog("the render thread could not be started; frames are rendered on the main thread");
+    gMultithreaded.store(false);
+  }
+  const uint64_t stamp = rt->mFrameCounter++;
+  rt->Top()->Reset(RenderThreadFrame::eKind_Render, stamp);
+}
+
+void RenderThread::Stop() {
+  RenderThread* rt = gpRenderThread;
+  if (!rt) return;
+  SubmitFrame();
+  WaitForIdle();
+  if (rt->mpThread) {
+    rt->mbRun.store(false);
+    rt->mSubmitted.Signal(1);
+    rt->mpThread->Join();
+    delete rt->mpThread;
+    rt->mpThread = nullptr;
+  }
+  rt->mbMainHoldsDevice = true;
+  gpRenderThread = nullptr;
+  delete rt;
+  gMultithreaded.store(true);
+}
+
+void RenderThread::ThreadMain(void* self) { static_cast<RenderThread*>(self)->Loop(); }
+
+void RenderThread::Loop() {
+  for (;;) {
+    mSubmitted.Wait();
+    if (!mbRun.load()) break;
+    RenderThreadFrame* slot;
+    {
+      ScopedCriticalSection lock(mListLocks[eList_Submitted]);
+      slot = mLists[eList_Submitted].PopFront();
+    }
+    if (!slot) continue;
+    mpExecuting.store(slot);
+    mbRenderHoldsDevice = true;
+    bool ok;
+    switch (slot->mKind) {
+      case RenderThreadFrame::eKind_Render: ok = slot->Execute(); break;
+      case RenderThreadFrame::eKind_Idle:
+      case RenderThreadFrame::eKind_Release: ok = slot->ExecuteIdle(); break;
+      case RenderThreadFrame::eKind_Task:
+        if (slot->mpTask) slot->mpTask(slot->mpTaskArgument);
+        ok = true;
+        break;
+      default: ok = false; break;
+    }
+    if (AsyncStreamManager* streams = AsyncStreamManager::Get()) streams->ProcessCompletions(1);
+    mbRenderHoldsDevice = false;
+    mpExecuting.store(nullptr);
+    int32_t n = 1;
+    if (ok) {
+      ScopedCriticalSection lock(mListLocks[eList_Free]);
+      mLists[eList_Free].Append(slot, eList_Free);
+    } else {
+      // The failed frame and every frame behind it go back, in order, to be
+      // submitted again once memory has been freed.
+      SlotList behind;
+      {
+        ScopedCriticalSection lock(mListLocks[eList_Submitted]);
+        behind = mLists[eList_Submitted].TakeAll();
+      }
+      mSubmitted.TryWait(behind.mCount);
+      n = behind.mCount + 1;
+      ScopedCriticalSection lock(mListLocks[eList_Returned]);
+      mLists[eList_Returned].Append(slot, eList_Returned);
+      while (RenderThreadFrame* s = behind.PopFront()) mLists[eList_Returned].Append(s, eList_Returned);
+    }
+    mFree.Signal(n);
+    mInFlight.fetch_sub(n, std::memory_order_acq_rel);
+  }
+}
+
+// --- Main thread: taking and queueing slots -------------------------------------------------------
+
+RenderThread::SlotList RenderThread::TakeReturnedFrames() {
+  SlotList taken;
+  {
+    ScopedCriticalSection lock(mListLocks[eList_Returned]);
+    taken = mLists[eList_Returned].TakeAll();
+  }
+  if (taken.mCount > 0) {
+    mFree.TryWait(taken.mCount);
+    RelieveMemory(taken);
+  }
+  return taken;
+}
+
+void RenderThread::RelieveMemory(const SlotList& slots) {
+  uint64_t mainBytes = 0, deviceBytes = 0;
+  for (RenderThreadFrame* s = slots.mpHead; s; s = s->mpNext) {
+    // A slot that keeps failing after memory was freed for it five times
+    // cannot be drawn on this device: resubmitting it would spin forever.
+    if (s->mFailureCount.load(std::memory_order_acquire) > kMaxSlotFailures) {
+      RenderLog("a frame's uploads failed %d times; the device is out of memory", kMaxSlotFailures + 1);
+      RenderFatalError(1);
+      if (s->mpUpdateList) s->mpUpdateList->DropAll();
+      s->mFailureCount.store(0, std::memory_order_release);
+    }
+    mainBytes += s->mFailedBytes[0];
+    deviceBytes += s->mFailedBytes[1];
+  }
+  ObjectCacheManager* cache = ObjectCacheManager::Get();
+  if (!cache) return;
+  // The object cache keeps no separate render-memory budget: render memory
+  // counts with the main heap, so one pass frees room for both.
+  const uint64_t wanted = 2 * (mainBytes + deviceBytes);
+  const uint32_t bytes = wanted > kMinRelief ? static_cast<uint32_t>(std::min<uint64_t>(wanted, 0xFFFFFFFFu)) : kMinRelief;
+  cache->EvictForSpace(bytes, -1, true);
+}
+
+void RenderThread::QueueSlots(SlotList& slots) {
+  const int32_t n = slots.mCount;
+  if (n == 0) return;
+  mInFlight.fetch_add(n, std::memory_order_acq_rel);
+  {
+    ScopedCriticalSection lock(mListLocks[eList_Submitted]);
+    while (RenderThreadFrame* s = slots.PopFront()) mLists[eList_Submitted].Append(s, eList_Submitted);
+  }
+  mSubmitted.Signal(n);
+}
+
+void RenderThread::QueueSlot(RenderThreadFrame* slot) {
+  SlotList one;
+  one.Append(slot, -1);
+  QueueSlots(one);
+}
+
+void RenderThread::ReleaseDeviceFromMain() { mbMainHoldsDevice = false; }
+
+RenderThreadFrame* RenderThread::AcquireFreeSlot(bool blocking) {
+  if (blocking) {
+    mFree.Wait();
+  } else if (mFree.TryWait(1) == 0) {
+    return nullptr;
+  }
+  {
+    ScopedCriticalSection lock(mListLocks[eList_Free]);
+    if (RenderThreadFrame* slot = mLists[eList_Free].PopFront()) return slot;
+  }
+  // The unit belonged to a returned slot: send the returned slots on again
+  // and wait for one that the render thread hands back.
+  for (;;) {
+    SlotList taken;
+    {
+      ScopedCriticalSection lock(mListLocks[eList_Returned]);
+      taken = mLists[eList_Returned].TakeAll();
+    }
+    if (taken.mCount > 1) mFree.TryWait(taken.mCount - 1);
+    if (taken.mCount > 0) {
+      RelieveMemory(taken);
+      QueueSlots(taken);
+    }
+    mFree.Wait();
+    ScopedCriticalSection lock(mListLocks[eList_Free]);
+    if (RenderThreadFrame* slot = mLists[eList_Free].PopFront()) return slot;
+  }
+}
+
+// --- Main thread: frames ----------------------------------------------------------------------------
+
+bool RenderThread::BeginFrame() {
+  RenderThread* rt = gpRenderThread;
+  if (!rt || rt->mBusy > 0) return false;
+  RenderThreadFrame* slot = rt->Top();
+  if (slot->mpFrame) {
+    if (rt->mTop + 1 < kFrameSlotCount) {
+      CollectFinishedFrames();
+      RenderThreadFrame* nested = rt->AcquireFreeSlot(true);
+      // A nested frame is part of the open one: it carries the same stamp.
+      nested->Reset(RenderThreadFrame::eKind_Render, rt->mFrameCounter - 1);
+      rt->mpFillStack[++rt->mTop] = nested;
+      slot = nested;
+    }
+    if (slot->mpFrame) return false;
+  }
+  slot->mpFrame = slot->mHeap.NewObject<RenderFrame>(&slot->mHeap, slot->mpUpdateList);
+  if (!slot->mpFrame) return false;
+  slot->mpFrame->CreateFrameParameters();
+  return true;
+}
+
+void RenderThread::SubmitFrame() {
+  RenderThread* rt = gpRenderThread;
+  if (!rt) return;
+  RenderThreadFrame* slot = rt->Top();
+  if (!IsMultithreaded()) {
+    R7RenderResource::ProcessOffThreadDestroys();
+    rt->mpExecuting.store(slot);
+    // A failed upload is retried at once after freeing memory, as a returned
+    // slot would be; RelieveMemory ends a slot that keeps failing.
+    while (!slot->Execute()) {
+      SlotList one;
+      one.Append(slot, -1);
+      rt->RelieveMemory(one);
+      one.PopFront();
+    }
+    rt->mpExecuting.store(nullptr);
+    if (rt->mTop > 0) {
+      // The nested slot is done: the enclosing frame becomes current again
+      // (keeping the same slot current would lose the enclosing frame).
+      slot->Reset(RenderThreadFrame::eKind_Render, rt->mFrameCounter - 1);
+      {
+        ScopedCriticalSection lock(rt->mListLocks[eList_Free]);
+        rt->mLists[eList_Free].Append(slot, eList_Free);
+      }
+      rt->mFree.Signal(1);
+      rt->mpFillStack[rt->mTop--] = nullptr;
+      return;
+    }
+    slot->Reset(RenderThreadFrame::eKind_Render, rt->mFrameCounter++);
+    return;
+  }
+  ++rt->mBusy;
+  SlotList local = rt->TakeReturnedFrames();
+  rt->ReleaseDeviceFromMain();
+  local.Append(slot, -1);
+  R7RenderResource::ProcessOffThreadDestroys();
+  rt->QueueSlots(local);
+  if (rt->mTop > 0) {
+    rt->mpFillStack[rt->mTop--] = nullptr;
+    --rt->mBusy;
+    return;
+  }
+  RenderThreadFrame* next = rt->AcquireFreeSlot(true);
+  next->Reset(RenderThreadFrame::eKind_Render, rt->mFrameCounter++);
+  rt->mpFillStack[0] = next;
+  --rt->mBusy;
+}
+
+void RenderThread::CollectFinishedFrames() {
+  RenderThread* rt = gpRenderThread;
+  if (!rt || rt->mBusy > 0 || !IsMultithreaded()) return;
+  ++rt->mBusy;
+  SlotList taken = rt->TakeReturnedFrames();
+  if (taken.mCount > 0) {
+    rt->ReleaseDeviceFromMain();
+    R7RenderResource::ProcessOffThreadDestroys();
+    rt->QueueSlots(taken);
+  }
+  --rt->mBusy;
+}
+
+void RenderThread::SubmitIdleFrame() {
+  RenderThread* rt = gpRenderThread;
+  if (!rt || rt->mBusy > 0) return;
+  CollectFinishedFrames();
+  if (!IsMultithreaded()) return;
+  ++rt->mBusy;
+  if (RenderThreadFrame* slot = rt->AcquireFreeSlot(false)) {
+    slot->Reset(RenderThreadFrame::eKind_Idle, rt->mFrameCounter - 1);
+    rt->ReleaseDeviceFromMain();
+    rt->QueueSlot(slot);
+  }
+  --rt->mBusy;
+}
+
+void RenderThread::SubmitReleaseFrame() {
+  RenderThread* rt = gpRenderThread;
+  if (!rt || rt->mBusy > 0) return;
+  CollectFinishedFrames();
+  if (!IsMultithreaded()) {
+    R7RenderResource::DeleteQueued(rt->mFrameCounter - 1);
+    return;
+  }
+  ++rt->mBusy;
+  RenderThreadFrame* slot = rt->AcquireFreeSlot(true);
+  slot->Reset(RenderThreadFrame::eKind_Release, rt->mFrameCounter - 1);
+  R7RenderResource::ProcessOffThreadDestroys();
+  rt->ReleaseDeviceFromMain();
+  rt->QueueSlot(slot);
+  --rt->mBusy;
+}
+
+bool RenderThread::WaitForIdle() {
+  RenderThread* rt = gpRenderThread;
+  if (!rt) return false;
+  if (IsRenderContextThread()) return true;
+  // Waiting takes both slots that are not being filled; with a nested frame
+  // open only one exists and the wait could never end.
+  ENGINE_ASSERT(rt->mTop == 0, "WaitForIdle inside a nested frame");
+  if (rt->mTop != 0) return false;
+  ++rt->mBusy;
+  if (rt->mInFlight.load(std::memory_order_acquire) > 0) {
+    RenderThreadFrame* a = rt->AcquireFreeSlot(true);
+    RenderThreadFrame* b = rt->AcquireFreeSlot(true);
+    {
+      ScopedCriticalSection lock(rt->mListLocks[eList_Free]);
+      rt->mLists[eList_Free].Append(a, eList_Free);
+      rt->mLists[eList_Free].Append(b, eList_Free);
+    }
+    rt->mFree.Signal(2);
+  }
+  rt->mbMainHoldsDevice = true;
+  --rt->mBusy;
+  return true;
+}
+
+void RenderThread::SetMultithreaded(bool on) {
+  if (on == gMultithreaded.load()) return;
+  RenderThread* rt = gpRenderThread;
+  if (on && rt && !rt->mpThread) {
+    RenderLog("multithreaded rendering stays off: there is no render thread");
+    return;
+  }
+  SubmitFrame();
+  WaitForIdle();
+  gMultithreaded.store(on);
+}
+
+void RenderThread::RunOnRenderThread(void (*task)(void*), void* argument) {
+  RenderThread* rt = gpRenderThread;
+  if (!task) return;
+  if (!rt || !IsMultithreaded() || IsRenderContextThread() || rt->mBusy > 0) {
+    task(argument);
+    return;
+  }
+  ++rt->mBusy;
+  RenderThreadFrame* slot = rt->AcquireFreeSlot(true);
+  slot->Reset(RenderThreadFrame::eKind_Task, rt->mFrameCounter - 1);
+  slot->mpTask = task;
+  slot->mpTaskArgument = argument;
+  rt->ReleaseDeviceFromMain();
+  rt->QueueSlot(slot);
+  --rt->mBusy;
+  WaitForIdle();
+}
+
+// --- Queries ------------------------------------------------------------------------------------------
+
+RenderFrame* RenderThread::GetCurrentFrame() { return gpRenderThread ? gpRenderThread->Top()->mpFrame : nullptr; }
+
+RenderFrameUpdateList* RenderThread::GetFrameUpdateList() {
+  return gpRenderThread ? gpRenderThread->Top()->mpUpdateList : nullptr;
+}
+
+uint64_t RenderThread::GetFrameStamps() { return gpRenderThread ? gpRenderThread->Top()->mStamp : 0; }
+
+bool RenderThread::IsCreated() { return gpRenderThread != nullptr; }
+
+bool RenderThread::IsMultithreaded() { return gpRenderThread != nullptr && gMultithreaded.load(); }
+
+bool RenderThread::IsRenderContextThread() {
+  return Thread::GetThreadKind() == (IsMultithreaded() ? Thread::kRenderThreadKind : Thread::kMainThreadKind);
+}
+
+CriticalSection* RenderThread::GetLock(int32_t index) {
+  return (index == 0 && gpRenderThread) ? &gpRenderThread->mSharedLock : nullptr;
+}
+
+int32_t RenderThread::GetInFlightCount() { return gpRenderThread ? gpRenderThread->mInFlight.load() : 0; }
+
+void RenderThread::RemoveResourceUpdates(R7RenderResource* resource) {
+  RenderThread* rt = gpRenderThread;
+  if (!rt || !resource) return;
+  const int32_t kind = Thread::GetThreadKind();
+  if (kind != Thread::kRenderThreadKind && !(kind == Thread::kMainThreadKind && !IsMultithreaded())) return;
+  if (RenderThreadFrame* executing = rt->mpExecuting.load())
+    if (executing->mpUpdateList) executing->mpUpdateList->RemoveResource(resource);
+  ScopedCriticalSection lock(rt->mListLocks[eList_Submitted]);
+  for (RenderThreadFrame* s = rt->mLists[eList_Submitted].mpHead; s; s = s->mpNext)
+    if (s->mpUpdateList) s->mpUpdateList->RemoveResource(resource);
+}

@@ -1,0 +1,63 @@
+// A render device over a recording Direct3D object, for the device tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "D3D9/D3D9Shim.h"
+#include "RenderTestSupport.h"
+#include "render/device/RenderDevice.h"
+
+namespace rendertest {
+
+inline D3D9Shim::RecordingProfile gProfile = D3D9Shim::RecordingProfile::ShaderModel3();
+
+inline IDirect3D9* MakeRecordingObject(HWND window) {
+  return D3D9Shim::CreateDirect3D9(D3D9Shim::Backend::kRecording, window, &gProfile);
+}
+
+inline D3D9Shim::Recording* Recorder() {
+  IDirect3DDevice9* device = RenderDevice::GetDevice();
+  return device ? D3D9Shim::GetRecording(device) : nullptr;
+}
+
+inline std::vector<std::string> TakeLog() {
+  D3D9Shim::Recording* r = Recorder();
+  return r ? r->TakeLog() : std::vector<std::string>();
+}
+
+// Lines of the log that start with `prefix`.
+inline std::vector<std::string> Calls(const std::vector<std::string>& log, const std::string& prefix) {
+  std::vector<std::string> out;
+  for (const std::string& line : log)
+    if (line.compare(0, prefix.size(), prefix) == 0) out.push_back(line);
+  return out;
+}
+
+// A fresh registry, render thread (on the main thread unless asked) and a
+// device over the profile.
+class DeviceFixture : public RenderFixture {
+ protected:
+  void SetUp() override {
+    RenderFixture::SetUp();
+    gProfile = D3D9Shim::RecordingProfile::ShaderModel3();
+    RenderDevice::SetDirect3DMaker(&MakeRecordingObject);
+    RenderDevice::SetHeadlessBackBufferSize(1280, 1024);
+  }
+  void TearDown() override {
+    RenderDevice::Shutdown();
+    RenderDevice::SetDirect3DMaker(nullptr);
+    RenderDevice::SetHeadlessBackBufferSize(0, 0);
+    RenderDevice::SetAspectLock(false);
+    RenderDevice::SetWindowSize(0, 0);
+    RenderDevice::SetBackgroundColor(Color(0, 0, 0, 0));
+    RenderDevice::ShutdownRenderFeatures();
+    RenderFixture::TearDown();
+  }
+  bool Create(bool threaded = false) {
+    StartThread(threaded);
+    return RenderDevice::CreateDevice(0);
+  }
+};
+
+}  // namespace rendertest
