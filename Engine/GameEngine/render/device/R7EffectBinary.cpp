@@ -1,0 +1,148 @@
+#include "render/device/R7EffectBinary.h"
+
+#include <cstdio>
+
+#include "core/String.h"
+#include "meta/MetaSerialize.h"
+#include "meta/MetaStream.h"
+#include "platform/Thread.h"
+#include "render/device/R7EffectManager.h"
+#include "render/device/RenderLog.h"
+#include "render/device/RenderThread.h"
+
+R7EffectBinary::R7EffectBinary() { SetMemoryCategory(eMemory_Effect); }
+
+R7EffectBinary::R7EffectBinary(int32_t type, uint32_t features, int32_t technique)
+    : mVersion(1), mEffectType(type), mEffectFeatures(features), mEffectTechnique(technique) {
+  SetMemoryCategory(eMemory_Effect);
+}
+
+R7EffectBinary::~R7EffectBinary() {
+  // Effects may still be drawn by frames in flight.
+  if (Thread::GetThreadKind() != Thread::kRenderThreadKind) RenderThread::WaitForIdle();
+  Clear();
+}
+
+void R7EffectBinary::Clear() {
+  while (R7EffectBinaryData* data = mDataList.GetHead()) {
+    mDataList.Remove(data);
+    delete data;
+  }
+  mVariantMap.clear();
+  while (R7Effect* effect = mEffectList.GetHead()) {
+    mEffectList.Remove(effect);
+    delete effect;
+  }
+}
+
+R7EffectBinaryData* R7EffectBinary::FindVariant(uint32_t variance) const {
+  for (R7EffectBinaryData* data = mDataList.GetHead(); data; data = data->mpNext) {
+    if (data->mVariance == variance && data->mPlatform == ePlatform_PC) return data;
+  }
+  return nullptr;
+}
+
+R7Effect* R7EffectBinary::FindEffect(uint32_t variance) const {
+  auto it = mVariantMap.find(variance);
+  return it == mVariantMap.end() ? nullptr : it->second;
+}
+
+void R7EffectBinary::AddData(R7EffectBinaryData* data) {
+  if (data) mDataList.InsertBefore(nullptr, data);
+}
+
+void R7EffectBinary::RemoveDataOfType(const MetaClassDescription* type) {
+  R7EffectBinaryData* data = mDataList.GetHead();
+  while (data) {
+    R7EffectBinaryData* next = data->mpNext;
+    if (data->GetMetaClassDescription() == type) {
+      mDataList.Remove(data);
+      delete data;
+    }
+    data = next;
+  }
+}
+
+void R7EffectBinary::MapEffect(uint32_t variance, R7Effect* effect) {
+  mEffectList.InsertBefore(nullptr, effect);
+  mVariantMap[variance] = effect;
+}
+
+int32_t R7EffectBinary::OnSerialize(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pStream) {
+  auto* binary = static_cast<R7EffectBinary*>(pObj);
+  auto* stream = static_cast<MetaStream*>(pStream);
+  const bool writing = stream->GetMode() == MetaStream::eMode_Write;
+  if (writing) binary->mStateCrc = R7EffectManager::GetEffectTableHash();
+  int32_t result = Meta::SerializeMembers(pObj, d, m, pStream);
+  if (result != eMetaOpResult_Succeeded) return result;
+
+  if (writing) {
+    uint32_t count = static_cast<uint32_t>(binary->mDataList.GetCount());
+    stream->SerializeUInt32(&count);
+    for (R7EffectBinaryData* data = binary->mDataList.GetHead(); data; data = data->mpNext) {
+      MetaClassDescription* type = data->GetMetaClassDescription();
+      stream->BeginBlock();
+      Symbol name = type->GetDescriptionSymbol();
+      stream->SerializeSymbol(&name);
+      result = Meta::PerformSerialize(data->GetObject(), type, nullptr, stream);
+      stream->EndBlock();
+      if (result != eMetaOpResult_Succeeded) return result;
+    }
+    return eMetaOpResult_Succeeded;
+  }
+
+  // A binary built for another effect table may hold variants this engine
+  // resolves differently; stored files must still load, so only report it.
+  const uint32_t current = R7EffectManager::GetEffectTableHash();
+  if (current != 0 && binary->mStateCrc != current) {
+    char text[160];
+    std::snprintf(text, sizeof(text), "Effect binary built for effect table 0x%08X, this engine has 0x%08X",
+                  binary->mStateCrc, current);
+    stream->AddError(1, text);
+    RenderLog("%s", text);
+  }
+
+  uint32_t count = 0;
+  stream->SerializeUInt32(&count);
+  MetaClassDescription* dataBase = GetTypeDescription<R7EffectBinaryData>();
+  for (uint32_t i = 0; i < count && !stream->HasReadFault(); ++i) {
+    stream->BeginBlock();
+    Symbol name;
+    stream->SerializeSymbol(&name);
+    MetaClassDescription* type = MetaClassDescription::FindBySymbol(name);
+    if (!type) {  // a kind this engine does not know: skipped, the rest loads
+      stream->EndBlock();
+      continue;
+    }
+    result = eMetaOpResult_OutOfMemory;
+    // The stored name picks the type: only effect data may be made from it.
+    void* object = type->IsDerivedFrom(dataBase) ? type->New() : nullptr;
+    if (object) {
+      auto* data = static_cast<R7EffectBinaryData*>(type->CastToBaseClass(object, dataBase));
+      result = Meta::PerformSerialize(object, type, nullptr, stream);
+      if (result == eMetaOpResult_Succeeded && data->mPlatform == ePlatform_PC) {
+        binary->AddSize(data->GetSize());
+        if (R7Effect* effect = data->CreateEffect(binary)) {
+          binary->MapEffect(data->mVariance, effect);
+        } else {
+          result = eMetaOpResult_OutOfMemory;
+        }
+      }
+      binary->AddData(data);
+    }
+    stream->EndBlock();
+    if (result != eMetaOpResult_Succeeded) return result;
+  }
+  return stream->HasReadFault() ? eMetaOpResult_Failed : eMetaOpResult_Succeeded;
+}
+
+int32_t R7EffectBinary::OnDeleteObject(void* pObj, MetaClassDescription*, MetaMemberDescription*, void*) {
+  R7RenderResource::Destroy(static_cast<R7EffectBinary*>(pObj));
+  return eMetaOpResult_Succeeded;
+}
+
+int32_t R7EffectBinary::OnGetVideoMemorySize(void* pObj, MetaClassDescription*, MetaMemberDescription*,
+                                             void* pSize) {
+  *static_cast<uint32_t*>(pSize) = static_cast<R7EffectBinary*>(pObj)->GetSize();
+  return eMetaOpResult_Succeeded;
+}

@@ -1,0 +1,85 @@
+// R7EffectBinary: the resource ("r7fxb") holding the compiled variants of one
+// effect type, feature mask and quality. Each data object is one variant for
+// one platform; reading the file turns every PC data object into an effect
+// object, mapped by the variance it implements.
+//
+// Stored form (binary meta stream, main section): the five members below,
+// the data count (uint32), then per data object one block holding the Symbol
+// of the data's type name and the data through its type's description.
+//
+// Reading is careful with what the file names: a data type that is not
+// registered is skipped; a registered type that is not effect data, or a
+// kind that cannot be made (the Cg kind), fails the load; data of another
+// platform is kept but makes no effect; a binary written for another effect
+// table (mStateCrc) is reported as a warning and still loads.
+//
+// Provisional: shader creation, the queued creation after loading, the
+// variance lookup that makes effects on demand and the object-cache hooks
+// need the effect-object and shader layer, which is not built yet.
+//
+// Ownership: the binary owns its data objects and effects; the object cache
+// owns loaded binaries (deleted through R7RenderResource::Destroy).
+// Threads: main thread (reading, lookups); destruction waits for the render
+// thread to go idle when it runs elsewhere.
+#pragma once
+
+#include <cstdint>
+#include <map>
+
+#include "containers/LinkedList.h"
+#include "core/StdAllocator.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/MetaClassDescription.h"
+#include "render/device/R7Effect.h"
+#include "render/device/R7EffectBinaryData.h"
+#include "render/device/R7RenderResource.h"
+
+class MetaMemberDescription;
+
+class R7EffectBinary : public R7RenderResource {
+ public:
+  R7EffectBinary();                                           // every member 0
+  R7EffectBinary(int32_t type, uint32_t features, int32_t technique);  // mStateCrc 0, mVersion 1
+  ~R7EffectBinary() override;                                 // deletes data, effects
+
+  // The first data object with this variance for the running platform (PC), or null.
+  R7EffectBinaryData* FindVariant(uint32_t variance) const;
+  // The effect already made for a variance, or null.
+  R7Effect* FindEffect(uint32_t variance) const;
+  // Takes ownership of a data object, appended to the data list.
+  void AddData(R7EffectBinaryData* data);
+  // Unlinks and deletes every data object of exactly that description.
+  void RemoveDataOfType(const MetaClassDescription* type);
+  const LinkedList<R7EffectBinaryData, 0>& GetDataList() const { return mDataList; }
+  const LinkedList<R7Effect, 0>& GetEffectList() const { return mEffectList; }
+
+  // Meta-operations.
+  static int32_t OnSerialize(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pStream);       // 74
+  static int32_t OnDeleteObject(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pUserData);  // 76
+  static int32_t OnGetVideoMemorySize(void* pObj, MetaClassDescription* d, MetaMemberDescription* m,
+                                      void* pSize);                                                               // 77
+
+  uint32_t mStateCrc = 0;       // the effect-table hash of the engine that wrote it
+  int32_t mVersion = 0;
+  int32_t mEffectType = 0;      // R7EffectType
+  uint32_t mEffectFeatures = 0; // R7EffectFeatures
+  int32_t mEffectTechnique = 0; // R7EffectQuality
+
+ private:
+  void MapEffect(uint32_t variance, R7Effect* effect);
+  void Clear();
+
+  LinkedList<R7EffectBinaryData, 0> mDataList;   // owned
+  LinkedList<R7Effect, 0> mEffectList;            // owned
+  std::map<uint32_t, R7Effect*, std::less<uint32_t>, StdAllocator<std::pair<const uint32_t, R7Effect*>>>
+      mVariantMap;                                // variance -> an effect of the list
+};
+
+template <> struct MetaTypeName<R7EffectBinary> { static constexpr MetaName kName{"R7EffectBinary"}; };
+
+// Builder in types/EffectBinaryTypeDescriptions.cpp. Extension "r7fxb", flag
+// 0x200000; members mStateCrc, mVersion, mEffectType, mEffectFeatures,
+// mEffectTechnique; ids 74, 76, 77.
+template <> struct MetaBuilder<R7EffectBinary> {
+  static void BuildTypeDescription(MetaClassDescription& d);
+};
