@@ -7,6 +7,8 @@
 #include "meta/MetaStream.h"
 #include "platform/Thread.h"
 #include "render/device/R7EffectManager.h"
+#include "render/device/RenderDevice.h"
+#include "render/device/RenderFrameUpdateList.h"
 #include "render/device/RenderLog.h"
 #include "render/device/RenderThread.h"
 
@@ -28,11 +30,43 @@ void R7EffectBinary::Clear() {
     mDataList.Remove(data);
     delete data;
   }
+  DeleteEffects();
+}
+
+void R7EffectBinary::DeleteEffects() {
   mVariantMap.clear();
   while (R7Effect* effect = mEffectList.GetHead()) {
     mEffectList.Remove(effect);
     delete effect;
   }
+}
+
+void R7EffectBinary::ReleaseDeviceObjects() {
+  DeleteEffects();
+  SetSize(0);
+}
+
+R7Effect* R7EffectBinary::GetEffect(uint32_t variance, uint32_t) {
+  if (R7Effect* known = FindEffect(variance)) return known;
+  uint32_t features = mEffectFeatures;
+  uint32_t resolved = variance;
+  R7EffectManager::ResolveEffectFeatures(mEffectType, mEffectTechnique, features, resolved);
+  if (R7Effect* known = FindEffect(resolved)) {
+    mVariantMap[variance] = known;  // each distinct request resolves once
+    return known;
+  }
+  R7EffectBinaryData* data = FindVariant(resolved);
+  if (!data) return nullptr;
+  RenderThread::WaitForIdle();  // device calls from the main thread are safe only now
+  R7Effect* effect = data->CreateEffect(this);
+  if (!effect) return nullptr;
+  if (!data->CreateShaders(effect, this)) {
+    delete effect;
+    return nullptr;
+  }
+  MapEffect(variance, effect);
+  AddSize(data->GetSize());
+  return effect;
 }
 
 R7EffectBinaryData* R7EffectBinary::FindVariant(uint32_t variance) const {
@@ -134,6 +168,39 @@ int32_t R7EffectBinary::OnSerialize(void* pObj, MetaClassDescription* d, MetaMem
     if (result != eMetaOpResult_Succeeded) return result;
   }
   return stream->HasReadFault() ? eMetaOpResult_Failed : eMetaOpResult_Succeeded;
+}
+
+namespace {
+
+// The update that makes one loaded variant's shaders before its frame draws.
+bool CreateLoadedShaders(void* argument, R7RenderResource* object) {
+  auto* binary = static_cast<R7EffectBinary*>(object);
+  auto* data = static_cast<R7EffectBinaryData*>(argument);
+  R7Effect* effect = binary->FindEffect(data->mVariance);
+  return effect && data->CreateShaders(effect, binary);
+}
+
+}  // namespace
+
+int32_t R7EffectBinary::OnPostSerialize(void* pObj, MetaClassDescription* d, MetaMemberDescription* m,
+                                        void* pStream) {
+  const int32_t result = Meta::PostSerializeMembers(pObj, d, m, pStream);
+  if (!Meta::IsSuccess(result)) return result;
+  auto* binary = static_cast<R7EffectBinary*>(pObj);
+  RenderFrameUpdateList* updates = RenderThread::GetFrameUpdateList();
+  // Without a frame being filled the shaders are made at once when a device
+  // exists; without a device nothing could draw them, so nothing is made.
+  if (!updates && !RenderDevice::GetDevice()) return result;
+  for (R7EffectBinaryData* data = binary->mDataList.GetHead(); data; data = data->mpNext) {
+    if (!binary->FindEffect(data->mVariance) || data->mPlatform != ePlatform_PC) continue;
+    if (updates) {
+      if (!updates->QueueCallback(binary, &CreateLoadedShaders, data)) return eMetaOpResult_OutOfMemory;
+    } else if (!CreateLoadedShaders(data, binary)) {
+      // No frame to wait for: made now, or reported now.
+      RenderLog("Effect shaders could not be made for variance 0x%X", data->mVariance);
+    }
+  }
+  return result;
 }
 
 int32_t R7EffectBinary::OnDeleteObject(void* pObj, MetaClassDescription*, MetaMemberDescription*, void*) {

@@ -13,9 +13,15 @@
 // platform is kept but makes no effect; a binary written for another effect
 // table (mStateCrc) is reported as a warning and still loads.
 //
-// Provisional: shader creation, the queued creation after loading, the
-// variance lookup that makes effects on demand and the object-cache hooks
-// need the effect-object and shader layer, which is not built yet.
+// After reading, the shaders of the loaded effects are made on the render
+// thread before the frame being filled draws (an update of that frame).
+// Later requests for other variances resolve the variance and make the
+// effect on demand. A device reset drops the effects; the data stays and
+// they are made again when asked for.
+//
+// Provisional: the object-cache hooks (AddToCache's reference and size,
+// reloading a binary without data after a reset) wait for the effect
+// manager's handles.
 //
 // Ownership: the binary owns its data objects and effects; the object cache
 // owns loaded binaries (deleted through R7RenderResource::Destroy).
@@ -42,6 +48,16 @@ class R7EffectBinary : public R7RenderResource {
   R7EffectBinary(int32_t type, uint32_t features, int32_t technique);  // mStateCrc 0, mVersion 1
   ~R7EffectBinary() override;                                 // deletes data, effects
 
+  // The effect for a variance: the one made for it, else the one for the
+  // resolved variance, else a new one from that variance's PC data with its
+  // shaders made now (waiting for the render thread first). Null when there
+  // is no such data or its shaders fail. The second word takes no part in
+  // the lookup (callers pass a blend mode or -1).
+  R7Effect* GetEffect(uint32_t variance, uint32_t secondKey = 0xFFFFFFFFu);
+  R7Effect* GetEffectForVariance(uint32_t variance) { return GetEffect(variance, 0xFFFFFFFFu); }
+  // Before a device reset: every effect deleted, the memory count 0.
+  void ReleaseDeviceObjects() override;
+
   // The first data object with this variance for the running platform (PC), or null.
   R7EffectBinaryData* FindVariant(uint32_t variance) const;
   // The effect already made for a variance, or null.
@@ -55,6 +71,7 @@ class R7EffectBinary : public R7RenderResource {
 
   // Meta-operations.
   static int32_t OnSerialize(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pStream);       // 74
+  static int32_t OnPostSerialize(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pStream);   // 75
   static int32_t OnDeleteObject(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pUserData);  // 76
   static int32_t OnGetVideoMemorySize(void* pObj, MetaClassDescription* d, MetaMemberDescription* m,
                                       void* pSize);                                                               // 77
@@ -66,7 +83,8 @@ class R7EffectBinary : public R7RenderResource {
   int32_t mEffectTechnique = 0; // R7EffectQuality
 
  private:
-  void MapEffect(uint32_t variance, R7Effect* effect);
+  void MapEffect(uint32_t variance, R7Effect* effect);   // appended to the list and mapped
+  void DeleteEffects();
   void Clear();
 
   LinkedList<R7EffectBinaryData, 0> mDataList;   // owned
@@ -79,7 +97,7 @@ template <> struct MetaTypeName<R7EffectBinary> { static constexpr MetaName kNam
 
 // Builder in types/EffectBinaryTypeDescriptions.cpp. Extension "r7fxb", flag
 // 0x200000; members mStateCrc, mVersion, mEffectType, mEffectFeatures,
-// mEffectTechnique; ids 74, 76, 77.
+// mEffectTechnique; ids 74, 75, 76, 77.
 template <> struct MetaBuilder<R7EffectBinary> {
   static void BuildTypeDescription(MetaClassDescription& d);
 };

@@ -4,6 +4,8 @@
 
 #include "render/device/R7Effect.h"
 #include "render/device/R7EffectBinary.h"
+#include "render/device/RenderDevice.h"
+#include "D3D9/D3DX9.h"
 
 namespace {
 
@@ -90,7 +92,46 @@ R7Effect* R7EffectBinaryDataHlsl_D3D::CreateEffect(R7EffectBinary* binary) {
   return effect;
 }
 
-bool R7EffectBinaryDataHlsl_D3D::CreateShaders(R7Effect*, R7EffectBinary*) { return false; }
+bool R7EffectBinaryDataHlsl_D3D::CreateShaders(R7Effect* pEffect, R7EffectBinary*) {
+  IDirect3DDevice9* device = RenderDevice::GetDevice();
+  if (!pEffect || !device) return false;
+  auto* effect = static_cast<R7HlslEffect_D3D*>(pEffect);
+  const D3DCAPS9& caps = RenderDevice::GetCaps();
+  if (effect->GetPassCount() != mPasses.GetSize()) return false;
+  bool failed = false;
+  // A failed pass does not stop the others: every program is tried.
+  for (int32_t i = 0; i < mPasses.GetSize(); ++i) {
+    const Pass& source = mPasses[i];
+    R7HlslEffect_D3D::Pass* pass = effect->GetPass(i);
+    const auto* vs = static_cast<const DWORD*>(source.mVertexProgram.GetData());
+    if (source.mVertexProgram.GetSize() > 0) {
+      IDirect3DVertexShader9* shader = nullptr;
+      // The version word is read before the device sees the program: shorter is no program.
+      if (source.mVertexProgram.GetSize() < 4 || D3DXGetShaderVersion(vs) > caps.VertexShaderVersion ||
+          FAILED(device->CreateVertexShader(vs, static_cast<uint32_t>(source.mVertexProgram.GetSize()), &shader)) ||
+          !shader) {
+        failed = true;
+      } else {
+        pass->mpVertexShader = shader;
+      }
+    }
+    const auto* ps = static_cast<const DWORD*>(source.mFragmentProgram.GetData());
+    if (source.mFragmentProgram.GetSize() > 0) {
+      IDirect3DPixelShader9* shader = nullptr;
+      if (source.mFragmentProgram.GetSize() < 4 || D3DXGetShaderVersion(ps) > caps.PixelShaderVersion ||
+          FAILED(device->CreatePixelShader(ps, static_cast<uint32_t>(source.mFragmentProgram.GetSize()), &shader)) ||
+          !shader) {
+        failed = true;
+      } else {
+        pass->mpPixelShader = shader;
+      }
+    }
+  }
+  if (!failed) return true;
+  effect->ReleaseShaders();
+  effect->SetPassCount(0);
+  return false;
+}
 
 uint32_t R7EffectBinaryDataHlsl_D3D::GetSize() const {
   uint32_t bytes = 0;

@@ -109,8 +109,10 @@ class R7EffectBinaryDataHlsl_D3D : public R7EffectBinaryDataCg {
   // outside 0..15 (pixel) or 0..3 (vertex), a sampler-state id outside
   // 14..58, or memory is refused.
   R7Effect* CreateEffect(R7EffectBinary* binary) override;
-  // Provisional: shader creation needs the device layer's shader interface
-  // and capability checks; until then no shader is made and the answer is false.
+  // Makes each pass's shaders on the device (a thread that may use it). A
+  // program newer than the device's shader version, or one the device
+  // refuses, fails: every pass's shaders are released, the effect keeps no
+  // passes and the answer is false.
   bool CreateShaders(R7Effect* effect, R7EffectBinary* binary) override;
   // The byte sizes of every pass's two programs.
   uint32_t GetSize() const override;
