@@ -2,6 +2,10 @@
 
 #include <cstddef>
 
+#include "handles/Handle.h"
+#include "handles/HandleObjectInfo.h"
+#include "render/device/R7EffectBinary.h"
+
 namespace {
 
 constexpr uint32_t kFnvPrime = 16777619u;
@@ -211,6 +215,25 @@ bool GetEffectName(Symbol& out, int32_t type, uint32_t features, int32_t quality
   ResolveEffectFeatures(type, quality, features, variance);
   BuildEffectName(out, Symbol(info->mpName), type, features, quality);
   return true;
+}
+
+void GetEffect(Handle<R7EffectBinary>& out, int32_t type, uint32_t features, int32_t quality) {
+  Symbol name;
+  if (GetEffectName(name, type, features, quality)) {
+    MakeEffectBinaryHandle(out, name);
+  } else {
+    out.Clear();
+  }
+}
+
+void GetEffectAtCurrentQuality(Handle<R7EffectBinary>& out, int32_t type, uint32_t features) {
+  GetEffect(out, type, features, sCurrentQuality);
+}
+
+void MakeEffectBinaryHandle(Handle<R7EffectBinary>& out, const Symbol& name) { out.SetObject(name); }
+
+void TouchEffectHandle(const Handle<R7EffectBinary>& handle) {
+  if (HandleObjectInfo* info = handle.GetHandleObjectInfo()) info->StampLastUsed();
 }
 
 const char* GetTechniqueName(int32_t quality) {

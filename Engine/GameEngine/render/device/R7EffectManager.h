@@ -16,6 +16,10 @@
 #include "core/Symbol.h"
 #include "render/device/R7EffectTypes.h"
 
+class R7EffectBinary;
+template <class T>
+class Handle;
+
 namespace R7EffectManager {
 
 // Reduces features and variance in place to a combination the type supports
@@ -40,6 +44,17 @@ void BuildEffectName(Symbol& out, const Symbol& typeName, int32_t type, uint32_t
 // `out` empty) for an unknown type or a quality above the type's highest;
 // the caller then draws nothing with that effect.
 bool GetEffectName(Symbol& out, int32_t type, uint32_t features, int32_t quality);
+
+// Points `out` at the binary of the request (loaded when first used), or
+// empties it when GetEffectName finds no binary for the request. A binary
+// that does not exist still gets its handle: the load then fails and the
+// caller skips the draw.
+void GetEffect(Handle<R7EffectBinary>& out, int32_t type, uint32_t features, int32_t quality);
+void GetEffectAtCurrentQuality(Handle<R7EffectBinary>& out, int32_t type, uint32_t features);
+// The handle pointed at the resource address of `name`.
+void MakeEffectBinaryHandle(Handle<R7EffectBinary>& out, const Symbol& name);
+// Marks the binary used this frame, so the object cache keeps it.
+void TouchEffectHandle(const Handle<R7EffectBinary>& handle);
 
 // "DefaultTechnique" (0), "DefaultTechnique_Medium2" (1), else "Unknown".
 const char* GetTechniqueName(int32_t quality);

@@ -5,7 +5,14 @@
 #include <cstdint>
 #include <string>
 
+#include "handles/FrameCounters.h"
+#include "handles/Handle.h"
+#include "handles/HandleObjectInfo.h"
+#include "handles/HandleTable.h"
+#include "handles/ObjectCacheManager.h"
+#include "render/device/R7EffectBinary.h"
 #include "render/device/R7EffectManager.h"
+#include "resources/ResourceLogicalLocation.h"
 
 namespace {
 
@@ -208,6 +215,37 @@ TEST_F(R7EffectManagerTest, QualityControl) {
   R7EffectManager::SetHighQualityCapability(false);
   R7EffectManager::SetQualityFromSetting(9);
   EXPECT_EQ(R7EffectManager::GetCurrentQuality(), 1);
+}
+
+// Handles are made by name; loading waits until the handle is used.
+TEST_F(R7EffectManagerTest, HandlesPointAtTheBinaryOfTheRequest) {
+  ResourceLogicalLocation::CreateMaster();
+  HandleTable::CreateHandleTable();
+  ObjectCacheManager::Create();
+  {
+    Handle<R7EffectBinary> handle;
+    R7EffectManager::GetEffect(handle, eEffect_Mesh, 0x15, 0);
+    EXPECT_EQ(handle.GetObjectName(), Symbol("Mesh_SKN_BMP_LGT_VCOL_QHi.r7fxb"));
+    EXPECT_EQ(handle.GetTypeDescription(), GetTypeDescription<R7EffectBinary>());
+    EXPECT_FALSE(handle.IsLoadedFlag());
+
+    FrameCounters::AdvanceEngineFrame();
+    R7EffectManager::TouchEffectHandle(handle);
+    EXPECT_EQ(handle.GetHandleObjectInfo()->mLastUsedFrame, FrameCounters::GetEngineFrameNumber());
+
+    // At the current quality (low without the high-quality capability).
+    R7EffectManager::SetQuality(0);
+    R7EffectManager::GetEffectAtCurrentQuality(handle, eEffect_SceneSimple, 0x400);
+    EXPECT_EQ(handle.GetObjectName(), Symbol("SceneSimple_VCOL_QLo.r7fxb"));
+
+    // Above the type's highest quality: no binary at all.
+    R7EffectManager::GetEffect(handle, eEffect_SceneGBuffer, 0, 1);
+    EXPECT_TRUE(handle.IsNull());
+    R7EffectManager::TouchEffectHandle(handle);  // nothing to stamp
+  }
+  ObjectCacheManager::Get()->Shutdown();
+  HandleTable::DestroyHandleTable();
+  ResourceLogicalLocation::ShutdownAll();
 }
 
 }  // namespace
