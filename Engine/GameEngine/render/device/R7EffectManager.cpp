@@ -5,6 +5,7 @@
 #include "handles/Handle.h"
 #include "handles/HandleObjectInfo.h"
 #include "render/device/R7EffectBinary.h"
+#include "render/device/R7RenderStateBlock.h"
 
 namespace {
 
@@ -247,7 +248,7 @@ const char* GetTechniqueName(int32_t quality) {
   }
 }
 
-uint32_t ComputeEffectTableHash(uint32_t (*foldStateLayout)(uint32_t)) {
+uint32_t ComputeEffectTableHash() {
   uint32_t hash = kTableHashSeed;
   for (int32_t type = 0; type < eEffect_Count; ++type) {
     const R7EffectTypeInfo* info = R7EffectTypes::GetTypeInfo(type);
@@ -259,7 +260,7 @@ uint32_t ComputeEffectTableHash(uint32_t (*foldStateLayout)(uint32_t)) {
     hash = FoldWordMsbFirst(hash, info->mVarianceMask);
     hash = FoldWordMsbFirst(hash, static_cast<uint32_t>(info->mHighestQuality));
   }
-  return foldStateLayout ? foldStateLayout(hash) : hash;
+  return R7RenderStateBlock::HashFieldWidths(hash);
 }
 
 uint32_t GetEffectTableHash() { return sEffectTableHash; }

@@ -61,9 +61,9 @@ const char* GetTechniqueName(int32_t quality);
 
 // The effect-table hash: 32-bit FNV-1 from 0x4B95F516 over each type's source
 // text and its three mask/level words (most significant byte first), then
-// continued by `foldStateLayout` over the render-state block's field widths
-// (R7RenderStateBlock::HashFieldWidths), so a layout change changes it too.
-uint32_t ComputeEffectTableHash(uint32_t (*foldStateLayout)(uint32_t));
+// continued over the render-state block's field widths, so a change of the
+// table or of the state layout changes it.
+uint32_t ComputeEffectTableHash();
 // The hash recorded by start-up (SetEffectTableHash); written into every saved binary.
 uint32_t GetEffectTableHash();
 void SetEffectTableHash(uint32_t hash);

@@ -7,6 +7,7 @@
 
 #include "render/device/R7EffectBinary.h"
 #include "render/device/R7EffectManager.h"
+#include "support/RecordingMetaStream.h"
 #include "support/TypeTestSupport.h"
 
 namespace {
@@ -365,6 +366,61 @@ TEST_F(R7EffectBinaryTest, RemoveDataOfTypeAndVideoMemory) {
   uint32_t size = 0;
   EXPECT_EQ(RunOp(binary, eMetaOp_GetVideoMemorySize, &size), 1);
   EXPECT_EQ(size, 96u);
+}
+
+// The main section of a binary with one D3D data object of one pass.
+TEST_F(R7EffectBinaryTest, StoredFormByteByByte) {
+  R7EffectManager::SetEffectTableHash(0xC816083Au);
+  R7EffectBinary binary(eEffect_SceneSimple_Texture, 0x400, 1);
+  auto* data = new Data;
+  data->mPlatform = 2;
+  data->mVariance = 0x1080;
+  Cg::Pass pass;
+  pass.mFragmentProgram.SetData(2, "ab");
+  pass.mVertexDecl.mStreamFlags = 0x401;
+  pass.mFragmentParameters.Add(Location(14, 1, 0));
+  pass.mStateBlock = R7RenderStateBlock::Zero();
+  pass.mStateMask = R7RenderStateBlock::AllOnes();
+  pass.mFragmentOffsets.Add(7u);
+  pass.mNeededParameters.Set(33);
+  pass.mRenderTargetCount = 1;
+  data->mPasses.Add(pass);
+  data->mSamplerState.Add(Cg::SamplerState{20, R7SamplerStateBlock(0x111), R7SamplerStateBlock(0x3)});
+  data->mNeededParameters.Set(58);
+  binary.AddData(data);
+
+  RecordingMetaStream out;
+  ASSERT_EQ(RunOp(binary, eMetaOp_Serialize, &out), 1);
+  Expect e;
+  e.U32(0xC816083Au).U32(1).U32(4).U32(0x400).U32(1);  // the five members
+  e.U32(1);                                             // data count
+  Expect pass0;
+  // Records and engine containers stand in their own size blocks; numbers do not.
+  pass0.U32(8).U32(0);                                  // mVertexProgram: empty
+  pass0.U32(10).U32(2).U8('a').U8('b');                 // mFragmentProgram
+  pass0.U32(8).U32(0x401);                              // mVertexDecl
+  pass0.U32(8).U32(0);                                  // mVertexParameters: block, count
+  pass0.U32(8).U32(0);                                  // mVertexStreamIndices
+  pass0.U32(16).U32(1).U32(0x0001000E).U32(0);          // mFragmentParameters: 14, 1, 0, 0 as int16
+  pass0.U32(8).U32(0);                                  // mFragmentParameterOffsets
+  pass0.U32(20).U32(16).U32(0).U32(0).U32(0);           // mStateBlock: its mData
+  pass0.U32(20).U32(16).U32(~0u).U32(~0u).U32(~0u);     // mStateMask
+  pass0.U32(12).U32(1).U32(7);                          // mFragmentOffsets
+  pass0.U32(16).U32(12).U32(0).U32(1u << 1);            // mNeededParameters: mWords (bit 33)
+  pass0.U32(1).U32(0).U32(0);                           // target count, extensions
+  Expect cg;
+  cg.U32(12).U32(2).U32(0x1080);                        // Baseclass_R7EffectBinaryData
+  cg.U32(8 + static_cast<uint32_t>(pass0.b.size())).U32(1);  // mPasses
+  cg.b.insert(cg.b.end(), pass0.b.begin(), pass0.b.end());
+  cg.U32(28).U32(1).U32(20).U32(8).U32(0x111).U32(8).U32(0x3);  // mSamplerState
+  cg.U32(16).U32(12).U32(0).U32(1u << 26);              // mNeededParameters (bit 58)
+  Expect block;
+  block.U64(Symbol("R7EffectBinaryDataHlsl_D3D").GetCRC());
+  block.U32(4 + static_cast<uint32_t>(cg.b.size()));    // Baseclass_R7EffectBinaryDataCg
+  block.b.insert(block.b.end(), cg.b.begin(), cg.b.end());
+  e.U32(4 + static_cast<uint32_t>(block.b.size()));
+  e.b.insert(e.b.end(), block.b.begin(), block.b.end());
+  EXPECT_EQ(out.bytes, e.b);
 }
 
 }  // namespace

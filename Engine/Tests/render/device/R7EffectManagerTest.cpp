@@ -171,20 +171,8 @@ TEST_F(R7EffectManagerTest, EffectNames) {
   EXPECT_EQ(mesh.GetCRC(), 7210765347240364057ull);
 }
 
-// FNV-1 continued over the render-state block's 29 field widths, as the
-// state block's own fold does.
-uint32_t FoldStateWidths(uint32_t hash) {
-  static constexpr uint32_t kWidths[29] = {1, 1, 1, 3, 2, 1, 1, 3, 8, 1, 3, 4, 4, 4, 1,
-                                           3, 4, 4, 1, 3, 3, 3, 3, 8, 8, 8, 2, 1, 1};
-  for (uint32_t w : kWidths) {
-    for (int shift = 24; shift >= 0; shift -= 8) hash = (hash * 16777619u) ^ ((w >> shift) & 0xFFu);
-  }
-  return hash;
-}
-
 TEST_F(R7EffectManagerTest, TableHash) {
-  EXPECT_EQ(R7EffectManager::ComputeEffectTableHash(&FoldStateWidths), 0xC816083Au);
-  EXPECT_NE(R7EffectManager::ComputeEffectTableHash(nullptr), 0xC816083Au);
+  EXPECT_EQ(R7EffectManager::ComputeEffectTableHash(), 0xC816083Au);
   R7EffectManager::SetEffectTableHash(0xC816083Au);
   EXPECT_EQ(R7EffectManager::GetEffectTableHash(), 0xC816083Au);
 }
