@@ -61,6 +61,7 @@ R7Effect* R7EffectBinary::GetEffect(uint32_t variance, uint32_t) {
   R7Effect* effect = data->CreateEffect(this);
   if (!effect) return nullptr;
   if (!data->CreateShaders(effect, this)) {
+    ReportShaderFailure(resolved);
     delete effect;
     return nullptr;
   }
@@ -173,14 +174,24 @@ int32_t R7EffectBinary::OnSerialize(void* pObj, MetaClassDescription* d, MetaMem
 namespace {
 
 // The update that makes one loaded variant's shaders before its frame draws.
+// A program the device refuses leaves that effect without passes, so it
+// draws nothing; the frame's other uploads go on, and the binary reports
+// the refusal once.
 bool CreateLoadedShaders(void* argument, R7RenderResource* object) {
   auto* binary = static_cast<R7EffectBinary*>(object);
   auto* data = static_cast<R7EffectBinaryData*>(argument);
   R7Effect* effect = binary->FindEffect(data->mVariance);
-  return effect && data->CreateShaders(effect, binary);
+  if (effect && !data->CreateShaders(effect, binary)) binary->ReportShaderFailure(data->mVariance);
+  return true;
 }
 
 }  // namespace
+
+void R7EffectBinary::ReportShaderFailure(uint32_t variance) {
+  if (mbShaderFailureReported.exchange(true)) return;
+  RenderLog("Effect binary (type %d, features 0x%X): the device refused the shaders of variance 0x%X",
+            mEffectType, mEffectFeatures, variance);
+}
 
 int32_t R7EffectBinary::OnPostSerialize(void* pObj, MetaClassDescription* d, MetaMemberDescription* m,
                                         void* pStream) {
@@ -195,9 +206,8 @@ int32_t R7EffectBinary::OnPostSerialize(void* pObj, MetaClassDescription* d, Met
     if (!binary->FindEffect(data->mVariance) || data->mPlatform != ePlatform_PC) continue;
     if (updates) {
       if (!updates->QueueCallback(binary, &CreateLoadedShaders, data)) return eMetaOpResult_OutOfMemory;
-    } else if (!CreateLoadedShaders(data, binary)) {
-      // No frame to wait for: made now, or reported now.
-      RenderLog("Effect shaders could not be made for variance 0x%X", data->mVariance);
+    } else {
+      CreateLoadedShaders(data, binary);  // no frame to wait for: made now
     }
   }
   return result;

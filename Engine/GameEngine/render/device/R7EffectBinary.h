@@ -14,7 +14,9 @@
 // table (mStateCrc) is reported as a warning and still loads.
 //
 // After reading, the shaders of the loaded effects are made on the render
-// thread before the frame being filled draws (an update of that frame).
+// thread before the frame being filled draws (an update of that frame). A
+// program the device refuses leaves its effect without passes (it draws
+// nothing), is logged once per binary and never fails the frame's uploads.
 // Later requests for other variances resolve the variance and make the
 // effect on demand. A device reset drops the effects; the data stays and
 // they are made again when asked for.
@@ -29,6 +31,7 @@
 // thread to go idle when it runs elsewhere.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 
@@ -55,6 +58,8 @@ class R7EffectBinary : public R7RenderResource {
   // the lookup (callers pass a blend mode or -1).
   R7Effect* GetEffect(uint32_t variance, uint32_t secondKey = 0xFFFFFFFFu);
   R7Effect* GetEffectForVariance(uint32_t variance) { return GetEffect(variance, 0xFFFFFFFFu); }
+  // Logs the first shader refusal of this binary (any thread); later ones are quiet.
+  void ReportShaderFailure(uint32_t variance);
   // Before a device reset: every effect deleted, the memory count 0.
   void ReleaseDeviceObjects() override;
 
@@ -87,6 +92,7 @@ class R7EffectBinary : public R7RenderResource {
   void DeleteEffects();
   void Clear();
 
+  std::atomic<bool> mbShaderFailureReported{false};
   LinkedList<R7EffectBinaryData, 0> mDataList;   // owned
   LinkedList<R7Effect, 0> mEffectList;            // owned
   std::map<uint32_t, R7Effect*, std::less<uint32_t>, StdAllocator<std::pair<const uint32_t, R7Effect*>>>

@@ -10,6 +10,7 @@
 #include "render/device/R7EffectBinary.h"
 #include "render/device/R7EffectManager.h"
 #include "render/device/RenderThread.h"
+#include "support/ConsoleCapture.h"
 #include "support/TypeTestSupport.h"
 
 namespace {
@@ -143,6 +144,27 @@ TEST_F(R7EffectShadersTest, ProgramsTooNewForTheDeviceLeaveNoPasses) {
   SetProgram(fits->mPasses[0].mVertexProgram, D3DVS_VERSION(2, 0));
   older.AddData(fits);
   EXPECT_NE(older.GetEffect(0x80), nullptr);
+}
+
+// Loaded programs the device refuses: those effects keep no passes and draw
+// nothing, the frame's other work goes on, and the binary says so once.
+TEST_F(R7EffectShadersTest, RefusedLoadedProgramsAreReportedOnceAndNeverFailTheFrame) {
+  gProfile = D3D9Shim::RecordingProfile::ShaderModel2();
+  ASSERT_TRUE(Create());
+  typetest::Bytes file = File({MakeData(0x80), MakeData(0x1080)});
+  ConsoleCapture console;
+  auto* binary = new R7EffectBinary;
+  ASSERT_TRUE(RenderThread::BeginFrame());
+  ASSERT_EQ(Load(file, *binary), 1);
+  RenderThread::SubmitFrame();
+  RenderThread::SubmitFrame();
+  EXPECT_EQ(static_cast<R7HlslEffect_D3D*>(binary->FindEffect(0x80))->GetPassCount(), 0);
+  EXPECT_EQ(static_cast<R7HlslEffect_D3D*>(binary->FindEffect(0x1080))->GetPassCount(), 0);
+  int reports = 0;
+  for (const auto& line : console.Lines()) reports += line.mText.find("refused the shaders") != std::string::npos;
+  EXPECT_EQ(reports, 1);
+  EXPECT_EQ(gFatalCalls.load(), 0);
+  R7RenderResource::Destroy(binary);
 }
 
 }  // namespace
