@@ -27,17 +27,6 @@ class R7EffectBinaryTest : public testing::Test {
   void TearDown() override { R7EffectManager::ResetState(); }
 };
 
-Bytes StreamBytes(const Ptr<DataStream>& data) {
-  Bytes bytes(data ? data->GetSize() : 0);
-  if (bytes.empty()) return bytes;
-  DataStreamOp op;
-  op.mpBuffer = bytes.data();
-  op.mSize = static_cast<uint32_t>(bytes.size());
-  data->Read(op);
-  bytes.resize(op.mProcessed);
-  return bytes;
-}
-
 // A read stream over bytes that outlive it (temporaries last to the end of the read's statement).
 Ptr<DataStream> FromBytes(const Bytes& bytes) {
   return CreateBufferStream(Symbol("effect.r7fxb"), const_cast<uint8_t*>(bytes.data()), bytes.size());

@@ -42,13 +42,8 @@ typetest::Bytes File(std::initializer_list<Data*> data) {
   R7EffectBinary binary(eEffect_SceneSimple, 0x400, 0);
   for (Data* d : data) binary.AddData(d);
   int32_t result = -1;
-  Ptr<DataStream> out = typetest::WriteBinary(binary, &result);
+  typetest::Bytes bytes = typetest::StreamBytes(typetest::WriteBinary(binary, &result));
   EXPECT_EQ(result, 1);
-  typetest::Bytes bytes(out->GetSize());
-  DataStreamOp op;
-  op.mpBuffer = bytes.data();
-  op.mSize = static_cast<uint32_t>(bytes.size());
-  out->Read(op);
   return bytes;
 }
 
