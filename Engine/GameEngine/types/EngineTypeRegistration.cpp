@@ -34,6 +34,7 @@
 #include "platform/MovieCaptureInfo.h"
 #include "render/device/EnumRenderMask.h"
 #include "render/device/Font.h"
+#include "render/device/R7EffectBinary.h"
 #include "render/device/R7RenderStateBlock.h"
 #include "render/device/R7Texture.h"
 #include "render/device/R7ToonGradientRegion.h"
@@ -191,7 +192,7 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"R7ToonGradientRegion", &GetTypeDescription<R7ToonGradientRegion>, nullptr},
     {"TextAlignmentType", &GetTypeDescription<TextAlignmentType>, nullptr},
     {"ZTestFunction", &GetTypeDescription<ZTestFunction>, nullptr},
-    {"R7EffectBinaryDataHlsl_D3D", nullptr, "render device"},
+    {"R7EffectBinaryDataHlsl_D3D", &GetTypeDescription<R7EffectBinaryDataHlsl_D3D>, nullptr},
 };
 
 const EngineTypeListEntry kAnimatedHandleTypes[] = {
@@ -236,7 +237,7 @@ const EngineTypeListEntry kAnimatedHandleTypes[] = {
     {"Handle<SoundEventBankDummy>", &ForceHandleType<SoundEventBankDummy>, nullptr},
     {"Handle<StyleGuide>", &ForceHandleType<StyleGuide>, nullptr},
     {"Handle<StyleGuideRef>", &ForceHandleType<StyleGuideRef>, nullptr},
-    {"Handle<R7EffectBinary>", nullptr, "render device"},
+    {"Handle<R7EffectBinary>", &ForceHandleType<R7EffectBinary>, nullptr},
     {"Handle<R7EffectPreloadPackage>", nullptr, "render device"},
     {"Handle<R7Texture>", &ForceHandleType<R7Texture>, nullptr},
     {"Handle<TransitionMap>", nullptr, "animation playback"},

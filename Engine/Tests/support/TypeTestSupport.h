@@ -139,6 +139,18 @@ inline void ExpectDescriptionRow(const DescriptionRow& row) {
   EXPECT_EQ(OperationIds(d), row.mOperations);
 }
 
+// Every byte of a stream (empty for a null stream).
+inline Bytes StreamBytes(const Ptr<DataStream>& data) {
+  Bytes bytes(data ? data->GetSize() : 0);
+  if (bytes.empty()) return bytes;
+  DataStreamOp op;
+  op.mpBuffer = bytes.data();
+  op.mSize = static_cast<uint32_t>(bytes.size());
+  data->Read(op);
+  bytes.resize(op.mProcessed);
+  return bytes;
+}
+
 // One object as a whole binary meta stream (header, version table, main
 // section). *result receives the serialise answer; without `result` the
 // answer must be 1.

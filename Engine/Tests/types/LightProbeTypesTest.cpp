@@ -50,17 +50,6 @@ LightProbeData MakeSet() {
   return d;
 }
 
-std::vector<uint8_t> StreamBytes(const Ptr<DataStream>& data) {
-  std::vector<uint8_t> bytes(data ? data->GetSize() : 0);
-  if (bytes.empty()) return bytes;
-  DataStreamOp op;
-  op.mpBuffer = bytes.data();
-  op.mSize = static_cast<uint32_t>(bytes.size());
-  data->Read(op);
-  bytes.resize(op.mProcessed);
-  return bytes;
-}
-
 void ExpectSameSet(const LightProbeData& a, const LightProbeData& b) {
   EXPECT_EQ(a.mName, b.mName);
   ASSERT_EQ(a.mTetrahedra.GetSize(), b.mTetrahedra.GetSize());

@@ -1,0 +1,225 @@
+#include "render/device/R7EffectBinary.h"
+
+#include <cstdio>
+
+#include "core/String.h"
+#include "meta/MetaSerialize.h"
+#include "meta/MetaStream.h"
+#include "platform/Thread.h"
+#include "render/device/R7EffectManager.h"
+#include "render/device/RenderDevice.h"
+#include "render/device/RenderFrameUpdateList.h"
+#include "render/device/RenderLog.h"
+#include "render/device/RenderThread.h"
+
+R7EffectBinary::R7EffectBinary() { SetMemoryCategory(eMemory_Effect); }
+
+R7EffectBinary::R7EffectBinary(int32_t type, uint32_t features, int32_t technique)
+    : mVersion(1), mEffectType(type), mEffectFeatures(features), mEffectTechnique(technique) {
+  SetMemoryCategory(eMemory_Effect);
+}
+
+R7EffectBinary::~R7EffectBinary() {
+  // Effects may still be drawn by frames in flight.
+  if (Thread::GetThreadKind() != Thread::kRenderThreadKind) RenderThread::WaitForIdle();
+  Clear();
+}
+
+void R7EffectBinary::Clear() {
+  while (R7EffectBinaryData* data = mDataList.GetHead()) {
+    mDataList.Remove(data);
+    delete data;
+  }
+  DeleteEffects();
+}
+
+void R7EffectBinary::DeleteEffects() {
+  mVariantMap.clear();
+  while (R7Effect* effect = mEffectList.GetHead()) {
+    mEffectList.Remove(effect);
+    delete effect;
+  }
+}
+
+void R7EffectBinary::ReleaseDeviceObjects() {
+  DeleteEffects();
+  SetSize(0);
+}
+
+R7Effect* R7EffectBinary::GetEffect(uint32_t variance, uint32_t) {
+  if (R7Effect* known = FindEffect(variance)) return known;
+  uint32_t features = mEffectFeatures;
+  uint32_t resolved = variance;
+  R7EffectManager::ResolveEffectFeatures(mEffectType, mEffectTechnique, features, resolved);
+  if (R7Effect* known = FindEffect(resolved)) {
+    mVariantMap[variance] = known;  // each distinct request resolves once
+    return known;
+  }
+  R7EffectBinaryData* data = FindVariant(resolved);
+  if (!data) return nullptr;
+  RenderThread::WaitForIdle();  // device calls from the main thread are safe only now
+  R7Effect* effect = data->CreateEffect(this);
+  if (!effect) return nullptr;
+  if (!data->CreateShaders(effect, this)) {
+    ReportShaderFailure(resolved);
+    delete effect;
+    return nullptr;
+  }
+  MapEffect(variance, effect);
+  AddSize(data->GetSize());
+  return effect;
+}
+
+R7EffectBinaryData* R7EffectBinary::FindVariant(uint32_t variance) const {
+  for (R7EffectBinaryData* data = mDataList.GetHead(); data; data = data->mpNext) {
+    if (data->mVariance == variance && data->mPlatform == ePlatform_PC) return data;
+  }
+  return nullptr;
+}
+
+R7Effect* R7EffectBinary::FindEffect(uint32_t variance) const {
+  auto it = mVariantMap.find(variance);
+  return it == mVariantMap.end() ? nullptr : it->second;
+}
+
+void R7EffectBinary::AddData(R7EffectBinaryData* data) {
+  if (data) mDataList.InsertBefore(nullptr, data);
+}
+
+void R7EffectBinary::RemoveDataOfType(const MetaClassDescription* type) {
+  R7EffectBinaryData* data = mDataList.GetHead();
+  while (data) {
+    R7EffectBinaryData* next = data->mpNext;
+    if (data->GetMetaClassDescription() == type) {
+      mDataList.Remove(data);
+      delete data;
+    }
+    data = next;
+  }
+}
+
+void R7EffectBinary::MapEffect(uint32_t variance, R7Effect* effect) {
+  mEffectList.InsertBefore(nullptr, effect);
+  mVariantMap[variance] = effect;
+}
+
+int32_t R7EffectBinary::OnSerialize(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pStream) {
+  auto* binary = static_cast<R7EffectBinary*>(pObj);
+  auto* stream = static_cast<MetaStream*>(pStream);
+  const bool writing = stream->GetMode() == MetaStream::eMode_Write;
+  if (writing) binary->mStateCrc = R7EffectManager::GetEffectTableHash();
+  int32_t result = Meta::SerializeMembers(pObj, d, m, pStream);
+  if (result != eMetaOpResult_Succeeded) return result;
+
+  if (writing) {
+    uint32_t count = static_cast<uint32_t>(binary->mDataList.GetCount());
+    stream->SerializeUInt32(&count);
+    for (R7EffectBinaryData* data = binary->mDataList.GetHead(); data; data = data->mpNext) {
+      MetaClassDescription* type = data->GetMetaClassDescription();
+      stream->BeginBlock();
+      Symbol name = type->GetDescriptionSymbol();
+      stream->SerializeSymbol(&name);
+      result = Meta::PerformSerialize(data->GetObject(), type, nullptr, stream);
+      stream->EndBlock();
+      if (result != eMetaOpResult_Succeeded) return result;
+    }
+    return eMetaOpResult_Succeeded;
+  }
+
+  // A binary built for another effect table may hold variants this engine
+  // resolves differently; stored files must still load, so only report it.
+  const uint32_t current = R7EffectManager::GetEffectTableHash();
+  if (current != 0 && binary->mStateCrc != current) {
+    char text[160];
+    std::snprintf(text, sizeof(text), "Effect binary built for effect table 0x%08X, this engine has 0x%08X",
+                  binary->mStateCrc, current);
+    stream->AddError(1, text);
+    RenderLog("%s", text);
+  }
+
+  uint32_t count = 0;
+  stream->SerializeUInt32(&count);
+  MetaClassDescription* dataBase = GetTypeDescription<R7EffectBinaryData>();
+  for (uint32_t i = 0; i < count && !stream->HasReadFault(); ++i) {
+    stream->BeginBlock();
+    Symbol name;
+    stream->SerializeSymbol(&name);
+    MetaClassDescription* type = MetaClassDescription::FindBySymbol(name);
+    if (!type) {  // a kind this engine does not know: skipped, the rest loads
+      stream->EndBlock();
+      continue;
+    }
+    result = eMetaOpResult_OutOfMemory;
+    // The stored name picks the type: only effect data may be made from it.
+    void* object = type->IsDerivedFrom(dataBase) ? type->New() : nullptr;
+    if (object) {
+      auto* data = static_cast<R7EffectBinaryData*>(type->CastToBaseClass(object, dataBase));
+      result = Meta::PerformSerialize(object, type, nullptr, stream);
+      if (result == eMetaOpResult_Succeeded && data->mPlatform == ePlatform_PC) {
+        binary->AddSize(data->GetSize());
+        if (R7Effect* effect = data->CreateEffect(binary)) {
+          binary->MapEffect(data->mVariance, effect);
+        } else {
+          result = eMetaOpResult_OutOfMemory;
+        }
+      }
+      binary->AddData(data);
+    }
+    stream->EndBlock();
+    if (result != eMetaOpResult_Succeeded) return result;
+  }
+  return stream->HasReadFault() ? eMetaOpResult_Failed : eMetaOpResult_Succeeded;
+}
+
+namespace {
+
+// The update that makes one loaded variant's shaders before its frame draws.
+// A program the device refuses leaves that effect without passes, so it
+// draws nothing; the frame's other uploads go on, and the binary reports
+// the refusal once.
+bool CreateLoadedShaders(void* argument, R7RenderResource* object) {
+  auto* binary = static_cast<R7EffectBinary*>(object);
+  auto* data = static_cast<R7EffectBinaryData*>(argument);
+  R7Effect* effect = binary->FindEffect(data->mVariance);
+  if (effect && !data->CreateShaders(effect, binary)) binary->ReportShaderFailure(data->mVariance);
+  return true;
+}
+
+}  // namespace
+
+void R7EffectBinary::ReportShaderFailure(uint32_t variance) {
+  if (mbShaderFailureReported.exchange(true)) return;
+  RenderLog("Effect binary (type %d, features 0x%X): the device refused the shaders of variance 0x%X",
+            mEffectType, mEffectFeatures, variance);
+}
+
+int32_t R7EffectBinary::OnPostSerialize(void* pObj, MetaClassDescription* d, MetaMemberDescription* m,
+                                        void* pStream) {
+  const int32_t result = Meta::PostSerializeMembers(pObj, d, m, pStream);
+  if (!Meta::IsSuccess(result)) return result;
+  auto* binary = static_cast<R7EffectBinary*>(pObj);
+  RenderFrameUpdateList* updates = RenderThread::GetFrameUpdateList();
+  // Without a frame being filled the shaders are made at once when a device
+  // exists; without a device nothing could draw them, so nothing is made.
+  if (!updates && !RenderDevice::GetDevice()) return result;
+  for (R7EffectBinaryData* data = binary->mDataList.GetHead(); data; data = data->mpNext) {
+    if (!binary->FindEffect(data->mVariance) || data->mPlatform != ePlatform_PC) continue;
+    if (updates) {
+      if (!updates->QueueCallback(binary, &CreateLoadedShaders, data)) return eMetaOpResult_OutOfMemory;
+    } else {
+      CreateLoadedShaders(data, binary);  // no frame to wait for: made now
+    }
+  }
+  return result;
+}
+
+int32_t R7EffectBinary::OnDeleteObject(void* pObj, MetaClassDescription*, MetaMemberDescription*, void*) {
+  R7RenderResource::Destroy(static_cast<R7EffectBinary*>(pObj));
+  return eMetaOpResult_Succeeded;
+}
+
+int32_t R7EffectBinary::OnGetVideoMemorySize(void* pObj, MetaClassDescription*, MetaMemberDescription*,
+                                             void* pSize) {
+  *static_cast<uint32_t*>(pSize) = static_cast<R7EffectBinary*>(pObj)->GetSize();
+  return eMetaOpResult_Succeeded;
+}
