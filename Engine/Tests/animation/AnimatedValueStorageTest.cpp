@@ -116,17 +116,6 @@ void Fill(KeyframedValue<T>& v) {
   v.RecomputeReciprocals();
 }
 
-Bytes BytesOf(const Ptr<DataStream>& data) {
-  Bytes bytes(data ? data->GetSize() : 0);
-  if (bytes.empty()) return bytes;
-  DataStreamOp op;
-  op.mpBuffer = bytes.data();
-  op.mSize = static_cast<uint32_t>(bytes.size());
-  data->Read(op);
-  bytes.resize(op.mProcessed);
-  return bytes;
-}
-
 // Keyframed and single values of T written, read back through the binary
 // direct path and through JSON, and written again: the same bytes; the read
 // keys carry current reciprocals.
@@ -135,19 +124,19 @@ void ExpectRoundTrips() {
   SCOPED_TRACE(GetTypeDescription<KeyframedValue<T>>()->GetTypeName().c_str());
   KeyframedValue<T> source;
   Fill(source);
-  const Bytes written = BytesOf(typetest::WriteBinary(source));
+  const Bytes written = typetest::StreamBytes(typetest::WriteBinary(source));
   ASSERT_FALSE(written.empty());
 
   KeyframedValue<T> fromBinary;
   Bytes copy = written;
   ASSERT_EQ(typetest::ReadBinary(CreateBufferStream(Symbol("kv.bin"), copy.data(), copy.size()), fromBinary), 1);
-  EXPECT_EQ(BytesOf(typetest::WriteBinary(fromBinary)), written);
+  EXPECT_EQ(typetest::StreamBytes(typetest::WriteBinary(fromBinary)), written);
 
   const std::string json = typetest::WriteJson(source);
   KeyframedValue<T> fromJson;
   ASSERT_EQ(typetest::ReadJson(json, fromJson), 1);
   EXPECT_EQ(typetest::WriteJson(fromJson), json);
-  EXPECT_EQ(BytesOf(typetest::WriteBinary(fromJson)), written);
+  EXPECT_EQ(typetest::StreamBytes(typetest::WriteBinary(fromJson)), written);
 
   for (KeyframedValue<T>* v : {&fromBinary, &fromJson}) {
     ASSERT_EQ(v->GetNumKeys(), 3);
@@ -163,13 +152,13 @@ void ExpectRoundTrips() {
 
   SingleValue<T> single(Samples<T>::Get()[0]);
   single.mName = Symbol("not stored");
-  const Bytes singleBytes = BytesOf(typetest::WriteBinary(single));
+  const Bytes singleBytes = typetest::StreamBytes(typetest::WriteBinary(single));
   SingleValue<T> singleBack;
   Bytes singleCopy = singleBytes;
   ASSERT_EQ(typetest::ReadBinary(CreateBufferStream(Symbol("sv.bin"), singleCopy.data(), singleCopy.size()), singleBack),
             1);
   EXPECT_EQ(singleBack.mName, Symbol());
-  EXPECT_EQ(BytesOf(typetest::WriteBinary(singleBack)), singleBytes);
+  EXPECT_EQ(typetest::StreamBytes(typetest::WriteBinary(singleBack)), singleBytes);
 }
 
 class AnimatedValueStorageTest : public HandleWorld {};
@@ -207,12 +196,12 @@ TEST_F(AnimatedValueStorageTest, EveryValueTypeRoundTripsByteExactly) {
 TEST_F(AnimatedValueStorageTest, KeyframedHandleOfChoreRoundTrips) {
   KeyframedValue<Handle<Chore>> source;
   Fill(source);
-  const Bytes written = BytesOf(typetest::WriteBinary(source));
+  const Bytes written = typetest::StreamBytes(typetest::WriteBinary(source));
   KeyframedValue<Handle<Chore>> back;
   Bytes copy = written;
   ASSERT_EQ(typetest::ReadBinary(CreateBufferStream(Symbol("kc.bin"), copy.data(), copy.size()), back), 1);
   EXPECT_EQ(back.mSamples[0].mValue.GetObjectName(), Symbol("Chore.first"));
-  EXPECT_EQ(BytesOf(typetest::WriteBinary(back)), written);
+  EXPECT_EQ(typetest::StreamBytes(typetest::WriteBinary(back)), written);
 }
 
 TEST_F(AnimatedValueStorageTest, ColorKeyArrayBytes) {
@@ -269,7 +258,7 @@ TEST_F(AnimatedValueStorageTest, SoundEventNamesReadBackWithTheirKind) {
   v.mValue.mEventGuid = Symbol("dialog/line");
   v.mValue.mKind = 0;
   SingleValue<SoundEventName<2>> back;
-  Bytes bytes = BytesOf(typetest::WriteBinary(v));
+  Bytes bytes = typetest::StreamBytes(typetest::WriteBinary(v));
   ASSERT_EQ(typetest::ReadBinary(CreateBufferStream(Symbol("se.bin"), bytes.data(), bytes.size()), back), 1);
   EXPECT_EQ(back.mValue.mEventGuid, Symbol("dialog/line"));
   EXPECT_EQ(back.mValue.mKind, 2);
@@ -294,7 +283,7 @@ TEST_F(AnimatedValueStorageTest, CorruptKeyCountsAreRefusedAndReported) {
   KeyframedValue<String> source;
   Fill(source);
   source.mMaxVal = String("MAXMARK");
-  const Bytes written = BytesOf(typetest::WriteBinary(source));
+  const Bytes written = typetest::StreamBytes(typetest::WriteBinary(source));
   // After mMaxVal's text: the key array's block size, then the count.
   const size_t mark = Find(written, typetest::Expect().Text("MAXMARK").b);
   ASSERT_NE(mark, std::string::npos);
@@ -336,7 +325,7 @@ TEST_F(AnimatedValueStorageTest, CorruptKeyCountsAreRefusedAndReported) {
 // A value whose text runs past the data fails instead of answering success.
 TEST_F(AnimatedValueStorageTest, SingleValuesPassReadFailuresOn) {
   SingleValue<String> v(String("LENGTHMARK"));
-  Bytes bytes = BytesOf(typetest::WriteBinary(v));
+  Bytes bytes = typetest::StreamBytes(typetest::WriteBinary(v));
   const size_t mark = Find(bytes, typetest::Expect().Text("LENGTHMARK").b);
   ASSERT_NE(mark, std::string::npos);
   Patch(bytes, mark, uint32_t{5000});
