@@ -489,6 +489,13 @@ void RenderThread::RemoveResourceUpdates(R7RenderResource* resource) {
   RenderThread* rt = gpRenderThread;
   if (!rt || !resource) return;
   const int32_t kind = Thread::GetThreadKind();
+  // The frames being filled belong to the main thread: a resource it deletes
+  // outright must not stay named by their upload lists, or the next submit
+  // would run a record of freed memory.
+  if (kind == Thread::kMainThreadKind)
+    for (int32_t i = 0; i <= rt->mTop; ++i)
+      if (RenderThreadFrame* filling = rt->mpFillStack[i]; filling && filling->mpUpdateList)
+        filling->mpUpdateList->RemoveResource(resource);
   if (kind != Thread::kRenderThreadKind && !(kind == Thread::kMainThreadKind && !IsMultithreaded())) return;
   if (RenderThreadFrame* executing = rt->mpExecuting.load())
     if (executing->mpUpdateList) executing->mpUpdateList->RemoveResource(resource);

@@ -217,6 +217,22 @@ TEST_P(RenderThreadTest, DestroyingAResourceDropsItsQueuedUploads) {
   EXPECT_EQ(counters.mDeleted.load(), 1);
 }
 
+// A resource the main thread deletes outright (not through Destroy) leaves
+// no record in the frame it is filling: the frame would run freed memory.
+TEST_P(RenderThreadTest, DeletingAResourceOutrightDropsItFromTheFrameBeingFilled) {
+  StartThread(GetParam());
+  Trace trace;
+  Counters counters;
+  Step step{&trace, "upload"};
+  auto* resource = new TestResource(&counters);
+  RenderThread::GetFrameUpdateList()->QueueCallback(resource, &RunStep, &step);
+  R7RenderResource::Delete(resource);
+  EXPECT_EQ(RenderThread::GetFrameUpdateList()->GetPendingCount(), 0);
+  RenderThread::SubmitFrame();
+  RenderThread::WaitForIdle();
+  EXPECT_TRUE(trace.Get().empty());
+}
+
 TEST_P(RenderThreadTest, RunOnRenderThreadRunsOnTheThreadThatOwnsTheDevice) {
   StartThread(GetParam());
   int32_t kind = -100;
