@@ -25,15 +25,15 @@ uint32_t Word(const void* block, int i) {
 
 // A word of a free block, which AddressSanitizer builds keep poisoned.
 uint32_t FreeWord(const void* block, int i) {
+#if defined(__SANITIZE_ADDRESS__)
   const unsigned char* word = static_cast<const unsigned char*>(block) + 4 * i;
-#if defined(__SANITIZE_ADDRESS__)
   ASAN_UNPOISON_MEMORY_REGION(word, 4);
-#endif
   const uint32_t w = Word(block, i);
-#if defined(__SANITIZE_ADDRESS__)
   ASAN_POISON_MEMORY_REGION(word, 4);
-#endif
   return w;
+#else
+  return Word(block, i);
+#endif
 }
 }  // namespace
 
