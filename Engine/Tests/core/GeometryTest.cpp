@@ -381,8 +381,7 @@ TEST(MathGeometry, SolveCubic) {
     float s[3] = {99, 99, 99};
     const int count = SolveCubic(c.c0, c.c1, c.c2, c.c3, &s[0], &s[1], &s[2]);
     ASSERT_EQ(count, c.count) << c.what;
-    // The count is checked above; the clamp tells the optimiser the range too.
-    std::sort(s, s + std::clamp(count, 0, 3));
+    std::sort(s, s + count);
     for (int i = 0; i < count; ++i) EXPECT_NEAR(s[i], c.roots[i], 1e-4f) << c.what << " root " << i;
     for (int i = count; i < 3; ++i) EXPECT_EQ(s[i], 0.0f) << c.what << " unused output " << i;
   }
