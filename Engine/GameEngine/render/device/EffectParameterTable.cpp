@@ -17,6 +17,18 @@ static_assert(sizeof(void*) <= sizeof(EffectParameterTable::Word), "a pointer fi
 
 void OwnedArray::FreeOwned(void* pointer) { MainHeap::Free(pointer); }
 
+EffectParameterTable::EffectParameterTable(const EffectParameterTable& other)
+    : mpStorage(other.mpStorage), mTotal(other.mTotal), mCount(other.mCount), mbOwns(0) {}
+
+EffectParameterTable& EffectParameterTable::operator=(const EffectParameterTable& other) {
+  if (&other == this) return *this;
+  Reset();
+  mpStorage = other.mpStorage;
+  mTotal = other.mTotal;
+  mCount = other.mCount;
+  return *this;
+}
+
 // --- Layout -------------------------------------------------------------------------------------
 
 bool EffectParameterTable::Layout(LinearHeap* heap, const int32_t* ids, int32_t idCount) {

@@ -18,8 +18,8 @@
 //
 // Ownership: storage from a LinearHeap (a frame's) dies with the heap; storage
 // from the main heap (no heap given) belongs to the table, which frees it in
-// Reset and its destructor. Tables are never copied by value: CopyToHeap makes
-// the copy.
+// Reset and its destructor. Copying a table by value shares its storage and
+// never owns it (a chain pushes such copies); CopyToHeap copies the storage.
 // Threads: written on the main thread while a frame is filled, read by the
 // render thread when that frame is drawn; never changed after submission.
 // Nothing here locks; Init and CopyToHeap allocate, the rest does not.
@@ -75,8 +75,8 @@ class EffectParameterTable {
 
   EffectParameterTable() = default;
   ~EffectParameterTable() { Reset(); }
-  EffectParameterTable(const EffectParameterTable&) = delete;
-  EffectParameterTable& operator=(const EffectParameterTable&) = delete;
+  EffectParameterTable(const EffectParameterTable& other);             // shares the storage, not owned
+  EffectParameterTable& operator=(const EffectParameterTable& other);  // releases own storage, then shares
 
   // --- Layout --------------------------------------------------------------------------------
   bool Init(LinearHeap* heap, const EffectParameterMask& mask);  // one unset entry per id; false: no memory (left empty)

@@ -316,6 +316,20 @@ TEST_F(EffectParameterTableTest, OwnedStorageIsFreedByResetAndReplacedByCopyToHe
   EXPECT_EQ(copy.GetBlock(BufferMaterial), block);
   EXPECT_EQ(std::memcmp(copy.GetStorage(), owned.GetStorage(), 3 * 8), 0);
 
+  // A copy by value shares the storage and never frees it (LeakSanitizer
+  // and AddressSanitizer would see a double or missing free).
+  {
+    EffectParameterTable shared(owned);
+    EXPECT_EQ(shared.GetStorage(), owned.GetStorage());
+    EXPECT_FALSE(shared.IsOwned());
+    EffectParameterTable assigned;
+    ASSERT_TRUE(assigned.Init(MaskOf({0})));
+    assigned = owned;  // its own storage goes first
+    EXPECT_EQ(assigned.GetStorage(), owned.GetStorage());
+    EXPECT_FALSE(assigned.IsOwned());
+  }
+  EXPECT_EQ(owned.GetBlock(BufferMaterial), block);
+
   owned.Reset();
   EXPECT_EQ(owned.GetStorage(), nullptr);
   EXPECT_EQ(owned.GetCount(), 0);
