@@ -7,10 +7,14 @@
 // with the records not yet done. Destroying a resource drops every record
 // that names it (RemoveResource).
 //
-// Provisional: of the record kinds only callbacks and kept resources exist;
-// texture updates and gradient fills come with the texture streaming,
-// parameter uploads with the parameter buffers, and buffer fills and
-// creations with the vertex and index buffers.
+// Staging memory of an upload comes from the slot's heap when it is small
+// (at most half a page), else from job memory, which is released as the
+// record is handled or dropped.
+//
+// Provisional: of the record kinds only callbacks, kept resources and
+// parameter uploads exist; texture updates and gradient fills come with the
+// texture streaming, and buffer fills and creations with the vertex and
+// index buffers.
 //
 // Ownership: constructed in its slot's LinearHeap, destroyed by rewinding it.
 // Threads: the main thread while the slot is being filled, the render thread
@@ -23,6 +27,7 @@
 #include "render/device/CountedList.h"
 
 class LinearHeap;
+class R7EffectParameterBuffer;
 class R7RenderResource;
 
 class RenderFrameUpdateList {
@@ -42,14 +47,35 @@ class RenderFrameUpdateList {
     KeepRecord* mpNext = nullptr;
     R7RenderResource* mpResource = nullptr;
   };
+  struct StagingBuffer {
+    void* mpData = nullptr;
+    bool mbFromJobMemory = false;
+  };
+  // Bytes to copy into a parameter buffer before the frame draws.
+  struct ParameterUploadRecord {
+    ParameterUploadRecord* mpPrev = nullptr;
+    ParameterUploadRecord* mpNext = nullptr;
+    R7EffectParameterBuffer* mpBuffer = nullptr;
+    StagingBuffer mStaging;
+    uint32_t mOffset = 0;                                     // bytes into the buffer's storage
+    uint32_t mBytes = 0;
+  };
   template <class T>
   using List = CountedList<T>;
+  static constexpr int32_t kParameterBufferTypeCount = 14;   // the buffer ids of the parameter catalogue
+  static constexpr size_t kUploadAlignment = 16;
 
   explicit RenderFrameUpdateList(LinearHeap* heap);
 
   // --- Main thread, while the frame is filled ----------------------------------------------
   CallbackRecord* QueueCallback(R7RenderResource* object, Callback function, void* argument);  // null: no memory
   void KeepAlive(R7RenderResource* resource);
+  // Staging memory of `bytes` for the caller to fill; its bytes are copied
+  // into `buffer` at `offset` before the frame draws. bufferType is the
+  // buffer id (counted per id) or -1. Null: no memory.
+  void* QueueParameterUpload(R7EffectParameterBuffer* buffer, uint32_t offset, uint32_t bytes, int32_t bufferType);
+  bool AllocStaging(StagingBuffer& staging, size_t size, size_t alignment);  // false: no memory
+  static void ReleaseStaging(StagingBuffer& staging);          // frees job memory; clears the pointer
   void RemoveResource(R7RenderResource* resource);            // drop every record naming it
 
   // --- Thread that executes the slot ---------------------------------------------------------
@@ -58,12 +84,20 @@ class RenderFrameUpdateList {
   static void TakeFailureTallies(uint32_t tallies[2]);        // the caller's thread: read and clear both
   void DropAll();                                             // forget every queued record
 
-  int32_t GetPendingCount() const { return mCallbacks.mCount + mKept.mCount; }
+  int32_t GetPendingCount() const { return mCallbacks.mCount + mKept.mCount + mParameterUploads.mCount; }
   uint32_t GetTotalBytes() const { return mTotalBytes; }
+  uint32_t GetParameterBytes() const { return mParameterBytes; }
+  uint32_t GetParameterBytes(int32_t bufferType) const {       // 0 outside the buffer ids
+    return bufferType >= 0 && bufferType < kParameterBufferTypeCount ? mParameterBytesByType[bufferType] : 0;
+  }
 
  private:
   LinearHeap* mpHeap;
   List<CallbackRecord> mCallbacks;
   List<KeepRecord> mKept;
+  List<ParameterUploadRecord> mParameterUploads;
+  size_t mStagingThreshold;                                   // larger staging comes from job memory
   uint32_t mTotalBytes = 0;
+  uint32_t mParameterBytes = 0;
+  uint32_t mParameterBytesByType[kParameterBufferTypeCount] = {};
 };
