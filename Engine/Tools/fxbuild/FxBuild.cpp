@@ -546,6 +546,10 @@ int Build(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The tool compiles and never draws: the software rasteriser needs no
+  // threads of its own (which would also race inside the driver under the
+  // thread sanitizer).
+  setenv("LP_NUM_THREADS", "0", 0);
   // The descriptions as the engine registers them, so the stored type
   // versions are those the engine expects when it reads the file, and the
   // effect-table hash of this engine in every binary.

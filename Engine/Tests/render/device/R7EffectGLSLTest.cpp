@@ -113,6 +113,8 @@ TEST_F(R7EffectGLSLTest, DemoEffectsLoadAndEveryProgramCompiles) {
       EXPECT_EQ(pass.mVertexDecl.mStreamFlags, slots);
     }
     EXPECT_EQ(variances, (std::set<uint32_t>{0x0, 0x80, 0x1000, 0x1080}));
+    // Written again, the binary is the tool's file byte for byte.
+    EXPECT_EQ(typetest::StreamBytes(typetest::WriteBinary(binary)), file);
   }
 }
 
