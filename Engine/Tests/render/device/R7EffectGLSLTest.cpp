@@ -16,6 +16,7 @@
 #include "RenderDeviceTestSupport.h"
 #include "render/device/R7EffectBinary.h"
 #include "render/device/R7EffectManager.h"
+#include "shims/D3D9TestSupport.h"
 #include "support/ConsoleCapture.h"
 #include "support/TypeTestSupport.h"
 
@@ -167,6 +168,134 @@ TEST_F(R7EffectGLSLTest, GLDeviceMakesTheDemoShadersAndReportsWhatItRefuses) {
     EXPECT_NE(line.mText.find("missingColour"), std::string::npos) << line.mText;
   }
   EXPECT_EQ(reports, 1);
+}
+
+// The centre row of the back buffer (X8R8G8B8), as 32-bit words.
+std::vector<uint32_t> CentreRow(IDirect3DDevice9* device, uint32_t size) {
+  std::vector<uint32_t> row;
+  D3D9Test::Ref<IDirect3DSurface9> back, copy;
+  D3DSURFACE_DESC desc{};
+  if (FAILED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) || FAILED(back->GetDesc(&desc)) ||
+      FAILED(device->CreateOffscreenPlainSurface(size, size, desc.Format, D3DPOOL_SYSTEMMEM, &copy)) ||
+      FAILED(device->GetRenderTargetData(back, copy))) {
+    return row;
+  }
+  D3DLOCKED_RECT locked{};
+  if (FAILED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) return row;
+  row.resize(size);
+  std::memcpy(row.data(), static_cast<uint8_t*>(locked.pBits) + (size / 2) * locked.Pitch, size * 4);
+  copy->UnlockRect();
+  return row;
+}
+
+// The demo's programs drawn straight on a GL device with the registers their
+// descriptions give: a quad moved by the world matrix lands where the
+// matrices put it, in the constant colour; the clip-plane variance cuts it;
+// without the alpha variance the colour is opaque; textured, the texture
+// shows through the texture-coordinate rows.
+TEST_F(R7EffectGLSLTest, DemoProgramsDrawWhereTheirRegistersPutThem) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "pictures are not taken under the thread sanitizer";
+#endif
+  constexpr uint32_t kSize = 32;
+  D3D9Test::Ref<IDirect3D9> d3d;
+  d3d.p = D3D9Shim::CreateDirect3D9(D3D9Shim::Backend::kGL, 0);
+  D3D9Test::Ref<IDirect3DDevice9> device;
+  D3DPRESENT_PARAMETERS params = D3D9Test::Params(kSize, kSize);
+  if (!d3d.p || FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, 0, 0x56, &params, &device))) {
+    if (OnCI()) FAIL() << "no GL device on CI: " << D3D9Shim::LastError();
+    GTEST_SKIP() << "no GL device: " << D3D9Shim::LastError();
+  }
+  // A quad from -0.5 to 0.5 with position and texture coordinates.
+  struct Vertex {
+    float x, y, z, u, v;
+  };
+  const Vertex strip[4] = {{-0.5f, 0.5f, 0, 0, 0}, {0.5f, 0.5f, 0, 1, 0}, {-0.5f, -0.5f, 0, 0, 1}, {0.5f, -0.5f, 0, 1, 1}};
+  D3D9Test::Ref<IDirect3DVertexBuffer9> vertices;
+  ASSERT_EQ(device->CreateVertexBuffer(sizeof(strip), 0, 0, D3DPOOL_MANAGED, &vertices), D3D_OK);
+  void* bytes = nullptr;
+  ASSERT_EQ(vertices->Lock(0, 0, &bytes, 0), D3D_OK);
+  std::memcpy(bytes, strip, sizeof(strip));
+  vertices->Unlock();
+  const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
+                                        {0, 12, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0}, D3DDECL_END};
+  D3D9Test::Ref<IDirect3DVertexDeclaration9> declaration;
+  ASSERT_EQ(device->CreateVertexDeclaration(elements, &declaration), D3D_OK);
+  // A 1x1 green texture for the textured effect.
+  D3D9Test::Ref<IDirect3DTexture9> green;
+  ASSERT_EQ(device->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &green), D3D_OK);
+  D3DLOCKED_RECT texel{};
+  ASSERT_EQ(green->LockRect(0, &texel, nullptr, 0), D3D_OK);
+  *static_cast<uint32_t*>(texel.pBits) = 0xFF00FF00u;
+  green->UnlockRect(0);
+
+  // Registers as the descriptions place them: BufferCamera 0-3 (identity
+  // view-projection), BufferObject 4-6 (world moved right by 0.25),
+  // BufferSimple 7-8 (colour, clip plane), BufferTexture 9-10 (identity rows).
+  const float constants[11][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1},
+                                  {1, 0, 0, 0.25f}, {0, 1, 0, 0}, {0, 0, 1, 0},
+                                  {1, 0, 0, 0.25f}, {-1, 0, 0, 0.5f}, {1, 0, 0, 0}, {0, 1, 0, 0}};
+  device->SetVertexShaderConstantF(0, &constants[0][0], 11);
+  device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  device->SetRenderState(D3DRS_ZENABLE, 0);
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+  device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  device->SetTexture(0, green);
+
+  // Per draw: the binary, its variance, and the colour expected at columns
+  // 5 (outside), 14 and 20 (inside) and 26 (inside, beyond the clip plane
+  // x = 0.5, which is column 24). Red at alpha 0.25 blends to 0x40 only
+  // with the alpha variance.
+  const struct {
+    const char* file;
+    uint32_t variance;
+    bool textured;
+    uint32_t expected[4];  // RGB
+  } draws[] = {
+      {"SceneSimple_QHi.r7fxb", 0x0, false, {0x000000u, 0xFF0000u, 0xFF0000u, 0xFF0000u}},
+      {"SceneSimple_QHi.r7fxb", 0x1000, false, {0x000000u, 0xFF0000u, 0xFF0000u, 0x000000u}},
+      {"SceneSimple_QLo.r7fxb", 0x80, false, {0x000000u, 0x400000u, 0x400000u, 0x400000u}},
+      {"SceneSimple_Texture_QHi.r7fxb", 0x0, true, {0x000000u, 0x00FF00u, 0x00FF00u, 0x00FF00u}},
+  };
+  for (const auto& d : draws) {
+    SCOPED_TRACE(std::string(d.file) + " variance " + std::to_string(d.variance));
+    typetest::Bytes file = ReadDemoFile(d.file);
+    R7EffectBinary binary;
+    ASSERT_EQ(Load(file, binary), 1);
+    const auto* data = static_cast<const Data*>(binary.FindVariant(d.variance));
+    ASSERT_NE(data, nullptr);
+    const R7EffectBinaryDataCg::Pass& pass = data->mPasses[0];
+    D3D9Test::Ref<IDirect3DVertexShader9> vs;
+    D3D9Test::Ref<IDirect3DPixelShader9> ps;
+    ASSERT_EQ(device->CreateVertexShader(static_cast<const DWORD*>(pass.mVertexProgram.GetData()),
+                                         static_cast<uint32_t>(pass.mVertexProgram.GetSize()), &vs), D3D_OK);
+    ASSERT_EQ(device->CreatePixelShader(static_cast<const DWORD*>(pass.mFragmentProgram.GetData()),
+                                        static_cast<uint32_t>(pass.mFragmentProgram.GetSize()), &ps), D3D_OK);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    device->BeginScene();
+    device->SetVertexShader(vs);
+    device->SetPixelShader(ps);
+    device->SetVertexDeclaration(declaration);
+    device->SetStreamSource(0, vertices, 0, sizeof(Vertex));
+    // The colour's alpha counts only with the alpha variance.
+    const float red[4] = {1, 0, 0, 0.25f};
+    const float white[4] = {1, 1, 1, 1};
+    device->SetVertexShaderConstantF(7, d.textured ? white : red, 1);
+    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+    device->EndScene();
+    const std::vector<uint32_t> row = CentreRow(device, kSize);
+    ASSERT_EQ(row.size(), kSize);
+    const uint32_t columns[4] = {5, 14, 20, 26};
+    for (int i = 0; i < 4; ++i) {
+      const uint32_t got = row[columns[i]];
+      const uint32_t want = d.expected[i];
+      // One level of rounding either way in the blended red.
+      const int32_t diff = static_cast<int32_t>((got >> 16) & 0xFF) - static_cast<int32_t>((want >> 16) & 0xFF);
+      EXPECT_TRUE((got & 0x00FFFFu) == (want & 0x00FFFFu) && diff >= -1 && diff <= 1)
+          << "column " << columns[i] << ": 0x" << std::hex << got << ", expected 0x" << want;
+    }
+  }
 }
 
 }  // namespace
