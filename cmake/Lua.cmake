@@ -187,6 +187,14 @@ target_compile_options(animbuild PRIVATE ${ENGINE_WARNINGS})
 target_link_libraries(animbuild PRIVATE GameEngineLib)
 set_target_properties(animbuild PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
+# The effect writer: the demo's effect binaries are made by the engine's own
+# serialiser from small descriptions and GLSL sources (Demo/effects/*.fxdesc),
+# each program compiled in a headless GL context before it is stored.
+add_executable(fxbuild ${CMAKE_SOURCE_DIR}/Engine/Tools/fxbuild/FxBuild.cpp)
+target_compile_options(fxbuild PRIVATE ${ENGINE_WARNINGS})
+target_link_libraries(fxbuild PRIVATE GameEngineLib)
+set_target_properties(fxbuild PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
 # The demo game, packed into the build folder: build/<config>/Demo.
 file(GLOB_RECURSE DEMO_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/*.lua)
 file(GLOB_RECURSE DEMO_DATA CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/*)
@@ -200,12 +208,16 @@ file(GLOB DEMO_ANIMS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/anims/*.animdesc
 foreach(desc ${DEMO_ANIMS})
   list(APPEND DEMO_SCENE_COMMANDS COMMAND animbuild ${desc} ${CMAKE_BINARY_DIR}/Demo)
 endforeach()
+file(GLOB DEMO_EFFECTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/effects/*.fxdesc)
+foreach(desc ${DEMO_EFFECTS})
+  list(APPEND DEMO_SCENE_COMMANDS COMMAND fxbuild ${desc} ${CMAKE_BINARY_DIR}/Demo)
+endforeach()
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/Demo/.packed
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/Demo ${CMAKE_BINARY_DIR}/Demo
   COMMAND scriptpack --dir ${CMAKE_SOURCE_DIR}/Demo ${CMAKE_BINARY_DIR}/Demo
   ${DEMO_SCENE_COMMANDS}
   COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/Demo/.packed
-  DEPENDS scriptpack scenebuild animbuild ${DEMO_SCRIPTS} ${DEMO_DATA}
+  DEPENDS scriptpack scenebuild animbuild fxbuild ${DEMO_SCRIPTS} ${DEMO_DATA}
   COMMENT "Packing the demo game's scripts")
 add_custom_target(demo ALL DEPENDS ${CMAKE_BINARY_DIR}/Demo/.packed)
 # Tests find the demo's sources through this file (they run in the build folder).
@@ -235,4 +247,25 @@ if(ENGINE_TESTS)
     COMMAND scriptpack ${CMAKE_BINARY_DIR}/scriptpack_bad.lua ${CMAKE_BINARY_DIR}/scriptpack_bad.out)
   set_tests_properties(scriptpack_reports_luas_message PROPERTIES
     PASS_REGULAR_EXPRESSION "scriptpack_bad.lua:1: unexpected symbol near '='")
+endif()
+
+# The effect writer refuses a program that does not compile, with the GLSL
+# compiler's message, and a description it cannot read.
+if(ENGINE_TESTS)
+  file(WRITE ${CMAKE_BINARY_DIR}/fxbuild_bad/bad.vert "void main() { gl_Position = vec4(0.0); }\n")
+  file(WRITE ${CMAKE_BINARY_DIR}/fxbuild_bad/bad.frag "void main() {\n  oC0 = undeclaredColour;\n}\n")
+  file(WRITE ${CMAKE_BINARY_DIR}/fxbuild_bad/bad.fxdesc
+    "type SceneSimple\nquality 0\nvariance 0\npass\nvertex bad.vert\npixel bad.frag\n")
+  add_test(NAME fxbuild_refuses_glsl_that_does_not_compile
+    COMMAND fxbuild ${CMAKE_BINARY_DIR}/fxbuild_bad/bad.fxdesc ${CMAKE_BINARY_DIR}/fxbuild_bad)
+  set_tests_properties(fxbuild_refuses_glsl_that_does_not_compile PROPERTIES WILL_FAIL TRUE)
+  add_test(NAME fxbuild_reports_the_glsl_message
+    COMMAND fxbuild ${CMAKE_BINARY_DIR}/fxbuild_bad/bad.fxdesc ${CMAKE_BINARY_DIR}/fxbuild_bad)
+  set_tests_properties(fxbuild_reports_the_glsl_message PROPERTIES
+    PASS_REGULAR_EXPRESSION "bad.fxdesc:4: the pass does not compile for features 0x0, variance 0x0, quality 0[^\n]*\n[0-9]+:2\\([0-9]+\\): error: `undeclaredColour' undeclared")
+  file(WRITE ${CMAKE_BINARY_DIR}/fxbuild_bad/unknown.fxdesc "type SceneSimple\nquality 0\nvariance FOG\npass\n")
+  add_test(NAME fxbuild_refuses_a_variance_the_type_lacks
+    COMMAND fxbuild ${CMAKE_BINARY_DIR}/fxbuild_bad/unknown.fxdesc ${CMAKE_BINARY_DIR}/fxbuild_bad)
+  set_tests_properties(fxbuild_refuses_a_variance_the_type_lacks PROPERTIES
+    PASS_REGULAR_EXPRESSION "unknown.fxdesc:3: variance 0x40 resolves to 0x0")
 endif()

@@ -131,10 +131,13 @@ Recording* GetRecording(IDirect3DDevice9* device);  // null for a GL device
 
 // ---- Shader blobs ---------------------------------------------------------------
 // Byte code handed to CreateVertexShader / CreatePixelShader: the version
-// token (D3DVS_VERSION / D3DPS_VERSION, so D3DXGetShaderVersion and the caps
-// check read it), the four bytes "GLSL", a 32-bit little-endian text length,
-// then the GLSL text (no terminator needed). A blob whose length runs past its
-// size is refused.
+// token (D3DVS_VERSION / D3DPS_VERSION of 2.0 or 3.0, so D3DXGetShaderVersion
+// and the caps check read it), the four bytes "GLSL", a 32-bit little-endian
+// text length, then the GLSL text (no terminator needed). A blob whose length
+// runs past its size, or whose token names another stage or version, is
+// refused. The stored form replaces Direct3D's byte code with GLSL text:
+// the engine's effects are written in GLSL, and the token keeps the shader
+// model checks of the effect loader working unchanged.
 //
 // The text is the shader's body without a #version line; the GL back end
 // puts in front of it:
@@ -161,6 +164,35 @@ bool ReadShaderBlob(const void* blob, size_t size, DWORD* versionToken, std::str
 // NORMAL1 8, TEXCOORD2-5 9-12, TEXCOORD1 13, BINORMAL0 14, PSIZE0 15; -1 for
 // any other usage.
 int32_t VertexInputLocation(uint8_t usage, uint8_t usageIndex);
+// Why the last CreateVertexShader / CreatePixelShader on this device failed:
+// the GLSL compiler's log, or what is wrong with the blob; empty after a
+// success. Threads: the device's own thread.
+std::string LastShaderMessage(IDirect3DDevice9* device);
+
+// The text the GL back end puts around a shader body (the declarations above
+// in front, the half-pixel offset or alpha test behind); tools and tests that
+// check shaders outside a device compile exactly this.
+struct ShaderSourceParts {
+  const char* mPrelude;
+  const char* mEpilogue;
+};
+ShaderSourceParts GetShaderSourceParts(bool pixel);
+std::string ComposeShaderSource(bool pixel, std::string_view body);
+
+// Compiles and links shader bodies as the GL back end would, in a headless
+// context of its own (current on the creating thread while the checker
+// lives; make another context current again afterwards).
+class GLSLChecker {
+ public:
+  // Null when no context can be made, with the reason in *error.
+  static std::unique_ptr<GLSLChecker> Create(std::string* error);
+  virtual ~GLSLChecker() = default;
+  // False with the compiler's log in *log when the body does not compile.
+  virtual bool Compile(bool pixel, std::string_view body, std::string* log) = 0;
+  // Both bodies compiled and linked into one program; false with the log.
+  virtual bool Link(std::string_view vertexBody, std::string_view pixelBody, std::string* log) = 0;
+  virtual const std::string& Renderer() const = 0;  // GL_RENDERER
+};
 
 // ---- Pictures -----------------------------------------------------------------------
 // Reads a surface of any format the D3DX loads decode (render targets and the

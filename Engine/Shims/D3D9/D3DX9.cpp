@@ -9,7 +9,12 @@
 
 using namespace D3D9Shim;
 
-DWORD D3DXGetShaderVersion(const DWORD* function) { return function != nullptr ? function[0] : 0; }
+// Effect files keep programs at any byte offset: the word is copied, never read in place.
+DWORD D3DXGetShaderVersion(const DWORD* function) {
+  DWORD version = 0;
+  if (function != nullptr) std::memcpy(&version, function, sizeof(version));
+  return version;
+}
 
 namespace {
 

@@ -334,14 +334,21 @@ HRESULT DeviceImpl::CreateOffscreenPlainSurface(uint32_t width, uint32_t height,
 
 namespace {
 
-// A blob's version token must name the stage; the rest is the back end's to check.
-HRESULT CheckShaderBlob(const DWORD* function, uint32_t byteSize, bool pixel) {
-  if (function == nullptr) return D3DERR_INVALIDCALL;
+// A blob's version token must name the stage and shader model 2.0 or 3.0 (the
+// models the effects are built for); the text is the back end's to check.
+// Answers why the blob is refused, or null.
+const char* CheckShaderBlob(const DWORD* function, uint32_t byteSize, bool pixel) {
+  if (function == nullptr) return "no shader blob";
   DWORD version = 0;
   std::string_view text;
-  if (!ReadShaderBlob(function, byteSize, &version, &text)) return D3DERR_INVALIDCALL;
-  if ((version & 0xFFFF0000u) != (pixel ? 0xFFFF0000u : 0xFFFE0000u)) return D3DERR_INVALIDCALL;
-  return D3D_OK;
+  if (!ReadShaderBlob(function, byteSize, &version, &text)) {
+    return "the shader blob has no GLSL header, or its text runs past its size";
+  }
+  const DWORD stage = pixel ? 0xFFFF0000u : 0xFFFE0000u;
+  if (version != (stage | 0x0200u) && version != (stage | 0x0300u)) {
+    return "the shader blob's version token names another stage or shader model";
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -351,7 +358,11 @@ HRESULT DeviceImpl::CreateVertexShader(const DWORD* function, uint32_t byteSize,
   Log("CreateVertexShader", byteSize);
   if (shader == nullptr) return D3DERR_INVALIDCALL;
   *shader = nullptr;
-  if (const HRESULT checked = CheckShaderBlob(function, byteSize, false); FAILED(checked)) return checked;
+  if (const char* refused = CheckShaderBlob(function, byteSize, false)) {
+    SetShaderMessage(refused);
+    return D3DERR_INVALIDCALL;
+  }
+  SetShaderMessage(std::string());
   VertexShaderImpl* made = new VertexShaderImpl(this, reinterpret_cast<const uint8_t*>(function), byteSize);
   return HandOut(made, BackendCreateShader(made), shader);
 }
@@ -361,7 +372,11 @@ HRESULT DeviceImpl::CreatePixelShader(const DWORD* function, uint32_t byteSize, 
   Log("CreatePixelShader", byteSize);
   if (shader == nullptr) return D3DERR_INVALIDCALL;
   *shader = nullptr;
-  if (const HRESULT checked = CheckShaderBlob(function, byteSize, true); FAILED(checked)) return checked;
+  if (const char* refused = CheckShaderBlob(function, byteSize, true)) {
+    SetShaderMessage(refused);
+    return D3DERR_INVALIDCALL;
+  }
+  SetShaderMessage(std::string());
   PixelShaderImpl* made = new PixelShaderImpl(this, reinterpret_cast<const uint8_t*>(function), byteSize);
   return HandOut(made, BackendCreateShader(made), shader);
 }

@@ -445,6 +445,9 @@ class DeviceImpl : public IDirect3DDevice9, public Recording {
   void TextureLodChanged(TextureBase* texture) { BackendTextureLodChanged(texture); }
   // Back-end objects of children deleted elsewhere are freed on the owner's thread.
   virtual void ChildDestroyed(DeviceChild* child) {}
+  // Why the last shader creation failed (empty after a success).
+  const std::string& ShaderMessage() const { return mShaderMessage; }
+  void SetShaderMessage(std::string message) { mShaderMessage = std::move(message); }
 
  protected:
   ~DeviceImpl() override;
@@ -521,6 +524,7 @@ class DeviceImpl : public IDirect3DDevice9, public Recording {
   std::array<StreamSource, kD3DMaxStreams> mStreams{};
   std::array<float, kD3DVertexConstantCount * 4> mVertexConstants{};
   std::array<float, kD3DPixelConstantCount * 4> mPixelConstants{};
+  std::string mShaderMessage;
   bool mInScene = false;
   bool mLost = false;  // a scripted present answered lost: draws are dropped until a reset
 };

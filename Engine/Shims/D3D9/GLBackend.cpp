@@ -233,42 +233,6 @@ bool AttributeFor(uint8_t declType, AttributeType& out) {
 constexpr GLuint kScratchUnit = kSamplerSlots;  // texture unit for uploads and parameter changes
 constexpr GLuint kVertexBlock = 0, kPixelBlock = 1;
 
-const char* const kVertexPrelude =
-    "#version 330 core\n"
-    "layout(std140) uniform VertexConstants { vec4 vc[256]; };\n"
-    "uniform vec4 dx_TargetSize;\n"  // viewport width, height, 1/width, 1/height
-    "#define main dx_main\n"
-    "#line 1\n";
-const char* const kVertexEpilogue =
-    "\n#undef main\n"
-    "void main() {\n"
-    "  dx_main();\n"
-    // Direct3D's pixel centres sit on integers: shift half a pixel right and down.
-    "  gl_Position.xy += vec2(dx_TargetSize.z, -dx_TargetSize.w) * gl_Position.w;\n"
-    "}\n";
-const char* const kPixelPrelude =
-    "#version 330 core\n"
-    "layout(std140) uniform PixelConstants { vec4 pc[224]; };\n"
-    "layout(location = 0) out vec4 oC0;\n"
-    "layout(location = 1) out vec4 oC1;\n"
-    "layout(location = 2) out vec4 oC2;\n"
-    "layout(location = 3) out vec4 oC3;\n"
-    "uniform vec4 dx_AlphaTest;\n"  // compare function (0: off), reference 0-255
-    "#define main dx_main\n"
-    "#line 1\n";
-const char* const kPixelEpilogue =
-    "\n#undef main\n"
-    "void main() {\n"
-    "  dx_main();\n"
-    "  int f = int(dx_AlphaTest.x);\n"
-    "  if (f != 0) {\n"
-    "    float a = floor(clamp(oC0.a, 0.0, 1.0) * 255.0 + 0.5), r = dx_AlphaTest.y;\n"
-    "    bool pass = f == 8 || (f == 2 && a < r) || (f == 3 && a == r) || (f == 4 && a <= r) ||\n"
-    "                (f == 5 && a > r) || (f == 6 && a != r) || (f == 7 && a >= r);\n"
-    "    if (!pass) discard;\n"
-    "  }\n"
-    "}\n";
-
 class GLDirect3D;
 
 struct Program {
@@ -604,17 +568,18 @@ HRESULT GLDevice::BackendCreateShader(ShaderCore* shader) {
   FreeDeadNames();
   const std::string_view text = shader->Text();
   const GLuint name = glCreateShader(shader->IsPixel() ? GL_FRAGMENT_SHADER : GL_VERTEX_SHADER);
-  const char* parts[3] = {shader->IsPixel() ? kPixelPrelude : kVertexPrelude, text.data(),
-                          shader->IsPixel() ? kPixelEpilogue : kVertexEpilogue};
+  const ShaderSourceParts source = GetShaderSourceParts(shader->IsPixel());
+  const char* parts[3] = {source.mPrelude, text.data(), source.mEpilogue};
   const GLint lengths[3] = {-1, static_cast<GLint>(text.size()), -1};
   glShaderSource(name, 3, parts, lengths);
   glCompileShader(name);
   GLint compiled = GL_FALSE;
   glGetShaderiv(name, GL_COMPILE_STATUS, &compiled);
   if (compiled != GL_TRUE) {
+    // The caller decides whether and how often to report it (LastShaderMessage).
     char log[2048] = {};
     glGetShaderInfoLog(name, sizeof(log), nullptr, log);
-    std::fprintf(stderr, "%s shader does not compile:\n%s\n", shader->IsPixel() ? "pixel" : "vertex", log);
+    SetShaderMessage(std::string(shader->IsPixel() ? "pixel" : "vertex") + " shader does not compile: " + log);
     glDeleteShader(name);
     return E_FAIL;
   }

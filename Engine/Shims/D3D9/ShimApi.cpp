@@ -110,6 +110,11 @@ std::string RendererName(IDirect3D9* direct3d) {
 
 // ---- Shader blobs ----
 
+std::string LastShaderMessage(IDirect3DDevice9* device) {
+  DeviceImpl* object = AsDevice(device);
+  return object != nullptr ? object->ShaderMessage() : std::string();
+}
+
 std::vector<uint8_t> MakeShaderBlob(DWORD versionToken, std::string_view glsl) {
   std::vector<uint8_t> blob(kShaderBlobHeaderSize + glsl.size());
   const uint32_t marker = kShaderBlobMarker, length = static_cast<uint32_t>(glsl.size());

@@ -294,6 +294,9 @@ TEST(D3D9GL, BadShadersAndCompressedTexturesSampled) {
   EXPECT_TRUE(FAILED(rig.device->CreatePixelShader(reinterpret_cast<const DWORD*>(broken.data()),
                                                    static_cast<uint32_t>(broken.size()), &ps)));
   EXPECT_EQ(ps.p, nullptr);
+  // The compiler's reason is kept for the caller to report.
+  EXPECT_NE(D3D9Shim::LastShaderMessage(rig.device).find("nonsense"), std::string::npos)
+      << D3D9Shim::LastShaderMessage(rig.device);
 
   // A DXT1 texture filled through D3DX and drawn: the red block comes out red.
   Ref<IDirect3DTexture9> dxt;

@@ -473,8 +473,32 @@ TEST(D3D9Recording, ShaderBlobsAreCheckedAgainstTheirSize) {
   Ref<IDirect3DPixelShader9> ps;
   EXPECT_EQ(rig.device->CreateVertexShader(code, static_cast<uint32_t>(blob.size()), &vs), D3D_OK);
   EXPECT_EQ(rig.device->CreatePixelShader(code, static_cast<uint32_t>(blob.size()), &ps), D3DERR_INVALIDCALL);
+  EXPECT_NE(D3D9Shim::LastShaderMessage(rig.device).find("another stage"), std::string::npos);
   Ref<IDirect3DVertexShader9> cut;
   EXPECT_EQ(rig.device->CreateVertexShader(code, static_cast<uint32_t>(blob.size()) - 4, &cut), D3DERR_INVALIDCALL);
+  EXPECT_NE(D3D9Shim::LastShaderMessage(rig.device).find("runs past its size"), std::string::npos);
+
+  // Version tokens: shader model 2.0 and 3.0 of the blob's own stage only.
+  const struct {
+    DWORD version;
+    bool pixel;
+    HRESULT expected;
+  } tokens[] = {
+      {0xFFFE0200u, false, D3D_OK}, {0xFFFE0300u, false, D3D_OK}, {0xFFFF0200u, true, D3D_OK},
+      {0xFFFF0300u, true, D3D_OK},  {0xFFFE0101u, false, D3DERR_INVALIDCALL},
+      {0xFFFE0400u, false, D3DERR_INVALIDCALL}, {0xFFFF0301u, true, D3DERR_INVALIDCALL},
+      {0x00000300u, true, D3DERR_INVALIDCALL},
+  };
+  for (const auto& t : tokens) {
+    const std::vector<uint8_t> b = D3D9Shim::MakeShaderBlob(t.version, "void main() {}");
+    const DWORD* c = reinterpret_cast<const DWORD*>(b.data());
+    const uint32_t n = static_cast<uint32_t>(b.size());
+    Ref<IDirect3DVertexShader9> v;
+    Ref<IDirect3DPixelShader9> p;
+    EXPECT_EQ(t.pixel ? rig.device->CreatePixelShader(c, n, &p) : rig.device->CreateVertexShader(c, n, &v), t.expected)
+        << std::hex << t.version;
+    EXPECT_EQ(D3D9Shim::LastShaderMessage(rig.device).empty(), t.expected == D3D_OK) << std::hex << t.version;
+  }
   uint32_t size = 0;
   ASSERT_EQ(vs->GetFunction(nullptr, &size), D3D_OK);
   EXPECT_EQ(size, blob.size());

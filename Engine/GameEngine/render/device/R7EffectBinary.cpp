@@ -187,10 +187,10 @@ bool CreateLoadedShaders(void* argument, R7RenderResource* object) {
 
 }  // namespace
 
-void R7EffectBinary::ReportShaderFailure(uint32_t variance) {
+void R7EffectBinary::ReportShaderFailure(uint32_t variance, const char* reason) {
   if (mbShaderFailureReported.exchange(true)) return;
-  RenderLog("Effect binary (type %d, features 0x%X): the device refused the shaders of variance 0x%X",
-            mEffectType, mEffectFeatures, variance);
+  RenderLog("Effect binary (type %d, features 0x%X): the device refused the shaders of variance 0x%X: %s",
+            mEffectType, mEffectFeatures, variance, reason ? reason : "no reason given");
 }
 
 int32_t R7EffectBinary::OnPostSerialize(void* pObj, MetaClassDescription* d, MetaMemberDescription* m,

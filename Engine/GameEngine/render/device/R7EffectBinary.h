@@ -58,8 +58,9 @@ class R7EffectBinary : public R7RenderResource {
   // the lookup (callers pass a blend mode or -1).
   R7Effect* GetEffect(uint32_t variance, uint32_t secondKey = 0xFFFFFFFFu);
   R7Effect* GetEffectForVariance(uint32_t variance) { return GetEffect(variance, 0xFFFFFFFFu); }
-  // Logs the first shader refusal of this binary (any thread); later ones are quiet.
-  void ReportShaderFailure(uint32_t variance);
+  // Logs the first shader refusal of this binary with its reason (the GLSL
+  // compiler's message when the device gave one; any thread); later ones are quiet.
+  void ReportShaderFailure(uint32_t variance, const char* reason = nullptr);
   // Before a device reset: every effect deleted, the memory count 0.
   void ReleaseDeviceObjects() override;
 

@@ -1,10 +1,13 @@
 #include "render/device/R7EffectBinaryData.h"
 
+#include <cstdio>
 #include <new>
+#include <string>
 
 #include "render/device/R7Effect.h"
 #include "render/device/R7EffectBinary.h"
 #include "render/device/RenderDevice.h"
+#include "D3D9/D3D9Shim.h"
 #include "D3D9/D3DX9.h"
 
 namespace {
@@ -92,44 +95,67 @@ R7Effect* R7EffectBinaryDataHlsl_D3D::CreateEffect(R7EffectBinary* binary) {
   return effect;
 }
 
-bool R7EffectBinaryDataHlsl_D3D::CreateShaders(R7Effect* pEffect, R7EffectBinary*) {
+namespace {
+
+// One program made on the device; on failure the reason, for the binary's report.
+template <class Shader, class Create>
+bool CreateProgram(const BinaryBuffer& program, DWORD deviceVersion, IDirect3DDevice9* device, Create create,
+                   Shader** out, std::string& reason) {
+  const auto* code = static_cast<const DWORD*>(program.GetData());
+  // The version word is read before the device sees the program: shorter is no program.
+  if (program.GetSize() < 4) {
+    reason = "a program shorter than its version word";
+    return false;
+  }
+  const DWORD version = D3DXGetShaderVersion(code);
+  if (version > deviceVersion) {
+    char text[96];
+    std::snprintf(text, sizeof(text), "the program's version 0x%08X is newer than the device's 0x%08X",
+                  static_cast<uint32_t>(version), static_cast<uint32_t>(deviceVersion));
+    reason = text;
+    return false;
+  }
+  Shader* shader = nullptr;
+  if (FAILED((device->*create)(code, static_cast<uint32_t>(program.GetSize()), &shader)) || !shader) {
+    reason = D3D9Shim::LastShaderMessage(device);
+    if (reason.empty()) reason = "the device refused the program";
+    return false;
+  }
+  *out = shader;
+  return true;
+}
+
+}  // namespace
+
+bool R7EffectBinaryDataHlsl_D3D::CreateShaders(R7Effect* pEffect, R7EffectBinary* binary) {
   IDirect3DDevice9* device = RenderDevice::GetDevice();
   if (!pEffect || !device) return false;
   auto* effect = static_cast<R7HlslEffect_D3D*>(pEffect);
   const D3DCAPS9& caps = RenderDevice::GetCaps();
   if (effect->GetPassCount() != mPasses.GetSize()) return false;
-  bool failed = false;
+  std::string reason;  // the first refusal
   // A failed pass does not stop the others: every program is tried.
   for (int32_t i = 0; i < mPasses.GetSize(); ++i) {
     const Pass& source = mPasses[i];
     R7HlslEffect_D3D::Pass* pass = effect->GetPass(i);
-    const auto* vs = static_cast<const DWORD*>(source.mVertexProgram.GetData());
-    if (source.mVertexProgram.GetSize() > 0) {
-      IDirect3DVertexShader9* shader = nullptr;
-      // The version word is read before the device sees the program: shorter is no program.
-      if (source.mVertexProgram.GetSize() < 4 || D3DXGetShaderVersion(vs) > caps.VertexShaderVersion ||
-          FAILED(device->CreateVertexShader(vs, static_cast<uint32_t>(source.mVertexProgram.GetSize()), &shader)) ||
-          !shader) {
-        failed = true;
-      } else {
-        pass->mpVertexShader = shader;
-      }
+    std::string why;
+    if (source.mVertexProgram.GetSize() > 0 &&
+        !CreateProgram(source.mVertexProgram, caps.VertexShaderVersion, device, &IDirect3DDevice9::CreateVertexShader,
+                       &pass->mpVertexShader, why) &&
+        reason.empty()) {
+      reason = "pass " + std::to_string(i) + ", vertex program: " + why;
     }
-    const auto* ps = static_cast<const DWORD*>(source.mFragmentProgram.GetData());
-    if (source.mFragmentProgram.GetSize() > 0) {
-      IDirect3DPixelShader9* shader = nullptr;
-      if (source.mFragmentProgram.GetSize() < 4 || D3DXGetShaderVersion(ps) > caps.PixelShaderVersion ||
-          FAILED(device->CreatePixelShader(ps, static_cast<uint32_t>(source.mFragmentProgram.GetSize()), &shader)) ||
-          !shader) {
-        failed = true;
-      } else {
-        pass->mpPixelShader = shader;
-      }
+    if (source.mFragmentProgram.GetSize() > 0 &&
+        !CreateProgram(source.mFragmentProgram, caps.PixelShaderVersion, device, &IDirect3DDevice9::CreatePixelShader,
+                       &pass->mpPixelShader, why) &&
+        reason.empty()) {
+      reason = "pass " + std::to_string(i) + ", pixel program: " + why;
     }
   }
-  if (!failed) return true;
+  if (reason.empty()) return true;
   effect->ReleaseShaders();
   effect->SetPassCount(0);
+  if (binary) binary->ReportShaderFailure(mVariance, reason.c_str());
   return false;
 }
 

@@ -26,19 +26,23 @@ uint32_t FoldWordMsbFirst(uint32_t hash, uint32_t word) {
 }
 
 // Appends each bit's suffix of `order` that is set in `mask`.
-template <size_t N>
-void AppendInOrder(Symbol& symbol, int32_t type, uint32_t mask, const uint32_t (&order)[N]) {
+void AppendText(Symbol& symbol, const char* text) { symbol.Concat(text); }
+void AppendText(String& name, const char* text) { name += text; }
+
+// A Sink continues a name: a Symbol (hash only) or a String (the text, for tools).
+template <class Sink, size_t N>
+void AppendInOrder(Sink& symbol, int32_t type, uint32_t mask, const uint32_t (&order)[N]) {
   for (uint32_t bit : order) {
-    if (mask & bit) symbol.Concat(R7EffectTypes::GetFeatureSuffix(type, bit));
+    if (mask & bit) AppendText(symbol, R7EffectTypes::GetFeatureSuffix(type, bit));
   }
 }
 
 // Appends the suffix of the first bit of `priority` set in `mask`, if any.
-template <size_t N>
-void AppendFirstOf(Symbol& symbol, int32_t type, uint32_t mask, const uint32_t (&priority)[N]) {
+template <class Sink, size_t N>
+void AppendFirstOf(Sink& symbol, int32_t type, uint32_t mask, const uint32_t (&priority)[N]) {
   for (uint32_t bit : priority) {
     if (mask & bit) {
-      symbol.Concat(R7EffectTypes::GetFeatureSuffix(type, bit));
+      AppendText(symbol, R7EffectTypes::GetFeatureSuffix(type, bit));
       return;
     }
   }
@@ -139,11 +143,12 @@ bool ResolveIfVarianceKept(int32_t type, int32_t quality, uint32_t& features, ui
   return true;
 }
 
-void AppendFeatureSuffixes(Symbol& symbol, int32_t type, uint32_t features) {
+template <class Sink>
+void AppendFeatureSuffixesTo(Sink& symbol, int32_t type, uint32_t features) {
   if (features & 0x2u) {
-    symbol.Concat("_1SKN");
+    AppendText(symbol, "_1SKN");
   } else if (features & 0x1u) {
-    symbol.Concat("_SKN");
+    AppendText(symbol, "_SKN");
   }
   static constexpr uint32_t kCommonOrder[] = {0x4,    0x20,    0x8,     0x10,    0x800,   0x40,   0x80,
                                               0x1000, 0x2000,  0x4000,  0x100,   0x200,   0x400,  0x8000,
@@ -189,6 +194,18 @@ void AppendFeatureSuffixes(Symbol& symbol, int32_t type, uint32_t features) {
     default:
       break;
   }
+}
+
+void AppendFeatureSuffixes(Symbol& symbol, int32_t type, uint32_t features) {
+  AppendFeatureSuffixesTo(symbol, type, features);
+}
+
+void BuildEffectFileName(String& out, int32_t type, uint32_t features, int32_t quality) {
+  const R7EffectTypeInfo* info = R7EffectTypes::GetTypeInfo(type);
+  out = info ? info->mpName : "";
+  AppendFeatureSuffixesTo(out, type, features);
+  if (const char* suffix = R7EffectTypes::GetQualitySuffix(quality)) out += suffix;
+  out += ".r7fxb";
 }
 
 void AppendVarianceSuffixes(Symbol& symbol, uint32_t variance) {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "core/String.h"
 #include "core/Symbol.h"
 #include "render/device/R7EffectTypes.h"
 
@@ -39,6 +40,8 @@ void AppendQualitySuffix(Symbol& symbol, int32_t quality);
 // The binary's resource name: type name, feature suffixes, quality suffix,
 // ".r7fxb". The features are used as given (resolve them first).
 void BuildEffectName(Symbol& out, const Symbol& typeName, int32_t type, uint32_t features, int32_t quality);
+// The same name as text, for the tools that write binaries under it.
+void BuildEffectFileName(String& out, int32_t type, uint32_t features, int32_t quality);
 // The name of the binary a request for (type, features, quality) loads: the
 // features resolved with variance 127, then BuildEffectName. False (and
 // `out` empty) for an unknown type or a quality above the type's highest;

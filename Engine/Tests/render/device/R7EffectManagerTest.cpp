@@ -165,6 +165,13 @@ TEST_F(R7EffectManagerTest, EffectNames) {
     Symbol name;
     EXPECT_EQ(R7EffectManager::GetEffectName(name, c.type, c.features, c.quality), c.name != nullptr) << c.type;
     EXPECT_EQ(name, c.name ? Symbol(c.name) : Symbol()) << (c.name ? c.name : "(none)");
+    if (!c.name) continue;
+    // The text form the tools write files under, letter for letter.
+    uint32_t features = c.features, variance = 127;
+    R7EffectManager::ResolveEffectFeatures(c.type, c.quality, features, variance);
+    String text;
+    R7EffectManager::BuildEffectFileName(text, c.type, features, c.quality);
+    EXPECT_STREQ(text.c_str(), c.name);
   }
   Symbol mesh;
   R7EffectManager::GetEffectName(mesh, 0, 0x15, 0);

@@ -156,7 +156,15 @@ TEST_F(R7EffectShadersTest, RefusedLoadedProgramsAreReportedOnceAndNeverFailTheF
   EXPECT_EQ(static_cast<R7HlslEffect_D3D*>(binary->FindEffect(0x80))->GetPassCount(), 0);
   EXPECT_EQ(static_cast<R7HlslEffect_D3D*>(binary->FindEffect(0x1080))->GetPassCount(), 0);
   int reports = 0;
-  for (const auto& line : console.Lines()) reports += line.mText.find("refused the shaders") != std::string::npos;
+  for (const auto& line : console.Lines()) {
+    if (line.mText.find("refused the shaders") == std::string::npos) continue;
+    ++reports;
+    // The report says why: here the shader model the device lacks.
+    EXPECT_NE(line.mText.find("pass 0, vertex program: the program's version 0xFFFE0300 is newer than the "
+                              "device's 0xFFFE0200"),
+              std::string::npos)
+        << line.mText;
+  }
   EXPECT_EQ(reports, 1);
   EXPECT_EQ(gFatalCalls.load(), 0);
   R7RenderResource::Destroy(binary);

@@ -1,0 +1,25 @@
+// The simple scene effects' pixel program: the interpolated colour, times
+// the diffuse texture (sampler 0) when textured. Pixels behind the clip
+// plane are dropped (FX_CLP); without FX_A the colour is opaque.
+in vec4 vColor;
+#ifdef DIFFUSE_TEXTURE
+in vec2 vTexCoord;
+uniform sampler2D s0;
+#endif
+#ifdef FX_CLP
+in float vClipDistance;
+#endif
+
+void main() {
+#ifdef FX_CLP
+  if (vClipDistance < 0.0) discard;
+#endif
+  vec4 colour = vColor;
+#ifdef DIFFUSE_TEXTURE
+  colour *= texture(s0, vTexCoord);
+#endif
+#ifndef FX_A
+  colour.a = 1.0;
+#endif
+  oC0 = colour;
+}
