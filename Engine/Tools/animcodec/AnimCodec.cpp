@@ -37,6 +37,7 @@ struct Component {
 };
 
 template <int C>
+  requires(C >= 4)
 void NormalizeRotation(Component<C>& k) {
   const float s = k.c[0] * k.c[0] + k.c[1] * k.c[1] + k.c[2] * k.c[2] + k.c[3] * k.c[3];
   if (s - 1e-20f < 0.0f) {
@@ -63,7 +64,9 @@ Bytes EncodeComponents(const Component<C>* keys, const int32_t* modes, int count
   w.WriteBits(firstCode, 2);
   w.WriteBits(1, 1);                               // every block carries its code
   Component<C> prev{};
-  if (rotationFirst) prev.c[3] = 1.0f;
+  if constexpr (C >= 4) {
+    if (rotationFirst) prev.c[3] = 1.0f;
+  }
   int k = 0;
   while (k < count) {
     const uint32_t code = static_cast<uint32_t>(modes[k] - 1) & 3u;
@@ -107,7 +110,9 @@ Bytes EncodeComponents(const Component<C>* keys, const int32_t* modes, int count
         w.WriteBits(q, kStepBits);
         next.c[j] += static_cast<float>(q) * scale2 * recip - scale;
       }
-      if (rotationFirst) NormalizeRotation(next);
+      if constexpr (C >= 4) {
+        if (rotationFirst) NormalizeRotation(next);
+      }
       prev = next;
     }
     k = end;

@@ -87,7 +87,9 @@ class PackedKeyDecoder {
       mStep[i] = mbBlockRelative ? mStep[i] + v : v;
       key.c[i] += mStep[i];
     }
-    if (mbRotation) NormalizeRotation(key);
+    if constexpr (C >= 4) {
+      if (mbRotation) NormalizeRotation(key);
+    }
     mTangentHistory |= mBlockTangentCode;
     if (mDecodedIndex == 0) {
       for (int i = 0; i < 4; ++i) mWindow[i] = key;
@@ -118,7 +120,9 @@ class PackedKeyDecoder {
     return ok;
   }
 
-  static void NormalizeRotation(Key& key) {
+  static void NormalizeRotation(Key& key)
+    requires(C >= 4)
+  {
     const float s = key.c[0] * key.c[0] + key.c[1] * key.c[1] + key.c[2] * key.c[2] + key.c[3] * key.c[3];
     if (s - 1e-20f < 0.0f) {
       key.c[0] = key.c[1] = key.c[2] = 0.0f;
@@ -156,7 +160,9 @@ class PackedKeyDecoder {
  private:
   Key ResetKey() const {
     Key k{};
-    if (mbRotation) k.c[3] = 1.0f;
+    if constexpr (C >= 4) {
+      if (mbRotation) k.c[3] = 1.0f;
+    }
     return k;
   }
 
