@@ -507,3 +507,34 @@ TEST(PackedKeyStreamTest, MalformedStreamsAreRefused) {
     EXPECT_EQ(Evaluate<PhonemeKey>(p.mValue, 0.5f).mContribution, 0.0f) << row.mName;
   }
 }
+
+// Streams of arbitrary bytes (a fixed seed) load or are refused, and then
+// evaluate at any time without reading outside their data.
+TEST(PackedKeyStreamTest, ArbitraryBytesNeverReadOutsideTheirData) {
+  uint32_t seed = 12345;
+  auto next = [&seed]() {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  const float times[] = {-1.0f, 0.0f, 0.02f, 0.5f, 3.0f, 0.1f, 1e9f};
+  ConsoleCapture capture;
+  for (int round = 0; round < 400; ++round) {
+    Bytes values(4 + next() % 40);
+    Bytes keyTimes(4 + next() % 24);
+    for (uint8_t& b : values) b = static_cast<uint8_t>(next());
+    for (uint8_t& b : keyTimes) b = static_cast<uint8_t>(next());
+    values[1] &= 0x03;  // keep key counts small enough to decode quickly
+    Packed<CompressedVector3Keys2> v(values, keyTimes);
+    Packed<CompressedQuaternionKeys2> q(values, keyTimes);
+    Packed<CompressedTransformKeys> x(values, keyTimes);
+    Packed<CompressedPhonemeKeys> p(values, keyTimes);
+    for (float t : times) {
+      Evaluate<Vector3>(v.mValue, t);
+      Evaluate<Quaternion>(q.mValue, t);
+      Evaluate<Transform>(x.mValue, t);
+      Evaluate<PhonemeKey>(p.mValue, t);
+    }
+    DCArray<PhonemeKey> keys;
+    p.mValue.GetKeys(nullptr, nullptr, &keys);
+  }
+}
