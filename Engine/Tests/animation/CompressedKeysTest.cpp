@@ -90,6 +90,25 @@ TEST(CompressedKeysTest, HeapValuedTracksTakeTimesAndCodesFromTheKeyData) {
   }
 }
 
+// A bool key is one byte, any non-zero byte true; its values take the key
+// data too (2 bytes rounded to 4, then times and codes).
+TEST(CompressedKeysTest, BoolKeysAreBytes) {
+  ByteList b;
+  PutU16(b, 2);
+  b.push_back(0x02);
+  PutFloat(b, 0.0f);
+  b.push_back(0x00);
+  PutFloat(b, 1.0f);
+  b.push_back(0x00);  // both stepped
+  ArenaReader reader(b, 64);
+  CompressedKeys<bool> track;
+  ASSERT_EQ(track.LoadKeys(reader.Arena(), 0), 1);
+  EXPECT_EQ(reader.BytesRead(), 2u + 2 * 5 + 1);
+  EXPECT_EQ(reader.ArenaUsed(), 4u + 8u + 4u);
+  EXPECT_TRUE(Evaluate<bool>(track, 0.5f).mValue);
+  EXPECT_FALSE(Evaluate<bool>(track, 1.5f).mValue);
+}
+
 // Evaluation of numeric tracks: knots blend, a stepped start holds, flat
 // ends make a cubic through 5 at the middle, the ends clamp, tiny gaps
 // evaluate at fraction 0, additive results scale by type.

@@ -349,6 +349,19 @@ TEST(PackedKeyStreamTest, EncodedStreamsDecodeToTheirKeys) {
     EXPECT_NEAR(gp.mHoldTime, phonemes[k].mHoldTime, 1e-4f) << i;
     EXPECT_NEAR(gp.mTargetContribution, phonemes[k].mTargetContribution, 1e-4f) << i;
   }
+  // Going back restarts the decoders and answers what fresh values answer.
+  Packed<CompressedVector3Keys2> freshV(AnimCodec::EncodeVector3Keys(vectors.data(), modes.data(), n), times);
+  Packed<CompressedPhonemeKeys> freshP(AnimCodec::EncodePhonemeKeys(phonemes.data(), n), times);
+  for (float back : {5.0f, 0.3f, 7.77f}) {
+    EXPECT_EQ(Evaluate<Vector3>(v.mValue, back).mValue, Evaluate<Vector3>(freshV.mValue, back).mValue) << back;
+    EXPECT_EQ(Evaluate<PhonemeKey>(p.mValue, back).mValue.mHoldTime,
+              Evaluate<PhonemeKey>(freshP.mValue, back).mValue.mHoldTime)
+        << back;
+    freshV.mValue.ResetDecoder();
+    freshV.mValue.mKeyTimes.Prepare(n);
+    freshP.mValue.ResetDecoder();
+    freshP.mValue.mKeyTimes.Prepare(n);
+  }
   // The phoneme keys listed: times raised by 1e-6, modes all flat.
   DCArray<float> keyTimes;
   DCArray<int32_t> keyModes;
