@@ -184,7 +184,7 @@ set_target_properties(scenebuild PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BIN
 # (Demo/anims/*.animdesc) and written by its serialiser.
 add_executable(animbuild ${CMAKE_SOURCE_DIR}/Engine/Tools/animbuild/AnimBuild.cpp)
 target_compile_options(animbuild PRIVATE ${ENGINE_WARNINGS})
-target_link_libraries(animbuild PRIVATE GameEngineLib)
+target_link_libraries(animbuild PRIVATE GameEngineLib animcodec)
 set_target_properties(animbuild PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
 # The effect writer: the demo's effect binaries are made by the engine's own

@@ -148,3 +148,100 @@ void BM_TransformSplineRaw(benchmark::State& state) {
 BENCHMARK(BM_TransformSplineRaw)->Arg(60);
 
 }  // namespace
+
+// --- A long track played forward: bit-packed beside keyframed ------------------------------------
+// One track of N smooth keys 1/30 s apart, evaluated frame by frame at 30
+// frames a second from its start to its end (one sweep per iteration; the
+// packed value restarts its decoder at each sweep's start). The keyframed
+// value bisects its key array every frame; the packed value decodes each key
+// once as time passes it. Items are frames.
+
+#include "AnimCodec.h"
+#include "animation/values/AnimationValueArena.h"
+#include "animation/values/CompressedTransformKeys.h"
+#include "meta/MetaStream.h"
+
+namespace {
+
+constexpr float kFrame = 1.0f / 30.0f;
+
+Transform SweepKey(int key) {
+  Quaternion q;
+  q.SetEuler(0.05f * static_cast<float>(key), 0.11f * std::sin(0.1f * static_cast<float>(key)), -0.07f);
+  return Transform(q, Vector3(0.1f * static_cast<float>(key), std::cos(0.2f * static_cast<float>(key)), 1.5f));
+}
+
+// A packed transform track read from its stored form; owns the key data.
+struct PackedSweepTrack {
+  explicit PackedSweepTrack(int keys) {
+    std::vector<Transform> values;
+    std::vector<float> times;
+    std::vector<int32_t> modes(static_cast<size_t>(keys), eTangentSmooth);
+    for (int k = 0; k < keys; ++k) {
+      values.push_back(SweepKey(k));
+      times.push_back(static_cast<float>(k) * kFrame);
+    }
+    const AnimCodec::Bytes valueBytes = AnimCodec::EncodeTransformKeys(values.data(), modes.data(), keys);
+    const AnimCodec::Bytes timeBytes = AnimCodec::EncodeKeyTimes(times.data(), keys);
+    AnimCodec::Bytes form = AnimCodec::PackedValueForm(valueBytes, timeBytes);
+    MetaStream writer;
+    writer.BeginWriteToMemory(ResourceAddress(Symbol("sweep")), 0);
+    writer.Serialize(form.data(), static_cast<uint32_t>(form.size()));
+    Ptr<DataStream> data = writer.CloseToDataStream();
+    MetaStream reader;
+    reader.Open(data, MetaStream::eMode_Read, 0);
+    mKeyData.resize(AnimCodec::PackedArenaBytes(valueBytes, timeBytes) / 4 + 1);
+    AnimationValueArena arena(&reader, reinterpret_cast<uint8_t*>(mKeyData.data()),
+                              static_cast<uint32_t>(mKeyData.size() * 4));
+    mbLoaded = mValue.Serialize(&arena, 0) == 1;
+    reader.Close();
+  }
+  std::vector<uint32_t> mKeyData;
+  CompressedTransformKeys mValue;
+  bool mbLoaded = false;
+};
+
+template <class Value>
+void Sweep(benchmark::State& state, Value& value, int keys) {
+  AnimationValueInterfaceBase& v = value;
+  ComputedValue<Transform> out;
+  const float contribution = 1.0f;
+  const float end = static_cast<float>(keys - 1) * kFrame;
+  int64_t frames = 0;
+  for (auto _ : state) {
+    for (float time = 0.0f; time <= end; time += kFrame) {
+      v.ComputeValue(&out, nullptr, time, &contribution);
+      benchmark::DoNotOptimize(out);
+      ++frames;
+    }
+  }
+  state.SetItemsProcessed(frames);
+}
+
+void BM_CompressedTransformSweep(benchmark::State& state) {
+  const int keys = static_cast<int>(state.range(0));
+  PackedSweepTrack track(keys);
+  if (!track.mbLoaded) {
+    state.SkipWithError("the packed track did not load");
+    return;
+  }
+  Sweep(state, track.mValue, keys);
+}
+BENCHMARK(BM_CompressedTransformSweep)->Arg(600);
+
+void BM_KeyframedTransformSweep(benchmark::State& state) {
+  const int keys = static_cast<int>(state.range(0));
+  KeyframedValue<Transform> value;
+  for (int k = 0; k < keys; ++k) {
+    KeyframedSample<Transform> s;
+    s.mTime = static_cast<float>(k) * kFrame;
+    s.mValue = SweepKey(k);
+    s.mTangentMode = eTangentSmooth;
+    value.mSamples.Add(s);
+  }
+  value.RecomputeKeys();
+  Sweep(state, value, keys);
+}
+BENCHMARK(BM_KeyframedTransformSweep)->Arg(600);
+
+}  // namespace
