@@ -56,6 +56,7 @@
 #include "handles/HandleTable.h"
 #include "meta/MetaResource.h"
 #include "platform/KVPlatform.h"
+#include "render/device/EffectParameterCatalogue.h"
 #include "render/device/R7EffectBinary.h"
 #include "render/device/R7EffectManager.h"
 #include "resources/ResourceDirectory.h"
@@ -64,36 +65,6 @@
 namespace {
 
 using Cg = R7EffectBinaryDataCg;
-
-// Provisional: the engine's parameter catalogue will answer these lookups;
-// until it exists the names are those of the catalogue's fixed id order.
-const char* ParameterName(int32_t id) {
-  static const char* const kNames[eEffectParameter_Count] = {
-      "BufferCamera", "BufferScene", "BufferObject", "BufferLights", "BufferTexture", "BufferMaterial",
-      "BufferSkinning", "BufferSkinning_Low", "BufferOutline", "BufferShadow", "BufferParticle",
-      "BufferSimple", "BufferPost", "BufferBrush",
-      "Sampler_sDiffuseMap", "Sampler_sDetailMap", "Sampler_sNormalMap", "Sampler_sDetailNormalMap",
-      "Sampler_sSpecularMap", "Sampler_sEmissiveTextureMap", "Sampler_sReflectionMap", "Sampler_sLightMap",
-      "Sampler_sStaticShadowMap", "Sampler_sCartoonLightingMap", "Sampler_sShadowMap", "Sampler_sProjectedMap",
-      "Sampler_sBrushNormalMap", "Sampler_sAmbientOcclusionMap", "Sampler_sBrushNearMap", "Sampler_sBrushFarMap",
-      "Sampler_sEnvironmentMap", "Sampler_sBumpLightmapLookup", "Sampler_sRenderTargetMap",
-      "Sampler_sRenderTargetHDRMap", "Sampler_sDepthBufferMap", "Sampler_sLinearDepthMap", "Sampler_sGBuffer0Map",
-      "Sampler_sGBuffer1Map", "Sampler_sOcclusionMap", "Sampler_sDofBlur1xMap", "Sampler_sDofBlur2xMap",
-      "Sampler_sDofBlur3xMap", "Sampler_sSMAAAreaLookup", "Sampler_sSMAASearchLookup", "Sampler_sRandomLookup",
-      "Sampler_sDebugMipUsageMap", "Sampler_sFxaaConsole360TexExpBiasNegOne",
-      "Sampler_sFxaaConsole360TexExpBiasNegTwo", "Sampler_sPostInput0", "Sampler_sPostInput1",
-      "Sampler_sPostInput2", "Sampler_sPostInput3", "Sampler_sPostInput4", "Sampler_sPostInput5",
-      "Sampler_sPostInput6", "Sampler_sPostInput7", "Sampler_sParticlePositionMap",
-      "Sampler_sParticleOrientationMap", "Sampler_sParticleColorMap"};
-  return IsEffectParameter(id) ? kNames[id] : nullptr;
-}
-
-int32_t FindParameterId(const std::string& name) {
-  for (int32_t id = 0; id < eEffectParameter_Count; ++id) {
-    if (name == ParameterName(id)) return id;
-  }
-  return -1;
-}
 
 // Register files of the device: constants and samplers per stage.
 constexpr int32_t kVertexRegisters = 256, kPixelRegisters = 224;
@@ -247,7 +218,7 @@ int Parse(const std::string& path, Description& desc) {
       pass->mLine = number;
     } else if (verb == "sampler") {
       int64_t value = 0;
-      const int32_t id = need(3, 3) ? FindParameterId(args[0]) : -1;
+      const int32_t id = need(3, 3) ? FindEffectParameterIdByName(args[0]) : -1;
       const int field = need(3, 3) ? FieldIndex(kSamplerFields, R7SamplerStateBlock::kFieldCount, args[1]) : -1;
       if (!IsEffectSamplerParameter(id) || field < 0 || !ParseNumber(args[2], value))
         return fail(number, "sampler needs a sampler parameter, a sampler field and a value");
@@ -282,7 +253,7 @@ int Parse(const std::string& path, Description& desc) {
             (args.size() == 4 && !ParseNumber(args[3], count)))
           return fail(number, "param needs vertex or pixel, a parameter name, a register and a count");
         p.mPixel = args[0] == "pixel";
-        p.mId = FindParameterId(args[1]);
+        p.mId = FindEffectParameterIdByName(args[1]);
         if (p.mId < 0) return fail(number, "no parameter " + args[1]);
         const bool sampler = IsEffectSamplerParameter(p.mId);
         const int64_t limit = sampler ? (p.mPixel ? kPixelSamplers : kVertexSamplers)
@@ -349,7 +320,7 @@ bool ProgramText(const Description& desc, const PassDesc& pass, bool pixel, uint
   }
   for (const Parameter& p : pass.mParameters) {
     if (p.mPixel != pixel) continue;
-    text += "#define FX_REG_" + std::string(ParameterName(p.mId)) + " " + std::to_string(p.mRegister) + "\n";
+    text += "#define FX_REG_" + std::string(GetEffectParameterName(p.mId)) + " " + std::to_string(p.mRegister) + "\n";
   }
   // Each file counts its own lines in the compiler's messages.
   for (const std::string& file : pixel ? pass.mPixelFiles : pass.mVertexFiles) {
@@ -367,7 +338,7 @@ bool ProgramText(const Description& desc, const PassDesc& pass, bool pixel, uint
     if (p.mPixel != pixel || !IsEffectSamplerParameter(p.mId)) continue;
     const std::string name = (pixel ? "s" : "vs") + std::to_string(p.mRegister);
     if (!ContainsWord(text, name)) {
-      error = std::string(ParameterName(p.mId)) + " is sampler " + std::to_string(p.mRegister) +
+      error = std::string(GetEffectParameterName(p.mId)) + " is sampler " + std::to_string(p.mRegister) +
               ", but the program never names " + name;
       return false;
     }

@@ -386,6 +386,17 @@ int32_t FindEffectParameterField(const char* name) {
   return -1;
 }
 
+const char* GetEffectParameterName(int32_t id) {
+  return IsEffectParameter(id) ? kIdSources[id].mpName : nullptr;
+}
+
+int32_t FindEffectParameterIdByName(const std::string& name) {
+  for (int32_t id = 0; id < eEffectParameter_Count; ++id) {
+    if (name == kIdSources[id].mpName) return id;
+  }
+  return -1;
+}
+
 int32_t FindEffectParameterId(const char* name) {
   if (!name) return -1;
   // Shader tools name samplers "samp_<id name>" and members "<name>.<field>".

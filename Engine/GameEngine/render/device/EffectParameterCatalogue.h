@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/String.h"
 #include "render/device/R7EffectParameterType.h"
@@ -68,6 +69,11 @@ int32_t FindEffectParameterField(const char* name);                     // exact
 // with what follows are dropped; the first id (in id order) whose name begins
 // with the rest wins; -1 when none does.
 int32_t FindEffectParameterId(const char* name);
+// The fixed names of the ids, readable before the catalogue is built (tools
+// that write effects use them): the name of an id, null out of range; the
+// id of an exact name, or -1.
+const char* GetEffectParameterName(int32_t id);
+int32_t FindEffectParameterIdByName(const std::string& name);
 
 void EffectParameterMaskFromOffsets(const int32_t offsets[kEffectBufferParameterCount], EffectParameterMask& mask);
 int32_t CountEffectParameterIds(const EffectParameterMask& mask);
