@@ -4,8 +4,14 @@
 #include <atomic>
 #include <new>
 
+#include <cstring>
+
 #include "core/LinearHeap.h"
 #include "core/ScratchStack.h"
+#include "platform/JobMemory.h"
+#include "render/device/R7IndexBuffer.h"
+#include "render/device/R7VertexArray.h"
+#include "render/device/R7VertexBuffer.h"
 #include "render/device/RenderLog.h"
 
 namespace {
@@ -21,6 +27,8 @@ void ReportDroppedUpload() {
 }  // namespace
 
 RenderFrameUpdateList::RenderFrameUpdateList(LinearHeap* heap) : mpHeap(heap) {}
+
+RenderFrameUpdateList::~RenderFrameUpdateList() { DropAll(); }
 
 RenderFrameUpdateList::CallbackRecord* RenderFrameUpdateList::QueueCallback(R7RenderResource* object, Callback function,
                                                                             void* argument) {
@@ -42,8 +50,98 @@ void RenderFrameUpdateList::KeepAlive(R7RenderResource* resource) {
   mKept.Append(record);
 }
 
+RenderFrameUpdateList::BufferFillRecord* RenderFrameUpdateList::QueueFill(List<BufferFillRecord>& list,
+                                                                          R7RenderResource* buffer,
+                                                                          R7VertexArray* release, int32_t count,
+                                                                          int32_t stride, int32_t usage) {
+  if (count < 0 || stride < 0) return nullptr;
+  const uint64_t bytes = static_cast<uint64_t>(count) * static_cast<uint64_t>(stride);
+  if (bytes > 0x7FFFFFFF) return nullptr;
+  void* memory = mpHeap->Alloc(sizeof(BufferFillRecord), alignof(BufferFillRecord));
+  if (!memory) return nullptr;
+  auto* record = new (memory) BufferFillRecord;
+  record->mpBuffer = buffer;
+  record->mpRelease = release;
+  record->mCount = count;
+  record->mStride = stride;
+  record->mUsage = usage;
+  // Large staging would fill the slot's heap pages for one frame only.
+  if (bytes > kMaxHeapStaging) {
+    record->mpStaging = JobMemory::Alloc(static_cast<size_t>(bytes), 16);
+    record->mbJobMemory = true;
+  } else {
+    record->mpStaging = mpHeap->Alloc(static_cast<size_t>(bytes ? bytes : 16), 16);
+  }
+  if (!record->mpStaging) return nullptr;
+  list.Append(record);
+  mTotalBytes += static_cast<uint32_t>(bytes);
+  mVertexIndexBytes += static_cast<uint32_t>(bytes);
+  return record;
+}
+
+void* RenderFrameUpdateList::QueueVertexBufferFill(R7VertexBuffer* buffer, R7VertexArray* release, int32_t count,
+                                                   int32_t stride, int32_t usage) {
+  if (!buffer) return nullptr;
+  if (count == 0) count = buffer->mNumVerts;
+  if (stride == 0) stride = buffer->mVertSize;
+  BufferFillRecord* record = QueueFill(mVertexFills, buffer, release, count, stride, usage);
+  return record ? record->mpStaging : nullptr;
+}
+
+void* RenderFrameUpdateList::QueueIndexBufferFill(R7IndexBuffer* buffer, R7VertexArray* release, int32_t count,
+                                                  int32_t usage) {
+  if (!buffer) return nullptr;
+  if (count == 0) count = buffer->mNumIndicies;
+  BufferFillRecord* record = QueueFill(mIndexFills, buffer, release, count, 2, usage);
+  return record ? record->mpStaging : nullptr;
+}
+
+void RenderFrameUpdateList::QueueVertexBufferCreate(R7VertexBuffer* buffer) {
+  if (!buffer || !buffer->HasCpuCopy()) return;
+  void* memory = mpHeap->Alloc(sizeof(VertexBufferCreateRecord), alignof(VertexBufferCreateRecord));
+  if (!memory) return;
+  auto* record = new (memory) VertexBufferCreateRecord;
+  record->mpBuffer = buffer;
+  mVertexCreates.Append(record);
+}
+
+void RenderFrameUpdateList::QueueIndexBufferCreate(R7IndexBuffer* buffer) {
+  if (!buffer || !buffer->HasCpuCopy()) return;
+  void* memory = mpHeap->Alloc(sizeof(IndexBufferCreateRecord), alignof(IndexBufferCreateRecord));
+  if (!memory) return;
+  auto* record = new (memory) IndexBufferCreateRecord;
+  record->mpBuffer = buffer;
+  mIndexCreates.Append(record);
+}
+
+void RenderFrameUpdateList::ReleaseStaging(BufferFillRecord* record) {
+  if (record->mbJobMemory) JobMemory::Free(record->mpStaging);
+  record->mpStaging = nullptr;
+  record->mbJobMemory = false;
+}
+
 void RenderFrameUpdateList::RemoveResource(R7RenderResource* resource) {
   if (!resource) return;
+  for (VertexBufferCreateRecord* r = mVertexCreates.mpHead; r;) {
+    VertexBufferCreateRecord* next = r->mpNext;
+    if (r->mpBuffer == resource) mVertexCreates.Unlink(r);
+    r = next;
+  }
+  for (IndexBufferCreateRecord* r = mIndexCreates.mpHead; r;) {
+    IndexBufferCreateRecord* next = r->mpNext;
+    if (r->mpBuffer == resource) mIndexCreates.Unlink(r);
+    r = next;
+  }
+  for (List<BufferFillRecord>* list : {&mVertexFills, &mIndexFills}) {
+    for (BufferFillRecord* r = list->mpHead; r;) {
+      BufferFillRecord* next = r->mpNext;
+      if (r->mpBuffer == resource || r->mpRelease == resource) {
+        list->Unlink(r);
+        ReleaseStaging(r);
+      }
+      r = next;
+    }
+  }
   for (CallbackRecord* r = mCallbacks.mpHead; r;) {
     CallbackRecord* next = r->mpNext;
     if (r->mpObject == resource) mCallbacks.Unlink(r);
@@ -61,23 +159,85 @@ void RenderFrameUpdateList::TakeFailureTallies(uint32_t tallies[2]) {
   tallies[1] = ScratchStack::TakeCounterB();
 }
 
+// A failure that asked for memory stays queued: the slot comes back, memory
+// is freed and the record runs again. One that asked for none (bad data, a
+// format the device lacks) would fail forever, so it is dropped.
+bool RenderFrameUpdateList::HandleFailure(uint32_t tallies[2]) {
+  TakeFailureTallies(tallies);
+  if (tallies[0] != 0 || tallies[1] != 0) return true;
+  ReportDroppedUpload();
+  return false;
+}
+
 bool RenderFrameUpdateList::Execute(uint32_t tallies[2], uint64_t /*stamp*/) {
   tallies[0] = tallies[1] = 0;
+  while (VertexBufferCreateRecord* r = mVertexCreates.mpHead) {
+    if (r->mpBuffer && !r->mpBuffer->UploadCpuCopy() && HandleFailure(tallies)) return false;
+    mVertexCreates.Unlink(r);
+  }
+  while (IndexBufferCreateRecord* r = mIndexCreates.mpHead) {
+    if (r->mpBuffer && !r->mpBuffer->UploadCpuCopy() && HandleFailure(tallies)) return false;
+    mIndexCreates.Unlink(r);
+  }
   while (CallbackRecord* r = mCallbacks.mpHead) {
-    if (r->mpObject && r->mpFunction && !r->mpFunction(r->mpArgument, r->mpObject)) {
-      TakeFailureTallies(tallies);
-      // A failure that asked for memory stays queued: the slot comes back,
-      // memory is freed and the record runs again. One that asked for none
-      // (bad data, a format the device lacks) would fail forever, so it is
-      // dropped.
-      if (tallies[0] != 0 || tallies[1] != 0) return false;
-      ReportDroppedUpload();
-    }
+    if (r->mpObject && r->mpFunction && !r->mpFunction(r->mpArgument, r->mpObject) && HandleFailure(tallies))
+      return false;
     mCallbacks.Unlink(r);
   }
   // Kept resources only had to stay alive until this frame ran.
   while (KeepRecord* r = mKept.mpHead) mKept.Unlink(r);
+  while (BufferFillRecord* r = mVertexFills.mpHead) {
+    if (!ExecuteVertexBufferFill(r) && HandleFailure(tallies)) return false;
+    mVertexFills.Unlink(r);
+    ReleaseStaging(r);
+  }
+  while (BufferFillRecord* r = mIndexFills.mpHead) {
+    if (!ExecuteIndexBufferFill(r) && HandleFailure(tallies)) return false;
+    mIndexFills.Unlink(r);
+    ReleaseStaging(r);
+  }
   return true;
+}
+
+// In place when the buffer still fits the fill (room for the count, the same
+// stride and usage); otherwise made again. Making it again gives the buffer
+// a new device object, so the vertex array drawing it forgets the effect
+// data that names the old one.
+bool RenderFrameUpdateList::ExecuteVertexBufferFill(BufferFillRecord* record) {
+  auto* buffer = static_cast<R7VertexBuffer*>(record->mpBuffer);
+  if (!buffer) return true;
+  const size_t bytes = static_cast<size_t>(record->mCount) * static_cast<size_t>(record->mStride);
+  if (buffer->mNumVerts >= record->mCount && buffer->mVertSize == record->mStride && buffer->mUsage == record->mUsage) {
+    if (!buffer->Lock(false)) return false;
+    if (buffer->GetLockedData() && bytes > 0) std::memcpy(buffer->GetLockedData(), record->mpStaging, bytes);
+    buffer->Unlock();
+    return true;
+  }
+  if (buffer->mNumVerts > 0 && record->mpRelease) {
+    record->mpRelease->ClearEffectData();
+    record->mpRelease = nullptr;
+  }
+  return buffer->Create(record->mCount, record->mStride, record->mUsage, record->mpStaging);
+}
+
+bool RenderFrameUpdateList::ExecuteIndexBufferFill(BufferFillRecord* record) {
+  auto* buffer = static_cast<R7IndexBuffer*>(record->mpBuffer);
+  if (!buffer) return true;
+  const size_t bytes = static_cast<size_t>(record->mCount) * 2;
+  // An index buffer is never made by its lock: one without a device buffer
+  // (released by a reset) is made again.
+  if (buffer->mNumIndicies >= record->mCount && buffer->GetIndexSize() == 2 && buffer->mUsage == record->mUsage &&
+      (buffer->GetDeviceBuffer() || record->mCount == 0)) {
+    if (!buffer->Lock(false)) return false;
+    if (buffer->GetLockedData() && bytes > 0) std::memcpy(buffer->GetLockedData(), record->mpStaging, bytes);
+    buffer->Unlock();
+    return true;
+  }
+  if (buffer->mNumIndicies > 0 && record->mpRelease) {
+    record->mpRelease->ClearEffectData();
+    record->mpRelease = nullptr;
+  }
+  return buffer->Create(record->mCount, R7IndexBuffer::kFormat16, record->mUsage, record->mpStaging);
 }
 
 void RenderFrameUpdateList::PostExecute(uint64_t /*stamp*/) {}
@@ -85,4 +245,9 @@ void RenderFrameUpdateList::PostExecute(uint64_t /*stamp*/) {}
 void RenderFrameUpdateList::DropAll() {
   while (CallbackRecord* r = mCallbacks.mpHead) mCallbacks.Unlink(r);
   while (KeepRecord* r = mKept.mpHead) mKept.Unlink(r);
+  while (VertexBufferCreateRecord* r = mVertexCreates.mpHead) mVertexCreates.Unlink(r);
+  while (IndexBufferCreateRecord* r = mIndexCreates.mpHead) mIndexCreates.Unlink(r);
+  for (List<BufferFillRecord>* list : {&mVertexFills, &mIndexFills}) {
+    while (BufferFillRecord* r = list->PopFront()) ReleaseStaging(r);
+  }
 }

@@ -7,10 +7,12 @@
 // with the records not yet done. Destroying a resource drops every record
 // that names it (RemoveResource).
 //
-// Provisional: of the record kinds only callbacks and kept resources exist;
-// texture updates and gradient fills come with the texture streaming,
-// parameter uploads with the parameter buffers, and buffer fills and
-// creations with the vertex and index buffers.
+// Buffer fills carry staging memory the main thread filled: from the slot's
+// heap, or from job memory when larger than half a heap page; the job-memory
+// blocks are freed when the record is handled or dropped.
+//
+// Provisional: texture updates and gradient fills come with the texture
+// streaming, parameter uploads with the parameter buffers.
 //
 // Ownership: constructed in its slot's LinearHeap, destroyed by rewinding it.
 // Threads: the main thread while the slot is being filled, the render thread
@@ -23,7 +25,10 @@
 #include "render/device/CountedList.h"
 
 class LinearHeap;
+class R7IndexBuffer;
 class R7RenderResource;
+class R7VertexArray;
+class R7VertexBuffer;
 
 class RenderFrameUpdateList {
  public:
@@ -42,14 +47,48 @@ class RenderFrameUpdateList {
     KeepRecord* mpNext = nullptr;
     R7RenderResource* mpResource = nullptr;
   };
+  struct VertexBufferCreateRecord {
+    VertexBufferCreateRecord* mpPrev = nullptr;
+    VertexBufferCreateRecord* mpNext = nullptr;
+    R7VertexBuffer* mpBuffer = nullptr;
+  };
+  struct IndexBufferCreateRecord {
+    IndexBufferCreateRecord* mpPrev = nullptr;
+    IndexBufferCreateRecord* mpNext = nullptr;
+    R7IndexBuffer* mpBuffer = nullptr;
+  };
+  // A fill of a vertex buffer (mIndex false) or of 16-bit indices (mIndex true).
+  struct BufferFillRecord {
+    BufferFillRecord* mpPrev = nullptr;
+    BufferFillRecord* mpNext = nullptr;
+    R7RenderResource* mpBuffer = nullptr;
+    R7VertexArray* mpRelease = nullptr;   // whose effect data goes when the buffer is made again
+    int32_t mCount = 0;
+    int32_t mStride = 0;
+    int32_t mUsage = 0;
+    void* mpStaging = nullptr;
+    bool mbJobMemory = false;
+  };
   template <class T>
   using List = CountedList<T>;
 
+  static constexpr uint32_t kMaxHeapStaging = 0x40000;          // larger staging comes from job memory
+
   explicit RenderFrameUpdateList(LinearHeap* heap);
+  ~RenderFrameUpdateList();                                      // frees job-memory staging still queued
+  RenderFrameUpdateList(const RenderFrameUpdateList&) = delete;
+  RenderFrameUpdateList& operator=(const RenderFrameUpdateList&) = delete;
 
   // --- Main thread, while the frame is filled ----------------------------------------------
   CallbackRecord* QueueCallback(R7RenderResource* object, Callback function, void* argument);  // null: no memory
   void KeepAlive(R7RenderResource* resource);
+  // Staging of count x stride bytes (the buffer's own when 0), alignment 16;
+  // null for a null buffer or without memory.
+  void* QueueVertexBufferFill(R7VertexBuffer* buffer, R7VertexArray* release, int32_t count, int32_t stride,
+                              int32_t usage);
+  void* QueueIndexBufferFill(R7IndexBuffer* buffer, R7VertexArray* release, int32_t count, int32_t usage);
+  void QueueVertexBufferCreate(R7VertexBuffer* buffer);         // only a buffer whose CPU copy holds data
+  void QueueIndexBufferCreate(R7IndexBuffer* buffer);
   void RemoveResource(R7RenderResource* resource);            // drop every record naming it
 
   // --- Thread that executes the slot ---------------------------------------------------------
@@ -58,12 +97,28 @@ class RenderFrameUpdateList {
   static void TakeFailureTallies(uint32_t tallies[2]);        // the caller's thread: read and clear both
   void DropAll();                                             // forget every queued record
 
-  int32_t GetPendingCount() const { return mCallbacks.mCount + mKept.mCount; }
+  int32_t GetPendingCount() const {
+    return mCallbacks.mCount + mKept.mCount + mVertexCreates.mCount + mIndexCreates.mCount + mVertexFills.mCount +
+           mIndexFills.mCount;
+  }
   uint32_t GetTotalBytes() const { return mTotalBytes; }
+  uint32_t GetVertexIndexBytes() const { return mVertexIndexBytes; }
 
  private:
+  BufferFillRecord* QueueFill(List<BufferFillRecord>& list, R7RenderResource* buffer, R7VertexArray* release,
+                              int32_t count, int32_t stride, int32_t usage);
+  bool ExecuteVertexBufferFill(BufferFillRecord* record);
+  bool ExecuteIndexBufferFill(BufferFillRecord* record);
+  static void ReleaseStaging(BufferFillRecord* record);
+  bool HandleFailure(uint32_t tallies[2]);                      // true: stop, the record stays queued
+
   LinearHeap* mpHeap;
   List<CallbackRecord> mCallbacks;
   List<KeepRecord> mKept;
+  List<VertexBufferCreateRecord> mVertexCreates;
+  List<IndexBufferCreateRecord> mIndexCreates;
+  List<BufferFillRecord> mVertexFills;
+  List<BufferFillRecord> mIndexFills;
   uint32_t mTotalBytes = 0;
+  uint32_t mVertexIndexBytes = 0;
 };
