@@ -11,6 +11,7 @@
 #include "meta/MetaStream.h"
 #include "platform/JobMemory.h"
 #include "render/device/R7IndexBuffer.h"
+#include "render/device/R7Texture.h"
 #include "render/device/R7VertexBuffer.h"
 #include "resources/DataStreamBuffer.h"
 #include "support/TypeTestSupport.h"
