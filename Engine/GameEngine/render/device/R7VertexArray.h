@@ -12,14 +12,16 @@
 // and drops its effect data before a device reset.
 //
 // The buffers are bound through ClearStreams (a buffer supplies every slot
-// its layout has), SetMainVertexBuffer (the buffer an instanced draw repeats
-// per instance; the array then draws instanced) and SetIndexBuffer. Every
+// its layout has), SetMainVertexBuffer (the geometry an instanced draw
+// repeats for every instance while the other buffers advance once per
+// instance; the array then draws instanced) and SetIndexBuffer. Every
 // change of the bound buffers drops the effect data, so the next draw builds
 // fresh declarations for the new combination.
 //
 // Ownership: the buffer pointers are not owned; the effect-data set owns its
 // entries. Threads: the thread that owns the render device; the set has no
-// lock of its own. Nothing here allocates or throws.
+// lock of its own. Only GetEffectData allocates (its entries, from the main
+// heap); nothing throws.
 #pragma once
 
 #include <cstdint>
@@ -72,6 +74,7 @@ class R7VertexArray : public R7RenderResource {
   // --- Effect data (the drawing thread) --------------------------------------------------------------------
   // The declaration and streams for a pass's slot mask, built on first use.
   // The effect plays no part: the result depends on the array and the mask.
+  // Only the Direct3D kind is ever made: `type` is its class key.
   R7VertexArrayEffectData_D3D* GetEffectData(const Symbol& type, const void* effect, uint32_t vertexDecl);
   R7VertexArrayEffectData* FindEffectData(const Symbol& type, uint32_t key);  // that key and type, or null
   void InsertEffectData(R7VertexArrayEffectData* entry);       // the set takes ownership; null is ignored
