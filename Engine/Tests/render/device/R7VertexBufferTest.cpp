@@ -28,6 +28,30 @@ std::string Name(IUnknown* object) { return "#" + std::to_string(Recorder()->Obj
 
 class VertexBufferTest : public GeometryFixture {};
 
+TEST_F(VertexBufferTest, TypeDescriptions) {
+  const typetest::DescriptionRow rows[] = {
+      {GetTypeDescription<R7VertexComponent>(), "R7VertexComponent", nullptr, 0,
+       {{"mOffset", 0, "uint32"}, {"mCount", 0, "uint32"}, {"mType", eMetaMemberFlag_EnumInt, "int32"}},
+       {}},
+      {GetTypeDescription<R7VertexBuffer>(), "R7VertexBuffer", nullptr, 0,
+       {{"mNumVerts", 0, "int32"}, {"mVertSize", 0, "int32"}, {"mFlags", 0, "Flags"}, {"mUsage", 0, "int32"},
+        {"mVertexComponents", 0, "SArray<R7VertexComponent,13>"}},
+       {eMetaOp_Serialize}},
+      {GetTypeDescription<R7IndexBuffer>(), "R7IndexBuffer", nullptr, 0,
+       {{"mFormat", 0, "int32"}, {"mNumIndicies", 0, "int32"}, {"mFlags", 0, "Flags"}, {"mUsage", 0, "int32"}},
+       {eMetaOp_Serialize}},
+  };
+  for (const typetest::DescriptionRow& row : rows) typetest::ExpectDescriptionRow(row);
+  // The stored names of the first six component types.
+  const MetaMemberDescription* type = GetTypeDescription<R7VertexComponent>()->mpFirstMember->mpNextMember->mpNextMember;
+  std::vector<std::string> names;
+  for (const MetaEnumDescription* e = type->mpEnumDescriptions; e; e = e->mpNext)
+    names.push_back(std::string(e->mpEnumName) + "=" + std::to_string(e->mEnumIntValue));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"eVTypeFloat=1", "eVTypeNone=0", "eVTypeS16N=4", "eVTypeS8N=2",
+                                             "eVTypeU16N=5", "eVTypeU8N=3"}));
+}
+
 TEST_F(VertexBufferTest, UsageSelectsPoolUsageAndLockFlags) {
   CreateDevice(kAllDeclTypes);
   const struct {
