@@ -38,6 +38,7 @@ void R7IndexBuffer::ReleaseDeviceBuffer() {
 
 bool R7IndexBuffer::Create(int32_t count, int32_t format, int32_t usage, const void* data) {
   ReleaseDeviceBuffer();
+  SetSize(0);  // nothing is held until the new buffer exists
   mFormat = format;
   mLockCount = 0;
   mpLockedData = nullptr;

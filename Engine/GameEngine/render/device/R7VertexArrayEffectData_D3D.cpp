@@ -1,7 +1,6 @@
 // R7VertexArrayEffectData_D3D: building the streams and the shared declaration.
 #include "render/device/R7VertexArrayEffectData_D3D.h"
 
-#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -128,9 +127,16 @@ void R7VertexArrayEffectData_D3D::Build(const R7VertexArray& array) {
     else mFrequencies[stream] = 1;
   }
 
-  std::sort(elements, elements + n, [](const D3DVERTEXELEMENT9& a, const D3DVERTEXELEMENT9& b) {
-    return a.Stream != b.Stream ? a.Stream < b.Stream : a.Offset < b.Offset;
-  });
+  // By stream, then offset: at most 13 elements, an insertion sort.
+  for (int32_t i = 1; i < n; ++i) {
+    const D3DVERTEXELEMENT9 e = elements[i];
+    int32_t j = i;
+    for (; j > 0 && (elements[j - 1].Stream > e.Stream ||
+                     (elements[j - 1].Stream == e.Stream && elements[j - 1].Offset > e.Offset));
+         --j)
+      elements[j] = elements[j - 1];
+    elements[j] = e;
+  }
   elements[n] = D3DDECL_END;
   const uint32_t bytes = static_cast<uint32_t>(n) * sizeof(D3DVERTEXELEMENT9);
   mDeclarationCrc = CRC32(0, elements, bytes);

@@ -98,6 +98,7 @@ bool R7VertexBuffer::CreateDeviceBuffer(uint64_t bytes) {
 
 bool R7VertexBuffer::Create(int32_t count, int32_t stride, int32_t usage, const void* data) {
   ReleaseDeviceBuffer();
+  SetSize(0);  // nothing is held until the new buffer exists
   mNumVerts = count;
   mVertSize = stride;
   mUsage = usage;
