@@ -30,7 +30,7 @@ void R7VertexArray::SetIndexBuffer(R7IndexBuffer* buffer) {
   mpIndexBuffer = buffer;
 }
 
-R7VertexArrayEffectData_D3D* R7VertexArray::GetEffectData(const Symbol& type, const void* /*effect*/,
+R7VertexArrayEffectData_D3D* R7VertexArray::GetEffectData(const Symbol& type, const R7Effect* /*effect*/,
                                                           uint32_t vertexDecl) {
   if (R7VertexArrayEffectData* found = FindEffectData(type, vertexDecl))
     return static_cast<R7VertexArrayEffectData_D3D*>(found);

@@ -35,6 +35,7 @@
 
 class R7VertexBuffer;
 class R7IndexBuffer;
+class R7Effect;
 class R7VertexArrayEffectData_D3D;
 
 // The key of an entry in the effect-data set.
@@ -75,7 +76,7 @@ class R7VertexArray : public R7RenderResource {
   // The declaration and streams for a pass's slot mask, built on first use.
   // The effect plays no part: the result depends on the array and the mask.
   // Only the Direct3D kind is ever made: `type` is its class key.
-  R7VertexArrayEffectData_D3D* GetEffectData(const Symbol& type, const void* effect, uint32_t vertexDecl);
+  R7VertexArrayEffectData_D3D* GetEffectData(const Symbol& type, const R7Effect* effect, uint32_t vertexDecl);
   R7VertexArrayEffectData* FindEffectData(const Symbol& type, uint32_t key);  // that key and type, or null
   void InsertEffectData(R7VertexArrayEffectData* entry);       // the set takes ownership; null is ignored
   void ClearEffectData();                                      // deletes every entry; the set is empty
