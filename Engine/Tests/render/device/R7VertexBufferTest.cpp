@@ -404,6 +404,37 @@ TEST_F(VertexBufferTest, ChangeFormatRebuildsTheCpuCopy) {
   EXPECT_FALSE(onDevice.ChangeFormat(packed, false)) << "only a CPU copy can change";
 }
 
+TEST_F(VertexBufferTest, WholeAndSingleVertexCopies) {
+  CreateDevice(kAllDeclTypes);
+  R7VertexBuffer source, target, small;
+  ASSERT_TRUE(source.Create(4, 8, eResourceUsage_Static, nullptr));
+  ASSERT_TRUE(target.Create(4, 8, eResourceUsage_Static, nullptr));
+  ASSERT_TRUE(small.Create(2, 8, eResourceUsage_Static, nullptr));
+  const float data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  source.SetData(data);
+  source.SetComponent(0, 0, 2, eVTypeFloat);
+  target.CopyComponents(source);
+  EXPECT_EQ(target.GetComponent(0), (R7VertexComponent{0, 2, eVTypeFloat}));
+
+  target.CopyVertices(&source, 3);
+  ASSERT_TRUE(target.Lock(false));
+  EXPECT_EQ(Get<float>(target.GetLockedData(), 20), 6.0f);
+  EXPECT_EQ(Get<float>(target.GetLockedData(), 24), 0.0f) << "the fourth vertex was not copied";
+  const float vertex[2] = {9, 10};
+  target.SetVertex(3, vertex);
+  target.SetVertex(4, vertex);  // past the end: nothing
+  target.Unlock();
+  ASSERT_TRUE(target.Lock(true));
+  EXPECT_EQ(Get<float>(target.GetLockedData(), 28), 10.0f);
+  target.Unlock();
+
+  small.CopyVertices(&source, 4);  // never more than the smaller buffer holds
+  ASSERT_TRUE(small.Lock(true));
+  EXPECT_EQ(Get<float>(small.GetLockedData(), 12), 4.0f);
+  small.Unlock();
+  EXPECT_EQ(source.GetLockCount() + target.GetLockCount() + small.GetLockCount(), 0);
+}
+
 // --- Index buffers -----------------------------------------------------------------------------------------
 
 class IndexBufferTest : public GeometryFixture {};
