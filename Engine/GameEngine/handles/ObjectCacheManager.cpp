@@ -16,6 +16,7 @@
 #include "platform/Thread.h"
 #include "platform/ThreadPool.h"
 #include "render/device/R7RenderResource.h"
+#include "render/device/RenderDevice.h"
 #include "render/device/RenderThread.h"
 #include "resources/DataStreamMemory.h"
 #include "script/ScriptManager.h"
@@ -224,12 +225,12 @@ void ObjectCacheManager::OnLowMemory(int32_t extraPressure) {
 
 // The other memory users give back what they keep free first: the empty
 // pages of every memory pool, then free memory-stream pages until the
-// released amount covers the request.
+// released amount covers the request, then the render layer's pooled
+// per-frame buffers.
 void ObjectCacheManager::ReleaseFreePages(uint32_t bytes) {
   PoolReleaseEmptyPages();
   MemoryStreamPagePool::Release(bytes);
-  // Provisional: the render layer's reusable memory is not built yet; up to
-  // the byte count of it would be released here too.
+  RenderDevice::ReleaseMemory(bytes);
 }
 
 // Video memory has no budget of its own, so the pass cannot tell when it has
@@ -240,8 +241,7 @@ void ObjectCacheManager::ReleaseFreePages(uint32_t bytes) {
 bool ObjectCacheManager::EvictToBudget(uint32_t bytes, bool includeRecent) {
   HandleTable* table = HandleTable::Get();
   if (!table || !Thread::IsMainThread()) return false;
-  // Provisional: the render layer's reusable memory is not built yet; up to
-  // `bytes` of it would be released here first.
+  RenderDevice::ReleaseMemory(bytes);
   struct Best {
     HandleObjectInfo* mpRecord = nullptr;
     int32_t mLastUsedFrame = 0;

@@ -42,6 +42,7 @@
 #include "platform/Thread.h"
 #include "platform/ThreadPool.h"
 #include "platform/Timer.h"
+#include "render/device/DynamicDrawData.h"
 #include "render/device/FrameCapture.h"
 #include "render/device/R7RenderResource.h"
 #include "render/device/RenderDevice.h"
@@ -346,6 +347,8 @@ void GameEngine::Shutdown() {
   EngineStep("GameEngine::CancelPendingSaves");  // 18
   CancelPendingSaves();
   EngineStep("RenderThread::FreeFrameInfo");  // 19
+  // The pooled per-frame buffers go first: the last frames delete them.
+  DynamicDrawData::ReleaseAll();
   // The device goes while its thread still runs: its release happens there.
   RenderDevice::Shutdown();
   RenderThread::Stop();

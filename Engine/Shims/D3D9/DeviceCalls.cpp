@@ -95,6 +95,11 @@ void DeviceImpl::Log(const char* name, const Args&... args) {
 
 std::string FormatArg(uint64_t value) { return std::to_string(value); }
 
+void DeviceImpl::LogLock(IUnknown* buffer, uint32_t offset, uint32_t size, DWORD flags) {
+  Log("Lock", buffer, offset, size, flags);
+}
+void DeviceImpl::LogUnlock(IUnknown* buffer) { Log("Unlock", buffer); }
+
 // ---- device life ----
 
 HRESULT DeviceImpl::TestCooperativeLevel() {

@@ -243,9 +243,13 @@ HRESULT BufferCore::UnlockBytes() {
 }
 
 HRESULT VertexBufferImpl::Lock(uint32_t offset, uint32_t size, void** data, DWORD flags) {
+  Device()->LogLock(this, offset, size, flags);
   return LockBytes(offset, size, data, flags);
 }
-HRESULT VertexBufferImpl::Unlock() { return UnlockBytes(); }
+HRESULT VertexBufferImpl::Unlock() {
+  Device()->LogUnlock(this);
+  return UnlockBytes();
+}
 HRESULT VertexBufferImpl::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
   if (desc == nullptr) return D3DERR_INVALIDCALL;
   *desc = D3DVERTEXBUFFER_DESC{D3DFMT_UNKNOWN, D3DRTYPE_VERTEXBUFFER, Usage(), Pool(), Size(), mFvf};
@@ -253,9 +257,13 @@ HRESULT VertexBufferImpl::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
 }
 
 HRESULT IndexBufferImpl::Lock(uint32_t offset, uint32_t size, void** data, DWORD flags) {
+  Device()->LogLock(this, offset, size, flags);
   return LockBytes(offset, size, data, flags);
 }
-HRESULT IndexBufferImpl::Unlock() { return UnlockBytes(); }
+HRESULT IndexBufferImpl::Unlock() {
+  Device()->LogUnlock(this);
+  return UnlockBytes();
+}
 HRESULT IndexBufferImpl::GetDesc(D3DINDEXBUFFER_DESC* desc) {
   if (desc == nullptr) return D3DERR_INVALIDCALL;
   *desc = D3DINDEXBUFFER_DESC{Format(), D3DRTYPE_INDEXBUFFER, Usage(), Pool(), Size()};

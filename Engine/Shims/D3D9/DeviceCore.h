@@ -438,6 +438,10 @@ class DeviceImpl : public IDirect3DDevice9, public Recording {
   bool CheckThread();  // counts a call from a thread where the device is not current
   bool Logging() const { return mLogging.load(std::memory_order_relaxed); }
   void LogLine(std::string line);
+  // Buffer locks: "Lock(#n, offset, size, flags)" and "Unlock(#n)", so tests
+  // see the pool a buffer's lock flags imply (DISCARD, READONLY).
+  void LogLock(IUnknown* buffer, uint32_t offset, uint32_t size, DWORD flags);
+  void LogUnlock(IUnknown* buffer);
   // Brings the CPU bytes of a surface up to date / tells the back end they changed.
   void SyncSurfaceToCpu(SurfaceImpl* surface) { if (surface->mGpuNewer) BackendReadSurface(surface); }
   void SurfaceWritten(SurfaceImpl* surface) { BackendSurfaceWritten(surface); }

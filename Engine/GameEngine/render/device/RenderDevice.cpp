@@ -10,6 +10,7 @@
 #include "platform/GameEngine.h"
 #include "platform/GameWindow.h"
 #include "platform/Thread.h"
+#include "render/device/DynamicDrawData.h"
 #include "render/device/R7RenderResource.h"
 #include "render/device/R7Texture.h"
 #include "render/device/RenderDeviceState.h"
@@ -394,6 +395,10 @@ bool RenderDevice::CreateDevice(HWND window) {
   CreateTask task;
   RenderThread::SetDeviceHooks(&ReleaseDeviceHere, &AcquireDeviceHere);
   RenderThread::RunOnRenderThread(&CreateOnDeviceThread, &task);
+  // The pooled per-frame buffers go after the device objects were released
+  // (their default-pool buffers are gone by then) and on the main thread, so
+  // the frame being filled drops every upload that names them.
+  if (reset) DynamicDrawData::ReleaseAll();
 
   if (task.mbFullscreenReplaced && Preferences()) {
     s.mWindowSize = kDefaultWindowSize;

@@ -52,6 +52,7 @@ class RenderDevice {
   static void HandleDeviceReset();                         // main thread, once per frame
   static void Shutdown();
   static void EvictManagedResources();
+  static uint32_t ReleaseMemory(uint32_t bytes);           // main thread: reusable render memory, up to bytes
   static bool IsDeviceReady();
   static bool IsResetRequested();
   static void RequestReset();
@@ -120,6 +121,10 @@ class RenderDevice {
   static void SetViewportRect(int32_t x, int32_t y, int32_t width, int32_t height, float minZ, float maxZ);
   static bool BeginScene();
   static void EndScene();
+  // Draws with the bound streams; the engine's primitive types (DynamicDrawData.h).
+  static void Draw(int32_t primitiveType, int32_t startVertex, int32_t primitiveCount);
+  static void DrawIndexed(int32_t primitiveType, int32_t minVertexIndex, int32_t vertexCount, int32_t startIndex,
+                          int32_t primitiveCount);                 // base vertex index 0
   static R7Texture* GetBackBufferTexture();
   static R7Texture* GetDepthTexture();
   static bool IsBackBufferBound();

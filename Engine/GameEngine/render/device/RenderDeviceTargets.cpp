@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "platform/GameWindow.h"
+#include "platform/Thread.h"
+#include "render/device/DynamicDrawData.h"
 #include "render/device/R7Texture.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderDeviceState.h"
@@ -283,6 +285,25 @@ void RenderDevice::EndScene() {
   s.mBinding = RenderSurfaceRef();
   s.mbBackBufferBound = false;
   s.mbInScene = false;
+}
+
+void RenderDevice::Draw(int32_t primitiveType, int32_t startVertex, int32_t primitiveCount) {
+  if (IDirect3DDevice9* device = Get().mpDevice)
+    device->DrawPrimitive(GetD3DPrimitiveType(primitiveType), static_cast<uint32_t>(startVertex),
+                          static_cast<uint32_t>(primitiveCount));
+}
+
+void RenderDevice::DrawIndexed(int32_t primitiveType, int32_t minVertexIndex, int32_t vertexCount,
+                               int32_t startIndex, int32_t primitiveCount) {
+  if (IDirect3DDevice9* device = Get().mpDevice)
+    device->DrawIndexedPrimitive(GetD3DPrimitiveType(primitiveType), 0, static_cast<uint32_t>(minVertexIndex),
+                                 static_cast<uint32_t>(vertexCount), static_cast<uint32_t>(startIndex),
+                                 static_cast<uint32_t>(primitiveCount));
+}
+
+// The buffer pool is the main thread's; a request from elsewhere frees nothing.
+uint32_t RenderDevice::ReleaseMemory(uint32_t bytes) {
+  return Thread::IsMainThread() ? DynamicDrawData::FreeMemory(bytes) : 0;
 }
 
 R7Texture* RenderDevice::GetBackBufferTexture() { return Get().mpBackBuffer; }

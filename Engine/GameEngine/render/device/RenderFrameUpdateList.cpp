@@ -4,10 +4,15 @@
 #include <atomic>
 #include <new>
 
+#include <cstring>
+
 #include "core/LinearHeap.h"
 #include "core/ScratchStack.h"
 #include "platform/JobMemory.h"
 #include "render/device/R7EffectParameterBuffer.h"
+#include "render/device/R7IndexBuffer.h"
+#include "render/device/R7VertexArray.h"
+#include "render/device/R7VertexBuffer.h"
 #include "render/device/RenderLog.h"
 
 namespace {
@@ -29,10 +34,10 @@ bool RenderFrameUpdateList::AllocStaging(StagingBuffer& staging, size_t size, si
   staging = StagingBuffer();
   if (size <= mStagingThreshold) {
     const size_t rounded = (size + alignment - 1) & ~(alignment - 1);
-    staging.mpData = mpHeap->Alloc(rounded, alignment);
+    staging.mpData = mpHeap->Alloc(rounded ? rounded : alignment, alignment);
   } else {
-    // A large block would waste most of a heap page; job memory takes it
-    // and gives it back as soon as the record has run.
+    // A large block would fill the slot's heap pages for one frame only; job
+    // memory takes it and gives it back as soon as the record has run.
     staging.mpData = JobMemory::Alloc(size, alignment);
     staging.mbFromJobMemory = staging.mpData != nullptr;
   }
@@ -60,6 +65,8 @@ void* RenderFrameUpdateList::QueueParameterUpload(R7EffectParameterBuffer* buffe
   return record->mStaging.mpData;
 }
 
+RenderFrameUpdateList::~RenderFrameUpdateList() { DropAll(); }
+
 RenderFrameUpdateList::CallbackRecord* RenderFrameUpdateList::QueueCallback(R7RenderResource* object, Callback function,
                                                                             void* argument) {
   void* memory = mpHeap->Alloc(sizeof(CallbackRecord), alignof(CallbackRecord));
@@ -80,8 +87,93 @@ void RenderFrameUpdateList::KeepAlive(R7RenderResource* resource) {
   mKept.Append(record);
 }
 
+RenderFrameUpdateList::BufferFillRecord* RenderFrameUpdateList::QueueFill(List<BufferFillRecord>& list,
+                                                                          R7RenderResource* buffer,
+                                                                          R7VertexArray* release, int32_t count,
+                                                                          int32_t stride, int32_t usage) {
+  if (count < 0 || stride < 0) return nullptr;
+  const uint64_t bytes = static_cast<uint64_t>(count) * static_cast<uint64_t>(stride);
+  if (bytes > 0x7FFFFFFF) return nullptr;
+  void* memory = mpHeap->Alloc(sizeof(BufferFillRecord), alignof(BufferFillRecord));
+  if (!memory) return nullptr;
+  auto* record = new (memory) BufferFillRecord;
+  record->mpBuffer = buffer;
+  record->mpRelease = release;
+  record->mCount = count;
+  record->mStride = stride;
+  record->mUsage = usage;
+  if (!AllocStaging(record->mStaging, static_cast<size_t>(bytes), kUploadAlignment)) return nullptr;
+  list.Append(record);
+  mTotalBytes += static_cast<uint32_t>(bytes);
+  mVertexIndexBytes += static_cast<uint32_t>(bytes);
+  return record;
+}
+
+void* RenderFrameUpdateList::QueueVertexBufferFill(R7VertexBuffer* buffer, R7VertexArray* release, int32_t count,
+                                                   int32_t stride, int32_t usage) {
+  if (!buffer) return nullptr;
+  if (count == 0) count = buffer->mNumVerts;
+  if (stride == 0) stride = buffer->mVertSize;
+  BufferFillRecord* record = QueueFill(mVertexFills, buffer, release, count, stride, usage);
+  return record ? record->mStaging.mpData : nullptr;
+}
+
+void* RenderFrameUpdateList::QueueIndexBufferFill(R7IndexBuffer* buffer, R7VertexArray* release, int32_t count,
+                                                  int32_t usage) {
+  if (!buffer) return nullptr;
+  if (count == 0) count = buffer->mNumIndicies;
+  BufferFillRecord* record = QueueFill(mIndexFills, buffer, release, count, 2, usage);
+  return record ? record->mStaging.mpData : nullptr;
+}
+
+void RenderFrameUpdateList::QueueVertexBufferCreate(R7VertexBuffer* buffer) {
+  if (!buffer || !buffer->HasCpuCopy()) return;
+  void* memory = mpHeap->Alloc(sizeof(VertexBufferCreateRecord), alignof(VertexBufferCreateRecord));
+  if (!memory) return;
+  auto* record = new (memory) VertexBufferCreateRecord;
+  record->mpBuffer = buffer;
+  mVertexCreates.Append(record);
+}
+
+void RenderFrameUpdateList::QueueIndexBufferCreate(R7IndexBuffer* buffer) {
+  if (!buffer || !buffer->HasCpuCopy()) return;
+  void* memory = mpHeap->Alloc(sizeof(IndexBufferCreateRecord), alignof(IndexBufferCreateRecord));
+  if (!memory) return;
+  auto* record = new (memory) IndexBufferCreateRecord;
+  record->mpBuffer = buffer;
+  mIndexCreates.Append(record);
+}
+
 void RenderFrameUpdateList::RemoveResource(R7RenderResource* resource) {
   if (!resource) return;
+  for (VertexBufferCreateRecord* r = mVertexCreates.mpHead; r;) {
+    VertexBufferCreateRecord* next = r->mpNext;
+    if (r->mpBuffer == resource) mVertexCreates.Unlink(r);
+    r = next;
+  }
+  for (IndexBufferCreateRecord* r = mIndexCreates.mpHead; r;) {
+    IndexBufferCreateRecord* next = r->mpNext;
+    if (r->mpBuffer == resource) mIndexCreates.Unlink(r);
+    r = next;
+  }
+  for (List<BufferFillRecord>* list : {&mVertexFills, &mIndexFills}) {
+    for (BufferFillRecord* r = list->mpHead; r;) {
+      BufferFillRecord* next = r->mpNext;
+      if (r->mpBuffer == resource || r->mpRelease == resource) {
+        list->Unlink(r);
+        ReleaseStaging(r->mStaging);
+      }
+      r = next;
+    }
+  }
+  for (ParameterUploadRecord* r = mParameterUploads.mpHead; r;) {
+    ParameterUploadRecord* next = r->mpNext;
+    if (r->mpBuffer && static_cast<R7RenderResource*>(r->mpBuffer) == resource) {
+      ReleaseStaging(r->mStaging);
+      mParameterUploads.Unlink(r);
+    }
+    r = next;
+  }
   for (CallbackRecord* r = mCallbacks.mpHead; r;) {
     CallbackRecord* next = r->mpNext;
     if (r->mpObject == resource) mCallbacks.Unlink(r);
@@ -92,14 +184,6 @@ void RenderFrameUpdateList::RemoveResource(R7RenderResource* resource) {
     if (r->mpResource == resource) mKept.Unlink(r);
     r = next;
   }
-  for (ParameterUploadRecord* r = mParameterUploads.mpHead; r;) {
-    ParameterUploadRecord* next = r->mpNext;
-    if (r->mpBuffer && static_cast<R7RenderResource*>(r->mpBuffer) == resource) {
-      ReleaseStaging(r->mStaging);
-      mParameterUploads.Unlink(r);
-    }
-    r = next;
-  }
 }
 
 void RenderFrameUpdateList::TakeFailureTallies(uint32_t tallies[2]) {
@@ -107,18 +191,29 @@ void RenderFrameUpdateList::TakeFailureTallies(uint32_t tallies[2]) {
   tallies[1] = ScratchStack::TakeCounterB();
 }
 
+// A failure that asked for memory stays queued: the slot comes back, memory
+// is freed and the record runs again. One that asked for none (bad data, a
+// format the device lacks) would fail forever, so it is dropped.
+bool RenderFrameUpdateList::HandleFailure(uint32_t tallies[2]) {
+  TakeFailureTallies(tallies);
+  if (tallies[0] != 0 || tallies[1] != 0) return true;
+  ReportDroppedUpload();
+  return false;
+}
+
 bool RenderFrameUpdateList::Execute(uint32_t tallies[2], uint64_t /*stamp*/) {
   tallies[0] = tallies[1] = 0;
+  while (VertexBufferCreateRecord* r = mVertexCreates.mpHead) {
+    if (r->mpBuffer && !r->mpBuffer->UploadCpuCopy() && HandleFailure(tallies)) return false;
+    mVertexCreates.Unlink(r);
+  }
+  while (IndexBufferCreateRecord* r = mIndexCreates.mpHead) {
+    if (r->mpBuffer && !r->mpBuffer->UploadCpuCopy() && HandleFailure(tallies)) return false;
+    mIndexCreates.Unlink(r);
+  }
   while (CallbackRecord* r = mCallbacks.mpHead) {
-    if (r->mpObject && r->mpFunction && !r->mpFunction(r->mpArgument, r->mpObject)) {
-      TakeFailureTallies(tallies);
-      // A failure that asked for memory stays queued: the slot comes back,
-      // memory is freed and the record runs again. One that asked for none
-      // (bad data, a format the device lacks) would fail forever, so it is
-      // dropped.
-      if (tallies[0] != 0 || tallies[1] != 0) return false;
-      ReportDroppedUpload();
-    }
+    if (r->mpObject && r->mpFunction && !r->mpFunction(r->mpArgument, r->mpObject) && HandleFailure(tallies))
+      return false;
     mCallbacks.Unlink(r);
   }
   // Kept resources only had to stay alive until this frame ran.
@@ -130,7 +225,58 @@ bool RenderFrameUpdateList::Execute(uint32_t tallies[2], uint64_t /*stamp*/) {
     ReleaseStaging(r->mStaging);
     mParameterUploads.Unlink(r);
   }
+  while (BufferFillRecord* r = mVertexFills.mpHead) {
+    if (!ExecuteVertexBufferFill(r) && HandleFailure(tallies)) return false;
+    mVertexFills.Unlink(r);
+    ReleaseStaging(r->mStaging);
+  }
+  while (BufferFillRecord* r = mIndexFills.mpHead) {
+    if (!ExecuteIndexBufferFill(r) && HandleFailure(tallies)) return false;
+    mIndexFills.Unlink(r);
+    ReleaseStaging(r->mStaging);
+  }
   return true;
+}
+
+// In place when the buffer still fits the fill (room for the count, the same
+// stride and usage); otherwise made again. Making it again gives the buffer
+// a new device object, so the vertex array drawing it forgets the effect
+// data that names the old one.
+bool RenderFrameUpdateList::ExecuteVertexBufferFill(BufferFillRecord* record) {
+  auto* buffer = static_cast<R7VertexBuffer*>(record->mpBuffer);
+  if (!buffer) return true;
+  const size_t bytes = static_cast<size_t>(record->mCount) * static_cast<size_t>(record->mStride);
+  if (buffer->mNumVerts >= record->mCount && buffer->mVertSize == record->mStride && buffer->mUsage == record->mUsage) {
+    if (!buffer->Lock(false)) return false;
+    if (buffer->GetLockedData() && bytes > 0) std::memcpy(buffer->GetLockedData(), record->mStaging.mpData, bytes);
+    buffer->Unlock();
+    return true;
+  }
+  if (buffer->mNumVerts > 0 && record->mpRelease) {
+    record->mpRelease->ClearEffectData();
+    record->mpRelease = nullptr;
+  }
+  return buffer->Create(record->mCount, record->mStride, record->mUsage, record->mStaging.mpData);
+}
+
+bool RenderFrameUpdateList::ExecuteIndexBufferFill(BufferFillRecord* record) {
+  auto* buffer = static_cast<R7IndexBuffer*>(record->mpBuffer);
+  if (!buffer) return true;
+  const size_t bytes = static_cast<size_t>(record->mCount) * 2;
+  // An index buffer is never made by its lock: one without a device buffer
+  // (released by a reset) is made again.
+  if (buffer->mNumIndicies >= record->mCount && buffer->GetIndexSize() == 2 && buffer->mUsage == record->mUsage &&
+      (buffer->GetDeviceBuffer() || record->mCount == 0)) {
+    if (!buffer->Lock(false)) return false;
+    if (buffer->GetLockedData() && bytes > 0) std::memcpy(buffer->GetLockedData(), record->mStaging.mpData, bytes);
+    buffer->Unlock();
+    return true;
+  }
+  if (buffer->mNumIndicies > 0 && record->mpRelease) {
+    record->mpRelease->ClearEffectData();
+    record->mpRelease = nullptr;
+  }
+  return buffer->Create(record->mCount, R7IndexBuffer::kFormat16, record->mUsage, record->mStaging.mpData);
 }
 
 void RenderFrameUpdateList::PostExecute(uint64_t /*stamp*/) {}
@@ -141,5 +287,10 @@ void RenderFrameUpdateList::DropAll() {
   while (ParameterUploadRecord* r = mParameterUploads.mpHead) {
     ReleaseStaging(r->mStaging);
     mParameterUploads.Unlink(r);
+  }
+  while (VertexBufferCreateRecord* r = mVertexCreates.mpHead) mVertexCreates.Unlink(r);
+  while (IndexBufferCreateRecord* r = mIndexCreates.mpHead) mIndexCreates.Unlink(r);
+  for (List<BufferFillRecord>* list : {&mVertexFills, &mIndexFills}) {
+    while (BufferFillRecord* r = list->PopFront()) ReleaseStaging(r->mStaging);
   }
 }

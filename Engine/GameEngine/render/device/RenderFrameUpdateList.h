@@ -7,14 +7,13 @@
 // with the records not yet done. Destroying a resource drops every record
 // that names it (RemoveResource).
 //
-// Staging memory of an upload comes from the slot's heap when it is small
-// (at most half a page), else from job memory, which is released as the
-// record is handled or dropped.
+// Buffer fills and parameter uploads carry staging memory the main thread
+// filled: from the slot's heap, or from job memory when larger than half a
+// heap page; the job-memory blocks are freed when the record is handled or
+// dropped.
 //
-// Provisional: of the record kinds only callbacks, kept resources and
-// parameter uploads exist; texture updates and gradient fills come with the
-// texture streaming, and buffer fills and creations with the vertex and
-// index buffers.
+// Provisional: texture updates and gradient fills come with the texture
+// streaming.
 //
 // Ownership: constructed in its slot's LinearHeap, destroyed by rewinding it.
 // Threads: the main thread while the slot is being filled, the render thread
@@ -28,7 +27,10 @@
 
 class LinearHeap;
 class R7EffectParameterBuffer;
+class R7IndexBuffer;
 class R7RenderResource;
+class R7VertexArray;
+class R7VertexBuffer;
 
 class RenderFrameUpdateList {
  public:
@@ -60,16 +62,48 @@ class RenderFrameUpdateList {
     uint32_t mOffset = 0;                                     // bytes into the buffer's storage
     uint32_t mBytes = 0;
   };
+  struct VertexBufferCreateRecord {
+    VertexBufferCreateRecord* mpPrev = nullptr;
+    VertexBufferCreateRecord* mpNext = nullptr;
+    R7VertexBuffer* mpBuffer = nullptr;
+  };
+  struct IndexBufferCreateRecord {
+    IndexBufferCreateRecord* mpPrev = nullptr;
+    IndexBufferCreateRecord* mpNext = nullptr;
+    R7IndexBuffer* mpBuffer = nullptr;
+  };
+  // A fill of a vertex buffer (mIndex false) or of 16-bit indices (mIndex true).
+  struct BufferFillRecord {
+    BufferFillRecord* mpPrev = nullptr;
+    BufferFillRecord* mpNext = nullptr;
+    R7RenderResource* mpBuffer = nullptr;
+    R7VertexArray* mpRelease = nullptr;   // whose effect data goes when the buffer is made again
+    int32_t mCount = 0;
+    int32_t mStride = 0;
+    int32_t mUsage = 0;
+    StagingBuffer mStaging;
+  };
   template <class T>
   using List = CountedList<T>;
+
   static constexpr int32_t kParameterBufferTypeCount = 14;   // the buffer ids of the parameter catalogue
   static constexpr size_t kUploadAlignment = 16;
 
   explicit RenderFrameUpdateList(LinearHeap* heap);
+  ~RenderFrameUpdateList();                                      // frees job-memory staging still queued
+  RenderFrameUpdateList(const RenderFrameUpdateList&) = delete;
+  RenderFrameUpdateList& operator=(const RenderFrameUpdateList&) = delete;
 
   // --- Main thread, while the frame is filled ----------------------------------------------
   CallbackRecord* QueueCallback(R7RenderResource* object, Callback function, void* argument);  // null: no memory
   void KeepAlive(R7RenderResource* resource);
+  // Staging of count x stride bytes (the buffer's own when 0), alignment 16;
+  // null for a null buffer or without memory.
+  void* QueueVertexBufferFill(R7VertexBuffer* buffer, R7VertexArray* release, int32_t count, int32_t stride,
+                              int32_t usage);
+  void* QueueIndexBufferFill(R7IndexBuffer* buffer, R7VertexArray* release, int32_t count, int32_t usage);
+  void QueueVertexBufferCreate(R7VertexBuffer* buffer);         // only a buffer whose CPU copy holds data
+  void QueueIndexBufferCreate(R7IndexBuffer* buffer);
   // Staging memory of `bytes` for the caller to fill; its bytes are copied
   // into `buffer` at `offset` before the frame draws. bufferType is the
   // buffer id (counted per id) or -1. Null: no memory.
@@ -84,20 +118,35 @@ class RenderFrameUpdateList {
   static void TakeFailureTallies(uint32_t tallies[2]);        // the caller's thread: read and clear both
   void DropAll();                                             // forget every queued record
 
-  int32_t GetPendingCount() const { return mCallbacks.mCount + mKept.mCount + mParameterUploads.mCount; }
+  int32_t GetPendingCount() const {
+    return mCallbacks.mCount + mKept.mCount + mParameterUploads.mCount + mVertexCreates.mCount + mIndexCreates.mCount + mVertexFills.mCount +
+           mIndexFills.mCount;
+  }
   uint32_t GetTotalBytes() const { return mTotalBytes; }
+  uint32_t GetVertexIndexBytes() const { return mVertexIndexBytes; }
   uint32_t GetParameterBytes() const { return mParameterBytes; }
   uint32_t GetParameterBytes(int32_t bufferType) const {       // 0 outside the buffer ids
     return bufferType >= 0 && bufferType < kParameterBufferTypeCount ? mParameterBytesByType[bufferType] : 0;
   }
 
  private:
+  BufferFillRecord* QueueFill(List<BufferFillRecord>& list, R7RenderResource* buffer, R7VertexArray* release,
+                              int32_t count, int32_t stride, int32_t usage);
+  bool ExecuteVertexBufferFill(BufferFillRecord* record);
+  bool ExecuteIndexBufferFill(BufferFillRecord* record);
+  bool HandleFailure(uint32_t tallies[2]);                      // true: stop, the record stays queued
+
   LinearHeap* mpHeap;
   List<CallbackRecord> mCallbacks;
   List<KeepRecord> mKept;
   List<ParameterUploadRecord> mParameterUploads;
   size_t mStagingThreshold;                                   // larger staging comes from job memory
+  List<VertexBufferCreateRecord> mVertexCreates;
+  List<IndexBufferCreateRecord> mIndexCreates;
+  List<BufferFillRecord> mVertexFills;
+  List<BufferFillRecord> mIndexFills;
   uint32_t mTotalBytes = 0;
+  uint32_t mVertexIndexBytes = 0;
   uint32_t mParameterBytes = 0;
   uint32_t mParameterBytesByType[kParameterBufferTypeCount] = {};
 };

@@ -1,6 +1,8 @@
 // SurfaceFormat: block geometry, byte sizes and the fixed format tables.
 #include "render/device/SurfaceFormat.h"
 
+#include <cstring>
+
 #include "D3D9/D3D9Types.h"
 
 SurfaceFormatInfo GetSurfaceFormatInfo(int32_t format) {
@@ -30,6 +32,28 @@ int32_t GetMipLevelCount(int32_t format, int32_t width, int32_t height) {
   // The chain stops as soon as either side would drop below one block.
   while ((width /= 2) >= info.mBlockWidth && (height /= 2) >= info.mBlockHeight && width > 0 && height > 0) ++levels;
   return levels;
+}
+
+namespace {
+int64_t BlockCount(int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0) return 0;
+  return static_cast<int64_t>((width + 3) / 4) * ((height + 3) / 4);
+}
+}  // namespace
+
+void ExpandCompressedBlocks(void* destination, const void* source, int32_t width, int32_t height) {
+  uint8_t* out = static_cast<uint8_t*>(destination);
+  const uint8_t* in = static_cast<const uint8_t*>(source);
+  for (int64_t i = BlockCount(width, height); i > 0; --i, out += 16, in += 8) {
+    std::memcpy(out, in, 8);
+    std::memset(out + 8, 0, 8);
+  }
+}
+
+void CompactCompressedBlocks(void* destination, const void* source, int32_t width, int32_t height) {
+  uint8_t* out = static_cast<uint8_t*>(destination);
+  const uint8_t* in = static_cast<const uint8_t*>(source);
+  for (int64_t i = BlockCount(width, height); i > 0; --i, out += 8, in += 16) std::memcpy(out, in, 8);
 }
 
 void GetMipSize(int32_t& width, int32_t& height, int32_t level) {

@@ -39,5 +39,11 @@ int32_t GetMipLevelCount(int32_t format, int32_t width, int32_t height);  // R7T
 uint32_t GetTextureByteSize(int32_t layout, int32_t format, int32_t width, int32_t height, int32_t mips);
 void GetMipSize(int32_t& width, int32_t& height, int32_t level);  // halved `level` times, never below 1
 
+// Between 8-byte and 16-byte block formats: each 8-byte block becomes the
+// first half of a 16-byte block whose second half is zero, and back.
+// ceil(height / 4) rows of ceil(width / 4) blocks.
+void ExpandCompressedBlocks(void* destination, const void* source, int32_t width, int32_t height);
+void CompactCompressedBlocks(void* destination, const void* source, int32_t width, int32_t height);
+
 uint32_t SurfaceFormatToD3D(int32_t format);              // the fixed table; D3DFMT_UNKNOWN for none
 int32_t D3DToSurfaceFormat(uint32_t d3dFormat);          // eSurface_Unknown for none

@@ -2,6 +2,8 @@
 // fixed conversions to and from Direct3D formats; the fixed render targets.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "render/device/RenderTargetDesc.h"
 #include "render/device/SurfaceFormat.h"
 
@@ -63,6 +65,23 @@ TEST(SurfaceFormat, FixedDirect3DTables) {
                  {71, 51}, {73, 52}, {79, 52}, {116, 37}, {kATI1, 67}, {0x32545844u, 65}, {0x34545844u, 66},
                  {kATI2, 68}, {114, -1}, {0, -1}};
   for (const auto& c : fromD3D) EXPECT_EQ(D3DToSurfaceFormat(c.mD3D), c.mSurface) << c.mD3D;
+}
+
+// 8-byte blocks into 16-byte blocks and back: a 9x5 surface has 3 x 2 blocks.
+TEST(SurfaceFormat, CompressedBlockExpansionAndCompaction) {
+  std::vector<uint8_t> small(6 * 8), wide(6 * 16, 0xEE), back(6 * 8, 0);
+  for (size_t i = 0; i < small.size(); ++i) small[i] = static_cast<uint8_t>(i + 1);
+  ExpandCompressedBlocks(wide.data(), small.data(), 9, 5);
+  for (size_t b = 0; b < 6; ++b) {
+    for (size_t i = 0; i < 8; ++i) {
+      EXPECT_EQ(wide[b * 16 + i], small[b * 8 + i]);
+      EXPECT_EQ(wide[b * 16 + 8 + i], 0) << "the second half is zero";
+    }
+  }
+  CompactCompressedBlocks(back.data(), wide.data(), 9, 5);
+  EXPECT_EQ(back, small);
+  ExpandCompressedBlocks(wide.data(), small.data(), 0, 5);  // no blocks: nothing written
+  EXPECT_EQ(wide[0], 1);
 }
 
 TEST(RenderTargetDesc, SizesAndQualityDependentUsages) {
