@@ -570,6 +570,69 @@ TEST_F(R7EffectDrawTest, VertexArraysBindOnceAndDrawTheirRanges) {
   streams.mpStreams[1]->Release();
 }
 
+// With a render thread: the main thread fills a frame's parameter buffer and
+// tables, the render thread draws them once the frame is submitted.
+class R7EffectThreadedDrawTest : public DeviceFixture {};
+
+TEST_F(R7EffectThreadedDrawTest, TheRenderThreadDrawsWhatTheMainThreadFilled) {
+  ASSERT_TRUE(Create(true));
+  BuildEffectParameterCatalogue();
+  auto* buffer = new R7EffectParameterBuffer;
+  ASSERT_TRUE(buffer->Allocate(64, 0));
+  auto effect = MakeEffect(2);
+  struct Work {
+    R7HlslEffect_D3D* mpEffect;
+    std::vector<std::unique_ptr<EffectParameterTable>> mTables;
+    std::vector<std::string> mLog;
+    float mConstants[12];
+  } work{effect.get(), {}, {}, {}};
+  for (int32_t i = 0; i < 2; ++i) {
+    auto table = std::make_unique<EffectParameterTable>();
+    ASSERT_TRUE(table->InitSingle(BufferObject));
+    table->SetBuffer(BufferObject, buffer, 16 * i);
+    work.mTables.push_back(std::move(table));
+  }
+  ASSERT_TRUE(RenderThread::BeginFrame());
+  const std::vector<float> values = Ramp(32, 1.0f);
+  for (int32_t i = 0; i < 2; ++i) {
+    void* staging = work.mTables[static_cast<size_t>(i)]->FindBuffer(RenderThread::GetFrameUpdateList(), BufferObject,
+                                                                     16 * sizeof(float));
+    ASSERT_NE(staging, nullptr);
+    std::memcpy(staging, values.data() + 16 * i, 16 * sizeof(float));
+  }
+  RenderThread::SubmitFrame();
+  RenderThread::RunOnRenderThread(
+      [](void* argument) {
+        auto* w = static_cast<Work*>(argument);
+        EffectBindingCache cache;
+        EffectDrawContext context;
+        context.mpBindings = &cache;
+        Recorder()->ClearLog();
+        for (int32_t pass = 0; pass < w->mpEffect->GetPassCount(); ++pass) {
+          w->mpEffect->BeginPass(pass);
+          cache.ClearBindings();
+          for (const auto& table : w->mTables) {
+            const EffectParameterTable* tables[] = {table.get()};
+            EffectDrawItem item;
+            item.mppTables = tables;
+            item.mTableCount = 1;
+            w->mpEffect->Draw(item, context);
+          }
+          w->mpEffect->EndPass();
+        }
+        w->mpEffect->End();
+        w->mLog = Recorder()->TakeLog();
+        Recorder()->GetVertexConstants(20, 3, w->mConstants);
+      },
+      &work);
+  EXPECT_EQ(Calls(work.mLog, "SetVertexShaderConstantF(20, 3)").size(), 4u);  // two instances, two passes
+  EXPECT_EQ(std::vector<float>(work.mConstants, work.mConstants + 12), Ramp(12, 17.0f));  // the second instance's
+  EXPECT_EQ(Recorder()->WrongThreadCalls(), 0u);
+  RenderThread::WaitForIdle();
+  R7RenderResource::Destroy(buffer);
+  RenderThread::Flush();
+}
+
 // --- Start-up, shutdown and the cache record --------------------------------------------------------
 
 class EffectSystemTest : public DeviceFixture {
