@@ -317,8 +317,11 @@ void R7HlslEffect_D3D::BindTextureStage(int32_t id, int32_t stage, R7Texture* te
   const DWORD sampler = EffectDeviceState::DeviceSampler(stage);
   IDirect3DBaseTexture9* deviceTexture = texture ? texture->GetDeviceTexture() : nullptr;
   if (!deviceTexture) {
+    // The stage is remembered as empty, not as holding this texture: once
+    // its device texture exists (a streamed texture) the next bind must
+    // send it, and the stage is not cleared at End to forget it otherwise.
     device->SetTexture(sampler, nullptr);
-    state.mpStageTextures[stage] = texture;
+    state.mpStageTextures[stage] = nullptr;
     return;
   }
   const int32_t index = id - eEffectParameter_FirstSampler;

@@ -410,6 +410,27 @@ TEST_F(R7EffectDrawTest, ANewTextureOnABoundStageSendsOnlyTheChangedFields) {
   effect->End();
 }
 
+// A texture bound before it has a device texture leaves its stage empty; once
+// the device texture exists, the next bind of the same texture sends it.
+TEST_F(R7EffectDrawTest, ATextureBoundBeforeItsDeviceTextureIsSentOnceItHasOne) {
+  auto* texture = Keep(new R7Texture);
+  EffectParameterTable& table = NewTable({Sampler_sDiffuseMap});
+  table.SetTexture(Sampler_sDiffuseMap, texture);
+  for (bool made : {false, true}) {
+    SCOPED_TRACE(made);
+    if (made) {
+      ASSERT_TRUE(texture->CreateSolidColor(Color(1, 0, 0, 1)));
+    }
+    auto effect = MakeEffect();
+    Begin(*effect);
+    TakeLog();
+    Draw(*effect, {&table});
+    EXPECT_EQ(Calls(TakeLog(), "SetTexture(2,"),
+              (std::vector<std::string>{"SetTexture(2, " + Obj(texture->GetDeviceTexture()) + ")"}));
+    effect->End();
+  }
+}
+
 // Clearing the context's bindings at a pass start makes the first instance
 // send its constants again, even when the previous pass left the same ones.
 TEST_F(R7EffectDrawTest, EachPassStartsWithClearedBindings) {
