@@ -106,9 +106,10 @@ uint32_t GetEffectTableHash();
 void SetEffectTableHash(uint32_t hash);
 
 // Quality control. The high-quality capability comes from the device.
-// Provisional: the device's capability bit and the post-effect rows are not
-// built yet; SetHighQualityCapability stands in for the capability, and the
-// rows are not rebuilt on a change.
+// RenderDevice::InitEffects records the device's high-quality capability
+// (SetHighQualityCapability); tests set it directly.
+// Provisional: the post-effect rows are not rebuilt on a change until post
+// effects exist.
 void SetHighQualityCapability(bool capable);
 bool IsQualitySupported(int32_t quality);
 int32_t GetCurrentQuality();
