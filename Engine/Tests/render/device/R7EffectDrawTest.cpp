@@ -25,6 +25,7 @@
 #include "render/device/R7Texture.h"
 #include "render/device/R7VertexArray.h"
 #include "resources/ResourceLogicalLocation.h"
+#include "support/ConsoleCapture.h"
 #include "support/TypeTestSupport.h"
 
 namespace {
@@ -652,6 +653,17 @@ TEST_F(R7EffectThreadedDrawTest, TheRenderThreadDrawsWhatTheMainThreadFilled) {
   RenderThread::WaitForIdle();
   R7RenderResource::Destroy(buffer);
   RenderThread::Flush();
+}
+
+// A binary without the asked variance gives no effect: the caller draws
+// nothing, and nothing is said about it.
+TEST_F(R7EffectDrawTest, AMissingVarianceDrawsNothingSilently) {
+  ConsoleCapture console;
+  R7EffectBinary binary(eEffect_SceneSimple, 0x400, 0);
+  TakeLog();
+  EXPECT_EQ(binary.GetEffect(0x80), nullptr);
+  EXPECT_TRUE(console.Lines().empty());
+  EXPECT_TRUE(TakeLog().empty());
 }
 
 // --- Start-up, shutdown and the cache record --------------------------------------------------------
