@@ -1,6 +1,7 @@
 #include "render/device/R7Effect.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <new>
 
@@ -11,6 +12,7 @@
 #include "render/device/R7Texture.h"
 #include "render/device/R7VertexArray.h"
 #include "render/device/RenderDevice.h"
+#include "render/device/RenderThread.h"
 
 R7Effect::R7Effect(int32_t type, uint32_t features, uint32_t variance, const EffectParameterMask& needed)
     : mEffectType(type), mEffectFeatures(features), mVariance(variance), mNeededParameters(needed) {}
@@ -98,6 +100,8 @@ void SendRegisters(SetConstants set, int32_t first, const float* floats, int32_t
 }  // namespace
 
 void R7HlslEffect_D3D::BeginPass(int32_t index) {
+  // The caches below are the device thread's and unsynchronised.
+  assert(RenderThread::IsRenderContextThread());
   if (index < 0 || index >= mPassCount) return;
   Pass& pass = mpPasses[index];
   if (IDirect3DDevice9* device = RenderDevice::GetDevice()) {
@@ -109,6 +113,7 @@ void R7HlslEffect_D3D::BeginPass(int32_t index) {
 }
 
 void R7HlslEffect_D3D::End() {
+  assert(RenderThread::IsRenderContextThread());
   IDirect3DDevice9* device = RenderDevice::GetDevice();
   EffectDeviceState& state = EffectDeviceState::Get();
   if (device) {
@@ -335,13 +340,14 @@ void R7HlslEffect_D3D::BindTextureStage(int32_t id, int32_t stage, R7Texture* te
     const bool all = cached == EffectDeviceState::kUnknownSamplerWord;
     const R7SamplerStateBlock previous(cached);
     auto changed = [&](int32_t field) { return all || word.GetField(field) != previous.GetField(field); };
+    auto address = [&](int32_t field) {
+      return static_cast<DWORD>(RenderDevice::GetTextureAddress(static_cast<int32_t>(word.GetField(field))));
+    };
     if (changed(R7SamplerStateBlock::eAddressU)) {
-      device->SetSamplerState(sampler, D3DSAMP_ADDRESSU,
-                              RenderDevice::GetTextureAddress(static_cast<int32_t>(word.GetField(R7SamplerStateBlock::eAddressU))));
+      device->SetSamplerState(sampler, D3DSAMP_ADDRESSU, address(R7SamplerStateBlock::eAddressU));
     }
     if (changed(R7SamplerStateBlock::eAddressV)) {
-      device->SetSamplerState(sampler, D3DSAMP_ADDRESSV,
-                              RenderDevice::GetTextureAddress(static_cast<int32_t>(word.GetField(R7SamplerStateBlock::eAddressV))));
+      device->SetSamplerState(sampler, D3DSAMP_ADDRESSV, address(R7SamplerStateBlock::eAddressV));
     }
     if (changed(R7SamplerStateBlock::eBorderColor)) {
       device->SetSamplerState(sampler, D3DSAMP_BORDERCOLOR,

@@ -291,8 +291,9 @@ TEST_F(R7EffectDrawTest, DefaultsFillWhatTheChainLacks) {
   const std::vector<std::string> log = TakeLog();
   const auto* block = static_cast<const float*>(material.mpDefault);
   EXPECT_EQ(PixelRegisters(4, 9), std::vector<float>(block, block + 36));
-  EXPECT_EQ(Calls(log, "SetTexture"), (std::vector<std::string>{"SetTexture(2, " + Obj(mpBlack->GetDeviceTexture()) + ")",
-                                                                 "SetTexture(258, " + Obj(mpBlack->GetDeviceTexture()) + ")"}));
+  const std::string black = Obj(mpBlack->GetDeviceTexture());
+  EXPECT_EQ(Calls(log, "SetTexture"),
+            (std::vector<std::string>{"SetTexture(2, " + black + ")", "SetTexture(258, " + black + ")"}));
   // The same defaults again cost nothing.
   Draw(*effect, {});
   EXPECT_TRUE(TakeLog().empty());
@@ -691,7 +692,8 @@ TEST_F(EffectSystemTest, InitEffectsStartsTheManagerOnceWithTheDevicesQuality) {
   const Case cases[] = {{"shader model 3", true, 0}, {"shader model 2", false, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mName);
-    gProfile = c.mShaderModel3 ? D3D9Shim::RecordingProfile::ShaderModel3() : D3D9Shim::RecordingProfile::ShaderModel2();
+    gProfile = c.mShaderModel3 ? D3D9Shim::RecordingProfile::ShaderModel3()
+                               : D3D9Shim::RecordingProfile::ShaderModel2();
     ASSERT_TRUE(Create());
     ASSERT_TRUE(RenderDevice::InitEffects());
     R7EffectManagerImpl* manager = R7EffectManager::GetManager();
@@ -726,8 +728,8 @@ TEST_F(EffectSystemTest, ACachedBinaryHoldsItsRecordUntilDestroyed) {
     auto* binary = new R7EffectBinary(eEffect_SceneSimple, 0, 0);
     binary->AddSize(c.mBytes);
     const std::string name = std::string("kvcache:") + c.mName + ".r7fxb";
-    HandleBase handle =
-        ObjectCacheManager::Get()->AddObject(ResourceAddress(name.c_str()), binary, GetTypeDescription<R7EffectBinary>());
+    HandleBase handle = ObjectCacheManager::Get()->AddObject(ResourceAddress(name.c_str()), binary,
+                                                             GetTypeDescription<R7EffectBinary>());
     HandleObjectInfo* record = handle.GetHandleObjectInfo();
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(binary->GetCacheEntry(), record);
