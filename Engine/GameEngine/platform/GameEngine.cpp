@@ -354,7 +354,8 @@ void GameEngine::Shutdown() {
   RenderThread::Stop();
   EngineStep("RenderDevice::DestroyEffectManager");  // 20
   RenderDevice::ShutdownRenderFeatures();
-  // Provisional: there is no effect manager yet (on a restart: RenderDevice::ClearRunLists).
+  RenderDevice::ShutdownEffects();
+  // Provisional: on a restart the device's run lists are cleared here (RenderDevice::ClearRunLists).
   EngineStep("SoundSystem::Shutdown");  // 21
   // Provisional: there is no sound system yet.
   EngineStep("NoteCollection::ClearRegistry");  // 22
@@ -447,8 +448,15 @@ void GameEngine::InitializeRenderSystem() {
     return;
   }
   RenderDevice::InitRenderFeatures();
-  // Provisional: the static textures, the effects (failure: KVPlatform::FatalError 1)
-  // and the shared parameter-block cache come with the effect system.
+  // Provisional: the static white and black textures are made here, before the
+  // effects (the parameter catalogue resolves the black one), once the static
+  // render resources exist; the other static resources and the shared
+  // parameter-block cache follow the effects.
+  if (!RenderDevice::InitEffects()) {
+    RenderLog("the effect system could not be started");
+    if (KVPlatform* platform = KVPlatform::Get()) platform->FatalError(eFatalError_Graphics);
+    return;
+  }
 }
 
 bool GameEngine::IsRunningFromCommandLine() { return gCommandLine != nullptr && gCommandLine[0] != '\0'; }

@@ -122,10 +122,11 @@ void MetaBuilder<R7EffectBinaryDataCg::Pass>::BuildTypeDescription(MetaClassDesc
 void MetaBuilder<R7EffectBinary>::BuildTypeDescription(MetaClassDescription& d) {
   d.mpExt = "r7fxb";
   d.AddFlags(eMetaClassFlag_VideoMemory);
-  static MetaOperationDescription sOps[4];
+  static MetaOperationDescription sOps[5];
   MetaOperationList ops(d, sOps);
   ops.Add(eMetaOp_Serialize, &R7EffectBinary::OnSerialize);
   ops.Add(eMetaOp_PostSerialize, &R7EffectBinary::OnPostSerialize);
+  ops.Add(eMetaOp_AddToCache, &R7EffectBinary::OnAddToCache);
   ops.Add(eMetaOp_DeleteObject, &R7EffectBinary::OnDeleteObject);
   ops.Add(eMetaOp_GetVideoMemorySize, &R7EffectBinary::OnGetVideoMemorySize);
 

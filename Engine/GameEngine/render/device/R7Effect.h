@@ -3,21 +3,35 @@
 // with their render states, vertex layouts and, per parameter id, where the
 // vertex and pixel shaders read it; and the effect's sampler-state words.
 //
-// Provisional: only the data the binary fills is built here; beginning and
-// ending passes, parameter upload and drawing come with the effect-object
-// layer.
+// Drawing a group of instances that share the effect: per pass BeginPass,
+// then (after the drawer cleared its binding cache) Draw per instance, then
+// EndPass; End after the last pass. Draw uploads what the pass reads from the
+// instance's parameter tables (newest first) or the catalogue defaults,
+// merges the instance's render state with the pass's, binds the vertex array
+// and issues the draw calls. Every value already on the device (the context's
+// binding cache, the process's stage cache) is not sent again.
+//
+// Uploads never read past what they were given: a buffer binding sends at
+// most the registers its buffer holds from the offset, and a block whose
+// length is not whole registers is padded with zeros.
 //
 // Ownership: an effect belongs to the binary's effect list; passes own their
 // shader references (ReleaseShaders drops them).
-// Threads: made on the main thread, used by the render thread.
+// Threads: made on the main thread; passes, uploads and draws on the thread
+// that executes frames.
 #pragma once
 
 #include <cstdint>
 
 #include "D3D9/D3D9.h"
 #include "containers/LinkedList.h"
+#include "render/device/EffectBindingCache.h"
 #include "render/device/R7EffectParameterType.h"
 #include "render/device/R7RenderStateBlock.h"
+
+class EffectParameterTable;
+class R7EffectParameterBuffer;
+class R7Texture;
 
 class R7Effect : public ListNode<R7Effect, 0> {
  public:
@@ -69,6 +83,29 @@ class R7HlslEffect_D3D : public R7Effect {
   // Forgets passes beyond `count` (their shaders must have been released).
   void SetPassCount(int32_t count);
 
+  // --- Drawing (the thread that executes frames) -------------------------------------------------
+  // Sets the pass's shaders and makes it current; an index beyond the passes does nothing.
+  void BeginPass(int32_t index);
+  void EndPass() { mpCurrentPass = nullptr; }
+  // Null shaders; unbinds every stage this effect bound (their sampler words
+  // become unknown), the indices, the declaration and the streams it set.
+  void End();
+  // One instance with the current pass; nothing without one.
+  void Draw(const EffectDrawItem& item, const EffectDrawContext& context);
+  // Sends the parameters of `needed` from the tables (newest first), then the
+  // defaults of those none of them holds.
+  void UploadParameters(const EffectParameterTable* const* tables, int32_t tableCount, EffectParameterMask needed,
+                        const EffectDrawContext& context);
+  // The device-level steps of the upload (current pass only).
+  void SetBufferParameter(int32_t id, const R7EffectParameterBuffer* buffer, int32_t offset);
+  void SetFloatParameter(int32_t id, const float* floats, int32_t floatCount);
+  void SetSamplerParameter(int32_t id, R7Texture* texture);
+  void BindTextureStage(int32_t id, int32_t stage, R7Texture* texture);
+
+  const Pass* GetCurrentPass() const { return mpCurrentPass; }
+  uint32_t GetBoundStages() const { return mBoundStages; }
+  int32_t GetStreamCount() const { return mStreamCount; }
+
   // Per sampler parameter 14..58 (index = id - 14): the effect's sampler
   // words and the mask of the bits in which they override the texture's.
   R7SamplerStateBlock mSamplerStates[kEffectSamplerParameterCount];
@@ -78,4 +115,7 @@ class R7HlslEffect_D3D : public R7Effect {
   Pass* mpPasses = nullptr;
   int32_t mPassCount = 0;
   int32_t mPassCapacity = 0;
+  Pass* mpCurrentPass = nullptr;
+  uint32_t mBoundStages = 0;      // stages (as numbered by EffectDeviceState) bound since the pass began
+  int32_t mStreamCount = 0;       // the most vertex streams bound since the last End
 };

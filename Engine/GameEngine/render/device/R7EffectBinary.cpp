@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/String.h"
+#include "handles/HandleObjectInfo.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 #include "platform/Thread.h"
@@ -209,6 +210,18 @@ int32_t R7EffectBinary::OnPostSerialize(void* pObj, MetaClassDescription* d, Met
     } else {
       CreateLoadedShaders(data, binary);  // no frame to wait for: made now
     }
+  }
+  return result;
+}
+
+int32_t R7EffectBinary::OnAddToCache(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pRecord) {
+  const int32_t result = HandleObjectInfo::AttachEmbeddedObjects(pObj, d, m, pRecord);
+  auto* binary = static_cast<R7EffectBinary*>(pObj);
+  auto* record = static_cast<HandleObjectInfo*>(pRecord);
+  if (binary && record) {
+    binary->mCacheEntry.SetHandleObjectInfo(record);
+    // The cache weighs binaries by their record, not their shader bytes.
+    if (binary->GetSize() > 0) record->SetSizeKB(kCachedSizeBytes);
   }
   return result;
 }

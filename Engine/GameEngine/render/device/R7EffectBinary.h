@@ -21,9 +21,13 @@
 // effect on demand. A device reset drops the effects; the data stays and
 // they are made again when asked for.
 //
-// Provisional: the object-cache hooks (AddToCache's reference and size,
-// reloading a binary without data after a reset) wait for the effect
-// manager's handles.
+// Once attached to the object cache the binary holds a counted reference to
+// its cache record (dropped when its destruction is asked) and, when it has
+// device memory, gives the record a fixed small size.
+//
+// Provisional: reloading a binary that has no data after a device reset
+// (marking its record for reload and detaching it) waits for the object
+// cache's reload of render resources.
 //
 // Ownership: the binary owns its data objects and effects; the object cache
 // owns loaded binaries (deleted through R7RenderResource::Destroy).
@@ -37,6 +41,7 @@
 
 #include "containers/LinkedList.h"
 #include "core/StdAllocator.h"
+#include "handles/HandleBase.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaClassDescription.h"
 #include "render/device/R7Effect.h"
@@ -47,6 +52,7 @@ class MetaMemberDescription;
 
 class R7EffectBinary : public R7RenderResource {
  public:
+  static constexpr uint64_t kCachedSizeBytes = 112;           // what the cache record counts
   R7EffectBinary();                                           // every member 0
   R7EffectBinary(int32_t type, uint32_t features, int32_t technique);  // mStateCrc 0, mVersion 1
   ~R7EffectBinary() override;                                 // deletes data, effects
@@ -63,6 +69,9 @@ class R7EffectBinary : public R7RenderResource {
   void ReportShaderFailure(uint32_t variance, const char* reason = nullptr);
   // Before a device reset: every effect deleted, the memory count 0.
   void ReleaseDeviceObjects() override;
+  // Destruction asked (main thread): the cache record's reference goes.
+  void OnDestroy() override { mCacheEntry.Clear(); }
+  HandleObjectInfo* GetCacheEntry() const { return mCacheEntry.GetHandleObjectInfo(); }
 
   // The first data object with this variance for the running platform (PC), or null.
   R7EffectBinaryData* FindVariant(uint32_t variance) const;
@@ -78,6 +87,7 @@ class R7EffectBinary : public R7RenderResource {
   // Meta-operations.
   static int32_t OnSerialize(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pStream);       // 74
   static int32_t OnPostSerialize(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pStream);   // 75
+  static int32_t OnAddToCache(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pRecord);    // 72
   static int32_t OnDeleteObject(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pUserData);  // 76
   static int32_t OnGetVideoMemorySize(void* pObj, MetaClassDescription* d, MetaMemberDescription* m,
                                       void* pSize);                                                               // 77
@@ -94,6 +104,7 @@ class R7EffectBinary : public R7RenderResource {
   void Clear();
 
   std::atomic<bool> mbShaderFailureReported{false};
+  HandleBase mCacheEntry;                         // the cache record holding this binary
   LinkedList<R7EffectBinaryData, 0> mDataList;   // owned
   LinkedList<R7Effect, 0> mEffectList;            // owned
   std::map<uint32_t, R7Effect*, std::less<uint32_t>, StdAllocator<std::pair<const uint32_t, R7Effect*>>>
@@ -104,7 +115,7 @@ template <> struct MetaTypeName<R7EffectBinary> { static constexpr MetaName kNam
 
 // Builder in types/EffectBinaryTypeDescriptions.cpp. Extension "r7fxb", flag
 // 0x200000; members mStateCrc, mVersion, mEffectType, mEffectFeatures,
-// mEffectTechnique; ids 74, 75, 76, 77.
+// mEffectTechnique; ids 72, 74, 75, 76, 77.
 template <> struct MetaBuilder<R7EffectBinary> {
   static void BuildTypeDescription(MetaClassDescription& d);
 };

@@ -17,6 +17,7 @@ int32_t sCurrentQuality = eEffectQuality_High;
 int32_t sLastQualitySetting = kDefaultQualitySetting;
 bool sbHighQualityCapable = false;
 uint32_t sEffectTableHash = 0;
+R7EffectManagerImpl* spManager = nullptr;
 
 uint32_t FoldWordMsbFirst(uint32_t hash, uint32_t word) {
   for (int shift = 24; shift >= 0; shift -= 8) {
@@ -49,6 +50,20 @@ void AppendFirstOf(Sink& symbol, int32_t type, uint32_t mask, const uint32_t (&p
 }
 
 }  // namespace
+
+R7Effect* R7EffectManagerImpl::FindEffect(int32_t, int32_t, uint32_t, uint32_t) { return nullptr; }
+
+void R7EffectManagerFXBImpl::GetEffect(Handle<R7EffectBinary>& out, int32_t type, uint32_t features,
+                                       int32_t quality) {
+  const R7EffectTypeInfo* info = R7EffectTypes::GetTypeInfo(type);
+  if (!info) {
+    out.Clear();
+    return;
+  }
+  Symbol name;
+  R7EffectManager::BuildEffectName(name, Symbol(info->mpName), type, features, quality);
+  R7EffectManager::MakeEffectBinaryHandle(out, name);
+}
 
 namespace R7EffectManager {
 
@@ -236,12 +251,46 @@ bool GetEffectName(Symbol& out, int32_t type, uint32_t features, int32_t quality
 }
 
 void GetEffect(Handle<R7EffectBinary>& out, int32_t type, uint32_t features, int32_t quality) {
-  Symbol name;
-  if (GetEffectName(name, type, features, quality)) {
-    MakeEffectBinaryHandle(out, name);
-  } else {
+  const R7EffectTypeInfo* info = R7EffectTypes::GetTypeInfo(type);
+  if (!info || info->mHighestQuality < quality) {
     out.Clear();
+    return;
   }
+  uint32_t variance = 127;
+  ResolveEffectFeatures(type, quality, features, variance);
+  if (spManager) {
+    spManager->GetEffect(out, type, features, quality);
+  } else {
+    R7EffectManagerFXBImpl().GetEffect(out, type, features, quality);
+  }
+}
+
+R7Effect* FindEffect(int32_t type, int32_t quality, uint32_t features, uint32_t variance) {
+  return spManager ? spManager->FindEffect(type, quality, features, variance) : nullptr;
+}
+
+void Update() {
+  if (spManager) spManager->Update();
+}
+
+bool IsEffectTypeDefined(int32_t, uint32_t, int32_t) { return true; }
+
+R7EffectManagerImpl* GetManager() { return spManager; }
+
+bool CreateManager() {
+  if (spManager) return true;
+  auto* manager = new R7EffectManagerFXBImpl;
+  if (!manager->Initialize()) {
+    delete manager;
+    return false;
+  }
+  spManager = manager;
+  return true;
+}
+
+void DestroyManager() {
+  delete spManager;
+  spManager = nullptr;
 }
 
 void GetEffectAtCurrentQuality(Handle<R7EffectBinary>& out, int32_t type, uint32_t features) {

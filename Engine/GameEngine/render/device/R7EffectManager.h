@@ -7,6 +7,11 @@
 // by suffix (Symbol::Concat), so a lookup costs one CRC pass over the
 // suffixes and allocates nothing.
 //
+// The manager object (R7EffectManagerFXBImpl, over compiled effect binaries)
+// exists from RenderDevice::InitEffects to RenderDevice::ShutdownEffects.
+// Naming and resolving need no manager; without one, requests name the
+// compiled binaries directly (the only kind this engine has).
+//
 // Threads: main thread (frame building, scripts, start-up). The table hash is
 // written once at start-up before any reader exists.
 #pragma once
@@ -17,9 +22,29 @@
 #include "core/Symbol.h"
 #include "render/device/R7EffectTypes.h"
 
+class R7Effect;
 class R7EffectBinary;
 template <class T>
 class Handle;
+
+// The abstract manager.
+class R7EffectManagerImpl {
+ public:
+  virtual ~R7EffectManagerImpl() = default;
+  virtual bool Initialize() { return true; }
+  // The handle of the binary for already resolved features.
+  virtual void GetEffect(Handle<R7EffectBinary>& out, int32_t type, uint32_t features, int32_t quality) = 0;
+  // An effect object already made for the request, or null (none kept here).
+  virtual R7Effect* FindEffect(int32_t type, int32_t quality, uint32_t features, uint32_t variance);
+  virtual void Update() {}  // once per frame
+};
+
+// The manager over compiled effect binaries ("r7fxb").
+class R7EffectManagerFXBImpl : public R7EffectManagerImpl {
+ public:
+  bool Initialize() override { return true; }
+  void GetEffect(Handle<R7EffectBinary>& out, int32_t type, uint32_t features, int32_t quality) override;
+};
 
 namespace R7EffectManager {
 
@@ -59,6 +84,18 @@ void MakeEffectBinaryHandle(Handle<R7EffectBinary>& out, const Symbol& name);
 // Marks the binary used this frame, so the object cache keeps it.
 void TouchEffectHandle(const Handle<R7EffectBinary>& handle);
 
+// The manager's find; null without a manager.
+R7Effect* FindEffect(int32_t type, int32_t quality, uint32_t features, uint32_t variance);
+// Once per frame: the manager's update, when there is one.
+void Update();
+// Every type is defined for every request.
+bool IsEffectTypeDefined(int32_t type, uint32_t features, int32_t quality);
+// The manager object, or null outside InitEffects..ShutdownEffects.
+R7EffectManagerImpl* GetManager();
+// Start-up and shutdown (RenderDevice::InitEffects / ShutdownEffects).
+bool CreateManager();
+void DestroyManager();
+
 // "DefaultTechnique" (0), "DefaultTechnique_Medium2" (1), else "Unknown".
 const char* GetTechniqueName(int32_t quality);
 
@@ -72,9 +109,10 @@ uint32_t GetEffectTableHash();
 void SetEffectTableHash(uint32_t hash);
 
 // Quality control. The high-quality capability comes from the device.
-// Provisional: the device's capability bit and the post-effect rows are not
-// built yet; SetHighQualityCapability stands in for the capability, and the
-// rows are not rebuilt on a change.
+// RenderDevice::InitEffects records the device's high-quality capability
+// (SetHighQualityCapability); tests set it directly.
+// Provisional: the post-effect rows are not rebuilt on a change until post
+// effects exist.
 void SetHighQualityCapability(bool capable);
 bool IsQualitySupported(int32_t quality);
 int32_t GetCurrentQuality();

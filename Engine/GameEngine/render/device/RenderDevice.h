@@ -169,6 +169,14 @@ class RenderDevice {
   static void SetQualityLevel(int32_t level);               // the effect manager's choice (0 high, 1 low)
   static int32_t GetQualityLevel();
 
+  // --- Effects (main thread) --------------------------------------------------------------------------------
+  // After the device and the static white and black textures: the parameter
+  // catalogue, the effect-table hash, the effect manager and the quality
+  // level. True at once when the manager exists; false when it cannot start.
+  static bool InitEffects();
+  // Unloads the cached effect binaries and deletes the manager.
+  static void ShutdownEffects();
+
   // --- Start-up and tests ----------------------------------------------------------------------------------
   // Where the Direct3D object comes from: the default is D3D9Shim's choice
   // for the window. Tests pass a maker that returns recording objects.

@@ -105,7 +105,7 @@ TEST_F(R7EffectBinaryTest, DescriptionsAsRegistered) {
         {"mEffectType", 0, "int32"},
         {"mEffectFeatures", 0, "uint32"},
         {"mEffectTechnique", 0, "int32"}},
-       {74, 75, 76, 77}},
+       {74, 75, 72, 76, 77}},
       {GetTypeDescription<R7EffectBinaryData>(), "R7EffectBinaryData", nullptr, 0,
        {{"mPlatform", 0, "int32"}, {"mVariance", 0, "uint32"}}, {}},
       {GetTypeDescription<Cg>(), "R7EffectBinaryDataCg", nullptr, 0,

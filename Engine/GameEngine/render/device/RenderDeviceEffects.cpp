@@ -1,0 +1,33 @@
+#include "handles/ObjectCacheManager.h"
+#include "meta/MetaClassDescription.h"
+#include "render/device/EffectBindingCache.h"
+#include "render/device/EffectParameterCatalogue.h"
+#include "render/device/R7EffectBinary.h"
+#include "render/device/R7EffectManager.h"
+#include "render/device/RenderDevice.h"
+
+bool RenderDevice::InitEffects() {
+  if (R7EffectManager::GetManager()) return true;
+  // The type table is fixed at build time. The catalogue resolves the static
+  // black texture, the default of every sampler, so it is built after it.
+  BuildEffectParameterCatalogue();
+  // Provisional: the effect preload manager is created here once preloading exists.
+  R7EffectManager::SetEffectTableHash(R7EffectManager::ComputeEffectTableHash());
+  if (!R7EffectManager::CreateManager()) return false;
+  // Nothing the effects remember of the device survives a new device.
+  EffectDeviceState::Get().Reset();
+  const bool highQuality = HasCapability(eCap_HighQuality);
+  R7EffectManager::SetHighQualityCapability(highQuality);
+  // Provisional: the post-effect rows of the level are built once post effects exist.
+  SetQualityLevel(R7EffectManager::SetQuality(highQuality ? 0 : 1));
+  return true;
+}
+
+void RenderDevice::ShutdownEffects() {
+  // Provisional: the effect preload manager is deleted here once preloading exists.
+  if (!R7EffectManager::GetManager()) return;
+  if (ObjectCacheManager* cache = ObjectCacheManager::Get()) {
+    cache->UnloadAllOfType(GetTypeDescription<R7EffectBinary>());
+  }
+  R7EffectManager::DestroyManager();
+}
