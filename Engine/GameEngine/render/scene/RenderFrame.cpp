@@ -11,6 +11,7 @@
 #include "render/scene/RenderScene.h"
 #include "render/scene/RenderTargetUsage.h"
 #include "render/scene/RenderView.h"
+#include "scene/Scene.h"
 
 // --- Building -------------------------------------------------------------------------------------------
 
@@ -24,12 +25,32 @@ void RenderFrame::CreateFrameParameters() {
 }
 
 // Provisional: the scene's own table (brush and environment textures,
-// BufferScene) and its constants from the Scene's fog, colour-effect and
-// shadow settings come with the parameter tables and the scene driver; the
-// scene starts from the frame's chain and default constants.
+// BufferScene written from the constants) comes with the parameter tables,
+// and the colour effect with the Scene's query of whether it is active; the
+// scene starts from the frame's chain.
 RenderScene* RenderFrame::AddScene(Scene* scene, bool afterEffects) {
   RenderScene* s = NewFrameRecord<RenderScene>(mpHeap, this, mpHeap, scene, afterEffects);
   if (!s) return nullptr;
+  if (scene) {
+    RenderSceneConstants& c = s->mConstants;
+    const bool linear = RenderDevice::GetRenderPrefs().mbGammaCorrect;
+    auto store = [linear](float out[4], Color color) {
+      if (linear) color.GammaToLinear();
+      out[0] = color.r;
+      out[1] = color.g;
+      out[2] = color.b;
+      out[3] = color.a;
+    };
+    store(c.mShadowColor, scene->mShadowColor);
+    store(c.mFXColor, Color(0.0f, 0.0f, 0.0f, 0.0f));
+    if (scene->mbFogEnabled) {
+      store(c.mFogColor, scene->mFogColor);
+      c.mFogNear = scene->mFogNearPlane;
+      c.mFogFar = scene->mFogFarPlane;
+    } else {
+      store(c.mFogColor, Color(0.0f, 0.0f, 0.0f, 0.0f));
+    }
+  }
   if (mpLastScene)
     mpLastScene->mpNext = s;
   else

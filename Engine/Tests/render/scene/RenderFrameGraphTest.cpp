@@ -13,6 +13,7 @@
 #include "../device/RenderDeviceTestSupport.h"
 #include "render/device/R7Effect.h"
 #include "render/device/R7Texture.h"
+#include "render/device/RenderTargetPool.h"
 #include "render/scene/RenderFrame.h"
 #include "render/scene/RenderScene.h"
 #include "render/scene/RenderSortKey.h"
@@ -500,6 +501,45 @@ TEST_F(FrameGraphTest, ViewsOfOneCameraAtOneSizeShareACameraEntry) {
   EXPECT_EQ(mpUsage->GetUseCount(A), 2);
   EXPECT_EQ(mpUsage->GetUseCount(D), 3);
   Run();
+}
+
+// A target's surface goes back to the pool after its last use; a reference
+// counts as a use, so a target a later pass reads stays alive until then.
+TEST_F(FrameGraphTest, AReferencedTargetKeepsItsSurfaceUntilThePassIsDrawn) {
+  for (bool referenced : {false, true}) {
+    SCOPED_TRACE(referenced ? "referenced" : "not referenced");
+    Begin();
+    R7Effect* fx = MakeEffect("fx", 1);
+    RenderView* view = AddView("Main");
+    Draw(view->AddPass(Targets(A, -1, -1), *mpUsage), fx, 1);
+    RenderPass* reader = view->AddPass(Targets(B, -1, -1), *mpUsage);
+    Draw(reader, fx, 2);
+    if (referenced) reader->AddTargetReference(*mpUsage, A);
+    EXPECT_EQ(mpUsage->GetUseCount(A), referenced ? 2 : 1);
+    const Lines lines = Run();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "CreateTexture(320, 180, 1, 1, 21, 0)"), referenced ? 2 : 1);
+    mEffects.clear();
+    RenderTargetPool::Clear();
+  }
+}
+
+TEST_F(FrameGraphTest, ACustomTargetIsMadeAtItsOwnSize) {
+  Begin();
+  R7Effect* fx = MakeEffect("fx", 1);
+  RenderCustomTarget* custom = mpUsage->AddCustomTarget(64, 32, eRenderTargetUsage_RGBA8, RenderClear());
+  ASSERT_NE(custom, nullptr);
+  EXPECT_EQ(custom->mId, eRenderTargetID_Count);
+  mpUsage->SetTargetName(custom, "Portrait");
+  EXPECT_STREQ(custom->mpName, "Portrait");
+  RenderView* view = AddView("Main");
+  RenderPass* pass = view->AddPass(Targets(custom->mId, -1, -1), *mpUsage);
+  Draw(pass, fx, 1);
+  EXPECT_EQ(pass->GetTargetWidth(), 64);
+  EXPECT_EQ(pass->GetTargetHeight(), 32);
+  EXPECT_EQ(mpUsage->GetUseCount(custom->mId), 1);
+  const Lines lines = Run();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "CreateTexture(64, 32, 1, 1, 21, 0)"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "SetViewport(0, 0, 64, 32, 0, 1)"), lines.end());
 }
 
 }  // namespace
