@@ -3,6 +3,7 @@
 
 #include <bit>
 
+#include "core/Assert.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderLog.h"
 #include "render/device/RenderTargetPool.h"
@@ -227,6 +228,7 @@ void RenderFrame::DrawPass(RenderPass* pass, RenderView* view, RenderDrawState& 
   if (retarget) {
     if (nestedFirst) {
       ++state.mTop;
+      ENGINE_ASSERT(state.mTop < RenderDrawState::kStackSize, "binding stack overflow: the nesting check was passed by");
       RenderDevice::PushRenderTargets(binding, clear);
       RenderDevice::SetViewport(pass->mViewport);
       pushed = true;

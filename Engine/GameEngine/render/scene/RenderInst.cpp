@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/Assert.h"
 #include "render/scene/RenderFrameHeap.h"
 #include "render/scene/RenderInstEffect.h"
 #include "render/scene/RenderSortKey.h"
@@ -56,6 +57,7 @@ bool RenderInstList::Sort(LinearHeap* heap) {
     // The list is newest first; the array starts with the oldest.
     int32_t i = mCount;
     for (RenderInst* inst = mpHead; inst && i > 0; inst = inst->mpNext) keyed[--i] = {inst->mKey, inst};
+    ENGINE_ASSERT(i == 0, "instance list shorter than its count");
     std::sort(keyed, keyed + mCount, [](const KeyedInst& a, const KeyedInst& b) { return a.mKey < b.mKey; });
     for (int32_t k = 0; k < mCount; ++k) sorted[k] = keyed[k].mpInst;
   } else if (mCount == 1) {
