@@ -2,7 +2,7 @@
 
 namespace FrameCounters {
 
-int32_t gEngineFrameNumber = 0;
+std::atomic<int32_t> gEngineFrameNumber{0};
 uint32_t gRenderFrameNumber = 0;
 int32_t gPreloadBatchNumber = 1;
 

@@ -9,19 +9,22 @@
 // add advances it by one, a script by any amount.
 //
 // Ownership: process-wide values. Threads: written on the main thread; read
-// anywhere (a stale read only shifts an age by one frame).
+// anywhere (a stale read only shifts an age by one frame). The engine frame
+// number is atomic: the render thread ages pooled render targets by it while
+// the main thread moves on to the next frame.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace FrameCounters {
 
-extern int32_t gEngineFrameNumber;    // the engine frame number; 0 at start
+extern std::atomic<int32_t> gEngineFrameNumber;  // the engine frame number; 0 at start
 extern uint32_t gRenderFrameNumber;   // the render frame number; 0 at start
 extern int32_t gPreloadBatchNumber;   // the current preload batch; 1 at start
 
-inline int32_t GetEngineFrameNumber() { return gEngineFrameNumber; }       // current engine frame
-inline void AdvanceEngineFrame() { ++gEngineFrameNumber; }                 // one engine frame later
+inline int32_t GetEngineFrameNumber() { return gEngineFrameNumber.load(std::memory_order_relaxed); }  // current engine frame
+inline void AdvanceEngineFrame() { gEngineFrameNumber.fetch_add(1, std::memory_order_relaxed); }     // one engine frame later
 inline uint32_t GetRenderFrameNumber() { return gRenderFrameNumber; }      // current render frame
 inline void AdvanceRenderFrame() { ++gRenderFrameNumber; }                 // one render frame later
 inline int32_t GetPreloadBatchNumber() { return gPreloadBatchNumber; }     // current preload batch

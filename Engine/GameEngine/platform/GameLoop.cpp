@@ -23,6 +23,7 @@
 #include "render/device/FrameCapture.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderThread.h"
+#include "render/scene/RenderSceneFrame.h"
 #include "resources/AsyncLoadManager.h"
 #include "resources/AsyncStreamManager.h"
 #include "resources/ResourceUserSpace.h"
@@ -231,19 +232,6 @@ bool GameEngine::Loop() {
   EngineStep("IsWindowVisible");  // 13
   GameWindow* window = GameWindow::GetCurrent();
   return window && window->GetHandle() != 0 && window->IsVisible();
-}
-
-// Provisional: the scene render driver (scenes, views, passes, render
-// objects, post effects) is not built; a frame is opened, the device reset
-// handled, the window's overlay recorded and the frame submitted, and the
-// frame itself clears the back buffer to the background colour.
-static bool RenderSceneFrame() {
-  const bool opened = RenderThread::BeginFrame();
-  RenderThread::CollectFinishedFrames();
-  RenderDevice::HandleDeviceReset();
-  if (GameWindow* window = GameWindow::GetCurrent()) window->RenderOverlay(nullptr);
-  RenderThread::SubmitFrame();
-  return opened;
 }
 
 bool Rendering() {

@@ -361,4 +361,6 @@ void ResetState() {
   sEffectTableHash = 0;
 }
 
+void Update() {}
+
 }  // namespace R7EffectManager

@@ -1,8 +1,271 @@
-// RenderFrame: the provisional frame (a cleared back buffer).
+// RenderFrame: building a frame's graph and drawing it.
 #include "render/scene/RenderFrame.h"
 
+#include <bit>
+
+#include "core/Assert.h"
 #include "render/device/RenderDevice.h"
+#include "render/device/RenderLog.h"
+#include "render/device/RenderTargetPool.h"
+#include "render/device/SurfaceFormat.h"
+#include "render/scene/RenderFrameHeap.h"
+#include "render/scene/RenderScene.h"
+#include "render/scene/RenderTargetUsage.h"
+#include "render/scene/RenderView.h"
+#include "scene/Scene.h"
 
-void RenderFrame::CreateFrameParameters() { mBackground = RenderDevice::GetBackgroundColor(); }
+// --- Building -------------------------------------------------------------------------------------------
 
-bool RenderFrame::Execute(uint64_t /*stamp*/) { return RenderDevice::DrawBackgroundFrame(mBackground); }
+// Provisional: the frame table (the bump-light-map lookup texture and the
+// occlusion target as sampler defaults) is made once the parameter tables
+// and the static lookup textures land.
+void RenderFrame::CreateFrameParameters() {
+  EffectParameterMask mask;
+  mpFrameTable = CreateEffectParameterTable(mChain, mpHeap, mask);
+  mBackground = RenderDevice::GetBackgroundColor();
+}
+
+// Provisional: the scene's own table (brush and environment textures,
+// BufferScene written from the constants) comes with the parameter tables,
+// and the colour effect with the Scene's query of whether it is active; the
+// scene starts from the frame's chain.
+RenderScene* RenderFrame::AddScene(Scene* scene, bool afterEffects) {
+  RenderScene* s = NewFrameRecord<RenderScene>(mpHeap, this, mpHeap, scene, afterEffects);
+  if (!s) return nullptr;
+  if (scene) {
+    RenderSceneConstants& c = s->mConstants;
+    const bool linear = RenderDevice::GetRenderPrefs().mbGammaCorrect;
+    auto store = [linear](float out[4], Color color) {
+      if (linear) color.GammaToLinear();
+      out[0] = color.r;
+      out[1] = color.g;
+      out[2] = color.b;
+      out[3] = color.a;
+    };
+    store(c.mShadowColor, scene->mShadowColor);
+    store(c.mFXColor, Color(0.0f, 0.0f, 0.0f, 0.0f));
+    if (scene->mbFogEnabled) {
+      store(c.mFogColor, scene->mFogColor);
+      c.mFogNear = scene->mFogNearPlane;
+      c.mFogFar = scene->mFogFarPlane;
+    } else {
+      store(c.mFogColor, Color(0.0f, 0.0f, 0.0f, 0.0f));
+    }
+  }
+  if (mpLastScene)
+    mpLastScene->mpNext = s;
+  else
+    mpFirstScene = s;
+  mpLastScene = s;
+  ++mSceneCount;
+  return s;
+}
+
+RenderScene* RenderFrame::NewScene() { return AddScene(nullptr, false); }
+
+RenderView* RenderFrame::AddView(RenderScene* scene, const RenderViewParams& params) {
+  RenderView* view = scene ? scene->NewView(params) : nullptr;
+  if (!view) return nullptr;
+  if (mpLastView)
+    mpLastView->mpNext = view;
+  else
+    mpFirstView = view;
+  mpLastView = view;
+  ++mViewCount;
+  return view;
+}
+
+void RenderFrame::PrependView(RenderView* view) {
+  if (!view) return;
+  view->mpNext = mpFirstView;
+  mpFirstView = view;
+  if (!mpLastView) mpLastView = view;
+  ++mViewCount;
+}
+
+void RenderFrame::Finish(RenderTargetUsage& usage) {
+  usage.MergeCustomTargets();
+  if (!mTargets.Build(mpHeap, usage)) RenderLog("RenderFrame: no memory for the render-target table");
+  for (RenderScene* s = mpFirstScene; s; s = s->mpNext) s->Prepare();
+}
+
+bool RenderFrame::IsSharedTable(const EffectParameterTable* table) const {
+  if (!table) return false;
+  if (table == mpFrameTable) return true;
+  for (const RenderScene* s = mpFirstScene; s; s = s->mpNext) {
+    if (table == s->mpTable) return true;
+    for (const RenderSceneCameraEntry* e = s->mpFirstCamera; e; e = e->mpNext)
+      if (table == e->mpTable) return true;
+  }
+  return false;
+}
+
+// --- Execution ------------------------------------------------------------------------------------------
+
+bool RenderFrame::Execute(uint64_t stamp) {
+  RenderDrawState state;
+  state.mStamp = stamp;
+  RenderTargetPool::Recycle();
+  if (mpFirstView && RenderDevice::BeginScene()) {
+    for (RenderView* v = mpFirstView; v; v = v->mpNext) {
+      state.mTop = 0;
+      ExecuteView(v, state, 0, false);
+    }
+    RenderDevice::EndScene();
+  }
+  mTargets.EndFrame();
+  return state.mbBackBufferDrawn;
+}
+
+void RenderFrame::DiscardView(RenderView* view) {
+  view->mReferences.Release(&mTargets);
+  for (RenderViewEntry* entry = view->mpFirstEntry; entry; entry = entry->mpNextEntry) {
+    if (entry->mEntryKind == RenderViewEntry::eKind_SubView) {
+      DiscardView(static_cast<RenderSubViewEntry*>(entry)->mpView);
+      continue;
+    }
+    auto* pass = static_cast<RenderPass*>(entry);
+    if (!pass->mParams.mbToBackBuffer) mTargets.ReleaseSet(pass->mParams.mTargets);
+    pass->mReferences.Release(&mTargets);
+  }
+}
+
+void RenderFrame::ExecuteView(RenderView* view, RenderDrawState& state, uint32_t parentMask, bool nested) {
+  if (!view->mParams.mbDraw) {
+    DiscardView(view);
+    return;
+  }
+  // The bound-target stack has room for three levels of nested views below a
+  // top-level one; a deeper view could not restore its parent's binding.
+  if (nested && state.mTop + 1 >= RenderDrawState::kStackSize) {
+    RenderLog("RenderFrame: view \"%s\" nested too deeply; not drawn", view->mpName ? view->mpName : "");
+    DiscardView(view);
+    return;
+  }
+  uint32_t mask = parentMask;
+  for (int32_t kind = 0; kind < eRenderPass_KindCount; ++kind)
+    if (view->mpPasses[kind] && view->mpPasses[kind]->GetInstCount() > 0) mask |= 1u << kind;
+
+  bool pushed = false;
+  for (RenderViewEntry* entry = view->mpFirstEntry; entry; entry = entry->mpNextEntry) {
+    if (entry->mEntryKind == RenderViewEntry::eKind_SubView) {
+      ExecuteView(static_cast<RenderSubViewEntry*>(entry)->mpView, state, mask, true);
+      continue;
+    }
+    auto* pass = static_cast<RenderPass*>(entry);
+    const RenderPassParams& p = pass->mParams;
+    const bool clears = p.mbClearColor || p.mbClearDepth || p.mbClearStencil;
+    const bool masksAllow = (p.mAllOfMask == 0 && p.mAnyOfMask == 0) ||
+                            (p.mAllOfMask != 0 && (mask & p.mAllOfMask) == p.mAllOfMask) ||
+                            (p.mAnyOfMask != 0 && (mask & p.mAnyOfMask) != 0);
+    if (p.mbEnabled && masksAllow && (pass->GetInstCount() > 0 || clears)) DrawPass(pass, view, state, nested, pushed);
+    if (!p.mbToBackBuffer) mTargets.ReleaseSet(p.mTargets);
+    pass->mReferences.Release(&mTargets);
+  }
+  if (pushed) {
+    for (const RenderTargetIDSet::Pair& c : state.Top().mTargets.mColor) mTargets.Resolve(c.mId);
+    --state.mTop;
+    RenderDevice::PopRenderTargets();
+  }
+  view->mReferences.Release(&mTargets);
+}
+
+void RenderFrame::DrawPass(RenderPass* pass, RenderView* view, RenderDrawState& state, bool nested, bool& pushed) {
+  const RenderPassParams& p = pass->mParams;
+  const RenderBoundTargets& bound = state.Top();
+  const RenderTargetIDSet& t = p.mTargets;
+  const RenderTargetIDSet& r = bound.mTargets;
+  const bool nestedFirst = nested && !pushed;
+  auto slotDiffers = [&](int32_t k) { return t.mColor[k].mId != r.mColor[k].mId || t.mColor[k].mMip != r.mColor[k].mMip; };
+
+  // What changes against the binding on top of the stack.
+  bool retarget = nestedFirst || p.mbToBackBuffer != bound.mbBackBuffer || t.mDepth != r.mDepth;
+  for (int32_t k = 0; k < 4; ++k) retarget = retarget || slotDiffers(k);
+  const bool depthChange = p.mbToBackBuffer != bound.mbBackBuffer || t.mDepth != r.mDepth;
+  bool fullRebind = depthChange || nestedFirst;
+  uint32_t keepMask = 0;
+  if (retarget && !fullRebind) {
+    for (int32_t k = 0; k < 4; ++k) {
+      if (t.mColor[k].mId == -1) continue;
+      keepMask |= 1u << k;
+      if (slotDiffers(k)) fullRebind = true;
+    }
+  }
+  // A target this pass stops writing is resolved, so readers see what was written.
+  if (!bound.mbBackBuffer && !nestedFirst)
+    for (int32_t k = 0; k < 4; ++k)
+      if (p.mbToBackBuffer || t.mColor[k].mId != r.mColor[k].mId) mTargets.Resolve(r.mColor[k].mId);
+  // Resolve-before: the pass reads the previous content of a target it writes.
+  if (p.mbResolveBefore && !p.mbToBackBuffer && !nestedFirst) {
+    for (int32_t k = 0; k < 4; ++k)
+      if (t.mColor[k].mId == r.mColor[k].mId) mTargets.Resolve(t.mColor[k].mId);
+    retarget = fullRebind = true;
+  }
+
+  RenderDrawContext context;
+  context.mpTargetTable = &mTargets;
+  context.mpBindingCache = state.mpBindingCache;
+  context.mStamp = state.mStamp;
+  RenderSurfaceRef binding;
+  RenderClear clear;
+  if (!p.mbToBackBuffer) {
+    mTargets.BindSet(t, binding, clear, context.mColorFormats, context.mDepthFormat);
+  } else {
+    context.mColorFormats[0] = eSurface_ARGB8;
+    context.mDepthFormat = eSurface_DepthStencil32;
+  }
+  clear.mbColor = p.mbClearColor || (fullRebind && p.mbClearOnRetarget);
+  clear.mbDepth = p.mbClearDepth || (depthChange && p.mbClearOnRetarget);
+  clear.mbStencil = p.mbClearStencil || (depthChange && p.mbClearOnRetarget);
+  if (p.mbOwnClearValues) {
+    if (p.mbClearColor)
+      for (int32_t i = 0; i < 4; ++i) clear.mColor[i] = p.mClearColor[i];
+    if (p.mbClearDepth) clear.mDepth = p.mClearDepth;
+    if (p.mbClearStencil) clear.mStencil = p.mClearStencil;
+  }
+  const bool anyClear = clear.mbColor || clear.mbDepth || clear.mbStencil;
+
+  if (retarget) {
+    if (nestedFirst) {
+      ++state.mTop;
+      ENGINE_ASSERT(state.mTop < RenderDrawState::kStackSize, "binding stack overflow: the nesting check was passed by");
+      RenderDevice::PushRenderTargets(binding, clear);
+      RenderDevice::SetViewport(pass->mViewport);
+      pushed = true;
+    } else if (p.mbToBackBuffer) {
+      clear.mColor[0] = mBackground.r;
+      clear.mColor[1] = mBackground.g;
+      clear.mColor[2] = mBackground.b;
+      clear.mColor[3] = mBackground.a;
+      RenderDevice::BindBackBuffer(clear);
+      state.mbBackBufferDrawn = true;
+    } else if (!fullRebind) {
+      RenderDevice::UnbindColorTargets(keepMask);
+      RenderDevice::SetViewport(pass->mViewport);
+      if (anyClear) RenderDevice::Clear(clear);
+    } else if (!depthChange && !p.mbClearDepth && !p.mbClearStencil) {
+      // Only the colour targets change: the bound depth surface stays.
+      binding.mpDepth = nullptr;
+      RenderDevice::BindColorTargets(binding, clear);
+      RenderDevice::SetViewport(pass->mViewport);
+    } else {
+      RenderDevice::BindRenderTargetsAndClear(binding, clear);
+      RenderDevice::SetViewport(pass->mViewport);
+    }
+    RenderBoundTargets& top = state.Top();
+    top.mTargets = t;
+    top.mbBackBuffer = p.mbToBackBuffer;
+  } else {
+    RenderDevice::SetViewport(pass->mViewport);
+    if (anyClear) RenderDevice::Clear(clear);
+  }
+
+  if (pass->GetInstCount() > 0) {
+    if (p.mDepthBoundsMin != state.mDepthBoundsMin || p.mDepthBoundsMax != state.mDepthBoundsMax) {
+      RenderDevice::SetDepthBounds(std::bit_cast<uint32_t>(p.mDepthBoundsMin), std::bit_cast<uint32_t>(p.mDepthBoundsMax));
+      state.mDepthBoundsMin = p.mDepthBoundsMin;
+      state.mDepthBoundsMax = p.mDepthBoundsMax;
+    }
+    pass->mInsts.Draw(view->mpHeap, context);
+  }
+}

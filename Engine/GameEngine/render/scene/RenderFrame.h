@@ -1,36 +1,86 @@
 // RenderFrame: the description of one frame that the main thread records in
-// a frame slot and the render thread executes.
+// a frame slot and the render thread executes: the scenes drawn, the views
+// in draw order with their passes and instances, the frame-wide parameter
+// table every chain starts from, and the frame's render-target table.
 //
-// Provisional: the frame graph (scenes, views, passes, render instances) is
-// not built; a frame clears the back buffer black and the game viewport to
-// the background colour, and answers that it drew, so the device presents.
+// Execution draws the views in list order, the entries of each view in the
+// order they were added (a nested view in place, on the device's binding
+// stack), and the instances of each pass by sort key; it rebinds targets
+// only when they change, resolves a target when a pass stops writing it,
+// and gives target surfaces back after their last use.
 //
-// Ownership: made in its slot's LinearHeap; gone when the slot is rewound.
-// Threads: the main thread fills it, the render thread executes it.
+// Ownership: made in its slot's LinearHeap with everything it holds; gone
+// when the slot is rewound.
+// Threads: the main thread fills it (up to Finish), the render thread
+// executes it after the hand-over; the graph has no locks.
 #pragma once
 
 #include <cstdint>
 
 #include "core/Color.h"
+#include "render/scene/EffectParameterChain.h"
+#include "render/scene/RenderDrawState.h"
+#include "render/scene/RenderTargetTable.h"
 
+class EffectParameterTable;
 class LinearHeap;
 class RenderFrameUpdateList;
+class RenderPass;
+class RenderScene;
+class RenderTargetUsage;
+class RenderView;
+class Scene;
+struct RenderViewParams;
 
 class RenderFrame {
  public:
   RenderFrame(LinearHeap* heap, RenderFrameUpdateList* updates) : mpHeap(heap), mpUpdateList(updates) {}
 
-  // The frame's parameters, taken on the main thread when the frame opens
-  // (the render thread then reads no main-thread state): for now only the
-  // background colour; the parameter buffers come with the graph.
+  // The frame's own parameters, taken on the main thread when the frame
+  // opens: the frame table (sampler defaults) and the background colour the
+  // back-buffer clears use (so the render thread reads no preference).
   void CreateFrameParameters();
-  bool Execute(uint64_t stamp);                    // true when it drew (the device then presents)
+
+  // --- Building (main thread) ---------------------------------------------------------------------
+  RenderScene* AddScene(Scene* scene, bool afterEffects);   // appended; null when the heap refused it
+  RenderScene* NewScene();                                   // a plain scene without a Scene
+  RenderView* AddView(RenderScene* scene, const RenderViewParams& params);   // appended to the view list
+  void PrependView(RenderView* view);
+  void Finish(RenderTargetUsage& usage);                     // once, after every pass and instance
+
+  // --- Execution (render thread) -------------------------------------------------------------------
+  bool Execute(uint64_t stamp);                              // true when the back buffer was drawn into
 
   LinearHeap* GetHeap() const { return mpHeap; }
   RenderFrameUpdateList* GetUpdateList() const { return mpUpdateList; }
+  const EffectParameterChain& GetChain() const { return mChain; }
+  RenderView* GetFirstView() const { return mpFirstView; }
+  int32_t GetViewCount() const { return mViewCount; }
+  RenderScene* GetFirstScene() const { return mpFirstScene; }
+  int32_t GetSceneCount() const { return mSceneCount; }
+  RenderTargetTable& GetTargetTable() { return mTargets; }
+  const Color& GetBackground() const { return mBackground; }
+  // True for the frame's table and the tables of its scenes and camera
+  // entries: the tables every pass chain is made of.
+  bool IsSharedTable(const EffectParameterTable* table) const;
 
  private:
+  void ExecuteView(RenderView* view, RenderDrawState& state, uint32_t parentMask, bool nested);
+  void DiscardView(RenderView* view);
+  // One pass of a view (steps from the condition to the draw); `pushed` is
+  // set when the pass pushed the binding of a nested view.
+  void DrawPass(RenderPass* pass, RenderView* view, RenderDrawState& state, bool nested, bool& pushed);
+
   LinearHeap* mpHeap;
   RenderFrameUpdateList* mpUpdateList;
+  RenderTargetTable mTargets;
+  EffectParameterChain mChain;
+  EffectParameterTable* mpFrameTable = nullptr;
+  RenderView* mpFirstView = nullptr;
+  RenderView* mpLastView = nullptr;
+  int32_t mViewCount = 0;
+  RenderScene* mpFirstScene = nullptr;
+  RenderScene* mpLastScene = nullptr;
+  int32_t mSceneCount = 0;
   Color mBackground;
 };

@@ -296,13 +296,13 @@ TEST_F(RenderDeviceTest, WithARenderThreadEveryDeviceCallRunsOnIt) {
   ASSERT_TRUE(Create(true));
   D3D9Shim::Recording* r = Recorder();
   for (int i = 0; i < 5; ++i) {
-    ASSERT_TRUE(RenderThread::BeginFrame());
+    ASSERT_TRUE(BeginDrawnFrame());
     RenderThread::SubmitFrame();
   }
   RenderDevice::SetAspectLock(true);
   RenderDevice::HandleDeviceReset();
   for (int i = 0; i < 5; ++i) {
-    ASSERT_TRUE(RenderThread::BeginFrame());
+    ASSERT_TRUE(BeginDrawnFrame());
     RenderThread::SubmitFrame();
   }
   RenderThread::WaitForIdle();
@@ -317,7 +317,7 @@ TEST_F(RenderDeviceTest, SwitchingMultithreadingMovesTheDevice) {
   D3D9Shim::Recording* r = Recorder();
   auto frames = [] {
     for (int i = 0; i < 3; ++i) {
-      ASSERT_TRUE(RenderThread::BeginFrame());
+      ASSERT_TRUE(BeginDrawnFrame());
       RenderThread::SubmitFrame();
     }
   };

@@ -7,6 +7,9 @@
 #include "D3D9/D3D9Shim.h"
 #include "RenderTestSupport.h"
 #include "render/device/RenderDevice.h"
+#include "render/scene/RenderFrame.h"
+#include "render/scene/RenderSceneFrame.h"
+#include "render/scene/RenderTargetUsage.h"
 
 namespace rendertest {
 
@@ -32,6 +35,16 @@ inline std::vector<std::string> Calls(const std::vector<std::string>& log, const
   for (const std::string& line : log)
     if (line.compare(0, prefix.size(), prefix) == 0) out.push_back(line);
   return out;
+}
+
+// Opens a frame that draws: the game view cleared to the background colour.
+inline bool BeginDrawnFrame() {
+  if (!RenderThread::BeginFrame()) return false;
+  RenderFrame* frame = RenderThread::GetCurrentFrame();
+  if (!AddGameView(frame)) return false;
+  RenderTargetUsage usage(frame->GetHeap());
+  frame->Finish(usage);
+  return true;
 }
 
 // A fresh registry, render thread (on the main thread unless asked) and a

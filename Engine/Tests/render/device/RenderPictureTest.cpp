@@ -1,6 +1,6 @@
 // Pictures through the GL back end (EGL on Mesa's software rasteriser when
-// headless): the background frame of a 1280 x 1024 back buffer under the
-// 16:9 lock, written as PNG into the build folder.
+// headless): the game view of a 1280 x 1024 back buffer under the 16:9 lock,
+// written as PNG into the build folder.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -41,7 +41,9 @@ class RenderPictureTest : public DeviceFixture {
   }
 };
 
-TEST_F(RenderPictureTest, TheBackgroundFillsTheLetterBoxedViewport) {
+// Binding the back buffer clears all of it to the background colour before
+// the game viewport is set, so the bars of a locked aspect show it too.
+TEST_F(RenderPictureTest, TheGameViewClearsTheBackBufferToTheBackground) {
   StartThread(true);
   if (!RenderDevice::CreateDevice(0)) {
     // A broken GL set-up must not turn into a green run without pictures.
@@ -53,7 +55,7 @@ TEST_F(RenderPictureTest, TheBackgroundFillsTheLetterBoxedViewport) {
   RenderDevice::HandleDeviceReset();
   RenderDevice::SetBackgroundColor(Color(0.2f, 0.4f, 0.6f, 1.0f));
   for (int i = 0; i < 2; ++i) {
-    ASSERT_TRUE(RenderThread::BeginFrame());
+    ASSERT_TRUE(BeginDrawnFrame());
     RenderThread::SubmitFrame();
   }
   RenderThread::WaitForIdle();
@@ -75,13 +77,8 @@ TEST_F(RenderPictureTest, TheBackgroundFillsTheLetterBoxedViewport) {
     const uint8_t* p = &read.mRgba[(static_cast<size_t>(y) * read.mWidth + x) * 4];
     return std::vector<int>{p[0], p[1], p[2]};
   };
-  const std::vector<int> black{0, 0, 0}, background{51, 102, 153};
-  int32_t blackTop = 0, blackBottom = 0;
-  for (uint32_t y = 0; y < 1024 && row(y, 640) == black; ++y) ++blackTop;
-  for (uint32_t y = 1024; y > 0 && row(y - 1, 640) == black; --y) ++blackBottom;
-  EXPECT_EQ(blackTop, 152);
-  EXPECT_EQ(blackBottom, 152);
-  for (uint32_t y : {152u, 500u, 871u})
+  const std::vector<int> background{51, 102, 153};
+  for (uint32_t y : {0u, 151u, 152u, 500u, 871u, 872u, 1023u})
     for (uint32_t x : {0u, 640u, 1279u}) EXPECT_EQ(row(y, x), background) << x << ", " << y;
 }
 

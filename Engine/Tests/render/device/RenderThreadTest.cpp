@@ -283,7 +283,7 @@ TEST_P(RenderThreadPresentTest, ADrawnFramePresentsInSubmissionOrder) {
   for (int i = 0; i < 20; ++i) {
     steps.push_back(Step{&trace, std::to_string(i)});
     if (i % 2 == 0) {
-      ASSERT_TRUE(RenderThread::BeginFrame());  // odd frames carry uploads only
+      ASSERT_TRUE(rendertest::BeginDrawnFrame());  // odd frames carry uploads only
     }
     Queue(steps.back());
     RenderThread::SubmitFrame();

@@ -1,0 +1,45 @@
+// EffectParameterChain: the stack of parameter tables an instance sees, the
+// newest first: the frame's table (sampler defaults), the scene's, the
+// camera's, then the object's own. An effect takes each parameter from the
+// newest table that holds it.
+//
+// A chain is a value {table, parent}: pushing onto a chain that already has a
+// table moves the current pair into a node in the frame heap, so copying a
+// chain and pushing onto the copy leaves the original unchanged and shares
+// its older nodes.
+//
+// Threads: built on the main thread while the frame is filled, read by the
+// render thread when it is drawn.
+#pragma once
+
+#include <cstdint>
+
+#include "render/device/R7EffectParameterType.h"
+
+class EffectParameterTable;
+class LinearHeap;
+
+struct EffectParameterChain {
+  EffectParameterTable* mpTable = nullptr;          // newest; null for an empty chain
+  const EffectParameterChain* mpParent = nullptr;   // frame-heap node with the older pair
+
+  bool IsEmpty() const { return mpTable == nullptr; }
+  // Pushes a table (null is ignored). False when the heap refused the node.
+  bool Push(LinearHeap* heap, EffectParameterTable* table);
+  // Pushes the other chain's tables, oldest first, so its newest ends on top.
+  bool Merge(LinearHeap* heap, const EffectParameterChain& other);
+  int32_t GetDepth() const;                         // tables in the chain
+
+  // Pushes a copy of another table's entries (sharing its storage).
+  bool PushCopy(LinearHeap* heap, const EffectParameterTable* table);
+  // Pushes a table laid out for the mask, without storage for its buffers.
+  EffectParameterTable* PushLayout(LinearHeap* heap, const EffectParameterMask& mask);
+};
+
+// A new table laid out for the mask, with frame-heap storage for the buffers
+// it holds, pushed on the chain. Null when it could not be made.
+EffectParameterTable* CreateEffectParameterTable(EffectParameterChain& chain, LinearHeap* heap,
+                                                 const EffectParameterMask& mask);
+// The storage of a buffer id's values in a table made by
+// CreateEffectParameterTable, or null when the table does not hold it.
+float* GetEffectParameterBlock(EffectParameterTable* table, int32_t bufferId);

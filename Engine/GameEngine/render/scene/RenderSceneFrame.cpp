@@ -1,0 +1,41 @@
+// RenderSceneFrame: the frame driver.
+#include "render/scene/RenderSceneFrame.h"
+
+#include "platform/GameWindow.h"
+#include "render/device/R7EffectManager.h"
+#include "render/device/RenderDevice.h"
+#include "render/device/RenderThread.h"
+#include "render/scene/RenderFrame.h"
+#include "render/scene/RenderScene.h"
+#include "render/scene/RenderTargetUsage.h"
+#include "render/scene/RenderView.h"
+
+RenderView* AddGameView(RenderFrame* frame) {
+  RenderScene* scene = frame ? frame->NewScene() : nullptr;
+  if (!scene) return nullptr;
+  scene->SetName("Game");
+  RenderViewParams params;
+  RenderDevice::GetViewportRect(params.mViewport);
+  RenderView* view = frame->AddView(scene, params);
+  if (!view) return nullptr;
+  view->SetName("Game Viewport");
+  view->AddDefaultPasses(RenderClear::All(0.0f, 0.0f, 0.0f, 0.0f));
+  return view;
+}
+
+bool RenderSceneFrame() {
+  const bool opened = RenderThread::BeginFrame();
+  RenderThread::CollectFinishedFrames();
+  RenderDevice::HandleDeviceReset();
+  // Provisional: DynamicDrawData::EndFrame() once the dynamic draw data lands.
+  R7EffectManager::Update();
+  RenderFrame* frame = opened ? RenderThread::GetCurrentFrame() : nullptr;
+  if (frame) AddGameView(frame);
+  if (GameWindow* window = GameWindow::GetCurrent()) window->RenderOverlay(nullptr);
+  if (frame) {
+    RenderTargetUsage usage(frame->GetHeap());
+    frame->Finish(usage);
+  }
+  RenderThread::SubmitFrame();
+  return opened;
+}
