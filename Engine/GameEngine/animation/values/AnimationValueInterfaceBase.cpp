@@ -2,6 +2,7 @@
 #include "animation/values/AnimationValueInterfaceBase.h"
 
 #include "animation/playback/AnimationMixerBase.h"
+#include "animation/values/AnimationValueArena.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "containers/Set.h"
 #include "core/Assert.h"
@@ -22,10 +23,10 @@ void AnimationValueInterfaceBase::CollectNames(Set<Symbol, std::less<Symbol>>* n
   names->insert(mName);
 }
 
-int32_t AnimationValueInterfaceBase::Serialize(MetaStream* stream, int32_t /*perTypeValue*/) {
+int32_t AnimationValueInterfaceBase::Serialize(AnimationValueArena& arena, int32_t /*perTypeValue*/) {
   MetaClassDescription* type = GetTypeDescription();
-  if (!stream || !type) return eMetaOpResult_Failed;
-  return Meta::PerformSerialize(GetMetaObject(), type, nullptr, stream);
+  if (!arena.mpStream || !type) return eMetaOpResult_Failed;
+  return Meta::PerformSerialize(GetMetaObject(), type, nullptr, arena.mpStream);
 }
 
 MetaClassDescription* AnimationValueInterfaceBase::GetTypeDescription() const {

@@ -32,6 +32,7 @@
 class AnimationMixerBase;
 class PlaybackController;
 class MetaStream;
+struct AnimationValueArena;
 template <class T> class DCArray;
 template <class T, class Less> class Set;
 
@@ -77,10 +78,11 @@ class AnimationValueInterfaceBase {
   // Adds the names of what the value drives (mName unless eAnimValue_NameHidden).
   virtual void CollectNames(Set<Symbol, std::less<Symbol>>* names) const;
   virtual MetaClassDescription* GetValueType() const { return nullptr; }  // T of the records it fills
-  // Reads or writes the value through its own description (operation 74);
-  // perTypeValue is the number the animation stores beside each value type.
-  // Answers the operation's result.
-  virtual int32_t Serialize(MetaStream* stream, int32_t perTypeValue);
+  // Reads or writes the value through its own description (operation 74)
+  // on the arena's stream; the packed families take their key memory from
+  // the arena. perTypeValue is the number the animation stores beside each
+  // value type (0 in older files). Answers the operation's result.
+  virtual int32_t Serialize(AnimationValueArena& arena, int32_t perTypeValue);
   // Fills *pRecord (a ComputedValue of GetValueType) for the controller's
   // playback at time, with the contribution behind `contribution` (null: 1).
   virtual void ComputeValue(void* /*pRecord*/, PlaybackController* /*controller*/, float /*time*/,
