@@ -226,11 +226,11 @@ TEST(AnimationValueArena, AllocateStaysInsideItsBlock) {
   EXPECT_EQ(arena.mUsed, 32u);
   EXPECT_EQ(arena.Allocate(8), block + 32);
   EXPECT_EQ(arena.Allocate(0xFFFFFFFFu), nullptr);
-  AnimationValueArena none(nullptr);
+  AnimationValueArena none(nullptr, nullptr, 0);
   EXPECT_EQ(none.Allocate(4), nullptr);
-  none.Reserve(5);
+  none.Count(5);
   none.Align32();
-  none.Reserve(1);
+  none.Count(1);
   EXPECT_EQ(none.mUsed, 36u);
 }
 

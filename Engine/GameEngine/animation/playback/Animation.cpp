@@ -406,7 +406,7 @@ int32_t Animation::ReadPackedValues(MetaStream& stream, uint32_t count) {
     mpKeyDataStorage = MainHeap::Alloc(keyDataSize, kStorageAlignment);
     if (!mpKeyDataStorage) return eMetaOpResult_OutOfMemory;
   }
-  AnimationValueArena arena(&stream, mpKeyDataStorage, keyDataSize);
+  AnimationValueArena arena(&stream, static_cast<uint8_t*>(mpKeyDataStorage), keyDataSize);
   uint8_t* next = static_cast<uint8_t*>(mpValueStorage);
   for (const StoredType& t : types) {
     const uint32_t step = RoundUp(t.mpType->mClassSize, kObjectAlignment);
@@ -424,7 +424,7 @@ int32_t Animation::ReadPackedValues(MetaStream& stream, uint32_t count) {
       // lives in its block.
       PtrRefCountHook(value, +1);
       mValues.Add(Ptr<Value>(value));  // room was reserved for every value
-      const int32_t result = value->Serialize(arena, t.mParameter);
+      const int32_t result = value->Serialize(&arena, t.mParameter);
       if (result != eMetaOpResult_Succeeded) {
         return Refuse(stream, String::Format("a value of %s does not read", t.mpType->GetTypeName().c_str()).c_str());
       }
@@ -439,7 +439,7 @@ int32_t Animation::ReadHeapValues(MetaStream& stream, uint32_t count) {
   stream.SerializeUInt32(&typeCount);
   if (stream.HasReadFault() || typeCount > BytesLeft(stream) / 8) return Refuse(stream, "the type list is cut short");
   uint64_t read = 0;
-  AnimationValueArena arena(&stream);
+  AnimationValueArena arena(&stream, nullptr, 0);
   for (uint32_t i = 0; i < typeCount; ++i) {
     Symbol name;
     if (mVersion == 0) {
@@ -465,7 +465,7 @@ int32_t Animation::ReadHeapValues(MetaStream& stream, uint32_t count) {
       }
       mValues.Add(Ptr<Value>(value));
       ++read;
-      const int32_t result = value->Serialize(arena, 0);
+      const int32_t result = value->Serialize(&arena, 0);
       if (result != eMetaOpResult_Succeeded) {
         return Refuse(stream, String::Format("a value of %s does not read", type->GetTypeName().c_str()).c_str());
       }
@@ -514,11 +514,11 @@ std::vector<WrittenType> GroupByType(const DCArray<Ptr<Value>>& list) {
 uint32_t MeasureKeyData(const std::vector<WrittenType>& groups, bool& ok) {
   MetaStream scratch;
   ok = scratch.BeginWriteToMemory(ResourceAddress(Symbol("animation-key-data")), 0);
-  AnimationValueArena arena(&scratch);
+  AnimationValueArena arena(&scratch, nullptr, 0);
   for (const WrittenType& g : groups) {
     for (Value* v : g.mValues) {
       arena.Align32();
-      if (ok && v->Serialize(arena, 0) != eMetaOpResult_Succeeded) ok = false;
+      if (ok && v->Serialize(&arena, 0) != eMetaOpResult_Succeeded) ok = false;
     }
   }
   scratch.CloseToDataStream();
@@ -548,11 +548,11 @@ int32_t Animation::WriteValues(MetaStream& stream) {
     stream.SerializeUInt16(&number);
     stream.SerializeUInt16(&parameter);
   }
-  AnimationValueArena arena(&stream);
+  AnimationValueArena arena(&stream, nullptr, 0);
   for (const WrittenType& g : groups) {
     for (Value* v : g.mValues) {
       arena.Align32();
-      const int32_t result = v->Serialize(arena, 0);
+      const int32_t result = v->Serialize(&arena, 0);
       if (result != eMetaOpResult_Succeeded) return result;
     }
   }

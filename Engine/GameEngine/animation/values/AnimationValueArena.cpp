@@ -1,28 +1,17 @@
-// AnimationValueArena (AnimationValueArena.h).
+// AnimationValueArena: the checked bump allocator over a key-data block.
 #include "animation/values/AnimationValueArena.h"
 
-namespace {
-
-// n rounded up to a multiple of `step` (a power of two), in 64 bits so that
-// no count from a file wraps.
-uint64_t RoundUp(uint64_t n, uint64_t step) { return (n + step - 1) & ~(step - 1); }
-
-}  // namespace
+#include "meta/MetaStream.h"
 
 void* AnimationValueArena::Allocate(uint32_t bytes) {
-  const uint64_t end = static_cast<uint64_t>(mUsed) + RoundUp(bytes, 4);
-  if (!mpBase || end > mSize) return nullptr;
-  void* at = mpBase + mUsed;
-  mUsed = static_cast<uint32_t>(end);
+  if (!mpBase || mUsed > mSize) return nullptr;
+  const uint64_t taken = (static_cast<uint64_t>(bytes) + 3u) & ~uint64_t(3);
+  if (taken > mSize - mUsed) return nullptr;
+  uint8_t* at = mpBase + mUsed;
+  mUsed += static_cast<uint32_t>(taken);
   return at;
 }
 
-void AnimationValueArena::Reserve(uint32_t bytes) {
-  const uint64_t end = static_cast<uint64_t>(mUsed) + RoundUp(bytes, 4);
-  mUsed = end > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(end);
-}
-
-void AnimationValueArena::Align32() {
-  const uint64_t end = RoundUp(mUsed, 32);
-  mUsed = end > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(end);
+bool AnimationValueArena::IsWriting() const {
+  return mpStream && mpStream->GetMode() == MetaStream::eMode_Write;
 }

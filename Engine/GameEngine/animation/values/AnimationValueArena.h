@@ -1,15 +1,20 @@
-// AnimationValueArena: the context in which an animated value reads or writes
-// its stored form: the stream, and the animation's key-data block from which
-// the packed values take the memory for their keys.
+// AnimationValueArena: the reader's context handed to every animated value
+// while an animation reads its values: the stream being read or written and
+// a bump allocator over the animation's one key-data block, from which the
+// compressed and bit-packed values carve their arrays.
 //
-// Reading: Allocate hands out the next bytes of the block (rounded up to a
-// multiple of 4) and answers null when they would pass its end, so counts
-// from a damaged file never carve outside the block. Writing: a value calls
-// Reserve with the bytes its reader will Allocate, so the writer learns the
-// size of the block the file must announce.
+// Allocate answers base + used and advances used by the size rounded up to
+// four bytes. The block's size comes from the file, so every carve is
+// checked: a request past the block's end answers null and moves nothing;
+// the value that asked fails its load. An arena without a block (old
+// animation versions, or a value read on its own) answers null to every
+// request of one byte or more.
 //
-// Owned by the reader or writer of one animation (on its stack); the block
-// belongs to the animation. Threads: the thread that reads or writes.
+// Writing carves nothing: Count advances used by what reading the same value
+// will take, so a writer learns the key-data size of what it writes.
+//
+// A plain record on the reader's stack; it owns nothing. Threads: the
+// reader's.
 #pragma once
 
 #include <cstdint>
@@ -17,21 +22,23 @@
 class MetaStream;
 
 struct AnimationValueArena {
-  MetaStream* mpStream = nullptr;                   // first member: what a value reads from or writes to
-  uint8_t* mpBase = nullptr;                        // the key-data block, or null (no block)
-  uint32_t mSize = 0;                               // bytes in the block
-  uint32_t mUsed = 0;                               // bytes handed out (or reserved) so far
-
   AnimationValueArena() = default;
-  explicit AnimationValueArena(MetaStream* stream) : mpStream(stream) {}
-  AnimationValueArena(MetaStream* stream, void* base, uint32_t size)
-      : mpStream(stream), mpBase(static_cast<uint8_t*>(base)), mSize(size) {}
+  AnimationValueArena(MetaStream* stream, uint8_t* base, uint32_t size, uint32_t used = 0)
+      : mpStream(stream), mpBase(base), mSize(size), mUsed(used) {}
 
-  // The next `bytes` of the block (used advances by bytes rounded up to 4);
-  // null, with nothing changed, when they would pass the block's end.
+  // The next `bytes` of the block (4-byte steps), or null past its end.
+  // Zero bytes answer the current position (null without a block).
   void* Allocate(uint32_t bytes);
-  // Writing: counts `bytes` as Allocate would, without a block.
-  void Reserve(uint32_t bytes);
+  // Writing: counts what Allocate(bytes) takes when the value is read back.
+  void Count(uint32_t bytes) { mUsed += RoundUp4(bytes); }
   // Rounds used up to a multiple of 32 (each value's data starts there).
-  void Align32();
+  void Align32() { mUsed = (mUsed + 31u) & ~31u; }
+  bool IsWriting() const;                           // the stream writes
+
+  static uint32_t RoundUp4(uint32_t bytes) { return (bytes + 3u) & ~3u; }
+
+  MetaStream* mpStream = nullptr;                   // where values are read from or written to
+  uint8_t* mpBase = nullptr;                        // the key-data block; null: none
+  uint32_t mSize = 0;                               // bytes in the block
+  uint32_t mUsed = 0;                               // bytes handed out (or counted)
 };

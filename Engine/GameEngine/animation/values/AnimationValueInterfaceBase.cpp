@@ -23,10 +23,10 @@ void AnimationValueInterfaceBase::CollectNames(Set<Symbol, std::less<Symbol>>* n
   names->insert(mName);
 }
 
-int32_t AnimationValueInterfaceBase::Serialize(AnimationValueArena& arena, int32_t /*perTypeValue*/) {
+int32_t AnimationValueInterfaceBase::Serialize(AnimationValueArena* arena, int32_t /*perTypeValue*/) {
   MetaClassDescription* type = GetTypeDescription();
-  if (!arena.mpStream || !type) return eMetaOpResult_Failed;
-  return Meta::PerformSerialize(GetMetaObject(), type, nullptr, arena.mpStream);
+  if (!arena || !arena->mpStream || !type) return eMetaOpResult_Failed;
+  return Meta::PerformSerialize(GetMetaObject(), type, nullptr, arena->mpStream);
 }
 
 MetaClassDescription* AnimationValueInterfaceBase::GetTypeDescription() const {

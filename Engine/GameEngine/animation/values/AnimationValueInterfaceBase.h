@@ -79,10 +79,10 @@ class AnimationValueInterfaceBase {
   virtual void CollectNames(Set<Symbol, std::less<Symbol>>* names) const;
   virtual MetaClassDescription* GetValueType() const { return nullptr; }  // T of the records it fills
   // Reads or writes the value through its own description (operation 74)
-  // on the arena's stream; the packed families take their key memory from
-  // the arena. perTypeValue is the number the animation stores beside each
-  // value type (0 in older files). Answers the operation's result.
-  virtual int32_t Serialize(AnimationValueArena& arena, int32_t perTypeValue);
+  // on the arena's stream; packed values also take their key data from the
+  // arena. perTypeValue is the number the animation stores beside each
+  // value type. Answers the operation's result.
+  virtual int32_t Serialize(AnimationValueArena* arena, int32_t perTypeValue);
   // Fills *pRecord (a ComputedValue of GetValueType) for the controller's
   // playback at time, with the contribution behind `contribution` (null: 1).
   virtual void ComputeValue(void* /*pRecord*/, PlaybackController* /*controller*/, float /*time*/,
