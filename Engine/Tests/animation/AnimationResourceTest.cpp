@@ -213,6 +213,25 @@ TEST_F(AnimationResourceTest, CopiesHaveTheirOwnValuesAndMovesTakeThem) {
   EXPECT_EQ(moved.mLength, 2.0f);
 }
 
+// The checksum folds the members and then every value through its own type.
+TEST_F(AnimationResourceTest, TheChecksumCoversTheValues) {
+  Animation a, b;
+  for (Animation* animation : {&a, &b}) {
+    animation->mLength = 2.0f;
+    ASSERT_TRUE(animation->AddValue(Base(Height())));
+  }
+  int32_t result = 0;
+  const uint32_t crc = ContentCRC(a, &result);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(ContentCRC(b), crc);
+  static_cast<KeyframedValue<float>*>(static_cast<AnimatedValueInterface<float>*>(b.GetValue(0)))
+      ->mSamples[1].mValue = 11.0f;
+  EXPECT_NE(ContentCRC(b), crc);
+  Animation empty;
+  empty.mLength = 2.0f;
+  EXPECT_NE(ContentCRC(empty), crc);
+}
+
 // --- Stored forms ------------------------------------------------------------------------------
 
 TEST(AnimationValueArena, AllocateStaysInsideItsBlock) {
@@ -306,6 +325,29 @@ TEST_F(AnimationResourceTest, OlderVersionsReadTheirValueLists) {
     EXPECT_EQ(animation.GetValue(0)->mName, Symbol(c.mNames ? "lift" : "height"));
     EXPECT_EQ(animation.GetValue(1)->mName, c.mNames ? Symbol("mood") : Symbol());
     EXPECT_NEAR(Evaluate<float>(*animation.GetValue(0), 1.25f).mValue, 6.25f, 1e-6f);
+  }
+}
+
+// Who holds a value is decided at run time: ownership bits a file stores,
+// in a flag word or in a value's own stored form, are dropped.
+TEST_F(AnimationResourceTest, StoredOwnershipBitsAreDropped) {
+  std::unique_ptr<KeyframedValue<float>> height(Height());
+  height->mFlags = AnimationValueInterfaceBase::eAnimValue_NotOwned | AnimationValueInterfaceBase::eAnimValue_EngineCreated |
+                   AnimationValueInterfaceBase::eAnimValue_Additive;
+  for (int32_t version : {1, 3}) {
+    SCOPED_TRACE(version);
+    Animation animation;
+    const ReadResult r = ReadAnimation(AnimationStream(version, [&](MetaStream& s) {
+                                         PutU32(s, 1), PutU32(s, 1), PutSymbol(s, "KeyframedValue<float>"), PutU32(s, 1);
+                                         PutValue(s, Base(height.get()));
+                                         if (version == 3) PutU32(s, 0x80000 | height->mFlags);
+                                         PutU16(s, 1);
+                                       }),
+                                       animation);
+    ASSERT_EQ(r.mAnswer, 1);
+    ASSERT_EQ(animation.GetValueCount(), 1);
+    EXPECT_EQ(animation.GetValue(0)->mFlags & 0x24000u, 0u);
+    EXPECT_TRUE(animation.GetValue(0)->HasFlags(AnimationValueInterfaceBase::eAnimValue_Additive));
   }
 }
 

@@ -23,7 +23,7 @@ using Value = AnimationValueInterfaceBase;
 constexpr uint32_t kStorageAlignment = 32;          // both blocks, and each value's key data
 constexpr uint32_t kObjectAlignment = 16;           // each value placed in the storage block
 // Flags that say who holds a value at run time. A file has no say in that:
-// read flag words never carry them.
+// neither the flag words nor a value's own stored flags bring them in.
 constexpr uint32_t kRunTimeOwnershipFlags = Value::eAnimValue_EngineCreated | Value::eAnimValue_NotOwned;
 
 MetaClassDescription* ValueBaseType() { return GetTypeDescription<AnimationValueInterfaceBase>(); }
@@ -425,6 +425,7 @@ int32_t Animation::ReadPackedValues(MetaStream& stream, uint32_t count) {
       PtrRefCountHook(value, +1);
       mValues.Add(Ptr<Value>(value));  // room was reserved for every value
       const int32_t result = value->Serialize(&arena, t.mParameter);
+      value->mFlags &= ~kRunTimeOwnershipFlags;  // a value may store its own flags
       if (result != eMetaOpResult_Succeeded) {
         return Refuse(stream, String::Format("a value of %s does not read", t.mpType->GetTypeName().c_str()).c_str());
       }
@@ -466,6 +467,7 @@ int32_t Animation::ReadHeapValues(MetaStream& stream, uint32_t count) {
       mValues.Add(Ptr<Value>(value));
       ++read;
       const int32_t result = value->Serialize(&arena, 0);
+      value->mFlags &= ~kRunTimeOwnershipFlags;  // a value may store its own flags
       if (result != eMetaOpResult_Succeeded) {
         return Refuse(stream, String::Format("a value of %s does not read", type->GetTypeName().c_str()).c_str());
       }
