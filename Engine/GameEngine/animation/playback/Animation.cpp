@@ -371,9 +371,12 @@ int32_t Animation::ReadPackedValues(MetaStream& stream, uint32_t count) {
   uint32_t keyDataSize = 0, typeCount = 0;
   stream.SerializeUInt32(&keyDataSize);
   stream.SerializeUInt32(&typeCount);
-  // A type entry takes at least 12 bytes; key data is read from the stream.
+  // A type entry takes at least 12 bytes. Key data is read from the stream,
+  // each value's starting on a 32-byte boundary of the block.
   if (stream.HasReadFault() || typeCount > BytesLeft(stream) / 12) return Refuse(stream, "the type table is cut short");
-  if (keyDataSize > BytesLeft(stream)) return Refuse(stream, "more key data than the stream holds");
+  if (keyDataSize > BytesLeft(stream) + uint64_t(kStorageAlignment) * count) {
+    return Refuse(stream, "more key data than the stream holds");
+  }
 
   std::vector<StoredType> types;
   types.reserve(typeCount);
