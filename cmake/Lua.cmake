@@ -223,13 +223,18 @@ add_custom_target(demo ALL DEPENDS ${CMAKE_BINARY_DIR}/Demo/.packed)
 # Tests find the demo's sources through this file (they run in the build folder).
 file(WRITE ${CMAKE_BINARY_DIR}/demo_source_dir.txt "${CMAKE_SOURCE_DIR}/Demo")
 
-# The demo's animated values sample as their keys say, through the stored form.
+# The demo's animation samples as its keys say, through the stored form, and
+# the file the build wrote reads back through the engine's loader.
 if(ENGINE_TESTS)
   add_test(NAME animbuild_samples_the_demo_tracks
-    COMMAND animbuild --sample ${CMAKE_SOURCE_DIR}/Demo/anims/fountain.animdesc 0 0.5 1.25 2.5)
+    COMMAND animbuild --dump ${CMAKE_SOURCE_DIR}/Demo/anims/fountain.animdesc 0 0.5 1.25 2.5)
   set_tests_properties(animbuild_samples_the_demo_tracks PROPERTIES PASS_REGULAR_EXPRESSION
     "jet_height t=0.5 value=5.000000 contribution=1\n.*spray_offset t=2.5 value=1.000000,2.000000,3.000000 contribution=1\n.*bob t=0.5 additive=[^|]*\\|0.000000,0.125000,0.000000 contribution=0\n.*basin_light t=1.25 value=0.000000,0.000000,1.000000,1.000000 contribution=1\n.*mood t=1.25 value=lively contribution=1\n.*drops t=0.5 value=1 contribution=1\n")
-  file(WRITE ${CMAKE_BINARY_DIR}/animbuild_bad.animdesc "animation bad.animvals\ntrack float keyframed x\nkey 0 notanumber\n")
+  add_test(NAME animbuild_dumps_the_built_animation
+    COMMAND animbuild --dump ${CMAKE_BINARY_DIR}/Demo/fountain.anm 0.5 2.5)
+  set_tests_properties(animbuild_dumps_the_built_animation PROPERTIES PASS_REGULAR_EXPRESSION
+    "t=0.5 value=5.000000 contribution=1\n.*t=2.5 value=1.000000,2.000000,3.000000 contribution=1\n")
+  file(WRITE ${CMAKE_BINARY_DIR}/animbuild_bad.animdesc "animation bad.anm\ntrack float keyframed x\nkey 0 notanumber\n")
   add_test(NAME animbuild_refuses_a_bad_value
     COMMAND animbuild ${CMAKE_BINARY_DIR}/animbuild_bad.animdesc ${CMAKE_BINARY_DIR})
   set_tests_properties(animbuild_refuses_a_bad_value PROPERTIES

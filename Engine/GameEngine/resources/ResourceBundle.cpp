@@ -13,6 +13,7 @@
 #include "meta/MetaOperation.h"
 #include "meta/MetaResource.h"
 #include "resources/AsyncStreamManager.h"
+#include "resources/DataStreamContainer.h"
 #include "resources/ResourceConcreteLocation_Bundle.h"
 #include "resources/ResourceUserSpace.h"
 
@@ -114,6 +115,26 @@ ResourceBundle::ResourceInfo* ResourceBundle::FindEntry(const Symbol& name) {
   for (ResourceInfo& entry : mResourceInfo)
     if (entry.mName == name) return &entry;
   return nullptr;
+}
+
+ResourceBundle::ResourceInfo* ResourceBundle::FindResourceInfo(const Symbol& name) {
+  if (mResourceInfo.GetSize() <= 0) return nullptr;
+  for (ResourceInfo& entry : mResourceInfo)
+    if (entry.mName.GetCRC() == name.GetCRC()) return &entry;
+  return nullptr;
+}
+
+uint32_t ResourceBundle::GetResourceStoredSize(const Symbol& name) {
+  const ResourceInfo* entry = FindResourceInfo(name);
+  if (!entry) return 0;
+  // Over a chunked container the stored (compressed) bytes that hold the
+  // range; over any other stream the entry's own size.
+  return static_cast<uint32_t>(EstimateStoredBytes(mpDataStream, entry->mOffset, entry->mSize));
+}
+
+MetaClassDescription* ResourceBundle::GetResourceDescription(const Symbol& name) {
+  const ResourceInfo* entry = FindResourceInfo(name);
+  return entry ? entry->mpType : nullptr;
 }
 
 HandleBase ResourceBundle::GetEntryHandle(ResourceInfo& entry) {

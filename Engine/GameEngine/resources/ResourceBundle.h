@@ -92,6 +92,11 @@ class ResourceBundle : public ListNode<ResourceBundle, 0> {
   Ptr<DataStream> OpenEntryData(const Symbol& name);                  // a stored entry's bytes, or null
   ResourceInfo* FindEntry(const Symbol& name);                        // or null
 
+  // --- Lookups by name: the first entry of that name in array order wins --------------------
+  ResourceInfo* FindResourceInfo(const Symbol& name);                 // or null
+  uint32_t GetResourceStoredSize(const Symbol& name);                 // stored bytes behind the entry; 0 for none
+  MetaClassDescription* GetResourceDescription(const Symbol& name);   // the entry's type, or null
+
   // --- Streams and requests -----------------------------------------------------------------
   void WaitForPendingRequest();                       // until no write or copy read of this bundle is pending
   uint32_t GetPendingRequest() const { return mPendingRequest; }

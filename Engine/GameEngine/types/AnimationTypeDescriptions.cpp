@@ -4,6 +4,7 @@
 
 #include "animation/playback/Animation.h"
 #include "animation/playback/ToolProps.h"
+#include "containers/ContainerDescriptions.h"
 #include "core/String.h"
 #include "handles/PropertySet.h"
 #include "meta/CoreTypeDescriptions.h"
@@ -71,6 +72,7 @@ void DeleteAnimation(void* pObj) { delete static_cast<Animation*>(pObj); }
 void ConstructAnimation(void* pMemory) {
   if (pMemory) ::new (pMemory) Animation();
 }
+// A copy with its own values; the source keeps its values.
 void CopyConstructAnimation(void* pMemory, const void* pSource) {
   if (!pMemory) return;
   if (pSource) {
@@ -98,17 +100,22 @@ const MetaObjectOperations MetaBuilder<Animation>::kOperations = {
 
 void MetaBuilder<Animation>::BuildTypeDescription(MetaClassDescription& d) {
   d.mpExt = "anm";
-  static MetaMemberDescription sMembers[6];
+  static MetaMemberDescription sMembers[7];
   MetaMemberList<Animation> members(d, sMembers);
   members.Add("mVersion", &Animation::mVersion);
   members.Add("mFlags", &Animation::mFlags);
   members.Add("mName", &Animation::mName);
   members.Add("mLength", &Animation::mLength);
   members.Add("mAdditiveMask", &Animation::mAdditiveMask);
+  // The serialiser writes the values itself, after the members.
+  members.Add("mValues", &Animation::mValues, eMetaMemberFlag_NotSerialized);
   members.Add("mToolProps", &Animation::mToolProps, eMetaMemberFlag_Mark20);
-  static MetaOperationDescription sOps[3];
+  static MetaOperationDescription sOps[6];
   MetaOperationList ops(d, sOps);
   ops.Add(eMetaOp_GetLength, &Animation::GetLength);
+  ops.Add(eMetaOp_AddToCRC32, &Animation::AddToCRC32);
+  ops.Add(eMetaOp_AddToChore, &Animation::AddToChoreOp);
   ops.Add(eMetaOp_SetObjectName, &Animation::SetObjectName);
   ops.Add(eMetaOp_Serialize, &Animation::Serialize);
+  ops.Add(eMetaOp_AddToCache, &Animation::AddToCache);
 }

@@ -4,6 +4,7 @@
 #include "animation/playback/Animation.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/EnumeTangentModes.h"
+#include "animation/values/SingleVector3Value.h"
 #include "chore/AnimOrChore.h"
 #include "chore/Chore.h"
 #include "chore/FootSteps.h"
@@ -28,6 +29,7 @@
 #include "meta/TextAlignmentType.h"
 #include "navigation/NavCam.h"
 #include "navigation/WalkBoxes.h"
+#include "navigation/paths/HermiteCurvePathSegment.h"
 #include "navigation/paths/PathSegment.h"
 #include "navigation/paths/WalkPath.h"
 #include "platform/InputMapper.h"
@@ -137,7 +139,7 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"FilterArea", &GetTypeDescription<FilterArea>, nullptr},
     {"FootSteps::FootstepBank", &GetTypeDescription<FootSteps::FootstepBank>, nullptr},
     {"Footsteps2::FootstepBank", &GetTypeDescription<Footsteps2::FootstepBank>, nullptr},
-    {"HermiteCurvePathSegment", nullptr, "navigation"},
+    {"HermiteCurvePathSegment", &GetTypeDescription<HermiteCurvePathSegment>, nullptr},
     {"IdleSlotDefaults", nullptr, "chores and acting"},
     {"InputMapper::EventMapping", &GetTypeDescription<InputMapper::EventMapping>, nullptr},
     {"InverseKinematics", nullptr, "chores and acting"},
@@ -165,8 +167,8 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"Rect", nullptr, "render device"},
     {"Map<Symbol,Symbol,less<Symbol>>", &GetTypeDescription<Map<Symbol, Symbol>>, nullptr},
     {"ResourceGroups", nullptr, "sound"},
-    {"SingleQuaternionValue", nullptr, "animated values"},
-    {"SingleVector3Value", nullptr, "animated values"},
+    {"SingleQuaternionValue", &GetTypeDescription<SingleQuaternionValue>, nullptr},
+    {"SingleVector3Value", &GetTypeDescription<SingleVector3Value>, nullptr},
     {"SkeletonPoseValue", nullptr, "animated values"},
     {"SoundAmbience::AmbienceDefinition", &GetTypeDescription<SoundAmbience::AmbienceDefinition>, nullptr},
     {"SoundReverbPreset", nullptr, "sound"},
@@ -305,6 +307,16 @@ const EngineTypeListEntry* GetAnimatedHandleTypes(int32_t* count) { return Answe
 
 const EngineTypeListEntry* GetAnimatedValueTypes(int32_t* count) { return Answer(kAnimatedValueTypes, count); }
 
+MetaClassDescription* RegisterAnimatedValueTypes() {
+  int32_t count = 0;
+  const EngineTypeListEntry* list = GetAnimatedValueTypes(&count);
+  MetaClassDescription* last = nullptr;
+  for (int32_t i = 0; i < count; ++i) {
+    if (list[i].mpGetter) last = list[i].mpGetter();
+  }
+  return last;
+}
+
 void RegisterEngineTypes() {
   // Intrinsic meta-operations, before any description that uses them is asked for.
   Meta::RegisterIntrinsicSerializeOps();
@@ -333,11 +345,9 @@ void RegisterEngineTypes() {
   list = GetAnimatedHandleTypes(&count);
   ForceAll(list, count);
 
-  // The keyframed and single-value families of the animated value types.
-  // Provisional: the compressed-keys families and the value types still
+  // The stored families of the animated value types; the value types still
   // pending in the list come with their own areas.
-  list = GetAnimatedValueTypes(&count);
-  ForceAll(list, count);
+  RegisterAnimatedValueTypes();
 
   RegisterContainerTypes();
 }

@@ -42,6 +42,11 @@ const EngineTypeListEntry* GetAnimatedHandleTypes(int32_t* count);
 // single value of each), in order (33 places).
 const EngineTypeListEntry* GetAnimatedValueTypes(int32_t* count);
 
+// The stored families of every animated value type in the list's order
+// (RegisterAnimatedValueType<T> of each type built so far); answers the
+// description built last.
+MetaClassDescription* RegisterAnimatedValueTypes();
+
 // Runs every registration step in its order; callable again after
 // MetaClassDescription::ShutdownRegistry.
 void RegisterEngineTypes();

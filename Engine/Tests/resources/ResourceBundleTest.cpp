@@ -259,6 +259,66 @@ TEST_F(ResourceBundleTest, EntryOperations) {
   EXPECT_EQ(unattached.mResourceInfo.GetSize(), 0);
 }
 
+// The three lookups by name: the first entry of a name wins, a name that
+// differs only in its high 32 bits does not match, and a bundle without
+// entries finds nothing. Over a plain data stream the stored size is the
+// entry's size.
+TEST_F(ResourceBundleTest, LookupsByNameTakeTheFirstEntryOfTheName) {
+  ResourceBundle empty;
+  for (const Symbol& name : {Symbol("a.bndnote"), Symbol()}) {
+    EXPECT_EQ(empty.FindResourceInfo(name), nullptr);
+    EXPECT_EQ(empty.GetResourceStoredSize(name), 0u);
+    EXPECT_EQ(empty.GetResourceDescription(name), nullptr);
+  }
+
+  ResourceBundle bundle;
+  std::vector<uint8_t> data(64);
+  bundle.mpDataStream = streamtest::StreamOver(data);
+  const Symbol twin("twin.bndnote");
+  const Symbol high(twin.GetCRC() ^ 0xFFFFFFFF00000000ull);
+  struct Entry {
+    Symbol mName;
+    uint32_t mOffset, mSize;
+    MetaClassDescription* mpType;
+  };
+  const Entry entries[] = {{Symbol("empty.bndnote"), 0, 0, NoteType()},
+                           {twin, 4, 20, NoteType()},
+                           {twin, 30, 9, BundleType()},
+                           {Symbol("untyped.bndnote"), 40, 7, nullptr}};
+  for (const Entry& e : entries) {
+    ResourceBundle::ResourceInfo info;
+    info.mState = ResourceBundle::eEntry_Stored;
+    info.mName = e.mName;
+    info.mOffset = e.mOffset;
+    info.mSize = e.mSize;
+    info.mpType = e.mpType;
+    ASSERT_NE(bundle.mResourceInfo.Add(info), nullptr);
+  }
+  struct Case {
+    Symbol mName;
+    int32_t mIndex;  // the entry found, or -1
+    uint32_t mStoredSize;
+    MetaClassDescription* mpType;
+  };
+  const Case cases[] = {{twin, 1, 20, NoteType()},
+                        {high, -1, 0, nullptr},
+                        {Symbol("empty.bndnote"), 0, 0, NoteType()},
+                        {Symbol("untyped.bndnote"), 3, 7, nullptr},
+                        {Symbol("missing.bndnote"), -1, 0, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mName.AsString().c_str());
+    EXPECT_EQ(bundle.FindResourceInfo(c.mName), c.mIndex < 0 ? nullptr : &bundle.mResourceInfo[c.mIndex]);
+    EXPECT_EQ(bundle.GetResourceStoredSize(c.mName), c.mStoredSize);
+    EXPECT_EQ(bundle.GetResourceDescription(c.mName), c.mpType);
+  }
+
+  // Naming a bundle answers done and changes nothing.
+  bundle.mName = String("kept.bundle");
+  String name("other.bundle");
+  EXPECT_EQ(Meta::PerformOperation(&bundle, BundleType(), nullptr, eMetaOp_SetObjectName, &name), 1);
+  EXPECT_EQ(bundle.mName, String("kept.bundle"));
+}
+
 TEST_F(ResourceBundleTest, LockedNamesLockTheirRecords) {
   Handle<ResourceBundle> h = NewBundle("locks.bundle");
   ResourceBundle* bundle = h.Get();

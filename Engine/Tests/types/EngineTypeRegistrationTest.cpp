@@ -12,7 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "animation/values/AnimatedValueDescriptions.h"
 #include "chore/AnimOrChore.h"
+#include "chore/Chore.h"
 #include "containers/ContainerCatalogue.h"
 #include "gamelogic/Rules.h"
 #include "handles/HandleDescriptions.h"
@@ -148,6 +150,45 @@ TEST(EngineTypeRegistration, CensusFindsEveryConnectedTypeUnderItsExactName) {
   }
   std::printf("%s", report.c_str());
   RecordProperty("missing_areas", static_cast<int>(missing.size()));
+}
+
+// The animated value families: after start-up each value type built so far
+// has its keyframed and single families under their class names (the
+// compressed family registers with the compressed keys), the registration
+// answers the last family it built, Handle<Chore> has only a keyframed
+// family, and the value types that wait for skeletons are the two
+// vertex-sample types.
+TEST(EngineTypeRegistration, AnimatedValueFamiliesAreFoundByTheirClassNames) {
+  RegisterEngineTypes();
+  EXPECT_EQ(RegisterAnimatedValueTypes(),
+            GetTypeDescription<SingleValue<CompressedPathBlockingValue::CompressedPathInfoKey>>());
+  int32_t count = 0;
+  const EngineTypeListEntry* list = GetAnimatedValueTypes(&count);
+  std::vector<std::string> waitingForSkeletons;
+  for (int32_t i = 0; i < count; ++i) {
+    const std::string value = list[i].mpName;
+    SCOPED_TRACE(value);
+    if (!list[i].mpGetter) {
+      if (std::string(list[i].mpPendingArea) == "skeletons") waitingForSkeletons.push_back(value);
+      continue;
+    }
+    for (const char* family : {"KeyframedValue<", "SingleValue<"}) {
+      const std::string name = std::string(family) + value + ">";
+      MetaClassDescription* d = MetaClassDescription::FindBySymbol(Symbol(name.c_str()));
+      ASSERT_NE(d, nullptr) << name;
+      EXPECT_STREQ(d->GetTypeName().c_str(), name.c_str());
+    }
+  }
+  EXPECT_EQ(waitingForSkeletons,
+            (std::vector<std::string>{"R7VertexBufferSample<R7PositionSampleData,R7HeapAllocator>",
+                                      "R7VertexBufferSample<R7NormalSampleData,R7HeapAllocator>"}));
+  EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("KeyframedValue<Handle<Chore>>")),
+            GetTypeDescription<KeyframedValue<Handle<Chore>>>());
+  EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("SingleValue<Handle<Chore>>")), nullptr);
+  EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("CompressedKeys<Handle<Chore>>")), nullptr);
+  for (const char* packed : {"SingleVector3Value", "SingleQuaternionValue"}) {
+    EXPECT_NE(MetaClassDescription::FindBySymbol(Symbol(packed)), nullptr) << packed;
+  }
 }
 
 // What the registration leaves on the types it owns: the intrinsic types

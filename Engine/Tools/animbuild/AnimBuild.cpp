@@ -1,17 +1,17 @@
-// animbuild: makes animated values (keyframed and single values) from a small
-// text description and writes them with the engine's own serialiser, or
-// samples them, so that a game's animation tracks are made by the engine's
-// code and can be checked value by value.
+// animbuild: makes an animation (the "anm" resource) from a small text
+// description and writes it with the engine's own serialiser, or reads one
+// back through the engine's loader and samples it, so that a game's
+// animations are made by the engine's code and can be checked value by value.
 //
 // Usage:
-//   animbuild <description> <output folder>     writes the values file
-//   animbuild --sample <file> <time> ...         prints every track at each time
-// The file sampled is a description or a values file written by the first
-// form; a description is written to memory and read back before it is
-// sampled, so both forms go through the stored form.
+//   animbuild <description> <output folder>     writes the animation file
+//   animbuild --dump <file> <time> ...           prints every track at each time
+// The file dumped is an animation file or a description; a description is
+// written to memory and read back before it is sampled, so both go through
+// the stored form. (--sample is the same as --dump.)
 //
 // The description holds one statement per line ('#' starts a comment):
-//   animation <file name>                   the values file, e.g. fountain.animvals
+//   animation <file name>                   the animation file, e.g. fountain.anm
 //   track <type> keyframed|single <name> [additive] [kind <n>]
 //   key <time> <value> [<tangent mode>]     a key of the keyframed track above
 //   value <value>                           the value of the single track above
@@ -19,16 +19,14 @@
 // String, Symbol. Values are written in their type's text form, without
 // blanks ("1,2,3" for a Vector3, "0,0,0,1|1,2,3" for a Transform; a bool is
 // true or false). Tangent modes: stepped, knot (the default), smooth, flat,
-// unknown.
+// unknown. The animation's length is the time of its last key.
 //
-// The values file (a binary meta stream): the track count (uint32), then per
-// track the Symbol of its class name, its name text (String), its flags
-// (uint32) and the value as its description stores it. Symbol values read
-// from a values file print as their numbers (the file keeps no texts of them).
-//
-// Sampling prints one line per track and time:
+// Dumping prints one line per track and time:
 //   <name> t=<time> value=<text> contribution=<c>      (additive tracks: additive=<text>)
+// Names and Symbol values read from an animation file print as their
+// numbers (the file keeps no texts of them); from a description, as text.
 // Exit status 0 on success, 1 with a message on standard error otherwise.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "animation/playback/Animation.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "handles/HandleTable.h"
 #include "meta/MetaStream.h"
@@ -101,6 +100,7 @@ std::string ValueText(const T& value) {
 // What the tool does with the tracks of one value type.
 struct TrackType {
   const char* mpName;                                                   // as in descriptions
+  MetaClassDescription* (*mpValueType)();                               // T
   MetaClassDescription* (*mpKeyed)();                                   // KeyframedValue<T>
   MetaClassDescription* (*mpSingle)();                                  // SingleValue<T>
   AnimationValueInterfaceBase* (*mpFromObject)(void* object, bool keyed);  // an object made by a description
@@ -145,8 +145,9 @@ struct Track {
     return (additive ? "additive=" + ValueText(out.mAdditiveValue) : "value=" + ValueText(out.mValue)) +
            " contribution=" + number;
   }
+  static MetaClassDescription* ValueType() { return GetTypeDescription<T>(); }
   static constexpr TrackType Make(const char* name) {
-    return {name, &Keyed, &Single, &FromObject, &AddKey, &SetValue, &Sample};
+    return {name, &ValueType, &Keyed, &Single, &FromObject, &AddKey, &SetValue, &Sample};
   }
 };
 
@@ -164,17 +165,11 @@ const TrackType* FindType(const std::string& name) {
   return nullptr;
 }
 
-// The track type and family of a stored class name.
-const TrackType* FindStoredType(uint64_t classSymbol, bool& keyed) {
+// The track type of a value read from a file (by its value type), or null.
+const TrackType* FindValueType(const AnimationValueInterfaceBase* value) {
+  MetaClassDescription* valueType = value->GetValueType();
   for (const TrackType& t : kTrackTypes) {
-    if (t.mpKeyed()->MatchesSymbol(classSymbol)) {
-      keyed = true;
-      return &t;
-    }
-    if (t.mpSingle()->MatchesSymbol(classSymbol)) {
-      keyed = false;
-      return &t;
-    }
+    if (t.mpValueType() == valueType) return &t;
   }
   return nullptr;
 }
@@ -183,23 +178,15 @@ struct TrackValue {
   const TrackType* mpType = nullptr;
   bool mbKeyed = false;
   std::string mName;
-  AnimationValueInterfaceBase* mpValue = nullptr;  // owned: deleted through its description
+  AnimationValueInterfaceBase* mpValue = nullptr;  // owned by the animation
 
   MetaClassDescription* Description() const { return mbKeyed ? mpType->mpKeyed() : mpType->mpSingle(); }
 };
 
 struct Values {
   std::string mFileName;
-  std::vector<TrackValue> mTracks;
-
-  Values() = default;
-  Values(const Values&) = delete;
-  Values& operator=(const Values&) = delete;
-  ~Values() {
-    for (TrackValue& t : mTracks) {
-      if (t.mpValue) t.Description()->Delete(t.mpValue->GetMetaObject());
-    }
-  }
+  Animation mAnimation;                            // owns the values
+  std::vector<TrackValue> mTracks;                 // in the animation's order
 };
 
 bool ParseMode(const std::string& word, int32_t& mode) {
@@ -246,9 +233,11 @@ bool ReadDescription(const std::string& path, Values& values, std::string& error
       if (family != "keyframed" && family != "single") return failAt("a track is keyframed or single, not " + family);
       track.mbKeyed = family == "keyframed";
       track.mName = name;
+      // Provisional: compressed and bit-packed tracks are made here once the
+      // encoder of packed key streams exists.
       void* object = track.Description()->New();
       track.mpValue = track.mpType->mpFromObject(object, track.mbKeyed);
-      if (!track.mpValue) return failAt("out of memory");
+      if (!track.mpValue || !values.mAnimation.AddValue(track.mpValue)) return failAt("out of memory");
       values.mTracks.push_back(track);
       track.mpValue->mName = Symbol(name.c_str());
       SymbolNames()[track.mpValue->mName.GetCRC()] = name;
@@ -292,60 +281,38 @@ bool ReadDescription(const std::string& path, Values& values, std::string& error
     error = path + ": no animation statement";
     return false;
   }
+  for (const TrackValue& t : values.mTracks) {
+    values.mAnimation.mLength = std::max(values.mAnimation.mLength, t.mpValue->GetEndTime());
+  }
+  values.mAnimation.mName = Symbol(values.mFileName.c_str());
   return true;
 }
 
 bool WriteValues(MetaStream& stream, Values& values) {
-  uint32_t count = static_cast<uint32_t>(values.mTracks.size());
-  stream.SerializeUInt32(&count);
-  for (TrackValue& t : values.mTracks) {
-    MetaClassDescription* d = t.Description();
-    Symbol type = d->mHash;
-    String name(t.mName.c_str());
-    uint32_t flags = t.mpValue->mFlags;
-    stream.SerializeSymbol(&type);
-    stream.SerializeString(&name);
-    stream.SerializeUInt32(&flags);
-    if (Meta::SerializeObject(t.mpValue->GetMetaObject(), d, nullptr, &stream) != eMetaOpResult_Succeeded) return false;
-  }
-  return true;
+  return Meta::SerializeObject(&values.mAnimation, GetTypeDescription<Animation>(), nullptr, &stream) ==
+         eMetaOpResult_Succeeded;
 }
 
+// Reads an animation through the engine's loader and lists its tracks.
 bool ReadValues(MetaStream& stream, Values& values, std::string& error) {
-  uint32_t count = 0;
-  stream.SerializeUInt32(&count);
-  for (uint32_t i = 0; i < count && !stream.HasReadFault(); ++i) {
-    Symbol type;
-    String name;
-    uint32_t flags = 0;
-    stream.SerializeSymbol(&type);
-    stream.SerializeString(&name);
-    stream.SerializeUInt32(&flags);
+  if (Meta::SerializeObject(&values.mAnimation, GetTypeDescription<Animation>(), nullptr, &stream) !=
+          eMetaOpResult_Succeeded ||
+      stream.HasReadFault()) {
+    stream.ReportErrors();
+    error = "the animation does not read";
+    return false;
+  }
+  for (int32_t i = 0; i < values.mAnimation.GetValueCount(); ++i) {
     TrackValue track;
-    track.mpType = FindStoredType(type.GetCRC(), track.mbKeyed);
+    track.mpValue = values.mAnimation.GetValue(i);
+    track.mpType = FindValueType(track.mpValue);
     if (!track.mpType) {
       error = "track " + std::to_string(i) + " has a value type this tool does not know";
       return false;
     }
-    MetaClassDescription* d = track.Description();
-    void* object = d->New();
-    track.mpValue = track.mpType->mpFromObject(object, track.mbKeyed);
-    if (!track.mpValue) {
-      error = "out of memory";
-      return false;
-    }
+    auto found = SymbolNames().find(track.mpValue->mName.GetCRC());
+    track.mName = found != SymbolNames().end() ? found->second : track.mpValue->mName.AsString().c_str();
     values.mTracks.push_back(track);
-    if (Meta::SerializeObject(object, d, nullptr, &stream) != eMetaOpResult_Succeeded || stream.HasReadFault()) {
-      error = "track " + std::to_string(i) + " does not read";
-      return false;
-    }
-    track.mpValue->mName = Symbol(name);
-    track.mpValue->mFlags = flags;
-    values.mTracks.back().mName = name.c_str();
-  }
-  if (stream.HasReadFault()) {
-    error = "the values file is cut short";
-    return false;
   }
   return true;
 }
@@ -404,7 +371,8 @@ int main(int argc, char** argv) {
   RegisterEngineTypes();
   HandleTable::CreateHandleTable();
   int result = 1;
-  if (argc >= 3 && std::string(argv[1]) == "--sample") {
+  const std::string command = argc >= 2 ? argv[1] : "";
+  if (argc >= 3 && (command == "--dump" || command == "--sample")) {
     std::vector<float> times;
     for (int i = 3; i < argc; ++i) {
       char* end = nullptr;
@@ -418,7 +386,7 @@ int main(int argc, char** argv) {
   } else {
     std::fprintf(stderr,
                  "usage: animbuild <description> <output folder>\n"
-                 "       animbuild --sample <description or values file> <time> ...\n");
+                 "       animbuild --dump <animation file or description> <time> ...\n");
   }
   HandleTable::DestroyHandleTable();
   return result;

@@ -253,10 +253,12 @@ template <class T> struct MetaBuilder<SingleValue<T>> {
 
 // --- Start-up registration ------------------------------------------------------------------
 
-// The families of one value type, keyframed first; answers the last built.
-// Provisional: the compressed-keys family comes with the compressed keys.
+// The stored families of one value type, in their fixed order (keyframed,
+// compressed, single), so that an animation can make any of them by its
+// class name; answers the last built.
 template <class T>
 MetaClassDescription* RegisterAnimatedValueType() {
   GetTypeDescription<KeyframedValue<T>>();
+  // Provisional: the compressed family registers here once it lands
   return GetTypeDescription<SingleValue<T>>();
 }

@@ -47,9 +47,10 @@ PathBase* PathSegment::Clone() const { return new (std::nothrow) PathSegment(*th
 
 int32_t PathSegment::OnSerialize(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pStream) {
   if (!pObj || !pStream) return eMetaOpResult_Failed;
-  Meta::SerializeMembers(pObj, d, m, pStream);
+  // A member that failed fails the piece: a path read short must not pass as whole.
+  const int32_t result = Meta::SerializeMembers(pObj, d, m, pStream);
   if (static_cast<MetaStream*>(pStream)->GetMode() == MetaStream::eMode_Read) static_cast<PathSegment*>(pObj)->Update();
-  return eMetaOpResult_Succeeded;
+  return result;
 }
 
 // The constructors and the virtual destructor, and the cast to the complete piece.

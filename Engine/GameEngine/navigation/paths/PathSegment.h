@@ -36,7 +36,7 @@ class PathSegment : public PathBase {
   int32_t GetWalkBoxTri() const { return mWalkBoxTri; }
   void SetWalkBoxTri(int32_t tri) { mWalkBoxTri = tri; }
 
-  // Id 74: the members, then (reading) Update; answers 1 whatever the members answered.
+  // Id 74: the members, then (reading) Update; answers what the members answered.
   static int32_t OnSerialize(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pStream);
 
   float mLength = 0.0f;                                       // cached; not serialised

@@ -1,0 +1,187 @@
+// Feeds arbitrary bytes to the animation reader, as the main section of a
+// binary meta stream whose header is valid and whose version table knows
+// the value types: the members (the version picks the form of the value
+// list), the counts, the type table, every value's stored form, the flag
+// words and the names all come from the input. A read must stay inside the
+// input (run under the address sanitizer) and answer; the animation is then
+// copied, every value evaluated at a few times, and the animation written
+// again and destroyed.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "animation/playback/Animation.h"
+#include "animation/values/AnimatedValueDescriptions.h"
+#include "animation/values/SingleVector3Value.h"
+#include "chore/AnimOrChore.h"
+#include "chore/PhonemeTable.h"
+#include "handles/PropertySet.h"
+#include "navigation/WalkBoxes.h"
+#include "render/device/Font.h"
+#include "render/device/R7Texture.h"
+#include "render/scene/D3DMesh.h"
+#include "resources/DataStreamBuffer.h"
+#include "sound/SoundData.h"
+#include "FuzzSeeds.h"
+
+namespace {
+
+using Value = AnimationValueInterfaceBase;
+
+// Evaluates `value` at `time` when its value type is T.
+template <class T>
+bool EvaluateAs(Value* value, float time) {
+  if (value->GetValueType() != GetTypeDescription<T>()) return false;
+  ComputedValue<T> record;
+  record.mValue = AnimatedValueTraits<T>::Empty(false);
+  record.mAdditiveValue = AnimatedValueTraits<T>::Empty(true);
+  const float contribution = 0.75f;
+  value->ComputeValue(&record, nullptr, time, &contribution);
+  return true;
+}
+
+template <class... T>
+void Evaluate(Value* value, float time) {
+  (EvaluateAs<T>(value, time) || ...);
+}
+
+void EvaluateAll(Value* value, float time) {
+  Evaluate<float, int32_t, bool, Vector3, Quaternion, Transform, Color, Polar, String, Symbol, ScriptEnum, PhonemeKey,
+           AnimOrChore, SoundEventName<0>, SoundEventName<1>, SoundEventName<2>,
+           CompressedPathBlockingValue::CompressedPathInfoKey, Handle<D3DMesh>, Handle<Font>, Handle<PhonemeTable>,
+           Handle<PropertySet>, Handle<SoundData>, Handle<SoundEventData>, Handle<SoundEventSnapshotData>,
+           Handle<SoundAmbience::AmbienceDefinition>, Handle<R7Texture>, Handle<WalkBoxes>, Handle<Chore>>(value, time);
+}
+
+template <class T>
+Value* Keyed(std::initializer_list<std::pair<float, T>> keys, const char* name, int32_t mode = eTangentKnot) {
+  auto* v = new KeyframedValue<T>();
+  v->mName = Symbol(name);
+  v->mFlags = AnimationValueInterfaceBase::eAnimValue_Behaviour1;
+  for (const auto& [time, value] : keys) v->AddKey(time, value, mode);
+  return static_cast<AnimatedValueInterface<T>*>(v);
+}
+
+// An animation with values of several families and types.
+void FillSample(Animation& animation) {
+  animation.mName = Symbol("fuzz");
+  animation.mLength = 2.0f;
+  animation.AddValue(Keyed<float>({{0.0f, 0.0f}, {1.0f, 2.0f}, {2.0f, -1.0f}}, "jet", eTangentSmooth));
+  animation.AddValue(Keyed<Transform>({{0.0f, Transform()}, {1.5f, Transform(Quaternion(0, 0.6f, 0, 0.8f), Vector3(0, 1, 0))}},
+                                      "bob", eTangentFlat));
+  animation.AddValue(Keyed<Symbol>({{0.0f, Symbol("calm")}, {1.0f, Symbol("lively")}}, "mood"));
+  animation.AddValue(Keyed<String>({{0.0f, String("a")}, {0.5f, String("b")}}, "label", eTangentStepped));
+  animation.AddValue(Keyed<Handle<Font>>({{0.0f, Handle<Font>()}}, "font"));
+  auto* single = new SingleValue<Color>(Color(1, 0, 0, 1));
+  single->mName = Symbol("tint");
+  animation.AddValue(single);
+  animation.AddValue(new SingleVector3Value(Vector3(1, 2, 3)));
+  animation.AddValue(new SingleQuaternionValue(Quaternion(0, 0, 0.6f, 0.8f)));
+}
+
+// The stream a version-`version` writer would have made of the sample (the
+// value list of versions 0-3 written by hand).
+std::vector<uint8_t> OlderForm(int32_t version) {
+  Animation sample;
+  FillSample(sample);
+  sample.mVersion = version;
+  MetaStream writer;
+  if (!writer.BeginWriteToMemory(ResourceAddress(Symbol("fuzz.anm")), 0)) return {};
+  Meta::SerializeMembers(&sample, GetTypeDescription<Animation>(), nullptr, &writer);
+  writer.BeginBlock();
+  uint32_t count = static_cast<uint32_t>(sample.GetValueCount());
+  writer.SerializeUInt32(&count);
+  writer.SerializeUInt32(&count);  // one type entry per value
+  for (int32_t i = 0; i < sample.GetValueCount(); ++i) {
+    Value* v = sample.GetValue(i);
+    MetaClassDescription* type = v->GetTypeDescription();
+    if (version == 0) {
+      String name = type->GetTypeName();
+      writer.SerializeString(&name);
+    } else {
+      Symbol name = type->mHash;
+      writer.SerializeSymbol(&name);
+    }
+    uint32_t one = 1;
+    writer.SerializeUInt32(&one);
+    Meta::PerformSerialize(v->GetMetaObject(), type, nullptr, &writer);
+  }
+  if (version >= 3) {
+    for (int32_t i = 0; i < sample.GetValueCount(); ++i) writer.SerializeUInt32(&sample.GetValue(i)->mFlags);
+  }
+  if (version >= 2) {
+    uint16_t namesFollow = 0;
+    writer.SerializeUInt16(&namesFollow);
+    for (int32_t i = 0; i < sample.GetValueCount(); ++i) writer.SerializeSymbol(&sample.GetValue(i)->mName);
+  }
+  writer.EndBlock();
+  Ptr<DataStream> written = writer.CloseToDataStream();
+  MetaStreamHeader header;
+  if (!written || ReadMetaStreamHeader(written, written->GetSize(), nullptr, ResourceAddress(Symbol("fuzz.anm")),
+                                       header) != eMetaStreamHeader_Ok) {
+    return {};
+  }
+  const std::vector<uint8_t> all = FuzzBytesOf(written);
+  const uint64_t begin = header.mHeaderLength, size = header.mStoredSizes[MetaStream::eSection_Main];
+  if (begin + size > all.size()) return {};
+  return std::vector<uint8_t>(all.begin() + begin, all.begin() + begin + size);
+}
+
+// The sample written whole by the engine: its version table (every value
+// type the sample holds) and its main section.
+const FuzzWrittenObject& Sample() {
+  static const FuzzWrittenObject sWritten = [] {
+    FuzzStartServices();
+    Animation sample;
+    FillSample(sample);
+    return FuzzWriteObject(&sample, GetTypeDescription<Animation>(), "fuzz.anm");
+  }();
+  return sWritten;
+}
+
+}  // namespace
+
+// The sample written by the engine (version 4) and by hand in versions 0-3.
+FuzzSeedList FuzzSeeds() {
+  FuzzStartServices();
+  FuzzSeedList seeds{Sample().mMain};
+  for (int32_t version = 0; version <= 3; ++version) seeds.push_back(OlderForm(version));
+  return seeds;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzStartServices();
+  if (size > (1u << 20)) return 0;
+  std::vector<uint8_t> bytes = FuzzMainSection(data, size, Sample().mVersions);
+  Animation animation;
+  {
+    MetaStream reader;
+    Ptr<DataStream> input = CreateBufferStream(Symbol("fuzz.input"), bytes.data(), bytes.size());
+    if (reader.Open(input, MetaStream::eMode_Read, 0)) {
+      Meta::SerializeObject(&animation, GetTypeDescription<Animation>(), nullptr, &reader);
+    }
+    reader.Close();
+  }
+  {
+    Animation copy(animation);
+    for (int32_t i = 0; i < copy.GetValueCount(); ++i) {
+      Value* v = copy.GetValue(i);
+      for (float t : {-1.0f, 0.0f, 0.4f, 1.3f, 100.0f}) EvaluateAll(v, t);
+      v->GetStartTime();
+      v->GetEndTime();
+      v->IsConstant();
+    }
+  }
+  for (int32_t i = 0; i < animation.GetValueCount(); ++i) {
+    for (float t : {0.0f, 0.9f}) EvaluateAll(animation.GetValue(i), t);
+  }
+  {
+    MetaStream writer;
+    if (writer.BeginWriteToMemory(ResourceAddress(Symbol("fuzz.output")), 0)) {
+      Meta::SerializeObject(&animation, GetTypeDescription<Animation>(), nullptr, &writer);
+      writer.CloseToDataStream();
+    }
+  }
+  return 0;
+}
