@@ -88,7 +88,34 @@ class SdlWindowBackend final : public WindowBackend {
   }
 
   void SetPosition(int32_t x, int32_t y) override {
-    if (mpWindow != nullptr) SDL_SetWindowPosition(mpWindow, x, y);
+    if (mpWindow == nullptr) return;
+    // SDL places the client area; the frame's top-left is what was asked.
+    int top = 0, left = 0;
+    SDL_GetWindowBordersSize(mpWindow, &top, &left, nullptr, nullptr);
+    SDL_SetWindowPosition(mpWindow, x + left, y + top);
+  }
+
+  void SetFullscreen(bool fullscreen, int32_t width, int32_t height) override {
+    if (mpWindow == nullptr) return;
+    const Uint32 flags = SDL_GetWindowFlags(mpWindow);
+    if (!fullscreen) {
+      if (flags & SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(mpWindow, 0);
+      if (flags & SDL_WINDOW_BORDERLESS) SDL_SetWindowBordered(mpWindow, SDL_TRUE);
+      if (flags & SDL_WINDOW_ALWAYS_ON_TOP) SDL_SetWindowAlwaysOnTop(mpWindow, SDL_FALSE);
+      return;
+    }
+    if (!(flags & SDL_WINDOW_BORDERLESS)) SDL_SetWindowBordered(mpWindow, SDL_FALSE);
+    if (!(flags & SDL_WINDOW_ALWAYS_ON_TOP)) SDL_SetWindowAlwaysOnTop(mpWindow, SDL_TRUE);
+    // The display mode of the asked size, or the nearest one the display has.
+    SDL_DisplayMode wanted{};
+    wanted.w = width;
+    wanted.h = height;
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(mpWindow);
+    if (width > 0 && height > 0 && SDL_GetClosestDisplayMode(display < 0 ? 0 : display, &wanted, &mode) != nullptr)
+      SDL_SetWindowDisplayMode(mpWindow, &mode);
+    if ((flags & SDL_WINDOW_FULLSCREEN_DESKTOP) != SDL_WINDOW_FULLSCREEN)
+      SDL_SetWindowFullscreen(mpWindow, SDL_WINDOW_FULLSCREEN);
   }
 
   bool HasFocus() const override {

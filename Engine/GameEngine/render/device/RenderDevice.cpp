@@ -415,8 +415,10 @@ bool RenderDevice::CreateDevice(HWND window) {
   if (!reset) BindDevicePreferences();
   GameWindow* gameWindow = GameWindow::GetCurrent();
   if (s.mbWindowed) {
-    if (gameWindow && s.mWindow != 0)
+    if (gameWindow && s.mWindow != 0) {
+      gameWindow->RestorePosition();
       gameWindow->SetClientSize(static_cast<int32_t>(s.mWindowSize.x), static_cast<int32_t>(s.mWindowSize.y));
+    }
   } else {
     ApplyFullscreenStyle();
   }
@@ -477,6 +479,7 @@ void RenderDevice::Shutdown() {
   s.mbReady = false;
   s.mbResetRequested = false;
   s.mbCanPresent = true;
+  s.mWindow = 0;  // the next creation is given its window again
   s.mCapabilities = 0;
   s.mFailedResets = 0;
 }
@@ -542,11 +545,18 @@ void RenderDevice::ToggleFullscreen(bool storePreference) {
   s.mbResetRequested = s.mpDevice != nullptr;
 }
 
-// Provisional: the desktop window's border and full-screen styles come with
-// the window shim's mode switch; headless and with the SDL window as it is,
-// the device reset alone changes the back buffer.
-void RenderDevice::ApplyWindowedStyle() {}
-void RenderDevice::ApplyFullscreenStyle() {}
+// The game window's look follows the mode: a bordered window, or a
+// borderless top-most window covering the display at the full-screen size.
+// The back buffer itself changes with the device reset that follows.
+void RenderDevice::ApplyWindowedStyle() {
+  if (GameWindow* window = GameWindow::GetCurrent()) window->SetWindowedStyle();
+}
+
+void RenderDevice::ApplyFullscreenStyle() {
+  const Vector2& size = Get().mFullscreenSize;
+  if (GameWindow* window = GameWindow::GetCurrent())
+    window->SetFullscreenStyle(static_cast<int32_t>(size.x), static_cast<int32_t>(size.y));
+}
 
 namespace {
 
