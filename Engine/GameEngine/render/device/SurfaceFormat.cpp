@@ -1,6 +1,8 @@
 // SurfaceFormat: block geometry, byte sizes and the fixed format tables.
 #include "render/device/SurfaceFormat.h"
 
+#include <cstring>
+
 #include "D3D9/D3D9Types.h"
 
 SurfaceFormatInfo GetSurfaceFormatInfo(int32_t format) {
@@ -30,6 +32,19 @@ int32_t GetMipLevelCount(int32_t format, int32_t width, int32_t height) {
   // The chain stops as soon as either side would drop below one block.
   while ((width /= 2) >= info.mBlockWidth && (height /= 2) >= info.mBlockHeight && width > 0 && height > 0) ++levels;
   return levels;
+}
+
+void ExpandCompressedBlocks(uint8_t* destination, const uint8_t* source, int32_t width, int32_t height) {
+  const int64_t blocks = static_cast<int64_t>((width + 3) / 4) * ((height + 3) / 4);
+  for (int64_t i = 0; i < blocks; ++i) {
+    std::memcpy(destination + i * 16, source + i * 8, 8);
+    std::memset(destination + i * 16 + 8, 0, 8);
+  }
+}
+
+void CompactCompressedBlocks(uint8_t* destination, const uint8_t* source, int32_t width, int32_t height) {
+  const int64_t blocks = static_cast<int64_t>((width + 3) / 4) * ((height + 3) / 4);
+  for (int64_t i = 0; i < blocks; ++i) std::memcpy(destination + i * 8, source + i * 16, 8);
 }
 
 void GetMipSize(int32_t& width, int32_t& height, int32_t level) {

@@ -38,6 +38,11 @@ SurfaceFormatInfo GetSurfaceFormatInfo(int32_t format);   // 1x1 blocks of 0 bit
 int32_t GetMipLevelCount(int32_t format, int32_t width, int32_t height);  // R7Texture::GetMipLevelCount
 uint32_t GetTextureByteSize(int32_t layout, int32_t format, int32_t width, int32_t height, int32_t mips);
 void GetMipSize(int32_t& width, int32_t& height, int32_t level);  // halved `level` times, never below 1
+// 8-byte blocks of a width x height image into the first halves of 16-byte
+// blocks (second halves zero), and back: a one-channel block is the alpha
+// half of a DXT5 block. Rows of blocks lie one after the other.
+void ExpandCompressedBlocks(uint8_t* destination, const uint8_t* source, int32_t width, int32_t height);
+void CompactCompressedBlocks(uint8_t* destination, const uint8_t* source, int32_t width, int32_t height);
 
 uint32_t SurfaceFormatToD3D(int32_t format);              // the fixed table; D3DFMT_UNKNOWN for none
 int32_t D3DToSurfaceFormat(uint32_t d3dFormat);          // eSurface_Unknown for none
