@@ -219,12 +219,12 @@ void GameWindow::SavePosition() {
 
 void GameWindow::SetWindowedStyle() {
   mbFullscreenStyle = false;
-  if (mpBackend) mpBackend->SetFullscreen(false, 0, 0);
+  if (mpBackend) mpBackend->SetFullscreen(false);
 }
 
-void GameWindow::SetFullscreenStyle(int32_t width, int32_t height) {
+void GameWindow::SetFullscreenStyle() {
   mbFullscreenStyle = true;
-  if (mpBackend) mpBackend->SetFullscreen(true, width, height);
+  if (mpBackend) mpBackend->SetFullscreen(true);
 }
 
 void GameWindow::ShowSystemCursor(bool show) {

@@ -113,10 +113,10 @@ class GameWindow {
   void SavePosition();                                 // the position as "Game Window Position" {left, top, 0, 0}
   // The window's look, applied by the render device's mode switch.
   // Windowed: border and caption, not kept above other windows. Full
-  // screen: no border, kept on top, covering the display in its width x
-  // height mode. A headless window only records the look.
+  // screen: no border, kept on top, covering the display (the device scales
+  // its back buffer to it). A headless window only records the look.
   void SetWindowedStyle();
-  void SetFullscreenStyle(int32_t width, int32_t height);
+  void SetFullscreenStyle();
   bool IsFullscreenStyle() const { return mbFullscreenStyle; }
   const String& GetTitle() const { return mTitle; }
   void UpdateTitle();                                  // the title becomes GetWindowName

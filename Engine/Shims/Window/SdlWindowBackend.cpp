@@ -95,27 +95,30 @@ class SdlWindowBackend final : public WindowBackend {
     SDL_SetWindowPosition(mpWindow, x + left, y + top);
   }
 
-  void SetFullscreen(bool fullscreen, int32_t width, int32_t height) override {
-    if (mpWindow == nullptr) return;
-    const Uint32 flags = SDL_GetWindowFlags(mpWindow);
-    if (!fullscreen) {
-      if (flags & SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(mpWindow, 0);
-      if (flags & SDL_WINDOW_BORDERLESS) SDL_SetWindowBordered(mpWindow, SDL_TRUE);
-      if (flags & SDL_WINDOW_ALWAYS_ON_TOP) SDL_SetWindowAlwaysOnTop(mpWindow, SDL_FALSE);
-      return;
+  // Full screen is a borderless top-most window over the whole display: it
+  // needs no window manager to honour it (a bare X server has none) and no
+  // change of the display's mode, since the device scales its back buffer
+  // to the window. The windowed place and size come back on leaving it.
+  void SetFullscreen(bool fullscreen) override {
+    if (mpWindow == nullptr || fullscreen == mbFullscreen) return;
+    if (fullscreen) {
+      SDL_GetWindowPosition(mpWindow, &mWindowedX, &mWindowedY);
+      SDL_GetWindowSize(mpWindow, &mWindowedWidth, &mWindowedHeight);
+      SDL_Rect bounds{0, 0, 0, 0};
+      const int display = SDL_GetWindowDisplayIndex(mpWindow);
+      if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) != 0) return;
+      SDL_SetWindowBordered(mpWindow, SDL_FALSE);
+      SDL_SetWindowAlwaysOnTop(mpWindow, SDL_TRUE);
+      SDL_SetWindowPosition(mpWindow, bounds.x, bounds.y);
+      SDL_SetWindowSize(mpWindow, bounds.w, bounds.h);
+      SDL_RaiseWindow(mpWindow);
+    } else {
+      SDL_SetWindowAlwaysOnTop(mpWindow, SDL_FALSE);
+      SDL_SetWindowBordered(mpWindow, SDL_TRUE);
+      SDL_SetWindowSize(mpWindow, mWindowedWidth, mWindowedHeight);
+      SDL_SetWindowPosition(mpWindow, mWindowedX, mWindowedY);
     }
-    if (!(flags & SDL_WINDOW_BORDERLESS)) SDL_SetWindowBordered(mpWindow, SDL_FALSE);
-    if (!(flags & SDL_WINDOW_ALWAYS_ON_TOP)) SDL_SetWindowAlwaysOnTop(mpWindow, SDL_TRUE);
-    // The display mode of the asked size, or the nearest one the display has.
-    SDL_DisplayMode wanted{};
-    wanted.w = width;
-    wanted.h = height;
-    SDL_DisplayMode mode{};
-    const int display = SDL_GetWindowDisplayIndex(mpWindow);
-    if (width > 0 && height > 0 && SDL_GetClosestDisplayMode(display < 0 ? 0 : display, &wanted, &mode) != nullptr)
-      SDL_SetWindowDisplayMode(mpWindow, &mode);
-    if ((flags & SDL_WINDOW_FULLSCREEN_DESKTOP) != SDL_WINDOW_FULLSCREEN)
-      SDL_SetWindowFullscreen(mpWindow, SDL_WINDOW_FULLSCREEN);
+    mbFullscreen = fullscreen;
   }
 
   bool HasFocus() const override {
@@ -239,6 +242,8 @@ class SdlWindowBackend final : public WindowBackend {
 
   SDL_Window* mpWindow = nullptr;
   uint32_t mWindowId = 0;
+  bool mbFullscreen = false;
+  int mWindowedX = 0, mWindowedY = 0, mWindowedWidth = 0, mWindowedHeight = 0;  // kept while full screen
 };
 
 }  // namespace

@@ -25,7 +25,6 @@ class FakeWindowBackend final : public WindowShim::WindowBackend {
     std::vector<WindowShim::Event> mEvents;
     int32_t mX = 30, mY = 30;          // the frame's top-left
     bool mFullscreen = false;
-    int32_t mFullscreenWidth = 0, mFullscreenHeight = 0;
   };
   explicit FakeWindowBackend(State& state) : mState(state) {}
 
@@ -45,11 +44,7 @@ class FakeWindowBackend final : public WindowShim::WindowBackend {
   }
   void SetClientSize(int32_t width, int32_t height) override { mWidth = width, mHeight = height; }
   void SetPosition(int32_t x, int32_t y) override { mState.mX = x, mState.mY = y; }
-  void SetFullscreen(bool fullscreen, int32_t width, int32_t height) override {
-    mState.mFullscreen = fullscreen;
-    mState.mFullscreenWidth = fullscreen ? width : 0;
-    mState.mFullscreenHeight = fullscreen ? height : 0;
-  }
+  void SetFullscreen(bool fullscreen) override { mState.mFullscreen = fullscreen; }
   bool HasFocus() const override { return mState.mFocus; }
   void SetFocus() override {}
   void SetCapture(bool capture) override { mState.mCaptured = capture; }

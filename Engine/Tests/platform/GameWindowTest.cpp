@@ -282,10 +282,9 @@ TEST_F(GameWindowPlaceTest, AMoveIsSavedAndRestored) {
 }
 
 TEST_F(GameWindowPlaceTest, FullScreenLooksAreNotSavedAsThePlace) {
-  mpWindow->SetFullscreenStyle(1024, 768);
+  mpWindow->SetFullscreenStyle();
   EXPECT_TRUE(mpWindow->IsFullscreenStyle());
-  EXPECT_EQ(std::make_tuple(mState.mFullscreen, mState.mFullscreenWidth, mState.mFullscreenHeight),
-            std::make_tuple(true, 1024, 768));
+  EXPECT_TRUE(mState.mFullscreen);
   // Covering the display moves and grows the window: neither is the player's.
   mState.mX = 0, mState.mY = 0;
   Deliver({Mouse(EventKind::kResized, 1024, 768), Moved(0, 0)});
@@ -309,7 +308,7 @@ TEST_F(GameWindowPlaceTest, AHeadlessWindowMovesItsRectangleAndRecordsItsLook) {
   ::Rect stored;
   ASSERT_TRUE(StoredPosition(stored));
   EXPECT_EQ(stored, (::Rect{200, 100, 0, 0}));
-  headless.SetFullscreenStyle(640, 480);
+  headless.SetFullscreenStyle();
   EXPECT_TRUE(headless.IsFullscreenStyle());
   headless.SetWindowedStyle();
   EXPECT_FALSE(headless.IsFullscreenStyle());

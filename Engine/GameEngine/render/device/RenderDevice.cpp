@@ -546,16 +546,15 @@ void RenderDevice::ToggleFullscreen(bool storePreference) {
 }
 
 // The game window's look follows the mode: a bordered window, or a
-// borderless top-most window covering the display at the full-screen size.
-// The back buffer itself changes with the device reset that follows.
+// borderless top-most window covering the display, into which the
+// full-screen back buffer is scaled. The back buffer itself changes with the
+// device reset that follows.
 void RenderDevice::ApplyWindowedStyle() {
   if (GameWindow* window = GameWindow::GetCurrent()) window->SetWindowedStyle();
 }
 
 void RenderDevice::ApplyFullscreenStyle() {
-  const Vector2& size = Get().mFullscreenSize;
-  if (GameWindow* window = GameWindow::GetCurrent())
-    window->SetFullscreenStyle(static_cast<int32_t>(size.x), static_cast<int32_t>(size.y));
+  if (GameWindow* window = GameWindow::GetCurrent()) window->SetFullscreenStyle();
 }
 
 namespace {
