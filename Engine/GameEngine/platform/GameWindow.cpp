@@ -19,11 +19,14 @@
 #include "platform/GameWindowModes.h"
 #include "platform/InputDevices.h"
 #include "platform/InputMapper.h"
+#include "render/device/Rect.h"
 #include "render/device/RenderDevice.h"
 #include "scene/Camera.h"
 #include "scene/Selectable.h"
 
 namespace {
+
+const Symbol kPositionKey("Game Window Position");
 
 GameWindow* gCurrent = nullptr;
 bool gApplicationActive = false;
@@ -182,6 +185,46 @@ void GameWindow::SetClientSize(int32_t width, int32_t height) {
     mWindowRect.mBottom = mWindowRect.mTop + height;
   }
   mClientRect = {0, 0, width, height};
+}
+
+void GameWindow::GetWindowPosition(int32_t& x, int32_t& y) const {
+  const Rect rect = GetWindowRect();
+  x = rect.mLeft;
+  y = rect.mTop;
+}
+
+void GameWindow::SetWindowPosition(int32_t x, int32_t y) {
+  if (mpBackend) {
+    mpBackend->SetPosition(x, y);
+    return;
+  }
+  const int32_t width = mWindowRect.mRight - mWindowRect.mLeft, height = mWindowRect.mBottom - mWindowRect.mTop;
+  mWindowRect = {x, y, x + width, y + height};
+}
+
+void GameWindow::RestorePosition() {
+  PropertySet* preferences = GameEngine::GetPreferences().Get();
+  ::Rect position;
+  if (preferences && preferences->GetKeyValue<::Rect>(kPositionKey, &position, 1))
+    SetWindowPosition(position.left, position.top);
+}
+
+void GameWindow::SavePosition() {
+  PropertySet* preferences = GameEngine::GetPreferences().Get();
+  if (!preferences) return;
+  ::Rect position;
+  GetWindowPosition(position.left, position.top);
+  preferences->SetKeyValue<::Rect>(kPositionKey, &position, true);
+}
+
+void GameWindow::SetWindowedStyle() {
+  mbFullscreenStyle = false;
+  if (mpBackend) mpBackend->SetFullscreen(false);
+}
+
+void GameWindow::SetFullscreenStyle() {
+  mbFullscreenStyle = true;
+  if (mpBackend) mpBackend->SetFullscreen(true);
 }
 
 void GameWindow::ShowSystemCursor(bool show) {
@@ -346,12 +389,15 @@ bool GameWindow::HitTestAgentUnderCursor(Agent* agent, int32_t cursorIndex) {
   return selectable->IsAtScreenPos(x, y);
 }
 
-// A resize the user finished becomes the device's new window size (stored as
-// "Window Size", the device reset to it) when it differs from the stored one.
-// Provisional: storing the window's position comes with GameWindow::SavePosition.
+// A move or resize the user finished: the position is kept, and a new
+// client size becomes the device's window size (stored as "Window Size", the
+// device reset to it) when it differs from the stored one. In full screen
+// the window is placed and sized by the mode switch, not by the user: what it
+// covers then is neither the windowed position nor the window size.
 void GameWindow::OnExitSizeMove() {
   PropertySet* prefs = GameEngine::GetPreferences().Get();
-  if (!prefs) return;
+  if (!prefs || mbFullscreenStyle) return;
+  SavePosition();
   mClientRect = GetClientRect();
   Vector2 stored;
   if (!prefs->GetKeyValue<Vector2>(Symbol("Window Size"), &stored, 1)) stored = Vector2();

@@ -107,6 +107,17 @@ class GameWindow {
   Rect GetWindowRect() const;                          // screen pixels
   Rect GetClientRect() const;                          // {0, 0, width, height}
   void SetClientSize(int32_t width, int32_t height);
+  void GetWindowPosition(int32_t& x, int32_t& y) const;  // the frame's top-left, screen pixels
+  void SetWindowPosition(int32_t x, int32_t y);        // moves the frame there; the size stays
+  void RestorePosition();                              // to "Game Window Position", when the preferences hold one
+  void SavePosition();                                 // the position as "Game Window Position" {left, top, 0, 0}
+  // The window's look, applied by the render device's mode switch.
+  // Windowed: border and caption, not kept above other windows. Full
+  // screen: no border, kept on top, covering the display (the device scales
+  // its back buffer to it). A headless window only records the look.
+  void SetWindowedStyle();
+  void SetFullscreenStyle();
+  bool IsFullscreenStyle() const { return mbFullscreenStyle; }
   const String& GetTitle() const { return mTitle; }
   void UpdateTitle();                                  // the title becomes GetWindowName
   bool IsSystemCursorVisible() const { return mbSystemCursorVisible; }
@@ -171,12 +182,11 @@ class GameWindow {
   uintptr_t mHandle = 0;
   bool mbVisible = false;
   bool mbSystemCursorVisible = true;
+  bool mbFullscreenStyle = false;
   int32_t mHeadlessMouseX = 0, mHeadlessMouseY = 0;   // the pointer of a window without a display
   Rect mWindowRect;
   Rect mClientRect;
   String mTitle;
   std::unique_ptr<GameWindow_GameMode> mpModes;
   std::unique_ptr<WindowShim::WindowBackend> mpBackend;
-
-
 };

@@ -3,6 +3,7 @@
 #include "resources/AsyncStreamManager.h"
 
 #include <algorithm>
+#include <chrono>
 #include <new>
 
 #include "core/MainHeap.h"
@@ -11,6 +12,7 @@
 #include "core/String.h"
 #include "platform/FrameTimer.h"
 #include "platform/Thread.h"
+#include "render/device/RenderThread.h"
 #include "resources/ContainerCache.h"
 
 namespace {
@@ -21,6 +23,7 @@ constexpr int32_t kFirstPlainQueue = 4;        // plain device class c uses queu
 constexpr uint32_t kLastPlainClass = 3;
 constexpr int32_t kFallbackCompositeQueue = 3;
 constexpr int32_t kFallbackPlainQueue = 7;
+constexpr int32_t kRenderWaitSliceMs = 1000;  // the rendering owner's wait between keep-alives
 constexpr uint32_t kStreamRunsRequestsItself = 1u;  // DataStreamInfo flag bit 0
 
 uint32_t ClampToU32(uint64_t value) { return static_cast<uint32_t>(std::min<uint64_t>(value, UINT32_MAX)); }
@@ -383,11 +386,15 @@ void AsyncStreamManager::ProcessCompletions(int32_t index) {
 
 void AsyncStreamManager::WaitForPhase(std::unique_lock<std::mutex>& lock, CompletionList& list,
                                       AsyncStreamRequest* request, int32_t phase) {
-  // Provisional: on the thread that owns rendering the wait goes in slices of
-  // 1,000 ms with the render layer's keep-alive between them
-  // (RenderThread::IsRenderingOwner, RenderThread::KeepAlive); the render
-  // layer is not built yet, so every thread waits plainly.
-  list.mCondition.wait(lock, [&] { return request->mPhase >= phase; });
+  // The thread that owns rendering waits in slices of a second and tells the
+  // render layer between them that it is waiting, not hung.
+  if (!RenderThread::IsRenderingOwner()) {
+    list.mCondition.wait(lock, [&] { return request->mPhase >= phase; });
+    return;
+  }
+  while (!list.mCondition.wait_for(lock, std::chrono::milliseconds(kRenderWaitSliceMs),
+                                   [&] { return request->mPhase >= phase; }))
+    RenderThread::KeepAlive();
 }
 
 bool AsyncStreamManager::TakeForCompletion(AsyncStreamRequest* request) {

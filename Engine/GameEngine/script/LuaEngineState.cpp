@@ -117,8 +117,7 @@ int luaFullScreen(lua_State* L) {
     RenderDevice::ToggleFullscreen(true);
   } else if (!wantFullScreen && !windowed) {
     RenderDevice::ToggleFullscreen(true);
-    // Provisional: the game window cannot move yet; once it can, it goes
-    // back to the preference "Game Window Position" here.
+    if (GameWindow* window = GameWindow::GetCurrent()) window->RestorePosition();
   }
   return 0;
 }

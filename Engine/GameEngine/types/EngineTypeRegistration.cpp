@@ -40,6 +40,7 @@
 #include "render/device/R7RenderStateBlock.h"
 #include "render/device/R7Texture.h"
 #include "render/device/R7ToonGradientRegion.h"
+#include "render/device/Rect.h"
 #include "render/scene/D3DMesh.h"
 #include "render/scene/CameraFacingTypes.h"
 #include "render/scene/EnumDepthOfFieldType.h"
@@ -164,7 +165,7 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"DCArray<Procedural_LookAt::Constraint>", &GetTypeDescription<DCArray<Procedural_LookAt::Constraint>>, nullptr},
     {"Procedural_LookAt_Value", nullptr, "chores and acting"},
     {"ProceduralEyes", nullptr, "chores and acting"},
-    {"Rect", nullptr, "render device"},
+    {"Rect", &GetTypeDescription<Rect>, nullptr},
     {"Map<Symbol,Symbol,less<Symbol>>", &GetTypeDescription<Map<Symbol, Symbol>>, nullptr},
     {"ResourceGroups", nullptr, "sound"},
     {"SingleQuaternionValue", &GetTypeDescription<SingleQuaternionValue>, nullptr},

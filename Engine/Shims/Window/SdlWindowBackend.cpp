@@ -88,7 +88,37 @@ class SdlWindowBackend final : public WindowBackend {
   }
 
   void SetPosition(int32_t x, int32_t y) override {
-    if (mpWindow != nullptr) SDL_SetWindowPosition(mpWindow, x, y);
+    if (mpWindow == nullptr) return;
+    // SDL places the client area; the frame's top-left is what was asked.
+    int top = 0, left = 0;
+    SDL_GetWindowBordersSize(mpWindow, &top, &left, nullptr, nullptr);
+    SDL_SetWindowPosition(mpWindow, x + left, y + top);
+  }
+
+  // Full screen is a borderless top-most window over the whole display: it
+  // needs no window manager to honour it (a bare X server has none) and no
+  // change of the display's mode, since the device scales its back buffer
+  // to the window. The windowed place and size come back on leaving it.
+  void SetFullscreen(bool fullscreen) override {
+    if (mpWindow == nullptr || fullscreen == mbFullscreen) return;
+    if (fullscreen) {
+      SDL_GetWindowPosition(mpWindow, &mWindowedX, &mWindowedY);
+      SDL_GetWindowSize(mpWindow, &mWindowedWidth, &mWindowedHeight);
+      SDL_Rect bounds{0, 0, 0, 0};
+      const int display = SDL_GetWindowDisplayIndex(mpWindow);
+      if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) != 0) return;
+      SDL_SetWindowBordered(mpWindow, SDL_FALSE);
+      SDL_SetWindowAlwaysOnTop(mpWindow, SDL_TRUE);
+      SDL_SetWindowPosition(mpWindow, bounds.x, bounds.y);
+      SDL_SetWindowSize(mpWindow, bounds.w, bounds.h);
+      SDL_RaiseWindow(mpWindow);
+    } else {
+      SDL_SetWindowAlwaysOnTop(mpWindow, SDL_FALSE);
+      SDL_SetWindowBordered(mpWindow, SDL_TRUE);
+      SDL_SetWindowSize(mpWindow, mWindowedWidth, mWindowedHeight);
+      SDL_SetWindowPosition(mpWindow, mWindowedX, mWindowedY);
+    }
+    mbFullscreen = fullscreen;
   }
 
   bool HasFocus() const override {
@@ -212,6 +242,8 @@ class SdlWindowBackend final : public WindowBackend {
 
   SDL_Window* mpWindow = nullptr;
   uint32_t mWindowId = 0;
+  bool mbFullscreen = false;
+  int mWindowedX = 0, mWindowedY = 0, mWindowedWidth = 0, mWindowedHeight = 0;  // kept while full screen
 };
 
 }  // namespace

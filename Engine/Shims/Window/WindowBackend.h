@@ -61,7 +61,11 @@ class WindowBackend {
   virtual Rect GetWindowRect() const = 0;                   // screen pixels, frame included
   virtual bool GetClientSize(int32_t& width, int32_t& height) const = 0;
   virtual void SetClientSize(int32_t width, int32_t height) = 0;
-  virtual void SetPosition(int32_t x, int32_t y) = 0;
+  virtual void SetPosition(int32_t x, int32_t y) = 0;       // the frame's top-left, as GetWindowRect gives it
+  // The window's look. Windowed: border and caption, not kept above other
+  // windows, at its place and size from before. Full screen: no border, kept
+  // on top, covering the whole display.
+  virtual void SetFullscreen(bool fullscreen) = 0;
   virtual bool HasFocus() const = 0;                        // the window takes keyboard input
   virtual void SetFocus() = 0;
   virtual void SetCapture(bool capture) = 0;                // mouse events keep coming outside the window

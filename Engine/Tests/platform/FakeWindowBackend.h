@@ -23,6 +23,8 @@ class FakeWindowBackend final : public WindowShim::WindowBackend {
     WindowShim::Rect mConfineRect;
     std::string mTitle;
     std::vector<WindowShim::Event> mEvents;
+    int32_t mX = 30, mY = 30;          // the frame's top-left
+    bool mFullscreen = false;
   };
   explicit FakeWindowBackend(State& state) : mState(state) {}
 
@@ -35,13 +37,14 @@ class FakeWindowBackend final : public WindowShim::WindowBackend {
   void Show(bool show) override { mVisible = show; }
   bool IsVisible() const override { return mVisible; }
   void SetTitle(const char* title) override { mState.mTitle = title; }
-  WindowShim::Rect GetWindowRect() const override { return {30, 30, 830, 480}; }
+  WindowShim::Rect GetWindowRect() const override { return {mState.mX, mState.mY, mState.mX + 800, mState.mY + 450}; }
   bool GetClientSize(int32_t& width, int32_t& height) const override {
     width = mWidth, height = mHeight;
     return true;
   }
   void SetClientSize(int32_t width, int32_t height) override { mWidth = width, mHeight = height; }
-  void SetPosition(int32_t, int32_t) override {}
+  void SetPosition(int32_t x, int32_t y) override { mState.mX = x, mState.mY = y; }
+  void SetFullscreen(bool fullscreen) override { mState.mFullscreen = fullscreen; }
   bool HasFocus() const override { return mState.mFocus; }
   void SetFocus() override {}
   void SetCapture(bool capture) override { mState.mCaptured = capture; }

@@ -9,11 +9,15 @@
 
 #include "FakeWindowBackend.h"
 #include "Window/WindowBackend.h"
+#include "handles/HandleTable.h"
+#include "handles/PropertySet.h"
 #include "platform/Application.h"
 #include "platform/Cursor.h"
+#include "platform/GameEngine.h"
 #include "platform/GameWindow.h"
 #include "platform/GameWindowModes.h"
 #include "platform/InputMapper.h"
+#include "render/device/Rect.h"
 #include "render/device/RenderDevice.h"
 #include "scene/Camera.h"
 
@@ -223,6 +227,91 @@ TEST_F(GameWindowTest, MouseIndicesAndHeadlessPointerMoves) {
   InputMapper::SetInputEnabled(true);
   headless.SetMousePosition(0, 400, 45);  // headless: a move event at the place
   EXPECT_EQ(Taken(), (std::vector<Queued>{{784, 0, 0.5f, 0.1f}}));
+}
+
+// The window's place kept in the preferences, and its two looks.
+class GameWindowPlaceTest : public GameWindowTest {
+ protected:
+  // The preferences are the set registered as "prefs.prop".
+  void SetUp() override {
+    HandleTable::CreateHandleTable();
+    mPrefs = std::make_unique<PropertySet>();
+    mPrefsHandle = Handle<PropertySet>(HandleTable::Get()->CreateHandleForObject(
+        mPrefs.get(), GetTypeDescription<PropertySet>(), false, Symbol("prefs.prop")));
+    mPrefs->AdoptSelfRecord(mPrefsHandle.GetHandleObjectInfo());
+    GameWindowTest::SetUp();
+    ASSERT_EQ(Prefs(), mPrefs.get());
+  }
+  void TearDown() override {
+    GameWindowTest::TearDown();
+    mPrefsHandle = Handle<PropertySet>();
+    HandleTable::DestroyHandleTable();
+    mPrefs.reset();
+  }
+  std::unique_ptr<PropertySet> mPrefs;
+  Handle<PropertySet> mPrefsHandle;
+  static PropertySet* Prefs() { return GameEngine::GetPreferences().Get(); }
+  static bool StoredPosition(::Rect& out) {
+    return Prefs()->GetKeyValue<::Rect>(Symbol("Game Window Position"), &out, 1);
+  }
+  static WindowShim::Event Moved(int32_t x, int32_t y) { return Mouse(EventKind::kMoved, x, y); }
+};
+
+TEST_F(GameWindowPlaceTest, AMoveIsSavedAndRestored) {
+  ::Rect stored;
+  mpWindow->RestorePosition();  // nothing kept yet: the window stays
+  EXPECT_EQ(std::make_tuple(mState.mX, mState.mY), std::make_tuple(30, 30));
+  EXPECT_FALSE(StoredPosition(stored));
+
+  mState.mX = 120, mState.mY = 64;  // the user moved the window there
+  Deliver({Moved(120, 64)});
+  ASSERT_TRUE(StoredPosition(stored));
+  EXPECT_EQ(stored, (::Rect{120, 64, 0, 0}));  // right and bottom are not kept
+
+  mpWindow->SetWindowPosition(0, 0);
+  EXPECT_EQ(std::make_tuple(mState.mX, mState.mY), std::make_tuple(0, 0));
+  mpWindow->RestorePosition();
+  EXPECT_EQ(std::make_tuple(mState.mX, mState.mY), std::make_tuple(120, 64));
+
+  // A value of another type leaves the window where it is.
+  const int32_t wrong = 5;
+  Prefs()->SetKeyValue<int32_t>(Symbol("Game Window Position"), &wrong, true);
+  mpWindow->SetWindowPosition(7, 8);
+  mpWindow->RestorePosition();
+  EXPECT_EQ(std::make_tuple(mState.mX, mState.mY), std::make_tuple(7, 8));
+}
+
+TEST_F(GameWindowPlaceTest, FullScreenLooksAreNotSavedAsThePlace) {
+  mpWindow->SetFullscreenStyle();
+  EXPECT_TRUE(mpWindow->IsFullscreenStyle());
+  EXPECT_TRUE(mState.mFullscreen);
+  // Covering the display moves and grows the window: neither is the player's.
+  mState.mX = 0, mState.mY = 0;
+  Deliver({Mouse(EventKind::kResized, 1024, 768), Moved(0, 0)});
+  ::Rect stored;
+  EXPECT_FALSE(StoredPosition(stored));
+  Vector2 windowSize;
+  EXPECT_FALSE(Prefs()->GetKeyValue<Vector2>(Symbol("Window Size"), &windowSize, 1));
+
+  mpWindow->SetWindowedStyle();
+  EXPECT_FALSE(mpWindow->IsFullscreenStyle());
+  EXPECT_FALSE(mState.mFullscreen);
+}
+
+TEST_F(GameWindowPlaceTest, AHeadlessWindowMovesItsRectangleAndRecordsItsLook) {
+  mpWindow.reset();
+  GameWindow headless(GameWindow::Backend::kHeadless);
+  headless.SetWindowPosition(200, 100);
+  const GameWindow::Rect rect = headless.GetWindowRect();
+  EXPECT_EQ(std::make_tuple(rect.mLeft, rect.mTop, rect.mRight, rect.mBottom), std::make_tuple(200, 100, 1000, 550));
+  headless.SavePosition();
+  ::Rect stored;
+  ASSERT_TRUE(StoredPosition(stored));
+  EXPECT_EQ(stored, (::Rect{200, 100, 0, 0}));
+  headless.SetFullscreenStyle();
+  EXPECT_TRUE(headless.IsFullscreenStyle());
+  headless.SetWindowedStyle();
+  EXPECT_FALSE(headless.IsFullscreenStyle());
 }
 
 TEST(WindowKeyTable, ScancodesAndVirtualKeysMapBothWays) {

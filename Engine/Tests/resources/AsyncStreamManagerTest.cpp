@@ -18,6 +18,8 @@
 #include "resources/AsyncStreamManager.h"
 #include "resources/DataStreamBuffer.h"
 #include "resources/DataStreamFile.h"
+#include "platform/Thread.h"
+#include "render/device/RenderThread.h"
 #include "support/WaitUntil.h"
 
 namespace {
@@ -410,6 +412,28 @@ TEST_F(AsyncStreamManagerTest, ReprioritiseAndWaitReorderTheQueue) {
     EXPECT_EQ(seen.mThreads[i], waiterThread);
   }
   EXPECT_EQ(runsOf3, 1);
+}
+
+// The thread that owns rendering waits in slices and says between them that
+// it lives; any other thread waits plainly.
+TEST_F(AsyncStreamManagerTest, TheRenderingOwnerKeepsAliveWhileItWaits) {
+  Thread::InitializeThreadData();
+  ASSERT_TRUE(RenderThread::IsRenderingOwner());  // no render thread: the main thread owns rendering
+  Ptr<DataStream> gated(new FakeStream(kMemoryClass, eDataStreamDevice_None, 4096));
+  SyncEvent gate;
+  Seen seen;
+  const uint32_t held = HoldWorker(gated, gate, seen);
+  const uint64_t before = RenderThread::GetKeepAliveTime();
+  std::thread opener([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1300));  // more than one slice
+    gate.Set();
+  });
+  std::thread plain([&] { EXPECT_FALSE(RenderThread::IsRenderingOwner()); });
+  plain.join();
+  mpManager->Wait(held);
+  opener.join();
+  EXPECT_GT(RenderThread::GetKeepAliveTime(), before);
+  EXPECT_EQ(seen.Count(), 1u);
 }
 
 TEST_F(AsyncStreamManagerTest, WaitOnAFinishedRequestRunsItsCallbackOnce) {

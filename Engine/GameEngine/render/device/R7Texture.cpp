@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "D3D9/D3DX9.h"
 #include "D3D9/FormatInfo.h"
@@ -253,9 +254,8 @@ void R7Texture::UnlockSurface(R7TextureLock& lock) {
     } else if (lock.mbWrite) {
       D3DSURFACE_DESC desc{};
       surface->GetDesc(&desc);
-      const RECT rect{0, 0, static_cast<int32_t>(desc.Width), static_cast<int32_t>(desc.Height)};
-      D3DXLoadSurfaceFromMemory(surface, nullptr, lock.mpBuffer, static_cast<D3DFORMAT>(SurfaceFormatToD3D(lock.mFormat)),
-                                static_cast<uint32_t>(lock.mPitch), &rect, D3DX_DEFAULT, 0);
+      WriteSurfaceFromMemory(surface, desc, lock.mpBuffer, static_cast<uint32_t>(lock.mPitch),
+                             static_cast<D3DFORMAT>(SurfaceFormatToD3D(lock.mFormat)));
     }
     surface->Release();
   }
@@ -333,6 +333,71 @@ bool R7Texture::CreateToonGradient(const Color& start, const Color& end, int32_t
 
 // --- Surface copies ----------------------------------------------------------------------------------------
 
+namespace {
+
+// One-channel (ATI1) blocks are handled as the alpha halves of DXT5 blocks:
+// that is how a device without them stores them, so a texture reads the same
+// on either device, and the conversions have a block format to work in.
+
+IDirect3DSurface9* MakeScratch(uint32_t width, uint32_t height, D3DFORMAT format) {
+  IDirect3DDevice9* device = RenderDevice::GetDevice();
+  IDirect3DSurface9* scratch = nullptr;
+  if (!device || FAILED(device->CreateOffscreenPlainSurface(width, height, format, D3DPOOL_SCRATCH, &scratch)))
+    return nullptr;
+  return scratch;
+}
+
+// A surface's rows of blocks, one after the other: locked read-only when it
+// can be, else through a scratch copy in its own format.
+bool ReadBlocks(IDirect3DSurface9* surface, std::vector<uint8_t>& out) {
+  D3DSURFACE_DESC desc{};
+  surface->GetDesc(&desc);
+  const uint32_t rowBytes = D3D9Shim::RowPitch(desc.Format, desc.Width);
+  const uint32_t rows = D3D9Shim::RowCount(desc.Format, desc.Height);
+  IDirect3DSurface9* source = surface;
+  IDirect3DSurface9* scratch = nullptr;
+  if (!IsLockable(desc)) {
+    scratch = MakeScratch(desc.Width, desc.Height, desc.Format);
+    if (!scratch || FAILED(D3DXLoadSurfaceFromSurface(scratch, nullptr, surface, nullptr, D3DX_FILTER_NONE, 0))) {
+      if (scratch) scratch->Release();
+      return false;
+    }
+    source = scratch;
+  }
+  D3DLOCKED_RECT locked{};
+  const bool ok = SUCCEEDED(source->LockRect(&locked, nullptr, D3DLOCK_READONLY));
+  if (ok) {
+    out.assign(static_cast<size_t>(rowBytes) * rows, 0);
+    for (uint32_t row = 0; row < rows; ++row)
+      std::memcpy(out.data() + static_cast<size_t>(row) * rowBytes,
+                  static_cast<const uint8_t*>(locked.pBits) + static_cast<size_t>(row) * locked.Pitch, rowBytes);
+    source->UnlockRect();
+  }
+  if (scratch) scratch->Release();
+  return ok;
+}
+
+// Rows of blocks, one after the other, into a surface of their format.
+bool WriteBlocks(IDirect3DSurface9* surface, const uint8_t* data) {
+  D3DSURFACE_DESC desc{};
+  surface->GetDesc(&desc);
+  const uint32_t rowBytes = D3D9Shim::RowPitch(desc.Format, desc.Width);
+  const uint32_t rows = D3D9Shim::RowCount(desc.Format, desc.Height);
+  if (!IsLockable(desc)) {
+    const RECT rect{0, 0, static_cast<int32_t>(desc.Width), static_cast<int32_t>(desc.Height)};
+    return SUCCEEDED(D3DXLoadSurfaceFromMemory(surface, nullptr, data, desc.Format, rowBytes, &rect, D3DX_DEFAULT, 0));
+  }
+  D3DLOCKED_RECT locked{};
+  if (FAILED(surface->LockRect(&locked, nullptr, D3DLOCK_DISCARD))) return false;
+  for (uint32_t row = 0; row < rows; ++row)
+    std::memcpy(static_cast<uint8_t*>(locked.pBits) + static_cast<size_t>(row) * locked.Pitch,
+                data + static_cast<size_t>(row) * rowBytes, rowBytes);
+  surface->UnlockRect();
+  return true;
+}
+
+}  // namespace
+
 void CopySurface(IDirect3DSurface9* destination, IDirect3DSurface9* source) {
   if (!destination || !source || destination == source) return;
   IDirect3DDevice9* device = RenderDevice::GetDevice();
@@ -347,7 +412,66 @@ void CopySurface(IDirect3DSurface9* destination, IDirect3DSurface9* source) {
         SUCCEEDED(device->GetRenderTargetData(source, destination)))
       return;
   }
-  D3DXLoadSurfaceFromSurface(destination, nullptr, source, nullptr, D3DX_FILTER_TRIANGLE, 0);
+  const bool oneChannelSource = s.Format == D3DFMT_ATI1, oneChannelDestination = d.Format == D3DFMT_ATI1;
+  if (!oneChannelSource && !oneChannelDestination) {
+    D3DXLoadSurfaceFromSurface(destination, nullptr, source, nullptr, D3DX_FILTER_TRIANGLE, 0);
+    return;
+  }
+  IDirect3DSurface9* from = source;
+  IDirect3DSurface9* to = destination;
+  IDirect3DSurface9* fromScratch = nullptr;
+  IDirect3DSurface9* toScratch = nullptr;
+  std::vector<uint8_t> narrow, wide;
+  bool ok = true;
+  if (oneChannelSource) {
+    // The source's blocks become the alpha halves of a DXT5 copy.
+    ok = ReadBlocks(source, narrow) && (fromScratch = MakeScratch(s.Width, s.Height, D3DFMT_DXT5)) != nullptr;
+    if (ok) {
+      wide.assign(narrow.size() * 2, 0);
+      ExpandCompressedBlocks(wide.data(), narrow.data(), static_cast<int32_t>(s.Width), static_cast<int32_t>(s.Height));
+      ok = WriteBlocks(fromScratch, wide.data());
+      from = fromScratch;
+    }
+  }
+  if (ok && oneChannelDestination) {
+    ok = (toScratch = MakeScratch(d.Width, d.Height, D3DFMT_DXT5)) != nullptr;
+    to = toScratch;
+  }
+  ok = ok && SUCCEEDED(D3DXLoadSurfaceFromSurface(to, nullptr, from, nullptr, D3DX_FILTER_TRIANGLE, 0));
+  if (ok && oneChannelDestination && ReadBlocks(toScratch, wide)) {
+    // The alpha halves are the destination's blocks.
+    narrow.assign(wide.size() / 2, 0);
+    CompactCompressedBlocks(narrow.data(), wide.data(), static_cast<int32_t>(d.Width), static_cast<int32_t>(d.Height));
+    WriteBlocks(destination, narrow.data());
+  }
+  if (fromScratch) fromScratch->Release();
+  if (toScratch) toScratch->Release();
+}
+
+void WriteSurfaceFromMemory(IDirect3DSurface9* surface, const D3DSURFACE_DESC& desc, const uint8_t* data,
+                            uint32_t pitch, D3DFORMAT format) {
+  const RECT rect{0, 0, static_cast<int32_t>(desc.Width), static_cast<int32_t>(desc.Height)};
+  // Blocks of the surface's own format are copied as they are.
+  if (format != D3DFMT_ATI1 || desc.Format == D3DFMT_ATI1) {
+    D3DXLoadSurfaceFromMemory(surface, nullptr, data, format, pitch, &rect, D3DX_DEFAULT, 0);
+    return;
+  }
+  // One-channel blocks into anything else go as the alpha of DXT5 blocks.
+  const uint32_t rows = D3D9Shim::RowCount(D3DFMT_ATI1, desc.Height);
+  const int32_t width = static_cast<int32_t>(desc.Width);
+  D3DLOCKED_RECT locked{};
+  if (desc.Format == D3DFMT_DXT5 && IsLockable(desc) && SUCCEEDED(surface->LockRect(&locked, nullptr, D3DLOCK_DISCARD))) {
+    for (uint32_t row = 0; row < rows; ++row)
+      ExpandCompressedBlocks(static_cast<uint8_t*>(locked.pBits) + static_cast<size_t>(row) * locked.Pitch,
+                             data + static_cast<size_t>(row) * pitch, width, 4);
+    surface->UnlockRect();
+    return;
+  }
+  std::vector<uint8_t> wide(static_cast<size_t>(pitch) * 2 * rows, 0);
+  for (uint32_t row = 0; row < rows; ++row)
+    ExpandCompressedBlocks(wide.data() + static_cast<size_t>(row) * pitch * 2, data + static_cast<size_t>(row) * pitch,
+                           width, 4);
+  D3DXLoadSurfaceFromMemory(surface, nullptr, wide.data(), D3DFMT_DXT5, pitch * 2, &rect, D3DX_DEFAULT, 0);
 }
 
 // --- Type description ------------------------------------------------------------------------------------

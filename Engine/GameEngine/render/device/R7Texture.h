@@ -125,6 +125,10 @@ class R7Texture : public R7RenderResource {
 // Copies between two surfaces of any formats and pools: on the device when
 // both share a format and their pools allow it, else through the processor.
 void CopySurface(IDirect3DSurface9* destination, IDirect3DSurface9* source);
+// Writes rows of pixels or blocks in `format` (rows `pitch` bytes apart) over
+// the whole surface, converting to the surface's format.
+void WriteSurfaceFromMemory(IDirect3DSurface9* surface, const D3DSURFACE_DESC& desc, const uint8_t* data,
+                            uint32_t pitch, D3DFORMAT format);
 
 template <> struct MetaTypeName<R7Texture> { static constexpr MetaName kName{"R7Texture"}; };
 

@@ -420,8 +420,10 @@ bool RenderDevice::CreateDevice(HWND window) {
   if (!reset) BindDevicePreferences();
   GameWindow* gameWindow = GameWindow::GetCurrent();
   if (s.mbWindowed) {
-    if (gameWindow && s.mWindow != 0)
+    if (gameWindow && s.mWindow != 0) {
+      gameWindow->RestorePosition();
       gameWindow->SetClientSize(static_cast<int32_t>(s.mWindowSize.x), static_cast<int32_t>(s.mWindowSize.y));
+    }
   } else {
     ApplyFullscreenStyle();
   }
@@ -482,6 +484,7 @@ void RenderDevice::Shutdown() {
   s.mbReady = false;
   s.mbResetRequested = false;
   s.mbCanPresent = true;
+  s.mWindow = 0;  // the next creation is given its window again
   s.mCapabilities = 0;
   s.mFailedResets = 0;
 }
@@ -547,11 +550,17 @@ void RenderDevice::ToggleFullscreen(bool storePreference) {
   s.mbResetRequested = s.mpDevice != nullptr;
 }
 
-// Provisional: the desktop window's border and full-screen styles come with
-// the window shim's mode switch; headless and with the SDL window as it is,
-// the device reset alone changes the back buffer.
-void RenderDevice::ApplyWindowedStyle() {}
-void RenderDevice::ApplyFullscreenStyle() {}
+// The game window's look follows the mode: a bordered window, or a
+// borderless top-most window covering the display, into which the
+// full-screen back buffer is scaled. The back buffer itself changes with the
+// device reset that follows.
+void RenderDevice::ApplyWindowedStyle() {
+  if (GameWindow* window = GameWindow::GetCurrent()) window->SetWindowedStyle();
+}
+
+void RenderDevice::ApplyFullscreenStyle() {
+  if (GameWindow* window = GameWindow::GetCurrent()) window->SetFullscreenStyle();
+}
 
 namespace {
 

@@ -2,6 +2,7 @@
 #include "render/device/RenderThread.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "core/Assert.h"
 #include "core/ScopedCriticalSection.h"
@@ -478,6 +479,22 @@ bool RenderThread::IsMultithreaded() { return gpRenderThread != nullptr && gMult
 bool RenderThread::IsRenderContextThread() {
   return Thread::GetThreadKind() == (IsMultithreaded() ? Thread::kRenderThreadKind : Thread::kMainThreadKind);
 }
+
+// The render thread when it runs the frames, else the main thread: the
+// same thread as the render context's.
+bool RenderThread::IsRenderingOwner() { return IsRenderContextThread(); }
+
+namespace {
+std::atomic<uint64_t> gKeepAliveTime{0};
+}
+
+void RenderThread::KeepAlive() {
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  gKeepAliveTime.store(static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()),
+                       std::memory_order_relaxed);
+}
+
+uint64_t RenderThread::GetKeepAliveTime() { return gKeepAliveTime.load(std::memory_order_relaxed); }
 
 CriticalSection* RenderThread::GetLock(int32_t index) {
   return (index == 0 && gpRenderThread) ? &gpRenderThread->mSharedLock : nullptr;

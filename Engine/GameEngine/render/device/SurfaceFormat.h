@@ -38,10 +38,10 @@ SurfaceFormatInfo GetSurfaceFormatInfo(int32_t format);   // 1x1 blocks of 0 bit
 int32_t GetMipLevelCount(int32_t format, int32_t width, int32_t height);  // R7Texture::GetMipLevelCount
 uint32_t GetTextureByteSize(int32_t layout, int32_t format, int32_t width, int32_t height, int32_t mips);
 void GetMipSize(int32_t& width, int32_t& height, int32_t level);  // halved `level` times, never below 1
-
 // Between 8-byte and 16-byte block formats: each 8-byte block becomes the
-// first half of a 16-byte block whose second half is zero, and back.
-// ceil(height / 4) rows of ceil(width / 4) blocks.
+// first half of a 16-byte block whose second half is zero, and back (a
+// one-channel block is the alpha half of a DXT5 block). ceil(height / 4)
+// rows of ceil(width / 4) blocks, one row after the other.
 void ExpandCompressedBlocks(void* destination, const void* source, int32_t width, int32_t height);
 void CompactCompressedBlocks(void* destination, const void* source, int32_t width, int32_t height);
 

@@ -8,6 +8,7 @@
 
 #include "D3D9/D3D9Shim.h"
 #include "RenderDeviceTestSupport.h"
+#include "platform/GameWindow.h"
 #include "render/device/R7Texture.h"
 #include "handles/PropertySet.h"
 #include "render/device/RenderTargets.h"
@@ -223,6 +224,25 @@ TEST_F(RenderDeviceTest, TheAspectLockAndFullScreenResetTheDevice) {
   EXPECT_FALSE(RenderDevice::IsWindowed());
   RenderDevice::ToggleFullscreen(false);
   RenderDevice::HandleDeviceReset();
+  EXPECT_TRUE(RenderDevice::IsWindowed());
+}
+
+// The game window takes the look of the mode: full screen once the device
+// has been reset to it, windowed as soon as the switch is asked for.
+TEST_F(RenderDeviceTest, TheModeSwitchGivesTheGameWindowItsLook) {
+  GameWindow window(GameWindow::Backend::kHeadless);
+  StartThread(false);
+  ASSERT_TRUE(RenderDevice::CreateDevice(window.GetHandle()));
+  EXPECT_FALSE(window.IsFullscreenStyle());
+  RenderDevice::ToggleFullscreen(false);
+  EXPECT_FALSE(window.IsFullscreenStyle());
+  RenderDevice::HandleDeviceReset();
+  ASSERT_TRUE(RenderDevice::IsDeviceReady());
+  EXPECT_TRUE(window.IsFullscreenStyle());
+  RenderDevice::SetWindowed(true);
+  EXPECT_FALSE(window.IsFullscreenStyle());
+  RenderDevice::HandleDeviceReset();
+  EXPECT_FALSE(window.IsFullscreenStyle());
   EXPECT_TRUE(RenderDevice::IsWindowed());
 }
 
