@@ -159,10 +159,6 @@ inline constexpr uint32_t kShaderBlobHeaderSize = 12;
 std::vector<uint8_t> MakeShaderBlob(DWORD versionToken, std::string_view glsl);
 // False when the blob is shorter than its header, lacks the marker, or its length runs past `size`.
 bool ReadShaderBlob(const void* blob, size_t size, DWORD* versionToken, std::string_view* glsl);
-// The whole GL shader the GL back end compiles for a blob's GLSL text: the
-// stage's declarations (constant registers, outputs), the text, and the
-// stage's closing code (half-pixel offset, alpha test). Checkers use it too.
-std::string ComposeGLSL(bool pixel, std::string_view glsl);
 // Vertex input location of a declaration element: POSITION0 0, TEXCOORD0 1,
 // NORMAL0 2, BLENDWEIGHT0 3, BLENDINDICES0 4, COLOR0 5, COLOR1 6, TANGENT0 7,
 // NORMAL1 8, TEXCOORD2-5 9-12, TEXCOORD1 13, BINORMAL0 14, PSIZE0 15; -1 for

@@ -1113,13 +1113,6 @@ void DisplayModesInto(RecordingProfile& profile, bool headless) {
 
 }  // namespace
 
-std::string ComposeGLSL(bool pixel, std::string_view glsl) {
-  std::string text(pixel ? kPixelPrelude : kVertexPrelude);
-  text.append(glsl);
-  text.append(pixel ? kPixelEpilogue : kVertexEpilogue);
-  return text;
-}
-
 IDirect3D9* CreateGLDirect3D(HWND window, std::string* error) {
   std::unique_ptr<GLContext> context = GLContext::Create(window, error);
   if (context == nullptr) return nullptr;

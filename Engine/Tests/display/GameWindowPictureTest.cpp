@@ -25,6 +25,7 @@
 #include "render/device/R7Texture.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderThread.h"
+#include "render/scene/RenderSceneFrame.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ class GameWindowPicture : public testing::Test {
         RenderDevice::HandleDeviceReset();
         continue;
       }
-      if (RenderThread::BeginFrame()) RenderThread::SubmitFrame();
+      RenderSceneFrame();
     }
     RenderThread::WaitForIdle();
   }
@@ -127,7 +128,7 @@ class GameWindowPicture : public testing::Test {
   std::unique_ptr<GameWindow> mpWindow;
 };
 
-TEST_F(GameWindowPicture, TheWindowShowsTheBackgroundInTheLetterBoxedViewport) {
+TEST_F(GameWindowPicture, TheWindowShowsTheBackgroundColour) {
   Screenshot shot;
   for (int attempt = 0; attempt < 5 && shot.Pixel(320, 240) != 0x336699u; ++attempt) {
     RenderFrames(300);
@@ -135,16 +136,12 @@ TEST_F(GameWindowPicture, TheWindowShowsTheBackgroundInTheLetterBoxedViewport) {
   }
   ASSERT_EQ(shot.Width(), 640u);
   ASSERT_EQ(shot.Height(), 480u);
-  // 640 x 360 of the colour, 60 black rows above and below.
+  // The game view's pass clears the whole back buffer to the colour before
+  // it narrows the viewport to the 16:9 area (640 x 360 here), so the bands
+  // above and below show the colour too.
   const uint32_t background = 0x336699u;  // (0.2, 0.4, 0.6) in 8 bits
   for (uint32_t x : {0u, 320u, 639u}) {
-    EXPECT_EQ(shot.Pixel(x, 0), 0u) << x;
-    EXPECT_EQ(shot.Pixel(x, 59), 0u) << x;
-    EXPECT_EQ(shot.Pixel(x, 60), background) << x;
-    EXPECT_EQ(shot.Pixel(x, 240), background) << x;
-    EXPECT_EQ(shot.Pixel(x, 419), background) << x;
-    EXPECT_EQ(shot.Pixel(x, 420), 0u) << x;
-    EXPECT_EQ(shot.Pixel(x, 479), 0u) << x;
+    for (uint32_t y : {0u, 59u, 60u, 240u, 419u, 420u, 479u}) EXPECT_EQ(shot.Pixel(x, y), background) << x << ", " << y;
   }
 }
 
@@ -162,13 +159,13 @@ TEST_F(GameWindowPicture, FullScreenCoversTheDisplayAndTheWindowComesBack) {
   EXPECT_EQ(covered.mTop, 0);
   EXPECT_EQ(covered.mRight - covered.mLeft, desktop.w);
   EXPECT_EQ(covered.mBottom - covered.mTop, desktop.h);
-  // The picture covers the display: the full-screen back buffer (1024 x 768,
-  // 96 black rows above and below the 16:9 viewport), scaled to the window.
+  // The picture covers the display: the full-screen back buffer, scaled to
+  // the window, in the colour from edge to edge.
   const Screenshot full = Take("game-window-fullscreen.xwd");
   ASSERT_EQ(full.Width(), static_cast<uint32_t>(desktop.w));
   ASSERT_EQ(full.Height(), static_cast<uint32_t>(desktop.h));
   EXPECT_EQ(full.Pixel(static_cast<uint32_t>(desktop.w / 2), static_cast<uint32_t>(desktop.h / 2)), 0x336699u);
-  EXPECT_EQ(full.Pixel(static_cast<uint32_t>(desktop.w / 2), 2), 0u);
+  EXPECT_EQ(full.Pixel(static_cast<uint32_t>(desktop.w / 2), 2), 0x336699u);
 
   RenderDevice::ToggleFullscreen(false);
   RenderFrames(500);

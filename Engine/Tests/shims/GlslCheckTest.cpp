@@ -1,11 +1,9 @@
 // The GLSL the engine hands to GL, checked by the reference GLSL compiler
 // (glslangValidator) as the GL back end composes it: the stages' own
-// declarations and closing code around a plain body, and every shader
-// source file of the engine and the demo (*.vert, *.frag and *.glsl under
-// Engine/ and Demo/effects/). A mistake shows here, with the compiler's
-// message, rather than as a shader that fails on the first frame.
-// A .glsl file is a vertex shader when it writes gl_Position, else a pixel
-// shader.
+// declarations and closing code around a plain body. A mistake there shows
+// here, with the compiler's message, rather than as every shader failing on
+// the first frame. (Effect sources are compiled by the effect tool when the
+// demo is built, with the defines each variance needs.)
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -36,7 +34,7 @@ Outcome Check(const std::string& name, const std::string& body, bool pixel) {
   const fs::path file = folder / (name + (pixel ? ".frag" : ".vert"));
   {
     std::ofstream out(file, std::ios::binary);
-    out << D3D9Shim::ComposeGLSL(pixel, body);
+    out << D3D9Shim::ComposeShaderSource(pixel, body);
   }
   Outcome outcome;
   FILE* pipe = popen(("glslangValidator '" + file.string() + "' 2>&1").c_str(), "r");
@@ -80,34 +78,6 @@ TEST_F(GlslCheck, TheStagesOwnCodeCompilesAndAMistakeIsCaught) {
     const Outcome outcome = Check(c.name, c.body, c.pixel);
     EXPECT_EQ(outcome.mbPassed, c.passes) << c.name << ":\n" << outcome.mMessages;
   }
-}
-
-TEST_F(GlslCheck, EveryShaderSourceCompiles) {
-  const fs::path root(ENGINE_SOURCE_DIR);
-  std::vector<fs::path> sources;
-  for (const fs::path& top : {root / "Engine", root / "Demo" / "effects"}) {
-    if (!fs::is_directory(top)) continue;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(top)) {
-      const std::string extension = entry.path().extension().string();
-      if (entry.is_regular_file() && (extension == ".vert" || extension == ".frag" || extension == ".glsl"))
-        sources.push_back(entry.path());
-    }
-  }
-  for (const fs::path& source : sources) {
-    std::ifstream in(source, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string body = text.str();
-    const std::string extension = source.extension().string();
-    const bool pixel = extension == ".frag" || (extension == ".glsl" && body.find("gl_Position") == std::string::npos);
-    const std::string name = fs::relative(source, root).string();
-    std::string flat = name;
-    for (char& c : flat)
-      if (c == '/' || c == '.') c = '_';
-    const Outcome outcome = Check(flat, body, pixel);
-    EXPECT_TRUE(outcome.mbPassed) << name << ":\n" << outcome.mMessages;
-  }
-  RecordProperty("sources", static_cast<int>(sources.size()));
 }
 
 }  // namespace

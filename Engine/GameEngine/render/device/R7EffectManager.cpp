@@ -361,6 +361,4 @@ void ResetState() {
   sEffectTableHash = 0;
 }
 
-void Update() {}
-
 }  // namespace R7EffectManager

@@ -123,9 +123,6 @@ int32_t SetQuality(int32_t quality);
 // low; repeating the last setting (initially 9) changes nothing.
 void SetQualityFromSetting(int32_t setting);
 int32_t GetLastQualitySetting();
-// Once per frame from the frame driver. The manager over effect binaries has
-// no per-frame work: binaries are looked up when they are asked for.
-void Update();
 
 // Back to start-up values: quality 0, last setting 9, no capability, hash 0.
 void ResetState();

@@ -2,6 +2,7 @@
 #include "render/scene/RenderSceneFrame.h"
 
 #include "platform/GameWindow.h"
+#include "render/device/DynamicDrawData.h"
 #include "render/device/R7EffectManager.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderThread.h"
@@ -27,7 +28,7 @@ bool RenderSceneFrame() {
   const bool opened = RenderThread::BeginFrame();
   RenderThread::CollectFinishedFrames();
   RenderDevice::HandleDeviceReset();
-  // Provisional: DynamicDrawData::EndFrame() once the dynamic draw data lands.
+  DynamicDrawData::EndFrame();
   R7EffectManager::Update();
   RenderFrame* frame = opened ? RenderThread::GetCurrentFrame() : nullptr;
   if (frame) AddGameView(frame);
