@@ -3,6 +3,11 @@
 
 #include "animation/playback/Animation.h"
 #include "animation/values/AnimatedValueDescriptions.h"
+#include "animation/values/CompressedKeyDescriptions.h"
+#include "animation/values/CompressedPhonemeKeys.h"
+#include "animation/values/CompressedQuaternionKeys2.h"
+#include "animation/values/CompressedTransformKeys.h"
+#include "animation/values/CompressedVector3Keys2.h"
 #include "animation/values/EnumeTangentModes.h"
 #include "animation/values/SingleVector3Value.h"
 #include "chore/AnimOrChore.h"
@@ -79,11 +84,11 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"Chore::EnumExtentsMode", &GetTypeDescription<Chore::EnumExtentsMode>, nullptr},
     {"Color", &GetTypeDescription<Color>, nullptr},
     {"ColorHDR", &GetTypeDescription<ColorHDR>, nullptr},
-    {"CompressedPhonemeKeys", nullptr, "animated values"},
-    {"CompressedQuaternionKeys2", nullptr, "animated values"},
+    {"CompressedPhonemeKeys", &GetTypeDescription<CompressedPhonemeKeys>, nullptr},
+    {"CompressedQuaternionKeys2", &GetTypeDescription<CompressedQuaternionKeys2>, nullptr},
     {"CompressedSkeletonPoseKeys", nullptr, "animated values"},
-    {"CompressedTransformKeys", nullptr, "animated values"},
-    {"CompressedVector3Keys2", nullptr, "animated values"},
+    {"CompressedTransformKeys", &GetTypeDescription<CompressedTransformKeys>, nullptr},
+    {"CompressedVector3Keys2", &GetTypeDescription<CompressedVector3Keys2>, nullptr},
     {"CompressedVertexNormalKeys", nullptr, "animated values"},
     {"CompressedVertexPositionKeys", nullptr, "animated values"},
     {"CompressedPathBlockingValue", nullptr, "animated values"},
@@ -315,6 +320,7 @@ MetaClassDescription* RegisterAnimatedValueTypes() {
   for (int32_t i = 0; i < count; ++i) {
     if (list[i].mpGetter) last = list[i].mpGetter();
   }
+  RegisterCompressedKeyFamilies();
   return last;
 }
 

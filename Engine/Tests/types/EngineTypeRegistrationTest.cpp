@@ -108,13 +108,13 @@ TEST(EngineTypeRegistration, CensusFindsEveryConnectedTypeUnderItsExactName) {
       }
       if (list.mpEntries == GetAnimatedValueTypes(nullptr)) {
         // A connected value type registers its families and answers the last
-        // one built, its single value. Provisional: compressed keys are not
-        // built yet.
+        // one built, its single value.
         const std::vector<std::string> names = RegisteredNamesOf(list, e);
         MetaClassDescription* d = e.mpGetter();
         EXPECT_STREQ(d->GetTypeName().c_str(), names[2].c_str());
         EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol(names[2].c_str())), d);
         EXPECT_NE(MetaClassDescription::FindBySymbol(Symbol(names[0].c_str())), nullptr) << names[0];
+        EXPECT_NE(MetaClassDescription::FindBySymbol(Symbol(names[1].c_str())), nullptr) << names[1];
         continue;
       }
       MetaClassDescription* found = MetaClassDescription::FindBySymbol(Symbol(e.mpName));
@@ -153,8 +153,8 @@ TEST(EngineTypeRegistration, CensusFindsEveryConnectedTypeUnderItsExactName) {
 }
 
 // The animated value families: after start-up each value type built so far
-// has its keyframed and single families under their class names (the
-// compressed family registers with the compressed keys), the registration
+// has its keyframed, compressed and single families under their class
+// names, the packed classes are there too, the registration
 // answers the last family it built, Handle<Chore> has only a keyframed
 // family, and the value types that wait for skeletons are the two
 // vertex-sample types.
@@ -172,7 +172,7 @@ TEST(EngineTypeRegistration, AnimatedValueFamiliesAreFoundByTheirClassNames) {
       if (std::string(list[i].mpPendingArea) == "skeletons") waitingForSkeletons.push_back(value);
       continue;
     }
-    for (const char* family : {"KeyframedValue<", "SingleValue<"}) {
+    for (const char* family : {"KeyframedValue<", "CompressedKeys<", "SingleValue<"}) {
       const std::string name = std::string(family) + value + ">";
       MetaClassDescription* d = MetaClassDescription::FindBySymbol(Symbol(name.c_str()));
       ASSERT_NE(d, nullptr) << name;
@@ -186,7 +186,8 @@ TEST(EngineTypeRegistration, AnimatedValueFamiliesAreFoundByTheirClassNames) {
             GetTypeDescription<KeyframedValue<Handle<Chore>>>());
   EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("SingleValue<Handle<Chore>>")), nullptr);
   EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("CompressedKeys<Handle<Chore>>")), nullptr);
-  for (const char* packed : {"SingleVector3Value", "SingleQuaternionValue"}) {
+  for (const char* packed : {"SingleVector3Value", "SingleQuaternionValue", "CompressedVector3Keys2",
+                             "CompressedQuaternionKeys2", "CompressedTransformKeys", "CompressedPhonemeKeys"}) {
     EXPECT_NE(MetaClassDescription::FindBySymbol(Symbol(packed)), nullptr) << packed;
   }
 }

@@ -259,6 +259,7 @@ template <class T> struct MetaBuilder<SingleValue<T>> {
 template <class T>
 MetaClassDescription* RegisterAnimatedValueType() {
   GetTypeDescription<KeyframedValue<T>>();
-  // Provisional: the compressed family registers here once it lands
+  // The compressed family registers after the walk of every type
+  // (RegisterCompressedKeyFamilies), where its decoders' headers are in reach.
   return GetTypeDescription<SingleValue<T>>();
 }
