@@ -6,6 +6,7 @@
 
 #include "core/LinearHeap.h"
 #include "core/ScratchStack.h"
+#include "render/device/R7Texture.h"
 #include "render/device/RenderLog.h"
 
 namespace {
@@ -34,6 +35,28 @@ RenderFrameUpdateList::CallbackRecord* RenderFrameUpdateList::QueueCallback(R7Re
   return record;
 }
 
+void RenderFrameUpdateList::QueueUpdate(R7Texture* texture, int32_t kind, float argument) {
+  if (!texture || !texture->HasStreamData()) return;
+  void* memory = mpHeap->Alloc(sizeof(ResourceUpdateRecord), alignof(ResourceUpdateRecord));
+  if (!memory) return;
+  auto* record = new (memory) ResourceUpdateRecord;
+  record->mpTexture = texture;
+  record->mKind = kind;
+  record->mArgument = argument;
+  mUpdates.Append(record);
+}
+
+void RenderFrameUpdateList::RemoveResourceUpdate(R7RenderResource* resource) {
+  if (!resource) return;
+  for (List<ResourceUpdateRecord>* list : {&mUpdates, &mUpdatesDone}) {
+    for (ResourceUpdateRecord* r = list->mpHead; r;) {
+      ResourceUpdateRecord* next = r->mpNext;
+      if (static_cast<R7RenderResource*>(r->mpTexture) == resource) list->Unlink(r);
+      r = next;
+    }
+  }
+}
+
 void RenderFrameUpdateList::KeepAlive(R7RenderResource* resource) {
   void* memory = mpHeap->Alloc(sizeof(KeepRecord), alignof(KeepRecord));
   if (!memory) return;
@@ -44,6 +67,7 @@ void RenderFrameUpdateList::KeepAlive(R7RenderResource* resource) {
 
 void RenderFrameUpdateList::RemoveResource(R7RenderResource* resource) {
   if (!resource) return;
+  RemoveResourceUpdate(resource);
   for (CallbackRecord* r = mCallbacks.mpHead; r;) {
     CallbackRecord* next = r->mpNext;
     if (r->mpObject == resource) mCallbacks.Unlink(r);
@@ -63,6 +87,34 @@ void RenderFrameUpdateList::TakeFailureTallies(uint32_t tallies[2]) {
 
 bool RenderFrameUpdateList::Execute(uint32_t tallies[2], uint64_t /*stamp*/) {
   tallies[0] = tallies[1] = 0;
+  while (ResourceUpdateRecord* r = mUpdates.mpHead) {
+    R7Texture* texture = r->mpTexture;
+    if (!texture) {
+      mUpdates.Unlink(r);
+      continue;
+    }
+    bool ok = false;
+    switch (r->mKind) {
+      case 0: ok = texture->RequestOptionalMipLevels(r->mArgument); break;
+      case 1:
+        texture->MarkRequested();
+        ok = texture->RequestMipLevels(r->mArgument);
+        break;
+      case 2:
+        texture->MarkRequested();
+        ok = texture->RequestAllSurfaces();
+        break;
+      default: break;
+    }
+    if (!ok) {
+      TakeFailureTallies(tallies);
+      // Stays queued and runs again once memory is freed.
+      if (tallies[0] != 0 || tallies[1] != 0) return false;
+      ReportDroppedUpload();
+    }
+    mUpdates.Unlink(r);
+    if (ok) mUpdatesDone.Append(r);
+  }
   while (CallbackRecord* r = mCallbacks.mpHead) {
     if (r->mpObject && r->mpFunction && !r->mpFunction(r->mpArgument, r->mpObject)) {
       TakeFailureTallies(tallies);
@@ -80,9 +132,21 @@ bool RenderFrameUpdateList::Execute(uint32_t tallies[2], uint64_t /*stamp*/) {
   return true;
 }
 
-void RenderFrameUpdateList::PostExecute(uint64_t /*stamp*/) {}
+void RenderFrameUpdateList::PostExecute(uint64_t /*stamp*/) {
+  R7Texture::AdvanceUpdateCounter();
+  while (ResourceUpdateRecord* r = mUpdatesDone.mpHead) {
+    mUpdatesDone.Unlink(r);
+    if (r->mKind == 2) {
+      r->mpTexture->FinishPendingRead();
+    } else {
+      r->mpTexture->ContinueStreaming();
+    }
+  }
+}
 
 void RenderFrameUpdateList::DropAll() {
+  while (ResourceUpdateRecord* r = mUpdates.mpHead) mUpdates.Unlink(r);
+  while (ResourceUpdateRecord* r = mUpdatesDone.mpHead) mUpdatesDone.Unlink(r);
   while (CallbackRecord* r = mCallbacks.mpHead) mCallbacks.Unlink(r);
   while (KeepRecord* r = mKept.mpHead) mKept.Unlink(r);
 }

@@ -7,10 +7,14 @@
 // with the records not yet done. Destroying a resource drops every record
 // that names it (RemoveResource).
 //
-// Provisional: of the record kinds only callbacks and kept resources exist;
-// texture updates and gradient fills come with the texture streaming,
-// parameter uploads with the parameter buffers, and buffer fills and
-// creations with the vertex and index buffers.
+// Texture updates run first: kind 0 asks for optional mips, kind 1 for mips
+// (after stamping the request), kind 2 for every surface; after the frame is
+// drawn the texture update counter moves on and each texture updated here
+// continues streaming (kinds 0, 1) or finishes its read (kind 2).
+//
+// Provisional: gradient fills, parameter uploads, buffer fills and buffer
+// creations are not records yet; they come with the toon ramps, the
+// parameter buffers and the vertex and index buffers.
 //
 // Ownership: constructed in its slot's LinearHeap, destroyed by rewinding it.
 // Threads: the main thread while the slot is being filled, the render thread
@@ -24,6 +28,7 @@
 
 class LinearHeap;
 class R7RenderResource;
+class R7Texture;
 
 class RenderFrameUpdateList {
  public:
@@ -37,6 +42,13 @@ class RenderFrameUpdateList {
     Callback mpFunction = nullptr;
     void* mpArgument = nullptr;
   };
+  struct ResourceUpdateRecord {
+    ResourceUpdateRecord* mpPrev = nullptr;
+    ResourceUpdateRecord* mpNext = nullptr;
+    R7Texture* mpTexture = nullptr;
+    int32_t mKind = 0;                                        // 0 optional mips, 1 mips, 2 all surfaces
+    float mArgument = 0.0f;                                   // mip levels
+  };
   struct KeepRecord {
     KeepRecord* mpPrev = nullptr;
     KeepRecord* mpNext = nullptr;
@@ -49,6 +61,8 @@ class RenderFrameUpdateList {
 
   // --- Main thread, while the frame is filled ----------------------------------------------
   CallbackRecord* QueueCallback(R7RenderResource* object, Callback function, void* argument);  // null: no memory
+  void QueueUpdate(R7Texture* texture, int32_t kind, float argument);  // nothing without stream data
+  void RemoveResourceUpdate(R7RenderResource* resource);      // drop its texture updates only
   void KeepAlive(R7RenderResource* resource);
   void RemoveResource(R7RenderResource* resource);            // drop every record naming it
 
@@ -58,11 +72,14 @@ class RenderFrameUpdateList {
   static void TakeFailureTallies(uint32_t tallies[2]);        // the caller's thread: read and clear both
   void DropAll();                                             // forget every queued record
 
-  int32_t GetPendingCount() const { return mCallbacks.mCount + mKept.mCount; }
+  int32_t GetPendingCount() const { return mUpdates.mCount + mCallbacks.mCount + mKept.mCount; }
+  int32_t GetUpdateCount() const { return mUpdates.mCount; }
   uint32_t GetTotalBytes() const { return mTotalBytes; }
 
  private:
   LinearHeap* mpHeap;
+  List<ResourceUpdateRecord> mUpdates;
+  List<ResourceUpdateRecord> mUpdatesDone;                    // run after the frame is drawn
   List<CallbackRecord> mCallbacks;
   List<KeepRecord> mKept;
   uint32_t mTotalBytes = 0;
