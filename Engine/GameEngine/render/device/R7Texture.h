@@ -173,6 +173,7 @@ class R7Texture : public R7RenderResource {
   void EnsureLoaded();                                      // any thread: everything wanted is loaded on return
   bool EnsureLoadedAndValid();                              // EnsureLoaded; a device texture exists
   bool IsReadPending() const { return mPendingRead != 0; }
+  int32_t GetRegionsIssued() const { return mRegionsIssued; }
   int32_t GetFaceCount() const { return FaceCount(); }
   Callbacks& GetDestroyCallbacks() { return mDestroyCallbacks; }
 

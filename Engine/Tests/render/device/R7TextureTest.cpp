@@ -1,0 +1,446 @@
+// Texture files ("d3dtx") and their streaming, on the recording device: the
+// stored layout, the checks of the region table, the streaming counts and
+// what a texture keeps when a read fails. Every file is made here by
+// creating a texture, filling its surfaces through locks and writing it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "RenderDeviceTestSupport.h"
+#include "meta/MetaStream.h"
+#include "platform/JobMemory.h"
+#include "render/device/R7Texture.h"
+#include "resources/AsyncStreamManager.h"
+#include "resources/DataStreamBuffer.h"
+#include "support/TypeTestSupport.h"
+
+namespace {
+
+using namespace rendertest;
+using typetest::Bytes;
+
+// The bytes of one surface: distinct per mip, face and position.
+uint8_t PatternByte(int32_t mip, int32_t face, size_t i) { return static_cast<uint8_t>(mip * 37 + face * 11 + i * 3 + 1); }
+
+bool Fill(R7Texture& t) {
+  for (int32_t face = 0; face < t.GetFaceCount(); ++face) {
+    for (uint32_t mip = 0; mip < t.mNumMipLevels; ++mip) {
+      R7TextureLock lock;
+      R7TextureLockRequest request;
+      request.mMip = static_cast<int32_t>(mip);
+      request.mFace = face;
+      request.mbWrite = true;
+      if (!t.LockSurface(lock, request)) return false;
+      for (int32_t row = 0; row < lock.mRows; ++row) {
+        const size_t rowBytes = (static_cast<size_t>(lock.mBitsPerBlock) * lock.mBlocksPerRow + 7) / 8;
+        for (size_t i = 0; i < rowBytes; ++i)
+          lock.mpData[static_cast<size_t>(row) * lock.mPitch + i] =
+              PatternByte(static_cast<int32_t>(mip), face, static_cast<size_t>(row) * rowBytes + i);
+      }
+      t.UnlockSurface(lock);
+    }
+  }
+  return true;
+}
+
+bool Make(R7Texture& t, int32_t layout, int32_t format, uint16_t w, uint16_t h, uint16_t mips) {
+  R7TextureCreateParams p;
+  p.mLayout = layout;
+  p.mFormat = format;
+  p.mWidth = w;
+  p.mHeight = h;
+  p.mMipCount = mips;
+  return t.Create(p) && Fill(t);
+}
+
+// Whether every surface holds its pattern (surfaces below `fromMip` only).
+void ExpectPattern(R7Texture& t, uint32_t fromMip = 0) {
+  for (int32_t face = 0; face < t.GetFaceCount(); ++face) {
+    for (uint32_t mip = fromMip; mip < t.mNumMipLevels; ++mip) {
+      R7TextureLock lock;
+      R7TextureLockRequest request;
+      request.mMip = static_cast<int32_t>(mip);
+      request.mFace = face;
+      request.mbRead = true;
+      ASSERT_TRUE(t.LockSurface(lock, request)) << "mip " << mip << " face " << face;
+      const size_t rowBytes = (static_cast<size_t>(lock.mBitsPerBlock) * lock.mBlocksPerRow + 7) / 8;
+      int32_t wrong = 0;
+      for (int32_t row = 0; row < lock.mRows; ++row)
+        for (size_t i = 0; i < rowBytes; ++i)
+          wrong += lock.mpData[static_cast<size_t>(row) * lock.mPitch + i] !=
+                   PatternByte(static_cast<int32_t>(mip), face, static_cast<size_t>(row) * rowBytes + i);
+      EXPECT_EQ(wrong, 0) << "mip " << mip << " face " << face;
+      t.UnlockSurface(lock);
+    }
+  }
+}
+
+Bytes Write(R7Texture& t) {
+  int32_t result = -1;
+  Ptr<DataStream> out = typetest::WriteBinary(t, &result);
+  EXPECT_EQ(result, 1);
+  return typetest::StreamBytes(out);
+}
+
+// The stream reads bytes that outlive the texture's window over them.
+int32_t Read(const Bytes& bytes, R7Texture& t) {
+  return typetest::ReadBinary(CreateBufferStream(Symbol("test.d3dtx"), const_cast<uint8_t*>(bytes.data()), bytes.size()),
+                              t);
+}
+
+Bytes Ints(std::initializer_list<int32_t> values) {
+  typetest::Expect e;
+  for (int32_t v : values) e.U32(static_cast<uint32_t>(v));
+  return e.b;
+}
+
+// Where `what` first occurs in `bytes`, or npos.
+size_t Find(const Bytes& bytes, const Bytes& what) {
+  if (what.empty() || bytes.size() < what.size()) return std::string::npos;
+  for (size_t i = 0; i + what.size() <= bytes.size(); ++i)
+    if (std::memcmp(&bytes[i], what.data(), what.size()) == 0) return i;
+  return std::string::npos;
+}
+
+// Runs the main thread's stream completions until the texture has no read in flight.
+void Pump(R7Texture& t) {
+  for (int32_t i = 0; i < 20000 && t.IsReadPending(); ++i) {
+    AsyncStreamManager::Get()->ProcessCompletions(0);
+    if (t.IsReadPending()) std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
+  ASSERT_FALSE(t.IsReadPending());
+}
+
+class R7TextureTest : public DeviceFixture {
+ protected:
+  void SetUp() override {
+    DeviceFixture::SetUp();
+    RegisterEngineTypes();
+    JobMemory::Create();
+    AsyncStreamManager::Create();
+  }
+  void TearDown() override {
+    RenderDevice::SetTextureQuality(0);
+    AsyncStreamManager::Destroy();
+    JobMemory::Destroy();
+    DeviceFixture::TearDown();
+  }
+};
+
+// A cube with 3 mips writes 18 regions, smallest mip first and faces in
+// order within a mip, each a whole surface with rows padded to 4 bytes.
+TEST_F(R7TextureTest, CubeFileLayoutAndStreamingBack) {
+  ASSERT_TRUE(Create());
+  R7Texture cube;
+  ASSERT_TRUE(Make(cube, eTextureLayout_Cube, eSurface_ARGB8, 4, 4, 3));
+  const Bytes file = Write(cube);
+  EXPECT_EQ(cube.mVersion, 5);
+
+  typetest::Expect expected;
+  expected.b = Ints({18, 0, 6 * (4 + 16 + 64)});
+  Bytes pixels;
+  for (int32_t mip = 2; mip >= 0; --mip) {
+    const int32_t side = 4 >> mip, size = side * side * 4;
+    for (int32_t face = 0; face < 6; ++face) {
+      const Bytes header = Ints({face, mip, 1, size, side * 4});
+      expected.b.insert(expected.b.end(), header.begin(), header.end());
+      for (int32_t i = 0; i < size; ++i) pixels.push_back(PatternByte(mip, face, static_cast<size_t>(i)));
+    }
+  }
+  EXPECT_NE(Find(file, expected.b), std::string::npos) << "stream header and region table";
+  EXPECT_NE(Find(file, pixels), std::string::npos) << "pixel bytes in region order";
+
+  R7Texture back;
+  ASSERT_EQ(Read(file, back), 1);
+  EXPECT_EQ(back.mVersion, 5);
+  EXPECT_EQ(back.mTextureLayout, eTextureLayout_Cube);
+  EXPECT_EQ(back.mRegions.GetSize(), 18);
+  EXPECT_TRUE(back.HasStreamData());
+  EXPECT_EQ(back.GetDeviceTexture(), nullptr);
+  EXPECT_EQ(back.mNumSurfacesLoaded + back.mNumMipLevelsAllocated + back.mNumSurfacesRequired, 0u);
+  EXPECT_EQ(back.GetMemoryCategory(), R7RenderResource::eMemory_DiffuseTexture);
+
+  back.MarkRequested();
+  EXPECT_TRUE(back.RequestAllSurfaces());
+  Pump(back);
+  EXPECT_EQ(back.mNumSurfacesLoaded, 18u);
+  EXPECT_EQ(back.mNumMipLevelsAllocated, 3u);
+  EXPECT_FALSE(back.HasStreamData()) << "a complete texture drops its pixel stream";
+  ExpectPattern(back);
+}
+
+// Other formats, odd sizes (rows that need padding) and partial chains
+// come back byte for byte.
+TEST_F(R7TextureTest, FormatsAndPartialChainsRoundTrip) {
+  ASSERT_TRUE(Create());
+  const struct {
+    int32_t layout, format;
+    uint16_t w, h, mips;
+    int32_t regions, total;
+  } cases[] = {
+      {eTextureLayout_2D, eSurface_DXT1, 64, 32, 0, 4, 1024 + 256 + 64 + 16},  // the chain stops at 8x4
+      {eTextureLayout_2D, eSurface_DXT1, 64, 64, 3, 3, 2048 + 512 + 128},
+      {eTextureLayout_2D, eSurface_DXT5, 16, 16, 0, 3, 256 + 64 + 16},
+      {eTextureLayout_2D, eSurface_L8, 5, 3, 0, 2, 8 * 3 + 4},  // rows of 5 bytes stored as 8
+      {eTextureLayout_Cube, eSurface_A8, 8, 8, 2, 12, 6 * (64 + 16)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "format " << c.format << " " << c.w << "x" << c.h << " mips " << c.mips);
+    R7Texture t;
+    ASSERT_TRUE(Make(t, c.layout, c.format, c.w, c.h, c.mips));
+    const Bytes file = Write(t);
+    R7Texture back;
+    ASSERT_EQ(Read(file, back), 1);
+    EXPECT_EQ(back.mRegions.GetSize(), c.regions);
+    int32_t total = 0;
+    for (const auto& r : back.mRegions) total += r.mDataSize;
+    EXPECT_EQ(total, c.total);
+    back.EnsureLoaded();
+    EXPECT_EQ(back.mNumSurfacesLoaded, static_cast<uint32_t>(c.regions));
+    ExpectPattern(back);
+  }
+}
+
+TEST_F(R7TextureTest, WantedSurfacesFollowTheQualitySkip) {
+  const struct {
+    uint32_t mips;
+    int32_t layout, type, quality;
+    uint32_t wanted;
+  } cases[] = {
+      {5, eTextureLayout_2D, eTxStandard, 2, 3},
+      {5, eTextureLayout_2D, eTxStandard, 9, 1},  // a single mip is never skipped
+      {5, eTextureLayout_Cube, eTxStandard, 0, 30},
+      {5, eTextureLayout_Cube, eTxNormalMap, 1, 24},
+      {5, eTextureLayout_2D, eTxEnvMap, 2, 5},     // no skip for these types
+      {5, eTextureLayout_2D, eTxSDFDetailMap, 2, 5},
+      {5, eTextureLayout_2D, eTxToonLookup, 2, 5},
+      {5, eTextureLayout_2D, eTxPrefilteredEnvCubeMap, 2, 5},
+      {1, eTextureLayout_2D, eTxStandard, 3, 1},
+      {5, eTextureLayout_2D, eTxStandard, -4, 5},  // negative qualities skip nothing
+  };
+  for (const auto& c : cases) {
+    R7Texture t;
+    t.mNumMipLevels = c.mips;
+    t.mTextureLayout = c.layout;
+    t.mType = c.type;
+    RenderDevice::SetTextureQuality(c.quality);
+    EXPECT_EQ(t.GetWantedSurfaceCount(), c.wanted) << c.mips << " mips, type " << c.type << ", quality " << c.quality;
+  }
+}
+
+TEST_F(R7TextureTest, MipRequestsBecomeSurfaceTargets) {
+  const struct {
+    int32_t layout;
+    float n;
+    bool optional;
+    uint32_t required, requested;
+  } cases[] = {
+      {eTextureLayout_2D, 2.3f, false, 2, 3},  {eTextureLayout_2D, 2.7f, false, 3, 3},
+      {eTextureLayout_2D, -1.0f, false, 0, 1}, {eTextureLayout_2D, 9.0f, false, 5, 5},  // never past the wanted count
+      {eTextureLayout_Cube, 1.2f, false, 6, 12}, {eTextureLayout_2D, 2.3f, true, 0, 2},
+      {eTextureLayout_2D, 2.7f, true, 0, 3},
+  };
+  for (const auto& c : cases) {
+    R7Texture t;
+    t.mNumMipLevels = 5;
+    t.mTextureLayout = c.layout;
+    EXPECT_TRUE(c.optional ? t.RequestOptionalMipLevels(c.n) : t.RequestMipLevels(c.n));
+    EXPECT_EQ(t.mNumSurfacesRequired, c.required) << c.n;
+    EXPECT_EQ(t.mNumSurfacesRequested, c.requested) << c.n;
+  }
+  // Targets only grow.
+  R7Texture t;
+  t.mNumMipLevels = 5;
+  t.RequestMipLevels(3.0f);
+  t.RequestMipLevels(1.0f);
+  EXPECT_EQ(t.mNumSurfacesRequired, 3u);
+  EXPECT_EQ(t.mNumSurfacesRequested, 4u);
+}
+
+// 256x256 ARGB8 with 9 mips: 4, 16, 64, 256, 1024, 4096, 16384, 65536 and
+// 262144 bytes from the smallest mip up.
+TEST_F(R7TextureTest, RequiredNowOptionalAfterTheFrameInBatchesOf64K) {
+  ASSERT_TRUE(Create());
+  R7Texture source;
+  ASSERT_TRUE(Make(source, eTextureLayout_2D, eSurface_ARGB8, 256, 256, 0));
+  const Bytes file = Write(source);
+  R7Texture t;
+  ASSERT_EQ(Read(file, t), 1);
+
+  t.MarkRequested();
+  ASSERT_TRUE(t.RequestMipLevels(2.3f));  // 2 required, 3 requested
+  EXPECT_EQ(t.GetRegionsIssued(), 2);
+  EXPECT_EQ(t.mNumMipLevelsAllocated, 4u) << "room for one surface past the requested ones";
+  Pump(t);
+  EXPECT_EQ(t.mNumSurfacesLoaded, 2u) << "the optional surface waits for the frame to end";
+
+  // Locking a mip that is not allocated answers nothing.
+  R7TextureLock lock;
+  R7TextureLockRequest mip0;
+  mip0.mbWrite = true;
+  EXPECT_FALSE(t.LockSurface(lock, mip0));
+  EXPECT_EQ(lock.mpData, nullptr);
+  EXPECT_EQ(lock.mMip, -1);
+
+  R7Texture::AdvanceUpdateCounter();
+  t.ContinueStreaming();
+  Pump(t);
+  EXPECT_EQ(t.mNumSurfacesLoaded, 3u);
+
+  // Everything: one batch up to the region that reaches 65536 bytes
+  // (mips 5 to 1), then mip 0 alone.
+  ASSERT_TRUE(t.RequestAllSurfaces());
+  EXPECT_EQ(t.GetRegionsIssued(), 8);
+  Pump(t);
+  EXPECT_EQ(t.mNumSurfacesLoaded, 9u);
+  EXPECT_EQ(t.GetRegionsIssued(), 9);
+  ExpectPattern(t);
+}
+
+// Every index and size of the table is checked against the description; a
+// table that disagrees fails the load and leaves nothing to stream.
+TEST_F(R7TextureTest, RegionTableIsCheckedAtLoad) {
+  ASSERT_TRUE(Create());
+  R7Texture source;
+  ASSERT_TRUE(Make(source, eTextureLayout_2D, eSurface_ARGB8, 8, 8, 0));  // 4 mips: 4, 16, 64, 256 bytes
+  const Bytes file = Write(source);
+  const Bytes table = Ints({4, 0, 340, 0, 3, 1, 4, 4});
+  const size_t at = Find(file, table);
+  ASSERT_NE(at, std::string::npos);
+  const struct {
+    const char* what;
+    size_t word;   // int32 index from the stream header
+    int32_t value;
+    int32_t result;
+  } cases[] = {
+      {"face beyond the faces", 3, 1, 0},
+      {"negative face", 3, -1, 0},
+      {"mip beyond the mips", 4, 4, 0},
+      {"two surfaces in one region", 5, 2, 0},
+      {"a stored 0 surfaces reads as 1", 5, 0, 1},
+      {"data size not the surface's", 6, 8, 0},
+      {"pitch not the surface's", 7, 8, 0},
+      {"sizes beyond the total", 2, 339, 0},
+      {"a larger total is allowed", 2, 400, 1},
+      {"more regions than surfaces", 0, 5, 0},
+      {"negative region count", 0, -1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes patched = file;
+    std::memcpy(&patched[at + 4 * c.word], &c.value, 4);
+    R7Texture t;
+    const int32_t result = Read(patched, t);
+    EXPECT_EQ(result == 1, c.result == 1) << result;
+    EXPECT_EQ(t.HasStreamData(), c.result == 1);
+    if (c.result == 1) {
+      EXPECT_EQ(t.mRegions[0].mMipCount, 1);
+      t.EnsureLoaded();
+      ExpectPattern(t);
+    }
+  }
+}
+
+// A stream whose reads fail past a byte limit (a medium that went away).
+class FailingStream : public DataStream {
+ public:
+  FailingStream(Ptr<DataStream> inner, uint64_t limit) : DataStream(inner->GetResourceAddress()), mpInner(inner), mLimit(limit) {}
+  bool Read(DataStreamOp& op) override { return op.mOffset + op.mSize <= mLimit && mpInner->Read(op); }
+  bool Write(DataStreamOp&) override { return false; }
+  void GetInfo(DataStreamInfo& info) override { mpInner->GetInfo(info); }
+
+ private:
+  Ptr<DataStream> mpInner;
+  uint64_t mLimit;
+};
+
+// The batch whose read fails ends the streaming; the texture keeps the mips
+// that arrived and streams no more.
+TEST_F(R7TextureTest, FailedReadKeepsWhatArrived) {
+  ASSERT_TRUE(Create());
+  R7Texture source;
+  ASSERT_TRUE(Make(source, eTextureLayout_2D, eSurface_ARGB8, 256, 256, 0));
+  const Bytes file = Write(source);
+  R7Texture t;
+  Ptr<DataStream> bytes = CreateBufferStream(Symbol("test.d3dtx"), const_cast<uint8_t*>(file.data()), file.size());
+  ASSERT_EQ(typetest::ReadBinary(Ptr<DataStream>(new FailingStream(bytes, file.size() - 1000)), t), 1);
+  t.MarkRequested();
+  ASSERT_TRUE(t.RequestAllSurfaces());
+  Pump(t);
+  EXPECT_EQ(t.mNumSurfacesLoaded, 8u);
+  EXPECT_FALSE(t.HasStreamData());
+  ExpectPattern(t, 1);
+  EXPECT_TRUE(t.RequestAllSurfaces()) << "nothing left to read: no failure";
+  EXPECT_FALSE(t.IsReadPending());
+}
+
+// A loaded file asks for all its mips in the frame being filled; the frame
+// streams them. A file of version 0 waits until a draw asks.
+TEST_F(R7TextureTest, LoadingQueuesAStreamingRequestUnlessVersion0) {
+  ASSERT_TRUE(Create());
+  R7Texture source;
+  ASSERT_TRUE(Make(source, eTextureLayout_2D, eSurface_DXT1, 32, 32, 0));
+  const Bytes file = Write(source);
+
+  ASSERT_TRUE(RenderThread::BeginFrame());
+  R7Texture t;
+  ASSERT_EQ(Read(file, t), 1);
+  EXPECT_EQ(RenderThread::GetFrameUpdateList()->GetUpdateCount(), 1);
+
+  R7Texture old;
+  {
+    MetaStream reader;
+    ASSERT_TRUE(reader.Open(CreateBufferStream(Symbol("old.d3dtx"), const_cast<uint8_t*>(file.data()), file.size()),
+                            MetaStream::eMode_Read, 0));
+    ASSERT_EQ(R7Texture::OnSerialize(&old, GetTypeDescription<R7Texture>(), nullptr, &reader), 1);
+    old.mVersion = 0;
+    EXPECT_EQ(R7Texture::OnPostSerialize(&old, GetTypeDescription<R7Texture>(), nullptr, &reader), 1);
+  }
+  EXPECT_EQ(RenderThread::GetFrameUpdateList()->GetUpdateCount(), 1);
+  RenderThread::SubmitFrame();
+  Pump(t);
+  EXPECT_EQ(t.mNumSurfacesLoaded, t.mNumMipLevels);
+  EXPECT_EQ(old.mNumSurfacesLoaded, 0u);
+  ExpectPattern(t);
+}
+
+// The render thread streams a texture while frames go by.
+TEST_F(R7TextureTest, StreamsOnTheRenderThread) {
+  ASSERT_TRUE(Create(true));
+  R7Texture source;
+  ASSERT_TRUE(RenderThread::WaitForIdle());
+  ASSERT_TRUE(Make(source, eTextureLayout_2D, eSurface_ARGB8, 256, 256, 0));
+  const Bytes file = Write(source);
+  R7Texture t;
+  ASSERT_TRUE(RenderThread::BeginFrame());
+  ASSERT_EQ(Read(file, t), 1);
+  RenderThread::SubmitFrame();
+  for (int32_t frame = 0; frame < 2000; ++frame) {
+    ASSERT_TRUE(RenderThread::WaitForIdle());
+    if (t.mNumSurfacesLoaded == 9u && !t.IsReadPending()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(RenderThread::BeginFrame());
+    RenderThread::SubmitFrame();
+  }
+  ASSERT_TRUE(RenderThread::WaitForIdle());
+  EXPECT_EQ(t.mNumSurfacesLoaded, 9u);
+  ExpectPattern(t);
+}
+
+TEST_F(R7TextureTest, CopyingLuminanceIntoAlphaKeepsTheBytes) {
+  ASSERT_TRUE(Create());
+  R7Texture l8;
+  ASSERT_TRUE(Make(l8, eTextureLayout_2D, eSurface_L8, 8, 4, 0));
+  l8.mType = eTxLookup;
+  R7Texture a8;
+  ASSERT_TRUE(a8.CopyFrom(l8, eSurface_A8, 2));
+  EXPECT_EQ(a8.mSurfaceFormat, eSurface_A8);
+  EXPECT_EQ(a8.mNumMipLevels, 2u);
+  EXPECT_EQ(a8.mType, eTxLookup);
+  ExpectPattern(a8);
+}
+
+}  // namespace
