@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -441,6 +443,57 @@ TEST_F(R7TextureTest, CopyingLuminanceIntoAlphaKeepsTheBytes) {
   EXPECT_EQ(a8.mNumMipLevels, 2u);
   EXPECT_EQ(a8.mType, eTxLookup);
   ExpectPattern(a8);
+}
+
+}  // namespace
+
+namespace {
+
+// The demo's textures, as texbuild wrote them into the build folder.
+TEST_F(R7TextureTest, DemoTexturesLoadWithTheirPixels) {
+  ASSERT_TRUE(Create());
+  auto load = [](const char* path, R7Texture& t) {
+    std::ifstream in(path, std::ios::binary);
+    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(bytes.empty()) << path << " (made by the demo target)";
+    EXPECT_EQ(Read(bytes, t), 1) << path;
+    t.EnsureLoaded();  // every pixel read while the bytes are here
+    return bytes;
+  };
+  // A texel as 0xAARRGGBB.
+  auto texel = [](R7Texture& t, int32_t mip, int32_t x, int32_t y) {
+    R7TextureLock lock;
+    R7TextureLockRequest request;
+    request.mMip = mip;
+    request.mbRead = true;
+    uint32_t v = 0;
+    if (t.LockSurface(lock, request)) {
+      std::memcpy(&v, lock.mpData + static_cast<size_t>(y) * lock.mPitch + 4 * x, 4);
+      t.UnlockSurface(lock);
+    }
+    return v;
+  };
+  R7Texture cursor;
+  load("Demo/cursor.d3dtx", cursor);
+  EXPECT_EQ(cursor.mWidth, 32u);
+  EXPECT_EQ(cursor.mNumMipLevels, 1u);
+  EXPECT_EQ(cursor.mAlphaMode, eTxAlphaBlend);
+  EXPECT_EQ(cursor.mName, String("cursor.d3dtx"));
+  EXPECT_EQ(texel(cursor, 0, 0, 0), 0xFF202020u) << "the outlined tip";
+  EXPECT_EQ(texel(cursor, 0, 1, 2), 0xFFFFFFFFu);
+  EXPECT_EQ(texel(cursor, 0, 20, 20), 0u) << "clear beside the arrow";
+
+  R7Texture splash;
+  load("Demo/splash.d3dtx", splash);
+  EXPECT_EQ(splash.mWidth, 256u);
+  EXPECT_EQ(splash.mHeight, 128u);
+  EXPECT_EQ(splash.mNumMipLevels, 8u);
+  EXPECT_EQ(texel(splash, 0, 0, 0), 0xFF1E2A5Au) << "the sky's top colour";
+  EXPECT_EQ(texel(splash, 0, 120, 100), 0xFFF2D27Au) << "the lit window";
+  // The smallest mip is the box-filtered mean: neither sky nor wall alone.
+  const uint32_t smallest = texel(splash, 7, 0, 0);
+  EXPECT_NE(smallest, texel(splash, 0, 0, 0));
+  EXPECT_EQ(smallest >> 24, 0xFFu);
 }
 
 }  // namespace
