@@ -132,6 +132,14 @@ int32_t R7Texture::Read(MetaStream* stream) {
     if (header.mTotalDataSize > 0) mpPixelStream = stream->ReadSubStream(static_cast<uint64_t>(header.mTotalDataSize));
     stream->EndDataSection();
   }
+  // The pixel bytes the table names must be in the file: a size made up
+  // would otherwise have the device allocate surfaces no read can fill.
+  if (header.mTotalDataSize > 0 &&
+      (!mpPixelStream || mpPixelStream->GetSize() != static_cast<uint64_t>(header.mTotalDataSize))) {
+    mpPixelStream = nullptr;
+    mRegions.ClearElements();
+    return eMetaOpResult_Failed;
+  }
   return eMetaOpResult_Succeeded;
 }
 

@@ -109,7 +109,10 @@ bool R7Texture::StreamNext() {
   const uint32_t faces = static_cast<uint32_t>(FaceCount());
   const uint32_t wanted = GetWantedSurfaceCount();
   const uint32_t loaded = mNumSurfacesLoaded;
-  const uint32_t target = std::min(wanted, mNumSurfacesRequested + 1);
+  // Never more levels than the surfaces left in the table can fill.
+  uint32_t available = loaded;
+  for (int32_t i = mRegionsIssued; i < mRegions.GetSize(); ++i) available += static_cast<uint32_t>(mRegions[i].mMipCount);
+  const uint32_t target = std::min({wanted, mNumSurfacesRequested + 1, available});
   // Levels counted up, so a cube's first surfaces have a level to land in.
   const uint32_t levels = (target + faces - 1) / faces;
   if (mNumMipLevelsAllocated < levels && !AllocateMipLevels(levels)) return false;

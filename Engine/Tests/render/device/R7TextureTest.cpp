@@ -326,7 +326,7 @@ TEST_F(R7TextureTest, RegionTableIsCheckedAtLoad) {
       {"data size not the surface's", 6, 8, 0},
       {"pitch not the surface's", 7, 8, 0},
       {"sizes beyond the total", 2, 339, 0},
-      {"a larger total is allowed", 2, 400, 1},
+      {"a total beyond the pixel bytes in the file", 2, 400, 0},
       {"more regions than surfaces", 0, 5, 0},
       {"negative region count", 0, -1, 0},
   };
