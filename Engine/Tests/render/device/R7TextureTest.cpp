@@ -12,11 +12,16 @@
 #include <vector>
 
 #include "RenderDeviceTestSupport.h"
+#include "handles/Handle.h"
+#include "handles/HandleTable.h"
+#include "handles/ObjectCacheManager.h"
 #include "meta/MetaStream.h"
 #include "platform/JobMemory.h"
 #include "render/device/R7Texture.h"
 #include "resources/AsyncStreamManager.h"
 #include "resources/DataStreamBuffer.h"
+#include "resources/ResourceConcreteLocation.h"
+#include "resources/ResourceLogicalLocation.h"
 #include "support/TypeTestSupport.h"
 
 namespace {
@@ -494,6 +499,81 @@ TEST_F(R7TextureTest, DemoTexturesLoadWithTheirPixels) {
   const uint32_t smallest = texel(splash, 7, 0, 0);
   EXPECT_NE(smallest, texel(splash, 0, 0, 0));
   EXPECT_EQ(smallest >> 24, 0xFFu);
+}
+
+}  // namespace
+
+namespace {
+
+// One file held in memory, addressed as the folder "/textures/".
+class MemoryLocation : public ResourceConcreteLocation {
+ public:
+  MemoryLocation(const char* name, Bytes bytes)
+      : ResourceConcreteLocation(Symbol("textures")),
+        mAddress(Symbol(ResourceAddress::NormalizeFolderPath(String("/textures/"))), eResourceAddressScheme_File),
+        mName(name),
+        mBytes(std::move(bytes)) {}
+  bool GetResourceNames(Set<Symbol>& out, const String*) override {
+    out.insert(Symbol(mName));
+    return true;
+  }
+  ResourceAddress GetAddress() override { return mAddress; }
+  bool HasResource(const Symbol& name) override { return name == Symbol(mName); }
+  uint32_t GetResourceAccess(const Symbol& name) override { return HasResource(name) ? uint32_t(eResourceAccess_Read) : 0u; }
+  bool SetResourceAccess(const Symbol&, uint32_t) override { return false; }
+  bool MakeResourceWritable(const Symbol&) override { return false; }
+  bool GetResourceInfo(const Symbol&, ResourceInfo&) override { return false; }
+  String GetResourceNameString(const Symbol& name) override { return HasResource(name) ? mName : String(); }
+  Ptr<DataStream> OpenStream(const Symbol& name, uint32_t, uint32_t) override {
+    return HasResource(name) ? CreateBufferStream(Symbol(mName), mBytes.data(), mBytes.size()) : nullptr;
+  }
+  bool DeleteResource(const Symbol&) override { return false; }
+  Ptr<DataStream> CreateStream(const String&, uint32_t) override { return nullptr; }
+
+ private:
+  ResourceAddress mAddress;
+  String mName;
+  Bytes mBytes;
+};
+
+// A "Texture Quality" change unloads the textures nobody holds, so they
+// load again at the new level; a held one stays.
+TEST_F(R7TextureTest, TextureQualityChangeReloadsUnusedTextures) {
+  ASSERT_TRUE(Create());
+  R7Texture source;
+  ASSERT_TRUE(Make(source, eTextureLayout_2D, eSurface_ARGB8, 256, 256, 0));
+  ResourceLogicalLocation::CreateMaster();
+  HandleTable::CreateHandleTable();
+  ObjectCacheManager::Create();
+  {
+    Ptr<ResourceLogicalLocation> master;
+    ResourceLogicalLocation::GetMaster(master);
+    master->AddChild(Symbol("textures"), 0,
+                     Ptr<ResourceLogicalLocation>(new MemoryLocation("wall.d3dtx", Write(source))));
+    Handle<R7Texture> wall;
+    wall.SetObject(Symbol("wall.d3dtx"));
+    ASSERT_NE(wall.Get(), nullptr);
+    wall->EnsureLoaded();
+    EXPECT_EQ(wall->mNumSurfacesLoaded, 9u);
+
+    RenderDevice::SetTextureQuality(2);
+    EXPECT_FALSE(wall.IsLoadedFlag()) << "unloaded at the change";
+    ASSERT_NE(wall.Get(), nullptr);
+    wall->EnsureLoaded();
+    EXPECT_EQ(wall->mNumSurfacesLoaded, 7u) << "the two top mips left out";
+
+    HandleLock<R7Texture> held(wall);
+    RenderDevice::SetTextureQuality(0);
+    EXPECT_TRUE(wall.IsLoadedFlag()) << "a locked texture stays";
+  }
+  ObjectCacheManager::Get()->Shutdown();
+  HandleTable::DestroyHandleTable();
+  ResourceLogicalLocation::ShutdownAll();
+  // Unloaded textures are deleted by the frames after them.
+  for (int32_t frame = 0; frame < 3; ++frame) {
+    ASSERT_TRUE(RenderThread::BeginFrame());
+    RenderThread::SubmitFrame();
+  }
 }
 
 }  // namespace
