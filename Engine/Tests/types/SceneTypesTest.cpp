@@ -94,7 +94,7 @@ TEST_F(SceneTypesTest, ElementTypesAreDescribedAsRegistered) {
         {"mToonGradientCutoff", 0}, {"mAlphaMode", 0}, {"mColorMode", 0}, {"mUVOffset", 0}, {"mUVScale", 0},
         {"mToonRegions", 0}, {"mNumMipLevelsAllocated", 1}, {"mNumSurfacesRequested", 1},
         {"mNumSurfacesRequired", 1}, {"mNumSurfacesLoaded", 1}},
-       {22, 11, 3, 13, 74, 75, 76, 77}},
+       {22, 11, 3, 72, 13, 74, 75, 76, 77}},
       {GetTypeDescription<Rules>(), "Rules", "rules", 0, {{"mFlags", 0}, {"mhLogicProps", 0}}, {74, 22}},
       {GetTypeDescription<SceneLock>(), "HandleLock<Scene>", nullptr, 0x4, {}, {74, 15, 23, 10, 9, 6}},
       {GetTypeDescription<Handle<Scene>>(), "Handle<Scene>", nullptr, 0x20004, {{"Baseclass_HandleBase", 0x10}},

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "handles/HandleObjectInfo.h"
 #include "meta/MetaMemberDescription.h"
 #include "meta/MetaOperation.h"
 #include "meta/MetaSerialize.h"
@@ -261,6 +262,14 @@ int32_t TextureAddToChore(void*, MetaClassDescription*, MetaMemberDescription*, 
   return eMetaOpResult_Succeeded;
 }
 
+// The pixels are counted by the render-memory counters; the cache counts
+// only the texture object itself against main memory.
+int32_t TextureAddToCache(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pRecord) {
+  const int32_t result = HandleObjectInfo::AttachEmbeddedObjects(pObj, d, m, pRecord);
+  if (pRecord) static_cast<HandleObjectInfo*>(pRecord)->SetSizeKB(sizeof(R7Texture));
+  return result;
+}
+
 int32_t TextureLoadDependants(void* pObj, MetaClassDescription*, MetaMemberDescription*, void*) {
   static_cast<R7Texture*>(pObj)->EnsureLoaded();
   return eMetaOpResult_Succeeded;
@@ -283,11 +292,12 @@ int32_t TextureVideoMemorySize(void* pObj, MetaClassDescription*, MetaMemberDesc
 void MetaBuilder<R7Texture>::BuildTypeDescription(MetaClassDescription& d) {
   d.mpExt = "d3dtx";
   d.AddFlags(eMetaClassFlag_VideoMemory);
-  static MetaOperationDescription sOps[8];
+  static MetaOperationDescription sOps[9];
   MetaOperationList ops(d, sOps);
   ops.Add(eMetaOp_SetObjectName, &TextureSetObjectName);
   ops.Add(eMetaOp_GetLength, &TextureGetLength);
   ops.Add(eMetaOp_AddToChore, &TextureAddToChore);
+  ops.Add(eMetaOp_AddToCache, &TextureAddToCache);
   ops.Add(eMetaOp_LoadDependantResources, &TextureLoadDependants);
   ops.Add(eMetaOp_Serialize, &R7Texture::OnSerialize);
   ops.Add(eMetaOp_PostSerialize, &R7Texture::OnPostSerialize);

@@ -555,6 +555,9 @@ TEST_F(R7TextureTest, TextureQualityChangeReloadsUnusedTextures) {
     ASSERT_NE(wall.Get(), nullptr);
     wall->EnsureLoaded();
     EXPECT_EQ(wall->mNumSurfacesLoaded, 9u);
+    // The cache counts the object; the pixels count as render memory.
+    EXPECT_EQ(wall.GetHandleObjectInfo()->mSizeKB, (sizeof(R7Texture) + 1023) / 1024);
+    EXPECT_EQ(wall->GetSize(), 349524u);
 
     RenderDevice::SetTextureQuality(2);
     EXPECT_FALSE(wall.IsLoadedFlag()) << "unloaded at the change";
