@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -576,6 +577,147 @@ TEST_F(R7TextureTest, TextureQualityChangeReloadsUnusedTextures) {
   for (int32_t frame = 0; frame < 3; ++frame) {
     ASSERT_TRUE(RenderThread::BeginFrame());
     RenderThread::SubmitFrame();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+IDirect3D9* MakeGLObject(HWND window) { return D3D9Shim::CreateDirect3D9(D3D9Shim::Backend::kGL, window); }
+
+// Every mip of a texture one solid colour of its own (DXT1: blocks whose two
+// end colours are equal), so a level read back names the mip it holds.
+uint32_t MipColour(uint32_t mip) { return 0xFF000000u | (mip * 0x1F) << 16 | (0xF8u - mip * 0x10) << 8 | 0x40u; }
+uint16_t To565(uint32_t c) {
+  return static_cast<uint16_t>(((c >> 19) & 0x1F) << 11 | ((c >> 10) & 0x3F) << 5 | ((c >> 3) & 0x1F));
+}
+// The colour a mip reads back as: DXT1 keeps 5, 6 and 5 bits.
+uint32_t StoredColour(int32_t format, uint32_t mip) {
+  const uint32_t c = MipColour(mip);
+  if (format != eSurface_DXT1) return c;
+  const uint16_t v = To565(c);
+  const uint32_t r = (v >> 11) & 0x1F, g = (v >> 5) & 0x3F, b = v & 0x1F;
+  return 0xFF000000u | ((r << 3) | (r >> 2)) << 16 | ((g << 2) | (g >> 4)) << 8 | ((b << 3) | (b >> 2));
+}
+// Channels within 2 levels: decoders round 5- and 6-bit values differently.
+bool NearColour(uint32_t a, uint32_t b) {
+  for (int32_t shift = 0; shift < 32; shift += 8) {
+    const int32_t d = static_cast<int32_t>((a >> shift) & 0xFF) - static_cast<int32_t>((b >> shift) & 0xFF);
+    if (d > 2 || d < -2) return false;
+  }
+  return true;
+}
+void FillSolid(R7Texture& t) {
+  for (uint32_t mip = 0; mip < t.mNumMipLevels; ++mip) {
+    R7TextureLock lock;
+    R7TextureLockRequest request;
+    request.mMip = static_cast<int32_t>(mip);
+    request.mbWrite = true;
+    if (!t.LockSurface(lock, request)) continue;
+    for (int32_t row = 0; row < lock.mRows; ++row) {
+      for (int32_t b = 0; b < lock.mBlocksPerRow; ++b) {
+        uint8_t* p = lock.mpData + static_cast<size_t>(row) * lock.mPitch;
+        if (t.mSurfaceFormat == eSurface_DXT1) {
+          const uint16_t c = To565(MipColour(mip));
+          const uint8_t block[8] = {uint8_t(c), uint8_t(c >> 8), uint8_t(c), uint8_t(c >> 8), 0, 0, 0, 0};
+          std::memcpy(p + 8 * b, block, 8);
+        } else {
+          const uint32_t c = MipColour(mip);
+          std::memcpy(p + 4 * b, &c, 4);
+        }
+      }
+    }
+    t.UnlockSurface(lock);
+  }
+}
+
+struct GLStreamCase {
+  int32_t mFormat = eSurface_ARGB8;
+  Bytes mFile;
+  R7Texture* mpTexture = nullptr;
+  std::vector<uint32_t> mLevelColours;  // the top-left texel of each allocated level, 0xAARRGGBB
+};
+
+// On the render thread, which owns the GL context.
+void MakeAndWrite(void* p) {
+  auto& c = *static_cast<GLStreamCase*>(p);
+  R7Texture source;
+  R7TextureCreateParams params;
+  params.mFormat = c.mFormat;
+  params.mWidth = params.mHeight = 64;
+  if (!source.Create(params)) return;
+  FillSolid(source);
+  c.mFile = Write(source);
+}
+void ReadLevels(void* p) {
+  auto& c = *static_cast<GLStreamCase*>(p);
+  c.mLevelColours.clear();
+  R7Texture& t = *c.mpTexture;
+  for (uint32_t mip = t.mNumMipLevels - t.mNumMipLevelsAllocated; mip < t.mNumMipLevels; ++mip) {
+    IDirect3DSurface9* surface = t.GetSurface(static_cast<int32_t>(mip), 0);
+    std::vector<uint8_t> rgba;
+    uint32_t w = 0, h = 0;
+    const bool ok = surface && D3D9Shim::ReadSurfaceRGBA(surface, rgba, w, h);
+    if (surface) surface->Release();
+    c.mLevelColours.push_back(ok ? (uint32_t(rgba[3]) << 24 | uint32_t(rgba[0]) << 16 | uint32_t(rgba[1]) << 8 | rgba[2])
+                                 : 0u);
+  }
+}
+void RequestTwoMips(void* p) {
+  R7Texture& t = *static_cast<GLStreamCase*>(p)->mpTexture;
+  t.MarkRequested();
+  t.RequestMipLevels(2.0f);  // 2 required now, a third after the frame
+  t.FinishPendingRead();
+}
+
+// ARGB8 and DXT1 textures stream into GL device textures smallest mip first:
+// the required mips at once, the device texture growing (its levels copied
+// on the device) until every mip holds its own colour.
+TEST_F(R7TextureTest, StreamsIntoGLTextures) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "GL is not driven under the thread sanitizer";
+#endif
+  RenderDevice::SetDirect3DMaker(&MakeGLObject);
+  StartThread(true);
+  if (!RenderDevice::CreateDevice(0)) {
+    const char* ci = std::getenv("CI");
+    if (ci && std::strcmp(ci, "true") == 0) FAIL() << "no GL device on CI: " << D3D9Shim::LastError();
+    GTEST_SKIP() << "no GL device: " << D3D9Shim::LastError();
+  }
+  ASSERT_FALSE(D3D9Shim::IsRecording(RenderDevice::GetDevice()));
+  for (int32_t format : {eSurface_ARGB8, eSurface_DXT1}) {
+    SCOPED_TRACE(testing::Message() << "format " << format);
+    GLStreamCase c;
+    c.mFormat = format;
+    RenderThread::RunOnRenderThread(&MakeAndWrite, &c);
+    ASSERT_FALSE(c.mFile.empty());
+    R7Texture t;
+    c.mpTexture = &t;
+    ASSERT_EQ(Read(c.mFile, t), 1);
+    if (RenderFrameUpdateList* updates = RenderThread::GetFrameUpdateList()) updates->RemoveResourceUpdate(&t);
+    const uint32_t mips = t.mNumMipLevels;
+
+    RenderThread::RunOnRenderThread(&RequestTwoMips, &c);
+    EXPECT_EQ(t.mNumSurfacesLoaded, 2u);
+    RenderThread::RunOnRenderThread(&ReadLevels, &c);
+    ASSERT_EQ(c.mLevelColours.size(), 4u) << "room for the requested mip and one more";
+    EXPECT_TRUE(NearColour(c.mLevelColours[2], StoredColour(format, mips - 2))) << "the two smallest mips arrived";
+    EXPECT_TRUE(NearColour(c.mLevelColours[3], StoredColour(format, mips - 1)));
+
+    // Frames go by: the texture asks for everything and completes.
+    for (int32_t frame = 0; frame < 200 && t.mNumSurfacesLoaded < mips; ++frame) {
+      ASSERT_TRUE(RenderThread::BeginFrame());
+      RenderThread::GetFrameUpdateList()->QueueUpdate(&t, 2, 0.0f);
+      RenderThread::SubmitFrame();
+      RenderThread::WaitForIdle();
+    }
+    EXPECT_EQ(t.mNumSurfacesLoaded, mips);
+    RenderThread::RunOnRenderThread(&ReadLevels, &c);
+    ASSERT_EQ(c.mLevelColours.size(), mips);
+    for (uint32_t mip = 0; mip < mips; ++mip)
+      EXPECT_TRUE(NearColour(c.mLevelColours[mip], StoredColour(format, mip))) << std::hex << c.mLevelColours[mip] << " mip " << mip;
+    RenderThread::RunOnRenderThread([](void* p) { static_cast<R7Texture*>(p)->FreeDeviceObjects(); }, &t);
   }
 }
 
