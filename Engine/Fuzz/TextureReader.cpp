@@ -165,5 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // The pixel stream reads `bytes`: the texture goes before them.
   R7RenderResource::Delete(texture);
+  // The recording device logs every call; a long run would keep them all.
+  if (D3D9Shim::Recording* recording = D3D9Shim::GetRecording(RenderDevice::GetDevice())) recording->TakeLog();
   return 0;
 }
