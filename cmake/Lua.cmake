@@ -195,6 +195,14 @@ target_compile_options(fxbuild PRIVATE ${ENGINE_WARNINGS})
 target_link_libraries(fxbuild PRIVATE GameEngineLib)
 set_target_properties(fxbuild PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
+# The texture writer: the demo's textures are made by the engine's own
+# texture code from small descriptions (Demo/textures/*.texdesc) and written
+# by its serialiser as "d3dtx" files.
+add_executable(texbuild ${CMAKE_SOURCE_DIR}/Engine/Tools/texbuild/TexBuild.cpp)
+target_compile_options(texbuild PRIVATE ${ENGINE_WARNINGS})
+target_link_libraries(texbuild PRIVATE GameEngineLib)
+set_target_properties(texbuild PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
 # The demo game, packed into the build folder: build/<config>/Demo.
 file(GLOB_RECURSE DEMO_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/*.lua)
 file(GLOB_RECURSE DEMO_DATA CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/*)
@@ -212,12 +220,16 @@ file(GLOB DEMO_EFFECTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/effects/*.fxde
 foreach(desc ${DEMO_EFFECTS})
   list(APPEND DEMO_SCENE_COMMANDS COMMAND fxbuild ${desc} ${CMAKE_BINARY_DIR}/Demo)
 endforeach()
+file(GLOB DEMO_TEXTURES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/textures/*.texdesc)
+foreach(desc ${DEMO_TEXTURES})
+  list(APPEND DEMO_SCENE_COMMANDS COMMAND texbuild ${desc} ${CMAKE_BINARY_DIR}/Demo)
+endforeach()
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/Demo/.packed
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/Demo ${CMAKE_BINARY_DIR}/Demo
   COMMAND scriptpack --dir ${CMAKE_SOURCE_DIR}/Demo ${CMAKE_BINARY_DIR}/Demo
   ${DEMO_SCENE_COMMANDS}
   COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/Demo/.packed
-  DEPENDS scriptpack scenebuild animbuild fxbuild ${DEMO_SCRIPTS} ${DEMO_DATA}
+  DEPENDS scriptpack scenebuild animbuild fxbuild texbuild ${DEMO_SCRIPTS} ${DEMO_DATA}
   COMMENT "Packing the demo game's scripts")
 add_custom_target(demo ALL DEPENDS ${CMAKE_BINARY_DIR}/Demo/.packed)
 # Tests find the demo's sources through this file (they run in the build folder).
@@ -239,6 +251,15 @@ if(ENGINE_TESTS)
     COMMAND animbuild ${CMAKE_BINARY_DIR}/animbuild_bad.animdesc ${CMAKE_BINARY_DIR})
   set_tests_properties(animbuild_refuses_a_bad_value PROPERTIES
     PASS_REGULAR_EXPRESSION "animbuild_bad.animdesc:3: cannot read \"notanumber\" as float")
+endif()
+
+# The texture writer names the line it cannot read.
+if(ENGINE_TESTS)
+  file(WRITE ${CMAKE_BINARY_DIR}/texbuild_bad.texdesc "texture bad.d3dtx 4 4\nfill 11223344\nrect 0 0 2 2 notacolour\n")
+  add_test(NAME texbuild_refuses_a_bad_colour
+    COMMAND texbuild ${CMAKE_BINARY_DIR}/texbuild_bad.texdesc ${CMAKE_BINARY_DIR})
+  set_tests_properties(texbuild_refuses_a_bad_colour PROPERTIES
+    PASS_REGULAR_EXPRESSION "texbuild_bad.texdesc:3: rect <x> <y> <w> <h> <RRGGBBAA>")
 endif()
 
 # The packer refuses source that does not compile.

@@ -39,6 +39,7 @@
 #include "navigation/paths/WalkPath.h"
 #include "platform/InputMapper.h"
 #include "platform/MovieCaptureInfo.h"
+#include "render/device/EnumPlatformType.h"
 #include "render/device/EnumRenderMask.h"
 #include "render/device/Font.h"
 #include "render/device/R7EffectBinary.h"
@@ -133,7 +134,7 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"EnumEmitterSpawnShape", &GetTypeDescription<EnumEmitterSpawnShape>, nullptr},
     {"EnumeTangentModes", &GetTypeDescription<EnumeTangentModes>, nullptr},
     {"EnumParticleAffectorType", &GetTypeDescription<EnumParticleAffectorType>, nullptr},
-    {"EnumPlatformType", nullptr, "application shell"},
+    {"EnumPlatformType", &GetTypeDescription<EnumPlatformType>, nullptr},
     {"EnumRenderMaskTest", &GetTypeDescription<EnumRenderMaskTest>, nullptr},
     {"EnumRenderMaskWrite", &GetTypeDescription<EnumRenderMaskWrite>, nullptr},
     {"EnumHTextAlignmentType", &GetTypeDescription<EnumHTextAlignmentType>, nullptr},

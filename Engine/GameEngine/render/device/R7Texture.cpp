@@ -12,6 +12,8 @@
 #include "core/ScratchStack.h"
 #include "meta/MetaMemberDescription.h"
 #include "render/device/RenderDevice.h"
+#include "render/device/RenderThread.h"
+#include "resources/AsyncStreamManager.h"
 
 namespace {
 
@@ -67,7 +69,37 @@ bool ReadSurfaceToMemory(IDirect3DSurface9* surface, const D3DSURFACE_DESC& desc
 
 R7Texture::R7Texture() = default;
 
-R7Texture::~R7Texture() { FreeDeviceObjects(); }
+R7Texture::~R7Texture() {
+  Reset();
+  mpPixelStream = nullptr;
+}
+
+void R7Texture::OnDestroy() {
+  mDestroyCallbacks.Call(this, GetTypeDescription<R7Texture>());
+  mDestroyCallbacks.Clear();
+}
+
+// Also used on a texture whose device objects go to another: nothing may
+// still read into them.
+void R7Texture::Reset() {
+  if (!RenderThread::IsRenderContextThread()) {
+    mDestroyCallbacks.Call(this, GetTypeDescription<R7Texture>());
+    mDestroyCallbacks.Clear();
+    RenderThread::WaitForIdle();
+  }
+  mpPixelStream = nullptr;  // a completion now issues nothing more
+  while (mPendingRead != 0) {
+    const uint32_t pending = mPendingRead;
+    if (AsyncStreamManager* streams = AsyncStreamManager::Get()) streams->Wait(pending);
+    if (mPendingRead == pending) mPendingRead = 0;  // a stale handle must not keep us here
+  }
+  if (mbLocked) UnlockSurface(mStreamLock);
+  FreeDeviceObjects();
+  mAuxiliaryData.clear();
+  mWidth = mHeight = mNumMipLevels = 0;
+  mType = 0;
+  mSurfaceFormat = eSurface_Unknown;
+}
 
 D3DFORMAT R7Texture::GetD3DFormat(int32_t surfaceFormat) const {
   if (mResourceUsage == eResourceUsage_System) return static_cast<D3DFORMAT>(SurfaceFormatToD3D(surfaceFormat));
@@ -142,6 +174,80 @@ bool R7Texture::CreateDeviceTexture(const R7TextureCreateParams& params) {
   return true;
 }
 
+// Streaming grows the device texture by recreating it with more levels and
+// copying the levels it had; the device texture always holds the smallest
+// mips of the chain.
+bool R7Texture::AllocateMipLevels(uint32_t levels) {
+  const D3DFORMAT d = GetD3DFormat(mSurfaceFormat);
+  if (d == D3DFMT_UNKNOWN) return false;
+  const uint32_t b = D3D9Shim::IsCompressed(d) ? 4 : 1;
+  const uint32_t skip = mNumMipLevels > levels ? mNumMipLevels - std::max(levels, 1u) : 0;
+  uint32_t w = RoundUp(mWidth, b), h = RoundUp(mHeight, b), n = mNumMipLevels;
+  for (uint32_t i = 0; i < skip; ++i) {
+    const uint32_t nw = std::max(w / 2, 1u), nh = std::max(h / 2, 1u);
+    // A compressed texture's top allocated level stays whole blocks.
+    if (nw % b != 0 || nh % b != 0) break;
+    w = nw;
+    h = nh;
+    --n;
+  }
+  if (n <= mNumMipLevelsAllocated || mNumMipLevelsAllocated >= mNumMipLevels) return true;
+  IDirect3DDevice9* device = RenderDevice::GetDevice();
+  const D3DPOOL pool = RenderDevice::IsPlainD3D9() ? D3DPOOL_MANAGED : D3DPOOL_DEFAULT;
+  const uint32_t bytes = GetTextureByteSize(mTextureLayout, D3DToSurfaceFormat(d), static_cast<int32_t>(w),
+                                            static_cast<int32_t>(h), static_cast<int32_t>(n));
+  IDirect3DBaseTexture9* grown = nullptr;
+  bool ok = false;
+  if (device && mTextureLayout == eTextureLayout_Cube) {
+    IDirect3DCubeTexture9* cube = nullptr;
+    ok = SUCCEEDED(device->CreateCubeTexture(w, n, 0, d, pool, &cube)) && cube;
+    grown = cube;
+  } else if (device && mTextureLayout == eTextureLayout_2D) {
+    IDirect3DTexture9* texture = nullptr;
+    ok = SUCCEEDED(device->CreateTexture(w, h, n, 0, d, pool, &texture)) && texture;
+    grown = texture;
+  } else if (device) {
+    mNumMipLevelsAllocated = n;  // any other layout makes nothing
+    return true;
+  }
+  if (!ok) {
+    if (grown) grown->Release();
+    ScratchStack::AddCounterB(bytes);
+    return false;
+  }
+  if (mpDeviceTexture) {
+    const uint32_t faces = mTextureLayout == eTextureLayout_Cube ? 6u : 1u;
+    for (uint32_t i = 0; i < mNumMipLevelsAllocated; ++i) {
+      for (uint32_t face = 0; face < faces; ++face) {
+        IDirect3DSurface9* from = nullptr;
+        IDirect3DSurface9* to = nullptr;
+        if (mTextureLayout == eTextureLayout_Cube) {
+          static_cast<IDirect3DCubeTexture9*>(mpDeviceTexture)
+              ->GetCubeMapSurface(static_cast<D3DCUBEMAP_FACES>(face), mNumMipLevelsAllocated - 1 - i, &from);
+          static_cast<IDirect3DCubeTexture9*>(grown)->GetCubeMapSurface(static_cast<D3DCUBEMAP_FACES>(face), n - 1 - i,
+                                                                        &to);
+        } else {
+          static_cast<IDirect3DTexture9*>(mpDeviceTexture)->GetSurfaceLevel(mNumMipLevelsAllocated - 1 - i, &from);
+          static_cast<IDirect3DTexture9*>(grown)->GetSurfaceLevel(n - 1 - i, &to);
+        }
+        CopySurface(to, from);
+        if (from) from->Release();
+        if (to) to->Release();
+      }
+    }
+    mpDeviceTexture->Release();
+  }
+  mpDeviceTexture = grown;
+  mNumMipLevelsAllocated = n;
+  SetSize(bytes);
+  if (RenderDevice::IsPlainD3D9()) {
+    // The new top levels are empty until their bytes arrive.
+    const uint32_t faces = static_cast<uint32_t>(FaceCount());
+    mpDeviceTexture->SetLOD(std::min(n - std::min(mNumSurfacesLoaded / faces, n), n - 1));
+  }
+  return true;
+}
+
 IDirect3DSurface9* R7Texture::GetSurface(int32_t mip, int32_t face) {
   if (mip < 0 || static_cast<uint32_t>(mip) >= mNumMipLevels) return nullptr;
   if (mpDeviceSurface && mip == 0) {
@@ -196,8 +302,23 @@ void R7Texture::AttachSurface(IDirect3DSurface9* surface) {
 // --- Locks --------------------------------------------------------------------------------------------
 
 bool R7Texture::LockSurface(R7TextureLock& lock, const R7TextureLockRequest& request) {
+  // A reader wants the whole texture: the rest streams in first.
+  if (request.mbRead && HasStreamData() && GetWantedSurfaceCount() != mNumSurfacesLoaded) {
+    if (RenderThread::IsRenderContextThread()) {
+      RequestAllSurfaces();
+      FinishPendingRead();
+    } else {
+      EnsureLoaded();
+    }
+  }
   lock = R7TextureLock();
+  if (request.mMip < 0 || mNumMipLevels - static_cast<uint32_t>(request.mMip) > mNumMipLevelsAllocated) return false;
   if (mbLocked) return false;  // one lock at a time: the buffer and flags are the texture's
+  return LockDeviceSurface(lock, request);
+}
+
+bool R7Texture::LockDeviceSurface(R7TextureLock& lock, const R7TextureLockRequest& request) {
+  lock = R7TextureLock();
   const int32_t format = request.mFormat < 0 ? mSurfaceFormat : request.mFormat;
   IDirect3DSurface9* surface = GetSurface(request.mMip, request.mFace);
   if (!surface) return false;
@@ -247,6 +368,10 @@ bool R7Texture::LockSurface(R7TextureLock& lock, const R7TextureLockRequest& req
 
 void R7Texture::UnlockSurface(R7TextureLock& lock) {
   if (!mbLocked || !lock.mpData) return;
+  UnlockDeviceSurface(lock);
+}
+
+void R7Texture::UnlockDeviceSurface(R7TextureLock& lock) {
   IDirect3DSurface9* surface = GetSurface(lock.mMip, lock.mFace);
   if (surface) {
     if (lock.mbDirect) {
@@ -283,6 +408,83 @@ bool R7Texture::Create(const R7TextureCreateParams& params) {
   if (!CreateDeviceTexture(p)) return false;
   mNumMipLevelsAllocated = mNumMipLevels;
   mNumSurfacesRequested = mNumSurfacesRequired = mNumSurfacesLoaded = mNumMipLevels * static_cast<uint32_t>(FaceCount());
+  return true;
+}
+
+bool R7Texture::CopyFrom(R7Texture& source, int32_t format, int32_t mipLimit) {
+  const int32_t f = format < 0 ? source.mSurfaceFormat : format;
+  R7TextureCreateParams params;
+  params.mLayout = source.mTextureLayout;
+  params.mFormat = f;
+  params.mGamma = source.mSurfaceGamma;
+  params.mUsage = source.mResourceUsage;
+  params.mWidth = static_cast<uint16_t>(source.mWidth);
+  params.mHeight = static_cast<uint16_t>(source.mHeight);
+  params.mMipCount = static_cast<uint16_t>(std::min(static_cast<uint32_t>(mipLimit), source.mNumMipLevels));
+  if (params.mMipCount == 0 || !Create(params)) return false;
+  bool ok = true;
+  for (int32_t face = 0; face < FaceCount(); ++face) {
+    for (uint32_t mip = 0; mip < mNumMipLevels; ++mip) {
+      R7TextureLockRequest read;
+      // Alpha and luminance bytes are the same bytes: copied unchanged.
+      const bool sameBytes = (source.mSurfaceFormat == eSurface_L8 && f == eSurface_A8) ||
+                             (source.mSurfaceFormat == eSurface_A8 && f == eSurface_L8);
+      read.mFormat = sameBytes ? source.mSurfaceFormat : f;
+      read.mMip = static_cast<int32_t>(mip);
+      read.mFace = face;
+      read.mbRead = true;
+      R7TextureLockRequest write = read;
+      write.mFormat = f;
+      write.mbRead = false;
+      write.mbWrite = true;
+      R7TextureLock from, to;
+      if (!source.LockSurface(from, read)) {
+        ok = false;
+        continue;
+      }
+      if (LockSurface(to, write)) {
+        const size_t rowBytes = (static_cast<size_t>(to.mBitsPerBlock) * static_cast<size_t>(to.mBlocksPerRow) + 7) / 8;
+        const size_t fromRowBytes =
+            (static_cast<size_t>(from.mBitsPerBlock) * static_cast<size_t>(from.mBlocksPerRow) + 7) / 8;
+        for (int32_t row = 0; row < std::min(to.mRows, from.mRows); ++row)
+          std::memcpy(to.mpData + static_cast<size_t>(row) * static_cast<size_t>(to.mPitch),
+                      from.mpData + static_cast<size_t>(row) * static_cast<size_t>(from.mPitch),
+                      std::min(rowBytes, fromRowBytes));
+        UnlockSurface(to);
+      } else {
+        ok = false;
+      }
+      source.UnlockSurface(from);
+    }
+  }
+  mName = source.mName;
+  mType = source.mType;
+  mAlphaMode = source.mAlphaMode;
+  mColorMode = source.mColorMode;
+  mSamplerState = source.mSamplerState;
+  return ok;
+}
+
+bool R7Texture::ConvertFormat(int32_t format) {
+  if (format == mSurfaceFormat) return true;
+  R7Texture converted;
+  if (!converted.CopyFrom(*this, format, static_cast<int32_t>(mNumMipLevels))) return false;
+  SwapDeviceObjects(converted);
+  SetSize(converted.GetSize());
+  mWidth = converted.mWidth;
+  mHeight = converted.mHeight;
+  mNumMipLevels = converted.mNumMipLevels;
+  mTextureLayout = converted.mTextureLayout;
+  mSurfaceFormat = converted.mSurfaceFormat;
+  mSurfaceGamma = converted.mSurfaceGamma;
+  mResourceUsage = converted.mResourceUsage;
+  mNumMipLevelsAllocated = converted.mNumMipLevelsAllocated;
+  mNumSurfacesRequested = converted.mNumSurfacesRequested;
+  mNumSurfacesRequired = converted.mNumSurfacesRequired;
+  mNumSurfacesLoaded = converted.mNumSurfacesLoaded;
+  mAlphaMode = converted.mAlphaMode;
+  mColorMode = converted.mColorMode;
+  mpPixelStream = nullptr;
   return true;
 }
 
@@ -472,14 +674,4 @@ void WriteSurfaceFromMemory(IDirect3DSurface9* surface, const D3DSURFACE_DESC& d
     ExpandCompressedBlocks(wide.data() + static_cast<size_t>(row) * pitch * 2, data + static_cast<size_t>(row) * pitch,
                            width, 4);
   D3DXLoadSurfaceFromMemory(surface, nullptr, wide.data(), D3DFMT_DXT5, pitch * 2, &rect, D3DX_DEFAULT, 0);
-}
-
-// --- Type description ------------------------------------------------------------------------------------
-
-void MetaBuilder<R7Texture>::BuildTypeDescription(MetaClassDescription& d) {
-  d.mpExt = "d3dtx";
-  d.AddFlags(eMetaClassFlag_VideoMemory);
-  static MetaMemberDescription sMembers[1];
-  MetaMemberList<R7Texture> members(d, sMembers);
-  members.Add("mVersion", &R7Texture::mVersion);
 }

@@ -8,22 +8,43 @@
 // itself (the back buffer and its depth surface), and the textures made in
 // code: solid colours, toon ramps and render targets.
 //
-// Provisional: the texture file's members beyond mVersion, streaming by mip
-// regions, growth of the mip chain and format conversion come with the
-// texture resource.
+// The file side: a "d3dtx" file holds the description members, a table of
+// regions (one face of one mip level each) and, in the stream's data
+// section, their pixel bytes. Loading reads the description and the region
+// table only (the table is checked against the sizes the description gives,
+// so nothing later copies by a size the file made up) and keeps a window
+// over the pixel bytes; the pixels stream in later, smallest mip first, one
+// asynchronous read at a time, as far as the draws ask (required surfaces at
+// once and urgently, requested ones after the frame that asked). The device
+// texture holds the smallest mNumMipLevelsAllocated mips and grows as the
+// bytes arrive, so a half-loaded texture samples its loaded mips; a read
+// that fails ends the streaming and keeps what arrived.
 //
 // Ownership: loaded textures belong to the object cache like every resource;
 // textures made in code belong to their maker. The device objects are owned
-// (one reference each). Threads: the device calls on the thread that owns the
-// device; the rest on the main thread.
+// (one reference each); the pixel stream is held by reference.
+// Threads: loading on the loading thread (no device object is touched);
+// requests, batches, completions and locks on the render-context thread (or
+// another thread while the render thread is idle); the rest on the main
+// thread.
 #pragma once
 
 #include <cstdint>
 
+#include <vector>
+
 #include "D3D9/D3D9.h"
 #include "containers/DCArray.h"
+#include "core/BinaryBuffer.h"
 #include "core/Color.h"
 #include "core/String.h"
+#include "core/Symbol.h"
+#include "core/Vector.h"
+#include "animation/playback/ToolProps.h"
+#include "handles/Callbacks.h"
+#include "handles/Ptr.h"
+#include "render/device/EnumPlatformType.h"
+#include "resources/DataStream.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaClassDescription.h"
 #include "render/device/R7RenderResource.h"
@@ -35,6 +56,21 @@ enum eResourceUsage : int32_t {
   eResourceUsage_Static = 0, eResourceUsage_Dynamic = 1, eResourceUsage_System = 2, eResourceUsage_RenderTarget = 3,
 };
 enum eSurfaceGamma : int32_t { eSurfaceGamma_Unknown = -1, eSurfaceGamma_Linear = 0, eSurfaceGamma_sRGB = 1 };
+
+// Texture types (mType): which memory category a loaded texture counts in and
+// whether the texture-quality mip skip applies.
+enum eTxType : int32_t {
+  eTxUnknown = 0, eTxLightmap_V0 = 1, eTxBumpmap = 2, eTxNormalMap = 3, eTxSubsurfaceScatteringMap_V0 = 6,
+  eTxSubsurfaceScatteringMap = 7, eTxDetailMap = 8, eTxStaticShadowMap = 9, eTxLightmapHDR = 10,
+  eTxSDFDetailMap = 11, eTxEnvMap = 12, eTxSpecularColor = 13, eTxToonLookup = 14, eTxStandard = 15,
+  eTxOutlineDiscontinuity = 16, eTxLightmapHDRScaled = 17, eTxEmissiveMap = 18, eTxParticleProperties = 19,
+  eTxNormalGlossMap = 22, eTxLookup = 23, eTxAmbientOcclusion = 24, eTxPrefilteredEnvCubeMap = 25,
+  eTxBrushLookupMap = 26,
+};
+enum eTxAlphaMode : int32_t { eTxAlphaUnkown = -1, eTxNoAlpha = 0, eTxAlphaTest = 1, eTxAlphaBlend = 2 };
+enum eTxColorMode : int32_t {
+  eTxColorUnknown = -1, eTxColorFull = 0, eTxColorBlack = 1, eTxColorGrayscale = 2, eTxColorGrayscaleAlpha = 3,
+};
 
 struct R7TextureCreateParams {
   int32_t mLayout = eTextureLayout_2D;
@@ -73,8 +109,32 @@ struct R7TextureLock {
 
 class R7Texture : public R7RenderResource {
  public:
+  // The counts at the head of the file's pixel data.
+  struct StreamHeader {
+    int32_t mRegionCount = 0;
+    int32_t mAuxDataCount = 0;
+    int32_t mTotalDataSize = 0;
+  };
+  // One region of the pixel data: one face of one mip level.
+  struct RegionStreamHeader {
+    int32_t mFaceIndex = 0;
+    int32_t mMipIndex = 0;
+    int32_t mMipCount = 1;                                  // surfaces it holds; a stored 0 reads as 1
+    int32_t mDataSize = 0;                                  // bytes
+    int32_t mPitch = 0;                                     // bytes per row of blocks
+  };
+  // A tool record carried along unread.
+  struct AuxiliaryData {
+    Symbol mType;
+    BinaryBuffer mData;
+  };
+
+  static constexpr uint32_t kStreamBatchBytes = 65536;      // an asynchronous read stops after this many bytes
+  static constexpr uint32_t kMaxDimension = 16384;          // larger files are refused at load
+
   R7Texture();
   ~R7Texture() override;
+  void OnDestroy() override;                                // calls and empties the destroy callbacks
 
   // --- Made in code (the thread that owns the device) -------------------------------------------
   bool Create(const R7TextureCreateParams& params);         // false for a zero size or a device failure
@@ -93,6 +153,38 @@ class R7Texture : public R7RenderResource {
   IDirect3DBaseTexture9* GetDeviceTexture() const { return mpDeviceTexture; }
   IDirect3DSurface9* GetDeviceSurface() const { return mpDeviceSurface; }
   static void GetMipSize(int32_t& width, int32_t& height, int32_t level) { ::GetMipSize(width, height, level); }
+  bool AllocateMipLevels(uint32_t levels);                  // grows the device texture to the smallest `levels` mips
+
+  // --- Made in code: copies ----------------------------------------------------------------------
+  bool CopyFrom(R7Texture& source, int32_t format, int32_t mipLimit);  // format -1: the source's
+  bool ConvertFormat(int32_t format);
+
+  // --- Streaming (render-context thread) ---------------------------------------------------------
+  bool RequestOptionalMipLevels(float n);                   // update kind 0
+  bool RequestMipLevels(float n);                           // update kind 1
+  bool RequestAllSurfaces();                                // update kind 2
+  void ContinueStreaming();                                 // after a frame, kinds 0 and 1
+  void FinishPendingRead();                                 // after a frame, kind 2
+  void MarkRequested();                                     // request stamp = the update counter
+  bool HasStreamData() const { return mpPixelStream && mRegions.GetSize() > 0; }
+  uint32_t GetWantedSurfaceCount() const;                   // mips after the quality skip, times faces
+  bool RequestSurfaces(uint32_t required, uint32_t requested);
+  bool StreamNext();                                        // issues one batch
+  void EnsureLoaded();                                      // any thread: everything wanted is loaded on return
+  bool EnsureLoadedAndValid();                              // EnsureLoaded; a device texture exists
+  bool IsReadPending() const { return mPendingRead != 0; }
+  int32_t GetRegionsIssued() const { return mRegionsIssued; }
+  int32_t GetFaceCount() const { return FaceCount(); }
+  Callbacks& GetDestroyCallbacks() { return mDestroyCallbacks; }
+
+  static int32_t GetUpdateCounter();                        // frames executed so far
+  static void AdvanceUpdateCounter();                       // once per executed frame
+  static int32_t GetMemoryCategoryForType(int32_t type);
+  static bool IsMipSkipAllowed(int32_t type);
+
+  // --- Type description operations -----------------------------------------------------------------
+  static int32_t OnSerialize(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pStream);
+  static int32_t OnPostSerialize(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pStream);
 
   String mName;                                             // the resource name
   uint32_t mWidth = 0;
@@ -109,17 +201,48 @@ class R7Texture : public R7RenderResource {
   uint32_t mNumSurfacesLoaded = 0;
   R7SamplerStateBlock mSamplerState;                        // the default sampler word when made
   int32_t mVersion = 0;                                     // files are written as 5
+  String mImportName;
+  float mImportScale = 1.0f;
+  float mImportSpecularPower = 0.0f;
+  ToolProps mToolProps;
+  EnumPlatformType mPlatform;
+  int32_t mType = eTxStandard;
+  int32_t mNormalMapFormat = 0;
+  float mSpecularGlossExponent = 8.0f;
   int32_t mAlphaMode = -1;
   int32_t mColorMode = -1;
+  float mHDRLightmapScale = 6.0f;
+  float mToonGradientCutoff = -1.0f;
+  Vector2 mUVOffset{0.0f, 0.0f};
+  Vector2 mUVScale{1.0f, 1.0f};
   DCArray<R7ToonGradientRegion> mToonRegions;               // the toon-gradient bands
+  std::vector<AuxiliaryData> mAuxiliaryData;                // kept and written back, never read here
+  DCArray<RegionStreamHeader> mRegions;                     // the pixel regions, in stream order
 
  private:
   bool CreateAndLockArgb8(uint16_t width, uint16_t height, R7TextureLock& lock);
   int32_t FaceCount() const { return mTextureLayout == eTextureLayout_Cube ? 6 : 1; }
+  bool LockDeviceSurface(R7TextureLock& lock, const R7TextureLockRequest& request);
+  void UnlockDeviceSurface(R7TextureLock& lock);
+  void Reset();                                             // the destructor's first step
+  bool ValidateRegions(int32_t totalDataSize) const;        // the table matches the description
+  int32_t Read(MetaStream* stream);
+  int32_t Write(MetaStream* stream);
+  static void OnStreamReadDone(const struct AsyncStreamCompletion& completion);
+  void StreamReadDone(const struct AsyncStreamCompletion& completion);
+  bool NeedsMoreStreaming() const;
 
   IDirect3DSurface9* mpDeviceSurface = nullptr;
   IDirect3DBaseTexture9* mpDeviceTexture = nullptr;
+  Callbacks mDestroyCallbacks;                              // told when the texture goes
   bool mbLocked = false;
+  int32_t mRegionsDone = 0;                                 // regions whose bytes arrived
+  int32_t mRegionsIssued = 0;                               // regions read or being read
+  R7TextureLock mStreamLock;                                // the surface a one-region read lands in
+  int32_t mRequestStamp = -1;                               // the update counter when last asked
+  uint64_t mStreamOffset = 0;                               // pixel bytes consumed
+  Ptr<DataStream> mpPixelStream;                            // the window over the pixel bytes; null when done
+  uint32_t mPendingRead = 0;                                // the read in flight, 0 for none
 };
 
 // Copies between two surfaces of any formats and pools: on the device when
@@ -132,7 +255,19 @@ void WriteSurfaceFromMemory(IDirect3DSurface9* surface, const D3DSURFACE_DESC& d
 
 template <> struct MetaTypeName<R7Texture> { static constexpr MetaName kName{"R7Texture"}; };
 
-// Extension "d3dtx", flag 0x200000; member mVersion.
+template <> struct MetaTypeName<R7Texture::StreamHeader> { static constexpr MetaName kName{"R7Texture::StreamHeader"}; };
+template <> struct MetaTypeName<R7Texture::RegionStreamHeader> {
+  static constexpr MetaName kName{"R7Texture::RegionStreamHeader"};
+};
+template <> struct MetaTypeName<R7Texture::AuxiliaryData> { static constexpr MetaName kName{"R7Texture::AuxiliaryData"}; };
+
+// Extension "d3dtx", flag 0x200000; the file's members in stored order and
+// the operations of a texture resource.
 template <> struct MetaBuilder<R7Texture> {
   static void BuildTypeDescription(MetaClassDescription& d);
 };
+template <> struct MetaBuilder<R7Texture::StreamHeader> { static void BuildTypeDescription(MetaClassDescription& d); };
+template <> struct MetaBuilder<R7Texture::RegionStreamHeader> {
+  static void BuildTypeDescription(MetaClassDescription& d);
+};
+template <> struct MetaBuilder<R7Texture::AuxiliaryData> { static void BuildTypeDescription(MetaClassDescription& d); };

@@ -152,6 +152,7 @@ class RenderDevice {
   static int32_t GetFXAntiAliasingType();
   static int32_t GetFXBrushQuality();
   static int32_t GetTextureQuality();
+  static void SetTextureQuality(int32_t quality);           // the "Texture Quality" callback
   static void SetGamma(float gamma);
   static float GetGamma();
   static bool IsGammaChanged();

@@ -11,6 +11,7 @@
 #include "platform/JobMemory.h"
 #include "render/device/R7EffectParameterBuffer.h"
 #include "render/device/R7IndexBuffer.h"
+#include "render/device/R7Texture.h"
 #include "render/device/R7VertexArray.h"
 #include "render/device/R7VertexBuffer.h"
 #include "render/device/RenderLog.h"
@@ -77,6 +78,28 @@ RenderFrameUpdateList::CallbackRecord* RenderFrameUpdateList::QueueCallback(R7Re
   record->mpArgument = argument;
   mCallbacks.Append(record);
   return record;
+}
+
+void RenderFrameUpdateList::QueueUpdate(R7Texture* texture, int32_t kind, float argument) {
+  if (!texture || !texture->HasStreamData()) return;
+  void* memory = mpHeap->Alloc(sizeof(ResourceUpdateRecord), alignof(ResourceUpdateRecord));
+  if (!memory) return;
+  auto* record = new (memory) ResourceUpdateRecord;
+  record->mpTexture = texture;
+  record->mKind = kind;
+  record->mArgument = argument;
+  mUpdates.Append(record);
+}
+
+void RenderFrameUpdateList::RemoveResourceUpdate(R7RenderResource* resource) {
+  if (!resource) return;
+  for (List<ResourceUpdateRecord>* list : {&mUpdates, &mUpdatesDone}) {
+    for (ResourceUpdateRecord* r = list->mpHead; r;) {
+      ResourceUpdateRecord* next = r->mpNext;
+      if (static_cast<R7RenderResource*>(r->mpTexture) == resource) list->Unlink(r);
+      r = next;
+    }
+  }
 }
 
 void RenderFrameUpdateList::KeepAlive(R7RenderResource* resource) {
@@ -146,6 +169,7 @@ void RenderFrameUpdateList::QueueIndexBufferCreate(R7IndexBuffer* buffer) {
 
 void RenderFrameUpdateList::RemoveResource(R7RenderResource* resource) {
   if (!resource) return;
+  RemoveResourceUpdate(resource);
   for (VertexBufferCreateRecord* r = mVertexCreates.mpHead; r;) {
     VertexBufferCreateRecord* next = r->mpNext;
     if (r->mpBuffer == resource) mVertexCreates.Unlink(r);
@@ -203,6 +227,29 @@ bool RenderFrameUpdateList::HandleFailure(uint32_t tallies[2]) {
 
 bool RenderFrameUpdateList::Execute(uint32_t tallies[2], uint64_t /*stamp*/) {
   tallies[0] = tallies[1] = 0;
+  while (ResourceUpdateRecord* r = mUpdates.mpHead) {
+    R7Texture* texture = r->mpTexture;
+    if (!texture) {
+      mUpdates.Unlink(r);
+      continue;
+    }
+    bool ok = false;
+    switch (r->mKind) {
+      case 0: ok = texture->RequestOptionalMipLevels(r->mArgument); break;
+      case 1:
+        texture->MarkRequested();
+        ok = texture->RequestMipLevels(r->mArgument);
+        break;
+      case 2:
+        texture->MarkRequested();
+        ok = texture->RequestAllSurfaces();
+        break;
+      default: break;
+    }
+    if (!ok && HandleFailure(tallies)) return false;
+    mUpdates.Unlink(r);
+    if (ok) mUpdatesDone.Append(r);
+  }
   while (VertexBufferCreateRecord* r = mVertexCreates.mpHead) {
     if (r->mpBuffer && !r->mpBuffer->UploadCpuCopy() && HandleFailure(tallies)) return false;
     mVertexCreates.Unlink(r);
@@ -279,9 +326,22 @@ bool RenderFrameUpdateList::ExecuteIndexBufferFill(BufferFillRecord* record) {
   return buffer->Create(record->mCount, R7IndexBuffer::kFormat16, record->mUsage, record->mStaging.mpData);
 }
 
-void RenderFrameUpdateList::PostExecute(uint64_t /*stamp*/) {}
+
+void RenderFrameUpdateList::PostExecute(uint64_t /*stamp*/) {
+  R7Texture::AdvanceUpdateCounter();
+  while (ResourceUpdateRecord* r = mUpdatesDone.mpHead) {
+    mUpdatesDone.Unlink(r);
+    if (r->mKind == 2) {
+      r->mpTexture->FinishPendingRead();
+    } else {
+      r->mpTexture->ContinueStreaming();
+    }
+  }
+}
 
 void RenderFrameUpdateList::DropAll() {
+  while (ResourceUpdateRecord* r = mUpdates.mpHead) mUpdates.Unlink(r);
+  while (ResourceUpdateRecord* r = mUpdatesDone.mpHead) mUpdatesDone.Unlink(r);
   while (CallbackRecord* r = mCallbacks.mpHead) mCallbacks.Unlink(r);
   while (KeepRecord* r = mKept.mpHead) mKept.Unlink(r);
   while (ParameterUploadRecord* r = mParameterUploads.mpHead) {

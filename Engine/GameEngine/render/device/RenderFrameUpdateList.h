@@ -7,13 +7,17 @@
 // with the records not yet done. Destroying a resource drops every record
 // that names it (RemoveResource).
 //
+// Texture updates run first: kind 0 asks for optional mips, kind 1 for mips
+// (after stamping the request), kind 2 for every surface; after the frame is
+// drawn the texture update counter moves on and each texture updated here
+// continues streaming (kinds 0, 1) or finishes its read (kind 2).
+//
 // Buffer fills and parameter uploads carry staging memory the main thread
 // filled: from the slot's heap, or from job memory when larger than half a
 // heap page; the job-memory blocks are freed when the record is handled or
 // dropped.
 //
-// Provisional: texture updates and gradient fills come with the texture
-// streaming.
+// Provisional: gradient fills come with the toon ramps.
 //
 // Ownership: constructed in its slot's LinearHeap, destroyed by rewinding it.
 // Threads: the main thread while the slot is being filled, the render thread
@@ -31,6 +35,7 @@ class R7IndexBuffer;
 class R7RenderResource;
 class R7VertexArray;
 class R7VertexBuffer;
+class R7Texture;
 
 class RenderFrameUpdateList {
  public:
@@ -43,6 +48,13 @@ class RenderFrameUpdateList {
     R7RenderResource* mpObject = nullptr;
     Callback mpFunction = nullptr;
     void* mpArgument = nullptr;
+  };
+  struct ResourceUpdateRecord {
+    ResourceUpdateRecord* mpPrev = nullptr;
+    ResourceUpdateRecord* mpNext = nullptr;
+    R7Texture* mpTexture = nullptr;
+    int32_t mKind = 0;                                        // 0 optional mips, 1 mips, 2 all surfaces
+    float mArgument = 0.0f;                                   // mip levels
   };
   struct KeepRecord {
     KeepRecord* mpPrev = nullptr;
@@ -96,6 +108,8 @@ class RenderFrameUpdateList {
 
   // --- Main thread, while the frame is filled ----------------------------------------------
   CallbackRecord* QueueCallback(R7RenderResource* object, Callback function, void* argument);  // null: no memory
+  void QueueUpdate(R7Texture* texture, int32_t kind, float argument);  // nothing without stream data
+  void RemoveResourceUpdate(R7RenderResource* resource);      // drop its texture updates only
   void KeepAlive(R7RenderResource* resource);
   // Staging of count x stride bytes (the buffer's own when 0), alignment 16;
   // null for a null buffer or without memory.
@@ -119,9 +133,10 @@ class RenderFrameUpdateList {
   void DropAll();                                             // forget every queued record
 
   int32_t GetPendingCount() const {
-    return mCallbacks.mCount + mKept.mCount + mParameterUploads.mCount + mVertexCreates.mCount + mIndexCreates.mCount + mVertexFills.mCount +
-           mIndexFills.mCount;
+    return mUpdates.mCount + mCallbacks.mCount + mKept.mCount + mParameterUploads.mCount + mVertexCreates.mCount +
+           mIndexCreates.mCount + mVertexFills.mCount + mIndexFills.mCount;
   }
+  int32_t GetUpdateCount() const { return mUpdates.mCount; }
   uint32_t GetTotalBytes() const { return mTotalBytes; }
   uint32_t GetVertexIndexBytes() const { return mVertexIndexBytes; }
   uint32_t GetParameterBytes() const { return mParameterBytes; }
@@ -137,6 +152,8 @@ class RenderFrameUpdateList {
   bool HandleFailure(uint32_t tallies[2]);                      // true: stop, the record stays queued
 
   LinearHeap* mpHeap;
+  List<ResourceUpdateRecord> mUpdates;
+  List<ResourceUpdateRecord> mUpdatesDone;                    // run after the frame is drawn
   List<CallbackRecord> mCallbacks;
   List<KeepRecord> mKept;
   List<ParameterUploadRecord> mParameterUploads;

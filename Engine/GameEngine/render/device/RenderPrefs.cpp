@@ -156,6 +156,7 @@ bool RenderDevice::GetFXAntiAliasing() { return gDevicePrefs.mbFXAntiAliasing; }
 int32_t RenderDevice::GetFXAntiAliasingType() { return gDevicePrefs.mFXAntiAliasingType; }
 int32_t RenderDevice::GetFXBrushQuality() { return gDevicePrefs.mFXBrushQuality; }
 int32_t RenderDevice::GetTextureQuality() { return gDevicePrefs.mTextureQuality; }
+void RenderDevice::SetTextureQuality(int32_t quality) { OnTextureQuality(quality); }
 
 void RenderDevice::SetGamma(float gamma) {
   if (gamma == gDevicePrefs.mGamma) return;

@@ -116,8 +116,11 @@ class R7EffectDrawTest : public DeviceFixture {
     EffectDeviceState::Get().Reset();
     mBlackRecord.Clear();
     ObjectCacheManager::Get()->Shutdown();
+    // The cache hands its textures to the deferred release; no frame follows
+    // here to delete them, so the release runs now.
+    R7RenderResource::DeleteQueued(~uint64_t{0});
     HandleTable::DestroyHandleTable();
-    ResourceLogicalLocation::ShutdownAll();  // the cache deleted the black texture
+    ResourceLogicalLocation::ShutdownAll();
     BuildEffectParameterCatalogue();  // no cache now: the defaults forget the texture
     DeviceFixture::TearDown();
   }
