@@ -49,7 +49,6 @@
 #include "animation/playback/Animation.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/AnimationValueArena.h"
-#include "animation/values/CompressedKeyDescriptions.h"
 #include "animation/values/CompressedKeys.h"
 #include "animation/values/CompressedPhonemeKeys.h"
 #include "animation/values/CompressedQuaternionKeys2.h"
