@@ -180,8 +180,9 @@ target_link_libraries(scenebuild PRIVATE GameEngineLib)
 set_target_properties(scenebuild PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
 # The animation writer: the demo's animated values are made by the engine's
-# own keyframed and single values from small descriptions
-# (Demo/anims/*.animdesc) and written by its serialiser.
+# own keyframed, single and compressed values and the packed values of the
+# tools' encoder (animcodec) from small descriptions (Demo/anims/*.animdesc)
+# and written by its serialiser.
 add_executable(animbuild ${CMAKE_SOURCE_DIR}/Engine/Tools/animbuild/AnimBuild.cpp)
 target_compile_options(animbuild PRIVATE ${ENGINE_WARNINGS})
 target_link_libraries(animbuild PRIVATE GameEngineLib animcodec)
