@@ -180,8 +180,9 @@ target_link_libraries(scenebuild PRIVATE GameEngineLib)
 set_target_properties(scenebuild PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
 # The animation writer: the demo's animated values are made by the engine's
-# own keyframed and single values from small descriptions
-# (Demo/anims/*.animdesc) and written by its serialiser.
+# own keyframed, single and compressed values and the packed values of the
+# tools' encoder (animcodec) from small descriptions (Demo/anims/*.animdesc)
+# and written by its serialiser.
 add_executable(animbuild ${CMAKE_SOURCE_DIR}/Engine/Tools/animbuild/AnimBuild.cpp)
 target_compile_options(animbuild PRIVATE ${ENGINE_WARNINGS})
 target_link_libraries(animbuild PRIVATE GameEngineLib animcodec)
@@ -241,16 +242,59 @@ if(ENGINE_TESTS)
   add_test(NAME animbuild_samples_the_demo_tracks
     COMMAND animbuild --dump ${CMAKE_SOURCE_DIR}/Demo/anims/fountain.animdesc 0 0.5 1.25 2.5)
   set_tests_properties(animbuild_samples_the_demo_tracks PROPERTIES PASS_REGULAR_EXPRESSION
-    "jet_height t=0.5 value=5.000000 contribution=1\n.*spray_offset t=2.5 value=1.000000,2.000000,3.000000 contribution=1\n.*bob t=0.5 additive=[^|]*\\|0.000000,0.125000,0.000000 contribution=0\n.*basin_light t=1.25 value=0.000000,0.000000,1.000000,1.000000 contribution=1\n.*mood t=1.25 value=lively contribution=1\n.*drops t=0.5 value=1 contribution=1\n")
+    "jet_height t=0.5 value=5.000000 contribution=1\n.*spray_offset t=0.5 value=0.2500[0-9]*,0.500[0-9]*,0.750[0-9]* contribution=1\n.*bob t=0.5 additive=[^|]*\\|0.000000,0.125000,0.000000 contribution=0\n.*basin_light t=1.25 value=0.000000,0.000000,1.000000,1.000000 contribution=1\n.*mood t=1.25 value=lively contribution=1\n.*drops t=0.5 value=1 contribution=1\n")
+  # Each kind of track of the built file, read back through the engine's
+  # loader: keyframed and compressed tracks exactly, packed tracks within
+  # their quantisation step (16-bit steps over a few units: well under 0.001).
+  file(WRITE ${CMAKE_BINARY_DIR}/animbuild_fountain.checks
+    "jet_height 0.5 5 5\n"
+    "jet_height 1.25 8.453125 8.453125\n"
+    "bob 0.5 0,0,0,1|0,0.125,0 0,0,0,1|0,0.125,0\n"
+    "drops 0.5 1 1\n"
+    "tilt 2.5 0,0,0,1 0,0,0,1\n"
+    "basin_light 1.25 0,0,1,1 0,0,1,1\n"
+    "basin_light 2.5 1,0.5,0,1 1,0.5,0,1\n"
+    "spray_offset 0.5 0.249,0.499,0.749 0.251,0.501,0.751\n"
+    "spray_offset 2 0.999,1.999,2.999 1.001,2.001,3.001\n"
+    "spray_offset 2.5 0.999,1.999,2.999 1.001,2.001,3.001\n"
+    "sway 0.5 -0.001,0.04898,-0.001,0.99775 0.001,0.05098,0.001,0.99975\n"
+    "sway 2 -0.001,0.04898,-0.001,0.99775 0.001,0.05098,0.001,0.99975\n")
   add_test(NAME animbuild_dumps_the_built_animation
-    COMMAND animbuild --dump ${CMAKE_BINARY_DIR}/Demo/fountain.anm 0.5 2.5)
-  set_tests_properties(animbuild_dumps_the_built_animation PROPERTIES PASS_REGULAR_EXPRESSION
-    "t=0.5 value=5.000000 contribution=1\n.*t=2.5 value=1.000000,2.000000,3.000000 contribution=1\n")
+    COMMAND ${CMAKE_COMMAND} -DANIMBUILD=$<TARGET_FILE:animbuild> -DFILE=${CMAKE_BINARY_DIR}/Demo/fountain.anm
+      -DDESC=${CMAKE_SOURCE_DIR}/Demo/anims/fountain.animdesc -DTIMES=0,0.5,1.25,2,2.5
+      -DCHECKS=${CMAKE_BINARY_DIR}/animbuild_fountain.checks -P ${CMAKE_SOURCE_DIR}/cmake/CheckAnimDump.cmake)
+  # Packed transform and phoneme tracks through the stored form.
+  file(WRITE ${CMAKE_BINARY_DIR}/animbuild_packed.animdesc
+    "animation packed.anm\n"
+    "track Transform packed body additive\nkey 0 0,0,0,1|0,0,0\nkey 1 0,0.0998334,0,0.9950042|1,-2,0.5\n"
+    "track PhonemeKey packed lips\nkey 0 AA,0.1,0.2,0.1,1\nkey 0.5 MM,0.05,0.1,0.05,0.5\n")
+  file(WRITE ${CMAKE_BINARY_DIR}/animbuild_packed.checks
+    "body 0.5 -0.001,0.04898,-0.001,0.99775|0.499,-1.001,0.249 0.001,0.05098,0.001,0.99975|0.501,-0.999,0.251\n"
+    "body 1 -0.001,0.09883,-0.001,0.99400|0.999,-2.001,0.499 0.001,0.10083,0.001,0.99600|1.001,-1.999,0.501\n"
+    "lips 0.25 AA,0.0999,0.1999,0.0999,1 AA,0.1001,0.2001,0.1001,1\n"
+    "lips 0.75 MM,0.0499,0.0999,0.0499,0.4999 MM,0.0501,0.1001,0.0501,0.5001\n")
+  add_test(NAME animbuild_packs_transform_and_phoneme_tracks
+    COMMAND ${CMAKE_COMMAND} -DANIMBUILD=$<TARGET_FILE:animbuild> -DFILE=${CMAKE_BINARY_DIR}/animbuild_packed.animdesc
+      -DDESC=${CMAKE_BINARY_DIR}/animbuild_packed.animdesc -DTIMES=0.25,0.5,0.75,1
+      -DCHECKS=${CMAKE_BINARY_DIR}/animbuild_packed.checks -P ${CMAKE_SOURCE_DIR}/cmake/CheckAnimDump.cmake)
   file(WRITE ${CMAKE_BINARY_DIR}/animbuild_bad.animdesc "animation bad.anm\ntrack float keyframed x\nkey 0 notanumber\n")
   add_test(NAME animbuild_refuses_a_bad_value
     COMMAND animbuild ${CMAKE_BINARY_DIR}/animbuild_bad.animdesc ${CMAKE_BINARY_DIR})
   set_tests_properties(animbuild_refuses_a_bad_value PROPERTIES
     PASS_REGULAR_EXPRESSION "animbuild_bad.animdesc:3: cannot read \"notanumber\" as float")
+  # What a packed stream cannot hold is refused, naming the track's line.
+  file(WRITE ${CMAKE_BINARY_DIR}/animbuild_unpackable.animdesc
+    "animation bad.anm\ntrack float packed x\nkey 0 1\n")
+  add_test(NAME animbuild_refuses_a_type_without_a_packed_form
+    COMMAND animbuild ${CMAKE_BINARY_DIR}/animbuild_unpackable.animdesc ${CMAKE_BINARY_DIR})
+  set_tests_properties(animbuild_refuses_a_type_without_a_packed_form PROPERTIES PASS_REGULAR_EXPRESSION
+    "animbuild_unpackable.animdesc:2: a packed track holds Vector3, Quaternion, Transform or PhonemeKey keys, not float")
+  file(WRITE ${CMAKE_BINARY_DIR}/animbuild_bad_phoneme.animdesc
+    "animation bad.anm\ntrack PhonemeKey packed lips\nkey 0 AA,0,0,0,1\nkey 1 ZZ,0,0,0,1\n")
+  add_test(NAME animbuild_refuses_an_unknown_packed_phoneme
+    COMMAND animbuild ${CMAKE_BINARY_DIR}/animbuild_bad_phoneme.animdesc ${CMAKE_BINARY_DIR})
+  set_tests_properties(animbuild_refuses_an_unknown_packed_phoneme PROPERTIES PASS_REGULAR_EXPRESSION
+    "animbuild_bad_phoneme.animdesc:2: track lips: a packed phoneme key names one of AA, ")
 endif()
 
 # The texture writer names the line it cannot read.

@@ -12,14 +12,22 @@
 //
 // The description holds one statement per line ('#' starts a comment):
 //   animation <file name>                   the animation file, e.g. fountain.anm
-//   track <type> keyframed|single <name> [additive] [kind <n>]
-//   key <time> <value> [<tangent mode>]     a key of the keyframed track above
+//   track <type> <family> <name> [additive] [kind <n>]
+//   key <time> <value> [<tangent mode>]     a key of the track above
 //   value <value>                           the value of the single track above
+// Families: keyframed (a KeyframedValue), single (a SingleValue), compressed
+// (the keys in a CompressedKeys track) and packed (the keys bit-packed by
+// the tools' encoder: Vector3, Quaternion, Transform and PhonemeKey tracks).
+// A compressed or packed track is made from its keys when it ends (at the
+// next track or animation statement, or the end of the file); packed keys
+// are quantised, so they read back within the encoder's step.
 // Types: float, int, bool, Vector3, Quaternion, Transform, Color, Polar,
-// String, Symbol. Values are written in their type's text form, without
-// blanks ("1,2,3" for a Vector3, "0,0,0,1|1,2,3" for a Transform; a bool is
-// true or false). Tangent modes: stepped, knot (the default), smooth, flat,
-// unknown. The animation's length is the time of its last key.
+// String, Symbol, PhonemeKey. Values are written in their type's text form,
+// without blanks ("1,2,3" for a Vector3, "0,0,0,1|1,2,3" for a Transform,
+// "AA,0.1,0.2,0.1,1" for a PhonemeKey: phoneme, fade-in, hold, fade-out and
+// contribution; a bool is true or false). Tangent modes: stepped, knot (the
+// default), smooth, flat, unknown (keyframed tracks only; phoneme keys are
+// never interpolated). The animation's length is the time of its last key.
 //
 // Dumping prints one line per track and time:
 //   <name> t=<time> value=<text> contribution=<c>      (additive tracks: additive=<text>)
@@ -37,8 +45,15 @@
 #include <string>
 #include <vector>
 
+#include "AnimCodec.h"
 #include "animation/playback/Animation.h"
 #include "animation/values/AnimatedValueDescriptions.h"
+#include "animation/values/AnimationValueArena.h"
+#include "animation/values/CompressedKeys.h"
+#include "animation/values/CompressedPhonemeKeys.h"
+#include "animation/values/CompressedQuaternionKeys2.h"
+#include "animation/values/CompressedTransformKeys.h"
+#include "animation/values/CompressedVector3Keys2.h"
 #include "handles/HandleTable.h"
 #include "meta/MetaStream.h"
 #include "resources/DataStreamFile.h"
@@ -78,6 +93,12 @@ bool ParseValue(T& out, const std::string& text) {
     if (text != "true" && text != "false") return false;
     out = text == "true";
     return true;
+  } else if constexpr (std::is_same_v<T, PhonemeKey>) {
+    // "name,fadeIn,hold,fadeOut,contribution": the key's own text form has blanks.
+    if (std::count(text.begin(), text.end(), ',') != 4) return false;
+    std::string spaced = text;
+    std::replace(spaced.begin(), spaced.end(), ',', ' ');
+    return Meta::FromString(out, String(spaced.c_str())) == eMetaOpResult_Succeeded;
   } else {
     return Meta::FromString(out, String(text.c_str())) == eMetaOpResult_Succeeded;
   }
@@ -90,12 +111,40 @@ std::string ValueText(const T& value) {
     return found != SymbolNames().end() ? found->second : std::string(value.AsString().c_str());
   } else if constexpr (std::is_same_v<T, String>) {
     return std::string("\"") + value.c_str() + "\"";
+  } else if constexpr (std::is_same_v<T, PhonemeKey>) {
+    // The phonemes' names are the engine's own, so they print as text from files too.
+    static const char* const kPhonemes[] = {"AA", "EE", "I",  "O",  "U",  "MM",      "FV",
+                                            "TH", "LL", "NN", "SH", "Default", "Neutral"};
+    std::string name = ValueText(value.mPhoneme);
+    for (const char* phoneme : kPhonemes) {
+      if (Symbol(phoneme) == value.mPhoneme) name = phoneme;
+    }
+    char numbers[128];
+    std::snprintf(numbers, sizeof(numbers), ",%f,%f,%f,%f", static_cast<double>(value.mFadeInTime),
+                  static_cast<double>(value.mHoldTime), static_cast<double>(value.mFadeOutTime),
+                  static_cast<double>(value.mTargetContribution));
+    return name + numbers;
   } else {
     String text;
     Meta::ToString(value, text);
     return text.c_str();
   }
 }
+
+// Keys of a compressed or packed track, gathered until the track ends.
+struct PendingKeys {
+  virtual ~PendingKeys() = default;
+  std::vector<float> mTimes;
+  std::vector<int32_t> mModes;
+};
+template <class T>
+struct PendingKeysOf : PendingKeys {
+  std::vector<T> mValues;
+};
+
+// Key data the packed values read from: each packed track reads its stored
+// form over a block of its own, which lives as long as the animation.
+using KeyDataBlocks = std::vector<std::vector<uint64_t>>;
 
 // What the tool does with the tracks of one value type.
 struct TrackType {
@@ -107,7 +156,125 @@ struct TrackType {
   bool (*mpAddKey)(AnimationValueInterfaceBase* value, float time, const std::string& text, int32_t mode);
   bool (*mpSetValue)(AnimationValueInterfaceBase* value, const std::string& text);
   std::string (*mpSample)(AnimationValueInterfaceBase* value, float time);
+  bool (*mpGatherKey)(std::unique_ptr<PendingKeys>& keys, float time, const std::string& text, int32_t mode);
+  // A CompressedKeys<T> of the keys, or null with the reason.
+  AnimationValueInterfaceBase* (*mpMakeCompressed)(const PendingKeys* keys, std::string& error);
+  // The packed value of the keys, or null with the reason; null for types
+  // that have no packed form.
+  AnimationValueInterfaceBase* (*mpMakePacked)(const PendingKeys* keys, KeyDataBlocks& blocks, std::string& error);
 };
+
+// The packed value of a type, and its encoder.
+template <class T>
+struct PackedForm {
+  using Value = void;
+};
+template <>
+struct PackedForm<Vector3> {
+  using Value = CompressedVector3Keys2;
+  static AnimCodec::Bytes Encode(const Vector3* v, const int32_t* modes, int n) {
+    return AnimCodec::EncodeVector3Keys(v, modes, n);
+  }
+};
+template <>
+struct PackedForm<Quaternion> {
+  using Value = CompressedQuaternionKeys2;
+  static AnimCodec::Bytes Encode(const Quaternion* v, const int32_t* modes, int n) {
+    return AnimCodec::EncodeQuaternionKeys(v, modes, n);
+  }
+};
+template <>
+struct PackedForm<Transform> {
+  using Value = CompressedTransformKeys;
+  static AnimCodec::Bytes Encode(const Transform* v, const int32_t* modes, int n) {
+    return AnimCodec::EncodeTransformKeys(v, modes, n);
+  }
+};
+template <>
+struct PackedForm<PhonemeKey> {
+  using Value = CompressedPhonemeKeys;
+  static AnimCodec::Bytes Encode(const PhonemeKey* v, const int32_t*, int n) { return AnimCodec::EncodePhonemeKeys(v, n); }
+};
+
+// The key count a bit-packed stream holds (14 bits).
+constexpr size_t kMaxPackedKeys = 16383;
+
+bool IsFinite(float f) { return std::isfinite(f); }
+template <class T>
+bool IsFiniteKey(const T& v) {
+  if constexpr (std::is_same_v<T, Vector3>) {
+    return IsFinite(v.x) && IsFinite(v.y) && IsFinite(v.z);
+  } else if constexpr (std::is_same_v<T, Quaternion>) {
+    return IsFinite(v.x) && IsFinite(v.y) && IsFinite(v.z) && IsFinite(v.w);
+  } else if constexpr (std::is_same_v<T, Transform>) {
+    return IsFiniteKey(v.mRot) && IsFiniteKey(v.mTrans);
+  } else {
+    return IsFinite(v.mFadeInTime) && IsFinite(v.mHoldTime) && IsFinite(v.mFadeOutTime) &&
+           IsFinite(v.mTargetContribution);
+  }
+}
+
+// Why a key cannot be packed, or empty. Phoneme keys hold one of the
+// phonemes a packed stream names, times of 0 or more and a contribution
+// from 0 to 1 (the stream stores fractions of the block's scale).
+template <class T>
+std::string PackingProblem(const T& v) {
+  if (!IsFiniteKey(v)) return "a packed key must be finite";
+  if constexpr (std::is_same_v<T, PhonemeKey>) {
+    bool known = false;
+    for (uint32_t p = 0; p < static_cast<uint32_t>(CompressedPhonemeKeys::kPhonemeCount); ++p) {
+      known = known || CompressedPhonemeKeys::PhonemeName(p) == v.mPhoneme;
+    }
+    if (!known) return "a packed phoneme key names one of AA, EE, I, O, U, MM, FV, TH, LL, NN, SH, Default, Neutral";
+    if (v.mFadeInTime < 0.0f || v.mHoldTime < 0.0f || v.mFadeOutTime < 0.0f || v.mTargetContribution < 0.0f ||
+        v.mTargetContribution > 1.0f) {
+      return "a packed phoneme key has times of 0 or more and a contribution from 0 to 1";
+    }
+  }
+  return std::string();
+}
+
+// A packed value read through its own loader from the stored form of the
+// two encoded streams, over a key-data block of its own: the engine checks
+// the streams as it would in a file.
+template <class V>
+AnimationValueInterfaceBase* ReadPacked(const AnimCodec::Bytes& values, const AnimCodec::Bytes& times,
+                                        KeyDataBlocks& blocks, std::string& error) {
+  if (values.size() > 0xFFFF || times.size() > 0xFFFF) {
+    error = "the packed keys take more than 65535 bytes";
+    return nullptr;
+  }
+  const AnimCodec::Bytes form = AnimCodec::PackedValueForm(values, times);
+  const uint32_t blockBytes = AnimCodec::PackedArenaBytes(values, times);
+  blocks.emplace_back(blockBytes / 8 + 1);
+  MetaStream writer;
+  if (!writer.BeginWriteToMemory(ResourceAddress(Symbol("animbuild-packed")), 0)) {
+    error = "cannot open a memory stream";
+    return nullptr;
+  }
+  writer.Serialize(const_cast<uint8_t*>(form.data()), static_cast<uint32_t>(form.size()));
+  Ptr<DataStream> data = writer.CloseToDataStream();
+  MetaStream reader;
+  if (!data || !reader.Open(data, MetaStream::eMode_Read, 0)) {
+    error = "cannot open a memory stream";
+    return nullptr;
+  }
+  MetaClassDescription* type = ::GetTypeDescription<V>();
+  auto* value = static_cast<V*>(type->New());
+  if (!value) {
+    error = "out of memory";
+    return nullptr;
+  }
+  AnimationValueArena arena(&reader, reinterpret_cast<uint8_t*>(blocks.back().data()), blockBytes);
+  if (value->Serialize(&arena, 0) != eMetaOpResult_Succeeded || reader.HasReadFault()) {
+    reader.ReportErrors();
+    type->Delete(value);
+    error = "the packed keys do not read back";
+    return nullptr;
+  }
+  reader.Close();
+  return value;
+}
 
 template <class T>
 struct Track {
@@ -126,6 +293,81 @@ struct Track {
   }
   static bool SetValue(AnimationValueInterfaceBase* value, const std::string& text) {
     return ParseValue(static_cast<SingleValue<T>*>(value)->mValue, text);
+  }
+  static bool GatherKey(std::unique_ptr<PendingKeys>& keys, float time, const std::string& text, int32_t mode) {
+    T parsed = AnimatedValueTraits<T>::Default();
+    if (!ParseValue(parsed, text)) return false;
+    if (!keys) keys = std::make_unique<PendingKeysOf<T>>();
+    auto& own = static_cast<PendingKeysOf<T>&>(*keys);
+    own.mValues.push_back(parsed);
+    own.mTimes.push_back(time);
+    own.mModes.push_back(mode);
+    return true;
+  }
+  // The gathered keys in time order (keys of equal times keep their order,
+  // as a keyframed track keeps them).
+  static PendingKeysOf<T> Sorted(const PendingKeys* keys) {
+    PendingKeysOf<T> out;
+    if (!keys) return out;
+    const auto& own = static_cast<const PendingKeysOf<T>&>(*keys);
+    std::vector<size_t> order(own.mTimes.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return own.mTimes[a] < own.mTimes[b]; });
+    for (size_t i : order) {
+      out.mValues.push_back(own.mValues[i]);
+      out.mTimes.push_back(own.mTimes[i]);
+      out.mModes.push_back(own.mModes[i]);
+    }
+    return out;
+  }
+  static AnimationValueInterfaceBase* MakeCompressed(const PendingKeys* keys, std::string& error) {
+    const PendingKeysOf<T> sorted = Sorted(keys);
+    if (sorted.mTimes.size() > 0xFFFF) {
+      error = "a compressed track holds at most 65535 keys";
+      return nullptr;
+    }
+    MetaClassDescription* type = GetTypeDescription<CompressedKeys<T>>();
+    // A plain array: the keys of a bool track are not one in a vector.
+    const size_t n = sorted.mTimes.size();
+    std::unique_ptr<T[]> keyValues(new T[n > 0 ? n : 1]);
+    for (size_t i = 0; i < n; ++i) keyValues[i] = sorted.mValues[i];
+    auto* value = static_cast<CompressedKeys<T>*>(type->New());
+    if (!value || !value->SetKeys(keyValues.get(), sorted.mTimes.data(), sorted.mModes.data(), static_cast<uint16_t>(n))) {
+      if (value) type->Delete(value);
+      error = "out of memory";
+      return nullptr;
+    }
+    return value;
+  }
+  static AnimationValueInterfaceBase* MakePacked(const PendingKeys* keys, KeyDataBlocks& blocks, std::string& error) {
+    if constexpr (std::is_void_v<typename PackedForm<T>::Value>) {
+      error = "no packed form";
+      return nullptr;
+    } else {
+      const PendingKeysOf<T> sorted = Sorted(keys);
+      const size_t n = sorted.mTimes.size();
+      if (n > kMaxPackedKeys) {
+        error = "a packed track holds at most 16383 keys";
+        return nullptr;
+      }
+      for (size_t i = 0; i < n; ++i) {
+        // The key-time stream starts before 0 and only moves forward.
+        if (sorted.mTimes[i] < 0.0f) {
+          error = "a packed track's key times are 0 or more";
+          return nullptr;
+        }
+        error = PackingProblem(sorted.mValues[i]);
+        if (!error.empty()) return nullptr;
+      }
+      const int count = static_cast<int>(n);
+      const AnimCodec::Bytes values = PackedForm<T>::Encode(sorted.mValues.data(), sorted.mModes.data(), count);
+      const AnimCodec::Bytes times = AnimCodec::EncodeKeyTimes(sorted.mTimes.data(), count);
+      if (values.empty() || times.empty()) {
+        error = "the keys cannot be packed";
+        return nullptr;
+      }
+      return ReadPacked<typename PackedForm<T>::Value>(values, times, blocks, error);
+    }
   }
   static std::string Sample(AnimationValueInterfaceBase* value, float time) {
     ComputedValue<T> out;
@@ -147,7 +389,9 @@ struct Track {
   }
   static MetaClassDescription* ValueType() { return GetTypeDescription<T>(); }
   static constexpr TrackType Make(const char* name) {
-    return {name, &ValueType, &Keyed, &Single, &FromObject, &AddKey, &SetValue, &Sample};
+    return {name,     &ValueType,  &Keyed,          &Single, &FromObject, &AddKey, &SetValue, &Sample,
+            &GatherKey, &MakeCompressed,
+            std::is_void_v<typename PackedForm<T>::Value> ? nullptr : &MakePacked};
   }
 };
 
@@ -155,7 +399,7 @@ const TrackType kTrackTypes[] = {
     Track<float>::Make("float"),         Track<int32_t>::Make("int"),       Track<bool>::Make("bool"),
     Track<Vector3>::Make("Vector3"),     Track<Quaternion>::Make("Quaternion"), Track<Transform>::Make("Transform"),
     Track<Color>::Make("Color"),         Track<Polar>::Make("Polar"),       Track<String>::Make("String"),
-    Track<Symbol>::Make("Symbol"),
+    Track<Symbol>::Make("Symbol"),       Track<PhonemeKey>::Make("PhonemeKey"),
 };
 
 const TrackType* FindType(const std::string& name) {
@@ -174,17 +418,26 @@ const TrackType* FindValueType(const AnimationValueInterfaceBase* value) {
   return nullptr;
 }
 
+enum class Family { eKeyframed, eSingle, eCompressed, ePacked };
+
 struct TrackValue {
   const TrackType* mpType = nullptr;
-  bool mbKeyed = false;
+  Family mFamily = Family::eKeyframed;
   std::string mName;
-  AnimationValueInterfaceBase* mpValue = nullptr;  // owned by the animation
+  AnimationValueInterfaceBase* mpValue = nullptr;  // owned by the animation; made late for compressed and packed
+  // Compressed and packed tracks, until they end:
+  std::unique_ptr<PendingKeys> mpKeys;
+  uint32_t mFlags = 0;
+  int mKind = -1;
+  int mLine = 0;
 
-  MetaClassDescription* Description() const { return mbKeyed ? mpType->mpKeyed() : mpType->mpSingle(); }
+  bool TakesKeys() const { return mFamily != Family::eSingle; }
+  bool IsMadeLate() const { return mFamily == Family::eCompressed || mFamily == Family::ePacked; }
 };
 
 struct Values {
   std::string mFileName;
+  KeyDataBlocks mKeyData;                          // read by packed values: outlives them
   Animation mAnimation;                            // owns the values
   std::vector<TrackValue> mTracks;                 // in the animation's order
 };
@@ -200,6 +453,32 @@ bool ParseMode(const std::string& word, int32_t& mode) {
     }
   }
   return false;
+}
+
+// Names, flags and kind of a track's value.
+bool AddTrackValue(Values& values, TrackValue& track) {
+  if (!track.mpValue || !values.mAnimation.AddValue(track.mpValue)) return false;
+  track.mpValue->mName = Symbol(track.mName.c_str());
+  SymbolNames()[track.mpValue->mName.GetCRC()] = track.mName;
+  track.mpValue->mFlags |= track.mFlags;
+  if (track.mKind >= 0) track.mpValue->SetKind(static_cast<uint32_t>(track.mKind));
+  return true;
+}
+
+// Makes the value of a compressed or packed track from its keys, at its end.
+bool FinishTrack(Values& values, const std::string& path, std::string& error) {
+  if (values.mTracks.empty() || !values.mTracks.back().IsMadeLate() || values.mTracks.back().mpValue) return true;
+  TrackValue& track = values.mTracks.back();
+  std::string why;
+  track.mpValue = track.mFamily == Family::eCompressed
+                      ? track.mpType->mpMakeCompressed(track.mpKeys.get(), why)
+                      : track.mpType->mpMakePacked(track.mpKeys.get(), values.mKeyData, why);
+  track.mpKeys.reset();
+  if (!track.mpValue || !AddTrackValue(values, track)) {
+    error = path + ":" + std::to_string(track.mLine) + ": track " + track.mName + ": " + (why.empty() ? "out of memory" : why);
+    return false;
+  }
+  return true;
 }
 
 // Reads a description; on failure `error` says where and why.
@@ -222,38 +501,55 @@ bool ReadDescription(const std::string& path, Values& values, std::string& error
     std::istringstream words(line);
     std::string command;
     if (!(words >> command)) continue;
+    if ((command == "animation" || command == "track") && !FinishTrack(values, path, error)) return false;
     if (command == "animation") {
       if (!(words >> values.mFileName)) return failAt("animation needs a file name");
     } else if (command == "track") {
       std::string type, family, name, option;
-      if (!(words >> type >> family >> name)) return failAt("track needs a type, keyframed or single, and a name");
+      if (!(words >> type >> family >> name)) {
+        return failAt("track needs a type, a family (keyframed, single, compressed or packed) and a name");
+      }
       TrackValue track;
       track.mpType = FindType(type);
       if (!track.mpType) return failAt("unknown value type " + type);
-      if (family != "keyframed" && family != "single") return failAt("a track is keyframed or single, not " + family);
-      track.mbKeyed = family == "keyframed";
+      if (family == "keyframed") {
+        track.mFamily = Family::eKeyframed;
+      } else if (family == "single") {
+        track.mFamily = Family::eSingle;
+      } else if (family == "compressed") {
+        track.mFamily = Family::eCompressed;
+      } else if (family == "packed") {
+        track.mFamily = Family::ePacked;
+        if (!track.mpType->mpMakePacked) {
+          return failAt("a packed track holds Vector3, Quaternion, Transform or PhonemeKey keys, not " + type);
+        }
+      } else {
+        return failAt("a track is keyframed, single, compressed or packed, not " + family);
+      }
       track.mName = name;
-      // Provisional: compressed and bit-packed tracks are made here once the
-      // encoder of packed key streams exists.
-      void* object = track.Description()->New();
-      track.mpValue = track.mpType->mpFromObject(object, track.mbKeyed);
-      if (!track.mpValue || !values.mAnimation.AddValue(track.mpValue)) return failAt("out of memory");
-      values.mTracks.push_back(track);
-      track.mpValue->mName = Symbol(name.c_str());
-      SymbolNames()[track.mpValue->mName.GetCRC()] = name;
+      track.mLine = number;
       while (words >> option) {
         if (option == "additive") {
-          track.mpValue->mFlags |= AnimationValueInterfaceBase::eAnimValue_Additive;
+          track.mFlags |= AnimationValueInterfaceBase::eAnimValue_Additive;
         } else if (option == "kind") {
           int kind = -1;
           if (!(words >> kind) || kind < 0 || kind > 255) return failAt("kind needs a number from 0 to 255");
-          track.mpValue->SetKind(static_cast<uint32_t>(kind));
+          track.mKind = kind;
         } else {
           return failAt("unknown track option " + option);
         }
       }
+      if (!track.IsMadeLate()) {
+        const bool keyed = track.mFamily == Family::eKeyframed;
+        void* object = (keyed ? track.mpType->mpKeyed() : track.mpType->mpSingle())->New();
+        track.mpValue = track.mpType->mpFromObject(object, keyed);
+        if (!AddTrackValue(values, track)) return failAt("out of memory");
+      }
+      values.mTracks.push_back(std::move(track));
     } else if (command == "key") {
-      if (values.mTracks.empty() || !values.mTracks.back().mbKeyed) return failAt("key outside a keyframed track");
+      if (values.mTracks.empty() || !values.mTracks.back().TakesKeys()) {
+        return failAt("key outside a keyframed, compressed or packed track");
+      }
       std::string timeText, valueText, modeText;
       if (!(words >> timeText >> valueText)) return failAt("key needs a time and a value");
       char* end = nullptr;
@@ -262,11 +558,18 @@ bool ReadDescription(const std::string& path, Values& values, std::string& error
       int32_t mode = eTangentKnot;
       if (words >> modeText && !ParseMode(modeText, mode)) return failAt("unknown tangent mode " + modeText);
       TrackValue& track = values.mTracks.back();
-      if (!track.mpType->mpAddKey(track.mpValue, time, valueText, mode)) {
-        return failAt("cannot read \"" + valueText + "\" as " + track.mpType->mpName);
+      const bool added = track.IsMadeLate() ? track.mpType->mpGatherKey(track.mpKeys, time, valueText, mode)
+                                            : track.mpType->mpAddKey(track.mpValue, time, valueText, mode);
+      if (!added) return failAt("cannot read \"" + valueText + "\" as " + track.mpType->mpName);
+      // Compressed and packed keys keep a tangent code of two bits: the
+      // four modes a key is evaluated by.
+      if (track.IsMadeLate() && mode == eTangentUnknown) {
+        return failAt("a compressed or packed key's tangent mode is stepped, knot, smooth or flat");
       }
     } else if (command == "value") {
-      if (values.mTracks.empty() || values.mTracks.back().mbKeyed) return failAt("value outside a single track");
+      if (values.mTracks.empty() || values.mTracks.back().mFamily != Family::eSingle) {
+        return failAt("value outside a single track");
+      }
       std::string valueText;
       if (!(words >> valueText)) return failAt("value needs a value");
       TrackValue& track = values.mTracks.back();
@@ -277,6 +580,7 @@ bool ReadDescription(const std::string& path, Values& values, std::string& error
       return failAt("unknown statement " + command);
     }
   }
+  if (!FinishTrack(values, path, error)) return false;
   if (values.mFileName.empty()) {
     error = path + ": no animation statement";
     return false;
@@ -312,7 +616,7 @@ bool ReadValues(MetaStream& stream, Values& values, std::string& error) {
     }
     auto found = SymbolNames().find(track.mpValue->mName.GetCRC());
     track.mName = found != SymbolNames().end() ? found->second : track.mpValue->mName.AsString().c_str();
-    values.mTracks.push_back(track);
+    values.mTracks.push_back(std::move(track));
   }
   return true;
 }
