@@ -162,7 +162,10 @@ inline size_t UsableSize(void* raw) {
 }
 
 // A raw block of at least rawSize bytes: from the thread's cache when it has
-// one of the class, else from the C heap.
+// one of the class, else from the C heap. A small block is asked of the C
+// heap at its class's whole size (what the C library's heap gives such a
+// request anyway), so that it comes back to the same class when freed even
+// from a heap whose usable size is exactly the request.
 inline void* TakeRaw(size_t rawSize) {
   if constexpr (kThreadCache) {
     if (rawSize <= kCacheLargestRequest) {
@@ -176,6 +179,7 @@ inline void* TakeRaw(size_t rawSize) {
         --cache.counts[k];
         return raw;
       }
+      return std::malloc(16 * k + 8);
     }
   }
   return std::malloc(rawSize);
