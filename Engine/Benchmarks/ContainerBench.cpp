@@ -34,7 +34,7 @@ void BM_DCArrayPushBack(benchmark::State& state) {
   for (auto _ : state) {
     DCArray<int32_t> a;
     for (int32_t i = 0; i < count; ++i) a.Add(i);
-    benchmark::DoNotOptimize(a.mpStorage);
+    benchmark::DoNotOptimize(a.begin());  // by value, as v.data() below: a member passed by reference would pin the array to memory
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * count);

@@ -1,7 +1,5 @@
 #include "containers/ContainerInterface.h"
 
-ContainerInterface::~ContainerInterface() = default;
-
 int32_t ContainerInterface::IteratorIndex(const Iterator& it) {
   return static_cast<int32_t>(reinterpret_cast<intptr_t>(it.mState));
 }

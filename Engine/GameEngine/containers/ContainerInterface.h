@@ -32,7 +32,7 @@ public:
   ContainerInterface() = default;
   ContainerInterface(const ContainerInterface&) {}                           // copies nothing
   ContainerInterface& operator=(const ContainerInterface&) { return *this; } // copies nothing
-  virtual ~ContainerInterface();
+  virtual ~ContainerInterface() = default;  // inline: a container in a function's frame stays in registers
 
   // Virtual operations in slot order. Indexes are int32 positions.
   virtual MetaClassDescription* GetElementDescription() const = 0;  // element (Map: value) type

@@ -65,7 +65,7 @@ private:
   static int32_t GrownCapacity(int32_t capacity, int32_t minimum);
   bool Contains(const void* p) const;
   T* GrowAndAppend(const T& value);
-  T* GrowForAdd();                              // the block grown for Add; null when not had
+  static T* MovedToNewBlock(T* storage, int32_t size, int32_t capacity);  // Add's growth; null when not had
   bool ReplaceBlock(int32_t capacity);
   void DestroyElements();
 };
@@ -175,7 +175,10 @@ DCArray<T>::~DCArray() {
 // Add: an element store may alias the count (both may be int32), and a call
 // may change anything. So the count is written last, from a local, on every
 // path (the failure path too), and a small trivially copyable value takes a
-// growth path that answers the new block, which Add then uses itself. The
+// growth path that is given the block and count as values and answers the new
+// block, which Add then records itself. The array's address is never handed
+// to a call here, so an array that lives in a function's frame can be kept in
+// registers for the whole loop, with no store of the count per element. The
 // value is copied first: it may lie in the block that growth frees.
 template <class T>
 T* DCArray<T>::Add(const T& value) {
@@ -184,11 +187,14 @@ T* DCArray<T>::Add(const T& value) {
     const T copy = value;
     T* storage = mpStorage;
     if (__builtin_expect(size == mCapacity, 0)) {
-      storage = GrowForAdd();
+      const int32_t capacity = GrownCapacity(size, kAddGrowthMin);
+      storage = MovedToNewBlock(storage, size, capacity);
       if (storage == nullptr) {
         mSize = size;
         return nullptr;
       }
+      mpStorage = storage;
+      mCapacity = capacity;
     }
     T* element = new (storage + size) T(copy);
     mSize = size + 1;
@@ -201,9 +207,19 @@ T* DCArray<T>::Add(const T& value) {
   }
 }
 
+// The `size` elements at `storage` copied into a new block of `capacity`
+// places, and the old block freed; null (the old block untouched) when the
+// new one cannot be had. Only for trivially copyable T, which needs no
+// destruction.
 template <class T>
-__attribute__((noinline)) T* DCArray<T>::GrowForAdd() {
-  return ReplaceBlock(GrownCapacity(mCapacity, kAddGrowthMin)) ? mpStorage : nullptr;
+__attribute__((noinline)) T* DCArray<T>::MovedToNewBlock(T* storage, int32_t size, int32_t capacity) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  if (capacity < 1) return nullptr;
+  T* block = AllocateBlock(capacity);
+  if (block == nullptr) return nullptr;
+  if (size > 0) std::memcpy(static_cast<void*>(block), storage, static_cast<size_t>(size) * sizeof(T));
+  ContainerMemory::FreeBlock(storage);
+  return block;
 }
 
 // The new element is built in the new block before the old block goes, so a

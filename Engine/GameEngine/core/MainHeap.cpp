@@ -51,6 +51,70 @@ struct CounterSlotRelease {
 constinit thread_local CounterSlot* MainHeapDetail::tCounterSlot = nullptr;
 constinit bool MainHeapDetail::gReadUsableSize = false;
 
+namespace {
+
+using MainHeapDetail::kCacheClasses;
+using MainHeapDetail::kCacheDepth;
+using MainHeapDetail::ThreadCache;
+using MainHeapDetail::tCache;
+
+// A thread's cache starts with every class counted full, so the inline Free
+// sends the thread's first small block here, where the cache opens (and its
+// return at thread exit is arranged); it never allocates before then, as
+// its lists are empty. After the return the classes are full again, for good.
+constexpr ThreadCache UnopenedCache() {
+  ThreadCache cache{};
+  for (uint8_t& count : cache.counts) count = kCacheDepth;
+  return cache;
+}
+
+enum class CacheState : uint8_t { kUnopened, kOpen, kReturned };
+constinit thread_local CacheState tCacheState = CacheState::kUnopened;
+
+// Gives the exiting thread's cached blocks back to the C heap.
+struct CacheReturn {
+  ~CacheReturn() {
+    ThreadCache& cache = tCache;
+    for (size_t k = 0; k < kCacheClasses; ++k) {
+      void* raw = cache.heads[k];
+      while (raw) {
+        void* next;
+        std::memcpy(&next, raw, sizeof next);
+        std::free(raw);
+        raw = next;
+      }
+      cache.heads[k] = nullptr;
+      cache.counts[k] = kCacheDepth;
+    }
+    tCacheState = CacheState::kReturned;
+  }
+};
+
+}  // namespace
+
+constinit thread_local ThreadCache MainHeapDetail::tCache = UnopenedCache();
+
+void MainHeapDetail::FreeToFullClass(void* raw, size_t k) {
+  if (tCacheState == CacheState::kUnopened) {
+    static thread_local CacheReturn cacheReturn;  // returns the lists at thread exit
+    (void)cacheReturn;
+    tCacheState = CacheState::kOpen;
+    ThreadCache& cache = tCache;
+    for (uint8_t& count : cache.counts) count = 0;
+    std::memcpy(raw, &cache.heads[k], sizeof(void*));
+    cache.heads[k] = raw;
+    cache.counts[k] = 1;
+    return;
+  }
+  std::free(raw);
+}
+
+void MainHeapDetail::ReportBadFree(const void* block) {
+  std::fprintf(stderr, "MainHeap::Free: block %p has no heap marker (not from the main heap, or freed twice)\n",
+               block);
+  std::abort();
+}
+
 void MainHeapDetail::AddBytesSlow(int64_t delta) {
   if (!tCounterSlotTried) {
     tCounterSlotTried = true;
@@ -115,6 +179,29 @@ unsigned char* AlignedFromRaw(void* raw, size_t a) {
   return reinterpret_cast<unsigned char*>(p & ~(uintptr_t)(a - 1));
 }
 
+// Whether the malloc that the program's calls reach is the C library's own.
+bool MallocIsTheCLibrarys() {
+#if defined(__SANITIZE_ADDRESS__)
+  return false;
+#else
+  void* found = dlsym(RTLD_DEFAULT, "malloc");
+  Dl_info info;
+  return found && dladdr(found, &info) && info.dli_fname && std::strstr(info.dli_fname, "libc.so");
+#endif
+}
+
+// The C library's heap maps each block of 128 KiB or more on its own and
+// unmaps it when freed, until the first free of such a block raises the
+// threshold to that block's size; so whether a large block costs fresh pages
+// on every allocation depends on what the program happened to free before.
+// Fixed thresholds keep blocks below 32 MiB (the most the library allows) in
+// its arena from the start, and up to 64 MiB of free space at the arena's
+// top, which a growing array or a streaming buffer takes again at once.
+void SetLargeBlockThresholds() {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
+
 // Whether the C heap's size word may be read instead of calling
 // malloc_usable_size (see UsableSize in the header): only when the malloc that
 // the program's calls reach is the C library's own and the reading agrees
@@ -123,13 +210,10 @@ bool SizeWordReadable() {
 #if defined(__SANITIZE_ADDRESS__)
   return false;
 #else
-  // The malloc that the program's calls reach must be the C library's.
-  void* found = dlsym(RTLD_DEFAULT, "malloc");
-  Dl_info info;
-  if (!found || !dladdr(found, &info) || !info.dli_fname || !std::strstr(info.dli_fname, "libc.so"))
-    return false;
-  // Small, binned, large and separately mapped blocks.
-  static const size_t kSizes[] = {0, 1, 24, 25, 100, 1000, 5000, 70000, 300000, 3000000};
+  if (!MallocIsTheCLibrarys()) return false;
+  // Small, binned, large and separately mapped blocks (above the mapping
+  // threshold that SetLargeBlockThresholds sets).
+  static const size_t kSizes[] = {0, 1, 24, 25, 100, 1000, 5000, 70000, 300000, 3000000, 40000000};
   for (size_t size : kSizes) {
     void* raw = std::malloc(size);
     if (!raw) return false;
@@ -205,6 +289,7 @@ void MainHeap::Initialize() {
   std::lock_guard<std::mutex> lock(gInitMutex);
   if (gInitialized.load(std::memory_order_relaxed)) return;
   gBudget.store(ComputeBudget(&QuerySystemMemoryStatus), std::memory_order_relaxed);
+  if (MallocIsTheCLibrarys()) SetLargeBlockThresholds();
   MainHeapDetail::gReadUsableSize = SizeWordReadable();
   gInitialized.store(true, std::memory_order_release);
 }
@@ -236,13 +321,6 @@ void* MainHeap::Realloc(void* block, size_t newSize) {
   AddBytes(RawFigure(raw) - (int64_t)(oldUsable + kHeaderSize));
   MainHeapDetail::OnAlloc(raw, rawSize, newBlock, newSize);
   return newBlock;
-}
-
-void MainHeapDetail::OnFree(void* block) {
-  Header h = ReadHeader(block);
-  CheckMarker(h, block, "Free");
-  // A second Free of the same block then fails the marker check.
-  WriteHeader(block, h.raw, h.alignment, 0);
 }
 
 size_t MainHeap::GetBlockSize(const void* block) {

@@ -16,9 +16,28 @@
 // whichever thread frees it. The C heap needs no creation, so only the
 // budget waits for Initialize (done by a static initialiser before the pools
 // are built, and again on demand by GetBudget). Failures answer null; nothing
-// here throws. Debug builds check the marker on Free and Realloc and abort
-// with a message when it is missing; under AddressSanitizer the bytes of the
-// raw block outside the header and the caller's size are poisoned.
+// here throws. Free checks the marker in every build and clears it (Realloc
+// checks it in debug builds), aborting with a message when it is missing:
+// a block freed twice would otherwise enter a thread's cache twice and be
+// handed to two owners. Under AddressSanitizer the bytes of the raw block
+// outside the header and the caller's size are poisoned.
+//
+// Small raw blocks (usable size up to 520 bytes) pass through a per-thread
+// cache in front of the C heap: Free puts a raw block on its own thread's
+// list for the block's size class (at most 16 a class), and Alloc takes one
+// from there before asking the C heap. The lists belong to their thread
+// alone, so neither side takes a lock or a locked instruction; a block may be
+// freed on any thread, and it then serves that thread's next allocations. A
+// cached block is still the C heap's block, with its usable size unchanged,
+// so the counter moves by the same figure whichever way a block comes and
+// goes, and cached blocks are not counted (they are not handed out). A
+// thread's lists go back to the C heap when it exits; frees after that go
+// straight to the C heap. The cache is off under AddressSanitizer, which must
+// see every free to catch later use of the block.
+//
+// Large blocks stay in the C heap's own arena up to 32 MiB (Initialize sets
+// its thresholds), so growing and freeing a large block costs no mapping or
+// unmapping of pages per call.
 //
 // Alloc and Free are inline (below the class): every operator new and delete
 // runs them, and a call level costs about as much as the work they add to
@@ -89,7 +108,27 @@ extern constinit bool gReadUsableSize;  // the C heap's size word may be read di
 void AddBytesSlow(int64_t delta);      // for a thread without a part of its own
 size_t QueryUsableSize(void* raw);     // the C library's usable-size query
 void OnAlloc(void* raw, size_t rawSize, unsigned char* block, size_t size);  // AddressSanitizer: poisons the slack
-void OnFree(void* block);              // debug: checks the marker and clears it
+[[noreturn]] void ReportBadFree(const void* block);  // a block without the marker: message, abort
+
+// The per-thread cache of small raw blocks. Class k (1 .. kCacheClasses - 1)
+// holds raw blocks whose usable size is at least 16k + 8, so any of them
+// takes a raw request of up to 16k + 8 bytes. The first 8 bytes of a cached
+// raw block link it to the next one of its class.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kThreadCache = false;
+#else
+inline constexpr bool kThreadCache = true;
+#endif
+inline constexpr size_t kCacheClasses = 33;
+inline constexpr size_t kCacheLargestRequest = 16 * (kCacheClasses - 1) + 8;  // 520 bytes
+inline constexpr uint8_t kCacheDepth = 16;  // blocks a class holds at most
+
+struct ThreadCache {
+  void* heads[kCacheClasses];     // first cached block of each class, or null
+  uint8_t counts[kCacheClasses];  // blocks in each list; kCacheDepth (full) until the thread's cache opens
+};
+extern constinit thread_local ThreadCache tCache;
+void FreeToFullClass(void* raw, size_t k);  // opens the thread's cache on its first free, else frees to the C heap
 
 inline void AddBytes(int64_t delta) {
   CounterSlot* slot = tCounterSlot;
@@ -122,6 +161,50 @@ inline size_t UsableSize(void* raw) {
   return QueryUsableSize(raw);
 }
 
+// A raw block of at least rawSize bytes: from the thread's cache when it has
+// one of the class, else from the C heap. A small block is asked of the C
+// heap at its class's whole size (what the C library's heap gives such a
+// request anyway), so that it comes back to the same class when freed even
+// from a heap whose usable size is exactly the request.
+inline void* TakeRaw(size_t rawSize) {
+  if constexpr (kThreadCache) {
+    if (rawSize <= kCacheLargestRequest) {
+      const size_t k = (rawSize + 7) >> 4;
+      ThreadCache& cache = tCache;
+      void* raw = cache.heads[k];
+      if (__builtin_expect(raw != nullptr, 1)) {
+        void* next;
+        std::memcpy(&next, raw, sizeof next);
+        cache.heads[k] = next;
+        --cache.counts[k];
+        return raw;
+      }
+      return std::malloc(16 * k + 8);
+    }
+  }
+  return std::malloc(rawSize);
+}
+
+// Returns a raw block of the given usable size: to the thread's cache when it
+// is small and its class has room, else to the C heap.
+inline void GiveRaw(void* raw, size_t usable) {
+  if constexpr (kThreadCache) {
+    const size_t k = (usable - 8) >> 4;  // a usable size below 8 wraps past every class
+    if (k < kCacheClasses) {
+      ThreadCache& cache = tCache;
+      if (__builtin_expect(cache.counts[k] < kCacheDepth, 1)) {
+        std::memcpy(raw, &cache.heads[k], sizeof(void*));
+        cache.heads[k] = raw;
+        ++cache.counts[k];
+        return;
+      }
+      FreeToFullClass(raw, k);
+      return;
+    }
+  }
+  std::free(raw);
+}
+
 }  // namespace MainHeapDetail
 
 inline void* MainHeap::Alloc(size_t size, size_t alignment) {
@@ -129,7 +212,7 @@ inline void* MainHeap::Alloc(size_t size, size_t alignment) {
   // (size + a + 15) that does not overflow.
   size_t rawSize = size + alignment + 15;
   if (((alignment & (alignment - 1)) != 0) | (alignment - 1 >= UINT32_MAX) | (rawSize < size)) return nullptr;
-  void* raw = std::malloc(rawSize);
+  void* raw = MainHeapDetail::TakeRaw(rawSize);
   if (!raw) return nullptr;
   // raw + a + 15 rounded down to a multiple of a: at least 16 bytes past raw.
   uintptr_t aligned = (reinterpret_cast<uintptr_t>(raw) + alignment + 15) & ~(uintptr_t)(alignment - 1);
@@ -152,11 +235,16 @@ inline void* MainHeap::AllocTagged(AllocType, size_t size, size_t alignment) { r
 
 inline void MainHeap::Free(void* block) {
   if (!block) return;
-#ifndef NDEBUG
-  MainHeapDetail::OnFree(block);
-#endif
+  unsigned char* p = static_cast<unsigned char*>(block);
+  // The alignment and marker words, read and rewritten (marker cleared) as one.
+  uint64_t words;
+  std::memcpy(&words, p - 8, sizeof words);
+  if (__builtin_expect((uint32_t)(words >> 32) != kBlockMarker, 0)) MainHeapDetail::ReportBadFree(block);
+  words &= 0xFFFFFFFFu;
+  std::memcpy(p - 8, &words, sizeof words);
   void* raw;
-  std::memcpy(&raw, static_cast<unsigned char*>(block) - 16, sizeof raw);
-  MainHeapDetail::AddBytes(-(int64_t)(MainHeapDetail::UsableSize(raw) + kHeaderSize));
-  std::free(raw);
+  std::memcpy(&raw, p - 16, sizeof raw);
+  const size_t usable = MainHeapDetail::UsableSize(raw);
+  MainHeapDetail::AddBytes(-(int64_t)(usable + kHeaderSize));
+  MainHeapDetail::GiveRaw(raw, usable);
 }

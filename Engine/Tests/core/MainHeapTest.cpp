@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -88,10 +90,10 @@ TEST(MainHeap, CounterMovesByTheBlockFigureAndReturnsToItsStart) {
 
 TEST(MainHeap, TheBlockFigureIsTheCHeapsUsableSizeForEveryKindOfBlock) {
   // Small blocks, binned ones, large ones and blocks mapped on their own (the
-  // C heap maps requests of 128 KiB and more by default).
+  // heap keeps blocks below 32 MiB in the C heap's arena).
   const struct {
     size_t size, alignment;
-  } cases[] = {{0, 4}, {24, 16}, {1000, 8}, {70000, 32}, {300000, 16}, {5u << 20, 64}};
+  } cases[] = {{0, 4}, {24, 16}, {1000, 8}, {70000, 32}, {300000, 16}, {5u << 20, 64}, {40u << 20, 16}};
   for (const auto& c : cases) {
     int64_t before = MainHeap::GetAllocatedBytes();
     void* p = MainHeap::Alloc(c.size, c.alignment);
@@ -232,9 +234,151 @@ TEST(MainHeap, BudgetFollowsTheMachinesMemory) {
   EXPECT_LE(budget, 3 * kGiB);
 }
 
-#ifndef NDEBUG
-TEST(MainHeapDeathTest, FreeOfAForeignBlockAborts) {
+// Small blocks pass through a per-thread cache: these tests take blocks on
+// one thread and free them on another, and check that no block is lost,
+// handed out twice or left counted.
+
+TEST(MainHeap, SmallBlocksFreedOnAThreadServeThatThreadsNextAllocationsEachOnce) {
+  if (!MainHeapDetail::kThreadCache) GTEST_SKIP() << "this build has no per-thread cache";
+  const int64_t start = MainHeap::GetAllocatedBytes();
+  // Sizes in several classes, the largest one included; each set is taken by
+  // a thread that then exits, and freed by another.
+  const struct {
+    size_t size, alignment;
+  } cases[] = {{1, 1}, {40, 16}, {64, 16}, {100, 64}, {200, 8}, {489, 16}};
+  for (const auto& c : cases) {
+    std::vector<void*> taken(12, nullptr), again(12, nullptr);
+    std::thread([&] {
+      for (void*& p : taken) {
+        p = MainHeap::Alloc(c.size, c.alignment);
+        if (p) std::memset(p, 0xA5, c.size);
+      }
+    }).join();
+    // A freed block is cached by its usable size, which the C heap may have
+    // made larger than the request; those of the request's class (a usable
+    // size of 16k + 8 to 16k + 23 serves raw requests of 16k - 7 to 16k + 8)
+    // come back, each exactly once.
+    const size_t requestClass = (c.size + c.alignment + 15 + 7) / 16;
+    std::vector<void*> expected;
+    for (void* p : taken)
+      if (p && (malloc_usable_size(ReadHeader(p).raw) - 8) / 16 == requestClass) expected.push_back(p);
+    EXPECT_GE(expected.size(), 6u) << c.size;
+    std::thread([&] {
+      for (void* p : taken) MainHeap::Free(p);
+      for (void*& p : again) p = MainHeap::Alloc(c.size, c.alignment);
+    }).join();
+    std::sort(expected.begin(), expected.end());
+    std::sort(again.begin(), again.end());
+    EXPECT_EQ(std::adjacent_find(again.begin(), again.end()), again.end()) << c.size;
+    EXPECT_TRUE(std::includes(again.begin(), again.end(), expected.begin(), expected.end())) << c.size;
+    for (void* p : again) {
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % c.alignment, 0u);
+      EXPECT_EQ(ReadHeader(p).marker, 0x8912FEDCu);
+      EXPECT_GE(malloc_usable_size(ReadHeader(p).raw), c.size + c.alignment + 15);
+      MainHeap::Free(p);
+    }
+  }
+  EXPECT_EQ(MainHeap::GetAllocatedBytes(), start);
+}
+
+TEST(MainHeap, BlocksPassedBetweenThreadsAreNeverSharedAndTheCounterBalances) {
+  // Each thread fills the blocks it holds with its own tag and checks the tag
+  // before it frees them; half its blocks go to its neighbour, which checks
+  // them and frees them there. A block handed to two holders at once, or a
+  // block one thread's cache took from another's, shows as a wrong tag.
+  constexpr int kThreads = 4;
+  struct Exchange {
+    std::mutex mutex;
+    std::vector<std::pair<unsigned char*, size_t>> blocks;
+  };
+  std::atomic<int> wrong{0};
+  const int64_t start = MainHeap::GetAllocatedBytes();
+  {  // the exchanges and thread objects come from the main heap too
+    std::vector<Exchange> exchanges(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([t, &exchanges, &wrong] {
+        const auto intact = [](const unsigned char* p, size_t size, unsigned char tag) {
+          for (size_t i = 0; i < size; ++i)
+            if (p[i] != tag) return false;
+          return true;
+        };
+        const unsigned char tag = static_cast<unsigned char>(0x31 + t);
+        std::vector<std::pair<unsigned char*, size_t>> held, received;
+        held.reserve(64);
+        received.reserve(4096);
+        for (int i = 0; i < 30000; ++i) {
+          size_t size = 1 + (size_t)((i * 37 + t * 11) % 480);
+          auto* p = static_cast<unsigned char*>(MainHeap::Alloc(size, (size_t)4 << (i % 3)));
+          if (!p) {
+            wrong.fetch_add(1);
+            continue;
+          }
+          std::memset(p, tag, size);
+          held.emplace_back(p, size);
+          if (held.size() == 64) {
+            for (size_t j = 0; j < held.size(); ++j) {
+              auto [block, bytes] = held[j];
+              if (!intact(block, bytes, tag)) wrong.fetch_add(1);
+              if (j % 2 == 0) {
+                MainHeap::Free(block);
+              } else {
+                Exchange& next = exchanges[(t + 1) % kThreads];
+                std::lock_guard<std::mutex> lock(next.mutex);
+                next.blocks.emplace_back(block, bytes);
+              }
+            }
+            held.clear();
+            {
+              std::lock_guard<std::mutex> lock(exchanges[t].mutex);
+              received.swap(exchanges[t].blocks);
+            }
+            const unsigned char from = static_cast<unsigned char>(0x31 + (t + kThreads - 1) % kThreads);
+            for (auto [block, bytes] : received) {
+              if (!intact(block, bytes, from)) wrong.fetch_add(1);
+              MainHeap::Free(block);
+            }
+            received.clear();
+          }
+        }
+        for (auto [block, bytes] : held) MainHeap::Free(block);
+      });
+    }
+    for (auto& thread : threads) thread.join();
+    for (Exchange& exchange : exchanges)
+      for (auto [block, bytes] : exchange.blocks) MainHeap::Free(block);
+  }
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(MainHeap::GetAllocatedBytes(), start);
+}
+
+TEST(MainHeap, AnExitingThreadGivesItsCachedBlocksBackToTheCHeap) {
+  if (!MainHeapDetail::kThreadCache) GTEST_SKIP() << "this build has no per-thread cache";
+  // A thread fills every class of its cache (about 140 KiB), then exits.
+  const auto fillAndExit = [] {
+    std::thread([] {
+      std::vector<void*> blocks;
+      blocks.reserve(16 * MainHeapDetail::kCacheClasses);
+      for (size_t k = 1; k < MainHeapDetail::kCacheClasses; ++k)
+        for (int i = 0; i < 16; ++i) blocks.push_back(MainHeap::Alloc(16 * k - 8, 1));  // raw request 16k + 8
+      for (void* p : blocks) MainHeap::Free(p);
+    }).join();
+  };
+  fillAndExit();  // the C heap's arena for such threads now exists
+  const size_t before = mallinfo2().uordblks;
+  if (before == 0) GTEST_SKIP() << "the C heap reports no figures";
+  fillAndExit();
+  const size_t after = mallinfo2().uordblks;
+  EXPECT_LT(after, before + 32 * 1024) << before;
+}
+
+TEST(MainHeapDeathTest, FreeOfAForeignOrFreedBlockAborts) {
   alignas(16) unsigned char buffer[64] = {};
   EXPECT_DEATH(MainHeap::Free(buffer + 32), "has no heap marker");
+  // Freed twice: the first Free cleared the marker. (AddressSanitizer, which
+  // sees the first free itself, reports the read of the freed header first.)
+  void* block = MainHeap::Alloc(48, 16);
+  ASSERT_NE(block, nullptr);
+  MainHeap::Free(block);
+  EXPECT_DEATH(MainHeap::Free(block), "has no heap marker|heap-use-after-free");
 }
-#endif
