@@ -6,11 +6,14 @@
 // Drawing a group of instances that share the effect: per pass BeginPass,
 // then (after the drawer cleared its binding cache) Draw per instance, then
 // EndPass; End after the last pass. Draw uploads what the pass reads from the
-// instance's parameter tables (newest first) or the catalogue defaults,
-// merges the instance's render state with the pass's, binds the vertex array
-// through its per-effect declaration data (R7VertexArrayEffectData_D3D,
-// made on first use for the pass's vertex slots) and issues the draw calls. Every value already on the device (the context's
-// binding cache, the process's stage cache) is not sent again.
+// instance's parameter chain (newest table first) or the catalogue
+// defaults, merges the instance's render state with the pass's, binds the
+// vertex array through its per-effect declaration data
+// (R7VertexArrayEffectData_D3D, made on first use for the pass's vertex
+// slots) and issues the draw calls. Every value already on the device (the
+// context's binding cache, the process's stage cache) is not sent again. An
+// instance without a vertex array draws nothing: it would draw with whatever
+// streams an earlier draw left bound.
 //
 // Uploads never read past what they were given: a buffer binding sends at
 // most the registers its buffer holds from the offset, and a block whose
