@@ -169,6 +169,7 @@ class R7EffectDrawTest : public DeviceFixture {
   EffectBindingCache mCache;
   RenderDrawContext mContext;
   LinearHeap mHeap;
+  RenderTargetTable mTargets;
   std::vector<std::unique_ptr<EffectParameterTable>> mTables;
   std::vector<R7RenderResource*> mResources;
 };
@@ -463,12 +464,11 @@ TEST_F(R7EffectDrawTest, RenderTargetIdsResolveThroughTheContext) {
   // The frame's target table: id 7 is a custom target with a readable surface.
   R7Texture* target = MakeTexture(R7SamplerStateBlock::kDefault);
   RenderTargetUsage usage(&mHeap);
-  RenderTargetTable targets;
-  ASSERT_TRUE(targets.Build(&mHeap, usage));
-  RenderTargetTableEntry* entry = targets.GetEntry(7);
+  ASSERT_TRUE(mTargets.Build(&mHeap, usage));
+  RenderTargetTableEntry* entry = mTargets.GetEntry(7);
   ASSERT_NE(entry, nullptr);
   entry->mpReadable = target;
-  mContext.mpTargetTable = &targets;
+  mContext.mpTargetTable = &mTargets;
   struct Case {
     int32_t mId;
     R7Texture* mBound;
