@@ -3,6 +3,9 @@
 // buffer) and a shared camera table and texture: through the effect's pass
 // (cached uploads, render-state merge, vertex binding, one triangle each)
 // against the same device calls issued straight to the device interface.
+// The engine's side is a pass's instance list drawn as the frame graph draws
+// it, so the grouping by effect and the vertex array's declaration data are
+// part of what is measured.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -19,8 +22,12 @@
 #include "render/device/R7RenderResource.h"
 #include "render/device/R7Texture.h"
 #include "render/device/R7VertexArray.h"
+#include "render/device/R7VertexBuffer.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderThread.h"
+#include "render/scene/RenderDrawState.h"
+#include "render/scene/RenderFrameHeap.h"
+#include "render/scene/RenderInst.h"
 
 namespace {
 
@@ -49,7 +56,8 @@ struct Scene {
   IDirect3DPixelShader9* mpPixelShader = nullptr;
   IDirect3DVertexDeclaration9* mpDeclaration = nullptr;
   IDirect3DVertexBuffer9* mpVertices = nullptr;
-  EffectVertexStreams mStreams;
+  R7VertexBuffer* mpTriangle = nullptr;                 // the engine's copy of the triangle
+  R7VertexArray mArray;
   R7Texture* mpTexture = nullptr;
   R7EffectParameterBuffer* mpObjects = nullptr;
   std::vector<float> mCamera;
@@ -64,8 +72,6 @@ Scene& GetScene() {
   static Scene scene;
   return scene;
 }
-
-const EffectVertexStreams* SceneStreams(R7VertexArray&, R7Effect*, uint32_t) { return &GetScene().mStreams; }
 
 bool MakeScene(int32_t instances) {
   Scene& s = GetScene();
@@ -97,12 +103,10 @@ bool MakeScene(int32_t instances) {
   const float triangle[9] = {0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f};
   std::memcpy(data, triangle, sizeof(triangle));
   s.mpVertices->Unlock();
-  s.mStreams.mpDeclaration = s.mpDeclaration;
-  s.mStreams.mpStreams[0] = s.mpVertices;
-  s.mStreams.mStrides[0] = 12;
-  s.mStreams.mFrequencies[0] = 1;
-  s.mStreams.mStreamCount = 1;
-  SetEffectVertexStreamSource(&SceneStreams);
+  s.mpTriangle = new R7VertexBuffer;
+  s.mpTriangle->SetComponent(0, 0, 3, eVTypeFloat);
+  if (!s.mpTriangle->Create(3, 12, eResourceUsage_Static, triangle)) return false;
+  s.mArray.ClearStreams(s.mpTriangle);
 
   s.mpTexture = new R7Texture;
   if (!s.mpTexture->CreateSolidColor(Color(1, 1, 1, 1))) return false;
@@ -169,29 +173,29 @@ void BM_DrawInstancesEngine(benchmark::State& state) {
   if (!Prepare(state)) return;
   Scene& s = GetScene();
   IDirect3DDevice9* device = RenderDevice::GetDevice();
-  R7VertexArray array;
-  EffectDrawRange range;
-  range.mPrimitiveType = D3DPT_TRIANGLELIST;
-  range.mPrimitiveCount = 1;
-  EffectBindingCache cache;
-  EffectDrawContext context;
-  context.mpBindings = &cache;
-  const EffectParameterTable* tables[2] = {nullptr, &s.mCameraTable};
-  EffectDrawItem item;
-  item.mppTables = tables;
-  item.mTableCount = 2;
-  item.mpVertexArray = &array;
-  item.mpRanges = &range;
+  // One pass's instance list as the frame graph records it: the camera
+  // table under each instance's object table, all in a frame heap.
+  LinearHeap heap;
+  RenderInstList list;
+  for (const auto& table : s.mObjectTables) {
+    RenderInst* inst = NewFrameRecord<RenderInst>(&heap);
+    if (!inst) {
+      state.SkipWithError("no frame memory");
+      return;
+    }
+    inst->mpEffect = s.mpEffect.get();
+    inst->mChain.mpTable = &s.mCameraTable;
+    inst->mChain.Push(&heap, table.get());
+    inst->mpVertexArray = &s.mArray;
+    inst->AddDrawRange(&heap, D3DPT_TRIANGLELIST, 0, 1, 0);
+    list.Push(inst);
+  }
+  RenderDrawState drawState;
+  RenderDrawContext context;
+  context.mpBindingCache = &drawState.mBindingCache;
   for (auto _ : state) {
     device->BeginScene();
-    s.mpEffect->BeginPass(0);
-    cache.ClearBindings();
-    for (const auto& table : s.mObjectTables) {
-      tables[0] = table.get();
-      s.mpEffect->Draw(item, context);
-    }
-    s.mpEffect->EndPass();
-    s.mpEffect->End();
+    list.Draw(&heap, context);
     device->EndScene();
   }
   state.SetItemsProcessed(state.iterations() * s.mInstances);

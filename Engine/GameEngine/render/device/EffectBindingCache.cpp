@@ -18,13 +18,3 @@ EffectDeviceState& EffectDeviceState::Get() {
   static EffectDeviceState state;
   return state;
 }
-
-namespace {
-EffectVertexStreamSource sVertexStreamSource = nullptr;
-}  // namespace
-
-void SetEffectVertexStreamSource(EffectVertexStreamSource source) { sVertexStreamSource = source; }
-
-const EffectVertexStreams* GetEffectVertexStreams(R7VertexArray& array, R7Effect* effect, uint32_t vertexDecl) {
-  return sVertexStreamSource ? sVertexStreamSource(array, effect, vertexDecl) : nullptr;
-}

@@ -16,12 +16,6 @@
 // an effect's end or after a device reset sends every sampler state, because
 // the device's own initial sampler states are not what any word describes.
 //
-// Provisional: EffectDrawItem, EffectDrawRange and EffectDrawContext stand in
-// for the frame graph's render instance, draw range and draw context (with
-// the parameter chain as a list of tables, newest first, and render targets
-// resolved through a callback); EffectVertexStreams and its source stand in
-// for the vertex array's per-effect declaration data.
-//
 // Threads: the thread that executes frames only; nothing here locks.
 #pragma once
 
@@ -29,10 +23,7 @@
 
 #include "D3D9/D3D9.h"
 #include "render/device/R7EffectParameterType.h"
-#include "render/device/R7RenderStateBlock.h"
 
-class EffectParameterTable;
-class R7Effect;
 class R7Texture;
 class R7VertexArray;
 
@@ -77,59 +68,3 @@ struct EffectDeviceState {
 
   static EffectDeviceState& Get();  // the process's
 };
-
-// One range of an instance's draw calls. Starts and counts are 32-bit so that
-// meshes with 32-bit indices draw whole.
-// Provisional: the frame graph's render instance brings its own ranges.
-struct EffectDrawRange {
-  uint32_t mStart = 0;            // start index (indexed) or start vertex
-  uint32_t mPrimitiveCount = 0;
-  uint32_t mInstanceCount = 1;    // instanced vertex arrays only
-  uint8_t mPrimitiveType = 4;     // D3DPRIMITIVETYPE 1..6; anything else draws as 0
-  const EffectDrawRange* mpNext = nullptr;  // older range
-};
-
-// What one instance hands to R7HlslEffect_D3D::Draw.
-// Provisional: stands in for the frame graph's render instance.
-struct EffectDrawItem {
-  const EffectParameterTable* const* mppTables = nullptr;  // the parameter chain, newest first
-  int32_t mTableCount = 0;
-  R7RenderStateBlock mStateBlock;
-  R7VertexArray* mpVertexArray = nullptr;
-  const EffectDrawRange* mpRanges = nullptr;                // newest first
-  uint32_t mMinVertexIndex = 0;
-  uint32_t mMaxVertexIndex = 65535;
-};
-
-// What the drawer supplies for a whole group of instances.
-// Provisional: stands in for the frame graph's draw context.
-struct EffectDrawContext {
-  EffectBindingCache* mpBindings = nullptr;
-  // The texture of a render-target id in the frame's target table, or null.
-  R7Texture* (*mpResolveRenderTarget)(void* user, int32_t id) = nullptr;
-  void* mpResolveUser = nullptr;
-
-  R7Texture* ResolveRenderTarget(int32_t id) const {
-    return mpResolveRenderTarget ? mpResolveRenderTarget(mpResolveUser, id) : nullptr;
-  }
-};
-
-// The device objects that draw one vertex array with one pass's vertex slots:
-// declaration, streams with strides and frequencies, and index buffer.
-struct EffectVertexStreams {
-  static constexpr int32_t kMaxStreams = 13;
-  IDirect3DVertexDeclaration9* mpDeclaration = nullptr;
-  IDirect3DIndexBuffer9* mpIndexBuffer = nullptr;
-  IDirect3DVertexBuffer9* mpStreams[kMaxStreams] = {};
-  int32_t mStrides[kMaxStreams] = {};
-  uint32_t mFrequencies[kMaxStreams] = {};
-  int32_t mStreamCount = 0;
-};
-
-// Provisional: the vertex array's per-effect declaration data is found
-// through this hook until vertex arrays make it themselves. Without a source
-// no vertex state is bound.
-using EffectVertexStreamSource = const EffectVertexStreams* (*)(R7VertexArray& array, R7Effect* effect,
-                                                                 uint32_t vertexDecl);
-void SetEffectVertexStreamSource(EffectVertexStreamSource source);
-const EffectVertexStreams* GetEffectVertexStreams(R7VertexArray& array, R7Effect* effect, uint32_t vertexDecl);

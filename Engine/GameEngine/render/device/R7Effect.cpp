@@ -11,8 +11,13 @@
 #include "render/device/R7EffectParameterBuffer.h"
 #include "render/device/R7Texture.h"
 #include "render/device/R7VertexArray.h"
+#include "render/device/R7VertexArrayEffectData_D3D.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderThread.h"
+#include "render/scene/EffectParameterChain.h"
+#include "render/scene/RenderDrawState.h"
+#include "render/scene/RenderInst.h"
+#include "render/scene/RenderTargetTable.h"
 
 R7Effect::R7Effect(int32_t type, uint32_t features, uint32_t variance, const EffectParameterMask& needed)
     : mEffectType(type), mEffectFeatures(features), mVariance(variance), mNeededParameters(needed) {}
@@ -82,6 +87,11 @@ bool AnyNeeded(const EffectParameterMask& mask) {
   return false;
 }
 
+// The texture a sampler reads for a render-target id of the frame's table.
+R7Texture* ResolveRenderTarget(const RenderDrawContext& context, int32_t id) {
+  return context.mpTargetTable ? context.mpTargetTable->GetTexture(id) : nullptr;
+}
+
 Word AsWord(const void* pointer) { return static_cast<Word>(reinterpret_cast<uintptr_t>(pointer)); }
 
 // Sends `registers` registers from `floats`, of which only `floatCount` may
@@ -139,54 +149,53 @@ void R7HlslEffect_D3D::End() {
   state.mLastVertexDecl = 0;
 }
 
-void R7HlslEffect_D3D::Draw(const EffectDrawItem& item, const EffectDrawContext& context) {
+void R7HlslEffect_D3D::Draw(const RenderInst& inst, const RenderDrawContext& context) {
   Pass* pass = mpCurrentPass;
   IDirect3DDevice9* device = RenderDevice::GetDevice();
   if (!pass || !device) return;
-  UploadParameters(item.mppTables, item.mTableCount, pass->mNeededParameters, context);
-  RenderDevice::ApplyRenderStateBlock(R7RenderStateBlock::Merge(item.mStateBlock, pass->mStateBlock, pass->mStateMask));
+  UploadParameters(inst.mChain, pass->mNeededParameters, context);
+  RenderDevice::ApplyRenderStateBlock(R7RenderStateBlock::Merge(inst.mRenderState, pass->mStateBlock, pass->mStateMask));
 
-  R7VertexArray* array = item.mpVertexArray;
+  R7VertexArray* array = inst.mpVertexArray;
   if (!array) return;
   EffectDeviceState& state = EffectDeviceState::Get();
   if (array != state.mpLastVertexArray || pass->mVertexDecl != state.mLastVertexDecl) {
-    if (const EffectVertexStreams* streams = GetEffectVertexStreams(*array, this, pass->mVertexDecl)) {
-      device->SetVertexDeclaration(streams->mpDeclaration);
-      const int32_t count = std::clamp(streams->mStreamCount, 0, EffectVertexStreams::kMaxStreams);
-      for (int32_t i = 0; i < count; ++i) {
-        device->SetStreamSource(static_cast<uint32_t>(i), streams->mpStreams[i], 0,
-                                static_cast<uint32_t>(streams->mStrides[i]));
-        device->SetStreamSourceFreq(static_cast<uint32_t>(i), streams->mFrequencies[i]);
-      }
-      mStreamCount = std::max(mStreamCount, count);
-      device->SetIndices(streams->mpIndexBuffer);
+    const R7VertexArrayEffectData_D3D* data =
+        array->GetEffectData(R7VertexArrayEffectData_D3D::ClassKey(), this, pass->mVertexDecl);
+    device->SetVertexDeclaration(data->mpDeclaration);
+    const int32_t count = std::clamp(data->mStreamCount, 0, R7VertexArrayEffectData_D3D::kMaxStreams);
+    for (int32_t i = 0; i < count; ++i) {
+      device->SetStreamSource(static_cast<uint32_t>(i), data->mpStreams[i], 0, static_cast<uint32_t>(data->mStrides[i]));
+      device->SetStreamSourceFreq(static_cast<uint32_t>(i), data->mFrequencies[i]);
     }
+    mStreamCount = std::max(mStreamCount, count);
+    device->SetIndices(data->mpIndexBuffer);
     state.mpLastVertexArray = array;
     state.mLastVertexDecl = pass->mVertexDecl;
   }
 
   const bool indexed = array->mpIndexBuffer != nullptr;
   const bool instanced = array->mpMainVertexBuffer != nullptr;
-  for (const EffectDrawRange* range = item.mpRanges; range; range = range->mpNext) {
+  for (const RenderDrawRange* range = inst.mpDrawRanges; range; range = range->mpNext) {
     const D3DPRIMITIVETYPE type = DevicePrimitiveType(range->mPrimitiveType);
     if (!indexed) {
       device->DrawPrimitive(type, range->mStart, range->mPrimitiveCount);
       continue;
     }
     if (instanced) device->SetStreamSourceFreq(0, 0x40000000u + range->mInstanceCount);
-    device->DrawIndexedPrimitive(type, 0, item.mMinVertexIndex, item.mMaxVertexIndex - item.mMinVertexIndex + 1,
+    device->DrawIndexedPrimitive(type, 0, inst.mMinVertexIndex, inst.mMaxVertexIndex - inst.mMinVertexIndex + 1,
                                  range->mStart, range->mPrimitiveCount);
   }
 }
 
-void R7HlslEffect_D3D::UploadParameters(const EffectParameterTable* const* tables, int32_t tableCount,
-                                        EffectParameterMask needed, const EffectDrawContext& context) {
-  if (!mpCurrentPass || !context.mpBindings) return;
-  EffectBindingCache& cache = *context.mpBindings;
+void R7HlslEffect_D3D::UploadParameters(const EffectParameterChain& chain, EffectParameterMask needed,
+                                        const RenderDrawContext& context) {
+  if (!mpCurrentPass || !context.mpBindingCache) return;
+  EffectBindingCache& cache = *context.mpBindingCache;
 
-  for (int32_t t = 0; t < tableCount && AnyNeeded(needed); ++t) {
-    const EffectParameterTable* table = tables[t];
-    if (!table) continue;
+  for (const EffectParameterChain* link = &chain; link && AnyNeeded(needed); link = link->mpParent) {
+    const EffectParameterTable* table = link->mpTable;
+    if (!table) break;
     for (int32_t e = 0; e < table->GetCount(); ++e) {
       const int32_t id = table->GetId(e);
       if (!IsEffectParameter(id) || !needed.Test(id)) continue;
@@ -228,7 +237,7 @@ void R7HlslEffect_D3D::UploadParameters(const EffectParameterTable* const* table
           if (!IsEffectSamplerParameter(id)) continue;
           const bool isTexture = table->GetKind(e) == EffectParameterTable::eBinding_Texture;
           R7Texture* texture = isTexture ? EffectParameterTable::SlotTexture(slot)
-                                         : context.ResolveRenderTarget(EffectParameterTable::SlotRenderTarget(slot));
+                                         : ResolveRenderTarget(context, EffectParameterTable::SlotRenderTarget(slot));
           if (!texture) continue;
           ++counter.mRequested;
           Word& bound = cache.mTextures[id - eEffectParameter_FirstSampler];

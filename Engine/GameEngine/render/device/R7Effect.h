@@ -6,10 +6,14 @@
 // Drawing a group of instances that share the effect: per pass BeginPass,
 // then (after the drawer cleared its binding cache) Draw per instance, then
 // EndPass; End after the last pass. Draw uploads what the pass reads from the
-// instance's parameter tables (newest first) or the catalogue defaults,
-// merges the instance's render state with the pass's, binds the vertex array
-// and issues the draw calls. Every value already on the device (the context's
-// binding cache, the process's stage cache) is not sent again.
+// instance's parameter chain (newest table first) or the catalogue
+// defaults, merges the instance's render state with the pass's, binds the
+// vertex array through its per-effect declaration data
+// (R7VertexArrayEffectData_D3D, made on first use for the pass's vertex
+// slots) and issues the draw calls. Every value already on the device (the
+// context's binding cache, the process's stage cache) is not sent again. An
+// instance without a vertex array draws nothing: it would draw with whatever
+// streams an earlier draw left bound.
 //
 // Uploads never read past what they were given: a buffer binding sends at
 // most the registers its buffer holds from the offset, and a block whose
@@ -29,9 +33,11 @@
 #include "render/device/R7EffectParameterType.h"
 #include "render/device/R7RenderStateBlock.h"
 
-class EffectParameterTable;
 class R7EffectParameterBuffer;
 class R7Texture;
+struct EffectParameterChain;
+struct RenderDrawContext;
+struct RenderInst;
 
 class R7Effect : public ListNode<R7Effect, 0> {
  public:
@@ -91,11 +97,11 @@ class R7HlslEffect_D3D : public R7Effect {
   // become unknown), the indices, the declaration and the streams it set.
   void End();
   // One instance with the current pass; nothing without one.
-  void Draw(const EffectDrawItem& item, const EffectDrawContext& context);
-  // Sends the parameters of `needed` from the tables (newest first), then the
-  // defaults of those none of them holds.
-  void UploadParameters(const EffectParameterTable* const* tables, int32_t tableCount, EffectParameterMask needed,
-                        const EffectDrawContext& context);
+  void Draw(const RenderInst& inst, const RenderDrawContext& context);
+  // Sends the parameters of `needed` from the chain's tables (newest first),
+  // then the defaults of those none of them holds.
+  void UploadParameters(const EffectParameterChain& chain, EffectParameterMask needed,
+                        const RenderDrawContext& context);
   // The device-level steps of the upload (current pass only).
   void SetBufferParameter(int32_t id, const R7EffectParameterBuffer* buffer, int32_t offset);
   void SetFloatParameter(int32_t id, const float* floats, int32_t floatCount);

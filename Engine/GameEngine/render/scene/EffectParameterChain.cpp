@@ -1,6 +1,9 @@
 // EffectParameterChain: pushing and merging parameter tables.
 #include "render/scene/EffectParameterChain.h"
 
+#include <cstring>
+
+#include "render/device/EffectParameterTable.h"
 #include "render/scene/RenderFrameHeap.h"
 
 bool EffectParameterChain::Push(LinearHeap* heap, EffectParameterTable* table) {
@@ -26,22 +29,31 @@ int32_t EffectParameterChain::GetDepth() const {
   return depth;
 }
 
-// Provisional: fills once the parameter tables land. Until then no table is
-// made (the chain is left as it was) and no storage is handed out.
-bool EffectParameterChain::PushCopy(LinearHeap* /*heap*/, const EffectParameterTable* /*table*/) { return true; }
-
-// Provisional: fills once the parameter tables land.
-EffectParameterTable* EffectParameterChain::PushLayout(LinearHeap* /*heap*/, const EffectParameterMask& /*mask*/) {
-  return nullptr;
+bool EffectParameterChain::PushCopy(LinearHeap* heap, const EffectParameterTable* table) {
+  if (!table) return true;
+  EffectParameterTable* copy = NewFrameRecord<EffectParameterTable>(heap, *table);
+  return copy && Push(heap, copy);
 }
 
-// Provisional: fills once the parameter tables land (EffectParameterTable::Init
-// with the mask, ComputeOffsets, storage of total floats aligned to 16 bytes,
-// BindBlock, then Push).
-EffectParameterTable* CreateEffectParameterTable(EffectParameterChain& /*chain*/, LinearHeap* /*heap*/,
-                                                 const EffectParameterMask& /*mask*/) {
-  return nullptr;
+EffectParameterTable* EffectParameterChain::PushLayout(LinearHeap* heap, const EffectParameterMask& mask) {
+  EffectParameterTable* table = NewFrameRecord<EffectParameterTable>(heap);
+  if (!table || !table->Init(heap, mask) || !Push(heap, table)) return nullptr;
+  return table;
 }
 
-// Provisional: fills once the parameter tables land (EffectParameterTable::GetBlock).
-float* GetEffectParameterBlock(EffectParameterTable* /*table*/, int32_t /*bufferId*/) { return nullptr; }
+// The buffers share one block of frame memory, 16-byte aligned so that each
+// register the device reads from it is whole and aligned.
+EffectParameterTable* EffectParameterTable::Create(EffectParameterChain& chain, LinearHeap* heap,
+                                                   const EffectParameterMask& mask) {
+  EffectParameterTable* table = NewFrameRecord<EffectParameterTable>(heap);
+  if (!table || !table->Init(heap, mask)) return nullptr;
+  int32_t offsets[kEffectBufferParameterCount];
+  const int32_t total = ComputeOffsets(0, mask, offsets);
+  if (total > 0) {
+    void* storage = heap->Alloc(static_cast<size_t>(total) * sizeof(float), 16);
+    if (!storage) return nullptr;
+    std::memset(storage, 0, static_cast<size_t>(total) * sizeof(float));
+    table->BindBlock(static_cast<float*>(storage), offsets, total);
+  }
+  return chain.Push(heap, table) ? table : nullptr;
+}

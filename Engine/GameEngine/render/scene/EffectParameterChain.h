@@ -35,11 +35,3 @@ struct EffectParameterChain {
   // Pushes a table laid out for the mask, without storage for its buffers.
   EffectParameterTable* PushLayout(LinearHeap* heap, const EffectParameterMask& mask);
 };
-
-// A new table laid out for the mask, with frame-heap storage for the buffers
-// it holds, pushed on the chain. Null when it could not be made.
-EffectParameterTable* CreateEffectParameterTable(EffectParameterChain& chain, LinearHeap* heap,
-                                                 const EffectParameterMask& mask);
-// The storage of a buffer id's values in a table made by
-// CreateEffectParameterTable, or null when the table does not hold it.
-float* GetEffectParameterBlock(EffectParameterTable* table, int32_t bufferId);

@@ -15,10 +15,10 @@
 
 #include <cstdint>
 
+#include "render/device/EffectBindingCache.h"
 #include "render/device/RenderTargets.h"
 
 class RenderTargetTable;
-struct EffectBindingCache;
 
 struct RenderBoundTargets {
   RenderTargetIDSet mTargets;
@@ -30,9 +30,7 @@ struct RenderDrawState {
 
   RenderBoundTargets mStack[kStackSize];
   int32_t mTop = 0;
-  // Provisional: the effects' binding cache comes with the effect objects;
-  // until then the instances draw without one.
-  EffectBindingCache* mpBindingCache = nullptr;
+  EffectBindingCache mBindingCache;              // handed to every pass's draw context
   uint64_t mStamp = 0;
   float mDepthBoundsMin = -1.0f;
   float mDepthBoundsMax = -1.0f;

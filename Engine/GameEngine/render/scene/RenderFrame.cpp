@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "core/Assert.h"
+#include "render/device/EffectParameterTable.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderLog.h"
 #include "render/device/RenderTargetPool.h"
@@ -16,19 +17,35 @@
 
 // --- Building -------------------------------------------------------------------------------------------
 
-// Provisional: the frame table (the bump-light-map lookup texture and the
-// occlusion target as sampler defaults) is made once the parameter tables
-// and the static lookup textures land.
+// Provisional: the frame table's sampler defaults (the bump-light-map lookup
+// texture and the occlusion target) are bound once the static lookup
+// textures exist; until then the table is made empty so that every chain of
+// the frame still starts from it.
 void RenderFrame::CreateFrameParameters() {
   EffectParameterMask mask;
-  mpFrameTable = CreateEffectParameterTable(mChain, mpHeap, mask);
+  mpFrameTable = EffectParameterTable::Create(mChain, mpHeap, mask);
   mBackground = RenderDevice::GetBackgroundColor();
 }
 
-// Provisional: the scene's own table (brush and environment textures,
-// BufferScene written from the constants) comes with the parameter tables,
-// and the colour effect with the Scene's query of whether it is active; the
-// scene starts from the frame's chain.
+namespace {
+
+// BufferScene from the scene constants, by the catalogue's member offsets:
+// sColorPlaneColor (0), sFogColor (4), sShadowColor (8), sFogParams (12).
+void WriteSceneBuffer(float* storage, const RenderSceneConstants& c) {
+  for (int32_t i = 0; i < 4; ++i) {
+    storage[0 + i] = c.mFXColor[i];
+    storage[4 + i] = c.mFogColor[i];
+  }
+  for (int32_t i = 0; i < 3; ++i) storage[8 + i] = c.mShadowColor[i];
+  storage[12] = c.mFogNear;
+  storage[13] = c.mFogFar;
+}
+
+}  // namespace
+
+// Provisional: the scene's brush and environment textures join its table
+// with the texture handles, and the colour effect with the Scene's query of
+// whether it is active.
 RenderScene* RenderFrame::AddScene(Scene* scene, bool afterEffects) {
   RenderScene* s = NewFrameRecord<RenderScene>(mpHeap, this, mpHeap, scene, afterEffects);
   if (!s) return nullptr;
@@ -52,6 +69,10 @@ RenderScene* RenderFrame::AddScene(Scene* scene, bool afterEffects) {
       store(c.mFogColor, Color(0.0f, 0.0f, 0.0f, 0.0f));
     }
   }
+  EffectParameterMask mask;
+  mask.Set(static_cast<R7EffectParameterType>(BufferScene));
+  s->mpTable = EffectParameterTable::Create(s->mChain, mpHeap, mask);
+  if (float* block = s->mpTable ? s->mpTable->GetBlock(BufferScene) : nullptr) WriteSceneBuffer(block, s->mConstants);
   if (mpLastScene)
     mpLastScene->mpNext = s;
   else
@@ -204,7 +225,7 @@ void RenderFrame::DrawPass(RenderPass* pass, RenderView* view, RenderDrawState& 
 
   RenderDrawContext context;
   context.mpTargetTable = &mTargets;
-  context.mpBindingCache = state.mpBindingCache;
+  context.mpBindingCache = &state.mBindingCache;
   context.mStamp = state.mStamp;
   RenderSurfaceRef binding;
   RenderClear clear;

@@ -4,8 +4,10 @@
 #include <algorithm>
 
 #include "core/Assert.h"
+#include "render/device/EffectBindingCache.h"
+#include "render/device/R7Effect.h"
+#include "render/scene/RenderDrawState.h"
 #include "render/scene/RenderFrameHeap.h"
-#include "render/scene/RenderInstEffect.h"
 #include "render/scene/RenderSortKey.h"
 
 void RenderInst::SetSortKey(int32_t bucket, int32_t priority, int32_t order) {
@@ -72,7 +74,8 @@ void RenderInstList::Draw(LinearHeap* heap, RenderDrawContext& context) {
   if (mCount == 0 || !Sort(heap)) return;
   int32_t i = 0;
   while (i < mCount) {
-    R7Effect* effect = mpSorted[i]->mpEffect;
+    // Every effect the engine makes is the device's own kind.
+    auto* effect = static_cast<R7HlslEffect_D3D*>(mpSorted[i]->mpEffect);
     if (!effect) {
       ++i;
       continue;
@@ -82,7 +85,7 @@ void RenderInstList::Draw(LinearHeap* heap, RenderDrawContext& context) {
     int32_t end = i + 1;
     while (mpSorted[end]->mpEffect == effect) ++end;
     i = end;
-    const int32_t passCount = RenderInstEffect::GetPassCount(effect);
+    const int32_t passCount = effect->GetPassCount();
     int32_t beginPass = 0, endPass = passCount;
     if (mpSorted[first]->mPassIndex >= 0) {
       beginPass = mpSorted[first]->mPassIndex;
@@ -92,11 +95,11 @@ void RenderInstList::Draw(LinearHeap* heap, RenderDrawContext& context) {
     // refused) draws nothing rather than with whatever shaders are bound.
     if (beginPass >= passCount) continue;
     for (int32_t pass = beginPass; pass < endPass; ++pass) {
-      RenderInstEffect::BeginPass(effect, pass);
-      RenderInstEffect::ClearBindingCache(context);
-      for (int32_t k = first; k < end; ++k) RenderInstEffect::Draw(effect, *mpSorted[k], context);
-      RenderInstEffect::EndPass(effect);
+      effect->BeginPass(pass);
+      if (context.mpBindingCache) context.mpBindingCache->ClearBindings();
+      for (int32_t k = first; k < end; ++k) effect->Draw(*mpSorted[k], context);
+      effect->EndPass();
     }
-    RenderInstEffect::End(effect);
+    effect->End();
   }
 }

@@ -3,6 +3,7 @@
 
 #include <cstdarg>
 
+#include "render/device/EffectParameterTable.h"
 #include "render/device/R7EffectParameterType.h"
 #include "render/scene/RenderFrame.h"
 #include "render/scene/RenderFrameHeap.h"
@@ -69,7 +70,7 @@ const EffectParameterChain* RenderScene::GetCameraEntry(Camera* camera, int32_t 
     mask.Set(static_cast<R7EffectParameterType>(kBufferPost));
     mask.Set(static_cast<R7EffectParameterType>(kBufferBrush));
   }
-  e->mpTable = CreateEffectParameterTable(e->mChain, mpHeap, mask);
+  e->mpTable = EffectParameterTable::Create(e->mChain, mpHeap, mask);
   if (mpLastCamera)
     mpLastCamera->mpNext = e;
   else
@@ -93,7 +94,7 @@ void RenderScene::AppendPass(RenderPass* pass) {
 // written once the post-effect records and their writers exist.
 void RenderScene::Prepare() {
   for (RenderSceneCameraEntry* e = mpFirstCamera; e; e = e->mpNext) {
-    float* block = GetEffectParameterBlock(e->mpTable, kBufferCamera);
+    float* block = e->mpTable ? e->mpTable->GetBlock(kBufferCamera) : nullptr;
     if (!block || !e->mpCamera) continue;
     RenderCameraParams params;
     params.Fill(*e->mpCamera);

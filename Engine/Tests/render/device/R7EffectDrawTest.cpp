@@ -23,7 +23,14 @@
 #include "render/device/R7EffectManager.h"
 #include "render/device/R7EffectParameterBuffer.h"
 #include "render/device/R7Texture.h"
+#include "render/device/R7IndexBuffer.h"
 #include "render/device/R7VertexArray.h"
+#include "render/device/R7VertexArrayEffectData_D3D.h"
+#include "render/device/R7VertexBuffer.h"
+#include "render/scene/RenderDrawState.h"
+#include "render/scene/RenderInst.h"
+#include "render/scene/RenderTargetTable.h"
+#include "render/scene/RenderTargetUsage.h"
 #include "resources/ResourceLogicalLocation.h"
 #include "support/ConsoleCapture.h"
 #include "support/TypeTestSupport.h"
@@ -107,12 +114,11 @@ class R7EffectDrawTest : public DeviceFixture {
                                                         GetTypeDescription<R7Texture>());
     BuildEffectParameterCatalogue();
     EffectDeviceState::Get().Reset();
-    mContext.mpBindings = &mCache;
+    mContext.mpBindingCache = &mCache;
     TakeLog();
   }
   void TearDown() override {
     for (R7RenderResource* resource : mResources) delete resource;
-    SetEffectVertexStreamSource(nullptr);
     EffectDeviceState::Get().Reset();
     mBlackRecord.Clear();
     ObjectCacheManager::Get()->Shutdown();
@@ -144,18 +150,17 @@ class R7EffectDrawTest : public DeviceFixture {
     return *mTables.back();
   }
   // One instance with the tables (newest first) through the current pass.
-  void Draw(R7HlslEffect_D3D& effect, std::vector<const EffectParameterTable*> tables,
-            R7VertexArray* array = nullptr, const EffectDrawRange* ranges = nullptr,
+  void Draw(R7HlslEffect_D3D& effect, std::vector<EffectParameterTable*> tables,
+            R7VertexArray* array = nullptr, RenderDrawRange* ranges = nullptr,
             const R7RenderStateBlock& state = R7RenderStateBlock()) {
-    EffectDrawItem item;
-    item.mppTables = tables.data();
-    item.mTableCount = static_cast<int32_t>(tables.size());
-    item.mStateBlock = state;
-    item.mpVertexArray = array;
-    item.mpRanges = ranges;
-    item.mMinVertexIndex = 10;
-    item.mMaxVertexIndex = 20;
-    effect.Draw(item, mContext);
+    RenderInst inst;
+    for (auto it = tables.rbegin(); it != tables.rend(); ++it) EXPECT_TRUE(inst.mChain.Push(&mHeap, *it));
+    inst.mRenderState = state;
+    inst.mpVertexArray = array;
+    inst.mpDrawRanges = ranges;
+    inst.mMinVertexIndex = 10;
+    inst.mMaxVertexIndex = 20;
+    effect.Draw(inst, mContext);
   }
   void Begin(R7HlslEffect_D3D& effect, int32_t pass = 0) {
     effect.BeginPass(pass);
@@ -165,7 +170,9 @@ class R7EffectDrawTest : public DeviceFixture {
   R7Texture* mpBlack = nullptr;
   HandleBase mBlackRecord;
   EffectBindingCache mCache;
-  EffectDrawContext mContext;
+  RenderDrawContext mContext;
+  LinearHeap mHeap;
+  RenderTargetTable mTargets;
   std::vector<std::unique_ptr<EffectParameterTable>> mTables;
   std::vector<R7RenderResource*> mResources;
 };
@@ -247,20 +254,13 @@ TEST_F(R7EffectDrawTest, ConstantUploadsStayWithinWhatTheyWereGiven) {
 }
 
 TEST_F(R7EffectDrawTest, ASecondIdenticalDrawSendsOnlyTheDraw) {
-  IDirect3DDevice9* device = RenderDevice::GetDevice();
-  IDirect3DVertexBuffer9* vertices = nullptr;
-  ASSERT_EQ(device->CreateVertexBuffer(36, 0, 0, D3DPOOL_MANAGED, &vertices), D3D_OK);
-  static EffectVertexStreams streams;
-  streams = EffectVertexStreams();
-  streams.mpStreams[0] = vertices;
-  streams.mStrides[0] = 12;
-  streams.mFrequencies[0] = 1;
-  streams.mStreamCount = 1;
-  SetEffectVertexStreamSource([](R7VertexArray&, R7Effect*, uint32_t) -> const EffectVertexStreams* {
-    return &streams;
-  });
+  R7VertexBuffer positions;
+  positions.SetComponent(0, 0, 3, eVTypeFloat);
+  ASSERT_TRUE(positions.Create(3, 12, eResourceUsage_Static, nullptr));
+  IDirect3DVertexBuffer9* vertices = positions.GetDeviceBuffer();
   R7VertexArray array;
-  EffectDrawRange range;
+  array.ClearStreams(&positions);
+  RenderDrawRange range;
   range.mPrimitiveType = 4;
   range.mPrimitiveCount = 1;
 
@@ -280,7 +280,6 @@ TEST_F(R7EffectDrawTest, ASecondIdenticalDrawSendsOnlyTheDraw) {
   Draw(*effect, {&table}, &array, &range);
   EXPECT_EQ(TakeLog(), (std::vector<std::string>{"DrawPrimitive(4, 0, 1)"}));
   effect->End();
-  vertices->Release();
 }
 
 TEST_F(R7EffectDrawTest, DefaultsFillWhatTheChainLacks) {
@@ -465,12 +464,14 @@ TEST_F(R7EffectDrawTest, BeginningAPassBeyondTheEffectsPassesDoesNothing) {
 }
 
 TEST_F(R7EffectDrawTest, RenderTargetIdsResolveThroughTheContext) {
+  // The frame's target table: id 7 is a custom target with a readable surface.
   R7Texture* target = MakeTexture(R7SamplerStateBlock::kDefault);
-  struct Resolver {
-    static R7Texture* Resolve(void* user, int32_t id) { return id == 7 ? static_cast<R7Texture*>(user) : nullptr; }
-  };
-  mContext.mpResolveRenderTarget = &Resolver::Resolve;
-  mContext.mpResolveUser = target;
+  RenderTargetUsage usage(&mHeap);
+  ASSERT_TRUE(mTargets.Build(&mHeap, usage));
+  RenderTargetTableEntry* entry = mTargets.GetEntry(7);
+  ASSERT_NE(entry, nullptr);
+  entry->mpReadable = target;
+  mContext.mpTargetTable = &mTargets;
   struct Case {
     int32_t mId;
     R7Texture* mBound;
@@ -511,37 +512,25 @@ TEST_F(R7EffectDrawTest, RenderStateIsTheInstancesMergedWithThePass) {
 // indexed draws of an instanced array set the instance count first; End
 // clears every stream the effect set.
 TEST_F(R7EffectDrawTest, VertexArraysBindOnceAndDrawTheirRanges) {
-  IDirect3DDevice9* device = RenderDevice::GetDevice();
-  static EffectVertexStreams streams;
-  streams = EffectVertexStreams();
-  ASSERT_EQ(device->CreateVertexBuffer(256, 0, 0, D3DPOOL_MANAGED, &streams.mpStreams[0]), D3D_OK);
-  ASSERT_EQ(device->CreateVertexBuffer(256, 0, 0, D3DPOOL_MANAGED, &streams.mpStreams[1]), D3D_OK);
-  ASSERT_EQ(device->CreateIndexBuffer(64, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &streams.mpIndexBuffer), D3D_OK);
-  const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END};
-  ASSERT_EQ(device->CreateVertexDeclaration(elements, &streams.mpDeclaration), D3D_OK);
-  streams.mStrides[0] = 12;
-  streams.mStrides[1] = 16;
-  streams.mFrequencies[0] = 0x40000001u;
-  streams.mFrequencies[1] = 0x80000001u;
-  streams.mStreamCount = 2;
-  static int32_t builds = 0;
-  builds = 0;
-  SetEffectVertexStreamSource([](R7VertexArray&, R7Effect*, uint32_t) -> const EffectVertexStreams* {
-    ++builds;
-    return &streams;
-  });
-  // Only whether the array has an index buffer and a main buffer matters to
-  // the draw; the device objects come from the streams above.
-  alignas(16) static unsigned char placeholder[64];
+  // Instanced: the corners (positions) are the main buffer repeated per
+  // instance, the texture coordinates advance once per instance.
+  R7VertexBuffer corners, instances;
+  corners.SetComponent(0, 0, 3, eVTypeFloat);
+  ASSERT_TRUE(corners.Create(4, 12, eResourceUsage_Static, nullptr));
+  instances.SetComponent(1, 0, 2, eVTypeFloat);
+  ASSERT_TRUE(instances.Create(3, 8, eResourceUsage_Static, nullptr));
+  R7IndexBuffer indices;
+  ASSERT_TRUE(indices.Create(6, R7IndexBuffer::kFormat16, eResourceUsage_Static, nullptr));
   R7VertexArray array;
-  array.mpIndexBuffer = reinterpret_cast<R7IndexBuffer*>(placeholder);
-  array.mpMainVertexBuffer = reinterpret_cast<R7VertexBuffer*>(placeholder);
-  EffectDrawRange older;
+  array.SetMainVertexBuffer(&corners);
+  array.ClearStreams(&instances);
+  array.SetIndexBuffer(&indices);
+  RenderDrawRange older;
   older.mStart = 0;
   older.mPrimitiveCount = 4;
   older.mInstanceCount = 2;
   older.mPrimitiveType = 4;
-  EffectDrawRange newer;
+  RenderDrawRange newer;
   newer.mStart = 70000;  // beyond 16 bits
   newer.mPrimitiveCount = 1;
   newer.mInstanceCount = 3;
@@ -549,19 +538,26 @@ TEST_F(R7EffectDrawTest, VertexArraysBindOnceAndDrawTheirRanges) {
   newer.mpNext = &older;
 
   auto effect = MakeEffect();
+  effect->GetPass(0)->mVertexDecl = 0x3;
   Begin(*effect);
+  TakeLog();
   Draw(*effect, {}, &array, &newer);  // defaults first, then the streams
   std::vector<std::string> log = TakeLog();
+  EXPECT_EQ(Calls(log, "CreateVertexDeclaration"),
+            (std::vector<std::string>{"CreateVertexDeclaration({0 0 2 0 0 0} {1 0 1 0 5 0})"}));
+  const R7VertexArrayEffectData* data = array.FindEffectData(R7VertexArrayEffectData_D3D::ClassKey(), 0x3);
+  ASSERT_NE(data, nullptr);
+  const auto* d3d = static_cast<const R7VertexArrayEffectData_D3D*>(data);
   const auto firstStream = std::find_if(log.begin(), log.end(),
                                         [](const std::string& l) { return l.rfind("SetVertexDeclaration", 0) == 0; });
   ASSERT_NE(firstStream, log.end());
   const std::vector<std::string> expected = {
-      "SetVertexDeclaration(" + Obj(streams.mpDeclaration) + ")",
-      "SetStreamSource(0, " + Obj(streams.mpStreams[0]) + ", 0, 12)",
+      "SetVertexDeclaration(" + Obj(d3d->mpDeclaration) + ")",
+      "SetStreamSource(0, " + Obj(corners.GetDeviceBuffer()) + ", 0, 12)",
       "SetStreamSourceFreq(0, 1073741825)",
-      "SetStreamSource(1, " + Obj(streams.mpStreams[1]) + ", 0, 16)",
+      "SetStreamSource(1, " + Obj(instances.GetDeviceBuffer()) + ", 0, 8)",
       "SetStreamSourceFreq(1, 2147483649)",
-      "SetIndices(" + Obj(streams.mpIndexBuffer) + ")",
+      "SetIndices(" + Obj(indices.GetDeviceBuffer()) + ")",
       "SetStreamSourceFreq(0, 1073741827)",
       "DrawIndexedPrimitive(5, 0, 10, 11, 70000, 1)",
       "SetStreamSourceFreq(0, 1073741826)",
@@ -571,7 +567,6 @@ TEST_F(R7EffectDrawTest, VertexArraysBindOnceAndDrawTheirRanges) {
   Draw(*effect, {}, &array, &older);
   EXPECT_EQ(TakeLog(), (std::vector<std::string>{"SetStreamSourceFreq(0, 1073741826)",
                                                  "DrawIndexedPrimitive(4, 0, 10, 11, 0, 4)"}));
-  EXPECT_EQ(builds, 1);
   EXPECT_EQ(effect->GetStreamCount(), 2);
 
   effect->EndPass();
@@ -583,17 +578,23 @@ TEST_F(R7EffectDrawTest, VertexArraysBindOnceAndDrawTheirRanges) {
   EXPECT_EQ(effect->GetStreamCount(), 0);
   EXPECT_EQ(EffectDeviceState::Get().mpLastVertexArray, nullptr);
 
-  // Without an index buffer: plain draws from the range's start vertex.
-  array.mpIndexBuffer = nullptr;
-  array.mpMainVertexBuffer = nullptr;
+  // The next effect group binds the array again from the data already made.
   Begin(*effect);
   Draw(*effect, {}, &array, &older);
+  log = TakeLog();
+  EXPECT_TRUE(Calls(log, "CreateVertexDeclaration").empty());
+  EXPECT_EQ(Calls(log, "SetVertexDeclaration"),
+            (std::vector<std::string>{"SetVertexDeclaration(" + Obj(d3d->mpDeclaration) + ")"}));
+  effect->End();
+
+  // Without an index buffer: plain draws from the range's start vertex.
+  R7VertexArray plain;
+  plain.ClearStreams(&corners);
+  effect->GetPass(0)->mVertexDecl = 0x1;
+  Begin(*effect);
+  Draw(*effect, {}, &plain, &older);
   EXPECT_EQ(Calls(TakeLog(), "Draw"), (std::vector<std::string>{"DrawPrimitive(4, 0, 4)"}));
   effect->End();
-  streams.mpDeclaration->Release();
-  streams.mpIndexBuffer->Release();
-  streams.mpStreams[0]->Release();
-  streams.mpStreams[1]->Release();
 }
 
 // With a render thread: the main thread fills a frame's parameter buffer and
@@ -631,18 +632,16 @@ TEST_F(R7EffectThreadedDrawTest, TheRenderThreadDrawsWhatTheMainThreadFilled) {
       [](void* argument) {
         auto* w = static_cast<Work*>(argument);
         EffectBindingCache cache;
-        EffectDrawContext context;
-        context.mpBindings = &cache;
+        RenderDrawContext context;
+        context.mpBindingCache = &cache;
         Recorder()->ClearLog();
         for (int32_t pass = 0; pass < w->mpEffect->GetPassCount(); ++pass) {
           w->mpEffect->BeginPass(pass);
           cache.ClearBindings();
           for (const auto& table : w->mTables) {
-            const EffectParameterTable* tables[] = {table.get()};
-            EffectDrawItem item;
-            item.mppTables = tables;
-            item.mTableCount = 1;
-            w->mpEffect->Draw(item, context);
+            RenderInst inst;
+            inst.mChain.mpTable = table.get();
+            w->mpEffect->Draw(inst, context);
           }
           w->mpEffect->EndPass();
         }

@@ -13,6 +13,8 @@
 #include "../device/RenderDeviceTestSupport.h"
 #include "render/device/R7Effect.h"
 #include "render/device/R7Texture.h"
+#include "render/device/R7VertexArray.h"
+#include "render/device/R7VertexBuffer.h"
 #include "render/device/RenderTargetPool.h"
 #include "render/scene/RenderFrame.h"
 #include "render/scene/RenderScene.h"
@@ -33,9 +35,18 @@ class FrameGraphTest : public DeviceFixture {
     ASSERT_TRUE(Create(false));
     mLabels[Number(RenderDevice::GetBackBufferTexture())] = "BB";
     mLabels[Number(RenderDevice::GetDepthTexture())] = "BD";
+    // The vertices every instance draws: an instance without a vertex
+    // array draws nothing.
+    mpVertices = std::make_unique<R7VertexBuffer>();
+    mpVertices->SetComponent(0, 0, 3, eVTypeFloat);
+    ASSERT_TRUE(mpVertices->Create(16, 12, eResourceUsage_Static, nullptr));
+    mpArray = std::make_unique<R7VertexArray>();
+    mpArray->ClearStreams(mpVertices.get());
   }
   void TearDown() override {
     mEffects.clear();
+    mpArray.reset();
+    mpVertices.reset();
     DeviceFixture::TearDown();
   }
 
@@ -75,6 +86,7 @@ class FrameGraphTest : public DeviceFixture {
     RenderInst* inst = pass->NewInst();
     inst->mpEffect = effect;
     inst->mKey = key;
+    inst->mpVertexArray = mpArray.get();
     inst->AddDrawRange(mpFrame->GetHeap(), D3DPT_TRIANGLELIST, start, 1, 1);
     return inst;
   }
@@ -131,6 +143,8 @@ class FrameGraphTest : public DeviceFixture {
   std::map<std::string, std::string> mLabels;
   int32_t mSurfaceCount = 0;
   std::vector<std::unique_ptr<R7HlslEffect_D3D>> mEffects;
+  std::unique_ptr<R7VertexBuffer> mpVertices;
+  std::unique_ptr<R7VertexArray> mpArray;
 };
 
 constexpr int32_t A = eRenderTargetID_GBuffer0, B = eRenderTargetID_GBuffer1, C = eRenderTargetID_Velocity,

@@ -99,6 +99,10 @@ TEST_F(RenderInstTest, ACopiedInstanceIsIndependentAndEndsWithTheSourcesTables) 
   RenderInst* inst = source->NewInst();
   inst->mKey = 42;
   inst->mPassIndex = 2;
+  // The instance starts from the pass's chain (the frame's and the scene's tables).
+  const std::vector<EffectParameterTable*> base = Tables(inst->mChain);
+  std::vector<EffectParameterTable*> expected = {Table(6), Table(5)};
+  expected.insert(expected.end(), base.begin(), base.end());
   inst->mChain.Push(&mHeap, Table(5));
   inst->mChain.Push(&mHeap, Table(6));
   RenderPass* first = AddPass();
@@ -110,10 +114,10 @@ TEST_F(RenderInstTest, ACopiedInstanceIsIndependentAndEndsWithTheSourcesTables) 
   EXPECT_NE(a, b);
   EXPECT_EQ(a->mKey, 42u);
   EXPECT_EQ(b->mPassIndex, 2);
-  EXPECT_EQ(Tables(a->mChain), (std::vector<EffectParameterTable*>{Table(6), Table(5)}));
+  EXPECT_EQ(Tables(a->mChain), expected);
   a->mChain.Push(&mHeap, Table(9));
   a->mKey = 1;
-  EXPECT_EQ(Tables(b->mChain), (std::vector<EffectParameterTable*>{Table(6), Table(5)}));
+  EXPECT_EQ(Tables(b->mChain), expected);
   EXPECT_EQ(inst->mKey, 42u);
   EXPECT_EQ(first->GetInstCount(), 1);
   EXPECT_EQ(source->GetInstCount(), 1);
