@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "RenderDeviceTestSupport.h"
@@ -21,6 +22,8 @@
 #include "render/device/Font.h"
 #include "render/device/R7EffectBinary.h"
 #include "render/device/R7EffectBinaryData.h"
+#include "platform/Cursor.h"
+#include "platform/JobMemory.h"
 #include "render/device/R7EffectManager.h"
 #include "render/device/R7EffectTypes.h"
 #include "render/device/R7IndexBuffer.h"
@@ -31,6 +34,7 @@
 #include "render/device/StaticRenderResources.h"
 #include "render/scene/RenderFrame.h"
 #include "render/scene/RenderScene.h"
+#include "render/scene/RenderSceneFrame.h"
 #include "render/scene/RenderTargetUsage.h"
 #include "render/scene/RenderView.h"
 #include "resources/ResourceLogicalLocation.h"
@@ -300,6 +304,460 @@ TEST_F(StaticResourcesFixture, DestroyEmptiesEverySlot) {
   EXPECT_EQ(GetSpotLightTexture(), nullptr);
   EXPECT_EQ(GetStaticWhiteTexture(), nullptr);
   EXPECT_EQ(GetStaticBlackTexture(), nullptr);
+}
+
+// --- Debug drawing -------------------------------------------------------------------------------------
+
+// The effects the draws use, with a data object for each variance they ask
+// for, in the object cache under their file names; a frame with the game view.
+class DebugDrawTest : public StaticResourcesFixture {
+ protected:
+  void SetUp() override {
+    StaticResourcesFixture::SetUp();
+    RenderDevice::SetWindowSize(800, 600);
+    AddBinary(eEffect_SceneSimple, 0);
+    AddBinary(eEffect_SceneSimple, 0x400);
+    AddBinary(eEffect_SceneSimple_Texture, 0);  // the texture feature 0x80 resolves to the same binary
+    ASSERT_TRUE(RenderThread::BeginFrame());
+    mpFrame = RenderThread::GetCurrentFrame();
+    mpView = AddGameView(mpFrame);
+    ASSERT_NE(mpView, nullptr);
+    mpPass = mpView->GetPass(4);
+    ASSERT_NE(mpPass, nullptr);
+  }
+  void TearDown() override {
+    if (mpFrame) Submit();
+    // The binaries leave the cache and go here, not through the deferred deletion.
+    for (auto& [key, handle] : mBinaries) {
+      auto* binary = static_cast<R7EffectBinary*>(handle.GetHandleObjectPointer());
+      HandleObjectInfo* record = handle.GetHandleObjectInfo();
+      binary->OnDestroy();
+      record->SetObject(nullptr);
+      delete binary;
+      handle.Clear();
+    }
+    Cursor::DestroyAll();
+    StaticResourcesFixture::TearDown();
+  }
+  void AddBinary(int32_t type, uint32_t features) {
+    auto* binary = new R7EffectBinary(type, features, 0);
+    for (uint32_t variance : {0x0u, 0x80u, 0x1080u, 0x1000u}) {
+      auto* data = new R7EffectBinaryDataHlsl_D3D;
+      data->mPlatform = ePlatform_PC;
+      data->mVariance = variance;
+      data->mPasses.Add(Cg::Pass());
+      binary->AddData(data);
+    }
+    mBinaries[Name(type, features)] = ObjectCacheManager::Get()->AddObject(ResourceAddress(Name(type, features)),
+                                                                           binary, GetTypeDescription<R7EffectBinary>());
+  }
+  static Symbol Name(int32_t type, uint32_t features) {
+    Symbol name;
+    EXPECT_TRUE(R7EffectManager::GetEffectName(name, type, features, 0));
+    return name;
+  }
+  R7Effect* Effect(int32_t type, uint32_t features, uint32_t variance) {
+    auto found = mBinaries.find(Name(type, features));
+    R7EffectBinary* binary =
+        found == mBinaries.end() ? nullptr : static_cast<R7EffectBinary*>(found->second.GetHandleObjectPointer());
+    return binary ? binary->FindEffect(variance) : nullptr;
+  }
+  // The pass's instances, oldest first.
+  std::vector<RenderInst*> Insts(RenderPass* pass = nullptr) {
+    std::vector<RenderInst*> out;
+    for (RenderInst* i = (pass ? pass : mpPass)->GetInstList().GetHead(); i; i = i->mpNext) out.insert(out.begin(), i);
+    return out;
+  }
+  static std::vector<std::vector<uint32_t>> Ranges(const RenderInst* inst) {
+    std::vector<std::vector<uint32_t>> out;
+    for (const RenderDrawRange* r = inst->mpDrawRanges; r; r = r->mpNext)
+      out.push_back({r->mPrimitiveType, r->mStart, r->mPrimitiveCount, r->mInstanceCount});
+    return out;
+  }
+  static float* Block(const RenderInst* inst, int32_t id) {
+    return inst->mChain.mpTable ? inst->mChain.mpTable->GetBlock(id) : nullptr;
+  }
+  // Runs the frame so that dynamic vertices reach their buffers.
+  void Submit() {
+    RenderTargetUsage usage(mpFrame->GetHeap());
+    mpFrame->Finish(usage);
+    RenderThread::SubmitFrame();
+    mpFrame = nullptr;
+  }
+  template <class T>
+  static std::vector<T> Vertices(R7VertexArray* array, size_t count) {
+    return array ? ReadBack<T>(array->mpVertexBuffer[0], count) : std::vector<T>();
+  }
+
+  std::map<Symbol, HandleBase> mBinaries;
+  RenderFrame* mpFrame = nullptr;
+  RenderView* mpView = nullptr;
+  RenderPass* mpPass = nullptr;
+};
+
+TEST_F(DebugDrawTest, BoxesRecordTheUnitCubeScaledAndMovedWithTheirColour) {
+  DebugDrawParams params;
+  params.mColor = Color(0.25f, 0.5f, 0.75f, 1.0f);
+  params.mTransform = MatrixTranslation(Vector3(0, 0, 10));
+  DebugDraw::DrawBox(mpView, params, 0, Vector3(-1, 0, 2), Vector3(3, 2, 4));
+  DebugDraw::DrawBox(mpView, params, 1, Vector3(-1, 0, 2), Vector3(3, 2, 4));
+  DebugDraw::DrawBox(mpView, params, 2, Vector3(-1, 0, 2), Vector3(3, 2, 4));  // no such mode
+  const std::vector<RenderInst*> insts = Insts();
+  ASSERT_EQ(insts.size(), 2u);
+
+  const RenderInst* solid = insts[0];
+  EXPECT_EQ(solid->mpEffect, Effect(eEffect_SceneSimple, 0, 0x80));  // blend mode 1 blends
+  EXPECT_NE(solid->mpEffect, nullptr);
+  EXPECT_EQ(solid->mKey, ~0ull);
+  EXPECT_EQ(solid->mpVertexArray, GetVertexArray(eVertexArray_SolidBox));
+  EXPECT_EQ(Ranges(solid), (std::vector<std::vector<uint32_t>>{{4, 0, 12, 1}}));
+  EXPECT_EQ(std::make_pair(solid->mMinVertexIndex, solid->mMaxVertexIndex), std::make_pair(0u, 35u));
+  EXPECT_EQ(solid->mRenderState.GetField(R7RenderStateBlock::eCullMode), 0u);
+
+  const RenderInst* wire = insts[1];
+  EXPECT_EQ(wire->mpVertexArray, GetVertexArray(eVertexArray_WireBox));
+  EXPECT_EQ(Ranges(wire), (std::vector<std::vector<uint32_t>>{{3, 0, 3, 1}, {3, 4, 3, 1}, {3, 8, 3, 1}, {3, 12, 3, 1}}));
+  EXPECT_EQ(std::make_pair(wire->mMinVertexIndex, wire->mMaxVertexIndex), std::make_pair(0u, 15u));
+
+  // The table holds BufferObject and BufferSimple only.
+  const EffectParameterTable* table = solid->mChain.mpTable;
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->GetCount(), 2);
+  const float* world = Block(solid, BufferObject);
+  ASSERT_NE(world, nullptr);
+  // Columns of the world matrix: scale (2, 1, 1) then the centre (1, 1, 3) moved by the transform.
+  EXPECT_EQ(std::vector<float>(world, world + 12), (std::vector<float>{2, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 13}));
+  const float* simple = Block(solid, BufferSimple);
+  ASSERT_NE(simple, nullptr);
+  EXPECT_EQ(std::vector<float>(simple, simple + 8), (std::vector<float>{0.25f, 0.5f, 0.75f, 1, 0, 0, 0, 0}));
+}
+
+TEST_F(DebugDrawTest, TheVarianceComesFromTheBlendModeAndAClipPlaneWithADistance) {
+  struct Case {
+    const char* mName;
+    float mClipPlane[4];
+    int32_t mBlendMode;
+    uint32_t mVariance;
+  };
+  const Case cases[] = {{"no clip plane", {0, 0, 0, 0}, 1, 0x80},
+                        {"a plane through the origin", {0, 1, 0, 0}, 1, 0x80},
+                        {"a plane with a distance", {0, 1, 0, 2}, 1, 0x1080},
+                        {"opaque", {0, 0, 0, 0}, 0, 0x0},
+                        {"opaque, clipped", {0, 1, 0, 2}, 0, 0x1000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mName);
+    DebugDrawParams params;
+    std::memcpy(params.mClipPlane, c.mClipPlane, sizeof c.mClipPlane);
+    params.SetBlendMode(c.mBlendMode);
+    EXPECT_EQ(params.GetVariance(), c.mVariance);
+    DebugDraw::DrawSphere(mpView, params, 1, 2.0f);
+    ASSERT_FALSE(Insts().empty());
+    const RenderInst* inst = Insts().back();
+    EXPECT_EQ(inst->mpEffect, Effect(eEffect_SceneSimple, 0, c.mVariance));
+    const float* simple = Block(inst, BufferSimple);
+    ASSERT_NE(simple, nullptr);
+    EXPECT_EQ(std::vector<float>(simple + 4, simple + 8), std::vector<float>(c.mClipPlane, c.mClipPlane + 4));
+  }
+}
+
+TEST_F(DebugDrawTest, SpheresDrawOnlyAsWireAndMissingEffectsOrPassesDrawNothing) {
+  DebugDrawParams params;
+  DebugDraw::DrawSphere(mpView, params, 0, 1.0f);
+  EXPECT_TRUE(Insts().empty());
+  DebugDraw::DrawSphere(mpView, params, 1, Vector3(1, 2, 3));
+  ASSERT_EQ(Insts().size(), 1u);
+  EXPECT_EQ(Insts()[0]->mpVertexArray, GetVertexArray(eVertexArray_WireSphere));
+  EXPECT_EQ(Ranges(Insts()[0]), (std::vector<std::vector<uint32_t>>{{2, 0, 400, 1}}));
+  EXPECT_EQ(Insts()[0]->mMaxVertexIndex, 65535u);
+
+  DebugDrawParams missing;
+  missing.mFeatures = 0x1;  // no binary with these features
+  DebugDraw::DrawSphere(mpView, missing, 1, 1.0f);
+  DebugDrawParams noPass;
+  noPass.mPassKind = 0;  // the game view has no pass of kind 0
+  DebugDraw::DrawSphere(mpView, noPass, 1, 1.0f);
+  DebugDraw::DrawLines(mpView, params, nullptr, 0);
+  const float line[14] = {};
+  DebugDraw::DrawLines(mpView, params, line, 0);
+  EXPECT_EQ(Insts().size(), 1u);
+  EXPECT_EQ(mpView->GetPass(3)->GetInstCount(), 0);
+}
+
+TEST_F(DebugDrawTest, ArrowsAndAxesDrawTheirStaticShapes) {
+  DebugDrawParams params;
+  DebugDraw::DrawArrow(mpView, params, 2.0f);
+  DebugDraw::DrawAxis(mpView, params, 3.0f);
+  const std::vector<RenderInst*> insts = Insts();
+  ASSERT_EQ(insts.size(), 2u);
+  EXPECT_EQ(insts[0]->mpVertexArray, GetVertexArray(eVertexArray_Arrow));
+  EXPECT_EQ(Ranges(insts[0]), (std::vector<std::vector<uint32_t>>{{3, 0, 1, 1}, {4, 2, 4, 1}}));
+  EXPECT_EQ(Block(insts[0], BufferObject)[0], 2.0f);
+  EXPECT_EQ(insts[1]->mpEffect, Effect(eEffect_SceneSimple, 0x400, 0x80));  // vertex colours
+  EXPECT_EQ(insts[1]->mpVertexArray, GetVertexArray(eVertexArray_Axis));
+  EXPECT_EQ(Ranges(insts[1]), (std::vector<std::vector<uint32_t>>{{2, 0, 3, 1}}));
+}
+
+TEST_F(DebugDrawTest, ArcsTurnFromPlusZTowardsMinusXWhicheverWayTheAnglesAreGiven) {
+  DebugDrawParams params;
+  DebugDraw::DrawArc(mpView, params, 1, 2.0f, 0.0f, 90.0f);
+  DebugDraw::DrawArc(mpView, params, 1, 2.0f, 90.0f, 0.0f);
+  DebugDraw::DrawArc(mpView, params, 0, 2.0f, 0.0f, 90.0f);
+  const std::vector<RenderInst*> insts = Insts();
+  ASSERT_EQ(insts.size(), 3u);
+  EXPECT_EQ(Ranges(insts[0]), (std::vector<std::vector<uint32_t>>{{3, 0, 32, 1}}));
+  EXPECT_EQ(Ranges(insts[2]), (std::vector<std::vector<uint32_t>>{{6, 0, 32, 1}}));
+  EXPECT_EQ(Block(insts[0], BufferObject)[0], 2.0f);
+  R7VertexArray* arrays[3] = {insts[0]->mpVertexArray, insts[1]->mpVertexArray, insts[2]->mpVertexArray};
+  Submit();
+  const std::vector<float> forward = Vertices<float>(arrays[0], 33 * 3);
+  const std::vector<float> backward = Vertices<float>(arrays[1], 33 * 3);
+  const std::vector<float> sector = Vertices<float>(arrays[2], 34 * 3);
+  ASSERT_EQ(forward.size(), 99u);
+  EXPECT_EQ(forward, backward);
+  EXPECT_NEAR(forward[0], 0.0f, 1e-6f);    // starts on +z
+  EXPECT_NEAR(forward[2], 1.0f, 1e-6f);
+  EXPECT_NEAR(forward[96], -1.0f, 1e-6f);  // ends on -x
+  EXPECT_NEAR(forward[98], 0.0f, 1e-6f);
+  ASSERT_EQ(sector.size(), 102u);
+  EXPECT_EQ(std::vector<float>(sector.begin(), sector.begin() + 3), (std::vector<float>{0, 0, 0}));  // the centre
+  EXPECT_EQ(std::vector<float>(sector.begin() + 3, sector.end()), forward);
+}
+
+TEST_F(DebugDrawTest, CurvesAndLinesWriteTheirVerticesWithClampedColours) {
+  DebugDrawParams params;
+  // x = t^3, y = 2t, z = 1.
+  const float curve[12] = {1, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 1};
+  DebugDraw::DrawCurve(mpView, params, curve);
+  const float lines[28] = {0, 0, 0, 1, 2, 3, 1.5f, 0.5f, -0.2f, 1, 0, 0, 0, 0,
+                           4, 5, 6, 7, 8, 9, 1, 1, 1, 1, 0.2f, 0.4f, 0.6f, 0.8f};
+  DebugDraw::DrawLines(mpView, params, lines, 2);
+  const float triangle[13] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 1, 0, 1};
+  DebugDraw::DrawTriangles(mpView, params, triangle, 1);
+  const std::vector<RenderInst*> insts = Insts();
+  ASSERT_EQ(insts.size(), 3u);
+  EXPECT_EQ(Ranges(insts[0]), (std::vector<std::vector<uint32_t>>{{3, 0, 20, 1}}));
+  EXPECT_EQ(insts[1]->mpEffect, Effect(eEffect_SceneSimple, 0x400, 0x80));
+  EXPECT_EQ(Ranges(insts[1]), (std::vector<std::vector<uint32_t>>{{2, 0, 2, 1}}));
+  EXPECT_EQ(Ranges(insts[2]), (std::vector<std::vector<uint32_t>>{{4, 0, 1, 1}}));
+  R7VertexArray* arrays[3] = {insts[0]->mpVertexArray, insts[1]->mpVertexArray, insts[2]->mpVertexArray};
+  Submit();
+  const std::vector<float> points = Vertices<float>(arrays[0], 21 * 3);
+  ASSERT_EQ(points.size(), 63u);
+  EXPECT_NEAR(points[10 * 3 + 0], 0.125f, 1e-6f);  // t = 0.5
+  EXPECT_NEAR(points[10 * 3 + 1], 1.0f, 1e-6f);
+  EXPECT_EQ(std::vector<float>(points.end() - 3, points.end()), (std::vector<float>{1, 2, 1}));
+  const std::vector<uint32_t> lineWords = Vertices<uint32_t>(arrays[1], 16);
+  ASSERT_EQ(lineWords.size(), 16u);
+  EXPECT_EQ(lineWords[3], 0xFF007FFFu);   // 1.5 -> 255, 0.5 -> 127, -0.2 -> 0
+  EXPECT_EQ(lineWords[7], 0x00000000u);
+  EXPECT_EQ(lineWords[11], 0xFFFFFFFFu);
+  EXPECT_EQ(lineWords[15], 0xCC996633u);
+  const std::vector<uint32_t> triangleWords = Vertices<uint32_t>(arrays[2], 12);
+  ASSERT_EQ(triangleWords.size(), 12u);
+  EXPECT_EQ(triangleWords[3], 0xFF00FF00u);
+  EXPECT_EQ(triangleWords[11], 0xFF00FF00u);
+}
+
+TEST_F(DebugDrawTest, CursorsAreClampedIntoTheWindowAndFallBackToCursorZerosTexture) {
+  Cursor::CreateFirst();
+  Cursor* first = Cursor::GetFirst();
+  Cursor* second = Cursor::Create();
+  Cursor* third = Cursor::Create();
+  HandleBase white = HandleTable::Get()->FindHandleObjectInfo(ResourceAddress("kvcache:static_white_texture.d3dtx"));
+  first->SetVisible(true);  // visible, but no texture anywhere: nothing drawn
+  DebugDraw::DrawCursors(mpView);
+  EXPECT_TRUE(Insts().empty());
+
+  first->SetTexture(Handle<R7Texture>(white));
+  first->SetPosition(400, 90);
+  first->SetColor(Color(1, 0, 0, 0.5f));
+  second->SetVisible(true);
+  second->SetTexture(Handle<R7Texture>(ResourceAddress(String("missing.d3dtx"))));  // cannot be loaded
+  second->SetPosition(-10, 5000);                                                     // outside: clamped
+  second->SetOffset(8.0f, 9.0f);
+  second->SetSize(10.0f);
+  third->SetTexture(Handle<R7Texture>(white));  // invisible: not drawn
+  DebugDraw::DrawCursors(mpView);
+  const std::vector<RenderInst*> insts = Insts();
+  ASSERT_EQ(insts.size(), 2u);
+  struct Expected {
+    float mScale;
+    float mX, mY;
+    Color mColor;
+  };
+  const Expected expected[2] = {{24.0f, 401.0f, 89.0f, Color(1, 0, 0, 0.5f)}, {10.0f, 8.0f, 591.0f, Color(1, 1, 1, 1)}};
+  for (int32_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const RenderInst* inst = insts[static_cast<size_t>(i)];
+    EXPECT_EQ(inst->mpEffect, Effect(eEffect_SceneSimple_Texture, 0x80, 0x80));
+    EXPECT_NE(inst->mpEffect, nullptr);
+    EXPECT_EQ(inst->mpVertexArray, GetVertexArray(eVertexArray_Quad));
+    EXPECT_EQ(Ranges(inst), (std::vector<std::vector<uint32_t>>{{6, 0, 2, 1}}));
+    EXPECT_EQ(inst->mRenderState.GetField(R7RenderStateBlock::eZEnable), 0u);
+    EXPECT_EQ(inst->mRenderState.GetField(R7RenderStateBlock::eZWriteEnable), 0u);
+    EXPECT_EQ(inst->mRenderState.GetField(R7RenderStateBlock::eZFunc), 3u);
+    const EffectParameterTable* table = inst->mChain.mpTable;
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->GetCount(), 5);  // camera, object, texture, simple and the diffuse sampler
+    const EffectParameterTable::Word* sampler = table->FindSlot(Sampler_sDiffuseMap);
+    ASSERT_NE(sampler, nullptr);
+    EXPECT_EQ(EffectParameterTable::SlotTexture(sampler), GetStaticWhiteTexture());
+    const float* world = Block(inst, BufferObject);
+    ASSERT_NE(world, nullptr);
+    EXPECT_FLOAT_EQ(world[0], expected[i].mScale);
+    EXPECT_FLOAT_EQ(world[5], expected[i].mScale);
+    EXPECT_FLOAT_EQ(world[3], expected[i].mX);
+    EXPECT_FLOAT_EQ(world[7], expected[i].mY);
+    const float* simple = Block(inst, BufferSimple);
+    EXPECT_EQ(Color(simple[0], simple[1], simple[2], simple[3]), expected[i].mColor);
+  }
+}
+
+// A font made in code: "A", "B", a space and character 0, glyphs 8 x 16
+// pixels advancing 10, on a 20-pixel line.
+Font* MakeFont() {
+  auto* font = new Font;
+  font->mName = String("Test Font");
+  font->mHeight = 20.0f;
+  for (uint32_t c : {0u, uint32_t('A'), uint32_t('B'), uint32_t(' ')}) {
+    Font::GlyphInfo glyph;
+    const float u = static_cast<float>(c & 7) / 8.0f;
+    glyph.mGlyph = TRect<float>{u, u + 0.125f, 0.0f, 0.5f};
+    glyph.mWidth = c == ' ' ? 0.0f : 8.0f;
+    glyph.mHeight = 16.0f;
+    glyph.mXOffset = 1.0f;
+    glyph.mYOffset = 2.0f;
+    glyph.mXAdvance = 10.0f;
+    font->mGlyphInfo[c] = glyph;
+  }
+  auto* page = new R7Texture;
+  page->CreateSolidColor(Color(1, 1, 1, 1));
+  font->AddTexturePage(page);
+  return font;
+}
+
+TEST_F(StaticResourcesFixture, FontGlyphsMissingOrEmptyFallBackToCharacterZero) {
+  Font font;
+  EXPECT_EQ(font.GetGlyphInfo('A'), nullptr);
+  Font::GlyphInfo zero, a, empty;
+  zero.mGlyph = TRect<float>{0.0f, 0.5f, 0.0f, 1.0f};
+  a.mGlyph = TRect<float>{0.5f, 1.0f, 0.0f, 1.0f};
+  empty.mGlyph = TRect<float>{0.25f, 0.25f, 0.0f, 1.0f};
+  font.mGlyphInfo[0] = zero;
+  font.mGlyphInfo['A'] = a;
+  font.mGlyphInfo['E'] = empty;
+  EXPECT_EQ(font.GetGlyphInfo('A'), &font.mGlyphInfo['A']);
+  EXPECT_EQ(font.GetGlyphInfo('Z'), &font.mGlyphInfo[0]);
+  EXPECT_EQ(font.GetGlyphInfo('E'), &font.mGlyphInfo[0]);
+  const Font::GlyphInfo fresh;
+  EXPECT_EQ(std::make_tuple(fresh.mTexturePage, fresh.mWidth, fresh.mHeight, fresh.mXAdvance),
+            std::make_tuple(0, -1.0f, -1.0f, -1.0f));
+}
+
+class DebugDrawTextTest : public DebugDrawTest {
+ protected:
+  void SetUp() override {
+    DebugDrawTest::SetUp();
+    mpFont = MakeFont();
+    mFont = ObjectCacheManager::Get()->AddObject(ResourceAddress(Symbol("default.font")), mpFont,
+                                                 GetTypeDescription<Font>());
+    ASSERT_EQ(GetDefaultFont(), mpFont);
+    mParams.mTargetWidth = 800;
+    mParams.mTargetHeight = 600;
+  }
+  void TearDown() override {
+    mFont.Clear();
+    DebugDrawTest::TearDown();
+  }
+  Font* mpFont = nullptr;
+  HandleBase mFont;
+  DebugDrawParams2D mParams;
+};
+
+TEST_F(DebugDrawTextTest, GlyphsAreQuadsAlongThePenAndLineFeedsStartANewLine) {
+  DebugDraw::DrawString(mpView, mParams, Vector2(0.5f, 0.25f), "A\nB A", 5);
+  const std::vector<RenderInst*> insts = Insts();
+  ASSERT_EQ(insts.size(), 1u);
+  const RenderInst* inst = insts[0];
+  EXPECT_EQ(inst->mpEffect, Effect(eEffect_SceneSimple_Texture, 0, 0x80));
+  EXPECT_EQ(Ranges(inst), (std::vector<std::vector<uint32_t>>{{4, 0, 6, 1}}));
+  EXPECT_EQ(std::make_pair(inst->mMinVertexIndex, inst->mMaxVertexIndex), std::make_pair(0u, 12u));
+  const float* world = Block(inst, BufferObject);
+  ASSERT_NE(world, nullptr);
+  EXPECT_EQ(std::make_pair(world[3], world[7]), std::make_pair(400.0f, 150.0f));
+  EXPECT_EQ(EffectParameterTable::SlotTexture(inst->mChain.mpTable->FindSlot(Sampler_sDiffuseMap)),
+            mpFont->GetTexture(0));
+  R7VertexArray* array = inst->mpVertexArray;
+  ASSERT_NE(array, nullptr);
+  EXPECT_EQ(array->GetIndexBuffer(), GetIndexBuffer(eIndexBuffer_Quads));
+  Submit();
+  const std::vector<float> v = Vertices<float>(array, 3 * 16);
+  ASSERT_EQ(v.size(), 48u);
+  // "A": top-left, bottom-left, bottom-right, top-right at the pen plus the offsets.
+  EXPECT_EQ(std::vector<float>(v.begin(), v.begin() + 16),
+            (std::vector<float>{1, 2, 0.125f, 0, 1, 18, 0.125f, 0.5f, 9, 18, 0.25f, 0.5f, 9, 2, 0.25f, 0}));
+  // "B" starts the second line at x = 0; the space advances without a quad.
+  EXPECT_EQ(std::make_pair(v[16], v[17]), std::make_pair(1.0f, 22.0f));
+  EXPECT_EQ(std::make_pair(v[32], v[33]), std::make_pair(21.0f, 22.0f));
+}
+
+TEST_F(DebugDrawTextTest, LongStringsDrawInChunksTheQuadListCovers) {
+  const std::string text(static_cast<size_t>(kQuadListQuads) + 1, 'A');
+  DebugDraw::DrawString(mpView, mParams, Vector2(0, 0), String(text.c_str()));
+  const std::vector<RenderInst*> insts = Insts();
+  ASSERT_EQ(insts.size(), 2u);
+  EXPECT_EQ(Ranges(insts[0]), (std::vector<std::vector<uint32_t>>{{4, 0, 2u * kQuadListQuads, 1}}));
+  EXPECT_EQ(Ranges(insts[1]), (std::vector<std::vector<uint32_t>>{{4, 0, 2, 1}}));
+  R7VertexArray* array = insts[1]->mpVertexArray;
+  Submit();
+  // The chunk goes on where the first stopped.
+  const std::vector<float> v = Vertices<float>(array, 4);
+  ASSERT_EQ(v.size(), 4u);
+  EXPECT_EQ(v[0], 10.0f * kQuadListQuads + 1.0f);
+}
+
+TEST_F(DebugDrawTextTest, FormattedStringsDrawWhatTheBufferHolds) {
+  const std::string text(3000, 'B');
+  DebugDraw::DrawStringf(mpView, mParams, Vector2(0, 0), "%s", text.c_str());
+  DebugDraw::DrawStringf(mpView, mParams, Vector2(0, 0), "%d%s", 7, "A");  // '7' has no glyph: character 0's
+  const std::vector<RenderInst*> insts = Insts();
+  ASSERT_EQ(insts.size(), 2u);
+  EXPECT_EQ(Ranges(insts[0]), (std::vector<std::vector<uint32_t>>{{4, 0, 2 * 2047, 1}}));
+  EXPECT_EQ(Ranges(insts[1]), (std::vector<std::vector<uint32_t>>{{4, 0, 4, 1}}));
+
+}
+
+TEST_F(DebugDrawTest, FullscreenTexturesAndSpritesUseTheirOwnStates) {
+  R7Texture* white = GetStaticWhiteTexture();
+  DebugDraw::DrawFullscreenTexture(mpPass, white, Color(1, 1, 1, 1), false, false);
+  DebugDraw::DrawSprite(mpPass, white, Vector2(0.25f, 0.125f), Vector2(0.5f, 0.25f), 0.0f, Color(1, 1, 1, 1));
+  DebugDraw::DrawSprite(mpPass, white, Vector2(0.25f, 0.125f), Vector2(0.5f, 0.25f), 3.14159265f, Color(1, 1, 1, 1));
+  const std::vector<RenderInst*> insts = Insts();
+  ASSERT_EQ(insts.size(), 3u);
+  struct Case {
+    int32_t mBlendMode;
+    uint32_t mDepthFunction;
+  };
+  const Case cases[3] = {{0, 3}, {1, 7}, {1, 7}};
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    R7RenderStateBlock expected;
+    expected.SetBlendMode(cases[i].mBlendMode);
+    EXPECT_EQ(insts[i]->mRenderState.GetField(R7RenderStateBlock::eZFunc), cases[i].mDepthFunction);
+    EXPECT_EQ(insts[i]->mRenderState.GetField(R7RenderStateBlock::eCullMode), 0u);
+    EXPECT_EQ(insts[i]->mpEffect, Effect(eEffect_SceneSimple_Texture, 0, 0));
+    EXPECT_EQ(insts[i]->mpVertexArray, GetVertexArray(eVertexArray_Quad));
+  }
+  const float* fullscreen = Block(insts[0], BufferObject);
+  EXPECT_EQ(std::vector<float>(fullscreen, fullscreen + 12), (std::vector<float>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}));
+  const float* sprite = Block(insts[1], BufferObject);
+  EXPECT_EQ(std::vector<float>(sprite, sprite + 8), (std::vector<float>{0.5f, 0, 0, 0.25f, 0, 0.25f, 0, 0.125f}));
+  // Turned half a turn about its centre: the corner (0, 0) lands on (w, h) from the position.
+  const float* turned = Block(insts[2], BufferObject);
+  EXPECT_NEAR(turned[0], -0.5f, 1e-6f);
+  EXPECT_NEAR(turned[3], 0.75f, 1e-6f);
+  EXPECT_NEAR(turned[5], -0.25f, 1e-6f);
+  EXPECT_NEAR(turned[7], 0.375f, 1e-6f);
 }
 
 }  // namespace
