@@ -1,6 +1,6 @@
 // Debug drawing through the GL back end (EGL on Mesa's software rasteriser
-// when headless) with the demo's effects: a half-transparent sprite and a
-// cursor over the background of a 128 x 128 game view, each where its
+// when headless) with the demo's effects: a sprite, a blended billboard and
+// a cursor over the background of a 128 x 128 game view, each where its
 // screen matrices put it. Written as PNG into the build folder.
 #include <gtest/gtest.h>
 
@@ -152,25 +152,41 @@ class DebugDrawPictureTest : public DeviceFixture {
 
 const std::vector<int> kBackground{51, 102, 153};
 
+// Pixels are checked away from the shapes' edges: the edges fall on pixel
+// centres, where the rasterisers may break the tie either way.
+//
 // The sprite's projection spans the viewport's width with 1: at (0.25,
-// 0.25), 0.5 wide and 0.25 high it covers columns 32-95 and rows 32-63,
-// red blended half over the background.
-TEST_F(DebugDrawPictureTest, AHalfTransparentSpriteBlendsOverTheBackgroundWhereItsMatricesPutIt) {
+// 0.25), 0.5 wide and 0.125 high it covers columns 32-95 and rows 32-47, in
+// the colour without its alpha (sprites draw the opaque variance). The
+// billboard, blended (blend mode 1), at (0.25, 0.5) of the target and 64 x
+// 32 pixels covers columns 32-95 and rows 64-95, half green over the
+// background.
+TEST_F(DebugDrawPictureTest, ASpriteAndABlendedBillboardLandWhereTheirMatricesPutThem) {
   const Readback read = Draw(
       [](RenderView* view) {
-        DebugDraw::DrawSprite(view->GetPass(4), StaticRenderResources::GetStaticWhiteTexture(), Vector2(0.25f, 0.25f),
-                              Vector2(0.5f, 0.25f), 0.0f, Color(1, 0, 0, 0.5f));
+        R7Texture* white = StaticRenderResources::GetStaticWhiteTexture();
+        DebugDraw::DrawSprite(view->GetPass(4), white, Vector2(0.25f, 0.25f), Vector2(0.5f, 0.125f), 0.0f,
+                              Color(1, 0, 0, 1));
+        DebugDrawParams2D params;
+        params.mTargetWidth = kSize;
+        params.mTargetHeight = kSize;
+        params.mpTexture = white;
+        params.mColor = Color(0, 1, 0, 0.5f);
+        DebugDraw::DrawBillboard(view, params, Vector2(0.25f, 0.5f), Vector2(64.0f, 32.0f));
       },
       "debugdraw_sprite.png");
   ASSERT_TRUE(read.mbOk);
   ASSERT_EQ(read.mWidth, static_cast<uint32_t>(kSize));
-  for (const auto& [x, y] : {std::pair{16u, 48u}, std::pair{100u, 48u}, std::pair{64u, 20u}, std::pair{64u, 70u}})
+  for (const auto& [x, y] : {std::pair{16u, 40u}, std::pair{110u, 40u}, std::pair{64u, 20u}, std::pair{64u, 56u},
+                             std::pair{16u, 80u}, std::pair{110u, 80u}, std::pair{64u, 110u}})
     EXPECT_EQ(Pixel(read, x, y), kBackground) << x << ", " << y;
-  for (const auto& [x, y] : {std::pair{33u, 33u}, std::pair{64u, 48u}, std::pair{94u, 62u}}) {
+  for (const auto& [x, y] : {std::pair{34u, 34u}, std::pair{64u, 40u}, std::pair{93u, 45u}})
+    EXPECT_EQ(Pixel(read, x, y), (std::vector<int>{255, 0, 0})) << x << ", " << y;
+  for (const auto& [x, y] : {std::pair{34u, 66u}, std::pair{64u, 80u}, std::pair{93u, 93u}}) {
     const std::vector<int> p = Pixel(read, x, y);
-    // Half red over (51, 102, 153): about (153, 51, 76).
-    EXPECT_NEAR(p[0], 153, 2) << x << ", " << y;
-    EXPECT_NEAR(p[1], 51, 2) << x << ", " << y;
+    // Half green over (51, 102, 153): about (25, 178, 76).
+    EXPECT_NEAR(p[0], 25, 2) << x << ", " << y;
+    EXPECT_NEAR(p[1], 178, 2) << x << ", " << y;
     EXPECT_NEAR(p[2], 76, 2) << x << ", " << y;
   }
 }
@@ -188,9 +204,9 @@ TEST_F(DebugDrawPictureTest, TheCursorIsAColouredSquareAtItsPosition) {
   cursor->SetVisible(true);
   const Readback read = Draw([](RenderView* view) { DebugDraw::DrawCursors(view); }, "debugdraw_cursor.png");
   ASSERT_TRUE(read.mbOk);
-  for (const auto& [x, y] : {std::pair{41u, 49u}, std::pair{48u, 56u}, std::pair{56u, 64u}})
+  for (const auto& [x, y] : {std::pair{42u, 51u}, std::pair{48u, 56u}, std::pair{55u, 62u}})
     EXPECT_EQ(Pixel(read, x, y), (std::vector<int>{255, 255, 0})) << x << ", " << y;
-  for (const auto& [x, y] : {std::pair{39u, 56u}, std::pair{58u, 56u}, std::pair{48u, 47u}, std::pair{48u, 66u}})
+  for (const auto& [x, y] : {std::pair{38u, 56u}, std::pair{59u, 56u}, std::pair{48u, 46u}, std::pair{48u, 68u}})
     EXPECT_EQ(Pixel(read, x, y), kBackground) << x << ", " << y;
 }
 
