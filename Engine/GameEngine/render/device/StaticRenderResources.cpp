@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <type_traits>
 
 #include "core/Color.h"
 #include "handles/Handle.h"
@@ -16,6 +17,7 @@
 #include "render/device/R7VertexArray.h"
 #include "render/device/R7VertexBuffer.h"
 #include "render/device/RenderFrameUpdateList.h"
+#include "render/device/RenderThread.h"
 
 namespace {
 
@@ -49,6 +51,13 @@ Resources& Get() {
   return sResources;
 }
 
+// Device objects are made where the device lives: on the render thread when
+// it runs, else here.
+template <class F>
+void RunOnDeviceThread(F&& work) {
+  RenderThread::RunOnRenderThread([](void* p) { (*static_cast<std::remove_reference_t<F>*>(p))(); }, &work);
+}
+
 // A 1x1 texture of one colour, registered in the object cache at `name` and
 // held locked there for the program's life.
 void MakeCachedSolidTexture(HandleLock<R7Texture>& lock, const char* name, const char* debugName, const Color& color) {
@@ -57,7 +66,9 @@ void MakeCachedSolidTexture(HandleLock<R7Texture>& lock, const char* name, const
   if (!table) return;
   R7Texture* texture = new R7Texture;
   texture->mName = String(debugName);
-  if (!texture->CreateSolidColor(color)) {
+  bool made = false;
+  RunOnDeviceThread([&] { made = texture->CreateSolidColor(color); });
+  if (!made) {
     R7RenderResource::Destroy(texture);
     return;
   }
@@ -265,8 +276,10 @@ void CreateTextures() {
 void Create() {
   Resources& r = Get();
   CreateTextures();
-  CreateVertexBuffers(r);
-  CreateIndexBuffers(r);
+  RunOnDeviceThread([&] {
+    CreateVertexBuffers(r);
+    CreateIndexBuffers(r);
+  });
   CreateVertexArrays(r);
   if (!r.mpSpotLightTexture) {
     R7Texture* texture = new R7Texture;
@@ -277,7 +290,9 @@ void Create() {
     sampler.SetField(3, 0);
     sampler.SetField(2, 0);
     texture->mSamplerState = sampler;
-    if (texture->CreateSolidColor(Color(1, 1, 1, 1))) {
+    bool made = false;
+    RunOnDeviceThread([&] { made = texture->CreateSolidColor(Color(1, 1, 1, 1)); });
+    if (made) {
       r.mpSpotLightTexture = texture;
     } else {
       R7RenderResource::Destroy(texture);
@@ -365,7 +380,9 @@ R7Texture* GetToonTexture(RenderFrameUpdateList* updates, int32_t bands) {
   texture->mName = String("ToonTexture_") + String(std::to_string(bands).c_str());
   void* argument = reinterpret_cast<void*>(static_cast<intptr_t>(bands));
   // The ramp is made where the device lives: on the frame's update list.
-  if (!updates || !updates->QueueCallback(texture, &FillToonTexture, argument)) FillToonTexture(argument, texture);
+  if (!updates || !updates->QueueCallback(texture, &FillToonTexture, argument)) {
+    RunOnDeviceThread([&] { FillToonTexture(argument, texture); });
+  }
   r.mToonTextures[bands] = texture;
   R7RenderResource::MarkUsed(texture);
   return texture;
