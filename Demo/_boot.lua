@@ -94,6 +94,24 @@ local background = ThreadStart(function()
   end
 end)
 
+-- The cursor: cursor 0 takes the static white texture, a warm tint and a
+-- larger size, and circles the middle of the screen, one step a frame.
+local cursor = ThreadStart(function()
+  if not CursorSetTexture then return end
+  CursorSetTexture("kvcache:static_white_texture.d3dtx")
+  CursorSetColor(1, 0.9, 0.2, 1)
+  CursorSetSize(24)
+  CursorHide(false)
+  io.write(string.format("Demo cursor: the static white texture, 24 pixels, circling at radius %.2f\n",
+    demo.cursorRadius))
+  while true do
+    local angle = GetTotalTime() * demo.cursorTurnRate
+    CursorSetPos(Vector(0.5 + demo.cursorRadius * math.cos(angle), 0.5 + demo.cursorRadius * math.sin(angle), 0))
+    demo.cursorMoves = demo.cursorMoves + 1
+    Yield()
+  end
+end)
+
 -- The director: waits until every worker is done and the run time has
 -- passed, stops the clock and asks the engine to quit.
 ThreadStart(function()
@@ -104,6 +122,7 @@ ThreadStart(function()
   end
   ThreadKill(clock)
   ThreadKill(background)
+  ThreadKill(cursor)
   -- The walker went round a square: it ends within one side of the start.
   demo.distance = VectorLength(demo.position)
   demo.done = true

@@ -7,6 +7,10 @@ local state = {
   workerFramesEach = 30,
   -- Frames the scene thread waits for its scene to open.
   sceneWaitFrames = 90,
+  -- The cursor's circle about the middle of the screen: radius (a fraction
+  -- of the screen) and turn rate (radians a second of game time).
+  cursorRadius = 0.25,
+  cursorTurnRate = 1.0,
 }
 
 function state.reset()
@@ -20,6 +24,7 @@ function state.reset()
   state.sceneOpened = false
   state.guardPos = nil
   state.backgroundChanges = 0
+  state.cursorMoves = 0
 end
 
 return state

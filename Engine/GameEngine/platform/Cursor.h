@@ -8,7 +8,7 @@
 //
 // A cursor is a passive record: the input mapper's frame step copies device
 // positions in (UpdateFromDevices), the game window's play mode draws the
-// visible ones (DrawCursors, render/device/DrawCursors.h), scripts change
+// visible ones (DebugDraw::DrawCursors, render/device/DebugDraw.h), scripts change
 // them (LuaCursor.cpp) and the main loop shows the system pointer from
 // cursor 0's position.
 //

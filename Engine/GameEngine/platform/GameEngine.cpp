@@ -46,6 +46,7 @@
 #include "render/device/FrameCapture.h"
 #include "render/device/R7RenderResource.h"
 #include "render/device/RenderDevice.h"
+#include "render/device/StaticRenderResources.h"
 #include "render/device/RenderLog.h"
 #include "render/device/RenderThread.h"
 #include "resources/AsyncLoadManager.h"
@@ -347,8 +348,11 @@ void GameEngine::Shutdown() {
   EngineStep("GameEngine::CancelPendingSaves");  // 18
   CancelPendingSaves();
   EngineStep("RenderThread::FreeFrameInfo");  // 19
-  // The pooled per-frame buffers go first: the last frames delete them.
-  DynamicDrawData::ReleaseAll();
+  // The pooled per-frame buffers and the static resources go first, while
+  // the device and its thread can still release what they hold: the last
+  // frames delete them.
+  StaticRenderResources::ReleaseTextures();
+  StaticRenderResources::Destroy();
   // The device goes while its thread still runs: its release happens there.
   RenderDevice::Shutdown();
   RenderThread::Stop();
@@ -448,15 +452,16 @@ void GameEngine::InitializeRenderSystem() {
     return;
   }
   RenderDevice::InitRenderFeatures();
-  // Provisional: the static white and black textures are made here, before the
-  // effects (the parameter catalogue resolves the black one), once the static
-  // render resources exist; the other static resources and the shared
-  // parameter-block cache follow the effects.
+  // The white and black textures come before the effects: the parameter
+  // catalogue resolves the black one. The rest of the static resources
+  // follow the effects.
+  StaticRenderResources::CreateTextures();
   if (!RenderDevice::InitEffects()) {
     RenderLog("the effect system could not be started");
     if (KVPlatform* platform = KVPlatform::Get()) platform->FatalError(eFatalError_Graphics);
     return;
   }
+  StaticRenderResources::Create();
 }
 
 bool GameEngine::IsRunningFromCommandLine() { return gCommandLine != nullptr && gCommandLine[0] != '\0'; }

@@ -140,7 +140,7 @@ class GameWindow {
   void ClipCursor(bool confine);                       // confines the pointer to the game viewport
   void ClipCursorToRect(int32_t left, int32_t top, int32_t right, int32_t bottom);  // client pixels
   void TrackMouseLeave() {}                            // the display backend always reports leaving
-  void RenderOverlay(void* renderContext);             // the current mode draws into the frame (the cursors)
+  void RenderOverlay(void* renderContext);             // the mode draws into the frame's view (a RenderView*): the cursors
 
   // Conversions over the current window; zeros without one. "Window size"
   // is the render device's (RenderDevice::GetWindowSize).

@@ -5,7 +5,7 @@
 #include "platform/GameWindow.h"
 #include "platform/InputMapper.h"
 #include "platform/KVPlatform.h"
-#include "render/device/DrawCursors.h"
+#include "render/device/DebugDraw.h"
 
 namespace {
 
@@ -54,7 +54,10 @@ void GameWindow_PlayMode::Exit() {
   if (GameWindow* window = GameWindow::GetCurrent()) window->SetSystemCursorVisible(true);
 }
 
-void GameWindow_PlayMode::Render(void* renderContext) { DrawCursors(renderContext); }
+// The render context is the view the overlay draws into.
+void GameWindow_PlayMode::Render(void* renderContext) {
+  DebugDraw::DrawCursors(static_cast<RenderView*>(renderContext));
+}
 
 bool GameWindow_PlayMode::ProcessWindowMessage(GameWindow& window, const WindowMessage& message, int64_t& result) {
   const bool multiple = MultipleCursorsOn();

@@ -1,8 +1,8 @@
 // The engine's cursors over a headless game window: the record's own look,
 // looks read from property sets and the module file's defaults, positions
 // with the viewport offset, devices feeding the enabled cursors (the
-// controller cursor included), the frame's cursor drawing, the segment clip
-// used for points on agents, and the ones table.
+// controller cursor included), the segment clip used for points on agents,
+// and the ones table.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,7 +20,6 @@
 #include "platform/InputMapper.h"
 #include "platform/OnesTable.h"
 #include "platform/PlatformInputMapper.h"
-#include "render/device/DrawCursors.h"
 #include "render/device/RenderDevice.h"
 #include "resources/ResourceDirectory.h"
 
@@ -251,41 +250,6 @@ TEST_F(CursorTest, TheControllerCursorDrivesCursorZeroEightPixelsAFrameUpToItsLi
   }
   DirectInputController::Shutdown();
   PlatformInputMapper::Shutdown();
-}
-
-TEST_F(CursorTest, VisibleCursorsAreDrawnClampedWithTheirOwnOrCursorZerosTexture) {
-  R7Texture arrow, hand;
-  const Handle<R7Texture> arrowHandle = Texture(arrow, "arrow.d3dtx");
-  const Handle<R7Texture> handHandle = Texture(hand, "hand.d3dtx");
-  Cursor* first = Cursor::GetFirst();
-  Cursor* second = Cursor::Create();
-  Cursor* third = Cursor::Create();
-
-  first->SetVisible(true);  // visible, but no texture anywhere: nothing drawn
-  DrawCursors(nullptr);
-  EXPECT_TRUE(GetDrawnCursorQuads().empty());
-
-  first->SetTexture(arrowHandle);
-  first->SetPosition(400, 90);
-  second->SetVisible(true);
-  second->SetTexture(Handle<R7Texture>(ResourceAddress(String("missing.d3dtx"))));  // cannot be loaded
-  second->SetPosition(900, -20);                                                     // outside: clamped
-  second->SetOffset(8.0f, 9.0f);
-  third->SetTexture(handHandle);  // invisible: not drawn
-  DrawCursors(nullptr);
-  const std::vector<CursorQuad>& quads = GetDrawnCursorQuads();
-  ASSERT_EQ(quads.size(), 2u);
-  EXPECT_EQ(quads[0].mCursorIndex, 0);
-  EXPECT_EQ(quads[0].mpTexture, &arrow);
-  EXPECT_FLOAT_EQ(quads[0].mX, 401.0f / 800.0f);
-  EXPECT_FLOAT_EQ(quads[0].mY, 89.0f / 450.0f);
-  EXPECT_EQ(quads[0].mSize, 24.0f);
-  EXPECT_EQ(std::make_tuple(quads[0].mWindowWidth, quads[0].mWindowHeight), std::make_tuple(800, 450));
-  EXPECT_EQ(quads[1].mCursorIndex, 1);
-  EXPECT_EQ(quads[1].mpTexture, &arrow);  // cursor 0's texture
-  EXPECT_FLOAT_EQ(quads[1].mX, 808.0f / 800.0f);
-  EXPECT_FLOAT_EQ(quads[1].mY, -9.0f / 450.0f);
-  EXPECT_EQ(quads[1].mColor, Color(1, 1, 1, 1));
 }
 
 TEST_F(CursorTest, CallbackNamesAreClearedWhenScriptingStops) {

@@ -153,6 +153,13 @@ TEST(GameEngineProgram, TheDemoInCaptureModeWritesItsFrameAndQuits) {
     EXPECT_EQ(p[1], 127) << x << ", " << y;
     EXPECT_EQ(p[2], 25) << x << ", " << y;
   }
+  // Cursor 0 circles the middle at radius 0.25: 1.5 s in, its 24-pixel
+  // square, tinted (1, 0.9, 0.2), spans about columns 167-190 and rows
+  // 134-157; the middle of it holds a frame either way.
+  const stbi_uc* cursor = pixels + (static_cast<size_t>(146) * width + 178) * 4;
+  EXPECT_EQ(cursor[0], 255);
+  EXPECT_EQ(cursor[1], 230);
+  EXPECT_EQ(cursor[2], 51);
   stbi_image_free(pixels);
 }
 

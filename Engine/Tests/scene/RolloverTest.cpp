@@ -14,7 +14,7 @@
 #include "platform/FakeWindowBackend.h"
 #include "platform/GameWindow.h"
 #include "platform/Rollover.h"
-#include "render/device/DrawCursors.h"
+#include "render/device/DebugDraw.h"
 #include "render/scene/D3DMesh.h"
 #include "scene/Node.h"
 #include "scene/SceneTestSupport.h"
@@ -83,7 +83,7 @@ class RolloverTest : public scenetest::SelectableFixture {
   static void Frame(Agent* picked) {
     for (Agent* a = Agent::GetAllAgents().GetHead(); a; a = LinkedList<Agent, 0>::Next(a))
       a->GetNode()->SetLocalPosition(a == picked ? Vector3(0, 0, 10) : Vector3(100, 0, 10));
-    DrawCursors(nullptr);
+    DebugDraw::DrawCursors(nullptr);
   }
   static std::vector<std::string> Do(const char* text) {
     std::vector<std::string> out;

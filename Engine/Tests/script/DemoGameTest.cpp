@@ -49,6 +49,8 @@ TEST_F(DemoGameTest, RunsItsThreadsAndEndsTheRunByItself) {
   EXPECT_EQ(Eval("tostring(require('demo_state.lua').distance < 1.5)"), "true");
   // The background colour changes once a second: at the start and after 1, 2 and 3 seconds.
   EXPECT_EQ(Eval("tostring(require('demo_state.lua').backgroundChanges >= 3)"), "true");
+  // The cursor moves once a frame until the end.
+  EXPECT_EQ(Eval("tostring(require('demo_state.lua').cursorMoves > 3 * 60)"), "true");
 }
 
 }  // namespace

@@ -3,6 +3,31 @@
 
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaMemberDescription.h"
+#include "render/device/R7Texture.h"
+
+Font::~Font() {
+  for (R7Texture* page : mTexturePages) R7RenderResource::Destroy(page);
+}
+
+const Font::GlyphInfo* Font::GetGlyphInfo(uint32_t character) const {
+  auto found = mGlyphInfo.find(character);
+  if (found != mGlyphInfo.end() && found->second.mGlyph.right != found->second.mGlyph.left) return &found->second;
+  found = mGlyphInfo.find(0);
+  return found != mGlyphInfo.end() ? &found->second : nullptr;
+}
+
+R7Texture* Font::GetTexture(int32_t page) const {
+  return page >= 0 && page < static_cast<int32_t>(mTexturePages.size()) ? mTexturePages[static_cast<size_t>(page)]
+                                                                        : nullptr;
+}
+
+void Font::AddTexturePage(R7Texture* texture) {
+  if (texture) mTexturePages.push_back(texture);
+}
+
+void Font::OnDestroy() {
+  for (R7Texture* page : mTexturePages) page->MarkDestroyedAndNotify();
+}
 
 void MetaBuilder<Font>::BuildTypeDescription(MetaClassDescription& d) {
   d.AddFlags(eMetaClassFlag_VideoMemory);

@@ -31,8 +31,9 @@ bool RenderSceneFrame() {
   DynamicDrawData::EndFrame();
   R7EffectManager::Update();
   RenderFrame* frame = opened ? RenderThread::GetCurrentFrame() : nullptr;
-  if (frame) AddGameView(frame);
-  if (GameWindow* window = GameWindow::GetCurrent()) window->RenderOverlay(nullptr);
+  RenderView* view = frame ? AddGameView(frame) : nullptr;
+  // The overlay (the cursors) draws into the game view.
+  if (GameWindow* window = GameWindow::GetCurrent()) window->RenderOverlay(view);
   if (frame) {
     RenderTargetUsage usage(frame->GetHeap());
     frame->Finish(usage);
