@@ -344,6 +344,9 @@ void GameEngine::Shutdown() {
   RenderDevice::RenderPrefs::Unbind();
   AsyncLoadManager::Shutdown();
   EngineStep("ObjectCacheManager::UnloadAll");  // 17
+  // The static textures live in the cache; unlocked now, they go with the
+  // rest while the device can still release them.
+  StaticRenderResources::ReleaseTextures();
   if (ObjectCacheManager* cache = ObjectCacheManager::Get()) cache->UnloadAll();
   EngineStep("GameEngine::CancelPendingSaves");  // 18
   CancelPendingSaves();
@@ -351,8 +354,12 @@ void GameEngine::Shutdown() {
   // The pooled per-frame buffers and the static resources go first, while
   // the device and its thread can still release what they hold: the last
   // frames delete them.
-  StaticRenderResources::ReleaseTextures();
   StaticRenderResources::Destroy();
+  // Once the thread is idle no frame can use them: what the last frames
+  // handed to the deferred release goes now, on the thread that owns the
+  // device, before the device itself.
+  RenderThread::WaitForIdle();
+  RenderThread::RunOnRenderThread([](void*) { R7RenderResource::DeleteQueued(~uint64_t{0}); }, nullptr);
   // The device goes while its thread still runs: its release happens there.
   RenderDevice::Shutdown();
   RenderThread::Stop();

@@ -196,25 +196,6 @@ struct GlyphWalker {
 
 }  // namespace
 
-// Provisional: the frame-heap parameter tables are built with the parameter
-// chains; until they are, this stand-in (weak, so theirs replaces it) lays a
-// table out for the mask over one zeroed block of frame memory and pushes it.
-__attribute__((weak)) EffectParameterTable* EffectParameterTable::Create(EffectParameterChain& chain,
-                                                                         LinearHeap* heap,
-                                                                         const EffectParameterMask& mask) {
-  EffectParameterTable* table = NewFrameRecord<EffectParameterTable>(heap);
-  if (!table || !table->Init(heap, mask)) return nullptr;
-  int32_t offsets[kEffectBufferParameterCount];
-  const int32_t total = ComputeOffsets(0, mask, offsets);
-  if (total > 0) {
-    void* storage = heap->Alloc(static_cast<size_t>(total) * sizeof(float), 16);
-    if (!storage) return nullptr;
-    std::memset(storage, 0, static_cast<size_t>(total) * sizeof(float));
-    table->BindBlock(static_cast<float*>(storage), offsets, total);
-  }
-  return chain.Push(heap, table) ? table : nullptr;
-}
-
 // --- Records ------------------------------------------------------------------------------------------
 
 DebugDrawParams::DebugDrawParams() : mRenderState(MakeDefaultState()) {}
