@@ -1,9 +1,11 @@
 // Debug drawing through the GL back end (EGL on Mesa's software rasteriser
 // when headless) with the demo's effects: a sprite, a blended billboard and
 // a cursor over the background of a 128 x 128 game view, each where its
-// screen matrices put it. Written as PNG into the build folder.
+// screen matrices put it, and vertex-coloured lines and triangles seen by a
+// camera the test sets. Written as PNG into the build folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -25,9 +27,11 @@
 #include "render/device/R7Texture.h"
 #include "render/device/StaticRenderResources.h"
 #include "render/scene/RenderFrame.h"
+#include "render/scene/RenderScene.h"
 #include "render/scene/RenderView.h"
 #include "resources/DataStreamBuffer.h"
 #include "resources/ResourceLogicalLocation.h"
+#include "scene/Camera.h"
 #include "support/TypeTestSupport.h"
 
 namespace {
@@ -75,7 +79,7 @@ class DebugDrawPictureTest : public DeviceFixture {
     StaticRenderResources::CreateTextures();
     BuildEffectParameterCatalogue();
     StaticRenderResources::Create();
-    for (const char* name : {"SceneSimple_QHi.r7fxb", "SceneSimple_Texture_QHi.r7fxb"}) AddDemoEffect(name);
+    for (const char* name : {"SceneSimple_QHi.r7fxb", "SceneSimple_VCOL_QHi.r7fxb", "SceneSimple_Texture_QHi.r7fxb"}) AddDemoEffect(name);
     mbReady = true;
   }
   void TearDown() override {
@@ -115,14 +119,15 @@ class DebugDrawPictureTest : public DeviceFixture {
     mBinaries.push_back(
         ObjectCacheManager::Get()->AddObject(ResourceAddress(Symbol(name)), binary, GetTypeDescription<R7EffectBinary>()));
   }
-  // One frame of the game view cleared to the background, with the caller's draws.
+  // One frame of the game view cleared to the background, with the caller's
+  // draws; seen through the camera when one is given.
   template <class F>
-  Readback Draw(F&& draws, const char* picture) {
+  Readback Draw(F&& draws, const char* picture, Camera* camera = nullptr) {
     RenderDevice::SetBackgroundColor(Color(0.2f, 0.4f, 0.6f, 1.0f));
     Readback read;
     if (!RenderThread::BeginFrame()) return read;
     RenderFrame* frame = RenderThread::GetCurrentFrame();
-    RenderView* view = AddGameView(frame);
+    RenderView* view = camera ? AddCameraView(frame, camera) : AddGameView(frame);
     if (!view) return read;
     draws(view);
     RenderTargetUsage usage(frame->GetHeap());
@@ -139,6 +144,17 @@ class DebugDrawPictureTest : public DeviceFixture {
         },
         &read);
     return read;
+  }
+  // The game view's passes over the whole viewport, seen through the camera.
+  static RenderView* AddCameraView(RenderFrame* frame, Camera* camera) {
+    RenderScene* scene = frame->NewScene();
+    if (!scene) return nullptr;
+    RenderViewParams params;
+    RenderDevice::GetViewportRect(params.mViewport);
+    params.mpCamera = camera;
+    RenderView* view = frame->AddView(scene, params);
+    if (view) view->AddDefaultPasses(RenderClear::All(0.0f, 0.0f, 0.0f, 0.0f));
+    return view;
   }
   static std::vector<int> Pixel(const Readback& read, uint32_t x, uint32_t y) {
     const uint8_t* p = &read.mRgba[(static_cast<size_t>(y) * read.mWidth + x) * 4];
@@ -208,6 +224,87 @@ TEST_F(DebugDrawPictureTest, TheCursorIsAColouredSquareAtItsPosition) {
     EXPECT_EQ(Pixel(read, x, y), (std::vector<int>{255, 255, 0})) << x << ", " << y;
   for (const auto& [x, y] : {std::pair{38u, 56u}, std::pair{59u, 56u}, std::pair{48u, 46u}, std::pair{48u, 68u}})
     EXPECT_EQ(Pixel(read, x, y), kBackground) << x << ", " << y;
+}
+
+// A camera at the origin looking down +z (its right is world -x, its up
+// world +y) with an orthographic projection that puts world x 0 .. 128 left
+// to right and y 0 .. 128 top to bottom: world x and y at z = 5 are the
+// target's pixel coordinates, pixel centres on integers.
+void SetPixelCamera(Camera& camera) { camera.SetOrthographic(0.0f, -128.0f, 0.0f, 128.0f, 1.0f, 10.0f); }
+
+// One line: two ends, then a colour for each end.
+void PutLine(float* line, float x0, float y0, float x1, float y1, const Color& c0, const Color& c1) {
+  const float values[14] = {x0, y0, 5.0f, x1, y1, 5.0f, c0.r, c0.g, c0.b, c0.a, c1.r, c1.g, c1.b, c1.a};
+  std::copy(values, values + 14, line);
+}
+
+// A line through pixel centres lights that row or column and leaves its
+// neighbours alone; its colour runs from one end's to the other's.
+// Horizontal at row 40 from column 16 (red) to 112 (green); vertical at
+// column 90 from row 56 (blue) to 120 (white).
+TEST_F(DebugDrawPictureTest, VertexColouredLinesLandWhereTheCameraPutsThem) {
+  Camera camera;
+  SetPixelCamera(camera);
+  const Readback read = Draw(
+      [](RenderView* view) {
+        float lines[28];
+        PutLine(lines, 16.0f, 40.0f, 112.0f, 40.0f, Color(1, 0, 0, 1), Color(0, 1, 0, 1));
+        PutLine(lines + 14, 90.0f, 56.0f, 90.0f, 120.0f, Color(0, 0, 1, 1), Color(1, 1, 1, 1));
+        DebugDrawParams params;
+        DebugDraw::DrawLines(view, params, lines, 2);
+      },
+      "debugdraw_lines.png", &camera);
+  ASSERT_TRUE(read.mbOk);
+  ASSERT_EQ(read.mWidth, static_cast<uint32_t>(kSize));
+  // Along each line the colour is the ends' mix at that fraction.
+  struct Sample {
+    uint32_t x, y;
+    int r, g, b;
+  };
+  for (const Sample& s : {Sample{20, 40, 244, 10, 0}, Sample{64, 40, 127, 127, 0}, Sample{108, 40, 10, 244, 0},
+                          Sample{90, 60, 15, 15, 255}, Sample{90, 88, 127, 127, 255}, Sample{90, 116, 239, 239, 255}}) {
+    const std::vector<int> p = Pixel(read, s.x, s.y);
+    EXPECT_NEAR(p[0], s.r, 3) << s.x << ", " << s.y;
+    EXPECT_NEAR(p[1], s.g, 3) << s.x << ", " << s.y;
+    EXPECT_NEAR(p[2], s.b, 3) << s.x << ", " << s.y;
+  }
+  // Beside the lines, beyond their ends and elsewhere: the background.
+  for (const auto& [x, y] : {std::pair{64u, 39u}, std::pair{64u, 41u}, std::pair{10u, 40u}, std::pair{118u, 40u},
+                             std::pair{89u, 88u}, std::pair{91u, 88u}, std::pair{90u, 50u}, std::pair{90u, 125u},
+                             std::pair{30u, 90u}, std::pair{64u, 10u}})
+    EXPECT_EQ(Pixel(read, x, y), kBackground) << x << ", " << y;
+}
+
+// Pixel centres sit on integers in both directions: a rectangle from
+// (31.75, 31.75) to (95.75, 63.75) covers the centres of columns 32-95 and
+// rows 32-63 and no others. Its edges keep a quarter pixel from every
+// centre, so the rasteriser's choice on exact ties plays no part; half a
+// pixel off in either direction or sign moves a whole row or column.
+TEST_F(DebugDrawPictureTest, PixelCentresSitOnIntegerCoordinates) {
+  Camera camera;
+  SetPixelCamera(camera);
+  const Readback read = Draw(
+      [](RenderView* view) {
+        const float l = 31.75f, t = 31.75f, r = 95.75f, b = 63.75f;
+        const float triangles[26] = {l, t, 5, r, t, 5, l, b, 5, 1, 0, 0, 1, r, t, 5, r, b, 5, l, b, 5, 1, 0, 0, 1};
+        DebugDrawParams params;
+        DebugDraw::DrawTriangles(view, params, triangles, 2);
+      },
+      "debugdraw_centres.png", &camera);
+  ASSERT_TRUE(read.mbOk);
+  const std::vector<int> red{255, 0, 0};
+  for (uint32_t x : {32u, 64u, 95u}) {
+    EXPECT_EQ(Pixel(read, x, 31), kBackground) << x;
+    EXPECT_EQ(Pixel(read, x, 32), red) << x;
+    EXPECT_EQ(Pixel(read, x, 63), red) << x;
+    EXPECT_EQ(Pixel(read, x, 64), kBackground) << x;
+  }
+  for (uint32_t y : {32u, 48u, 63u}) {
+    EXPECT_EQ(Pixel(read, 31, y), kBackground) << y;
+    EXPECT_EQ(Pixel(read, 32, y), red) << y;
+    EXPECT_EQ(Pixel(read, 95, y), red) << y;
+    EXPECT_EQ(Pixel(read, 96, y), kBackground) << y;
+  }
 }
 
 }  // namespace
