@@ -48,6 +48,7 @@
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderLog.h"
 #include "render/device/RenderThread.h"
+#include "render/device/SharedParameterBlockCache.h"
 #include "resources/AsyncLoadManager.h"
 #include "resources/AsyncStreamManager.h"
 #include "resources/ContainerCache.h"
@@ -355,6 +356,7 @@ void GameEngine::Shutdown() {
   EngineStep("RenderDevice::DestroyEffectManager");  // 20
   RenderDevice::ShutdownRenderFeatures();
   RenderDevice::ShutdownEffects();
+  SharedParameterBlockCache::Destroy();
   // Provisional: on a restart the device's run lists are cleared here (RenderDevice::ClearRunLists).
   EngineStep("SoundSystem::Shutdown");  // 21
   // Provisional: there is no sound system yet.
@@ -450,13 +452,13 @@ void GameEngine::InitializeRenderSystem() {
   RenderDevice::InitRenderFeatures();
   // Provisional: the static white and black textures are made here, before the
   // effects (the parameter catalogue resolves the black one), once the static
-  // render resources exist; the other static resources and the shared
-  // parameter-block cache follow the effects.
+  // render resources exist; the other static resources follow the effects.
   if (!RenderDevice::InitEffects()) {
     RenderLog("the effect system could not be started");
     if (KVPlatform* platform = KVPlatform::Get()) platform->FatalError(eFatalError_Graphics);
     return;
   }
+  SharedParameterBlockCache::Create();
 }
 
 bool GameEngine::IsRunningFromCommandLine() { return gCommandLine != nullptr && gCommandLine[0] != '\0'; }
