@@ -46,9 +46,10 @@
 #include "render/device/FrameCapture.h"
 #include "render/device/R7RenderResource.h"
 #include "render/device/RenderDevice.h"
-#include "render/device/StaticRenderResources.h"
 #include "render/device/RenderLog.h"
 #include "render/device/RenderThread.h"
+#include "render/device/SharedParameterBlockCache.h"
+#include "render/device/StaticRenderResources.h"
 #include "resources/AsyncLoadManager.h"
 #include "resources/AsyncStreamManager.h"
 #include "resources/ContainerCache.h"
@@ -366,6 +367,7 @@ void GameEngine::Shutdown() {
   EngineStep("RenderDevice::DestroyEffectManager");  // 20
   RenderDevice::ShutdownRenderFeatures();
   RenderDevice::ShutdownEffects();
+  SharedParameterBlockCache::Destroy();
   // Provisional: on a restart the device's run lists are cleared here (RenderDevice::ClearRunLists).
   EngineStep("SoundSystem::Shutdown");  // 21
   // Provisional: there is no sound system yet.
@@ -469,6 +471,7 @@ void GameEngine::InitializeRenderSystem() {
     return;
   }
   StaticRenderResources::Create();
+  SharedParameterBlockCache::Create();
 }
 
 bool GameEngine::IsRunningFromCommandLine() { return gCommandLine != nullptr && gCommandLine[0] != '\0'; }
