@@ -82,7 +82,7 @@ class R7EffectPreloadManager {
   // For inspection.
   const KeyMap<EffectEntry>& GetRecordedEffects() const { return mRecorded; }
   int32_t GetRecordedVarianceCount() const { return mRecordedVarianceCount; }
-  int32_t GetQueueSize() const { return mQueue.GetSize(); }
+  const DCArray<PreloadEntry>& GetQueue() const { return mQueue; }
   const Handle<R7EffectPreloadPackage>& GetRecordedPackage() const { return mhRecording; }
 
  private:
