@@ -21,6 +21,7 @@
 #include "platform/PendingSystemMessages.h"
 #include "platform/Thread.h"
 #include "render/device/FrameCapture.h"
+#include "render/device/R7EffectPreloadManager.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderThread.h"
 #include "render/scene/RenderSceneFrame.h"
@@ -210,7 +211,7 @@ bool GameEngine::Loop() {
     EngineStep("AsyncObjectLoader::Update");  // 6.27
     AsyncLoadManager::Update();
     EngineStep("EffectPreloader::Update");  // 6.28
-    // Provisional: there is no effect preloader yet.
+    if (R7EffectPreloadManager* preloader = R7EffectPreloadManager::Get()) preloader->Update();
   }
   EngineStep("PendingSystemMessages::Update");  // 7
   PendingSystemMessages::Get().Update();

@@ -43,6 +43,7 @@
 #include "render/device/EnumRenderMask.h"
 #include "render/device/Font.h"
 #include "render/device/R7EffectBinary.h"
+#include "render/device/R7EffectPreloadPackage.h"
 #include "render/device/R7RenderStateBlock.h"
 #include "render/device/R7Texture.h"
 #include "render/device/R7ToonGradientRegion.h"
@@ -247,7 +248,7 @@ const EngineTypeListEntry kAnimatedHandleTypes[] = {
     {"Handle<StyleGuide>", &ForceHandleType<StyleGuide>, nullptr},
     {"Handle<StyleGuideRef>", &ForceHandleType<StyleGuideRef>, nullptr},
     {"Handle<R7EffectBinary>", &ForceHandleType<R7EffectBinary>, nullptr},
-    {"Handle<R7EffectPreloadPackage>", nullptr, "render device"},
+    {"Handle<R7EffectPreloadPackage>", &ForceHandleType<R7EffectPreloadPackage>, nullptr},
     {"Handle<R7Texture>", &ForceHandleType<R7Texture>, nullptr},
     {"Handle<TransitionMap>", nullptr, "animation playback"},
     {"Handle<VoiceData>", nullptr, "sound"},

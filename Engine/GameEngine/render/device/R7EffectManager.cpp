@@ -5,6 +5,7 @@
 #include "handles/Handle.h"
 #include "handles/HandleObjectInfo.h"
 #include "render/device/R7EffectBinary.h"
+#include "render/device/R7EffectPreloadManager.h"
 #include "render/device/R7RenderStateBlock.h"
 
 namespace {
@@ -256,6 +257,9 @@ void GetEffect(Handle<R7EffectBinary>& out, int32_t type, uint32_t features, int
     out.Clear();
     return;
   }
+  // A recording keeps the request as asked, so that a later run resolves it
+  // for its own quality and features.
+  if (R7EffectPreloadManager* preloader = R7EffectPreloadManager::Get()) preloader->RecordEffectUse(type, features);
   uint32_t variance = 127;
   ResolveEffectFeatures(type, quality, features, variance);
   if (spManager) {

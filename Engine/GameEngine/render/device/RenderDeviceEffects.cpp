@@ -4,6 +4,7 @@
 #include "render/device/EffectParameterCatalogue.h"
 #include "render/device/R7EffectBinary.h"
 #include "render/device/R7EffectManager.h"
+#include "render/device/R7EffectPreloadManager.h"
 #include "render/device/RenderDevice.h"
 
 bool RenderDevice::InitEffects() {
@@ -11,7 +12,7 @@ bool RenderDevice::InitEffects() {
   // The type table is fixed at build time. The catalogue resolves the static
   // black texture, the default of every sampler, so it is built after it.
   BuildEffectParameterCatalogue();
-  // Provisional: the effect preload manager is created here once preloading exists.
+  R7EffectPreloadManager::Create();
   R7EffectManager::SetEffectTableHash(R7EffectManager::ComputeEffectTableHash());
   if (!R7EffectManager::CreateManager()) return false;
   // Nothing the effects remember of the device survives a new device.
@@ -24,7 +25,7 @@ bool RenderDevice::InitEffects() {
 }
 
 void RenderDevice::ShutdownEffects() {
-  // Provisional: the effect preload manager is deleted here once preloading exists.
+  R7EffectPreloadManager::Destroy();
   if (!R7EffectManager::GetManager()) return;
   if (ObjectCacheManager* cache = ObjectCacheManager::Get()) {
     cache->UnloadAllOfType(GetTypeDescription<R7EffectBinary>());
