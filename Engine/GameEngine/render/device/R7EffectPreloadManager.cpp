@@ -150,7 +150,7 @@ bool R7EffectPreloadManager::BeginRecording(const String& fileName) {
   if (!package.IsLoaded()) return false;
   mhRecording = package;
   mRecordedVarianceCount = 0;
-  mRecordingStart = 0.0f;
+  mRecordingStart = kNoRecordingStart;
   mLastWrite = Now();
   mbRecording = true;
   return true;
@@ -159,7 +159,9 @@ bool R7EffectPreloadManager::BeginRecording(const String& fileName) {
 void R7EffectPreloadManager::RecordEffectUse(int32_t type, uint32_t features) {
   if (!mbRecording) return;
   const float now = Now();
-  if (mRecordingStart == 0.0f) mRecordingStart = now;
+  // The first use starts the recording's clock; game time may itself be 0
+  // then, so "not started" is a value game time never takes.
+  if (mRecordingStart == kNoRecordingStart) mRecordingStart = now;
   const float t = now - mRecordingStart;
   auto [it, made] = mRecorded.try_emplace(EffectKey(type, features));
   if (made) {
@@ -227,7 +229,7 @@ void R7EffectPreloadManager::EndRecording() {
   mRecorded.clear();
   mhRecording.Clear();
   mRecordedVarianceCount = 0;
-  mRecordingStart = 0.0f;
+  mRecordingStart = kNoRecordingStart;
   mLastWrite = 0.0f;
   mbRecording = false;
 }

@@ -92,7 +92,8 @@ class R7EffectPreloadManager {
   KeyMap<EffectEntry> mRecorded;                  // keyed by (type << 32) | features
   Handle<R7EffectPreloadPackage> mhRecording;
   int32_t mRecordedVarianceCount = 0;
-  float mRecordingStart = 0.0f;
+  static constexpr float kNoRecordingStart = -1.0f;  // game time never runs backwards
+  float mRecordingStart = kNoRecordingStart;
   float mLastWrite = 0.0f;
   bool mbRecording = false;
   bool mbRecordingEnabled = false;
