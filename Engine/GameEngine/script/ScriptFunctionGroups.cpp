@@ -26,6 +26,7 @@ extern const bool kScriptAreaLinked_AgentQueries;
 extern const bool kScriptAreaLinked_Properties;
 extern const bool kScriptAreaLinked_Rollovers;
 extern const bool kScriptAreaLinked_Cameras;
+extern const bool kScriptAreaLinked_Photos;
 [[gnu::used]] static const bool* const kScriptAreaAnchors[] = {
     &kScriptAreaLinked_Threads,
     &kScriptAreaLinked_Engine,
@@ -50,6 +51,7 @@ extern const bool kScriptAreaLinked_Cameras;
     &kScriptAreaLinked_Properties,
     &kScriptAreaLinked_Rollovers,
     &kScriptAreaLinked_Cameras,
+    &kScriptAreaLinked_Photos,
 };
 
 namespace ScriptFunctionGroups {

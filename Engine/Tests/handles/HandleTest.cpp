@@ -132,6 +132,11 @@ TEST_F(HandleTest, HandleLockHoldsOneLockWhileItRefersToTheRecord) {
     EXPECT_EQ(rb->GetLockCount(), 1);
     HandleLock<TestResource> second(lock);
     EXPECT_EQ(rb->GetLockCount(), 2);
+    second = HandleBase();  // an empty handle releases the lock and leaves the lock empty
+    EXPECT_EQ(rb->GetLockCount(), 1);
+    EXPECT_EQ(second.GetHandleObjectInfo(), nullptr);
+    second = HandleBase();  // nothing left to release
+    EXPECT_EQ(rb->GetLockCount(), 1);
   }
   EXPECT_EQ(rb->GetLockCount(), 0);
   ASSERT_NE(a.GetHandleObjectPointer(), nullptr);

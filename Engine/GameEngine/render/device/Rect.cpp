@@ -13,3 +13,5 @@ void MetaBuilder<Rect>::BuildTypeDescription(MetaClassDescription& d) {
   members.Add("top", &Rect::top);
   members.Add("bottom", &Rect::bottom);
 }
+
+template Rect* PropertySet::GetKeyValuePtr<Rect>(const Symbol& key, bool searchParents);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "handles/PropertySet.h"
 #include "meta/MetaClassDescription.h"
 
 struct Rect {
@@ -27,3 +28,7 @@ template <> struct MetaTypeName<Rect> { static constexpr MetaName kName{"Rect"};
 template <> struct MetaBuilder<Rect> {
   static void BuildTypeDescription(MetaClassDescription& d);
 };
+
+// A Rect read in place from a property set (the game window's saved position):
+// the set's generic typed lookup, compiled once in Rect.cpp.
+extern template Rect* PropertySet::GetKeyValuePtr<Rect>(const Symbol& key, bool searchParents);
