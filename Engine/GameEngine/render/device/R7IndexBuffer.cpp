@@ -9,6 +9,7 @@
 #include "meta/MetaMemberDescription.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
+#include "render/device/R7BufferLock.h"
 #include "render/device/R7Texture.h"
 #include "render/device/RenderDevice.h"
 
@@ -76,41 +77,13 @@ bool R7IndexBuffer::Create(int32_t count, int32_t format, int32_t usage, const v
 }
 
 bool R7IndexBuffer::Lock(bool /*readOnly*/) {
-  if (HasCpuCopy()) {
-    ++mLockCount;
-    mpLockedData = mCpuCopy.AddRef();
-    return true;
-  }
-  if (mNumIndicies == 0) return true;
-  if (mLockCount > 0) {
-    ++mLockCount;
-    return true;
-  }
-  void* locked = nullptr;
-  if (!mpDeviceBuffer || FAILED(mpDeviceBuffer->Lock(0, 0, &locked, 0)) || !locked) return false;
-  mLockCount = 1;
-  mpLockedData = locked;
-  return true;
+  return R7BufferLock::Lock(HasCpuCopy(), mCpuCopy, mNumIndicies, mLockCount, mpLockedData, [this](void** locked) {
+    return mpDeviceBuffer && SUCCEEDED(mpDeviceBuffer->Lock(0, 0, locked, 0));
+  });
 }
 
 bool R7IndexBuffer::Unlock() {
-  if (HasCpuCopy()) {
-    if (mLockCount > 0) {
-      --mLockCount;
-      mCpuCopy.Release();
-    }
-    mpLockedData = nullptr;
-    return true;
-  }
-  if (mNumIndicies == 0 || mLockCount == 0) return true;
-  if (mLockCount == 1) {
-    if (!mpDeviceBuffer || FAILED(mpDeviceBuffer->Unlock())) return false;
-    mLockCount = 0;
-    mpLockedData = nullptr;
-    return true;
-  }
-  --mLockCount;
-  return false;
+  return R7BufferLock::Unlock(HasCpuCopy(), mCpuCopy, mNumIndicies, mLockCount, mpLockedData, mpDeviceBuffer);
 }
 
 bool R7IndexBuffer::UploadCpuCopy() {

@@ -11,6 +11,7 @@
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 #include "containers/ContainerDescriptions.h"
+#include "render/device/R7BufferLock.h"
 #include "render/device/R7Texture.h"
 #include "render/device/RenderDevice.h"
 
@@ -118,51 +119,23 @@ bool R7VertexBuffer::Create(int32_t count, int32_t stride, int32_t usage, const 
 }
 
 bool R7VertexBuffer::Lock(bool readOnly) {
-  if (HasCpuCopy()) {
-    ++mLockCount;
-    mpLockedData = mCpuCopy.AddRef();
-    return true;
-  }
-  if (mNumVerts == 0) return true;
-  if (mLockCount > 0) {
-    ++mLockCount;
-    return true;
-  }
-  DWORD flags = 0;
-  if (mUsage == eResourceUsage_Dynamic) {
-    if (!mpDeviceBuffer) {
-      if (mNumVerts < 0 || mVertSize < 0) return false;
-      if (!CreateDeviceBuffer(static_cast<uint64_t>(mNumVerts) * static_cast<uint64_t>(mVertSize))) return false;
+  return R7BufferLock::Lock(HasCpuCopy(), mCpuCopy, mNumVerts, mLockCount, mpLockedData, [&](void** locked) {
+    DWORD flags = 0;
+    if (mUsage == eResourceUsage_Dynamic) {
+      if (!mpDeviceBuffer) {
+        if (mNumVerts < 0 || mVertSize < 0) return false;
+        if (!CreateDeviceBuffer(static_cast<uint64_t>(mNumVerts) * static_cast<uint64_t>(mVertSize))) return false;
+      }
+      flags = D3DLOCK_DISCARD;
+    } else if (readOnly) {
+      flags = D3DLOCK_READONLY;
     }
-    flags = D3DLOCK_DISCARD;
-  } else if (readOnly) {
-    flags = D3DLOCK_READONLY;
-  }
-  void* locked = nullptr;
-  if (!mpDeviceBuffer || FAILED(mpDeviceBuffer->Lock(0, 0, &locked, flags)) || !locked) return false;
-  mLockCount = 1;
-  mpLockedData = locked;
-  return true;
+    return mpDeviceBuffer && SUCCEEDED(mpDeviceBuffer->Lock(0, 0, locked, flags));
+  });
 }
 
 bool R7VertexBuffer::Unlock() {
-  if (HasCpuCopy()) {
-    if (mLockCount > 0) {
-      --mLockCount;
-      mCpuCopy.Release();
-    }
-    mpLockedData = nullptr;
-    return true;
-  }
-  if (mNumVerts == 0 || mLockCount == 0) return true;
-  if (mLockCount == 1) {
-    if (!mpDeviceBuffer || FAILED(mpDeviceBuffer->Unlock())) return false;
-    mLockCount = 0;
-    mpLockedData = nullptr;
-    return true;
-  }
-  --mLockCount;
-  return false;
+  return R7BufferLock::Unlock(HasCpuCopy(), mCpuCopy, mNumVerts, mLockCount, mpLockedData, mpDeviceBuffer);
 }
 
 bool R7VertexBuffer::UploadCpuCopy() {
