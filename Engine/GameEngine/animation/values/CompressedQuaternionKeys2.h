@@ -11,10 +11,9 @@
 // Threads: evaluation moves the decoder: one thread (the main thread).
 #pragma once
 
-#include "animation/values/AnimationValueInterfaceBase.h"
 #include "animation/values/PackedKeyDecoder.h"
 
-class CompressedQuaternionKeys2 : public AnimationValueInterfaceBase {
+class CompressedQuaternionKeys2 : public PackedKeyValue<4> {
  public:
   static const float kScaleTable[15];               // 0.01 .. 8.0; index 15 is a raw float
 
@@ -23,13 +22,6 @@ class CompressedQuaternionKeys2 : public AnimationValueInterfaceBase {
   int32_t Serialize(AnimationValueArena* arena, int32_t perTypeValue) override;
   void ComputeValue(void* pRecord, PlaybackController* controller, float time, const float* contribution) override;
   MetaClassDescription* GetTypeDescription() const override;
-
-  void ResetDecoder() { mDecoder.Reset(); }
-  int32_t GetKeyCount() const { return mbMalformed ? 0 : mDecoder.mKeyCount; }
-
-  CompressedKeyTimes mKeyTimes;
-  PackedKeyDecoder<4> mDecoder;
-  bool mbMalformed = false;                         // refused at load: evaluates without keys
 };
 
 template <> struct MetaTypeName<CompressedQuaternionKeys2> { static constexpr MetaName kName{"CompressedQuaternionKeys2"}; };

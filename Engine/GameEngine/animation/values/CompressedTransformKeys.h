@@ -10,10 +10,9 @@
 // Threads: evaluation moves the decoder: one thread (the main thread).
 #pragma once
 
-#include "animation/values/AnimationValueInterfaceBase.h"
 #include "animation/values/PackedKeyDecoder.h"
 
-class CompressedTransformKeys : public AnimationValueInterfaceBase {
+class CompressedTransformKeys : public PackedKeyValue<7> {
  public:
   static const float kScaleTable[15];               // 0.01 .. 10.0; index 15 is a raw float
 
@@ -22,13 +21,6 @@ class CompressedTransformKeys : public AnimationValueInterfaceBase {
   int32_t Serialize(AnimationValueArena* arena, int32_t perTypeValue) override;
   void ComputeValue(void* pRecord, PlaybackController* controller, float time, const float* contribution) override;
   MetaClassDescription* GetTypeDescription() const override;
-
-  void ResetDecoder() { mDecoder.Reset(); }
-  int32_t GetKeyCount() const { return mbMalformed ? 0 : mDecoder.mKeyCount; }
-
-  CompressedKeyTimes mKeyTimes;
-  PackedKeyDecoder<7> mDecoder;
-  bool mbMalformed = false;                         // refused at load: evaluates without keys
 };
 
 template <> struct MetaTypeName<CompressedTransformKeys> { static constexpr MetaName kName{"CompressedTransformKeys"}; };

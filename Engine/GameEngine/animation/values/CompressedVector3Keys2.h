@@ -9,10 +9,9 @@
 // Threads: evaluation moves the decoder: one thread (the main thread).
 #pragma once
 
-#include "animation/values/AnimationValueInterfaceBase.h"
 #include "animation/values/PackedKeyDecoder.h"
 
-class CompressedVector3Keys2 : public AnimationValueInterfaceBase {
+class CompressedVector3Keys2 : public PackedKeyValue<3> {
  public:
   static const float kScaleTable[15];               // 0.5 .. 10.0; index 15 is a raw float
 
@@ -21,13 +20,6 @@ class CompressedVector3Keys2 : public AnimationValueInterfaceBase {
   int32_t Serialize(AnimationValueArena* arena, int32_t perTypeValue) override;
   void ComputeValue(void* pRecord, PlaybackController* controller, float time, const float* contribution) override;
   MetaClassDescription* GetTypeDescription() const override;
-
-  void ResetDecoder() { mDecoder.Reset(); }
-  int32_t GetKeyCount() const { return mbMalformed ? 0 : mDecoder.mKeyCount; }
-
-  CompressedKeyTimes mKeyTimes;
-  PackedKeyDecoder<3> mDecoder;
-  bool mbMalformed = false;                         // refused at load: evaluates without keys
 };
 
 template <> struct MetaTypeName<CompressedVector3Keys2> { static constexpr MetaName kName{"CompressedVector3Keys2"}; };

@@ -195,6 +195,7 @@ class PackedKeyDecoder {
 // --- The parts every windowed packed value shares -------------------------------------------
 
 #include "animation/values/AnimationValueArena.h"
+#include "animation/values/AnimationValueInterfaceBase.h"
 #include "animation/values/CompressedKeyTimes.h"
 #include "core/String.h"
 #include "meta/MetaStream.h"
@@ -236,3 +237,16 @@ bool LocatePackedKey(CompressedKeyTimes& times, PackedKeyDecoder<C>& decoder, bo
   *u = SegmentFraction(time, t0, t1);
   return true;
 }
+
+// The state of a windowed packed value: its key times, its decoder and the
+// load's verdict. Each value class adds its scale table and evaluation.
+template <int C>
+class PackedKeyValue : public AnimationValueInterfaceBase {
+ public:
+  void ResetDecoder() { mDecoder.Reset(); }
+  int32_t GetKeyCount() const { return mbMalformed ? 0 : mDecoder.mKeyCount; }
+
+  CompressedKeyTimes mKeyTimes;
+  PackedKeyDecoder<C> mDecoder;
+  bool mbMalformed = false;                         // refused at load: evaluates without keys
+};
