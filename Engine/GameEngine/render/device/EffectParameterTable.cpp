@@ -134,22 +134,21 @@ EffectParameterTable::Word* EffectParameterTable::FindSlot(int32_t id) const {
 
 // --- Setters -------------------------------------------------------------------------------------
 
-void EffectParameterTable::SetBuffer(int32_t id, R7EffectParameterBuffer* buffer, int32_t offset) {
+void EffectParameterTable::SetPointerAndValue(int32_t id, BindingKind kind, const void* pointer, int32_t value) {
   const int32_t index = FindIndex(id);
   if (index < 0) return;
-  GetEntry(index).mKind = eBinding_Buffer;
+  GetEntry(index).mKind = kind;
   Word* slot = GetSlot(index);
-  slot[0] = reinterpret_cast<uintptr_t>(buffer);
-  slot[1] = static_cast<Word>(static_cast<int64_t>(offset));
+  slot[0] = reinterpret_cast<uintptr_t>(pointer);
+  slot[1] = static_cast<Word>(static_cast<int64_t>(value));
+}
+
+void EffectParameterTable::SetBuffer(int32_t id, R7EffectParameterBuffer* buffer, int32_t offset) {
+  SetPointerAndValue(id, eBinding_Buffer, buffer, offset);
 }
 
 void EffectParameterTable::SetBlock(int32_t id, float* floats, int32_t count) {
-  const int32_t index = FindIndex(id);
-  if (index < 0) return;
-  GetEntry(index).mKind = eBinding_Block;
-  Word* slot = GetSlot(index);
-  slot[0] = reinterpret_cast<uintptr_t>(floats);
-  slot[1] = static_cast<Word>(static_cast<int64_t>(count));
+  SetPointerAndValue(id, eBinding_Block, floats, count);
 }
 
 void EffectParameterTable::SetTexture(int32_t id, R7Texture* texture) {

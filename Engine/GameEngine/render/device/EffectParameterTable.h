@@ -142,6 +142,8 @@ class EffectParameterTable {
   const Entry& GetEntry(int32_t index) const { return *reinterpret_cast<const Entry*>(mpStorage + index); }
   Entry& GetEntry(int32_t index) { return *reinterpret_cast<Entry*>(mpStorage + index); }
   bool Layout(LinearHeap* heap, const int32_t* ids, int32_t idCount);
+  // A two-word binding: a pointer and a signed count or offset.
+  void SetPointerAndValue(int32_t id, BindingKind kind, const void* pointer, int32_t value);
 
   Word* mpStorage = nullptr;
   uint16_t mTotal = 0;
