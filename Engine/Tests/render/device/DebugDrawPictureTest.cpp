@@ -72,13 +72,7 @@ class DebugDrawPictureTest : public DeviceFixture {
       if (OnCI()) FAIL() << "no GL device on CI: " << D3D9Shim::LastError();
       GTEST_SKIP() << "no GL device: " << D3D9Shim::LastError();
     }
-    ResourceLogicalLocation::CreateMaster();
-    HandleTable::CreateHandleTable();
-    ObjectCacheManager::Create();
-    mbOwnJobMemory = JobMemory::Create() != nullptr;
-    StaticRenderResources::CreateTextures();
-    BuildEffectParameterCatalogue();
-    StaticRenderResources::Create();
+    mbOwnJobMemory = StartStaticResources();
     for (const char* name : {"SceneSimple_QHi.r7fxb", "SceneSimple_VCOL_QHi.r7fxb", "SceneSimple_Texture_QHi.r7fxb"}) AddDemoEffect(name);
     mbReady = true;
   }
@@ -93,18 +87,7 @@ class DebugDrawPictureTest : public DeviceFixture {
         delete binary;
         handle.Clear();
       }
-      StaticRenderResources::ReleaseTextures();
-      StaticRenderResources::Destroy();
-      for (int32_t i = 0; i < 2; ++i) {
-        RenderThread::BeginFrame();
-        RenderThread::SubmitFrame();
-      }
-      RenderThread::Flush();
-      ObjectCacheManager::Get()->Shutdown();
-      HandleTable::DestroyHandleTable();
-      ResourceLogicalLocation::ShutdownAll();
-      BuildEffectParameterCatalogue();
-      if (mbOwnJobMemory) JobMemory::Destroy();
+      StopStaticResources(mbOwnJobMemory);
     }
     R7EffectManager::ResetState();
     DeviceFixture::TearDown();
