@@ -20,6 +20,7 @@
 #include "render/device/RenderThread.h"
 #include "resources/DataStreamBuffer.h"
 #include "FuzzSeeds.h"
+#include "FuzzDevice.h"
 
 namespace {
 
@@ -35,17 +36,7 @@ IDirect3D9* MakeRecordingObject(HWND window) {
 // device (no render thread), so shaders are made at once.
 bool StartDevice() {
   static const bool sStarted = [] {
-    FuzzStartServices();
-    Thread::InitializeThreadData();
-    R7RenderResource::InitRegistry();
-    RenderDevice::SetDirect3DMaker(&MakeRecordingObject);
-    RenderDevice::SetHeadlessBackBufferSize(64, 64);
-    RenderThread::SetThreadCreationEnabled(false);
-    RenderThread::Start();
-    if (!RenderDevice::CreateDevice(0)) return false;
-    // The call log would grow with every input.
-    if (D3D9Shim::Recording* recording = D3D9Shim::GetRecording(RenderDevice::GetDevice()))
-      recording->SetLogging(false);
+    if (!FuzzStartRecordingDevice(&MakeRecordingObject)) return false;
     // No effect table: a stored table hash is then never reported as foreign.
     R7EffectManager::SetEffectTableHash(0);
     return true;
