@@ -113,19 +113,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!StartDevice() || size > (1u << 20)) return 0;
   std::vector<uint8_t> bytes = FuzzMainSection(data, size, Versions());
 
+  // Read with what a load does next: the loaded effects' shaders, made at once.
   R7EffectBinary binary;
-  {
-    MetaStream reader;
-    Ptr<DataStream> input = CreateBufferStream(Symbol("fuzz.input"), bytes.data(), bytes.size());
-    int32_t result = 0;
-    if (reader.Open(input, MetaStream::eMode_Read, 0)) {
-      result = Meta::SerializeObject(&binary, GetTypeDescription<R7EffectBinary>(), nullptr, &reader);
-      // What a load does next: the loaded effects' shaders, made at once.
-      if (Meta::IsSuccess(result)) Meta::PerformPostSerialize(&binary, GetTypeDescription<R7EffectBinary>(), nullptr, &reader);
-    }
-    reader.Close();
-    if (!Meta::IsSuccess(result)) return 0;
-  }
+  if (!FuzzReadObject(bytes, binary, true)) return 0;
   // Every stored variance asked for again after a reset, made on demand.
   binary.ReleaseDeviceObjects();
   int asked = 0;
