@@ -20,6 +20,7 @@
 #include "render/device/RenderThread.h"
 #include "resources/DataStreamBuffer.h"
 #include "FuzzSeeds.h"
+#include "FuzzDevice.h"
 
 namespace {
 
@@ -35,17 +36,7 @@ IDirect3D9* MakeRecordingObject(HWND window) {
 // device (no render thread), so shaders are made at once.
 bool StartDevice() {
   static const bool sStarted = [] {
-    FuzzStartServices();
-    Thread::InitializeThreadData();
-    R7RenderResource::InitRegistry();
-    RenderDevice::SetDirect3DMaker(&MakeRecordingObject);
-    RenderDevice::SetHeadlessBackBufferSize(64, 64);
-    RenderThread::SetThreadCreationEnabled(false);
-    RenderThread::Start();
-    if (!RenderDevice::CreateDevice(0)) return false;
-    // The call log would grow with every input.
-    if (D3D9Shim::Recording* recording = D3D9Shim::GetRecording(RenderDevice::GetDevice()))
-      recording->SetLogging(false);
+    if (!FuzzStartRecordingDevice(&MakeRecordingObject)) return false;
     // No effect table: a stored table hash is then never reported as foreign.
     R7EffectManager::SetEffectTableHash(0);
     return true;
@@ -122,19 +113,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!StartDevice() || size > (1u << 20)) return 0;
   std::vector<uint8_t> bytes = FuzzMainSection(data, size, Versions());
 
+  // Read with what a load does next: the loaded effects' shaders, made at once.
   R7EffectBinary binary;
-  {
-    MetaStream reader;
-    Ptr<DataStream> input = CreateBufferStream(Symbol("fuzz.input"), bytes.data(), bytes.size());
-    int32_t result = 0;
-    if (reader.Open(input, MetaStream::eMode_Read, 0)) {
-      result = Meta::SerializeObject(&binary, GetTypeDescription<R7EffectBinary>(), nullptr, &reader);
-      // What a load does next: the loaded effects' shaders, made at once.
-      if (Meta::IsSuccess(result)) Meta::PerformPostSerialize(&binary, GetTypeDescription<R7EffectBinary>(), nullptr, &reader);
-    }
-    reader.Close();
-    if (!Meta::IsSuccess(result)) return 0;
-  }
+  if (!FuzzReadObject(bytes, binary, true)) return 0;
   // Every stored variance asked for again after a reset, made on demand.
   binary.ReleaseDeviceObjects();
   int asked = 0;

@@ -59,14 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> bytes = FuzzMainSection(data, size, Versions());
 
   Package package;
-  MetaStream reader;
-  Ptr<DataStream> input = CreateBufferStream(Symbol("fuzz.input"), bytes.data(), bytes.size());
-  int32_t result = 0;
-  if (reader.Open(input, MetaStream::eMode_Read, 0)) {
-    result = Meta::SerializeObject(&package, GetTypeDescription<Package>(), nullptr, &reader);
-  }
-  reader.Close();
-  if (!Meta::IsSuccess(result)) return 0;
+  if (!FuzzReadObject(bytes, package)) return 0;
 
   // The names preloading asks the loader for, at both qualities.
   for (const Package::EffectEntry& e : package.mEffectEntries) {

@@ -24,6 +24,7 @@
 #include "meta/MetaStreamHeader.h"
 #include "platform/JobMemory.h"
 #include "resources/DataStream.h"
+#include "resources/DataStreamBuffer.h"
 #include "resources/ResourceLogicalLocation.h"
 #include "types/EngineTypeRegistration.h"
 
@@ -89,6 +90,23 @@ inline std::vector<uint8_t> FuzzMainSection(const uint8_t* data, size_t size, co
   std::vector<uint8_t> bytes = EncodeMetaStreamHeader(sizes, compressed, versions);
   bytes.insert(bytes.end(), data, data + size);
   return bytes;
+}
+
+// Reads `object` from a whole binary stream (see FuzzMainSection) as a load
+// does; with `postSerialize`, also what a load does next, at once (its own
+// failures are the target's to survive). Answers whether the read succeeded.
+template <class T>
+bool FuzzReadObject(std::vector<uint8_t>& bytes, T& object, bool postSerialize = false) {
+  MetaStream reader;
+  Ptr<DataStream> input = CreateBufferStream(Symbol("fuzz.input"), bytes.data(), bytes.size());
+  int32_t result = 0;
+  if (reader.Open(input, MetaStream::eMode_Read, 0)) {
+    result = Meta::SerializeObject(&object, GetTypeDescription<T>(), nullptr, &reader);
+    if (postSerialize && Meta::IsSuccess(result))
+      Meta::PerformPostSerialize(&object, GetTypeDescription<T>(), nullptr, &reader);
+  }
+  reader.Close();
+  return Meta::IsSuccess(result);
 }
 
 // `first` followed by `rest`: a target's selector byte before a file.

@@ -22,6 +22,7 @@
 #include "render/device/RenderThread.h"
 #include "resources/DataStreamBuffer.h"
 #include "FuzzSeeds.h"
+#include "FuzzDevice.h"
 
 namespace {
 
@@ -33,20 +34,7 @@ IDirect3D9* MakeRecordingObject(HWND window) {
 
 // The services and a device owned by this thread, made once.
 bool StartDevice() {
-  static const bool sStarted = [] {
-    FuzzStartServices();
-    Thread::InitializeThreadData();
-    R7RenderResource::InitRegistry();
-    RenderThread::SetThreadCreationEnabled(false);
-    RenderThread::Start();
-    RenderDevice::SetDirect3DMaker(&MakeRecordingObject);
-    RenderDevice::SetHeadlessBackBufferSize(64, 64);
-    if (!RenderDevice::CreateDevice(0)) return false;
-    // Millions of uploads: the call log would only grow.
-    if (D3D9Shim::Recording* recording = D3D9Shim::GetRecording(RenderDevice::GetDevice()))
-      recording->SetLogging(false);
-    return true;
-  }();
+  static const bool sStarted = FuzzStartRecordingDevice(&MakeRecordingObject);
   return sStarted;
 }
 

@@ -24,6 +24,7 @@
 #include "resources/AsyncStreamManager.h"
 #include "resources/DataStreamBuffer.h"
 #include "FuzzSeeds.h"
+#include "FuzzDevice.h"
 
 namespace {
 
@@ -34,15 +35,9 @@ IDirect3D9* MakeRecordingObject(HWND window) {
 // The services, a recording device on this thread and the stream manager.
 bool StartDevice() {
   static const bool sStarted = [] {
-    FuzzStartServices();
-    Thread::InitializeThreadData();
-    R7RenderResource::InitRegistry();
-    RenderThread::SetThreadCreationEnabled(false);
-    RenderThread::Start();
-    RenderDevice::SetDirect3DMaker(&MakeRecordingObject);
-    RenderDevice::SetHeadlessBackBufferSize(64, 64);
+    if (!FuzzStartRecordingDevice(&MakeRecordingObject)) return false;
     AsyncStreamManager::Create();
-    return RenderDevice::CreateDevice(0);
+    return true;
   }();
   return sStarted;
 }

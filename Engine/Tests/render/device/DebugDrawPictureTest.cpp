@@ -6,14 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "D3D9/D3D9Shim.h"
+#include "PictureTestSupport.h"
 #include "RenderDeviceTestSupport.h"
 #include "handles/HandleTable.h"
 #include "handles/ObjectCacheManager.h"
@@ -38,20 +37,7 @@ namespace {
 
 using namespace rendertest;
 
-IDirect3D9* MakeGLObject(HWND window) { return D3D9Shim::CreateDirect3D9(D3D9Shim::Backend::kGL, window); }
-
-bool OnCI() {
-  const char* ci = std::getenv("CI");
-  return ci && std::strcmp(ci, "true") == 0;
-}
-
 constexpr int32_t kSize = 128;
-
-struct Readback {
-  std::vector<uint8_t> mRgba;
-  uint32_t mWidth = 0, mHeight = 0;
-  bool mbOk = false;
-};
 
 class DebugDrawPictureTest : public DeviceFixture {
  protected:
@@ -67,18 +53,8 @@ class DebugDrawPictureTest : public DeviceFixture {
     R7EffectManager::ResetState();
     R7EffectManager::SetEffectTableHash(R7EffectManager::ComputeEffectTableHash());
     StartThread(false);
-    if (!RenderDevice::CreateDevice(0)) {
-      // A broken GL set-up must not turn into a green run without pictures.
-      if (OnCI()) FAIL() << "no GL device on CI: " << D3D9Shim::LastError();
-      GTEST_SKIP() << "no GL device: " << D3D9Shim::LastError();
-    }
-    ResourceLogicalLocation::CreateMaster();
-    HandleTable::CreateHandleTable();
-    ObjectCacheManager::Create();
-    mbOwnJobMemory = JobMemory::Create() != nullptr;
-    StaticRenderResources::CreateTextures();
-    BuildEffectParameterCatalogue();
-    StaticRenderResources::Create();
+    CREATE_GL_DEVICE_OR_SKIP();
+    mbOwnJobMemory = StartStaticResources();
     for (const char* name : {"SceneSimple_QHi.r7fxb", "SceneSimple_VCOL_QHi.r7fxb", "SceneSimple_Texture_QHi.r7fxb"}) AddDemoEffect(name);
     mbReady = true;
   }
@@ -93,18 +69,7 @@ class DebugDrawPictureTest : public DeviceFixture {
         delete binary;
         handle.Clear();
       }
-      StaticRenderResources::ReleaseTextures();
-      StaticRenderResources::Destroy();
-      for (int32_t i = 0; i < 2; ++i) {
-        RenderThread::BeginFrame();
-        RenderThread::SubmitFrame();
-      }
-      RenderThread::Flush();
-      ObjectCacheManager::Get()->Shutdown();
-      HandleTable::DestroyHandleTable();
-      ResourceLogicalLocation::ShutdownAll();
-      BuildEffectParameterCatalogue();
-      if (mbOwnJobMemory) JobMemory::Destroy();
+      StopStaticResources(mbOwnJobMemory);
     }
     R7EffectManager::ResetState();
     DeviceFixture::TearDown();
@@ -135,15 +100,7 @@ class DebugDrawPictureTest : public DeviceFixture {
     RenderThread::SubmitFrame();
     RenderThread::WaitForIdle();
     EXPECT_TRUE(FrameCapture::WriteBackBuffer(String(picture)));
-    RenderThread::RunOnRenderThread(
-        [](void* p) {
-          Readback& r = *static_cast<Readback*>(p);
-          IDirect3DSurface9* surface = RenderDevice::GetBackBufferTexture()->GetSurface(0, 0);
-          r.mbOk = surface && D3D9Shim::ReadSurfaceRGBA(surface, r.mRgba, r.mWidth, r.mHeight);
-          if (surface) surface->Release();
-        },
-        &read);
-    return read;
+    return ReadBackBuffer();
   }
   // The game view's passes over the whole viewport, seen through the camera.
   static RenderView* AddCameraView(RenderFrame* frame, Camera* camera) {
@@ -155,10 +112,6 @@ class DebugDrawPictureTest : public DeviceFixture {
     RenderView* view = frame->AddView(scene, params);
     if (view) view->AddDefaultPasses(RenderClear::All(0.0f, 0.0f, 0.0f, 0.0f));
     return view;
-  }
-  static std::vector<int> Pixel(const Readback& read, uint32_t x, uint32_t y) {
-    const uint8_t* p = &read.mRgba[(static_cast<size_t>(y) * read.mWidth + x) * 4];
-    return std::vector<int>{p[0], p[1], p[2]};
   }
 
   bool mbReady = false;
@@ -195,11 +148,11 @@ TEST_F(DebugDrawPictureTest, ASpriteAndABlendedBillboardLandWhereTheirMatricesPu
   ASSERT_EQ(read.mWidth, static_cast<uint32_t>(kSize));
   for (const auto& [x, y] : {std::pair{16u, 40u}, std::pair{110u, 40u}, std::pair{64u, 20u}, std::pair{64u, 56u},
                              std::pair{16u, 80u}, std::pair{110u, 80u}, std::pair{64u, 110u}})
-    EXPECT_EQ(Pixel(read, x, y), kBackground) << x << ", " << y;
+    EXPECT_EQ(read.Pixel(x, y), kBackground) << x << ", " << y;
   for (const auto& [x, y] : {std::pair{34u, 34u}, std::pair{64u, 40u}, std::pair{93u, 45u}})
-    EXPECT_EQ(Pixel(read, x, y), (std::vector<int>{255, 0, 0})) << x << ", " << y;
+    EXPECT_EQ(read.Pixel(x, y), (std::vector<int>{255, 0, 0})) << x << ", " << y;
   for (const auto& [x, y] : {std::pair{34u, 66u}, std::pair{64u, 80u}, std::pair{93u, 93u}}) {
-    const std::vector<int> p = Pixel(read, x, y);
+    const std::vector<int> p = read.Pixel(x, y);
     // Half green over (51, 102, 153): about (25, 178, 76).
     EXPECT_NEAR(p[0], 25, 2) << x << ", " << y;
     EXPECT_NEAR(p[1], 178, 2) << x << ", " << y;
@@ -221,9 +174,9 @@ TEST_F(DebugDrawPictureTest, TheCursorIsAColouredSquareAtItsPosition) {
   const Readback read = Draw([](RenderView* view) { DebugDraw::DrawCursors(view); }, "debugdraw_cursor.png");
   ASSERT_TRUE(read.mbOk);
   for (const auto& [x, y] : {std::pair{42u, 51u}, std::pair{48u, 56u}, std::pair{55u, 62u}})
-    EXPECT_EQ(Pixel(read, x, y), (std::vector<int>{255, 255, 0})) << x << ", " << y;
+    EXPECT_EQ(read.Pixel(x, y), (std::vector<int>{255, 255, 0})) << x << ", " << y;
   for (const auto& [x, y] : {std::pair{38u, 56u}, std::pair{59u, 56u}, std::pair{48u, 46u}, std::pair{48u, 68u}})
-    EXPECT_EQ(Pixel(read, x, y), kBackground) << x << ", " << y;
+    EXPECT_EQ(read.Pixel(x, y), kBackground) << x << ", " << y;
 }
 
 // A camera at the origin looking down +z (its right is world -x, its up
@@ -263,7 +216,7 @@ TEST_F(DebugDrawPictureTest, VertexColouredLinesLandWhereTheCameraPutsThem) {
   };
   for (const Sample& s : {Sample{20, 40, 244, 10, 0}, Sample{64, 40, 127, 127, 0}, Sample{108, 40, 10, 244, 0},
                           Sample{90, 60, 15, 15, 255}, Sample{90, 88, 127, 127, 255}, Sample{90, 116, 239, 239, 255}}) {
-    const std::vector<int> p = Pixel(read, s.x, s.y);
+    const std::vector<int> p = read.Pixel(s.x, s.y);
     EXPECT_NEAR(p[0], s.r, 3) << s.x << ", " << s.y;
     EXPECT_NEAR(p[1], s.g, 3) << s.x << ", " << s.y;
     EXPECT_NEAR(p[2], s.b, 3) << s.x << ", " << s.y;
@@ -272,7 +225,7 @@ TEST_F(DebugDrawPictureTest, VertexColouredLinesLandWhereTheCameraPutsThem) {
   for (const auto& [x, y] : {std::pair{64u, 39u}, std::pair{64u, 41u}, std::pair{10u, 40u}, std::pair{118u, 40u},
                              std::pair{89u, 88u}, std::pair{91u, 88u}, std::pair{90u, 50u}, std::pair{90u, 125u},
                              std::pair{30u, 90u}, std::pair{64u, 10u}})
-    EXPECT_EQ(Pixel(read, x, y), kBackground) << x << ", " << y;
+    EXPECT_EQ(read.Pixel(x, y), kBackground) << x << ", " << y;
 }
 
 // Pixel centres sit on integers in both directions: a rectangle from
@@ -294,16 +247,16 @@ TEST_F(DebugDrawPictureTest, PixelCentresSitOnIntegerCoordinates) {
   ASSERT_TRUE(read.mbOk);
   const std::vector<int> red{255, 0, 0};
   for (uint32_t x : {32u, 64u, 95u}) {
-    EXPECT_EQ(Pixel(read, x, 31), kBackground) << x;
-    EXPECT_EQ(Pixel(read, x, 32), red) << x;
-    EXPECT_EQ(Pixel(read, x, 63), red) << x;
-    EXPECT_EQ(Pixel(read, x, 64), kBackground) << x;
+    EXPECT_EQ(read.Pixel(x, 31), kBackground) << x;
+    EXPECT_EQ(read.Pixel(x, 32), red) << x;
+    EXPECT_EQ(read.Pixel(x, 63), red) << x;
+    EXPECT_EQ(read.Pixel(x, 64), kBackground) << x;
   }
   for (uint32_t y : {32u, 48u, 63u}) {
-    EXPECT_EQ(Pixel(read, 31, y), kBackground) << y;
-    EXPECT_EQ(Pixel(read, 32, y), red) << y;
-    EXPECT_EQ(Pixel(read, 95, y), red) << y;
-    EXPECT_EQ(Pixel(read, 96, y), kBackground) << y;
+    EXPECT_EQ(read.Pixel(31, y), kBackground) << y;
+    EXPECT_EQ(read.Pixel(32, y), red) << y;
+    EXPECT_EQ(read.Pixel(95, y), red) << y;
+    EXPECT_EQ(read.Pixel(96, y), kBackground) << y;
   }
 }
 

@@ -74,28 +74,10 @@ class StaticResourcesFixture : public DeviceFixture {
     RegisterEngineTypes();
     R7EffectManager::ResetState();
     ASSERT_TRUE(Create());
-    ResourceLogicalLocation::CreateMaster();
-    HandleTable::CreateHandleTable();
-    ObjectCacheManager::Create();
-    mbOwnJobMemory = JobMemory::Create() != nullptr;
-    StaticRenderResources::CreateTextures();
-    BuildEffectParameterCatalogue();
-    StaticRenderResources::Create();
+    mbOwnJobMemory = StartStaticResources();
   }
   void TearDown() override {
-    StaticRenderResources::ReleaseTextures();
-    StaticRenderResources::Destroy();
-    // Destroyed resources go once a frame after their last use has passed.
-    for (int32_t i = 0; i < 2; ++i) {
-      RenderThread::BeginFrame();
-      RenderThread::SubmitFrame();
-    }
-    RenderThread::Flush();
-    ObjectCacheManager::Get()->Shutdown();
-    HandleTable::DestroyHandleTable();
-    ResourceLogicalLocation::ShutdownAll();
-    BuildEffectParameterCatalogue();
-    if (mbOwnJobMemory) JobMemory::Destroy();
+    StopStaticResources(mbOwnJobMemory);
     DeviceFixture::TearDown();
   }
   bool mbOwnJobMemory = false;

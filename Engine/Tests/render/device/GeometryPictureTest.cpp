@@ -5,13 +5,12 @@
 // folder, pixels checked.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "D3D9/D3D9Shim.h"
 #include "GeometryTestSupport.h"
+#include "PictureTestSupport.h"
 #include "render/device/DynamicDrawData.h"
 #include "render/device/FrameCapture.h"
 #include "render/device/R7VertexArray.h"
@@ -21,13 +20,6 @@ namespace {
 
 using namespace geometrytest;
 using D3DData = R7VertexArrayEffectData_D3D;
-
-IDirect3D9* MakeGLObject(HWND window) { return D3D9Shim::CreateDirect3D9(D3D9Shim::Backend::kGL, window); }
-
-bool OnCI() {
-  const char* ci = std::getenv("CI");
-  return ci && std::strcmp(ci, "true") == 0;
-}
 
 const char* const kVertexShader = R"(
 layout(location = 0) in vec3 inPosition;
@@ -56,7 +48,7 @@ class GeometryPictureTest : public GeometryFixture {
     GTEST_SKIP() << "pictures are not taken under the thread sanitizer";
 #endif
     GeometryFixture::SetUp();
-    RenderDevice::SetDirect3DMaker(&MakeGLObject);
+    RenderDevice::SetDirect3DMaker(&rendertest::MakeGLObject);
     RenderDevice::SetHeadlessBackBufferSize(64, 64);
   }
 };
@@ -74,10 +66,7 @@ void Bind(IDirect3DDevice9* device, R7VertexArray& array, uint32_t mask) {
 
 TEST_F(GeometryPictureTest, PlainAndInstancedGeometryLandWhereTheirStreamsSay) {
   StartThread(false);
-  if (!RenderDevice::CreateDevice(0)) {
-    if (OnCI()) FAIL() << "no GL device on CI: " << D3D9Shim::LastError();
-    GTEST_SKIP() << "no GL device: " << D3D9Shim::LastError();
-  }
+  CREATE_GL_DEVICE_OR_SKIP();
   IDirect3DDevice9* device = RenderDevice::GetDevice();
   ASSERT_FALSE(D3D9Shim::IsRecording(device));
 

@@ -6,10 +6,17 @@
 
 #include "D3D9/D3D9Shim.h"
 #include "RenderTestSupport.h"
+#include "handles/HandleTable.h"
+#include "handles/ObjectCacheManager.h"
+#include "platform/JobMemory.h"
+#include "render/device/EffectParameterCatalogue.h"
 #include "render/device/RenderDevice.h"
+#include "render/device/RenderThread.h"
+#include "render/device/StaticRenderResources.h"
 #include "render/scene/RenderFrame.h"
 #include "render/scene/RenderSceneFrame.h"
 #include "render/scene/RenderTargetUsage.h"
+#include "resources/ResourceLogicalLocation.h"
 
 namespace rendertest {
 
@@ -45,6 +52,39 @@ inline bool BeginDrawnFrame() {
   RenderTargetUsage usage(frame->GetHeap());
   frame->Finish(usage);
   return true;
+}
+
+// The services the static render resources stand on (location tree, handle
+// table, object cache, job memory unless someone made it already), the
+// parameter catalogue and the resources themselves, on a made device.
+// Answers whether job memory was made here; hand that to
+// StopStaticResources.
+inline bool StartStaticResources() {
+  ResourceLogicalLocation::CreateMaster();
+  HandleTable::CreateHandleTable();
+  ObjectCacheManager::Create();
+  const bool ownJobMemory = JobMemory::Create() != nullptr;
+  StaticRenderResources::CreateTextures();
+  BuildEffectParameterCatalogue();
+  StaticRenderResources::Create();
+  return ownJobMemory;
+}
+
+// Undoes StartStaticResources.
+inline void StopStaticResources(bool ownJobMemory) {
+  StaticRenderResources::ReleaseTextures();
+  StaticRenderResources::Destroy();
+  // Destroyed resources go once a frame after their last use has passed.
+  for (int32_t i = 0; i < 2; ++i) {
+    RenderThread::BeginFrame();
+    RenderThread::SubmitFrame();
+  }
+  RenderThread::Flush();
+  ObjectCacheManager::Get()->Shutdown();
+  HandleTable::DestroyHandleTable();
+  ResourceLogicalLocation::ShutdownAll();
+  BuildEffectParameterCatalogue();
+  if (ownJobMemory) JobMemory::Destroy();
 }
 
 // A fresh registry, render thread (on the main thread unless asked) and a

@@ -6,14 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "../device/PictureTestSupport.h"
 #include "../device/RenderDeviceTestSupport.h"
 #include "core/Matrix4.h"
 #include "render/device/EffectParameterCatalogue.h"
@@ -36,11 +35,6 @@
 namespace {
 
 using namespace rendertest;
-
-bool OnCI() {
-  const char* ci = std::getenv("CI");
-  return ci && std::strcmp(ci, "true") == 0;
-}
 
 // A unit square at z 0 as a triangle strip.
 constexpr float kSquare[4][3] = {{-1, 1, 0}, {1, 1, 0}, {-1, -1, 0}, {1, -1, 0}};
@@ -201,8 +195,6 @@ TEST_F(RenderInstDrawTest, AnInstanceSendsItsChainsValuesVerticesAndDraw) {
 
 // --- Pictures --------------------------------------------------------------------------------------------
 
-IDirect3D9* MakeGLObject(HWND window) { return D3D9Shim::CreateDirect3D9(D3D9Shim::Backend::kGL, window); }
-
 class RenderInstPictureTest : public DeviceFixture {
  protected:
   void SetUp() override {
@@ -246,11 +238,7 @@ std::vector<uint8_t> DrawBoxFrame(R7Effect* effect, Box& box, const char* png) {
 
 TEST_F(RenderInstPictureTest, TheDemoEffectDrawsABoxWhereItsMatricesPutItAlsoAfterAReset) {
   StartThread(false);
-  if (!RenderDevice::CreateDevice(0)) {
-    // A broken GL set-up must not turn into a green run without pictures.
-    if (OnCI()) FAIL() << "no GL device on CI: " << D3D9Shim::LastError();
-    GTEST_SKIP() << "no GL device: " << D3D9Shim::LastError();
-  }
+  CREATE_GL_DEVICE_OR_SKIP();
   ASSERT_FALSE(D3D9Shim::IsRecording(RenderDevice::GetDevice()));
   BuildEffectParameterCatalogue();
   RenderDevice::SetBackgroundColor(Color(0.0f, 0.0f, 0.25f, 1.0f));

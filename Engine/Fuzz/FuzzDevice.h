@@ -1,0 +1,27 @@
+// The render device the readers of device resources load into: a render
+// thread run on the fuzzing thread and a device over a recording Direct3D
+// object, with the services of FuzzSeeds.h beneath. Include after it.
+#pragma once
+
+#include "D3D9/D3D9Shim.h"
+#include "platform/Thread.h"
+#include "render/device/R7RenderResource.h"
+#include "render/device/RenderDevice.h"
+#include "render/device/RenderThread.h"
+
+// Starts the services, the render thread on this thread and a device over
+// the given maker, with its call log off: millions of inputs would only make
+// it grow. Answers whether the device exists. Call once, from a static.
+inline bool FuzzStartRecordingDevice(IDirect3D9* (*maker)(HWND)) {
+  FuzzStartServices();
+  Thread::InitializeThreadData();
+  R7RenderResource::InitRegistry();
+  RenderThread::SetThreadCreationEnabled(false);
+  RenderThread::Start();
+  RenderDevice::SetDirect3DMaker(maker);
+  RenderDevice::SetHeadlessBackBufferSize(64, 64);
+  if (!RenderDevice::CreateDevice(0)) return false;
+  if (D3D9Shim::Recording* recording = D3D9Shim::GetRecording(RenderDevice::GetDevice()))
+    recording->SetLogging(false);
+  return true;
+}
