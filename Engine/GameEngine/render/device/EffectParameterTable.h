@@ -29,7 +29,7 @@
 
 #include "render/device/R7EffectParameterType.h"
 
-class EffectParameterChain;
+struct EffectParameterChain;
 class LinearHeap;
 class R7EffectParameterBuffer;
 class R7Texture;
