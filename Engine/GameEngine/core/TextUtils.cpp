@@ -7,8 +7,6 @@
 
 namespace {
 
-const char kTrimBytes[] = " \t\r\n";
-
 inline char FoldLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c; }
 inline bool IsWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 

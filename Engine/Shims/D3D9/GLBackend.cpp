@@ -307,7 +307,6 @@ class GLDevice final : public DeviceImpl {
     GLenum mPoint = 0;
   };
 
-  GLDirect3D* mpGLDirect3D;
   GLContext* mpContext;
   GLuint mFbo = 0, mReadFbo = 0, mVao = 0, mVertexUbo = 0, mPixelUbo = 0;
   std::array<GLuint, kSamplerSlots> mSamplers{};
@@ -369,7 +368,7 @@ class GLDirect3D final : public Direct3DImpl {
 };
 
 GLDevice::GLDevice(GLDirect3D* direct3d, GLContext* context, HWND window, const D3DPRESENT_PARAMETERS& params)
-    : DeviceImpl(direct3d, window, params), mpGLDirect3D(direct3d), mpContext(context) {
+    : DeviceImpl(direct3d, window, params), mpContext(context) {
   SetLogging(false);
 }
 
