@@ -28,6 +28,7 @@
 #include "render/scene/RenderFrame.h"
 #include "render/scene/RenderScene.h"
 #include "render/scene/RenderView.h"
+#include "resources/AsyncStreamManager.h"
 #include "resources/DataStreamBuffer.h"
 #include "resources/ResourceLogicalLocation.h"
 #include "scene/Camera.h"
@@ -55,6 +56,8 @@ class DebugDrawPictureTest : public DeviceFixture {
     StartThread(false);
     CREATE_GL_DEVICE_OR_SKIP();
     mbOwnJobMemory = StartStaticResources();
+    // Texture files stream their pixels through the asynchronous reads.
+    mbOwnStreams = AsyncStreamManager::Create() != nullptr;
     for (const char* name : {"SceneSimple_QHi.r7fxb", "SceneSimple_VCOL_QHi.r7fxb", "SceneSimple_Texture_QHi.r7fxb"}) AddDemoEffect(name);
     mbReady = true;
   }
@@ -69,6 +72,7 @@ class DebugDrawPictureTest : public DeviceFixture {
         delete binary;
         handle.Clear();
       }
+      if (mbOwnStreams) AsyncStreamManager::Destroy();
       StopStaticResources(mbOwnJobMemory);
     }
     R7EffectManager::ResetState();
@@ -116,6 +120,7 @@ class DebugDrawPictureTest : public DeviceFixture {
 
   bool mbReady = false;
   bool mbOwnJobMemory = false;
+  bool mbOwnStreams = false;
   std::vector<HandleBase> mBinaries;
 };
 
@@ -258,6 +263,23 @@ TEST_F(DebugDrawPictureTest, PixelCentresSitOnIntegerCoordinates) {
     EXPECT_EQ(read.Pixel(95, y), red) << y;
     EXPECT_EQ(read.Pixel(96, y), kBackground) << y;
   }
+}
+
+// A texture with no device texture (it never loaded) samples black, and
+// drawing it is no failure.
+TEST_F(DebugDrawPictureTest, ATextureThatNeverLoadedSamplesBlack) {
+  R7Texture never;
+  const Readback read = Draw(
+      [&never](RenderView* view) {
+        DebugDraw::DrawSprite(view->GetPass(4), &never, Vector2(0.25f, 0.25f), Vector2(0.5f, 0.25f), 0.0f,
+                              Color(1, 1, 1, 1));
+      },
+      "debugdraw_unloaded.png");
+  ASSERT_TRUE(read.mbOk);
+  for (const auto& [x, y] : {std::pair{34u, 34u}, std::pair{64u, 48u}, std::pair{93u, 61u}})
+    EXPECT_EQ(read.Pixel(x, y), (std::vector<int>{0, 0, 0})) << x << ", " << y;
+  for (const auto& [x, y] : {std::pair{16u, 48u}, std::pair{64u, 80u}})
+    EXPECT_EQ(read.Pixel(x, y), kBackground) << x << ", " << y;
 }
 
 }  // namespace
