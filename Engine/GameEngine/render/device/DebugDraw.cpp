@@ -95,8 +95,14 @@ void FillParameters(RenderInst* inst, LinearHeap* heap, const Matrix4& world, co
   if (float* simple = table->GetBlock(BufferSimple)) RenderInst::FillParameterBlock40(simple, DrawColor(color), clipPlane);
   if (screenPass) {
     if (float* textureBlock = table->GetBlock(BufferTexture)) {
+      // An identity texture transform: the catalogue's default block is all
+      // zeros, which would send every texture coordinate to (0, 0) and draw
+      // the whole quad in the colour of one corner. sTextureMatrix0 and 1
+      // are the transform's u and v rows.
       const EffectParameterIdInfo& info = GetEffectParameterIdInfo(BufferTexture);
-      if (info.mpDefault) std::memcpy(textureBlock, info.mpDefault, sizeof(float) * static_cast<size_t>(info.mSize));
+      std::memset(textureBlock, 0, sizeof(float) * static_cast<size_t>(info.mSize));
+      textureBlock[0] = 1.0f;  // sTextureMatrix0 (1, 0, 0, 0)
+      textureBlock[5] = 1.0f;  // sTextureMatrix1 (0, 1, 0, 0)
     }
     table->SetTexture(Sampler_sDiffuseMap, texture);
     if (float* camera = table->GetBlock(BufferCamera)) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -263,6 +264,72 @@ TEST_F(DebugDrawPictureTest, PixelCentresSitOnIntegerCoordinates) {
     EXPECT_EQ(read.Pixel(95, y), red) << y;
     EXPECT_EQ(read.Pixel(96, y), kBackground) << y;
   }
+}
+
+// A texture the demo's build wrote, read through its serialiser and
+// streamed to completion while its file's bytes are held.
+bool LoadDemoTexture(const char* name, R7Texture& texture) {
+  std::ifstream in(std::string("Demo/") + name, std::ios::binary);
+  typetest::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.empty()) return false;
+  if (typetest::ReadBinary(CreateBufferStream(Symbol(name), bytes.data(), bytes.size()), texture) != 1) return false;
+  return texture.EnsureLoadedAndValid();
+}
+
+void ExpectNear(const std::vector<int>& pixel, const std::vector<int>& expected, int tolerance, uint32_t x, uint32_t y) {
+  for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(pixel[i], expected[i], tolerance) << x << ", " << y << " channel " << i;
+}
+
+// The demo's 32 x 32 cursor as a sprite at (0.25, 0.25), 0.25 wide: about
+// one pixel per texel from column and row 32. The arrow's white body and its
+// clear surround land where their texels put them.
+TEST_F(DebugDrawPictureTest, ADemoTextureSpriteShowsItsTexelsWhereItsMatricesPutIt) {
+  R7Texture cursor;
+  ASSERT_TRUE(LoadDemoTexture("cursor.d3dtx", cursor)) << "Demo/cursor.d3dtx (made by the demo target)";
+  const Readback read = Draw(
+      [&cursor](RenderView* view) {
+        DebugDraw::DrawSprite(view->GetPass(4), &cursor, Vector2(0.25f, 0.25f), Vector2(0.25f, 0.25f), 0.0f,
+                              Color(1, 1, 1, 1));
+      },
+      "debugdraw_texture_sprite.png");
+  ASSERT_TRUE(read.mbOk);
+  ASSERT_EQ(read.mWidth, static_cast<uint32_t>(kSize));
+  const std::vector<int> white{255, 255, 255};
+  // Inside the body, away from its one-texel outline, and in the clear
+  // part (drawn opaque, so black), where filtering cannot mix in another
+  // colour.
+  for (const auto& [x, y] : {std::pair{36u, 40u}, std::pair{38u, 42u}, std::pair{35u, 39u}})
+    ExpectNear(read.Pixel(x, y), white, 1, x, y);
+  for (const auto& [x, y] : {std::pair{55u, 40u}, std::pair{60u, 60u}, std::pair{48u, 36u}})
+    ExpectNear(read.Pixel(x, y), std::vector<int>{0, 0, 0}, 1, x, y);
+  // The tip is dark: the outline's colour, filtered with its neighbours.
+  EXPECT_LT(read.Pixel(33, 34)[0], 200);
+  // Outside the sprite: the background.
+  for (const auto& [x, y] : {std::pair{20u, 40u}, std::pair{70u, 40u}, std::pair{40u, 20u}, std::pair{40u, 70u}})
+    EXPECT_EQ(read.Pixel(x, y), kBackground) << x << ", " << y;
+}
+
+// The demo's 256 x 128 splash over the whole 128 x 128 view, stretched: a
+// pixel (x, y) shows texel (2x, y). The dark wall fills rows 88-127 but for
+// the lit window at texels 112-143 x 96-119 (pixels 56-71 x 96-119); the sky
+// above runs from its top colour down.
+TEST_F(DebugDrawPictureTest, AFullScreenTextureCoversTheView) {
+  R7Texture splash;
+  ASSERT_TRUE(LoadDemoTexture("splash.d3dtx", splash)) << "Demo/splash.d3dtx (made by the demo target)";
+  const Readback read = Draw(
+      [&splash](RenderView* view) {
+        DebugDraw::DrawFullscreenTexture(view->GetPass(4), &splash, Color(1, 1, 1, 1), false, false);
+      },
+      "debugdraw_fullscreen.png");
+  ASSERT_TRUE(read.mbOk);
+  ASSERT_EQ(read.mWidth, static_cast<uint32_t>(kSize));
+  const std::vector<int> wall{0x2A, 0x23, 0x20}, window{0xF2, 0xD2, 0x7A}, skyTop{0x1E, 0x2A, 0x5A};
+  for (const auto& [x, y] : {std::pair{4u, 100u}, std::pair{30u, 124u}, std::pair{100u, 110u}, std::pair{124u, 92u}})
+    ExpectNear(read.Pixel(x, y), wall, 2, x, y);
+  for (const auto& [x, y] : {std::pair{59u, 100u}, std::pair{68u, 116u}})
+    ExpectNear(read.Pixel(x, y), window, 2, x, y);
+  // Near the top the gradient has barely moved from its first colour.
+  for (const auto& [x, y] : {std::pair{2u, 1u}, std::pair{100u, 1u}}) ExpectNear(read.Pixel(x, y), skyTop, 6, x, y);
 }
 
 // A texture with no device texture (it never loaded) samples black, and
