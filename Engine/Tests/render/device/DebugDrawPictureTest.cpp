@@ -2,7 +2,8 @@
 // when headless) with the demo's effects: a sprite, a blended billboard and
 // a cursor over the background of a 128 x 128 game view, each where its
 // screen matrices put it, and vertex-coloured lines and triangles seen by a
-// camera the test sets. Written as PNG into the build folder.
+// camera the test sets; the demo's texture files as a sprite and over the
+// whole view. Written as PNG into the build folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
