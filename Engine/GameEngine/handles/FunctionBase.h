@@ -53,12 +53,18 @@ namespace FunctionDetail {
 template <class F> struct ArgOf;
 template <class A> struct ArgOf<void (*)(A)> { using Type = std::remove_cvref_t<A>; };
 
-// The value at p as an argument; a missing value gives a default one.
+// The value at p as an argument; a missing value gives a default one. An
+// object-pointer argument is the value's own address: callback lists pass an
+// object as (its address, its description).
 template <class A>
-const A& ReadArgument(const void* p) {
-  if (p) return *static_cast<const A*>(p);
-  static const A sDefault{};
-  return sDefault;
+decltype(auto) ReadArgument(const void* p) {
+  if constexpr (std::is_pointer_v<A>) {
+    return static_cast<A>(const_cast<void*>(p));
+  } else {
+    if (p) return *static_cast<const A*>(p);
+    static const A sDefault{};
+    return (sDefault);
+  }
 }
 
 template <class A>

@@ -29,6 +29,7 @@
 #include "platform/Console.h"
 #include "platform/Cursor.h"
 #include "platform/EngineServiceHooks.h"
+#include "animation/playback/PlaybackController.h"
 #include "platform/FrameTimer.h"
 #include "platform/GameWindow.h"
 #include "platform/JobMemory.h"
@@ -320,7 +321,7 @@ void GameEngine::Shutdown() {
   // Provisional: there is no game language database yet.
   EngineStep("InputMapper::Shutdown");  // 9
   InputMapper::Shutdown();
-  // Provisional: there are no playback controllers yet.
+  PlaybackController::KillAll();
   EngineStep("PropertySet::ProcessDeferredCallbacks");  // 10
   PropertySet::ProcessDeferredCallbacks();
   PropertySet::ProcessDeferredCallbacks();
@@ -334,6 +335,7 @@ void GameEngine::Shutdown() {
   // Provisional: the dialog UI and the legacy dialog manager hold nothing to reset yet.
   EngineStep("DlgManager::Shutdown");  // 14
   DialogManager::ReleaseGlobalPropertySet();
+  PlaybackController::DeleteReleased();
   ReleaseAgentModuleProps();
   SaveLoadManager::Shutdown();
   EngineStep("Cursor::DestroyAll");  // 15
@@ -341,6 +343,7 @@ void GameEngine::Shutdown() {
   PlatformInputMapper::Shutdown();
   DirectInputController::Shutdown();
   KVPlatform::ReleasePlatformSettings();
+  PlaybackController::DeleteReleased();
   EngineStep("RenderDevice::ReleaseRenderPrefs");  // 16
   RenderDevice::RenderPrefs::Unbind();
   AsyncLoadManager::Shutdown();
@@ -371,6 +374,7 @@ void GameEngine::Shutdown() {
   // Provisional: on a restart the device's run lists are cleared here (RenderDevice::ClearRunLists).
   EngineStep("SoundSystem::Shutdown");  // 21
   // Provisional: there is no sound system yet.
+  PlaybackController::DeleteReleased();
   EngineStep("NoteCollection::ClearRegistry");  // 22
   // Provisional: there are no note collections yet.
   EngineStep("Application::Shutdown");  // 23
@@ -431,7 +435,11 @@ void GameEngine::SetPaused(bool paused) {
     // Provisional: there is no sound system to pause and mute yet.
     return;
   }
-  // Provisional: no sound system to resume and no playback controllers to resynchronise yet.
+  // Every controller's time counts as set from outside, so sounds catch up.
+  LinkedList<PlaybackController, 0>& controllers = PlaybackController::GetList();
+  for (PlaybackController* c = controllers.GetHead(); c; c = LinkedList<PlaybackController, 0>::Next(c))
+    c->SetFlag(PlaybackController::eTimeSet);
+  // Provisional: there is no sound system to resume yet.
   PerformanceTimer::Initialize();
   // Provisional: the object cache has no load-responsiveness timers yet.
   RaiseRenderSkipCount(kResumeRenderSkip);

@@ -12,6 +12,7 @@
 #include "platform/Application.h"
 #include "platform/Cursor.h"
 #include "platform/EngineServiceHooks.h"
+#include "animation/playback/PlaybackController.h"
 #include "platform/FrameTimer.h"
 #include "platform/GameEngine.h"
 #include "platform/GameWindow.h"
@@ -155,7 +156,7 @@ bool GameEngine::Loop() {
     RenderDevice::SetWindowed(windowed);
   }
   EngineStep("PlaybackController::UpdateAll");  // 5
-  // Provisional: there are no playback controllers yet.
+  PlaybackController::UpdateAll(step, timer.GetRealFrameTime());
   if (step > 0.0f) {
     EngineStep("SoundSystem::Update");  // 6.1
     // Provisional: there is no sound system yet.

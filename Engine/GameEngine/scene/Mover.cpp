@@ -94,7 +94,7 @@ void Mover::SetEnabled(bool enabled) {
 
 bool Mover::AddController(PlaybackController* controller) {
   if (!controller || mControllers.count(controller) != 0) return true;
-  controller->mEndCallbacks.AddCallback(new MethodOptimizedImpl<Mover, EndSignature>(this, &Mover::RemoveController));
+  controller->mEndReachedCallbacks.AddCallback(new MethodOptimizedImpl<Mover, EndSignature>(this, &Mover::RemoveController));
   mControllers.insert(controller);
   return true;
 }
@@ -121,7 +121,7 @@ void Mover::RemoveController(PlaybackController* controller) {
   if (mpAbsoluteMixer) mpAbsoluteMixer->RemoveValuesOf(controller);
   if (mpOverlayMixer) mpOverlayMixer->RemoveValuesOf(controller);
   if (mpRelativeMixer) mpRelativeMixer->RemoveValuesOf(controller);
-  if (controller) controller->mEndCallbacks.RemoveCallbacksForTarget(this);
+  if (controller) controller->mEndReachedCallbacks.RemoveCallbacksForTarget(this);
   mControllers.erase(controller);
 }
 

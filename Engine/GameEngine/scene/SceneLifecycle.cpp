@@ -8,6 +8,7 @@
 // weak snapshots and re-check each element.
 #include "scene/Scene.h"
 
+#include "animation/playback/PlaybackController.h"
 #include "handles/FrameCounters.h"
 #include "handles/HandleObjectInfo.h"
 #include "handles/ObjectCacheManager.h"
@@ -112,7 +113,9 @@ void Scene::SetRenderPriority(int32_t priority) {
 void Scene::SetTimeScale(float scale) {
   if (scale == mTimeScale) return;
   mTimeScale = scale;
-  // Provisional: the playback controllers of this scene are asked to re-synchronise once controllers exist.
+  LinkedList<PlaybackController, 0>& controllers = PlaybackController::GetList();
+  for (PlaybackController* c = controllers.GetHead(); c; c = LinkedList<PlaybackController, 0>::Next(c))
+    if (c->GetScene() == this) c->SetFlag(PlaybackController::eTimeSet);
 }
 
 // --- Requests ----------------------------------------------------------------------------------
@@ -274,7 +277,7 @@ void Scene::Close() {
   mCameraChangeCallbacks.ClearElements();
   mAutoFocusMeshes.clear();
   if (ScriptManager::GetLuaState()) ScriptManager::CollectGarbage(1);
-  // Provisional: released playback controllers are dropped here once they exist.
+  PlaybackController::DeleteReleased();
   SoundSystem::Get().ReleaseSceneSounds(Symbol(mName));
   DeleteLightGroups();
   mbLightsDirty = true;

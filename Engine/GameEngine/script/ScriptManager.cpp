@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "animation/playback/PlaybackController.h"
 #include "core/MainHeap.h"
 #include "handles/ObjectCacheManager.h"
 #include "handles/PropertySet.h"
@@ -427,14 +428,16 @@ void ScriptManager::Shutdown() {
   DiscardQueuedScriptCalls();
   if (ObjectCacheManager* cache = ObjectCacheManager::Get()) cache->ClearLoadingCall();
   // Provisional: stopping the subtitles, the legacy dialog manager's script
-  // state, the subtitle callbacks and the released playback controllers are
-  // let go here once those services exist.
+  // state and the subtitle callbacks are let go here once those services
+  // exist.
   if (s.mpLua) DoString(String("InputMapperDeactivateAll()"));
   InputMapper::ReleaseAllHandlers();
   LUAFunction::ReleaseAll();
   Cursor::ClearAllRolloverCallbacks();  // no cursor names a function of this state
   ReleaseAllScriptObjects();
   ScriptManagerState::ReleaseAllThreads();
+  PlaybackController::DeleteReleased();
+  PlaybackController::DeleteReleased();
 
   if (lua_State* L = s.mpLua) {
     for (int32_t& reference : s.mKeyRefs) luaL_unref(L, LUA_REGISTRYINDEX, reference);
@@ -449,6 +452,7 @@ void ScriptManager::Shutdown() {
     s.mpLua = nullptr;
   }
   DeleteCollectedScriptObjects();
+  PlaybackController::DeleteReleased();
   s.mpVector3Identity = nullptr;
   s.mbShuttingDown = false;
 }

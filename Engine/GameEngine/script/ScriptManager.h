@@ -128,6 +128,8 @@ class ScriptManager {
   static void BeginSleep(ScriptObject* thread);              // sleeps until woken
   static void SleepThreadFor(ScriptObject* thread, float seconds);
   static void SleepThreadOn(ScriptObject* thread, ScriptSleepHandler* handler);  // takes the handler
+  // The thread sleeps until the controller reaches its end or is killed.
+  static void WaitForController(ScriptObject* thread, const Ptr<PlaybackController>& controller);
   static void WaitForDialog(ScriptObject* thread, int32_t legacyDialogId, int32_t dlgInstanceId);  // -1: none
   static void KillThread(ScriptObject* thread);              // dead, wait cancelled
   static void CollectDeadThreads();

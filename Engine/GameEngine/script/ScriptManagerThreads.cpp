@@ -3,6 +3,7 @@
 // and the queued script calls.
 #include <algorithm>
 
+#include "animation/playback/PlaybackController.h"
 #include "platform/Timer.h"
 #include "render/device/RenderThread.h"
 #include "script/Lua.h"
@@ -10,6 +11,7 @@
 #include "script/ScriptManager.h"
 #include "script/ScriptManagerState.h"
 #include "script/ScriptSleepHandler.h"
+#include "script/ScriptWakeCallback.h"
 
 using ScriptManagerState::Get;
 
@@ -260,6 +262,16 @@ void ScriptManager::SleepThreadOn(ScriptObject* thread, ScriptSleepHandler* hand
     thread->WaitForSleepHandler(handler);
   else
     AddCancelledSleepHandler(handler);
+}
+
+void ScriptManager::WaitForController(ScriptObject* thread, const Ptr<PlaybackController>& controller) {
+  if (!controller) return;
+  BeginSleep(thread);
+  if (!thread || !thread->IsSleeping()) return;
+  thread->SetWaitKind(eThreadWait_Controller);
+  thread->mpThreadData->mpController = controller;
+  controller->mEndReachedCallbacks.AddCallback(
+      new ScriptControllerWakeCallback(thread, &ScriptObject::OnControllerFinished));
 }
 
 // Provisional: neither dialog manager exists yet, so no instance is found

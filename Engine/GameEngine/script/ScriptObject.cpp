@@ -1,5 +1,6 @@
 #include "script/ScriptObject.h"
 
+#include "animation/playback/PlaybackController.h"
 #include "containers/Map.h"
 #include "handles/HandleDescriptions.h"
 #include "handles/HandleObjectInfo.h"
@@ -75,6 +76,12 @@ void ThreadData::ReleaseWaits() {
     mLegacyDialogId = -1;
     mDlgInstanceId = -1;
     mFlags &= ~eThreadWait_Dialog;
+  }
+  if (mpController) {
+    // The wake callback goes with the wait (removed calls are deleted once
+    // the controller's list has finished calling).
+    mpController->mEndReachedCallbacks.RemoveCallbacksForTarget(mpOwner);
+    mpController = nullptr;
   }
   mFlags &= ~(eThreadWait_UntilWoken | eThreadWait_Time | eThreadWait_Controller);
 }
@@ -197,7 +204,10 @@ void ScriptObject::SetKind(Kind kind) {
     delete mpThreadData;
     mpThreadData = nullptr;
   }
-  if (kind == eKind_Thread) mpThreadData = new ThreadData();
+  if (kind == eKind_Thread) {
+    mpThreadData = new ThreadData();
+    mpThreadData->mpOwner = this;
+  }
   mKind = kind;
   MoveToList();
 }

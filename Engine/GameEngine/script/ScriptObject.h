@@ -20,8 +20,7 @@
 // deletes it. Records left on the collector list are deleted when scripting
 // shuts down.
 //
-// Provisional: the waits on playback controllers and dialogs come with those
-// services.
+// Provisional: the waits on dialogs come with the dialog services.
 //
 // Ownership: the script manager's lists. Threads: main thread only.
 #pragma once
@@ -36,6 +35,9 @@ struct lua_State;
 class MetaClassDescription;
 class PlaybackController;
 class ScriptSleepHandler;
+class ScriptObject;
+
+void PtrRefCountHook(PlaybackController* controller, int delta);
 
 // Thread state bits and wait bits of ThreadData::mFlags.
 enum : uint32_t {
@@ -59,6 +61,8 @@ struct ThreadData {
   int32_t mDlgInstanceId = -1;                   // node-dialog instance waited for
   int32_t mLegacyDialogId = -1;                  // legacy dialog instance waited for
   ScriptSleepHandler* mpSleepHandler = nullptr;  // owned; the handler waited for
+  Ptr<PlaybackController> mpController;          // the controller waited for (its end wakes the thread)
+  ScriptObject* mpOwner = nullptr;               // the thread's record, whose wake callback it holds
 
   void ReleaseWaits();                           // cancels the wait (see ScriptObject.cpp)
 };

@@ -128,9 +128,8 @@ void PushValueToScript(Ptr<ScriptObject>& out, lua_State* L, void* value, MetaCl
       PushAs<Color>(L, value, type, &PushColorToScript) || PushAs<Polar>(L, value, type, &PushPolarToScript) ||
       PushAs<TRange<float>>(L, value, type, &PushRangeToScript))
     return;
-  // Provisional: playback controllers (and their description) do not exist
-  // yet; a controller is wrapped by its own script object, which the last
-  // step below already does for any value of a plain described type.
+  // A playback controller is wrapped by its own script object, as the last
+  // step below does for any value of a plain described type.
   if (Is<AnimOrChore>(type)) {
     // The chore when it loads, else the animation when it loads.
     const AnimOrChore& either = *static_cast<AnimOrChore*>(value);

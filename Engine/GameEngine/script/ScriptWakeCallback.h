@@ -10,8 +10,6 @@
 // Ownership: the controller's or dialog's callback list. Threads: main
 // thread only.
 #pragma once
-#include <type_traits>
-
 #include "handles/FunctionBase.h"
 #include "script/ScriptObject.h"
 
@@ -33,14 +31,7 @@ class MethodOptimizedImpl<ScriptObject, F> : public MethodImplBase<F> {
   }
   void* GetTarget() const override { return mpObject; }
   void Call(const void* value, MetaClassDescription*) override {
-    if (!mpObject) return;
-    if constexpr (std::is_pointer_v<Argument>) {
-      // Provisional: playback controllers do not exist yet; a controller's
-      // end callbacks are taken to be called with the controller itself.
-      (mpObject->*mMethod)(static_cast<Argument>(const_cast<void*>(value)));
-    } else {
-      (mpObject->*mMethod)(FunctionDetail::ReadArgument<Argument>(value));
-    }
+    if (mpObject) (mpObject->*mMethod)(FunctionDetail::ReadArgument<Argument>(value));
   }
 
   static void* operator new(size_t size) {

@@ -70,7 +70,11 @@ class MoverTest : public scenetest::SceneFixture {
     mMover->AddController(mController.get());
   }
   void TearDown() override {
+    // The mover lists its controllers without holding them: the end takes
+    // the controller out of the mover before the update may delete it.
+    if (mController) mController->Kill();
     mController = nullptr;
+    PlaybackController::DeleteReleased();
     FrameTimer::Get().SetTimeScale(1.0f);
     FrameTimer::Get().SetClock(nullptr, nullptr);
     SceneFixture::TearDown();
@@ -204,10 +208,10 @@ TEST_F(MoverTest, PausedPlaybackStopsRelativeMotionAndEndedPlaybackLeavesEveryMi
   Ptr<PlaybackController> parent(new PlaybackController);
   mController->SetParent(parent.get());
   Frame();
-  parent->SetPaused(true);  // pausing the root pauses the playback under it
+  parent->Pause();  // pausing the root pauses the playback under it
   Frame();
   ExpectNear(mNode->mLocalXform.mTrans, {0.1f, 0.0f, 0.0f}, "paused");
-  parent->SetPaused(false);
+  parent->Play();
   Frame();
   ExpectNear(mNode->mLocalXform.mTrans, {0.2f, 0.0f, 0.0f}, "resumed");
 
@@ -221,23 +225,26 @@ TEST_F(MoverTest, PausedPlaybackStopsRelativeMotionAndEndedPlaybackLeavesEveryMi
 }
 
 TEST_F(MoverTest, AControllerThatGoesAwayOrAMoverThatGoesFirstLeavesNothingBehind) {
-  // The mover's values hold the controller; once they are gone the last
-  // reference deletes it, and its end reaches the mover only once.
+  // The mover's values hold the controller; once they are gone nothing
+  // holds it and the next update deletes it; its end reaches the mover once.
   Add(new FixedValue("relativeNode", At(1.0f, 0.0f, 0.0f), 1.0f));
   PlaybackController* raw = mController.get();
   raw->Kill();
-  mController = nullptr;  // deleted here
+  mController = nullptr;
   EXPECT_TRUE(mMover->mControllers.empty());
+  const int32_t before = PlaybackController::GetList().GetCount();
+  PlaybackController::DeleteReleased();
+  EXPECT_EQ(PlaybackController::GetList().GetCount(), before - 1);
 
   // A mover destroyed while playback runs leaves no callback on the controller.
   mController = new PlaybackController;
   mMover->AddController(mController.get());
   mMover->AddController(mController.get());  // once only
-  EXPECT_EQ(mController->mEndCallbacks.Count(), 1);
+  EXPECT_EQ(mController->mEndReachedCallbacks.Count(), 1);
   Add(new FixedValue("absoluteNode", At(1.0f, 0.0f, 0.0f), 1.0f));
   Ptr<Agent> agent(mAgent);
   Agent::Destroy(agent);
-  EXPECT_EQ(mController->mEndCallbacks.Count(), 0);
+  EXPECT_EQ(mController->mEndReachedCallbacks.Count(), 0);
   EXPECT_EQ(Mover::GetList().GetCount(), 0);
   mController->Kill();
 }

@@ -21,7 +21,7 @@ void AnimationMixer<Transform>::ComputeValue(void* pRecord, PlaybackController* 
     PlaybackController* controller = entry.mpController.get();
     ComputedValue<Transform> one;
     const float weight = controller ? contribution * controller->mContribution : contribution;
-    entry.mpValue->ComputeValue(&one, controller, controller ? controller->mTime : 0.0f, &weight);
+    entry.mpValue->ComputeValue(&one, controller, controller ? controller->mEffectiveTime : 0.0f, &weight);
 
     // Each entry weighs its contribution against those before it, so the
     // first one that counts sets the value and equal ones average.

@@ -21,5 +21,18 @@ void AnimationMixerBase::RemoveValuesOf(PlaybackController* controller) {
 
 bool AnimationMixerBase::Counts(const Entry& entry) const {
   if (!(mMixerFlags & eMixerFlag_SkipPausedControllers) || !entry.mpController) return true;
-  return !entry.mpController->GetRootController()->IsPaused();
+  return !entry.mpController->IsPaused();
 }
+
+// --- AnimationMixerValueInfo --------------------------------------------------------------------
+
+namespace {
+void MarkDirty(AnimationMixerBase* mixer) {
+  for (int32_t depth = 0; mixer && depth < 64; ++depth, mixer = mixer->mpParentMixer)
+    mixer->mFlags |= AnimationValueInterfaceBase::eAnimValue_MixerDirty;
+}
+}  // namespace
+
+void AnimationMixerValueInfo::ContributionChanged(float, float) { MarkDirty(mpMixer); }
+void AnimationMixerValueInfo::PriorityChanged(int32_t, int32_t) { MarkDirty(mpMixer); }
+void AnimationMixerValueInfo::AdditiveMixChanged(float, float) { MarkDirty(mpMixer); }

@@ -20,6 +20,26 @@
 #include "animation/playback/PlaybackController.h"
 #include "animation/values/AnimationValueInterfaceBase.h"
 
+class AnimationMixerBase;
+
+// One mixer entry as its driving controller sees it: the controller keeps the
+// entries it drives in mMixerEntries (the links of family 1) and tells each
+// one when its active contribution, priority or additive mix changes; the
+// owning mixer then sorts again when it is next read.
+// Provisional: only the fields and notifications the controller uses are
+// here; the mixers' entry bookkeeping and sorting replace the bodies.
+class AnimationMixerValueInfo : public ListNode<AnimationMixerValueInfo, 0>,
+                                public ListNode<AnimationMixerValueInfo, 1> {
+ public:
+  void ContributionChanged(float oldValue, float newValue);  // marks the mixer dirty
+  void PriorityChanged(int32_t oldValue, int32_t newValue);  // marks the mixer dirty
+  void AdditiveMixChanged(float oldValue, float newValue);   // marks the mixer dirty
+
+  AnimationMixerBase* mpMixer = nullptr;             // the mixer that owns the entry
+  Ptr<PlaybackController> mpController;              // the driving controller
+  AnimationValueInterfaceBase* mpValue = nullptr;    // the contributing value
+};
+
 class AnimationMixerBase : public AnimationValueInterfaceBase {
  public:
   enum : uint32_t {

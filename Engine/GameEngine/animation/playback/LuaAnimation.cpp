@@ -1,0 +1,150 @@
+// The animation script functions (group "Animations", globals): look at an
+// animation, clear it, and play it on an agent under a new controller.
+//
+// An animation argument is a resource name, a resource's script object or
+// nil; it is available when its handle loads. An agent argument is a name or
+// an agent's script object. Missing agents and animations answer nil (play
+// functions, AnimationGetName), 0 (AnimationGetLength) or false.
+//
+// Provisional: the per-agent animation manager is not built, so the play
+// functions make, name, time and start the controller without applying the
+// animation's values to the agent (nothing but the caller holds the
+// controller then), and AnimationAddLuaEntry, which needs the
+// script-computed value, adds nothing and answers false.
+#include <cstdint>
+
+#include "animation/playback/Animation.h"
+#include "animation/playback/LuaControllers.h"
+#include "animation/playback/PlaybackController.h"
+#include "scene/Agent.h"
+#include "script/Lua.h"
+#include "script/LuaAgents.h"
+#include "script/ScriptFunctionGroups.h"
+#include "script/ScriptHandleArgs.h"
+#include "script/ScriptManager.h"
+#include "script/ScriptPropertyValues.h"
+
+// Named by ScriptFunctionGroups.cpp so this file is always linked.
+extern const bool kScriptAreaLinked_Animations = true;
+
+namespace {
+
+using ScriptFunctionGroups::gAnimations;
+
+// The animation of argument index when it is available (loads it), or null.
+Animation* AnimationArgument(lua_State* L, int index) {
+  const Handle<Animation> handle = GetHandleFromScriptArg<Animation>(L, index);
+  return handle.GetHandleObjectPointer();
+}
+
+// Steps common to the three play functions: a new controller with the
+// animation's length, started, named like the animation.
+Ptr<PlaybackController> Play(Agent* agent, Animation* animation, const int32_t* priority, int looping) {
+  Ptr<PlaybackController> controller(new PlaybackController());
+  if (!controller) return controller;
+  controller->SetLength(animation->mLength);
+  if (priority) controller->SetPriority(*priority);
+  if (looping >= 0) controller->SetFlag(PlaybackController::eLooping, looping != 0);
+  // Provisional: AnimationManager::ApplyAnimation on the agent's manager
+  // (under the empty name) goes here once the manager exists.
+  (void)agent;
+  controller->SetName(animation->mName);
+  controller->Play();
+  return controller;
+}
+
+int luaAnimationCreate(lua_State* L) {
+  lua_pushboolean(L, false);
+  return lua_gettop(L);
+}
+
+int luaAnimationGetName(lua_State* L) {
+  Animation* animation = AnimationArgument(L, 1);
+  lua_settop(L, 0);
+  if (!animation) {
+    lua_pushnil(L);
+    return 1;
+  }
+  Symbol name = animation->mName;
+  Ptr<ScriptObject> pushed;
+  PushValueToScript(pushed, L, &name, GetTypeDescription<Symbol>());
+  return 1;
+}
+
+int luaAnimationGetLength(lua_State* L) {
+  Animation* animation = AnimationArgument(L, 1);
+  lua_settop(L, 0);
+  lua_pushnumber(L, animation ? animation->mLength : 0.0f);
+  return 1;
+}
+
+int luaAnimationClear(lua_State* L) {
+  Animation* animation = AnimationArgument(L, 1);
+  lua_settop(L, 0);
+  if (animation) animation->Clear();
+  lua_pushboolean(L, animation != nullptr);
+  return 1;
+}
+
+int luaPlayAnimationAndWait(lua_State* L) {
+  const bool hasPriority = lua_gettop(L) == 3;
+  const int32_t priority = hasPriority ? LuaControllers::PriorityArgument(L, 3) : 0;
+  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  Animation* animation = agent ? AnimationArgument(L, 2) : nullptr;
+  lua_settop(L, 0);
+  if (!agent || !animation) {
+    lua_pushnil(L);
+    return 1;
+  }
+  Ptr<PlaybackController> controller = Play(agent.get(), animation, &priority, -1);
+  if (!controller) return 0;
+  return LuaControllers::WaitFor(L, controller.get());
+}
+
+int luaPlayAnimation(lua_State* L) {
+  const int32_t priority = LuaControllers::PriorityArgument(L, 3);
+  const int looping = lua_toboolean(L, 4) ? 1 : 0;
+  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  Animation* animation = agent ? AnimationArgument(L, 2) : nullptr;
+  lua_settop(L, 0);
+  Ptr<PlaybackController> controller;
+  if (agent && animation) controller = Play(agent.get(), animation, &priority, looping);
+  LuaControllers::PushController(L, controller.get());
+  return 1;
+}
+
+int luaPlayAnimationLooping(lua_State* L) {
+  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  Animation* animation = agent ? AnimationArgument(L, 2) : nullptr;
+  lua_settop(L, 0);
+  Ptr<PlaybackController> controller;
+  if (agent && animation) {
+    controller = Play(agent.get(), animation, nullptr, -1);
+    if (controller) controller->SetFlag(PlaybackController::eLooping);  // after the start
+  }
+  LuaControllers::PushController(L, controller.get());
+  return 1;
+}
+
+// Provisional: the script-computed value is not built. The arguments are
+// checked as the value's reader will need them (an available animation and
+// a table); nothing is added, so the answer is false.
+int luaAnimationAddLuaEntry(lua_State* L) {
+  Animation* animation = AnimationArgument(L, 1);
+  const bool table = lua_istable(L, 2);
+  lua_settop(L, 0);
+  if (animation && !table) ScriptManager::ReportScriptError();
+  lua_pushboolean(L, false);
+  return 1;
+}
+
+SCRIPT_FUNCTION(gAnimations, "AnimationCreate", luaAnimationCreate);
+SCRIPT_FUNCTION(gAnimations, "AnimationGetName", luaAnimationGetName);
+SCRIPT_FUNCTION(gAnimations, "AnimationGetLength", luaAnimationGetLength);
+SCRIPT_FUNCTION(gAnimations, "AnimationClear", luaAnimationClear);
+SCRIPT_FUNCTION(gAnimations, "PlayAnimationAndWait", luaPlayAnimationAndWait);
+SCRIPT_FUNCTION(gAnimations, "PlayAnimation", luaPlayAnimation);
+SCRIPT_FUNCTION(gAnimations, "PlayAnimationLooping", luaPlayAnimationLooping);
+SCRIPT_FUNCTION(gAnimations, "AnimationAddLuaEntry", luaAnimationAddLuaEntry);
+
+}  // namespace
