@@ -27,6 +27,8 @@ extern const bool kScriptAreaLinked_Properties;
 extern const bool kScriptAreaLinked_Rollovers;
 extern const bool kScriptAreaLinked_Cameras;
 extern const bool kScriptAreaLinked_Photos;
+extern const bool kScriptAreaLinked_Rendering;
+extern const bool kScriptAreaLinked_Shaders;
 [[gnu::used]] static const bool* const kScriptAreaAnchors[] = {
     &kScriptAreaLinked_Threads,
     &kScriptAreaLinked_Engine,
@@ -52,6 +54,8 @@ extern const bool kScriptAreaLinked_Photos;
     &kScriptAreaLinked_Rollovers,
     &kScriptAreaLinked_Cameras,
     &kScriptAreaLinked_Photos,
+    &kScriptAreaLinked_Rendering,
+    &kScriptAreaLinked_Shaders,
 };
 
 namespace ScriptFunctionGroups {
