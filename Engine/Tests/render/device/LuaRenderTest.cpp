@@ -390,6 +390,22 @@ TEST_F(LuaRenderTest, PreloadShaderCompilesTheNamedVariants) {
   Do("RenderPreloadShader('missing.r7fxb', 1) RenderPreloadShader()");
 }
 
+// With the frames on the render thread the device is current there only:
+// a variant made from a script (or made again after a device reset) gets
+// its shaders there, the script waiting, and no call reaches the device
+// from the main thread.
+TEST_F(LuaRenderTest, PreloadedVariantsGetTheirShadersOnTheRenderThread) {
+  ASSERT_TRUE(Create(true));
+  ASSERT_TRUE(RenderThread::IsMultithreaded());
+  R7EffectBinary* binary = AddBinary(eEffect_SceneSimple, 0, {0x0, 0x80});
+  ASSERT_NE(Recorder(), nullptr);
+  const uint32_t wrongThread = Recorder()->WrongThreadCalls();
+  Do("RenderPreloadShader('SceneSimple_QHi.r7fxb', 0, 128)");
+  EXPECT_NE(binary->FindEffect(0x0), nullptr);
+  EXPECT_NE(binary->FindEffect(0x80), nullptr);
+  EXPECT_EQ(Recorder()->WrongThreadCalls(), wrongThread);
+}
+
 // A loaded package queues its binaries; a missing one queues nothing.
 TEST_F(LuaRenderTest, PreloadPackagesAreQueuedWhenTheyLoad) {
   auto* package = new R7EffectPreloadPackage;
