@@ -6,6 +6,21 @@
 local demo = require("demo_state.lua")
 demo.reset()
 
+-- The splash: the picture is locked to 16:9, the splash drawn over the whole
+-- game viewport at once and held there for a few frames while the effects
+-- the demo draws with are made ahead of their first use.
+RenderForce_16_by_9_AspectRatio(true)
+RenderFullscreenTexture("splash.d3dtx")
+RenderDelay(demo.splashFrames)
+demo.splashHeld = not RenderIsRendering()
+local quality = RenderGetCurQualityLevel() >= 7 and "_QHi" or "_QLo"
+for _, effect in ipairs(demo.preloadEffects) do
+  -- Variances: 0 opaque, 128 with alpha kept for blending.
+  RenderPreloadShader(effect .. quality .. ".r7fxb", "0", "128")
+end
+io.write(string.format("Demo splash: held %d frames, aspect %.4f, %d effects made ahead\n", demo.splashFrames,
+  RenderGetAspectRatio(), #demo.preloadEffects))
+
 -- A few engine-wide functions: the frame timer, a random draw and a symbol.
 io.write(string.format("Demo boot: frame %d, game time %.2f s, die roll %d, symbol of 'demo' %s\n",
   GetFrameNumber(), GetTotalTime(), RandomInt(1, 6), tostring(StringToSymbol("demo"))))
@@ -94,15 +109,15 @@ local background = ThreadStart(function()
   end
 end)
 
--- The cursor: cursor 0 takes the static white texture, a warm tint and a
+-- The cursor: cursor 0 takes the demo's arrow texture, a warm tint and a
 -- larger size, and circles the middle of the screen, one step a frame.
 local cursor = ThreadStart(function()
   if not CursorSetTexture then return end
-  CursorSetTexture("kvcache:static_white_texture.d3dtx")
+  CursorSetTexture("cursor.d3dtx")
   CursorSetColor(1, 0.9, 0.2, 1)
   CursorSetSize(24)
   CursorHide(false)
-  io.write(string.format("Demo cursor: the static white texture, 24 pixels, circling at radius %.2f\n",
+  io.write(string.format("Demo cursor: the arrow of cursor.d3dtx, 24 pixels, circling at radius %.2f\n",
     demo.cursorRadius))
   while true do
     local angle = GetTotalTime() * demo.cursorTurnRate

@@ -11,6 +11,10 @@ local state = {
   -- of the screen) and turn rate (radians a second of game time).
   cursorRadius = 0.25,
   cursorTurnRate = 1.0,
+  -- Frames the splash stays up before the scene is drawn.
+  splashFrames = 20,
+  -- Effect binaries made ahead at boot (the quality suffix is added).
+  preloadEffects = {"SceneSimple", "SceneSimple_Texture"},
 }
 
 function state.reset()
@@ -25,6 +29,7 @@ function state.reset()
   state.guardPos = nil
   state.backgroundChanges = 0
   state.cursorMoves = 0
+  state.splashHeld = false
 end
 
 return state

@@ -13,6 +13,7 @@
 #include "meta/MetaOperation.h"
 #include "meta/MetaResource.h"
 #include "platform/Console.h"
+#include "platform/GameEngine.h"
 #include "platform/Thread.h"
 #include "platform/ThreadPool.h"
 #include "render/device/R7RenderResource.h"
@@ -24,6 +25,9 @@
 namespace {
 
 std::atomic<ObjectCacheManager*> gpObjectCache{nullptr};
+
+// Frames that present the last picture again once a loading call is set.
+constexpr int32_t kLoadingCallRenderDelay = 4;
 
 double NowSeconds() {
   using Clock = std::chrono::steady_clock;
@@ -678,8 +682,9 @@ void ObjectCacheManager::SetLoadingCall(const String& text) {
   } else {
     mLoadingCall = text;
   }
-  // Provisional: the scene renderer's render-delay count is not built yet; it
-  // would be raised to at least 4 here.
+  // The frames around a loading call show the last picture rather than a
+  // half-loaded scene.
+  GameEngine::RaiseRenderSkipCount(kLoadingCallRenderDelay);
 }
 
 void ObjectCacheManager::ApplyPendingLoadingCall() {

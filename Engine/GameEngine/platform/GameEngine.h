@@ -78,6 +78,7 @@ class GameEngine {
   static void RaiseRenderSkipCount(int32_t count);             // at least `count` present-only frames
   static int32_t GetRenderSkipCount();
   static void SetRenderingEnabled(bool enabled);               // false: the render step draws nothing
+  static bool IsRenderingEnabled();                            // true at start
 
   // Password and text boxes (TextBoxes.cpp). A request is opened by the next
   // frame's render step; one request slot serves both kinds. Results: 0 while

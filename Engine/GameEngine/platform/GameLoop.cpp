@@ -271,4 +271,6 @@ int32_t GameEngine::GetRenderSkipCount() { return gRenderSkipCount; }
 
 void GameEngine::SetRenderingEnabled(bool enabled) { gRenderingEnabled = enabled; }
 
+bool GameEngine::IsRenderingEnabled() { return gRenderingEnabled; }
+
 GameEngine::RenderCounters& GameEngine::GetRenderCounters() { return gRenderCounters; }

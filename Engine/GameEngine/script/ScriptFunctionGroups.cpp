@@ -29,6 +29,8 @@ extern const bool kScriptAreaLinked_Cameras;
 extern const bool kScriptAreaLinked_Photos;
 extern const bool kScriptAreaLinked_Controllers;
 extern const bool kScriptAreaLinked_Animations;
+extern const bool kScriptAreaLinked_Rendering;
+extern const bool kScriptAreaLinked_Shaders;
 [[gnu::used]] static const bool* const kScriptAreaAnchors[] = {
     &kScriptAreaLinked_Threads,
     &kScriptAreaLinked_Engine,
@@ -56,6 +58,8 @@ extern const bool kScriptAreaLinked_Animations;
     &kScriptAreaLinked_Photos,
     &kScriptAreaLinked_Controllers,
     &kScriptAreaLinked_Animations,
+    &kScriptAreaLinked_Rendering,
+    &kScriptAreaLinked_Shaders,
 };
 
 namespace ScriptFunctionGroups {

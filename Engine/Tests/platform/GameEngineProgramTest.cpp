@@ -153,13 +153,19 @@ TEST(GameEngineProgram, TheDemoInCaptureModeWritesItsFrameAndQuits) {
     EXPECT_EQ(p[1], 127) << x << ", " << y;
     EXPECT_EQ(p[2], 25) << x << ", " << y;
   }
-  // Cursor 0 circles the middle at radius 0.25: 1.5 s in, its 24-pixel
-  // square, tinted (1, 0.9, 0.2), spans about columns 167-190 and rows
-  // 134-157; the middle of it holds a frame either way.
-  const stbi_uc* cursor = pixels + (static_cast<size_t>(146) * width + 178) * 4;
-  EXPECT_EQ(cursor[0], 255);
-  EXPECT_EQ(cursor[1], 230);
-  EXPECT_EQ(cursor[2], 51);
+  // Cursor 0 circles the middle at radius 0.25 with the demo's arrow,
+  // tinted (1, 0.9, 0.2): 1.5 s in, its 24-pixel square spans about columns
+  // 166-189 and rows 134-157, the arrow's tip at the top left. Inside the
+  // white body the tint shows whole; the dark outline left of it is darker
+  // than the background; beside the arrow, the clear texels show the
+  // background. (The boot script also locked 16:9, which resets the device.)
+  const auto at = [&](int x, int y) {
+    const stbi_uc* p = pixels + (static_cast<size_t>(y) * width + x) * 4;
+    return std::vector<int>{p[0], p[1], p[2]};
+  };
+  EXPECT_EQ(at(169, 140), (std::vector<int>{255, 230, 51}));
+  EXPECT_LT(at(166, 140)[0], 150);
+  EXPECT_EQ(at(185, 140), (std::vector<int>{204, 127, 25}));
   stbi_image_free(pixels);
 }
 

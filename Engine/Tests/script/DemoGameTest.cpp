@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "ScriptTestSupport.h"
+#include "platform/GameEngine.h"
 
 using namespace scripttest;
 
@@ -51,6 +52,11 @@ TEST_F(DemoGameTest, RunsItsThreadsAndEndsTheRunByItself) {
   EXPECT_EQ(Eval("tostring(require('demo_state.lua').backgroundChanges >= 3)"), "true");
   // The cursor moves once a frame until the end.
   EXPECT_EQ(Eval("tostring(require('demo_state.lua').cursorMoves > 3 * 60)"), "true");
+  // The boot script held the splash: its delay stopped rendering at once.
+  EXPECT_EQ(Eval("tostring(require('demo_state.lua').splashHeld)"), "true");
+  EXPECT_GE(GameEngine::GetRenderSkipCount(), 1);
+  // The delay belongs to the engine loop, which this test does not run.
+  for (int i = 0; i < 64 && GameEngine::GetRenderSkipCount() > 0; ++i) Rendering();
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "render/device/Font.h"
 #include "render/device/R7EffectBinary.h"
 #include "render/device/R7EffectManager.h"
+#include "render/device/R7EffectPreloadManager.h"
 #include "render/device/R7EffectTypes.h"
 #include "render/device/R7Texture.h"
 #include "render/device/RenderDevice.h"
@@ -237,6 +238,10 @@ namespace DebugDraw {
 R7Effect* GetEffect(int32_t effectType, uint32_t features, uint32_t variance, int32_t blendMode) {
   Handle<R7EffectBinary> handle;
   R7EffectManager::GetEffectAtCurrentQuality(handle, effectType, features);
+  // A recording keeps the variant as asked, beside the effect use that the
+  // lookup above recorded.
+  if (R7EffectPreloadManager* preloader = R7EffectPreloadManager::Get())
+    preloader->RecordVarianceUse(effectType, features, variance, blendMode);
   HandleObjectInfo* info = handle.GetHandleObjectInfo();
   if (!info) return nullptr;
   info->StampLastUsed();

@@ -58,10 +58,24 @@ R7Effect* R7EffectBinary::GetEffect(uint32_t variance, uint32_t) {
   }
   R7EffectBinaryData* data = FindVariant(resolved);
   if (!data) return nullptr;
-  RenderThread::WaitForIdle();  // device calls from the main thread are safe only now
   R7Effect* effect = data->CreateEffect(this);
   if (!effect) return nullptr;
-  if (!data->CreateShaders(effect, this)) {
+  // The shaders are made where the device is current: on the render thread
+  // while it runs the frames, the caller waiting. A device reset drops every
+  // effect, so effects are made again here long after their binary loaded.
+  struct ShaderTask {
+    R7EffectBinaryData* mpData;
+    R7Effect* mpEffect;
+    R7EffectBinary* mpBinary;
+    bool mbMade;
+  } task{data, effect, this, false};
+  RenderThread::RunOnRenderThread(
+      [](void* p) {
+        ShaderTask& t = *static_cast<ShaderTask*>(p);
+        t.mbMade = t.mpData->CreateShaders(t.mpEffect, t.mpBinary);
+      },
+      &task);
+  if (!task.mbMade) {
     ReportShaderFailure(resolved);
     delete effect;
     return nullptr;

@@ -67,9 +67,7 @@ class R7EffectPreloadManager {
 
   // R7EffectManager::GetEffect reports every effect request.
   void RecordEffectUse(int32_t type, uint32_t features);
-  // Provisional: no draw path looks up its effect object yet (debug drawing
-  // and meshes), so nothing reports variance uses and recordings hold no
-  // variance entries until one does.
+  // The draw-side effect lookup reports every variant it asks for.
   void RecordVarianceUse(int32_t type, uint32_t features, uint32_t variance, int32_t blendMode);
   bool WritePackage();
   void EndRecording();

@@ -10,6 +10,7 @@
 // Threads: the main thread.
 #pragma once
 
+class R7Texture;
 class RenderFrame;
 class RenderTargetUsage;
 class RenderView;
@@ -19,3 +20,8 @@ bool RenderSceneFrame();
 // default passes, cleared to the background colour. Null when the frame
 // heap refused it.
 RenderView* AddGameView(RenderFrame* frame);
+// A frame of its own that shows one texture over the whole game viewport,
+// keeping its aspect (the rest cleared to the background colour), drawn and
+// submitted now. True when a frame was opened.
+// Provisional: the save-and-load manager adds no draws of its own to it yet.
+bool RenderFullscreenTextureFrame(R7Texture* texture);

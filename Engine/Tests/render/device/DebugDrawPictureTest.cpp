@@ -333,6 +333,28 @@ TEST_F(DebugDrawPictureTest, AFullScreenTextureCoversTheView) {
   for (const auto& [x, y] : {std::pair{2u, 1u}, std::pair{100u, 1u}}) ExpectNear(read.Pixel(x, y), skyTop, 6, x, y);
 }
 
+// The splash as scripts show it, in a frame of its own: the texture keeps
+// the 16:9 shape it is drawn for, so the square view shows its middle 9/16,
+// pixel x showing texel 56 + 1.125 x. The lit window (texels 112-143) then
+// spans about columns 50-77, wider than when stretched.
+TEST_F(DebugDrawPictureTest, AFullScreenTextureFrameKeepsTheTexturesShape) {
+  R7Texture splash;
+  ASSERT_TRUE(LoadDemoTexture("splash.d3dtx", splash)) << "Demo/splash.d3dtx (made by the demo target)";
+  RenderDevice::SetBackgroundColor(Color(0.2f, 0.4f, 0.6f, 1.0f));
+  ASSERT_TRUE(RenderFullscreenTextureFrame(&splash));
+  RenderThread::WaitForIdle();
+  EXPECT_TRUE(FrameCapture::WriteBackBuffer(String("fullscreen_texture_frame.png")));
+  const Readback read = ReadBackBuffer();
+  ASSERT_TRUE(read.mbOk);
+  ASSERT_EQ(read.mWidth, static_cast<uint32_t>(kSize));
+  const std::vector<int> wall{0x2A, 0x23, 0x20}, window{0xF2, 0xD2, 0x7A}, skyTop{0x1E, 0x2A, 0x5A};
+  for (const auto& [x, y] : {std::pair{2u, 100u}, std::pair{10u, 124u}, std::pair{120u, 110u}, std::pair{125u, 92u}})
+    ExpectNear(read.Pixel(x, y), wall, 2, x, y);
+  for (const auto& [x, y] : {std::pair{53u, 100u}, std::pair{74u, 116u}, std::pair{58u, 100u}})
+    ExpectNear(read.Pixel(x, y), window, 2, x, y);
+  for (const auto& [x, y] : {std::pair{2u, 1u}, std::pair{125u, 1u}}) ExpectNear(read.Pixel(x, y), skyTop, 6, x, y);
+}
+
 // A texture with no device texture (it never loaded) samples black, and
 // drawing it is no failure.
 TEST_F(DebugDrawPictureTest, ATextureThatNeverLoadedSamplesBlack) {

@@ -1,0 +1,281 @@
+// The shader and light-group script functions (group "lights, shaders and
+// textures", Lua globals): the light groups an agent belongs to and the
+// light group its textures use, texture scrolling, scaling, rotation, hiding
+// and swapping, light maps replaced by name patterns (also written for good
+// into a scene), a constant alpha, toon-outline colours, and every texture of
+// a mesh saved to and restored from a Lua table.
+//
+// Every function reads its arguments, clears the stack and pushes exactly its
+// results. None raises a Lua error: a missing agent, texture, mesh, scene or
+// texture instance makes a function do nothing or give its fixed answer.
+//
+// Provisional: agents carry no mesh render object yet, so every function that
+// works on an agent's mesh, its texture instances or its mesh resource finds
+// none and gives its "no mesh" answer. The light-group functions and the
+// scene's light-map overrides work on property sets alone and are whole.
+#include "containers/Map.h"
+#include "containers/Set.h"
+#include "core/Color.h"
+#include "core/String.h"
+#include "core/Vector.h"
+#include "handles/PropertySet.h"
+#include "platform/Console.h"
+#include "render/device/R7Texture.h"
+#include "render/scene/RenderObject_Mesh.h"
+#include "resources/ResourceAddress.h"
+#include "scene/Agent.h"
+#include "scene/Scene.h"
+#include "script/Lua.h"
+#include "script/LuaAgents.h"
+#include "script/ScriptArguments.h"
+#include "script/ScriptFunctionGroups.h"
+#include "script/ScriptHandleArgs.h"
+#include "script/ScriptValueConversion.h"
+
+// Named by ScriptFunctionGroups.cpp so this file is always linked.
+extern const bool kScriptAreaLinked_Shaders = true;
+
+namespace {
+
+using ScriptArguments::BoolArg;
+using ScriptArguments::NumberArg;
+using ScriptArguments::TextArg;
+using ScriptFunctionGroups::gLightsShadersTextures;
+
+const Symbol kLightGroupsKey("Light Groups");
+const Symbol kLightMapOverridesKey("Render LightMap Overrides");
+
+// What a function that finds no mesh answers.
+constexpr float kNoMeshAverageAlpha = 0.9f;
+
+// The agent's mesh render object (the object of its node under the empty
+// name), or null.
+// Provisional: nodes hold no mesh render objects yet.
+RenderObject_Mesh* FindMesh(const Ptr<Agent>& agent) {
+  (void)agent;
+  return nullptr;
+}
+
+// Light groups come and go in the console's script output, for whoever
+// follows how a scene's lighting was steered.
+void ReportLightGroupChange(const char* action, const Agent& agent, const String& group) {
+  ConsoleBase* console = ConsoleBase::GetEngineConsole();
+  if (!console) return;
+  console->SetChannel("ScriptOutput");
+  console->SetLevel(5);
+  console->Printf("%s %s %s\n", action, agent.GetName().c_str(), group.c_str());
+}
+
+// Adds the group to (add) or removes it from the agent's "Light Groups";
+// the set is written back only when it changes.
+int ChangeLightGroups(lua_State* L, bool add) {
+  const Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  const String groupName = TextArg(L, 2);
+  lua_settop(L, 0);
+  if (!agent) return 0;
+  const Symbol group(groupName.c_str());
+  ReportLightGroupChange(add ? "LightAddGroup" : "LightRemoveGroup", *agent, groupName);
+  PropertySet* runtime = agent->GetRuntimeProperties();
+  if (!runtime) return 0;
+  Set<Symbol> groups;
+  // A missing key, or one holding another type, starts from the empty set.
+  if (!runtime->GetKeyValue<Set<Symbol>>(kLightGroupsKey, &groups, 1)) groups.clear();
+  const bool changed = add ? groups.insert(group).second : groups.erase(group) != 0;
+  if (changed) runtime->SetKeyValue<Set<Symbol>>(kLightGroupsKey, &groups, true);
+  return 0;
+}
+
+int LightAddGroup(lua_State* L) { return ChangeLightGroups(L, true); }
+int LightRemoveGroup(lua_State* L) { return ChangeLightGroups(L, false); }
+
+// ShaderSetLightGroup(agent, group, runtime): maps every texture of the mesh
+// to the group in "Render Lighting Groups".
+int ShaderSetLightGroup(lua_State* L) {
+  const Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  (void)TextArg(L, 2);
+  // Only a call with exactly three arguments picks the property set.
+  const bool runtime = lua_gettop(L) == 3 ? BoolArg(L, 3) : true;
+  lua_settop(L, 0);
+  (void)runtime;
+  // Provisional: the texture list comes from the mesh render object.
+  (void)FindMesh(agent);
+  return 0;
+}
+
+// The per-texture setters: agent, texture, then a value. Each needs the
+// agent, the texture loaded and the mesh's instance of that texture.
+int TextureInstanceSetter(lua_State* L) {
+  const Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  const Handle<R7Texture> texture = GetHandleFromScriptArg<R7Texture>(L, 2);
+  lua_settop(L, 0);
+  if (!agent || !texture.IsLoaded()) return 0;
+  // Provisional: texture instances belong to the mesh render object.
+  (void)FindMesh(agent);
+  return 0;
+}
+
+int ShaderSetMoveU(lua_State* L) { return TextureInstanceSetter(L); }
+int ShaderSetMoveV(lua_State* L) { return TextureInstanceSetter(L); }
+int ShaderSetScaleU(lua_State* L) { return TextureInstanceSetter(L); }
+int ShaderSetScaleV(lua_State* L) { return TextureInstanceSetter(L); }
+int ShaderSetRotate(lua_State* L) { return TextureInstanceSetter(L); }
+int ShaderSetRenderScale(lua_State* L) { return TextureInstanceSetter(L); }
+int ShaderHideTexture(lua_State* L) { return TextureInstanceSetter(L); }
+
+// ShaderSwapTexture and ShaderOverrideTexture (agent, texture, new texture):
+// the new texture must be loaded; the override's first texture need not be.
+int TextureOverride(lua_State* L) {
+  const Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  const Handle<R7Texture> replacement = GetHandleFromScriptArg<R7Texture>(L, 3);
+  lua_settop(L, 0);
+  if (!agent || !replacement.IsLoaded()) return 0;
+  // Provisional: texture instances belong to the mesh render object.
+  (void)FindMesh(agent);
+  return 0;
+}
+
+int ShaderSwapTexture(lua_State* L) { return TextureOverride(L); }
+int ShaderOverrideTexture(lua_State* L) { return TextureOverride(L); }
+
+// The whole-mesh functions: agent and at most one more argument (a texture
+// or a table) that only matters once there is a mesh.
+int WholeMeshChange(lua_State* L) {
+  const Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  lua_settop(L, 0);
+  // Provisional: the instances and the mesh resource come with the mesh
+  // render object.
+  (void)FindMesh(agent);
+  return 0;
+}
+
+int ShaderOverrideAllTextures(lua_State* L) { return WholeMeshChange(L); }
+int ShaderRestoreAllTextures(lua_State* L) { return WholeMeshChange(L); }
+int ShaderRestoreAllTexturesFromTable(lua_State* L) { return WholeMeshChange(L); }
+int ShaderOverrideLightMapTexture(lua_State* L) { return WholeMeshChange(L); }
+int ShaderOverrideLightMapTextures(lua_State* L) { return WholeMeshChange(L); }
+
+// The light-map name of index i under a prefix: "<prefix>_007.d3dtx".
+String LightMapName(const String& prefix, int32_t index) {
+  return String::Format("%s_%03d.d3dtx", prefix.c_str(), index);
+}
+
+// ShaderOverrideLightMapTexturesInScene(scene, agent name, old prefix, new
+// prefix): records in the scene's stored entry of the agent which light maps
+// replace which, for as long as both light maps of an index exist, and saves
+// the scene. A live mesh is not changed.
+int ShaderOverrideLightMapTexturesInScene(lua_State* L) {
+  Handle<Scene> scene = GetHandleFromScriptArg<Scene>(L, 1);
+  const String agentName = TextArg(L, 2);
+  const String oldPrefix = TextArg(L, 3);
+  const String newPrefix = TextArg(L, 4);
+  lua_settop(L, 0);
+  Scene* loaded = scene.Get();
+  if (!loaded) return 0;
+  Scene::AgentInfo* entry = loaded->FindAgent(Symbol(agentName.c_str()));
+  if (!entry) return 0;
+  Map<String, String> overrides;
+  for (int32_t i = 0;; ++i) {
+    const String oldName = LightMapName(oldPrefix, i);
+    const String newName = LightMapName(newPrefix, i);
+    const Handle<R7Texture> oldTexture{ResourceAddress(oldName)};
+    const Handle<R7Texture> newTexture{ResourceAddress(newName)};
+    if (!oldTexture.IsLoaded() || !newTexture.IsLoaded()) break;
+    overrides[oldName] = newName;
+  }
+  entry->mAgentSceneProps.SetKeyValue<Map<String, String>>(kLightMapOverridesKey, &overrides, true);
+  scene.SaveObject();
+  return 0;
+}
+
+// ShaderSetAlphaBuffer(agent, alpha): "Render Constant Alpha" of an agent
+// that has a mesh.
+int ShaderSetAlphaBuffer(lua_State* L) {
+  const Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  (void)NumberArg(L, 2);
+  lua_settop(L, 0);
+  // Provisional: only an agent with a mesh takes the value.
+  (void)FindMesh(agent);
+  return 0;
+}
+
+// ShaderGetAverageAlphaBuffer(agent): the mesh's average vertex alpha; 0.9
+// without a mesh.
+int ShaderGetAverageAlphaBuffer(lua_State* L) {
+  const Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  lua_settop(L, 0);
+  // Provisional: the average comes from the mesh render object.
+  (void)FindMesh(agent);
+  lua_pushnumber(L, kNoMeshAverageAlpha);
+  return 1;
+}
+
+// ShaderAdjustAlphaBuffer(agent, position, a, b): changes nothing visible.
+int ShaderAdjustAlphaBuffer(lua_State* L) {
+  const Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  Vector3 position(0.0f, 0.0f, 0.0f);
+  GetVector3FromScriptArg(L, 2, position);
+  lua_settop(L, 0);
+  (void)FindMesh(agent);
+  return 0;
+}
+
+// A colour argument: a table {r, g, b, a}; anything else opaque black.
+Color ColorArg(lua_State* L, int index) {
+  Color color(0.0f, 0.0f, 0.0f, 1.0f);
+  if (lua_type(L, index) == LUA_TTABLE) GetColorFromScriptArg(L, index, color);
+  return color;
+}
+
+// ShaderSetToonOutlineColor(agent, texture, colour).
+int ShaderSetToonOutlineColor(lua_State* L) {
+  const Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  const Handle<R7Texture> texture = GetHandleFromScriptArg<R7Texture>(L, 2);
+  (void)ColorArg(L, 3);
+  lua_settop(L, 0);
+  if (!agent || !texture.IsLoaded()) return 0;
+  // Provisional: the triangle sets belong to the mesh resource.
+  (void)FindMesh(agent);
+  return 0;
+}
+
+// ShaderOverrideAllToonOutlineColors(agent, colour): a table of the outline
+// colours replaced, one per triangle set from 1; empty without a mesh.
+int ShaderOverrideAllToonOutlineColors(lua_State* L) {
+  const Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  (void)ColorArg(L, 2);
+  lua_settop(L, 0);
+  lua_newtable(L);
+  // Provisional: the triangle sets belong to the mesh resource.
+  (void)FindMesh(agent);
+  return 1;
+}
+
+int ShaderRestoreAllToonOutlineColorsFromTable(lua_State* L) { return WholeMeshChange(L); }
+
+SCRIPT_FUNCTION(gLightsShadersTextures, "LightAddGroup", LightAddGroup);
+SCRIPT_FUNCTION(gLightsShadersTextures, "LightRemoveGroup", LightRemoveGroup);
+SCRIPT_FUNCTION(gLightsShadersTextures, "ShaderSetLightGroup", ShaderSetLightGroup);
+SCRIPT_FUNCTION(gLightsShadersTextures, "ShaderSetMoveU", ShaderSetMoveU);
+SCRIPT_FUNCTION(gLightsShadersTextures, "ShaderSetMoveV", ShaderSetMoveV);
+SCRIPT_FUNCTION(gLightsShadersTextures, "ShaderSetScaleU", ShaderSetScaleU);
+SCRIPT_FUNCTION(gLightsShadersTextures, "ShaderSetScaleV", ShaderSetScaleV);
+SCRIPT_FUNCTION(gLightsShadersTextures, "ShaderSetRotate", ShaderSetRotate);
+SCRIPT_FUNCTION(gLightsShadersTextures, "ShaderSetRenderScale", ShaderSetRenderScale);
+SCRIPT_FUNCTION(gLightsShadersTextures, "ShaderHideTexture", ShaderHideTexture);
+SCRIPT_FUNCTION(gLightsShadersTextures, "ShaderSwapTexture", ShaderSwapTexture);
+SCRIPT_FUNCTION(gLightsShadersTextures, "ShaderOverrideTexture", ShaderOverrideTexture);
+SCRIPT_FUNCTION(gLightsShadersTextures, "ShaderOverrideAllTextures", ShaderOverrideAllTextures);
+SCRIPT_FUNCTION(gLightsShadersTextures, "ShaderRestoreAllTextures", ShaderRestoreAllTextures);
+SCRIPT_FUNCTION(gLightsShadersTextures, "ShaderRestoreAllTexturesFromTable", ShaderRestoreAllTexturesFromTable);
+SCRIPT_FUNCTION(gLightsShadersTextures, "ShaderOverrideLightMapTexture", ShaderOverrideLightMapTexture);
+SCRIPT_FUNCTION(gLightsShadersTextures, "ShaderOverrideLightMapTextures", ShaderOverrideLightMapTextures);
+SCRIPT_FUNCTION(gLightsShadersTextures, "ShaderOverrideLightMapTexturesInScene", ShaderOverrideLightMapTexturesInScene);
+SCRIPT_FUNCTION(gLightsShadersTextures, "ShaderSetAlphaBuffer", ShaderSetAlphaBuffer);
+SCRIPT_FUNCTION(gLightsShadersTextures, "ShaderGetAverageAlphaBuffer", ShaderGetAverageAlphaBuffer);
+SCRIPT_FUNCTION(gLightsShadersTextures, "ShaderAdjustAlphaBuffer", ShaderAdjustAlphaBuffer);
+SCRIPT_FUNCTION(gLightsShadersTextures, "ShaderSetToonOutlineColor", ShaderSetToonOutlineColor);
+SCRIPT_FUNCTION(gLightsShadersTextures, "ShaderOverrideAllToonOutlineColors", ShaderOverrideAllToonOutlineColors);
+SCRIPT_FUNCTION(gLightsShadersTextures, "ShaderRestoreAllToonOutlineColorsFromTable",
+                ShaderRestoreAllToonOutlineColorsFromTable);
+
+}  // namespace
