@@ -260,7 +260,7 @@ bool AddEffectPass(RenderView* target, RenderView* view, RenderTargetUsage& usag
                    const PostEffectOptions& options, R7HlslEffect_D3D* effect, int32_t p) {
   const bool last = p == effect->GetPassCount() - 1;
   RenderPassParams params;
-  params.mAllOfMask = options.mAllOfMask;
+  params.mAllOfMask = options.mMask;
   params.mKind = eRenderPass_None;
   if (options.mbLastPassToBackBuffer && last) {
     // The final image: the window's back buffer, cleared first.
@@ -328,14 +328,14 @@ bool AddEffectPass(RenderView* target, RenderView* view, RenderTargetUsage& usag
 bool ApplyPostEffect(RenderView* view, RenderTargetUsage& usage, int32_t rowIndex, const PostEffectOptions& options) {
   const PostEffectRow* row = GetPostEffectRow(rowIndex);
   if (!row || !view || row->mEffectType < 0 || row->mEffectType >= eEffect_Count) return false;
-  R7HlslEffect_D3D* effect = FindRowEffect(*row, options.mFeatures, view);
+  R7HlslEffect_D3D* effect = FindRowEffect(*row, options.mFeatureFlags, view);
   if (!effect) return false;
 
   // Inputs not yet written this frame are made first. An input without a
   // producer is read as it stands (the scene passes wrote it, or nothing did).
   PostEffectOptions producerOptions;
-  producerOptions.mFeatures = options.mFeatures;
-  producerOptions.mAllOfMask = options.mAllOfMask;
+  producerOptions.mFeatureFlags = options.mFeatureFlags;
+  producerOptions.mMask = options.mMask;
   for (int32_t k = 0; k < row->mInputCount; ++k) {
     if (!effect->mNeededParameters.Test(Sampler_sPostInput0 + k)) continue;
     if (usage.IsTargetUsed(row->mInputs[k]) || row->mProducers[k] < 0) continue;
@@ -396,8 +396,8 @@ bool ApplyFinalColorPostEffect(RenderView* view, RenderTargetUsage& usage, bool 
   int32_t dofRow = -1;
   uint32_t dofFeature = 0;
   PostEffectOptions options;
-  options.mFeatures = GetFinalColorFeatures(view, &dofRow, &dofFeature);
-  if (dofRow >= 0 && ApplyPostEffect(view, usage, dofRow, PostEffectOptions())) options.mFeatures |= dofFeature;
+  options.mFeatureFlags = GetFinalColorFeatures(view, &dofRow, &dofFeature);
+  if (dofRow >= 0 && ApplyPostEffect(view, usage, dofRow, PostEffectOptions())) options.mFeatureFlags |= dofFeature;
   options.mbLastPassToBackBuffer = lastPassToBackBuffer;
   return ApplyPostEffect(view, usage, ePostEffect_PostColor, options);
 }

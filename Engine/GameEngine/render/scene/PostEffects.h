@@ -57,8 +57,8 @@ struct PostEffectRow {
 };
 
 struct PostEffectOptions {
-  uint32_t mFeatures = 0;                       // effect feature flags: the variant of the effect
-  uint32_t mAllOfMask = 0;                      // the all-of pass-kind mask of every pass added
+  uint32_t mFeatureFlags = 0;                   // effect feature flags: the variant of the effect
+  uint32_t mMask = 0;                           // the all-of pass-kind mask of every pass added
   bool mbLastPassToBackBuffer = false;          // the last effect pass draws the final image
   bool mbNestedView = false;                    // passes go into a nested view named after the effect
 };

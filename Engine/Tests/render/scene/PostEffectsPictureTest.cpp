@@ -136,7 +136,7 @@ TEST_F(PostEffectsPictureTest, TheVignetteDarkensTheCornersOfAFlatScene) {
 
   ASSERT_TRUE(ApplyPostEffect(view, usage, ePostEffect_CreateBufferRGBM, PostEffectOptions()));
   PostEffectOptions grade;
-  grade.mFeatures = kLevels | kVignette;
+  grade.mFeatureFlags = kLevels | kVignette;
   ASSERT_TRUE(ApplyPostEffect(view, usage, ePostEffect_PostColor, grade));
   WriteGrade(view);
   PostEffectOptions final;

@@ -17,6 +17,8 @@
 #include "render/scene/PostEffects.h"
 #include "render/scene/RenderScene.h"
 #include "render/scene/RenderView.h"
+#include "scene/Camera.h"
+#include "scene/Scene.h"
 
 namespace {
 
@@ -186,11 +188,7 @@ class PostEffectChainTest : public DeviceFixture {
   }
   void TearDown() override {
     if (mbReady) {
-      if (mpFrame) {
-        mpFrame->Finish(*mpUsage);
-        RenderThread::SubmitFrame();
-      }
-      mpUsage.reset();
+      EndFrame();
       for (HandleBase& handle : mBinaries) {
         auto* binary = static_cast<R7EffectBinary*>(handle.GetHandleObjectPointer());
         HandleObjectInfo* record = handle.GetHandleObjectInfo();
@@ -244,12 +242,24 @@ class PostEffectChainTest : public DeviceFixture {
     AddEffect(eEffect_FX_Copy, 1, 0x1);
   }
 
-  RenderView* Begin() {
+  // Finishes and submits the frame (before a test's own scene and camera go).
+  void EndFrame() {
+    if (mpFrame) {
+      mpFrame->Finish(*mpUsage);
+      RenderThread::SubmitFrame();
+      mpFrame = nullptr;
+    }
+    mpUsage.reset();
+  }
+  // A view of a plain scene, or of the given scene through the camera.
+  RenderView* Begin(Scene* drawn = nullptr, Camera* camera = nullptr) {
     EXPECT_TRUE(RenderThread::BeginFrame());
     mpFrame = RenderThread::GetCurrentFrame();
     mpUsage = std::make_unique<RenderTargetUsage>(mpFrame->GetHeap());
-    RenderScene* scene = mpFrame->NewScene();
-    RenderView* view = mpFrame->AddView(scene, RenderViewParams());
+    RenderScene* scene = drawn ? mpFrame->AddScene(drawn, true) : mpFrame->NewScene();
+    RenderViewParams params;
+    params.mpCamera = camera;
+    RenderView* view = mpFrame->AddView(scene, params);
     view->SetName("Main");
     return view;
   }
@@ -371,7 +381,7 @@ TEST_F(PostEffectChainTest, ColourRowPullsInTheRadialBlurOnlyWhenItReadsIt) {
   AddEffect(eEffect_FX_PostColor, 1, 0x1, 0);
   RenderView* view = Begin();
   PostEffectOptions rad;
-  rad.mFeatures = 0x200000;
+  rad.mFeatureFlags = 0x200000;
   EXPECT_TRUE(ApplyPostEffect(view, *mpUsage, 0, rad));
   EXPECT_TRUE(ApplyPostEffect(view, *mpUsage, 0, PostEffectOptions()));
   const Lines expected = {
@@ -418,7 +428,7 @@ TEST_F(PostEffectChainTest, LastPassDrawsTheWindowAndNestedViewsHoldThePasses) {
   PostEffectOptions options;
   options.mbLastPassToBackBuffer = true;
   options.mbNestedView = true;
-  options.mAllOfMask = 0x8;
+  options.mMask = 0x8;
   EXPECT_TRUE(ApplyPostEffect(view, *mpUsage, 12, options));
   const Lines expected = {
       // Producers go to the asking view, the row itself to its nested view.
@@ -448,6 +458,130 @@ TEST_F(PostEffectChainTest, LastPassDrawsTheWindowAndNestedViewsHoldThePasses) {
   final.mbLastPassToBackBuffer = true;
   EXPECT_TRUE(ApplyPostEffect(view, *mpUsage, 19, final));
   EXPECT_FALSE(mpUsage->IsTargetUsed(eRenderTargetID_BackBuffer));
+}
+
+TEST_F(PostEffectChainTest, ColourFeaturesComeFromTheSceneAndTheCamera) {
+  Scene scene;
+  Camera camera;
+  RenderView* view = Begin(&scene, &camera);
+  struct Case {
+    const char* mName;
+    void (*mSet)(Scene&, Camera&);
+    uint32_t mFeatures;
+  };
+  const Case kCases[] = {
+      {"nothing", [](Scene&, Camera&) {}, 0},
+      {"tone map", [](Scene& s, Camera&) { s.mbFXTonemapEnabled = true; }, 0x400000},
+      {"tone map with intensity",
+       [](Scene& s, Camera&) {
+         s.mbFXTonemapEnabled = true;
+         s.mFXTonemapIntensity = 0.5f;
+       },
+       0xC00000},
+      {"intensity alone", [](Scene& s, Camera&) { s.mFXTonemapIntensity = 0.5f; }, 0},
+      {"filmic",
+       [](Scene& s, Camera&) {
+         s.mbFXTonemapEnabled = true;
+         s.mFXTonemapType.mVal = EnumTonemapType::eTonemapType_Filmic;
+         s.mFXTonemapIntensity = 0.5f;
+       },
+       0x1400000},
+      {"filmic with depth of field",
+       [](Scene& s, Camera&) {
+         s.mbFXTonemapEnabled = s.mbFXTonemapDOFEnabled = true;
+         s.mFXTonemapType.mVal = EnumTonemapType::eTonemapType_Filmic;
+       },
+       0x3400000},
+      {"levels that change nothing",
+       [](Scene& s, Camera&) {
+         s.mbFXLevelsEnabled = true;
+         s.mFXLevelsWhitePoint = s.mFXLevelsIntensity = 1.0f;
+       },
+       0},
+      {"levels",
+       [](Scene& s, Camera&) {
+         s.mbFXLevelsEnabled = true;
+         s.mFXLevelsWhitePoint = 0.9f;
+         s.mFXLevelsIntensity = 1.0f;
+       },
+       0x100000},
+      {"radial blur", [](Scene&, Camera& c) { c.mFXRadialBlurActive = true; }, 0x200000},
+      {"vignette tint", [](Scene& s, Camera&) { s.mbFXVignetteTintEnabled = true; }, 0x4000000},
+  };
+  for (const Case& c : kCases) {
+    Scene fresh;
+    scene.mbFXTonemapEnabled = fresh.mbFXTonemapEnabled;
+    scene.mbFXTonemapDOFEnabled = fresh.mbFXTonemapDOFEnabled;
+    scene.mFXTonemapType = fresh.mFXTonemapType;
+    scene.mFXTonemapIntensity = fresh.mFXTonemapIntensity;
+    scene.mbFXLevelsEnabled = fresh.mbFXLevelsEnabled;
+    scene.mFXLevelsWhitePoint = fresh.mFXLevelsWhitePoint;
+    scene.mFXLevelsBlackPoint = fresh.mFXLevelsBlackPoint;
+    scene.mFXLevelsIntensity = fresh.mFXLevelsIntensity;
+    scene.mbFXVignetteTintEnabled = false;
+    camera.mFXRadialBlurActive = false;
+    c.mSet(scene, camera);
+    int32_t dofRow = 0;
+    EXPECT_EQ(GetFinalColorFeatures(view, &dofRow, nullptr), c.mFeatures) << c.mName;
+    EXPECT_EQ(dofRow, -1) << c.mName;
+  }
+  EndFrame();
+}
+
+TEST_F(PostEffectChainTest, DepthOfFieldPicksItsBlurRowByTheLargerMaximum) {
+  RenderDevice::InitRenderFeatures();
+  Scene scene;
+  Camera camera;
+  RenderView* view = Begin(&scene, &camera);
+  struct Case {
+    float mNearMax, mFarMax;
+    int32_t mRow;
+    uint32_t mFeature;
+  };
+  const Case kCases[] = {{0.1f, 0.2f, 10, 0x8000000}, {0.5f, 0.1f, 11, 0x10000000}, {0.2f, 0.66f, 12, 0x20000000}};
+  int32_t row = 0;
+  uint32_t feature = 0;
+  GetFinalColorFeatures(view, &row, &feature);
+  EXPECT_EQ(row, -1);   // depth of field off
+  camera.mbDOFEnabled = true;   // the camera's switch is enough
+  for (const Case& c : kCases) {
+    scene.mFXDOFNearMax = c.mNearMax;
+    scene.mFXDOFFarMax = c.mFarMax;
+    GetFinalColorFeatures(view, &row, &feature);
+    EXPECT_EQ(row, c.mRow) << c.mNearMax << " " << c.mFarMax;
+    EXPECT_EQ(feature, c.mFeature) << c.mNearMax << " " << c.mFarMax;
+  }
+  // Without the render feature there is no blur.
+  RenderDevice::SetRenderFeatureEnabled(RenderDevice::eFeature_DOF, false);
+  GetFinalColorFeatures(view, &row, &feature);
+  EXPECT_EQ(row, -1);
+  EndFrame();
+}
+
+TEST_F(PostEffectChainTest, FinalColourAppliesTheBlurRowThenTheColourRowWithItsBit) {
+  RenderDevice::InitRenderFeatures();
+  AddStandardEffects();
+  AddEffect(eEffect_FX_PostColor, 1, 0x1, 0x10000000);   // _DOF2
+  Scene scene;
+  scene.mbFXDOFEnabled = true;
+  scene.mFXDOFFarMax = 0.5f;
+  Camera camera;
+  RenderView* view = Begin(&scene, &camera);
+  EXPECT_TRUE(ApplyFinalColorPostEffect(view, *mpUsage, true));
+  const Lines expected = {
+      "Post Effect \"FX_DepthOfFieldPrepare\", pass 0 -> DepthOfField",
+      "Post Effect \"FX_GaussianBlur\", pass 0 -> DofBlur1x",
+      "Post Effect \"FX_GaussianBlur\", pass 1 -> DofBlur1x",
+      "Post Effect \"FX_GaussianBlur\", pass 0 -> DofBlur2x",
+      "Post Effect \"FX_GaussianBlur\", pass 1 -> DofBlur2x",
+      "Post Effect \"FX_PostColor\", pass 0 -> window",
+  };
+  EXPECT_EQ(Dump(view), expected);
+  EXPECT_EQ(PassAt(view, 5)->GetInstList().GetHead()->mpEffect->mEffectFeatures, 0x10000000u);
+  // Without that variant the colour row reports the failure.
+  scene.mFXDOFFarMax = 0.9f;
+  EXPECT_FALSE(ApplyFinalColorPostEffect(view, *mpUsage, true));
+  EndFrame();
 }
 
 TEST_F(PostEffectChainTest, MissingEffectsAddNothing) {
