@@ -14,16 +14,21 @@
 //   BRUSH_OUTLINE    screen offsets from the outline's gradient (s0)
 //   BRUSH_SIMPLE     the scene colour (s1) darkened by the outline (s0)
 //   BRUSH_OFFSET     the scene colour (s0) read at the brush offsets (s1)
-//   BRUSH_BLUR_PREPARE the scene colour (s0) as it is (the stencil marks the pixels)
-//   BRUSH_BLUR       the scene colour (s0) blurred where the outline (s1) is
+//   BRUSH_BLUR_PREPARE the scene colour (s0) as it is where the outline (s1) is, in
+//                    front of the far plane (linear depth s2); the stencil marks those pixels
+//   BRUSH_BLUR       the scene colour (s0) blurred by the outline (s1), less with distance (s2)
 //   DOWNSAMPLE_DEPTH the farthest of four depth samples (s0)
 //   LINEAR_DEPTH     the same of the linear depth (s7)
 //   COMPOSITE_QUARTER the quarter-size image (s1) over the scene colour (s0) by its alpha
 uniform sampler2D s0;
 #if defined(MOTION_BLUR) || defined(SMAA_NEIGHBORHOOD_BLENDING) || defined(CREATE_OUTLINE) || \
-    defined(BLUR_UP) || defined(BRUSH_SIMPLE) || defined(BRUSH_OFFSET) || defined(BRUSH_BLUR) || \
+    defined(BLUR_UP) || defined(BRUSH_SIMPLE) || defined(BRUSH_OFFSET) || \
     defined(COMPOSITE_QUARTER)
 uniform sampler2D s1;
+#endif
+#if defined(BRUSH_BLUR_PREPARE) || defined(BRUSH_BLUR)
+uniform sampler2D s1;
+uniform sampler2D s2;
 #endif
 #ifdef OUTLINE_SRC
 uniform sampler2D s6;
@@ -91,9 +96,10 @@ void main() {
 #elif defined(BRUSH_OFFSET)
   oC0 = texture(s0, uv + texture(s1, uv).rg);
 #elif defined(BRUSH_BLUR_PREPARE)
+  if (texture(s1, uv).a <= 0.0 || texture(s2, uv).r <= 0.0) discard;
   oC0 = texture(s0, uv);
 #elif defined(BRUSH_BLUR)
-  vec2 t = TexelSize(s0) * 2.0 * texture(s1, uv).a;
+  vec2 t = TexelSize(s0) * 2.0 * texture(s1, uv).a / max(1.0, texture(s2, uv).r * 0.1);
   oC0 = (texture(s0, uv + t) + texture(s0, uv - t) + texture(s0, uv + vec2(t.x, -t.y)) +
          texture(s0, uv + vec2(-t.x, t.y))) * 0.25;
 #elif defined(DOWNSAMPLE_DEPTH) || defined(LINEAR_DEPTH)
