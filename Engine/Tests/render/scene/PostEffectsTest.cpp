@@ -203,29 +203,34 @@ class PostEffectChainTest : public DeviceFixture {
     DeviceFixture::TearDown();
   }
 
-  // An effect binary of the type (features 0, quality 0) whose every pass
-  // reads the post inputs named by `inputs` (bit k: Sampler_sPostInput k).
-  void AddEffect(int32_t type, int32_t passes, uint32_t inputs, uint32_t features = 0) {
+  // An effect binary of the type and features at quality 0, one variant per
+  // variance, whose every pass reads the post inputs named by `inputs` (bit
+  // k: Sampler_sPostInput k).
+  void AddEffect(int32_t type, int32_t passes, uint32_t inputs, uint32_t features = 0,
+                 std::vector<uint32_t> variances = {0}) {
     auto* binary = new R7EffectBinary(type, features, 0);
-    auto* data = new R7EffectBinaryDataHlsl_D3D;
-    data->mPlatform = ePlatform_PC;
-    const std::vector<uint8_t> blob = D3D9Shim::MakeShaderBlob(0xFFFF0300, "void main() { oC0 = vec4(1.0); }");
-    for (int32_t p = 0; p < passes; ++p) {
-      R7EffectBinaryDataCg::Pass pass;
-      pass.mFragmentProgram.SetData(static_cast<int32_t>(blob.size()), blob.data());
-      for (int32_t k = 0; k < 8; ++k) {
-        if (!(inputs & (1u << k))) continue;
-        R7EffectBinaryDataCg::ParameterLocation location;
-        location.mParameter = static_cast<int16_t>(Sampler_sPostInput0 + k);
-        location.mLocation = static_cast<int16_t>(k);
-        location.mSize = 1;
-        pass.mFragmentParameters.Add(location);
-        pass.mNeededParameters.Set(Sampler_sPostInput0 + k);
-        data->mNeededParameters.Set(Sampler_sPostInput0 + k);
+    for (uint32_t variance : variances) {
+      auto* data = new R7EffectBinaryDataHlsl_D3D;
+      data->mPlatform = ePlatform_PC;
+      data->mVariance = variance;
+      const std::vector<uint8_t> blob = D3D9Shim::MakeShaderBlob(0xFFFF0300, "void main() { oC0 = vec4(1.0); }");
+      for (int32_t p = 0; p < passes; ++p) {
+        R7EffectBinaryDataCg::Pass pass;
+        pass.mFragmentProgram.SetData(static_cast<int32_t>(blob.size()), blob.data());
+        for (int32_t k = 0; k < 8; ++k) {
+          if (!(inputs & (1u << k))) continue;
+          R7EffectBinaryDataCg::ParameterLocation location;
+          location.mParameter = static_cast<int16_t>(Sampler_sPostInput0 + k);
+          location.mLocation = static_cast<int16_t>(k);
+          location.mSize = 1;
+          pass.mFragmentParameters.Add(location);
+          pass.mNeededParameters.Set(Sampler_sPostInput0 + k);
+          data->mNeededParameters.Set(Sampler_sPostInput0 + k);
+        }
+        data->mPasses.Add(pass);
       }
-      data->mPasses.Add(pass);
+      binary->AddData(data);
     }
-    binary->AddData(data);
     String name;
     R7EffectManager::BuildEffectFileName(name, type, features, 0);
     mBinaries.push_back(ObjectCacheManager::Get()->AddObject(ResourceAddress(Symbol(name.c_str())), binary,
@@ -581,6 +586,18 @@ TEST_F(PostEffectChainTest, FinalColourAppliesTheBlurRowThenTheColourRowWithItsB
   // Without that variant the colour row reports the failure.
   scene.mFXDOFFarMax = 0.9f;
   EXPECT_FALSE(ApplyFinalColorPostEffect(view, *mpUsage, true));
+  EndFrame();
+}
+
+TEST_F(PostEffectChainTest, SharpShadowScenesAskForTheSharpVariant) {
+  AddEffect(eEffect_FX_OcclusionFilter, 1, 0x1, 0, {0x0, 0x800});
+  Scene scene;
+  RenderView* view = Begin(&scene);
+  EXPECT_TRUE(ApplyPostEffect(view, *mpUsage, 22, PostEffectOptions()));
+  scene.mbFXSharpShadowsEnabled = true;
+  EXPECT_TRUE(ApplyPostEffect(view, *mpUsage, 22, PostEffectOptions()));
+  EXPECT_EQ(PassAt(view, 0)->GetInstList().GetHead()->mpEffect->mVariance, 0x0u);
+  EXPECT_EQ(PassAt(view, 1)->GetInstList().GetHead()->mpEffect->mVariance, 0x800u);
   EndFrame();
 }
 
