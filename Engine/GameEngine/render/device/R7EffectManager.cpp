@@ -7,6 +7,7 @@
 #include "render/device/R7EffectBinary.h"
 #include "render/device/R7EffectPreloadManager.h"
 #include "render/device/R7RenderStateBlock.h"
+#include "render/scene/PostEffects.h"
 
 namespace {
 
@@ -346,6 +347,8 @@ int32_t SetQuality(int32_t quality) {
   if (quality <= eEffectQuality_Low) {
     sCurrentQuality = (quality == eEffectQuality_High && !sbHighQualityCapable) ? eEffectQuality_Low : quality;
   }
+  // The post chain's scene colour target depends on the level.
+  BuildPostEffectTable(sCurrentQuality);
   return sCurrentQuality;
 }
 
@@ -353,6 +356,7 @@ void SetQualityFromSetting(int32_t setting) {
   if (setting == sLastQualitySetting) return;
   const bool wantsHigh = setting >= 7 && setting <= 9;
   sCurrentQuality = (wantsHigh && sbHighQualityCapable) ? eEffectQuality_High : eEffectQuality_Low;
+  BuildPostEffectTable(sCurrentQuality);
   sLastQualitySetting = setting;
 }
 

@@ -110,9 +110,8 @@ void SetEffectTableHash(uint32_t hash);
 
 // Quality control. The high-quality capability comes from the device.
 // RenderDevice::InitEffects records the device's high-quality capability
-// (SetHighQualityCapability); tests set it directly.
-// Provisional: the post-effect rows are not rebuilt on a change until post
-// effects exist.
+// (SetHighQualityCapability); tests set it directly. Every SetQuality and
+// every new setting rebuild the post-effect rows for the stored level.
 void SetHighQualityCapability(bool capable);
 bool IsQualitySupported(int32_t quality);
 int32_t GetCurrentQuality();

@@ -19,7 +19,7 @@ bool RenderDevice::InitEffects() {
   EffectDeviceState::Get().Reset();
   const bool highQuality = HasCapability(eCap_HighQuality);
   R7EffectManager::SetHighQualityCapability(highQuality);
-  // Provisional: the post-effect rows of the level are built once post effects exist.
+  // SetQuality builds the post-effect rows of the level.
   SetQualityLevel(R7EffectManager::SetQuality(highQuality ? 0 : 1));
   return true;
 }

@@ -51,6 +51,12 @@ class RenderTargetUsage {
   void AddUse(int32_t id);
   void AddSetUses(const RenderTargetIDSet& set);
   int32_t GetUseCount(int32_t id) const;
+  // Fixed targets drawn into this frame (so post effects make each input
+  // once); other ids are ignored and never count as drawn.
+  void MarkTargetUsed(int32_t id) {
+    if (id >= 0 && id < kFixedTargetCount) mbFixedUsed[id] = true;
+  }
+  bool IsTargetUsed(int32_t id) const { return id >= 0 && id < kFixedTargetCount && mbFixedUsed[id]; }
   // The largest width and height over the set's targets (fixed ids from
   // their descriptions and the window size, custom ids from their records).
   void GetSetSize(const RenderTargetIDSet& set, int32_t& width, int32_t& height) const;
@@ -61,6 +67,7 @@ class RenderTargetUsage {
  private:
   LinearHeap* mpHeap;
   int32_t mFixedUses[kFixedTargetCount] = {};
+  bool mbFixedUsed[kFixedTargetCount] = {};
   RenderCustomTarget* mpPending = nullptr;
   RenderCustomTarget* mpCurrent = nullptr;
   int32_t mNextCustomId = kFixedTargetCount;

@@ -1,0 +1,2 @@
+// The horizontal pass of a two-pass blur.
+#define BLUR_PASS 0

@@ -1,0 +1,2 @@
+// The vertical pass of a two-pass blur.
+#define BLUR_PASS 1

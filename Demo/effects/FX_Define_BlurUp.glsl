@@ -1,0 +1,2 @@
+// Selects FX_BlurUp in the shared plain post-effect program.
+#define BLUR_UP 1

@@ -1,0 +1,2 @@
+// Selects FX_CreateOutline in the shared plain post-effect program.
+#define CREATE_OUTLINE 1

@@ -1,0 +1,2 @@
+// Selects FX_DepthOfFieldPrepare in the shared plain post-effect program.
+#define DOF_PREPARE 1

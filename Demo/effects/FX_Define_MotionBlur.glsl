@@ -1,0 +1,2 @@
+// Selects FX_MotionBlur in the shared plain post-effect program.
+#define MOTION_BLUR 1

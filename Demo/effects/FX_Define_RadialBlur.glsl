@@ -1,0 +1,2 @@
+// Selects FX_RadialBlur in the shared plain post-effect program.
+#define RADIAL_BLUR 1

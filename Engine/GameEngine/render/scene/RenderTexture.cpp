@@ -1,0 +1,115 @@
+// RenderTexture: another scene through a named camera, drawn into a custom
+// render target of the frame.
+#include "render/scene/RenderTexture.h"
+
+#include <algorithm>
+
+#include "render/device/RenderTargetPool.h"
+#include "render/device/RenderTargets.h"
+#include "render/scene/RenderFrame.h"
+#include "render/scene/RenderPass.h"
+#include "render/scene/RenderScene.h"
+#include "render/scene/RenderTargetUsage.h"
+#include "render/scene/RenderView.h"
+#include "scene/Agent.h"
+#include "scene/Camera.h"
+#include "scene/Node.h"
+#include "scene/Scene.h"
+
+RenderTexture::RenderTexture(Scene* owner) : mpOwnerScene(owner) {}
+
+RenderTexture::~RenderTexture() { mpOwnerScene = nullptr; }
+
+void RenderTexture::SetSceneName(const Symbol& name) {
+  mSceneName = name;
+  mpCachedScene = nullptr;
+  mpCachedCamera = nullptr;
+}
+
+void RenderTexture::SetCameraName(const Symbol& name) {
+  mCameraName = name;
+  mpCachedCamera = nullptr;
+}
+
+void RenderTexture::GetTargetSize(int32_t size, float aspect, int32_t& width, int32_t& height) {
+  width = std::clamp(size, kMinSize, kMaxSize);
+  // A degenerate aspect gives the smallest height rather than a division by zero.
+  const float h = aspect > 0.0f ? static_cast<float>(width) / aspect : 0.0f;
+  height = h >= static_cast<float>(kMaxSize) ? kMaxSize : std::max(static_cast<int32_t>(h), kMinSize);
+}
+
+Scene* RenderTexture::FindScene(RenderScene* renderScene) {
+  Scene* scene = mpCachedScene.Get();
+  if (!scene && mSceneName.GetCRC() != 0) scene = Scene::FindSceneByName(mSceneName);
+  if (!scene && renderScene) scene = renderScene->GetScene();
+  mpCachedScene = scene;
+  return scene;
+}
+
+Camera* RenderTexture::FindCamera(Scene* scene) {
+  Camera* camera = mpCachedCamera.Get();
+  if (!camera) {
+    const Scene::AgentInfo* info = scene->FindAgent(mCameraName);
+    Agent* agent = info ? info->mpAgent.get() : nullptr;
+    Node* node = agent ? agent->GetNode() : nullptr;
+    camera = node ? node->GetObjData<Camera>(Symbol()) : nullptr;
+    mpCachedCamera = camera;
+  }
+  return camera;
+}
+
+void RenderTexture::Render(RenderScene* renderScene, RenderTargetUsage& usage) {
+  if (!renderScene) return;
+  Scene* scene = FindScene(renderScene);
+  if (!scene) return;
+  Camera* camera = FindCamera(scene);
+  if (!camera) return;
+  // Set up already this frame: every mesh shares the one view.
+  if (mTarget.mId != -1) return;
+
+  int32_t width = 0, height = 0;
+  GetTargetSize(mSize, camera->GetAspectRatio(), width, height);
+
+  RenderViewParams params;
+  params.mpCamera = camera;
+  params.mViewKind = 2;
+  params.mbObjectFlag = true;
+  params.mbDraw = false;   // until a mesh uses the texture
+  RenderView* view = renderScene->GetFrame()->AddView(renderScene, params);
+  if (!view) return;
+  view->SetName("RenderTexture");
+  // Provisional: the found scene's render objects are offered the view
+  // (RenderView::CollectRenderObjects with the scene-view flag) once views
+  // collect render objects.
+
+  const RenderClear depthClear = RenderClear::All(0.0f, 0.0f, 0.0f, 0.0f);
+  RenderClear colourClear = RenderClear::All(mClearColor.r, mClearColor.g, mClearColor.b, mClearColor.a);
+  RenderCustomTarget* depth =
+      usage.AddCustomTarget(width, height, eRenderTargetUsage_WriteOnlyDepthStencil, depthClear);
+  RenderCustomTarget* colour = usage.AddCustomTarget(width, height, eRenderTargetUsage_RGB565, colourClear);
+  if (!depth || !colour) return;
+  usage.SetTargetName(colour, "RenderTexture");
+
+  RenderPassParams pass;
+  pass.mTargets = RenderTargetIDSet(colour->mId);
+  pass.mTargets.SetDepth(depth->mId);
+  pass.mKind = eRenderPass_Main_Shadows;
+  view->AddPass(pass, usage);
+  pass.mKind = eRenderPass_Main_PostShadows;
+  view->AddPass(pass, usage);
+  usage.ActivateCustomTarget(depth);
+
+  mpView = view;
+  mTarget.mId = colour->mId;
+}
+
+const RenderTexture::TargetId& RenderTexture::Use() {
+  if (mpView) mpView->SetDraw(true);
+  return mTarget;
+}
+
+void RenderTexture::EndFrame() {
+  if (Camera* camera = mpCachedCamera.Get()) camera->StorePreviousTransform();
+  mpView = nullptr;
+  mTarget.mId = -1;
+}

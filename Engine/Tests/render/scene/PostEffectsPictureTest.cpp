@@ -1,0 +1,169 @@
+// The post chain through the GL back end (EGL on Mesa's software rasteriser
+// when headless) with the demo's post effects: a scene pass fills the HDR
+// scene colour with one flat colour, then the RGBM packing, the colour grade
+// with levels and a vignette, and FXAA into the window. The centre keeps the
+// colour; the vignette darkens the corners. Written as PNG into the build
+// folder (postchain_vignette.png).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "../device/PictureTestSupport.h"
+#include "../device/RenderDeviceTestSupport.h"
+#include "render/device/EffectParameterTable.h"
+#include "render/device/FrameCapture.h"
+#include "render/device/R7EffectBinary.h"
+#include "render/device/R7EffectManager.h"
+#include "render/scene/PostEffects.h"
+#include "render/scene/RenderScene.h"
+#include "render/scene/RenderView.h"
+#include "resources/DataStreamBuffer.h"
+#include "support/TypeTestSupport.h"
+
+namespace {
+
+using namespace rendertest;
+
+constexpr int32_t kWidth = 160, kHeight = 90;
+constexpr uint32_t kLevels = 0x100000, kVignette = 0x4000000;
+
+class PostEffectsPictureTest : public DeviceFixture {
+ protected:
+  void SetUp() override {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "pictures are not taken under the thread sanitizer";
+#endif
+    DeviceFixture::SetUp();
+    RenderDevice::SetDirect3DMaker(&MakeGLObject);
+    RenderDevice::SetHeadlessBackBufferSize(kWidth, kHeight);
+    RenderDevice::SetWindowSize(kWidth, kHeight);
+    RegisterEngineTypes();
+    R7EffectManager::ResetState();
+    R7EffectManager::SetEffectTableHash(R7EffectManager::ComputeEffectTableHash());
+    StartThread(false);
+    CREATE_GL_DEVICE_OR_SKIP();
+    mbOwnJobMemory = StartStaticResources();
+    // The high-quality chain: RGBM scene colour.
+    R7EffectManager::SetHighQualityCapability(true);
+    ASSERT_EQ(R7EffectManager::SetQuality(0), 0);
+    for (const char* name : {"FX_CreateBufferRGBM_QHi.r7fxb", "FX_PostColor_LVL_VIGN_QHi.r7fxb", "FX_FXAA_QHi.r7fxb"})
+      AddDemoEffect(name);
+    mbReady = true;
+  }
+  void TearDown() override {
+    if (mbReady) {
+      for (HandleBase& handle : mBinaries) {
+        auto* binary = static_cast<R7EffectBinary*>(handle.GetHandleObjectPointer());
+        HandleObjectInfo* record = handle.GetHandleObjectInfo();
+        binary->OnDestroy();
+        record->SetObject(nullptr);
+        delete binary;
+        handle.Clear();
+      }
+      StopStaticResources(mbOwnJobMemory);
+    }
+    R7EffectManager::ResetState();
+    DeviceFixture::TearDown();
+  }
+  // A binary the demo's build wrote, in the object cache under its name.
+  void AddDemoEffect(const char* name) {
+    std::ifstream in(std::string("Demo/") + name, std::ios::binary);
+    typetest::Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(file.empty()) << "Demo/" << name << " (made by the demo target)";
+    auto* binary = new R7EffectBinary;
+    ASSERT_EQ(typetest::ReadBinary(CreateBufferStream(Symbol(name), file.data(), file.size()), *binary), 1);
+    mBinaries.push_back(
+        ObjectCacheManager::Get()->AddObject(ResourceAddress(Symbol(name)), binary, GetTypeDescription<R7EffectBinary>()));
+  }
+
+  // The colour grade's values, as the frame driver packs them for a scene:
+  // levels that change nothing and a black vignette from 0.2 of the way to
+  // the corners, over 0.6.
+  static void WriteGrade(RenderView* view) {
+    RenderPass* grade = nullptr;
+    for (RenderViewEntry* e = view->GetFirstEntry(); e; e = e->mpNextEntry) {
+      auto* pass = static_cast<RenderPass*>(e);
+      if (e->mEntryKind == RenderViewEntry::eKind_Pass && std::string(pass->GetName()).find("FX_PostColor") != std::string::npos)
+        grade = pass;
+    }
+    ASSERT_NE(grade, nullptr);
+    RenderInst* inst = grade->GetInstList().GetHead();
+    ASSERT_NE(inst, nullptr);
+    EffectParameterMask mask;
+    mask.Set(BufferPost);
+    EffectParameterTable* table = EffectParameterTable::Create(inst->mChain, view->GetHeap(), mask);
+    float* post = table ? table->GetBlock(BufferPost) : nullptr;
+    ASSERT_NE(post, nullptr);
+    std::fill(post, post + 72, 0.0f);
+    post[40] = 1.0f;   // sLevelScalar
+    post[41] = 0.0f;   // sLevelAdder
+    post[42] = 1.0f;   // sLevelIntensity
+    post[55] = 1.0f;   // sVignetteTint (0, 0, 0, 1)
+    post[56] = 0.2f;   // sVignetteStart
+    post[57] = 0.6f;   // sVignetteRange
+    post[58] = 1.0f;   // sVignetteFalloff
+  }
+
+  bool mbReady = false;
+  bool mbOwnJobMemory = false;
+  std::vector<HandleBase> mBinaries;
+};
+
+int Luminance(const std::vector<int>& rgb) { return (rgb[0] * 3 + rgb[1] * 6 + rgb[2]) / 10; }
+
+TEST_F(PostEffectsPictureTest, TheVignetteDarkensTheCornersOfAFlatScene) {
+  ASSERT_TRUE(RenderThread::BeginFrame());
+  RenderFrame* frame = RenderThread::GetCurrentFrame();
+  RenderTargetUsage usage(frame->GetHeap());
+  RenderScene* scene = frame->NewScene();
+  RenderView* view = frame->AddView(scene, RenderViewParams());
+  ASSERT_NE(view, nullptr);
+
+  // The scene: the HDR colour cleared to one flat colour.
+  RenderPassParams scenePass;
+  scenePass.mKind = eRenderPass_Main_Shadows;
+  scenePass.mTargets = RenderTargetIDSet(eRenderTargetID_BackBufferHDR);
+  scenePass.mTargets.SetDepth(eRenderTargetID_DepthBuffer);
+  const float flat[4] = {0.8f, 0.6f, 0.4f, 1.0f};
+  std::copy(flat, flat + 4, scenePass.mClearColor);
+  scenePass.mbClearColor = scenePass.mbClearDepth = scenePass.mbClearStencil = true;
+  scenePass.mbOwnClearValues = true;
+  ASSERT_NE(view->AddPass(scenePass, usage), nullptr);
+  usage.MarkTargetUsed(eRenderTargetID_BackBufferHDR);
+
+  ASSERT_TRUE(ApplyPostEffect(view, usage, ePostEffect_CreateBufferRGBM, PostEffectOptions()));
+  PostEffectOptions grade;
+  grade.mFeatureFlags = kLevels | kVignette;
+  ASSERT_TRUE(ApplyPostEffect(view, usage, ePostEffect_PostColor, grade));
+  WriteGrade(view);
+  PostEffectOptions final;
+  final.mbLastPassToBackBuffer = true;
+  ASSERT_TRUE(ApplyPostEffect(view, usage, ePostEffect_FXAA, final));
+
+  frame->Finish(usage);
+  RenderThread::SubmitFrame();
+  RenderThread::WaitForIdle();
+  EXPECT_TRUE(FrameCapture::WriteBackBuffer(String("postchain_vignette.png")));
+  const Readback read = ReadBackBuffer();
+  ASSERT_TRUE(read.mbOk);
+  ASSERT_EQ(read.mWidth, static_cast<uint32_t>(kWidth));
+
+  // The centre is inside the vignette's start: the flat colour through RGBM
+  // (a step of 8/255 at most) and levels that change nothing.
+  const std::vector<int> centre = read.Pixel(kWidth / 2, kHeight / 2);
+  const int expected[3] = {204, 153, 102};
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(centre[c], expected[c], 4) << "channel " << c;
+  // Each corner is far darker; halfway out lies in between.
+  for (const auto& [x, y] : {std::pair{0, 0}, std::pair{kWidth - 1, 0}, std::pair{0, kHeight - 1},
+                             std::pair{kWidth - 1, kHeight - 1}}) {
+    EXPECT_LT(Luminance(read.Pixel(x, y)), Luminance(centre) / 4) << x << ", " << y;
+  }
+  const int halfway = Luminance(read.Pixel(kWidth / 4, kHeight / 4));
+  EXPECT_LT(halfway, Luminance(centre));
+  EXPECT_GT(halfway, Luminance(read.Pixel(0, 0)));
+}
+
+}  // namespace
