@@ -2,7 +2,7 @@
 //
 // SH9Color and SH9 hold nine-coefficient spherical-harmonic lighting (four
 // channels or one): lights are added into them, and a dominant directional
-// light can be fitted and taken back out. TwoSegmentCurve is the two-piece
+// light can be fitted and taken back out. TwoSegmentCurve is the two-segment
 // rational ramp behind the post effects' tone curves. TransformVector4
 // completes TransformPoint and TransformDirection (core/Matrix4.h) with the
 // full row-vector product.
