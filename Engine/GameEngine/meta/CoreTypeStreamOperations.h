@@ -30,7 +30,8 @@ template <> struct MetaBuilder<Matrix4> { static void BuildTypeDescription(MetaC
 namespace Meta {
 void RegisterCoreTypeStreamOps();  // id 74 of Symbol, BinaryBuffer, PhonemeKey; forces the rest
 // Id 74 of Vector3 and Quaternion; their builders install these first, so the
-// descriptions carry them from their first use.
+// descriptions carry them from their first use. The Quaternion form answers 0
+// when its read ran short.
 int32_t SerializeVector3(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pUserData);
 int32_t SerializeQuaternion(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pUserData);
 }  // namespace Meta

@@ -31,6 +31,17 @@ ParticleAffectorGroup* SceneParticleSet::FindAffectorGroup(const Symbol& name, b
   return mAffectorGroups.InsertBefore(mAffectorGroups.GetHead(), new ParticleAffectorGroup(this, name));
 }
 
+bool SceneParticleSet::RemoveAffectorGroup(const Symbol& name) {
+  for (ParticleAffectorGroup* g = mAffectorGroups.GetHead(); g; g = LinkedList<ParticleAffectorGroup, 0>::Next(g)) {
+    if (g->mName == name) {
+      mAffectorGroups.Remove(g);
+      ParticleAffectorGroup::ReleaseFromSet(g);
+      return true;
+    }
+  }
+  return false;
+}
+
 void SceneParticleSet::Update(float timeStep) {
   // Each walk reads the next element first: an update may take its own
   // element out of the set.
@@ -76,7 +87,7 @@ void SceneParticleSet::Clear() {
   }
   while (ParticleAffectorGroup* g = mAffectorGroups.GetHead()) {
     mAffectorGroups.Remove(g);
-    delete g;
+    ParticleAffectorGroup::ReleaseFromSet(g);
   }
   mpScene = nullptr;
 }

@@ -4,9 +4,10 @@
 // steps everything once per frame while the scene is drawn.
 //
 // Ownership: the scene makes the set on first request (Scene::GetParticleSet)
-// and clears and deletes it when it closes. The set owns its buckets and
-// affector groups; it only lists emitters and affectors, which unlink
-// themselves when they go. Ptr<SceneParticleSet> counts nothing.
+// and clears and deletes it when it closes. The set owns its buckets; it
+// owns its affector groups together with the Ptrs that hold them (a group it
+// lets go lives on while one does); it only lists emitters and affectors,
+// which unlink themselves when they go. Ptr<SceneParticleSet> counts nothing.
 // Threads: main thread only; nothing here locks.
 #pragma once
 
@@ -37,8 +38,9 @@ class SceneParticleSet {
   bool RemoveAffector(ParticleAffector* affector);
   ParticleBucket* GetBucket(const ParticleBucketDescription& description);  // the equal one, else a new one
   ParticleAffectorGroup* FindAffectorGroup(const Symbol& name, bool create);  // made (at the head) only when asked
+  bool RemoveAffectorGroup(const Symbol& name);              // the first of that name is let go; false: none
   void Update(float timeStep);                               // affectors, groups, emitters, then idle buckets go
-  void Clear();                                              // everything leaves; buckets and groups are freed
+  void Clear();                                              // everything leaves; buckets freed, groups let go
 
   Scene* GetScene() const { return mpScene.get(); }
   const LinkedList<ParticleBucket, 0>& GetBuckets() const { return mBuckets; }

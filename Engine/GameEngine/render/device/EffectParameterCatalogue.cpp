@@ -287,13 +287,20 @@ float sTextureDefaults[24];
 float sParticleDefaults[4];
 float sBrushDefaults[20];
 float sSkinningDefaults[768];      // shared by both skinning buffers
-// Provisional: the camera, lights, shadow and post buffers default to the
-// value records of the modules that fill them, which are not built yet;
-// zero blocks of their sizes stand in.
+// Provisional: the camera and lights buffers default to the value records
+// of the modules that fill them, which are not built yet; zero blocks of
+// their sizes stand in.
 float sCameraDefaults[108];
 float sLightsDefaults[148];
+// The packed forms of a default shadow record (all 0) and of a default post
+// record: the vignette and radial-blur tints opaque black, the screen-space
+// depth scale 1.
 float sShadowDefaults[52];
-float sPostDefaults[72];
+constexpr float kPostDefaults[72] = {
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0,
+};
 
 const float* DefaultBlock(int32_t id) {
   switch (id) {
@@ -309,7 +316,7 @@ const float* DefaultBlock(int32_t id) {
     case BufferShadow: return sShadowDefaults;
     case BufferParticle: return sParticleDefaults;
     case BufferSimple: return kSimpleDefaults;
-    case BufferPost: return sPostDefaults;
+    case BufferPost: return kPostDefaults;
     case BufferBrush: return sBrushDefaults;
     default: return nullptr;
   }

@@ -126,6 +126,9 @@ class EffectParameterTable {
   void BindBlock(float* block, const int32_t offsets[kEffectBufferParameterCount], int32_t total);
   // Sampler entries take the caller's kind-3 and kind-4 values (index id - 14).
   void CopyValues(const EffectSamplerValue values[kEffectSamplerParameterCount]);
+  // Sets bit 14 + k of a draw's 64-bit table key for every texture input k
+  // whose kind is not 0 (bits 0-13 stand for the parameter buffers).
+  static void AddTextureInputBits(const EffectSamplerValue values[kEffectSamplerParameterCount], uint64_t& mask);
 
   // --- Writing buffer values ---------------------------------------------------------------------
   float* GetBlock(int32_t id) const;                              // the block of a kind-2 entry, else null

@@ -177,6 +177,8 @@ TEST_F(EffectParameterCatalogueTest, DefaultBlocks) {
       {BufferSimple, {3}},      // sSimpleColor alpha
       {BufferObject, {}},  {BufferTexture, {}}, {BufferParticle, {}}, {BufferBrush, {}},
       {BufferSkinning, {}}, {BufferSkinning_Low, {}},
+      {BufferShadow, {}},
+      {BufferPost, {55, 63, 70}},  // vignette and radial-blur tint alpha, screen-space depth scale
   };
   for (const Row& row : rows) {
     const float* values = block(row.mId);
