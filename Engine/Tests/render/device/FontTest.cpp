@@ -1,6 +1,7 @@
 // Font files ("font") on the recording device: the stored layout, pages
 // that load in place and count as font textures, the cache's view of a
-// font, refusal of damaged files.
+// font, refusal of damaged files, and the demo's default font as texbuild
+// wrote it.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -279,6 +280,44 @@ TEST_F(FontTest, TheCacheSizesAndDestroysALoadedFont) {
   ObjectCacheManager::Get()->Shutdown();
   HandleTable::DestroyHandleTable();
   ResourceLogicalLocation::ShutdownAll();
+}
+
+// The demo's font as texbuild wrote it: printable ASCII and the missing-glyph
+// box as character 0 on one page, white with the coverage in alpha; the
+// space has no quad but a texel of its own, so it keeps its own advance.
+TEST_F(FontTest, TheDemoFontHoldsPrintableAscii) {
+  ASSERT_TRUE(Create());
+  std::ifstream in("Demo/default.font", std::ios::binary);
+  const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(file.empty()) << "Demo/default.font (made by the demo target)";
+  Font font;
+  ASSERT_EQ(ReadFont(file, font), 1);
+  EXPECT_EQ(font.mName, String("DejaVu Sans"));
+  EXPECT_EQ(font.mGlyphInfo.size(), 96u);
+  EXPECT_EQ(font.GetTexturePageCount(), 1);
+  EXPECT_GT(font.mHeight, 16.0f);
+  EXPECT_GT(font.mBase, 10.0f);
+  EXPECT_LT(font.mBase, font.mHeight);
+
+  const Font::GlyphInfo* space = font.GetGlyphInfo(' ');
+  ASSERT_NE(space, nullptr);
+  EXPECT_EQ(space, &font.mGlyphInfo[' ']);
+  EXPECT_EQ(space->mWidth, 0.0f);
+  EXPECT_GT(space->mXAdvance, 0.0f);
+  EXPECT_LT(space->mXAdvance, font.mGlyphInfo['M'].mXAdvance);
+  EXPECT_EQ(font.GetGlyphInfo(200), &font.mGlyphInfo[0]) << "a character the font lacks";
+
+  // The middle of the "l" stem is covered; the corner of its cell is clear.
+  R7Texture& page = *font.GetTexture(0);
+  page.EnsureLoaded();
+  const Font::GlyphInfo& l = font.mGlyphInfo['l'];
+  const float w = static_cast<float>(page.mWidth), h = static_cast<float>(page.mHeight);
+  const int32_t x = static_cast<int32_t>(l.mGlyph.left * w + l.mWidth / 2), y = static_cast<int32_t>(l.mGlyph.top * h + l.mHeight / 2);
+  EXPECT_EQ(Texel(page, 0, x, y) & 0x00FFFFFFu, 0x00FFFFFFu);
+  EXPECT_GE(Texel(page, 0, x, y) >> 24, 0xC0u);
+  EXPECT_EQ(Texel(page, 0, static_cast<int32_t>(l.mGlyph.left * w) - 1, static_cast<int32_t>(l.mGlyph.top * h) - 1),
+            0x00FFFFFFu);
+  EXPECT_EQ(page.GetMemoryCategory(), R7RenderResource::eMemory_FontTexture);
 }
 
 }  // namespace
