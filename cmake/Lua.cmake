@@ -198,10 +198,13 @@ set_target_properties(fxbuild PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY
 
 # The texture writer: the demo's textures are made by the engine's own
 # texture code from small descriptions (Demo/textures/*.texdesc) and written
-# by its serialiser as "d3dtx" files.
-add_executable(texbuild ${CMAKE_SOURCE_DIR}/Engine/Tools/texbuild/TexBuild.cpp)
+# by its serialiser as "d3dtx" files; its font the same way as a "font" file.
+# Fonts are rasterised from TrueType files with FreeType.
+find_package(Freetype REQUIRED)
+add_executable(texbuild ${CMAKE_SOURCE_DIR}/Engine/Tools/texbuild/TexBuild.cpp
+                        ${CMAKE_SOURCE_DIR}/Engine/Tools/texbuild/FontBuild.cpp)
 target_compile_options(texbuild PRIVATE ${ENGINE_WARNINGS})
-target_link_libraries(texbuild PRIVATE GameEngineLib)
+target_link_libraries(texbuild PRIVATE GameEngineLib Freetype::Freetype)
 set_target_properties(texbuild PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
 # The demo game, packed into the build folder: build/<config>/Demo.
@@ -304,6 +307,11 @@ if(ENGINE_TESTS)
     COMMAND texbuild ${CMAKE_BINARY_DIR}/texbuild_bad.texdesc ${CMAKE_BINARY_DIR})
   set_tests_properties(texbuild_refuses_a_bad_colour PROPERTIES
     PASS_REGULAR_EXPRESSION "texbuild_bad.texdesc:3: rect <x> <y> <w> <h> <RRGGBBAA>")
+  file(WRITE ${CMAKE_BINARY_DIR}/texbuild_bad_font.texdesc "font bad.font no-such-face.ttf 16\n")
+  add_test(NAME texbuild_refuses_a_missing_truetype_file
+    COMMAND texbuild ${CMAKE_BINARY_DIR}/texbuild_bad_font.texdesc ${CMAKE_BINARY_DIR})
+  set_tests_properties(texbuild_refuses_a_missing_truetype_file PROPERTIES
+    PASS_REGULAR_EXPRESSION "texbuild_bad_font.texdesc: cannot load the TrueType file .*no-such-face.ttf")
 endif()
 
 # The packer refuses source that does not compile.

@@ -10,6 +10,7 @@ PACKAGES=(
   libsdl2-dev xvfb xauth xdotool x11-apps
   libepoxy-dev libegl-dev libgl-dev libegl-mesa0 libglx-mesa0 libgl1-mesa-dri
   libstb-dev glslang-tools
+  libfreetype-dev fonts-dejavu-core
 )
 
 missing=()

@@ -92,6 +92,49 @@ inline std::vector<uint8_t> FuzzMainSection(const uint8_t* data, size_t size, co
   return bytes;
 }
 
+// Objects whose file has a data section (pixel bytes after the main
+// section) travel as inputs of two parts: the main section's size (two
+// bytes), the main section, then the data section.
+//
+// An object written whole as such an input (empty when it does not write or
+// its main section is 64 KB or more).
+inline std::vector<uint8_t> FuzzMainAndDataSeed(void* object, MetaClassDescription* type, const char* name) {
+  std::vector<uint8_t> out;
+  MetaStream writer;
+  if (!object || !writer.BeginWriteToMemory(ResourceAddress(Symbol(name)), 0) ||
+      Meta::SerializeObject(object, type, nullptr, &writer) != 1)
+    return out;
+  Ptr<DataStream> written = writer.CloseToDataStream();
+  MetaStreamHeader header;
+  if (!written || ReadMetaStreamHeader(written, written->GetSize(), nullptr, ResourceAddress(Symbol(name)), header) !=
+                      eMetaStreamHeader_Ok)
+    return out;
+  const std::vector<uint8_t> all = FuzzBytesOf(written);
+  const uint64_t main = header.mStoredSizes[MetaStream::eSection_Main];
+  const uint64_t debug = header.mStoredSizes[MetaStream::eSection_Debug];
+  const uint64_t data = header.mStoredSizes[MetaStream::eSection_Data];
+  const uint64_t begin = header.mHeaderLength;
+  if (main < 0x10000 && begin + main + debug + data <= all.size()) {
+    out.push_back(static_cast<uint8_t>(main));
+    out.push_back(static_cast<uint8_t>(main >> 8));
+    out.insert(out.end(), all.begin() + begin, all.begin() + begin + main);
+    out.insert(out.end(), all.begin() + begin + main + debug, all.begin() + begin + main + debug + data);
+  }
+  return out;
+}
+
+// Such an input (at least two bytes) as a whole binary stream under
+// `versions`; a main-section size beyond the input takes all of it.
+inline std::vector<uint8_t> FuzzMainAndDataStream(const uint8_t* data, size_t size, const MetaVersionTable& versions) {
+  size_t main = static_cast<size_t>(data[0]) | static_cast<size_t>(data[1]) << 8;
+  if (main > size - 2) main = size - 2;
+  const uint32_t sizes[3] = {static_cast<uint32_t>(main), 0, static_cast<uint32_t>(size - 2 - main)};
+  const bool compressed[3] = {false, false, false};
+  std::vector<uint8_t> bytes = EncodeMetaStreamHeader(sizes, compressed, versions);
+  bytes.insert(bytes.end(), data + 2, data + size);
+  return bytes;
+}
+
 // Reads `object` from a whole binary stream (see FuzzMainSection) as a load
 // does; with `postSerialize`, also what a load does next, at once (its own
 // failures are the target's to survive). Answers whether the read succeeded.

@@ -68,30 +68,9 @@ R7Texture* MakeTexture(int32_t layout, int32_t format, uint16_t width, uint16_t 
   return t;
 }
 
-// A written texture as an input: the main section's size (two bytes), the
-// main section, then the data section.
+// A written texture as an input of main and data sections.
 std::vector<uint8_t> SeedOf(R7Texture* texture) {
-  std::vector<uint8_t> out;
-  MetaStream writer;
-  if (writer.BeginWriteToMemory(ResourceAddress(Symbol("seed.d3dtx")), 0) &&
-      Meta::SerializeObject(texture, GetTypeDescription<R7Texture>(), nullptr, &writer) == 1) {
-    Ptr<DataStream> written = writer.CloseToDataStream();
-    MetaStreamHeader header;
-    if (written && ReadMetaStreamHeader(written, written->GetSize(), nullptr, ResourceAddress(Symbol("seed.d3dtx")),
-                                        header) == eMetaStreamHeader_Ok) {
-      const std::vector<uint8_t> all = FuzzBytesOf(written);
-      const uint64_t main = header.mStoredSizes[MetaStream::eSection_Main];
-      const uint64_t debug = header.mStoredSizes[MetaStream::eSection_Debug];
-      const uint64_t data = header.mStoredSizes[MetaStream::eSection_Data];
-      const uint64_t begin = header.mHeaderLength;
-      if (main < 0x10000 && begin + main + debug + data <= all.size()) {
-        out.push_back(static_cast<uint8_t>(main));
-        out.push_back(static_cast<uint8_t>(main >> 8));
-        out.insert(out.end(), all.begin() + begin, all.begin() + begin + main);
-        out.insert(out.end(), all.begin() + begin + main + debug, all.begin() + begin + main + debug + data);
-      }
-    }
-  }
+  std::vector<uint8_t> out = FuzzMainAndDataSeed(texture, GetTypeDescription<R7Texture>(), "seed.d3dtx");
   R7RenderResource::Delete(texture);
   return out;
 }
@@ -125,12 +104,7 @@ FuzzSeedList FuzzSeeds() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!StartDevice() || size < 2 || size > (1u << 20)) return 0;
-  size_t main = static_cast<size_t>(data[0]) | static_cast<size_t>(data[1]) << 8;
-  if (main > size - 2) main = size - 2;
-  const uint32_t sizes[3] = {static_cast<uint32_t>(main), 0, static_cast<uint32_t>(size - 2 - main)};
-  const bool compressed[3] = {false, false, false};
-  std::vector<uint8_t> bytes = EncodeMetaStreamHeader(sizes, compressed, Versions());
-  bytes.insert(bytes.end(), data + 2, data + size);
+  std::vector<uint8_t> bytes = FuzzMainAndDataStream(data, size, Versions());
 
   auto* texture = new R7Texture;
   int32_t result = 0;

@@ -147,7 +147,14 @@ int32_t SerializeDCArray(void* pObj, MetaClassDescription*, MetaMemberDescriptio
     } else {
       for (int32_t i = 0; i < n; ++i) {
         const int32_t id = stream->BeginAnonObject(nullptr);
-        T* value = array.Add(T());  // the block has room: no growth here
+        // The block has room: no growth here. Elements that cannot be
+        // copied are built in their places and read there.
+        T* value;
+        if constexpr (std::is_copy_constructible_v<T>) {
+          value = array.Add(T());
+        } else {
+          value = array.AddDefault();
+        }
         result = value ? op(value, element, nullptr, stream) : eMetaOpResult_OutOfMemory;
         stream->EndAnonObject(id);
         if (result == eMetaOpResult_Succeeded && stream->HasReadFault()) result = eMetaOpResult_Failed;

@@ -5,6 +5,12 @@
 // alignment of T). Elements move by assignment while the array holds them and
 // by copy construction when the block is replaced. The capacity never shrinks
 // except in the destructor.
+//
+// Elements that cannot be copied (objects that register their own address,
+// such as render resources) are built in their places and never move: the
+// block is chosen while the array is empty (Reserve, AllocateElements) and
+// AddDefault fills it; growing a non-empty array, copying the array and the
+// interface's insert, set and remove are refused for them.
 // Threads: one thread at a time. Never throws of its own; a failed growth
 // changes nothing (the old block and elements stay) and is answered with null
 // or false.
@@ -30,11 +36,12 @@ public:
   T* mpStorage = nullptr;    // null exactly when mCapacity is 0
 
   DCArray() = default;                          // empty, no block
-  DCArray(const DCArray& other);                // keeps the source's capacity
-  DCArray& operator=(const DCArray& other);     // keeps the larger block
+  DCArray(const DCArray& other) requires std::is_copy_constructible_v<T>;             // keeps the source's capacity
+  DCArray& operator=(const DCArray& other) requires std::is_copy_constructible_v<T>;  // keeps the larger block
   ~DCArray() override;
 
   T* Add(const T& value);                       // append a copy; null when growth failed
+  T* AddDefault();                              // append T() built in its place; null when growth failed
   bool Reserve(int64_t capacity);               // at least this many places; false (nothing changes) when not had
   int32_t GetSize() const { return mSize; }     // element count
   T& operator[](int32_t i) { return mpStorage[i]; }              // caller keeps i in range
@@ -60,6 +67,7 @@ public:
 private:
   static constexpr int32_t kAddGrowthMin = 10;        // Add: capacity + max(capacity, 10)
   static constexpr int32_t kInterfaceGrowthMin = 4;   // AddElement: capacity + max(capacity, 4)
+  static constexpr bool kCopyable = std::is_copy_constructible_v<T> && std::is_copy_assignable_v<T>;
 
   static T* AllocateBlock(int32_t capacity);
   static int32_t GrownCapacity(int32_t capacity, int32_t minimum);
@@ -101,11 +109,14 @@ void DCArray<T>::DestroyElements() {
 template <class T>
 bool DCArray<T>::ReplaceBlock(int32_t capacity) {
   if (capacity < 1) return false;
+  if constexpr (!kCopyable) {
+    if (mSize > 0) return false;  // elements that cannot be copied never move
+  }
   T* block = AllocateBlock(capacity);
   if (block == nullptr) return false;
   if constexpr (std::is_trivially_copyable_v<T>) {
     if (mSize > 0) std::memcpy(static_cast<void*>(block), mpStorage, static_cast<size_t>(mSize) * sizeof(T));
-  } else {
+  } else if constexpr (kCopyable) {
     for (int32_t i = 0; i < mSize; ++i) new (block + i) T(mpStorage[i]);
   }
   int32_t size = mSize;
@@ -125,7 +136,7 @@ bool DCArray<T>::Reserve(int64_t capacity) {
 }
 
 template <class T>
-DCArray<T>::DCArray(const DCArray& other) : ContainerInterface() {
+DCArray<T>::DCArray(const DCArray& other) requires std::is_copy_constructible_v<T> : ContainerInterface() {
   int32_t capacity = std::max(other.mCapacity, 0);
   if (capacity == 0) return;
   mpStorage = AllocateBlock(capacity);
@@ -140,7 +151,7 @@ DCArray<T>::DCArray(const DCArray& other) : ContainerInterface() {
 }
 
 template <class T>
-DCArray<T>& DCArray<T>::operator=(const DCArray& other) {
+DCArray<T>& DCArray<T>::operator=(const DCArray& other) requires std::is_copy_constructible_v<T> {
   if (this == &other) return *this;
   int32_t capacity = std::max(mCapacity, other.mCapacity);
   T* block = mpStorage;
@@ -205,6 +216,16 @@ T* DCArray<T>::Add(const T& value) {
     mSize = size + 1;
     return element;
   }
+}
+
+// Growth keeps Add's rule (capacity + max(capacity, 10)); for elements that
+// cannot be copied only an empty array grows.
+template <class T>
+T* DCArray<T>::AddDefault() {
+  if (mSize == mCapacity && !ReplaceBlock(GrownCapacity(mCapacity, kAddGrowthMin))) return nullptr;
+  T* element = new (mpStorage + mSize) T();
+  ++mSize;
+  return element;
 }
 
 // The `size` elements at `storage` copied into a new block of `capacity`
@@ -284,34 +305,45 @@ void DCArray<T>::ClearElements() {
 template <class T>
 void DCArray<T>::RemoveElement(int32_t index) {
   if (index < 0 || index >= mSize) return;
-  for (int32_t j = index; j < mSize - 1; ++j) mpStorage[j] = mpStorage[j + 1];
-  --mSize;
-  mpStorage[mSize].~T();
+  if constexpr (kCopyable) {
+    for (int32_t j = index; j < mSize - 1; ++j) mpStorage[j] = mpStorage[j + 1];
+    --mSize;
+    mpStorage[mSize].~T();
+  }
 }
 
 template <class T>
 void DCArray<T>::AddElement(int32_t index, const void* key, const void* value,
                             MetaClassDescription* description) {
   if (index < 0 || index > mSize) return;  // outside 0 .. mSize: nothing is written
-  if (value != nullptr && Contains(value)) {
-    // The value would move under the shift below: take a copy first.
-    T copy(*static_cast<const T*>(value));
-    AddElement(index, key, &copy, description);
-    return;
+  if constexpr (kCopyable) {
+    if (value != nullptr && Contains(value)) {
+      // The value would move under the shift below: take a copy first.
+      T copy(*static_cast<const T*>(value));
+      AddElement(index, key, &copy, description);
+      return;
+    }
+    if (mSize == mCapacity && !ReplaceBlock(GrownCapacity(mCapacity, kInterfaceGrowthMin))) return;
+    new (mpStorage + mSize) T();
+    ++mSize;
+    for (int32_t j = mSize - 1; j > index; --j) mpStorage[j] = mpStorage[j - 1];
+    SetElement(index, key, value, description);
+  } else {
+    (void)key, (void)value, (void)description;
   }
-  if (mSize == mCapacity && !ReplaceBlock(GrownCapacity(mCapacity, kInterfaceGrowthMin))) return;
-  new (mpStorage + mSize) T();
-  ++mSize;
-  for (int32_t j = mSize - 1; j > index; --j) mpStorage[j] = mpStorage[j - 1];
-  SetElement(index, key, value, description);
 }
 
 template <class T>
 void DCArray<T>::SetElement(int32_t index, const void* key, const void* value,
                             MetaClassDescription* description) {
-  if (index < 0 || index >= mSize) return;  // outside 0 .. mSize - 1: nothing is written
-  if (value != nullptr)
-    mpStorage[index] = *static_cast<const T*>(value);
-  else
-    mpStorage[index] = T();
+  (void)key, (void)description;
+  if constexpr (kCopyable) {
+    if (index < 0 || index >= mSize) return;  // outside 0 .. mSize - 1: nothing is written
+    if (value != nullptr)
+      mpStorage[index] = *static_cast<const T*>(value);
+    else
+      mpStorage[index] = T();
+  } else {
+    (void)index, (void)value;
+  }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "containers/ContainerMemory.h"
@@ -260,4 +261,37 @@ TEST(DCArrayTest, AllocateElementsForInPlaceReading) {
   ASSERT_TRUE(texts.AllocateElements(2));
   *static_cast<String*>(texts.GetElement(1)) = Text(1);
   EXPECT_EQ(Contents(texts), (std::vector<std::string>{"", Text(1).c_str()}));
+}
+
+// An element that knows its own address and cannot be copied, as a render
+// resource registers itself: the array must build it in place and never move it.
+struct Pinned {
+  Pinned() : mpSelf(this) {}
+  Pinned(const Pinned&) = delete;
+  Pinned& operator=(const Pinned&) = delete;
+  const Pinned* mpSelf;
+};
+
+TEST(DCArrayTest, ElementsThatCannotBeCopiedAreBuiltInPlaceAndNeverMove) {
+  static_assert(!std::is_copy_constructible_v<DCArray<Pinned>>);
+  DCArray<Pinned> a;
+  ASSERT_TRUE(a.Reserve(3));
+  Pinned* first = a.AddDefault();
+  ASSERT_NE(first, nullptr);
+  EXPECT_NE(a.AddDefault(), nullptr);
+  EXPECT_NE(a.AddDefault(), nullptr);
+  EXPECT_EQ(a.AddDefault(), nullptr) << "growing would move them";
+  EXPECT_FALSE(a.Reserve(10));
+  a.RemoveElement(0);
+  a.AddElement(0, nullptr, nullptr, nullptr);
+  a.SetElement(0, nullptr, nullptr, nullptr);
+  ASSERT_EQ(a.GetSize(), 3);
+  EXPECT_EQ(&a[0], first);
+  for (const Pinned& p : a) EXPECT_EQ(p.mpSelf, &p);
+
+  DCArray<Pinned> empty;  // an empty array takes its block at once
+  ASSERT_TRUE(empty.AllocateElements(2));
+  EXPECT_EQ(empty[1].mpSelf, &empty[1]);
+  empty.ClearElements();
+  EXPECT_EQ(empty.AddDefault(), &empty[0]) << "room kept after clearing";
 }

@@ -149,7 +149,17 @@ TEST_F(DlgTextTypesTest, DescriptionsHoldTheirStoredLayout) {
         {"mXAdvance", 0, "float"}}, {}},
       {GetTypeDescription<TRect<float>>(), "TRect<float>", nullptr, 0x2,
        {{"left", 0, "float"}, {"right", 0, "float"}, {"top", 0, "float"}, {"bottom", 0, "float"}}, {}},
-      {GetTypeDescription<Font>(), "Font", "font", 0x200000, {}, {}},
+      {GetTypeDescription<Font>(), "Font", "font", 0x200000,
+       {{"mName", 0, "String"},
+        {"mbUnicode", 0, "bool"},
+        {"mHeight", 0, "float"},
+        {"mBase", 0, "float"},
+        {"mWiiScale", 0, "float"},
+        {"mFontScale", 0, "float"},
+        {"mGlyphInfo", 0, "Map<unsignedint,Font::GlyphInfo,less<unsignedint>>"},
+        {"mTexturePages", 0, "DCArray<R7Texture>"},
+        {"mIsDistanceField", 0, "bool"}},
+       {74, 72, 76, 77}},
   };
   for (const DescriptionRow& row : kRows) ExpectDescriptionRow(row);
 

@@ -1,6 +1,7 @@
 // texbuild: makes textures from a small text description and writes them as
 // "d3dtx" files with the engine's own texture code and serialiser, so that a
-// game's textures are made without any outside image tool.
+// game's textures are made without any outside image tool; and fonts
+// ("font" files) from a TrueType file (FontBuild.h).
 //
 // Usage:
 //   texbuild <description> <output folder>
@@ -20,6 +21,12 @@
 //                                   character without a colour leaves its pixel
 // Colours are RRGGBBAA in hexadecimal. Pixel statements draw in order, each
 // over what is there.
+//
+// A font description holds one statement instead:
+//   font <file name> <TrueType file> <pixel height> [<page width> <page height>]
+//                                   printable ASCII on 256 x 256 pages unless
+//                                   sized; a relative TrueType path starts at
+//                                   the description's folder
 // Exit status 0 on success, 1 with a message on standard error otherwise.
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +37,7 @@
 #include <vector>
 
 #include "D3D9/D3D9Shim.h"
+#include "FontBuild.h"
 #include "handles/HandleTable.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
@@ -67,6 +75,8 @@ struct Description {
   int32_t mMips = 0;  // 0: the whole chain
   int32_t mAlphaMode = eTxNoAlpha;
   std::vector<Image> mFaces;
+  bool mbFont = false;
+  FontDescription mFont;
 };
 
 bool ParseColour(const std::string& text, Pixel& out) {
@@ -112,6 +122,25 @@ bool ReadDescription(const std::string& path, Description& d, std::string& error
     for (std::string word; words >> word;) w.push_back(word);
     if (w.empty()) continue;
     const std::string& verb = w[0];
+    if (verb == "font") {
+      if (d.mbFont || !d.mFaces.empty()) return fail("a font description holds one \"font\" statement");
+      if (w.size() != 4 && w.size() != 6) return fail("font <file name> <TrueType file> <pixel height> [<page width> <page height>]");
+      FontDescription& f = d.mFont;
+      f.mFileName = w[1];
+      f.mTrueTypePath = w[2];
+      if (f.mTrueTypePath[0] != '/') {
+        const size_t slash = path.find_last_of('/');
+        if (slash != std::string::npos) f.mTrueTypePath = path.substr(0, slash + 1) + f.mTrueTypePath;
+      }
+      if (!ParseInt(w[3], f.mPixelHeight) || f.mPixelHeight < 4 || f.mPixelHeight > 256)
+        return fail("bad pixel height " + w[3]);
+      if (w.size() == 6 && (!ParseInt(w[4], f.mPageWidth) || !ParseInt(w[5], f.mPageHeight) || f.mPageWidth < 16 ||
+                            f.mPageHeight < 16 || f.mPageWidth > 4096 || f.mPageHeight > 4096))
+        return fail("bad page size " + w[4] + " x " + w[5]);
+      d.mbFont = true;
+      continue;
+    }
+    if (d.mbFont) return fail("a font description holds one \"font\" statement");
     if (verb == "texture") {
       if (w.size() < 4 || w.size() > 5) return fail("texture <file name> <width> <height> [cube]");
       d.mFileName = w[1];
@@ -192,7 +221,7 @@ bool ReadDescription(const std::string& path, Description& d, std::string& error
       return fail("unknown statement \"" + verb + "\"");
     }
   }
-  if (d.mFaces.empty()) {
+  if (d.mFaces.empty() && !d.mbFont) {
     error = path + ": no texture";
     return false;
   }
@@ -234,6 +263,7 @@ int Build(const std::string& path, const std::string& folder) {
   Description d;
   std::string error;
   if (!ReadDescription(path, d, error)) return Fail(error);
+  if (d.mbFont) return BuildFont(d.mFont, folder, error) ? 0 : Fail(path + ": " + error);
 
   R7Texture texture;
   R7TextureCreateParams params;

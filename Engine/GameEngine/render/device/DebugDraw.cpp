@@ -168,9 +168,11 @@ float ViewportAspect(const RenderPass* pass) {
 
 const float kNoClipPlane[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 
-// The pen walking a string: one quad per visible glyph.
+// The pen walking a string: one quad per visible glyph. The string draws
+// from the font's first page: a glyph on another page, or on a page the
+// font does not have, advances the pen without a quad.
 struct GlyphWalker {
-  const Font* mpFont;
+  Font* mpFont;
   const char* mpText;
   int32_t mLength;
   int32_t mIndex = 0;
@@ -187,7 +189,7 @@ struct GlyphWalker {
         continue;
       }
       if (!info) continue;
-      if (c == ' ' || info->mWidth <= 0.0f) {
+      if (c == ' ' || info->mWidth <= 0.0f || info->mTexturePage != 0 || !mpFont->GetTexture(0)) {
         mX += info->mXAdvance;
         continue;
       }

@@ -1,13 +1,17 @@
-// The descriptions of Font and its glyph record (Font.h).
+// Font: glyph lookup, the pages, the "font" file's operations and the
+// descriptions of Font and its glyph record (Font.h).
 #include "render/device/Font.h"
 
+#include <algorithm>
+#include <cstdint>
+
+#include "containers/ContainerDescriptions.h"
+#include "handles/HandleObjectInfo.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaMemberDescription.h"
-#include "render/device/R7Texture.h"
-
-Font::~Font() {
-  for (R7Texture* page : mTexturePages) R7RenderResource::Destroy(page);
-}
+#include "meta/MetaOperation.h"
+#include "meta/MetaSerialize.h"
+#include "meta/MetaStream.h"
 
 const Font::GlyphInfo* Font::GetGlyphInfo(uint32_t character) const {
   auto found = mGlyphInfo.find(character);
@@ -16,22 +20,79 @@ const Font::GlyphInfo* Font::GetGlyphInfo(uint32_t character) const {
   return found != mGlyphInfo.end() ? &found->second : nullptr;
 }
 
-R7Texture* Font::GetTexture(int32_t page) const {
-  return page >= 0 && page < static_cast<int32_t>(mTexturePages.size()) ? mTexturePages[static_cast<size_t>(page)]
-                                                                        : nullptr;
+R7Texture* Font::GetTexture(int32_t page) {
+  return page >= 0 && page < mTexturePages.GetSize() ? &mTexturePages[page] : nullptr;
 }
 
-void Font::AddTexturePage(R7Texture* texture) {
-  if (texture) mTexturePages.push_back(texture);
+bool Font::CreateTexturePages(int32_t count) {
+  return mTexturePages.GetSize() == 0 && mTexturePages.AllocateElements(count);
 }
 
 void Font::OnDestroy() {
-  for (R7Texture* page : mTexturePages) page->MarkDestroyedAndNotify();
+  for (R7Texture& page : mTexturePages) page.MarkDestroyedAndNotify();
 }
+
+// --- Operations of the type description ------------------------------------------------------
+
+int32_t Font::OnSerialize(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pStream) {
+  const int32_t result = Meta::SerializeMembers(pObj, d, m, pStream);
+  auto* stream = static_cast<MetaStream*>(pStream);
+  if (result == eMetaOpResult_Succeeded && stream && stream->GetMode() == MetaStream::eMode_Read) {
+    for (R7Texture& page : static_cast<Font*>(pObj)->mTexturePages) page.SetMemoryCategory(eMemory_FontTexture);
+  }
+  return result;
+}
+
+// The cache counts the font, its page objects and its glyph records against
+// main memory; the pages' pixels count as render memory.
+int32_t Font::OnAddToCache(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pRecord) {
+  const int32_t result = HandleObjectInfo::AttachEmbeddedObjects(pObj, d, m, pRecord);
+  if (pObj && pRecord) {
+    const Font* font = static_cast<const Font*>(pObj);
+    const uint64_t bytes = sizeof(Font) + sizeof(R7Texture) * static_cast<uint64_t>(font->mTexturePages.GetSize()) +
+                           sizeof(GlyphInfo) * static_cast<uint64_t>(font->mGlyphInfo.size());
+    static_cast<HandleObjectInfo*>(pRecord)->SetSizeKB(static_cast<uint32_t>(std::min<uint64_t>(bytes, UINT32_MAX)));
+  }
+  return result;
+}
+
+int32_t Font::OnDeleteObject(void* pObj, MetaClassDescription*, MetaMemberDescription*, void*) {
+  R7RenderResource::Destroy(static_cast<Font*>(pObj));
+  return eMetaOpResult_Succeeded;
+}
+
+int32_t Font::OnGetVideoMemorySize(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pSize) {
+  if (!pObj || !pSize) return eMetaOpResult_Failed;
+  uint32_t total = 0;
+  for (const R7Texture& page : static_cast<Font*>(pObj)->mTexturePages) total += page.GetSize();
+  *static_cast<uint32_t*>(pSize) = total;
+  return eMetaOpResult_Succeeded;
+}
+
+// --- Type descriptions --------------------------------------------------------------------------------
 
 void MetaBuilder<Font>::BuildTypeDescription(MetaClassDescription& d) {
   d.AddFlags(eMetaClassFlag_VideoMemory);
   d.mpExt = "font";
+  static MetaOperationDescription sOps[4];
+  MetaOperationList ops(d, sOps);
+  ops.Add(eMetaOp_Serialize, &Font::OnSerialize);
+  ops.Add(eMetaOp_AddToCache, &Font::OnAddToCache);
+  ops.Add(eMetaOp_DeleteObject, &Font::OnDeleteObject);
+  ops.Add(eMetaOp_GetVideoMemorySize, &Font::OnGetVideoMemorySize);
+
+  // The stored order of the file's main section.
+  static MetaMemberDescription sMembers[9];
+  MetaMemberList<Font> members(d, sMembers);
+  members.Add("mName", &Font::mName);
+  members.Add("mbUnicode", &Font::mbUnicode);
+  members.Add("mHeight", &Font::mHeight);
+  members.Add("mBase", &Font::mBase);
+  members.Add("mWiiScale", &Font::mWiiScale);
+  members.Add("mFontScale", &Font::mFontScale);
+  members.Add("mGlyphInfo", &Font::mGlyphInfo);
+  members.Add("mTexturePages", &Font::mTexturePages);
+  members.Add("mIsDistanceField", &Font::mIsDistanceField);
 }
 
 void MetaBuilder<Font::GlyphInfo>::BuildTypeDescription(MetaClassDescription& d) {

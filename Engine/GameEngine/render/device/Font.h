@@ -5,25 +5,29 @@
 // rectangle on that page, its quad size and offsets, and the pen advance. A
 // new record has width, height and advance -1.0 (no glyph yet).
 //
+// The file holds the members below in their order, the pages as whole
+// textures (their pixel bytes in the stream's data section, page after
+// page). Reading reserves room for every page first and builds each in its
+// place, so a page never moves or is copied: a texture registers its own
+// address with the render resources. Loaded pages stream like any texture
+// and count as "Font Texture".
+//
 // Ownership: fonts are cached resources reached through Handle<Font>; a
-// font owns its texture pages.
-// Threads: main thread; glyph records are plain values.
+// font owns its texture pages, which go with it.
+// Threads: loading on a loading thread (no device object is touched); the
+// rest on the main thread; glyph records are plain values.
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
+#include "containers/DCArray.h"
 #include "containers/Map.h"
 #include "core/String.h"
 #include "meta/MetaClassDescription.h"
 #include "render/device/R7RenderResource.h"
+#include "render/device/R7Texture.h"
 #include "render/device/TRect.h"
 
-class R7Texture;
-
-// Provisional: the "font" file's loading, its meta-operations (74, 72, 76, 77)
-// and the member descriptions come with the textures; until then the texture
-// pages are owned pointers (mTexturePages), and fonts are made in code.
 class Font : public R7RenderResource {
  public:
   struct GlyphInfo {
@@ -38,16 +42,27 @@ class Font : public R7RenderResource {
   };
 
   Font() = default;
-  ~Font() override;                                 // destroys the pages it owns
+  ~Font() override = default;                       // the pages go with the font
 
   // The record of a character; a missing character or one whose rectangle
   // has no width answers the record of character 0; null when that is
   // missing too.
   const GlyphInfo* GetGlyphInfo(uint32_t character) const;
-  R7Texture* GetTexture(int32_t page = 0) const;    // a texture page, or null
-  void AddTexturePage(R7Texture* texture);          // the font takes it
+  // A texture page, or null outside the pages: a glyph on a page the font
+  // does not have is not drawn.
+  R7Texture* GetTexture(int32_t page = 0);
+  int32_t GetTexturePageCount() const { return mTexturePages.GetSize(); }
+  // Builds `count` empty pages in their places; false when the font has
+  // pages already or the room cannot be had.
+  bool CreateTexturePages(int32_t count);
   // Each page's users learn that it goes.
   void OnDestroy() override;
+
+  // --- Type description operations -----------------------------------------------------------------
+  static int32_t OnSerialize(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pStream);
+  static int32_t OnAddToCache(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pRecord);
+  static int32_t OnDeleteObject(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pUnused);
+  static int32_t OnGetVideoMemorySize(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pSize);
 
   String mName;
   bool mbUnicode = false;                           // UTF-8 text, code-point keys; else one byte per character
@@ -57,13 +72,15 @@ class Font : public R7RenderResource {
   float mFontScale = 1.0f;
   bool mIsDistanceField = false;                    // pages hold signed-distance fields
   Map<uint32_t, GlyphInfo> mGlyphInfo;
-  std::vector<R7Texture*> mTexturePages;            // owned
+  DCArray<R7Texture> mTexturePages;                 // built in place, never moved
 };
 
 template <> struct MetaTypeName<Font> { static constexpr MetaName kName{"Font"}; };
 template <> struct MetaTypeName<Font::GlyphInfo> { static constexpr MetaName kName{"Font::GlyphInfo"}; };
 
-// Extension "font", flag 0x200000 (holds video memory).
+// Extension "font", flag 0x200000 (holds video memory); members mName,
+// mbUnicode, mHeight, mBase, mWiiScale, mFontScale, mGlyphInfo, mTexturePages,
+// mIsDistanceField (the file's order); operations 74, 72, 76, 77.
 template <> struct MetaBuilder<Font> {
   static void BuildTypeDescription(MetaClassDescription& d);
 };

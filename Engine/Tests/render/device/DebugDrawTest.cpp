@@ -612,9 +612,7 @@ Font* MakeFont() {
     glyph.mXAdvance = 10.0f;
     font->mGlyphInfo[c] = glyph;
   }
-  auto* page = new R7Texture;
-  page->CreateSolidColor(Color(1, 1, 1, 1));
-  font->AddTexturePage(page);
+  if (font->CreateTexturePages(1)) font->GetTexture(0)->CreateSolidColor(Color(1, 1, 1, 1));
   return font;
 }
 

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "MemoryLocation.h"
 #include "RenderDeviceTestSupport.h"
 #include "handles/Handle.h"
 #include "handles/HandleTable.h"
@@ -21,7 +22,6 @@
 #include "render/device/R7Texture.h"
 #include "resources/AsyncStreamManager.h"
 #include "resources/DataStreamBuffer.h"
-#include "resources/ResourceConcreteLocation.h"
 #include "resources/ResourceLogicalLocation.h"
 #include "support/TypeTestSupport.h"
 
@@ -506,36 +506,7 @@ TEST_F(R7TextureTest, DemoTexturesLoadWithTheirPixels) {
 
 namespace {
 
-// One file held in memory, addressed as the folder "/textures/".
-class MemoryLocation : public ResourceConcreteLocation {
- public:
-  MemoryLocation(const char* name, Bytes bytes)
-      : ResourceConcreteLocation(Symbol("textures")),
-        mAddress(Symbol(ResourceAddress::NormalizeFolderPath(String("/textures/"))), eResourceAddressScheme_File),
-        mName(name),
-        mBytes(std::move(bytes)) {}
-  bool GetResourceNames(Set<Symbol>& out, const String*) override {
-    out.insert(Symbol(mName));
-    return true;
-  }
-  ResourceAddress GetAddress() override { return mAddress; }
-  bool HasResource(const Symbol& name) override { return name == Symbol(mName); }
-  uint32_t GetResourceAccess(const Symbol& name) override { return HasResource(name) ? uint32_t(eResourceAccess_Read) : 0u; }
-  bool SetResourceAccess(const Symbol&, uint32_t) override { return false; }
-  bool MakeResourceWritable(const Symbol&) override { return false; }
-  bool GetResourceInfo(const Symbol&, ResourceInfo&) override { return false; }
-  String GetResourceNameString(const Symbol& name) override { return HasResource(name) ? mName : String(); }
-  Ptr<DataStream> OpenStream(const Symbol& name, uint32_t, uint32_t) override {
-    return HasResource(name) ? CreateBufferStream(Symbol(mName), mBytes.data(), mBytes.size()) : nullptr;
-  }
-  bool DeleteResource(const Symbol&) override { return false; }
-  Ptr<DataStream> CreateStream(const String&, uint32_t) override { return nullptr; }
-
- private:
-  ResourceAddress mAddress;
-  String mName;
-  Bytes mBytes;
-};
+using rendertest::MemoryLocation;
 
 // A "Texture Quality" change unloads the textures nobody holds, so they
 // load again at the new level; a held one stays.
