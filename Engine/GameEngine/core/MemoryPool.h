@@ -260,7 +260,7 @@ extern MemoryPool gPoolBlock768;
 // PropertySet and CameraLayer take their class pool when they fit and a size
 // class otherwise (PooledBlock).
 // Provisional: AnimationMixerBase, AnimationMixerValueInfo,
-// PlaybackController, PropertySet::KeyInfo, PropertySet::KeyCallbacks,
+// PropertySet::KeyInfo, PropertySet::KeyCallbacks,
 // RenderObject_Mesh, ScriptObject, NavCam and
 // R7VertexSampleDataBase do not allocate from their pools yet; their block
 // sizes are estimates for x86-64 and become sizeof(X) when each class takes
@@ -274,7 +274,7 @@ constexpr uint32_t kPoolBlockSize_HandleObjectInfo = 128;
 constexpr uint32_t kPoolBlockSize_LightInstance = 512;
 constexpr uint32_t kPoolBlockSize_LUAFunction = 48;
 constexpr uint32_t kPoolBlockSize_LUAPropertyKeyCallback = 88;
-constexpr uint32_t kPoolBlockSize_PlaybackController = 256;
+constexpr uint32_t kPoolBlockSize_PlaybackController = 288;
 constexpr uint32_t kPoolBlockSize_PropertySet = 160;
 constexpr uint32_t kPoolBlockSize_PropertySetKeyInfo = 64;
 constexpr uint32_t kPoolBlockSize_PropertySetKeyCallbacks = 64;

@@ -63,6 +63,9 @@ PlaybackController::~PlaybackController() {
   std::vector<Ptr<HandleObjectInfo>>().swap(mResourceLocks);
 }
 
+static_assert(sizeof(PlaybackController) <= kPoolBlockSize_PlaybackController,
+              "a controller fits one pool block");
+
 void* PlaybackController::operator new(size_t size) noexcept {
   return PooledBlock::Alloc(&gPoolPlaybackController, size, "PlaybackController");
 }
