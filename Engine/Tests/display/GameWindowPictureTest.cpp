@@ -26,6 +26,8 @@
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderThread.h"
 #include "render/scene/RenderSceneFrame.h"
+#include "scene/Camera.h"
+#include "scene/Scene.h"
 
 namespace {
 
@@ -79,9 +81,16 @@ class GameWindowPicture : public testing::Test {
     RenderDevice::SetAspectLock(true);
     RenderDevice::HandleDeviceReset();
     RenderDevice::SetBackgroundColor(Color(0.2f, 0.4f, 0.6f, 1.0f));
+    // A frame draws the visible scenes: one with a camera and nothing in it.
+    mpScene = std::make_unique<Scene>();
+    mpCamera = std::make_unique<Camera>();
+    mpScene->AddCameraLayer(String("default"), 0);
+    mpScene->PushCamera(mpCamera.get());
+    Scene::GetSceneList().InsertBefore(nullptr, mpScene.get());
   }
   void TearDown() override {
     if (!mpWindow) return;
+    Scene::GetSceneList().Remove(mpScene.get());
     RenderDevice::Shutdown();
     RenderThread::Stop();
     R7RenderResource::ShutdownRegistry();
@@ -126,6 +135,8 @@ class GameWindowPicture : public testing::Test {
   }
 
   std::unique_ptr<GameWindow> mpWindow;
+  std::unique_ptr<Scene> mpScene;
+  std::unique_ptr<Camera> mpCamera;
 };
 
 TEST_F(GameWindowPicture, TheWindowShowsTheBackgroundColour) {
