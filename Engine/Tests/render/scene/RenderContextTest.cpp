@@ -233,6 +233,23 @@ TEST_F(FrameTargetTableTest, ASwapKeepsTheDrawnContentForReadersAndTheNextBindWr
   EXPECT_EQ(RenderTargetPool::GetInUseCount(), 0);
 }
 
+TEST_F(FrameTargetTableTest, ADegenerateTargetBindsWithoutATexture) {
+  LinearHeap heap(0x10000);
+  RenderContext context(&heap);
+  const int32_t empty = context.GetTempTarget(0, 64, eRenderTargetUsage_RGBA8, RenderClearValues());
+  RenderTargetIDSet set(empty);
+  set.SetColor(1, eRenderTargetID_GBuffer0, 40);   // a level the texture does not have
+  context.AddTargetSetRefs(set);
+  context.ReleaseAllTempTargets();
+  FrameTargetTable table;
+  ASSERT_TRUE(table.Build(&heap, context));
+  Bind(table, set);
+  EXPECT_EQ(table.GetEntry(empty)->mpTexture, nullptr);
+  table.ReleasePassTargets(set);
+  table.EndFrame();
+  EXPECT_EQ(RenderTargetPool::GetInUseCount(), 0);
+}
+
 TEST_F(FrameTargetTableTest, AnExternalTargetsTextureIsHandedToItsHolder) {
   LinearHeap heap(0x10000);
   RenderContext context(&heap);
