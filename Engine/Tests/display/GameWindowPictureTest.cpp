@@ -5,6 +5,9 @@
 // switch covers the display and gives the window back at its place. The
 // screenshot is left in the build folder as "game-window-background.xwd".
 #include <gtest/gtest.h>
+// The scene headers come before X11's, whose macros clash with engine names.
+#include "scene/Camera.h"
+#include "scene/Scene.h"
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 
@@ -26,8 +29,6 @@
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderThread.h"
 #include "render/scene/RenderSceneFrame.h"
-#include "scene/Camera.h"
-#include "scene/Scene.h"
 
 namespace {
 
