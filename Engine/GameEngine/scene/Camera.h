@@ -68,7 +68,7 @@ class Camera : public WeakPointerID, public NodeListener, public ListNode<Camera
   Ptr<Agent> GetAgent() const { return mpAgent; }
   void SetActive(Scene* scene, bool active);                // true hands the colour effect to the scene
   bool IsActive() const { return mbActive; }
-  bool IsAgentExcluded(const Symbol& agentName) const { return mExcludeAgents.count(agentName) != 0; }
+  bool IsExcluded(const Symbol& agentName) const { return mExcludeAgents.count(agentName) != 0; }
   void GetDepthOfField(float& farDepth, float& nearDepth, float& farRamp, float& nearRamp) const;
   void ClearDelayMotionBlur();                              // the key "FX Delay Motion Blur" becomes false
   Ptr<Agent> GetAudioListenerOverride() const { return Ptr<Agent>(mpAudioListenerOverride.Get()); }

@@ -59,7 +59,7 @@ Handle<Scene> Scene::GetHandle() const {
 
 void Scene::SetRenderDirty(uint32_t bits) {
   if ((mRenderDirtyFlags & bits) == bits) return;
-  // Provisional: the render objects are told of the bits once scenes keep render objects.
+  // The render objects are told of the bits when the scene next submits them.
   mRenderDirtyFlags |= bits;
 }
 

@@ -169,11 +169,29 @@ class Scene : public WeakPointerID, public ListNode<Scene, 0> {
 
   // --- Particle and light-probe sets (SceneParticleSet.cpp, SceneLightProbeSet.cpp) -------
   // Made on first request, cleared and deleted when the scene closes.
-  // Provisional: the scene's render step, which steps the particle set each
-  // frame while the scene is not hidden, comes with the scene render driver.
   SceneParticleSet* GetParticleSet();
   SceneLightProbeSet* GetLightProbeSet();
   void ReleaseEffectSets();                                 // clears and deletes both sets
+
+  // --- Rendering (SceneRender.cpp) ----------------------------------------------------------
+  // The render objects, camera render textures and viewports of the scene's
+  // agents, each in the order they were added; an object removes itself when
+  // it goes. None of them is owned by the scene.
+  // Placement 2 puts the object at the front of the list, any other at the end.
+  void AddRenderObject(RenderObjectInterface* object, int32_t placement = 0);
+  void RemoveRenderObject(RenderObjectInterface* object);
+  const std::vector<RenderObjectInterface*>& GetRenderObjects() const { return mRenderObjects; }
+  void AddRenderTexture(RenderTexture* texture);
+  void RemoveRenderTexture(RenderTexture* texture);
+  const std::vector<RenderTexture*>& GetRenderTextures() const { return mRenderTextures; }
+  void AddViewport(RenderObject_Viewport* viewport);
+  void RemoveViewport(RenderObject_Viewport* viewport);
+  const std::vector<RenderObject_Viewport*>& GetViewports() const { return mViewports; }
+  bool UsesBrush() const;                                   // feature "brush" and the outline or brush depth of field
+  // Once per frame for every scene in the list: the particle step (unless
+  // hidden), then every render object records itself; the render flags clear.
+  void SubmitRenderObjects(RenderObjectSubmitContext& context);
+  void PostRender();                                        // after the frame went: the active camera refreshed, textures told
 
   // --- Cameras (SceneCameras.cpp) ---------------------------------------------------------
   Camera* GetActiveCamera();                                // the top live camera of the newest layer; or null
@@ -196,7 +214,7 @@ class Scene : public WeakPointerID, public ListNode<Scene, 0> {
   using AutoFocusSphereSource = bool (*)(const RenderObject_Mesh* mesh, Sphere& worldSphere);
   static void SetAutoFocusSphereSource(AutoFocusSphereSource source);
   void SetAutoFocusMesh(RenderObject_Mesh* mesh, bool enabled);
-  void ComputeDepthRange(Camera* camera, float* pNear, float* pFar);  // near = far clip, far = -1 when none seen
+  void GetAutoFocusRange(Camera* camera, float* pNear, float* pFar);  // near = far clip, far = -1 when none seen
   // Audio: the active camera's overrides first.
   Ptr<Agent> GetAudioListener();
   Ptr<Agent> GetAudioPlayerOrigin();
@@ -263,6 +281,9 @@ class Scene : public WeakPointerID, public ListNode<Scene, 0> {
   LinkedList<CameraLayer, 0> mCameraLayers;                 // owned; newest at the head, the default at the tail
   WeakPtr<Camera> mpActiveCamera;                           // cache of GetActiveCamera
   std::set<RenderObject_Mesh*, std::less<RenderObject_Mesh*>, StdAllocator<RenderObject_Mesh*>> mAutoFocusMeshes;
+  std::vector<RenderObjectInterface*> mRenderObjects;        // not owned
+  std::vector<RenderTexture*> mRenderTextures;        // not owned
+  std::vector<RenderObject_Viewport*> mViewports;           // not owned
 
   // Render, fog and light-environment settings, written by the scene keys
   // (SceneInstData.cpp). Settings the keys leave unset start at zero/false.
@@ -361,7 +382,6 @@ class Scene : public WeakPointerID, public ListNode<Scene, 0> {
   HandleLock<WalkBoxes> mhFootstepWalkBoxes;                // "Footstep Walk Boxes", held locked
   Handle<SoundBusSnapshot::SnapshotSuite> mhSnapshotSuite;  // "Scene Audio: Snapshot Suite"
   Handle<SoundReverbDefinition> mhReverbDefinition;         // "Scene Audio: Reverb Definition"
-  // Provisional: render objects and viewports come with the render work.
 
   // Setters the scene keys call.
   void SetExcludeFromSaveGames(bool exclude);

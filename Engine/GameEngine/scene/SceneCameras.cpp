@@ -165,7 +165,7 @@ void Scene::SetAutoFocusMesh(RenderObject_Mesh* mesh, bool enabled) {
   }
 }
 
-void Scene::ComputeDepthRange(Camera* camera, float* pNear, float* pFar) {
+void Scene::GetAutoFocusRange(Camera* camera, float* pNear, float* pFar) {
   if (!camera) return;
   float nearDepth = camera->mFarClip;
   float farDepth = -1.0f;

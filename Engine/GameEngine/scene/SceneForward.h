@@ -9,8 +9,12 @@
 class Agent;
 class Camera;
 class CameraLayer;
+class RenderTexture;
 class Node;
 class RenderObject_Mesh;
+class RenderObject_Viewport;
+class RenderObjectInterface;
+struct RenderObjectSubmitContext;
 class Scene;
 class SceneLightProbeSet;
 class SceneParticleSet;

@@ -5,6 +5,9 @@
 // switch covers the display and gives the window back at its place. The
 // screenshot is left in the build folder as "game-window-background.xwd".
 #include <gtest/gtest.h>
+// The scene headers come before X11's, whose macros clash with engine names.
+#include "scene/Camera.h"
+#include "scene/Scene.h"
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 
@@ -79,9 +82,16 @@ class GameWindowPicture : public testing::Test {
     RenderDevice::SetAspectLock(true);
     RenderDevice::HandleDeviceReset();
     RenderDevice::SetBackgroundColor(Color(0.2f, 0.4f, 0.6f, 1.0f));
+    // A frame draws the visible scenes: one with a camera and nothing in it.
+    mpScene = std::make_unique<Scene>();
+    mpCamera = std::make_unique<Camera>();
+    mpScene->AddCameraLayer(String("default"), 0);
+    mpScene->PushCamera(mpCamera.get());
+    Scene::GetSceneList().InsertBefore(nullptr, mpScene.get());
   }
   void TearDown() override {
     if (!mpWindow) return;
+    Scene::GetSceneList().Remove(mpScene.get());
     RenderDevice::Shutdown();
     RenderThread::Stop();
     R7RenderResource::ShutdownRegistry();
@@ -126,6 +136,8 @@ class GameWindowPicture : public testing::Test {
   }
 
   std::unique_ptr<GameWindow> mpWindow;
+  std::unique_ptr<Scene> mpScene;
+  std::unique_ptr<Camera> mpCamera;
 };
 
 TEST_F(GameWindowPicture, TheWindowShowsTheBackgroundColour) {

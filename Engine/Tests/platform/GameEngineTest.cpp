@@ -292,6 +292,13 @@ TEST_F(GameEngineTest, PauseStopsTheFrameWhileFramesStillGoOutAndResumeSkipsFour
   gRecord.mbHasLuaState = true;
   GameEngine::RenderCounters& counters = GameEngine::GetRenderCounters();
   counters = GameEngine::RenderCounters();
+  // A frame counts as drawn when it holds a scene.
+  Scene scene;
+  Scene::GetSceneList().InsertBefore(nullptr, &scene);
+  struct Unlist {
+    Scene* mpScene;
+    ~Unlist() { Scene::GetSceneList().Remove(mpScene); }
+  } unlist{&scene};
 
   Application::RunTurn();  // a normal frame draws
   Application::RunTurn();

@@ -213,7 +213,7 @@ TEST_F(CameraLayerTest, DepthRangeCoversTheVisibleAutoFocusMeshes) {
   camera.SetNearClip(1.0f);
   camera.SetFarClip(100.0f);
   float nearDepth = 0.0f, farDepth = 0.0f;
-  mScene.ComputeDepthRange(&camera, &nearDepth, &farDepth);
+  mScene.GetAutoFocusRange(&camera, &nearDepth, &farDepth);
   EXPECT_EQ(nearDepth, 100.0f);
   EXPECT_EQ(farDepth, -1.0f);
 
@@ -226,14 +226,14 @@ TEST_F(CameraLayerTest, DepthRangeCoversTheVisibleAutoFocusMeshes) {
   auto mesh = [&](int i) { return reinterpret_cast<RenderObject_Mesh*>(&spheres[i]); };
   Scene::SetAutoFocusSphereSource(&SphereOfFakeMesh);
   for (int i = 0; i < 4; ++i) mScene.SetAutoFocusMesh(mesh(i), true);
-  mScene.ComputeDepthRange(&camera, &nearDepth, &farDepth);
+  mScene.GetAutoFocusRange(&camera, &nearDepth, &farDepth);
   EXPECT_NEAR(nearDepth, 9.0f, 1e-4f);
   EXPECT_NEAR(farDepth, 32.0f, 1e-4f);
   mScene.SetAutoFocusMesh(mesh(0), false);
-  mScene.ComputeDepthRange(&camera, &nearDepth, nullptr);
+  mScene.GetAutoFocusRange(&camera, &nearDepth, nullptr);
   EXPECT_NEAR(nearDepth, 28.0f, 1e-4f);
   mScene.SetAutoFocusMesh(mesh(1), false);
-  mScene.ComputeDepthRange(&camera, nullptr, &farDepth);
+  mScene.GetAutoFocusRange(&camera, nullptr, &farDepth);
   EXPECT_EQ(farDepth, -1.0f) << "nothing visible";
   mScene.Close();
   EXPECT_TRUE(mScene.mAutoFocusMeshes.empty());

@@ -209,15 +209,15 @@ TEST_F(CameraModuleTest, ExcludeAgentsIsBoundAboveFeatureLevelOne) {
   Set<Symbol> excluded;
   excluded.insert(Symbol("ghost"));
   SetAgentKey<Set<Symbol>>(agent, "Exclude Agents", excluded);
-  EXPECT_TRUE(camera->IsAgentExcluded(Symbol("ghost")));
-  EXPECT_FALSE(camera->IsAgentExcluded(Symbol("cam")));
+  EXPECT_TRUE(camera->IsExcluded(Symbol("ghost")));
+  EXPECT_FALSE(camera->IsExcluded(Symbol("cam")));
 
   const int32_t atFour = Camera::CountBoundKeys();
   SetFeatureLevel(1);
   EXPECT_EQ(Camera::CountBoundKeys(), atFour - 1);
   Agent* old = MakeCameraAgent("old");
   SetAgentKey<Set<Symbol>>(old, "Exclude Agents", excluded);
-  EXPECT_FALSE(CameraOf(old)->IsAgentExcluded(Symbol("ghost")));
+  EXPECT_FALSE(CameraOf(old)->IsExcluded(Symbol("ghost")));
 }
 
 TEST_F(CameraModuleTest, AudioOverridesNameAgentsOfTheCamerasOwnScene) {

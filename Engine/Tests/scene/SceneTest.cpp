@@ -1048,7 +1048,7 @@ TEST_F(SceneTest, TheDemoSceneWrittenBySceneBuildOpens) {
   Scene::UpdateScenes();
   Scene* courtyard = Scene::FindSceneByName(Symbol("courtyard.scene"));
   ASSERT_NE(courtyard, nullptr);
-  EXPECT_EQ(courtyard->mAgentList.GetCount(), 5);
+  EXPECT_EQ(courtyard->mAgentList.GetCount(), 6);
   EXPECT_EQ(courtyard->GetSceneAgent(), Agent::FindAgent(Symbol("courtyard.scene")));
   ASSERT_NE(Agent::FindAgent(Symbol("fountain")), nullptr);
   EXPECT_EQ(Agent::FindAgent(Symbol("fountain"))->GetWorldPosition(), Vector3(0, 0, 5));

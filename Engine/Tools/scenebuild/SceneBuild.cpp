@@ -9,6 +9,12 @@
 //   hidden <name>                      the agent starts hidden
 //   float <props> <value> <key ...>    a number key of a property file
 //   vector <props> <x> <y> <z> <key ...>  a Vector3 key of a property file
+//   vector2 <props> <x> <y> <key ...>  a Vector2 key
+//   bool <props> <true|false> <key ...>   a bool key (also 1 or 0)
+//   int <props> <value> <key ...>      a 32-bit integer key
+//   colour <props> <r> <g> <b> <a> <key ...>  a colour key
+//   symbol <props> <word> <key ...>    a Symbol key (the word's text)
+//   string <props> <word> <key ...>    a String key
 //   parent <name> <props>              the agent's record inherits the file
 // Property files (e.g. module_camera.prop, which gives an agent that inherits
 // it a camera) are written beside the scene. The files go to
@@ -59,6 +65,48 @@ std::string RestOfLine(std::istringstream& words) {
   return rest;
 }
 
+// The value and key of a bool, int, colour, Symbol, String or Vector2
+// statement; false when either is missing or the value does not read.
+bool SetTypedKey(const std::string& verb, std::istringstream& words, PropertySet& set) {
+  std::string word;
+  float f[4] = {};
+  int32_t i = 0;
+  bool b = false;
+  if (verb == "bool") {
+    if (!(words >> word) || (word != "true" && word != "false" && word != "1" && word != "0")) return false;
+    b = word == "true" || word == "1";
+  } else if (verb == "int") {
+    if (!(words >> i)) return false;
+  } else if (verb == "colour") {
+    if (!(words >> f[0] >> f[1] >> f[2] >> f[3])) return false;
+  } else if (verb == "vector2") {
+    if (!(words >> f[0] >> f[1])) return false;
+  } else if (!(words >> word)) {
+    return false;
+  }
+  const std::string key = RestOfLine(words);
+  if (key.empty()) return false;
+  const Symbol name(key.c_str());
+  if (verb == "bool") {
+    set.SetKeyValue<bool>(name, &b, true);
+  } else if (verb == "int") {
+    set.SetKeyValue<int32_t>(name, &i, true);
+  } else if (verb == "colour") {
+    const Color colour(f[0], f[1], f[2], f[3]);
+    set.SetKeyValue<Color>(name, &colour, true);
+  } else if (verb == "vector2") {
+    const Vector2 v(f[0], f[1]);
+    set.SetKeyValue<Vector2>(name, &v, true);
+  } else if (verb == "symbol") {
+    const Symbol value(word.c_str());
+    set.SetKeyValue<Symbol>(name, &value, true);
+  } else {
+    const String value(word.c_str());
+    set.SetKeyValue<String>(name, &value, true);
+  }
+  return true;
+}
+
 bool Save(const Ptr<ResourceConcreteLocation>& location, const String& name, void* object,
           MetaClassDescription* type) {
   location->CreateResource(name, eResourceAccess_Write);
@@ -106,6 +154,10 @@ int Build(int argc, char** argv) {
       } else {
         set->SetKeyValue<Vector3>(Symbol(key.c_str()), &v, true);
       }
+    } else if (verb == "vector2" || verb == "bool" || verb == "int" || verb == "colour" || verb == "symbol" ||
+               verb == "string") {
+      if (!SetTypedKey(verb, words, *GetPropsFile(files, name).mpSet))
+        return Fail("line " + std::to_string(number) + ": " + verb + " needs its value and a key name");
     } else if (verb == "parent") {
       Scene::AgentInfo* record = scene.FindAgent(Symbol(name.c_str()));
       if (!record) return Fail("line " + std::to_string(number) + ": no agent " + name);

@@ -17,7 +17,7 @@
 #include "render/scene/EffectParameterChain.h"
 #include "render/scene/RenderDrawState.h"
 #include "render/scene/RenderInst.h"
-#include "render/scene/RenderTargetTable.h"
+#include "render/scene/FrameTargetTable.h"
 
 R7Effect::R7Effect(int32_t type, uint32_t features, uint32_t variance, const EffectParameterMask& needed)
     : mEffectType(type), mEffectFeatures(features), mVariance(variance), mNeededParameters(needed) {}
@@ -89,7 +89,7 @@ bool AnyNeeded(const EffectParameterMask& mask) {
 
 // The texture a sampler reads for a render-target id of the frame's table.
 R7Texture* ResolveRenderTarget(const RenderDrawContext& context, int32_t id) {
-  return context.mpTargetTable ? context.mpTargetTable->GetTexture(id) : nullptr;
+  return context.mpTargetTable ? context.mpTargetTable->GetReadTexture(id) : nullptr;
 }
 
 Word AsWord(const void* pointer) { return static_cast<Word>(reinterpret_cast<uintptr_t>(pointer)); }

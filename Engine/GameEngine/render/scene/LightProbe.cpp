@@ -48,6 +48,9 @@ void LightProbe::CreateForAgent(Agent* agent, const Handle<PropertySet>& moduleP
   if (!agent || !agent->GetNode()) return;
   PropertySet* props = agent->GetAgentProperties();
   if (!props || !props->IsMyParent(moduleProps, true)) return;
+  // Set-up may run again for the same agent: a second probe would list the
+  // volume twice on the scene.
+  if (agent->GetNode()->GetObjData<LightProbe>(Symbol())) return;
   auto* probe = new LightProbe;
   probe->Attach(agent);
   if (!agent->GetNode()->AddObjData(probe, Symbol())) delete probe;

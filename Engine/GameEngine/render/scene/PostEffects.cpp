@@ -247,16 +247,16 @@ EffectParameterMask SamplerMask(const EffectSamplerValue values[kEffectSamplerPa
 
 // A sampler bound to a render target, kept alive until the pass is drawn.
 void BindTarget(EffectSamplerValue values[kEffectSamplerParameterCount], int32_t sampler, int32_t target,
-                RenderPass* pass, RenderTargetUsage& usage) {
+                RenderPass* pass, RenderContext& usage) {
   EffectSamplerValue& value = values[sampler - eEffectParameter_FirstSampler];
   value.mKind = EffectParameterTable::eBinding_RenderTarget;
   value.mpTexture = nullptr;
   value.mRenderTarget = target;
-  pass->AddTargetReference(usage, target);
+  pass->AddInputTarget(usage, target);
 }
 
 // The pass of effect pass p and its full-screen instance.
-bool AddEffectPass(RenderView* target, RenderView* view, RenderTargetUsage& usage, const PostEffectRow& row,
+bool AddEffectPass(RenderView* target, RenderView* view, RenderContext& usage, const PostEffectRow& row,
                    const PostEffectOptions& options, R7HlslEffect_D3D* effect, int32_t p) {
   const bool last = p == effect->GetPassCount() - 1;
   RenderPassParams params;
@@ -325,7 +325,7 @@ bool AddEffectPass(RenderView* target, RenderView* view, RenderTargetUsage& usag
 
 }  // namespace
 
-bool ApplyPostEffect(RenderView* view, RenderTargetUsage& usage, int32_t rowIndex, const PostEffectOptions& options) {
+bool ApplyPostEffect(RenderView* view, RenderContext& usage, int32_t rowIndex, const PostEffectOptions& options) {
   const PostEffectRow* row = GetPostEffectRow(rowIndex);
   if (!row || !view || row->mEffectType < 0 || row->mEffectType >= eEffect_Count) return false;
   R7HlslEffect_D3D* effect = FindRowEffect(*row, options.mFeatureFlags, view);
@@ -346,7 +346,7 @@ bool ApplyPostEffect(RenderView* view, RenderTargetUsage& usage, int32_t rowInde
   // draws after them: entered first, it would read targets not yet written.
   RenderView* target = view;
   if (options.mbNestedView) {
-    RenderView* nested = view->GetScene() ? view->GetScene()->NewView(view->GetParams()) : nullptr;
+    RenderView* nested = view->GetScene() ? view->GetScene()->CreateView(view->GetParams()) : nullptr;
     if (!nested || !view->AddSubView(nested)) return false;
     nested->SetName("Post Effect \"%s\"", R7EffectTypes::GetTypeInfo(row->mEffectType)->mpName);
     target = nested;
@@ -357,7 +357,7 @@ bool ApplyPostEffect(RenderView* view, RenderTargetUsage& usage, int32_t rowInde
   return true;
 }
 
-bool ApplyGlowPostEffect(RenderView* view, RenderTargetUsage& usage) {
+bool ApplyGlowPostEffect(RenderView* view, RenderContext& usage) {
   return ApplyPostEffect(view, usage, ePostEffect_Glow, PostEffectOptions());
 }
 
@@ -392,7 +392,7 @@ uint32_t GetFinalColorFeatures(const RenderView* view, int32_t* dofRow, uint32_t
   return features;
 }
 
-bool ApplyFinalColorPostEffect(RenderView* view, RenderTargetUsage& usage, bool lastPassToBackBuffer) {
+bool ApplyFinalColorPostEffect(RenderView* view, RenderContext& usage, bool lastPassToBackBuffer) {
   int32_t dofRow = -1;
   uint32_t dofFeature = 0;
   PostEffectOptions options;

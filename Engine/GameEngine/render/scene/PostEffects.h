@@ -24,7 +24,7 @@
 #include "render/device/R7RenderStateBlock.h"
 
 class LinearHeap;
-class RenderTargetUsage;
+class RenderContext;
 class RenderView;
 struct RenderInst;
 
@@ -86,13 +86,13 @@ int32_t FindPostEffectRowUsingTarget(int32_t excludedRow, int32_t target);
 // Adds the row's passes to the view, after the rows producing its inputs.
 // True when the row's effect was available and every producer it needed
 // could be applied; row -1 (and any row outside the table) adds nothing.
-bool ApplyPostEffect(RenderView* view, RenderTargetUsage& usage, int32_t row, const PostEffectOptions& options);
+bool ApplyPostEffect(RenderView* view, RenderContext& usage, int32_t row, const PostEffectOptions& options);
 // The glow row with empty options.
-bool ApplyGlowPostEffect(RenderView* view, RenderTargetUsage& usage);
+bool ApplyGlowPostEffect(RenderView* view, RenderContext& usage);
 // The colour row with the features the view's scene and camera ask for
 // (tone map, levels, radial blur, vignette tint, depth-of-field blur, whose
 // row is applied first).
-bool ApplyFinalColorPostEffect(RenderView* view, RenderTargetUsage& usage, bool lastPassToBackBuffer);
+bool ApplyFinalColorPostEffect(RenderView* view, RenderContext& usage, bool lastPassToBackBuffer);
 // The features ApplyFinalColorPostEffect would give the colour row before the
 // depth-of-field blur is tried, and the blur row that blur would use (-1: none).
 uint32_t GetFinalColorFeatures(const RenderView* view, int32_t* dofRow, uint32_t* dofFeature);

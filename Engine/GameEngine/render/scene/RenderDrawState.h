@@ -18,7 +18,7 @@
 #include "render/device/EffectBindingCache.h"
 #include "render/device/RenderTargets.h"
 
-class RenderTargetTable;
+class FrameTargetTable;
 
 struct RenderBoundTargets {
   RenderTargetIDSet mTargets;
@@ -40,7 +40,7 @@ struct RenderDrawState {
 };
 
 struct RenderDrawContext {
-  RenderTargetTable* mpTargetTable = nullptr;
+  FrameTargetTable* mpTargetTable = nullptr;
   EffectBindingCache* mpBindingCache = nullptr;
   int32_t mColorFormats[4] = {-1, -1, -1, -1};     // eSurface_Unknown when unbound
   int32_t mDepthFormat = -1;

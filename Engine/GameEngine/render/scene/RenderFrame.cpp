@@ -11,7 +11,7 @@
 #include "render/device/SurfaceFormat.h"
 #include "render/scene/RenderFrameHeap.h"
 #include "render/scene/RenderScene.h"
-#include "render/scene/RenderTargetUsage.h"
+#include "render/scene/RenderContext.h"
 #include "render/scene/RenderView.h"
 #include "scene/Scene.h"
 
@@ -84,8 +84,8 @@ RenderScene* RenderFrame::AddScene(Scene* scene, bool afterEffects) {
 
 RenderScene* RenderFrame::NewScene() { return AddScene(nullptr, false); }
 
-RenderView* RenderFrame::AddView(RenderScene* scene, const RenderViewParams& params) {
-  RenderView* view = scene ? scene->NewView(params) : nullptr;
+RenderView* RenderFrame::AddView(RenderScene* scene, const RenderViewDesc& params) {
+  RenderView* view = scene ? scene->CreateView(params) : nullptr;
   if (!view) return nullptr;
   if (mpLastView)
     mpLastView->mpNext = view;
@@ -96,7 +96,7 @@ RenderView* RenderFrame::AddView(RenderScene* scene, const RenderViewParams& par
   return view;
 }
 
-void RenderFrame::PrependView(RenderView* view) {
+void RenderFrame::PushView(RenderView* view) {
   if (!view) return;
   view->mpNext = mpFirstView;
   mpFirstView = view;
@@ -104,9 +104,9 @@ void RenderFrame::PrependView(RenderView* view) {
   ++mViewCount;
 }
 
-void RenderFrame::Finish(RenderTargetUsage& usage) {
-  usage.MergeCustomTargets();
-  if (!mTargets.Build(mpHeap, usage)) RenderLog("RenderFrame: no memory for the render-target table");
+void RenderFrame::Finalize(RenderContext& context) {
+  context.ReleaseAllTempTargets();
+  if (!mTargets.Build(mpHeap, context)) RenderLog("RenderFrame: no memory for the render-target table");
   for (RenderScene* s = mpFirstScene; s; s = s->mpNext) s->Prepare();
 }
 
@@ -139,15 +139,15 @@ bool RenderFrame::Execute(uint64_t stamp) {
 }
 
 void RenderFrame::DiscardView(RenderView* view) {
-  view->mReferences.Release(&mTargets);
+  mTargets.ReleaseInputTargets(view->mInputs);
   for (RenderViewEntry* entry = view->mpFirstEntry; entry; entry = entry->mpNextEntry) {
     if (entry->mEntryKind == RenderViewEntry::eKind_SubView) {
       DiscardView(static_cast<RenderSubViewEntry*>(entry)->mpView);
       continue;
     }
     auto* pass = static_cast<RenderPass*>(entry);
-    if (!pass->mParams.mbToBackBuffer) mTargets.ReleaseSet(pass->mParams.mTargets);
-    pass->mReferences.Release(&mTargets);
+    if (!pass->mParams.mbToBackBuffer) mTargets.ReleasePassTargets(pass->mParams.mTargets);
+    mTargets.ReleaseInputTargets(pass->mInputs);
   }
 }
 
@@ -180,15 +180,15 @@ void RenderFrame::ExecuteView(RenderView* view, RenderDrawState& state, uint32_t
                             (p.mAllOfMask != 0 && (mask & p.mAllOfMask) == p.mAllOfMask) ||
                             (p.mAnyOfMask != 0 && (mask & p.mAnyOfMask) != 0);
     if (p.mbEnabled && masksAllow && (pass->GetInstCount() > 0 || clears)) DrawPass(pass, view, state, nested, pushed);
-    if (!p.mbToBackBuffer) mTargets.ReleaseSet(p.mTargets);
-    pass->mReferences.Release(&mTargets);
+    if (!p.mbToBackBuffer) mTargets.ReleasePassTargets(p.mTargets);
+    mTargets.ReleaseInputTargets(pass->mInputs);
   }
   if (pushed) {
-    for (const RenderTargetIDSet::Pair& c : state.Top().mTargets.mColor) mTargets.Resolve(c.mId);
+    for (const RenderTargetIDSet::Pair& c : state.Top().mTargets.mColor) mTargets.SwapTarget(c.mId);
     --state.mTop;
     RenderDevice::PopRenderTargets();
   }
-  view->mReferences.Release(&mTargets);
+  mTargets.ReleaseInputTargets(view->mInputs);
 }
 
 void RenderFrame::DrawPass(RenderPass* pass, RenderView* view, RenderDrawState& state, bool nested, bool& pushed) {
@@ -212,14 +212,14 @@ void RenderFrame::DrawPass(RenderPass* pass, RenderView* view, RenderDrawState& 
       if (slotDiffers(k)) fullRebind = true;
     }
   }
-  // A target this pass stops writing is resolved, so readers see what was written.
+  // A target this pass stops writing is swapped, so readers see what was written.
   if (!bound.mbBackBuffer && !nestedFirst)
     for (int32_t k = 0; k < 4; ++k)
-      if (p.mbToBackBuffer || t.mColor[k].mId != r.mColor[k].mId) mTargets.Resolve(r.mColor[k].mId);
-  // Resolve-before: the pass reads the previous content of a target it writes.
+      if (p.mbToBackBuffer || t.mColor[k].mId != r.mColor[k].mId) mTargets.SwapTarget(r.mColor[k].mId);
+  // Swap-before: the pass reads the previous content of a target it writes.
   if (p.mbResolveBefore && !p.mbToBackBuffer && !nestedFirst) {
     for (int32_t k = 0; k < 4; ++k)
-      if (t.mColor[k].mId == r.mColor[k].mId) mTargets.Resolve(t.mColor[k].mId);
+      if (t.mColor[k].mId == r.mColor[k].mId) mTargets.SwapTarget(t.mColor[k].mId);
     retarget = fullRebind = true;
   }
 
@@ -230,7 +230,7 @@ void RenderFrame::DrawPass(RenderPass* pass, RenderView* view, RenderDrawState& 
   RenderSurfaceRef binding;
   RenderClear clear;
   if (!p.mbToBackBuffer) {
-    mTargets.BindSet(t, binding, clear, context.mColorFormats, context.mDepthFormat);
+    mTargets.BindPassTargets(binding, clear, t, state.mStamp, context.mColorFormats, context.mDepthFormat);
   } else {
     context.mColorFormats[0] = eSurface_ARGB8;
     context.mDepthFormat = eSurface_DepthStencil32;

@@ -6,7 +6,7 @@
 // Execution draws the views in list order, the entries of each view in the
 // order they were added (a nested view in place, on the device's binding
 // stack), and the instances of each pass by sort key; it rebinds targets
-// only when they change, resolves a target when a pass stops writing it,
+// only when they change, swaps a target when a pass stops writing it,
 // and gives target surfaces back after their last use.
 //
 // Ownership: made in its slot's LinearHeap with everything it holds; gone
@@ -20,17 +20,17 @@
 #include "core/Color.h"
 #include "render/scene/EffectParameterChain.h"
 #include "render/scene/RenderDrawState.h"
-#include "render/scene/RenderTargetTable.h"
+#include "render/scene/FrameTargetTable.h"
 
 class EffectParameterTable;
 class LinearHeap;
 class RenderFrameUpdateList;
 class RenderPass;
 class RenderScene;
-class RenderTargetUsage;
+class RenderContext;
 class RenderView;
 class Scene;
-struct RenderViewParams;
+struct RenderViewDesc;
 
 class RenderFrame {
  public:
@@ -44,9 +44,11 @@ class RenderFrame {
   // --- Building (main thread) ---------------------------------------------------------------------
   RenderScene* AddScene(Scene* scene, bool afterEffects);   // appended; null when the heap refused it
   RenderScene* NewScene();                                   // a plain scene without a Scene
-  RenderView* AddView(RenderScene* scene, const RenderViewParams& params);   // appended to the view list
-  void PrependView(RenderView* view);
-  void Finish(RenderTargetUsage& usage);                     // once, after every pass and instance
+  RenderView* AddView(RenderScene* scene, const RenderViewDesc& params);   // appended to the view list
+  void PushView(RenderView* view);
+  // Once, after every pass and instance: gives the temporary targets back,
+  // builds the target table and writes the scenes' parameter blocks.
+  void Finalize(RenderContext& context);
 
   // --- Execution (render thread) -------------------------------------------------------------------
   bool Execute(uint64_t stamp);                              // true when the back buffer was drawn into
@@ -58,7 +60,7 @@ class RenderFrame {
   int32_t GetViewCount() const { return mViewCount; }
   RenderScene* GetFirstScene() const { return mpFirstScene; }
   int32_t GetSceneCount() const { return mSceneCount; }
-  RenderTargetTable& GetTargetTable() { return mTargets; }
+  FrameTargetTable& GetTargetTable() { return mTargets; }
   const Color& GetBackground() const { return mBackground; }
   // True for the frame's table and the tables of its scenes and camera
   // entries: the tables every pass chain is made of.
@@ -73,7 +75,7 @@ class RenderFrame {
 
   LinearHeap* mpHeap;
   RenderFrameUpdateList* mpUpdateList;
-  RenderTargetTable mTargets;
+  FrameTargetTable mTargets;
   EffectParameterChain mChain;
   EffectParameterTable* mpFrameTable = nullptr;
   RenderView* mpFirstView = nullptr;

@@ -7,14 +7,11 @@
 
 RenderObjectInterface::RenderObjectInterface(Scene* scene, uint32_t renderFlags, int32_t placement)
     : mpScene(scene), mRenderFlags(renderFlags | kRenderFlag_SceneViews) {
-  // Provisional: the object joins its scene's render-object list
-  // (Scene::AddRenderObject with the placement) once the scene keeps one.
-  (void)placement;
+  if (scene) scene->AddRenderObject(this, placement);
 }
 
 RenderObjectInterface::~RenderObjectInterface() {
-  // Provisional: the object leaves its scene's render-object list
-  // (Scene::RemoveRenderObject) once the scene keeps one.
+  if (Scene* scene = mpScene.get()) scene->RemoveRenderObject(this);
   mpScene = nullptr;
 }
 

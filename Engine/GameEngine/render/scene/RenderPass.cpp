@@ -15,7 +15,12 @@ void RenderPass::SetName(const char* format, ...) {
   va_end(args);
 }
 
-bool RenderPass::AddTargetReference(RenderTargetUsage& usage, int32_t id) { return mReferences.Add(mpHeap, usage, id); }
+int32_t GetPassSortClass(int32_t kind) {
+  if (kind == 0 || kind == 1) return 0;
+  return kind == eRenderPass_None ? 2 : 1;
+}
+
+bool RenderPass::AddInputTarget(RenderContext& context, int32_t id) { return AddTargetInput(mpHeap, mInputs, context, id); }
 
 RenderInst* RenderPass::NewInst() {
   RenderInst* inst = NewFrameRecord<RenderInst>(mpHeap);

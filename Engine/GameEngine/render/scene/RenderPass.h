@@ -3,7 +3,7 @@
 //
 // A pass is owned by one view (camera, viewport and heap come from it) and
 // is attached to the entry list of the view that draws it, usually the same
-// one; RenderView::AddPassFor gives a view a pass of a kind while another
+// one; RenderView::AppendPassOf gives a view a pass of a kind while another
 // view draws it in its own order. The pass's kind (0..8) enters it in its
 // owner's pass table; the all-of and any-of masks make it conditional on the
 // kinds that hold instances.
@@ -17,10 +17,14 @@
 #include "render/device/RenderTargets.h"
 #include "render/scene/EffectParameterChain.h"
 #include "render/scene/RenderInst.h"
-#include "render/scene/RenderTargetUsage.h"
+#include "render/scene/RenderContext.h"
 
 class LinearHeap;
 class RenderView;
+
+// The sort class a pass of a kind is given: kinds 0 and 1 draw first,
+// overlay and clearing passes (9) last.
+int32_t GetPassSortClass(int32_t kind);
 
 // Pass kinds used by the frame driver.
 enum RenderPassKind : int32_t {
@@ -33,6 +37,7 @@ struct RenderPassParams {
   uint32_t mAllOfMask = 0;               // drawn only when every kind here holds instances
   uint32_t mAnyOfMask = 0;               // drawn only when some kind here holds instances
   int32_t mKind = eRenderPass_None;
+  int32_t mSortClass = 2;
   RenderTargetIDSet mTargets;
   float mClearColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   float mClearDepth = 1.0f;
@@ -42,7 +47,9 @@ struct RenderPassParams {
   bool mbClearStencil = false;
   float mDepthBoundsMin = 0.0f;
   float mDepthBoundsMax = 1.0f;
-  bool mbToBackBuffer = false;           // draws into the back buffer; the target set is ignored
+  // Window-sized: draws into the back buffer at the window size; the target
+  // set is ignored and not counted in the RenderContext.
+  bool mbToBackBuffer = false;
   bool mbResolveBefore = false;          // resolve a written target that is bound before binding it again
   bool mbClearOnRetarget = true;         // clear whatever is bound anew
   bool mbOwnClearValues = false;         // this pass's clear values, not the targets' recorded ones
@@ -63,7 +70,8 @@ class RenderPass : public RenderViewEntry {
       : RenderViewEntry(eKind_Pass), mpOwner(owner), mpHeap(heap), mParams(params) {}
 
   void SetName(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  bool AddTargetReference(RenderTargetUsage& usage, int32_t id);
+  // Records a target this pass reads and counts the reference.
+  bool AddInputTarget(RenderContext& context, int32_t id);
 
   // Instances drawn in this pass, with the pass's chain; null when the heap refused one.
   RenderInst* NewInst();
@@ -81,7 +89,7 @@ class RenderPass : public RenderViewEntry {
   int32_t GetInstCount() const { return mInsts.GetCount(); }
   int32_t GetTargetWidth() const { return mTargetWidth; }
   int32_t GetTargetHeight() const { return mTargetHeight; }
-  RenderTargetRefList& GetReferences() { return mReferences; }
+  PassInputList& GetInputs() { return mInputs; }
 
  private:
   friend class RenderView;
@@ -95,7 +103,7 @@ class RenderPass : public RenderViewEntry {
   EffectParameterChain mChain;
   RenderInstList mInsts;
   RenderViewport mViewport;
-  RenderTargetRefList mReferences;
+  PassInputList mInputs;
   int32_t mTargetWidth = 0;
   int32_t mTargetHeight = 0;
 

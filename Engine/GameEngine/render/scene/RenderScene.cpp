@@ -33,7 +33,7 @@ void RenderScene::SetName(const char* format, ...) {
   va_end(args);
 }
 
-RenderView* RenderScene::NewView(const RenderViewParams& params) {
+RenderView* RenderScene::CreateView(const RenderViewDesc& params) {
   RenderView* view = NewFrameRecord<RenderView>(mpHeap, this, mpHeap, params);
   if (!view) return nullptr;
   if (!params.mpCamera) {

@@ -20,7 +20,7 @@ class RenderFrame;
 class RenderPass;
 class RenderView;
 class Scene;
-struct RenderViewParams;
+struct RenderViewDesc;
 
 // The source of BufferScene.
 struct RenderSceneConstants {
@@ -49,7 +49,7 @@ class RenderScene {
   void SetName(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // A view of this scene in no list yet (RenderFrame::AddView or
   // RenderView::AddSubView links it); null when the heap refused it.
-  RenderView* NewView(const RenderViewParams& params);
+  RenderView* CreateView(const RenderViewDesc& params);
   // The chain of the camera entry for that camera, target size and
   // viewport, made when none matches; null when the heap refused it.
   const EffectParameterChain* GetCameraEntry(Camera* camera, int32_t width, int32_t height,

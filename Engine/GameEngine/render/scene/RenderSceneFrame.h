@@ -1,24 +1,39 @@
-// RenderSceneFrame: the per-frame scene render driver, called by the
-// engine's rendering step: opens a frame slot, builds the frame's graph,
-// finishes and submits it. True when a frame was opened now.
+// RenderSceneFrame: the scene-rendering step of one game frame. It fills the
+// render-thread frame slot being built with one RenderScene per visible
+// scene, the views of each (its camera, its viewports, its camera render
+// textures) with their passes, the scene passes and post effects of the
+// first scene when it has after effects, and the game window's overlay
+// views; lets every render object record itself into the views it joined;
+// then finalises the frame and hands it to the render thread.
 //
-// Provisional: scenes, their views and passes, render objects and post
-// effects are not drawn yet; the frame is one view over the game viewport
-// whose default passes clear it to the background colour, and the game
-// window's overlay records into it.
+// Kept between calls: only the camera, position and forward direction that
+// CheckCameraMotionBlur remembers.
 //
-// Threads: the main thread.
+// Threads: the main thread, once per frame while the game window exists.
 #pragma once
+
+#include <cstdint>
+#include <vector>
 
 class R7Texture;
 class RenderFrame;
-class RenderTargetUsage;
+class Scene;
 class RenderView;
 
+// True when the frame received at least one RenderScene.
 bool RenderSceneFrame();
-// The provisional frame's graph: one view over the game viewport with the
-// default passes, cleared to the background colour. Null when the frame
-// heap refused it.
+// Everything the driver records into an open frame, up to and including
+// finalising it: answers the number of RenderScenes and lists their scenes
+// (which PostRender once the frame is submitted).
+int32_t RecordSceneFrame(RenderFrame* frame, bool motionBlur, std::vector<Scene*>& drawnScenes);
+// True when motion blur may be drawn this frame (the bottom scene's camera
+// did not change, was not told to wait, and moved and turned within its
+// thresholds).
+bool CheckCameraMotionBlur();
+
+// A plain view over the game viewport with the default passes, cleared to
+// the background colour: what tools and tests draw into without a scene.
+// Null when the frame heap refused it.
 RenderView* AddGameView(RenderFrame* frame);
 // A frame of its own that shows one texture over the whole game viewport,
 // keeping its aspect (the rest cleared to the background colour), drawn and

@@ -1,6 +1,7 @@
 // RenderTexture: another scene through a named camera, drawn into a custom
 // render target of the frame.
 #include "render/scene/RenderTexture.h"
+#include "render/scene/RenderObjectInterface.h"
 
 #include <algorithm>
 
@@ -9,16 +10,21 @@
 #include "render/scene/RenderFrame.h"
 #include "render/scene/RenderPass.h"
 #include "render/scene/RenderScene.h"
-#include "render/scene/RenderTargetUsage.h"
+#include "render/scene/RenderContext.h"
 #include "render/scene/RenderView.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
 
-RenderTexture::RenderTexture(Scene* owner) : mpOwnerScene(owner) {}
+RenderTexture::RenderTexture(Scene* owner) : mpOwnerScene(owner) {
+  if (owner) owner->AddRenderTexture(this);
+}
 
-RenderTexture::~RenderTexture() { mpOwnerScene = nullptr; }
+RenderTexture::~RenderTexture() {
+  if (Scene* owner = mpOwnerScene.get()) owner->RemoveRenderTexture(this);
+  mpOwnerScene = nullptr;
+}
 
 void RenderTexture::SetSceneName(const Symbol& name) {
   mSceneName = name;
@@ -58,7 +64,7 @@ Camera* RenderTexture::FindCamera(Scene* scene) {
   return camera;
 }
 
-void RenderTexture::Render(RenderScene* renderScene, RenderTargetUsage& usage) {
+void RenderTexture::Render(RenderScene* renderScene, RenderContext& usage) {
   if (!renderScene) return;
   Scene* scene = FindScene(renderScene);
   if (!scene) return;
@@ -70,7 +76,7 @@ void RenderTexture::Render(RenderScene* renderScene, RenderTargetUsage& usage) {
   int32_t width = 0, height = 0;
   GetTargetSize(mSize, camera->GetAspectRatio(), width, height);
 
-  RenderViewParams params;
+  RenderViewDesc params;
   params.mpCamera = camera;
   params.mViewKind = 2;
   params.mbObjectFlag = true;
@@ -78,29 +84,32 @@ void RenderTexture::Render(RenderScene* renderScene, RenderTargetUsage& usage) {
   RenderView* view = renderScene->GetFrame()->AddView(renderScene, params);
   if (!view) return;
   view->SetName("RenderTexture");
-  // Provisional: the found scene's render objects are offered the view
-  // (RenderView::CollectRenderObjects with the scene-view flag) once views
-  // collect render objects.
+  view->CollectRenderObjects(scene, RenderObjectInterface::kRenderFlag_SceneViews);
 
-  const RenderClear depthClear = RenderClear::All(0.0f, 0.0f, 0.0f, 0.0f);
-  RenderClear colourClear = RenderClear::All(mClearColor.r, mClearColor.g, mClearColor.b, mClearColor.a);
-  RenderCustomTarget* depth =
-      usage.AddCustomTarget(width, height, eRenderTargetUsage_WriteOnlyDepthStencil, depthClear);
-  RenderCustomTarget* colour = usage.AddCustomTarget(width, height, eRenderTargetUsage_RGB565, colourClear);
-  if (!depth || !colour) return;
+  RenderClearValues depthClear;
+  RenderClearValues colourClear;
+  colourClear.mColor[0] = mClearColor.r;
+  colourClear.mColor[1] = mClearColor.g;
+  colourClear.mColor[2] = mClearColor.b;
+  colourClear.mColor[3] = mClearColor.a;
+  const int32_t depth = usage.GetTempTarget(width, height, eRenderTargetUsage_WriteOnlyDepthStencil, depthClear);
+  const int32_t colour = usage.GetTempTarget(width, height, eRenderTargetUsage_RGB565, colourClear);
+  if (depth < 0 || colour < 0) return;
   usage.SetTargetName(colour, "RenderTexture");
 
   RenderPassParams pass;
-  pass.mTargets = RenderTargetIDSet(colour->mId);
-  pass.mTargets.SetDepth(depth->mId);
+  pass.mTargets = RenderTargetIDSet(colour);
+  pass.mTargets.SetDepth(depth);
   pass.mKind = eRenderPass_Main_Shadows;
   view->AddPass(pass, usage);
   pass.mKind = eRenderPass_Main_PostShadows;
   view->AddPass(pass, usage);
-  usage.ActivateCustomTarget(depth);
+  // The depth target is needed only by these two passes: later views of the
+  // frame may reuse it.
+  usage.ReleaseTempTarget(depth);
 
   mpView = view;
-  mTarget.mId = colour->mId;
+  mTarget.mId = colour;
 }
 
 const RenderTexture::TargetId& RenderTexture::Use() {

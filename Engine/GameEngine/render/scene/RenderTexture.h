@@ -24,7 +24,7 @@
 
 class Camera;
 class RenderScene;
-class RenderTargetUsage;
+class RenderContext;
 class RenderView;
 class Scene;
 
@@ -39,9 +39,7 @@ class RenderTexture : public ListNode<RenderTexture, 0> {
     int32_t mId = -1;
   };
 
-  // Provisional: the owner scene's render-texture list
-  // (Scene::AddRenderTexture / RemoveRenderTexture) is joined once the
-  // scene keeps one; until then the driver is handed the textures.
+  // Joins the owner scene's render-texture list until destroyed.
   explicit RenderTexture(Scene* owner);
   ~RenderTexture();
   RenderTexture(const RenderTexture&) = delete;
@@ -54,7 +52,7 @@ class RenderTexture : public ListNode<RenderTexture, 0> {
 
   // Sets up this frame's view and targets (once per frame); nothing when the
   // scene or the camera cannot be found.
-  void Render(RenderScene* renderScene, RenderTargetUsage& usage);
+  void Render(RenderScene* renderScene, RenderContext& usage);
   // Marks the view drawn and answers the target a mesh binds.
   const TargetId& Use();
   // After the frame was submitted: the camera's pose becomes its previous

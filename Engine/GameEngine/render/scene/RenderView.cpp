@@ -5,7 +5,11 @@
 
 #include "render/device/RenderDevice.h"
 #include "render/scene/RenderFrameHeap.h"
+#include "render/scene/RenderObjectInterface.h"
 #include "render/scene/RenderScene.h"
+#include "scene/Agent.h"
+#include "scene/Camera.h"
+#include "scene/Scene.h"
 
 void RenderView::SetName(const char* format, ...) {
   va_list args;
@@ -24,14 +28,14 @@ void RenderView::AppendEntry(RenderViewEntry* entry) {
   ++mEntryCount;
 }
 
-RenderPass* RenderView::NewPass(const RenderPassParams& params, RenderTargetUsage& usage) {
+RenderPass* RenderView::NewPass(const RenderPassParams& params, RenderContext& context) {
   RenderPass* pass = NewFrameRecord<RenderPass>(mpHeap, this, mpHeap, params);
   if (!pass) return nullptr;
   int32_t width = 0, height = 0;
   if (params.mbToBackBuffer)
     RenderDevice::GetWindowSize(width, height);
   else
-    usage.GetSetSize(params.mTargets, width, height);
+    context.GetTargetSetSize(params.mTargets, width, height);
   pass->mTargetWidth = width;
   pass->mTargetHeight = height;
   pass->mViewport = RenderViewport::FromNormalized(mParams.mViewport, mParams.mMinDepth, mParams.mMaxDepth, width, height);
@@ -43,28 +47,29 @@ RenderPass* RenderView::NewPass(const RenderPassParams& params, RenderTargetUsag
   return pass;
 }
 
-void RenderView::AttachPass(RenderPass* pass, RenderTargetUsage& usage) {
+void RenderView::AttachPass(RenderPass* pass, RenderContext& context) {
   if (!pass) return;
   RenderView* owner = pass->mpOwner;
   const int32_t kind = pass->mParams.mKind;
   if (kind >= 0 && kind < eRenderPass_KindCount) owner->mpPasses[kind] = pass;
-  if (!pass->mParams.mbToBackBuffer) usage.AddSetUses(pass->mParams.mTargets);
+  if (!pass->mParams.mbToBackBuffer) context.AddTargetSetRefs(pass->mParams.mTargets);
   if (kind >= 0 && kind < 32) owner->mPassKindMask |= 1u << kind;
   AppendEntry(pass);
 }
 
-RenderPass* RenderView::AddPass(const RenderPassParams& params, RenderTargetUsage& usage) {
-  return AddPassFor(this, params, usage);
+RenderPass* RenderView::AddPass(const RenderPassParams& params, RenderContext& context) {
+  return AppendPassOf(this, params, context);
 }
 
-RenderPass* RenderView::AddPassFor(RenderView* owner, const RenderPassParams& params, RenderTargetUsage& usage) {
-  RenderPass* pass = owner ? owner->NewPass(params, usage) : nullptr;
-  AttachPass(pass, usage);
+RenderPass* RenderView::AppendPassOf(RenderView* owner, const RenderPassParams& params, RenderContext& context) {
+  RenderPass* pass = owner ? owner->NewPass(params, context) : nullptr;
+  AttachPass(pass, context);
   return pass;
 }
 
 void RenderView::AddDefaultPasses(const RenderClear& clear) {
-  RenderTargetUsage scratch(mpHeap);
+  // Window-sized passes count no targets: a scratch context does.
+  RenderContext scratch(mpHeap);
   RenderPassParams params;
   params.mbToBackBuffer = true;
   params.mKind = eRenderPass_Main_Shadows;
@@ -84,7 +89,7 @@ bool RenderView::AddSubView(RenderView* view) {
   return true;
 }
 
-bool RenderView::AddTargetReference(RenderTargetUsage& usage, int32_t id) { return mReferences.Add(mpHeap, usage, id); }
+bool RenderView::AddInputTarget(RenderContext& context, int32_t id) { return AddTargetInput(mpHeap, mInputs, context, id); }
 
 RenderInst* RenderView::NewInst(int32_t kind) {
   RenderPass* pass = GetPass(kind);
@@ -94,4 +99,14 @@ RenderInst* RenderView::NewInst(int32_t kind) {
 RenderInst* RenderView::CopyInst(int32_t kind, const RenderInst& source) {
   RenderPass* pass = GetPass(kind);
   return pass ? pass->CopyInst(source) : nullptr;
+}
+
+void RenderView::CollectRenderObjects(Scene* scene, uint32_t mask) {
+  if (!scene) return;
+  const Camera* camera = mParams.mpCamera;
+  for (RenderObjectInterface* object : scene->GetRenderObjects()) {
+    if ((object->GetRenderFlags() & mask) != mask) continue;
+    if (camera && camera->IsExcluded(object->GetName())) continue;
+    object->AddView(this);
+  }
 }

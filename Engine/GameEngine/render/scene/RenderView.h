@@ -15,15 +15,16 @@
 class Camera;
 class LinearHeap;
 class RenderScene;
+class Scene;
 
-struct RenderViewParams {
+struct RenderViewDesc {
   Camera* mpCamera = nullptr;             // null: a camera copy is made in the frame heap
   // Width, height, x and y as fractions of the target size.
   float mViewport[4] = {1.0f, 1.0f, 0.0f, 0.0f};
   float mMinDepth = 0.0f;
   float mMaxDepth = 1.0f;
   int32_t mBorder = 0;                    // pixels cut from every side
-  int32_t mViewKind = 0;                  // 0 a scene camera's view, 2 a render-texture view
+  int32_t mViewKind = 0;                  // 0 scene view, 1 shadow map, 2 render texture, 3 viewport
   bool mbObjectFlag = true;               // consulted by render objects
   bool mbDraw = true;                     // clear: not drawn, its target uses released
 };
@@ -38,23 +39,26 @@ struct RenderSubViewEntry : RenderViewEntry {
 
 class RenderView {
  public:
-  RenderView(RenderScene* scene, LinearHeap* heap, const RenderViewParams& params)
+  RenderView(RenderScene* scene, LinearHeap* heap, const RenderViewDesc& params)
       : mpHeap(heap), mpScene(scene), mParams(params) {}
 
   void SetName(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
   // A pass owned by this view and attached to none; null when the heap refused it.
-  RenderPass* NewPass(const RenderPassParams& params, RenderTargetUsage& usage);
+  RenderPass* NewPass(const RenderPassParams& params, RenderContext& context);
   // Appends a pass to this view's entries: entered in its owner's pass table
-  // (kinds below 9) and mask, and its targets' uses counted.
-  void AttachPass(RenderPass* pass, RenderTargetUsage& usage);
-  RenderPass* AddPass(const RenderPassParams& params, RenderTargetUsage& usage);
+  // (kinds below 9) and mask, and, unless window-sized, its targets counted.
+  void AttachPass(RenderPass* pass, RenderContext& context);
+  RenderPass* AddPass(const RenderPassParams& params, RenderContext& context);
   // A pass owned by `owner` and drawn in this view's order.
-  RenderPass* AddPassFor(RenderView* owner, const RenderPassParams& params, RenderTargetUsage& usage);
+  RenderPass* AppendPassOf(RenderView* owner, const RenderPassParams& params, RenderContext& context);
   // Kind 3 then kind 4 into the back buffer; the first clears as asked.
   void AddDefaultPasses(const RenderClear& clear);
   bool AddSubView(RenderView* view);
-  bool AddTargetReference(RenderTargetUsage& usage, int32_t id);
+  bool AddInputTarget(RenderContext& context, int32_t id);   // a target the view reads
+  // Offers the view to every render object of the scene whose flags hold the
+  // whole mask and whose agent the view's camera does not exclude.
+  void CollectRenderObjects(Scene* scene, uint32_t mask);
 
   // Instances in this view's pass of a kind; null without such a pass.
   RenderInst* NewInst(int32_t kind);
@@ -63,13 +67,13 @@ class RenderView {
   RenderPass* GetPass(int32_t kind) const { return kind >= 0 && kind < eRenderPass_KindCount ? mpPasses[kind] : nullptr; }
   RenderScene* GetScene() const { return mpScene; }
   LinearHeap* GetHeap() const { return mpHeap; }
-  const RenderViewParams& GetParams() const { return mParams; }
+  const RenderViewDesc& GetParams() const { return mParams; }
   Camera* GetCamera() const { return mParams.mpCamera; }
   const char* GetName() const { return mpName; }
   uint32_t GetPassKindMask() const { return mPassKindMask; }
   RenderViewEntry* GetFirstEntry() const { return mpFirstEntry; }
   int32_t GetEntryCount() const { return mEntryCount; }
-  RenderTargetRefList& GetReferences() { return mReferences; }
+  PassInputList& GetInputs() { return mInputs; }
   RenderView* GetNext() const { return mpNext; }
   void SetDraw(bool draw) { mParams.mbDraw = draw; }
 
@@ -82,11 +86,11 @@ class RenderView {
   LinearHeap* mpHeap;
   const char* mpName = "View";
   RenderScene* mpScene;
-  RenderViewParams mParams;
+  RenderViewDesc mParams;
   RenderViewEntry* mpFirstEntry = nullptr;
   RenderViewEntry* mpLastEntry = nullptr;
   int32_t mEntryCount = 0;
   uint32_t mPassKindMask = 0;
   RenderPass* mpPasses[eRenderPass_KindCount] = {};
-  RenderTargetRefList mReferences;
+  PassInputList mInputs;
 };

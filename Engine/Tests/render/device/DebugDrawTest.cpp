@@ -35,7 +35,7 @@
 #include "render/scene/RenderFrame.h"
 #include "render/scene/RenderScene.h"
 #include "render/scene/RenderSceneFrame.h"
-#include "render/scene/RenderTargetUsage.h"
+#include "render/scene/RenderContext.h"
 #include "render/scene/RenderView.h"
 #include "resources/ResourceLogicalLocation.h"
 #include "support/TypeTestSupport.h"
@@ -361,8 +361,8 @@ class DebugDrawTest : public StaticResourcesFixture {
   }
   // Runs the frame so that dynamic vertices reach their buffers.
   void Submit() {
-    RenderTargetUsage usage(mpFrame->GetHeap());
-    mpFrame->Finish(usage);
+    RenderContext usage(mpFrame->GetHeap());
+    mpFrame->Finalize(usage);
     RenderThread::SubmitFrame();
     mpFrame = nullptr;
   }

@@ -102,8 +102,8 @@ class DrawPictureFixture : public DeviceFixture {
     RenderView* view = camera ? AddCameraView(frame, camera) : AddGameView(frame);
     if (!view) return read;
     draws(view);
-    RenderTargetUsage usage(frame->GetHeap());
-    frame->Finish(usage);
+    RenderContext usage(frame->GetHeap());
+    frame->Finalize(usage);
     RenderThread::SubmitFrame();
     RenderThread::WaitForIdle();
     EXPECT_TRUE(FrameCapture::WriteBackBuffer(String(picture)));
@@ -113,7 +113,7 @@ class DrawPictureFixture : public DeviceFixture {
   static RenderView* AddCameraView(RenderFrame* frame, Camera* camera) {
     RenderScene* scene = frame->NewScene();
     if (!scene) return nullptr;
-    RenderViewParams params;
+    RenderViewDesc params;
     RenderDevice::GetViewportRect(params.mViewport);
     params.mpCamera = camera;
     RenderView* view = frame->AddView(scene, params);

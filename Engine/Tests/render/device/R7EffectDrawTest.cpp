@@ -29,8 +29,7 @@
 #include "render/device/R7VertexBuffer.h"
 #include "render/scene/RenderDrawState.h"
 #include "render/scene/RenderInst.h"
-#include "render/scene/RenderTargetTable.h"
-#include "render/scene/RenderTargetUsage.h"
+#include "render/scene/FrameTargetTable.h"
 #include "resources/ResourceLogicalLocation.h"
 #include "support/ConsoleCapture.h"
 #include "support/TypeTestSupport.h"
@@ -172,7 +171,7 @@ class R7EffectDrawTest : public DeviceFixture {
   EffectBindingCache mCache;
   RenderDrawContext mContext;
   LinearHeap mHeap;
-  RenderTargetTable mTargets;
+  FrameTargetTable mTargets;
   std::vector<std::unique_ptr<EffectParameterTable>> mTables;
   std::vector<R7RenderResource*> mResources;
 };
@@ -466,11 +465,11 @@ TEST_F(R7EffectDrawTest, BeginningAPassBeyondTheEffectsPassesDoesNothing) {
 TEST_F(R7EffectDrawTest, RenderTargetIdsResolveThroughTheContext) {
   // The frame's target table: id 7 is a custom target with a readable surface.
   R7Texture* target = MakeTexture(R7SamplerStateBlock::kDefault);
-  RenderTargetUsage usage(&mHeap);
+  RenderContext usage(&mHeap);
   ASSERT_TRUE(mTargets.Build(&mHeap, usage));
-  RenderTargetTableEntry* entry = mTargets.GetEntry(7);
+  FrameTargetEntry* entry = mTargets.GetEntry(7);
   ASSERT_NE(entry, nullptr);
-  entry->mpReadable = target;
+  entry->mpPrevious = target;
   mContext.mpTargetTable = &mTargets;
   struct Case {
     int32_t mId;

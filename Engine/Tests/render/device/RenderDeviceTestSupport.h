@@ -15,7 +15,7 @@
 #include "render/device/StaticRenderResources.h"
 #include "render/scene/RenderFrame.h"
 #include "render/scene/RenderSceneFrame.h"
-#include "render/scene/RenderTargetUsage.h"
+#include "render/scene/RenderContext.h"
 #include "resources/ResourceLogicalLocation.h"
 
 namespace rendertest {
@@ -49,8 +49,8 @@ inline bool BeginDrawnFrame() {
   if (!RenderThread::BeginFrame()) return false;
   RenderFrame* frame = RenderThread::GetCurrentFrame();
   if (!AddGameView(frame)) return false;
-  RenderTargetUsage usage(frame->GetHeap());
-  frame->Finish(usage);
+  RenderContext usage(frame->GetHeap());
+  frame->Finalize(usage);
   return true;
 }
 

@@ -117,9 +117,9 @@ int Luminance(const std::vector<int>& rgb) { return (rgb[0] * 3 + rgb[1] * 6 + r
 TEST_F(PostEffectsPictureTest, TheVignetteDarkensTheCornersOfAFlatScene) {
   ASSERT_TRUE(RenderThread::BeginFrame());
   RenderFrame* frame = RenderThread::GetCurrentFrame();
-  RenderTargetUsage usage(frame->GetHeap());
+  RenderContext usage(frame->GetHeap());
   RenderScene* scene = frame->NewScene();
-  RenderView* view = frame->AddView(scene, RenderViewParams());
+  RenderView* view = frame->AddView(scene, RenderViewDesc());
   ASSERT_NE(view, nullptr);
 
   // The scene: the HDR colour cleared to one flat colour.
@@ -143,7 +143,7 @@ TEST_F(PostEffectsPictureTest, TheVignetteDarkensTheCornersOfAFlatScene) {
   final.mbLastPassToBackBuffer = true;
   ASSERT_TRUE(ApplyPostEffect(view, usage, ePostEffect_FXAA, final));
 
-  frame->Finish(usage);
+  frame->Finalize(usage);
   RenderThread::SubmitFrame();
   RenderThread::WaitForIdle();
   EXPECT_TRUE(FrameCapture::WriteBackBuffer(String("postchain_vignette.png")));

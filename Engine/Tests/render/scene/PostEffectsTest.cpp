@@ -250,7 +250,7 @@ class PostEffectChainTest : public DeviceFixture {
   // Finishes and submits the frame (before a test's own scene and camera go).
   void EndFrame() {
     if (mpFrame) {
-      mpFrame->Finish(*mpUsage);
+      mpFrame->Finalize(*mpUsage);
       RenderThread::SubmitFrame();
       mpFrame = nullptr;
     }
@@ -260,9 +260,9 @@ class PostEffectChainTest : public DeviceFixture {
   RenderView* Begin(Scene* drawn = nullptr, Camera* camera = nullptr) {
     EXPECT_TRUE(RenderThread::BeginFrame());
     mpFrame = RenderThread::GetCurrentFrame();
-    mpUsage = std::make_unique<RenderTargetUsage>(mpFrame->GetHeap());
+    mpUsage = std::make_unique<RenderContext>(mpFrame->GetHeap());
     RenderScene* scene = drawn ? mpFrame->AddScene(drawn, true) : mpFrame->NewScene();
-    RenderViewParams params;
+    RenderViewDesc params;
     params.mpCamera = camera;
     RenderView* view = mpFrame->AddView(scene, params);
     view->SetName("Main");
@@ -321,7 +321,7 @@ class PostEffectChainTest : public DeviceFixture {
   bool mbReady = false;
   bool mbOwnJobMemory = false;
   RenderFrame* mpFrame = nullptr;
-  std::unique_ptr<RenderTargetUsage> mpUsage;
+  std::unique_ptr<RenderContext> mpUsage;
   std::vector<HandleBase> mBinaries;
 };
 
@@ -413,7 +413,7 @@ TEST_F(PostEffectChainTest, SecondPassReadsWhatTheFirstWrote) {
   EXPECT_EQ(SampledTarget(second, Sampler_sPostInput0), eRenderTargetID_DofBlur1x);
   EXPECT_TRUE(first->GetParams().mbResolveBefore && second->GetParams().mbResolveBefore);
   // Each sampled target is kept alive until its pass is drawn.
-  EXPECT_EQ(first->GetReferences().mCount, 1);
+  EXPECT_EQ(first->GetInputs().mCount, 1);
   // One instance drawing the full-screen quad with its effect pass.
   ASSERT_EQ(second->GetInstCount(), 1);
   const RenderInst* inst = second->GetInstList().GetHead();

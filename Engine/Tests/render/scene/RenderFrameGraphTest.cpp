@@ -60,17 +60,17 @@ class FrameGraphTest : public DeviceFixture {
   RenderFrame* Begin() {
     EXPECT_TRUE(RenderThread::BeginFrame());
     mpFrame = RenderThread::GetCurrentFrame();
-    mpUsage = std::make_unique<RenderTargetUsage>(mpFrame->GetHeap());
+    mpUsage = std::make_unique<RenderContext>(mpFrame->GetHeap());
     mpScene = mpFrame->NewScene();
     return mpFrame;
   }
   RenderView* AddView(const char* name) {
-    RenderView* view = mpFrame->AddView(mpScene, RenderViewParams());
+    RenderView* view = mpFrame->AddView(mpScene, RenderViewDesc());
     view->SetName("%s", name);
     return view;
   }
   RenderView* NewSubView(RenderView* parent) {
-    RenderView* view = mpScene->NewView(RenderViewParams());
+    RenderView* view = mpScene->CreateView(RenderViewDesc());
     parent->AddSubView(view);
     return view;
   }
@@ -105,7 +105,7 @@ class FrameGraphTest : public DeviceFixture {
 
   // Finishes, runs the frame and answers the calls that matter here.
   Lines Run() {
-    mpFrame->Finish(*mpUsage);
+    mpFrame->Finalize(*mpUsage);
     TakeLog();
     RenderThread::SubmitFrame();
     Lines out;
@@ -139,7 +139,7 @@ class FrameGraphTest : public DeviceFixture {
 
   RenderFrame* mpFrame = nullptr;
   RenderScene* mpScene = nullptr;
-  std::unique_ptr<RenderTargetUsage> mpUsage;
+  std::unique_ptr<RenderContext> mpUsage;
   std::map<std::string, std::string> mLabels;
   int32_t mSurfaceCount = 0;
   std::vector<std::unique_ptr<R7HlslEffect_D3D>> mEffects;
@@ -368,7 +368,7 @@ TEST_F(FrameGraphTest, APassForAnotherViewEntersItsTableButDrawsInTheHoldersOrde
   RenderView* second = AddView("Layer 1");
   RenderPassParams kind3 = Targets(A, -1, D);
   kind3.mKind = eRenderPass_Main_Shadows;
-  RenderPass* borrowed = first->AddPassFor(second, kind3, *mpUsage);
+  RenderPass* borrowed = first->AppendPassOf(second, kind3, *mpUsage);
   Draw(borrowed, fx, 1);
   RenderPassParams kind3Own = kind3;
   Draw(first->AddPass(kind3Own, *mpUsage), fx, 2);
@@ -496,7 +496,7 @@ TEST_F(FrameGraphTest, TheGameViewClearsTheBackBufferAndSetsTheGameViewport) {
 TEST_F(FrameGraphTest, ViewsOfOneCameraAtOneSizeShareACameraEntry) {
   Begin();
   Camera camera;
-  RenderViewParams params;
+  RenderViewDesc params;
   params.mpCamera = &camera;
   RenderView* a = mpFrame->AddView(mpScene, params);
   RenderView* b = mpFrame->AddView(mpScene, params);
@@ -512,8 +512,8 @@ TEST_F(FrameGraphTest, ViewsOfOneCameraAtOneSizeShareACameraEntry) {
   const RenderViewport& v = pc->GetViewport();
   EXPECT_EQ((std::vector<int32_t>{v.mX, v.mY, v.mWidth, v.mHeight}), (std::vector<int32_t>{8, 8, 304, 164}));
   EXPECT_EQ(pc->GetTargetWidth(), 320);
-  EXPECT_EQ(mpUsage->GetUseCount(A), 2);
-  EXPECT_EQ(mpUsage->GetUseCount(D), 3);
+  EXPECT_EQ(mpUsage->GetTargetRefCount(A), 2);
+  EXPECT_EQ(mpUsage->GetTargetRefCount(D), 3);
   Run();
 }
 
@@ -528,8 +528,8 @@ TEST_F(FrameGraphTest, AReferencedTargetKeepsItsSurfaceUntilThePassIsDrawn) {
     Draw(view->AddPass(Targets(A, -1, -1), *mpUsage), fx, 1);
     RenderPass* reader = view->AddPass(Targets(B, -1, -1), *mpUsage);
     Draw(reader, fx, 2);
-    if (referenced) reader->AddTargetReference(*mpUsage, A);
-    EXPECT_EQ(mpUsage->GetUseCount(A), referenced ? 2 : 1);
+    if (referenced) reader->AddInputTarget(*mpUsage, A);
+    EXPECT_EQ(mpUsage->GetTargetRefCount(A), referenced ? 2 : 1);
     const Lines lines = Run();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "CreateTexture(320, 180, 1, 1, 21, 0)"), referenced ? 2 : 1);
     mEffects.clear();
@@ -537,20 +537,17 @@ TEST_F(FrameGraphTest, AReferencedTargetKeepsItsSurfaceUntilThePassIsDrawn) {
   }
 }
 
-TEST_F(FrameGraphTest, ACustomTargetIsMadeAtItsOwnSize) {
+TEST_F(FrameGraphTest, ATemporaryTargetIsMadeAtItsOwnSize) {
   Begin();
   R7Effect* fx = MakeEffect("fx", 1);
-  RenderCustomTarget* custom = mpUsage->AddCustomTarget(64, 32, eRenderTargetUsage_RGBA8, RenderClear());
-  ASSERT_NE(custom, nullptr);
-  EXPECT_EQ(custom->mId, eRenderTargetID_Count);
-  mpUsage->SetTargetName(custom, "Portrait");
-  EXPECT_STREQ(custom->mpName, "Portrait");
+  const int32_t custom = mpUsage->GetTempTarget(64, 32, eRenderTargetUsage_RGBA8, RenderClearValues());
+  EXPECT_EQ(custom, eRenderTargetID_Count);
   RenderView* view = AddView("Main");
-  RenderPass* pass = view->AddPass(Targets(custom->mId, -1, -1), *mpUsage);
+  RenderPass* pass = view->AddPass(Targets(custom, -1, -1), *mpUsage);
   Draw(pass, fx, 1);
   EXPECT_EQ(pass->GetTargetWidth(), 64);
   EXPECT_EQ(pass->GetTargetHeight(), 32);
-  EXPECT_EQ(mpUsage->GetUseCount(custom->mId), 1);
+  EXPECT_EQ(mpUsage->GetTargetRefCount(custom), 1);
   const Lines lines = Run();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "CreateTexture(64, 32, 1, 1, 21, 0)"), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "SetViewport(0, 0, 64, 32, 0, 1)"), lines.end());

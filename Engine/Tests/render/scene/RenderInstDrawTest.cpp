@@ -142,8 +142,8 @@ TEST_F(RenderInstDrawTest, AnInstanceSendsItsChainsValuesVerticesAndDraw) {
   ASSERT_NE(inst, nullptr);
   // Frame, scene and camera tables under the instance's own.
   EXPECT_EQ(inst->mChain.GetDepth(), 4);
-  RenderTargetUsage usage(frame->GetHeap());
-  frame->Finish(usage);
+  RenderContext usage(frame->GetHeap());
+  frame->Finalize(usage);
   const float* camera = FindBlock(inst->mChain, BufferCamera);
   ASSERT_NE(camera, nullptr);
   const std::vector<float> viewProjection(camera, camera + 16);
@@ -222,8 +222,8 @@ std::vector<uint8_t> DrawBoxFrame(R7Effect* effect, Box& box, const char* png) {
   // Scaled to a quarter and moved up and right: clip x and y 0.25 .. 0.75.
   const Matrix4 world = MatrixScalingTranslation(Vector3(0.25f, 0.25f, 1.0f), Vector3(0.5f, 0.5f, 0.0f));
   if (!view || !RecordBox(view, effect, box, world, Color(1.0f, 0.5f, 0.0f, 1.0f), true)) return {};
-  RenderTargetUsage usage(frame->GetHeap());
-  frame->Finish(usage);
+  RenderContext usage(frame->GetHeap());
+  frame->Finalize(usage);
   RenderThread::SubmitFrame();
   RenderThread::WaitForIdle();
   EXPECT_TRUE(FrameCapture::WriteBackBuffer(String(png)));

@@ -50,14 +50,14 @@ class RenderInstTest : public testing::Test {
   void SetUp() override {
     mFrame.CreateFrameParameters();
     mpScene = mFrame.NewScene();
-    mpView = mFrame.AddView(mpScene, RenderViewParams());
+    mpView = mFrame.AddView(mpScene, RenderViewDesc());
     ASSERT_NE(mpView, nullptr);
   }
   RenderPass* AddPass() { return mpView->AddPass(RenderPassParams(), mUsage); }
 
   LinearHeap mHeap{0x10000};
   RenderFrame mFrame{&mHeap, nullptr};
-  RenderTargetUsage mUsage{&mHeap};
+  RenderContext mUsage{&mHeap};
   RenderScene* mpScene = nullptr;
   RenderView* mpView = nullptr;
 };

@@ -9,7 +9,7 @@
 #include "render/scene/RenderFrame.h"
 #include "render/scene/RenderObjectInterface.h"
 #include "render/scene/RenderScene.h"
-#include "render/scene/RenderTargetUsage.h"
+#include "render/scene/RenderContext.h"
 #include "render/scene/RenderTexture.h"
 #include "render/scene/RenderView.h"
 #include "scene/Scene.h"
@@ -32,7 +32,7 @@ class RenderObjectTest : public ::testing::Test {
   }
   std::vector<::RenderView*> MakeViews(int32_t count) {
     std::vector<::RenderView*> views;
-    for (int32_t i = 0; i < count; ++i) views.push_back(mpScene->NewView(RenderViewParams()));
+    for (int32_t i = 0; i < count; ++i) views.push_back(mpScene->CreateView(RenderViewDesc()));
     return views;
   }
 
@@ -114,8 +114,15 @@ TEST(RenderTextureTest, NoCameraDrawsNothing) {
   frame.CreateFrameParameters();
   Scene scene;
   RenderScene* renderScene = frame.AddScene(&scene, false);
-  RenderTargetUsage usage(&heap);
+  RenderContext usage(&heap);
 
+  {
+    // A texture is in its owner's list exactly while it lives.
+    RenderTexture other(&scene);
+    ASSERT_EQ(scene.GetRenderTextures().size(), 1u);
+    EXPECT_EQ(scene.GetRenderTextures()[0], &other);
+  }
+  EXPECT_TRUE(scene.GetRenderTextures().empty());
   RenderTexture texture(&scene);
   EXPECT_EQ(texture.GetSize(), 512);
   texture.SetCameraName(Symbol("nobody"));
@@ -124,7 +131,8 @@ TEST(RenderTextureTest, NoCameraDrawsNothing) {
   EXPECT_EQ(texture.GetView(), nullptr);
   EXPECT_EQ(texture.Use().mId, -1);
   EXPECT_EQ(frame.GetViewCount(), 0);
-  EXPECT_EQ(usage.GetCurrentCustomTargets(), nullptr);
+  EXPECT_EQ(usage.GetInUseList().mCount, 0);
+  EXPECT_EQ(usage.GetFreeList().mCount, 0);
   texture.EndFrame();
   EXPECT_EQ(texture.GetTargetId().mId, -1);
 }

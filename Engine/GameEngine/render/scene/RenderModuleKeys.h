@@ -1,0 +1,28 @@
+// RenderModuleKeys: the property keys the render modules read, each a
+// Symbol made once from its text (keys compare case-insensitively) and kept
+// for the life of the program; code binds and reads keys through these,
+// never through the text.
+//
+// Threads: made on first use (start-up, main thread); read-only afterwards.
+#pragma once
+
+#include <cstdint>
+
+#include "core/Symbol.h"
+
+struct RenderModuleKeys {
+  static constexpr int32_t kMovieKeyCount = 6;
+  static constexpr int32_t kMeshKeyCount = 65;
+
+  // "Movie name" ... "Movie volume scale", then "Movie Capture Options".
+  Symbol mMovie[kMovieKeyCount];
+  // The mesh render object's keys, "D3D Mesh" ... "Render LightEnv Reflection Intensity".
+  Symbol mMesh[kMeshKeyCount];
+  Symbol mLightProbeExtentsMin, mLightProbeExtentsMax, mLightProbeEnableProbes, mLightProbeExtentsReflection;
+  Symbol mViewportOrigin, mViewportSize, mViewportCamera, mViewportRelative;
+  Symbol mSelectable;
+
+  static const RenderModuleKeys& Get();
+  static const char* const kMovieKeyNames[kMovieKeyCount];
+  static const char* const kMeshKeyNames[kMeshKeyCount];
+};

@@ -1,0 +1,61 @@
+// Scene: the lists the scene render driver walks, and the scene's steps
+// around a recorded frame.
+#include <algorithm>
+
+#include "render/device/RenderDevice.h"
+#include "render/scene/RenderObjectHooks.h"
+#include "render/scene/RenderObjectInterface.h"
+#include "render/scene/RenderTexture.h"
+#include "scene/Scene.h"
+#include "scene/SceneParticleSet.h"
+
+namespace {
+
+template <class T>
+void AddOnce(std::vector<T*>& list, T* item) {
+  if (item && std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+}
+
+template <class T>
+void Remove(std::vector<T*>& list, T* item) {
+  auto it = std::find(list.begin(), list.end(), item);
+  if (it != list.end()) list.erase(it);
+}
+
+}  // namespace
+
+void Scene::AddRenderObject(RenderObjectInterface* object, int32_t placement) {
+  if (!object || std::find(mRenderObjects.begin(), mRenderObjects.end(), object) != mRenderObjects.end()) return;
+  if (placement == 2)
+    mRenderObjects.insert(mRenderObjects.begin(), object);
+  else
+    mRenderObjects.push_back(object);
+}
+void Scene::RemoveRenderObject(RenderObjectInterface* object) { Remove(mRenderObjects, object); }
+void Scene::AddRenderTexture(RenderTexture* texture) { AddOnce(mRenderTextures, texture); }
+void Scene::RemoveRenderTexture(RenderTexture* texture) { Remove(mRenderTextures, texture); }
+void Scene::AddViewport(RenderObject_Viewport* viewport) { AddOnce(mViewports, viewport); }
+void Scene::RemoveViewport(RenderObject_Viewport* viewport) { Remove(mViewports, viewport); }
+
+bool Scene::UsesBrush() const {
+  return RenderDevice::IsFeatureEnabled(RenderDevice::eFeature_Brush) &&
+         (mbFXBrushOutlineEnabled || mbFXBrushDOFEnabled);
+}
+
+void Scene::SubmitRenderObjects(RenderObjectSubmitContext& context) {
+  if (!mbHidden && mpParticles) mpParticles->Update(context.mFrameTime);
+  // An object may remove itself while it records: walk a copy.
+  const std::vector<RenderObjectInterface*> objects = mRenderObjects;
+  for (RenderObjectInterface* object : objects) {
+    if (std::find(mRenderObjects.begin(), mRenderObjects.end(), object) == mRenderObjects.end()) continue;
+    if (mRenderDirtyFlags) object->SetDirty(mRenderDirtyFlags);
+    object->RenderFrame(&context);
+  }
+  mRenderDirtyFlags = 0;
+}
+
+void Scene::PostRender() {
+  mpActiveCamera = nullptr;
+  GetActiveCamera();
+  for (RenderTexture* texture : mRenderTextures) texture->EndFrame();
+}
