@@ -109,7 +109,7 @@ bool Mover::AddAnimatedValue(PlaybackController* controller, AnimationValueInter
   } else if (value->mName == kRelativeNode) {
     if (!mpRelativeMixer) {
       mpRelativeMixer = new AnimationMixer<Transform>;
-      mpRelativeMixer->mMixerFlags |= AnimationMixerBase::eMixerFlag_SkipPausedControllers;
+      mpRelativeMixer->mFlags |= AnimationValueInterfaceBase::eAnimValue_IgnorePaused;
     }
     mpRelativeMixer->AddValue(controller, value);
   }

@@ -67,6 +67,7 @@ class MoverTest : public scenetest::SceneFixture {
     ASSERT_NE(mMover, nullptr);
     mMover->SetAgent(Ptr<Agent>(mAgent));
     mController = new PlaybackController;
+    mController->Play();
     mMover->AddController(mController.get());
   }
   void TearDown() override {
@@ -178,6 +179,10 @@ TEST_F(MoverTest, AnAbsoluteValueAtHalfContributionHalvesTheRemainingWayEachFram
   // An additive part stays in the base but not in the mixed transform.
   value->mContribution = 0.0f;
   value->mAdditive = At(0.0f, 1.0f, 0.0f);
+  // Only values flagged additive bring additive parts into a mix; the mixer
+  // re-sorts to learn of the new flag.
+  value->mFlags |= AnimationValueInterfaceBase::eFlag_Additive;
+  mMover->mpAbsoluteMixer->SetDirty();
   Frame();
   ExpectNear(mMover->mMixedTransform.mTrans, {7.5f, 0.0f, 0.0f}, "mixed before the additive part");
   ExpectNear(mNode->mLocalXform.mTrans, {7.5f, 1.0f, 0.0f}, "base with the additive part");
@@ -231,6 +236,7 @@ TEST_F(MoverTest, AControllerThatGoesAwayOrAMoverThatGoesFirstLeavesNothingBehin
 
   // A mover destroyed while playback runs leaves no callback on the controller.
   mController = new PlaybackController;
+  mController->Play();
   mMover->AddController(mController.get());
   mMover->AddController(mController.get());  // once only
   EXPECT_EQ(mController->mEndCallbacks.Count(), 1);

@@ -1,6 +1,7 @@
 // PlaybackController: playback state and the end of playback.
 #include "animation/playback/PlaybackController.h"
 
+#include "animation/playback/AnimationMixerBase.h"
 #include "core/Assert.h"
 
 PlaybackController::~PlaybackController() { Kill(); }
@@ -29,3 +30,43 @@ void PtrRefCountHook(PlaybackController* controller, int delta) {
     delete controller;
   }
 }
+
+void PlaybackController::Play() {
+  mFlags = (mFlags | eActive) & ~uint32_t(ePaused);
+  const float old = mActiveContribution;
+  mActiveContribution = mContribution;
+  for (AnimationMixerValueInfo* e = mMixerEntries.GetHead(); e; e = mMixerEntries.Next(e)) {
+    e->ContributionChanged(old, mActiveContribution);
+  }
+}
+
+void PlaybackController::SetPriority(int32_t priority) {
+  if (priority == mPriority) return;
+  const int32_t old = mPriority;
+  mPriority = priority;
+  for (AnimationMixerValueInfo* e = mMixerEntries.GetHead(); e; e = mMixerEntries.Next(e)) {
+    e->PriorityChanged(old, priority);
+  }
+}
+
+void PlaybackController::SetContribution(float contribution) {
+  mContribution = contribution;
+  if (!(mFlags & eActive)) return;
+  const float old = mActiveContribution;
+  mActiveContribution = contribution;
+  for (AnimationMixerValueInfo* e = mMixerEntries.GetHead(); e; e = mMixerEntries.Next(e)) {
+    e->ContributionChanged(old, contribution);
+  }
+}
+
+void PlaybackController::SetAdditiveMix(float additiveMix) {
+  const float old = mAdditiveMix;
+  mAdditiveMix = additiveMix;
+  for (AnimationMixerValueInfo* e = mMixerEntries.GetHead(); e; e = mMixerEntries.Next(e)) {
+    e->AdditiveMixChanged(old, additiveMix);
+  }
+}
+
+void PlaybackController::AddMixerEntry(AnimationMixerValueInfo* entry) { mMixerEntries.InsertBefore(nullptr, entry); }
+
+void PlaybackController::RemoveMixerEntry(AnimationMixerValueInfo* entry) { mMixerEntries.Remove(entry); }
