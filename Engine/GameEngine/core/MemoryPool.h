@@ -259,8 +259,9 @@ extern MemoryPool gPoolBlock768;
 // LightInstance). FunctionBase's and LUAFunction's function objects,
 // PropertySet and CameraLayer take their class pool when they fit and a size
 // class otherwise (PooledBlock).
-// Provisional: AnimationMixerBase, AnimationMixerValueInfo,
-// PropertySet::KeyInfo, PropertySet::KeyCallbacks,
+// The mixers (AnimationMixer<T>, every class in one pool) and their entries
+// (AnimationMixerValueInfo) take their pools.
+// Provisional: PropertySet::KeyInfo, PropertySet::KeyCallbacks,
 // RenderObject_Mesh, ScriptObject, NavCam and
 // R7VertexSampleDataBase do not allocate from their pools yet; their block
 // sizes are estimates for x86-64 and become sizeof(X) when each class takes
@@ -269,7 +270,7 @@ constexpr uint32_t kPoolBlockSize_FunctionBase = 32;
 constexpr uint32_t kPoolBlockSize_Agent = 384;
 constexpr uint32_t kPoolBlockSize_CameraLayer = 64;
 constexpr uint32_t kPoolBlockSize_AnimationMixerBase = 128;
-constexpr uint32_t kPoolBlockSize_AnimationMixerValueInfo = 64;
+constexpr uint32_t kPoolBlockSize_AnimationMixerValueInfo = 72;  // four links and five words
 constexpr uint32_t kPoolBlockSize_HandleObjectInfo = 128;
 constexpr uint32_t kPoolBlockSize_LightInstance = 512;
 constexpr uint32_t kPoolBlockSize_LUAFunction = 48;

@@ -27,6 +27,9 @@ class ComputedValueBase {
   virtual void* GetValueAddressAlt() = 0;                // the same field
   virtual float GetWeight() const = 0;                   // 0.0 while nothing contributed, else 1.0
   virtual void CopyValueOut(void* destination) const = 0;  // assigns the value to a destination of its type
+  // Moves a target of the value's type towards the value by the type's
+  // blend rule, with the factor contribution x weight.
+  virtual void BlendInto(void* target, float weight) const = 0;
 };
 
 
@@ -35,6 +38,7 @@ struct CreateComputedValueInfo {
   ComputedValueBase** mppResult = nullptr;               // receives the new value
   void* mpBuffer = nullptr;                              // optional placement buffer
   uint32_t mBufferSize = 0;                              // its bytes
+  const void* mpInitialValue = nullptr;                  // optional start value (plain value types)
 };
 
 // Blocks of the computed values that did not fit their caller's buffer.
@@ -49,6 +53,10 @@ class ComputedHandleValue : public ComputedValueBase, public ComputedValue<Handl
   // A NaN counts as a contribution.
   float GetWeight() const override { return mContribution == 0.0f ? 0.0f : 1.0f; }
   void CopyValueOut(void* destination) const override { *static_cast<HandleBase*>(destination) = mValue; }
+  // A handle cannot be interpolated: the target takes it from a factor of 0.5.
+  void BlendInto(void* target, float weight) const override {
+    if (mContribution * weight >= 0.5f) *static_cast<HandleBase*>(target) = mValue;
+  }
 
   ~ComputedHandleValue() override {
     mAdditiveValue.Clear();  // the additive handle goes first

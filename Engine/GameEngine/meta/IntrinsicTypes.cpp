@@ -239,11 +239,26 @@ int32_t ArithmeticOp(void* pObj, MetaClassDescription*, MetaMemberDescription*, 
                                                                             : a * b;
       }
       break;
+    // Ties and NaNs pick as each type always has: float by the sign of the
+    // difference (a tie gives the first as maximum, the second as minimum),
+    // double by strict comparison (a tie or a NaN gives the second).
     case ArithmeticInfo::eArithmetic_Max:
-      result = b > a ? b : a;
+      if constexpr (std::is_same_v<T, float>) {
+        result = a - b >= 0.0f ? a : b;
+      } else if constexpr (std::is_same_v<T, double>) {
+        result = a > b ? a : b;
+      } else {
+        result = b > a ? b : a;
+      }
       break;
     case ArithmeticInfo::eArithmetic_Min:
-      result = a > b ? b : a;
+      if constexpr (std::is_same_v<T, float>) {
+        result = a - b >= 0.0f ? b : a;
+      } else if constexpr (std::is_same_v<T, double>) {
+        result = a < b ? a : b;
+      } else {
+        result = a > b ? b : a;
+      }
       break;
     default:
       break;  // an unknown operation writes nothing

@@ -95,6 +95,9 @@ void Mover::SetEnabled(bool enabled) {
 bool Mover::AddController(PlaybackController* controller) {
   if (!controller || mControllers.count(controller) != 0) return true;
   controller->mEndReachedCallbacks.AddCallback(new MethodOptimizedImpl<Mover, EndSignature>(this, &Mover::RemoveController));
+  // The mover holds a count while it lists the controller, so the frame's
+  // walk cannot delete one that only the mover still knows of.
+  PtrRefCountHook(controller, 1);
   mControllers.insert(controller);
   return true;
 }
@@ -109,7 +112,7 @@ bool Mover::AddAnimatedValue(PlaybackController* controller, AnimationValueInter
   } else if (value->mName == kRelativeNode) {
     if (!mpRelativeMixer) {
       mpRelativeMixer = new AnimationMixer<Transform>;
-      mpRelativeMixer->mMixerFlags |= AnimationMixerBase::eMixerFlag_SkipPausedControllers;
+      mpRelativeMixer->mFlags |= AnimationValueInterfaceBase::eAnimValue_IgnorePaused;
     }
     mpRelativeMixer->AddValue(controller, value);
   }
@@ -122,7 +125,7 @@ void Mover::RemoveController(PlaybackController* controller) {
   if (mpOverlayMixer) mpOverlayMixer->RemoveValuesOf(controller);
   if (mpRelativeMixer) mpRelativeMixer->RemoveValuesOf(controller);
   if (controller) controller->mEndReachedCallbacks.RemoveCallbacksForTarget(this);
-  mControllers.erase(controller);
+  if (mControllers.erase(controller) != 0) PtrRefCountHook(controller, -1);
 }
 
 void Mover::RemoveAllControllers() {

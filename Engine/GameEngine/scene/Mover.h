@@ -68,7 +68,7 @@ class Mover : public ListNode<Mover, 0> {
   Ptr<AnimationMixer<Transform>> mpAbsoluteMixer;          // absolute values that are not overlays
   Ptr<AnimationMixer<Transform>> mpOverlayMixer;           // absolute values flagged as overlays
   Ptr<AnimationMixer<Transform>> mpRelativeMixer;          // relative values; paused playback counts nothing
-  Set<PlaybackController*> mControllers;                   // the controllers whose values are mixed
+  Set<PlaybackController*> mControllers;                   // the controllers whose values are mixed (one count each)
   int32_t mSteppedFrame = -1;                              // engine frame of the last step, -1 before one
 };
 

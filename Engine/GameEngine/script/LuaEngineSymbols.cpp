@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "animation/values/ScriptEnum.h"
 #include "core/Crc.h"
 #include "core/MainHeap.h"
 #include "core/Sha2.h"
@@ -119,8 +120,7 @@ bool DefineScriptEnum(const String& fullName, lua_State* L, int firstValue, int 
     value->mpNext = member->mpEnumDescriptions;
     member->mpEnumDescriptions = value;
   }
-  // Provisional: the ScriptEnum meta-operations (equivalence, to and from
-  // text, animation mixers, computed values) come with the animation values.
+  ScriptEnum::RegisterAnimatedOperations(*d);  // a type without them still works as text
   d->Insert();
   return true;
 }

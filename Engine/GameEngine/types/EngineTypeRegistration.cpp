@@ -2,7 +2,9 @@
 #include "types/EngineTypeRegistration.h"
 
 #include "animation/playback/Animation.h"
+#include "animation/playback/MixerFactories.h"
 #include "animation/values/AnimatedValueDescriptions.h"
+#include "animation/values/ComputedValues.h"
 #include "animation/values/CompressedKeyDescriptions.h"
 #include "animation/values/CompressedPhonemeKeys.h"
 #include "animation/values/CompressedQuaternionKeys2.h"
@@ -72,13 +74,8 @@
 
 namespace {
 
-// A handle type that animation can drive: its target type first, then the
-// handle's own description.
-template <class T>
-MetaClassDescription* ForceHandleType() {
-  GetTypeDescription<T>();
-  return GetTypeDescription<Handle<T>>();
-}
+// The handle types that animation can drive register through
+// RegisterHandleMixerFactory<T>: target type, handle type, then its mixer.
 
 const EngineTypeListEntry kStartupTypes[] = {
     {"ActingOverridablePropOwner", nullptr, "chores and acting"},
@@ -206,53 +203,53 @@ const EngineTypeListEntry kStartupTypes[] = {
 };
 
 const EngineTypeListEntry kAnimatedHandleTypes[] = {
-    {"Handle<ActorAgentMapper>", &ForceHandleType<ActorAgentMapper>, nullptr},
-    {"Handle<AgentMap>", &ForceHandleType<AgentMap>, nullptr},
-    {"Handle<Animation>", &ForceHandleType<Animation>, nullptr},
-    {"Handle<AnimOrChore>", &ForceHandleType<AnimOrChore>, nullptr},
-    {"Handle<AudioData>", &ForceHandleType<AudioData>, nullptr},
+    {"Handle<ActorAgentMapper>", &RegisterHandleMixerFactory<ActorAgentMapper>, nullptr},
+    {"Handle<AgentMap>", &RegisterHandleMixerFactory<AgentMap>, nullptr},
+    {"Handle<Animation>", &RegisterHandleMixerFactory<Animation>, nullptr},
+    {"Handle<AnimOrChore>", &RegisterHandleMixerFactory<AnimOrChore>, nullptr},
+    {"Handle<AudioData>", &RegisterHandleMixerFactory<AudioData>, nullptr},
     {"Handle<BlendMode>", nullptr, "animation playback"},
-    {"Handle<SoundData>", &ForceHandleType<SoundData>, nullptr},
-    {"Handle<SoundEventData>", &ForceHandleType<SoundEventData>, nullptr},
-    {"Handle<SoundEventSnapshotData>", &ForceHandleType<SoundEventSnapshotData>, nullptr},
-    {"Handle<Chore>", &ForceHandleType<Chore>, nullptr},
-    {"Handle<D3DMesh>", &ForceHandleType<D3DMesh>, nullptr},
+    {"Handle<SoundData>", &RegisterHandleMixerFactory<SoundData>, nullptr},
+    {"Handle<SoundEventData>", &RegisterHandleMixerFactory<SoundEventData>, nullptr},
+    {"Handle<SoundEventSnapshotData>", &RegisterHandleMixerFactory<SoundEventSnapshotData>, nullptr},
+    {"Handle<Chore>", &RegisterHandleMixerFactory<Chore>, nullptr},
+    {"Handle<D3DMesh>", &RegisterHandleMixerFactory<D3DMesh>, nullptr},
     {"Handle<DialogResource>", nullptr, "node dialogs"},
     {"Handle<Dlg>", nullptr, "node dialogs"},
     {"Handle<EventStorage>", nullptr, "game logic"},
-    {"Handle<Font>", &ForceHandleType<Font>, nullptr},
-    {"Handle<InputMapper>", &ForceHandleType<InputMapper>, nullptr},
+    {"Handle<Font>", &RegisterHandleMixerFactory<Font>, nullptr},
+    {"Handle<InputMapper>", &RegisterHandleMixerFactory<InputMapper>, nullptr},
     {"Handle<LanguageDatabase>", nullptr, "localised text"},
-    {"Handle<LanguageResource>", &ForceHandleType<LanguageResource>, nullptr},
-    {"Handle<LightProbeData>", &ForceHandleType<LightProbeData>, nullptr},
+    {"Handle<LanguageResource>", &RegisterHandleMixerFactory<LanguageResource>, nullptr},
+    {"Handle<LightProbeData>", &RegisterHandleMixerFactory<LightProbeData>, nullptr},
     {"Handle<LocomotionDB>", nullptr, "chores and acting"},
     {"Handle<ParticleProperties>", nullptr, "particles"},
     {"Handle<ParticleSprite>", nullptr, "particles"},
-    {"Handle<PhonemeTable>", &ForceHandleType<PhonemeTable>, nullptr},
+    {"Handle<PhonemeTable>", &RegisterHandleMixerFactory<PhonemeTable>, nullptr},
     {"Handle<PreloadPackage::Definition>", nullptr, "resources"},
-    {"Handle<PreloadPackage::RuntimeDataDialog>", &ForceHandleType<PreloadPackage::RuntimeDataDialog>, nullptr},
-    {"Handle<PreloadPackage::RuntimeDataScene>", &ForceHandleType<PreloadPackage::RuntimeDataScene>, nullptr},
-    {"Handle<PropertySet>", &ForceHandleType<PropertySet>, nullptr},
-    {"Handle<ResourceBundle>", &ForceHandleType<ResourceBundle>, nullptr},
+    {"Handle<PreloadPackage::RuntimeDataDialog>", &RegisterHandleMixerFactory<PreloadPackage::RuntimeDataDialog>, nullptr},
+    {"Handle<PreloadPackage::RuntimeDataScene>", &RegisterHandleMixerFactory<PreloadPackage::RuntimeDataScene>, nullptr},
+    {"Handle<PropertySet>", &RegisterHandleMixerFactory<PropertySet>, nullptr},
+    {"Handle<ResourceBundle>", &RegisterHandleMixerFactory<ResourceBundle>, nullptr},
     {"Handle<ResourceGroupInfo>", nullptr, "resources"},
     {"Handle<Rule>", nullptr, "game logic"},
-    {"Handle<Rules>", &ForceHandleType<Rules>, nullptr},
+    {"Handle<Rules>", &RegisterHandleMixerFactory<Rules>, nullptr},
     {"Handle<SaveGame>", nullptr, "game logic"},
-    {"Handle<Scene>", &ForceHandleType<Scene>, nullptr},
+    {"Handle<Scene>", &RegisterHandleMixerFactory<Scene>, nullptr},
     {"Handle<Skeleton>", nullptr, "scene resources"},
-    {"Handle<SoundAmbience::AmbienceDefinition>", &ForceHandleType<SoundAmbience::AmbienceDefinition>, nullptr},
+    {"Handle<SoundAmbience::AmbienceDefinition>", &RegisterHandleMixerFactory<SoundAmbience::AmbienceDefinition>, nullptr},
     {"Handle<SoundReverbDefinition>", nullptr, "sound"},
     {"Handle<SoundBusSnapshot::Snapshot>", nullptr, "sound"},
     {"Handle<SoundBusSnapshot::SnapshotSuite>", nullptr, "sound"},
-    {"Handle<SoundEventBankDummy>", &ForceHandleType<SoundEventBankDummy>, nullptr},
-    {"Handle<StyleGuide>", &ForceHandleType<StyleGuide>, nullptr},
-    {"Handle<StyleGuideRef>", &ForceHandleType<StyleGuideRef>, nullptr},
-    {"Handle<R7EffectBinary>", &ForceHandleType<R7EffectBinary>, nullptr},
-    {"Handle<R7EffectPreloadPackage>", &ForceHandleType<R7EffectPreloadPackage>, nullptr},
-    {"Handle<R7Texture>", &ForceHandleType<R7Texture>, nullptr},
+    {"Handle<SoundEventBankDummy>", &RegisterHandleMixerFactory<SoundEventBankDummy>, nullptr},
+    {"Handle<StyleGuide>", &RegisterHandleMixerFactory<StyleGuide>, nullptr},
+    {"Handle<StyleGuideRef>", &RegisterHandleMixerFactory<StyleGuideRef>, nullptr},
+    {"Handle<R7EffectBinary>", &RegisterHandleMixerFactory<R7EffectBinary>, nullptr},
+    {"Handle<R7EffectPreloadPackage>", &RegisterHandleMixerFactory<R7EffectPreloadPackage>, nullptr},
+    {"Handle<R7Texture>", &RegisterHandleMixerFactory<R7Texture>, nullptr},
     {"Handle<TransitionMap>", nullptr, "animation playback"},
     {"Handle<VoiceData>", nullptr, "sound"},
-    {"Handle<WalkBoxes>", &ForceHandleType<WalkBoxes>, nullptr},
+    {"Handle<WalkBoxes>", &RegisterHandleMixerFactory<WalkBoxes>, nullptr},
 };
 
 const EngineTypeListEntry kAnimatedValueTypes[] = {
@@ -335,24 +332,20 @@ void RegisterEngineTypes() {
   // Provisional: the game logic's operation 14 on int32, float and bool is not
   // built yet; it registers here.
   Meta::RegisterCRC32Ops();
-  // Provisional: animation mixing does not exist yet; the mixer factories of
-  // the animated value types (operation 7) register here.
+  RegisterValueMixerFactories();
   Meta::RegisterEquivalenceOps();
-  // Provisional: the interpolation operations (12) of animation register here.
+  RegisterInterpolateOperations();
   Meta::RegisterConvertFromOps();
   Meta::RegisterComparisonOps();
   Meta::RegisterArithmeticOps();
-  // Provisional: the computed-value factories of the animated value types
-  // (operation 48) register here, with animation mixing.
+  RegisterComputedValueFactories();
 
   int32_t count = 0;
   const EngineTypeListEntry* list = GetEngineStartupTypes(&count);
   ForceAll(list, count);
 
-  // Provisional: until animation mixing exists the handle types of the mixer
-  // list are described (target first) without their mixer factory (operation 7).
-  list = GetAnimatedHandleTypes(&count);
-  ForceAll(list, count);
+  // The handle types of the mixer list, target first, with their mixer factory.
+  RegisterHandleMixerFactories();
 
   // The stored families of the animated value types; the value types still
   // pending in the list come with their own areas.

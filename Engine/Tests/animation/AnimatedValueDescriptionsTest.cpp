@@ -128,7 +128,7 @@ TEST(AnimatedValueDescriptionsTest, MembersAndOperationsInTheirOrder) {
        {74, 75, 15, 9, 10, 23, 54}},
       {GetTypeDescription<SingleValue<Color>>(), "SingleValue<Color>", nullptr, 0,
        {{"Baseclass_AnimationValueInterfaceBase", 0x10, "AnimationValueInterfaceBase"}}, {74}},
-      {GetTypeDescription<ScriptEnum>(), "ScriptEnum", nullptr, 0x200, {{"mCurValue", 0, "String"}}, {9, 23, 10}},
+      {GetTypeDescription<ScriptEnum>(), "ScriptEnum", nullptr, 0x200, {{"mCurValue", 0, "String"}}, {7, 48, 9, 23, 10}},
       {GetTypeDescription<CompressedPathBlockingValue::CompressedPathInfoKey>(),
        "CompressedPathBlockingValue::CompressedPathInfoKey", nullptr, 0,
        {{"mFocusAgentName", 0, "Symbol"},

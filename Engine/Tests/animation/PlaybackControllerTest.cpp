@@ -178,7 +178,10 @@ TEST_F(PlaybackControllerTest, MixerEntriesHearOnlyOfRealChanges) {
       {"the current additive mix", [](PC* p) { p->SetAdditiveMix(1.0f); }, false},
       {"a new additive mix", [](PC* p) { p->SetAdditiveMix(0.5f); }, true},
       {"the current contribution", [](PC* p) { p->SetContribution(1.0f); }, false},
-      {"a new contribution", [](PC* p) { p->SetContribution(0.5f); }, true},
+      // Only a change across the active threshold can change what mixes.
+      {"a new contribution, still active", [](PC* p) { p->SetContribution(0.5f); }, false},
+      {"a contribution of zero", [](PC* p) { p->SetContribution(0.0f); }, true},
+      {"a contribution again", [](PC* p) { p->SetContribution(1.0f); }, true},
       {"stopping", [](PC* p) { p->Stop(); }, true},
       {"a contribution while inactive", [](PC* p) { p->SetContribution(0.7f); }, false},
   };

@@ -211,10 +211,20 @@ TEST(MetaArithmetic, IntegersWrapInTheirWidthAndMinMaxKeepTheFirstOnTies) {
   EXPECT_EQ(Arithmetic<uint8_t>(A::eArithmetic_Max, 200, 100), 200);
   EXPECT_EQ(Arithmetic<double>(A::eArithmetic_Add, 1.5, 2.25), 3.75);
   EXPECT_EQ(Arithmetic<float>(A::eArithmetic_Multiply, 1.5f, -2.0f), -3.0f);
-  // 0.0 and -0.0 are equal values: both minimum and maximum write the first.
-  EXPECT_FALSE(std::signbit(Arithmetic<float>(A::eArithmetic_Min, 0.0f, -0.0f)));
+  EXPECT_EQ(Arithmetic<int16_t>(A::eArithmetic_Add, 30000, 10000), -25536);
+  EXPECT_EQ(Arithmetic<uint32_t>(A::eArithmetic_Max, 0x80000001u, 1u), 0x80000001u);
+  // Ties: a float maximum keeps the first and a float minimum takes the
+  // second (0.0 and -0.0 are equal values); double takes the second for both.
+  EXPECT_TRUE(std::signbit(Arithmetic<float>(A::eArithmetic_Min, 0.0f, -0.0f)));
   EXPECT_TRUE(std::signbit(Arithmetic<float>(A::eArithmetic_Max, -0.0f, 0.0f)));
-  EXPECT_TRUE(std::signbit(Arithmetic<float>(A::eArithmetic_Min, -0.0f, 0.0f)));
+  EXPECT_FALSE(std::signbit(Arithmetic<float>(A::eArithmetic_Min, -0.0f, 0.0f)));
+  EXPECT_FALSE(std::signbit(Arithmetic<double>(A::eArithmetic_Max, -0.0, 0.0)));
+  EXPECT_TRUE(std::signbit(Arithmetic<double>(A::eArithmetic_Min, 0.0, -0.0)));
+  // A NaN: the float maximum and the double extremes take the second.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_EQ(Arithmetic<float>(A::eArithmetic_Max, nan, 2.0f), 2.0f);
+  EXPECT_TRUE(std::isnan(Arithmetic<float>(A::eArithmetic_Min, nan, 2.0f)));
+  EXPECT_EQ(Arithmetic<double>(A::eArithmetic_Min, std::nan(""), 2.0), 2.0);
   // An unknown operation writes nothing and still answers 1.
   EXPECT_EQ(Arithmetic<int32_t>(7, 1, 2, 55), 55);
 }

@@ -67,6 +67,7 @@ class MoverTest : public scenetest::SceneFixture {
     ASSERT_NE(mMover, nullptr);
     mMover->SetAgent(Ptr<Agent>(mAgent));
     mController = new PlaybackController;
+    mController->Play();
     mMover->AddController(mController.get());
   }
   void TearDown() override {
@@ -182,6 +183,10 @@ TEST_F(MoverTest, AnAbsoluteValueAtHalfContributionHalvesTheRemainingWayEachFram
   // An additive part stays in the base but not in the mixed transform.
   value->mContribution = 0.0f;
   value->mAdditive = At(0.0f, 1.0f, 0.0f);
+  // Only values flagged additive bring additive parts into a mix; the mixer
+  // re-sorts to learn of the new flag.
+  value->mFlags |= AnimationValueInterfaceBase::eFlag_Additive;
+  mMover->mpAbsoluteMixer->SetDirty();
   Frame();
   ExpectNear(mMover->mMixedTransform.mTrans, {7.5f, 0.0f, 0.0f}, "mixed before the additive part");
   ExpectNear(mNode->mLocalXform.mTrans, {7.5f, 1.0f, 0.0f}, "base with the additive part");
@@ -206,6 +211,7 @@ TEST_F(MoverTest, PausedPlaybackStopsRelativeMotionAndEndedPlaybackLeavesEveryMi
   Add(new FixedValue("absoluteNode", At(0.0f, 0.0f, 0.0f), 0.0f));
   Add(new FixedValue("absoluteNode", At(0.0f, 3.0f, 0.0f), 0.0f, AnimationValueInterfaceBase::eFlag_Overlay));
   Ptr<PlaybackController> parent(new PlaybackController);
+  parent->Play();  // a child is active only while its root is
   mController->SetParent(parent.get());
   Frame();
   parent->Pause();  // pausing the root pauses the playback under it
@@ -238,6 +244,7 @@ TEST_F(MoverTest, AControllerThatGoesAwayOrAMoverThatGoesFirstLeavesNothingBehin
 
   // A mover destroyed while playback runs leaves no callback on the controller.
   mController = new PlaybackController;
+  mController->Play();
   mMover->AddController(mController.get());
   mMover->AddController(mController.get());  // once only
   EXPECT_EQ(mController->mEndReachedCallbacks.Count(), 1);
@@ -298,6 +305,24 @@ TEST_F(MoverTest, TheDescriptionNamesTheTypeAndItsOneMember) {
   Frame();
   d->Delete(bare);
   EXPECT_EQ(Mover::GetList().GetTail(), mMover);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MoverTest, AListedControllerLivesUntilItsEndEvenWhenNobodyElseHoldsIt) {
+  // No value, no other holder: only the mover knows of the controller.
+  PlaybackController* raw = mController.get();
+  mController = nullptr;
+  const int32_t before = PlaybackController::GetList().GetCount();
+  PlaybackController::DeleteReleased();
+  ASSERT_EQ(PlaybackController::GetList().GetCount(), before);
+  EXPECT_EQ(mMover->mControllers.count(raw), 1u);
+  raw->Kill();  // its end takes it out of the mover, which lets it go
+  EXPECT_TRUE(mMover->mControllers.empty());
+  PlaybackController::DeleteReleased();
+  EXPECT_EQ(PlaybackController::GetList().GetCount(), before - 1);
 }
 
 }  // namespace

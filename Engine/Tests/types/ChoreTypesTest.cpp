@@ -85,7 +85,7 @@ TEST_F(ChoreTypesTest, RowsAreFoundByTheirRegisteredNamesAndHoldTheirElementType
 TEST_F(ChoreTypesTest, ElementTypesAreDescribedAsRegistered) {
   const DescriptionRow types[] = {
       {GetTypeDescription<AnimOrChore>(), "AnimOrChore", nullptr, 0x4, {{"mhAnim", 0}, {"mhChore", 0}},
-       {6, 23, 10, 9, 13, 54}},
+       {6, 23, 10, 9, 13, 54, 7, 48}},
       {GetTypeDescription<Constraint>(), "Procedural_LookAt::Constraint", nullptr, 0,
        {{"mMaxLeftRight", 0}, {"mMinLeftRight", 0}, {"mMaxUp", 0}, {"mMinUp", 0}, {"mLeftRightFixedOffsset", 0},
         {"mUpDownFixedOffsset", 0}},

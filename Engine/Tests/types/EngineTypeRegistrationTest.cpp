@@ -200,20 +200,20 @@ TEST(EngineTypeRegistration, AnimatedValueFamiliesAreFoundByTheirClassNames) {
 TEST(EngineTypeRegistration, RegisteredFamiliesHaveTheirFlagsMembersAndOperations) {
   RegisterEngineTypes();
   const MemberRow kHandleBase = {"Baseclass_HandleBase", 0x10, "HandleBase"};
-  const std::vector<int32_t> kHandleOps = {74, 15, 9, 6, 13, 24, 48, 10, 54};
+  const std::vector<int32_t> kHandleOps = {74, 15, 9, 6, 13, 24, 48, 10, 54, 7};  // 7: mixable handles
   const std::vector<int32_t> kLockOps = {74, 15, 23, 10, 9, 6};
   const DescriptionRow rows[] = {
-      {GetTypeDescription<float>(), "float", nullptr, 0x6, {}, {74, 23, 10, 15, 9, 6, 41, 42}},
+      {GetTypeDescription<float>(), "float", nullptr, 0x6, {}, {74, 23, 10, 15, 7, 9, 12, 6, 41, 42, 48}},
       {GetTypeDescription<double>(), "double", nullptr, 0x2, {}, {74, 23, 10, 15, 9, 41, 42}},
-      {GetTypeDescription<bool>(), "bool", nullptr, 0x6, {}, {74, 23, 10, 15, 9}},
+      {GetTypeDescription<bool>(), "bool", nullptr, 0x6, {}, {74, 23, 10, 15, 7, 9, 12, 48}},
       {GetTypeDescription<int8_t>(), "int8", nullptr, 0x2, {}, {74, 23, 10, 15, 9, 6, 41, 42}},
       {GetTypeDescription<uint16_t>(), "uint16", nullptr, 0x2, {}, {74, 23, 10, 15, 9, 6, 41, 42}},
-      {GetTypeDescription<int32_t>(), "int32", nullptr, 0x6, {}, {74, 23, 10, 15, 9, 6, 41, 42}},
-      {GetTypeDescription<uint32_t>(), "uint32", nullptr, 0x2, {}, {74, 23, 10, 15, 9, 6, 41, 42}},
+      {GetTypeDescription<int32_t>(), "int32", nullptr, 0x6, {}, {74, 23, 10, 15, 7, 9, 12, 6, 41, 42, 48}},
+      {GetTypeDescription<uint32_t>(), "uint32", nullptr, 0x2, {}, {74, 23, 10, 15, 9, 12, 6, 41, 42}},
       {GetTypeDescription<int64_t>(), "int64", nullptr, 0x2, {}, {74, 23, 10, 15, 6}},
       {GetTypeDescription<uint64_t>(), "uint64", nullptr, 0x2, {}, {74, 23, 10, 15, 6}},
-      {GetTypeDescription<String>(), "String", nullptr, 0x4, {}, {74, 23, 10, 15, 9, 6}},
-      {GetTypeDescription<Symbol>(), "Symbol", nullptr, 0x400002, {{"mCrc64", 0, "uint64"}}, {9, 6, 23, 10, 74}},
+      {GetTypeDescription<String>(), "String", nullptr, 0x4, {}, {74, 23, 10, 15, 7, 9, 12, 6, 48}},
+      {GetTypeDescription<Symbol>(), "Symbol", nullptr, 0x400002, {{"mCrc64", 0, "uint64"}}, {9, 6, 23, 10, 74, 7, 48}},
       {GetTypeDescription<Handle<AudioData>>(), "Handle<AudioData>", nullptr, 0x20004, {kHandleBase}, kHandleOps},
       {GetTypeDescription<Handle<Rules>>(), "Handle<Rules>", nullptr, 0x20004, {kHandleBase}, kHandleOps},
       {GetTypeDescription<Handle<AnimOrChore>>(), "Handle<AnimOrChore>", nullptr, 0x20004, {kHandleBase}, kHandleOps},

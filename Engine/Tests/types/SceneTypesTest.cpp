@@ -98,7 +98,7 @@ TEST_F(SceneTypesTest, ElementTypesAreDescribedAsRegistered) {
       {GetTypeDescription<Rules>(), "Rules", "rules", 0, {{"mFlags", 0}, {"mhLogicProps", 0}}, {74, 22}},
       {GetTypeDescription<SceneLock>(), "HandleLock<Scene>", nullptr, 0x4, {}, {74, 15, 23, 10, 9, 6}},
       {GetTypeDescription<Handle<Scene>>(), "Handle<Scene>", nullptr, 0x20004, {{"Baseclass_HandleBase", 0x10}},
-       {74, 15, 9, 6, 13, 24, 48, 10, 54}},
+       {74, 15, 9, 6, 13, 24, 48, 10, 54, 7}},
       {GetTypeDescription<R7ToonGradientRegion>(), "R7ToonGradientRegion", nullptr, 0,
        {{"mColor", 0}, {"mSize", 0}, {"mGradientSize", 0}}, {}},
       {GetTypeDescription<WalkPath>(), "WalkPath", nullptr, 0, {{"mName", 0}}, {74}},

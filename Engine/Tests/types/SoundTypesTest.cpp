@@ -121,7 +121,7 @@ TEST_F(SoundTypesTest, ElementTypesAreDescribedAsRegistered) {
        {{"mVal", 0x40, "int32"}, {"Baseclass_EnumBase", 0x10, "EnumBase"}}, {6, 10, 23, 9}},
       {GetTypeDescription<SoundEventNameBase>(), "SoundEventNameBase", nullptr, 0, {{"mEventGuid", 0, "Symbol"}}, {9}},
       {GetTypeDescription<SoundEventName<0>>(), "SoundEventName<0>", nullptr, 0,
-       {{"Baseclass_SoundEventNameBase", 0x10, "SoundEventNameBase"}}, {9}},
+       {{"Baseclass_SoundEventNameBase", 0x10, "SoundEventNameBase"}}, {9, 7, 48}},
       {GetTypeDescription<FootSteps::FootstepBank>(), "FootSteps::FootstepBank", nullptr, 0,
        {{"mSounds", 0, "DCArray<Handle<SoundData>>"}, {"mMaterialFootsteps", 0, materialSounds.c_str()}}, {}},
       {GetTypeDescription<Footsteps2::FootstepBank>(), "Footsteps2::FootstepBank", nullptr, 0,

@@ -1,70 +1,115 @@
 // AnimationMixerBase: the base of every mixer, the animated value that mixes
-// the values of several playing sources driving one target. Each entry is a
-// value with the controller that drives it, kept in the order they were
-// added. A mixer can feed an entry of another mixer; it then keeps a link to
-// that parent.
+// the values of several playing sources driving one target (a bone, a mover,
+// a property ...). Each entry (AnimationMixerValueInfo) pairs a value with the
+// controller that drives it; the base keeps the entries sorted by their
+// controllers' priorities, apart from those that contribute nothing, and the
+// subclasses (AnimationMixer<T>) mix the sorted entries in ComputeValue.
 //
-// Provisional: the mixing service's priorities, sorting, blend masks, fades
-// and per-entry options are not built; entries, their removal by controller
-// and the skipping of paused controllers are the least the mover needs.
+// Sorting is lazy: adding, removing and the controllers' change
+// notifications only mark the mixer and every mixer above it dirty
+// (eAnimValue_MixerDirty); the first reader sorts (Sort). A mixer can be the
+// value of another mixer's entry; it then keeps a link to that parent.
 //
-// Ownership: a mixer holds a count on each of its values and controllers and
-// is itself counted (AnimationValueInterfaceBase); a mixer flagged
-// eFlag_OwnedByHolder belongs to the entry that holds it. The parent link
-// owns nothing. Threads: main thread only.
+// Ownership: each entry holds one count on its controller and one on its
+// value (a value flagged eAnimValue_EngineCreated that nothing else counts is
+// therefore deleted with its entry), one reference and one lock on its
+// resource when it names one. Entries come from the "AnimationMixerValueInfo"
+// pool. A copied mixer starts without entries. The parent link owns nothing.
+// Threads: main thread only; nothing here locks.
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "animation/playback/PlaybackController.h"
 #include "animation/values/AnimationValueInterfaceBase.h"
+#include "containers/LinkedList.h"
+#include "handles/HandleBase.h"
 
 class AnimationMixerBase;
 
-// One mixer entry as its driving controller sees it: the controller keeps the
-// entries it drives in mMixerEntries (the links of family 1) and tells each
-// one when its active contribution, priority or additive mix changes; the
-// owning mixer then sorts again when it is next read.
-// Provisional: only the fields and notifications the controller uses are
-// here; the mixers' entry bookkeeping and sorting replace the bodies.
+// One entry of a mixer; linked into one of the mixer's two lists (family 0)
+// and into its controller's mMixerEntries (family 1).
 class AnimationMixerValueInfo : public ListNode<AnimationMixerValueInfo, 0>,
                                 public ListNode<AnimationMixerValueInfo, 1> {
  public:
-  void ContributionChanged(float oldValue, float newValue);  // marks the mixer dirty
-  void PriorityChanged(int32_t oldValue, int32_t newValue);  // marks the mixer dirty
-  void AdditiveMixChanged(float oldValue, float newValue);   // marks the mixer dirty
+  AnimationMixerValueInfo() = default;
+  AnimationMixerValueInfo(const AnimationMixerValueInfo&) = delete;
+  AnimationMixerValueInfo& operator=(const AnimationMixerValueInfo&) = delete;
+  ~AnimationMixerValueInfo();                       // cuts a child mixer's link; releases value, lock, controller
 
-  AnimationMixerBase* mpMixer = nullptr;             // the mixer that owns the entry
-  Ptr<PlaybackController> mpController;              // the driving controller
-  AnimationValueInterfaceBase* mpValue = nullptr;    // the contributing value
+  // Notifications from the controller; each marks the mixer dirty only when
+  // the change can alter the active set or the lowest additive priority.
+  void ContributionChanged(float oldValue, float newValue);  // crossing 1e-5
+  void PriorityChanged(int32_t oldValue, int32_t newValue);  // always
+  void AdditiveMixChanged(float oldValue, float newValue);   // crossing 1.0
+
+  static void* operator new(size_t size) noexcept;  // a block of the entry pool, or null
+  static void operator delete(void* block) noexcept;
+
+  AnimationMixerBase* mpMixer = nullptr;            // the mixer that owns the entry
+  Ptr<PlaybackController> mpController;             // the driving controller (counted)
+  Ptr<AnimationValueInterfaceBase> mpValue;         // the contributing value (counted)
+  HandleBase mhResource;                            // resource played from (one lock held); usually empty
+  const float* mpContributionScale = nullptr;       // the adder's weight; the first float counts
 };
 
 class AnimationMixerBase : public AnimationValueInterfaceBase {
  public:
-  enum : uint32_t {
-    eMixerFlag_SkipPausedControllers = 0x40000,      // entries whose root controller is paused count nothing
-  };
+  using EntryList = LinkedList<AnimationMixerValueInfo, 0>;
+  static constexpr int32_t kNoAdditivePriority = 9999999;
 
-  AnimationMixerBase() = default;
+  AnimationMixerBase() = default;                   // no entries, flags 0, no parent
+  // Name, flags, parent link and lowest additive priority; the entries stay
+  // with the source, so that each is released once.
+  AnimationMixerBase(const AnimationMixerBase& other);
+  AnimationMixerBase& operator=(const AnimationMixerBase&) = delete;
+  ~AnimationMixerBase() override;                   // frees every entry; nothing is marked dirty
 
+  // --- Operations of an animated value ---------------------------------------------------
   AnimationMixerBase* GetMixer() override { return this; }
-  // Brings the derived flags up to date. Provisional: entries are not
-  // sorted by priority yet; the dirty bit is only cleared.
-  void Sort() { mFlags &= ~uint32_t(eAnimValue_MixerDirty); }
-  void AddValue(PlaybackController* controller, AnimationValueInterfaceBase* value) override;  // appended
-  void RemoveValuesOf(PlaybackController* controller) override;                               // every entry of it
-  int32_t GetValueCount() const { return static_cast<int32_t>(mEntries.size()); }
+  bool IsConstant() const override { return false; }
+  bool IsEmpty() const override { return false; }   // also without entries
+  // Adds one entry, inactive until the next sort. A null resource scale
+  // weighs 1.0.
+  void AddValue(PlaybackController* controller, AnimationValueInterfaceBase* value, const HandleBase& resource,
+                const float* contributionScale) override;
+  void AddValue(PlaybackController* controller, AnimationValueInterfaceBase* value);  // no resource, weight 1
+  bool RemoveValuesOf(PlaybackController* controller) override;  // every entry of it; true when any went
 
-  uint32_t mMixerFlags = 0;                          // eMixerFlag_*
-  AnimationMixerBase* mpParentMixer = nullptr;       // the mixer fed by this one, or null
+  // --- Sorting and state ------------------------------------------------------------------
+  void Sort() {                                     // sorts when dirty
+    if (mFlags & eAnimValue_MixerDirty) SortValues();
+  }
+  void SortValues();                                // rebuilds both lists and the derived bits
+  void SetDirty();                                  // this mixer and every one above it
+  void SetAdditive(bool additive);                  // changes bit 0x10000; parents marked dirty
+  void SetEnabled(bool enabled);                    // changes bit 0x1; parents marked dirty
+  // The first entry (active list first) of the controller whose value's
+  // additive bit equals additive; null when none.
+  AnimationMixerValueInfo* FindValueInfo(PlaybackController* controller, bool additive);
+  int32_t GetValueCount() const { return mActiveValues.GetCount() + mInactiveValues.GetCount(); }
+
+  // Members, in the order of the object.
+  EntryList mInactiveValues;                        // added since the last sort, or contributing nothing
+  EntryList mActiveValues;                          // contributing, in descending controller priority
+  AnimationMixerBase* mpParentMixer = nullptr;      // the mixer one of whose entries holds this one
+  int32_t mLowestAdditivePriority = kNoAdditivePriority;  // lowest priority of an additive active entry
 
  protected:
-  struct Entry {
-    Ptr<PlaybackController> mpController;
-    Ptr<AnimationValueInterfaceBase> mpValue;
-  };
-  bool Counts(const Entry& entry) const;             // false when its paused root is to be skipped
+  // The shared block pool of the concrete mixer classes.
+  static void* PoolNew(size_t size) noexcept;
+  static void PoolDelete(void* block) noexcept;
 
-  std::vector<Entry> mEntries;                       // in the order they were added
+ private:
+  void AddValueInfo(PlaybackController* controller, AnimationValueInterfaceBase* value, const HandleBase& resource,
+                    const float* contributionScale);
+  void InsertActiveByPriority(AnimationMixerValueInfo* entry);
+  void MarkParentsDirty();
+  // Provisional: transition maps are not built yet, so no resource carries
+  // group priorities; the hook does nothing.
+  void ApplyGroupPriorities(const HandleBase& resource);
 };
+
+// An entry counts as active when its controller's active contribution is at
+// least this (a NaN does not).
+constexpr float kMixerActiveContribution = 1e-5f;

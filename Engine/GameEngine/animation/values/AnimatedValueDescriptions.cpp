@@ -3,6 +3,9 @@
 // the path key.
 #include "animation/values/AnimatedValueDescriptions.h"
 
+#include "animation/playback/MixerFactories.h"
+#include "animation/values/ComputedValues.h"
+#include "core/MainHeap.h"
 #include "meta/SerializedVersionInfo.h"
 
 void ObjectOpConstructNothing(void*) {}
@@ -95,13 +98,41 @@ void MetaBuilder<ScriptEnum>::BuildTypeDescription(MetaClassDescription& d) {
   static_assert(sizeof(ScriptEnum) == sizeof(String), "a ScriptEnum is its text");
   d.AddFlags(eMetaClassFlag_ScriptEnum);
   d.mpObjectOperations = GetTypeDescription<String>()->mpObjectOperations;
-  static MetaOperationDescription sOperations[3];
+  static MetaOperationDescription sOperations[5];
   MetaOperationList operations(d, sOperations);
+  operations.Add(eMetaOp_CreateAnimMixer, &CreateAnimMixer<AnimationMixer<ScriptEnum>>);
+  operations.Add(eMetaOp_CreateComputedValue, &CreateScriptEnumComputedValue);
   operations.Add(eMetaOp_Equivalence, &ScriptEnumEquivalence);
   operations.Add(eMetaOp_ToString, &ScriptEnumToString);
   operations.Add(eMetaOp_FromString, &ScriptEnumFromString);
   static MetaMemberDescription sMembers[1];
   MetaMemberList<ScriptEnum>(d, sMembers).Add("mCurValue", &ScriptEnum::mCurValue);
+}
+
+bool ScriptEnum::RegisterAnimatedOperations(MetaClassDescription& d) {
+  struct Operation {
+    int32_t mId;
+    MetaOperation mpFunction;
+  };
+  const Operation operations[] = {
+      {eMetaOp_CreateAnimMixer, &CreateAnimMixer<AnimationMixer<ScriptEnum>>},
+      {eMetaOp_CreateComputedValue, &CreateScriptEnumComputedValue},
+      {eMetaOp_Equivalence, &ScriptEnumEquivalence},
+      {eMetaOp_ToString, &ScriptEnumToString},
+      {eMetaOp_FromString, &ScriptEnumFromString},
+  };
+  // The records live as long as the heap-built description, which frees
+  // them when the registry shuts down.
+  for (const Operation& op : operations) {
+    if (d.GetOperationSpecialization(op.mId)) continue;
+    void* block = MainHeap::Alloc(sizeof(MetaOperationDescription), alignof(MetaOperationDescription));
+    if (!block) return false;
+    auto* record = ::new (block) MetaOperationDescription();
+    record->id = op.mId;
+    record->mpOpFn = op.mpFunction;
+    d.InstallSpecializedMetaOperation(record);
+  }
+  return true;
 }
 
 // --- CompressedPathBlockingValue::CompressedPathInfoKey ---------------------------------------

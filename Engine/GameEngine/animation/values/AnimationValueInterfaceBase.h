@@ -30,6 +30,7 @@
 #include "meta/MetaClassDescription.h"
 
 class AnimationMixerBase;
+class HandleBase;
 class PlaybackController;
 class MetaStream;
 struct AnimationValueArena;
@@ -87,10 +88,13 @@ class AnimationValueInterfaceBase {
   // playback at time, with the contribution behind `contribution` (null: 1).
   virtual void ComputeValue(void* /*pRecord*/, PlaybackController* /*controller*/, float /*time*/,
                             const float* /*contribution*/) {}
-  // Mixers take values with the controller that drives them; plain values
-  // ignore both calls.
-  virtual void AddValue(PlaybackController* /*controller*/, AnimationValueInterfaceBase* /*value*/) {}
-  virtual void RemoveValuesOf(PlaybackController* /*controller*/) {}
+  // Mixers take values with the controller that drives them, the resource
+  // the adder plays them from (an empty handle for most adders) and the
+  // address of the adder's weight (its first float counts; null: 1.0);
+  // plain values ignore both calls. RemoveValuesOf answers whether any went.
+  virtual void AddValue(PlaybackController* /*controller*/, AnimationValueInterfaceBase* /*value*/,
+                        const HandleBase& /*resource*/, const float* /*contributionScale*/) {}
+  virtual bool RemoveValuesOf(PlaybackController* /*controller*/) { return false; }
   virtual bool IsConstant() const { return false; }        // the same at every time
   virtual bool IsEmpty() const { return false; }           // no keys
   // Each non-null array receives, key by key, the time, the tangent mode and

@@ -13,6 +13,11 @@ struct ScriptEnum {
   explicit ScriptEnum(const String& value) : mCurValue(value) {}
   bool operator==(const ScriptEnum& other) const { return mCurValue == other.mCurValue; }
 
+  // Installs the five operations of ScriptEnum's own description (7 mixer,
+  // 48 computed value, 9, 23, 10) on a heap-built script enumeration
+  // description; false when memory ran out.
+  static bool RegisterAnimatedOperations(MetaClassDescription& d);
+
   String mCurValue;                                 // the enumerator's text; empty when unset
 };
 
@@ -20,7 +25,8 @@ template <> struct MetaTypeName<ScriptEnum> { static constexpr MetaName kName{"S
 
 // Flag 0x200; String's object operations; member "mCurValue" (String);
 // ids 9 (equal texts), 23 (copies the text out), 10 (assigns the text).
-// Provisional: ids 7 (mixer) and 48 (computed value) come with playback.
+// ids 7 (an AnimationMixer<ScriptEnum>) and 48 (a computed value of the
+// text, ComputedValues.h).
 template <> struct MetaBuilder<ScriptEnum> {
   static void BuildTypeDescription(MetaClassDescription& d);
 };

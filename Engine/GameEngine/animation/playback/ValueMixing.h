@@ -1,0 +1,174 @@
+// ValueMixing: the walk that every mixer of a plain value type and of a
+// resource handle runs over its sorted active entries, and the per-type steps
+// it calls (the mixers' own source files include it; nothing else does).
+//
+// The walk, in short: the active entries stand in descending priority; each
+// run of equal priority is a group. Within a group the entries whose result
+// counts (contribution above 1e-5) are averaged by their contributions (or,
+// for discrete types, the last one decides) and the group is as strong as its
+// strongest entry. Across groups the lowest group reached is the base and
+// each higher group pulls the result towards its own value by its strength
+// relative to the strongest group. The result is as strong as the strongest
+// group. At and above the mixer's lowest additive priority (the upper range)
+// the walk also tracks how much of the lower additive parts passes through
+// each group, and sums the additive parts with that weight. The walk stops
+// at a full group (above 0.99999) once nothing more can pass.
+//
+// A traits class per type supplies: Start (a fresh record), kAdditive with
+// Accumulate (the additive part), GroupBegin/GroupAdd (a group's value from
+// its counted records and their weights), Blend (the result towards a
+// group's value by a factor) and Finish (after all blending).
+//
+// Threads: main thread; the scratch records live on the call's stack.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "animation/playback/AnimationMixerBase.h"
+#include "animation/values/ComputedValue.h"
+
+namespace ValueMixing {
+
+constexpr float kCountThreshold = 1e-5f;    // a record counts above this
+constexpr float kFullGroup = 0.99999f;      // a group above this covers fully
+constexpr float kDivisorFloor = 1e-6f;      // sums and maxima are floored at this before dividing
+
+// Scratch records for one walk: on the stack for the usual handful of
+// entries, on the heap for unusually crowded mixers.
+template <class R>
+class ScratchRecords {
+ public:
+  static constexpr int32_t kInline = 8;
+  explicit ScratchRecords(int32_t count) {
+    if (count > kInline) {
+      mHeap.resize(static_cast<size_t>(count));
+      mpData = mHeap.data();
+    }
+  }
+  R& operator[](int32_t i) { return mpData[i]; }
+
+ private:
+  R mInline[kInline];
+  std::vector<R> mHeap;
+  R* mpData = mInline;
+};
+
+// The float product truncated towards zero, saturated to the int32 range;
+// a NaN gives 0 (a cast of an out-of-range float would be undefined).
+inline int32_t TruncateToInt32(float x) {
+  if (!(x == x)) return 0;
+  if (x >= 2147483647.0f) return INT32_MAX;
+  if (x <= -2147483648.0f) return INT32_MIN;
+  return static_cast<int32_t>(x);
+}
+
+// Wrapping 32-bit addition and subtraction (signed overflow would be undefined).
+inline int32_t WrapAdd(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+inline int32_t WrapSub(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
+// The walk for every type with one contribution per record.
+template <class T, class Traits>
+void Mix(AnimationMixerBase& mixer, ComputedValue<T>& out, const float* pContribution) {
+  const bool skipPaused = (mixer.mFlags & AnimationValueInterfaceBase::eAnimValue_IgnorePaused) != 0;
+  mixer.Sort();
+  const int32_t count = mixer.mActiveValues.GetCount();
+  if (count == 0) {
+    out.mContribution = 0.0f;
+    return;
+  }
+  const float incoming = pContribution ? *pContribution : 1.0f;
+  const int32_t lowestAdditive = mixer.mLowestAdditivePriority;
+
+  ScratchRecords<ComputedValue<T>> records(count);
+  ScratchRecords<ComputedValue<T>> groups(count);
+  int32_t groupCount = 0;
+  float passProduct = 1.0f;   // R: how much of the lower additive parts gets through
+  float groupPass = 1.0f;     // G: the current group's smallest pass-through
+  float strongest = 0.0f;     // M: the largest group contribution
+  int32_t counted = 0;        // n
+  float sum = 0.0f;           // S
+  T additive;
+  Traits::StartAdditive(additive);
+
+  AnimationMixerValueInfo* entry = mixer.mActiveValues.GetHead();
+  int32_t priority = entry->mpController->mPriority;
+  bool upper = priority >= lowestAdditive;
+
+  auto finishGroup = [&]() -> float {
+    const float divisor = sum > kDivisorFloor ? sum : kDivisorFloor;
+    const float inverse = 1.0f / divisor;
+    ComputedValue<T>& group = groups[groupCount++];
+    Traits::Start(group);
+    Traits::GroupBegin(group.mValue);
+    float largest = 0.0f;
+    for (int32_t i = 0; i < counted; ++i) {
+      Traits::GroupAdd(group.mValue, records[i].mValue, records[i].mContribution * inverse);
+      largest = std::max(largest, records[i].mContribution);
+    }
+    group.mContribution = largest;
+    strongest = std::max(strongest, largest);
+    return largest;
+  };
+
+  bool stopped = false;
+  for (; entry; entry = AnimationMixerBase::EntryList::Next(entry)) {
+    PlaybackController* controller = entry->mpController.get();
+    if (controller->mPriority != priority) {
+      if (upper) {
+        passProduct *= groupPass;
+        groupPass = 1.0f;
+      }
+      if (counted >= 1) {
+        const float closed = finishGroup();
+        if (closed > kFullGroup && (!upper || passProduct < kCountThreshold)) {
+          stopped = true;
+          break;
+        }
+      }
+      counted = 0;
+      sum = 0.0f;
+      priority = controller->mPriority;
+      if (upper && priority < lowestAdditive) upper = false;
+    }
+    const float own = controller->mFlags.Test(PlaybackController::eActive) ? controller->mContribution : 0.0f;
+    const float weight = (entry->mpContributionScale[0] * own) * incoming;
+    if (skipPaused && controller->IsPaused()) continue;
+
+    ComputedValue<T>& record = records[counted];
+    Traits::Start(record);
+    entry->mpValue->ComputeValue(&record, controller, controller->mEffectiveTime, &weight);
+    const float passThrough = record.mPassThrough;
+    if (record.mContribution > kCountThreshold) {
+      sum += record.mContribution;
+      ++counted;
+    }
+    if (upper) {
+      groupPass = std::min(groupPass, 1.0f + (passThrough * controller->mAdditiveMix - 1.0f) * weight);
+      if constexpr (Traits::kAdditive) {
+        if (passProduct > kCountThreshold) Traits::Accumulate(additive, record.mAdditiveValue, passProduct);
+      }
+    }
+  }
+  if (!stopped && counted >= 1 && sum > 0.0f) finishGroup();
+
+  if (groupCount > 0 && strongest > 0.0f) {
+    const float inverse = 1.0f / (strongest > kDivisorFloor ? strongest : kDivisorFloor);
+    Traits::Assign(out.mValue, groups[groupCount - 1].mValue);
+    for (int32_t i = groupCount - 2; i >= 0; --i) {
+      Traits::Blend(out.mValue, groups[i].mValue, groups[i].mContribution * inverse);
+    }
+    Traits::Finish(out.mValue);
+  }
+  out.mContribution = strongest;
+  out.mPassThrough = groupPass * passProduct;
+  Traits::Assign(out.mAdditiveValue, additive);
+}
+
+}  // namespace ValueMixing
