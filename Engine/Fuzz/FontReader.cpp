@@ -91,13 +91,6 @@ const MetaVersionTable& Versions() {
   return sVersions;
 }
 
-void Pump(R7Texture& t) {
-  for (int32_t i = 0; i < 100000 && t.IsReadPending(); ++i) {
-    AsyncStreamManager::Get()->ProcessCompletions(0);
-    if (t.IsReadPending()) std::this_thread::yield();
-  }
-}
-
 }  // namespace
 
 FuzzSeedList FuzzSeeds() {
@@ -119,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (R7Texture& page : font->mTexturePages) {
       page.MarkRequested();
       page.RequestAllSurfaces();
-      Pump(page);
+      FuzzPumpTextureReads(page);
     }
     for (uint32_t c : {0u, 32u, 65u, 200u, 0x263Au}) {
       const Font::GlyphInfo* glyph = font->GetGlyphInfo(c);

@@ -3,11 +3,15 @@
 // object, with the services of FuzzSeeds.h beneath. Include after it.
 #pragma once
 
+#include <thread>
+
 #include "D3D9/D3D9Shim.h"
 #include "platform/Thread.h"
 #include "render/device/R7RenderResource.h"
+#include "render/device/R7Texture.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderThread.h"
+#include "resources/AsyncStreamManager.h"
 
 // Starts the services, the render thread on this thread and a device over
 // the given maker, with its call log off: millions of inputs would only make
@@ -24,4 +28,13 @@ inline bool FuzzStartRecordingDevice(IDirect3D9* (*maker)(HWND)) {
   if (D3D9Shim::Recording* recording = D3D9Shim::GetRecording(RenderDevice::GetDevice()))
     recording->SetLogging(false);
   return true;
+}
+
+// Lets a texture's pending reads complete (bounded, so a read that never
+// finishes cannot hang the run).
+inline void FuzzPumpTextureReads(R7Texture& t) {
+  for (int32_t i = 0; i < 100000 && t.IsReadPending(); ++i) {
+    AsyncStreamManager::Get()->ProcessCompletions(0);
+    if (t.IsReadPending()) std::this_thread::yield();
+  }
 }

@@ -85,13 +85,6 @@ const MetaVersionTable& Versions() {
   return sVersions;
 }
 
-void Pump(R7Texture& t) {
-  for (int32_t i = 0; i < 100000 && t.IsReadPending(); ++i) {
-    AsyncStreamManager::Get()->ProcessCompletions(0);
-    if (t.IsReadPending()) std::this_thread::yield();
-  }
-}
-
 }  // namespace
 
 FuzzSeedList FuzzSeeds() {
@@ -121,12 +114,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (Meta::IsSuccess(result)) {
     texture->MarkRequested();
     texture->RequestMipLevels(2.5f);
-    Pump(*texture);
+    FuzzPumpTextureReads(*texture);
     R7Texture::AdvanceUpdateCounter();
     texture->ContinueStreaming();
-    Pump(*texture);
+    FuzzPumpTextureReads(*texture);
     texture->RequestAllSurfaces();
-    Pump(*texture);
+    FuzzPumpTextureReads(*texture);
     MetaStream writer;
     if (writer.BeginWriteToMemory(ResourceAddress(Symbol("fuzz-out.d3dtx")), 0))
       Meta::SerializeObject(texture, GetTypeDescription<R7Texture>(), nullptr, &writer);

@@ -139,6 +139,41 @@ class MethodOptimizedImpl : public MethodImplBase<F> {
   Method mMethod;
 };
 
+// A member-function binding that holds one count on its object while it
+// exists (through the object's PtrRefCountHook, which never deletes), so the
+// object outlives every callback that may still call it. Types whose bound
+// callbacks must keep their object alive specialise MethodOptimizedImpl on
+// this.
+template <class C, class F>
+class CountedMethodImpl : public MethodImplBase<F> {
+ public:
+  using Argument = typename MethodImplBase<F>::Argument;
+  using Method = void (C::*)(Argument);
+
+  CountedMethodImpl(C* target, Method method) : mpObject(target), mMethod(method) {
+    if (mpObject) PtrRefCountHook(mpObject, 1);
+  }
+  ~CountedMethodImpl() override {
+    if (mpObject) PtrRefCountHook(mpObject, -1);
+  }
+  bool Equals(const FunctionBase& other) const override {
+    const auto* same = dynamic_cast<const CountedMethodImpl*>(&other);
+    return same && same->mpObject == mpObject && same->mMethod == mMethod;
+  }
+  void* GetTarget() const override { return mpObject; }
+  void Call(const void* value, MetaClassDescription*) override {
+    if (mpObject) (mpObject->*mMethod)(FunctionDetail::ReadArgument<Argument>(value));
+  }
+
+  static void* operator new(size_t size) {
+    return PooledBlock::Alloc(&gPoolFunctionBase, size, "MethodOptimizedImpl");
+  }
+  static void operator delete(void* block, size_t size) { PooledBlock::Free(&gPoolFunctionBase, block, size); }
+
+  C* mpObject;
+  Method mMethod;
+};
+
 // A member-function binding of a property key that takes only values of its
 // own type: a key that holds something else (a game file's or a script's
 // mistake) changes nothing, instead of being read as the wrong type.

@@ -14,33 +14,9 @@
 #include "script/ScriptObject.h"
 
 template <class F>
-class MethodOptimizedImpl<ScriptObject, F> : public MethodImplBase<F> {
+class MethodOptimizedImpl<ScriptObject, F> : public CountedMethodImpl<ScriptObject, F> {
  public:
-  using Argument = typename MethodImplBase<F>::Argument;
-  using Method = void (ScriptObject::*)(Argument);
-
-  MethodOptimizedImpl(ScriptObject* target, Method method) : mpObject(target), mMethod(method) {
-    if (mpObject) PtrRefCountHook(mpObject, 1);
-  }
-  ~MethodOptimizedImpl() override {
-    if (mpObject) PtrRefCountHook(mpObject, -1);
-  }
-  bool Equals(const FunctionBase& other) const override {
-    const auto* same = dynamic_cast<const MethodOptimizedImpl*>(&other);
-    return same && same->mpObject == mpObject && same->mMethod == mMethod;
-  }
-  void* GetTarget() const override { return mpObject; }
-  void Call(const void* value, MetaClassDescription*) override {
-    if (mpObject) (mpObject->*mMethod)(FunctionDetail::ReadArgument<Argument>(value));
-  }
-
-  static void* operator new(size_t size) {
-    return PooledBlock::Alloc(&gPoolFunctionBase, size, "MethodOptimizedImpl");
-  }
-  static void operator delete(void* block, size_t size) { PooledBlock::Free(&gPoolFunctionBase, block, size); }
-
-  ScriptObject* mpObject;
-  Method mMethod;
+  using CountedMethodImpl<ScriptObject, F>::CountedMethodImpl;
 };
 
 using ScriptControllerWakeCallback = MethodOptimizedImpl<ScriptObject, void (*)(PlaybackController*)>;

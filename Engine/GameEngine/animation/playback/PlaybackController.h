@@ -215,33 +215,9 @@ template <> struct MetaBuilder<PlaybackController> {
 // A member function of a controller bound to it: holds one count on the
 // controller while it exists, so a bound callback keeps its controller.
 template <class F>
-class MethodOptimizedImpl<PlaybackController, F> : public MethodImplBase<F> {
+class MethodOptimizedImpl<PlaybackController, F> : public CountedMethodImpl<PlaybackController, F> {
  public:
-  using Argument = typename MethodImplBase<F>::Argument;
-  using Method = void (PlaybackController::*)(Argument);
-
-  MethodOptimizedImpl(PlaybackController* target, Method method) : mpObject(target), mMethod(method) {
-    if (mpObject) PtrRefCountHook(mpObject, 1);
-  }
-  ~MethodOptimizedImpl() override {
-    if (mpObject) PtrRefCountHook(mpObject, -1);
-  }
-  bool Equals(const FunctionBase& other) const override {
-    const auto* same = dynamic_cast<const MethodOptimizedImpl*>(&other);
-    return same && same->mpObject == mpObject && same->mMethod == mMethod;
-  }
-  void* GetTarget() const override { return mpObject; }
-  void Call(const void* value, MetaClassDescription*) override {
-    if (mpObject) (mpObject->*mMethod)(FunctionDetail::ReadArgument<Argument>(value));
-  }
-
-  static void* operator new(size_t size) {
-    return PooledBlock::Alloc(&gPoolFunctionBase, size, "MethodOptimizedImpl");
-  }
-  static void operator delete(void* block, size_t size) { PooledBlock::Free(&gPoolFunctionBase, block, size); }
-
-  PlaybackController* mpObject;
-  Method mMethod;
+  using CountedMethodImpl<PlaybackController, F>::CountedMethodImpl;
 };
 
 using PlaybackControllerCallback = MethodOptimizedImpl<PlaybackController, void (*)(PlaybackController*)>;
