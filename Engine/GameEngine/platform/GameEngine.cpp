@@ -356,8 +356,10 @@ void GameEngine::Shutdown() {
   CancelPendingSaves();
   EngineStep("RenderThread::FreeFrameInfo");  // 19
   // The pooled per-frame buffers and the static resources go first, while
-  // the device and its thread can still release what they hold: the last
-  // frames delete them.
+  // the device and its thread can still release what they hold. Frames still
+  // in flight may draw with the static shapes, whose buffers carry no frame
+  // stamp: the thread finishes them before the resources are handed over.
+  RenderThread::WaitForIdle();
   StaticRenderResources::Destroy();
   // Once the thread is idle no frame can use them: what the last frames
   // handed to the deferred release goes now, on the thread that owns the
