@@ -79,7 +79,7 @@ void FrameTimer::Update() {
       }
       mAverageFrameTime = count > 0 ? sum / static_cast<float>(count) : 0.0f;
     }
-    mTotalTime += mFrameTime;
+    mTotalTime.store(mTotalTime.load(std::memory_order_relaxed) + mFrameTime, std::memory_order_relaxed);
   }
 }
 

@@ -18,6 +18,7 @@
 // Threads: main thread only (updates and reads). Never allocates or locks.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 class FrameTimer {
@@ -42,7 +43,9 @@ class FrameTimer {
   float GetFrameTime() const { return mFrameTime; }                // game time step, seconds
   float GetRealFrameTime() const { return mRealFrameTime; }        // unclamped, unscaled, seconds
   float GetAverageFrameTime() const { return mAverageFrameTime; }  // mean of the ring's positive entries
-  float GetTotalTime() const { return mTotalTime; }                // sum of positive frame times
+  // Sum of positive frame times; also read by the render thread when it
+  // asks for texture reads, hence atomic.
+  float GetTotalTime() const { return mTotalTime.load(std::memory_order_relaxed); }
   float GetTimeScale() const { return mTimeScale; }                // 1.0 initially
   bool IsRingResetRequested() const { return mbRingResetRequest; } // the next positive frame clears
   float GetRingEntry(int32_t index) const;                         // ring[index mod 64]
@@ -56,7 +59,7 @@ class FrameTimer {
   float mFrameTime = 0.0f;
   float mRealFrameTime = 0.0f;
   float mAverageFrameTime = 0.0f;
-  float mTotalTime = 0.0f;
+  std::atomic<float> mTotalTime{0.0f};
   float mTimeScale = 1.0f;
   float mFixedStep = 0.0f;
   bool mbRingResetRequest = true;
