@@ -26,19 +26,6 @@
 
 namespace {
 
-IDirect3D9* MakeRecordingObject(HWND window) {
-  return D3D9Shim::CreateDirect3D9(D3D9Shim::Backend::kRecording, window, nullptr);
-}
-
-bool StartDevice() {
-  static const bool sStarted = [] {
-    if (!FuzzStartRecordingDevice(&MakeRecordingObject)) return false;
-    AsyncStreamManager::Create();
-    return true;
-  }();
-  return sStarted;
-}
-
 // A font of `pages` pages, page i of side 4 << i with its whole chain, and
 // a few glyphs spread over them (character 0 among them).
 Font* MakeFont(int32_t pages, bool unicode) {
@@ -94,13 +81,13 @@ const MetaVersionTable& Versions() {
 }  // namespace
 
 FuzzSeedList FuzzSeeds() {
-  StartDevice();
+  FuzzStartStreamingRecordingDevice();
   return {SeedOf(MakeFont(0, false)), SeedOf(MakeFont(1, false)), SeedOf(MakeFont(2, true)),
           SeedOf(MakeFont(3, false))};
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (!StartDevice() || size < 2 || size > (1u << 20)) return 0;
+  if (!FuzzStartStreamingRecordingDevice() || size < 2 || size > (1u << 20)) return 0;
   std::vector<uint8_t> bytes = FuzzMainAndDataStream(data, size, Versions());
 
   auto* font = new Font;

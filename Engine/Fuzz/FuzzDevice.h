@@ -38,3 +38,18 @@ inline void FuzzPumpTextureReads(R7Texture& t) {
     if (t.IsReadPending()) std::this_thread::yield();
   }
 }
+
+// A plain recording device (no capability profile) with the stream manager
+// that texture reads go through: what the texture-page readers need. Started
+// once; answers whether it exists.
+inline bool FuzzStartStreamingRecordingDevice() {
+  static const bool sStarted = [] {
+    IDirect3D9* (*maker)(HWND) = [](HWND window) {
+      return D3D9Shim::CreateDirect3D9(D3D9Shim::Backend::kRecording, window, nullptr);
+    };
+    if (!FuzzStartRecordingDevice(maker)) return false;
+    AsyncStreamManager::Create();
+    return true;
+  }();
+  return sStarted;
+}

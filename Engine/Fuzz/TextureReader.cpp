@@ -28,20 +28,6 @@
 
 namespace {
 
-IDirect3D9* MakeRecordingObject(HWND window) {
-  return D3D9Shim::CreateDirect3D9(D3D9Shim::Backend::kRecording, window, nullptr);
-}
-
-// The services, a recording device on this thread and the stream manager.
-bool StartDevice() {
-  static const bool sStarted = [] {
-    if (!FuzzStartRecordingDevice(&MakeRecordingObject)) return false;
-    AsyncStreamManager::Create();
-    return true;
-  }();
-  return sStarted;
-}
-
 // A texture of the given shape with every surface filled.
 R7Texture* MakeTexture(int32_t layout, int32_t format, uint16_t width, uint16_t height, uint16_t mips) {
   auto* t = new R7Texture;
@@ -88,7 +74,7 @@ const MetaVersionTable& Versions() {
 }  // namespace
 
 FuzzSeedList FuzzSeeds() {
-  StartDevice();
+  FuzzStartStreamingRecordingDevice();
   return {SeedOf(MakeTexture(eTextureLayout_2D, eSurface_ARGB8, 16, 8, 0)),
           SeedOf(MakeTexture(eTextureLayout_Cube, eSurface_A8, 4, 4, 2)),
           SeedOf(MakeTexture(eTextureLayout_2D, eSurface_DXT1, 16, 16, 0)),
@@ -96,7 +82,7 @@ FuzzSeedList FuzzSeeds() {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (!StartDevice() || size < 2 || size > (1u << 20)) return 0;
+  if (!FuzzStartStreamingRecordingDevice() || size < 2 || size > (1u << 20)) return 0;
   std::vector<uint8_t> bytes = FuzzMainAndDataStream(data, size, Versions());
 
   auto* texture = new R7Texture;

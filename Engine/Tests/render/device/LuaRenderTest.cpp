@@ -156,17 +156,7 @@ class LuaRenderTest : public DeviceFixture {
   // features give at the current quality.
   R7EffectBinary* AddBinary(int32_t type, uint32_t features, const std::set<uint32_t>& variances) {
     const int32_t quality = R7EffectManager::GetCurrentQuality();
-    auto* binary = new R7EffectBinary(type, features, quality);
-    for (uint32_t variance : variances) {
-      auto* data = new R7EffectBinaryDataHlsl_D3D;
-      data->mPlatform = ePlatform_PC;
-      data->mVariance = variance;
-      R7EffectBinaryDataCg::Pass pass;
-      const std::vector<uint8_t> blob = D3D9Shim::MakeShaderBlob(D3DPS_VERSION(3, 0), "void main() {}\n");
-      pass.mFragmentProgram.SetData(static_cast<int32_t>(blob.size()), blob.data());
-      data->mPasses.Add(pass);
-      binary->AddData(data);
-    }
+    auto* binary = MakeVarianceBinary(type, features, quality, variances);
     const Symbol name = R7EffectPreloadManager::GetEffectBinaryName(type, features, quality);
     mBinaries.emplace_back(
         ObjectCacheManager::Get()->AddObject(ResourceAddress(name), binary, GetTypeDescription<R7EffectBinary>()),

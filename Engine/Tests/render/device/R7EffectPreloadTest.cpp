@@ -25,7 +25,6 @@ namespace {
 
 using namespace rendertest;
 using Package = R7EffectPreloadPackage;
-using Data = R7EffectBinaryDataHlsl_D3D;
 
 // Steps of 1/16 s add up exactly, so recorded times compare exactly.
 constexpr float kStep = 0.0625f;
@@ -298,17 +297,7 @@ TEST_F(R7EffectPreloadTest, WrittenPackageIsSortedAndReadsBackByteExactly) {
 
 R7EffectBinary* R7EffectPreloadTest::AddBinary(int32_t type, uint32_t features, const std::set<uint32_t>& variances) {
   const int32_t quality = R7EffectManager::GetCurrentQuality();
-  auto* binary = new R7EffectBinary(type, features, quality);
-  for (uint32_t variance : variances) {
-    auto* data = new Data;
-    data->mPlatform = ePlatform_PC;
-    data->mVariance = variance;
-    R7EffectBinaryDataCg::Pass pass;
-    const std::vector<uint8_t> blob = D3D9Shim::MakeShaderBlob(D3DPS_VERSION(3, 0), "void main() {}\n");
-    pass.mFragmentProgram.SetData(static_cast<int32_t>(blob.size()), blob.data());
-    data->mPasses.Add(pass);
-    binary->AddData(data);
-  }
+  auto* binary = MakeVarianceBinary(type, features, quality, variances);
   const Symbol name = R7EffectPreloadManager::GetEffectBinaryName(type, features, quality);
   mBinaries.emplace_back(
       ObjectCacheManager::Get()->AddObject(ResourceAddress(name), binary, GetTypeDescription<R7EffectBinary>()),

@@ -1,6 +1,7 @@
 // A render device over a recording Direct3D object, for the device tests.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "handles/ObjectCacheManager.h"
 #include "platform/JobMemory.h"
 #include "render/device/EffectParameterCatalogue.h"
+#include "render/device/R7EffectBinary.h"
+#include "render/device/R7EffectBinaryData.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderThread.h"
 #include "render/device/StaticRenderResources.h"
@@ -19,6 +22,25 @@
 #include "resources/ResourceLogicalLocation.h"
 
 namespace rendertest {
+
+// An effect binary of the type and features at `quality` with one data per
+// variance, each a single pass whose pixel program is an empty GLSL body:
+// enough for lookups and preloading, never drawn.
+inline R7EffectBinary* MakeVarianceBinary(int32_t type, uint32_t features, int32_t quality,
+                                          const std::set<uint32_t>& variances) {
+  auto* binary = new R7EffectBinary(type, features, quality);
+  for (uint32_t variance : variances) {
+    auto* data = new R7EffectBinaryDataHlsl_D3D;
+    data->mPlatform = ePlatform_PC;
+    data->mVariance = variance;
+    R7EffectBinaryDataCg::Pass pass;
+    const std::vector<uint8_t> blob = D3D9Shim::MakeShaderBlob(D3DPS_VERSION(3, 0), "void main() {}\n");
+    pass.mFragmentProgram.SetData(static_cast<int32_t>(blob.size()), blob.data());
+    data->mPasses.Add(pass);
+    binary->AddData(data);
+  }
+  return binary;
+}
 
 inline D3D9Shim::RecordingProfile gProfile = D3D9Shim::RecordingProfile::ShaderModel3();
 
