@@ -1,16 +1,21 @@
 // RenderScene: views, camera entries and the camera blocks of a scene.
 #include "render/scene/RenderScene.h"
 
+#include <cmath>
 #include <cstdarg>
+#include <numbers>
 
 #include "render/device/EffectParameterTable.h"
 #include "render/device/R7EffectParameterType.h"
+#include "render/device/RenderDevice.h"
+#include "render/scene/EffectParameterPackers.h"
 #include "render/scene/RenderFrame.h"
 #include "render/scene/RenderFrameHeap.h"
 #include "render/scene/RenderParameterBlocks.h"
 #include "render/scene/RenderPass.h"
 #include "render/scene/RenderView.h"
 #include "scene/Camera.h"
+#include "scene/Scene.h"
 
 namespace {
 
@@ -18,7 +23,119 @@ constexpr int32_t kBufferCamera = 0;
 constexpr int32_t kBufferPost = 12;
 constexpr int32_t kBufferBrush = 13;
 
+// 1 / (2 tan(h / 2)) for the camera's horizontal field of view h (its
+// "Field of View" times its scale, in degrees); 0 for a field of view of
+// 0, where the packers fall back to their smallest factor.
+float FocalFactor(const Camera& camera) {
+  const float degrees = camera.mHFOV * camera.mHFOVScale;
+  const float span = 2.0f * std::tan(degrees * (std::numbers::pi_v<float> / 180.0f) * 0.5f);
+  return span != 0.0f ? 1.0f / span : 0.0f;
+}
+
+Color LinearIfGammaCorrect(Color color) {
+  if (RenderDevice::GetRenderPrefs().mbGammaCorrect) color.GammaToLinear();
+  return color;
+}
+
 }  // namespace
+
+void FillPostParameterInputs(Scene& scene, Camera& camera, int32_t width, int32_t height, PostParameterInputs& out) {
+  out = PostParameterInputs();
+  if (scene.mbFXLevelsEnabled) {
+    out.mLevelsWhite = scene.mFXLevelsWhitePoint;
+    out.mLevelsBlack = scene.mFXLevelsBlackPoint;
+    out.mLevelsIntensity = scene.mFXLevelsIntensity;
+  }
+  if (scene.mbFXTonemapEnabled) {
+    out.mTonemapIntensity = scene.mFXTonemapIntensity;
+    out.mTonemapWhite = scene.mFXTonemapWhitePoint;
+    out.mTonemapBlack = scene.mFXTonemapBlackPoint;
+    out.mFilmicPivot = scene.mFXTonemapFilmicPivot;
+    out.mFilmicShoulder = scene.mFXTonemapFilmicShoulderIntensity;
+    out.mFilmicToe = scene.mFXTonemapFilmicToeIntensity;
+    out.mFarWhite = scene.mFXTonemapFarWhitePoint;
+    out.mFarBlack = scene.mFXTonemapFarBlackPoint;
+    out.mFarPivot = scene.mFXTonemapFarFilmicPivot;
+    out.mFarShoulder = scene.mFXTonemapFarFilmicShoulderIntensity;
+    out.mFarToe = scene.mFXTonemapFarFilmicToeIntensity;
+  }
+  out.mBloomThreshold = scene.mFXBloomThreshold;
+  out.mBloomIntensity = scene.mFXBloomIntensity;
+
+  // Depth of field: the camera's own planes win over the scene's.
+  if (camera.mbDOFEnabled) {
+    camera.GetDepthOfField(out.mDofFar, out.mDofNear, out.mDofFarFalloff, out.mDofNearFalloff);
+  } else if (scene.mbFXDOFEnabled) {
+    out.mDofNear = scene.mFXDOFNear;
+    out.mDofFar = scene.mFXDOFFar;
+    out.mDofNearFalloff = scene.mFXDOFNearFalloff;
+    out.mDofFarFalloff = scene.mFXDOFFarFalloff;
+  }
+  if (camera.mbDOFEnabled || scene.mbFXDOFEnabled) {
+    out.mDofNearMax = scene.mFXDOFNearMax;
+    out.mDofFarMax = scene.mFXDOFFarMax;
+    out.mDofVignetteMax = scene.mFXDOFVignetteMax;
+    out.mFovAdjust = scene.mbFXDOFFOVAdjustEnabled ? 1 : 0;
+  }
+  if (scene.mbFXDOFAutoFocusEnabled) {
+    // The range of what the camera sees moves both planes; with nothing in
+    // view (the query leaves near beyond far) the far plane moves to the
+    // far clip, so that nothing is blurred as far away.
+    float first = 0.0f, second = 0.0f;
+    scene.GetAutoFocusRange(&camera, &first, &second);
+    if (first <= second) {
+      out.mAutoFocusNear = first;
+      out.mAutoFocusFar = second;
+    } else {
+      out.mAutoFocusNear = 0.0f;
+      out.mAutoFocusFar = camera.mFarClip;
+    }
+  }
+
+  if (scene.mbFXVignetteTintEnabled) out.mVignetteTint = LinearIfGammaCorrect(scene.mFXVignetteTint);
+  if (scene.mbFXVignetteTintEnabled || scene.mbFXVignetteDOFEnabled) {
+    out.mVignetteFalloff = scene.mFXVignetteFalloff;
+    out.mVignetteCenter = scene.mFXVignetteCenter;
+    out.mVignetteCorners = scene.mFXVignetteCorners;
+  }
+  if (camera.mFXRadialBlurActive) {
+    const Color& tint = camera.mFXRadialBlurTint;
+    out.mRadialBlurTint = LinearIfGammaCorrect(Color(tint.r, tint.g, tint.b, camera.mFXRadialBlurTintIntensity));
+    out.mRadialBlurInRadius = camera.mFXRadialBlurInnerRadius;
+    out.mRadialBlurOutRadius = camera.mFXRadialBlurOuterRadius;
+    out.mRadialBlurIntensity = camera.mFXRadialBlurIntensity;
+    out.mRadialBlurScale = camera.mFXRadialBlurScale;
+  }
+  out.mFarClip = camera.mFarClip;
+  out.mFocalFactor = FocalFactor(camera);
+  out.mWidth = width;
+  out.mHeight = height;
+  if (camera.mFXMotionBlurActive) out.mMotionBlurIntensity = camera.mFXMotionBlurIntensity;
+}
+
+void FillBrushParameterInputs(const Scene& scene, const Camera& camera, int32_t width, int32_t height,
+                              BrushParameterInputs& out) {
+  out = BrushParameterInputs();
+  out.mOutlineSize = scene.mFXBrushOutlineSize;
+  out.mOutlineThreshold = scene.mFXBrushOutlineThreshold;
+  out.mOutlineColorThreshold = scene.mFXBrushOutlineColorThreshold;
+  out.mOutlineFalloff = scene.mFXBrushOutlineFalloff;
+  out.mNearOutlineScale = scene.mFXBrushNearOutlineScale;
+  out.mFarPlane = scene.mFXBrushFarPlane;
+  out.mFarPlaneFalloff = scene.mFXBrushFarPlaneFalloff;
+  out.mNearScale = scene.mFXBrushNearScale;
+  out.mNearDetail = scene.mFXBrushNearDetail;
+  out.mFarScale = scene.mFXBrushFarScale;
+  out.mFarDetail = scene.mFXBrushFarDetail;
+  out.mFarPlaneMaxScale = scene.mFXBrushFarPlaneMaxScale;
+  out.mFarScaleBoost = scene.mFXBrushFarScaleBoost;
+  out.mFarClip = camera.mFarClip;
+  out.mFocalFactor = FocalFactor(camera);
+  camera.GetFieldOfView(out.mHorizontalFov, out.mVerticalFov);
+  out.mWidth = width;
+  out.mHeight = height;
+  out.mFovAdjust = scene.mbFXDOFFOVAdjustEnabled ? 1 : 0;
+}
 
 RenderScene::RenderScene(RenderFrame* frame, LinearHeap* heap, Scene* scene, bool afterEffects)
     : mpHeap(heap), mpFrame(frame), mpScene(scene), mbAfterEffects(afterEffects) {
@@ -90,8 +207,6 @@ void RenderScene::AppendPass(RenderPass* pass) {
   ++mPassCount;
 }
 
-// Provisional: BufferPost and BufferBrush of scenes with after effects are
-// written once the post-effect records and their writers exist.
 void RenderScene::Prepare() {
   for (RenderSceneCameraEntry* e = mpFirstCamera; e; e = e->mpNext) {
     float* block = e->mpTable ? e->mpTable->GetBlock(kBufferCamera) : nullptr;
@@ -102,5 +217,16 @@ void RenderScene::Prepare() {
     params.mTargetWidth = e->mTargetWidth;
     params.mTargetHeight = e->mTargetHeight;
     SetCameraParameterBuffer(block, params);
+    if (!mbAfterEffects || !mpScene) continue;
+    if (float* post = e->mpTable->GetBlock(kBufferPost)) {
+      PostParameterInputs inputs;
+      FillPostParameterInputs(*mpScene, *e->mpCamera, e->mTargetWidth, e->mTargetHeight, inputs);
+      PackPostParameters(post, inputs);
+    }
+    if (float* brush = e->mpTable->GetBlock(kBufferBrush)) {
+      BrushParameterInputs inputs;
+      FillBrushParameterInputs(*mpScene, *e->mpCamera, e->mTargetWidth, e->mTargetHeight, inputs);
+      PackBrushParameters(brush, inputs);
+    }
   }
 }

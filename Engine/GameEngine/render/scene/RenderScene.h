@@ -20,6 +20,8 @@ class RenderFrame;
 class RenderPass;
 class RenderView;
 class Scene;
+struct BrushParameterInputs;
+struct PostParameterInputs;
 struct RenderViewDesc;
 
 // The source of BufferScene.
@@ -31,6 +33,13 @@ struct RenderSceneConstants {
   float mFogFar = 0.0f;
   bool mbAfterEffects = false;
 };
+
+// The post and brush inputs of one camera at one target size: the scene's
+// after-effect settings (the fields of effects that are off stay 0), the
+// camera's own effect and lens values, and the target size in pixels.
+void FillPostParameterInputs(Scene& scene, Camera& camera, int32_t width, int32_t height, PostParameterInputs& out);
+void FillBrushParameterInputs(const Scene& scene, const Camera& camera, int32_t width, int32_t height,
+                              BrushParameterInputs& out);
 
 struct RenderSceneCameraEntry {
   RenderSceneCameraEntry* mpNext = nullptr;
@@ -54,7 +63,8 @@ class RenderScene {
   // viewport, made when none matches; null when the heap refused it.
   const EffectParameterChain* GetCameraEntry(Camera* camera, int32_t width, int32_t height,
                                              const RenderViewport& viewport);
-  // Writes every camera entry's camera block (at frame finish).
+  // Writes every camera entry's camera block and, in a scene with after
+  // effects, its post and brush blocks (at frame finish).
   void Prepare();
 
   const char* GetName() const { return mpName; }
