@@ -9,6 +9,8 @@ HandleLock<ResourceBundle>& Slot(int index) {
   return slots[index];
 }
 
+SaveIndicatorSource* gSaveIndicator = nullptr;
+
 }  // namespace
 
 Handle<ResourceBundle> SaveLoadManager::GetSourceBundle() { return Handle<ResourceBundle>(Slot(0)); }
@@ -32,3 +34,11 @@ void SaveLoadManager::Shutdown() {
   Slot(0) = HandleBase::kNullHandle;
   Slot(1) = HandleBase::kNullHandle;
 }
+
+bool SaveLoadManager::IsSaveIndicatorVisible() { return gSaveIndicator && gSaveIndicator->IsVisible(); }
+
+void SaveLoadManager::DrawSaveIndicator(RenderPass* pass) {
+  if (gSaveIndicator && pass) gSaveIndicator->Draw(pass);
+}
+
+void SaveLoadManager::SetSaveIndicatorSource(SaveIndicatorSource* source) { gSaveIndicator = source; }

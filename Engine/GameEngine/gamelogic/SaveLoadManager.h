@@ -7,6 +7,10 @@
 // it creates, links and carries over, the resource sets it records) is not
 // built yet; only the two handles that bundle writes read exist.
 //
+// The save indicator (the small animated picture shown while a game is being
+// saved) is reached through the manager: the scene render frame asks whether
+// it is visible and hands it a window-sized overlay pass to draw into.
+//
 // Ownership: both handles hold one lock on their records while set; Shutdown
 // releases them (before the handle table goes).
 // Threads: main thread.
@@ -14,6 +18,19 @@
 
 #include "handles/Handle.h"
 #include "resources/ResourceBundle.h"
+
+class RenderPass;
+
+// Provisional: the save indicator itself (its flip-book or spinner set-up,
+// frames, show count, minimum display time and the quad it draws) is not
+// built; until it is, whatever stands in for it plugs in here. Without one
+// the indicator is never visible and draws nothing.
+class SaveIndicatorSource {
+ public:
+  virtual ~SaveIndicatorSource() = default;
+  virtual bool IsVisible() = 0;                           // not hidden
+  virtual void Draw(RenderPass* pass) = 0;                // into the frame's overlay pass
+};
 
 class SaveLoadManager {
  public:
@@ -23,4 +40,9 @@ class SaveLoadManager {
   static void SetSecondBundle(const HandleBase& bundle);  // locked while held; null clears
   static bool PromoteSecondBundle();                      // a loaded second bundle becomes the source
   static void Shutdown();                                 // releases both handles
+
+  // --- Save indicator ----------------------------------------------------------------------
+  static bool IsSaveIndicatorVisible();                   // false without an indicator
+  static void DrawSaveIndicator(RenderPass* pass);        // nothing without an indicator or pass
+  static void SetSaveIndicatorSource(SaveIndicatorSource* source);  // not owned; null: none
 };

@@ -8,6 +8,7 @@
 #include "handles/WeakPointer.h"
 #include "platform/FrameTimer.h"
 #include "core/Color.h"
+#include "gamelogic/SaveLoadManager.h"
 #include "platform/GameWindow.h"
 #include "render/device/DebugDraw.h"
 #include "render/device/DynamicDrawData.h"
@@ -158,7 +159,7 @@ void AddPostEffectChain(Scene* scene, RenderScene* renderScene, RenderView** vie
 }
 
 // The overlay views of the game window, in the first RenderScene.
-void AddOverlayViews(RenderFrame* frame, RenderScene* first) {
+void AddOverlayViews(RenderFrame* frame, RenderScene* first, RenderContext& context) {
   Scene* scene = first->GetScene();
   Camera* camera = scene ? scene->GetActiveCamera() : nullptr;
   RenderViewDesc desc;
@@ -172,8 +173,18 @@ void AddOverlayViews(RenderFrame* frame, RenderScene* first) {
   if (b) b->AddDefaultPasses(RenderClear::None());
   // In play mode the cursors are drawn into the whole-window view.
   if (GameWindow* window = GameWindow::GetCurrent()) window->RenderOverlay(b);
-  // Provisional: the save indicator's pass comes with the save service's
-  // indicator; until then nothing is added for it.
+  if (b && SaveLoadManager::IsSaveIndicatorVisible()) {
+    // Over everything else in the window: a window-sized overlay pass,
+    // whose back buffer the frame's target counting leaves out.
+    RenderPassParams params;
+    params.mKind = eRenderPass_None;
+    params.mSortClass = 2;
+    params.mbToBackBuffer = true;
+    params.mbClearOnRetarget = false;
+    RenderPass* pass = b->AddPass(params, context);
+    if (pass) pass->SetName("Save Indicator");
+    SaveLoadManager::DrawSaveIndicator(pass);
+  }
 }
 
 }  // namespace
@@ -300,7 +311,7 @@ int32_t RecordSceneFrame(RenderFrame* frame, bool motionBlur, std::vector<Scene*
   submit.mFrameTime = FrameTimer::Get().GetFrameTime();
   for (Scene* s = Scene::GetSceneList().GetHead(); s; s = LinkedList<Scene, 0>::Next(s)) s->SubmitRenderObjects(submit);
 
-  if (!renderScenes.empty()) AddOverlayViews(frame, renderScenes[0]);
+  if (!renderScenes.empty()) AddOverlayViews(frame, renderScenes[0], *context);
   frame->Finalize(*context);
   return static_cast<int32_t>(renderScenes.size());
 }
@@ -341,6 +352,7 @@ bool RenderFullscreenTextureFrame(R7Texture* texture) {
     passParams.mbClearColor = passParams.mbClearDepth = passParams.mbClearStencil = true;
     RenderPass* pass = view ? view->AddPass(passParams, context) : nullptr;
     DebugDraw::DrawFullscreenTexture(pass, texture, Color(1.0f, 1.0f, 1.0f, 1.0f), true, false);
+    if (SaveLoadManager::IsSaveIndicatorVisible()) SaveLoadManager::DrawSaveIndicator(pass);
     frame->Finalize(context);
   }
   RenderThread::SubmitFrame();

@@ -36,7 +36,7 @@ bool CheckCameraMotionBlur();
 // Null when the frame heap refused it.
 RenderView* AddGameView(RenderFrame* frame);
 // A frame of its own that shows one texture over the whole game viewport,
-// keeping its aspect (the rest cleared to the background colour), drawn and
-// submitted now. True when a frame was opened.
-// Provisional: the save-and-load manager adds no draws of its own to it yet.
+// keeping its aspect (the rest cleared to the background colour), with the
+// save indicator over it while that is visible, drawn and submitted now.
+// True when a frame was opened.
 bool RenderFullscreenTextureFrame(R7Texture* texture);
