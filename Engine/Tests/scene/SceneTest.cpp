@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -1053,6 +1054,64 @@ TEST_F(SceneTest, TheDemoSceneWrittenBySceneBuildOpens) {
   ASSERT_NE(Agent::FindAgent(Symbol("fountain")), nullptr);
   EXPECT_EQ(Agent::FindAgent(Symbol("fountain"))->GetWorldPosition(), Vector3(0, 0, 5));
   EXPECT_TRUE(Agent::FindAgent(Symbol("cat"))->IsHidden());
+}
+
+// scenebuild run on a description where one file is the parent of two
+// agents, one of which also takes a module's file and keys of its own: the
+// tool ends cleanly (a leak fails it under the sanitizers) and the scene it
+// writes opens with every agent inheriting what it was given.
+TEST_F(SceneTest, SceneBuildGivesAgentsSharedFilesModuleFilesAndTheirOwnKeys) {
+  mFolder.Write("shared.scenedesc",
+                "scene shared.scene\n"
+                "agent shared.scene 0 0 0\n"
+                "agent left -1 0 0\n"
+                "agent right 1 0 0\n"
+                "float family.prop 3 Weight\n"
+                "parent left family.prop\n"
+                "parent right family.prop\n"
+                "module module_viewport.prop\n"
+                "parent right module_viewport.prop\n"
+                "symbol right left Viewport Camera\n");
+  const std::string built = mFolder.MakeFolder("built");
+  const std::string command = "./scenebuild " + mFolder.Path() + "shared.scenedesc " + built + " 2>" +
+                              mFolder.Path() + "errors.txt";
+  ASSERT_EQ(std::system(command.c_str()), 0) << "run from the build folder";
+  // What the tool wrote, found by name like the demo's packed data.
+  Ptr<ResourceConcreteLocation> folder =
+      ResourceConcreteLocation_Directory::FindOrCreate(Symbol("<Built>/"), String(built.c_str()), false);
+  ASSERT_TRUE(folder);
+  Ptr<ResourceLogicalLocation> master;
+  ResourceLogicalLocation::GetMaster(master);
+  master->AddChild(Symbol("Built"), 0, Ptr<ResourceLogicalLocation>(folder));
+
+  Scene::RequestOpen(ResourceAddress("shared.scene"), String());
+  Scene::UpdateScenes();
+  ASSERT_NE(Scene::FindSceneByName(Symbol("shared.scene")), nullptr);
+  Agent* left = Agent::FindAgent(Symbol("left"));
+  Agent* right = Agent::FindAgent(Symbol("right"));
+  ASSERT_NE(left, nullptr);
+  ASSERT_NE(right, nullptr);
+  for (Agent* agent : {left, right}) {
+    float weight = 0.0f;
+    EXPECT_TRUE(agent->GetAgentProperties()->GetKeyValue<float>(Symbol("Weight"), &weight, 1));
+    EXPECT_EQ(weight, 3.0f);
+  }
+  PropertySet* props = right->GetAgentProperties();
+  Symbol camera;
+  Vector2 size;
+  EXPECT_TRUE(props->GetKeyValue<Symbol>(Symbol("Viewport Camera"), &camera, 1));
+  EXPECT_EQ(camera, Symbol("left"));              // its own key over the module's default
+  EXPECT_TRUE(props->GetKeyValue<Vector2>(Symbol("Viewport Size"), &size, 1));
+  EXPECT_EQ(size, Vector2(0.2f, 0.2f));           // the module's default
+
+  // A module file cannot also be given keys by the description.
+  mFolder.Write("bad.scenedesc",
+                "scene bad.scene\n"
+                "module module_viewport.prop\n"
+                "symbol module_viewport.prop left Viewport Camera\n");
+  const std::string bad = "./scenebuild " + mFolder.Path() + "bad.scenedesc " + built + " 2>" +
+                          mFolder.Path() + "errors.txt";
+  EXPECT_NE(std::system(bad.c_str()), 0);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 //   scene <file name>                  the scene's name, e.g. courtyard.scene
 //   agent <name> <x> <y> <z>           an agent record at that start position
 //   hidden <name>                      the agent starts hidden
+//   module <props>                     a module's default file, written by the
+//                                      engine's own writer of that module
 //   float <props> <value> <key ...>    a number key of a property file
 //   vector <props> <x> <y> <z> <key ...>  a Vector3 key of a property file
 //   vector2 <props> <x> <y> <key ...>  a Vector2 key
@@ -16,6 +18,8 @@
 //   symbol <props> <word> <key ...>    a Symbol key (the word's text)
 //   string <props> <word> <key ...>    a String key
 //   parent <name> <props>              the agent's record inherits the file
+// A <props> ending in ".prop" names a property file; any other names an
+// agent, whose record takes the key itself (overriding what its files say).
 // Property files (e.g. module_camera.prop, which gives an agent that inherits
 // it a camera) are written beside the scene. The files go to
 // <output folder>/<file name>. Exit status 0 on success, 1 with a message on
@@ -29,6 +33,7 @@
 #include "meta/MetaResource.h"
 #include "resources/ResourceDirectory.h"
 #include "handles/HandleTable.h"
+#include "render/scene/RenderModuleProps.h"
 #include "scene/Scene.h"
 #include "types/EngineTypeRegistration.h"
 
@@ -42,9 +47,31 @@ int Fail(const std::string& message) {
 // A property file of the description: its set, cached under its name so
 // that records can name it as a parent.
 struct PropsFile {
-  PropertySet* mpSet = nullptr;                        // owned by the handle's record once attached
+  PropertySet* mpSet = nullptr;                        // attached to the handle's record; deleted at the end
   Handle<PropertySet> mHandle;
+  bool mbModule = false;                               // written by its module's own writer
 };
+
+// The module files the engine has writers for.
+struct ModuleWriter {
+  const char* mpFileName;
+  bool (*mpWrite)(const Ptr<ResourceConcreteLocation>& location);
+};
+const ModuleWriter kModuleWriters[] = {
+    {"module_viewport.prop", &WriteViewportModuleProps},
+    {"module_after_effect.prop", &WriteAfterEffectModuleProps},
+    {"module_lightprobe.prop", &WriteLightProbeModuleProps},
+};
+
+const ModuleWriter* FindModuleWriter(const std::string& fileName) {
+  for (const ModuleWriter& writer : kModuleWriters)
+    if (fileName == writer.mpFileName) return &writer;
+  return nullptr;
+}
+
+bool IsPropsFileName(const std::string& name) {
+  return name.size() > 5 && name.compare(name.size() - 5, 5, ".prop") == 0;
+}
 
 PropsFile& GetPropsFile(std::map<std::string, PropsFile>& files, const std::string& name) {
   PropsFile& file = files[name];
@@ -123,6 +150,35 @@ int Build(int argc, char** argv) {
 
   Scene scene;
   std::map<std::string, PropsFile> files;
+  // However the build ends: the records go first (their sets name the files
+  // as parents), then the files' sets. The handle table drops its records
+  // without deleting what they hold, so without this a set would outlive the
+  // tool, and the list of its children with it.
+  struct Release {
+    Scene& mScene;
+    std::map<std::string, PropsFile>& mFiles;
+    void Run() {
+      mScene.DeleteAllAgentInfos();
+      for (auto& [fileName, file] : mFiles) {
+        HandleObjectInfo* record = file.mHandle.GetHandleObjectInfo();
+        if (!record || record->mpObject != file.mpSet) continue;
+        record->SetObject(nullptr);
+        record->ClearFlags(HandleObjectInfo::eFlag_Loaded);
+        delete file.mpSet;
+        file.mpSet = nullptr;
+      }
+      mFiles.clear();
+    }
+    ~Release() { Run(); }
+  } release{scene, files};
+  // The set a key statement writes into: a property file's, or an agent
+  // record's own; null (after a message) when the agent is unknown.
+  auto keysOf = [&](const std::string& name, int number) -> PropertySet* {
+    if (IsPropsFileName(name)) return GetPropsFile(files, name).mpSet;
+    Scene::AgentInfo* record = scene.FindAgent(Symbol(name.c_str()));
+    if (!record) Fail("line " + std::to_string(number) + ": no agent " + name);
+    return record ? &record->mAgentSceneProps : nullptr;
+  };
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
     const size_t hash = line.find('#');
@@ -142,13 +198,17 @@ int Build(int argc, char** argv) {
       if (!record) return Fail("line " + std::to_string(number) + ": no agent " + name);
       const bool visible = false;
       record->mAgentSceneProps.SetKeyValue<bool>(Agent::kStartVisibilityKey, &visible, true);
+    } else if (verb == "module") {
+      if (!FindModuleWriter(name)) return Fail("line " + std::to_string(number) + ": no writer for " + name);
+      GetPropsFile(files, name).mbModule = true;
     } else if (verb == "float" || verb == "vector") {
       Vector3 v;
       if (!(words >> v.x) || (verb == "vector" && !(words >> v.y >> v.z)))
         return Fail("line " + std::to_string(number) + ": " + verb + " needs its value");
       const std::string key = RestOfLine(words);
       if (key.empty()) return Fail("line " + std::to_string(number) + ": a key name is missing");
-      PropertySet* set = GetPropsFile(files, name).mpSet;
+      PropertySet* set = keysOf(name, number);
+      if (!set) return 1;
       if (verb == "float") {
         set->SetKeyValue<float>(Symbol(key.c_str()), &v.x, true);
       } else {
@@ -156,7 +216,9 @@ int Build(int argc, char** argv) {
       }
     } else if (verb == "vector2" || verb == "bool" || verb == "int" || verb == "colour" || verb == "symbol" ||
                verb == "string") {
-      if (!SetTypedKey(verb, words, *GetPropsFile(files, name).mpSet))
+      PropertySet* set = keysOf(name, number);
+      if (!set) return 1;
+      if (!SetTypedKey(verb, words, *set))
         return Fail("line " + std::to_string(number) + ": " + verb + " needs its value and a key name");
     } else if (verb == "parent") {
       Scene::AgentInfo* record = scene.FindAgent(Symbol(name.c_str()));
@@ -169,10 +231,19 @@ int Build(int argc, char** argv) {
     }
   }
   if (scene.mName.empty()) return Fail("the description names no scene");
+  for (auto& [fileName, file] : files) {
+    if (file.mbModule && file.mpSet->GetNumKeys(false) > 0)
+      return Fail(fileName + " holds its module's defaults: give the agents their own keys instead");
+  }
 
   // Saved the way the engine saves any resource: through a folder location.
   std::string folder = argv[2];
   if (folder.empty() || folder.back() != '/') folder += '/';
+  // A module's writer merges into a file that is there; gone before the
+  // folder is listed, the file is written afresh with exactly the defaults.
+  for (auto& [fileName, file] : files) {
+    if (file.mbModule) std::remove((folder + fileName).c_str());
+  }
   Ptr<ResourceConcreteLocation> location =
       ResourceConcreteLocation_Directory::FindOrCreate(Symbol("<SceneBuild>/"), String(folder.c_str()), false);
   if (!location) return Fail("cannot open the folder " + folder);
@@ -180,11 +251,14 @@ int Build(int argc, char** argv) {
   std::string failed = scene.mName.c_str();
   for (auto& [fileName, file] : files) {
     if (!saved) break;
-    saved = Save(location, String(fileName.c_str()), file.mpSet, GetTypeDescription<PropertySet>());
     failed = fileName;
+    if (file.mbModule) {
+      saved = FindModuleWriter(fileName)->mpWrite(location);
+    } else {
+      saved = Save(location, String(fileName.c_str()), file.mpSet, GetTypeDescription<PropertySet>());
+    }
   }
-  scene.DeleteAllAgentInfos();                        // their sets name the files as parents
-  files.clear();
+  release.Run();
   location = nullptr;
   ResourceDirectory::DeleteAll();
   if (!saved) return Fail("cannot write " + folder + failed);
