@@ -1049,11 +1049,22 @@ TEST_F(SceneTest, TheDemoSceneWrittenBySceneBuildOpens) {
   Scene::UpdateScenes();
   Scene* courtyard = Scene::FindSceneByName(Symbol("courtyard.scene"));
   ASSERT_NE(courtyard, nullptr);
-  EXPECT_EQ(courtyard->mAgentList.GetCount(), 6);
+  EXPECT_EQ(courtyard->mAgentList.GetCount(), 7);
   EXPECT_EQ(courtyard->GetSceneAgent(), Agent::FindAgent(Symbol("courtyard.scene")));
   ASSERT_NE(Agent::FindAgent(Symbol("fountain")), nullptr);
   EXPECT_EQ(Agent::FindAgent(Symbol("fountain"))->GetWorldPosition(), Vector3(0, 0, 5));
   EXPECT_TRUE(Agent::FindAgent(Symbol("cat"))->IsHidden());
+  // The monitor's own keys name the second camera and place its rectangle.
+  Agent* monitor = Agent::FindAgent(Symbol("monitor"));
+  ASSERT_NE(monitor, nullptr);
+  Symbol shown;
+  Vector2 origin;
+  EXPECT_TRUE(monitor->GetAgentProperties()->GetKeyValue<Symbol>(Symbol("Viewport Camera"), &shown, 1));
+  EXPECT_TRUE(monitor->GetAgentProperties()->GetKeyValue<Vector2>(Symbol("Viewport Origin"), &origin, 1));
+  EXPECT_EQ(shown, Symbol("side_camera"));
+  EXPECT_EQ(origin, Vector2(0.75f, 0.05f));
+  ASSERT_NE(Agent::FindAgent(Symbol("side_camera")), nullptr);
+  EXPECT_EQ(Agent::FindAgent(Symbol("side_camera"))->GetWorldPosition(), Vector3(4, 1, -5));
 }
 
 // scenebuild run on a description where one file is the parent of two
