@@ -14,7 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "core/LinearHeap.h"
 #include "meta/MetaResource.h"
+#include "render/scene/RenderContext.h"
+#include "render/scene/RenderFrame.h"
+#include "render/scene/RenderObject_Viewport.h"
+#include "render/scene/RenderScene.h"
+#include "render/scene/RenderView.h"
+#include "scene/Camera.h"
 #include "resources/DataStreamBuffer.h"
 #include "resources/PreloadPackage.h"
 #include "resources/ResourceDirectory.h"
@@ -1038,13 +1045,16 @@ namespace {
 // The packed demo's scene, written by scenebuild from its description when
 // the demo is packed (the tests run in the build folder).
 TEST_F(SceneTest, TheDemoSceneWrittenBySceneBuildOpens) {
-  std::ifstream in("Demo/courtyard.scene", std::ios::binary);
-  ASSERT_TRUE(in) << "run from the build folder after the demo is packed";
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  Ptr<DataStream> file = mLocation->CreateResource(String("courtyard.scene"), eResourceAccess_Write);
-  ASSERT_TRUE(file);
-  ASSERT_TRUE(DataStreamCursor(file).WriteExact(bytes.data(), static_cast<uint32_t>(bytes.size())));
-  file = nullptr;
+  // The scene and the property files written beside it.
+  for (const char* name : {"courtyard.scene", "courtyard_fx.prop", "module_camera.prop", "module_viewport.prop"}) {
+    std::ifstream in(std::string("Demo/") + name, std::ios::binary);
+    ASSERT_TRUE(in) << name << ": run from the build folder after the demo is packed";
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Ptr<DataStream> file = mLocation->CreateResource(String(name), eResourceAccess_Write);
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(DataStreamCursor(file).WriteExact(bytes.data(), static_cast<uint32_t>(bytes.size())));
+  }
+  LoadAgentModuleProps();
   Scene::RequestOpen(ResourceAddress("courtyard.scene"), String());
   Scene::UpdateScenes();
   Scene* courtyard = Scene::FindSceneByName(Symbol("courtyard.scene"));
@@ -1063,8 +1073,30 @@ TEST_F(SceneTest, TheDemoSceneWrittenBySceneBuildOpens) {
   EXPECT_TRUE(monitor->GetAgentProperties()->GetKeyValue<Vector2>(Symbol("Viewport Origin"), &origin, 1));
   EXPECT_EQ(shown, Symbol("side_camera"));
   EXPECT_EQ(origin, Vector2(0.75f, 0.05f));
-  ASSERT_NE(Agent::FindAgent(Symbol("side_camera")), nullptr);
-  EXPECT_EQ(Agent::FindAgent(Symbol("side_camera"))->GetWorldPosition(), Vector3(4, 1, -5));
+  Agent* side = Agent::FindAgent(Symbol("side_camera"));
+  ASSERT_NE(side, nullptr);
+  EXPECT_EQ(side->GetWorldPosition(), Vector3(4, 1, -5));
+
+  // Its viewport draws the side camera over the top right corner, a fifth
+  // of the screen each way (the module file's default size).
+  auto* viewport = monitor->GetNode()->GetObjData<RenderObject_Viewport>(Symbol());
+  ASSERT_NE(viewport, nullptr);
+  Camera* sideCamera = side->GetNode()->GetObjData<Camera>(Symbol());
+  ASSERT_NE(sideCamera, nullptr);
+  EXPECT_NE(sideCamera, Agent::FindAgent(Symbol("camera"))->GetNode()->GetObjData<Camera>(Symbol()));
+  {
+    LinearHeap heap(0x10000);
+    RenderFrame frame(&heap, nullptr);
+    frame.CreateFrameParameters();
+    RenderContext context(&heap);
+    RenderView* view = viewport->CreateView(frame.AddScene(courtyard, true), context);
+    ASSERT_NE(view, nullptr);
+    const RenderViewDesc& d = view->GetParams();
+    EXPECT_EQ(d.mpCamera, sideCamera);
+    EXPECT_EQ(std::vector<float>(d.mViewport, d.mViewport + 4), (std::vector<float>{0.2f, 0.2f, 0.75f, 0.05f}));
+  }
+  Scene::RemoveAllScenes();
+  ReleaseAgentModuleProps();
 }
 
 // scenebuild run on a description where one file is the parent of two
