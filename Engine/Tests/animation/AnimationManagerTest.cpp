@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "AnimationTestSupport.h"
 #include "animation/playback/Animation.h"
@@ -13,6 +15,7 @@
 #include "animation/playback/LuaAnimatedValueBase.h"
 #include "animation/playback/PlaybackController.h"
 #include "core/Color.h"
+#include "gamelogic/EventLogMgr.h"
 #include "platform/Console.h"
 #include "scene/Mover.h"
 #include "scene/Node.h"
@@ -232,6 +235,26 @@ TEST_F(AnimationManagerTest, ForcedWritesAndEventsFollowEachNewContribution) {
   EXPECT_FALSE(node->mpMixer->mFlags & AnimationValueInterfaceBase::eAnimValue_PropertyMixer);
   EXPECT_NE(mAgent->GetRuntimeProperties()->GetKeyInfo(Symbol("Glow"), PropertySet::eLookup_Own), nullptr)
       << "made local and written once";
+
+  // With events on, each write records the agent and the controllers that
+  // make up the value, strongest first, until they cover it.
+  static std::vector<std::pair<std::string, double>> sData;
+  sData.clear();
+  EventLogMgr::SetDatumObserver([](const char* name, double value, int32_t, uint32_t) { sData.emplace_back(name, value); });
+  Manager(mAgent)->mbLogsEvents = true;
+  c->SetName(Symbol("glow"));
+  Animation over;
+  over.AddValue(PropertyValue<float>("Glow", 2.0f));
+  Ptr<PC> d = Play(over, 3, 0.5f);
+  d->SetName(Symbol("over"));
+  Frame();
+  EventLogMgr::SetDatumObserver(nullptr);
+  const std::vector<std::pair<std::string, double>> expected = {
+      {"Agent", static_cast<double>(static_cast<int64_t>(Symbol("fountain").GetCRC()))},
+      {"Controller", static_cast<double>(static_cast<int64_t>(Symbol("over").GetCRC()))},
+      {"Controller", static_cast<double>(static_cast<int64_t>(Symbol("glow").GetCRC()))}};
+  EXPECT_EQ(sData, expected);
+  EXPECT_EQ(EventLogMgr::GetOpenEventCount(), 0);
 }
 
 }  // namespace
