@@ -164,10 +164,13 @@ void AnimationManager::ApplyAnimation(const Ptr<PlaybackController>& controller,
   if (!controller || !animation || !agent) return;
   if (!controller->GetScene() && agent->GetScene()) controller->SetScene(agent->GetScene());
 
+  // Consumers that do not exist are skipped with their flag; only the mover
+  // is made on demand.
   Node* node = agent->GetNode();
   if ((flags & eSkeleton) && !HasSkeleton(agent)) flags &= ~eSkeleton;
+  Mover* mover = nullptr;
   if (flags & eMover) {
-    Mover* mover = node ? node->GetOrCreateObjData<Mover>(Symbol()) : nullptr;
+    mover = node ? node->GetOrCreateObjData<Mover>(Symbol()) : nullptr;
     if (mover) {
       mover->SetAgent(mpAgent);
       mover->AddController(controller.get());
@@ -175,17 +178,12 @@ void AnimationManager::ApplyAnimation(const Ptr<PlaybackController>& controller,
       flags &= ~eMover;
     }
   }
-  bool meshFound = true;
-  if ((flags & eMesh) && !HasMesh(agent)) {
-    flags &= ~eMesh;
-    meshFound = false;
-  }
-  if (!(flags & eMesh)) meshFound = false;
+  if ((flags & eMesh) && !HasMesh(agent)) flags &= ~eMesh;
+  const bool meshFound = (flags & eMesh) != 0;
 
   mpControllers.insert(controller);
   if (HandleObjectInfo* info = animation->GetHandleObjectInfo()) controller->AddResourceLock(info);
 
-  Mover* mover = (flags & eMover) && node ? node->GetObjData<Mover>(Symbol()) : nullptr;
   bool styleLooked = false;
   bool hasStyle = false;
   const int32_t count = animation->GetValueCount();
@@ -195,7 +193,7 @@ void AnimationManager::ApplyAnimation(const Ptr<PlaybackController>& controller,
     const int32_t kind = value->GetKindByte();
     if ((flags & eSkeleton) && (kind == eKindBone || kind == eKindSkeletonPose || kind == eKindRootBone))
       SkeletonAddAnimatedValue(agent, controller.get(), value);
-    if ((flags & eMover) && kind == eKindMover && mover) mover->AddAnimatedValue(controller.get(), value);
+    if (mover && kind == eKindMover) mover->AddAnimatedValue(controller.get(), value);
     if (flags & eMesh) {
       if (kind >= eKindMeshTextureFirst && kind <= eKindMeshTextureLast)
         MeshAddTextureAnimatedValue(agent, controller.get(), value);
@@ -391,18 +389,14 @@ void AnimationManager::RemoveControllerValues(PlaybackController* controller, An
 }
 
 void AnimationManager::KillAllControllers() {
-  int32_t stalled = 0;
   while (!mpControllers.empty()) {
-    const size_t before = mpControllers.size();
     Ptr<PlaybackController> controller = *mpControllers.begin();
     controller->Stop();
     controller->Kill();
     controller->mEndReachedCallbacks.RemoveCallbacksForTarget(this);
-    if (mpControllers.size() == before) {
-      // A controller whose end list no longer reaches this manager.
-      if (++stalled > kMaxStalledKillPasses) break;
-      mpControllers.erase(controller);
-    }
+    // A controller whose end list no longer reaches this manager is dropped
+    // here, so every pass makes progress and no count is left behind.
+    mpControllers.erase(controller);
   }
 }
 

@@ -81,7 +81,6 @@ class AnimationManager : public ListNode<AnimationManager, 0> {
     eKindMeshFirst = 64,
     eKindMeshLast = 96,
   };
-  static constexpr int32_t kMaxStalledKillPasses = 10;  // KillAllControllers gives up after more
 
   AnimationManager();                              // no agent; appended to the global list
   AnimationManager(const AnimationManager&) = delete;
@@ -97,7 +96,7 @@ class AnimationManager : public ListNode<AnimationManager, 0> {
   static void UpdateAll(int32_t flags);            // Update on every manager, in list order
   Ptr<PlaybackController> FindController(const Symbol& name) const;  // first of that name by address, or null
   void OnControllerKilled(PlaybackController* controller);  // the end-list callback of applied controllers
-  void KillAllControllers();
+  void KillAllControllers();                       // Stop and Kill each; the set ends empty
 
   static LinkedList<AnimationManager, 0>& GetList();
   // The node of key in the runtime (transient false) or transient set, or null.
