@@ -87,6 +87,23 @@ local scene = ThreadStart(function()
   io.write(string.format("courtyard camera: %s, field of view %g, fountain at screen (%.2f, %.2f), depth %g, picked: %s\n",
     camera and AgentGetName(camera) or "none", CameraGetFOV("camera"), fountain.x, fountain.y, fountain.z,
     picked and AgentGetName(picked) or "nothing"))
+
+  -- Animation: the fountain's glow loops on the two keys the courtyard gives
+  -- it while the guard walks its patrol (its placement goes through its
+  -- mover) and this thread waits for the walk to end; then the glow fades
+  -- out. Another thread prints the keys and the guard's place meanwhile.
+  local glow = PlayAnimationLooping("fountain", "fountain_glow.anm")
+  demo.glowReport = ThreadStart(function()
+    while true do
+      io.write(string.format("glow: intensity %.2f, offset %s; guard at %s\n",
+        AgentGetProperty("fountain", "glow_intensity") or 0, tostring(AgentGetProperty("fountain", "glow_offset")),
+        tostring(AgentGetPos(guard))))
+      Sleep(0.5)
+    end
+  end)
+  PlayAnimationAndWait(guard, "guard_patrol.anm")
+  demo.patrolled = true
+  if glow then ControllerFadeOut(glow, 0.5) end
 end)
 
 -- The background: the render device clears the game viewport to the
@@ -138,6 +155,7 @@ ThreadStart(function()
   ThreadKill(clock)
   ThreadKill(background)
   ThreadKill(cursor)
+  if demo.glowReport then ThreadKill(demo.glowReport) end
   -- The walker went round a square: it ends within one side of the start.
   demo.distance = VectorLength(demo.position)
   demo.done = true

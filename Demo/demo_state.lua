@@ -27,6 +27,8 @@ function state.reset()
   state.heading = Vector(0, 0, 1)
   state.sceneOpened = false
   state.guardPos = nil
+  state.glowReport = nil
+  state.patrolled = false
   state.backgroundChanges = 0
   state.cursorMoves = 0
   state.splashHeld = false

@@ -12,6 +12,7 @@
 #include "platform/Application.h"
 #include "platform/Cursor.h"
 #include "platform/EngineServiceHooks.h"
+#include "animation/playback/AnimationManager.h"
 #include "animation/playback/PlaybackController.h"
 #include "platform/FrameTimer.h"
 #include "platform/GameEngine.h"
@@ -183,7 +184,7 @@ bool GameEngine::Loop() {
     EngineStep("ChoreInst::UpdateAll");  // 6.12
     // Provisional: there are no chore instances yet.
     EngineStep("AnimationManager::UpdateAll");  // 6.13
-    // Provisional: there are no animation managers yet.
+    AnimationManager::UpdateAll(-2);  // skeletons bring their poses up to date on demand
     EngineStep("PropertySet::ProcessDeferredCallbacks");  // 6.14
     PropertySet::ProcessDeferredCallbacks();
     EngineStep("NavCam::UpdateAll");  // 6.15

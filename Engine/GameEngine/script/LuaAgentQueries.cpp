@@ -9,14 +9,14 @@
 // prints a message. An agent argument that names no agent gives the
 // function's "missing" answer (nil, false, an empty table or nothing).
 //
-// Provisional: the animation manager's playback controllers, the skeleton
-// instance and the mesh render object are not attached to agents yet;
-// AgentHasAlphaBlendedTexture, AgentGetControllers,
-// AgentGetPriorityOfHighestPriorityContoller, AgentHasNode and
+// Provisional: the skeleton instance and the mesh render object are not
+// attached to agents yet; AgentHasAlphaBlendedTexture, AgentHasNode and
 // AgentResetSkeletonHomogenousInfo answer as for an agent without them.
 #include <climits>
 #include <cmath>
 
+#include "animation/playback/AnimationManager.h"
+#include "animation/playback/PlaybackController.h"
 #include "containers/ContainerDescriptions.h"
 #include "containers/Map.h"
 #include "containers/Set.h"
@@ -26,6 +26,7 @@
 #include "scene/Agent.h"
 #include "scene/Camera.h"
 #include "scene/Mover.h"
+#include "scene/Node.h"
 #include "scene/Scene.h"
 #include "script/Lua.h"
 #include "script/LuaAgents.h"
@@ -61,12 +62,38 @@ Agent* ActiveCameraAgent(const Agent* agent) {
   return camera ? camera->GetAgent().get() : nullptr;
 }
 
-// Provisional: animation managers, skeleton instances and mesh render
-// objects are not attached to agents yet; these hooks answer as for an agent
-// that has none of them.
+// The agent's animation manager, or null; never made here.
+AnimationManager* FindAnimationManager(Agent* agent) {
+  Node* node = agent->GetNode();
+  return node ? node->GetObjData<AnimationManager>(Symbol()) : nullptr;
+}
+
+// Pushes a table of the manager's controllers (in set order); 0 without a manager.
+int32_t PushPlaybackControllers(lua_State* L, Agent* agent) {
+  AnimationManager* manager = FindAnimationManager(agent);
+  if (!manager) return 0;
+  lua_createtable(L, static_cast<int>(manager->mpControllers.size()), 0);
+  const int table = lua_gettop(L);
+  lua_Integer index = 1;
+  for (const Ptr<PlaybackController>& controller : manager->mpControllers) {
+    Ptr<ScriptObject> pushed;
+    PushValueToScript(pushed, L, controller.get(), GetTypeDescription<PlaybackController>());
+    lua_rawseti(L, table, index++);
+  }
+  return 1;
+}
+
+int32_t HighestControllerPriority(Agent* agent) {
+  int32_t highest = INT32_MIN;
+  if (AnimationManager* manager = FindAnimationManager(agent))
+    for (const Ptr<PlaybackController>& controller : manager->mpControllers)
+      if (controller && controller->mPriority > highest) highest = controller->mPriority;
+  return highest;
+}
+
+// Provisional: skeleton instances and mesh render objects are not attached
+// to agents yet; these hooks answer as for an agent that has neither.
 bool MeshDrawsAlphaBlended(Agent* /*agent*/) { return false; }
-int32_t PushPlaybackControllers(lua_State* /*L*/, Agent* /*agent*/) { return 0; }
-int32_t HighestControllerPriority(Agent* /*agent*/) { return INT32_MIN; }
 bool SkeletonHasNode(Agent* /*agent*/, const Symbol& /*name*/) { return false; }
 void ResetSkeletonHomogenousInfo(Agent* /*agent*/, lua_State* /*L*/, int /*index*/) {}
 

@@ -3,6 +3,7 @@
 
 #include "animation/playback/Animation.h"
 #include "animation/playback/MixerFactories.h"
+#include "animation/playback/ResourceGroupInfo.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/ComputedValues.h"
 #include "animation/values/CompressedKeyDescriptions.h"
@@ -352,4 +353,8 @@ void RegisterEngineTypes() {
   RegisterAnimatedValueTypes();
 
   RegisterContainerTypes();
+
+  // The value type of the animation-group file's keys, so that reading the
+  // file finds it by name.
+  GetTypeDescription<ResourceGroupInfo>();
 }

@@ -237,4 +237,10 @@ void AnimationMixerBase::SetEnabled(bool enabled) {
   MarkParentsDirty();
 }
 
-void AnimationMixerBase::ApplyGroupPriorities(const HandleBase&) {}
+void AnimationMixerBase::ApplyGroupPriorities(const HandleBase& resource) {
+  // Provisional: transition maps are not built yet. Once a resource can be
+  // one, each of its group infos, in key order, takes its priority from
+  // AnimationGroups::LookUpPriority (0 for a group the file lacks); the
+  // whole step is skipped when the map or the group file cannot be loaded.
+  (void)resource;
+}

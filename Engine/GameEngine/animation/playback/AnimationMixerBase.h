@@ -106,7 +106,8 @@ class AnimationMixerBase : public AnimationValueInterfaceBase {
   void InsertActiveByPriority(AnimationMixerValueInfo* entry);
   void MarkParentsDirty();
   // Provisional: transition maps are not built yet, so no resource carries
-  // group priorities; the hook does nothing.
+  // group infos; the hook does nothing (the group-file lookup it will use
+  // is AnimationGroups::LookUpPriority).
   void ApplyGroupPriorities(const HandleBase& resource);
 };
 

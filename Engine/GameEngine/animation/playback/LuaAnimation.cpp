@@ -6,17 +6,17 @@
 // an agent's script object. Missing agents and animations answer nil (play
 // functions, AnimationGetName), 0 (AnimationGetLength) or false.
 //
-// Provisional: the per-agent animation manager is not built, so the play
-// functions make, name, time and start the controller without applying the
-// animation's values to the agent (nothing but the caller holds the
-// controller then), and AnimationAddLuaEntry, which needs the
-// script-computed value, adds nothing and answers false.
+// Playing applies the animation through the agent's animation manager,
+// whose references keep the new controller alive until it ends.
 #include <cstdint>
 
 #include "animation/playback/Animation.h"
+#include "animation/playback/AnimationManager.h"
+#include "animation/playback/LuaAnimatedValueBase.h"
 #include "animation/playback/LuaControllers.h"
 #include "animation/playback/PlaybackController.h"
 #include "scene/Agent.h"
+#include "scene/Node.h"
 #include "script/Lua.h"
 #include "script/LuaAgents.h"
 #include "script/ScriptFunctionGroups.h"
@@ -45,9 +45,11 @@ Ptr<PlaybackController> Play(Agent* agent, Animation* animation, const int32_t* 
   controller->SetLength(animation->mLength);
   if (priority) controller->SetPriority(*priority);
   if (looping >= 0) controller->SetFlag(PlaybackController::eLooping, looping != 0);
-  // Provisional: AnimationManager::ApplyAnimation on the agent's manager
-  // (under the empty name) goes here once the manager exists.
-  (void)agent;
+  Node* node = agent->GetNode();
+  if (AnimationManager* manager = node ? node->GetOrCreateObjData<AnimationManager>(Symbol()) : nullptr) {
+    manager->mpAgent = Ptr<Agent>(agent);
+    manager->ApplyAnimation(controller, animation, -1);
+  }
   controller->SetName(animation->mName);
   controller->Play();
   return controller;
@@ -126,15 +128,23 @@ int luaPlayAnimationLooping(lua_State* L) {
   return 1;
 }
 
-// Provisional: the script-computed value is not built. The arguments are
-// checked as the value's reader will need them (an available animation and
-// a table); nothing is added, so the answer is false.
+// An animation that cannot be had answers false and adds nothing; so does a
+// second argument that is no table, or a table whose "data_type" names no
+// registered type (both also a script error).
 int luaAnimationAddLuaEntry(lua_State* L) {
   Animation* animation = AnimationArgument(L, 1);
-  const bool table = lua_istable(L, 2);
+  bool added = false;
+  if (animation) {
+    auto* value = new LuaAnimatedValueBase();
+    if (value->InitFromTable(L, 2)) {
+      added = animation->AddValue(value);  // the list's count owns it, also when it cannot grow
+    } else {
+      delete value;
+      ScriptManager::ReportScriptError();
+    }
+  }
   lua_settop(L, 0);
-  if (animation && !table) ScriptManager::ReportScriptError();
-  lua_pushboolean(L, false);
+  lua_pushboolean(L, added);
   return 1;
 }
 

@@ -1,0 +1,168 @@
+// One frame of animated property keys: N agents, each playing two looping
+// animations (priorities 2 and 1, the upper one at contribution 0.5) on the
+// same three float keys; the frame is one controller update and one manager
+// update, which mixes each key and writes it into the agent's runtime set.
+// Beside it the same keyframed evaluations and weighted blends into plain
+// floats: the cost of the mixers, computed values and property writes over
+// the bare evaluation.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "animation/playback/Animation.h"
+#include "animation/playback/AnimationManager.h"
+#include "animation/playback/PlaybackController.h"
+#include "animation/values/AnimatedValueDescriptions.h"
+#include "core/Blowfish.h"
+#include "handles/HandleTable.h"
+#include "handles/ObjectCacheManager.h"
+#include "handles/PropertySet.h"
+#include "platform/JobMemory.h"
+#include "resources/ResourceLogicalLocation.h"
+#include "scene/Agent.h"
+#include "scene/Node.h"
+#include "scene/Scene.h"
+#include "types/EngineTypeRegistration.h"
+
+namespace {
+
+void EnsureServices() {
+  static const bool sReady = [] {
+    JobMemory::Create();
+    Blowfish::InitSharedInstance();
+    RegisterEngineTypes();
+    ResourceLogicalLocation::CreateMaster();
+    HandleTable::CreateHandleTable();
+    ObjectCacheManager::Create();
+    return true;
+  }();
+  (void)sReady;
+}
+
+const char* const kKeys[3] = {"Glow", "Height", "Spin"};
+constexpr float kStep = 1.0f / 60.0f;
+
+// A looping float curve of four keys; each key and animation a little different.
+KeyframedValue<float>* Curve(const char* key, float scale) {
+  auto* v = new KeyframedValue<float>();
+  v->mName = Symbol(key);
+  v->SetKind(AnimationManager::eKindProperty);
+  const float values[4] = {0.0f, 1.0f, 0.25f, 0.0f};
+  for (int i = 0; i < 4; ++i) {
+    KeyframedSample<float> s;
+    s.mTime = 0.5f * static_cast<float>(i);
+    s.mValue = values[i] * scale;
+    s.mTangentMode = 2;
+    v->mSamples.Add(s);
+  }
+  v->RecomputeReciprocals();
+  return v;
+}
+
+struct World {
+  Scene mScene;
+  std::vector<Ptr<Agent>> mAgents;
+  Animation mHigh, mLow;
+  std::vector<Ptr<PlaybackController>> mControllers;
+
+  explicit World(int32_t count) {
+    mScene.mName = "bench";
+    mScene.mbActive = true;
+    for (int k = 0; k < 3; ++k) {
+      mHigh.AddValue(Curve(kKeys[k], 2.0f + static_cast<float>(k)));
+      mLow.AddValue(Curve(kKeys[k], 1.0f + static_cast<float>(k)));
+    }
+    for (int32_t i = 0; i < count; ++i) {
+      const std::string name = "agent" + std::to_string(i);
+      Ptr<Agent> agent = Agent::Create(String(name.c_str()), &mScene);
+      Handle<PropertySet> props = Agent::CreateAgentProperties(String(name.c_str()));
+      auto* runtimeSet = new PropertySet;
+      Handle<PropertySet> runtime(HandleTable::Get()->CreateHandleForObject(
+          runtimeSet, GetTypeDescription<PropertySet>(), true, Symbol(("runtime " + name).c_str())));
+      runtimeSet->AdoptSelfRecord(runtime.GetHandleObjectInfo());
+      props.Get()->AddParent(agent->GetTransientPropertiesHandle(), false, false, false, false);
+      agent->GetTransientPropertiesHandle().Get()->AddParent(runtime, false, false, false, false);
+      for (const char* key : kKeys) {
+        const float zero = 0.0f;
+        runtimeSet->SetKeyValue<float>(Symbol(key), &zero, true);
+      }
+      agent->SetPropertySets(props, runtime);
+      auto* manager = agent->GetNode()->GetOrCreateObjData<AnimationManager>(Symbol());
+      manager->mpAgent = agent;
+      for (int a = 0; a < 2; ++a) {
+        Ptr<PlaybackController> c(new PlaybackController());
+        c->SetLength(1.5f);
+        c->SetPriority(a == 0 ? 2 : 1);
+        c->SetContribution(a == 0 ? 0.5f : 1.0f);
+        c->SetFlag(PlaybackController::eLooping);
+        manager->ApplyAnimation(c, a == 0 ? &mHigh : &mLow, AnimationManager::eProperties);
+        c->Play();
+        c->SetTime(0.01f * static_cast<float>(i));
+        mControllers.push_back(c);
+      }
+      mAgents.push_back(agent);
+    }
+  }
+  ~World() {
+    mControllers.clear();
+    for (Ptr<Agent>& agent : mAgents) Agent::Destroy(agent);
+    PlaybackController::KillAll();
+  }
+};
+
+void BM_AnimatedPropertiesFrame(benchmark::State& state) {
+  EnsureServices();
+  const int32_t count = static_cast<int32_t>(state.range(0));
+  World world(count);
+  for (auto _ : state) {
+    PlaybackController::UpdateAll(kStep, kStep);
+    AnimationManager::UpdateAll(-2);
+  }
+  float check = 0.0f;
+  world.mAgents[0]->GetRuntimeProperties()->GetKeyValue<float>(Symbol("Glow"), &check, 1);
+  benchmark::DoNotOptimize(check);
+  state.SetItemsProcessed(state.iterations() * count * 3);
+}
+BENCHMARK(BM_AnimatedPropertiesFrame)->Arg(100);
+
+// The same six evaluations per agent and the two-group blend (upper at 0.5
+// over lower at 1.0) into plain floats, the times advanced by hand.
+void BM_PropertyBlendRaw(benchmark::State& state) {
+  EnsureServices();
+  const int32_t count = static_cast<int32_t>(state.range(0));
+  std::vector<KeyframedValue<float>*> high, low;
+  for (int k = 0; k < 3; ++k) {
+    high.push_back(Curve(kKeys[k], 2.0f + static_cast<float>(k)));
+    low.push_back(Curve(kKeys[k], 1.0f + static_cast<float>(k)));
+  }
+  std::vector<float> times(static_cast<size_t>(count) * 2), out(static_cast<size_t>(count) * 3);
+  for (int32_t i = 0; i < count; ++i) times[2 * i] = times[2 * i + 1] = 0.01f * static_cast<float>(i);
+  const float full = 1.0f;
+  for (auto _ : state) {
+    for (int32_t i = 0; i < count; ++i) {
+      for (int a = 0; a < 2; ++a) {
+        float& t = times[2 * i + a];
+        t += kStep;
+        if (t >= 1.5f) t -= 1.5f;
+      }
+      for (int k = 0; k < 3; ++k) {
+        ComputedValue<float> upper, lower;
+        high[k]->ComputeValue(&upper, nullptr, times[2 * i], &full);
+        low[k]->ComputeValue(&lower, nullptr, times[2 * i + 1], &full);
+        const float c = 0.5f * upper.mContribution;
+        out[3 * i + k] = upper.mValue * c + lower.mValue * (1.0f - c);
+      }
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  for (int k = 0; k < 3; ++k) {
+    delete high[k];
+    delete low[k];
+  }
+  state.SetItemsProcessed(state.iterations() * count * 3);
+}
+BENCHMARK(BM_PropertyBlendRaw)->Arg(100);
+
+}  // namespace

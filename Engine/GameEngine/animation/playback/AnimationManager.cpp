@@ -1,0 +1,430 @@
+// AnimationManager: routing applied values, the per-frame property writes and
+// the clean-up when a controller ends.
+#include "animation/playback/AnimationManager.h"
+
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+
+#include "animation/playback/Animation.h"
+#include "animation/playback/MixerFactories.h"
+#include "animation/playback/PlaybackController.h"
+#include "core/MemoryPool.h"
+#include "gamelogic/EventLogMgr.h"
+#include "handles/ComputedValueHandle.h"
+#include "handles/FunctionBase.h"
+#include "handles/PropertySet.h"
+#include "meta/CoreTypeDescriptions.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/Meta.h"
+#include "meta/MetaMemberDescription.h"
+#include "scene/Agent.h"
+#include "scene/Mover.h"
+#include "scene/Node.h"
+
+namespace {
+
+using EndSignature = void (*)(PlaybackController*);
+
+// On a property mixer: the next update writes the key even when its value
+// did not change (set whenever a controller adds to the key).
+constexpr uint32_t kWritePending = AnimationValueInterfaceBase::eAnimValue_PropertyMixer;
+constexpr uint32_t kTransientValue = AnimationValueInterfaceBase::eAnimValue_Behaviour2;
+
+// Values smaller than this are copied onto the stack; larger ones go to the heap.
+constexpr size_t kValueBufferSize = 256;
+constexpr size_t kComputedBufferSize = 1024;
+// Every key is mixed at full strength.
+constexpr float kFullContribution = 1.0f;
+
+// --- Consumers built elsewhere -------------------------------------------------------------
+// Provisional: skeleton instances, the mesh render object's animated values
+// and the style module are not built yet. These hooks stand where the
+// manager hands values to them, asks them to update and to drop a
+// controller's values; each answers "not taken" or does nothing, so values of
+// those kinds are ignored as for an agent without the consumer.
+bool SkeletonAddAnimatedValue(Agent*, PlaybackController*, AnimationValueInterfaceBase*) { return false; }
+void SkeletonRemoveValuesOf(Agent*, PlaybackController*) {}
+void SkeletonUpdatePose(Agent*) {}
+bool MeshAddTextureAnimatedValue(Agent*, PlaybackController*, AnimationValueInterfaceBase*) { return false; }
+bool MeshAddAnimatedValue(Agent*, PlaybackController*, AnimationValueInterfaceBase*) { return false; }
+void MeshRemoveValuesOf(Agent*, PlaybackController*) {}
+void MeshUpdateAnimation(Agent*) {}
+bool MeshPrepare(Agent*) { return false; }         // publishes the mesh's material keys; true when it has some
+bool HasSkeleton(Agent*) { return false; }
+bool HasMesh(Agent*) { return false; }
+bool StyleAddAnimatedValue(Agent*, PlaybackController*, AnimationValueInterfaceBase*) { return false; }
+void StyleRemoveValuesOf(Agent*, PlaybackController*) {}
+bool HasStyle(Agent*) { return false; }
+
+PropertySet* RuntimeSet(Agent* agent) { return agent ? agent->GetRuntimeProperties() : nullptr; }
+PropertySet* TransientSet(Agent* agent) { return agent ? &agent->mAgentTransientProps : nullptr; }
+
+// A value of one type in a stack buffer, or on the heap when it is large;
+// constructed by the caller, destroyed here.
+class ValueBuffer {
+ public:
+  explicit ValueBuffer(MetaClassDescription* type) : mpType(type) {
+    mpMemory = type->mClassSize <= sizeof(mStorage) ? static_cast<void*>(mStorage) : std::malloc(type->mClassSize);
+  }
+  ~ValueBuffer() {
+    if (mbBuilt) mpType->Destroy(mpMemory);
+    if (mpMemory != static_cast<void*>(mStorage)) std::free(mpMemory);
+  }
+  ValueBuffer(const ValueBuffer&) = delete;
+  ValueBuffer& operator=(const ValueBuffer&) = delete;
+
+  void* Get() const { return mpMemory; }
+  bool IsBuilt() const { return mbBuilt; }
+  bool CopyFrom(const void* source, MetaClassDescription* sourceType) {
+    if (!mpMemory) return false;
+    if (sourceType == mpType) {
+      mpType->CopyConstruct(mpMemory, source);
+      mbBuilt = true;
+      return true;
+    }
+    // Another type: converted by the target type's own conversion.
+    mpType->Construct(mpMemory);
+    mbBuilt = true;
+    ConvertFromInfo info;
+    info.mpFromObject = source;
+    info.mpFromObjDescription = sourceType;
+    return Meta::PerformOperation(mpMemory, mpType, nullptr, eMetaOp_ConvertFrom, &info) == eMetaOpResult_Succeeded;
+  }
+
+ private:
+  MetaClassDescription* mpType;
+  void* mpMemory = nullptr;
+  bool mbBuilt = false;
+  alignas(16) unsigned char mStorage[kValueBufferSize];
+};
+
+bool Equivalent(const void* a, const void* b, MetaClassDescription* type) {
+  EquivalenceInfo info;
+  info.mpOtherObject = b;
+  Meta::PerformOperation(const_cast<void*>(a), type, nullptr, eMetaOp_Equivalence, &info);
+  return info.mbEqual;
+}
+
+}  // namespace
+
+// --- AnimatedPropertyValue -------------------------------------------------------------------
+
+AnimatedPropertyValue::~AnimatedPropertyValue() {
+  delete mpSetter;
+  mpSetter = nullptr;
+  mpMixer = nullptr;
+}
+
+void* AnimatedPropertyValue::operator new(size_t size) noexcept {
+  return PooledBlock::Alloc(nullptr, size, "AnimatedPropertyValue");
+}
+
+void AnimatedPropertyValue::operator delete(void* block, size_t size) noexcept {
+  PooledBlock::Free(nullptr, block, size);
+}
+
+// --- Life ----------------------------------------------------------------------------------------
+
+LinkedList<AnimationManager, 0>& AnimationManager::GetList() {
+  static LinkedList<AnimationManager, 0> list;
+  return list;
+}
+
+namespace {
+// The manager UpdateAll goes to next; moved on when that one goes away.
+AnimationManager* sWalkNext = nullptr;
+}  // namespace
+
+AnimationManager::AnimationManager() { GetList().InsertBefore(nullptr, this); }
+
+AnimationManager::~AnimationManager() {
+  if (sWalkNext == this) sWalkNext = LinkedList<AnimationManager, 0>::Next(this);
+  GetList().Remove(this);
+  KillAllControllers();
+  DisposeAll(mRuntimePropertyValues);
+  DisposeAll(mTransientPropertyValues);
+  mpControllers.clear();
+  mpAgent = nullptr;
+}
+
+void AnimationManager::DisposeAll(AnimatedPropertyValueSet& nodes) {
+  while (!nodes.empty()) {
+    AnimatedPropertyValue& node = *nodes.begin();
+    nodes.erase(nodes.iterator_to(node));
+    delete &node;
+  }
+}
+
+// --- Applying ------------------------------------------------------------------------------------
+
+void AnimationManager::ApplyAnimation(const Ptr<PlaybackController>& controller, Animation* animation,
+                                      int32_t flags) {
+  Agent* agent = mpAgent.get();
+  if (!controller || !animation || !agent) return;
+  if (!controller->GetScene() && agent->GetScene()) controller->SetScene(agent->GetScene());
+
+  // Consumers that do not exist are skipped with their flag; only the mover
+  // is made on demand.
+  Node* node = agent->GetNode();
+  if ((flags & eSkeleton) && !HasSkeleton(agent)) flags &= ~eSkeleton;
+  Mover* mover = nullptr;
+  if (flags & eMover) {
+    mover = node ? node->GetOrCreateObjData<Mover>(Symbol()) : nullptr;
+    if (mover) {
+      mover->SetAgent(mpAgent);
+      mover->AddController(controller.get());
+    } else {
+      flags &= ~eMover;
+    }
+  }
+  if ((flags & eMesh) && !HasMesh(agent)) flags &= ~eMesh;
+  const bool meshFound = (flags & eMesh) != 0;
+
+  mpControllers.insert(controller);
+  if (HandleObjectInfo* info = animation->GetHandleObjectInfo()) controller->AddResourceLock(info);
+
+  bool styleLooked = false;
+  bool hasStyle = false;
+  const int32_t count = animation->GetValueCount();
+  for (int32_t i = 0; i < count; ++i) {
+    AnimationValueInterfaceBase* value = animation->GetValue(i);
+    if (!value) continue;
+    const int32_t kind = value->GetKindByte();
+    if ((flags & eSkeleton) && (kind == eKindBone || kind == eKindSkeletonPose || kind == eKindRootBone))
+      SkeletonAddAnimatedValue(agent, controller.get(), value);
+    if (mover && kind == eKindMover) mover->AddAnimatedValue(controller.get(), value);
+    if (flags & eMesh) {
+      if (kind >= eKindMeshTextureFirst && kind <= eKindMeshTextureLast)
+        MeshAddTextureAnimatedValue(agent, controller.get(), value);
+      if (kind >= eKindMeshFirst && kind <= eKindMeshLast) MeshAddAnimatedValue(agent, controller.get(), value);
+    }
+    if (value->HasFlags(AnimationValueInterfaceBase::eAnimValue_StyleValue)) {
+      if (!styleLooked) {
+        hasStyle = HasStyle(agent);
+        styleLooked = true;
+      }
+      if (hasStyle) StyleAddAnimatedValue(agent, controller.get(), value);
+    }
+    if ((flags & eProperties) && kind == eKindProperty) AddPropertyValue(controller, value, meshFound);
+  }
+
+  // One callback per application, as many as the controller was applied.
+  controller->mEndReachedCallbacks.AddCallback(
+      new MethodOptimizedImpl<AnimationManager, EndSignature>(this, &AnimationManager::OnControllerKilled));
+}
+
+void AnimationManager::AddPropertyValue(const Ptr<PlaybackController>& controller, AnimationValueInterfaceBase* value,
+                                        bool meshFound) {
+  Agent* agent = mpAgent.get();
+  PropertySet* agentProps = agent->GetAgentProperties();
+  const Symbol& key = value->mName;
+  if (!agentProps) return;
+  if (!agentProps->ExistKey(key, true)) {
+    if (!meshFound || !MeshPrepare(agent) || !agentProps->ExistKey(key, true)) return;
+  }
+  const bool transient = value->HasFlags(kTransientValue);
+  PropertySet* target = transient ? TransientSet(agent) : RuntimeSet(agent);
+  if (!target) return;
+  target->MakeKeyLocal(key);
+
+  AnimatedPropertyValueSet& nodes = transient ? mTransientPropertyValues : mRuntimePropertyValues;
+  auto it = nodes.find(key);
+  AnimatedPropertyValue* node = it != nodes.end() ? &*it : nullptr;
+  if (!node) {
+    // A value type without a mixer (enumerations, handles outside the
+    // mixable list, a script entry without a type) has no node: skipped.
+    AnimationMixerBase* mixer = CreateMixerForType(value->GetValueType());
+    if (!mixer) return;
+    node = new AnimatedPropertyValue;
+    if (!node) {
+      Ptr<AnimationMixerBase> release(mixer);
+      return;
+    }
+    node->mKey = key;
+    node->mpMixer = mixer;
+    mixer->mName = key;
+    node->mpSetter = new PropertyKeyFunction(target, key);
+    nodes.insert(*node);
+  }
+  node->mpMixer->AddValue(controller.get(), value, HandleBase(), nullptr);
+  node->mpMixer->mFlags |= kWritePending;
+}
+
+// --- The frame -----------------------------------------------------------------------------------
+
+void AnimationManager::UpdateAll(int32_t flags) {
+  for (AnimationManager* m = GetList().GetHead(); m;) {
+    sWalkNext = LinkedList<AnimationManager, 0>::Next(m);
+    m->Update(flags);
+    m = sWalkNext;
+  }
+  sWalkNext = nullptr;
+}
+
+void AnimationManager::Update(int32_t flags) {
+  Agent* agent = mpAgent.get();
+  if (!agent) return;
+  if ((flags & eSkeleton) && !agent->IsHidden()) SkeletonUpdatePose(agent);
+  if (flags & eMesh) MeshUpdateAnimation(agent);
+  if (flags & eProperties) {
+    PropertySet* runtime = RuntimeSet(agent);
+    ApplyPropertyValues(runtime, runtime, mRuntimePropertyValues);
+    ApplyPropertyValues(TransientSet(agent), runtime, mTransientPropertyValues);
+  }
+}
+
+void AnimationManager::ApplyPropertyValues(PropertySet* compare, PropertySet* lookup, AnimatedPropertyValueSet& nodes) {
+  if (!lookup) return;
+  for (AnimatedPropertyValue& node : nodes) {
+    PropertySet::KeyInfo* info = lookup->GetKeyInfo(node.mKey, PropertySet::eLookup_Parents);
+    if (!info) continue;
+    MetaClassDescription* keyType = info->mValue.GetType();
+    const void* current = info->mValue.GetValuePtr();
+    if (!keyType || !current) continue;
+    // Script enumerations mix as their own type; every other key mixes as
+    // the mixer's type, the key's value converted to it.
+    MetaClassDescription* type =
+        keyType->HasFlags(eMetaClassFlag_ScriptEnum) ? keyType : node.mpMixer->GetValueType();
+    if (!type) continue;
+    // A key value the mixer's type cannot hold leaves the type's default as
+    // the base; it is then used only when the mix covers it fully.
+    ValueBuffer base(type);
+    const bool baseHeld = base.CopyFrom(current, keyType);
+    if (!base.IsBuilt()) continue;
+
+    alignas(16) unsigned char storage[kComputedBufferSize];
+    ComputedValueBase* computed = nullptr;
+    CreateComputedValueInfo request;
+    request.mppResult = &computed;
+    request.mpBuffer = storage;
+    request.mBufferSize = sizeof(storage);
+    Meta::PerformOperation(base.Get(), type, nullptr, eMetaOp_CreateComputedValue, &request);
+    if (!computed) continue;
+
+    node.mpMixer->ComputeValue(computed->GetValueAddress(), nullptr, 0.0f, &kFullContribution);
+    const float weight = computed->GetWeight();
+    const void* result = base.Get();
+    if (weight >= 1.0f) {
+      result = computed->GetValueAddressAlt();
+    } else if (weight > 0.0f && baseHeld) {
+      computed->BlendInto(base.Get(), weight);
+    }
+
+    if (!baseHeld && !(weight >= 1.0f)) {
+      // Nothing to write that the key could take.
+    } else if (keyType == type) {
+      WriteProperty(node, compare, result, type);
+    } else {
+      // Written back in the key's own type, so that the key keeps it.
+      ValueBuffer converted(keyType);
+      if (converted.CopyFrom(result, type)) WriteProperty(node, compare, converted.Get(), keyType);
+    }
+
+    if (static_cast<void*>(computed) == static_cast<void*>(storage)) {
+      computed->~ComputedValueBase();
+    } else {
+      delete computed;
+    }
+  }
+}
+
+void AnimationManager::WriteProperty(AnimatedPropertyValue& node, PropertySet* compare, const void* value,
+                                     MetaClassDescription* type) {
+  AnimationMixerBase& mixer = *node.mpMixer;
+  if (!(mixer.mFlags & kWritePending)) {
+    PropertySet::KeyInfo* held = compare ? compare->GetKeyInfo(node.mKey, PropertySet::eLookup_Parents) : nullptr;
+    if (held && held->mValue.GetType() == type && held->mValue.GetValuePtr() &&
+        Equivalent(value, held->mValue.GetValuePtr(), type))
+      return;
+  }
+  if (mbLogsEvents) EventLogMgr::BeginEvent("AnimationManager", 171);
+  if (node.mpSetter) node.mpSetter->Call(value, type);
+  mixer.mFlags &= ~kWritePending;
+  if (mbLogsEvents) {
+    if (mpAgent) {
+      EventLogMgr::AddEventDatumInt("Agent", static_cast<int64_t>(mpAgent->GetNameSymbol().GetCRC()), 0, 0);
+    }
+    float remainder = 1.0f;
+    for (AnimationMixerValueInfo* entry = mixer.mActiveValues.GetHead(); entry && remainder > 0.0001f;
+         entry = AnimationMixerBase::EntryList::Next(entry)) {
+      PlaybackController* c = entry->mpController.get();
+      if (!c || !(c->mEffectiveContribution > 0.0f)) continue;
+      EventLogMgr::AddEventDatumInt("Controller", static_cast<int64_t>(c->mName.GetCRC()), 0, 0);
+      remainder -= c->mEffectiveContribution;
+    }
+    EventLogMgr::EndEvent();
+  }
+}
+
+// --- Ending ----------------------------------------------------------------------------------
+
+void AnimationManager::OnControllerKilled(PlaybackController* controller) {
+  if (!controller) return;
+  const Ptr<PlaybackController> hold(controller);  // the manager's entries may hold its last counts
+  mpControllers.erase(hold);
+  Agent* agent = mpAgent.get();
+  SkeletonRemoveValuesOf(agent, controller);
+  MeshRemoveValuesOf(agent, controller);
+  StyleRemoveValuesOf(agent, controller);
+  RemoveControllerValues(controller, mRuntimePropertyValues, nullptr);
+  RemoveControllerValues(controller, mTransientPropertyValues, TransientSet(agent));
+  controller->mEndReachedCallbacks.RemoveCallback(
+      MethodOptimizedImpl<AnimationManager, EndSignature>(this, &AnimationManager::OnControllerKilled));
+}
+
+void AnimationManager::RemoveControllerValues(PlaybackController* controller, AnimatedPropertyValueSet& nodes,
+                                              PropertySet* keySet) {
+  for (auto it = nodes.begin(); it != nodes.end();) {
+    AnimatedPropertyValue& node = *it;
+    ++it;
+    node.mpMixer->RemoveValuesOf(controller);
+    if (node.mpMixer->GetValueCount() != 0) continue;
+    // The transient key goes, so the agent sees its parents' value again;
+    // a runtime key keeps the last value written.
+    if (keySet) keySet->RemoveKey(node.mKey);
+    nodes.erase(nodes.iterator_to(node));
+    delete &node;
+  }
+}
+
+void AnimationManager::KillAllControllers() {
+  while (!mpControllers.empty()) {
+    Ptr<PlaybackController> controller = *mpControllers.begin();
+    controller->Stop();
+    controller->Kill();
+    controller->mEndReachedCallbacks.RemoveCallbacksForTarget(this);
+    // A controller whose end list no longer reaches this manager is dropped
+    // here, so every pass makes progress and no count is left behind.
+    mpControllers.erase(controller);
+  }
+}
+
+// --- Queries -------------------------------------------------------------------------------------
+
+Ptr<PlaybackController> AnimationManager::FindController(const Symbol& name) const {
+  for (const Ptr<PlaybackController>& c : mpControllers)
+    if (c && c->mName == name) return c;
+  return Ptr<PlaybackController>();
+}
+
+AnimatedPropertyValue* AnimationManager::FindPropertyValue(const Symbol& key, bool transient) {
+  AnimatedPropertyValueSet& nodes = transient ? mTransientPropertyValues : mRuntimePropertyValues;
+  auto it = nodes.find(key);
+  return it != nodes.end() ? &*it : nullptr;
+}
+
+int32_t AnimationManager::GetPropertyValueCount(bool transient) const {
+  const AnimatedPropertyValueSet& nodes = transient ? mTransientPropertyValues : mRuntimePropertyValues;
+  return static_cast<int32_t>(nodes.size());
+}
+
+// --- Description ---------------------------------------------------------------------------------
+
+void MetaBuilder<AnimationManager>::BuildTypeDescription(MetaClassDescription& d) {
+  static MetaMemberDescription sMembers[3];
+  MetaMemberList<AnimationManager> members(d, sMembers);
+  members.Add("mpAgent", &AnimationManager::mpAgent);
+  members.Add("mpControllers", &AnimationManager::mpControllers);
+  members.Add("mbLogsEvents", &AnimationManager::mbLogsEvents);
+}
