@@ -400,6 +400,11 @@ int32_t D3DMesh::OnSerialize(void* pObj, MetaClassDescription* d, MetaMemberDesc
       if (!buffer || kStreams[s].mCount == 0) continue;
       buffer->mVertexComponents = R7VertexComponents();
       buffer->SetComponent(kStreams[s].mSlot, 0, kStreams[s].mCount, kStreams[s].mType);
+      // The stored stride must hold the layout the old file implies.
+      if (buffer->mNumVerts > 0 && !R7VertexBuffer::IsLayoutValid(buffer->mVertexComponents, buffer->mVertSize)) {
+        Report(stream, 0, *mesh, "old vertex stream %d is too narrow for its layout (%d bytes)", s, buffer->mVertSize);
+        return eMetaOpResult_Failed;
+      }
     }
   }
   // Everything below was read from the file: check it before anything

@@ -286,24 +286,27 @@ TEST_F(MeshTest, TriangleSetsWithBadIndicesAreKeptButNotDrawn) {
   }
 }
 
+// The mesh's bytes with its stored version (the second member, the first
+// 17 in the stream) replaced.
+typetest::Bytes WithVersion(D3DMesh& mesh, int32_t version) {
+  typetest::Bytes bytes = typetest::StreamBytes(typetest::WriteBinary(mesh));
+  const int32_t seventeen = 17;
+  for (size_t i = 0; i + 4 <= bytes.size(); ++i) {
+    if (std::memcmp(&bytes[i], &seventeen, 4) == 0) {
+      std::memcpy(&bytes[i], &version, 4);
+      return bytes;
+    }
+  }
+  ADD_FAILURE() << "no version in the stream";
+  return bytes;
+}
+
 TEST_F(MeshTest, OldFilesGetTheDefaultLayouts) {
   D3DMesh mesh;
   MakeQuad(mesh);
   mesh.SetStream(D3DMesh::eStream_Color, MakeStream(4, {{5, 1}}));
   mesh.SetStream(D3DMesh::eStream_Attribute6, MakeStream(4, {{6, 1}}));
-  Ptr<DataStream> data = typetest::WriteBinary(mesh);
-  // The version is the second member, right behind the name; rewrite it.
-  typetest::Bytes bytes = typetest::StreamBytes(data);
-  const int32_t seventeen = 17, nine = 9;
-  size_t at = 0;
-  for (size_t i = 0; i + 4 <= bytes.size(); ++i) {
-    if (std::memcmp(&bytes[i], &seventeen, 4) == 0) {
-      at = i;
-      break;
-    }
-  }
-  ASSERT_NE(at, 0u);
-  std::memcpy(&bytes[at], &nine, 4);
+  const typetest::Bytes bytes = WithVersion(mesh, 9);
   D3DMesh read;
   ASSERT_EQ(Load(geometrytest::FromBytes(bytes), read).mResult, 1);
   EXPECT_EQ(read.mVersion, 9);
@@ -313,6 +316,14 @@ TEST_F(MeshTest, OldFilesGetTheDefaultLayouts) {
   EXPECT_EQ(read.GetStream(D3DMesh::eStream_Position)->GetComponent(0).mCount, 3u);
   // The unnamed stream keeps what it read.
   EXPECT_EQ(read.GetStream(D3DMesh::eStream_Attribute6)->GetComponent(6).mType, eVTypeFloat);
+
+  // A stream too narrow for the layout its version implies is refused.
+  D3DMesh narrow;
+  MakeQuad(narrow);
+  narrow.SetStream(D3DMesh::eStream_Normal, MakeStream(4, {{2, 1}}));
+  const typetest::Bytes narrowBytes = WithVersion(narrow, 9);
+  D3DMesh readNarrow;
+  EXPECT_EQ(Load(geometrytest::FromBytes(narrowBytes), readNarrow).mResult, 0);
 }
 
 TEST_F(MeshTest, ALoadMakesOnePropertySetWithKeysPerTexture) {
