@@ -230,6 +230,7 @@ class RenderObject_Text : public RenderObjectInterface {
     const Font::GlyphInfo* mpGlyph;                         // null when the font has no glyph 0 either
     float mAdvance;                                         // x advance times kerning
     bool mbDrawn;                                           // has width, or empty characters are drawn
+    bool mbBreakBefore;                                     // a line may end before it (CanBreakLineBetween)
   };
   // A run of up to kQuadsPerChunk glyph quads with its own buffer and array.
   struct GlyphChunk {
@@ -237,7 +238,7 @@ class RenderObject_Text : public RenderObjectInterface {
     R7VertexArray* mpVertexArray = nullptr;
   };
 
-  void Decode(const String& text, std::vector<LayoutChar>& out) const;
+  void Decode(const String& text);                          // into mChars
   int32_t FindCharAtOffset(int32_t offset) const;           // in mChars, by byte offset
   float WrapWidth() const;
   float NextWordWidth(int32_t from) const;                  // mChars positions from here on
@@ -270,6 +271,11 @@ class RenderObject_Text : public RenderObjectInterface {
   float mBackgroundVertices[kBackgroundVertices * 2] = {};
   bool mbBackgroundBuilt = false;
   std::vector<LayoutChar> mChars;                           // the text being measured, kept to spare allocations
+  String mDecodedText;                                      // what mChars was decoded from, and with what
+  const Font* mpDecodedFont = nullptr;
+  int32_t mDecodedFrame = -1;
+  float mDecodedKerning = 0.0f;
+  bool mbDecodedEmptyChars = false;
 };
 
 template <> struct MetaTypeName<RenderObject_Text> { static constexpr MetaName kName{"RenderObject_Text"}; };

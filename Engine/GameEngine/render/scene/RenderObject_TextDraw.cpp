@@ -164,7 +164,7 @@ void RenderObject_Text::RenderToView(RenderView* view, RenderFrameUpdateList* up
   float sx = screen.x, sy = 1.0f - screen.y;
   // 6. Confined to the screen.
   if (mFlags & eFlag_Confine) {
-    Decode(text, mChars);
+    Decode(text);
     const float w = LineWidth(0) * 0.001f;
     const float h = HeightOfChars() * 0.001f * 0.5f;
     if (mFlags & eFlag_Left) {

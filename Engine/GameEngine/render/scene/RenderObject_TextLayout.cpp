@@ -109,9 +109,23 @@ int32_t RenderObject_Text::GetCharCount(const String& text) const {
   return count;
 }
 
-void RenderObject_Text::Decode(const String& text, std::vector<LayoutChar>& out) const {
-  out.clear();
+void RenderObject_Text::Decode(const String& text) {
+  std::vector<LayoutChar>& out = mChars;
   const Font* font = mhFont.Get();
+  // The measures of one draw follow each other (pages, then geometry): the
+  // text decoded last is kept for the rest of the frame while the font, the
+  // kerning, the empty-character switch and the text stay the same. Fonts
+  // are only loaded and dropped between frames, so its glyphs stay put.
+  const int32_t frame = FrameTimer::Get().GetFrameNumber();
+  if (font && font == mpDecodedFont && frame == mDecodedFrame && mKerning == mDecodedKerning &&
+      gRenderEmptyChars == mbDecodedEmptyChars && text == mDecodedText)
+    return;
+  mpDecodedFont = font;
+  mDecodedFrame = frame;
+  mDecodedKerning = mKerning;
+  mbDecodedEmptyChars = gRenderEmptyChars;
+  mDecodedText = text;
+  out.clear();
   if (!font) return;
   const char* begin = text.c_str();
   const char* end = begin + text.length();
@@ -144,6 +158,7 @@ void RenderObject_Text::Decode(const String& text, std::vector<LayoutChar>& out)
     lc.mpGlyph = glyph;
     lc.mAdvance = glyph ? glyph->mXAdvance * mKerning : 0.0f;
     lc.mbDrawn = glyph && (glyph->mWidth > 0.0f || gRenderEmptyChars);
+    lc.mbBreakBefore = out.size() > 1 && CanBreakLineBetween(c, out[out.size() - 2].mCode);
   }
 }
 
@@ -166,7 +181,7 @@ float RenderObject_Text::NextWordWidth(int32_t from) const {
   bool seenWord = false;  // leading spaces are part of the word
   for (int32_t i = from; i < count; ++i) {
     const uint32_t c = mChars[i].mCode;
-    if (i > from && (seenWord || c != ' ') && CanBreakLineBetween(c, mChars[i - 1].mCode)) break;
+    if (i > from && (seenWord || c != ' ') && mChars[i].mbBreakBefore) break;
     if (c != ' ') seenWord = true;
     width += mChars[i].mAdvance;
   }
@@ -182,7 +197,7 @@ float RenderObject_Text::LineWidth(int32_t from) const {
     const uint32_t c = mChars[i].mCode;
     // The break tests run before c's own advance: a wrapped line's width
     // leaves out its last character.
-    if (wrap && i + 1 < count && CanBreakLineBetween(mChars[i + 1].mCode, c)) {
+    if (wrap && i + 1 < count && mChars[i + 1].mbBreakBefore) {
       if (limit < NextWordWidth(i + 1) + x) return x;
     } else if (wrap && limit < x) {
       return x;
@@ -212,7 +227,7 @@ float RenderObject_Text::HeightOfChars() const {
     bool lineBreak = IsNewLine(c);
     if (wrap) {
       x += mChars[i].mAdvance;
-      if (i + 1 < count && CanBreakLineBetween(mChars[i + 1].mCode, c) && NextWordWidth(i + 1) + x > limit)
+      if (i + 1 < count && mChars[i + 1].mbBreakBefore && NextWordWidth(i + 1) + x > limit)
         lineBreak = true;
     }
     if (!lineBreak) continue;
@@ -232,34 +247,34 @@ float RenderObject_Text::TextStartY() const {
 }
 
 float RenderObject_Text::GetNextWordWidth(const String& text, int32_t offset) {
-  Decode(text, mChars);
+  Decode(text);
   return NextWordWidth(FindCharAtOffset(offset));
 }
 
 float RenderObject_Text::GetLineWidth(const String& text, int32_t offset) {
-  Decode(text, mChars);
+  Decode(text);
   return LineWidth(FindCharAtOffset(offset));
 }
 
 float RenderObject_Text::GetLineStartX(const String& text, int32_t offset) {
-  Decode(text, mChars);
+  Decode(text);
   return LineStartX(FindCharAtOffset(offset));
 }
 
 float RenderObject_Text::GetTextStartY(const String& text) {
-  Decode(text, mChars);
+  Decode(text);
   return TextStartY();
 }
 
 float RenderObject_Text::GetHeight(const String& text) {
-  Decode(text, mChars);
+  Decode(text);
   return HeightOfChars();
 }
 
 float RenderObject_Text::GetHeight() { return GetHeight(GetDisplayText()); }
 
 float RenderObject_Text::GetWidth(const String& text) {
-  Decode(text, mChars);
+  Decode(text);
   return LineWidth(0);
 }
 
@@ -275,7 +290,7 @@ int32_t RenderObject_Text::GetNumLines() { return GetNumLines(GetDisplayText());
 int32_t RenderObject_Text::GetLines(DCArray<String>* out, const String& text) { return CountLines(out, text); }
 
 int32_t RenderObject_Text::CountLines(DCArray<String>* out, const String& text) {
-  Decode(text, mChars);
+  Decode(text);
   const Font* font = mhFont.Get();
   const int32_t count = static_cast<int32_t>(mChars.size());
   const bool wrap = (mFlags & eFlag_Wrap) != 0;
@@ -301,7 +316,7 @@ int32_t RenderObject_Text::CountLines(DCArray<String>* out, const String& text) 
     const uint32_t c = ch.mCode;
     if (out) line.append(bytes + ch.mOffset, static_cast<size_t>(ch.mSize));
     const bool last = i + 1 >= count;
-    if (wrap && !last && CanBreakLineBetween(mChars[i + 1].mCode, c)) {
+    if (wrap && !last && mChars[i + 1].mbBreakBefore) {
       const float pen = (mFlags & eFlag_Centered) ? 2.0f * x : x;
       if (NextWordWidth(i + 1) + pen > limit) {
         while (i + 1 < count && mChars[i + 1].mCode == ' ') ++i;
@@ -346,7 +361,7 @@ void RenderObject_Text::BuildPageTable(DCArray<int>& pages) const {
   for (int32_t i = 0; i < count; ++i) {
     ++chars;
     lineWidth += mChars[i].mAdvance;
-    if (i + 1 < count && wrap && CanBreakLineBetween(mChars[i + 1].mCode, mChars[i].mCode)) {
+    if (i + 1 < count && wrap && mChars[i + 1].mbBreakBefore) {
       float word = NextWordWidth(i + 1);
       if (mFlags & eFlag_Centered) word *= 2.0f;
       if (limit < word + lineWidth || IsNewLine(mChars[i + 1].mCode)) {
@@ -367,7 +382,7 @@ void RenderObject_Text::BuildPageTable(DCArray<int>& pages) const {
 }
 
 void RenderObject_Text::BuildPages(const String& text) {
-  Decode(text, mChars);
+  Decode(text);
   BuildPageTable(mPageStarts);
 }
 
@@ -378,7 +393,7 @@ int32_t RenderObject_Text::GetNumPages() {
 
 int32_t RenderObject_Text::GetNumPages(const String& text) {
   // Another text's pages are counted apart: the shown text's table is kept.
-  Decode(text, mChars);
+  Decode(text);
   DCArray<int> pages;
   BuildPageTable(pages);
   return pages.GetSize() - 1;
@@ -495,7 +510,7 @@ void RenderObject_Text::BuildGeometry(RenderFrameUpdateList* updates, const Stri
       }
       if (!wrap) continue;
       const float pen = centered ? 2.0f * x : x;
-      if (i + 1 < e && CanBreakLineBetween(mChars[i + 1].mCode, ch.mCode)) {
+      if (i + 1 < e && mChars[i + 1].mbBreakBefore) {
         const float word = NextWordWidth(i + 1) * (centered ? 2.0f : 1.0f);
         if (word + pen > limit) {
           while (i + 1 < e && IsWhiteSpace(mChars[i + 1].mCode)) {
@@ -622,7 +637,6 @@ void RenderObject_Text::UploadGeometry(RenderFrameUpdateList* updates) {
       chunk.mpVertexBuffer->SetMemoryCategory(R7RenderResource::eMemory_TextMesh);
     }
     chunk.mpVertexArray = new R7VertexArray;
-    chunk.mpVertexArray->ClearStreams(chunk.mpVertexBuffer);
     chunk.mpVertexArray->SetIndexBuffer(GetIndexBuffer(eIndexBuffer_Quads));
     const int32_t first = static_cast<int32_t>(c) * kQuadsPerChunk;
     const int32_t vertices = 4 * std::min(kQuadsPerChunk, quads - first);
@@ -632,7 +646,7 @@ void RenderObject_Text::UploadGeometry(RenderFrameUpdateList* updates) {
     } else {
       DynamicDrawData::SetupVertexFormat(chunk.mpVertexBuffer, kGlyphFormat);
     }
-    chunk.mpVertexArray->ClearStreams(chunk.mpVertexBuffer);
+    chunk.mpVertexArray->ClearStreams(chunk.mpVertexBuffer);  // after the fill set the buffer's layout
   }
   if (mbBackgroundBuilt) {
     if (!mpBackgroundVertexBuffer) {
