@@ -5,16 +5,20 @@
 
 namespace {
 
-// By value name over the member's list (exact bytes); 0 and unchanged when no
-// name matches.
+// By value name over the member's list (exact bytes); a text that names no
+// value leaves the value unchanged, and the conversion still succeeds.
 int32_t AlignmentFromString(void* pObj, MetaClassDescription* pObjDescription, MetaMemberDescription*,
                             void* pUserData) {
   const String* text = static_cast<const String*>(pUserData);
   MetaMemberDescription* member = pObjDescription ? pObjDescription->GetMemberDescription("mAlignmentType") : nullptr;
-  if (!pObj || !text || !member) return eMetaOpResult_Failed;
-  const MetaEnumDescription* value = member->FindEnumByName(text->c_str());
-  if (!value) return eMetaOpResult_Failed;
-  static_cast<TextAlignmentType*>(pObj)->mAlignmentType = value->mEnumIntValue;
+  if (!pObj || !text || !member) return eMetaOpResult_Succeeded;
+  if (const MetaEnumDescription* value = member->FindEnumByName(text->c_str()))
+    static_cast<TextAlignmentType*>(pObj)->mAlignmentType = value->mEnumIntValue;
+  return eMetaOpResult_Succeeded;
+}
+
+// Operations 4 and 34 of the type: registered, nothing invokes them.
+int32_t AlignmentNothing(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
   return eMetaOpResult_Succeeded;
 }
 
@@ -23,7 +27,7 @@ int32_t AlignmentFromString(void* pObj, MetaClassDescription* pObjDescription, M
 void MetaBuilder<TextAlignmentType>::BuildTypeDescription(MetaClassDescription& d) {
   static MetaMemberDescription sMembers[1];
   static MetaEnumDescription sValues[7];
-  static MetaOperationDescription sOperations[1];
+  static MetaOperationDescription sOperations[3];
   MetaMemberList<TextAlignmentType> members(d, sMembers);
   MetaMemberDescription& alignment =
       members.Add("mAlignmentType", &TextAlignmentType::mAlignmentType, eMetaMemberFlag_EnumInt);
@@ -35,7 +39,10 @@ void MetaBuilder<TextAlignmentType>::BuildTypeDescription(MetaClassDescription& 
       .Add("Top", TextAlignmentType::eTop)
       .Add("Middle", TextAlignmentType::eMiddle)
       .Add("Bottom", TextAlignmentType::eBottom);
-  MetaOperationList(d, sOperations).Add(eMetaOp_FromString, &AlignmentFromString);
+  MetaOperationList operations(d, sOperations);
+  operations.Add(eMetaOp_FromString, &AlignmentFromString);
+  operations.Add(4, &AlignmentNothing);
+  operations.Add(34, &AlignmentNothing);
 }
 
 void MetaBuilder<EnumHTextAlignmentType>::BuildTypeDescription(MetaClassDescription& d) {

@@ -221,10 +221,11 @@ TEST(CoreTypes, EnumerationWrappersGoByValueName) {
   b.mVal = 3;
   EXPECT_FALSE(AreEquivalent(a, b));
 
-  // TextAlignmentType reads a value name too; it has no text form.
+  // TextAlignmentType reads a value name too (any other text leaves the
+  // value and still succeeds); it has no text form.
   TextAlignmentType alignment = Parse<TextAlignmentType>("Bottom");
   EXPECT_EQ(alignment.mAlignmentType, TextAlignmentType::eBottom);
-  EXPECT_EQ(Parse<TextAlignmentType>("Sideways", alignment, eMetaOpResult_Failed).mAlignmentType,
+  EXPECT_EQ(Parse<TextAlignmentType>("Sideways", alignment, eMetaOpResult_Succeeded).mAlignmentType,
             TextAlignmentType::eBottom);
   EXPECT_EQ(Text(alignment, eMetaOpResult_Failed), "");
 }

@@ -16,7 +16,10 @@
 //   int <props> <value> <key ...>      a 32-bit integer key
 //   colour <props> <r> <g> <b> <a> <key ...>  a colour key
 //   symbol <props> <word> <key ...>    a Symbol key (the word's text)
-//   string <props> <word> <key ...>    a String key
+//   string <props> <word> <key ...>    a String key; "a quoted text" may hold blanks
+//   font <props> <file> <key ...>      a Handle<Font> key naming a font file
+//   halign <props> <0..3> <key ...>    an EnumHTextAlignmentType key (none, left, centred, right)
+//   valign <props> <0..3> <key ...>    an EnumVTextAlignmentType key (none, top, middle, bottom)
 //   parent <name> <props>              the agent's record inherits the file
 // A <props> ending in ".prop" names a property file; any other names an
 // agent, whose record takes the key itself (overriding what its files say).
@@ -32,8 +35,12 @@
 
 #include "meta/MetaResource.h"
 #include "resources/ResourceDirectory.h"
+#include "handles/HandleDescriptions.h"
 #include "handles/HandleTable.h"
+#include "meta/TextAlignmentType.h"
+#include "render/device/Font.h"
 #include "render/scene/RenderModuleProps.h"
+#include "render/scene/RenderObject_Text.h"
 #include "scene/Scene.h"
 #include "types/EngineTypeRegistration.h"
 
@@ -61,6 +68,7 @@ const ModuleWriter kModuleWriters[] = {
     {"module_viewport.prop", &WriteViewportModuleProps},
     {"module_after_effect.prop", &WriteAfterEffectModuleProps},
     {"module_lightprobe.prop", &WriteLightProbeModuleProps},
+    {"module_text.prop", &WriteTextModuleProps},
 };
 
 const ModuleWriter* FindModuleWriter(const std::string& fileName) {
@@ -92,8 +100,8 @@ std::string RestOfLine(std::istringstream& words) {
   return rest;
 }
 
-// The value and key of a bool, int, colour, Symbol, String or Vector2
-// statement; false when either is missing or the value does not read.
+// The value and key of a bool, int, colour, Symbol, String, Vector2, font or
+// alignment statement; false when either is missing or the value does not read.
 bool SetTypedKey(const std::string& verb, std::istringstream& words, PropertySet& set) {
   std::string word;
   float f[4] = {};
@@ -108,8 +116,19 @@ bool SetTypedKey(const std::string& verb, std::istringstream& words, PropertySet
     if (!(words >> f[0] >> f[1] >> f[2] >> f[3])) return false;
   } else if (verb == "vector2") {
     if (!(words >> f[0] >> f[1])) return false;
+  } else if (verb == "halign" || verb == "valign") {
+    if (!(words >> i) || i < 0 || i > 3) return false;
   } else if (!(words >> word)) {
     return false;
+  } else if (verb == "string" && word.front() == '"') {
+    // A quoted text runs to the next quote; the key follows it.
+    word.erase(0, 1);
+    while (word.empty() || word.back() != '"') {
+      std::string more;
+      if (!(words >> more)) return false;
+      word += " " + more;
+    }
+    word.pop_back();
   }
   const std::string key = RestOfLine(words);
   if (key.empty()) return false;
@@ -127,6 +146,18 @@ bool SetTypedKey(const std::string& verb, std::istringstream& words, PropertySet
   } else if (verb == "symbol") {
     const Symbol value(word.c_str());
     set.SetKeyValue<Symbol>(name, &value, true);
+  } else if (verb == "font") {
+    Handle<Font> value;
+    value.SetObject(ResourceAddress(Symbol(word.c_str())));
+    set.SetKeyValue<Handle<Font>>(name, &value, true);
+  } else if (verb == "halign") {
+    EnumHTextAlignmentType value;
+    value.mVal = i;
+    set.SetKeyValue<EnumHTextAlignmentType>(name, &value, true);
+  } else if (verb == "valign") {
+    EnumVTextAlignmentType value;
+    value.mVal = i;
+    set.SetKeyValue<EnumVTextAlignmentType>(name, &value, true);
   } else {
     const String value(word.c_str());
     set.SetKeyValue<String>(name, &value, true);
@@ -215,7 +246,7 @@ int Build(int argc, char** argv) {
         set->SetKeyValue<Vector3>(Symbol(key.c_str()), &v, true);
       }
     } else if (verb == "vector2" || verb == "bool" || verb == "int" || verb == "colour" || verb == "symbol" ||
-               verb == "string") {
+               verb == "string" || verb == "font" || verb == "halign" || verb == "valign") {
       PropertySet* set = keysOf(name, number);
       if (!set) return 1;
       if (!SetTypedKey(verb, words, *set))

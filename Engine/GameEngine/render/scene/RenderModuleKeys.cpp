@@ -25,11 +25,23 @@ const char* const RenderModuleKeys::kMeshKeyNames[kMeshKeyCount] = {
     "Render Auto Focus Enable", "Render LightEnv Intensity", "Render LightEnv Reflection Intensity",
 };
 
+// In the order the text render object binds them.
+const char* const RenderModuleKeys::kTextKeyNames[kTextKeyCount] = {
+    "Runtime: Visible", "Text Color", "Text Font", "Text Scale", "Non-Proportional Text Scale", "Text Kerning",
+    "Text Leading", "Text Skew", "Text String", "Text Alignment Horizontal", "Text Alignment Vertical",
+    "Text Background", "Text Background Color", "Text Shadow Color", "Text Shadow Height", "Text Width",
+    "Text Min Width", "Text Min Height", "Text Extrude X", "Text Extrude Y", "Text Offset", "Text Confine",
+    "Text Reference Screen Size", "Text Max Lines To Display", "Text Playback Speed", "Text Percent To Display",
+    "Text Render Layer", "Text Dialog File", "Text Dialog Text Resource", "Text Dialog 2.0 File",
+    "Text Dialog 2.0 Node Name", "Text World Space Z", "Text Alpha Multiply", "Text Background Alpha Multiply",
+};
+
 const RenderModuleKeys& RenderModuleKeys::Get() {
   static const RenderModuleKeys sKeys = [] {
     RenderModuleKeys k;
     for (int32_t i = 0; i < kMovieKeyCount; ++i) k.mMovie[i] = Symbol(kMovieKeyNames[i]);
     for (int32_t i = 0; i < kMeshKeyCount; ++i) k.mMesh[i] = Symbol(kMeshKeyNames[i]);
+    for (int32_t i = 0; i < kTextKeyCount; ++i) k.mText[i] = Symbol(kTextKeyNames[i]);
     k.mLightProbeExtentsMin = Symbol("LightProbe - Extents Min");
     k.mLightProbeExtentsMax = Symbol("LightProbe - Extents Max");
     k.mLightProbeEnableProbes = Symbol("LightProbe - Enable Probes");

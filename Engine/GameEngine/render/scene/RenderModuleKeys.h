@@ -13,6 +13,7 @@
 struct RenderModuleKeys {
   static constexpr int32_t kMovieKeyCount = 6;
   static constexpr int32_t kMeshKeyCount = 65;
+  static constexpr int32_t kTextKeyCount = 34;
 
   // "Movie name" ... "Movie volume scale", then "Movie Capture Options".
   Symbol mMovie[kMovieKeyCount];
@@ -21,8 +22,11 @@ struct RenderModuleKeys {
   Symbol mLightProbeExtentsMin, mLightProbeExtentsMax, mLightProbeEnableProbes, mLightProbeExtentsReflection;
   Symbol mViewportOrigin, mViewportSize, mViewportCamera, mViewportRelative;
   Symbol mSelectable;
+  // The text render object's keys, "Runtime: Visible" ... "Text Background Alpha Multiply".
+  Symbol mText[kTextKeyCount];
 
   static const RenderModuleKeys& Get();
   static const char* const kMovieKeyNames[kMovieKeyCount];
   static const char* const kMeshKeyNames[kMeshKeyCount];
+  static const char* const kTextKeyNames[kTextKeyCount];
 };

@@ -1,0 +1,86 @@
+// The text render object's page table and geometry for 2,000 characters of
+// mixed Latin and Japanese wrapped to a width, on a font made in code,
+// against the least any layout must do in the same run: decode every
+// character, look its glyph up once and sum its advance.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "../Tests/render/scene/TextTestFont.h"
+#include "handles/HandleTable.h"
+#include "render/scene/RenderObject_Text.h"
+#include "resources/ResourceAddress.h"
+
+namespace {
+
+// Latin words and runs of kanji with Japanese punctuation, `count` characters.
+std::string MixedText(int32_t count) {
+  const char* const pieces[] = {"The ", "lamp ", "\xE4\xB8\x80\xE4\xBA\x8C\xE4\xB8\x89", "\xE3\x80\x81",
+                                "guard ", "\xE5\x9B\x9B\xE4\xBA\x94", "\xE3\x80\x82", "waits. "};
+  std::string text;
+  int32_t chars = 0;
+  for (int32_t i = 0; chars < count; ++i) {
+    const char* piece = pieces[i % 8];
+    for (const char* p = piece; *p && chars < count;) {
+      const char* start = p;
+      Utf8Decode(p, piece + std::char_traits<char>::length(piece));
+      text.append(start, static_cast<size_t>(p - start));
+      ++chars;
+    }
+  }
+  return text;
+}
+
+struct TextBenchFont {
+  TextBenchFont() {
+    HandleTable::CreateHandleTable();
+    texttest::FillTestFont(mFont);
+    mHandle.SetObject(ResourceAddress(Symbol("bench-text.font")));
+    mHandle.GetHandleObjectInfo()->SetObject(&mFont);
+    mHandle.GetHandleObjectInfo()->SetFlags(HandleObjectInfo::eFlag_Loaded);
+  }
+  ~TextBenchFont() {
+    mHandle.GetHandleObjectInfo()->SetObject(nullptr);
+    mHandle.Clear();
+    HandleTable::DestroyHandleTable();
+  }
+  Font mFont;
+  Handle<Font> mHandle;
+};
+
+void BM_TextBuildGeometry(benchmark::State& state) {
+  TextBenchFont font;
+  const String text(MixedText(static_cast<int32_t>(state.range(0))).c_str());
+  RenderObject_Text object(nullptr);
+  object.SetFont(font.mHandle);
+  object.SetTextWidth(4.0f);                   // 400 units: lines of about 30 characters
+  object.SetMaxLinesToDisplay(1000);           // one page: every character is built
+  EnumHTextAlignmentType centered;
+  centered.mVal = 2;
+  object.SetAlignmentHorizontal(centered);
+  for (auto _ : state) {
+    object.BuildPages(text);
+    object.BuildGeometry(nullptr, text);
+    benchmark::DoNotOptimize(object.GetGlyphVertices().data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_TextBuildGeometry)->Arg(2000);
+
+void BM_TextGlyphWalkRaw(benchmark::State& state) {
+  TextBenchFont font;
+  const std::string text = MixedText(static_cast<int32_t>(state.range(0)));
+  const char* end = text.data() + text.size();
+  for (auto _ : state) {
+    float x = 0.0f;
+    for (const char* p = text.data(); p < end;) {
+      const Font::GlyphInfo* glyph = font.mFont.GetGlyphInfo(Utf8Decode(p, end));
+      x += glyph ? glyph->mXAdvance : 0.0f;
+    }
+    benchmark::DoNotOptimize(x);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_TextGlyphWalkRaw)->Arg(2000);
+
+}  // namespace

@@ -1,0 +1,666 @@
+// RenderObject_Text: characters, line breaks, measures, pages and geometry.
+//
+// Every measure decodes its text once into mChars (code, bytes, glyph,
+// advance) and then walks that array, so nested measures (the width of the
+// next word at every break, the width of each new line) never decode or look
+// a glyph up again.
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#include "platform/FrameTimer.h"
+#include "render/device/DynamicDrawData.h"
+#include "render/device/R7Texture.h"
+#include "render/device/R7VertexArray.h"
+#include "render/device/R7VertexBuffer.h"
+#include "render/device/RenderFrameUpdateList.h"
+#include "render/device/StaticRenderResources.h"
+#include "render/scene/RenderObject_Text.h"
+
+namespace {
+
+// Dynamic vertex formats: position and texture coordinate; 2D position.
+constexpr int32_t kGlyphFormat = 8;
+constexpr int32_t kBackgroundFormat = 1;
+constexpr int32_t kGlyphFloats = 5;
+
+bool gRenderEmptyChars = false;
+
+// Characters that may not start a line, sorted; with them the small kana
+// extensions U+31F0..U+31FF.
+constexpr uint32_t kNoLineStart[] = {
+    0x0021, 0x0029, 0x002C, 0x002E, 0x003A, 0x003B, 0x003F, 0x005D, 0x00BB, 0x2010, 0x2013, 0x2014, 0x2015,
+    0x2019, 0x201D, 0x2025, 0x2026, 0x203C, 0x2047, 0x2048, 0x2049, 0x3001, 0x3002, 0x3005, 0x3009, 0x300B,
+    0x300D, 0x300F, 0x3011, 0x3015, 0x3017, 0x3019, 0x301C, 0x301F, 0x3033, 0x3034, 0x3035, 0x303B, 0x3041,
+    0x3043, 0x3045, 0x3047, 0x3049, 0x3063, 0x3083, 0x3085, 0x3087, 0x308E, 0x3095, 0x3096, 0x30A0, 0x30A1,
+    0x30A3, 0x30A5, 0x30A7, 0x30A9, 0x30C3, 0x30E3, 0x30E5, 0x30E7, 0x30EE, 0x30F5, 0x30F6, 0x30FB, 0x30FC,
+    0x30FD, 0x30FE, 0xFF01, 0xFF09, 0xFF1A, 0xFF1F, 0xFF5D, 0xFF60,
+};
+// Characters that may not end a line, sorted.
+constexpr uint32_t kNoLineEnd[] = {
+    0x0028, 0x005B, 0x00AB, 0x2014, 0x2015, 0x2018, 0x201C, 0x2025, 0x2026, 0x3008, 0x300A, 0x300C,
+    0x300E, 0x3010, 0x3014, 0x3016, 0x3018, 0x301D, 0x3033, 0x3034, 0x3035, 0xFF08, 0xFF5B, 0xFF5F,
+};
+
+template <size_t N>
+bool Contains(const uint32_t (&set)[N], uint32_t c) {
+  return std::binary_search(set, set + N, c);
+}
+
+bool IsWhiteSpace(uint32_t c) { return c == 9 || c == 10 || c == 13 || c == 32; }
+bool IsNewLine(uint32_t c) { return c == 10 || c == 13; }
+
+}  // namespace
+
+// --- Characters and breaks -------------------------------------------------------------------------
+
+uint32_t Utf8Decode(const char*& cursor, const char* end) {
+  const auto byte = [](const char* p) { return static_cast<uint32_t>(static_cast<uint8_t>(*p)); };
+  const uint32_t lead = byte(cursor);
+  int32_t more = 0;
+  if ((lead & 0xE0) == 0xC0) {
+    more = 1;
+  } else if ((lead & 0xF0) == 0xE0) {
+    more = 2;
+  } else if ((lead & 0xF8) == 0xF0) {
+    more = 3;
+  }
+  // A sequence the end cuts short is one character of the lead byte's value.
+  if (more == 0 || end - cursor <= more) {
+    ++cursor;
+    return lead;
+  }
+  uint32_t c = 0;
+  switch (more) {
+    case 1: c = ((lead << 6) & 0x7FF) | (byte(cursor + 1) & 0x3F); break;
+    case 2: c = ((lead << 12) & 0xFFFF) | ((byte(cursor + 1) << 6) & 0xFFF) | (byte(cursor + 2) & 0x3F); break;
+    default:
+      c = ((lead << 18) & 0x1FFFFF) | ((byte(cursor + 1) << 12) & 0x3FFFF) | ((byte(cursor + 2) << 6) & 0xFFF) |
+          (byte(cursor + 3) & 0x3F);
+      break;
+  }
+  cursor += more + 1;
+  return c;
+}
+
+const char* Utf8Advance(const char* cursor, const char* end, int32_t n) {
+  while (n-- > 0 && cursor < end) Utf8Decode(cursor, end);
+  return cursor;
+}
+
+bool CanBreakLineBetween(uint32_t next, uint32_t previous) {
+  if (IsWhiteSpace(next)) return true;
+  if (next < 256 && previous < 256) return false;
+  const bool noLineStart = Contains(kNoLineStart, next) || (next >= 0x31F0 && next <= 0x31FF);
+  return !noLineStart && !Contains(kNoLineEnd, previous);
+}
+
+void RenderObject_Text::SetRenderEmptyChars(bool on) { gRenderEmptyChars = on; }
+bool RenderObject_Text::GetRenderEmptyChars() { return gRenderEmptyChars; }
+
+int32_t RenderObject_Text::GetCharCount(const String& text) const {
+  const Font* font = mhFont.Get();
+  const char* begin = text.c_str();
+  const int32_t bytes = static_cast<int32_t>(text.length());
+  if (!font || !font->mbUnicode) return bytes;
+  int32_t count = 0;
+  for (const char* p = begin; p < begin + bytes; ++count) Utf8Decode(p, begin + bytes);
+  return count;
+}
+
+void RenderObject_Text::Decode(const String& text) {
+  std::vector<LayoutChar>& out = mChars;
+  const Font* font = mhFont.Get();
+  // The measures of one draw follow each other (pages, then geometry): the
+  // text decoded last is kept for the rest of the frame while the font, the
+  // kerning, the empty-character switch and the text stay the same. Fonts
+  // are only loaded and dropped between frames, so its glyphs stay put.
+  const int32_t frame = FrameTimer::Get().GetFrameNumber();
+  if (font && font == mpDecodedFont && frame == mDecodedFrame && mKerning == mDecodedKerning &&
+      gRenderEmptyChars == mbDecodedEmptyChars && text == mDecodedText)
+    return;
+  mpDecodedFont = font;
+  mDecodedFrame = frame;
+  mDecodedKerning = mKerning;
+  mbDecodedEmptyChars = gRenderEmptyChars;
+  mDecodedText = text;
+  out.clear();
+  if (!font) return;
+  const char* begin = text.c_str();
+  const char* end = begin + text.length();
+  out.reserve(text.length());
+  // Glyph lookups are cached for the characters below 128, which most texts are made of.
+  const Font::GlyphInfo* ascii[128];
+  bool asciiKnown[128] = {};
+  for (const char* p = begin; p < end;) {
+    const int32_t offset = static_cast<int32_t>(p - begin);
+    uint32_t c;
+    if (font->mbUnicode) {
+      c = Utf8Decode(p, end);
+    } else {
+      c = static_cast<uint8_t>(*p++);
+    }
+    const Font::GlyphInfo* glyph;
+    if (c < 128) {
+      if (!asciiKnown[c]) {
+        ascii[c] = font->GetGlyphInfo(c);
+        asciiKnown[c] = true;
+      }
+      glyph = ascii[c];
+    } else {
+      glyph = font->GetGlyphInfo(c);
+    }
+    LayoutChar& lc = out.emplace_back();
+    lc.mCode = c;
+    lc.mOffset = offset;
+    lc.mSize = static_cast<int32_t>(p - begin) - offset;
+    lc.mpGlyph = glyph;
+    lc.mAdvance = glyph ? glyph->mXAdvance * mKerning : 0.0f;
+    lc.mbDrawn = glyph && (glyph->mWidth > 0.0f || gRenderEmptyChars);
+    lc.mbBreakBefore = out.size() > 1 && CanBreakLineBetween(c, out[out.size() - 2].mCode);
+  }
+}
+
+int32_t RenderObject_Text::FindCharAtOffset(int32_t offset) const {
+  const auto found = std::lower_bound(mChars.begin(), mChars.end(), offset,
+                                      [](const LayoutChar& c, int32_t o) { return c.mOffset < o; });
+  return static_cast<int32_t>(found - mChars.begin());
+}
+
+float RenderObject_Text::WrapWidth() const {
+  const Font* font = mhFont.Get();
+  return font ? mTextWidth / font->mFontScale : mTextWidth;
+}
+
+// --- Measures ----------------------------------------------------------------------------------------
+
+float RenderObject_Text::NextWordWidth(int32_t from) const {
+  const int32_t count = static_cast<int32_t>(mChars.size());
+  float width = 0.0f;
+  bool seenWord = false;  // leading spaces are part of the word
+  for (int32_t i = from; i < count; ++i) {
+    const uint32_t c = mChars[i].mCode;
+    if (i > from && (seenWord || c != ' ') && mChars[i].mbBreakBefore) break;
+    if (c != ' ') seenWord = true;
+    width += mChars[i].mAdvance;
+  }
+  return width;
+}
+
+float RenderObject_Text::LineWidth(int32_t from) const {
+  const int32_t count = static_cast<int32_t>(mChars.size());
+  const bool wrap = (mFlags & eFlag_Wrap) != 0;
+  const float limit = WrapWidth();
+  float x = 0.0f;
+  for (int32_t i = from; i < count; ++i) {
+    const uint32_t c = mChars[i].mCode;
+    // The break tests run before c's own advance: a wrapped line's width
+    // leaves out its last character.
+    if (wrap && i + 1 < count && mChars[i + 1].mbBreakBefore) {
+      if (limit < NextWordWidth(i + 1) + x) return x;
+    } else if (wrap && limit < x) {
+      return x;
+    }
+    if (IsNewLine(c)) return x;
+    x += mChars[i].mAdvance;
+  }
+  return x;
+}
+
+float RenderObject_Text::LineStartX(int32_t from) const {
+  if (mFlags & eFlag_Left) return 0.0f;
+  const float width = LineWidth(from);
+  return (mFlags & eFlag_Centered) ? -width * 0.5f : -width;
+}
+
+float RenderObject_Text::HeightOfChars() const {
+  const Font* font = mhFont.Get();
+  if (!font) return 0.0f;
+  const int32_t count = static_cast<int32_t>(mChars.size());
+  const bool wrap = (mFlags & eFlag_Wrap) != 0;
+  const float limit = WrapWidth();
+  int32_t counter = 0;
+  float x = 0.0f;
+  for (int32_t i = 0; i < count; ++i) {
+    const uint32_t c = mChars[i].mCode;
+    bool lineBreak = IsNewLine(c);
+    if (wrap) {
+      x += mChars[i].mAdvance;
+      if (i + 1 < count && mChars[i + 1].mbBreakBefore && NextWordWidth(i + 1) + x > limit)
+        lineBreak = true;
+    }
+    if (!lineBreak) continue;
+    x = 0.0f;
+    if (counter == mMaxLinesToDisplay - 1) break;
+    ++counter;
+  }
+  return static_cast<float>(counter - 1) * font->mHeight;
+}
+
+float RenderObject_Text::TextStartY() const {
+  const Font* font = mhFont.Get();
+  const float height = font ? font->mHeight : 0.0f;
+  if (mFlags & eFlag_Top) return -height;
+  if (mFlags & eFlag_Bottom) return HeightOfChars() + height;
+  return HeightOfChars() * 0.5f;
+}
+
+float RenderObject_Text::GetNextWordWidth(const String& text, int32_t offset) {
+  Decode(text);
+  return NextWordWidth(FindCharAtOffset(offset));
+}
+
+float RenderObject_Text::GetLineWidth(const String& text, int32_t offset) {
+  Decode(text);
+  return LineWidth(FindCharAtOffset(offset));
+}
+
+float RenderObject_Text::GetLineStartX(const String& text, int32_t offset) {
+  Decode(text);
+  return LineStartX(FindCharAtOffset(offset));
+}
+
+float RenderObject_Text::GetTextStartY(const String& text) {
+  Decode(text);
+  return TextStartY();
+}
+
+float RenderObject_Text::GetHeight(const String& text) {
+  Decode(text);
+  return HeightOfChars();
+}
+
+float RenderObject_Text::GetHeight() { return GetHeight(GetDisplayText()); }
+
+float RenderObject_Text::GetWidth(const String& text) {
+  Decode(text);
+  return LineWidth(0);
+}
+
+float RenderObject_Text::GetWidth() { return GetWidth(GetDisplayText()); }
+
+float RenderObject_Text::GetLineHeight() const {
+  const Font* font = mhFont.Get();
+  return font ? mLeading * font->mHeight : 0.0f;
+}
+
+int32_t RenderObject_Text::GetNumLines(const String& text) { return CountLines(nullptr, text); }
+int32_t RenderObject_Text::GetNumLines() { return GetNumLines(GetDisplayText()); }
+int32_t RenderObject_Text::GetLines(DCArray<String>* out, const String& text) { return CountLines(out, text); }
+
+int32_t RenderObject_Text::CountLines(DCArray<String>* out, const String& text) {
+  Decode(text);
+  const Font* font = mhFont.Get();
+  const int32_t count = static_cast<int32_t>(mChars.size());
+  const bool wrap = (mFlags & eFlag_Wrap) != 0;
+  const float width = WrapWidth();
+  const float limit = (mFlags & eFlag_Right) ? 0.0f : width;
+  const float spaceWidth = [&] {
+    const Font::GlyphInfo* space = font ? font->GetGlyphInfo(' ') : nullptr;
+    return space ? space->mWidth : 0.0f;
+  }();
+  const char* bytes = text.c_str();
+  int32_t lines = 1;
+  float x = LineStartX(0);
+  String line;
+  const auto endLine = [&] {
+    if (out) out->Add(line);
+    line = String();
+  };
+  // A line ends the walk once the lines reach the page's line count, so the
+  // lines answered are those a page shows.
+  const auto full = [&] { return lines >= mMaxLinesToDisplay; };
+  for (int32_t i = 0; i < count; ++i) {
+    const LayoutChar& ch = mChars[i];
+    const uint32_t c = ch.mCode;
+    if (out) line.append(bytes + ch.mOffset, static_cast<size_t>(ch.mSize));
+    const bool last = i + 1 >= count;
+    if (wrap && !last && mChars[i + 1].mbBreakBefore) {
+      const float pen = (mFlags & eFlag_Centered) ? 2.0f * x : x;
+      if (NextWordWidth(i + 1) + pen > limit) {
+        while (i + 1 < count && mChars[i + 1].mCode == ' ') ++i;
+        if (i + 1 >= count || full()) break;
+        ++lines;
+        endLine();
+        x = LineStartX(i + 1);
+        continue;
+      }
+    } else if (wrap && x > width) {
+      if (full()) break;
+      ++lines;
+      endLine();
+      x = LineStartX(std::min(i + 2, count));
+      continue;
+    }
+    if (c == '\t') {
+      x += 2.0f * spaceWidth;
+    } else if (IsNewLine(c)) {
+      ++lines;
+      endLine();
+      x = LineStartX(std::min(i + 2, count));
+    } else if (ch.mbDrawn) {
+      x += ch.mAdvance;
+    }
+  }
+  endLine();
+  return lines;
+}
+
+// --- Pages ---------------------------------------------------------------------------------------------
+
+void RenderObject_Text::BuildPageTable(DCArray<int>& pages) const {
+  pages.ClearElements();
+  pages.Add(0);
+  const int32_t count = static_cast<int32_t>(mChars.size());
+  const bool wrap = (mFlags & eFlag_Wrap) != 0;
+  const float limit = WrapWidth();
+  float lineWidth = 0.0f;
+  int32_t lines = 0;
+  int32_t chars = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    ++chars;
+    lineWidth += mChars[i].mAdvance;
+    if (i + 1 < count && wrap && mChars[i + 1].mbBreakBefore) {
+      float word = NextWordWidth(i + 1);
+      if (mFlags & eFlag_Centered) word *= 2.0f;
+      if (limit < word + lineWidth || IsNewLine(mChars[i + 1].mCode)) {
+        while (i + 1 < count && IsWhiteSpace(mChars[i + 1].mCode)) {
+          ++i;
+          ++chars;
+        }
+        ++lines;
+        lineWidth = 0.0f;
+        if (lines == mMaxLinesToDisplay) {
+          pages.Add(i + 1);
+          lines = 0;
+        }
+      }
+    }
+  }
+  pages.Add(chars);
+}
+
+void RenderObject_Text::BuildPages(const String& text) {
+  Decode(text);
+  BuildPageTable(mPageStarts);
+}
+
+int32_t RenderObject_Text::GetNumPages() {
+  if (mPageStarts.GetSize() == 0 || mbLayoutDirty) BuildPages(GetDisplayText());
+  return mPageStarts.GetSize() - 1;
+}
+
+int32_t RenderObject_Text::GetNumPages(const String& text) {
+  // Another text's pages are counted apart: the shown text's table is kept.
+  Decode(text);
+  DCArray<int> pages;
+  BuildPageTable(pages);
+  return pages.GetSize() - 1;
+}
+
+int32_t RenderObject_Text::PageFromProgress(int32_t charCount) {
+  if (!mpPlaybackController) return 0;
+  const int32_t entries = mPageStarts.GetSize();
+  if (entries < 2 || charCount <= 0) return 0;
+  const float fraction = GetVisibleFraction();
+  int32_t i = 0;
+  while (i < entries && static_cast<float>(mPageStarts[i]) / static_cast<float>(charCount) <= fraction) ++i;
+  return std::min(std::max(i - 1, 0), entries - 2);
+}
+
+int32_t RenderObject_Text::GetPageFromProgress(const String& text) {
+  if (!mpPlaybackController) return 0;
+  if (mPageStarts.GetSize() == 0) BuildPages(text);
+  return PageFromProgress(GetCharCount(text));
+}
+
+int32_t RenderObject_Text::GetPageFromProgress() { return GetPageFromProgress(GetDisplayText()); }
+
+int32_t RenderObject_Text::GetVisibleGlyphCount(const String& text, int32_t texturePage) {
+  const int32_t entries = mPageStarts.GetSize();
+  if (mCurPage < 0 || mCurPage + 1 >= entries) return 0;
+  const int32_t s = mPageStarts[mCurPage], e = mPageStarts[mCurPage + 1];
+  int32_t n = e - s;
+  const float fraction = GetVisibleFraction();
+  if (fraction < 1.0f && n > 0) {
+    const float total = static_cast<float>(GetCharCount(text));
+    if (total <= 0.0f) return 0;
+    const float start = static_cast<float>(s) / total, end = static_cast<float>(e) / total;
+    const float shown = (fraction - start) / (end - start) * mPlaybackSpeed * static_cast<float>(n);
+    // Truncated toward zero; far out of range (or NaN) counts as nothing.
+    const int32_t revealed = std::isfinite(shown) && shown > -1.0f
+                                 ? static_cast<int32_t>(std::min(shown, static_cast<float>(n)))
+                                 : 0;
+    n = std::min(n, revealed);
+  }
+  n = std::min(n, static_cast<int32_t>(mGlyphTexturePage.size()));
+  int32_t visible = 0;
+  for (int32_t k = 0; k < n; ++k) visible += mGlyphTexturePage[k] == texturePage ? 1 : 0;
+  return visible;
+}
+
+// --- Geometry --------------------------------------------------------------------------------------------
+
+void RenderObject_Text::BuildGeometry(RenderFrameUpdateList* updates, const String& text) {
+  mbLayoutDirty = false;
+  mBuildFrame = FrameTimer::Get().GetFrameNumber();
+  Font* font = mhFont.Get();
+  if (!font) return;
+  BuildPages(text);  // decodes the text into mChars
+  if (mChars.empty() && !(mFlags & eFlag_Background)) return;
+
+  mCurPage = PageFromProgress(static_cast<int32_t>(mChars.size()));
+  ReleaseGeometry();
+  mGlyphTexturePage.clear();
+  mGlyphVertices.clear();
+  mTexturePageIndexEnd.assign(static_cast<size_t>(std::max(font->GetTexturePageCount(), 0)), 0);
+  mTextVertexCount = 0;
+
+  const int32_t count = static_cast<int32_t>(mChars.size());
+  float minX = FLT_MAX, minY = FLT_MAX, maxX = -FLT_MAX, maxY = -FLT_MAX;
+  if (count > 0 && mCurPage + 1 < mPageStarts.GetSize()) {
+    const int32_t s = std::clamp(mPageStarts[mCurPage], 0, count);
+    const int32_t e = std::clamp(mPageStarts[mCurPage + 1], s, count);
+    const int32_t n = e - s;
+    mTextVertexCount = 4 * n;
+    mGlyphVertices.reserve(static_cast<size_t>(mTextVertexCount) * kGlyphFloats);
+    mGlyphTexturePage.assign(static_cast<size_t>(n), -1);
+
+    const bool wrap = (mFlags & eFlag_Wrap) != 0;
+    const bool centered = (mFlags & eFlag_Centered) != 0;
+    const float limit = (mFlags & eFlag_Right) ? 0.0f : WrapWidth();
+    const float lineStep = mLeading * font->mHeight;
+    const int32_t pageCount = std::max(font->GetTexturePageCount(), 0);
+    // Every texture page sees the same walk, so the text is walked once and
+    // each quad is tagged with its page; the quads are then laid out page
+    // after page, each page's in text order.
+    mQuadPages.clear();
+    float x = LineStartX(s);
+    float y = TextStartY();
+    int32_t line = 0;
+    for (int32_t i = s, k = 0; i < e; ++i, ++k) {
+      const LayoutChar& ch = mChars[i];
+      if (IsNewLine(ch.mCode)) {
+        // New lines do not count against the page's lines.
+        x = LineStartX(std::min(i + 1, count));
+        y -= lineStep;
+      } else if (ch.mbDrawn) {
+        const Font::GlyphInfo& g = *ch.mpGlyph;
+        if (ch.mCode != ' ' && g.mTexturePage >= 0 && g.mTexturePage < pageCount) {
+          const float top = y + font->mHeight - g.mYOffset, bottom = top - g.mHeight;
+          const float left = x + g.mXOffset, right = left + g.mWidth;
+          const float u0 = g.mGlyph.left, u1 = g.mGlyph.right;
+          const float v0 = g.mGlyph.top, v1 = g.mGlyph.bottom;
+          const float vertices[4 * kGlyphFloats] = {
+              left + mSkew,  top,    0.0f, u0, v0,  // top left
+              left - mSkew,  bottom, 0.0f, u0, v1,  // bottom left
+              right - mSkew, bottom, 0.0f, u1, v1,  // bottom right
+              right + mSkew, top,    0.0f, u1, v0,  // top right
+          };
+          mGlyphVertices.insert(mGlyphVertices.end(), vertices, vertices + 4 * kGlyphFloats);
+          mQuadPages.push_back(g.mTexturePage);
+          mGlyphTexturePage[static_cast<size_t>(k)] = g.mTexturePage;
+        }
+        minX = std::min(minX, x);
+        x += ch.mAdvance;
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y + g.mHeight);
+      }
+      if (!wrap) continue;
+      const float pen = centered ? 2.0f * x : x;
+      if (i + 1 < e && mChars[i + 1].mbBreakBefore) {
+        const float word = NextWordWidth(i + 1) * (centered ? 2.0f : 1.0f);
+        if (word + pen > limit) {
+          while (i + 1 < e && IsWhiteSpace(mChars[i + 1].mCode)) {
+            ++i;
+            ++k;
+          }
+          if (line == mMaxLinesToDisplay - 1) break;
+          ++line;
+          x = LineStartX(std::min(i + 1, count));
+          y -= lineStep;
+        }
+      } else if (pen > limit) {
+        if (line >= mMaxLinesToDisplay - 1) break;
+        ++line;
+        while (i + 1 < e && IsWhiteSpace(mChars[i + 1].mCode)) {
+          ++i;
+          ++k;
+        }
+        x = LineStartX(std::min(i + 1, count));
+        y -= lineStep;
+      }
+    }
+    PlaceQuadsByPage(font);
+  }
+  if (minX > maxX) minX = maxX = 0.0f;  // nothing measured: the panel grows from the anchor
+  if (minY > maxY) minY = maxY = 0.0f;
+
+  if (mFlags & eFlag_Background) {
+    BuildBackground(minX, minY, maxX, maxY);
+  } else {
+    mbBackgroundBuilt = false;
+    mBoundsMin = Vector2(minX, minY);
+    mBoundsMax = Vector2(maxX, maxY);
+  }
+  UploadGeometry(updates);
+}
+
+void RenderObject_Text::PlaceQuadsByPage(Font* font) {
+  // Quads of the walk, in text order, each tagged with its page: counted per
+  // page, then moved so that page 0's come first. The half-texel offset of
+  // each page's texture is added on the way.
+  const int32_t pageCount = static_cast<int32_t>(mTexturePageIndexEnd.size());
+  std::vector<int32_t>& next = mPageCursor;
+  next.assign(static_cast<size_t>(pageCount) + 1, 0);
+  for (int32_t page : mQuadPages) ++next[static_cast<size_t>(page) + 1];
+  for (int32_t p = 0; p < pageCount; ++p) {
+    next[static_cast<size_t>(p) + 1] += next[static_cast<size_t>(p)];
+    mTexturePageIndexEnd[static_cast<size_t>(p)] = next[static_cast<size_t>(p) + 1] * 6;
+  }
+  std::vector<float>& placed = mPlacedVertices;
+  placed.assign(static_cast<size_t>(mTextVertexCount) * kGlyphFloats, 0.0f);
+  const size_t quadFloats = 4 * kGlyphFloats;
+  for (size_t q = 0; q < mQuadPages.size(); ++q) {
+    const int32_t page = mQuadPages[q];
+    const R7Texture* texture = font->GetTexture(page);
+    const float du = texture && texture->mWidth ? 0.5f / static_cast<float>(texture->mWidth) : 0.0f;
+    const float dv = texture && texture->mHeight ? 0.5f / static_cast<float>(texture->mHeight) : 0.0f;
+    float* to = placed.data() + static_cast<size_t>(next[static_cast<size_t>(page)]++) * quadFloats;
+    const float* from = mGlyphVertices.data() + q * quadFloats;
+    std::memcpy(to, from, quadFloats * sizeof(float));
+    for (int32_t v = 0; v < 4; ++v) {
+      to[v * kGlyphFloats + 3] += du;
+      to[v * kGlyphFloats + 4] += dv;
+    }
+  }
+  mGlyphVertices.swap(placed);
+}
+
+void RenderObject_Text::BuildBackground(float minX, float minY, float maxX, float maxY) {
+  if (maxX - minX < mTextMinWidth) {
+    if (mFlags & eFlag_Left) {
+      maxX = mTextMinWidth;
+    } else if (mFlags & eFlag_Centered) {
+      minX = -mTextMinWidth * 0.5f;
+      maxX = mTextMinWidth * 0.5f;
+    } else {
+      minX = maxX - mTextMinWidth;
+    }
+  }
+  if (maxY - minY < mTextMinHeight) {
+    if (mFlags & eFlag_Top) {
+      minY = maxY - mTextMinHeight;
+    } else if (mFlags & eFlag_Bottom) {
+      maxY = mTextMinHeight;
+    } else {
+      const float missing = (mTextMinHeight - (maxY - minY)) * 0.5f;
+      minY -= missing;
+      maxY += missing;
+    }
+  }
+  const float ex = mExtrudeX, ey = mExtrudeY;
+  const float v[kBackgroundVertices * 2] = {
+      minX - ex, maxY,       minX - ex, minY,  minX, maxY + ey,  minX, maxY,
+      minX,      minY,       minX,      minY - ey,  maxX, maxY + ey,  maxX, maxY,
+      maxX,      minY,       maxX,      minY - ey,  maxX + ex, maxY,  maxX + ex, minY,
+  };
+  std::memcpy(mBackgroundVertices, v, sizeof v);
+  mbBackgroundBuilt = true;
+  mBoundsMin = Vector2(minX - ex, minY - ey);
+  mBoundsMax = Vector2(maxX + ex, maxY + ey);
+}
+
+void RenderObject_Text::ReleaseGeometry() {
+  for (GlyphChunk& chunk : mGlyphChunks) {
+    R7RenderResource::Destroy(chunk.mpVertexArray);
+    chunk.mpVertexArray = nullptr;
+  }
+  R7RenderResource::Destroy(mpBackgroundVertexArray);
+  mpBackgroundVertexArray = nullptr;
+}
+
+void RenderObject_Text::UploadGeometry(RenderFrameUpdateList* updates) {
+  using namespace StaticRenderResources;
+  if (!updates) return;  // built on the CPU only
+  // The glyph quads in runs the shared quad index list can index, each run
+  // with a buffer (kept between builds) and a new array.
+  const int32_t quads = mTextVertexCount / 4;
+  const size_t chunks = static_cast<size_t>((quads + kQuadsPerChunk - 1) / kQuadsPerChunk);
+  if (mGlyphChunks.size() < chunks) mGlyphChunks.resize(chunks);
+  for (size_t c = 0; c < chunks; ++c) {
+    GlyphChunk& chunk = mGlyphChunks[c];
+    if (!chunk.mpVertexBuffer) {
+      chunk.mpVertexBuffer = new R7VertexBuffer;
+      chunk.mpVertexBuffer->SetMemoryCategory(R7RenderResource::eMemory_TextMesh);
+    }
+    chunk.mpVertexArray = new R7VertexArray;
+    chunk.mpVertexArray->SetIndexBuffer(GetIndexBuffer(eIndexBuffer_Quads));
+    const int32_t first = static_cast<int32_t>(c) * kQuadsPerChunk;
+    const int32_t vertices = 4 * std::min(kQuadsPerChunk, quads - first);
+    const size_t bytes = static_cast<size_t>(vertices) * kGlyphFloats * sizeof(float);
+    if (void* staging = DynamicDrawData::QueueVertexFill(chunk.mpVertexBuffer, updates, kGlyphFormat, vertices)) {
+      std::memcpy(staging, mGlyphVertices.data() + static_cast<size_t>(first) * 4 * kGlyphFloats, bytes);
+    } else {
+      DynamicDrawData::SetupVertexFormat(chunk.mpVertexBuffer, kGlyphFormat);
+    }
+    chunk.mpVertexArray->ClearStreams(chunk.mpVertexBuffer);  // after the fill set the buffer's layout
+  }
+  if (mbBackgroundBuilt) {
+    if (!mpBackgroundVertexBuffer) {
+      mpBackgroundVertexBuffer = new R7VertexBuffer;
+      mpBackgroundVertexBuffer->SetMemoryCategory(R7RenderResource::eMemory_TextMesh);
+    }
+    mpBackgroundVertexArray = new R7VertexArray;
+    if (void* staging = DynamicDrawData::QueueVertexFill(mpBackgroundVertexBuffer, updates, kBackgroundFormat,
+                                                         kBackgroundVertices)) {
+      std::memcpy(staging, mBackgroundVertices, sizeof mBackgroundVertices);
+    } else {
+      DynamicDrawData::SetupVertexFormat(mpBackgroundVertexBuffer, kBackgroundFormat);
+    }
+    mpBackgroundVertexArray->ClearStreams(mpBackgroundVertexBuffer);
+    mpBackgroundVertexArray->SetIndexBuffer(GetIndexBuffer(eIndexBuffer_TextBackground));
+  }
+}

@@ -1,0 +1,193 @@
+// The text render object's draws in a frame on the recording device: the
+// panel, the shadow before the text with the product of the alphas, and
+// long pages cut into runs the shared quad index list can index.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "../device/RenderDeviceTestSupport.h"
+#include "TextTestFont.h"
+#include "handles/HandleTable.h"
+#include "handles/ObjectCacheManager.h"
+#include "platform/JobMemory.h"
+#include "render/device/EffectParameterTable.h"
+#include "render/device/R7EffectBinary.h"
+#include "render/device/R7EffectBinaryData.h"
+#include "render/device/R7EffectManager.h"
+#include "render/device/R7EffectTypes.h"
+#include "render/device/RenderThread.h"
+#include "render/device/StaticRenderResources.h"
+#include "render/scene/RenderContext.h"
+#include "render/scene/RenderFrame.h"
+#include "render/scene/RenderObject_Text.h"
+#include "render/scene/RenderSceneFrame.h"
+#include "render/scene/RenderView.h"
+#include "resources/ResourceAddress.h"
+#include "types/EngineTypeRegistration.h"
+
+namespace {
+
+using namespace rendertest;
+
+class TextDrawTest : public DeviceFixture {
+ protected:
+  void SetUp() override {
+    DeviceFixture::SetUp();
+    RegisterEngineTypes();
+    R7EffectManager::ResetState();
+    ASSERT_TRUE(Create());
+    mbOwnJobMemory = StartStaticResources();
+    RenderDevice::SetWindowSize(800, 450);
+    AddBinary(eEffect_SceneSimple);
+    AddBinary(eEffect_SceneSimple_Texture);
+    texttest::FillTestFont(*mpFont);
+    mFont = ObjectCacheManager::Get()->AddObject(ResourceAddress(Symbol("test.font")), mpFont,
+                                                 GetTypeDescription<Font>());
+    mText.SetFont(Handle<Font>(mFont));
+    mText.SetTextWidth(0.0f);
+    mText.SetOffset(Vector3(0.0f, 0.0f, 5.0f));  // in front of the view's camera
+    ASSERT_TRUE(RenderThread::BeginFrame());
+    mpFrame = RenderThread::GetCurrentFrame();
+    mpView = AddGameView(mpFrame);
+    ASSERT_NE(mpView, nullptr);
+    ASSERT_NE(mpView->GetCamera(), nullptr);
+  }
+  void TearDown() override {
+    if (mpFrame) {
+      RenderContext usage(mpFrame->GetHeap());
+      mpFrame->Finalize(usage);
+      RenderThread::SubmitFrame();
+    }
+    mpText.reset();
+    if (HandleObjectInfo* record = mFont.GetHandleObjectInfo()) record->SetObject(nullptr);
+    mFont.Clear();
+    R7RenderResource::Delete(mpFont);
+    for (auto& [name, handle] : mBinaries) {
+      auto* binary = static_cast<R7EffectBinary*>(handle.GetHandleObjectPointer());
+      binary->OnDestroy();
+      handle.GetHandleObjectInfo()->SetObject(nullptr);
+      delete binary;
+      handle.Clear();
+    }
+    StopStaticResources(mbOwnJobMemory);
+    DeviceFixture::TearDown();
+  }
+  void AddBinary(int32_t type) {
+    auto* binary = new R7EffectBinary(type, 0, 0);
+    for (uint32_t variance : {0x0u, 0x80u}) {
+      auto* data = new R7EffectBinaryDataHlsl_D3D;
+      data->mPlatform = ePlatform_PC;
+      data->mVariance = variance;
+      data->mPasses.Add(R7EffectBinaryDataCg::Pass());
+      binary->AddData(data);
+    }
+    Symbol name;
+    ASSERT_TRUE(R7EffectManager::GetEffectName(name, type, 0, 0));
+    mBinaries[name] = ObjectCacheManager::Get()->AddObject(ResourceAddress(name), binary,
+                                                           GetTypeDescription<R7EffectBinary>());
+  }
+  std::vector<RenderInst*> Insts() const {
+    std::vector<RenderInst*> out;
+    for (RenderInst* i = mpView->GetPass(4)->GetInstList().GetHead(); i; i = i->mpNext) out.insert(out.begin(), i);
+    return out;
+  }
+  static const float* Block(const RenderInst* inst, int32_t id) {
+    return inst->mChain.mpTable ? inst->mChain.mpTable->GetBlock(id) : nullptr;
+  }
+  static Color SimpleColor(const RenderInst* inst) {
+    const float* b = Block(inst, BufferSimple);
+    return b ? Color(b[0], b[1], b[2], b[3]) : Color(-1, -1, -1, -1);
+  }
+  static uint32_t Order(const RenderInst* inst) { return static_cast<uint32_t>((inst->mKey >> 24) & 0x3FF); }
+  void Draw() { mText.RenderToView(mpView, mpFrame->GetUpdateList()); }
+
+  bool mbOwnJobMemory = false;
+  std::map<Symbol, HandleBase> mBinaries;
+  Font* mpFont = new Font;
+  HandleBase mFont;
+  // Goes before the static resources, so its buffers take the deferred release.
+  std::unique_ptr<RenderObject_Text> mpText = std::make_unique<RenderObject_Text>(nullptr);
+  RenderObject_Text& mText = *mpText;
+  RenderFrame* mpFrame = nullptr;
+  RenderView* mpView = nullptr;
+};
+
+TEST_F(TextDrawTest, TheShadowIsDrawnFirstWithTheProductOfTheAlphas) {
+  mText.SetText(String("ab"));
+  mText.SetColor(Color(1.0f, 1.0f, 1.0f, 0.8f));
+  mText.SetShadowColor(Color(0.0f, 0.0f, 0.0f, 0.5f));
+  mText.SetShadowHeight(0.1f);
+  mText.SetAlphaMultiply(0.5f);
+  Draw();
+  const std::vector<RenderInst*> insts = Insts();
+  ASSERT_EQ(insts.size(), 2u);
+  EXPECT_FLOAT_EQ(SimpleColor(insts[0]).a, 0.8f * 0.5f * 0.5f);
+  EXPECT_FLOAT_EQ(SimpleColor(insts[1]).a, 0.8f * 0.5f);
+  EXPECT_LT(Order(insts[0]), Order(insts[1])) << "the shadow sorts first";
+  // The shadow is moved right and down by its height.
+  const float* shadow = Block(insts[0], BufferObject);
+  const float* text = Block(insts[1], BufferObject);
+  ASSERT_TRUE(shadow && text);
+  EXPECT_NEAR(shadow[3] - text[3], 0.1f, 1e-4f);
+  EXPECT_NEAR(shadow[7] - text[7], -0.1f, 1e-4f);
+  for (const RenderInst* inst : insts) {
+    ASSERT_NE(inst->mpDrawRanges, nullptr);
+    EXPECT_EQ(inst->mpDrawRanges->mPrimitiveType, 4);
+    EXPECT_EQ(inst->mpDrawRanges->mPrimitiveCount, 4u);   // two quads
+    EXPECT_EQ(inst->mMaxVertexIndex, 7u);
+    EXPECT_EQ(inst->mRenderState.GetField(R7RenderStateBlock::eColorWriteEnable), 7u);
+    EXPECT_EQ(inst->mRenderState.GetField(R7RenderStateBlock::eZWriteEnable), 0u);
+  }
+  // Below 0.1 there is no shadow.
+  mText.SetShadowHeight(0.09f);
+  Draw();
+  EXPECT_EQ(Insts().size(), 3u);
+}
+
+TEST_F(TextDrawTest, ThePanelComesFirstWithItsFourteenTriangles) {
+  mText.SetText(String("ab"));
+  mText.SetBackground(true);
+  mText.SetBackgroundColor(Color(0.5f, 0.0f, 0.0f, 0.8f));
+  mText.SetBackgroundAlphaMultiply(0.5f);
+  Draw();
+  const std::vector<RenderInst*> insts = Insts();
+  ASSERT_EQ(insts.size(), 2u);
+  EXPECT_EQ(Order(insts[0]), 0u);
+  EXPECT_FLOAT_EQ(SimpleColor(insts[0]).a, 0.4f);
+  ASSERT_NE(insts[0]->mpDrawRanges, nullptr);
+  EXPECT_EQ(insts[0]->mpDrawRanges->mPrimitiveCount, 14u);
+  EXPECT_EQ(insts[0]->mMaxVertexIndex, 11u);
+  EXPECT_NE(insts[0]->mpEffect, insts[1]->mpEffect) << "the panel draws untextured";
+}
+
+TEST_F(TextDrawTest, NothingIsDrawnOffTheScreenOrWithoutText) {
+  mText.SetText(String());
+  Draw();
+  EXPECT_TRUE(Insts().empty());
+  mText.SetText(String("ab"));
+  mText.SetOffset(Vector3(1000.0f, 0.0f, 5.0f));  // far off to one side
+  Draw();
+  EXPECT_TRUE(Insts().empty());
+}
+
+// More quads on one page than the shared quad index list covers: drawn in
+// runs of at most 16,384 quads, each from its own vertex array.
+TEST_F(TextDrawTest, LongPagesDrawInRunsOfTheSharedIndexList) {
+  mText.SetText(String(std::string(20000, 'a').c_str()));
+  mText.SetReferenceScreenSize(Vector2(800000.0f, 450.0f));  // wide enough not to be culled
+  EnumHTextAlignmentType left;
+  left.mVal = 1;
+  mText.SetAlignmentHorizontal(left);
+  Draw();
+  const std::vector<RenderInst*> insts = Insts();
+  ASSERT_EQ(insts.size(), 2u);
+  EXPECT_EQ(insts[0]->mpDrawRanges->mPrimitiveCount, 2u * 16384u);
+  EXPECT_EQ(insts[1]->mpDrawRanges->mPrimitiveCount, 2u * (20000u - 16384u));
+  EXPECT_EQ(insts[1]->mpDrawRanges->mStart, 0u);
+  EXPECT_EQ(insts[0]->mMaxVertexIndex, 4u * 16384u - 1u);
+  EXPECT_NE(insts[0]->mpVertexArray, insts[1]->mpVertexArray);
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+// The text module on the agents of a scene: one RenderObject_Text per agent
+// whose set inherits "module_text.prop", every one of its 34 keys followed,
+// and the module file the engine writes.
+#include <gtest/gtest.h>
+
+#include "platform/EngineTestSupport.h"
+#include "platform/GameEngine.h"
+#include "render/scene/RenderModuleKeys.h"
+#include "render/scene/RenderObject_Text.h"
+#include "resources/LocationTestSupport.h"
+#include "scene/Node.h"
+#include "scene/SceneTestSupport.h"
+#include "types/EngineTypeRegistration.h"
+
+namespace {
+
+using namespace scenetest;
+
+class TextModuleTest : public SceneFixture {
+ protected:
+  void SetUp() override {
+    SceneFixture::SetUp();
+    RegisterEngineTypes();
+    LoadAgentModuleProps();
+    mModule = GetAgentModuleProps(eModule_Text);
+    mModule.GetHandleObjectInfo()->SetObject(new PropertySet);
+    mModule.GetHandleObjectInfo()->SetFlags(HandleObjectInfo::eFlag_Loaded);
+    SetKey<String>(mModule, "Text String", String("Hello"));
+    SetKey<float>(mModule, "Text Width", 0.11f);
+    mScene.mName = "room";
+    mScene.mbActive = false;
+    mScene.AddAgent(String("sign"), mModule);
+    mScene.AddAgent(String("plain"), Handle<PropertySet>());
+    mScene.InstantiateAgents();
+  }
+  void TearDown() override {
+    mScene.Close();
+    mScene.DeleteAllAgentInfos();
+    mModule.Clear();
+    ReleaseAgentModuleProps();
+    SceneFixture::TearDown();
+  }
+  static Agent* Find(const char* name) { return Agent::FindAgent(Symbol(name)); }
+  static RenderObject_Text* Text(const char* name) {
+    Agent* agent = Find(name);
+    return agent && agent->GetNode() ? agent->GetNode()->GetObjData<RenderObject_Text>(Symbol()) : nullptr;
+  }
+  template <class T>
+  static void Set(const char* key, const T& value) {
+    SetKey<T>(Find("sign")->GetAgentPropertiesHandle(), key, value);
+    PropertySet::ProcessDeferredCallbacks();
+  }
+
+  Handle<PropertySet> mModule;
+};
+
+TEST_F(TextModuleTest, AgentsWithTheModuleGetOneTextObjectWithTheirValues) {
+  RenderObject_Text* text = Text("sign");
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(Text("plain"), nullptr);
+  RenderObject_Text::CreateForAgent(Find("sign"), mModule);
+  EXPECT_EQ(Text("sign"), text) << "set-up again makes no second object";
+  EXPECT_EQ(text->GetName(), Symbol("sign"));
+  EXPECT_EQ(text->GetScene(), &mScene);
+  EXPECT_STREQ(text->mText.c_str(), "Hello");
+  EXPECT_FLOAT_EQ(text->mTextWidth, 11.0f);
+  EXPECT_TRUE(text->GetFlags() & RenderObject_Text::eFlag_Wrap);
+  // Keys the set does not hold keep the defaults.
+  EXPECT_EQ(text->mMaxLinesToDisplay, 2);
+  EXPECT_EQ(text->mReferenceScreenSize, Vector2(800.0f, 450.0f));
+  EXPECT_EQ(text->mBackgroundColor, Color(0.5f, 0.0f, 0.0f, 1.0f));
+  EXPECT_EQ(text->GetRenderFlags(), RenderObject_Text::kRenderType | RenderObjectInterface::kRenderFlag_SceneViews);
+}
+
+TEST_F(TextModuleTest, EveryKeyReachesTheObject) {
+  RenderObject_Text* t = Text("sign");
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(RenderModuleKeys::kTextKeyCount, 34);
+  EnumHTextAlignmentType right;
+  right.mVal = 3;
+  EnumVTextAlignmentType bottom;
+  bottom.mVal = 3;
+  Set<bool>("Runtime: Visible", false);
+  Set<Color>("Text Color", Color(1, 0, 0, 1));
+  Set<float>("Text Scale", 2.0f);
+  Set<Vector3>("Non-Proportional Text Scale", Vector3(1, 2, 3));
+  Set<float>("Text Kerning", 1.5f);
+  Set<float>("Text Leading", 1.25f);
+  Set<float>("Text Skew", 0.5f);
+  Set<String>("Text String", String("Bye"));
+  Set<EnumHTextAlignmentType>("Text Alignment Horizontal", right);
+  Set<EnumVTextAlignmentType>("Text Alignment Vertical", bottom);
+  Set<bool>("Text Background", true);
+  Set<Color>("Text Background Color", Color(0, 1, 0, 1));
+  Set<Color>("Text Shadow Color", Color(0, 0, 1, 1));
+  Set<float>("Text Shadow Height", 0.1f);
+  Set<float>("Text Width", 0.1f);
+  Set<float>("Text Min Width", 0.5f);
+  Set<float>("Text Min Height", 0.25f);
+  Set<float>("Text Extrude X", -5.0f);
+  Set<float>("Text Extrude Y", 7.0f);
+  Set<Vector3>("Text Offset", Vector3(0, 1, 0));
+  Set<bool>("Text Confine", true);
+  Set<Vector2>("Text Reference Screen Size", Vector2(640, 480));
+  Set<int32_t>("Text Max Lines To Display", 3);
+  Set<float>("Text Playback Speed", 1.5f);
+  Set<float>("Text Percent To Display", 0.25f);
+  Set<int32_t>("Text Render Layer", 7);
+  Set<String>("Text Dialog Text Resource", String("line"));
+  Set<String>("Text Dialog 2.0 Node Name", String("node"));
+  Set<bool>("Text World Space Z", true);
+  Set<float>("Text Alpha Multiply", 0.5f);
+  Set<float>("Text Background Alpha Multiply", 0.25f);
+
+  EXPECT_EQ(t->GetRenderFlags() & RenderObjectInterface::kRenderFlag_SceneViews, 0u);
+  EXPECT_EQ(t->mColor, Color(1, 0, 0, 1));
+  EXPECT_EQ(t->mScale, 2.0f);
+  EXPECT_EQ(t->mNonProportionalScale, Vector3(1, 2, 3));
+  EXPECT_EQ(t->mKerning, 1.5f);
+  EXPECT_EQ(t->mLeading, 1.25f);
+  EXPECT_EQ(t->mSkew, 0.5f);
+  EXPECT_STREQ(t->mText.c_str(), "Bye");
+  EXPECT_EQ(t->GetFlags(), RenderObject_Text::eFlag_Right | RenderObject_Text::eFlag_Bottom |
+                               RenderObject_Text::eFlag_Background | RenderObject_Text::eFlag_Shadow |
+                               RenderObject_Text::eFlag_Confine);
+  EXPECT_EQ(t->mBackgroundColor, Color(0, 1, 0, 1));
+  EXPECT_EQ(t->mShadowColor, Color(0, 0, 1, 1));
+  EXPECT_FLOAT_EQ(t->mShadowHeight, 0.1f);
+  EXPECT_FLOAT_EQ(t->mTextWidth, 10.0f);
+  EXPECT_FLOAT_EQ(t->mTextMinWidth, 50.0f);
+  EXPECT_FLOAT_EQ(t->mTextMinHeight, 25.0f);
+  EXPECT_EQ(t->mExtrudeX, 0.0f);
+  EXPECT_EQ(t->mExtrudeY, 7.0f);
+  EXPECT_EQ(t->mOffset, Vector3(0, 1, 0));
+  EXPECT_EQ(t->mReferenceScreenSize, Vector2(640, 480));
+  EXPECT_EQ(t->mMaxLinesToDisplay, 3);
+  EXPECT_EQ(t->mPlaybackSpeed, 1.5f);
+  EXPECT_EQ(t->mPercentToDisplay, 0.25f);
+  EXPECT_EQ(t->GetRenderLayer(), 7);
+  EXPECT_STREQ(t->mDialogTextName.c_str(), "line");
+  EXPECT_STREQ(t->mDlgNodeName.c_str(), "node");
+  EXPECT_TRUE(t->mbDialogTextDirty);
+  EXPECT_TRUE(t->mbWorldSpaceZ);
+  EXPECT_EQ(t->mAlphaMultiply, 0.5f);
+  EXPECT_EQ(t->mBackgroundAlphaMultiply, 0.25f);
+  // The dialog lookups find nothing yet: "Text String" shows.
+  EXPECT_STREQ(t->GetDisplayText().c_str(), "Bye");
+  EXPECT_FALSE(t->mbDialogTextDirty);
+}
+
+TEST_F(TextModuleTest, TheObjectGoesWithItsAgentAndItsCallbacksWithIt) {
+  ASSERT_NE(Text("sign"), nullptr);
+  Handle<PropertySet> props = Find("sign")->GetAgentPropertiesHandle();
+  Ptr<Agent> doomed(Find("sign"));
+  Agent::Destroy(doomed);
+  SetKey<String>(props, "Text String", String("after"));  // no callback of the gone object runs
+  PropertySet::ProcessDeferredCallbacks();
+  EXPECT_EQ(Find("sign"), nullptr);
+}
+
+TEST_F(TextModuleTest, TheModuleFileHoldsTheKeysWithTheirDefaults) {
+  loctest::ScratchFolder folder;
+  Ptr<ResourceConcreteLocation> location =
+      ResourceConcreteLocation_Directory::FindOrCreate(Symbol("<TextModuleData>/"), folder.Sub(""), false);
+  ASSERT_TRUE(location);
+  ASSERT_TRUE(WriteTextModuleProps(location));
+  PropertySet set;
+  ASSERT_TRUE(enginetest::ReadPropFile(folder.Path() + "module_text.prop", set));
+  EXPECT_EQ(set.GetNumKeys(false), 32);
+  EXPECT_EQ(set.GetKeyMetaClassDescription(Symbol("Text Font")), GetTypeDescription<Handle<Font>>());
+  EXPECT_EQ(set.GetKeyMetaClassDescription(Symbol("Text Alignment Horizontal")),
+            GetTypeDescription<EnumHTextAlignmentType>());
+  float shadow = 0.0f;
+  ASSERT_TRUE(set.GetKeyValue<float>(Symbol("Text Shadow Height"), &shadow, 0));
+  EXPECT_EQ(shadow, 2.0f);
+  int32_t lines = 0;
+  ASSERT_TRUE(set.GetKeyValue<int32_t>(Symbol("Text Max Lines To Display"), &lines, 0));
+  EXPECT_EQ(lines, 2);
+  Vector2 reference;
+  ASSERT_TRUE(set.GetKeyValue<Vector2>(Symbol("Text Reference Screen Size"), &reference, 0));
+  EXPECT_EQ(reference, Vector2(800.0f, 450.0f));
+}
+
+}  // namespace
