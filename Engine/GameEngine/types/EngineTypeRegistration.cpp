@@ -3,6 +3,7 @@
 
 #include "animation/playback/Animation.h"
 #include "animation/playback/MixerFactories.h"
+#include "animation/skeleton/Skeleton.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/ComputedValues.h"
 #include "animation/values/CompressedKeyDescriptions.h"
@@ -236,7 +237,7 @@ const EngineTypeListEntry kAnimatedHandleTypes[] = {
     {"Handle<Rules>", &RegisterHandleMixerFactory<Rules>, nullptr},
     {"Handle<SaveGame>", nullptr, "game logic"},
     {"Handle<Scene>", &RegisterHandleMixerFactory<Scene>, nullptr},
-    {"Handle<Skeleton>", nullptr, "scene resources"},
+    {"Handle<Skeleton>", &RegisterHandleMixerFactory<Skeleton>, nullptr},
     {"Handle<SoundAmbience::AmbienceDefinition>", &RegisterHandleMixerFactory<SoundAmbience::AmbienceDefinition>, nullptr},
     {"Handle<SoundReverbDefinition>", nullptr, "sound"},
     {"Handle<SoundBusSnapshot::Snapshot>", nullptr, "sound"},
