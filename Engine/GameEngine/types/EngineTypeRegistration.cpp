@@ -3,6 +3,7 @@
 
 #include "animation/playback/Animation.h"
 #include "animation/playback/MixerFactories.h"
+#include "animation/playback/TransitionMap.h"
 #include "animation/skeleton/Skeleton.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/ComputedValues.h"
@@ -248,7 +249,7 @@ const EngineTypeListEntry kAnimatedHandleTypes[] = {
     {"Handle<R7EffectBinary>", &RegisterHandleMixerFactory<R7EffectBinary>, nullptr},
     {"Handle<R7EffectPreloadPackage>", &RegisterHandleMixerFactory<R7EffectPreloadPackage>, nullptr},
     {"Handle<R7Texture>", &RegisterHandleMixerFactory<R7Texture>, nullptr},
-    {"Handle<TransitionMap>", nullptr, "animation playback"},
+    {"Handle<TransitionMap>", &RegisterHandleMixerFactory<TransitionMap>, nullptr},
     {"Handle<VoiceData>", nullptr, "sound"},
     {"Handle<WalkBoxes>", &RegisterHandleMixerFactory<WalkBoxes>, nullptr},
 };
