@@ -5,6 +5,7 @@
 #include "animation/playback/MixerFactories.h"
 #include "animation/playback/TransitionMap.h"
 #include "animation/skeleton/Skeleton.h"
+#include "animation/vertex/VertexSampleMixer.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/ComputedValues.h"
 #include "animation/values/CompressedKeyDescriptions.h"
@@ -151,7 +152,7 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"InputMapper::EventMapping", &GetTypeDescription<InputMapper::EventMapping>, nullptr},
     {"InverseKinematics", nullptr, "chores and acting"},
     {"InverseKinematicsAttach", nullptr, "chores and acting"},
-    {"KeyframedValue<R7VertexBufferSample<R7NormalSampleData,R7HeapAllocator>>", nullptr, "animated values"},
+    {"KeyframedValue<R7VertexBufferSample<R7NormalSampleData,R7HeapAllocator>>", &GetTypeDescription<KeyframedValue<R7NormalSample>>, nullptr},
     {"KeyframedValue<Handle<Chore>>", &GetTypeDescription<KeyframedValue<Handle<Chore>>>, nullptr},
     {"LightType", &GetTypeDescription<LightType>, nullptr},
     {"LogicGroup", nullptr, "game logic"},
@@ -282,8 +283,8 @@ const EngineTypeListEntry kAnimatedValueTypes[] = {
     {"SoundEventName<1>", &RegisterAnimatedValueType<SoundEventName<1>>, nullptr},
     {"String", &RegisterAnimatedValueType<String>, nullptr},
     {"Symbol", &RegisterAnimatedValueType<Symbol>, nullptr},
-    {"R7VertexBufferSample<R7PositionSampleData,R7HeapAllocator>", nullptr, "skeletons"},
-    {"R7VertexBufferSample<R7NormalSampleData,R7HeapAllocator>", nullptr, "skeletons"},
+    {"R7VertexBufferSample<R7PositionSampleData,R7HeapAllocator>", &RegisterAnimatedValueType<R7PositionSample>, nullptr},
+    {"R7VertexBufferSample<R7NormalSampleData,R7HeapAllocator>", &RegisterAnimatedValueType<R7NormalSample>, nullptr},
     {"Transform", &RegisterAnimatedValueType<Transform>, nullptr},
     {"Vector3", &RegisterAnimatedValueType<Vector3>, nullptr},
     {"Polar", &RegisterAnimatedValueType<Polar>, nullptr},
