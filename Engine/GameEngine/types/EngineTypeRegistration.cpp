@@ -5,6 +5,7 @@
 #include "animation/playback/MixerFactories.h"
 #include "animation/playback/TransitionMap.h"
 #include "animation/skeleton/Skeleton.h"
+#include "animation/vertex/CompressedVertexKeys.h"
 #include "animation/vertex/VertexSampleMixer.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/ComputedValues.h"
@@ -91,8 +92,8 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"CompressedSkeletonPoseKeys", nullptr, "animated values"},
     {"CompressedTransformKeys", &GetTypeDescription<CompressedTransformKeys>, nullptr},
     {"CompressedVector3Keys2", &GetTypeDescription<CompressedVector3Keys2>, nullptr},
-    {"CompressedVertexNormalKeys", nullptr, "animated values"},
-    {"CompressedVertexPositionKeys", nullptr, "animated values"},
+    {"CompressedVertexNormalKeys", &GetTypeDescription<CompressedVertexNormalKeys>, nullptr},
+    {"CompressedVertexPositionKeys", &GetTypeDescription<CompressedVertexPositionKeys>, nullptr},
     {"CompressedPathBlockingValue", nullptr, "animated values"},
     {"DateStamp", &GetTypeDescription<DateStamp>, nullptr},
     {"DialogItem::EnumPlaybackMode", &GetTypeDescription<DialogItem::EnumPlaybackMode>, nullptr},

@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "AnimationTestSupport.h"
+#include "AnimCodec.h"
+#include "CompressedTestSupport.h"
 #include "MixerTestSupport.h"
 #include "animation/playback/MixerFactories.h"
 #include "animation/values/CompressedKeys.h"
+#include "animation/vertex/CompressedVertexKeys.h"
 #include "animation/vertex/VertexSampleMixer.h"
 #include "core/ScratchStack.h"
 #include "support/RecordingMetaStream.h"
@@ -47,12 +50,12 @@ Samples Read(const V& v) {
   return out;
 }
 
-void ExpectSamples(const Samples& got, const Samples& expected) {
+void ExpectSamples(const Samples& got, const Samples& expected, float tolerance = 1e-6f) {
   ASSERT_EQ(got.size(), expected.size());
   for (size_t i = 0; i < got.size(); ++i) {
-    EXPECT_NEAR(got[i].x, expected[i].x, 1e-6f) << i;
-    EXPECT_NEAR(got[i].y, expected[i].y, 1e-6f) << i;
-    EXPECT_NEAR(got[i].z, expected[i].z, 1e-6f) << i;
+    EXPECT_NEAR(got[i].x, expected[i].x, tolerance) << i;
+    EXPECT_NEAR(got[i].y, expected[i].y, tolerance) << i;
+    EXPECT_NEAR(got[i].z, expected[i].z, tolerance) << i;
   }
 }
 
@@ -305,4 +308,181 @@ TEST_F(VertexSampleTest, TheValueTypesMakeTheirMixers) {
   EXPECT_EQ(normals->GetValueType(), GetTypeDescription<R7NormalSample>());
   delete positions;
   delete normals;
+}
+
+// --- Bit-packed vertex keys ----------------------------------------------------------------------
+
+namespace {
+
+using AnimCodec::BitWriter;
+
+// A section header: scale width 0, component widths 2 (Wz left out for the
+// angles of normal key 0), run-length width 2, scale range [0, 1].
+void Header(BitWriter& w, bool angles = false) {
+  w.WriteBits(0, 4);
+  w.WriteBits(2, 3);
+  w.WriteBits(2, 3);
+  if (!angles) w.WriteBits(2, 3);
+  w.WriteBits(2, 4);
+  w.WriteFloat(0.0f);
+  w.WriteFloat(1.0f);
+}
+// A run of n vertices at raw scale 1 with component widths of 2 bits (a
+// 2-bit q gives -1 + 2q/3: 0 -> -1, 3 -> 1).
+void VertexRun(BitWriter& w, uint32_t n, bool angles = false) {
+  w.WriteBits(0, 1);
+  w.WriteFloat(1.0f);
+  w.WriteBits(2, 2);
+  w.WriteBits(2, 2);
+  if (!angles) w.WriteBits(2, 2);
+  w.WriteBits(n, 2);
+}
+void Components(BitWriter& w, uint32_t x, uint32_t y, uint32_t z) {
+  w.WriteBits(x, 2);
+  w.WriteBits(y, 2);
+  w.WriteBits(z, 2);
+}
+
+ByteList VertexTrack(const AnimCodec::Bytes& stream, uint16_t keys, uint16_t vertices) {
+  ByteList main;
+  PutU16(main, static_cast<uint16_t>(stream.size()));
+  main.insert(main.end(), stream.begin(), stream.end());
+  PutU16(main, keys);
+  PutU16(main, vertices);
+  std::vector<float> times;
+  for (uint16_t i = 0; i < keys; ++i) times.push_back(static_cast<float>(i));
+  const AnimCodec::Bytes t = AnimCodec::EncodeKeyTimes(times.data(), keys);
+  main.push_back(static_cast<uint8_t>(t.size()));
+  main.insert(main.end(), t.begin(), t.end());
+  return main;
+}
+
+// Three keys of two vertices: key 0 codes (1, -1, 1) and repeats it; key 1
+// moves the first vertex by (-1, 1, 1) and repeats it for the second (same
+// source, no bits); key 2 moves by (1, 1, -1/3).
+AnimCodec::Bytes ThreePositionKeys() {
+  BitWriter w;
+  Header(w);
+  VertexRun(w, 2);
+  w.WriteBits(0, 1);
+  Components(w, 3, 0, 3);
+  w.WriteBits(1, 1);
+  for (uint32_t z : {3u, 1u}) {
+    Header(w);
+    VertexRun(w, 2);
+    Components(w, z == 3 ? 0 : 3, 3, z);
+  }
+  return w.Finish();
+}
+
+}  // namespace
+
+TEST_F(VertexSampleTest, PackedPositionKeysDecodeForwardAndBack) {
+  const ByteList main = VertexTrack(ThreePositionKeys(), 3, 2);
+  ArenaReader reader(main, 256);
+  ASSERT_TRUE(reader.IsOpen());
+  CompressedVertexPositionKeys keys;
+  ASSERT_EQ(keys.Serialize(reader.Arena(), 0), 1);
+  ASSERT_EQ(keys.GetKeyCount(), 3);
+  const Vector3 k0(1, -1, 1), k1(0, 0, 2), k2(1, 1, 2.0f - 1.0f / 3.0f);
+  struct Case {
+    float mTime;
+    Samples mExpected;
+  } cases[] = {
+      {-1.0f, {k0, k0}},
+      {0.5f, {(k0 + k1) * 0.5f, (k0 + k1) * 0.5f}},
+      {1.25f, {k1 + (k2 - k1) * 0.25f, k1 + (k2 - k1) * 0.25f}},
+      {9.0f, {k2, k2}},
+      {0.0f, {k0, k0}},  // back in time: decoded afresh
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mTime);
+    ComputedValue<R7PositionSample> out;
+    const float contribution = 0.5f;
+    keys.ComputeValue(&out, nullptr, c.mTime, &contribution);
+    ExpectSamples(Read(out.mValue), c.mExpected, 1e-4f);  // the key times are quantised
+    EXPECT_EQ(out.mContribution, 0.5f);
+    EXPECT_NE(out.mValue.mpSamples, keys.mpEarlier);
+  }
+}
+
+TEST_F(VertexSampleTest, PackedNormalKeysStartFromAnglesAndRenormalise) {
+  BitWriter w;
+  Header(w, true);
+  VertexRun(w, 1, true);
+  w.WriteBits(2, 2);  // a += -1 + 4/3 = 1/3
+  w.WriteBits(3, 2);  // b += 1
+  Header(w);
+  VertexRun(w, 1);
+  Components(w, 0, 0, 3);  // v = n0 + (-1, -1, 1), then normalised
+  const ByteList main = VertexTrack(w.Finish(), 2, 1);
+  ArenaReader reader(main, 256);
+  CompressedVertexNormalKeys keys;
+  ASSERT_EQ(keys.Serialize(reader.Arena(), 0), 1);
+  const float a = 1.0f / 3.0f, b = 1.0f;
+  const Vector3 n0(std::cos(a) * std::sin(b), std::sin(a) * std::sin(b), std::cos(b));
+  Vector3 v = n0 + Vector3(-1, -1, 1);
+  v = v * (1.0f / std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z));
+  ComputedValue<R7NormalSample> out;
+  keys.ComputeValue(&out, nullptr, 0.0f, nullptr);
+  ExpectSamples(Read(out.mValue), {n0});
+  keys.ComputeValue(&out, nullptr, 5.0f, nullptr);
+  ExpectSamples(Read(out.mValue), {v});
+}
+
+// Malformed streams: widths above 31 bits or a stream cut short fail the
+// load; runs past the vertex count are cut; one key answers itself.
+TEST_F(VertexSampleTest, PackedVertexStreamsAreCheckedAtLoad) {
+  {
+    BitWriter w;
+    w.WriteBits(0, 4);
+    w.WriteBits(7, 3);  // component widths of up to 127 bits
+    w.WriteBits(7, 3);
+    w.WriteBits(7, 3);
+    w.WriteBits(2, 4);
+    w.WriteFloat(0.0f);
+    w.WriteFloat(1.0f);
+    w.WriteBits(0, 1);
+    w.WriteFloat(1.0f);
+    w.WriteBits(100, 7);
+    w.WriteBits(0, 7);
+    w.WriteBits(0, 7);
+    w.WriteBits(1, 2);
+    const ByteList main = VertexTrack(w.Finish(), 2, 1);
+    ArenaReader reader(main, 256);
+    CompressedVertexPositionKeys keys;
+    EXPECT_EQ(keys.Serialize(reader.Arena(), 0), 0);
+    ComputedValue<R7PositionSample> out;
+    out.mContribution = 3.0f;
+    keys.ComputeValue(&out, nullptr, 0.5f, nullptr);
+    EXPECT_FALSE(out.mValue.mpSamples);
+    EXPECT_EQ(out.mContribution, 0.0f);
+  }
+  {
+    AnimCodec::Bytes cut = ThreePositionKeys();
+    cut.resize(8);
+    const ByteList main = VertexTrack(cut, 3, 2);
+    ArenaReader reader(main, 256);
+    CompressedVertexPositionKeys keys;
+    EXPECT_EQ(keys.Serialize(reader.Arena(), 0), 0);
+  }
+  {
+    // One key whose only run claims three vertices of a one-vertex stream.
+    BitWriter w;
+    Header(w);
+    VertexRun(w, 3);
+    for (int i = 0; i < 3; ++i) {
+      w.WriteBits(0, 1);
+      Components(w, 3, 3, 3);
+    }
+    const ByteList main = VertexTrack(w.Finish(), 1, 1);
+    ArenaReader reader(main, 256);
+    CompressedVertexPositionKeys keys;
+    ASSERT_EQ(keys.Serialize(reader.Arena(), 0), 1);
+    for (float t : {-1.0f, 0.0f, 3.0f}) {
+      ComputedValue<R7PositionSample> out;
+      keys.ComputeValue(&out, nullptr, t, nullptr);
+      ExpectSamples(Read(out.mValue), {{1, 1, 1}});
+    }
+  }
 }
