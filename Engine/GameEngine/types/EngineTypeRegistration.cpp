@@ -4,7 +4,9 @@
 #include "animation/playback/Animation.h"
 #include "animation/playback/MixerFactories.h"
 #include "animation/playback/TransitionMap.h"
+#include "animation/skeleton/CompressedSkeletonPoseKeys.h"
 #include "animation/skeleton/Skeleton.h"
+#include "animation/skeleton/SkeletonPoseValue.h"
 #include "animation/vertex/CompressedVertexKeys.h"
 #include "animation/vertex/VertexSampleMixer.h"
 #include "animation/values/AnimatedValueDescriptions.h"
@@ -89,7 +91,7 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"ColorHDR", &GetTypeDescription<ColorHDR>, nullptr},
     {"CompressedPhonemeKeys", &GetTypeDescription<CompressedPhonemeKeys>, nullptr},
     {"CompressedQuaternionKeys2", &GetTypeDescription<CompressedQuaternionKeys2>, nullptr},
-    {"CompressedSkeletonPoseKeys", nullptr, "animated values"},
+    {"CompressedSkeletonPoseKeys", &GetTypeDescription<CompressedSkeletonPoseKeys>, nullptr},
     {"CompressedTransformKeys", &GetTypeDescription<CompressedTransformKeys>, nullptr},
     {"CompressedVector3Keys2", &GetTypeDescription<CompressedVector3Keys2>, nullptr},
     {"CompressedVertexNormalKeys", &GetTypeDescription<CompressedVertexNormalKeys>, nullptr},
@@ -178,7 +180,7 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"ResourceGroups", nullptr, "sound"},
     {"SingleQuaternionValue", &GetTypeDescription<SingleQuaternionValue>, nullptr},
     {"SingleVector3Value", &GetTypeDescription<SingleVector3Value>, nullptr},
-    {"SkeletonPoseValue", nullptr, "animated values"},
+    {"SkeletonPoseValue", &GetTypeDescription<SkeletonPoseValue>, nullptr},
     {"SoundAmbience::AmbienceDefinition", &GetTypeDescription<SoundAmbience::AmbienceDefinition>, nullptr},
     {"SoundReverbPreset", nullptr, "sound"},
     {"SoundBusSystem::BusDescription", nullptr, "sound"},
