@@ -39,7 +39,7 @@ TEST_F(TransitionMapTest, DescriptionsNameTheMapItsEntryAndTheCurve) {
       {GetTypeDescription<TransitionMap::TransitionMapInfo>(), "TransitionMap::TransitionMapInfo", nullptr, 0,
        {{"mRemapper", 0, "TransitionRemapper"}}, {}},
       {GetTypeDescription<TransitionRemapper>(), "TransitionRemapper", nullptr, 0,
-       {{"mRemapKeys", 0, "KeyframedValue<float>"}}, {}},
+       {{"mRemapKeys", 0, "KeyframedValue<float>"}}, {74}},
       {GetTypeDescription<Entries>(), "Map<String,TransitionMap::TransitionMapInfo,less<String>>", nullptr, 0x100,
        {{"Baseclass_ContainerInterface", 0x10, "ContainerInterface"}}, {74, 75, 15, 9}},
   };
@@ -69,19 +69,26 @@ TEST_F(TransitionMapTest, ANewEntryHasPriorityZeroAndTheDefaultCurve) {
 }
 
 // Reading two entries of one key keeps one entry with the value read last;
-// the priority is never stored.
+// the priority is never stored; a curve read into a new entry replaces its
+// default keys rather than adding to them.
 TEST_F(TransitionMapTest, StoredEntriesReadBackAndDuplicatesKeepTheLast) {
   TransitionMap source;
   source.mTransitionRemappers[String("grpA")].mRemapper = Flat(0.25f);
   source.mTransitionRemappers[String("grpB")].mRemapper = Flat(0.75f);
   source.mTransitionRemappers[String("grpB")].mPriority = 7;
+  source.mTransitionRemappers[String("grpC")];  // the default curve
   Bytes bytes = typetest::StreamBytes(typetest::WriteBinary(source));
   {
     TransitionMap read;
     Bytes copy = bytes;
     ASSERT_EQ(typetest::ReadBinary(CreateBufferStream(Symbol("a.tmap"), copy.data(), copy.size()), read), 1);
-    ASSERT_EQ(read.mTransitionRemappers.size(), 2u);
+    ASSERT_EQ(read.mTransitionRemappers.size(), 3u);
     EXPECT_EQ(read.mTransitionRemappers[String("grpB")].mPriority, 0);
+    const KeyframedValue<float>& curve = read.mTransitionRemappers[String("grpC")].mRemapper.mRemapKeys;
+    ASSERT_EQ(curve.GetNumKeys(), 2);
+    EXPECT_EQ(curve.mSamples[0].mTangentMode, eTangentKnot);
+    EXPECT_EQ(curve.mSamples[1].mTangentMode, eTangentSmooth);
+    EXPECT_FLOAT_EQ(read.mTransitionRemappers[String("grpC")].mRemapper.Remap(0.5f), 0.5625f);
     EXPECT_FLOAT_EQ(read.mTransitionRemappers[String("grpA")].mRemapper.Remap(0.5f), 0.25f);
     EXPECT_FLOAT_EQ(read.mTransitionRemappers[String("grpB")].mRemapper.Remap(0.5f), 0.75f);
   }
@@ -92,7 +99,7 @@ TEST_F(TransitionMapTest, StoredEntriesReadBackAndDuplicatesKeepTheLast) {
   at[3] = 'A';
   TransitionMap read;
   ASSERT_EQ(typetest::ReadBinary(CreateBufferStream(Symbol("b.tmap"), bytes.data(), bytes.size()), read), 1);
-  ASSERT_EQ(read.mTransitionRemappers.size(), 1u);
+  ASSERT_EQ(read.mTransitionRemappers.size(), 2u);
   EXPECT_FLOAT_EQ(read.mTransitionRemappers[String("grpA")].mRemapper.Remap(0.5f), 0.75f);
 
   TransitionMap empty, emptyRead;

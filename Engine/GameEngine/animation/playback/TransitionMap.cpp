@@ -3,6 +3,8 @@
 
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaMemberDescription.h"
+#include "meta/MetaSerialize.h"
+#include "meta/MetaStream.h"
 
 float TransitionMap::RemapBoneContribution(const Map<String, float>& boneMembership, float input) {
   int32_t best = -1;
@@ -17,7 +19,18 @@ float TransitionMap::RemapBoneContribution(const Map<String, float>& boneMembers
   return chosen ? chosen->mRemapper.Remap(input) : input;
 }
 
+int32_t TransitionRemapper::Serialize(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pStream) {
+  auto* stream = static_cast<MetaStream*>(pStream);
+  if (pObj && stream && stream->GetMode() == MetaStream::eMode_Read) {
+    static_cast<TransitionRemapper*>(pObj)->mRemapKeys.mSamples.ClearElements();
+  }
+  return Meta::SerializeMembers(pObj, d, m, pStream);
+}
+
 void MetaBuilder<TransitionRemapper>::BuildTypeDescription(MetaClassDescription& d) {
+  static MetaOperationDescription sOps[1];
+  MetaOperationList ops(d, sOps);
+  ops.Add(eMetaOp_Serialize, &TransitionRemapper::Serialize);
   static MetaMemberDescription sMembers[1];
   MetaMemberList<TransitionRemapper> members(d, sMembers);
   members.Add("mRemapKeys", &TransitionRemapper::mRemapKeys);

@@ -31,6 +31,9 @@ struct TransitionRemapper {
 
   // The curve at `contribution` (value plus additive value, contribution 1).
   float Remap(float contribution) { return mRemapKeys.Evaluate(contribution); }
+  // Meta-operation 74: the members; a read first drops the keys the curve
+  // holds (a new entry's default keys), since reading appends keys.
+  static int32_t Serialize(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pStream);
 
   KeyframedValue<float> mRemapKeys;                 // input contribution -> remapped contribution
 };
@@ -60,7 +63,7 @@ template <> struct MetaTypeName<TransitionMap::TransitionMapInfo> {
   static constexpr MetaName kName{"TransitionMap::TransitionMapInfo"};
 };
 
-// Member mRemapKeys; no operations.
+// Member mRemapKeys; operation 74 (TransitionRemapper::Serialize).
 template <> struct MetaBuilder<TransitionRemapper> {
   static void BuildTypeDescription(MetaClassDescription& d);
 };
