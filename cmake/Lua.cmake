@@ -183,7 +183,8 @@ set_target_properties(scenebuild PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BIN
 # own keyframed, single and compressed values and the packed values of the
 # tools' encoder (animcodec) from small descriptions (Demo/anims/*.animdesc)
 # and written by its serialiser.
-add_executable(animbuild ${CMAKE_SOURCE_DIR}/Engine/Tools/animbuild/AnimBuild.cpp)
+add_executable(animbuild ${CMAKE_SOURCE_DIR}/Engine/Tools/animbuild/AnimBuild.cpp
+               ${CMAKE_SOURCE_DIR}/Engine/Tools/animbuild/SkeletonBuild.cpp)
 target_compile_options(animbuild PRIVATE ${ENGINE_WARNINGS})
 target_link_libraries(animbuild PRIVATE GameEngineLib animcodec)
 set_target_properties(animbuild PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
@@ -224,7 +225,8 @@ set(DEMO_SCENE_COMMANDS "")
 foreach(desc ${DEMO_SCENES})
   list(APPEND DEMO_SCENE_COMMANDS COMMAND scenebuild ${desc} ${CMAKE_BINARY_DIR}/Demo)
 endforeach()
-file(GLOB DEMO_ANIMS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/anims/*.animdesc)
+file(GLOB DEMO_ANIMS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/anims/*.animdesc ${CMAKE_SOURCE_DIR}/Demo/anims/*.skldesc
+     ${CMAKE_SOURCE_DIR}/Demo/anims/*.tmapdesc)
 foreach(desc ${DEMO_ANIMS})
   list(APPEND DEMO_SCENE_COMMANDS COMMAND animbuild ${desc} ${CMAKE_BINARY_DIR}/Demo)
 endforeach()
@@ -258,6 +260,13 @@ if(ENGINE_TESTS)
     COMMAND animbuild --dump ${CMAKE_SOURCE_DIR}/Demo/anims/fountain.animdesc 0 0.5 1.25 2.5)
   set_tests_properties(animbuild_samples_the_demo_tracks PROPERTIES PASS_REGULAR_EXPRESSION
     "jet_height t=0.5 value=5.000000 contribution=1\n.*spray_offset t=0.5 value=0.2500[0-9]*,0.500[0-9]*,0.750[0-9]* contribution=1\n.*bob t=0.5 additive=[^|]*\\|0.000000,0.125000,0.000000 contribution=0\n.*basin_light t=1.25 value=0.000000,0.000000,1.000000,1.000000 contribution=1\n.*mood t=1.25 value=lively contribution=1\n.*drops t=0.5 value=1 contribution=1\n")
+  # The walker's skeleton and transition map as the build wrote them.
+  add_test(NAME animbuild_dumps_the_walker_skeleton COMMAND animbuild --dump ${CMAKE_BINARY_DIR}/Demo/walker.skl)
+  set_tests_properties(animbuild_dumps_the_walker_skeleton PROPERTIES PASS_REGULAR_EXPRESSION
+    "joint 0 [0-9]+ parent=-1 pos=0,1,0\n.*joint 19 [0-9]+ parent=18 ")
+  add_test(NAME animbuild_dumps_the_walker_map COMMAND animbuild --dump ${CMAKE_BINARY_DIR}/Demo/walker.tmap 0 0.5 1)
+  set_tests_properties(animbuild_dumps_the_walker_map PROPERTIES PASS_REGULAR_EXPRESSION
+    "group left_arm in=0 out=0\n.*group left_arm in=1 out=1\n")
   # Each kind of track of the built file, read back through the engine's
   # loader: keyframed and compressed tracks exactly, packed tracks within
   # their quantisation step (16-bit steps over a few units: well under 0.001).

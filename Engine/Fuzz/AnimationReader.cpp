@@ -8,12 +8,19 @@
 // again and destroyed.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <vector>
 
 #include "animation/playback/Animation.h"
 #include "animation/values/AnimatedValueDescriptions.h"
+#include "animation/skeleton/CompressedSkeletonPoseKeys.h"
+#include "animation/skeleton/Skeleton.h"
+#include "animation/skeleton/SkeletonPoseValue.h"
 #include "animation/values/SingleVector3Value.h"
+#include "animation/vertex/CompressedVertexKeys.h"
+#include "animation/vertex/R7VertexBufferSample.h"
+#include "core/ScratchStack.h"
 #include "chore/AnimOrChore.h"
 #include "chore/PhonemeTable.h"
 #include "handles/PropertySet.h"
@@ -46,12 +53,37 @@ void Evaluate(Value* value, float time) {
   (EvaluateAs<T>(value, time) || ...);
 }
 
+// Skeleton poses: into a pose of a small skeleton, through a controller
+// (whose decoder context the value keeps) and without one.
+bool EvaluatePose(Value* value, float time) {
+  if (value->GetValueType() != GetTypeDescription<SkeletonPose>()) return false;
+  static Skeleton sSkeleton = [] {
+    Skeleton s;
+    for (const char* name : {"hip", "knee", "foot", "toe", "spine"}) {
+      Skeleton::Entry e;
+      e.mJointName = Symbol(name);
+      s.mEntries.Add(e);
+    }
+    return s;
+  }();
+  SkeletonPose pose;
+  if (!pose.Allocate(&sSkeleton)) return true;
+  const float weights[] = {1.0f, 0.5f, 0.25f, 1.0f, 0.0f};
+  Ptr<PlaybackController> controller(new PlaybackController);
+  value->ComputeValue(&pose, controller.get(), time, weights);
+  value->ComputeValue(&pose, controller.get(), time * 0.5f, nullptr);
+  value->ComputeValue(&pose, nullptr, time, weights);
+  return true;
+}
+
 void EvaluateAll(Value* value, float time) {
   Evaluate<float, int32_t, bool, Vector3, Quaternion, Transform, Color, Polar, String, Symbol, ScriptEnum, PhonemeKey,
            AnimOrChore, SoundEventName<0>, SoundEventName<1>, SoundEventName<2>,
            CompressedPathBlockingValue::CompressedPathInfoKey, Handle<D3DMesh>, Handle<Font>, Handle<PhonemeTable>,
            Handle<PropertySet>, Handle<SoundData>, Handle<SoundEventData>, Handle<SoundEventSnapshotData>,
-           Handle<SoundAmbience::AmbienceDefinition>, Handle<R7Texture>, Handle<WalkBoxes>, Handle<Chore>>(value, time);
+           Handle<SoundAmbience::AmbienceDefinition>, Handle<R7Texture>, Handle<WalkBoxes>, Handle<Chore>,
+           R7PositionSample, R7NormalSample>(value, time);
+  EvaluatePose(value, time);
 }
 
 template <class T>
@@ -78,6 +110,36 @@ void FillSample(Animation& animation) {
   animation.AddValue(single);
   animation.AddValue(new SingleVector3Value(Vector3(1, 2, 3)));
   animation.AddValue(new SingleQuaternionValue(Quaternion(0, 0, 0.6f, 0.8f)));
+
+  R7PositionSample a, b;
+  a.Get()->Resize(3);
+  b.Get()->Resize(2);
+  b.mpSamples->GetSample(1)[2] = 4.0f;
+  animation.AddValue(Keyed<R7PositionSample>({{0.0f, a}, {1.0f, b}}, "ripple"));
+  auto* pose = new SkeletonPoseValue();
+  pose->mName = Symbol("body");
+  pose->mBones.Add({Symbol("hip"), 0, -1});
+  pose->mBones.Add({Symbol("knee"), AnimationValueInterfaceBase::eAnimValue_NameHidden, -1});
+  for (float t : {0.0f, 0.5f, 1.5f}) {
+    SkeletonPoseValue::Sample s;
+    s.mTime = t;
+    s.mValues.Add(Transform(Quaternion(0, 0.6f, 0, 0.8f), Vector3(t, 0, 0)));
+    s.mValues.Add(Transform());
+    s.mTangents.Add(t == 0.5f ? eTangentSmooth : eTangentKnot);
+    s.mTangents.Add(eTangentStepped);
+    pose->mSamples.Add(s);
+  }
+  pose->RecomputeSamples();
+  animation.AddValue(pose);
+  // A packed pose of no bones and one key (header, one time).
+  static uint8_t sBlock[160] = {};
+  const uint32_t header[4] = {0, 1, 1, 0};
+  std::memcpy(sBlock + 96, header, sizeof header);
+  auto* packed = new CompressedSkeletonPoseKeys();
+  packed->mName = Symbol("packed body");
+  packed->mpData = sBlock;
+  packed->mDataSize = 132;
+  animation.AddValue(packed);
 }
 
 // The stream a version-`version` writer would have made of the sample (the
@@ -152,6 +214,9 @@ FuzzSeedList FuzzSeeds() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzStartServices();
+  static const bool sScratch = ScratchStack::CreateMain();
+  (void)sScratch;
+  ScratchMark mark;
   if (size > (1u << 20)) return 0;
   std::vector<uint8_t> bytes = FuzzMainSection(data, size, Sample().mVersions);
   Animation animation;

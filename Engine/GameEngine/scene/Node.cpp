@@ -215,3 +215,22 @@ void MetaBuilder<Node>::BuildTypeDescription(MetaClassDescription& d) {
   members.Add("mLocalXform", &Node::mLocalXform);
   members.Add("mGlobalXform", &Node::mGlobalXform);
 }
+
+SklNodeData& SklNodeData::operator=(const SklNodeData& other) {
+  if (this == &other) return *this;
+  mNode.mName = other.mNode.mName;
+  mNode.mLocalXform = other.mNode.mLocalXform;
+  mNode.Invalidate();
+  mCurrentPose = other.mCurrentPose;
+  mBindPose = other.mBindPose;
+  mBoneLength = other.mBoneLength;
+  mJointRotation = other.mJointRotation;
+  mBoneFlags = other.mBoneFlags;
+  return *this;
+}
+
+void MetaBuilder<SklNodeData>::BuildTypeDescription(MetaClassDescription& d) {
+  static MetaMemberDescription sMembers[1];
+  MetaMemberList<SklNodeData> members(d, sMembers);
+  members.Add("mNode", &SklNodeData::mNode);
+}

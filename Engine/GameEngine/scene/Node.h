@@ -109,11 +109,14 @@ void PtrRefCountHook(Node* node, int delta);
 
 // One bone of a skeleton instance: a complete node followed by the pose block
 // that only the skeleton code reads and writes. Copying builds a fresh record
-// (an array of records that grows gets new, unlinked nodes).
+// (an array of records that grows gets new, unlinked nodes). Assignment (an
+// array moving its records) carries the node's name and local transform and
+// the pose block over; the node's links, listeners, objects and count stay
+// with the place assigned to, and its world transform goes stale.
 struct SklNodeData {
   SklNodeData() = default;
   SklNodeData(const SklNodeData&) : SklNodeData() {}
-  SklNodeData& operator=(const SklNodeData&) = delete;
+  SklNodeData& operator=(const SklNodeData& other);
 
   Node mNode;
   Transform mCurrentPose;                                   // identity
@@ -124,6 +127,7 @@ struct SklNodeData {
 };
 
 template <> struct MetaTypeName<Node> { static constexpr MetaName kName{"Node"}; };
+template <> struct MetaTypeName<SklNodeData> { static constexpr MetaName kName{"SklNodeData"}; };
 
 // No extension, no flags; members mName, mFlags, mLocalXform, mGlobalXform.
 // The reflection system never makes, copies or frees a node: New answers
@@ -131,5 +135,10 @@ template <> struct MetaTypeName<Node> { static constexpr MetaName kName{"Node"};
 template <> struct MetaBuilder<Node> {
   static const MetaObjectOperations kOperations;
   static constexpr const MetaObjectOperations* kObjectOperations = &kOperations;
+  static void BuildTypeDescription(MetaClassDescription& d);
+};
+
+// No extension, no flags; one member mNode; no operations of its own.
+template <> struct MetaBuilder<SklNodeData> {
   static void BuildTypeDescription(MetaClassDescription& d);
 };

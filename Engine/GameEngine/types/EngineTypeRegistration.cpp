@@ -4,6 +4,12 @@
 #include "animation/playback/Animation.h"
 #include "animation/playback/MixerFactories.h"
 #include "animation/playback/ResourceGroupInfo.h"
+#include "animation/playback/TransitionMap.h"
+#include "animation/skeleton/CompressedSkeletonPoseKeys.h"
+#include "animation/skeleton/Skeleton.h"
+#include "animation/skeleton/SkeletonPoseValue.h"
+#include "animation/vertex/CompressedVertexKeys.h"
+#include "animation/vertex/VertexSampleMixer.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/ComputedValues.h"
 #include "animation/values/CompressedKeyDescriptions.h"
@@ -86,11 +92,11 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"ColorHDR", &GetTypeDescription<ColorHDR>, nullptr},
     {"CompressedPhonemeKeys", &GetTypeDescription<CompressedPhonemeKeys>, nullptr},
     {"CompressedQuaternionKeys2", &GetTypeDescription<CompressedQuaternionKeys2>, nullptr},
-    {"CompressedSkeletonPoseKeys", nullptr, "animated values"},
+    {"CompressedSkeletonPoseKeys", &GetTypeDescription<CompressedSkeletonPoseKeys>, nullptr},
     {"CompressedTransformKeys", &GetTypeDescription<CompressedTransformKeys>, nullptr},
     {"CompressedVector3Keys2", &GetTypeDescription<CompressedVector3Keys2>, nullptr},
-    {"CompressedVertexNormalKeys", nullptr, "animated values"},
-    {"CompressedVertexPositionKeys", nullptr, "animated values"},
+    {"CompressedVertexNormalKeys", &GetTypeDescription<CompressedVertexNormalKeys>, nullptr},
+    {"CompressedVertexPositionKeys", &GetTypeDescription<CompressedVertexPositionKeys>, nullptr},
     {"CompressedPathBlockingValue", nullptr, "animated values"},
     {"DateStamp", &GetTypeDescription<DateStamp>, nullptr},
     {"DialogItem::EnumPlaybackMode", &GetTypeDescription<DialogItem::EnumPlaybackMode>, nullptr},
@@ -150,7 +156,7 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"InputMapper::EventMapping", &GetTypeDescription<InputMapper::EventMapping>, nullptr},
     {"InverseKinematics", nullptr, "chores and acting"},
     {"InverseKinematicsAttach", nullptr, "chores and acting"},
-    {"KeyframedValue<R7VertexBufferSample<R7NormalSampleData,R7HeapAllocator>>", nullptr, "animated values"},
+    {"KeyframedValue<R7VertexBufferSample<R7NormalSampleData,R7HeapAllocator>>", &GetTypeDescription<KeyframedValue<R7NormalSample>>, nullptr},
     {"KeyframedValue<Handle<Chore>>", &GetTypeDescription<KeyframedValue<Handle<Chore>>>, nullptr},
     {"LightType", &GetTypeDescription<LightType>, nullptr},
     {"LogicGroup", nullptr, "game logic"},
@@ -175,7 +181,7 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"ResourceGroups", nullptr, "sound"},
     {"SingleQuaternionValue", &GetTypeDescription<SingleQuaternionValue>, nullptr},
     {"SingleVector3Value", &GetTypeDescription<SingleVector3Value>, nullptr},
-    {"SkeletonPoseValue", nullptr, "animated values"},
+    {"SkeletonPoseValue", &GetTypeDescription<SkeletonPoseValue>, nullptr},
     {"SoundAmbience::AmbienceDefinition", &GetTypeDescription<SoundAmbience::AmbienceDefinition>, nullptr},
     {"SoundReverbPreset", nullptr, "sound"},
     {"SoundBusSystem::BusDescription", nullptr, "sound"},
@@ -237,7 +243,7 @@ const EngineTypeListEntry kAnimatedHandleTypes[] = {
     {"Handle<Rules>", &RegisterHandleMixerFactory<Rules>, nullptr},
     {"Handle<SaveGame>", nullptr, "game logic"},
     {"Handle<Scene>", &RegisterHandleMixerFactory<Scene>, nullptr},
-    {"Handle<Skeleton>", nullptr, "scene resources"},
+    {"Handle<Skeleton>", &RegisterHandleMixerFactory<Skeleton>, nullptr},
     {"Handle<SoundAmbience::AmbienceDefinition>", &RegisterHandleMixerFactory<SoundAmbience::AmbienceDefinition>, nullptr},
     {"Handle<SoundReverbDefinition>", nullptr, "sound"},
     {"Handle<SoundBusSnapshot::Snapshot>", nullptr, "sound"},
@@ -248,7 +254,7 @@ const EngineTypeListEntry kAnimatedHandleTypes[] = {
     {"Handle<R7EffectBinary>", &RegisterHandleMixerFactory<R7EffectBinary>, nullptr},
     {"Handle<R7EffectPreloadPackage>", &RegisterHandleMixerFactory<R7EffectPreloadPackage>, nullptr},
     {"Handle<R7Texture>", &RegisterHandleMixerFactory<R7Texture>, nullptr},
-    {"Handle<TransitionMap>", nullptr, "animation playback"},
+    {"Handle<TransitionMap>", &RegisterHandleMixerFactory<TransitionMap>, nullptr},
     {"Handle<VoiceData>", nullptr, "sound"},
     {"Handle<WalkBoxes>", &RegisterHandleMixerFactory<WalkBoxes>, nullptr},
 };
@@ -281,8 +287,8 @@ const EngineTypeListEntry kAnimatedValueTypes[] = {
     {"SoundEventName<1>", &RegisterAnimatedValueType<SoundEventName<1>>, nullptr},
     {"String", &RegisterAnimatedValueType<String>, nullptr},
     {"Symbol", &RegisterAnimatedValueType<Symbol>, nullptr},
-    {"R7VertexBufferSample<R7PositionSampleData,R7HeapAllocator>", nullptr, "skeletons"},
-    {"R7VertexBufferSample<R7NormalSampleData,R7HeapAllocator>", nullptr, "skeletons"},
+    {"R7VertexBufferSample<R7PositionSampleData,R7HeapAllocator>", &RegisterAnimatedValueType<R7PositionSample>, nullptr},
+    {"R7VertexBufferSample<R7NormalSampleData,R7HeapAllocator>", &RegisterAnimatedValueType<R7NormalSample>, nullptr},
     {"Transform", &RegisterAnimatedValueType<Transform>, nullptr},
     {"Vector3", &RegisterAnimatedValueType<Vector3>, nullptr},
     {"Polar", &RegisterAnimatedValueType<Polar>, nullptr},

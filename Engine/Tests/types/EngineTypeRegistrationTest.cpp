@@ -4,6 +4,8 @@
 // identical descriptions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <cstdio>
 #include <map>
@@ -156,22 +158,19 @@ TEST(EngineTypeRegistration, CensusFindsEveryConnectedTypeUnderItsExactName) {
 // has its keyframed, compressed and single families under their class
 // names, the packed classes are there too, the registration
 // answers the last family it built, Handle<Chore> has only a keyframed
-// family, and the value types that wait for skeletons are the two
-// vertex-sample types.
+// family, and the vertex-sample types have all three.
 TEST(EngineTypeRegistration, AnimatedValueFamiliesAreFoundByTheirClassNames) {
   RegisterEngineTypes();
   EXPECT_EQ(RegisterAnimatedValueTypes(),
             GetTypeDescription<SingleValue<CompressedPathBlockingValue::CompressedPathInfoKey>>());
   int32_t count = 0;
   const EngineTypeListEntry* list = GetAnimatedValueTypes(&count);
-  std::vector<std::string> waitingForSkeletons;
+  std::vector<std::string> withFamilies;
   for (int32_t i = 0; i < count; ++i) {
     const std::string value = list[i].mpName;
     SCOPED_TRACE(value);
-    if (!list[i].mpGetter) {
-      if (std::string(list[i].mpPendingArea) == "skeletons") waitingForSkeletons.push_back(value);
-      continue;
-    }
+    if (!list[i].mpGetter) continue;
+    withFamilies.push_back(value);
     for (const char* family : {"KeyframedValue<", "CompressedKeys<", "SingleValue<"}) {
       const std::string name = std::string(family) + value + ">";
       MetaClassDescription* d = MetaClassDescription::FindBySymbol(Symbol(name.c_str()));
@@ -179,9 +178,10 @@ TEST(EngineTypeRegistration, AnimatedValueFamiliesAreFoundByTheirClassNames) {
       EXPECT_STREQ(d->GetTypeName().c_str(), name.c_str());
     }
   }
-  EXPECT_EQ(waitingForSkeletons,
-            (std::vector<std::string>{"R7VertexBufferSample<R7PositionSampleData,R7HeapAllocator>",
-                                      "R7VertexBufferSample<R7NormalSampleData,R7HeapAllocator>"}));
+  for (const char* vertex : {"R7VertexBufferSample<R7PositionSampleData,R7HeapAllocator>",
+                             "R7VertexBufferSample<R7NormalSampleData,R7HeapAllocator>"}) {
+    EXPECT_NE(std::find(withFamilies.begin(), withFamilies.end(), vertex), withFamilies.end()) << vertex;
+  }
   EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("KeyframedValue<Handle<Chore>>")),
             GetTypeDescription<KeyframedValue<Handle<Chore>>>());
   EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("SingleValue<Handle<Chore>>")), nullptr);

@@ -33,6 +33,11 @@
 //   <name> t=<time> value=<text> contribution=<c>      (additive tracks: additive=<text>)
 // Names and Symbol values read from an animation file print as their
 // numbers (the file keeps no texts of them); from a description, as text.
+// A bone track (kind 3) is flagged as homogeneous skeleton data (0x200).
+//
+// Skeletons (".skldesc") and transition maps (".tmapdesc") are made from
+// descriptions of their own, and "skl" and "tmap" files dump too
+// (SkeletonBuild.h).
 // Exit status 0 on success, 1 with a message on standard error otherwise.
 #include <algorithm>
 #include <cmath>
@@ -46,6 +51,7 @@
 #include <vector>
 
 #include "AnimCodec.h"
+#include "SkeletonBuild.h"
 #include "animation/playback/Animation.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/AnimationValueArena.h"
@@ -462,6 +468,9 @@ bool AddTrackValue(Values& values, TrackValue& track) {
   SymbolNames()[track.mpValue->mName.GetCRC()] = track.mName;
   track.mpValue->mFlags |= track.mFlags;
   if (track.mKind >= 0) track.mpValue->SetKind(static_cast<uint32_t>(track.mKind));
+  // A bone's track is homogeneous skeleton data, which the skeleton pose
+  // gathers; only such tracks are taken into it.
+  if (track.mKind == Animation::kKindBone) track.mpValue->mFlags |= AnimationValueInterfaceBase::eAnimValue_NameHidden;
   return true;
 }
 
@@ -684,9 +693,11 @@ int main(int argc, char** argv) {
       if (end == argv[i] || *end != '\0') return Fail(std::string("bad time ") + argv[i]);
       times.push_back(t);
     }
-    result = Sample(argv[2], times);
+    result = SkeletonBuild::IsSkeletonOrMap(argv[2]) ? SkeletonBuild::Dump(argv[2], times) : Sample(argv[2], times);
   } else if (argc == 3) {
-    result = Build(argv[1], argv[2]);
+    result = SkeletonBuild::IsSkeletonDescription(argv[1]) || SkeletonBuild::IsTransitionMapDescription(argv[1])
+                 ? SkeletonBuild::Build(argv[1], argv[2])
+                 : Build(argv[1], argv[2]);
   } else {
     std::fprintf(stderr,
                  "usage: animbuild <description> <output folder>\n"

@@ -7,6 +7,7 @@
 #include "animation/values/CompressedQuaternionKeys2.h"
 #include "animation/values/CompressedTransformKeys.h"
 #include "animation/values/CompressedVector3Keys2.h"
+#include "animation/vertex/R7VertexBufferSample.h"
 #include "chore/PhonemeTable.h"
 #include "handles/PropertySet.h"
 #include "navigation/WalkBoxes.h"
@@ -63,6 +64,8 @@ void RegisterCompressedKeyFamilies() {
   Force<SoundEventName<1>>();
   Force<String>();
   Force<Symbol>();
+  Force<R7PositionSample>();
+  Force<R7NormalSample>();
   Force<Transform>();
   Force<Vector3>();
   Force<Polar>();

@@ -1,0 +1,104 @@
+// CompressedSkeletonPoseKeys: the packed form of a whole skeleton animation:
+// one value holds every bone's pose at every key, bones in groups of four
+// stored component by component. Absolute keys take 16 bytes per bone,
+// change keys 8 bytes per bone applied to the key before them. Evaluation
+// decodes only the groups that the target skeleton uses and blends two keys
+// linearly (translations lerped, rotations lerped and normalised).
+//
+// CompressedSkeletonPoseContext: the decoder state of one value played by
+// one controller (the value is shared by every controller that plays it),
+// kept in the controller's object data: which groups are used and where
+// their bones sit in the skeleton, and a ring of the last four decoded keys.
+//
+// The pose block is checked at load: a bone count that is not a multiple of
+// four, more absolute keys than keys, a run table that does not add up to
+// the change keys, or a layout larger than the block fails the load (the
+// value then writes nothing). A context remembers the value, its data, the
+// skeleton, its joint count and the bone mask it was built for and is built
+// again when any of them changes; copies of a context are deep.
+//
+// Ownership: the block lives in the animation's key data; contexts belong
+// to their controllers. Threads: main thread; the blend scratch comes from
+// the calling thread's scratch stack (the heap when that is full).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "animation/skeleton/SkeletonPose.h"
+#include "animation/values/AnimationValueInterfaceBase.h"
+
+class CompressedSkeletonPoseKeys;
+
+struct CompressedSkeletonPoseContext {
+  // One decoded key of one active group: tx, ty, tz, rx, ry, rz, rw per lane.
+  using GroupKey = SkeletonPose::Group;
+
+  const CompressedSkeletonPoseKeys* mpValue = nullptr;  // what it was built for
+  const uint8_t* mpData = nullptr;
+  const Skeleton* mpSkeleton = nullptr;
+  int32_t mSkeletonJoints = -1;
+  const float* mpBoneMask = nullptr;
+  std::vector<int16_t> mSkeletonIndices;            // 4 per active group; -1: bone not used
+  std::vector<uint16_t> mActiveGroups;              // first bone (4g) of each active group
+  std::vector<GroupKey> mKeyRing;                   // 4 slots x active groups
+  int32_t mActiveBoneCount = 0;
+  int32_t mDecodedKey = 0xFFFFFF;                   // newest decoded key; forces a restart at first use
+  int32_t mRingHead = 0;
+  int32_t mAbsoluteKeysRead = 0;
+  int32_t mChangesLeft = 0;
+  int32_t mNextAbsoluteKey = 0;
+  int32_t mNextChangeKey = 0;
+};
+
+class CompressedSkeletonPoseKeys : public AnimationValueInterfaceBase {
+ public:
+  // The header of a pose block.
+  struct Layout {
+    uint32_t mBones = 0, mKeys = 0, mAbsoluteKeys = 0, mRuns = 0;
+    uint64_t mAbsoluteAt = 0, mChangeAt = 0, mTimesAt = 0, mRunsAt = 0;
+  };
+  static constexpr uint32_t kHeaderBytes = 128;
+
+  MetaClassDescription* GetValueType() const override;
+  MetaClassDescription* GetTypeDescription() const override;
+  // uint32 byte count, then the block (n rounded up to 32 in the key data).
+  int32_t Serialize(AnimationValueArena* arena, int32_t perTypeValue) override;
+  // Writes into a SkeletonPose; contribution points at one weight per
+  // skeleton joint (null: 1 for every joint).
+  void ComputeValue(void* pRecord, PlaybackController* controller, float time, const float* contribution) override;
+
+  // The block's layout, or false when the header does not fit the block.
+  static bool ReadLayout(const uint8_t* data, uint32_t size, Layout* layout);
+  // Chooses the active groups for the skeleton and mask.
+  void BuildContext(CompressedSkeletonPoseContext& context, const Skeleton* skeleton, const float* mask) const;
+  // Writes the blended pose (groups of the context) into the output.
+  void ApplyPose(CompressedSkeletonPoseContext& context, SkeletonPose& output, const SkeletonPose::Group* pose,
+                 const float* contributions);
+  int32_t GetKeyCount() const { return mpData ? static_cast<int32_t>(mLayout.mKeys) : 0; }
+
+  const uint8_t* mpData = nullptr;                  // the pose block, or null (none, or refused)
+  uint32_t mDataSize = 0;                           // its bytes
+  Layout mLayout;
+
+ private:
+  void Restart(CompressedSkeletonPoseContext& c) const;
+  void DecodeKey(CompressedSkeletonPoseContext& c, int32_t k) const;
+};
+
+template <> struct MetaTypeName<CompressedSkeletonPoseContext> {
+  static constexpr MetaName kName{"CompressedSkeletonPoseContext"};
+};
+template <> struct MetaTypeName<CompressedSkeletonPoseKeys> {
+  static constexpr MetaName kName{"CompressedSkeletonPoseKeys"};
+};
+// No members; the default object operations (copies are deep).
+template <> struct MetaBuilder<CompressedSkeletonPoseContext> {
+  static void BuildTypeDescription(MetaClassDescription&) {}
+};
+// Members Baseclass_AnimationValueInterfaceBase and mDataSize (int32).
+template <> struct MetaBuilder<CompressedSkeletonPoseKeys> {
+  static const MetaObjectOperations kOperations;
+  static constexpr const MetaObjectOperations* kObjectOperations = &kOperations;
+  static void BuildTypeDescription(MetaClassDescription& d);
+};
