@@ -253,13 +253,13 @@ void D3DMesh::FillSampleData() {
   };
   R7VertexBuffer* positions = source(0, eStream_Position);
   R7VertexBuffer* normals = source(2, eStream_Normal);
-  R7VertexSampleDataBase* p = MakeUniqueSamples(mPositionSamples);
-  R7VertexSampleDataBase* n = MakeUniqueSamples(mNormalSamples);
+  R7VertexSampleDataBase* p = R7VertexSampleDataBase::MakeUnique(mPositionSamples);
+  R7VertexSampleDataBase* n = R7VertexSampleDataBase::MakeUnique(mNormalSamples);
   if (p && p->Resize(mAnimatedVertexCount) && positions) {
-    positions->ReadComponent(static_cast<float*>(p->mpData), p->mVertSize, mAnimatedVertexCount, 0, false);
+    positions->ReadComponent(reinterpret_cast<float*>(p->mpData), p->mVertSize, mAnimatedVertexCount, 0, false);
   }
   if (n && n->Resize(mAnimatedVertexCount) && normals) {
-    normals->ReadComponent(static_cast<float*>(n->mpData), n->mVertSize, mAnimatedVertexCount, 2, false);
+    normals->ReadComponent(reinterpret_cast<float*>(n->mpData), n->mVertSize, mAnimatedVertexCount, 2, false);
   }
 }
 

@@ -36,7 +36,7 @@
 #include "handles/Handle.h"
 #include "handles/Ptr.h"
 #include "meta/Flags.h"
-#include "render/device/R7VertexSampleData.h"
+#include "animation/vertex/R7VertexSampleDataBase.h"
 #include "types/SceneTypeDescriptions.h"
 
 class MetaClassDescription;
