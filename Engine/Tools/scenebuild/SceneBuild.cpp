@@ -17,7 +17,9 @@
 //   string <props> <word> <key ...>    a String key
 //   parent <name> <props>              the agent's record inherits the file
 // Property files (e.g. module_camera.prop, which gives an agent that inherits
-// it a camera) are written beside the scene. The files go to
+// it a camera) are written beside the scene; the renderable module's file
+// (module_renderable.prop) is always written, with its keys' defaults, unless
+// the description writes keys of its own into it. The files go to
 // <output folder>/<file name>. Exit status 0 on success, 1 with a message on
 // standard error otherwise.
 #include <cstdio>
@@ -29,6 +31,7 @@
 #include "meta/MetaResource.h"
 #include "resources/ResourceDirectory.h"
 #include "handles/HandleTable.h"
+#include "render/scene/RenderObject_Mesh.h"
 #include "scene/Scene.h"
 #include "types/EngineTypeRegistration.h"
 
@@ -182,6 +185,12 @@ int Build(int argc, char** argv) {
     if (!saved) break;
     saved = Save(location, String(fileName.c_str()), file.mpSet, GetTypeDescription<PropertySet>());
     failed = fileName;
+  }
+  if (saved && files.find("module_renderable.prop") == files.end()) {
+    PropertySet renderable;
+    FillRenderableModuleProps(renderable);
+    saved = Save(location, String("module_renderable.prop"), &renderable, GetTypeDescription<PropertySet>());
+    failed = "module_renderable.prop";
   }
   scene.DeleteAllAgentInfos();                        // their sets name the files as parents
   files.clear();
