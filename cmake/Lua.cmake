@@ -207,6 +207,14 @@ target_compile_options(texbuild PRIVATE ${ENGINE_WARNINGS})
 target_link_libraries(texbuild PRIVATE GameEngineLib Freetype::Freetype)
 set_target_properties(texbuild PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
+# The mesh writer: the demo's meshes are built from boxes, cylinders and
+# planes in small descriptions (Demo/meshes/*.meshdesc) and written by the
+# engine's serialiser as "d3dmesh" files.
+add_executable(meshbuild ${CMAKE_SOURCE_DIR}/Engine/Tools/meshbuild/MeshBuild.cpp)
+target_compile_options(meshbuild PRIVATE ${ENGINE_WARNINGS})
+target_link_libraries(meshbuild PRIVATE GameEngineLib)
+set_target_properties(meshbuild PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
 # The demo game, packed into the build folder: build/<config>/Demo.
 file(GLOB_RECURSE DEMO_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/*.lua)
 file(GLOB_RECURSE DEMO_DATA CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/*)
@@ -228,12 +236,16 @@ file(GLOB DEMO_TEXTURES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/textures/*.te
 foreach(desc ${DEMO_TEXTURES})
   list(APPEND DEMO_SCENE_COMMANDS COMMAND texbuild ${desc} ${CMAKE_BINARY_DIR}/Demo)
 endforeach()
+file(GLOB DEMO_MESHES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/meshes/*.meshdesc)
+foreach(desc ${DEMO_MESHES})
+  list(APPEND DEMO_SCENE_COMMANDS COMMAND meshbuild ${desc} ${CMAKE_BINARY_DIR}/Demo)
+endforeach()
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/Demo/.packed
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/Demo ${CMAKE_BINARY_DIR}/Demo
   COMMAND scriptpack --dir ${CMAKE_SOURCE_DIR}/Demo ${CMAKE_BINARY_DIR}/Demo
   ${DEMO_SCENE_COMMANDS}
   COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/Demo/.packed
-  DEPENDS scriptpack scenebuild animbuild fxbuild texbuild ${DEMO_SCRIPTS} ${DEMO_DATA}
+  DEPENDS scriptpack scenebuild animbuild fxbuild texbuild meshbuild ${DEMO_SCRIPTS} ${DEMO_DATA}
   COMMENT "Packing the demo game's scripts")
 add_custom_target(demo ALL DEPENDS ${CMAKE_BINARY_DIR}/Demo/.packed)
 # Tests find the demo's sources through this file (they run in the build folder).
@@ -298,6 +310,20 @@ if(ENGINE_TESTS)
     COMMAND animbuild ${CMAKE_BINARY_DIR}/animbuild_bad_phoneme.animdesc ${CMAKE_BINARY_DIR})
   set_tests_properties(animbuild_refuses_an_unknown_packed_phoneme PROPERTIES PASS_REGULAR_EXPRESSION
     "animbuild_bad_phoneme.animdesc:2: track lips: a packed phoneme key names one of AA, ")
+endif()
+
+# The mesh writer: the demo's fountain read back through the engine's loader,
+# and a line it cannot read named.
+if(ENGINE_TESTS)
+  add_test(NAME meshbuild_writes_a_mesh_the_loader_reads
+    COMMAND meshbuild --check ${CMAKE_BINARY_DIR}/Demo/fountain.d3dmesh)
+  set_tests_properties(meshbuild_writes_a_mesh_the_loader_reads PROPERTIES PASS_REGULAR_EXPRESSION
+    "mesh fountain.d3dmesh version 17 flags 0x100847 vertices [0-9]+ indices [0-9]+ sets 2 textures 2 palettes 0 warnings 0\nbounds -1.5 0 -1.5 .. 1.5 1.6 1.5\nset 0 start 0 triangles [0-9]+ vertices 0..[0-9]+ alpha 0 flags 0x180 diffuse 0\nset 1 start [0-9]+ triangles 2 vertices [0-9]+..[0-9]+ alpha 1 flags 0x580 diffuse 1\n")
+  file(WRITE ${CMAKE_BINARY_DIR}/meshbuild_bad.meshdesc "mesh bad.d3dmesh\nset - alpha Sideways\n")
+  add_test(NAME meshbuild_refuses_an_unknown_alpha_mode
+    COMMAND meshbuild ${CMAKE_BINARY_DIR}/meshbuild_bad.meshdesc ${CMAKE_BINARY_DIR})
+  set_tests_properties(meshbuild_refuses_an_unknown_alpha_mode PROPERTIES
+    PASS_REGULAR_EXPRESSION "meshbuild_bad.meshdesc:2: unknown alpha mode \"Sideways\"")
 endif()
 
 # The texture writer names the line it cannot read.

@@ -86,7 +86,15 @@ void MetaBuilder<LinkedList<Scene::AgentInfo, 0>>::BuildTypeDescription(MetaClas
 void MetaBuilder<D3DMesh>::BuildTypeDescription(MetaClassDescription& d) {
   d.mpExt = "d3dmesh";
   d.AddFlags(eMetaClassFlag_VideoMemory);
-  static MetaMemberDescription sMembers[3];
+  static MetaOperationDescription sOps[5];
+  MetaOperationList ops(d, sOps);
+  ops.Add(eMetaOp_AddToCache, &D3DMesh::OnAddToCache);
+  ops.Add(eMetaOp_Serialize, &D3DMesh::OnSerialize);
+  ops.Add(eMetaOp_PostSerialize, &D3DMesh::OnPostSerialize);
+  ops.Add(eMetaOp_TouchHandles, &D3DMesh::OnTouchHandles);
+  ops.Add(eMetaOp_GetVideoMemorySize, &D3DMesh::OnGetVideoMemorySize);
+
+  static MetaMemberDescription sMembers[22];
   MetaMemberList<D3DMesh> members(d, sMembers);
   members.Add("mName", &D3DMesh::mName);
   members.Add("mVersion", &D3DMesh::mVersion);
@@ -112,4 +120,23 @@ void MetaBuilder<D3DMesh>::BuildTypeDescription(MetaClassDescription& d) {
       .Add("eHasInterleavedStream", D3DMesh::eHasInterleavedStream)
       .Add("eHasSoftwareSkinningStream", D3DMesh::eHasSoftwareSkinningStream)
       .Add("eDeformable", D3DMesh::eDeformable);
+  members.Add("mBoundingBox", &D3DMesh::mBoundingBox);
+  members.Add("mBoundingSphere", &D3DMesh::mBoundingSphere);
+  members.Add("mTriangleSets", &D3DMesh::mTriangleSets);
+  members.Add("mVertexAnimations", &D3DMesh::mVertexAnimations);
+  members.Add("mBonePalettes", &D3DMesh::mBonePalettes);
+  members.Add("mSkinningData", &D3DMesh::mSkinningData);
+  members.Add("mBoneData", &D3DMesh::mBoneData);
+  members.Add("mLocalTransformPalettes", &D3DMesh::mLocalTransformPalettes);
+  members.Add("mTriangleStripState", &D3DMesh::mTriangleStripState);
+  members.Add("mAnimatedVertexCount", &D3DMesh::mAnimatedVertexCount);
+  members.Add("mTextures", &D3DMesh::mTextures);
+  members.Add("mDiffuseScale", &D3DMesh::mDiffuseScale);
+  members.Add("mLightMapScale", &D3DMesh::mLightMapScale);
+  members.Add("mShadowMapScale", &D3DMesh::mShadowMapScale);
+  members.Add("mDetailScale", &D3DMesh::mDetailScale);
+  members.Add("mScaledUVScale", &D3DMesh::mScaledUVScale);
+  members.Add("mToolAnimatedVertexEntries", &D3DMesh::mToolAnimatedVertexEntries);
+  members.Add("mToolAnimatedVertexGroupEntries", &D3DMesh::mToolAnimatedVertexGroupEntries);
+  members.Add("mToolProps", &D3DMesh::mToolProps, eMetaMemberFlag_Mark20);
 }

@@ -23,8 +23,8 @@ template <> struct MetaTypeName<D3DMesh> { static constexpr MetaName kName{"D3DM
 // 24, 72, 2, 54.
 template <> struct MetaBuilder<Scene> { static void BuildTypeDescription(MetaClassDescription& d); };
 
-// Extension "d3dmesh", flag 0x200000; members mName, mVersion, mFlags (0x40000
-// with its named bits).
-// Provisional: the members from mBoundingBox on and the mesh's operations
-// (72, 74, 75, 54, 77) wait for the mesh renderer.
+// Extension "d3dmesh", flag 0x200000; 22 members from mName to mToolProps
+// (0x20) in their stored order, mFlags (0x40000) with its named bits; ids 72,
+// 74, 75, 54, 77 (the mesh's own). The parts' descriptions are in
+// MeshTypeDescriptions.h.
 template <> struct MetaBuilder<D3DMesh> { static void BuildTypeDescription(MetaClassDescription& d); };

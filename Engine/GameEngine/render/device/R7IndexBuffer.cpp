@@ -95,6 +95,25 @@ bool R7IndexBuffer::UploadCpuCopy() {
   return created;
 }
 
+bool R7IndexBuffer::CreateCpuCopy(int32_t count, int32_t format, const void* data) {
+  ReleaseDeviceBuffer();
+  mCpuCopy.Release();
+  mState &= ~kState_CpuCopy;
+  mNumIndicies = 0;
+  if (count < 0 || (format != kFormat16 && format != kFormat32)) return false;
+  mFormat = format;
+  mIndexSize = format == kFormat16 ? 2 : 4;
+  const int64_t bytes = static_cast<int64_t>(count) * mIndexSize;
+  if (bytes > kMaxBytes) return false;
+  if (count == 0) return true;
+  if (!mCpuCopy.Allocate(static_cast<size_t>(bytes), 4)) return false;
+  if (data) std::memcpy(mCpuCopy.Get(), data, static_cast<size_t>(bytes));
+  else std::memset(mCpuCopy.Get(), 0, static_cast<size_t>(bytes));
+  mNumIndicies = count;
+  mState |= kState_CpuCopy;
+  return true;
+}
+
 int32_t R7IndexBuffer::SerializeData(MetaStream* stream) {
   if (mNumIndicies == 0) return 1;
   if (mNumIndicies < 0) return 0;

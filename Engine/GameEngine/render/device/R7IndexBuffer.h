@@ -39,6 +39,10 @@ class R7IndexBuffer : public R7RenderResource {
   bool Lock(bool readOnly);                               // never creates; nests
   bool Unlock();
   bool UploadCpuCopy();
+  // Holds count indices of the format in a CPU copy (as a load leaves them),
+  // without a device: tools build buffers to write this way. False for a bad
+  // count or format, or without memory (the buffer is then empty).
+  bool CreateCpuCopy(int32_t count, int32_t format, const void* data);
   int32_t SerializeData(MetaStream* stream);              // 1 done, 0 failed or short, 3 no memory
   int32_t GetIndex(int32_t index) const;                  // from locked data; 0 outside it
   void SetIndex(int32_t index, int32_t value);            // into locked data

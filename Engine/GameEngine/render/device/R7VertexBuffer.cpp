@@ -193,6 +193,27 @@ void R7VertexBuffer::ConvertVertices(void* destination, const void* source, int3
   }
 }
 
+bool R7VertexBuffer::CreateCpuCopy(int32_t count, int32_t stride, const void* data) {
+  ReleaseDeviceBuffer();
+  mCpuCopy.Release();
+  mState &= ~kState_CpuCopy;
+  mNumVerts = 0;
+  if (count < 0 || stride < 0) return false;
+  const int64_t bytes = static_cast<int64_t>(count) * stride;
+  if (bytes > kMaxBytes) return false;
+  mVertSize = stride;
+  if (bytes == 0) {
+    mNumVerts = count;
+    return true;
+  }
+  if (!mCpuCopy.Allocate(static_cast<size_t>(bytes), 16)) return false;
+  if (data) std::memcpy(mCpuCopy.Get(), data, static_cast<size_t>(bytes));
+  else std::memset(mCpuCopy.Get(), 0, static_cast<size_t>(bytes));
+  mNumVerts = count;
+  mState |= kState_CpuCopy;
+  return true;
+}
+
 int32_t R7VertexBuffer::SerializeData(MetaStream* stream) {
   if (mNumVerts == 0 || mVertSize == 0) return 1;
   const bool reading = stream->GetMode() == MetaStream::eMode_Read;

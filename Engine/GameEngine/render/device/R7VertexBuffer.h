@@ -54,6 +54,11 @@ class R7VertexBuffer : public R7RenderResource {
   bool Lock(bool readOnly);                               // nests; true when locked now
   bool Unlock();                                          // true when no longer locked
   bool UploadCpuCopy();                                   // the CPU copy into a new device buffer
+  // Holds count vertices of stride bytes in a CPU copy (as a load leaves
+  // them), without a device: tools build buffers to write this way. The
+  // layout is set with SetComponent. False for bad sizes or without memory
+  // (the buffer is then empty).
+  bool CreateCpuCopy(int32_t count, int32_t stride, const void* data);
   void* GetLockedData() const { return mpLockedData; }
   IDirect3DVertexBuffer9* GetDeviceBuffer() const { return mpDeviceBuffer; }
   bool HasCpuCopy() const { return (mState & kState_CpuCopy) != 0; }  // the data-ready flag

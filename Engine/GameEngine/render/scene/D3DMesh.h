@@ -41,6 +41,7 @@
 
 class MetaClassDescription;
 class MetaMemberDescription;
+class MetaStream;
 class PropertySet;
 class R7IndexBuffer;
 class R7Texture;
@@ -310,8 +311,12 @@ class D3DMesh {
   void FillSampleData();                            // base samples of the animated vertices
   // Checks the buffers against each other (false: the load fails) and marks
   // the triangle sets that refer past them (kept, not drawn, warned about).
+  // With a stream, the faults go to its error list (errors and warnings).
   bool ValidateBuffers() const;
+  bool ValidateBuffers(MetaStream* stream) const;
   int32_t ValidateTriangleSets();                   // answers the number of sets marked
+  int32_t ValidateTriangleSets(MetaStream* stream);
+  const char* FindTriangleSetFault(const TriangleSet& set, int32_t* value) const;
 
   // --- Meta-operations ---------------------------------------------------------------------------
   static int32_t OnSerialize(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pUserData);
@@ -356,3 +361,5 @@ class D3DMesh {
   float mMaxExtent = 0.0f;                          // max(bounds maximum, 0.5)
   Callbacks mOnDestroyed;                           // told (mesh, D3DMesh description) before the buffers go
 };
+
+#include "types/MeshTypeDescriptions.h"
