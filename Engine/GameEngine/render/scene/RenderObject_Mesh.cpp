@@ -214,9 +214,9 @@ float RenderObject_Mesh::CombineAverageAlpha(const float* means, const int32_t* 
   return total > 0 ? static_cast<float>(weighted / static_cast<double>(total)) : 0.0f;
 }
 
-// Provisional: the mesh resource does not yet read its colour stream for the
-// mean alpha; until it does every mesh counts with alpha 0.
-float (*RenderObject_Mesh::sMeshAverageAlpha)(const D3DMesh& mesh) = [](const D3DMesh&) { return 0.0f; };
+float (*RenderObject_Mesh::sMeshAverageAlpha)(const D3DMesh& mesh) = [](const D3DMesh& mesh) {
+  return mesh.GetAverageVertexAlpha();
+};
 
 float RenderObject_Mesh::GetAverageVertexAlpha() {
   DCArray<float> means;

@@ -206,6 +206,10 @@ void RenderObject_Mesh::RenderFrame(RenderObjectSubmitContext* context) {
     }
   }
 
+  // Provisional: texture streaming requests, the light-probe sample and the
+  // skinned bounds wait for the texture streaming hook, the light
+  // environment and skeleton instances; the object draws with what it has.
+
   // Visibility memory: views of kind 1 do not count as seeing the object.
   mbVisibleLastFrame = entryCount > 0 && seenByCamera;
 

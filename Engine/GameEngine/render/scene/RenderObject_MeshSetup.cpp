@@ -449,6 +449,8 @@ Symbol RenderObject_Mesh::ChooseDefaultLightGroup(const Map<Symbol, Symbol>& gro
   return best;
 }
 
+// Provisional: light-group instances keep no bounds or option flags yet;
+// rebinding only asks each of them for a new light choice.
 void RenderObject_Mesh::UpdateLightGroupBounds() {
   for (LightGroupInstance& instance : mLightGroupInstances) instance.mbNeedsUpdate = true;
   ClearDirty(eDirty_LightGroups);
