@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "core/LinearHeap.h"
+#include "handles/HandleTable.h"
 #include "platform/GameEngine.h"
+#include "render/device/R7Texture.h"
 #include "render/scene/D3DMesh.h"
 #include "render/scene/RenderContext.h"
 #include "render/scene/RenderFrame.h"
@@ -230,6 +232,39 @@ TEST_F(MeshModuleTest, AFrameRecordsOneMainDrawPerTriangleSetWithADiffuseTexture
   EXPECT_EQ(drawn.first, 1);   // the box's one set; the bare mesh has no diffuse texture
   EXPECT_EQ(drawn.second, 0);  // no shadow index: nothing in the shadowed pass
   EXPECT_EQ(record(false).first, 0);
+}
+
+TEST_F(MeshModuleTest, ShaderScriptFunctionsReachTheAgentsMesh) {
+  mScene.AddAgent(String("box"), mModules[eModule_Renderable]);
+  mScene.InstantiateAgents();
+  R7Texture brick;
+  Handle<R7Texture> brickHandle(
+      HandleTable::Get()->CreateHandleForObject(&brick, GetTypeDescription<R7Texture>(), false, Symbol("brick.d3dtx")));
+  mMesh = MakeMesh("box.d3dmesh", true);
+  Set<Handle<D3DMesh>>("box", "D3D Mesh", mMesh);
+  RenderObject_Mesh* object = MeshOf("box");
+  ASSERT_NE(object, nullptr);
+
+  ScriptManager::DoString(String("ShaderSetAlphaBuffer('box', 0.5)"));
+  PropertySet::ProcessDeferredCallbacks();
+  EXPECT_EQ(object->mAlphaStreamValue, 0.5f);
+  EXPECT_TRUE(object->mbConstantAlpha);
+
+  ScriptManager::DoString(String("ShaderSetMoveU('box', 'brick.d3dtx', 0.25)"));
+  ScriptManager::DoString(String("ShaderHideTexture('box', 'brick.d3dtx', true)"));
+  RenderObject_Mesh::TextureInstance* texture = object->FindTextureInstance(brickHandle);
+  ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(texture->mMoveU, 0.25f);
+  EXPECT_TRUE(texture->mbHidden);
+
+  ScriptManager::DoString(String("ShaderSetLightGroup('box', 'warm')"));
+  using GroupMap = Map<Symbol, Symbol>;
+  GroupMap groups;
+  ASSERT_TRUE(Find("box")->GetRuntimeProperties()->GetKeyValue<GroupMap>(Symbol("Render Lighting Groups"), &groups, 1));
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[Symbol("brick.d3dtx")], Symbol("warm"));
+  mMesh.Clear();
+  brickHandle.Clear();
 }
 
 }  // namespace
