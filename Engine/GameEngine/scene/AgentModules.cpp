@@ -5,6 +5,7 @@
 #include "platform/Rollover.h"
 #include "render/scene/AfterEffect.h"
 #include "render/scene/LightProbe.h"
+#include "render/scene/RenderObject_Mesh.h"
 #include "render/scene/RenderObject_Text.h"
 #include "render/scene/RenderObject_Viewport.h"
 
@@ -69,8 +70,8 @@ Handle<PropertySet> gModuleProps[eModuleCount];
 
 // Provisional: the attachments of every module but the scene's, the
 // camera module's, the light module's, the selectable module's, the rollover
-// module's, the trigger module's, the text, viewport, after-effect and
-// light-probe modules' (skeletons, meshes, the newer text object, navigation, chores,
+// module's, the trigger module's, the renderable (mesh), text, viewport,
+// after-effect and light-probe modules' (skeletons, navigation, chores,
 // sound and particles) are not built yet; each plugs its create
 // function in here when its service exists. The dialog module's step
 // attaches nothing by design.
@@ -82,6 +83,7 @@ std::array<AgentModuleCreateFunction, eStepCount> MakeCreateFunctions() {
   functions[eStep_Selectable] = &Selectable::CreateForAgent;
   functions[eStep_Rollover] = &Rollover::CreateIfKeyed;
   functions[eStep_Trigger] = &Trigger::CreateForAgent;
+  functions[eStep_Renderable] = &RenderObject_Mesh::CreateForAgent;
   functions[eStep_Text] = &RenderObject_Text::CreateForAgent;
   functions[eStep_Viewport] = &RenderObject_Viewport::CreateForAgent;
   functions[eStep_AfterEffect] = &AfterEffect::CreateForAgent;

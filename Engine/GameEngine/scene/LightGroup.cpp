@@ -6,6 +6,7 @@
 
 #include "core/MemoryPool.h"
 #include "render/device/RenderDevice.h"
+#include "render/scene/RenderObject_Mesh.h"
 #include "scene/Scene.h"
 
 // --- Candidates --------------------------------------------------------------------------------

@@ -29,9 +29,12 @@
 #include "handles/Ptr.h"
 #include "handles/WeakPointer.h"
 #include "render/scene/LightGroupInstance.h"
-#include "render/scene/RenderObject_Mesh.h"
 #include "scene/LightInstance.h"
 #include "scene/SceneForward.h"
+
+class RenderObject_Mesh;
+// Light groups hold meshes in sets of Ptr<RenderObject_Mesh> without counts.
+void PtrRefCountHook(RenderObject_Mesh* mesh, int delta);
 
 // The shadow lights one light set holds, by address.
 using ShadowLayer = Set<Ptr<LightInstance>, PtrAddressLess<LightInstance>>;

@@ -50,6 +50,8 @@ void Scene::SubmitRenderObjects(RenderObjectSubmitContext& context) {
     if (std::find(mRenderObjects.begin(), mRenderObjects.end(), object) == mRenderObjects.end()) continue;
     if (mRenderDirtyFlags) object->SetDirty(mRenderDirtyFlags);
     object->RenderFrame(&context);
+    // The views live in the frame heap: they mean nothing to the next frame.
+    if (std::find(mRenderObjects.begin(), mRenderObjects.end(), object) != mRenderObjects.end()) object->ClearViews();
   }
   mRenderDirtyFlags = 0;
 }

@@ -31,6 +31,7 @@ extern const bool kScriptAreaLinked_Controllers;
 extern const bool kScriptAreaLinked_Animations;
 extern const bool kScriptAreaLinked_Rendering;
 extern const bool kScriptAreaLinked_Shaders;
+extern const bool kScriptAreaLinked_Meshes;
 [[gnu::used]] static const bool* const kScriptAreaAnchors[] = {
     &kScriptAreaLinked_Threads,
     &kScriptAreaLinked_Engine,
@@ -60,6 +61,7 @@ extern const bool kScriptAreaLinked_Shaders;
     &kScriptAreaLinked_Animations,
     &kScriptAreaLinked_Rendering,
     &kScriptAreaLinked_Shaders,
+    &kScriptAreaLinked_Meshes,
 };
 
 namespace ScriptFunctionGroups {

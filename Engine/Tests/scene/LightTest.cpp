@@ -14,6 +14,7 @@
 
 #include "meta/Meta.h"
 #include "render/device/RenderDevice.h"
+#include "render/scene/RenderObject_Mesh.h"
 #include "scene/LightGroup.h"
 #include "scene/LightInstance.h"
 #include "scene/SceneTestSupport.h"

@@ -94,6 +94,11 @@ TEST_F(RenderModulesTest, TheAfterEffectFollowsSelectable) {
   Set<bool>("glass", "Selectable", true);
   EXPECT_TRUE(effect->mSelectable);
   EXPECT_EQ(AfterEffect::Find(Find("room")), nullptr);
+  // The render script function sets the same flag.
+  ScriptManager::DoString(String("RenderSetAgentSelectableAE('glass', false)"));
+  EXPECT_FALSE(effect->mSelectable);
+  ScriptManager::DoString(String("RenderSetAgentSelectableAE('glass', 1)"));
+  EXPECT_TRUE(effect->mSelectable);
 }
 
 TEST_F(RenderModulesTest, TheViewportShowsTheNamedCameraOverItsRectangle) {

@@ -24,7 +24,9 @@
 // A <props> ending in ".prop" names a property file; any other names an
 // agent, whose record takes the key itself (overriding what its files say).
 // Property files (e.g. module_camera.prop, which gives an agent that inherits
-// it a camera) are written beside the scene. The files go to
+// it a camera) are written beside the scene; the renderable module's file
+// (module_renderable.prop) is always written, with its keys' defaults, unless
+// the description writes keys of its own into it. The files go to
 // <output folder>/<file name>. Exit status 0 on success, 1 with a message on
 // standard error otherwise.
 #include <cstdio>
@@ -40,6 +42,7 @@
 #include "meta/TextAlignmentType.h"
 #include "render/device/Font.h"
 #include "render/scene/RenderModuleProps.h"
+#include "render/scene/RenderObject_Mesh.h"
 #include "render/scene/RenderObject_Text.h"
 #include "scene/Scene.h"
 #include "types/EngineTypeRegistration.h"
@@ -288,6 +291,12 @@ int Build(int argc, char** argv) {
     } else {
       saved = Save(location, String(fileName.c_str()), file.mpSet, GetTypeDescription<PropertySet>());
     }
+  }
+  if (saved && files.find("module_renderable.prop") == files.end()) {
+    PropertySet renderable;
+    FillRenderableModuleProps(renderable);
+    saved = Save(location, String("module_renderable.prop"), &renderable, GetTypeDescription<PropertySet>());
+    failed = "module_renderable.prop";
   }
   release.Run();
   location = nullptr;

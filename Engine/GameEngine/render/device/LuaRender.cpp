@@ -24,6 +24,7 @@
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderTargetPool.h"
 #include "render/device/RenderThread.h"
+#include "render/scene/AfterEffect.h"
 #include "render/scene/RenderSceneFrame.h"
 #include "resources/ResourceAddress.h"
 #include "scene/Agent.h"
@@ -198,11 +199,9 @@ int ResetShaderEmulation(lua_State* L) { return AnswerNothing(L); }
 // agent's after-effect attachment.
 int RenderSetAgentSelectableAE(lua_State* L) {
   const Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
-  (void)BoolArg(L, 2);
+  const bool selectable = BoolArg(L, 2);
   lua_settop(L, 0);
-  // Provisional: agents carry no after-effect attachment yet, so there is
-  // never a flag to set.
-  (void)agent;
+  if (AfterEffect* effect = agent ? AfterEffect::Find(agent.get()) : nullptr) effect->mSelectable = selectable;
   return 0;
 }
 

@@ -9,10 +9,9 @@
 // results. None raises a Lua error: a missing agent, texture, mesh, scene or
 // texture instance makes a function do nothing or give its fixed answer.
 //
-// Provisional: agents carry no mesh render object yet, so every function that
-// works on an agent's mesh, its texture instances or its mesh resource finds
-// none and gives its "no mesh" answer. The light-group functions and the
-// scene's light-map overrides work on property sets alone and are whole.
+// Provisional: the texture swaps and overrides, the whole-mesh texture
+// changes and the light-map overrides on a live mesh wait for the texture
+// instances' property bindings; they find the mesh and change nothing yet.
 #include "containers/Map.h"
 #include "containers/Set.h"
 #include "core/Color.h"
@@ -21,7 +20,9 @@
 #include "handles/PropertySet.h"
 #include "platform/Console.h"
 #include "render/device/R7Texture.h"
+#include "render/scene/D3DMesh.h"
 #include "render/scene/RenderObject_Mesh.h"
+#include "scene/Node.h"
 #include "resources/ResourceAddress.h"
 #include "scene/Agent.h"
 #include "scene/Scene.h"
@@ -44,16 +45,23 @@ using ScriptFunctionGroups::gLightsShadersTextures;
 
 const Symbol kLightGroupsKey("Light Groups");
 const Symbol kLightMapOverridesKey("Render LightMap Overrides");
+const Symbol kLightingGroupsKey("Render Lighting Groups");
+const Symbol kConstantAlphaKey("Render Constant Alpha");
 
 // What a function that finds no mesh answers.
 constexpr float kNoMeshAverageAlpha = 0.9f;
 
 // The agent's mesh render object (the object of its node under the empty
 // name), or null.
-// Provisional: nodes hold no mesh render objects yet.
 RenderObject_Mesh* FindMesh(const Ptr<Agent>& agent) {
-  (void)agent;
-  return nullptr;
+  Node* node = agent ? agent->GetNode() : nullptr;
+  return node ? node->GetObjData<RenderObject_Mesh>(Symbol()) : nullptr;
+}
+
+// The slot-0 texture instance of a texture, or null.
+RenderObject_Mesh::TextureInstance* FindDiffuse(const Ptr<Agent>& agent, const Handle<R7Texture>& texture) {
+  RenderObject_Mesh* mesh = FindMesh(agent);
+  return mesh ? mesh->FindTextureInstance(texture) : nullptr;
 }
 
 // Light groups come and go in the console's script output, for whoever
@@ -92,35 +100,68 @@ int LightRemoveGroup(lua_State* L) { return ChangeLightGroups(L, false); }
 // to the group in "Render Lighting Groups".
 int ShaderSetLightGroup(lua_State* L) {
   const Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
-  (void)TextArg(L, 2);
   // Only a call with exactly three arguments picks the property set.
   const bool runtime = lua_gettop(L) == 3 ? BoolArg(L, 3) : true;
+  const Symbol group(TextArg(L, 2).c_str());
   lua_settop(L, 0);
-  (void)runtime;
-  // Provisional: the texture list comes from the mesh render object.
-  (void)FindMesh(agent);
+  RenderObject_Mesh* mesh = FindMesh(agent);
+  PropertySet* props = !mesh ? nullptr : runtime ? agent->GetRuntimeProperties() : agent->GetAgentProperties();
+  if (!props) return 0;
+  Map<Symbol, Symbol> groups;
+  props->GetKeyValue<Map<Symbol, Symbol>>(kLightingGroupsKey, &groups, 1);
+  for (int32_t i = 0; i < mesh->GetTextureInstanceCount(0); ++i)
+    groups[mesh->GetTextureInstance(0, i)->mhTexture.GetObjectName()] = group;
+  props->SetKeyValue<Map<Symbol, Symbol>>(kLightingGroupsKey, &groups, true);
   return 0;
 }
 
 // The per-texture setters: agent, texture, then a value. Each needs the
 // agent, the texture loaded and the mesh's instance of that texture.
-int TextureInstanceSetter(lua_State* L) {
+using TextureValue = float RenderObject_Mesh::TextureInstance::*;
+
+int TextureFloatSetter(lua_State* L, TextureValue member) {
   const Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
   const Handle<R7Texture> texture = GetHandleFromScriptArg<R7Texture>(L, 2);
+  const float value = NumberArg(L, 3);
   lua_settop(L, 0);
   if (!agent || !texture.IsLoaded()) return 0;
-  // Provisional: texture instances belong to the mesh render object.
-  (void)FindMesh(agent);
+  RenderObject_Mesh::TextureInstance* instance = FindDiffuse(agent, texture);
+  if (!instance || instance->*member == value) return 0;
+  instance->*member = value;
+  if (instance->mpOwner) instance->mpOwner->SetDirty(RenderObject_Mesh::eDirty_Texture);
   return 0;
 }
 
-int ShaderSetMoveU(lua_State* L) { return TextureInstanceSetter(L); }
-int ShaderSetMoveV(lua_State* L) { return TextureInstanceSetter(L); }
-int ShaderSetScaleU(lua_State* L) { return TextureInstanceSetter(L); }
-int ShaderSetScaleV(lua_State* L) { return TextureInstanceSetter(L); }
-int ShaderSetRotate(lua_State* L) { return TextureInstanceSetter(L); }
-int ShaderSetRenderScale(lua_State* L) { return TextureInstanceSetter(L); }
-int ShaderHideTexture(lua_State* L) { return TextureInstanceSetter(L); }
+int ShaderSetMoveU(lua_State* L) { return TextureFloatSetter(L, &RenderObject_Mesh::TextureInstance::mMoveU); }
+int ShaderSetMoveV(lua_State* L) { return TextureFloatSetter(L, &RenderObject_Mesh::TextureInstance::mMoveV); }
+int ShaderSetScaleU(lua_State* L) { return TextureFloatSetter(L, &RenderObject_Mesh::TextureInstance::mScaleU); }
+int ShaderSetScaleV(lua_State* L) { return TextureFloatSetter(L, &RenderObject_Mesh::TextureInstance::mScaleV); }
+int ShaderSetRotate(lua_State* L) { return TextureFloatSetter(L, &RenderObject_Mesh::TextureInstance::mRotate); }
+
+// ShaderSetRenderScale(agent, texture, scale): the texture's own scale, part
+// of the mirror test.
+int ShaderSetRenderScale(lua_State* L) {
+  const Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  const Handle<R7Texture> texture = GetHandleFromScriptArg<R7Texture>(L, 2);
+  Vector3 scale(1.0f, 1.0f, 1.0f);
+  GetVector3FromScriptArg(L, 3, scale);
+  lua_settop(L, 0);
+  if (!agent || !texture.IsLoaded()) return 0;
+  if (RenderObject_Mesh::TextureInstance* instance = FindDiffuse(agent, texture)) instance->SetTextureScale(scale);
+  return 0;
+}
+
+// ShaderHideTexture(agent, texture, hidden): hidden, and kept so against the
+// "Visible" property.
+int ShaderHideTexture(lua_State* L) {
+  const Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  const Handle<R7Texture> texture = GetHandleFromScriptArg<R7Texture>(L, 2);
+  const bool hidden = BoolArg(L, 3);
+  lua_settop(L, 0);
+  if (!agent || !texture.IsLoaded()) return 0;
+  if (RenderObject_Mesh::TextureInstance* instance = FindDiffuse(agent, texture)) instance->SetHidden(hidden);
+  return 0;
+}
 
 // ShaderSwapTexture and ShaderOverrideTexture (agent, texture, new texture):
 // the new texture must be loaded; the override's first texture need not be.
@@ -191,10 +232,10 @@ int ShaderOverrideLightMapTexturesInScene(lua_State* L) {
 // that has a mesh.
 int ShaderSetAlphaBuffer(lua_State* L) {
   const Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
-  (void)NumberArg(L, 2);
+  const float alpha = NumberArg(L, 2);
   lua_settop(L, 0);
-  // Provisional: only an agent with a mesh takes the value.
-  (void)FindMesh(agent);
+  if (!FindMesh(agent)) return 0;
+  if (PropertySet* props = agent->GetAgentProperties()) props->SetKeyValue<float>(kConstantAlphaKey, &alpha, true);
   return 0;
 }
 
@@ -203,9 +244,8 @@ int ShaderSetAlphaBuffer(lua_State* L) {
 int ShaderGetAverageAlphaBuffer(lua_State* L) {
   const Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
   lua_settop(L, 0);
-  // Provisional: the average comes from the mesh render object.
-  (void)FindMesh(agent);
-  lua_pushnumber(L, kNoMeshAverageAlpha);
+  RenderObject_Mesh* mesh = FindMesh(agent);
+  lua_pushnumber(L, mesh ? mesh->GetAverageVertexAlpha() : kNoMeshAverageAlpha);
   return 1;
 }
 
@@ -230,11 +270,17 @@ Color ColorArg(lua_State* L, int index) {
 int ShaderSetToonOutlineColor(lua_State* L) {
   const Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
   const Handle<R7Texture> texture = GetHandleFromScriptArg<R7Texture>(L, 2);
-  (void)ColorArg(L, 3);
+  const Color color = ColorArg(L, 3);
   lua_settop(L, 0);
-  if (!agent || !texture.IsLoaded()) return 0;
-  // Provisional: the triangle sets belong to the mesh resource.
-  (void)FindMesh(agent);
+  RenderObject_Mesh* mesh = FindMesh(agent);
+  D3DMesh* data = mesh ? mesh->mBaseMeshInstance.GetMesh() : nullptr;
+  if (!agent || !texture.IsLoaded() || !data) return 0;
+  const DCArray<D3DMesh::Texture>& diffuse = data->mTextures[0];
+  for (D3DMesh::TriangleSet& set : data->mTriangleSets) {
+    const int32_t index = set.mTxIndex[0];
+    if (index >= 0 && index < diffuse.GetSize() && diffuse[index].mName.GetObjectName() == texture.GetObjectName())
+      set.mToonOutlineColor = color;
+  }
   return 0;
 }
 
@@ -242,15 +288,37 @@ int ShaderSetToonOutlineColor(lua_State* L) {
 // colours replaced, one per triangle set from 1; empty without a mesh.
 int ShaderOverrideAllToonOutlineColors(lua_State* L) {
   const Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
-  (void)ColorArg(L, 2);
+  const Color color = ColorArg(L, 2);
   lua_settop(L, 0);
   lua_newtable(L);
-  // Provisional: the triangle sets belong to the mesh resource.
-  (void)FindMesh(agent);
+  RenderObject_Mesh* mesh = FindMesh(agent);
+  D3DMesh* data = mesh ? mesh->mBaseMeshInstance.GetMesh() : nullptr;
+  if (!data) return 1;
+  for (int32_t i = 0; i < data->mTriangleSets.GetSize(); ++i) {
+    PushColorToScript(L, data->mTriangleSets[i].mToonOutlineColor);
+    lua_rawseti(L, -2, i + 1);
+    data->mTriangleSets[i].mToonOutlineColor = color;
+  }
   return 1;
 }
 
-int ShaderRestoreAllToonOutlineColorsFromTable(lua_State* L) { return WholeMeshChange(L); }
+// ShaderRestoreAllToonOutlineColorsFromTable(agent, table): the k-th value of
+// the table (in traversal order) becomes triangle set k's outline colour.
+int ShaderRestoreAllToonOutlineColorsFromTable(lua_State* L) {
+  const Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  RenderObject_Mesh* mesh = FindMesh(agent);
+  D3DMesh* data = mesh ? mesh->mBaseMeshInstance.GetMesh() : nullptr;
+  if (data && lua_type(L, 2) == LUA_TTABLE) {
+    int32_t k = 0;
+    lua_pushnil(L);
+    while (k < data->mTriangleSets.GetSize() && lua_next(L, 2) != 0) {
+      data->mTriangleSets[k++].mToonOutlineColor = ColorArg(L, -1);
+      lua_pop(L, 1);
+    }
+  }
+  lua_settop(L, 0);
+  return 0;
+}
 
 SCRIPT_FUNCTION(gLightsShadersTextures, "LightAddGroup", LightAddGroup);
 SCRIPT_FUNCTION(gLightsShadersTextures, "LightRemoveGroup", LightRemoveGroup);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "core/Matrix4.h"
 #include "meta/MetaClassDescription.h"
 
 struct CameraFacingTypes {
@@ -21,3 +22,15 @@ template <> struct MetaTypeName<CameraFacingTypes> { static constexpr MetaName k
 template <> struct MetaBuilder<CameraFacingTypes> {
   static void BuildTypeDescription(MetaClassDescription& d);
 };
+
+// The facing rotations (translation zero). Type 0: the camera's own
+// orientation turned half about y, so the object's +z points back at the
+// camera. Type 1: the same kept upright about the world y axis. Type 2:
+// turned toward the camera only about the object's own up axis (the object
+// rotation's y). A vector whose squared length is below 1e-20 is left
+// unnormalised.
+inline Matrix4 MatrixFaceCamera(const Quaternion& camera) { return MatrixRotationHalfTurnY(camera); }
+inline Matrix4 MatrixFaceCameraUpright(const Quaternion& camera) { return MatrixUprightBasis(camera); }
+inline Matrix4 MatrixFaceCameraAxis(const Quaternion& camera, const Quaternion& object) {
+  return MatrixBasisFromRotations(camera, object);
+}

@@ -1,18 +1,575 @@
-// RenderObject_Mesh: the mesh render object of an agent, attached to the
-// agent's node under the empty name. Light groups keep the meshes they light
-// and the meshes that cast or receive their shadows in sets of
-// Ptr<RenderObject_Mesh> (no count).
+// RenderObject_Mesh: the render object that draws the meshes of one agent:
+// a base mesh ("D3D Mesh") and any number of further meshes ("D3D Mesh
+// List"), each a MeshInstance of a D3DMesh. All instances share one set of
+// texture instances (14 texture slots) and one list of light-group
+// instances. About sixty agent properties steer how it draws; their setters
+// compare, store and mark dirty bits, and the next preparation or draw
+// rebuilds by those bits.
 //
-// Provisional: only the attribute the light groups read exists; the mesh
-// keys, instances, light-group binding and drawing come with the mesh
-// render object.
+// Dirty bits: 1 object parameters, 2 material, 4 texture parameters, 8
+// lights and shadows, 0x10 render state, 0x20 effect features, 0x40 light
+// groups, 0x80 light environment.
 //
-// Ownership: the agent's node. Threads: main thread only.
+// Light groups keep the meshes they light and the meshes that cast or
+// receive their shadows in sets of Ptr<RenderObject_Mesh> (no count).
+//
+// Ownership: the agent's node (object data under the empty name); the
+// object owns its instances, texture and light-group instances and its
+// object parameter buffer; it holds handles on meshes, textures and property
+// sets, weak pointers on light groups and on the last motion-blur camera.
+// Threads: main thread only; the render thread sees only what RenderFrame
+// records into the frame.
 #pragma once
 
-class RenderObject_Mesh {
+#include <cstdint>
+
+#include "containers/DCArray.h"
+#include "containers/Map.h"
+#include "containers/SArray.h"
+#include "containers/Set.h"
+#include "core/BoundingBox.h"
+#include "core/Color.h"
+#include "core/Frustum.h"
+#include "core/Matrix4.h"
+#include "core/Sphere.h"
+#include "core/String.h"
+#include "core/Symbol.h"
+#include "core/Transform.h"
+#include "core/Vector.h"
+#include "handles/Handle.h"
+#include "handles/PropertySet.h"
+#include "handles/Ptr.h"
+#include "handles/WeakPointer.h"
+#include "meta/MetaClassDescription.h"
+#include "render/device/EffectParameterTable.h"
+#include "render/device/EnumRenderMask.h"
+#include "render/device/R7RenderStateBlock.h"
+#include "render/scene/CameraFacingTypes.h"
+#include "render/scene/D3DMesh.h"
+#include "render/scene/EffectParameterChain.h"
+#include "render/scene/RenderParameterBlocks.h"
+#include "render/scene/EnumMeshDebugRenderType.h"
+#include "render/scene/LightGroupInstance.h"
+#include "render/scene/RenderObjectInterface.h"
+#include "render/scene/ZTestFunction.h"
+#include "scene/Node.h"
+#include "scene/SceneForward.h"
+
+class LightInstance;
+class R7Effect;
+class R7EffectBinary;
+class RenderView;
+class R7EffectParameterBuffer;
+class R7Texture;
+class R7VertexArray;
+class R7VertexBuffer;
+class LinearHeap;
+struct RenderInst;
+struct LightProbeSample;
+
+class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
  public:
-  bool mbReceiveShadowsNew = true;   // "Receive Shadows"
+  static constexpr int32_t kTextureSlotCount = 14;
+  static constexpr int32_t kEffectSlotCount = 9;
+  static constexpr int32_t kVertexArrayCount = 6;
+
+  enum DirtyBit : uint32_t {
+    eDirty_Object = 0x1,
+    eDirty_Material = 0x2,
+    eDirty_Texture = 0x4,
+    eDirty_Lights = 0x8,
+    eDirty_RenderState = 0x10,
+    eDirty_Effects = 0x20,
+    eDirty_LightGroups = 0x40,
+    eDirty_LightEnv = 0x80,
+  };
+
+  // Effect slots of a triangle set.
+  enum EffectSlot : int32_t {
+    eEffectSlot_Mesh = 0, eEffectSlot_PreZ, eEffectSlot_GBuffer, eEffectSlot_ToonOutline,
+    eEffectSlot_ToonOutlineGBuffer, eEffectSlot_ShadowMap, eEffectSlot_Glow, eEffectSlot_DynamicLightMap,
+    eEffectSlot_Velocity,
+  };
+
+  // One view that sees the object this frame (frame memory).
+  struct ViewEntry {
+    RenderView* mpView = nullptr;
+    Plane mPlanes[6];                                      // the view's frustum in object space
+    EffectParameterChain mChain;                           // the entry's own table (fog, camera facing)
+    float mDepth = 0.0f;                                   // camera-space depth of the sphere centre
+    uint32_t mVariance = 0;                                // "_DEPTH", "_FOG"
+    bool mbCullTest = false;                               // the view tests visibility
+  };
+
+  // What every instance of the object shares in one frame.
+  struct FrameRecord {
+    int32_t mShadowIndex = -1;
+    int32_t mMainEntry = -1;
+    bool mbVelocity = false;
+    bool mbBrush = false;
+    bool mbLinearDepth = false;
+    const EffectParameterChain* mpObjectChain = nullptr;   // the object's table of the frame
+  };
+
+  // The run-time state of one triangle set of a mesh instance.
+  struct TriangleSetInstance {
+    TriangleSetInstance();
+    TriangleSetInstance(const TriangleSetInstance& other);
+    TriangleSetInstance& operator=(const TriangleSetInstance& other);
+    ~TriangleSetInstance();
+
+    Handle<R7EffectBinary> mEffects[kEffectSlotCount];     // the nine effect slots
+    uint32_t mFeatures = 0;                                 // R7EffectFeatures
+    uint32_t mAlphaFlags = 0;                               // of the resolved blend mode
+    int32_t mAllowedVariance = -1;                          // R7EffectVariance bits the set may use
+    float mSpecularFactors[3] = {};
+    int16_t mMaterialBlock[2] = {-1, -1};                   // shared parameter-block references
+    int16_t mTextureBlock[2] = {-1, -1};
+    int16_t mOutlineBlock[2] = {-1, -1};
+    EffectParameterTable mParameters;                       // buffers and samplers owned by the set
+    uint64_t mParameterMask = 0;                            // required parameters (ids as bits)
+    R7RenderStateBlock mRenderState;
+    int32_t mLightGroupInstanceIndex = -1;
+    uint32_t mDirty = 0xFF;
+  };
+
+  // Two owned mixers of vertex samples, positions then normals; null until
+  // an animated value arrives.
+  struct VertexAnimationInstance {
+    VertexAnimationInstance() = default;
+    VertexAnimationInstance(const VertexAnimationInstance& other) = default;   // copies the pointers
+    VertexAnimationInstance& operator=(const VertexAnimationInstance& other) = default;
+    ~VertexAnimationInstance() = default;
+    // Provisional: animated vertex values arrive only from test fakes; the
+    // mixers are owned by whoever made them until the animation playback
+    // hands them over.
+    void* mpPositionsMixer = nullptr;
+    void* mpNormalsMixer = nullptr;
+  };
+
+  // The skeleton bone index of each entry of one bone palette.
+  struct BonePaletteInstance {
+    DCArray<int32_t> mBoneIndices;
+  };
+
+  // One texture of the object, shared by every instance that names it.
+  struct TextureInstance {
+    TextureInstance();
+    TextureInstance(const TextureInstance& other);
+    TextureInstance& operator=(const TextureInstance& other);
+    ~TextureInstance();
+
+    Handle<R7Texture> mhOriginalTexture;                    // restored when an override is cleared
+    Symbol mTextureName;                                    // the texture's name
+    Symbol mNameSymbol;                                     // prefix of its property keys
+    Symbol mLightGroupName;                                 // "default" until light groups are bound
+    int32_t mLightGroupInstanceIndex = -1;
+    bool mbHidden = false;
+    BoundingBox mBoundingBox;                               // the texture's bounds
+    Sphere mBoundingSphere;
+    float mMaxObjAreaPerUVArea = 0.0f;
+    bool mTextureFlags[6] = {};                             // mesh texture flag bits 0, 1, 3, 2, 4, 5
+    bool mbLightEnableRim = true;
+    bool mbLocked = false;                                  // "Texture" holds a valid texture
+    Vector3 mTextureScale = Vector3(1.0f, 1.0f, 1.0f);
+    int32_t mAlphaMode = -1;                                // -1: the triangle set's
+    float mMoveU = 0.0f, mMoveV = 0.0f;
+    float mScaleU = 1.0f, mScaleV = 1.0f;
+    float mScaleOriginU = 0.0f, mScaleOriginV = 0.0f;
+    float mShearU = 0.0f, mShearV = 0.0f;
+    float mShearOriginU = 0.0f, mShearOriginV = 0.0f;
+    float mRotate = 0.0f;
+    float mRotateOriginU = 0.0f, mRotateOriginV = 0.0f;
+    float mAlpha = 1.0f;
+    float mAlphaRef = -1.0f;                                // negative: the object's sorted alpha reference
+    float mGlowIntensity = -1.0f;                           // negative: the triangle set's
+    float mBumpScale = 1.0f;
+    float mLightIntensityDiffuse = 1.0f;
+    float mLightIntensitySpecular = 1.0f;
+    float mLightIntensityEmissive = 1.0f;
+    float mLightIntensity = 1.0f;
+    float mGloss = 1.0f;
+    Color mLightColorDiffuse = Color(1.0f, 1.0f, 1.0f, 1.0f);
+    Color mLightColorSpecular = Color(1.0f, 1.0f, 1.0f, 1.0f);
+    RenderObject_Mesh* mpOwner = nullptr;
+    Handle<R7Texture> mhTexture;                            // the texture drawn
+
+    void Init(RenderObject_Mesh* owner, const D3DMesh::Texture& texture);
+    void MergeTexture(const D3DMesh::Texture& texture);      // a further record of the same texture
+    // The keys of this texture's properties for its slot: none for a light
+    // map, 30 for a diffuse texture.
+    void GetPropertyKeys(int32_t slot, Set<Symbol>& keys) const;
+    void SetHidden(bool hidden) { mbHidden = hidden; }       // the script's switch
+    void SetTextureScale(const Vector3& scale);              // part of the mirror test
+  };
+
+  // One drawn mesh.
+  struct MeshInstance {
+    MeshInstance();
+    MeshInstance(const MeshInstance& other);
+    MeshInstance& operator=(const MeshInstance& other);
+    ~MeshInstance();
+
+    void SetVisible(bool visible) { mbVisible = visible; }  // the mesh's "Visible" key
+    void OnMeshDestroyed(D3DMesh* mesh);                    // the arrays go; rebuilt before the next draw
+    D3DMesh* GetMesh() const;                               // the loaded mesh, or null
+    // Builds the triangle-set and vertex-animation instances and binds the
+    // mesh's "Visible" key (added to keys); nothing when set up already.
+    void Setup(RenderObject_Mesh& owner, Set<Symbol>& keys);
+    void Release();                                         // back to a bare handle (kept)
+
+    RenderObject_Mesh* mpOwner = nullptr;
+    Sphere mBoundingSphere;
+    BoundingBox mBoundingBox;
+    Handle<D3DMesh> mhD3DMesh;
+    HandleLock<PropertySet> mhSceneProperties;
+    HandleLock<PropertySet> mhMeshProperties;
+    DCArray<int32_t> mTextureIndices[kTextureSlotCount];   // per slot: index of the object's texture instance
+    DCArray<TriangleSetInstance> mTriangleSets;
+    DCArray<VertexAnimationInstance> mVertexAnimationInstances;
+    DCArray<BonePaletteInstance> mBonePaletteInstances;
+    DCArray<int32_t> mBoneIndices;
+    R7VertexArray* mVertexArrays[kVertexArrayCount] = {};
+    bool mbVertexArraysDirty = true;
+    bool mbPositionsAnimated = false;
+    bool mbNormalsAnimated = false;
+    bool mbDeformable = false;
+    bool mbSetUp = false;
+    bool mbVisible = true;
+  };
+
+  explicit RenderObject_Mesh(Scene* scene = nullptr);
+  RenderObject_Mesh(const RenderObject_Mesh&) = delete;
+  RenderObject_Mesh& operator=(const RenderObject_Mesh&) = delete;
+  ~RenderObject_Mesh() override;
+  static void* operator new(size_t size);                   // the "RenderObject_Mesh" pool
+  static void operator delete(void* block, size_t size);
+
+  // --- The renderable module -----------------------------------------------------------------------
+  // One object per agent whose property set inherits moduleProps (searched
+  // through parents of parents), attached to the agent's node.
+  static void CreateForAgent(Agent* agent, const Handle<PropertySet>& moduleProps);
+  void AttachToAgent(Agent* agent);                         // binds the keys and takes their values
+  void OnNodeChanged() override { mTransformState = 2; }
+
+  // --- Render-object interface ----------------------------------------------------------------------
+  void Update(void* argument) override { (void)argument; PrepareToDraw(); }
+  void RenderFrame(RenderObjectSubmitContext* context) override;
+  MetaClassDescription* GetMetaClassDescription() const override;
+  void* GetObject() override { return this; }
+
+  // --- Queries (each prepares the object first) ---------------------------------------------------
+  TextureInstance* FindTextureInstance(const Symbol& name);
+  TextureInstance* FindTextureInstance(const Handle<R7Texture>& texture);
+  int32_t GetTextureInstanceCount(int32_t slot);
+  TextureInstance* GetTextureInstance(int32_t slot, int32_t index);
+  bool IsShadowCasterFor(LightInstance* light);
+  bool IsShadowReceiverFor(LightInstance* light);
+  bool IsLitBy(LightInstance* light);
+  void* GetSkeletonInstance() const;                        // none yet
+  void GetWorldBoxCorners(Vector3& centre, Vector3 corners[8]);
+  float GetAverageVertexAlpha();
+  // The mean of per-mesh means weighted by their vertex counts (0 for none).
+  static float CombineAverageAlpha(const float* means, const int32_t* counts, int32_t n);
+  static float (*sMeshAverageAlpha)(const D3DMesh& mesh);  // the mean alpha of one mesh's colours
+  Sphere GetWorldBoundingSphere() const;
+  const Handle<D3DMesh>& GetMeshHandle() const { return mBaseMeshInstance.mhD3DMesh; }
+  void AdjustAlphaBuffer(float, float) {}                   // nothing, by design
+  // Adds the handle records of every mesh and texture to `infos`.
+  void CollectResources(Set<HandleObjectInfo*>& infos);
+
+  // --- Meshes and preparation -----------------------------------------------------------------------
+  void SetMesh(const Handle<D3DMesh>& mesh);
+  void SetMeshList(const DCArray<Handle<D3DMesh>>& meshes);
+  void PrepareToDraw();
+  void UpdateLocalBounds();
+  void UpdateRenderScale();
+  void SetLightGroups(const Map<Symbol, Symbol>& groups);
+  void SetupLightGroups();
+  void ClearLightGroupInstances();
+  void UpdateLightGroupBounds();
+  void ClearTextureInstances();
+  int32_t AddTextureInstance(int32_t slot, const D3DMesh::Texture& texture);
+  void BuildTextureInstances(Set<Symbol>& keys);
+  // The light group of textures the map does not name: the group named most
+  // often ("default" for an empty map; the first name wins a tie).
+  static Symbol ChooseDefaultLightGroup(const Map<Symbol, Symbol>& groups);
+  // The parameter mask and specular factors of a new triangle-set instance.
+  void SetupTriangleSetParameters(const D3DMesh::TriangleSet& set, TriangleSetInstance& instance);
+  // Vertex array, vertex range and draw ranges of one draw of a triangle set.
+  void SetupTriangleSetDraw(RenderInst& inst, LinearHeap* heap, MeshInstance& instance, const D3DMesh& mesh,
+                            const D3DMesh::TriangleSet& set);
+  void ChooseMeshInstanceEffects(MeshInstance& instance);
+  void ChooseTriangleSetEffects(MeshInstance& instance, const D3DMesh& mesh, const D3DMesh::TriangleSet& set,
+                                TriangleSetInstance& setInstance, const TextureInstance& diffuse);
+  void SetTextureOverrides(const Map<String, String>& overrides);
+  void SetLightMapOverrides(const Map<String, String>& overrides);
+  int32_t UpdateTriangleSetDirtyBits();
+  void UpdateWorldTransform(const Transform& transform);
+
+  // --- Drawing ------------------------------------------------------------------------------------
+  // The facing rotation of a camera-facing type (0 full, 1 upright, 2 about
+  // the object's own up axis); false for any other type (no facing).
+  static bool GetCameraFacingMatrix(int32_t type, const Quaternion& camera, const Quaternion& object, Matrix4& out);
+  // Object-space culling: the sphere (radius times maxScale) first, then the
+  // eight corners of the box against each plane.
+  static bool IsOutside(const Plane planes[6], const Sphere& sphere, const BoundingBox& box, float maxScale);
+  // Velocity of this frame for the main camera: off for 40 frames after the
+  // camera changes.
+  bool UpdateVelocity(Camera* camera);
+  void BuildVertexArrays(MeshInstance& instance, D3DMesh& mesh);
+  void RenderMeshInstance(RenderObjectSubmitContext& context, MeshInstance& instance, const FrameRecord& record,
+                          ViewEntry* entries, int32_t entryCount);
+  void RenderTriangleSet(RenderObjectSubmitContext& context, MeshInstance& instance, D3DMesh& mesh,
+                         const D3DMesh::TriangleSet& set, TriangleSetInstance& s, const FrameRecord& record,
+                         float* palette, ViewEntry* entries, int32_t entryCount, int32_t order);
+  TextureInstance* GetSlotTexture(MeshInstance& instance, const D3DMesh::TriangleSet& set, int32_t slot);
+  // The blend mode a draw uses (constant alpha and texture alpha applied).
+  int32_t ResolveBlendMode(const D3DMesh::TriangleSet& set, const TextureInstance& diffuse, bool textureHasAlpha) const;
+  R7RenderStateBlock BuildRenderState(const D3DMesh::TriangleSet& set, const TextureInstance& diffuse, int32_t mode,
+                                      float reference) const;
+  R7Effect* GetTriangleSetEffect(TriangleSetInstance& s, int32_t slot, uint32_t variance);
+
+  // --- Property setters -----------------------------------------------------------------------------
+  void SetCameraFacing(bool value) { mbCameraFacing = value; }
+  void SetCameraFacingType(const CameraFacingTypes& value) { mCamFacingType = value; }
+  void SetGlobalScale(float value);
+  void SetAxisScale(const Vector3& value);
+  void SetZTest(bool value);
+  void SetZWrite(bool value);
+  void SetZWriteAlpha(bool value) { mbZWriteAlpha = value; }
+  void SetZ3DAlpha(bool value) { mbZ3DAlpha = value; }
+  void SetShadowCastGroup(const Symbol& value);
+  void SetShadowReceiveGroup(const Symbol& value);
+  void SetConstantAlpha(float value);
+  void SetConstantAlphaMultiply(float value);
+  void SetColorWrite(bool value);
+  void SetForceAsAlpha(bool value) { mbForceAsAlpha = value; }
+  void SetZFunc(const ZTestFunction& value);
+  void SetSharedSkeletonAgent(const String& value) { mSharedSkeletonAgentName = Symbol(value.c_str()); }
+  void SetCulling(bool value) { mbCulling = value; }
+  void SetCastShadows(bool value) { mbCastShadows = value; }
+  void SetReceiveShadows(bool value);
+  void SetReceiveShadowIntensity(float value);
+  void SetMotionBlurEnabled(bool value) { mbMotionBlurEnabled = value; }
+  void SetReceiveShadowsDecal(bool value);
+  void SetReceiveShadowsDoublesided(bool value);
+  void SetFogOverride(bool value);
+  void SetFogEnabled(bool value);
+  void SetFogColor(const Color& value);
+  void SetFogNearPlane(float value);
+  void SetFogFarPlane(float value);
+  void SetSortedAlphaRef(float value);
+  void SetFXColorActive(bool value);
+  void SetEmissionColor(const Color& value);
+  void SetColorCorrection(float value);
+  void SetAmbientOcclusion(float value);
+  void SetAmbientOcclusionLightmap(float value);
+  void SetAmbientOcclusionFalloff(float value);
+  void SetDiffuseColor(const Color& value);
+  void SetSpecularColor(const Color& value);
+  void SetSpecularIntensity(float value);
+  void SetRimBumpScale(float value);
+  void SetRenderStatic(bool value) { SetRenderFlags(0x20000, value); }
+  void SetRuntimeVisible(bool value) { SetRenderFlags(0x10000, value); }
+  void SetMaskWrite(const EnumRenderMaskWrite& value);
+  void SetMaskTest(const EnumRenderMaskTest& value);
+  void SetDisableLightBake(bool value);
+  void SetBrushScale(float value);
+  void SetBrushNearDetailBias(float value);
+  void SetBrushFarDetailBias(float value);
+  void SetBrushScaleByVertex(bool value);
+  void SetBrushForceEnable(bool value);
+  void SetLightEnvEnable(bool value);
+  void SetLightEnvReflectionEnable(bool value);
+  void SetLightEnvNode(const Symbol& value);
+  void SetLightEnvIntensity(float value);
+  void SetLightEnvReflectionIntensity(float value);
+  void SetAutoFocusEnable(bool value);
+  void SetRenderLayerKey(int32_t value) { SetRenderLayer(value); }
+
+  // --- Members ------------------------------------------------------------------------------------
+  MeshInstance mBaseMeshInstance;
+  DCArray<MeshInstance> mMeshInstanceList;
+  Ptr<Agent> mpAgent;
+  SArray<DCArray<TextureInstance>, kTextureSlotCount> mTextureInstances;
+  DCArray<LightGroupInstance> mLightGroupInstances;
+  DCArray<Symbol> mLightGroupInstanceNames;                 // the group name of each light-group instance
+  EffectParameterTable mObjectParameters;
+  R7EffectParameterBuffer* mpObjectBuffer = nullptr;
+  WeakPtr<LightGroup> mpShadowCastLightGroup;
+  WeakPtr<LightGroup> mpShadowReceiveLightGroup;
+  int32_t mEffectQuality = 2;
+  Sphere mLocalBoundingSphere;
+  BoundingBox mLocalBoundingBox;
+  BoundingBox mAnimatedBoundingBox;
+  bool mbHasDeformableMesh = false;
+  bool mbVertexLighting = false;
+  bool mbDraw = true;
+  bool mbCameraFacing = false;
+  CameraFacingTypes mCamFacingType;
+  bool mbZTest = true;
+  bool mbZWrite = true;
+  bool mbZWriteAlpha = false;
+  bool mbZ3DAlpha = false;
+  ZTestFunction mZFunc;
+  bool mbColorWrite = true;
+  bool mbCulling = true;
+  bool mbForceAsAlpha = false;
+  bool mbHasGlow = false;
+  bool mbHasAlpha = false;
+  float mObjectScale = 1.0f;
+  Vector3 mAxisScale = Vector3(1.0f, 1.0f, 1.0f);
+  Vector3 mRenderScale = Vector3(1.0f, 1.0f, 1.0f);
+  float mMaxRenderScale = 1.0f;
+  bool mbScaledUp = false;
+  Symbol mSharedSkeletonAgentName;
+  float mSortedAlphaRef = 0.0f;
+  Color mConstantEmission = Color(0.0f, 0.0f, 0.0f, 1.0f);
+  Color mDiffuseColor = Color(1.0f, 1.0f, 1.0f, 1.0f);
+  Color mSpecularColor = Color(0.0f, 0.0f, 0.0f, 1.0f);
+  float mSpecularIntensity = 1.0f;
+  float mRimBumpScale = 1.0f;
+  EnumRenderMaskWrite mMaskWrite;
+  EnumRenderMaskTest mMaskTest;
+  bool mbDisableLightBake = false;
+  bool mbVisibleLastFrame = true;
+  LightProbeSample* mpLightProbeSample = nullptr;
+  Map<Symbol, Symbol> mLightGroups;
+  Symbol mShadowCastGroup;
+  Symbol mShadowReceiveGroup;
+  Symbol mLightEnvNode = Symbol("Head");
+  Ptr<Node> mpLightEnvNode;
+  Vector3 mLightEnvPosition;
+  float mLightEnvIntensity = 1.0f;
+  float mLightEnvReflectionIntensity = 1.0f;
+  bool mbLightEnvEnable = false;
+  bool mbLightEnvReflectionEnable = false;
+  bool mbCastShadows = false;
+  bool mbReceiveShadowsNew = true;
+  bool mbRecieveShadowsDecal = false;
+  bool mbRecieveShadowsDoublesided = false;
+  float mRecShadowsIntensity = 1.0f;
+  bool mbMotionBlurEnabled = true;
+  bool mbFogOverride = false;
+  bool mbFogEnabled = false;
+  Color mFogColor = Color(1.0f, 1.0f, 1.0f, 1.0f);
+  float mFogNearPlane = 10.0f;
+  float mFogFarPlane = 100.0f;
+  bool mbFXColorActive = false;
+  float mBrushScale = 1.0f;
+  float mBrushNearDetailBias = 0.0f;
+  float mBrushFarDetailBias = 0.0f;
+  bool mbBrushForceEnable = false;
+  bool mbBrushScaleByVertex = false;
+  float mAlphaStreamValue = -1.0f;
+  float mAlphaMultiply = 1.0f;
+  bool mbConstantAlpha = false;
+  float mAmbientOcclusion = 1.0f;
+  float mAmbientOcclusionLightmap = 0.5f;
+  float mAmbientOcclusionFalloff = 1.0f;
+  bool mbPreparedToDraw = false;
+  int32_t mBoundsFrame = 0;
+  WeakPtr<Camera> mpMotionBlurCamera;
+  int32_t mMotionBlurHold = 0;
+  Transform mWorldTransform;
+  Matrix4 mWorldMatrix;
+  Matrix4 mInverseWorldMatrix;
+  Matrix4 mPrevWorldMatrix;
+  float mTextureDistance = 1000000.0f;
+  int32_t mTransformState = 1;
+  EnumMeshDebugRenderType mDebugRender;
+  bool mbDebugRenderBoneBounds = false;
+  bool mbShowNormals = false;
+  bool mbShowTangents = false;
+  bool mbShowBitangents = false;
+  bool mbShowBounds = false;
+
+ private:
+  void BuildViewTable(ViewEntry& e, LinearHeap* heap, Camera* camera, const Matrix4& scaled,
+                      const RenderObjectParams& objectParams, bool fogOverridden, bool fogOn, float fogNear,
+                      float fogFar);
+  void FillMaterialBlock(EffectParameterTable* table, MeshInstance& instance, const D3DMesh::TriangleSet& set,
+                         const TriangleSetInstance& s, const TextureInstance& x, float alpha, float glow,
+                         float reference);
+  // Setter helpers: store and mark when the value differs.
+  void StoreFloat(float& member, float value, uint32_t bits);
+  void StoreBool(bool& member, bool value, uint32_t bits);
 };
 
-inline void PtrRefCountHook(RenderObject_Mesh*, int) {}
+// Light groups hold meshes in sets of Ptr<RenderObject_Mesh> without counts.
+void PtrRefCountHook(RenderObject_Mesh* mesh, int delta);
+
+// The sampler id a texture slot feeds, or -1 (slots 7, 9, 12 and others).
+int32_t TextureSlotToSamplerId(int32_t slot);
+
+// Writes "module_renderable.prop": the module's keys with their defaults.
+class ResourceConcreteLocation;
+bool WriteRenderableModuleProps(const Ptr<ResourceConcreteLocation>& location);
+void FillRenderableModuleProps(PropertySet& set);               // the same keys into a set
+
+template <> struct MetaTypeName<RenderObject_Mesh> { static constexpr MetaName kName{"RenderObject_Mesh"}; };
+template <> struct MetaTypeName<RenderObject_Mesh::MeshInstance> {
+  static constexpr MetaName kName{"RenderObject_Mesh::MeshInstance"};
+};
+template <> struct MetaTypeName<RenderObject_Mesh::TriangleSetInstance> {
+  static constexpr MetaName kName{"RenderObject_Mesh::TriangleSetInstance"};
+};
+template <> struct MetaTypeName<RenderObject_Mesh::VertexAnimationInstance> {
+  static constexpr MetaName kName{"RenderObject_Mesh::VertexAnimationInstance"};
+};
+template <> struct MetaTypeName<RenderObject_Mesh::BonePaletteInstance> {
+  static constexpr MetaName kName{"RenderObject_Mesh::BonePaletteInstance"};
+};
+template <> struct MetaTypeName<RenderObject_Mesh::TextureInstance> {
+  static constexpr MetaName kName{"RenderObject_Mesh::TextureInstance"};
+};
+template <> struct MetaTypeName<LightGroupInstance> { static constexpr MetaName kName{"LightGroupInstance"}; };
+template <> struct MetaTypeName<RenderObject_Mesh*> { static constexpr MetaName kName{"RenderObject_Mesh*"}; };
+template <> struct MetaTypeName<RenderObjectInterface> {
+  static constexpr MetaName kName{"RenderObjectInterface"};
+};
+
+// Record types: a name, a size and object operations, no members.
+template <> struct MetaBuilder<RenderObject_Mesh::TriangleSetInstance> {
+  static void BuildTypeDescription(MetaClassDescription&) {}
+};
+template <> struct MetaBuilder<RenderObject_Mesh::VertexAnimationInstance> {
+  static void BuildTypeDescription(MetaClassDescription&) {}
+};
+template <> struct MetaBuilder<RenderObject_Mesh::BonePaletteInstance> {
+  static void BuildTypeDescription(MetaClassDescription&) {}
+};
+template <> struct MetaBuilder<RenderObject_Mesh::TextureInstance> {
+  static void BuildTypeDescription(MetaClassDescription&) {}
+};
+template <> struct MetaBuilder<LightGroupInstance> {
+  static void BuildTypeDescription(MetaClassDescription&) {}
+};
+// The pointer type: no object operations, no members.
+template <> struct MetaBuilder<RenderObject_Mesh*> {
+  static constexpr MetaObjectOperations kNoOperations{};
+  static constexpr const MetaObjectOperations* kObjectOperations = &kNoOperations;
+  static void BuildTypeDescription(MetaClassDescription&) {}
+};
+// mpScene, mName, mRenderLayer, mRenderDirty, mRenderCategory; New answers
+// null (the owner makes render objects), Delete and Destroy go through the
+// virtual destructor, Construct and CopyConstruct do nothing.
+template <> struct MetaBuilder<RenderObjectInterface> {
+  static const MetaObjectOperations kOperations;
+  static constexpr const MetaObjectOperations* kObjectOperations = &kOperations;
+  static void BuildTypeDescription(MetaClassDescription& d);
+};
+// The drawn mesh, its properties, bounds, triangle sets, vertex animations
+// and switches, in that order.
+template <> struct MetaBuilder<RenderObject_Mesh::MeshInstance> {
+  static void BuildTypeDescription(MetaClassDescription& d);
+};
+// The base part, the instances, texture and light-group instances and the
+// reflected switches; New answers null; CastToConcrete finds the object and
+// description behind the interface; touch-handles and resource collection.
+template <> struct MetaBuilder<RenderObject_Mesh> {
+  static const MetaObjectOperations kOperations;
+  static constexpr const MetaObjectOperations* kObjectOperations = &kOperations;
+  static void BuildTypeDescription(MetaClassDescription& d);
+};

@@ -1,0 +1,255 @@
+// RenderObject_Mesh: construction, destruction, the records' value
+// operations, the small queries and the type descriptions.
+#include "render/scene/RenderObject_Mesh.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/MemoryPool.h"
+#include "handles/HandleObjectInfo.h"
+#include "render/device/R7EffectBinary.h"
+#include "render/device/R7EffectParameterBuffer.h"
+#include "render/device/R7Texture.h"
+#include "render/device/R7VertexArray.h"
+#include "render/device/R7VertexBuffer.h"
+#include "render/scene/D3DMesh.h"
+#include "scene/LightGroup.h"
+#include "scene/LightProbeData.h"
+#include "scene/Scene.h"
+
+// --- Records -------------------------------------------------------------------------------------
+
+RenderObject_Mesh::TriangleSetInstance::TriangleSetInstance() = default;
+RenderObject_Mesh::TriangleSetInstance::TriangleSetInstance(const TriangleSetInstance& other) { *this = other; }
+RenderObject_Mesh::TriangleSetInstance::~TriangleSetInstance() = default;
+
+RenderObject_Mesh::TriangleSetInstance& RenderObject_Mesh::TriangleSetInstance::operator=(
+    const TriangleSetInstance& other) {
+  if (this == &other) return *this;
+  for (int32_t i = 0; i < kEffectSlotCount; ++i) mEffects[i] = other.mEffects[i];
+  mFeatures = other.mFeatures;
+  mAlphaFlags = other.mAlphaFlags;
+  mAllowedVariance = other.mAllowedVariance;
+  std::copy(other.mSpecularFactors, other.mSpecularFactors + 3, mSpecularFactors);
+  std::copy(other.mMaterialBlock, other.mMaterialBlock + 2, mMaterialBlock);
+  std::copy(other.mTextureBlock, other.mTextureBlock + 2, mTextureBlock);
+  std::copy(other.mOutlineBlock, other.mOutlineBlock + 2, mOutlineBlock);
+  // A copy owns its own table storage: two records must never free one block.
+  mParameters.Reset();
+  if (other.mParameters.GetCount() > 0 && other.mParameterMask != 0) {
+    EffectParameterMask mask;
+    for (int32_t id = 0; id < 64; ++id)
+      if (other.mParameterMask & (uint64_t(1) << id)) mask.Set(static_cast<R7EffectParameterType>(id));
+    mParameters.Init(mask);
+  }
+  mParameterMask = other.mParameterMask;
+  mRenderState = other.mRenderState;
+  mLightGroupInstanceIndex = other.mLightGroupInstanceIndex;
+  mDirty = other.mDirty;
+  return *this;
+}
+
+RenderObject_Mesh::TextureInstance::TextureInstance() : mLightGroupName("default") {}
+RenderObject_Mesh::TextureInstance::TextureInstance(const TextureInstance& other) = default;
+RenderObject_Mesh::TextureInstance& RenderObject_Mesh::TextureInstance::operator=(const TextureInstance& other) =
+    default;
+RenderObject_Mesh::TextureInstance::~TextureInstance() = default;
+
+RenderObject_Mesh::MeshInstance::MeshInstance() = default;
+RenderObject_Mesh::MeshInstance::~MeshInstance() = default;
+
+RenderObject_Mesh::MeshInstance::MeshInstance(const MeshInstance& other) { *this = other; }
+
+RenderObject_Mesh::MeshInstance& RenderObject_Mesh::MeshInstance::operator=(const MeshInstance& other) {
+  if (this == &other) return *this;
+  mpOwner = other.mpOwner;
+  mBoundingSphere = other.mBoundingSphere;
+  mBoundingBox = other.mBoundingBox;
+  mhD3DMesh = other.mhD3DMesh;
+  mhSceneProperties = other.mhSceneProperties;
+  mhMeshProperties = other.mhMeshProperties;
+  for (int32_t i = 0; i < kTextureSlotCount; ++i) mTextureIndices[i] = other.mTextureIndices[i];
+  mTriangleSets = other.mTriangleSets;
+  mVertexAnimationInstances = other.mVertexAnimationInstances;
+  mBonePaletteInstances = other.mBonePaletteInstances;
+  mBoneIndices = other.mBoneIndices;
+  // Vertex arrays belong to one instance; a copy builds its own.
+  for (R7VertexArray*& array : mVertexArrays) array = nullptr;
+  mbVertexArraysDirty = true;
+  mbPositionsAnimated = other.mbPositionsAnimated;
+  mbNormalsAnimated = other.mbNormalsAnimated;
+  mbDeformable = other.mbDeformable;
+  mbSetUp = other.mbSetUp;
+  mbVisible = other.mbVisible;
+  return *this;
+}
+
+D3DMesh* RenderObject_Mesh::MeshInstance::GetMesh() const { return mhD3DMesh.Get(); }
+
+// --- Object --------------------------------------------------------------------------------------
+
+void* RenderObject_Mesh::operator new(size_t size) {
+  return PooledBlock::Alloc(&gPoolRenderObject_Mesh, size, "RenderObject_Mesh");
+}
+
+void RenderObject_Mesh::operator delete(void* block, size_t size) {
+  PooledBlock::Free(&gPoolRenderObject_Mesh, block, size);
+}
+
+RenderObject_Mesh::RenderObject_Mesh(Scene* scene)
+    : RenderObjectInterface(scene, kRenderFlag_Mesh | kRenderFlag_SceneViews, 0) {
+  SetDirty(kAllDirty);
+}
+
+RenderObject_Mesh::~RenderObject_Mesh() {
+  if (mpObjectBuffer) {
+    R7RenderResource::Destroy(mpObjectBuffer);
+    mpObjectBuffer = nullptr;
+  }
+  mObjectParameters.Reset();
+  delete mpLightProbeSample;
+  mpLightProbeSample = nullptr;
+  ClearTextureInstances();
+  ClearLightGroupInstances();
+  mBaseMeshInstance.Release();
+  for (MeshInstance& instance : mMeshInstanceList) instance.Release();
+  mMeshInstanceList.ClearElements();
+  if (mpAgent) {
+    if (PropertySet* props = mpAgent->GetAgentProperties()) props->RemoveAllCallbacks(this);
+    if (mpScene) mpScene->SetAutoFocusMesh(this, false);
+  }
+  mpShadowCastLightGroup = nullptr;
+  mpShadowReceiveLightGroup = nullptr;
+  mpMotionBlurCamera = nullptr;
+  mpLightEnvNode = nullptr;
+  mpAgent = nullptr;
+}
+
+MetaClassDescription* RenderObject_Mesh::GetMetaClassDescription() const {
+  return GetTypeDescription<RenderObject_Mesh>();
+}
+
+// --- Queries -------------------------------------------------------------------------------------
+
+RenderObject_Mesh::TextureInstance* RenderObject_Mesh::FindTextureInstance(const Symbol& name) {
+  PrepareToDraw();
+  for (TextureInstance& t : mTextureInstances[0])
+    if (t.mTextureName == name) return &t;
+  return nullptr;
+}
+
+RenderObject_Mesh::TextureInstance* RenderObject_Mesh::FindTextureInstance(const Handle<R7Texture>& texture) {
+  PrepareToDraw();
+  for (TextureInstance& t : mTextureInstances[0])
+    if (t.mhTexture == texture) return &t;
+  return nullptr;
+}
+
+int32_t RenderObject_Mesh::GetTextureInstanceCount(int32_t slot) {
+  PrepareToDraw();
+  return slot >= 0 && slot < kTextureSlotCount ? mTextureInstances[slot].GetSize() : 0;
+}
+
+RenderObject_Mesh::TextureInstance* RenderObject_Mesh::GetTextureInstance(int32_t slot, int32_t index) {
+  PrepareToDraw();
+  if (slot < 0 || slot >= kTextureSlotCount || index < 0 || index >= mTextureInstances[slot].GetSize())
+    return nullptr;
+  return &mTextureInstances[slot][index];
+}
+
+bool RenderObject_Mesh::IsShadowCasterFor(LightInstance* light) {
+  PrepareToDraw();
+  if (LightGroup* group = mpShadowCastLightGroup.Get()) return group->ContainsLight(light);
+  if (mShadowCastGroup != Symbol()) return false;
+  return mbCastShadows;
+}
+
+bool RenderObject_Mesh::IsShadowReceiverFor(LightInstance* light) {
+  PrepareToDraw();
+  if (LightGroup* group = mpShadowReceiveLightGroup.Get()) return group->ContainsLight(light);
+  if (mShadowReceiveGroup != Symbol()) return false;
+  return mbReceiveShadowsNew;
+}
+
+bool RenderObject_Mesh::IsLitBy(LightInstance* light) {
+  for (LightGroupInstance& instance : mLightGroupInstances) {
+    LightGroup* group = instance.GetGroup();
+    if (group && group->ContainsLight(light)) return true;
+  }
+  return false;
+}
+
+// Provisional: skeleton instances are not built yet; a skinned draw uses the
+// bind pose.
+void* RenderObject_Mesh::GetSkeletonInstance() const { return nullptr; }
+
+void RenderObject_Mesh::GetWorldBoxCorners(Vector3& centre, Vector3 corners[8]) {
+  PrepareToDraw();
+  const Transform& t = mpAgent && mpAgent->GetNode() ? mpAgent->GetWorldTransform() : mWorldTransform;
+  const Matrix4 m = MatrixScaleRotationTranslation(mRenderScale, t.mRot, t.mTrans);
+  const Vector3& a = mAnimatedBoundingBox.mMin;
+  const Vector3& b = mAnimatedBoundingBox.mMax;
+  const Vector3 local[8] = {{a.x, a.y, a.z}, {a.x, a.y, b.z}, {a.x, b.y, b.z}, {a.x, b.y, a.z},
+                            {b.x, a.y, a.z}, {b.x, a.y, b.z}, {b.x, b.y, b.z}, {b.x, b.y, a.z}};
+  Vector3 sum;
+  for (int32_t i = 0; i < 8; ++i) {
+    corners[i] = TransformPoint(m, local[i]);
+    sum = sum + corners[i];
+  }
+  centre = sum * 0.125f;
+}
+
+Sphere RenderObject_Mesh::GetWorldBoundingSphere() const {
+  return Sphere(TransformPoint(mWorldMatrix, mLocalBoundingSphere.mCenter),
+                mLocalBoundingSphere.mRadius * mMaxRenderScale);
+}
+
+float RenderObject_Mesh::CombineAverageAlpha(const float* means, const int32_t* counts, int32_t n) {
+  double weighted = 0.0;
+  int64_t total = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    weighted += static_cast<double>(means[i]) * counts[i];
+    total += counts[i];
+  }
+  return total > 0 ? static_cast<float>(weighted / static_cast<double>(total)) : 0.0f;
+}
+
+float (*RenderObject_Mesh::sMeshAverageAlpha)(const D3DMesh& mesh) = [](const D3DMesh& mesh) {
+  return mesh.GetAverageVertexAlpha();
+};
+
+float RenderObject_Mesh::GetAverageVertexAlpha() {
+  DCArray<float> means;
+  DCArray<int32_t> counts;
+  auto add = [&](const MeshInstance& instance) {
+    const D3DMesh* mesh = instance.GetMesh();
+    if (!mesh) return;
+    means.Add(sMeshAverageAlpha(*mesh));
+    counts.Add(mesh->GetVertexCount());
+  };
+  add(mBaseMeshInstance);
+  for (const MeshInstance& instance : mMeshInstanceList) add(instance);
+  return CombineAverageAlpha(means.begin(), counts.begin(), means.GetSize());
+}
+
+void RenderObject_Mesh::CollectResources(Set<HandleObjectInfo*>& infos) {
+  PrepareToDraw();
+  auto add = [&](const HandleBase& handle) {
+    if (HandleObjectInfo* info = handle.GetHandleObjectInfo()) infos.insert(info);
+  };
+  add(mBaseMeshInstance.mhD3DMesh);
+  for (const MeshInstance& instance : mMeshInstanceList) add(instance.mhD3DMesh);
+  for (const DCArray<TextureInstance>& slot : mTextureInstances)
+    for (const TextureInstance& t : slot) add(t.mhTexture);
+}
+
+void PtrRefCountHook(RenderObject_Mesh*, int) {}
+
+int32_t TextureSlotToSamplerId(int32_t slot) {
+  static constexpr int32_t kSamplers[RenderObject_Mesh::kTextureSlotCount] = {
+      Sampler_sDiffuseMap,  Sampler_sLightMap,       Sampler_sNormalMap,         Sampler_sReflectionMap,
+      Sampler_sDetailMap,   Sampler_sDetailNormalMap, Sampler_sSpecularMap,      -1,
+      Sampler_sCartoonLightingMap, -1,               Sampler_sStaticShadowMap,   Sampler_sEmissiveTextureMap,
+      -1,                   Sampler_sAmbientOcclusionMap};
+  return slot >= 0 && slot < RenderObject_Mesh::kTextureSlotCount ? kSamplers[slot] : -1;
+}

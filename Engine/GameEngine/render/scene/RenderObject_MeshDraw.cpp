@@ -1,0 +1,795 @@
+// RenderObject_Mesh: recording the object into a frame: world matrices,
+// per-view culling and entries, the motion-blur memory, then every triangle
+// set of every instance into the passes of the views that see it.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "core/LinearHeap.h"
+#include "platform/GameEngine.h"
+#include "render/device/MaterialParameters.h"
+#include "render/device/R7EffectBinary.h"
+#include "render/device/R7EffectManager.h"
+#include "render/device/R7EffectTypes.h"
+#include "render/device/R7Texture.h"
+#include "render/device/R7VertexArray.h"
+#include "render/device/R7VertexBuffer.h"
+#include "render/device/RenderDevice.h"
+#include "render/device/StaticRenderResources.h"
+#include "render/scene/EffectParameterPackers.h"
+#include "render/scene/RenderFrame.h"
+#include "render/scene/RenderFrameHeap.h"
+#include "render/scene/RenderInst.h"
+#include "render/scene/RenderObjectHooks.h"
+#include "render/scene/RenderObject_Mesh.h"
+#include "render/scene/RenderParameterBlocks.h"
+#include "render/scene/RenderSortKey.h"
+#include "render/scene/RenderView.h"
+#include "scene/Agent.h"
+#include "scene/Camera.h"
+#include "scene/LightGroup.h"
+#include "scene/Scene.h"
+
+namespace {
+
+constexpr int32_t kPassPreZ = 1;
+constexpr int32_t kPassShadowMap = 8;
+constexpr int32_t kMotionBlurHoldFrames = 40;
+
+using TS = D3DMesh::TriangleSet;
+
+// Feature bits of the mesh effect group.
+constexpr uint32_t kFeatureAO = 0x100000;      // "_AO"
+constexpr uint32_t kFeatureBrush = 0x200000;   // "_BRUSH"
+constexpr uint32_t kFeatureGlow = 0x800000;    // "_GLOW"
+
+bool HasPass(uint32_t mask, int32_t kind) { return (mask >> kind) & 1u; }
+
+bool IsAlphaTestedMode(int32_t mode) { return mode == 2 || mode == 3 || mode == 4 || (mode >= 10 && mode <= 14); }
+
+// A world plane in the space of an object whose points reach the world
+// through `m` (row vectors): the plane of the point p·m.
+Plane PlaneToObjectSpace(const Plane& p, const Matrix4& m) {
+  const float n[4] = {p.a, p.b, p.c, p.d};
+  float r[4];
+  for (int32_t i = 0; i < 4; ++i) r[i] = m.m[i][0] * n[0] + m.m[i][1] * n[1] + m.m[i][2] * n[2] + m.m[i][3] * n[3];
+  return Plane{r[0], r[1], r[2], r[3]};
+}
+
+}  // namespace
+
+// --- Camera facing ----------------------------------------------------------------------------------
+
+bool RenderObject_Mesh::GetCameraFacingMatrix(int32_t type, const Quaternion& camera, const Quaternion& object,
+                                              Matrix4& out) {
+  switch (type) {
+    case 0: out = MatrixFaceCamera(camera); return true;
+    case 1: out = MatrixFaceCameraUpright(camera); return true;
+    case 2: out = MatrixFaceCameraAxis(camera, object); return true;
+    default: return false;  // any other value: no camera facing
+  }
+}
+
+// --- Culling --------------------------------------------------------------------------------------
+
+bool RenderObject_Mesh::IsOutside(const Plane planes[6], const Sphere& sphere, const BoundingBox& box,
+                                  float maxScale) {
+  for (int32_t i = 0; i < 6; ++i)
+    if (planes[i].Distance(sphere.mCenter) < -(sphere.mRadius * maxScale)) return true;
+  const Vector3& a = box.mMin;
+  const Vector3& b = box.mMax;
+  const Vector3 corners[8] = {{a.x, a.y, a.z}, {a.x, a.y, b.z}, {a.x, b.y, b.z}, {a.x, b.y, a.z},
+                              {b.x, a.y, a.z}, {b.x, a.y, b.z}, {b.x, b.y, b.z}, {b.x, b.y, a.z}};
+  for (int32_t i = 0; i < 6; ++i) {
+    bool anyInside = false;
+    for (const Vector3& c : corners) {
+      if (planes[i].Distance(c) > 0.0f) {
+        anyInside = true;
+        break;
+      }
+    }
+    if (!anyInside) return true;
+  }
+  return false;
+}
+
+// --- Motion blur ------------------------------------------------------------------------------------
+
+bool RenderObject_Mesh::UpdateVelocity(Camera* camera) {
+  if (!camera || !mbMotionBlurEnabled) return false;
+  bool on = camera->IsFXMotionBlurActive();
+  if (camera != mpMotionBlurCamera.Get()) {
+    on = false;
+    mMotionBlurHold = kMotionBlurHoldFrames;
+  }
+  if (mMotionBlurHold > 0) {
+    --mMotionBlurHold;
+    on = false;
+  }
+  return on;
+}
+
+// --- The frame --------------------------------------------------------------------------------------
+
+void RenderObject_Mesh::RenderFrame(RenderObjectSubmitContext* context) {
+  if (!mbDraw || !context || !context->mpFrame) return;
+  PrepareToDraw();
+  if (mMeshInstanceList.GetSize() == 0 && !mBaseMeshInstance.GetMesh()) return;
+  LinearHeap* heap = context->mpFrame->GetHeap();
+  Scene* scene = mpScene.get();
+
+  // World matrices: two frames after each node change take the transform.
+  Transform agentTransform = mWorldTransform;
+  if (mpAgent && mpAgent->GetNode()) agentTransform = mpAgent->GetWorldTransform();
+  if (mTransformState > 0) UpdateWorldTransform(agentTransform);
+  const Matrix4 drawing = mWorldMatrix;
+  const Matrix4 scaled = MatrixScaling(mRenderScale.x, mRenderScale.y, mRenderScale.z) * drawing;
+
+  // Fog: the scene's, unless the object overrides it with other values.
+  bool fogOn = scene && scene->mbFogEnabled;
+  float fogNear = scene ? scene->mFogNearPlane : 0.0f;
+  float fogFar = scene ? scene->mFogFarPlane : 0.0f;
+  bool fogOverridden = false;
+  if (mbFogOverride && (mbFogEnabled != fogOn || mFogNearPlane != fogNear || mFogFarPlane != fogFar)) {
+    fogOn = mbFogEnabled;
+    fogNear = mFogNearPlane;
+    fogFar = mFogFarPlane;
+    fogOverridden = true;
+  }
+
+  // The object's table for this frame: its world matrix and brush values.
+  RenderObjectParams objectParams;
+  objectParams.mPrevWorld[0] = MatrixScaling(mRenderScale.x, mRenderScale.y, mRenderScale.z);
+  objectParams.mPrevWorld[1] = mPrevWorldMatrix;
+  objectParams.mBrushScale = mBrushScale;
+  objectParams.mBrushNearDetail = mBrushNearDetailBias;
+  objectParams.mBrushFarDetail = mBrushFarDetailBias;
+  objectParams.mbBrushScaleBoost = mbBrushForceEnable;
+  objectParams.mbNoVertexBrushScale = mbBrushScaleByVertex;
+  objectParams.mbReceiveShadowsDoubleSided = mbRecieveShadowsDoublesided;
+  EffectParameterChain objectChain;
+  EffectParameterMask objectMask;
+  objectMask.Set(BufferObject);
+  objectMask.Set(BufferLights);
+  EffectParameterTable* objectTable = EffectParameterTable::Create(objectChain, heap, objectMask);
+  if (!objectTable) return;
+  if (float* block = objectTable->GetBlock(BufferObject)) RenderInst::SetWorldMatrixParams(block, scaled, objectParams);
+  // Provisional: light-group instances choose no lights yet; the lights
+  // block carries the scene's ambient colour as the constant term.
+  if (float* lights = objectTable->GetBlock(BufferLights)) {
+    Color ambient = scene ? scene->mAmbientColor : Color(0.0f, 0.0f, 0.0f, 1.0f);
+    if (RenderDevice::GetRenderPrefs().mbGammaCorrect) ambient.GammaToLinear();
+    lights[20] = ambient.r;
+    lights[21] = ambient.g;
+    lights[22] = ambient.b;
+    lights[23] = 1.0f;
+  }
+
+  // The views.
+  const int32_t viewCount = GetViewCount();
+  ViewEntry* entries = viewCount > 0 ? static_cast<ViewEntry*>(heap->Alloc(sizeof(ViewEntry) * viewCount, 16)) : nullptr;
+  int32_t entryCount = 0;
+  int32_t mainEntry = -1;
+  Camera* mainCamera = nullptr;
+  bool seenByCamera = false;
+  const bool linearDepth = RenderDevice::IsFeatureEnabled(RenderDevice::eFeature_LinearDepth);
+  for (const ViewBlock* block = GetViewBlocks(); block && entries; block = block->mpNext) {
+    const int32_t used = block == GetViewBlocks() ? GetViewSlotCount() : kViewsPerBlock;
+    for (int32_t v = 0; v < used; ++v) {
+      RenderView* view = block->mpViews[v];
+      Camera* camera = view ? view->GetCamera() : nullptr;
+      if (!camera) continue;
+      const bool main = view->GetParams().mViewKind == 0;
+      const bool cullTest = mbCulling && view->GetParams().mbObjectFlag;
+      const Frustum& frustum = camera->GetFrustum();
+      Plane planes[6];
+      for (int32_t i = 0; i < 6; ++i) planes[i] = PlaneToObjectSpace(frustum.mPlanes[i], drawing);
+      if (cullTest && IsOutside(planes, mLocalBoundingSphere, mLocalBoundingBox, mMaxRenderScale)) continue;
+      const Vector3 centre = TransformPoint(drawing, mLocalBoundingSphere.mCenter);
+      const float depth = -TransformPoint(camera->GetViewMatrix(), centre).z;
+      ViewEntry& e = *new (&entries[entryCount]) ViewEntry();
+      e.mpView = view;
+      std::copy(planes, planes + 6, e.mPlanes);
+      e.mDepth = depth;
+      e.mbCullTest = cullTest;
+      if (!linearDepth) e.mVariance |= eEffectVariance_DEPTH;
+      if (fogOn && fogNear <= mLocalBoundingSphere.mRadius * mMaxRenderScale + depth) e.mVariance |= eEffectVariance_FOG;
+      if (mbCameraFacing || fogOverridden) BuildViewTable(e, heap, camera, scaled, objectParams, fogOverridden,
+                                                          fogOn, fogNear, fogFar);
+      if (main && (mainEntry < 0 || depth < entries[mainEntry].mDepth)) {
+        mainEntry = entryCount;
+        mainCamera = camera;
+      }
+      if (view->GetParams().mViewKind != 1) seenByCamera = true;
+      ++entryCount;
+    }
+  }
+
+  // Provisional: texture streaming requests, the light-probe sample and the
+  // skinned bounds wait for the texture streaming hook, the light
+  // environment and skeleton instances; the object draws with what it has.
+
+  // Visibility memory: views of kind 1 do not count as seeing the object.
+  mbVisibleLastFrame = entryCount > 0 && seenByCamera;
+
+  const int32_t quality = R7EffectManager::GetCurrentQuality();
+  if (quality != mEffectQuality) {
+    SetDirty(kAllDirty);
+    mEffectQuality = quality;
+    for (LightGroupInstance& instance : mLightGroupInstances) instance.ResetLights();
+  }
+
+  auto stamp = [&](MeshInstance& instance) {
+    D3DMesh* mesh = instance.GetMesh();
+    if (!instance.mbVisible || !mesh) return;
+    if (HandleObjectInfo* info = instance.mhD3DMesh.GetHandleObjectInfo()) info->StampLastUsed();
+    mesh->SetFrameStamps(context->mFrameStamps);
+  };
+  stamp(mBaseMeshInstance);
+  for (MeshInstance& instance : mMeshInstanceList) stamp(instance);
+
+  if (GetDirtyFlags() & eDirty_LightGroups) UpdateLightGroupBounds();
+  bool lightsUpdated = false;
+  for (LightGroupInstance& instance : mLightGroupInstances) {
+    if (!instance.mbNeedsUpdate) continue;
+    instance.mbNeedsUpdate = false;
+    lightsUpdated = true;
+  }
+  if (lightsUpdated || GetDirtyFlags()) UpdateTriangleSetDirtyBits();
+
+  FrameRecord record;
+  record.mShadowIndex = -1;
+  record.mMainEntry = mainEntry;
+  record.mbBrush = scene && scene->UsesBrush();
+  record.mbLinearDepth = linearDepth;
+  RenderView* mainView = mainEntry >= 0 ? entries[mainEntry].mpView : nullptr;
+  if (mainView && mainView->GetPass(eRenderPass_Velocity)) record.mbVelocity = UpdateVelocity(mainCamera);
+  record.mpObjectChain = &objectChain;
+
+  RenderMeshInstance(*context, mBaseMeshInstance, record, entries, entryCount);
+  for (MeshInstance& instance : mMeshInstanceList) RenderMeshInstance(*context, instance, record, entries, entryCount);
+
+  for (LightGroupInstance& instance : mLightGroupInstances) instance.mbChanged = false;
+  ClearAllDirty();
+  mPrevWorldMatrix = mWorldMatrix;
+  if (mainCamera) mpMotionBlurCamera = mainCamera;
+}
+
+void RenderObject_Mesh::BuildViewTable(ViewEntry& e, LinearHeap* heap, Camera* camera, const Matrix4& scaled,
+                                       const RenderObjectParams& objectParams, bool fogOverridden, bool fogOn,
+                                       float fogNear, float fogFar) {
+  EffectParameterMask mask;
+  if (fogOverridden) mask.Set(BufferScene);
+  Matrix4 facing;
+  const Quaternion cameraRotation = camera->GetAgent() && camera->GetAgent()->GetNode()
+                                        ? camera->GetAgent()->GetWorldRotation()
+                                        : Quaternion();
+  const bool faces = mbCameraFacing &&
+                     GetCameraFacingMatrix(mCamFacingType.mCameraFacingType, cameraRotation, mWorldTransform.mRot, facing);
+  if (faces) mask.Set(BufferObject);
+  if (!fogOverridden && !faces) return;
+  EffectParameterTable* table = EffectParameterTable::Create(e.mChain, heap, mask);
+  if (!table) return;
+  if (float* block = table->GetBlock(BufferScene)) {
+    SceneParameterInputs in;
+    Color colour = mFogColor;
+    if (RenderDevice::GetRenderPrefs().mbGammaCorrect) colour.GammaToLinear();
+    in.mFogColour = colour;
+    in.mFogStart = fogOn ? fogNear : 0.0f;
+    in.mFogEnd = fogOn ? fogFar : 0.0f;
+    PackSceneParameters(block, in);
+  }
+  if (float* block = table->GetBlock(BufferObject)) {
+    Matrix4 world = MatrixScaling(mRenderScale.x, mRenderScale.y, mRenderScale.z) * facing;
+    world.m[3][0] = mWorldTransform.mTrans.x;
+    world.m[3][1] = mWorldTransform.mTrans.y;
+    world.m[3][2] = mWorldTransform.mTrans.z;
+    RenderInst::SetWorldMatrixParams(block, world, objectParams);
+  }
+  (void)scaled;
+}
+
+// --- Instances and triangle sets ------------------------------------------------------------------
+
+void RenderObject_Mesh::BuildVertexArrays(MeshInstance& instance, D3DMesh& mesh) {
+  for (R7VertexArray*& array : instance.mVertexArrays) {
+    R7RenderResource::Destroy(array);
+    array = nullptr;
+  }
+  auto* base = new R7VertexArray();
+  base->SetIndexBuffer(mesh.GetIndexBuffer());
+  R7VertexBuffer* defaultColour = StaticRenderResources::GetVertexBuffer(StaticRenderResources::eVertexBuffer_Color);
+  R7VertexBuffer* defaultFloat = StaticRenderResources::GetVertexBuffer(StaticRenderResources::eVertexBuffer_Float);
+  auto add = [base](R7VertexBuffer* buffer) {
+    if (buffer) base->ClearStreams(buffer);
+  };
+  if (R7VertexBuffer* interleaved = mesh.GetStream(D3DMesh::eStream_Interleaved)) {
+    add(interleaved);
+    add(mesh.GetStream(D3DMesh::eStream_SecondInterleaved));
+    if (!mesh.HasAttribute(5)) add(defaultColour);
+    if (!mesh.HasAttribute(6)) add(defaultFloat);
+  } else {
+    for (int32_t slot : {D3DMesh::eStream_Position, D3DMesh::eStream_Normal, D3DMesh::eStream_UV1,
+                         D3DMesh::eStream_UV2, D3DMesh::eStream_UV3, D3DMesh::eStream_UV4, D3DMesh::eStream_Tangent,
+                         D3DMesh::eStream_SmoothNormal})
+      add(mesh.GetStream(slot));
+    if (mesh.mFlags.mFlags & D3DMesh::eDeformable) {
+      add(mesh.GetStream(D3DMesh::eStream_BlendIndex));
+      add(mesh.GetStream(D3DMesh::eStream_BlendWeight));
+    }
+    add(mesh.GetStream(D3DMesh::eStream_Color) ? mesh.GetStream(D3DMesh::eStream_Color) : defaultColour);
+    add(mesh.GetStream(D3DMesh::eStream_Attribute6) ? mesh.GetStream(D3DMesh::eStream_Attribute6) : defaultFloat);
+    add(mesh.GetStream(D3DMesh::eStream_Attribute12));
+  }
+  instance.mVertexArrays[0] = base;
+  if (mesh.mFlags.mFlags & D3DMesh::eHasZeroVertexAlpha) {
+    auto* zeroAlpha = new R7VertexArray(*base);
+    if (defaultColour) zeroAlpha->ClearStreams(defaultColour);
+    instance.mVertexArrays[1] = zeroAlpha;
+  }
+  auto* noIndices = new R7VertexArray(*base);
+  noIndices->SetIndexBuffer(nullptr);
+  instance.mVertexArrays[5] = noIndices;
+  mesh.mOnDestroyed.AddCallback(new MethodTypedImpl<MeshInstance, D3DMesh*>(&instance, &MeshInstance::OnMeshDestroyed));
+  instance.mbVertexArraysDirty = false;
+}
+
+void RenderObject_Mesh::MeshInstance::OnMeshDestroyed(D3DMesh* mesh) {
+  (void)mesh;
+  for (R7VertexArray*& array : mVertexArrays) {
+    R7RenderResource::Destroy(array);
+    array = nullptr;
+  }
+  mbVertexArraysDirty = true;
+}
+
+void RenderObject_Mesh::RenderMeshInstance(RenderObjectSubmitContext& context, MeshInstance& instance,
+                                           const FrameRecord& record, ViewEntry* entries, int32_t entryCount) {
+  D3DMesh* mesh = instance.GetMesh();
+  if (!instance.mbVisible || !mesh) return;
+  if (instance.mbVertexArraysDirty) BuildVertexArrays(instance, *mesh);
+  LinearHeap* heap = context.mpFrame->GetHeap();
+  // Provisional: skeleton instances are not built yet; skinned triangle
+  // sets draw with identity bones (the bind pose).
+  float* palette = nullptr;
+  if (mesh->mFlags.mFlags & D3DMesh::eDeformable) {
+    palette = AllocateSkinningPalette(heap, GetSkinningPaletteWordCount(kSkinningBones));
+    if (palette) WriteIdentitySkinningPalette(palette);
+  }
+  for (R7VertexArray* array : instance.mVertexArrays) R7RenderResource::SetFrameStamp(array, context.mFrameStamps);
+  for (int32_t i = 0; i < mesh->mTriangleSets.GetSize() && i < instance.mTriangleSets.GetSize(); ++i)
+    RenderTriangleSet(context, instance, *mesh, mesh->mTriangleSets[i], instance.mTriangleSets[i], record, palette,
+                      entries, entryCount, i + 2);
+}
+
+RenderObject_Mesh::TextureInstance* RenderObject_Mesh::GetSlotTexture(MeshInstance& instance, const TS& set,
+                                                                      int32_t slot) {
+  const int32_t index = set.mTxIndex[slot];
+  if (index < 0 || index >= instance.mTextureIndices[slot].GetSize()) return nullptr;
+  const int32_t t = instance.mTextureIndices[slot][index];
+  return t >= 0 && t < mTextureInstances[slot].GetSize() ? &mTextureInstances[slot][t] : nullptr;
+}
+
+int32_t RenderObject_Mesh::ResolveBlendMode(const TS& set, const TextureInstance& diffuse, bool textureHasAlpha) const {
+  const int32_t mode = diffuse.mAlphaMode >= 0 ? diffuse.mAlphaMode : set.mAlphaMode;
+  const float a = mAlphaMultiply * mAlphaStreamValue;
+  const bool constantAlpha = mbConstantAlpha && a >= 0.0f && a < 1.0f;
+  int32_t r = mode;
+  if ((mode == 0 || mode == -1) && constantAlpha) {
+    r = 1;
+  } else if (mode == 5 && constantAlpha) {
+    r = 8;
+  } else if (mode == -1) {
+    r = 0;
+  }
+  if (!constantAlpha && !(set.mFlags.mFlags & TS::eFlagVertexAlpha) && !textureHasAlpha && r >= 1 && r <= 3) r = 0;
+  return r;
+}
+
+R7RenderStateBlock RenderObject_Mesh::BuildRenderState(const TS& set, const TextureInstance& diffuse, int32_t r,
+                                                       float reference) const {
+  R7RenderStateBlock state;
+  state.SetField(R7RenderStateBlock::eZEnable, mbZTest ? 1u : 0u);
+  const int32_t zfunc = mZFunc.mZTestType >= 1 && mZFunc.mZTestType <= 8 ? mZFunc.mZTestType : 4;
+  state.SetField(R7RenderStateBlock::eZFunc, static_cast<uint32_t>(zfunc - 1));
+  const Vector3 s(mRenderScale.x * diffuse.mTextureScale.x, mRenderScale.y * diffuse.mTextureScale.y,
+                  mRenderScale.z * diffuse.mTextureScale.z);
+  const bool mirrored = s.x * s.y * s.z < 0.0f;
+  const uint32_t flags = set.mFlags.mFlags;
+  if ((flags & TS::eFlagDoubleSided) && !(flags & TS::eFlagToonRendering)) {
+    state.SetField(R7RenderStateBlock::eCullMode, 0);
+  } else {
+    state.SetField(R7RenderStateBlock::eCullMode, mirrored ? 2u : 1u);
+  }
+  state.SetBlendMode(r);
+  state.SetField(R7RenderStateBlock::eColorWriteEnable, r == 0 ? 15u : 7u);
+  if (IsAlphaTestedMode(r))
+    state.SetField(R7RenderStateBlock::eAlphaRef, static_cast<uint32_t>(std::clamp(reference, 0.0f, 1.0f) * 255.0f));
+  const bool maskTest = mMaskTest.mVal != EnumRenderMaskTest::eRenderMaskTest_None;
+  const bool maskWrite = mMaskWrite.mVal != EnumRenderMaskWrite::eRenderMaskWrite_None;
+  if (maskTest && !maskWrite) {
+    state.SetField(R7RenderStateBlock::eStencilEnable, 1);
+    state.SetField(R7RenderStateBlock::eStencilFunc, 2);
+    state.SetField(R7RenderStateBlock::eStencilMask, 0x40);
+    state.SetField(R7RenderStateBlock::eStencilRef,
+                   mMaskTest.mVal == EnumRenderMaskTest::eRenderMaskTest_Set ? 0x40u : 0u);
+  } else {
+    state.SetField(R7RenderStateBlock::eStencilEnable, 0);
+    state.SetField(R7RenderStateBlock::eStencilFunc, 7);
+  }
+  return state;
+}
+
+void RenderObject_Mesh::ChooseMeshInstanceEffects(MeshInstance& instance) {
+  D3DMesh* mesh = instance.GetMesh();
+  if (!mesh) return;
+  for (int32_t i = 0; i < mesh->mTriangleSets.GetSize() && i < instance.mTriangleSets.GetSize(); ++i) {
+    const TS& set = mesh->mTriangleSets[i];
+    if (TextureInstance* diffuse = GetSlotTexture(instance, set, 0))
+      ChooseTriangleSetEffects(instance, *mesh, set, instance.mTriangleSets[i], *diffuse);
+  }
+}
+
+void RenderObject_Mesh::ChooseTriangleSetEffects(MeshInstance& instance, const D3DMesh& mesh, const TS& set,
+                                                 TriangleSetInstance& s, const TextureInstance& diffuse) {
+  (void)mesh;
+  const uint32_t f = set.mFlags.mFlags;
+  auto has = [&](int32_t slot) { return set.mTxIndex[slot] >= 0; };
+  const bool reflective = set.mfReflectivity > 0.01f;
+  const bool normalMap = has(2) && RenderDevice::IsFeatureEnabled(RenderDevice::eFeature_NormalMap);
+  const bool toon = has(8) || (f & TS::eFlagToonRendering);
+  const bool subsurface = set.mSubsurfaceScateringRadius > 1e-6f && normalMap && !has(1);
+  uint32_t features = 0;
+  if (toon) features |= (set.mToonShades == 0 && (f & TS::eFlagToonEnvLighting)) ? eEffectFeature_TENV : eEffectFeature_TOON;
+  Scene* scene = mpScene.get();
+  if (scene && scene->UsesBrush()) features |= kFeatureBrush;
+  if (has(11) || set.mGlowIntensity > 0.0f || diffuse.mGlowIntensity > 0.0f) features |= kFeatureGlow;
+  if (set.mUVGenMode == TS::eUVGENPositionCameraSpace) features |= eEffectFeature_SSUV;
+  if (has(1)) {
+    features |= eEffectFeature_LGT;
+    if (has(10)) features |= eEffectFeature_SDW;
+  }
+  if ((f & TS::eFlagVertexColor) || (mbVertexLighting && instance.mVertexArrays[4])) features |= eEffectFeature_VCOL;
+  if (instance.mbDeformable && (set.mBonePaletteIndex >= 0 || set.mLocalTransformPaletteIndex >= 0)) {
+    features |= eEffectFeature_SKN;
+    if (f & TS::eFlagSingleMatrixSkinning) features |= eEffectFeature_1SKN;
+  }
+  if (normalMap) {
+    features |= eEffectFeature_BMP;
+    if ((f & TS::eFlagSpecularGloss) && reflective) features |= eEffectFeature_GLOSS;
+  }
+  if (has(3) && reflective) features |= eEffectFeature_ENV;
+  if (subsurface) features |= eEffectFeature_SSS;
+  if (has(4)) {
+    features |= eEffectFeature_DTL;
+    if (has(5) && normalMap && !subsurface) features |= eEffectFeature_DBMP;
+    if (f & TS::eFlagShadowInvertDetailmap) features |= eEffectFeature_TDTL;
+    if (f & TS::eFlagSharpDetailMap) features |= eEffectFeature_SDTL;
+  }
+  if ((f & TS::eFlagHasToonOutline) && !(f & TS::eFlagNewToonOutline)) features |= eEffectFeature_OUT;
+  if (reflective && has(6)) features |= eEffectFeature_SCM;
+  if (has(11)) features |= eEffectFeature_EMIS;
+  if (has(13)) features |= kFeatureAO;
+  if (mbFXColorActive && scene && scene->mbFXColorEnabled) features |= eEffectFeature_CC;
+  s.mFeatures = features;
+
+  const int32_t mode = diffuse.mAlphaMode >= 0 ? diffuse.mAlphaMode : set.mAlphaMode;
+  const bool alphaTested = IsAlphaTestedMode(mode);
+  for (Handle<R7EffectBinary>& h : s.mEffects) h.Clear();
+  auto pick = [&](int32_t slot, int32_t type) { R7EffectManager::GetEffectAtCurrentQuality(s.mEffects[slot], type, features); };
+  pick(eEffectSlot_Mesh, eEffect_Mesh);
+  pick(eEffectSlot_GBuffer, alphaTested ? eEffect_SceneGBufferAlphaTest : eEffect_SceneGBuffer);
+  pick(eEffectSlot_PreZ, eEffect_ScenePreZ);
+  if (f & TS::eFlagNewToonOutline) {
+    pick(eEffectSlot_ToonOutline, eEffect_SceneToonOutline2);
+    pick(eEffectSlot_ToonOutlineGBuffer, eEffect_SceneToonOutline2_GBuffer);
+  } else if (f & TS::eFlagHasToonOutline) {
+    pick(eEffectSlot_ToonOutline, eEffect_SceneToonOutline);
+  }
+  pick(eEffectSlot_ShadowMap, alphaTested ? eEffect_SceneShadowMapAlpha : eEffect_SceneShadowMap);
+  pick(eEffectSlot_Velocity, alphaTested ? eEffect_SceneVelocityAlpha : eEffect_SceneVelocity);
+  pick(eEffectSlot_Glow, mode == 0 ? eEffect_SceneGlow : (mode == 3 ? eEffect_SceneGlowAlphaTest : eEffect_SceneGlowAlphaBlend));
+  if (subsurface && mEffectQuality == 0) pick(eEffectSlot_DynamicLightMap, eEffect_DynamicLightMap);
+  s.mDirty &= ~uint32_t(eDirty_Effects);
+}
+
+R7Effect* RenderObject_Mesh::GetTriangleSetEffect(TriangleSetInstance& s, int32_t slot, uint32_t variance) {
+  Handle<R7EffectBinary>& handle = s.mEffects[slot];
+  HandleObjectInfo* info = handle.GetHandleObjectInfo();
+  if (!info) return nullptr;
+  info->StampLastUsed();
+  R7EffectBinary* binary = handle.Get();
+  if (!binary) return nullptr;
+  R7RenderResource::MarkUsed(binary);
+  return binary->GetEffect(variance);
+}
+
+void RenderObject_Mesh::RenderTriangleSet(RenderObjectSubmitContext& context, MeshInstance& instance, D3DMesh& mesh,
+                                          const TS& set, TriangleSetInstance& s, const FrameRecord& record,
+                                          float* palette, ViewEntry* entries, int32_t entryCount, int32_t order) {
+  if (!set.IsDrawable()) return;
+  TextureInstance* x = GetSlotTexture(instance, set, 0);
+  if (!x) return;  // no diffuse texture: never drawn
+  LinearHeap* heap = context.mpFrame->GetHeap();
+
+  // Per-view culling of the set's sphere.
+  bool culled[64] = {};
+  const bool deformable = (mesh.mFlags.mFlags & D3DMesh::eDeformable) != 0;
+  bool anyView = false;
+  for (int32_t k = 0; k < entryCount; ++k) {
+    bool outside = false;
+    if (!deformable && mbCulling && entries[k].mbCullTest) {
+      for (const Plane& plane : entries[k].mPlanes)
+        if (plane.Distance(set.mBoundingSphere.mCenter) < -(set.mBoundingSphere.mRadius * mMaxRenderScale))
+          outside = true;
+    }
+    if (k < 64) culled[k] = outside;
+    anyView = anyView || !outside;
+  }
+  if (!anyView || x->mbHidden) return;
+
+  R7Texture* texture = x->mhTexture.Get();
+  const bool textureHasAlpha = texture && texture->mAlphaMode > 0;
+  const int32_t r = ResolveBlendMode(set, *x, textureHasAlpha);
+  const float a = mAlphaMultiply * mAlphaStreamValue;
+  const bool constantAlpha = mbConstantAlpha && a >= 0.0f && a < 1.0f;
+  const bool blended = !((r == 0 || r == 3) && !mbConstantAlpha && !mbForceAsAlpha);
+  bool blendedDepthWrite = mbForceAsAlpha ? mbZWrite : mbZWriteAlpha;
+  if (mbConstantAlpha && mbZ3DAlpha && mbZWrite && (a == 0.0f || a == 1.0f)) blendedDepthWrite = true;
+  const bool preZ3DAlpha = mbZ3DAlpha && !(set.mFlags.mFlags & TS::eFlagOverride3DAlpha) && blended && !blendedDepthWrite;
+  const bool maskWrite = mMaskWrite.mVal != EnumRenderMaskWrite::eRenderMaskWrite_None;
+  const float glow = x->mGlowIntensity >= 0.0f ? x->mGlowIntensity : set.mGlowIntensity;
+  const bool glowOn = glow > 0.0f || (s.mFeatures & eEffectFeature_EMIS);
+  const float reference = x->mAlphaRef >= 0.0f ? x->mAlphaRef : mSortedAlphaRef;
+  const int32_t shadowIndex = (mbRecieveShadowsDecal || mbReceiveShadowsNew) ? record.mShadowIndex : -1;
+
+  if (s.mDirty & eDirty_Effects) ChooseTriangleSetEffects(instance, mesh, set, s, *x);
+  if (s.mDirty & eDirty_RenderState) {
+    s.mRenderState = BuildRenderState(set, *x, r, reference);
+    s.mAlphaFlags = BlendModeToAlphaFlags(r);
+    s.mDirty &= ~uint32_t(eDirty_RenderState);
+  }
+  s.mDirty &= ~uint32_t(eDirty_Material | eDirty_Texture);
+
+  // The set's table for this frame: material, texture transforms, samplers.
+  EffectParameterChain setChain;
+  EffectParameterMask mask;
+  for (int32_t id = 0; id < 64; ++id)
+    if (s.mParameterMask & (uint64_t(1) << id)) mask.Set(id);
+  mask.Clear(BufferLights);
+  if (palette) mask.Set(BufferSkinning);
+  EffectParameterTable* table = EffectParameterTable::Create(setChain, heap, mask);
+  if (!table) return;
+  FillMaterialBlock(table, instance, set, s, *x, constantAlpha ? a : 1.0f, glow, reference);
+  if (float* block = table->GetBlock(BufferTexture)) {
+    InitTextureParameters(block);
+    TextureTransformParams transform;
+    transform.mTranslate = Vector2(x->mMoveU, x->mMoveV);
+    transform.mScale = Vector2(x->mScaleU * mesh.mDiffuseScale.x, x->mScaleV * mesh.mDiffuseScale.y);
+    transform.mScaleOrigin = Vector2(x->mScaleOriginU, x->mScaleOriginV);
+    transform.mShear = Vector2(x->mShearU, x->mShearV);
+    transform.mShearOrigin = Vector2(x->mShearOriginU, x->mShearOriginV);
+    transform.mRotate = x->mRotate;
+    transform.mRotateOrigin = Vector2(x->mRotateOriginU, x->mRotateOriginV);
+    float rows[kTextureTransformFloats];
+    BuildTextureTransform(rows, transform);
+    block[0] = rows[0];
+    block[1] = rows[2];
+    block[3] = rows[4];
+    block[4] = rows[1];
+    block[5] = rows[3];
+    block[7] = rows[5];
+    block[20] = mesh.mScaledUVScale.x;
+    block[21] = mesh.mScaledUVScale.y;
+  }
+  for (int32_t slot = 0; slot < kTextureSlotCount; ++slot) {
+    const int32_t sampler = TextureSlotToSamplerId(slot);
+    TextureInstance* t = sampler >= 0 ? GetSlotTexture(instance, set, slot) : nullptr;
+    if (t && t->mhTexture.Get()) table->SetTexture(sampler, t->mhTexture.Get());
+  }
+  if ((set.mFlags.mFlags & TS::eFlagToonRendering) && set.mTxIndex[8] < 0)
+    table->SetTexture(Sampler_sCartoonLightingMap,
+                      StaticRenderResources::GetToonTexture(context.mpFrame->GetUpdateList(), set.mToonShades));
+  if (palette) table->SetBlock(BufferSkinning, palette, GetSkinningPaletteWordCount(kSkinningBones));
+  table->SetFrameStamps(context.mFrameStamps);
+
+  RenderInst templateInst;
+  SetupTriangleSetDraw(templateInst, heap, instance, mesh, set);
+  templateInst.mRenderState = s.mRenderState;
+  const int32_t c = blended ? 2 : (IsAlphaTestedMode(r) ? 1 : 0);
+  const int32_t layer = GetRenderLayer();
+  const uint32_t lightingVariance = 0;  // Provisional: light-group instances offer no variance yet
+  R7VertexArray* declaration = templateInst.mpVertexArray;
+
+  for (int32_t k = 0; k < entryCount; ++k) {
+    if (k < 64 && culled[k]) continue;
+    ViewEntry& e = entries[k];
+    RenderView* view = e.mpView;
+    const uint32_t passes = view->GetPassKindMask();
+    const bool main = view->GetParams().mViewKind == 0;
+    const bool gbuffer = HasPass(passes, eRenderPass_GBuffer) && mbZWrite && !blended && !mbRecieveShadowsDecal;
+    const bool mainDepthWrite = !gbuffer && (blended ? blendedDepthWrite : mbZWrite);
+    uint32_t v = e.mVariance | ((s.mAlphaFlags | lightingVariance) & static_cast<uint32_t>(s.mAllowedVariance));
+    const bool shadowed = shadowIndex > 0 && main && (gbuffer || mainDepthWrite || mbRecieveShadowsDecal);
+    if (shadowed) v |= eEffectVariance_SHDW;
+    const int32_t m = shadowed ? eRenderPass_Main_Shadows : eRenderPass_Main_PostShadows;
+    const bool mainExists = HasPass(passes, m);
+
+    RenderInst base = templateInst;
+    base.mChain = EffectParameterChain{};
+    base.mChain.Merge(heap, *record.mpObjectChain);
+    base.mChain.Merge(heap, e.mChain);
+    base.mChain.Merge(heap, setChain);
+
+    const float d = e.mDepth;
+    const uint64_t kb = RenderSortKey::MakeBackToFront(c, layer, order, d);
+    const uint64_t kd = RenderSortKey::MakeDepth(d);
+    const int32_t maskValue = maskWrite ? mMaskWrite.mVal : mMaskTest.mVal;
+    auto place = [&](int32_t kind, int32_t slot, uint32_t variance, uint64_t key, const R7RenderStateBlock& state) {
+      RenderInst* inst = view->CopyInst(kind, base);
+      if (!inst) return static_cast<RenderInst*>(nullptr);
+      inst->mpEffect = GetTriangleSetEffect(s, slot, variance);
+      inst->mRenderState = state;
+      inst->mKey = key;
+      return inst;
+    };
+
+    if (!(mainExists && blended && preZ3DAlpha)) {
+      if (gbuffer) {
+        R7RenderStateBlock state = s.mRenderState;
+        state.SetField(R7RenderStateBlock::eStencilEnable, 1);
+        state.SetField(R7RenderStateBlock::eStencilPass, 2);
+        state.SetField(R7RenderStateBlock::eStencilRef,
+                       static_cast<uint32_t>((shadowIndex > 0 ? shadowIndex : 0) | (maskValue == 2 ? 0x40 : 0)) & 0xFF);
+        state.SetField(R7RenderStateBlock::eStencilWriteMask, maskWrite ? 0x7Fu : 0x3Fu);
+        state.SetField(R7RenderStateBlock::eZWriteEnable, 1);
+        const int32_t slot = (!shadowed && !record.mbBrush && record.mbLinearDepth) ? eEffectSlot_PreZ : eEffectSlot_GBuffer;
+        place(eRenderPass_GBuffer, slot, v,
+              RenderSortKey::MakeFlagged(false, layer, maskWrite, d, static_cast<uint32_t>(slot)), state);
+        if ((set.mFlags.mFlags & TS::eFlagHasToonOutline) && (set.mFlags.mFlags & TS::eFlagNewToonOutline) &&
+            (set.mFlags.mFlags & TS::eFlagShadowInvertDetailmap) && shadowed)
+          place(eRenderPass_GBuffer, eEffectSlot_ToonOutlineGBuffer, v,
+                RenderSortKey::MakeFlagged(false, layer, maskWrite, d, eEffectSlot_ToonOutlineGBuffer), state);
+      }
+    } else {
+      R7RenderStateBlock state = s.mRenderState;
+      state.SetField(R7RenderStateBlock::eZWriteEnable, 1);
+      place(m, eEffectSlot_PreZ, v, RenderSortKey::MakeBackToFront(c, layer, 0, d), state);
+    }
+
+    if (!gbuffer && maskWrite && (HasPass(passes, eRenderPass_GBuffer) || HasPass(passes, kPassPreZ))) {
+      R7RenderStateBlock state = s.mRenderState;
+      state.SetField(R7RenderStateBlock::eZWriteEnable, 0);
+      state.SetField(R7RenderStateBlock::eStencilEnable, 1);
+      state.SetField(R7RenderStateBlock::eStencilFunc, 7);
+      state.SetField(R7RenderStateBlock::eStencilPass, 2);
+      state.SetField(R7RenderStateBlock::eStencilRef,
+                     mMaskWrite.mVal == EnumRenderMaskWrite::eRenderMaskWrite_Set ? 0x40u : 0u);
+      state.SetField(R7RenderStateBlock::eStencilWriteMask, 0x40);
+      place(HasPass(passes, eRenderPass_GBuffer) ? eRenderPass_GBuffer : kPassPreZ, eEffectSlot_PreZ, v, kd, state);
+    }
+
+    if (mainExists && (mainDepthWrite || mbColorWrite)) {
+      R7RenderStateBlock state = s.mRenderState;
+      uint32_t variance = v;
+      if (!blended && mainDepthWrite && mEffectQuality != 0) {
+        state.SetField(R7RenderStateBlock::eStencilEnable, 1);
+        state.SetField(R7RenderStateBlock::eStencilPass, 2);
+        state.SetField(R7RenderStateBlock::eStencilRef, static_cast<uint32_t>(std::max(shadowIndex, 0)) & 0xFF);
+        state.SetField(R7RenderStateBlock::eStencilWriteMask, 0x3F);
+      }
+      state.SetField(R7RenderStateBlock::eZWriteEnable, mainDepthWrite ? 1u : 0u);
+      if (gbuffer) {
+        if (!(s.mFeatures & eEffectFeature_SKN)) {
+          state.SetField(R7RenderStateBlock::eZFunc, 2);
+          state.SetField(R7RenderStateBlock::eAlphaTestEnable, 0);
+          variance &= ~uint32_t(eEffectVariance_ATST);
+        } else {
+          state.SetField(R7RenderStateBlock::eSmallDepthBias, 1);
+        }
+      }
+      if (!mbColorWrite) state.SetField(R7RenderStateBlock::eColorWriteEnable, 0);
+      RenderInst* inst = place(m, eEffectSlot_Mesh, variance, 0, state);
+      if (inst) {
+        inst->mKey = blended ? kb
+                             : RenderSortKey::MakeState(c, layer, reinterpret_cast<uintptr_t>(inst->mpEffect),
+                                                        reinterpret_cast<uintptr_t>(declaration));
+      }
+    }
+
+    if (HasPass(passes, kPassShadowMap) && mbCastShadows && (set.mFlags.mFlags & TS::eFlagCastShadows)) {
+      R7RenderStateBlock state = s.mRenderState;
+      state.SetField(R7RenderStateBlock::eCullFlip, 0);
+      place(kPassShadowMap, eEffectSlot_ShadowMap, v, kd, state);
+    }
+
+    if (!mbColorWrite) continue;
+    if (mainExists && (set.mFlags.mFlags & TS::eFlagHasToonOutline)) {
+      R7RenderStateBlock state = s.mRenderState;
+      RenderInst* inst = nullptr;
+      if (!blended) {
+        state.SetField(R7RenderStateBlock::eZWriteEnable, mbZWrite ? 1u : 0u);
+        inst = place(m, eEffectSlot_ToonOutline, v, 0, state);
+        if (inst)
+          inst->mKey = RenderSortKey::MakeState(0, -32768, reinterpret_cast<uintptr_t>(inst->mpEffect),
+                                                reinterpret_cast<uintptr_t>(declaration));
+      } else {
+        state.SetField(R7RenderStateBlock::eZWriteEnable, 0);
+        place(m, eEffectSlot_ToonOutline, v, RenderSortKey::MakeBackToFront(c, layer, 1, d), state);
+      }
+    }
+    if (glowOn && HasPass(passes, eRenderPass_Glow)) place(eRenderPass_Glow, eEffectSlot_Glow, v, kd, s.mRenderState);
+    if ((s.mFeatures & eEffectFeature_SSS) && HasPass(passes, eRenderPass_SSS)) {
+      RenderInst* inst = place(eRenderPass_SSS, eEffectSlot_DynamicLightMap, v, 0, s.mRenderState);
+      if (inst)
+        inst->mKey = RenderSortKey::MakeState(c, layer, reinterpret_cast<uintptr_t>(inst->mpEffect),
+                                              reinterpret_cast<uintptr_t>(declaration));
+    }
+    if (main && record.mbVelocity) place(eRenderPass_Velocity, eEffectSlot_Velocity, v, kd, s.mRenderState);
+  }
+}
+
+void RenderObject_Mesh::FillMaterialBlock(EffectParameterTable* table, MeshInstance& instance, const TS& set,
+                                          const TriangleSetInstance& s, const TextureInstance& x, float alpha,
+                                          float glow, float reference) {
+  float* block = table->GetBlock(BufferMaterial);
+  if (!block) return;
+  const bool linear = RenderDevice::GetRenderPrefs().mbGammaCorrect;
+  auto lin = [linear](Color c) {
+    if (linear) c.GammaToLinear();
+    return c;
+  };
+  auto has = [&](int32_t slot) { return set.mTxIndex[slot] >= 0; };
+  MaterialDescription m;
+  if (!(s.mFeatures & eEffectFeature_GLOSS))
+    for (int32_t i = 0; i < 3; ++i) m[i] = s.mSpecularFactors[i];
+  const float li = x.mLightIntensity * x.mLightIntensityDiffuse;
+  const Color diffuse = lin(mDiffuseColor);
+  const Color setDiffuse = lin(set.mDiffuseColor);
+  const Color lightDiffuse = lin(x.mLightColorDiffuse);
+  m[3] = diffuse.r * setDiffuse.r * lightDiffuse.r * li;
+  m[4] = diffuse.g * setDiffuse.g * lightDiffuse.g * li;
+  m[5] = diffuse.b * setDiffuse.b * lightDiffuse.b * li;
+  m[6] = diffuse.a * setDiffuse.a * lightDiffuse.a * li;
+  const Color specular = lin(mSpecularColor);
+  const Color lightSpecular = lin(x.mLightColorSpecular);
+  const Color setSpecular = has(6) ? Color(1.0f, 1.0f, 1.0f, 1.0f) : lin(set.mSpecularColor);
+  m[7] = specular.r * lightSpecular.r * setSpecular.r;
+  m[8] = specular.g * lightSpecular.g * setSpecular.g;
+  m[9] = specular.b * lightSpecular.b * setSpecular.b;
+  m[10] = specular.a * lightSpecular.a * setSpecular.a;
+  const Color ambient = lin(set.mAmbientColor);
+  const Color emission = lin(mConstantEmission);
+  m[11] = ambient.r + emission.r;
+  m[12] = ambient.g + emission.g;
+  m[13] = ambient.b + emission.b;
+  m[14] = mConstantEmission.a;
+  m[15] = x.mGloss;
+  m[16] = set.mfBumpHeight;
+  if (TextureInstance* bump = has(2) ? GetSlotTexture(instance, set, 2) : nullptr) m[16] *= bump->mBumpScale;
+  m[17] = set.mfDetailBumpHeight;
+  if (TextureInstance* bump = has(5) ? GetSlotTexture(instance, set, 5) : nullptr) m[17] *= bump->mBumpScale;
+  m[20] = set.mReceiveShadowIntensity < 0.0f ? mRecShadowsIntensity : set.mReceiveShadowIntensity;
+  m[21] = set.mSpecularOnAlpha;
+  if (!has(8) && (set.mFlags.mFlags & TS::eFlagToonRendering) && set.mToonShades != 0)
+    m[22] = 1.0f / static_cast<float>(set.mToonShades) + 0.00390625f;
+  m[23] = x.mLightIntensity * (mSpecularIntensity * x.mLightIntensitySpecular) * set.mfReflectivity;
+  if (TextureInstance* emissive = has(11) ? GetSlotTexture(instance, set, 11) : nullptr)
+    m[24] = emissive->mLightIntensityEmissive;
+  if (TextureInstance* detail = has(4) ? GetSlotTexture(instance, set, 4) : nullptr) m[25] = detail->mAlpha;
+  m[26] = (set.mFlags.mFlags & TS::eFlagVertexColorSubtract) ? -1.0f : 1.0f;
+  m[27] = 1.0f;
+  m[28] = alpha * x.mAlpha;
+  m[29] = glow;
+  m[30] = reference;
+  m[31] = mRimBumpScale;
+  m[32] = mAmbientOcclusion;
+  m[33] = mAmbientOcclusionFalloff;
+  FillMaterialParameters(block, m);
+  uint32_t allowed = 0xFFFFFFFFu;
+  if (m[3] < 1e-6f && m[4] < 1e-6f && m[5] < 1e-6f) allowed &= ~uint32_t(0x5);
+  if (m[23] < 1e-6f || (m[7] < 1e-6f && m[8] < 1e-6f && m[9] < 1e-6f)) allowed &= ~uint32_t(0x32);
+  if (!x.mbLightEnableRim) allowed &= ~uint32_t(0x10);
+  const_cast<TriangleSetInstance&>(s).mAllowedVariance = static_cast<int32_t>(allowed);
+}

@@ -1,0 +1,505 @@
+// RenderObject_Mesh: mesh instances and their set-up, texture instances,
+// light-group bindings and the object-space bounds.
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "handles/FunctionBase.h"
+#include "handles/HandleObjectInfo.h"
+#include "render/device/MaterialParameters.h"
+#include "render/device/R7EffectParameterBuffer.h"
+#include "render/device/R7VertexArray.h"
+#include "render/device/R7VertexBuffer.h"
+#include "render/scene/D3DMesh.h"
+#include "render/scene/RenderInst.h"
+#include "render/scene/RenderObject_Mesh.h"
+#include "resources/ResourceAddress.h"
+#include "scene/Agent.h"
+#include "scene/LightGroup.h"
+#include "scene/Scene.h"
+
+namespace {
+
+// A handle that names a resource that is present or can be found.
+bool RefersToResource(const Handle<D3DMesh>& handle) {
+  HandleObjectInfo* info = handle.GetHandleObjectInfo();
+  if (!info) return false;
+  if (info->mpObject || info->HasFlags(HandleObjectInfo::eFlag_Loaded) || info->GetLockCount() > 0) return true;
+  return !info->HasFlags(HandleObjectInfo::eFlag_LoadFailed) && info->ResourceExists();
+}
+
+void DestroyVertexArrays(RenderObject_Mesh::MeshInstance& instance) {
+  for (R7VertexArray*& array : instance.mVertexArrays) {
+    R7RenderResource::Destroy(array);
+    array = nullptr;
+  }
+  instance.mbVertexArraysDirty = true;
+}
+
+}  // namespace
+
+// --- Mesh instances -------------------------------------------------------------------------------
+
+void RenderObject_Mesh::MeshInstance::Setup(RenderObject_Mesh& owner, Set<Symbol>& keys) {
+  if (mbSetUp) return;
+  mpOwner = &owner;
+  mbVertexArraysDirty = true;
+  mbVisible = true;
+  Agent* agent = owner.mpAgent.get();
+  if (agent) mhSceneProperties = agent->GetSceneProperties();
+  D3DMesh* mesh = GetMesh();
+  if (!mesh) return;  // tried again after the next unprepare
+  mbDeformable = (mesh->mFlags.mFlags & D3DMesh::eDeformable) != 0;
+  mBoundingSphere = mesh->mBoundingSphere;
+  mBoundingBox = mesh->mBoundingBox;
+  mhMeshProperties = mesh->mhMeshProperties;
+  if (PropertySet* scene = mhSceneProperties.Get(); scene && !mhMeshProperties.IsNull())
+    scene->AddParent(mhMeshProperties, false, true, false, false);
+  if (PropertySet* props = agent ? agent->GetAgentProperties() : nullptr) {
+    const Symbol visibleKey = mesh->MakeMeshKey("Visible");
+    props->AddKeyCallback(visibleKey, new MethodTypedImpl<MeshInstance, bool>(this, &MeshInstance::SetVisible));
+    keys.insert(visibleKey);
+  }
+  mTriangleSets.ClearElements();
+  mVertexAnimationInstances.ClearElements();
+  for (int32_t i = 0; i < mesh->mTriangleSets.GetSize(); ++i) {
+    TriangleSetInstance* set = mTriangleSets.AddDefault();
+    if (set) owner.SetupTriangleSetParameters(mesh->mTriangleSets[i], *set);
+  }
+  for (int32_t i = 0; i < mesh->mVertexAnimations.GetSize(); ++i) mVertexAnimationInstances.AddDefault();
+  // Provisional: the animated position and normal streams are made with the
+  // vertex-animation playback; until then animated values come from fakes.
+  mbSetUp = true;
+}
+
+void RenderObject_Mesh::MeshInstance::Release() {
+  D3DMesh* mesh = mhD3DMesh.GetHandleObjectInfo() ? static_cast<D3DMesh*>(mhD3DMesh.GetHandleObjectInfo()->mpObject)
+                                                  : nullptr;
+  if (mesh && !mbVertexArraysDirty) mesh->mOnDestroyed.RemoveCallbacksForTarget(this);
+  DestroyVertexArrays(*this);
+  Agent* agent = mpOwner ? mpOwner->mpAgent.get() : nullptr;
+  if (PropertySet* props = agent ? agent->GetAgentProperties() : nullptr) props->RemoveAllCallbacks(this);
+  if (PropertySet* scene = mhSceneProperties.Get(); scene && !mhMeshProperties.IsNull())
+    scene->RemoveParent(mhMeshProperties, 0, false);
+  mhMeshProperties.Clear();
+  mhSceneProperties.Clear();
+  mbDeformable = false;
+  mTriangleSets.ClearElements();
+  mVertexAnimationInstances.ClearElements();
+  mBonePaletteInstances.ClearElements();
+  mBoneIndices.ClearElements();
+  for (DCArray<int32_t>& indices : mTextureIndices) indices.ClearElements();
+  mhD3DMesh.Clear();
+  mbSetUp = false;
+}
+
+void RenderObject_Mesh::SetMesh(const Handle<D3DMesh>& mesh) {
+  if (mesh == mBaseMeshInstance.mhD3DMesh) return;
+  mBaseMeshInstance.Release();
+  mBaseMeshInstance.mhD3DMesh = mesh;
+  UpdateLocalBounds();
+  mbPreparedToDraw = false;
+}
+
+void RenderObject_Mesh::SetMeshList(const DCArray<Handle<D3DMesh>>& meshes) {
+  int32_t count = 0;
+  for (const Handle<D3DMesh>& handle : meshes)
+    if (RefersToResource(handle)) ++count;
+  if (count == mMeshInstanceList.GetSize()) {
+    bool same = true;
+    for (const MeshInstance& instance : mMeshInstanceList) {
+      same = std::any_of(meshes.begin(), meshes.end(),
+                         [&](const Handle<D3DMesh>& h) { return h == instance.mhD3DMesh; });
+      if (!same) break;
+    }
+    if (same) return;
+  }
+  for (MeshInstance& instance : mMeshInstanceList) instance.Release();
+  mMeshInstanceList.ClearElements();
+  for (const Handle<D3DMesh>& handle : meshes) {
+    if (!RefersToResource(handle)) continue;
+    if (MeshInstance* instance = mMeshInstanceList.AddDefault()) instance->mhD3DMesh = handle;
+  }
+  UpdateLocalBounds();
+  mbPreparedToDraw = false;
+}
+
+void RenderObject_Mesh::PrepareToDraw() {
+  if (mbPreparedToDraw) return;
+  mbPreparedToDraw = true;
+  if (!mpObjectBuffer) {
+    EffectParameterMask mask;
+    mask.Set(BufferObject);
+    int32_t offsets[kEffectBufferParameterCount] = {};
+    mpObjectBuffer = new R7EffectParameterBuffer();
+    if (mpObjectBuffer->AllocateForMask(mask, offsets, -1) > 0 && mObjectParameters.Init(mask))
+      mObjectParameters.BindBuffer(mpObjectBuffer, offsets);
+  }
+  Set<Symbol> keys;
+  mBaseMeshInstance.Setup(*this, keys);
+  for (MeshInstance& instance : mMeshInstanceList) instance.Setup(*this, keys);
+  if (!keys.empty()) {
+    BuildTextureInstances(keys);
+    UpdateLocalBounds();
+    if (PropertySet* props = mpAgent ? mpAgent->GetAgentProperties() : nullptr) {
+      props->CallKeyCallbacks(Symbol("Render Texture Overrides"), nullptr);
+      for (const Symbol& key : keys) props->CallKeyCallbacks(key, nullptr);
+    }
+    auto choose = [this](MeshInstance& instance) {
+      if (instance.mbVisible && instance.GetMesh()) ChooseMeshInstanceEffects(instance);
+    };
+    choose(mBaseMeshInstance);
+    for (MeshInstance& instance : mMeshInstanceList) choose(instance);
+  }
+  SetupLightGroups();
+}
+
+// --- Triangle sets ---------------------------------------------------------------------------------
+
+void RenderObject_Mesh::SetupTriangleSetParameters(const D3DMesh::TriangleSet& set, TriangleSetInstance& instance) {
+  const SpecularFactors factors = FitSpecularPower(set.mSpecularPower);
+  instance.mSpecularFactors[0] = factors.mFactorA;
+  instance.mSpecularFactors[1] = factors.mFactorB;
+  instance.mSpecularFactors[2] = factors.mToonThreshold;
+  uint64_t mask = (set.mFlags.mFlags & D3DMesh::TriangleSet::eFlagHasToonOutline) ? 0x138 : 0x38;
+  for (int32_t slot = 0; slot < kTextureSlotCount; ++slot) {
+    const int32_t sampler = TextureSlotToSamplerId(slot);
+    if (set.mTxIndex[slot] >= 0 && sampler >= 0) mask |= uint64_t(1) << sampler;
+  }
+  if (set.mFlags.mFlags & D3DMesh::TriangleSet::eFlagToonRendering) mask |= uint64_t(1) << Sampler_sCartoonLightingMap;
+  instance.mParameterMask = mask;
+  EffectParameterMask parameters;
+  for (int32_t id = 0; id < 64; ++id)
+    if (mask & (uint64_t(1) << id)) parameters.Set(id);
+  instance.mParameters.Reset();
+  instance.mParameters.Init(parameters);
+  instance.mDirty = 0xFF;
+}
+
+void RenderObject_Mesh::SetupTriangleSetDraw(RenderInst& inst, LinearHeap* heap, MeshInstance& instance,
+                                             const D3DMesh& mesh, const D3DMesh::TriangleSet& set) {
+  const bool blendVariant = !((mesh.mFlags.mFlags & D3DMesh::eHasZeroVertexAlpha) && mbConstantAlpha);
+  int32_t array = blendVariant ? 0 : 1;
+  if ((set.mFlags.mFlags & D3DMesh::TriangleSet::eFlagVertexAnimation) &&
+      (instance.mbPositionsAnimated || instance.mbNormalsAnimated) && instance.mVertexArrays[2]) {
+    array = blendVariant ? 2 : 3;
+  } else if (mbVertexLighting && instance.mVertexArrays[4]) {
+    array = 4;
+  }
+  inst.mpVertexArray = instance.mVertexArrays[array] ? instance.mVertexArrays[array] : instance.mVertexArrays[0];
+  inst.SetDrawCounts(static_cast<uint32_t>(set.mMinVertIndex), static_cast<uint32_t>(set.mMaxVertIndex));
+  if (set.mNumPrimitives > 0)
+    inst.AddDrawRange(heap, 4, static_cast<uint32_t>(set.mStartIndex), static_cast<uint32_t>(set.mNumPrimitives), 0);
+  const DCArray<unsigned short>& strips = set.mTriStrips;
+  for (int32_t i = 0; i + 1 < strips.GetSize(); ++i) {
+    const int32_t count = int32_t(strips[i + 1]) - int32_t(strips[i]) - 2;
+    if (count > 0) inst.AddDrawRange(heap, 5, strips[i], static_cast<uint32_t>(count), 0);
+  }
+}
+
+int32_t RenderObject_Mesh::UpdateTriangleSetDirtyBits() {
+  auto update = [this](MeshInstance& instance) {
+    for (TriangleSetInstance& set : instance.mTriangleSets) {
+      set.mDirty |= GetDirtyFlags();
+      if (set.mLightGroupInstanceIndex >= 0 && set.mLightGroupInstanceIndex < mLightGroupInstances.GetSize() &&
+          mLightGroupInstances[set.mLightGroupInstanceIndex].mbChanged)
+        set.mDirty |= eDirty_Lights;
+    }
+  };
+  update(mBaseMeshInstance);
+  for (MeshInstance& instance : mMeshInstanceList) update(instance);
+  return mMeshInstanceList.GetSize() + 1;
+}
+
+// --- Texture instances ------------------------------------------------------------------------------
+
+void RenderObject_Mesh::TextureInstance::Init(RenderObject_Mesh* owner, const D3DMesh::Texture& texture) {
+  mpOwner = owner;
+  mhOriginalTexture = texture.mName;
+  mhTexture = texture.mName;
+  mTextureName = texture.mName.GetObjectName();
+  mNameSymbol = texture.mNameSymbol;
+  mLightGroupInstanceIndex = -1;
+  mBoundingBox = texture.mBoundingBox;
+  mBoundingSphere = texture.mBoundingSphere;
+  mMaxObjAreaPerUVArea = texture.mMaxObjAreaPerUVArea;
+  static constexpr int32_t kBits[6] = {0, 1, 3, 2, 4, 5};
+  for (int32_t i = 0; i < 6; ++i) mTextureFlags[i] = (texture.mFlags.mFlags >> kBits[i]) & 1u;
+}
+
+void RenderObject_Mesh::TextureInstance::MergeTexture(const D3DMesh::Texture& texture) {
+  for (int32_t axis = 0; axis < 3; ++axis) {
+    (&mBoundingBox.mMin.x)[axis] = std::min((&mBoundingBox.mMin.x)[axis], (&texture.mBoundingBox.mMin.x)[axis]);
+    (&mBoundingBox.mMax.x)[axis] = std::max((&mBoundingBox.mMax.x)[axis], (&texture.mBoundingBox.mMax.x)[axis]);
+  }
+  mBoundingSphere.Merge(texture.mBoundingSphere);
+  mMaxObjAreaPerUVArea = std::max(mMaxObjAreaPerUVArea, texture.mMaxObjAreaPerUVArea);
+  static constexpr int32_t kBits[6] = {0, 1, 3, 2, 4, 5};
+  for (int32_t i = 0; i < 6; ++i) mTextureFlags[i] = mTextureFlags[i] || ((texture.mFlags.mFlags >> kBits[i]) & 1u);
+}
+
+void RenderObject_Mesh::TextureInstance::GetPropertyKeys(int32_t slot, Set<Symbol>& keys) const {
+  auto add = [&](const char* text) { keys.insert(D3DMesh::MakePropertyKey(mNameSymbol, text)); };
+  if (slot == D3DMesh::eTexture_LightMap || slot < 0 || slot >= kTextureSlotCount) return;
+  add("Texture");
+  if (slot == D3DMesh::eTexture_Diffuse || slot == D3DMesh::eTexture_Detail) {
+    for (const char* key : {"Alpha", "Move U", "Move V", "Scale U", "Scale V", "Scale Origin U", "Scale Origin V",
+                            "Shear U", "Shear V", "Shear Origin U", "Shear Origin V", "Rotate Origin U",
+                            "Rotate Origin V", "Rotate"})
+      add(key);
+  }
+  if (slot == D3DMesh::eTexture_NormalMap || slot == D3DMesh::eTexture_DetailNormalMap) add("Bump Scale");
+  if (slot == D3DMesh::eTexture_Emissive) add("Light Intensity Emissive");
+  if (slot == D3DMesh::eTexture_Diffuse) {
+    for (const char* key : {"Alpha Mode", "Alpha Ref", "Glow Intensity", "Light Intensity", "Light Intensity Diffuse",
+                            "Light Intensity Specular", "Light Enable Rim", "Light Color Diffuse",
+                            "Light Color Specular", "Visible", "Render Scene", "Render Camera", "Render Size",
+                            "Render Clear Color", "Gloss"})
+      add(key);
+  }
+}
+
+void RenderObject_Mesh::TextureInstance::SetTextureScale(const Vector3& scale) {
+  if (scale == mTextureScale) return;
+  mTextureScale = scale;
+  if (mpOwner) mpOwner->SetDirty(eDirty_Material | eDirty_RenderState);
+}
+
+int32_t RenderObject_Mesh::AddTextureInstance(int32_t slot, const D3DMesh::Texture& texture) {
+  DCArray<TextureInstance>& list = mTextureInstances[slot];
+  for (int32_t i = 0; i < list.GetSize(); ++i) {
+    if (list[i].mhTexture == texture.mName) {
+      list[i].MergeTexture(texture);
+      return i;
+    }
+  }
+  const int32_t index = list.GetSize();
+  if (TextureInstance* t = list.AddDefault()) t->Init(this, texture);
+  return index;
+}
+
+void RenderObject_Mesh::BuildTextureInstances(Set<Symbol>& keys) {
+  ClearTextureInstances();
+  auto build = [&](MeshInstance& instance) {
+    D3DMesh* mesh = instance.GetMesh();
+    if (!mesh) return;
+    for (int32_t slot = 0; slot < kTextureSlotCount; ++slot) {
+      DCArray<int32_t>& indices = instance.mTextureIndices[slot];
+      indices.ClearElements();
+      for (const D3DMesh::Texture& texture : mesh->mTextures[slot]) {
+        const int32_t index = AddTextureInstance(slot, texture);
+        indices.Add(index);
+      }
+    }
+  };
+  build(mBaseMeshInstance);
+  for (MeshInstance& instance : mMeshInstanceList) build(instance);
+  // Provisional: the per-texture keys are listed but not yet bound; texture
+  // instances keep their constructor values until their setters exist.
+  for (int32_t slot = 0; slot < kTextureSlotCount; ++slot)
+    for (const TextureInstance& t : mTextureInstances[slot]) t.GetPropertyKeys(slot, keys);
+  SetDirty(eDirty_Texture);
+}
+
+void RenderObject_Mesh::ClearTextureInstances() {
+  for (DCArray<TextureInstance>& slot : mTextureInstances) slot.ClearElements();
+}
+
+void RenderObject_Mesh::SetTextureOverrides(const Map<String, String>& overrides) {
+  if (!mbPreparedToDraw) return;  // the preparation calls again
+  for (TextureInstance& t : mTextureInstances[0]) {
+    if (!t.mbLocked) t.mhTexture = t.mhOriginalTexture;
+    t.mbHidden = false;
+  }
+  for (const auto& [key, value] : overrides) {
+    const Symbol name(key.c_str());
+    for (TextureInstance& t : mTextureInstances[0]) {
+      if (t.mTextureName != name) continue;
+      if (value.empty()) {
+        t.mbHidden = true;
+        t.mbLocked = false;
+      } else {
+        Handle<R7Texture> handle(ResourceAddress(value.c_str()));
+        if (handle.GetHandleObjectInfo() && handle.GetHandleObjectInfo()->ResourceExists()) {
+          t.mhTexture = handle;
+          t.mbLocked = false;
+        }
+      }
+      break;
+    }
+  }
+  SetDirty(eDirty_Texture | eDirty_Lights | eDirty_RenderState);
+}
+
+void RenderObject_Mesh::SetLightMapOverrides(const Map<String, String>& overrides) {
+  if (!mbPreparedToDraw) return;
+  for (TextureInstance& t : mTextureInstances[1]) {
+    if (!t.mbLocked) t.mhTexture = t.mhOriginalTexture;
+    t.mbHidden = false;
+  }
+  for (const auto& [key, value] : overrides) {
+    const Symbol name(key.c_str());
+    for (TextureInstance& t : mTextureInstances[1]) {
+      if (t.mhTexture.GetObjectName() != name) continue;
+      if (value.empty()) {
+        t.mbHidden = true;
+        t.mbLocked = false;
+      } else {
+        Handle<R7Texture> handle(ResourceAddress(value.c_str()));
+        if (handle.GetHandleObjectInfo() && handle.GetHandleObjectInfo()->ResourceExists()) {
+          t.mhTexture = handle;
+          t.mbLocked = false;
+        }
+      }
+      break;
+    }
+  }
+  SetDirty(eDirty_Texture | eDirty_Lights | eDirty_RenderState);
+}
+
+// --- Light groups --------------------------------------------------------------------------------------
+
+void RenderObject_Mesh::SetLightGroups(const Map<Symbol, Symbol>& groups) {
+  if (groups.size() == mLightGroups.size() && std::equal(groups.begin(), groups.end(), mLightGroups.begin()))
+    return;
+  mLightGroups = groups;
+  mbPreparedToDraw = false;
+}
+
+void RenderObject_Mesh::ClearLightGroupInstances() {
+  if (LightGroup* group = mpShadowReceiveLightGroup.Get()) group->RemoveMesh(eLightGroupMeshSet_ShadowReceive, this);
+  if (LightGroup* group = mpShadowCastLightGroup.Get()) group->RemoveMesh(eLightGroupMeshSet_ShadowCast, this);
+  mpShadowReceiveLightGroup = nullptr;
+  mpShadowCastLightGroup = nullptr;
+  for (LightGroupInstance& instance : mLightGroupInstances) {
+    if (LightGroup* group = instance.GetGroup()) group->RemoveMesh(eLightGroupMeshSet_Lit, this);
+    instance.LeaveGroup();
+  }
+  mLightGroupInstances.ClearElements();
+  mLightGroupInstanceNames.ClearElements();
+}
+
+void RenderObject_Mesh::SetupLightGroups() {
+  ClearLightGroupInstances();
+  Scene* scene = mpScene.get();
+  if (scene && mShadowReceiveGroup != Symbol()) {
+    if (LightGroup* group = scene->GetLightGroup(mShadowReceiveGroup, false)) {
+      mpShadowReceiveLightGroup = group;
+      group->AddMesh(eLightGroupMeshSet_ShadowReceive, this);
+    }
+  }
+  if (scene && mShadowCastGroup != Symbol()) {
+    if (LightGroup* group = scene->GetLightGroup(mShadowCastGroup, false)) {
+      mpShadowCastLightGroup = group;
+      group->AddMesh(eLightGroupMeshSet_ShadowCast, this);
+    }
+  }
+  mLightGroupInstances.Reserve(static_cast<int64_t>(mLightGroups.size()) + 1);
+  mLightGroupInstanceNames.Reserve(static_cast<int64_t>(mLightGroups.size()) + 1);
+  const Symbol defaultGroup = ChooseDefaultLightGroup(mLightGroups);
+  for (TextureInstance& t : mTextureInstances[0]) {
+    auto found = mLightGroups.find(t.mTextureName);
+    if (found == mLightGroups.end()) found = mLightGroups.insert({t.mTextureName, defaultGroup}).first;
+    t.mLightGroupName = found->second;
+    int32_t index = -1;
+    for (int32_t i = 0; i < mLightGroupInstanceNames.GetSize(); ++i)
+      if (mLightGroupInstanceNames[i] == t.mLightGroupName) index = i;
+    if (index < 0) {
+      index = mLightGroupInstances.GetSize();
+      LightGroupInstance* instance = mLightGroupInstances.AddDefault();
+      if (!instance) continue;
+      mLightGroupInstanceNames.Add(t.mLightGroupName);
+      if (LightGroup* group = scene ? scene->GetLightGroup(t.mLightGroupName, true) : nullptr) {
+        instance->SetGroup(group);
+        group->AddMesh(eLightGroupMeshSet_Lit, this);
+      }
+    }
+    t.mLightGroupInstanceIndex = index;
+  }
+  auto bind = [this](MeshInstance& instance) {
+    D3DMesh* mesh = instance.GetMesh();
+    if (!mesh) return;
+    for (int32_t i = 0; i < mesh->mTriangleSets.GetSize() && i < instance.mTriangleSets.GetSize(); ++i) {
+      const int32_t diffuse = mesh->mTriangleSets[i].mTxIndex[0];
+      TriangleSetInstance& set = instance.mTriangleSets[i];
+      set.mLightGroupInstanceIndex = -1;
+      if (diffuse < 0 || diffuse >= instance.mTextureIndices[0].GetSize()) continue;
+      const int32_t texture = instance.mTextureIndices[0][diffuse];
+      if (texture >= 0 && texture < mTextureInstances[0].GetSize())
+        set.mLightGroupInstanceIndex = mTextureInstances[0][texture].mLightGroupInstanceIndex;
+    }
+  };
+  bind(mBaseMeshInstance);
+  for (MeshInstance& instance : mMeshInstanceList) bind(instance);
+  ClearDirty(eDirty_LightGroups);
+}
+
+Symbol RenderObject_Mesh::ChooseDefaultLightGroup(const Map<Symbol, Symbol>& groups) {
+  Map<Symbol, int32_t> counts;
+  for (const auto& entry : groups) ++counts[entry.second];
+  Symbol best("default");
+  int32_t bestCount = 0;
+  // Map order is name order: the first name wins a tie.
+  for (const auto& [name, count] : counts) {
+    if (count > bestCount) {
+      best = name;
+      bestCount = count;
+    }
+  }
+  return best;
+}
+
+// Provisional: light-group instances keep no bounds or option flags yet;
+// rebinding only asks each of them for a new light choice.
+void RenderObject_Mesh::UpdateLightGroupBounds() {
+  for (LightGroupInstance& instance : mLightGroupInstances) instance.mbNeedsUpdate = true;
+  ClearDirty(eDirty_LightGroups);
+}
+
+// --- Bounds -------------------------------------------------------------------------------------------
+
+void RenderObject_Mesh::UpdateLocalBounds() {
+  BoundingBox box(Vector3(FLT_MAX, FLT_MAX, FLT_MAX), Vector3(-FLT_MAX, -FLT_MAX, -FLT_MAX));
+  Sphere sphere;
+  bool first = true;
+  bool deformable = false;
+  auto add = [&](const MeshInstance& instance) {
+    if (!instance.mbSetUp) return;
+    for (int32_t axis = 0; axis < 3; ++axis) {
+      (&box.mMin.x)[axis] = std::min((&box.mMin.x)[axis], (&instance.mBoundingBox.mMin.x)[axis]);
+      (&box.mMax.x)[axis] = std::max((&box.mMax.x)[axis], (&instance.mBoundingBox.mMax.x)[axis]);
+    }
+    if (first) {
+      sphere = instance.mBoundingSphere;
+      first = false;
+    } else {
+      sphere.Merge(instance.mBoundingSphere);
+    }
+    deformable = deformable || instance.mbDeformable;
+  };
+  add(mBaseMeshInstance);
+  for (const MeshInstance& instance : mMeshInstanceList) add(instance);
+  mLocalBoundingBox = box;
+  mLocalBoundingSphere = sphere;
+  mAnimatedBoundingBox = box;
+  mbHasDeformableMesh = deformable;
+  SetDirty(kAllDirty);
+}
+
+void RenderObject_Mesh::UpdateWorldTransform(const Transform& transform) {
+  const bool moved = !(transform.mTrans == mWorldTransform.mTrans);
+  const bool turned = !(transform.mRot == mWorldTransform.mRot);
+  // Provisional: light-group instances do not yet say whether their group
+  // depends on position, so any move asks for a new light choice.
+  if (moved || turned)
+    for (LightGroupInstance& instance : mLightGroupInstances) instance.mbNeedsUpdate = true;
+  // Both frames after a node change take the matrices, so the previous
+  // matrix (velocity) catches up on the second.
+  mPrevWorldMatrix = mWorldMatrix;
+  mWorldMatrix = MatrixRotationTranslation(transform.mRot, transform.mTrans);
+  const Quaternion inverse = transform.mRot.Conjugate();
+  mInverseWorldMatrix = MatrixRotationTranslation(inverse, Quaternion::RotateVector(-transform.mTrans, inverse));
+  mWorldTransform = transform;
+  SetDirty(eDirty_Object);
+  if (mTransformState > 0) --mTransformState;
+}

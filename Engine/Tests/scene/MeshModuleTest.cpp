@@ -1,0 +1,270 @@
+// The renderable module on the agents of a scene: who gets a mesh render
+// object, which keys it follows at each feature level, how property values
+// reach it, and what one recorded frame holds for a small mesh.
+#include <gtest/gtest.h>
+
+#include "core/LinearHeap.h"
+#include "handles/HandleTable.h"
+#include "platform/GameEngine.h"
+#include "render/device/R7Texture.h"
+#include "render/scene/D3DMesh.h"
+#include "render/scene/RenderContext.h"
+#include "render/scene/RenderFrame.h"
+#include "render/scene/RenderObjectHooks.h"
+#include "render/scene/RenderObject_Mesh.h"
+#include "render/scene/RenderPass.h"
+#include "render/scene/RenderScene.h"
+#include "render/scene/RenderView.h"
+#include "scene/Camera.h"
+#include "scene/SceneTestSupport.h"
+#include "types/EngineTypeRegistration.h"
+
+namespace {
+
+using namespace scenetest;
+
+// Every key the object binds, in binding order; the two shadow-decal keys
+// are bound from feature level 2 on.
+const char* const kBoundKeys[] = {
+    "Runtime: Visible", "D3D Mesh", "D3D Mesh List", "Camera Facing", "Camera Facing Type",
+    "Render Global Scale", "Render Axis Scale", "Render Layer", "Render Depth Test", "Render Depth Write",
+    "Render Depth Write Alpha", "Render 3D Alpha", "Render Texture Overrides", "Render LightMap Overrides",
+    "Render Lighting Groups", "Render Shadow Cast Group", "Render Shadow Receive Group", "Render Constant Alpha",
+    "Render Constant Alpha Multiply", "Render Color Write", "Render Force As Alpha", "Render Depth Test Function",
+    "Render Share Skeleton With Agent", "Render Cull", "Cast Shadow", "Receive Shadows", "Receive Shadow Intensity",
+    "Motion Blur Enabled", "Receive Shadows Decal", "Receive Shadows Doublesided", "Fog Override settings",
+    "Fog Mesh Enabled", "Fog Mesh Color", "Fog Mesh Near Plane", "Fog Mesh Far Plane", "Render Sorted Alpha Ref",
+    "Render FX Color Enabled", "Render Emission Color", "Render Color Correction", "Render Ambient Occlusion",
+    "Render Ambient Occlusion Lightmap", "Render Ambient Occlusion Falloff", "Render Diffuse Color",
+    "Render Specular Color", "Render Specular Intensity", "Render Rim Bump Scale", "Render Static",
+    "Render Mask Write", "Render Mask Test", "Render Disable Light Bake", "Render Brush Scale",
+    "Render Brush Near Detail Bias", "Render Brush Far Detail Bias", "Render Brush Scale By Vertex",
+    "Render Brush Force Enable", "Render LightEnv Enable", "Render LightEnv Reflection Enable",
+    "Render LightEnv Node", "Render LightEnv Intensity", "Render LightEnv Reflection Intensity",
+    "Render Auto Focus Enable",
+};
+
+class MeshModuleTest : public SceneFixture {
+ protected:
+  void SetUp() override {
+    SceneFixture::SetUp();
+    RegisterEngineTypes();
+    SetFeatureLevel(4);
+    LoadAgentModuleProps();
+    for (AgentModule m : {eModule_Camera, eModule_Renderable}) mModules[m] = Module(m);
+    mScene.mName = "room";
+    mScene.mbActive = false;
+  }
+  void TearDown() override {
+    mScene.Close();
+    mScene.DeleteAllAgentInfos();
+    for (Handle<PropertySet>& m : mModules) m.Clear();
+    mMesh.Clear();
+    ReleaseAgentModuleProps();
+    SetFeatureLevel(0);
+    SceneFixture::TearDown();
+  }
+  static Handle<PropertySet> Module(AgentModule module) {
+    Handle<PropertySet> handle = GetAgentModuleProps(module);
+    handle.GetHandleObjectInfo()->SetObject(new PropertySet);
+    handle.GetHandleObjectInfo()->SetFlags(HandleObjectInfo::eFlag_Loaded);
+    return handle;
+  }
+  static Agent* Find(const char* name) { return Agent::FindAgent(Symbol(name)); }
+  static RenderObject_Mesh* MeshOf(const char* name) {
+    Agent* agent = Find(name);
+    return agent ? agent->GetNode()->GetObjData<RenderObject_Mesh>(Symbol()) : nullptr;
+  }
+  template <class T>
+  static void Set(const char* agent, const char* key, const T& value) {
+    SetKey<T>(Find(agent)->GetAgentPropertiesHandle(), key, value);
+    PropertySet::ProcessDeferredCallbacks();
+  }
+  static int32_t BoundKeyCount(Agent* agent) {
+    int32_t count = 0;
+    for (const char* key : kBoundKeys) count += agent->GetAgentProperties()->HasKeyCallback(Symbol(key), nullptr);
+    return count;
+  }
+  // A mesh in the cache: one triangle set with a diffuse texture (unless
+  // told otherwise), a unit box around the origin.
+  Handle<D3DMesh> MakeMesh(const char* name, bool diffuse) {
+    auto* mesh = new D3DMesh;
+    mesh->mName = name;
+    mesh->mBoundingBox = BoundingBox(Vector3(-1, -1, -1), Vector3(1, 1, 1));
+    mesh->mBoundingSphere = Sphere(Vector3(0, 0, 0), 1.7f);
+    D3DMesh::TriangleSet* set = mesh->mTriangleSets.AddDefault();
+    set->mBoundingSphere = mesh->mBoundingSphere;
+    set->mNumPrimitives = 12;
+    if (diffuse) {
+      D3DMesh::Texture* texture = mesh->mTextures[0].AddDefault();
+      texture->mName = Handle<R7Texture>(ResourceAddress("brick.d3dtx"));
+      texture->mNameSymbol = Symbol("brick");
+      set->mTxIndex[0] = 0;
+    }
+    Handle<D3DMesh> handle(
+        HandleTable::Get()->CreateHandleForObject(mesh, GetTypeDescription<D3DMesh>(), true, Symbol(name)));
+    return handle;
+  }
+
+  Handle<PropertySet> mModules[eModuleCount];
+  Handle<D3DMesh> mMesh;
+};
+
+TEST_F(MeshModuleTest, AgentsWithTheModuleGetOneObjectFollowingEveryKey) {
+  // The module reached through a parent of a parent counts too.
+  Handle<PropertySet> middle = MakeSet("middle.prop");
+  middle.Get()->AddParent(mModules[eModule_Renderable], false, true, false, false);
+  mScene.AddAgent(String("direct"), mModules[eModule_Renderable]);
+  mScene.AddAgent(String("nested"), middle);
+  mScene.AddAgent(String("cam"), mModules[eModule_Camera]);
+  mScene.InstantiateAgents();
+
+  RenderObject_Mesh* direct = MeshOf("direct");
+  ASSERT_NE(direct, nullptr);
+  EXPECT_NE(MeshOf("nested"), nullptr);
+  EXPECT_EQ(MeshOf("cam"), nullptr);
+  EXPECT_EQ(direct->GetName(), Symbol("direct"));
+  EXPECT_EQ(direct->mpAgent.get(), Find("direct"));
+  EXPECT_EQ(BoundKeyCount(Find("direct")), 61);
+  EXPECT_FALSE(Find("direct")->GetAgentProperties()->HasKeyCallback(Symbol("Render Vertex Shader"), nullptr));
+
+  // Set-up again makes no second object.
+  RenderObject_Mesh::CreateForAgent(Find("direct"), mModules[eModule_Renderable]);
+  int32_t meshes = 0;
+  for (RenderObjectInterface* object : mScene.GetRenderObjects()) meshes += object->GetMesh() != nullptr;
+  EXPECT_EQ(meshes, 2);
+
+  // Values arrive through the agent's property set.
+  Set<float>("direct", "Render Constant Alpha", -0.5f);
+  EXPECT_EQ(direct->mAlphaStreamValue, -1.0f);
+  EXPECT_FALSE(direct->mbConstantAlpha);
+  Set<float>("direct", "Render Global Scale", 2.0f);
+  Set<Vector3>("direct", "Render Axis Scale", Vector3(1.0f, -3.0f, 0.5f));
+  EXPECT_EQ(direct->mRenderScale, Vector3(2.0f, -6.0f, 1.0f));
+  EXPECT_EQ(direct->mMaxRenderScale, 6.0f);
+  Set<bool>("direct", "Runtime: Visible", false);
+  EXPECT_EQ(direct->GetRenderFlags() & 0x10000u, 0u);
+  Set<int32_t>("direct", "Render Layer", 3);
+  EXPECT_EQ(direct->GetRenderLayer(), 3);
+}
+
+TEST_F(MeshModuleTest, BelowFeatureLevelTwoTheDecalKeysAreNotBound) {
+  SetFeatureLevel(1);
+  mScene.AddAgent(String("old"), mModules[eModule_Renderable]);
+  mScene.InstantiateAgents();
+  ASSERT_NE(MeshOf("old"), nullptr);
+  EXPECT_EQ(BoundKeyCount(Find("old")), 59);
+  Set<bool>("old", "Receive Shadows Decal", true);
+  EXPECT_FALSE(MeshOf("old")->mbRecieveShadowsDecal);
+}
+
+TEST_F(MeshModuleTest, MeshesPrepareOnFirstQueryAndListsIgnoreMissingAndOrder) {
+  mScene.AddAgent(String("box"), mModules[eModule_Renderable]);
+  mScene.InstantiateAgents();
+  RenderObject_Mesh* object = MeshOf("box");
+  ASSERT_NE(object, nullptr);
+  // An object without meshes still prepares and finds nothing.
+  EXPECT_EQ(object->GetTextureInstanceCount(0), 0);
+  EXPECT_TRUE(object->mbPreparedToDraw);
+
+  mMesh = MakeMesh("box.d3dmesh", true);
+  Set<Handle<D3DMesh>>("box", "D3D Mesh", mMesh);
+  EXPECT_FALSE(object->mbPreparedToDraw);
+  EXPECT_EQ(object->GetTextureInstanceCount(0), 1);   // prepares
+  EXPECT_TRUE(object->mbPreparedToDraw);
+  EXPECT_TRUE(object->mBaseMeshInstance.mbSetUp);
+  EXPECT_EQ(object->mBaseMeshInstance.mTriangleSets.GetSize(), 1);
+  EXPECT_EQ(object->mBaseMeshInstance.mTriangleSets[0].mParameterMask, 0x38u | 0x4000u);
+  EXPECT_EQ(object->mLocalBoundingBox.mMax, Vector3(1, 1, 1));
+  ASSERT_EQ(object->mLightGroupInstances.GetSize(), 1);
+  EXPECT_EQ(object->mTextureInstances[0][0].mLightGroupName, Symbol("default"));
+
+  Handle<D3DMesh> other = MakeMesh("other.d3dmesh", false);
+  DCArray<Handle<D3DMesh>> list;
+  list.Add(mMesh);
+  list.Add(Handle<D3DMesh>(ResourceAddress("nowhere.d3dmesh")));
+  list.Add(other);
+  Set<DCArray<Handle<D3DMesh>>>("box", "D3D Mesh List", list);
+  ASSERT_EQ(object->mMeshInstanceList.GetSize(), 2);  // the missing mesh gets no instance
+  object->PrepareToDraw();
+  DCArray<Handle<D3DMesh>> reordered;
+  reordered.Add(other);
+  reordered.Add(mMesh);
+  Set<DCArray<Handle<D3DMesh>>>("box", "D3D Mesh List", reordered);
+  EXPECT_TRUE(object->mbPreparedToDraw);  // the same meshes in another order change nothing
+}
+
+TEST_F(MeshModuleTest, AFrameRecordsOneMainDrawPerTriangleSetWithADiffuseTexture) {
+  mScene.AddAgent(String("cam"), mModules[eModule_Camera]);
+  mScene.AddAgent(String("box"), mModules[eModule_Renderable]);
+  mScene.AddAgent(String("bare"), mModules[eModule_Renderable]);
+  mScene.InstantiateAgents();
+  mMesh = MakeMesh("box.d3dmesh", true);
+  Handle<D3DMesh> bare = MakeMesh("bare.d3dmesh", false);
+  Set<Handle<D3DMesh>>("box", "D3D Mesh", mMesh);
+  Set<Handle<D3DMesh>>("bare", "D3D Mesh", bare);
+  Camera* camera = Find("cam")->GetNode()->GetObjData<Camera>(Symbol());
+  ASSERT_NE(camera, nullptr);
+  camera->SetNearClip(0.1f);
+  camera->SetFarClip(100.0f);
+
+  auto record = [&](bool draw) {
+    LinearHeap heap(0x40000);
+    RenderFrame frame(&heap, nullptr);
+    frame.CreateFrameParameters();
+    RenderScene* scene = frame.AddScene(&mScene, false);
+    RenderContext context(&heap);
+    RenderViewDesc desc;
+    desc.mpCamera = camera;
+    RenderView* view = frame.AddView(scene, desc);
+    view->AddDefaultPasses(RenderClear());
+    view->CollectRenderObjects(&mScene, 0x10000);
+    EXPECT_EQ(MeshOf("box")->GetViewCount(), 1);
+    MeshOf("box")->mbDraw = draw;
+    RenderObjectSubmitContext submit;
+    submit.mpFrame = &frame;
+    submit.mpContext = &context;
+    mScene.SubmitRenderObjects(submit);
+    return std::make_pair(view->GetPass(eRenderPass_Main_PostShadows)->GetInstCount(),
+                          view->GetPass(eRenderPass_Main_Shadows)->GetInstCount());
+  };
+  const auto drawn = record(true);
+  EXPECT_EQ(drawn.first, 1);   // the box's one set; the bare mesh has no diffuse texture
+  EXPECT_EQ(drawn.second, 0);  // no shadow index: nothing in the shadowed pass
+  EXPECT_EQ(record(false).first, 0);
+}
+
+TEST_F(MeshModuleTest, ShaderScriptFunctionsReachTheAgentsMesh) {
+  mScene.AddAgent(String("box"), mModules[eModule_Renderable]);
+  mScene.InstantiateAgents();
+  R7Texture brick;
+  Handle<R7Texture> brickHandle(
+      HandleTable::Get()->CreateHandleForObject(&brick, GetTypeDescription<R7Texture>(), false, Symbol("brick.d3dtx")));
+  mMesh = MakeMesh("box.d3dmesh", true);
+  Set<Handle<D3DMesh>>("box", "D3D Mesh", mMesh);
+  RenderObject_Mesh* object = MeshOf("box");
+  ASSERT_NE(object, nullptr);
+
+  ScriptManager::DoString(String("ShaderSetAlphaBuffer('box', 0.5)"));
+  PropertySet::ProcessDeferredCallbacks();
+  EXPECT_EQ(object->mAlphaStreamValue, 0.5f);
+  EXPECT_TRUE(object->mbConstantAlpha);
+
+  ScriptManager::DoString(String("ShaderSetMoveU('box', 'brick.d3dtx', 0.25)"));
+  ScriptManager::DoString(String("ShaderHideTexture('box', 'brick.d3dtx', true)"));
+  RenderObject_Mesh::TextureInstance* texture = object->FindTextureInstance(brickHandle);
+  ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(texture->mMoveU, 0.25f);
+  EXPECT_TRUE(texture->mbHidden);
+
+  ScriptManager::DoString(String("ShaderSetLightGroup('box', 'warm')"));
+  using GroupMap = Map<Symbol, Symbol>;
+  GroupMap groups;
+  ASSERT_TRUE(Find("box")->GetRuntimeProperties()->GetKeyValue<GroupMap>(Symbol("Render Lighting Groups"), &groups, 1));
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[Symbol("brick.d3dtx")], Symbol("warm"));
+  mMesh.Clear();
+  brickHandle.Clear();
+}
+
+}  // namespace
