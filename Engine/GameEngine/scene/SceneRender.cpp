@@ -50,6 +50,9 @@ void Scene::SubmitRenderObjects(RenderObjectSubmitContext& context) {
     if (std::find(mRenderObjects.begin(), mRenderObjects.end(), object) == mRenderObjects.end()) continue;
     if (mRenderDirtyFlags) object->SetDirty(mRenderDirtyFlags);
     object->RenderFrame(&context);
+    // The views live in this frame's heap: an object must not carry them
+    // into the next frame (unless it removed itself while recording).
+    if (std::find(mRenderObjects.begin(), mRenderObjects.end(), object) != mRenderObjects.end()) object->ClearViews();
   }
   mRenderDirtyFlags = 0;
 }
