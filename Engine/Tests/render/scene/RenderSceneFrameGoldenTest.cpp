@@ -404,4 +404,39 @@ TEST_F(SceneFrameGoldenTest, RenderTexturesShowingTheirOwnOrEachOthersScenesMake
   EXPECT_EQ(mObjects[1]->mViewsDrawn, 2);
 }
 
+// An object that takes another out of the scene while it draws: the one
+// taken out draws nothing, the ones after it draw, and every object still
+// in the scene forgets its views.
+class RemovingObject : public PassInstanceObject {
+ public:
+  RemovingObject(Scene* scene, std::unique_ptr<PassInstanceObject>* victim)
+      : PassInstanceObject(scene), mpVictim(victim) {}
+  void RenderView(::RenderView* view) override {
+    PassInstanceObject::RenderView(view);
+    mpVictim->reset();
+  }
+  std::unique_ptr<PassInstanceObject>* mpVictim;
+};
+
+TEST_F(SceneFrameGoldenTest, AnObjectTakenOutWhileTheSceneDrawsIsSkipped) {
+  Scene* scene = AddScene("room", "eye", false);   // its object draws first
+  std::unique_ptr<PassInstanceObject> victim;
+  RemovingObject remover(scene, &victim);
+  victim = std::make_unique<PassInstanceObject>(scene);
+  PassInstanceObject last(scene);
+  const Lines expected = Join(
+      {
+          "view eye kind 0",
+          "  pass Pass k3 window clear CDS draws 3",
+          "  pass Pass k4 window clear - draws 3",
+      },
+      kOverlays);
+  EXPECT_EQ(Record(), expected);
+  EXPECT_EQ(victim, nullptr);
+  EXPECT_EQ(last.mViewsDrawn, 1);
+  EXPECT_EQ(remover.GetViewCount(), 0);
+  EXPECT_EQ(last.GetViewCount(), 0);
+  EXPECT_EQ(scene->GetRenderObjects().size(), 3u);
+}
+
 }  // namespace
