@@ -1,19 +1,26 @@
 // Recording one frame of a scene with after effects on the recording back
-// end: RenderSceneFrame (the driver: scenes, views, scene passes, target
-// bookkeeping, overlay views, finalising and executing the frame) against
-// the same views, passes and targets appended straight to a RenderFrame,
-// with the scene's render objects' instances in its main passes. The
-// argument is the number of render objects (instances).
-//
-// Until the scene's render objects record themselves, the driver's frame
-// holds no instances: its figure is the driver's own cost, the direct one
-// includes the instances.
+// end, with N render objects that each draw one instance into every pass of
+// the views they are offered:
+//   BM_SceneRenderFrame/N  the driver (RecordSceneFrame: scenes, views, scene
+//                          passes, the post chain's requests, target
+//                          bookkeeping, the objects' draws, overlay views,
+//                          finalising the frame);
+//   BM_FrameGraphDirect/N  the same views, passes, targets and instances
+//                          appended straight to a RenderFrame and finalised.
+// The difference is what the driver costs beyond the frame it records.
+// Running the frame (submitting it; the recording back end fills every
+// cleared surface on the CPU, which would swamp both figures) is left out of
+// the timing. No post effects are loaded, so the post chain's requests add
+// no passes in either.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
 
+#include "../Tests/render/scene/SceneFrameTestSupport.h"
 #include "D3D9/D3D9Shim.h"
+#include "core/ScratchStack.h"
+#include "platform/Thread.h"
 #include "render/device/EffectParameterCatalogue.h"
 #include "render/device/R7RenderResource.h"
 #include "render/device/RenderDevice.h"
@@ -29,6 +36,8 @@
 
 namespace {
 
+using scenerendertest::PassInstanceObject;
+
 IDirect3D9* MakeRecordingObject(HWND window) {
   return D3D9Shim::CreateDirect3D9(D3D9Shim::Backend::kRecording, window);
 }
@@ -36,43 +45,63 @@ IDirect3D9* MakeRecordingObject(HWND window) {
 struct BenchScene {
   Scene mScene;
   Camera mCamera;
+  std::vector<std::unique_ptr<PassInstanceObject>> mObjects;
   bool mbReady = false;
 };
 
-BenchScene* GetBenchScene() {
+// The scene, its camera and `objects` render objects on a recording device.
+BenchScene* GetBenchScene(int32_t objects) {
   static BenchScene* sScene = nullptr;
-  if (sScene) return sScene->mbReady ? sScene : nullptr;
-  sScene = new BenchScene;   // lives for the run: the scene list and the device refer to it
-  R7RenderResource::InitRegistry();
-  if (!RenderDevice::GetDevice()) {
-    RenderThread::SetThreadCreationEnabled(false);
-    RenderThread::Start();
-    RenderDevice::SetDirect3DMaker(&MakeRecordingObject);
-    RenderDevice::SetHeadlessBackBufferSize(320, 180);
-    if (!RenderDevice::CreateDevice(0)) return nullptr;
+  if (!sScene) {
+    sScene = new BenchScene;   // lives for the run: the scene list and the device refer to it
+    // The main thread as the engine sets it up: its thread data and scratch stack.
+    Thread::InitializeThreadData();
+    ScratchStack::CreateMain();
+    R7RenderResource::InitRegistry();
+    if (!RenderDevice::GetDevice()) {
+      RenderThread::SetThreadCreationEnabled(false);
+      RenderThread::Start();
+      RenderDevice::SetDirect3DMaker(&MakeRecordingObject);
+      RenderDevice::SetHeadlessBackBufferSize(320, 180);
+      if (!RenderDevice::CreateDevice(0)) return nullptr;
+    }
+    BuildEffectParameterCatalogue();
+    RenderDevice::InitRenderFeatures();
+    RenderDevice::SetQualityLevel(0);
+    RenderDevice::SetRenderFeatureEnabled(RenderDevice::eFeature_MotionBlur, false);
+    Scene& scene = sScene->mScene;
+    scene.mName = "bench";
+    scene.mbAfterEffectsEnabled = true;
+    scene.AddCameraLayer(String("default"), 0);
+    scene.PushCamera(&sScene->mCamera);
+    sScene->mbReady = true;
   }
-  BuildEffectParameterCatalogue();
-  RenderDevice::InitRenderFeatures();
-  RenderDevice::SetQualityLevel(0);
-  RenderDevice::SetRenderFeatureEnabled(RenderDevice::eFeature_MotionBlur, false);
-  Scene& scene = sScene->mScene;
-  scene.mName = "bench";
-  scene.mbAfterEffectsEnabled = true;
-  scene.AddCameraLayer(String("default"), 0);
-  scene.PushCamera(&sScene->mCamera);
-  sScene->mbReady = true;
+  if (!sScene->mbReady) return nullptr;
+  auto& list = sScene->mObjects;
+  while (static_cast<int32_t>(list.size()) > objects) list.pop_back();
+  while (static_cast<int32_t>(list.size()) < objects)
+    list.push_back(std::make_unique<PassInstanceObject>(&sScene->mScene, nullptr, nullptr, list.size()));
   return sScene;
 }
 
 void BM_SceneRenderFrame(benchmark::State& state) {
-  BenchScene* bench = GetBenchScene();
+  BenchScene* bench = GetBenchScene(static_cast<int32_t>(state.range(0)));
   if (!bench) {
     state.SkipWithError("no recording device");
     return;
   }
   Scene::GetSceneList().InsertBefore(nullptr, &bench->mScene);
   int64_t drawn = 0;
-  for (auto _ : state) drawn += RenderSceneFrame() ? 1 : 0;
+  std::vector<Scene*> scenes;
+  for (auto _ : state) {
+    if (!RenderThread::BeginFrame()) continue;
+    RenderThread::CollectFinishedFrames();
+    drawn += RecordSceneFrame(RenderThread::GetCurrentFrame(), false, scenes) > 0 ? 1 : 0;
+    state.PauseTiming();
+    RenderThread::SubmitFrame();
+    for (Scene* scene : scenes) scene->PostRender();
+    state.ResumeTiming();
+  }
   Scene::GetSceneList().Remove(&bench->mScene);
   if (drawn != state.iterations()) state.SkipWithError("a frame was not recorded");
   state.SetItemsProcessed(state.iterations());
@@ -81,23 +110,27 @@ BENCHMARK(BM_SceneRenderFrame)->Arg(200);
 
 // The frame the driver records for the bench scene, built by hand.
 void BM_FrameGraphDirect(benchmark::State& state) {
-  BenchScene* bench = GetBenchScene();
+  BenchScene* bench = GetBenchScene(static_cast<int32_t>(state.range(0)));
   if (!bench) {
     state.SkipWithError("no recording device");
     return;
   }
   const int32_t objects = static_cast<int32_t>(state.range(0));
+  int64_t drawn = 0;
   for (auto _ : state) {
     if (!RenderThread::BeginFrame()) continue;
     RenderThread::CollectFinishedFrames();
     RenderFrame* frame = RenderThread::GetCurrentFrame();
-    RenderContext context(frame->GetHeap());
-    RenderScene* rs = frame->AddScene(&bench->mScene, true);
+    LinearHeap* heap = frame->GetHeap();
+    RenderContext context(heap);
+    Scene* scene = &bench->mScene;
+    RenderScene* rs = frame->AddScene(scene, true);
+    rs->SetName("bench");
     RenderViewDesc desc;
     desc.mpCamera = &bench->mCamera;
     RenderView* main = frame->AddView(rs, desc);
+    main->SetName("%s", "");
     RenderView* views[1] = {main};
-    Scene* scene = &bench->mScene;
     RenderPass* passes[] = {
         AddGBufferPass(scene, views, 1, context),
         AddGlowPass(scene, views, 1, context, false),
@@ -105,17 +138,28 @@ void BM_FrameGraphDirect(benchmark::State& state) {
         AddMainShadowsPass(scene, views, 1, context, false),
         AddMainPostShadowsPass(scene, views, 1, context),
     };
+    // What each object draws: one instance into each pass, the passes in kind order.
+    const int32_t kindOrder[] = {0, 2, 3, 4, 1};
     for (int32_t i = 0; i < objects; ++i) {
-      RenderPass* pass = passes[i % 5];
-      if (RenderInst* inst = pass ? pass->NewInst() : nullptr) inst->mKey = static_cast<uint64_t>(i);
+      for (int32_t k : kindOrder) {
+        RenderInst* inst = passes[k] ? passes[k]->NewInst() : nullptr;
+        if (!inst) continue;
+        inst->mKey = static_cast<uint64_t>(i);
+        inst->AddDrawRange(heap, 4, 0, 1, 1);
+      }
     }
-    desc.mpCamera = nullptr;
     RenderDevice::GetViewportRect(desc.mViewport);
     frame->AddView(rs, desc)->AddDefaultPasses(RenderClear::None());
-    frame->AddView(rs, RenderViewDesc())->AddDefaultPasses(RenderClear::None());
+    desc.mViewport[0] = desc.mViewport[1] = 1.0f;
+    desc.mViewport[2] = desc.mViewport[3] = 0.0f;
+    frame->AddView(rs, desc)->AddDefaultPasses(RenderClear::None());
     frame->Finalize(context);
+    state.PauseTiming();
     RenderThread::SubmitFrame();
+    state.ResumeTiming();
+    ++drawn;
   }
+  if (drawn != state.iterations()) state.SkipWithError("a frame was not recorded");
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_FrameGraphDirect)->Arg(200);

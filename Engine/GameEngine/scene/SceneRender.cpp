@@ -1,7 +1,9 @@
 // Scene: the lists the scene render driver walks, and the scene's steps
 // around a recorded frame.
 #include <algorithm>
+#include <cstring>
 
+#include "core/TempBuffer.h"
 #include "render/device/RenderDevice.h"
 #include "render/scene/RenderObjectHooks.h"
 #include "render/scene/RenderObjectInterface.h"
@@ -44,14 +46,33 @@ bool Scene::UsesBrush() const {
 
 void Scene::SubmitRenderObjects(RenderObjectSubmitContext& context) {
   if (!mbHidden && mpParticles) mpParticles->Update(context.mFrameTime);
-  // An object may remove itself while it records: walk a copy.
-  const std::vector<RenderObjectInterface*> objects = mRenderObjects;
-  for (RenderObjectInterface* object : objects) {
-    if (std::find(mRenderObjects.begin(), mRenderObjects.end(), object) == mRenderObjects.end()) continue;
+  // An object may remove itself (or others) while it records: walk a copy,
+  // kept on the thread's scratch stack (a heap block every frame costs more
+  // than the walk). While the list is unchanged each object is still at its
+  // own index, so the search (which would grow with the square of the
+  // count) runs only once something was added or removed.
+  const size_t count = mRenderObjects.size();
+  TempBuffer copy(static_cast<int32_t>(count * sizeof(RenderObjectInterface*)),
+                  static_cast<int32_t>(alignof(RenderObjectInterface*)));
+  auto** objects = static_cast<RenderObjectInterface**>(copy.GetData());
+  if (count && !objects) {
+    // No room for the copy: nothing draws, and no view outlives the frame.
+    for (RenderObjectInterface* object : mRenderObjects) object->ClearViews();
+    return;
+  }
+  if (count) std::memcpy(objects, mRenderObjects.data(), count * sizeof(RenderObjectInterface*));
+  auto listed = [this](size_t index, RenderObjectInterface* object) {
+    return (index < mRenderObjects.size() && mRenderObjects[index] == object) ||
+           std::find(mRenderObjects.begin(), mRenderObjects.end(), object) != mRenderObjects.end();
+  };
+  for (size_t i = 0; i < count; ++i) {
+    RenderObjectInterface* object = objects[i];
+    if (!listed(i, object)) continue;
     if (mRenderDirtyFlags) object->SetDirty(mRenderDirtyFlags);
     object->RenderFrame(&context);
-    // The views live in the frame heap: they mean nothing to the next frame.
-    if (std::find(mRenderObjects.begin(), mRenderObjects.end(), object) != mRenderObjects.end()) object->ClearViews();
+    // The views live in this frame's heap: an object must not carry them
+    // into the next frame.
+    if (listed(i, object)) object->ClearViews();
   }
   mRenderDirtyFlags = 0;
 }

@@ -130,7 +130,7 @@ bool RenderFrame::Execute(uint64_t stamp) {
   if (mpFirstView && RenderDevice::BeginScene()) {
     for (RenderView* v = mpFirstView; v; v = v->mpNext) {
       state.mTop = 0;
-      ExecuteView(v, state, 0, false);
+      ExecuteView(v, state, 0, 0);
     }
     RenderDevice::EndScene();
   }
@@ -138,11 +138,17 @@ bool RenderFrame::Execute(uint64_t stamp) {
   return state.mbBackBufferDrawn;
 }
 
-void RenderFrame::DiscardView(RenderView* view) {
+namespace {
+constexpr int32_t kMaxDiscardDepth = 32;
+}  // namespace
+
+void RenderFrame::DiscardView(RenderView* view, int32_t depth) {
   mTargets.ReleaseInputTargets(view->mInputs);
   for (RenderViewEntry* entry = view->mpFirstEntry; entry; entry = entry->mpNextEntry) {
     if (entry->mEntryKind == RenderViewEntry::eKind_SubView) {
-      DiscardView(static_cast<RenderSubViewEntry*>(entry)->mpView);
+      // Far deeper than any frame nests: only a view that holds itself gets
+      // here, and the walk ends.
+      if (depth < kMaxDiscardDepth) DiscardView(static_cast<RenderSubViewEntry*>(entry)->mpView, depth + 1);
       continue;
     }
     auto* pass = static_cast<RenderPass*>(entry);
@@ -151,16 +157,19 @@ void RenderFrame::DiscardView(RenderView* view) {
   }
 }
 
-void RenderFrame::ExecuteView(RenderView* view, RenderDrawState& state, uint32_t parentMask, bool nested) {
-  if (!view->mParams.mbDraw) {
-    DiscardView(view);
+void RenderFrame::ExecuteView(RenderView* view, RenderDrawState& state, uint32_t parentMask, int32_t depth) {
+  const bool nested = depth > 0;
+  // The bound-target stack has room for three levels of nested views below a
+  // top-level one; a deeper view could not restore its parent's binding. The
+  // nesting itself is counted too, whether or not the views between pushed a
+  // binding, so that a view holding itself ends at that depth.
+  if (nested && (depth >= RenderDrawState::kStackSize || state.mTop + 1 >= RenderDrawState::kStackSize)) {
+    RenderLog("RenderFrame: view \"%s\" nested too deeply; not drawn", view->mpName ? view->mpName : "");
+    DiscardView(view, depth);
     return;
   }
-  // The bound-target stack has room for three levels of nested views below a
-  // top-level one; a deeper view could not restore its parent's binding.
-  if (nested && state.mTop + 1 >= RenderDrawState::kStackSize) {
-    RenderLog("RenderFrame: view \"%s\" nested too deeply; not drawn", view->mpName ? view->mpName : "");
-    DiscardView(view);
+  if (!view->mParams.mbDraw) {
+    DiscardView(view, depth);
     return;
   }
   uint32_t mask = parentMask;
@@ -170,7 +179,7 @@ void RenderFrame::ExecuteView(RenderView* view, RenderDrawState& state, uint32_t
   bool pushed = false;
   for (RenderViewEntry* entry = view->mpFirstEntry; entry; entry = entry->mpNextEntry) {
     if (entry->mEntryKind == RenderViewEntry::eKind_SubView) {
-      ExecuteView(static_cast<RenderSubViewEntry*>(entry)->mpView, state, mask, true);
+      ExecuteView(static_cast<RenderSubViewEntry*>(entry)->mpView, state, mask, depth + 1);
       continue;
     }
     auto* pass = static_cast<RenderPass*>(entry);

@@ -67,8 +67,9 @@ class RenderFrame {
   bool IsSharedTable(const EffectParameterTable* table) const;
 
  private:
-  void ExecuteView(RenderView* view, RenderDrawState& state, uint32_t parentMask, bool nested);
-  void DiscardView(RenderView* view);
+  // `depth` counts the nested views above this one (0: a view of the list).
+  void ExecuteView(RenderView* view, RenderDrawState& state, uint32_t parentMask, int32_t depth);
+  void DiscardView(RenderView* view, int32_t depth);
   // One pass of a view (steps from the condition to the draw); `pushed` is
   // set when the pass pushed the binding of a nested view.
   void DrawPass(RenderPass* pass, RenderView* view, RenderDrawState& state, bool nested, bool& pushed);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../device/RenderDeviceTestSupport.h"
+#include "SceneFrameTestSupport.h"
 #include "handles/HandleObjectInfo.h"
 #include "render/device/R7EffectBinary.h"
 #include "render/device/R7EffectManager.h"
@@ -189,52 +190,16 @@ class PostEffectChainTest : public DeviceFixture {
   void TearDown() override {
     if (mbReady) {
       EndFrame();
-      for (HandleBase& handle : mBinaries) {
-        auto* binary = static_cast<R7EffectBinary*>(handle.GetHandleObjectPointer());
-        HandleObjectInfo* record = handle.GetHandleObjectInfo();
-        binary->OnDestroy();
-        record->SetObject(nullptr);
-        delete binary;
-        handle.Clear();
-      }
+      mBinaries.Release();
       StopStaticResources(mbOwnJobMemory);
     }
     R7EffectManager::ResetState();
     DeviceFixture::TearDown();
   }
 
-  // An effect binary of the type and features at quality 0, one variant per
-  // variance, whose every pass reads the post inputs named by `inputs` (bit
-  // k: Sampler_sPostInput k).
   void AddEffect(int32_t type, int32_t passes, uint32_t inputs, uint32_t features = 0,
                  std::vector<uint32_t> variances = {0}) {
-    auto* binary = new R7EffectBinary(type, features, 0);
-    for (uint32_t variance : variances) {
-      auto* data = new R7EffectBinaryDataHlsl_D3D;
-      data->mPlatform = ePlatform_PC;
-      data->mVariance = variance;
-      const std::vector<uint8_t> blob = D3D9Shim::MakeShaderBlob(0xFFFF0300, "void main() { oC0 = vec4(1.0); }");
-      for (int32_t p = 0; p < passes; ++p) {
-        R7EffectBinaryDataCg::Pass pass;
-        pass.mFragmentProgram.SetData(static_cast<int32_t>(blob.size()), blob.data());
-        for (int32_t k = 0; k < 8; ++k) {
-          if (!(inputs & (1u << k))) continue;
-          R7EffectBinaryDataCg::ParameterLocation location;
-          location.mParameter = static_cast<int16_t>(Sampler_sPostInput0 + k);
-          location.mLocation = static_cast<int16_t>(k);
-          location.mSize = 1;
-          pass.mFragmentParameters.Add(location);
-          pass.mNeededParameters.Set(Sampler_sPostInput0 + k);
-          data->mNeededParameters.Set(Sampler_sPostInput0 + k);
-        }
-        data->mPasses.Add(pass);
-      }
-      binary->AddData(data);
-    }
-    String name;
-    R7EffectManager::BuildEffectFileName(name, type, features, 0);
-    mBinaries.push_back(ObjectCacheManager::Get()->AddObject(ResourceAddress(Symbol(name.c_str())), binary,
-                                                            GetTypeDescription<R7EffectBinary>()));
+    mBinaries.Add(type, passes, inputs, features, variances);
   }
   // The effects every chain below may use: one pass each reading their
   // first input, the blurs in two passes.
@@ -322,7 +287,7 @@ class PostEffectChainTest : public DeviceFixture {
   bool mbOwnJobMemory = false;
   RenderFrame* mpFrame = nullptr;
   std::unique_ptr<RenderContext> mpUsage;
-  std::vector<HandleBase> mBinaries;
+  scenerendertest::EffectBinaries mBinaries;
 };
 
 TEST_F(PostEffectChainTest, ProducersRunFirstAndOnlyOncePerFrame) {

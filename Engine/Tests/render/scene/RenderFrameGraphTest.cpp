@@ -361,6 +361,34 @@ TEST_F(FrameGraphTest, NestingBeyondTheTargetStackIsRefused) {
             7);
 }
 
+// Views that hold themselves are cut at the same depth, whether they draw,
+// draw nothing or are not drawn at all: the frame runs to its end.
+TEST_F(FrameGraphTest, AViewHoldingItselfIsCutAtTheDeepestLevel) {
+  Begin();
+  R7Effect* fx = MakeEffect("fx", 1);
+  RenderView* view = AddView("Main");
+  Draw(view->AddPass(Targets(A, -1, D), *mpUsage), fx, 0);
+  RenderView* drawing = NewSubView(view);
+  drawing->SetName("drawing");
+  Draw(drawing->AddPass(Targets(B, -1, D), *mpUsage), fx, 1);
+  drawing->AddSubView(drawing);
+  RenderView* empty = NewSubView(view);   // no passes: it never pushes a binding
+  empty->AddSubView(empty);
+  RenderView* hidden = NewSubView(view);  // not drawn: only its references are given back
+  hidden->SetDraw(false);
+  Draw(hidden->AddPass(Targets(C, -1, D), *mpUsage), fx, 2);
+  hidden->AddSubView(hidden);
+  Draw(view->AddPass(Targets(A, -1, D), *mpUsage), fx, 3);
+  const Lines lines = Run();
+  Lines draws;
+  for (const std::string& line : lines)
+    if (line.rfind("DrawPrimitive", 0) == 0) draws.push_back(line);
+  // The drawing view at the three nested levels the binding stack holds.
+  EXPECT_EQ(draws, (Lines{"DrawPrimitive(4, 0, 1)", "DrawPrimitive(4, 1, 1)", "DrawPrimitive(4, 1, 1)",
+                          "DrawPrimitive(4, 1, 1)", "DrawPrimitive(4, 3, 1)"}));
+  EXPECT_EQ(lines.back(), "EndScene()");
+}
+
 TEST_F(FrameGraphTest, APassForAnotherViewEntersItsTableButDrawsInTheHoldersOrder) {
   Begin();
   R7Effect* fx = MakeEffect("fx", 1);

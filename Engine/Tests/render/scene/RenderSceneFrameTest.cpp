@@ -1,14 +1,13 @@
-// The frame the scene render driver records, read back as text: one line
-// per view ("view <name> kind <k>") and, indented below it, one line per
-// entry of its pass list ("pass <name> k<kind> [<colour ids>|<depth>]
-// clear <C|D|S|->", "for <view>" when the pass belongs to another view,
-// "window" for window-sized passes) or nested view ("sub <name>").
+// The frame the scene render driver records, read back as text (the dump
+// of SceneFrameTestSupport.h: views, their passes with targets and clears,
+// nested views).
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "../device/RenderDeviceTestSupport.h"
+#include "SceneFrameTestSupport.h"
 #include "render/device/R7EffectManager.h"
 #include "render/scene/PostEffects.h"
 #include "render/scene/RenderPassBuilders.h"
@@ -20,43 +19,9 @@
 namespace {
 
 using namespace rendertest;
-using Lines = std::vector<std::string>;
+using namespace scenerendertest;
 
-std::string Ids(const RenderTargetIDSet& t) {
-  std::string s = "[";
-  for (int32_t i = 0; i < 4; ++i) s += (i ? "," : "") + (t.mColor[i].mId < 0 ? std::string("-") : std::to_string(t.mColor[i].mId));
-  return s + "|" + (t.mDepth < 0 ? std::string("-") : std::to_string(t.mDepth)) + "]";
-}
-
-void DumpView(const RenderView* view, const std::string& indent, Lines& out) {
-  out.push_back(indent + "view " + view->GetName() + " kind " + std::to_string(view->GetParams().mViewKind));
-  for (RenderViewEntry* e = view->GetFirstEntry(); e; e = e->mpNextEntry) {
-    if (e->mEntryKind == RenderViewEntry::eKind_SubView) {
-      DumpView(static_cast<RenderSubViewEntry*>(e)->mpView, indent + "  sub ", out);
-      continue;
-    }
-    const auto* pass = static_cast<RenderPass*>(e);
-    const RenderPassParams& p = pass->GetParams();
-    std::string line = indent + "  pass " + pass->GetName() + " k" + std::to_string(p.mKind);
-    if (p.mbToBackBuffer)
-      line += " window";
-    else
-      line += " " + Ids(p.mTargets);
-    std::string clear;
-    if (p.mbClearColor) clear += "C";
-    if (p.mbClearDepth) clear += "D";
-    if (p.mbClearStencil) clear += "S";
-    line += " clear " + (clear.empty() ? std::string("-") : clear);
-    if (pass->GetOwner() != view) line += std::string(" for ") + pass->GetOwner()->GetName();
-    out.push_back(line);
-  }
-}
-
-Lines Dump(const RenderFrame* frame) {
-  Lines out;
-  for (const RenderView* v = frame->GetFirstView(); v; v = v->GetNext()) DumpView(v, "", out);
-  return out;
-}
+Lines Dump(const RenderFrame* frame) { return DumpFrame(frame); }
 
 class RenderSceneFrameTest : public DeviceFixture {
  protected:
@@ -302,9 +267,9 @@ TEST_F(RenderPassBuilderTest, TheTargetsFollowTheBrushLinearDepthAndQuality) {
     SetFeature(RenderDevice::eFeature_LinearDepth, c.mLinearDepth);
     SetFeature(RenderDevice::eFeature_Brush, c.mBrush);
     std::vector<RenderView*> views = Views(1);
-    EXPECT_EQ(Ids(AddGBufferPass(mpScene, views.data(), 1, *mpContext)->GetParams().mTargets), c.mGBuffer);
-    EXPECT_EQ(Ids(AddMainShadowsPass(mpScene, views.data(), 1, *mpContext, true)->GetParams().mTargets), c.mMain);
-    EXPECT_EQ(Ids(AddMainPostShadowsPass(mpScene, views.data(), 1, *mpContext)->GetParams().mTargets), c.mMain);
+    EXPECT_EQ(TargetIds(AddGBufferPass(mpScene, views.data(), 1, *mpContext)->GetParams().mTargets), c.mGBuffer);
+    EXPECT_EQ(TargetIds(AddMainShadowsPass(mpScene, views.data(), 1, *mpContext, true)->GetParams().mTargets), c.mMain);
+    EXPECT_EQ(TargetIds(AddMainPostShadowsPass(mpScene, views.data(), 1, *mpContext)->GetParams().mTargets), c.mMain);
   }
 }
 
