@@ -144,6 +144,12 @@ class SkeletonPoseTest : public HandleWorld {
     HandleWorld::SetUp();
     ScratchStack::CreateMain();
   }
+  // Controllers are deleted by the frame's walk, never by their last
+  // release: without the walk, their pose contexts would outlive the test.
+  void TearDown() override {
+    PlaybackController::DeleteReleased();
+    HandleWorld::TearDown();
+  }
 
   // Loads a block into mKeys (answers the load's result).
   int32_t Load(const ByteList& block) {
