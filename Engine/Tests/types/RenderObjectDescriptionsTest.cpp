@@ -32,12 +32,18 @@ TEST(RenderObjectDescriptionsTest, InterfaceAndMeshInstanceListTheirMembersInOrd
 TEST(RenderObjectDescriptionsTest, TheMeshObjectIsMadeByItsOwnerAndCastsToItself) {
   MetaClassDescription* d = GetTypeDescription<RenderObject_Mesh>();
   const std::vector<std::string> members = Members(d);
-  ASSERT_EQ(members.size(), 41u);
+  ASSERT_EQ(members.size(), 42u);
   EXPECT_EQ(members.front(), "Baseclass_RenderObjectInterface");
   EXPECT_EQ(members[4], "mLightGroupInstances");
+  EXPECT_EQ(members[37], "mSpecularColor");
+  EXPECT_EQ(members[38], "mLightGroupInstances");
   EXPECT_EQ(members.back(), "mbDebugRenderBoneBounds");
-  EXPECT_EQ(std::count(members.begin(), members.end(), "mLightGroupInstances"), 1);
   EXPECT_EQ(d->New(), nullptr);
+  // The array listed twice is harmless only because the type is never
+  // streamed member by member: it has no stream operation of its own, and
+  // the render object is not a resource.
+  EXPECT_EQ(d->GetOperationSpecialization(eMetaOp_Serialize), nullptr);
+  EXPECT_EQ(d->mpExt, nullptr);
 
   RenderObject_Mesh mesh;
   void* object = &mesh;

@@ -110,9 +110,12 @@ void MetaBuilder<RenderObject_Mesh>::BuildTypeDescription(MetaClassDescription& 
   MetaOperationList ops(d, sOperations);
   ops.Add(eMetaOp_TouchHandles, &TouchMeshHandles);
   ops.Add(kMetaOpCollectResources, &CollectMeshResources);
-  // The light-group instances are listed once: a walk over the members
-  // reaches every array exactly once.
-  static MetaMemberDescription sMembers[41];
+  // The light-group instances are listed twice, the second record after the
+  // colours, as stored descriptions of the type expect. A member-wise walk
+  // therefore meets that array twice; nothing serialises the type member by
+  // member (it has no stream operation and is never stored), so the second
+  // record changes no data.
+  static MetaMemberDescription sMembers[42];
   MetaMemberList<R> members(d, sMembers);
   members.AddBase<RenderObjectInterface>("Baseclass_RenderObjectInterface");
   members.Add("mBaseMeshInstance", &R::mBaseMeshInstance);
@@ -152,6 +155,7 @@ void MetaBuilder<RenderObject_Mesh>::BuildTypeDescription(MetaClassDescription& 
   members.Add("mConstantEmission", &R::mConstantEmission);
   members.Add("mDiffuseColor", &R::mDiffuseColor);
   members.Add("mSpecularColor", &R::mSpecularColor);
+  members.Add("mLightGroupInstances", &R::mLightGroupInstances);
   members.Add("mLightGroups", &R::mLightGroups);
   members.Add("mDebugRender", &R::mDebugRender);
   members.Add("mbDebugRenderBoneBounds", &R::mbDebugRenderBoneBounds);
