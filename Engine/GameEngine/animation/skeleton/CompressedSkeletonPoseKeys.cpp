@@ -314,24 +314,10 @@ void CompressedSkeletonPoseKeys::ApplyPose(CompressedSkeletonPoseContext& c, Ske
       const float* v[7];
       for (int axis = 0; axis < 7; ++axis) v[axis] = &pose[g].mValues[axis][lane];
       Transform t(Quaternion(*v[kRx], *v[kRy], *v[kRz], *v[kRw]), Vector3(*v[kTx], *v[kTy], *v[kTz]));
-      if (additive) {
-        t.mRot = Slerp(Quaternion(), t.mRot, w);
-        t.mTrans = t.mTrans * w;
-        output.SetBone(output.mAdditive, i, t);
-      } else {
-        output.SetBone(output.mAbsolute, i, t);
-        output.mWeights[i] = w;
-        total += w;
-      }
+      output.WriteSampledBone(i, t, w, additive, &total);
     }
   }
-  if (additive) {
-    output.mCoverage = SkeletonPose::eCoverage_None;
-  } else if (total >= output.mFullWeight - 0.000001f) {
-    output.mCoverage = SkeletonPose::eCoverage_Full;
-  } else if (total > 0.000001f) {
-    output.mCoverage = SkeletonPose::eCoverage_Partial;
-  }
+  output.FinishCoverage(additive, total);
 }
 
 const MetaObjectOperations MetaBuilder<CompressedSkeletonPoseKeys>::kOperations =

@@ -55,3 +55,25 @@ ScratchPose::~ScratchPose() {
     ScratchStack::SetMark(mMark);
   }
 }
+
+void SkeletonPose::WriteSampledBone(int32_t bone, Transform t, float w, bool additive, float* total) {
+  if (additive) {
+    t.mRot = Slerp(Quaternion(), t.mRot, w);
+    t.mTrans = t.mTrans * w;
+    SetBone(mAdditive, bone, t);
+  } else {
+    SetBone(mAbsolute, bone, t);
+    mWeights[bone] = w;
+    *total += w;
+  }
+}
+
+void SkeletonPose::FinishCoverage(bool additive, float total) {
+  if (additive) {
+    mCoverage = eCoverage_None;
+  } else if (total >= mFullWeight - 0.000001f) {
+    mCoverage = eCoverage_Full;
+  } else if (total > 0.000001f) {
+    mCoverage = eCoverage_Partial;
+  }
+}

@@ -35,6 +35,13 @@ struct SkeletonPose {
   bool Allocate(Skeleton* skeleton);
   Transform GetBone(const DCArray<Group>& pose, int32_t bone) const;
   void SetBone(DCArray<Group>& pose, int32_t bone, const Transform& t);
+  // Writes one sampled bone at contribution w: into the additive pose scaled
+  // by w (slerp from the identity, translation times w), else into the
+  // absolute pose with weight w added to *total.
+  void WriteSampledBone(int32_t bone, Transform t, float w, bool additive, float* total);
+  // The coverage after a value wrote its bones: none for an additive pose,
+  // else full or partial by the weight total.
+  void FinishCoverage(bool additive, float total);
   // Whether bone lies in the allocated groups.
   bool HasBone(int32_t bone) const { return bone >= 0 && bone < mBoneCount; }
 

@@ -132,23 +132,9 @@ void SkeletonPoseValue::ApplyPose(SkeletonPose& output, const Transform* transfo
     t.mRot = s - 1e-20f < 0.0f ? Quaternion() : Quaternion(q.x / std::sqrt(s), q.y / std::sqrt(s), q.z / std::sqrt(s),
                                                              q.w / std::sqrt(s));
     const float w = contributions ? contributions[k] : 1.0f;
-    if (additive) {
-      t.mRot = Slerp(Quaternion(), t.mRot, w);
-      t.mTrans = t.mTrans * w;
-      output.SetBone(output.mAdditive, k, t);
-    } else {
-      output.SetBone(output.mAbsolute, k, t);
-      output.mWeights[k] = w;
-      total += w;
-    }
+    output.WriteSampledBone(k, t, w, additive, &total);
   }
-  if (additive) {
-    output.mCoverage = SkeletonPose::eCoverage_None;
-  } else if (total >= output.mFullWeight - 0.000001f) {
-    output.mCoverage = SkeletonPose::eCoverage_Full;
-  } else if (total > 0.000001f) {
-    output.mCoverage = SkeletonPose::eCoverage_Partial;
-  }
+  output.FinishCoverage(additive, total);
 }
 
 const MetaObjectOperations MetaBuilder<SkeletonPoseValue>::kOperations =

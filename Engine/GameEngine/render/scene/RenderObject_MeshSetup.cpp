@@ -36,6 +36,21 @@ void DestroyVertexArrays(RenderObject_Mesh::MeshInstance& instance) {
   instance.mbVertexArraysDirty = true;
 }
 
+// One override of a texture instance: an empty name hides it, a name of a
+// texture that exists replaces it; either unlocks it.
+void ApplyTextureOverride(RenderObject_Mesh::TextureInstance& t, const String& value) {
+  if (value.empty()) {
+    t.mbHidden = true;
+    t.mbLocked = false;
+    return;
+  }
+  Handle<R7Texture> handle(ResourceAddress(value.c_str()));
+  if (handle.GetHandleObjectInfo() && handle.GetHandleObjectInfo()->ResourceExists()) {
+    t.mhTexture = handle;
+    t.mbLocked = false;
+  }
+}
+
 }  // namespace
 
 // --- Mesh instances -------------------------------------------------------------------------------
@@ -315,16 +330,7 @@ void RenderObject_Mesh::SetTextureOverrides(const Map<String, String>& overrides
     const Symbol name(key.c_str());
     for (TextureInstance& t : mTextureInstances[0]) {
       if (t.mTextureName != name) continue;
-      if (value.empty()) {
-        t.mbHidden = true;
-        t.mbLocked = false;
-      } else {
-        Handle<R7Texture> handle(ResourceAddress(value.c_str()));
-        if (handle.GetHandleObjectInfo() && handle.GetHandleObjectInfo()->ResourceExists()) {
-          t.mhTexture = handle;
-          t.mbLocked = false;
-        }
-      }
+      ApplyTextureOverride(t, value);
       break;
     }
   }
@@ -341,16 +347,7 @@ void RenderObject_Mesh::SetLightMapOverrides(const Map<String, String>& override
     const Symbol name(key.c_str());
     for (TextureInstance& t : mTextureInstances[1]) {
       if (t.mhTexture.GetObjectName() != name) continue;
-      if (value.empty()) {
-        t.mbHidden = true;
-        t.mbLocked = false;
-      } else {
-        Handle<R7Texture> handle(ResourceAddress(value.c_str()));
-        if (handle.GetHandleObjectInfo() && handle.GetHandleObjectInfo()->ResourceExists()) {
-          t.mhTexture = handle;
-          t.mbLocked = false;
-        }
-      }
+      ApplyTextureOverride(t, value);
       break;
     }
   }
