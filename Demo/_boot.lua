@@ -106,6 +106,26 @@ local scene = ThreadStart(function()
   if glow then ControllerFadeOut(glow, 0.5) end
 end)
 
+-- Captions: the lamp and the fountain carry the text module's captions; the
+-- guard, made from the fountain's properties, carries one too and is given
+-- its own words. The lamp's caption is revealed a little more each frame over
+-- half a second of game time by raising its "Text Percent To Display".
+ThreadStart(function()
+  while not demo.sceneOpened and ThreadIsRunning(scene) do Yield() end
+  while demo.sceneOpened and not AgentExists("guard") and ThreadIsRunning(scene) do Yield() end
+  if not demo.sceneOpened or not AgentExists("guard") then return end
+  AgentSetProperty("guard", "Text String", "The guard")
+  local start, shown = GetTotalTime(), 0
+  while shown < 1 do
+    Yield()
+    shown = math.min((GetTotalTime() - start) / 0.5, 1)
+    AgentSetProperty("lamp", "Text Percent To Display", shown)
+  end
+  io.write(string.format("Demo captions: the lamp's \"%s\" shown to %.2f, the guard's \"%s\" on\n",
+    tostring(AgentGetProperty("lamp", "Text String")), AgentGetProperty("lamp", "Text Percent To Display"),
+    tostring(AgentGetProperty("guard", "Text String"))))
+end)
+
 -- The background: the render device clears the game viewport to the
 -- preference "Background Color"; it changes every second of game time.
 local backgrounds = {

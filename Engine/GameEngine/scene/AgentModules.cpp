@@ -6,6 +6,7 @@
 #include "render/scene/AfterEffect.h"
 #include "render/scene/LightProbe.h"
 #include "render/scene/RenderObject_Mesh.h"
+#include "render/scene/MoviePlayer.h"
 #include "render/scene/RenderObject_Text.h"
 #include "render/scene/RenderObject_Viewport.h"
 
@@ -85,6 +86,7 @@ std::array<AgentModuleCreateFunction, eStepCount> MakeCreateFunctions() {
   functions[eStep_Trigger] = &Trigger::CreateForAgent;
   functions[eStep_Renderable] = &RenderObject_Mesh::CreateForAgent;
   functions[eStep_Text] = &RenderObject_Text::CreateForAgent;
+  functions[eStep_MoviePlayer] = &MoviePlayer::CreateForAgent;
   functions[eStep_Viewport] = &RenderObject_Viewport::CreateForAgent;
   functions[eStep_AfterEffect] = &AfterEffect::CreateForAgent;
   functions[eStep_LightProbe] = &LightProbe::CreateForAgent;

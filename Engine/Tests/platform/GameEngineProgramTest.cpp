@@ -1,5 +1,6 @@
 // The built program, run as a new player would: in an empty game folder with
 // a fresh home, no display, ended by SIGTERM.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,11 +29,18 @@ namespace {
 using enginetest::GetKey;
 
 // Starts the program in `folder` with HOME and the XDG folders under `home`,
-// and any further environment entries.
-pid_t StartProgram(const std::string& folder, const std::string& home, const std::vector<std::string>& extra = {}) {
+// and any further environment entries; its printed lines go to `output`
+// when one is named.
+pid_t StartProgram(const std::string& folder, const std::string& home, const std::vector<std::string>& extra = {},
+                   const std::string& output = {}) {
   const pid_t child = fork();
   if (child != 0) return child;
   if (chdir(folder.c_str()) != 0) _exit(127);
+  if (!output.empty()) {
+    const int file = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (file < 0 || dup2(file, STDOUT_FILENO) < 0) _exit(127);
+    close(file);
+  }
   std::vector<std::string> environment = {
       "HOME=" + home,
       "XDG_CONFIG_HOME=" + home + ".config",
@@ -135,12 +145,21 @@ TEST(GameEngineProgram, TheDemoInCaptureModeWritesItsFrameAndQuits) {
   char cwd[1024];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   const std::string demo = std::string(cwd) + "/Demo";
-  const pid_t child = StartProgram(demo, home,
-                                   {"ENGINE_CAPTURE_FILE=" + picture, "ENGINE_CAPTURE_FRAME=45", "ENGINE_CAPTURE_SIZE=320x180"});
+  const std::string printed = scratch.Path() + "/printed.txt";
+  const pid_t child =
+      StartProgram(demo, home, {"ENGINE_CAPTURE_FILE=" + picture, "ENGINE_CAPTURE_FRAME=45", "ENGINE_CAPTURE_SIZE=320x180"},
+                   printed);
   ASSERT_GT(child, 0);
   const int status = WaitForExit(child, std::chrono::seconds(120));
   if (status == -1) kill(child, SIGKILL), waitpid(child, nullptr, 0);
   ASSERT_EQ(status, 0);
+  // The boot script revealed the lamp's caption in full and showed the
+  // guard's (made from the fountain's properties, whose caption is hidden).
+  std::ifstream lines(printed);
+  const std::string all((std::istreambuf_iterator<char>(lines)), std::istreambuf_iterator<char>());
+  EXPECT_NE(all.find("Demo captions: the lamp's \"The lamp\" shown to 1.00, the guard's \"The guard\" on\n"),
+            std::string::npos)
+      << all;
   int width = 0, height = 0, channels = 0;
   stbi_uc* pixels = stbi_load(picture.c_str(), &width, &height, &channels, 4);
   ASSERT_NE(pixels, nullptr) << picture;

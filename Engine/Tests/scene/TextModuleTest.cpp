@@ -148,6 +148,20 @@ TEST_F(TextModuleTest, EveryKeyReachesTheObject) {
   EXPECT_FALSE(t->mbDialogTextDirty);
 }
 
+// Hiding writes the agent's runtime set, a parent of the set the object
+// listens to: the change still reaches it, and showing brings it back.
+TEST_F(TextModuleTest, HidingTheAgentTakesTheTextOffTheScenesViews) {
+  RenderObject_Text* t = Text("sign");
+  ASSERT_NE(t, nullptr);
+  PropertySet* runtime = Find("sign")->GetRuntimeProperties();
+  ASSERT_NE(runtime, nullptr);
+  for (const bool visible : {false, true, false}) {
+    runtime->SetKeyValue<bool>(Agent::kRuntimeVisibleKey, &visible, true);
+    PropertySet::ProcessDeferredCallbacks();
+    EXPECT_EQ((t->GetRenderFlags() & RenderObjectInterface::kRenderFlag_SceneViews) != 0, visible);
+  }
+}
+
 TEST_F(TextModuleTest, TheObjectGoesWithItsAgentAndItsCallbacksWithIt) {
   ASSERT_NE(Text("sign"), nullptr);
   Handle<PropertySet> props = Find("sign")->GetAgentPropertiesHandle();

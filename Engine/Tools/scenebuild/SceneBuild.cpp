@@ -41,6 +41,7 @@
 #include "handles/HandleTable.h"
 #include "meta/TextAlignmentType.h"
 #include "render/device/Font.h"
+#include "render/scene/MoviePlayer.h"
 #include "render/scene/RenderModuleProps.h"
 #include "render/scene/RenderObject_Mesh.h"
 #include "render/scene/RenderObject_Text.h"
@@ -72,6 +73,7 @@ const ModuleWriter kModuleWriters[] = {
     {"module_after_effect.prop", &WriteAfterEffectModuleProps},
     {"module_lightprobe.prop", &WriteLightProbeModuleProps},
     {"module_text.prop", &WriteTextModuleProps},
+    {"module_movieplayer.prop", &WriteMoviePlayerModuleProps},
 };
 
 const ModuleWriter* FindModuleWriter(const std::string& fileName) {

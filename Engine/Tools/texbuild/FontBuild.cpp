@@ -4,7 +4,10 @@
 // font lacks answer its record. Glyphs are packed left to right in shelves,
 // one clear texel around each so filtering never reaches a neighbour; a
 // glyph with no pixels (the space) still takes one clear texel, because a
-// record whose rectangle has no width is looked up as character 0.
+// record whose rectangle has no width is looked up as character 0. Such a
+// glyph's width is its advance: text layout neither advances over nor
+// measures a glyph of no width, so a space of width 0 would vanish, and a
+// tab is twice the space's width.
 #include "FontBuild.h"
 
 #include <ft2build.h>
@@ -162,7 +165,7 @@ bool BuildFont(const FontDescription& d, const std::string& folder, std::string&
     const float left = static_cast<float>(g.mX), top = static_cast<float>(g.mY);
     info.mGlyph = TRect<float>{left / pw, (left + static_cast<float>(std::max(g.mWidth, 1))) / pw, top / ph,
                                (top + static_cast<float>(std::max(g.mRows, 1))) / ph};
-    info.mWidth = static_cast<float>(g.mWidth);
+    info.mWidth = static_cast<float>(g.mWidth > 0 || g.mRows > 0 ? g.mWidth : g.mAdvance);
     info.mHeight = static_cast<float>(g.mRows);
     info.mXOffset = static_cast<float>(g.mLeft);
     info.mYOffset = static_cast<float>(ascender - g.mTop);

@@ -134,18 +134,21 @@ bool R7EffectBinaryDataHlsl_D3D::CreateShaders(R7Effect* pEffect, R7EffectBinary
   const D3DCAPS9& caps = RenderDevice::GetCaps();
   if (effect->GetPassCount() != mPasses.GetSize()) return false;
   std::string reason;  // the first refusal
-  // A failed pass does not stop the others: every program is tried.
+  // A failed pass does not stop the others: every program is tried. A
+  // program the effect already holds is kept: an effect made on demand after
+  // a device reset may be the one a load's queued update finds, and making
+  // its programs again would drop the first ones unreleased.
   for (int32_t i = 0; i < mPasses.GetSize(); ++i) {
     const Pass& source = mPasses[i];
     R7HlslEffect_D3D::Pass* pass = effect->GetPass(i);
     std::string why;
-    if (source.mVertexProgram.GetSize() > 0 &&
+    if (source.mVertexProgram.GetSize() > 0 && !pass->mpVertexShader &&
         !CreateProgram(source.mVertexProgram, caps.VertexShaderVersion, device, &IDirect3DDevice9::CreateVertexShader,
                        &pass->mpVertexShader, why) &&
         reason.empty()) {
       reason = "pass " + std::to_string(i) + ", vertex program: " + why;
     }
-    if (source.mFragmentProgram.GetSize() > 0 &&
+    if (source.mFragmentProgram.GetSize() > 0 && !pass->mpPixelShader &&
         !CreateProgram(source.mFragmentProgram, caps.PixelShaderVersion, device, &IDirect3DDevice9::CreatePixelShader,
                        &pass->mpPixelShader, why) &&
         reason.empty()) {

@@ -13,6 +13,7 @@
 #include "render/device/R7VertexArray.h"
 #include "render/device/R7VertexBuffer.h"
 #include "render/scene/D3DMesh.h"
+#include "render/scene/MoviePlayer.h"
 #include "scene/LightGroup.h"
 #include "scene/LightProbeData.h"
 #include "scene/Scene.h"
@@ -53,7 +54,12 @@ RenderObject_Mesh::TextureInstance::TextureInstance() : mLightGroupName("default
 RenderObject_Mesh::TextureInstance::TextureInstance(const TextureInstance& other) = default;
 RenderObject_Mesh::TextureInstance& RenderObject_Mesh::TextureInstance::operator=(const TextureInstance& other) =
     default;
-RenderObject_Mesh::TextureInstance::~TextureInstance() = default;
+RenderObject_Mesh::TextureInstance::~TextureInstance() {
+  if (MoviePlayer* player = mMoviePlayer.mpPlayer) player->OnTextureInstanceGone(this);
+}
+bool RenderObject_Mesh::TextureInstance::HasMovieFrame() const {
+  return mMoviePlayer.mpPlayer && mMoviePlayer.mpPlayer->HasMovieFrame();
+}
 
 RenderObject_Mesh::MeshInstance::MeshInstance() = default;
 RenderObject_Mesh::MeshInstance::~MeshInstance() = default;

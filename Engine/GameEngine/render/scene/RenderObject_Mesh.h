@@ -56,6 +56,7 @@
 #include "scene/SceneForward.h"
 
 class LightInstance;
+class MoviePlayer;
 class R7Effect;
 class R7EffectBinary;
 class RenderView;
@@ -201,6 +202,20 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
     void GetPropertyKeys(int32_t slot, Set<Symbol>& keys) const;
     void SetHidden(bool hidden) { mbHidden = hidden; }       // the script's switch
     void SetTextureScale(const Vector3& scale);              // part of the mirror test
+
+    // The movie player attached to this texture, not owned. A copy of the
+    // instance starts without one (the player knows the original only), and
+    // an instance that goes clears the player's pointer to it.
+    struct MoviePlayerLink {
+      MoviePlayer* mpPlayer = nullptr;
+      MoviePlayerLink() = default;
+      MoviePlayerLink(const MoviePlayerLink&) {}
+      MoviePlayerLink& operator=(const MoviePlayerLink&) { return *this; }
+    };
+    MoviePlayerLink mMoviePlayer;
+    void SetMoviePlayer(MoviePlayer* player) { mMoviePlayer.mpPlayer = player; }
+    MoviePlayer* GetMoviePlayer() const { return mMoviePlayer.mpPlayer; }
+    bool HasMovieFrame() const;                              // the player's answer; false without one
   };
 
   // One drawn mesh.

@@ -478,7 +478,7 @@ void RenderObject_Mesh::ChooseTriangleSetEffects(MeshInstance& instance, const D
   const bool alphaTested = IsAlphaTestedMode(mode);
   for (Handle<R7EffectBinary>& h : s.mEffects) h.Clear();
   auto pick = [&](int32_t slot, int32_t type) { R7EffectManager::GetEffectAtCurrentQuality(s.mEffects[slot], type, features); };
-  pick(eEffectSlot_Mesh, eEffect_Mesh);
+  pick(eEffectSlot_Mesh, diffuse.HasMovieFrame() ? eEffect_Movie : eEffect_Mesh);
   pick(eEffectSlot_GBuffer, alphaTested ? eEffect_SceneGBufferAlphaTest : eEffect_SceneGBuffer);
   pick(eEffectSlot_PreZ, eEffect_ScenePreZ);
   if (f & TS::eFlagNewToonOutline) {

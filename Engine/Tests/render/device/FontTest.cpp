@@ -284,7 +284,9 @@ TEST_F(FontTest, TheCacheSizesAndDestroysALoadedFont) {
 
 // The demo's font as texbuild wrote it: printable ASCII and the missing-glyph
 // box as character 0 on one page, white with the coverage in alpha; the
-// space has no quad but a texel of its own, so it keeps its own advance.
+// space has no pixels but a texel of its own, so it keeps its own record,
+// and its width is its advance (text skips glyphs of no width: a space of
+// width 0 would join the words around it).
 TEST_F(FontTest, TheDemoFontHoldsPrintableAscii) {
   ASSERT_TRUE(Create());
   std::ifstream in("Demo/default.font", std::ios::binary);
@@ -302,8 +304,9 @@ TEST_F(FontTest, TheDemoFontHoldsPrintableAscii) {
   const Font::GlyphInfo* space = font.GetGlyphInfo(' ');
   ASSERT_NE(space, nullptr);
   EXPECT_EQ(space, &font.mGlyphInfo[' ']);
-  EXPECT_EQ(space->mWidth, 0.0f);
   EXPECT_GT(space->mXAdvance, 0.0f);
+  EXPECT_EQ(space->mWidth, space->mXAdvance);
+  EXPECT_EQ(space->mHeight, 0.0f);
   EXPECT_LT(space->mXAdvance, font.mGlyphInfo['M'].mXAdvance);
   EXPECT_EQ(font.GetGlyphInfo(200), &font.mGlyphInfo[0]) << "a character the font lacks";
 

@@ -141,6 +141,31 @@ TEST_F(R7EffectShadersTest, ProgramsTooNewForTheDeviceLeaveNoPasses) {
   EXPECT_NE(older.GetEffect(0x80), nullptr);
 }
 
+// A device reset between a load and its frame: the variance is made again on
+// demand, and the load's queued update then finds that effect. Its programs
+// are kept, not made a second time over the first (which would leak them).
+TEST_F(R7EffectShadersTest, AResetBeforeTheLoadsFrameKeepsTheProgramsMadeOnDemand) {
+  ASSERT_TRUE(Create());
+  typetest::Bytes file = File({MakeData(0x80)});
+  R7EffectBinary binary;
+  ASSERT_EQ(Load(file, binary), 1);  // the shaders are queued for the next frame
+  binary.ReleaseDeviceObjects();
+  TakeLog();
+  auto* effect = static_cast<R7HlslEffect_D3D*>(binary.GetEffect(0x80));
+  ASSERT_NE(effect, nullptr);
+  IDirect3DVertexShader9* vertex = effect->GetPass(0)->mpVertexShader;
+  IDirect3DPixelShader9* pixel = effect->GetPass(0)->mpPixelShader;
+  ASSERT_NE(vertex, nullptr);
+  ASSERT_NE(pixel, nullptr);
+  RenderThread::SubmitFrame();
+  EXPECT_EQ(binary.FindEffect(0x80), effect);
+  EXPECT_EQ(effect->GetPass(0)->mpVertexShader, vertex);
+  EXPECT_EQ(effect->GetPass(0)->mpPixelShader, pixel);
+  const std::vector<std::string> log = TakeLog();
+  EXPECT_EQ(Calls(log, "CreateVertexShader").size(), 1u);
+  EXPECT_EQ(Calls(log, "CreatePixelShader").size(), 2u);
+}
+
 // Loaded programs the device refuses: those effects keep no passes and draw
 // nothing, the frame's other work goes on, and the binary says so once.
 TEST_F(R7EffectShadersTest, RefusedLoadedProgramsAreReportedOnceAndNeverFailTheFrame) {

@@ -25,6 +25,7 @@
 #include "render/scene/RenderSceneFrame.h"
 #include "render/scene/RenderView.h"
 #include "resources/ResourceAddress.h"
+#include "scene/Camera.h"
 #include "types/EngineTypeRegistration.h"
 
 namespace {
@@ -144,6 +145,34 @@ TEST_F(TextDrawTest, TheShadowIsDrawnFirstWithTheProductOfTheAlphas) {
   mText.SetShadowHeight(0.09f);
   Draw();
   EXPECT_EQ(Insts().size(), 3u);
+}
+
+// A caption sits where the camera's view and projection (as meshes draw)
+// put its anchor, on either side, and its glyphs read left to right: the
+// quad's right edge and right texture column are to the right of its left.
+TEST_F(TextDrawTest, CaptionsSitWhereTheCameraDrawsTheirAnchorAndReadLeftToRight) {
+  Camera* camera = mpView->GetCamera();
+  const Matrix4 viewProjection = camera->GetViewMatrix() * camera->GetProjectionMatrix();
+  mText.SetText(String("a"));
+  for (const float x : {-0.03f, 0.03f}) {   // the view's camera sees little at depth 5
+    mText.SetOffset(Vector3(x, 0.02f, 5.0f));
+    Draw();
+    const std::vector<RenderInst*> insts = Insts();
+    ASSERT_FALSE(insts.empty()) << x;
+    const float* object = Block(insts.back(), BufferObject);
+    ASSERT_NE(object, nullptr);
+    const Vector3 clip = TransformPoint(viewProjection, Vector3(x, 0.02f, 5.0f));
+    const float w = x * viewProjection.m[0][3] + 0.02f * viewProjection.m[1][3] + 5.0f * viewProjection.m[2][3] +
+                    viewProjection.m[3][3];
+    const float ndcX = w != 0.0f ? clip.x / w : clip.x, ndcY = w != 0.0f ? clip.y / w : clip.y;
+    EXPECT_NEAR(object[3] / 800.0f, (ndcX + 1.0f) * 0.5f, 1e-3f) << x;
+    EXPECT_NEAR(object[7] / 450.0f, (ndcY + 1.0f) * 0.5f, 1e-3f) << x;
+  }
+  const std::vector<float>& v = mText.GetGlyphVertices();
+  ASSERT_GE(v.size(), 20u);   // top-left, bottom-left, bottom-right, top-right: x y z u v each
+  EXPECT_LT(v[0], v[15]);
+  EXPECT_LT(v[3], v[18]);
+  EXPECT_GT(v[1], v[6]);
 }
 
 TEST_F(TextDrawTest, ThePanelComesFirstWithItsFourteenTriangles) {
