@@ -49,12 +49,6 @@ RenderObject_Mesh::TriangleSetInstance& RenderObject_Mesh::TriangleSetInstance::
   return *this;
 }
 
-RenderObject_Mesh::TextureInstance::TextureInstance() : mLightGroupName("default") {}
-RenderObject_Mesh::TextureInstance::TextureInstance(const TextureInstance& other) = default;
-RenderObject_Mesh::TextureInstance& RenderObject_Mesh::TextureInstance::operator=(const TextureInstance& other) =
-    default;
-RenderObject_Mesh::TextureInstance::~TextureInstance() = default;
-
 RenderObject_Mesh::MeshInstance::MeshInstance() = default;
 RenderObject_Mesh::MeshInstance::~MeshInstance() = default;
 
