@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,11 +28,14 @@ namespace {
 using enginetest::GetKey;
 
 // Starts the program in `folder` with HOME and the XDG folders under `home`,
-// and any further environment entries.
-pid_t StartProgram(const std::string& folder, const std::string& home, const std::vector<std::string>& extra = {}) {
+// and any further environment entries; its standard output goes to `output`
+// when one is named.
+pid_t StartProgram(const std::string& folder, const std::string& home, const std::vector<std::string>& extra = {},
+                   const std::string& output = std::string()) {
   const pid_t child = fork();
   if (child != 0) return child;
   if (chdir(folder.c_str()) != 0) _exit(127);
+  if (!output.empty() && !freopen(output.c_str(), "w", stdout)) _exit(127);
   std::vector<std::string> environment = {
       "HOME=" + home,
       "XDG_CONFIG_HOME=" + home + ".config",
@@ -132,11 +137,13 @@ TEST(GameEngineProgram, TheDemoInCaptureModeWritesItsFrameAndQuits) {
   ASSERT_FALSE(scratch.Path().empty());
   const std::string home = scratch.MakeFolder("home");
   const std::string picture = scratch.Path() + "/frame45.png";
+  const std::string printed = scratch.Path() + "/stdout.txt";
   char cwd[1024];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   const std::string demo = std::string(cwd) + "/Demo";
   const pid_t child = StartProgram(demo, home,
-                                   {"ENGINE_CAPTURE_FILE=" + picture, "ENGINE_CAPTURE_FRAME=45", "ENGINE_CAPTURE_SIZE=320x180"});
+                                   {"ENGINE_CAPTURE_FILE=" + picture, "ENGINE_CAPTURE_FRAME=45", "ENGINE_CAPTURE_SIZE=320x180"},
+                                   printed);
   ASSERT_GT(child, 0);
   const int status = WaitForExit(child, std::chrono::seconds(120));
   if (status == -1) kill(child, SIGKILL), waitpid(child, nullptr, 0);
@@ -167,6 +174,14 @@ TEST(GameEngineProgram, TheDemoInCaptureModeWritesItsFrameAndQuits) {
   EXPECT_LT(at(166, 140)[0], 150);
   EXPECT_EQ(at(185, 140), (std::vector<int>{204, 127, 25}));
   stbi_image_free(pixels);
+
+  // What the boot script printed.
+  std::ifstream out(printed);
+  const std::string text((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+  // The fountain's water scrolled by its "Move U" key, and the screen's
+  // texture names a camera and a 256-pixel picture.
+  EXPECT_NE(text.find("fountain water: Move U "), std::string::npos) << text;
+  EXPECT_NE(text.find(" after 10 steps; the screen shows a camera at 256 pixels"), std::string::npos) << text;
 }
 
 }  // namespace
