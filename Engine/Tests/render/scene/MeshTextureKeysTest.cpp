@@ -171,6 +171,28 @@ TEST_F(MeshTextureKeysTest, RenderKeysMakeARenderTextureOnlyForNonDefaultValues)
   EXPECT_TRUE(mScene.GetRenderTextures().empty());
 }
 
+// Texture instances live in arrays that copy them as they grow: a copy owns
+// a render texture of its own with the same values.
+TEST(MeshTextureInstanceTest, ACopyOwnsItsOwnRenderTexture) {
+  TextureInstance first;
+  first.SetRenderSize(128);
+  first.SetRenderCamera(Symbol("side"));
+  ASSERT_NE(first.mpRenderTexture, nullptr);
+  TextureInstance copy(first);
+  TextureInstance assigned;
+  assigned.SetRenderSize(64);
+  assigned = first;
+  for (const TextureInstance* t : {&copy, &assigned}) {
+    ASSERT_NE(t->mpRenderTexture, nullptr);
+    EXPECT_NE(t->mpRenderTexture, first.mpRenderTexture);
+    EXPECT_EQ(t->mpRenderTexture->GetSize(), 128);
+    EXPECT_EQ(t->mpRenderTexture->GetCameraName(), Symbol("side"));
+  }
+  TextureInstance plain;
+  assigned = plain;
+  EXPECT_EQ(assigned.mpRenderTexture, nullptr);
+}
+
 // "Texture" locks the instance on a texture that exists; the agent's texture
 // overrides then leave it alone, as they do an instance the script hid.
 TEST_F(MeshTextureKeysTest, TheTextureKeyAndTheScriptLockAgainstOverrides) {
