@@ -126,6 +126,32 @@ ThreadStart(function()
     tostring(AgentGetProperty("guard", "Text String"))))
 end)
 
+-- Textures that follow their keys: once the courtyard is open the fountain
+-- and the far wall's screen get their meshes; the fountain's water then
+-- scrolls along U by its key "water.d3dtx - Move U" (a quarter of the
+-- texture a second), and the screen's texture shows the side camera.
+local waterKey = "water.d3dtx - Move U"
+demo.water = ThreadStart(function()
+  while not SceneIsActiveByName or not SceneIsActiveByName("courtyard.scene") do Yield() end
+  PropertyCreate(AgentGetProperties("fountain"), "D3D Mesh", "Handle<D3DMesh>", Load("fountain.d3dmesh"))
+  PropertyCreate(AgentGetProperties("screen"), "D3D Mesh", "Handle<D3DMesh>", Load("monitor.d3dmesh"))
+  local steps = 0
+  while true do
+    -- The key exists once the fountain's mesh is set up for drawing.
+    if AgentGetProperty("fountain", waterKey) then
+      AgentSetProperty("fountain", waterKey, (GetTotalTime() * 0.25) % 1)
+      steps = steps + 1
+      if steps == 10 then
+        io.write(string.format("fountain water: Move U %.3f after %d steps; the screen shows %s at %d pixels\n",
+          AgentGetProperty("fountain", waterKey), steps,
+          AgentGetProperty("screen", "screen.d3dtx - Render Camera") and "a camera" or "nothing",
+          AgentGetProperty("screen", "screen.d3dtx - Render Size") or 0))
+      end
+    end
+    Yield()
+  end
+end)
+
 -- The background: the render device clears the game viewport to the
 -- preference "Background Color"; it changes every second of game time.
 local backgrounds = {

@@ -142,13 +142,13 @@ TEST(GameEngineProgram, TheDemoInCaptureModeWritesItsFrameAndQuits) {
   ASSERT_FALSE(scratch.Path().empty());
   const std::string home = scratch.MakeFolder("home");
   const std::string picture = scratch.Path() + "/frame45.png";
+  const std::string printed = scratch.Path() + "/stdout.txt";
   char cwd[1024];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   const std::string demo = std::string(cwd) + "/Demo";
-  const std::string printed = scratch.Path() + "/printed.txt";
-  const pid_t child =
-      StartProgram(demo, home, {"ENGINE_CAPTURE_FILE=" + picture, "ENGINE_CAPTURE_FRAME=45", "ENGINE_CAPTURE_SIZE=320x180"},
-                   printed);
+  const pid_t child = StartProgram(demo, home,
+                                   {"ENGINE_CAPTURE_FILE=" + picture, "ENGINE_CAPTURE_FRAME=45", "ENGINE_CAPTURE_SIZE=320x180"},
+                                   printed);
   ASSERT_GT(child, 0);
   const int status = WaitForExit(child, std::chrono::seconds(120));
   if (status == -1) kill(child, SIGKILL), waitpid(child, nullptr, 0);
@@ -186,6 +186,14 @@ TEST(GameEngineProgram, TheDemoInCaptureModeWritesItsFrameAndQuits) {
   EXPECT_LT(at(166, 140)[0], 150);
   EXPECT_EQ(at(185, 140), (std::vector<int>{204, 127, 25}));
   stbi_image_free(pixels);
+
+  // What the boot script printed.
+  std::ifstream out(printed);
+  const std::string text((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+  // The fountain's water scrolled by its "Move U" key, and the screen's
+  // texture names a camera and a 256-pixel picture.
+  EXPECT_NE(text.find("fountain water: Move U "), std::string::npos) << text;
+  EXPECT_NE(text.find(" after 10 steps; the screen shows a camera at 256 pixels"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -1059,7 +1059,7 @@ TEST_F(SceneTest, TheDemoSceneWrittenBySceneBuildOpens) {
   Scene::UpdateScenes();
   Scene* courtyard = Scene::FindSceneByName(Symbol("courtyard.scene"));
   ASSERT_NE(courtyard, nullptr);
-  EXPECT_EQ(courtyard->mAgentList.GetCount(), 7);
+  EXPECT_EQ(courtyard->mAgentList.GetCount(), 8);
   EXPECT_EQ(courtyard->GetSceneAgent(), Agent::FindAgent(Symbol("courtyard.scene")));
   ASSERT_NE(Agent::FindAgent(Symbol("fountain")), nullptr);
   EXPECT_EQ(Agent::FindAgent(Symbol("fountain"))->GetWorldPosition(), Vector3(0, 0, 5));
@@ -1076,6 +1076,15 @@ TEST_F(SceneTest, TheDemoSceneWrittenBySceneBuildOpens) {
   Agent* side = Agent::FindAgent(Symbol("side_camera"));
   ASSERT_NE(side, nullptr);
   EXPECT_EQ(side->GetWorldPosition(), Vector3(4, 1, -5));
+  // The far wall's screen: its texture's keys name the side camera and a
+  // smaller picture.
+  Agent* screen = Agent::FindAgent(Symbol("screen"));
+  ASSERT_NE(screen, nullptr);
+  int32_t pixels = 0;
+  EXPECT_TRUE(screen->GetAgentProperties()->GetKeyValue<Symbol>(Symbol("screen.d3dtx - Render Camera"), &shown, 1));
+  EXPECT_TRUE(screen->GetAgentProperties()->GetKeyValue<int32_t>(Symbol("screen.d3dtx - Render Size"), &pixels, 1));
+  EXPECT_EQ(shown, Symbol("side_camera"));
+  EXPECT_EQ(pixels, 256);
 
   // Its viewport draws the side camera over the top right corner, a fifth
   // of the screen each way (the module file's default size).

@@ -8,10 +8,8 @@
 // Every function reads its arguments, clears the stack and pushes exactly its
 // results. None raises a Lua error: a missing agent, texture, mesh, scene or
 // texture instance makes a function do nothing or give its fixed answer.
-//
-// Provisional: the texture swaps and overrides, the whole-mesh texture
-// changes and the light-map overrides on a live mesh wait for the texture
-// instances' property bindings; they find the mesh and change nothing yet.
+#include <algorithm>
+
 #include "containers/Map.h"
 #include "containers/Set.h"
 #include "core/Color.h"
@@ -58,10 +56,34 @@ RenderObject_Mesh* FindMesh(const Ptr<Agent>& agent) {
   return node ? node->GetObjData<RenderObject_Mesh>(Symbol()) : nullptr;
 }
 
+using TextureInstance = RenderObject_Mesh::TextureInstance;
+
 // The slot-0 texture instance of a texture, or null.
-RenderObject_Mesh::TextureInstance* FindDiffuse(const Ptr<Agent>& agent, const Handle<R7Texture>& texture) {
+TextureInstance* FindDiffuse(const Ptr<Agent>& agent, const Handle<R7Texture>& texture) {
   RenderObject_Mesh* mesh = FindMesh(agent);
   return mesh ? mesh->FindTextureInstance(texture) : nullptr;
+}
+
+// The mesh resource behind the mesh render object, while it is loaded.
+D3DMesh* LoadedMesh(RenderObject_Mesh* mesh) { return mesh ? mesh->GetMeshHandle().Get() : nullptr; }
+
+// The texture instance of slot `slot` made for entry `entry` of the base
+// mesh's list of that slot, or null.
+TextureInstance* InstanceOfEntry(RenderObject_Mesh& mesh, int32_t slot, int32_t entry) {
+  mesh.PrepareToDraw();
+  const DCArray<int32_t>& indices = mesh.mBaseMeshInstance.mTextureIndices[slot];
+  if (entry < 0 || entry >= indices.GetSize()) return nullptr;
+  return mesh.GetTextureInstance(slot, indices[entry]);
+}
+
+// The index of the last light map (second list of the mesh) named `name`;
+// -1 for none.
+int32_t FindLightMapEntry(const D3DMesh& data, const Symbol& name) {
+  const DCArray<D3DMesh::Texture>& maps = data.mTextures[D3DMesh::eTexture_LightMap];
+  int32_t found = -1;
+  for (int32_t j = 0; j < maps.GetSize(); ++j)
+    if (maps[j].mName.GetObjectName() == name) found = j;
+  return found;
 }
 
 // Light groups come and go in the console's script output, for whoever
@@ -109,34 +131,34 @@ int ShaderSetLightGroup(lua_State* L) {
   if (!props) return 0;
   Map<Symbol, Symbol> groups;
   props->GetKeyValue<Map<Symbol, Symbol>>(kLightingGroupsKey, &groups, 1);
+  // Keyed by the names the mesh looks its textures up by when it binds
+  // light groups (those of its own textures, whatever overrides them).
   for (int32_t i = 0; i < mesh->GetTextureInstanceCount(0); ++i)
-    groups[mesh->GetTextureInstance(0, i)->mhTexture.GetObjectName()] = group;
+    groups[mesh->GetTextureInstance(0, i)->mTextureName] = group;
   props->SetKeyValue<Map<Symbol, Symbol>>(kLightingGroupsKey, &groups, true);
   return 0;
 }
 
 // The per-texture setters: agent, texture, then a value. Each needs the
-// agent, the texture loaded and the mesh's instance of that texture.
-using TextureValue = float RenderObject_Mesh::TextureInstance::*;
+// agent, the texture loaded and the mesh's instance of that texture; the
+// instance's own setter stores a changed value and marks the mesh.
+using TextureSetter = void (TextureInstance::*)(float);
 
-int TextureFloatSetter(lua_State* L, TextureValue member) {
+int TextureFloatSetter(lua_State* L, TextureSetter setter) {
   const Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
   const Handle<R7Texture> texture = GetHandleFromScriptArg<R7Texture>(L, 2);
   const float value = NumberArg(L, 3);
   lua_settop(L, 0);
   if (!agent || !texture.IsLoaded()) return 0;
-  RenderObject_Mesh::TextureInstance* instance = FindDiffuse(agent, texture);
-  if (!instance || instance->*member == value) return 0;
-  instance->*member = value;
-  if (instance->mpOwner) instance->mpOwner->SetDirty(RenderObject_Mesh::eDirty_Texture);
+  if (TextureInstance* instance = FindDiffuse(agent, texture)) (instance->*setter)(value);
   return 0;
 }
 
-int ShaderSetMoveU(lua_State* L) { return TextureFloatSetter(L, &RenderObject_Mesh::TextureInstance::mMoveU); }
-int ShaderSetMoveV(lua_State* L) { return TextureFloatSetter(L, &RenderObject_Mesh::TextureInstance::mMoveV); }
-int ShaderSetScaleU(lua_State* L) { return TextureFloatSetter(L, &RenderObject_Mesh::TextureInstance::mScaleU); }
-int ShaderSetScaleV(lua_State* L) { return TextureFloatSetter(L, &RenderObject_Mesh::TextureInstance::mScaleV); }
-int ShaderSetRotate(lua_State* L) { return TextureFloatSetter(L, &RenderObject_Mesh::TextureInstance::mRotate); }
+int ShaderSetMoveU(lua_State* L) { return TextureFloatSetter(L, &TextureInstance::SetMoveU); }
+int ShaderSetMoveV(lua_State* L) { return TextureFloatSetter(L, &TextureInstance::SetMoveV); }
+int ShaderSetScaleU(lua_State* L) { return TextureFloatSetter(L, &TextureInstance::SetScaleU); }
+int ShaderSetScaleV(lua_State* L) { return TextureFloatSetter(L, &TextureInstance::SetScaleV); }
+int ShaderSetRotate(lua_State* L) { return TextureFloatSetter(L, &TextureInstance::SetRotate); }
 
 // ShaderSetRenderScale(agent, texture, scale): the texture's own scale, part
 // of the mirror test.
@@ -147,7 +169,7 @@ int ShaderSetRenderScale(lua_State* L) {
   GetVector3FromScriptArg(L, 3, scale);
   lua_settop(L, 0);
   if (!agent || !texture.IsLoaded()) return 0;
-  if (RenderObject_Mesh::TextureInstance* instance = FindDiffuse(agent, texture)) instance->SetTextureScale(scale);
+  if (TextureInstance* instance = FindDiffuse(agent, texture)) instance->SetTextureScale(scale);
   return 0;
 }
 
@@ -159,45 +181,133 @@ int ShaderHideTexture(lua_State* L) {
   const bool hidden = BoolArg(L, 3);
   lua_settop(L, 0);
   if (!agent || !texture.IsLoaded()) return 0;
-  if (RenderObject_Mesh::TextureInstance* instance = FindDiffuse(agent, texture)) instance->SetHidden(hidden);
+  if (TextureInstance* instance = FindDiffuse(agent, texture)) instance->SetHidden(hidden);
   return 0;
 }
 
-// ShaderSwapTexture and ShaderOverrideTexture (agent, texture, new texture):
-// the new texture must be loaded; the override's first texture need not be.
-int TextureOverride(lua_State* L) {
+// ShaderSwapTexture (agent, texture, new texture): the instance that draws
+// the texture now takes the new one as its override.
+int ShaderSwapTexture(lua_State* L) {
   const Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  const Handle<R7Texture> texture = GetHandleFromScriptArg<R7Texture>(L, 2);
   const Handle<R7Texture> replacement = GetHandleFromScriptArg<R7Texture>(L, 3);
   lua_settop(L, 0);
   if (!agent || !replacement.IsLoaded()) return 0;
-  // Provisional: texture instances belong to the mesh render object.
-  (void)FindMesh(agent);
+  if (TextureInstance* instance = FindDiffuse(agent, texture)) instance->SetTextureOverride(replacement);
   return 0;
 }
 
-int ShaderSwapTexture(lua_State* L) { return TextureOverride(L); }
-int ShaderOverrideTexture(lua_State* L) { return TextureOverride(L); }
+// ShaderOverrideTexture (agent, texture, new texture): the same, with the
+// instance found by the texture's name, so the first texture need not load.
+int ShaderOverrideTexture(lua_State* L) {
+  const Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  const Handle<R7Texture> texture = GetHandleFromScriptArg<R7Texture>(L, 2);
+  const Handle<R7Texture> replacement = GetHandleFromScriptArg<R7Texture>(L, 3);
+  lua_settop(L, 0);
+  if (!agent || !replacement.IsLoaded()) return 0;
+  RenderObject_Mesh* mesh = FindMesh(agent);
+  TextureInstance* instance = mesh ? mesh->FindTextureInstance(texture.GetObjectName()) : nullptr;
+  if (instance) instance->SetTextureOverride(replacement);
+  return 0;
+}
 
-// The whole-mesh functions: agent and at most one more argument (a texture
-// or a table) that only matters once there is a mesh.
-int WholeMeshChange(lua_State* L) {
+// ShaderOverrideAllTextures (agent, texture): every texture of the mesh
+// draws the texture.
+int ShaderOverrideAllTextures(lua_State* L) {
+  const Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  const Handle<R7Texture> texture = GetHandleFromScriptArg<R7Texture>(L, 2);
+  lua_settop(L, 0);
+  RenderObject_Mesh* mesh = FindMesh(agent);
+  if (!mesh || !texture.IsLoaded()) return 0;
+  for (int32_t i = 0; i < mesh->GetTextureInstanceCount(0); ++i)
+    mesh->GetTextureInstance(0, i)->SetTextureOverride(texture);
+  return 0;
+}
+
+// ShaderRestoreAllTextures (agent): every override of the script is cleared.
+int ShaderRestoreAllTextures(lua_State* L) {
   const Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
   lua_settop(L, 0);
-  // Provisional: the instances and the mesh resource come with the mesh
-  // render object.
-  (void)FindMesh(agent);
+  RenderObject_Mesh* mesh = FindMesh(agent);
+  if (!mesh) return 0;
+  for (int32_t i = 0; i < mesh->GetTextureInstanceCount(0); ++i)
+    mesh->GetTextureInstance(0, i)->SetTextureOverride(Handle<R7Texture>());
   return 0;
 }
 
-int ShaderOverrideAllTextures(lua_State* L) { return WholeMeshChange(L); }
-int ShaderRestoreAllTextures(lua_State* L) { return WholeMeshChange(L); }
-int ShaderRestoreAllTexturesFromTable(lua_State* L) { return WholeMeshChange(L); }
-int ShaderOverrideLightMapTexture(lua_State* L) { return WholeMeshChange(L); }
-int ShaderOverrideLightMapTextures(lua_State* L) { return WholeMeshChange(L); }
+// ShaderRestoreAllTexturesFromTable (agent, table): the k-th value of the
+// table (in traversal order) becomes the texture of texture k, for as many
+// textures as the mesh has.
+int ShaderRestoreAllTexturesFromTable(lua_State* L) {
+  const Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  RenderObject_Mesh* mesh = FindMesh(agent);
+  const D3DMesh* data = LoadedMesh(mesh);
+  if (data && lua_type(L, 2) == LUA_TTABLE) {
+    const int32_t count =
+        std::min(data->mTextures[D3DMesh::eTexture_Diffuse].GetSize(), mesh->GetTextureInstanceCount(0));
+    int32_t k = 0;
+    lua_pushnil(L);
+    while (k < count && lua_next(L, 2) != 0) {
+      const Handle<R7Texture> texture = GetHandleFromScriptArg<R7Texture>(L, lua_gettop(L));
+      mesh->GetTextureInstance(0, k++)->SetTexture(texture);
+      lua_pop(L, 1);
+    }
+  }
+  lua_settop(L, 0);
+  return 0;
+}
+
+// ShaderOverrideLightMapTexture (agent, light map, new texture): the last
+// light map of that name takes the new texture as its override.
+int ShaderOverrideLightMapTexture(lua_State* L) {
+  const Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  const Handle<R7Texture> lightMap = GetHandleFromScriptArg<R7Texture>(L, 2);
+  const Handle<R7Texture> replacement = GetHandleFromScriptArg<R7Texture>(L, 3);
+  lua_settop(L, 0);
+  if (!agent || !lightMap.IsLoaded() || !replacement.IsLoaded()) return 0;
+  RenderObject_Mesh* mesh = FindMesh(agent);
+  D3DMesh* data = LoadedMesh(mesh);
+  if (!data) return 0;
+  const int32_t entry = FindLightMapEntry(*data, lightMap.GetObjectName());
+  if (TextureInstance* instance = InstanceOfEntry(*mesh, D3DMesh::eTexture_LightMap, entry))
+    instance->SetTextureOverride(replacement);
+  return 0;
+}
 
 // The light-map name of index i under a prefix: "<prefix>_007.d3dtx".
 String LightMapName(const String& prefix, int32_t index) {
   return String::Format("%s_%03d.d3dtx", prefix.c_str(), index);
+}
+
+// ShaderOverrideLightMapTextures (agent, old prefix, new prefix, record):
+// light map i of the old prefix becomes light map i of the new one for as
+// long as both load and the mesh has the old one; with record, the pairs
+// go into the agent's runtime "Render LightMap Overrides".
+int ShaderOverrideLightMapTextures(lua_State* L) {
+  const Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  const String oldPrefix = TextArg(L, 2);
+  const String newPrefix = TextArg(L, 3);
+  const bool record = BoolArg(L, 4);
+  lua_settop(L, 0);
+  RenderObject_Mesh* mesh = FindMesh(agent);
+  D3DMesh* data = LoadedMesh(mesh);
+  if (!data) return 0;
+  Map<String, String> overrides;
+  for (int32_t i = 0;; ++i) {
+    const String oldName = LightMapName(oldPrefix, i);
+    const String newName = LightMapName(newPrefix, i);
+    const Handle<R7Texture> oldTexture{ResourceAddress(oldName)};
+    const Handle<R7Texture> newTexture{ResourceAddress(newName)};
+    if (!oldTexture.IsLoaded() || !newTexture.IsLoaded()) break;
+    const int32_t entry = FindLightMapEntry(*data, oldTexture.GetObjectName());
+    if (entry < 0) break;
+    if (TextureInstance* instance = InstanceOfEntry(*mesh, D3DMesh::eTexture_LightMap, entry))
+      instance->SetTexture(newTexture);
+    if (record) overrides[oldName] = newName;
+  }
+  if (PropertySet* runtime = record ? agent->GetRuntimeProperties() : nullptr)
+    runtime->SetKeyValue<Map<String, String>>(kLightMapOverridesKey, &overrides, true);
+  return 0;
 }
 
 // ShaderOverrideLightMapTexturesInScene(scene, agent name, old prefix, new
@@ -249,13 +359,19 @@ int ShaderGetAverageAlphaBuffer(lua_State* L) {
   return 1;
 }
 
-// ShaderAdjustAlphaBuffer(agent, position, a, b): changes nothing visible.
+// ShaderAdjustAlphaBuffer(agent, position, a, b): the position in the
+// agent's own space goes to the mesh, which changes nothing visible.
 int ShaderAdjustAlphaBuffer(lua_State* L) {
   const Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
   Vector3 position(0.0f, 0.0f, 0.0f);
   GetVector3FromScriptArg(L, 2, position);
+  const float a = NumberArg(L, 3);
+  const float b = NumberArg(L, 4);
   lua_settop(L, 0);
-  (void)FindMesh(agent);
+  RenderObject_Mesh* mesh = FindMesh(agent);
+  if (!mesh) return 0;
+  const Transform& world = agent->GetNode()->GetGlobalTransform();  // brought up to date first
+  mesh->AdjustAlphaBuffer(Quaternion::RotateVector(position - world.mTrans, world.mRot.Conjugate()), a, b);
   return 0;
 }
 

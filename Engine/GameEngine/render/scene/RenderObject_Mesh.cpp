@@ -50,13 +50,6 @@ RenderObject_Mesh::TriangleSetInstance& RenderObject_Mesh::TriangleSetInstance::
   return *this;
 }
 
-RenderObject_Mesh::TextureInstance::TextureInstance() : mLightGroupName("default") {}
-RenderObject_Mesh::TextureInstance::TextureInstance(const TextureInstance& other) = default;
-RenderObject_Mesh::TextureInstance& RenderObject_Mesh::TextureInstance::operator=(const TextureInstance& other) =
-    default;
-RenderObject_Mesh::TextureInstance::~TextureInstance() {
-  if (MoviePlayer* player = mMoviePlayer.mpPlayer) player->OnTextureInstanceGone(this);
-}
 bool RenderObject_Mesh::TextureInstance::HasMovieFrame() const {
   return mMoviePlayer.mpPlayer && mMoviePlayer.mpPlayer->HasMovieFrame();
 }

@@ -45,6 +45,7 @@
 #include "render/device/EnumRenderMask.h"
 #include "render/device/R7RenderStateBlock.h"
 #include "render/scene/CameraFacingTypes.h"
+#include "render/scene/BlendMode.h"
 #include "render/scene/D3DMesh.h"
 #include "render/scene/EffectParameterChain.h"
 #include "render/scene/RenderParameterBlocks.h"
@@ -153,7 +154,16 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
     DCArray<int32_t> mBoneIndices;
   };
 
-  // One texture of the object, shared by every instance that names it.
+  // One texture of the object, shared by every instance that names it. Its
+  // look follows the agent's per-texture keys ("<texture> - Move U" and the
+  // rest, defaults in the mesh's own property set): each setter compares,
+  // stores and marks the owner's dirty bits. Four of the keys make it show a
+  // camera's picture through an owned RenderTexture.
+  //
+  // The key callbacks hold the instance's address: the owner binds them only
+  // once every instance of the object is made, and detaches them before the
+  // instances go. A copy takes the values and its own render texture, never
+  // the bindings.
   struct TextureInstance {
     TextureInstance();
     TextureInstance(const TextureInstance& other);
@@ -170,8 +180,8 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
     Sphere mBoundingSphere;
     float mMaxObjAreaPerUVArea = 0.0f;
     bool mTextureFlags[6] = {};                             // mesh texture flag bits 0, 1, 3, 2, 4, 5
-    bool mbLightEnableRim = true;
-    bool mbLocked = false;                                  // "Texture" holds a valid texture
+    bool mbLightEnableRim = false;                          // off where the slot has no key for it
+    bool mbLocked = false;                                  // overrides leave the instance alone
     Vector3 mTextureScale = Vector3(1.0f, 1.0f, 1.0f);
     int32_t mAlphaMode = -1;                                // -1: the triangle set's
     float mMoveU = 0.0f, mMoveV = 0.0f;
@@ -192,6 +202,7 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
     float mGloss = 1.0f;
     Color mLightColorDiffuse = Color(1.0f, 1.0f, 1.0f, 1.0f);
     Color mLightColorSpecular = Color(1.0f, 1.0f, 1.0f, 1.0f);
+    RenderTexture* mpRenderTexture = nullptr;               // owned; made by the render keys
     RenderObject_Mesh* mpOwner = nullptr;
     Handle<R7Texture> mhTexture;                            // the texture drawn
 
@@ -200,8 +211,50 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
     // The keys of this texture's properties for its slot: none for a light
     // map, 30 for a diffuse texture.
     void GetPropertyKeys(int32_t slot, Set<Symbol>& keys) const;
-    void SetHidden(bool hidden) { mbHidden = hidden; }       // the script's switch
-    void SetTextureScale(const Vector3& scale);              // part of the mirror test
+    // Registers a callback per key of the slot on the agent's property set
+    // and adds the keys; no value is pushed.
+    void BindProperties(int32_t slot, PropertySet* agentProps, Set<Symbol>& keys);
+    void Detach(PropertySet* agentProps);                    // removes every callback of the instance
+
+    // --- Setters of the keys (and of the script) ------------------------------------------------
+    void SetTexture(const Handle<R7Texture>& texture);       // marks 4, 8 and 0x10
+    // "Texture": a handle that names a resource locks the instance on it; an
+    // empty one unlocks it and gives back the mesh's own texture.
+    void SetTextureOverride(const Handle<R7Texture>& texture);
+    void SetHidden(bool hidden);                             // the script's switch: also locks
+    void SetVisible(bool visible) { mbHidden = !visible; }   // "Visible": marks nothing
+    void SetTextureScale(const Vector3& scale);              // marks 0x12 beyond a tiny change
+    void SetAlpha(float value) { Store(mAlpha, value, eDirty_Material); }
+    void SetMoveU(float value) { Store(mMoveU, value, eDirty_Texture); }
+    void SetMoveV(float value) { Store(mMoveV, value, eDirty_Texture); }
+    void SetScaleU(float value) { Store(mScaleU, value, eDirty_Texture); }
+    void SetScaleV(float value) { Store(mScaleV, value, eDirty_Texture); }
+    void SetScaleOriginU(float value) { Store(mScaleOriginU, value, eDirty_Texture); }
+    void SetScaleOriginV(float value) { Store(mScaleOriginV, value, eDirty_Texture); }
+    void SetShearU(float value) { Store(mShearU, value, eDirty_Texture); }
+    void SetShearV(float value) { Store(mShearV, value, eDirty_Texture); }
+    void SetShearOriginU(float value) { Store(mShearOriginU, value, eDirty_Texture); }
+    void SetShearOriginV(float value) { Store(mShearOriginV, value, eDirty_Texture); }
+    void SetRotate(float value) { Store(mRotate, value, eDirty_Texture); }
+    void SetRotateOriginU(float value) { Store(mRotateOriginU, value, eDirty_Texture); }
+    void SetRotateOriginV(float value) { Store(mRotateOriginV, value, eDirty_Texture); }
+    void SetBumpScale(float value) { Store(mBumpScale, value, eDirty_Material); }
+    void SetLightIntensityEmissive(float value) { Store(mLightIntensityEmissive, value, eDirty_Material); }
+    void SetAlphaMode(const BlendMode& value);
+    void SetAlphaRef(float value) { Store(mAlphaRef, value, eDirty_Material | eDirty_RenderState); }
+    void SetGlowIntensity(float value) { Store(mGlowIntensity, value, eDirty_Material); }
+    void SetLightIntensity(float value) { Store(mLightIntensity, value, eDirty_Material); }
+    void SetLightIntensityDiffuse(float value) { Store(mLightIntensityDiffuse, value, eDirty_Material); }
+    void SetLightIntensitySpecular(float value) { Store(mLightIntensitySpecular, value, eDirty_Material); }
+    void SetLightEnableRim(bool value);
+    void SetLightColorDiffuse(const Color& value);           // red, green and blue only
+    void SetLightColorSpecular(const Color& value);
+    void SetGloss(float value) { Store(mGloss, value, eDirty_Material); }
+    void SetRenderScene(const Symbol& value);
+    void SetRenderCamera(const Symbol& value);
+    void SetRenderSize(int32_t value);
+    void SetRenderClearColor(const Color& value);
+
 
     // The movie player attached to this texture, not owned. A copy of the
     // instance starts without one (the player knows the original only), and
@@ -216,6 +269,13 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
     void SetMoviePlayer(MoviePlayer* player) { mMoviePlayer.mpPlayer = player; }
     MoviePlayer* GetMoviePlayer() const { return mMoviePlayer.mpPlayer; }
     bool HasMovieFrame() const;                              // the player's answer; false without one
+
+   private:
+    void Store(float& member, float value, uint32_t bits);
+    void MarkOwner(uint32_t bits);
+    // The render texture, made when a render key leaves its default; null
+    // while every render key holds its default (or no block was had).
+    RenderTexture* RenderTextureFor(bool nonDefault);
   };
 
   // One drawn mesh.
@@ -289,7 +349,10 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
   static float (*sMeshAverageAlpha)(const D3DMesh& mesh);  // the mean alpha of one mesh's colours
   Sphere GetWorldBoundingSphere() const;
   const Handle<D3DMesh>& GetMeshHandle() const { return mBaseMeshInstance.mhD3DMesh; }
-  void AdjustAlphaBuffer(float, float) {}                   // nothing, by design
+  void AdjustAlphaBuffer(const Vector3&, float, float) {}  // nothing, by design
+  // A handle whose object is present, loaded or locked, or whose resource
+  // can be found (and has not failed to load).
+  static bool RefersToResource(const HandleBase& handle);
   // Adds the handle records of every mesh and texture to `infos`.
   void CollectResources(Set<HandleObjectInfo*>& infos);
 

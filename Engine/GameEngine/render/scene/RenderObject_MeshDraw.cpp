@@ -23,6 +23,7 @@
 #include "render/scene/RenderInst.h"
 #include "render/scene/RenderObjectHooks.h"
 #include "render/scene/RenderObject_Mesh.h"
+#include "render/scene/RenderTexture.h"
 #include "render/scene/RenderParameterBlocks.h"
 #include "render/scene/RenderSortKey.h"
 #include "render/scene/RenderView.h"
@@ -621,6 +622,16 @@ void RenderObject_Mesh::RenderTriangleSet(RenderObjectSubmitContext& context, Me
     base.mChain.Merge(heap, *record.mpObjectChain);
     base.mChain.Merge(heap, e.mChain);
     base.mChain.Merge(heap, setChain);
+    // A texture that shows a camera's picture: main views bind its target
+    // in place of the diffuse texture (none when it was not set up).
+    if (main && x->mpRenderTexture) {
+      const int32_t target = x->mpRenderTexture->Use().mId;
+      EffectParameterMask diffuseOnly;
+      diffuseOnly.Set(Sampler_sDiffuseMap);
+      if (target != -1)
+        if (EffectParameterTable* screen = EffectParameterTable::Create(base.mChain, heap, diffuseOnly))
+          screen->SetRenderTarget(Sampler_sDiffuseMap, target);
+    }
 
     const float d = e.mDepth;
     const uint64_t kb = RenderSortKey::MakeBackToFront(c, layer, order, d);

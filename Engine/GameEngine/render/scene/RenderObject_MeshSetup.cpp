@@ -20,14 +20,6 @@
 
 namespace {
 
-// A handle that names a resource that is present or can be found.
-bool RefersToResource(const Handle<D3DMesh>& handle) {
-  HandleObjectInfo* info = handle.GetHandleObjectInfo();
-  if (!info) return false;
-  if (info->mpObject || info->HasFlags(HandleObjectInfo::eFlag_Loaded) || info->GetLockCount() > 0) return true;
-  return !info->HasFlags(HandleObjectInfo::eFlag_LoadFailed) && info->ResourceExists();
-}
-
 void DestroyVertexArrays(RenderObject_Mesh::MeshInstance& instance) {
   for (R7VertexArray*& array : instance.mVertexArrays) {
     R7RenderResource::Destroy(array);
@@ -45,13 +37,29 @@ void ApplyTextureOverride(RenderObject_Mesh::TextureInstance& t, const String& v
     return;
   }
   Handle<R7Texture> handle(ResourceAddress(value.c_str()));
-  if (handle.GetHandleObjectInfo() && handle.GetHandleObjectInfo()->ResourceExists()) {
-    t.mhTexture = handle;
+  if (RenderObject_Mesh::RefersToResource(handle)) {
+    t.SetTexture(handle);
     t.mbLocked = false;
   }
 }
 
+// Before the overrides of a map: an instance that is not locked goes back
+// to the mesh's own texture and is shown; a locked one (the "Texture" key
+// or the script) keeps its state.
+void ResetUnlocked(RenderObject_Mesh::TextureInstance& t) {
+  if (t.mbLocked) return;
+  t.SetTexture(t.mhOriginalTexture);
+  t.mbHidden = false;
+}
+
 }  // namespace
+
+bool RenderObject_Mesh::RefersToResource(const HandleBase& handle) {
+  HandleObjectInfo* info = handle.GetHandleObjectInfo();
+  if (!info) return false;
+  if (info->mpObject || info->HasFlags(HandleObjectInfo::eFlag_Loaded) || info->GetLockCount() > 0) return true;
+  return !info->HasFlags(HandleObjectInfo::eFlag_LoadFailed) && info->ResourceExists();
+}
 
 // --- Mesh instances -------------------------------------------------------------------------------
 
@@ -253,33 +261,6 @@ void RenderObject_Mesh::TextureInstance::MergeTexture(const D3DMesh::Texture& te
   for (int32_t i = 0; i < 6; ++i) mTextureFlags[i] = mTextureFlags[i] || ((texture.mFlags.mFlags >> kBits[i]) & 1u);
 }
 
-void RenderObject_Mesh::TextureInstance::GetPropertyKeys(int32_t slot, Set<Symbol>& keys) const {
-  auto add = [&](const char* text) { keys.insert(D3DMesh::MakePropertyKey(mNameSymbol, text)); };
-  if (slot == D3DMesh::eTexture_LightMap || slot < 0 || slot >= kTextureSlotCount) return;
-  add("Texture");
-  if (slot == D3DMesh::eTexture_Diffuse || slot == D3DMesh::eTexture_Detail) {
-    for (const char* key : {"Alpha", "Move U", "Move V", "Scale U", "Scale V", "Scale Origin U", "Scale Origin V",
-                            "Shear U", "Shear V", "Shear Origin U", "Shear Origin V", "Rotate Origin U",
-                            "Rotate Origin V", "Rotate"})
-      add(key);
-  }
-  if (slot == D3DMesh::eTexture_NormalMap || slot == D3DMesh::eTexture_DetailNormalMap) add("Bump Scale");
-  if (slot == D3DMesh::eTexture_Emissive) add("Light Intensity Emissive");
-  if (slot == D3DMesh::eTexture_Diffuse) {
-    for (const char* key : {"Alpha Mode", "Alpha Ref", "Glow Intensity", "Light Intensity", "Light Intensity Diffuse",
-                            "Light Intensity Specular", "Light Enable Rim", "Light Color Diffuse",
-                            "Light Color Specular", "Visible", "Render Scene", "Render Camera", "Render Size",
-                            "Render Clear Color", "Gloss"})
-      add(key);
-  }
-}
-
-void RenderObject_Mesh::TextureInstance::SetTextureScale(const Vector3& scale) {
-  if (scale == mTextureScale) return;
-  mTextureScale = scale;
-  if (mpOwner) mpOwner->SetDirty(eDirty_Material | eDirty_RenderState);
-}
-
 int32_t RenderObject_Mesh::AddTextureInstance(int32_t slot, const D3DMesh::Texture& texture) {
   DCArray<TextureInstance>& list = mTextureInstances[slot];
   for (int32_t i = 0; i < list.GetSize(); ++i) {
@@ -309,23 +290,25 @@ void RenderObject_Mesh::BuildTextureInstances(Set<Symbol>& keys) {
   };
   build(mBaseMeshInstance);
   for (MeshInstance& instance : mMeshInstanceList) build(instance);
-  // Provisional: the per-texture keys are listed but not yet bound; texture
-  // instances keep their constructor values until their setters exist.
+  // Bound only now: the callbacks hold the instances' addresses, which stay
+  // put until the next ClearTextureInstances.
+  PropertySet* props = mpAgent ? mpAgent->GetAgentProperties() : nullptr;
   for (int32_t slot = 0; slot < kTextureSlotCount; ++slot)
-    for (const TextureInstance& t : mTextureInstances[slot]) t.GetPropertyKeys(slot, keys);
+    for (TextureInstance& t : mTextureInstances[slot]) t.BindProperties(slot, props, keys);
   SetDirty(eDirty_Texture);
 }
 
 void RenderObject_Mesh::ClearTextureInstances() {
-  for (DCArray<TextureInstance>& slot : mTextureInstances) slot.ClearElements();
+  PropertySet* props = mpAgent ? mpAgent->GetAgentProperties() : nullptr;
+  for (DCArray<TextureInstance>& slot : mTextureInstances) {
+    for (TextureInstance& t : slot) t.Detach(props);
+    slot.ClearElements();
+  }
 }
 
 void RenderObject_Mesh::SetTextureOverrides(const Map<String, String>& overrides) {
   if (!mbPreparedToDraw) return;  // the preparation calls again
-  for (TextureInstance& t : mTextureInstances[0]) {
-    if (!t.mbLocked) t.mhTexture = t.mhOriginalTexture;
-    t.mbHidden = false;
-  }
+  for (TextureInstance& t : mTextureInstances[0]) ResetUnlocked(t);
   for (const auto& [key, value] : overrides) {
     const Symbol name(key.c_str());
     for (TextureInstance& t : mTextureInstances[0]) {
@@ -339,10 +322,7 @@ void RenderObject_Mesh::SetTextureOverrides(const Map<String, String>& overrides
 
 void RenderObject_Mesh::SetLightMapOverrides(const Map<String, String>& overrides) {
   if (!mbPreparedToDraw) return;
-  for (TextureInstance& t : mTextureInstances[1]) {
-    if (!t.mbLocked) t.mhTexture = t.mhOriginalTexture;
-    t.mbHidden = false;
-  }
+  for (TextureInstance& t : mTextureInstances[1]) ResetUnlocked(t);
   for (const auto& [key, value] : overrides) {
     const Symbol name(key.c_str());
     for (TextureInstance& t : mTextureInstances[1]) {

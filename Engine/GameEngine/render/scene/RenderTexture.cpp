@@ -4,6 +4,9 @@
 #include "render/scene/RenderObjectInterface.h"
 
 #include <algorithm>
+#include <new>
+
+#include "core/MemoryPool.h"
 
 #include "render/device/RenderTargetPool.h"
 #include "render/device/RenderTargets.h"
@@ -19,6 +22,17 @@
 
 RenderTexture::RenderTexture(Scene* owner) : mpOwnerScene(owner) {
   if (owner) owner->AddRenderTexture(this);
+}
+
+RenderTexture* RenderTexture::Create(Scene* owner) {
+  void* block = PooledBlock::Alloc(nullptr, sizeof(RenderTexture), "RenderTexture");
+  return block ? new (block) RenderTexture(owner) : nullptr;
+}
+
+void RenderTexture::Destroy(RenderTexture* texture) {
+  if (!texture) return;
+  texture->~RenderTexture();
+  PooledBlock::Free(nullptr, texture, sizeof(RenderTexture));
 }
 
 RenderTexture::~RenderTexture() {

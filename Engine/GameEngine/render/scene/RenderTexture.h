@@ -41,6 +41,10 @@ class RenderTexture : public ListNode<RenderTexture, 0> {
 
   // Joins the owner scene's render-texture list until destroyed.
   explicit RenderTexture(Scene* owner);
+  // One from the "RenderTexture" pool, or null when no block was had; give
+  // it back with Destroy (null is ignored).
+  static RenderTexture* Create(Scene* owner);
+  static void Destroy(RenderTexture* texture);
   ~RenderTexture();
   RenderTexture(const RenderTexture&) = delete;
   RenderTexture& operator=(const RenderTexture&) = delete;
@@ -66,6 +70,7 @@ class RenderTexture : public ListNode<RenderTexture, 0> {
   RenderView* GetView() const { return mpView; }
   const TargetId& GetTargetId() const { return mTarget; }
   int32_t GetSize() const { return mSize; }
+  const Color& GetClearColor() const { return mClearColor; }
   const Symbol& GetSceneName() const { return mSceneName; }
   const Symbol& GetCameraName() const { return mCameraName; }
   Scene* GetOwnerScene() const { return mpOwnerScene.get(); }

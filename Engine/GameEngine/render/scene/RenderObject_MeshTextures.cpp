@@ -1,0 +1,263 @@
+// RenderObject_Mesh::TextureInstance: the per-texture keys and their
+// setters, the texture override, and the render texture four of the keys
+// make.
+#include "handles/FunctionBase.h"
+#include "render/device/R7Texture.h"
+#include "render/scene/MoviePlayer.h"
+#include "render/scene/RenderObject_Mesh.h"
+#include "render/scene/RenderTexture.h"
+
+namespace {
+
+using TextureInstance = RenderObject_Mesh::TextureInstance;
+
+// Slot masks of the key table.
+constexpr uint32_t kAllButLightMap = 0x3FFFu & ~(1u << D3DMesh::eTexture_LightMap);
+constexpr uint32_t kUVSlots = (1u << D3DMesh::eTexture_Diffuse) | (1u << D3DMesh::eTexture_Detail);
+constexpr uint32_t kBumpSlots = (1u << D3DMesh::eTexture_NormalMap) | (1u << D3DMesh::eTexture_DetailNormalMap);
+constexpr uint32_t kEmissiveSlot = 1u << D3DMesh::eTexture_Emissive;
+constexpr uint32_t kDiffuseSlot = 1u << D3DMesh::eTexture_Diffuse;
+
+template <class A>
+FunctionBase* Bound(TextureInstance* t, void (TextureInstance::*setter)(A)) {
+  return new MethodTypedImpl<TextureInstance, A>(t, setter);
+}
+
+// Every per-texture key: its text after the texture's prefix, the slots that
+// have it and the callback that follows it. The mesh writes the same keys
+// with their defaults into its own property set.
+struct KeyBinding {
+  const char* mText;
+  uint32_t mSlots;
+  FunctionBase* (*mMake)(TextureInstance*);
+};
+
+using T = TextureInstance;
+const KeyBinding kKeys[] = {
+    {"Texture", kAllButLightMap, [](T* t) { return Bound<const Handle<R7Texture>&>(t, &T::SetTextureOverride); }},
+    {"Alpha", kUVSlots, [](T* t) { return Bound<float>(t, &T::SetAlpha); }},
+    {"Move U", kUVSlots, [](T* t) { return Bound<float>(t, &T::SetMoveU); }},
+    {"Move V", kUVSlots, [](T* t) { return Bound<float>(t, &T::SetMoveV); }},
+    {"Scale U", kUVSlots, [](T* t) { return Bound<float>(t, &T::SetScaleU); }},
+    {"Scale V", kUVSlots, [](T* t) { return Bound<float>(t, &T::SetScaleV); }},
+    {"Scale Origin U", kUVSlots, [](T* t) { return Bound<float>(t, &T::SetScaleOriginU); }},
+    {"Scale Origin V", kUVSlots, [](T* t) { return Bound<float>(t, &T::SetScaleOriginV); }},
+    {"Shear U", kUVSlots, [](T* t) { return Bound<float>(t, &T::SetShearU); }},
+    {"Shear V", kUVSlots, [](T* t) { return Bound<float>(t, &T::SetShearV); }},
+    {"Shear Origin U", kUVSlots, [](T* t) { return Bound<float>(t, &T::SetShearOriginU); }},
+    {"Shear Origin V", kUVSlots, [](T* t) { return Bound<float>(t, &T::SetShearOriginV); }},
+    {"Rotate Origin U", kUVSlots, [](T* t) { return Bound<float>(t, &T::SetRotateOriginU); }},
+    {"Rotate Origin V", kUVSlots, [](T* t) { return Bound<float>(t, &T::SetRotateOriginV); }},
+    {"Rotate", kUVSlots, [](T* t) { return Bound<float>(t, &T::SetRotate); }},
+    {"Bump Scale", kBumpSlots, [](T* t) { return Bound<float>(t, &T::SetBumpScale); }},
+    {"Light Intensity Emissive", kEmissiveSlot, [](T* t) { return Bound<float>(t, &T::SetLightIntensityEmissive); }},
+    {"Alpha Mode", kDiffuseSlot, [](T* t) { return Bound<const BlendMode&>(t, &T::SetAlphaMode); }},
+    {"Alpha Ref", kDiffuseSlot, [](T* t) { return Bound<float>(t, &T::SetAlphaRef); }},
+    {"Glow Intensity", kDiffuseSlot, [](T* t) { return Bound<float>(t, &T::SetGlowIntensity); }},
+    {"Light Intensity", kDiffuseSlot, [](T* t) { return Bound<float>(t, &T::SetLightIntensity); }},
+    {"Light Intensity Diffuse", kDiffuseSlot, [](T* t) { return Bound<float>(t, &T::SetLightIntensityDiffuse); }},
+    {"Light Intensity Specular", kDiffuseSlot, [](T* t) { return Bound<float>(t, &T::SetLightIntensitySpecular); }},
+    {"Light Enable Rim", kDiffuseSlot, [](T* t) { return Bound<bool>(t, &T::SetLightEnableRim); }},
+    {"Light Color Diffuse", kDiffuseSlot, [](T* t) { return Bound<const Color&>(t, &T::SetLightColorDiffuse); }},
+    {"Light Color Specular", kDiffuseSlot, [](T* t) { return Bound<const Color&>(t, &T::SetLightColorSpecular); }},
+    {"Visible", kDiffuseSlot, [](T* t) { return Bound<bool>(t, &T::SetVisible); }},
+    {"Render Scene", kDiffuseSlot, [](T* t) { return Bound<const Symbol&>(t, &T::SetRenderScene); }},
+    {"Render Camera", kDiffuseSlot, [](T* t) { return Bound<const Symbol&>(t, &T::SetRenderCamera); }},
+    {"Render Size", kDiffuseSlot, [](T* t) { return Bound<int32_t>(t, &T::SetRenderSize); }},
+    {"Render Clear Color", kDiffuseSlot, [](T* t) { return Bound<const Color&>(t, &T::SetRenderClearColor); }},
+    {"Gloss", kDiffuseSlot, [](T* t) { return Bound<float>(t, &T::SetGloss); }},
+};
+
+bool HasSlot(const KeyBinding& key, int32_t slot) {
+  return slot >= 0 && slot < RenderObject_Mesh::kTextureSlotCount && (key.mSlots & (1u << slot)) != 0;
+}
+
+// A render texture with the same four values as another (for copies).
+RenderTexture* CloneRenderTexture(const RenderTexture* other, const RenderObject_Mesh* owner) {
+  if (!other) return nullptr;
+  RenderTexture* copy = RenderTexture::Create(owner ? owner->GetScene() : other->GetOwnerScene());
+  if (!copy) return nullptr;
+  copy->SetSceneName(other->GetSceneName());
+  copy->SetCameraName(other->GetCameraName());
+  copy->SetSize(other->GetSize());
+  copy->SetClearColor(other->GetClearColor());
+  return copy;
+}
+
+}  // namespace
+
+// --- Life ---------------------------------------------------------------------------------------
+
+RenderObject_Mesh::TextureInstance::TextureInstance() : mLightGroupName("default") {}
+
+RenderObject_Mesh::TextureInstance::TextureInstance(const TextureInstance& other) { *this = other; }
+
+RenderObject_Mesh::TextureInstance& RenderObject_Mesh::TextureInstance::operator=(const TextureInstance& other) {
+  if (this == &other) return *this;
+  mhOriginalTexture = other.mhOriginalTexture;
+  mTextureName = other.mTextureName;
+  mNameSymbol = other.mNameSymbol;
+  mLightGroupName = other.mLightGroupName;
+  mLightGroupInstanceIndex = other.mLightGroupInstanceIndex;
+  mbHidden = other.mbHidden;
+  mBoundingBox = other.mBoundingBox;
+  mBoundingSphere = other.mBoundingSphere;
+  mMaxObjAreaPerUVArea = other.mMaxObjAreaPerUVArea;
+  for (int32_t i = 0; i < 6; ++i) mTextureFlags[i] = other.mTextureFlags[i];
+  mbLightEnableRim = other.mbLightEnableRim;
+  mbLocked = other.mbLocked;
+  mTextureScale = other.mTextureScale;
+  mAlphaMode = other.mAlphaMode;
+  mMoveU = other.mMoveU;
+  mMoveV = other.mMoveV;
+  mScaleU = other.mScaleU;
+  mScaleV = other.mScaleV;
+  mScaleOriginU = other.mScaleOriginU;
+  mScaleOriginV = other.mScaleOriginV;
+  mShearU = other.mShearU;
+  mShearV = other.mShearV;
+  mShearOriginU = other.mShearOriginU;
+  mShearOriginV = other.mShearOriginV;
+  mRotate = other.mRotate;
+  mRotateOriginU = other.mRotateOriginU;
+  mRotateOriginV = other.mRotateOriginV;
+  mAlpha = other.mAlpha;
+  mAlphaRef = other.mAlphaRef;
+  mGlowIntensity = other.mGlowIntensity;
+  mBumpScale = other.mBumpScale;
+  mLightIntensityDiffuse = other.mLightIntensityDiffuse;
+  mLightIntensitySpecular = other.mLightIntensitySpecular;
+  mLightIntensityEmissive = other.mLightIntensityEmissive;
+  mLightIntensity = other.mLightIntensity;
+  mGloss = other.mGloss;
+  mLightColorDiffuse = other.mLightColorDiffuse;
+  mLightColorSpecular = other.mLightColorSpecular;
+  mpOwner = other.mpOwner;
+  mhTexture = other.mhTexture;
+  // Each instance owns its render texture: a copy gets one of its own.
+  RenderTexture::Destroy(mpRenderTexture);
+  mpRenderTexture = CloneRenderTexture(other.mpRenderTexture, other.mpOwner);
+  return *this;
+}
+
+RenderObject_Mesh::TextureInstance::~TextureInstance() {
+  if (MoviePlayer* player = mMoviePlayer.mpPlayer) player->OnTextureInstanceGone(this);
+  RenderTexture::Destroy(mpRenderTexture);
+  mpRenderTexture = nullptr;
+}
+
+// --- Keys ---------------------------------------------------------------------------------------
+
+void RenderObject_Mesh::TextureInstance::GetPropertyKeys(int32_t slot, Set<Symbol>& keys) const {
+  for (const KeyBinding& key : kKeys)
+    if (HasSlot(key, slot)) keys.insert(D3DMesh::MakePropertyKey(mNameSymbol, key.mText));
+}
+
+void RenderObject_Mesh::TextureInstance::BindProperties(int32_t slot, PropertySet* agentProps, Set<Symbol>& keys) {
+  if (!agentProps) return;
+  for (const KeyBinding& key : kKeys) {
+    if (!HasSlot(key, slot)) continue;
+    const Symbol name = D3DMesh::MakePropertyKey(mNameSymbol, key.mText);
+    agentProps->AddKeyCallback(name, key.mMake(this));
+    keys.insert(name);
+  }
+}
+
+void RenderObject_Mesh::TextureInstance::Detach(PropertySet* agentProps) {
+  if (agentProps) agentProps->RemoveAllCallbacks(this);
+}
+
+// --- Setters --------------------------------------------------------------------------------------
+
+void RenderObject_Mesh::TextureInstance::MarkOwner(uint32_t bits) {
+  if (mpOwner) mpOwner->SetDirty(bits);
+}
+
+void RenderObject_Mesh::TextureInstance::Store(float& member, float value, uint32_t bits) {
+  if (member == value) return;
+  member = value;
+  MarkOwner(bits);
+}
+
+void RenderObject_Mesh::TextureInstance::SetTexture(const Handle<R7Texture>& texture) {
+  if (texture == mhTexture) return;
+  mhTexture = texture;
+  MarkOwner(eDirty_Texture | eDirty_Lights | eDirty_RenderState);
+}
+
+// An empty (or unknown) handle while the instance is not locked leaves the
+// texture alone: the object's preparation calls this after applying "Render
+// Texture Overrides", which would otherwise be undone for every texture
+// whose own key is empty.
+void RenderObject_Mesh::TextureInstance::SetTextureOverride(const Handle<R7Texture>& texture) {
+  if (RefersToResource(texture)) {
+    mbLocked = true;
+    SetTexture(texture);
+  } else if (mbLocked) {
+    mbLocked = false;
+    SetTexture(mhOriginalTexture);
+  }
+}
+
+void RenderObject_Mesh::TextureInstance::SetHidden(bool hidden) {
+  mbHidden = hidden;
+  mbLocked = true;
+}
+
+void RenderObject_Mesh::TextureInstance::SetTextureScale(const Vector3& scale) {
+  const Vector3 d = scale - mTextureScale;
+  if (d.x * d.x + d.y * d.y + d.z * d.z < 1e-8f) return;
+  mTextureScale = scale;
+  MarkOwner(eDirty_Material | eDirty_RenderState);
+}
+
+void RenderObject_Mesh::TextureInstance::SetAlphaMode(const BlendMode& value) {
+  if (value.mVal == mAlphaMode) return;
+  mAlphaMode = value.mVal;
+  MarkOwner(eDirty_RenderState | eDirty_Effects | eDirty_LightGroups);
+}
+
+void RenderObject_Mesh::TextureInstance::SetLightEnableRim(bool value) {
+  if (value == mbLightEnableRim) return;
+  mbLightEnableRim = value;
+  MarkOwner(eDirty_Material);
+}
+
+void RenderObject_Mesh::TextureInstance::SetLightColorDiffuse(const Color& value) {
+  if (value.r == mLightColorDiffuse.r && value.g == mLightColorDiffuse.g && value.b == mLightColorDiffuse.b) return;
+  mLightColorDiffuse = Color(value.r, value.g, value.b, 1.0f);
+  MarkOwner(eDirty_Material);
+}
+
+void RenderObject_Mesh::TextureInstance::SetLightColorSpecular(const Color& value) {
+  if (value == mLightColorSpecular) return;
+  mLightColorSpecular = value;
+  MarkOwner(eDirty_Material);
+}
+
+// --- Render texture -------------------------------------------------------------------------------
+
+RenderTexture* RenderObject_Mesh::TextureInstance::RenderTextureFor(bool nonDefault) {
+  if (!mpRenderTexture && nonDefault) {
+    mpRenderTexture = RenderTexture::Create(mpOwner ? mpOwner->GetScene() : nullptr);
+    if (mpRenderTexture) MarkOwner(eDirty_Texture);
+  }
+  return mpRenderTexture;
+}
+
+void RenderObject_Mesh::TextureInstance::SetRenderScene(const Symbol& value) {
+  if (RenderTexture* texture = RenderTextureFor(value != Symbol())) texture->SetSceneName(value);
+}
+
+void RenderObject_Mesh::TextureInstance::SetRenderCamera(const Symbol& value) {
+  if (RenderTexture* texture = RenderTextureFor(value != Symbol())) texture->SetCameraName(value);
+}
+
+void RenderObject_Mesh::TextureInstance::SetRenderSize(int32_t value) {
+  if (RenderTexture* texture = RenderTextureFor(value != RenderTexture::kDefaultSize)) texture->SetSize(value);
+}
+
+void RenderObject_Mesh::TextureInstance::SetRenderClearColor(const Color& value) {
+  if (RenderTexture* texture = RenderTextureFor(!(value == Color(0.0f, 0.0f, 0.0f, 1.0f))))
+    texture->SetClearColor(value);
+}
