@@ -20,6 +20,8 @@
 //   font <props> <file> <key ...>      a Handle<Font> key naming a font file
 //   halign <props> <0..3> <key ...>    an EnumHTextAlignmentType key (none, left, centred, right)
 //   valign <props> <0..3> <key ...>    an EnumVTextAlignmentType key (none, top, middle, bottom)
+//   lighttype <props> <0..10> <key ...>   a LightType key ("Light Type": 1 point, 2 local ambient ...)
+//   symbols <props> <a,b,...> <key ...>   a Set<Symbol> key ("Light Groups"), names split at commas
 //   parent <name> <props>              the agent's record inherits the file
 // A <props> ending in ".prop" names a property file; any other names an
 // agent, whose record takes the key itself (overriding what its files say).
@@ -39,11 +41,13 @@
 #include "resources/ResourceDirectory.h"
 #include "handles/HandleDescriptions.h"
 #include "handles/HandleTable.h"
+#include "containers/Set.h"
 #include "meta/TextAlignmentType.h"
 #include "render/device/Font.h"
 #include "render/scene/RenderModuleProps.h"
 #include "render/scene/RenderObject_Mesh.h"
 #include "render/scene/RenderObject_Text.h"
+#include "scene/LightType.h"
 #include "scene/Scene.h"
 #include "types/EngineTypeRegistration.h"
 
@@ -121,6 +125,8 @@ bool SetTypedKey(const std::string& verb, std::istringstream& words, PropertySet
     if (!(words >> f[0] >> f[1])) return false;
   } else if (verb == "halign" || verb == "valign") {
     if (!(words >> i) || i < 0 || i > 3) return false;
+  } else if (verb == "lighttype") {
+    if (!(words >> i) || i < 0 || i > LightType::eLightmapSpecular) return false;
   } else if (!(words >> word)) {
     return false;
   } else if (verb == "string" && word.front() == '"') {
@@ -161,6 +167,15 @@ bool SetTypedKey(const std::string& verb, std::istringstream& words, PropertySet
     EnumVTextAlignmentType value;
     value.mVal = i;
     set.SetKeyValue<EnumVTextAlignmentType>(name, &value, true);
+  } else if (verb == "lighttype") {
+    const LightType value{i};
+    set.SetKeyValue<LightType>(name, &value, true);
+  } else if (verb == "symbols") {
+    Set<Symbol> value;
+    std::istringstream names(word);
+    for (std::string one; std::getline(names, one, ',');)
+      if (!one.empty()) value.insert(Symbol(one.c_str()));
+    set.SetKeyValue<Set<Symbol>>(name, &value, true);
   } else {
     const String value(word.c_str());
     set.SetKeyValue<String>(name, &value, true);
@@ -249,7 +264,8 @@ int Build(int argc, char** argv) {
         set->SetKeyValue<Vector3>(Symbol(key.c_str()), &v, true);
       }
     } else if (verb == "vector2" || verb == "bool" || verb == "int" || verb == "colour" || verb == "symbol" ||
-               verb == "string" || verb == "font" || verb == "halign" || verb == "valign") {
+               verb == "string" || verb == "font" || verb == "halign" || verb == "valign" || verb == "lighttype" ||
+               verb == "symbols") {
       PropertySet* set = keysOf(name, number);
       if (!set) return 1;
       if (!SetTypedKey(verb, words, *set))
