@@ -56,8 +56,8 @@ end
 
 -- The scene: opens the courtyard (written by scenebuild when the demo is
 -- packed), waits for the scene step to activate it, then creates a guard
--- from the fountain's properties, turns it, moves it one step forward and
--- hangs the cat on it.
+-- from its property file (its mesh and the fountain's selection box), turns
+-- it, moves it one step forward and hangs the cat on it.
 local scene = ThreadStart(function()
   if not SceneOpen then return end
   SceneOpen("courtyard", nil)
@@ -68,7 +68,7 @@ local scene = ThreadStart(function()
   end
   if not SceneIsActiveByName("courtyard.scene") then return end
   demo.sceneOpened = true
-  local guard = AgentCreate("guard", SceneGetAgentSceneProps("courtyard", "fountain"))
+  local guard = AgentCreate("guard", "guard.prop")
   if not guard then return end
   AgentIncYRot(guard, 90)
   AgentSetPos(guard, AgentGetForwardVec(guard))

@@ -1063,7 +1063,7 @@ TEST_F(SceneTest, TheDemoSceneWrittenBySceneBuildOpens) {
   Scene::UpdateScenes();
   Scene* courtyard = Scene::FindSceneByName(Symbol("courtyard.scene"));
   ASSERT_NE(courtyard, nullptr);
-  EXPECT_EQ(courtyard->mAgentList.GetCount(), 8);
+  EXPECT_EQ(courtyard->mAgentList.GetCount(), 10);
   // The lamp and the fill light the default group.
   LightGroup* lit = courtyard->GetLightGroup(Symbol("default"), false);
   ASSERT_NE(lit, nullptr);
