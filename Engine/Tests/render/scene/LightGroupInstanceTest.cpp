@@ -200,6 +200,25 @@ TEST_F(LightGroupInstanceTest, AChoiceKeepsItsOrderAndPerLightStateAcrossEvaluat
     }
 }
 
+TEST_F(LightGroupInstanceTest, AllDirectOrdersByPriorityAndNeverFades) {
+  // The far light would fade to nothing; all-direct keeps it at full weight.
+  LightInstance* far = Add("far", LightType::ePointLight, Vector3(50, 0, 0), 10.0f);
+  Put<float>(far, "Light Max Distance", 100.0f);
+  LightInstance* low = Add("low", LightType::ePointLight, Vector3(0.5f, 0, 0), 3.0f);
+  LightInstance* high = Add("high", LightType::ePointLight, Vector3(0.5f, 0, 0), 2.0f);
+  Put<float>(far, "Light Toon Priority", 2.0f);
+  Put<float>(low, "Light Toon Priority", 1.0f);
+  Put<float>(high, "Light Toon Priority", 5.0f);
+  mInstance->mRadius = 0.1f;
+  mInstance->mFlags[LightGroupInstance::eFlag_AllDirect] = true;
+  Evaluate(true);
+  ASSERT_EQ(mInstance->GetSlotCount(), 3);
+  EXPECT_EQ(mInstance->mSlots[0].mpLight, high);
+  EXPECT_EQ(mInstance->mSlots[1].mpLight, far);
+  EXPECT_EQ(mInstance->mSlots[2].mpLight, low);
+  for (const auto& slot : mInstance->mSlots) EXPECT_EQ(slot.mWeight, slot.mpLight ? 1.0f : 0.0f);
+}
+
 TEST_F(LightGroupInstanceTest, ListsTakeTheLightsTheSlotsDoNot) {
   LightInstance* point = Add("point", LightType::ePointLight, Vector3(0.5f, 0, 0));
   LightInstance* simple = Add("simple", LightType::ePointLightSimple, Vector3(0.5f, 0, 0));
