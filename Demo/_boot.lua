@@ -56,8 +56,8 @@ end
 
 -- The scene: opens the courtyard (written by scenebuild when the demo is
 -- packed), waits for the scene step to activate it, then creates a guard
--- from the fountain's properties, turns it, moves it one step forward and
--- hangs the cat on it.
+-- from its property file (its mesh and the fountain's selection box), turns
+-- it, moves it one step forward and hangs the cat on it.
 local scene = ThreadStart(function()
   if not SceneOpen then return end
   SceneOpen("courtyard", nil)
@@ -68,7 +68,7 @@ local scene = ThreadStart(function()
   end
   if not SceneIsActiveByName("courtyard.scene") then return end
   demo.sceneOpened = true
-  local guard = AgentCreate("guard", SceneGetAgentSceneProps("courtyard", "fountain"))
+  local guard = AgentCreate("guard", "guard.prop")
   if not guard then return end
   AgentIncYRot(guard, 90)
   AgentSetPos(guard, AgentGetForwardVec(guard))
@@ -78,8 +78,8 @@ local scene = ThreadStart(function()
   io.write("courtyard: " .. #SceneGetAgents("courtyard") .. " agents, the cat rides the " .. demo.catParent .. "\n")
   -- Cameras: the camera agent got its camera from the camera module; made
   -- the courtyard's active camera, it places the fountain mid-screen. The
-  -- guard, made from the fountain's properties, has the same selection box
-  -- and stands nearer the camera, so it is what the centre picks.
+  -- guard, made from guard.prop, has the fountain's selection box and
+  -- stands nearer the camera, so it is what the centre picks.
   CameraActivate("camera")
   local camera = SceneGetCamera("courtyard")
   local fountain = CameraGetScreenPosFromWorldPos("camera", AgentGetWorldPos("fountain"))
@@ -107,9 +107,9 @@ local scene = ThreadStart(function()
 end)
 
 -- Captions: the lamp and the fountain carry the text module's captions; the
--- guard, made from the fountain's properties, carries one too and is given
--- its own words. The lamp's caption is revealed a little more each frame over
--- half a second of game time by raising its "Text Percent To Display".
+-- guard, made from guard.prop, carries one too and is given its own words.
+-- The lamp's caption is revealed a little more each frame over half a
+-- second of game time by raising its "Text Percent To Display".
 ThreadStart(function()
   while not demo.sceneOpened and ThreadIsRunning(scene) do Yield() end
   while demo.sceneOpened and not AgentExists("guard") and ThreadIsRunning(scene) do Yield() end
@@ -126,15 +126,13 @@ ThreadStart(function()
     tostring(AgentGetProperty("guard", "Text String"))))
 end)
 
--- Textures that follow their keys: once the courtyard is open the fountain
--- and the far wall's screen get their meshes; the fountain's water then
--- scrolls along U by its key "water.d3dtx - Move U" (a quarter of the
--- texture a second), and the screen's texture shows the side camera.
+-- Textures that follow their keys: once the courtyard is open the
+-- fountain's water scrolls along U by its key "water.d3dtx - Move U" (a
+-- quarter of the texture a second), and the screen's texture shows the side
+-- camera.
 local waterKey = "water.d3dtx - Move U"
 demo.water = ThreadStart(function()
   while not SceneIsActiveByName or not SceneIsActiveByName("courtyard.scene") do Yield() end
-  PropertyCreate(AgentGetProperties("fountain"), "D3D Mesh", "Handle<D3DMesh>", Load("fountain.d3dmesh"))
-  PropertyCreate(AgentGetProperties("screen"), "D3D Mesh", "Handle<D3DMesh>", Load("monitor.d3dmesh"))
   local steps = 0
   while true do
     -- The key exists once the fountain's mesh is set up for drawing.

@@ -349,7 +349,10 @@ void GameEngine::Shutdown() {
   AsyncLoadManager::Shutdown();
   EngineStep("ObjectCacheManager::UnloadAll");  // 17
   // The static textures live in the cache; unlocked now, they go with the
-  // rest while the device can still release them.
+  // rest while the device can still release them. Frames still in flight
+  // bind the black one to every sampler without a texture of its own, and
+  // such a binding carries no frame stamp: the thread finishes them first.
+  RenderThread::WaitForIdle();
   StaticRenderResources::ReleaseTextures();
   if (ObjectCacheManager* cache = ObjectCacheManager::Get()) cache->UnloadAll();
   EngineStep("GameEngine::CancelPendingSaves");  // 18

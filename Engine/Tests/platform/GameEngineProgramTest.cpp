@@ -13,10 +13,12 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "D3D9/D3D9Shim.h"
 #include "EngineTestSupport.h"
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -52,8 +54,9 @@ pid_t StartProgram(const std::string& folder, const std::string& home, const std
   };
   environment.insert(environment.end(), extra.begin(), extra.end());
   // The software GL driver's thread count and the thread sanitizer's options
-  // pass through, so a sanitizer run of the program sees what the tests see.
-  for (const char* name : {"LP_NUM_THREADS", "TSAN_OPTIONS"})
+  // pass through, so a sanitizer run of the program sees what the tests see;
+  // so does the choice of the software driver on machines with a GPU.
+  for (const char* name : {"LP_NUM_THREADS", "TSAN_OPTIONS", "LIBGL_ALWAYS_SOFTWARE"})
     if (const char* value = getenv(name)) environment.push_back(std::string(name) + "=" + value);
   std::vector<char*> envp;
   for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
@@ -134,66 +137,172 @@ TEST(GameEngineProgram, ANewPlayerStartsRunsAndEndsOnSigtermAndASecondCopyLeaves
   }
 }
 
-// The packed demo in capture mode: it steps 1/30 s per frame, writes frame
-// 45 (1.5 s of game time, when the boot script has set its second
-// background colour) at the asked size and quits by itself with 0.
-TEST(GameEngineProgram, TheDemoInCaptureModeWritesItsFrameAndQuits) {
+// A PNG as 8-bit RGBA, top row first.
+struct Picture {
+  int mWidth = 0, mHeight = 0;
+  std::vector<uint8_t> mPixels;
+
+  bool Load(const std::string& path) {
+    int channels = 0;
+    stbi_uc* data = stbi_load(path.c_str(), &mWidth, &mHeight, &channels, 4);
+    if (!data) return false;
+    mPixels.assign(data, data + static_cast<size_t>(mWidth) * mHeight * 4);
+    stbi_image_free(data);
+    return true;
+  }
+  std::vector<int> At(int x, int y) const {
+    const uint8_t* p = mPixels.data() + (static_cast<size_t>(y) * mWidth + x) * 4;
+    return {p[0], p[1], p[2]};
+  }
+};
+
+// The largest difference of one colour channel between two pixels.
+int ChannelDistance(const std::vector<int>& a, const std::vector<int>& b) {
+  int most = 0;
+  for (size_t i = 0; i < 3; ++i) most = std::max(most, std::abs(a[i] - b[i]));
+  return most;
+}
+
+// Runs the demo in capture mode and loads frame `frame` (320x180).
+void CaptureDemoFrame(int frame, Picture& picture, std::string* printed = nullptr) {
   loctest::ScratchFolder scratch;
   ASSERT_FALSE(scratch.Path().empty());
   const std::string home = scratch.MakeFolder("home");
-  const std::string picture = scratch.Path() + "/frame45.png";
-  const std::string printed = scratch.Path() + "/stdout.txt";
+  const std::string path = scratch.Path() + "frame.png";
+  const std::string output = scratch.Path() + "stdout.txt";
   char cwd[1024];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  const std::string demo = std::string(cwd) + "/Demo";
-  const pid_t child = StartProgram(demo, home,
-                                   {"ENGINE_CAPTURE_FILE=" + picture, "ENGINE_CAPTURE_FRAME=45", "ENGINE_CAPTURE_SIZE=320x180"},
-                                   printed);
+  const pid_t child = StartProgram(std::string(cwd) + "/Demo", home,
+                                   {"ENGINE_CAPTURE_FILE=" + path, "ENGINE_CAPTURE_FRAME=" + std::to_string(frame),
+                                    "ENGINE_CAPTURE_SIZE=320x180"},
+                                   output);
   ASSERT_GT(child, 0);
   const int status = WaitForExit(child, std::chrono::seconds(120));
   if (status == -1) kill(child, SIGKILL), waitpid(child, nullptr, 0);
   ASSERT_EQ(status, 0);
-  // The boot script revealed the lamp's caption in full and showed the
-  // guard's (made from the fountain's properties, whose caption is hidden).
-  std::ifstream lines(printed);
-  const std::string all((std::istreambuf_iterator<char>(lines)), std::istreambuf_iterator<char>());
-  EXPECT_NE(all.find("Demo captions: the lamp's \"The lamp\" shown to 1.00, the guard's \"The guard\" on\n"),
-            std::string::npos)
-      << all;
-  int width = 0, height = 0, channels = 0;
-  stbi_uc* pixels = stbi_load(picture.c_str(), &width, &height, &channels, 4);
-  ASSERT_NE(pixels, nullptr) << picture;
-  EXPECT_EQ(width, 320);
-  EXPECT_EQ(height, 180);
-  // (0.8, 0.5, 0.1): the demo's second colour, in the middle and the corners.
-  for (const auto& [x, y] : {std::pair{160, 90}, std::pair{0, 0}, std::pair{319, 179}}) {
-    const stbi_uc* p = pixels + (static_cast<size_t>(y) * width + x) * 4;
-    EXPECT_EQ(p[0], 204) << x << ", " << y;
-    EXPECT_EQ(p[1], 127) << x << ", " << y;
-    EXPECT_EQ(p[2], 25) << x << ", " << y;
+  if (printed) {
+    std::ifstream lines(output);
+    printed->assign(std::istreambuf_iterator<char>(lines), std::istreambuf_iterator<char>());
   }
-  // Cursor 0 circles the middle at radius 0.25 with the demo's arrow,
-  // tinted (1, 0.9, 0.2): 1.5 s in, its 24-pixel square spans about columns
-  // 166-189 and rows 134-157, the arrow's tip at the top left. Inside the
-  // white body the tint shows whole; the dark outline left of it is darker
-  // than the background; beside the arrow, the clear texels show the
-  // background. (The boot script also locked 16:9, which resets the device.)
-  const auto at = [&](int x, int y) {
-    const stbi_uc* p = pixels + (static_cast<size_t>(y) * width + x) * 4;
-    return std::vector<int>{p[0], p[1], p[2]};
-  };
-  EXPECT_EQ(at(169, 140), (std::vector<int>{255, 230, 51}));
-  EXPECT_LT(at(166, 140)[0], 150);
-  EXPECT_EQ(at(185, 140), (std::vector<int>{204, 127, 25}));
-  stbi_image_free(pixels);
+  ASSERT_TRUE(picture.Load(path)) << path;
+  ASSERT_EQ(picture.mWidth, 320);
+  ASSERT_EQ(picture.mHeight, 180);
+}
 
-  // What the boot script printed.
-  std::ifstream out(printed);
-  const std::string text((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
-  // The fountain's water scrolled by its "Move U" key, and the screen's
-  // texture names a camera and a 256-pixel picture.
-  EXPECT_NE(text.find("fountain water: Move U "), std::string::npos) << text;
-  EXPECT_NE(text.find(" after 10 steps; the screen shows a camera at 256 pixels"), std::string::npos) << text;
+// The packed demo in capture mode: it steps 1/30 s per frame, writes frame
+// 45 (1.5 s of game time, when the boot script has set its second
+// background colour) at the asked size and quits by itself with 0.
+TEST(GameEngineProgram, TheDemoInCaptureModeWritesItsFrameAndQuits) {
+  Picture picture;
+  std::string printed;
+  CaptureDemoFrame(45, picture, &printed);
+  if (HasFatalFailure()) return;
+  // What the boot script printed: the lamp's caption revealed in full and
+  // the guard's shown; the fountain's water scrolled by its "Move U" key,
+  // and the screen's texture names a camera and a 256-pixel picture.
+  EXPECT_NE(printed.find("Demo captions: the lamp's \"The lamp\" shown to 1.00, the guard's \"The guard\" on\n"),
+            std::string::npos)
+      << printed;
+  EXPECT_NE(printed.find("fountain water: Move U "), std::string::npos) << printed;
+  EXPECT_NE(printed.find(" after 10 steps; the screen shows a camera at 256 pixels"), std::string::npos) << printed;
+  // Cursor 0 circles the middle at radius 0.25 with the demo's arrow,
+  // tinted (1, 0.9, 0.2), drawn over the scene after its after effects:
+  // 1.5 s in, its 24-pixel square spans about columns 166-189 and rows
+  // 134-157, the arrow's tip at the top left. Inside the white body the
+  // tint shows whole; the dark outline left of it is darker than the floor
+  // beside the arrow, where the clear texels show the scene. (The boot
+  // script also locked 16:9, which resets the device.)
+  EXPECT_EQ(picture.At(169, 140), (std::vector<int>{255, 230, 51}));
+  EXPECT_LT(picture.At(166, 140)[0], picture.At(185, 140)[0] - 30);
+  // The second background colour (0.8, 0.5, 0.1), through the courtyard's
+  // levels and vignette, above the walls: orange, darkened towards the edge.
+  const std::vector<int> middle = picture.At(160, 3), corner = picture.At(2, 2);
+  EXPECT_GT(middle[0], middle[1]);
+  EXPECT_GT(middle[1], middle[2]);
+  EXPECT_LT(corner[0], middle[0]);
+}
+
+// The courtyard at frame 45 (1.5 s in), drawn headless through the capture
+// hook, against the stored reference: equal, or no channel more than 4
+// levels off in all but 0.1% of the pixels. Renderers other than the
+// software rasteriser the reference was made with draw differently, so only
+// it is compared; the checks of what the picture shows hold for any. With
+// CI=true a machine without a GL context fails rather than skipping. On a
+// difference the picture, the reference and their difference are left in
+// the build folder. ENGINE_UPDATE_REFERENCE=1 writes the reference instead
+// (scripts/reference-picture.sh).
+TEST(GameEnginePicture, TheCourtyardShowsItsMeshesAsTheReferenceDoes) {
+  std::string error;
+  std::unique_ptr<D3D9Shim::GLSLChecker> context = D3D9Shim::GLSLChecker::Create(&error);
+  if (!context) {
+    const char* ci = getenv("CI");
+    if (ci && std::string(ci) == "true") FAIL() << "no GL context for the picture test: " << error;
+    GTEST_SKIP() << "no GL context: " << error;
+  }
+  const std::string renderer = context->Renderer();
+  context.reset();
+
+  Picture actual;
+  CaptureDemoFrame(45, actual);
+  if (HasFatalFailure()) return;
+
+  const std::string reference = std::string(ENGINE_REFERENCE_DIR) + "/courtyard.png";
+  if (const char* update = getenv("ENGINE_UPDATE_REFERENCE"); update && std::string(update) == "1") {
+    ASSERT_TRUE(D3D9Shim::WritePng(reference, actual.mPixels.data(), 320, 180)) << reference;
+    std::ofstream(std::string(ENGINE_REFERENCE_DIR) + "/courtyard.renderer.txt") << renderer << "\n";
+    return;
+  }
+
+  // What the picture shows, whatever draws it. The background (the second
+  // of the boot script's colours, orange, darkened by the vignette) fills
+  // the top; the camera looks along +Z from a little above the floor, so
+  // the world's -X side is on the right.
+  const std::vector<int> sky = actual.At(160, 3);
+  EXPECT_GT(sky[0], sky[1] + 20) << "background at the top";
+  EXPECT_GT(sky[1], sky[2] + 20) << "background at the top";
+  struct Place {
+    const char* mpMesh;
+    int mX, mY;
+  };
+  // Points inside each mesh where it stands at this frame, each compared
+  // with the background straight above the walls in its column.
+  const Place places[] = {
+      {"fountain basin", 160, 100}, {"guard's tunic", 115, 62}, {"lamp's lantern", 233, 80},
+      {"back wall", 200, 75},       {"floor", 160, 160},
+  };
+  for (const Place& place : places) {
+    EXPECT_GT(ChannelDistance(actual.At(place.mX, place.mY), actual.At(place.mX, 3)), 40)
+        << place.mpMesh << " at " << place.mX << ", " << place.mY;
+  }
+
+  if (renderer.find("llvmpipe") == std::string::npos) {
+    std::printf("The picture was drawn by \"%s\", not the software rasteriser: not compared.\n", renderer.c_str());
+    return;
+  }
+  Picture expected;
+  ASSERT_TRUE(expected.Load(reference)) << reference;
+  ASSERT_EQ(expected.mWidth, actual.mWidth);
+  ASSERT_EQ(expected.mHeight, actual.mHeight);
+  if (expected.mPixels == actual.mPixels) return;
+  int beyond = 0, most = 0;
+  std::vector<uint8_t> difference(actual.mPixels.size(), 255);
+  for (int y = 0; y < actual.mHeight; ++y) {
+    for (int x = 0; x < actual.mWidth; ++x) {
+      const int d = ChannelDistance(actual.At(x, y), expected.At(x, y));
+      most = std::max(most, d);
+      if (d > 4) ++beyond;
+      uint8_t* out = difference.data() + (static_cast<size_t>(y) * actual.mWidth + x) * 4;
+      out[0] = out[1] = out[2] = static_cast<uint8_t>(std::min(255, d * 8));
+    }
+  }
+  const int allowed = actual.mWidth * actual.mHeight / 1000;
+  EXPECT_LE(beyond, allowed) << beyond << " pixels differ by more than 4 levels (at most " << most
+                             << "); see courtyard-actual.png, courtyard-expected.png and courtyard-difference.png";
+  if (beyond > allowed) {
+    D3D9Shim::WritePng("courtyard-actual.png", actual.mPixels.data(), 320, 180);
+    D3D9Shim::WritePng("courtyard-expected.png", expected.mPixels.data(), 320, 180);
+    D3D9Shim::WritePng("courtyard-difference.png", difference.data(), 320, 180);
+  }
 }
 
 }  // namespace

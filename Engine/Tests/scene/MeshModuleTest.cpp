@@ -6,8 +6,10 @@
 #include "core/LinearHeap.h"
 #include "handles/HandleTable.h"
 #include "platform/GameEngine.h"
+#include "render/device/R7EffectTypes.h"
 #include "render/device/R7Texture.h"
 #include "render/scene/D3DMesh.h"
+#include "render/scene/LightGroupInstance.h"
 #include "render/scene/RenderContext.h"
 #include "render/scene/RenderFrame.h"
 #include "render/scene/RenderObjectHooks.h"
@@ -16,6 +18,7 @@
 #include "render/scene/RenderScene.h"
 #include "render/scene/RenderView.h"
 #include "scene/Camera.h"
+#include "scene/LightInstance.h"
 #include "scene/SceneTestSupport.h"
 #include "types/EngineTypeRegistration.h"
 
@@ -232,6 +235,72 @@ TEST_F(MeshModuleTest, AFrameRecordsOneMainDrawPerTriangleSetWithADiffuseTexture
   EXPECT_EQ(drawn.first, 1);   // the box's one set; the bare mesh has no diffuse texture
   EXPECT_EQ(drawn.second, 0);  // no shadow index: nothing in the shadowed pass
   EXPECT_EQ(record(false).first, 0);
+}
+
+TEST_F(MeshModuleTest, AMeshIsLitByTheLightsOfItsGroup) {
+  mModules[eModule_Light] = Module(eModule_Light);
+  mScene.AddAgent(String("cam"), mModules[eModule_Camera]);
+  mScene.AddAgent(String("box"), mModules[eModule_Renderable]);
+  mScene.AddAgent(String("lamp"), mModules[eModule_Light]);
+  mScene.AddAgent(String("stray"), mModules[eModule_Light]);
+  mScene.InstantiateAgents();
+  mMesh = MakeMesh("box.d3dmesh", true);
+  Set<Handle<D3DMesh>>("box", "D3D Mesh", mMesh);
+  Camera* camera = Find("cam")->GetNode()->GetObjData<Camera>(Symbol());
+  ASSERT_NE(camera, nullptr);
+  camera->SetNearClip(0.1f);
+  camera->SetFarClip(100.0f);
+  // A white point light beside the box in the box's group, and one in a
+  // group the box does not use.
+  ::Set<Symbol> groups;
+  groups.insert(Symbol("default"));
+  Set<::Set<Symbol>>("lamp", "Light Groups", groups);
+  ::Set<Symbol> other;
+  other.insert(Symbol("elsewhere"));
+  Set<::Set<Symbol>>("stray", "Light Groups", other);
+  for (const char* light : {"lamp", "stray"}) {
+    Set<Color>(light, "Light Color", Color(1, 1, 1, 1));
+    Set<float>(light, "Light Dimmer", 1.0f);
+    Set<float>(light, "Light Max Distance", 10.0f);
+    Set<LightType>(light, "Light Type", LightType{LightType::ePointLight});
+    Set<bool>(light, "Light Turned On", true);
+  }
+  Find("lamp")->GetNode()->SetLocalPosition(Vector3(2, 0, 0));
+  Find("stray")->GetNode()->SetLocalPosition(Vector3(0, 2, 0));
+
+  LinearHeap heap(0x40000);
+  RenderFrame frame(&heap, nullptr);
+  frame.CreateFrameParameters();
+  RenderScene* scene = frame.AddScene(&mScene, false);
+  RenderContext context(&heap);
+  RenderViewDesc desc;
+  desc.mpCamera = camera;
+  RenderView* view = frame.AddView(scene, desc);
+  view->AddDefaultPasses(RenderClear());
+  view->CollectRenderObjects(&mScene, 0x10000);
+  RenderObjectSubmitContext submit;
+  submit.mpFrame = &frame;
+  submit.mpContext = &context;
+  mScene.SubmitRenderObjects(submit);
+
+  RenderObject_Mesh* mesh = MeshOf("box");
+  ASSERT_EQ(mesh->mLightGroupInstances.GetSize(), 1);
+  const LightGroupInstance& lights = mesh->mLightGroupInstances[0];
+  EXPECT_EQ(lights.mSlots[0].mpLight, Find("lamp")->GetNode()->GetObjData<LightInstance>(Symbol()));
+  EXPECT_EQ(lights.GetSlotCount(), 1) << "a light of another group lights nothing here";
+  EXPECT_FALSE(lights.mbNeedsUpdate);
+  EXPECT_EQ(lights.mVariance[LightGroupInstance::eBlock_Normal], uint32_t(eEffectVariance_DIFF | eEffectVariance_SPEC));
+
+  // The draw reads the lamp from its own lights block.
+  RenderInst* inst = view->GetPass(eRenderPass_Main_PostShadows)->GetInstList().GetHead();
+  ASSERT_NE(inst, nullptr);
+  const float* block = nullptr;
+  for (const EffectParameterChain* c = &inst->mChain; c && c->mpTable && !block; c = c->mpParent)
+    block = c->mpTable->GetBlock(BufferLights);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(block[8 + 3], 2.0f) << "slot 0's x position in the last component";
+  EXPECT_EQ(block[92 + 3], 1.0f) << "its red";
+  EXPECT_EQ(block[92 + 2], 0.0f);
 }
 
 TEST_F(MeshModuleTest, ShaderScriptFunctionsReachTheAgentsMesh) {

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/LinearHeap.h"
@@ -22,6 +23,8 @@
 #include "render/scene/RenderScene.h"
 #include "render/scene/RenderView.h"
 #include "scene/Camera.h"
+#include "scene/LightGroup.h"
+#include "scene/LightInstance.h"
 #include "resources/DataStreamBuffer.h"
 #include "resources/PreloadPackage.h"
 #include "resources/ResourceDirectory.h"
@@ -1046,7 +1049,8 @@ namespace {
 // the demo is packed (the tests run in the build folder).
 TEST_F(SceneTest, TheDemoSceneWrittenBySceneBuildOpens) {
   // The scene and the property files written beside it.
-  for (const char* name : {"courtyard.scene", "courtyard_fx.prop", "module_camera.prop", "module_viewport.prop"}) {
+  for (const char* name :
+       {"courtyard.scene", "courtyard_fx.prop", "module_camera.prop", "module_viewport.prop", "module_light.prop"}) {
     std::ifstream in(std::string("Demo/") + name, std::ios::binary);
     ASSERT_TRUE(in) << name << ": run from the build folder after the demo is packed";
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -1059,7 +1063,18 @@ TEST_F(SceneTest, TheDemoSceneWrittenBySceneBuildOpens) {
   Scene::UpdateScenes();
   Scene* courtyard = Scene::FindSceneByName(Symbol("courtyard.scene"));
   ASSERT_NE(courtyard, nullptr);
-  EXPECT_EQ(courtyard->mAgentList.GetCount(), 8);
+  EXPECT_EQ(courtyard->mAgentList.GetCount(), 11);
+  // The lamp and the fill light the default group.
+  LightGroup* lit = courtyard->GetLightGroup(Symbol("default"), false);
+  ASSERT_NE(lit, nullptr);
+  const std::pair<const char*, int32_t> lights[] = {{"lamp", LightType::ePointLight},
+                                                     {"fill", LightType::eLocalAmbientLight}};
+  for (const auto& [agent, type] : lights) {
+    LightInstance* light = Agent::FindAgent(Symbol(agent))->GetNode()->GetObjData<LightInstance>(Symbol());
+    ASSERT_NE(light, nullptr) << agent;
+    EXPECT_EQ(light->mLightType.mLightType, type) << agent;
+    EXPECT_TRUE(light->mbTurnedOn && lit->ContainsLight(light)) << agent;
+  }
   EXPECT_EQ(courtyard->GetSceneAgent(), Agent::FindAgent(Symbol("courtyard.scene")));
   ASSERT_NE(Agent::FindAgent(Symbol("fountain")), nullptr);
   EXPECT_EQ(Agent::FindAgent(Symbol("fountain"))->GetWorldPosition(), Vector3(0, 0, 5));

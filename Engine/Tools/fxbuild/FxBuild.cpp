@@ -12,7 +12,10 @@
 //   features <set> ...                feature sets: 0, suffix names joined by '+' (VCOL, SKN+VCOL) or hex
 //   quality <level> ...               0 (high) and/or 1 (low)
 // Then the variants, each group sharing the passes that follow it:
-//   variance <set> ...                variances: 0, suffix names joined by '+' (A+CLP) or hex
+//   variance <set> ...                variances: 0, suffix names joined by '+' (A+CLP) or hex; a name
+//                                     ending in '?' is optional (FOG+SHDW?+DIFF?): every combination
+//                                     of the optional bits is built that the engine asks for as such
+//                                     for the feature set and quality being written, the rest skipped
 //   pass                              starts a pass of the group
 //   vertex <file> ...                 the vertex program: GLSL files joined in order
 //   pixel <file> ...                  the pixel program
@@ -102,6 +105,7 @@ struct PassDesc {
 struct Group {
   int mLine = 0;
   std::vector<uint32_t> mVariances;
+  std::vector<uint32_t> mOptional;  // per variance: the bits that may be left out
   std::vector<PassDesc> mPasses;
 };
 
@@ -135,7 +139,9 @@ bool ParseNumber(const std::string& text, int64_t& out) {
 }
 
 // A mask of suffix names joined by '+' ("VCOL", "A+CLP"), 0, or a number.
-bool ParseMask(const std::string& text, int32_t type, bool variance, uint32_t& out) {
+// With `optional`, names ending in '?' go there instead ("FOG+SHDW?").
+bool ParseMask(const std::string& text, int32_t type, bool variance, uint32_t& out, uint32_t* optional = nullptr) {
+  if (optional) *optional = 0;
   int64_t number = 0;
   if (ParseNumber(text, number)) {
     if (number < 0 || number > 0xFFFFFFFFll) return false;
@@ -146,13 +152,15 @@ bool ParseMask(const std::string& text, int32_t type, bool variance, uint32_t& o
   std::stringstream names(text);
   std::string name;
   while (std::getline(names, name, '+')) {
+    const bool maybe = optional && name.size() > 1 && name.back() == '?';
+    if (maybe) name.pop_back();
     uint32_t found = 0;
     for (uint32_t bit = 1; bit != 0 && !found; bit <<= 1) {
       const char* suffix = variance ? R7EffectTypes::GetVarianceSuffix(bit) : R7EffectTypes::GetFeatureSuffix(type, bit);
       if (suffix && name == suffix + 1) found = bit;
     }
     if (!found) return false;
-    out |= found;
+    (maybe ? *optional : out) |= found;
   }
   return true;
 }
@@ -201,9 +209,11 @@ int Parse(const std::string& path, Description& desc) {
         pass = nullptr;
       }
       for (const std::string& arg : args) {
-        uint32_t mask = 0;
-        if (!ParseMask(arg, desc.mType, variance, mask)) return fail(number, "cannot read " + arg + " as a " + verb);
+        uint32_t mask = 0, optional = 0;
+        if (!ParseMask(arg, desc.mType, variance, mask, variance ? &optional : nullptr))
+          return fail(number, "cannot read " + arg + " as a " + verb);
         (variance ? group->mVariances : desc.mFeatures).push_back(mask);
+        if (variance) group->mOptional.push_back(optional);
       }
     } else if (verb == "quality") {
       if (args.empty()) return fail(number, "quality needs at least one level");
@@ -440,6 +450,29 @@ int BuildData(const Description& desc, const Group& group, uint32_t features, ui
   return 0;
 }
 
+// The variances a group builds for one feature set and quality: each listed
+// set as written, and for a set with optional bits every combination of them
+// that the engine asks for as such (the others resolve to another variance).
+std::vector<uint32_t> ExpandVariances(int32_t type, int32_t quality, uint32_t features, const Group& group) {
+  std::vector<uint32_t> out;
+  for (size_t i = 0; i < group.mVariances.size(); ++i) {
+    const uint32_t optional = group.mOptional[i];
+    if (optional == 0) {
+      out.push_back(group.mVariances[i]);
+      continue;
+    }
+    uint32_t subset = 0;
+    do {
+      const uint32_t variance = group.mVariances[i] | subset;
+      uint32_t f = features, v = variance;
+      R7EffectManager::ResolveEffectFeatures(type, quality, f, v);
+      if (v == variance) out.push_back(variance);
+      subset = (subset - optional) & optional;  // the next subset of the optional bits
+    } while (subset != 0);
+  }
+  return out;
+}
+
 bool Save(const Ptr<ResourceConcreteLocation>& location, const String& name, R7EffectBinary* binary) {
   location->CreateResource(name, eResourceAccess_Write);
   SaveRequest request;
@@ -487,7 +520,7 @@ int Build(int argc, char** argv) {
       auto* binary = new R7EffectBinary(desc.mType, features, quality);
       std::set<uint32_t> seen;
       for (const Group& group : desc.mGroups) {
-        for (uint32_t variance : group.mVariances) {
+        for (uint32_t variance : ExpandVariances(desc.mType, quality, features, group)) {
           uint32_t f = features, v = variance;
           R7EffectManager::ResolveEffectFeatures(desc.mType, quality, f, v);
           if (v != variance) {

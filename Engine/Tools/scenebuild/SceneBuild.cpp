@@ -18,9 +18,13 @@
 //   symbol <props> <word> <key ...>    a Symbol key (the word's text)
 //   string <props> <word> <key ...>    a String key; "a quoted text" may hold blanks
 //   font <props> <file> <key ...>      a Handle<Font> key naming a font file
+//   mesh <props> <file> <key ...>      a Handle<D3DMesh> key naming a mesh file ("D3D Mesh")
 //   halign <props> <0..3> <key ...>    an EnumHTextAlignmentType key (none, left, centred, right)
 //   valign <props> <0..3> <key ...>    an EnumVTextAlignmentType key (none, top, middle, bottom)
-//   parent <name> <props>              the agent's record inherits the file
+//   lighttype <props> <0..10> <key ...>   a LightType key ("Light Type": 1 point, 2 local ambient ...)
+//   symbols <props> <a,b,...> <key ...>   a Set<Symbol> key ("Light Groups"), names split at commas
+//   parent <name> <props>              the agent's record (or, for a <name> ending in
+//                                      ".prop", that property file) inherits the file
 // A <props> ending in ".prop" names a property file; any other names an
 // agent, whose record takes the key itself (overriding what its files say).
 // Property files (e.g. module_camera.prop, which gives an agent that inherits
@@ -39,12 +43,14 @@
 #include "resources/ResourceDirectory.h"
 #include "handles/HandleDescriptions.h"
 #include "handles/HandleTable.h"
+#include "containers/Set.h"
 #include "meta/TextAlignmentType.h"
 #include "render/device/Font.h"
 #include "render/scene/MoviePlayer.h"
 #include "render/scene/RenderModuleProps.h"
 #include "render/scene/RenderObject_Mesh.h"
 #include "render/scene/RenderObject_Text.h"
+#include "scene/LightType.h"
 #include "scene/Scene.h"
 #include "types/EngineTypeRegistration.h"
 
@@ -74,6 +80,7 @@ const ModuleWriter kModuleWriters[] = {
     {"module_lightprobe.prop", &WriteLightProbeModuleProps},
     {"module_text.prop", &WriteTextModuleProps},
     {"module_movieplayer.prop", &WriteMoviePlayerModuleProps},
+    {"module_renderable.prop", &WriteRenderableModuleProps},
 };
 
 const ModuleWriter* FindModuleWriter(const std::string& fileName) {
@@ -105,8 +112,8 @@ std::string RestOfLine(std::istringstream& words) {
   return rest;
 }
 
-// The value and key of a bool, int, colour, Symbol, String, Vector2, font or
-// alignment statement; false when either is missing or the value does not read.
+// The value and key of a bool, int, colour, Symbol, String, Vector2, font,
+// mesh or alignment statement; false when either is missing or the value does not read.
 bool SetTypedKey(const std::string& verb, std::istringstream& words, PropertySet& set) {
   std::string word;
   float f[4] = {};
@@ -123,6 +130,8 @@ bool SetTypedKey(const std::string& verb, std::istringstream& words, PropertySet
     if (!(words >> f[0] >> f[1])) return false;
   } else if (verb == "halign" || verb == "valign") {
     if (!(words >> i) || i < 0 || i > 3) return false;
+  } else if (verb == "lighttype") {
+    if (!(words >> i) || i < 0 || i > LightType::eLightmapSpecular) return false;
   } else if (!(words >> word)) {
     return false;
   } else if (verb == "string" && word.front() == '"') {
@@ -155,6 +164,10 @@ bool SetTypedKey(const std::string& verb, std::istringstream& words, PropertySet
     Handle<Font> value;
     value.SetObject(ResourceAddress(Symbol(word.c_str())));
     set.SetKeyValue<Handle<Font>>(name, &value, true);
+  } else if (verb == "mesh") {
+    Handle<D3DMesh> value;
+    value.SetObject(ResourceAddress(Symbol(word.c_str())));
+    set.SetKeyValue<Handle<D3DMesh>>(name, &value, true);
   } else if (verb == "halign") {
     EnumHTextAlignmentType value;
     value.mVal = i;
@@ -163,6 +176,15 @@ bool SetTypedKey(const std::string& verb, std::istringstream& words, PropertySet
     EnumVTextAlignmentType value;
     value.mVal = i;
     set.SetKeyValue<EnumVTextAlignmentType>(name, &value, true);
+  } else if (verb == "lighttype") {
+    const LightType value{i};
+    set.SetKeyValue<LightType>(name, &value, true);
+  } else if (verb == "symbols") {
+    Set<Symbol> value;
+    std::istringstream names(word);
+    for (std::string one; std::getline(names, one, ',');)
+      if (!one.empty()) value.insert(Symbol(one.c_str()));
+    set.SetKeyValue<Set<Symbol>>(name, &value, true);
   } else {
     const String value(word.c_str());
     set.SetKeyValue<String>(name, &value, true);
@@ -251,17 +273,25 @@ int Build(int argc, char** argv) {
         set->SetKeyValue<Vector3>(Symbol(key.c_str()), &v, true);
       }
     } else if (verb == "vector2" || verb == "bool" || verb == "int" || verb == "colour" || verb == "symbol" ||
-               verb == "string" || verb == "font" || verb == "halign" || verb == "valign") {
+               verb == "string" || verb == "font" || verb == "mesh" || verb == "halign" || verb == "valign" ||
+               verb == "lighttype" || verb == "symbols") {
       PropertySet* set = keysOf(name, number);
       if (!set) return 1;
       if (!SetTypedKey(verb, words, *set))
         return Fail("line " + std::to_string(number) + ": " + verb + " needs its value and a key name");
     } else if (verb == "parent") {
-      Scene::AgentInfo* record = scene.FindAgent(Symbol(name.c_str()));
-      if (!record) return Fail("line " + std::to_string(number) + ": no agent " + name);
+      // An agent's record, or a property file (which agents made by script inherit).
+      PropertySet* child = nullptr;
+      if (IsPropsFileName(name)) {
+        child = GetPropsFile(files, name).mpSet;
+      } else if (Scene::AgentInfo* record = scene.FindAgent(Symbol(name.c_str()))) {
+        child = &record->mAgentSceneProps;
+      }
+      if (!child) return Fail("line " + std::to_string(number) + ": no agent " + name);
       std::string props;
-      if (!(words >> props)) return Fail("line " + std::to_string(number) + ": parent needs a property file");
-      record->mAgentSceneProps.AddParent(GetPropsFile(files, props).mHandle, false, true, false, false);
+      if (!(words >> props) || props == name)
+        return Fail("line " + std::to_string(number) + ": parent needs another property file");
+      child->AddParent(GetPropsFile(files, props).mHandle, false, true, false, false);
     } else {
       return Fail("line " + std::to_string(number) + ": unknown statement " + verb);
     }

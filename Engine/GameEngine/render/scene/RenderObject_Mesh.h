@@ -111,6 +111,9 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
     bool mbBrush = false;
     bool mbLinearDepth = false;
     const EffectParameterChain* mpObjectChain = nullptr;   // the object's table of the frame
+    // "BufferLights" blocks of the frame, two per light-group instance
+    // (LightGroupInstance::eBlock_ order); null entries when not built.
+    float* const* mpLightBlocks = nullptr;
   };
 
   // The run-time state of one triangle set of a mesh instance.
@@ -366,6 +369,11 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
   void SetupLightGroups();
   void ClearLightGroupInstances();
   void UpdateLightGroupBounds();
+  void UpdateLightProbeSample(Scene* scene);                 // samples the scene's probes at the light node
+  void MergeTextureIntoLightGroupInstance(LightGroupInstance& group, const TextureInstance& texture);
+  // Fills the instance's two "BufferLights" blocks of this frame (with and
+  // without a light map) and notes their lighting variances.
+  void BuildLightEnvironment(LightGroupInstance& instance, bool withEnvironment, LinearHeap* heap, float* blocks[2]);
   void ClearTextureInstances();
   int32_t AddTextureInstance(int32_t slot, const D3DMesh::Texture& texture);
   void BuildTextureInstances(Set<Symbol>& keys);

@@ -18,6 +18,7 @@
 #include "render/device/RenderDevice.h"
 #include "render/device/StaticRenderResources.h"
 #include "render/scene/EffectParameterPackers.h"
+#include "render/scene/ObjectLightEnvironment.h"
 #include "render/scene/RenderFrame.h"
 #include "render/scene/RenderFrameHeap.h"
 #include "render/scene/RenderInst.h"
@@ -156,15 +157,13 @@ void RenderObject_Mesh::RenderFrame(RenderObjectSubmitContext* context) {
   EffectParameterTable* objectTable = EffectParameterTable::Create(objectChain, heap, objectMask);
   if (!objectTable) return;
   if (float* block = objectTable->GetBlock(BufferObject)) RenderInst::SetWorldMatrixParams(block, scaled, objectParams);
-  // Provisional: light-group instances choose no lights yet; the lights
-  // block carries the scene's ambient colour as the constant term.
+  // Triangle sets take their lights from their light-group instance; an
+  // object without one is lit by the scene's ambient colour alone.
   if (float* lights = objectTable->GetBlock(BufferLights)) {
     Color ambient = scene ? scene->mAmbientColor : Color(0.0f, 0.0f, 0.0f, 1.0f);
     if (RenderDevice::GetRenderPrefs().mbGammaCorrect) ambient.GammaToLinear();
-    lights[20] = ambient.r;
-    lights[21] = ambient.g;
-    lights[22] = ambient.b;
-    lights[23] = 1.0f;
+    ambient.a = 1.0f;
+    ClearObjectLightEnvironment(lights, ambient);
   }
 
   // The views.
@@ -207,9 +206,9 @@ void RenderObject_Mesh::RenderFrame(RenderObjectSubmitContext* context) {
     }
   }
 
-  // Provisional: texture streaming requests, the light-probe sample and the
-  // skinned bounds wait for the texture streaming hook, the light
-  // environment and skeleton instances; the object draws with what it has.
+  // Provisional: texture streaming requests and the skinned bounds wait for
+  // the texture streaming hook and skeleton instances; the object draws
+  // with what it has.
 
   // Visibility memory: views of kind 1 do not count as seeing the object.
   mbVisibleLastFrame = entryCount > 0 && seenByCamera;
@@ -230,12 +229,26 @@ void RenderObject_Mesh::RenderFrame(RenderObjectSubmitContext* context) {
   stamp(mBaseMeshInstance);
   for (MeshInstance& instance : mMeshInstanceList) stamp(instance);
 
+  const bool withEnvironment = mbLightEnvEnable && scene && scene->mbLightEnvEnabled;
+  if (withEnvironment) UpdateLightProbeSample(scene);
   if (GetDirtyFlags() & eDirty_LightGroups) UpdateLightGroupBounds();
   bool lightsUpdated = false;
-  for (LightGroupInstance& instance : mLightGroupInstances) {
-    if (!instance.mbNeedsUpdate) continue;
-    instance.mbNeedsUpdate = false;
-    lightsUpdated = true;
+  const int32_t lightGroupCount = mLightGroupInstances.GetSize();
+  float** lightBlocks = lightGroupCount > 0 ? static_cast<float**>(heap->Alloc(
+                                                  sizeof(float*) * LightGroupInstance::eBlockCount * lightGroupCount, 8))
+                                            : nullptr;
+  for (int32_t i = 0; i < lightGroupCount && lightBlocks; ++i) {
+    LightGroupInstance& instance = mLightGroupInstances[i];
+    if (instance.mbNeedsUpdate) {
+      if (!instance.GetGroup() && scene) instance.SetGroup(scene->GetLightGroup(instance.mName, false));
+      instance.Evaluate(instance.GetGroup(), agentTransform, mbHasDeformableMesh ? 1.1f : 1.0f, false);
+      instance.mDirty |= eDirty_Lights;
+      instance.mbNeedsUpdate = false;
+      lightsUpdated = true;
+    }
+    // Light positions, the probe and the ambient colour may change without
+    // a new choice: the blocks are written every frame.
+    BuildLightEnvironment(instance, withEnvironment, heap, lightBlocks + LightGroupInstance::eBlockCount * i);
   }
   if (lightsUpdated || GetDirtyFlags()) UpdateTriangleSetDirtyBits();
 
@@ -247,14 +260,72 @@ void RenderObject_Mesh::RenderFrame(RenderObjectSubmitContext* context) {
   RenderView* mainView = mainEntry >= 0 ? entries[mainEntry].mpView : nullptr;
   if (mainView && mainView->GetPass(eRenderPass_Velocity)) record.mbVelocity = UpdateVelocity(mainCamera);
   record.mpObjectChain = &objectChain;
+  record.mpLightBlocks = lightBlocks;
 
   RenderMeshInstance(*context, mBaseMeshInstance, record, entries, entryCount);
   for (MeshInstance& instance : mMeshInstanceList) RenderMeshInstance(*context, instance, record, entries, entryCount);
 
-  for (LightGroupInstance& instance : mLightGroupInstances) instance.mbChanged = false;
+  for (LightGroupInstance& instance : mLightGroupInstances) {
+    if (lightsUpdated) instance.mbChanged = false;
+    instance.mDirty = 0;
+  }
   ClearAllDirty();
   mPrevWorldMatrix = mWorldMatrix;
   if (mainCamera) mpMotionBlurCamera = mainCamera;
+}
+
+void RenderObject_Mesh::UpdateLightProbeSample(Scene* scene) {
+  if (!mpLightEnvNode && mpAgent) {
+    mpLightEnvNode = mpAgent->FindNode(mLightEnvNode);
+    if (!mpLightEnvNode) mpLightEnvNode = mpAgent->GetNode();
+  }
+  const LightProbeData* probes = scene ? scene->mhLightEnvProbeData.Get() : nullptr;
+  if (!probes || !mpLightEnvNode) return;
+  if (!mpLightProbeSample) mpLightProbeSample = new LightProbeSample();
+  const Vector3 position = mpLightEnvNode->GetGlobalTransform().mTrans;
+  if (!(GetDirtyFlags() & eDirty_LightEnv) && (position - mLightEnvPosition).LengthSquared() <= 0.001f) return;
+  probes->Sample(position, *mpLightProbeSample);
+  SetDirty(eDirty_Lights);
+  mLightEnvPosition = position;
+}
+
+void RenderObject_Mesh::BuildLightEnvironment(LightGroupInstance& instance, bool withEnvironment, LinearHeap* heap,
+                                              float* blocks[2]) {
+  Scene* scene = mpScene.get();
+  const bool linear = RenderDevice::GetRenderPrefs().mbGammaCorrect;
+  ObjectLightParams params;
+  params.mWorld = mWorldMatrix;
+  if (withEnvironment) {
+    Color tint = scene->mLightEnvReflectionTint;
+    if (linear) tint.GammaToLinear();
+    params.mReflectionTint = Color(tint.r * mLightEnvReflectionIntensity, tint.g * mLightEnvReflectionIntensity,
+                                   tint.b * mLightEnvReflectionIntensity, tint.a);
+    params.mReflectionIntensity = scene->mLightEnvReflectionIntensity;
+    if (R7Texture* reflection = scene->mhLightEnvReflectionTexture.Get()) params.mReflectionMapSize = reflection->mWidth;
+    params.mReflectionScale = mbLightEnvReflectionEnable ? 6.0f : 0.0f;
+  }
+  for (int32_t b = 0; b < LightGroupInstance::eBlockCount; ++b) {
+    float* block = heap ? static_cast<float*>(heap->Alloc(sizeof(float) * ObjectLights::kBlockFloats, 16)) : nullptr;
+    blocks[b] = block;
+    if (!block) continue;
+    params.mbOnlyDynamicOnLightmap = b == LightGroupInstance::eBlock_LightMap;
+    params.mAmbient = Color(0.0f, 0.0f, 0.0f, 0.0f);
+    params.mProbeTint = Color(0.0f, 0.0f, 0.0f, 0.0f);
+    params.mProbeIntensity = 0.0f;
+    if (b == LightGroupInstance::eBlock_Normal && scene) {
+      params.mAmbient = scene->mAmbientColor;
+      params.mAmbient.a = 1.0f;
+      if (linear) params.mAmbient.GammaToLinear();
+      if (withEnvironment) {
+        params.mProbeTint = scene->mLightEnvTint;
+        if (linear) params.mProbeTint.GammaToLinear();
+        params.mProbeIntensity = scene->mLightEnvIntensity * mLightEnvIntensity;
+        params.mProbeSaturation = scene->mLightEnvSaturation;
+        if (mpLightProbeSample) params.mpProbe = mpLightProbeSample->mCoefficients;
+      }
+    }
+    instance.mVariance[b] = BuildObjectLightEnvironment(block, instance, params);
+  }
 }
 
 void RenderObject_Mesh::BuildViewTable(ViewEntry& e, LinearHeap* heap, Camera* camera, const Matrix4& scaled,
@@ -558,10 +629,23 @@ void RenderObject_Mesh::RenderTriangleSet(RenderObjectSubmitContext& context, Me
   EffectParameterMask mask;
   for (int32_t id = 0; id < 64; ++id)
     if (s.mParameterMask & (uint64_t(1) << id)) mask.Set(id);
+  // The lights: the block of the set's light-group instance for sets with
+  // or without a light map, and that block's lighting variance.
+  const int32_t lightIndex = s.mLightGroupInstanceIndex;
+  const bool lightMapped = set.mTxIndex[1] >= 0;
+  const int32_t lightBlock = lightMapped ? LightGroupInstance::eBlock_LightMap : LightGroupInstance::eBlock_Normal;
+  float* lights = nullptr;
+  uint32_t lightingVariance = 0;
+  if (lightIndex >= 0 && lightIndex < mLightGroupInstances.GetSize() && record.mpLightBlocks) {
+    lights = record.mpLightBlocks[LightGroupInstance::eBlockCount * lightIndex + lightBlock];
+    lightingVariance = mLightGroupInstances[lightIndex].mVariance[lightBlock];
+  }
   mask.Clear(BufferLights);
+  if (lights) mask.Set(BufferLights);
   if (palette) mask.Set(BufferSkinning);
   EffectParameterTable* table = EffectParameterTable::Create(setChain, heap, mask);
   if (!table) return;
+  if (lights) table->SetBlock(BufferLights, lights, ObjectLights::kBlockFloats);
   FillMaterialBlock(table, instance, set, s, *x, constantAlpha ? a : 1.0f, glow, reference);
   if (float* block = table->GetBlock(BufferTexture)) {
     InitTextureParameters(block);
@@ -600,7 +684,6 @@ void RenderObject_Mesh::RenderTriangleSet(RenderObjectSubmitContext& context, Me
   templateInst.mRenderState = s.mRenderState;
   const int32_t c = blended ? 2 : (IsAlphaTestedMode(r) ? 1 : 0);
   const int32_t layer = GetRenderLayer();
-  const uint32_t lightingVariance = 0;  // Provisional: light-group instances offer no variance yet
   R7VertexArray* declaration = templateInst.mpVertexArray;
 
   for (int32_t k = 0; k < entryCount; ++k) {

@@ -272,10 +272,9 @@ void RenderObject_Mesh::SetMaskTest(const EnumRenderMaskTest& value) {
 
 void RenderObject_Mesh::SetDisableLightBake(bool value) {
   if (mbDisableLightBake == value) return;
-  // Provisional: light-group instances keep no baked lighting yet; dropping
-  // it is asking them for a new light choice.
+  // Turning the bake off drops what each light-group instance had baked.
   if (value)
-    for (LightGroupInstance& instance : mLightGroupInstances) instance.ResetLights();
+    for (LightGroupInstance& instance : mLightGroupInstances) instance.ClearBakedLights();
   mbDisableLightBake = value;
   SetDirty(eDirty_Lights);
 }

@@ -224,9 +224,9 @@ int32_t RenderObject_Mesh::UpdateTriangleSetDirtyBits() {
   auto update = [this](MeshInstance& instance) {
     for (TriangleSetInstance& set : instance.mTriangleSets) {
       set.mDirty |= GetDirtyFlags();
-      if (set.mLightGroupInstanceIndex >= 0 && set.mLightGroupInstanceIndex < mLightGroupInstances.GetSize() &&
-          mLightGroupInstances[set.mLightGroupInstanceIndex].mbChanged)
-        set.mDirty |= eDirty_Lights;
+      if (set.mLightGroupInstanceIndex < 0 || set.mLightGroupInstanceIndex >= mLightGroupInstances.GetSize()) continue;
+      const LightGroupInstance& lights = mLightGroupInstances[set.mLightGroupInstanceIndex];
+      set.mDirty |= lights.mDirty | (lights.mbChanged ? uint32_t(eDirty_Lights) : 0u);
     }
   };
   update(mBaseMeshInstance);
@@ -386,6 +386,7 @@ void RenderObject_Mesh::SetupLightGroups() {
       LightGroupInstance* instance = mLightGroupInstances.AddDefault();
       if (!instance) continue;
       mLightGroupInstanceNames.Add(t.mLightGroupName);
+      instance->mName = t.mLightGroupName;
       if (LightGroup* group = scene ? scene->GetLightGroup(t.mLightGroupName, true) : nullptr) {
         instance->SetGroup(group);
         group->AddMesh(eLightGroupMeshSet_Lit, this);
@@ -426,11 +427,40 @@ Symbol RenderObject_Mesh::ChooseDefaultLightGroup(const Map<Symbol, Symbol>& gro
   return best;
 }
 
-// Provisional: light-group instances keep no bounds or option flags yet;
-// rebinding only asks each of them for a new light choice.
 void RenderObject_Mesh::UpdateLightGroupBounds() {
-  for (LightGroupInstance& instance : mLightGroupInstances) instance.mbNeedsUpdate = true;
+  for (LightGroupInstance& instance : mLightGroupInstances) {
+    instance.mLocalCenter = Vector3();
+    instance.mRadius = 0.0f;
+    instance.mBoundsMin = Vector3(FLT_MAX, FLT_MAX, FLT_MAX);
+    instance.mBoundsMax = Vector3(-FLT_MAX, -FLT_MAX, -FLT_MAX);
+    std::fill(std::begin(instance.mFlags), std::end(instance.mFlags), false);
+    instance.mbNeedsUpdate = true;
+  }
+  for (const TextureInstance& t : mTextureInstances[0]) {
+    if (t.mLightGroupInstanceIndex >= 0 && t.mLightGroupInstanceIndex < mLightGroupInstances.GetSize())
+      MergeTextureIntoLightGroupInstance(mLightGroupInstances[t.mLightGroupInstanceIndex], t);
+  }
   ClearDirty(eDirty_LightGroups);
+}
+
+void RenderObject_Mesh::MergeTextureIntoLightGroupInstance(LightGroupInstance& group, const TextureInstance& texture) {
+  // The box starts empty rather than at the origin, so an object away from
+  // the origin is not stretched back to it; a zero sphere is ignored by the
+  // merge for the same reason.
+  for (int32_t axis = 0; axis < 3; ++axis) {
+    (&group.mBoundsMin.x)[axis] = std::min((&group.mBoundsMin.x)[axis], (&texture.mBoundingBox.mMin.x)[axis]);
+    (&group.mBoundsMax.x)[axis] = std::max((&group.mBoundsMax.x)[axis], (&texture.mBoundingBox.mMax.x)[axis]);
+  }
+  Sphere sphere(group.mLocalCenter, group.mRadius);
+  sphere.Merge(texture.mBoundingSphere);
+  group.mLocalCenter = sphere.mCenter;
+  group.mRadius = sphere.mRadius;
+  // Flag bytes 0 to 4 follow the texture's flags 0 to 4; byte 5 is alpha.
+  for (int32_t i = 0; i < LightGroupInstance::eFlag_HasAlpha; ++i)
+    if (texture.mTextureFlags[i]) group.mFlags[i] = true;
+  const int32_t mode = texture.mAlphaMode;
+  const bool blended = (mode >= 1 && mode <= 4) || mode >= 8;
+  if (blended || texture.mTextureFlags[5]) group.mFlags[LightGroupInstance::eFlag_HasAlpha] = true;
 }
 
 // --- Bounds -------------------------------------------------------------------------------------------
@@ -466,10 +496,17 @@ void RenderObject_Mesh::UpdateLocalBounds() {
 void RenderObject_Mesh::UpdateWorldTransform(const Transform& transform) {
   const bool moved = !(transform.mTrans == mWorldTransform.mTrans);
   const bool turned = !(transform.mRot == mWorldTransform.mRot);
-  // Provisional: light-group instances do not yet say whether their group
-  // depends on position, so any move asks for a new light choice.
-  if (moved || turned)
-    for (LightGroupInstance& instance : mLightGroupInstances) instance.mbNeedsUpdate = true;
+  // Lights of a group with local lights depend on where the object is;
+  // any light's direction depends on how it is turned.
+  if (moved || turned) {
+    for (int32_t i = 0; i < mLightGroupInstances.GetSize(); ++i) {
+      LightGroupInstance& instance = mLightGroupInstances[i];
+      if (!instance.GetGroup() && mpScene)
+        instance.SetGroup(mpScene->GetLightGroup(instance.mName, false));
+      LightGroup* group = instance.GetGroup();
+      if (turned || (group && group->HasLocalLights())) instance.OnLightChanged(nullptr);
+    }
+  }
   // Both frames after a node change take the matrices, so the previous
   // matrix (velocity) catches up on the second.
   mPrevWorldMatrix = mWorldMatrix;

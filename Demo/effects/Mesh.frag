@@ -1,0 +1,46 @@
+// The lit mesh effect's pixel program: the diffuse texture (sampler 0)
+// with the vertex colour and the material's diffuse colour, lit by
+// MeshLighting (MeshLighting.glsl) plus the light map (FX_LGT, sampler 1)
+// and the material's ambient colour; FX_BMP bends the normal by the normal
+// map (sampler 2) in a frame built from the screen-space derivatives, FX_EMIS
+// adds the emissive texture (sampler 3) times its intensity. Fog (FX_FOG)
+// comes last; blended and alpha-tested variants (FX_A) test
+// alpha against sAlphaRef themselves and keep it for the blend.
+uniform sampler2D s0;
+#ifdef FX_LGT
+in vec2 vLightMapCoord;
+uniform sampler2D s1;
+#endif
+#ifdef FX_BMP
+uniform sampler2D s2;
+#endif
+#ifdef FX_EMIS
+uniform sampler2D s3;
+#endif
+
+void main() {
+  vec4 albedo = MeshAlbedo(texture(s0, vTexCoord));
+#ifdef FX_A
+  if (albedo.a < MATERIAL(7).w) discard;
+#endif
+  vec3 normal = normalize(vNormal);
+#ifdef FX_BMP
+  vec3 dp1 = dFdx(vWorld), dp2 = dFdy(vWorld);
+  vec2 duv1 = dFdx(vTexCoord), duv2 = dFdy(vTexCoord);
+  vec3 t = dp2 * duv1.x - dp1 * duv2.x;
+  vec3 b = dp2 * duv1.y - dp1 * duv2.y;
+  float scale = inversesqrt(max(max(dot(t, t), dot(b, b)), 1e-12));
+  vec3 bump = texture(s2, vTexCoord).xyz * 2.0 - 1.0;
+  bump.xy *= MATERIAL(0).w;
+  normal = normalize(mat3(t * scale, b * scale, normal) * bump);
+#endif
+  vec3 light = MeshLighting(normal, vWorld) + MATERIAL(2).rgb;
+#ifdef FX_LGT
+  light += pow(max(texture(s1, vLightMapCoord).rgb, vec3(0.0)), vec3(MATERIAL(3).w)) * MATERIAL(3).rgb;
+#endif
+  vec3 colour = albedo.rgb * light;
+#ifdef FX_EMIS
+  colour += texture(s3, vTexCoord).rgb * MATERIAL(7).z;
+#endif
+  oC0 = SceneColorOutput(ApplyFog(colour), albedo.a);
+}

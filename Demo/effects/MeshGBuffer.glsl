@@ -1,0 +1,2 @@
+// Put before MeshPasses.frag: the g-buffer passes.
+#define MESH_GBUFFER 1

@@ -1,0 +1,2 @@
+// Put before MeshPasses.frag: the glow passes.
+#define MESH_GLOW 1
