@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../device/RenderDeviceTestSupport.h"
+#include "SceneFrameTestSupport.h"
 #include "platform/ThreadPool.h"
 #include "render/device/DynamicDrawData.h"
 #include "render/device/RenderThread.h"
@@ -15,6 +16,7 @@
 #include "render/scene/RenderFrame.h"
 #include "render/scene/RenderObject_Mesh.h"
 #include "render/scene/RenderScene.h"
+#include "render/scene/RenderSceneFrame.h"
 #include "render/scene/RenderView.h"
 #include "render/scene/Shadows.h"
 #include "scene/Camera.h"
@@ -263,6 +265,34 @@ TEST_F(ShadowFrameTest, LightsThatMakeNoRecordLeaveShadowsOff) {
   EXPECT_EQ(mState->mpMainView, nullptr);
   EXPECT_EQ(mState->mJobs.GetPendingCount(), 0);
   Close();
+}
+
+TEST_F(ShadowFrameTest, TheSceneFrameAppliesShadowsOnlyWhenTheFeatureIsOn) {
+  AddLight(LightType::eDirectionalShadows);
+  AddGroundAndCasters(1);
+  mScene.mbAfterEffectsEnabled = true;
+  Scene::GetSceneList().InsertBefore(nullptr, &mScene);
+  if (!RenderDevice::HasCapability(RenderDevice::eCap_DepthGradients))
+    RenderDevice::SetCapability(RenderDevice::eCap_DepthGradients);
+  for (bool on : {true, false}) {
+    RenderDevice::SetRenderFeatureEnabled(RenderDevice::eFeature_Shadows, on);
+    ASSERT_TRUE(RenderThread::BeginFrame());
+    RenderFrame* frame = RenderThread::GetCurrentFrame();
+    std::vector<Scene*> drawn;
+    RecordSceneFrame(frame, false, drawn);
+    int32_t applies = 0, maps = 0, clears = 0;
+    for (const std::string& line : scenerendertest::DumpFrame(frame)) {
+      applies += line.find("pass Apply Shadow") != std::string::npos ? 1 : 0;
+      maps += line.find("sub view ShadowMap") != std::string::npos ? 1 : 0;
+      clears += line.find("pass Clear occlusion") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(applies, on ? 1 : 0);
+    EXPECT_EQ(maps, on ? 1 : 0);
+    EXPECT_EQ(clears, on ? 1 : 0);
+    RenderThread::SubmitFrame();
+    for (auto& mesh : mMeshes) mesh->ClearViews();
+  }
+  Scene::GetSceneList().Remove(&mScene);
 }
 
 TEST_F(ShadowFrameTest, PooledJobsGiveTheSameResultsAsRunAtSubmit) {
