@@ -34,17 +34,18 @@ constexpr uint32_t kCompareEqual = 2, kCompareLessEqual = 3, kCompareNotEqual = 
 constexpr uint32_t kStencilZero = 1, kStencilReplace = 2;
 constexpr uint8_t kTriangleList = 4;
 constexpr int32_t kQuadVertexFormat = 8;       // float3 position, float2 texture coordinate
-constexpr uint32_t kFeatureHardwareShadows = 0x200;
-constexpr uint32_t kFeatureSharpShadows = 0x800;
+constexpr uint32_t kOptionHardwareShadows = 0x200;   // "_PCF": the device compares depths itself
+constexpr uint32_t kOptionSharpShadows = 0x800;      // "_SHARP"
 
-// The effect of a type for the features at the current quality; null when
-// its binary is not there (the draw is then recorded but not drawn).
-R7Effect* ResolveEffect(int32_t type, uint32_t features) {
+// The effect of a type at the current quality, in the variant the options
+// (PCF, SHARP) pick; null when its binary is not there (the draw is then
+// recorded but not drawn).
+R7Effect* ResolveEffect(int32_t type, uint32_t options) {
   if (type < 0) return nullptr;
   Handle<R7EffectBinary> handle;
-  R7EffectManager::GetEffectAtCurrentQuality(handle, type, features);
+  R7EffectManager::GetEffectAtCurrentQuality(handle, type, 0);
   R7EffectBinary* binary = handle.Get();
-  return binary ? binary->GetEffect(0) : nullptr;
+  return binary ? binary->GetEffect(options) : nullptr;
 }
 
 // A new instance of the pass, ordered after the ones recorded before it.
@@ -222,9 +223,9 @@ void FinishSceneShadows(RenderContext& context, ShadowFrameState& state, bool hi
     common->SetRenderTarget(Sampler_sGBuffer1Map, eRenderTargetID_GBuffer1);
     common->SetTexture(Sampler_sRandomLookup, StaticRenderResources::GetRandomLookupTexture());
   }
-  uint32_t features = 0;
-  if (RenderDevice::HasCapability(RenderDevice::eCap_HardwareShadowDepth)) features |= kFeatureHardwareShadows;
-  if (scene->mbFXSharpShadowsEnabled) features |= kFeatureSharpShadows;
+  uint32_t options = 0;
+  if (RenderDevice::HasCapability(RenderDevice::eCap_HardwareShadowDepth)) options |= kOptionHardwareShadows;
+  if (scene->mbFXSharpShadowsEnabled) options |= kOptionSharpShadows;
 
   state.mJobs.Wait();
 
@@ -293,7 +294,7 @@ void FinishSceneShadows(RenderContext& context, ShadowFrameState& state, bool hi
     if (!inst) continue;
     record(inst);
     inst->mRenderState = map->mApplyState;
-    inst->mpEffect = ResolveEffect(map->mApplyEffect, features);
+    inst->mpEffect = ResolveEffect(map->mApplyEffect, options);
     if (common) inst->mChain.Push(heap, common);
     EffectParameterMask mask;
     mask.Set(BufferShadow);
@@ -320,6 +321,15 @@ void FinishSceneShadows(RenderContext& context, ShadowFrameState& state, bool hi
       s.SetField(Field::eZFunc, kCompareLessEqual);
       clear->mRenderState = s;
       clear->mpEffect = ResolveEffect(eEffect_FX_Null, 0);
+      // "FX_Null" takes the quad's depth from its vertices when the first
+      // camera value is 1 (the marks give 0 and a depth of their own).
+      EffectParameterMask cameraMask;
+      cameraMask.Set(BufferCamera);
+      EffectParameterTable* table = EffectParameterTable::Create(clear->mChain, heap, cameraMask);
+      if (float* block = table ? table->GetBlock(BufferCamera) : nullptr) {
+        std::memset(block, 0, sizeof(float) * kBufferCameraFloats);
+        block[0] = 1.0f;
+      }
     }
   }
   if (highQuality && state.mpClearPass) state.mpClearPass->SetEnabled(applied == 0);
