@@ -36,6 +36,8 @@ class ShadowFrameTest : public DeviceFixture {
  protected:
   void SetUp() override {
     DeviceFixture::SetUp();
+    // The device answers the depth-bounds test only when its format is offered.
+    if (mbDepthBounds) gProfile.mFormats.push_back({D3DFMT_NVDB, D3DRTYPE_SURFACE, 0});
     RenderDevice::SetHeadlessBackBufferSize(320, 180);
     ASSERT_TRUE(Create(false));
     RenderDevice::InitRenderFeatures();
@@ -155,6 +157,33 @@ class ShadowFrameTest : public DeviceFixture {
     return out;
   }
 
+  // Three cascades over three receivers with a caster each: their records
+  // and the draws of their apply passes.
+  void CheckCascades() {
+    AddLight(LightType::eDirectionalSceneShadows, true, 3);
+    for (float z : {12.0f, 30.0f, 70.0f}) AddGroundAndCasters(1, z);   // a shadow in every slice
+    Open();
+    ASSERT_TRUE(Run(true));
+    const std::vector<ShadowMap*> records = Records();
+    ASSERT_EQ(records.size(), 3u);
+    const float starts[3] = {0.1f, 20.44f, 44.02f};
+    const bool bounds = RenderDevice::HasCapability(RenderDevice::eCap_DepthBounds);
+    EXPECT_EQ(bounds, mbDepthBounds);
+    for (int32_t k = 0; k < 3; ++k) {
+      const int32_t cascade = 2 - k;
+      EXPECT_NEAR(records[k]->mNear, starts[cascade], 0.01f) << k;
+      EXPECT_EQ(records[k]->mbClearCascadeStencil, cascade != 0 && !bounds) << k;
+      EXPECT_EQ(records[k]->mApplyState.GetField(Field::eDepthBounds), bounds ? 1u : 0u) << k;
+      EXPECT_EQ(records[k]->mpGridResult, records[0]->mpGridResult);   // one result per light
+      EXPECT_GT(records[k]->mMaxDistanceDepth, 0.0f);
+    }
+    EXPECT_EQ(DrawOrder(), bounds ? "MAAA" : "MACACA");
+    ASSERT_NE(mState->mpClearPass, nullptr);
+    EXPECT_FALSE(mState->mpClearPass->GetParams().mbEnabled);         // shadows were applied
+    Close();
+  }
+
+  bool mbDepthBounds = false;
   Scene mScene;
   Camera mCamera;
   std::vector<std::unique_ptr<LightInstance>> mLights;
@@ -209,27 +238,17 @@ TEST_F(ShadowFrameTest, PerCasterLightsMakeOneMapPerCasterAtEitherQuality) {
   }
 }
 
-TEST_F(ShadowFrameTest, CascadesApplyFarthestFirstAndClearTheStencilBetween) {
-  AddLight(LightType::eDirectionalSceneShadows, true, 3);
-  for (float z : {12.0f, 30.0f, 70.0f}) AddGroundAndCasters(1, z);   // a shadow in every slice
-  Open();
-  ASSERT_TRUE(Run(true));
-  const std::vector<ShadowMap*> records = Records();
-  ASSERT_EQ(records.size(), 3u);
-  const float starts[3] = {0.1f, 20.44f, 44.02f};
-  const bool bounds = RenderDevice::HasCapability(RenderDevice::eCap_DepthBounds);
-  for (int32_t k = 0; k < 3; ++k) {
-    const int32_t cascade = 2 - k;
-    EXPECT_NEAR(records[k]->mNear, starts[cascade], 0.01f) << k;
-    EXPECT_EQ(records[k]->mbClearCascadeStencil, cascade != 0 && !bounds) << k;
-    EXPECT_EQ(records[k]->mpGridResult, records[0]->mpGridResult);   // one result per light
-    EXPECT_GT(records[k]->mMaxDistanceDepth, 0.0f);
+TEST_F(ShadowFrameTest, CascadesApplyFarthestFirstAndClearTheStencilBetween) { CheckCascades(); }
+
+class ShadowFrameDepthBoundsTest : public ShadowFrameTest {
+ protected:
+  void SetUp() override {
+    mbDepthBounds = true;
+    ShadowFrameTest::SetUp();
   }
-  EXPECT_EQ(DrawOrder(), bounds ? "MAAA" : "MACACA");
-  ASSERT_NE(mState->mpClearPass, nullptr);
-  EXPECT_FALSE(mState->mpClearPass->GetParams().mbEnabled);         // shadows were applied
-  Close();
-}
+};
+
+TEST_F(ShadowFrameDepthBoundsTest, CascadesUseTheDepthBoundsInsteadOfStencilClears) { CheckCascades(); }
 
 TEST_F(ShadowFrameTest, WithoutReachableCellsNothingIsAppliedAndTheOcclusionIsCleared) {
   struct Case {
