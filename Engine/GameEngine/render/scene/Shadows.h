@@ -36,12 +36,14 @@ class Camera;
 class LightInstance;
 class LinearHeap;
 class R7Texture;
+class R7VertexArray;
 class RenderContext;
 class RenderObject_Mesh;
 class RenderPass;
 class RenderScene;
 class RenderView;
 class Scene;
+class TempBuffer;
 
 constexpr int32_t kShadowMapBorder = 1;          // texels kept clear on every side
 constexpr int32_t kShadowMapFormatKey = 12;      // the depth format of every shadow target
@@ -125,7 +127,7 @@ struct ShadowCasterList {
   int32_t mCount = 0;
 };
 // The casters for a light, kept in `storage` (scratch stack, or the heap when the stack is full).
-ShadowCasterList CollectShadowCasters(Scene* scene, LightInstance* light, class TempBuffer& storage);
+ShadowCasterList CollectShadowCasters(Scene* scene, LightInstance* light, TempBuffer& storage);
 void SetUpDirectionalShadows(ShadowFrameState& state, ThreadPool::Batch& batch, RenderScene* renderScene,
                              RenderContext& context, LightInstance* light, bool ownTargets);
 void SetUpPointShadows(ShadowFrameState& state, ThreadPool::Batch& batch, RenderScene* renderScene,
@@ -165,7 +167,6 @@ void FinishSceneShadows(RenderContext& context, ShadowFrameState& state, bool hi
 void MarkShadowLightStencil(RenderPass* pass, Scene* scene, LightInstance* light, float maxDistanceDepth,
                             Camera* camera);
 // 4 vertices (x, y, z, u, v) per reached cell; null when count is 0 or without memory.
-class R7VertexArray;
 R7VertexArray* BuildShadowCellQuads(int32_t count, const ShadowGridResult& result, Camera& camera, float near,
                                     float far);
 // The same vertices into caller memory (20 floats per quad); answers the quads written.
