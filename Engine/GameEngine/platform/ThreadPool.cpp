@@ -218,6 +218,10 @@ bool ThreadPool_Default::AddToBatch(Batch& batch, Function function, void* argum
 }
 
 bool ThreadPool_Default::Submit(Function function, void* argument) {
+  if (IsRunAtSubmit()) {
+    if (function) function(argument);
+    return true;
+  }
   WorkItem* item = AllocWorkItem(function, argument);
   if (!item) return false;
   {
@@ -231,6 +235,15 @@ bool ThreadPool_Default::Submit(Function function, void* argument) {
 void ThreadPool_Default::SubmitBatch(Batch& batch) {
   const int32_t count = batch.mCount;
   if (count <= 0) return;
+  if (IsRunAtSubmit()) {
+    while (WorkItem* item = batch.PopOldest()) {
+      const Function function = item->mpFunction;
+      void* argument = item->mpArgument;
+      FreeWorkItem(item);
+      if (function) function(argument);
+    }
+    return;
+  }
   {
     ScopedCriticalSection lock(mQueueLock);
     while (WorkItem* item = batch.PopOldest()) mQueue.PushNewest(item);

@@ -126,6 +126,10 @@ class ThreadPool_Default : public ThreadPool {
   int32_t GetQueuedCount();                             // items waiting in the queue
   int32_t GetSuspendCount();                            // Suspend calls not yet resumed
   void SetDrainLimitMs(uint32_t ms) { mDrainLimitMs = ms; }  // tests: deletion's wait for the queue
+  // Run-at-submit mode (deterministic tests and comparisons): Submit and
+  // SubmitBatch run the items on the caller, oldest first, before returning.
+  void SetRunAtSubmit(bool on) { mbRunAtSubmit.store(on, std::memory_order_release); }
+  bool IsRunAtSubmit() const { return mbRunAtSubmit.load(std::memory_order_acquire); }
 
  private:
   static void WorkerMain(void* pool);
@@ -140,6 +144,7 @@ class ThreadPool_Default : public ThreadPool {
   std::atomic<int32_t> mTarget{1};
   int32_t mScratchSize = 0;
   std::atomic<bool> mbStop{false};
+  std::atomic<bool> mbRunAtSubmit{false};
   uint32_t mDrainLimitMs = kDrainLimitMs;
   int32_t mSuspendCount = 0;                            // nested suspensions (under mSuspendLock)
   bool mbParked = false;                                // workers wait in the park (under mSuspendLock)

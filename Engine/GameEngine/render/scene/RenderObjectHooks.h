@@ -12,7 +12,7 @@ class ShadowJobQueue;
 
 struct RenderObjectSubmitContext {
   RenderFrame* mpFrame = nullptr;
-  ShadowJobQueue* mpShadowJobs = nullptr;   // Provisional: null until the shadow work exists
+  ShadowJobQueue* mpShadowJobs = nullptr;   // the frame's deferred shadow-job completions
   RenderContext* mpContext = nullptr;
   uint64_t mFrameStamps = 0;
   float mFrameTime = 0.0f;                  // the game frame time in seconds

@@ -70,6 +70,7 @@ class RenderPass : public RenderViewEntry {
       : RenderViewEntry(eKind_Pass), mpOwner(owner), mpHeap(heap), mParams(params) {}
 
   void SetName(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void SetEnabled(bool enabled) { mParams.mbEnabled = enabled; }  // a disabled pass is skipped, its targets released
   // Records a target this pass reads and counts the reference.
   bool AddInputTarget(RenderContext& context, int32_t id);
 

@@ -26,6 +26,7 @@
 #include "render/scene/RenderScene.h"
 #include "render/scene/RenderTexture.h"
 #include "render/scene/RenderView.h"
+#include "render/scene/Shadows.h"
 #include "resources/AsyncStreamManager.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
@@ -93,11 +94,9 @@ PostEffectOptions Options(uint32_t flags = 0, uint32_t mask = 0, bool final = fa
 
 // The scene passes and post effects of the after-effect scene.
 void AddPostEffectChain(Scene* scene, RenderScene* renderScene, RenderView** views, int32_t count,
-                        RenderContext& context, const FrameDecisions& d) {
+                        RenderContext& context, const FrameDecisions& d, ShadowFrameState& shadows) {
   RenderView* main = views[0];
-  // Provisional: shadow set-up comes with the shadow work; until then no
-  // frame draws shadows, whatever the feature and the scene's casters say.
-  const bool shadowsActive = false;
+  const bool shadowsActive = d.mbShadows && scene->PrepareShadowLayers() && SetUpSceneShadows(main, context, shadows);
 
   PostEffectOptions outline;
   bool hasOutline = false, brushDof = false, outlineFilter = false;
@@ -118,11 +117,15 @@ void AddPostEffectChain(Scene* scene, RenderScene* renderScene, RenderView** vie
     AddGBufferPass(scene, views, count, context);
     AddGlowPass(scene, views, count, context, false);
     if (Feature(RenderDevice::eFeature_LinearDepth)) ApplyPostEffect(main, context, 20, Options(0, 1, false, true));
-    if (shadowsActive) ApplyPostEffect(main, context, 22, Options());
+    if (shadowsActive) {
+      AddShadowApplyPasses(context, shadows, true);
+      ApplyPostEffect(main, context, 22, Options());
+    }
     if (d.mbMotionBlur) AddVelocityPass(scene, views, count, context);
     AddSSSPass(scene, views, count, context);
   }
   AddMainShadowsPass(scene, views, count, context, !d.mbHighQuality);
+  if (shadowsActive && !d.mbHighQuality) AddShadowApplyPasses(context, shadows, false);
   AddMainPostShadowsPass(scene, views, count, context);
   if (d.mbHighQuality)
     ApplyPostEffect(main, context, 21, Options());
@@ -251,8 +254,6 @@ int32_t RecordSceneFrame(RenderFrame* frame, bool motionBlur, std::vector<Scene*
   drawnScenes.clear();
   FrameDecisions d;
   d.mbMotionBlur = motionBlur;
-  // Provisional: the frame's shadow job queue is made and reset here once
-  // the shadow work exists.
   const int32_t quality = RenderDevice::GetQualityLevel();
   d.mbHighQuality = quality == 0;
   d.mbGlow = Feature(RenderDevice::eFeature_Glow);
@@ -262,7 +263,10 @@ int32_t RecordSceneFrame(RenderFrame* frame, bool motionBlur, std::vector<Scene*
                 (quality != 1 || RenderDevice::HasCapability(RenderDevice::eCap_INTZ));
 
   RenderContext* context = frame ? frame->GetHeap()->NewObject<RenderContext>(frame->GetHeap()) : nullptr;
-  if (!context) return 0;
+  ShadowJobQueue* jobs = context ? frame->GetHeap()->NewObject<ShadowJobQueue>(frame->GetHeap()) : nullptr;
+  if (!jobs) return 0;
+  jobs->Reset();   // the queue's own count, completed by Finish below
+  ShadowFrameState shadows;   // its counter waits for the frame's shadow jobs when it goes
   std::vector<RenderScene*> renderScenes;
   for (Scene* s = Scene::GetSceneList().GetHead(); s; s = LinkedList<Scene, 0>::Next(s)) {
     if (s->mbHidden) continue;
@@ -296,7 +300,7 @@ int32_t RecordSceneFrame(RenderFrame* frame, bool motionBlur, std::vector<Scene*
     main->SetName("%s", CameraAgentName(camera));
     views[0] = main;
     if (postChain) {
-      AddPostEffectChain(scene, rs, views.data(), static_cast<int32_t>(views.size()), *context, d);
+      AddPostEffectChain(scene, rs, views.data(), static_cast<int32_t>(views.size()), *context, d, shadows);
     } else {
       main->AddDefaultPasses(DefaultClear(!colourCleared));
     }
@@ -307,10 +311,13 @@ int32_t RecordSceneFrame(RenderFrame* frame, bool motionBlur, std::vector<Scene*
   RenderObjectSubmitContext submit;
   submit.mpFrame = frame;
   submit.mpContext = context;
+  submit.mpShadowJobs = jobs;
   submit.mFrameStamps = RenderThread::GetFrameStamps();
   submit.mFrameTime = FrameTimer::Get().GetFrameTime();
   for (Scene* s = Scene::GetSceneList().GetHead(); s; s = LinkedList<Scene, 0>::Next(s)) s->SubmitRenderObjects(submit);
 
+  jobs->Finish();
+  if (shadows.mpMainView) FinishSceneShadows(*context, shadows, d.mbHighQuality);
   if (!renderScenes.empty()) AddOverlayViews(frame, renderScenes[0], *context);
   frame->Finalize(*context);
   return static_cast<int32_t>(renderScenes.size());

@@ -1,0 +1,39 @@
+// The shadow apply draws' pixel program: the pixel's view-space position
+// from the linear depth (sampler 0) and the camera's field of view
+// (BufferCamera 5: 2 tan(v/2), 2 tan(h/2)), taken into the shadow map by
+// BufferShadow 2 to 5; 1.w is the light's intensity, 6 and 7 the PCF
+// offsets, 10 and 11.xy the gobo texture transform, 11.zw and 12.xy the
+// map's rectangle in its texture (sampler 1). The output is how much the
+// pixel is shadowed, scaled by the intensity. PCF (SHADOW_QUALITY_HIGH)
+// averages four taps; PROJECTED_TEXTURE shades by the projected texture.
+in vec2 vTexCoord;
+uniform sampler2D s0;
+uniform sampler2D s1;
+
+float Lit(vec2 uv, float depth) { return depth <= texture(s1, uv).r ? 1.0 : 0.0; }
+
+void main() {
+  float dist = texture(s0, vTexCoord).r;
+  vec4 lens = pc[FX_REG_BufferCamera + 5];
+  vec2 ndc = vec2(vTexCoord.x * 2.0 - 1.0, 1.0 - vTexCoord.y * 2.0);
+  vec4 view = vec4(ndc.x * 0.5 * lens.y * dist, ndc.y * 0.5 * lens.x * dist, -dist, 1.0);
+  int r = FX_REG_BufferShadow;
+  vec4 s = view.x * pc[r + 2] + view.y * pc[r + 3] + view.z * pc[r + 4] + pc[r + 5];
+  vec3 p = s.xyz / max(abs(s.w), 1e-6);
+  float shade;
+#ifdef PROJECTED_TEXTURE
+  vec2 q = p.xy * 0.5 + 0.5;
+  vec2 uv = vec2(dot(q, pc[r + 10].xy), dot(q, pc[r + 10].zw)) + pc[r + 11].xy;
+  shade = 1.0 - texture(s1, uv).r;
+#else
+  vec2 uv = pc[r + 11].zw + p.xy * pc[r + 12].xy;
+#ifdef SHADOW_QUALITY_HIGH
+  float lit = Lit(uv + pc[r + 6].xy, p.z) + Lit(uv + pc[r + 6].zw, p.z) + Lit(uv + pc[r + 7].xy, p.z) +
+              Lit(uv + pc[r + 7].zw, p.z);
+  shade = 1.0 - lit * 0.25;
+#else
+  shade = 1.0 - Lit(uv, p.z);
+#endif
+#endif
+  oC0 = vec4(shade * pc[r + 1].w);
+}

@@ -1,0 +1,162 @@
+// The CPU side of one frame's shadows on the recording back end: one
+// "Directional shadows" light over a receiving ground with N casters, from
+// SetUpSceneShadows through ShadowJobQueue::Finish to FinishSceneShadows:
+//   BM_ShadowJobsPooled/N  the caster jobs on the "CPU" pool, while the main
+//                          thread sets up the rest;
+//   BM_ShadowJobsInline/N  the same with the pool in run-at-submit mode, so
+//                          every job runs on the main thread when submitted.
+// The ratio is what the pool buys. Submitting the frame (the recording back
+// end fills every surface on the CPU) is left out of the timing.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "D3D9/D3D9Shim.h"
+#include "core/ScratchStack.h"
+#include "platform/Thread.h"
+#include "platform/ThreadPool.h"
+#include "render/device/EffectParameterCatalogue.h"
+#include "render/device/R7RenderResource.h"
+#include "render/device/RenderDevice.h"
+#include "render/device/RenderThread.h"
+#include "render/scene/RenderContext.h"
+#include "render/scene/RenderFrame.h"
+#include "render/scene/RenderObject_Mesh.h"
+#include "render/scene/RenderScene.h"
+#include "render/scene/RenderView.h"
+#include "render/scene/Shadows.h"
+#include "scene/Camera.h"
+#include "scene/LightGroup.h"
+#include "scene/LightInstance.h"
+#include "scene/Scene.h"
+
+namespace {
+
+IDirect3D9* MakeRecordingObject(HWND window) {
+  return D3D9Shim::CreateDirect3D9(D3D9Shim::Backend::kRecording, window);
+}
+
+struct ShadowBenchScene {
+  Scene mScene;
+  Camera mCamera;
+  std::unique_ptr<LightInstance> mpLight;
+  std::vector<std::unique_ptr<RenderObject_Mesh>> mMeshes;   // the ground first
+  bool mbReady = false;
+};
+
+RenderObject_Mesh* AddBox(ShadowBenchScene& s, const Vector3& at, float half, bool casts) {
+  s.mMeshes.push_back(std::make_unique<RenderObject_Mesh>(&s.mScene));
+  RenderObject_Mesh* mesh = s.mMeshes.back().get();
+  mesh->mAnimatedBoundingBox = BoundingBox(Vector3(-half, -half, -half), Vector3(half, half, half));
+  mesh->mLocalBoundingSphere = Sphere(Vector3(), half * 1.7320508f);
+  mesh->mWorldTransform.mTrans = at;
+  mesh->mWorldMatrix = MatrixTranslation(at);
+  mesh->mbCastShadows = casts;
+  mesh->mbReceiveShadowsNew = !casts;
+  return mesh;
+}
+
+ShadowBenchScene* GetShadowBenchScene(int32_t casters) {
+  static ShadowBenchScene* sScene = nullptr;
+  if (!sScene) {
+    sScene = new ShadowBenchScene;   // lives for the run
+    Thread::InitializeThreadData();
+    ScratchStack::CreateMain();
+    R7RenderResource::InitRegistry();
+    if (!RenderDevice::GetDevice()) {
+      RenderThread::SetThreadCreationEnabled(false);
+      RenderThread::Start();
+      RenderDevice::SetDirect3DMaker(&MakeRecordingObject);
+      RenderDevice::SetHeadlessBackBufferSize(320, 180);
+      if (!RenderDevice::CreateDevice(0)) return nullptr;
+    }
+    BuildEffectParameterCatalogue();
+    RenderDevice::InitRenderFeatures();
+    RenderDevice::SetQualityLevel(0);
+    if (!ThreadPool::GetDefaultPool(ThreadPool::eCPU)) ThreadPool::CreateDefaultPools();
+    ShadowBenchScene& s = *sScene;
+    s.mScene.mName = "shadow bench";
+    s.mScene.AddCameraLayer(String("default"), 0);
+    s.mCamera.SetHFOV(60.0f);
+    s.mCamera.SetAspectRatio(1.6f);
+    s.mCamera.SetNearClip(0.1f);
+    s.mCamera.SetFarClip(1000.0f);
+    s.mCamera.SetPositionAndTarget(Vector3(0, 0, 0), Vector3(0, 0, 10));
+    s.mScene.PushCamera(&s.mCamera);
+    s.mpLight = std::make_unique<LightInstance>(nullptr);
+    LightInstance& light = *s.mpLight;
+    light.mLightType.mLightType = LightType::eDirectionalShadows;
+    light.mbTurnedOn = true;
+    light.mCachedXform.mRot = Quaternion(0.6f, 0.0f, 0.0f, 0.8f);   // down and forward
+    light.mbXformStale = false;
+    light.mShadowBias = 0.2f;
+    s.mScene.AddLight(&light);
+    ShadowLayer layer;
+    layer.insert(Ptr<LightInstance>(&light));
+    s.mScene.mShadowLayers.Add(layer);
+    s.mScene.mShadowLayerBits = 1;
+    s.mScene.mbLightsDirty = false;
+    AddBox(s, Vector3(0, -6, 40), 20.0f, false);
+    s.mbReady = true;
+  }
+  if (!sScene->mbReady) return nullptr;
+  auto& meshes = sScene->mMeshes;
+  while (static_cast<int32_t>(meshes.size()) > casters + 1) meshes.pop_back();
+  while (static_cast<int32_t>(meshes.size()) < casters + 1) {
+    const int32_t k = static_cast<int32_t>(meshes.size()) - 1;
+    AddBox(*sScene, Vector3(-14.0f + 4.0f * static_cast<float>(k % 8), 2.0f, 26.0f + 4.0f * static_cast<float>(k / 8)),
+           0.8f, true);
+  }
+  return sScene;
+}
+
+void RunShadowFrames(benchmark::State& state, bool inline_) {
+  ShadowBenchScene* bench = GetShadowBenchScene(static_cast<int32_t>(state.range(0)));
+  auto* pool = static_cast<ThreadPool_Default*>(ThreadPool::GetDefaultPool(ThreadPool::eCPU));
+  if (!bench || !pool) {
+    state.SkipWithError("no recording device or pool");
+    return;
+  }
+  pool->SetRunAtSubmit(inline_);
+  int64_t records = 0;
+  for (auto _ : state) {
+    if (!RenderThread::BeginFrame()) continue;
+    RenderThread::CollectFinishedFrames();
+    RenderFrame* frame = RenderThread::GetCurrentFrame();
+    LinearHeap* heap = frame->GetHeap();
+    RenderContext context(heap);
+    ShadowJobQueue jobs(heap);
+    jobs.Reset();
+    {
+      ShadowFrameState shadows;
+      RenderScene* rs = frame->AddScene(&bench->mScene, true);
+      RenderViewDesc desc;
+      desc.mpCamera = &bench->mCamera;
+      RenderView* main = frame->AddView(rs, desc);
+      if (SetUpSceneShadows(main, context, shadows)) {
+        AddShadowApplyPasses(context, shadows, true);
+        jobs.Finish();
+        FinishSceneShadows(context, shadows, true);
+      } else {
+        jobs.Finish();
+      }
+      records += shadows.mCount;
+    }
+    state.PauseTiming();
+    for (auto& mesh : bench->mMeshes) mesh->ClearViews();
+    frame->Finalize(context);
+    RenderThread::SubmitFrame();
+    state.ResumeTiming();
+  }
+  pool->SetRunAtSubmit(false);
+  if (records != state.iterations() * state.range(0)) state.SkipWithError("a caster made no record");
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_ShadowJobsPooled(benchmark::State& state) { RunShadowFrames(state, false); }
+void BM_ShadowJobsInline(benchmark::State& state) { RunShadowFrames(state, true); }
+BENCHMARK(BM_ShadowJobsPooled)->Arg(64)->UseRealTime();
+BENCHMARK(BM_ShadowJobsInline)->Arg(64)->UseRealTime();
+
+}  // namespace
