@@ -23,6 +23,7 @@
 
 #include <cstdint>
 
+#include "animation/skeleton/Skeleton.h"
 #include "containers/DCArray.h"
 #include "containers/Map.h"
 #include "containers/SArray.h"
@@ -52,6 +53,8 @@
 #include "render/scene/LightGroupInstance.h"
 #include "render/scene/RenderObjectInterface.h"
 #include "render/scene/ZTestFunction.h"
+
+class SkeletonInstance;
 #include "scene/Node.h"
 #include "scene/SceneForward.h"
 
@@ -212,6 +215,9 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
 
     void SetVisible(bool visible) { mbVisible = visible; }  // the mesh's "Visible" key
     void OnMeshDestroyed(D3DMesh* mesh);                    // the arrays go; rebuilt before the next draw
+    // Maps the mesh's palette entries and bones to the skeleton's joints;
+    // nothing when bound to that skeleton already.
+    void BindSkeleton(const Handle<Skeleton>& skeleton);
     D3DMesh* GetMesh() const;                               // the loaded mesh, or null
     // Builds the triangle-set and vertex-animation instances and binds the
     // mesh's "Visible" key (added to keys); nothing when set up already.
@@ -229,6 +235,7 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
     DCArray<VertexAnimationInstance> mVertexAnimationInstances;
     DCArray<BonePaletteInstance> mBonePaletteInstances;
     DCArray<int32_t> mBoneIndices;
+    Handle<Skeleton> mhSkeleton;                            // the skeleton the two maps were built for
     R7VertexArray* mVertexArrays[kVertexArrayCount] = {};
     bool mbVertexArraysDirty = true;
     bool mbPositionsAnimated = false;
@@ -266,7 +273,9 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
   bool IsShadowCasterFor(LightInstance* light);
   bool IsShadowReceiverFor(LightInstance* light);
   bool IsLitBy(LightInstance* light);
-  void* GetSkeletonInstance() const;                        // none yet
+  // The shared skeleton agent's instance when that agent exists, else the
+  // own agent's; null when there is none.
+  SkeletonInstance* GetSkeletonInstance() const;
   void GetWorldBoxCorners(Vector3& centre, Vector3 corners[8]);
   float GetAverageVertexAlpha();
   // The mean of per-mesh means weighted by their vertex counts (0 for none).
