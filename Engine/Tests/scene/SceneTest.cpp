@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "animation/skeleton/SkeletonInstance.h"
 #include "core/LinearHeap.h"
 #include "meta/MetaResource.h"
 #include "render/scene/RenderContext.h"
@@ -1046,7 +1047,8 @@ namespace {
 // the demo is packed (the tests run in the build folder).
 TEST_F(SceneTest, TheDemoSceneWrittenBySceneBuildOpens) {
   // The scene and the property files written beside it.
-  for (const char* name : {"courtyard.scene", "courtyard_fx.prop", "module_camera.prop", "module_viewport.prop"}) {
+  for (const char* name : {"courtyard.scene", "courtyard_fx.prop", "module_camera.prop", "module_viewport.prop",
+                           "module_skeleton.prop", "walker.skl"}) {
     std::ifstream in(std::string("Demo/") + name, std::ios::binary);
     ASSERT_TRUE(in) << name << ": run from the build folder after the demo is packed";
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -1059,7 +1061,12 @@ TEST_F(SceneTest, TheDemoSceneWrittenBySceneBuildOpens) {
   Scene::UpdateScenes();
   Scene* courtyard = Scene::FindSceneByName(Symbol("courtyard.scene"));
   ASSERT_NE(courtyard, nullptr);
-  EXPECT_EQ(courtyard->mAgentList.GetCount(), 7);
+  EXPECT_EQ(courtyard->mAgentList.GetCount(), 8);
+  // The walker names its skeleton file: it got an instance with a node per joint.
+  SkeletonInstance* walker = SkeletonInstance::FindOn(Agent::FindAgent(Symbol("walker")));
+  ASSERT_NE(walker, nullptr);
+  EXPECT_EQ(walker->GetJointCount(), 20);
+  EXPECT_NE(Agent::FindAgent(Symbol("walker"))->FindNode(Symbol("l_foot")), nullptr);
   EXPECT_EQ(courtyard->GetSceneAgent(), Agent::FindAgent(Symbol("courtyard.scene")));
   ASSERT_NE(Agent::FindAgent(Symbol("fountain")), nullptr);
   EXPECT_EQ(Agent::FindAgent(Symbol("fountain"))->GetWorldPosition(), Vector3(0, 0, 5));

@@ -18,6 +18,7 @@
 //   symbol <props> <word> <key ...>    a Symbol key (the word's text)
 //   string <props> <word> <key ...>    a String key; "a quoted text" may hold blanks
 //   font <props> <file> <key ...>      a Handle<Font> key naming a font file
+//   skeleton <props> <file> <key ...>  a Handle<Skeleton> key naming a skeleton file
 //   halign <props> <0..3> <key ...>    an EnumHTextAlignmentType key (none, left, centred, right)
 //   valign <props> <0..3> <key ...>    an EnumVTextAlignmentType key (none, top, middle, bottom)
 //   parent <name> <props>              the agent's record inherits the file
@@ -37,6 +38,7 @@
 
 #include "meta/MetaResource.h"
 #include "resources/ResourceDirectory.h"
+#include "animation/skeleton/Skeleton.h"
 #include "handles/HandleDescriptions.h"
 #include "handles/HandleTable.h"
 #include "meta/TextAlignmentType.h"
@@ -103,8 +105,8 @@ std::string RestOfLine(std::istringstream& words) {
   return rest;
 }
 
-// The value and key of a bool, int, colour, Symbol, String, Vector2, font or
-// alignment statement; false when either is missing or the value does not read.
+// The value and key of a bool, int, colour, Symbol, String, Vector2, font,
+// skeleton or alignment statement; false when either is missing or the value does not read.
 bool SetTypedKey(const std::string& verb, std::istringstream& words, PropertySet& set) {
   std::string word;
   float f[4] = {};
@@ -153,6 +155,10 @@ bool SetTypedKey(const std::string& verb, std::istringstream& words, PropertySet
     Handle<Font> value;
     value.SetObject(ResourceAddress(Symbol(word.c_str())));
     set.SetKeyValue<Handle<Font>>(name, &value, true);
+  } else if (verb == "skeleton") {
+    Handle<Skeleton> value;
+    value.SetObject(ResourceAddress(Symbol(word.c_str())));
+    set.SetKeyValue<Handle<Skeleton>>(name, &value, true);
   } else if (verb == "halign") {
     EnumHTextAlignmentType value;
     value.mVal = i;
@@ -249,7 +255,7 @@ int Build(int argc, char** argv) {
         set->SetKeyValue<Vector3>(Symbol(key.c_str()), &v, true);
       }
     } else if (verb == "vector2" || verb == "bool" || verb == "int" || verb == "colour" || verb == "symbol" ||
-               verb == "string" || verb == "font" || verb == "halign" || verb == "valign") {
+               verb == "string" || verb == "font" || verb == "skeleton" || verb == "halign" || verb == "valign") {
       PropertySet* set = keysOf(name, number);
       if (!set) return 1;
       if (!SetTypedKey(verb, words, *set))
