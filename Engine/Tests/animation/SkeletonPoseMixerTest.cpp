@@ -52,6 +52,11 @@ class UniformPose : public AnimationValueInterfaceBase {
   void ComputeValue(void* pRecord, PlaybackController*, float, const float* contribution) override {
     ++mEvaluations;
     auto* pose = static_cast<SkeletonPose*>(pRecord);
+    if (HasFlags(eAnimValue_Additive)) {
+      for (int32_t b = 0; b < pose->mpSkeleton->GetNumEntries(); ++b) pose->SetBone(pose->mAdditive, b, mValue);
+      pose->mCoverage = SkeletonPose::eCoverage_None;
+      return;
+    }
     float total = 0.0f;
     for (int32_t b = 0; b < pose->mpSkeleton->GetNumEntries(); ++b) {
       pose->SetBone(pose->mAbsolute, b, mValue);
@@ -304,6 +309,38 @@ TEST_F(SkeletonPoseMixerTest, EachBoneWeighsTheControllerTimesTheIncomingWeight)
   EXPECT_FLOAT_EQ(pose.mLastContribution[3], 0.25f) << "controller times incoming";
   EXPECT_EQ(out.mCoverage, SkeletonPose::eCoverage_Partial);
   mixer.RemoveValuesOf(c);
+}
+
+TEST_F(SkeletonPoseMixerTest, AdditivePosesAboveComposeOntoTheOutputsAdditivePart) {
+  const Quaternion quarter(0.70710677f, 0, 0, 0.70710677f);  // about x: z goes to -y
+  AnimationMixer<SkeletonPose> mixer;
+  auto* base = new UniformPose(Transform(Quaternion(), Vector3(0, 1, 0)), 1.0f);
+  auto* lean = new UniformPose(Transform(quarter, Vector3(1, 0, 0)), 1.0f);
+  auto* nudge = new UniformPose(Transform(Quaternion(), Vector3(0, 0, 2)), 1.0f);
+  lean->mFlags |= Value::eAnimValue_Additive;
+  nudge->mFlags |= Value::eAnimValue_Additive;
+  const Ptr<Value> held[] = {Ptr<Value>(base), Ptr<Value>(lean), Ptr<Value>(nudge)};
+  PC* top = Controller(7);
+  PC* middle = Controller(5);
+  PC* bottom = Controller(1);
+  mixer.AddValue(top, lean, HandleBase(), OnesTable);
+  mixer.AddValue(middle, nudge, HandleBase(), OnesTable);
+  mixer.AddValue(bottom, base, HandleBase(), OnesTable);
+  Skeleton s = Bones(4);
+  SkeletonPose pose;
+  ASSERT_TRUE(pose.Allocate(&s));
+  mixer.ComputeValue(&pose, nullptr, 0.0f, OnesTable);
+  EXPECT_TRUE(mixer.HasFlags(Value::eAnimValue_Additive));
+  EXPECT_EQ(base->mEvaluations, 1);
+  EXPECT_EQ(pose.mCoverage, SkeletonPose::eCoverage_Full);
+  EXPECT_EQ(pose.GetBone(pose.mAbsolute, 2).mTrans, Vector3(0, 1, 0));
+  // The lean first, then the nudge turned by the lean's rotation: (1, 0, 0) + quarter(0, 0, 2).
+  const Transform added = pose.GetBone(pose.mAdditive, 2);
+  EXPECT_NEAR(added.mTrans.x, 1.0f, 1e-5f);
+  EXPECT_NEAR(added.mTrans.y, -2.0f, 1e-5f);
+  EXPECT_NEAR(added.mTrans.z, 0.0f, 1e-5f);
+  EXPECT_NEAR(std::fabs(Dot(added.mRot, quarter)), 1.0f, 1e-5f);
+  for (PC* p : {top, middle, bottom}) mixer.RemoveValuesOf(p);
 }
 
 TEST_F(SkeletonPoseMixerTest, GroupWeightsFollowTheMappedGroupOfHighestPriority) {
