@@ -150,6 +150,31 @@ demo.water = ThreadStart(function()
   end
 end)
 
+-- The walker: a skeleton agent of the courtyard. Its walk loops while a wave
+-- plays above it on the right arm; every half second a line gives the world
+-- positions of its left foot and right hand (the joints of its skeleton).
+ThreadStart(function()
+  local frames = 0
+  while not (SceneIsActiveByName and SceneIsActiveByName("courtyard.scene")) and frames < demo.sceneWaitFrames do
+    Yield()
+    frames = frames + 1
+  end
+  if not AgentHasNode or not AgentHasNode("walker", "l_foot") then return end
+  local walk = PlayAnimationLooping("walker", "walker_walk.anm")
+  local wave = PlayAnimationLooping("walker", "walker_wave.anm")
+  if walk then ControllerSetPriority(walk, 1) end
+  if wave then ControllerSetPriority(wave, 5) end
+  while not demo.done do
+    local foot = AgentGetWorldPos("walker", "l_foot")
+    local hand = AgentGetWorldPos("walker", "r_hand")
+    if foot and hand then
+      io.write(string.format("walker: left foot (%.2f, %.2f, %.2f), right hand (%.2f, %.2f, %.2f)\n",
+        foot.x, foot.y, foot.z, hand.x, hand.y, hand.z))
+    end
+    Sleep(0.5)
+  end
+end)
+
 -- The background: the render device clears the game viewport to the
 -- preference "Background Color"; it changes every second of game time.
 local backgrounds = {

@@ -5,6 +5,7 @@
 
 #include <boost/intrusive/set.hpp>
 
+#include "animation/skeleton/SkeletonInstance.h"
 #include "core/MemoryPool.h"
 #include "handles/FrameCounters.h"
 #include "handles/HandleObjectInfo.h"
@@ -378,8 +379,11 @@ bool Agent::SetName(const String& name) {
 }
 
 Node* Agent::FindNode(const Symbol& name) const {
-  // Provisional: a skeleton instance's bone and added nodes are searched
-  // first once skeleton instances exist.
+  // The skeleton's joints and added nodes first (added nodes need not hang
+  // below the agent's node).
+  if (SkeletonInstance* skeleton = SkeletonInstance::FindOn(this)) {
+    if (SklNodeData* joint = skeleton->FindAnyNode(name)) return joint->GetNode();
+  }
   return mpNode ? mpNode->FindNode(name) : nullptr;
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "animation/skeleton/SkeletonInstance.h"
 #include "platform/Rollover.h"
 #include "render/scene/AfterEffect.h"
 #include "render/scene/LightProbe.h"
@@ -71,8 +72,8 @@ Handle<PropertySet> gModuleProps[eModuleCount];
 
 // Provisional: the attachments of every module but the scene's, the
 // camera module's, the light module's, the selectable module's, the rollover
-// module's, the trigger module's, the renderable (mesh), text, viewport,
-// after-effect and light-probe modules' (skeletons, navigation, chores,
+// module's, the trigger module's, the skeleton, renderable (mesh), text,
+// viewport, after-effect and light-probe modules' (navigation, chores,
 // sound and particles) are not built yet; each plugs its create
 // function in here when its service exists. The dialog module's step
 // attaches nothing by design.
@@ -84,6 +85,7 @@ std::array<AgentModuleCreateFunction, eStepCount> MakeCreateFunctions() {
   functions[eStep_Selectable] = &Selectable::CreateForAgent;
   functions[eStep_Rollover] = &Rollover::CreateIfKeyed;
   functions[eStep_Trigger] = &Trigger::CreateForAgent;
+  functions[eStep_Skeleton] = &SkeletonInstance::OnSetupAgent;
   functions[eStep_Renderable] = &RenderObject_Mesh::CreateForAgent;
   functions[eStep_Text] = &RenderObject_Text::CreateForAgent;
   functions[eStep_MoviePlayer] = &MoviePlayer::CreateForAgent;

@@ -216,11 +216,24 @@ void MetaBuilder<Node>::BuildTypeDescription(MetaClassDescription& d) {
   members.Add("mGlobalXform", &Node::mGlobalXform);
 }
 
+SklNodeData::SklNodeData() : mpNode(Node::CreateNode()) {}
+
+SklNodeData::~SklNodeData() {
+  Node* node = mpNode.get();
+  if (!node) return;
+  node->DestroyAll();
+  if (node->GetParent()) node->Detach(false);
+  while (Node* child = node->GetFirstChild()) child->Detach(false);
+  mpNode = nullptr;
+}
+
 SklNodeData& SklNodeData::operator=(const SklNodeData& other) {
   if (this == &other) return *this;
-  mNode.mName = other.mNode.mName;
-  mNode.mLocalXform = other.mNode.mLocalXform;
-  mNode.Invalidate();
+  if (mpNode && other.mpNode) {
+    mpNode->mName = other.mpNode->mName;
+    mpNode->mLocalXform = other.mpNode->mLocalXform;
+    mpNode->Invalidate();
+  }
   mCurrentPose = other.mCurrentPose;
   mBindPose = other.mBindPose;
   mBoneLength = other.mBoneLength;
@@ -229,8 +242,64 @@ SklNodeData& SklNodeData::operator=(const SklNodeData& other) {
   return *this;
 }
 
-void MetaBuilder<SklNodeData>::BuildTypeDescription(MetaClassDescription& d) {
-  static MetaMemberDescription sMembers[1];
-  MetaMemberList<SklNodeData> members(d, sMembers);
-  members.Add("mNode", &SklNodeData::mNode);
+namespace {
+
+Vector3 DivideGuarded(const Vector3& a, const Vector3& b) {
+  // A zero scale component counts as 1, so no division by zero.
+  return Vector3(b.x != 0.0f ? a.x / b.x : a.x, b.y != 0.0f ? a.y / b.y : a.y, b.z != 0.0f ? a.z / b.z : a.z);
 }
+
+Quaternion BlendRotation(const Quaternion& a, const Quaternion& b, float w) {
+  const float s = Dot(b, a) < 0.0f ? -1.0f : 1.0f;
+  Quaternion q((b.x - s * a.x) * w + s * a.x, (b.y - s * a.y) * w + s * a.y, (b.z - s * a.z) * w + s * a.z,
+               (b.w - s * a.w) * w + s * a.w);
+  const float k = q.LengthSquared();
+  if (k - kNormalizeEpsilon < 0.0f) return Quaternion();
+  const float inv = 1.0f / std::sqrt(k);
+  return Quaternion(q.x * inv, q.y * inv, q.z * inv, q.w * inv);
+}
+
+}  // namespace
+
+bool SklNodeData::PrepareForData(bool homogeneous, const Vector3& scale) {
+  if (mBoneFlags & eHomogeneous) return homogeneous;
+  if (mBoneFlags & eNonHomogeneous) return !homogeneous;
+  const Transform local = mpNode ? mpNode->mLocalXform : Transform();
+  if (homogeneous) {
+    mBoneFlags |= eHomogeneous;
+    mCurrentPose = Transform(local.mRot,
+                             Quaternion::RotateVector(DivideGuarded(local.mTrans, mBoneLength), mJointRotation.Conjugate()));
+  } else {
+    mBoneFlags |= eNonHomogeneous;
+    mBoneLength = scale;
+    mJointRotation = Quaternion();
+    mCurrentPose = Transform(local.mRot, DivideGuarded(local.mTrans, mBoneLength));
+  }
+  return true;
+}
+
+void SklNodeData::ApplyTransform(const Transform& absolute, const Transform& additive, float translationWeight,
+                                 float rotationWeight, bool ikPass) {
+  const bool ikDriven = (mBoneFlags & eIKDriven) != 0;
+  if (ikPass && !ikDriven) return;
+  const Vector3 t = (absolute.mTrans - mCurrentPose.mTrans) * translationWeight + mCurrentPose.mTrans;
+  Quaternion r = absolute.mRot;
+  if (!(rotationWeight > 0.999999f)) {
+    r = BlendRotation((mBoneFlags & eBlendFromBase) ? mCurrentPose.mRot : Quaternion(), absolute.mRot, rotationWeight);
+  }
+  if (ikPass || !ikDriven) mCurrentPose = Transform(r, t);
+  if (!mpNode) return;
+  const Vector3 p = Quaternion::RotateVector(additive.mTrans, r) + t;
+  mpNode->mLocalXform = Transform(r * additive.mRot,
+                                  Quaternion::RotateVector(Vector3(mBoneLength.x * p.x, mBoneLength.y * p.y,
+                                                                   mBoneLength.z * p.z),
+                                                           mJointRotation));
+  mpNode->Invalidate();
+}
+
+void SklNodeData::ApplyAbsoluteTransform(const Transform& absolute, float translationWeight, float rotationWeight,
+                                         bool ikPass) {
+  ApplyTransform(absolute, Transform(), translationWeight, rotationWeight, ikPass);
+}
+
+void MetaBuilder<SklNodeData>::BuildTypeDescription(MetaClassDescription&) {}

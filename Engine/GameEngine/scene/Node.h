@@ -107,22 +107,48 @@ class Node : public ObjOwner {
 // Adds delta to the node's count; at 0 the node is deleted.
 void PtrRefCountHook(Node* node, int delta);
 
-// One bone of a skeleton instance: a complete node followed by the pose block
-// that only the skeleton code reads and writes. Copying builds a fresh record
-// (an array of records that grows gets new, unlinked nodes). Assignment (an
-// array moving its records) carries the node's name and local transform and
-// the pose block over; the node's links, listeners, objects and count stay
-// with the place assigned to, and its world transform goes stale.
+// One joint of a skeleton instance: its own pooled node (the joint's single
+// reference; a Ptr<Node> handed out elsewhere keeps the node alive once the
+// instance has let it go) followed by the pose block that only the skeleton
+// code reads and writes. Copying builds a fresh joint with a new node (an
+// array of joints that grows gets new, unlinked nodes). Assignment (an array
+// moving its joints) carries the node's name and local transform and the
+// pose block over; the node's links, listeners, objects and count stay with
+// the place assigned to, and its world transform goes stale. Destroying a
+// joint frees its node's objects, detaches it and drops the reference.
 struct SklNodeData {
-  SklNodeData() = default;
+  enum : uint32_t {
+    eBlendFromBase = 0x2,                                   // rotations blend from the base pose, else from the identity
+    eNonHomogeneous = 0x4,                                  // received data in animation units
+    eHomogeneous = 0x8,                                     // received data in bone-length units
+    eIKDriven = 0x10,                                       // an IK chain drives the joint
+  };
+
+  SklNodeData();                                            // a new node; identity poses, scale (0, 0, 0), flags 0
   SklNodeData(const SklNodeData&) : SklNodeData() {}
   SklNodeData& operator=(const SklNodeData& other);
+  ~SklNodeData();
 
-  Node mNode;
-  Transform mCurrentPose;                                   // identity
-  Transform mBindPose;                                      // identity
-  Vector3 mBoneLength;                                      // (0, 0, 0)
-  Quaternion mJointRotation;                                // identity
+  Node* GetNode() const { return mpNode.get(); }            // null only when the pool had no block
+
+  // Chooses the data space on the first data (false: the joint already
+  // holds data of the other space; nothing changes). The base pose is
+  // re-expressed so that applying it unchanged keeps the local transform.
+  bool PrepareForData(bool homogeneous, const Vector3& scale);
+  // Blends the base pose toward absolute by the two weights (stored back
+  // unless the joint is IK-driven outside the IK pass), puts additive on top
+  // and writes the node's local transform. The IK pass touches IK-driven
+  // joints only.
+  void ApplyTransform(const Transform& absolute, const Transform& additive, float translationWeight,
+                      float rotationWeight, bool ikPass);
+  void ApplyAbsoluteTransform(const Transform& absolute, float translationWeight, float rotationWeight,
+                              bool ikPass);
+
+  Ptr<Node> mpNode;
+  Transform mCurrentPose;                                   // base pose in the joint's data space; identity
+  Transform mBindPose;                                      // rest transform; identity
+  Vector3 mBoneLength;                                      // translation scale; (0, 0, 0)
+  Quaternion mJointRotation;                                // space rotation; identity
   uint32_t mBoneFlags = 0;
 };
 
@@ -138,7 +164,8 @@ template <> struct MetaBuilder<Node> {
   static void BuildTypeDescription(MetaClassDescription& d);
 };
 
-// No extension, no flags; one member mNode; no operations of its own.
+// No extension, no flags, no members (the node is the joint's own); no
+// operations of its own.
 template <> struct MetaBuilder<SklNodeData> {
   static void BuildTypeDescription(MetaClassDescription& d);
 };

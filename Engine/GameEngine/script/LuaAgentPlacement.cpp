@@ -13,13 +13,11 @@
 // The screen functions work through the scene camera (the active camera of
 // the agent's scene) or, where a function takes a camera agent, through the
 // Camera attached to that agent's node.
-//
-// Provisional: skeleton instances are not built yet. Until they are, no agent
-// has skeleton nodes (a named node is never found).
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
+#include "animation/skeleton/SkeletonInstance.h"
 #include "core/BoundingBox.h"
 #include "platform/Cursor.h"
 #include "platform/FrameTimer.h"
@@ -44,10 +42,24 @@ using ScriptFunctionGroups::gAgents;
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kRadiansToDegrees = 57.295776f;
 
-// Provisional: skeleton instances are not built yet, so an agent has no
-// skeleton nodes. strict asks the skeleton resource to know the joint too;
-// otherwise any node of the instance (bones, then additional nodes) counts.
-Node* FindSkeletonNode(Agent* /*agent*/, const String& /*name*/, bool /*strict*/) { return nullptr; }
+// strict asks the skeleton resource to know the joint too; otherwise any
+// node of the instance (bones, then added nodes) counts. A script that reads
+// a joint asks for the whole pose, so the skeleton is brought fully up to
+// date first (at most once a frame).
+Node* FindSkeletonNode(Agent* agent, const String& name, bool strict) {
+  SkeletonInstance* instance = SkeletonInstance::FindOn(agent);
+  if (!instance || name.empty()) return nullptr;
+  instance->Update(false, false);
+  const Symbol symbol(name);
+  if (strict) {
+    Skeleton* skeleton = instance->GetSkeleton();
+    if (!skeleton || skeleton->FindEntryIndex(symbol) < 0) return nullptr;
+    SklNodeData* joint = instance->FindNode(symbol);
+    return joint ? joint->GetNode() : nullptr;
+  }
+  SklNodeData* node = instance->FindAnyNode(symbol);
+  return node ? node->GetNode() : nullptr;
+}
 
 // The agent's selection box (agent space); false when it has no selectable.
 bool GetSelectionBox(Agent* agent, BoundingBox* box) {

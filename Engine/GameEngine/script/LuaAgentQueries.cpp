@@ -9,14 +9,14 @@
 // prints a message. An agent argument that names no agent gives the
 // function's "missing" answer (nil, false, an empty table or nothing).
 //
-// Provisional: the skeleton instance and the mesh render object are not
-// attached to agents yet; AgentHasAlphaBlendedTexture, AgentHasNode and
-// AgentResetSkeletonHomogenousInfo answer as for an agent without them.
+// Provisional: the mesh render object does not answer for its alpha yet;
+// AgentHasAlphaBlendedTexture answers as for an agent without one.
 #include <climits>
 #include <cmath>
 
 #include "animation/playback/AnimationManager.h"
 #include "animation/playback/PlaybackController.h"
+#include "animation/skeleton/SkeletonInstance.h"
 #include "containers/ContainerDescriptions.h"
 #include "containers/Map.h"
 #include "containers/Set.h"
@@ -91,11 +91,23 @@ int32_t HighestControllerPriority(Agent* agent) {
   return highest;
 }
 
-// Provisional: skeleton instances and mesh render objects are not attached
-// to agents yet; these hooks answer as for an agent that has neither.
+// Provisional: see the file comment.
 bool MeshDrawsAlphaBlended(Agent* /*agent*/) { return false; }
-bool SkeletonHasNode(Agent* /*agent*/, const Symbol& /*name*/) { return false; }
-void ResetSkeletonHomogenousInfo(Agent* /*agent*/, lua_State* /*L*/, int /*index*/) {}
+
+// Strict: the skeleton knows the joint and the instance has its node.
+bool SkeletonHasNode(Agent* agent, const Symbol& name) {
+  SkeletonInstance* instance = SkeletonInstance::FindOn(agent);
+  Skeleton* skeleton = instance ? instance->GetSkeleton() : nullptr;
+  return skeleton && skeleton->FindEntryIndex(name) >= 0 && instance->FindNode(name) != nullptr;
+}
+
+// Provisional: the mesh render object is not set up again afterwards (its
+// bone maps follow the skeleton handle on the next draw).
+void ResetSkeletonHomogenousInfo(Agent* agent, lua_State* L, int index) {
+  SkeletonInstance* instance = SkeletonInstance::FindOn(agent);
+  if (!instance) return;
+  instance->ResetHomogenousInfo(GetHandleFromScriptArg<Skeleton>(L, index));
+}
 
 // --- Visibility and records ----------------------------------------------------------------
 

@@ -543,6 +543,7 @@ TEST_F(AnimationResourceTest, AddingToAChoreGathersBonesIntoOnePose) {
   auto bone = [](const char* name) {
     auto* v = new KeyframedValue<Transform>();
     v->mName = Symbol(name);
+    v->mFlags |= AnimationValueInterfaceBase::eAnimValue_NameHidden;  // homogeneous, as the tools write bones
     v->AddKey(0.0f, Transform(), eTangentKnot);
     v->AddKey(1.0f, Transform(Quaternion(), Vector3(0, 1, 0)), eTangentKnot);
     v->SetKind(3);

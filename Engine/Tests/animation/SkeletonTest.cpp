@@ -58,7 +58,7 @@ TEST_F(SkeletonTest, DescriptionsListTheJointMembersInFileOrder) {
       {GetTypeDescription<BoneContraints>(), "BoneContraints", nullptr, 0,
        {{"mBoneType", 0x40, "int32"}, {"mHingeAxis", 0, "Vector3"}, {"mAxisRange", 0, "SArray<TRange<float>,3>"}},
        {}},
-      {GetTypeDescription<SklNodeData>(), "SklNodeData", nullptr, 0, {{"mNode", 0, "Node"}}, {}},
+      {GetTypeDescription<SklNodeData>(), "SklNodeData", nullptr, 0, {}, {}},
   };
   for (const DescriptionRow& row : rows) typetest::ExpectDescriptionRow(row);
   EXPECT_STREQ(GetTypeDescription<DCArray<Skeleton::Entry>>()->GetTypeName().c_str(), "DCArray<Skeleton::Entry>");
@@ -166,25 +166,25 @@ TEST_F(SkeletonTest, CopiesHaveIndependentJoints) {
   GetTypeDescription<Skeleton>()->Delete(copy);
 }
 
-// Removing the first of two records moves the second into its place: its
+// Removing the first of two joints moves the second into its place: its
 // name, local transform and pose block come along; the node's links and
 // count stay those of the place it moved into.
 TEST_F(SkeletonTest, NodeRecordsMovedByTheArrayCarryTheirValues) {
   DCArray<SklNodeData> nodes;
   nodes.AddElement(0, nullptr, nullptr, nullptr);
   nodes.AddElement(1, nullptr, nullptr, nullptr);
-  nodes[1].mNode.mName = Symbol("forearm");
-  nodes[1].mNode.mLocalXform.mTrans = Vector3(0, 2, 0);
+  nodes[1].GetNode()->mName = Symbol("forearm");
+  nodes[1].GetNode()->mLocalXform.mTrans = Vector3(0, 2, 0);
   nodes[1].mCurrentPose.mTrans = Vector3(1, 2, 3);
   nodes[1].mBoneLength = Vector3(0, 0.5f, 0);
   nodes[1].mBoneFlags = 9;
   nodes.RemoveElement(0);
   ASSERT_EQ(nodes.GetSize(), 1);
-  EXPECT_EQ(nodes[0].mNode.mName, Symbol("forearm"));
-  EXPECT_EQ(nodes[0].mNode.mLocalXform.mTrans, Vector3(0, 2, 0));
+  EXPECT_EQ(nodes[0].GetNode()->mName, Symbol("forearm"));
+  EXPECT_EQ(nodes[0].GetNode()->mLocalXform.mTrans, Vector3(0, 2, 0));
   EXPECT_EQ(nodes[0].mCurrentPose.mTrans, Vector3(1, 2, 3));
   EXPECT_EQ(nodes[0].mBoneLength, Vector3(0, 0.5f, 0));
   EXPECT_EQ(nodes[0].mBoneFlags, 9u);
-  EXPECT_EQ(nodes[0].mNode.GetRefCount(), 0);
-  EXPECT_FALSE(nodes[0].mNode.IsGlobalValid());
+  EXPECT_EQ(nodes[0].GetNode()->GetRefCount(), 1) << "the joint's own reference";
+  EXPECT_FALSE(nodes[0].GetNode()->IsGlobalValid());
 }

@@ -305,4 +305,52 @@ TEST(GameEnginePicture, TheCourtyardShowsItsMeshesAsTheReferenceDoes) {
   }
 }
 
+// The packed demo's walker: its walk loops with a wave on the right arm,
+// and the boot script prints its left foot's and right hand's world
+// positions every half second. The walker stands at (3, 0, 6): the foot
+// swings low and close to its rest place, the raised hand stays above the
+// shoulder on the walker's right.
+TEST(GameEngineProgram, TheDemoWalkerSwingsItsFootAndRaisesItsHand) {
+  loctest::ScratchFolder scratch;
+  ASSERT_FALSE(scratch.Path().empty());
+  const std::string home = scratch.MakeFolder("home");
+  const std::string output = scratch.Path() + "/stdout.txt";
+  char cwd[1024];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  const std::string demo = std::string(cwd) + "/Demo";
+  fflush(stdout);
+  const int saved = dup(STDOUT_FILENO);
+  const int file = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(file, 0);
+  dup2(file, STDOUT_FILENO);
+  const pid_t child = StartProgram(demo, home,
+                                   {"ENGINE_CAPTURE_FILE=" + scratch.Path() + "/frame.png", "ENGINE_CAPTURE_FRAME=60",
+                                    "ENGINE_CAPTURE_SIZE=64x36"});
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  close(file);
+  ASSERT_GT(child, 0);
+  const int status = WaitForExit(child, std::chrono::seconds(120));
+  if (status == -1) kill(child, SIGKILL), waitpid(child, nullptr, 0);
+  ASSERT_EQ(status, 0);
+  std::ifstream in(output);
+  std::string line;
+  int lines = 0;
+  while (std::getline(in, line)) {
+    float f[6] = {};
+    if (std::sscanf(line.c_str(), "walker: left foot (%f, %f, %f), right hand (%f, %f, %f)", &f[0], &f[1], &f[2],
+                    &f[3], &f[4], &f[5]) != 6) {
+      continue;
+    }
+    ++lines;
+    EXPECT_NEAR(f[0], 3.1f, 0.05f) << line;   // the thigh swings about x: the foot keeps its side
+    EXPECT_NEAR(f[1], 0.1f, 0.12f) << line;   // near the ground
+    EXPECT_NEAR(f[2], 6.05f, 0.5f) << line;   // forward and back of its rest place
+    EXPECT_NEAR(f[3], 2.7f, 0.3f) << line;    // on the walker's right
+    EXPECT_GT(f[4], 1.6f) << line;            // above the shoulder (1.5)
+    EXPECT_NEAR(f[5], 6.0f, 0.2f) << line;
+  }
+  EXPECT_GE(lines, 2) << "the walker's report lines";
+}
+
 }  // namespace

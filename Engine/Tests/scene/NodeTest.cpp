@@ -245,15 +245,17 @@ TEST(NodeTest, DroppingTheLastReferenceFreesTheNodeAndFreesItsChildren) {
 
 TEST(NodeTest, SkeletonRecordsStartFreshEvenWhenCopied) {
   SklNodeData source;
-  source.mNode.mName = Symbol("bone");
+  source.GetNode()->mName = Symbol("bone");
   source.mBoneFlags = 7;
   source.mBoneLength = Vector3(1, 2, 3);
   const SklNodeData copy(source);
-  EXPECT_EQ(copy.mNode.mName, Symbol());
+  ASSERT_NE(copy.GetNode(), nullptr);
+  EXPECT_NE(copy.GetNode(), source.GetNode()) << "a node of its own";
+  EXPECT_EQ(copy.GetNode()->mName, Symbol());
   EXPECT_EQ(copy.mBoneFlags, 0u);
   EXPECT_EQ(copy.mBoneLength, Vector3(0, 0, 0));
   EXPECT_EQ(copy.mJointRotation, Quaternion());
-  EXPECT_EQ(copy.mNode.mFlags, 0u);
+  EXPECT_EQ(copy.GetNode()->mFlags, 0u);
 }
 
 TEST(NodeTest, DescriptionListsFourMembersAndNeverMakesANode) {

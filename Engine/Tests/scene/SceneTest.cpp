@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "animation/skeleton/SkeletonInstance.h"
 #include "core/LinearHeap.h"
 #include "meta/MetaResource.h"
 #include "render/scene/RenderContext.h"
@@ -1049,8 +1050,8 @@ namespace {
 // the demo is packed (the tests run in the build folder).
 TEST_F(SceneTest, TheDemoSceneWrittenBySceneBuildOpens) {
   // The scene and the property files written beside it.
-  for (const char* name :
-       {"courtyard.scene", "courtyard_fx.prop", "module_camera.prop", "module_viewport.prop", "module_light.prop"}) {
+  for (const char* name : {"courtyard.scene", "courtyard_fx.prop", "module_camera.prop", "module_viewport.prop",
+                           "module_light.prop", "module_skeleton.prop", "walker.skl"}) {
     std::ifstream in(std::string("Demo/") + name, std::ios::binary);
     ASSERT_TRUE(in) << name << ": run from the build folder after the demo is packed";
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -1063,7 +1064,7 @@ TEST_F(SceneTest, TheDemoSceneWrittenBySceneBuildOpens) {
   Scene::UpdateScenes();
   Scene* courtyard = Scene::FindSceneByName(Symbol("courtyard.scene"));
   ASSERT_NE(courtyard, nullptr);
-  EXPECT_EQ(courtyard->mAgentList.GetCount(), 11);
+  EXPECT_EQ(courtyard->mAgentList.GetCount(), 12);
   // The lamp and the fill light the default group.
   LightGroup* lit = courtyard->GetLightGroup(Symbol("default"), false);
   ASSERT_NE(lit, nullptr);
@@ -1075,6 +1076,11 @@ TEST_F(SceneTest, TheDemoSceneWrittenBySceneBuildOpens) {
     EXPECT_EQ(light->mLightType.mLightType, type) << agent;
     EXPECT_TRUE(light->mbTurnedOn && lit->ContainsLight(light)) << agent;
   }
+  // The walker names its skeleton file: it got an instance with a node per joint.
+  SkeletonInstance* walker = SkeletonInstance::FindOn(Agent::FindAgent(Symbol("walker")));
+  ASSERT_NE(walker, nullptr);
+  EXPECT_EQ(walker->GetJointCount(), 20);
+  EXPECT_NE(Agent::FindAgent(Symbol("walker"))->FindNode(Symbol("l_foot")), nullptr);
   EXPECT_EQ(courtyard->GetSceneAgent(), Agent::FindAgent(Symbol("courtyard.scene")));
   ASSERT_NE(Agent::FindAgent(Symbol("fountain")), nullptr);
   EXPECT_EQ(Agent::FindAgent(Symbol("fountain"))->GetWorldPosition(), Vector3(0, 0, 5));

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <string>
 
+#include "animation/skeleton/SkeletonInstance.h"
+#include "handles/ObjectCacheManager.h"
 #include "platform/FrameTimer.h"
 #include "scene/SceneTestSupport.h"
 #include "script/LuaAgents.h"
@@ -121,6 +123,38 @@ TEST_F(LuaAgentPlacementTest, NamedNodesThatAreNotFound) {
   EXPECT_EQ(Results("select('#', AgentGetQuat('guy', 'head'))"), "0.00") << "no value at all";
   Run("AgentSetRot('guy', Vector(0, 10, 0), 'head'); AgentSetRotFromQuat('guy', {w = 1}, 'head')");
   EXPECT_EQ(Results("AgentGetRot('guy')"), "(0.00 45.00 0.00)") << "the agent node is untouched";
+}
+
+TEST_F(LuaAgentPlacementTest, SkeletonJointsAreNamedNodes) {
+  Ptr<Agent> guy = MakeAgent("guy");
+  ASSERT_TRUE(guy);
+  auto* skeleton = new Skeleton;
+  for (const char* name : {"hip", "knee"}) {
+    Skeleton::Entry e;
+    e.mJointName = Symbol(name);
+    e.mParentIndex = skeleton->mEntries.GetSize() - 1;
+    e.mLocalPos = Vector3(0, 1, 0);
+    skeleton->mEntries.Add(e);
+  }
+  Handle<Skeleton> file(ObjectCacheManager::Get()->AddObject(ResourceAddress(Symbol("guy.skl")), skeleton,
+                                                             GetTypeDescription<Skeleton>()));
+  skeleton->ComputeDerivedData();
+  SkeletonInstance* instance = skeleton->CreateInstance(guy.get(), Ptr<Node>(guy->GetNode()), file);
+  ASSERT_NE(instance, nullptr);
+  instance->GetAddedNode(Symbol("hat"), true);
+  Run("AgentSetPos('guy', Vector(1, 0, 0))");
+  struct Row {
+    const char* mLua;
+    const char* mResult;
+  };
+  const Row rows[] = {
+      {"AgentHasNode('guy', 'knee')", "true"},
+      {"AgentHasNode('guy', 'hat')", "false"},  // strict: the skeleton does not know it
+      {"AgentHasNode('guy', 'toe')", "false"},
+      {"AgentGetWorldPos('guy', 'knee')", "(1.00 2.00 0.00)"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(Results(row.mLua), row.mResult) << row.mLua;
+  EXPECT_EQ(guy->FindNode(Symbol("hat")), &instance->GetAddedNode(Symbol("hat"), false)->mJoint.GetNode()[0]);
 }
 
 TEST_F(LuaAgentPlacementTest, TurningTowardsAPointStepsByTheFrameTime) {

@@ -19,6 +19,7 @@
 //   string <props> <word> <key ...>    a String key; "a quoted text" may hold blanks
 //   font <props> <file> <key ...>      a Handle<Font> key naming a font file
 //   mesh <props> <file> <key ...>      a Handle<D3DMesh> key naming a mesh file ("D3D Mesh")
+//   skeleton <props> <file> <key ...>  a Handle<Skeleton> key naming a skeleton file
 //   halign <props> <0..3> <key ...>    an EnumHTextAlignmentType key (none, left, centred, right)
 //   valign <props> <0..3> <key ...>    an EnumVTextAlignmentType key (none, top, middle, bottom)
 //   lighttype <props> <0..10> <key ...>   a LightType key ("Light Type": 1 point, 2 local ambient ...)
@@ -41,6 +42,7 @@
 
 #include "meta/MetaResource.h"
 #include "resources/ResourceDirectory.h"
+#include "animation/skeleton/Skeleton.h"
 #include "handles/HandleDescriptions.h"
 #include "handles/HandleTable.h"
 #include "containers/Set.h"
@@ -113,7 +115,15 @@ std::string RestOfLine(std::istringstream& words) {
 }
 
 // The value and key of a bool, int, colour, Symbol, String, Vector2, font,
-// mesh or alignment statement; false when either is missing or the value does not read.
+// mesh, skeleton or alignment statement; false when either is missing or the value does not read.
+// A handle key naming the resource file `file`.
+template <class T>
+void SetHandleKey(PropertySet& set, const Symbol& name, const std::string& file) {
+  Handle<T> value;
+  value.SetObject(ResourceAddress(Symbol(file.c_str())));
+  set.SetKeyValue<Handle<T>>(name, &value, true);
+}
+
 bool SetTypedKey(const std::string& verb, std::istringstream& words, PropertySet& set) {
   std::string word;
   float f[4] = {};
@@ -161,13 +171,11 @@ bool SetTypedKey(const std::string& verb, std::istringstream& words, PropertySet
     const Symbol value(word.c_str());
     set.SetKeyValue<Symbol>(name, &value, true);
   } else if (verb == "font") {
-    Handle<Font> value;
-    value.SetObject(ResourceAddress(Symbol(word.c_str())));
-    set.SetKeyValue<Handle<Font>>(name, &value, true);
+    SetHandleKey<Font>(set, name, word);
   } else if (verb == "mesh") {
-    Handle<D3DMesh> value;
-    value.SetObject(ResourceAddress(Symbol(word.c_str())));
-    set.SetKeyValue<Handle<D3DMesh>>(name, &value, true);
+    SetHandleKey<D3DMesh>(set, name, word);
+  } else if (verb == "skeleton") {
+    SetHandleKey<Skeleton>(set, name, word);
   } else if (verb == "halign") {
     EnumHTextAlignmentType value;
     value.mVal = i;
@@ -273,8 +281,8 @@ int Build(int argc, char** argv) {
         set->SetKeyValue<Vector3>(Symbol(key.c_str()), &v, true);
       }
     } else if (verb == "vector2" || verb == "bool" || verb == "int" || verb == "colour" || verb == "symbol" ||
-               verb == "string" || verb == "font" || verb == "mesh" || verb == "halign" || verb == "valign" ||
-               verb == "lighttype" || verb == "symbols") {
+               verb == "string" || verb == "font" || verb == "mesh" || verb == "skeleton" || verb == "halign" ||
+               verb == "valign" || verb == "lighttype" || verb == "symbols") {
       PropertySet* set = keysOf(name, number);
       if (!set) return 1;
       if (!SetTypedKey(verb, words, *set))

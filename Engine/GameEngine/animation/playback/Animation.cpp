@@ -255,10 +255,7 @@ int32_t Animation::AddToChore(AnimationAddToChoreRequest& request) {
         pose->mFlags |= Value::eAnimValue_EngineCreated;
       }
     }
-    // Provisional: SkeletonPoseCompoundValue::AddEntry (joint resolution and
-    // the additive split) comes with skeleton poses; the bone value is listed
-    // with contribution 1.
-    if (pose) pose->mEntries.Add(SkeletonPoseCompoundValue::Entry{value, 1.0f, -1});
+    if (pose) pose->AddEntry(value, 1.0f);
     if (value->mName == Symbol("root")) {
       // A value that cannot be cloned gives no root copy.
       Value* root = value->Clone();

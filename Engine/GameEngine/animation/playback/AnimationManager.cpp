@@ -9,6 +9,7 @@
 #include "animation/playback/Animation.h"
 #include "animation/playback/MixerFactories.h"
 #include "animation/playback/PlaybackController.h"
+#include "animation/skeleton/SkeletonInstance.h"
 #include "core/MemoryPool.h"
 #include "gamelogic/EventLogMgr.h"
 #include "handles/ComputedValueHandle.h"
@@ -38,20 +39,30 @@ constexpr size_t kComputedBufferSize = 1024;
 constexpr float kFullContribution = 1.0f;
 
 // --- Consumers built elsewhere -------------------------------------------------------------
-// Provisional: skeleton instances, the mesh render object's animated values
-// and the style module are not built yet. These hooks stand where the
+// The skeleton instance of the agent's node takes the skeletal kinds and is
+// brought up to date in the kind its last update had.
+bool SkeletonAddAnimatedValue(Agent* agent, PlaybackController* controller, AnimationValueInterfaceBase* value) {
+  SkeletonInstance* instance = SkeletonInstance::FindOn(agent);
+  return instance && instance->AddAnimatedValue(controller, value);
+}
+void SkeletonRemoveValuesOf(Agent* agent, PlaybackController* controller) {
+  if (SkeletonInstance* instance = SkeletonInstance::FindOn(agent)) instance->RemoveValuesOf(controller);
+}
+void SkeletonUpdatePose(Agent* agent) {
+  if (SkeletonInstance* instance = SkeletonInstance::FindOn(agent)) instance->UpdateIfNeeded();
+}
+bool HasSkeleton(Agent* agent) { return SkeletonInstance::FindOn(agent) != nullptr; }
+
+// Provisional: the mesh render object's animated values and the style
+// module are not built yet. These hooks stand where the
 // manager hands values to them, asks them to update and to drop a
 // controller's values; each answers "not taken" or does nothing, so values of
 // those kinds are ignored as for an agent without the consumer.
-bool SkeletonAddAnimatedValue(Agent*, PlaybackController*, AnimationValueInterfaceBase*) { return false; }
-void SkeletonRemoveValuesOf(Agent*, PlaybackController*) {}
-void SkeletonUpdatePose(Agent*) {}
 bool MeshAddTextureAnimatedValue(Agent*, PlaybackController*, AnimationValueInterfaceBase*) { return false; }
 bool MeshAddAnimatedValue(Agent*, PlaybackController*, AnimationValueInterfaceBase*) { return false; }
 void MeshRemoveValuesOf(Agent*, PlaybackController*) {}
 void MeshUpdateAnimation(Agent*) {}
 bool MeshPrepare(Agent*) { return false; }         // publishes the mesh's material keys; true when it has some
-bool HasSkeleton(Agent*) { return false; }
 bool HasMesh(Agent*) { return false; }
 bool StyleAddAnimatedValue(Agent*, PlaybackController*, AnimationValueInterfaceBase*) { return false; }
 void StyleRemoveValuesOf(Agent*, PlaybackController*) {}

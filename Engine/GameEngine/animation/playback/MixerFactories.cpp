@@ -1,6 +1,7 @@
 // MixerFactories: the start-up registrations of the create-mixer operation.
 #include "animation/playback/MixerFactories.h"
 
+#include "animation/playback/SkeletonPoseMixer.h"
 #include "animation/values/ScriptEnum.h"
 #include "chore/AnimOrChore.h"
 #include "core/Color.h"
@@ -41,8 +42,7 @@ void RegisterValueMixerFactories() {
   InstallValueMixer<AnimOrChore>();
   InstallValueMixer<PhonemeKey>();
   InstallValueMixer<Polar>();
-  // Provisional: skeleton poses and their mixer come with skeletons; the
-  // SkeletonPose type registers its mixer here then.
+  InstallValueMixer<SkeletonPose>();
   InstallValueMixer<SoundEventName<0>>();
   InstallValueMixer<SoundEventName<2>>();
   InstallValueMixer<SoundEventName<1>>();

@@ -5,7 +5,7 @@
 //
 // The value types: Vector3, Quaternion, Transform, float, int32, bool,
 // String, Symbol, Color, AnimOrChore, PhonemeKey, Polar, the three
-// SoundEventName kinds (RegisterValueMixerFactories) and ScriptEnum (its own
+// SoundEventName kinds and SkeletonPose (RegisterValueMixerFactories) and ScriptEnum (its own
 // description); the handle types Handle<T> of the 47 resource types of the
 // engine's mixable-handle list (RegisterHandleMixerFactories). Every other
 // type answers the operation's default: 0 and no mixer.

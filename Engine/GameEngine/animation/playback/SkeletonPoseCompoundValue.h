@@ -12,12 +12,13 @@
 
 #include "animation/values/AnimationValueInterfaceBase.h"
 #include "containers/DCArray.h"
+#include "containers/Set.h"
 
 class Skeleton;
 
-// Provisional: only construction and release exist. Adding entries, joint
-// resolution, evaluation into a pose buffer, the pool and the type
-// description come with skeleton poses.
+// All the joint values of one compound carry homogeneous data
+// (eAnimValue_NameHidden): the first value added decides, and a compound
+// without that flag refuses further values with a console line.
 class SkeletonPoseCompoundValue : public AnimationValueInterfaceBase {
  public:
   struct Entry {
@@ -34,7 +35,20 @@ class SkeletonPoseCompoundValue : public AnimationValueInterfaceBase {
   // Cuts a contributing mixer's parent link and deletes a value the entry owns.
   static void ReleaseEntry(Entry& entry);
 
+  // Adds one joint value at a contribution: false for a null or
+  // non-homogeneous value; true without a new entry for a name already held
+  // or a contribution of 1e-5 or less.
+  bool AddEntry(AnimationValueInterfaceBase* value, float contribution);
+  bool HasValueNamed(const Symbol& name) const;     // in either array
+  void ResolveJoints(const Skeleton* skeleton);     // joint indices by name, once per skeleton
+
+  void CollectNames(Set<Symbol, std::less<Symbol>>* names) const override;  // absolute entries first
+  MetaClassDescription* GetValueType() const override;                      // SkeletonPose
+  // Writes each entry's joint into the SkeletonPose at *pRecord; contribution
+  // points at one mask weight per joint (null: 1 for every joint).
+  void ComputeValue(void* pRecord, PlaybackController* controller, float time, const float* contribution) override;
+
   DCArray<Entry> mEntries;                          // absolute joint values
   DCArray<Entry> mAdditiveEntries;                  // additive joint values
-  Skeleton* mpResolvedSkeleton = nullptr;           // the skeleton the joint indices belong to
+  const Skeleton* mpResolvedSkeleton = nullptr;     // the skeleton the joint indices belong to
 };

@@ -16,6 +16,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <vector>
 
 #include "containers/ContainerDescriptions.h"
 #include "containers/DCArray.h"
@@ -26,6 +28,9 @@
 #include "core/TRange.h"
 #include "core/Transform.h"
 #include "core/Vector.h"
+#include "handles/Handle.h"
+#include "handles/Ptr.h"
+#include "scene/SceneForward.h"
 #include "meta/Flags.h"
 #include "meta/MetaClassDescription.h"
 
@@ -38,6 +43,8 @@ struct BoneContraints {
   Vector3 mHingeAxis;                               // hinge axis
   SArray<TRange<float>, 3> mAxisRange;              // allowed range per axis
 };
+
+class SkeletonInstance;
 
 class Skeleton {
  public:
@@ -71,6 +78,12 @@ class Skeleton {
   Skeleton(const Skeleton&) = default;              // independent entries
   Skeleton& operator=(const Skeleton&) = default;
 
+  // One joint's weight in a resource group.
+  struct GroupJoint {
+    int32_t mJointIndex = -1;
+    float mWeight = 0.0f;
+  };
+
   // Index of the first entry named `name`, or -1.
   int32_t FindEntryIndex(const Symbol& name) const;
   int32_t GetNumEntries() const { return mEntries.GetSize(); }
@@ -80,7 +93,19 @@ class Skeleton {
   // [-1, count).
   static int32_t Serialize(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pStream);
 
+  // Fills every entry's rest transform, bone length, bone offset and space
+  // rotation from its local pose, once per skeleton.
+  void ComputeDerivedData();
+  // A new instance of this skeleton below parent (agent may be null; the
+  // handle may be empty, then the instance reads this skeleton directly).
+  // Null when memory runs out or the skeleton has more than kMaxJoints joints.
+  SkeletonInstance* CreateInstance(Agent* agent, const Ptr<Node>& parent, const Handle<Skeleton>& handle);
+
   DCArray<Entry> mEntries;                          // the joints, parents before children
+  bool mbDerivedDataComputed = false;               // not stored
+  // Group name to its joints; built by the first instance. Run-time only,
+  // so plain standard containers without descriptions.
+  std::map<Symbol, std::vector<GroupJoint>> mResourceGroupJoints;
 };
 
 template <> struct MetaTypeName<BoneContraints> { static constexpr MetaName kName{"BoneContraints"}; };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "animation/skeleton/SkeletonInstance.h"
 #include "core/MemoryPool.h"
 #include "handles/HandleObjectInfo.h"
 #include "render/device/R7EffectBinary.h"
@@ -72,6 +73,7 @@ RenderObject_Mesh::MeshInstance& RenderObject_Mesh::MeshInstance::operator=(cons
   mVertexAnimationInstances = other.mVertexAnimationInstances;
   mBonePaletteInstances = other.mBonePaletteInstances;
   mBoneIndices = other.mBoneIndices;
+  mhSkeleton = other.mhSkeleton;
   // Vertex arrays belong to one instance; a copy builds its own.
   for (R7VertexArray*& array : mVertexArrays) array = nullptr;
   mbVertexArraysDirty = true;
@@ -178,9 +180,13 @@ bool RenderObject_Mesh::IsLitBy(LightInstance* light) {
   return false;
 }
 
-// Provisional: skeleton instances are not built yet; a skinned draw uses the
-// bind pose.
-void* RenderObject_Mesh::GetSkeletonInstance() const { return nullptr; }
+SkeletonInstance* RenderObject_Mesh::GetSkeletonInstance() const {
+  if (mSharedSkeletonAgentName != Symbol() && mpScene) {
+    const Scene::AgentInfo* shared = mpScene->FindAgent(mSharedSkeletonAgentName);
+    if (shared && shared->mpAgent) return SkeletonInstance::FindOn(shared->mpAgent.get());
+  }
+  return SkeletonInstance::FindOn(mpAgent.get());
+}
 
 void RenderObject_Mesh::GetWorldBoxCorners(Vector3& centre, Vector3 corners[8]) {
   PrepareToDraw();

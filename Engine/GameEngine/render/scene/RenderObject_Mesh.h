@@ -23,6 +23,7 @@
 
 #include <cstdint>
 
+#include "animation/skeleton/Skeleton.h"
 #include "containers/DCArray.h"
 #include "containers/Map.h"
 #include "containers/SArray.h"
@@ -53,6 +54,8 @@
 #include "render/scene/LightGroupInstance.h"
 #include "render/scene/RenderObjectInterface.h"
 #include "render/scene/ZTestFunction.h"
+
+class SkeletonInstance;
 #include "scene/Node.h"
 #include "scene/SceneForward.h"
 
@@ -290,6 +293,9 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
 
     void SetVisible(bool visible) { mbVisible = visible; }  // the mesh's "Visible" key
     void OnMeshDestroyed(D3DMesh* mesh);                    // the arrays go; rebuilt before the next draw
+    // Maps the mesh's palette entries and bones to the skeleton's joints;
+    // nothing when bound to that skeleton already.
+    void BindSkeleton(const Handle<Skeleton>& skeleton);
     D3DMesh* GetMesh() const;                               // the loaded mesh, or null
     // Builds the triangle-set and vertex-animation instances and binds the
     // mesh's "Visible" key (added to keys); nothing when set up already.
@@ -307,6 +313,7 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
     DCArray<VertexAnimationInstance> mVertexAnimationInstances;
     DCArray<BonePaletteInstance> mBonePaletteInstances;
     DCArray<int32_t> mBoneIndices;
+    Handle<Skeleton> mhSkeleton;                            // the skeleton the two maps were built for
     R7VertexArray* mVertexArrays[kVertexArrayCount] = {};
     bool mbVertexArraysDirty = true;
     bool mbPositionsAnimated = false;
@@ -344,7 +351,9 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
   bool IsShadowCasterFor(LightInstance* light);
   bool IsShadowReceiverFor(LightInstance* light);
   bool IsLitBy(LightInstance* light);
-  void* GetSkeletonInstance() const;                        // none yet
+  // The shared skeleton agent's instance when that agent exists, else the
+  // own agent's; null when there is none.
+  SkeletonInstance* GetSkeletonInstance() const;
   void GetWorldBoxCorners(Vector3& centre, Vector3 corners[8]);
   float GetAverageVertexAlpha();
   // The mean of per-mesh means weighted by their vertex counts (0 for none).

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "animation/skeleton/SkeletonInstance.h"
 #include "core/LinearHeap.h"
 #include "platform/GameEngine.h"
 #include "render/device/MaterialParameters.h"
@@ -422,17 +423,40 @@ void RenderObject_Mesh::RenderMeshInstance(RenderObjectSubmitContext& context, M
   if (!instance.mbVisible || !mesh) return;
   if (instance.mbVertexArraysDirty) BuildVertexArrays(instance, *mesh);
   LinearHeap* heap = context.mpFrame->GetHeap();
-  // Provisional: skeleton instances are not built yet; skinned triangle
-  // sets draw with identity bones (the bind pose).
-  float* palette = nullptr;
+  // Skinned triangle sets draw with their palette's bone matrices from the
+  // skeleton instance; without a skeleton, or for a set without a mapped
+  // palette, with identity bones (the bind pose).
+  float* identity = nullptr;
+  SkeletonInstance* skeleton = nullptr;
   if (mesh->mFlags.mFlags & D3DMesh::eDeformable) {
-    palette = AllocateSkinningPalette(heap, GetSkinningPaletteWordCount(kSkinningBones));
-    if (palette) WriteIdentitySkinningPalette(palette);
+    identity = AllocateSkinningPalette(heap, GetSkinningPaletteWordCount(kSkinningBones));
+    if (identity) WriteIdentitySkinningPalette(identity);
+    skeleton = GetSkeletonInstance();
+    if (skeleton) {
+      skeleton->Update(false, false);
+      instance.BindSkeleton(skeleton->mhSkeleton);
+    }
   }
+  const Matrix4* bones = skeleton ? skeleton->GetBoneMatrices() : nullptr;
   for (R7VertexArray* array : instance.mVertexArrays) R7RenderResource::SetFrameStamp(array, context.mFrameStamps);
-  for (int32_t i = 0; i < mesh->mTriangleSets.GetSize() && i < instance.mTriangleSets.GetSize(); ++i)
+  for (int32_t i = 0; i < mesh->mTriangleSets.GetSize() && i < instance.mTriangleSets.GetSize(); ++i) {
+    const D3DMesh::TriangleSet& set = mesh->mTriangleSets[i];
+    float* palette = identity;
+    const int32_t p = set.mBonePaletteIndex;
+    if (bones && p >= 0 && p < instance.mBonePaletteInstances.GetSize()) {
+      const DCArray<int32_t>& indices = instance.mBonePaletteInstances[p].mBoneIndices;
+      palette = AllocateSkinningPalette(heap, GetSkinningPaletteWordCount(kSkinningBones));
+      if (palette) {
+        WriteIdentitySkinningPalette(palette);
+        PackSkinningPaletteIndexed(palette, bones, skeleton->GetJointCount(), indices.begin(),
+                                   std::min(indices.GetSize(), kSkinningBones));
+      } else {
+        palette = identity;
+      }
+    }
     RenderTriangleSet(context, instance, *mesh, mesh->mTriangleSets[i], instance.mTriangleSets[i], record, palette,
                       entries, entryCount, i + 2);
+  }
 }
 
 RenderObject_Mesh::TextureInstance* RenderObject_Mesh::GetSlotTexture(MeshInstance& instance, const TS& set,

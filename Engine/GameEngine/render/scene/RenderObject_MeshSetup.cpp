@@ -111,6 +111,7 @@ void RenderObject_Mesh::MeshInstance::Release() {
   mVertexAnimationInstances.ClearElements();
   mBonePaletteInstances.ClearElements();
   mBoneIndices.ClearElements();
+  mhSkeleton.Clear();
   for (DCArray<int32_t>& indices : mTextureIndices) indices.ClearElements();
   mhD3DMesh.Clear();
   mbSetUp = false;
@@ -516,4 +517,20 @@ void RenderObject_Mesh::UpdateWorldTransform(const Transform& transform) {
   mWorldTransform = transform;
   SetDirty(eDirty_Object);
   if (mTransformState > 0) --mTransformState;
+}
+
+void RenderObject_Mesh::MeshInstance::BindSkeleton(const Handle<Skeleton>& skeleton) {
+  if (skeleton == mhSkeleton) return;
+  mhSkeleton = skeleton;
+  Skeleton* s = mhSkeleton.Get();
+  D3DMesh* mesh = GetMesh();
+  if (!s || !mesh) return;
+  mBonePaletteInstances.ClearElements();
+  for (const DCArray<D3DMesh::PaletteEntry>& palette : mesh->mBonePalettes) {
+    BonePaletteInstance* instance = mBonePaletteInstances.AddDefault();
+    if (!instance) return;
+    for (const D3DMesh::PaletteEntry& entry : palette) instance->mBoneIndices.Add(s->FindEntryIndex(entry.mBoneName));
+  }
+  mBoneIndices.ClearElements();
+  for (const D3DMesh::BoneEntry& bone : mesh->mBoneData) mBoneIndices.Add(s->FindEntryIndex(bone.mBoneName));
 }

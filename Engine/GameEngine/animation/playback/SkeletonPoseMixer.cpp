@@ -1,0 +1,286 @@
+// The skeleton-pose mixer (SkeletonPoseMixer.h).
+#include "animation/playback/SkeletonPoseMixer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <vector>
+
+#include "animation/playback/PlaybackController.h"
+#include "animation/playback/SkeletonPoseCompoundValue.h"
+#include "animation/playback/TransitionMap.h"
+#include "animation/skeleton/Skeleton.h"
+#include "platform/OnesTable.h"
+
+namespace {
+
+using Value = AnimationValueInterfaceBase;
+using Entry = AnimationMixerValueInfo;
+
+constexpr float kStateEpsilon = 1e-6f;
+
+int32_t StateOf(const float* weights, int32_t count) {
+  float sum = 0.0f;
+  for (int32_t b = 0; b < count; ++b) sum += weights[b];
+  if (sum >= static_cast<float>(count) - kStateEpsilon) return SkeletonPose::eCoverage_Full;
+  if (sum > kStateEpsilon) return SkeletonPose::eCoverage_Partial;
+  return SkeletonPose::eCoverage_None;
+}
+
+// The entry's own weight: its controller's contribution while active.
+float OwnContribution(const PlaybackController* controller) {
+  return controller->mFlags.Test(PlaybackController::eActive) ? controller->mContribution : 0.0f;
+}
+
+TransitionMap* EntryMap(const Entry* entry) {
+  if (entry->mhResource.IsNull() || entry->mhResource.GetHandleObjectInfo() == nullptr) return nullptr;
+  if (entry->mhResource.GetHandleObjectInfo()->mpObjectDescription != GetTypeDescription<TransitionMap>()) {
+    return nullptr;
+  }
+  return static_cast<TransitionMap*>(entry->mhResource.GetHandleObjectPointer());
+}
+
+// Per-bone lane weights W and entry contributions c of one entry.
+void EntryWeights(const Entry* entry, const Skeleton* skeleton, int32_t bones, const float* incoming, float* W,
+                  float* c) {
+  const float L = OwnContribution(entry->mpController.get());
+  TransitionMap* map = EntryMap(entry);
+  const float* weights = entry->mpContributionScale ? entry->mpContributionScale : OnesTable;
+  for (int32_t g = 0; g * 4 < bones; ++g) {
+    float lanes[4] = {L, L, L, L};
+    if (map) AnimationMixer<SkeletonPose>::GetGroupWeights(skeleton, g, L, map, lanes);
+    for (int32_t lane = 0; lane < 4; ++lane) {
+      const int32_t b = g * 4 + lane;
+      W[b] = lanes[lane];
+      c[b] = weights[b] * W[b] * (incoming ? incoming[b] : 1.0f);
+    }
+  }
+}
+
+Quaternion NormalizeClamped(const Quaternion& q) {
+  const float inv = 1.0f / std::sqrt(std::max(q.LengthSquared(), kStateEpsilon));
+  return Quaternion(q.x * inv, q.y * inv, q.z * inv, q.w * inv);
+}
+
+Quaternion Scaled(const Quaternion& q, float s) { return Quaternion(q.x * s, q.y * s, q.z * s, q.w * s); }
+Quaternion Sum(const Quaternion& a, const Quaternion& b) { return Quaternion(a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w); }
+
+// Composes the record's additive transform of one bone onto the output's,
+// the record let through by R.
+void ComposeAdditive(SkeletonPose& out, const SkeletonPose& record, int32_t b, float R, bool fullPass) {
+  Transform add = record.GetBone(record.mAdditive, b);
+  if (!fullPass) {
+    const Quaternion& q = add.mRot;
+    const float s = q.w >= 0.0f ? 1.0f : -1.0f;
+    add.mRot = NormalizeClamped(Quaternion(R * q.x, R * q.y, R * q.z, s + (q.w - s) * R));
+    add.mTrans = add.mTrans * R;
+  }
+  Transform o = out.GetBone(out.mAdditive, b);
+  o.mTrans = o.mTrans + Quaternion::RotateVector(add.mTrans, o.mRot);
+  o.mRot = o.mRot * add.mRot;
+  out.SetBone(out.mAdditive, b, o);
+}
+
+// Combines the accepted records of one priority group into *group.
+void CombineGroup(const std::vector<SkeletonPose*>& records, const float* K, int32_t bones, SkeletonPose& group) {
+  bool allFull = true;
+  for (const SkeletonPose* r : records) allFull = allFull && r->mCoverage == SkeletonPose::eCoverage_Full;
+  for (int32_t b = 0; b < bones; ++b) {
+    const float k = std::max(K[b], kStateEpsilon);
+    Vector3 t;
+    Quaternion q(0.0f, 0.0f, 0.0f, 0.0f);
+    float contribution = 0.0f;
+    for (size_t i = 0; i < records.size(); ++i) {
+      const SkeletonPose& r = *records[i];
+      const float s = r.mWeights[b] / k;
+      const Transform x = r.GetBone(r.mAbsolute, b);
+      t = t + x.mTrans * s;
+      const Quaternion sq = Scaled(x.mRot, s);
+      q = (i == 0 || Dot(q, sq) >= 0.0f) ? Sum(q, sq) : Sum(q, -sq);
+      contribution = std::max(contribution, r.mWeights[b]);
+    }
+    group.SetBone(group.mAbsolute, b, Transform(q, t));
+    group.mWeights[b] = contribution;
+  }
+  group.mCoverage = allFull ? SkeletonPose::eCoverage_Full : SkeletonPose::eCoverage_Partial;
+}
+
+}  // namespace
+
+void AnimationMixer<SkeletonPose>::GetGroupWeights(const Skeleton* skeleton, int32_t group, float L,
+                                                   TransitionMap* map, float out[4]) {
+  for (int32_t lane = 0; lane < 4; ++lane) {
+    const int32_t b = group * 4 + lane;
+    out[lane] = L;
+    if (map && skeleton && b < skeleton->GetNumEntries()) {
+      out[lane] = map->RemapBoneContribution(skeleton->mEntries[b].mResourceGroupMembership, L);
+    }
+  }
+}
+
+void AnimationMixer<SkeletonPose>::CollectNames(Set<Symbol, std::less<Symbol>>* names) const {
+  for (const EntryList* list : {&mActiveValues, &mInactiveValues}) {
+    for (Entry* e = list->GetHead(); e; e = EntryList::Next(e)) {
+      if (e->mpValue) e->mpValue->CollectNames(names);
+    }
+  }
+}
+
+MetaClassDescription* AnimationMixer<SkeletonPose>::GetValueType() const { return ::GetTypeDescription<SkeletonPose>(); }
+
+MetaClassDescription* AnimationMixer<SkeletonPose>::GetTypeDescription() const {
+  return ::GetTypeDescription<AnimationMixer<SkeletonPose>>();
+}
+
+void AnimationMixer<SkeletonPose>::AddValue(PlaybackController* controller, AnimationValueInterfaceBase* value,
+                                            const HandleBase& resource, const float* contributionScale) {
+  if (!value) return;
+  if (value->GetValueType() != ::GetTypeDescription<Transform>()) {
+    AnimationMixerBase::AddValue(controller, value, resource, contributionScale);
+    return;
+  }
+  if (AnimationMixerBase* mixer = value->GetMixer()) mixer->Sort();
+  const bool additive = value->HasFlags(eAnimValue_Additive);
+  const float weight = contributionScale ? contributionScale[0] : 1.0f;
+  for (EntryList* list : {&mActiveValues, &mInactiveValues}) {
+    for (Entry* e = list->GetHead(); e; e = EntryList::Next(e)) {
+      auto* compound = dynamic_cast<SkeletonPoseCompoundValue*>(e->mpValue.get());
+      if (!compound || e->mpController.get() != controller || compound->HasFlags(eAnimValue_Additive) != additive ||
+          !compound->HasFlags(eAnimValue_EngineCreated)) {
+        continue;
+      }
+      compound->AddEntry(value, weight);
+      return;
+    }
+  }
+  auto* compound = new (std::nothrow) SkeletonPoseCompoundValue;
+  if (!compound) return;
+  compound->mName = mName;
+  compound->SetKind(8);
+  compound->mFlags |= eAnimValue_EngineCreated | (additive ? uint32_t(eAnimValue_Additive) : 0u);
+  compound->AddEntry(value, weight);
+  AnimationMixerBase::AddValue(controller, compound, resource, OnesTable);
+}
+
+void AnimationMixer<SkeletonPose>::ComputeValue(void* pRecord, PlaybackController*, float, const float* contribution) {
+  auto* out = static_cast<SkeletonPose*>(pRecord);
+  if (!out) return;
+  Sort();
+  const int32_t active = mActiveValues.GetCount();
+  if (active == 0) return;
+  const int32_t bones = out->mBoneCount;
+  const Skeleton* skeleton = out->mpSkeleton;
+  // W, c, K, R, G: five per-bone arrays in one scratch block.
+  ScratchPose scratch(static_cast<uint32_t>(sizeof(float) * 5 * static_cast<size_t>(bones > 0 ? bones : 1)));
+  auto* W = static_cast<float*>(scratch.Get());
+  if (!W) return;
+  float* c = W + bones;
+  float* K = c + bones;
+  float* R = K + bones;
+  float* G = R + bones;
+
+  Entry* first = mActiveValues.GetHead();
+  if (active == 1) {
+    PlaybackController* controller = first->mpController.get();
+    if ((mFlags & eAnimValue_IgnorePaused) && controller->IsPaused()) return;
+    EntryWeights(first, skeleton, bones, contribution, W, c);
+    first->mpValue->ComputeValue(out, controller, controller->mEffectiveTime, c);
+    return;
+  }
+
+  bool upper = first->mpController->mPriority >= mLowestAdditivePriority;
+  std::fill(K, K + bones, 0.0f);
+  std::fill(R, R + bones, 1.0f);
+  std::fill(G, G + bones, 1.0f);
+  int32_t stateR = SkeletonPose::eCoverage_Full;
+  int32_t stateG = SkeletonPose::eCoverage_Full;
+  bool additiveReceived = false;
+  bool stopped = false;
+  // Records live until the end of the call; the walk only points at them.
+  std::vector<SkeletonPose> records(static_cast<size_t>(active));
+  std::vector<SkeletonPose> groupRecords(static_cast<size_t>(active));
+  std::vector<SkeletonPose*> accepted;
+  int32_t used = 0;
+  int32_t groups = 0;
+
+  const auto finishGroup = [&](bool stopTest) {
+    if (accepted.empty()) return;
+    SkeletonPose& group = groupRecords[groups++];
+    group.Allocate(const_cast<Skeleton*>(skeleton));
+    CombineGroup(accepted, K, bones, group);
+    accepted.clear();
+    std::fill(K, K + bones, 0.0f);
+    if (group.mCoverage == SkeletonPose::eCoverage_Full) {
+      out->mCoverage = SkeletonPose::eCoverage_Full;
+      for (int32_t b = 0; b < bones; ++b) out->mWeights[b] = group.mWeights[b];
+      if (stopTest && (!upper || stateR == SkeletonPose::eCoverage_None)) stopped = true;
+    } else {
+      out->mCoverage = SkeletonPose::eCoverage_Partial;
+      for (int32_t b = 0; b < bones; ++b) out->mWeights[b] = std::max(out->mWeights[b], group.mWeights[b]);
+    }
+  };
+
+  int32_t priority = first->mpController->mPriority;
+  for (Entry* e = first; e && !stopped; e = EntryList::Next(e)) {
+    PlaybackController* controller = e->mpController.get();
+    if (controller->mPriority != priority) {
+      if (upper) {
+        if (stateG == SkeletonPose::eCoverage_Partial) {
+          for (int32_t b = 0; b < bones; ++b) R[b] *= G[b];
+          stateR = StateOf(R, bones);
+        } else if (stateG == SkeletonPose::eCoverage_None) {
+          std::fill(R, R + bones, 0.0f);
+          stateR = SkeletonPose::eCoverage_None;
+        }
+        std::fill(G, G + bones, 1.0f);
+        stateG = SkeletonPose::eCoverage_Full;
+      }
+      finishGroup(true);
+      if (stopped) break;
+      priority = controller->mPriority;
+      if (upper && priority < mLowestAdditivePriority) upper = false;
+    }
+    if ((mFlags & eAnimValue_IgnorePaused) && controller->IsPaused()) continue;
+    EntryWeights(e, skeleton, bones, contribution, W, c);
+    SkeletonPose& record = records[used++];
+    if (!record.Allocate(const_cast<Skeleton*>(skeleton))) continue;
+    e->mpValue->ComputeValue(&record, controller, controller->mEffectiveTime, c);
+    if (record.mCoverage != SkeletonPose::eCoverage_None) {
+      for (int32_t b = 0; b < bones; ++b) K[b] += record.mWeights[b];
+      accepted.push_back(&record);
+    }
+    const float B = controller->mAdditiveMix;
+    if (upper && (e->mpValue->HasFlags(eAnimValue_Additive) || B != 1.0f)) {
+      const float* weights = e->mpContributionScale ? e->mpContributionScale : OnesTable;
+      for (int32_t b = 0; b < bones; ++b) {
+        const float F = 1.0f + (B - 1.0f) * (weights[b] * W[b]);
+        G[b] = additiveReceived ? std::min(G[b], F) : F;
+        if (additiveReceived) {
+          ComposeAdditive(*out, record, b, R[b], stateR == SkeletonPose::eCoverage_Full);
+        } else {
+          out->SetBone(out->mAdditive, b, record.GetBone(record.mAdditive, b));
+        }
+      }
+      additiveReceived = true;
+      stateG = StateOf(G, bones);
+    }
+  }
+  if (!stopped) finishGroup(false);
+  if (groups == 0) return;
+  // Blend from the lowest priority reached up to the highest.
+  const SkeletonPose& lowest = groupRecords[groups - 1];
+  for (int32_t b = 0; b < bones; ++b) out->SetBone(out->mAbsolute, b, lowest.GetBone(lowest.mAbsolute, b));
+  for (int32_t g = groups - 2; g >= 0; --g) {
+    const SkeletonPose& group = groupRecords[g];
+    for (int32_t b = 0; b < bones; ++b) {
+      const float o = group.mWeights[b] / std::max(out->mWeights[b], kStateEpsilon);
+      Transform x = out->GetBone(out->mAbsolute, b);
+      const Transform y = group.GetBone(group.mAbsolute, b);
+      x.mTrans = x.mTrans + (y.mTrans - x.mTrans) * o;
+      const float k = Dot(x.mRot, y.mRot) >= 0.0f ? 1.0f : -1.0f;
+      const Quaternion base = Scaled(x.mRot, k);
+      x.mRot = NormalizeClamped(Sum(base, Scaled(Sum(y.mRot, -base), o)));
+      out->SetBone(out->mAbsolute, b, x);
+    }
+  }
+}

@@ -1,0 +1,569 @@
+// Skeleton instances: their joints and added nodes, the skeleton's derived
+// data, the joints' data spaces and blending, the bone matrices, the routing
+// of animated values, the update schedule and the IK chains.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "MixerTestSupport.h"
+#include "animation/playback/AnimationMixerBase.h"
+#include "animation/playback/MixerFactories.h"
+#include "animation/playback/PlaybackController.h"
+#include "animation/skeleton/SkeletonInstance.h"
+#include "animation/skeleton/SkeletonPose.h"
+#include "handles/FrameCounters.h"
+#include "platform/OnesTable.h"
+#include "scene/SceneTestSupport.h"
+
+namespace {
+
+using Value = AnimationValueInterfaceBase;
+using PC = PlaybackController;
+
+struct JointSpec {
+  const char* mName;
+  int32_t mParent;
+  Vector3 mLocalPos;
+};
+
+Skeleton MakeSkeleton(std::initializer_list<JointSpec> joints) {
+  Skeleton s;
+  for (const JointSpec& j : joints) {
+    Skeleton::Entry e;
+    e.mJointName = Symbol(j.mName);
+    e.mParentIndex = j.mParent;
+    e.mLocalPos = j.mLocalPos;
+    s.mEntries.Add(e);
+  }
+  return s;
+}
+
+void ExpectNear(const Vector3& got, const Vector3& expected, float tolerance = 1e-5f) {
+  EXPECT_NEAR(got.x, expected.x, tolerance);
+  EXPECT_NEAR(got.y, expected.y, tolerance);
+  EXPECT_NEAR(got.z, expected.z, tolerance);
+}
+
+void ExpectNear(const Quaternion& got, const Quaternion& expected, float tolerance = 1e-5f) {
+  EXPECT_NEAR(got.x, expected.x, tolerance);
+  EXPECT_NEAR(got.y, expected.y, tolerance);
+  EXPECT_NEAR(got.z, expected.z, tolerance);
+  EXPECT_NEAR(got.w, expected.w, tolerance);
+}
+
+Quaternion AxisAngle(const Vector3& axis, float angle) {
+  const float s = std::sin(angle * 0.5f);
+  return Quaternion(axis.x * s, axis.y * s, axis.z * s, std::cos(angle * 0.5f));
+}
+
+// The normalised linear blend half way from a to b (same hemisphere).
+Quaternion HalfWay(const Quaternion& a, const Quaternion& b) {
+  Quaternion q((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f, (a.w + b.w) * 0.5f);
+  q.Normalize();
+  return q;
+}
+
+// A whole-pose value: writes one transform for each named joint of the
+// skeleton evaluated at weight 1 times the mask, and counts its evaluations.
+class FixedPose : public AnimationValueInterfaceBase {
+ public:
+  FixedPose(std::vector<std::pair<const char*, Transform>> joints, uint32_t flags) : mJoints(std::move(joints)) {
+    mFlags = flags;
+    SetKind(8);
+  }
+  MetaClassDescription* GetValueType() const override { return ::GetTypeDescription<SkeletonPose>(); }
+  void CollectNames(Set<Symbol, std::less<Symbol>>* names) const override {
+    if (HasFlags(eAnimValue_NameHidden)) return;
+    for (const auto& [name, t] : mJoints) names->insert(Symbol(name));
+  }
+  void ComputeValue(void* pRecord, PlaybackController*, float, const float* contribution) override {
+    ++mEvaluations;
+    auto* pose = static_cast<SkeletonPose*>(pRecord);
+    float total = 0.0f;
+    for (const auto& [name, t] : mJoints) {
+      const int32_t i = pose->mpSkeleton->FindEntryIndex(Symbol(name));
+      if (i < 0) continue;
+      pose->WriteSampledBone(i, t, contribution ? contribution[i] : 1.0f, false, &total);
+    }
+    pose->FinishCoverage(false, total);
+  }
+  std::vector<std::pair<const char*, Transform>> mJoints;
+  int mEvaluations = 0;
+};
+
+Value* BoneValue(const char* name, const Transform& t, uint32_t kind, uint32_t flags) {
+  auto* v = new mixtest::FixedTransform(t, 1.0f, 1.0f);
+  v->mName = Symbol(name);
+  v->mFlags |= flags;
+  v->SetKind(kind);
+  return v;
+}
+
+constexpr uint32_t kHomogeneous = Value::eAnimValue_NameHidden;
+
+// --- Fixture ------------------------------------------------------------------------------------
+
+class SkeletonInstanceTest : public scenetest::SceneFixture {
+ protected:
+  void SetUp() override {
+    SceneFixture::SetUp();
+    InitOnesTable();
+    RegisterValueMixerFactories();
+  }
+  void TearDown() override {
+    mControllers.clear();
+    PC::KillAll();
+    SceneFixture::TearDown();
+    PC::DeleteReleased();
+  }
+  // A playing controller.
+  PC* Controller(int32_t priority = 0) {
+    Ptr<PC> c(new PC());
+    c->SetLength(1.0f);
+    c->SetPriority(priority);
+    c->SetActive(true);
+    mControllers.push_back(c);
+    return c.get();
+  }
+  // An instance without an agent below a fresh node.
+  SkeletonInstance* Instance(Skeleton& skeleton) {
+    mParent = Node::CreateNode();
+    skeleton.ComputeDerivedData();
+    mOwned.reset(skeleton.CreateInstance(nullptr, mParent, Handle<Skeleton>()));
+    return mOwned.get();
+  }
+
+  std::vector<Ptr<PC>> mControllers;
+  Ptr<Node> mParent;
+  std::unique_ptr<SkeletonInstance> mOwned;
+};
+
+// A three-joint chain: hip at (0, 1, 0), knee 0.5 below it, foot 0.5 further.
+Skeleton Leg() {
+  return MakeSkeleton({{"hip", -1, Vector3(0, 1, 0)}, {"knee", 0, Vector3(0, -0.5f, 0)}, {"foot", 1, Vector3(0, -0.5f, 0)}});
+}
+
+// --- Creation and lookups -----------------------------------------------------------------------
+
+TEST_F(SkeletonInstanceTest, JointsHangBelowTheirParentsOrTheRootNodeWhateverTheOrder) {
+  // The knee's parent (the hip) stands after it.
+  Skeleton s = MakeSkeleton({{"knee", 2, Vector3(0, -1, 0)}, {"free", -1, Vector3(3, 0, 0)}, {"hip", -1, Vector3(0, 2, 0)}});
+  SkeletonInstance* instance = Instance(s);
+  ASSERT_EQ(instance->GetJointCount(), 3);
+  Node* root = instance->mpRootNode.get();
+  EXPECT_EQ(root->mName, Symbol("Skeleton Instance"));
+  EXPECT_EQ(root->GetParent(), mParent.get());
+  EXPECT_EQ(instance->FindNode(Symbol("knee"))->GetNode()->GetParent(), instance->FindNode(Symbol("hip"))->GetNode());
+  EXPECT_EQ(instance->FindNode(Symbol("free"))->GetNode()->GetParent(), root);
+  ExpectNear(instance->FindNode(Symbol("knee"))->GetNode()->GetGlobalTransform().mTrans, Vector3(0, 1, 0));
+  EXPECT_EQ(instance->FindNodeIndex(Symbol("hip")), 2);
+  EXPECT_EQ(instance->FindNodeIndex(Symbol("toe")), -1);
+  for (const SklNodeData& joint : instance->mNodes) EXPECT_EQ(joint.mBoneFlags, SklNodeData::eBlendFromBase);
+
+  Skeleton empty;
+  SkeletonInstance* none = Instance(empty);
+  EXPECT_EQ(none->GetJointCount(), 0);
+  EXPECT_NE(none->mpRootNode, nullptr);
+}
+
+TEST_F(SkeletonInstanceTest, AddedNodesAreFoundAfterJointsMadeOnceAndSortedParentsFirst) {
+  Skeleton s = Leg();
+  SkeletonInstance* instance = Instance(s);
+  EXPECT_EQ(instance->GetAddedNode(Symbol("hat"), false), nullptr);
+  SkeletonInstance::AddedNode* hat = instance->GetAddedNode(Symbol("hat"), true);
+  SkeletonInstance::AddedNode* head = instance->GetAddedNode(Symbol("head"), true);
+  SkeletonInstance::AddedNode* knee = instance->GetAddedNode(Symbol("knee"), true);
+  EXPECT_EQ(instance->GetAddedNode(Symbol("hat"), true), hat);
+  EXPECT_EQ(instance->mAddedNodeCount, 3);
+  EXPECT_EQ(instance->FindAnyNode(Symbol("knee")), instance->FindNode(Symbol("knee"))) << "joints come first";
+  EXPECT_EQ(instance->FindAnyNode(Symbol("hat")), &hat->mJoint);
+  EXPECT_NE(&knee->mJoint, instance->FindNode(Symbol("knee")));
+
+  // The hat hangs below the head, which stands later in the list.
+  hat->mJoint.GetNode()->SetParent(head->mJoint.GetNode(), false);
+  instance->SortAddedNodes();
+  std::vector<SkeletonInstance::AddedNode*> order;
+  for (auto* n = instance->mpAddedHead; n; n = n->mpNext) order.push_back(n);
+  EXPECT_EQ(order, (std::vector<SkeletonInstance::AddedNode*>{head, hat, knee}));
+  EXPECT_EQ(instance->mpAddedTail, knee);
+}
+
+TEST_F(SkeletonInstanceTest, AHeldJointNodeOutlivesItsInstanceDetached) {
+  Skeleton s = Leg();
+  SkeletonInstance* instance = Instance(s);
+  Ptr<Node> knee(instance->FindNode(Symbol("knee"))->GetNode());
+  Ptr<Node> below = Node::CreateNode();
+  below->SetParent(knee.get(), false);
+  mOwned.reset();
+  EXPECT_EQ(knee->GetRefCount(), 1);
+  EXPECT_EQ(knee->GetParent(), nullptr);
+  EXPECT_EQ(knee->GetFirstChild(), nullptr);
+  EXPECT_EQ(below->GetParent(), nullptr);
+  EXPECT_EQ(knee->mName, Symbol("knee"));
+}
+
+// --- Derived data and data spaces -----------------------------------------------------------------
+
+TEST_F(SkeletonInstanceTest, DerivedDataGivesRestPosesLengthsAndSpaceRotationsOnce) {
+  Skeleton s = Leg();
+  s.mEntries[2].mAnimTranslationScale = Vector3(2, 1, 1);
+  s.mEntries[1].mLocalQuat = AxisAngle(Vector3(0, 0, 1), 1.5707964f);
+  s.ComputeDerivedData();
+  EXPECT_FLOAT_EQ(s.mEntries[0].mBoneLength, 1.0f);
+  EXPECT_FLOAT_EQ(s.mEntries[1].mBoneLength, 0.5f);
+  ExpectNear(s.mEntries[1].mRestXform.mTrans, Vector3(0, 0.5f, 0));
+  // The knee's quarter turn about z swings the foot's offset (0, -0.5, 0) to (0.5, 0, 0).
+  ExpectNear(s.mEntries[2].mRestXform.mTrans, Vector3(0.5f, 0.5f, 0));
+  {
+    SCOPED_TRACE("scale (1, 1, 1): identity");
+    ExpectNear(s.mEntries[0].mSpaceRotation, Quaternion());
+  }
+  // Down the bone the scale (2, 1, 1) changes nothing of the direction.
+  ExpectNear(s.mEntries[2].mSpaceRotation, Quaternion());
+  EXPECT_TRUE(s.mbDerivedDataComputed);
+
+  Skeleton slanted = MakeSkeleton({{"arm", -1, Vector3(1, 1, 0)}});
+  slanted.mEntries[0].mAnimTranslationScale = Vector3(2, 1, 1);
+  slanted.ComputeDerivedData();
+  // m = (0.5, 1, 0) normalised turned onto n = (1, 1, 0) normalised: about -z.
+  const Quaternion q = slanted.mEntries[0].mSpaceRotation;
+  const Vector3 m = Vector3(0.5f, 1, 0).Normalized();
+  ExpectNear(Quaternion::RotateVector(m, q), Vector3(1, 1, 0).Normalized());
+  slanted.mEntries[0].mLocalPos = Vector3(0, 5, 0);
+  slanted.ComputeDerivedData();
+  EXPECT_FLOAT_EQ(slanted.mEntries[0].mBoneLength, std::sqrt(2.0f)) << "a second run does nothing";
+}
+
+TEST_F(SkeletonInstanceTest, TranslationsLandInTheJointsDataSpace) {
+  struct Case {
+    const char* mWhat;
+    Vector3 mLocalPos;
+    Vector3 mAnimScale;
+    bool mHomogeneous;
+    Vector3 mAnimated;
+    Vector3 mExpected;
+  };
+  const Case cases[] = {
+      {"homogeneous: bone-length units", Vector3(0, 0, 3), Vector3(1, 1, 1), true, Vector3(0, 0, 1), Vector3(0, 0, 3)},
+      {"non-homogeneous: per-axis scale", Vector3(0, 0, 3), Vector3(2, 1, 1), false, Vector3(1, 1, 1), Vector3(2, 1, 1)},
+      {"a zero-length bone keeps unit scale", Vector3(0, 0, 0), Vector3(1, 1, 1), true, Vector3(0, 4, 0), Vector3(0, 4, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mWhat);
+    Skeleton s = MakeSkeleton({{"bone", -1, c.mLocalPos}});
+    s.mEntries[0].mAnimTranslationScale = c.mAnimScale;
+    SkeletonInstance* instance = Instance(s);
+    SklNodeData& joint = instance->mNodes[0];
+    ExpectNear(joint.GetNode()->mLocalXform.mTrans, c.mLocalPos);
+    ASSERT_TRUE(joint.PrepareForData(c.mHomogeneous, c.mAnimScale));
+    // The base pose re-expresses the current local transform: applying it unchanged keeps it.
+    joint.ApplyAbsoluteTransform(joint.mCurrentPose, 1.0f, 1.0f, false);
+    ExpectNear(joint.GetNode()->mLocalXform.mTrans, c.mLocalPos);
+    joint.ApplyAbsoluteTransform(Transform(Quaternion(), c.mAnimated), 1.0f, 1.0f, false);
+    ExpectNear(joint.GetNode()->mLocalXform.mTrans, c.mExpected);
+  }
+}
+
+TEST_F(SkeletonInstanceTest, RotationsBlendFromTheBaseOrTheIdentityTheShortWay) {
+  Skeleton s = MakeSkeleton({{"bone", -1, Vector3(0, 0, 0)}});
+  SkeletonInstance* instance = Instance(s);
+  SklNodeData& joint = instance->mNodes[0];
+  const Quaternion base = AxisAngle(Vector3(0, 1, 0), 1.0f);
+  const Quaternion target = AxisAngle(Vector3(1, 0, 0), 0.5f);
+  struct Case {
+    const char* mWhat;
+    uint32_t mFlags;
+    Quaternion mBase;
+    float mWeight;
+    Quaternion mExpected;
+  };
+  const Case cases[] = {
+      {"above 0.999999: the value exactly", SklNodeData::eBlendFromBase, base, 0.9999995f, target},
+      {"weight 0 from the base", SklNodeData::eBlendFromBase, base, 0.0f, base},
+      {"weight 0 from the identity", 0, base, 0.0f, Quaternion()},
+      // The base is negated toward the value: at weight 0 the negated base remains.
+      {"a base in the other hemisphere", SklNodeData::eBlendFromBase, -base, 0.0f, base},
+      {"half way, normalised", SklNodeData::eBlendFromBase, Quaternion(), 0.5f, HalfWay(Quaternion(), target)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mWhat);
+    joint.mBoneFlags = c.mFlags;
+    joint.mCurrentPose = Transform(c.mBase, Vector3(1, 2, 3));
+    joint.ApplyAbsoluteTransform(Transform(target, Vector3(5, 5, 5)), 0.0f, c.mWeight, false);
+    ExpectNear(joint.mCurrentPose.mRot, c.mExpected);
+    ExpectNear(joint.GetNode()->mLocalXform.mRot, c.mExpected);
+    {
+    SCOPED_TRACE("translation weight 0 keeps the base");
+    ExpectNear(joint.mCurrentPose.mTrans, Vector3(1, 2, 3));
+  }
+  }
+  // An additive transform goes on top: its rotation after, its translation turned by the blend.
+  joint.mBoneFlags = SklNodeData::eBlendFromBase;
+  const Quaternion quarter = AxisAngle(Vector3(0, 0, 1), 1.5707964f);
+  joint.ApplyTransform(Transform(quarter, Vector3(0, 0, 0)), Transform(quarter, Vector3(1, 0, 0)), 1.0f, 1.0f, false);
+  ExpectNear(joint.GetNode()->mLocalXform.mTrans, Vector3(0, 1, 0));
+  ExpectNear(joint.GetNode()->mLocalXform.mRot, quarter * quarter);
+  {
+    SCOPED_TRACE("the base keeps the absolute part only");
+    ExpectNear(joint.mCurrentPose.mRot, quarter);
+  }
+}
+
+TEST_F(SkeletonInstanceTest, IKPassesTouchOnlyIKJointsAndTheNormalPassLeavesTheirBase) {
+  Skeleton s = MakeSkeleton({{"bone", -1, Vector3(0, 0, 0)}});
+  SkeletonInstance* instance = Instance(s);
+  SklNodeData& joint = instance->mNodes[0];
+  joint.PrepareForData(false, Vector3(1, 1, 1));
+  joint.ApplyAbsoluteTransform(Transform(Quaternion(), Vector3(1, 0, 0)), 1.0f, 1.0f, true);
+  {
+    SCOPED_TRACE("not IK-driven: the IK pass skips it");
+    ExpectNear(joint.GetNode()->mLocalXform.mTrans, Vector3(0, 0, 0));
+  }
+  joint.mBoneFlags |= SklNodeData::eIKDriven;
+  joint.ApplyAbsoluteTransform(Transform(Quaternion(), Vector3(1, 0, 0)), 1.0f, 1.0f, true);
+  ExpectNear(joint.mCurrentPose.mTrans, Vector3(1, 0, 0));
+  joint.ApplyAbsoluteTransform(Transform(Quaternion(), Vector3(7, 0, 0)), 1.0f, 1.0f, false);
+  ExpectNear(joint.GetNode()->mLocalXform.mTrans, Vector3(7, 0, 0));
+  {
+    SCOPED_TRACE("the base keeps the last IK result");
+    ExpectNear(joint.mCurrentPose.mTrans, Vector3(1, 0, 0));
+  }
+}
+
+// --- Routing and updates --------------------------------------------------------------------------
+
+TEST_F(SkeletonInstanceTest, ValuesReachTheMixerOfTheirKind) {
+  Skeleton s = Leg();
+  SkeletonInstance* instance = Instance(s);
+  SkeletonInstance::AddedNode* prop = instance->GetAddedNode(Symbol("prop"), true);
+  PC* c = Controller();
+  struct Case {
+    const char* mName;
+    uint32_t mKind;
+    uint32_t mFlags;
+    bool mTaken;
+  };
+  const Case cases[] = {
+      {"hip", 3, kHomogeneous, true},    // one joint: the pose mixer
+      {"hip", 9, kHomogeneous, true},    // the root: its own mixer
+      {"prop", 3, 0, true},              // an added node: the node's mixer
+      {"prop", 3, 0, true},              // the same mixer again
+      {"prop", 3, kHomogeneous, false},  // bone-length units mean nothing on an added node
+      {"nobody", 3, 0, false},
+      {"hip", 5, 0, false},              // not a skeleton kind
+  };
+  std::vector<Ptr<Value>> kept;  // mixer entries count their values too
+  for (const Case& c2 : cases) {
+    kept.emplace_back(BoneValue(c2.mName, Transform(), c2.mKind, c2.mFlags));
+    EXPECT_EQ(instance->AddAnimatedValue(c, kept.back().get()), c2.mTaken) << c2.mName << " kind " << c2.mKind;
+  }
+  kept.emplace_back(new FixedPose({{"knee", Transform()}}, kHomogeneous));
+  EXPECT_TRUE(instance->AddAnimatedValue(c, kept.back().get()));
+  ASSERT_NE(instance->mpPoseMixer, nullptr);
+  ASSERT_NE(instance->mpRootPoseMixer, nullptr);
+  ASSERT_NE(prop->mpMixer, nullptr);
+  EXPECT_EQ(instance->mpPoseMixer->mName, Symbol("SkeletonPose"));
+  EXPECT_EQ(instance->mpRootPoseMixer->mName, Symbol("RootNodeSkeletonPose"));
+  EXPECT_EQ(prop->mpMixer->mName, Symbol("prop"));
+  EXPECT_EQ(prop->mpMixer->GetValueCount(), 2);
+  EXPECT_EQ(instance->mpPoseMixer->GetValueCount(), 2) << "the hip's compound and the pose";
+  EXPECT_EQ(instance->mpRootPoseMixer->GetValueCount(), 1);
+  instance->RemoveValuesOf(c);
+  EXPECT_EQ(instance->mpPoseMixer->GetValueCount(), 0);
+  EXPECT_EQ(prop->mpMixer->GetValueCount(), 0);
+  EXPECT_EQ(instance->mpRootPoseMixer->GetValueCount(), 0);
+}
+
+TEST_F(SkeletonInstanceTest, AJointKeepsTheDataSpaceOfItsFirstDataUntilReset) {
+  Skeleton s = Leg();
+  SkeletonInstance* instance = Instance(s);
+  PC* c = Controller();
+  std::vector<Ptr<Value>> values;
+  auto add = [&](Value* v) {
+    values.emplace_back(v);
+    return instance->AddAnimatedValue(c, v);
+  };
+  // A pose that names the knee: the knee non-homogeneous, the others homogeneous.
+  EXPECT_TRUE(add(new FixedPose({{"knee", Transform()}}, 0)));
+  EXPECT_EQ(instance->mNodes[1].mBoneFlags & 0xC, SklNodeData::eNonHomogeneous);
+  EXPECT_EQ(instance->mNodes[0].mBoneFlags & 0xC, SklNodeData::eHomogeneous);
+  EXPECT_FALSE(add(BoneValue("hip", Transform(), 9, 0))) << "the hip took homogeneous data";
+  EXPECT_FALSE(add(BoneValue("knee", Transform(), 9, kHomogeneous)));
+  EXPECT_TRUE(add(BoneValue("knee", Transform(), 9, 0)));
+  instance->RemoveValuesOf(c);
+
+  Handle<Skeleton> handle;
+  auto* copy = new Skeleton(s);
+  handle = Handle<Skeleton>(ObjectCacheManager::Get()->AddObject(ResourceAddress(Symbol("leg.skl")), copy,
+                                                                  GetTypeDescription<Skeleton>()));
+  instance->ResetHomogenousInfo(handle);
+  EXPECT_EQ(instance->mNodes[1].mBoneFlags, 0u) << "the entry's flags replace the joint's";
+  EXPECT_TRUE(add(BoneValue("knee", Transform(), 9, kHomogeneous)));
+}
+
+TEST_F(SkeletonInstanceTest, UpdatesRunOncePerFrameAndAFullOneFollowsARootOnlyOne) {
+  Skeleton s = Leg();
+  SkeletonInstance* instance = Instance(s);
+  PC* c = Controller();
+  auto* posePtr = new FixedPose({{"knee", Transform(Quaternion(), Vector3(0, -2, 0))}}, 0);
+  const Ptr<Value> held(posePtr);
+  FixedPose& pose = *posePtr;
+  ASSERT_TRUE(instance->AddAnimatedValue(c, posePtr));
+  const Ptr<Value> root(BoneValue("hip", Transform(Quaternion(), Vector3(4, 0, 0)), 9, kHomogeneous));
+  ASSERT_TRUE(instance->AddAnimatedValue(c, root.get()));
+
+  FrameCounters::AdvanceEngineFrame();
+  instance->UpdateIfNeeded();  // a new instance repeats a root-only update
+  EXPECT_EQ(pose.mEvaluations, 0);
+  ExpectNear(instance->mNodes[0].GetNode()->mLocalXform.mTrans, Vector3(4, 0, 0));
+  instance->Update(true, false);
+  EXPECT_EQ(pose.mEvaluations, 0);
+  instance->Update(false, false);
+  EXPECT_EQ(pose.mEvaluations, 1) << "a full update after a root-only one in the same frame";
+  ExpectNear(instance->mNodes[1].GetNode()->mLocalXform.mTrans, Vector3(0, -2, 0));
+  instance->Update(false, false);
+  instance->UpdateIfNeeded();
+  EXPECT_EQ(pose.mEvaluations, 1);
+  instance->Update(false, true);
+  EXPECT_EQ(pose.mEvaluations, 2) << "forced";
+  FrameCounters::AdvanceEngineFrame();
+  instance->UpdateIfNeeded();
+  EXPECT_EQ(pose.mEvaluations, 3) << "repeats the full kind";
+  instance->RemoveValuesOf(c);
+}
+
+TEST_F(SkeletonInstanceTest, RestPoseBoneMatricesAreTheIdentityAndFollowTheJoints) {
+  Skeleton s = Leg();
+  s.mEntries[1].mLocalQuat = AxisAngle(Vector3(0, 0, 1), 0.7f);
+  SkeletonInstance* instance = Instance(s);
+  mParent->SetLocalPosition(Vector3(10, 0, 0));  // the matrices are relative to the node the skeleton hangs on
+  FrameCounters::AdvanceEngineFrame();
+  instance->Update(false, false);
+  ASSERT_NE(instance->GetBoneMatrices(), nullptr);
+  const Matrix4 identity = MatrixRotationTranslation(Quaternion(), Vector3());
+  for (int32_t i = 0; i < 3; ++i) {
+    for (int r = 0; r < 4; ++r) {
+      for (int k = 0; k < 4; ++k) EXPECT_NEAR(instance->GetBoneMatrices()[i].m[r][k], identity.m[r][k], 1e-5f) << i;
+    }
+  }
+  // Turning the hip carries the knee's matrix along.
+  instance->mNodes[0].GetNode()->SetLocalRotation(AxisAngle(Vector3(1, 0, 0), 1.0f));
+  instance->Update(false, true);
+  const Vector3 kneeRest = s.mEntries[1].mRestXform.mTrans;
+  const Vector3 moved = TransformPoint(instance->GetBoneMatrices()[1], kneeRest);
+  const Vector3 expected = Quaternion::RotateVector(kneeRest - Vector3(0, 1, 0), AxisAngle(Vector3(1, 0, 0), 1.0f)) +
+                           Vector3(0, 1, 0);
+  ExpectNear(moved, expected, 1e-4f);
+}
+
+// --- IK chains ------------------------------------------------------------------------------------
+
+std::vector<std::string> gIKLog;
+
+class RecordingIKSkeleton : public IKSkeleton_OpenTissue {
+ public:
+  ~RecordingIKSkeleton() override { gIKLog.push_back("ik skeleton deleted"); }
+  void Setup(SkeletonInstance*) override { gIKLog.push_back("setup"); }
+  void Solve(SkeletonInstance*) override { gIKLog.push_back("solve"); }
+  bool GetSolvedJoint(const Symbol&, Transform*) override { return false; }
+};
+
+class RecordingChain : public InverseKinematicsBase {
+ public:
+  RecordingChain(const char* label, std::vector<const char*> joints, PC* controller)
+      : mLabel(label), mJoints(std::move(joints)) {
+    mpController = controller;
+  }
+  void GetTargetJoints(DCArray<Symbol>* joints) const override {
+    for (const char* j : mJoints) joints->Add(Symbol(j));
+  }
+  void Prepare(SkeletonInstance*) override { gIKLog.push_back(mLabel + " prepare"); }
+  void TakeResults(SkeletonInstance*) override { gIKLog.push_back(mLabel + " take"); }
+  void ClearResults(SkeletonInstance*) override { gIKLog.push_back(mLabel + " clear"); }
+  void Detach(SkeletonInstance*) override { gIKLog.push_back(mLabel + " detached"); }
+  std::string mLabel;
+  std::vector<const char*> mJoints;
+};
+
+TEST_F(SkeletonInstanceTest, IKChainsMarkTheirJointsSolveOnRequestAndLeaveWithTheirController) {
+  gIKLog.clear();
+  const IKSkeletonFactory previous = SetIKSkeletonFactory([]() -> IKSkeleton_OpenTissue* { return new RecordingIKSkeleton; });
+  Skeleton s = Leg();
+  SkeletonInstance* instance = Instance(s);
+  PC* arm = Controller();
+  PC* leg = Controller();
+  RecordingChain a("a", {"hip", "knee"}, arm);
+  RecordingChain b("b", {"knee", "foot"}, leg);
+  instance->AddIKChain(&a);
+  instance->AddIKChain(&b);
+  ASSERT_NE(instance->GetOrCreateIKSkeleton(), nullptr);
+  for (const SklNodeData& j : instance->mNodes) EXPECT_TRUE(j.mBoneFlags & SklNodeData::eIKDriven);
+
+  instance->RequestIKSolve();
+  FrameCounters::AdvanceEngineFrame();
+  instance->Update(false, false);
+  EXPECT_EQ(gIKLog, (std::vector<std::string>{"setup", "a prepare", "b prepare", "solve", "a take", "b take",
+                                              "a clear", "b clear"}));
+  EXPECT_FALSE(instance->mbIKSolveRequested);
+
+  gIKLog.clear();
+  arm->Kill();  // its finished callbacks remove its chains
+  EXPECT_EQ(gIKLog, (std::vector<std::string>{"a detached"}));
+  EXPECT_FALSE(instance->mNodes[0].mBoneFlags & SklNodeData::eIKDriven);
+  EXPECT_TRUE(instance->mNodes[1].mBoneFlags & SklNodeData::eIKDriven);
+  EXPECT_TRUE(instance->mNodes[2].mBoneFlags & SklNodeData::eIKDriven);
+  EXPECT_NE(instance->mpIKSkeleton, nullptr);
+  instance->RemoveIKChainsOf(leg);
+  EXPECT_EQ(gIKLog, (std::vector<std::string>{"a detached", "b detached", "ik skeleton deleted"}));
+  EXPECT_EQ(instance->mpIKSkeleton, nullptr);
+
+  // Dying detaches the chains without deleting them.
+  gIKLog.clear();
+  instance->AddIKChain(&a);
+  mOwned.reset();
+  EXPECT_EQ(gIKLog, (std::vector<std::string>{"a detached"}));
+  SetIKSkeletonFactory(previous);
+}
+
+// --- Agents ---------------------------------------------------------------------------------------
+
+TEST_F(SkeletonInstanceTest, AnAgentWithASkeletonFileGetsAnInstanceUpdatedAfterItsParentsOne) {
+  scenetest::MakeSet(GetAgentModuleFileName(eModule_Skeleton));
+  LoadAgentModuleProps();
+  const Handle<PropertySet>& module = GetAgentModuleProps(eModule_Skeleton);
+  ASSERT_NE(module.Get(), nullptr);
+  auto* skeleton = new Skeleton(Leg());
+  Handle<Skeleton> file(ObjectCacheManager::Get()->AddObject(ResourceAddress(Symbol("leg.skl")), skeleton,
+                                                             GetTypeDescription<Skeleton>()));
+  auto make = [&](const char* name, bool withFile) {
+    Ptr<Agent> agent = MakeAgent(name);
+    agent->GetAgentProperties()->AddParent(module, false, false, false, false);
+    if (withFile) scenetest::SetKey<Handle<Skeleton>>(agent->GetAgentPropertiesHandle(), "Skeleton File", file);
+    SkeletonInstance::OnSetupAgent(agent.get(), module);
+    return agent;
+  };
+  Ptr<Agent> rider = make("rider", true);
+  Ptr<Agent> horse = make("horse", true);
+  Ptr<Agent> plain = make("plain", false);
+  EXPECT_EQ(SkeletonInstance::FindOn(plain.get()), nullptr);
+  SkeletonInstance* r = SkeletonInstance::FindOn(rider.get());
+  SkeletonInstance* h = SkeletonInstance::FindOn(horse.get());
+  ASSERT_NE(r, nullptr);
+  ASSERT_NE(h, nullptr);
+  EXPECT_TRUE(skeleton->mbDerivedDataComputed);
+  EXPECT_EQ(r->mpRootNode->GetParent(), rider->GetNode());
+  EXPECT_EQ(r->mNodes[0].GetNode()->GetAgent(), rider.get());
+
+  rider->GetNode()->SetParent(horse->GetNode(), false);
+  FrameCounters::AdvanceEngineFrame();
+  h->Update(false, true);  // the horse's last update was full
+  FrameCounters::AdvanceEngineFrame();
+  r->Update(false, false);
+  EXPECT_EQ(h->mLastUpdateFrame, FrameCounters::GetEngineFrameNumber()) << "the parent's skeleton first";
+  EXPECT_TRUE(h->mbLastUpdateFull);
+  ReleaseAgentModuleProps();
+}
+
+}  // namespace

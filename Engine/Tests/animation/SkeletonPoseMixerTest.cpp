@@ -1,0 +1,370 @@
+// Skeleton poses gathered from joint values (the compound) and mixed by
+// priority (the skeleton-pose mixer): joint resolution, the coverage
+// summaries over padded bone counts, contribution-weighted combination,
+// resource-group weights and the folding of joint values per controller.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "AnimationTestSupport.h"
+#include "MixerTestSupport.h"
+#include "animation/playback/MixerFactories.h"
+#include "animation/playback/SkeletonPoseCompoundValue.h"
+#include "animation/playback/SkeletonPoseMixer.h"
+#include "animation/playback/TransitionMap.h"
+#include "animation/skeleton/Skeleton.h"
+#include "platform/OnesTable.h"
+#include "support/ConsoleCapture.h"
+
+namespace {
+
+using Value = AnimationValueInterfaceBase;
+using PC = PlaybackController;
+constexpr uint32_t kHomogeneous = Value::eAnimValue_NameHidden;
+
+Skeleton Bones(int32_t count) {
+  Skeleton s;
+  for (int32_t i = 0; i < count; ++i) {
+    Skeleton::Entry e;
+    e.mJointName = Symbol(("bone" + std::to_string(i)).c_str());
+    s.mEntries.Add(e);
+  }
+  return s;
+}
+
+// A joint value with separate translation and rotation weights.
+std::unique_ptr<mixtest::FixedTransform> Joint(const char* name, const Transform& t, float translation = 1.0f,
+                                               float rotation = 1.0f, uint32_t flags = kHomogeneous) {
+  auto v = std::make_unique<mixtest::FixedTransform>(t, translation, rotation);
+  v->mName = Symbol(name);
+  v->mFlags |= flags;
+  return v;
+}
+
+// A whole-pose value that writes every bone of the skeleton at its weight
+// and counts its evaluations.
+class UniformPose : public AnimationValueInterfaceBase {
+ public:
+  UniformPose(const Transform& t, float weight) : mValue(t), mWeight(weight) { SetKind(8); }
+  MetaClassDescription* GetValueType() const override { return ::GetTypeDescription<SkeletonPose>(); }
+  void ComputeValue(void* pRecord, PlaybackController*, float, const float* contribution) override {
+    ++mEvaluations;
+    auto* pose = static_cast<SkeletonPose*>(pRecord);
+    if (HasFlags(eAnimValue_Additive)) {
+      for (int32_t b = 0; b < pose->mpSkeleton->GetNumEntries(); ++b) pose->SetBone(pose->mAdditive, b, mValue);
+      pose->mCoverage = SkeletonPose::eCoverage_None;
+      return;
+    }
+    float total = 0.0f;
+    for (int32_t b = 0; b < pose->mpSkeleton->GetNumEntries(); ++b) {
+      pose->SetBone(pose->mAbsolute, b, mValue);
+      pose->mWeights[b] = mWeight * contribution[b];
+      total += pose->mWeights[b];
+    }
+    mLastContribution.assign(contribution, contribution + pose->mBoneCount);
+    // The padded count decides, as in every pose summary of the mixer.
+    pose->mCoverage = total >= pose->mBoneCount - 1e-6f ? SkeletonPose::eCoverage_Full
+                      : total > 1e-6f                   ? SkeletonPose::eCoverage_Partial
+                                                        : SkeletonPose::eCoverage_None;
+  }
+  Transform mValue;
+  float mWeight;
+  int mEvaluations = 0;
+  std::vector<float> mLastContribution;
+};
+
+class SkeletonPoseMixerTest : public animtest::HandleWorld {
+ protected:
+  void SetUp() override {
+    HandleWorld::SetUp();
+    InitOnesTable();
+    RegisterValueMixerFactories();
+  }
+  void TearDown() override {
+    mControllers.clear();
+    PC::KillAll();
+    PC::DeleteReleased();
+    HandleWorld::TearDown();
+  }
+  PC* Controller(int32_t priority, float contribution = 1.0f) {
+    Ptr<PC> c(new PC());
+    c->SetLength(1.0f);
+    c->SetPriority(priority);
+    c->SetContribution(contribution);
+    c->SetActive(true);
+    mControllers.push_back(c);
+    return c.get();
+  }
+  std::vector<Ptr<PC>> mControllers;
+};
+
+// --- The compound -------------------------------------------------------------------------------
+
+TEST_F(SkeletonPoseMixerTest, TheCompoundKeepsOneHomogeneousValuePerNameAboveTheThreshold) {
+  auto hip = Joint("bone0", Transform());
+  auto hipAgain = Joint("bone0", Transform(), 1.0f, 1.0f, kHomogeneous | Value::eAnimValue_Additive);
+  auto knee = Joint("bone1", Transform());
+  auto plain = Joint("bone2", Transform(), 1.0f, 1.0f, 0);
+  auto foot = Joint("bone3", Transform(), 1.0f, 1.0f, kHomogeneous | Value::eAnimValue_Additive);
+  SkeletonPoseCompoundValue compound;  // after its values: it reads them when it dies
+  struct Case {
+    Value* mValue;
+    float mContribution;
+    bool mAnswer;
+  };
+  const Case cases[] = {
+      {nullptr, 1.0f, false},
+      {plain.get(), 1.0f, false},   // not homogeneous
+      {hip.get(), 1.0f, true},
+      {hipAgain.get(), 1.0f, true},  // the name is held: nothing added
+      {knee.get(), 0.0f, true},      // at or below 1e-5: nothing added
+      {foot.get(), 0.5f, true},      // additive
+  };
+  for (const Case& c : cases) EXPECT_EQ(compound.AddEntry(c.mValue, c.mContribution), c.mAnswer);
+  EXPECT_EQ(compound.mEntries.GetSize(), 1);
+  EXPECT_EQ(compound.mAdditiveEntries.GetSize(), 1);
+  EXPECT_TRUE(compound.HasFlags(kHomogeneous | Value::eAnimValue_Additive));
+  EXPECT_TRUE(compound.HasValueNamed(Symbol("bone3")));
+  EXPECT_FALSE(compound.HasValueNamed(Symbol("bone1")));
+
+  // A compound that holds entries without the homogeneous mark refuses with a console line.
+  ConsoleCapture console;
+  compound.mFlags &= ~kHomogeneous;
+  EXPECT_FALSE(compound.AddEntry(knee.get(), 1.0f));
+  EXPECT_TRUE(console.Contains("Attempt to mix homogenous and non homogenous data in skeleton for bone"));
+}
+
+TEST_F(SkeletonPoseMixerTest, TheCompoundWritesItsJointsIntoTheSkeletonEvaluated) {
+  const Transform a(Quaternion(), Vector3(1, 2, 3));
+  auto split = Joint("bone1", a, 0.3f, 0.7f);
+  auto masked = Joint("bone2", a);
+  auto missing = Joint("elbow", a);
+  SkeletonPoseCompoundValue compound;
+  for (Value* v : {static_cast<Value*>(split.get()), static_cast<Value*>(masked.get()), static_cast<Value*>(missing.get())}) {
+    ASSERT_TRUE(compound.AddEntry(v, 1.0f));
+  }
+  Skeleton first = Bones(3);
+  SkeletonPose pose;
+  ASSERT_TRUE(pose.Allocate(&first));
+  float mask[4] = {1.0f, 1.0f, 0.00001f, 1.0f};
+  compound.ComputeValue(&pose, nullptr, 0.0f, mask);
+  EXPECT_FLOAT_EQ(pose.mWeights[1], 0.7f) << "the larger of the two weights";
+  EXPECT_EQ(pose.mWeights[2], 0.0f) << "masked off";
+  EXPECT_EQ(pose.mCoverage, SkeletonPose::eCoverage_Partial);
+  EXPECT_EQ(pose.GetBone(pose.mAbsolute, 1).mTrans, a.mTrans);
+
+  // Another skeleton where the names stand elsewhere.
+  Skeleton second = Bones(3);
+  second.mEntries[0].mJointName = Symbol("elbow");
+  second.mEntries[1].mJointName = Symbol("bone2");
+  second.mEntries[2].mJointName = Symbol("bone1");
+  SkeletonPose other;
+  ASSERT_TRUE(other.Allocate(&second));
+  compound.ComputeValue(&other, nullptr, 0.0f, nullptr);
+  EXPECT_FLOAT_EQ(other.mWeights[0], 1.0f);
+  EXPECT_FLOAT_EQ(other.mWeights[1], 1.0f);
+  EXPECT_FLOAT_EQ(other.mWeights[2], 0.7f);
+}
+
+TEST_F(SkeletonPoseMixerTest, FullCoverageCountsThePaddedBones) {
+  struct Case {
+    int32_t mBones;
+    int32_t mExpected;
+  };
+  const Case cases[] = {{30, SkeletonPose::eCoverage_Partial}, {32, SkeletonPose::eCoverage_Full}};
+  for (const Case& c : cases) {
+    Skeleton s = Bones(c.mBones);
+    std::vector<std::unique_ptr<mixtest::FixedTransform>> joints;
+    SkeletonPoseCompoundValue compound;
+    for (int32_t i = 0; i < c.mBones; ++i) {
+      joints.push_back(Joint(("bone" + std::to_string(i)).c_str(), Transform()));
+      compound.AddEntry(joints.back().get(), 1.0f);
+    }
+    SkeletonPose pose;
+    ASSERT_TRUE(pose.Allocate(&s));
+    EXPECT_EQ(pose.mBoneCount, 32);
+    compound.ComputeValue(&pose, nullptr, 0.0f, OnesTable);
+    EXPECT_EQ(pose.mCoverage, c.mExpected) << c.mBones;
+  }
+}
+
+// --- The mixer ----------------------------------------------------------------------------------
+
+TEST_F(SkeletonPoseMixerTest, JointValuesOfOneControllerShareOneCompoundEntry) {
+  AnimationMixerBase* mixer = CreateMixerForType(GetTypeDescription<SkeletonPose>());
+  ASSERT_NE(mixer, nullptr);
+  mixer->mName = Symbol("SkeletonPose");
+  PC* c = Controller(1);
+  auto hip = Joint("bone0", Transform(Quaternion(), Vector3(1, 0, 0)));
+  auto knee = Joint("bone1", Transform(Quaternion(), Vector3(0, 1, 0)));
+  auto additive = Joint("bone1", Transform(), 1.0f, 1.0f, kHomogeneous | Value::eAnimValue_Additive);
+  mixer->AddValue(c, hip.get(), HandleBase(), OnesTable);
+  mixer->AddValue(c, knee.get(), HandleBase(), OnesTable);
+  EXPECT_EQ(mixer->GetValueCount(), 1);
+  mixer->AddValue(c, additive.get(), HandleBase(), OnesTable);
+  EXPECT_EQ(mixer->GetValueCount(), 2) << "the additive one gets its own compound";
+  mixer->Sort();
+  auto* compound = dynamic_cast<SkeletonPoseCompoundValue*>(mixer->mActiveValues.GetHead()->mpValue.get());
+  ASSERT_NE(compound, nullptr);
+  EXPECT_EQ(compound->mName, Symbol("SkeletonPose"));
+  EXPECT_EQ(compound->GetKindByte(), 8);
+
+  Skeleton s = Bones(10);
+  SkeletonPose pose;
+  ASSERT_TRUE(pose.Allocate(&s));
+  EXPECT_EQ(pose.mBoneCount, 12);
+  mixer->RemoveValuesOf(c);  // only the absolute compound: one entry, the fast path
+  mixer->AddValue(c, hip.get(), HandleBase(), OnesTable);
+  mixer->AddValue(c, knee.get(), HandleBase(), OnesTable);
+  mixer->ComputeValue(&pose, nullptr, 0.0f, OnesTable);
+  EXPECT_EQ(pose.GetBone(pose.mAbsolute, 0).mTrans, Vector3(1, 0, 0));
+  EXPECT_EQ(pose.GetBone(pose.mAbsolute, 1).mTrans, Vector3(0, 1, 0));
+  EXPECT_EQ(pose.mCoverage, SkeletonPose::eCoverage_Partial);
+  delete mixer;
+}
+
+TEST_F(SkeletonPoseMixerTest, TenBonesNeverCoverTheTwelveLanes) {
+  AnimationMixer<SkeletonPose> mixer;
+  auto* highPose = new UniformPose(Transform(), 1.0f);
+  auto* lowPose = new UniformPose(Transform(), 1.0f);
+  const Ptr<Value> held[] = {Ptr<Value>(highPose), Ptr<Value>(lowPose)};
+  UniformPose& low = *lowPose;
+  mixer.AddValue(Controller(5), highPose, HandleBase(), OnesTable);
+  mixer.AddValue(Controller(1), lowPose, HandleBase(), OnesTable);
+  Skeleton s = Bones(10);
+  SkeletonPose pose;
+  ASSERT_TRUE(pose.Allocate(&s));
+  mixer.ComputeValue(&pose, nullptr, 0.0f, OnesTable);
+  EXPECT_EQ(pose.mCoverage, SkeletonPose::eCoverage_Partial);
+  EXPECT_EQ(low.mEvaluations, 1) << "the top group did not cover: the walk goes on";
+  mixer.RemoveValuesOf(mControllers[0].get());
+  mixer.RemoveValuesOf(mControllers[1].get());
+}
+
+TEST_F(SkeletonPoseMixerTest, EqualPrioritiesSumByContributionAndAFullTopGroupStopsTheWalk) {
+  const Quaternion qa(0, 0, 0.6f, 0.8f);
+  const Quaternion qb(0, 0, -0.6f, -0.8f);  // the same rotation from the other hemisphere
+  Skeleton s = Bones(8);
+  struct Case {
+    const char* mWhat;
+    float mA, mB;                            // the two controllers' contributions
+    int mLowerEvaluations;
+    Vector3 mTranslation;
+  };
+  const Case cases[] = {
+      // Both cover: one full group, output unchanged by blending; the lower pose is never asked.
+      {"full top group", 1.0f, 1.0f, 0, Vector3(2, 2, 0)},
+      // Neither covers: the group (0.25 (4, 0, 0) + 0.75 (0, 4, 0), weight 0.75) blends over the lower pose.
+      {"partial top group", 0.25f, 0.75f, 1, Vector3(0.75f, 2.25f, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mWhat);
+    AnimationMixer<SkeletonPose> mixer;
+    auto* pa = new UniformPose(Transform(qa, Vector3(4, 0, 0)), 1.0f);
+    auto* pb = new UniformPose(Transform(qb, Vector3(0, 4, 0)), 1.0f);
+    auto* pl = new UniformPose(Transform(), 1.0f);
+    const Ptr<Value> held[] = {Ptr<Value>(pa), Ptr<Value>(pb), Ptr<Value>(pl)};
+    UniformPose& a = *pa;
+    UniformPose& b = *pb;
+    UniformPose& lower = *pl;
+    PC* ca = Controller(5, c.mA);
+    PC* cb = Controller(5, c.mB);
+    PC* cl = Controller(1);
+    mixer.AddValue(ca, &a, HandleBase(), OnesTable);
+    mixer.AddValue(cb, &b, HandleBase(), OnesTable);
+    mixer.AddValue(cl, &lower, HandleBase(), OnesTable);
+    SkeletonPose pose;
+    ASSERT_TRUE(pose.Allocate(&s));
+    mixer.ComputeValue(&pose, nullptr, 0.0f, OnesTable);
+    EXPECT_EQ(lower.mEvaluations, c.mLowerEvaluations);
+    EXPECT_EQ(pose.mCoverage, SkeletonPose::eCoverage_Full);
+    for (int32_t bone : {0, 7}) {
+      const Transform t = pose.GetBone(pose.mAbsolute, bone);
+      EXPECT_NEAR(t.mTrans.x, c.mTranslation.x, 1e-5f);
+      EXPECT_NEAR(t.mTrans.y, c.mTranslation.y, 1e-5f);
+      if (c.mLowerEvaluations == 0) {
+        // Sign-aligned: 0.5 qa - 0.5 qb = qa (or its negation, by list order), not a zero sum.
+        EXPECT_NEAR(std::fabs(Dot(t.mRot, qa)), 1.0f, 1e-5f);
+      }
+    }
+    for (PC* p : {ca, cb, cl}) mixer.RemoveValuesOf(p);
+  }
+}
+
+TEST_F(SkeletonPoseMixerTest, EachBoneWeighsTheControllerTimesTheIncomingWeight) {
+  AnimationMixer<SkeletonPose> mixer;
+  auto* value = new UniformPose(Transform(), 1.0f);
+  const Ptr<Value> held(value);
+  UniformPose& pose = *value;
+  PC* c = Controller(1);
+  mixer.AddValue(c, &pose, HandleBase(), OnesTable);
+  const float half[8] = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
+  Skeleton s = Bones(8);
+  SkeletonPose out;
+  ASSERT_TRUE(out.Allocate(&s));
+  c->SetContribution(0.5f);
+  mixer.ComputeValue(&out, nullptr, 0.0f, half);
+  EXPECT_FLOAT_EQ(pose.mLastContribution[3], 0.25f) << "controller times incoming";
+  EXPECT_EQ(out.mCoverage, SkeletonPose::eCoverage_Partial);
+  mixer.RemoveValuesOf(c);
+}
+
+TEST_F(SkeletonPoseMixerTest, AdditivePosesAboveComposeOntoTheOutputsAdditivePart) {
+  const Quaternion quarter(0.70710677f, 0, 0, 0.70710677f);  // about x: z goes to -y
+  AnimationMixer<SkeletonPose> mixer;
+  auto* base = new UniformPose(Transform(Quaternion(), Vector3(0, 1, 0)), 1.0f);
+  auto* lean = new UniformPose(Transform(quarter, Vector3(1, 0, 0)), 1.0f);
+  auto* nudge = new UniformPose(Transform(Quaternion(), Vector3(0, 0, 2)), 1.0f);
+  lean->mFlags |= Value::eAnimValue_Additive;
+  nudge->mFlags |= Value::eAnimValue_Additive;
+  const Ptr<Value> held[] = {Ptr<Value>(base), Ptr<Value>(lean), Ptr<Value>(nudge)};
+  PC* top = Controller(7);
+  PC* middle = Controller(5);
+  PC* bottom = Controller(1);
+  mixer.AddValue(top, lean, HandleBase(), OnesTable);
+  mixer.AddValue(middle, nudge, HandleBase(), OnesTable);
+  mixer.AddValue(bottom, base, HandleBase(), OnesTable);
+  Skeleton s = Bones(4);
+  SkeletonPose pose;
+  ASSERT_TRUE(pose.Allocate(&s));
+  mixer.ComputeValue(&pose, nullptr, 0.0f, OnesTable);
+  EXPECT_TRUE(mixer.HasFlags(Value::eAnimValue_Additive));
+  EXPECT_EQ(base->mEvaluations, 1);
+  EXPECT_EQ(pose.mCoverage, SkeletonPose::eCoverage_Full);
+  EXPECT_EQ(pose.GetBone(pose.mAbsolute, 2).mTrans, Vector3(0, 1, 0));
+  // The lean first, then the nudge turned by the lean's rotation: (1, 0, 0) + quarter(0, 0, 2).
+  const Transform added = pose.GetBone(pose.mAdditive, 2);
+  EXPECT_NEAR(added.mTrans.x, 1.0f, 1e-5f);
+  EXPECT_NEAR(added.mTrans.y, -2.0f, 1e-5f);
+  EXPECT_NEAR(added.mTrans.z, 0.0f, 1e-5f);
+  EXPECT_NEAR(std::fabs(Dot(added.mRot, quarter)), 1.0f, 1e-5f);
+  for (PC* p : {top, middle, bottom}) mixer.RemoveValuesOf(p);
+}
+
+TEST_F(SkeletonPoseMixerTest, GroupWeightsFollowTheMappedGroupOfHighestPriority) {
+  Skeleton s = Bones(3);
+  s.mEntries[0].mResourceGroupMembership[String("arm")] = 0.4f;   // below 0.5: not a member
+  s.mEntries[1].mResourceGroupMembership[String("arm")] = 1.0f;
+  s.mEntries[1].mResourceGroupMembership[String("body")] = 1.0f;
+  s.mEntries[2].mResourceGroupMembership[String("body")] = 1.0f;
+  TransitionMap map;
+  auto constant = [](float v) {
+    TransitionRemapper r;
+    r.mRemapKeys.mSamples.ClearElements();
+    r.mRemapKeys.AddKey(0.0f, v, eTangentKnot);
+    r.mRemapKeys.AddKey(1.0f, v, eTangentKnot);
+    return r;
+  };
+  map.mTransitionRemappers[String("arm")] = TransitionMap::TransitionMapInfo{3, constant(0.2f)};
+  map.mTransitionRemappers[String("body")] = TransitionMap::TransitionMapInfo{1, constant(0.9f)};
+  float lanes[4];
+  AnimationMixer<SkeletonPose>::GetGroupWeights(&s, 0, 0.5f, &map, lanes);
+  EXPECT_FLOAT_EQ(lanes[0], 0.5f) << "membership 0.4 keeps the default";
+  EXPECT_FLOAT_EQ(lanes[1], 0.2f) << "the higher priority decides";
+  EXPECT_FLOAT_EQ(lanes[2], 0.9f);
+  EXPECT_FLOAT_EQ(lanes[3], 0.5f) << "a lane past the bones";
+}
+
+}  // namespace
