@@ -2,22 +2,36 @@
 // a well-formed binary meta stream whose version table matches the running
 // types. A mesh the loader accepts is queued for upload, asked the questions
 // the mesh render object asks (vertex count, attributes, average alpha,
-// triangle sets) and written back. Buffers that disagree with each other
-// must fail the load; triangle sets that refer past the mesh must come out
-// marked; nothing may read or write outside its blocks (run under the
-// address sanitizer).
+// triangle sets) and written back, then drawn: two agents of a scene, one
+// before and one behind the camera, take it as their "D3D Mesh" and one
+// scene frame is recorded and run on the recording back end. Buffers that
+// disagree with each other must fail the load; triangle sets that refer past
+// the mesh must come out marked; nothing may read or write outside its
+// blocks (run under the address sanitizer).
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "D3D9/D3D9Shim.h"
+#include "core/ScratchStack.h"
+#include "handles/HandleObjectInfo.h"
+#include "handles/PropertySet.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
+#include "platform/GameEngine.h"
+#include "render/device/EffectParameterCatalogue.h"
 #include "render/device/R7IndexBuffer.h"
 #include "render/device/R7VertexBuffer.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderThread.h"
 #include "render/scene/D3DMesh.h"
+#include "render/scene/RenderSceneFrame.h"
+#include "scene/Agent.h"
+#include "scene/AgentModules.h"
+#include "scene/Camera.h"
+#include "scene/Scene.h"
+#include "script/ScriptManager.h"
 #include "FuzzSeeds.h"
 #include "FuzzDevice.h"
 
@@ -75,6 +89,116 @@ void MakeMesh(D3DMesh& mesh, int32_t kind) {
   }
 }
 
+// A scene on the scene list with a camera and two agents of the renderable
+// module, and the cache record through which they reach the mesh of the
+// input. Made once; lives for the run.
+struct DrawState {
+  Scene mScene;
+  Camera mCamera;
+  Handle<D3DMesh> mhMesh;
+  Handle<PropertySet> mhModule;
+  Handle<PropertySet> mhMeshProperties;   // stands in for the set each load makes
+  Agent* mpAgents[2] = {};
+};
+
+DrawState* sDrawState = nullptr;
+
+// At exit, before the services' statics go: the agents and their render
+// objects, the scene and the sets made here, so that nothing the draws made
+// is left for the leak check.
+void ReleaseDrawState() {
+  DrawState* state = sDrawState;
+  if (!state) return;
+  sDrawState = nullptr;
+  state->mScene.PopCamera(&state->mCamera);
+  state->mScene.Close();
+  state->mScene.DeleteAllAgentInfos();
+  state->mhMesh.Clear();
+  for (Handle<PropertySet>* handle : {&state->mhModule, &state->mhMeshProperties}) {
+    HandleObjectInfo* record = handle->GetHandleObjectInfo();
+    auto* set = static_cast<PropertySet*>(handle->GetHandleObjectPointer());
+    if (record) record->SetObject(nullptr);
+    delete set;
+    handle->Clear();
+  }
+  delete state;
+  ReleaseAgentModuleProps();
+  ScriptManager::Shutdown();
+  // Resources released on the way go a few frames later.
+  for (int32_t i = 0; i < 4; ++i)
+    if (RenderThread::BeginFrame()) RenderThread::SubmitFrame();
+}
+
+DrawState* GetDrawState() {
+  static DrawState* sState = [] () -> DrawState* {
+    ScratchStack::CreateMain();
+    if (!ScriptManager::Initialize(false, false)) return nullptr;
+    BuildEffectParameterCatalogue();
+    RenderDevice::InitRenderFeatures();
+    RenderDevice::SetQualityLevel(0);
+    SetFeatureLevel(4);
+    LoadAgentModuleProps();
+    auto* state = new DrawState;
+    state->mhModule = GetAgentModuleProps(eModule_Renderable);
+    state->mhModule.GetHandleObjectInfo()->SetObject(new PropertySet);
+    state->mhModule.GetHandleObjectInfo()->SetFlags(HandleObjectInfo::eFlag_Loaded);
+    state->mhMesh = Handle<D3DMesh>(ResourceAddress("fuzz-draw.d3dmesh"));
+    state->mhMeshProperties = Handle<PropertySet>(HandleTable::Get()->CreateHandleForObject(
+        new PropertySet, GetTypeDescription<PropertySet>(), true, Symbol("fuzz-draw Mesh Properties")));
+    Scene& scene = state->mScene;
+    scene.mName = "fuzz";
+    scene.mbActive = false;
+    const char* names[2] = {"front", "back"};
+    for (int32_t i = 0; i < 2; ++i)
+      scene.AddAgentInfo(String(names[i]), state->mhModule, Vector3(0.0f, 0.0f, i ? -5.0f : 5.0f), Quaternion(),
+                         false);
+    scene.InstantiateAgents();   // which lists the scene for drawing
+    for (int32_t i = 0; i < 2; ++i) state->mpAgents[i] = Agent::FindAgent(Symbol(names[i]));
+    scene.AddCameraLayer(String("default"), 0);
+    scene.PushCamera(&state->mCamera);
+    state->mCamera.SetHFOV(60.0f);   // a camera made by hand has no lens until told
+    state->mCamera.SetNearClip(0.1f);
+    state->mCamera.SetFarClip(100.0f);
+    sDrawState = state;
+    std::atexit(&ReleaseDrawState);
+    return state;
+  }();
+  return sState;
+}
+
+void SetAgentMeshes(DrawState& state, const Handle<D3DMesh>& mesh) {
+  for (Agent* agent : state.mpAgents) {
+    if (agent && agent->GetAgentProperties())
+      agent->GetAgentProperties()->SetKeyValue<Handle<D3DMesh>>(Symbol("D3D Mesh"), &mesh, true);
+  }
+  PropertySet::ProcessDeferredCallbacks();
+}
+
+// One scene frame of the agents with `mesh`, recorded and run; the agents
+// let the mesh go before it does. The agents' sets take one set of the run
+// as the mesh's parent: the set each load makes under the mesh's name stays
+// in the cache, and one per input would pile up over a long run.
+void DrawMesh(D3DMesh& mesh) {
+  DrawState* state = GetDrawState();
+  if (!state || state != sDrawState) return;
+  const Handle<PropertySet> loaded = mesh.mhMeshProperties;
+  mesh.mhMeshProperties = state->mhMeshProperties;
+  HandleObjectInfo* record = state->mhMesh.GetHandleObjectInfo();
+  record->SetObject(&mesh);
+  record->SetFlags(HandleObjectInfo::eFlag_Loaded);
+  SetAgentMeshes(*state, state->mhMesh);
+  if (RenderThread::BeginFrame()) {
+    RenderThread::CollectFinishedFrames();
+    std::vector<Scene*> scenes;
+    RecordSceneFrame(RenderThread::GetCurrentFrame(), false, scenes);
+    RenderThread::SubmitFrame();
+    for (Scene* scene : scenes) scene->PostRender();
+  }
+  SetAgentMeshes(*state, Handle<D3DMesh>());
+  record->SetObject(nullptr);
+  mesh.mhMeshProperties = loaded;
+}
+
 const MetaVersionTable& Versions() {
   static const MetaVersionTable sVersions = [] {
     D3DMesh mesh;
@@ -88,6 +212,7 @@ const MetaVersionTable& Versions() {
 
 FuzzSeedList FuzzSeeds() {
   StartDevice();
+  GetDrawState();
   FuzzSeedList seeds;
   for (int32_t kind = 0; kind < 4; ++kind) {
     D3DMesh mesh;
@@ -121,6 +246,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       writer.CloseToDataStream();
     }
     if (framed) RenderThread::SubmitFrame();
+    if (read) DrawMesh(mesh);
   }
   // Let the released buffers go.
   if (RenderThread::BeginFrame()) RenderThread::SubmitFrame();

@@ -17,7 +17,7 @@ void MetaBuilder<ResourceGroupInfo>::BuildTypeDescription(MetaClassDescription& 
 }
 
 bool AnimationGroups::LookUpPriority(const Symbol& group, int32_t* priority) {
-  Handle<PropertySet> groups(ResourceAddress(Symbol(AnimationNames::kGroupFileName)));
+  Handle<PropertySet> groups{ResourceAddress(Symbol(AnimationNames::kGroupFileName))};
   PropertySet* set = groups.GetHandleObjectPointer();
   if (!set) return false;
   const ResourceGroupInfo* info = set->GetKeyValuePtr<ResourceGroupInfo>(group, true);

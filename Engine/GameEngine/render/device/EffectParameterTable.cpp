@@ -99,6 +99,22 @@ bool EffectParameterTable::CopyToHeap(LinearHeap* heap, const EffectParameterTab
   return true;
 }
 
+bool EffectParameterTable::CopyOwned(const EffectParameterTable& source) {
+  if (&source == this) return true;
+  OwnedArray::Reset(mpStorage, mTotal, mbOwns);
+  mCount = 0;
+  if (source.mTotal == 0 || !source.mpStorage) return true;
+  const size_t bytes = static_cast<size_t>(source.mTotal) * sizeof(Word);
+  void* memory = MainHeap::Alloc(bytes, alignof(Word));
+  if (!memory) return false;
+  std::memcpy(memory, source.mpStorage, bytes);
+  mpStorage = static_cast<Word*>(memory);
+  mbOwns = 1;
+  mTotal = source.mTotal;
+  mCount = source.mCount;
+  return true;
+}
+
 void EffectParameterTable::Reset() {
   OwnedArray::Reset(mpStorage, mTotal, mbOwns);
   mCount = 0;

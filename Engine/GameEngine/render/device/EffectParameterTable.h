@@ -84,6 +84,7 @@ class EffectParameterTable {
   bool InitSingle(LinearHeap* heap, int32_t id);                  // the same for one id
   bool InitSingle(int32_t id) { return InitSingle(nullptr, id); }
   bool CopyToHeap(LinearHeap* heap, const EffectParameterTable& source);  // byte copy, not owned
+  bool CopyOwned(const EffectParameterTable& source);                     // byte copy into an owned block
   void Reset();                                                   // frees owned storage; empty
   // A new table for the mask in the frame heap, its buffers bound to one
   // block of frame memory, pushed on the chain (built with the chains).

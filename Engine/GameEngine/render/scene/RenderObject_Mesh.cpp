@@ -36,14 +36,9 @@ RenderObject_Mesh::TriangleSetInstance& RenderObject_Mesh::TriangleSetInstance::
   std::copy(other.mMaterialBlock, other.mMaterialBlock + 2, mMaterialBlock);
   std::copy(other.mTextureBlock, other.mTextureBlock + 2, mTextureBlock);
   std::copy(other.mOutlineBlock, other.mOutlineBlock + 2, mOutlineBlock);
-  // A copy owns its own table storage: two records must never free one block.
-  mParameters.Reset();
-  if (other.mParameters.GetCount() > 0 && other.mParameterMask != 0) {
-    EffectParameterMask mask;
-    for (int32_t id = 0; id < 64; ++id)
-      if (other.mParameterMask & (uint64_t(1) << id)) mask.Set(static_cast<R7EffectParameterType>(id));
-    mParameters.Init(mask);
-  }
+  // A copy owns its own table storage, with the source's entries and
+  // bindings: two records must never free one block.
+  mParameters.CopyOwned(other.mParameters);
   mParameterMask = other.mParameterMask;
   mRenderState = other.mRenderState;
   mLightGroupInstanceIndex = other.mLightGroupInstanceIndex;

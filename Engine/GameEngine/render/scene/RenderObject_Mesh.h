@@ -24,6 +24,7 @@
 #include <cstdint>
 
 #include "animation/skeleton/Skeleton.h"
+#include "animation/values/AnimationValueInterfaceBase.h"
 #include "containers/DCArray.h"
 #include "containers/Map.h"
 #include "containers/SArray.h"
@@ -141,18 +142,14 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
     uint32_t mDirty = 0xFF;
   };
 
-  // Two owned mixers of vertex samples, positions then normals; null until
-  // an animated value arrives.
+  // Two mixers of vertex samples, positions then normals; null until an
+  // animated value arrives. The mixers are counted: a copy (an array growing,
+  // a copied mesh instance) shares them, and the last holder deletes them.
   struct VertexAnimationInstance {
-    VertexAnimationInstance() = default;
-    VertexAnimationInstance(const VertexAnimationInstance& other) = default;   // copies the pointers
-    VertexAnimationInstance& operator=(const VertexAnimationInstance& other) = default;
-    ~VertexAnimationInstance() = default;
-    // Provisional: animated vertex values arrive only from test fakes; the
-    // mixers are owned by whoever made them until the animation playback
-    // hands them over.
-    void* mpPositionsMixer = nullptr;
-    void* mpNormalsMixer = nullptr;
+    // Provisional: animated vertex values arrive only from test fakes until
+    // the animation playback adds them.
+    Ptr<AnimationValueInterfaceBase> mpPositionsMixer;
+    Ptr<AnimationValueInterfaceBase> mpNormalsMixer;
   };
 
   // The skeleton bone index of each entry of one bone palette.
