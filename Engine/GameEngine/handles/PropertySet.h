@@ -97,6 +97,9 @@ class PropertySet {
     // Stores value (of type; null default-constructs) into this key of owner,
     // with change detection and notification. True.
     bool SetValue(PropertySet* owner, const void* value, MetaClassDescription* type);
+    // SetValue without the test for an unchanged value: for a caller that
+    // has just found the value differs from the stored one.
+    bool StoreValue(PropertySet* owner, const void* value, MetaClassDescription* type);
 
     uint32_t mFlags = 0;
     Symbol mKeyName;
@@ -134,6 +137,9 @@ class PropertySet {
   bool ContainsKeysOf(PropertySet& other);
   Handle<PropertySet> GetHandleToSelf();                           // empty when none can be made
   static Symbol MakeEmbeddedName(const Symbol& owner, const Symbol& key);
+  // Counts every removal of keys from any set (keys are only ever freed
+  // then): a KeyInfo found earlier is still there while the count stands.
+  static uint32_t GetKeyRemovalCount() { return sKeyRemovals; }
 
   // --- Typed access -----------------------------------------------------------------------
   template <class T> bool SetKeyValue(const Symbol& key, const T* value, bool create);
@@ -236,6 +242,7 @@ class PropertySet {
   void ReleaseScriptCallbacks();
   bool SetOwnKeyValue(const Symbol& key, const void* value, MetaClassDescription* type);
   static void ReleaseRecordFromCache(HandleObjectInfo* record);
+  static inline uint32_t sKeyRemovals = 0;
 };
 
 // A function that writes the value it is called with into one key of a set.

@@ -8,6 +8,13 @@
 // the front is found at once, and the closing is paid once for as many
 // removals as there are children left.
 //
+// A walk that calls out (change notification, callbacks) may see children
+// added or removed under it. It holds a Walk and steps over the slots by
+// index up to the end it started with: while any walk is open, removal only
+// leaves a hole (the slots never shift) and closing holes waits for the last
+// walk to end, so a removed child is skipped and an added one is not visited,
+// without copying the list.
+//
 // A set is a child of a parent at most once (AddParent refuses a parent it
 // has, and a child leaves its parent's list when it drops the parent), so a
 // removal takes out the first entry of the child.
@@ -57,6 +64,27 @@ class PropertySetChildren {
     PropertySet* const* mpEnd = nullptr;
   };
 
+  // Keeps the slots in place while it lives; see above.
+  class Walk {
+   public:
+    explicit Walk(PropertySetChildren& children) : mChildren(children), mEnd(children.mSlots.size()) {
+      ++mChildren.mWalks;
+    }
+    ~Walk() {
+      if (--mChildren.mWalks == 0 && mChildren.TooManyHoles()) mChildren.Compact();
+    }
+    Walk(const Walk&) = delete;
+    Walk& operator=(const Walk&) = delete;
+
+    size_t Begin() const { return mChildren.mFirst; }
+    size_t End() const { return mEnd; }
+    PropertySet* At(size_t slot) const { return mChildren.mSlots[slot]; }  // null: a hole
+
+   private:
+    PropertySetChildren& mChildren;
+    size_t mEnd;
+  };
+
   bool empty() const { return mCount == 0; }
   size_t size() const { return mCount; }
   const_iterator begin() const {
@@ -77,7 +105,7 @@ class PropertySetChildren {
       mSlots[i] = nullptr;
       --mCount;
       while (mFirst < mSlots.size() && mSlots[mFirst] == nullptr) ++mFirst;
-      if (mSlots.size() - mCount > mCount + kSlack) Compact();
+      if (mWalks == 0 && TooManyHoles()) Compact();
       return true;
     }
     return false;
@@ -85,6 +113,8 @@ class PropertySetChildren {
 
  private:
   static constexpr size_t kSlack = 16;  // holes kept at any size
+
+  bool TooManyHoles() const { return mSlots.size() - mCount > mCount + kSlack; }
 
   void Compact() {
     size_t kept = 0;
@@ -98,4 +128,5 @@ class PropertySetChildren {
   std::vector<PropertySet*, StdAllocator<PropertySet*>> mSlots;  // children and holes (null)
   size_t mFirst = 0;                                             // no child before this slot
   size_t mCount = 0;                                             // children
+  int32_t mWalks = 0;                                            // open Walks
 };

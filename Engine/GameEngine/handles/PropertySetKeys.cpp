@@ -82,7 +82,6 @@ void PropertySet::ReleaseScriptCallbacks() {
 // --- KeyInfo --------------------------------------------------------------------------------
 
 bool PropertySet::KeyInfo::SetValue(PropertySet* owner, const void* value, MetaClassDescription* type) {
-  const bool selfSource = value && value == mValue.GetValuePtr();
   if (!sbCallbacksForUnchangedKeys && mValue.GetType() && value && type == mValue.GetType()) {
     if (MetaOperation equal = type->GetOperationSpecialization(eMetaOp_Equivalence)) {
       EquivalenceInfo info{false, value};
@@ -90,6 +89,11 @@ bool PropertySet::KeyInfo::SetValue(PropertySet* owner, const void* value, MetaC
       if (info.mbEqual) return true;
     }
   }
+  return StoreValue(owner, value, type);
+}
+
+bool PropertySet::KeyInfo::StoreValue(PropertySet* owner, const void* value, MetaClassDescription* type) {
+  const bool selfSource = value && value == mValue.GetValuePtr();
   HandleObjectInfo* ownerRecord = owner ? owner->mpSelfRecord : nullptr;
   const bool named = ownerRecord && !HasGeneratedName(ownerRecord);
   if (!selfSource) {
@@ -385,6 +389,7 @@ bool PropertySet::RemoveKey(const Symbol& key) {
     }
   }
   NotifyChange(eChange_KeyRemoved, this, &info);
+  ++sKeyRemovals;
   mKeyMap.erase(key.GetCRC());
   return true;
 }
@@ -422,6 +427,7 @@ void PropertySet::ClearKeys(bool clearCallbacks) {
     PurgeEmptyCallbacks();
   }
   PropertySet* end = GetRedirectEnd();
+  ++sKeyRemovals;
   end->mKeyMap.clear();
 }
 

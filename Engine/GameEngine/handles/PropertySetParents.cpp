@@ -331,6 +331,9 @@ void PropertySet::NotifyKeyChanged(const Symbol& key) {
 
 void PropertySet::NotifyChange(uint32_t kind, PropertySet* source, KeyInfo* info) {
   if (info && this != source) {
+    // Nothing here would take note (no callback on the key, no unsaved mark,
+    // no children): the search for the key's owner is skipped.
+    if (mChildren.empty() && !mPropertyFlags.Test(eFlag_RunTime) && !FindCallbacks(info->mKeyName)) return;
     // Shadowed here (by an own key or an earlier parent): invisible below too.
     if (FindKeyOwnerSet(info->mKeyName, true) != source) return;
   }
@@ -348,8 +351,10 @@ void PropertySet::NotifyChange(uint32_t kind, PropertySet* source, KeyInfo* info
   }
   if (mPropertyFlags.Test(eFlag_RunTime)) mChangeFlags |= eChange_Unsaved;
   if (!mChildren.empty()) {
-    std::vector<PropertySet*, StdAllocator<PropertySet*>> children(mChildren.begin(), mChildren.end());
-    for (PropertySet* c : children) c->NotifyChange(kind, source, info);
+    PropertySetChildren::Walk walk(mChildren);
+    for (size_t i = walk.Begin(); i < walk.End(); ++i) {
+      if (PropertySet* c = walk.At(i)) c->NotifyChange(kind, source, info);
+    }
   }
   // A change made by one of this set's own callbacks is picked up by the
   // pass loop that is running them.
@@ -400,8 +405,10 @@ int32_t PropertySet::ProcessPendingCallbacks(bool children) {
   const uint32_t remembered = mChangeFlags;
   mChangeFlags = (mPropertyFlags.Test(eFlag_RunTime) && (remembered & eChange_Unsaved)) ? static_cast<uint32_t>(eChange_Unsaved) : 0u;
   if (children && !mChildren.empty()) {
-    std::vector<PropertySet*, StdAllocator<PropertySet*>> copy(mChildren.begin(), mChildren.end());
-    for (PropertySet* c : copy) {
+    PropertySetChildren::Walk walk(mChildren);
+    for (size_t i = walk.Begin(); i < walk.End(); ++i) {
+      PropertySet* c = walk.At(i);
+      if (!c) continue;
       c->mChangeFlags |= remembered & ~static_cast<uint32_t>(eChange_Queued);
       called += c->ProcessPendingCallbacks(true);
     }

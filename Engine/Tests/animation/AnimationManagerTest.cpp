@@ -16,6 +16,7 @@
 #include "animation/playback/PlaybackController.h"
 #include "core/Color.h"
 #include "gamelogic/EventLogMgr.h"
+#include "handles/FunctionBase.h"
 #include "platform/Console.h"
 #include "scene/Mover.h"
 #include "scene/Node.h"
@@ -255,6 +256,64 @@ TEST_F(AnimationManagerTest, ForcedWritesAndEventsFollowEachNewContribution) {
       {"Controller", static_cast<double>(static_cast<int64_t>(Symbol("glow").GetCRC()))}};
   EXPECT_EQ(sData, expected);
   EXPECT_EQ(EventLogMgr::GetOpenEventCount(), 0);
+}
+
+TEST_F(AnimationManagerTest, AKeyIsWrittenAndAnnouncedOnlyWhenItsMixChanges) {
+  static std::vector<float> sHeard;
+  sHeard.clear();
+  mAgent->GetAgentProperties()->AddKeyCallback(Symbol("Glow"),
+                                               new FunctionImpl<void (*)(float)>(+[](float v) { sHeard.push_back(v); }));
+  Animation high;
+  high.AddValue(PropertyValue<float>("Glow", 2.0f));
+  Animation low;
+  low.AddValue(PropertyValue<float>("Glow", 10.0f));
+  Ptr<PC> a = Play(high, 5, 0.25f);
+  Ptr<PC> b = Play(low, 1);
+  const struct {
+    float mContribution;          // of the upper controller, set before the frame
+    std::vector<float> mHeard;    // every announced value so far
+  } frames[] = {{0.25f, {8.0f}}, {0.25f, {8.0f}}, {0.5f, {8.0f, 6.0f}}, {0.5f, {8.0f, 6.0f}}};
+  int frame = 0;
+  for (const auto& f : frames) {
+    a->SetContribution(f.mContribution);
+    Frame();
+    PropertySet::ProcessDeferredCallbacks();
+    EXPECT_EQ(sHeard, f.mHeard) << "frame " << frame++;
+  }
+}
+
+// A float value that runs a step of the test's each time it is mixed.
+class MeddlingValue : public KeyframedValue<float> {
+ public:
+  void ComputeValue(void* pRecord, PlaybackController* c, float time, const float* contribution) override {
+    if (mpStep) mpStep(mpSet);
+    KeyframedValue<float>::ComputeValue(pRecord, c, time, contribution);
+  }
+  void (*mpStep)(PropertySet*) = nullptr;
+  PropertySet* mpSet = nullptr;
+};
+
+TEST_F(AnimationManagerTest, AKeyRemovedWhileItsValueMixesIsWrittenAfresh) {
+  auto* value = new MeddlingValue;
+  value->mName = Symbol("Glow");
+  value->SetKind(AnimationManager::eKindProperty);
+  animtest::SetKeys<float>(*value, {{0.0f, 2.0f, 2}, {1.0f, 2.0f, 2}});
+  Animation animation;
+  animation.AddValue(value);
+  Ptr<PC> c = Play(animation, 0);
+  Frame();
+  PropertySet* runtime = mAgent->GetRuntimeProperties();
+  ASSERT_NE(runtime->GetKeyInfo(Symbol("Glow"), PropertySet::eLookup_Own), nullptr);
+  const float other = 7.0f;
+  runtime->SetKeyValue<float>(Symbol("Glow"), &other, true);
+
+  // The key read before the mixing is gone when the mix is written.
+  value->mpSet = runtime;
+  value->mpStep = [](PropertySet* set) { set->RemoveKey(Symbol("Glow")); };
+  Frame();
+  EXPECT_NE(runtime->GetKeyInfo(Symbol("Glow"), PropertySet::eLookup_Own), nullptr);
+  EXPECT_FLOAT_EQ(Runtime<float>("Glow"), 2.0f);
+  value->mpStep = nullptr;
 }
 
 }  // namespace

@@ -30,8 +30,14 @@ TEST(ValueMixer, FloatsAverageWithinAPriorityAndBlendAcrossPriorities) {
     float value;
     float contribution;
   };
+  // More entries than a walk keeps on its stack: ten halves of 1 to 10 (a
+  // group of 5.5 at strength 0.5) over two full 20s.
+  std::vector<Entry> crowded;
+  for (int i = 1; i <= 10; ++i) crowded.push_back({2, static_cast<float>(i), 0.5f});
+  crowded.insert(crowded.end(), {{1, 20.0f, 1.0f}, {1, 20.0f, 1.0f}});
   const Case cases[] = {
       {"higher group pulls the base by its relative strength", {{5, 2.0f, 0.25f}, {1, 10.0f, 1.0f}}, 8.0f, 1.0f},
+      {"a crowded mixer mixes as a small one", crowded, 12.75f, 1.0f},
       {"one group averages by contribution", {{5, 2.0f, 0.25f}, {5, 10.0f, 1.0f}}, 8.4f, 1.0f},
       {"a lone entry keeps its value; its strength is the contribution", {{0, 4.0f, 0.5f}}, 4.0f, 0.5f},
       {"three halves average, the group is as strong as one", {{0, 1.0f, 0.5f}, {0, 2.0f, 0.5f}, {0, 6.0f, 0.5f}}, 3.0f, 0.5f},

@@ -46,4 +46,36 @@ TEST(PropertySetChildren, KeepTheirOrderThroughRemovalsFromAnyPlace) {
   EXPECT_EQ(Listed(children), std::vector<PropertySet*>{Fake(7)});
 }
 
+TEST(PropertySetChildren, AWalkKeepsSlotsInPlaceUntilItEnds) {
+  PropertySetChildren children;
+  for (uintptr_t i = 1; i <= 60; ++i) children.push_back(Fake(i));
+  {
+    PropertySetChildren::Walk outer(children);
+    const size_t end = outer.End();
+    {
+      PropertySetChildren::Walk inner(children);
+      // Enough removals that the holes would be closed without a walk.
+      for (uintptr_t i = 1; i <= 50; ++i) EXPECT_TRUE(children.erase(Fake(i)));
+      children.push_back(Fake(99));
+    }
+    // The outer walk is still open: every remaining child is at its slot.
+    EXPECT_EQ(outer.End(), end);
+    std::vector<PropertySet*> seen;
+    for (size_t i = outer.Begin(); i < outer.End(); ++i) {
+      if (PropertySet* c = outer.At(i)) seen.push_back(c);
+    }
+    std::vector<PropertySet*> expected;
+    for (uintptr_t i = 51; i <= 60; ++i) expected.push_back(Fake(i));
+    EXPECT_EQ(seen, expected) << "the child added during the walk is past its end";
+  }
+  std::vector<PropertySet*> expected;
+  for (uintptr_t i = 51; i <= 60; ++i) expected.push_back(Fake(i));
+  expected.push_back(Fake(99));
+  EXPECT_EQ(Listed(children), expected);
+  EXPECT_EQ(children.size(), expected.size());
+  // Closed after the walk, so later removals behave as before.
+  for (PropertySet* p : expected) EXPECT_TRUE(children.erase(p));
+  EXPECT_TRUE(children.empty());
+}
+
 }  // namespace

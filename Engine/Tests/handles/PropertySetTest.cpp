@@ -406,6 +406,54 @@ TEST_F(PropertySetTest, ShadowedChangesDoNotReachChildren) {
   EXPECT_EQ(w.mValues, (std::vector<int32_t>{11, 12}));
 }
 
+// A callback that runs one action the first time it is called.
+struct OneShot {
+  std::function<void()> mAction;
+  void OnInt(int32_t) {
+    std::function<void()> action = std::move(mAction);
+    mAction = nullptr;
+    if (action) action();
+  }
+};
+using OneShotMethod = MethodOptimizedImpl<OneShot, void (*)(int32_t)>;
+
+TEST_F(PropertySetTest, ChildrenChangedByAChangeCallbackAreWalkedSafely) {
+  // P's children in order: A (calls back at once), B, C. A's callback
+  // destroys B and adds D while P is still passing the change down.
+  PropertySet& p = Make();
+  Put<int32_t>(p, "k", 1);
+  PropertySet& a = Make();
+  PropertySet& b = Make();
+  PropertySet& c = Make();
+  for (PropertySet* s : {&a, &b, &c}) s->AddParent(HandleOf(p), false, true, false, false);
+  a.mPropertyFlags.Set(PropertySet::eFlag_ImmediateCallbacks);
+  PropertySet* d = nullptr;
+  OneShot reshuffle;
+  reshuffle.mAction = [&] {
+    for (auto& owned : mSets) {
+      if (owned.get() == &b) owned.reset();
+    }
+    d = &Make();
+    d->AddParent(HandleOf(p), false, true, false, false);
+  };
+  a.AddKeyCallback(Symbol("k"), new OneShotMethod(&reshuffle, &OneShot::OnInt));
+  Watcher wc, wd;
+  c.AddKeyCallback(Symbol("k"), new IntMethod(&wc, &Watcher::OnInt));
+  Put<int32_t>(p, "k", 2);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(p.GetChildCount(), 3);
+  EXPECT_TRUE(PropertySet::IsQueued(&c)) << "the child after the removed one still hears the change";
+  d->AddKeyCallback(Symbol("k"), new IntMethod(&wd, &Watcher::OnInt));
+  EXPECT_FALSE(PropertySet::IsQueued(d)) << "a child added during the walk joins with the next change";
+  PropertySet::ProcessDeferredCallbacks();
+  EXPECT_EQ(wc.mValues, std::vector<int32_t>{2});
+
+  Put<int32_t>(p, "k", 3);
+  PropertySet::ProcessDeferredCallbacks();
+  EXPECT_EQ(wc.mValues, (std::vector<int32_t>{2, 3}));
+  EXPECT_EQ(wd.mValues, std::vector<int32_t>{3});
+}
+
 TEST_F(PropertySetTest, AddingAParentWithNotifyReportsItsKeys) {
   PropertySet& c = Make();
   PropertySet& p = Make();

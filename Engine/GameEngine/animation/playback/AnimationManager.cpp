@@ -10,6 +10,8 @@
 #include "animation/playback/MixerFactories.h"
 #include "animation/playback/PlaybackController.h"
 #include "animation/skeleton/SkeletonInstance.h"
+#include "animation/values/ComputedValues.h"
+#include "core/Color.h"
 #include "core/MemoryPool.h"
 #include "gamelogic/EventLogMgr.h"
 #include "handles/ComputedValueHandle.h"
@@ -110,11 +112,49 @@ class ValueBuffer {
   alignas(16) unsigned char mStorage[kValueBufferSize];
 };
 
-bool Equivalent(const void* a, const void* b, MetaClassDescription* type) {
+// Slots of AnimatedPropertyValue::GetOperation.
+enum : int32_t { eOpCreateComputed = 0, eOpEquivalence = 1 };
+
+bool Equivalent(AnimatedPropertyValue& node, const void* a, const void* b, MetaClassDescription* type) {
   EquivalenceInfo info;
   info.mpOtherObject = b;
-  Meta::PerformOperation(const_cast<void*>(a), type, nullptr, eMetaOp_Equivalence, &info);
+  if (MetaOperation equal = node.GetOperation(eOpEquivalence, type, eMetaOp_Equivalence))
+    equal(const_cast<void*>(a), type, nullptr, &info);
   return info.mbEqual;
+}
+
+// The plain value types' mixing without type descriptions. A computed value
+// of these types starts from the key's value, weighs 1 when the mix has any
+// contribution (a NaN too) and 0 otherwise; the key takes the mix at weight
+// 1 and keeps its value at 0.
+template <class T>
+void MixDirect(AnimationMixerBase& mixer, const void* base, void* out) {
+  const T start = *static_cast<const T*>(base);  // the mixing may call out and change the key
+  ComputedValue<T> record;
+  record.mValue = start;
+  record.mAdditiveValue = ComputedValueStart<T>::Additive();
+  mixer.ComputeValue(&record, nullptr, 0.0f, &kFullContribution);
+  *static_cast<T*>(out) = record.mContribution == 0.0f ? start : record.mValue;
+}
+
+constexpr size_t kDirectValueSize = 16;  // the largest type mixed directly
+
+template <class T>
+bool IsType(MetaClassDescription* type) {
+  static_assert(sizeof(T) <= kDirectValueSize && alignof(T) <= 16);
+  return type == GetTypeDescription<T>();
+}
+
+AnimatedPropertyValue::DirectMix DirectMixFor(MetaClassDescription* type) {
+  if (!type) return nullptr;
+  if (IsType<float>(type)) return &MixDirect<float>;
+  if (IsType<int32_t>(type)) return &MixDirect<int32_t>;
+  if (IsType<bool>(type)) return &MixDirect<bool>;
+  if (IsType<Vector3>(type)) return &MixDirect<Vector3>;
+  if (IsType<Quaternion>(type)) return &MixDirect<Quaternion>;
+  if (IsType<Color>(type)) return &MixDirect<Color>;
+  if (IsType<Polar>(type)) return &MixDirect<Polar>;
+  return nullptr;
 }
 
 }  // namespace
@@ -133,6 +173,15 @@ void* AnimatedPropertyValue::operator new(size_t size) noexcept {
 
 void AnimatedPropertyValue::operator delete(void* block, size_t size) noexcept {
   PooledBlock::Free(nullptr, block, size);
+}
+
+MetaOperation AnimatedPropertyValue::GetOperation(int32_t slot, MetaClassDescription* type, int32_t id) {
+  if (mpOperationTypes[slot] != type) {
+    MetaOperation op = type ? type->GetOperationSpecialization(id) : nullptr;
+    mpOperations[slot] = op ? op : Meta::GetDefaultOperation(id);
+    mpOperationTypes[slot] = type;
+  }
+  return mpOperations[slot];
 }
 
 // --- Life ----------------------------------------------------------------------------------------
@@ -254,6 +303,8 @@ void AnimationManager::AddPropertyValue(const Ptr<PlaybackController>& controlle
     }
     node->mKey = key;
     node->mpMixer = mixer;
+    node->mpValueType = mixer->GetValueType();
+    node->mpDirectMix = DirectMixFor(node->mpValueType);
     mixer->mName = key;
     node->mpSetter = new PropertyKeyFunction(target, key);
     nodes.insert(*node);
@@ -288,11 +339,22 @@ void AnimationManager::Update(int32_t flags) {
 void AnimationManager::ApplyPropertyValues(PropertySet* compare, PropertySet* lookup, AnimatedPropertyValueSet& nodes) {
   if (!lookup) return;
   for (AnimatedPropertyValue& node : nodes) {
-    PropertySet::KeyInfo* info = lookup->GetKeyInfo(node.mKey, PropertySet::eLookup_Parents);
+    PropertySet* holder = nullptr;
+    PropertySet::KeyInfo* info = lookup->GetKeyInfo(node.mKey, PropertySet::eLookup_Parents, &holder);
     if (!info) continue;
     MetaClassDescription* keyType = info->mValue.GetType();
     const void* current = info->mValue.GetValuePtr();
     if (!keyType || !current) continue;
+    if (node.mpDirectMix && keyType == node.mpValueType) {
+      const uint32_t removals = PropertySet::GetKeyRemovalCount();
+      alignas(16) unsigned char mixed[kDirectValueSize];
+      node.mpDirectMix(*node.mpMixer, current, mixed);
+      // The key just read is the one to compare and write when it is the
+      // compared set's own key and no key went away during the mixing.
+      const bool still = holder == compare && removals == PropertySet::GetKeyRemovalCount();
+      WriteProperty(node, compare, mixed, keyType, still ? info : nullptr);
+      continue;
+    }
     // Script enumerations mix as their own type; every other key mixes as
     // the mixer's type, the key's value converted to it.
     MetaClassDescription* type =
@@ -310,7 +372,8 @@ void AnimationManager::ApplyPropertyValues(PropertySet* compare, PropertySet* lo
     request.mppResult = &computed;
     request.mpBuffer = storage;
     request.mBufferSize = sizeof(storage);
-    Meta::PerformOperation(base.Get(), type, nullptr, eMetaOp_CreateComputedValue, &request);
+    if (MetaOperation create = node.GetOperation(eOpCreateComputed, type, eMetaOp_CreateComputedValue))
+      create(base.Get(), type, nullptr, &request);
     if (!computed) continue;
 
     node.mpMixer->ComputeValue(computed->GetValueAddress(), nullptr, 0.0f, &kFullContribution);
@@ -341,16 +404,34 @@ void AnimationManager::ApplyPropertyValues(PropertySet* compare, PropertySet* lo
 }
 
 void AnimationManager::WriteProperty(AnimatedPropertyValue& node, PropertySet* compare, const void* value,
-                                     MetaClassDescription* type) {
+                                     MetaClassDescription* type, PropertySet::KeyInfo* compareOwn) {
   AnimationMixerBase& mixer = *node.mpMixer;
-  if (!(mixer.mFlags & kWritePending)) {
-    PropertySet::KeyInfo* held = compare ? compare->GetKeyInfo(node.mKey, PropertySet::eLookup_Parents) : nullptr;
+  const bool pending = (mixer.mFlags & kWritePending) != 0;
+  // Usually the key is an own key of the set that is both compared and
+  // written: one lookup then finds it for the comparison and the write.
+  PropertySet* target = node.mpSetter ? node.mpSetter->mpSet : nullptr;
+  PropertySet::KeyInfo* own = nullptr;
+  if (target && target == compare && node.mpSetter->mKey == node.mKey)
+    own = compareOwn ? compareOwn : target->GetKeyInfo(node.mKey, PropertySet::eLookup_Own);
+  if (!pending) {
+    PropertySet::KeyInfo* held =
+        own ? own : compare ? compare->GetKeyInfo(node.mKey, PropertySet::eLookup_Parents) : nullptr;
     if (held && held->mValue.GetType() == type && held->mValue.GetValuePtr() &&
-        Equivalent(value, held->mValue.GetValuePtr(), type))
+        Equivalent(node, value, held->mValue.GetValuePtr(), type))
       return;
   }
   if (mbLogsEvents) EventLogMgr::BeginEvent("AnimationManager", 171);
-  if (node.mpSetter) node.mpSetter->Call(value, type);
+  if (own) {
+    // What the setter would find. Not pending, the value was just found to
+    // differ, so the key's own test for an unchanged value is skipped.
+    if (pending) {
+      own->SetValue(target, value, type);
+    } else {
+      own->StoreValue(target, value, type);
+    }
+  } else if (node.mpSetter) {
+    node.mpSetter->Call(value, type);
+  }
   mixer.mFlags &= ~kWritePending;
   if (mbLogsEvents) {
     if (mpAgent) {

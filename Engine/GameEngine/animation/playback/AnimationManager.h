@@ -27,6 +27,7 @@
 #include "containers/Set.h"
 #include "core/String.h"
 #include "core/Symbol.h"
+#include "handles/PropertySet.h"
 #include "handles/Ptr.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/PtrDescription.h"
@@ -34,8 +35,6 @@
 
 class Animation;
 class PlaybackController;
-class PropertyKeyFunction;
-class PropertySet;
 
 struct TagAnimatedPropertyValue;
 
@@ -53,9 +52,19 @@ class AnimatedPropertyValue : public IntrusiveSetHook<TagAnimatedPropertyValue> 
 
   const Symbol& GetIntrusiveSetKey() const { return mKey; }
 
+  // Mixes the mixer into *out from the key's value *base, for a key of the
+  // mixer's own type, as the type's computed value would.
+  using DirectMix = void (*)(AnimationMixerBase& mixer, const void* base, void* out);
+  // Looks up the operation id of type, once for each type in a row.
+  MetaOperation GetOperation(int32_t slot, MetaClassDescription* type, int32_t id);
+
   Symbol mKey;                                     // the property key, the value's name
   Ptr<AnimationMixerBase> mpMixer;                 // the only count on it: it goes with the node
   PropertyKeyFunction* mpSetter = nullptr;         // owned; writes into one set's key
+  MetaClassDescription* mpValueType = nullptr;     // the mixer's value type (fixed with the mixer)
+  DirectMix mpDirectMix = nullptr;                 // for the plain value types; null: the general way
+  MetaClassDescription* mpOperationTypes[2] = {};  // the types of the looked-up operations below
+  MetaOperation mpOperations[2] = {};              // create-computed-value, equivalence
 };
 
 using AnimatedPropertyValueSet = IntrusiveSet<Symbol, AnimatedPropertyValue, TagAnimatedPropertyValue>;
@@ -114,8 +123,9 @@ class AnimationManager : public ListNode<AnimationManager, 0> {
  private:
   void AddPropertyValue(const Ptr<PlaybackController>& controller, AnimationValueInterfaceBase* value, bool meshFound);
   void ApplyPropertyValues(PropertySet* compare, PropertySet* lookup, AnimatedPropertyValueSet& nodes);
+  // compareOwn: the own key of compare, when the caller holds it; else null.
   void WriteProperty(AnimatedPropertyValue& node, PropertySet* compare, const void* value,
-                     MetaClassDescription* type);
+                     MetaClassDescription* type, PropertySet::KeyInfo* compareOwn = nullptr);
   void RemoveControllerValues(PlaybackController* controller, AnimatedPropertyValueSet& nodes, PropertySet* keySet);
   static void DisposeAll(AnimatedPropertyValueSet& nodes);
 };

@@ -325,7 +325,12 @@ void PlaybackController::SetLength(float length) {
 
 void PlaybackController::SetScene(Scene* scene) { GetRoot()->mpScene = scene; }
 
-Scene* PlaybackController::GetScene() { return GetRoot()->mpScene.Get(); }
+Scene* PlaybackController::GetScene() {
+  // Read every frame: the root is found without taking a reference on it.
+  PlaybackController* root = this;
+  for (int32_t depth = 0; root->mpParent && depth < kMaxDepth; ++depth) root = root->mpParent.get();
+  return root->mpScene.Get();
+}
 
 float PlaybackController::GetTotalTimeScale() {
   if (Scene* scene = mpScene.Get()) return mTimeScale * scene->mTimeScale;

@@ -34,6 +34,7 @@ using namespace ValueMixing;
 template <class T>
 struct DiscreteTraits {
   static constexpr bool kAdditive = false;
+  static constexpr bool kStartsWholeRecord = true;
   static void StartAdditive(T& a) { a = T(); }
   static void Start(ComputedValue<T>& r) {
     r.mValue = T();
@@ -62,6 +63,7 @@ template <int N>
 struct SoundEventNameTraits {
   using T = SoundEventName<N>;
   static constexpr bool kAdditive = false;
+  static constexpr bool kStartsWholeRecord = false;  // the kind word is left as built
   static void StartAdditive(T& a) { a.mEventGuid = Symbol(); }
   static void Start(ComputedValue<T>& r) {
     r.mValue.mEventGuid = Symbol();
@@ -83,6 +85,7 @@ struct SoundEventNameTraits {
 // group by f. ComponentCount/At expose the float components.
 template <class T>
 struct LinearTraits {
+  static constexpr bool kStartsWholeRecord = true;
   static void Start(ComputedValue<T>& r, const T& value, const T& additive) {
     r.mValue = value;
     r.mAdditiveValue = additive;
@@ -237,8 +240,8 @@ void MixTransforms(AnimationMixerBase& mixer, ComputedValue<Transform>& out, con
   const float incoming = pContribution ? *pContribution : 1.0f;
   const int32_t lowestAdditive = mixer.mLowestAdditivePriority;
 
-  ScratchRecords<ComputedValue<Transform>> records(count);
-  ScratchRecords<TransformGroup> groups(count);
+  ScratchRecords<ComputedValue<Transform>, true> records(count);   // StartTransform sets every field
+  ScratchRecords<TransformGroup, true> groups(count);              // each group is assigned whole
   int32_t groupCount = 0;
   float passProduct = 1.0f;
   float groupPass = 1.0f;

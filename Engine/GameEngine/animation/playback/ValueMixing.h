@@ -14,7 +14,8 @@
 // each group, and sums the additive parts with that weight. The walk stops
 // at a full group (above 0.99999) once nothing more can pass.
 //
-// A traits class per type supplies: Start (a fresh record), kAdditive with
+// A traits class per type supplies: Start (a fresh record; kStartsWholeRecord
+// when it sets every field), kAdditive with
 // Accumulate (the additive part), GroupBegin/GroupAdd (a group's value from
 // its counted records and their weights), Blend (the result towards a
 // group's value by a factor) and Finish (after all blending).
@@ -25,6 +26,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 #include "animation/playback/AnimationMixerBase.h"
@@ -37,24 +40,52 @@ constexpr float kFullGroup = 0.99999f;      // a group above this covers fully
 constexpr float kDivisorFloor = 1e-6f;      // sums and maxima are floored at this before dividing
 
 // Scratch records for one walk: on the stack for the usual handful of
-// entries, on the heap for unusually crowded mixers.
-template <class R>
+// entries, on the heap for unusually crowded mixers. With kUnbuilt, for
+// walks that start every field of a record before reading it, records of
+// plain types (trivially copied and destroyed) are not built in advance.
+template <class R, bool kUnbuilt = false>
 class ScratchRecords {
  public:
   static constexpr int32_t kInline = 8;
+  static constexpr bool kPlain =
+      kUnbuilt && std::is_trivially_copyable_v<R> && std::is_trivially_destructible_v<R>;
   explicit ScratchRecords(int32_t count) {
     if (count > kInline) {
       mHeap.resize(static_cast<size_t>(count));
       mpData = mHeap.data();
+      return;
+    }
+    if constexpr (!kPlain) {
+      for (int32_t i = 0; i < kInline; ++i) ::new (static_cast<void*>(mRaw + i * sizeof(R))) R;
+    }
+    mpData = std::launder(reinterpret_cast<R*>(mRaw));
+  }
+  ~ScratchRecords() {
+    if constexpr (!kPlain) {
+      if (mHeap.empty()) {
+        for (int32_t i = 0; i < kInline; ++i) mpData[i].~R();
+      }
     }
   }
+  ScratchRecords(const ScratchRecords&) = delete;
+  ScratchRecords& operator=(const ScratchRecords&) = delete;
   R& operator[](int32_t i) { return mpData[i]; }
 
  private:
-  R mInline[kInline];
+  alignas(R) unsigned char mRaw[kInline * sizeof(R)];
   std::vector<R> mHeap;
-  R* mpData = mInline;
+  R* mpData = nullptr;
 };
+
+// Traits without kStartsWholeRecord leave fields unset.
+template <class Traits>
+constexpr bool StartsWholeRecord() {
+  if constexpr (requires { Traits::kStartsWholeRecord; }) {
+    return Traits::kStartsWholeRecord;
+  } else {
+    return false;
+  }
+}
 
 // The float product truncated towards zero, saturated to the int32 range;
 // a NaN gives 0 (a cast of an out-of-range float would be undefined).
@@ -86,8 +117,8 @@ void Mix(AnimationMixerBase& mixer, ComputedValue<T>& out, const float* pContrib
   const float incoming = pContribution ? *pContribution : 1.0f;
   const int32_t lowestAdditive = mixer.mLowestAdditivePriority;
 
-  ScratchRecords<ComputedValue<T>> records(count);
-  ScratchRecords<ComputedValue<T>> groups(count);
+  ScratchRecords<ComputedValue<T>, StartsWholeRecord<Traits>()> records(count);
+  ScratchRecords<ComputedValue<T>, StartsWholeRecord<Traits>()> groups(count);
   int32_t groupCount = 0;
   float passProduct = 1.0f;   // R: how much of the lower additive parts gets through
   float groupPass = 1.0f;     // G: the current group's smallest pass-through

@@ -107,29 +107,6 @@ template <int N> struct BlendRule<SoundEventName<N>> {
   static void CopyInitial(SoundEventName<N>& to, const SoundEventName<N>& from) { to.mEventGuid = from.mEventGuid; }
 };
 
-// --- Start values --------------------------------------------------------------------------------
-
-template <class T> struct StartValues {
-  static T Value() { return T(); }
-  static T Additive() { return T(); }
-};
-template <> struct StartValues<Polar> {
-  static Polar Value() { return Polar(0.0f, 0.0f, 0.0f); }
-  static Polar Additive() { return Polar(1.0f, 0.0f, 0.0f); }
-};
-template <> struct StartValues<Quaternion> {
-  static Quaternion Value() { return Quaternion(0.0f, 0.0f, 0.0f, 0.0f); }
-  static Quaternion Additive() { return Quaternion(); }
-};
-template <> struct StartValues<Color> {
-  static Color Value() { return Color(0.0f, 0.0f, 0.0f, 0.0f); }
-  static Color Additive() { return Color(0.0f, 0.0f, 0.0f, 1.0f); }
-};
-template <> struct StartValues<Transform> {
-  static Transform Value() { return Transform(Quaternion(0.0f, 0.0f, 0.0f, 0.0f), Vector3()); }
-  static Transform Additive() { return Transform(); }
-};
-
 // Pooled objects go back to the size-class pool of their size.
 struct PooledComputedValue {
   static void operator delete(void* block, size_t size) {
@@ -143,14 +120,13 @@ struct PooledComputedValue {
 
 using ComputedValueRules::BlendRule;
 using ComputedValueRules::PooledComputedValue;
-using ComputedValueRules::StartValues;
 
 template <class T>
 class ComputedValueDerived : public ComputedValueBase, public ComputedValue<T>, public PooledComputedValue {
  public:
   ComputedValueDerived() {
-    this->mValue = StartValues<T>::Value();
-    this->mAdditiveValue = StartValues<T>::Additive();
+    this->mValue = ComputedValueStart<T>::Value();
+    this->mAdditiveValue = ComputedValueStart<T>::Additive();
   }
   using PooledComputedValue::operator delete;
 
@@ -168,8 +144,8 @@ template <>
 class ComputedValueDerived<Transform> : public ComputedValueBase, public ComputedValue<Transform>, public PooledComputedValue {
  public:
   ComputedValueDerived() {
-    mValue = StartValues<Transform>::Value();
-    mAdditiveValue = StartValues<Transform>::Additive();
+    mValue = ComputedValueStart<Transform>::Value();
+    mAdditiveValue = ComputedValueStart<Transform>::Additive();
   }
   using PooledComputedValue::operator delete;
 

@@ -28,6 +28,9 @@
 #include <cstdint>
 
 #include "animation/values/ComputedValue.h"
+#include "core/Color.h"
+#include "core/Transform.h"
+#include "core/Vector.h"
 #include "handles/ComputedValueHandle.h"
 #include "meta/MetaClassDescription.h"
 
@@ -39,6 +42,29 @@ template <class T>
 struct InterpolateInfo {
   float mWeight = 0.0f;
   const T* mpTarget = nullptr;
+};
+
+// The values a fresh computed value of T starts from: mValue before the
+// initial value is copied in, and mAdditiveValue (the neutral addition).
+template <class T> struct ComputedValueStart {
+  static T Value() { return T(); }
+  static T Additive() { return T(); }
+};
+template <> struct ComputedValueStart<Polar> {
+  static Polar Value() { return Polar(0.0f, 0.0f, 0.0f); }
+  static Polar Additive() { return Polar(1.0f, 0.0f, 0.0f); }
+};
+template <> struct ComputedValueStart<Quaternion> {
+  static Quaternion Value() { return Quaternion(0.0f, 0.0f, 0.0f, 0.0f); }
+  static Quaternion Additive() { return Quaternion(); }
+};
+template <> struct ComputedValueStart<Color> {
+  static Color Value() { return Color(0.0f, 0.0f, 0.0f, 0.0f); }
+  static Color Additive() { return Color(0.0f, 0.0f, 0.0f, 1.0f); }
+};
+template <> struct ComputedValueStart<Transform> {
+  static Transform Value() { return Transform(Quaternion(0.0f, 0.0f, 0.0f, 0.0f), Vector3()); }
+  static Transform Additive() { return Transform(); }
 };
 
 // Start-up registrations (RegisterEngineTypes); running one again changes
