@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "RecordingDeviceBench.h"
 #include "D3D9/D3D9Shim.h"
 #include "core/Blowfish.h"
 #include "core/Frustum.h"
@@ -55,10 +56,6 @@
 #include "types/EngineTypeRegistration.h"
 
 namespace {
-
-IDirect3D9* MakeRecordingObject(HWND window) {
-  return D3D9Shim::CreateDirect3D9(D3D9Shim::Backend::kRecording, window);
-}
 
 // Agent i's place: a grid in front of the camera (which looks down +z);
 // a moved agent shifts a little each frame.
@@ -117,20 +114,8 @@ MeshBenchScene* GetMeshBenchScene(int32_t count) {
     ResourceLogicalLocation::CreateMaster();
     HandleTable::CreateHandleTable();
     ObjectCacheManager::Create();
-    Thread::InitializeThreadData();
-    ScratchStack::CreateMain();
-    R7RenderResource::InitRegistry();
-    if (!RenderDevice::GetDevice()) {
-      RenderThread::SetThreadCreationEnabled(false);
-      RenderThread::Start();
-      RenderDevice::SetDirect3DMaker(&MakeRecordingObject);
-      RenderDevice::SetHeadlessBackBufferSize(320, 180);
-      if (!RenderDevice::CreateDevice(0)) return nullptr;
-    }
+    if (!benchsupport::StartRecordingRenderDevice()) return nullptr;
     if (!ScriptManager::IsInitialized() && !ScriptManager::Initialize(false, false)) return nullptr;
-    BuildEffectParameterCatalogue();
-    RenderDevice::InitRenderFeatures();
-    RenderDevice::SetQualityLevel(0);
     RenderDevice::SetRenderFeatureEnabled(RenderDevice::eFeature_MotionBlur, false);
     SetFeatureLevel(4);
     LoadAgentModuleProps();

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "RecordingDeviceBench.h"
 #include "../Tests/render/scene/SceneFrameTestSupport.h"
 #include "D3D9/D3D9Shim.h"
 #include "core/ScratchStack.h"
@@ -38,10 +39,6 @@ namespace {
 
 using scenerendertest::PassInstanceObject;
 
-IDirect3D9* MakeRecordingObject(HWND window) {
-  return D3D9Shim::CreateDirect3D9(D3D9Shim::Backend::kRecording, window);
-}
-
 struct BenchScene {
   Scene mScene;
   Camera mCamera;
@@ -55,19 +52,7 @@ BenchScene* GetBenchScene(int32_t objects) {
   if (!sScene) {
     sScene = new BenchScene;   // lives for the run: the scene list and the device refer to it
     // The main thread as the engine sets it up: its thread data and scratch stack.
-    Thread::InitializeThreadData();
-    ScratchStack::CreateMain();
-    R7RenderResource::InitRegistry();
-    if (!RenderDevice::GetDevice()) {
-      RenderThread::SetThreadCreationEnabled(false);
-      RenderThread::Start();
-      RenderDevice::SetDirect3DMaker(&MakeRecordingObject);
-      RenderDevice::SetHeadlessBackBufferSize(320, 180);
-      if (!RenderDevice::CreateDevice(0)) return nullptr;
-    }
-    BuildEffectParameterCatalogue();
-    RenderDevice::InitRenderFeatures();
-    RenderDevice::SetQualityLevel(0);
+    if (!benchsupport::StartRecordingRenderDevice()) return nullptr;
     RenderDevice::SetRenderFeatureEnabled(RenderDevice::eFeature_MotionBlur, false);
     Scene& scene = sScene->mScene;
     scene.mName = "bench";

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "RecordingDeviceBench.h"
 #include "D3D9/D3D9Shim.h"
 #include "core/ScratchStack.h"
 #include "platform/Thread.h"
@@ -32,10 +33,6 @@
 #include "scene/Scene.h"
 
 namespace {
-
-IDirect3D9* MakeRecordingObject(HWND window) {
-  return D3D9Shim::CreateDirect3D9(D3D9Shim::Backend::kRecording, window);
-}
 
 struct ShadowBenchScene {
   Scene mScene;
@@ -61,19 +58,7 @@ ShadowBenchScene* GetShadowBenchScene(int32_t casters) {
   static ShadowBenchScene* sScene = nullptr;
   if (!sScene) {
     sScene = new ShadowBenchScene;   // lives for the run
-    Thread::InitializeThreadData();
-    ScratchStack::CreateMain();
-    R7RenderResource::InitRegistry();
-    if (!RenderDevice::GetDevice()) {
-      RenderThread::SetThreadCreationEnabled(false);
-      RenderThread::Start();
-      RenderDevice::SetDirect3DMaker(&MakeRecordingObject);
-      RenderDevice::SetHeadlessBackBufferSize(320, 180);
-      if (!RenderDevice::CreateDevice(0)) return nullptr;
-    }
-    BuildEffectParameterCatalogue();
-    RenderDevice::InitRenderFeatures();
-    RenderDevice::SetQualityLevel(0);
+    if (!benchsupport::StartRecordingRenderDevice()) return nullptr;
     if (!ThreadPool::GetDefaultPool(ThreadPool::eCPU)) ThreadPool::CreateDefaultPools();
     ShadowBenchScene& s = *sScene;
     s.mScene.mName = "shadow bench";

@@ -19,6 +19,7 @@
 #include "render/scene/RenderView.h"
 #include "scene/Camera.h"
 #include "scene/LightInstance.h"
+#include "render/scene/MeshAgentTestSupport.h"
 #include "scene/SceneTestSupport.h"
 #include "types/EngineTypeRegistration.h"
 
@@ -47,41 +48,15 @@ const char* const kBoundKeys[] = {
     "Render Auto Focus Enable",
 };
 
-class MeshModuleTest : public SceneFixture {
+class MeshModuleTest : public meshtest::MeshAgentFixture {
  protected:
   void SetUp() override {
-    SceneFixture::SetUp();
-    RegisterEngineTypes();
-    SetFeatureLevel(4);
-    LoadAgentModuleProps();
-    for (AgentModule m : {eModule_Camera, eModule_Renderable}) mModules[m] = Module(m);
+    MeshAgentFixture::SetUp();
     mScene.mName = "room";
-    mScene.mbActive = false;
   }
   void TearDown() override {
-    mScene.Close();
-    mScene.DeleteAllAgentInfos();
-    for (Handle<PropertySet>& m : mModules) m.Clear();
     mMesh.Clear();
-    ReleaseAgentModuleProps();
-    SetFeatureLevel(0);
-    SceneFixture::TearDown();
-  }
-  static Handle<PropertySet> Module(AgentModule module) {
-    Handle<PropertySet> handle = GetAgentModuleProps(module);
-    handle.GetHandleObjectInfo()->SetObject(new PropertySet);
-    handle.GetHandleObjectInfo()->SetFlags(HandleObjectInfo::eFlag_Loaded);
-    return handle;
-  }
-  static Agent* Find(const char* name) { return Agent::FindAgent(Symbol(name)); }
-  static RenderObject_Mesh* MeshOf(const char* name) {
-    Agent* agent = Find(name);
-    return agent ? agent->GetNode()->GetObjData<RenderObject_Mesh>(Symbol()) : nullptr;
-  }
-  template <class T>
-  static void Set(const char* agent, const char* key, const T& value) {
-    SetKey<T>(Find(agent)->GetAgentPropertiesHandle(), key, value);
-    PropertySet::ProcessDeferredCallbacks();
+    MeshAgentFixture::TearDown();
   }
   static int32_t BoundKeyCount(Agent* agent) {
     int32_t count = 0;
@@ -109,7 +84,6 @@ class MeshModuleTest : public SceneFixture {
     return handle;
   }
 
-  Handle<PropertySet> mModules[eModuleCount];
   Handle<D3DMesh> mMesh;
 };
 
@@ -238,7 +212,7 @@ TEST_F(MeshModuleTest, AFrameRecordsOneMainDrawPerTriangleSetWithADiffuseTexture
 }
 
 TEST_F(MeshModuleTest, AMeshIsLitByTheLightsOfItsGroup) {
-  mModules[eModule_Light] = Module(eModule_Light);
+  mModules[eModule_Light] = LoadedModuleProps(eModule_Light);
   mScene.AddAgent(String("cam"), mModules[eModule_Camera]);
   mScene.AddAgent(String("box"), mModules[eModule_Renderable]);
   mScene.AddAgent(String("lamp"), mModules[eModule_Light]);

@@ -29,7 +29,7 @@ class MoviePlayerModuleTest : public SceneFixture {
     SceneFixture::SetUp();
     RegisterEngineTypes();
     LoadAgentModuleProps();
-    for (AgentModule m : {eModule_Renderable, eModule_MoviePlayer}) mModules[m] = Module(m);
+    for (AgentModule m : {eModule_Renderable, eModule_MoviePlayer}) mModules[m] = LoadedModuleProps(m);
     mScreen = MakeSet("screen.prop");
     mScreen.Get()->AddParent(mModules[eModule_Renderable], false, true, false, false);
     mScreen.Get()->AddParent(mModules[eModule_MoviePlayer], false, true, false, false);
@@ -46,12 +46,6 @@ class MoviePlayerModuleTest : public SceneFixture {
     mMesh.Clear();
     ReleaseAgentModuleProps();
     SceneFixture::TearDown();
-  }
-  static Handle<PropertySet> Module(AgentModule module) {
-    Handle<PropertySet> handle = GetAgentModuleProps(module);
-    handle.GetHandleObjectInfo()->SetObject(new PropertySet);
-    handle.GetHandleObjectInfo()->SetFlags(HandleObjectInfo::eFlag_Loaded);
-    return handle;
   }
   // A mesh in the cache with diffuse textures, by default "a.d3dtx" and "b.d3dtx".
   static Handle<D3DMesh> MakeMesh(const char* meshName = "screen.d3dmesh",

@@ -20,8 +20,8 @@ class SceneLightProbeSetTest : public SceneFixture {
     SceneFixture::SetUp();
     RegisterEngineTypes();
     LoadAgentModuleProps();
-    mSceneModule = Module(eModule_Scene);
-    mProbeModule = Module(eModule_LightProbe);
+    mSceneModule = LoadedModuleProps(eModule_Scene);
+    mProbeModule = LoadedModuleProps(eModule_LightProbe);
     SetKey<Vector3>(mProbeModule, "LightProbe - Extents Min", Vector3(-1, -1, -1));
     SetKey<Vector3>(mProbeModule, "LightProbe - Extents Max", Vector3(1, 1, 1));
     SetKey<bool>(mProbeModule, "LightProbe - Enable Probes", false);
@@ -36,12 +36,6 @@ class SceneLightProbeSetTest : public SceneFixture {
     mProbeModule.Clear();
     ReleaseAgentModuleProps();
     SceneFixture::TearDown();
-  }
-  static Handle<PropertySet> Module(AgentModule module) {
-    Handle<PropertySet> handle = GetAgentModuleProps(module);
-    handle.GetHandleObjectInfo()->SetObject(new PropertySet);
-    handle.GetHandleObjectInfo()->SetFlags(HandleObjectInfo::eFlag_Loaded);
-    return handle;
   }
   // Activates the scene with its own agent and, when asked, a probe agent.
   void Open(bool withProbe) {

@@ -27,6 +27,15 @@ inline Handle<PropertySet> MakeSet(const char* name, uint32_t flags = 0) {
   return handle;
 }
 
+// The module's property file, given an empty set of the test's in the
+// place of the file (after LoadAgentModuleProps).
+inline Handle<PropertySet> LoadedModuleProps(AgentModule module) {
+  Handle<PropertySet> handle = GetAgentModuleProps(module);
+  handle.GetHandleObjectInfo()->SetObject(new PropertySet);
+  handle.GetHandleObjectInfo()->SetFlags(HandleObjectInfo::eFlag_Loaded);
+  return handle;
+}
+
 template <class T>
 void SetKey(const Handle<PropertySet>& set, const char* key, const T& value) {
   set.Get()->SetKeyValue<T>(Symbol(key), &value, true);

@@ -173,6 +173,14 @@ int ShaderSetRenderScale(lua_State* L) {
   return 0;
 }
 
+// Every diffuse texture of the mesh draws `texture` instead of its own (an
+// empty handle gives each its own back).
+void OverrideEveryTexture(RenderObject_Mesh* mesh, const Handle<R7Texture>& texture) {
+  if (!mesh) return;
+  for (int32_t i = 0; i < mesh->GetTextureInstanceCount(0); ++i)
+    mesh->GetTextureInstance(0, i)->SetTextureOverride(texture);
+}
+
 // ShaderHideTexture(agent, texture, hidden): hidden, and kept so against the
 // "Visible" property.
 int ShaderHideTexture(lua_State* L) {
@@ -217,10 +225,7 @@ int ShaderOverrideAllTextures(lua_State* L) {
   const Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
   const Handle<R7Texture> texture = GetHandleFromScriptArg<R7Texture>(L, 2);
   lua_settop(L, 0);
-  RenderObject_Mesh* mesh = FindMesh(agent);
-  if (!mesh || !texture.IsLoaded()) return 0;
-  for (int32_t i = 0; i < mesh->GetTextureInstanceCount(0); ++i)
-    mesh->GetTextureInstance(0, i)->SetTextureOverride(texture);
+  if (texture.IsLoaded()) OverrideEveryTexture(FindMesh(agent), texture);
   return 0;
 }
 
@@ -228,10 +233,7 @@ int ShaderOverrideAllTextures(lua_State* L) {
 int ShaderRestoreAllTextures(lua_State* L) {
   const Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
   lua_settop(L, 0);
-  RenderObject_Mesh* mesh = FindMesh(agent);
-  if (!mesh) return 0;
-  for (int32_t i = 0; i < mesh->GetTextureInstanceCount(0); ++i)
-    mesh->GetTextureInstance(0, i)->SetTextureOverride(Handle<R7Texture>());
+  OverrideEveryTexture(FindMesh(agent), Handle<R7Texture>());
   return 0;
 }
 

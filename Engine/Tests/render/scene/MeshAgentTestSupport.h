@@ -32,11 +32,7 @@ class MeshAgentFixture : public SceneFixture {
     RegisterEngineTypes();
     SetFeatureLevel(4);
     LoadAgentModuleProps();
-    for (AgentModule m : {eModule_Camera, eModule_Renderable}) {
-      mModules[m] = GetAgentModuleProps(m);
-      mModules[m].GetHandleObjectInfo()->SetObject(new PropertySet);
-      mModules[m].GetHandleObjectInfo()->SetFlags(HandleObjectInfo::eFlag_Loaded);
-    }
+    for (AgentModule m : {eModule_Camera, eModule_Renderable}) mModules[m] = LoadedModuleProps(m);
     mScene.mbActive = false;
   }
   void TearDown() override {
