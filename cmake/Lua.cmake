@@ -301,6 +301,19 @@ if(ENGINE_TESTS)
     COMMAND ${CMAKE_COMMAND} -DANIMBUILD=$<TARGET_FILE:animbuild> -DFILE=${CMAKE_BINARY_DIR}/animbuild_packed.animdesc
       -DDESC=${CMAKE_BINARY_DIR}/animbuild_packed.animdesc -DTIMES=0.25,0.5,0.75,1
       -DCHECKS=${CMAKE_BINARY_DIR}/animbuild_packed.checks -P ${CMAKE_SOURCE_DIR}/cmake/CheckAnimDump.cmake)
+  # The walk's arms as packed whole poses, read back from the built file
+  # (names print as numbers): the swing's far key, within the codes' steps.
+  add_test(NAME animbuild_dumps_the_walk_arm_poses
+    COMMAND animbuild --dump ${CMAKE_BINARY_DIR}/Demo/walker_walk.anm 0.5)
+  set_tests_properties(animbuild_dumps_the_walk_arm_poses PROPERTIES PASS_REGULAR_EXPRESSION
+    "[0-9]+/[0-9]+ t=0.5 value=-?0.00000[0-9],0.17364[0-9],-?0.00000[0-9],0.98480[0-9]\\|1.000000,0.000000,0.000000 contribution=1\n[0-9]+/[0-9]+ t=0.5 value=[^|]*\\|-1.000000,0.000000,0.000000 contribution=1\n")
+  # A pose key names one Transform per bone.
+  file(WRITE ${CMAKE_BINARY_DIR}/animbuild_bad_pose.animdesc
+    "animation bad.anm\ntrack SkeletonPose pose arms\nbones a b\nkey 0 0,0,0,1|0,0,0\n")
+  add_test(NAME animbuild_refuses_a_short_pose_key
+    COMMAND animbuild ${CMAKE_BINARY_DIR}/animbuild_bad_pose.animdesc ${CMAKE_BINARY_DIR})
+  set_tests_properties(animbuild_refuses_a_short_pose_key PROPERTIES
+    PASS_REGULAR_EXPRESSION "animbuild_bad_pose.animdesc:4: a pose key holds one Transform per bone")
   file(WRITE ${CMAKE_BINARY_DIR}/animbuild_bad.animdesc "animation bad.anm\ntrack float keyframed x\nkey 0 notanumber\n")
   add_test(NAME animbuild_refuses_a_bad_value
     COMMAND animbuild ${CMAKE_BINARY_DIR}/animbuild_bad.animdesc ${CMAKE_BINARY_DIR})

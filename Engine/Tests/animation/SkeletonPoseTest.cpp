@@ -374,3 +374,74 @@ TEST_F(SkeletonPoseTest, PoseValuesNameTheirVisibleBonesAndReadBack) {
   EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("CompressedSkeletonPoseKeys")),
             GetTypeDescription<CompressedSkeletonPoseKeys>());
 }
+
+// Poses packed by the engine's writer, stored through the value's own
+// serialiser and read back, answer each key within the codes' steps: the
+// bones are padded to a group of four, a rotation with negative w comes
+// back as the same rotation, and a bone that never moves keeps its place.
+TEST_F(SkeletonPoseTest, PackedPosesWriteAndReadBack) {
+  const std::vector<Symbol> bones = {Symbol("hip"), Symbol("knee"), Symbol("foot"), Symbol("toe"), Symbol("tip")};
+  const Transform still(Quaternion(0, 0, 0, 1), Vector3(0.5f, 0.5f, 0.5f));
+  const Transform flipped(Quaternion(-0.6f, 0, 0, -0.8f), Vector3(3, -2, 1));
+  const std::vector<float> times = {0.0f, 0.5f, 2.0f};
+  const std::vector<Transform> poses = {kA, kB, still, kI, flipped,   //
+                                        kB, kA, still, flipped, kI,   //
+                                        kA, kA, still, kB, kB};
+  CompressedSkeletonPoseKeys written;
+  ASSERT_TRUE(written.SetBlock(CompressedSkeletonPoseKeys::PackBlock(bones, times, poses)));
+  EXPECT_EQ(written.mLayout.mBones, 8u);
+
+  MetaStream writer;
+  ASSERT_TRUE(writer.BeginWriteToMemory(ResourceAddress(Symbol("pose-write")), 0));
+  AnimationValueArena counting(&writer, nullptr, 0);
+  ASSERT_EQ(written.Serialize(&counting, 0), 1);
+  EXPECT_EQ(counting.mUsed, (written.mDataSize + 31u) & ~31u);
+  Ptr<DataStream> data = writer.CloseToDataStream();
+  MetaStream reader;
+  ASSERT_TRUE(data && reader.Open(data, MetaStream::eMode_Read, 0));
+  ArenaReader space({}, written.mDataSize + 32);
+  AnimationValueArena arena(&reader, reinterpret_cast<uint8_t*>(space.Arena()->mpBase), written.mDataSize + 32);
+  ASSERT_EQ(mKeys.Serialize(&arena, 0), 1);
+  reader.Close();
+  ASSERT_EQ(mKeys.GetKeyCount(), 3);
+  std::vector<Symbol> names = mKeys.GetBoneNames();
+  names.resize(5);
+  EXPECT_EQ(names, bones);
+
+  Skeleton skeleton = MakeSkeleton({"tip", "toe", "foot", "knee", "hip"});
+  SkeletonPose pose;
+  ASSERT_TRUE(pose.Allocate(&skeleton));
+  for (size_t k = 0; k < times.size(); ++k) {
+    mKeys.ComputeValue(&pose, nullptr, times[k], nullptr);
+    for (size_t b = 0; b < bones.size(); ++b) {
+      SCOPED_TRACE("key " + std::to_string(k) + ", bone " + std::to_string(b));
+      ExpectTransform(pose.GetBone(pose.mAbsolute, static_cast<int32_t>(4 - b)), poses[k * bones.size() + b], 1e-4f);
+    }
+  }
+}
+
+TEST_F(SkeletonPoseTest, PackingRefusesPosesItCannotStore) {
+  const std::vector<Symbol> one = {Symbol("hip")};
+  struct Case {
+    const char* mWhat;
+    std::vector<Symbol> mBones;
+    std::vector<float> mTimes;
+    std::vector<Transform> mPoses;
+  };
+  const Case cases[] = {
+      {"times going back", one, {1.0f, 0.5f}, {kA, kB}},
+      {"a pose missing", one, {0.0f, 1.0f}, {kA}},
+      {"no bones", {}, {0.0f}, {}},
+      {"no keys", one, {}, {}},
+      {"a time not finite", one, {0.0f, NAN}, {kA, kB}},
+      {"a translation not finite", one, {0.0f}, {Transform(kI.mRot, Vector3(INFINITY, 0, 0))}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(CompressedSkeletonPoseKeys::PackBlock(c.mBones, c.mTimes, c.mPoses).empty()) << c.mWhat;
+  }
+  // A block that does not read is not taken.
+  std::vector<uint8_t> block = CompressedSkeletonPoseKeys::PackBlock(one, {0.0f}, {kA});
+  block.resize(block.size() - 1);
+  EXPECT_FALSE(mKeys.SetBlock(block));
+  EXPECT_EQ(mKeys.GetKeyCount(), 0);
+}

@@ -18,6 +18,13 @@
 // Families: keyframed (a KeyframedValue), single (a SingleValue), compressed
 // (the keys in a CompressedKeys track) and packed (the keys bit-packed by
 // the tools' encoder: Vector3, Quaternion, Transform and PhonemeKey tracks).
+// A SkeletonPose track (family pose) holds whole poses of several bones as
+// packed skeleton pose keys:
+//   track SkeletonPose pose <name> [additive]
+//   bones <bone name> ...                    the bones the poses move
+//   key <time> <Transform> ...               one Transform per bone, in time order
+// Its translations and rotations are quantised (to about a millionth of
+// their ranges), and it plays as a skeleton pose (kind 8).
 // A compressed or packed track is made from its keys when it ends (at the
 // next track or animation statement, or the end of the file); packed keys
 // are quantised, so they read back within the encoder's step.
@@ -53,6 +60,9 @@
 #include "AnimCodec.h"
 #include "SkeletonBuild.h"
 #include "animation/playback/Animation.h"
+#include "animation/skeleton/CompressedSkeletonPoseKeys.h"
+#include "animation/skeleton/Skeleton.h"
+#include "animation/skeleton/SkeletonPose.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/AnimationValueArena.h"
 #include "animation/values/CompressedKeys.h"
@@ -424,7 +434,7 @@ const TrackType* FindValueType(const AnimationValueInterfaceBase* value) {
   return nullptr;
 }
 
-enum class Family { eKeyframed, eSingle, eCompressed, ePacked };
+enum class Family { eKeyframed, eSingle, eCompressed, ePacked, ePose };
 
 struct TrackValue {
   const TrackType* mpType = nullptr;
@@ -433,12 +443,18 @@ struct TrackValue {
   AnimationValueInterfaceBase* mpValue = nullptr;  // owned by the animation; made late for compressed and packed
   // Compressed and packed tracks, until they end:
   std::unique_ptr<PendingKeys> mpKeys;
+  // Pose tracks, until they end:
+  std::vector<Symbol> mBones;
+  std::vector<float> mPoseTimes;
+  std::vector<Transform> mPoses;                   // per key, per bone
   uint32_t mFlags = 0;
   int mKind = -1;
   int mLine = 0;
 
   bool TakesKeys() const { return mFamily != Family::eSingle; }
-  bool IsMadeLate() const { return mFamily == Family::eCompressed || mFamily == Family::ePacked; }
+  bool IsMadeLate() const {
+    return mFamily == Family::eCompressed || mFamily == Family::ePacked || mFamily == Family::ePose;
+  }
 };
 
 struct Values {
@@ -474,14 +490,39 @@ bool AddTrackValue(Values& values, TrackValue& track) {
   return true;
 }
 
-// Makes the value of a compressed or packed track from its keys, at its end.
+// The packed skeleton pose keys of a pose track, or null with the reason.
+AnimationValueInterfaceBase* MakePose(TrackValue& track, std::string& error) {
+  if (track.mBones.empty() || track.mPoseTimes.empty()) {
+    error = "a pose track needs its bones and at least one key";
+    return nullptr;
+  }
+  std::vector<uint8_t> block = CompressedSkeletonPoseKeys::PackBlock(track.mBones, track.mPoseTimes, track.mPoses);
+  if (block.empty()) {
+    error = "pose keys go in time order and hold finite values";
+    return nullptr;
+  }
+  MetaClassDescription* type = GetTypeDescription<CompressedSkeletonPoseKeys>();
+  auto* value = static_cast<CompressedSkeletonPoseKeys*>(type->New());
+  if (!value || !value->SetBlock(std::move(block))) {
+    if (value) type->Delete(value);
+    error = "the poses do not pack";
+    return nullptr;
+  }
+  return value;
+}
+
+// Makes the value of a compressed, packed or pose track from its keys, at its end.
 bool FinishTrack(Values& values, const std::string& path, std::string& error) {
   if (values.mTracks.empty() || !values.mTracks.back().IsMadeLate() || values.mTracks.back().mpValue) return true;
   TrackValue& track = values.mTracks.back();
   std::string why;
-  track.mpValue = track.mFamily == Family::eCompressed
+  if (track.mFamily == Family::ePose) {
+    track.mpValue = MakePose(track, why);
+  } else {
+    track.mpValue = track.mFamily == Family::eCompressed
                       ? track.mpType->mpMakeCompressed(track.mpKeys.get(), why)
                       : track.mpType->mpMakePacked(track.mpKeys.get(), values.mKeyData, why);
+  }
   track.mpKeys.reset();
   if (!track.mpValue || !AddTrackValue(values, track)) {
     error = path + ":" + std::to_string(track.mLine) + ": track " + track.mName + ": " + (why.empty() ? "out of memory" : why);
@@ -520,8 +561,14 @@ bool ReadDescription(const std::string& path, Values& values, std::string& error
       }
       TrackValue track;
       track.mpType = FindType(type);
-      if (!track.mpType) return failAt("unknown value type " + type);
-      if (family == "keyframed") {
+      if ((type == "SkeletonPose") != (family == "pose")) {
+        return failAt("a SkeletonPose track is of the pose family, and only it");
+      }
+      if (!track.mpType && type != "SkeletonPose") return failAt("unknown value type " + type);
+      if (family == "pose") {
+        track.mFamily = Family::ePose;
+        track.mKind = Animation::kKindSkeletonPose;
+      } else if (family == "keyframed") {
         track.mFamily = Family::eKeyframed;
       } else if (family == "single") {
         track.mFamily = Family::eSingle;
@@ -540,7 +587,7 @@ bool ReadDescription(const std::string& path, Values& values, std::string& error
       while (words >> option) {
         if (option == "additive") {
           track.mFlags |= AnimationValueInterfaceBase::eAnimValue_Additive;
-        } else if (option == "kind") {
+        } else if (option == "kind" && track.mFamily != Family::ePose) {
           int kind = -1;
           if (!(words >> kind) || kind < 0 || kind > 255) return failAt("kind needs a number from 0 to 255");
           track.mKind = kind;
@@ -555,6 +602,34 @@ bool ReadDescription(const std::string& path, Values& values, std::string& error
         if (!AddTrackValue(values, track)) return failAt("out of memory");
       }
       values.mTracks.push_back(std::move(track));
+    } else if (command == "bones") {
+      if (values.mTracks.empty() || values.mTracks.back().mFamily != Family::ePose) {
+        return failAt("bones outside a pose track");
+      }
+      TrackValue& track = values.mTracks.back();
+      if (!track.mPoseTimes.empty()) return failAt("bones come before the pose keys");
+      std::string bone;
+      while (words >> bone) {
+        track.mBones.push_back(Symbol(bone.c_str()));
+        SymbolNames()[track.mBones.back().GetCRC()] = bone;
+      }
+    } else if (command == "key" && !values.mTracks.empty() && values.mTracks.back().mFamily == Family::ePose) {
+      TrackValue& track = values.mTracks.back();
+      std::string timeText, valueText;
+      if (track.mBones.empty()) return failAt("a pose key comes after the track's bones");
+      if (!(words >> timeText)) return failAt("key needs a time and a Transform per bone");
+      char* end = nullptr;
+      const float time = std::strtof(timeText.c_str(), &end);
+      if (end == timeText.c_str() || *end != '\0' || !std::isfinite(time)) return failAt("bad key time " + timeText);
+      size_t count = 0;
+      while (words >> valueText) {
+        Transform t;
+        if (!ParseValue(t, valueText)) return failAt("cannot read \"" + valueText + "\" as Transform");
+        track.mPoses.push_back(t);
+        ++count;
+      }
+      if (count != track.mBones.size()) return failAt("a pose key holds one Transform per bone");
+      track.mPoseTimes.push_back(time);
     } else if (command == "key") {
       if (values.mTracks.empty() || !values.mTracks.back().TakesKeys()) {
         return failAt("key outside a keyframed, compressed or packed track");
@@ -596,6 +671,7 @@ bool ReadDescription(const std::string& path, Values& values, std::string& error
   }
   for (const TrackValue& t : values.mTracks) {
     values.mAnimation.mLength = std::max(values.mAnimation.mLength, t.mpValue->GetEndTime());
+    if (!t.mPoseTimes.empty()) values.mAnimation.mLength = std::max(values.mAnimation.mLength, t.mPoseTimes.back());
   }
   values.mAnimation.mName = Symbol(values.mFileName.c_str());
   return true;
@@ -619,7 +695,9 @@ bool ReadValues(MetaStream& stream, Values& values, std::string& error) {
     TrackValue track;
     track.mpValue = values.mAnimation.GetValue(i);
     track.mpType = FindValueType(track.mpValue);
-    if (!track.mpType) {
+    if (track.mpValue->GetTypeDescription() == GetTypeDescription<CompressedSkeletonPoseKeys>()) {
+      track.mFamily = Family::ePose;
+    } else if (!track.mpType) {
       error = "track " + std::to_string(i) + " has a value type this tool does not know";
       return false;
     }
@@ -632,6 +710,34 @@ bool ReadValues(MetaStream& stream, Values& values, std::string& error) {
 
 bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Prints each bone of a pose track at each time:
+//   <track>/<bone> t=<time> value=<Transform> contribution=<c>   (additive: additive=<Transform>)
+void SamplePose(const TrackValue& t, const std::vector<float>& times) {
+  auto* value = static_cast<CompressedSkeletonPoseKeys*>(t.mpValue);
+  std::vector<Symbol> bones;
+  Skeleton skeleton;
+  for (const Symbol& bone : value->GetBoneNames()) {
+    if (bone.GetCRC() == 0) continue;  // padding
+    Skeleton::Entry entry;
+    entry.mJointName = bone;
+    skeleton.mEntries.Add(entry);
+    bones.push_back(bone);
+  }
+  const bool additive = value->HasFlags(AnimationValueInterfaceBase::eAnimValue_Additive);
+  for (float time : times) {
+    SkeletonPose pose;
+    if (!pose.Allocate(&skeleton)) return;
+    value->ComputeValue(&pose, nullptr, time, nullptr);
+    for (size_t b = 0; b < bones.size(); ++b) {
+      const int32_t i = static_cast<int32_t>(b);
+      std::printf("%s/%s t=%g %s=%s contribution=%g\n", t.mName.c_str(), ValueText(bones[b]).c_str(),
+                  static_cast<double>(time), additive ? "additive" : "value",
+                  ValueText(pose.GetBone(additive ? pose.mAdditive : pose.mAbsolute, i)).c_str(),
+                  static_cast<double>(additive ? 1.0f : pose.mWeights[i]));
+    }
+  }
 }
 
 int Sample(const std::string& path, const std::vector<float>& times) {
@@ -657,6 +763,10 @@ int Sample(const std::string& path, const std::vector<float>& times) {
   if (!ReadValues(reader, values, error)) return Fail(path + ": " + error);
   reader.Close();
   for (const TrackValue& t : values.mTracks) {
+    if (t.mFamily == Family::ePose) {
+      SamplePose(t, times);
+      continue;
+    }
     for (float time : times) {
       std::printf("%s t=%g %s\n", t.mName.c_str(), static_cast<double>(time), t.mpType->mpSample(t.mpValue, time).c_str());
     }

@@ -111,6 +111,114 @@ int32_t CompressedSkeletonPoseKeys::Serialize(AnimationValueArena* arena, int32_
   return 1;
 }
 
+namespace {
+
+void PutWord(std::vector<uint8_t>& b, size_t at, uint32_t w) { std::memcpy(b.data() + at, &w, 4); }
+void PutFloat(std::vector<uint8_t>& b, size_t at, float f) { std::memcpy(b.data() + at, &f, 4); }
+
+// A fraction from 0 to 1 as the 20-bit (x) or 22-bit (y, z) code, split
+// into the low and high words' bits of its axis.
+void PackAxis(float unit, int axis, uint32_t* lo, uint32_t* hi) {
+  const float scale = axis == 0 ? 1048575.0f : 4194303.0f;
+  const uint32_t q = static_cast<uint32_t>(std::clamp(unit, 0.0f, 1.0f) * scale);
+  if (axis == 0) {
+    *lo |= q & 0x3FF;
+    *hi |= (q >> 10) & 0x3FF;
+  } else {
+    const int shift = axis == 1 ? 10 : 21;
+    *lo |= (q & 0x7FF) << shift;
+    *hi |= ((q >> 11) & 0x7FF) << shift;
+  }
+}
+
+}  // namespace
+
+std::vector<uint8_t> CompressedSkeletonPoseKeys::PackBlock(const std::vector<Symbol>& bones,
+                                                           const std::vector<float>& times,
+                                                           const std::vector<Transform>& poses) {
+  const size_t named = bones.size(), keys = times.size();
+  if (named == 0 || keys == 0 || keys > INT32_MAX / 4 || poses.size() != named * keys) return {};
+  for (size_t k = 0; k < keys; ++k) {
+    if (!std::isfinite(times[k]) || (k > 0 && times[k] < times[k - 1])) return {};
+  }
+  Vector3 lowest(0, 0, 0), highest(0, 0, 0);
+  for (size_t i = 0; i < poses.size(); ++i) {
+    const Transform& t = poses[i];
+    const float parts[7] = {t.mTrans.x, t.mTrans.y, t.mTrans.z, t.mRot.x, t.mRot.y, t.mRot.z, t.mRot.w};
+    for (float f : parts) {
+      if (!std::isfinite(f)) return {};
+    }
+    const Vector3& v = t.mTrans;
+    if (i == 0) lowest = highest = v;
+    lowest = Vector3(std::min(lowest.x, v.x), std::min(lowest.y, v.y), std::min(lowest.z, v.z));
+    highest = Vector3(std::max(highest.x, v.x), std::max(highest.y, v.y), std::max(highest.z, v.z));
+  }
+  const size_t n = (named + 3) / 4 * 4;
+  const size_t absoluteAt = kHeaderBytes + 8 * n, timesAt = absoluteAt + 16 * n * keys;
+  std::vector<uint8_t> b(timesAt + 4 * keys, 0);
+  const float minimum[3] = {lowest.x, lowest.y, lowest.z};
+  const float range[3] = {highest.x - lowest.x, highest.y - lowest.y, highest.z - lowest.z};
+  for (int axis = 0; axis < 3; ++axis) {
+    PutFloat(b, 64 + 4 * axis, minimum[axis]);
+    PutFloat(b, 80 + 4 * axis, range[axis]);
+  }
+  PutWord(b, 96, static_cast<uint32_t>(n));
+  PutWord(b, 100, static_cast<uint32_t>(keys));
+  PutWord(b, 104, static_cast<uint32_t>(keys));
+  PutWord(b, 108, 0);  // no runs: every key is absolute
+  for (size_t i = 0; i < named; ++i) {
+    const uint64_t name = bones[i].GetCRC();
+    std::memcpy(b.data() + kHeaderBytes + 8 * i, &name, 8);
+  }
+  for (size_t k = 0; k < keys; ++k) {
+    PutFloat(b, timesAt + 4 * k, times[k]);
+    for (size_t bone = 0; bone < n; ++bone) {
+      const Transform t = bone < named ? poses[k * named + bone] : Transform();
+      Quaternion r = t.mRot;
+      r.Normalize();
+      // w is rebuilt non-negative: the same rotation with w >= 0 is stored.
+      if (r.w < 0.0f) r = Quaternion(-r.x, -r.y, -r.z, -r.w);
+      const float trans[3] = {t.mTrans.x, t.mTrans.y, t.mTrans.z};
+      const float rot[3] = {r.x, r.y, r.z};
+      uint32_t tlo = 0, thi = 0, rlo = 0, rhi = 0;
+      for (int axis = 0; axis < 3; ++axis) {
+        PackAxis(range[axis] > 0.0f ? (trans[axis] - minimum[axis]) / range[axis] : 0.0f, axis, &tlo, &thi);
+        PackAxis((std::clamp(rot[axis], -1.0f, 1.0f) + 1.0f) / 2.0f, axis, &rlo, &rhi);
+      }
+      const size_t group = absoluteAt + 16 * n * k + 64 * (bone / 4), lane = 4 * (bone % 4);
+      PutWord(b, group + lane, tlo);
+      PutWord(b, group + 16 + lane, thi);
+      PutWord(b, group + 32 + lane, rlo);
+      PutWord(b, group + 48 + lane, rhi);
+    }
+  }
+  return b;
+}
+
+bool CompressedSkeletonPoseKeys::SetBlock(std::vector<uint8_t> block) {
+  Layout layout;
+  if (block.size() > UINT32_MAX ||
+      !ReadLayout(block.data(), static_cast<uint32_t>(block.size()), &layout)) {
+    return false;
+  }
+  mOwnedBlock = std::move(block);
+  mpData = mOwnedBlock.data();
+  mDataSize = static_cast<uint32_t>(mOwnedBlock.size());
+  mLayout = layout;
+  return true;
+}
+
+std::vector<Symbol> CompressedSkeletonPoseKeys::GetBoneNames() const {
+  std::vector<Symbol> names;
+  if (!mpData) return names;
+  for (uint32_t i = 0; i < mLayout.mBones; ++i) {
+    uint64_t name;
+    std::memcpy(&name, mpData + kHeaderBytes + 8 * i, 8);
+    names.push_back(Symbol(name));
+  }
+  return names;
+}
+
 void CompressedSkeletonPoseKeys::BuildContext(CompressedSkeletonPoseContext& c, const Skeleton* skeleton,
                                               const float* mask) const {
   c = CompressedSkeletonPoseContext();

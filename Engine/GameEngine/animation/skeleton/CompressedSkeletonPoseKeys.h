@@ -17,7 +17,11 @@
 // skeleton, its joint count and the bone mask it was built for and is built
 // again when any of them changes; copies of a context are deep.
 //
-// Ownership: the block lives in the animation's key data; contexts belong
+// Writing: PackBlock makes a block of absolute keys from whole poses (the
+// tools' side); SetBlock gives a value a block of its own to write.
+//
+// Ownership: a loaded block lives in the animation's key data, a set one in
+// the value; contexts belong
 // to their controllers. Threads: main thread; the blend scratch comes from
 // the calling thread's scratch stack (the heap when that is full).
 #pragma once
@@ -77,11 +81,25 @@ class CompressedSkeletonPoseKeys : public AnimationValueInterfaceBase {
                  const float* contributions);
   int32_t GetKeyCount() const { return mpData ? static_cast<int32_t>(mLayout.mKeys) : 0; }
 
+  // A pose block holding one absolute key per time: poses[k * bones + b] is
+  // bone b at key k. Bones are padded with unnamed ones to a multiple of
+  // four. Empty when the times do not ascend, a value is not finite or the
+  // counts do not match.
+  static std::vector<uint8_t> PackBlock(const std::vector<Symbol>& bones, const std::vector<float>& times,
+                                        const std::vector<Transform>& poses);
+  // Takes a block to own and play (false, and nothing changes, when it is
+  // malformed).
+  bool SetBlock(std::vector<uint8_t> block);
+  // The bones of the block in order (padding included).
+  std::vector<Symbol> GetBoneNames() const;
+
   const uint8_t* mpData = nullptr;                  // the pose block, or null (none, or refused)
   uint32_t mDataSize = 0;                           // its bytes
   Layout mLayout;
 
  private:
+  std::vector<uint8_t> mOwnedBlock;                 // a block given by SetBlock
+
   void Restart(CompressedSkeletonPoseContext& c) const;
   void DecodeKey(CompressedSkeletonPoseContext& c, int32_t k) const;
 };
