@@ -387,6 +387,16 @@ TEST_F(LookAtTest, MissingPartsGiveTheIdentityOrAnUnsplicedNode) {
   ExpectSameRotation(tail.ComputeLookTransform(data).mRot, Quaternion());
 }
 
+TEST_F(LookAtTest, WithoutAVisibleSceneTheEyesLookAtTheOriginStraightDownWithoutTurningAside) {
+  ASSERT_EQ(Scene::GetBottomScene(), nullptr);
+  Agent* guard = Character("guard", Vector3(0, 0, 0));
+  ProceduralEyes eyes;
+  eyes.mpValues[1]->mName = Symbol("head");  // the head is the eye frame here
+  PC* controller = SetUp(eyes, guard);
+  ExpectSameRotation(eyes.ComputeLookRotation(controller), Euler(-20.0f, 0.0f));
+  SkeletonInstance::FindOn(guard)->RemoveValuesOf(controller);
+}
+
 TEST_F(LookAtTest, ModuleDefaultsHoldTheDocumentedKeys) {
   PropertySet set;
   Procedural_LookAt::FillModuleDefaults(set);
@@ -636,6 +646,10 @@ TEST_F(EyesTest, EyesTurnTowardsTheCameraWithRampedAndFixedWeights) {
   Agent* camera = MakeCameraAgent("camera one");
   ASSERT_NE(camera, nullptr);
   if (Scene::GetBottomScene() != &mScene) GTEST_SKIP() << "another scene is listed";
+  Agent* early = Face("early");
+  ProceduralEyes& eyes = mEyes;
+  PC* earlyController = SetUpEyes(eyes, early);
+  ExpectSameRotation(eyes.ComputeLookRotation(earlyController), Quaternion());  // a scene without a camera
   mScene.PushCamera(CameraOf(camera));
   ASSERT_NE(mScene.GetActiveCamera(), nullptr);
   ASSERT_EQ(mScene.GetActiveCamera()->GetAgent().get(), camera);
@@ -644,7 +658,6 @@ TEST_F(EyesTest, EyesTurnTowardsTheCameraWithRampedAndFixedWeights) {
   Agent* guard = Face("guard");
   Agent* maid = Face("maid");
   maid->GetNode()->SetLocalPosition(Vector3(0, 0, 6));  // the camera is behind the maid, to her left
-  ProceduralEyes& eyes = mEyes;
   PC* guardController = SetUpEyes(eyes, guard);
   PC* maidController = SetUpEyes(eyes, maid);
   EXPECT_EQ(eyes.mpValues[2]->mFixedWeight, 0.1f);
