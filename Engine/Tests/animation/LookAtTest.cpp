@@ -17,6 +17,7 @@
 #include "animation/values/SingleVector3Value.h"
 #include "chore/ProceduralEyes.h"
 #include "chore/Procedural_LookAt.h"
+#include "platform/EngineTestSupport.h"
 #include "platform/OnesTable.h"
 #include "scene/CameraSceneSupport.h"
 
@@ -397,9 +398,15 @@ TEST_F(LookAtTest, WithoutAVisibleSceneTheEyesLookAtTheOriginStraightDownWithout
   SkeletonInstance::FindOn(guard)->RemoveValuesOf(controller);
 }
 
-TEST_F(LookAtTest, ModuleDefaultsHoldTheDocumentedKeys) {
+TEST_F(LookAtTest, TheModuleFileHoldsTheDocumentedKeys) {
+  loctest::ScratchFolder folder;
+  Ptr<ResourceConcreteLocation> location =
+      ResourceConcreteLocation_Directory::FindOrCreate(Symbol("<ModuleData>/"), folder.Sub(""), false);
+  ASSERT_TRUE(location);
+  ASSERT_TRUE(Procedural_LookAt::WriteModuleDefaults(location));
   PropertySet set;
-  Procedural_LookAt::FillModuleDefaults(set);
+  ASSERT_TRUE(enginetest::ReadPropFile(folder.Path() + "module_procedual_look_at.prop", set));
+  EXPECT_EQ(set.GetNumKeys(false), 6);
   String text;
   ASSERT_TRUE(set.GetKeyValue<String>(Symbol("target agent node"), &text, 0));
   EXPECT_EQ(text, String("LookHere"));
