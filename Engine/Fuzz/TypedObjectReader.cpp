@@ -12,6 +12,8 @@
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "chore/Chore.h"
 #include "chore/PhonemeTable.h"
+#include "chore/ProceduralEyes.h"
+#include "chore/Procedural_LookAt.h"
 #include "chore/StyleGuideRef.h"
 #include "containers/ContainerCatalogue.h"
 #include "containers/ContainerDescriptions.h"
@@ -122,6 +124,9 @@ MetaClassDescription* (*const kTypes[])() = {
     &GetTypeDescription<KeyframedValue<CompressedPathBlockingValue::CompressedPathInfoKey>>,
     &GetTypeDescription<SingleValue<CompressedPathBlockingValue::CompressedPathInfoKey>>,
     &GetTypeDescription<KeyframedValue<Handle<Chore>>>,
+    // The procedural chore resources: the look-at (its animation part) and the eyes (nothing stored).
+    &GetTypeDescription<Procedural_LookAt>,
+    &GetTypeDescription<ProceduralEyes>,
 };
 constexpr size_t kTypeCount = sizeof(kTypes) / sizeof(kTypes[0]);
 

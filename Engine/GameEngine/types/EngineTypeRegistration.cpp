@@ -24,6 +24,7 @@
 #include "chore/FootSteps.h"
 #include "chore/Footsteps2.h"
 #include "chore/PhonemeTable.h"
+#include "chore/ProceduralEyes.h"
 #include "chore/Procedural_LookAt.h"
 #include "chore/StyleGuide.h"
 #include "chore/StyleGuideRef.h"
@@ -174,8 +175,8 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"Procedural_LookAt", &GetTypeDescription<Procedural_LookAt>, nullptr},
     {"Procedural_LookAt::Constraint", &GetTypeDescription<Procedural_LookAt::Constraint>, nullptr},
     {"DCArray<Procedural_LookAt::Constraint>", &GetTypeDescription<DCArray<Procedural_LookAt::Constraint>>, nullptr},
-    {"Procedural_LookAt_Value", nullptr, "chores and acting"},
-    {"ProceduralEyes", nullptr, "chores and acting"},
+    {"Procedural_LookAt_Value", &GetTypeDescription<Procedural_LookAt_Value>, nullptr},
+    {"ProceduralEyes", &GetTypeDescription<ProceduralEyes>, nullptr},
     {"Rect", &GetTypeDescription<Rect>, nullptr},
     {"Map<Symbol,Symbol,less<Symbol>>", &GetTypeDescription<Map<Symbol, Symbol>>, nullptr},
     {"ResourceGroups", nullptr, "sound"},

@@ -106,7 +106,7 @@ TEST_F(ChoreTypesTest, ElementTypesAreDescribedAsRegistered) {
       {GetTypeDescription<Procedural_LookAt>(), "Procedural_LookAt", "look", 0,
        {{"Baseclass_Animation", 0x10}, {"mHostNode", 0}, {"mTargetAgent", 0}, {"mTargetNode", 0},
         {"mTargetOffset", 0}, {"mbUsePrivateNode", 0}},
-       {74, 11, 2}},
+       {74, 11, 2, 3}},
       {GetTypeDescription<Chore>(), "Chore", "chore", 0,
        {{"mName", 0}, {"mFlags", 0}, {"mLength", 0}, {"mNumResources", 0}, {"mNumAgents", 0}, {"mEditorProps", 0},
         {"mChoreSceneFile", 0}, {"mRenderDelay", 0}, {"mSynchronizedToLocalization", 0}, {"mDependencies", 0},
@@ -562,22 +562,22 @@ TEST_F(ChoreTypesTest, AnimationsWriteVersionFourAndSkipStoredToolProperties) {
   EXPECT_FALSE(reader.HasReadFault());
 }
 
-TEST_F(ChoreTypesTest, LookAtsRoundTripAndAnswerTheirOwnDescription) {
+TEST_F(ChoreTypesTest, LookAtsRoundTripTheirAnimationPartAndAnswerTheirOwnDescription) {
   Procedural_LookAt lookAt;
   lookAt.mLength = 2.0f;
-  lookAt.mHostNode = String("Head");
+  lookAt.SetHostNode(String("Head"));
   lookAt.mTargetAgent = String("cam");
-  lookAt.mTargetOffset = Vector3(1.0f, 2.0f, 3.0f);
-  lookAt.mbUsePrivateNode = false;
   Procedural_LookAt back;
+  back.mHostNode = String("Neck");
   EXPECT_EQ(RoundTrip({V(lookAt)}, {V(back)}).mAnswers, (std::vector<int32_t>{1}));
   EXPECT_EQ(back.mLength, 2.0f);
-  EXPECT_EQ(back.mHostNode, String("Head"));
-  EXPECT_EQ(back.mTargetAgent, String("cam"));
-  EXPECT_EQ(back.mTargetOffset.z, 3.0f);
-  EXPECT_FALSE(back.mbUsePrivateNode);
-  EXPECT_EQ(back.mHostNodeSymbol, Symbol("head"));
-  Symbol privateNode("Head");
+  ASSERT_NE(back.GetLookValue(), nullptr);
+  EXPECT_EQ(back.GetLookValue()->mName, lookAt.GetLookValue()->mName);
+  // The members are not stored: the reader keeps its own, and names its nodes from them.
+  EXPECT_EQ(back.mHostNode, String("Neck"));
+  EXPECT_TRUE(back.mTargetAgent.empty());
+  EXPECT_EQ(back.mHostNodeSymbol, Symbol("neck"));
+  Symbol privateNode("Neck");
   privateNode.Concat(":procedural look");
   EXPECT_EQ(back.mPrivateNodeName, privateNode);
 
