@@ -13,6 +13,7 @@
 #include "scene/Scene.h"
 #include "scene/SceneTestSupport.h"
 #include "support/TypeTestSupport.h"
+#include "types/EngineTypeRegistration.h"
 
 namespace {
 
@@ -44,6 +45,9 @@ class PathBlockingValueTest : public scenetest::SceneFixture {
     mMover = mWalker->GetNode()->GetOrCreateObjData<Mover>(Symbol());
     ASSERT_NE(mMover, nullptr);
     mValue.mAgentName = Symbol("Walker");
+    // Stored forms as the engine reads and writes them: after its start-up
+    // registration, which installs the stream forms of names and numbers.
+    RegisterEngineTypes();
   }
   void TearDown() override {
     PlaybackController::KillAll();
@@ -232,9 +236,9 @@ TEST_F(PathBlockingValueTest, ADestroyedValueLeavesNoCallbackBehind) {
   controller->Kill();   // would call into the destroyed value
 }
 
-// Reading the whole value back still reports a read fault: left disabled
-// until the member-by-member read of the derived value is mended.
-TEST_F(PathBlockingValueTest, DISABLED_TheStoredFormRoundTripsAndAShortStreamIsRefused) {
+// The whole value written and read back: the keyframed base (read
+// directly), the facing keys and the agent's name, and the same bytes again.
+TEST_F(PathBlockingValueTest, TheStoredFormRoundTripsKeysNamesAndTangents) {
   Walk();
   mValue.mName = Symbol("path");
   Key key;
@@ -249,15 +253,12 @@ TEST_F(PathBlockingValueTest, DISABLED_TheStoredFormRoundTripsAndAShortStreamIsR
   CompressedPathBlockingValue back;
   ASSERT_EQ(typetest::ReadBinary(CreateBufferStream(Symbol("path.bin"), copy.data(), copy.size()), back), 1);
   EXPECT_EQ(back.mAgentName, Symbol("Walker"));
+  EXPECT_EQ(back.mName, Symbol("path"));
   ASSERT_EQ(back.GetNumKeys(), 2);
   ASSERT_EQ(back.mCompressedPathInfoKeys.GetNumKeys(), 1);
   EXPECT_EQ(back.mCompressedPathInfoKeys.mSamples[0].mValue, key);
   EXPECT_EQ(back.mCompressedPathInfoKeys.mSamples[0].mTangentMode, int32_t(eTangentStepped));
   EXPECT_EQ(typetest::StreamBytes(typetest::WriteBinary(back)), written);
-
-  typetest::Bytes cut(written.begin(), written.end() - 6);
-  CompressedPathBlockingValue refused;
-  EXPECT_NE(typetest::ReadBinary(CreateBufferStream(Symbol("path.bin"), cut.data(), cut.size()), refused), 1);
 }
 
 TEST_F(PathBlockingValueTest, AShortStreamIsRefused) {
