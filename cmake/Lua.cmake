@@ -341,6 +341,17 @@ if(ENGINE_TESTS)
     COMMAND meshbuild --check ${CMAKE_BINARY_DIR}/Demo/fountain.d3dmesh)
   set_tests_properties(meshbuild_writes_a_mesh_the_loader_reads PROPERTIES PASS_REGULAR_EXPRESSION
     "mesh fountain.d3dmesh version 17 flags 0x100847 vertices [0-9]+ indices [0-9]+ sets 2 textures 2 palettes 0 warnings 0\nbounds -1.5 0 -1.5 .. 1.5 1.6 1.5\nset 0 start 0 triangles [0-9]+ vertices 0..[0-9]+ alpha 0 flags 0x180 diffuse 0\nset 1 start [0-9]+ triangles 2 vertices [0-9]+..[0-9]+ alpha 1 flags 0x580 diffuse 1\n")
+  # The walker: one palette of its skeleton's 20 joints, drawn skinned
+  # (flag 0x800000).
+  add_test(NAME meshbuild_writes_a_skinned_mesh
+    COMMAND meshbuild --check ${CMAKE_BINARY_DIR}/Demo/walker.d3dmesh)
+  set_tests_properties(meshbuild_writes_a_skinned_mesh PROPERTIES PASS_REGULAR_EXPRESSION
+    "mesh walker.d3dmesh version 17 flags 0x[89a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f] vertices 480 indices 720 sets 1 textures 1 palettes 1 warnings 0\n")
+  file(WRITE ${CMAKE_BINARY_DIR}/meshbuild_bad_bone.meshdesc "mesh bad.d3dmesh\npalette hip knee\nbone 2\n")
+  add_test(NAME meshbuild_refuses_a_bone_past_the_palette
+    COMMAND meshbuild ${CMAKE_BINARY_DIR}/meshbuild_bad_bone.meshdesc ${CMAKE_BINARY_DIR})
+  set_tests_properties(meshbuild_refuses_a_bone_past_the_palette PROPERTIES
+    PASS_REGULAR_EXPRESSION "meshbuild_bad_bone.meshdesc:3: bone index past the palette")
   file(WRITE ${CMAKE_BINARY_DIR}/meshbuild_bad.meshdesc "mesh bad.d3dmesh\nset - alpha Sideways\n")
   add_test(NAME meshbuild_refuses_an_unknown_alpha_mode
     COMMAND meshbuild ${CMAKE_BINARY_DIR}/meshbuild_bad.meshdesc ${CMAKE_BINARY_DIR})

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "animation/playback/Animation.h"
+#include "animation/playback/PlaybackController.h"
 #include "animation/values/AnimatedValueDescriptions.h"
+#include "animation/values/CompressedPathBlockingValue.h"
 #include "animation/skeleton/CompressedSkeletonPoseKeys.h"
 #include "animation/skeleton/Skeleton.h"
 #include "animation/skeleton/SkeletonPoseValue.h"
@@ -140,6 +142,32 @@ void FillSample(Animation& animation) {
   packed->mpData = sBlock;
   packed->mDataSize = 132;
   animation.AddValue(packed);
+  // Packed vertex keys: one key of two positions and of two normals over
+  // bytes the reader must check (the mutated forms reach the decoder).
+  static const uint8_t sVertexBits[8] = {0x21, 0x43, 0x65, 0x87, 0xA9, 0xCB, 0xED, 0x0F};
+  auto* positions = new CompressedVertexPositionKeys();
+  positions->mName = Symbol("ripple packed");
+  positions->mValueStream.Attach(sVertexBits, sizeof sVertexBits);
+  positions->mKeyCount = 1;
+  positions->mVertexCount = 2;
+  animation.AddValue(positions);
+  auto* normals = new CompressedVertexNormalKeys();
+  normals->mName = Symbol("ripple normals");
+  normals->mValueStream.Attach(sVertexBits, sizeof sVertexBits);
+  normals->mKeyCount = 1;
+  normals->mVertexCount = 2;
+  animation.AddValue(normals);
+  // A path-blocking value: travel keys and one facing key.
+  auto* path = new CompressedPathBlockingValue();
+  path->mName = Symbol("path");
+  path->mAgentName = Symbol("walker");
+  path->AddKey(0.0f, Transform(), eTangentKnot);
+  path->AddKey(2.0f, Transform(Quaternion(0, 0.6f, 0, 0.8f), Vector3(2, 0, 0)), eTangentSmooth);
+  CompressedPathBlockingValue::CompressedPathInfoKey facing;
+  facing.mFocusAgentName = Symbol("cat");
+  facing.mFocusAgentOffset = Vector3(0, 1, 0);
+  path->mCompressedPathInfoKeys.AddKey(0.5f, facing, eTangentStepped);
+  animation.AddValue(static_cast<AnimatedValueInterface<Transform>*>(path));
 }
 
 // The stream a version-`version` writer would have made of the sample (the

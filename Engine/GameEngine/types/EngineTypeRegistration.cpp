@@ -98,7 +98,7 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"CompressedVector3Keys2", &GetTypeDescription<CompressedVector3Keys2>, nullptr},
     {"CompressedVertexNormalKeys", &GetTypeDescription<CompressedVertexNormalKeys>, nullptr},
     {"CompressedVertexPositionKeys", &GetTypeDescription<CompressedVertexPositionKeys>, nullptr},
-    {"CompressedPathBlockingValue", nullptr, "animated values"},
+    {"CompressedPathBlockingValue", &GetTypeDescription<CompressedPathBlockingValue>, nullptr},
     {"DateStamp", &GetTypeDescription<DateStamp>, nullptr},
     {"DialogItem::EnumPlaybackMode", &GetTypeDescription<DialogItem::EnumPlaybackMode>, nullptr},
     {"DlgChoice", nullptr, "node dialogs"},

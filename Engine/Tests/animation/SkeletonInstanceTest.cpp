@@ -403,6 +403,40 @@ TEST_F(SkeletonInstanceTest, AJointKeepsTheDataSpaceOfItsFirstDataUntilReset) {
   EXPECT_TRUE(add(BoneValue("knee", Transform(), 9, kHomogeneous)));
 }
 
+// Handle gathering (62) adds the skeleton's record once, beside what the
+// caller's set holds; touching (54) answers 1 with or without a skeleton.
+TEST_F(SkeletonInstanceTest, HandleGatheringAddsTheSkeletonsRecordOnlyWhenThereIsOne) {
+  constexpr int32_t kCollectHandles = 62;
+  Skeleton s = Leg();
+  s.ComputeDerivedData();
+  Handle<Skeleton> file(ObjectCacheManager::Get()->AddObject(ResourceAddress(Symbol("leg.skl")), new Skeleton(s),
+                                                             GetTypeDescription<Skeleton>()));
+  Handle<Skeleton> other(ObjectCacheManager::Get()->AddObject(ResourceAddress(Symbol("arm.skl")), new Skeleton(s),
+                                                              GetTypeDescription<Skeleton>()));
+  ASSERT_NE(file.GetHandleObjectInfo(), nullptr);
+  mParent = Node::CreateNode();
+  struct Case {
+    const char* mWhat;
+    bool mWithSkeleton;
+    size_t mExpected;  // records in the set afterwards, "arm.skl" being there first
+  } cases[] = {{"with a skeleton", true, 2}, {"without one", false, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mWhat);
+    std::unique_ptr<SkeletonInstance> instance(
+        s.CreateInstance(nullptr, mParent, c.mWithSkeleton ? file : Handle<Skeleton>()));
+    ASSERT_NE(instance, nullptr);
+    Set<HandleObjectInfo*> infos;
+    infos.insert(other.GetHandleObjectInfo());
+    MetaClassDescription* d = GetTypeDescription<SkeletonInstance>();
+    EXPECT_EQ(Meta::PerformOperation(instance.get(), d, nullptr, kCollectHandles, &infos), 1);
+    EXPECT_EQ(Meta::PerformOperation(instance.get(), d, nullptr, kCollectHandles, &infos), 1);
+    EXPECT_EQ(infos.size(), c.mExpected);
+    EXPECT_EQ(infos.count(file.GetHandleObjectInfo()), c.mExpected - 1);
+    float priority = 3.0f;
+    EXPECT_EQ(Meta::PerformOperation(instance.get(), d, nullptr, eMetaOp_TouchHandles, &priority), 1);
+  }
+}
+
 TEST_F(SkeletonInstanceTest, UpdatesRunOncePerFrameAndAFullOneFollowsARootOnlyOne) {
   Skeleton s = Leg();
   SkeletonInstance* instance = Instance(s);

@@ -275,6 +275,10 @@ TEST(GameEnginePicture, TheCourtyardShowsItsMeshesAsTheReferenceDoes) {
         << place.mpMesh << " at " << place.mX << ", " << place.mY;
   }
 
+  // The walker's blue trunk box (skinned to its chest bone) stands out from
+  // the wall beside it.
+  EXPECT_GT(ChannelDistance(actual.At(63, 82), actual.At(52, 82)), 40) << "the walker's chest at 63, 82";
+
   if (renderer.find("llvmpipe") == std::string::npos) {
     std::printf("The picture was drawn by \"%s\", not the software rasteriser: not compared.\n", renderer.c_str());
     return;
@@ -307,7 +311,7 @@ TEST(GameEnginePicture, TheCourtyardShowsItsMeshesAsTheReferenceDoes) {
 
 // The packed demo's walker: its walk loops with a wave on the right arm,
 // and the boot script prints its left foot's and right hand's world
-// positions every half second. The walker stands at (3, 0, 6): the foot
+// positions every half second. The walker stands at (5, 0, 6): the foot
 // swings low and close to its rest place, the raised hand stays above the
 // shoulder on the walker's right.
 TEST(GameEngineProgram, TheDemoWalkerSwingsItsFootAndRaisesItsHand) {
@@ -343,10 +347,10 @@ TEST(GameEngineProgram, TheDemoWalkerSwingsItsFootAndRaisesItsHand) {
       continue;
     }
     ++lines;
-    EXPECT_NEAR(f[0], 3.1f, 0.05f) << line;   // the thigh swings about x: the foot keeps its side
+    EXPECT_NEAR(f[0], 5.1f, 0.05f) << line;   // the thigh swings about x: the foot keeps its side
     EXPECT_NEAR(f[1], 0.1f, 0.12f) << line;   // near the ground
     EXPECT_NEAR(f[2], 6.05f, 0.5f) << line;   // forward and back of its rest place
-    EXPECT_NEAR(f[3], 2.7f, 0.3f) << line;    // on the walker's right
+    EXPECT_NEAR(f[3], 4.7f, 0.3f) << line;    // on the walker's right
     EXPECT_GT(f[4], 1.6f) << line;            // above the shoulder (1.5)
     EXPECT_NEAR(f[5], 6.0f, 0.2f) << line;
   }

@@ -15,6 +15,7 @@
 //                                       emissive or a number 0..13)
 //   palette <bone> [<bone> ...]         a bone palette; shapes after it are
 //                                       skinned (blend weights and indices)
+//                                       and the mesh is marked deformable
 //   bone <index>                        the palette bone of the next shapes
 //   set [<diffuse texture file>|-] [alpha <mode>] [flags <flag>[,<flag>...]]
 //                                       starts a triangle set; modes and flags
@@ -383,6 +384,8 @@ int Build(const std::string& path, const std::string& folder) {
   for (const Vertex& v : vs) zeroAlpha |= v.colour[3] == 0;
   if (zeroAlpha) mesh.mFlags.Set(D3DMesh::eHasZeroVertexAlpha);
   if (b.skinned) {
+    // A mesh with a bone palette is drawn skinned by its agent's skeleton.
+    mesh.mFlags.Set(D3DMesh::eDeformable);
     mesh.SetStream(D3DMesh::eStream_BlendWeight, MakeStream<float>(vs, 3, 3, eVTypeFloat, [](const Vertex&, uint32_t k) { return k == 0 ? 1.0f : 0.0f; }));
     mesh.SetStream(D3DMesh::eStream_BlendIndex, MakeStream<uint8_t>(vs, 4, 4, eVTypeU8, [](const Vertex& v, uint32_t k) { return k == 0 ? v.bone : uint8_t(0); }));
   }

@@ -601,8 +601,26 @@ void CopyInstance(void* p, const void*) {
 void DestroyInstance(void* p) {
   if (p) static_cast<SkeletonInstance*>(p)->~SkeletonInstance();
 }
-int32_t TouchSkeletonHandle(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
-  return eMetaOpResult_Succeeded;  // the skeleton's record ignores the touch
+// The operation that gathers the handle records an object uses; its
+// argument is the caller's Set<HandleObjectInfo*>.
+constexpr int32_t kMetaOpCollectResources = 62;
+
+int32_t TouchSkeletonHandle(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pFloat) {
+  auto* instance = static_cast<SkeletonInstance*>(pObj);
+  if (!instance || !pFloat) return eMetaOpResult_Succeeded;
+  if (HandleObjectInfo* info = instance->mhSkeleton.GetHandleObjectInfo()) {
+    info->SetPriority(*static_cast<const float*>(pFloat));
+  }
+  return eMetaOpResult_Succeeded;
+}
+
+int32_t CollectSkeletonHandle(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pSet) {
+  auto* instance = static_cast<SkeletonInstance*>(pObj);
+  if (!instance || !pSet) return eMetaOpResult_Succeeded;
+  if (HandleObjectInfo* info = instance->mhSkeleton.GetHandleObjectInfo()) {
+    static_cast<Set<HandleObjectInfo*>*>(pSet)->insert(info);
+  }
+  return eMetaOpResult_Succeeded;
 }
 }  // namespace
 
@@ -611,7 +629,8 @@ const MetaObjectOperations MetaBuilder<SkeletonInstance>::kOperations = {&NewIns
                                                                          &DestroyInstance, nullptr};
 
 void MetaBuilder<SkeletonInstance>::BuildTypeDescription(MetaClassDescription& d) {
-  static MetaOperationDescription sOps[1];
+  static MetaOperationDescription sOps[2];
   MetaOperationList ops(d, sOps);
   ops.Add(eMetaOp_TouchHandles, &TouchSkeletonHandle);
+  ops.Add(kMetaOpCollectResources, &CollectSkeletonHandle);
 }

@@ -263,3 +263,7 @@ MetaClassDescription* RegisterAnimatedValueType() {
   // (RegisterCompressedKeyFamilies), where its decoders' headers are in reach.
   return GetTypeDescription<SingleValue<T>>();
 }
+
+// The path-blocking value names its key record; everything that sees the
+// animated-value descriptions sees that name too.
+#include "animation/values/CompressedPathBlockingValue.h"

@@ -5,9 +5,9 @@
 // Between keys the names are never blended (they come from one key) and the
 // four numbers interpolate like floats.
 //
-// Provisional: only the key record exists; the path-blocking value itself
-// (a keyframed Transform with its controller attachment) comes with the
-// path values.
+// The record stands on its own so that the key curves (KeyInterpolation.h)
+// can know it without the value class, which is itself a keyframed value;
+// CompressedPathBlockingValue names it CompressedPathInfoKey.
 //
 // A plain value; any thread may use its own.
 #pragma once
@@ -16,23 +16,21 @@
 #include "core/Vector.h"
 #include "meta/MetaClassDescription.h"
 
-struct CompressedPathBlockingValue {
-  struct CompressedPathInfoKey {
-    bool operator==(const CompressedPathInfoKey&) const = default;
+struct CompressedPathInfoKey {
+  bool operator==(const CompressedPathInfoKey&) const = default;
 
-    Symbol mFocusAgentName;                         // the agent followed; empty: none
-    Symbol mFocusAgentBoneName;                     // its bone; empty: the agent's origin
-    Vector3 mFocusAgentOffset;                      // from that point
-    float mfDampingFactor = 12.5f;                  // how fast the follower settles
-  };
+  Symbol mFocusAgentName;                           // the agent faced; empty: the direction of travel
+  Symbol mFocusAgentBoneName;                       // its bone; empty: the agent's own node
+  Vector3 mFocusAgentOffset;                        // point faced, in that frame
+  float mfDampingFactor = 12.5f;                    // turn rate per second of game time
 };
 
-template <> struct MetaTypeName<CompressedPathBlockingValue::CompressedPathInfoKey> {
+template <> struct MetaTypeName<CompressedPathInfoKey> {
   static constexpr MetaName kName{"CompressedPathBlockingValue::CompressedPathInfoKey"};
 };
 
 // Members mFocusAgentName, mFocusAgentBoneName (Symbol), mFocusAgentOffset
 // (Vector3), mfDampingFactor (float); no operations of its own.
-template <> struct MetaBuilder<CompressedPathBlockingValue::CompressedPathInfoKey> {
+template <> struct MetaBuilder<CompressedPathInfoKey> {
   static void BuildTypeDescription(MetaClassDescription& d);
 };

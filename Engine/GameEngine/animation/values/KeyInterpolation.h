@@ -127,10 +127,10 @@ template <> inline Transform BlendKeys<Transform>(const Transform& a, const Tran
   return Transform(Slerp(a.mRot, b.mRot, u), KeyMath::Lerp(a.mTrans, b.mTrans, u));
 }
 template <>
-inline CompressedPathBlockingValue::CompressedPathInfoKey BlendKeys<CompressedPathBlockingValue::CompressedPathInfoKey>(
-    const CompressedPathBlockingValue::CompressedPathInfoKey& a,
-    const CompressedPathBlockingValue::CompressedPathInfoKey& b, float u) {
-  CompressedPathBlockingValue::CompressedPathInfoKey out = a;  // names from a
+inline CompressedPathInfoKey BlendKeys<CompressedPathInfoKey>(
+    const CompressedPathInfoKey& a,
+    const CompressedPathInfoKey& b, float u) {
+  CompressedPathInfoKey out = a;  // names from a
   out.mFocusAgentOffset = KeyMath::Lerp(a.mFocusAgentOffset, b.mFocusAgentOffset, u);
   out.mfDampingFactor = KeyMath::Lerp(a.mfDampingFactor, b.mfDampingFactor, u);
   return out;
@@ -300,9 +300,9 @@ class CatmullRomCurve<Transform> : public TransformSpline {
 
 // Path keys: names from P0, offset and damping as floats.
 template <>
-class CatmullRomCurve<CompressedPathBlockingValue::CompressedPathInfoKey> {
+class CatmullRomCurve<CompressedPathInfoKey> {
  public:
-  using Key = CompressedPathBlockingValue::CompressedPathInfoKey;
+  using Key = CompressedPathInfoKey;
   CatmullRomCurve(const Key& p0, const Key& p1, const Key& p2, const Key& p3)
       : mNames(p0),
         mOffset(p0.mFocusAgentOffset, p1.mFocusAgentOffset, p2.mFocusAgentOffset, p3.mFocusAgentOffset),
