@@ -103,25 +103,16 @@ UnlitLightBlocks& GetUnlitLightBlocks() {
   return sBlocks;
 }
 
-// The blocks of light-group instance `index` that some drawn triangle set
-// reads: bit 0 the normal block, bit 1 the light-mapped one.
-uint32_t LightBlocksUsed(RenderObject_Mesh& object, int32_t index) {
-  uint32_t used = 0;
-  auto scan = [&](RenderObject_Mesh::MeshInstance& instance) {
-    D3DMesh* mesh = instance.mbVisible ? instance.GetMesh() : nullptr;
-    if (!mesh) return;
-    for (int32_t i = 0; i < mesh->mTriangleSets.GetSize() && i < instance.mTriangleSets.GetSize(); ++i) {
-      if (instance.mTriangleSets[i].mLightGroupInstanceIndex != index) continue;
-      used |= mesh->mTriangleSets[i].mTxIndex[1] >= 0 ? 1u << LightGroupInstance::eBlock_LightMap
-                                                       : 1u << LightGroupInstance::eBlock_Normal;
-    }
-  };
-  scan(object.mBaseMeshInstance);
-  for (RenderObject_Mesh::MeshInstance& instance : object.mMeshInstanceList) scan(instance);
-  return used;
+// Bit for bit (a changed sign of zero or a NaN counts as a change).
+bool SameMatrix(const Matrix4& a, const Matrix4& b) {
+  static_assert(sizeof(Matrix4) == 64, "sixteen floats");
+  uint64_t x[8], y[8];
+  std::memcpy(x, &a, sizeof(x));
+  std::memcpy(y, &b, sizeof(y));
+  uint64_t difference = 0;
+  for (int32_t i = 0; i < 8; ++i) difference |= x[i] ^ y[i];
+  return difference == 0;
 }
-
-bool SameMatrix(const Matrix4& a, const Matrix4& b) { return std::memcmp(&a, &b, sizeof(Matrix4)) == 0; }
 
 bool SameObjectParams(const RenderObjectParams& a, const RenderObjectParams& b) {
   return SameMatrix(a.mPrevWorld[0], b.mPrevWorld[0]) && SameMatrix(a.mPrevWorld[1], b.mPrevWorld[1]) &&
@@ -131,20 +122,39 @@ bool SameObjectParams(const RenderObjectParams& a, const RenderObjectParams& b) 
          a.mbReceiveShadowsDoubleSided == b.mbReceiveShadowsDoubleSided;
 }
 
-// Whether some triangle set of a drawn instance has no light-group block of
-// its own (those read the object's ambient-only lights).
-bool SomeSetLacksLights(RenderObject_Mesh& object) {
+// What the drawn triangle sets read of the lights: whether some set has no
+// light-group block of its own (it reads the object's ambient-only lights),
+// and which blocks of each light-group instance are read (two bits per
+// instance, normal then light-mapped; instances past 32 count as reading
+// both).
+struct LightUse {
+  bool mbLacksLights = false;
+  uint64_t mBlocks = 0;
+  uint32_t BlocksOf(int32_t index) const {
+    return index < 32 ? static_cast<uint32_t>(mBlocks >> (2 * index)) & 3u : 3u;
+  }
+};
+
+LightUse ScanLightUse(RenderObject_Mesh& object) {
+  LightUse use;
   const int32_t groups = object.mLightGroupInstances.GetSize();
-  auto lacks = [groups](const RenderObject_Mesh::MeshInstance& instance) {
-    if (!instance.mbVisible || !instance.GetMesh()) return false;
-    for (const RenderObject_Mesh::TriangleSetInstance& s : instance.mTriangleSets)
-      if (s.mLightGroupInstanceIndex < 0 || s.mLightGroupInstanceIndex >= groups) return true;
-    return false;
+  auto scan = [&](RenderObject_Mesh::MeshInstance& instance) {
+    D3DMesh* mesh = instance.mbVisible ? instance.GetMesh() : nullptr;
+    if (!mesh) return;
+    for (int32_t i = 0; i < instance.mTriangleSets.GetSize(); ++i) {
+      const int32_t index = instance.mTriangleSets[i].mLightGroupInstanceIndex;
+      if (index < 0 || index >= groups) {
+        use.mbLacksLights = true;
+        continue;
+      }
+      const bool lightMapped = i < mesh->mTriangleSets.GetSize() && mesh->mTriangleSets[i].mTxIndex[1] >= 0;
+      const int32_t block = lightMapped ? LightGroupInstance::eBlock_LightMap : LightGroupInstance::eBlock_Normal;
+      if (index < 32) use.mBlocks |= uint64_t(1) << (2 * index + block);
+    }
   };
-  if (lacks(object.mBaseMeshInstance)) return true;
-  for (const RenderObject_Mesh::MeshInstance& instance : object.mMeshInstanceList)
-    if (lacks(instance)) return true;
-  return false;
+  scan(object.mBaseMeshInstance);
+  for (RenderObject_Mesh::MeshInstance& instance : object.mMeshInstanceList) scan(instance);
+  return use;
 }
 
 // Brings the object's frame-table template up to date: "BufferObject" from
@@ -153,9 +163,8 @@ bool SomeSetLacksLights(RenderObject_Mesh& object) {
 // it. Each block is rewritten only when its inputs differ from the last
 // write. False when no template could be made.
 template <class ScaledFn>
-bool WriteObjectFrameTable(RenderObject_Mesh& o, Scene* scene, const Matrix4& drawing, ScaledFn scaledDrawing,
-                           const RenderObjectParams& params) {
-  const bool fallbackLights = SomeSetLacksLights(o);
+bool WriteObjectFrameTable(RenderObject_Mesh& o, Scene* scene, bool fallbackLights, const Matrix4& drawing,
+                           ScaledFn scaledDrawing, const RenderObjectParams& params) {
   const uint64_t ids = (uint64_t(1) << BufferObject) | (fallbackLights ? uint64_t(1) << BufferLights : 0);
   if (!o.mObjectFrameTable.IsBuilt(ids)) {
     if (!o.mObjectFrameTable.Build(ids, ids)) return false;
@@ -246,9 +255,15 @@ void RenderObject_Mesh::RenderFrame(RenderObjectSubmitContext* context) {
   Scene* scene = mpScene.get();
 
   // World matrices: two frames after each node change take the transform.
+  // The agent's transform is read only by the steps that use it.
   Transform agentTransform = mWorldTransform;
-  if (mpAgent && mpAgent->GetNode()) agentTransform = mpAgent->GetWorldTransform();
-  if (mTransformState > 0) UpdateWorldTransform(agentTransform);
+  bool agentTransformRead = false;
+  auto readAgentTransform = [&]() -> const Transform& {
+    if (!agentTransformRead && mpAgent && mpAgent->GetNode()) agentTransform = mpAgent->GetWorldTransform();
+    agentTransformRead = true;
+    return agentTransform;
+  };
+  if (mTransformState > 0) UpdateWorldTransform(readAgentTransform());
   const Matrix4 drawing = mWorldMatrix;
 
   // Fog: the scene's, unless the object overrides it with other values.
@@ -276,7 +291,8 @@ void RenderObject_Mesh::RenderFrame(RenderObjectSubmitContext* context) {
   objectParams.mbNoVertexBrushScale = mbBrushScaleByVertex;
   objectParams.mbReceiveShadowsDoubleSided = mbRecieveShadowsDoublesided;
   auto scaledDrawing = [&] { return MatrixScaling(mRenderScale.x, mRenderScale.y, mRenderScale.z) * drawing; };
-  if (!WriteObjectFrameTable(*this, scene, drawing, scaledDrawing, objectParams)) return;
+  const LightUse lightUse = ScanLightUse(*this);
+  if (!WriteObjectFrameTable(*this, scene, lightUse.mbLacksLights, drawing, scaledDrawing, objectParams)) return;
   EffectParameterChain objectChain;
   if (!mObjectFrameTable.CopyToFrame(objectChain, heap)) return;
 
@@ -355,7 +371,7 @@ void RenderObject_Mesh::RenderFrame(RenderObjectSubmitContext* context) {
     LightGroupInstance& instance = mLightGroupInstances[i];
     if (instance.mbNeedsUpdate) {
       if (!instance.GetGroup() && scene) instance.SetGroup(scene->GetLightGroup(instance.mName, false));
-      instance.Evaluate(instance.GetGroup(), agentTransform, mbHasDeformableMesh ? 1.1f : 1.0f, false);
+      instance.Evaluate(instance.GetGroup(), readAgentTransform(), mbHasDeformableMesh ? 1.1f : 1.0f, false);
       instance.mDirty |= eDirty_Lights;
       instance.mbNeedsUpdate = false;
       lightsUpdated = true;
@@ -377,7 +393,7 @@ void RenderObject_Mesh::RenderFrame(RenderObjectSubmitContext* context) {
       unlit.Store(scene != nullptr, ambient, linear, blocks, instance.mVariance);
       continue;
     }
-    const uint32_t used = LightBlocksUsed(*this, i);
+    const uint32_t used = lightUse.BlocksOf(i);
     for (int32_t b = 0; b < LightGroupInstance::eBlockCount; ++b) {
       blocks[b] = (used >> b) & 1u ? static_cast<float*>(heap->Alloc(sizeof(float) * ObjectLights::kBlockFloats, 16))
                                    : nullptr;
