@@ -50,6 +50,7 @@
 #include "render/scene/BlendMode.h"
 #include "render/scene/D3DMesh.h"
 #include "render/scene/EffectParameterChain.h"
+#include "render/scene/FrameTableTemplate.h"
 #include "render/scene/RenderParameterBlocks.h"
 #include "render/scene/EnumMeshDebugRenderType.h"
 #include "render/scene/LightGroupInstance.h"
@@ -140,6 +141,11 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
     R7RenderStateBlock mRenderState;
     int32_t mLightGroupInstanceIndex = -1;
     uint32_t mDirty = 0xFF;
+    // The set's table as every frame copies it: the material and texture
+    // blocks are rewritten only when their dirty bits (2, 4) are set or the
+    // layout changes. Not copied with the record.
+    FrameTableTemplate mFrameTable;
+    bool mbFrameTableLinear = false;                        // colour space of its material block
   };
 
   // Two mixers of vertex samples, positions then normals; null until an
@@ -576,6 +582,16 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
   bool mbShowTangents = false;
   bool mbShowBitangents = false;
   bool mbShowBounds = false;
+
+  // The object's table as every frame copies it ("BufferObject", and
+  // "BufferLights" with the ambient colour while some set has no light-group
+  // block), with the inputs its blocks were written from.
+  FrameTableTemplate mObjectFrameTable;
+  Matrix4 mObjectBlockWorld;
+  RenderObjectParams mObjectBlockParams;
+  Vector3 mObjectBlockScale;
+  Color mObjectBlockAmbient;
+  bool mbObjectBlockValid = false;
 
  private:
   void BuildViewTable(ViewEntry& e, LinearHeap* heap, Camera* camera, const Matrix4& scaled,

@@ -60,6 +60,138 @@ Plane PlaneToObjectSpace(const Plane& p, const Matrix4& m) {
   return Plane{r[0], r[1], r[2], r[3]};
 }
 
+
+// A light-group instance that holds no light: its light environment
+// depends on nothing but the scene's ambient colour (outside a light
+// environment).
+bool HoldsNoLight(const LightGroupInstance& instance) {
+  for (const LightGroupInstance::LightSlot& slot : instance.mSlots)
+    if (slot.mpLight) return false;
+  return instance.mSHLights.GetSize() == 0 && instance.mDirectionalLights.GetSize() == 0 &&
+         !instance.mpNearestAmbient && !instance.mpNearestLightmapSpecular;
+}
+
+// The last light environment made for an instance that holds no light, by
+// what it was made from. Main thread only.
+struct UnlitLightBlocks {
+  bool mbValid = false;
+  bool mbHasScene = false;
+  bool mbLinear = false;
+  Color mAmbient;
+  float mBlocks[LightGroupInstance::eBlockCount][ObjectLights::kBlockFloats] = {};
+  uint32_t mVariance[LightGroupInstance::eBlockCount] = {};
+
+  bool Matches(bool hasScene, const Color& ambient, bool linear) const {
+    return mbValid && mbHasScene == hasScene && mbLinear == linear && mAmbient.r == ambient.r &&
+           mAmbient.g == ambient.g && mAmbient.b == ambient.b && mAmbient.a == ambient.a;
+  }
+  void Store(bool hasScene, const Color& ambient, bool linear, float* const* blocks, const uint32_t* variance) {
+    mbValid = true;
+    for (int32_t b = 0; b < LightGroupInstance::eBlockCount; ++b) {
+      if (!blocks[b]) mbValid = false;
+      else std::memcpy(mBlocks[b], blocks[b], sizeof(mBlocks[b]));
+      mVariance[b] = variance[b];
+    }
+    mbHasScene = hasScene;
+    mAmbient = ambient;
+    mbLinear = linear;
+  }
+};
+
+UnlitLightBlocks& GetUnlitLightBlocks() {
+  static UnlitLightBlocks sBlocks;
+  return sBlocks;
+}
+
+// Bit for bit (a changed sign of zero or a NaN counts as a change).
+bool SameMatrix(const Matrix4& a, const Matrix4& b) {
+  static_assert(sizeof(Matrix4) == 64, "sixteen floats");
+  uint64_t x[8], y[8];
+  std::memcpy(x, &a, sizeof(x));
+  std::memcpy(y, &b, sizeof(y));
+  uint64_t difference = 0;
+  for (int32_t i = 0; i < 8; ++i) difference |= x[i] ^ y[i];
+  return difference == 0;
+}
+
+bool SameObjectParams(const RenderObjectParams& a, const RenderObjectParams& b) {
+  return SameMatrix(a.mPrevWorld[0], b.mPrevWorld[0]) && SameMatrix(a.mPrevWorld[1], b.mPrevWorld[1]) &&
+         a.mBrushScale == b.mBrushScale && a.mBrushNearDetail == b.mBrushNearDetail &&
+         a.mBrushFarDetail == b.mBrushFarDetail && a.mbBrushScaleBoost == b.mbBrushScaleBoost &&
+         a.mbNoVertexBrushScale == b.mbNoVertexBrushScale &&
+         a.mbReceiveShadowsDoubleSided == b.mbReceiveShadowsDoubleSided;
+}
+
+// What the drawn triangle sets read of the lights: whether some set has no
+// light-group block of its own (it reads the object's ambient-only lights),
+// and which blocks of each light-group instance are read (two bits per
+// instance, normal then light-mapped; instances past 32 count as reading
+// both).
+struct LightUse {
+  bool mbLacksLights = false;
+  uint64_t mBlocks = 0;
+  uint32_t BlocksOf(int32_t index) const {
+    return index < 32 ? static_cast<uint32_t>(mBlocks >> (2 * index)) & 3u : 3u;
+  }
+};
+
+LightUse ScanLightUse(RenderObject_Mesh& object) {
+  LightUse use;
+  const int32_t groups = object.mLightGroupInstances.GetSize();
+  auto scan = [&](RenderObject_Mesh::MeshInstance& instance) {
+    D3DMesh* mesh = instance.mbVisible ? instance.GetMesh() : nullptr;
+    if (!mesh) return;
+    for (int32_t i = 0; i < instance.mTriangleSets.GetSize(); ++i) {
+      const int32_t index = instance.mTriangleSets[i].mLightGroupInstanceIndex;
+      if (index < 0 || index >= groups) {
+        use.mbLacksLights = true;
+        continue;
+      }
+      const bool lightMapped = i < mesh->mTriangleSets.GetSize() && mesh->mTriangleSets[i].mTxIndex[1] >= 0;
+      const int32_t block = lightMapped ? LightGroupInstance::eBlock_LightMap : LightGroupInstance::eBlock_Normal;
+      if (index < 32) use.mBlocks |= uint64_t(1) << (2 * index + block);
+    }
+  };
+  scan(object.mBaseMeshInstance);
+  for (RenderObject_Mesh::MeshInstance& instance : object.mMeshInstanceList) scan(instance);
+  return use;
+}
+
+// Brings the object's frame-table template up to date: "BufferObject" from
+// the drawing matrix with the render scale and the object's values, and
+// "BufferLights" holding the scene's ambient colour while some set needs
+// it. Each block is rewritten only when its inputs differ from the last
+// write. False when no template could be made.
+template <class ScaledFn>
+bool WriteObjectFrameTable(RenderObject_Mesh& o, Scene* scene, bool fallbackLights, const Matrix4& drawing,
+                           ScaledFn scaledDrawing, const RenderObjectParams& params) {
+  const uint64_t ids = (uint64_t(1) << BufferObject) | (fallbackLights ? uint64_t(1) << BufferLights : 0);
+  if (!o.mObjectFrameTable.IsBuilt(ids)) {
+    if (!o.mObjectFrameTable.Build(ids, ids)) return false;
+    o.mbObjectBlockValid = false;
+  }
+  const bool stale = !o.mbObjectBlockValid;
+  if (stale || (o.GetDirtyFlags() & RenderObject_Mesh::eDirty_Object) || !SameMatrix(o.mObjectBlockWorld, drawing) ||
+      !(o.mObjectBlockScale == o.mRenderScale) || !SameObjectParams(o.mObjectBlockParams, params)) {
+    if (float* block = o.mObjectFrameTable.GetBlock(BufferObject))
+      RenderInst::SetWorldMatrixParams(block, scaledDrawing(), params);
+    o.mObjectBlockWorld = drawing;
+    o.mObjectBlockScale = o.mRenderScale;
+    o.mObjectBlockParams = params;
+  }
+  if (float* lights = o.mObjectFrameTable.GetBlock(BufferLights)) {
+    Color ambient = scene ? scene->mAmbientColor : Color(0.0f, 0.0f, 0.0f, 1.0f);
+    if (RenderDevice::GetRenderPrefs().mbGammaCorrect) ambient.GammaToLinear();
+    ambient.a = 1.0f;
+    const Color& last = o.mObjectBlockAmbient;
+    if (stale || last.r != ambient.r || last.g != ambient.g || last.b != ambient.b || last.a != ambient.a) {
+      ClearObjectLightEnvironment(lights, ambient);
+      o.mObjectBlockAmbient = ambient;
+    }
+  }
+  o.mbObjectBlockValid = true;
+  return true;
+}
 }  // namespace
 
 // --- Camera facing ----------------------------------------------------------------------------------
@@ -123,11 +255,16 @@ void RenderObject_Mesh::RenderFrame(RenderObjectSubmitContext* context) {
   Scene* scene = mpScene.get();
 
   // World matrices: two frames after each node change take the transform.
+  // The agent's transform is read only by the steps that use it.
   Transform agentTransform = mWorldTransform;
-  if (mpAgent && mpAgent->GetNode()) agentTransform = mpAgent->GetWorldTransform();
-  if (mTransformState > 0) UpdateWorldTransform(agentTransform);
+  bool agentTransformRead = false;
+  auto readAgentTransform = [&]() -> const Transform& {
+    if (!agentTransformRead && mpAgent && mpAgent->GetNode()) agentTransform = mpAgent->GetWorldTransform();
+    agentTransformRead = true;
+    return agentTransform;
+  };
+  if (mTransformState > 0) UpdateWorldTransform(readAgentTransform());
   const Matrix4 drawing = mWorldMatrix;
-  const Matrix4 scaled = MatrixScaling(mRenderScale.x, mRenderScale.y, mRenderScale.z) * drawing;
 
   // Fog: the scene's, unless the object overrides it with other values.
   bool fogOn = scene && scene->mbFogEnabled;
@@ -141,7 +278,9 @@ void RenderObject_Mesh::RenderFrame(RenderObjectSubmitContext* context) {
     fogOverridden = true;
   }
 
-  // The object's table for this frame: its world matrix and brush values.
+  // The object's table for this frame: its world matrix and brush values,
+  // and the ambient-only lights of sets without a light-group block. The
+  // blocks are rewritten only when what they are made from has changed.
   RenderObjectParams objectParams;
   objectParams.mPrevWorld[0] = MatrixScaling(mRenderScale.x, mRenderScale.y, mRenderScale.z);
   objectParams.mPrevWorld[1] = mPrevWorldMatrix;
@@ -151,21 +290,11 @@ void RenderObject_Mesh::RenderFrame(RenderObjectSubmitContext* context) {
   objectParams.mbBrushScaleBoost = mbBrushForceEnable;
   objectParams.mbNoVertexBrushScale = mbBrushScaleByVertex;
   objectParams.mbReceiveShadowsDoubleSided = mbRecieveShadowsDoublesided;
+  auto scaledDrawing = [&] { return MatrixScaling(mRenderScale.x, mRenderScale.y, mRenderScale.z) * drawing; };
+  const LightUse lightUse = ScanLightUse(*this);
+  if (!WriteObjectFrameTable(*this, scene, lightUse.mbLacksLights, drawing, scaledDrawing, objectParams)) return;
   EffectParameterChain objectChain;
-  EffectParameterMask objectMask;
-  objectMask.Set(BufferObject);
-  objectMask.Set(BufferLights);
-  EffectParameterTable* objectTable = EffectParameterTable::Create(objectChain, heap, objectMask);
-  if (!objectTable) return;
-  if (float* block = objectTable->GetBlock(BufferObject)) RenderInst::SetWorldMatrixParams(block, scaled, objectParams);
-  // Triangle sets take their lights from their light-group instance; an
-  // object without one is lit by the scene's ambient colour alone.
-  if (float* lights = objectTable->GetBlock(BufferLights)) {
-    Color ambient = scene ? scene->mAmbientColor : Color(0.0f, 0.0f, 0.0f, 1.0f);
-    if (RenderDevice::GetRenderPrefs().mbGammaCorrect) ambient.GammaToLinear();
-    ambient.a = 1.0f;
-    ClearObjectLightEnvironment(lights, ambient);
-  }
+  if (!mObjectFrameTable.CopyToFrame(objectChain, heap)) return;
 
   // The views.
   const int32_t viewCount = GetViewCount();
@@ -196,8 +325,8 @@ void RenderObject_Mesh::RenderFrame(RenderObjectSubmitContext* context) {
       e.mbCullTest = cullTest;
       if (!linearDepth) e.mVariance |= eEffectVariance_DEPTH;
       if (fogOn && fogNear <= mLocalBoundingSphere.mRadius * mMaxRenderScale + depth) e.mVariance |= eEffectVariance_FOG;
-      if (mbCameraFacing || fogOverridden) BuildViewTable(e, heap, camera, scaled, objectParams, fogOverridden,
-                                                          fogOn, fogNear, fogFar);
+      if (mbCameraFacing || fogOverridden)
+        BuildViewTable(e, heap, camera, scaledDrawing(), objectParams, fogOverridden, fogOn, fogNear, fogFar);
       if (main && (mainEntry < 0 || depth < entries[mainEntry].mDepth)) {
         mainEntry = entryCount;
         mainCamera = camera;
@@ -242,14 +371,35 @@ void RenderObject_Mesh::RenderFrame(RenderObjectSubmitContext* context) {
     LightGroupInstance& instance = mLightGroupInstances[i];
     if (instance.mbNeedsUpdate) {
       if (!instance.GetGroup() && scene) instance.SetGroup(scene->GetLightGroup(instance.mName, false));
-      instance.Evaluate(instance.GetGroup(), agentTransform, mbHasDeformableMesh ? 1.1f : 1.0f, false);
+      instance.Evaluate(instance.GetGroup(), readAgentTransform(), mbHasDeformableMesh ? 1.1f : 1.0f, false);
       instance.mDirty |= eDirty_Lights;
       instance.mbNeedsUpdate = false;
       lightsUpdated = true;
     }
     // Light positions, the probe and the ambient colour may change without
-    // a new choice: the blocks are written every frame.
-    BuildLightEnvironment(instance, withEnvironment, heap, lightBlocks + LightGroupInstance::eBlockCount * i);
+    // a new choice: the blocks are written every frame. An instance that
+    // holds no light, outside a light environment, gets the blocks made
+    // last for the same ambient colour.
+    float** blocks = lightBlocks + LightGroupInstance::eBlockCount * i;
+    if (withEnvironment || !HoldsNoLight(instance)) {
+      BuildLightEnvironment(instance, withEnvironment, heap, blocks);
+      continue;
+    }
+    UnlitLightBlocks& unlit = GetUnlitLightBlocks();
+    const bool linear = RenderDevice::GetRenderPrefs().mbGammaCorrect;
+    const Color ambient = scene ? scene->mAmbientColor : Color(0.0f, 0.0f, 0.0f, 0.0f);
+    if (!unlit.Matches(scene != nullptr, ambient, linear)) {
+      BuildLightEnvironment(instance, false, heap, blocks);
+      unlit.Store(scene != nullptr, ambient, linear, blocks, instance.mVariance);
+      continue;
+    }
+    const uint32_t used = lightUse.BlocksOf(i);
+    for (int32_t b = 0; b < LightGroupInstance::eBlockCount; ++b) {
+      blocks[b] = (used >> b) & 1u ? static_cast<float*>(heap->Alloc(sizeof(float) * ObjectLights::kBlockFloats, 16))
+                                   : nullptr;
+      if (blocks[b]) std::memcpy(blocks[b], unlit.mBlocks[b], sizeof(unlit.mBlocks[b]));
+      instance.mVariance[b] = unlit.mVariance[b];
+    }
   }
   if (lightsUpdated || GetDirtyFlags()) UpdateTriangleSetDirtyBits();
 
@@ -272,7 +422,7 @@ void RenderObject_Mesh::RenderFrame(RenderObjectSubmitContext* context) {
   }
   ClearAllDirty();
   mPrevWorldMatrix = mWorldMatrix;
-  if (mainCamera) mpMotionBlurCamera = mainCamera;
+  if (mainCamera && mpMotionBlurCamera.Get() != mainCamera) mpMotionBlurCamera = mainCamera;
 }
 
 void RenderObject_Mesh::UpdateLightProbeSample(Scene* scene) {
@@ -640,19 +790,20 @@ void RenderObject_Mesh::RenderTriangleSet(RenderObjectSubmitContext& context, Me
   const float reference = x->mAlphaRef >= 0.0f ? x->mAlphaRef : mSortedAlphaRef;
   const int32_t shadowIndex = (mbRecieveShadowsDecal || mbReceiveShadowsNew) ? record.mShadowIndex : -1;
 
+  // What the set's frame table must rebuild: the material after a change
+  // of its inputs (or of the effect features it reads), the texture block
+  // after a change of the texture values, and both for a new layout.
+  const bool linear = RenderDevice::GetRenderPrefs().mbGammaCorrect;
+  uint32_t refill = s.mDirty & (eDirty_Material | eDirty_Texture | eDirty_Effects);
+  if (s.mbFrameTableLinear != linear) refill |= eDirty_Material;
+
   if (s.mDirty & eDirty_Effects) ChooseTriangleSetEffects(instance, mesh, set, s, *x);
   if (s.mDirty & eDirty_RenderState) {
     s.mRenderState = BuildRenderState(set, *x, r, reference);
     s.mAlphaFlags = BlendModeToAlphaFlags(r);
     s.mDirty &= ~uint32_t(eDirty_RenderState);
   }
-  s.mDirty &= ~uint32_t(eDirty_Material | eDirty_Texture);
 
-  // The set's table for this frame: material, texture transforms, samplers.
-  EffectParameterChain setChain;
-  EffectParameterMask mask;
-  for (int32_t id = 0; id < 64; ++id)
-    if (s.mParameterMask & (uint64_t(1) << id)) mask.Set(id);
   // The lights: the block of the set's light-group instance for sets with
   // or without a light map, and that block's lighting variance.
   const int32_t lightIndex = s.mLightGroupInstanceIndex;
@@ -664,14 +815,21 @@ void RenderObject_Mesh::RenderTriangleSet(RenderObjectSubmitContext& context, Me
     lights = record.mpLightBlocks[LightGroupInstance::eBlockCount * lightIndex + lightBlock];
     lightingVariance = mLightGroupInstances[lightIndex].mVariance[lightBlock];
   }
-  mask.Clear(BufferLights);
-  if (lights) mask.Set(BufferLights);
-  if (palette) mask.Set(BufferSkinning);
-  EffectParameterTable* table = EffectParameterTable::Create(setChain, heap, mask);
-  if (!table) return;
-  if (lights) table->SetBlock(BufferLights, lights, ObjectLights::kBlockFloats);
-  FillMaterialBlock(table, instance, set, s, *x, constantAlpha ? a : 1.0f, glow, reference);
-  if (float* block = table->GetBlock(BufferTexture)) {
+  // The set's table: its required parameters, the lights only with a block
+  // and the skinning palette only for skinned draws; the two are bound per
+  // frame, every other block comes from the template.
+  constexpr uint64_t kLightsBit = uint64_t(1) << BufferLights;
+  constexpr uint64_t kSkinningBit = uint64_t(1) << BufferSkinning;
+  const uint64_t ids = (s.mParameterMask & ~kLightsBit) | (lights ? kLightsBit : 0) | (palette ? kSkinningBit : 0);
+  if (!s.mFrameTable.IsBuilt(ids)) {
+    if (!s.mFrameTable.Build(ids, ~(kLightsBit | kSkinningBit))) return;
+    refill |= eDirty_Material | eDirty_Texture;
+  }
+  if (refill & (eDirty_Material | eDirty_Effects)) {
+    FillMaterialBlock(s.mFrameTable.GetValuesTable(), instance, set, s, *x, constantAlpha ? a : 1.0f, glow, reference);
+    s.mbFrameTableLinear = linear;
+  }
+  if (float* block = (refill & eDirty_Texture) ? s.mFrameTable.GetBlock(BufferTexture) : nullptr) {
     InitTextureParameters(block);
     TextureTransformParams transform;
     transform.mTranslate = Vector2(x->mMoveU, x->mMoveV);
@@ -692,7 +850,16 @@ void RenderObject_Mesh::RenderTriangleSet(RenderObjectSubmitContext& context, Me
     block[20] = mesh.mScaledUVScale.x;
     block[21] = mesh.mScaledUVScale.y;
   }
+  s.mDirty &= ~uint32_t(eDirty_Material | eDirty_Texture);
+
+  EffectParameterChain setChain;
+  EffectParameterTable* table = s.mFrameTable.CopyToFrame(setChain, heap);
+  if (!table) return;
+  if (lights) table->SetBlock(BufferLights, lights, ObjectLights::kBlockFloats);
+  // Samplers follow the texture instances every frame: a texture may load
+  // or be replaced without a dirty bit.
   for (int32_t slot = 0; slot < kTextureSlotCount; ++slot) {
+    if (set.mTxIndex[slot] < 0) continue;
     const int32_t sampler = TextureSlotToSamplerId(slot);
     TextureInstance* t = sampler >= 0 ? GetSlotTexture(instance, set, slot) : nullptr;
     if (t && t->mhTexture.Get()) table->SetTexture(sampler, t->mhTexture.Get());
