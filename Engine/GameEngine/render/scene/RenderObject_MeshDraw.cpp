@@ -625,7 +625,7 @@ void RenderObject_Mesh::RenderTriangleSet(RenderObjectSubmitContext& context, Me
   }
   if (!anyView || x->mbHidden) return;
 
-  R7Texture* texture = x->mhTexture.Get();
+  R7Texture* texture = x->GetTexture();
   const bool textureHasAlpha = texture && texture->mAlphaMode > 0;
   const int32_t r = ResolveBlendMode(set, *x, textureHasAlpha);
   const float a = mAlphaMultiply * mAlphaStreamValue;
@@ -695,7 +695,7 @@ void RenderObject_Mesh::RenderTriangleSet(RenderObjectSubmitContext& context, Me
   for (int32_t slot = 0; slot < kTextureSlotCount; ++slot) {
     const int32_t sampler = TextureSlotToSamplerId(slot);
     TextureInstance* t = sampler >= 0 ? GetSlotTexture(instance, set, slot) : nullptr;
-    if (t && t->mhTexture.Get()) table->SetTexture(sampler, t->mhTexture.Get());
+    if (R7Texture* texture = t ? t->GetTexture() : nullptr) table->SetTexture(sampler, texture);
   }
   if ((set.mFlags.mFlags & TS::eFlagToonRendering) && set.mTxIndex[8] < 0)
     table->SetTexture(Sampler_sCartoonLightingMap,
