@@ -346,7 +346,9 @@ void RenderObject_Mesh::BuildViewTable(ViewEntry& e, LinearHeap* heap, Camera* c
   if (!table) return;
   if (float* block = table->GetBlock(BufferScene)) {
     SceneParameterInputs in;
-    Color colour = mFogColor;
+    // Off: all zero, as the scene's block is without fog (the effects scale
+    // the fog by its colour's alpha).
+    Color colour = fogOn ? mFogColor : Color(0.0f, 0.0f, 0.0f, 0.0f);
     if (RenderDevice::GetRenderPrefs().mbGammaCorrect) colour.GammaToLinear();
     in.mFogColour = colour;
     in.mFogStart = fogOn ? fogNear : 0.0f;
