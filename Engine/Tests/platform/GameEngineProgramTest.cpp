@@ -274,6 +274,9 @@ TEST(GameEnginePicture, TheCourtyardShowsItsMeshesAsTheReferenceDoes) {
     EXPECT_GT(ChannelDistance(actual.At(place.mX, place.mY), actual.At(place.mX, 3)), 40)
         << place.mpMesh << " at " << place.mX << ", " << place.mY;
   }
+  // The screen at the left end of the far wall stands out from the wall
+  // beside it (the fountain hid it when it hung in the middle).
+  EXPECT_GT(ChannelDistance(actual.At(78, 78), actual.At(52, 78)), 40) << "screen against the back wall";
 
   if (renderer.find("llvmpipe") == std::string::npos) {
     std::printf("The picture was drawn by \"%s\", not the software rasteriser: not compared.\n", renderer.c_str());
