@@ -222,6 +222,20 @@ TEST(GameEngineProgram, TheDemoInCaptureModeWritesItsFrameAndQuits) {
   EXPECT_LT(corner[0], middle[0]);
 }
 
+// Capture mode loads every texture a frame asks for in full once that frame
+// is done, so the courtyard opened at frame 22 shows its textured walls and
+// floor from the next frame on, rather than whenever streaming got there.
+TEST(GameEnginePicture, AnEarlyCapturedFrameShowsTheCourtyardsTextures) {
+  std::string error;
+  if (!D3D9Shim::GLSLChecker::Create(&error)) GTEST_SKIP() << "no GL context: " << error;
+  Picture early;
+  CaptureDemoFrame(24, early);
+  if (HasFatalFailure()) return;
+  const std::vector<int> black = {0, 0, 0};
+  EXPECT_GT(ChannelDistance(early.At(200, 75), black), 40) << "back wall";
+  EXPECT_GT(ChannelDistance(early.At(160, 160), black), 40) << "floor";
+}
+
 // The courtyard at frame 45 (1.5 s in), drawn headless through the capture
 // hook, against the stored reference: equal, or no channel more than 4
 // levels off in all but 0.1% of the pixels. Renderers other than the
