@@ -150,6 +150,15 @@ demo.water = ThreadStart(function()
   end
 end)
 
+-- Texture animation: the water also sways along V, driven by the texture
+-- track of fountain_water.anm, which the fountain's mesh mixes and applies
+-- once a frame (the animation needs the mesh's textures, made with its key).
+demo.waterSway = ThreadStart(function()
+  while not SceneIsActiveByName or not SceneIsActiveByName("courtyard.scene") do Yield() end
+  while not AgentGetProperty("fountain", waterKey) do Yield() end
+  demo.waterSwayController = PlayAnimationLooping("fountain", "fountain_water.anm")
+end)
+
 -- The walker: a skeleton agent of the courtyard. Its walk loops while a wave
 -- plays above it on the right arm; every half second a line gives the world
 -- positions of its left foot and right hand (the joints of its skeleton).

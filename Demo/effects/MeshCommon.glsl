@@ -6,7 +6,7 @@
 //   0 sVertexColorScale, sVertexColorGamma, sVertexAlpha, sMaterialBumpDepth
 //   1 sMaterialDiffuseColor          2 sMaterialAmbientColor (ambient + constant emission)
 //   3 sLightMapColor, sLightMapGamma 7 sGlowIntensity, -, sMaterialEmissiveIntensity, sAlphaRef
-// BufferScene (FX_REG_BufferScene): 1 sFogColor (alpha 0 when fog is off), 3 sFogParams (near, far).
+// BufferScene (FX_REG_BufferScene): 1 sFogColor (alpha 0 when fog is off), 3 sFogParams (start, 1 / (end - start)).
 in vec2 vTexCoord;
 in vec4 vColor;
 in vec3 vNormal;
@@ -29,8 +29,8 @@ vec4 MeshAlbedo(vec4 texel) {
 #if defined(FX_FOG) && defined(FX_REG_BufferScene)
 vec3 ApplyFog(vec3 colour) {
   vec4 fog = pc[FX_REG_BufferScene + 1];
-  vec2 range = pc[FX_REG_BufferScene + 3].xy;
-  float amount = clamp((vDepth - range.x) / max(range.y - range.x, 1e-4), 0.0, 1.0) * fog.a;
+  vec2 params = pc[FX_REG_BufferScene + 3].xy;
+  float amount = clamp((vDepth - params.x) * params.y, 0.0, 1.0) * fog.a;
   return mix(colour, fog.rgb, amount);
 }
 #else

@@ -222,6 +222,20 @@ TEST(GameEngineProgram, TheDemoInCaptureModeWritesItsFrameAndQuits) {
   EXPECT_LT(corner[0], middle[0]);
 }
 
+// Capture mode loads every texture a frame asks for in full once that frame
+// is done, so the courtyard opened at frame 22 shows its textured walls and
+// floor from the next frame on, rather than whenever streaming got there.
+TEST(GameEnginePicture, AnEarlyCapturedFrameShowsTheCourtyardsTextures) {
+  std::string error;
+  if (!D3D9Shim::GLSLChecker::Create(&error)) GTEST_SKIP() << "no GL context: " << error;
+  Picture early;
+  CaptureDemoFrame(24, early);
+  if (HasFatalFailure()) return;
+  const std::vector<int> black = {0, 0, 0};
+  EXPECT_GT(ChannelDistance(early.At(200, 75), black), 40) << "back wall";
+  EXPECT_GT(ChannelDistance(early.At(160, 160), black), 40) << "floor";
+}
+
 // The courtyard at frame 45 (1.5 s in), drawn headless through the capture
 // hook, against the stored reference: equal, or no channel more than 4
 // levels off in all but 0.1% of the pixels. Renderers other than the
@@ -274,6 +288,9 @@ TEST(GameEnginePicture, TheCourtyardShowsItsMeshesAsTheReferenceDoes) {
     EXPECT_GT(ChannelDistance(actual.At(place.mX, place.mY), actual.At(place.mX, 3)), 40)
         << place.mpMesh << " at " << place.mX << ", " << place.mY;
   }
+  // The screen at the left end of the far wall stands out from the wall
+  // beside it (the fountain hid it when it hung in the middle).
+  EXPECT_GT(ChannelDistance(actual.At(78, 78), actual.At(52, 78)), 40) << "screen against the back wall";
 
   // The walker's blue trunk box (skinned to its chest bone) stands out from
   // the wall beside it.

@@ -21,6 +21,7 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
 #include "meta/MetaMemberDescription.h"
+#include "render/scene/RenderObject_Mesh.h"
 #include "scene/Agent.h"
 #include "scene/Mover.h"
 #include "scene/Node.h"
@@ -55,17 +56,31 @@ void SkeletonUpdatePose(Agent* agent) {
 }
 bool HasSkeleton(Agent* agent) { return SkeletonInstance::FindOn(agent) != nullptr; }
 
-// Provisional: the mesh render object's animated values and the style
-// module are not built yet. These hooks stand where the
-// manager hands values to them, asks them to update and to drop a
-// controller's values; each answers "not taken" or does nothing, so values of
-// those kinds are ignored as for an agent without the consumer.
-bool MeshAddTextureAnimatedValue(Agent*, PlaybackController*, AnimationValueInterfaceBase*) { return false; }
+// The mesh render object of the agent's node takes the texture kinds and
+// applies them once a frame.
+RenderObject_Mesh* FindMesh(Agent* agent) {
+  Node* node = agent ? agent->GetNode() : nullptr;
+  return node ? node->GetObjData<RenderObject_Mesh>(Symbol()) : nullptr;
+}
+bool MeshAddTextureAnimatedValue(Agent* agent, PlaybackController* controller, AnimationValueInterfaceBase* value) {
+  RenderObject_Mesh* mesh = FindMesh(agent);
+  return mesh && mesh->AddTextureAnimatedValue(controller, value);
+}
+void MeshRemoveValuesOf(Agent* agent, PlaybackController* controller) {
+  if (RenderObject_Mesh* mesh = FindMesh(agent)) mesh->RemoveAnimationValuesOf(controller);
+}
+void MeshUpdateAnimation(Agent* agent) {
+  if (RenderObject_Mesh* mesh = FindMesh(agent)) mesh->UpdateTextureAnimation();
+}
+bool HasMesh(Agent* agent) { return FindMesh(agent) != nullptr; }
+
+// Provisional: the mesh's vertex animation values, its material-key
+// publishing and the style module are not built yet. These hooks stand where
+// the manager hands values to them and asks them to drop a controller's
+// values; each answers "not taken" or does nothing, so values of those kinds
+// are ignored as for an agent without the consumer.
 bool MeshAddAnimatedValue(Agent*, PlaybackController*, AnimationValueInterfaceBase*) { return false; }
-void MeshRemoveValuesOf(Agent*, PlaybackController*) {}
-void MeshUpdateAnimation(Agent*) {}
 bool MeshPrepare(Agent*) { return false; }         // publishes the mesh's material keys; true when it has some
-bool HasMesh(Agent*) { return false; }
 bool StyleAddAnimatedValue(Agent*, PlaybackController*, AnimationValueInterfaceBase*) { return false; }
 void StyleRemoveValuesOf(Agent*, PlaybackController*) {}
 bool HasStyle(Agent*) { return false; }

@@ -8,6 +8,7 @@
 #include "meta/MetaOperation.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
+#include "render/device/FrameCapture.h"
 #include "render/device/R7Texture.h"
 #include "render/device/RenderFrameUpdateList.h"
 #include "render/device/RenderThread.h"
@@ -239,8 +240,10 @@ int32_t R7Texture::OnPostSerialize(void* pObj, MetaClassDescription* d, MetaMemb
   // A file of version 0 waits until a draw asks for it.
   if (stream->GetMode() == MetaStream::eMode_Read && texture->mVersion != 0 && texture->HasStreamData() &&
       texture->GetWantedSurfaceCount() != texture->mNumSurfacesLoaded) {
+    // Capture mode asks for every surface, finished once its frame is done,
+    // so that a captured picture does not depend on how far streaming got.
     if (RenderFrameUpdateList* updates = RenderThread::GetFrameUpdateList())
-      updates->QueueUpdate(texture, 1, static_cast<float>(texture->mNumMipLevels));
+      updates->QueueUpdate(texture, FrameCapture::IsActive() ? 2 : 1, static_cast<float>(texture->mNumMipLevels));
   }
   return eMetaOpResult_Succeeded;
 }

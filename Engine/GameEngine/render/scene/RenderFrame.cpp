@@ -9,6 +9,7 @@
 #include "render/device/RenderLog.h"
 #include "render/device/RenderTargetPool.h"
 #include "render/device/SurfaceFormat.h"
+#include "render/scene/EffectParameterPackers.h"
 #include "render/scene/RenderFrameHeap.h"
 #include "render/scene/RenderScene.h"
 #include "render/scene/RenderContext.h"
@@ -29,16 +30,17 @@ void RenderFrame::CreateFrameParameters() {
 
 namespace {
 
-// BufferScene from the scene constants, by the catalogue's member offsets:
-// sColorPlaneColor (0), sFogColor (4), sShadowColor (8), sFogParams (12).
+// BufferScene from the scene constants, packed as a mesh with fog of its
+// own packs its block, so that the effects read one layout: sFogParams is
+// (start, 1 / (end - start)).
 void WriteSceneBuffer(float* storage, const RenderSceneConstants& c) {
-  for (int32_t i = 0; i < 4; ++i) {
-    storage[0 + i] = c.mFXColor[i];
-    storage[4 + i] = c.mFogColor[i];
-  }
-  for (int32_t i = 0; i < 3; ++i) storage[8 + i] = c.mShadowColor[i];
-  storage[12] = c.mFogNear;
-  storage[13] = c.mFogFar;
+  SceneParameterInputs in;
+  in.mColourPlaneColour = Color(c.mFXColor[0], c.mFXColor[1], c.mFXColor[2], c.mFXColor[3]);
+  in.mFogColour = Color(c.mFogColor[0], c.mFogColor[1], c.mFogColor[2], c.mFogColor[3]);
+  for (int32_t i = 0; i < 3; ++i) in.mShadowColour[i] = c.mShadowColor[i];
+  in.mFogStart = c.mFogNear;
+  in.mFogEnd = c.mFogFar;
+  PackSceneParameters(storage, in);
 }
 
 }  // namespace

@@ -163,6 +163,24 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
     DCArray<int32_t> mBoneIndices;
   };
 
+  // The mixers of one texture's animated values: one entry per value kind
+  // (17 to 31, EntryForKind), each made on the first value of its kind.
+  // Pooled ("TextureAnimatedValues"). The mixers are counted, so a copied
+  // texture instance shares them and the last holder deletes them.
+  struct TextureAnimatedValues {
+    static constexpr int32_t kCount = 15;
+    static constexpr int32_t kEntryTexture = 13;            // a texture name
+    static constexpr int32_t kEntryVisible = 14;            // a bool
+    static TextureAnimatedValues* Create();                  // null when the pool has no block
+    static void Destroy(TextureAnimatedValues* values);      // null is ignored
+    static int32_t EntryForKind(int32_t kind);               // -1 for a kind without an entry
+    // The value type an entry mixes fits: float for the UV entries, bool for
+    // visibility, Symbol, String or Handle<R7Texture> for the texture.
+    static bool AcceptsType(int32_t entry, MetaClassDescription* type);
+
+    Ptr<AnimationValueInterfaceBase> mpMixers[kCount];
+  };
+
   // One texture of the object, shared by every instance that names it. Its
   // look follows the agent's per-texture keys ("<texture> - Move U" and the
   // rest, defaults in the mesh's own property set): each setter compares,
@@ -214,6 +232,15 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
     RenderTexture* mpRenderTexture = nullptr;               // owned; made by the render keys
     RenderObject_Mesh* mpOwner = nullptr;
     Handle<R7Texture> mhTexture;                            // the texture drawn
+    TextureAnimatedValues* mpAnimatedValues = nullptr;      // owned; made by the first animated value
+    // mhTexture resolved, with a callback on the texture that clears it when
+    // the texture goes; never copied.
+    R7Texture* mpTexture = nullptr;
+
+    // The texture drawn: the resolved one, else mhTexture loaded and
+    // resolved now; null when it cannot be had.
+    R7Texture* GetTexture();
+    void OnTextureChanged();                                 // forgets the texture; marks the owner
 
     void Init(RenderObject_Mesh* owner, const D3DMesh::Texture& texture);
     void MergeTexture(const D3DMesh::Texture& texture);      // a further record of the same texture
@@ -280,6 +307,8 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
     bool HasMovieFrame() const;                              // the player's answer; false without one
 
    private:
+    void OnTextureDestroyed(R7Texture* texture) { (void)texture; OnTextureChanged(); }
+    void ForgetTexture();                                    // drops the callback and mpTexture
     void Store(float& member, float value, uint32_t bits);
     void MarkOwner(uint32_t bits);
     // The render texture, made when a render key leaves its default; null
@@ -370,6 +399,16 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
   static bool RefersToResource(const HandleBase& handle);
   // Adds the handle records of every mesh and texture to `infos`.
   void CollectResources(Set<HandleObjectInfo*>& infos);
+
+  // --- Texture animation ---------------------------------------------------------------------------
+  // Takes a value of kinds 17 to 31 for the diffuse texture its name names;
+  // false for an unnamed value, an unknown texture, a kind without an entry
+  // or a value type the entry does not mix.
+  bool AddTextureAnimatedValue(PlaybackController* controller, AnimationValueInterfaceBase* value);
+  // Applies the mixed values to the diffuse textures' UV values, texture
+  // and visibility; once per frame, before drawing.
+  void UpdateTextureAnimation();
+  void RemoveAnimationValuesOf(PlaybackController* controller);  // every mixer of the object
 
   // --- Meshes and preparation -----------------------------------------------------------------------
   void SetMesh(const Handle<D3DMesh>& mesh);

@@ -496,7 +496,9 @@ void RenderObject_Mesh::BuildViewTable(ViewEntry& e, LinearHeap* heap, Camera* c
   if (!table) return;
   if (float* block = table->GetBlock(BufferScene)) {
     SceneParameterInputs in;
-    Color colour = mFogColor;
+    // Off: all zero, as the scene's block is without fog (the effects scale
+    // the fog by its colour's alpha).
+    Color colour = fogOn ? mFogColor : Color(0.0f, 0.0f, 0.0f, 0.0f);
     if (RenderDevice::GetRenderPrefs().mbGammaCorrect) colour.GammaToLinear();
     in.mFogColour = colour;
     in.mFogStart = fogOn ? fogNear : 0.0f;
@@ -775,7 +777,7 @@ void RenderObject_Mesh::RenderTriangleSet(RenderObjectSubmitContext& context, Me
   }
   if (!anyView || x->mbHidden) return;
 
-  R7Texture* texture = x->mhTexture.Get();
+  R7Texture* texture = x->GetTexture();
   const bool textureHasAlpha = texture && texture->mAlphaMode > 0;
   const int32_t r = ResolveBlendMode(set, *x, textureHasAlpha);
   const float a = mAlphaMultiply * mAlphaStreamValue;
@@ -862,7 +864,7 @@ void RenderObject_Mesh::RenderTriangleSet(RenderObjectSubmitContext& context, Me
     if (set.mTxIndex[slot] < 0) continue;
     const int32_t sampler = TextureSlotToSamplerId(slot);
     TextureInstance* t = sampler >= 0 ? GetSlotTexture(instance, set, slot) : nullptr;
-    if (t && t->mhTexture.Get()) table->SetTexture(sampler, t->mhTexture.Get());
+    if (R7Texture* texture = t ? t->GetTexture() : nullptr) table->SetTexture(sampler, texture);
   }
   if ((set.mFlags.mFlags & TS::eFlagToonRendering) && set.mTxIndex[8] < 0)
     table->SetTexture(Sampler_sCartoonLightingMap,

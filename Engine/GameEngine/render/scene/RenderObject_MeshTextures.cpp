@@ -137,13 +137,50 @@ RenderObject_Mesh::TextureInstance& RenderObject_Mesh::TextureInstance::operator
   // Each instance owns its render texture: a copy gets one of its own.
   RenderTexture::Destroy(mpRenderTexture);
   mpRenderTexture = CloneRenderTexture(other.mpRenderTexture, other.mpOwner);
+  // A record of its own that shares the counted mixers.
+  TextureAnimatedValues::Destroy(mpAnimatedValues);
+  mpAnimatedValues = nullptr;
+  if (other.mpAnimatedValues && (mpAnimatedValues = TextureAnimatedValues::Create()))
+    for (int32_t i = 0; i < TextureAnimatedValues::kCount; ++i)
+      mpAnimatedValues->mpMixers[i] = other.mpAnimatedValues->mpMixers[i];
+  // The resolved texture's callback names the other instance.
+  ForgetTexture();
   return *this;
 }
 
 RenderObject_Mesh::TextureInstance::~TextureInstance() {
   if (MoviePlayer* player = mMoviePlayer.mpPlayer) player->OnTextureInstanceGone(this);
+  ForgetTexture();
+  TextureAnimatedValues::Destroy(mpAnimatedValues);
+  mpAnimatedValues = nullptr;
   RenderTexture::Destroy(mpRenderTexture);
   mpRenderTexture = nullptr;
+}
+
+// --- The resolved texture ---------------------------------------------------------------------------
+
+R7Texture* RenderObject_Mesh::TextureInstance::GetTexture() {
+  if (mpTexture) {
+    (void)mhTexture.Get();  // stamps the last-used frame
+    return mpTexture;
+  }
+  R7Texture* texture = mhTexture.Get();
+  if (!texture) return nullptr;
+  texture->GetDestroyCallbacks().AddCallback(
+      new MethodOptimizedImpl<TextureInstance, void (*)(R7Texture*)>(this, &TextureInstance::OnTextureDestroyed));
+  mpTexture = texture;
+  return mpTexture;
+}
+
+void RenderObject_Mesh::TextureInstance::ForgetTexture() {
+  if (mpTexture) mpTexture->GetDestroyCallbacks().RemoveCallbacksForTarget(this);
+  mpTexture = nullptr;
+}
+
+void RenderObject_Mesh::TextureInstance::OnTextureChanged() {
+  ForgetTexture();
+  MarkOwner(eDirty_Texture);
+  if (mpOwner) mpOwner->UpdateTriangleSetDirtyBits();
 }
 
 // --- Keys ---------------------------------------------------------------------------------------
@@ -165,6 +202,7 @@ void RenderObject_Mesh::TextureInstance::BindProperties(int32_t slot, PropertySe
 
 void RenderObject_Mesh::TextureInstance::Detach(PropertySet* agentProps) {
   if (agentProps) agentProps->RemoveAllCallbacks(this);
+  ForgetTexture();
 }
 
 // --- Setters --------------------------------------------------------------------------------------
@@ -181,6 +219,7 @@ void RenderObject_Mesh::TextureInstance::Store(float& member, float value, uint3
 
 void RenderObject_Mesh::TextureInstance::SetTexture(const Handle<R7Texture>& texture) {
   if (texture == mhTexture) return;
+  ForgetTexture();
   mhTexture = texture;
   MarkOwner(eDirty_Texture | eDirty_Lights | eDirty_RenderState);
 }

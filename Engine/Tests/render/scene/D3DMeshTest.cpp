@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "render/device/R7VertexBuffer.h"
 #include "render/scene/BlendMode.h"
 #include "render/scene/D3DMesh.h"
+#include "resources/DataStreamBuffer.h"
 
 namespace {
 
@@ -461,6 +464,29 @@ TEST_F(MeshTest, RecordCopiesOfTexturesAndTriangleSets) {
   wide = small;
   EXPECT_EQ(wide.mTriStrips.mCapacity, 16);
   EXPECT_EQ(wide.mTriStrips[0], 1);
+}
+
+// The packed demo's fountain (written by meshbuild from its description):
+// its sheet of water lies above the solid basin's top, where the camera can
+// see it, and within the basin's rim.
+TEST_F(MeshTest, TheDemoFountainsWaterLiesOnItsBasin) {
+  std::ifstream file("Demo/fountain.d3dmesh", std::ios::binary);
+  if (!file) GTEST_SKIP() << "the packed demo is not in the working folder";
+  std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  D3DMesh mesh;
+  ASSERT_EQ(Load(CreateBufferStream(Symbol("fountain.d3dmesh"), bytes.data(), bytes.size()), mesh).mResult,
+            eMetaOpResult_Succeeded);
+  const BoundingBox* water = nullptr;
+  for (const D3DMesh::TriangleSet& set : mesh.mTriangleSets) {
+    const int32_t t = set.mTxIndex[D3DMesh::eTexture_Diffuse];
+    if (t < 0) continue;
+    const Symbol name = mesh.mTextures[D3DMesh::eTexture_Diffuse][t].mName.GetObjectName();
+    if (name == Symbol("water.d3dtx")) water = &set.mBoundingBox;
+  }
+  ASSERT_NE(water, nullptr);
+  // The basin: a solid cylinder of radius 1.5 whose top is at 0.5.
+  EXPECT_GT(water->mMin.y, 0.5f);
+  EXPECT_LT(water->mMax.x * water->mMax.x + water->mMax.z * water->mMax.z, 1.45f * 1.45f) << "corners within the rim";
 }
 
 }  // namespace
