@@ -24,7 +24,8 @@ void main() {
 #ifdef PROJECTED_TEXTURE
   vec2 q = p.xy * 0.5 + 0.5;
   vec2 uv = vec2(dot(q, pc[r + 10].xy), dot(q, pc[r + 10].zw)) + pc[r + 11].xy;
-  shade = 1.0 - texture(s1, uv).r;
+  // Behind the light the projection mirrors: nothing is thrown there.
+  shade = s.w > 0.0 ? 1.0 - texture(s1, uv).r : 0.0;
 #else
   vec2 uv = pc[r + 11].zw + p.xy * pc[r + 12].xy;
 #ifdef SHADOW_QUALITY_HIGH

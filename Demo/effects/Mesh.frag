@@ -3,7 +3,9 @@
 // MeshLighting (MeshLighting.glsl) plus the light map (FX_LGT, sampler 1)
 // and the material's ambient colour; FX_BMP bends the normal by the normal
 // map (sampler 2) in a frame built from the screen-space derivatives, FX_EMIS
-// adds the emissive texture (sampler 3) times its intensity. Fog (FX_FOG)
+// adds the emissive texture (sampler 3) times its intensity. Shadowed draws
+// (FX_SHDW) take the light towards the scene's shadow colour by the shadows
+// applied to their pixel (the occlusion target, sampler 4). Fog (FX_FOG)
 // comes last; blended and alpha-tested variants (FX_A) test
 // alpha against sAlphaRef themselves and keep it for the blend.
 uniform sampler2D s0;
@@ -16,6 +18,9 @@ uniform sampler2D s2;
 #endif
 #ifdef FX_EMIS
 uniform sampler2D s3;
+#endif
+#ifdef FX_SHDW
+uniform sampler2D s4;
 #endif
 
 void main() {
@@ -37,6 +42,11 @@ void main() {
   vec3 light = MeshLighting(normal, vWorld) + MATERIAL(2).rgb;
 #ifdef FX_LGT
   light += pow(max(texture(s1, vLightMapCoord).rgb, vec3(0.0)), vec3(MATERIAL(3).w)) * MATERIAL(3).rgb;
+#endif
+#ifdef FX_SHDW
+  // The occlusion target matches the scene's target pixel for pixel.
+  float shadow = clamp(texture(s4, gl_FragCoord.xy / vec2(textureSize(s4, 0))).r, 0.0, 1.0);
+  light *= mix(vec3(1.0), pc[FX_REG_BufferScene + 2].rgb, shadow);
 #endif
   vec3 colour = albedo.rgb * light;
 #ifdef FX_EMIS

@@ -105,6 +105,9 @@ class LightGroup : public ListNode<LightGroup, 0>, public WeakPointerID {
   bool MatchesLightSet(const ShadowLayer& set) const;      // the set holds exactly its enabled shadow lights
   void AddShadowLightsToSet(ShadowLayer& set) const;
 
+  // The stencil code of the group's light set, which its meshes write where
+  // they are drawn; -1 when the group needs no set.
+  int32_t GetShadowIndex() const { return mLightSetIndex < 0 ? -1 : static_cast<int32_t>(mLightSetMask); }
   const Symbol& GetName() const { return mName; }
   Scene* GetScene() const { return mpScene.get(); }
 

@@ -296,6 +296,17 @@ TEST(GameEnginePicture, TheCourtyardShowsItsMeshesAsTheReferenceDoes) {
   // the wall beside it.
   EXPECT_GT(ChannelDistance(actual.At(63, 82), actual.At(52, 82)), 40) << "the walker's chest at 63, 82";
 
+  // Shadows: the sun, from beyond the far wall on the left, lights the wall
+  // on the right and throws the fountain's shadow forward onto the floor in
+  // front of it, while the floor beside that shadow stays lit.
+  const auto brightness = [&actual](int x, int y) {
+    const std::vector<int> p = actual.At(x, y);
+    return p[0] + p[1] + p[2];
+  };
+  const int shadowed = brightness(140, 128);
+  EXPECT_GT(brightness(270, 90), shadowed + 150) << "the sunlit wall against the fountain's shadow on the floor";
+  EXPECT_GT(brightness(180, 127), shadowed + 100) << "the lit floor beside the fountain's shadow";
+
   if (renderer.find("llvmpipe") == std::string::npos) {
     std::printf("The picture was drawn by \"%s\", not the software rasteriser: not compared.\n", renderer.c_str());
     return;

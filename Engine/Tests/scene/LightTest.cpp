@@ -505,9 +505,11 @@ TEST_F(LightSetTest, SetsBeyondTheBudgetGetNoPattern) {
     if (i < 63) {
       EXPECT_EQ(g->mLightSetIndex, i);
       EXPECT_EQ(g->mLightSetMask, static_cast<uint32_t>(i + 1));
+      EXPECT_EQ(g->GetShadowIndex(), i + 1) << "the code its meshes write into the stencil";
     } else {
       EXPECT_EQ(g->mLightSetIndex, -1) << i;
       EXPECT_EQ(g->mLightSetMask, 0u) << "never another set's pattern, never past six bits";
+      EXPECT_EQ(g->GetShadowIndex(), -1) << i;
     }
     EXPECT_LT(g->mLightSetMask, 64u);
   }

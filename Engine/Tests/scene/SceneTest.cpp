@@ -1064,18 +1064,32 @@ TEST_F(SceneTest, TheDemoSceneWrittenBySceneBuildOpens) {
   Scene::UpdateScenes();
   Scene* courtyard = Scene::FindSceneByName(Symbol("courtyard.scene"));
   ASSERT_NE(courtyard, nullptr);
-  EXPECT_EQ(courtyard->mAgentList.GetCount(), 12);
-  // The lamp and the fill light the default group.
+  EXPECT_EQ(courtyard->mAgentList.GetCount(), 15);
+  // The lamp, the fill, the daylight and the two shadow lights light (or
+  // shade) the default group.
   LightGroup* lit = courtyard->GetLightGroup(Symbol("default"), false);
   ASSERT_NE(lit, nullptr);
   const std::pair<const char*, int32_t> lights[] = {{"lamp", LightType::ePointLight},
-                                                     {"fill", LightType::eLocalAmbientLight}};
+                                                     {"fill", LightType::eLocalAmbientLight},
+                                                     {"daylight", LightType::eDirectional},
+                                                     {"sun", LightType::eDirectionalSceneShadows},
+                                                     {"lantern", LightType::ePointShadows}};
   for (const auto& [agent, type] : lights) {
     LightInstance* light = Agent::FindAgent(Symbol(agent))->GetNode()->GetObjData<LightInstance>(Symbol());
     ASSERT_NE(light, nullptr) << agent;
     EXPECT_EQ(light->mLightType.mLightType, type) << agent;
     EXPECT_TRUE(light->mbTurnedOn && lit->ContainsLight(light)) << agent;
   }
+  // The sun faces where its "facing" line points: down, towards the camera
+  // and the world's -X side, with three cascades.
+  LightInstance* sun = Agent::FindAgent(Symbol("sun"))->GetNode()->GetObjData<LightInstance>(Symbol());
+  ASSERT_NE(sun, nullptr);
+  const Vector3 down = sun->GetWorldDirection();
+  const Vector3 expected = Vector3(-0.35f, -0.7f, -0.6f) * (1.0f / Vector3(-0.35f, -0.7f, -0.6f).Length());
+  EXPECT_NEAR(down.x, expected.x, 1e-4f);
+  EXPECT_NEAR(down.y, expected.y, 1e-4f);
+  EXPECT_NEAR(down.z, expected.z, 1e-4f);
+  EXPECT_EQ(sun->mShadowCascades, 3);
   // The walker names its skeleton file: it got an instance with a node per joint.
   SkeletonInstance* walker = SkeletonInstance::FindOn(Agent::FindAgent(Symbol("walker")));
   ASSERT_NE(walker, nullptr);

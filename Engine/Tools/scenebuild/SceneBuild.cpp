@@ -7,6 +7,9 @@
 //   scene <file name>                  the scene's name, e.g. courtyard.scene
 //   agent <name> <x> <y> <z>           an agent record at that start position
 //   hidden <name>                      the agent starts hidden
+//   facing <name> <x> <y> <z>          the agent starts turned so that its +Z
+//                                      points along that direction (a light's
+//                                      direction), with no roll
 //   module <props>                     a module's default file, written by the
 //                                      engine's own writer of that module
 //   float <props> <value> <key ...>    a number key of a property file
@@ -264,6 +267,15 @@ int Build(int argc, char** argv) {
       if (!record) return Fail("line " + std::to_string(number) + ": no agent " + name);
       const bool visible = false;
       record->mAgentSceneProps.SetKeyValue<bool>(Agent::kStartVisibilityKey, &visible, true);
+    } else if (verb == "facing") {
+      Scene::AgentInfo* record = scene.FindAgent(Symbol(name.c_str()));
+      if (!record) return Fail("line " + std::to_string(number) + ": no agent " + name);
+      Vector3 d;
+      if (!(words >> d.x >> d.y >> d.z) || d.LengthSquared() <= 0.0f)
+        return Fail("line " + std::to_string(number) + ": facing needs a direction x y z");
+      Quaternion turn;
+      turn.SetDirection(d * (1.0f / d.Length()));
+      record->mAgentSceneProps.SetKeyValue<Quaternion>(Scene::kStartQuaternionKey, &turn, true);
     } else if (verb == "module") {
       if (!FindModuleWriter(name)) return Fail("line " + std::to_string(number) + ": no writer for " + name);
       GetPropsFile(files, name).mbModule = true;

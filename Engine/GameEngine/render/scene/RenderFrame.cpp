@@ -18,13 +18,15 @@
 
 // --- Building -------------------------------------------------------------------------------------------
 
-// Provisional: the frame table's sampler defaults (the bump-light-map lookup
-// texture and the occlusion target) are bound once the static lookup
-// textures exist; until then the table is made empty so that every chain of
-// the frame still starts from it.
+// The frame table's sampler defaults: the occlusion target, which shadowed
+// mesh draws read for the shadows applied to it.
+// Provisional: the bump-light-map lookup texture joins it once the static
+// lookup textures exist.
 void RenderFrame::CreateFrameParameters() {
   EffectParameterMask mask;
+  mask.Set(Sampler_sOcclusionMap);
   mpFrameTable = EffectParameterTable::Create(mChain, mpHeap, mask);
+  if (mpFrameTable) mpFrameTable->SetRenderTarget(Sampler_sOcclusionMap, eRenderTargetID_Occlusion);
   mBackground = RenderDevice::GetBackgroundColor();
 }
 

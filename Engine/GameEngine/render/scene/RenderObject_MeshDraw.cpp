@@ -405,6 +405,7 @@ void RenderObject_Mesh::RenderFrame(RenderObjectSubmitContext* context) {
 
   FrameRecord record;
   record.mShadowIndex = -1;
+  if (LightGroup* group = mpShadowReceiveLightGroup.Get()) record.mShadowIndex = group->GetShadowIndex();
   record.mMainEntry = mainEntry;
   record.mbBrush = scene && scene->UsesBrush();
   record.mbLinearDepth = linearDepth;
@@ -790,7 +791,14 @@ void RenderObject_Mesh::RenderTriangleSet(RenderObjectSubmitContext& context, Me
   const float glow = x->mGlowIntensity >= 0.0f ? x->mGlowIntensity : set.mGlowIntensity;
   const bool glowOn = glow > 0.0f || (s.mFeatures & eEffectFeature_EMIS);
   const float reference = x->mAlphaRef >= 0.0f ? x->mAlphaRef : mSortedAlphaRef;
-  const int32_t shadowIndex = (mbRecieveShadowsDecal || mbReceiveShadowsNew) ? record.mShadowIndex : -1;
+  int32_t shadowIndex = -1;
+  if (mbRecieveShadowsDecal || mbReceiveShadowsNew) {
+    shadowIndex = record.mShadowIndex;
+    // Without a receive group of its own the set takes its light group's.
+    const int32_t light = s.mLightGroupInstanceIndex;
+    if (shadowIndex < 0 && light >= 0 && light < mLightGroupInstances.GetSize())
+      if (LightGroup* group = mLightGroupInstances[light].GetGroup()) shadowIndex = group->GetShadowIndex();
+  }
 
   // What the set's frame table must rebuild: the material after a change
   // of its inputs (or of the effect features it reads), the texture block

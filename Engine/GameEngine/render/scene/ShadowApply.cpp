@@ -127,6 +127,8 @@ void MarkShadowLightStencil(RenderPass* pass, Scene* scene, LightInstance* light
   s.SetField(Field::eStencilEnable, 1);
   s.SetField(Field::eStencilPass, kStencilReplace);
   s.SetField(Field::eStencilWriteMask, 0x80);
+  // The full-screen quad must not be culled, whichever way it winds.
+  s.SetField(Field::eCullMode, 0);
   float cameraBlock[kBufferCameraFloats] = {};
   cameraBlock[23] = camera ? camera->mFarClip : 0.0f;
   cameraBlock[32] = static_cast<float>(pass->GetTargetWidth());

@@ -146,6 +146,7 @@ class ShadowFrameTest : public DeviceFixture {
       std::stable_sort(insts.begin(), insts.end(), [](RenderInst* a, RenderInst* b) { return a->mKey < b->mKey; });
       for (RenderInst* i : insts) {
         const R7RenderStateBlock& s = i->mRenderState;
+        EXPECT_EQ(s.GetField(Field::eCullMode), 0u) << "a culled screen quad marks and applies nothing";
         if (s.GetField(Field::eStencilPass) == 2)
           out += 'M';
         else if (s.GetField(Field::eStencilPass) == 1)
