@@ -721,6 +721,7 @@ void MetaBuilder<Chore>::BuildTypeDescription(MetaClassDescription& d) {
   d.mpExt = "chore";
   static MetaOperationDescription sOps[10];
   MetaOperationList ops(d, sOps);
+  ops.Add(eMetaOp_AddToChore, &Chore::AddToChoreOp);
   ops.Add(eMetaOp_GetLength, &ChoreGetLength);
   ops.Add(eMetaOp_LoadDependantResources, &ChoreLoadDependantResources);
   ops.Add(eMetaOp_SetObjectName, &ChoreSetObjectName);

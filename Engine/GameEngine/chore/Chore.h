@@ -42,10 +42,14 @@
 #include "meta/MetaClassDescription.h"
 #include "navigation/paths/WalkPath.h"
 
+class Agent;
 class Chore;
 class ChoreAgent;
+class ChoreAgentInst;
+class ChoreInst;
 class ChoreResource;
 class HandleObjectInfo;
+class PlaybackController;
 
 // Tracks and agents belong to their chore, which deletes them; pointers to
 // them count nothing.
@@ -233,6 +237,16 @@ class Chore {
   float ComputeLength() const;                      // the latest block end or curve end, at least 0
   void SetLength(float length);                     // above 0 stores; else fits (-2 never shrinks)
   static float GetBackgroundFadeTime() { return 0.25f; }
+
+  // Starts the chore on the controller (ChoreInst.cpp): a ChoreInst as its
+  // object data, agents bound through the remap (null or empty: the default
+  // remap), then the controller's name, priority, length and end pause.
+  ChoreInst* CreateInstance(int32_t priority, const Map<String, String>* remap, PlaybackController* controller);
+  ChoreAgentInst* CreateAgentInstance(ChoreAgent* agent, Agent* sceneAgent, PlaybackController* controller,
+                                      ChoreInst* owner);
+  void SetUpAgentResources(ChoreAgentInst* inst, ChoreAgent* agent, PlaybackController* controller);
+  // Operation 3: the chore is the object of another chore's track.
+  static int32_t AddToChoreOp(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pContext);
 
   // The records after the members (read or written by the stream's mode);
   // a read is then repaired as the header says.

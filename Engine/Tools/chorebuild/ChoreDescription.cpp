@@ -305,6 +305,17 @@ bool Parse(const std::string& text, Chore& chore, std::string& fileName, std::st
     error = "no chore statement";
     return false;
   }
+  // The default curves an object track gets have no keys; a track the
+  // description gives no curve of its own plays in step with the chore.
+  for (int32_t i = 0; i < chore.GetNumResources(); ++i) {
+    Animation& control = chore.GetResource(i)->mControlAnimation;
+    for (const char* name : {"time", "contribution"}) {
+      Value* curve = control.FindValue(Symbol(name));
+      if (!curve || !curve->IsEmpty()) continue;
+      Ptr<Value> entry(curve);
+      control.RemoveValue(entry);
+    }
+  }
   if (!reader.mbLengthGiven) chore.SetLength(0.0f);
   fileName = reader.mFileName;
   return true;
