@@ -202,7 +202,16 @@ int32_t ChoreResource::Serialize(void* pObj, MetaClassDescription* d, MetaMember
     const int32_t embedded = track->ReadEmbedded(stream);
     if (embedded != eMetaOpResult_Succeeded) return embedded;
   }
-  if (track->mbIsAgentResource) track->mhObject.Clear();
+  if (track->mbIsAgentResource) {
+    // An agent resource has no object; one stored inside it is let go as
+    // the track's own.
+    if (track->mbEmbedded) {
+      track->mbIsAgentResource = false;
+      track->ReleaseObject();
+      track->mbIsAgentResource = true;
+    }
+    track->mhObject.Clear();
+  }
   return eMetaOpResult_Succeeded;
 }
 
@@ -664,7 +673,12 @@ int32_t ChoreSerialize(void* pObj, MetaClassDescription* d, MetaMemberDescriptio
     chore->mNumAgents = chore->GetNumAgents();
   }
   int32_t result = Meta::SerializeMembers(pObj, d, m, pStream);
-  if (result == eMetaOpResult_Succeeded) result = chore->ReadOrWriteRecordsFor(stream);
+  if (result == eMetaOpResult_Succeeded) return chore->ReadOrWriteRecordsFor(stream);
+  if (reading) {
+    // Counts read before the failure describe records that were never read.
+    chore->mNumResources = chore->GetNumResources();
+    chore->mNumAgents = chore->GetNumAgents();
+  }
   return result;
 }
 

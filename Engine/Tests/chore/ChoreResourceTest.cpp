@@ -301,7 +301,12 @@ TEST_F(ChoreResourceTest, RecordsOfVersionZeroNameTheEmbeddedTypesAsStrings) {
     agent.mVersion = 1;
     agent.mbIsAgentResource = true;
     agent.mhObject = HandleBase::CreateForAddress(ResourceAddress(Symbol("walk.anm")), GetTypeDescription<Animation>());
+    agent.mbEmbedded = true;  // its stored object is read and let go
     PutTrackMembers(s, agent);
+    Symbol type("Animation");
+    s.SerializeSymbol(&type);
+    s.SerializeSymbol(&type);
+    Meta::PerformSerialize(&object, GetTypeDescription<Animation>(), nullptr, &s);
   });
   Chore read;
   const ReadResult r = ReadChore(data, read);
@@ -349,6 +354,22 @@ TEST_F(ChoreResourceTest, DamagedStreamsAreRefusedWithAReport) {
     EXPECT_EQ(read.mNumAgents, read.GetNumAgents());
     for (int32_t i = 0; i < read.GetNumResources(); ++i) EXPECT_FALSE(read.GetResource(i)->mhObject.IsLoaded());
   }
+  // Members cut short after the counts: the counts read name no records.
+  Chore read;
+  const ReadResult r = ReadChore(HandWritten([](MetaStream& s) {
+                                   String name("cut.chore");
+                                   uint32_t flags = 4, tracks = 3, agents = 2;
+                                   float length = 1.0f;
+                                   s.SerializeString(&name);
+                                   s.SerializeUInt32(&flags);
+                                   s.SerializeFloat(&length);
+                                   s.SerializeUInt32(&tracks);
+                                   s.SerializeUInt32(&agents);
+                                 }),
+                                 read);
+  EXPECT_NE(r.mAnswer, 1);
+  EXPECT_EQ(read.mNumResources, 0);
+  EXPECT_EQ(read.mNumAgents, 0);
 }
 
 TEST_F(ChoreResourceTest, BadIndicesSelfAttachmentAndSelfNestingAreDroppedWithAReport) {
