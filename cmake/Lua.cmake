@@ -189,6 +189,18 @@ target_compile_options(animbuild PRIVATE ${ENGINE_WARNINGS})
 target_link_libraries(animbuild PRIVATE GameEngineLib animcodec)
 set_target_properties(animbuild PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
+# The chore writer: chores are made from small descriptions (agents,
+# attachments, tracks, curves and keys) and written by the engine's
+# serialiser; the chore tests make their fixtures with the same reader.
+add_library(chorebuildlib STATIC ${CMAKE_SOURCE_DIR}/Engine/Tools/chorebuild/ChoreDescription.cpp)
+target_include_directories(chorebuildlib PUBLIC ${CMAKE_SOURCE_DIR}/Engine/Tools/chorebuild)
+target_compile_options(chorebuildlib PRIVATE ${ENGINE_WARNINGS})
+target_link_libraries(chorebuildlib PUBLIC GameEngineLib)
+add_executable(chorebuild ${CMAKE_SOURCE_DIR}/Engine/Tools/chorebuild/ChoreBuild.cpp)
+target_compile_options(chorebuild PRIVATE ${ENGINE_WARNINGS})
+target_link_libraries(chorebuild PRIVATE chorebuildlib)
+set_target_properties(chorebuild PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
 # The effect writer: the demo's effect binaries are made by the engine's own
 # serialiser from small descriptions and GLSL sources (Demo/effects/*.fxdesc),
 # each program compiled in a headless GL context before it is stored.

@@ -4,6 +4,7 @@
 // Each step of the frame reports its name to the step trace before it runs.
 // Subsystems that are not built yet keep their place in the order with no
 // work; each such step is marked "Provisional".
+#include "chore/ChoreInst.h"
 #include "containers/Periodic.h"
 #include "gamelogic/EventLogMgr.h"
 #include "handles/FrameCounters.h"
@@ -182,7 +183,7 @@ bool GameEngine::Loop() {
     EngineStep("PropertySet::ProcessDeferredCallbacks");  // 6.11
     PropertySet::ProcessDeferredCallbacks();
     EngineStep("ChoreInst::UpdateAll");  // 6.12
-    // Provisional: there are no chore instances yet.
+    ChoreInst::UpdateAll();
     EngineStep("AnimationManager::UpdateAll");  // 6.13
     AnimationManager::UpdateAll(-2);  // skeletons bring their poses up to date on demand
     EngineStep("PropertySet::ProcessDeferredCallbacks");  // 6.14

@@ -111,7 +111,7 @@ TEST_F(ChoreTypesTest, ElementTypesAreDescribedAsRegistered) {
        {{"mName", 0}, {"mFlags", 0}, {"mLength", 0}, {"mNumResources", 0}, {"mNumAgents", 0}, {"mEditorProps", 0},
         {"mChoreSceneFile", 0}, {"mRenderDelay", 0}, {"mSynchronizedToLocalization", 0}, {"mDependencies", 0},
         {"mToolProps", 0x20}, {"mWalkPaths", 0}},
-       {11, 13, 22, 15, 74, 75, 72, 28, 54}},
+       {3, 11, 13, 22, 15, 74, 75, 72, 28, 54}},
       {GetTypeDescription<DependencyLoader<1>>(), "DependencyLoader<1>", nullptr, 0x100000, {}, {74, 59}},
       {GetTypeDescription<StyleGuide>(), "StyleGuide", "style", 0,
        {{"Baseclass_UID::Generator", 0x10}, {"mDefPaletteClassID", 0}, {"mbGeneratesLookAts", 0}, {"mFlags", 0},

@@ -9,6 +9,8 @@
 #include "animation/playback/PlaybackController.h"
 #include "animation/playback/SkeletonPoseCompoundValue.h"
 #include "animation/values/AnimationValueArena.h"
+#include "chore/Chore.h"
+#include "chore/ChoreInst.h"
 #include "core/MainHeap.h"
 #include "core/String.h"
 #include "handles/HandleObjectInfo.h"
@@ -272,9 +274,17 @@ int32_t Animation::AddToChore(AnimationAddToChoreRequest& request) {
 
 // --- Meta-operations --------------------------------------------------------------------------
 
-int32_t Animation::AddToChoreOp(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pRequest) {
-  if (!pObj || !pRequest) return eMetaOpResult_Failed;
-  return static_cast<Animation*>(pObj)->AddToChore(*static_cast<AnimationAddToChoreRequest*>(pRequest));
+int32_t Animation::AddToChoreOp(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pContext) {
+  if (!pObj || !pContext) return eMetaOpResult_Failed;
+  AddToChoreContext& context = *static_cast<AddToChoreContext*>(pContext);
+  if (!context.mpAgentInst) return eMetaOpResult_Failed;
+  AnimationAddToChoreRequest request;
+  request.mAddAnimatedValue = [&context](Value* value) { return context.mpAgentInst->AddValue(context, value); };
+  request.mResourceFlags = context.mpResource ? context.mpResource->mFlags.mFlags : 0u;
+  request.mpController = context.mpController;
+  request.mbSkipConstantValues =
+      context.mpController && context.mpController->HasFlag(PlaybackController::eSkipConstantValues);
+  return static_cast<Animation*>(pObj)->AddToChore(request);
 }
 
 int32_t Animation::GetLength(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pFloat) {

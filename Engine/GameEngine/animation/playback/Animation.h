@@ -53,13 +53,12 @@ class MetaMemberDescription;
 class MetaStream;
 class PlaybackController;
 
-// The request of operation 3 (adding an animation's values to a chore).
-// Provisional: the chore agent instance, the chore resource and the
-// controller's eSkipConstantValues flag are stood in for by the fields below
-// until chore instances exist.
+// How Animation::AddToChore hands its values on. Operation 3 (a chore's
+// AddToChoreContext) fills it from the chore agent instance, the track and
+// the track's controller.
 struct AnimationAddToChoreRequest {
-  // Stands in for ChoreAgentInst::AddAnimatedValue: true when it took the
-  // value (its holder then owns values flagged eAnimValue_EngineCreated).
+  // True when the value was taken (its holder then owns values flagged
+  // eAnimValue_EngineCreated).
   std::function<bool(AnimationValueInterfaceBase*)> mAddAnimatedValue;
   uint32_t mResourceFlags = 0;                      // the chore resource's mFlags (bit 0: no kind-4 values)
   PlaybackController* mpController = nullptr;       // plays the resource; held while the values are added
@@ -115,7 +114,7 @@ class Animation {
   AnimationValueInterfaceBase* GetValue(int32_t index) const { return mValues[index].get(); }
   bool IsInValueStorage(const AnimationValueInterfaceBase* value) const;
 
-  // Operation 3: offers the values to a chore agent instance.
+  // Offers the values to a chore agent instance (operation 3's work).
   int32_t AddToChore(AnimationAddToChoreRequest& request);
 
   // Meta-operations: 3 (AddToChore), 11 (mLength), 15 (members and each

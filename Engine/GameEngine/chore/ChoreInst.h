@@ -1,0 +1,134 @@
+// ChoreInst and ChoreAgentInst: a chore playing on a playback controller.
+//
+// Chore::CreateInstance makes one ChoreInst, object data of the chore's
+// controller under the empty name, which binds every chore agent to a scene
+// agent (through an agent-name remap) and makes one ChoreAgentInst per bound
+// agent. Every enabled track of an agent gets its own child controller under
+// the chore's controller; the track's "time", "contribution" and "additive"
+// curves drive that controller each frame, and the values of the track's
+// object and control animation become entries of the agent instance's
+// mixers (one per value name, type and kind), which the agent's animation
+// manager applies on the chore's controller. Tracks of one agent thus mix by
+// their controllers' priorities, contributions and group weights.
+//
+// A chore that is the object of a track plays nested on that track's
+// controller; a chore already on the instantiation path is not started
+// again. An attachment to the agent itself or to one of its descendants is
+// refused.
+//
+// Ownership: the controller's object data owns the ChoreInst; the ChoreInst
+// owns its agent instances. Every live instance sits on one global list.
+// Threads: main thread only.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "animation/playback/Animation.h"
+#include "containers/LinkedList.h"
+#include "containers/Map.h"
+#include "core/String.h"
+#include "handles/Handle.h"
+#include "handles/Ptr.h"
+#include "meta/MetaClassDescription.h"
+#include "scene/SceneForward.h"
+
+class Chore;
+class ChoreAgent;
+class ChoreAgentInst;
+class ChoreInst;
+class ChoreResource;
+class PlaybackController;
+
+// What a track's object and control animation are added to a chore with
+// (the user data of operation 3). Lives for one call; owns nothing.
+struct AddToChoreContext {
+  ChoreAgentInst* mpAgentInst = nullptr;            // the agent the track plays on
+  ChoreAgentInst* mpNestedAgentInst = nullptr;      // a nested chore's agent instance, or null
+  ChoreResource* mpResource = nullptr;              // the track
+  PlaybackController* mpController = nullptr;       // the track's own controller
+  AnimationValueInterfaceBase* mpTimeCurve = nullptr;
+  AnimationValueInterfaceBase* mpAbsoluteNode = nullptr;  // the "absoluteNode" placement (kind 7), or null
+};
+
+class ChoreAgentInst {
+ public:
+  ChoreAgentInst() = default;
+  ChoreAgentInst(const ChoreAgentInst&) = delete;
+  ChoreAgentInst& operator=(const ChoreAgentInst&) = delete;
+  ~ChoreAgentInst();                                // curves dropped, controller released, mixers destroyed
+
+  void SetAgent(ChoreAgent* agent, Agent* sceneAgent);
+  void SetController(PlaybackController* controller);  // null detaches
+  void Update();                                    // the curves at the chore controller's time
+  // Adds one value of a track; false when it is not taken (the caller
+  // deletes a value it made for the call).
+  bool AddValue(AddToChoreContext& context, AnimationValueInterfaceBase* value);
+  void OnControllerKilled(PlaybackController* controller);
+  void OnControllerActiveChanged(PlaybackController* controller);
+  ChoreInst* GetChoreInst() const { return mpChoreInst; }
+  ChoreAgent* GetChoreAgent() const { return mpChoreAgent; }
+  Agent* GetAgent() const { return mpAgent.get(); }
+  // A track controller driven by a curve of the three lists.
+  void AddSyncValue(int32_t list, PlaybackController* controller, AnimationValueInterfaceBase* curve);
+  enum : int32_t { eSyncTime = 0, eSyncContribution = 1, eSyncAdditive = 2 };
+
+  struct SyncValue {
+    Ptr<PlaybackController> mpController;
+    AnimationValueInterfaceBase* mpCurve = nullptr;  // not owned
+  };
+
+  ChoreInst* mpChoreInst = nullptr;                 // the owner; not counted
+  ChoreAgent* mpChoreAgent = nullptr;
+  Ptr<Agent> mpAgent;
+  Ptr<PlaybackController> mpController;             // the chore's controller
+  std::vector<SyncValue> mSyncValues[3];            // time, contribution, additive
+  std::deque<float> mGroupWeights;                  // weights made by the group filter (stable addresses)
+  Animation mAnimation;                             // one mixer per value name, type and kind
+
+ private:
+  bool PassesGroupFilter(AddToChoreContext& context, AnimationValueInterfaceBase* value, const float*& weights);
+};
+
+class ChoreInst : public ListNode<ChoreInst, 0> {
+ public:
+  ChoreInst();                                      // appended to the global list
+  ChoreInst(const ChoreInst&) = delete;
+  ChoreInst& operator=(const ChoreInst&) = delete;
+  ~ChoreInst();                                     // kills a held controller; deletes the agent instances
+
+  void SetChore(Chore* chore);                      // its cache record, when it has one, is locked while held
+  Chore* GetChore() const { return mpChore; }
+  void SetController(PlaybackController* controller);
+  PlaybackController* GetController() const { return mpController.get(); }
+  void SetUpAgents(const Map<String, String>& remap);
+  ChoreAgentInst* CreateAgentInstance(ChoreAgent* agent, Agent* sceneAgent, const Map<String, String>* remap);
+  ChoreAgentInst* FindAgentInstance(const String& name) const;  // exact name
+  ChoreAgentInst* FindAgentInstanceByAgent(const Agent* agent) const;
+  const String& RemapAgentName(const String& name) const;     // exact key, else the name
+  void OnControllerKilled(PlaybackController* controller);
+  int32_t GetAgentInstanceCount() const { return static_cast<int32_t>(mAgentInsts.size()); }
+  ChoreAgentInst* GetAgentInstance(int32_t i) const { return mAgentInsts[i]; }
+
+  static void UpdateAll();                          // every instance whose controller is active
+  static LinkedList<ChoreInst, 0>& GetList();
+
+  Map<String, String> mAgentRemap;
+
+ private:
+  Chore* mpChore = nullptr;
+  HandleLock<Chore> mhChore;
+  Ptr<PlaybackController> mpController;
+  std::vector<ChoreAgentInst*> mAgentInsts;         // owned, in set-up order
+  bool mbListed = false;
+};
+
+// The engine-wide agent remap used by chores started without one.
+void SetDefaultChoreAgentRemap(const Map<String, String>* remap);
+const Map<String, String>& GetDefaultChoreAgentRemap();
+
+template <> struct MetaTypeName<ChoreInst> { static constexpr MetaName kName{"ChoreInst"}; };
+template <> struct MetaBuilder<ChoreInst> {
+  static void BuildTypeDescription(MetaClassDescription& d);
+};

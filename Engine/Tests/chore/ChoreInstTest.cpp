@@ -1,0 +1,197 @@
+// Chore instances: tracks of one agent mixing by priority and contribution,
+// the control curves driving track controllers, agent set-up through remaps,
+// nested chores, the render delay at the end and killed controllers.
+#include <gtest/gtest.h>
+
+#include "ChoreDescription.h"
+#include "ChoreTestSupport.h"
+#include "animation/playback/AnimationManager.h"
+#include "animation/playback/PlaybackController.h"
+#include "chore/ChoreInst.h"
+#include "platform/GameEngine.h"
+#include "scene/SceneTestSupport.h"
+
+namespace {
+
+using PC = PlaybackController;
+
+class ChoreInstTest : public scenetest::SceneFixture {
+ protected:
+  void SetUp() override {
+    SceneFixture::SetUp();
+    RegisterEngineTypes();
+    mGuard = MakeAgent("Guard", &mRecord);
+    scenetest::SetKey<float>(mRecord, "Glow", 0.0f);
+  }
+  void TearDown() override {
+    PC::KillAll();
+    SceneFixture::TearDown();
+    PC::DeleteReleased();
+    EXPECT_EQ(ChoreInst::GetList().GetCount(), 0);
+  }
+
+  // A chore read from a description and registered in the cache under its name.
+  Chore* Cached(const char* text) {
+    auto* chore = static_cast<Chore*>(GetTypeDescription<Chore>()->New());
+    std::string fileName, error;
+    EXPECT_TRUE(ChoreDescription::Parse(text, *chore, fileName, error)) << error;
+    Cache().AddObject(ResourceAddress(Symbol(fileName.c_str())), chore, GetTypeDescription<Chore>());
+    return chore;
+  }
+  Ptr<PC> Play(Chore* chore, const Map<String, String>* remap = nullptr) {
+    Ptr<PC> c(new PC());
+    chore->CreateInstance(0, remap, c.get());
+    c->Play();
+    return c;
+  }
+  static void Frame() {
+    PC::UpdateAll(0.1f, 0.1f);
+    ChoreInst::UpdateAll();
+    AnimationManager::UpdateAll(-2);
+  }
+  float Glow() {
+    float value = -1.0f;
+    mGuard->GetRuntimeProperties()->GetKeyValue<float>(Symbol("Glow"), &value, 1);
+    return value;
+  }
+  static ChoreInst* InstanceOf(const Ptr<PC>& c) { return c->GetObjData<ChoreInst>(Symbol()); }
+
+  Ptr<Agent> mGuard;
+  Handle<PropertySet> mRecord;
+};
+
+TEST_F(ChoreInstTest, TwoTracksOfOneAgentMixByPriorityAndContribution) {
+  Chore* chore = Cached(R"(chore mix.chore
+length 2
+agent Guard
+track high agent priority 5
+curve contribution 0=0.25 2=0.25
+property Glow float 0=2 2=2
+track low agent priority 1
+property Glow float 0=10 2=10
+)");
+  Ptr<PC> c = Play(chore);
+  Frame();
+  EXPECT_NEAR(Glow(), 8.0f, 1e-4f);  // 2 at 0.25 over 10
+  c->Kill();
+  Frame();
+  EXPECT_NEAR(Glow(), 8.0f, 1e-4f);  // the last value written stays
+}
+
+TEST_F(ChoreInstTest, ControlCurvesDriveTheirTrackControllers) {
+  Chore* chore = Cached(R"(chore curves.chore
+length 4
+agent Guard
+track Guard agent length 2
+curve contribution 0=0.5 4=0.5
+curve additive 0=1 4=1
+curve time 0=0.25 4=0.25
+)");
+  Ptr<PC> c = Play(chore);
+  Frame();
+  ChoreInst* inst = InstanceOf(c);
+  ASSERT_NE(inst, nullptr);
+  ASSERT_EQ(inst->GetAgentInstanceCount(), 1);
+  ChoreAgentInst* agent = inst->GetAgentInstance(0);
+  ASSERT_EQ(agent->mSyncValues[ChoreAgentInst::eSyncTime].size(), 1u);
+  PC* track = agent->mSyncValues[ChoreAgentInst::eSyncTime][0].mpController.get();
+  EXPECT_EQ(track->mContribution, 0.5f);
+  EXPECT_EQ(track->mAdditiveMix, 0.0f);
+  EXPECT_NEAR(track->mTime, 0.5f, 1e-5f);  // a quarter of 2 s
+  EXPECT_EQ(track->mPriority, 1);
+  EXPECT_EQ(track->GetParent().get(), c.get());
+  EXPECT_EQ(c->mLength, 4.0f);
+  EXPECT_EQ(c->mName, Symbol("curves.chore"));
+}
+
+TEST_F(ChoreInstTest, AgentsAreSetUpThroughTheRemap) {
+  MakeAgent("Cat");
+  struct Case {
+    const char* mpName;
+    const char* mpFrom;
+    const char* mpTo;
+    int32_t mInstances;
+  } cases[] = {
+      {"no remap", "", "", 1},
+      {"mapped to __skip", "Guard", "__skip", 0},
+      {"mapped to __SKIP (an ordinary name)", "Guard", "__SKIP", 0},  // no agent of that name
+      {"a key differing in case does not apply", "guard", "__skip", 1},
+      {"mapped to another agent", "Guard", "Cat", 1},
+      {"mapped to nobody", "Guard", "Nobody", 0},
+  };
+  Chore* chore = Cached("chore setup.chore\nagent Guard\ntrack Guard agent\nproperty Glow float 0=1\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mpName);
+    Map<String, String> remap;
+    if (c.mpFrom[0]) remap[String(c.mpFrom)] = String(c.mpTo);
+    Ptr<PC> controller = Play(chore, &remap);
+    ChoreInst* inst = InstanceOf(controller);
+    ASSERT_NE(inst, nullptr);
+    EXPECT_EQ(inst->GetAgentInstanceCount(), c.mInstances);
+    if (std::string(c.mpTo) == "Cat") {
+      EXPECT_EQ(inst->RemapAgentName("Guard"), String("Cat"));  // A -> the agent's name
+      EXPECT_EQ(inst->RemapAgentName("Cat"), String("Guard"));  // B -> A
+      EXPECT_NE(inst->FindAgentInstance("Cat"), nullptr);
+    }
+    controller->Kill();
+    Frame();
+  }
+}
+
+TEST_F(ChoreInstTest, ANestedChorePlaysItsDefaultAgentOrTheRemappedOne) {
+  Cached(R"(chore inner.chore
+agent Default
+track Default agent
+property Glow float 0=1 1=1
+agent Extra
+track Extra agent
+property Glow float 0=2 1=2
+)");
+  struct Case {
+    const char* mpName;
+    const char* mpRemap;
+    float mGlow;
+  } cases[] = {{"without a remap entry", "", 1.0f}, {"with Guard -> Extra", "remap Guard Extra\n", 2.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mpName);
+    const std::string name = std::string("outer") + (c.mpRemap[0] ? "2" : "1") + ".chore";
+    Chore* outer = Cached(("chore " + name + "\nlength 1\nagent Guard\ntrack inner.chore chore length 1\n" + c.mpRemap).c_str());
+    Ptr<PC> controller = Play(outer);
+    Frame();
+    EXPECT_NEAR(Glow(), c.mGlow, 1e-5f);
+    controller->Kill();
+    Frame();
+  }
+}
+
+TEST_F(ChoreInstTest, AChoreNestedInItselfIsNotStartedAgain) {
+  Cached("chore a.chore\nagent Guard\ntrack b.chore chore length 1\ntrack Guard agent\nproperty Glow float 0=3\n");
+  Chore* b = Cached("chore b.chore\nagent Guard\ntrack a.chore chore length 1\n");
+  Ptr<PC> controller = Play(b);
+  Frame();  // b plays a, whose track of b is skipped
+  EXPECT_NEAR(Glow(), 3.0f, 1e-5f);
+}
+
+TEST_F(ChoreInstTest, TheEndRaisesTheRenderDelayOnceAndIsSafeAfterwards) {
+  const int32_t before = GameEngine::GetRenderSkipCount();
+  Chore* chore = Cached("chore end.chore\nrenderdelay 5\nagent Guard\ntrack Guard agent\nproperty Glow float 0=1\n");
+  chore->mRenderDelay = before + 5;
+  GameEngine::RaiseRenderSkipCount(before + 2);
+  Ptr<PC> c = Play(chore);
+  Frame();
+  c->Kill();
+  EXPECT_EQ(GameEngine::GetRenderSkipCount(), before + 5);
+  c->Kill();  // the callback removed itself
+  EXPECT_EQ(ChoreInst::GetList().GetCount(), 0);
+  GameEngine::RaiseRenderSkipCount(before + 8);
+  chore->mRenderDelay = before + 5;
+  Ptr<PC> again = Play(chore);
+  again->Kill();
+  EXPECT_EQ(GameEngine::GetRenderSkipCount(), before + 8);
+  for (int i = 0; i < 3; ++i) Frame();
+  c = nullptr;
+  again = nullptr;
+  PC::DeleteReleased();
+}
+
+}  // namespace

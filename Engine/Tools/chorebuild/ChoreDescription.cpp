@@ -1,0 +1,324 @@
+// ChoreDescription (ChoreDescription.h): the description reader.
+#include "ChoreDescription.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <vector>
+
+#include "animation/values/KeyframedValue.h"
+#include "chore/Chore.h"
+#include "chore/Procedural_LookAt.h"
+#include "core/Color.h"
+#include "meta/Meta.h"
+
+namespace ChoreDescription {
+namespace {
+
+using Value = AnimationValueInterfaceBase;
+using Words = std::vector<std::string>;
+
+bool Number(const std::string& text, float& out) {
+  char* end = nullptr;
+  const double n = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || !std::isfinite(n)) return false;
+  out = static_cast<float>(n);
+  return true;
+}
+
+bool Integer(const std::string& text, int32_t& out) {
+  char* end = nullptr;
+  const long long n = std::strtoll(text.c_str(), &end, 0);
+  if (text.empty() || *end != '\0' || n < INT32_MIN || n > 0xFFFFFFFFll) return false;
+  out = static_cast<int32_t>(static_cast<uint32_t>(n));
+  return true;
+}
+
+bool Boolean(const std::string& text, bool& out) {
+  if (text != "true" && text != "false") return false;
+  out = text == "true";
+  return true;
+}
+
+template <class T>
+bool Parse(const std::string& text, T& out) {
+  if constexpr (std::is_same_v<T, float>) {
+    return Number(text, out);
+  } else if constexpr (std::is_same_v<T, bool>) {
+    return Boolean(text, out);
+  } else {
+    return Meta::FromString(out, String(text.c_str())) == eMetaOpResult_Succeeded;
+  }
+}
+
+// A keyframed value of T from "<time>=<value>" words; null when one is bad.
+template <class T>
+Value* Keys(const Words& words, size_t first, const char* name, int32_t kind, std::string& why) {
+  auto* v = new KeyframedValue<T>();
+  Value* value = static_cast<AnimatedValueInterface<T>*>(v);
+  value->mName = Symbol(name);
+  value->mFlags = Value::eAnimValue_Behaviour1;
+  value->SetKind(static_cast<uint32_t>(kind));
+  float last = -INFINITY;
+  for (size_t i = first; i < words.size(); ++i) {
+    const size_t eq = words[i].find('=');
+    float time = 0.0f;
+    T key{};
+    if (eq == std::string::npos || !Number(words[i].substr(0, eq), time) || !Parse(words[i].substr(eq + 1), key)) {
+      why = "bad key " + words[i];
+      delete v;
+      return nullptr;
+    }
+    if (time < last) {
+      why = "keys out of time order at " + words[i];
+      delete v;
+      return nullptr;
+    }
+    last = time;
+    v->AddKey(time, key, eTangentKnot);
+  }
+  if (v->mSamples.GetSize() == 0) {
+    why = "no keys";
+    delete v;
+    return nullptr;
+  }
+  return value;
+}
+
+struct Reader {
+  Chore& mChore;
+  std::string mFileName;
+  ChoreAgent* mpAgent = nullptr;
+  ChoreResource* mpTrack = nullptr;
+  bool mbLengthGiven = false;
+
+  bool Statement(const Words& w, std::string& why);
+  bool Track(const Words& w, std::string& why);
+  bool Attach(const Words& w, std::string& why);
+  bool AddValue(Value* value, std::string& why) {
+    if (!value) return false;
+    if (!mpTrack) {
+      delete value;
+      return why = "no track above", false;
+    }
+    mpTrack->mControlAnimation.AddValue(value);
+    return true;
+  }
+};
+
+bool Reader::Track(const Words& w, std::string& why) {
+  if (!mpAgent) return why = "a track needs an agent above", false;
+  if (w.size() < 3) return why = "track <name> <anm|chore|look|agent> ...", false;
+  MetaClassDescription* type = nullptr;
+  int32_t flags = 0;
+  if (w[2] == "anm") {
+    type = GetTypeDescription<Animation>();
+  } else if (w[2] == "chore") {
+    type = GetTypeDescription<Chore>();
+  } else if (w[2] == "look") {
+    type = GetTypeDescription<Procedural_LookAt>();
+  } else if (w[2] == "agent") {
+    flags = Chore::eAdd_AgentResource;
+  } else {
+    return why = "unknown track type " + w[2], false;
+  }
+  const int32_t index = mChore.AddResource(Symbol(w[1].c_str()), type, flags);
+  mpTrack = mChore.GetResource(index);
+  if (!mpTrack) return why = "the track cannot be added", false;
+  mpAgent->AddResource(index);
+  for (size_t i = 3; i < w.size(); ++i) {
+    const bool hasValue = i + 1 < w.size();
+    if (w[i] == "nopose") {
+      mpTrack->mbNoPose = true;
+    } else if (w[i] == "disabled") {
+      mpTrack->mbEnabled = false;
+    } else if (w[i] == "priority" && hasValue) {
+      if (!Integer(w[++i], mpTrack->mPriority)) return why = "bad priority " + w[i], false;
+    } else if (w[i] == "length" && hasValue) {
+      if (!Number(w[++i], mpTrack->mResLength) || mpTrack->mResLength < 0.0f) return why = "bad length " + w[i], false;
+    } else if (w[i] == "flags" && hasValue) {
+      int32_t f = 0;
+      if (!Integer(w[++i], f)) return why = "bad flags " + w[i], false;
+      mpTrack->mFlags.mFlags = static_cast<uint32_t>(f);
+    } else {
+      return why = "unknown track option " + w[i], false;
+    }
+  }
+  return true;
+}
+
+bool Reader::Attach(const Words& w, std::string& why) {
+  if (!mpAgent) return why = "attach needs an agent above", false;
+  if (w.size() < 2) return why = "attach <agent> ...", false;
+  ChoreAgent::Attachment& a = mpAgent->mAttachment;
+  a.mbDoAttach = true;
+  a.mAttachTo = w[1].c_str();
+  for (size_t i = 2; i + 1 < w.size() || i < w.size(); i += 2) {
+    if (i + 1 >= w.size()) return why = "option " + w[i] + " needs a value", false;
+    const std::string& v = w[i + 1];
+    bool ok = false;
+    if (w[i] == "node") {
+      a.mAttachToNode = v.c_str();
+      ok = true;
+    } else if (w[i] == "pos") {
+      ok = Parse(v, a.mAttachPos);
+    } else if (w[i] == "quat") {
+      ok = Parse(v, a.mAttachQuat);
+    } else if (w[i] == "keepworld") {
+      ok = Boolean(v, a.mbAttachPreserveWorldPos);
+    } else if (w[i] == "leave") {
+      ok = Boolean(v, a.mbLeaveAttachedWhenComplete);
+    }
+    if (!ok) return why = "bad attach option " + w[i] + " " + v, false;
+  }
+  return true;
+}
+
+bool Reader::Statement(const Words& w, std::string& why) {
+  const std::string& op = w[0];
+  float f = 0.0f;
+  int32_t n = 0;
+  if (op == "chore") {
+    if (w.size() != 2) return why = "chore <file name>", false;
+    mFileName = w[1];
+    mChore.mName = w[1].c_str();
+    return true;
+  }
+  if (mFileName.empty()) return why = "the description must start with chore <file name>", false;
+  if (op == "length") {
+    if (w.size() != 2 || !Number(w[1], f) || f <= 0.0f) return why = "length <seconds above 0>", false;
+    mChore.mLength = f;
+    mbLengthGiven = true;
+    return true;
+  }
+  if (op == "flags" || op == "renderdelay") {
+    if (w.size() != 2 || !Integer(w[1], n)) return why = op + " <number>", false;
+    if (op == "flags") mChore.mFlags.mFlags = static_cast<uint32_t>(n);
+    else mChore.mRenderDelay = n;
+    return true;
+  }
+  if (op == "agent") {
+    if (w.size() != 2 && !(w.size() == 4 && w[2] == "flags")) return why = "agent <name> [flags <n>]", false;
+    if (mChore.FindAgent(w[1].c_str()) >= 0) return why = "agent " + w[1] + " is already described", false;
+    mpAgent = mChore.GetAgent(mChore.AddAgent(w[1].c_str()));
+    mpTrack = nullptr;
+    if (w.size() == 4) {
+      if (!Integer(w[3], n)) return why = "bad flags " + w[3], false;
+      mpAgent->mFlags.mFlags = static_cast<uint32_t>(n);
+    }
+    return true;
+  }
+  if (op == "attach") return Attach(w, why);
+  if (op == "track") return Track(w, why);
+  static const char* const kTrackStatements[] = {"block", "group", "remap", "curve", "property", "mover", "bone"};
+  bool known = false;
+  for (const char* statement : kTrackStatements) known = known || op == statement;
+  if (!known) return why = "unknown statement " + op, false;
+  if (!mpTrack) return why = op + " needs a track above", false;
+  if (op == "block") {
+    ChoreResource::Block b;
+    if (w.size() < 3 || !Number(w[1], b.mStartTime) || !Number(w[2], b.mEndTime) || b.mEndTime < b.mStartTime) {
+      return why = "block <start> <end> [loop] [scale <s>]", false;
+    }
+    for (size_t i = 3; i < w.size(); ++i) {
+      if (w[i] == "loop") {
+        b.mbLoopingBlock = true;
+      } else if (w[i] == "scale" && i + 1 < w.size() && Number(w[i + 1], b.mScale)) {
+        ++i;
+      } else {
+        return why = "bad block option " + w[i], false;
+      }
+    }
+    mpTrack->mBlocks.Add(b);
+    return true;
+  }
+  if (op == "group") {
+    if (w.size() != 3 || !Number(w[2], f)) return why = "group <name> <weight>", false;
+    mpTrack->mResourceGroupInclude[String(w[1].c_str())] = f;
+    return true;
+  }
+  if (op == "remap") {
+    if (w.size() != 3) return why = "remap <from> <to>", false;
+    const Symbol key("Chore- Agent Name Remap");
+    Map<String, String> remap;
+    if (auto* existing = mpTrack->mResourceProperties.GetKeyValuePtr<Map<String, String>>(key, false)) remap = *existing;
+    remap[String(w[1].c_str())] = String(w[2].c_str());
+    mpTrack->mResourceProperties.SetKeyValue(key, &remap, true);
+    return true;
+  }
+  if (op == "curve") {
+    if (w.size() < 3) return why = "curve <name> <time>=<value> ...", false;
+    const int32_t kind = w[1] == "time" ? 1 : w[1] == "contribution" ? 2 : 0;
+    if (Value* old = mpTrack->FindControlValue(Symbol(w[1].c_str()))) {
+      Ptr<Value> entry(old);
+      mpTrack->mControlAnimation.RemoveValue(entry);
+    }
+    return AddValue(Keys<float>(w, 2, w[1].c_str(), kind, why), why);
+  }
+  if (op == "property") {
+    if (w.size() < 4) return why = "property <key> <type> <time>=<value> ...", false;
+    const char* key = w[1].c_str();
+    Value* value = nullptr;
+    if (w[2] == "float") value = Keys<float>(w, 3, key, 5, why);
+    else if (w[2] == "bool") value = Keys<bool>(w, 3, key, 5, why);
+    else if (w[2] == "Vector3") value = Keys<Vector3>(w, 3, key, 5, why);
+    else if (w[2] == "Color") value = Keys<Color>(w, 3, key, 5, why);
+    else return why = "unknown property type " + w[2], false;
+    return AddValue(value, why);
+  }
+  if (op == "mover") {
+    if (w.size() < 2) return why = "mover <time>=<Transform> ...", false;
+    return AddValue(Keys<Transform>(w, 1, "absoluteNode", 4, why), why);
+  }
+  if (op == "bone") {
+    if (w.size() < 3) return why = "bone <name> <time>=<Transform> ...", false;
+    Value* value = Keys<Transform>(w, 2, w[1].c_str(), 3, why);
+    if (value) value->mFlags |= Value::eAnimValue_NameHidden;
+    return AddValue(value, why);
+  }
+  return why = "unknown statement " + op, false;
+}
+
+}  // namespace
+
+bool Parse(const std::string& text, Chore& chore, std::string& fileName, std::string& error) {
+  Reader reader{chore, std::string(), nullptr, nullptr, false};
+  std::istringstream lines(text);
+  std::string line;
+  int32_t number = 0;
+  while (std::getline(lines, line)) {
+    ++number;
+    const size_t hash = line.find('#');
+    if (hash != std::string::npos) line.erase(hash);
+    std::istringstream in(line);
+    Words words;
+    for (std::string word; in >> word;) words.push_back(word);
+    if (words.empty()) continue;
+    std::string why;
+    if (!reader.Statement(words, why)) {
+      error = "line " + std::to_string(number) + ": " + why;
+      return false;
+    }
+  }
+  if (reader.mFileName.empty()) {
+    error = "no chore statement";
+    return false;
+  }
+  // The default curves an object track gets have no keys; a track the
+  // description gives no curve of its own plays in step with the chore.
+  for (int32_t i = 0; i < chore.GetNumResources(); ++i) {
+    Animation& control = chore.GetResource(i)->mControlAnimation;
+    for (const char* name : {"time", "contribution"}) {
+      Value* curve = control.FindValue(Symbol(name));
+      if (!curve || !curve->IsEmpty()) continue;
+      Ptr<Value> entry(curve);
+      control.RemoveValue(entry);
+    }
+  }
+  if (!reader.mbLengthGiven) chore.SetLength(0.0f);
+  fileName = reader.mFileName;
+  return true;
+}
+
+}  // namespace ChoreDescription
