@@ -173,7 +173,8 @@ int32_t ProceduralEyes::SetupChoreResource(void*, MetaClassDescription*, MetaMem
 
 int32_t ProceduralEyes::AddToChoreOp(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pSetup) {
   if (!pObj || !pSetup) return eMetaOpResult_Failed;
-  return static_cast<ProceduralEyes*>(pObj)->AddToChore(*static_cast<ProceduralChoreSetup*>(pSetup));
+  ProceduralChoreSetup setup = MakeProceduralChoreSetup(*static_cast<AddToChoreContext*>(pSetup));
+  return static_cast<ProceduralEyes*>(pObj)->AddToChore(setup);
 }
 
 namespace {

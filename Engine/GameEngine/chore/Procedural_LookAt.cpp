@@ -10,6 +10,8 @@
 #include "animation/skeleton/Skeleton.h"
 #include "animation/skeleton/SkeletonInstance.h"
 #include "animation/skeleton/SkeletonPose.h"
+#include "chore/Chore.h"
+#include "chore/ChoreInst.h"
 #include "handles/FunctionBase.h"
 #include "handles/PropertySet.h"
 #include "meta/CoreTypeDescriptions.h"
@@ -76,9 +78,22 @@ Symbol PrivateNodeNameOf(const Symbol& host) {
 
 }  // namespace
 
-// Provisional: chore instances are not built, so no chore agent remap
-// exists yet; ChoreInst::MapAgentName takes this place with them.
-String MapChoreAgentName(ChoreInst*, const String& name) { return name; }
+String MapChoreAgentName(ChoreInst* choreInst, const String& name) {
+  return choreInst ? choreInst->RemapAgentName(name) : name;
+}
+
+ProceduralChoreSetup MakeProceduralChoreSetup(AddToChoreContext& context) {
+  ProceduralChoreSetup setup;
+  ChoreAgentInst* agentInst = context.mpAgentInst;
+  setup.mpAgent = agentInst ? agentInst->GetAgent() : nullptr;
+  setup.mpChoreInst = agentInst ? agentInst->GetChoreInst() : nullptr;
+  setup.mpResourceProperties = context.mpResource ? &context.mpResource->mResourceProperties : nullptr;
+  setup.mpController = context.mpController;
+  setup.mAddValue = [&context](AnimationValueInterfaceBase* value) {
+    return context.mpAgentInst && context.mpAgentInst->AddValue(context, value);
+  };
+  return setup;
+}
 
 // --- Instance data ------------------------------------------------------------------------------
 
@@ -454,7 +469,8 @@ int32_t Procedural_LookAt::SetupChoreResource(void*, MetaClassDescription*, Meta
 
 int32_t Procedural_LookAt::AddToChoreOp(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pSetup) {
   if (!pObj || !pSetup) return eMetaOpResult_Failed;
-  return static_cast<Procedural_LookAt*>(pObj)->AddToChore(*static_cast<ProceduralChoreSetup*>(pSetup));
+  ProceduralChoreSetup setup = MakeProceduralChoreSetup(*static_cast<AddToChoreContext*>(pSetup));
+  return static_cast<Procedural_LookAt*>(pObj)->AddToChore(setup);
 }
 
 namespace {

@@ -46,10 +46,9 @@ class Procedural_LookAt;
 
 // What a chore track hands a procedural resource (look-at, eyes) when it sets
 // the resource up for one agent of a chore instance.
-// Provisional: chore instances and their set-up record are not built; a
-// chore track fills this record from its own (the chore agent instance's
-// agent and chore instance, the track's property set and controller, and
-// ChoreAgentInst::AddValue) and hands it to meta-operation 3.
+// Meta-operation 3 fills it from the chore's set-up record (the chore agent
+// instance's agent and chore instance, the track's property set and
+// controller, and ChoreAgentInst::AddValue).
 struct ProceduralChoreSetup {
   Agent* mpAgent = nullptr;                         // the agent the track plays on (may be null)
   ChoreInst* mpChoreInst = nullptr;                 // the chore instance (agent-name remapping); may be null
@@ -61,6 +60,10 @@ struct ProceduralChoreSetup {
 
 // The name of a chore agent as the chore instance maps it to a scene agent.
 String MapChoreAgentName(ChoreInst* choreInst, const String& name);
+
+// The set-up a chore track's record of meta-operation 3 stands for.
+struct AddToChoreContext;
+ProceduralChoreSetup MakeProceduralChoreSetup(AddToChoreContext& context);
 
 // The per-agent state of a look-at (or eyes) track: object data with the
 // empty name on the track's controller, living as long as the controller.

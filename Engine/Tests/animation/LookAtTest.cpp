@@ -186,7 +186,7 @@ class LookAtTest : public scenetest::SceneFixture {
     setup.mAddValue = [instance, controller](Value* v) {
       return instance && instance->AddAnimatedValue(controller, v);
     };
-    EXPECT_EQ(Meta::PerformOperation(&resource, resource.GetTypeDescription(), nullptr, eMetaOp_AddToChore, &setup), 1);
+    EXPECT_EQ(resource.AddToChore(setup), 1);
     return controller;
   }
 
@@ -640,8 +640,7 @@ class EyesTest : public scenetest::CameraSceneFixture {
     SkeletonInstance* instance = SkeletonInstance::FindOn(agent);
     PC* controller = c.get();
     setup.mAddValue = [instance, controller](Value* v) { return instance->AddAnimatedValue(controller, v); };
-    EXPECT_EQ(Meta::PerformOperation(&eyes, GetTypeDescription<ProceduralEyes>(), nullptr, eMetaOp_AddToChore, &setup),
-              1);
+    EXPECT_EQ(eyes.AddToChore(setup), 1);
     return controller;
   }
   std::vector<Ptr<PC>> mControllers;
