@@ -39,6 +39,23 @@ using Value = AnimationValueInterfaceBase;
 constexpr float kContributionFloor = 1e-5f;
 constexpr float kTinySquare = 1e-20f;
 
+// One angle against one constraint's limits (equal limits do not limit):
+// inside them it is taken as it is, outside it is clamped when it lies
+// nearer than the best so far. True when this constraint gave the result.
+bool NarrowToLimits(float angle, float low, float high, float& result, float& best) {
+  if (best <= 0.0f || low == high) return false;
+  if (angle >= low && angle <= high) {
+    result = angle;
+    best = 0.0f;
+    return true;
+  }
+  const float distance = angle < low ? low - angle : angle - high;
+  if (distance >= best) return false;
+  result = ClampFloat(angle, low, high);
+  best = distance;
+  return true;
+}
+
 // A key callback of a look-at. A value of another type changes nothing; when
 // the watched set goes away (and deletes its callbacks) the look-at forgets
 // it, so it never reaches back into a dead set.
@@ -346,34 +363,8 @@ void Procedural_LookAt::ConstrainAngles(const Vector3& v, float* yawOut, float* 
   for (int32_t i = 0; i < count; ++i) {
     if (forced != -1 && i != forced) continue;
     const Constraint& k = mConstraints[i];
-    if (bestYaw > 0.0f && k.mMinLeftRight != k.mMaxLeftRight) {
-      if (yaw >= k.mMinLeftRight && yaw <= k.mMaxLeftRight) {
-        yawResult = yaw;
-        bestYaw = 0.0f;
-        chosen = i;
-      } else {
-        const float d = yaw < k.mMinLeftRight ? k.mMinLeftRight - yaw : yaw - k.mMaxLeftRight;
-        if (d < bestYaw) {
-          yawResult = ClampFloat(yaw, k.mMinLeftRight, k.mMaxLeftRight);
-          bestYaw = d;
-          chosen = i;
-        }
-      }
-    }
-    if (bestPitch > 0.0f && k.mMinUp != k.mMaxUp) {
-      if (pitch >= k.mMinUp && pitch <= k.mMaxUp) {
-        pitchResult = pitch;
-        bestPitch = 0.0f;
-        chosen = i;
-      } else {
-        const float d = pitch < k.mMinUp ? k.mMinUp - pitch : pitch - k.mMaxUp;
-        if (d < bestPitch) {
-          pitchResult = ClampFloat(pitch, k.mMinUp, k.mMaxUp);
-          bestPitch = d;
-          chosen = i;
-        }
-      }
-    }
+    if (NarrowToLimits(yaw, k.mMinLeftRight, k.mMaxLeftRight, yawResult, bestYaw)) chosen = i;
+    if (NarrowToLimits(pitch, k.mMinUp, k.mMaxUp, pitchResult, bestPitch)) chosen = i;
   }
   if (chosen >= 0) {
     yawResult += mConstraints[chosen].mLeftRightFixedOffsset;
