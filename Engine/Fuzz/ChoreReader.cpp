@@ -11,11 +11,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "animation/playback/Animation.h"
 #include "animation/values/KeyframedValue.h"
 #include "animation/playback/PlaybackController.h"
 #include "chore/Chore.h"
 #include "chore/ChoreInst.h"
 #include "core/ScratchStack.h"
+#include "handles/HandleObjectInfo.h"
+#include "handles/HandleTable.h"
 #include "FuzzSeeds.h"
 
 namespace {
@@ -51,10 +54,16 @@ void FillSample(Chore& chore) {
   guard->AddResource(own);
   guard->GetBlockingResource(true);
 
-  // An embedded track without its object: the fuzzer turns the flag on
-  // and finds the type names itself.
+  // An embedded track with its object: an animation stored in the chore.
   const int32_t wave = chore.AddResource(Symbol("wave"), nullptr, 0);
-  chore.GetResource(wave)->mControlAnimation.AddValue(Curve("arm", 3, 0.0f, 1.0f));
+  ChoreResource* waveTrack = chore.GetResource(wave);
+  waveTrack->mControlAnimation.AddValue(Curve("arm", 3, 0.0f, 1.0f));
+  auto* animation = new Animation();
+  animation->mLength = 1.5f;
+  animation->AddValue(Curve("arm", 5, 1.0f, 3.0f));
+  waveTrack->mhObject = HandleTable::Get()->CreateHandleForObject(animation, GetTypeDescription<Animation>(), true, Symbol());
+  if (HandleObjectInfo* info = waveTrack->mhObject.GetHandleObjectInfo()) info->ModifyLockCount(1);
+  waveTrack->mbEmbedded = true;
   cat->AddResource(wave);
 
   const int32_t inner = chore.AddResource(Symbol("inner.chore"), GetTypeDescription<Chore>(), 0);

@@ -99,17 +99,18 @@ void ChoreResource::ReleaseObject() {
   }
   // The embedded object is the track's own: when nothing but the table and
   // this track refer to it, it is deleted and its record leaves the table.
+  // (Ptr does not count records; the handle moved out keeps it meanwhile.)
   MetaClassDescription* type = mhObject.GetTypeDescription();
-  Ptr<HandleObjectInfo> keep(info);
+  HandleBase keep(std::move(mhObject));
   mhObject.Clear();
   info->ModifyLockCount(-1);
-  HandleTable* table = HandleTable::Get();
-  if (!table || info->GetHandleCount() != 2 || info->GetLockCount() > 0) return;
+  const bool listed = info->is_linked();
+  if (info->GetHandleCount() != (listed ? 2 : 1) || info->GetLockCount() > 0) return;
   void* object = info->mpObject;
   info->SetObject(nullptr);
   if (type && object) type->Delete(object);
-  keep = nullptr;
-  table->ReleaseIfUnused(info);
+  keep.Clear();
+  if (HandleTable* table = HandleTable::Get(); listed && table) table->ReleaseIfUnused(info);
 }
 
 void ChoreResource::SetResource(const Symbol& name, MetaClassDescription* type) {

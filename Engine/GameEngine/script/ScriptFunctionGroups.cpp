@@ -32,6 +32,7 @@ extern const bool kScriptAreaLinked_Animations;
 extern const bool kScriptAreaLinked_Rendering;
 extern const bool kScriptAreaLinked_Shaders;
 extern const bool kScriptAreaLinked_Meshes;
+extern const bool kScriptAreaLinked_Chores;
 [[gnu::used]] static const bool* const kScriptAreaAnchors[] = {
     &kScriptAreaLinked_Threads,
     &kScriptAreaLinked_Engine,
@@ -62,6 +63,7 @@ extern const bool kScriptAreaLinked_Meshes;
     &kScriptAreaLinked_Rendering,
     &kScriptAreaLinked_Shaders,
     &kScriptAreaLinked_Meshes,
+    &kScriptAreaLinked_Chores,
 };
 
 namespace ScriptFunctionGroups {

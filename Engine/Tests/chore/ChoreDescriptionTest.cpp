@@ -89,6 +89,7 @@ TEST_F(ChoreDescriptionTest, BadLinesAreRefusedByNumber) {
       {"chore a.chore\nagent A\nattach B keepworld maybe\n", "line 3: bad attach option"},
       {"chore a.chore\nagent A\ntrack A agent\nblock 2 1\n", "line 4: block"},
       {"chore a.chore\nfly away\n", "line 2: unknown statement fly"},
+      {"chore a.chore\nagent A\ntrack w.look look\nlook Cat head public\n", "line 4: look <target agent>"},
       {"# nothing\n", "no chore statement"},
   };
   for (const Case& c : cases) {

@@ -3,11 +3,18 @@
 // nested chores, the render delay at the end and killed controllers.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "ChoreDescription.h"
 #include "ChoreTestSupport.h"
 #include "animation/playback/AnimationManager.h"
+#include "animation/playback/MixerFactories.h"
+#include "animation/skeleton/Skeleton.h"
+#include "animation/skeleton/SkeletonInstance.h"
 #include "animation/playback/PlaybackController.h"
 #include "chore/ChoreInst.h"
+#include "chore/Procedural_LookAt.h"
+#include "platform/OnesTable.h"
 #include "platform/GameEngine.h"
 #include "scene/SceneTestSupport.h"
 
@@ -192,6 +199,50 @@ TEST_F(ChoreInstTest, TheEndRaisesTheRenderDelayOnceAndIsSafeAfterwards) {
   c = nullptr;
   again = nullptr;
   PC::DeleteReleased();
+}
+
+TEST_F(ChoreInstTest, ALookTrackTurnsTheHostJointTowardsItsTarget) {
+  InitOnesTable();
+  RegisterValueMixerFactories();
+  // The guard gets a root, a neck 1 above it and a head 0.5 above the neck.
+  Skeleton skeleton;
+  const struct {
+    const char* mpName;
+    int32_t mParent;
+    float mHeight;
+  } joints[] = {{"root", -1, 0.0f}, {"neck", 0, 1.0f}, {"head", 1, 0.5f}};
+  for (const auto& j : joints) {
+    Skeleton::Entry e;
+    e.mJointName = Symbol(j.mpName);
+    e.mParentIndex = j.mParent;
+    e.mLocalPos = Vector3(0, j.mHeight, 0);
+    skeleton.mEntries.Add(e);
+  }
+  skeleton.ComputeDerivedData();
+  skeleton.CreateInstance(mGuard.get(), Ptr<Node>(mGuard->GetNode()), Handle<Skeleton>());
+  // The cat is 50 degrees to the right of the neck, where the private node sits.
+  const float yaw = 50.0f * 3.14159265f / 180.0f;
+  Ptr<Agent> cat = MakeAgent("Cat");
+  cat->GetNode()->SetLocalPosition(Vector3(0, 1, 0) + Vector3(std::sin(yaw), 0, std::cos(yaw)) * 4.0f);
+
+  Cache().AddObject(ResourceAddress(Symbol("watch.look")), new Procedural_LookAt(),
+                    GetTypeDescription<Procedural_LookAt>());
+  Chore* chore = Cached("chore watch.chore\nlength 2\nagent Guard\ntrack watch.look look\nlook Cat head private\n");
+  Ptr<PC> c = Play(chore);
+  Frame();
+  SkeletonInstance* instance = SkeletonInstance::FindOn(mGuard.get());
+  ASSERT_NE(instance, nullptr);
+  instance->Update(false, true);
+  SklNodeData* head = instance->FindNode(Symbol("head"));
+  ASSERT_NE(head, nullptr);
+  // Turned 30 degrees about the up axis: the default constraint's limit.
+  Quaternion expected;
+  expected.SetEuler(0.0f, 30.0f * 3.14159265f / 180.0f, 0.0f);
+  const Quaternion got = head->GetNode()->GetGlobalTransform().mRot;
+  const float dot = got.x * expected.x + got.y * expected.y + got.z * expected.z + got.w * expected.w;
+  EXPECT_NEAR(std::fabs(dot), 1.0f, 1e-4f);
+  c->Kill();
+  Frame();
 }
 
 }  // namespace

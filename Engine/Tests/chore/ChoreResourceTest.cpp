@@ -273,6 +273,31 @@ TEST_F(ChoreResourceTest, AWrittenChoreReadsBackAndWritesTheSameBytes) {
 }
 
 
+TEST_F(ChoreResourceTest, ADroppedChoreLetsGoOfItsEmbeddedObject) {
+  // Read, copied, or both: once every chore holding the object is gone, the
+  // object is deleted and its record leaves the handle table.
+  Chore source;
+  Fill(source);
+  Ptr<DataStream> data = WriteChore(source);
+  HandleTable* table = HandleTable::Get();
+  const int32_t before = table->GetCount();
+  for (int32_t copies = 0; copies < 3; ++copies) {
+    SCOPED_TRACE(copies);
+    Symbol name;
+    {
+      Chore read;
+      ASSERT_EQ(ReadChore(data, read).mAnswer, 1);
+      HandleObjectInfo* info = read.GetResource(1)->mhObject.GetHandleObjectInfo();
+      ASSERT_NE(info, nullptr);
+      name = info->mObjectName;
+      std::vector<Chore> held(static_cast<size_t>(copies), read);
+      EXPECT_EQ(table->GetCount(), before + 1);
+    }
+    EXPECT_FALSE(table->HasObject(ResourceAddress(name, eResourceAddressScheme_KVCache)));
+    EXPECT_EQ(table->GetCount(), before);
+  }
+}
+
 TEST_F(ChoreResourceTest, AnEmbeddedTrackWithoutObjectIsWrittenUnflagged) {
   Chore chore;
   ChoreResource* track = chore.GetResource(chore.AddResource(Symbol("gone"), nullptr, 0));

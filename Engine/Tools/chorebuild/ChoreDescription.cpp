@@ -211,7 +211,7 @@ bool Reader::Statement(const Words& w, std::string& why) {
   }
   if (op == "attach") return Attach(w, why);
   if (op == "track") return Track(w, why);
-  static const char* const kTrackStatements[] = {"block", "group", "remap", "curve", "property", "mover", "bone"};
+  static const char* const kTrackStatements[] = {"block", "group", "remap", "curve", "property", "mover", "bone", "look"};
   bool known = false;
   for (const char* statement : kTrackStatements) known = known || op == statement;
   if (!known) return why = "unknown statement " + op, false;
@@ -245,6 +245,22 @@ bool Reader::Statement(const Words& w, std::string& why) {
     if (auto* existing = mpTrack->mResourceProperties.GetKeyValuePtr<Map<String, String>>(key, false)) remap = *existing;
     remap[String(w[1].c_str())] = String(w[2].c_str());
     mpTrack->mResourceProperties.SetKeyValue(key, &remap, true);
+    return true;
+  }
+  if (op == "look") {
+    if (w.size() < 3 || w.size() > 4 || (w.size() == 4 && w[3] != "private")) {
+      return why = "look <target agent> <host node> [private]", false;
+    }
+    PropertySet& keys = mpTrack->mResourceProperties;
+    const String target(w[1].c_str()), host(w[2].c_str());
+    const bool privateNode = w.size() == 4;
+    DCArray<Procedural_LookAt::Constraint> constraints;
+    constraints.Add(Procedural_LookAt::Constraint{});
+    keys.SetKeyValue<String>(Symbol(Procedural_LookAt::kTargetAgentKey), &target, true);
+    keys.SetKeyValue<String>(Symbol(Procedural_LookAt::kHostAgentNodeKey), &host, true);
+    keys.SetKeyValue<bool>(Symbol(Procedural_LookAt::kUsePrivateNodeKey), &privateNode, true);
+    keys.SetKeyValue<DCArray<Procedural_LookAt::Constraint>>(Symbol(Procedural_LookAt::kConstraintsKey), &constraints,
+                                                              true);
     return true;
   }
   if (op == "curve") {

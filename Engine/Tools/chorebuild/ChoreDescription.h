@@ -18,6 +18,9 @@
 //   property <key> <float|bool|Vector3|Color> <time>=<value> ...   an agent property key (kind 5)
 //   mover <time>=<Transform> ...               the agent's placement ("absoluteNode", kind 4)
 //   bone <name> <time>=<Transform> ...         one bone's transform (kind 3)
+//   look <target agent> <host node> [private]  the look-at keys of the track above: its target, the
+//                                              joint that turns, through a private node or not, and
+//                                              one default constraint
 // Vector3 "x,y,z", Color "r,g,b,a", Transform "x,y,z,w|x,y,z" (rotation, then translation).
 // A bad line is refused with its number.
 #pragma once
