@@ -206,20 +206,7 @@ TEST_F(ChoreInstTest, ALookTrackTurnsTheHostJointTowardsItsTarget) {
   RegisterValueMixerFactories();
   // The guard gets a root, a neck 1 above it and a head 0.5 above the neck.
   Skeleton skeleton;
-  const struct {
-    const char* mpName;
-    int32_t mParent;
-    float mHeight;
-  } joints[] = {{"root", -1, 0.0f}, {"neck", 0, 1.0f}, {"head", 1, 0.5f}};
-  for (const auto& j : joints) {
-    Skeleton::Entry e;
-    e.mJointName = Symbol(j.mpName);
-    e.mParentIndex = j.mParent;
-    e.mLocalPos = Vector3(0, j.mHeight, 0);
-    skeleton.mEntries.Add(e);
-  }
-  skeleton.ComputeDerivedData();
-  skeleton.CreateInstance(mGuard.get(), Ptr<Node>(mGuard->GetNode()), Handle<Skeleton>());
+  choretest::GiveNeckAndHead(skeleton, mGuard.get());
   // The cat is 50 degrees to the right of the neck, where the private node sits.
   const float yaw = 50.0f * 3.14159265f / 180.0f;
   Ptr<Agent> cat = MakeAgent("Cat");

@@ -7,8 +7,11 @@
 #include <functional>
 #include <vector>
 
+#include "animation/skeleton/Skeleton.h"
+#include "animation/skeleton/SkeletonInstance.h"
 #include "animation/values/KeyframedValue.h"
 #include "chore/Chore.h"
+#include "scene/Agent.h"
 #include "handles/HandleTable.h"
 #include "handles/ObjectCacheManager.h"
 #include "meta/MetaSerialize.h"
@@ -20,6 +23,25 @@
 namespace choretest {
 
 using Bytes = std::vector<uint8_t>;
+
+// Fills skeleton with a root, a neck 1 above it and a head 0.5 above the
+// neck, and gives agent an instance of it (the skeleton must outlive it).
+inline void GiveNeckAndHead(Skeleton& skeleton, Agent* agent) {
+  const struct {
+    const char* mpName;
+    int32_t mParent;
+    float mHeight;
+  } joints[] = {{"root", -1, 0.0f}, {"neck", 0, 1.0f}, {"head", 1, 0.5f}};
+  for (const auto& j : joints) {
+    Skeleton::Entry e;
+    e.mJointName = Symbol(j.mpName);
+    e.mParentIndex = j.mParent;
+    e.mLocalPos = Vector3(0, j.mHeight, 0);
+    skeleton.mEntries.Add(e);
+  }
+  skeleton.ComputeDerivedData();
+  skeleton.CreateInstance(agent, Ptr<Node>(agent->GetNode()), Handle<Skeleton>());
+}
 
 class ChoreWorld : public testing::Test {
  protected:

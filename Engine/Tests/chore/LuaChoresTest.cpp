@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ChoreDescription.h"
+#include "ChoreTestSupport.h"
 #include "animation/playback/AnimationManager.h"
 #include "animation/playback/MixerFactories.h"
 #include "animation/playback/PlaybackController.h"
@@ -361,20 +362,7 @@ TEST_F(LuaChoresTest, ForcingALookAtConstraintReachesTheRunningLookAt) {
   InitOnesTable();
   RegisterValueMixerFactories();
   Skeleton skeleton;
-  const struct {
-    const char* mpName;
-    int32_t mParent;
-    float mHeight;
-  } joints[] = {{"root", -1, 0.0f}, {"neck", 0, 1.0f}, {"head", 1, 0.5f}};
-  for (const auto& j : joints) {
-    Skeleton::Entry e;
-    e.mJointName = Symbol(j.mpName);
-    e.mParentIndex = j.mParent;
-    e.mLocalPos = Vector3(0, j.mHeight, 0);
-    skeleton.mEntries.Add(e);
-  }
-  skeleton.ComputeDerivedData();
-  skeleton.CreateInstance(mGuard.get(), Ptr<Node>(mGuard->GetNode()), Handle<Skeleton>());
+  choretest::GiveNeckAndHead(skeleton, mGuard.get());
   auto* lookAt = new Procedural_LookAt();
   ObjectCacheManager::Get()->AddObject(ResourceAddress(Symbol("watch.look")), lookAt,
                                        GetTypeDescription<Procedural_LookAt>());
