@@ -35,7 +35,10 @@ void R7EffectBinary::Clear() {
 }
 
 void R7EffectBinary::DeleteEffects() {
-  mVariantMap.clear();
+  {
+    std::lock_guard<std::mutex> lock(mVariantLock);
+    mVariantMap.clear();
+  }
   while (R7Effect* effect = mEffectList.GetHead()) {
     mEffectList.Remove(effect);
     delete effect;
@@ -53,6 +56,7 @@ R7Effect* R7EffectBinary::GetEffect(uint32_t variance, uint32_t) {
   uint32_t resolved = variance;
   R7EffectManager::ResolveEffectFeatures(mEffectType, mEffectTechnique, features, resolved);
   if (R7Effect* known = FindEffect(resolved)) {
+    std::lock_guard<std::mutex> lock(mVariantLock);
     mVariantMap[variance] = known;  // each distinct request resolves once
     return known;
   }
@@ -93,6 +97,7 @@ R7EffectBinaryData* R7EffectBinary::FindVariant(uint32_t variance) const {
 }
 
 R7Effect* R7EffectBinary::FindEffect(uint32_t variance) const {
+  std::lock_guard<std::mutex> lock(mVariantLock);
   auto it = mVariantMap.find(variance);
   return it == mVariantMap.end() ? nullptr : it->second;
 }
@@ -115,6 +120,7 @@ void R7EffectBinary::RemoveDataOfType(const MetaClassDescription* type) {
 
 void R7EffectBinary::MapEffect(uint32_t variance, R7Effect* effect) {
   mEffectList.InsertBefore(nullptr, effect);
+  std::lock_guard<std::mutex> lock(mVariantLock);
   mVariantMap[variance] = effect;
 }
 

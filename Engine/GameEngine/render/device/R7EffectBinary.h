@@ -38,6 +38,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <mutex>
 
 #include "containers/LinkedList.h"
 #include "core/StdAllocator.h"
@@ -107,6 +108,9 @@ class R7EffectBinary : public R7RenderResource {
   HandleBase mCacheEntry;                         // the cache record holding this binary
   LinkedList<R7EffectBinaryData, 0> mDataList;   // owned
   LinkedList<R7Effect, 0> mEffectList;            // owned
+  // The render thread looks variants up while it makes a loaded variant's
+  // shaders, as the main thread maps new ones: the map has its own lock.
+  mutable std::mutex mVariantLock;
   std::map<uint32_t, R7Effect*, std::less<uint32_t>, StdAllocator<std::pair<const uint32_t, R7Effect*>>>
       mVariantMap;                                // variance -> an effect of the list
 };
