@@ -74,12 +74,16 @@ void MeshUpdateAnimation(Agent* agent) {
 }
 bool HasMesh(Agent* agent) { return FindMesh(agent) != nullptr; }
 
-// Provisional: the mesh's vertex animation values, its material-key
-// publishing and the style module are not built yet. These hooks stand where
-// the manager hands values to them and asks them to drop a controller's
-// values; each answers "not taken" or does nothing, so values of those kinds
-// are ignored as for an agent without the consumer.
-bool MeshAddAnimatedValue(Agent*, PlaybackController*, AnimationValueInterfaceBase*) { return false; }
+bool MeshAddAnimatedValue(Agent* agent, PlaybackController* controller, AnimationValueInterfaceBase* value) {
+  RenderObject_Mesh* mesh = FindMesh(agent);
+  return mesh && mesh->AddVertexAnimatedValue(controller, value);
+}
+
+// Provisional: the mesh's material-key publishing and the style module are
+// not built yet. These hooks stand where the manager asks the mesh for its
+// material keys and hands style values over; each answers "not taken" or
+// does nothing, so such keys and values are ignored as for an agent without
+// the consumer.
 bool MeshPrepare(Agent*) { return false; }         // publishes the mesh's material keys; true when it has some
 bool StyleAddAnimatedValue(Agent*, PlaybackController*, AnimationValueInterfaceBase*) { return false; }
 void StyleRemoveValuesOf(Agent*, PlaybackController*) {}
