@@ -79,12 +79,19 @@ bool MeshAddAnimatedValue(Agent* agent, PlaybackController* controller, Animatio
   return mesh && mesh->AddVertexAnimatedValue(controller, value);
 }
 
-// Provisional: the mesh's material-key publishing and the style module are
-// not built yet. These hooks stand where the manager asks the mesh for its
-// material keys and hands style values over; each answers "not taken" or
-// does nothing, so such keys and values are ignored as for an agent without
-// the consumer.
-bool MeshPrepare(Agent*) { return false; }         // publishes the mesh's material keys; true when it has some
+// Brings the mesh up to date, which publishes its material keys through the
+// mesh's property set; true when there is a mesh to ask again.
+bool MeshPrepare(Agent* agent) {
+  RenderObject_Mesh* mesh = FindMesh(agent);
+  if (!mesh) return false;
+  mesh->PrepareToDraw();
+  return true;
+}
+
+// Provisional: the style module is not built yet. These hooks stand where
+// the manager hands style values over and asks it to drop a controller's
+// values; each answers "not taken" or does nothing, so style values are
+// ignored as for an agent without the module.
 bool StyleAddAnimatedValue(Agent*, PlaybackController*, AnimationValueInterfaceBase*) { return false; }
 void StyleRemoveValuesOf(Agent*, PlaybackController*) {}
 bool HasStyle(Agent*) { return false; }

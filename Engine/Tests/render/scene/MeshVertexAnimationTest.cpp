@@ -1,6 +1,7 @@
 // Vertex animation of a mesh agent: which values the mesh's vertex
 // animations take, and an animation played on the agent moving the animated
-// vertices of its mesh instance while the mesh's own samples stay.
+// vertices of its mesh instance while the mesh's own samples stay; and a
+// property animation reaching the material keys of a mesh not yet prepared.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -181,6 +182,36 @@ TEST_F(MeshVertexAnimationTest, AnAnimationPlayedOnTheAgentMovesItsMeshsVertices
   AnimationManager::UpdateAll(-2);
   instance.UpdateVertexAnimation();
   EXPECT_FALSE(instance.mbPositionsAnimated) << "the ended controller's values left the mixer";
+}
+
+// A property animation naming a material key of a mesh not yet prepared:
+// the manager brings the mesh up to date, finds the key and drives it.
+TEST_F(MeshVertexAnimationTest, APropertyAnimationReachesTheMaterialKeysOfAnUnpreparedMesh) {
+  Texture("water.d3dtx");
+  const Handle<D3DMesh> mesh = MakeMesh("pool.d3dmesh", {{0, "water.d3dtx"}});
+  mScene.AddAgent(String("pool"), mModules[eModule_Renderable]);
+  mScene.InstantiateAgents();
+  Set<Handle<D3DMesh>>("pool", "D3D Mesh", mesh);
+  Agent* agent = Find("pool");
+  PropertySet* props = agent->GetAgentProperties();
+  const Symbol key("water - Alpha");
+  ASSERT_FALSE(props->ExistKey(key, true)) << "published only once the mesh is prepared";
+
+  auto* manager = agent->GetNode()->GetOrCreateObjData<AnimationManager>(Symbol());
+  manager->mpAgent = Ptr<Agent>(agent);
+  auto* alpha = new FixedValue<float>(0.25f);
+  alpha->mName = key;
+  alpha->SetKind(5);
+  Animation fade;
+  fade.AddValue(alpha);
+  Ptr<PC> c(new PC());
+  c->SetLength(1.0f);
+  manager->ApplyAnimation(c, &fade, -1);
+  c->Play();
+  AnimationManager::UpdateAll(-2);
+  float value = 0.0f;
+  ASSERT_TRUE(props->GetKeyValue<float>(key, &value, 1));
+  EXPECT_FLOAT_EQ(value, 0.25f);
 }
 
 }  // namespace
