@@ -7,6 +7,8 @@
 
 #include "animation/playback/AnimationNames.h"
 #include "animation/playback/ResourceGroupInfo.h"
+#include "animation/playback/TransitionMap.h"
+#include "handles/HandleDescriptions.h"
 #include "meta/MetaMemberDescription.h"
 #include "platform/EngineTestSupport.h"
 #include "resources/ResourceDirectory.h"
@@ -109,11 +111,12 @@ TEST_F(AnimationNamesTest, TheDefaultFilesHoldTheGroupsAndTheTransitionMapKey) {
 
   PropertySet transitions;
   ASSERT_TRUE(enginetest::ReadPropFile(folder.Path() + "module_transition_map.prop", transitions));
-  MetaClassDescription* mapHandle = MetaClassDescription::FindBySymbol(Symbol("Handle<TransitionMap>"));
-  EXPECT_EQ(transitions.GetNumKeys(false), mapHandle ? 1 : 0);
-  if (mapHandle) {
-    EXPECT_EQ(transitions.GetKeyMetaClassDescription(AnimationNames::TransitionMapKey()), mapHandle);
-  }
+  EXPECT_EQ(transitions.GetNumKeys(false), 1);
+  EXPECT_EQ(transitions.GetKeyMetaClassDescription(AnimationNames::TransitionMapKey()),
+            GetTypeDescription<Handle<TransitionMap>>());
+  Handle<TransitionMap> read;
+  EXPECT_TRUE(transitions.GetKeyValue<Handle<TransitionMap>>(Symbol("Transition Map- Map"), &read, 0));
+  EXPECT_TRUE(read.IsNull()) << "the default names no map";
 }
 
 TEST_F(AnimationNamesTest, GroupPrioritiesComeFromTheGroupFileOrItsParents) {

@@ -11,10 +11,13 @@
 #include "AnimationTestSupport.h"
 #include "MixerTestSupport.h"
 #include "animation/playback/MixerFactories.h"
+#include "animation/playback/ResourceGroupInfo.h"
 #include "animation/playback/SkeletonPoseCompoundValue.h"
 #include "animation/playback/SkeletonPoseMixer.h"
 #include "animation/playback/TransitionMap.h"
 #include "animation/skeleton/Skeleton.h"
+#include "handles/ObjectCacheManager.h"
+#include "handles/PropertySet.h"
 #include "platform/OnesTable.h"
 #include "support/ConsoleCapture.h"
 
@@ -365,6 +368,50 @@ TEST_F(SkeletonPoseMixerTest, GroupWeightsFollowTheMappedGroupOfHighestPriority)
   EXPECT_FLOAT_EQ(lanes[1], 0.2f) << "the higher priority decides";
   EXPECT_FLOAT_EQ(lanes[2], 0.9f);
   EXPECT_FLOAT_EQ(lanes[3], 0.5f) << "a lane past the bones";
+}
+
+TEST_F(SkeletonPoseMixerTest, TakingAMapFillsItsPrioritiesFromTheGroupFile) {
+  auto* map = new TransitionMap;
+  for (const char* group : {"arm", "body", "tail"}) {
+    map->mTransitionRemappers[String(group)] = TransitionMap::TransitionMapInfo{7, TransitionRemapper()};
+  }
+  const HandleBase mapHandle =
+      ObjectCacheManager::Get()->AddObject(ResourceAddress(Symbol("arms.tmap")), map, GetTypeDescription<TransitionMap>());
+  // Another resource type is passed over, not read as a map.
+  const HandleBase otherHandle =
+      ObjectCacheManager::Get()->AddObject(ResourceAddress(Symbol("other.prop")), new PropertySet,
+                                           GetTypeDescription<PropertySet>());
+  Ptr<Value> pose(new UniformPose(Transform(), 1.0f));
+  AnimationMixer<SkeletonPose> mixer;
+
+  mixer.AddValue(Controller(1), pose.get(), mapHandle, nullptr);
+  for (const auto& [group, info] : map->mTransitionRemappers) {
+    EXPECT_EQ(info.mPriority, 7) << group.c_str() << ": without the group file nothing changes";
+  }
+
+  auto* groups = new PropertySet;
+  auto* parent = new PropertySet;
+  const HandleBase parentHandle = ObjectCacheManager::Get()->AddObject(ResourceAddress(Symbol("base_groups.prop")),
+                                                                       parent, GetTypeDescription<PropertySet>());
+  ObjectCacheManager::Get()->AddObject(ResourceAddress(Symbol("anim_group_properties.prop")), groups,
+                                       GetTypeDescription<PropertySet>());
+  groups->AddParent(Handle<PropertySet>(ResourceAddress(Symbol("base_groups.prop"))), false, false, false, false);
+  ResourceGroupInfo info;
+  info.mPriority = 4;
+  groups->SetKeyValue<ResourceGroupInfo>(Symbol("arm"), &info, true);
+  info.mPriority = 2;
+  parent->SetKeyValue<ResourceGroupInfo>(Symbol("body"), &info, true);
+
+  ASSERT_NE(Handle<PropertySet>(ResourceAddress(Symbol("anim_group_properties.prop"))).Get(), nullptr);
+  mixer.AddValue(Controller(1), pose.get(), mapHandle, nullptr);
+  mixer.AddValue(Controller(1), pose.get(), otherHandle, nullptr);
+  const struct {
+    const char* mpGroup;
+    int32_t mPriority;
+  } rows[] = {{"arm", 4}, {"body", 2}, {"tail", 0}};
+  for (const auto& row : rows) {
+    EXPECT_EQ(map->mTransitionRemappers[String(row.mpGroup)].mPriority, row.mPriority) << row.mpGroup;
+  }
 }
 
 }  // namespace

@@ -74,13 +74,24 @@ void MeshUpdateAnimation(Agent* agent) {
 }
 bool HasMesh(Agent* agent) { return FindMesh(agent) != nullptr; }
 
-// Provisional: the mesh's vertex animation values, its material-key
-// publishing and the style module are not built yet. These hooks stand where
-// the manager hands values to them and asks them to drop a controller's
-// values; each answers "not taken" or does nothing, so values of those kinds
-// are ignored as for an agent without the consumer.
-bool MeshAddAnimatedValue(Agent*, PlaybackController*, AnimationValueInterfaceBase*) { return false; }
-bool MeshPrepare(Agent*) { return false; }         // publishes the mesh's material keys; true when it has some
+bool MeshAddAnimatedValue(Agent* agent, PlaybackController* controller, AnimationValueInterfaceBase* value) {
+  RenderObject_Mesh* mesh = FindMesh(agent);
+  return mesh && mesh->AddVertexAnimatedValue(controller, value);
+}
+
+// Brings the mesh up to date, which publishes its material keys through the
+// mesh's property set; true when there is a mesh to ask again.
+bool MeshPrepare(Agent* agent) {
+  RenderObject_Mesh* mesh = FindMesh(agent);
+  if (!mesh) return false;
+  mesh->PrepareToDraw();
+  return true;
+}
+
+// Provisional: the style module is not built yet. These hooks stand where
+// the manager hands style values over and asks it to drop a controller's
+// values; each answers "not taken" or does nothing, so style values are
+// ignored as for an agent without the module.
 bool StyleAddAnimatedValue(Agent*, PlaybackController*, AnimationValueInterfaceBase*) { return false; }
 void StyleRemoveValuesOf(Agent*, PlaybackController*) {}
 bool HasStyle(Agent*) { return false; }

@@ -4,8 +4,14 @@
 
 #include <cmath>
 
+#include "animation/playback/AnimationNames.h"
+#include "animation/playback/ResourceGroupInfo.h"
+#include "animation/playback/TransitionMap.h"
 #include "core/MemoryPool.h"
+#include "handles/HandleDescriptions.h"
 #include "handles/HandleObjectInfo.h"
+#include "handles/PropertySet.h"
+#include "resources/ResourceAddress.h"
 
 static_assert(sizeof(AnimationMixerValueInfo) <= kPoolBlockSize_AnimationMixerValueInfo,
               "a mixer entry must fit its pool block");
@@ -238,9 +244,19 @@ void AnimationMixerBase::SetEnabled(bool enabled) {
 }
 
 void AnimationMixerBase::ApplyGroupPriorities(const HandleBase& resource) {
-  // Provisional: transition maps are not built yet. Once a resource can be
-  // one, each of its group infos, in key order, takes its priority from
-  // AnimationGroups::LookUpPriority (0 for a group the file lacks); the
-  // whole step is skipped when the map or the group file cannot be loaded.
-  (void)resource;
+  // Only a transition map carries group priorities; any other resource, or a
+  // map that cannot be loaded now, is left alone.
+  HandleObjectInfo* info = resource.GetHandleObjectInfo();
+  if (!info || info->mpObjectDescription != ::GetTypeDescription<TransitionMap>()) return;
+  auto* map = static_cast<TransitionMap*>(resource.GetHandleObjectPointer());
+  if (!map) return;
+  // The priorities are filled afresh each time a mixer takes the map; without
+  // the group file they keep what they held.
+  Handle<PropertySet> groups{ResourceAddress(Symbol(AnimationNames::kGroupFileName))};
+  if (!groups.GetHandleObjectPointer()) return;
+  for (auto& [name, groupInfo] : map->mTransitionRemappers) {
+    int32_t priority = 0;
+    AnimationGroups::LookUpPriority(Symbol(name.c_str()), &priority);
+    groupInfo.mPriority = priority;
+  }
 }

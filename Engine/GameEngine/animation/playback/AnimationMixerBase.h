@@ -105,9 +105,9 @@ class AnimationMixerBase : public AnimationValueInterfaceBase {
                     const float* contributionScale);
   void InsertActiveByPriority(AnimationMixerValueInfo* entry);
   void MarkParentsDirty();
-  // Provisional: transition maps are not built yet, so no resource carries
-  // group infos; the hook does nothing (the group-file lookup it will use
-  // is AnimationGroups::LookUpPriority).
+  // When `resource` is a loadable transition map, gives each of its group
+  // infos, in key order, the priority of its group in the group file (0 for
+  // a group the file lacks); without the file nothing changes.
   void ApplyGroupPriorities(const HandleBase& resource);
 };
 

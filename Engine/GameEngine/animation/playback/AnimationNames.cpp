@@ -2,7 +2,8 @@
 #include "animation/playback/AnimationNames.h"
 
 #include "animation/playback/ResourceGroupInfo.h"
-#include "handles/HandleBase.h"
+#include "animation/playback/TransitionMap.h"
+#include "handles/HandleDescriptions.h"
 #include "handles/PropertySet.h"
 #include "platform/GameEngine.h"
 #include "resources/ResourceConcreteLocation.h"
@@ -59,13 +60,8 @@ const Symbol& GroupName(int32_t index) {
 
 bool WriteTransitionMapModuleProps(const Ptr<ResourceConcreteLocation>& location) {
   PropertySet set;
-  // Provisional: transition maps are not built yet, so the key's type
-  // (Handle<TransitionMap>) is found by name; until it is registered the
-  // file is written without the key.
-  if (MetaClassDescription* type = MetaClassDescription::FindBySymbol(Symbol("Handle<TransitionMap>"))) {
-    const HandleBase empty;
-    set.SetKeyValue(TransitionMapKey(), &empty, type, true);
-  }
+  const Handle<TransitionMap> none;
+  set.SetKeyValue<Handle<TransitionMap>>(TransitionMapKey(), &none, true);
   return WritePropertySetToLocation(location, String(kTransitionMapModuleFileName), set);
 }
 

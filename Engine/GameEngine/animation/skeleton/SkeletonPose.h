@@ -18,10 +18,11 @@
 
 class Skeleton;
 
-// Provisional: the skeleton-pose mixer and its pose buffers are not built;
-// this record carries what the pose values write and read (the skeleton,
-// its bone mask, the two poses, the weights, the full weight and the
-// coverage). Its layout follows the grouped form the values write.
+// The pose buffer of pose values and of the skeleton-pose mixer
+// (AnimationMixer<SkeletonPose>): the skeleton, its bone mask, the two
+// poses, the per-bone contributions, the full weight and the coverage. The
+// arrays are the record's own (it is a value the mixer keeps several of per
+// call), laid out in the grouped form the values write.
 struct SkeletonPose {
   enum Coverage : int32_t { eCoverage_None = 0, eCoverage_Full = 1, eCoverage_Partial = 2 };
 

@@ -66,6 +66,8 @@ RenderObject_Mesh::MeshInstance& RenderObject_Mesh::MeshInstance::operator=(cons
   for (int32_t i = 0; i < kTextureSlotCount; ++i) mTextureIndices[i] = other.mTextureIndices[i];
   mTriangleSets = other.mTriangleSets;
   mVertexAnimationInstances = other.mVertexAnimationInstances;
+  mpAnimatedPositionSamples = other.mpAnimatedPositionSamples;
+  mpAnimatedNormalSamples = other.mpAnimatedNormalSamples;
   mBonePaletteInstances = other.mBonePaletteInstances;
   mBoneIndices = other.mBoneIndices;
   mhSkeleton = other.mhSkeleton;

@@ -152,8 +152,6 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
   // animated value arrives. The mixers are counted: a copy (an array growing,
   // a copied mesh instance) shares them, and the last holder deletes them.
   struct VertexAnimationInstance {
-    // Provisional: animated vertex values arrive only from test fakes until
-    // the animation playback adds them.
     Ptr<AnimationValueInterfaceBase> mpPositionsMixer;
     Ptr<AnimationValueInterfaceBase> mpNormalsMixer;
   };
@@ -328,6 +326,10 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
     // Maps the mesh's palette entries and bones to the skeleton's joints;
     // nothing when bound to that skeleton already.
     void BindSkeleton(const Handle<Skeleton>& skeleton);
+    // Mixes the vertex-animation values into the animated samples, starting
+    // from the mesh's base samples; sets mbPositionsAnimated and
+    // mbNormalsAnimated when a mixer had a say this frame.
+    void UpdateVertexAnimation();
     D3DMesh* GetMesh() const;                               // the loaded mesh, or null
     // Builds the triangle-set and vertex-animation instances and binds the
     // mesh's "Visible" key (added to keys); nothing when set up already.
@@ -343,6 +345,10 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
     DCArray<int32_t> mTextureIndices[kTextureSlotCount];   // per slot: index of the object's texture instance
     DCArray<TriangleSetInstance> mTriangleSets;
     DCArray<VertexAnimationInstance> mVertexAnimationInstances;
+    // This frame's animated vertices (positions, normals) of the mesh's
+    // animated range; shared with the mesh's base samples until written.
+    Ptr<R7VertexSampleDataBase> mpAnimatedPositionSamples;
+    Ptr<R7VertexSampleDataBase> mpAnimatedNormalSamples;
     DCArray<BonePaletteInstance> mBonePaletteInstances;
     DCArray<int32_t> mBoneIndices;
     Handle<Skeleton> mhSkeleton;                            // the skeleton the two maps were built for
@@ -409,6 +415,10 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
   // and visibility; once per frame, before drawing.
   void UpdateTextureAnimation();
   void RemoveAnimationValuesOf(PlaybackController* controller);  // every mixer of the object
+  // Takes a value of kind 65 (positions) or 66 (normals) for the vertex
+  // animation its name names, in every mesh instance; true when some mesh
+  // has a vertex animation of that name.
+  bool AddVertexAnimatedValue(PlaybackController* controller, AnimationValueInterfaceBase* value);
 
   // --- Meshes and preparation -----------------------------------------------------------------------
   void SetMesh(const Handle<D3DMesh>& mesh);

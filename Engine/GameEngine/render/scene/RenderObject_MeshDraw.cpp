@@ -582,6 +582,7 @@ void RenderObject_Mesh::RenderMeshInstance(RenderObjectSubmitContext& context, M
   float* identity = nullptr;
   SkeletonInstance* skeleton = nullptr;
   if (mesh->mFlags.mFlags & D3DMesh::eDeformable) {
+    instance.UpdateVertexAnimation();
     identity = AllocateSkinningPalette(heap, GetSkinningPaletteWordCount(kSkinningBones));
     if (identity) WriteIdentitySkinningPalette(identity);
     skeleton = GetSkeletonInstance();

@@ -90,8 +90,10 @@ void RenderObject_Mesh::MeshInstance::Setup(RenderObject_Mesh& owner, Set<Symbol
     if (set) owner.SetupTriangleSetParameters(mesh->mTriangleSets[i], *set);
   }
   for (int32_t i = 0; i < mesh->mVertexAnimations.GetSize(); ++i) mVertexAnimationInstances.AddDefault();
-  // Provisional: the animated position and normal streams are made with the
-  // vertex-animation playback; until then animated values come from fakes.
+  // Provisional: the dynamic position and normal streams and the vertex-array
+  // variants that draw them (2 and 3) are not made yet, so the animated
+  // vertices UpdateVertexAnimation mixes are not uploaded and the mesh draws
+  // its static positions.
   mbSetUp = true;
 }
 
@@ -109,6 +111,8 @@ void RenderObject_Mesh::MeshInstance::Release() {
   mbDeformable = false;
   mTriangleSets.ClearElements();
   mVertexAnimationInstances.ClearElements();
+  mpAnimatedPositionSamples = nullptr;
+  mpAnimatedNormalSamples = nullptr;
   mBonePaletteInstances.ClearElements();
   mBoneIndices.ClearElements();
   mhSkeleton.Clear();
