@@ -104,7 +104,9 @@ TEST_F(PropertySetRouteTest, ChangesBetweenTwoWritesReachTheSecondWrite) {
       if (s) s->mChangeFlags = 0;
     }
     Put<int32_t>(*t.s, "k", 2);
-    if (t.m) EXPECT_EQ(Unsaved(*t.m), c.mUnsaved);
+    if (t.m) {
+      EXPECT_EQ(Unsaved(*t.m), c.mUnsaved);
+    }
     EXPECT_EQ(Unsaved(*t.l), c.lUnsaved);
     EXPECT_EQ(Unsaved(*t.x), c.xUnsaved);
     PropertySet::ProcessDeferredCallbacks();
