@@ -25,6 +25,7 @@
 // Threads: main thread only; nothing here locks. Nothing throws.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -42,6 +43,7 @@
 #include "handles/Handle.h"
 #include "handles/HandleDescriptions.h"
 #include "handles/PropertySetChildren.h"
+#include "handles/PropertySetRoute.h"
 #include "handles/PropertyValue.h"
 #include "meta/Flags.h"
 #include "meta/MetaClassDescription.h"
@@ -104,6 +106,7 @@ class PropertySet {
     uint32_t mFlags = 0;
     Symbol mKeyName;
     PropertyValue mValue;
+    PropertySetRoute mRoute;              // where the key's changes go below its set (NotifyChange)
   };
 
   struct KeyCallbacks {
@@ -140,6 +143,9 @@ class PropertySet {
   // Counts every removal of keys from any set (keys are only ever freed
   // then): a KeyInfo found earlier is still there while the count stands.
   static uint32_t GetKeyRemovalCount() { return sKeyRemovals; }
+  // Counts every change that can alter where a key's change is seen below
+  // its set (PropertySetRoute); never 0.
+  static uint32_t GetGraphStamp() { return sGraphStamp.load(std::memory_order_relaxed); }
 
   // --- Typed access -----------------------------------------------------------------------
   template <class T> bool SetKeyValue(const Symbol& key, const T* value, bool create);
@@ -242,7 +248,17 @@ class PropertySet {
   void ReleaseScriptCallbacks();
   bool SetOwnKeyValue(const Symbol& key, const void* value, MetaClassDescription* type);
   static void ReleaseRecordFromCache(HandleObjectInfo* record);
+  // Change notification below this set, the set where key's change happened.
+  void NotifyChildren(uint32_t kind, PropertySet* source, KeyInfo* info);
+  bool FollowRoute(KeyInfo& info);                                  // false: walk the children instead
+  bool CollectRoute(const Symbol& key, std::vector<PropertySetRoute::Stop, StdAllocator<PropertySetRoute::Stop>>& stops,
+                    PropertySet* source, uint32_t stamp);
+  // Sets and loads may happen on a loading thread: the stamp is atomic.
+  static void NoteGraphChange() {
+    if (sGraphStamp.fetch_add(1, std::memory_order_relaxed) + 1 == 0) sGraphStamp.store(1, std::memory_order_relaxed);
+  }
   static inline uint32_t sKeyRemovals = 0;
+  static inline std::atomic<uint32_t> sGraphStamp{1};
 };
 
 // A function that writes the value it is called with into one key of a set.

@@ -24,9 +24,10 @@ void* PropertySet::operator new(size_t size) { return PooledBlock::Alloc(&gPoolP
 
 void PropertySet::operator delete(void* block, size_t size) { PooledBlock::Free(&gPoolPropertySet, block, size); }
 
-PropertySet::PropertySet() = default;
+PropertySet::PropertySet() { NoteGraphChange(); }
 
 PropertySet::PropertySet(const PropertySet& source) {
+  NoteGraphChange();
   mPropertyFlags.mFlags = source.mPropertyFlags.mFlags & (eFlag_Embedded | eFlag_ImmediateCallbacks);
   ImportKeyValues(const_cast<PropertySet&>(source), false, true, Handle<PropertySet>(), true);
 }
@@ -50,6 +51,7 @@ PropertySet::~PropertySet() {
   mCallbackDepth = 0;
   ClearKeys(true);
   mKeyCallbacks.clear();
+  NoteGraphChange();
   if (mChangeFlags & eChange_Queued) Dequeue(this);
   if (HandleObjectInfo* record = TakeSelfRecord()) {
     // A registered set that goes away must not leave its record pointing at it.
@@ -96,7 +98,10 @@ bool PropertySet::KeyInfo::StoreValue(PropertySet* owner, const void* value, Met
   const bool selfSource = value && value == mValue.GetValuePtr();
   HandleObjectInfo* ownerRecord = owner ? owner->mpSelfRecord : nullptr;
   const bool named = ownerRecord && !HasGeneratedName(ownerRecord);
-  if (!selfSource) {
+  if (!selfSource && value && type && type == mValue.GetType() && !IsPropertySetType(type)) {
+    // A new value of the type the key holds (an animated key every frame).
+    mValue.ReplaceValue(value);
+  } else if (!selfSource) {
     if (named && IsPropertySetType(mValue.GetType()) && IsPropertySetType(type)) {
       PropertySet* old = static_cast<PropertySet*>(mValue.GetValuePtr());
       if (HandleObjectInfo* record = old->TakeSelfRecord()) {
@@ -115,6 +120,7 @@ bool PropertySet::KeyInfo::StoreValue(PropertySet* owner, const void* value, Met
         }
       }
       embedded->mPropertyFlags.Set(eFlag_Embedded);
+      NoteGraphChange();
     }
   }
   if (named && !ownerRecord->HasFlags(HandleObjectInfo::eFlag_NonPurgable)) {
@@ -127,6 +133,7 @@ bool PropertySet::KeyInfo::StoreValue(PropertySet* owner, const void* value, Met
 
 void PropertySet::ReleaseRecordFromCache(HandleObjectInfo* record) {
   if (!record) return;
+  NoteGraphChange();
   if (ObjectCacheManager* cache = ObjectCacheManager::Get()) cache->DetachEmbeddedObject(record);
 }
 
@@ -318,6 +325,7 @@ PropertySet::KeyInfo* PropertySet::CreateKeyInfo(const Symbol& key) {
   auto [it, inserted] = mKeyMap.try_emplace(key.GetCRC());
   KeyInfo* info = &it->second;
   if (inserted) {
+    NoteGraphChange();
     info->mKeyName = key;
     info->mFlags = mPropertyFlags.Test(eFlag_Transient) ? static_cast<uint32_t>(KeyInfo::eKeyFlag_Transient) : 0u;
   }
@@ -391,6 +399,7 @@ bool PropertySet::RemoveKey(const Symbol& key) {
   NotifyChange(eChange_KeyRemoved, this, &info);
   ++sKeyRemovals;
   mKeyMap.erase(key.GetCRC());
+  NoteGraphChange();
   return true;
 }
 
@@ -424,11 +433,13 @@ void PropertySet::ClearKeys(bool clearCallbacks) {
       record.mCallbacks.Clear();
       record.mbUnlinked = true;
     }
+    NoteGraphChange();
     PurgeEmptyCallbacks();
   }
   PropertySet* end = GetRedirectEnd();
   ++sKeyRemovals;
   end->mKeyMap.clear();
+  NoteGraphChange();
 }
 
 void PropertySet::ClearAll() {

@@ -94,6 +94,7 @@ bool PropertySet::AddParent(const Handle<PropertySet>& parent, bool notifyKeys, 
   } else {
     mParentList.push_back(parent);
   }
+  NoteGraphChange();
   p->AddChild(this, parent, checkDuplicateChild);
   if (embedded) {
     for (auto& entry : mKeyMap) {
@@ -131,11 +132,13 @@ void PropertySet::AddChild(PropertySet* child, const HandleBase& handleToThis, b
   }
   if (mChildren.empty() && mpSelfRecord) mpSelfRecord->ModifyLockCount(1);
   mChildren.push_back(child);
+  NoteGraphChange();
 }
 
 void PropertySet::RemoveChild(PropertySet* child) {
   if (mChildren.empty()) return;
   mChildren.erase(child);
+  NoteGraphChange();
   if (mChildren.empty() && mpSelfRecord) mpSelfRecord->ModifyLockCount(-1);
 }
 
@@ -151,6 +154,7 @@ void PropertySet::RemoveParent(const Handle<PropertySet>& parent, int32_t mode, 
   }
   p->RemoveChild(this);
   mParentList.remove_if([&](const Handle<PropertySet>& h) { return h == parent; });
+  NoteGraphChange();
   for (const Symbol& key : keys) RemoveKey(key);
   if (embedded) {
     for (auto& entry : mKeyMap) {
@@ -178,6 +182,7 @@ void PropertySet::DropParentSet(PropertySet* parent) {
     HandleObjectInfo* r = h.GetHandleObjectInfo();
     return r && r->mpObject == parent;
   });
+  NoteGraphChange();
   NotifyChange(eChange_ParentsRemoved, this, nullptr);
 }
 
@@ -191,6 +196,7 @@ void PropertySet::ClearParents() {
     }
   }
   mParentList.clear();
+  NoteGraphChange();
   NotifyChange(eChange_ParentsRemoved, this, nullptr);
 }
 
@@ -202,6 +208,7 @@ bool PropertySet::MoveParentToFront(const Handle<PropertySet>& parent) {
   Handle<PropertySet> keep(parent);
   mParentList.remove_if([&](const Handle<PropertySet>& h) { return h == keep; });
   mParentList.push_front(keep);
+  NoteGraphChange();
   return true;
 }
 
@@ -241,6 +248,7 @@ bool PropertySet::AddKeyCallback(const Symbol& key, FunctionBase* function) {
   if (!r) {
     r = &mKeyCallbacks.emplace_back();
     r->mKey = key;
+    NoteGraphChange();
   }
   r->mCallbacks.AddCallback(function);
   return true;
@@ -252,6 +260,7 @@ bool PropertySet::RemoveKeyCallback(const Symbol& key, const FunctionBase& funct
   const bool removed = r->mCallbacks.RemoveCallback(function);
   if (r->mCallbacks.IsEmpty()) {
     r->mbUnlinked = true;
+    NoteGraphChange();
     PurgeEmptyCallbacks();
   }
   return removed;
@@ -264,6 +273,7 @@ bool PropertySet::RemoveAllCallbacks(const void* target) {
     any = r.mCallbacks.RemoveCallbacksForTarget(target) > 0 || any;
     if (r.mCallbacks.IsEmpty()) r.mbUnlinked = true;
   }
+  NoteGraphChange();
   PurgeEmptyCallbacks();
   return any;
 }
@@ -351,10 +361,9 @@ void PropertySet::NotifyChange(uint32_t kind, PropertySet* source, KeyInfo* info
   }
   if (mPropertyFlags.Test(eFlag_RunTime)) mChangeFlags |= eChange_Unsaved;
   if (!mChildren.empty()) {
-    PropertySetChildren::Walk walk(mChildren);
-    for (size_t i = walk.Begin(); i < walk.End(); ++i) {
-      if (PropertySet* c = walk.At(i)) c->NotifyChange(kind, source, info);
-    }
+    // A value written where it is kept: its route, when no listener is on it.
+    const bool routed = info && this == source && kind == eChange_ValueChanged && FollowRoute(*info);
+    if (!routed) NotifyChildren(kind, source, info);
   }
   // A change made by one of this set's own callbacks is picked up by the
   // pass loop that is running them.
@@ -362,6 +371,67 @@ void PropertySet::NotifyChange(uint32_t kind, PropertySet* source, KeyInfo* info
       mCallbackDepth == 0) {
     ProcessPendingCallbacks(true);
   }
+}
+
+void PropertySet::NotifyChildren(uint32_t kind, PropertySet* source, KeyInfo* info) {
+  PropertySetChildren::Walk walk(mChildren);
+  for (size_t i = walk.Begin(); i < walk.End(); ++i) {
+    if (PropertySet* c = walk.At(i)) c->NotifyChange(kind, source, info);
+  }
+}
+
+bool PropertySet::FollowRoute(KeyInfo& info) {
+  const uint32_t stamp = GetGraphStamp();
+  PropertySetRoute::Data* route = info.mRoute.Find(stamp, this);
+  if (!route) {
+    PropertySetRoute::Data& found = info.mRoute.Reuse();
+    found.mpSource = this;
+    found.mbWalk = !CollectRoute(info.mKeyName, found.mStops, this, stamp);
+    // Finding it loaded a set: whatever was found may be out of date.
+    if (GetGraphStamp() != stamp) return false;
+    found.mStamp = stamp;
+    route = &found;
+  }
+  if (route->mbWalk) return false;
+  for (const PropertySetRoute::Stop& stop : route->mStops) {
+    PropertySet* s = stop.mpSet;
+    if (!s->mPropertyFlags.Test(eFlag_RunTime)) continue;
+    if (stop.mbUnchecked) {
+      // A leaf that became run-time: asked as the walk would ask it. Should
+      // the question load a set, the walk finishes the notification.
+      const bool seen = s->FindKeyOwnerSet(info.mKeyName, true) == this;
+      if (GetGraphStamp() != stamp) return false;
+      if (!seen) continue;
+    }
+    s->mChangeFlags |= eChange_Unsaved;
+  }
+  return true;
+}
+
+bool PropertySet::CollectRoute(const Symbol& key,
+                               std::vector<PropertySetRoute::Stop, StdAllocator<PropertySetRoute::Stop>>& stops,
+                               PropertySet* source, uint32_t stamp) {
+  // The tests of NotifyChange, in its order; a set with callbacks for the
+  // key ends the search (the walk runs).
+  PropertySetChildren::Walk walk(mChildren);
+  for (size_t i = walk.Begin(); i < walk.End(); ++i) {
+    PropertySet* c = walk.At(i);
+    if (!c) continue;
+    const bool leaf = c->mChildren.empty();
+    const bool quiet = leaf && !c->mPropertyFlags.Test(eFlag_RunTime);
+    if (quiet) {
+      if (c->FindCallbacks(key)) return false;
+    } else {
+      const bool seen = c->FindKeyOwnerSet(key, true) == source;
+      if (GetGraphStamp() != stamp) return false;
+      if (!seen) continue;
+      if (c->FindCallbacks(key)) return false;
+    }
+    if (stops.size() >= PropertySetRoute::kMaxStops) return false;
+    stops.push_back(PropertySetRoute::Stop{c, quiet});
+    if (!leaf && !c->CollectRoute(key, stops, source, stamp)) return false;
+  }
+  return true;
 }
 
 int32_t PropertySet::CallKeyCallbacks(const Symbol& key, KeyCallbacks* record) {

@@ -159,6 +159,7 @@ int32_t PropertySet::Serialize(void* pObj, MetaClassDescription* d, MetaMemberDe
     set->mPropertyFlags.Clear(eFlag_Modified);
     set->mPropertyFlags.Clear(kUnserializedBits);
     List<Handle<PropertySet>> aside;
+    NoteGraphChange();
     aside.swap(set->mParentList);
     if (!set->mPropertyFlags.Test(eFlag_RunTime)) {
       for (const Handle<PropertySet>& h : aside) {
@@ -167,6 +168,7 @@ int32_t PropertySet::Serialize(void* pObj, MetaClassDescription* d, MetaMemberDe
     }
     const int32_t walked = Meta::SerializeMembers(set, d, m, s);
     set->mParentList.swap(aside);
+    NoteGraphChange();
     set->mPropertyFlags.Set(saved);
     if (walked != eMetaOpResult_Succeeded) return walked;
 
@@ -204,9 +206,11 @@ int32_t PropertySet::Serialize(void* pObj, MetaClassDescription* d, MetaMemberDe
   }
 
   // Reading.
+  NoteGraphChange();
   set->mPropVersion = 0;
   const uint32_t kept = set->mPropertyFlags.mFlags & eFlag_KeptByRead;
   const int32_t walked = Meta::SerializeMembers(set, d, m, s);
+  NoteGraphChange();  // the parent list was read
   if (walked != eMetaOpResult_Succeeded) {
     set->mPropertyFlags.Clear(kUnserializedBits);
     set->mPropertyFlags.Set(saved);
@@ -276,6 +280,7 @@ int32_t PropertySet::Serialize(void* pObj, MetaClassDescription* d, MetaMemberDe
     if (Meta::SerializeObject(&extra, d, nullptr, s) != eMetaOpResult_Succeeded) result = eMetaOpResult_Failed;
   }
   s->EndBlock();
+  NoteGraphChange();
 
   for (Handle<PropertySet>& h : set->mParentList) {
     HandleObjectInfo* r = h.GetHandleObjectInfo();
@@ -298,6 +303,7 @@ int32_t PropertySet::PostSerialize(void* pObj, MetaClassDescription* d, MetaMemb
   const int32_t r = Meta::PostSerializeMembers(pObj, d, m, pStream);
   MetaStream* s = static_cast<MetaStream*>(pStream);
   if (set && s && s->GetMode() == MetaStream::eMode_Read) {
+    NoteGraphChange();
     // Parents that would close a cycle (this set, or a set that already
     // reaches this one) are dropped from the list read.
     const Symbol selfName = s->GetName();
@@ -324,6 +330,7 @@ int32_t PropertySet::OnAddToCache(void* pObj, MetaClassDescription* d, MetaMembe
   PropertySet* set = static_cast<PropertySet*>(pObj);
   HandleObjectInfo* record = static_cast<HandleObjectInfo*>(pRecord);
   if (!set || !record) return eMetaOpResult_Succeeded;
+  NoteGraphChange();
   set->AdoptSelfRecord(record);
   if (!HasGeneratedName(record)) set->RegisterEmbeddedSets(record);
   return eMetaOpResult_Succeeded;
@@ -336,6 +343,7 @@ int32_t PropertySet::OnRemoveFromCache(void* pObj, MetaClassDescription* d, Meta
   PropertySet* set = static_cast<PropertySet*>(pObj);
   HandleObjectInfo* record = static_cast<HandleObjectInfo*>(pRecord);
   if (!set) return eMetaOpResult_Succeeded;
+  NoteGraphChange();
   if (!set->mpSelfRecord || !HasGeneratedName(set->mpSelfRecord)) set->ReleaseEmbeddedRecords();
   if (record && record->HasFlags(HandleObjectInfo::eFlag_CacheName)) set->DetachChildren();
   return eMetaOpResult_Succeeded;
@@ -344,6 +352,7 @@ int32_t PropertySet::OnRemoveFromCache(void* pObj, MetaClassDescription* d, Meta
 void PropertySet::RegisterEmbeddedSets(HandleObjectInfo* ownerRecord) {
   ObjectCacheManager* cache = ObjectCacheManager::Get();
   if (!cache || !ownerRecord) return;
+  NoteGraphChange();
   for (auto& entry : mKeyMap) {
     if (!IsPropertySetType(entry.second.mValue.GetType())) continue;
     PropertySet* e = static_cast<PropertySet*>(entry.second.mValue.GetValuePtr());

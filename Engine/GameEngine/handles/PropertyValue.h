@@ -57,6 +57,15 @@ class PropertyValue {
     return true;
   }
 
+  // SetValue(source, GetType()) in place: the value of the type it has is
+  // destroyed and a copy of source built where it was, keeping a heap
+  // block. Needs a type; source is not the present value.
+  void ReplaceValue(const void* source) {
+    void* target = GetValuePtr();
+    mpDataDescription->Destroy(target);
+    mpDataDescription->CopyConstruct(target, source);
+  }
+
   void Clear() {                                   // destroys the value and frees its block
     MetaClassDescription* type = mpDataDescription;
     if (!type) return;

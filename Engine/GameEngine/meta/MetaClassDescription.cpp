@@ -272,20 +272,6 @@ void MetaClassDescription::Delete(void* pObj) const {
   if (pObj && mpObjectOperations && mpObjectOperations->mpDelete) mpObjectOperations->mpDelete(pObj);
 }
 
-void MetaClassDescription::Construct(void* pMemory) const {
-  if (mpObjectOperations && mpObjectOperations->mpConstruct) mpObjectOperations->mpConstruct(pMemory);
-}
-
-void MetaClassDescription::CopyConstruct(void* pMemory, const void* pSource) const {
-  if (mpObjectOperations && mpObjectOperations->mpCopyConstruct) {
-    mpObjectOperations->mpCopyConstruct(pMemory, pSource);
-  }
-}
-
-void MetaClassDescription::Destroy(void* pObj) const {
-  if (pObj && mpObjectOperations && mpObjectOperations->mpDestroy) mpObjectOperations->mpDestroy(pObj);
-}
-
 void MetaClassDescription::CastToConcrete(void** ppObj, MetaClassDescription** ppObjDescription) const {
   if (mpObjectOperations && mpObjectOperations->mpCastToConcrete) {
     mpObjectOperations->mpCastToConcrete(ppObj, ppObjDescription);

@@ -143,9 +143,9 @@ class MetaClassDescription {
   // --- Object operations (each does nothing without its table entry) ----------------------
   void* New() const;                                // null without a New entry
   void Delete(void* pObj) const;                    // null objects are ignored
-  void Construct(void* pMemory) const;
-  void CopyConstruct(void* pMemory, const void* pSource) const;
-  void Destroy(void* pObj) const;                   // null objects are ignored
+  inline void Construct(void* pMemory) const;
+  inline void CopyConstruct(void* pMemory, const void* pSource) const;
+  inline void Destroy(void* pObj) const;            // null objects are ignored
   void CastToConcrete(void** ppObj, MetaClassDescription** ppObjDescription) const;
 
   void SetVersionInfo(SerializedVersionInfo* pInfo) { mpVersionInfo = pInfo; }  // the version-record cache
@@ -167,6 +167,20 @@ class MetaClassDescription {
   const MetaObjectOperations* mpObjectOperations = nullptr;
   MetaSerializeAccel* mpSerializeAccel = nullptr;   // cached serialise accelerator (meta streams)
 };
+
+// The object operations are called for every property value stored and
+// copied; inline, they cost the table's tests and one call.
+inline void MetaClassDescription::Construct(void* pMemory) const {
+  if (mpObjectOperations && mpObjectOperations->mpConstruct) mpObjectOperations->mpConstruct(pMemory);
+}
+
+inline void MetaClassDescription::CopyConstruct(void* pMemory, const void* pSource) const {
+  if (mpObjectOperations && mpObjectOperations->mpCopyConstruct) mpObjectOperations->mpCopyConstruct(pMemory, pSource);
+}
+
+inline void MetaClassDescription::Destroy(void* pObj) const {
+  if (pObj && mpObjectOperations && mpObjectOperations->mpDestroy) mpObjectOperations->mpDestroy(pObj);
+}
 
 // Name cleaning: every "class ", then "struct ", then "enum ", then "std::"
 // removed, then every blank. A name already clean is unchanged.

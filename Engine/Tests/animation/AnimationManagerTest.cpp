@@ -314,6 +314,14 @@ TEST_F(AnimationManagerTest, AKeyRemovedWhileItsValueMixesIsWrittenAfresh) {
   EXPECT_NE(runtime->GetKeyInfo(Symbol("Glow"), PropertySet::eLookup_Own), nullptr);
   EXPECT_FLOAT_EQ(Runtime<float>("Glow"), 2.0f);
   value->mpStep = nullptr;
+
+  // Removed between two frames, it is written afresh by the next.
+  for (int frame = 0; frame < 2; ++frame) {
+    ASSERT_TRUE(runtime->RemoveKey(Symbol("Glow")));
+    Frame();
+    EXPECT_NE(runtime->GetKeyInfo(Symbol("Glow"), PropertySet::eLookup_Own), nullptr);
+    EXPECT_FLOAT_EQ(Runtime<float>("Glow"), 2.0f);
+  }
 }
 
 }  // namespace

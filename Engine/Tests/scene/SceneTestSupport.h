@@ -17,8 +17,17 @@
 
 namespace scenetest {
 
-// A property set registered in the cache under name.
+// A property set registered in the cache under name. A set registered
+// earlier under the same name (an agent made again under its old name) is
+// unloaded first, however modified: the table would attach the new set to
+// the old record and leave the old set to nobody.
 inline Handle<PropertySet> MakeSet(const char* name, uint32_t flags = 0) {
+  const ResourceAddress address(Symbol(name), eResourceAddressScheme_KVCache);
+  HandleBase earlier = HandleTable::Get()->FindHandleObjectInfo(address);
+  if (HandleObjectInfo* record = earlier.GetHandleObjectInfo(); record && record->mpObject) {
+    record->SetNonPurgable(false);
+    EXPECT_TRUE(record->Unload()) << name << " is still in use";
+  }
   auto* set = new PropertySet;
   set->mPropertyFlags.Set(flags);
   Handle<PropertySet> handle(HandleTable::Get()->CreateHandleForObject(set, GetTypeDescription<PropertySet>(), true,
@@ -52,6 +61,11 @@ class SceneFixture : public hndtest::HandleFixture {
     mScene.mbActive = true;
   }
   void TearDown() override {
+    // The scene's records go before the cache: their sets are children of
+    // the sets they were given, which the cache cannot unload while locked.
+    Set<String> names;
+    mScene.GetAgentNames(names);
+    for (const String& name : names) mScene.DeleteAgentNow(Symbol(name));
     while (Agent* a = Agent::GetAllAgents().GetHead()) {
       Ptr<Agent> p(a);
       Agent::Destroy(p);

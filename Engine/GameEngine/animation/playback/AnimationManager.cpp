@@ -365,8 +365,16 @@ void AnimationManager::Update(int32_t flags) {
 void AnimationManager::ApplyPropertyValues(PropertySet* compare, PropertySet* lookup, AnimatedPropertyValueSet& nodes) {
   if (!lookup) return;
   for (AnimatedPropertyValue& node : nodes) {
-    PropertySet* holder = nullptr;
-    PropertySet::KeyInfo* info = lookup->GetKeyInfo(node.mKey, PropertySet::eLookup_Parents, &holder);
+    PropertySet* holder = lookup;
+    PropertySet::KeyInfo* info = node.mpSlot;
+    if (node.mpSlotSet != lookup || node.mSlotRemovals != PropertySet::GetKeyRemovalCount()) {
+      // An own key is what the lookup finds first, for as long as it exists.
+      info = lookup->GetKeyInfo(node.mKey, PropertySet::eLookup_Parents, &holder);
+      const bool own = info && holder == lookup;
+      node.mpSlotSet = own ? lookup : nullptr;
+      node.mpSlot = own ? info : nullptr;
+      node.mSlotRemovals = PropertySet::GetKeyRemovalCount();
+    }
     if (!info) continue;
     MetaClassDescription* keyType = info->mValue.GetType();
     const void* current = info->mValue.GetValuePtr();

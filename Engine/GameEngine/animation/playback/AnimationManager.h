@@ -65,6 +65,11 @@ class AnimatedPropertyValue : public IntrusiveSetHook<TagAnimatedPropertyValue> 
   DirectMix mpDirectMix = nullptr;                 // for the plain value types; null: the general way
   MetaClassDescription* mpOperationTypes[2] = {};  // the types of the looked-up operations below
   MetaOperation mpOperations[2] = {};              // create-computed-value, equivalence
+  // The key's own record in the set it was last looked up from, kept while
+  // no key of any set is removed (records go only then); null: look up.
+  PropertySet* mpSlotSet = nullptr;
+  PropertySet::KeyInfo* mpSlot = nullptr;
+  uint32_t mSlotRemovals = 0;                      // PropertySet::GetKeyRemovalCount when found
 };
 
 using AnimatedPropertyValueSet = IntrusiveSet<Symbol, AnimatedPropertyValue, TagAnimatedPropertyValue>;

@@ -26,9 +26,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <type_traits>
-#include <vector>
 
 #include "animation/playback/AnimationMixerBase.h"
 #include "animation/values/ComputedValue.h"
@@ -51,8 +51,8 @@ class ScratchRecords {
       kUnbuilt && std::is_trivially_copyable_v<R> && std::is_trivially_destructible_v<R>;
   explicit ScratchRecords(int32_t count) {
     if (count > kInline) {
-      mHeap.resize(static_cast<size_t>(count));
-      mpData = mHeap.data();
+      mpHeap.reset(new R[static_cast<size_t>(count)]);
+      mpData = mpHeap.get();
       return;
     }
     if constexpr (!kPlain) {
@@ -62,7 +62,7 @@ class ScratchRecords {
   }
   ~ScratchRecords() {
     if constexpr (!kPlain) {
-      if (mHeap.empty()) {
+      if (!mpHeap) {
         for (int32_t i = 0; i < kInline; ++i) mpData[i].~R();
       }
     }
@@ -70,10 +70,13 @@ class ScratchRecords {
   ScratchRecords(const ScratchRecords&) = delete;
   ScratchRecords& operator=(const ScratchRecords&) = delete;
   R& operator[](int32_t i) { return mpData[i]; }
+  // The records; walks keep this in a local, which calls out of the walk
+  // (given a record's address) cannot be assumed to leave alone otherwise.
+  R* Data() const { return mpData; }
 
  private:
   alignas(R) unsigned char mRaw[kInline * sizeof(R)];
-  std::vector<R> mHeap;
+  std::unique_ptr<R[]> mpHeap;
   R* mpData = nullptr;
 };
 
@@ -117,8 +120,10 @@ void Mix(AnimationMixerBase& mixer, ComputedValue<T>& out, const float* pContrib
   const float incoming = pContribution ? *pContribution : 1.0f;
   const int32_t lowestAdditive = mixer.mLowestAdditivePriority;
 
-  ScratchRecords<ComputedValue<T>, StartsWholeRecord<Traits>()> records(count);
-  ScratchRecords<ComputedValue<T>, StartsWholeRecord<Traits>()> groups(count);
+  ScratchRecords<ComputedValue<T>, StartsWholeRecord<Traits>()> recordStore(count);
+  ScratchRecords<ComputedValue<T>, StartsWholeRecord<Traits>()> groupStore(count);
+  ComputedValue<T>* const records = recordStore.Data();
+  ComputedValue<T>* const groups = groupStore.Data();
   int32_t groupCount = 0;
   float passProduct = 1.0f;   // R: how much of the lower additive parts gets through
   float groupPass = 1.0f;     // G: the current group's smallest pass-through
