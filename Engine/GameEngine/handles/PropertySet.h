@@ -251,8 +251,7 @@ class PropertySet {
   // Change notification below this set, the set where key's change happened.
   void NotifyChildren(uint32_t kind, PropertySet* source, KeyInfo* info);
   bool FollowRoute(KeyInfo& info);                                  // false: walk the children instead
-  bool CollectRoute(const Symbol& key, std::vector<PropertySetRoute::Stop, StdAllocator<PropertySetRoute::Stop>>& stops,
-                    PropertySet* source, uint32_t stamp);
+  bool CollectRoute(const Symbol& key, PropertySetRoute::Data& stops, PropertySet* source, uint32_t stamp);
   // Sets and loads may happen on a loading thread: the stamp is atomic.
   static void NoteGraphChange() {
     if (sGraphStamp.fetch_add(1, std::memory_order_relaxed) + 1 == 0) sGraphStamp.store(1, std::memory_order_relaxed);

@@ -384,16 +384,17 @@ bool PropertySet::FollowRoute(KeyInfo& info) {
   const uint32_t stamp = GetGraphStamp();
   PropertySetRoute::Data* route = info.mRoute.Find(stamp, this);
   if (!route) {
-    PropertySetRoute::Data& found = info.mRoute.Reuse();
-    found.mpSource = this;
-    found.mbWalk = !CollectRoute(info.mKeyName, found.mStops, this, stamp);
+    PropertySetRoute::Data* found = info.mRoute.Reuse();
+    if (!found) return false;
+    found->mpSource = this;
+    found->mbWalk = !CollectRoute(info.mKeyName, *found, this, stamp);
     // Finding it loaded a set: whatever was found may be out of date.
     if (GetGraphStamp() != stamp) return false;
-    found.mStamp = stamp;
-    route = &found;
+    found->mStamp = stamp;
+    route = found;
   }
   if (route->mbWalk) return false;
-  for (const PropertySetRoute::Stop& stop : route->mStops) {
+  for (const PropertySetRoute::Stop& stop : *route) {
     PropertySet* s = stop.mpSet;
     if (!s->mPropertyFlags.Test(eFlag_RunTime)) continue;
     if (stop.mbUnchecked) {
@@ -408,9 +409,8 @@ bool PropertySet::FollowRoute(KeyInfo& info) {
   return true;
 }
 
-bool PropertySet::CollectRoute(const Symbol& key,
-                               std::vector<PropertySetRoute::Stop, StdAllocator<PropertySetRoute::Stop>>& stops,
-                               PropertySet* source, uint32_t stamp) {
+bool PropertySet::CollectRoute(const Symbol& key, PropertySetRoute::Data& stops, PropertySet* source,
+                               uint32_t stamp) {
   // The tests of NotifyChange, in its order; a set with callbacks for the
   // key ends the search (the walk runs).
   PropertySetChildren::Walk walk(mChildren);
@@ -427,8 +427,7 @@ bool PropertySet::CollectRoute(const Symbol& key,
       if (!seen) continue;
       if (c->FindCallbacks(key)) return false;
     }
-    if (stops.size() >= PropertySetRoute::kMaxStops) return false;
-    stops.push_back(PropertySetRoute::Stop{c, quiet});
+    if (!stops.Add(PropertySetRoute::Stop{c, quiet})) return false;
     if (!leaf && !c->CollectRoute(key, stops, source, stamp)) return false;
   }
   return true;

@@ -17,7 +17,8 @@
 // the notification's whole effect below the changed set is the unsaved mark
 // of run-time sets, which the route sets from each set's flags as they are
 // now. With a listener on the way (or more sets than kMaxStops) the walk
-// runs as before. A quiet leaf (no children, not run-time, no callbacks for
+// runs as before (a route has room for kMaxStops sets, kept in one pooled
+// block with the route). A quiet leaf (no children, not run-time, no callbacks for
 // the key) is not asked where its key comes from, by the walk nor when the
 // route is found; should it become run-time, following the route asks.
 //
@@ -25,16 +26,17 @@
 // one. Threads: those of the set.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <new>
 
-#include "core/StdAllocator.h"
+#include "core/MemoryPool.h"
 
 class PropertySet;
 
 class PropertySetRoute {
  public:
-  static constexpr size_t kMaxStops = 64;           // longer routes are walked
+  static constexpr uint32_t kMaxStops = 8;          // longer routes are walked
 
   struct Stop {
     PropertySet* mpSet;                            // a set below that sees the key from the source
@@ -44,7 +46,16 @@ class PropertySetRoute {
     uint32_t mStamp = 0;                           // the graph stamp it was found under; 0: none
     bool mbWalk = false;                           // the walk must run (a listener, or too long)
     PropertySet* mpSource = nullptr;               // the set whose key it starts from
-    std::vector<Stop, StdAllocator<Stop>> mStops;  // in walk order; a set met twice is listed twice
+    uint32_t mCount = 0;                           // stops in use
+    Stop mStops[kMaxStops];                        // in walk order; a set met twice is listed twice
+
+    bool Add(const Stop& stop) {                   // false when full
+      if (mCount >= kMaxStops) return false;
+      mStops[mCount++] = stop;
+      return true;
+    }
+    const Stop* begin() const { return mStops; }
+    const Stop* end() const { return mStops + mCount; }
   };
 
   PropertySetRoute() = default;
@@ -59,16 +70,23 @@ class PropertySetRoute {
   Data* Find(uint32_t stamp, const PropertySet* source) const {
     return mpData && mpData->mStamp == stamp && mpData->mpSource == source ? mpData : nullptr;
   }
-  Data& Reuse() {                                  // the record to fill, emptied
-    if (!mpData) mpData = new Data;
+  // The record to fill, emptied; null without memory (the walk runs).
+  Data* Reuse() {
+    if (!mpData) {
+      void* block = PooledBlock::Alloc(nullptr, sizeof(Data), "PropertySetRoute");
+      if (!block) return nullptr;
+      mpData = ::new (block) Data;
+    }
     mpData->mStamp = 0;
     mpData->mbWalk = false;
     mpData->mpSource = nullptr;
-    mpData->mStops.clear();
-    return *mpData;
+    mpData->mCount = 0;
+    return mpData;
   }
   void Forget() {
-    delete mpData;
+    if (!mpData) return;
+    mpData->~Data();
+    PooledBlock::Free(nullptr, mpData, sizeof(Data));
     mpData = nullptr;
   }
 

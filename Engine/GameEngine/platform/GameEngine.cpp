@@ -354,7 +354,10 @@ void GameEngine::Shutdown() {
   // such a binding carries no frame stamp: the thread finishes them first.
   RenderThread::WaitForIdle();
   StaticRenderResources::ReleaseTextures();
-  if (ObjectCacheManager* cache = ObjectCacheManager::Get()) cache->UnloadAll();
+  // Passes until one unloads nothing: an object unloaded late in a pass (a
+  // mesh) lets go of the locks it held on records the pass had already
+  // passed (its property set).
+  if (ObjectCacheManager* cache = ObjectCacheManager::Get()) cache->FlushAll();
   EngineStep("GameEngine::CancelPendingSaves");  // 18
   CancelPendingSaves();
   EngineStep("RenderThread::FreeFrameInfo");  // 19
