@@ -184,6 +184,29 @@ ThreadStart(function()
   end
 end)
 
+-- The guard's patrol chore: once its first walk is done the guard plays
+-- guard_patrol.chore and this thread waits for it to end. Meanwhile a
+-- sampler prints the lantern's glow, the guard's place and how far its head
+-- has turned towards the cat, at half a second, one and a half and two and
+-- a half seconds into the chore.
+demo.choreThread = ThreadStart(function()
+  while not demo.patrolled and ThreadIsRunning(scene) do Yield() end
+  if not demo.patrolled or not ChorePlayAndWait or not AgentExists("guard") then return end
+  local sampler = ThreadStart(function()
+    Sleep(0.5)
+    for sample = 1, 3 do
+      local pos = AgentGetPos("guard") or Vector()
+      local look = AgentGetRot("guard", "head")
+      io.write(string.format("patrol chore: lantern glow %.2f, guard at (%.2f, %.2f, %.2f), head yaw %.1f\n",
+        AgentGetProperty("guard", "Lantern Glow") or 0, pos.x, pos.y, pos.z, look and look.y or 0))
+      if sample < 3 then Sleep(1) end
+    end
+  end)
+  ChorePlayAndWait("guard_patrol.chore")
+  if ThreadIsRunning(sampler) then ThreadKill(sampler) end
+  io.write("patrol ended\n")
+end)
+
 -- The background: the render device clears the game viewport to the
 -- preference "Background Color"; it changes every second of game time.
 local backgrounds = {
@@ -226,7 +249,8 @@ end)
 -- passed, stops the clock and asks the engine to quit.
 ThreadStart(function()
   local waited = 0
-  while waited < demo.runSeconds or ThreadIsRunning(unpack(workers)) or ThreadIsRunning(scene) do
+  while waited < demo.runSeconds or ThreadIsRunning(unpack(workers)) or ThreadIsRunning(scene)
+      or ThreadIsRunning(demo.choreThread) do
     Sleep(0.25)
     waited = waited + 0.25
   end

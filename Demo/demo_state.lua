@@ -29,6 +29,7 @@ function state.reset()
   state.guardPos = nil
   state.glowReport = nil
   state.patrolled = false
+  state.choreThread = nil
   state.backgroundChanges = 0
   state.cursorMoves = 0
   state.splashHeld = false

@@ -242,6 +242,10 @@ file(GLOB DEMO_ANIMS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/anims/*.animdesc
 foreach(desc ${DEMO_ANIMS})
   list(APPEND DEMO_SCENE_COMMANDS COMMAND animbuild ${desc} ${CMAKE_BINARY_DIR}/Demo)
 endforeach()
+file(GLOB DEMO_CHORES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/anims/*.choredesc)
+foreach(desc ${DEMO_CHORES})
+  list(APPEND DEMO_SCENE_COMMANDS COMMAND chorebuild ${desc} ${CMAKE_BINARY_DIR}/Demo)
+endforeach()
 file(GLOB DEMO_EFFECTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/effects/*.fxdesc)
 foreach(desc ${DEMO_EFFECTS})
   list(APPEND DEMO_SCENE_COMMANDS COMMAND fxbuild ${desc} ${CMAKE_BINARY_DIR}/Demo)
@@ -259,7 +263,7 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/Demo/.packed
   COMMAND scriptpack --dir ${CMAKE_SOURCE_DIR}/Demo ${CMAKE_BINARY_DIR}/Demo
   ${DEMO_SCENE_COMMANDS}
   COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/Demo/.packed
-  DEPENDS scriptpack scenebuild animbuild fxbuild texbuild meshbuild ${DEMO_SCRIPTS} ${DEMO_DATA}
+  DEPENDS scriptpack scenebuild animbuild chorebuild fxbuild texbuild meshbuild ${DEMO_SCRIPTS} ${DEMO_DATA}
   COMMENT "Packing the demo game's scripts")
 add_custom_target(demo ALL DEPENDS ${CMAKE_BINARY_DIR}/Demo/.packed)
 # Tests find the demo's sources through this file (they run in the build folder).

@@ -103,9 +103,18 @@ void ChoreAgentInst::AddSyncValue(int32_t list, PlaybackController* controller, 
 
 void ChoreAgentInst::Update() {
   const float t = mpController ? mpController->mTime : 0.0f;
-  for (const SyncValue& s : mSyncValues[eSyncTime]) s.mpController->SetTimePercent(Evaluate(s.mpCurve, t));
-  for (const SyncValue& s : mSyncValues[eSyncContribution]) s.mpController->SetContribution(Evaluate(s.mpCurve, t));
-  for (const SyncValue& s : mSyncValues[eSyncAdditive]) s.mpController->SetAdditiveMix(1.0f - Evaluate(s.mpCurve, t));
+  // Evaluating a curve may end the chore, which empties the lists: each
+  // entry is taken by position and held while it is applied.
+  for (int32_t list = eSyncTime; list <= eSyncAdditive; ++list) {
+    for (size_t i = 0; i < mSyncValues[list].size(); ++i) {
+      const SyncValue s = mSyncValues[list][i];
+      const float value = Evaluate(s.mpCurve, t);
+      if (i >= mSyncValues[list].size() || mSyncValues[list][i].mpController != s.mpController) break;
+      if (list == eSyncTime) s.mpController->SetTimePercent(value);
+      else if (list == eSyncContribution) s.mpController->SetContribution(value);
+      else s.mpController->SetAdditiveMix(1.0f - value);
+    }
+  }
 }
 
 void ChoreAgentInst::OnControllerKilled(PlaybackController*) {
@@ -339,15 +348,29 @@ void ChoreInst::OnControllerKilled(PlaybackController* controller) {
 }
 
 void ChoreInst::UpdateAll() {
-  // An update may end controllers, which unlinks instances: the next one is
-  // taken before each instance is updated, and instances are looked up again.
-  for (ChoreInst* inst = GetList().GetHead(); inst;) {
-    ChoreInst* next = LinkedList<ChoreInst, 0>::Next(inst);
-    Ptr<PlaybackController> controller = inst->mpController;
-    if (controller && controller->HasFlag(PlaybackController::eActive)) {
-      for (size_t i = 0; i < inst->mAgentInsts.size(); ++i) inst->mAgentInsts[i]->Update();
+  // An update may end controllers (a curve's evaluation, or what their end
+  // callbacks and the script threads they wake do), which unlinks instances
+  // and may delete released controllers with their instances. So the walk
+  // works on a snapshot that holds every listed instance's controller (the
+  // instance lives as long as its controller), and updates an instance only
+  // while it is still listed with that controller.
+  struct Entry {
+    ChoreInst* mpInst;
+    Ptr<PlaybackController> mpController;
+  };
+  std::vector<Entry> snapshot;
+  snapshot.reserve(static_cast<size_t>(GetList().GetCount()));
+  for (ChoreInst* inst = GetList().GetHead(); inst; inst = LinkedList<ChoreInst, 0>::Next(inst)) {
+    if (inst->mpController) snapshot.push_back(Entry{inst, inst->mpController});
+  }
+  for (const Entry& entry : snapshot) {
+    ChoreInst* inst = entry.mpInst;
+    PlaybackController* controller = entry.mpController.get();
+    if (!inst->mbListed || inst->mpController.get() != controller) continue;
+    if (!controller->HasFlag(PlaybackController::eActive)) continue;
+    for (size_t i = 0; i < inst->mAgentInsts.size() && inst->mpController.get() == controller; ++i) {
+      inst->mAgentInsts[i]->Update();
     }
-    inst = next;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "ChoreDescription.h"
 #include "ChoreTestSupport.h"
@@ -90,6 +91,7 @@ TEST_F(ChoreDescriptionTest, BadLinesAreRefusedByNumber) {
       {"chore a.chore\nagent A\ntrack A agent\nblock 2 1\n", "line 4: block"},
       {"chore a.chore\nfly away\n", "line 2: unknown statement fly"},
       {"chore a.chore\nagent A\ntrack w.look look\nlook Cat head public\n", "line 4: look <target agent>"},
+      {"chore a.chore\nagent A\ntrack A agent\nproperty \"Lantern Glow float 0=1\n", "line 4: a quote is not closed"},
       {"# nothing\n", "no chore statement"},
   };
   for (const Case& c : cases) {
@@ -99,6 +101,25 @@ TEST_F(ChoreDescriptionTest, BadLinesAreRefusedByNumber) {
     EXPECT_FALSE(ChoreDescription::Parse(c.mpText, chore, fileName, error));
     EXPECT_EQ(error.rfind(c.mpError, 0), 0u) << error;
   }
+}
+
+// Names with blanks come in double quotes; the look-at tracks' files are
+// listed for the tool to write beside the chore.
+TEST_F(ChoreDescriptionTest, QuotedNamesKeepTheirBlanksAndLookFilesAreListed) {
+  const char* text = "chore walk.chore\n"
+                     "agent \"Night Guard\"\n"
+                     "track \"Night Guard\" agent\n"
+                     "property \"Lantern Glow\" float 0=0 1=1\n"
+                     "track left.look look\nlook Cat head\n"
+                     "track right.look look\nlook Cat head private\n";
+  Chore chore;
+  std::string fileName, error;
+  std::vector<std::string> lookFiles = {"stale.look"};
+  ASSERT_TRUE(ChoreDescription::Parse(text, chore, fileName, error, &lookFiles)) << error;
+  ASSERT_EQ(chore.GetNumAgents(), 1);
+  EXPECT_EQ(chore.GetAgent(0)->mAgentName, String("Night Guard"));
+  EXPECT_NE(chore.GetResource(0)->FindControlValue(Symbol("Lantern Glow"), 5), nullptr);
+  EXPECT_EQ(lookFiles, (std::vector<std::string>{"left.look", "right.look"}));
 }
 
 }  // namespace

@@ -232,4 +232,34 @@ TEST_F(ChoreInstTest, ALookTrackTurnsTheHostJointTowardsItsTarget) {
   Frame();
 }
 
+// Without the private node the look-at turns the host joint as one bone of
+// the skeleton's pose: the pose mixer weighs that entry per bone.
+TEST_F(ChoreInstTest, ALookTrackWithoutPrivateNodeTurnsTheJointInThePose) {
+  InitOnesTable();
+  RegisterValueMixerFactories();
+  Skeleton skeleton;
+  choretest::GiveNeckAndHead(skeleton, mGuard.get());
+  const float yaw = -50.0f * 3.14159265f / 180.0f;
+  Ptr<Agent> cat = MakeAgent("Cat");
+  cat->GetNode()->SetLocalPosition(Vector3(0, 1.5f, 0) + Vector3(std::sin(yaw), 0, std::cos(yaw)) * 4.0f);
+
+  Cache().AddObject(ResourceAddress(Symbol("stare.look")), new Procedural_LookAt(),
+                    GetTypeDescription<Procedural_LookAt>());
+  Chore* chore = Cached("chore stare.chore\nlength 2\nagent Guard\ntrack stare.look look\nlook Cat head\n");
+  Ptr<PC> c = Play(chore);
+  Frame();
+  SkeletonInstance* instance = SkeletonInstance::FindOn(mGuard.get());
+  ASSERT_NE(instance, nullptr);
+  instance->Update(false, true);
+  SklNodeData* head = instance->FindNode(Symbol("head"));
+  ASSERT_NE(head, nullptr);
+  Quaternion expected;
+  expected.SetEuler(0.0f, -30.0f * 3.14159265f / 180.0f, 0.0f);
+  const Quaternion got = head->GetNode()->GetGlobalTransform().mRot;
+  const float dot = got.x * expected.x + got.y * expected.y + got.z * expected.z + got.w * expected.w;
+  EXPECT_NEAR(std::fabs(dot), 1.0f, 1e-4f);
+  c->Kill();
+  Frame();
+}
+
 }  // namespace

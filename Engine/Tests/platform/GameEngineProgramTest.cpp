@@ -385,4 +385,59 @@ TEST(GameEngineProgram, TheDemoWalkerSwingsItsFootAndRaisesItsHand) {
   EXPECT_GE(lines, 2) << "the walker's report lines";
 }
 
+// The packed demo's guard plays guard_patrol.chore once its first walk is
+// done, and the boot script waits for it with ChorePlayAndWait. Sampled at
+// 0.5, 1.5 and 2.5 s into the chore: the lantern's "Lantern Glow" rises to
+// its peak at 1.5 s and falls again, the mover walks the guard from (1, 0, 0)
+// two units along +z, and its head has turned 30 degrees (the look-at's
+// limit) towards the cat, which rides on its left. Then "patrol ended", and
+// the demo quits by itself.
+TEST(GameEngineProgram, TheDemoGuardPlaysItsPatrolChoreAndWaitsForIt) {
+  loctest::ScratchFolder scratch;
+  ASSERT_FALSE(scratch.Path().empty());
+  const std::string home = scratch.MakeFolder("home");
+  const std::string output = scratch.Path() + "/stdout.txt";
+  // Known leak, not the chore's: a property route of a key the caption
+  // thread sets stays behind when the demo quits late. Remove once mended.
+  const std::string suppressions = scratch.Path() + "/known.supp";
+  std::ofstream(suppressions) << "leak:PropertySetRoute::Reuse\n";
+  char cwd[1024];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  const pid_t child = StartProgram(std::string(cwd) + "/Demo", home,
+                                   {"ENGINE_CAPTURE_FILE=" + scratch.Path() + "/frame.png",
+                                    "ENGINE_CAPTURE_FRAME=1000", "ENGINE_CAPTURE_SIZE=64x36", "CI=true",
+                                    "LSAN_OPTIONS=suppressions=" + suppressions},
+                                   output);
+  ASSERT_GT(child, 0);
+  const int status = WaitForExit(child, std::chrono::seconds(180));
+  if (status == -1) kill(child, SIGKILL), waitpid(child, nullptr, 0);
+  ASSERT_EQ(status, 0);
+  std::ifstream in(output);
+  std::string line;
+  std::vector<std::vector<float>> samples;
+  bool ended = false;
+  while (std::getline(in, line)) {
+    float f[5] = {};
+    if (std::sscanf(line.c_str(), "patrol chore: lantern glow %f, guard at (%f, %f, %f), head yaw %f", &f[0], &f[1],
+                    &f[2], &f[3], &f[4]) == 5) {
+      EXPECT_FALSE(ended) << line;
+      samples.emplace_back(f, f + 5);
+    }
+    if (line == "patrol ended") ended = true;
+  }
+  EXPECT_TRUE(ended) << "no \"patrol ended\"";
+  ASSERT_EQ(samples.size(), 3u);
+  const float glow[] = {0.4f, 1.0f, 0.4f}, z[] = {0.33f, 1.0f, 1.67f};
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(samples[i][0], glow[i], 0.1f);   // up from 0.1 to 1 at 1.5 s, and down again
+    EXPECT_NEAR(samples[i][1], 1.0f, 0.01f);
+    EXPECT_NEAR(samples[i][2], 0.0f, 0.01f);
+    EXPECT_NEAR(samples[i][3], z[i], 0.1f);      // two units in three seconds
+    EXPECT_NEAR(samples[i][4], -30.0f, 1.0f);    // turned to the cat, as far as the limit
+  }
+  EXPECT_GT(samples[1][0], samples[0][0]);
+  EXPECT_GT(samples[1][0], samples[2][0]);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // ChoreDescription (ChoreDescription.h): the description reader.
 #include "ChoreDescription.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -86,9 +87,34 @@ Value* Keys(const Words& words, size_t first, const char* name, int32_t kind, st
   return value;
 }
 
+// The words of a line: runs of non-blanks, or a name with blanks in double
+// quotes (the quotes dropped). False for a quote left open.
+bool SplitWords(const std::string& line, Words& words, std::string& why) {
+  size_t i = 0;
+  while (i < line.size()) {
+    if (std::isspace(static_cast<unsigned char>(line[i]))) {
+      ++i;
+      continue;
+    }
+    if (line[i] == '"') {
+      const size_t close = line.find('"', i + 1);
+      if (close == std::string::npos) return why = "a quote is not closed", false;
+      words.push_back(line.substr(i + 1, close - i - 1));
+      i = close + 1;
+      continue;
+    }
+    size_t end = i;
+    while (end < line.size() && !std::isspace(static_cast<unsigned char>(line[end]))) ++end;
+    words.push_back(line.substr(i, end - i));
+    i = end;
+  }
+  return true;
+}
+
 struct Reader {
   Chore& mChore;
   std::string mFileName;
+  std::vector<std::string>* mpLookFiles = nullptr;
   ChoreAgent* mpAgent = nullptr;
   ChoreResource* mpTrack = nullptr;
   bool mbLengthGiven = false;
@@ -118,6 +144,7 @@ bool Reader::Track(const Words& w, std::string& why) {
     type = GetTypeDescription<Chore>();
   } else if (w[2] == "look") {
     type = GetTypeDescription<Procedural_LookAt>();
+    if (mpLookFiles) mpLookFiles->push_back(w[1]);
   } else if (w[2] == "agent") {
     flags = Chore::eAdd_AgentResource;
   } else {
@@ -298,8 +325,10 @@ bool Reader::Statement(const Words& w, std::string& why) {
 
 }  // namespace
 
-bool Parse(const std::string& text, Chore& chore, std::string& fileName, std::string& error) {
-  Reader reader{chore, std::string(), nullptr, nullptr, false};
+bool Parse(const std::string& text, Chore& chore, std::string& fileName, std::string& error,
+           std::vector<std::string>* lookFiles) {
+  if (lookFiles) lookFiles->clear();
+  Reader reader{chore, std::string(), lookFiles, nullptr, nullptr, false};
   std::istringstream lines(text);
   std::string line;
   int32_t number = 0;
@@ -307,11 +336,13 @@ bool Parse(const std::string& text, Chore& chore, std::string& fileName, std::st
     ++number;
     const size_t hash = line.find('#');
     if (hash != std::string::npos) line.erase(hash);
-    std::istringstream in(line);
     Words words;
-    for (std::string word; in >> word;) words.push_back(word);
-    if (words.empty()) continue;
     std::string why;
+    if (!SplitWords(line, words, why)) {
+      error = "line " + std::to_string(number) + ": " + why;
+      return false;
+    }
+    if (words.empty()) continue;
     if (!reader.Statement(words, why)) {
       error = "line " + std::to_string(number) + ": " + why;
       return false;

@@ -1,7 +1,8 @@
 // ChoreDescription: makes a chore from a small text description, for the
 // chorebuild tool and for tests that need chore fixtures.
 //
-// One statement per line ('#' starts a comment); values have no blanks:
+// One statement per line ('#' starts a comment); values have no blanks, and a
+// name with blanks is written in double quotes ("Lantern Glow"):
 //   chore <file name>                          the chore file, e.g. patrol.chore
 //   length <seconds>                           the chore's length (default: fitted to its tracks)
 //   flags <n>                                  the chore's flags
@@ -26,13 +27,16 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class Chore;
 
 namespace ChoreDescription {
 
 // Fills an empty chore from the description text; false with "line N: why"
-// in error. fileName receives the chore's file name.
-bool Parse(const std::string& text, Chore& chore, std::string& fileName, std::string& error);
+// in error. fileName receives the chore's file name; lookFiles, when given,
+// the file names of the look-at tracks in description order.
+bool Parse(const std::string& text, Chore& chore, std::string& fileName, std::string& error,
+           std::vector<std::string>* lookFiles = nullptr);
 
 }  // namespace ChoreDescription

@@ -136,7 +136,9 @@ void AnimationMixer<SkeletonPose>::AddValue(PlaybackController* controller, Anim
                                             const HandleBase& resource, const float* contributionScale) {
   if (!value) return;
   if (value->GetValueType() != ::GetTypeDescription<Transform>()) {
-    AnimationMixerBase::AddValue(controller, value, resource, contributionScale);
+    // A pose entry's scale is read per bone: an adder without one (a chore
+    // track's pose value) weighs every bone fully, never one float.
+    AnimationMixerBase::AddValue(controller, value, resource, contributionScale ? contributionScale : OnesTable);
     return;
   }
   if (AnimationMixerBase* mixer = value->GetMixer()) mixer->Sort();

@@ -1,0 +1,260 @@
+// What a chore's end may do to the world it plays in: a script thread
+// waiting in ChorePlayAndWait, or an end callback of the chore's
+// controller, that deletes the agent or closes the scene; and a controller
+// killed while ChoreInst::UpdateAll runs. Under the address sanitizer these
+// show any instance, agent or controller touched after it is gone.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "ChoreDescription.h"
+#include "ChoreTestSupport.h"
+#include "animation/playback/AnimationManager.h"
+#include "animation/playback/MixerFactories.h"
+#include "animation/playback/PlaybackController.h"
+#include "chore/Chore.h"
+#include "chore/ChoreInst.h"
+#include "handles/FunctionBase.h"
+#include "handles/ObjectCacheManager.h"
+#include "platform/OnesTable.h"
+#include "scene/SceneTestSupport.h"
+
+namespace {
+
+using PC = PlaybackController;
+
+// A control curve that runs an action the first time it is evaluated at or
+// after `mAt` seconds: the one place where a chore's frame update hands
+// control to anything else.
+class ActingCurve : public KeyframedValue<float> {
+ public:
+  void ComputeValue(void* pRecord, PlaybackController* controller, float time, const float* contribution) override {
+    KeyframedValue<float>::ComputeValue(pRecord, controller, time, contribution);
+    if (time < mAt || !mAction) return;
+    std::function<void()> action = std::move(mAction);
+    mAction = nullptr;
+    action();
+  }
+  float mAt = 0.0f;
+  std::function<void()> mAction;
+};
+
+class ChoreLifetimeTest : public scenetest::SceneFixture {
+ protected:
+  void SetUp() override {
+    SceneFixture::SetUp();
+    RegisterEngineTypes();
+    InitOnesTable();
+    RegisterValueMixerFactories();
+    sFixture = this;
+    lua_register(L, "TestCloseScene", [](lua_State* state) {
+      sFixture->CloseScene();
+      lua_settop(state, 0);
+      return 0;
+    });
+    for (const char* name : {"Guard", "Cat", "Dog"}) {
+      Handle<PropertySet> record;
+      MakeAgent(name, &record);
+      scenetest::SetKey<float>(record, "Glow", 0.0f);
+    }
+    // One second; the agent's track drives a key, its contribution falling.
+    for (const char* agent : {"Guard", "Cat", "Dog"}) {
+      Cached("chore " + std::string(agent) + ".chore\nlength 1\nagent " + agent + "\ntrack " + agent +
+             " agent\ncurve contribution 0=1 1=0\nproperty Glow float 0=0 1=1\n");
+    }
+  }
+  void TearDown() override {
+    PC::KillAll();
+    SceneFixture::TearDown();
+    PC::DeleteReleased();
+    EXPECT_EQ(ChoreInst::GetList().GetCount(), 0);
+    sFixture = nullptr;
+  }
+
+  Chore* Cached(const std::string& text) {
+    auto* chore = static_cast<Chore*>(GetTypeDescription<Chore>()->New());
+    std::string fileName, error;
+    EXPECT_TRUE(ChoreDescription::Parse(text, *chore, fileName, error)) << error;
+    Cache().AddObject(ResourceAddress(Symbol(fileName.c_str())), chore, GetTypeDescription<Chore>());
+    return chore;
+  }
+  static void Frame() {
+    PC::UpdateAll(0.1f, 0.1f);
+    ChoreInst::UpdateAll();
+    AnimationManager::UpdateAll(-2);
+  }
+  // The live root controller of that name (the newest), or null.
+  static PC* FindRoot(const char* name) {
+    PC* found = nullptr;
+    for (PC* c = PC::GetList().GetHead(); c; c = PC::GetList().Next(c)) {
+      if (!c->GetParent() && c->mName == Symbol(name) && !c->HasFlag(PC::eFinished)) found = c;
+    }
+    return found;
+  }
+  static PC* NewestRoot() {
+    PC* found = nullptr;
+    for (PC* c = PC::GetList().GetHead(); c; c = PC::GetList().Next(c)) {
+      if (!c->GetParent()) found = c;
+    }
+    return found;
+  }
+  static std::string Eval(const char* expression) {
+    DCArray<String> results = ScriptManager::DoString(String((std::string("return ") + expression).c_str()));
+    return results.GetSize() > 0 ? std::string(results[0].c_str()) : std::string();
+  }
+  // Gives the named agent's chore track a contribution curve that acts at `at` seconds.
+  ActingCurve* ActOn(const char* agent, float at, std::function<void()> action) {
+    Chore* chore = static_cast<Chore*>(
+        HandleBase::CreateForAddress(ResourceAddress(Symbol((std::string(agent) + ".chore").c_str())),
+                                     GetTypeDescription<Chore>())
+            .GetHandleObjectPointer());
+    EXPECT_NE(chore, nullptr);
+    ChoreResource* track = chore->GetResource(0);
+    Ptr<AnimationValueInterfaceBase> old(track->FindControlValue(Symbol("contribution")));
+    track->mControlAnimation.RemoveValue(old);
+    auto* curve = new ActingCurve();
+    AnimationValueInterfaceBase* base = static_cast<AnimatedValueInterface<float>*>(curve);
+    base->mName = Symbol("contribution");
+    base->mFlags = AnimationValueInterfaceBase::eAnimValue_Behaviour1;
+    base->SetKind(2);
+    curve->AddKey(0.0f, 1.0f, eTangentKnot);
+    curve->AddKey(1.0f, 0.0f, eTangentKnot);
+    curve->mAt = at;
+    curve->mAction = std::move(action);
+    track->mControlAnimation.AddValue(base);
+    return curve;
+  }
+
+
+ public:
+  static ChoreLifetimeTest* sFixture;
+  // Closes the scene and, as closing an opened scene does, destroys its agents.
+  void CloseScene() {
+    mScene.Close();
+    while (Agent* a = Agent::GetAllAgents().GetHead()) {
+      Ptr<Agent> agent(a);
+      Agent::Destroy(agent);
+    }
+  }
+};
+
+ChoreLifetimeTest* ChoreLifetimeTest::sFixture = nullptr;
+
+// An end callback of the chore's controller, bound to a plain function.
+void DestroyGuardAtEnd(PlaybackController*) {
+  Ptr<Agent> guard(Agent::FindAgent(Symbol("Guard")));
+  Agent::Destroy(guard);
+}
+void CloseSceneAtEnd(PlaybackController*) { ChoreLifetimeTest::sFixture->CloseScene(); }
+
+TEST_F(ChoreLifetimeTest, AWaitingThreadOrEndCallbackMayDeleteTheAgentOrCloseTheScene) {
+  struct Case {
+    const char* mpName;
+    const char* mpAfterWait;                // run by the thread once the chore ends
+    void (*mpEndCallback)(PlaybackController*);  // added to the chore's controller, or null
+    bool mbGuardGone;
+  } cases[] = {
+      {"the thread deletes the agent", "TestDestroyAgent('Guard')", nullptr, true},
+      {"the thread closes the scene", "TestCloseScene()", nullptr, true},
+      {"an end callback deletes the agent", "", &DestroyGuardAtEnd, true},
+      {"an end callback closes the scene", "", &CloseSceneAtEnd, true},
+      {"the thread kills the chore again", "ControllerKill(ControllerFind('Guard.chore'))", nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mpName);
+    if (!Agent::FindAgent(Symbol("Guard"))) {
+      Handle<PropertySet> record;
+      MakeAgent("Guard", &record);
+      scenetest::SetKey<float>(record, "Glow", 0.0f);
+      mScene.mbActive = true;
+    }
+    Run("done = false");
+    Run(("ThreadStart(function() ChorePlayAndWait('Guard.chore'); " + std::string(c.mpAfterWait) +
+         "; done = true end)")
+            .c_str());
+    PC* controller = NewestRoot();
+    ASSERT_NE(controller, nullptr);
+    if (c.mpEndCallback) {
+      controller->mEndReachedCallbacks.AddCallback(new FunctionImpl<void (*)(PlaybackController*)>(c.mpEndCallback));
+    }
+    for (int i = 0; i < 15; ++i) Frame();
+    EXPECT_EQ(Eval("tostring(done)"), "true");
+    EXPECT_EQ(Agent::FindAgent(Symbol("Guard")) == nullptr, c.mbGuardGone);
+    PC::DeleteReleased();
+    EXPECT_EQ(ChoreInst::GetList().GetCount(), 0);
+  }
+}
+
+// A chore's frame update may end controllers: its own, one of an instance
+// later in the list, or one whose waiting thread then closes the scene and
+// so deletes released controllers and their instances. Instances after it
+// are still updated that frame.
+TEST_F(ChoreLifetimeTest, AControllerKilledDuringTheChoreUpdateLeavesTheOthersWhole) {
+  struct Case {
+    const char* mpName;
+    const char* mpKilled;   // the chore whose controller the Guard's curve kills
+    bool mbCloseScene;      // a thread waiting on that chore closes the scene
+    bool mbRelease;         // the curve then destroys that chore's agent and deletes released controllers
+  } cases[] = {
+      {"its own controller", "Guard.chore", false, false},
+      {"the next instance's controller", "Cat.chore", false, false},
+      {"the next instance's, released at once", "Cat.chore", false, true},
+      {"the next instance's, whose thread closes the scene", "Cat.chore", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mpName);
+    for (const char* name : {"Guard", "Cat", "Dog"}) {
+      if (!Agent::FindAgent(Symbol(name))) {
+        Handle<PropertySet> record;
+        MakeAgent(name, &record);
+        scenetest::SetKey<float>(record, "Glow", 0.0f);
+      }
+    }
+    mScene.mbActive = true;
+    const std::string killed = c.mpKilled;
+    const bool release = c.mbRelease;
+    ActOn("Guard", 0.35f, [killed, release] {
+      if (PC* victim = FindRoot(killed.c_str())) victim->Kill();
+      if (!release) return;
+      Ptr<Agent> cat(Agent::FindAgent(Symbol("Cat")));
+      Agent::Destroy(cat);
+      ScriptManager::CollectGarbage(1);
+      PC::DeleteReleased();
+    });
+    Run("ChorePlay('Guard.chore')");
+    if (c.mbCloseScene) {
+      Run("closed = false; ThreadStart(function() ChorePlayAndWait('Cat.chore'); TestCloseScene(); closed = true end)");
+    } else {
+      Run("ChorePlay('Cat.chore')");
+    }
+    Run("ChorePlay('Dog.chore')");
+    PC* dog = NewestRoot();
+    ASSERT_NE(dog, nullptr);
+    Ptr<PC> dogHold(dog);
+    // The kill comes in the fifth frame's chore update, at 0.4 s.
+    for (int i = 0; i < 5; ++i) Frame();
+    EXPECT_EQ(FindRoot(c.mpKilled), nullptr);
+    if (c.mbCloseScene) {
+      // The woken thread ran inside the update and closed the scene.
+      EXPECT_EQ(Eval("tostring(closed)"), "true");
+      EXPECT_EQ(Agent::FindAgent(Symbol("Guard")), nullptr);
+    } else {
+      // The Dog's instance, last in the list, was updated in that frame:
+      // its track's contribution is the curve's at 0.4 s.
+      PC* dogTrack = dog->mpFirstChild.get();
+      ASSERT_NE(dogTrack, nullptr);
+      EXPECT_NEAR(dogTrack->mContribution, 0.6f, 1e-4f);
+      EXPECT_EQ(ChoreInst::GetList().GetCount(), 2);
+      if (c.mbRelease) {
+        EXPECT_EQ(Agent::FindAgent(Symbol("Cat")), nullptr);
+      }
+    }
+    PC::KillAll();
+    dogHold = nullptr;
+    PC::DeleteReleased();
+    EXPECT_EQ(ChoreInst::GetList().GetCount(), 0);
+  }
+}
+
+}  // namespace
