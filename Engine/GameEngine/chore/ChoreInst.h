@@ -118,6 +118,7 @@ class ChoreInst : public ListNode<ChoreInst, 0> {
 
   void SetChore(Chore* chore);                      // its cache record, when it has one, is locked while held
   Chore* GetChore() const { return mpChore; }
+  const Handle<Chore>& GetChoreHandle() const { return mhChore; }  // empty for a chore without a cache record
   void SetController(PlaybackController* controller);
   PlaybackController* GetController() const { return mpController.get(); }
   void SetUpAgents(const Map<String, String>& remap);
