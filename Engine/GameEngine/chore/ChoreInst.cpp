@@ -18,6 +18,9 @@
 #include "handles/HandleObjectInfo.h"
 #include "meta/MetaOperation.h"
 #include "platform/GameEngine.h"
+#include "platform/OnesTable.h"
+#include "render/scene/D3DMesh.h"
+#include "render/scene/RenderObject_Mesh.h"
 #include "scene/Agent.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
@@ -153,31 +156,105 @@ void ChoreAgentInst::OnControllerActiveChanged(PlaybackController* controller) {
   node->Detach(true);
 }
 
+ChoreAgentInst::GroupWeights::GroupWeights(float weight, int32_t bones) : mWeight(weight) {
+  if (bones <= 0) return;
+  const size_t padded = (static_cast<size_t>(bones) + 3) & ~size_t(3);
+  mpBones = static_cast<float*>(::operator new(padded * sizeof(float), std::align_val_t(32), std::nothrow));
+  if (mpBones) std::fill(mpBones, mpBones + padded, 0.0f);
+}
+
+ChoreAgentInst::GroupWeights::~GroupWeights() {
+  if (mpBones) ::operator delete(mpBones, std::align_val_t(32));
+}
+
+namespace {
+
+// The sum over the track's (group, weight) pairs of weight times the
+// membership in that group; a missing membership counts as nothing.
+template <class Memberships, class MakeKey>
+float GroupSum(const Map<String, float>& include, const Memberships& memberships, MakeKey makeKey) {
+  float sum = 0.0f;
+  for (const auto& [group, weight] : include) {
+    auto found = memberships.find(makeKey(group));
+    if (found != memberships.end()) sum += weight * found->second;
+  }
+  return sum;
+}
+
+float SumByName(const Map<String, float>& include, const Map<String, float>& memberships) {
+  return GroupSum(include, memberships, [](const String& g) -> const String& { return g; });
+}
+
+float SumBySymbol(const Map<String, float>& include, const Map<Symbol, float, std::less<Symbol>>& memberships) {
+  return GroupSum(include, memberships, [](const String& g) { return Symbol(g); });
+}
+
+}  // namespace
+
 bool ChoreAgentInst::PassesGroupFilter(AddToChoreContext& context, Value* value, const float*& weights) {
   weights = nullptr;
   const ChoreResource* track = context.mpResource;
   if (!track || track->mResourceGroupInclude.empty()) return true;
+  const Map<String, float>& include = track->mResourceGroupInclude;
   const int32_t kind = value->GetKindByte();
-  if (kind == 3 || kind == 9) {
-    // A bone passes by its memberships in the track's groups.
-    SkeletonInstance* skeletonInst = mpAgent && mpAgent->mpNode ? mpAgent->mpNode->GetObjData<SkeletonInstance>() : nullptr;
-    Skeleton* skeleton = skeletonInst ? skeletonInst->GetSkeleton() : nullptr;
-    if (skeleton) {
-      const int32_t entry = skeleton->FindEntryIndex(value->mName);
-      if (entry < 0) return false;
-      const Map<String, float>& memberships = skeleton->mEntries[entry].mResourceGroupMembership;
-      float sum = 0.0f;
-      for (const auto& [group, weight] : track->mResourceGroupInclude) {
-        auto found = memberships.find(group);
-        if (found != memberships.end()) sum += weight * found->second;
-      }
-      if (!(sum > 0.0f)) return false;
-      if (sum < 1.0f) {
-        mGroupWeights.push_back(std::min(sum, 1.0f));
-        weights = &mGroupWeights.back();
-      }
-      return true;
+  // A single weight: passes above 0, weighted through a record below 1.
+  auto single = [&](float sum) {
+    if (!(sum > 0.0f)) return false;
+    if (sum < 1.0f) weights = mGroupWeights.emplace_back(std::min(sum, 1.0f), 0).Get();
+    return true;
+  };
+  Node* node = mpAgent ? mpAgent->mpNode.get() : nullptr;
+
+  if (kind >= AnimationManager::eKindMeshFirst && kind <= AnimationManager::eKindMeshLast) {
+    if (RenderObject_Mesh* mesh = node ? node->GetObjData<RenderObject_Mesh>(Symbol()) : nullptr) {
+      // The vertex animation of that name in the loaded mesh gives the memberships.
+      auto* d3dMesh = static_cast<D3DMesh*>(mesh->GetMeshHandle().GetHandleObjectPointer());
+      D3DMesh::VertexAnimation* entry = d3dMesh ? d3dMesh->FindVertexAnimation(value->mName) : nullptr;
+      return entry && single(SumBySymbol(include, entry->mResourceGroupMembership));
     }
+  }
+
+  const bool skeletal = kind == AnimationManager::eKindBone || kind == AnimationManager::eKindRootBone ||
+                        kind == AnimationManager::eKindSkeletonPose;
+  SkeletonInstance* skeletonInst = skeletal && node ? node->GetObjData<SkeletonInstance>() : nullptr;
+  Skeleton* skeleton = skeletonInst ? skeletonInst->GetSkeleton() : nullptr;
+  if (skeleton && kind != AnimationManager::eKindSkeletonPose) {
+    // A bone passes by its memberships, or those of an added node of that name.
+    const int32_t entry = skeleton->FindEntryIndex(value->mName);
+    if (entry >= 0) return single(SumByName(include, skeleton->mEntries[entry].mResourceGroupMembership));
+    SkeletonInstance::AddedNode* added = skeletonInst->GetAddedNode(value->mName, false);
+    return added && single(SumByName(include, added->mResourceGroupMembership));
+  }
+  if (skeleton) {
+    // A whole pose: one weight per bone, clamped to [0, 1].
+    const int32_t bones = skeleton->mEntries.GetSize();
+    GroupWeights& record = mGroupWeights.emplace_back(1.0f, bones);
+    if (!record.IsValid(bones)) {
+      mGroupWeights.pop_back();
+      return false;
+    }
+    float* w = record.Get();
+    if (!skeleton->mResourceGroupJoints.empty()) {
+      for (const auto& [group, weight] : include) {
+        auto found = skeleton->mResourceGroupJoints.find(Symbol(group));
+        if (found == skeleton->mResourceGroupJoints.end()) continue;
+        for (const Skeleton::GroupJoint& joint : found->second) {
+          if (joint.mJointIndex >= 0 && joint.mJointIndex < bones) w[joint.mJointIndex] += weight * joint.mWeight;
+        }
+      }
+    } else {
+      for (int32_t i = 0; i < bones; ++i) w[i] = SumByName(include, skeleton->mEntries[i].mResourceGroupMembership);
+    }
+    bool any = false, partial = false;
+    for (int32_t i = 0; i < bones; ++i) {
+      w[i] = std::clamp(w[i], 0.0f, 1.0f);
+      any = any || w[i] > 0.0f;
+      partial = partial || w[i] < 1.0f;
+    }
+    if (!any || !partial) mGroupWeights.pop_back();
+    if (!any) return false;
+    weights = partial ? w : OnesTable;
+    return true;
   }
   // Other values pass by the engine's preference or the agent's own flag.
   const bool agentFlag = mpChoreAgent && (mpChoreAgent->mFlags.mFlags & ChoreAgent::eFlag_GroupFilterNonSkeleton);

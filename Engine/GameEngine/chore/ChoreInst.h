@@ -84,7 +84,25 @@ class ChoreAgentInst {
   Ptr<Agent> mpAgent;
   Ptr<PlaybackController> mpController;             // the chore's controller
   std::vector<SyncValue> mSyncValues[3];            // time, contribution, additive
-  std::deque<float> mGroupWeights;                  // weights made by the group filter (stable addresses)
+
+  // A weight record made by the group filter: one weight, or one per bone
+  // (32-byte aligned, padded with zeros to a multiple of 4).
+  class GroupWeights {
+   public:
+    // bones 0: the one weight; else an array of zeros for that many bones
+    // (none when memory runs out: IsValid says so).
+    GroupWeights(float weight, int32_t bones);
+    GroupWeights(const GroupWeights&) = delete;
+    GroupWeights& operator=(const GroupWeights&) = delete;
+    ~GroupWeights();
+    float* Get() { return mpBones ? mpBones : &mWeight; }
+    bool IsValid(int32_t bones) const { return bones == 0 || mpBones; }
+
+   private:
+    float mWeight = 1.0f;
+    float* mpBones = nullptr;
+  };
+  std::deque<GroupWeights> mGroupWeights;           // made by the group filter (stable addresses)
   Animation mAnimation;                             // one mixer per value name, type and kind
 
  private:
@@ -100,6 +118,7 @@ class ChoreInst : public ListNode<ChoreInst, 0> {
 
   void SetChore(Chore* chore);                      // its cache record, when it has one, is locked while held
   Chore* GetChore() const { return mpChore; }
+  const Handle<Chore>& GetChoreHandle() const { return mhChore; }  // empty for a chore without a cache record
   void SetController(PlaybackController* controller);
   PlaybackController* GetController() const { return mpController.get(); }
   void SetUpAgents(const Map<String, String>& remap);

@@ -145,6 +145,49 @@ TEST_F(ChoreInstTest, AgentsAreSetUpThroughTheRemap) {
   }
 }
 
+TEST_F(ChoreInstTest, SceneNamesResolveToTheBottomScenesOwnAgent) {
+  if (Scene::GetSceneList().GetHead()) GTEST_SKIP() << "another scene is listed";
+  // The scene's own agent: the agent of the scene's record under its name.
+  Ptr<Agent> room = MakeAgent("room");
+  Scene::AgentInfo* record = mScene.AddAgentInfo(String("room"), Handle<PropertySet>(), Vector3(), Quaternion(), true);
+  ASSERT_NE(record, nullptr);
+  record->mpAgent = room;
+  ASSERT_EQ(mScene.GetSceneAgent(), room.get());
+  struct Case {
+    const char* mpWhat;
+    const char* mpName;     // the chore agent's name
+    bool mbBottomScene;     // the fixture's scene is the bottom scene
+    bool mbOrdinary;        // an agent of that very name exists
+    bool mbReferenced;      // and carries the referenced-scene mark
+    const char* mpPlayedBy;  // null: nobody
+  } cases[] = {
+      {"no agent of that name", "hall.scene", true, false, false, "room"},
+      {"an ordinary agent of that name stays", "porch.scene", true, true, false, "porch.scene"},
+      {"a referenced agent gives way", "attic.scene", true, true, true, "room"},
+      {"the suffix is case-sensitive", "cellar.SCENE", true, false, false, nullptr},
+      {"without a bottom scene only the name", "yard.scene", false, false, false, nullptr},
+      {"without a bottom scene the named agent", "shed.scene", false, true, true, "shed.scene"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mpWhat);
+    if (c.mbBottomScene) Scene::GetSceneList().InsertBefore(nullptr, &mScene);
+    if (c.mbOrdinary) MakeAgent(c.mpName)->mbReferenced = c.mbReferenced;
+    const std::string file = std::string("scene") + c.mpName + ".chore";
+    Chore* chore = Cached(("chore " + file + "\nagent " + c.mpName + "\ntrack own agent\nproperty Glow float 0=1\n").c_str());
+    Ptr<PC> controller = Play(chore);
+    // The scene stays listed only inside the case: no assertion may leave it.
+    ChoreInst* inst = InstanceOf(controller);
+    const int32_t count = inst ? inst->GetAgentInstanceCount() : -1;
+    EXPECT_EQ(count, c.mpPlayedBy ? 1 : 0);
+    if (c.mpPlayedBy && count == 1) {
+      EXPECT_EQ(inst->GetAgentInstance(0)->GetAgent()->GetName(), String(c.mpPlayedBy));
+    }
+    controller->Kill();
+    Frame();
+    if (c.mbBottomScene) Scene::GetSceneList().Remove(&mScene);
+  }
+}
+
 TEST_F(ChoreInstTest, ANestedChorePlaysItsDefaultAgentOrTheRemappedOne) {
   Cached(R"(chore inner.chore
 agent Default

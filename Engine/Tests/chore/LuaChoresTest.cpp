@@ -155,6 +155,32 @@ TEST_F(LuaChoresTest, ChorePlayReadsPriorityAndRemapPairs) {
   EXPECT_EQ(Eval("tostring(ChorePlay(nil, 5))"), "nil");
 }
 
+TEST_F(LuaChoresTest, ControllerGetChoreAnswersTheChoreAControllerPlays) {
+  Chore uncached;  // no cache record: no script object to give
+  uncached.mName = "uncached.chore";
+  Ptr<PC> plain(new PC());
+  ASSERT_NE(uncached.CreateInstance(0, nullptr, plain.get()), nullptr);
+  Ptr<PC> bare(new PC());
+  bare->SetName(Symbol("bare"));
+  ScriptManager::DoString(String("played = ChorePlay('yard.chore')"));
+  struct Case {
+    const char* mpExpression;
+    const char* mpExpected;
+  } cases[] = {
+      {"ChoreGetLength(ControllerGetChore(played))", "2"},
+      {"table.concat(ChoreGetAgents(ControllerGetChore(played)), ',', 0)", "Guard,Cat"},
+      {"select('#', ControllerGetChore(ControllerFind('uncached.chore')))", "0"},
+      {"tostring(ControllerGetChore(ControllerFind('bare')))", "nil"},
+      {"tostring(ControllerGetChore(nil))", "nil"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mpExpression);
+    EXPECT_EQ(Eval(c.mpExpression), c.mpExpected);
+  }
+  plain->Kill();  // before the chore it plays goes
+  PC::DeleteReleased();
+}
+
 TEST_F(LuaChoresTest, ChoreSetAgentRemapTakesOnlyWholePairs) {
   struct Case {
     const char* mpArguments;

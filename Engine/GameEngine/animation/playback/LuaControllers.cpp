@@ -12,6 +12,7 @@
 
 #include "animation/playback/LuaControllers.h"
 #include "animation/playback/PlaybackController.h"
+#include "chore/ChoreInst.h"
 #include "handles/HandleBase.h"
 #include "handles/HandleObjectInfo.h"
 #include "scene/Scene.h"
@@ -291,12 +292,17 @@ int luaControllerSetScene(lua_State* L) {
   return 0;
 }
 
-// Provisional: chore instances are not built, so no controller carries one
-// and the answer is always nil.
+// The chore of the instance the controller carries; nil without one, and
+// nothing for a chore that has no cache record.
 int luaControllerGetChore(lua_State* L) {
+  PlaybackController* c = ControllerArgument(L, 1);
   lua_settop(L, 0);
-  lua_pushnil(L);
-  return 1;
+  ChoreInst* inst = c ? c->GetObjData<ChoreInst>(Symbol()) : nullptr;
+  if (!inst) {
+    lua_pushnil(L);
+    return 1;
+  }
+  return ScriptManager::PushHandle(L, inst->GetChoreHandle());
 }
 
 int luaControllerGetParent(lua_State* L) {

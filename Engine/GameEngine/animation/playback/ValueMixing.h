@@ -107,6 +107,51 @@ inline int32_t WrapSub(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
 
+// The walk below for a mixer with one active entry (a nested mixer's usual
+// case: one track, one chore), without its scratch arrays: the same steps in
+// the same order, so the same result to the bit.
+template <class T, class Traits>
+void MixOne(AnimationMixerBase& mixer, ComputedValue<T>& out, float incoming, bool skipPaused) {
+  T additive;
+  Traits::StartAdditive(additive);
+  AnimationMixerValueInfo* entry = mixer.mActiveValues.GetHead();
+  PlaybackController* controller = entry->mpController.get();
+  const bool upper = controller->mPriority >= mixer.mLowestAdditivePriority;
+  const float own = controller->mFlags.Test(PlaybackController::eActive) ? controller->mContribution : 0.0f;
+  const float weight = (entry->mpContributionScale[0] * own) * incoming;
+  float groupPass = 1.0f;
+  float strongest = 0.0f;
+  ComputedValue<T> group;
+  bool grouped = false;
+  if (!(skipPaused && controller->IsPaused())) {
+    ComputedValue<T> record;
+    Traits::Start(record);
+    entry->mpValue->ComputeValue(&record, controller, controller->mEffectiveTime, &weight);
+    const float passThrough = record.mPassThrough;
+    const bool counts = record.mContribution > kCountThreshold;
+    if (upper) {
+      groupPass = std::min(groupPass, 1.0f + (passThrough * controller->mAdditiveMix - 1.0f) * weight);
+      if constexpr (Traits::kAdditive) Traits::Accumulate(additive, record.mAdditiveValue, 1.0f);
+    }
+    const float sum = counts ? record.mContribution : 0.0f;
+    if (counts && sum > 0.0f) {
+      const float inverse = 1.0f / (sum > kDivisorFloor ? sum : kDivisorFloor);
+      Traits::Start(group);
+      Traits::GroupBegin(group.mValue);
+      Traits::GroupAdd(group.mValue, record.mValue, record.mContribution * inverse);
+      strongest = std::max(0.0f, record.mContribution);
+      grouped = true;
+    }
+  }
+  if (grouped && strongest > 0.0f) {
+    Traits::Assign(out.mValue, group.mValue);
+    Traits::Finish(out.mValue);
+  }
+  out.mContribution = strongest;
+  out.mPassThrough = groupPass * 1.0f;
+  Traits::Assign(out.mAdditiveValue, additive);
+}
+
 // The walk for every type with one contribution per record.
 template <class T, class Traits>
 void Mix(AnimationMixerBase& mixer, ComputedValue<T>& out, const float* pContribution) {
@@ -118,6 +163,10 @@ void Mix(AnimationMixerBase& mixer, ComputedValue<T>& out, const float* pContrib
     return;
   }
   const float incoming = pContribution ? *pContribution : 1.0f;
+  if (count == 1) {
+    MixOne<T, Traits>(mixer, out, incoming, skipPaused);
+    return;
+  }
   const int32_t lowestAdditive = mixer.mLowestAdditivePriority;
 
   ScratchRecords<ComputedValue<T>, StartsWholeRecord<Traits>()> recordStore(count);
