@@ -16,6 +16,7 @@
 #include "handles/FrameCounters.h"
 #include "platform/OnesTable.h"
 #include "scene/SceneTestSupport.h"
+#include "simulation/ik/IKSkeleton.h"
 
 namespace {
 
@@ -496,12 +497,13 @@ TEST_F(SkeletonInstanceTest, RestPoseBoneMatricesAreTheIdentityAndFollowTheJoint
 
 std::vector<std::string> gIKLog;
 
-class RecordingIKSkeleton : public IKSkeleton_OpenTissue {
+class RecordingIKSkeleton : public IKSkeleton {
  public:
   ~RecordingIKSkeleton() override { gIKLog.push_back("ik skeleton deleted"); }
-  void Setup(SkeletonInstance*) override { gIKLog.push_back("setup"); }
+  void SetSkeletonInstance(SkeletonInstance*) override { gIKLog.push_back("setup"); }
+  IKChain* AddChain(const Symbol&, int32_t, bool) override { return nullptr; }
   void Solve(SkeletonInstance*) override { gIKLog.push_back("solve"); }
-  bool GetSolvedJoint(const Symbol&, Transform*) override { return false; }
+  bool GetBoneTransform(const Symbol&, Transform*) override { return false; }
 };
 
 class RecordingChain : public InverseKinematicsBase {
@@ -523,7 +525,7 @@ class RecordingChain : public InverseKinematicsBase {
 
 TEST_F(SkeletonInstanceTest, IKChainsMarkTheirJointsSolveOnRequestAndLeaveWithTheirController) {
   gIKLog.clear();
-  const IKSkeletonFactory previous = SetIKSkeletonFactory([]() -> IKSkeleton_OpenTissue* { return new RecordingIKSkeleton; });
+  const IKSkeletonFactory previous = SetIKSkeletonFactory([]() -> IKSkeleton* { return new RecordingIKSkeleton; });
   Skeleton s = Leg();
   SkeletonInstance* instance = Instance(s);
   PC* arm = Controller();
@@ -532,7 +534,7 @@ TEST_F(SkeletonInstanceTest, IKChainsMarkTheirJointsSolveOnRequestAndLeaveWithTh
   RecordingChain b("b", {"knee", "foot"}, leg);
   instance->AddIKChain(&a);
   instance->AddIKChain(&b);
-  ASSERT_NE(instance->GetOrCreateIKSkeleton(), nullptr);
+  ASSERT_NE(instance->GetIKSkeleton(), nullptr);
   for (const SklNodeData& j : instance->mNodes) EXPECT_TRUE(j.mBoneFlags & SklNodeData::eIKDriven);
 
   instance->RequestIKSolve();

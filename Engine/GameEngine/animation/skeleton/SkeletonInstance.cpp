@@ -17,6 +17,7 @@
 #include "meta/MetaOperation.h"
 #include "platform/OnesTable.h"
 #include "scene/Agent.h"
+#include "simulation/ik/IKSkeleton.h"
 
 namespace SkeletonMath {
 
@@ -56,7 +57,7 @@ const Symbol kRootNodeName("Skeleton Instance");
 const Symbol kPoseMixerName("SkeletonPose");
 const Symbol kRootPoseMixerName("RootNodeSkeletonPose");
 
-IKSkeletonFactory gIKSkeletonFactory = nullptr;
+IKSkeletonFactory gIKSkeletonFactory = &CreateIKSkeleton;
 
 Vector3 DivideGuarded(const Vector3& a, const Vector3& b) {
   return Vector3(b.x != 0.0f ? a.x / b.x : a.x, b.y != 0.0f ? a.y / b.y : a.y, b.z != 0.0f ? a.z / b.z : a.z);
@@ -528,10 +529,10 @@ void SkeletonInstance::ApplyPose(bool ikPass) {
 
 // --- IK chains ------------------------------------------------------------------------------------
 
-IKSkeleton_OpenTissue* SkeletonInstance::GetOrCreateIKSkeleton() {
+IKSkeleton* SkeletonInstance::GetIKSkeleton() {
   if (!mpIKSkeleton && gIKSkeletonFactory) {
     mpIKSkeleton = gIKSkeletonFactory();
-    if (mpIKSkeleton) mpIKSkeleton->Setup(this);
+    if (mpIKSkeleton) mpIKSkeleton->SetSkeletonInstance(this);
   }
   return mpIKSkeleton;
 }

@@ -39,22 +39,11 @@
 class AnimationMixerBase;
 class AnimationValueInterfaceBase;
 class InverseKinematicsBase;
-class IKSkeleton_OpenTissue;
+class IKSkeleton;
 class PlaybackController;
 
-// Provisional: the inverse-kinematics service is not built. These are its
-// interfaces as the skeleton uses them; an IK chain and the IK skeleton come
-// from that service (tests supply recording stand-ins).
-class IKSkeleton_OpenTissue {
- public:
-  virtual ~IKSkeleton_OpenTissue() = default;
-  virtual void Setup(SkeletonInstance* instance) = 0;                    // bind to the instance
-  virtual void Reserved() {}                                             // not called by the skeleton
-  virtual void Solve(SkeletonInstance* instance) = 0;                    // every chain, current world transforms
-  virtual bool GetSolvedJoint(const Symbol& joint, Transform* out) = 0;  // a solved joint
-};
-
-// Provisional: see IKSkeleton_OpenTissue.
+// Provisional: the IK controllers of chores are not built. This is their
+// interface as the skeleton uses it (tests supply recording stand-ins).
 class InverseKinematicsBase {
  public:
   virtual ~InverseKinematicsBase() = default;
@@ -69,8 +58,9 @@ class InverseKinematicsBase {
   InverseKinematicsBase* mpNextChain = nullptr;
 };
 
-// Makes the IK skeleton for an instance; null: none (the service is absent).
-using IKSkeletonFactory = IKSkeleton_OpenTissue* (*)();
+// Makes the IK skeleton for an instance (CreateIKSkeleton unless replaced);
+// null: none.
+using IKSkeletonFactory = IKSkeleton* (*)();
 IKSkeletonFactory SetIKSkeletonFactory(IKSkeletonFactory factory);   // answers the previous one
 
 class SkeletonInstance : public WeakPointerID {
@@ -120,7 +110,7 @@ class SkeletonInstance : public WeakPointerID {
   int32_t GetJointCount() const { return mNodes.GetSize(); }
 
   // --- IK chains ----------------------------------------------------------------------------
-  IKSkeleton_OpenTissue* GetOrCreateIKSkeleton();
+  IKSkeleton* GetIKSkeleton();                                    // made on the first call
   void AddIKChain(InverseKinematicsBase* chain);
   void RemoveIKChainsOf(PlaybackController* controller);
   void RequestIKSolve() { mbIKSolveRequested = true; }
@@ -139,7 +129,7 @@ class SkeletonInstance : public WeakPointerID {
   InverseKinematicsBase* mpIKTail = nullptr;
   AnimationMixerBase* mpPoseMixer = nullptr;        // "SkeletonPose"
   AnimationMixerBase* mpRootPoseMixer = nullptr;    // "RootNodeSkeletonPose"
-  IKSkeleton_OpenTissue* mpIKSkeleton = nullptr;
+  IKSkeleton* mpIKSkeleton = nullptr;
   bool mbIKSolveRequested = false;
   int32_t mLastUpdateFrame = -1;
   bool mbLastUpdateFull = false;
