@@ -170,6 +170,40 @@ TEST_F(IKSkeletonTest, OneBoneChainsOnlyTurnAndSnapTheirEnd) {
   }
 }
 
+TEST_F(IKSkeletonTest, IKDrivenJointsStartFromTheLastSolutionUntilARefresh) {
+  // A one-bone chain cannot turn its own bone: what the solve reports for
+  // the elbow is the rotation it started from.
+  const Quaternion animated(0.0f, 0.0f, std::sin(0.3f), std::cos(0.3f));
+  struct Case {
+    const char* mWhat;
+    bool mDriven;
+    bool mRefresh;
+    bool mStartsFromNode;
+  };
+  const Case cases[] = {{"not driven: the pose's rotation", false, false, true},
+                        {"driven: the previous solution", true, false, false},
+                        {"driven after a rewind: the pose again", true, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mWhat);
+    Skeleton s = Body();
+    Instance(s);
+    std::unique_ptr<IKChain> elbow(IK()->AddChain(Symbol("elbow"), 1, false));
+    elbow->SetGoal(Goal(Vector3(5, 5, 5)));
+    IK()->Solve(mInstance.get());
+    SklNodeData* joint = mInstance->FindNode(Symbol("elbow"));
+    if (c.mDriven) joint->mBoneFlags |= SklNodeData::eIKDriven;
+    joint->GetNode()->mLocalXform.mRot = animated;
+    if (c.mRefresh) elbow->RefreshFromPose();
+    IK()->Solve(mInstance.get());
+    Transform t;
+    ASSERT_TRUE(IK()->GetBoneTransform(Symbol("elbow"), &t));
+    const Quaternion expected = c.mStartsFromNode ? animated : Quaternion();
+    EXPECT_NEAR(std::fabs(t.mRot.z * expected.z + t.mRot.w * expected.w), 1.0f, 1e-5f);
+    EXPECT_FALSE(static_cast<IKChain_OpenTissue*>(elbow.get())->mbRefreshRequested);
+    mInstance.reset();
+  }
+}
+
 TEST_F(IKSkeletonTest, ChainsSharingBonesSolveOneProblemAndADeletedChainLeavesIt) {
   Skeleton s = Body();
   Instance(s);
