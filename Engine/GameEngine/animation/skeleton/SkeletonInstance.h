@@ -42,22 +42,6 @@ class InverseKinematicsBase;
 class IKSkeleton;
 class PlaybackController;
 
-// Provisional: the IK controllers of chores are not built. This is their
-// interface as the skeleton uses it (tests supply recording stand-ins).
-class InverseKinematicsBase {
- public:
-  virtual ~InverseKinematicsBase() = default;
-  virtual void GetTargetJoints(DCArray<Symbol>* joints) const = 0;  // the joints it drives
-  virtual void Prepare(SkeletonInstance*) {}                        // before a solve
-  virtual void TakeResults(SkeletonInstance*) {}                    // after a solve
-  virtual void ClearResults(SkeletonInstance*) {}                   // after the IK pass
-  virtual void Detach(SkeletonInstance*) {}                         // the skeleton lets it go
-
-  PlaybackController* mpController = nullptr;                       // its playback controller
-  InverseKinematicsBase* mpPrevChain = nullptr;                     // links in the skeleton's list
-  InverseKinematicsBase* mpNextChain = nullptr;
-};
-
 // Makes the IK skeleton for an instance (CreateIKSkeleton unless replaced);
 // null: none.
 using IKSkeletonFactory = IKSkeleton* (*)();
