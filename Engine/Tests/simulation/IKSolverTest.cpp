@@ -161,6 +161,8 @@ TEST(IKSolverTest, TheRunEndsWithItsStopReasons) {
   ascent.mSufficientDecrease = -1.0f;
   IKSolverSettings impossible = engine;
   impossible.mSufficientDecrease = 1e6f;
+  IKSolverSettings stuck = impossible;
+  stuck.mStepShrink = 1.0f;  // would never shorten the step
   const IKVec3 reached = Arm().wrist->mAbsolute.T;
   const IKVec3 near = reached + IKVec3(0, 0.5f, 0);
   const Case cases[] = {
@@ -194,6 +196,14 @@ TEST(IKSolverTest, TheRunEndsWithItsStopReasons) {
     if (c.mKeepsStart) {
       EXPECT_NEAR(Length(arm.wrist->mAbsolute.T - reached), 0.0f, 1e-6f);
     }
+  }
+  {
+    SCOPED_TRACE("a shrink factor of 1 never shortens the step: the search ends at once");
+    Arm arm;
+    arm.AddChain(arm.shoulder, arm.wrist, near);
+    const IKSolverResult result = RunIKSolver(arm.solver, stuck);
+    EXPECT_EQ(result.mShrinks, 0u);
+    EXPECT_LE(result.mIterations, 10u);
   }
 }
 

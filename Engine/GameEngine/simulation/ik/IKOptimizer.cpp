@@ -83,7 +83,9 @@ IKSolverResult RunIKSolver(IKSolver& solver, const IKSolverSettings& settings) {
       float c = beta * DotDifference(x, xOld, *g);
       uint32_t shrinks = 0;
       while (fNew > f + alpha * c && alpha > kIKMinimumStep) {
-        alpha *= settings.mStepShrink;
+        const float shorter = alpha * settings.mStepShrink;
+        if (!(shorter < alpha) || !(shorter >= 0.0f)) break;  // a factor outside [0, 1) would never end
+        alpha = shorter;
         Step(solver, xOld, alpha, d, &x);
         c = beta * DotDifference(x, xOld, *g);
         fNew = solver.Objective(x);

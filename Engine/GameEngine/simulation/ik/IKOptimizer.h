@@ -2,6 +2,8 @@
 // over an IKSolver's joint parameters, keeping every parameter within its
 // limits by projection. The run ends with one of the IKSolverStatus reasons.
 //
+// A step-shrink factor outside [0, 1) ends the line search where it stands
+// instead of looping for ever.
 // Threads: main thread only; uses the solver's vectors and work vectors of
 // its own that keep their storage between runs. Never fails: every stop is
 // a reason.
