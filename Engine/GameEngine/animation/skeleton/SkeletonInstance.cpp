@@ -10,6 +10,7 @@
 #include "animation/playback/PlaybackController.h"
 #include "animation/skeleton/SkeletonPose.h"
 #include "animation/values/ComputedValue.h"
+#include "chore/InverseKinematicsBase.h"
 #include "containers/Set.h"
 #include "core/MainHeap.h"
 #include "handles/FrameCounters.h"
@@ -17,6 +18,7 @@
 #include "meta/MetaOperation.h"
 #include "platform/OnesTable.h"
 #include "scene/Agent.h"
+#include "simulation/ik/IKSkeleton.h"
 
 namespace SkeletonMath {
 
@@ -56,7 +58,7 @@ const Symbol kRootNodeName("Skeleton Instance");
 const Symbol kPoseMixerName("SkeletonPose");
 const Symbol kRootPoseMixerName("RootNodeSkeletonPose");
 
-IKSkeletonFactory gIKSkeletonFactory = nullptr;
+IKSkeletonFactory gIKSkeletonFactory = &CreateIKSkeleton;
 
 Vector3 DivideGuarded(const Vector3& a, const Vector3& b) {
   return Vector3(b.x != 0.0f ? a.x / b.x : a.x, b.y != 0.0f ? a.y / b.y : a.y, b.z != 0.0f ? a.z / b.z : a.z);
@@ -206,10 +208,10 @@ SkeletonInstance::~SkeletonInstance() {
   while (InverseKinematicsBase* chain = mpIKHead) {
     mpIKHead = chain->mpNextChain;
     chain->mpPrevChain = chain->mpNextChain = nullptr;
-    if (chain->mpController) {
-      chain->mpController->mFinishedCallbacks.RemoveCallback(RemoveChainsCallback(this, &SkeletonInstance::RemoveIKChainsOf));
+    if (PlaybackController* controller = chain->GetController()) {
+      controller->mFinishedCallbacks.RemoveCallback(RemoveChainsCallback(this, &SkeletonInstance::RemoveIKChainsOf));
     }
-    chain->Detach(this);
+    chain->Detach();
   }
   mpIKTail = nullptr;
   mIKChainCount = 0;
@@ -437,13 +439,13 @@ void SkeletonInstance::FullUpdate() {
   if (mpIKSkeleton) {
     const bool solve = mbIKSolveRequested;
     if (solve) {
-      for (InverseKinematicsBase* c = mpIKHead; c; c = c->mpNextChain) c->Prepare(this);
+      for (InverseKinematicsBase* c = mpIKHead; c; c = c->mpNextChain) c->Update();
       mpIKSkeleton->Solve(this);
-      for (InverseKinematicsBase* c = mpIKHead; c; c = c->mpNextChain) c->TakeResults(this);
+      for (InverseKinematicsBase* c = mpIKHead; c; c = c->mpNextChain) c->CollectSolution();
     }
     ApplyPose(true);
     if (solve) {
-      for (InverseKinematicsBase* c = mpIKHead; c; c = c->mpNextChain) c->ClearResults(this);
+      for (InverseKinematicsBase* c = mpIKHead; c; c = c->mpNextChain) c->ResetWeights();
     }
     mbIKSolveRequested = false;
   }
@@ -528,22 +530,16 @@ void SkeletonInstance::ApplyPose(bool ikPass) {
 
 // --- IK chains ------------------------------------------------------------------------------------
 
-IKSkeleton_OpenTissue* SkeletonInstance::GetOrCreateIKSkeleton() {
+IKSkeleton* SkeletonInstance::GetIKSkeleton() {
   if (!mpIKSkeleton && gIKSkeletonFactory) {
     mpIKSkeleton = gIKSkeletonFactory();
-    if (mpIKSkeleton) mpIKSkeleton->Setup(this);
+    if (mpIKSkeleton) mpIKSkeleton->SetSkeletonInstance(this);
   }
   return mpIKSkeleton;
 }
 
 void SkeletonInstance::MarkIKJoints() {
-  for (InverseKinematicsBase* c = mpIKHead; c; c = c->mpNextChain) {
-    DCArray<Symbol> joints;
-    c->GetTargetJoints(&joints);
-    for (const Symbol& name : joints) {
-      if (SklNodeData* joint = FindNode(name)) joint->mBoneFlags |= SklNodeData::eIKDriven;
-    }
-  }
+  for (InverseKinematicsBase* c = mpIKHead; c; c = c->mpNextChain) c->MarkDrivenNodes();
 }
 
 void SkeletonInstance::AddIKChain(InverseKinematicsBase* chain) {
@@ -558,7 +554,9 @@ void SkeletonInstance::AddIKChain(InverseKinematicsBase* chain) {
   mpIKTail = chain;
   ++mIKChainCount;
   MarkIKJoints();
-  if (chain->mpController) chain->mpController->mFinishedCallbacks.AddCallback(new RemoveChainsCallback(this, &SkeletonInstance::RemoveIKChainsOf));
+  if (PlaybackController* controller = chain->GetController()) {
+    controller->mFinishedCallbacks.AddCallback(new RemoveChainsCallback(this, &SkeletonInstance::RemoveIKChainsOf));
+  }
 }
 
 void SkeletonInstance::RemoveIKChainsOf(PlaybackController* controller) {
@@ -566,13 +564,13 @@ void SkeletonInstance::RemoveIKChainsOf(PlaybackController* controller) {
   InverseKinematicsBase* c = mpIKHead;
   while (c) {
     InverseKinematicsBase* next = c->mpNextChain;
-    if (c->mpController == controller) {
+    if (c->GetController() == controller) {
       if (controller) controller->mFinishedCallbacks.RemoveCallback(RemoveChainsCallback(this, &SkeletonInstance::RemoveIKChainsOf));
       (c->mpPrevChain ? c->mpPrevChain->mpNextChain : mpIKHead) = next;
       (next ? next->mpPrevChain : mpIKTail) = c->mpPrevChain;
       c->mpPrevChain = c->mpNextChain = nullptr;
       --mIKChainCount;
-      c->Detach(this);
+      c->Detach();
       removed = true;
     }
     c = next;

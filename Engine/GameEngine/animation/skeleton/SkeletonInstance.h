@@ -39,38 +39,12 @@
 class AnimationMixerBase;
 class AnimationValueInterfaceBase;
 class InverseKinematicsBase;
-class IKSkeleton_OpenTissue;
+class IKSkeleton;
 class PlaybackController;
 
-// Provisional: the inverse-kinematics service is not built. These are its
-// interfaces as the skeleton uses them; an IK chain and the IK skeleton come
-// from that service (tests supply recording stand-ins).
-class IKSkeleton_OpenTissue {
- public:
-  virtual ~IKSkeleton_OpenTissue() = default;
-  virtual void Setup(SkeletonInstance* instance) = 0;                    // bind to the instance
-  virtual void Reserved() {}                                             // not called by the skeleton
-  virtual void Solve(SkeletonInstance* instance) = 0;                    // every chain, current world transforms
-  virtual bool GetSolvedJoint(const Symbol& joint, Transform* out) = 0;  // a solved joint
-};
-
-// Provisional: see IKSkeleton_OpenTissue.
-class InverseKinematicsBase {
- public:
-  virtual ~InverseKinematicsBase() = default;
-  virtual void GetTargetJoints(DCArray<Symbol>* joints) const = 0;  // the joints it drives
-  virtual void Prepare(SkeletonInstance*) {}                        // before a solve
-  virtual void TakeResults(SkeletonInstance*) {}                    // after a solve
-  virtual void ClearResults(SkeletonInstance*) {}                   // after the IK pass
-  virtual void Detach(SkeletonInstance*) {}                         // the skeleton lets it go
-
-  PlaybackController* mpController = nullptr;                       // its playback controller
-  InverseKinematicsBase* mpPrevChain = nullptr;                     // links in the skeleton's list
-  InverseKinematicsBase* mpNextChain = nullptr;
-};
-
-// Makes the IK skeleton for an instance; null: none (the service is absent).
-using IKSkeletonFactory = IKSkeleton_OpenTissue* (*)();
+// Makes the IK skeleton for an instance (CreateIKSkeleton unless replaced);
+// null: none.
+using IKSkeletonFactory = IKSkeleton* (*)();
 IKSkeletonFactory SetIKSkeletonFactory(IKSkeletonFactory factory);   // answers the previous one
 
 class SkeletonInstance : public WeakPointerID {
@@ -120,7 +94,7 @@ class SkeletonInstance : public WeakPointerID {
   int32_t GetJointCount() const { return mNodes.GetSize(); }
 
   // --- IK chains ----------------------------------------------------------------------------
-  IKSkeleton_OpenTissue* GetOrCreateIKSkeleton();
+  IKSkeleton* GetIKSkeleton();                                    // made on the first call
   void AddIKChain(InverseKinematicsBase* chain);
   void RemoveIKChainsOf(PlaybackController* controller);
   void RequestIKSolve() { mbIKSolveRequested = true; }
@@ -139,7 +113,7 @@ class SkeletonInstance : public WeakPointerID {
   InverseKinematicsBase* mpIKTail = nullptr;
   AnimationMixerBase* mpPoseMixer = nullptr;        // "SkeletonPose"
   AnimationMixerBase* mpRootPoseMixer = nullptr;    // "RootNodeSkeletonPose"
-  IKSkeleton_OpenTissue* mpIKSkeleton = nullptr;
+  IKSkeleton* mpIKSkeleton = nullptr;
   bool mbIKSolveRequested = false;
   int32_t mLastUpdateFrame = -1;
   bool mbLastUpdateFull = false;

@@ -1,0 +1,238 @@
+// The IK solver's model and optimiser: joint parameters to and from frames,
+// the gradient against the objective's own finite differences, and the stop
+// reasons of the projected descent.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "simulation/ik/IKOptimizer.h"
+#include "simulation/ik/IKSolver.h"
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+IKQuat AxisAngle(const IKVec3& axis, float angle) {
+  const IKVec3 a = Normalize(axis);
+  return IKQuat(std::cos(angle / 2), std::sin(angle / 2) * a);
+}
+
+// The same rotation up to sign.
+void ExpectSameRotation(const IKQuat& a, const IKQuat& b, float tolerance = 1e-5f) {
+  const float dot = a.s * b.s + Dot(a.v, b.v);
+  EXPECT_NEAR(std::fabs(dot), 1.0f, tolerance);
+}
+
+TEST(IKSolverTest, JointParametersComeBackFromTheirFrames) {
+  struct Case {
+    const char* mWhat;
+    IKJointType mType;
+    IKRigid mFrame;
+    float mExpected[3];
+    IKVec3 mExpectedAxis;
+  };
+  const Case cases[] = {
+      {"identity hinge: zero axis, angle 0", eIKJointType_Hinge, IKRigid{}, {0, 0, 0}, IKVec3(0, 0, 0)},
+      {"hinge about -x", eIKJointType_Hinge, IKRigid{IKVec3(), AxisAngle(IKVec3(-1, 0, 0), 0.8f)}, {0.8f, 0, 0}, IKVec3(-1, 0, 0)},
+      {"slider", eIKJointType_Slider, IKRigid{IKVec3(0, 3, 4), IKQuat()}, {5, 0, 0}, IKVec3(0, 0.6f, 0.8f)},
+      {"ball about z alone: (angle, psi, 0)", eIKJointType_Ball, IKRigid{IKVec3(), AxisAngle(IKVec3(0, 0, 1), 0.7f)}, {0.7f, 0, 0},
+       IKVec3(0, 0, 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mWhat);
+    IKSolverBone bone;
+    bone.mJointType = c.mType;
+    bone.SetParametersFromFrame(c.mFrame);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(bone.mParameters[k], c.mExpected[k], 1e-5f);
+    EXPECT_NEAR(bone.mAxis.x, c.mExpectedAxis.x, 1e-5f);
+    EXPECT_NEAR(bone.mAxis.y, c.mExpectedAxis.y, 1e-5f);
+    EXPECT_NEAR(bone.mAxis.z, c.mExpectedAxis.z, 1e-5f);
+    bone.SetFrameFromParameters();
+    if (c.mType == eIKJointType_Slider) {
+      EXPECT_NEAR(Length(bone.mRelative.T - c.mFrame.T), 0.0f, 1e-5f);
+    } else {
+      ExpectSameRotation(bone.mRelative.Q, c.mFrame.Q);
+    }
+  }
+  // A general ball rotation goes round through its Z-Y-Z angles.
+  for (const float* angles : {(const float[]){0.3f, 0.5f, -0.4f}, (const float[]){-2.5f, 2.9f, 1.0f}}) {
+    IKSolverBone a;
+    for (int k = 0; k < 3; ++k) a.mParameters[k] = angles[k];
+    a.SetFrameFromParameters();
+    IKSolverBone b;
+    b.SetParametersFromFrame(a.mRelative);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(b.mParameters[k], angles[k], 1e-4f);
+  }
+}
+
+// An arm: shoulder (ball) at (0, 1, 0) below the root, elbow (hinge bent 0.3
+// about z) one unit along x, wrist (ball) one unit further.
+struct Arm {
+  IKSolverSkeleton skeleton;
+  IKSolver solver;
+  IKSolverBone* root = nullptr;
+  IKSolverBone* shoulder = nullptr;
+  IKSolverBone* elbow = nullptr;
+  IKSolverBone* wrist = nullptr;
+
+  Arm() {
+    root = skeleton.CreateBone();
+    skeleton.SetRoot(root);
+    shoulder = skeleton.CreateChildBone(root);
+    shoulder->mRelative.T = IKVec3(0, 1, 0);
+    elbow = skeleton.CreateChildBone(shoulder);
+    elbow->mJointType = eIKJointType_Hinge;
+    elbow->mAxis = IKVec3(0, 0, 1);
+    elbow->mRelative.T = IKVec3(1, 0, 0);
+    elbow->mRelative.Q = AxisAngle(IKVec3(0, 0, 1), 0.3f);  // bent: a straight hinge has no axis
+    wrist = skeleton.CreateChildBone(elbow);
+    wrist->mRelative.T = IKVec3(1, 0, 0);
+    skeleton.RenameBone(shoulder, Symbol("shoulder"));
+    skeleton.RenameBone(elbow, Symbol("elbow"));
+    skeleton.RenameBone(wrist, Symbol("wrist"));
+    skeleton.UpdateAbsolute();
+    solver.Init(&skeleton);
+  }
+  void AddChain(IKSolverBone* first, IKSolverBone* end, const IKVec3& goal) {
+    IKSolverChain chain;
+    chain.Setup(first, end);
+    chain.mGoal = goal;
+    ASSERT_NE(solver.AddChain(chain), nullptr);
+  }
+  IKVector Parameters(std::initializer_list<float> values) {
+    IKVector x;
+    x.Resize(static_cast<int32_t>(values.size()));
+    int32_t i = 0;
+    for (float v : values) x[i++] = v;
+    return x;
+  }
+};
+
+TEST(IKSolverTest, TheGradientIsTheObjectivesDerivative) {
+  // Both chains start at the root, so every bone that moves an end lies on
+  // that end's chain.
+  Arm arm;
+  arm.AddChain(arm.root, arm.wrist, IKVec3(0.5f, 2.0f, 0.7f));
+  arm.AddChain(arm.root, arm.elbow, IKVec3(0.2f, 1.5f, -0.3f));
+  // root ball, shoulder ball, elbow hinge, wrist ball: 10 parameters.
+  const IKVector x = arm.Parameters({0.1f, 0.2f, -0.1f, 0.4f, 0.7f, -0.3f, 0.9f, 0.2f, -0.5f, 0.3f});
+  ASSERT_EQ(arm.skeleton.GetDof(), x.GetSize());
+  const IKVector g = arm.solver.Gradient(x);
+  ASSERT_EQ(g.GetSize(), x.GetSize());
+  for (int32_t i = 0; i < x.GetSize(); ++i) {
+    SCOPED_TRACE(i);
+    IKVector plus = x, minus = x;
+    const float h = 1e-3f;
+    plus[i] += h;
+    minus[i] -= h;
+    const float numeric = (arm.solver.Objective(plus) - arm.solver.Objective(minus)) / (2 * h);
+    EXPECT_NEAR(g[i], numeric, 2e-3f + 2e-3f * std::fabs(numeric));
+  }
+  // The wrist is the first chain's end: its own angles do not move its origin.
+  for (int32_t i = 7; i < 10; ++i) EXPECT_EQ(g[i], 0.0f);
+}
+
+TEST(IKSolverTest, TheProjectionClampsEveryBoneIntoItsLimits) {
+  Arm arm;
+  arm.elbow->mLowerLimits[0] = 0.5f;
+  arm.elbow->mUpperLimits[0] = -0.5f;  // reversed: the lower limit wins
+  arm.wrist->mLowerLimits[1] = -0.1f;
+  arm.wrist->mUpperLimits[1] = 0.1f;
+  arm.root->mbUnlimited = true;
+  const IKVector x = arm.Parameters({9, 9, 9, 9, -9, 0, 0.2f, 9, 9, -9});
+  IKVector p;
+  arm.solver.Project(x, &p);
+  const float expected[] = {9, 9, 9, kPi, -kPi, 0, 0.5f, kPi, 0.1f, -kPi};
+  for (int32_t i = 0; i < 10; ++i) EXPECT_FLOAT_EQ(p[i], expected[i]) << i;
+}
+
+TEST(IKSolverTest, TheRunEndsWithItsStopReasons) {
+  const IKSolverSettings engine;  // the engine's values
+  struct Case {
+    const char* mWhat;
+    IKVec3 mGoal;
+    IKSolverSettings mSettings;
+    IKSolverStatus mExpected;
+    bool mKeepsStart;
+  };
+  IKSolverSettings none = engine;
+  none.mMaxIterations = 0;
+  IKSolverSettings ascent = engine;
+  ascent.mSufficientDecrease = -1.0f;
+  IKSolverSettings impossible = engine;
+  impossible.mSufficientDecrease = 1e6f;
+  IKSolverSettings stuck = impossible;
+  stuck.mStepShrink = 1.0f;  // would never shorten the step
+  const IKVec3 reached = Arm().wrist->mAbsolute.T;
+  const IKVec3 near = reached + IKVec3(0, 0.5f, 0);
+  const Case cases[] = {
+      {"goal reached: zero gradient", reached, engine, eIKSolverStatus_AbsoluteConvergence, true},
+      {"no iterations", near, none, eIKSolverStatus_Iterating, true},
+      {"the direction does not descend", near, ascent, eIKSolverStatus_NonDescentDirection, true},
+      {"no shortened step decreases enough", near, impossible, eIKSolverStatus_Stagnation, false},
+      {"out of reach: the objective stops changing", IKVec3(30, 1, 0), engine, eIKSolverStatus_RelativeConvergence, false},
+      {"far goal, ten iterations", IKVec3(0.3f, 2.5f, 0.5f), engine, eIKSolverStatus_OK, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mWhat);
+    Arm arm;
+    // Only the elbow moves: the shoulder is held in place by its limits.
+    for (int k = 0; k < 3; ++k) arm.shoulder->mLowerLimits[k] = arm.shoulder->mUpperLimits[k] = 0.0f;
+    for (int k = 0; k < 3; ++k) arm.root->mLowerLimits[k] = arm.root->mUpperLimits[k] = 0.0f;
+    arm.AddChain(arm.shoulder, arm.wrist, c.mGoal);
+    if (c.mExpected == eIKSolverStatus_OK || c.mExpected == eIKSolverStatus_RelativeConvergence) {
+      for (int k = 0; k < 3; ++k) arm.shoulder->mLowerLimits[k] = -kPi, arm.shoulder->mUpperLimits[k] = kPi;
+    }
+    const IKSolverResult result = RunIKSolver(arm.solver, c.mSettings);
+    EXPECT_EQ(result.mStatus, c.mExpected);
+    EXPECT_LE(result.mIterations, c.mSettings.mMaxIterations);
+    EXPECT_LE(result.mShrinks, 17u);
+    if (c.mExpected == eIKSolverStatus_Stagnation) {
+      EXPECT_EQ(result.mShrinks, 17u) << "0.5^17 is the first below 0.00001";
+    }
+    if (c.mExpected == eIKSolverStatus_OK) {
+      EXPECT_EQ(result.mIterations, 10u);
+    }
+    if (c.mKeepsStart) {
+      EXPECT_NEAR(Length(arm.wrist->mAbsolute.T - reached), 0.0f, 1e-6f);
+    }
+  }
+  {
+    SCOPED_TRACE("a shrink factor of 1 never shortens the step: the search ends at once");
+    Arm arm;
+    arm.AddChain(arm.shoulder, arm.wrist, near);
+    const IKSolverResult result = RunIKSolver(arm.solver, stuck);
+    EXPECT_EQ(result.mShrinks, 0u);
+    EXPECT_LE(result.mIterations, 10u);
+  }
+}
+
+TEST(IKSolverTest, LimitsThatCutTheWholeStepStopAtTheProjectedStart) {
+  Arm arm;
+  for (IKSolverBone* b : {arm.root, arm.shoulder, arm.wrist}) {
+    for (int k = 0; k < 3; ++k) b->mLowerLimits[k] = b->mUpperLimits[k] = 0.0f;
+  }
+  // The elbow starts bent past its upper limit 0.2 and the goal asks for more bend.
+  arm.elbow->mRelative.Q = AxisAngle(IKVec3(0, 0, 1), 0.6f);
+  arm.elbow->mLowerLimits[0] = -0.2f;
+  arm.elbow->mUpperLimits[0] = 0.2f;
+  arm.skeleton.UpdateAbsolute();
+  arm.AddChain(arm.shoulder, arm.wrist, IKVec3(1, 2, 0));
+  const IKSolverResult result = RunIKSolver(arm.solver, IKSolverSettings());
+  EXPECT_EQ(result.mStatus, eIKSolverStatus_DescentInNormalCone);
+  EXPECT_FLOAT_EQ(arm.elbow->mParameters[0], 0.2f) << "the start, projected into the limits";
+  ExpectSameRotation(arm.elbow->mRelative.Q, AxisAngle(IKVec3(0, 0, 1), 0.2f));
+}
+
+TEST(IKSolverTest, EmptyProblemsDoNothing) {
+  IKSolverSkeleton skeleton;
+  IKSolver solver;
+  solver.Init(&skeleton);
+  EXPECT_EQ(RunIKSolver(solver, IKSolverSettings()).mStatus, eIKSolverStatus_OK);
+  EXPECT_EQ(solver.mX.GetSize(), 0);
+  Arm arm;  // bones but no chains
+  EXPECT_EQ(arm.solver.Objective(arm.solver.mX), 0.0f);
+  EXPECT_EQ(RunIKSolver(arm.solver, IKSolverSettings()).mStatus, eIKSolverStatus_AbsoluteConvergence);
+}
+
+}  // namespace
