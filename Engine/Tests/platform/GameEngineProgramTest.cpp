@@ -397,16 +397,11 @@ TEST(GameEngineProgram, TheDemoGuardPlaysItsPatrolChoreAndWaitsForIt) {
   ASSERT_FALSE(scratch.Path().empty());
   const std::string home = scratch.MakeFolder("home");
   const std::string output = scratch.Path() + "/stdout.txt";
-  // Known leak, not the chore's: a property route of a key the caption
-  // thread sets stays behind when the demo quits late. Remove once mended.
-  const std::string suppressions = scratch.Path() + "/known.supp";
-  std::ofstream(suppressions) << "leak:PropertySetRoute::Reuse\n";
   char cwd[1024];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   const pid_t child = StartProgram(std::string(cwd) + "/Demo", home,
                                    {"ENGINE_CAPTURE_FILE=" + scratch.Path() + "/frame.png",
-                                    "ENGINE_CAPTURE_FRAME=1000", "ENGINE_CAPTURE_SIZE=64x36", "CI=true",
-                                    "LSAN_OPTIONS=suppressions=" + suppressions},
+                                    "ENGINE_CAPTURE_FRAME=1000", "ENGINE_CAPTURE_SIZE=64x36", "CI=true"},
                                    output);
   ASSERT_GT(child, 0);
   const int status = WaitForExit(child, std::chrono::seconds(180));
