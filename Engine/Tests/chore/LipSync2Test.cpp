@@ -334,11 +334,20 @@ TEST_F(LipSync2Test, TheModuleGoesWithItsAgentMidLine) {
   controller->Kill();
 }
 
-TEST(LipSync2Switch, FollowsItsFlag) {
+// The switch takes the preference when it binds it, then follows it.
+TEST_F(LipSync2Test, TheSwitchFollowsThePreference) {
   LipSync2::SetEnabled(false);
-  EXPECT_FALSE(LipSync2::IsEnabled());
-  LipSync2::SetEnabled(true);
+  Handle<PropertySet> prefs = scenetest::MakeSet("prefs.prop");
+  scenetest::SetKey<bool>(prefs, "Enable LipSync 2.0", true);
+  ASSERT_TRUE(LipSync2::RegisterEnableKey());
   EXPECT_TRUE(LipSync2::IsEnabled());
+  ASSERT_TRUE(LipSync2::RegisterEnableKey());  // binding again adds no second callback
+  scenetest::SetKey<bool>(prefs, "Enable LipSync 2.0", false);
+  prefs.Get()->ProcessPendingCallbacks(true);
+  EXPECT_FALSE(LipSync2::IsEnabled());
+  scenetest::SetKey<float>(prefs, "Enable LipSync 2.0", 1.0f);
+  prefs.Get()->ProcessPendingCallbacks(true);
+  EXPECT_FALSE(LipSync2::IsEnabled()) << "a value of another type is ignored";
   LipSync2::SetEnabled(false);
 }
 

@@ -11,6 +11,7 @@
 #include "chore/AnimOrChore.h"
 #include "chore/ChoreInst.h"
 #include "chore/LipSync.h"
+#include "chore/LipSync2.h"
 #include "chore/PhonemeTable.h"
 #include "meta/MetaOperation.h"
 #include "platform/OnesTable.h"
@@ -243,8 +244,8 @@ TEST_F(LipSyncTest, AChorePhonemeBindsTheAgentOrDefault) {
 }
 
 // The agent goes while its talk controller ends: the talk controller's end
-// callback destroys it, which takes the module, its tables, phoneme
-// controllers and chore instances with it.
+// callback destroys it, which takes both modules, the tables, phoneme
+// controllers, the line's record and the chore instances with it.
 TEST_F(LipSyncTest, AgentDestroyedWhileItsControllersEnd) {
   Chore* chore = new Chore;
   chore->AddAgent(String("default"));
@@ -260,9 +261,25 @@ TEST_F(LipSyncTest, AgentDestroyedWhileItsControllersEnd) {
     void OnEnd(PC*) { Agent::Destroy(*mpAgent); }
   } destroyer{&mGuard};
   Ptr<PC> talk(new PC());
+  talk->SetLength(5.0f);
   talk->mEndReachedCallbacks.AddCallback(
       new MethodOptimizedImpl<Destroyer, void (*)(PC*)>(&destroyer, &Destroyer::OnEnd));
   talk->Play();
+  // The second module lip-syncs the talk line too; its end callback comes
+  // after the one that destroys the agent.
+  auto* second = new LipSync2;
+  ASSERT_TRUE(mGuard->GetNode()->AddObjData(second, Symbol()));
+  second->SetAgent(mGuard);
+  second->OnPhonemeTable(mMouth);
+  auto* line = new Animation;
+  line->mLength = 5.0f;
+  auto* track = new KeyframedValue<PhonemeKey>();
+  track->mName = Symbol("Phoneme");
+  track->AddKey(1.0f, PhonemeKey(Symbol("AA"), 0.1f, 0.2f, 0.1f, 1.0f), eTangentFlat);
+  line->AddValue(static_cast<AnimatedValueInterface<PhonemeKey>*>(track));
+  HandleBase lineHandle = Cache().AddObject(ResourceAddress(Symbol("talk.anm")), line, GetTypeDescription<Animation>());
+  second->PlayLine(Handle<Animation>(lineHandle), talk);
+  ASSERT_EQ(second->GetLineCount(), 1);
   PC::UpdateAll(0.1f, 0.1f);
   talk->Kill();
   talk->mEndReachedCallbacks.RemoveCallbacksForTarget(&destroyer);
