@@ -14,7 +14,10 @@
 #include "chore/LipSync2.h"
 #include "chore/PhonemeTable.h"
 #include "meta/MetaOperation.h"
+#include "platform/EngineTestSupport.h"
 #include "platform/OnesTable.h"
+#include "resources/LocationTestSupport.h"
+#include "resources/ResourceDirectory.h"
 #include "scene/Node.h"
 #include "scene/SceneTestSupport.h"
 
@@ -104,6 +107,37 @@ TEST_F(LipSyncTest, LoadingDependantsFailsWhenANamedTargetIsMissing) {
   EXPECT_EQ(load(), eMetaOpResult_Succeeded);
   table.SetPhonemeAnimation(Symbol("EE"), Handle<Animation>(ResourceAddress(Symbol("absent.anm"))));
   EXPECT_EQ(load(), eMetaOpResult_Failed);
+}
+
+TEST_F(LipSyncTest, TheModuleAndProjectFilesHoldTheirDefaults) {
+  loctest::ScratchFolder folder;
+  Ptr<ResourceConcreteLocation> location =
+      ResourceConcreteLocation_Directory::FindOrCreate(Symbol("<ModuleData>/"), folder.Sub(""), false);
+  ASSERT_TRUE(location);
+  ASSERT_TRUE(LipSync::WriteModuleProperties(location));
+  ASSERT_TRUE(LipSync2::WriteProjectProperties(location));
+  PropertySet module;
+  ASSERT_TRUE(enginetest::ReadPropFile(folder.Path() + "module_lipsync.prop", module));
+  EXPECT_EQ(module.GetNumKeys(false), 6);
+  for (const char* name : {"Phoneme", "Phoneme Override"}) {
+    PhonemeKey key(Symbol("AA"), 1, 1, 1, 0);
+    ASSERT_TRUE(module.GetKeyValue<PhonemeKey>(Symbol(name), &key, 0)) << name;
+    EXPECT_TRUE(key.IsEquivalent(PhonemeKey(Symbol("Neutral"), 0, 0, 0, 1))) << name;
+  }
+  bool enabled = false;
+  ASSERT_TRUE(module.GetKeyValue<bool>(Symbol("Phoneme Enable"), &enabled, 0));
+  EXPECT_TRUE(enabled);
+  Handle<PhonemeTable> table;
+  EXPECT_TRUE(module.GetKeyValue<Handle<PhonemeTable>>(Symbol("Phoneme Table"), &table, 0));
+  AnimOrChore mouth;
+  EXPECT_TRUE(module.GetKeyValue<AnimOrChore>(Symbol("Mumble Mouth Animation"), &mouth, 0));
+  EXPECT_TRUE(module.GetKeyValue<AnimOrChore>(Symbol("Phoneme Base Animation"), &mouth, 0));
+  PropertySet project;
+  ASSERT_TRUE(enginetest::ReadPropFile(folder.Path() + "project_lipsync2.prop", project));
+  EXPECT_EQ(project.GetNumKeys(false), 1);
+  enabled = false;
+  ASSERT_TRUE(project.GetKeyValue<bool>(Symbol("Enable LipSync 2.0"), &enabled, 0));
+  EXPECT_TRUE(enabled);
 }
 
 TEST(LipSyncEnvelope, KnownAnswers) {
