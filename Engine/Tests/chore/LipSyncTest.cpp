@@ -140,6 +140,26 @@ TEST_F(LipSyncTest, TheModuleAndProjectFilesHoldTheirDefaults) {
   EXPECT_TRUE(enabled);
 }
 
+TEST_F(LipSyncTest, AgentsInheritingTheModuleFileGetBothModules) {
+  LoadAgentModuleProps();
+  Handle<PropertySet> moduleProps = scenetest::LoadedModuleProps(eModule_LipSync);
+  Handle<PropertySet> cookRecord;
+  Ptr<Agent> cook = MakeAgent("Cook", &cookRecord);
+  Ptr<Agent> maid = MakeAgent("Maid");
+  cookRecord.Get()->AddParent(moduleProps, false, true, false, false);
+  SetupAgentModules(cook.get());
+  SetupAgentModules(maid.get());
+  EXPECT_TRUE(cook->GetNode()->GetObjData<LipSync>(Symbol()));
+  EXPECT_TRUE(cook->GetNode()->GetObjData<LipSync2>(Symbol()));
+  EXPECT_EQ(cook->GetNode()->GetObjData<LipSync2>(Symbol())->mpAgent.get(), cook.get());
+  EXPECT_FALSE(maid->GetNode()->GetObjData<LipSync>(Symbol()));
+  EXPECT_FALSE(maid->GetNode()->GetObjData<LipSync2>(Symbol()));
+  Agent::Destroy(cook);
+  Agent::Destroy(maid);
+  moduleProps.Clear();
+  ReleaseAgentModuleProps();
+}
+
 TEST(LipSyncEnvelope, KnownAnswers) {
   // Fade-in 0.2, hold 0.3, fade-out 0.2, target 0.8.
   const struct {
