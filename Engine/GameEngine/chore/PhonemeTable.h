@@ -10,13 +10,17 @@
 #include "chore/AnimOrChore.h"
 #include "containers/ContainerDescriptions.h"
 #include "containers/Map.h"
+#include "containers/Set.h"
+#include "handles/Handle.h"
 #include "core/String.h"
 #include "core/Symbol.h"
 #include "meta/MetaClassDescription.h"
 
-// Provisional: the lip-sync operations on a table (phoneme lengths and
-// names, collecting phonemes, setting a phoneme's animation or chore, binding
-// a phoneme to an agent) are missing until lip sync is built.
+class Agent;
+class Animation;
+class Chore;
+class PlaybackController;
+
 class PhonemeTable {
  public:
   // The mouth shape of one phoneme.
@@ -28,8 +32,25 @@ class PhonemeTable {
 
   PhonemeTable();                                   // one default entry per standard phoneme name
 
+  // --- Lip-sync lookups (none of them adds an entry) -----------------------------------------
+  const PhonemeEntry* FindEntry(const Symbol& phoneme) const;  // or null
+  float GetPhonemeLength(const Symbol& phoneme) const;         // the target's length; 0 without an entry
+  Symbol GetPhonemeName(const Symbol& phoneme) const;          // the target's name; empty without an entry
+  void CollectPhonemes(Set<Symbol>& out) const;                // every phoneme whose target is valid
+
+  // --- Editing (the entry is made with scalars 1.0 when absent; its lock flag stays) ---------
+  void SetPhonemeAnimation(const Symbol& phoneme, const Handle<Animation>& animation);
+  void SetPhonemeChore(const Symbol& phoneme, const Handle<Chore>& chore);
+
+  // What the phoneme contributes to agent when played on controller: a
+  // loaded animation (locked for the controller's life), or, for a chore,
+  // the agent's instance animation of a chore instance made on controller
+  // (the chore agent named like the agent, else "default"). Null otherwise.
+  Animation* BindPhoneme(const Symbol& phoneme, Agent* agent, PlaybackController* controller) const;
+
   // Meta-operations: 74 (members; 1 only when they answered 1), 22 (mName),
-  // 13 (every entry's target brought into memory), 54 (every entry's hook).
+  // 13 (every entry's target brought into memory; 0 when a named target
+  // cannot be loaded), 54 (every entry's hook).
   static int32_t Serialize(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pStream);
   static int32_t SetObjectName(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pName);
   static int32_t LoadDependantResources(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void*);

@@ -3,6 +3,8 @@
 #include <array>
 
 #include "animation/skeleton/SkeletonInstance.h"
+#include "chore/LipSync.h"
+#include "chore/LipSync2.h"
 #include "platform/Rollover.h"
 #include "render/scene/AfterEffect.h"
 #include "render/scene/LightProbe.h"
@@ -73,7 +75,7 @@ Handle<PropertySet> gModuleProps[eModuleCount];
 // Provisional: the attachments of every module but the scene's, the
 // camera module's, the light module's, the selectable module's, the rollover
 // module's, the trigger module's, the skeleton, renderable (mesh), text,
-// viewport, after-effect and light-probe modules' (navigation, chores,
+// viewport, after-effect, light-probe and the two lip-sync modules' (navigation, chores,
 // sound and particles) are not built yet; each plugs its create
 // function in here when its service exists. The dialog module's step
 // attaches nothing by design.
@@ -92,6 +94,8 @@ std::array<AgentModuleCreateFunction, eStepCount> MakeCreateFunctions() {
   functions[eStep_Viewport] = &RenderObject_Viewport::CreateForAgent;
   functions[eStep_AfterEffect] = &AfterEffect::CreateForAgent;
   functions[eStep_LightProbe] = &LightProbe::CreateForAgent;
+  functions[eStep_LipSync] = &LipSync::CreateForAgent;
+  functions[eStep_LipSync2] = &LipSync2::CreateForAgent;
   return functions;
 }
 std::array<AgentModuleCreateFunction, eStepCount> gCreateFunctions = MakeCreateFunctions();
@@ -102,7 +106,7 @@ void LoadAgentModuleProps() {
   for (int32_t i = 0; i < eModuleCount; ++i) {
     gModuleProps[i].SetObject(ResourceAddress(kModuleFiles[i]));
   }
-  // Provisional: the "Enable LipSync 2.0" preference hook belongs to the lip-sync service, not built yet.
+  LipSync2::RegisterEnableKey();
 }
 
 void ReleaseAgentModuleProps() {
