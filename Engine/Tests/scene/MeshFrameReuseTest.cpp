@@ -29,8 +29,7 @@ constexpr int32_t kTextureFloats = 24;
 // One recorded frame, kept alive with its heap, and the blocks its main draw
 // reads (the newest table holding each id).
 struct RecordedFrame {
-  std::unique_ptr<LinearHeap> mpHeap;
-  std::unique_ptr<RenderFrame> mpFrame;
+  std::unique_ptr<meshtest::OneViewFrame> mpFrame;
   std::vector<float> mObject, mMaterial, mTexture;   // their values when recorded
   const float* mpObject = nullptr;
   const float* mpMaterial = nullptr;
@@ -50,21 +49,9 @@ class MeshFrameReuseTest : public meshtest::MeshAgentFixture {
 
   RecordedFrame& Record(Camera* camera) {
     RecordedFrame& r = mFrames.emplace_back();
-    r.mpHeap = std::make_unique<LinearHeap>(0x40000);
-    r.mpFrame = std::make_unique<RenderFrame>(r.mpHeap.get(), nullptr);
-    r.mpFrame->CreateFrameParameters();
-    RenderScene* scene = r.mpFrame->AddScene(&mScene, false);
-    RenderContext context(r.mpHeap.get());
-    RenderViewDesc desc;
-    desc.mpCamera = camera;
-    RenderView* view = r.mpFrame->AddView(scene, desc);
-    view->AddDefaultPasses(RenderClear());
-    view->CollectRenderObjects(&mScene, 0x10000);
-    RenderObjectSubmitContext submit;
-    submit.mpFrame = r.mpFrame.get();
-    submit.mpContext = &context;
-    mScene.SubmitRenderObjects(submit);
-    const RenderInst* inst = view->GetPass(eRenderPass_Main_PostShadows)->GetInstList().GetHead();
+    r.mpFrame = std::make_unique<meshtest::OneViewFrame>(mScene);
+    r.mpFrame->Record(camera);
+    const RenderInst* inst = r.mpFrame->FirstDraw();
     if (!inst) {
       ADD_FAILURE() << "no main draw; views " << MeshOf("box")->GetViewCount();
       return r;

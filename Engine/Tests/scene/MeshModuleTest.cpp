@@ -186,24 +186,12 @@ TEST_F(MeshModuleTest, AFrameRecordsOneMainDrawPerTriangleSetWithADiffuseTexture
   camera->SetFarClip(100.0f);
 
   auto record = [&](bool draw) {
-    LinearHeap heap(0x40000);
-    RenderFrame frame(&heap, nullptr);
-    frame.CreateFrameParameters();
-    RenderScene* scene = frame.AddScene(&mScene, false);
-    RenderContext context(&heap);
-    RenderViewDesc desc;
-    desc.mpCamera = camera;
-    RenderView* view = frame.AddView(scene, desc);
-    view->AddDefaultPasses(RenderClear());
-    view->CollectRenderObjects(&mScene, 0x10000);
+    meshtest::OneViewFrame frame(mScene);
+    frame.AddView(camera);
     EXPECT_EQ(MeshOf("box")->GetViewCount(), 1);
     MeshOf("box")->mbDraw = draw;
-    RenderObjectSubmitContext submit;
-    submit.mpFrame = &frame;
-    submit.mpContext = &context;
-    mScene.SubmitRenderObjects(submit);
-    return std::make_pair(view->GetPass(eRenderPass_Main_PostShadows)->GetInstCount(),
-                          view->GetPass(eRenderPass_Main_Shadows)->GetInstCount());
+    frame.Submit();
+    return std::make_pair(frame.Pass()->GetInstCount(), frame.Pass(eRenderPass_Main_Shadows)->GetInstCount());
   };
   const auto drawn = record(true);
   EXPECT_EQ(drawn.first, 1);   // the box's one set; the bare mesh has no diffuse texture
@@ -242,20 +230,8 @@ TEST_F(MeshModuleTest, AMeshIsLitByTheLightsOfItsGroup) {
   Find("lamp")->GetNode()->SetLocalPosition(Vector3(2, 0, 0));
   Find("stray")->GetNode()->SetLocalPosition(Vector3(0, 2, 0));
 
-  LinearHeap heap(0x40000);
-  RenderFrame frame(&heap, nullptr);
-  frame.CreateFrameParameters();
-  RenderScene* scene = frame.AddScene(&mScene, false);
-  RenderContext context(&heap);
-  RenderViewDesc desc;
-  desc.mpCamera = camera;
-  RenderView* view = frame.AddView(scene, desc);
-  view->AddDefaultPasses(RenderClear());
-  view->CollectRenderObjects(&mScene, 0x10000);
-  RenderObjectSubmitContext submit;
-  submit.mpFrame = &frame;
-  submit.mpContext = &context;
-  mScene.SubmitRenderObjects(submit);
+  meshtest::OneViewFrame frame(mScene);
+  frame.Record(camera);
 
   RenderObject_Mesh* mesh = MeshOf("box");
   ASSERT_EQ(mesh->mLightGroupInstances.GetSize(), 1);
@@ -266,7 +242,7 @@ TEST_F(MeshModuleTest, AMeshIsLitByTheLightsOfItsGroup) {
   EXPECT_EQ(lights.mVariance[LightGroupInstance::eBlock_Normal], uint32_t(eEffectVariance_DIFF | eEffectVariance_SPEC));
 
   // The draw reads the lamp from its own lights block.
-  RenderInst* inst = view->GetPass(eRenderPass_Main_PostShadows)->GetInstList().GetHead();
+  RenderInst* inst = frame.FirstDraw();
   ASSERT_NE(inst, nullptr);
   const float* block = nullptr;
   for (const EffectParameterChain* c = &inst->mChain; c && c->mpTable && !block; c = c->mpParent)

@@ -71,8 +71,11 @@ RenderObject_Mesh::MeshInstance& RenderObject_Mesh::MeshInstance::operator=(cons
   mBonePaletteInstances = other.mBonePaletteInstances;
   mBoneIndices = other.mBoneIndices;
   mhSkeleton = other.mhSkeleton;
-  // Vertex arrays belong to one instance; a copy builds its own.
+  // Vertex arrays and animated streams belong to one instance; a copy
+  // builds its own.
   for (R7VertexArray*& array : mVertexArrays) array = nullptr;
+  mpAnimatedPositions = nullptr;
+  mpAnimatedNormals = nullptr;
   mbVertexArraysDirty = true;
   mbPositionsAnimated = other.mbPositionsAnimated;
   mbNormalsAnimated = other.mbNormalsAnimated;

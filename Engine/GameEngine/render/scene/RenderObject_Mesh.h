@@ -70,6 +70,7 @@ class R7EffectParameterBuffer;
 class R7Texture;
 class R7VertexArray;
 class R7VertexBuffer;
+class RenderFrameUpdateList;
 class LinearHeap;
 struct RenderInst;
 struct LightProbeSample;
@@ -328,8 +329,13 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
     void BindSkeleton(const Handle<Skeleton>& skeleton);
     // Mixes the vertex-animation values into the animated samples, starting
     // from the mesh's base samples; sets mbPositionsAnimated and
-    // mbNormalsAnimated when a mixer had a say this frame.
-    void UpdateVertexAnimation();
+    // mbNormalsAnimated when a mixer had a say this frame. With an upload
+    // list, the animated samples are queued for the dynamic position and
+    // normal streams that vertex-array variants 2 and 3 draw.
+    void UpdateVertexAnimation(RenderFrameUpdateList* updates = nullptr);
+    // The dynamic position and normal streams of the mesh's animated
+    // vertices; nothing when they exist or the mesh animates no vertex.
+    void CreateAnimatedStreams(const D3DMesh& mesh);
     D3DMesh* GetMesh() const;                               // the loaded mesh, or null
     // Builds the triangle-set and vertex-animation instances and binds the
     // mesh's "Visible" key (added to keys); nothing when set up already.
@@ -352,6 +358,10 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
     DCArray<BonePaletteInstance> mBonePaletteInstances;
     DCArray<int32_t> mBoneIndices;
     Handle<Skeleton> mhSkeleton;                            // the skeleton the two maps were built for
+    // Owned; the animated vertices as drawn (attribute 0 resp. 2, three
+    // floats each, dynamic), filled through the frame's upload list.
+    R7VertexBuffer* mpAnimatedPositions = nullptr;
+    R7VertexBuffer* mpAnimatedNormals = nullptr;
     R7VertexArray* mVertexArrays[kVertexArrayCount] = {};
     bool mbVertexArraysDirty = true;
     bool mbPositionsAnimated = false;

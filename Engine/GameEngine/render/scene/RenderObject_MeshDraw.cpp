@@ -549,10 +549,24 @@ void RenderObject_Mesh::BuildVertexArrays(MeshInstance& instance, D3DMesh& mesh)
     add(mesh.GetStream(D3DMesh::eStream_Attribute12));
   }
   instance.mVertexArrays[0] = base;
+  // The animated streams replace the positions and normals of the mesh's own.
+  instance.CreateAnimatedStreams(mesh);
+  auto animated = [&instance](R7VertexArray* array) {
+    array->ClearStreams(instance.mpAnimatedPositions);
+    array->ClearStreams(instance.mpAnimatedNormals);
+    return array;
+  };
+  const bool hasAnimated = instance.mpAnimatedPositions && instance.mpAnimatedNormals;
+  if (hasAnimated) instance.mVertexArrays[2] = animated(new R7VertexArray(*base));
   if (mesh.mFlags.mFlags & D3DMesh::eHasZeroVertexAlpha) {
     auto* zeroAlpha = new R7VertexArray(*base);
     if (defaultColour) zeroAlpha->ClearStreams(defaultColour);
     instance.mVertexArrays[1] = zeroAlpha;
+    if (hasAnimated) {
+      R7VertexArray* both = animated(new R7VertexArray(*base));
+      if (defaultColour) both->ClearStreams(defaultColour);
+      instance.mVertexArrays[3] = both;
+    }
   }
   auto* noIndices = new R7VertexArray(*base);
   noIndices->SetIndexBuffer(nullptr);
@@ -582,7 +596,7 @@ void RenderObject_Mesh::RenderMeshInstance(RenderObjectSubmitContext& context, M
   float* identity = nullptr;
   SkeletonInstance* skeleton = nullptr;
   if (mesh->mFlags.mFlags & D3DMesh::eDeformable) {
-    instance.UpdateVertexAnimation();
+    instance.UpdateVertexAnimation(context.mpFrame->GetUpdateList());
     identity = AllocateSkinningPalette(heap, GetSkinningPaletteWordCount(kSkinningBones));
     if (identity) WriteIdentitySkinningPalette(identity);
     skeleton = GetSkeletonInstance();
@@ -593,6 +607,8 @@ void RenderObject_Mesh::RenderMeshInstance(RenderObjectSubmitContext& context, M
   }
   const Matrix4* bones = skeleton ? skeleton->GetBoneMatrices() : nullptr;
   for (R7VertexArray* array : instance.mVertexArrays) R7RenderResource::SetFrameStamp(array, context.mFrameStamps);
+  R7RenderResource::SetFrameStamp(instance.mpAnimatedPositions, context.mFrameStamps);
+  R7RenderResource::SetFrameStamp(instance.mpAnimatedNormals, context.mFrameStamps);
   for (int32_t i = 0; i < mesh->mTriangleSets.GetSize() && i < instance.mTriangleSets.GetSize(); ++i) {
     const D3DMesh::TriangleSet& set = mesh->mTriangleSets[i];
     float* palette = identity;

@@ -90,10 +90,7 @@ void RenderObject_Mesh::MeshInstance::Setup(RenderObject_Mesh& owner, Set<Symbol
     if (set) owner.SetupTriangleSetParameters(mesh->mTriangleSets[i], *set);
   }
   for (int32_t i = 0; i < mesh->mVertexAnimations.GetSize(); ++i) mVertexAnimationInstances.AddDefault();
-  // Provisional: the dynamic position and normal streams and the vertex-array
-  // variants that draw them (2 and 3) are not made yet, so the animated
-  // vertices UpdateVertexAnimation mixes are not uploaded and the mesh draws
-  // its static positions.
+  CreateAnimatedStreams(*mesh);
   mbSetUp = true;
 }
 
@@ -102,6 +99,10 @@ void RenderObject_Mesh::MeshInstance::Release() {
                                                   : nullptr;
   if (mesh && !mbVertexArraysDirty) mesh->mOnDestroyed.RemoveCallbacksForTarget(this);
   DestroyVertexArrays(*this);
+  R7RenderResource::Destroy(mpAnimatedPositions);
+  R7RenderResource::Destroy(mpAnimatedNormals);
+  mpAnimatedPositions = nullptr;
+  mpAnimatedNormals = nullptr;
   Agent* agent = mpOwner ? mpOwner->mpAgent.get() : nullptr;
   if (PropertySet* props = agent ? agent->GetAgentProperties() : nullptr) props->RemoveAllCallbacks(this);
   if (PropertySet* scene = mhSceneProperties.Get(); scene && !mhMeshProperties.IsNull())

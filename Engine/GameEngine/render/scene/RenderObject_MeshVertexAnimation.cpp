@@ -2,12 +2,17 @@
 // playing animations give each mesh instance's vertex animations, and the
 // step that mixes them into the instance's animated vertices.
 #include <algorithm>
+#include <cstring>
 #include <type_traits>
 
 #include "animation/playback/MixerFactories.h"
 #include "animation/values/ComputedValue.h"
 #include "animation/vertex/R7VertexBufferSample.h"
 #include "core/ScratchStack.h"
+#include "render/device/R7Texture.h"
+#include "render/device/R7VertexBuffer.h"
+#include "render/device/RenderFrameUpdateList.h"
+#include "render/scene/D3DMesh.h"
 #include "render/scene/RenderObject_Mesh.h"
 
 namespace {
@@ -54,7 +59,41 @@ bool MixVertexAnimation(AnimationValueInterfaceBase* mixer, Ptr<R7VertexSampleDa
   return applied;
 }
 
+// A dynamic stream of count vertices carrying three floats at `attribute`.
+R7VertexBuffer* MakeAnimatedStream(int32_t attribute, int32_t count) {
+  auto* stream = new R7VertexBuffer();
+  stream->SetComponent(attribute, 0, 3, eVTypeFloat);
+  stream->mNumVerts = count;
+  stream->mVertSize = R7VertexSampleDataBase::kSampleSize;
+  stream->mUsage = eResourceUsage_Dynamic;
+  return stream;
+}
+
+// Queues this frame's samples for the stream; the device buffer is made by
+// the first fill and refilled in place after that.
+void QueueSamples(RenderFrameUpdateList* updates, R7VertexBuffer* stream, const R7VertexSampleDataBase* samples) {
+  if (!updates || !stream || !samples || !samples->mpData) return;
+  auto* staging = static_cast<uint8_t*>(updates->QueueVertexBufferFill(
+      stream, nullptr, stream->mNumVerts, R7VertexSampleDataBase::kSampleSize, eResourceUsage_Dynamic));
+  if (!staging) return;
+  const int32_t copied = std::min(samples->mNumVerts, stream->mNumVerts);
+  const size_t bytes = static_cast<size_t>(stream->mNumVerts) * R7VertexSampleDataBase::kSampleSize;
+  size_t filled = 0;
+  if (copied > 0 && samples->mVertSize == R7VertexSampleDataBase::kSampleSize) {
+    filled = static_cast<size_t>(copied) * R7VertexSampleDataBase::kSampleSize;
+    std::memcpy(staging, samples->mpData, filled);
+  }
+  // Vertices the samples do not reach are zero rather than left undefined.
+  if (filled < bytes) std::memset(staging + filled, 0, bytes - filled);
+}
+
 }  // namespace
+
+void RenderObject_Mesh::MeshInstance::CreateAnimatedStreams(const D3DMesh& mesh) {
+  if (mesh.mAnimatedVertexCount <= 0) return;
+  if (!mpAnimatedPositions) mpAnimatedPositions = MakeAnimatedStream(0, mesh.mAnimatedVertexCount);
+  if (!mpAnimatedNormals) mpAnimatedNormals = MakeAnimatedStream(2, mesh.mAnimatedVertexCount);
+}
 
 // A value whose type does not fit its kind's mixer is refused: the mixer
 // evaluates it into a record of its own type.
@@ -88,7 +127,7 @@ bool RenderObject_Mesh::AddVertexAnimatedValue(PlaybackController* controller, A
   return taken;
 }
 
-void RenderObject_Mesh::MeshInstance::UpdateVertexAnimation() {
+void RenderObject_Mesh::MeshInstance::UpdateVertexAnimation(RenderFrameUpdateList* updates) {
   mbPositionsAnimated = false;
   mbNormalsAnimated = false;
   D3DMesh* mesh = GetMesh();
@@ -110,5 +149,11 @@ void RenderObject_Mesh::MeshInstance::UpdateVertexAnimation() {
         mbNormalsAnimated = true;
       }
     }
+  }
+  // Variants 2 and 3 draw both streams, so when either was animated both are
+  // filled: the other with the mesh's own samples.
+  if (mbPositionsAnimated || mbNormalsAnimated) {
+    QueueSamples(updates, mpAnimatedPositions, mpAnimatedPositionSamples.get());
+    QueueSamples(updates, mpAnimatedNormals, mpAnimatedNormalSamples.get());
   }
 }

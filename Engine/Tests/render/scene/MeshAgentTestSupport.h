@@ -12,11 +12,18 @@
 #include <utility>
 #include <vector>
 
+#include "core/LinearHeap.h"
 #include "handles/HandleTable.h"
 #include "platform/GameEngine.h"
 #include "render/device/R7Texture.h"
 #include "render/scene/D3DMesh.h"
+#include "render/scene/RenderContext.h"
+#include "render/scene/RenderFrame.h"
+#include "render/scene/RenderObjectHooks.h"
 #include "render/scene/RenderObject_Mesh.h"
+#include "render/scene/RenderPass.h"
+#include "render/scene/RenderScene.h"
+#include "render/scene/RenderView.h"
 #include "scene/Camera.h"
 #include "scene/SceneTestSupport.h"
 #include "types/EngineTypeRegistration.h"
@@ -24,6 +31,51 @@
 namespace meshtest {
 
 using namespace scenetest;
+
+// One frame of a scene seen through one camera: the frame with its scene,
+// a view with the default passes that has collected the scene's render
+// objects, and the submit that records their draws. Callers that need a step
+// between collecting and submitting call AddView and Submit themselves.
+class OneViewFrame {
+ public:
+  explicit OneViewFrame(Scene& scene, RenderFrameUpdateList* updates = nullptr)
+      : mScene(scene), mHeap(0x80000), mFrame(&mHeap, updates), mContext(&mHeap) {
+    mFrame.CreateFrameParameters();
+    mpScene = mFrame.AddScene(&scene, false);
+  }
+  RenderView* AddView(Camera* camera) {
+    RenderViewDesc desc;
+    desc.mpCamera = camera;
+    mpView = mFrame.AddView(mpScene, desc);
+    mpView->AddDefaultPasses(RenderClear());
+    mpView->CollectRenderObjects(&mScene, 0x10000);
+    return mpView;
+  }
+  void Submit() {
+    RenderObjectSubmitContext submit;
+    submit.mpFrame = &mFrame;
+    submit.mpContext = &mContext;
+    mScene.SubmitRenderObjects(submit);
+  }
+  RenderView* Record(Camera* camera) {
+    AddView(camera);
+    Submit();
+    return mpView;
+  }
+  RenderPass* Pass(int32_t pass = eRenderPass_Main_PostShadows) const { return mpView->GetPass(pass); }
+  // The first draw of the view's lit pass, or null.
+  RenderInst* FirstDraw() const {
+    RenderPass* pass = Pass();
+    return pass ? pass->GetInstList().GetHead() : nullptr;
+  }
+
+  Scene& mScene;
+  LinearHeap mHeap;
+  RenderFrame mFrame;
+  RenderContext mContext;
+  RenderScene* mpScene = nullptr;
+  RenderView* mpView = nullptr;
+};
 
 class MeshAgentFixture : public SceneFixture {
  protected:

@@ -70,28 +70,13 @@ TEST_F(MeshFogTest, TheSceneAndAMeshOfItsOwnPackTheFogAlike) {
     Set<float>("block", "Fog Mesh Near Plane", c.start);
     Set<float>("block", "Fog Mesh Far Plane", c.end);
 
-    LinearHeap heap(0x80000);
-    RenderFrame frame(&heap, nullptr);
-    frame.CreateFrameParameters();
-    RenderScene* scene = frame.AddScene(&mScene, false);
-    RenderContext context(&heap);
-    RenderViewDesc desc;
-    desc.mpCamera = camera;
-    RenderView* view = frame.AddView(scene, desc);
-    view->AddDefaultPasses(RenderClear());
-    view->CollectRenderObjects(&mScene, 0x10000);
-    RenderObjectSubmitContext submit;
-    submit.mpFrame = &frame;
-    submit.mpContext = &context;
-    mScene.SubmitRenderObjects(submit);
-
-    RenderPass* pass = view->GetPass(eRenderPass_Main_PostShadows);
-    ASSERT_NE(pass, nullptr) << c.what;
-    RenderInst* inst = pass->GetInstList().GetHead();
+    OneViewFrame frame(mScene);
+    frame.Record(camera);
+    RenderInst* inst = frame.FirstDraw();
     ASSERT_NE(inst, nullptr) << c.what;
     // The mesh's own block on its draw, else the scene's.
     const float* fog = FindBlock(inst->mChain, BufferScene);
-    if (!fog) fog = FindBlock(scene->GetChain(), BufferScene);
+    if (!fog) fog = FindBlock(frame.mpScene->GetChain(), BufferScene);
     ASSERT_NE(fog, nullptr) << c.what;
     EXPECT_FLOAT_EQ(fog[kFogParams], c.params[0]) << c.what;
     EXPECT_NEAR(fog[kFogParams + 1], c.params[1], c.params[1] * 1e-5f) << c.what;

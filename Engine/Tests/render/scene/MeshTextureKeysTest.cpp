@@ -254,29 +254,17 @@ TEST_F(MeshTextureKeysTest, ARenderTextureGivesItsCameraAViewTheMeshDraws) {
   RenderTexture* screen = monitor->GetTextureInstance(0, 0)->mpRenderTexture;
   ASSERT_NE(screen, nullptr);
 
-  LinearHeap heap(0x80000);
-  RenderFrame frame(&heap, nullptr);
-  frame.CreateFrameParameters();
-  RenderScene* scene = frame.AddScene(&mScene, false);
-  RenderContext context(&heap);
-  for (RenderTexture* texture : mScene.GetRenderTextures()) texture->Render(scene, context);
+  OneViewFrame frame(mScene);
+  for (RenderTexture* texture : mScene.GetRenderTextures()) texture->Render(frame.mpScene, frame.mContext);
   ASSERT_NE(screen->GetView(), nullptr);
   EXPECT_STREQ(screen->GetView()->GetName(), "RenderTexture");
   EXPECT_FALSE(screen->GetView()->GetParams().mbDraw) << "not drawn until a mesh uses it";
   EXPECT_NE(screen->GetTargetId().mId, -1);
 
-  RenderViewDesc desc;
-  desc.mpCamera = camera;
-  RenderView* view = frame.AddView(scene, desc);
-  view->AddDefaultPasses(RenderClear());
-  view->CollectRenderObjects(&mScene, 0x10000);
-  RenderObjectSubmitContext submit;
-  submit.mpFrame = &frame;
-  submit.mpContext = &context;
-  mScene.SubmitRenderObjects(submit);
-  EXPECT_EQ(frame.GetViewCount(), 2);
+  frame.Record(camera);
+  EXPECT_EQ(frame.mFrame.GetViewCount(), 2);
   EXPECT_TRUE(screen->GetView()->GetParams().mbDraw);
-  EXPECT_GT(view->GetPass(eRenderPass_Main_PostShadows)->GetInstCount(), 0);
+  EXPECT_GT(frame.Pass()->GetInstCount(), 0);
 
   for (RenderTexture* texture : mScene.GetRenderTextures()) texture->EndFrame();
   EXPECT_EQ(screen->GetView(), nullptr);

@@ -11,6 +11,9 @@
 #include "animation/playback/AnimationManager.h"
 #include "animation/values/KeyframedValue.h"
 #include "animation/vertex/R7VertexBufferSample.h"
+#include "render/device/R7VertexArray.h"
+#include "render/device/R7VertexBuffer.h"
+#include "render/device/RenderFrameUpdateList.h"
 #include "render/scene/MeshAgentTestSupport.h"
 
 namespace {
@@ -65,8 +68,8 @@ class MeshVertexAnimationTest : public MeshAgentFixture {
   }
   // "blob": five vertices, of which 1 to 3 are animated (the mesh's samples
   // cover all five); its one vertex animation "bulge" moves vertices 1 and 2.
-  RenderObject_Mesh* Blob() {
-    Handle<D3DMesh> handle = MakeMesh("blob.d3dmesh", {});
+  RenderObject_Mesh* Blob(std::initializer_list<std::pair<int32_t, const char*>> textures = {}) {
+    Handle<D3DMesh> handle = MakeMesh("blob.d3dmesh", textures);
     D3DMesh* mesh = handle.Get();
     mesh->mFlags.mFlags |= D3DMesh::eDeformable | D3DMesh::eHasVertexAnimation;
     mesh->mAnimatedVertexCount = 5;
@@ -182,6 +185,56 @@ TEST_F(MeshVertexAnimationTest, AnAnimationPlayedOnTheAgentMovesItsMeshsVertices
   AnimationManager::UpdateAll(-2);
   instance.UpdateVertexAnimation();
   EXPECT_FALSE(instance.mbPositionsAnimated) << "the ended controller's values left the mixer";
+}
+
+// Drawn while its vertices animate, the set that animates uses the variant
+// whose positions and normals come from the instance's dynamic streams, and
+// the frame queues both streams' new vertices; once nothing animates, the set
+// draws the mesh's own vertices and nothing is queued.
+TEST_F(MeshVertexAnimationTest, AFrameDrawsTheAnimatedVerticesThroughTheDynamicStreams) {
+  mScene.AddAgent(String("cam"), mModules[eModule_Camera]);
+  Texture("skin.d3dtx");
+  RenderObject_Mesh* blob = Blob({{0, "skin.d3dtx"}});
+  ASSERT_NE(blob, nullptr);
+  D3DMesh* mesh = blob->GetMeshHandle().Get();
+  mesh->mTriangleSets[0].mFlags.mFlags |= D3DMesh::TriangleSet::eFlagVertexAnimation;
+  Camera* camera = Find("cam")->GetNode()->GetObjData<Camera>(Symbol());
+  ASSERT_NE(camera, nullptr);
+  camera->SetNearClip(0.1f);
+  camera->SetFarClip(100.0f);
+
+  RenderObject_Mesh::MeshInstance& instance = blob->mBaseMeshInstance;
+  ASSERT_NE(instance.mpAnimatedPositions, nullptr);
+  ASSERT_NE(instance.mpAnimatedNormals, nullptr);
+  EXPECT_EQ(instance.mpAnimatedPositions->mNumVerts, 5);
+  EXPECT_EQ(instance.mpAnimatedPositions->mUsage, int32_t(eResourceUsage_Dynamic));
+  EXPECT_EQ(instance.mpAnimatedNormals->GetComponent(2).mCount, 3u);
+
+  Ptr<PC> c = Playing(0);
+  ASSERT_TRUE(blob->AddVertexAnimatedValue(c.get(), Value("bulge", 65, Sample<R7PositionSample>({{1, 1, 0}, {2, 1, 0}}))));
+  auto record = [&](RenderFrameUpdateList& updates) {
+    OneViewFrame frame(mScene, &updates);
+    frame.Record(camera);
+    RenderInst* inst = frame.FirstDraw();
+    return inst ? inst->mpVertexArray : nullptr;
+  };
+  LinearHeap heap(0x10000);
+  {
+    RenderFrameUpdateList updates(&heap);
+    const R7VertexArray* drawn = record(updates);
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_EQ(drawn, instance.mVertexArrays[2]);
+    EXPECT_EQ(drawn->mpVertexBuffer[0], instance.mpAnimatedPositions);
+    EXPECT_EQ(drawn->mpVertexBuffer[2], instance.mpAnimatedNormals);
+    EXPECT_EQ(updates.GetVertexIndexBytes(), 2u * 5u * 12u) << "both streams, all five vertices";
+    updates.DropAll();
+  }
+  blob->RemoveAnimationValuesOf(c.get());
+  {
+    RenderFrameUpdateList updates(&heap);
+    EXPECT_EQ(record(updates), instance.mVertexArrays[0]);
+    EXPECT_EQ(updates.GetVertexIndexBytes(), 0u);
+  }
 }
 
 // A property animation naming a material key of a mesh not yet prepared:
