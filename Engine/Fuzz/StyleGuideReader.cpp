@@ -63,7 +63,7 @@ std::vector<uint8_t> Tagged(uint8_t tag, const std::vector<uint8_t>& main) {
 }
 
 template <class T>
-int32_t Read(T& object, const std::vector<uint8_t>& bytes, const char* name) {
+int32_t Read(T& object, std::vector<uint8_t>& bytes, const char* name) {
   MetaStream reader;
   Ptr<DataStream> input = CreateBufferStream(Symbol(name), bytes.data(), bytes.size());
   if (!reader.Open(input, MetaStream::eMode_Read, 0)) return 0;
@@ -134,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > (1u << 20)) return 0;
   const bool mapper = (data[0] & 1) != 0;
   const FuzzWrittenObject& sample = mapper ? MapperSample() : GuideSample();
-  const std::vector<uint8_t> bytes = FuzzMainSection(data + 1, size - 1, sample.mVersions);
+  std::vector<uint8_t> bytes = FuzzMainSection(data + 1, size - 1, sample.mVersions);
   if (mapper) {
     StyleGuideMapper map;
     if (Read(map, bytes, "fuzz.sgm") == eMetaOpResult_Succeeded) {

@@ -217,9 +217,16 @@ int32_t ActingOverridablePropOwner::Serialize(void* pObj, MetaClassDescription* 
   } else {
     set->ClearParents();  // the stored set carries no parent link
   }
-  if (!owner->mpOverridableValues) return eMetaOpResult_OutOfMemory;
-  const int32_t result =
-      Meta::PerformSerialize(owner->mpOverridableValues, GetTypeDescription<PropertySet>(), nullptr, &stream);
+  PropertySet* values = owner->mpOverridableValues;
+  if (!values) return eMetaOpResult_OutOfMemory;
+  // Whether the set registered its own handle record depends on who asked
+  // for its handle in this run: it is kept out of the stored values (so the
+  // same values write the same bytes) and a read does not drop it.
+  const uint32_t ownsRecord = values->mPropertyFlags.mFlags & PropertySet::eFlag_OwnsSelfRecord;
+  values->mPropertyFlags.Clear(PropertySet::eFlag_OwnsSelfRecord);
+  const int32_t result = Meta::PerformSerialize(values, GetTypeDescription<PropertySet>(), nullptr, &stream);
+  values->mPropertyFlags.Clear(PropertySet::eFlag_OwnsSelfRecord);
+  values->mPropertyFlags.Set(ownsRecord);
   owner->SetParentProperties(owner->mhParent);
   return result == eMetaOpResult_Succeeded ? eMetaOpResult_Succeeded : result;
 }

@@ -27,12 +27,7 @@
 
 namespace {
 
-// Never written and kept through a read. Whether a set registered its own
-// handle record is the state of this run: written, it made a file depend on
-// which code had asked for the set's handle; read, it dropped the ownership
-// of a record the set still holds.
-constexpr uint32_t kUnserializedBits =
-    PropertySet::eFlag_Unserialized1000 | PropertySet::eFlag_Unserialized2000 | PropertySet::eFlag_OwnsSelfRecord;
+constexpr uint32_t kUnserializedBits = PropertySet::eFlag_Unserialized1000 | PropertySet::eFlag_Unserialized2000;
 
 void* NewSet() { return new PropertySet(); }
 void DeleteSet(void* p) { delete static_cast<PropertySet*>(p); }

@@ -9,6 +9,9 @@
 #include "chore/StyleGuide.h"
 #include "chore/StyleGuideMapper.h"
 #include "chore/StyleGuideRef.h"
+#include "resources/DataStreamFile.h"
+#include "resources/ResourceDirectory.h"
+#include "../resources/LocationTestSupport.h"
 
 using namespace actingtest;
 
@@ -510,6 +513,25 @@ TEST_F(StyleGuideTest, ReferencesCheckGroupsAndFollowTheOverrideMapOnce) {
   ASSERT_EQ(back.mStyleGuideMap.size(), 1u);
   EXPECT_EQ(back.mStyleGuideMap.begin()->second.GetObjectName(), Symbol("night.style"));
   EXPECT_EQ(std::string(GetTypeDescription<StyleGuideMapper>()->mpExt), "sgm");
+}
+
+TEST_F(StyleGuideTest, TheProjectDefaultsFileHoldsTheTwentyEightKeys) {
+  loctest::ScratchFolder folder;
+  Ptr<ResourceConcreteLocation> location =
+      ResourceConcreteLocation_Directory::FindOrCreate(Symbol("<Project>/"), folder.Sub(""), false);
+  ASSERT_TRUE(location);
+  ASSERT_TRUE(WriteDefaultAutoActingSettings(location));
+  const Ptr<DataStream> file =
+      DataStreamFile_Posix::Open(folder.Sub("project_auto_acting.prop"), DataStreamFile_Posix::eAccess_Read,
+                                 DataStreamFile_Posix::eDisposition_OpenExisting);
+  PropertySet stored;
+  ASSERT_EQ(ReadObject(file, stored).mAnswer, 1);
+  EXPECT_EQ(stored.GetNumKeys(false), 28);
+  EXPECT_EQ(*stored.GetKeyValuePtr<float>(ActingKeys::kPauseDefaultLength, false), 2.0f);
+  EXPECT_EQ(*stored.GetKeyValuePtr<int32_t>(ActingKeys::kPriorityDefault, false), 30);
+  EXPECT_EQ(*stored.GetKeyValuePtr<float>(ActingKeys::kStyleIdleTransitionInOverride, false), -1.0f);
+  EXPECT_FALSE(*stored.GetKeyValuePtr<bool>(ActingKeys::kFixPopInAdditiveIdles, false));
+  EXPECT_FALSE(stored.ExistKey(ActingKeys::kBlendingDefault, false)) << "guides fall back to 4";
 }
 
 }  // namespace
