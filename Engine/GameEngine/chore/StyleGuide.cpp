@@ -192,6 +192,38 @@ void StyleGuide::DeleteAllPalettes() {
   for (Ptr<ActingPaletteClass>& paletteClass : mPaletteClassPtrs) paletteClass->DeleteAllPalettes();
 }
 
+// --- Names ------------------------------------------------------------------------------------
+
+String StyleGuide::GetFileName(const String& guideName) {
+  String file(guideName);
+  file.SetExtension("style");
+  return file;
+}
+
+void StyleGuide::SplitClassAndGroup(const String& text, String& className, String& groupName, bool& hasGroup) {
+  const uint32_t open = text.find('(');
+  const uint32_t close = text.find(')');
+  hasGroup = open != String::npos && close != String::npos;
+  groupName = String();
+  if (!hasGroup) {
+    className = text;
+    return;
+  }
+  if (open < close) {
+    for (uint32_t i = open + 1; i < close; ++i) {
+      if (text[i] != '(' && text[i] != ')') groupName.push_back(text[i]);
+    }
+  }
+  className = text;
+  for (;;) {
+    const uint32_t from = className.find('(');
+    const uint32_t to = className.find(')');
+    if (from == String::npos || to == String::npos || from >= to) break;
+    className.erase(from, to - from + 1);
+  }
+  className.Trim();
+}
+
 // --- Serialisation -----------------------------------------------------------------------------
 
 int32_t StyleGuide::ReadOrWriteClasses(MetaStream& stream) {

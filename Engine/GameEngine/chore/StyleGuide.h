@@ -91,6 +91,16 @@ class StyleGuide : public UID::Generator, public ActingOverridablePropOwner {
   int32_t ClearPendingGroupChoices();                              // answers the class count
   void DeleteAllPalettes();                                        // classes and groups stay
 
+  // --- Names by which style keys reach a guide -----------------------------------------------
+  // The guide file a "Style Guide" value names: its extension replaced by
+  // "style" (bob.txt -> bob.style; bob -> bob.style).
+  static String GetFileName(const String& guideName);
+  // A "Style Idle" value "Class (Group)": the class name without the
+  // parenthesised runs, trimmed, and the group name between the first '('
+  // and the first ')' (empty when the ')' comes first); without both
+  // parentheses the whole text is the class and there is no group.
+  static void SplitClassAndGroup(const String& text, String& className, String& groupName, bool& hasGroup);
+
   // --- Meta-operations --------------------------------------------------------------------
   static int32_t Serialize(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pStream);
   static int32_t LoadDependantResources(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void*);

@@ -515,6 +515,41 @@ TEST_F(StyleGuideTest, ReferencesCheckGroupsAndFollowTheOverrideMapOnce) {
   EXPECT_EQ(std::string(GetTypeDescription<StyleGuideMapper>()->mpExt), "sgm");
 }
 
+TEST_F(StyleGuideTest, StyleKeyValuesNameAGuideFileAClassAndAGroup) {
+  struct FileCase {
+    const char* mpName;
+    const char* mpFile;
+  };
+  for (const FileCase& c : {FileCase{"bob", "bob.style"}, FileCase{"bob.txt", "bob.style"},
+                            FileCase{"guard.style", "guard.style"}}) {
+    EXPECT_EQ(StyleGuide::GetFileName(String(c.mpName)), String(c.mpFile)) << c.mpName;
+  }
+  struct SplitCase {
+    const char* mpText;
+    const char* mpClass;
+    const char* mpGroup;
+    bool mbGroup;
+  };
+  const SplitCase cases[] = {
+      {"Happy (Big)", "Happy", "Big", true},
+      {"Happy", "Happy", "", false},
+      {"Happy (Nope)", "Happy", "Nope", true},
+      {"A (b) (c)", "A", "b", true},
+      {"A (b(c)) d", "A ) d", "bc", true},  // the group ends at the first ')'
+      {")x(", ")x(", "", true},             // the ')' first: no group name, nothing removed
+      {" Calm\t", " Calm\t", "", false},   // trimmed only when parenthesised
+  };
+  for (const SplitCase& c : cases) {
+    SCOPED_TRACE(c.mpText);
+    String className, groupName;
+    bool hasGroup = false;
+    StyleGuide::SplitClassAndGroup(String(c.mpText), className, groupName, hasGroup);
+    EXPECT_EQ(className, String(c.mpClass));
+    EXPECT_EQ(groupName, String(c.mpGroup));
+    EXPECT_EQ(hasGroup, c.mbGroup);
+  }
+}
+
 TEST_F(StyleGuideTest, TheProjectDefaultsFileHoldsTheTwentyEightKeys) {
   loctest::ScratchFolder folder;
   Ptr<ResourceConcreteLocation> location =
