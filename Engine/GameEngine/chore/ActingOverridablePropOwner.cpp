@@ -6,6 +6,7 @@
 
 #include "animation/values/EnumeTangentModes.h"
 #include "chore/ActingKeys.h"
+#include "chore/ActingRead.h"
 #include "handles/HandleDescriptions.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaMemberDescription.h"
@@ -228,6 +229,10 @@ int32_t ActingOverridablePropOwner::Serialize(void* pObj, MetaClassDescription* 
   values->mPropertyFlags.Clear(PropertySet::eFlag_OwnsSelfRecord);
   values->mPropertyFlags.Set(ownsRecord);
   owner->SetParentProperties(owner->mhParent);
+  if (reading && result != eMetaOpResult_Succeeded) {
+    // Keys of a type this engine does not know, or values cut short.
+    ActingRead::Refuse(stream, String("acting values that do not read"));
+  }
   return result == eMetaOpResult_Succeeded ? eMetaOpResult_Succeeded : result;
 }
 

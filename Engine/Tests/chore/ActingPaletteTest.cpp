@@ -232,4 +232,29 @@ TEST_F(ActingPaletteTest, CopiesOfValuesTakeOneParentOrNone) {
   EXPECT_EQ(dest.GetOverridableValuesIfAny(), nullptr) << "a source without values removes them";
 }
 
+
+// A stored value of a type this engine does not know fails the read, with a report.
+TEST_F(ActingPaletteTest, AValueOfAnUnknownTypeIsRefusedWithAReport) {
+  ActingPalette p;
+  p.AddResource(Symbol("a.anm"), GetTypeDescription<Animation>())->SetPreDelay(0.5f);
+  const Written w = WriteObject(p, "palette.test");
+  ASSERT_EQ(w.mAnswer, 1);
+  Bytes bytes = choretest::BytesOf(w.mpData);
+  // The last record of the type "float" is the resource's value group.
+  const uint64_t known = Symbol("float").GetCRC(), unknown = Symbol("NoSuchType").GetCRC();
+  Bytes pattern(8), replacement(8);
+  for (int i = 0; i < 8; ++i) {
+    pattern[i] = static_cast<uint8_t>(known >> (8 * i));
+    replacement[i] = static_cast<uint8_t>(unknown >> (8 * i));
+  }
+  const auto at = std::find_end(bytes.begin(), bytes.end(), pattern.begin(), pattern.end());
+  ASSERT_NE(at, bytes.end());
+  std::copy(replacement.begin(), replacement.end(), at);
+  Ptr<DataStream> patched = CreateBufferStream(Symbol("palette.test"), bytes.data(), bytes.size());
+  ActingPalette back;
+  const choretest::ReadResult r = ReadObject(patched, back);
+  EXPECT_EQ(r.mAnswer, 0);
+  EXPECT_GE(r.mErrors, 1);
+}
+
 }  // namespace
