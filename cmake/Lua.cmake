@@ -191,8 +191,10 @@ set_target_properties(animbuild PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINA
 
 # The chore writer: chores are made from small descriptions (agents,
 # attachments, tracks, curves and keys) and written by the engine's
-# serialiser; the chore tests make their fixtures with the same reader.
-add_library(chorebuildlib STATIC ${CMAKE_SOURCE_DIR}/Engine/Tools/chorebuild/ChoreDescription.cpp)
+# serialiser; the chore tests make their fixtures with the same reader. It
+# writes style guides (classes, groups and their idles) the same way.
+add_library(chorebuildlib STATIC ${CMAKE_SOURCE_DIR}/Engine/Tools/chorebuild/ChoreDescription.cpp
+                          ${CMAKE_SOURCE_DIR}/Engine/Tools/chorebuild/StyleDescription.cpp)
 target_include_directories(chorebuildlib PUBLIC ${CMAKE_SOURCE_DIR}/Engine/Tools/chorebuild)
 target_compile_options(chorebuildlib PRIVATE ${ENGINE_WARNINGS})
 target_link_libraries(chorebuildlib PUBLIC GameEngineLib)

@@ -68,8 +68,8 @@ int luaStyleIdleSetManualControl(lua_State* L) {
   return 0;
 }
 
-// Provisional: style guides hold no palette groups yet (and cannot be read
-// from files), so no group can take the idle: the answer is always false.
+// Provisional: changing a class's group idle from a script is not built yet
+// (the guides and their groups are): the answer is always false.
 int luaStyleGuideSetMoodGroupIdle(lua_State* L) {
   lua_settop(L, 0);
   lua_pushboolean(L, 0);

@@ -3,6 +3,7 @@
 #include "chore/StyleGuideRef.h"
 
 #include "chore/ActingPaletteClass.h"
+#include "chore/StyleGuideMapper.h"
 #include "handles/HandleDescriptions.h"
 #include "meta/CoreTypeDescriptions.h"
 #include "meta/IntrinsicTypes.h"
@@ -38,6 +39,40 @@ void StyleGuideRef::SetPaletteClassUID(int32_t id) {
   if (id == -1) return;
   StyleGuide* guide = mhStyleGuide.GetHandleObjectPointer();
   if (guide && !guide->GetPaletteClassByUID(id)) mPaletteClassUID = -1;
+}
+
+void StyleGuideRef::SetPaletteClassGroupUID(int32_t id) {
+  mPaletteClassGroupUID = id;
+  if (id == -1) return;
+  StyleGuide* guide = mhStyleGuide.GetHandleObjectPointer();
+  ActingPaletteClass* paletteClass = guide ? guide->GetPaletteClassByUID(mPaletteClassUID) : nullptr;
+  if (paletteClass && !paletteClass->GetGroupByUID(id)) mPaletteClassGroupUID = -1;
+}
+
+void StyleGuideRef::ApplyStyleGuideOverride() {
+  if (mOverridden) return;
+  StyleGuide* guide = mhStyleGuide.GetHandleObjectPointer();
+  if (!guide) return;
+  const Handle<StyleGuide> replacement = GetStyleGuideOverride(mhStyleGuide);
+  StyleGuide* other = replacement.GetHandleObjectPointer();
+  if (!other) return;
+  ActingPaletteClass* held = GetPaletteClass();
+  if (!held) return;
+  ActingPaletteClass* target = nullptr;
+  if (held == guide->GetDefaultPaletteClass()) {
+    target = other->GetDefaultPaletteClass();
+  } else {
+    for (const Ptr<ActingPaletteClass>& candidate : other->mPaletteClassPtrs) {
+      if (candidate->mName.EqualsIgnoreCase(held->mName)) {
+        target = candidate.get();
+        break;
+      }
+    }
+  }
+  if (!target) return;
+  mhStyleGuide = replacement;
+  SetPaletteClassUID(target->miUniqueID);
+  mOverridden = true;
 }
 
 ActingPaletteClass* StyleGuideRef::GetPaletteClass() const {

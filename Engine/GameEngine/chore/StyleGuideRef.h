@@ -15,9 +15,9 @@
 
 class ActingPaletteClass;
 
-// Provisional: SetPaletteClassGroupUID (it checks the class's groups) and the
-// style-guide override (ApplyStyleGuideOverride, GetResolved) are missing
-// until palette groups and the override map exist.
+// The project's style-guide override map may redirect a reference once: on
+// its first resolution it moves to the override guide and its class of the
+// same name (or its default class when the reference held the default).
 class StyleGuideRef {
  public:
   StyleGuideRef() = default;                                    // empty handle, ids -1
@@ -27,8 +27,14 @@ class StyleGuideRef {
 
   void SetStyleGuide(const Handle<StyleGuide>& guide);          // and its default class (or -1) when loadable
   void SetPaletteClassUID(int32_t id);                          // -1 when the loaded guide lacks the class
+  void SetPaletteClassGroupUID(int32_t id);                     // -1 when the loaded class lacks the group
   ActingPaletteClass* GetPaletteClass() const;                  // the class in the loaded guide, or null
   bool HasPaletteClass() const { return GetPaletteClass() != nullptr; }
+  void ApplyStyleGuideOverride();                               // at most once (mOverridden)
+  StyleGuideRef& GetResolved() {                                // this, after the override
+    ApplyStyleGuideOverride();
+    return *this;
+  }
 
   // 74: the members; then a stored legacy class position becomes the class
   // id, the position -1 and the stream is marked changed. 4: answers 1.

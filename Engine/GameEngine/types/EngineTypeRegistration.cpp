@@ -26,6 +26,8 @@
 #include "chore/PhonemeTable.h"
 #include "chore/ProceduralEyes.h"
 #include "chore/Procedural_LookAt.h"
+#include "chore/ActingOverridablePropOwner.h"
+#include "chore/ResourceGroups.h"
 #include "chore/StyleGuide.h"
 #include "chore/StyleGuideRef.h"
 #include "containers/ContainerCatalogue.h"
@@ -86,7 +88,7 @@ namespace {
 // RegisterHandleMixerFactory<T>: target type, handle type, then its mixer.
 
 const EngineTypeListEntry kStartupTypes[] = {
-    {"ActingOverridablePropOwner", nullptr, "chores and acting"},
+    {"ActingOverridablePropOwner", &GetTypeDescription<ActingOverridablePropOwner>, nullptr},
     {"CameraFacingTypes", &GetTypeDescription<CameraFacingTypes>, nullptr},
     {"Chore::EnumExtentsMode", &GetTypeDescription<Chore::EnumExtentsMode>, nullptr},
     {"Color", &GetTypeDescription<Color>, nullptr},
@@ -179,7 +181,7 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"ProceduralEyes", &GetTypeDescription<ProceduralEyes>, nullptr},
     {"Rect", &GetTypeDescription<Rect>, nullptr},
     {"Map<Symbol,Symbol,less<Symbol>>", &GetTypeDescription<Map<Symbol, Symbol>>, nullptr},
-    {"ResourceGroups", nullptr, "sound"},
+    {"ResourceGroups", &GetTypeDescription<ResourceGroups>, nullptr},
     {"SingleQuaternionValue", &GetTypeDescription<SingleQuaternionValue>, nullptr},
     {"SingleVector3Value", &GetTypeDescription<SingleVector3Value>, nullptr},
     {"SkeletonPoseValue", &GetTypeDescription<SkeletonPoseValue>, nullptr},

@@ -14,6 +14,7 @@
 #include "chore/PhonemeTable.h"
 #include "chore/Procedural_LookAt.h"
 #include "chore/StyleGuide.h"
+#include "chore/StyleGuideMapper.h"
 #include "chore/StyleGuideRef.h"
 #include "handles/HandleTestSupport.h"
 #include "meta/IntrinsicTypes.h"
@@ -114,9 +115,34 @@ TEST_F(ChoreTypesTest, ElementTypesAreDescribedAsRegistered) {
        {3, 11, 13, 22, 15, 74, 75, 72, 28, 54}},
       {GetTypeDescription<DependencyLoader<1>>(), "DependencyLoader<1>", nullptr, 0x100000, {}, {74, 59}},
       {GetTypeDescription<StyleGuide>(), "StyleGuide", "style", 0,
-       {{"Baseclass_UID::Generator", 0x10}, {"mDefPaletteClassID", 0}, {"mbGeneratesLookAts", 0}, {"mFlags", 0},
+       {{"Baseclass_UID::Generator", 0x10}, {"Baseclass_ActingOverridablePropOwner", 0x10}, {"mDefPaletteClassID", 0},
+        {"mbGeneratesLookAts", 0}, {"mPaletteClassPtrs", 0x1}, {"mFlags", 0}, {"mPaletteClasses", 0x20},
         {"mDefPaletteClassIndex", 0x20}},
+       {13, 37, 74}},
+      {GetTypeDescription<ActingPaletteClass>(), "ActingPaletteClass", nullptr, 0,
+       {{"Baseclass_UID::Generator", 0x10}, {"Baseclass_UID::Owner", 0x10},
+        {"Baseclass_ActingOverridablePropOwner", 0x10}, {"mName", 0}, {"mPalettePtrs", 0x1},
+        {"mPaletteGroupPtrs", 0x1}, {"mAlternateNames", 0}, {"mDefaultPaletteGroupID", 0}, {"mFlags", 0},
+        {"mInstantChange", 0}},
+       {13, 74}},
+      {GetTypeDescription<ActingPalette>(), "ActingPalette", nullptr, 0,
+       {{"Baseclass_ActingOverridablePropOwner", 0x10}, {"Baseclass_UID::Owner", 0x10}, {"mName", 0},
+        {"mActiveDuring", 0}, {"mTimeBetweenActions", 0}, {"mFirstActionDelayRange", 0}, {"mSpilloutBufPreRange", 0},
+        {"mSpilloutBufPostRange", 0}, {"mLatestStartOffsetRange", 0}, {"mResourcePtrs", 0x1},
+        {"mGroupMembershipUID", 0}, {"mFlags", 0}, {"mFirstActionEndRel", 0}, {"mEndOffsetRel", 0},
+        {"mLatestStartOffsetRel", 0}, {"mOverrunAllowed", 0}, {"mMoodOverrunAllowed", 0}, {"mDisableAct", 0},
+        {"mJunket", 0}},
+       {74, 13}},
+      {GetTypeDescription<ActingPaletteGroup>(), "ActingPaletteGroup", nullptr, 0,
+       {{"Baseclass_UID::Owner", 0x10}, {"mName", 0}, {"mIdle", 0}, {"mTalkingIdle", 0}, {"mMumbleMouth", 0},
+        {"mWeight", 0}, {"mTransitionIn", 0}, {"mTransitionOut", 0}, {"mTransitions", 0},
+        {"mIdleTransitionTimeOverride", 0}, {"mIdleTransitionKind", 0}, {"mRandomAutoMin", 0}, {"mRandomAutoMax", 0}},
        {74}},
+      {GetTypeDescription<ActingOverridablePropOwner>(), "ActingOverridablePropOwner", nullptr, 0,
+       {{"mSerializationFlags", 0}}, {74}},
+      {GetTypeDescription<ActingResource>(), "ActingResource", nullptr, 0,
+       {{"Baseclass_ActingOverridablePropOwner", 0x10}, {"mResource", 0}}, {}},
+      {GetTypeDescription<StyleGuideMapper>(), "StyleGuideMapper", "sgm", 0, {{"mStyleGuideMap", 0}}, {}},
   };
   for (const DescriptionRow& type : types) ExpectDescriptionRow(type);
   EXPECT_EQ(GetTypeDescription<Handle<AnimOrChore>>()->mFlags & 0x20004u, 0x20004u);

@@ -1,13 +1,15 @@
-// chorebuild: makes a chore (the "chore" resource) from a small text
-// description (ChoreDescription.h) and writes it with the engine's own
-// serialiser, so that a game's chores are made by the engine's code.
+// chorebuild: makes a chore (the "chore") from a small text description
+// (ChoreDescription.h), or a style guide ("style") from one whose first
+// statement is "style" (StyleDescription.h), and writes it with the engine's
+// own serialiser, so that a game's chores and guides are made by the engine's
+// code.
 //
 // Usage:
-//   chorebuild <description> <output folder>     writes the chore file
-// The description is read back through the engine's reader before it is
-// written, so a chore the engine would refuse is not written. Each look-at
-// track's "look" file is written beside the chore: a plain look-at, since
-// the track's own keys say what turns towards what.
+//   chorebuild <description> <output folder>     writes the chore or guide file
+// The result is read back through the engine's reader before it is written,
+// so a file the engine would refuse or repair is not written. Each look-at
+// track's "look" file is written beside a chore: a plain look-at, since the
+// track's own keys say what turns towards what.
 // Exit status 0 on success, 1 with a message on standard error otherwise.
 #include <cstdio>
 #include <fstream>
@@ -16,8 +18,10 @@
 #include <vector>
 
 #include "ChoreDescription.h"
+#include "StyleDescription.h"
 #include "chore/Chore.h"
 #include "chore/Procedural_LookAt.h"
+#include "chore/StyleGuide.h"
 #include "handles/HandleTable.h"
 #include "handles/ObjectCacheManager.h"
 #include "meta/MetaSerialize.h"
@@ -33,13 +37,34 @@ int Fail(const std::string& message) {
 }
 
 // Writes one object with the engine's serialiser; false when it cannot.
-bool WriteObject(void* object, MetaClassDescription* type, const std::string& outPath) {
+template <class T>
+bool WriteObject(T& object, const std::string& outPath) {
   Ptr<DataStream> target = DataStreamFile_Posix::Open(String(outPath.c_str()), DataStreamFile_Posix::eAccess_Write,
                                                      DataStreamFile_Posix::eDisposition_CreateAlways);
   MetaStream writer;
   if (!target || !writer.Open(target, MetaStream::eMode_Write, 0)) return false;
-  if (Meta::SerializeObject(object, type, nullptr, &writer) != eMetaOpResult_Succeeded) return false;
+  if (Meta::SerializeObject(&object, GetTypeDescription<T>(), nullptr, &writer) != eMetaOpResult_Succeeded) return false;
   return writer.Close() != 0;
+}
+
+// Writes the object to a memory stream and reads it back as the engine will;
+// 0 with the copy read back in `check`, or 1 with a message.
+template <class T>
+int ReadBack(T& object, T& check, const std::string& path, const std::string& fileName) {
+  MetaStream memory;
+  if (!memory.BeginWriteToMemory(ResourceAddress(Symbol(fileName.c_str())), 0) ||
+      Meta::SerializeObject(&object, GetTypeDescription<T>(), nullptr, &memory) != eMetaOpResult_Succeeded) {
+    return Fail(path + ": " + fileName + " does not write");
+  }
+  Ptr<DataStream> written = memory.CloseToDataStream();
+  MetaStream reader;
+  if (!written || !reader.Open(written, MetaStream::eMode_Read, 0) ||
+      Meta::SerializeObject(&check, GetTypeDescription<T>(), nullptr, &reader) != eMetaOpResult_Succeeded ||
+      reader.GetErrorCount() != 0) {
+    reader.ReportErrors();
+    return Fail(path + ": the written " + fileName + " does not read back");
+  }
+  return 0;
 }
 
 int Build(const std::string& path, const std::string& folder) {
@@ -47,26 +72,18 @@ int Build(const std::string& path, const std::string& folder) {
   if (!in) return Fail("cannot read " + path);
   std::stringstream text;
   text << in.rdbuf();
-  Chore chore;
   std::string fileName, error;
+  if (StyleDescription::IsStyle(text.str())) {
+    StyleGuide guide, check;
+    if (!StyleDescription::Parse(text.str(), guide, fileName, error)) return Fail(path + ": " + error);
+    if (ReadBack(guide, check, path, fileName) != 0) return 1;
+    const std::string outPath = folder + "/" + fileName;
+    return WriteObject(guide, outPath) ? 0 : Fail("cannot write " + outPath);
+  }
+  Chore chore, check;
   std::vector<std::string> lookFiles;
   if (!ChoreDescription::Parse(text.str(), chore, fileName, error, &lookFiles)) return Fail(path + ": " + error);
-
-  // Through the stored form once, as the engine will read it.
-  MetaStream memory;
-  if (!memory.BeginWriteToMemory(ResourceAddress(Symbol(fileName.c_str())), 0) ||
-      Meta::SerializeObject(&chore, GetTypeDescription<Chore>(), nullptr, &memory) != eMetaOpResult_Succeeded) {
-    return Fail(path + ": the chore does not write");
-  }
-  Ptr<DataStream> written = memory.CloseToDataStream();
-  Chore check;
-  MetaStream reader;
-  if (!written || !reader.Open(written, MetaStream::eMode_Read, 0) ||
-      Meta::SerializeObject(&check, GetTypeDescription<Chore>(), nullptr, &reader) != eMetaOpResult_Succeeded ||
-      reader.GetErrorCount() != 0) {
-    reader.ReportErrors();
-    return Fail(path + ": the written chore does not read back");
-  }
+  if (ReadBack(chore, check, path, fileName) != 0) return 1;
   // A track's object is stored as a handle by name: one that comes back
   // without its name would play nothing.
   for (int32_t i = 0; i < chore.GetNumResources(); ++i) {
@@ -74,13 +91,12 @@ int Build(const std::string& path, const std::string& folder) {
       return Fail(path + ": a track's object does not read back");
     }
   }
-
   const std::string outPath = folder + "/" + fileName;
-  if (!WriteObject(&chore, GetTypeDescription<Chore>(), outPath)) return Fail("cannot write " + outPath);
+  if (!WriteObject(chore, outPath)) return Fail("cannot write " + outPath);
   for (const std::string& lookFile : lookFiles) {
     Procedural_LookAt look;
     const std::string lookPath = folder + "/" + lookFile;
-    if (!WriteObject(&look, GetTypeDescription<Procedural_LookAt>(), lookPath)) return Fail("cannot write " + lookPath);
+    if (!WriteObject(look, lookPath)) return Fail("cannot write " + lookPath);
   }
   return 0;
 }
