@@ -1,7 +1,9 @@
 #include "chore/ActingCommandSequence.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "chore/ActingCommandParser.h"

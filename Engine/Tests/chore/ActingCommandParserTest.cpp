@@ -5,6 +5,7 @@
 // parses running on several threads at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <thread>
