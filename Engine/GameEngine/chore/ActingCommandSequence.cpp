@@ -72,6 +72,7 @@ bool Context::Parse(const String& text, const String& actor) {
     }
     if (accepted) {
       pending.clear();
+      if (!machine.CanMove(cursor)) break;  // the rest of the text cannot change the outcome
       continue;
     }
     size_t kept = 0;

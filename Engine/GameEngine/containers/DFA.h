@@ -66,6 +66,9 @@ class DFA {
   // state is missing or has no such transition; else the cursor moves, the
   // entered state's action runs with the input as fed, and the answer is true.
   bool FeedToken(Cursor& cursor, const T& input) const;
+  // Whether any input could still move the cursor: its state exists and has
+  // a transition. Once false, the walk's outcome is settled.
+  bool CanMove(const Cursor& cursor) const;
 
  private:
   Map<T, State<T>> mStates;                         // every state by name
@@ -105,9 +108,15 @@ void DFA<T>::Start(Cursor& cursor, void* pUserData) const {
 }
 
 template <class T>
+bool DFA<T>::CanMove(const Cursor& cursor) const {
+  const State<T>* current = FindState(cursor.mCurrentState);
+  return current && !current->mTransitions.empty();
+}
+
+template <class T>
 bool DFA<T>::FeedToken(Cursor& cursor, const T& input) const {
   const State<T>* current = FindState(cursor.mCurrentState);
-  if (!current) return false;
+  if (!current || current->mTransitions.empty()) return false;  // no need to classify
   T category;
   if (mpClassifier) {
     mpClassifier(input, category, cursor.mpUserData);

@@ -256,7 +256,9 @@ TEST_F(ActingParserTest, TextsOfAnyLengthParseWhole) {
   const std::string tail = "look at " + filler + "Bob";
   const std::string phrase = "look " + filler + "Big Red Cat";
   const std::string late = filler + "pause 2";
+  const std::string settled = "look at Bob " + filler + "Big Red Cat";  // settled at "Bob"
   ExpectRows({
+      {settled.c_str(), "Sam", true, 1, 0, "Sam", "looktarget=BOB;"},
       {tail.c_str(), "Sam", true, 1, 0, "Sam", "looktarget=BOB;"},
       {phrase.c_str(), "Sam", true, 1, 0, "Sam", "looktarget=BIG RED CAT;"},
       {late.c_str(), "Sam", true, 3, 2, "Sam", "pausetime=2;"},

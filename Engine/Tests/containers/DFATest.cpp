@@ -71,11 +71,13 @@ TEST(DFATest, CursorsWalkOneMachineIndependently) {
   EXPECT_FALSE(m.FeedToken(a, String("42")));
   EXPECT_EQ(Text(a.mCurrentState), "START");
 
+  EXPECT_TRUE(m.CanMove(a));
   EXPECT_TRUE(m.FeedToken(a, String("word")));
   EXPECT_TRUE(a.mbAccepting);
   EXPECT_TRUE(m.FeedToken(a, String("0042")));  // the action sees the input, not its category
   EXPECT_EQ(Text(a.mCurrentState), "NUMBER");
   EXPECT_FALSE(m.FeedToken(a, String("word")));  // a state without transitions refuses all
+  EXPECT_FALSE(m.CanMove(a));
 
   EXPECT_EQ(Text(b.mCurrentState), "START");  // the other walk has not moved
   EXPECT_TRUE(m.FeedToken(b, String("word")));
