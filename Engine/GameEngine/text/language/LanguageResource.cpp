@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "chore/ActingCommandSequence.h"
+#include "containers/DCArray.h"
 #include "meta/MetaSerialize.h"
 
 namespace {
@@ -45,6 +47,31 @@ void LanguageResource::SetId(int32_t id) {
   SetModified(true);
 }
 
+// Provisional: a line without a length direction would take its voice's
+// length, else the timed-text length from the preferences; neither voice
+// lengths nor those preferences exist yet, so such a line reports 0.
+float LanguageResource::GetLength() {
+  if (mFlags.Test(eFlag_IsSilent) && !mbDirectiveScanned) {
+    // A silent line says how long it lasts in a direction between braces:
+    // the first valid silent direction ends the scan.
+    mDirectiveLength = -1.0f;
+    DCArray<String> directions;
+    String::ExtractDelimitedText(mText.c_str(), directions, "{", "}", nullptr);
+    for (int32_t i = 0; i < directions.GetSize(); ++i) {
+      String text = directions[i];
+      text.Trim();
+      const ActingCommandSequence::Context direction(text, mPrefix);
+      if (!direction.mbValid || direction.mCommand != ActingCommandSequence::Context::eCommand_Silent) continue;
+      float length = 0.0f;
+      if (direction.GetFloatParam(String("linelength"), length) && length > 0.0f) mDirectiveLength = length;
+      break;
+    }
+    mbDirectiveScanned = true;
+  }
+  if (mDirectiveLength > 0.0f) return mDirectiveLength;
+  return 0.0f;
+}
+
 void LanguageResource::SetModified(bool modified) {
   if (modified) {
     mState |= eState_Modified;
@@ -76,10 +103,8 @@ int32_t LanguageResource::OnScriptObjectReleased(void*, MetaClassDescription*, M
   return eMetaOpResult_Succeeded;
 }
 
-// Provisional: the length comes from a text directive, the voice or the
-// timed-text preferences, none of which exist yet; the line reports 0.
-int32_t LanguageResource::OnGetLength(void*, MetaClassDescription*, MetaMemberDescription*, void* pFloat) {
-  if (pFloat) *static_cast<float*>(pFloat) = 0.0f;
+int32_t LanguageResource::OnGetLength(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pFloat) {
+  if (pFloat) *static_cast<float*>(pFloat) = pObj ? static_cast<LanguageResource*>(pObj)->GetLength() : 0.0f;
   return eMetaOpResult_Succeeded;
 }
 

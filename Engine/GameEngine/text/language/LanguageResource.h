@@ -22,10 +22,10 @@
 #include "sound/SoundData.h"
 #include "types/LanguageTypeDescriptions.h"
 
-// Provisional: the language database, acting directives, the timed-text
-// preferences, sound playback and chores do not exist yet, so the line's
-// length, edit records, playing and adding it to a chore are missing, and a
-// load (25) finds no database that holds the line.
+// Provisional: the language database, the timed-text preferences, sound
+// playback and chores do not exist yet, so the line's length (beyond a
+// silent line's length direction), edit records, playing and adding it to a
+// chore are missing, and a load (25) finds no database that holds the line.
 class LanguageResource {
  public:
   // mFlags bits.
@@ -50,6 +50,9 @@ class LanguageResource {
   const Symbol& GetResourceName() const { return mName; }
   bool IsModified() const { return (mState & eState_Modified) != 0; }
   void SetModified(bool modified);                  // true also asks for a new directive scan
+  // The playing length in seconds: a silent line's "linelength" direction
+  // (scanned once between modifications) when above 0.
+  float GetLength();
   void SetLipsyncAnimation(Animation* animation);   // takes ownership; deletes the one it had
   Animation* GetLipsyncAnimation() const { return mpLipsyncAnimation; }
 
