@@ -7,6 +7,7 @@
 
 #include "chore/ActingCommandSequence.h"
 #include "chore/StyleGuide.h"
+#include "chore/StyleGuideMapper.h"
 #include "scene/ActorAgentMapper.h"
 #include "scene/Agent.h"
 #include "scene/AgentMap.h"
@@ -17,18 +18,14 @@ using Context = ActingCommandSequence::Context;
 
 // --- Palette classes of an actor's style guides --------------------------------------------
 
-// Provisional: the guide's own class lookup (names, then alternate names) and
-// the project's style-guide override map are not built yet; until then a
-// class is found by its name alone, ignoring case, and no guide is
-// overridden.
+// Whether the guide, or the guide the project's override map puts in its
+// place (when that one loads), has a palette class of the name: by name,
+// then by alternate name, in any case.
 bool GuideHasClass(const Handle<StyleGuide>& guide, const String& className) {
-  const StyleGuide* g = guide.Get();
-  if (!g) return false;
-  for (int32_t i = 0; i < g->mPaletteClassPtrs.GetSize(); ++i) {
-    const ActingPaletteClass* c = g->mPaletteClassPtrs[i].get();
-    if (c && c->mName.EqualsIgnoreCase(className)) return true;
-  }
-  return false;
+  const Handle<StyleGuide> replacement = GetStyleGuideOverride(guide);
+  const StyleGuide* g = replacement.Get();
+  if (!g) g = guide.Get();
+  return g && g->FindPaletteClass(className) != nullptr;
 }
 
 // The main guide (no '-' in its name) or the hyphenated one of the agent the
