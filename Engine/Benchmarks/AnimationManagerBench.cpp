@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchServices.h"
 #include "animation/playback/Animation.h"
 #include "animation/playback/AnimationManager.h"
 #include "animation/playback/PlaybackController.h"
@@ -27,19 +28,6 @@
 #include "types/EngineTypeRegistration.h"
 
 namespace {
-
-void EnsureServices() {
-  static const bool sReady = [] {
-    JobMemory::Create();
-    Blowfish::InitSharedInstance();
-    RegisterEngineTypes();
-    ResourceLogicalLocation::CreateMaster();
-    HandleTable::CreateHandleTable();
-    ObjectCacheManager::Create();
-    return true;
-  }();
-  (void)sReady;
-}
 
 const char* const kKeys[3] = {"Glow", "Height", "Spin"};
 constexpr float kStep = 1.0f / 60.0f;
@@ -113,7 +101,7 @@ struct World {
 };
 
 void BM_AnimatedPropertiesFrame(benchmark::State& state) {
-  EnsureServices();
+  benchsupport::EnsureEngineServices();
   const int32_t count = static_cast<int32_t>(state.range(0));
   World world(count);
   for (auto _ : state) {
@@ -130,7 +118,7 @@ BENCHMARK(BM_AnimatedPropertiesFrame)->Arg(100);
 // The same six evaluations per agent and the two-group blend (upper at 0.5
 // over lower at 1.0) into plain floats, the times advanced by hand.
 void BM_PropertyBlendRaw(benchmark::State& state) {
-  EnsureServices();
+  benchsupport::EnsureEngineServices();
   const int32_t count = static_cast<int32_t>(state.range(0));
   std::vector<KeyframedValue<float>*> high, low;
   for (int k = 0; k < 3; ++k) {

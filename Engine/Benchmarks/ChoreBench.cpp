@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchServices.h"
 #include "animation/playback/AnimationManager.h"
 #include "animation/playback/PlaybackController.h"
 #include "animation/values/AnimatedValueDescriptions.h"
@@ -30,19 +31,6 @@
 #include "types/EngineTypeRegistration.h"
 
 namespace {
-
-void EnsureServices() {
-  static const bool sReady = [] {
-    JobMemory::Create();
-    Blowfish::InitSharedInstance();
-    RegisterEngineTypes();
-    ResourceLogicalLocation::CreateMaster();
-    HandleTable::CreateHandleTable();
-    ObjectCacheManager::Create();
-    return true;
-  }();
-  (void)sReady;
-}
 
 constexpr int32_t kTracks = 10;
 constexpr float kLength = 1.5f;
@@ -133,7 +121,7 @@ struct ChoreWorld {
 };
 
 void BM_ChoreFrame(benchmark::State& state) {
-  EnsureServices();
+  benchsupport::EnsureEngineServices();
   const int32_t count = static_cast<int32_t>(state.range(0));
   ChoreWorld world(count);
   for (const Ptr<PlaybackController>& c : world.mControllers) {
@@ -161,7 +149,7 @@ BENCHMARK(BM_ChoreFrame)->Arg(100);
 // The same ten evaluations per agent, the times advanced by hand, each value
 // written into its key of the agent's runtime set.
 void BM_ChoreValuesRaw(benchmark::State& state) {
-  EnsureServices();
+  benchsupport::EnsureEngineServices();
   const int32_t count = static_cast<int32_t>(state.range(0));
   Actors actors(count);
   std::vector<KeyframedValue<float>*> curves;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchServices.h"
 #include "core/Blowfish.h"
 #include "handles/HandleTable.h"
 #include "handles/ObjectCacheManager.h"
@@ -21,19 +22,6 @@
 #include "types/EngineTypeRegistration.h"
 
 namespace {
-
-void EnsureServices() {
-  static const bool sReady = [] {
-    JobMemory::Create();
-    Blowfish::InitSharedInstance();
-    RegisterEngineTypes();
-    ResourceLogicalLocation::CreateMaster();
-    HandleTable::CreateHandleTable();
-    ObjectCacheManager::Create();
-    return true;
-  }();
-  (void)sReady;
-}
 
 // The hierarchy: agent i's parent index (-1 for a root). Level sizes are 1%,
 // 4%, 15% and 80% of the agents; each agent of a level hangs under an agent
@@ -68,7 +56,7 @@ Transform Compose(const Transform& parent, const Transform& local) {
 }
 
 void BM_SceneUpdate(benchmark::State& state) {
-  EnsureServices();
+  benchsupport::EnsureEngineServices();
   const int32_t count = static_cast<int32_t>(state.range(0));
   const std::vector<int32_t> parent = MakeHierarchy(count);
 
@@ -128,7 +116,7 @@ BENCHMARK(BM_TransformChainRaw)->Arg(1000);
 // table, the scene step that deletes them and a full Lua collection that
 // frees their wrappers. Time per agent should not grow with N.
 void BM_SceneCreateDestroyAgents(benchmark::State& state) {
-  EnsureServices();
+  benchsupport::EnsureEngineServices();
   ScriptManager::Initialize(false, false);
   const int32_t count = static_cast<int32_t>(state.range(0));
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchServices.h"
 #include "animation/playback/PlaybackController.h"
 #include "animation/skeleton/SkeletonInstance.h"
 #include "animation/values/AnimatedValueDescriptions.h"
@@ -36,13 +37,8 @@ constexpr float kStep = 1.0f / 60.0f;
 
 void EnsureServices() {
   static const bool sReady = [] {
-    JobMemory::Create();
-    Blowfish::InitSharedInstance();
-    RegisterEngineTypes();
+    benchsupport::EnsureEngineServices();
     InitOnesTable();
-    ResourceLogicalLocation::CreateMaster();
-    HandleTable::CreateHandleTable();
-    ObjectCacheManager::Create();
     return true;
   }();
   (void)sReady;
