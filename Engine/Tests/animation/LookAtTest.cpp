@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "SkeletonTestSupport.h"
 #include "AnimationTestSupport.h"
 #include "animation/playback/MixerFactories.h"
 #include "animation/playback/PlaybackController.h"
@@ -105,11 +106,7 @@ TEST(LookAtAngles, ConstraintsChooseClampAndOffsetTheLook) {
 
 // --- Fixture ----------------------------------------------------------------------------------------
 
-struct JointSpec {
-  const char* mName;
-  int32_t mParent;
-  Vector3 mLocalPos;
-};
+using skeltest::JointSpec;
 
 class LookAtTest : public scenetest::SceneFixture {
  protected:

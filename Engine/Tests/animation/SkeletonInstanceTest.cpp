@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "MixerTestSupport.h"
+#include "SkeletonTestSupport.h"
 #include "animation/playback/AnimationMixerBase.h"
 #include "animation/playback/MixerFactories.h"
 #include "animation/playback/PlaybackController.h"
@@ -25,23 +26,8 @@ namespace {
 using Value = AnimationValueInterfaceBase;
 using PC = PlaybackController;
 
-struct JointSpec {
-  const char* mName;
-  int32_t mParent;
-  Vector3 mLocalPos;
-};
-
-Skeleton MakeSkeleton(std::initializer_list<JointSpec> joints) {
-  Skeleton s;
-  for (const JointSpec& j : joints) {
-    Skeleton::Entry e;
-    e.mJointName = Symbol(j.mName);
-    e.mParentIndex = j.mParent;
-    e.mLocalPos = j.mLocalPos;
-    s.mEntries.Add(e);
-  }
-  return s;
-}
+using skeltest::JointSpec;
+using skeltest::MakeSkeleton;
 
 void ExpectNear(const Vector3& got, const Vector3& expected, float tolerance = 1e-5f) {
   EXPECT_NEAR(got.x, expected.x, tolerance);

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "animation/skeleton/Skeleton.h"
+#include "animation/SkeletonTestSupport.h"
 #include "animation/skeleton/SkeletonInstance.h"
 #include "core/Geometry.h"
 #include "scene/Node.h"
@@ -16,23 +17,8 @@
 
 namespace {
 
-struct JointSpec {
-  const char* mName;
-  int32_t mParent;
-  Vector3 mLocalPos;
-};
-
-Skeleton MakeSkeleton(std::initializer_list<JointSpec> joints) {
-  Skeleton s;
-  for (const JointSpec& j : joints) {
-    Skeleton::Entry e;
-    e.mJointName = Symbol(j.mName);
-    e.mParentIndex = j.mParent;
-    e.mLocalPos = j.mLocalPos;
-    s.mEntries.Add(e);
-  }
-  return s;
-}
+using skeltest::JointSpec;
+using skeltest::MakeSkeleton;
 
 // A body: pelvis at (0, 1, 0); a leg down (hip, knee, foot, toe); an arm
 // out along x (shoulder, elbow, hand).
