@@ -106,7 +106,6 @@ TEST(LookAtAngles, ConstraintsChooseClampAndOffsetTheLook) {
 
 // --- Fixture ----------------------------------------------------------------------------------------
 
-using skeltest::JointSpec;
 
 class LookAtTest : public scenetest::SceneFixture {
  protected:
@@ -137,15 +136,8 @@ class LookAtTest : public scenetest::SceneFixture {
   Agent* Character(const char* name, const Vector3& position) {
     Ptr<Agent> agent = MakeAgent(name);
     agent->GetNode()->SetLocalPosition(position);
-    Skeleton& s = mSkeletons.emplace_back();
-    for (const JointSpec& j : {JointSpec{"root", -1, Vector3(0, 0, 0)}, JointSpec{"neck", 0, Vector3(0, 1, 0)},
-                               JointSpec{"head", 1, Vector3(0, 0.5f, 0)}}) {
-      Skeleton::Entry e;
-      e.mJointName = Symbol(j.mName);
-      e.mParentIndex = j.mParent;
-      e.mLocalPos = j.mLocalPos;
-      s.mEntries.Add(e);
-    }
+    Skeleton& s = mSkeletons.emplace_back(skeltest::MakeSkeleton(
+        {{"root", -1, Vector3(0, 0, 0)}, {"neck", 0, Vector3(0, 1, 0)}, {"head", 1, Vector3(0, 0.5f, 0)}}));
     s.ComputeDerivedData();
     s.CreateInstance(agent.get(), Ptr<Node>(agent->GetNode()), Handle<Skeleton>());
     return agent.get();
@@ -613,15 +605,10 @@ class EyesTest : public scenetest::CameraSceneFixture {
   // An agent at the origin whose eye frame "eye_right" is 1.6 up.
   Agent* Face(const char* name) {
     Ptr<Agent> agent = MakeAgent(name);
-    Skeleton& s = mSkeletons.emplace_back();
-    for (const JointSpec& j : {JointSpec{"head", -1, Vector3(0, 1.5f, 0)}, JointSpec{"eye_left", 0, Vector3(0, 0.1f, 0)},
-                               JointSpec{"eye_right", 0, Vector3(0, 0.1f, 0)}}) {
-      Skeleton::Entry e;
-      e.mJointName = Symbol(j.mName);
-      e.mParentIndex = j.mParent;
-      e.mLocalPos = j.mLocalPos;
-      s.mEntries.Add(e);
-    }
+    Skeleton& s = mSkeletons.emplace_back(skeltest::MakeSkeleton(
+        {{"head", -1, Vector3(0, 1.5f, 0)},
+         {"eye_left", 0, Vector3(0, 0.1f, 0)},
+         {"eye_right", 0, Vector3(0, 0.1f, 0)}}));
     s.ComputeDerivedData();
     s.CreateInstance(agent.get(), Ptr<Node>(agent->GetNode()), Handle<Skeleton>());
     return agent.get();
