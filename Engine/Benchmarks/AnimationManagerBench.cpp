@@ -62,21 +62,10 @@ struct World {
       mHigh.AddValue(Curve(kKeys[k], 2.0f + static_cast<float>(k)));
       mLow.AddValue(Curve(kKeys[k], 1.0f + static_cast<float>(k)));
     }
+    const std::vector<Symbol> keys = {Symbol(kKeys[0]), Symbol(kKeys[1]), Symbol(kKeys[2])};
     for (int32_t i = 0; i < count; ++i) {
-      const std::string name = "agent" + std::to_string(i);
-      Ptr<Agent> agent = Agent::Create(String(name.c_str()), &mScene);
-      Handle<PropertySet> props = Agent::CreateAgentProperties(String(name.c_str()));
-      auto* runtimeSet = new PropertySet;
-      Handle<PropertySet> runtime(HandleTable::Get()->CreateHandleForObject(
-          runtimeSet, GetTypeDescription<PropertySet>(), true, Symbol(("runtime " + name).c_str())));
-      runtimeSet->AdoptSelfRecord(runtime.GetHandleObjectInfo());
-      props.Get()->AddParent(agent->GetTransientPropertiesHandle(), false, false, false, false);
-      agent->GetTransientPropertiesHandle().Get()->AddParent(runtime, false, false, false, false);
-      for (const char* key : kKeys) {
-        const float zero = 0.0f;
-        runtimeSet->SetKeyValue<float>(Symbol(key), &zero, true);
-      }
-      agent->SetPropertySets(props, runtime);
+      Ptr<Agent> agent =
+          benchsupport::MakeAgentWithRuntimeKeys(&mScene, "agent" + std::to_string(i), keys, nullptr);
       auto* manager = agent->GetNode()->GetOrCreateObjData<AnimationManager>(Symbol());
       manager->mpAgent = agent;
       for (int a = 0; a < 2; ++a) {

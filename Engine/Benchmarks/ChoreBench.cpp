@@ -60,21 +60,12 @@ struct Actors {
   explicit Actors(int32_t count) {
     mScene.mName = "bench";
     mScene.mbActive = true;
+    std::vector<Symbol> keys;
+    for (int32_t k = 0; k < kTracks; ++k) keys.push_back(KeyName(k));
     for (int32_t i = 0; i < count; ++i) {
-      const std::string name = "actor" + std::to_string(i);
-      Ptr<Agent> agent = Agent::Create(String(name.c_str()), &mScene);
-      Handle<PropertySet> props = Agent::CreateAgentProperties(String(name.c_str()));
-      auto* runtimeSet = new PropertySet;
-      Handle<PropertySet> runtime(HandleTable::Get()->CreateHandleForObject(
-          runtimeSet, GetTypeDescription<PropertySet>(), true, Symbol(("runtime " + name).c_str())));
-      runtimeSet->AdoptSelfRecord(runtime.GetHandleObjectInfo());
-      props.Get()->AddParent(agent->GetTransientPropertiesHandle(), false, false, false, false);
-      agent->GetTransientPropertiesHandle().Get()->AddParent(runtime, false, false, false, false);
-      for (int32_t k = 0; k < kTracks; ++k) {
-        const float zero = 0.0f;
-        runtimeSet->SetKeyValue<float>(KeyName(k), &zero, true);
-      }
-      agent->SetPropertySets(props, runtime);
+      PropertySet* runtimeSet = nullptr;
+      Ptr<Agent> agent =
+          benchsupport::MakeAgentWithRuntimeKeys(&mScene, "actor" + std::to_string(i), keys, &runtimeSet);
       mAgents.push_back(agent);
       mRuntimeSets.push_back(runtimeSet);
     }
