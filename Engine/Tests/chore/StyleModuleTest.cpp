@@ -237,4 +237,37 @@ TEST_F(StyleModuleTest, PersistenceSettingsByIndex) {
   }
 }
 
+TEST_F(StyleModuleTest, ScriptsChangeAGroupIdleOfALoadedGuide) {
+  MakeAnimation("nod.anm", 1.0f);
+  const struct {
+    const char* mpCall;
+    bool mExpected;
+    const ActingPaletteGroup* mpChanged;
+  } cases[] = {
+      {"StyleGuideSetMoodGroupIdle('bob', 'HAPPY', 'big', 'wave.anm')", true, mBig},  // ".style" added
+      {"StyleGuideSetMoodGroupIdle('bob.style', 'Happy', '', 'nod.anm')", true, mHappy->GetDefaultGroup()},
+      {"StyleGuideSetMoodGroupIdle('bob', 'Sad', '', 'wave.anm')", false, nullptr},
+      {"StyleGuideSetMoodGroupIdle('bob', 'Happy', 'Nope', 'wave.anm')", false, nullptr},
+      {"StyleGuideSetMoodGroupIdle('nobody', 'Happy', '', 'wave.anm')", false, nullptr},
+      {"StyleGuideSetMoodGroupIdle('bob', 'Happy', 'Big', 'missing.anm')", false, nullptr},
+      {"StyleGuideSetMoodGroupIdle('bob', 'Happy', 'Big', 'bob.style')", false, nullptr},  // not an idle
+      {"StyleGuideSetMoodGroupIdle()", false, nullptr},
+  };
+  for (const auto& c : cases) {
+    const AnimOrChore before = mBig->mIdle;
+    Run((std::string("answer = ") + c.mpCall).c_str());
+    lua_getglobal(L, "answer");
+    EXPECT_EQ(lua_toboolean(L, -1) != 0, c.mExpected) << c.mpCall;
+    lua_settop(L, 0);
+    if (c.mpChanged) {
+      EXPECT_NE(c.mpChanged->mIdle.GetName(), Symbol("grin.anm")) << c.mpCall;
+    }
+    if (!c.mExpected) {
+      EXPECT_EQ(mBig->mIdle, before) << c.mpCall;
+    }
+  }
+  EXPECT_EQ(mBig->mIdle.GetName(), Symbol("wave.anm"));
+  EXPECT_EQ(mHappy->GetDefaultGroup()->mIdle.GetName(), Symbol("nod.anm"));
+}
+
 }  // namespace
