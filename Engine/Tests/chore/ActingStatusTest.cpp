@@ -11,6 +11,7 @@
 #include "chore/ActingPaletteClassStatus.h"
 #include "chore/Style.h"
 #include "containers/Periodic.h"
+#include "platform/GameEngine.h"
 #include "platform/OnesTable.h"
 #include "scene/SceneTestSupport.h"
 #include "types/EngineTypeRegistration.h"
@@ -177,6 +178,41 @@ TEST_F(ActingStatusTest, FadeTimesOfTheFirstIdleAndOfClearing) {
   ASSERT_TRUE(Clear(1));  // 0: finished at once
   EXPECT_EQ(second->mState, Status::eState_Released);
   EXPECT_TRUE(controller->HasFlag(PC::eFinished));
+}
+
+TEST_F(ActingStatusTest, OneTitleHasAQuickChangeToAndFromClassB) {
+  ActingPaletteClass b;
+  b.mName = "b";
+  b.GetDefaultGroup()->mIdle.SetAnimation(MakeAnimation("b.anm", 1.0f));
+  ActingPaletteGroup* other = b.AddGroup(String("Other"));
+  other->mIdle = b.GetDefaultGroup()->mIdle;
+  mClass.mName = "a";
+  Ptr<Agent> pollet = MakeAgent("POLLET");
+  const struct {
+    const char* mpGame;
+    const char* mpAgent;
+    ActingPaletteClass* mpFrom;
+    ActingPaletteClass* mpTo;
+    float mExpected;
+  } cases[] = {
+      {"VellickPollet1", "POLLET", &mClass, &b, 0.05f},
+      {"VellickPollet1", "POLLET", &b, &mClass, 0.05f},
+      {"VellickPollet1", "Guard", &mClass, &b, 0.5f},   // another agent
+      {"VellickPollet1", "POLLET", &b, &b, 0.5f},       // both named b
+      {"VellickPollet2", "POLLET", &mClass, &b, 0.5f},  // another game
+  };
+  for (const auto& c : cases) {
+    GameEngine::SetGameName(c.mpGame);
+    ActingPaletteClass::ClearAllStatuses();
+    ASSERT_TRUE(ActingPaletteClass::Activate(1, String(c.mpAgent), Handle<StyleGuide>(), c.mpFrom, -1, -1));
+    ASSERT_TRUE(ActingPaletteClass::Activate(1, String(c.mpAgent), Handle<StyleGuide>(), c.mpTo,
+                                             c.mpTo == c.mpFrom ? other->miUniqueID : -1, -1));
+    Status* latest = Latest(1, c.mpAgent);
+    ASSERT_TRUE(latest && latest->mpController);
+    EXPECT_FLOAT_EQ(latest->mpController->mFadeDuration, c.mExpected) << c.mpGame << " " << c.mpAgent;
+  }
+  GameEngine::SetGameName("");
+  ActingPaletteClass::ClearAllStatuses();
 }
 
 TEST_F(ActingStatusTest, InstantChangeStillFadesOverATinyTime) {

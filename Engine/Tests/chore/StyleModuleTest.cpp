@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "animation/playback/Animation.h"
+#include "animation/playback/AnimationManager.h"
+#include "animation/values/KeyframedValue.h"
 #include "animation/playback/PlaybackController.h"
 #include "chore/ActingKeys.h"
 #include "chore/ActingPaletteClassStatus.h"
@@ -185,6 +187,38 @@ TEST_F(StyleModuleTest, ASlotDrivenByAChoreClearsWhenTheChoreEnds) {
   EXPECT_EQ(status->mState, Status::eState_FadingOut);
   SetText(ActingKeys::kStyleIdle[0], "Happy");  // no longer driven: ignored
   EXPECT_EQ(Latest(1), status);
+}
+
+// The same through the animation manager: an animation whose style values
+// key the slot plays on a controller; killing the controller ends the slot.
+TEST_F(StyleModuleTest, TheAnimationManagerHandsStyleValuesToTheModule) {
+  Style* module = MakeModule();
+  ASSERT_NE(module, nullptr);
+  Animation drive;
+  drive.mLength = 1.0f;
+  for (const Symbol& key : {ActingKeys::kStyleIdle[0], ActingKeys::kStyleGuide[0]}) {
+    auto* value = new KeyframedValue<String>();
+    value->mName = key;
+    value->SetKind(AnimationManager::eKindProperty);
+    value->mFlags |= AnimationValueInterfaceBase::eAnimValue_StyleValue;
+    drive.AddValue(static_cast<AnimatedValueInterface<String>*>(value));
+  }
+  Ptr<PC> controller(new PC());
+  controller->SetLength(1.0f);
+  AnimationManager* manager = mGuard->GetNode()->GetOrCreateObjData<AnimationManager>(Symbol());
+  ASSERT_NE(manager, nullptr);
+  manager->mpAgent = mGuard;
+  manager->ApplyAnimation(controller, &drive, -1);
+  EXPECT_EQ(module->mIdleKeyControllers[0], controller);
+  EXPECT_EQ(module->mGuideKeyControllers[0], controller);
+  PropertySet::ProcessDeferredCallbacks();
+  EXPECT_TRUE(IdlesOn());
+
+  controller->Kill();
+  PropertySet::ProcessDeferredCallbacks();
+  EXPECT_FALSE(module->mIdleKeyControllers[0]);
+  EXPECT_FALSE(module->mGuideKeyControllers[0]);
+  EXPECT_FALSE(IdlesOn());
 }
 
 TEST_F(StyleModuleTest, ManualControlKeepsStyleIdlesOnAlone) {
