@@ -221,6 +221,42 @@ TEST_F(StyleModuleTest, TheAnimationManagerHandsStyleValuesToTheModule) {
   EXPECT_FALSE(IdlesOn());
 }
 
+TEST_F(StyleModuleTest, AnAgentGoesWithItsDrivenSlotsAndBaseIdle) {
+  AnimOrChore base;
+  base.SetAnimation(mWave);
+  Set<AnimOrChore>(ActingKeys::kStyleBaseIdle, base);
+  Style* module = MakeModule();
+  ASSERT_NE(module, nullptr);
+  Ptr<PC> chore(new PC());
+  module->AddAnimatedValue(chore, ActingKeys::kStyleGuide[0]);
+  module->AddAnimatedValue(chore, ActingKeys::kStyleIdle[0]);
+  PropertySet::ProcessDeferredCallbacks();
+  SetText(ActingKeys::kStyleGuide[0], "bob");
+  SetText(ActingKeys::kStyleIdle[0], "Happy");
+  ASSERT_NE(Latest(1), nullptr);
+  ASSERT_TRUE(module->mpBaseIdleController);
+
+  Agent::Destroy(mGuard);
+  mProps = nullptr;
+  EXPECT_NE(Latest(1)->mState, Status::eState_FadingIn);  // the slot was let go
+  for (int i = 0; i < 5; ++i) {
+    PC::UpdateAll(0.05f, 0.05f);
+    Periodic::UpdateAll();
+    PropertySet::ProcessDeferredCallbacks();
+  }
+}
+
+TEST_F(StyleModuleTest, ClosingEverySceneDeletesEveryStatus) {
+  Style::SetPersistentBehavior(true, 0);
+  ASSERT_NE(MakeModule(), nullptr);
+  Set<bool>(ActingKeys::kStyleIdlesOn, true);
+  SetText(ActingKeys::kStyleGuide[0], "bob");
+  SetText(ActingKeys::kStyleIdle[0], "Happy");
+  ASSERT_NE(Latest(1), nullptr);
+  Scene::RemoveAllScenes();
+  EXPECT_EQ(Latest(1), nullptr);
+}
+
 TEST_F(StyleModuleTest, ManualControlKeepsStyleIdlesOnAlone) {
   Style::SetManualControl(true);
   Style* module = MakeModule();
