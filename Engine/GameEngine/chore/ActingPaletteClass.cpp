@@ -44,6 +44,7 @@ ActingPaletteClass& ActingPaletteClass::operator=(const ActingPaletteClass& othe
 }
 
 ActingPaletteClass::~ActingPaletteClass() {
+  DeleteStatusesOf(this);
   DeleteOwned(mPalettePtrs);
   DeleteOwned(mPaletteGroupPtrs);
 }

@@ -28,9 +28,7 @@ class ActingPaletteClass : public UID::Generator, public UID::Owner, public Acti
   ActingPaletteClass();                             // one group "Default" (id 1), the default group
   ActingPaletteClass(const ActingPaletteClass& other);  // a deep copy: own palettes and groups, same ids
   ActingPaletteClass& operator=(const ActingPaletteClass& other);  // the same
-  // Provisional: the acting run time (palette-class statuses) is not built;
-  // when it is, the destructor first deletes the statuses that play this class.
-  ~ActingPaletteClass() override;                   // deletes palettes and groups
+  ~ActingPaletteClass() override;                   // deletes the statuses playing it, palettes, groups
   MetaClassDescription* GetTypeDescription() const override;
   void* GetMetaObject() override { return this; }
   MetaClassDescription* GetMetaClassDescription() const override;
@@ -54,6 +52,25 @@ class ActingPaletteClass : public UID::Generator, public UID::Owner, public Acti
   void CollectPalettesInGroup(DCArray<Ptr<ActingPalette>>& out, int32_t groupID) const;
   bool HasLoadedResource() const;
 
+  // --- Run time: the idles agents play per style slot (ActingPaletteClassStatus.cpp) -------
+  class PaletteClassStatus;
+  class PaletteClassMonitor;
+  static constexpr int32_t kStatusSlotCount = 5;            // style slots 1 to 5
+
+  static PaletteClassStatus* GetLatestStatus(int32_t slot, const String& agentName);  // null outside 1 to 5
+  // Starts group groupID (-1: the default group) of paletteClass on the agent
+  // in the slot; a null class fades the slot out. False only when that class
+  // and group already play.
+  static bool Activate(int32_t slot, const String& agentName, const Handle<StyleGuide>& styleGuide,
+                       ActingPaletteClass* paletteClass, int32_t groupID, int32_t dialogID);
+  // The same for an animation or chore; an idle without a name fades out.
+  static bool ActivateIdle(int32_t slot, const String& agentName, const AnimOrChore& idle, int32_t dialogID);
+  static void StopStatusesOfDialog(int32_t dialogID);       // fades out every status made during it
+  static void ClearAllStatuses();                           // deletes every status
+  static void SweepStatuses();                              // deletes the released statuses
+  static float GetGroupTransitionTime(const ActingPaletteGroup* left, const ActingPaletteGroup* entered);
+  static int32_t CountStatuses(int32_t slot, const String& agentName);  // for tools and tests
+
   // Makes dest a copy of this class in guide `guide` with `parent` as the
   // parent of its values; dest gets the guide's next id. The request is
   // carried for the palette copies, which do not apply it.
@@ -73,6 +90,7 @@ class ActingPaletteClass : public UID::Generator, public UID::Owner, public Acti
   bool mInstantChange = false;                      // changes take no transition time
 
  private:
+  static void DeleteStatusesOf(const ActingPaletteClass* paletteClass);  // before the class goes
   void DeleteAllGroups();
   void CopyFrom(const ActingPaletteClass& other);   // deep copy of everything, ids included
   void RepairAfterSerialize(MetaStream& stream);

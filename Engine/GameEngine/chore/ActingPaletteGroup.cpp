@@ -1,7 +1,11 @@
 // ActingPaletteGroup (ActingPaletteGroup.h): the descriptions.
 #include "chore/ActingPaletteGroup.h"
 
+#include <cmath>
 #include <new>
+
+#include "chore/ActingKeys.h"
+#include "handles/PropertySet.h"
 
 #include "meta/CoreTypeDescriptions.h"
 #include "meta/IntrinsicTypes.h"
@@ -10,6 +14,18 @@
 
 MetaClassDescription* ActingPaletteGroup::GetTypeDescription() const {
   return ::GetTypeDescription<ActingPaletteGroup>();
+}
+
+float ActingPaletteGroup::GetIdleTransitionTime(bool* pUsedDefault) const {
+  const float override = mIdleTransitionTimeOverride;
+  const bool useDefault = override < 0.0f || std::fabs(override + 1.0f) <= 1e-6f;
+  if (pUsedDefault) *pUsedDefault = useDefault;
+  if (!useDefault) return override;
+  float time = 0.5f;
+  if (PropertySet* preferences = GetActingPreferences()) {
+    preferences->GetKeyValue<float>(ActingKeys::kStyleIdleTransitionTime, &time, 1);
+  }
+  return time;
 }
 
 namespace {

@@ -36,6 +36,9 @@ class ActingPaletteGroup : public UID::Owner {
 
   ActingPaletteGroup() : mName("New Palette Group") {}
   MetaClassDescription* GetTypeDescription() const override;
+  // The override, or (negative override) the project's "Style Idle
+  // Transition Time", 0.5 without one; *pUsedDefault tells which.
+  float GetIdleTransitionTime(bool* pUsedDefault) const;
   void* GetMetaObject() override { return this; }
 
   String mName;                                     // compared ignoring case by lookups

@@ -5,11 +5,16 @@
 // typed argument reads as the empty text, 0 or false.
 #include <cmath>
 
+#include "animation/playback/Animation.h"
+#include "chore/AnimOrChore.h"
+#include "chore/Chore.h"
 #include "chore/Style.h"
+#include "chore/StyleGuide.h"
 #include "scene/ActorAgentMapper.h"
 #include "scene/AgentMap.h"
 #include "script/Lua.h"
 #include "script/ScriptFunctionGroups.h"
+#include "script/ScriptHandleArgs.h"
 #include "script/ScriptValueConversion.h"
 
 // Named by ScriptFunctionGroups.cpp so this file is always linked.
@@ -68,11 +73,31 @@ int luaStyleIdleSetManualControl(lua_State* L) {
   return 0;
 }
 
-// Provisional: changing a class's group idle from a script is not built yet
-// (the guides and their groups are): the answer is always false.
+// Changes the idle of a group of a loaded guide: the group named, or the
+// class's default group for an empty name. Statuses already playing keep
+// their controllers until they start again.
 int luaStyleGuideSetMoodGroupIdle(lua_State* L) {
+  const Handle<StyleGuide> guide = GetHandleFromScriptArg<StyleGuide>(L, 1);  // ".style" added to a bare name
+  const String className = StringArg(L, 2);
+  const String groupName = StringArg(L, 3);
+  HandleBase idleHandle;
+  GetHandleFromScriptArg(idleHandle, L, 4);
   lua_settop(L, 0);
-  lua_pushboolean(L, 0);
+  AnimOrChore idle;
+  const MetaClassDescription* idleType = idleHandle.GetTypeDescription();
+  if (idleType == GetTypeDescription<Animation>()) idle.SetAnimation(Handle<Animation>(idleHandle));
+  if (idleType == GetTypeDescription<Chore>()) idle.SetChore(Handle<Chore>(idleHandle));
+
+  bool changed = false;
+  const StyleGuide* styleGuide = guide.Get();
+  const ActingPaletteClass* paletteClass = styleGuide ? styleGuide->FindPaletteClass(className) : nullptr;
+  ActingPaletteGroup* group = nullptr;
+  if (paletteClass) group = groupName.empty() ? paletteClass->GetDefaultGroup() : paletteClass->FindGroupByName(groupName);
+  if (group && idle.IsValid()) {
+    group->mIdle = idle;
+    changed = true;
+  }
+  lua_pushboolean(L, changed ? 1 : 0);
   return 1;
 }
 

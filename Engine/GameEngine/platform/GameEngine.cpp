@@ -16,6 +16,7 @@
 
 #include "CrashHandler/CrashHandler.h"
 #include "MessageBox/MessageBox.h"
+#include "chore/ActingPaletteClass.h"
 #include "core/Blowfish.h"
 #include "core/ScratchStack.h"
 #include "core/Utf.h"
@@ -330,7 +331,7 @@ void GameEngine::Shutdown() {
   hooks.mpScriptShutdown();
   hooks.mpReleaseLuaReferences();
   EngineStep("PaletteClassMonitor::ShutdownAll");  // 12
-  // Provisional: there are no acting palettes yet.
+  ActingPaletteClass::ClearAllStatuses();
   EngineStep("DialogManager::Shutdown");  // 13
   // Provisional: the dialog UI and the legacy dialog manager hold nothing to reset yet.
   EngineStep("DlgManager::Shutdown");  // 14

@@ -5,6 +5,7 @@
 #include "animation/skeleton/SkeletonInstance.h"
 #include "chore/LipSync.h"
 #include "chore/LipSync2.h"
+#include "chore/Style.h"
 #include "platform/Rollover.h"
 #include "render/scene/AfterEffect.h"
 #include "render/scene/LightProbe.h"
@@ -75,7 +76,7 @@ Handle<PropertySet> gModuleProps[eModuleCount];
 // Provisional: the attachments of every module but the scene's, the
 // camera module's, the light module's, the selectable module's, the rollover
 // module's, the trigger module's, the skeleton, renderable (mesh), text,
-// viewport, after-effect, light-probe and the two lip-sync modules' (navigation, chores,
+// viewport, after-effect, light-probe, style and the two lip-sync modules' (navigation, chores,
 // sound and particles) are not built yet; each plugs its create
 // function in here when its service exists. The dialog module's step
 // attaches nothing by design.
@@ -96,6 +97,7 @@ std::array<AgentModuleCreateFunction, eStepCount> MakeCreateFunctions() {
   functions[eStep_LightProbe] = &LightProbe::CreateForAgent;
   functions[eStep_LipSync] = &LipSync::CreateForAgent;
   functions[eStep_LipSync2] = &LipSync2::CreateForAgent;
+  functions[eStep_Style] = &Style::CreateForAgent;
   return functions;
 }
 std::array<AgentModuleCreateFunction, eStepCount> gCreateFunctions = MakeCreateFunctions();

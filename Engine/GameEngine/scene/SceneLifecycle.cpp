@@ -9,6 +9,7 @@
 #include "scene/Scene.h"
 
 #include "animation/playback/PlaybackController.h"
+#include "chore/ActingPaletteClass.h"
 #include "handles/FrameCounters.h"
 #include "handles/HandleObjectInfo.h"
 #include "handles/ObjectCacheManager.h"
@@ -350,8 +351,8 @@ void Scene::ReleaseEffectSets() {
 }
 
 void Scene::RemoveAllScenes() {
-  // Provisional: acting palettes, dialogs and physics are reset here once
-  // those services exist.
+  // Provisional: dialogs and physics are reset here once those services exist.
+  ActingPaletteClass::ClearAllStatuses();
   Trigger::ClearAllContents();
   while (Scene* scene = sSceneList.GetHead()) {
     scene->Close();

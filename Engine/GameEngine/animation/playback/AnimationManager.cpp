@@ -11,6 +11,7 @@
 #include "animation/playback/PlaybackController.h"
 #include "animation/skeleton/SkeletonInstance.h"
 #include "animation/values/ComputedValues.h"
+#include "chore/Style.h"
 #include "core/Color.h"
 #include "core/MemoryPool.h"
 #include "gamelogic/EventLogMgr.h"
@@ -88,13 +89,16 @@ bool MeshPrepare(Agent* agent) {
   return true;
 }
 
-// Provisional: the style module is not built yet. These hooks stand where
-// the manager hands style values over and asks it to drop a controller's
-// values; each answers "not taken" or does nothing, so style values are
-// ignored as for an agent without the module.
-bool StyleAddAnimatedValue(Agent*, PlaybackController*, AnimationValueInterfaceBase*) { return false; }
-void StyleRemoveValuesOf(Agent*, PlaybackController*) {}
-bool HasStyle(Agent*) { return false; }
+// The style module takes the values flagged as style values; an agent
+// without the module ignores them.
+bool StyleAddAnimatedValue(Agent* agent, PlaybackController* controller, AnimationValueInterfaceBase* value) {
+  Style* style = Style::FindForAgent(agent);
+  return style && value && style->AddAnimatedValue(Ptr<PlaybackController>(controller), value->mName);
+}
+void StyleRemoveValuesOf(Agent* agent, PlaybackController* controller) {
+  if (Style* style = Style::FindForAgent(agent)) style->RemoveValuesOf(controller);
+}
+bool HasStyle(Agent* agent) { return Style::FindForAgent(agent) != nullptr; }
 
 PropertySet* RuntimeSet(Agent* agent) { return agent ? agent->GetRuntimeProperties() : nullptr; }
 PropertySet* TransientSet(Agent* agent) { return agent ? &agent->mAgentTransientProps : nullptr; }
