@@ -5,6 +5,7 @@
 #include "animation/skeleton/SkeletonInstance.h"
 #include "chore/LipSync.h"
 #include "chore/LipSync2.h"
+#include "chore/WalkAnimator.h"
 #include "platform/Rollover.h"
 #include "render/scene/AfterEffect.h"
 #include "render/scene/LightProbe.h"
@@ -94,6 +95,7 @@ std::array<AgentModuleCreateFunction, eStepCount> MakeCreateFunctions() {
   functions[eStep_Viewport] = &RenderObject_Viewport::CreateForAgent;
   functions[eStep_AfterEffect] = &AfterEffect::CreateForAgent;
   functions[eStep_LightProbe] = &LightProbe::CreateForAgent;
+  functions[eStep_WalkAnimator] = &WalkAnimator::CreateForAgent;
   functions[eStep_LipSync] = &LipSync::CreateForAgent;
   functions[eStep_LipSync2] = &LipSync2::CreateForAgent;
   return functions;
