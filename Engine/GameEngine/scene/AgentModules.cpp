@@ -3,6 +3,8 @@
 #include <array>
 
 #include "animation/skeleton/SkeletonInstance.h"
+#include "chore/FootSteps.h"
+#include "chore/Footsteps2.h"
 #include "chore/LipSync.h"
 #include "chore/LipSync2.h"
 #include "chore/WalkAnimator.h"
@@ -95,6 +97,8 @@ std::array<AgentModuleCreateFunction, eStepCount> MakeCreateFunctions() {
   functions[eStep_Viewport] = &RenderObject_Viewport::CreateForAgent;
   functions[eStep_AfterEffect] = &AfterEffect::CreateForAgent;
   functions[eStep_LightProbe] = &LightProbe::CreateForAgent;
+  functions[eStep_Footsteps] = &FootSteps::CreateForAgent;
+  functions[eStep_Footsteps2] = &Footsteps2::CreateForAgent;
   functions[eStep_WalkAnimator] = &WalkAnimator::CreateForAgent;
   functions[eStep_LipSync] = &LipSync::CreateForAgent;
   functions[eStep_LipSync2] = &LipSync2::CreateForAgent;
