@@ -11,6 +11,7 @@
 
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "chore/Chore.h"
+#include "chore/LocomotionDB.h"
 #include "chore/PhonemeTable.h"
 #include "chore/ProceduralEyes.h"
 #include "chore/Procedural_LookAt.h"
@@ -127,6 +128,8 @@ MetaClassDescription* (*const kTypes[])() = {
     // The procedural chore resources: the look-at (its animation part) and the eyes (nothing stored).
     &GetTypeDescription<Procedural_LookAt>,
     &GetTypeDescription<ProceduralEyes>,
+    // The locomotion database: its map of animation records.
+    &GetTypeDescription<LocomotionDB>,
 };
 constexpr size_t kTypeCount = sizeof(kTypes) / sizeof(kTypes[0]);
 

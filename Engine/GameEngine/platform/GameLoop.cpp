@@ -5,6 +5,7 @@
 // Subsystems that are not built yet keep their place in the order with no
 // work; each such step is marked "Provisional".
 #include "chore/ChoreInst.h"
+#include "chore/WalkAnimator.h"
 #include "containers/Periodic.h"
 #include "gamelogic/EventLogMgr.h"
 #include "handles/FrameCounters.h"
@@ -197,7 +198,8 @@ bool GameEngine::Loop() {
     EngineStep("Periodic::UpdateAll");  // 6.18
     Periodic::UpdateAll();
     EngineStep("WalkAnimator::UpdateAll");  // 6.19
-    // Provisional: walk animators and event storage have no per-frame work yet.
+    WalkAnimator::UpdateAll();
+    // Provisional: event storage has no per-frame work yet.
     EngineStep("EventStorageManager::Update");  // 6.20
     EngineStep("EnginePostUpdate");  // 6.21
     if (gPostUpdateEnabled && hooks.mpFunctionExists("EnginePostUpdate")) hooks.mpCallFunctionByName("EnginePostUpdate");

@@ -6,6 +6,7 @@
 #include <boost/intrusive/set.hpp>
 
 #include "animation/skeleton/SkeletonInstance.h"
+#include "chore/WalkAnimator.h"
 #include "core/MemoryPool.h"
 #include "handles/FrameCounters.h"
 #include "handles/HandleObjectInfo.h"
@@ -432,7 +433,7 @@ void Agent::SetVisible(bool visible) {
   const bool hidden = !visible;
   if (mbHidden == hidden) return;
   mbHidden = hidden;
-  // Provisional: an attached walk animator is told the new state once walk animators exist.
+  if (WalkAnimator* walk = WalkAnimator::FindOn(this)) walk->OnHiddenChanged(hidden);
   if (Scene* scene = mpScene.get()) {
     if (scene->GetSceneAgent() == this) scene->SetHidden(hidden);
   }

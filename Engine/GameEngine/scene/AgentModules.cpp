@@ -3,9 +3,12 @@
 #include <array>
 
 #include "animation/skeleton/SkeletonInstance.h"
+#include "chore/FootSteps.h"
+#include "chore/Footsteps2.h"
 #include "chore/LipSync.h"
 #include "chore/LipSync2.h"
 #include "chore/Style.h"
+#include "chore/WalkAnimator.h"
 #include "platform/Rollover.h"
 #include "render/scene/AfterEffect.h"
 #include "render/scene/LightProbe.h"
@@ -95,6 +98,9 @@ std::array<AgentModuleCreateFunction, eStepCount> MakeCreateFunctions() {
   functions[eStep_Viewport] = &RenderObject_Viewport::CreateForAgent;
   functions[eStep_AfterEffect] = &AfterEffect::CreateForAgent;
   functions[eStep_LightProbe] = &LightProbe::CreateForAgent;
+  functions[eStep_Footsteps] = &FootSteps::CreateForAgent;
+  functions[eStep_Footsteps2] = &Footsteps2::CreateForAgent;
+  functions[eStep_WalkAnimator] = &WalkAnimator::CreateForAgent;
   functions[eStep_LipSync] = &LipSync::CreateForAgent;
   functions[eStep_LipSync2] = &LipSync2::CreateForAgent;
   functions[eStep_Style] = &Style::CreateForAgent;

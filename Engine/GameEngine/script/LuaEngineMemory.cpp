@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "chore/WalkAnimator.h"
 #include "core/MainHeap.h"
 #include "handles/Handle.h"
 #include "handles/ObjectCacheManager.h"
@@ -151,10 +152,15 @@ int luaUpdateUsagePrefs(lua_State* L) {
   return ReturnArguments(L);
 }
 
-// Provisional: the walk animators are not built; their priority scheme is
-// switched here once they are.
-int luaWalkAnimatorUseCurrentPriorities(lua_State* L) { return ReturnArguments(L); }
-int luaWalkAnimatorUsePrioritiesVer2(lua_State* L) { return ReturnArguments(L); }
+int luaWalkAnimatorUseCurrentPriorities(lua_State* L) {
+  WalkAnimator::UseCurrentPriorities();
+  return ReturnArguments(L);
+}
+
+int luaWalkAnimatorUsePrioritiesVer2(lua_State* L) {
+  WalkAnimator::UsePrioritiesVer2();
+  return ReturnArguments(L);
+}
 
 int luaValidateR7Object(lua_State* L) {
   Ptr<ScriptObject> object;

@@ -2,6 +2,9 @@
 // device's window area and the letter-boxed viewport, the viewport's size,
 // and an agent's walk animator and look-at target. See LuaEngineFunctions.h
 // for the conventions.
+#include "animation/playback/LuaControllers.h"
+#include "animation/playback/PlaybackController.h"
+#include "chore/WalkAnimator.h"
 #include "core/Vector.h"
 #include "platform/GameWindow.h"
 #include "render/device/RenderDevice.h"
@@ -79,10 +82,15 @@ int PushViewportDimensions(lua_State* L) {
   return 1;
 }
 
-// Provisional: walk animators and skeleton look-at keys are not built, so no
-// agent has one and every agent query below gives its missing-part answer
-// whether or not the argument names an agent.
 Agent* AgentArg(lua_State* L, int index) { return GetAgentFromScriptArg(L, index).get(); }
+
+WalkAnimator* WalkAnimatorArg(lua_State* L, int index) { return WalkAnimator::FindOn(AgentArg(L, index)); }
+
+int ReturnController(lua_State* L, PlaybackController* controller) {
+  lua_settop(L, 0);
+  LuaControllers::PushController(L, controller);
+  return 1;
+}
 
 }  // namespace
 
@@ -101,27 +109,33 @@ int luaGetDevicePhysicalSize(lua_State* L) {
 
 // Nothing when the agent or its walk animator is missing.
 int luaAgentSetWalkAnimatorPrevPos(lua_State* L) {
-  AgentArg(L, 1);
+  if (WalkAnimator* walk = WalkAnimatorArg(L, 1)) {
+    Vector3 position(0.0f, 0.0f, 0.0f);
+    if (!GetVector3FromScriptArg(L, 2, position)) position = Vector3(0.0f, 0.0f, 0.0f);
+    walk->mPrevPos = position;
+  }
   return ReturnNothing(L);
 }
 
 // nil when the agent, its walk animator or the controller is missing.
 int luaAgentGetWalkAnimatorIdleController(lua_State* L) {
-  AgentArg(L, 1);
-  return ReturnNothing(L);
+  WalkAnimator* walk = WalkAnimatorArg(L, 1);
+  return ReturnController(L, walk ? walk->GetIdleController().get() : nullptr);
 }
 
 int luaAgentGetWalkAnimatorForwardController(lua_State* L) {
-  AgentArg(L, 1);
-  return ReturnNothing(L);
+  WalkAnimator* walk = WalkAnimatorArg(L, 1);
+  return ReturnController(L, walk ? walk->GetForwardController().get() : nullptr);
 }
 
 // 0 when the agent or its walk animator is missing.
 int luaAgentGetForwardAnimVelocity(lua_State* L) {
-  AgentArg(L, 1);
-  return ReturnNumber(L, 0.0);
+  WalkAnimator* walk = WalkAnimatorArg(L, 1);
+  return ReturnNumber(L, walk ? walk->GetForwardAnimVelocity().Length() : 0.0);
 }
 
+// Provisional: skeleton look-at keys are not built, so this gives its
+// missing-part answer whether or not the argument names an agent.
 // nil when the agent, its skeleton or its look-at key is missing.
 int luaAgentGetLookAtPosition(lua_State* L) {
   AgentArg(L, 1);

@@ -23,3 +23,46 @@ std::vector<Symbol> SoundSystem::GetSceneEventBanks(const Symbol& scene) const {
   }
   return banks;
 }
+
+void SoundSystem::PlayEvent(const Symbol& event, const PlayParameters& parameters) {
+  mPlayRequests.push_back(PlayRequest{event, kKindEvent, parameters});
+}
+
+bool SoundSystem::CanLoadEvent(const Symbol& event) const {
+  return std::find(mUnloadableEvents.begin(), mUnloadableEvents.end(), event) == mUnloadableEvents.end();
+}
+
+void SoundSystem::SetEventUnloadable(const Symbol& event, bool unloadable) {
+  std::erase(mUnloadableEvents, event);
+  if (unloadable) mUnloadableEvents.push_back(event);
+}
+
+void SoundSystem::PlaySoundData(const Symbol& sound, const PlayParameters& parameters) {
+  mPlayRequests.push_back(PlayRequest{sound, kKindData, parameters});
+}
+
+void SoundSystem::PreloadSoundData(const Symbol& sound) {
+  for (auto& [name, count] : mPreloads) {
+    if (name == sound) {
+      ++count;
+      return;
+    }
+  }
+  mPreloads.emplace_back(sound, 1);
+}
+
+void SoundSystem::ReleaseSoundDataPreload(const Symbol& sound) {
+  for (auto it = mPreloads.begin(); it != mPreloads.end(); ++it) {
+    if (it->first == sound) {
+      if (--it->second <= 0) mPreloads.erase(it);
+      return;
+    }
+  }
+}
+
+int32_t SoundSystem::GetPreloadCount(const Symbol& sound) const {
+  for (const auto& [name, count] : mPreloads) {
+    if (name == sound) return count;
+  }
+  return 0;
+}

@@ -5,16 +5,54 @@
 // Ownership: one instance for the program (Get). Threads: main thread only.
 #pragma once
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "core/Symbol.h"
+#include "core/Vector.h"
+
+class Scene;
 
 // Provisional: only the scenes' bank bookkeeping exists. Loading the banks,
 // the buses, listeners, reverb and playback come with the sound system.
 class SoundSystem {
  public:
+  // What a play request asks for (parameters not listed keep their defaults).
+  struct PlayParameters {
+    Scene* mpScene = nullptr;
+    Vector3 mPosition;
+    bool mbPositional = false;
+    float mVolume = 1.0f;
+    Symbol mBus;
+  };
+  // A request as the stand-in keeps it: the event (resource kind 2) or the
+  // sound data (kind 1) by name, and its parameters.
+  struct PlayRequest {
+    Symbol mEvent;
+    int32_t mKind = 0;
+    PlayParameters mParameters;
+  };
+  static constexpr int32_t kKindData = 1;
+  static constexpr int32_t kKindEvent = 2;
+
   static SoundSystem& Get();                                     // the single instance
+
+  // Provisional: nothing is played; the request is recorded (GetPlayRequests)
+  // and no controller is made.
+  void PlayEvent(const Symbol& event, const PlayParameters& parameters);
+  void PlaySoundData(const Symbol& sound, const PlayParameters& parameters);
+  // Provisional: preloading sound data only counts the requests per sound
+  // (a release lowers the count); nothing is loaded.
+  void PreloadSoundData(const Symbol& sound);
+  void ReleaseSoundDataPreload(const Symbol& sound);
+  int32_t GetPreloadCount(const Symbol& sound) const;
+  // Provisional: without sound banks an event's data loads unless it was
+  // marked unloadable here.
+  bool CanLoadEvent(const Symbol& event) const;
+  void SetEventUnloadable(const Symbol& event, bool unloadable);
+  const std::vector<PlayRequest>& GetPlayRequests() const { return mPlayRequests; }
+  void ClearPlayRequests() { mPlayRequests.clear(); }
 
   void AddSceneEventBank(const Symbol& bank, const Symbol& scene);  // the bank is needed by that scene
   void ReleaseSceneSounds(const Symbol& scene);                   // forgets the scene's banks
@@ -22,4 +60,7 @@ class SoundSystem {
 
  private:
   std::vector<std::pair<Symbol, Symbol>> mSceneBanks;            // {scene, bank}
+  std::vector<PlayRequest> mPlayRequests;                        // oldest first
+  std::vector<Symbol> mUnloadableEvents;
+  std::vector<std::pair<Symbol, int32_t>> mPreloads;             // {sound, requests not released}
 };

@@ -22,6 +22,7 @@
 #include "chore/AnimOrChore.h"
 #include "chore/Chore.h"
 #include "chore/FootSteps.h"
+#include "chore/LocomotionDB.h"
 #include "chore/Footsteps2.h"
 #include "chore/PhonemeTable.h"
 #include "chore/ProceduralEyes.h"
@@ -232,7 +233,7 @@ const EngineTypeListEntry kAnimatedHandleTypes[] = {
     {"Handle<LanguageDatabase>", nullptr, "localised text"},
     {"Handle<LanguageResource>", &RegisterHandleMixerFactory<LanguageResource>, nullptr},
     {"Handle<LightProbeData>", &RegisterHandleMixerFactory<LightProbeData>, nullptr},
-    {"Handle<LocomotionDB>", nullptr, "chores and acting"},
+    {"Handle<LocomotionDB>", &RegisterHandleMixerFactory<LocomotionDB>, nullptr},
     {"Handle<ParticleProperties>", nullptr, "particles"},
     {"Handle<ParticleSprite>", nullptr, "particles"},
     {"Handle<PhonemeTable>", &RegisterHandleMixerFactory<PhonemeTable>, nullptr},

@@ -1,0 +1,186 @@
+// FootSteps: sounds in turn with unloadable ones skipped, one sound for feet
+// landing together, the walk-cycle gate, heights applied to live monitors,
+// material fallbacks, and the preloads the module takes and gives back.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "animation/playback/PlaybackController.h"
+#include "chore/FootSteps.h"
+#include "chore/WalkAnimator.h"
+#include "handles/PropertySet.h"
+#include "resources/LocationTestSupport.h"
+#include "resources/ResourceDirectory.h"
+#include "scene/Node.h"
+#include "scene/SceneTestSupport.h"
+#include "sound/SoundSystem.h"
+#include "types/EngineTypeRegistration.h"
+
+namespace {
+
+using Material = SoundFootsteps::EnumMaterial;
+using PC = PlaybackController;
+
+class FootStepsTest : public scenetest::SceneFixture {
+ protected:
+  void SetUp() override {
+    SceneFixture::SetUp();
+    RegisterEngineTypes();
+    SoundSystem::Get().ClearPlayRequests();
+    mGuard = MakeAgent("Guard", &mRecord);
+    FootSteps::FillModuleProperties(*mRecord.Get());
+    for (const char* name : {"footL", "footR"}) {
+      Ptr<Node> foot = Node::CreateNode();
+      foot->mName = Symbol(name);
+      ASSERT_TRUE(foot->SetParent(mGuard->GetNode(), false));
+      mFeet.push_back(foot);
+    }
+    mModule = new FootSteps;
+    ASSERT_TRUE(mGuard->GetNode()->AddObjData(mModule, Symbol()));
+    mModule->SetAgent(mGuard);
+    DCArray<String> names;
+    names.Add(String("footL"));
+    names.Add(String("footR"));
+    SetKey<DCArray<String>>("Footsteps - Foot Nodes", names);
+  }
+  void TearDown() override {
+    PC::KillAll();
+    SoundSystem::Get().ClearPlayRequests();
+    mFeet.clear();
+    SceneFixture::TearDown();
+    PC::DeleteReleased();
+  }
+  template <class T>
+  void SetKey(const char* key, const T& value) {
+    mGuard->GetAgentProperties()->SetKeyValue<T>(Symbol(key), &value, true);
+    PropertySet::ProcessDeferredCallbacks();
+  }
+  // A sound that loads (in the cache) or one that is only named.
+  Handle<SoundData> Sound(const char* name, bool loads = true) {
+    if (!loads) return Handle<SoundData>(ResourceAddress(Symbol(name)));
+    return Handle<SoundData>(Cache().AddObject(ResourceAddress(Symbol(name)), new SoundData,
+                                               GetTypeDescription<SoundData>()));
+  }
+  DCArray<Handle<SoundData>> List(std::initializer_list<Handle<SoundData>> sounds) {
+    DCArray<Handle<SoundData>> list;
+    for (const Handle<SoundData>& s : sounds) list.Add(s);
+    return list;
+  }
+  void Lift(int foot, float height) {
+    mFeet[foot]->SetLocalPosition(Vector3(0.0f, height, 0.0f));
+    mFeet[foot]->Invalidate();
+  }
+  // Lifts and lands the given feet over two frames.
+  void StepWith(std::initializer_list<int> feet) {
+    for (int f : feet) Lift(f, 0.2f);
+    mModule->UpdateWith(0.1f);
+    for (int f : feet) Lift(f, 0.0f);
+    mModule->UpdateWith(0.1f);
+  }
+  std::vector<Symbol> Played() const {
+    std::vector<Symbol> out;
+    for (const SoundSystem::PlayRequest& r : SoundSystem::Get().GetPlayRequests()) out.push_back(r.mEvent);
+    return out;
+  }
+
+  Ptr<Agent> mGuard;
+  Handle<PropertySet> mRecord;
+  std::vector<Ptr<Node>> mFeet;
+  FootSteps* mModule = nullptr;
+};
+
+TEST_F(FootStepsTest, SoundsPlayInTurnOncePerLanding) {
+  SetKey<DCArray<Handle<SoundData>>>("Footsteps - Sound files",
+                                     List({Sound("a.wav"), Sound("gone.wav", false), Sound("b.wav"), Sound("c.wav")}));
+  SetKey<Symbol>("Footsteps - Bus", Symbol("feet"));
+  ASSERT_EQ(mModule->mMonitors.size(), 2u);
+
+  // Both feet at once give one sound; the unloadable one is skipped in turn.
+  for (int i = 0; i < 4; ++i) StepWith({0, 1});
+  const std::vector<Symbol> expected = {Symbol("a.wav"), Symbol("b.wav"), Symbol("c.wav"), Symbol("a.wav")};
+  EXPECT_EQ(Played(), expected);
+  const SoundSystem::PlayRequest& r = SoundSystem::Get().GetPlayRequests().back();
+  EXPECT_EQ(r.mKind, SoundSystem::kKindData);
+  EXPECT_EQ(r.mParameters.mBus, Symbol("feet"));
+  EXPECT_EQ(r.mParameters.mVolume, 0.9f);
+  EXPECT_FALSE(r.mParameters.mbPositional);
+
+  // Heights apply to the live monitors at once.
+  SetKey<float>("Footsteps - Min Height", -1.0f);
+  EXPECT_EQ(mModule->mMonitors[0].mMinHeight, -1.0f);
+  StepWith({0});
+  EXPECT_EQ(Played().size(), 4u);
+}
+
+TEST_F(FootStepsTest, WalkCycleBelowTheGateHearsNoSteps) {
+  SetKey<DCArray<Handle<SoundData>>>("Footsteps - Sound files", List({Sound("a.wav")}));
+  auto* walk = new WalkAnimator;
+  ASSERT_TRUE(mGuard->GetNode()->AddObjData(walk, Symbol()));
+  walk->mpAgent = mGuard;
+  StepWith({0});
+  EXPECT_TRUE(Played().empty()) << "no forward controller";
+
+  walk->mpForwardController = PC::New();
+  const struct {
+    float contribution;
+    size_t sounds;
+  } rows[] = {{0.89f, 0}, {0.9f, 1}, {1.0f, 2}};
+  for (const auto& row : rows) {
+    walk->mpForwardController->SetContribution(row.contribution);
+    StepWith({0});
+    EXPECT_EQ(Played().size(), row.sounds) << row.contribution;
+  }
+  // Gated frames keep the foot's state: landing while gated, then lifting
+  // after the gate opens, makes no sound until it lands again.
+  walk->mpForwardController->SetContribution(0.5f);
+  Lift(0, 0.2f);
+  mModule->UpdateWith(0.1f);
+  EXPECT_TRUE(mModule->mMonitors[0].mbDown);
+
+  SetKey<bool>("Footsteps - Use Walk Animator", false);
+  StepWith({0});
+  EXPECT_EQ(Played().size(), 3u);
+}
+
+TEST_F(FootStepsTest, MaterialsFallBackAndPreloadsAreGivenBack) {
+  Map<Material, DCArray<Handle<SoundData>>> materials;
+  materials[Material(Material::eWood)] = List({Sound("wood.wav")});
+  materials[Material(Material::eMud)] = List({});
+  materials[Material(Material::eSnow)] = List({Sound("nosnow.wav", false)});
+  const Handle<SoundData> b = Sound("b.wav");
+  SetKey<DCArray<Handle<SoundData>>>("Footsteps - Sound files", List({Sound("a.wav"), b}));
+  SetKey<Map<Material, DCArray<Handle<SoundData>>>>("Footsteps - Material Sound files", materials);
+  EXPECT_EQ(SoundSystem::Get().GetPreloadCount(Symbol("a.wav")), 0) << "preloading is off";
+
+  const struct {
+    int32_t material;
+    const char* heard;
+  } cases[] = {{Material::eWood, "wood.wav"}, {Material::eMud, "a.wav"}, {Material::eSnow, "b.wav"},
+               {Material::eSand, "a.wav"}};
+  for (const auto& c : cases) {
+    SoundSystem::Get().ClearPlayRequests();
+    mModule->PlayFootstep(Symbol("missing bank"), Material(c.material));
+    ASSERT_EQ(Played().size(), 1u) << c.material;
+    EXPECT_EQ(Played()[0], Symbol(c.heard)) << c.material;
+  }
+
+  // The first footstep switched preloading on for every loadable sound.
+  EXPECT_TRUE(mModule->mbPreload);
+  for (const char* name : {"a.wav", "b.wav", "wood.wav"}) {
+    EXPECT_EQ(SoundSystem::Get().GetPreloadCount(Symbol(name)), 1) << name;
+  }
+  EXPECT_EQ(SoundSystem::Get().GetPreloadCount(Symbol("nosnow.wav")), 0);
+
+  // A sound dropped from the lists is released at once, the rest at the end.
+  SetKey<DCArray<Handle<SoundData>>>("Footsteps - Sound files", List({b}));
+  EXPECT_EQ(SoundSystem::Get().GetPreloadCount(Symbol("a.wav")), 0);
+  EXPECT_EQ(SoundSystem::Get().GetPreloadCount(Symbol("b.wav")), 1);
+  Agent::Destroy(mGuard);
+  mModule = nullptr;
+  for (const char* name : {"b.wav", "wood.wav"}) {
+    EXPECT_EQ(SoundSystem::Get().GetPreloadCount(Symbol(name)), 0) << name;
+  }
+}
+
+}  // namespace

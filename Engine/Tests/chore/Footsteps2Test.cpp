@@ -1,0 +1,171 @@
+// Footsteps2: foot-down detection with its hysteresis, paused scenes, foot
+// monitors rebuilt from the key, and the bank and material fallbacks of a
+// footstep request.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "chore/Footsteps2.h"
+#include "handles/PropertySet.h"
+#include "scene/Node.h"
+#include "scene/SceneTestSupport.h"
+#include "sound/SoundSystem.h"
+#include "types/EngineTypeRegistration.h"
+
+namespace {
+
+using Material = SoundFootsteps::EnumMaterial;
+
+SoundEventName<0> Event(const char* name) {
+  SoundEventName<0> e;
+  e.mEventGuid = Symbol(name);
+  return e;
+}
+
+class Footsteps2Test : public scenetest::SceneFixture {
+ protected:
+  void SetUp() override {
+    SceneFixture::SetUp();
+    RegisterEngineTypes();
+    SoundSystem::Get().ClearPlayRequests();
+    mGuard = MakeAgent("Guard", &mRecord);
+    Footsteps2::FillModuleProperties(*mRecord.Get());
+    for (const char* name : {"footL", "footR"}) {
+      Ptr<Node> foot = Node::CreateNode();
+      foot->mName = Symbol(name);
+      ASSERT_TRUE(foot->SetParent(mGuard->GetNode(), false));
+      mFeet.push_back(foot);
+    }
+    mModule = new Footsteps2;
+    ASSERT_TRUE(mGuard->GetNode()->AddObjData(mModule, Symbol()));
+    mModule->SetAgent(mGuard);
+    DCArray<Symbol> names;
+    for (const char* name : {"footL", "nowhere", "footR"}) names.Add(Symbol(name));
+    SetKey<DCArray<Symbol>>("Footsteps2 - Foot Nodes", names);
+  }
+  void TearDown() override {
+    for (const char* name : {"quiet", "bg"}) SoundSystem::Get().SetEventUnloadable(Symbol(name), false);
+    SoundSystem::Get().ClearPlayRequests();
+    mFeet.clear();
+    SceneFixture::TearDown();
+  }
+  template <class T>
+  void SetKey(const char* key, const T& value) {
+    mGuard->GetAgentProperties()->SetKeyValue<T>(Symbol(key), &value, true);
+    PropertySet::ProcessDeferredCallbacks();
+  }
+  void Lift(int foot, float height) {
+    mFeet[foot]->SetLocalPosition(Vector3(0.0f, height, 0.0f));
+    mFeet[foot]->Invalidate();
+  }
+  std::vector<Symbol> Played() const {
+    std::vector<Symbol> out;
+    for (const SoundSystem::PlayRequest& r : SoundSystem::Get().GetPlayRequests()) out.push_back(r.mEvent);
+    return out;
+  }
+
+  Ptr<Agent> mGuard;
+  Handle<PropertySet> mRecord;
+  std::vector<Ptr<Node>> mFeet;
+  Footsteps2* mModule = nullptr;
+};
+
+TEST_F(Footsteps2Test, OneStepOneSoundWithHysteresis) {
+  ASSERT_EQ(mModule->mMonitors.size(), 2u) << "a name without a node gets no monitor";
+  Footsteps2::FootstepBank bank;
+  bank.mEventName = Event("step");
+  SetKey<Footsteps2::FootstepBank>("Footsteps2 - Default Footstep Bank", bank);
+  SetKey<float>("Footsteps2 - Volume", 0.5f);
+
+  // Heights of the left foot frame by frame, and the sounds heard so far.
+  const struct {
+    float height;
+    size_t sounds;
+  } frames[] = {{0.0f, 0},  {0.06f, 0}, {0.06f, 0}, {0.08f, 0}, {0.06f, 0},
+                {0.06f, 0}, {0.04f, 1}, {0.0f, 1},  {0.2f, 1},  {0.049f, 2}};
+  for (const auto& f : frames) {
+    Lift(0, f.height);
+    mModule->UpdateWith(0.1f);
+    EXPECT_EQ(Played().size(), f.sounds) << f.height;
+  }
+  const SoundSystem::PlayRequest& r = SoundSystem::Get().GetPlayRequests().back();
+  EXPECT_EQ(r.mEvent, Symbol("step"));
+  EXPECT_EQ(r.mKind, SoundSystem::kKindEvent);
+  EXPECT_TRUE(r.mParameters.mbPositional);
+  EXPECT_EQ(r.mParameters.mVolume, 0.5f);
+  EXPECT_FLOAT_EQ(r.mParameters.mPosition.y, 0.049f);
+  EXPECT_EQ(r.mParameters.mpScene, &mScene);
+
+  // Both feet landing in one frame give two sounds; a paused scene gives none
+  // and keeps the feet lifted.
+  Lift(0, 0.2f), Lift(1, 0.2f);
+  mModule->UpdateWith(0.1f);
+  Lift(0, 0.0f), Lift(1, 0.0f);
+  mScene.mTimeScale = 0.0f;
+  mModule->UpdateWith(0.1f);
+  EXPECT_EQ(Played().size(), 2u);
+  mScene.mTimeScale = 1.0f;
+  mModule->UpdateWith(0.1f);
+  EXPECT_EQ(Played().size(), 4u);
+
+  // New foot nodes start every monitor down again.
+  DCArray<Symbol> names;
+  names.Add(Symbol("footR"));
+  SetKey<DCArray<Symbol>>("Footsteps2 - Foot Nodes", names);
+  ASSERT_EQ(mModule->mMonitors.size(), 1u);
+  EXPECT_TRUE(mModule->mMonitors[0].mbDown);
+}
+
+TEST_F(Footsteps2Test, RequestsFallBackToTheDefaultBankAndMaterial) {
+  Footsteps2::FootstepBank fallback;
+  fallback.mEventName = Event("d");
+  fallback.mMaterialMap[Material(Material::eWood)] = Event("dw");
+  fallback.mMaterialMap[Material(Material::eMud)] = Event("quiet");
+  Footsteps2::FootstepBank boots;
+  boots.mEventName = Event("b");
+  boots.mMaterialMap[Material(Material::eGrass)] = Event("bg");
+  Map<Symbol, Footsteps2::FootstepBank> banks;
+  banks[Symbol("boots")] = boots;
+  SetKey<Footsteps2::FootstepBank>("Footsteps2 - Default Footstep Bank", fallback);
+  SetKey<Map<Symbol, Footsteps2::FootstepBank>>("Footsteps2 - Footstep Banks", banks);
+  SetKey<Symbol>("Footsteps2 - Selected Footstep Bank", Symbol("boots"));
+  SoundSystem::Get().SetEventUnloadable(Symbol("quiet"), true);
+
+  const struct {
+    const char* bank;
+    int32_t material;
+    const char* heard;  // null: nothing
+  } cases[] = {
+      {"", Material::eDefault, "d"},
+      {"", Material::eWood, "dw"},
+      {"boots", Material::eGrass, "bg"},
+      {"boots", Material::eWood, "b"},     // unmapped: the selected bank's default event
+      {"missing", Material::eWood, "dw"},  // unknown bank: the default bank, same material
+      {"missing", Material::eSand, "b"},   // ... then unmapped there: the selected bank
+      {"", Material::eMud, "b"},           // unloadable: the selected bank's default event
+  };
+  for (const auto& c : cases) {
+    SoundSystem::Get().ClearPlayRequests();
+    mModule->PlayFootstep(Vector3(), Symbol(c.bank), Material(c.material));
+    const std::vector<Symbol> played = Played();
+    if (!c.heard) {
+      EXPECT_TRUE(played.empty()) << c.bank << " " << c.material;
+    } else {
+      ASSERT_EQ(played.size(), 1u) << c.bank << " " << c.material;
+      EXPECT_EQ(played[0], Symbol(c.heard)) << c.bank << " " << c.material;
+    }
+  }
+
+  // A default event that is empty or cannot load plays nothing.
+  SoundSystem::Get().ClearPlayRequests();
+  SoundSystem::Get().SetEventUnloadable(Symbol("b"), true);
+  mModule->PlayFootstep(Vector3(), Symbol("boots"), Material(Material::eDefault));
+  SoundSystem::Get().SetEventUnloadable(Symbol("b"), false);
+  mModule->mDefaultBank.mEventName = SoundEventName<0>();
+  mModule->PlayFootstep(Vector3(), Symbol(), Material(Material::eDefault));
+  EXPECT_TRUE(Played().empty());
+  EXPECT_EQ(Footsteps2::GetMaterialUnder(mGuard.get()).mVal, Material::eDefault);
+}
+
+}  // namespace
