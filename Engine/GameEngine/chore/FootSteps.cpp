@@ -31,16 +31,7 @@ using MaterialLists = Map<Material, SoundList>;
 constexpr float kMinFrameStep = 0.000001f;
 
 template <class A>
-class FootStepsKeyCallback final : public MethodOptimizedImpl<FootSteps, void (*)(A)> {
- public:
-  using Base = MethodOptimizedImpl<FootSteps, void (*)(A)>;
-  using Base::Base;
-  void Call(const void* value, MetaClassDescription* valueType) override {
-    using V = std::remove_cvref_t<A>;
-    if (!value || (valueType && valueType != GetTypeDescription<V>())) return;
-    Base::Call(value, valueType);
-  }
-};
+using FootStepsKeyCallback = TypedMethodImpl<FootSteps, A>;
 
 template <class A>
 void Bind(PropertySet* props, const char* key, FootSteps* module, void (FootSteps::*method)(A)) {

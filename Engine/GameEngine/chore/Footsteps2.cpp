@@ -20,18 +20,8 @@ namespace {
 
 constexpr float kMinFrameStep = 0.000001f;
 
-// A key binding that takes only values of its own type.
 template <class A>
-class FootstepsKeyCallback final : public MethodOptimizedImpl<Footsteps2, void (*)(A)> {
- public:
-  using Base = MethodOptimizedImpl<Footsteps2, void (*)(A)>;
-  using Base::Base;
-  void Call(const void* value, MetaClassDescription* valueType) override {
-    using V = std::remove_cvref_t<A>;
-    if (!value || (valueType && valueType != GetTypeDescription<V>())) return;
-    Base::Call(value, valueType);
-  }
-};
+using FootstepsKeyCallback = TypedMethodImpl<Footsteps2, A>;
 
 template <class A>
 void Bind(PropertySet* props, const char* key, Footsteps2* module, void (Footsteps2::*method)(A)) {

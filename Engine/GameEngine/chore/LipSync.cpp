@@ -41,20 +41,8 @@ const Symbol& PhonemeEnableKeyName() {
   return sKey;
 }
 
-// A key binding that takes only values of its own type: a key holding
-// something else leaves the module alone instead of being read as the
-// wrong type.
 template <class A>
-class LipSyncKeyCallback final : public MethodOptimizedImpl<LipSync, void (*)(A)> {
- public:
-  using Base = MethodOptimizedImpl<LipSync, void (*)(A)>;
-  using Base::Base;
-  void Call(const void* value, MetaClassDescription* valueType) override {
-    using V = std::remove_cvref_t<A>;
-    if (!value || (valueType && valueType != GetTypeDescription<V>())) return;
-    Base::Call(value, valueType);
-  }
-};
+using LipSyncKeyCallback = TypedMethodImpl<LipSync, A>;
 
 // Catmull-Rom through p0..p3 at u in [0, 1].
 float CatmullRom(float p0, float p1, float p2, float p3, float u) {

@@ -42,19 +42,8 @@ const Symbol kRelativeNode("relativeNode");
 const Symbol kTalkingIdleKey("Talking Idle");
 const Symbol kTalkingKey("Talking");
 
-// A key binding that takes only values of its own type: a key holding
-// something else leaves the module alone.
 template <class A>
-class WalkKeyCallback final : public MethodOptimizedImpl<WalkAnimator, void (*)(A)> {
- public:
-  using Base = MethodOptimizedImpl<WalkAnimator, void (*)(A)>;
-  using Base::Base;
-  void Call(const void* value, MetaClassDescription* valueType) override {
-    using V = std::remove_cvref_t<A>;
-    if (!value || (valueType && valueType != GetTypeDescription<V>())) return;
-    Base::Call(value, valueType);
-  }
-};
+using WalkKeyCallback = TypedMethodImpl<WalkAnimator, A>;
 
 template <class A>
 void Bind(PropertySet* props, const char* key, WalkAnimator* walk, void (WalkAnimator::*method)(A)) {

@@ -139,6 +139,20 @@ class MethodOptimizedImpl : public MethodImplBase<F> {
   Method mMethod;
 };
 
+// A member-function binding that takes only values of its own argument type:
+// a key holding something else (a bool where a Vector3 belongs), or nothing,
+// leaves the object alone instead of being read as the wrong type.
+template <class C, class A>
+class TypedMethodImpl final : public MethodOptimizedImpl<C, void (*)(A)> {
+ public:
+  using Base = MethodOptimizedImpl<C, void (*)(A)>;
+  using Base::Base;
+  void Call(const void* value, MetaClassDescription* valueType) override {
+    if (!value || (valueType && valueType != this->GetArgumentDescription())) return;
+    Base::Call(value, valueType);
+  }
+};
+
 // A member-function binding that holds one count on its object while it
 // exists (through the object's PtrRefCountHook, which never deletes), so the
 // object outlives every callback that may still call it. Types whose bound

@@ -30,20 +30,8 @@ const Symbol& GameSelectableKey() {
   return sKey;
 }
 
-// A key binding that takes only values of its own type: a key that holds
-// something else (a bool where a Vector3 belongs) leaves the member alone
-// instead of being read as the wrong type.
 template <class A>
-class SelectableKeyCallback final : public MethodOptimizedImpl<Selectable, void (*)(A)> {
- public:
-  using Base = MethodOptimizedImpl<Selectable, void (*)(A)>;
-  using Base::Base;
-  void Call(const void* value, MetaClassDescription* valueType) override {
-    using Value = std::remove_cvref_t<A>;
-    if (!value || (valueType && valueType != GetTypeDescription<Value>())) return;
-    Base::Call(value, valueType);
-  }
-};
+using SelectableKeyCallback = TypedMethodImpl<Selectable, A>;
 
 void* NewSelectable() { return new Selectable; }
 void DeleteSelectable(void* pObj) { delete static_cast<Selectable*>(pObj); }
