@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "MixerTestSupport.h"
+#include "animation/playback/ValueMixing.h"
 #include "core/PhonemeKey.h"
 
 namespace {
@@ -247,6 +250,89 @@ TEST(ValueMixer, SkippingPausedPlaybackIgnoresEntriesUnderAPausedRoot) {
     const ComputedValue<float> out = mixtest::Evaluate<float>(mixer);
     EXPECT_FLOAT_EQ(out.mValue, skip ? 2.0f : 9.0f) << skip;
     EXPECT_FLOAT_EQ(out.mPassThrough, skip ? 1.0f : 0.0f) << skip;
+  }
+}
+
+// The two-entry walk is a shortcut of the general one: both must give the
+// same record to the bit. The float steps of the engine's mixer, restated.
+struct WalkFloat {
+  static constexpr bool kAdditive = true;
+  static constexpr bool kStartsWholeRecord = true;
+  static void StartAdditive(float& a) { a = 0.0f; }
+  static void Start(ComputedValue<float>& r) {
+    r.mValue = 0.0f;
+    r.mAdditiveValue = 0.0f;
+    r.mContribution = 0.0f;
+    r.mPassThrough = 1.0f;
+  }
+  static void Accumulate(float& a, const float& add, float R) { a = a + R * add; }
+  static void GroupBegin(float& g) { g = 0.0f; }
+  static void GroupAdd(float& g, const float& v, float w) { g += w * v; }
+  static void Assign(float& to, const float& from) { to = from; }
+  static void Blend(float& r, const float& g, float f) { r = r + (g - r) * f; }
+  static void Finish(float&) {}
+};
+
+TEST(ValueMixer, TwoEntriesMixExactlyAsTheGeneralWalk) {
+  struct Side {
+    int32_t priority;
+    float value, contribution;  // the value's own contribution (NaN counts nothing)
+    uint32_t flags;
+    float controllerContribution, additiveMix, passThrough;
+    bool paused;
+  };
+  const float nan = std::nanf("");
+  const struct Case {
+    const char* what;
+    Side a, b;
+    bool skipPaused;
+    float incoming;
+  } cases[] = {
+      {"half over full", {2, 3.0f, 1.0f, 0, 0.5f, 1.0f, 1.0f, false}, {1, 7.0f, 1.0f, 0, 1.0f, 1.0f, 1.0f, false}, false, 1.0f},
+      {"one group", {4, 3.0f, 0.25f, 0, 1.0f, 1.0f, 1.0f, false}, {4, 10.0f, 0.6f, 0, 1.0f, 1.0f, 1.0f, false}, false, 0.7f},
+      {"a full top stops the walk", {5, 1.0f, 1.0f, 0, 1.0f, 1.0f, 1.0f, false}, {1, 2.0f, 1.0f, 0, 1.0f, 1.0f, 1.0f, false}, false, 1.0f},
+      {"additive below a full top", {5, 1.0f, 1.0f, 0, 1.0f, 0.5f, 0.4f, false}, {1, 3.0f, 1.0f, kAdditive, 1.0f, 1.0f, 1.0f, false}, false, 1.0f},
+      {"additive on top", {6, 2.0f, 1.0f, kAdditive, 0.8f, 1.0f, 0.3f, false}, {2, 5.0f, 0.9f, 0, 1.0f, 0.5f, 1.0f, false}, false, 1.0f},
+      {"a plain base below the additive range", {6, 2.0f, 1.0f, kAdditive, 1.0f, 1.0f, 0.3f, false}, {2, 5.0f, 0.9f, 0, 1.0f, 1.0f, 0.2f, false}, false, 1.0f},
+      {"two additive", {3, 2.0f, 1.0f, kAdditive, 1.0f, 1.0f, 0.5f, false}, {3, 4.0f, 1.0f, kAdditive, 0.5f, 1.0f, 1.0f, false}, false, 1.0f},
+      {"top counts nothing", {3, 2.0f, 0.0f, 0, 1.0f, 1.0f, 1.0f, false}, {1, 4.0f, 0.5f, 0, 1.0f, 1.0f, 1.0f, false}, false, 1.0f},
+      {"bottom counts nothing", {3, 2.0f, 0.4f, 0, 1.0f, 1.0f, 1.0f, false}, {1, 4.0f, nan, 0, 1.0f, 1.0f, 1.0f, false}, false, 1.0f},
+      {"nothing counts", {3, 2.0f, 0.0f, 0, 1.0f, 1.0f, 1.0f, false}, {3, 4.0f, 1e-6f, 0, 1.0f, 1.0f, 1.0f, false}, false, 1.0f},
+      {"paused top skipped", {3, 9.0f, 1.0f, 0, 1.0f, 0.0f, 1.0f, true}, {1, 2.0f, 0.5f, 0, 1.0f, 1.0f, 1.0f, false}, true, 1.0f},
+      {"paused bottom kept", {3, 9.0f, 0.5f, 0, 1.0f, 1.0f, 1.0f, false}, {1, 2.0f, 0.5f, 0, 1.0f, 1.0f, 1.0f, true}, false, 1.0f},
+      {"over-strong top", {3, 9.0f, 1.0f, 0, 2.0f, 1.0f, 1.0f, false}, {1, 2.0f, 1.0f, 0, 1.0f, 1.0f, 1.0f, false}, false, 0.3f},
+  };
+  for (const Case& c : cases) {
+    AnimationMixer<float> mixer;
+    if (c.skipPaused) mixer.mFlags |= AnimationValueInterfaceBase::eAnimValue_IgnorePaused;
+    std::vector<Ptr<PlaybackController>> held;
+    for (const Side& side : {c.a, c.b}) {
+      Ptr<PlaybackController> controller = Playing(side.priority, side.controllerContribution, side.additiveMix);
+      if (side.paused) {  // under a paused root, as playback pauses a tree
+        Ptr<PlaybackController> root = Playing(0);
+        controller->SetParent(root.get());
+        root->Pause();
+        held.push_back(root);
+      }
+      auto* value = Add(mixer, controller, new FixedValue<float>(side.value, side.contribution, side.flags));
+      value->mPassThrough = side.passThrough;
+      held.push_back(controller);
+    }
+    mixer.Sort();
+    ASSERT_EQ(mixer.mActiveValues.GetCount(), 2) << c.what;
+    ComputedValue<float> shortcut, walked;
+    shortcut.mValue = walked.mValue = -5.0f;  // shows a value the mix leaves alone
+    ValueMixing::Mix<float, WalkFloat>(mixer, shortcut, &c.incoming);
+    ValueMixing::MixWalk<float, WalkFloat>(mixer, walked, c.incoming, c.skipPaused);
+    const auto bits = [](float f) {
+      uint32_t u;
+      std::memcpy(&u, &f, sizeof(u));
+      return u;
+    };
+    EXPECT_EQ(bits(shortcut.mValue), bits(walked.mValue)) << c.what;
+    EXPECT_EQ(bits(shortcut.mAdditiveValue), bits(walked.mAdditiveValue)) << c.what;
+    EXPECT_EQ(bits(shortcut.mContribution), bits(walked.mContribution)) << c.what;
+    EXPECT_EQ(bits(shortcut.mPassThrough), bits(walked.mPassThrough)) << c.what;
   }
 }
 

@@ -390,6 +390,16 @@ void AnimationManager::ApplyPropertyValues(PropertySet* compare, PropertySet* lo
       // The key just read is the one to compare and write when it is the
       // compared set's own key and no key went away during the mixing.
       const bool still = holder == compare && removals == PropertySet::GetKeyRemovalCount();
+      PropertyKeyFunction* setter = node.mpSetter;
+      if (still && !mbLogsEvents && setter && setter->mpSet == compare && setter->mKey == node.mKey &&
+          !(node.mpMixer->mFlags & kWritePending)) {
+        // The usual frame, WriteProperty's steps for an own key of the set
+        // both compared and written: unchanged values are left alone.
+        const void* held = info->mValue.GetValuePtr();
+        if (info->mValue.GetType() == keyType && held && Equivalent(node, mixed, held, keyType)) continue;
+        info->StoreValue(compare, mixed, keyType);
+        continue;
+      }
       WriteProperty(node, compare, mixed, keyType, still ? info : nullptr);
       continue;
     }

@@ -152,21 +152,10 @@ void MixOne(AnimationMixerBase& mixer, ComputedValue<T>& out, float incoming, bo
   Traits::Assign(out.mAdditiveValue, additive);
 }
 
-// The walk for every type with one contribution per record.
+// The walk over any number of sorted active entries (two or more).
 template <class T, class Traits>
-void Mix(AnimationMixerBase& mixer, ComputedValue<T>& out, const float* pContribution) {
-  const bool skipPaused = (mixer.mFlags & AnimationValueInterfaceBase::eAnimValue_IgnorePaused) != 0;
-  mixer.Sort();
+void MixWalk(AnimationMixerBase& mixer, ComputedValue<T>& out, float incoming, bool skipPaused) {
   const int32_t count = mixer.mActiveValues.GetCount();
-  if (count == 0) {
-    out.mContribution = 0.0f;
-    return;
-  }
-  const float incoming = pContribution ? *pContribution : 1.0f;
-  if (count == 1) {
-    MixOne<T, Traits>(mixer, out, incoming, skipPaused);
-    return;
-  }
   const int32_t lowestAdditive = mixer.mLowestAdditivePriority;
 
   ScratchRecords<ComputedValue<T>, StartsWholeRecord<Traits>()> recordStore(count);
@@ -254,6 +243,155 @@ void Mix(AnimationMixerBase& mixer, ComputedValue<T>& out, const float* pContrib
   out.mContribution = strongest;
   out.mPassThrough = groupPass * passProduct;
   Traits::Assign(out.mAdditiveValue, additive);
+}
+
+
+// The walk for exactly two active entries (a cross-fade, or one animation
+// over another), without its scratch arrays: the same steps in the same
+// order as MixWalk, so the same result to the bit. The second entry and its
+// controller are read after the first is evaluated, as the walk reads them.
+template <class T, class Traits>
+void MixTwo(AnimationMixerBase& mixer, ComputedValue<T>& out, float incoming, bool skipPaused) {
+  const int32_t lowestAdditive = mixer.mLowestAdditivePriority;
+  float passProduct = 1.0f;
+  float groupPass = 1.0f;
+  float strongest = 0.0f;
+  T additive;
+  Traits::StartAdditive(additive);
+  ComputedValue<T> first, second;     // the two records
+  ComputedValue<T> upperGroup, lowerGroup;
+  bool haveUpperGroup = false;        // a group closed before the second entry
+  bool haveLowerGroup = false;
+
+  AnimationMixerValueInfo* entry = mixer.mActiveValues.GetHead();
+  PlaybackController* controller = entry->mpController.get();
+  const int32_t priority = controller->mPriority;
+  bool upper = priority >= lowestAdditive;
+  bool firstCounts = false;
+  float sum = 0.0f;
+  {
+    const float own = controller->mFlags.Test(PlaybackController::eActive) ? controller->mContribution : 0.0f;
+    const float weight = (entry->mpContributionScale[0] * own) * incoming;
+    if (!(skipPaused && controller->IsPaused())) {
+      Traits::Start(first);
+      entry->mpValue->ComputeValue(&first, controller, controller->mEffectiveTime, &weight);
+      const float passThrough = first.mPassThrough;
+      if (first.mContribution > kCountThreshold) {
+        sum += first.mContribution;
+        firstCounts = true;
+      }
+      if (upper) {
+        groupPass = std::min(groupPass, 1.0f + (passThrough * controller->mAdditiveMix - 1.0f) * weight);
+        if constexpr (Traits::kAdditive) {
+          if (passProduct > kCountThreshold) Traits::Accumulate(additive, first.mAdditiveValue, passProduct);
+        }
+      }
+    }
+  }
+
+  // Read after the evaluation, which may call out; should the entry have
+  // gone, the walk ends with the first.
+  entry = AnimationMixerBase::EntryList::Next(entry);
+  bool stopped = false;
+  bool secondCounts = false;
+  if (entry) {
+    controller = entry->mpController.get();
+    if (controller->mPriority != priority) {
+      if (upper) {
+        passProduct *= groupPass;
+        groupPass = 1.0f;
+      }
+      if (firstCounts) {
+        const float inverse = 1.0f / (sum > kDivisorFloor ? sum : kDivisorFloor);
+        Traits::Start(upperGroup);
+        Traits::GroupBegin(upperGroup.mValue);
+        Traits::GroupAdd(upperGroup.mValue, first.mValue, first.mContribution * inverse);
+        const float largest = std::max(0.0f, first.mContribution);
+        upperGroup.mContribution = largest;
+        strongest = std::max(strongest, largest);
+        haveUpperGroup = true;
+        if (largest > kFullGroup && (!upper || passProduct < kCountThreshold)) stopped = true;
+      }
+      if (!stopped) {
+        firstCounts = false;
+        sum = 0.0f;
+        if (upper && controller->mPriority < lowestAdditive) upper = false;
+      }
+    }
+    if (!stopped) {
+      const float own = controller->mFlags.Test(PlaybackController::eActive) ? controller->mContribution : 0.0f;
+      const float weight = (entry->mpContributionScale[0] * own) * incoming;
+      if (!(skipPaused && controller->IsPaused())) {
+        Traits::Start(second);
+        entry->mpValue->ComputeValue(&second, controller, controller->mEffectiveTime, &weight);
+        const float passThrough = second.mPassThrough;
+        if (second.mContribution > kCountThreshold) {
+          sum += second.mContribution;
+          secondCounts = true;
+        }
+        if (upper) {
+          groupPass = std::min(groupPass, 1.0f + (passThrough * controller->mAdditiveMix - 1.0f) * weight);
+          if constexpr (Traits::kAdditive) {
+            if (passProduct > kCountThreshold) Traits::Accumulate(additive, second.mAdditiveValue, passProduct);
+          }
+        }
+      }
+    }
+  }
+  if (!stopped) {
+    // The open group: the first record too when both share a priority.
+    if ((firstCounts || secondCounts) && sum > 0.0f) {
+      const float inverse = 1.0f / (sum > kDivisorFloor ? sum : kDivisorFloor);
+      Traits::Start(lowerGroup);
+      Traits::GroupBegin(lowerGroup.mValue);
+      float largest = 0.0f;
+      if (firstCounts) {
+        Traits::GroupAdd(lowerGroup.mValue, first.mValue, first.mContribution * inverse);
+        largest = std::max(largest, first.mContribution);
+      }
+      if (secondCounts) {
+        Traits::GroupAdd(lowerGroup.mValue, second.mValue, second.mContribution * inverse);
+        largest = std::max(largest, second.mContribution);
+      }
+      lowerGroup.mContribution = largest;
+      strongest = std::max(strongest, largest);
+      haveLowerGroup = true;
+    }
+  }
+
+  if ((haveUpperGroup || haveLowerGroup) && strongest > 0.0f) {
+    const float inverse = 1.0f / (strongest > kDivisorFloor ? strongest : kDivisorFloor);
+    if (haveLowerGroup) {
+      Traits::Assign(out.mValue, lowerGroup.mValue);
+      if (haveUpperGroup) Traits::Blend(out.mValue, upperGroup.mValue, upperGroup.mContribution * inverse);
+    } else {
+      Traits::Assign(out.mValue, upperGroup.mValue);
+    }
+    Traits::Finish(out.mValue);
+  }
+  out.mContribution = strongest;
+  out.mPassThrough = groupPass * passProduct;
+  Traits::Assign(out.mAdditiveValue, additive);
+}
+
+// The walk for every type with one contribution per record.
+template <class T, class Traits>
+void Mix(AnimationMixerBase& mixer, ComputedValue<T>& out, const float* pContribution) {
+  const bool skipPaused = (mixer.mFlags & AnimationValueInterfaceBase::eAnimValue_IgnorePaused) != 0;
+  mixer.Sort();
+  const int32_t count = mixer.mActiveValues.GetCount();
+  if (count == 0) {
+    out.mContribution = 0.0f;
+    return;
+  }
+  const float incoming = pContribution ? *pContribution : 1.0f;
+  if (count == 1) {
+    MixOne<T, Traits>(mixer, out, incoming, skipPaused);
+  } else if (count == 2) {
+    MixTwo<T, Traits>(mixer, out, incoming, skipPaused);
+  } else {
+    MixWalk<T, Traits>(mixer, out, incoming, skipPaused);
+  }
 }
 
 }  // namespace ValueMixing
