@@ -4,6 +4,7 @@
 // the idle script functions driven from Lua.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "chore/IdleInstance.h"
 #include "chore/IdleManager.h"
 #include "handles/ObjectCacheManager.h"
+#include "meta/Meta.h"
+#include "meta/MetaCrc.h"
 #include "platform/Console.h"
 #include "platform/GameEngine.h"
 #include "resources/DataStreamFile.h"
@@ -322,6 +325,24 @@ TEST_F(IdleTest, TheStyleIsStoredThroughItsDummyMember) {
   EXPECT_EQ(read.mTransitionDefault.mTransitionStyle, Style::eStyle_Linear);
   EXPECT_EQ(read.mTransitionOutDefault.mTransitionStyle, Style::eStyle_Eased);
   EXPECT_EQ(read.mSlotFriendlyName, Symbol("Idle Slot 9"));
+}
+
+TEST_F(IdleTest, TheStyleIsStoredAfterTheTimeAndCountsInTheChecksum) {
+  IdleTransitionSettings settings{1.5f, Style::eStyle_Linear, 0};
+  const actingtest::Written w = actingtest::WriteObject(settings, "settings.prop");
+  ASSERT_EQ(w.mAnswer, 1);
+  const choretest::Bytes bytes = choretest::BytesOf(w.mpData);
+  const choretest::Bytes stored = {0x00, 0x00, 0xC0, 0x3F, 0x03, 0x00, 0x00, 0x00};  // 1.5f, then style 3
+  EXPECT_NE(std::search(bytes.begin(), bytes.end(), stored.begin(), stored.end()), bytes.end());
+
+  auto crc = [](IdleTransitionSettings value) {
+    CRC32Info info;
+    Meta::PerformOperation(&value, GetTypeDescription<IdleTransitionSettings>(), nullptr, eMetaOp_AddToCRC32, &info);
+    return info.mCrc;
+  };
+  EXPECT_NE(crc({0.25f, Style::eStyle_Eased, 0}), crc({0.25f, Style::eStyle_Cut, 0}));
+  EXPECT_NE(crc({0.25f, Style::eStyle_Eased, 0}), crc({0.5f, Style::eStyle_Eased, 0}));
+  EXPECT_EQ(crc({0.25f, Style::eStyle_Eased, 7}), crc({0.25f, Style::eStyle_Eased, 0})) << "the dummy is not content";
 }
 
 // --- Script functions -----------------------------------------------------------------------------
