@@ -207,6 +207,31 @@ demo.choreThread = ThreadStart(function()
   io.write("patrol ended\n")
 end)
 
+-- The guard's style idles: guard.prop gives the guard the Style module with
+-- style idles on and the Calm mood of guard.style in the first slot, whose
+-- idle chore moves its "Breath". A slot follows its keys only once it is
+-- persistent, which is asked for before the guard is made. The samples:
+-- "Breath" from the calm idle, then from the patrol chore playing above it,
+-- then from the idle again once the patrol has ended, and last from the
+-- Tense group of the Alert mood once the slot names "Alert (Tense)".
+if StyleIdleUsePersistentBehavior then StyleIdleUsePersistentBehavior() end
+demo.idleThread = ThreadStart(function()
+  while not demo.patrolled and ThreadIsRunning(scene) do Yield() end
+  if not demo.patrolled or not AgentExists("guard") then return end
+  local function sample(when)
+    io.write(string.format("guard idle: %s, Breath %.2f\n", when, AgentGetProperty("guard", "Breath") or -1))
+  end
+  sample("calm")
+  Sleep(1)
+  sample("patrol")
+  while ThreadIsRunning(demo.choreThread) do Yield() end
+  Sleep(0.75)
+  sample("calm again")
+  AgentSetProperty("guard", "Style Idle", "Alert (Tense)")
+  Sleep(1.5)
+  sample("alert (tense)")
+end)
+
 -- The background: the render device clears the game viewport to the
 -- preference "Background Color"; it changes every second of game time.
 local backgrounds = {
@@ -250,7 +275,7 @@ end)
 ThreadStart(function()
   local waited = 0
   while waited < demo.runSeconds or ThreadIsRunning(unpack(workers)) or ThreadIsRunning(scene)
-      or ThreadIsRunning(demo.choreThread) do
+      or ThreadIsRunning(demo.choreThread) or ThreadIsRunning(demo.idleThread) do
     Sleep(0.25)
     waited = waited + 0.25
   end

@@ -33,6 +33,7 @@ extern const bool kScriptAreaLinked_Rendering;
 extern const bool kScriptAreaLinked_Shaders;
 extern const bool kScriptAreaLinked_Meshes;
 extern const bool kScriptAreaLinked_Chores;
+extern const bool kScriptAreaLinked_Idles;
 [[gnu::used]] static const bool* const kScriptAreaAnchors[] = {
     &kScriptAreaLinked_Threads,
     &kScriptAreaLinked_Engine,
@@ -64,6 +65,7 @@ extern const bool kScriptAreaLinked_Chores;
     &kScriptAreaLinked_Shaders,
     &kScriptAreaLinked_Meshes,
     &kScriptAreaLinked_Chores,
+    &kScriptAreaLinked_Idles,
 };
 
 namespace ScriptFunctionGroups {

@@ -22,6 +22,7 @@
 #include "chore/AnimOrChore.h"
 #include "chore/Chore.h"
 #include "chore/FootSteps.h"
+#include "chore/IdleInstance.h"
 #include "chore/LocomotionDB.h"
 #include "chore/Footsteps2.h"
 #include "chore/PhonemeTable.h"
@@ -156,7 +157,7 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"FootSteps::FootstepBank", &GetTypeDescription<FootSteps::FootstepBank>, nullptr},
     {"Footsteps2::FootstepBank", &GetTypeDescription<Footsteps2::FootstepBank>, nullptr},
     {"HermiteCurvePathSegment", &GetTypeDescription<HermiteCurvePathSegment>, nullptr},
-    {"IdleSlotDefaults", nullptr, "chores and acting"},
+    {"IdleSlotDefaults", &GetTypeDescription<IdleSlotDefaults>, nullptr},
     {"InputMapper::EventMapping", &GetTypeDescription<InputMapper::EventMapping>, nullptr},
     {"InverseKinematics", nullptr, "chores and acting"},
     {"InverseKinematicsAttach", nullptr, "chores and acting"},

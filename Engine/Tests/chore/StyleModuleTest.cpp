@@ -16,6 +16,10 @@
 #include "platform/OnesTable.h"
 #include "scene/SceneTestSupport.h"
 #include "types/EngineTypeRegistration.h"
+#include "ActingTestSupport.h"
+#include "resources/DataStreamFile.h"
+#include "resources/ResourceDirectory.h"
+#include "../resources/LocationTestSupport.h"
 
 namespace {
 
@@ -338,6 +342,33 @@ TEST_F(StyleModuleTest, ScriptsChangeAGroupIdleOfALoadedGuide) {
   }
   EXPECT_EQ(mBig->mIdle.GetName(), Symbol("wave.anm"));
   EXPECT_EQ(mHappy->GetDefaultGroup()->mIdle.GetName(), Symbol("nod.anm"));
+}
+
+TEST_F(StyleModuleTest, TheModuleFileHoldsSeventeenEmptyKeysWithIdlesOff) {
+  loctest::ScratchFolder folder;
+  Ptr<ResourceConcreteLocation> location =
+      ResourceConcreteLocation_Directory::FindOrCreate(Symbol("<Project>/"), folder.Sub(""), false);
+  ASSERT_TRUE(location);
+  ASSERT_TRUE(Style::WriteDefaultModuleProperties(location));
+  const Ptr<DataStream> file =
+      DataStreamFile_Posix::Open(folder.Sub("module_style.prop"), DataStreamFile_Posix::eAccess_Read,
+                                 DataStreamFile_Posix::eDisposition_OpenExisting);
+  PropertySet stored;
+  ASSERT_EQ(actingtest::ReadObject(file, stored).mAnswer, 1);
+  EXPECT_EQ(stored.GetNumKeys(false), 17);
+  const bool* on = stored.GetKeyValuePtr<bool>(Symbol("Style Idles On"), false);
+  ASSERT_NE(on, nullptr);
+  EXPECT_FALSE(*on);
+  for (const char* key : {"Style Idle", "Style Guide", "Style Idle2", "Style Guide2", "Style Idle3", "Style Guide3",
+                          "Style Idle4", "Style Guide4", "Style Idle5", "Style Guide5", "User Idle 1", "User Idle 2",
+                          "User Idle 3", "User Idle 4", "User Idle 5"}) {
+    const String* text = stored.GetKeyValuePtr<String>(Symbol(key), false);
+    ASSERT_NE(text, nullptr) << key;
+    EXPECT_TRUE(text->empty()) << key;
+  }
+  const AnimOrChore* base = stored.GetKeyValuePtr<AnimOrChore>(Symbol("Style Base Idle"), false);
+  ASSERT_NE(base, nullptr);
+  EXPECT_EQ(base->GetName(), Symbol::EmptySymbol);
 }
 
 }  // namespace

@@ -435,4 +435,44 @@ TEST(GameEngineProgram, TheDemoGuardPlaysItsPatrolChoreAndWaitsForIt) {
   EXPECT_GT(samples[1][0], samples[2][0]);
 }
 
+// The packed demo's guard has style idles: guard.prop turns them on with the
+// Calm mood of guard.style, whose idle chore breathes "Breath" between 0.2
+// and 0.3. The patrol chore holds it at 0.8 above the idle; once the patrol
+// has ended the idle shows again, and with the slot set to "Alert (Tense)"
+// the Tense idle breathes between 0.9 and 1.
+TEST(GameEngineProgram, TheDemoGuardsStyleIdleBreathesUnderThePatrolAndTurnsTense) {
+  loctest::ScratchFolder scratch;
+  ASSERT_FALSE(scratch.Path().empty());
+  const std::string home = scratch.MakeFolder("home");
+  const std::string output = scratch.Path() + "/stdout.txt";
+  char cwd[1024];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  const pid_t child = StartProgram(std::string(cwd) + "/Demo", home,
+                                   {"ENGINE_CAPTURE_FILE=" + scratch.Path() + "/frame.png",
+                                    "ENGINE_CAPTURE_FRAME=1000", "ENGINE_CAPTURE_SIZE=64x36", "CI=true"},
+                                   output);
+  ASSERT_GT(child, 0);
+  const int status = WaitForExit(child, std::chrono::seconds(180));
+  if (status == -1) kill(child, SIGKILL), waitpid(child, nullptr, 0);
+  ASSERT_EQ(status, 0);
+  std::ifstream in(output);
+  std::vector<std::pair<std::string, float>> samples;
+  for (std::string line; std::getline(in, line);) {
+    char when[32] = {};
+    float breath = 0.0f;
+    if (std::sscanf(line.c_str(), "guard idle: %31[^,], Breath %f", when, &breath) == 2) samples.emplace_back(when, breath);
+  }
+  const struct {
+    const char* mpWhen;
+    float mLow, mHigh;
+  } expected[] = {{"calm", 0.19f, 0.31f}, {"patrol", 0.79f, 0.81f}, {"calm again", 0.19f, 0.31f},
+                  {"alert (tense)", 0.89f, 1.01f}};
+  ASSERT_EQ(samples.size(), std::size(expected));
+  for (size_t i = 0; i < samples.size(); ++i) {
+    EXPECT_EQ(samples[i].first, expected[i].mpWhen);
+    EXPECT_GE(samples[i].second, expected[i].mLow) << samples[i].first;
+    EXPECT_LE(samples[i].second, expected[i].mHigh) << samples[i].first;
+  }
+}
+
 }  // namespace

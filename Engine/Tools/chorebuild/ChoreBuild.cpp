@@ -2,7 +2,8 @@
 // (ChoreDescription.h), or a style guide ("style") from one whose first
 // statement is "style" (StyleDescription.h), and writes it with the engine's
 // own serialiser, so that a game's chores and guides are made by the engine's
-// code.
+// code. Beside a guide it writes the project's acting defaults
+// (project_auto_acting.prop) and idle slot defaults (project_idle.prop).
 //
 // Usage:
 //   chorebuild <description> <output folder>     writes the chore or guide file
@@ -19,7 +20,9 @@
 
 #include "ChoreDescription.h"
 #include "StyleDescription.h"
+#include "chore/ActingKeys.h"
 #include "chore/Chore.h"
+#include "chore/IdleManager.h"
 #include "chore/Procedural_LookAt.h"
 #include "chore/StyleGuide.h"
 #include "handles/HandleTable.h"
@@ -27,6 +30,7 @@
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 #include "resources/DataStreamFile.h"
+#include "resources/ResourceDirectory.h"
 #include "types/EngineTypeRegistration.h"
 
 namespace {
@@ -67,6 +71,20 @@ int ReadBack(T& object, T& check, const std::string& path, const std::string& fi
   return 0;
 }
 
+// The project files of the acting defaults and the idle slots' defaults,
+// written by the engine's own writers beside a guide.
+int WriteActingProjectFiles(std::string folder) {
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  // The writers merge into a file that is there: each is written afresh.
+  for (const char* name : {"project_auto_acting.prop", "project_idle.prop"}) std::remove((folder + name).c_str());
+  Ptr<ResourceConcreteLocation> location =
+      ResourceConcreteLocation_Directory::FindOrCreate(Symbol("<ChoreBuild>/"), String(folder.c_str()), false);
+  if (!location) return Fail("cannot open the folder " + folder);
+  if (!WriteDefaultAutoActingSettings(location)) return Fail("cannot write project_auto_acting.prop");
+  if (!IdleManager::WriteDefaultProjectProperties(location)) return Fail("cannot write project_idle.prop");
+  return 0;
+}
+
 int Build(const std::string& path, const std::string& folder) {
   std::ifstream in(path);
   if (!in) return Fail("cannot read " + path);
@@ -78,7 +96,8 @@ int Build(const std::string& path, const std::string& folder) {
     if (!StyleDescription::Parse(text.str(), guide, fileName, error)) return Fail(path + ": " + error);
     if (ReadBack(guide, check, path, fileName) != 0) return 1;
     const std::string outPath = folder + "/" + fileName;
-    return WriteObject(guide, outPath) ? 0 : Fail("cannot write " + outPath);
+    if (!WriteObject(guide, outPath)) return Fail("cannot write " + outPath);
+    return WriteActingProjectFiles(folder);
   }
   Chore chore, check;
   std::vector<std::string> lookFiles;

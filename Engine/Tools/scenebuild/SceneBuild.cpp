@@ -46,6 +46,7 @@
 #include "meta/MetaResource.h"
 #include "resources/ResourceDirectory.h"
 #include "animation/skeleton/Skeleton.h"
+#include "chore/Style.h"
 #include "handles/HandleDescriptions.h"
 #include "handles/HandleTable.h"
 #include "containers/Set.h"
@@ -86,6 +87,7 @@ const ModuleWriter kModuleWriters[] = {
     {"module_text.prop", &WriteTextModuleProps},
     {"module_movieplayer.prop", &WriteMoviePlayerModuleProps},
     {"module_renderable.prop", &WriteRenderableModuleProps},
+    {"module_style.prop", &Style::WriteDefaultModuleProperties},
 };
 
 const ModuleWriter* FindModuleWriter(const std::string& fileName) {
