@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -433,6 +434,67 @@ TEST(GameEngineProgram, TheDemoGuardPlaysItsPatrolChoreAndWaitsForIt) {
   }
   EXPECT_GT(samples[1][0], samples[0][0]);
   EXPECT_GT(samples[1][0], samples[2][0]);
+}
+
+// The packed demo's guard, once its patrol chore is over, walks a circle of
+// radius 1 in four seconds while it says a line. Its walk animator has the
+// walk cycle fully in while it moves, playing it at the pace its
+// "relativeNode" sets (the time moves on between reports), and faded out
+// half a second after it stops where it started. Its feet come down with
+// footsteps on the floor, and the line's phoneme keys open its jaw 20
+// degrees for "AA", then 10 for "EE".
+TEST(GameEngineProgram, TheDemoGuardWalksACircleWithFootstepsAndTalks) {
+  loctest::ScratchFolder scratch;
+  ASSERT_FALSE(scratch.Path().empty());
+  const std::string home = scratch.MakeFolder("home");
+  const std::string output = scratch.Path() + "/stdout.txt";
+  char cwd[1024];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  const pid_t child = StartProgram(std::string(cwd) + "/Demo", home,
+                                   {"ENGINE_CAPTURE_FILE=" + scratch.Path() + "/frame.png",
+                                    "ENGINE_CAPTURE_FRAME=1000", "ENGINE_CAPTURE_SIZE=64x36", "CI=true"},
+                                   output);
+  ASSERT_GT(child, 0);
+  const int status = WaitForExit(child, std::chrono::seconds(180));
+  if (status == -1) kill(child, SIGKILL), waitpid(child, nullptr, 0);
+  ASSERT_EQ(status, 0);
+  std::ifstream in(output);
+  std::string line;
+  std::vector<float> times, jaws;
+  int steps = 0;
+  bool walking = false, stopped = false;
+  while (std::getline(in, line)) {
+    float f[4] = {};
+    if (line == "patrol ended") walking = true;
+    if (std::sscanf(line.c_str(), "guard walk: forward contribution %f, time %f", &f[0], &f[1]) == 2) {
+      EXPECT_GE(f[0], 0.99f) << line;
+      EXPECT_GE(f[1], 0.0f) << line;
+      EXPECT_LT(f[1], 1.0f) << line;
+      times.push_back(f[1]);
+    } else if (std::sscanf(line.c_str(), "guard walk: stopped at (%f, %f, %f), forward contribution %f", &f[0], &f[1],
+                           &f[2], &f[3]) == 4) {
+      stopped = true;
+      walking = false;
+      EXPECT_NEAR(f[0], 1.0f, 0.05f) << line;
+      EXPECT_NEAR(f[2], 2.0f, 0.05f) << line;
+      EXPECT_EQ(f[3], 0.0f) << line;
+    } else if (std::sscanf(line.c_str(), "guard jaw: %f degrees", &f[0]) == 1) {
+      jaws.push_back(f[0]);
+    } else if (walking && std::sscanf(line.c_str(), "sound: event at (%f, %f, %f), volume %f", &f[0], &f[1], &f[2],
+                                      &f[3]) == 4) {
+      ++steps;
+      EXPECT_LT(f[1], 0.1f) << "a foot comes down: " << line;
+      EXPECT_LE(std::hypot(f[0], f[2] - 2.0f), 1.3f) << "on the guard's circle: " << line;
+      EXPECT_EQ(f[3], 1.0f) << line;
+    }
+  }
+  EXPECT_TRUE(stopped) << "no \"guard walk: stopped\" line";
+  ASSERT_GE(times.size(), 6u);
+  EXPECT_NE(times.front(), times.back()) << "the walk cycle's time moves on";
+  EXPECT_GE(steps, 6) << "footsteps while the guard walks";
+  ASSERT_EQ(jaws.size(), 2u);
+  EXPECT_NEAR(jaws[0], 20.0f, 1.0f);
+  EXPECT_NEAR(jaws[1], 10.0f, 1.0f);
 }
 
 }  // namespace
