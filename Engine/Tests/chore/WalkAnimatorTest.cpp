@@ -246,6 +246,39 @@ TEST_F(WalkAnimatorTest, MovementDrivesTheWalkCycle) {
   EXPECT_TRUE(Forward()->HasFlag(PC::eActive)) << "the first frame after measures the whole move";
 }
 
+// The minimum scale clamp, a cycle without "relativeNode" and blending off,
+// over two walking frames and one standing frame (step 0.1, fades of 1 s).
+TEST_F(WalkAnimatorTest, ClampStrideAndBlendShapeTheCycle) {
+  SetKey<float>("Walk Animation - Fade In Time", 1.0f);
+  SetKey<float>("Walk Animation - Fade Out Time", 1.0f);
+  const struct {
+    const char* name;
+    float stride;
+    bool clamp, blend;
+    float dz, time, in, out;
+  } rows[] = {
+      {"slow.anm", 2.0f, true, true, 0.1f, 0.2f, 0.2f, 0.1f},    // rate 0.5, clamped up to 1
+      {"fast.anm", 2.0f, true, true, 0.3f, 0.3f, 0.2f, 0.1f},    // rate 1.5 is above the clamp
+      {"flat.anm", 0.0f, false, true, 0.3f, 0.2f, 0.2f, 0.1f},   // no stride: the plain step
+      {"snap.anm", 2.0f, false, false, 0.1f, 0.1f, 1.0f, 0.0f},  // rate 0.5; in and out at once
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    SetKey<bool>("Use Forward Scale Min Clamp", row.clamp);
+    SetKey<bool>("Walk Animation - Blend Animations", row.blend);
+    SetAnim("Walk Animation - Forward", MakeAnimation(row.name, 1.0f, row.stride));
+    ASSERT_TRUE(Forward());
+    Step(row.dz);
+    Step(row.dz);
+    EXPECT_NEAR(Forward()->mTime, row.time, 1e-5f);
+    EXPECT_NEAR(Forward()->mContribution, row.in, 1e-5f);
+    Step(0.0f);
+    EXPECT_NEAR(Forward()->mContribution, row.out, 1e-5f);
+    Step(0.0f);
+    Step(0.0f);  // faded out and stopped before the next row
+  }
+}
+
 TEST_F(WalkAnimatorTest, HiddenAgentsGetNoNewIdleUntilShown) {
   SetAnim("Walk Animation - Idle", MakeAnimation("idle.anm"));
   PC* first = mWalk->mpIdleController.get();
