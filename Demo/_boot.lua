@@ -213,8 +213,8 @@ end)
 -- "relativeNode" sets; its feet come down with footsteps (the engine shows
 -- the sounds it would play). Meanwhile it says a line (guard_talk.chore)
 -- whose phoneme keys open its jaw. Every half second a line gives the walk
--- cycle's contribution and time; the jaw's angle is given one and two
--- seconds into the line; half a second after the guard stops, the walk
+-- cycle's contribution and time; the jaw's angle is given one, two and
+-- three seconds into the line; half a second after the guard stops, the walk
 -- cycle has faded out.
 demo.walkThread = ThreadStart(function()
   while ThreadIsRunning(demo.choreThread) do Yield() end
@@ -223,7 +223,7 @@ demo.walkThread = ThreadStart(function()
   local centre = Vector(start.x - 1, start.y, start.z)
   local lap, began, reported = 4, GetTotalTime(), 0
   if ChorePlay then ChorePlay("guard_talk.chore") end
-  local jawSamples = {1, 2}
+  local jawSamples = {1, 2, 3}
   while true do
     Yield()
     local t = GetTotalTime() - began

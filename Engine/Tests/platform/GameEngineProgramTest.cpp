@@ -442,7 +442,7 @@ TEST(GameEngineProgram, TheDemoGuardPlaysItsPatrolChoreAndWaitsForIt) {
 // "relativeNode" sets (the time moves on between reports), and faded out
 // half a second after it stops where it started. Its feet come down with
 // footsteps on the floor, and the line's phoneme keys open its jaw 20
-// degrees for "AA", then 10 for "EE".
+// degrees for "AA", then 10 for "EE", and close it for "MM".
 TEST(GameEngineProgram, TheDemoGuardWalksACircleWithFootstepsAndTalks) {
   loctest::ScratchFolder scratch;
   ASSERT_FALSE(scratch.Path().empty());
@@ -492,9 +492,10 @@ TEST(GameEngineProgram, TheDemoGuardWalksACircleWithFootstepsAndTalks) {
   ASSERT_GE(times.size(), 6u);
   EXPECT_NE(times.front(), times.back()) << "the walk cycle's time moves on";
   EXPECT_GE(steps, 6) << "footsteps while the guard walks";
-  ASSERT_EQ(jaws.size(), 2u);
+  ASSERT_EQ(jaws.size(), 3u);
   EXPECT_NEAR(jaws[0], 20.0f, 1.0f);
   EXPECT_NEAR(jaws[1], 10.0f, 1.0f);
+  EXPECT_NEAR(jaws[2], 0.0f, 1.0f);
 }
 
 }  // namespace
