@@ -213,8 +213,8 @@ end)
 -- "relativeNode" sets; its feet come down with footsteps (the engine shows
 -- the sounds it would play). Meanwhile it says a line (guard_talk.chore)
 -- whose phoneme keys open its jaw. Every half second a line gives the walk
--- cycle's contribution and time; the jaw's angle is given one, two and
--- three seconds into the line; half a second after the guard stops, the walk
+-- cycle's contribution and time; the jaw's angle is given while each of
+-- the line's three phonemes is fully in; half a second after the guard stops, the walk
 -- cycle has faded out.
 demo.walkThread = ThreadStart(function()
   while ThreadIsRunning(demo.choreThread) do Yield() end
@@ -222,8 +222,8 @@ demo.walkThread = ThreadStart(function()
   local start = AgentGetPos("guard")
   local centre = Vector(start.x - 1, start.y, start.z)
   local lap, began, reported = 4, GetTotalTime(), 0
-  if ChorePlay then ChorePlay("guard_talk.chore") end
-  local jawSamples = {1, 2, 3}
+  local line = ChorePlay and ChorePlay("guard_talk.chore")
+  local jawSamples = {0.55, 1.45, 2.45}
   while true do
     Yield()
     local t = GetTotalTime() - began
@@ -231,9 +231,10 @@ demo.walkThread = ThreadStart(function()
     local goal = Vector(centre.x + math.cos(angle), centre.y, centre.z + math.sin(angle))
     AgentFacePos("guard", goal)
     AgentSetPos("guard", goal)
-    if jawSamples[1] and t >= jawSamples[1] then
+    local said = line and ControllerGetTime(line) or t
+    if jawSamples[1] and said >= jawSamples[1] then
       local jaw = AgentGetRot("guard", "jaw")
-      io.write(string.format("guard jaw: %.1f degrees at %.2f s\n", jaw and jaw.x or 0, t))
+      io.write(string.format("guard jaw: %.1f degrees at %.2f s into the line\n", jaw and jaw.x or 0, said))
       table.remove(jawSamples, 1)
     end
     if t >= lap then break end

@@ -483,7 +483,7 @@ TEST(GameEngineProgram, TheDemoGuardWalksACircleWithFootstepsAndTalks) {
     } else if (walking && std::sscanf(line.c_str(), "sound: event at (%f, %f, %f), volume %f", &f[0], &f[1], &f[2],
                                       &f[3]) == 4) {
       ++steps;
-      EXPECT_LT(f[1], 0.1f) << "a foot comes down: " << line;
+      EXPECT_LE(f[1], 0.1f) << "a foot comes down (below 0.1 before rounding): " << line;
       EXPECT_LE(std::hypot(f[0], f[2] - 2.0f), 1.3f) << "on the guard's circle: " << line;
       EXPECT_EQ(f[3], 1.0f) << line;
     }
