@@ -232,6 +232,51 @@ demo.idleThread = ThreadStart(function()
   sample("alert (tense)")
 end)
 
+-- The guard's walk: once its patrol chore is over the guard walks one circle
+-- of radius 1 in four seconds, facing where it goes. Its walk animator
+-- fades the walk cycle (guard_walk.chore) in and plays it at the pace its
+-- "relativeNode" sets; its feet come down with footsteps (the engine shows
+-- the sounds it would play). Meanwhile it says a line (guard_talk.chore)
+-- whose phoneme keys open its jaw. Every half second a line gives the walk
+-- cycle's contribution and time; the jaw's angle is given while each of
+-- the line's three phonemes is fully in; half a second after the guard stops, the walk
+-- cycle has faded out.
+demo.walkThread = ThreadStart(function()
+  while ThreadIsRunning(demo.choreThread) do Yield() end
+  if not demo.patrolled or not AgentExists("guard") or not AgentGetWalkAnimatorForwardController then return end
+  local start = AgentGetPos("guard")
+  local centre = Vector(start.x - 1, start.y, start.z)
+  local lap, began, reported = 4, GetTotalTime(), 0
+  local line = ChorePlay and ChorePlay("guard_talk.chore")
+  local jawSamples = {0.55, 1.45, 2.45}
+  while true do
+    Yield()
+    local t = GetTotalTime() - began
+    local angle = math.min(t, lap) / lap * 2 * math.pi
+    local goal = Vector(centre.x + math.cos(angle), centre.y, centre.z + math.sin(angle))
+    AgentFacePos("guard", goal)
+    AgentSetPos("guard", goal)
+    local said = line and ControllerGetTime(line) or t
+    if jawSamples[1] and said >= jawSamples[1] then
+      local jaw = AgentGetRot("guard", "jaw")
+      io.write(string.format("guard jaw: %.1f degrees at %.2f s into the line\n", jaw and jaw.x or 0, said))
+      table.remove(jawSamples, 1)
+    end
+    if t >= lap then break end
+    if t >= (reported + 1) * 0.5 then
+      reported = reported + 1
+      local forward = AgentGetWalkAnimatorForwardController("guard")
+      io.write(string.format("guard walk: forward contribution %.2f, time %.2f\n",
+        forward and ControllerGetContribution(forward) or 0, forward and ControllerGetTime(forward) or 0))
+    end
+  end
+  Sleep(0.5)
+  local forward = AgentGetWalkAnimatorForwardController("guard")
+  local pos = AgentGetPos("guard")
+  io.write(string.format("guard walk: stopped at (%.2f, %.2f, %.2f), forward contribution %.2f\n", pos.x, pos.y,
+    pos.z, forward and ControllerGetContribution(forward) or 0))
+end)
+
 -- The background: the render device clears the game viewport to the
 -- preference "Background Color"; it changes every second of game time.
 local backgrounds = {
@@ -275,7 +320,8 @@ end)
 ThreadStart(function()
   local waited = 0
   while waited < demo.runSeconds or ThreadIsRunning(unpack(workers)) or ThreadIsRunning(scene)
-      or ThreadIsRunning(demo.choreThread) or ThreadIsRunning(demo.idleThread) do
+      or ThreadIsRunning(demo.choreThread) or ThreadIsRunning(demo.idleThread)
+      or ThreadIsRunning(demo.walkThread) do
     Sleep(0.25)
     waited = waited + 0.25
   end

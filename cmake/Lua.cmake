@@ -244,7 +244,7 @@ file(GLOB DEMO_ANIMS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/anims/*.animdesc
 foreach(desc ${DEMO_ANIMS})
   list(APPEND DEMO_SCENE_COMMANDS COMMAND animbuild ${desc} ${CMAKE_BINARY_DIR}/Demo)
 endforeach()
-file(GLOB DEMO_CHORES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/anims/*.choredesc)
+file(GLOB DEMO_CHORES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/anims/*.choredesc ${CMAKE_SOURCE_DIR}/Demo/anims/*.ptabledesc)
 foreach(desc ${DEMO_CHORES})
   list(APPEND DEMO_SCENE_COMMANDS COMMAND chorebuild ${desc} ${CMAKE_BINARY_DIR}/Demo)
 endforeach()

@@ -12,6 +12,7 @@
 #include "SingleInstance/SingleInstance.h"
 #include "platform/GameEngine.h"
 #include "platform/GameWindow.h"
+#include "sound/SoundSystem.h"
 
 int main(int argc, char** argv) {
   std::string commandLine;
@@ -39,6 +40,9 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // Provisional: no sound is audible yet, so the program shows the sounds
+  // it would play (footsteps among them) on standard output.
+  SoundSystem::Get().SetReportRequests(true);
   GameEngine::SetExecutablePath(path);
   GameWindow::InstallCloseSignals();
   GameEngine::Main(commandLine.c_str());

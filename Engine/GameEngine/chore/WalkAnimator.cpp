@@ -8,6 +8,7 @@
 #include "animation/playback/Animation.h"
 #include "animation/playback/AnimationManager.h"
 #include "animation/playback/PlaybackController.h"
+#include "animation/skeleton/SkeletonInstance.h"
 #include "animation/values/AnimationValueInterfaceBase.h"
 #include "animation/values/ComputedValue.h"
 #include "chore/Chore.h"
@@ -15,6 +16,7 @@
 #include "core/Random.h"
 #include "handles/FunctionBase.h"
 #include "handles/HandleDescriptions.h"
+#include "handles/WeakPointer.h"
 #include "meta/CoreTypeDescriptions.h"
 #include "meta/MetaMemberDescription.h"
 #include "meta/MetaOperation.h"
@@ -41,6 +43,29 @@ float Draw() { return static_cast<float>(Random::Global().Next()) * kRandomScale
 const Symbol kRelativeNode("relativeNode");
 const Symbol kTalkingIdleKey("Talking Idle");
 const Symbol kTalkingKey("Talking");
+const Symbol kEyeLookAtPositionKey("Eye Look-At Position");
+const Symbol kShadowOffsetKey("Shadow Offset");
+const Symbol kLookAtNodeNameKey("Look-at Target Node Name");
+
+template <class T>
+T ReadOr(PropertySet* props, const Symbol& key, const T& fallback) {
+  const T* value = props ? props->GetKeyValuePtr<T>(key, true) : nullptr;
+  return value ? *value : fallback;
+}
+
+// Makes an agent of the walker's scene placed relative to the walker's node.
+// Making it may run other agents' set-up (and their scripts): the answer is
+// null when the walker went away meanwhile.
+Ptr<Agent> MakeChildAgent(Agent* agent, const String& name, const Handle<PropertySet>& props,
+                          const Vector3& position) {
+  Scene* scene = agent->GetScene();
+  if (!scene) return nullptr;
+  WeakPtr<Agent> alive(agent);
+  Ptr<Agent> child = scene->CreateAgent(name, props, position, Quaternion(), false);
+  if (!alive.Get() || !child || !child->GetNode() || !agent->GetNode()) return nullptr;
+  child->GetNode()->SetParent(agent->GetNode(), false);
+  return child;
+}
 
 template <class A>
 using WalkKeyCallback = TypedMethodImpl<WalkAnimator, A>;
@@ -72,12 +97,22 @@ int32_t WalkTouchHandles(void* pObj, MetaClassDescription*, MetaMemberDescriptio
   return eMetaOpResult_Succeeded;
 }
 
+// The operation that gathers the handle records an object uses; its
+// argument is the caller's Set<HandleObjectInfo*>.
+constexpr int32_t kMetaOpCollectResources = 62;
+
+int32_t WalkCollectHandles(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pSet) {
+  if (pObj && pSet) static_cast<WalkAnimator*>(pObj)->CollectHandles(*static_cast<Set<HandleObjectInfo*>*>(pSet));
+  return eMetaOpResult_Succeeded;
+}
+
 }  // namespace
 
 void MetaBuilder<WalkAnimator>::BuildTypeDescription(MetaClassDescription& d) {
-  static MetaOperationDescription sOps[1];
+  static MetaOperationDescription sOps[2];
   MetaOperationList ops(d, sOps);
   ops.Add(eMetaOp_TouchHandles, &WalkTouchHandles);
+  ops.Add(kMetaOpCollectResources, &WalkCollectHandles);
   static MetaMemberDescription sMembers[10];
   MetaMemberList<WalkAnimator> members(d, sMembers);
   members.Add("mpAgent", &WalkAnimator::mpAgent);
@@ -229,9 +264,8 @@ void WalkAnimator::SetAgent(const Ptr<Agent>& agent) {
   Bind<const AnimOrChore&>(props, "Walk Animation - Forward", this, &WalkAnimator::OnForward);
   Bind<const TRange<float>&>(props, "Idle Scale Range", this, &WalkAnimator::StoreIdleScaleRange);
   Bind<float>(props, "Idle Force Start", this, &WalkAnimator::StoreIdleForceStart);
-  // Provisional: "Eye Look-At Properties", "Shadow Properties" and "Look-at
-  // Target Node Position" (the look-at target agent, the shadow agent and the
-  // skeleton's look-at node) are not bound yet.
+  Bind<Handle<PropertySet>>(props, "Eye Look-At Properties", this, &WalkAnimator::OnEyeLookAtProperties);
+  Bind<Handle<PropertySet>>(props, "Shadow Properties", this, &WalkAnimator::OnShadowProperties);
   Bind<const Set<String>&>(props, "Walk Animation - Animation Set", this, &WalkAnimator::OnAnimationSet);
   Bind<const AnimOrChore&>(props, "Walk Animation - Idle", this, &WalkAnimator::OnIdle);
   Bind<const AnimOrChore&>(props, "Walk Animation - Idle Face", this, &WalkAnimator::OnIdleFace);
@@ -242,13 +276,18 @@ void WalkAnimator::SetAgent(const Ptr<Agent>& agent) {
   Bind<float>(props, "Walk Animation - Fade In Time", this, &WalkAnimator::StoreWalkFadeInTime);
   Bind<float>(props, "Walk Animation - Fade Out Time", this, &WalkAnimator::StoreWalkFadeOutTime);
   Bind<const Handle<WalkBoxes>&>(props, "Walk Animator - Walk Boxes", this, &WalkAnimator::OnWalkBoxes);
+  Bind<const Vector3&>(props, "Look-at Target Node Position", this, &WalkAnimator::OnLookAtTargetNodePosition);
   Bind<float>(props, "Turn Dampen", this, &WalkAnimator::StoreTurnDampen);
   Bind<bool>(props, "Use Forward Scale Min Clamp", this, &WalkAnimator::StoreUseForwardScaleMinClamp);
   Bind<float>(props, "Forward Scale Min Clamp", this, &WalkAnimator::StoreForwardScaleMinClamp);
   Bind<float>(props, "Walk Speed Scale", this, &WalkAnimator::StoreWalkSpeedScale);
   Bind<bool>(props, "Walk Animator - Enabled", this, &WalkAnimator::StoreWalkEnabled);
   Bind<float>(props, "Walk Animator - Max Walk Speed", this, &WalkAnimator::StoreMaxWalkSpeed);
+  // The look-at and shadow keys make agents, whose set-up may run scripts
+  // that end this agent (and this module with it).
+  WeakPtr<Agent> alive(mpAgent.get());
   props->CallCallbacks(this);
+  if (!alive.Get()) return;
   ReadAgentPlacement(mPrevPos, mPrevQuat);
 }
 
@@ -431,6 +470,60 @@ void WalkAnimator::OnWalkBoxes(const Handle<WalkBoxes>& boxes) {
   if (HandleObjectInfo* info = mhWalkBoxes.GetHandleObjectInfo()) info->ModifyLockCount(1);
 }
 
+void WalkAnimator::OnEyeLookAtProperties(Handle<PropertySet> props) {
+  Agent* agent = mpAgent.get();
+  if (!agent || !props.IsLoaded()) return;
+  String name("obj_lookAt");
+  name += agent->GetName();
+  if (Agent::FindAgent(Symbol(name))) return;
+  const Vector3 position = ReadOr(agent->GetAgentProperties(), kEyeLookAtPositionKey, Vector3(0.0f, 0.0f, 0.0f));
+  MakeChildAgent(agent, name, props, position);
+}
+
+void WalkAnimator::OnShadowProperties(Handle<PropertySet> props) {
+  Agent* agent = mpAgent.get();
+  if (!agent || !props.IsLoaded()) return;
+  String name = agent->GetName();
+  name += "_shadow";
+  if (Agent::FindAgent(Symbol(name))) return;
+  const Vector3 position = ReadOr(props.Get(), kShadowOffsetKey, Vector3(0.0f, 0.001f, 0.0f));
+  Ptr<Agent> shadow = MakeChildAgent(agent, name, props, position);
+  Scene* scene = agent->GetScene();
+  if (!shadow || !scene) return;
+  PropertySet* own = scene->GetAgentRuntimeProperties(agent->GetName()).Get();
+  PropertySet* theirs = scene->GetAgentRuntimeProperties(name).Get();
+  if (!own || !theirs) return;
+  const bool visible = ReadOr(own, Agent::kRuntimeVisibleKey, false);
+  theirs->SetKeyValue<bool>(Agent::kRuntimeVisibleKey, &visible, true);
+}
+
+Agent* WalkAnimator::GetShadowAgent() const {
+  if (!mpAgent) return nullptr;
+  String name = mpAgent->GetName();
+  name += "_shadow";
+  return Agent::FindAgent(Symbol(name));
+}
+
+void WalkAnimator::OnLookAtTargetNodePosition(const Vector3& position) {
+  Agent* agent = mpAgent.get();
+  SkeletonInstance* skeleton = agent ? SkeletonInstance::FindOn(agent) : nullptr;
+  if (!skeleton || !agent->GetNode()) return;
+  const String name = ReadOr(agent->GetAgentProperties(), kLookAtNodeNameKey, String());
+  SkeletonInstance::AddedNode* added = skeleton->GetAddedNode(Symbol(name), true);
+  Node* node = added ? added->mJoint.GetNode() : nullptr;
+  if (!node) return;
+  node->SetLocalPosition(position);  // tells the listeners and children when it was valid
+  node->SetParent(agent->GetNode(), false);
+}
+
+void WalkAnimator::CollectHandles(Set<HandleObjectInfo*>& infos) const {
+  for (const AnimOrChore* value : {&mIdleAnim, &mFaceIdleAnim, &mForwardAnim, &mEyeAnim, &mTalkIdleAnim}) {
+    HandleBase handle;
+    value->GetHandle(handle);
+    if (HandleObjectInfo* info = handle.GetHandleObjectInfo()) infos.insert(info);
+  }
+}
+
 bool WalkAnimator::HasTalkingIdle() const {
   PropertySet* props = mpAgent ? mpAgent->GetAgentProperties() : nullptr;
   if (!props) return false;
@@ -498,7 +591,7 @@ void WalkAnimator::SetForwardSampling(bool sampling) {
 }
 
 void WalkAnimator::OnHiddenChanged(bool hidden) {
-  // Provisional: the shadow agent is not made yet, so there is none to hide.
+  if (Agent* shadow = GetShadowAgent()) shadow->SetHidden(hidden);
   Ptr<PlaybackController> controllers[] = {mpEyeController, mpIdleController, mpFaceIdleController};
   if (hidden) {
     for (const Ptr<PlaybackController>& c : controllers) {

@@ -84,6 +84,9 @@ class WalkAnimator : public ListNode<WalkAnimator, 0> {
   Animation* GetForwardAnimation() const;           // null when none or its controller ended
   Vector3 GetForwardAnimVelocity();
   void SetForwardSampling(bool sampling);
+  Agent* GetShadowAgent() const;                    // the agent's name + "_shadow", or null
+  // Adds the chosen handle of each of the five values, when not empty.
+  void CollectHandles(Set<HandleObjectInfo*>& infos) const;
 
   // --- Key callbacks --------------------------------------------------------------------------
   void OnForward(const AnimOrChore& value);
@@ -94,6 +97,9 @@ class WalkAnimator : public ListNode<WalkAnimator, 0> {
   void OnTalking(bool talking);
   void OnAnimationSet(const Set<String>& names);
   void OnWalkBoxes(const Handle<WalkBoxes>& boxes);
+  void OnEyeLookAtProperties(Handle<PropertySet> props);   // makes the look-at target agent once
+  void OnShadowProperties(Handle<PropertySet> props);      // makes the shadow agent once
+  void OnLookAtTargetNodePosition(const Vector3& position);  // places the skeleton's look-at node
   void SetTalkIdle(const AnimOrChore& value);
   void StoreIdleScaleRange(const TRange<float>& range) { mIdleScaleRange = range; }
   void StoreIdleForceStart(float seconds) { mIdleForceStart = seconds; }
@@ -151,7 +157,8 @@ class WalkAnimator : public ListNode<WalkAnimator, 0> {
 
 template <> struct MetaTypeName<WalkAnimator> { static constexpr MetaName kName{"WalkAnimator"}; };
 // Members mpAgent, the five controllers, mPrevPos, mPrevQuat, mIdleScaleRange,
-// mIdleForceStart; operation 54 touches the five values. Made and deleted by
+// mIdleForceStart; operation 54 touches the five values, operation 62 adds
+// their handles to the caller's Set<HandleObjectInfo*>. Made and deleted by
 // type (object data).
 template <> struct MetaBuilder<WalkAnimator> {
   static void BuildTypeDescription(MetaClassDescription& d);

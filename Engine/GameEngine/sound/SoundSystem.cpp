@@ -1,6 +1,7 @@
 #include "sound/SoundSystem.h"
 
 #include <algorithm>
+#include <cstdio>
 
 SoundSystem& SoundSystem::Get() {
   static SoundSystem sSystem;
@@ -26,6 +27,10 @@ std::vector<Symbol> SoundSystem::GetSceneEventBanks(const Symbol& scene) const {
 
 void SoundSystem::PlayEvent(const Symbol& event, const PlayParameters& parameters) {
   mPlayRequests.push_back(PlayRequest{event, kKindEvent, parameters});
+  if (mbReportRequests) {
+    const Vector3& p = parameters.mPosition;
+    std::printf("sound: event at (%.2f, %.2f, %.2f), volume %.2f\n", p.x, p.y, p.z, parameters.mVolume);
+  }
 }
 
 bool SoundSystem::CanLoadEvent(const Symbol& event) const {

@@ -52,6 +52,9 @@ class SoundSystem {
   bool CanLoadEvent(const Symbol& event) const;
   void SetEventUnloadable(const Symbol& event, bool unloadable);
   const std::vector<PlayRequest>& GetPlayRequests() const { return mPlayRequests; }
+  // Provisional: with nothing audible, the program reports each recorded
+  // request on standard output ("sound: event at (x, y, z), volume v").
+  void SetReportRequests(bool report) { mbReportRequests = report; }
   void ClearPlayRequests() { mPlayRequests.clear(); }
 
   void AddSceneEventBank(const Symbol& bank, const Symbol& scene);  // the bank is needed by that scene
@@ -63,4 +66,5 @@ class SoundSystem {
   std::vector<PlayRequest> mPlayRequests;                        // oldest first
   std::vector<Symbol> mUnloadableEvents;
   std::vector<std::pair<Symbol, int32_t>> mPreloads;             // {sound, requests not released}
+  bool mbReportRequests = false;
 };

@@ -7,6 +7,8 @@
 
 #include "ChoreDescription.h"
 #include "ChoreTestSupport.h"
+#include "animation/values/KeyframedValue.h"
+#include "core/PhonemeKey.h"
 
 using namespace choretest;
 
@@ -24,6 +26,8 @@ track Guard agent priority 5
 curve contribution 0=1 2=0.5
 property Lantern_Glow float 0=0 1=1 2=0
 mover 0=0,0,0,1|0,0,0 2=0,0,0,1|0,0,2
+relative 0=0,0,0,1|0,0,0.8
+phoneme 0=Neutral,0,0,0,1 0.5=AA,0.1,0.2,0.1,0.9
 bone neck 0=0,0,0,1|0,0,0
 track inner.chore chore length 1.5
 block 0.5 2 loop scale 2
@@ -52,8 +56,15 @@ agent Cat
   const struct {
     const char* mpName;
     int32_t mKind;
-  } values[] = {{"contribution", 2}, {"Lantern_Glow", 5}, {"absoluteNode", 4}, {"neck", 3}};
+  } values[] = {{"contribution", 2}, {"Lantern_Glow", 5}, {"absoluteNode", 4},
+                {"relativeNode", 4}, {"Phoneme", 5},      {"neck", 3}};
   for (const auto& v : values) EXPECT_NE(own->FindControlValue(Symbol(v.mpName), v.mKind), nullptr) << v.mpName;
+  // Phoneme keys read their commas as the key's own separators.
+  auto* phonemes = dynamic_cast<KeyframedValue<PhonemeKey>*>(
+      static_cast<AnimatedValueInterface<PhonemeKey>*>(own->FindControlValue(Symbol("Phoneme"), 5)));
+  ASSERT_NE(phonemes, nullptr);
+  ASSERT_EQ(phonemes->GetNumKeys(), 2);
+  EXPECT_TRUE(phonemes->mSamples[1].mValue.IsEquivalent(PhonemeKey(Symbol("AA"), 0.1f, 0.2f, 0.1f, 0.9f)));
 
   const ChoreResource* inner = chore.GetResource(1);
   EXPECT_EQ(inner->mhObject.GetTypeDescription(), GetTypeDescription<Chore>());

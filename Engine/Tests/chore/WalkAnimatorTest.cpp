@@ -1,14 +1,17 @@
 // The walk animator: its module defaults, the priorities and random scales of
 // its looping controllers, the walk cycle driven by the agent's movement
 // (thresholds, fades, the forward rate, walking backwards, jumps), hidden
-// agents, talking, and the agent going away while its controllers end.
+// agents, talking, the look-at target, shadow and look-at node it places,
+// and the agent going away while its controllers end.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 #include "ChoreTestSupport.h"
 #include "animation/playback/AnimationManager.h"
 #include "animation/playback/PlaybackController.h"
+#include "animation/skeleton/SkeletonInstance.h"
 #include "animation/values/ComputedValue.h"
 #include "chore/AnimOrChore.h"
 #include "chore/Chore.h"
@@ -243,6 +246,39 @@ TEST_F(WalkAnimatorTest, MovementDrivesTheWalkCycle) {
   EXPECT_TRUE(Forward()->HasFlag(PC::eActive)) << "the first frame after measures the whole move";
 }
 
+// The minimum scale clamp, a cycle without "relativeNode" and blending off,
+// over two walking frames and one standing frame (step 0.1, fades of 1 s).
+TEST_F(WalkAnimatorTest, ClampStrideAndBlendShapeTheCycle) {
+  SetKey<float>("Walk Animation - Fade In Time", 1.0f);
+  SetKey<float>("Walk Animation - Fade Out Time", 1.0f);
+  const struct {
+    const char* name;
+    float stride;
+    bool clamp, blend;
+    float dz, time, in, out;
+  } rows[] = {
+      {"slow.anm", 2.0f, true, true, 0.1f, 0.2f, 0.2f, 0.1f},    // rate 0.5, clamped up to 1
+      {"fast.anm", 2.0f, true, true, 0.3f, 0.3f, 0.2f, 0.1f},    // rate 1.5 is above the clamp
+      {"flat.anm", 0.0f, false, true, 0.3f, 0.2f, 0.2f, 0.1f},   // no stride: the plain step
+      {"snap.anm", 2.0f, false, false, 0.1f, 0.1f, 1.0f, 0.0f},  // rate 0.5; in and out at once
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    SetKey<bool>("Use Forward Scale Min Clamp", row.clamp);
+    SetKey<bool>("Walk Animation - Blend Animations", row.blend);
+    SetAnim("Walk Animation - Forward", MakeAnimation(row.name, 1.0f, row.stride));
+    ASSERT_TRUE(Forward());
+    Step(row.dz);
+    Step(row.dz);
+    EXPECT_NEAR(Forward()->mTime, row.time, 1e-5f);
+    EXPECT_NEAR(Forward()->mContribution, row.in, 1e-5f);
+    Step(0.0f);
+    EXPECT_NEAR(Forward()->mContribution, row.out, 1e-5f);
+    Step(0.0f);
+    Step(0.0f);  // faded out and stopped before the next row
+  }
+}
+
 TEST_F(WalkAnimatorTest, HiddenAgentsGetNoNewIdleUntilShown) {
   SetAnim("Walk Animation - Idle", MakeAnimation("idle.anm"));
   PC* first = mWalk->mpIdleController.get();
@@ -294,4 +330,133 @@ TEST_F(WalkAnimatorTest, AgentDestroyedWhileItsChoreControllersEnd) {
   EXPECT_EQ(WalkAnimator::GetList().GetCount(), 0);
 }
 
+TEST_F(WalkAnimatorTest, LookAtTargetAndShadowAgentsAreMadeOnceUnderTheAgent) {
+  mGuard->GetNode()->SetLocalPosition(Vector3(4.0f, 0.0f, 0.0f));
+  Handle<PropertySet> look = scenetest::MakeSet("look target");
+  Handle<PropertySet> shade = scenetest::MakeSet("shade");
+  scenetest::SetKey(shade, "Shadow Offset", Vector3(0.0f, 0.25f, 0.0f));
+  Handle<PropertySet> plainShade = scenetest::MakeSet("plain shade");
+  SetKey<Vector3>("Eye Look-At Position", Vector3(0.0f, 2.0f, 1.0f));
+
+  // Unloadable sets make nothing.
+  SetKey<Handle<PropertySet>>("Eye Look-At Properties", Handle<PropertySet>());
+  SetKey<Handle<PropertySet>>("Shadow Properties", Handle<PropertySet>());
+  EXPECT_EQ(Agent::FindAgent(Symbol("obj_lookAtGuard")), nullptr);
+  EXPECT_EQ(mWalk->GetShadowAgent(), nullptr);
+
+  SetKey<Handle<PropertySet>>("Eye Look-At Properties", look);
+  SetKey<Handle<PropertySet>>("Shadow Properties", shade);
+  const struct {
+    const char* name;
+    Vector3 world;
+  } made[] = {{"obj_lookAtGuard", {4.0f, 2.0f, 1.0f}}, {"Guard_shadow", {4.0f, 0.25f, 0.0f}}};
+  for (const auto& row : made) {
+    Agent* agent = Agent::FindAgent(Symbol(row.name));
+    ASSERT_NE(agent, nullptr) << row.name;
+    EXPECT_EQ(agent->GetNode()->GetParent(), mGuard->GetNode()) << row.name;
+    const Vector3 world = agent->GetNode()->GetGlobalTransform().mTrans;
+    EXPECT_FLOAT_EQ(world.x, row.world.x) << row.name;
+    EXPECT_FLOAT_EQ(world.y, row.world.y) << row.name;
+    EXPECT_FLOAT_EQ(world.z, row.world.z) << row.name;
+  }
+  Agent* shadow = mWalk->GetShadowAgent();
+  ASSERT_EQ(shadow, Agent::FindAgent(Symbol("Guard_shadow")));
+
+  // Existing agents are left alone: another set makes no second shadow.
+  SetKey<Handle<PropertySet>>("Shadow Properties", plainShade);
+  EXPECT_EQ(mWalk->GetShadowAgent(), shadow);
+  EXPECT_FLOAT_EQ(shadow->GetNode()->mLocalXform.mTrans.y, 0.25f);
+
+  // Hiding the agent hides its shadow with it.
+  mGuard->SetHidden(true);
+  EXPECT_TRUE(shadow->IsHidden());
+  mGuard->SetHidden(false);
+  EXPECT_FALSE(shadow->IsHidden());
+}
+
+TEST_F(WalkAnimatorTest, LookAtNodeNeedsASkeletonAndFollowsItsKey) {
+  auto findNode = [](Agent* agent) -> Node* {
+    SkeletonInstance* skeleton = SkeletonInstance::FindOn(agent);
+    SkeletonInstance::AddedNode* added = skeleton ? skeleton->GetAddedNode(Symbol("Eyes Here"), false) : nullptr;
+    return added ? added->mJoint.GetNode() : nullptr;
+  };
+  SetKey<String>("Look-at Target Node Name", String("Eyes Here"));
+  SetKey<Vector3>("Look-at Target Node Position", Vector3(0.0f, 1.0f, 0.0f));
+  EXPECT_EQ(SkeletonInstance::FindOn(mGuard.get()), nullptr) << "no skeleton: no node";
+
+  ASSERT_TRUE(mGuard->GetNode()->AddObjData(new SkeletonInstance, Symbol()));
+  mGuard->GetNode()->SetLocalPosition(Vector3(1.0f, 0.0f, 0.0f));
+  SetKey<Vector3>("Look-at Target Node Position", Vector3(0.0f, 1.5f, 0.5f));
+  Node* node = findNode(mGuard.get());
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->GetParent(), mGuard->GetNode());
+  EXPECT_FLOAT_EQ(node->GetGlobalTransform().mTrans.x, 1.0f);
+  EXPECT_FLOAT_EQ(node->GetGlobalTransform().mTrans.y, 1.5f);
+
+  // A new position moves the same node; its stale world transform is recomputed.
+  SetKey<Vector3>("Look-at Target Node Position", Vector3(0.0f, 2.0f, 0.0f));
+  EXPECT_EQ(findNode(mGuard.get()), node);
+  EXPECT_EQ(SkeletonInstance::FindOn(mGuard.get())->mAddedNodeCount, 1);
+  EXPECT_FLOAT_EQ(node->GetGlobalTransform().mTrans.y, 2.0f);
+}
+
+TEST_F(WalkAnimatorTest, CollectsTheHandlesOfItsValues) {
+  SetAnim("Walk Animation - Idle", MakeAnimation("idle.anm"));
+  SetAnim("Walk Animation - Forward", MakeAnimation("walk.anm", 1.0f, 2.0f));
+  Set<HandleObjectInfo*> infos;
+  MetaOperation collect = GetTypeDescription<WalkAnimator>()->GetOperationSpecialization(62);
+  ASSERT_NE(collect, nullptr);
+  EXPECT_EQ(collect(mWalk, GetTypeDescription<WalkAnimator>(), nullptr, &infos), eMetaOpResult_Succeeded);
+  std::set<Symbol> names;
+  for (HandleObjectInfo* info : infos) names.insert(info->mObjectName);
+  EXPECT_EQ(names, (std::set<Symbol>{Symbol("idle.anm"), Symbol("walk.anm")})) << "empty values add nothing";
+}
+
+// The agent made through the scene, starting hidden: its walk animator's
+// first run of the keys makes the look-at target and the shadow while the
+// agent itself is still being set up; the shadow takes the agent's
+// visibility, both are set up in turn and outlive their parent.
+TEST_F(WalkAnimatorTest, ExtraAgentsMadeDuringSetUp) {
+  LoadAgentModuleProps();
+  Handle<PropertySet> module = scenetest::LoadedModuleProps(eModule_WalkAnimator);
+  WalkAnimator::FillModuleProperties(*module.Get());
+  Handle<PropertySet> look = scenetest::MakeSet("sentry look");
+  Handle<PropertySet> shade = scenetest::MakeSet("sentry shade");
+  Handle<PropertySet> sentryProps = scenetest::MakeSet("sentry.prop");
+  sentryProps.Get()->AddParent(module, false, false, false, false);
+  scenetest::SetKey(sentryProps, "Runtime: Visible", false);
+  scenetest::SetKey(sentryProps, "Eye Look-At Properties", look);
+  scenetest::SetKey(sentryProps, "Shadow Properties", shade);
+  AnimOrChore idle;
+  idle.SetAnimation(MakeAnimation("sentry_idle.anm"));
+  scenetest::SetKey(sentryProps, "Walk Animation - Idle", idle);
+
+  Ptr<Agent> sentry = mScene.CreateAgent(String("sentry"), sentryProps, Vector3(0.0f, 0.0f, 3.0f), Quaternion(), false);
+  ASSERT_TRUE(sentry);
+  ASSERT_TRUE(sentry->IsHidden());
+  WalkAnimator* walk = WalkAnimator::FindOn(sentry.get());
+  ASSERT_NE(walk, nullptr);
+  EXPECT_FALSE(walk->mpIdleController) << "hidden: no idle yet";
+  Agent* target = Agent::FindAgent(Symbol("obj_lookAtsentry"));
+  Agent* shadow = walk->GetShadowAgent();
+  ASSERT_NE(target, nullptr);
+  ASSERT_NE(shadow, nullptr);
+  Agent::SetupPendingAgents();
+  EXPECT_FALSE(target->IsPending());
+  EXPECT_FALSE(shadow->IsPending());
+  EXPECT_FLOAT_EQ(target->GetNode()->GetGlobalTransform().mTrans.z, 4.5f);  // the module's (0, 1.5, 1.5)
+  EXPECT_TRUE(shadow->IsHidden()) << "the shadow's runtime set took the agent's visibility";
+
+  sentry->SetHidden(false);
+  EXPECT_FALSE(shadow->IsHidden());
+  EXPECT_TRUE(walk->mpIdleController);
+
+  WeakPtr<Agent> targetAlive(target), shadowAlive(shadow);
+  Agent::Destroy(sentry);
+  PC::UpdateAll(0.1f, 0.1f);
+  PC::DeleteReleased();
+  ASSERT_TRUE(targetAlive.Get() && shadowAlive.Get());
+  EXPECT_EQ(shadow->GetNode()->GetParent(), nullptr);
+  ReleaseAgentModuleProps();
+}
 }  // namespace

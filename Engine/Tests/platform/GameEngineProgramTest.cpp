@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -392,26 +393,10 @@ TEST(GameEngineProgram, TheDemoWalkerSwingsItsFootAndRaisesItsHand) {
 // two units along +z, and its head has turned 30 degrees (the look-at's
 // limit) towards the cat, which rides on its left. Then "patrol ended", and
 // the demo quits by itself.
-TEST(GameEngineProgram, TheDemoGuardPlaysItsPatrolChoreAndWaitsForIt) {
-  loctest::ScratchFolder scratch;
-  ASSERT_FALSE(scratch.Path().empty());
-  const std::string home = scratch.MakeFolder("home");
-  const std::string output = scratch.Path() + "/stdout.txt";
-  char cwd[1024];
-  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  const pid_t child = StartProgram(std::string(cwd) + "/Demo", home,
-                                   {"ENGINE_CAPTURE_FILE=" + scratch.Path() + "/frame.png",
-                                    "ENGINE_CAPTURE_FRAME=1000", "ENGINE_CAPTURE_SIZE=64x36", "CI=true"},
-                                   output);
-  ASSERT_GT(child, 0);
-  const int status = WaitForExit(child, std::chrono::seconds(180));
-  if (status == -1) kill(child, SIGKILL), waitpid(child, nullptr, 0);
-  ASSERT_EQ(status, 0);
-  std::ifstream in(output);
-  std::string line;
+void CheckTheGuardsPatrol(const std::vector<std::string>& lines) {
   std::vector<std::vector<float>> samples;
   bool ended = false;
-  while (std::getline(in, line)) {
+  for (const std::string& line : lines) {
     float f[5] = {};
     if (std::sscanf(line.c_str(), "patrol chore: lantern glow %f, guard at (%f, %f, %f), head yaw %f", &f[0], &f[1],
                     &f[2], &f[3], &f[4]) == 5) {
@@ -440,7 +425,75 @@ TEST(GameEngineProgram, TheDemoGuardPlaysItsPatrolChoreAndWaitsForIt) {
 // and 0.3. The patrol chore holds it at 0.8 above the idle; once the patrol
 // has ended the idle shows again, and with the slot set to "Alert (Tense)"
 // the Tense idle breathes between 0.9 and 1.
-TEST(GameEngineProgram, TheDemoGuardsStyleIdleBreathesUnderThePatrolAndTurnsTense) {
+void CheckTheGuardsStyleIdles(const std::vector<std::string>& lines) {
+  std::vector<std::pair<std::string, float>> samples;
+  for (const std::string& line : lines) {
+    char when[32] = {};
+    float breath = 0.0f;
+    if (std::sscanf(line.c_str(), "guard idle: %31[^,], Breath %f", when, &breath) == 2) samples.emplace_back(when, breath);
+  }
+  const struct {
+    const char* mpWhen;
+    float mLow, mHigh;
+  } expected[] = {{"calm", 0.19f, 0.31f}, {"patrol", 0.79f, 0.81f}, {"calm again", 0.19f, 0.31f},
+                  {"alert (tense)", 0.89f, 1.01f}};
+  ASSERT_EQ(samples.size(), std::size(expected));
+  for (size_t i = 0; i < samples.size(); ++i) {
+    EXPECT_EQ(samples[i].first, expected[i].mpWhen);
+    EXPECT_GE(samples[i].second, expected[i].mLow) << samples[i].first;
+    EXPECT_LE(samples[i].second, expected[i].mHigh) << samples[i].first;
+  }
+}
+
+// The packed demo's guard, once its patrol chore is over, walks a circle of
+// radius 1 in four seconds while it says a line. Its walk animator has the
+// walk cycle fully in while it moves, playing it at the pace its
+// "relativeNode" sets (the time moves on between reports), and faded out
+// half a second after it stops where it started. Its feet come down with
+// footsteps on the floor, and the line's phoneme keys open its jaw 20
+// degrees for "AA", then 10 for "EE", and close it for "MM".
+void CheckTheGuardsWalkAndLine(const std::vector<std::string>& lines) {
+  std::vector<float> times, jaws;
+  int steps = 0;
+  bool walking = false, stopped = false;
+  for (const std::string& line : lines) {
+    float f[4] = {};
+    if (line == "patrol ended") walking = true;
+    if (std::sscanf(line.c_str(), "guard walk: forward contribution %f, time %f", &f[0], &f[1]) == 2) {
+      EXPECT_GE(f[0], 0.99f) << line;
+      EXPECT_GE(f[1], 0.0f) << line;
+      EXPECT_LT(f[1], 1.0f) << line;
+      times.push_back(f[1]);
+    } else if (std::sscanf(line.c_str(), "guard walk: stopped at (%f, %f, %f), forward contribution %f", &f[0], &f[1],
+                           &f[2], &f[3]) == 4) {
+      stopped = true;
+      walking = false;
+      EXPECT_NEAR(f[0], 1.0f, 0.05f) << line;
+      EXPECT_NEAR(f[2], 2.0f, 0.05f) << line;
+      EXPECT_EQ(f[3], 0.0f) << line;
+    } else if (std::sscanf(line.c_str(), "guard jaw: %f degrees", &f[0]) == 1) {
+      jaws.push_back(f[0]);
+    } else if (walking && std::sscanf(line.c_str(), "sound: event at (%f, %f, %f), volume %f", &f[0], &f[1], &f[2],
+                                      &f[3]) == 4) {
+      ++steps;
+      EXPECT_LE(f[1], 0.1f) << "a foot comes down (below 0.1 before rounding): " << line;
+      EXPECT_LE(std::hypot(f[0], f[2] - 2.0f), 1.3f) << "on the guard's circle: " << line;
+      EXPECT_EQ(f[3], 1.0f) << line;
+    }
+  }
+  EXPECT_TRUE(stopped) << "no \"guard walk: stopped\" line";
+  ASSERT_GE(times.size(), 6u);
+  EXPECT_NE(times.front(), times.back()) << "the walk cycle's time moves on";
+  EXPECT_GE(steps, 6) << "footsteps while the guard walks";
+  ASSERT_EQ(jaws.size(), 3u);
+  EXPECT_NEAR(jaws[0], 20.0f, 1.0f);
+  EXPECT_NEAR(jaws[1], 10.0f, 1.0f);
+  EXPECT_NEAR(jaws[2], 0.0f, 1.0f);
+}
+
+// The guard's checks share one run of the packed demo.
+TEST(GameEngineProgram, TheDemoGuardPatrolsBreathesWalksAndTalks) {
+
   loctest::ScratchFolder scratch;
   ASSERT_FALSE(scratch.Path().empty());
   const std::string home = scratch.MakeFolder("home");
@@ -456,22 +509,19 @@ TEST(GameEngineProgram, TheDemoGuardsStyleIdleBreathesUnderThePatrolAndTurnsTens
   if (status == -1) kill(child, SIGKILL), waitpid(child, nullptr, 0);
   ASSERT_EQ(status, 0);
   std::ifstream in(output);
-  std::vector<std::pair<std::string, float>> samples;
-  for (std::string line; std::getline(in, line);) {
-    char when[32] = {};
-    float breath = 0.0f;
-    if (std::sscanf(line.c_str(), "guard idle: %31[^,], Breath %f", when, &breath) == 2) samples.emplace_back(when, breath);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  {
+    SCOPED_TRACE("patrol");
+    CheckTheGuardsPatrol(lines);
   }
-  const struct {
-    const char* mpWhen;
-    float mLow, mHigh;
-  } expected[] = {{"calm", 0.19f, 0.31f}, {"patrol", 0.79f, 0.81f}, {"calm again", 0.19f, 0.31f},
-                  {"alert (tense)", 0.89f, 1.01f}};
-  ASSERT_EQ(samples.size(), std::size(expected));
-  for (size_t i = 0; i < samples.size(); ++i) {
-    EXPECT_EQ(samples[i].first, expected[i].mpWhen);
-    EXPECT_GE(samples[i].second, expected[i].mLow) << samples[i].first;
-    EXPECT_LE(samples[i].second, expected[i].mHigh) << samples[i].first;
+  {
+    SCOPED_TRACE("style idles");
+    CheckTheGuardsStyleIdles(lines);
+  }
+  {
+    SCOPED_TRACE("walk and line");
+    CheckTheGuardsWalkAndLine(lines);
   }
 }
 

@@ -16,6 +16,9 @@
 #include <vector>
 
 #include "animation/skeleton/SkeletonInstance.h"
+#include "chore/AnimOrChore.h"
+#include "chore/Footsteps2.h"
+#include "chore/PhonemeTable.h"
 #include "core/LinearHeap.h"
 #include "meta/MetaResource.h"
 #include "render/scene/RenderContext.h"
@@ -1093,7 +1096,7 @@ TEST_F(SceneTest, TheDemoSceneWrittenBySceneBuildOpens) {
   // The walker names its skeleton file: it got an instance with a node per joint.
   SkeletonInstance* walker = SkeletonInstance::FindOn(Agent::FindAgent(Symbol("walker")));
   ASSERT_NE(walker, nullptr);
-  EXPECT_EQ(walker->GetJointCount(), 20);
+  EXPECT_EQ(walker->GetJointCount(), 21);  // the last, the jaw, for the guard who shares the skeleton
   EXPECT_NE(Agent::FindAgent(Symbol("walker"))->FindNode(Symbol("l_foot")), nullptr);
   EXPECT_EQ(courtyard->GetSceneAgent(), Agent::FindAgent(Symbol("courtyard.scene")));
   ASSERT_NE(Agent::FindAgent(Symbol("fountain")), nullptr);
@@ -1158,7 +1161,14 @@ TEST_F(SceneTest, SceneBuildGivesAgentsSharedFilesModuleFilesAndTheirOwnKeys) {
                 "parent right family.prop\n"
                 "module module_viewport.prop\n"
                 "parent right module_viewport.prop\n"
-                "symbol right left Viewport Camera\n");
+                "symbol right left Viewport Camera\n"
+                "module module_walk_animator.prop\n"
+                "parent left module_walk_animator.prop\n"
+                "anim left walk.chore Walk Animation - Forward\n"
+                "anim left idle.anm Walk Animation - Idle\n"
+                "nodes left l_foot,r_foot Footsteps2 - Foot Nodes\n"
+                "footbank left stone Footsteps2 - Default Footstep Bank\n"
+                "phonemes left mouth.ptable Phoneme Table\n");
   const std::string built = mFolder.MakeFolder("built");
   const std::string command = "./scenebuild " + mFolder.Path() + "shared.scenedesc " + built + " 2>" +
                               mFolder.Path() + "errors.txt";
@@ -1190,6 +1200,29 @@ TEST_F(SceneTest, SceneBuildGivesAgentsSharedFilesModuleFilesAndTheirOwnKeys) {
   EXPECT_EQ(camera, Symbol("left"));              // its own key over the module's default
   EXPECT_TRUE(props->GetKeyValue<Vector2>(Symbol("Viewport Size"), &size, 1));
   EXPECT_EQ(size, Vector2(0.2f, 0.2f));           // the module's default
+
+  // The walk, footstep and lip-sync keys name their files by handle; the
+  // walk animator's module file holds the engine's defaults.
+  PropertySet* walker = left->GetAgentProperties();
+  const AnimOrChore* forward = walker->GetKeyValuePtr<AnimOrChore>(Symbol("Walk Animation - Forward"), true);
+  const AnimOrChore* idle = walker->GetKeyValuePtr<AnimOrChore>(Symbol("Walk Animation - Idle"), true);
+  ASSERT_TRUE(forward && idle);
+  EXPECT_EQ(forward->mhChore.GetObjectName(), Symbol("walk.chore"));
+  EXPECT_TRUE(forward->mhAnim.IsNull());
+  EXPECT_EQ(idle->mhAnim.GetObjectName(), Symbol("idle.anm"));
+  const auto* feet = walker->GetKeyValuePtr<DCArray<Symbol>>(Symbol("Footsteps2 - Foot Nodes"), true);
+  ASSERT_NE(feet, nullptr);
+  ASSERT_EQ(feet->GetSize(), 2);
+  EXPECT_EQ((*feet)[1], Symbol("r_foot"));
+  const auto* bank = walker->GetKeyValuePtr<Footsteps2::FootstepBank>(Symbol("Footsteps2 - Default Footstep Bank"), true);
+  ASSERT_NE(bank, nullptr);
+  EXPECT_EQ(bank->mEventName.mEventGuid, Symbol("stone"));
+  const auto* table = walker->GetKeyValuePtr<Handle<PhonemeTable>>(Symbol("Phoneme Table"), true);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->GetObjectName(), Symbol("mouth.ptable"));
+  float dampen = 0.0f;
+  EXPECT_TRUE(walker->GetKeyValue<float>(Symbol("Turn Dampen"), &dampen, 1));
+  EXPECT_EQ(dampen, 12.5f);
 
   // A module file cannot also be given keys by the description.
   mFolder.Write("bad.scenedesc",

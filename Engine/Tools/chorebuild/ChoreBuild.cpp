@@ -5,14 +5,19 @@
 // code. Beside a guide it writes the project's acting defaults
 // (project_auto_acting.prop) and idle slot defaults (project_idle.prop).
 //
+// A description whose first statement is "phonemes" makes a phoneme table
+// ("ptable") instead: one "entry <phoneme> <animation file> [<contribution>
+// [<time scale>]]" line per mouth shape.
+//
 // Usage:
-//   chorebuild <description> <output folder>     writes the chore or guide file
+//   chorebuild <description> <output folder>     writes the chore, guide or phoneme table
 // The result is read back through the engine's reader before it is written,
 // so a file the engine would refuse or repair is not written. Each look-at
 // track's "look" file is written beside a chore: a plain look-at, since the
 // track's own keys say what turns towards what.
 // Exit status 0 on success, 1 with a message on standard error otherwise.
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -23,6 +28,7 @@
 #include "chore/ActingKeys.h"
 #include "chore/Chore.h"
 #include "chore/IdleManager.h"
+#include "chore/PhonemeTable.h"
 #include "chore/Procedural_LookAt.h"
 #include "chore/StyleGuide.h"
 #include "handles/HandleTable.h"
@@ -85,12 +91,61 @@ int WriteActingProjectFiles(std::string folder) {
   return 0;
 }
 
+// The words of each statement of a description ('#' starts a comment).
+std::vector<std::vector<std::string>> Statements(const std::string& text) {
+  std::vector<std::vector<std::string>> statements;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    line = line.substr(0, line.find('#'));
+    std::istringstream words(line);
+    std::vector<std::string> statement;
+    for (std::string word; words >> word;) statement.push_back(word);
+    if (!statement.empty()) statements.push_back(statement);
+  }
+  return statements;
+}
+
+bool IsPhonemeTable(const std::string& text) {
+  const auto statements = Statements(text);
+  return !statements.empty() && statements.front().front() == "phonemes";
+}
+
+int BuildPhonemeTable(const std::string& path, const std::string& text, const std::string& folder) {
+  const auto statements = Statements(text);
+  if (statements.front().size() != 2) return Fail(path + ": phonemes <file name>");
+  const std::string fileName = statements.front()[1];
+  PhonemeTable table, check;
+  table.mName = String(fileName.c_str());
+  for (size_t i = 1; i < statements.size(); ++i) {
+    const std::vector<std::string>& w = statements[i];
+    if (w[0] != "entry" || w.size() < 3 || w.size() > 5) {
+      return Fail(path + ": entry <phoneme> <animation> [<contribution> [<time scale>]]");
+    }
+    Handle<Animation> animation;
+    animation.SetObject(ResourceAddress(Symbol(w[2].c_str())));
+    table.SetPhonemeAnimation(Symbol(w[1].c_str()), animation);
+    PhonemeTable::PhonemeEntry& entry = table.mAnimations[Symbol(w[1].c_str())];
+    char* end = nullptr;
+    if (w.size() > 3 && (entry.mContributionScalar = std::strtof(w[3].c_str(), &end), *end)) {
+      return Fail(path + ": bad contribution " + w[3]);
+    }
+    if (w.size() > 4 && (entry.mTimeScalar = std::strtof(w[4].c_str(), &end), *end)) {
+      return Fail(path + ": bad time scale " + w[4]);
+    }
+  }
+  if (ReadBack(table, check, path, fileName) != 0) return 1;
+  const std::string outPath = folder + "/" + fileName;
+  return WriteObject(table, outPath) ? 0 : Fail("cannot write " + outPath);
+}
+
 int Build(const std::string& path, const std::string& folder) {
   std::ifstream in(path);
   if (!in) return Fail("cannot read " + path);
   std::stringstream text;
   text << in.rdbuf();
   std::string fileName, error;
+  if (IsPhonemeTable(text.str())) return BuildPhonemeTable(path, text.str(), folder);
   if (StyleDescription::IsStyle(text.str())) {
     StyleGuide guide, check;
     if (!StyleDescription::Parse(text.str(), guide, fileName, error)) return Fail(path + ": " + error);

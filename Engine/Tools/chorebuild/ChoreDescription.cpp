@@ -2,6 +2,7 @@
 #include "ChoreDescription.h"
 
 #include <cctype>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -12,6 +13,7 @@
 #include "chore/Chore.h"
 #include "chore/Procedural_LookAt.h"
 #include "core/Color.h"
+#include "core/PhonemeKey.h"
 #include "meta/Meta.h"
 
 namespace ChoreDescription {
@@ -48,6 +50,8 @@ bool Parse(const std::string& text, T& out) {
     return Number(text, out);
   } else if constexpr (std::is_same_v<T, bool>) {
     return Boolean(text, out);
+  } else if constexpr (std::is_same_v<T, PhonemeKey>) {
+    return out.FromString(text.c_str());
   } else {
     return Meta::FromString(out, String(text.c_str())) == eMetaOpResult_Succeeded;
   }
@@ -238,7 +242,8 @@ bool Reader::Statement(const Words& w, std::string& why) {
   }
   if (op == "attach") return Attach(w, why);
   if (op == "track") return Track(w, why);
-  static const char* const kTrackStatements[] = {"block", "group", "remap", "curve", "property", "mover", "bone", "look"};
+  static const char* const kTrackStatements[] = {"block", "group", "remap", "curve", "property", "mover",
+                                                  "relative", "bone", "look", "phoneme"};
   bool known = false;
   for (const char* statement : kTrackStatements) known = known || op == statement;
   if (!known) return why = "unknown statement " + op, false;
@@ -313,6 +318,16 @@ bool Reader::Statement(const Words& w, std::string& why) {
   if (op == "mover") {
     if (w.size() < 2) return why = "mover <time>=<Transform> ...", false;
     return AddValue(Keys<Transform>(w, 1, "absoluteNode", 4, why), why);
+  }
+  if (op == "relative") {
+    if (w.size() < 2) return why = "relative <time>=<Transform> ...", false;
+    return AddValue(Keys<Transform>(w, 1, "relativeNode", 4, why), why);
+  }
+  if (op == "phoneme") {
+    if (w.size() < 2) return why = "phoneme <time>=<name>,<fade in>,<hold>,<fade out>,<contribution> ...", false;
+    Words keys(w.begin(), w.end());
+    for (size_t i = 1; i < keys.size(); ++i) std::replace(keys[i].begin(), keys[i].end(), ',', ' ');
+    return AddValue(Keys<PhonemeKey>(keys, 1, "Phoneme", 5, why), why);
   }
   if (op == "bone") {
     if (w.size() < 3) return why = "bone <name> <time>=<Transform> ...", false;

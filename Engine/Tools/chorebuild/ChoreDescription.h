@@ -18,6 +18,9 @@
 //   curve <name> <time>=<value> ...            a control curve ("time", "contribution", "additive")
 //   property <key> <float|bool|Vector3|Color> <time>=<value> ...   an agent property key (kind 5)
 //   mover <time>=<Transform> ...               the agent's placement ("absoluteNode", kind 4)
+//   relative <time>=<Transform> ...            the distance a walk cycle covers ("relativeNode", kind 4)
+//   phoneme <time>=<name>,<in>,<hold>,<out>,<contribution> ...
+//                                              lip-sync keys of the agent's "Phoneme" key (kind 5)
 //   bone <name> <time>=<Transform> ...         one bone's transform (kind 3)
 //   look <target agent> <host node> [private]  the look-at keys of the track above: its target, the
 //                                              joint that turns, through a private node or not, and

@@ -27,6 +27,10 @@
 //   valign <props> <0..3> <key ...>    an EnumVTextAlignmentType key (none, top, middle, bottom)
 //   lighttype <props> <0..10> <key ...>   a LightType key ("Light Type": 1 point, 2 local ambient ...)
 //   symbols <props> <a,b,...> <key ...>   a Set<Symbol> key ("Light Groups"), names split at commas
+//   anim <props> <file> <key ...>      an AnimOrChore key naming an animation or a chore file
+//   phonemes <props> <file> <key ...>  a Handle<PhonemeTable> key naming a phoneme table file
+//   nodes <props> <a,b,...> <key ...>  a DCArray<Symbol> key ("Footsteps2 - Foot Nodes")
+//   footbank <props> <event> <key ...> a footstep bank key whose "Default" material plays the event
 //   parent <name> <props>              the agent's record (or, for a <name> ending in
 //                                      ".prop", that property file) inherits the file
 // A <props> ending in ".prop" names a property file; any other names an
@@ -47,6 +51,12 @@
 #include "resources/ResourceDirectory.h"
 #include "animation/skeleton/Skeleton.h"
 #include "chore/Style.h"
+#include "chore/AnimOrChore.h"
+#include "chore/FootSteps.h"
+#include "chore/Footsteps2.h"
+#include "chore/LipSync.h"
+#include "chore/PhonemeTable.h"
+#include "chore/WalkAnimator.h"
 #include "handles/HandleDescriptions.h"
 #include "handles/HandleTable.h"
 #include "containers/Set.h"
@@ -88,6 +98,10 @@ const ModuleWriter kModuleWriters[] = {
     {"module_movieplayer.prop", &WriteMoviePlayerModuleProps},
     {"module_renderable.prop", &WriteRenderableModuleProps},
     {"module_style.prop", &Style::WriteDefaultModuleProperties},
+    {"module_walk_animator.prop", &WalkAnimator::WriteModuleProperties},
+    {"module_footsteps.prop", &FootSteps::WriteModuleProperties},
+    {"module_footsteps2.prop", &Footsteps2::WriteModuleProperties},
+    {"module_lipsync.prop", &LipSync::WriteModuleProperties},
 };
 
 const ModuleWriter* FindModuleWriter(const std::string& fileName) {
@@ -181,6 +195,29 @@ bool SetTypedKey(const std::string& verb, std::istringstream& words, PropertySet
     SetHandleKey<D3DMesh>(set, name, word);
   } else if (verb == "skeleton") {
     SetHandleKey<Skeleton>(set, name, word);
+  } else if (verb == "phonemes") {
+    SetHandleKey<PhonemeTable>(set, name, word);
+  } else if (verb == "anim") {
+    // By the file's extension: a chore, or else an animation.
+    AnimOrChore value;
+    const ResourceAddress address(Symbol(word.c_str()));
+    if (word.size() > 6 && word.compare(word.size() - 6, 6, ".chore") == 0) {
+      value.mhChore.SetObject(address);
+    } else {
+      value.mhAnim.SetObject(address);
+    }
+    set.SetKeyValue<AnimOrChore>(name, &value, true);
+  } else if (verb == "nodes") {
+    DCArray<Symbol> value;
+    std::istringstream names(word);
+    for (std::string one; std::getline(names, one, ',');)
+      if (!one.empty()) value.Add(Symbol(one.c_str()));
+    set.SetKeyValue<DCArray<Symbol>>(name, &value, true);
+  } else if (verb == "footbank") {
+    Footsteps2::FootstepBank value;
+    value.mEventName.mEventGuid = Symbol(word.c_str());
+    value.mEventName.mEventName = value.mEventName.mEventGuid;
+    set.SetKeyValue<Footsteps2::FootstepBank>(name, &value, true);
   } else if (verb == "halign") {
     EnumHTextAlignmentType value;
     value.mVal = i;
@@ -296,7 +333,8 @@ int Build(int argc, char** argv) {
       }
     } else if (verb == "vector2" || verb == "bool" || verb == "int" || verb == "colour" || verb == "symbol" ||
                verb == "string" || verb == "font" || verb == "mesh" || verb == "skeleton" || verb == "halign" ||
-               verb == "valign" || verb == "lighttype" || verb == "symbols") {
+               verb == "valign" || verb == "lighttype" || verb == "symbols" || verb == "anim" ||
+               verb == "phonemes" || verb == "nodes" || verb == "footbank") {
       PropertySet* set = keysOf(name, number);
       if (!set) return 1;
       if (!SetTypedKey(verb, words, *set))
