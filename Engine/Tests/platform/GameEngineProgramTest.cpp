@@ -390,8 +390,8 @@ TEST(GameEngineProgram, TheDemoWalkerSwingsItsFootAndRaisesItsHand) {
 // 0.5, 1.5 and 2.5 s into the chore: the lantern's "Lantern Glow" rises to
 // its peak at 1.5 s and falls again, the mover walks the guard from (1, 0, 0)
 // two units along +z, and its head has turned 30 degrees (the look-at's
-// limit) towards the cat, which rides on its left. Then "patrol ended", and
-// the demo quits by itself.
+// limit) towards the cat, which rides on its left. Then "patrol ended"; the
+// guard reaches for the lamp's lantern, and the demo quits by itself.
 TEST(GameEngineProgram, TheDemoGuardPlaysItsPatrolChoreAndWaitsForIt) {
   loctest::ScratchFolder scratch;
   ASSERT_FALSE(scratch.Path().empty());
@@ -411,7 +411,12 @@ TEST(GameEngineProgram, TheDemoGuardPlaysItsPatrolChoreAndWaitsForIt) {
   std::string line;
   std::vector<std::vector<float>> samples;
   bool ended = false;
+  std::vector<float> reaches;
+  bool reachEnded = false;
   while (std::getline(in, line)) {
+    float reach = 0.0f;
+    if (std::sscanf(line.c_str(), "reach chore: hand to lamp %f", &reach) == 1) reaches.push_back(reach);
+    if (line == "reach ended") reachEnded = true;
     float f[5] = {};
     if (std::sscanf(line.c_str(), "patrol chore: lantern glow %f, guard at (%f, %f, %f), head yaw %f", &f[0], &f[1],
                     &f[2], &f[3], &f[4]) == 5) {
@@ -433,6 +438,11 @@ TEST(GameEngineProgram, TheDemoGuardPlaysItsPatrolChoreAndWaitsForIt) {
   }
   EXPECT_GT(samples[1][0], samples[0][0]);
   EXPECT_GT(samples[1][0], samples[2][0]);
+  // Then guard_reach.chore stands the guard beside the lamp, and its
+  // attach-IK track brings the right hand onto the lantern.
+  ASSERT_EQ(reaches.size(), 1u);
+  EXPECT_LT(reaches[0], 0.01f);
+  EXPECT_TRUE(reachEnded) << "no \"reach ended\"";
 }
 
 }  // namespace
