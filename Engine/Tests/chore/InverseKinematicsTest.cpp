@@ -422,6 +422,44 @@ TEST_F(InverseKinematicsTest, TheAgentDestroyedWhileItsIKTrackPlays) {
   d->Kill();
 }
 
+// An attach track holds its object inside the chore file; its keys travel
+// with the track. Malformed IK statements are refused.
+TEST_F(InverseKinematicsTest, AnAttachTrackTravelsInsideItsChoreFile) {
+  Chore chore;
+  std::string fileName, error;
+  ASSERT_TRUE(ChoreDescription::Parse("chore reach.chore\nagent Guard\ntrack reach ikattach\nikchain hand 3 Lamp wick\n",
+                                      chore, fileName, error))
+      << error;
+  Chore back;
+  const choretest::ReadResult read = choretest::ReadChore(choretest::WriteChore(chore), back);
+  ASSERT_EQ(read.mAnswer, 1);
+  ASSERT_EQ(back.GetNumResources(), 1);
+  ChoreResource* track = back.GetResource(0);
+  EXPECT_TRUE(track->mbEmbedded);
+  void* object = track->mhObject.GetHandleObjectPointer();
+  MetaClassDescription* type = track->mhObject.GetTypeDescription();
+  ASSERT_NE(object, nullptr);
+  type->CastToConcrete(&object, &type);
+  EXPECT_EQ(type, GetTypeDescription<InverseKinematicsAttach>());
+  const struct {
+    const char* mKey;
+    const char* mValue;
+  } keys[] = {{"Target Node", "hand"}, {"Attach Agent", "Lamp"}, {"Attach Node", "wick"}};
+  for (const auto& k : keys) {
+    Symbol value;
+    EXPECT_TRUE(track->mResourceProperties.GetKeyValue<Symbol>(Symbol(k.mKey), &value, 1)) << k.mKey;
+    EXPECT_EQ(value, Symbol(k.mValue)) << k.mKey;
+  }
+  EXPECT_EQ(track->mResLength, 1.0f);
+
+  for (const char* bad : {"ikchain hand", "ikchain hand three", "ikchain hand 3 Lamp", "ikchain hand 3 Lamp wick extra"}) {
+    SCOPED_TRACE(bad);
+    Chore refused;
+    EXPECT_FALSE(ChoreDescription::Parse(std::string("chore r.chore\nagent Guard\ntrack reach ikattach\n") + bad + "\n",
+                                         refused, fileName, error));
+  }
+}
+
 TEST_F(InverseKinematicsTest, ModuleFilesCarryTheirDefaultKeys) {
   loctest::ScratchFolder folder;
   Ptr<ResourceConcreteLocation> location =
