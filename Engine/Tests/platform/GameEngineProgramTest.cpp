@@ -441,7 +441,7 @@ TEST(GameEngineProgram, TheDemoGuardPlaysItsPatrolChoreAndWaitsForIt) {
   // Then guard_reach.chore stands the guard beside the lamp, and its
   // attach-IK track brings the right hand onto the lantern.
   ASSERT_EQ(reaches.size(), 1u);
-  EXPECT_LT(reaches[0], 0.01f);
+  EXPECT_LT(reaches[0], 0.005f);
   EXPECT_TRUE(reachEnded) << "no \"reach ended\"";
 }
 
