@@ -277,6 +277,28 @@ demo.walkThread = ThreadStart(function()
     pos.z, forward and ControllerGetContribution(forward) or 0))
 end)
 
+-- The guard's reach: once the patrol chore and the walk are over the guard
+-- plays guard_reach.chore, which stands it beside the lamp while an
+-- attach-IK track brings its right hand to the lamp's lantern. A second and a half in,
+-- the distance from the hand to the lantern is printed.
+demo.reachThread = ThreadStart(function()
+  while ThreadIsRunning(scene) or ThreadIsRunning(demo.choreThread) or ThreadIsRunning(demo.walkThread) do
+    Yield()
+  end
+  if not demo.patrolled or not ChorePlayAndWait or not AgentExists("guard") then return end
+  local sampler = ThreadStart(function()
+    Sleep(1.5)
+    local hand = AgentGetWorldPos("guard", "r_hand")
+    local lantern = AgentGetWorldPos("lantern")
+    if hand and lantern then
+      io.write(string.format("reach chore: hand to lamp %.3f\n", VectorLength(VectorSubtract(hand, lantern))))
+    end
+  end)
+  ChorePlayAndWait("guard_reach.chore")
+  if ThreadIsRunning(sampler) then ThreadKill(sampler) end
+  io.write("reach ended\n")
+end)
+
 -- The background: the render device clears the game viewport to the
 -- preference "Background Color"; it changes every second of game time.
 local backgrounds = {
@@ -321,7 +343,8 @@ ThreadStart(function()
   local waited = 0
   while waited < demo.runSeconds or ThreadIsRunning(unpack(workers)) or ThreadIsRunning(scene)
       or ThreadIsRunning(demo.choreThread) or ThreadIsRunning(demo.idleThread)
-      or ThreadIsRunning(demo.walkThread) do
+      or ThreadIsRunning(demo.walkThread)
+      or ThreadIsRunning(demo.reachThread) do
     Sleep(0.25)
     waited = waited + 0.25
   end

@@ -11,6 +11,7 @@
 
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "chore/Chore.h"
+#include "chore/InverseKinematics.h"
 #include "chore/LocomotionDB.h"
 #include "chore/PhonemeTable.h"
 #include "chore/ProceduralEyes.h"
@@ -130,6 +131,8 @@ MetaClassDescription* (*const kTypes[])() = {
     &GetTypeDescription<ProceduralEyes>,
     // The locomotion database: its map of animation records.
     &GetTypeDescription<LocomotionDB>,
+    // The "ik" resource: its target animation handle.
+    &GetTypeDescription<InverseKinematics>,
 };
 constexpr size_t kTypeCount = sizeof(kTypes) / sizeof(kTypes[0]);
 

@@ -1,9 +1,16 @@
 #include "chore/InverseKinematicsBase.h"
 
+#include <new>
+
 #include "animation/playback/PlaybackController.h"
 #include "animation/skeleton/SkeletonInstance.h"
 #include "animation/values/ComputedValue.h"
+#include "chore/Chore.h"
+#include "chore/ChoreInst.h"
+#include "meta/Meta.h"
+#include "meta/MetaOperation.h"
 #include "handles/PropertySet.h"
+#include "scene/Node.h"
 #include "simulation/ik/IKSkeleton.h"
 
 namespace {
@@ -33,24 +40,60 @@ InverseKinematicsBase::~InverseKinematicsBase() {
   ClearValues(mAnimation);
   delete mpSolverState;
   mpSolverState = nullptr;
+  delete mpChain;
+  mpChain = nullptr;
 }
 
-bool InverseKinematicsBase::Attach(SkeletonInstance* skeleton, PlaybackController* controller,
-                                   PropertySet* resourceProperties) {
+MetaClassDescription* InverseKinematicsBase::GetTypeDescription() const {
+  return ::GetTypeDescription<InverseKinematicsBase>();
+}
+
+bool InverseKinematicsBase::Bind(SkeletonInstance* skeleton, PlaybackController* controller,
+                                 PropertySet* resourceProperties) {
   // A bound object lets its old skeleton go before its values are replaced.
   LeaveSkeleton();
   ClearValues(mAnimation);
   delete mpSolverState;
   mpSolverState = nullptr;
+  delete mpChain;
+  mpChain = nullptr;
   if (!skeleton) return false;
   mpSkeleton = skeleton;
   mpController = Ptr<PlaybackController>(controller);
+  // Old callbacks go before the set is bound: a dying callback forgets its set.
+  if (resourceProperties) resourceProperties->RemoveAllCallbacks(this);
   mpResourceProperties = resourceProperties;
-  if (mpResourceProperties) mpResourceProperties->RemoveAllCallbacks(this);
   mLastTime = controller ? controller->mTime : 0.0f;
   SetUpForAgent(skeleton->mpAgent.get());
-  // Provisional: the chore set-up that offers an animation to the agent's
-  // mixers is not built here; the values go straight to the skeleton's.
+  return true;
+}
+
+int32_t InverseKinematicsBase::AddToChore(AddToChoreContext& context) {
+  if (mpSkeleton || mAnimation.GetValueCount() > 0) {
+    // Still bound to a live controller (the end of a controller detaches its
+    // objects), or set up before: an earlier chore's mixers may still point
+    // at these values, so they are never replaced. The new track plays a copy
+    // of its own.
+    InverseKinematicsBase* copy = Copy();
+    MetaClassDescription* type = copy ? copy->GetTypeDescription() : nullptr;
+    if (!copy || !context.mpController || !context.mpController->AddObjData(copy->GetCompleteObject(), type, Symbol())) {
+      delete copy;
+      return eMetaOpResult_Succeeded;
+    }
+    return copy->AddToChore(context);
+  }
+  Agent* agent = context.mpAgentInst ? context.mpAgentInst->GetAgent() : nullptr;
+  SkeletonInstance* skeleton = agent ? SkeletonInstance::FindOn(agent) : nullptr;
+  PropertySet* props = context.mpResource ? &context.mpResource->mResourceProperties : nullptr;
+  if (!Bind(skeleton, context.mpController, props)) return eMetaOpResult_Succeeded;
+  Meta::PerformOperation(&mAnimation, mAnimation.GetTypeDescription(), nullptr, eMetaOp_AddToChore, &context);
+  skeleton->AddIKChain(this);
+  return eMetaOpResult_Succeeded;
+}
+
+bool InverseKinematicsBase::Attach(SkeletonInstance* skeleton, PlaybackController* controller,
+                                   PropertySet* resourceProperties) {
+  if (!Bind(skeleton, controller, resourceProperties)) return false;
   for (int32_t i = 0; i < mAnimation.GetValueCount(); ++i) skeleton->AddAnimatedValue(controller, mAnimation.GetValue(i));
   skeleton->AddIKChain(this);
   return true;
@@ -68,7 +111,10 @@ void InverseKinematicsBase::LeaveSkeleton() {
 void InverseKinematicsBase::Update() {
   UpdateTargets();
   const float now = mpController ? mpController->mTime : 0.0f;
-  if (mLastTime > now && mpSolverState) mpSolverState->Reset();
+  if (mLastTime > now) {
+    if (mpSolverState) mpSolverState->Reset();
+    if (mpChain) mpChain->RefreshFromPose();
+  }
   mLastTime = now;
 }
 
@@ -89,6 +135,26 @@ void InverseKinematicsBase::CollectSolution() {
   }
 }
 
+std::vector<SklNodeData*> InverseKinematicsBase::ChainPath(const Symbol& endBone) const {
+  std::vector<SklNodeData*> path;
+  SklNodeData* joint = mpSkeleton ? mpSkeleton->FindNode(endBone) : nullptr;
+  // The instance's joints are a tree: the walk ends at the root node, and the
+  // joint count bounds it even so.
+  const int32_t limit = mpSkeleton ? mpSkeleton->mNodes.GetSize() : 0;
+  while (joint && static_cast<int32_t>(path.size()) < limit) {
+    path.push_back(joint);
+    Node* node = joint->GetNode();
+    Node* parent = node ? node->GetParent() : nullptr;
+    joint = parent ? mpSkeleton->FindNode(parent->mName) : nullptr;
+  }
+  return path;
+}
+
+void InverseKinematicsBase::AddChainValue(const Symbol& bone) {
+  auto* value = new (std::nothrow) IKAnimatedValue(this, bone);
+  if (value && !mAnimation.AddValue(value)) delete value;
+}
+
 void InverseKinematicsBase::ResetWeights() {
   for (int32_t i = 0; i < mAnimation.GetValueCount(); ++i) ValueAt(mAnimation, i)->mWeight = 0.0f;
 }
@@ -101,9 +167,16 @@ void InverseKinematicsBase::MarkDrivenNodes() {
 }
 
 void InverseKinematicsBase::Detach() {
+  // The skeleton's own pose mixer points at values set up outside a chore
+  // without holding them: they leave it before they can die with this object.
+  if (mpSkeleton) mpSkeleton->RemoveValuesOf(mpController.get());
   DetachChains();
-  if (mpResourceProperties) mpResourceProperties->RemoveAllCallbacks(this);
+  // A chain left in a living IK skeleton would still be solved for.
+  delete mpChain;
+  mpChain = nullptr;
+  PropertySet* props = mpResourceProperties;
   mpResourceProperties = nullptr;
+  if (props) props->RemoveAllCallbacks(this);
   mpSkeleton = nullptr;
   mpController = nullptr;
 }
@@ -126,4 +199,29 @@ void IKAnimatedValue::ComputeValue(void* pRecord, PlaybackController*, float, co
   record->mTranslationContribution = c * mWeight;
   record->mRotationContribution = c * mWeight;
   record->mPassThrough = 1.0f - mWeight;
+}
+
+// --- Description -------------------------------------------------------------------------------------
+
+namespace {
+void DeleteIKBase(void* pObj) { delete static_cast<InverseKinematicsBase*>(pObj); }
+void ConstructIKBase(void*) {}
+void CopyConstructIKBase(void*, const void*) {}
+void DestroyIKBase(void* pObj) {
+  if (pObj) static_cast<InverseKinematicsBase*>(pObj)->~InverseKinematicsBase();
+}
+void CastIKBaseToConcrete(void** ppObj, MetaClassDescription** ppObjDescription) {
+  if (!ppObj || !*ppObj) return;
+  auto* ik = static_cast<InverseKinematicsBase*>(*ppObj);
+  MetaClassDescription* type = ik->GetTypeDescription();
+  *ppObj = ik->GetCompleteObject();
+  if (ppObjDescription) *ppObjDescription = type;
+}
+}  // namespace
+
+const MetaObjectOperations MetaBuilder<InverseKinematicsBase>::kOperations = {
+    nullptr, &DeleteIKBase, &ConstructIKBase, &CopyConstructIKBase, &DestroyIKBase, &CastIKBaseToConcrete};
+
+void MetaBuilder<InverseKinematicsBase>::BuildTypeDescription(MetaClassDescription& d) {
+  d.AddFlags(eMetaClassFlag_NotSerialized);
 }

@@ -23,6 +23,8 @@
 #include "chore/Chore.h"
 #include "chore/FootSteps.h"
 #include "chore/IdleInstance.h"
+#include "chore/InverseKinematics.h"
+#include "chore/InverseKinematicsAttach.h"
 #include "chore/LocomotionDB.h"
 #include "chore/Footsteps2.h"
 #include "chore/PhonemeTable.h"
@@ -159,8 +161,8 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"HermiteCurvePathSegment", &GetTypeDescription<HermiteCurvePathSegment>, nullptr},
     {"IdleSlotDefaults", &GetTypeDescription<IdleSlotDefaults>, nullptr},
     {"InputMapper::EventMapping", &GetTypeDescription<InputMapper::EventMapping>, nullptr},
-    {"InverseKinematics", nullptr, "chores and acting"},
-    {"InverseKinematicsAttach", nullptr, "chores and acting"},
+    {"InverseKinematics", &GetTypeDescription<InverseKinematics>, nullptr},
+    {"InverseKinematicsAttach", &GetTypeDescription<InverseKinematicsAttach>, nullptr},
     {"KeyframedValue<R7VertexBufferSample<R7NormalSampleData,R7HeapAllocator>>", &GetTypeDescription<KeyframedValue<R7NormalSample>>, nullptr},
     {"KeyframedValue<Handle<Chore>>", &GetTypeDescription<KeyframedValue<Handle<Chore>>>, nullptr},
     {"LightType", &GetTypeDescription<LightType>, nullptr},

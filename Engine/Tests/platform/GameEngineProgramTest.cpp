@@ -420,6 +420,21 @@ void CheckTheGuardsPatrol(const std::vector<std::string>& lines) {
   EXPECT_GT(samples[1][0], samples[2][0]);
 }
 
+// After its walk, guard_reach.chore stands the guard beside the lamp, and its
+// attach-IK track brings the right hand onto the lantern.
+void CheckTheGuardsReach(const std::vector<std::string>& lines) {
+  std::vector<float> reaches;
+  bool reachEnded = false;
+  for (const std::string& line : lines) {
+    float reach = 0.0f;
+    if (std::sscanf(line.c_str(), "reach chore: hand to lamp %f", &reach) == 1) reaches.push_back(reach);
+    if (line == "reach ended") reachEnded = true;
+  }
+  ASSERT_EQ(reaches.size(), 1u);
+  EXPECT_LT(reaches[0], 0.005f);
+  EXPECT_TRUE(reachEnded) << "no \"reach ended\"";
+}
+
 // The packed demo's guard has style idles: guard.prop turns them on with the
 // Calm mood of guard.style, whose idle chore breathes "Breath" between 0.2
 // and 0.3. The patrol chore holds it at 0.8 above the idle; once the patrol
@@ -492,7 +507,7 @@ void CheckTheGuardsWalkAndLine(const std::vector<std::string>& lines) {
 }
 
 // The guard's checks share one run of the packed demo.
-TEST(GameEngineProgram, TheDemoGuardPatrolsBreathesWalksAndTalks) {
+TEST(GameEngineProgram, TheDemoGuardPatrolsBreathesWalksTalksAndReaches) {
 
   loctest::ScratchFolder scratch;
   ASSERT_FALSE(scratch.Path().empty());
@@ -522,6 +537,10 @@ TEST(GameEngineProgram, TheDemoGuardPatrolsBreathesWalksAndTalks) {
   {
     SCOPED_TRACE("walk and line");
     CheckTheGuardsWalkAndLine(lines);
+  }
+  {
+    SCOPED_TRACE("reach");
+    CheckTheGuardsReach(lines);
   }
 }
 

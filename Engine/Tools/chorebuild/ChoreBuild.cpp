@@ -158,10 +158,17 @@ int Build(const std::string& path, const std::string& folder) {
   std::vector<std::string> lookFiles;
   if (!ChoreDescription::Parse(text.str(), chore, fileName, error, &lookFiles)) return Fail(path + ": " + error);
   if (ReadBack(chore, check, path, fileName) != 0) return 1;
-  // A track's object is stored as a handle by name: one that comes back
-  // without its name would play nothing.
+  // A track's object is stored as a handle by name, or inside the chore: one
+  // that comes back without its name, or without its object, would play
+  // nothing.
   for (int32_t i = 0; i < chore.GetNumResources(); ++i) {
-    if (check.GetResource(i)->mhObject.GetObjectName() != chore.GetResource(i)->mhObject.GetObjectName()) {
+    const ChoreResource* written = chore.GetResource(i);
+    const ChoreResource* read = check.GetResource(i);
+    if (written->mbEmbedded) {
+      if (!read->mbEmbedded || !read->mhObject.GetHandleObjectPointer()) {
+        return Fail(path + ": a track's object does not read back");
+      }
+    } else if (read->mhObject.GetObjectName() != written->mhObject.GetObjectName()) {
       return Fail(path + ": a track's object does not read back");
     }
   }

@@ -11,6 +11,9 @@
 
 #include "animation/values/KeyframedValue.h"
 #include "chore/Chore.h"
+#include "chore/InverseKinematics.h"
+#include "chore/InverseKinematicsAttach.h"
+#include "handles/HandleTable.h"
 #include "chore/Procedural_LookAt.h"
 #include "core/Color.h"
 #include "core/PhonemeKey.h"
@@ -139,7 +142,7 @@ struct Reader {
 
 bool Reader::Track(const Words& w, std::string& why) {
   if (!mpAgent) return why = "a track needs an agent above", false;
-  if (w.size() < 3) return why = "track <name> <anm|chore|look|agent> ...", false;
+  if (w.size() < 3) return why = "track <name> <anm|chore|look|ik|agent|ikattach> ...", false;
   MetaClassDescription* type = nullptr;
   int32_t flags = 0;
   if (w[2] == "anm") {
@@ -149,6 +152,10 @@ bool Reader::Track(const Words& w, std::string& why) {
   } else if (w[2] == "look") {
     type = GetTypeDescription<Procedural_LookAt>();
     if (mpLookFiles) mpLookFiles->push_back(w[1]);
+  } else if (w[2] == "ik") {
+    type = GetTypeDescription<InverseKinematics>();
+  } else if (w[2] == "ikattach") {
+    // Not a file: the track holds its own object.
   } else if (w[2] == "agent") {
     flags = Chore::eAdd_AgentResource;
   } else {
@@ -157,6 +164,18 @@ bool Reader::Track(const Words& w, std::string& why) {
   const int32_t index = mChore.AddResource(Symbol(w[1].c_str()), type, flags);
   mpTrack = mChore.GetResource(index);
   if (!mpTrack) return why = "the track cannot be added", false;
+  if (w[2] == "ikattach") {
+    auto* ik = new InverseKinematicsAttach();
+    HandleTable* table = HandleTable::Get();
+    if (table) mpTrack->mhObject = table->CreateHandleForObject(ik, GetTypeDescription<InverseKinematicsAttach>(), true, Symbol());
+    if (!mpTrack->mhObject.GetHandleObjectInfo()) {
+      delete ik;
+      return why = "the attach-IK object cannot be registered", false;
+    }
+    mpTrack->mhObject.GetHandleObjectInfo()->ModifyLockCount(1);
+    mpTrack->mbEmbedded = true;
+    mpTrack->mResLength = 1.0f;
+  }
   mpAgent->AddResource(index);
   for (size_t i = 3; i < w.size(); ++i) {
     const bool hasValue = i + 1 < w.size();
@@ -243,7 +262,7 @@ bool Reader::Statement(const Words& w, std::string& why) {
   if (op == "attach") return Attach(w, why);
   if (op == "track") return Track(w, why);
   static const char* const kTrackStatements[] = {"block", "group", "remap", "curve", "property", "mover",
-                                                  "relative", "bone", "look", "phoneme"};
+                                                  "relative", "bone", "look", "phoneme", "ikchain"};
   bool known = false;
   for (const char* statement : kTrackStatements) known = known || op == statement;
   if (!known) return why = "unknown statement " + op, false;
@@ -293,6 +312,26 @@ bool Reader::Statement(const Words& w, std::string& why) {
     keys.SetKeyValue<bool>(Symbol(Procedural_LookAt::kUsePrivateNodeKey), &privateNode, true);
     keys.SetKeyValue<DCArray<Procedural_LookAt::Constraint>>(Symbol(Procedural_LookAt::kConstraintsKey), &constraints,
                                                               true);
+    return true;
+  }
+  if (op == "ikchain") {
+    // ikchain <end bone> <length> [<attach agent> <attach node>] [match]
+    const bool match = w.back() == "match";
+    const size_t words = w.size() - (match ? 1 : 0);
+    int32_t length = 0;
+    if ((words != 3 && words != 5) || !Integer(w[2], length)) {
+      return why = "ikchain <end bone> <length> [<attach agent> <attach node>] [match]", false;
+    }
+    PropertySet& keys = mpTrack->mResourceProperties;
+    const Symbol end(w[1].c_str());
+    keys.SetKeyValue<Symbol>(Symbol(InverseKinematics::kTargetNodeKey), &end, true);
+    keys.SetKeyValue<int32_t>(Symbol(InverseKinematics::kChainLengthKey), &length, true);
+    if (words == 5) {
+      const Symbol agent(w[3].c_str()), node(w[4].c_str());
+      keys.SetKeyValue<Symbol>(Symbol(InverseKinematicsAttach::kAttachAgentKey), &agent, true);
+      keys.SetKeyValue<Symbol>(Symbol(InverseKinematicsAttach::kAttachNodeKey), &node, true);
+    }
+    if (match) keys.SetKeyValue<bool>(Symbol(InverseKinematics::kMatchRotationKey), &match, true);
     return true;
   }
   if (op == "curve") {

@@ -9,9 +9,10 @@
 //   renderdelay <frames>
 //   agent <name> [flags <n>]                   a chore agent; later statements add to it
 //   attach <agent> [node <bone>] [pos x,y,z] [quat x,y,z,w] [keepworld true|false] [leave true|false]
-//   track <name> <anm|chore|look|agent> [priority <n>] [length <s>] [flags <n>] [nopose] [disabled]
+//   track <name> <anm|chore|look|ik|agent|ikattach> [priority <n>] [length <s>] [flags <n>] [nopose] [disabled]
 //                                              a track of the agent above ("agent": the agent's own,
-//                                              carrying only curves and keys)
+//                                              carrying only curves and keys; "ikattach": an attach-IK
+//                                              object held inside the chore, 1 second long)
 //   block <start> <end> [loop] [scale <s>]     a time block of the track above
 //   group <name> <weight>                      a resource-group weight of the track above
 //   remap <from> <to>                          a "Chore- Agent Name Remap" entry of the track above
@@ -25,6 +26,10 @@
 //   look <target agent> <host node> [private]  the look-at keys of the track above: its target, the
 //                                              joint that turns, through a private node or not, and
 //                                              one default constraint
+//   ikchain <end bone> <length> [<attach agent> <attach node>] [match]
+//                                              the IK keys of the track above: the chain's end bone and
+//                                              length, what an attach-IK track follows ("default": the
+//                                              agent itself, its root), whether the rotation is matched
 // Vector3 "x,y,z", Color "r,g,b,a", Transform "x,y,z,w|x,y,z" (rotation, then translation).
 // A bad line is refused with its number.
 #pragma once
