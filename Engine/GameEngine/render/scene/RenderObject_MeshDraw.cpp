@@ -929,9 +929,14 @@ void RenderObject_Mesh::RenderTriangleSet(RenderObjectSubmitContext& context, Me
       const int32_t target = x->mpRenderTexture->Use().mId;
       EffectParameterMask diffuseOnly;
       diffuseOnly.Set(Sampler_sDiffuseMap);
-      if (target != -1)
+      if (target != -1) {
         if (EffectParameterTable* screen = EffectParameterTable::Create(base.mChain, heap, diffuseOnly))
           screen->SetRenderTarget(Sampler_sDiffuseMap, target);
+        // The view reads the target: without this reference its texture
+        // goes back to the pool once the render texture's own passes have
+        // run, and the sampler would fall back to the panel's texture.
+        if (context.mpContext) view->AddInputTarget(*context.mpContext, target);
+      }
     }
 
     const float d = e.mDepth;
