@@ -571,12 +571,19 @@ void RenderObject_Mesh::BuildVertexArrays(MeshInstance& instance, D3DMesh& mesh)
   auto* noIndices = new R7VertexArray(*base);
   noIndices->SetIndexBuffer(nullptr);
   instance.mVertexArrays[5] = noIndices;
-  mesh.mOnDestroyed.AddCallback(new MethodTypedImpl<MeshInstance, D3DMesh*>(&instance, &MeshInstance::OnMeshDestroyed));
+  // The mesh passes itself with its own type description, which a typed
+  // binding of a pointer argument would refuse: the binding is untyped, and
+  // the instance takes it off the mesh whenever it lets the arrays go.
+  instance.ForgetMeshCallback();
+  mesh.mOnDestroyed.AddCallback(
+      new MethodOptimizedImpl<MeshInstance, void (*)(D3DMesh*)>(&instance, &MeshInstance::OnMeshDestroyed));
+  instance.mpNotifyingMesh = &mesh;
   instance.mbVertexArraysDirty = false;
 }
 
 void RenderObject_Mesh::MeshInstance::OnMeshDestroyed(D3DMesh* mesh) {
   (void)mesh;
+  ForgetMeshCallback();
   for (R7VertexArray*& array : mVertexArrays) {
     R7RenderResource::Destroy(array);
     array = nullptr;
