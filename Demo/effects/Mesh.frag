@@ -1,6 +1,7 @@
 // The lit mesh effect's pixel program: the diffuse texture (sampler 0)
 // with the vertex colour and the material's diffuse colour, lit by
-// MeshLighting (MeshLighting.glsl) plus the light map (FX_LGT, sampler 1)
+// MeshLighting (MeshLighting.glsl) plus the light map (FX_LGT, sampler 1,
+// with FX_LMSPEC a highlight of the light-map specular light in its colour)
 // and the material's ambient colour; FX_BMP bends the normal by the normal
 // map (sampler 2) in a frame built from the screen-space derivatives, FX_EMIS
 // adds the emissive texture (sampler 3) times its intensity. Shadowed draws
@@ -41,7 +42,21 @@ void main() {
 #endif
   vec3 light = MeshLighting(normal, vWorld) + MATERIAL(2).rgb;
 #ifdef FX_LGT
-  light += pow(max(texture(s1, vLightMapCoord).rgb, vec3(0.0)), vec3(MATERIAL(3).w)) * MATERIAL(3).rgb;
+  vec3 baked = pow(max(texture(s1, vLightMapCoord).rgb, vec3(0.0)), vec3(MATERIAL(3).w)) * MATERIAL(3).rgb;
+  light += baked;
+#ifdef FX_LMSPEC
+  // The light map has no highlights of its own: the nearest light-map
+  // specular light (lights register 36: its position, then its strength)
+  // adds a Blinn highlight in the light map's colour.
+  vec3 toLight = LIGHTS(36).xyz - vWorld;
+  toLight *= inversesqrt(max(dot(toLight, toLight), 1e-8));
+  vec3 toEye = pc[FX_REG_BufferCamera + 6].xyz - vWorld;
+  toEye *= inversesqrt(max(dot(toEye, toEye), 1e-8));
+  vec3 halfway = toLight + toEye;
+  halfway *= inversesqrt(max(dot(halfway, halfway), 1e-8));
+  float shine = pow(max(dot(normal, halfway), 0.0), 32.0) * step(0.0, dot(normal, toLight));
+  light += baked * shine * LIGHTS(36).w;
+#endif
 #endif
 #ifdef FX_SHDW
   // The occlusion target matches the scene's target pixel for pixel.

@@ -9,11 +9,12 @@
 //   14 sLightWrapAroundA     15 sLightWrapAroundB       21 sLightPrimaryRimDirection, wrap
 //   22 sLightPrimaryRimColor, occlusion                  23-25 sLightColorR/G/B
 //   26-28 sLightSpecularColorR/G/B                       29-31 sLightRimColorR/G/B
-//   32 sLightRimWrapAround (wrap + 1)
+//   32 sLightRimWrapAround (wrap + 1)             36 sLightmapSpecularPosition, intensity
 // BufferCamera (FX_REG_BufferCamera): 6 sCameraPosition.
 // The variance says what the block holds: FX_DIFF per-pixel diffuse light,
 // FX_SPEC their highlights, FX_RIM their rim light, FX_SH SH terms beyond
-// the constant one; an absent part is left out of the program.
+// the constant one, FX_LMSPEC a light-map specular light (Mesh.frag); an
+// absent part is left out of the program.
 #define LIGHTS(r) pc[FX_REG_BufferLights + (r)]
 
 // The SH terms evaluated along the normal: each term already carries its

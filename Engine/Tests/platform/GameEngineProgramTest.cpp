@@ -223,14 +223,14 @@ TEST(GameEngineProgram, TheDemoInCaptureModeWritesItsFrameAndQuits) {
   EXPECT_LT(corner[0], middle[0]);
 }
 
-// Capture mode loads every texture a frame asks for in full once that frame
-// is done, so the courtyard opened at frame 22 shows its textured walls and
-// floor from the next frame on, rather than whenever streaming got there.
+// Capture mode loads every texture a frame asks for in full before that
+// frame draws, so the courtyard shows its textured walls and floor in frame
+// 22, the first that draws it, rather than whenever streaming got there.
 TEST(GameEnginePicture, AnEarlyCapturedFrameShowsTheCourtyardsTextures) {
   std::string error;
   if (!D3D9Shim::GLSLChecker::Create(&error)) GTEST_SKIP() << "no GL context: " << error;
   Picture early;
-  CaptureDemoFrame(24, early);
+  CaptureDemoFrame(22, early);
   if (HasFatalFailure()) return;
   const std::vector<int> black = {0, 0, 0};
   EXPECT_GT(ChannelDistance(early.At(200, 75), black), 40) << "back wall";
@@ -289,9 +289,12 @@ TEST(GameEnginePicture, TheCourtyardShowsItsMeshesAsTheReferenceDoes) {
     EXPECT_GT(ChannelDistance(actual.At(place.mX, place.mY), actual.At(place.mX, 3)), 40)
         << place.mpMesh << " at " << place.mX << ", " << place.mY;
   }
-  // The screen at the left end of the far wall stands out from the wall
-  // beside it (the fountain hid it when it hung in the middle).
-  EXPECT_GT(ChannelDistance(actual.At(78, 78), actual.At(52, 78)), 40) << "screen against the back wall";
+  // The screen at the left end of the far wall (the fountain hid it when it
+  // hung in the middle) shows the side camera's picture, not its own dark
+  // panel: the lit floor that camera sees, and the red guard standing on it.
+  const std::vector<int> seenFloor = actual.At(75, 82), seenGuard = actual.At(87, 80);
+  EXPECT_GT(seenFloor[0] + seenFloor[1] + seenFloor[2], 300) << "the floor on the screen at 75, 82";
+  EXPECT_GT(seenGuard[0], seenGuard[1] + 60) << "the guard on the screen at 87, 80";
 
   // The walker's blue trunk box (skinned to its chest bone) stands out from
   // the wall beside it.

@@ -4,6 +4,7 @@
 // next frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "core/LinearHeap.h"
 #include "render/device/EffectParameterCatalogue.h"
 #include "render/device/R7EffectParameterType.h"
+#include "render/device/RenderDevice.h"
 #include "render/scene/RenderContext.h"
 #include "render/scene/RenderFrame.h"
 #include "render/scene/RenderInst.h"
@@ -130,6 +132,55 @@ TEST_F(MeshFrameReuseTest, FramesKeepTheirOwnBlocksAndChangesReachTheNextFrame) 
   EXPECT_EQ(again.mObject, after.mObject);
   EXPECT_EQ(again.mMaterial, changed.mMaterial);
   EXPECT_EQ(again.mTexture, changed.mTexture);
+}
+
+// The gloss feature takes the specular factors out of the material block:
+// re-chosen effects that gain or lose it refresh the block although no
+// material value changed.
+TEST_F(MeshFrameReuseTest, EffectsGainingOrLosingGlossRefreshTheMaterialBlock) {
+  mFrames.reserve(4);
+  const bool ownFeatures = RenderDevice::FindRenderFeature(Symbol("normalmap")) < 0;   // no table yet
+  RenderDevice::InitRenderFeatures();   // nothing when it exists
+  ASSERT_TRUE(RenderDevice::IsFeatureEnabled(RenderDevice::eFeature_NormalMap));
+  mScene.AddAgent(String("cam"), mModules[eModule_Camera]);
+  mScene.AddAgent(String("box"), mModules[eModule_Renderable]);
+  mScene.InstantiateAgents();
+  Camera* camera = Find("cam")->GetNode()->GetObjData<Camera>(Symbol());
+  ASSERT_NE(camera, nullptr);
+  camera->SetNearClip(0.1f);
+  camera->SetFarClip(100.0f);
+  Texture("brick.d3dtx");
+  Texture("bumps.d3dtx");
+  Handle<D3DMesh> mesh = MakeMesh("box.d3dmesh", {{0, "brick.d3dtx"}, {2, "bumps.d3dtx"}});
+  D3DMesh::TriangleSet& set = mesh.Get()->mTriangleSets[0];
+  set.mfReflectivity = 0.5f;
+  set.mSpecularPower = 20.0f;
+  Set<Handle<D3DMesh>>("box", "D3D Mesh", mesh);
+  RenderObject_Mesh* box = MeshOf("box");
+  ASSERT_NE(box, nullptr);
+  box->PrepareToDraw();
+
+  // Floats 20-22 of the block are the specular factors.
+  const auto factorsOf = [](const RecordedFrame& r) { return std::vector<float>(&r.mMaterial[20], &r.mMaterial[23]); };
+  const RecordedFrame& plain = Record(camera);
+  ASSERT_EQ(plain.mMaterial.size(), size_t(kMaterialFloats));
+  ASSERT_NE(factorsOf(plain), std::vector<float>(3, 0.0f)) << "the specular power gives factors";
+
+  // The set asks for gloss, and the effects are chosen again (a switch that
+  // marks only them): no material value changed.
+  set.mFlags.mFlags |= D3DMesh::TriangleSet::eFlagSpecularGloss;
+  box->SetFXColorActive(!box->mbFXColorActive);
+  const RecordedFrame& glossy = Record(camera);
+  ASSERT_EQ(glossy.mMaterial.size(), size_t(kMaterialFloats));
+  EXPECT_EQ(factorsOf(glossy), std::vector<float>(3, 0.0f));
+  std::vector<float> rest = glossy.mMaterial;
+  std::copy(&plain.mMaterial[20], &plain.mMaterial[23], rest.begin() + 20);
+  EXPECT_EQ(rest, plain.mMaterial) << "nothing else changed";
+
+  set.mFlags.mFlags &= ~uint32_t(D3DMesh::TriangleSet::eFlagSpecularGloss);
+  box->SetFXColorActive(!box->mbFXColorActive);
+  EXPECT_EQ(Record(camera).mMaterial, plain.mMaterial);
+  if (ownFeatures) RenderDevice::ShutdownRenderFeatures();
 }
 
 }  // namespace

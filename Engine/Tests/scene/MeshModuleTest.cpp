@@ -6,6 +6,7 @@
 #include "core/LinearHeap.h"
 #include "handles/HandleTable.h"
 #include "platform/GameEngine.h"
+#include "render/device/R7EffectManager.h"
 #include "render/device/R7EffectTypes.h"
 #include "render/device/R7Texture.h"
 #include "render/scene/D3DMesh.h"
@@ -18,6 +19,7 @@
 #include "render/scene/RenderScene.h"
 #include "render/scene/RenderView.h"
 #include "scene/Camera.h"
+#include "scene/LightGroup.h"
 #include "scene/LightInstance.h"
 #include "render/scene/MeshAgentTestSupport.h"
 #include "scene/SceneTestSupport.h"
@@ -197,6 +199,68 @@ TEST_F(MeshModuleTest, AFrameRecordsOneMainDrawPerTriangleSetWithADiffuseTexture
   EXPECT_EQ(drawn.first, 1);   // the box's one set; the bare mesh has no diffuse texture
   EXPECT_EQ(drawn.second, 0);  // no shadow index: nothing in the shadowed pass
   EXPECT_EQ(record(false).first, 0);
+}
+
+// A mesh that receives shadows from a light set with a shadow index draws in
+// the shadowed main pass and writes that index into the stencil, where the
+// shadow passes find it; without an index, or not receiving, it draws in the
+// plain main pass.
+TEST_F(MeshModuleTest, AReceiverOfAShadowLightSetDrawsInTheShadowedPass) {
+  mScene.AddAgent(String("cam"), mModules[eModule_Camera]);
+  mScene.AddAgent(String("box"), mModules[eModule_Renderable]);
+  mScene.InstantiateAgents();
+  mMesh = MakeMesh("box.d3dmesh", true);
+  Set<Handle<D3DMesh>>("box", "D3D Mesh", mMesh);
+  Camera* camera = Find("cam")->GetNode()->GetObjData<Camera>(Symbol());
+  ASSERT_NE(camera, nullptr);
+  camera->SetNearClip(0.1f);
+  camera->SetFarClip(100.0f);
+  RenderObject_Mesh* box = MeshOf("box");
+  ASSERT_NE(box, nullptr);
+  box->PrepareToDraw();
+  ASSERT_EQ(box->mLightGroupInstances.GetSize(), 1);
+  LightGroup* group = box->mLightGroupInstances[0].GetGroup();
+  ASSERT_NE(group, nullptr);
+
+  struct Case {
+    const char* what;
+    int32_t lightSet;
+    uint32_t mask;
+    bool receives;
+    bool shadowed;
+  };
+  const Case cases[] = {
+      {"no light set", -1, 0, true, false},
+      {"light set with index 2", 0, 2, true, true},
+      {"light set, index 0", 0, 0, true, false},
+      {"not receiving", 0, 2, false, false},
+  };
+  // At high quality the g-buffer pass writes the stencil; at low quality,
+  // which has none, the main pass does.
+  const int32_t quality = R7EffectManager::GetCurrentQuality();
+  for (int32_t level : {0, 1}) {
+    const bool low = R7EffectManager::SetQuality(level) != 0;
+    for (const Case& c : cases) {
+      group->mLightSetIndex = c.lightSet;
+      group->mLightSetMask = c.mask;
+      box->mbReceiveShadowsNew = c.receives;
+      meshtest::OneViewFrame frame(mScene);
+      frame.Record(camera);
+      RenderPass* shadowedPass = frame.Pass(eRenderPass_Main_Shadows);
+      RenderPass* plainPass = frame.Pass(eRenderPass_Main_PostShadows);
+      ASSERT_TRUE(shadowedPass && plainPass) << c.what;
+      EXPECT_EQ(shadowedPass->GetInstCount(), c.shadowed ? 1 : 0) << c.what << ", low " << low;
+      EXPECT_EQ(plainPass->GetInstCount(), c.shadowed ? 0 : 1) << c.what << ", low " << low;
+      RenderInst* inst = (c.shadowed ? shadowedPass : plainPass)->GetInstList().GetHead();
+      ASSERT_NE(inst, nullptr) << c.what;
+      const R7RenderStateBlock& state = inst->mRenderState;
+      EXPECT_EQ(state.GetField(R7RenderStateBlock::eStencilEnable), low ? 1u : 0u) << c.what << ", low " << low;
+      EXPECT_EQ(state.GetField(R7RenderStateBlock::eStencilRef), low && c.shadowed ? c.mask : 0u) << c.what;
+      EXPECT_EQ(state.GetField(R7RenderStateBlock::eStencilWriteMask), low ? 0x3Fu : 0u) << c.what;
+    }
+  }
+  R7EffectManager::SetQuality(quality);
+  group->mLightSetIndex = -1;
 }
 
 TEST_F(MeshModuleTest, AMeshIsLitByTheLightsOfItsGroup) {

@@ -241,8 +241,11 @@ bool RenderFrameUpdateList::Execute(uint32_t tallies[2], uint64_t /*stamp*/) {
         ok = texture->RequestMipLevels(r->mArgument);
         break;
       case 2:
+        // Capture mode: every surface is in before this frame draws, so the
+        // frame that first shows a texture does not draw it black.
         texture->MarkRequested();
         ok = texture->RequestAllSurfaces();
+        if (ok) texture->FinishPendingRead();
         break;
       default: break;
     }

@@ -51,12 +51,35 @@ bool RenderObject_Mesh::TextureInstance::HasMovieFrame() const {
 }
 
 RenderObject_Mesh::MeshInstance::MeshInstance() = default;
-RenderObject_Mesh::MeshInstance::~MeshInstance() = default;
+
+// An instance that goes without Release (an array moving or dropping its
+// elements) must neither leave its callback on the mesh nor its resources.
+RenderObject_Mesh::MeshInstance::~MeshInstance() { DropDeviceData(); }
 
 RenderObject_Mesh::MeshInstance::MeshInstance(const MeshInstance& other) { *this = other; }
 
+void RenderObject_Mesh::MeshInstance::ForgetMeshCallback() {
+  if (!mpNotifyingMesh) return;
+  mpNotifyingMesh->mOnDestroyed.RemoveCallbacksForTarget(this);
+  mpNotifyingMesh = nullptr;
+}
+
+void RenderObject_Mesh::MeshInstance::DropDeviceData() {
+  ForgetMeshCallback();
+  for (R7VertexArray*& array : mVertexArrays) {
+    R7RenderResource::Destroy(array);
+    array = nullptr;
+  }
+  R7RenderResource::Destroy(mpAnimatedPositions);
+  R7RenderResource::Destroy(mpAnimatedNormals);
+  mpAnimatedPositions = nullptr;
+  mpAnimatedNormals = nullptr;
+  mbVertexArraysDirty = true;
+}
+
 RenderObject_Mesh::MeshInstance& RenderObject_Mesh::MeshInstance::operator=(const MeshInstance& other) {
   if (this == &other) return *this;
+  DropDeviceData();
   mpOwner = other.mpOwner;
   mBoundingSphere = other.mBoundingSphere;
   mBoundingBox = other.mBoundingBox;
@@ -71,12 +94,8 @@ RenderObject_Mesh::MeshInstance& RenderObject_Mesh::MeshInstance::operator=(cons
   mBonePaletteInstances = other.mBonePaletteInstances;
   mBoneIndices = other.mBoneIndices;
   mhSkeleton = other.mhSkeleton;
-  // Vertex arrays and animated streams belong to one instance; a copy
-  // builds its own.
-  for (R7VertexArray*& array : mVertexArrays) array = nullptr;
-  mpAnimatedPositions = nullptr;
-  mpAnimatedNormals = nullptr;
-  mbVertexArraysDirty = true;
+  // Vertex arrays, animated streams and the mesh's callback belong to one
+  // instance (dropped above); a copy builds its own.
   mbPositionsAnimated = other.mbPositionsAnimated;
   mbNormalsAnimated = other.mbNormalsAnimated;
   mbDeformable = other.mbDeformable;

@@ -341,6 +341,11 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
     // mesh's "Visible" key (added to keys); nothing when set up already.
     void Setup(RenderObject_Mesh& owner, Set<Symbol>& keys);
     void Release();                                         // back to a bare handle (kept)
+    // Takes the instance's callback off the mesh that holds it; nothing
+    // when none does.
+    void ForgetMeshCallback();
+    // The callback, the vertex arrays and the animated streams go.
+    void DropDeviceData();
 
     RenderObject_Mesh* mpOwner = nullptr;
     Sphere mBoundingSphere;
@@ -363,6 +368,9 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
     R7VertexBuffer* mpAnimatedPositions = nullptr;
     R7VertexBuffer* mpAnimatedNormals = nullptr;
     R7VertexArray* mVertexArrays[kVertexArrayCount] = {};
+    // The mesh whose mOnDestroyed holds this instance's callback, while it
+    // does: the mesh clears it when it tells the instance.
+    D3DMesh* mpNotifyingMesh = nullptr;
     bool mbVertexArraysDirty = true;
     bool mbPositionsAnimated = false;
     bool mbNormalsAnimated = false;

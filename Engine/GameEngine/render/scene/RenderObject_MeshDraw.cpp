@@ -571,12 +571,19 @@ void RenderObject_Mesh::BuildVertexArrays(MeshInstance& instance, D3DMesh& mesh)
   auto* noIndices = new R7VertexArray(*base);
   noIndices->SetIndexBuffer(nullptr);
   instance.mVertexArrays[5] = noIndices;
-  mesh.mOnDestroyed.AddCallback(new MethodTypedImpl<MeshInstance, D3DMesh*>(&instance, &MeshInstance::OnMeshDestroyed));
+  // The mesh passes itself with its own type description, which a typed
+  // binding of a pointer argument would refuse: the binding is untyped, and
+  // the instance takes it off the mesh whenever it lets the arrays go.
+  instance.ForgetMeshCallback();
+  mesh.mOnDestroyed.AddCallback(
+      new MethodOptimizedImpl<MeshInstance, void (*)(D3DMesh*)>(&instance, &MeshInstance::OnMeshDestroyed));
+  instance.mpNotifyingMesh = &mesh;
   instance.mbVertexArraysDirty = false;
 }
 
 void RenderObject_Mesh::MeshInstance::OnMeshDestroyed(D3DMesh* mesh) {
   (void)mesh;
+  ForgetMeshCallback();
   for (R7VertexArray*& array : mVertexArrays) {
     R7RenderResource::Destroy(array);
     array = nullptr;
@@ -929,9 +936,14 @@ void RenderObject_Mesh::RenderTriangleSet(RenderObjectSubmitContext& context, Me
       const int32_t target = x->mpRenderTexture->Use().mId;
       EffectParameterMask diffuseOnly;
       diffuseOnly.Set(Sampler_sDiffuseMap);
-      if (target != -1)
+      if (target != -1) {
         if (EffectParameterTable* screen = EffectParameterTable::Create(base.mChain, heap, diffuseOnly))
           screen->SetRenderTarget(Sampler_sDiffuseMap, target);
+        // The view reads the target: without this reference its texture
+        // goes back to the pool once the render texture's own passes have
+        // run, and the sampler would fall back to the panel's texture.
+        if (context.mpContext) view->AddInputTarget(*context.mpContext, target);
+      }
     }
 
     const float d = e.mDepth;

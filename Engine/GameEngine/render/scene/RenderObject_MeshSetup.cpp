@@ -20,14 +20,6 @@
 
 namespace {
 
-void DestroyVertexArrays(RenderObject_Mesh::MeshInstance& instance) {
-  for (R7VertexArray*& array : instance.mVertexArrays) {
-    R7RenderResource::Destroy(array);
-    array = nullptr;
-  }
-  instance.mbVertexArraysDirty = true;
-}
-
 // One override of a texture instance: an empty name hides it, a name of a
 // texture that exists replaces it; either unlocks it.
 void ApplyTextureOverride(RenderObject_Mesh::TextureInstance& t, const String& value) {
@@ -95,14 +87,7 @@ void RenderObject_Mesh::MeshInstance::Setup(RenderObject_Mesh& owner, Set<Symbol
 }
 
 void RenderObject_Mesh::MeshInstance::Release() {
-  D3DMesh* mesh = mhD3DMesh.GetHandleObjectInfo() ? static_cast<D3DMesh*>(mhD3DMesh.GetHandleObjectInfo()->mpObject)
-                                                  : nullptr;
-  if (mesh && !mbVertexArraysDirty) mesh->mOnDestroyed.RemoveCallbacksForTarget(this);
-  DestroyVertexArrays(*this);
-  R7RenderResource::Destroy(mpAnimatedPositions);
-  R7RenderResource::Destroy(mpAnimatedNormals);
-  mpAnimatedPositions = nullptr;
-  mpAnimatedNormals = nullptr;
+  DropDeviceData();
   Agent* agent = mpOwner ? mpOwner->mpAgent.get() : nullptr;
   if (PropertySet* props = agent ? agent->GetAgentProperties() : nullptr) props->RemoveAllCallbacks(this);
   if (PropertySet* scene = mhSceneProperties.Get(); scene && !mhMeshProperties.IsNull())

@@ -96,7 +96,8 @@ PostEffectOptions Options(uint32_t flags = 0, uint32_t mask = 0, bool final = fa
 void AddPostEffectChain(Scene* scene, RenderScene* renderScene, RenderView** views, int32_t count,
                         RenderContext& context, const FrameDecisions& d, ShadowFrameState& shadows) {
   RenderView* main = views[0];
-  const bool shadowsActive = d.mbShadows && scene->PrepareShadowLayers() && SetUpSceneShadows(main, context, shadows);
+  const bool shadowSets = d.mbShadows && scene->PrepareShadowLayers();
+  const bool shadowsActive = shadowSets && SetUpSceneShadows(main, context, shadows);
 
   PostEffectOptions outline;
   bool hasOutline = false, brushDof = false, outlineFilter = false;
@@ -120,6 +121,11 @@ void AddPostEffectChain(Scene* scene, RenderScene* renderScene, RenderView** vie
     if (shadowsActive) {
       AddShadowApplyPasses(context, shadows, true);
       ApplyPostEffect(main, context, 22, Options());
+    } else if (shadowSets) {
+      // Meshes of a shadow light set still draw their shadowed variant and
+      // read the occlusion target: with no shadow record this frame it must
+      // be cleared, not left with whatever the pool's texture held.
+      AddOcclusionClearPass(main, context);
     }
     if (d.mbMotionBlur) AddVelocityPass(scene, views, count, context);
     AddSSSPass(scene, views, count, context);

@@ -85,6 +85,20 @@ void SwitchOff(ShadowMap& map) {
 
 }  // namespace
 
+RenderPass* AddOcclusionClearPass(RenderView* main, RenderContext& context) {
+  if (!main) return nullptr;
+  RenderPassParams clear;
+  clear.mKind = eRenderPass_None;
+  clear.mSortClass = 2;
+  clear.mTargets.SetDepth(eRenderTargetID_DepthBuffer);
+  clear.mTargets.SetColor(0, eRenderTargetID_Occlusion, 0);
+  clear.mbClearColor = true;
+  RenderPass* pass = main->AddPass(clear, context);
+  if (pass) pass->SetName("Clear occlusion");
+  context.MarkTargetsUsed(clear.mTargets);
+  return pass;
+}
+
 void AddShadowApplyPasses(RenderContext& context, ShadowFrameState& state, bool highQuality) {
   RenderView* main = state.mpMainView;
   if (!main) return;
@@ -94,10 +108,7 @@ void AddShadowApplyPasses(RenderContext& context, ShadowFrameState& state, bool 
   params.mTargets.SetDepth(eRenderTargetID_DepthBuffer);
   if (highQuality) {
     params.mTargets.SetColor(0, eRenderTargetID_Occlusion, 0);
-    RenderPassParams clear = params;
-    clear.mbClearColor = true;
-    state.mpClearPass = main->AddPass(clear, context);
-    if (state.mpClearPass) state.mpClearPass->SetName("Clear occlusion");
+    state.mpClearPass = AddOcclusionClearPass(main, context);
   } else {
     params.mTargets.SetColor(0, eRenderTargetID_BackBufferHDR, 0);
     params.mbClearOnRetarget = false;

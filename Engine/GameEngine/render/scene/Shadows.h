@@ -163,6 +163,10 @@ void FitCascadeCamera(Camera& mainCamera, const Vector3& centre, const Vector3& 
 
 // --- Application -----------------------------------------------------------------------------------------------
 void AddShadowApplyPasses(RenderContext& context, ShadowFrameState& state, bool highQuality);
+// The high-quality "Clear occlusion" pass of `main`: empties the occlusion
+// target that shadowed draws read. The driver adds it on its own when the
+// scene has shadow light sets but the frame made no shadow record.
+RenderPass* AddOcclusionClearPass(RenderView* main, RenderContext& context);
 void FinishSceneShadows(RenderContext& context, ShadowFrameState& state, bool highQuality);
 void MarkShadowLightStencil(RenderPass* pass, Scene* scene, LightInstance* light, float maxDistanceDepth,
                             Camera* camera);

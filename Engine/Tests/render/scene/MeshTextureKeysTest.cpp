@@ -259,12 +259,20 @@ TEST_F(MeshTextureKeysTest, ARenderTextureGivesItsCameraAViewTheMeshDraws) {
   ASSERT_NE(screen->GetView(), nullptr);
   EXPECT_STREQ(screen->GetView()->GetName(), "RenderTexture");
   EXPECT_FALSE(screen->GetView()->GetParams().mbDraw) << "not drawn until a mesh uses it";
-  EXPECT_NE(screen->GetTargetId().mId, -1);
+  const int32_t target = screen->GetTargetId().mId;
+  EXPECT_NE(target, -1);
+  EXPECT_EQ(frame.mContext.GetTargetRefCount(target), 2) << "the texture's own two passes write it";
 
   frame.Record(camera);
   EXPECT_EQ(frame.mFrame.GetViewCount(), 2);
   EXPECT_TRUE(screen->GetView()->GetParams().mbDraw);
   EXPECT_GT(frame.Pass()->GetInstCount(), 0);
+  // The main view reads the target, so its texture outlives the passes that
+  // drew it until the screen is drawn.
+  bool read = false;
+  for (PassInputNode* n = frame.mpView->GetInputs().mpHead; n; n = n->mpNext) read = read || n->mId == target;
+  EXPECT_TRUE(read);
+  EXPECT_GT(frame.mContext.GetTargetRefCount(target), 2);
 
   for (RenderTexture* texture : mScene.GetRenderTextures()) texture->EndFrame();
   EXPECT_EQ(screen->GetView(), nullptr);

@@ -315,6 +315,45 @@ TEST_F(ShadowFrameTest, TheSceneFrameAppliesShadowsOnlyWhenTheFeatureIsOn) {
   Scene::GetSceneList().Remove(&mScene);
 }
 
+// Meshes of a shadow light set draw their shadowed variant, which reads the
+// occlusion target, whether or not the frame made a shadow record: a frame
+// without a record still clears the target (once), and a scene without light
+// sets needs no clear.
+TEST_F(ShadowFrameTest, AFrameWithoutShadowRecordsStillClearsTheOcclusionOfItsLightSets) {
+  struct Case {
+    const char* name;
+    bool lightSet, turnedOn;
+    int32_t applies, clears;
+  };
+  mScene.mbAfterEffectsEnabled = true;
+  Scene::GetSceneList().InsertBefore(nullptr, &mScene);
+  if (!RenderDevice::HasCapability(RenderDevice::eCap_DepthGradients))
+    RenderDevice::SetCapability(RenderDevice::eCap_DepthGradients);
+  RenderDevice::SetRenderFeatureEnabled(RenderDevice::eFeature_Shadows, true);
+  AddGroundAndCasters(1);
+  for (const Case& c : {Case{"a record", true, true, 1, 1}, Case{"light set, light off", true, false, 0, 1},
+                        Case{"no light set", false, false, 0, 0}}) {
+    for (auto& light : mLights) mScene.RemoveLight(light.get());
+    mLights.clear();
+    mScene.mShadowLayers.ClearElements();
+    AddLight(LightType::eDirectionalShadows, c.lightSet)->mbTurnedOn = c.turnedOn;
+    ASSERT_TRUE(RenderThread::BeginFrame());
+    RenderFrame* frame = RenderThread::GetCurrentFrame();
+    std::vector<Scene*> drawn;
+    RecordSceneFrame(frame, false, drawn);
+    int32_t applies = 0, clears = 0;
+    for (const std::string& line : scenerendertest::DumpFrame(frame)) {
+      applies += line.find("pass Apply Shadow") != std::string::npos ? 1 : 0;
+      clears += line.find("pass Clear occlusion") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(applies, c.applies) << c.name;
+    EXPECT_EQ(clears, c.clears) << c.name;
+    RenderThread::SubmitFrame();
+    for (auto& mesh : mMeshes) mesh->ClearViews();
+  }
+  Scene::GetSceneList().Remove(&mScene);
+}
+
 TEST_F(ShadowFrameTest, PooledJobsGiveTheSameResultsAsRunAtSubmit) {
   const bool ownPools = ThreadPool::GetDefaultPool(ThreadPool::eCPU) == nullptr;
   if (ownPools) ThreadPool::CreateDefaultPools(4);
