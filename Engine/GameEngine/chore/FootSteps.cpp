@@ -17,6 +17,7 @@
 #include "platform/FrameTimer.h"
 #include "platform/GameEngine.h"
 #include "scene/Agent.h"
+#include "scene/AgentModules.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
 #include "sound/SoundSystem.h"
@@ -76,12 +77,7 @@ FootSteps::~FootSteps() {
 }
 
 void FootSteps::CreateForAgent(Agent* agent, const Handle<PropertySet>& moduleProps) {
-  if (!agent || !agent->GetNode()) return;
-  PropertySet* props = agent->GetAgentProperties();
-  if (!props || !props->IsMyParent(moduleProps, true)) return;
-  auto* module = new FootSteps;
-  module->SetAgent(Ptr<Agent>(agent));
-  if (!agent->GetNode()->AddObjData(module, Symbol())) delete module;
+  AttachModuleObject<FootSteps>(agent, moduleProps);
 }
 
 void FootSteps::FillModuleProperties(PropertySet& set) {

@@ -11,6 +11,7 @@
 #include "platform/FrameTimer.h"
 #include "platform/GameEngine.h"
 #include "scene/Agent.h"
+#include "scene/AgentModules.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
 #include "sound/SoundSystem.h"
@@ -41,12 +42,7 @@ Footsteps2::~Footsteps2() {
 }
 
 void Footsteps2::CreateForAgent(Agent* agent, const Handle<PropertySet>& moduleProps) {
-  if (!agent || !agent->GetNode()) return;
-  PropertySet* props = agent->GetAgentProperties();
-  if (!props || !props->IsMyParent(moduleProps, true)) return;
-  auto* module = new Footsteps2;
-  module->SetAgent(Ptr<Agent>(agent));
-  if (!agent->GetNode()->AddObjData(module, Symbol())) delete module;
+  AttachModuleObject<Footsteps2>(agent, moduleProps);
 }
 
 void Footsteps2::FillModuleProperties(PropertySet& set) {

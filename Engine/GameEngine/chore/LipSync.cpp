@@ -18,6 +18,7 @@
 #include "platform/GameEngine.h"
 #include "platform/OnesTable.h"
 #include "scene/Agent.h"
+#include "scene/AgentModules.h"
 #include "scene/Node.h"
 
 namespace {
@@ -274,12 +275,7 @@ LipSync::~LipSync() {
 }
 
 void LipSync::CreateForAgent(Agent* agent, const Handle<PropertySet>& moduleProps) {
-  if (!agent || !agent->GetNode()) return;
-  PropertySet* props = agent->GetAgentProperties();
-  if (!props || !props->IsMyParent(moduleProps, true)) return;
-  auto* module = new LipSync;
-  module->SetAgent(Ptr<Agent>(agent));
-  if (!agent->GetNode()->AddObjData(module, Symbol())) delete module;
+  AttachModuleObject<LipSync>(agent, moduleProps);
 }
 
 void LipSync::FillModuleProperties(PropertySet& set) {

@@ -22,6 +22,7 @@
 #include "platform/FrameTimer.h"
 #include "platform/GameEngine.h"
 #include "scene/Agent.h"
+#include "scene/AgentModules.h"
 #include "scene/Node.h"
 
 namespace {
@@ -149,12 +150,7 @@ LipSync2::~LipSync2() {
 }
 
 void LipSync2::CreateForAgent(Agent* agent, const Handle<PropertySet>& moduleProps) {
-  if (!agent || !agent->GetNode()) return;
-  PropertySet* props = agent->GetAgentProperties();
-  if (!props || !props->IsMyParent(moduleProps, true)) return;
-  auto* module = new LipSync2;
-  module->SetAgent(Ptr<Agent>(agent));
-  if (!agent->GetNode()->AddObjData(module, Symbol())) delete module;
+  AttachModuleObject<LipSync2>(agent, moduleProps);
 }
 
 LipSync2* LipSync2::FindForAgent(const Agent* agent) {
