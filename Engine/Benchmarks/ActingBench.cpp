@@ -36,23 +36,6 @@ constexpr float kStep = 1.0f / 60.0f;
 constexpr float kLongFade = 1.0e5f;
 const char* const kKey = "Breath";
 
-// A looping float curve of four keys on the "Breath" key.
-KeyframedValue<float>* Curve(float scale) {
-  auto* v = new KeyframedValue<float>();
-  v->mName = Symbol(kKey);
-  v->SetKind(AnimationManager::eKindProperty);
-  const float values[4] = {0.0f, 1.0f, 0.25f, 0.0f};
-  for (int i = 0; i < 4; ++i) {
-    KeyframedSample<float> s;
-    s.mTime = 0.5f * static_cast<float>(i);
-    s.mValue = values[i] * scale;
-    s.mTangentMode = 2;
-    v->mSamples.Add(s);
-  }
-  v->RecomputeReciprocals();
-  return v;
-}
-
 // The two idles, in the object cache for the whole program.
 struct Idles {
   Handle<Animation> mCalm, mTense;
@@ -63,7 +46,7 @@ struct Idles {
   static Handle<Animation> Make(const char* name, float length, float scale) {
     auto* animation = new Animation;
     animation->mLength = length;
-    animation->AddValue(Curve(scale));
+    animation->AddValue(benchsupport::PropertyCurve(kKey, scale));
     return Handle<Animation>(ObjectCacheManager::Get()->AddObject(ResourceAddress(Symbol(name)), animation,
                                                                   GetTypeDescription<Animation>()));
   }

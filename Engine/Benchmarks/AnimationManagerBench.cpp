@@ -32,23 +32,6 @@ namespace {
 const char* const kKeys[3] = {"Glow", "Height", "Spin"};
 constexpr float kStep = 1.0f / 60.0f;
 
-// A looping float curve of four keys; each key and animation a little different.
-KeyframedValue<float>* Curve(const char* key, float scale) {
-  auto* v = new KeyframedValue<float>();
-  v->mName = Symbol(key);
-  v->SetKind(AnimationManager::eKindProperty);
-  const float values[4] = {0.0f, 1.0f, 0.25f, 0.0f};
-  for (int i = 0; i < 4; ++i) {
-    KeyframedSample<float> s;
-    s.mTime = 0.5f * static_cast<float>(i);
-    s.mValue = values[i] * scale;
-    s.mTangentMode = 2;
-    v->mSamples.Add(s);
-  }
-  v->RecomputeReciprocals();
-  return v;
-}
-
 struct World {
   Scene mScene;
   std::vector<Ptr<Agent>> mAgents;
@@ -59,8 +42,8 @@ struct World {
     mScene.mName = "bench";
     mScene.mbActive = true;
     for (int k = 0; k < 3; ++k) {
-      mHigh.AddValue(Curve(kKeys[k], 2.0f + static_cast<float>(k)));
-      mLow.AddValue(Curve(kKeys[k], 1.0f + static_cast<float>(k)));
+      mHigh.AddValue(benchsupport::PropertyCurve(kKeys[k], 2.0f + static_cast<float>(k)));
+      mLow.AddValue(benchsupport::PropertyCurve(kKeys[k], 1.0f + static_cast<float>(k)));
     }
     const std::vector<Symbol> keys = {Symbol(kKeys[0]), Symbol(kKeys[1]), Symbol(kKeys[2])};
     for (int32_t i = 0; i < count; ++i) {
@@ -111,8 +94,8 @@ void BM_PropertyBlendRaw(benchmark::State& state) {
   const int32_t count = static_cast<int32_t>(state.range(0));
   std::vector<KeyframedValue<float>*> high, low;
   for (int k = 0; k < 3; ++k) {
-    high.push_back(Curve(kKeys[k], 2.0f + static_cast<float>(k)));
-    low.push_back(Curve(kKeys[k], 1.0f + static_cast<float>(k)));
+    high.push_back(benchsupport::PropertyCurve(kKeys[k], 2.0f + static_cast<float>(k)));
+    low.push_back(benchsupport::PropertyCurve(kKeys[k], 1.0f + static_cast<float>(k)));
   }
   std::vector<float> times(static_cast<size_t>(count) * 2), out(static_cast<size_t>(count) * 3);
   for (int32_t i = 0; i < count; ++i) times[2 * i] = times[2 * i + 1] = 0.01f * static_cast<float>(i);

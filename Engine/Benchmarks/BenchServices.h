@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "animation/playback/AnimationManager.h"
+#include "animation/values/KeyframedValue.h"
 #include "core/Blowfish.h"
 #include "handles/HandleTable.h"
 #include "handles/ObjectCacheManager.h"
@@ -50,6 +52,24 @@ inline Ptr<Agent> MakeAgentWithRuntimeKeys(Scene* scene, const std::string& name
   agent->SetPropertySets(props, runtime);
   if (runtimeSet) *runtimeSet = set;
   return agent;
+}
+
+// A property curve of four smooth keys (0, 1, 0.25, 0 times scale, half a
+// second apart) on the key named `key`.
+inline KeyframedValue<float>* PropertyCurve(const char* key, float scale) {
+  auto* v = new KeyframedValue<float>();
+  v->mName = Symbol(key);
+  v->SetKind(AnimationManager::eKindProperty);
+  const float values[4] = {0.0f, 1.0f, 0.25f, 0.0f};
+  for (int i = 0; i < 4; ++i) {
+    KeyframedSample<float> s;
+    s.mTime = 0.5f * static_cast<float>(i);
+    s.mValue = values[i] * scale;
+    s.mTangentMode = 2;
+    v->mSamples.Add(s);
+  }
+  v->RecomputeReciprocals();
+  return v;
 }
 
 }  // namespace benchsupport
