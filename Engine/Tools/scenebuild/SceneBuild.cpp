@@ -54,6 +54,8 @@
 #include "chore/AnimOrChore.h"
 #include "chore/FootSteps.h"
 #include "chore/Footsteps2.h"
+#include "chore/InverseKinematics.h"
+#include "chore/InverseKinematicsAttach.h"
 #include "chore/LipSync.h"
 #include "chore/PhonemeTable.h"
 #include "chore/WalkAnimator.h"
@@ -102,6 +104,8 @@ const ModuleWriter kModuleWriters[] = {
     {"module_footsteps.prop", &FootSteps::WriteModuleProperties},
     {"module_footsteps2.prop", &Footsteps2::WriteModuleProperties},
     {"module_lipsync.prop", &LipSync::WriteModuleProperties},
+    {InverseKinematics::kModuleFileName, &InverseKinematics::WriteModuleDefaults},
+    {InverseKinematicsAttach::kModuleFileName, &InverseKinematicsAttach::WriteModuleDefaults},
 };
 
 const ModuleWriter* FindModuleWriter(const std::string& fileName) {
