@@ -76,12 +76,9 @@ const AgentModule kStepModules[eStepCount] = {
 
 Handle<PropertySet> gModuleProps[eModuleCount];
 
-// Provisional: the attachments of every module but the scene's, the
-// camera module's, the light module's, the selectable module's, the rollover
-// module's, the trigger module's, the skeleton, renderable (mesh), text,
-// viewport, after-effect, light-probe, style and the two lip-sync modules' (navigation, chores,
-// sound and particles) are not built yet; each plugs its create
-// function in here when its service exists. The dialog module's step
+// Provisional: the attachments of the path-to, navigation-camera, second
+// text, sound, voice and particle modules are not built yet; each plugs its
+// create function in here when its service exists. The dialog module's step
 // attaches nothing by design.
 std::array<AgentModuleCreateFunction, eStepCount> MakeCreateFunctions() {
   std::array<AgentModuleCreateFunction, eStepCount> functions{};
