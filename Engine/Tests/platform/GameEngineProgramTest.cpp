@@ -523,7 +523,9 @@ TEST(GameEngineProgram, TheDemoGuardPatrolsBreathesWalksTalksAndReaches) {
                                     "ENGINE_CAPTURE_FRAME=1000", "ENGINE_CAPTURE_SIZE=64x36", "CI=true"},
                                    output);
   ASSERT_GT(child, 0);
-  const int status = WaitForExit(child, std::chrono::seconds(180));
+  // The whole run is about 25 s of game time; a thread-sanitizer build on a
+  // busy machine takes several times that.
+  const int status = WaitForExit(child, std::chrono::seconds(480));
   if (status == -1) kill(child, SIGKILL), waitpid(child, nullptr, 0);
   ASSERT_EQ(status, 0);
   std::ifstream in(output);
