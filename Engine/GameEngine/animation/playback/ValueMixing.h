@@ -245,7 +245,6 @@ void MixWalk(AnimationMixerBase& mixer, ComputedValue<T>& out, float incoming, b
   Traits::Assign(out.mAdditiveValue, additive);
 }
 
-
 // The walk for exactly two active entries (a cross-fade, or one animation
 // over another), without its scratch arrays: the same steps in the same
 // order as MixWalk, so the same result to the bit. The second entry and its
@@ -269,25 +268,27 @@ void MixTwo(AnimationMixerBase& mixer, ComputedValue<T>& out, float incoming, bo
   bool upper = priority >= lowestAdditive;
   bool firstCounts = false;
   float sum = 0.0f;
-  {
+  // Evaluates the current entry into `record`, as one step of the walk;
+  // `counts` tells whether it adds to the open group.
+  auto evaluate = [&](ComputedValue<T>& record, bool& counts) {
     const float own = controller->mFlags.Test(PlaybackController::eActive) ? controller->mContribution : 0.0f;
     const float weight = (entry->mpContributionScale[0] * own) * incoming;
-    if (!(skipPaused && controller->IsPaused())) {
-      Traits::Start(first);
-      entry->mpValue->ComputeValue(&first, controller, controller->mEffectiveTime, &weight);
-      const float passThrough = first.mPassThrough;
-      if (first.mContribution > kCountThreshold) {
-        sum += first.mContribution;
-        firstCounts = true;
-      }
-      if (upper) {
-        groupPass = std::min(groupPass, 1.0f + (passThrough * controller->mAdditiveMix - 1.0f) * weight);
-        if constexpr (Traits::kAdditive) {
-          if (passProduct > kCountThreshold) Traits::Accumulate(additive, first.mAdditiveValue, passProduct);
-        }
+    if (skipPaused && controller->IsPaused()) return;
+    Traits::Start(record);
+    entry->mpValue->ComputeValue(&record, controller, controller->mEffectiveTime, &weight);
+    const float passThrough = record.mPassThrough;
+    if (record.mContribution > kCountThreshold) {
+      sum += record.mContribution;
+      counts = true;
+    }
+    if (upper) {
+      groupPass = std::min(groupPass, 1.0f + (passThrough * controller->mAdditiveMix - 1.0f) * weight);
+      if constexpr (Traits::kAdditive) {
+        if (passProduct > kCountThreshold) Traits::Accumulate(additive, record.mAdditiveValue, passProduct);
       }
     }
-  }
+  };
+  evaluate(first, firstCounts);
 
   // Read after the evaluation, which may call out; should the entry have
   // gone, the walk ends with the first.
@@ -318,25 +319,7 @@ void MixTwo(AnimationMixerBase& mixer, ComputedValue<T>& out, float incoming, bo
         if (upper && controller->mPriority < lowestAdditive) upper = false;
       }
     }
-    if (!stopped) {
-      const float own = controller->mFlags.Test(PlaybackController::eActive) ? controller->mContribution : 0.0f;
-      const float weight = (entry->mpContributionScale[0] * own) * incoming;
-      if (!(skipPaused && controller->IsPaused())) {
-        Traits::Start(second);
-        entry->mpValue->ComputeValue(&second, controller, controller->mEffectiveTime, &weight);
-        const float passThrough = second.mPassThrough;
-        if (second.mContribution > kCountThreshold) {
-          sum += second.mContribution;
-          secondCounts = true;
-        }
-        if (upper) {
-          groupPass = std::min(groupPass, 1.0f + (passThrough * controller->mAdditiveMix - 1.0f) * weight);
-          if constexpr (Traits::kAdditive) {
-            if (passProduct > kCountThreshold) Traits::Accumulate(additive, second.mAdditiveValue, passProduct);
-          }
-        }
-      }
-    }
+    if (!stopped) evaluate(second, secondCounts);
   }
   if (!stopped) {
     // The open group: the first record too when both share a priority.
