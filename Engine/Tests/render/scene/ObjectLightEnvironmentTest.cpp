@@ -99,6 +99,12 @@ TEST_F(ObjectLightEnvironmentTest, SlotsLandInReversedComponentsWithTheirFalloff
   }
   EXPECT_FLOAT_EQ(block[kLight0Color], 1.0f);
   EXPECT_FLOAT_EQ(block[kLight0SpecularColor], 1.0f);
+
+  // A wrap of -1 (set past the light's own clamp) still gives finite terms.
+  mInstance.mSlots[3].mpLight->mWrapAround = -1.0f;
+  Build();
+  EXPECT_FLOAT_EQ(PerLight(kWrapAroundA, 3), 1e6f);
+  EXPECT_FLOAT_EQ(PerLight(kWrapAroundB, 3), -1e6f);
 }
 
 TEST_F(ObjectLightEnvironmentTest, FeatureBitsAndTheLightMappedVariant) {
