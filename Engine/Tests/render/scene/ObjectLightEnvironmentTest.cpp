@@ -172,7 +172,7 @@ TEST_F(ObjectLightEnvironmentTest, TheKeyLightIsThePrimaryRimLight) {
 }
 
 TEST_F(ObjectLightEnvironmentTest, VertexLightsAreLeftOutEverywhere) {
-  // Slot 0: a key rim light at part weight, baked into the vertex stream;
+  // Slot 0: a key rim light at weight 0.25, baked into the vertex stream;
   // per pixel it would win the rim choice and send its rest to SH.
   LightInstance* baked = Light(Vector3(4, 0, 0));
   baked->mRimIntensity = 0.5f;
