@@ -72,8 +72,10 @@ void RenderObject_Mesh::MeshInstance::DropDeviceData() {
   }
   R7RenderResource::Destroy(mpAnimatedPositions);
   R7RenderResource::Destroy(mpAnimatedNormals);
+  R7RenderResource::Destroy(mpVertexLightingStream);
   mpAnimatedPositions = nullptr;
   mpAnimatedNormals = nullptr;
+  mpVertexLightingStream = nullptr;
   mbVertexArraysDirty = true;
 }
 
@@ -94,8 +96,8 @@ RenderObject_Mesh::MeshInstance& RenderObject_Mesh::MeshInstance::operator=(cons
   mBonePaletteInstances = other.mBonePaletteInstances;
   mBoneIndices = other.mBoneIndices;
   mhSkeleton = other.mhSkeleton;
-  // Vertex arrays, animated streams and the mesh's callback belong to one
-  // instance (dropped above); a copy builds its own.
+  // Vertex arrays, animated and vertex-lighting streams and the mesh's
+  // callback belong to one instance (dropped above); a copy makes its own.
   mbPositionsAnimated = other.mbPositionsAnimated;
   mbNormalsAnimated = other.mbNormalsAnimated;
   mbDeformable = other.mbDeformable;

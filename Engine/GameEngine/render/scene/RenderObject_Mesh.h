@@ -344,8 +344,12 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
     // Takes the instance's callback off the mesh that holds it; nothing
     // when none does.
     void ForgetMeshCallback();
-    // The callback, the vertex arrays and the animated streams go.
+    // The callback, the vertex arrays and the animated and vertex-lighting
+    // streams go.
     void DropDeviceData();
+    // Vertex-array variant 4: variant 0 with the vertex-lighting stream
+    // taking over the colour slot; nothing without either.
+    void BuildVertexLightingArray();
 
     RenderObject_Mesh* mpOwner = nullptr;
     Sphere mBoundingSphere;
@@ -367,6 +371,11 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
     // floats each, dynamic), filled through the frame's upload list.
     R7VertexBuffer* mpAnimatedPositions = nullptr;
     R7VertexBuffer* mpAnimatedNormals = nullptr;
+    // Owned; per-vertex light colours (attribute 5, four bytes each), one
+    // per vertex of the mesh's position stream; made by
+    // EnsureVertexLightStream while some light of the object is a vertex
+    // light, and kept across reloads of the mesh's buffers.
+    R7VertexBuffer* mpVertexLightingStream = nullptr;
     R7VertexArray* mVertexArrays[kVertexArrayCount] = {};
     // The mesh whose mOnDestroyed holds this instance's callback, while it
     // does: the mesh clears it when it tells the instance.
@@ -449,6 +458,14 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
   void ClearLightGroupInstances();
   void UpdateLightGroupBounds();
   void UpdateLightProbeSample(Scene* scene);                 // samples the scene's probes at the light node
+  // After the object's lights changed: when some light-group instance has a
+  // vertex light, every mesh instance (base first) gets its vertex-lighting
+  // stream; mbVertexLighting takes the answer and dirty bit 0x20 is set.
+  void UpdateVertexLightStreams();
+  // The instance's vertex-lighting stream, made once (no colours written);
+  // nothing without the mesh, its index buffer or its position and normal
+  // streams.
+  void EnsureVertexLightStream(MeshInstance& instance);
   void MergeTextureIntoLightGroupInstance(LightGroupInstance& group, const TextureInstance& texture);
   // Fills the instance's two "BufferLights" blocks of this frame (with and
   // without a light map) and notes their lighting variances.
@@ -569,7 +586,7 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
   BoundingBox mLocalBoundingBox;
   BoundingBox mAnimatedBoundingBox;
   bool mbHasDeformableMesh = false;
-  bool mbVertexLighting = false;
+  bool mbVertexLighting = false;                            // some light is a vertex light
   bool mbDraw = true;
   bool mbCameraFacing = false;
   CameraFacingTypes mCamFacingType;

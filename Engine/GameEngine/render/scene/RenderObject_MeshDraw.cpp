@@ -401,6 +401,7 @@ void RenderObject_Mesh::RenderFrame(RenderObjectSubmitContext* context) {
       instance.mVariance[b] = unlit.mVariance[b];
     }
   }
+  if (lightsUpdated) UpdateVertexLightStreams();
   if (lightsUpdated || GetDirtyFlags()) UpdateTriangleSetDirtyBits();
 
   FrameRecord record;
@@ -568,6 +569,7 @@ void RenderObject_Mesh::BuildVertexArrays(MeshInstance& instance, D3DMesh& mesh)
       instance.mVertexArrays[3] = both;
     }
   }
+  instance.BuildVertexLightingArray();
   auto* noIndices = new R7VertexArray(*base);
   noIndices->SetIndexBuffer(nullptr);
   instance.mVertexArrays[5] = noIndices;

@@ -99,6 +99,12 @@ TEST_F(ObjectLightEnvironmentTest, SlotsLandInReversedComponentsWithTheirFalloff
   }
   EXPECT_FLOAT_EQ(block[kLight0Color], 1.0f);
   EXPECT_FLOAT_EQ(block[kLight0SpecularColor], 1.0f);
+
+  // A wrap of -1 (set past the light's own clamp) still gives finite terms.
+  mInstance.mSlots[3].mpLight->mWrapAround = -1.0f;
+  Build();
+  EXPECT_FLOAT_EQ(PerLight(kWrapAroundA, 3), 1e6f);
+  EXPECT_FLOAT_EQ(PerLight(kWrapAroundB, 3), -1e6f);
 }
 
 TEST_F(ObjectLightEnvironmentTest, FeatureBitsAndTheLightMappedVariant) {
@@ -163,6 +169,43 @@ TEST_F(ObjectLightEnvironmentTest, TheKeyLightIsThePrimaryRimLight) {
   plain->mCachedXform.mTrans = Vector3();
   Build();
   EXPECT_FLOAT_EQ(block[kPrimaryRimDirection + 2], 1.0f);
+}
+
+TEST_F(ObjectLightEnvironmentTest, VertexLightsAreLeftOutEverywhere) {
+  // Slot 0: a key rim light at weight 0.25, baked into the vertex stream;
+  // per pixel it would win the rim choice and send its rest to SH.
+  LightInstance* baked = Light(Vector3(4, 0, 0));
+  baked->mRimIntensity = 0.5f;
+  baked->mbKeyLight = true;
+  LightInstance* plain = Light(Vector3(0, 3, 0));
+  plain->mRimIntensity = 2.0f;
+  Slot(0, baked, 0.25f);
+  mInstance.mSlots[0].mbBaked = true;
+  Slot(1, plain);
+  uint32_t flags = Build();
+  for (int32_t offset : {kMinDistance, kInvDeltaDistance, kPositionX, kPositionY, kPositionZ, kWrapAroundA,
+                         kWrapAroundB, kToonOpacity, kAmbientOcclusion, kColorCorrection, kColorR, kColorG, kColorB,
+                         kSpecularColorR, kSpecularColorG, kSpecularColorB, kRimColorR, kRimColorG, kRimColorB,
+                         kRimWrapAround, kRimOcclusion})
+    EXPECT_EQ(PerLight(offset, 0), 0.0f) << offset;
+  for (int32_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(block[kLight0Color + i], 0.0f) << i;
+    EXPECT_EQ(block[kLight0SpecularColor + i], 0.0f) << i;
+  }
+  EXPECT_FLOAT_EQ(block[kPrimaryRimDirection + 1], 1.0f) << "the per-pixel rim light is primary";
+  EXPECT_FLOAT_EQ(block[kPrimaryRimColor], 2.0f);
+  EXPECT_FLOAT_EQ(PerLight(kRimColorR, 1), 2.0f);
+  EXPECT_EQ(flags & eFeature_SH, 0u);
+  for (int32_t i = kSHParam0; i < kSHParam0 + 36; ++i) EXPECT_EQ(block[i], 0.0f) << i;
+
+  // Extra and directional lights marked as vertex lights add nothing to SH.
+  LightInstance* sun = Light(Vector3(0, 0, 1000));
+  sun->mLightType = LightType{LightType::eDirectional};
+  mInstance.mSHLights.Add({Light(Vector3(0, 0, 2)), 2.0f, true});
+  mInstance.mDirectionalLights.Add({sun, 2.0f, true});
+  flags = Build();
+  EXPECT_EQ(flags & eFeature_SH, 0u);
+  for (int32_t i = kSHParam0; i < kSHParam0 + 36; ++i) EXPECT_EQ(block[i], 0.0f) << i;
 }
 
 TEST_F(ObjectLightEnvironmentTest, WhatGoesToSphericalHarmonics) {

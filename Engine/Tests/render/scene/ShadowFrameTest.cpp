@@ -3,6 +3,7 @@
 // on the real "CPU" pool against the run-at-submit mode.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -285,6 +286,36 @@ TEST_F(ShadowFrameTest, LightsThatMakeNoRecordLeaveShadowsOff) {
   EXPECT_EQ(mState->mpMainView, nullptr);
   EXPECT_EQ(mState->mJobs.GetPendingCount(), 0);
   Close();
+}
+
+TEST_F(ShadowFrameTest, APointLightShinesAtItsCasterOrAlongItsOwnFacingFromInside) {
+  AddGroundAndCasters(1);                         // the caster's centre is (-3, 4, 30)
+  LightInstance* light = AddLight(LightType::ePointShadows);
+  struct Case {
+    const char* name;
+    Vector3 position;
+    Vector3 direction;
+  };
+  const Case cases[] = {
+      {"beside the caster", Vector3(2, 4, 30), Vector3(-1, 0, 0)},
+      {"at the caster's centre", Vector3(-3, 4, 30), Vector3(0, -1, 0)},   // the light faces down
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    light->mCachedXform.mTrans = c.position;
+    Open();
+    ASSERT_TRUE(Run(true));
+    const std::vector<ShadowMap*> records = Records();
+    ASSERT_EQ(records.size(), 1u);
+    const ShadowMap& map = *records[0];
+    EXPECT_NEAR(map.mLightDirection.x, c.direction.x, 1e-5f);
+    EXPECT_NEAR(map.mLightDirection.y, c.direction.y, 1e-5f);
+    EXPECT_NEAR(map.mLightDirection.z, c.direction.z, 1e-5f);
+    for (const auto& row : map.mShadowMatrix.m)
+      for (float v : row) EXPECT_TRUE(std::isfinite(v));
+    for (auto& mesh : mMeshes) mesh->ClearViews();
+    Close();
+  }
 }
 
 TEST_F(ShadowFrameTest, TheSceneFrameAppliesShadowsOnlyWhenTheFeatureIsOn) {

@@ -70,6 +70,43 @@ TEST(ShadowCascadeTest, CasterDepthIsClippedToTheFootprint) {
   EXPECT_GT(missed.mNear, missed.mFar);                    // nothing left: an empty range
 }
 
+TEST(ShadowCascadeTest, ACascadeWhoseCastersMissItsFootprintGetsTheUnitDepthRange) {
+  Camera main;
+  main.SetHFOV(60.0f);
+  main.SetAspectRatio(1.6f);
+  main.SetNearClip(0.1f);
+  main.SetFarClip(1000.0f);
+  main.SetPositionAndTarget(Vector3(0, 0, 0), Vector3(0, 0, 10));
+  struct Case {
+    const char* name;
+    Vector3 lo, hi;   // the casters' box
+    bool missed;
+  };
+  const Case cases[] = {
+      {"casters inside the slice", Vector3(-1, 3, 25), Vector3(1, 5, 27), false},
+      {"casters nearer than the slice", Vector3(-1, 3, 11), Vector3(1, 5, 13), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A light shining almost straight down on the slice from 20.44 to 44.24.
+    Camera light;
+    FitCascadeCamera(main, Vector3(0, 0, 30), c.lo, c.hi, light, 1024, Vector3(0, 100, 31), 20.44f, 44.24f);
+    if (c.missed) {
+      EXPECT_EQ(light.mNearClip, 0.0f);
+      EXPECT_EQ(light.mFarClip, 1.0f);
+      EXPECT_EQ(light.mOrthoNear, 0.0f);
+      EXPECT_EQ(light.mOrthoFar, 1.0f);
+    } else {
+      EXPECT_GT(light.mNearClip, 90.0f);
+      EXPECT_LT(light.mFarClip, 100.0f);
+      EXPECT_LT(light.mNearClip, light.mFarClip);
+    }
+    ShadowMap map;
+    ComputeShadowTextureMatrix(1, 1024, map, 0.2f, light);
+    EXPECT_TRUE(Finite(map.mShadowMatrix));
+  }
+}
+
 TEST(ShadowAtlasTest, MapsPackIntoPagesByFormat) {
   LinearHeap heap(1 << 16);
   RenderContext context(&heap);
