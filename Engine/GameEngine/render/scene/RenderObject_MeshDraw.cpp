@@ -213,19 +213,17 @@ bool RenderObject_Mesh::IsOutside(const Plane planes[6], const Sphere& sphere, c
                                   float maxScale) {
   for (int32_t i = 0; i < 6; ++i)
     if (planes[i].Distance(sphere.mCenter) < -(sphere.mRadius * maxScale)) return true;
-  const Vector3& a = box.mMin;
-  const Vector3& b = box.mMax;
-  const Vector3 corners[8] = {{a.x, a.y, a.z}, {a.x, a.y, b.z}, {a.x, b.y, b.z}, {a.x, b.y, a.z},
-                              {b.x, a.y, a.z}, {b.x, a.y, b.z}, {b.x, b.y, b.z}, {b.x, b.y, a.z}};
+  // Some corner lies on the positive side of a plane exactly when the
+  // corner farthest along the plane's normal does: one corner per plane
+  // instead of eight.
+  const Vector3 lo(std::min(box.mMin.x, box.mMax.x), std::min(box.mMin.y, box.mMax.y),
+                   std::min(box.mMin.z, box.mMax.z));
+  const Vector3 hi(std::max(box.mMin.x, box.mMax.x), std::max(box.mMin.y, box.mMax.y),
+                   std::max(box.mMin.z, box.mMax.z));
   for (int32_t i = 0; i < 6; ++i) {
-    bool anyInside = false;
-    for (const Vector3& c : corners) {
-      if (planes[i].Distance(c) > 0.0f) {
-        anyInside = true;
-        break;
-      }
-    }
-    if (!anyInside) return true;
+    const Plane& p = planes[i];
+    const Vector3 farthest(p.a >= 0.0f ? hi.x : lo.x, p.b >= 0.0f ? hi.y : lo.y, p.c >= 0.0f ? hi.z : lo.z);
+    if (!(p.Distance(farthest) > 0.0f)) return true;
   }
   return false;
 }
@@ -314,14 +312,14 @@ void RenderObject_Mesh::RenderFrame(RenderObjectSubmitContext* context) {
       const bool main = view->GetParams().mViewKind == 0;
       const bool cullTest = mbCulling && view->GetParams().mbObjectFlag;
       const Frustum& frustum = camera->GetFrustum();
-      Plane planes[6];
-      for (int32_t i = 0; i < 6; ++i) planes[i] = PlaneToObjectSpace(frustum.mPlanes[i], drawing);
-      if (cullTest && IsOutside(planes, mLocalBoundingSphere, mLocalBoundingBox, mMaxRenderScale)) continue;
+      // The planes go straight into the next entry, which a culled view
+      // leaves free for the next one.
+      ViewEntry& e = *new (&entries[entryCount]) ViewEntry();
+      for (int32_t i = 0; i < 6; ++i) e.mPlanes[i] = PlaneToObjectSpace(frustum.mPlanes[i], drawing);
+      if (cullTest && IsOutside(e.mPlanes, mLocalBoundingSphere, mLocalBoundingBox, mMaxRenderScale)) continue;
       const Vector3 centre = TransformPoint(drawing, mLocalBoundingSphere.mCenter);
       const float depth = -TransformPoint(camera->GetViewMatrix(), centre).z;
-      ViewEntry& e = *new (&entries[entryCount]) ViewEntry();
       e.mpView = view;
-      std::copy(planes, planes + 6, e.mPlanes);
       e.mDepth = depth;
       e.mbCullTest = cullTest;
       if (!linearDepth) e.mVariance |= eEffectVariance_DEPTH;
