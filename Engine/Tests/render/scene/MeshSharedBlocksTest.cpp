@@ -31,14 +31,17 @@ class MeshSharedBlocksTest : public meshtest::MeshAgentFixture {
   }
 
   // A camera and one agent per name, each showing a mesh of its own with
-  // the same texture.
-  Camera* MakeScene(std::initializer_list<const char*> agents) {
+  // the same texture; the flags (when given) go on each mesh's set.
+  Camera* MakeScene(std::initializer_list<const char*> agents, std::initializer_list<uint32_t> flags = {}) {
     mScene.AddAgent(String("cam"), mModules[eModule_Camera]);
     for (const char* agent : agents) mScene.AddAgent(String(agent), mModules[eModule_Renderable]);
     mScene.InstantiateAgents();
     Texture("brick.d3dtx");
+    const uint32_t* flag = flags.begin();
     for (const char* agent : agents) {
-      Set<Handle<D3DMesh>>(agent, "D3D Mesh", MakeMesh((std::string(agent) + ".d3dmesh").c_str(), {{0, "brick.d3dtx"}}));
+      Handle<D3DMesh> mesh = MakeMesh((std::string(agent) + ".d3dmesh").c_str(), {{0, "brick.d3dtx"}});
+      if (flag != flags.end()) mesh.Get()->mTriangleSets[0].mFlags.mFlags |= *flag++;
+      Set<Handle<D3DMesh>>(agent, "D3D Mesh", mesh);
       if (RenderObject_Mesh* object = MeshOf(agent)) object->PrepareToDraw();
     }
     Camera* camera = Find("cam")->GetNode()->GetObjData<Camera>(Symbol());
@@ -147,6 +150,40 @@ TEST_F(MeshSharedBlocksTest, CopiesTakeTheirOwnReferencesAndReleasedSetsGiveThem
   Set<Handle<D3DMesh>>("a", "D3D Mesh", MakeMesh("other.d3dmesh", {{0, "brick.d3dtx"}}));
   EXPECT_EQ(Refs(Cache::ePool_Material, held), 0);
   EXPECT_EQ(Refs(Cache::ePool_Texture, heldTexture), 0);
+}
+
+// Only sets drawn with the new toon outline take an outline block; equal
+// outlines share it as materials do.
+TEST_F(MeshSharedBlocksTest, NewToonOutlinesTakeASharedOutlineBlock) {
+  using TS = D3DMesh::TriangleSet;
+  struct Case {
+    const char* agent;
+    uint32_t flags;
+    bool block;
+  };
+  const Case cases[] = {
+      {"plain", 0, false},
+      {"old", TS::eFlagHasToonOutline, false},
+      {"new", TS::eFlagHasToonOutline | TS::eFlagNewToonOutline, true},
+      {"twin", TS::eFlagHasToonOutline | TS::eFlagNewToonOutline, true},
+  };
+  Camera* camera = MakeScene({"plain", "old", "new", "twin"},
+                             {cases[0].flags, cases[1].flags, cases[2].flags, cases[3].flags});
+  Record(camera);
+  for (const Case& c : cases) {
+    const BlockHandle outline = SetOf(c.agent).mOutlineBlock;
+    EXPECT_EQ(!outline.IsNone(), c.block) << c.agent;
+    if (c.block) {
+      EXPECT_EQ(Refs(Cache::ePool_Outline, outline), 2) << c.agent;
+    }
+    // The old outline keeps a block of its own values; the new one binds the page.
+    const EffectParameterTable& layout = SetOf(c.agent).mFrameTable.GetLayout();
+    const int32_t index = layout.FindIndex(BufferOutline);
+    if (!c.flags) continue;
+    ASSERT_GE(index, 0) << c.agent;
+    EXPECT_EQ(layout.GetKind(index) == EffectParameterTable::eBinding_Buffer, c.block) << c.agent;
+  }
+  EXPECT_TRUE(SameHandle(SetOf("new").mOutlineBlock, SetOf("twin").mOutlineBlock));
 }
 
 }  // namespace
