@@ -213,17 +213,19 @@ bool RenderObject_Mesh::IsOutside(const Plane planes[6], const Sphere& sphere, c
                                   float maxScale) {
   for (int32_t i = 0; i < 6; ++i)
     if (planes[i].Distance(sphere.mCenter) < -(sphere.mRadius * maxScale)) return true;
-  // Some corner lies on the positive side of a plane exactly when the
-  // corner farthest along the plane's normal does: one corner per plane
-  // instead of eight.
-  const Vector3 lo(std::min(box.mMin.x, box.mMax.x), std::min(box.mMin.y, box.mMax.y),
-                   std::min(box.mMin.z, box.mMax.z));
-  const Vector3 hi(std::max(box.mMin.x, box.mMax.x), std::max(box.mMin.y, box.mMax.y),
-                   std::max(box.mMin.z, box.mMax.z));
+  const Vector3& a = box.mMin;
+  const Vector3& b = box.mMax;
+  const Vector3 corners[8] = {{a.x, a.y, a.z}, {a.x, a.y, b.z}, {a.x, b.y, b.z}, {a.x, b.y, a.z},
+                              {b.x, a.y, a.z}, {b.x, a.y, b.z}, {b.x, b.y, b.z}, {b.x, b.y, a.z}};
   for (int32_t i = 0; i < 6; ++i) {
-    const Plane& p = planes[i];
-    const Vector3 farthest(p.a >= 0.0f ? hi.x : lo.x, p.b >= 0.0f ? hi.y : lo.y, p.c >= 0.0f ? hi.z : lo.z);
-    if (!(p.Distance(farthest) > 0.0f)) return true;
+    bool anyInside = false;
+    for (const Vector3& c : corners) {
+      if (planes[i].Distance(c) > 0.0f) {
+        anyInside = true;
+        break;
+      }
+    }
+    if (!anyInside) return true;
   }
   return false;
 }
