@@ -9,8 +9,9 @@
 // Registers (FX_REG_*, from the description): BufferCamera's first four
 // (sViewProjectionMatrix, row vectors), BufferObject's first three
 // (sWorldMatrix: the world matrix's first three columns as rows),
-// BufferTexture's first four (sTextureMatrix0 and 1, the rows of the diffuse
-// coordinates' transform; sLightmapMatrix: offset xy, scale zw) and, skinned,
+// BufferTexture's first four (sTextureMatrix0 and 1, the diffuse
+// coordinates' transform: the 2x2 part, then the translation in the first
+// half of the second; sLightmapMatrix: offset xy, scale zw) and, skinned,
 // BufferSkinning (three rows per palette bone, the same form as the world
 // matrix, applied before it).
 layout(location = 0) in vec4 iPosition;
@@ -83,7 +84,12 @@ void main() {
                  dot(normal, vc[FX_REG_BufferObject + 2].xyz));
   vColor = iColor;
   vec4 uv = vec4(iTexCoord, 0.0, 1.0);
-  vTexCoord = vec2(dot(uv, vc[FX_REG_BufferTexture]), dot(uv, vc[FX_REG_BufferTexture + 1]));
+  // sTextureMatrix0 holds the 2x2 part (m00, m01, m10, m11), the first
+  // half of sTextureMatrix1 the translation: u' = u m00 + v m10 + tx.
+  vec4 uvMatrix = vc[FX_REG_BufferTexture];
+  vec4 uvShift = vc[FX_REG_BufferTexture + 1];
+  vTexCoord = vec2(dot(uv, vec4(uvMatrix.x, uvMatrix.z, 0.0, uvShift.x)),
+                   dot(uv, vec4(uvMatrix.y, uvMatrix.w, 0.0, uvShift.y)));
 #ifdef FX_LGT
   vLightMapCoord = iTexCoord2 * vc[FX_REG_BufferTexture + 3].zw + vc[FX_REG_BufferTexture + 3].xy;
 #endif

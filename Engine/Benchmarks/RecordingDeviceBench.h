@@ -11,6 +11,7 @@
 #include "render/device/R7RenderResource.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderThread.h"
+#include "render/device/SharedParameterBlockCache.h"
 
 namespace benchsupport {
 
@@ -33,6 +34,8 @@ inline bool StartRecordingRenderDevice() {
   BuildEffectParameterCatalogue();
   RenderDevice::InitRenderFeatures();
   RenderDevice::SetQualityLevel(0);
+  // The render system's start-up makes the shared parameter blocks too.
+  if (!SharedParameterBlockCache::Get()) SharedParameterBlockCache::Create();
   return true;
 }
 

@@ -129,10 +129,6 @@ void R7RenderResource::MarkUsed(R7RenderResource* resource) {
   if (resource) resource->mFrameStamp.store(RenderThread::GetFrameStamps(), std::memory_order_relaxed);
 }
 
-void R7RenderResource::SetFrameStamp(R7RenderResource* resource, uint64_t stamp) {
-  if (resource) resource->mFrameStamp.store(stamp, std::memory_order_relaxed);
-}
-
 void R7RenderResource::SetMemoryCategory(int32_t category) {
   if (category == mMemoryCategory) return;
   Count(-static_cast<int64_t>(mSize));

@@ -67,7 +67,7 @@ class R7RenderResource {
 
   // --- Frame stamps ------------------------------------------------------------------------
   static void MarkUsed(R7RenderResource* resource);     // stamp of the frame being filled; null ignored
-  static void SetFrameStamp(R7RenderResource* resource, uint64_t stamp);  // null ignored
+  static void SetFrameStamp(R7RenderResource* resource, uint64_t stamp);  // null ignored; inline below
   uint64_t GetFrameStamp() const { return mFrameStamp.load(std::memory_order_relaxed); }
 
   // --- Memory accounting -------------------------------------------------------------------
@@ -107,3 +107,8 @@ class R7RenderResource {
   uint32_t mSize = 0;
   std::atomic<uint32_t> mFlags{0};
 };
+
+// Called for every buffer of every drawn mesh each frame: kept inline.
+inline void R7RenderResource::SetFrameStamp(R7RenderResource* resource, uint64_t stamp) {
+  if (resource) resource->mFrameStamp.store(stamp, std::memory_order_relaxed);
+}

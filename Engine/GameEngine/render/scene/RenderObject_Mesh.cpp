@@ -23,7 +23,19 @@
 
 RenderObject_Mesh::TriangleSetInstance::TriangleSetInstance() = default;
 RenderObject_Mesh::TriangleSetInstance::TriangleSetInstance(const TriangleSetInstance& other) { *this = other; }
-RenderObject_Mesh::TriangleSetInstance::~TriangleSetInstance() = default;
+RenderObject_Mesh::TriangleSetInstance::~TriangleSetInstance() { ReleaseSharedBlocks(); }
+
+void RenderObject_Mesh::TriangleSetInstance::ReleaseSharedBlocks() {
+  // Without a cache (after its shutdown) no reference can be live.
+  if (SharedParameterBlockCache* cache = SharedParameterBlockCache::Get()) {
+    cache->ReleaseMaterial(mMaterialBlock);
+    cache->ReleaseTexture(mTextureBlock);
+    cache->ReleaseOutline(mOutlineBlock);
+  }
+  mMaterialBlock = SharedParameterBlockCache::Handle();
+  mTextureBlock = SharedParameterBlockCache::Handle();
+  mOutlineBlock = SharedParameterBlockCache::Handle();
+}
 
 RenderObject_Mesh::TriangleSetInstance& RenderObject_Mesh::TriangleSetInstance::operator=(
     const TriangleSetInstance& other) {
@@ -33,9 +45,11 @@ RenderObject_Mesh::TriangleSetInstance& RenderObject_Mesh::TriangleSetInstance::
   mAlphaFlags = other.mAlphaFlags;
   mAllowedVariance = other.mAllowedVariance;
   std::copy(other.mSpecularFactors, other.mSpecularFactors + 3, mSpecularFactors);
-  std::copy(other.mMaterialBlock, other.mMaterialBlock + 2, mMaterialBlock);
-  std::copy(other.mTextureBlock, other.mTextureBlock + 2, mTextureBlock);
-  std::copy(other.mOutlineBlock, other.mOutlineBlock + 2, mOutlineBlock);
+  // The shared blocks are counted per holder: the copy lets its own go and
+  // takes references of its own when it is next drawn (its frame table
+  // starts empty, which refills both blocks).
+  ReleaseSharedBlocks();
+  mFrameTable.Reset();
   // A copy owns its own table storage, with the source's entries and
   // bindings: two records must never free one block.
   mParameters.CopyOwned(other.mParameters);

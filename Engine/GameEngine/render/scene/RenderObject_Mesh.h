@@ -46,6 +46,7 @@
 #include "render/device/EffectParameterTable.h"
 #include "render/device/EnumRenderMask.h"
 #include "render/device/R7RenderStateBlock.h"
+#include "render/device/SharedParameterBlockCache.h"
 #include "render/scene/CameraFacingTypes.h"
 #include "render/scene/BlendMode.h"
 #include "render/scene/D3DMesh.h"
@@ -134,9 +135,12 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
     uint32_t mAlphaFlags = 0;                               // of the resolved blend mode
     int32_t mAllowedVariance = -1;                          // R7EffectVariance bits the set may use
     float mSpecularFactors[3] = {};
-    int16_t mMaterialBlock[2] = {-1, -1};                   // shared parameter-block references
-    int16_t mTextureBlock[2] = {-1, -1};
-    int16_t mOutlineBlock[2] = {-1, -1};
+    // References into the shared parameter-block cache: {page, slot}, none
+    // until the set's first draw. A copy starts without them and takes its
+    // own on its first draw; they are given back when the set goes.
+    SharedParameterBlockCache::Handle mMaterialBlock;
+    SharedParameterBlockCache::Handle mTextureBlock;
+    SharedParameterBlockCache::Handle mOutlineBlock;
     EffectParameterTable mParameters;                       // buffers and samplers owned by the set
     uint64_t mParameterMask = 0;                            // required parameters (ids as bits)
     R7RenderStateBlock mRenderState;
@@ -147,6 +151,9 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
     // layout changes. Not copied with the record.
     FrameTableTemplate mFrameTable;
     bool mbFrameTableLinear = false;                        // colour space of its material block
+    bool mbFrameTableShared = false;                        // laid out for the shared blocks
+
+    void ReleaseSharedBlocks();                              // gives the three references back
   };
 
   // Two mixers of vertex samples, positions then normals; null until an
@@ -681,9 +688,13 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
   void BuildViewTable(ViewEntry& e, LinearHeap* heap, Camera* camera, const Matrix4& scaled,
                       const RenderObjectParams& objectParams, bool fogOverridden, bool fogOn, float fogNear,
                       float fogFar);
-  void FillMaterialBlock(EffectParameterTable* table, MeshInstance& instance, const D3DMesh::TriangleSet& set,
-                         const TriangleSetInstance& s, const TextureInstance& x, float alpha, float glow,
-                         float reference);
+  // The set's material description (the shared block's key) and, from it,
+  // the variance bits the set may use.
+  MaterialDescription BuildMaterialDescription(MeshInstance& instance, const D3DMesh::TriangleSet& set,
+                                               TriangleSetInstance& s, const TextureInstance& x, float alpha,
+                                               float glow, float reference);
+  TextureParameterBlock BuildTextureBlock(MeshInstance& instance, const D3DMesh& mesh,
+                                          const D3DMesh::TriangleSet& set, TextureInstance& x);
   // Setter helpers: store and mark when the value differs.
   void StoreFloat(float& member, float value, uint32_t bits);
   void StoreBool(bool& member, bool value, uint32_t bits);

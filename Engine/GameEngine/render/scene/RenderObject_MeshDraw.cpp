@@ -17,6 +17,7 @@
 #include "render/device/R7VertexArray.h"
 #include "render/device/R7VertexBuffer.h"
 #include "render/device/RenderDevice.h"
+#include "render/device/RenderFrameUpdateList.h"
 #include "render/device/StaticRenderResources.h"
 #include "render/scene/EffectParameterPackers.h"
 #include "render/scene/ObjectLightEnvironment.h"
@@ -313,14 +314,14 @@ void RenderObject_Mesh::RenderFrame(RenderObjectSubmitContext* context) {
       const bool main = view->GetParams().mViewKind == 0;
       const bool cullTest = mbCulling && view->GetParams().mbObjectFlag;
       const Frustum& frustum = camera->GetFrustum();
-      Plane planes[6];
-      for (int32_t i = 0; i < 6; ++i) planes[i] = PlaneToObjectSpace(frustum.mPlanes[i], drawing);
-      if (cullTest && IsOutside(planes, mLocalBoundingSphere, mLocalBoundingBox, mMaxRenderScale)) continue;
+      // The planes go straight into the next entry, which a culled view
+      // leaves free for the next one.
+      ViewEntry& e = *new (&entries[entryCount]) ViewEntry();
+      for (int32_t i = 0; i < 6; ++i) e.mPlanes[i] = PlaneToObjectSpace(frustum.mPlanes[i], drawing);
+      if (cullTest && IsOutside(e.mPlanes, mLocalBoundingSphere, mLocalBoundingBox, mMaxRenderScale)) continue;
       const Vector3 centre = TransformPoint(drawing, mLocalBoundingSphere.mCenter);
       const float depth = -TransformPoint(camera->GetViewMatrix(), centre).z;
-      ViewEntry& e = *new (&entries[entryCount]) ViewEntry();
       e.mpView = view;
-      std::copy(planes, planes + 6, e.mPlanes);
       e.mDepth = depth;
       e.mbCullTest = cullTest;
       if (!linearDepth) e.mVariance |= eEffectVariance_DEPTH;
@@ -857,36 +858,55 @@ void RenderObject_Mesh::RenderTriangleSet(RenderObjectSubmitContext& context, Me
   constexpr uint64_t kLightsBit = uint64_t(1) << BufferLights;
   constexpr uint64_t kSkinningBit = uint64_t(1) << BufferSkinning;
   const uint64_t ids = (s.mParameterMask & ~kLightsBit) | (lights ? kLightsBit : 0) | (palette ? kSkinningBit : 0);
-  if (!s.mFrameTable.IsBuilt(ids)) {
-    if (!s.mFrameTable.Build(ids, ~(kLightsBit | kSkinningBit))) return;
+  // With the shared cache the material, texture and (new-style) outline
+  // blocks are bound from its pages; without one (no render system) the set
+  // keeps its own copies among the template's values.
+  SharedParameterBlockCache* cache = SharedParameterBlockCache::Get();
+  const uint32_t flags = set.mFlags.mFlags;
+  const bool outlineBlock = (flags & TS::eFlagNewToonOutline) && (flags & TS::eFlagHasToonOutline);
+  if (!s.mFrameTable.IsBuilt(ids) || s.mbFrameTableShared != (cache != nullptr)) {
+    uint64_t blockIds = ~(kLightsBit | kSkinningBit);
+    if (cache) {
+      blockIds &= ~((uint64_t(1) << BufferMaterial) | (uint64_t(1) << BufferTexture) |
+                    (outlineBlock ? uint64_t(1) << BufferOutline : 0));
+    }
+    if (!s.mFrameTable.Build(ids, blockIds)) return;
+    s.mbFrameTableShared = cache != nullptr;
     refill |= eDirty_Material | eDirty_Texture;
   }
+  EffectParameterTable* values = s.mFrameTable.GetValuesTable();
+  RenderFrameUpdateList* updates = context.mpFrame->GetUpdateList();
+  // A block the cache could not give (no memory) is asked for again next frame.
+  uint32_t retry = 0;
   if (refill & (eDirty_Material | eDirty_Effects)) {
-    FillMaterialBlock(s.mFrameTable.GetValuesTable(), instance, set, s, *x, constantAlpha ? a : 1.0f, glow, reference);
+    const MaterialDescription m =
+        BuildMaterialDescription(instance, set, s, *x, constantAlpha ? a : 1.0f, glow, reference);
+    if (cache) {
+      if (!cache->AcquireMaterial(s.mMaterialBlock, values, updates, m)) retry |= eDirty_Material;
+      if (outlineBlock) {
+        OutlineParameterBlock outline;
+        const Color* colours[2] = {&set.mToonOutlineColor, &set.mToonOutlineInvertColor};
+        for (int32_t c = 0; c < 2; ++c) {
+          float* to = c == 0 ? outline.mSilhouetteColor : outline.mSilhouetteInvertColor;
+          to[0] = colours[c]->r, to[1] = colours[c]->g, to[2] = colours[c]->b, to[3] = colours[c]->a;
+        }
+        outline.mOutlineSizes[0] = set.mToonMinZConstOutlineSize;
+        outline.mOutlineSizes[1] = set.mToonMaxZConstOutlineSize;
+        outline.mOutlineSizes[2] = set.mToonOutlineSize * 0.5f;
+        if (!cache->AcquireOutline(s.mOutlineBlock, values, updates, outline)) retry |= eDirty_Material;
+      }
+    } else if (float* block = s.mFrameTable.GetBlock(BufferMaterial)) {
+      FillMaterialParameters(block, m);
+    }
     s.mbFrameTableLinear = linear;
   }
-  if (float* block = (refill & eDirty_Texture) ? s.mFrameTable.GetBlock(BufferTexture) : nullptr) {
-    InitTextureParameters(block);
-    TextureTransformParams transform;
-    transform.mTranslate = Vector2(x->mMoveU, x->mMoveV);
-    transform.mScale = Vector2(x->mScaleU * mesh.mDiffuseScale.x, x->mScaleV * mesh.mDiffuseScale.y);
-    transform.mScaleOrigin = Vector2(x->mScaleOriginU, x->mScaleOriginV);
-    transform.mShear = Vector2(x->mShearU, x->mShearV);
-    transform.mShearOrigin = Vector2(x->mShearOriginU, x->mShearOriginV);
-    transform.mRotate = x->mRotate;
-    transform.mRotateOrigin = Vector2(x->mRotateOriginU, x->mRotateOriginV);
-    float rows[kTextureTransformFloats];
-    BuildTextureTransform(rows, transform);
-    block[0] = rows[0];
-    block[1] = rows[2];
-    block[3] = rows[4];
-    block[4] = rows[1];
-    block[5] = rows[3];
-    block[7] = rows[5];
-    block[20] = mesh.mScaledUVScale.x;
-    block[21] = mesh.mScaledUVScale.y;
+  if (refill & eDirty_Texture) {
+    const TextureParameterBlock t = BuildTextureBlock(instance, mesh, set, *x);
+    if (cache) {
+      if (!cache->AcquireTexture(s.mTextureBlock, values, updates, t)) retry |= eDirty_Texture;
+    } else if (float* block = s.mFrameTable.GetBlock(BufferTexture)) CopyTextureParameters(block, t);
   }
-  s.mDirty &= ~uint32_t(eDirty_Material | eDirty_Texture);
+  s.mDirty = (s.mDirty & ~uint32_t(eDirty_Material | eDirty_Texture)) | retry;
 
   EffectParameterChain setChain;
   EffectParameterTable* table = s.mFrameTable.CopyToFrame(setChain, heap);
@@ -1056,11 +1076,9 @@ void RenderObject_Mesh::RenderTriangleSet(RenderObjectSubmitContext& context, Me
   }
 }
 
-void RenderObject_Mesh::FillMaterialBlock(EffectParameterTable* table, MeshInstance& instance, const TS& set,
-                                          const TriangleSetInstance& s, const TextureInstance& x, float alpha,
-                                          float glow, float reference) {
-  float* block = table->GetBlock(BufferMaterial);
-  if (!block) return;
+MaterialDescription RenderObject_Mesh::BuildMaterialDescription(MeshInstance& instance, const TS& set,
+                                                             TriangleSetInstance& s, const TextureInstance& x,
+                                                             float alpha, float glow, float reference) {
   const bool linear = RenderDevice::GetRenderPrefs().mbGammaCorrect;
   auto lin = [linear](Color c) {
     if (linear) c.GammaToLinear();
@@ -1112,10 +1130,48 @@ void RenderObject_Mesh::FillMaterialBlock(EffectParameterTable* table, MeshInsta
   m[31] = mRimBumpScale;
   m[32] = mAmbientOcclusion;
   m[33] = mAmbientOcclusionFalloff;
-  FillMaterialParameters(block, m);
   uint32_t allowed = 0xFFFFFFFFu;
   if (m[3] < 1e-6f && m[4] < 1e-6f && m[5] < 1e-6f) allowed &= ~uint32_t(0x5);
   if (m[23] < 1e-6f || (m[7] < 1e-6f && m[8] < 1e-6f && m[9] < 1e-6f)) allowed &= ~uint32_t(0x32);
   if (!x.mbLightEnableRim) allowed &= ~uint32_t(0x10);
-  const_cast<TriangleSetInstance&>(s).mAllowedVariance = static_cast<int32_t>(allowed);
+  s.mAllowedVariance = static_cast<int32_t>(allowed);
+  return m;
+}
+
+TextureParameterBlock RenderObject_Mesh::BuildTextureBlock(MeshInstance& instance, const D3DMesh& mesh, const TS& set,
+                                                           TextureInstance& x) {
+  auto transformOf = [](const TextureInstance& t, const Vector2& scale, float out[6]) {
+    TextureTransformParams transform;
+    transform.mTranslate = Vector2(t.mMoveU, t.mMoveV);
+    transform.mScale = Vector2(t.mScaleU * scale.x, t.mScaleV * scale.y);
+    transform.mScaleOrigin = Vector2(t.mScaleOriginU, t.mScaleOriginV);
+    transform.mShear = Vector2(t.mShearU, t.mShearV);
+    transform.mShearOrigin = Vector2(t.mShearOriginU, t.mShearOriginV);
+    transform.mRotate = t.mRotate;
+    transform.mRotateOrigin = Vector2(t.mRotateOriginU, t.mRotateOriginV);
+    BuildTextureTransform(out, transform);
+  };
+  TextureParameterBlock block;
+  transformOf(x, Vector2(mesh.mDiffuseScale.x, mesh.mDiffuseScale.y), block.mDiffuseTransform);
+  if (const TextureInstance* detail = GetSlotTexture(instance, set, 4))
+    transformOf(*detail, Vector2(mesh.mDetailScale.x, mesh.mDetailScale.y), block.mDetailTransform);
+  // Provisional: textures have no light-map region yet, so the light map
+  // and the static shadow map take offset (0, 0) and the mesh's scale
+  // alone; (0, 0, 1, 1) without the slot.
+  auto placement = [&](int32_t slot, const Vector2& scale, float out[4]) {
+    const bool used = set.mTxIndex[slot] >= 0;
+    out[0] = 0.0f;
+    out[1] = 0.0f;
+    out[2] = used ? scale.x : 1.0f;
+    out[3] = used ? scale.y : 1.0f;
+  };
+  placement(1, mesh.mLightMapScale, block.mLightMapOffsetScale);
+  placement(10, mesh.mShadowMapScale, block.mShadowMapOffsetScale);
+  block.mScaledUVScale[0] = mesh.mScaledUVScale.x;
+  block.mScaledUVScale[1] = mesh.mScaledUVScale.y;
+  if (const R7Texture* texture = x.GetTexture()) {
+    block.mDiffuseWidth = static_cast<int32_t>(texture->mWidth);
+    block.mDiffuseHeight = static_cast<int32_t>(texture->mHeight);
+  }
+  return block;
 }

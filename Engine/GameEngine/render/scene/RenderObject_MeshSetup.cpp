@@ -95,6 +95,7 @@ void RenderObject_Mesh::MeshInstance::Release() {
   mhMeshProperties.Clear();
   mhSceneProperties.Clear();
   mbDeformable = false;
+  for (TriangleSetInstance& set : mTriangleSets) set.ReleaseSharedBlocks();
   mTriangleSets.ClearElements();
   mVertexAnimationInstances.ClearElements();
   mpAnimatedPositionSamples = nullptr;
