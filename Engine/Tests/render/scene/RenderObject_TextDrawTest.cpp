@@ -294,6 +294,11 @@ TEST_F(TextDrawTest, NothingIsDrawnOffTheScreenOrWithoutText) {
   mText.SetOffset(Vector3(1000.0f, 0.0f, 5.0f));  // far off to one side
   Draw();
   EXPECT_TRUE(Insts().empty());
+  // Back in view but without a loaded font: nothing either.
+  mText.SetOffset(Vector3(0.0f, 0.0f, 5.0f));
+  mText.SetFont(Handle<Font>());
+  Draw();
+  EXPECT_TRUE(Insts().empty());
 }
 
 // More quads on one page than the shared quad index list covers: drawn in
