@@ -356,6 +356,33 @@ TEST_F(TextLayoutTest, LinesOfTwoWrappedWordsStartWithTheSecondWordsFirstLetter)
   EXPECT_STREQ(fed[0].c_str(), "ab\n");
 }
 
+// Centered "ab cd" in 60 units: the page table doubles the next word (2 x 30)
+// against the line so far (20) and breaks after "ab "; the geometry doubles
+// the pen too, which starts at -25, and keeps the line whole. Pages follow
+// the table; left-justified, neither breaks.
+TEST_F(TextLayoutTest, CenteredTextIsPagedByTheTableWhileTheGeometryKeepsItsLine) {
+  const String text("ab cd");
+  mText.SetText(text);
+  mText.SetTextWidth(0.6f);
+  EnumHTextAlignmentType centered;
+  centered.mVal = 2;
+  mText.SetAlignmentHorizontal(centered);
+  mText.SetMaxLinesToDisplay(1);
+  EXPECT_EQ(mText.GetNumPages(text), 2);
+  mText.SetMaxLinesToDisplay(2);
+  mText.BuildGeometry(nullptr, text);
+  EXPECT_EQ(mText.GetNumPages(), 1);
+  const auto corners = Corners();
+  ASSERT_EQ(corners.size(), 4u);
+  EXPECT_FLOAT_EQ(corners[0].first, -25.0f + 1.0f);
+  for (const auto& corner : corners) EXPECT_FLOAT_EQ(corner.second, corners[0].second) << "one line";
+  EXPECT_FLOAT_EQ(corners[3].first - corners[0].first, 4 * kLatinAdvance);
+
+  Left();
+  mText.SetMaxLinesToDisplay(1);
+  EXPECT_EQ(mText.GetNumPages(text), 1);
+}
+
 TEST_F(TextLayoutTest, VerticalAlignmentPutsTheLineBoxAtTheAnchor) {
   struct Case {
     int32_t vertical;
@@ -462,6 +489,28 @@ TEST_F(TextLayoutTest, FontsWithMoreThanFourPagesBuildEveryPage) {
     visible += mText.GetVisibleGlyphCount(String(text.c_str()), page);
   EXPECT_EQ(visible, 10);
   EXPECT_FLOAT_EQ(mText.GetWidth(String(text.c_str())), 10 * kWideAdvance);
+}
+
+// "ab", a tab and a kanji in 25 units: the line breaks after "ab" and the tab
+// (drawn with the fallback glyph on page 0) is skipped, so page 0 has one
+// quad fewer than its characters; the kanji's quad on page 4 still follows
+// page 0's directly, on the second line.
+TEST_F(TextLayoutTest, ASkippedCharacterLeavesNoGapBeforeTheNextPagesQuads) {
+  const String text("ab\t\xE4\xB8\x80");
+  mText.SetTextWidth(0.25f);
+  mText.BuildGeometry(nullptr, text);
+  EXPECT_EQ(mText.GetTexturePageIndexEnd(), (std::vector<int32_t>{12, 12, 12, 12, 18, 18}));
+  const auto corners = Corners();
+  ASSERT_EQ(corners.size(), 3u);
+  EXPECT_FLOAT_EQ(corners[1].first - corners[0].first, kLatinAdvance);
+  EXPECT_FLOAT_EQ(corners[2].first, corners[0].first) << "the kanji starts the second line";
+  EXPECT_FLOAT_EQ(corners[0].second - corners[2].second, kLineHeight);
+  EXPECT_EQ(mText.GetVisibleGlyphCount(text, 0), 2);
+  EXPECT_EQ(mText.GetVisibleGlyphCount(text, 4), 1);
+  // Past the quads the vertices are zero.
+  const std::vector<float>& v = mText.GetGlyphVertices();
+  ASSERT_EQ(v.size(), 4u * 4u * 5u);
+  for (size_t i = 3 * 20; i < v.size(); ++i) EXPECT_EQ(v[i], 0.0f) << i;
 }
 
 TEST_F(TextLayoutTest, TheBackgroundGrowsToTheMinimumSizeAndExtrudes) {
