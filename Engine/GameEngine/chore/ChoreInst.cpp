@@ -20,6 +20,7 @@
 #include "platform/GameEngine.h"
 #include "platform/OnesTable.h"
 #include "render/scene/D3DMesh.h"
+#include "render/scene/MoviePlayer.h"
 #include "render/scene/RenderObject_Mesh.h"
 #include "scene/Agent.h"
 #include "scene/Node.h"
@@ -268,6 +269,13 @@ bool ChoreAgentInst::AddValue(AddToChoreContext& context, Value* value) {
   if (mpChoreAgent && (mpChoreAgent->mFlags.mFlags & ChoreAgent::eFlag_NoMover) && kind == kKindMover) return false;
   if (name == Symbol("time") || name == Symbol("contribution") || name == Symbol("additive") || kind == kKindControl) {
     return false;
+  }
+  // A movie's values give the agent's movie player the chore's controller
+  // chain, whether or not the value goes on to a mixer.
+  if ((name == Symbol("Movie name") || name == Symbol("Movie playing")) && context.mpController) {
+    Node* node = mpAgent ? mpAgent->GetNode() : nullptr;
+    if (MoviePlayer* player = node ? node->GetObjData<MoviePlayer>(Symbol()) : nullptr)
+      player->SetController(context.mpController->GetRoot());
   }
   const float* weights = nullptr;
   if (!PassesGroupFilter(context, value, weights)) return false;

@@ -132,13 +132,19 @@ TEST_F(MoviePlayerModuleTest, ANewTextureNameDetachesTheOldBeforeAttachingTheNew
   TextureInstance* b = Texture("tv", "b.d3dtx");
   ASSERT_TRUE(a && b);
   ASSERT_EQ(a->GetMoviePlayer(), player);
+  RenderObject_Mesh* mesh = Find("tv")->GetNode()->GetObjData<RenderObject_Mesh>(Symbol());
+  ASSERT_NE(mesh, nullptr);
+  // Each change of a texture's player marks the mesh's textures and effects.
   struct Step {
     const char* mName;
     TextureInstance* mAttached;
+    uint32_t mBits;
   };
-  const Step steps[] = {{"b.d3dtx", b}, {"b.d3dtx", b}, {"none.d3dtx", nullptr}, {"a.d3dtx", a}};
+  const Step steps[] = {{"b.d3dtx", b, 0x24}, {"b.d3dtx", b, 0}, {"none.d3dtx", nullptr, 0x24}, {"a.d3dtx", a, 0x24}};
   for (const Step& step : steps) {
+    mesh->ClearDirty(0xFFFFFFFFu);
     Set<String>("tv", "Movie texture name", String(step.mName));
+    EXPECT_EQ(mesh->GetDirtyFlags(), step.mBits) << step.mName;
     EXPECT_EQ(player->mpTextureInstance, step.mAttached) << step.mName;
     EXPECT_EQ(a->GetMoviePlayer(), step.mAttached == a ? player : nullptr) << step.mName;
     EXPECT_EQ(b->GetMoviePlayer(), step.mAttached == b ? player : nullptr) << step.mName;

@@ -308,7 +308,12 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
       MoviePlayerLink& operator=(const MoviePlayerLink&) { return *this; }
     };
     MoviePlayerLink mMoviePlayer;
-    void SetMoviePlayer(MoviePlayer* player) { mMoviePlayer.mpPlayer = player; }
+    // A new player changes the effect choice of the texture's sets.
+    void SetMoviePlayer(MoviePlayer* player) {
+      if (player == mMoviePlayer.mpPlayer) return;
+      mMoviePlayer.mpPlayer = player;
+      MarkOwner(eDirty_Texture | eDirty_Effects);
+    }
     MoviePlayer* GetMoviePlayer() const { return mMoviePlayer.mpPlayer; }
     bool HasMovieFrame() const;                              // the player's answer; false without one
 

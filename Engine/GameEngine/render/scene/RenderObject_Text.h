@@ -249,7 +249,7 @@ class RenderObject_Text : public RenderObjectInterface {
   void BuildPageTable(DCArray<int>& pages) const;
   int32_t PageFromProgress(int32_t charCount);
   int32_t CountLines(DCArray<String>* out, const String& text);
-  void PlaceQuadsByPage(Font* font);
+  void PackPageRuns();
   void BuildBackground(float minX, float minY, float maxX, float maxY);
   void ReleaseGeometry();
   void UploadGeometry(RenderFrameUpdateList* updates);
@@ -265,9 +265,9 @@ class RenderObject_Text : public RenderObjectInterface {
   std::vector<int32_t> mTexturePageIndexEnd;
   std::vector<int32_t> mGlyphTexturePage;
   std::vector<float> mGlyphVertices;
-  std::vector<float> mPlacedVertices;                       // scratch of the page ordering
-  std::vector<int32_t> mQuadPages;                          // page of each quad of the walk
-  std::vector<int32_t> mPageCursor;
+  std::vector<int32_t> mPageRunStart;                       // first quad of each page's run
+  std::vector<int32_t> mPageCursor;                         // next quad of each page's run
+  std::vector<float> mPageTexelOffsets;                     // du, dv of each texture page
   float mBackgroundVertices[kBackgroundVertices * 2] = {};
   bool mbBackgroundBuilt = false;
   std::vector<LayoutChar> mChars;                           // the text being measured, kept to spare allocations

@@ -464,7 +464,6 @@ void RenderObject_Text::BuildGeometry(RenderFrameUpdateList* updates, const Stri
     const int32_t e = std::clamp(mPageStarts[mCurPage + 1], s, count);
     const int32_t n = e - s;
     mTextVertexCount = 4 * n;
-    mGlyphVertices.reserve(static_cast<size_t>(mTextVertexCount) * kGlyphFloats);
     mGlyphTexturePage.assign(static_cast<size_t>(n), -1);
 
     const bool wrap = (mFlags & eFlag_Wrap) != 0;
@@ -473,9 +472,33 @@ void RenderObject_Text::BuildGeometry(RenderFrameUpdateList* updates, const Stri
     const float lineStep = mLeading * font->mHeight;
     const int32_t pageCount = std::max(font->GetTexturePageCount(), 0);
     // Every texture page sees the same walk, so the text is walked once and
-    // each quad is tagged with its page; the quads are then laid out page
-    // after page, each page's in text order.
-    mQuadPages.clear();
+    // each quad goes straight to its page's run: the runs follow each other
+    // page by page, each in text order, sized by the page's characters that
+    // make a quad (the walk may stop early or skip white space; PackPageRuns
+    // closes the gaps then).
+    const auto makesQuad = [pageCount](const LayoutChar& ch) {
+      return ch.mbDrawn && !IsNewLine(ch.mCode) && ch.mCode != ' ' && ch.mpGlyph->mTexturePage >= 0 &&
+             ch.mpGlyph->mTexturePage < pageCount;
+    };
+    std::vector<int32_t>& runStart = mPageRunStart;
+    std::vector<int32_t>& next = mPageCursor;
+    runStart.assign(static_cast<size_t>(pageCount) + 1, 0);
+    for (int32_t i = s; i < e; ++i) {
+      const LayoutChar& ch = mChars[i];
+      if (makesQuad(ch)) ++runStart[static_cast<size_t>(ch.mpGlyph->mTexturePage) + 1];
+    }
+    for (int32_t p = 0; p < pageCount; ++p) runStart[static_cast<size_t>(p) + 1] += runStart[static_cast<size_t>(p)];
+    next.assign(runStart.begin(), runStart.end());
+    mGlyphVertices.resize(static_cast<size_t>(mTextVertexCount) * kGlyphFloats);
+    // The half-texel offset of each page's texture, added to every quad on it.
+    std::vector<float>& offsets = mPageTexelOffsets;
+    offsets.assign(static_cast<size_t>(pageCount) * 2, 0.0f);
+    for (int32_t p = 0; p < pageCount; ++p) {
+      const R7Texture* texture = font->GetTexture(p);
+      if (texture && texture->mWidth) offsets[2 * static_cast<size_t>(p)] = 0.5f / static_cast<float>(texture->mWidth);
+      if (texture && texture->mHeight)
+        offsets[2 * static_cast<size_t>(p) + 1] = 0.5f / static_cast<float>(texture->mHeight);
+    }
     float x = LineStartX(s);
     float y = TextStartY();
     int32_t line = 0;
@@ -487,19 +510,21 @@ void RenderObject_Text::BuildGeometry(RenderFrameUpdateList* updates, const Stri
         y -= lineStep;
       } else if (ch.mbDrawn) {
         const Font::GlyphInfo& g = *ch.mpGlyph;
-        if (ch.mCode != ' ' && g.mTexturePage >= 0 && g.mTexturePage < pageCount) {
+        if (makesQuad(ch)) {
           const float top = y + font->mHeight - g.mYOffset, bottom = top - g.mHeight;
           const float left = x + g.mXOffset, right = left + g.mWidth;
-          const float u0 = g.mGlyph.left, u1 = g.mGlyph.right;
-          const float v0 = g.mGlyph.top, v1 = g.mGlyph.bottom;
+          const float du = offsets[2 * static_cast<size_t>(g.mTexturePage)];
+          const float dv = offsets[2 * static_cast<size_t>(g.mTexturePage) + 1];
+          const float u0 = g.mGlyph.left + du, u1 = g.mGlyph.right + du;
+          const float v0 = g.mGlyph.top + dv, v1 = g.mGlyph.bottom + dv;
           const float vertices[4 * kGlyphFloats] = {
               left + mSkew,  top,    0.0f, u0, v0,  // top left
               left - mSkew,  bottom, 0.0f, u0, v1,  // bottom left
               right - mSkew, bottom, 0.0f, u1, v1,  // bottom right
               right + mSkew, top,    0.0f, u1, v0,  // top right
           };
-          mGlyphVertices.insert(mGlyphVertices.end(), vertices, vertices + 4 * kGlyphFloats);
-          mQuadPages.push_back(g.mTexturePage);
+          const size_t quad = static_cast<size_t>(next[static_cast<size_t>(g.mTexturePage)]++);
+          std::memcpy(mGlyphVertices.data() + quad * 4 * kGlyphFloats, vertices, sizeof vertices);
           mGlyphTexturePage[static_cast<size_t>(k)] = g.mTexturePage;
         }
         minX = std::min(minX, x);
@@ -533,7 +558,7 @@ void RenderObject_Text::BuildGeometry(RenderFrameUpdateList* updates, const Stri
         y -= lineStep;
       }
     }
-    PlaceQuadsByPage(font);
+    PackPageRuns();
   }
   if (minX > maxX) minX = maxX = 0.0f;  // nothing measured: the panel grows from the anchor
   if (minY > maxY) minY = maxY = 0.0f;
@@ -548,35 +573,25 @@ void RenderObject_Text::BuildGeometry(RenderFrameUpdateList* updates, const Stri
   UploadGeometry(updates);
 }
 
-void RenderObject_Text::PlaceQuadsByPage(Font* font) {
-  // Quads of the walk, in text order, each tagged with its page: counted per
-  // page, then moved so that page 0's come first. The half-texel offset of
-  // each page's texture is added on the way.
-  const int32_t pageCount = static_cast<int32_t>(mTexturePageIndexEnd.size());
-  std::vector<int32_t>& next = mPageCursor;
-  next.assign(static_cast<size_t>(pageCount) + 1, 0);
-  for (int32_t page : mQuadPages) ++next[static_cast<size_t>(page) + 1];
-  for (int32_t p = 0; p < pageCount; ++p) {
-    next[static_cast<size_t>(p) + 1] += next[static_cast<size_t>(p)];
-    mTexturePageIndexEnd[static_cast<size_t>(p)] = next[static_cast<size_t>(p) + 1] * 6;
-  }
-  std::vector<float>& placed = mPlacedVertices;
-  placed.assign(static_cast<size_t>(mTextVertexCount) * kGlyphFloats, 0.0f);
+void RenderObject_Text::PackPageRuns() {
+  // Each page's run holds the quads written (from its start to its cursor);
+  // runs are moved down over the slots the walk left unused, and the index
+  // ends count up page by page. Vertices past the last quad are zeroed.
   const size_t quadFloats = 4 * kGlyphFloats;
-  for (size_t q = 0; q < mQuadPages.size(); ++q) {
-    const int32_t page = mQuadPages[q];
-    const R7Texture* texture = font->GetTexture(page);
-    const float du = texture && texture->mWidth ? 0.5f / static_cast<float>(texture->mWidth) : 0.0f;
-    const float dv = texture && texture->mHeight ? 0.5f / static_cast<float>(texture->mHeight) : 0.0f;
-    float* to = placed.data() + static_cast<size_t>(next[static_cast<size_t>(page)]++) * quadFloats;
-    const float* from = mGlyphVertices.data() + q * quadFloats;
-    std::memcpy(to, from, quadFloats * sizeof(float));
-    for (int32_t v = 0; v < 4; ++v) {
-      to[v * kGlyphFloats + 3] += du;
-      to[v * kGlyphFloats + 4] += dv;
-    }
+  const int32_t pageCount = static_cast<int32_t>(mTexturePageIndexEnd.size());
+  int32_t packed = 0;
+  for (int32_t p = 0; p < pageCount; ++p) {
+    const int32_t start = mPageRunStart[static_cast<size_t>(p)];
+    const int32_t written = mPageCursor[static_cast<size_t>(p)] - start;
+    if (packed != start && written > 0)
+      std::memmove(mGlyphVertices.data() + static_cast<size_t>(packed) * quadFloats,
+                   mGlyphVertices.data() + static_cast<size_t>(start) * quadFloats,
+                   static_cast<size_t>(written) * quadFloats * sizeof(float));
+    packed += written;
+    mTexturePageIndexEnd[static_cast<size_t>(p)] = packed * 6;
   }
-  mGlyphVertices.swap(placed);
+  std::fill(mGlyphVertices.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(packed) * quadFloats),
+            mGlyphVertices.end(), 0.0f);
 }
 
 void RenderObject_Text::BuildBackground(float minX, float minY, float maxX, float maxY) {

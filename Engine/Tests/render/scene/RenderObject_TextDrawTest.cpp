@@ -3,6 +3,7 @@
 // long pages cut into runs the shared quad index list can index.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "render/device/R7EffectBinaryData.h"
 #include "render/device/R7EffectManager.h"
 #include "render/device/R7EffectTypes.h"
+#include "render/device/R7IndexBuffer.h"
+#include "render/device/R7VertexArray.h"
 #include "render/device/RenderThread.h"
 #include "render/device/StaticRenderResources.h"
 #include "render/scene/RenderContext.h"
@@ -191,12 +194,109 @@ TEST_F(TextDrawTest, ThePanelComesFirstWithItsFourteenTriangles) {
   EXPECT_NE(insts[0]->mpEffect, insts[1]->mpEffect) << "the panel draws untextured";
 }
 
+// The panel of a two-letter caption (left, top: x 0..20, y -20..-4) with
+// extrusions 5 and 3: its twelve corners, and the shared list's fourteen
+// triangles over them cover the bevelled rectangle once, none of them flat.
+TEST_F(TextDrawTest, ThePanelsTrianglesCoverTheBevelledRectangleOnce) {
+  EnumHTextAlignmentType left;
+  left.mVal = 1;
+  EnumVTextAlignmentType top;
+  top.mVal = 1;
+  mText.SetAlignmentHorizontal(left);
+  mText.SetAlignmentVertical(top);
+  mText.SetText(String("ab"));
+  mText.SetBackground(true);
+  mText.SetExtrudeX(5.0f);
+  mText.SetExtrudeY(3.0f);
+  Draw();
+  const std::vector<RenderInst*> insts = Insts();
+  ASSERT_FALSE(insts.empty());
+  ASSERT_NE(insts[0]->mpVertexArray, nullptr);
+  R7IndexBuffer* indices = insts[0]->mpVertexArray->GetIndexBuffer();
+  ASSERT_EQ(indices, StaticRenderResources::GetIndexBuffer(StaticRenderResources::eIndexBuffer_TextBackground));
+
+  const float expected[12][2] = {{-5, -4}, {-5, -20}, {0, -1},  {0, -4},  {0, -20}, {0, -23},
+                                 {20, -1}, {20, -4},  {20, -20}, {20, -23}, {25, -4}, {25, -20}};
+  const float* v = mText.GetBackgroundVertices();
+  for (int32_t i = 0; i < 12; ++i) {
+    EXPECT_FLOAT_EQ(v[2 * i], expected[i][0]) << "vertex " << i;
+    EXPECT_FLOAT_EQ(v[2 * i + 1], expected[i][1]) << "vertex " << i;
+  }
+
+  ASSERT_TRUE(indices->Lock(true));
+  const auto* list = static_cast<const uint16_t*>(indices->GetLockedData());
+  ASSERT_NE(list, nullptr);
+  float area = 0.0f;
+  for (int32_t t = 0; t < 14; ++t) {
+    const uint16_t a = list[3 * t], b = list[3 * t + 1], c = list[3 * t + 2];
+    ASSERT_TRUE(a < 12 && b < 12 && c < 12) << "triangle " << t;
+    const float doubled = (expected[b][0] - expected[a][0]) * (expected[c][1] - expected[a][1]) -
+                          (expected[c][0] - expected[a][0]) * (expected[b][1] - expected[a][1]);
+    EXPECT_GT(std::fabs(doubled), 0.0f) << "triangle " << t;
+    area += std::fabs(doubled) * 0.5f;
+  }
+  indices->Unlock();
+  // Inner 20 x 16, bands 2 x 5 x 16 and 2 x 3 x 20, four corners of 5 x 3 / 2.
+  EXPECT_FLOAT_EQ(area, 320.0f + 160.0f + 120.0f + 30.0f);
+}
+
+// Confined captions stay on the screen: an anchor far off to a side is
+// pulled in to 2.5 % of the screen from that side, less the text's width
+// on the side it grows to, and the same for top and bottom.
+TEST_F(TextDrawTest, ConfinedTextIsClampedIntoTheScreen) {
+  mText.SetText(String("ab"));  // 20 units wide, one line: h = -20 x 0.001 x 0.5
+  mText.SetConfine(true);
+  struct Case {
+    int32_t horizontal;
+    Vector3 offset;
+    float x, y;  // the expected position; NAN: not checked
+  };
+  const float w = 20.0f * 0.001f, h = -20.0f * 0.001f * 0.5f;
+  const Case cases[] = {
+      {1, Vector3(-1000.0f, 0.0f, 5.0f), 800.0f * 0.025f, NAN},
+      {2, Vector3(-1000.0f, 0.0f, 5.0f), 800.0f * (w * 0.5f + 0.025f), NAN},
+      {3, Vector3(-1000.0f, 0.0f, 5.0f), 800.0f * (w + 0.025f), NAN},
+      {1, Vector3(1000.0f, 0.0f, 5.0f), 800.0f * (0.975f - w), NAN},
+      {3, Vector3(1000.0f, 0.0f, 5.0f), 800.0f * 0.975f, NAN},
+      // This view's camera shows world -y at the top of the screen.
+      {1, Vector3(0.0f, -1000.0f, 5.0f), NAN, 450.0f * (0.975f - h)},
+      {1, Vector3(0.0f, 1000.0f, 5.0f), NAN, 450.0f * (h + 0.025f)},
+  };
+  for (const Case& c : cases) {
+    EnumHTextAlignmentType alignment;
+    alignment.mVal = c.horizontal;
+    mText.SetAlignmentHorizontal(alignment);
+    mText.SetOffset(c.offset);
+    Draw();
+    const std::vector<RenderInst*> insts = Insts();
+    ASSERT_FALSE(insts.empty()) << c.horizontal << " " << c.offset.x << " " << c.offset.y;
+    const float* object = Block(insts.back(), BufferObject);
+    ASSERT_NE(object, nullptr);
+    if (!std::isnan(c.x)) {
+      EXPECT_NEAR(object[3], c.x, 1e-3f) << c.horizontal << " " << c.offset.x;
+    }
+    if (!std::isnan(c.y)) {
+      EXPECT_NEAR(object[7], c.y, 1e-3f) << c.offset.y;
+    }
+  }
+  // Unconfined, the same anchor is off the screen: nothing is drawn.
+  mText.SetConfine(false);
+  const size_t before = Insts().size();
+  Draw();
+  EXPECT_EQ(Insts().size(), before);
+}
+
 TEST_F(TextDrawTest, NothingIsDrawnOffTheScreenOrWithoutText) {
   mText.SetText(String());
   Draw();
   EXPECT_TRUE(Insts().empty());
   mText.SetText(String("ab"));
   mText.SetOffset(Vector3(1000.0f, 0.0f, 5.0f));  // far off to one side
+  Draw();
+  EXPECT_TRUE(Insts().empty());
+  // Back in view but without a loaded font: nothing either.
+  mText.SetOffset(Vector3(0.0f, 0.0f, 5.0f));
+  mText.SetFont(Handle<Font>());
   Draw();
   EXPECT_TRUE(Insts().empty());
 }

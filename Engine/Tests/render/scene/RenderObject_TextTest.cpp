@@ -3,6 +3,7 @@
 // current page, built on the CPU without a frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,38 @@ TEST(TextCharacters, LinesBreakAtWhiteSpaceAndBetweenWideCharactersByTheJapanese
   };
   for (const Case& c : cases)
     EXPECT_EQ(CanBreakLineBetween(c.next, c.previous), c.allowed) << std::hex << c.next << " after " << c.previous;
+}
+
+// The whole of both Japanese sets, and nothing else: next to a kanji, every
+// code point of the Basic Multilingual Plane is tried as the next and as the
+// previous character, and exactly the listed ones refuse the break.
+TEST(TextCharacters, ExactlyTheListedCharactersRefuseToStartOrEndALine) {
+  std::vector<uint32_t> noStart = {
+      0x0029, 0x005D, 0xFF5D, 0x3015, 0x3009, 0x300B, 0x300D, 0x300F, 0x3011, 0x3019, 0x3017, 0x301F, 0x2019,
+      0x201D, 0xFF60, 0x00BB, 0x30FD, 0x30FE, 0x30FC, 0x30A1, 0x30A3, 0x30A5, 0x30A7, 0x30A9, 0x30C3, 0x30E3,
+      0x30E5, 0x30E7, 0x30EE, 0x30F5, 0x30F6, 0x3041, 0x3043, 0x3045, 0x3047, 0x3049, 0x3063, 0x3083, 0x3085,
+      0x3087, 0x308E, 0x3095, 0x3096, 0x3005, 0x303B, 0x2010, 0x30A0, 0x2013, 0x301C, 0x003F, 0x0021, 0x203C,
+      0x2047, 0x2048, 0x2049, 0x30FB, 0x3001, 0x003A, 0x003B, 0x002C, 0x3002, 0x002E, 0x2014, 0x2026, 0x2025,
+      0x3033, 0x3034, 0x3035, 0x2015, 0xFF01, 0xFF09, 0xFF1A, 0xFF1F};
+  for (uint32_t c = 0x31F0; c <= 0x31FF; ++c) noStart.push_back(c);
+  const std::vector<uint32_t> noEnd = {0x0028, 0x005B, 0xFF5B, 0x3014, 0x3008, 0x300A, 0x300C, 0x300E,
+                                       0x3010, 0x3018, 0x3016, 0x301D, 0x2018, 0x201C, 0xFF5F, 0x00AB,
+                                       0x2014, 0x2026, 0x2025, 0x3033, 0x3034, 0x3035, 0x2015, 0xFF08};
+  ASSERT_EQ(noStart.size(), 89u);
+  ASSERT_EQ(noEnd.size(), 24u);
+  const uint32_t kanji = 0x4E00;
+  std::vector<uint32_t> refusedStart, refusedEnd;
+  for (uint32_t c = 0; c < 0x10000; ++c) {
+    if (!CanBreakLineBetween(c, kanji)) refusedStart.push_back(c);
+    if (!CanBreakLineBetween(kanji, c)) refusedEnd.push_back(c);
+  }
+  std::sort(noStart.begin(), noStart.end());
+  std::vector<uint32_t> noEndSorted = noEnd;
+  std::sort(noEndSorted.begin(), noEndSorted.end());
+  EXPECT_EQ(refusedStart, noStart);
+  EXPECT_EQ(refusedEnd, noEndSorted);
+  // White space after a character that may not end a line still breaks.
+  for (uint32_t previous : noEnd) EXPECT_TRUE(CanBreakLineBetween(' ', previous)) << std::hex << previous;
 }
 
 TEST(TextAlignment, AnUnknownNameLeavesTheValueAndStillSucceeds) {
@@ -323,6 +356,33 @@ TEST_F(TextLayoutTest, LinesOfTwoWrappedWordsStartWithTheSecondWordsFirstLetter)
   EXPECT_STREQ(fed[0].c_str(), "ab\n");
 }
 
+// Centered "ab cd" in 60 units: the page table doubles the next word (2 x 30)
+// against the line so far (20) and breaks after "ab "; the geometry doubles
+// the pen too, which starts at -25, and keeps the line whole. Pages follow
+// the table; left-justified, neither breaks.
+TEST_F(TextLayoutTest, CenteredTextIsPagedByTheTableWhileTheGeometryKeepsItsLine) {
+  const String text("ab cd");
+  mText.SetText(text);
+  mText.SetTextWidth(0.6f);
+  EnumHTextAlignmentType centered;
+  centered.mVal = 2;
+  mText.SetAlignmentHorizontal(centered);
+  mText.SetMaxLinesToDisplay(1);
+  EXPECT_EQ(mText.GetNumPages(text), 2);
+  mText.SetMaxLinesToDisplay(2);
+  mText.BuildGeometry(nullptr, text);
+  EXPECT_EQ(mText.GetNumPages(), 1);
+  const auto corners = Corners();
+  ASSERT_EQ(corners.size(), 4u);
+  EXPECT_FLOAT_EQ(corners[0].first, -25.0f + 1.0f);
+  for (const auto& corner : corners) EXPECT_FLOAT_EQ(corner.second, corners[0].second) << "one line";
+  EXPECT_FLOAT_EQ(corners[3].first - corners[0].first, 4 * kLatinAdvance);
+
+  Left();
+  mText.SetMaxLinesToDisplay(1);
+  EXPECT_EQ(mText.GetNumPages(text), 1);
+}
+
 TEST_F(TextLayoutTest, VerticalAlignmentPutsTheLineBoxAtTheAnchor) {
   struct Case {
     int32_t vertical;
@@ -429,6 +489,28 @@ TEST_F(TextLayoutTest, FontsWithMoreThanFourPagesBuildEveryPage) {
     visible += mText.GetVisibleGlyphCount(String(text.c_str()), page);
   EXPECT_EQ(visible, 10);
   EXPECT_FLOAT_EQ(mText.GetWidth(String(text.c_str())), 10 * kWideAdvance);
+}
+
+// "ab", a tab and a kanji in 25 units: the line breaks after "ab" and the tab
+// (drawn with the fallback glyph on page 0) is skipped, so page 0 has one
+// quad fewer than its characters; the kanji's quad on page 4 still follows
+// page 0's directly, on the second line.
+TEST_F(TextLayoutTest, ASkippedCharacterLeavesNoGapBeforeTheNextPagesQuads) {
+  const String text("ab\t\xE4\xB8\x80");
+  mText.SetTextWidth(0.25f);
+  mText.BuildGeometry(nullptr, text);
+  EXPECT_EQ(mText.GetTexturePageIndexEnd(), (std::vector<int32_t>{12, 12, 12, 12, 18, 18}));
+  const auto corners = Corners();
+  ASSERT_EQ(corners.size(), 3u);
+  EXPECT_FLOAT_EQ(corners[1].first - corners[0].first, kLatinAdvance);
+  EXPECT_FLOAT_EQ(corners[2].first, corners[0].first) << "the kanji starts the second line";
+  EXPECT_FLOAT_EQ(corners[0].second - corners[2].second, kLineHeight);
+  EXPECT_EQ(mText.GetVisibleGlyphCount(text, 0), 2);
+  EXPECT_EQ(mText.GetVisibleGlyphCount(text, 4), 1);
+  // Past the quads the vertices are zero.
+  const std::vector<float>& v = mText.GetGlyphVertices();
+  ASSERT_EQ(v.size(), 4u * 4u * 5u);
+  for (size_t i = 3 * 20; i < v.size(); ++i) EXPECT_EQ(v[i], 0.0f) << i;
 }
 
 TEST_F(TextLayoutTest, TheBackgroundGrowsToTheMinimumSizeAndExtrudes) {
