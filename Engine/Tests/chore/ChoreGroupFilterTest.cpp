@@ -4,43 +4,23 @@
 // the engine's preference or the agent's flag.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <string>
-
-#include "ChoreDescription.h"
-#include "animation/playback/AnimationManager.h"
+#include "ChoreMeshAgentFixture.h"
 #include "animation/playback/AnimationMixerBase.h"
-#include "animation/playback/MixerFactories.h"
-#include "animation/playback/PlaybackController.h"
 #include "animation/skeleton/Skeleton.h"
 #include "animation/skeleton/SkeletonInstance.h"
 #include "animation/skeleton/SkeletonPose.h"
-#include "animation/values/KeyframedValue.h"
-#include "chore/ChoreInst.h"
-#include "platform/OnesTable.h"
-#include "render/scene/MeshAgentTestSupport.h"
 
 namespace {
 
 using PC = PlaybackController;
 using Value = AnimationValueInterfaceBase;
 
-template <class T>
-Value* Keyed(const char* name, int32_t kind, const T& key) {
-  auto* v = new KeyframedValue<T>();
-  Value* value = static_cast<AnimatedValueInterface<T>*>(v);
-  value->mName = Symbol(name);
-  value->SetKind(static_cast<uint32_t>(kind));
-  v->AddKey(0.0f, key, eTangentKnot);
-  return value;
-}
+using choretest::Keyed;
 
-class ChoreGroupFilterTest : public meshtest::MeshAgentFixture {
+class ChoreGroupFilterTest : public choretest::ChoreMeshAgentFixture {
  protected:
   void SetUp() override {
-    MeshAgentFixture::SetUp();
-    InitOnesTable();
-    RegisterValueMixerFactories();
+    ChoreMeshAgentFixture::SetUp();
     // The mesh's vertex animations: bulge wholly in Face, dent half, flat in none.
     Handle<D3DMesh> handle = MakeMesh("blob.d3dmesh", {});
     D3DMesh* mesh = handle.Get();
@@ -79,25 +59,18 @@ class ChoreGroupFilterTest : public meshtest::MeshAgentFixture {
 
     // Track "face" names Face; track "all" names Face twice over and Body,
     // which covers every joint fully.
-    auto* chore = static_cast<Chore*>(GetTypeDescription<Chore>()->New());
-    std::string fileName, error;
-    ASSERT_TRUE(ChoreDescription::Parse("chore groups.chore\nlength 1\nagent blob\ntrack face agent\ngroup Face 1\n"
-                                        "track all agent\ngroup Face 2\ngroup Body 1\n",
-                                        *chore, fileName, error))
-        << error;
-    // Bones of a track reach the agent as one whole pose.
-    for (const char* bone : {"neck", "head", "tail"}) {
-      chore->GetResource(0)->mControlAnimation.AddValue(Keyed(bone, AnimationManager::eKindBone, Transform()));
-    }
-    chore->GetResource(1)->mControlAnimation.AddValue(Keyed("head", AnimationManager::eKindBone, Transform()));
-    Cache().AddObject(ResourceAddress(Symbol("groups.chore")), chore, GetTypeDescription<Chore>());
-    mpChore = chore;
-  }
-  void TearDown() override {
-    mController = nullptr;
-    PC::KillAll();
-    MeshAgentFixture::TearDown();
-    PC::DeleteReleased();
+    AddChore("groups.chore",
+             "chore groups.chore\nlength 1\nagent blob\ntrack face agent\ngroup Face 1\n"
+             "track all agent\ngroup Face 2\ngroup Body 1\n",
+             [](Chore* chore) {
+               // Bones of a track reach the agent as one whole pose.
+               for (const char* bone : {"neck", "head", "tail"}) {
+                 chore->GetResource(0)->mControlAnimation.AddValue(
+                     Keyed(bone, AnimationManager::eKindBone, Transform()));
+               }
+               chore->GetResource(1)->mControlAnimation.AddValue(
+                   Keyed("head", AnimationManager::eKindBone, Transform()));
+             });
   }
 
   // The agent instance of a fresh instance of the chore.
@@ -129,8 +102,6 @@ class ChoreGroupFilterTest : public meshtest::MeshAgentFixture {
   }
 
   Skeleton mSkeleton;
-  Chore* mpChore = nullptr;
-  Ptr<PC> mController;
 };
 
 TEST_F(ChoreGroupFilterTest, SingleValuesPassByMembershipAndAreWeightedBelowFull) {

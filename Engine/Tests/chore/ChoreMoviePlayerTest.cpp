@@ -3,17 +3,7 @@
 // other values leave it alone, and an agent without a player is untouched.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <string>
-
-#include "ChoreDescription.h"
-#include "animation/playback/AnimationManager.h"
-#include "animation/playback/MixerFactories.h"
-#include "animation/playback/PlaybackController.h"
-#include "animation/values/KeyframedValue.h"
-#include "chore/ChoreInst.h"
-#include "platform/OnesTable.h"
-#include "render/scene/MeshAgentTestSupport.h"
+#include "ChoreMeshAgentFixture.h"
 #include "render/scene/MoviePlayer.h"
 
 namespace {
@@ -22,20 +12,13 @@ using PC = PlaybackController;
 using Value = AnimationValueInterfaceBase;
 
 Value* Keyed(const char* name) {
-  auto* v = new KeyframedValue<float>();
-  Value* value = static_cast<AnimatedValueInterface<float>*>(v);
-  value->mName = Symbol(name);
-  value->SetKind(static_cast<uint32_t>(AnimationManager::eKindProperty));
-  v->AddKey(0.0f, 1.0f, eTangentKnot);
-  return value;
+  return choretest::Keyed(name, AnimationManager::eKindProperty, 1.0f);
 }
 
-class ChoreMoviePlayerTest : public meshtest::MeshAgentFixture {
+class ChoreMoviePlayerTest : public choretest::ChoreMeshAgentFixture {
  protected:
   void SetUp() override {
-    MeshAgentFixture::SetUp();
-    InitOnesTable();
-    RegisterValueMixerFactories();
+    ChoreMeshAgentFixture::SetUp();
     Texture("film.d3dtx");
     for (const char* name : {"tv", "radio"}) mScene.AddAgent(String(name), mModules[eModule_Renderable]);
     mScene.InstantiateAgents();
@@ -46,24 +29,10 @@ class ChoreMoviePlayerTest : public meshtest::MeshAgentFixture {
     mpPlayer->SetAgent(Ptr<Agent>(tv));
     ASSERT_TRUE(tv->GetNode()->AddObjData(mpPlayer, Symbol()));
 
-    auto* chore = static_cast<Chore*>(GetTypeDescription<Chore>()->New());
-    std::string fileName, error;
-    ASSERT_TRUE(ChoreDescription::Parse("chore film.chore\nlength 1\nagent tv\nagent radio\ntrack show agent\n",
-                                        *chore, fileName, error))
-        << error;
-    Cache().AddObject(ResourceAddress(Symbol("film.chore")), chore, GetTypeDescription<Chore>());
-    mpChore = chore;
-  }
-  void TearDown() override {
-    mController = nullptr;
-    PC::KillAll();
-    MeshAgentFixture::TearDown();
-    PC::DeleteReleased();
+    AddChore("film.chore", "chore film.chore\nlength 1\nagent tv\nagent radio\ntrack show agent\n");
   }
 
   MoviePlayer* mpPlayer = nullptr;
-  Chore* mpChore = nullptr;
-  Ptr<PC> mController;
 };
 
 TEST_F(ChoreMoviePlayerTest, MovieValuesHandTheRootOfTheTrackControllerToThePlayer) {
