@@ -104,6 +104,13 @@ void PlaybackController::Advance(float frameTime, float unscaledFrameTime) {
     SetTime(0.0f);
     return;
   }
+  if (t > 0.0f && t <= mLength && t < kInvalidTime) {
+    // The usual frame: a time inside the length, which SetTime keeps as it
+    // is; only the store and the hand-on to the children remain.
+    mTime = t;
+    if (!HasFlag(eFollowParentTime)) SetEffectiveTime(t);
+    return;
+  }
   if (t >= 0.0f && t <= mLength) {
     SetTime(t);
     return;
