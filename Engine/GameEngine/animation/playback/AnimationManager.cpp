@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <type_traits>
 
@@ -19,6 +20,7 @@
 #include "handles/ComputedValueHandle.h"
 #include "handles/FunctionBase.h"
 #include "handles/PropertySet.h"
+#include "meta/ByteEquivalence.h"
 #include "meta/CoreTypeDescriptions.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
@@ -171,11 +173,18 @@ void MixDirect(AnimationMixerBase& mixer, const void* base, void* out) {
   *static_cast<T*>(out) = record.mContribution == 0.0f ? start : record.mValue;
 }
 
-// The value is copied as the type's own copy does: these types are copied
-// bit for bit and destroyed without work.
-template <class T>
-void StoreDirect(PropertySet::KeyInfo& key, PropertySet* owner, const void* value) {
-  *static_cast<T*>(key.mValue.GetValuePtr()) = *static_cast<const T*>(value);
+// kBytes: the type's equivalence is its byte comparison, made here. The
+// value is copied as the type's own copy does: these types are copied bit
+// for bit and destroyed without work.
+template <class T, bool kBytes>
+void WriteDirect(AnimatedPropertyValue& node, PropertySet::KeyInfo& key, PropertySet* owner, const void* value) {
+  void* held = key.mValue.GetValuePtr();
+  if constexpr (kBytes) {
+    if (std::memcmp(value, held, sizeof(T)) == 0) return;
+  } else {
+    if (Equivalent(node, value, held, key.mValue.GetType())) return;
+  }
+  *static_cast<T*>(held) = *static_cast<const T*>(value);
   key.NoteValueReplaced(owner);
 }
 
@@ -188,7 +197,8 @@ bool SetDirect(AnimatedPropertyValue& node, MetaClassDescription* type) {
   static_assert(sizeof(T) <= PropertyValue::kInlineSize);  // kept in the key's record
   if (type != GetTypeDescription<T>()) return false;
   node.mpDirectMix = &MixDirect<T>;
-  node.mpDirectStore = &StoreDirect<T>;
+  const MetaOperation equal = node.GetOperation(eOpEquivalence, type, eMetaOp_Equivalence);
+  node.mpDirectWrite = Meta::IsByteEquivalence(equal, sizeof(T)) ? &WriteDirect<T, true> : &WriteDirect<T, false>;
   return true;
 }
 
@@ -409,8 +419,7 @@ void AnimationManager::ApplyPropertyValues(PropertySet* compare, PropertySet* lo
         // both compared and written: unchanged values are left alone.
         const void* held = info->mValue.GetValuePtr();
         if (info->mValue.GetType() == keyType && held) {
-          if (Equivalent(node, mixed, held, keyType)) continue;
-          node.mpDirectStore(*info, compare, mixed);
+          node.mpDirectWrite(node, *info, compare, mixed);
           continue;
         }
         info->StoreValue(compare, mixed, keyType);
