@@ -178,7 +178,7 @@ void MixDirect(AnimationMixerBase& mixer, const void* base, void* out) {
 // for bit and destroyed without work.
 template <class T, bool kBytes>
 void WriteDirect(AnimatedPropertyValue& node, PropertySet::KeyInfo& key, PropertySet* owner, const void* value) {
-  void* held = key.mValue.GetValuePtr();
+  void* held = key.mValue.mStorage;  // a value of T, which is kept in the record (SetDirect)
   if constexpr (kBytes) {
     if (std::memcmp(value, held, sizeof(T)) == 0) return;
   } else {
