@@ -102,6 +102,10 @@ class PropertySet {
     // SetValue without the test for an unchanged value: for a caller that
     // has just found the value differs from the stored one.
     bool StoreValue(PropertySet* owner, const void* value, MetaClassDescription* type);
+    // StoreValue's steps after a new value of the type the key holds (not
+    // a property set) was copied over the old one in place by the caller
+    // (an animated key written every frame). True.
+    inline bool NoteValueReplaced(PropertySet* owner);
 
     uint32_t mFlags = 0;
     Symbol mKeyName;
@@ -196,6 +200,9 @@ class PropertySet {
   int32_t CallAllCallbacks(const void* target, const void* const* targets, int32_t count);
   void NotifyKeyChanged(const Symbol& key);
   void NotifyChange(uint32_t kind, PropertySet* source, KeyInfo* info);
+  // NotifyChange(eChange_ValueChanged, this, &info) for an own key of this
+  // set; with no callbacks for the key and a route to follow, without calls.
+  inline void NotifyValueChanged(KeyInfo& info);
   int32_t ProcessPendingCallbacks(bool children);
   int32_t CallKeyCallbacks(const Symbol& key, KeyCallbacks* record);
   FunctionBase* MakeKeyFunction(const Symbol& key);                // a PropertyKeyFunction for this set
@@ -247,6 +254,7 @@ class PropertySet {
   void RemoveChild(PropertySet* child);
   void ReleaseScriptCallbacks();
   bool SetOwnKeyValue(const Symbol& key, const void* value, MetaClassDescription* type);
+  void MarkWrittenByName();                                         // StoreValue's first write to a named set
   static void ReleaseRecordFromCache(HandleObjectInfo* record);
   // Change notification below this set, the set where key's change happened.
   void NotifyChildren(uint32_t kind, PropertySet* source, KeyInfo* info);
@@ -283,6 +291,39 @@ template <> struct MetaBuilder<PropertySet> {
   static constexpr const MetaObjectOperations* kObjectOperations = &kOperations;
   static void BuildTypeDescription(MetaClassDescription& d);
 };
+
+inline bool PropertySet::KeyInfo::NoteValueReplaced(PropertySet* owner) {
+  if (!owner) return true;
+  if (owner->mpSelfRecord && !owner->mpSelfRecord->HasFlags(HandleObjectInfo::eFlag_NonPurgable))
+    owner->MarkWrittenByName();
+  owner->NotifyValueChanged(*this);
+  return true;
+}
+
+inline void PropertySet::NotifyValueChanged(KeyInfo& info) {
+  if (!mKeyCallbacks.empty() && FindCallbacks(info.mKeyName)) {
+    NotifyChange(eChange_ValueChanged, this, &info);
+    return;
+  }
+  if (mPropertyFlags.Test(eFlag_RunTime)) mChangeFlags |= eChange_Unsaved;
+  if (mChildren.empty()) return;
+  // FollowRoute's usual case in place: a route found under the present
+  // stamp whose run-time sets are all known to see the key.
+  if (const PropertySetRoute::Data* route = info.mRoute.Find(GetGraphStamp(), this); route && !route->mbWalk) {
+    bool done = true;
+    for (const PropertySetRoute::Stop& stop : *route) {
+      PropertySet* s = stop.mpSet;
+      if (!s->mPropertyFlags.Test(eFlag_RunTime)) continue;
+      if (stop.mbUnchecked) {
+        done = false;  // FollowRoute asks it (marking the others again changes nothing)
+        break;
+      }
+      s->mChangeFlags |= eChange_Unsaved;
+    }
+    if (done) return;
+  }
+  if (!FollowRoute(info)) NotifyChildren(eChange_ValueChanged, this, &info);
+}
 
 template <class T>
 bool PropertySet::SetKeyValue(const Symbol& key, const T* value, bool create) {

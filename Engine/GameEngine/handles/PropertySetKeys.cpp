@@ -123,12 +123,18 @@ bool PropertySet::KeyInfo::StoreValue(PropertySet* owner, const void* value, Met
       NoteGraphChange();
     }
   }
-  if (named && !ownerRecord->HasFlags(HandleObjectInfo::eFlag_NonPurgable)) {
-    ownerRecord->SetNonPurgable(true);
-    owner->mPropertyFlags.Set(eFlag_Modified);
-  }
-  if (owner) owner->NotifyChange(eChange_ValueChanged, owner, this);
+  if (named && !ownerRecord->HasFlags(HandleObjectInfo::eFlag_NonPurgable)) owner->MarkWrittenByName();
+  if (owner) owner->NotifyValueChanged(*this);
   return true;
+}
+
+void PropertySet::MarkWrittenByName() {
+  // A set known by name keeps what was written into it: it is no longer
+  // purged and counts as changed.
+  HandleObjectInfo* record = mpSelfRecord;
+  if (!record || HasGeneratedName(record) || record->HasFlags(HandleObjectInfo::eFlag_NonPurgable)) return;
+  record->SetNonPurgable(true);
+  mPropertyFlags.Set(eFlag_Modified);
 }
 
 void PropertySet::ReleaseRecordFromCache(HandleObjectInfo* record) {

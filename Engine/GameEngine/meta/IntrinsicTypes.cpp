@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "core/Color.h"
+#include "meta/ByteEquivalence.h"
 #include "meta/CoreTypeDescriptions.h"
 #include "meta/Flags.h"
 #include "meta/Meta.h"
@@ -276,6 +277,22 @@ void MetaBuilder<DebugString>::BuildTypeDescription(MetaClassDescription& d) {
 }
 
 namespace Meta {
+
+bool IsByteEquivalence(MetaOperation op, size_t size) {
+  if (!op) return false;
+  switch (size) {
+    case 1:
+      return op == &EquivalenceBytes<bool> || op == &EquivalenceBytes<int8_t> || op == &EquivalenceBytes<uint8_t>;
+    case 2:
+      return op == &EquivalenceBytes<int16_t> || op == &EquivalenceBytes<uint16_t>;
+    case 4:
+      return op == &EquivalenceBytes<int32_t> || op == &EquivalenceBytes<uint32_t> || op == &EquivalenceBytes<float>;
+    case 8:
+      return op == &EquivalenceBytes<double>;
+    default:
+      return false;
+  }
+}
 
 void RegisterToStringOps() {
   InstallMetaOperation<String, eMetaOp_ToString>(&StringToStringOp);

@@ -282,6 +282,80 @@ TEST_F(AnimationManagerTest, AKeyIsWrittenAndAnnouncedOnlyWhenItsMixChanges) {
   }
 }
 
+// What a key callback of type T heard, in order.
+template <class T>
+struct HeardValues {
+  static void On(T value) { sValues.push_back(value); }
+  static inline std::vector<T> sValues;
+};
+
+template <class T>
+bool SameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+TEST_F(AnimationManagerTest, EveryPlainKeyTypeIsRewrittenInPlaceWithItsChangeAnnounced) {
+  // After its first write a key of a plain type is written in place; each
+  // case checks the value, the sets below marked as changed, the named
+  // runtime set kept and marked as modified, and the runtime set's own
+  // callbacks for the key. The upper animation covers fully once it counts.
+  PropertySet* runtime = mAgent->GetRuntimeProperties();
+  PropertySet* transient = mAgent->GetTransientPropertiesHandle().Get();
+  HandleObjectInfo* runtimeRecord = mAgent->GetRuntimePropertiesHandle().GetHandleObjectInfo();
+  ASSERT_TRUE(runtime && transient && runtimeRecord);
+  // Another key's callback on the runtime set, so that its callback list is never empty.
+  runtime->AddKeyCallback(Symbol("Other"), new FunctionImpl<void (*)(float)>(&HeardValues<float>::On));
+  transient->mPropertyFlags.Set(PropertySet::eFlag_RunTime);
+
+  auto check = [&](const char* key, auto start, auto lower, auto upper) {
+    using T = decltype(start);
+    SCOPED_TRACE(key);
+    scenetest::SetKey<T>(mRecord, key, start);
+    Animation low, high;
+    low.AddValue(PropertyValue<T>(key, lower));
+    high.AddValue(PropertyValue<T>(key, upper));
+    Ptr<PC> a = Play(low, 1);
+    Ptr<PC> b = Play(high, 5, 0.0f);
+    Frame();
+    EXPECT_TRUE(SameBits(Runtime<T>(key), lower));
+
+    // The upper one comes in: written in place, below and on a named set.
+    transient->mChangeFlags = 0;
+    runtimeRecord->SetNonPurgable(false);
+    runtime->mPropertyFlags.Clear(PropertySet::eFlag_Modified);
+    b->SetContribution(1.0f);
+    Frame();
+    EXPECT_TRUE(SameBits(Runtime<T>(key), upper));
+    EXPECT_TRUE(SameBits(Seen<T>(key), upper)) << "the agent sees the new value";
+    EXPECT_NE(transient->mChangeFlags & PropertySet::eChange_Unsaved, 0u);
+    EXPECT_TRUE(runtimeRecord->HasFlags(HandleObjectInfo::eFlag_NonPurgable));
+    EXPECT_TRUE(runtime->mPropertyFlags.Test(PropertySet::eFlag_Modified));
+
+    // Heard on the runtime set itself, once per change.
+    HeardValues<T>::sValues.clear();
+    runtime->AddKeyCallback(Symbol(key), new FunctionImpl<void (*)(T)>(&HeardValues<T>::On));
+    Frame();
+    b->SetContribution(0.0f);
+    Frame();
+    Frame();
+    PropertySet::ProcessDeferredCallbacks();
+    EXPECT_TRUE(SameBits(Runtime<T>(key), lower));
+    ASSERT_EQ(HeardValues<T>::sValues.size(), 1u) << "an unchanged mix is not written";
+    const T heard = HeardValues<T>::sValues[0];
+    EXPECT_TRUE(SameBits(heard, lower));
+    a->Kill();
+    b->Kill();
+  };
+  check("Glow", 0.5f, 2.0f, -3.0f);
+  check("Count", int32_t{1}, int32_t{4}, int32_t{-9});
+  check("Lit", false, true, false);
+  check("Drift", Vector3(0.0f, 0.0f, 0.0f), Vector3(1.0f, 2.0f, 3.0f), Vector3(-4.0f, 0.5f, 8.0f));
+  check("Turn", Quaternion(0.0f, 0.0f, 0.0f, 1.0f), Quaternion(0.0f, 1.0f, 0.0f, 0.0f),
+        Quaternion(1.0f, 0.0f, 0.0f, 0.0f));
+  check("Tint", Color(0.0f, 0.0f, 0.0f, 1.0f), Color(0.25f, 0.5f, 0.75f, 1.0f), Color(1.0f, 0.0f, 0.5f, 0.25f));
+  check("Aim", Polar(1.0f, 0.0f, 0.0f), Polar(2.0f, 0.5f, 0.25f), Polar(3.0f, -1.0f, 0.75f));
+}
+
 // A float value that runs a step of the test's each time it is mixed.
 class MeddlingValue : public KeyframedValue<float> {
  public:

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "MetaTestSupport.h"
+#include "meta/ByteEquivalence.h"
 #include "meta/CoreTypeDescriptions.h"
 #include "meta/Meta.h"
 #include "platform/Console.h"
@@ -112,6 +113,27 @@ TEST(MetaEquivalence, CompositesCompareMemberByMemberAndStopAtTheFirstDifference
   EquivalenceInfo info{true, nullptr};
   EXPECT_EQ(Meta::Equivalence(&a, GetTypeDescription<Composite>(), nullptr, &info), eMetaOpResult_Failed);
   EXPECT_FALSE(info.mbEqual);
+}
+
+TEST(MetaEquivalence, OnlyTheNumberTypesByteComparisonOfTheRightSizeCountsAsOne) {
+  const auto op = [](MetaClassDescription* type) { return type->GetOperationSpecialization(eMetaOp_Equivalence); };
+  const struct {
+    const char* what;
+    MetaOperation op;
+    size_t size;
+    bool bytes;
+  } cases[] = {
+      {"float", op(GetTypeDescription<float>()), 4, true},
+      {"float asked with another size", op(GetTypeDescription<float>()), 8, false},
+      {"int32", op(GetTypeDescription<int32_t>()), 4, true},
+      {"bool", op(GetTypeDescription<bool>()), 1, true},
+      {"double", op(GetTypeDescription<double>()), 8, true},
+      {"String", op(GetTypeDescription<String>()), sizeof(String), false},
+      {"a type's own comparison", op(GetTypeDescription<CountedFloat>()), sizeof(CountedFloat), false},
+      {"the member-wise default", Meta::GetDefaultOperation(eMetaOp_Equivalence), 4, false},
+      {"none", nullptr, 4, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Meta::IsByteEquivalence(c.op, c.size), c.bytes) << c.what;
 }
 
 TEST(MetaComparison, RegisteredNumberTypesWriteAllThreeVerdicts) {

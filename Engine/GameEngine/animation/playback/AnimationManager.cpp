@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "animation/playback/Animation.h"
 #include "animation/playback/MixerFactories.h"
@@ -18,6 +20,7 @@
 #include "handles/ComputedValueHandle.h"
 #include "handles/FunctionBase.h"
 #include "handles/PropertySet.h"
+#include "meta/ByteEquivalence.h"
 #include "meta/CoreTypeDescriptions.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
@@ -61,7 +64,10 @@ bool HasSkeleton(Agent* agent) { return SkeletonInstance::FindOn(agent) != nullp
 // applies them once a frame.
 RenderObject_Mesh* FindMesh(Agent* agent) {
   Node* node = agent ? agent->GetNode() : nullptr;
-  return node ? node->GetObjData<RenderObject_Mesh>(Symbol()) : nullptr;
+  // Asked every frame: by the description's address, which is the one any
+  // attached mesh was described by (a mesh is attached through it).
+  if (!node) return nullptr;
+  return static_cast<RenderObject_Mesh*>(node->GetObjData(GetTypeDescriptionAddress<RenderObject_Mesh>(), Symbol()));
 }
 bool MeshAddTextureAnimatedValue(Agent* agent, PlaybackController* controller, AnimationValueInterfaceBase* value) {
   RenderObject_Mesh* mesh = FindMesh(agent);
@@ -167,24 +173,40 @@ void MixDirect(AnimationMixerBase& mixer, const void* base, void* out) {
   *static_cast<T*>(out) = record.mContribution == 0.0f ? start : record.mValue;
 }
 
+// kBytes: the type's equivalence is its byte comparison, made here. The
+// value is copied as the type's own copy does: these types are copied bit
+// for bit and destroyed without work.
+template <class T, bool kBytes>
+void WriteDirect(AnimatedPropertyValue& node, PropertySet::KeyInfo& key, PropertySet* owner, const void* value) {
+  void* held = key.mValue.mStorage;  // a value of T, which is kept in the record (SetDirect)
+  if constexpr (kBytes) {
+    if (std::memcmp(value, held, sizeof(T)) == 0) return;
+  } else {
+    if (Equivalent(node, value, held, key.mValue.GetType())) return;
+  }
+  *static_cast<T*>(held) = *static_cast<const T*>(value);
+  key.NoteValueReplaced(owner);
+}
+
 constexpr size_t kDirectValueSize = 16;  // the largest type mixed directly
 
 template <class T>
-bool IsType(MetaClassDescription* type) {
+bool SetDirect(AnimatedPropertyValue& node, MetaClassDescription* type) {
   static_assert(sizeof(T) <= kDirectValueSize && alignof(T) <= 16);
-  return type == GetTypeDescription<T>();
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+  static_assert(sizeof(T) <= PropertyValue::kInlineSize);  // kept in the key's record
+  if (type != GetTypeDescription<T>()) return false;
+  node.mpDirectMix = &MixDirect<T>;
+  const MetaOperation equal = node.GetOperation(eOpEquivalence, type, eMetaOp_Equivalence);
+  node.mpDirectWrite = Meta::IsByteEquivalence(equal, sizeof(T)) ? &WriteDirect<T, true> : &WriteDirect<T, false>;
+  return true;
 }
 
-AnimatedPropertyValue::DirectMix DirectMixFor(MetaClassDescription* type) {
-  if (!type) return nullptr;
-  if (IsType<float>(type)) return &MixDirect<float>;
-  if (IsType<int32_t>(type)) return &MixDirect<int32_t>;
-  if (IsType<bool>(type)) return &MixDirect<bool>;
-  if (IsType<Vector3>(type)) return &MixDirect<Vector3>;
-  if (IsType<Quaternion>(type)) return &MixDirect<Quaternion>;
-  if (IsType<Color>(type)) return &MixDirect<Color>;
-  if (IsType<Polar>(type)) return &MixDirect<Polar>;
-  return nullptr;
+void SetDirectFunctions(AnimatedPropertyValue& node, MetaClassDescription* type) {
+  if (!type) return;
+  SetDirect<float>(node, type) || SetDirect<int32_t>(node, type) || SetDirect<bool>(node, type) ||
+      SetDirect<Vector3>(node, type) || SetDirect<Quaternion>(node, type) || SetDirect<Color>(node, type) ||
+      SetDirect<Polar>(node, type);
 }
 
 }  // namespace
@@ -334,7 +356,7 @@ void AnimationManager::AddPropertyValue(const Ptr<PlaybackController>& controlle
     node->mKey = key;
     node->mpMixer = mixer;
     node->mpValueType = mixer->GetValueType();
-    node->mpDirectMix = DirectMixFor(node->mpValueType);
+    SetDirectFunctions(*node, node->mpValueType);
     mixer->mName = key;
     node->mpSetter = new PropertyKeyFunction(target, key);
     nodes.insert(*node);
@@ -361,8 +383,8 @@ void AnimationManager::Update(int32_t flags) {
   if (flags & eMesh) MeshUpdateAnimation(agent);
   if (flags & eProperties) {
     PropertySet* runtime = RuntimeSet(agent);
-    ApplyPropertyValues(runtime, runtime, mRuntimePropertyValues);
-    ApplyPropertyValues(TransientSet(agent), runtime, mTransientPropertyValues);
+    if (!mRuntimePropertyValues.empty()) ApplyPropertyValues(runtime, runtime, mRuntimePropertyValues);
+    if (!mTransientPropertyValues.empty()) ApplyPropertyValues(TransientSet(agent), runtime, mTransientPropertyValues);
   }
 }
 
@@ -396,7 +418,10 @@ void AnimationManager::ApplyPropertyValues(PropertySet* compare, PropertySet* lo
         // The usual frame, WriteProperty's steps for an own key of the set
         // both compared and written: unchanged values are left alone.
         const void* held = info->mValue.GetValuePtr();
-        if (info->mValue.GetType() == keyType && held && Equivalent(node, mixed, held, keyType)) continue;
+        if (info->mValue.GetType() == keyType && held) {
+          node.mpDirectWrite(node, *info, compare, mixed);
+          continue;
+        }
         info->StoreValue(compare, mixed, keyType);
         continue;
       }

@@ -55,6 +55,11 @@ class AnimatedPropertyValue : public IntrusiveSetHook<TagAnimatedPropertyValue> 
   // Mixes the mixer into *out from the key's value *base, for a key of the
   // mixer's own type, as the type's computed value would.
   using DirectMix = void (*)(AnimationMixerBase& mixer, const void* base, void* out);
+  // Unless *value is equivalent to the value of key (both of the mixer's
+  // type), copies it over in place and announces it
+  // (PropertySet::KeyInfo::NoteValueReplaced); for the same plain types.
+  using DirectWrite = void (*)(AnimatedPropertyValue& node, PropertySet::KeyInfo& key, PropertySet* owner,
+                               const void* value);
   // Looks up the operation id of type, once for each type in a row.
   MetaOperation GetOperation(int32_t slot, MetaClassDescription* type, int32_t id);
 
@@ -63,6 +68,7 @@ class AnimatedPropertyValue : public IntrusiveSetHook<TagAnimatedPropertyValue> 
   PropertyKeyFunction* mpSetter = nullptr;         // owned; writes into one set's key
   MetaClassDescription* mpValueType = nullptr;     // the mixer's value type (fixed with the mixer)
   DirectMix mpDirectMix = nullptr;                 // for the plain value types; null: the general way
+  DirectWrite mpDirectWrite = nullptr;             // set with mpDirectMix
   MetaClassDescription* mpOperationTypes[2] = {};  // the types of the looked-up operations below
   MetaOperation mpOperations[2] = {};              // create-computed-value, equivalence
   // The key's own record in the set it was last looked up from, kept while

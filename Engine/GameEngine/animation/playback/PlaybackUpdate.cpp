@@ -95,13 +95,26 @@ void PlaybackController::Advance(float frameTime, float unscaledFrameTime) {
     Kill();
     return;
   }
-  Scene* scene = GetScene();
+  Scene* scene = mpParent ? GetScene() : mpScene.Get();  // a root's own scene, the usual case
   const float k = scene ? scene->mTimeScale : 1.0f;
   const bool unsynced = HasFlag(eTimeSyncDisabled);
   float t = mTimeScale * (unsynced ? unscaledFrameTime : frameTime) * k + mEffectiveTime;
   UpdateFade(t, frameTime);
   if (unsynced) {
     SetTime(0.0f);
+    return;
+  }
+  if (t > 0.0f && t <= mLength && t < kInvalidTime) {
+    // The usual frame: a time inside the length, which SetTime keeps as it
+    // is; only the store and the hand-on to the children remain.
+    mTime = t;
+    if (!HasFlag(eFollowParentTime) && Differs(t, mEffectiveTime)) {
+      if (mpFirstChild) {
+        SetEffectiveTime(t);
+      } else {
+        mEffectiveTime = t;  // no child to follow it
+      }
+    }
     return;
   }
   if (t >= 0.0f && t <= mLength) {

@@ -249,7 +249,10 @@ void MixWalk(AnimationMixerBase& mixer, ComputedValue<T>& out, float incoming, b
 // over another), without its scratch arrays: the same steps in the same
 // order as MixWalk, so the same result to the bit. The second entry and its
 // controller are read after the first is evaluated, as the walk reads them.
-template <class T, class Traits>
+// kMayBeUpper false: the first entry stands below the lowest additive
+// priority, so neither entry is in the upper range (the usual mix without
+// additive entries); the range's bookkeeping then drops out.
+template <class T, class Traits, bool kMayBeUpper>
 void MixTwo(AnimationMixerBase& mixer, ComputedValue<T>& out, float incoming, bool skipPaused) {
   const int32_t lowestAdditive = mixer.mLowestAdditivePriority;
   float passProduct = 1.0f;
@@ -265,7 +268,7 @@ void MixTwo(AnimationMixerBase& mixer, ComputedValue<T>& out, float incoming, bo
   AnimationMixerValueInfo* entry = mixer.mActiveValues.GetHead();
   PlaybackController* controller = entry->mpController.get();
   const int32_t priority = controller->mPriority;
-  bool upper = priority >= lowestAdditive;
+  bool upper = kMayBeUpper && priority >= lowestAdditive;
   bool firstCounts = false;
   float sum = 0.0f;
   // Evaluates the current entry into `record`, as one step of the walk;
@@ -371,7 +374,11 @@ void Mix(AnimationMixerBase& mixer, ComputedValue<T>& out, const float* pContrib
   if (count == 1) {
     MixOne<T, Traits>(mixer, out, incoming, skipPaused);
   } else if (count == 2) {
-    MixTwo<T, Traits>(mixer, out, incoming, skipPaused);
+    if (mixer.mActiveValues.GetHead()->mpController->mPriority >= mixer.mLowestAdditivePriority) {
+      MixTwo<T, Traits, true>(mixer, out, incoming, skipPaused);
+    } else {
+      MixTwo<T, Traits, false>(mixer, out, incoming, skipPaused);
+    }
   } else {
     MixWalk<T, Traits>(mixer, out, incoming, skipPaused);
   }
