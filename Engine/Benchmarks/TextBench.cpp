@@ -8,6 +8,7 @@
 
 #include "../Tests/render/scene/TextTestFont.h"
 #include "handles/HandleTable.h"
+#include "platform/FrameTimer.h"
 #include "render/scene/RenderObject_Text.h"
 #include "resources/ResourceAddress.h"
 
@@ -58,7 +59,12 @@ void BM_TextBuildGeometry(benchmark::State& state) {
   EnumHTextAlignmentType centered;
   centered.mVal = 2;
   object.SetAlignmentHorizontal(centered);
+  // Each iteration is one frame's work: the layout keeps its decoded text
+  // for the rest of a frame, so the frame number moves on as the engine's
+  // frame moves it, and every iteration decodes the text again.
+  FrameTimer& timer = FrameTimer::Get();
   for (auto _ : state) {
+    timer.Update();
     object.BuildPages(text);
     object.BuildGeometry(nullptr, text);
     benchmark::DoNotOptimize(object.GetGlyphVertices().data());

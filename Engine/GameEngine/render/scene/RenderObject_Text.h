@@ -229,6 +229,7 @@ class RenderObject_Text : public RenderObjectInterface {
     int32_t mSize;                                          // bytes
     const Font::GlyphInfo* mpGlyph;                         // null when the font has no glyph 0 either
     float mAdvance;                                         // x advance times kerning
+    float mWordWidth;                                       // NextWordWidth from here, where mbBreakBefore
     bool mbDrawn;                                           // has width, or empty characters are drawn
     bool mbBreakBefore;                                     // a line may end before it (CanBreakLineBetween)
   };
@@ -241,7 +242,8 @@ class RenderObject_Text : public RenderObjectInterface {
   void Decode(const String& text);                          // into mChars
   int32_t FindCharAtOffset(int32_t offset) const;           // in mChars, by byte offset
   float WrapWidth() const;
-  float NextWordWidth(int32_t from) const;                  // mChars positions from here on
+  float NextWordWidth(int32_t from) const;                  // mChars positions from here on (kept at breaks)
+  float MeasureWord(int32_t from) const;                    // the same, summed afresh
   float LineWidth(int32_t from) const;
   float LineStartX(int32_t from) const;
   float HeightOfChars() const;

@@ -1,9 +1,9 @@
 // RenderObject_Text: characters, line breaks, measures, pages and geometry.
 //
 // Every measure decodes its text once into mChars (code, bytes, glyph,
-// advance) and then walks that array, so nested measures (the width of the
-// next word at every break, the width of each new line) never decode or look
-// a glyph up again.
+// advance, and the width of the word at each break) and then walks that
+// array, so nested measures (the width of the next word at every break, the
+// width of each new line) never decode, look a glyph up or sum a word again.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -43,13 +43,54 @@ constexpr uint32_t kNoLineEnd[] = {
     0x300E, 0x3010, 0x3014, 0x3016, 0x3018, 0x301D, 0x3033, 0x3034, 0x3035, 0xFF08, 0xFF5B, 0xFF5F,
 };
 
-template <size_t N>
-bool Contains(const uint32_t (&set)[N], uint32_t c) {
-  return std::binary_search(set, set + N, c);
+// The two sets as bitmaps over the four 256-character blocks they touch
+// (Latin-1, general punctuation, CJK punctuation with kana, full-width
+// forms), so a test is a shift and a mask rather than a search.
+constexpr int32_t BlockOf(uint32_t c) {
+  switch (c >> 8) {
+    case 0x00: return 0;
+    case 0x20: return 1;
+    case 0x30: return 2;
+    case 0xFF: return 3;
+    default: return -1;
+  }
 }
+
+struct CodeSet {
+  uint64_t mBits[4][4] = {};
+  bool Has(uint32_t c) const {
+    const int32_t block = BlockOf(c);
+    return block >= 0 && ((mBits[block][(c >> 6) & 3] >> (c & 63)) & 1) != 0;
+  }
+};
+
+template <size_t N>
+constexpr bool AllInBlocks(const uint32_t (&codes)[N]) {
+  for (uint32_t c : codes)
+    if (BlockOf(c) < 0) return false;
+  return true;
+}
+
+template <size_t N>
+constexpr CodeSet MakeCodeSet(const uint32_t (&codes)[N]) {
+  CodeSet set;
+  for (uint32_t c : codes) set.mBits[BlockOf(c)][(c >> 6) & 3] |= uint64_t{1} << (c & 63);
+  return set;
+}
+
+static_assert(AllInBlocks(kNoLineStart) && AllInBlocks(kNoLineEnd), "a line break set left its blocks");
+constexpr CodeSet kNoLineStartSet = MakeCodeSet(kNoLineStart);
+constexpr CodeSet kNoLineEndSet = MakeCodeSet(kNoLineEnd);
 
 bool IsWhiteSpace(uint32_t c) { return c == 9 || c == 10 || c == 13 || c == 32; }
 bool IsNewLine(uint32_t c) { return c == 10 || c == 13; }
+
+inline bool BreakBetween(uint32_t next, uint32_t previous) {
+  if (IsWhiteSpace(next)) return true;
+  if (next < 256 && previous < 256) return false;
+  const bool noLineStart = kNoLineStartSet.Has(next) || (next >= 0x31F0 && next <= 0x31FF);
+  return !noLineStart && !kNoLineEndSet.Has(previous);
+}
 
 }  // namespace
 
@@ -89,12 +130,7 @@ const char* Utf8Advance(const char* cursor, const char* end, int32_t n) {
   return cursor;
 }
 
-bool CanBreakLineBetween(uint32_t next, uint32_t previous) {
-  if (IsWhiteSpace(next)) return true;
-  if (next < 256 && previous < 256) return false;
-  const bool noLineStart = Contains(kNoLineStart, next) || (next >= 0x31F0 && next <= 0x31FF);
-  return !noLineStart && !Contains(kNoLineEnd, previous);
-}
+bool CanBreakLineBetween(uint32_t next, uint32_t previous) { return BreakBetween(next, previous); }
 
 void RenderObject_Text::SetRenderEmptyChars(bool on) { gRenderEmptyChars = on; }
 bool RenderObject_Text::GetRenderEmptyChars() { return gRenderEmptyChars; }
@@ -130,16 +166,31 @@ void RenderObject_Text::Decode(const String& text) {
   const char* begin = text.c_str();
   const char* end = begin + text.length();
   out.reserve(text.length());
-  // Glyph lookups are cached for the characters below 128, which most texts are made of.
+  // Glyph lookups are cached: directly for the characters below 128, which
+  // most texts are made of, and in a small table keyed by the low bits for
+  // the rest (a Japanese text repeats its kana and kanji). A slot's code 0
+  // never matches, since 0 is looked up through the first table.
   const Font::GlyphInfo* ascii[128];
   bool asciiKnown[128] = {};
+  struct Recent {
+    uint32_t mCode;
+    const Font::GlyphInfo* mpGlyph;
+  };
+  Recent recent[64] = {};
+  // Settings in locals: the stores into the array below could otherwise
+  // alias them and force a reload at every character.
+  const bool unicode = font->mbUnicode;
+  const float kerning = mKerning;
+  const bool emptyChars = gRenderEmptyChars;
+  uint32_t previous = 0;
+  bool first = true;
   for (const char* p = begin; p < end;) {
     const int32_t offset = static_cast<int32_t>(p - begin);
-    uint32_t c;
-    if (font->mbUnicode) {
+    uint32_t c = static_cast<uint8_t>(*p);
+    if (unicode && c >= 0x80) {
       c = Utf8Decode(p, end);
     } else {
-      c = static_cast<uint8_t>(*p++);
+      ++p;
     }
     const Font::GlyphInfo* glyph;
     if (c < 128) {
@@ -149,17 +200,31 @@ void RenderObject_Text::Decode(const String& text) {
       }
       glyph = ascii[c];
     } else {
-      glyph = font->GetGlyphInfo(c);
+      Recent& slot = recent[c & 63];
+      if (slot.mCode != c) {
+        slot.mCode = c;
+        slot.mpGlyph = font->GetGlyphInfo(c);
+      }
+      glyph = slot.mpGlyph;
     }
-    LayoutChar& lc = out.emplace_back();
+    LayoutChar lc;
     lc.mCode = c;
     lc.mOffset = offset;
     lc.mSize = static_cast<int32_t>(p - begin) - offset;
     lc.mpGlyph = glyph;
-    lc.mAdvance = glyph ? glyph->mXAdvance * mKerning : 0.0f;
-    lc.mbDrawn = glyph && (glyph->mWidth > 0.0f || gRenderEmptyChars);
-    lc.mbBreakBefore = out.size() > 1 && CanBreakLineBetween(c, out[out.size() - 2].mCode);
+    lc.mAdvance = glyph ? glyph->mXAdvance * kerning : 0.0f;
+    lc.mWordWidth = 0.0f;
+    lc.mbDrawn = glyph && (glyph->mWidth > 0.0f || emptyChars);
+    lc.mbBreakBefore = !first && BreakBetween(c, previous);
+    out.push_back(lc);
+    previous = c;
+    first = false;
   }
+  // The width of the word at every break, which each line end tests; summed
+  // in the same order as a fresh measure.
+  const int32_t count = static_cast<int32_t>(out.size());
+  for (int32_t i = 1; i < count; ++i)
+    if (out[i].mbBreakBefore) out[i].mWordWidth = MeasureWord(i);
 }
 
 int32_t RenderObject_Text::FindCharAtOffset(int32_t offset) const {
@@ -176,6 +241,12 @@ float RenderObject_Text::WrapWidth() const {
 // --- Measures ----------------------------------------------------------------------------------------
 
 float RenderObject_Text::NextWordWidth(int32_t from) const {
+  if (from > 0 && from < static_cast<int32_t>(mChars.size()) && mChars[from].mbBreakBefore)
+    return mChars[from].mWordWidth;
+  return MeasureWord(from);
+}
+
+float RenderObject_Text::MeasureWord(int32_t from) const {
   const int32_t count = static_cast<int32_t>(mChars.size());
   float width = 0.0f;
   bool seenWord = false;  // leading spaces are part of the word
@@ -198,7 +269,7 @@ float RenderObject_Text::LineWidth(int32_t from) const {
     // The break tests run before c's own advance: a wrapped line's width
     // leaves out its last character.
     if (wrap && i + 1 < count && mChars[i + 1].mbBreakBefore) {
-      if (limit < NextWordWidth(i + 1) + x) return x;
+      if (limit < mChars[i + 1].mWordWidth + x) return x;
     } else if (wrap && limit < x) {
       return x;
     }
@@ -227,7 +298,7 @@ float RenderObject_Text::HeightOfChars() const {
     bool lineBreak = IsNewLine(c);
     if (wrap) {
       x += mChars[i].mAdvance;
-      if (i + 1 < count && mChars[i + 1].mbBreakBefore && NextWordWidth(i + 1) + x > limit)
+      if (i + 1 < count && mChars[i + 1].mbBreakBefore && mChars[i + 1].mWordWidth + x > limit)
         lineBreak = true;
     }
     if (!lineBreak) continue;
@@ -318,7 +389,7 @@ int32_t RenderObject_Text::CountLines(DCArray<String>* out, const String& text) 
     const bool last = i + 1 >= count;
     if (wrap && !last && mChars[i + 1].mbBreakBefore) {
       const float pen = (mFlags & eFlag_Centered) ? 2.0f * x : x;
-      if (NextWordWidth(i + 1) + pen > limit) {
+      if (mChars[i + 1].mWordWidth + pen > limit) {
         while (i + 1 < count && mChars[i + 1].mCode == ' ') ++i;
         if (i + 1 >= count || full()) break;
         ++lines;
@@ -362,7 +433,7 @@ void RenderObject_Text::BuildPageTable(DCArray<int>& pages) const {
     ++chars;
     lineWidth += mChars[i].mAdvance;
     if (i + 1 < count && wrap && mChars[i + 1].mbBreakBefore) {
-      float word = NextWordWidth(i + 1);
+      float word = mChars[i + 1].mWordWidth;
       if (mFlags & eFlag_Centered) word *= 2.0f;
       if (limit < word + lineWidth || IsNewLine(mChars[i + 1].mCode)) {
         while (i + 1 < count && IsWhiteSpace(mChars[i + 1].mCode)) {
@@ -453,7 +524,6 @@ void RenderObject_Text::BuildGeometry(RenderFrameUpdateList* updates, const Stri
   mCurPage = PageFromProgress(static_cast<int32_t>(mChars.size()));
   ReleaseGeometry();
   mGlyphTexturePage.clear();
-  mGlyphVertices.clear();
   mTexturePageIndexEnd.assign(static_cast<size_t>(std::max(font->GetTexturePageCount(), 0)), 0);
   mTextVertexCount = 0;
 
@@ -489,6 +559,8 @@ void RenderObject_Text::BuildGeometry(RenderFrameUpdateList* updates, const Stri
     }
     for (int32_t p = 0; p < pageCount; ++p) runStart[static_cast<size_t>(p) + 1] += runStart[static_cast<size_t>(p)];
     next.assign(runStart.begin(), runStart.end());
+    // Not cleared first: every float is written below (quads, then zeros
+    // past the last one), so only a longer page fills its new tail.
     mGlyphVertices.resize(static_cast<size_t>(mTextVertexCount) * kGlyphFloats);
     // The half-texel offset of each page's texture, added to every quad on it.
     std::vector<float>& offsets = mPageTexelOffsets;
@@ -502,8 +574,18 @@ void RenderObject_Text::BuildGeometry(RenderFrameUpdateList* updates, const Stri
     float x = LineStartX(s);
     float y = TextStartY();
     int32_t line = 0;
+    // Everything the walk reads through locals: the stores of the quads
+    // could otherwise alias the members and force a reload at every glyph.
+    const LayoutChar* chars = mChars.data();
+    float* quadOut = mGlyphVertices.data();
+    int32_t* pageOut = mGlyphTexturePage.data();
+    int32_t* cursor = next.data();
+    const float* texel = offsets.data();
+    const float skew = mSkew;
+    const float fontHeight = font->mHeight;
+    const int32_t maxLines = mMaxLinesToDisplay;
     for (int32_t i = s, k = 0; i < e; ++i, ++k) {
-      const LayoutChar& ch = mChars[i];
+      const LayoutChar& ch = chars[i];
       if (IsNewLine(ch.mCode)) {
         // New lines do not count against the page's lines.
         x = LineStartX(std::min(i + 1, count));
@@ -511,21 +593,18 @@ void RenderObject_Text::BuildGeometry(RenderFrameUpdateList* updates, const Stri
       } else if (ch.mbDrawn) {
         const Font::GlyphInfo& g = *ch.mpGlyph;
         if (makesQuad(ch)) {
-          const float top = y + font->mHeight - g.mYOffset, bottom = top - g.mHeight;
+          const float top = y + fontHeight - g.mYOffset, bottom = top - g.mHeight;
           const float left = x + g.mXOffset, right = left + g.mWidth;
-          const float du = offsets[2 * static_cast<size_t>(g.mTexturePage)];
-          const float dv = offsets[2 * static_cast<size_t>(g.mTexturePage) + 1];
+          const float du = texel[2 * g.mTexturePage];
+          const float dv = texel[2 * g.mTexturePage + 1];
           const float u0 = g.mGlyph.left + du, u1 = g.mGlyph.right + du;
           const float v0 = g.mGlyph.top + dv, v1 = g.mGlyph.bottom + dv;
-          const float vertices[4 * kGlyphFloats] = {
-              left + mSkew,  top,    0.0f, u0, v0,  // top left
-              left - mSkew,  bottom, 0.0f, u0, v1,  // bottom left
-              right - mSkew, bottom, 0.0f, u1, v1,  // bottom right
-              right + mSkew, top,    0.0f, u1, v0,  // top right
-          };
-          const size_t quad = static_cast<size_t>(next[static_cast<size_t>(g.mTexturePage)]++);
-          std::memcpy(mGlyphVertices.data() + quad * 4 * kGlyphFloats, vertices, sizeof vertices);
-          mGlyphTexturePage[static_cast<size_t>(k)] = g.mTexturePage;
+          float* q = quadOut + static_cast<size_t>(cursor[g.mTexturePage]++) * 4 * kGlyphFloats;
+          q[0] = left + skew;   q[1] = top;     q[2] = 0.0f;  q[3] = u0;  q[4] = v0;   // top left
+          q[5] = left - skew;   q[6] = bottom;  q[7] = 0.0f;  q[8] = u0;  q[9] = v1;   // bottom left
+          q[10] = right - skew; q[11] = bottom; q[12] = 0.0f; q[13] = u1; q[14] = v1;  // bottom right
+          q[15] = right + skew; q[16] = top;    q[17] = 0.0f; q[18] = u1; q[19] = v0;  // top right
+          pageOut[k] = g.mTexturePage;
         }
         minX = std::min(minX, x);
         x += ch.mAdvance;
@@ -535,22 +614,22 @@ void RenderObject_Text::BuildGeometry(RenderFrameUpdateList* updates, const Stri
       }
       if (!wrap) continue;
       const float pen = centered ? 2.0f * x : x;
-      if (i + 1 < e && mChars[i + 1].mbBreakBefore) {
-        const float word = NextWordWidth(i + 1) * (centered ? 2.0f : 1.0f);
+      if (i + 1 < e && chars[i + 1].mbBreakBefore) {
+        const float word = chars[i + 1].mWordWidth * (centered ? 2.0f : 1.0f);
         if (word + pen > limit) {
-          while (i + 1 < e && IsWhiteSpace(mChars[i + 1].mCode)) {
+          while (i + 1 < e && IsWhiteSpace(chars[i + 1].mCode)) {
             ++i;
             ++k;
           }
-          if (line == mMaxLinesToDisplay - 1) break;
+          if (line == maxLines - 1) break;
           ++line;
           x = LineStartX(std::min(i + 1, count));
           y -= lineStep;
         }
       } else if (pen > limit) {
-        if (line >= mMaxLinesToDisplay - 1) break;
+        if (line >= maxLines - 1) break;
         ++line;
-        while (i + 1 < e && IsWhiteSpace(mChars[i + 1].mCode)) {
+        while (i + 1 < e && IsWhiteSpace(chars[i + 1].mCode)) {
           ++i;
           ++k;
         }
@@ -559,6 +638,8 @@ void RenderObject_Text::BuildGeometry(RenderFrameUpdateList* updates, const Stri
       }
     }
     PackPageRuns();
+  } else {
+    mGlyphVertices.clear();
   }
   if (minX > maxX) minX = maxX = 0.0f;  // nothing measured: the panel grows from the anchor
   if (minY > maxY) minY = maxY = 0.0f;
