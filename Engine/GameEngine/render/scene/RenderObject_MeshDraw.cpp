@@ -885,11 +885,9 @@ void RenderObject_Mesh::RenderTriangleSet(RenderObjectSubmitContext& context, Me
       if (!cache->AcquireMaterial(s.mMaterialBlock, values, updates, m)) retry |= eDirty_Material;
       if (outlineBlock) {
         OutlineParameterBlock outline;
-        const Color* colours[2] = {&set.mToonOutlineColor, &set.mToonOutlineInvertColor};
-        for (int32_t c = 0; c < 2; ++c) {
-          float* to = c == 0 ? outline.mSilhouetteColor : outline.mSilhouetteInvertColor;
-          to[0] = colours[c]->r, to[1] = colours[c]->g, to[2] = colours[c]->b, to[3] = colours[c]->a;
-        }
+        auto put = [](const Color& c, float* to) { to[0] = c.r, to[1] = c.g, to[2] = c.b, to[3] = c.a; };
+        put(set.mToonOutlineColor, outline.mSilhouetteColor);
+        put(set.mToonOutlineInvertColor, outline.mSilhouetteInvertColor);
         outline.mOutlineSizes[0] = set.mToonMinZConstOutlineSize;
         outline.mOutlineSizes[1] = set.mToonMaxZConstOutlineSize;
         outline.mOutlineSizes[2] = set.mToonOutlineSize * 0.5f;

@@ -85,13 +85,6 @@ constexpr CodeSet kNoLineEndSet = MakeCodeSet(kNoLineEnd);
 bool IsWhiteSpace(uint32_t c) { return c == 9 || c == 10 || c == 13 || c == 32; }
 bool IsNewLine(uint32_t c) { return c == 10 || c == 13; }
 
-inline bool BreakBetween(uint32_t next, uint32_t previous) {
-  if (IsWhiteSpace(next)) return true;
-  if (next < 256 && previous < 256) return false;
-  const bool noLineStart = kNoLineStartSet.Has(next) || (next >= 0x31F0 && next <= 0x31FF);
-  return !noLineStart && !kNoLineEndSet.Has(previous);
-}
-
 }  // namespace
 
 // --- Characters and breaks -------------------------------------------------------------------------
@@ -130,7 +123,12 @@ const char* Utf8Advance(const char* cursor, const char* end, int32_t n) {
   return cursor;
 }
 
-bool CanBreakLineBetween(uint32_t next, uint32_t previous) { return BreakBetween(next, previous); }
+bool CanBreakLineBetween(uint32_t next, uint32_t previous) {
+  if (IsWhiteSpace(next)) return true;
+  if (next < 256 && previous < 256) return false;
+  const bool noLineStart = kNoLineStartSet.Has(next) || (next >= 0x31F0 && next <= 0x31FF);
+  return !noLineStart && !kNoLineEndSet.Has(previous);
+}
 
 void RenderObject_Text::SetRenderEmptyChars(bool on) { gRenderEmptyChars = on; }
 bool RenderObject_Text::GetRenderEmptyChars() { return gRenderEmptyChars; }
@@ -215,7 +213,7 @@ void RenderObject_Text::Decode(const String& text) {
     lc.mAdvance = glyph ? glyph->mXAdvance * kerning : 0.0f;
     lc.mWordWidth = 0.0f;
     lc.mbDrawn = glyph && (glyph->mWidth > 0.0f || emptyChars);
-    lc.mbBreakBefore = !first && BreakBetween(c, previous);
+    lc.mbBreakBefore = !first && CanBreakLineBetween(c, previous);
     out.push_back(lc);
     previous = c;
     first = false;
