@@ -1,6 +1,7 @@
 // RenderFrame: building a frame's graph and drawing it.
 #include "render/scene/RenderFrame.h"
 
+#include <atomic>
 #include <bit>
 
 #include "core/Assert.h"
@@ -98,6 +99,12 @@ RenderView* RenderFrame::AddView(RenderScene* scene, const RenderViewDesc& param
   mpLastView = view;
   ++mViewCount;
   return view;
+}
+
+RenderFrame::RenderFrame(LinearHeap* heap, RenderFrameUpdateList* updates)
+    : mpHeap(heap), mpUpdateList(updates) {
+  static std::atomic<uint64_t> sSerial{0};
+  mSerial = sSerial.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 void RenderFrame::PushView(RenderView* view) {

@@ -34,7 +34,7 @@ struct RenderViewDesc;
 
 class RenderFrame {
  public:
-  RenderFrame(LinearHeap* heap, RenderFrameUpdateList* updates) : mpHeap(heap), mpUpdateList(updates) {}
+  RenderFrame(LinearHeap* heap, RenderFrameUpdateList* updates);
 
   // The frame's own parameters, taken on the main thread when the frame
   // opens: the frame table (sampler defaults) and the background colour the
@@ -54,6 +54,9 @@ class RenderFrame {
   bool Execute(uint64_t stamp);                              // true when the back buffer was drawn into
 
   LinearHeap* GetHeap() const { return mpHeap; }
+  // Unique among the frames of the run (a frame made in the memory of an
+  // earlier one has another): what per-frame memos are keyed by.
+  uint64_t GetSerial() const { return mSerial; }
   RenderFrameUpdateList* GetUpdateList() const { return mpUpdateList; }
   const EffectParameterChain& GetChain() const { return mChain; }
   RenderView* GetFirstView() const { return mpFirstView; }
@@ -76,6 +79,7 @@ class RenderFrame {
 
   LinearHeap* mpHeap;
   RenderFrameUpdateList* mpUpdateList;
+  uint64_t mSerial;
   FrameTargetTable mTargets;
   EffectParameterChain mChain;
   EffectParameterTable* mpFrameTable = nullptr;

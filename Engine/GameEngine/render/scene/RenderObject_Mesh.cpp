@@ -54,6 +54,7 @@ RenderObject_Mesh::TriangleSetInstance& RenderObject_Mesh::TriangleSetInstance::
   // bindings: two records must never free one block.
   mParameters.CopyOwned(other.mParameters);
   mParameterMask = other.mParameterMask;
+  mTextureSlots = other.mTextureSlots;
   mRenderState = other.mRenderState;
   mLightGroupInstanceIndex = other.mLightGroupInstanceIndex;
   mDirty = other.mDirty;

@@ -143,6 +143,9 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
     SharedParameterBlockCache::Handle mOutlineBlock;
     EffectParameterTable mParameters;                       // buffers and samplers owned by the set
     uint64_t mParameterMask = 0;                            // required parameters (ids as bits)
+    // Texture slots whose sampler the set binds (bit n: slot n); every slot
+    // until the set is set up.
+    uint32_t mTextureSlots = (1u << kTextureSlotCount) - 1;
     R7RenderStateBlock mRenderState;
     int32_t mLightGroupInstanceIndex = -1;
     uint32_t mDirty = 0xFF;
@@ -688,6 +691,28 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
   Vector3 mObjectBlockScale;
   Color mObjectBlockAmbient;
   bool mbObjectBlockValid = false;
+
+  // The culling answers of the last frame for the first views of the list:
+  // each view's frustum in object space, whether it left the object out and
+  // the depth of the object's centre. One holds while the drawing matrix,
+  // the local bounds and that view's camera, frustum and view matrix are bit
+  // for bit what it was worked out from.
+  struct CullMemo {
+    const Camera* mpCamera = nullptr;
+    Plane mFrustum[6];
+    Matrix4 mView;
+    Plane mPlanes[6];
+    float mDepth = 0.0f;
+    bool mbCullTest = false;
+    bool mbOutside = false;
+    bool mbValid = false;
+  };
+  static constexpr int32_t kCullMemoCount = 2;
+  CullMemo mCullMemos[kCullMemoCount];
+  Matrix4 mCullWorld;
+  Sphere mCullSphere;
+  BoundingBox mCullBox;
+  float mCullMaxScale = 0.0f;
 
  private:
   void BuildViewTable(ViewEntry& e, LinearHeap* heap, Camera* camera, const Matrix4& scaled,

@@ -2,6 +2,7 @@
 // per-view culling and entries, the motion-blur memory, then every triangle
 // set of every instance into the passes of the views that see it.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -86,17 +87,38 @@ struct UnlitLightBlocks {
     return mbValid && mbHasScene == hasScene && mbLinear == linear && mAmbient.r == ambient.r &&
            mAmbient.g == ambient.g && mAmbient.b == ambient.b && mAmbient.a == ambient.a;
   }
-  void Store(bool hasScene, const Color& ambient, bool linear, float* const* blocks, const uint32_t* variance) {
+  // `blocks` were made in `frame`: its later readers share them.
+  void Store(bool hasScene, const Color& ambient, bool linear, float* const* blocks, const uint32_t* variance,
+             const RenderFrame& frame) {
     mbValid = true;
     for (int32_t b = 0; b < LightGroupInstance::eBlockCount; ++b) {
       if (!blocks[b]) mbValid = false;
       else std::memcpy(mBlocks[b], blocks[b], sizeof(mBlocks[b]));
       mVariance[b] = variance[b];
+      mpFrameBlocks[b] = blocks[b];
     }
+    mFrameSerial = frame.GetSerial();
     mbHasScene = hasScene;
     mAmbient = ambient;
     mbLinear = linear;
   }
+  // Block b in the frame's memory, copied once per frame: every instance
+  // that holds no light reads the same copy. Null when the heap refused it.
+  float* GetFrameBlock(int32_t b, const RenderFrame& frame) {
+    if (mFrameSerial != frame.GetSerial()) {
+      for (float*& block : mpFrameBlocks) block = nullptr;
+      mFrameSerial = frame.GetSerial();
+    }
+    if (!mpFrameBlocks[b]) {
+      mpFrameBlocks[b] = static_cast<float*>(frame.GetHeap()->Alloc(sizeof(mBlocks[b]), 16));
+      if (mpFrameBlocks[b]) std::memcpy(mpFrameBlocks[b], mBlocks[b], sizeof(mBlocks[b]));
+    }
+    return mpFrameBlocks[b];
+  }
+
+ private:
+  uint64_t mFrameSerial = 0;
+  float* mpFrameBlocks[LightGroupInstance::eBlockCount] = {};
 };
 
 UnlitLightBlocks& GetUnlitLightBlocks() {
@@ -105,18 +127,33 @@ UnlitLightBlocks& GetUnlitLightBlocks() {
 }
 
 // Bit for bit (a changed sign of zero or a NaN counts as a change).
-bool SameMatrix(const Matrix4& a, const Matrix4& b) {
-  static_assert(sizeof(Matrix4) == 64, "sixteen floats");
-  uint64_t x[8], y[8];
-  std::memcpy(x, &a, sizeof(x));
-  std::memcpy(y, &b, sizeof(y));
-  uint64_t difference = 0;
-  for (int32_t i = 0; i < 8; ++i) difference |= x[i] ^ y[i];
-  return difference == 0;
+template <class T>
+bool SameBits(const T& a, const T& b) {
+  const auto* p = reinterpret_cast<const unsigned char*>(&a);
+  const auto* q = reinterpret_cast<const unsigned char*>(&b);
+  if constexpr (sizeof(T) % sizeof(uint64_t) == 0) {
+    uint64_t difference = 0;
+    for (size_t i = 0; i < sizeof(T); i += sizeof(uint64_t)) {
+      uint64_t x, y;
+      std::memcpy(&x, p + i, sizeof(x));
+      std::memcpy(&y, q + i, sizeof(y));
+      difference |= x ^ y;
+    }
+    return difference == 0;
+  } else {
+    uint32_t difference = 0;
+    for (size_t i = 0; i < sizeof(T); i += sizeof(uint32_t)) {
+      uint32_t x, y;
+      std::memcpy(&x, p + i, sizeof(x));
+      std::memcpy(&y, q + i, sizeof(y));
+      difference |= x ^ y;
+    }
+    return difference == 0;
+  }
 }
 
 bool SameObjectParams(const RenderObjectParams& a, const RenderObjectParams& b) {
-  return SameMatrix(a.mPrevWorld[0], b.mPrevWorld[0]) && SameMatrix(a.mPrevWorld[1], b.mPrevWorld[1]) &&
+  return SameBits(a.mPrevWorld[0], b.mPrevWorld[0]) && SameBits(a.mPrevWorld[1], b.mPrevWorld[1]) &&
          a.mBrushScale == b.mBrushScale && a.mBrushNearDetail == b.mBrushNearDetail &&
          a.mBrushFarDetail == b.mBrushFarDetail && a.mbBrushScaleBoost == b.mbBrushScaleBoost &&
          a.mbNoVertexBrushScale == b.mbNoVertexBrushScale &&
@@ -172,7 +209,7 @@ bool WriteObjectFrameTable(RenderObject_Mesh& o, Scene* scene, bool fallbackLigh
     o.mbObjectBlockValid = false;
   }
   const bool stale = !o.mbObjectBlockValid;
-  if (stale || (o.GetDirtyFlags() & RenderObject_Mesh::eDirty_Object) || !SameMatrix(o.mObjectBlockWorld, drawing) ||
+  if (stale || (o.GetDirtyFlags() & RenderObject_Mesh::eDirty_Object) || !SameBits(o.mObjectBlockWorld, drawing) ||
       !(o.mObjectBlockScale == o.mRenderScale) || !SameObjectParams(o.mObjectBlockParams, params)) {
     if (float* block = o.mObjectFrameTable.GetBlock(BufferObject))
       RenderInst::SetWorldMatrixParams(block, scaledDrawing(), params);
@@ -305,6 +342,17 @@ void RenderObject_Mesh::RenderFrame(RenderObjectSubmitContext* context) {
   Camera* mainCamera = nullptr;
   bool seenByCamera = false;
   const bool linearDepth = RenderDevice::IsFeatureEnabled(RenderDevice::eFeature_LinearDepth);
+  // Culling answers are worked out again only for what moved: the object
+  // (drawing matrix, bounds) or a view's camera.
+  if (!SameBits(mCullWorld, drawing) || !SameBits(mCullSphere, mLocalBoundingSphere) ||
+      !SameBits(mCullBox, mLocalBoundingBox) || !SameBits(mCullMaxScale, mMaxRenderScale)) {
+    for (CullMemo& memo : mCullMemos) memo.mbValid = false;
+    mCullWorld = drawing;
+    mCullSphere = mLocalBoundingSphere;
+    mCullBox = mLocalBoundingBox;
+    mCullMaxScale = mMaxRenderScale;
+  }
+  int32_t viewOrdinal = 0;
   for (const ViewBlock* block = GetViewBlocks(); block && entries; block = block->mpNext) {
     const int32_t used = block == GetViewBlocks() ? GetViewSlotCount() : kViewsPerBlock;
     for (int32_t v = 0; v < used; ++v) {
@@ -314,13 +362,35 @@ void RenderObject_Mesh::RenderFrame(RenderObjectSubmitContext* context) {
       const bool main = view->GetParams().mViewKind == 0;
       const bool cullTest = mbCulling && view->GetParams().mbObjectFlag;
       const Frustum& frustum = camera->GetFrustum();
+      const Matrix4& viewMatrix = camera->GetViewMatrix();
       // The planes go straight into the next entry, which a culled view
       // leaves free for the next one.
       ViewEntry& e = *new (&entries[entryCount]) ViewEntry();
-      for (int32_t i = 0; i < 6; ++i) e.mPlanes[i] = PlaneToObjectSpace(frustum.mPlanes[i], drawing);
-      if (cullTest && IsOutside(e.mPlanes, mLocalBoundingSphere, mLocalBoundingBox, mMaxRenderScale)) continue;
-      const Vector3 centre = TransformPoint(drawing, mLocalBoundingSphere.mCenter);
-      const float depth = -TransformPoint(camera->GetViewMatrix(), centre).z;
+      CullMemo* memo = viewOrdinal < kCullMemoCount ? &mCullMemos[viewOrdinal] : nullptr;
+      ++viewOrdinal;
+      float depth;
+      if (memo && memo->mbValid && memo->mpCamera == camera && memo->mbCullTest == cullTest &&
+          SameBits(memo->mFrustum, frustum.mPlanes) && SameBits(memo->mView, viewMatrix)) {
+        if (memo->mbOutside) continue;
+        std::memcpy(e.mPlanes, memo->mPlanes, sizeof(e.mPlanes));
+        depth = memo->mDepth;
+      } else {
+        for (int32_t i = 0; i < 6; ++i) e.mPlanes[i] = PlaneToObjectSpace(frustum.mPlanes[i], drawing);
+        const bool outside = cullTest && IsOutside(e.mPlanes, mLocalBoundingSphere, mLocalBoundingBox, mMaxRenderScale);
+        const Vector3 centre = TransformPoint(drawing, mLocalBoundingSphere.mCenter);
+        depth = -TransformPoint(viewMatrix, centre).z;
+        if (memo) {
+          memo->mpCamera = camera;
+          std::memcpy(memo->mFrustum, frustum.mPlanes, sizeof(memo->mFrustum));
+          memo->mView = viewMatrix;
+          std::memcpy(memo->mPlanes, e.mPlanes, sizeof(memo->mPlanes));
+          memo->mDepth = depth;
+          memo->mbCullTest = cullTest;
+          memo->mbOutside = outside;
+          memo->mbValid = true;
+        }
+        if (outside) continue;
+      }
       e.mpView = view;
       e.mDepth = depth;
       e.mbCullTest = cullTest;
@@ -391,14 +461,12 @@ void RenderObject_Mesh::RenderFrame(RenderObjectSubmitContext* context) {
     const Color ambient = scene ? scene->mAmbientColor : Color(0.0f, 0.0f, 0.0f, 0.0f);
     if (!unlit.Matches(scene != nullptr, ambient, linear)) {
       BuildLightEnvironment(instance, false, heap, blocks);
-      unlit.Store(scene != nullptr, ambient, linear, blocks, instance.mVariance);
+      unlit.Store(scene != nullptr, ambient, linear, blocks, instance.mVariance, *context->mpFrame);
       continue;
     }
     const uint32_t used = lightUse.BlocksOf(i);
     for (int32_t b = 0; b < LightGroupInstance::eBlockCount; ++b) {
-      blocks[b] = (used >> b) & 1u ? static_cast<float*>(heap->Alloc(sizeof(float) * ObjectLights::kBlockFloats, 16))
-                                   : nullptr;
-      if (blocks[b]) std::memcpy(blocks[b], unlit.mBlocks[b], sizeof(unlit.mBlocks[b]));
+      blocks[b] = (used >> b) & 1u ? unlit.GetFrameBlock(b, *context->mpFrame) : nullptr;
       instance.mVariance[b] = unlit.mVariance[b];
     }
   }
@@ -912,11 +980,13 @@ void RenderObject_Mesh::RenderTriangleSet(RenderObjectSubmitContext& context, Me
   if (lights) table->SetBlock(BufferLights, lights, ObjectLights::kBlockFloats);
   // Samplers follow the texture instances every frame: a texture may load
   // or be replaced without a dirty bit.
-  for (int32_t slot = 0; slot < kTextureSlotCount; ++slot) {
+  for (uint32_t slots = s.mTextureSlots; slots; slots &= slots - 1) {
+    const int32_t slot = std::countr_zero(slots);
     if (set.mTxIndex[slot] < 0) continue;
     const int32_t sampler = TextureSlotToSamplerId(slot);
-    TextureInstance* t = sampler >= 0 ? GetSlotTexture(instance, set, slot) : nullptr;
-    if (R7Texture* texture = t ? t->GetTexture() : nullptr) table->SetTexture(sampler, texture);
+    if (sampler < 0) continue;
+    TextureInstance* t = slot == 0 ? x : GetSlotTexture(instance, set, slot);
+    if (R7Texture* bound = slot == 0 ? texture : (t ? t->GetTexture() : nullptr)) table->SetTexture(sampler, bound);
   }
   if ((set.mFlags.mFlags & TS::eFlagToonRendering) && set.mTxIndex[8] < 0)
     table->SetTexture(Sampler_sCartoonLightingMap,

@@ -177,10 +177,14 @@ void RenderObject_Mesh::SetupTriangleSetParameters(const D3DMesh::TriangleSet& s
   instance.mSpecularFactors[1] = factors.mFactorB;
   instance.mSpecularFactors[2] = factors.mToonThreshold;
   uint64_t mask = (set.mFlags.mFlags & D3DMesh::TriangleSet::eFlagHasToonOutline) ? 0x138 : 0x38;
+  uint32_t slots = 0;
   for (int32_t slot = 0; slot < kTextureSlotCount; ++slot) {
     const int32_t sampler = TextureSlotToSamplerId(slot);
-    if (set.mTxIndex[slot] >= 0 && sampler >= 0) mask |= uint64_t(1) << sampler;
+    if (set.mTxIndex[slot] < 0 || sampler < 0) continue;
+    mask |= uint64_t(1) << sampler;
+    slots |= 1u << slot;
   }
+  instance.mTextureSlots = slots;
   if (set.mFlags.mFlags & D3DMesh::TriangleSet::eFlagToonRendering) mask |= uint64_t(1) << Sampler_sCartoonLightingMap;
   instance.mParameterMask = mask;
   EffectParameterMask parameters;

@@ -1,0 +1,102 @@
+// What a mesh carries from one recorded frame to the next to save work:
+// the culling answers of its views and the lights of instances that hold no
+// light. Neither may outlive a change of what it was worked out from.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "render/device/EffectParameterCatalogue.h"
+#include "render/device/EffectParameterTable.h"
+#include "render/scene/MeshAgentTestSupport.h"
+#include "scene/Node.h"
+
+namespace {
+
+using namespace meshtest;
+
+const float* FindBlock(const EffectParameterChain& chain, int32_t id) {
+  for (const EffectParameterChain* c = &chain; c && c->mpTable; c = c->mpParent)
+    if (const float* block = c->mpTable->GetBlock(id)) return block;
+  return nullptr;
+}
+
+class MeshFrameMemoTest : public MeshAgentFixture {
+ protected:
+  void SetUp() override {
+    MeshAgentFixture::SetUp();
+    BuildEffectParameterCatalogue();
+    mScene.AddAgent(String("cam"), mModules[eModule_Camera]);
+    Texture("stone.d3dtx");
+  }
+  Camera* TheCamera() {
+    Camera* camera = Find("cam")->GetNode()->GetObjData<Camera>(Symbol());
+    if (camera) {
+      camera->SetNearClip(0.1f);
+      camera->SetFarClip(100.0f);
+    }
+    return camera;
+  }
+};
+
+// Each step changes the object, the camera or nothing, and records a frame:
+// the answer must be the one a first frame would give.
+TEST_F(MeshFrameMemoTest, CullingFollowsEveryMoveOfTheObjectOrTheCamera) {
+  RenderObject_Mesh* block = MeshAgent("block", MakeMesh("block.d3dmesh", {{0, "stone.d3dtx"}}));
+  ASSERT_NE(block, nullptr);
+  Camera* camera = TheCamera();
+  ASSERT_NE(camera, nullptr);
+  struct Step {
+    const char* what;
+    float z;           // the block's place on the camera's axis
+    bool turned;       // the camera looks the other way
+    bool drawn;
+  };
+  const Step steps[] = {
+      {"in front", 10.0f, false, true},
+      {"nothing changed", 10.0f, false, true},
+      {"the block goes behind", -10.0f, false, false},
+      {"nothing changed, still behind", -10.0f, false, false},
+      {"the camera turns to it", -10.0f, true, true},
+      {"the camera turns back", -10.0f, false, false},
+      {"the block comes back in front", 10.0f, false, true},
+  };
+  for (const Step& step : steps) {
+    Find("block")->GetNode()->SetLocalPosition(Vector3(0.0f, 0.0f, step.z));
+    Find("cam")->GetNode()->SetLocalRotation(step.turned ? Quaternion(0.0f, 1.0f, 0.0f, 0.0f) : Quaternion());
+    OneViewFrame frame(mScene);
+    frame.Record(camera);
+    EXPECT_EQ(frame.FirstDraw() != nullptr, step.drawn) << step.what;
+    EXPECT_EQ(block->mbVisibleLastFrame, step.drawn) << step.what;
+  }
+}
+
+// Instances that hold no light read one copy of their lights per frame; a
+// later frame has its own copy with the same values.
+TEST_F(MeshFrameMemoTest, UnlitInstancesShareOneLightBlockPerFrame) {
+  for (const char* name : {"left", "right"}) mScene.AddAgent(String(name), mModules[eModule_Renderable]);
+  mScene.InstantiateAgents();
+  for (const char* name : {"left", "right"}) {
+    Set<Handle<D3DMesh>>(name, "D3D Mesh", MakeMesh((std::string(name) + ".d3dmesh").c_str(), {{0, "stone.d3dtx"}}));
+    ASSERT_NE(MeshOf(name), nullptr);
+    MeshOf(name)->PrepareToDraw();
+  }
+  for (const char* name : {"left", "right"}) Find(name)->GetNode()->SetLocalPosition(Vector3(0.0f, 0.0f, 10.0f));
+  Camera* camera = TheCamera();
+  ASSERT_NE(camera, nullptr);
+  std::vector<float> first;
+  for (int32_t f = 0; f < 2; ++f) {
+    OneViewFrame frame(mScene);
+    frame.Record(camera);
+    std::vector<const float*> lights;
+    for (RenderInst* inst = frame.FirstDraw(); inst; inst = inst->mpNext)
+      lights.push_back(FindBlock(inst->mChain, BufferLights));
+    ASSERT_EQ(lights.size(), 2u) << "frame " << f;
+    ASSERT_NE(lights[0], nullptr);
+    EXPECT_EQ(lights[0], lights[1]) << "frame " << f;
+    if (f == 0) first.assign(lights[0], lights[0] + 148);
+    else EXPECT_EQ(std::vector<float>(lights[0], lights[0] + 148), first);
+  }
+}
+
+}  // namespace
