@@ -51,6 +51,20 @@ constexpr uint32_t kFeatureGlow = 0x800000;    // "_GLOW"
 
 bool HasPass(uint32_t mask, int32_t kind) { return (mask >> kind) & 1u; }
 
+// A draw's own tables: the object's, a view entry's, a set's and a render
+// texture's, each from a chain of one table.
+constexpr int32_t kMaxOwnTables = 8;
+
+// Appends the chain's tables, oldest first; false when they do not fit.
+bool AppendChainTables(const EffectParameterChain& chain, EffectParameterTable** tables, int32_t& count) {
+  const int32_t depth = chain.GetDepth();
+  if (count + depth > kMaxOwnTables) return false;
+  int32_t i = count + depth;
+  for (const EffectParameterChain* c = &chain; c && c->mpTable; c = c->mpParent) tables[--i] = c->mpTable;
+  count += depth;
+  return true;
+}
+
 bool IsAlphaTestedMode(int32_t mode) { return mode == 2 || mode == 3 || mode == 4 || (mode >= 10 && mode <= 14); }
 
 // A world plane in the space of an object whose points reach the world
@@ -1015,11 +1029,14 @@ void RenderObject_Mesh::RenderTriangleSet(RenderObjectSubmitContext& context, Me
     const int32_t m = shadowed ? eRenderPass_Main_Shadows : eRenderPass_Main_PostShadows;
     const bool mainExists = HasPass(passes, m);
 
-    RenderInst base = templateInst;
-    base.mChain = EffectParameterChain{};
-    base.mChain.Merge(heap, *record.mpObjectChain);
-    base.mChain.Merge(heap, e.mChain);
-    base.mChain.Merge(heap, setChain);
+    // The draw's own tables, oldest first: the object's, the view entry's
+    // and the set's; each copy goes on top of its pass's chain.
+    const RenderInst& base = templateInst;
+    EffectParameterTable* own[kMaxOwnTables];
+    int32_t ownCount = 0;
+    if (!AppendChainTables(*record.mpObjectChain, own, ownCount) || !AppendChainTables(e.mChain, own, ownCount) ||
+        !AppendChainTables(setChain, own, ownCount))
+      continue;
     // A texture that shows a camera's picture: main views bind its target
     // in place of the diffuse texture (none when it was not set up).
     if (main && x->mpRenderTexture) {
@@ -1027,8 +1044,12 @@ void RenderObject_Mesh::RenderTriangleSet(RenderObjectSubmitContext& context, Me
       EffectParameterMask diffuseOnly;
       diffuseOnly.Set(Sampler_sDiffuseMap);
       if (target != -1) {
-        if (EffectParameterTable* screen = EffectParameterTable::Create(base.mChain, heap, diffuseOnly))
+        EffectParameterChain screenChain;
+        EffectParameterTable* screen = EffectParameterTable::Create(screenChain, heap, diffuseOnly);
+        if (screen && ownCount < kMaxOwnTables) {
           screen->SetRenderTarget(Sampler_sDiffuseMap, target);
+          own[ownCount++] = screen;
+        }
         // The view reads the target: without this reference its texture
         // goes back to the pool once the render texture's own passes have
         // run, and the sampler would fall back to the panel's texture.
@@ -1041,7 +1062,7 @@ void RenderObject_Mesh::RenderTriangleSet(RenderObjectSubmitContext& context, Me
     const uint64_t kd = RenderSortKey::MakeDepth(d);
     const int32_t maskValue = maskWrite ? mMaskWrite.mVal : mMaskTest.mVal;
     auto place = [&](int32_t kind, int32_t slot, uint32_t variance, uint64_t key, const R7RenderStateBlock& state) {
-      RenderInst* inst = view->CopyInst(kind, base);
+      RenderInst* inst = view->CopyInst(kind, base, own, ownCount);
       if (!inst) return static_cast<RenderInst*>(nullptr);
       inst->mpEffect = GetTriangleSetEffect(s, slot, variance);
       inst->mRenderState = state;

@@ -57,3 +57,13 @@ RenderInst* RenderPass::CopyInst(const RenderInst& source) {
   mInsts.Push(inst);
   return inst;
 }
+
+RenderInst* RenderPass::CopyInst(const RenderInst& source, EffectParameterTable* const* tables, int32_t count) {
+  RenderInst* inst = NewFrameRecord<RenderInst>(mpHeap, source);
+  if (!inst) return nullptr;
+  inst->mChain = mChain;
+  for (int32_t i = 0; i < count; ++i)
+    if (!inst->mChain.Push(mpHeap, tables[i])) return nullptr;
+  mInsts.Push(inst);
+  return inst;
+}

@@ -80,6 +80,10 @@ class RenderPass : public RenderViewEntry {
   // A copy of a prepared instance whose chain is this pass's chain with the
   // source's own tables merged on top.
   RenderInst* CopyInst(const RenderInst& source);
+  // A copy of an instance (its chain ignored) whose chain is this pass's
+  // chain with `tables` pushed on top, oldest first: for callers that know
+  // their own tables.
+  RenderInst* CopyInst(const RenderInst& source, EffectParameterTable* const* tables, int32_t count);
 
   RenderView* GetOwner() const { return mpOwner; }
   const RenderPassParams& GetParams() const { return mParams; }

@@ -101,6 +101,12 @@ RenderInst* RenderView::CopyInst(int32_t kind, const RenderInst& source) {
   return pass ? pass->CopyInst(source) : nullptr;
 }
 
+RenderInst* RenderView::CopyInst(int32_t kind, const RenderInst& source, EffectParameterTable* const* tables,
+                                 int32_t count) {
+  RenderPass* pass = GetPass(kind);
+  return pass ? pass->CopyInst(source, tables, count) : nullptr;
+}
+
 void RenderView::CollectRenderObjects(Scene* scene, uint32_t mask) {
   if (!scene) return;
   const Camera* camera = mParams.mpCamera;

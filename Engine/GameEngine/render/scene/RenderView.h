@@ -63,6 +63,7 @@ class RenderView {
   // Instances in this view's pass of a kind; null without such a pass.
   RenderInst* NewInst(int32_t kind);
   RenderInst* CopyInst(int32_t kind, const RenderInst& source);
+  RenderInst* CopyInst(int32_t kind, const RenderInst& source, EffectParameterTable* const* tables, int32_t count);
 
   RenderPass* GetPass(int32_t kind) const { return kind >= 0 && kind < eRenderPass_KindCount ? mpPasses[kind] : nullptr; }
   RenderScene* GetScene() const { return mpScene; }
