@@ -117,7 +117,7 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
     bool mbVelocity = false;
     bool mbBrush = false;
     bool mbLinearDepth = false;
-    const EffectParameterChain* mpObjectChain = nullptr;   // the object's table of the frame
+    EffectParameterTable* mpObjectTable = nullptr;         // the object's table of the frame
     // "BufferLights" blocks of the frame, two per light-group instance
     // (LightGroupInstance::eBlock_ order); null entries when not built.
     float* const* mpLightBlocks = nullptr;

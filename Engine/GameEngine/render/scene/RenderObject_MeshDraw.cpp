@@ -52,7 +52,7 @@ constexpr uint32_t kFeatureGlow = 0x800000;    // "_GLOW"
 bool HasPass(uint32_t mask, int32_t kind) { return (mask >> kind) & 1u; }
 
 // A draw's own tables: the object's, a view entry's, a set's and a render
-// texture's, each from a chain of one table.
+// texture's.
 constexpr int32_t kMaxOwnTables = 8;
 
 // Appends the chain's tables, oldest first; false when they do not fit.
@@ -346,7 +346,8 @@ void RenderObject_Mesh::RenderFrame(RenderObjectSubmitContext* context) {
   const LightUse lightUse = ScanLightUse(*this);
   if (!WriteObjectFrameTable(*this, scene, lightUse.mbLacksLights, drawing, scaledDrawing, objectParams)) return;
   EffectParameterChain objectChain;
-  if (!mObjectFrameTable.CopyToFrame(objectChain, heap)) return;
+  EffectParameterTable* objectTable = mObjectFrameTable.CopyToFrame(objectChain, heap);
+  if (!objectTable) return;
 
   // The views.
   const int32_t viewCount = GetViewCount();
@@ -495,7 +496,7 @@ void RenderObject_Mesh::RenderFrame(RenderObjectSubmitContext* context) {
   record.mbLinearDepth = linearDepth;
   RenderView* mainView = mainEntry >= 0 ? entries[mainEntry].mpView : nullptr;
   if (mainView && mainView->GetPass(eRenderPass_Velocity)) record.mbVelocity = UpdateVelocity(mainCamera);
-  record.mpObjectChain = &objectChain;
+  record.mpObjectTable = objectTable;
   record.mpLightBlocks = lightBlocks;
 
   RenderMeshInstance(*context, mBaseMeshInstance, record, entries, entryCount);
@@ -1033,10 +1034,10 @@ void RenderObject_Mesh::RenderTriangleSet(RenderObjectSubmitContext& context, Me
     // and the set's; each copy goes on top of its pass's chain.
     const RenderInst& base = templateInst;
     EffectParameterTable* own[kMaxOwnTables];
-    int32_t ownCount = 0;
-    if (!AppendChainTables(*record.mpObjectChain, own, ownCount) || !AppendChainTables(e.mChain, own, ownCount) ||
-        !AppendChainTables(setChain, own, ownCount))
-      continue;
+    own[0] = record.mpObjectTable;
+    int32_t ownCount = 1;
+    if (!AppendChainTables(e.mChain, own, ownCount) || ownCount == kMaxOwnTables) continue;
+    own[ownCount++] = table;
     // A texture that shows a camera's picture: main views bind its target
     // in place of the diffuse texture (none when it was not set up).
     if (main && x->mpRenderTexture) {
