@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "animation/skeleton/SkeletonInstance.h"
 #include "core/LinearHeap.h"
@@ -143,27 +144,20 @@ UnlitLightBlocks& GetUnlitLightBlocks() {
 // Bit for bit (a changed sign of zero or a NaN counts as a change).
 template <class T>
 bool SameBits(const T& a, const T& b) {
+  // Whole 64-bit words where the size allows (the compiler compares them a
+  // vector at a time), else 32-bit ones.
+  using Word = std::conditional_t<sizeof(T) % sizeof(uint64_t) == 0, uint64_t, uint32_t>;
+  static_assert(sizeof(T) % sizeof(Word) == 0, "whole words");
   const auto* p = reinterpret_cast<const unsigned char*>(&a);
   const auto* q = reinterpret_cast<const unsigned char*>(&b);
-  if constexpr (sizeof(T) % sizeof(uint64_t) == 0) {
-    uint64_t difference = 0;
-    for (size_t i = 0; i < sizeof(T); i += sizeof(uint64_t)) {
-      uint64_t x, y;
-      std::memcpy(&x, p + i, sizeof(x));
-      std::memcpy(&y, q + i, sizeof(y));
-      difference |= x ^ y;
-    }
-    return difference == 0;
-  } else {
-    uint32_t difference = 0;
-    for (size_t i = 0; i < sizeof(T); i += sizeof(uint32_t)) {
-      uint32_t x, y;
-      std::memcpy(&x, p + i, sizeof(x));
-      std::memcpy(&y, q + i, sizeof(y));
-      difference |= x ^ y;
-    }
-    return difference == 0;
+  Word difference = 0;
+  for (size_t i = 0; i < sizeof(T); i += sizeof(Word)) {
+    Word x, y;
+    std::memcpy(&x, p + i, sizeof(x));
+    std::memcpy(&y, q + i, sizeof(y));
+    difference |= x ^ y;
   }
+  return difference == 0;
 }
 
 bool SameObjectParams(const RenderObjectParams& a, const RenderObjectParams& b) {

@@ -15,6 +15,7 @@
 #include "core/LinearHeap.h"
 #include "handles/HandleTable.h"
 #include "platform/GameEngine.h"
+#include "render/device/EffectParameterTable.h"
 #include "render/device/R7Texture.h"
 #include "render/scene/D3DMesh.h"
 #include "render/scene/RenderContext.h"
@@ -31,6 +32,14 @@
 namespace meshtest {
 
 using namespace scenetest;
+
+// The block of a parameter id in the newest table of the chain that holds
+// it, or null.
+inline const float* FindBlock(const EffectParameterChain& chain, int32_t id) {
+  for (const EffectParameterChain* c = &chain; c && c->mpTable; c = c->mpParent)
+    if (const float* block = c->mpTable->GetBlock(id)) return block;
+  return nullptr;
+}
 
 // One frame of a scene seen through one camera: the frame with its scene,
 // a view with the default passes that has collected the scene's render

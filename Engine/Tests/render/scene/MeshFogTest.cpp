@@ -21,12 +21,6 @@ using namespace meshtest;
 constexpr int32_t kFogColour = 4;   // offsets in the scene block
 constexpr int32_t kFogParams = 12;
 
-const float* FindBlock(const EffectParameterChain& chain, int32_t id) {
-  for (const EffectParameterChain* c = &chain; c && c->mpTable; c = c->mpParent)
-    if (const float* block = c->mpTable->GetBlock(id)) return block;
-  return nullptr;
-}
-
 class MeshFogTest : public MeshAgentFixture {
  protected:
   void SetUp() override {

@@ -15,12 +15,6 @@ namespace {
 
 using namespace meshtest;
 
-const float* FindBlock(const EffectParameterChain& chain, int32_t id) {
-  for (const EffectParameterChain* c = &chain; c && c->mpTable; c = c->mpParent)
-    if (const float* block = c->mpTable->GetBlock(id)) return block;
-  return nullptr;
-}
-
 class MeshFrameMemoTest : public MeshAgentFixture {
  protected:
   void SetUp() override {
