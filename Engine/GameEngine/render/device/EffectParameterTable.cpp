@@ -1,6 +1,7 @@
 // EffectParameterTable: layout, binding and stamping of parameter tables.
 #include "render/device/EffectParameterTable.h"
 
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -14,6 +15,7 @@
 
 static_assert(sizeof(EffectParameterTable::Entry) <= sizeof(EffectParameterTable::Word), "an entry takes one word");
 static_assert(sizeof(void*) <= sizeof(EffectParameterTable::Word), "a pointer fits one slot word");
+static_assert(eEffectParameter_Count <= 64, "the stamped-entry mask has a bit per entry");
 
 void OwnedArray::FreeOwned(void* pointer) { MainHeap::Free(pointer); }
 
@@ -60,7 +62,7 @@ bool EffectParameterTable::Layout(LinearHeap* heap, const int32_t* ids, int32_t 
   mpStorage = static_cast<Word*>(memory);
   mbOwns = heap ? 0 : 1;
   for (int32_t i = 0; i < idCount; ++i) {
-    new (mpStorage + i) Entry{static_cast<uint8_t>(ids[i]), eBinding_None, static_cast<uint16_t>(entryArea + slotOffsets[i])};
+    new (mpStorage + i) Entry{static_cast<uint8_t>(ids[i]), eBinding_None, static_cast<uint16_t>(entryArea + slotOffsets[i]), 0};
   }
   mTotal = static_cast<uint16_t>(total);
   mCount = static_cast<uint16_t>(idCount);
@@ -97,6 +99,25 @@ bool EffectParameterTable::CopyToHeap(LinearHeap* heap, const EffectParameterTab
   mTotal = source.mTotal;
   mCount = source.mCount;
   return true;
+}
+
+EffectParameterTable* EffectParameterTable::NewHeapCopy(LinearHeap* heap, const EffectParameterTable& source,
+                                                        size_t extraBytes, void** extra) {
+  // Record, storage and the caller's bytes, each start 16-byte aligned.
+  constexpr size_t kRecordBytes = (sizeof(EffectParameterTable) + 15) & ~size_t(15);
+  const size_t storageBytes = source.mpStorage ? static_cast<size_t>(source.mTotal) * sizeof(Word) : 0;
+  const size_t storageArea = (storageBytes + 15) & ~size_t(15);
+  auto* memory = heap ? static_cast<uint8_t*>(heap->Alloc(kRecordBytes + storageArea + extraBytes, 16)) : nullptr;
+  if (!memory) return nullptr;
+  auto* table = new (memory) EffectParameterTable();
+  if (storageBytes > 0) {
+    std::memcpy(memory + kRecordBytes, source.mpStorage, storageBytes);
+    table->mpStorage = reinterpret_cast<Word*>(memory + kRecordBytes);
+    table->mTotal = source.mTotal;
+    table->mCount = source.mCount;
+  }
+  if (extra) *extra = extraBytes > 0 ? memory + kRecordBytes + storageArea : nullptr;
+  return table;
 }
 
 bool EffectParameterTable::CopyOwned(const EffectParameterTable& source) {
@@ -148,12 +169,20 @@ EffectParameterTable::Word* EffectParameterTable::FindSlot(int32_t id) const {
   return index < 0 ? nullptr : GetSlot(index);
 }
 
+void EffectParameterTable::SetKind(int32_t index, BindingKind kind) {
+  Entry& entry = GetEntry(index);
+  const bool was = entry.mKind == eBinding_Buffer || entry.mKind == eBinding_Texture;
+  const bool now = kind == eBinding_Buffer || kind == eBinding_Texture;
+  entry.mKind = kind;
+  if (was != now) GetEntry(index < 32 ? 0 : 1).mStampedBits ^= uint32_t(1) << (index & 31);
+}
+
 // --- Setters -------------------------------------------------------------------------------------
 
 void EffectParameterTable::SetPointerAndValue(int32_t id, BindingKind kind, const void* pointer, int32_t value) {
   const int32_t index = FindIndex(id);
   if (index < 0) return;
-  GetEntry(index).mKind = kind;
+  SetKind(index, kind);
   Word* slot = GetSlot(index);
   slot[0] = reinterpret_cast<uintptr_t>(pointer);
   slot[1] = static_cast<Word>(static_cast<int64_t>(value));
@@ -170,14 +199,14 @@ void EffectParameterTable::SetBlock(int32_t id, float* floats, int32_t count) {
 void EffectParameterTable::SetTexture(int32_t id, R7Texture* texture) {
   const int32_t index = FindIndex(id);
   if (index < 0) return;
-  GetEntry(index).mKind = eBinding_Texture;
+  SetKind(index, eBinding_Texture);
   GetSlot(index)[0] = reinterpret_cast<uintptr_t>(texture);
 }
 
 void EffectParameterTable::SetRenderTarget(int32_t id, int32_t target) {
   const int32_t index = FindIndex(id);
   if (index < 0) return;
-  GetEntry(index).mKind = eBinding_RenderTarget;
+  SetKind(index, eBinding_RenderTarget);
   GetSlot(index)[0] = static_cast<Word>(static_cast<int64_t>(target));
 }
 
@@ -187,7 +216,7 @@ void EffectParameterTable::BindBuffer(R7EffectParameterBuffer* buffer, const int
   for (int32_t i = 0; i < mCount; ++i) {
     const int32_t id = GetEntry(i).mId;
     if (id >= kEffectBufferParameterCount || offsets[id] < 0) continue;
-    GetEntry(i).mKind = eBinding_Buffer;
+    SetKind(i, eBinding_Buffer);
     Word* slot = GetSlot(i);
     slot[0] = reinterpret_cast<uintptr_t>(buffer);
     slot[1] = static_cast<Word>(static_cast<int64_t>(offsets[id]));
@@ -204,7 +233,7 @@ void EffectParameterTable::BindBlock(float* block, const int32_t offsets[kEffect
       const int32_t previousId = GetEntry(previous).mId;
       GetSlot(previous)[1] = static_cast<Word>(static_cast<int64_t>(offsets[id] - offsets[previousId]));
     }
-    GetEntry(i).mKind = eBinding_Block;
+    SetKind(i, eBinding_Block);
     Word* slot = GetSlot(i);
     slot[0] = reinterpret_cast<uintptr_t>(block + offsets[id]);
     previous = i;
@@ -221,10 +250,10 @@ void EffectParameterTable::CopyValues(const EffectSamplerValue values[kEffectSam
     if (!IsEffectSamplerParameter(id)) continue;
     const EffectSamplerValue& value = values[id - eEffectParameter_FirstSampler];
     if (value.mKind == eBinding_Texture) {
-      GetEntry(i).mKind = eBinding_Texture;
+      SetKind(i, eBinding_Texture);
       GetSlot(i)[0] = reinterpret_cast<uintptr_t>(value.mpTexture);
     } else if (value.mKind == eBinding_RenderTarget) {
-      GetEntry(i).mKind = eBinding_RenderTarget;
+      SetKind(i, eBinding_RenderTarget);
       GetSlot(i)[0] = static_cast<Word>(static_cast<int64_t>(value.mRenderTarget));
     }
   }
@@ -265,13 +294,13 @@ void* EffectParameterTable::FindBuffer(RenderFrameUpdateList* updates, int32_t i
 // --- Frame stamps ----------------------------------------------------------------------------------
 
 void EffectParameterTable::SetFrameStamps(uint64_t stamp) const {
-  for (int32_t i = 0; i < mCount; ++i) {
-    const int32_t kind = GetEntry(i).mKind;
-    if (kind == eBinding_Buffer) {
+  // Only the buffer and texture bindings, in entry order; most tables have none.
+  for (uint64_t mask = GetStampedMask(); mask != 0; mask &= mask - 1) {
+    const int32_t i = std::countr_zero(mask);
+    if (GetEntry(i).mKind == eBinding_Buffer)
       R7RenderResource::SetFrameStamp(SlotBuffer(GetSlot(i)), stamp);
-    } else if (kind == eBinding_Texture) {
+    else
       R7RenderResource::SetFrameStamp(SlotTexture(GetSlot(i)), stamp);
-    }
   }
 }
 

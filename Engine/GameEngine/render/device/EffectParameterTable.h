@@ -8,8 +8,10 @@
 // a pointer fits one word; the word positions are those of a 32-bit layout,
 // only the byte sizes double). An entry {id, kind, slot} takes one word;
 // entries stand in ascending id order; `slot` is the index of the slot's
-// first word from the start of the storage. A buffer id's slot has two words,
-// a sampler id's one:
+// first word from the start of the storage. The spare high halves of the
+// words of entries 0 and 1 hold bits 0-31 and 32-63 of the mask of entries of
+// kind 1 or 3 (the ones frame stamps reach), in the storage so that copies
+// sharing it agree. A buffer id's slot has two words, a sampler id's one:
 //   kind 0  any      unset: the slot is ignored
 //   kind 1  buffer   word 0 the R7EffectParameterBuffer, word 1 the offset in floats
 //   kind 2  buffer   word 0 the float block, word 1 its number of floats
@@ -25,6 +27,7 @@
 // Nothing here locks; Init and CopyToHeap allocate, the rest does not.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "render/device/R7EffectParameterType.h"
@@ -67,10 +70,11 @@ class EffectParameterTable {
     eBinding_Texture = 3,
     eBinding_RenderTarget = 4,
   };
-  struct Entry {                                    // the low half of its word
+  struct Entry {
     uint8_t mId;
     uint8_t mKind;
     uint16_t mSlot;
+    uint32_t mStampedBits;                          // entries 0 and 1: the halves of the stamped-entry mask
   };
 
   EffectParameterTable() = default;
@@ -84,6 +88,11 @@ class EffectParameterTable {
   bool InitSingle(LinearHeap* heap, int32_t id);                  // the same for one id
   bool InitSingle(int32_t id) { return InitSingle(nullptr, id); }
   bool CopyToHeap(LinearHeap* heap, const EffectParameterTable& source);  // byte copy, not owned
+  // A new record in the heap holding a byte copy of the source's storage,
+  // with `extraBytes` more (16-byte aligned, uninitialised) behind it for
+  // the caller in `extra`; all in one block. Null when the heap refused it.
+  static EffectParameterTable* NewHeapCopy(LinearHeap* heap, const EffectParameterTable& source, size_t extraBytes,
+                                           void** extra);
   bool CopyOwned(const EffectParameterTable& source);                     // byte copy into an owned block
   void Reset();                                                   // frees owned storage; empty
   // A new table for the mask in the frame heap, its buffers bound to one
@@ -104,6 +113,12 @@ class EffectParameterTable {
   int32_t GetTotal() const { return mTotal; }                     // words of storage
   const Word* GetStorage() const { return mpStorage; }
   bool IsOwned() const { return mbOwns != 0; }
+  // Bit n: entry n is of kind 1 (buffer) or 3 (texture), one SetFrameStamps reaches.
+  uint64_t GetStampedMask() const {
+    if (mCount == 0) return 0;
+    const uint64_t low = GetEntry(0).mStampedBits;
+    return mCount > 32 ? low | uint64_t(GetEntry(1).mStampedBits) << 32 : low;
+  }
 
   // What a slot holds, by kind.
   static R7EffectParameterBuffer* SlotBuffer(const Word* slot) { return reinterpret_cast<R7EffectParameterBuffer*>(slot[0]); }
@@ -146,6 +161,9 @@ class EffectParameterTable {
   const Entry& GetEntry(int32_t index) const { return *reinterpret_cast<const Entry*>(mpStorage + index); }
   Entry& GetEntry(int32_t index) { return *reinterpret_cast<Entry*>(mpStorage + index); }
   bool Layout(LinearHeap* heap, const int32_t* ids, int32_t idCount);
+  // Every change of an entry's kind goes through here, to keep the mask of
+  // stamped entries.
+  void SetKind(int32_t index, BindingKind kind);
   // A two-word binding: a pointer and a signed count or offset.
   void SetPointerAndValue(int32_t id, BindingKind kind, const void* pointer, int32_t value);
 

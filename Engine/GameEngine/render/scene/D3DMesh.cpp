@@ -143,13 +143,17 @@ Symbol D3DMesh::MakePropertyKey(const Symbol& prefix, const char* text) {
 Symbol D3DMesh::MakeMeshKey(const char* text) const { return MakePropertyKey(mMeshKeyPrefix, text); }
 
 void D3DMesh::SetFrameStamps(uint64_t stamps) {
+  if (mbStamped && stamps == mStampedWith) return;
   R7RenderResource::SetFrameStamp(mpIndexBuffer, stamps);
   for (R7VertexBuffer* stream : mpStreams) R7RenderResource::SetFrameStamp(stream, stamps);
+  mStampedWith = stamps;
+  mbStamped = true;
 }
 
 void D3DMesh::ReleaseBuffers() {
   mOnDestroyed.Call(this, ::GetTypeDescription<D3DMesh>());
   mOnDestroyed.Clear();
+  mbStamped = false;
   R7RenderResource::Destroy(mpIndexBuffer);
   mpIndexBuffer = nullptr;
   for (R7VertexBuffer*& stream : mpStreams) {
@@ -160,12 +164,14 @@ void D3DMesh::ReleaseBuffers() {
 
 void D3DMesh::SetIndexBuffer(R7IndexBuffer* buffer) {
   if (buffer == mpIndexBuffer) return;
+  mbStamped = false;
   R7RenderResource::Destroy(mpIndexBuffer);
   mpIndexBuffer = buffer;
 }
 
 void D3DMesh::SetStream(int32_t slot, R7VertexBuffer* buffer) {
   if (slot < 0 || slot >= kStreamCount || buffer == mpStreams[slot]) return;
+  mbStamped = false;
   R7RenderResource::Destroy(mpStreams[slot]);
   mpStreams[slot] = buffer;
 }
@@ -361,6 +367,7 @@ int32_t D3DMesh::OnSerialize(void* pObj, MetaClassDescription* d, MetaMemberDesc
   auto* stream = static_cast<MetaStream*>(pStream);
   if (!mesh || !stream) return eMetaOpResult_Failed;
   const bool reading = stream->GetMode() == MetaStream::eMode_Read;
+  if (reading) mesh->mbStamped = false;   // the load may make buffers
   if (stream->GetMode() == MetaStream::eMode_Write) {
     mesh->mVersion = kVersion;
     if (mesh->mpIndexBuffer) mesh->mFlags.Set(eHasIndexBuffer);

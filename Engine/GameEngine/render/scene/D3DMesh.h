@@ -299,7 +299,10 @@ class D3DMesh {
   static Symbol MakePropertyKey(const Symbol& prefix, const char* text);
 
   // --- Buffers -----------------------------------------------------------------------------------
-  void SetFrameStamps(uint64_t stamps);             // the release of every buffer waits for that frame
+  // The release of every buffer waits for that frame. Many objects draw
+  // one mesh: a second call with the same stamps returns at once (changing
+  // a buffer through the setters, the load or ReleaseBuffers forgets it).
+  void SetFrameStamps(uint64_t stamps);
   void ReleaseBuffers();                            // tells mOnDestroyed, then destroys every buffer
   // Takes ownership of a buffer (replacing and destroying one in the slot);
   // the flag bits follow on the next write.
@@ -360,6 +363,8 @@ class D3DMesh {
   float mMinExtent = 0.0f;                          // min(bounds minimum, -0.5)
   float mMaxExtent = 0.0f;                          // max(bounds maximum, 0.5)
   Callbacks mOnDestroyed;                           // told (mesh, D3DMesh description) before the buffers go
+  uint64_t mStampedWith = 0;                        // the stamps every buffer holds, when mbStamped
+  bool mbStamped = false;
 };
 
 #include "types/MeshTypeDescriptions.h"

@@ -6,21 +6,38 @@
 #include "render/device/EffectParameterTable.h"
 #include "render/scene/RenderFrameHeap.h"
 
-bool EffectParameterChain::Push(LinearHeap* heap, EffectParameterTable* table) {
-  if (!table) return true;
-  if (mpTable) {
-    EffectParameterChain* node = NewFrameRecord<EffectParameterChain>(heap, *this);
-    if (!node) return false;
-    mpParent = node;
-  }
-  mpTable = table;
-  return true;
-}
-
 bool EffectParameterChain::Merge(LinearHeap* heap, const EffectParameterChain& other) {
   if (!other.mpTable) return true;
-  if (other.mpParent && !Merge(heap, *other.mpParent)) return false;
-  return Push(heap, other.mpTable);
+  if (!mpTable && !mpParent) {
+    *this = other;
+    return true;
+  }
+  if (!other.mpParent) return Push(heap, other.mpTable);
+  return PushNewest(heap, other, other.GetDepth());
+}
+
+bool EffectParameterChain::PushNewest(LinearHeap* heap, const EffectParameterChain& other, int32_t count) {
+  if (count <= 0 || !other.mpTable) return true;
+  if (count == 1) return Push(heap, other.mpTable);
+  // One node per pushed table below the new top, and one for the current top.
+  const int32_t nodes = mpTable ? count : count - 1;
+  EffectParameterChain* block = nullptr;
+  if (nodes > 0) {
+    block = static_cast<EffectParameterChain*>(
+        heap ? heap->Alloc(sizeof(EffectParameterChain) * static_cast<size_t>(nodes), alignof(EffectParameterChain))
+             : nullptr);
+    if (!block) return false;
+  }
+  const EffectParameterChain* tail = mpParent;  // what the oldest pushed table stands on
+  if (mpTable) {
+    tail = new (&block[count - 1]) EffectParameterChain{mpTable, mpParent};
+  }
+  const EffectParameterChain* c = other.mpParent;
+  for (int32_t j = 0; j + 1 < count; ++j, c = c->mpParent)
+    new (&block[j]) EffectParameterChain{c->mpTable, j + 2 < count ? &block[j + 1] : tail};
+  mpParent = count > 1 ? &block[0] : tail;
+  mpTable = other.mpTable;
+  return true;
 }
 
 int32_t EffectParameterChain::GetDepth() const {

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "render/device/R7EffectParameterType.h"
+#include "render/scene/RenderFrameHeap.h"
 
 class EffectParameterTable;
 class LinearHeap;
@@ -25,9 +26,23 @@ struct EffectParameterChain {
 
   bool IsEmpty() const { return mpTable == nullptr; }
   // Pushes a table (null is ignored). False when the heap refused the node.
-  bool Push(LinearHeap* heap, EffectParameterTable* table);
+  bool Push(LinearHeap* heap, EffectParameterTable* table) {
+    if (!table) return true;
+    if (mpTable) {
+      EffectParameterChain* node = NewFrameRecord<EffectParameterChain>(heap, *this);
+      if (!node) return false;
+      mpParent = node;
+    }
+    mpTable = table;
+    return true;
+  }
   // Pushes the other chain's tables, oldest first, so its newest ends on top.
+  // Onto an empty chain this is a copy of the other (nodes never change, so
+  // they are shared). False (the chain unchanged) when the heap refused.
   bool Merge(LinearHeap* heap, const EffectParameterChain& other);
+  // The same for the newest `count` tables of the other chain (which has at
+  // least that many), their nodes made in one block.
+  bool PushNewest(LinearHeap* heap, const EffectParameterChain& other, int32_t count);
   int32_t GetDepth() const;                         // tables in the chain
 
   // Pushes a copy of another table's entries (sharing its storage).

@@ -28,6 +28,7 @@ void FrameTableTemplate::Reset() {
   if (mpValues) MainHeap::Free(mpValues);
   mpValues = nullptr;
   mValueCount = 0;
+  mBlockCount = 0;
   mIds = 0;
   mbBuilt = false;
 }
@@ -46,6 +47,8 @@ bool FrameTableTemplate::Build(uint64_t ids, uint64_t blockIds) {
     std::memset(mpValues, 0, static_cast<size_t>(total) * sizeof(float));
     mValueCount = total;
     mLayout.BindBlock(mpValues, offsets, total);
+    for (int32_t i = 0; i < mLayout.GetCount() && mBlockCount < kEffectBufferParameterCount; ++i)
+      if (mLayout.GetKind(i) == EffectParameterTable::eBinding_Block) mBlockEntries[mBlockCount++] = static_cast<uint8_t>(i);
   }
   mIds = ids;
   mbBuilt = true;
@@ -54,18 +57,20 @@ bool FrameTableTemplate::Build(uint64_t ids, uint64_t blockIds) {
 
 EffectParameterTable* FrameTableTemplate::CopyToFrame(EffectParameterChain& chain, LinearHeap* heap) const {
   if (!mbBuilt || !heap) return nullptr;
-  EffectParameterTable* table = NewFrameRecord<EffectParameterTable>(heap);
-  if (!table || !table->CopyToHeap(heap, mLayout)) return nullptr;
-  if (mValueCount > 0) {
-    auto* values = static_cast<float*>(heap->Alloc(static_cast<size_t>(mValueCount) * sizeof(float), 16));
-    if (!values) return nullptr;
-    std::memcpy(values, mpValues, static_cast<size_t>(mValueCount) * sizeof(float));
-    // Every block of the layout points into the values: move it to the copy.
-    for (int32_t i = 0; i < table->GetCount(); ++i) {
+  const size_t valueBytes = static_cast<size_t>(mValueCount) * sizeof(float);
+  void* extra = nullptr;
+  EffectParameterTable* table = EffectParameterTable::NewHeapCopy(heap, mLayout, valueBytes, &extra);
+  if (!table) return nullptr;
+  if (valueBytes > 0) {
+    auto* values = static_cast<float*>(extra);
+    std::memcpy(values, mpValues, valueBytes);
+    // The blocks bound at Build point into the template's values: move them
+    // to the copy's (an entry since rebound to a buffer stays as it is).
+    for (int32_t b = 0; b < mBlockCount; ++b) {
+      const int32_t i = mBlockEntries[b];
       if (table->GetKind(i) != EffectParameterTable::eBinding_Block) continue;
       EffectParameterTable::Word* slot = table->GetSlot(i);
-      const float* block = EffectParameterTable::SlotBlock(slot);
-      slot[0] = reinterpret_cast<uintptr_t>(values + (block - mpValues));
+      slot[0] = reinterpret_cast<uintptr_t>(values + (EffectParameterTable::SlotBlock(slot) - mpValues));
     }
   }
   return chain.Push(heap, table) ? table : nullptr;

@@ -38,14 +38,17 @@ class FrameTableTemplate {
   const EffectParameterTable& GetLayout() const { return mLayout; }
   EffectParameterTable* GetValuesTable() { return &mLayout; }         // for writers of the values
 
-  // The frame's copy: layout and values in the heap, pushed on the chain.
-  // Null when not built or the heap refused.
+  // The frame's copy: record, layout and values in one block of the heap,
+  // pushed on the chain; the blocks bound at Build point into the copied
+  // values. Null when not built or the heap refused.
   EffectParameterTable* CopyToFrame(EffectParameterChain& chain, LinearHeap* heap) const;
 
  private:
   EffectParameterTable mLayout;
   float* mpValues = nullptr;
   int32_t mValueCount = 0;
+  uint8_t mBlockEntries[kEffectBufferParameterCount] = {};   // entry indices of the blocks bound at Build
+  int32_t mBlockCount = 0;
   uint64_t mIds = 0;
   bool mbBuilt = false;
 };

@@ -26,8 +26,13 @@
 void RenderFrame::CreateFrameParameters() {
   EffectParameterMask mask;
   mask.Set(Sampler_sOcclusionMap);
+  // A frame table made before stops being shared: it leaves the list.
+  for (int32_t i = 0; i < mSharedCount; ++i) {
+    if (mpFrameTable && mSharedTables[i] == mpFrameTable) mSharedTables[i] = mSharedTables[--mSharedCount];
+  }
   mpFrameTable = EffectParameterTable::Create(mChain, mpHeap, mask);
   if (mpFrameTable) mpFrameTable->SetRenderTarget(Sampler_sOcclusionMap, eRenderTargetID_Occlusion);
+  AddSharedTable(mpFrameTable);
   mBackground = RenderDevice::GetBackgroundColor();
 }
 
@@ -78,6 +83,7 @@ RenderScene* RenderFrame::AddScene(Scene* scene, bool afterEffects) {
   mask.Set(static_cast<R7EffectParameterType>(BufferScene));
   s->mpTable = EffectParameterTable::Create(s->mChain, mpHeap, mask);
   if (float* block = s->mpTable ? s->mpTable->GetBlock(BufferScene) : nullptr) WriteSceneBuffer(block, s->mConstants);
+  AddSharedTable(s->mpTable);
   if (mpLastScene)
     mpLastScene->mpNext = s;
   else
@@ -121,7 +127,18 @@ void RenderFrame::Finalize(RenderContext& context) {
   for (RenderScene* s = mpFirstScene; s; s = s->mpNext) s->Prepare();
 }
 
-bool RenderFrame::IsSharedTable(const EffectParameterTable* table) const {
+void RenderFrame::AddSharedTable(const EffectParameterTable* table) {
+  if (!table) return;
+  const auto address = reinterpret_cast<uintptr_t>(table);
+  if (address < mSharedLow) mSharedLow = address;
+  if (address > mSharedHigh) mSharedHigh = address;
+  if (mSharedCount < kSharedTableRoom)
+    mSharedTables[mSharedCount++] = table;
+  else
+    mbSharedOverflow = true;
+}
+
+bool RenderFrame::IsSharedTableSlow(const EffectParameterTable* table) const {
   if (!table) return false;
   if (table == mpFrameTable) return true;
   for (const RenderScene* s = mpFirstScene; s; s = s->mpNext) {

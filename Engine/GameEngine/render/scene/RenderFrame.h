@@ -66,8 +66,16 @@ class RenderFrame {
   FrameTargetTable& GetTargetTable() { return mTargets; }
   const Color& GetBackground() const { return mBackground; }
   // True for the frame's table and the tables of its scenes and camera
-  // entries: the tables every pass chain is made of.
-  bool IsSharedTable(const EffectParameterTable* table) const;
+  // entries: the tables every pass chain is made of. The frame notes them
+  // as it makes them; the answer compares addresses only.
+  bool IsSharedTable(const EffectParameterTable* table) const {
+    const auto address = reinterpret_cast<uintptr_t>(table);
+    if (address < mSharedLow || address > mSharedHigh) return false;
+    for (int32_t i = 0; i < mSharedCount; ++i)
+      if (mSharedTables[i] == table) return true;
+    return mbSharedOverflow && IsSharedTableSlow(table);
+  }
+  void AddSharedTable(const EffectParameterTable* table);   // null ignored
 
  private:
   // `depth` counts the nested views above this one (0: a view of the list).
@@ -76,6 +84,7 @@ class RenderFrame {
   // One pass of a view (steps from the condition to the draw); `pushed` is
   // set when the pass pushed the binding of a nested view.
   void DrawPass(RenderPass* pass, RenderView* view, RenderDrawState& state, bool nested, bool& pushed);
+  bool IsSharedTableSlow(const EffectParameterTable* table) const;   // walks the scenes and cameras
 
   LinearHeap* mpHeap;
   RenderFrameUpdateList* mpUpdateList;
@@ -90,4 +99,12 @@ class RenderFrame {
   RenderScene* mpLastScene = nullptr;
   int32_t mSceneCount = 0;
   Color mBackground;
+  // The shared tables noted so far, within [mSharedLow, mSharedHigh]; past
+  // the array's room the walk answers.
+  static constexpr int32_t kSharedTableRoom = 16;
+  const EffectParameterTable* mSharedTables[kSharedTableRoom] = {};
+  int32_t mSharedCount = 0;
+  bool mbSharedOverflow = false;
+  uintptr_t mSharedLow = UINTPTR_MAX;
+  uintptr_t mSharedHigh = 0;
 };

@@ -45,15 +45,13 @@ RenderInst* RenderPass::CopyInst(const RenderInst& source) {
   // chain would put the source pass's camera table above this pass's one,
   // and a copy into a pass of another camera would draw with the wrong camera.
   constexpr int32_t kMaxOwnTables = 32;
-  EffectParameterTable* own[kMaxOwnTables];
   int32_t count = 0;
   const RenderFrame* frame = mpOwner && mpOwner->GetScene() ? mpOwner->GetScene()->GetFrame() : nullptr;
   for (const EffectParameterChain* c = &source.mChain; c && c->mpTable && count < kMaxOwnTables; c = c->mpParent) {
     if (frame && frame->IsSharedTable(c->mpTable)) break;
-    own[count++] = c->mpTable;
+    ++count;
   }
-  while (count > 0)
-    if (!inst->mChain.Push(mpHeap, own[--count])) return nullptr;
+  if (!inst->mChain.PushNewest(mpHeap, source.mChain, count)) return nullptr;
   mInsts.Push(inst);
   return inst;
 }

@@ -188,6 +188,7 @@ const EffectParameterChain* RenderScene::GetCameraEntry(Camera* camera, int32_t 
     mask.Set(static_cast<R7EffectParameterType>(kBufferBrush));
   }
   e->mpTable = EffectParameterTable::Create(e->mChain, mpHeap, mask);
+  if (mpFrame) mpFrame->AddSharedTable(e->mpTable);
   if (mpLastCamera)
     mpLastCamera->mpNext = e;
   else

@@ -502,6 +502,45 @@ TEST_F(EffectParameterTableTest, SetFrameStampsStampsBoundBuffersAndTextures) {
 
 // --- Parameter buffers ---------------------------------------------------------------------------------
 
+// Stamps reach the bindings a table holds now, whichever copy sharing its
+// storage bound them, entries past the 32nd included.
+TEST_F(EffectParameterTableTest, FrameStampsFollowRebindingAndSharedCopies) {
+  EffectParameterMask all;
+  for (int32_t id = 0; id < eEffectParameter_Count; ++id) all.Set(id);
+  EffectParameterTable table;
+  ASSERT_TRUE(table.Init(&mHeap, all));
+  ASSERT_GT(table.GetCount(), 40);
+  auto* buffer = new R7EffectParameterBuffer;
+  R7Texture textures[3];
+  float block[4];
+  const int32_t late = table.GetId(40);  // a sampler in the mask's high half
+  table.SetTexture(Sampler_sDiffuseMap, &textures[0]);
+  table.SetTexture(late, &textures[1]);
+  table.SetBuffer(BufferObject, buffer, 0);
+  EffectParameterTable copy = table;            // shares the storage
+  copy.SetBlock(BufferObject, block, 4);        // a buffer becomes a block
+  copy.SetRenderTarget(Sampler_sDiffuseMap, 2); // a texture becomes a target
+  copy.SetTexture(Sampler_sLightMap, &textures[2]);
+  table.SetFrameStamps(9);
+  EXPECT_EQ(buffer->GetFrameStamp(), 0u);
+  EXPECT_EQ(textures[0].GetFrameStamp(), 0u);
+  EXPECT_EQ(textures[1].GetFrameStamp(), 9u);
+  EXPECT_EQ(textures[2].GetFrameStamp(), 9u);
+
+  // A byte copy carries the bindings; binding the same kind twice counts once.
+  EffectParameterTable heapCopy;
+  ASSERT_TRUE(heapCopy.CopyToHeap(&mHeap, table));
+  heapCopy.SetTexture(late, &textures[1]);
+  heapCopy.SetBuffer(BufferObject, buffer, 0);
+  heapCopy.SetBlock(BufferObject, block, 4);
+  heapCopy.SetFrameStamps(10);
+  EXPECT_EQ(buffer->GetFrameStamp(), 0u);
+  EXPECT_EQ(textures[1].GetFrameStamp(), 10u);
+  EXPECT_EQ(textures[2].GetFrameStamp(), 10u);
+  EXPECT_EQ(table.GetStampedMask(), heapCopy.GetStampedMask());
+  R7RenderResource::Delete(buffer);
+}
+
 TEST_F(EffectParameterTableTest, AllocateRoundsToWholeRegisters) {
   struct Row {
     int32_t mFloats;

@@ -433,6 +433,40 @@ TEST_F(MeshTest, ReleasingBuffersTellsTheListenersFirst) {
   EXPECT_TRUE(mesh.mOnDestroyed.IsEmpty());
 }
 
+// Many objects stamp one mesh in a frame: a repeat of the same stamps may
+// be skipped, but a new frame and a buffer set since must still be stamped.
+TEST_F(MeshTest, FrameStampsReachEveryBufferOnceAFrameAndNewBuffers) {
+  D3DMesh mesh;
+  MakeQuad(mesh);
+  mesh.SetStream(D3DMesh::eStream_Normal, MakeStream(4, {{2, 3}}));
+  auto stamps = [&] {
+    return std::vector<uint64_t>{mesh.GetIndexBuffer()->GetFrameStamp(),
+                                 mesh.GetStream(D3DMesh::eStream_Position)->GetFrameStamp(),
+                                 mesh.GetStream(D3DMesh::eStream_Normal)->GetFrameStamp()};
+  };
+  mesh.SetFrameStamps(5);
+  mesh.SetFrameStamps(5);
+  EXPECT_EQ(stamps(), (std::vector<uint64_t>{5, 5, 5}));
+  mesh.SetFrameStamps(6);  // the next frame
+  EXPECT_EQ(stamps(), (std::vector<uint64_t>{6, 6, 6}));
+
+  mesh.SetStream(D3DMesh::eStream_Normal, MakeStream(4, {{2, 3}}));
+  mesh.SetIndexBuffer(MakeIndices({0, 1, 2}));
+  mesh.SetFrameStamps(6);  // same stamps, new buffers
+  EXPECT_EQ(stamps(), (std::vector<uint64_t>{6, 6, 6}));
+
+  // A load makes the buffers of the mesh it reads into.
+  D3DMesh source;
+  MakeQuad(source);
+  Ptr<DataStream> data = typetest::WriteBinary(source);
+  D3DMesh loaded;
+  loaded.SetFrameStamps(6);  // no buffers yet
+  ASSERT_EQ(Load(data, loaded).mResult, 1);
+  loaded.SetFrameStamps(6);
+  EXPECT_EQ(loaded.GetIndexBuffer()->GetFrameStamp(), 6u);
+  EXPECT_EQ(loaded.GetStream(D3DMesh::eStream_Position)->GetFrameStamp(), 6u);
+}
+
 // Copies of the parts: a texture rebinds its handle, a triangle set copies
 // its index array by the array's rule.
 TEST_F(MeshTest, RecordCopiesOfTexturesAndTriangleSets) {

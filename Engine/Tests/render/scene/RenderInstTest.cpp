@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/LinearHeap.h"
+#include "render/device/EffectParameterTable.h"
 #include "render/device/RenderDevice.h"
 #include "render/scene/RenderFrame.h"
 #include "render/scene/RenderInst.h"
@@ -43,6 +44,39 @@ TEST(EffectParameterChainTest, CopiesAreValuesAndMergesKeepTheOtherChainsOrder) 
   EXPECT_EQ(Tables(copy), (std::vector<EffectParameterTable*>{Table(8), Table(7), Table(3), Table(2), Table(1)}));
   EXPECT_EQ(copy.GetDepth(), 5);
   EXPECT_EQ(Tables(other), (std::vector<EffectParameterTable*>{Table(8), Table(7)}));
+}
+
+// Pushing the newest tables of another chain keeps their order on top of
+// any chain; merging onto an empty chain gives the other chain itself.
+TEST(EffectParameterChainTest, PushNewestAndMergeKeepOrderOnEmptyAndFullChains) {
+  LinearHeap heap(4096);
+  EffectParameterChain other;
+  for (uintptr_t n = 1; n <= 4; ++n) other.Push(&heap, Table(n));  // 4 3 2 1
+  const struct {
+    int32_t mBase;   // tables 10.. under the pushed ones
+    int32_t mCount;  // -1: Merge
+    std::vector<EffectParameterTable*> mExpected;
+  } cases[] = {
+      {0, 1, {Table(4)}},
+      {0, 3, {Table(4), Table(3), Table(2)}},
+      {0, -1, {Table(4), Table(3), Table(2), Table(1)}},
+      {1, 1, {Table(4), Table(10)}},
+      {2, 2, {Table(4), Table(3), Table(11), Table(10)}},
+      {2, -1, {Table(4), Table(3), Table(2), Table(1), Table(11), Table(10)}},
+      {1, 0, {Table(10)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mBase << " " << c.mCount);
+    EffectParameterChain chain;
+    for (int32_t i = 0; i < c.mBase; ++i) chain.Push(&heap, Table(10 + i));
+    const EffectParameterChain before = chain;
+    ASSERT_TRUE(c.mCount < 0 ? chain.Merge(&heap, other) : chain.PushNewest(&heap, other, c.mCount));
+    EXPECT_EQ(Tables(chain), c.mExpected);
+    EXPECT_EQ(chain.GetDepth(), static_cast<int32_t>(c.mExpected.size()));
+    ASSERT_TRUE(chain.Push(&heap, Table(20)));  // the chains it came from stay as they were
+    EXPECT_EQ(Tables(other), (std::vector<EffectParameterTable*>{Table(4), Table(3), Table(2), Table(1)}));
+    EXPECT_EQ(Tables(before).size(), static_cast<size_t>(c.mBase));
+  }
 }
 
 class RenderInstTest : public testing::Test {
@@ -121,6 +155,46 @@ TEST_F(RenderInstTest, ACopiedInstanceIsIndependentAndEndsWithTheSourcesTables) 
   EXPECT_EQ(inst->mKey, 42u);
   EXPECT_EQ(first->GetInstCount(), 1);
   EXPECT_EQ(source->GetInstCount(), 1);
+}
+
+// The frame's, the scenes' and the camera entries' tables are shared, past
+// the frame's list of them too; other tables, and a frame table replaced by
+// a new one, are not. A copy takes only the tables above the shared ones.
+TEST_F(RenderInstTest, SharedTablesAreTheFramesScenesAndCameras) {
+  std::vector<const EffectParameterTable*> shared = {mFrame.GetChain().mpTable, mpScene->GetChain().mpTable};
+  RenderScene* second = mFrame.NewScene();
+  ASSERT_NE(second, nullptr);
+  shared.push_back(second->GetChain().mpTable);
+  for (int32_t width = 1; width <= 20; ++width) {
+    const EffectParameterChain* entry = second->GetCameraEntry(nullptr, width, 1, RenderViewport());
+    ASSERT_NE(entry, nullptr);
+    shared.push_back(entry->mpTable);
+  }
+  for (const EffectParameterTable* table : shared) {
+    ASSERT_NE(table, nullptr);
+    EXPECT_TRUE(mFrame.IsSharedTable(table));
+  }
+  const EffectParameterTable* oldFrameTable = shared[0];
+  mFrame.CreateFrameParameters();
+  EXPECT_FALSE(mFrame.IsSharedTable(oldFrameTable));
+  EXPECT_TRUE(mFrame.IsSharedTable(mFrame.GetChain().mpTable));
+  EXPECT_FALSE(mFrame.IsSharedTable(nullptr));
+
+  RenderPass* pass = AddPass();
+  RenderInst* inst = pass->NewInst();
+  EffectParameterMask mask;
+  mask.Set(Sampler_sDiffuseMap);
+  EffectParameterTable* own = EffectParameterTable::Create(inst->mChain, &mHeap, mask);
+  ASSERT_NE(own, nullptr);
+  EXPECT_FALSE(mFrame.IsSharedTable(own));
+  ASSERT_TRUE(inst->mChain.Push(&mHeap, const_cast<EffectParameterTable*>(shared.back())));
+  ASSERT_TRUE(inst->mChain.Push(&mHeap, Table(3)));
+  RenderInst* copy = AddPass()->CopyInst(*inst);
+  ASSERT_NE(copy, nullptr);
+  std::vector<EffectParameterTable*> expected = {Table(3)};
+  const std::vector<EffectParameterTable*> base = Tables(pass->GetChain());
+  expected.insert(expected.end(), base.begin(), base.end());
+  EXPECT_EQ(Tables(copy->mChain), expected);
 }
 
 TEST_F(RenderInstTest, SortingIsAscendingOnceAndEndsWithTheSentinel) {
