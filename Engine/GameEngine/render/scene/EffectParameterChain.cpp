@@ -40,6 +40,24 @@ bool EffectParameterChain::PushNewest(LinearHeap* heap, const EffectParameterCha
   return true;
 }
 
+bool EffectParameterChain::PushTables(LinearHeap* heap, EffectParameterTable* const* tables, int32_t count) {
+  if (count <= 0) return true;
+  if (count == 1) return Push(heap, tables[0]);
+  const int32_t nodes = mpTable ? count : count - 1;
+  auto* block = static_cast<EffectParameterChain*>(
+      heap ? heap->Alloc(sizeof(EffectParameterChain) * static_cast<size_t>(nodes), alignof(EffectParameterChain))
+           : nullptr);
+  if (!block) return false;
+  const EffectParameterChain* tail = mpParent;
+  if (mpTable) tail = new (&block[count - 1]) EffectParameterChain{mpTable, mpParent};
+  // block[j] holds the table below the one above it: tables[count - 2 - j].
+  for (int32_t j = 0; j + 1 < count; ++j)
+    new (&block[j]) EffectParameterChain{tables[count - 2 - j], j + 2 < count ? &block[j + 1] : tail};
+  mpParent = &block[0];
+  mpTable = tables[count - 1];
+  return true;
+}
+
 int32_t EffectParameterChain::GetDepth() const {
   int32_t depth = 0;
   for (const EffectParameterChain* c = this; c && c->mpTable; c = c->mpParent) ++depth;

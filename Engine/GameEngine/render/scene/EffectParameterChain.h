@@ -43,6 +43,9 @@ struct EffectParameterChain {
   // The same for the newest `count` tables of the other chain (which has at
   // least that many), their nodes made in one block.
   bool PushNewest(LinearHeap* heap, const EffectParameterChain& other, int32_t count);
+  // Pushes the tables (none null), the first oldest, their nodes made in one
+  // block. False (the chain unchanged) when the heap refused.
+  bool PushTables(LinearHeap* heap, EffectParameterTable* const* tables, int32_t count);
   int32_t GetDepth() const;                         // tables in the chain
 
   // Pushes a copy of another table's entries (sharing its storage).

@@ -60,8 +60,7 @@ RenderInst* RenderPass::CopyInst(const RenderInst& source, EffectParameterTable*
   RenderInst* inst = NewFrameRecord<RenderInst>(mpHeap, source);
   if (!inst) return nullptr;
   inst->mChain = mChain;
-  for (int32_t i = 0; i < count; ++i)
-    if (!inst->mChain.Push(mpHeap, tables[i])) return nullptr;
+  if (!inst->mChain.PushTables(mpHeap, tables, count)) return nullptr;
   mInsts.Push(inst);
   return inst;
 }

@@ -46,15 +46,16 @@ TEST(EffectParameterChainTest, CopiesAreValuesAndMergesKeepTheOtherChainsOrder) 
   EXPECT_EQ(Tables(other), (std::vector<EffectParameterTable*>{Table(8), Table(7)}));
 }
 
-// Pushing the newest tables of another chain keeps their order on top of
-// any chain; merging onto an empty chain gives the other chain itself.
+// Pushing the newest tables of another chain, or a list of tables, keeps
+// their order on top of any chain; merging onto an empty chain gives the
+// other chain itself.
 TEST(EffectParameterChainTest, PushNewestAndMergeKeepOrderOnEmptyAndFullChains) {
   LinearHeap heap(4096);
   EffectParameterChain other;
   for (uintptr_t n = 1; n <= 4; ++n) other.Push(&heap, Table(n));  // 4 3 2 1
   const struct {
     int32_t mBase;   // tables 10.. under the pushed ones
-    int32_t mCount;  // -1: Merge
+    int32_t mCount;  // -1: Merge; -2: the list 1, 2, 3; -3: the list 5
     std::vector<EffectParameterTable*> mExpected;
   } cases[] = {
       {0, 1, {Table(4)}},
@@ -64,13 +65,20 @@ TEST(EffectParameterChainTest, PushNewestAndMergeKeepOrderOnEmptyAndFullChains) 
       {2, 2, {Table(4), Table(3), Table(11), Table(10)}},
       {2, -1, {Table(4), Table(3), Table(2), Table(1), Table(11), Table(10)}},
       {1, 0, {Table(10)}},
+      {0, -2, {Table(3), Table(2), Table(1)}},
+      {2, -2, {Table(3), Table(2), Table(1), Table(11), Table(10)}},
+      {1, -3, {Table(5), Table(10)}},
   };
+  EffectParameterTable* const list[] = {Table(1), Table(2), Table(3)};
+  EffectParameterTable* const single[] = {Table(5)};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.mBase << " " << c.mCount);
     EffectParameterChain chain;
     for (int32_t i = 0; i < c.mBase; ++i) chain.Push(&heap, Table(10 + i));
     const EffectParameterChain before = chain;
-    ASSERT_TRUE(c.mCount < 0 ? chain.Merge(&heap, other) : chain.PushNewest(&heap, other, c.mCount));
+    if (c.mCount == -2) ASSERT_TRUE(chain.PushTables(&heap, list, 3));
+    else if (c.mCount == -3) ASSERT_TRUE(chain.PushTables(&heap, single, 1));
+    else ASSERT_TRUE(c.mCount < 0 ? chain.Merge(&heap, other) : chain.PushNewest(&heap, other, c.mCount));
     EXPECT_EQ(Tables(chain), c.mExpected);
     EXPECT_EQ(chain.GetDepth(), static_cast<int32_t>(c.mExpected.size()));
     ASSERT_TRUE(chain.Push(&heap, Table(20)));  // the chains it came from stay as they were
