@@ -16,46 +16,46 @@ bool EffectParameterChain::Merge(LinearHeap* heap, const EffectParameterChain& o
   return PushNewest(heap, other, other.GetDepth());
 }
 
+namespace {
+
+// Pushes `count` tables (at least two), which `next` hands over newest
+// first, with their nodes (and one for the chain's present top) in one
+// block. False (the chain unchanged) when the heap refused.
+template <class Next>
+bool PushInOneBlock(EffectParameterChain& chain, LinearHeap* heap, int32_t count, Next next) {
+  const int32_t nodes = chain.mpTable ? count : count - 1;
+  auto* block = static_cast<EffectParameterChain*>(
+      heap ? heap->Alloc(sizeof(EffectParameterChain) * static_cast<size_t>(nodes), alignof(EffectParameterChain))
+           : nullptr);
+  if (!block) return false;
+  const EffectParameterChain* tail = chain.mpParent;  // what the oldest pushed table stands on
+  if (chain.mpTable) tail = new (&block[count - 1]) EffectParameterChain{chain.mpTable, chain.mpParent};
+  EffectParameterTable* top = next();
+  for (int32_t j = 0; j + 1 < count; ++j)
+    new (&block[j]) EffectParameterChain{next(), j + 2 < count ? &block[j + 1] : tail};
+  chain.mpParent = &block[0];
+  chain.mpTable = top;
+  return true;
+}
+
+}  // namespace
+
 bool EffectParameterChain::PushNewest(LinearHeap* heap, const EffectParameterChain& other, int32_t count) {
   if (count <= 0 || !other.mpTable) return true;
   if (count == 1) return Push(heap, other.mpTable);
-  // One node per pushed table below the new top, and one for the current top.
-  const int32_t nodes = mpTable ? count : count - 1;
-  EffectParameterChain* block = nullptr;
-  if (nodes > 0) {
-    block = static_cast<EffectParameterChain*>(
-        heap ? heap->Alloc(sizeof(EffectParameterChain) * static_cast<size_t>(nodes), alignof(EffectParameterChain))
-             : nullptr);
-    if (!block) return false;
-  }
-  const EffectParameterChain* tail = mpParent;  // what the oldest pushed table stands on
-  if (mpTable) {
-    tail = new (&block[count - 1]) EffectParameterChain{mpTable, mpParent};
-  }
-  const EffectParameterChain* c = other.mpParent;
-  for (int32_t j = 0; j + 1 < count; ++j, c = c->mpParent)
-    new (&block[j]) EffectParameterChain{c->mpTable, j + 2 < count ? &block[j + 1] : tail};
-  mpParent = count > 1 ? &block[0] : tail;
-  mpTable = other.mpTable;
-  return true;
+  const EffectParameterChain* c = &other;
+  return PushInOneBlock(*this, heap, count, [&c] {
+    EffectParameterTable* table = c->mpTable;
+    c = c->mpParent;
+    return table;
+  });
 }
 
 bool EffectParameterChain::PushTables(LinearHeap* heap, EffectParameterTable* const* tables, int32_t count) {
   if (count <= 0) return true;
   if (count == 1) return Push(heap, tables[0]);
-  const int32_t nodes = mpTable ? count : count - 1;
-  auto* block = static_cast<EffectParameterChain*>(
-      heap ? heap->Alloc(sizeof(EffectParameterChain) * static_cast<size_t>(nodes), alignof(EffectParameterChain))
-           : nullptr);
-  if (!block) return false;
-  const EffectParameterChain* tail = mpParent;
-  if (mpTable) tail = new (&block[count - 1]) EffectParameterChain{mpTable, mpParent};
-  // block[j] holds the table below the one above it: tables[count - 2 - j].
-  for (int32_t j = 0; j + 1 < count; ++j)
-    new (&block[j]) EffectParameterChain{tables[count - 2 - j], j + 2 < count ? &block[j + 1] : tail};
-  mpParent = &block[0];
-  mpTable = tables[count - 1];
-  return true;
+  int32_t i = count;
+  return PushInOneBlock(*this, heap, count, [&] { return tables[--i]; });
 }
 
 int32_t EffectParameterChain::GetDepth() const {

@@ -27,9 +27,8 @@ void RenderFrame::CreateFrameParameters() {
   EffectParameterMask mask;
   mask.Set(Sampler_sOcclusionMap);
   // A frame table made before stops being shared: it leaves the list.
-  for (int32_t i = 0; i < mSharedCount; ++i) {
-    if (mpFrameTable && mSharedTables[i] == mpFrameTable) mSharedTables[i] = mSharedTables[--mSharedCount];
-  }
+  for (int32_t i = 0; mpFrameTable && i < mSharedCount; ++i)
+    if (mSharedTables[i] == mpFrameTable) mSharedTables[i] = mSharedTables[--mSharedCount];
   mpFrameTable = EffectParameterTable::Create(mChain, mpHeap, mask);
   if (mpFrameTable) mpFrameTable->SetRenderTarget(Sampler_sOcclusionMap, eRenderTargetID_Occlusion);
   AddSharedTable(mpFrameTable);

@@ -1026,7 +1026,6 @@ void RenderObject_Mesh::RenderTriangleSet(RenderObjectSubmitContext& context, Me
 
     // The draw's own tables, oldest first: the object's, the view entry's
     // and the set's; each copy goes on top of its pass's chain.
-    const RenderInst& base = templateInst;
     EffectParameterTable* own[kMaxOwnTables];
     own[0] = record.mpObjectTable;
     int32_t ownCount = 1;
@@ -1057,7 +1056,7 @@ void RenderObject_Mesh::RenderTriangleSet(RenderObjectSubmitContext& context, Me
     const uint64_t kd = RenderSortKey::MakeDepth(d);
     const int32_t maskValue = maskWrite ? mMaskWrite.mVal : mMaskTest.mVal;
     auto place = [&](int32_t kind, int32_t slot, uint32_t variance, uint64_t key, const R7RenderStateBlock& state) {
-      RenderInst* inst = view->CopyInst(kind, base, own, ownCount);
+      RenderInst* inst = view->CopyInst(kind, templateInst, own, ownCount);
       if (!inst) return static_cast<RenderInst*>(nullptr);
       inst->mpEffect = GetTriangleSetEffect(s, slot, variance);
       inst->mRenderState = state;
