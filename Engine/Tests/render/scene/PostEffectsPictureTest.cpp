@@ -6,6 +6,7 @@
 // folder (postchain_vignette.png).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -49,7 +50,8 @@ class PostEffectsPictureTest : public DeviceFixture {
     // The high-quality chain: RGBM scene colour.
     R7EffectManager::SetHighQualityCapability(true);
     ASSERT_EQ(R7EffectManager::SetQuality(0), 0);
-    for (const char* name : {"FX_CreateBufferRGBM_QHi.r7fxb", "FX_PostColor_LVL_VIGN_QHi.r7fxb", "FX_FXAA_QHi.r7fxb"})
+    for (const char* name : {"FX_CreateBufferRGBM_QHi.r7fxb", "FX_PostColor_LVL_VIGN_QHi.r7fxb", "FX_FXAA_QHi.r7fxb",
+                             "FX_Copy_QHi.r7fxb", "FX_PostColor_QHi.r7fxb"})
       AddDemoEffect(name);
     mbReady = true;
   }
@@ -83,6 +85,18 @@ class PostEffectsPictureTest : public DeviceFixture {
   // levels that change nothing and a black vignette from 0.2 of the way to
   // the corners, over 0.6.
   static void WriteGrade(RenderView* view) {
+    float post[72] = {};
+    post[40] = 1.0f;   // sLevelScalar
+    post[41] = 0.0f;   // sLevelAdder
+    post[42] = 1.0f;   // sLevelIntensity
+    post[55] = 1.0f;   // sVignetteTint (0, 0, 0, 1)
+    post[56] = 0.2f;   // sVignetteStart
+    post[57] = 0.6f;   // sVignetteRange
+    post[58] = 1.0f;   // sVignetteFalloff
+    WritePost(view, post);
+  }
+  // Puts the 72 floats of BufferPost on the view's colour grade.
+  static void WritePost(RenderView* view, const float values[72]) {
     RenderPass* grade = nullptr;
     for (RenderViewEntry* e = view->GetFirstEntry(); e; e = e->mpNextEntry) {
       auto* pass = static_cast<RenderPass*>(e);
@@ -97,14 +111,50 @@ class PostEffectsPictureTest : public DeviceFixture {
     EffectParameterTable* table = EffectParameterTable::Create(inst->mChain, view->GetHeap(), mask);
     float* post = table ? table->GetBlock(BufferPost) : nullptr;
     ASSERT_NE(post, nullptr);
-    std::fill(post, post + 72, 0.0f);
-    post[40] = 1.0f;   // sLevelScalar
-    post[41] = 0.0f;   // sLevelAdder
-    post[42] = 1.0f;   // sLevelIntensity
-    post[55] = 1.0f;   // sVignetteTint (0, 0, 0, 1)
-    post[56] = 0.2f;   // sVignetteStart
-    post[57] = 0.6f;   // sVignetteRange
-    post[58] = 1.0f;   // sVignetteFalloff
+    std::copy(values, values + 72, post);
+  }
+
+  // One frame: the HDR scene colour cleared to `flat` (and, when `corner` is
+  // given, its lower right quarter to that), packed as RGBM, graded with
+  // `flags` and `post`, and copied into the back buffer. Written as `png`.
+  Readback Grade(const float flat[4], uint32_t flags, const float post[72], const char* png,
+                 const float* corner = nullptr) {
+    Readback read;
+    if (!RenderThread::BeginFrame()) return read;
+    RenderFrame* frame = RenderThread::GetCurrentFrame();
+    RenderContext usage(frame->GetHeap());
+    RenderScene* scene = frame->NewScene();
+    const auto clearPass = [&usage](RenderView* view, const float* colour, bool depth) {
+      RenderPassParams pass;
+      pass.mKind = eRenderPass_Main_Shadows;
+      pass.mTargets = RenderTargetIDSet(eRenderTargetID_BackBufferHDR);
+      pass.mTargets.SetDepth(eRenderTargetID_DepthBuffer);
+      std::copy(colour, colour + 4, pass.mClearColor);
+      pass.mbClearColor = true;
+      pass.mbClearDepth = pass.mbClearStencil = depth;
+      pass.mbOwnClearValues = true;
+      view->AddPass(pass, usage);
+    };
+    clearPass(frame->AddView(scene, RenderViewDesc()), flat, true);
+    if (corner) {
+      RenderViewDesc quarter;
+      quarter.mViewport[0] = quarter.mViewport[1] = quarter.mViewport[2] = quarter.mViewport[3] = 0.5f;
+      clearPass(frame->AddView(scene, quarter), corner, false);
+    }
+    usage.MarkTargetUsed(eRenderTargetID_BackBufferHDR);
+    RenderView* view = frame->AddView(scene, RenderViewDesc());
+    PostEffectOptions grade;
+    grade.mFeatureFlags = flags;
+    PostEffectOptions final;
+    final.mbLastPassToBackBuffer = true;
+    if (ApplyPostEffect(view, usage, ePostEffect_CreateBufferRGBM, PostEffectOptions()) &&
+        ApplyPostEffect(view, usage, ePostEffect_PostColor, grade) && ApplyPostEffect(view, usage, ePostEffect_Copy, final))
+      WritePost(view, post);
+    frame->Finalize(usage);
+    RenderThread::SubmitFrame();
+    RenderThread::WaitForIdle();
+    EXPECT_TRUE(FrameCapture::WriteBackBuffer(String(png)));
+    return ReadBackBuffer();
   }
 
   bool mbReady = false;
@@ -113,6 +163,11 @@ class PostEffectsPictureTest : public DeviceFixture {
 };
 
 int Luminance(const std::vector<int>& rgb) { return (rgb[0] * 3 + rgb[1] * 6 + rgb[2]) / 10; }
+
+void ExpectNear(const std::vector<int>& actual, const std::vector<int>& expected, int tolerance, uint32_t x,
+                uint32_t y) {
+  for (size_t c = 0; c < 3; ++c) EXPECT_NEAR(actual[c], expected[c], tolerance) << "channel " << c << " at " << x << ", " << y;
+}
 
 TEST_F(PostEffectsPictureTest, TheVignetteDarkensTheCornersOfAFlatScene) {
   ASSERT_TRUE(RenderThread::BeginFrame());
@@ -164,6 +219,34 @@ TEST_F(PostEffectsPictureTest, TheVignetteDarkensTheCornersOfAFlatScene) {
   const int halfway = Luminance(read.Pixel(kWidth / 4, kHeight / 4));
   EXPECT_LT(halfway, Luminance(centre));
   EXPECT_GT(halfway, Luminance(read.Pixel(0, 0)));
+}
+
+// Full-screen passes copy their input pixel for pixel: a flat colour with a
+// lower right quarter of another, through the packing, an ungraded colour
+// pass and the copy, keeps both colours up to the edge between them, and the
+// top row and the other edges of the picture are the scene's, not the
+// background the last pass clears to.
+TEST_F(PostEffectsPictureTest, FullScreenPassesCoverEveryPixelAndKeepEdgesSharp) {
+  RenderDevice::SetBackgroundColor(Color(0.0f, 1.0f, 0.0f, 1.0f));
+  const float flat[4] = {0.8f, 0.6f, 0.4f, 1.0f}, corner[4] = {0.1f, 0.2f, 0.7f, 1.0f};
+  const float post[72] = {};
+  const Readback read = Grade(flat, 0, post, "postchain_copy.png", corner);
+  ASSERT_TRUE(read.mbOk);
+  ASSERT_EQ(read.mWidth, static_cast<uint32_t>(kWidth));
+  const std::vector<int> a{204, 153, 102}, b{26, 51, 179};
+  constexpr uint32_t kW = kWidth, kH = kHeight;
+  for (uint32_t x : {0u, 1u, kW / 4, kW / 2 - 1, kW - 1}) {
+    ExpectNear(read.Pixel(x, 0), a, 4, x, 0);
+    ExpectNear(read.Pixel(x, 1), a, 4, x, 1);
+  }
+  for (uint32_t y : {0u, kH / 4, kH / 2 - 1}) ExpectNear(read.Pixel(kW - 1, y), a, 4, kW - 1, y);
+  for (uint32_t y : {kH / 2 - 1, kH - 1}) ExpectNear(read.Pixel(0, y), a, 4, 0, y);
+  // Both sides of the quarter's edges, and its far corner.
+  ExpectNear(read.Pixel(kW / 2 - 1, kH * 3 / 4), a, 4, kW / 2 - 1, kH * 3 / 4);
+  ExpectNear(read.Pixel(kW / 2, kH * 3 / 4), b, 4, kW / 2, kH * 3 / 4);
+  ExpectNear(read.Pixel(kW * 3 / 4, kH / 2 - 1), a, 4, kW * 3 / 4, kH / 2 - 1);
+  ExpectNear(read.Pixel(kW * 3 / 4, kH / 2), b, 4, kW * 3 / 4, kH / 2);
+  ExpectNear(read.Pixel(kW - 1, kH - 1), b, 4, kW - 1, kH - 1);
 }
 
 }  // namespace
