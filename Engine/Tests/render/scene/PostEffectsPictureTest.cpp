@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -18,6 +19,7 @@
 #include "render/device/FrameCapture.h"
 #include "render/device/R7EffectBinary.h"
 #include "render/device/R7EffectManager.h"
+#include "render/scene/LightingMath.h"
 #include "render/scene/PostEffects.h"
 #include "render/scene/RenderScene.h"
 #include "render/scene/RenderView.h"
@@ -29,7 +31,7 @@ namespace {
 using namespace rendertest;
 
 constexpr int32_t kWidth = 160, kHeight = 90;
-constexpr uint32_t kLevels = 0x100000, kVignette = 0x4000000;
+constexpr uint32_t kLevels = 0x100000, kTonemap = 0x400000, kFilmic = 0x1000000, kVignette = 0x4000000;
 
 class PostEffectsPictureTest : public DeviceFixture {
  protected:
@@ -51,7 +53,8 @@ class PostEffectsPictureTest : public DeviceFixture {
     R7EffectManager::SetHighQualityCapability(true);
     ASSERT_EQ(R7EffectManager::SetQuality(0), 0);
     for (const char* name : {"FX_CreateBufferRGBM_QHi.r7fxb", "FX_PostColor_LVL_VIGN_QHi.r7fxb", "FX_FXAA_QHi.r7fxb",
-                             "FX_Copy_QHi.r7fxb", "FX_PostColor_QHi.r7fxb"})
+                             "FX_Copy_QHi.r7fxb", "FX_PostColor_QHi.r7fxb", "FX_PostColor_VIGN_QHi.r7fxb",
+                             "FX_PostColor_FILM_QHi.r7fxb"})
       AddDemoEffect(name);
     mbReady = true;
   }
@@ -247,6 +250,55 @@ TEST_F(PostEffectsPictureTest, FullScreenPassesCoverEveryPixelAndKeepEdgesSharp)
   ExpectNear(read.Pixel(kW * 3 / 4, kH / 2 - 1), a, 4, kW * 3 / 4, kH / 2 - 1);
   ExpectNear(read.Pixel(kW * 3 / 4, kH / 2), b, 4, kW * 3 / 4, kH / 2);
   ExpectNear(read.Pixel(kW - 1, kH - 1), b, 4, kW - 1, kH - 1);
+}
+
+// The vignette as the courtyard sets it (from half way out, over the other
+// half, falloff 0.6) on a flat grey: along the middle row from the centre to
+// the edge the picture never brightens, and its slope changes gently
+// everywhere, where the darkening starts too (no ring shows).
+TEST_F(PostEffectsPictureTest, TheVignetteRampIsMonotonicAndSmooth) {
+  const float grey[4] = {0.8f, 0.8f, 0.8f, 1.0f};
+  float post[72] = {};
+  post[55] = 1.0f;   // sVignetteTint (0, 0, 0, 1)
+  post[56] = 0.5f;   // sVignetteStart
+  post[57] = 0.5f;   // sVignetteRange
+  post[58] = 0.6f;   // sVignetteFalloff
+  const Readback read = Grade(grey, kVignette, post, "postchain_vignette_ramp.png");
+  ASSERT_TRUE(read.mbOk);
+  ASSERT_EQ(read.mWidth, static_cast<uint32_t>(kWidth));
+  std::vector<int> ramp;
+  for (uint32_t x = kWidth / 2; x < static_cast<uint32_t>(kWidth); ++x) ramp.push_back(Luminance(read.Pixel(x, kHeight / 2)));
+  EXPECT_LT(ramp.back(), ramp.front() - 20) << "the edge is darker";
+  // A ring shows as a slope that jumps from one pixel to the next (a plain
+  // power of 0.6 starts with a step of 17 levels after none).
+  for (size_t i = 1; i < ramp.size(); ++i) EXPECT_LE(ramp[i], ramp[i - 1]) << "brighter at " << kWidth / 2 + i;
+  for (size_t i = 0; i + 2 < ramp.size(); ++i) {
+    const int before = ramp[i + 1] - ramp[i], after = ramp[i + 2] - ramp[i + 1];
+    EXPECT_LE(std::abs(after - before), 5) << "the slope jumps at " << kWidth / 2 + i + 1;
+  }
+}
+
+// The filmic tone curve: each channel follows the two-segment curve the
+// post block holds, on its own side of the knee, as the engine evaluates it.
+TEST_F(PostEffectsPictureTest, TheFilmicToneCurveFollowsItsSegmentsInEveryChannel) {
+  TwoSegmentCurve curve;
+  TwoSegmentCurve::Build(curve, {1.0f, 0.0f, 0.5f, 0.5f, 0.5f});
+  float post[72] = {};
+  for (int i = 0; i < 4; ++i) {
+    post[20 + i] = curve.mSegment1[i];                       // sTonemapToeCoeff
+    post[24 + i] = curve.mSegment2[i] - curve.mSegment1[i];  // sTonemapShoulderCoeff
+  }
+  post[36] = curve.mKnee;   // sTonemapCutoff
+  const float inputs[][4] = {{0.1f, 0.1f, 0.1f, 1}, {0.3f, 0.3f, 0.3f, 1}, {0.7f, 0.7f, 0.7f, 1},
+                             {0.9f, 0.3f, 0.1f, 1}, {0.2f, 0.6f, 0.95f, 1}};
+  for (const auto& input : inputs) {
+    const Readback read = Grade(input, kTonemap | kFilmic, post, "postchain_filmic.png");
+    ASSERT_TRUE(read.mbOk);
+    std::vector<int> expected;
+    for (int c = 0; c < 3; ++c)
+      expected.push_back(static_cast<int>(std::lround(255.0f * std::clamp(TwoSegmentCurve::Evaluate(input[c], curve), 0.0f, 1.0f))));
+    ExpectNear(read.Pixel(kWidth / 2, kHeight / 2), expected, 3, kWidth / 2, kHeight / 2);
+  }
 }
 
 }  // namespace
