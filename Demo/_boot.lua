@@ -6,13 +6,20 @@
 local demo = require("demo_state.lua")
 demo.reset()
 
--- The splash: the picture is locked to 16:9, the splash drawn over the whole
--- game viewport at once and held there for a few frames while the effects
--- the demo draws with are made ahead of their first use.
+-- The splash: the picture is locked to 16:9 and the splash drawn over the
+-- whole game viewport while the effects the demo draws with are made ahead of
+-- their first use. The lock resets the device at the end of this frame, which
+-- clears the window, so the splash is drawn again every frame it is held;
+-- each held frame then presents it.
 RenderForce_16_by_9_AspectRatio(true)
-RenderFullscreenTexture("splash.d3dtx")
 RenderDelay(demo.splashFrames)
 demo.splashHeld = not RenderIsRendering()
+ThreadStart(function()
+  while not RenderIsRendering() do
+    RenderFullscreenTexture("splash.d3dtx")
+    Yield()
+  end
+end)
 local quality = RenderGetCurQualityLevel() >= 7 and "_QHi" or "_QLo"
 for _, effect in ipairs(demo.preloadEffects) do
   -- Variances: 0 opaque, 128 with alpha kept for blending.

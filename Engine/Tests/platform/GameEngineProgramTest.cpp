@@ -223,6 +223,24 @@ TEST(GameEngineProgram, TheDemoInCaptureModeWritesItsFrameAndQuits) {
   EXPECT_LT(corner[0], middle[0]);
 }
 
+// While the boot script holds the start back, the window shows the splash
+// (a dusk sky over a dark wall with a lit window), kept to 16:9, and frame
+// 10 of a capture is that picture; its top row is the splash's too.
+TEST(GameEnginePicture, TheDemoShowsItsSplashWhileTheStartIsHeld) {
+  std::string error;
+  if (!D3D9Shim::GLSLChecker::Create(&error)) GTEST_SKIP() << "no GL context: " << error;
+  Picture splash;
+  CaptureDemoFrame(10, splash);
+  if (HasFatalFailure()) return;
+  const std::vector<int> window = {242, 210, 122}, skyTop = {30, 42, 90};
+  for (const auto& [x, y] : {std::pair{150, 140}, std::pair{170, 160}})
+    EXPECT_LE(ChannelDistance(splash.At(x, y), window), 4) << "the lit window at " << x << ", " << y;
+  for (int x : {10, 160, 300}) {
+    EXPECT_LE(ChannelDistance(splash.At(x, 2), skyTop), 8) << "the sky at " << x << ", 2";
+    EXPECT_LE(ChannelDistance(splash.At(x, 0), splash.At(x, 2)), 16) << "row 0 at " << x;
+  }
+}
+
 // Capture mode loads every texture a frame asks for in full before that
 // frame draws, so the courtyard shows its textured walls and floor in frame
 // 22, the first that draws it, rather than whenever streaming got there.
