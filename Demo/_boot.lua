@@ -64,7 +64,8 @@ end
 -- The scene: opens the courtyard (written by scenebuild when the demo is
 -- packed), waits for the scene step to activate it, then creates a guard
 -- from its property file (its mesh and the fountain's selection box), turns
--- it, moves it one step forward and hangs the cat on it.
+-- it, moves it one step forward and seats the cat on it, which the courtyard
+-- keeps hidden until then.
 local scene = ThreadStart(function()
   if not SceneOpen then return end
   SceneOpen("courtyard", nil)
@@ -80,6 +81,7 @@ local scene = ThreadStart(function()
   AgentIncYRot(guard, 90)
   AgentSetPos(guard, AgentGetForwardVec(guard))
   AgentAttach("cat", guard)
+  AgentHide("cat", false)
   demo.guardPos = tostring(AgentGetForwardVec(guard))
   demo.catParent = AgentGetName(AgentGetParent("cat"))
   io.write("courtyard: " .. #SceneGetAgents("courtyard") .. " agents, the cat rides the " .. demo.catParent .. "\n")
