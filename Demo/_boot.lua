@@ -287,14 +287,27 @@ demo.walkThread = ThreadStart(function()
 end)
 
 -- The guard's reach: once the patrol chore and the walk are over the guard
--- plays guard_reach.chore, which stands it beside the lamp while an
--- attach-IK track brings its right hand to the lamp's lantern. A second and a half in,
--- the distance from the hand to the lantern is printed.
+-- walks over to the lamp and plays guard_reach.chore, which keeps it there
+-- while an attach-IK track brings its right hand to the lamp's lantern. A
+-- second and a half in, the distance from the hand to the lantern is printed.
 demo.reachThread = ThreadStart(function()
   while ThreadIsRunning(scene) or ThreadIsRunning(demo.choreThread) or ThreadIsRunning(demo.walkThread) do
     Yield()
   end
   if not demo.patrolled or not ChorePlayAndWait or not AgentExists("guard") then return end
+  -- The guard walks from where its circle ended to the place beside the lamp
+  -- where the chore stands it, and turns to face +z as the chore has it.
+  local from, to, span = AgentGetPos("guard"), Vector(-2.6, 0, 3.9), 2.5
+  local began = GetTotalTime()
+  while true do
+    Yield()
+    local k = math.min((GetTotalTime() - began) / span, 1)
+    AgentFacePos("guard", k < 1 and to or Vector(to.x, to.y, to.z + 1))
+    AgentSetPos("guard", Vector(from.x + (to.x - from.x) * k, from.y, from.z + (to.z - from.z) * k))
+    if k >= 1 then break end
+  end
+  local there = AgentGetPos("guard")
+  io.write(string.format("guard at the lamp: (%.2f, %.2f, %.2f)\n", there.x, there.y, there.z))
   local sampler = ThreadStart(function()
     Sleep(1.5)
     local hand = AgentGetWorldPos("guard", "r_hand")
