@@ -322,7 +322,10 @@ demo.reachThread = ThreadStart(function()
 end)
 
 -- The background: the render device clears the game viewport to the
--- preference "Background Color"; it changes every second of game time.
+-- preference "Background Color"; it changes every second of game time. The
+-- screen's render texture clears to its own "Render Clear Color", which
+-- follows it, so the side camera's sky looks the same on the screen as in
+-- the inset.
 local backgrounds = {
   {r = 0.2, g = 0.4, b = 0.6, a = 1},
   {r = 0.8, g = 0.5, b = 0.1, a = 1},
@@ -336,6 +339,8 @@ local background = ThreadStart(function()
   while true do
     local color = backgrounds[demo.backgroundChanges % #backgrounds + 1]
     if prefs then PropertySet(prefs, "Background Color", color) end
+    -- The screen's picture is cleared to its own colour: the same sky.
+    if AgentExists("screen") then AgentSetProperty("screen", "screen.d3dtx - Render Clear Color", color) end
     demo.backgroundChanges = demo.backgroundChanges + 1
     Sleep(1)
   end
