@@ -251,6 +251,9 @@ bool Rendering() {
     --gRenderSkipCount;
     RenderThread::SubmitIdleFrame();
     ++gRenderCounters.mIdleFrames;
+    // The window shows the last picture again (a splash while the start is
+    // held back): that is frame N's picture.
+    FrameCapture::AfterDrawnFrame(FrameTimer::Get().GetFrameNumber());
   } else if (gRenderNesting == 0) {
     ++gRenderNesting;
     if (GameWindow::GetCurrent()) {

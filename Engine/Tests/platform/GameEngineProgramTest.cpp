@@ -223,6 +223,24 @@ TEST(GameEngineProgram, TheDemoInCaptureModeWritesItsFrameAndQuits) {
   EXPECT_LT(corner[0], middle[0]);
 }
 
+// While the boot script holds the start back, the window shows the splash
+// (a dusk sky over a dark wall with a lit window), kept to 16:9, and frame
+// 10 of a capture is that picture; its top row is the splash's too.
+TEST(GameEnginePicture, TheDemoShowsItsSplashWhileTheStartIsHeld) {
+  std::string error;
+  if (!D3D9Shim::GLSLChecker::Create(&error)) GTEST_SKIP() << "no GL context: " << error;
+  Picture splash;
+  CaptureDemoFrame(10, splash);
+  if (HasFatalFailure()) return;
+  const std::vector<int> window = {242, 210, 122}, skyTop = {30, 42, 90};
+  for (const auto& [x, y] : {std::pair{150, 140}, std::pair{170, 160}})
+    EXPECT_LE(ChannelDistance(splash.At(x, y), window), 4) << "the lit window at " << x << ", " << y;
+  for (int x : {10, 160, 300}) {
+    EXPECT_LE(ChannelDistance(splash.At(x, 2), skyTop), 8) << "the sky at " << x << ", 2";
+    EXPECT_LE(ChannelDistance(splash.At(x, 0), splash.At(x, 2)), 16) << "row 0 at " << x;
+  }
+}
+
 // Capture mode loads every texture a frame asks for in full before that
 // frame draws, so the courtyard shows its textured walls and floor in frame
 // 22, the first that draws it, rather than whenever streaming got there.
@@ -282,19 +300,30 @@ TEST(GameEnginePicture, TheCourtyardShowsItsMeshesAsTheReferenceDoes) {
   // Points inside each mesh where it stands at this frame, each compared
   // with the background straight above the walls in its column.
   const Place places[] = {
-      {"fountain basin", 160, 100}, {"guard's tunic", 115, 62}, {"lamp's lantern", 233, 80},
-      {"back wall", 200, 75},       {"floor", 160, 160},
+      {"fountain basin", 160, 100}, {"lamp's lantern", 233, 80}, {"back wall", 200, 75}, {"floor", 160, 160},
   };
   for (const Place& place : places) {
     EXPECT_GT(ChannelDistance(actual.At(place.mX, place.mY), actual.At(place.mX, 3)), 40)
         << place.mpMesh << " at " << place.mX << ", " << place.mY;
   }
+  // The guard's red tunic (as dark as the orange sky above it, but red).
+  const std::vector<int> tunic = actual.At(115, 62);
+  EXPECT_GT(tunic[0], tunic[1] + 60) << "the guard's tunic at 115, 62";
   // The screen at the left end of the far wall (the fountain hid it when it
   // hung in the middle) shows the side camera's picture, not its own dark
   // panel: the lit floor that camera sees, and the red guard standing on it.
-  const std::vector<int> seenFloor = actual.At(75, 82), seenGuard = actual.At(87, 80);
+  // Above them the screen shows that camera's sky, the background colour,
+  // as the inset does, not a black band.
+  const std::vector<int> seenFloor = actual.At(75, 82), seenGuard = actual.At(85, 77), seenSky = actual.At(78, 71);
   EXPECT_GT(seenFloor[0] + seenFloor[1] + seenFloor[2], 300) << "the floor on the screen at 75, 82";
-  EXPECT_GT(seenGuard[0], seenGuard[1] + 60) << "the guard on the screen at 87, 80";
+  EXPECT_GT(seenGuard[0], seenGuard[1] + 60) << "the guard on the screen at 85, 77";
+  EXPECT_GT(seenSky[0], seenSky[2] + 100) << "the sky on the screen at 78, 71";
+  // The cat, shown once it is seated on the guard, on the fountain's rim.
+  const std::vector<int> cat = actual.At(152, 110);
+  EXPECT_GT(cat[0], cat[2] + 100) << "the cat at 152, 110";
+  // The top rows are the picture's: the background over the walls, no line
+  // of another colour.
+  for (int x : {2, 160, 317}) EXPECT_LE(ChannelDistance(actual.At(x, 0), actual.At(x, 1)), 12) << "row 0 at " << x;
 
   // The walker's blue trunk box (skinned to its chest bone) stands out from
   // the wall beside it.
@@ -307,9 +336,9 @@ TEST(GameEnginePicture, TheCourtyardShowsItsMeshesAsTheReferenceDoes) {
     const std::vector<int> p = actual.At(x, y);
     return p[0] + p[1] + p[2];
   };
-  const int shadowed = brightness(140, 128);
+  const int shadowed = brightness(150, 128);
   EXPECT_GT(brightness(270, 90), shadowed + 150) << "the sunlit wall against the fountain's shadow on the floor";
-  EXPECT_GT(brightness(180, 127), shadowed + 100) << "the lit floor beside the fountain's shadow";
+  EXPECT_GT(brightness(200, 128), shadowed + 100) << "the lit floor beside the fountain's shadow";
 
   if (renderer.find("llvmpipe") == std::string::npos) {
     std::printf("The picture was drawn by \"%s\", not the software rasteriser: not compared.\n", renderer.c_str());
