@@ -15,6 +15,7 @@
 #include "animation/skeleton/SkeletonInstance.h"
 #include "animation/values/ComputedValue.h"
 #include "chore/Chore.h"
+#include "gamelogic/EventLogMgr.h"
 #include "handles/HandleObjectInfo.h"
 #include "meta/MetaOperation.h"
 #include "platform/GameEngine.h"
@@ -472,6 +473,7 @@ void MetaBuilder<ChoreInst>::BuildTypeDescription(MetaClassDescription&) {}
 // --- The chore's start ----------------------------------------------------------------------------
 
 ChoreInst* Chore::CreateInstance(int32_t priority, const Map<String, String>* remap, PlaybackController* controller) {
+  EventLogMgr::AddEventDatumString("Create Chore", mName, 10, 0);
   if (!controller) return nullptr;
   ChoreInst* inst = new (std::nothrow) ChoreInst();
   if (!inst) return nullptr;

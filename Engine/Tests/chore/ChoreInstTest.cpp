@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "ChoreDescription.h"
 #include "ChoreTestSupport.h"
@@ -14,6 +16,7 @@
 #include "animation/playback/PlaybackController.h"
 #include "chore/ChoreInst.h"
 #include "chore/Procedural_LookAt.h"
+#include "gamelogic/EventLogMgr.h"
 #include "platform/OnesTable.h"
 #include "platform/GameEngine.h"
 #include "scene/SceneTestSupport.h"
@@ -109,6 +112,36 @@ curve time 0=0.25 4=0.25
   EXPECT_EQ(track->GetParent().get(), c.get());
   EXPECT_EQ(c->mLength, 4.0f);
   EXPECT_EQ(c->mName, Symbol("curves.chore"));
+}
+
+// Each start adds one "Create Chore" datum, the chore's name, to the event
+// open on the thread; with no event open nothing is recorded.
+TEST_F(ChoreInstTest, EachStartRecordsTheChoreInTheCurrentEvent) {
+  struct Datum {
+    std::string mName;
+    Symbol mValue;
+    int32_t mLevel;
+    uint32_t mFlags;
+  };
+  static std::vector<Datum> sData;
+  sData.clear();
+  EventLogMgr::SetSymbolDatumObserver([](const char* name, const Symbol& value, int32_t level, uint32_t flags) {
+    sData.push_back({name, value, level, flags});
+  });
+  Chore* chore = Cached("chore wave.chore\nagent Guard\ntrack Guard agent\nproperty Glow float 0=1\n");
+  EventLogMgr::BeginEvent(__FILE__, __LINE__);
+  const Ptr<PC> first = Play(chore);
+  const Ptr<PC> second = Play(chore);
+  EventLogMgr::EndEvent();
+  const Ptr<PC> outside = Play(chore);
+  EventLogMgr::SetSymbolDatumObserver(nullptr);
+  ASSERT_EQ(sData.size(), 2u);
+  for (const Datum& d : sData) {
+    EXPECT_EQ(d.mName, "Create Chore");
+    EXPECT_EQ(d.mValue, Symbol("wave.chore"));
+    EXPECT_EQ(d.mLevel, 10);
+    EXPECT_EQ(d.mFlags, 0u);
+  }
 }
 
 TEST_F(ChoreInstTest, AgentsAreSetUpThroughTheRemap) {
