@@ -4,21 +4,7 @@
 #include "core/String.h"
 #include "handles/HandleObjectInfo.h"
 #include "meta/Meta.h"
-
-namespace {
-
-// "<id>.<extension of T's type>": the name a line derives for its voice and
-// animation when it names none.
-template <class T>
-Handle<T> HandleForLineId(uint32_t id) {
-  const char* extension = GetTypeDescription<T>()->mpExt;
-  String name = String(id) + "." + (extension ? extension : "");
-  Handle<T> handle;
-  handle.SetObject(Symbol(name));
-  return handle;
-}
-
-}  // namespace
+#include "text/language/LineResourceHandle.h"
 
 LanguageRes::LanguageRes() { Reset(); }
 

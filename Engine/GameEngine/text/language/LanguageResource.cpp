@@ -7,6 +7,8 @@
 #include "chore/ActingCommandSequence.h"
 #include "containers/DCArray.h"
 #include "meta/MetaSerialize.h"
+#include "platform/GameEngine.h"
+#include "text/language/LineResourceHandle.h"
 
 namespace {
 
@@ -47,9 +49,6 @@ void LanguageResource::SetId(int32_t id) {
   SetModified(true);
 }
 
-// Provisional: a line without a length direction would take its voice's
-// length, else the timed-text length from the preferences; neither voice
-// lengths nor those preferences exist yet, so such a line reports 0.
 float LanguageResource::GetLength() {
   if (mFlags.Test(eFlag_IsSilent) && !mbDirectiveScanned) {
     // A silent line says how long it lasts in a direction between braces:
@@ -69,7 +68,33 @@ float LanguageResource::GetLength() {
     mbDirectiveScanned = true;
   }
   if (mDirectiveLength > 0.0f) return mDirectiveLength;
-  return 0.0f;
+  if (GetVoiceDataHandle().IsLoaded()) return GetVoiceLength();
+  return GetTimedTextLength();
+}
+
+float LanguageResource::GetTimedTextLength() const {
+  const float minimum = GameEngine::GetPrefTimedTextMinSeconds();
+  const float letters = GameEngine::GetPrefTimedTextSecondsPerLetter() * static_cast<float>(mText.size());
+  return letters > minimum ? letters : minimum;
+}
+
+Handle<SoundData> LanguageResource::GetVoiceDataHandle() const {
+  if (mhVoiceData.HasObjectName()) return mhVoiceData;
+  Handle<SoundData> derived = HandleForLineId<SoundData>(mId);
+  if (derived.GetHandleObjectPointer()) return derived;
+  return mhVoiceData;
+}
+
+float LanguageResource::GetVoiceLength() const {
+  Handle<SoundData> voice = GetVoiceDataHandle();
+  SoundData* sound = voice.GetHandleObjectPointer();
+  return sound ? sound->GetLength(false) : 0.0f;
+}
+
+Handle<Animation> LanguageResource::GetAnimationHandle() const {
+  if (mbNoAnim) return Handle<Animation>();
+  if (mhAnimation.HasObjectName()) return mhAnimation;
+  return HandleForLineId<Animation>(mId);
 }
 
 void LanguageResource::SetModified(bool modified) {
