@@ -22,9 +22,12 @@
 #include "sound/SoundData.h"
 #include "types/LanguageTypeDescriptions.h"
 
-// Provisional: the language database, sound playback and adding the line to
-// a chore do not exist yet, so edit records, playing and adding it to a
-// chore are missing, and a load (25) finds no database that holds the line.
+// Provisional: the language database, sound playback, the legacy dialog
+// manager's dialogs and subtitles do not exist yet, so edit records and
+// playing the line are missing, a load (25) finds no database that holds the
+// line, and adding the line to a chore adds its animation and hands its voice
+// to the sound data (which schedules nothing yet) but starts no subtitle and
+// tags no dialog instance.
 class LanguageResource {
  public:
   // mFlags bits.
