@@ -99,8 +99,14 @@ int32_t LanguageRes::OnSetupChoreResource(void*, MetaClassDescription*, MetaMemb
   return eMetaOpResult_Succeeded;
 }
 
-// Provisional: chores, subtitles, lip sync and voice scheduling do not exist
-// yet; with no chore set-up record there is nothing to add.
+// Provisional: a line added to a chore shows as a subtitle, tags the track
+// with the node-dialog manager's current dialog instance, and plays its
+// source line's mouth motion (lip sync 2.0, the line's own animation or a
+// mumble from the agent's style guide, then the agent's "Phoneme Base
+// Animation") and voice. The subtitles, the node-dialog manager, the
+// language databases that resolve an alias, the walk animator's walking
+// report, the style guide of an actor binding and the sound system that
+// schedules the voice are not built yet; until they are, nothing is added.
 int32_t LanguageRes::OnAddToChore(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
   return eMetaOpResult_NotHandled;
 }
