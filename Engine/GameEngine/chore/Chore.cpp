@@ -83,6 +83,15 @@ AnimationValueInterfaceBase* ChoreResource::FindControlValue(const Symbol& name,
   return mControlAnimation.FindValue(name, nullptr, kind);
 }
 
+// Only the value's own class counts: a keyed float of the same name is not a
+// keyed bool, whatever its records hold.
+template <>
+KeyframedValue<bool>* ChoreResource::GetKeyframedValue<bool>(const Symbol& name) const {
+  AnimationValueInterfaceBase* value = mControlAnimation.FindValue(name);
+  if (!value || value->GetTypeDescription() != GetTypeDescription<KeyframedValue<bool>>()) return nullptr;
+  return static_cast<KeyframedValue<bool>*>(static_cast<AnimatedValueInterface<bool>*>(value));
+}
+
 float ChoreResource::GetStartTime() const {
   if (mBlocks.GetSize() == 0) return 0.0f;
   const float start = mBlocks[0].mStartTime;

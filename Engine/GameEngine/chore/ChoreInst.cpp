@@ -15,6 +15,7 @@
 #include "animation/skeleton/SkeletonInstance.h"
 #include "animation/values/ComputedValue.h"
 #include "chore/Chore.h"
+#include "gamelogic/EventLogMgr.h"
 #include "handles/HandleObjectInfo.h"
 #include "meta/MetaOperation.h"
 #include "platform/GameEngine.h"
@@ -471,7 +472,16 @@ void MetaBuilder<ChoreInst>::BuildTypeDescription(MetaClassDescription&) {}
 
 // --- The chore's start ----------------------------------------------------------------------------
 
+void AddObjectToChore(HandleBase& handle, AddToChoreContext& context) {
+  void* object = handle.GetHandleObjectPointer();
+  MetaClassDescription* type = handle.GetTypeDescription();
+  if (!object || !type) return;
+  type->CastToConcrete(&object, &type);
+  Meta::PerformOperation(object, type, nullptr, eMetaOp_AddToChore, &context);
+}
+
 ChoreInst* Chore::CreateInstance(int32_t priority, const Map<String, String>* remap, PlaybackController* controller) {
+  EventLogMgr::AddEventDatumString("Create Chore", mName, 10, 0);
   if (!controller) return nullptr;
   ChoreInst* inst = new (std::nothrow) ChoreInst();
   if (!inst) return nullptr;
@@ -535,13 +545,7 @@ void Chore::SetUpAgentResources(ChoreAgentInst* inst, ChoreAgent* agent, Playbac
     context.mpController = child.get();
     context.mpTimeCurve = time;
     context.mpAbsoluteNode = absolute;
-    if (!track->mbIsAgentResource) {
-      if (void* object = track->mhObject.GetHandleObjectPointer()) {
-        MetaClassDescription* type = track->mhObject.GetTypeDescription();
-        type->CastToConcrete(&object, &type);
-        Meta::PerformOperation(object, type, nullptr, eMetaOp_AddToChore, &context);
-      }
-    }
+    if (!track->mbIsAgentResource) AddObjectToChore(track->mhObject, context);
     Meta::PerformOperation(&track->mControlAnimation, track->mControlAnimation.GetTypeDescription(), nullptr,
                            eMetaOp_AddToChore, &context);
     if (controller) {

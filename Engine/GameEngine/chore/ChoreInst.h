@@ -52,6 +52,10 @@ struct AddToChoreContext {
   AnimationValueInterfaceBase* mpAbsoluteNode = nullptr;  // the "absoluteNode" placement (kind 7), or null
 };
 
+// Lets the object of the handle (loaded on demand) add itself to the chore
+// through its type's operation 3; nothing when it does not resolve.
+void AddObjectToChore(HandleBase& handle, AddToChoreContext& context);
+
 class ChoreAgentInst {
  public:
   ChoreAgentInst() = default;
