@@ -85,10 +85,17 @@ TEST(GameEngineProgram, ANewPlayerStartsRunsAndEndsOnSigtermAndASecondCopyLeaves
     ASSERT_EQ(WaitForExit(first, std::chrono::milliseconds(0)), -1) << "the game ended by itself";
 
     if (run == 1) {
-      // One copy per user: the second leaves at once, with 0.
-      const pid_t second = StartProgram(game, home);
+      // One copy per user: the second leaves at once, with 0, and says on
+      // its error output which copy runs and which lock file it holds.
+      const std::string errors = scratch.Path() + "second-copy.txt";
+      const pid_t second = StartProgram(game, home, {}, {}, errors);
       ASSERT_GT(second, 0);
       EXPECT_EQ(WaitForExit(second, std::chrono::seconds(10)), 0);
+      std::ifstream in(errors);
+      const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const std::string program = std::string(ENGINE_PROGRAM_PATH).substr(std::string(ENGINE_PROGRAM_PATH).rfind('/') + 1);
+      EXPECT_EQ(said, program + " is already running (process " + std::to_string(first) + ", lock file " + home +
+                          program + ".lock); this copy ends.\n");  // home ends in '/'
     }
 
     ASSERT_EQ(kill(first, SIGTERM), 0);
