@@ -92,7 +92,9 @@ TEST_F(DemoInAWindow, RunsToItsEndAndLeavesWithStatusZero) {
 }
 
 TEST_F(DemoInAWindow, SigtermEndsItWithinTwoSecondsWithStatusZero) {
-  std::this_thread::sleep_for(std::chrono::seconds(1));  // frames in flight
+  // Past the boot's splash and effect building (a frame there may take over
+  // a second on a busy machine), into the scene with frames in flight.
+  std::this_thread::sleep_for(std::chrono::seconds(6));
   ASSERT_EQ(mStatus = WaitForExit(mChild, std::chrono::milliseconds(0)), -1) << "the demo ended by itself";
   ASSERT_EQ(kill(mChild, SIGTERM), 0);
   mStatus = WaitForExit(mChild, std::chrono::seconds(2));
