@@ -320,19 +320,27 @@ TEST_F(RenderFixture, WithoutItsThreadRenderingFallsBackToTheMainThread) {
   EXPECT_EQ(RenderThread::GetCurrentFrame(), nullptr);
 }
 
-// Once waits are limited (as at shutdown), a render thread that stops
-// answering holds the main thread no longer than the limit: the wait for the
+// A render thread whose waits are limited to 100 ms (as at shutdown), and
+// whose first frame holds it until mGate opens.
+class HeldRenderThread : public RenderFixture {
+ protected:
+  void StartHeld() {
+    StartThread(true);
+    RenderThread::LimitWaits(100);
+    mHeld.mpGate = &mGate;
+    Queue(mHeld);
+    RenderThread::SubmitFrame();
+  }
+  Trace mTrace;
+  std::atomic<bool> mGate{false};
+  Step mHeld{&mTrace, "held"};
+};
+
+// Once waits are limited, a render thread that stops answering holds the main thread no longer than the limit: the wait for the
 // last frames gives up, later frames are dropped without waiting and device
 // work is left undone. A thread that comes back in time still ends normally.
-TEST_F(RenderFixture, LimitedWaitsGiveUpOnARenderThreadThatStopsAnswering) {
-  StartThread(true);
-  RenderThread::LimitWaits(100);
-  Trace trace;
-  std::atomic<bool> gate{false};
-  Step held{&trace, "held"};
-  held.mpGate = &gate;
-  Queue(held);
-  RenderThread::SubmitFrame();
+TEST_F(HeldRenderThread, LimitedWaitsGiveUpOnARenderThreadThatStopsAnswering) {
+  StartHeld();
   RenderThread::SubmitFrame();  // both other slots are in flight or being filled
 
   const auto start = std::chrono::steady_clock::now();
@@ -346,11 +354,11 @@ TEST_F(RenderFixture, LimitedWaitsGiveUpOnARenderThreadThatStopsAnswering) {
   EXPECT_FALSE(ran);
   EXPECT_EQ(RenderThread::GetInFlightCount(), 2);
 
-  gate = true;
+  mGate = true;
   RenderThread::LimitWaits(30000);  // time enough on a busy machine
   RenderThread::Stop();  // the thread answers again and ends: it is joined
   EXPECT_FALSE(RenderThread::IsCreated());
-  EXPECT_EQ(trace.Get(), (std::vector<std::string>{"held"}));
+  EXPECT_EQ(mTrace.Get(), (std::vector<std::string>{"held"}));
 }
 
 // The number of this process's threads named `name`.
@@ -369,28 +377,21 @@ int ThreadsNamed(const std::string& name) {
 
 // A render thread that never ends (a draw that never returns) does not hold
 // Stop: it is left behind, told to end, and ends by itself if it ever wakes.
-TEST_F(RenderFixture, StopLeavesBehindARenderThreadThatDoesNotEnd) {
+TEST_F(HeldRenderThread, StopLeavesBehindARenderThreadThatDoesNotEnd) {
   const int before = ThreadsNamed("RenderThread");
-  StartThread(true);
-  RenderThread::LimitWaits(100);
-  Trace trace;
-  std::atomic<bool> gate{false};
-  Step held{&trace, "held"};
-  held.mpGate = &gate;
-  Queue(held);
-  RenderThread::SubmitFrame();
+  StartHeld();
   const auto start = std::chrono::steady_clock::now();
   RenderThread::Stop();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_FALSE(RenderThread::IsCreated());
   EXPECT_EQ(ThreadsNamed("RenderThread"), before + 1);
 
-  gate = true;  // it wakes, finishes its frame and ends
+  mGate = true;  // it wakes, finishes its frame and ends
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (ThreadsNamed("RenderThread") > before && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(ThreadsNamed("RenderThread"), before);
-  EXPECT_EQ(trace.Get(), (std::vector<std::string>{"held"}));
+  EXPECT_EQ(mTrace.Get(), (std::vector<std::string>{"held"}));
 }
 
 }  // namespace
