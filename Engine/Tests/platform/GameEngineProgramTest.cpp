@@ -21,6 +21,7 @@
 
 #include "D3D9/D3D9Shim.h"
 #include "EngineTestSupport.h"
+#include "support/ProgramRun.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
@@ -31,53 +32,13 @@ namespace {
 
 using enginetest::GetKey;
 
-// Starts the program in `folder` with HOME and the XDG folders under `home`,
-// and any further environment entries; its printed lines go to `output`
-// when one is named.
+// The built program, started in `folder` (see ProgramRun.h).
 pid_t StartProgram(const std::string& folder, const std::string& home, const std::vector<std::string>& extra = {},
-                   const std::string& output = {}) {
-  const pid_t child = fork();
-  if (child != 0) return child;
-  if (chdir(folder.c_str()) != 0) _exit(127);
-  if (!output.empty()) {
-    const int file = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (file < 0 || dup2(file, STDOUT_FILENO) < 0) _exit(127);
-    close(file);
-  }
-  std::vector<std::string> environment = {
-      "HOME=" + home,
-      "XDG_CONFIG_HOME=" + home + ".config",
-      "XDG_DATA_HOME=" + home + ".local/share",
-      "XDG_RUNTIME_DIR=" + home,
-      "TMPDIR=" + home,
-      "PATH=/usr/bin:/bin",
-      "ASAN_OPTIONS=detect_leaks=1",
-  };
-  environment.insert(environment.end(), extra.begin(), extra.end());
-  // The software GL driver's thread count and the thread sanitizer's options
-  // pass through, so a sanitizer run of the program sees what the tests see;
-  // so does the choice of the software driver on machines with a GPU.
-  for (const char* name : {"LP_NUM_THREADS", "TSAN_OPTIONS", "LIBGL_ALWAYS_SOFTWARE"})
-    if (const char* value = getenv(name)) environment.push_back(std::string(name) + "=" + value);
-  std::vector<char*> envp;
-  for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
-  envp.push_back(nullptr);
-  char* argv[] = {const_cast<char*>(ENGINE_PROGRAM_PATH), nullptr};
-  execve(ENGINE_PROGRAM_PATH, argv, envp.data());
-  _exit(127);
+                   const std::string& output = {}, const std::string& errors = {}) {
+  return programtest::StartProgram(ENGINE_PROGRAM_PATH, folder, home, extra, output, errors);
 }
 
-// The exit status once the process ends within `limit`; -1 when it is still running.
-int WaitForExit(pid_t child, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    int status = 0;
-    const pid_t done = waitpid(child, &status, WNOHANG);
-    if (done == child) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (std::chrono::steady_clock::now() >= end) return -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-}
+using programtest::WaitForExit;
 
 // True once the process catches SIGTERM (the entry has set its close
 // handlers) and runs more than one thread (the engine's pools exist). The
@@ -124,10 +85,17 @@ TEST(GameEngineProgram, ANewPlayerStartsRunsAndEndsOnSigtermAndASecondCopyLeaves
     ASSERT_EQ(WaitForExit(first, std::chrono::milliseconds(0)), -1) << "the game ended by itself";
 
     if (run == 1) {
-      // One copy per user: the second leaves at once, with 0.
-      const pid_t second = StartProgram(game, home);
+      // One copy per user: the second leaves at once, with 0, and says on
+      // its error output which copy runs and which lock file it holds.
+      const std::string errors = scratch.Path() + "second-copy.txt";
+      const pid_t second = StartProgram(game, home, {}, {}, errors);
       ASSERT_GT(second, 0);
       EXPECT_EQ(WaitForExit(second, std::chrono::seconds(10)), 0);
+      std::ifstream in(errors);
+      const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const std::string program = std::string(ENGINE_PROGRAM_PATH).substr(std::string(ENGINE_PROGRAM_PATH).rfind('/') + 1);
+      EXPECT_EQ(said, program + " is already running (process " + std::to_string(first) + ", lock file " + home +
+                          program + ".lock); this copy ends.\n");  // home ends in '/'
     }
 
     ASSERT_EQ(kill(first, SIGTERM), 0);
