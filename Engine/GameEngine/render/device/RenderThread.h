@@ -67,7 +67,10 @@ class RenderThread {
   static constexpr int32_t kScratchSize = 0x20000;
   static constexpr int32_t kMaxSlotFailures = 5;           // returned more often: out of video memory for good
   static constexpr uint32_t kMinRelief = 0x2000000;        // bytes asked of the object cache at least
-  static constexpr uint32_t kShutdownWaitMs = 1000;        // LimitWaits at shutdown
+  // LimitWaits at shutdown: long enough for a slow last frame (effects built
+  // on a busy machine, a sanitizer build) to finish and release its resources,
+  // short enough that a driver that never returns cannot hold the program.
+  static constexpr uint32_t kShutdownWaitMs = 10000;
 
   // --- Main thread: life and frame hand-over ---------------------------------------------
   static void Start();                                     // once; nothing when it exists
