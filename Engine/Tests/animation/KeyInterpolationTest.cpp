@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/KeyInterpolation.h"
@@ -51,6 +52,30 @@ TEST(KeyInterpolationTest, BlendsReflectWithTwo) {
   EXPECT_FALSE(BlendKeys<bool>(false, true, 0.49f));
   EXPECT_TRUE(BlendKeys<bool>(false, true, 0.5f));
   EXPECT_EQ(BlendKeys<Vector3>(Vector3(1, 1, 1), Vector3(3, 5, 7), 2.0f), Vector3(5, 9, 13));
+}
+
+// Integer blends take the difference without wrapping and hold the sum to
+// the int32 range: a blend between extreme keys stays between them, and a
+// reflection past the range stops at its end.
+TEST(KeyInterpolationTest, IntegerBlendsOfExtremeKeysNeitherWrapNorOverflow) {
+  struct Case {
+    int32_t a, b;
+    float u;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {INT32_MIN, 0, 0.5f, -1073741824},
+      {INT32_MIN, INT32_MAX, 0.5f, 0},          // the difference 2^32 - 1 is 2^32 as a float
+      {INT32_MAX, INT32_MIN, 0.5f, -1},
+      {INT32_MAX, INT32_MIN, 1.0f, INT32_MIN},  // the float difference overshoots by one: held
+      {0, INT32_MIN, 2.0f, INT32_MIN},          // a reflection past the range
+      {INT32_MIN, INT32_MAX, 2.0f, INT32_MAX},
+      {-3, 3, 0.5f, 0},
+      {5, 7, std::nanf(""), 5},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(BlendKeys<int32_t>(c.a, c.b, c.u), c.expected) << c.a << " to " << c.b << " at " << c.u;
+  }
 }
 
 TEST(KeyInterpolationTest, QuaternionCurveStaysOnTheShorterArc) {
