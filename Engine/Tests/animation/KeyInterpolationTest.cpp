@@ -40,6 +40,11 @@ TEST(KeyInterpolationTest, IntAndBoolCurvesRoundTheirCoefficients) {
   EXPECT_EQ(curve.Evaluate(0.3f), 2);  // the cubic is 2.58
   EXPECT_EQ(curve.Evaluate(0.5f), 5);
   EXPECT_EQ(CatmullRomCurve<int32_t>(1, 0, 0, 0).Evaluate(1.0f), 1);  // rounded coefficients miss P2
+  // The fraction is clamped: before the curve its first key, past it and
+  // for a NaN fraction its last (unclamped, -0.5 gives 2 and 1.5 gives 7).
+  EXPECT_EQ(curve.Evaluate(-0.5f), 0);
+  EXPECT_EQ(curve.Evaluate(1.5f), 10);
+  EXPECT_EQ(curve.Evaluate(std::nanf("")), 10);
 
   CatmullRomCurve<bool> flags(false, true, true, false);
   for (float u : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) EXPECT_TRUE(flags.Evaluate(u)) << u;
