@@ -450,6 +450,15 @@ TEST(D3D9GL, CubeFacesAndLevelOfDetail) {
   EXPECT_EQ(mipped->SetLOD(1), 0u);
   flat.Draw(rig.device);
   EXPECT_EQ(ReadTarget(rig.device, back)[27], 0xFF00FF00u);
+  // A level past the last is held at the last: it samples level 1 and the
+  // next call answers 1.
+  EXPECT_EQ(mipped->SetLOD(0), 1u);
+  flat.Draw(rig.device);
+  EXPECT_EQ(ReadTarget(rig.device, back)[27], 0xFFFF0000u);
+  EXPECT_EQ(mipped->SetLOD(5), 0u);
+  flat.Draw(rig.device);
+  EXPECT_EQ(ReadTarget(rig.device, back)[27], 0xFF00FF00u);
+  EXPECT_EQ(mipped->SetLOD(0), 1u);
 }
 
 // After a one-pixel scissor, binding a target as target 0 scissors to the
