@@ -537,6 +537,9 @@ void Chore::SetUpAgentResources(ChoreAgentInst* inst, ChoreAgent* agent, Playbac
     context.mpAbsoluteNode = absolute;
     if (!track->mbIsAgentResource) {
       if (void* object = track->mhObject.GetHandleObjectPointer()) {
+        // What the object hands to the agent lives in it (a look-at's value
+        // points back at its look-at): it stays loaded while the track plays.
+        child->AddResourceLock(track->mhObject.GetHandleObjectInfo());
         MetaClassDescription* type = track->mhObject.GetTypeDescription();
         type->CastToConcrete(&object, &type);
         Meta::PerformOperation(object, type, nullptr, eMetaOp_AddToChore, &context);

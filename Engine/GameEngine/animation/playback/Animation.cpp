@@ -235,8 +235,8 @@ bool Animation::IsEmpty() const {
 
 int32_t Animation::AddToChore(AnimationAddToChoreRequest& request) {
   Ptr<PlaybackController> controller(request.mpController);
-  // Provisional: the controller keeps the cache record locked
-  // (PlaybackController::AddResourceLock) once the playback service exists.
+  // The animation stays loaded, and its values alive, while the controller lives.
+  if (controller && mpHandleObjectInfo) controller->AddResourceLock(mpHandleObjectInfo);
   auto add = [&](Value* value) { return request.mAddAnimatedValue ? request.mAddAnimatedValue(value) : false; };
   SkeletonPoseCompoundValue* pose = nullptr;
   for (int32_t i = 0; i < mValues.GetSize(); ++i) {
