@@ -127,6 +127,11 @@ void ChoreAgentInst::OnControllerKilled(PlaybackController*) {
   for (std::vector<SyncValue>& list : mSyncValues) list.clear();
 }
 
+void ChoreAgentInst::ForgetChoreAgent() {
+  OnControllerKilled(nullptr);
+  mpChoreAgent = nullptr;
+}
+
 void ChoreAgentInst::OnControllerActiveChanged(PlaybackController* controller) {
   Agent* agent = mpAgent.get();
   if (!agent || !mpChoreAgent || !agent->mpNode) return;
@@ -430,6 +435,23 @@ void ChoreInst::OnControllerKilled(PlaybackController* controller) {
   }
   if (mbListed) GetList().Remove(this);
   mbListed = false;
+}
+
+void ChoreInst::ForgetChoreAgent(const ChoreAgent* agent) {
+  for (ChoreInst* inst = GetList().GetHead(); inst; inst = GetList().Next(inst)) {
+    for (ChoreAgentInst* agentInst : inst->mAgentInsts) {
+      if (agentInst->GetChoreAgent() == agent) agentInst->ForgetChoreAgent();
+    }
+  }
+}
+
+bool ChoreInst::IsPlaying(const Chore* chore) {
+  if (!chore) return false;
+  if (chore->mpHandleObjectInfo && chore->mpHandleObjectInfo->GetLockCount() > 0) return true;
+  for (ChoreInst* inst = GetList().GetHead(); inst; inst = GetList().Next(inst)) {
+    if (inst->GetChore() == chore) return true;
+  }
+  return false;
 }
 
 void ChoreInst::UpdateAll() {
