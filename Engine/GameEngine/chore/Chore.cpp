@@ -5,6 +5,7 @@
 #include <new>
 
 #include "animation/values/KeyframedValue.h"
+#include "chore/ChoreInst.h"
 #include "handles/Handle.h"
 #include "handles/HandleObjectInfo.h"
 #include "handles/HandleTable.h"
@@ -494,6 +495,7 @@ int32_t Chore::AddResource(const Symbol& name, MetaClassDescription* type, int32
 void Chore::RemoveAgent(int32_t index) {
   ChoreAgent* agent = GetAgent(index);
   if (!agent) return;
+  ChoreInst::ForgetChoreAgent(agent);  // running instances let go of it first
   mAgents.RemoveElement(index);
   mNumAgents = mAgents.GetSize();
   delete agent;

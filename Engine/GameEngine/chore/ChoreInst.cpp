@@ -128,6 +128,11 @@ void ChoreAgentInst::OnControllerKilled(PlaybackController*) {
   for (std::vector<SyncValue>& list : mSyncValues) list.clear();
 }
 
+void ChoreAgentInst::ForgetChoreAgent() {
+  OnControllerKilled(nullptr);
+  mpChoreAgent = nullptr;
+}
+
 void ChoreAgentInst::OnControllerActiveChanged(PlaybackController* controller) {
   Agent* agent = mpAgent.get();
   if (!agent || !mpChoreAgent || !agent->mpNode) return;
@@ -433,6 +438,23 @@ void ChoreInst::OnControllerKilled(PlaybackController* controller) {
   mbListed = false;
 }
 
+void ChoreInst::ForgetChoreAgent(const ChoreAgent* agent) {
+  for (ChoreInst* inst = GetList().GetHead(); inst; inst = GetList().Next(inst)) {
+    for (ChoreAgentInst* agentInst : inst->mAgentInsts) {
+      if (agentInst->GetChoreAgent() == agent) agentInst->ForgetChoreAgent();
+    }
+  }
+}
+
+bool ChoreInst::IsPlaying(const Chore* chore) {
+  if (!chore) return false;
+  if (chore->mpHandleObjectInfo && chore->mpHandleObjectInfo->GetLockCount() > 0) return true;
+  for (ChoreInst* inst = GetList().GetHead(); inst; inst = GetList().Next(inst)) {
+    if (inst->GetChore() == chore) return true;
+  }
+  return false;
+}
+
 void ChoreInst::UpdateAll() {
   // An update may end controllers (a curve's evaluation, or what their end
   // callbacks and the script threads they wake do), which unlinks instances
@@ -545,7 +567,12 @@ void Chore::SetUpAgentResources(ChoreAgentInst* inst, ChoreAgent* agent, Playbac
     context.mpController = child.get();
     context.mpTimeCurve = time;
     context.mpAbsoluteNode = absolute;
-    if (!track->mbIsAgentResource) AddObjectToChore(track->mhObject, context);
+    if (!track->mbIsAgentResource && track->mhObject.GetHandleObjectPointer()) {
+      // What the object hands to the agent lives in it (a look-at's value
+      // points back at its look-at): it stays loaded while the track plays.
+      child->AddResourceLock(track->mhObject.GetHandleObjectInfo());
+      AddObjectToChore(track->mhObject, context);
+    }
     Meta::PerformOperation(&track->mControlAnimation, track->mControlAnimation.GetTypeDescription(), nullptr,
                            eMetaOp_AddToChore, &context);
     if (controller) {

@@ -71,6 +71,7 @@ class ChoreAgentInst {
   bool AddValue(AddToChoreContext& context, AnimationValueInterfaceBase* value);
   void OnControllerKilled(PlaybackController* controller);
   void OnControllerActiveChanged(PlaybackController* controller);
+  void ForgetChoreAgent();                          // its chore agent is deleted: as a kill, and forgotten
   ChoreInst* GetChoreInst() const { return mpChoreInst; }
   ChoreAgent* GetChoreAgent() const { return mpChoreAgent; }
   Agent* GetAgent() const { return mpAgent.get(); }
@@ -135,6 +136,12 @@ class ChoreInst : public ListNode<ChoreInst, 0> {
   ChoreAgentInst* GetAgentInstance(int32_t i) const { return mAgentInsts[i]; }
 
   static void UpdateAll();                          // every instance whose controller is active
+  // Before a chore agent is deleted: the agent instances made for it leave
+  // their controllers' callbacks and forget it.
+  static void ForgetChoreAgent(const ChoreAgent* agent);
+  // An instance of the chore is listed, or the chore's cache record is
+  // locked (an instance that ended may still hold its values).
+  static bool IsPlaying(const Chore* chore);
   static LinkedList<ChoreInst, 0>& GetList();
 
   Map<String, String> mAgentRemap;
