@@ -281,6 +281,30 @@ TEST_F(StaticResourcesFixture, LookupSamplersAreBoundOnlyWhereTheEffectNeedsThem
   EXPECT_EQ(GetDefaultFont(), nullptr);  // no "default.font" in the game data
 }
 
+// Every frame's table starts with the bump-light-map lookup from the game
+// data (when there is one) beside the occlusion target.
+TEST_F(StaticResourcesFixture, FrameTablesHoldTheBumpLightmapLookupWhenItExists) {
+  auto frameTexture = [](int32_t id) -> std::pair<int32_t, R7Texture*> {
+    LinearHeap heap(0x10000);
+    RenderFrame frame(&heap, nullptr);
+    frame.CreateFrameParameters();
+    const EffectParameterTable* table = frame.GetChain().mpTable;
+    const int32_t index = table ? table->FindIndex(id) : -1;
+    if (index < 0) return {-1, nullptr};
+    return {table->GetKind(index), EffectParameterTable::SlotTexture(table->GetSlot(index))};
+  };
+  EXPECT_EQ(frameTexture(Sampler_sBumpLightmapLookup).first, -1) << "no such file: no entry";
+  EXPECT_EQ(frameTexture(Sampler_sOcclusionMap).first, EffectParameterTable::eBinding_RenderTarget);
+
+  auto* lookup = new R7Texture;
+  ASSERT_TRUE(lookup->CreateSolidColor(Color(0.5f, 0.5f, 0.5f, 1.0f)));
+  HandleBase record = ObjectCacheManager::Get()->AddObject(ResourceAddress(Symbol("bumplightmap_lookup.d3dtx")),
+                                                           lookup, GetTypeDescription<R7Texture>());
+  EXPECT_EQ(frameTexture(Sampler_sBumpLightmapLookup),
+            (std::pair<int32_t, R7Texture*>{EffectParameterTable::eBinding_Texture, lookup}));
+  EXPECT_EQ(frameTexture(Sampler_sOcclusionMap).first, EffectParameterTable::eBinding_RenderTarget);
+}
+
 TEST_F(StaticResourcesFixture, DestroyEmptiesEverySlot) {
   StaticRenderResources::ReleaseTextures();
   StaticRenderResources::Destroy();
