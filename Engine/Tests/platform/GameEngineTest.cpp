@@ -323,7 +323,7 @@ TEST_F(GameEngineTest, PauseStopsTheFrameWhileFramesStillGoOutAndResumeSkipsFour
   EXPECT_EQ(counters.mIdleFrames, 4);   // four present-only frames
   EXPECT_EQ(counters.mDrawnFrames, 3);  // then the scene is drawn again
   EXPECT_EQ(counters.mSubmittedFrames, 3);
-  EXPECT_EQ(FrameCounters::GetRenderFrameNumber(), renderFrame + 3);
+  EXPECT_EQ(FrameCounters::GetRenderFrameNumber(), renderFrame + static_cast<uint32_t>(counters.mDrawnFrames));
 
   const std::vector<std::string> expected = {"Initialize", "Run _project.lua", "Suspend true", "Suspend false"};
   EXPECT_EQ(gRecord.mScript, expected);
