@@ -392,7 +392,7 @@ void GameEngine::Shutdown() {
   RenderDevice::ShutdownRenderFeatures();
   RenderDevice::ShutdownEffects();
   SharedParameterBlockCache::Destroy();
-  // Provisional: on a restart the device's run lists are cleared here (RenderDevice::ClearRunLists).
+  if (gRestartRequested) RenderDevice::ClearRunLists();
   EngineStep("SoundSystem::Shutdown");  // 21
   // Provisional: there is no sound system yet.
   PlaybackController::DeleteReleased();
