@@ -188,6 +188,9 @@ TEST_F(ChoreInstTest, ALineTrackCarriesItsAnimationUnlessSilentOrLeftOut) {
     controller->Kill();
     Frame();
   }
+  // A track's controller keeps its line loaded until the controller goes,
+  // one frame after the last chore was killed.
+  Frame();
   EXPECT_TRUE(Cache().UnloadObject(lineHandle));
 }
 
