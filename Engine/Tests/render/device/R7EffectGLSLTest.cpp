@@ -16,6 +16,7 @@
 #include "RenderDeviceTestSupport.h"
 #include "render/device/R7EffectBinary.h"
 #include "render/device/R7EffectManager.h"
+#include "render/device/R7RenderStateBlock.h"
 #include "shims/D3D9TestSupport.h"
 #include "support/ConsoleCapture.h"
 #include "support/TypeTestSupport.h"
@@ -117,6 +118,46 @@ TEST_F(R7EffectGLSLTest, DemoEffectsLoadAndEveryProgramCompiles) {
     // Written again, the binary is the tool's file byte for byte.
     EXPECT_EQ(typetest::StreamBytes(typetest::WriteBinary(binary)), file);
   }
+}
+
+// A pass's own states override the draw's exactly in the fields its
+// description names: the caster pass writes depth whatever its triangle
+// set's state says and keeps the set's culling, and a post pass clamps its
+// input in both directions and leaves the sampler's filter to the caller.
+TEST_F(R7EffectGLSLTest, DemoPassStatesOverrideExactlyTheirOwnFields) {
+  typetest::Bytes caster = ReadDemoFile("SceneShadowMap_QHi.r7fxb");
+  ASSERT_FALSE(caster.empty()) << "the demo's build writes it";
+  R7EffectBinary casterBinary;
+  ASSERT_EQ(Load(caster, casterBinary), 1);
+  const auto* casterData = static_cast<const Data*>(casterBinary.GetDataList().GetHead());
+  ASSERT_NE(casterData, nullptr);
+  ASSERT_EQ(casterData->mPasses.GetSize(), 1);
+  const R7EffectBinaryDataCg::Pass& pass = casterData->mPasses[0];
+  R7RenderStateBlock draw;
+  draw.SetField(R7RenderStateBlock::eZEnable, 0);
+  draw.SetField(R7RenderStateBlock::eZWriteEnable, 0);
+  draw.SetField(R7RenderStateBlock::eCullMode, 2);
+  draw.SetField(R7RenderStateBlock::eStencilRef, 0x41);
+  const R7RenderStateBlock merged = R7RenderStateBlock::Merge(draw, pass.mStateBlock, pass.mStateMask);
+  EXPECT_EQ(merged.GetField(R7RenderStateBlock::eZEnable), 1u);
+  EXPECT_EQ(merged.GetField(R7RenderStateBlock::eZWriteEnable), 1u);
+  R7RenderStateBlock rest = draw;
+  rest.SetField(R7RenderStateBlock::eZEnable, 1);
+  rest.SetField(R7RenderStateBlock::eZWriteEnable, 1);
+  EXPECT_EQ(merged, rest) << "no other field of the draw's state changes";
+
+  typetest::Bytes copy = ReadDemoFile("FX_Copy_QHi.r7fxb");
+  ASSERT_FALSE(copy.empty()) << "the demo's build writes it";
+  R7EffectBinary copyBinary;
+  ASSERT_EQ(Load(copy, copyBinary), 1);
+  const auto* copyData = static_cast<const Data*>(copyBinary.GetDataList().GetHead());
+  ASSERT_NE(copyData, nullptr);
+  ASSERT_EQ(copyData->mSamplerState.GetSize(), 1);
+  const R7EffectBinaryDataCg::SamplerState& sampler = copyData->mSamplerState[0];
+  // Address U sits in bits 0-3 and address V in bits 4-7.
+  EXPECT_EQ(sampler.mStateMask.mData, 0xFFu);
+  EXPECT_EQ(sampler.mStateBlock.GetField(R7SamplerStateBlock::eAddressU), 0u);
+  EXPECT_EQ(sampler.mStateBlock.GetField(R7SamplerStateBlock::eAddressV), 0u);
 }
 
 // The effects' shaders made by a GL device through the engine's own route;
