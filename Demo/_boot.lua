@@ -6,13 +6,20 @@
 local demo = require("demo_state.lua")
 demo.reset()
 
--- The splash: the picture is locked to 16:9, the splash drawn over the whole
--- game viewport at once and held there for a few frames while the effects
--- the demo draws with are made ahead of their first use.
+-- The splash: the picture is locked to 16:9 and the splash drawn over the
+-- whole game viewport while the effects the demo draws with are made ahead of
+-- their first use. The lock resets the device at the end of this frame, which
+-- clears the window, so the splash is drawn again every frame it is held;
+-- each held frame then presents it.
 RenderForce_16_by_9_AspectRatio(true)
-RenderFullscreenTexture("splash.d3dtx")
 RenderDelay(demo.splashFrames)
 demo.splashHeld = not RenderIsRendering()
+ThreadStart(function()
+  while not RenderIsRendering() do
+    RenderFullscreenTexture("splash.d3dtx")
+    Yield()
+  end
+end)
 local quality = RenderGetCurQualityLevel() >= 7 and "_QHi" or "_QLo"
 for _, effect in ipairs(demo.preloadEffects) do
   -- Variances: 0 opaque, 128 with alpha kept for blending.
@@ -57,7 +64,8 @@ end
 -- The scene: opens the courtyard (written by scenebuild when the demo is
 -- packed), waits for the scene step to activate it, then creates a guard
 -- from its property file (its mesh and the fountain's selection box), turns
--- it, moves it one step forward and hangs the cat on it.
+-- it, moves it one step forward and seats the cat on it, which the courtyard
+-- keeps hidden until then.
 local scene = ThreadStart(function()
   if not SceneOpen then return end
   SceneOpen("courtyard", nil)
@@ -73,6 +81,7 @@ local scene = ThreadStart(function()
   AgentIncYRot(guard, 90)
   AgentSetPos(guard, AgentGetForwardVec(guard))
   AgentAttach("cat", guard)
+  AgentHide("cat", false)
   demo.guardPos = tostring(AgentGetForwardVec(guard))
   demo.catParent = AgentGetName(AgentGetParent("cat"))
   io.write("courtyard: " .. #SceneGetAgents("courtyard") .. " agents, the cat rides the " .. demo.catParent .. "\n")
@@ -278,14 +287,27 @@ demo.walkThread = ThreadStart(function()
 end)
 
 -- The guard's reach: once the patrol chore and the walk are over the guard
--- plays guard_reach.chore, which stands it beside the lamp while an
--- attach-IK track brings its right hand to the lamp's lantern. A second and a half in,
--- the distance from the hand to the lantern is printed.
+-- walks over to the lamp and plays guard_reach.chore, which keeps it there
+-- while an attach-IK track brings its right hand to the lamp's lantern. A
+-- second and a half in, the distance from the hand to the lantern is printed.
 demo.reachThread = ThreadStart(function()
   while ThreadIsRunning(scene) or ThreadIsRunning(demo.choreThread) or ThreadIsRunning(demo.walkThread) do
     Yield()
   end
   if not demo.patrolled or not ChorePlayAndWait or not AgentExists("guard") then return end
+  -- The guard walks from where its circle ended to the place beside the lamp
+  -- where the chore stands it, and turns to face +z as the chore has it.
+  local from, to, span = AgentGetPos("guard"), Vector(-2.6, 0, 3.9), 2.5
+  local began = GetTotalTime()
+  while true do
+    Yield()
+    local k = math.min((GetTotalTime() - began) / span, 1)
+    AgentFacePos("guard", k < 1 and to or Vector(to.x, to.y, to.z + 1))
+    AgentSetPos("guard", Vector(from.x + (to.x - from.x) * k, from.y, from.z + (to.z - from.z) * k))
+    if k >= 1 then break end
+  end
+  local there = AgentGetPos("guard")
+  io.write(string.format("guard at the lamp: (%.2f, %.2f, %.2f)\n", there.x, there.y, there.z))
   local sampler = ThreadStart(function()
     Sleep(1.5)
     local hand = AgentGetWorldPos("guard", "r_hand")
@@ -300,7 +322,10 @@ demo.reachThread = ThreadStart(function()
 end)
 
 -- The background: the render device clears the game viewport to the
--- preference "Background Color"; it changes every second of game time.
+-- preference "Background Color"; it changes every second of game time. The
+-- screen's render texture clears to its own "Render Clear Color", which
+-- follows it, so the side camera's sky looks the same on the screen as in
+-- the inset.
 local backgrounds = {
   {r = 0.2, g = 0.4, b = 0.6, a = 1},
   {r = 0.8, g = 0.5, b = 0.1, a = 1},
@@ -314,6 +339,8 @@ local background = ThreadStart(function()
   while true do
     local color = backgrounds[demo.backgroundChanges % #backgrounds + 1]
     if prefs then PropertySet(prefs, "Background Color", color) end
+    -- The screen's picture is cleared to its own colour: the same sky.
+    if AgentExists("screen") then AgentSetProperty("screen", "screen.d3dtx - Render Clear Color", color) end
     demo.backgroundChanges = demo.backgroundChanges + 1
     Sleep(1)
   end

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Builds an optimised engine and runs the benchmarks, writing Google Benchmark JSON.
+# The benchmarks run in random interleaving, so none depends on which ran before it.
 # Usage: bash scripts/bench.sh [output.json] [extra benchmark flags...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,5 +15,5 @@ export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/engine-ccache}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DENGINE_TESTS=OFF
 cmake --build "$BUILD_DIR" -j "$(nproc)" --target engine_benchmarks
 "$BUILD_DIR/engine_benchmarks" --benchmark_format=json --benchmark_out="$OUT" \
-  --benchmark_out_format=json "$@"
+  --benchmark_out_format=json --benchmark_enable_random_interleaving=true "$@"
 echo "Results written to $OUT"

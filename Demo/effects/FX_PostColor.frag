@@ -1,8 +1,9 @@
 // The colour grade that turns the scene colour (s0) into the final image:
 // radial blur (FX_RAD, s1 with the blurred copy), depth-of-field blur
 // (FX_DOF1..3: s2, s3 or s4 the blurred copy, s5 linear depth), tone mapping
-// (FX_TONE: a linear black-to-white ramp; with FX_TINT a curve that reaches
-// 1 at the white point; FX_FILM the two-segment toe and shoulder curve),
+// (FX_TONE: a linear black-to-white ramp; with FX_TINT a curve from 0 at the
+// black point to 1 at the white point; FX_FILM the two-segment toe and
+// shoulder curve),
 // levels (FX_LVL) and the vignette (FX_VIGN).
 //
 // BufferPost, from register FX_REG_BufferPost: 4 sTonemapParams, 5 toe, 6
@@ -46,12 +47,21 @@ void main() {
   c = mix(c, blurred, clamp(r, 0.0, 1.0));
 #endif
 #if defined(FX_FILM)
-  vec4 coeff = POST(5) + (c.r + c.g + c.b >= 3.0 * POST(9).x ? POST(6) : vec4(0.0));
-  vec3 x = c;
-  c = clamp(coeff.x + coeff.y * x + coeff.z * x * x + coeff.w * x * x * x, 0.0, 1.0);
+  // Two rational segments (A x + B) / (C x + D) that meet at the knee:
+  // register 5 the lower one, register 6 what the upper one adds to it. Each
+  // channel takes the segment its own value falls in, so the curve stays
+  // continuous in every channel.
+  vec4 lower = POST(5), upper = POST(5) + POST(6);
+  bvec3 high = greaterThanEqual(c, vec3(POST(9).x));
+  vec3 a = mix(vec3(lower.x), vec3(upper.x), high), b = mix(vec3(lower.y), vec3(upper.y), high);
+  vec3 cc = mix(vec3(lower.z), vec3(upper.z), high), d = mix(vec3(lower.w), vec3(upper.w), high);
+  vec3 den = cc * c + d;
+  den = mix(den, vec3(1e-6), lessThan(abs(den), vec3(1e-6)));
+  c = clamp((a * c + b) / den, 0.0, 1.0);
 #elif defined(FX_TINT)
-  // (o, q, 0, 1/I): o x / (x + 1/I) maps the white point to 1.
-  c = POST(4).x * c / (c + vec3(max(POST(4).w, 1e-6)));
+  // (o, q, 0, 1/I): (o x + q) / (x + 1/I) takes the black point to 0 and the
+  // white point to 1.
+  c = (POST(4).x * c + POST(4).y) / (c + vec3(max(POST(4).w, 1e-6)));
 #elif defined(FX_TONE)
   // (l, l, l, s): black to 0, white to 1.
   c = c * POST(4).w + POST(4).xyz;
@@ -60,10 +70,16 @@ void main() {
   c = pow(clamp(c * POST(10).x + POST(10).y, 0.0, 1.0), vec3(POST(10).z));
 #endif
 #ifdef FX_VIGN
-  // 0 at the centre, 1 in the corners.
+  // 0 inside the start radius, 1 where the range ends (the corners). The
+  // falloff bends the ramp: below 1 it darkens sooner, above 1 later. Either
+  // bend keeps the ramp's slope finite at both ends, and the smoothstep
+  // after it takes both slopes to 0, so no edge shows where the ramp starts
+  // or ends (a plain power below 1 starts with an infinite slope: a ring).
   float v = length(vTexCoord - 0.5) * 1.41421356;
   float t = clamp((v - POST(14).x) / max(POST(14).y, 1e-6), 0.0, 1.0);
-  t = pow(t, max(POST(14).z, 1e-3));
+  float f = max(POST(14).z, 1e-3);
+  t = f >= 1.0 ? pow(t, f) : 1.0 - pow(1.0 - t, 1.0 / f);
+  t = t * t * (3.0 - 2.0 * t);
   c = mix(c, POST(13).rgb, t * POST(13).a);
 #endif
   oC0 = vec4(clamp(c, 0.0, 1.0), 1.0);

@@ -36,7 +36,7 @@ constexpr float kStep = 1.0f / 60.0f;
 constexpr float kLongFade = 1.0e5f;
 const char* const kKey = "Breath";
 
-// The two idles, in the object cache for the whole program.
+// The two idles, in the object cache for one run.
 struct Idles {
   Handle<Animation> mCalm, mTense;
   Idles() {
@@ -51,11 +51,6 @@ struct Idles {
                                                                   GetTypeDescription<Animation>()));
   }
 };
-
-const Idles& GetIdles() {
-  static const Idles* sIdles = new Idles;
-  return *sIdles;
-}
 
 struct Cast {
   Scene mScene;
@@ -86,8 +81,7 @@ struct ActingWorld {
   ActingPaletteGroup* mCalm = nullptr;
   ActingPaletteGroup* mTense = nullptr;
 
-  explicit ActingWorld(int32_t count) : mCast(count) {
-    const Idles& idles = GetIdles();
+  ActingWorld(int32_t count, const Idles& idles) : mCast(count) {
     mCalm = mClass.GetDefaultGroup();
     mCalm->mIdle.SetAnimation(idles.mCalm);
     mCalm->mIdleTransitionTimeOverride = 0.05f;
@@ -109,9 +103,10 @@ struct ActingWorld {
 };
 
 void BM_ActingFrame(benchmark::State& state) {
-  benchsupport::EnsureEngineServices();
+  benchsupport::EngineServices services;
   const int32_t count = static_cast<int32_t>(state.range(0));
-  ActingWorld world(count);
+  const Idles idles;
+  ActingWorld world(count, idles);
   for (const Ptr<Agent>& agent : world.mCast.mAgents) {
     const Status* latest = ActingPaletteClass::GetLatestStatus(1, agent->GetName());
     if (ActingPaletteClass::CountStatuses(1, agent->GetName()) != 2 || !latest ||
@@ -131,9 +126,9 @@ BENCHMARK(BM_ActingFrame)->Arg(100);
 // The same controllers, made and applied as the statuses make them, the new
 // one fading in over the old one and its end checked by hand.
 void BM_ControllerFadesRaw(benchmark::State& state) {
-  benchsupport::EnsureEngineServices();
+  benchsupport::EngineServices services;
   const int32_t count = static_cast<int32_t>(state.range(0));
-  const Idles& idles = GetIdles();
+  const Idles idles;
   Cast cast(count);
   std::vector<Ptr<PlaybackController>> controllers;
   for (const Ptr<Agent>& agent : cast.mAgents) {

@@ -73,7 +73,7 @@ struct World {
 };
 
 void BM_AnimatedPropertiesFrame(benchmark::State& state) {
-  benchsupport::EnsureEngineServices();
+  benchsupport::EngineServices services;
   const int32_t count = static_cast<int32_t>(state.range(0));
   World world(count);
   for (auto _ : state) {
@@ -90,7 +90,7 @@ BENCHMARK(BM_AnimatedPropertiesFrame)->Arg(100);
 // The same six evaluations per agent and the two-group blend (upper at 0.5
 // over lower at 1.0) into plain floats, the times advanced by hand.
 void BM_PropertyBlendRaw(benchmark::State& state) {
-  benchsupport::EnsureEngineServices();
+  benchsupport::EngineServices services;
   const int32_t count = static_cast<int32_t>(state.range(0));
   std::vector<KeyframedValue<float>*> high, low;
   for (int k = 0; k < 3; ++k) {

@@ -112,7 +112,7 @@ struct ChoreWorld {
 };
 
 void BM_ChoreFrame(benchmark::State& state) {
-  benchsupport::EnsureEngineServices();
+  benchsupport::EngineServices services;
   const int32_t count = static_cast<int32_t>(state.range(0));
   ChoreWorld world(count);
   for (const Ptr<PlaybackController>& c : world.mControllers) {
@@ -140,7 +140,7 @@ BENCHMARK(BM_ChoreFrame)->Arg(100);
 // The same ten evaluations per agent, the times advanced by hand, each value
 // written into its key of the agent's runtime set.
 void BM_ChoreValuesRaw(benchmark::State& state) {
-  benchsupport::EnsureEngineServices();
+  benchsupport::EngineServices services;
   const int32_t count = static_cast<int32_t>(state.range(0));
   Actors actors(count);
   std::vector<KeyframedValue<float>*> curves;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "BenchServices.h"
 #include "core/Blowfish.h"
 #include "platform/JobMemory.h"
 #include "platform/JobRequest.h"
@@ -53,7 +54,16 @@ std::vector<uint8_t> TextLike(size_t size) {
   return out;
 }
 
-// The engine's services the reader uses, and the container, made once.
+// What the writer and the reader use: the pools that deflate and inflate the
+// chunks, job memory and the job request processor; made for one run.
+struct ContainerServices {
+  benchsupport::ThreadPoolScope mPools;
+  benchsupport::Made mJobMemory{JobMemory::Create() != nullptr, &JobMemory::Destroy};
+  benchsupport::Made mRequests{JobRequestProcessor::Create() != nullptr, &JobRequestProcessor::Destroy};
+};
+
+// The container's bytes, written once (with services of their own) and kept:
+// they are plain data.
 struct BenchContainer {
   std::vector<uint8_t> mFile;
   uint32_t mChunkCount = 0;
@@ -65,10 +75,7 @@ struct BenchContainer {
 
  private:
   explicit BenchContainer(size_t size) {
-    JobMemory::Create();
-    ThreadPool::CreateDefaultPools();
-    JobRequestProcessor::Create();
-    Blowfish::InitSharedInstance();
+    const ContainerServices services;
     std::vector<uint8_t> data = TextLike(size);
     Ptr<VectorStream> destination(new VectorStream());
     ContainerWriteParams params;
@@ -84,6 +91,7 @@ struct BenchContainer {
 }  // namespace
 
 static void BM_ContainerReadCompressed(benchmark::State& state) {
+  const ContainerServices services;
   BenchContainer& container = BenchContainer::Get(static_cast<size_t>(state.range(0)));
   Ptr<DataStream> source = CreateBufferStream(Symbol("bench"), container.mFile.data(), container.mFile.size());
   Ptr<DataStream> stream = OpenContainer(source, 0, nullptr);

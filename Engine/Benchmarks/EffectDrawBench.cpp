@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchServices.h"
 #include "D3D9/D3D9Shim.h"
 #include "render/device/EffectBindingCache.h"
 #include "render/device/EffectParameterCatalogue.h"
@@ -44,14 +45,16 @@ const char* const kPixelShader =
     "uniform sampler2D s0;\n"
     "void main() { oC0 = pc[0] + texture(s0, vec2(0.5)) * 0.0; }\n";
 
-IDirect3D9* MakeGLObject(HWND window) {
-  if (IDirect3D9* gl = D3D9Shim::CreateDirect3D9(D3D9Shim::Backend::kGL, window)) return gl;
-  return D3D9Shim::CreateDirect3D9(D3D9Shim::Backend::kRecording, window);
+template <class T>
+void ReleaseDeviceObject(T*& object) {
+  if (object) object->Release();
+  object = nullptr;
 }
 
-// Everything both benchmarks draw with, made once for the run on a device
-// owned by the main thread.
+// Everything both benchmarks draw with, made for one run on its own device
+// owned by the main thread, and released at the run's end.
 struct Scene {
+  benchsupport::DeviceScope mDevice{&benchsupport::MakeGLObject, 320, 180};
   IDirect3DVertexShader9* mpVertexShader = nullptr;
   IDirect3DPixelShader9* mpPixelShader = nullptr;
   IDirect3DVertexDeclaration9* mpDeclaration = nullptr;
@@ -65,25 +68,26 @@ struct Scene {
   EffectParameterTable mCameraTable;
   std::vector<std::unique_ptr<EffectParameterTable>> mObjectTables;
   int32_t mInstances = 0;
-  bool mbReady = false;
+
+  Scene() = default;
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+  ~Scene() {
+    mObjectTables.clear();
+    mpEffect.reset();
+    mArray.ClearStreams(nullptr);
+    R7RenderResource::Destroy(mpObjects);
+    R7RenderResource::Destroy(mpTexture);
+    R7RenderResource::Destroy(mpTriangle);
+    ReleaseDeviceObject(mpVertices);
+    ReleaseDeviceObject(mpDeclaration);
+    ReleaseDeviceObject(mpPixelShader);
+    ReleaseDeviceObject(mpVertexShader);
+  }
 };
 
-Scene& GetScene() {
-  static Scene scene;
-  return scene;
-}
-
-bool MakeScene(int32_t instances) {
-  Scene& s = GetScene();
-  if (s.mbReady) return s.mInstances == instances;
-  R7RenderResource::InitRegistry();
-  if (!RenderDevice::GetDevice()) {
-    RenderThread::SetThreadCreationEnabled(false);
-    RenderThread::Start();
-    RenderDevice::SetDirect3DMaker(&MakeGLObject);
-    RenderDevice::SetHeadlessBackBufferSize(320, 180);
-    if (!RenderDevice::CreateDevice(0)) return false;
-  }
+bool MakeScene(Scene& s, int32_t instances) {
+  if (!s.mDevice.IsReady()) return false;
   IDirect3DDevice9* device = RenderDevice::GetDevice();
   BuildEffectParameterCatalogue();
 
@@ -156,22 +160,21 @@ bool MakeScene(int32_t instances) {
     s.mObjectTables.push_back(std::move(table));
   }
   s.mInstances = instances;
-  s.mbReady = true;
   return true;
 }
 
-bool Prepare(benchmark::State& state) {
-  if (!MakeScene(static_cast<int32_t>(state.range(0)))) {
+bool Prepare(benchmark::State& state, Scene& s) {
+  if (!MakeScene(s, static_cast<int32_t>(state.range(0)))) {
     state.SkipWithError("no device or scene");
     return false;
   }
-  state.SetLabel(D3D9Shim::IsRecording(RenderDevice::GetDevice()) ? "recording" : "GL");
+  state.SetLabel(s.mDevice.IsRecording() ? "recording" : "GL");
   return true;
 }
 
 void BM_DrawInstancesEngine(benchmark::State& state) {
-  if (!Prepare(state)) return;
-  Scene& s = GetScene();
+  Scene s;
+  if (!Prepare(state, s)) return;
   IDirect3DDevice9* device = RenderDevice::GetDevice();
   // One pass's instance list as the frame graph records it: the camera
   // table under each instance's object table, all in a frame heap.
@@ -203,8 +206,8 @@ void BM_DrawInstancesEngine(benchmark::State& state) {
 
 // The calls the effect's path makes, without its caches and lookups.
 void BM_DrawInstancesDirect(benchmark::State& state) {
-  if (!Prepare(state)) return;
-  Scene& s = GetScene();
+  Scene s;
+  if (!Prepare(state, s)) return;
   IDirect3DDevice9* device = RenderDevice::GetDevice();
   const auto* material = static_cast<const float*>(GetEffectParameterIdInfo(BufferMaterial).mpDefault);
   IDirect3DBaseTexture9* texture = s.mpTexture->GetDeviceTexture();

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <map>
 #include <string>
 
 #include "platform/FrameTimer.h"
@@ -21,32 +23,64 @@ uint32_t SteppingClock(void* context) {
   return *now;
 }
 
-// Starts the engine once, in a scratch game folder with a scratch home; it
-// runs until the process ends.
-void EnsureEngine() {
-  static const bool sReady = [] {
+// The engine started for one run in a scratch game folder with a scratch
+// home, and shut down at its end: the working folder, the environment and
+// the scratch folder are put back as they were.
+class EngineRun {
+ public:
+  EngineRun() {
     char pattern[] = "/tmp/engine_loop_benchXXXXXX";
     const char* root = mkdtemp(pattern);
-    if (root == nullptr) return false;
-    const std::string game = std::string(root) + "/game";
-    const std::string home = std::string(root) + "/home";
+    if (root == nullptr) return;
+    mRoot = root;
+    const std::string game = mRoot + "/game";
+    const std::string home = mRoot + "/home";
     mkdir(game.c_str(), 0700);
     mkdir(home.c_str(), 0700);
     mkdir((home + "/Documents").c_str(), 0700);
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-    if (chdir(game.c_str()) != 0) return false;
-    GameEngine::SetExecutablePath((std::string(root) + "/BenchGame").c_str());
-    GameEngine::Initialize("");
-    GameEngine::GetGameWindow()->Show(true);
-    return true;
-  }();
-  (void)sReady;
-}
+    SetEnv("HOME", home);
+    SetEnv("XDG_CONFIG_HOME", home + "/.config");
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof cwd) || chdir(game.c_str()) != 0) return;
+    mSavedCwd = cwd;
+    GameEngine::SetExecutablePath((mRoot + "/BenchGame").c_str());
+    mbReady = GameEngine::Initialize("");
+    if (mbReady) GameEngine::GetGameWindow()->Show(true);
+  }
+  ~EngineRun() {
+    if (GameEngine::IsInitialized()) GameEngine::Shutdown();
+    if (!mSavedCwd.empty() && chdir(mSavedCwd.c_str()) != 0) mSavedCwd.clear();
+    for (const auto& [name, value] : mSavedEnv) {
+      if (value.first)
+        setenv(name.c_str(), value.second.c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
+    std::error_code ignored;
+    if (!mRoot.empty()) std::filesystem::remove_all(mRoot, ignored);
+  }
+  EngineRun(const EngineRun&) = delete;
+  EngineRun& operator=(const EngineRun&) = delete;
+  bool IsReady() const { return mbReady; }
+
+ private:
+  void SetEnv(const char* name, const std::string& value) {
+    const char* old = getenv(name);
+    mSavedEnv.emplace(name, std::make_pair(old != nullptr, std::string(old ? old : "")));
+    setenv(name, value.c_str(), 1);
+  }
+  std::string mRoot, mSavedCwd;
+  std::map<std::string, std::pair<bool, std::string>> mSavedEnv;
+  bool mbReady = false;
+};
 
 // Frames at the given time scale, each one 16 ms after the one before.
 void RunFrames(benchmark::State& state, float timeScale) {
-  EnsureEngine();
+  const EngineRun engine;
+  if (!engine.IsReady()) {
+    state.SkipWithError("the engine did not start");
+    return;
+  }
   static uint32_t sNow = 0;
   FrameTimer::Get().SetTimeScale(timeScale);
   FrameTimer::Get().SetClock(&SteppingClock, &sNow);

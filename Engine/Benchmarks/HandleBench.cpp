@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "BenchServices.h"
 #include "handles/Handle.h"
 #include "handles/HandleDescriptions.h"
 #include "handles/HandleTable.h"
@@ -28,8 +29,7 @@ namespace {
 constexpr int kEntries = 10000;
 
 void BM_HandleResolveLoaded(benchmark::State& state) {
-  HandleTable::CreateHandleTable();
-  ObjectCacheManager* cache = ObjectCacheManager::Create();
+  benchsupport::EngineServices services;
   std::vector<BenchResource> objects(kEntries);
   std::vector<Handle<BenchResource>> handles;
   handles.reserve(kEntries);
@@ -49,8 +49,6 @@ void BM_HandleResolveLoaded(benchmark::State& state) {
   }
   for (int i = 0; i < kEntries; ++i) handles[i].GetHandleObjectInfo()->SetObject(nullptr);
   handles.clear();
-  cache->Shutdown();
-  HandleTable::DestroyHandleTable();
 }
 BENCHMARK(BM_HandleResolveLoaded);
 

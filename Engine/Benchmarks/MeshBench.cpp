@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "RecordingDeviceBench.h"
+#include "BenchServices.h"
 #include "D3D9/D3D9Shim.h"
 #include "core/Blowfish.h"
 #include "core/Frustum.h"
@@ -95,64 +95,78 @@ Handle<D3DMesh> MakeBoxMesh() {
       HandleTable::Get()->CreateHandleForObject(mesh, GetTypeDescription<D3DMesh>(), true, Symbol(mesh->mName.c_str())));
 }
 
+// The engine's start-up raises the feature level from 0 to 4; the run undoes
+// it when it raised it.
+bool MakeFeatureLevelFour() {
+  if (GetFeatureLevel() != 0) return false;
+  SetFeatureLevel(4);
+  return true;
+}
+
+void ForgetFeatureLevel() { SetFeatureLevel(0); }
+
+bool LoadModuleProps() {
+  LoadAgentModuleProps();
+  return true;
+}
+
+// One run's recording device, services and scripts, and a scene of `count`
+// agents of the renderable module, each showing the box; the scene goes
+// before the services and the device.
 struct MeshBenchScene {
-  Scene mScene;
+  benchsupport::DeviceScope mDevice{&benchsupport::MakeRecordingObject, 320, 180};
+  benchsupport::EngineServices mServices;
+  benchsupport::FrameServices mFrameServices;
+  benchsupport::ScriptScope mScripts;
+  benchsupport::Made mFeatureLevel{MakeFeatureLevelFour(), &ForgetFeatureLevel};
+  benchsupport::Made mModuleProps{LoadModuleProps(), &ReleaseAgentModuleProps};
   Camera mCamera;
+  Scene mScene;
   Handle<D3DMesh> mhMesh;
   std::vector<Node*> mNodes;
   std::vector<RenderObject_Mesh*> mObjects;
   bool mbReady = false;
+
+  explicit MeshBenchScene(int32_t count) { mbReady = Make(count); }
+  ~MeshBenchScene() {
+    if (mDevice.IsReady()) RenderThread::Flush();   // no frame in flight still points at the scene
+    mScene.Close();
+    mhMesh = Handle<D3DMesh>();
+  }
+  bool Make(int32_t count);
 };
 
-// The services, a recording device and a scene of `count` agents of the
-// renderable module, each showing the box; made once for the run.
-MeshBenchScene* GetMeshBenchScene(int32_t count) {
-  static MeshBenchScene* sBench = [count]() -> MeshBenchScene* {
-    JobMemory::Create();
-    Blowfish::InitSharedInstance();
-    RegisterEngineTypes();
-    ResourceLogicalLocation::CreateMaster();
-    HandleTable::CreateHandleTable();
-    ObjectCacheManager::Create();
-    if (!benchsupport::StartRecordingRenderDevice()) return nullptr;
-    if (!ScriptManager::IsInitialized() && !ScriptManager::Initialize(false, false)) return nullptr;
-    RenderDevice::SetRenderFeatureEnabled(RenderDevice::eFeature_MotionBlur, false);
-    SetFeatureLevel(4);
-    LoadAgentModuleProps();
-    Handle<PropertySet> module = GetAgentModuleProps(eModule_Renderable);
-    if (!module.GetHandleObjectPointer()) {
-      module.GetHandleObjectInfo()->SetObject(new PropertySet);
-      module.GetHandleObjectInfo()->SetFlags(HandleObjectInfo::eFlag_Loaded);
-    }
-    auto* bench = new MeshBenchScene;   // lives for the run: the scene list and the device refer to it
-    bench->mhMesh = MakeBoxMesh();
-    Scene& scene = bench->mScene;
-    scene.mName = "meshbench";
-    scene.mbActive = false;
-    for (int32_t i = 0; i < count; ++i)
-      scene.AddAgentInfo(String(("box" + std::to_string(i)).c_str()), module, AgentPosition(i, 0), Quaternion(), false);
-    scene.InstantiateAgents();
-    Scene::GetSceneList().Remove(&scene);   // listed only while its benchmark runs
-    for (int32_t i = 0; i < count; ++i) {
-      Agent* agent = Agent::FindAgent(Symbol(("box" + std::to_string(i)).c_str()));
-      if (!agent || !agent->GetAgentProperties()) return nullptr;
-      agent->GetAgentProperties()->SetKeyValue<Handle<D3DMesh>>(Symbol("D3D Mesh"), &bench->mhMesh, true);
-      bench->mNodes.push_back(agent->GetNode());
-      bench->mObjects.push_back(agent->GetNode()->GetObjData<RenderObject_Mesh>(Symbol()));
-      if (!bench->mObjects.back()) return nullptr;
-    }
-    PropertySet::ProcessDeferredCallbacks();
-    scene.AddCameraLayer(String("default"), 0);
-    scene.PushCamera(&bench->mCamera);
-    bench->mCamera.SetHFOV(60.0f);   // a camera made by hand has no lens until told
-    bench->mCamera.SetAspectRatio(16.0f / 9.0f);
-    bench->mCamera.SetNearClip(0.1f);
-    bench->mCamera.SetFarClip(200.0f);
-    bench->mbReady = true;
-    return bench;
-  }();
-  if (!sBench || !sBench->mbReady || static_cast<int32_t>(sBench->mNodes.size()) != count) return nullptr;
-  return sBench;
+bool MeshBenchScene::Make(int32_t count) {
+  if (!mDevice.IsReady() || !mFrameServices.IsReady() || !mScripts.IsReady()) return false;
+  RenderDevice::SetRenderFeatureEnabled(RenderDevice::eFeature_MotionBlur, false);
+  Handle<PropertySet> module = GetAgentModuleProps(eModule_Renderable);
+  if (!module.GetHandleObjectPointer()) {
+    module.GetHandleObjectInfo()->SetObject(new PropertySet);
+    module.GetHandleObjectInfo()->SetFlags(HandleObjectInfo::eFlag_Loaded);
+  }
+  mhMesh = MakeBoxMesh();
+  mScene.mName = "meshbench";
+  mScene.mbActive = false;
+  for (int32_t i = 0; i < count; ++i)
+    mScene.AddAgentInfo(String(("box" + std::to_string(i)).c_str()), module, AgentPosition(i, 0), Quaternion(), false);
+  mScene.InstantiateAgents();
+  Scene::GetSceneList().Remove(&mScene);   // listed only while its benchmark runs
+  for (int32_t i = 0; i < count; ++i) {
+    Agent* agent = Agent::FindAgent(Symbol(("box" + std::to_string(i)).c_str()));
+    if (!agent || !agent->GetAgentProperties()) return false;
+    agent->GetAgentProperties()->SetKeyValue<Handle<D3DMesh>>(Symbol("D3D Mesh"), &mhMesh, true);
+    mNodes.push_back(agent->GetNode());
+    mObjects.push_back(agent->GetNode()->GetObjData<RenderObject_Mesh>(Symbol()));
+    if (!mObjects.back()) return false;
+  }
+  PropertySet::ProcessDeferredCallbacks();
+  mScene.AddCameraLayer(String("default"), 0);
+  mScene.PushCamera(&mCamera);
+  mCamera.SetHFOV(60.0f);   // a camera made by hand has no lens until told
+  mCamera.SetAspectRatio(16.0f / 9.0f);
+  mCamera.SetNearClip(0.1f);
+  mCamera.SetFarClip(200.0f);
+  return true;
 }
 
 // The draws a view holds, over every pass of it and of its nested views.
@@ -175,8 +189,9 @@ int64_t CountDraws(const RenderFrame* frame) {
 
 void BM_MeshFrameRecord(benchmark::State& state) {
   const int32_t count = static_cast<int32_t>(state.range(0));
-  MeshBenchScene* bench = GetMeshBenchScene(count);
-  if (!bench) {
+  MeshBenchScene scene(count);
+  MeshBenchScene* bench = &scene;
+  if (!bench->mbReady) {
     state.SkipWithError("no scene of mesh agents");
     return;
   }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "BenchServices.h"
 #include "containers/ContainerDescriptions.h"
 #include "containers/DCArray.h"
 #include "containers/Map.h"
@@ -21,14 +22,6 @@ namespace {
 
 using IntArray = DCArray<int32_t>;
 using SymbolMap = Map<Symbol, String>;
-
-void RegisterOnce() {
-  static const bool registered = [] {
-    RegisterEngineTypes();
-    return true;
-  }();
-  (void)registered;
-}
 
 template <class T>
 int32_t SerializeValue(T& value, MetaStream& stream) {
@@ -60,7 +53,7 @@ IntArray MakeArray(int64_t n) {
 }
 
 void BM_MetaStreamWriteDCArrayInt(benchmark::State& state) {
-  RegisterOnce();
+  benchsupport::EnsureProcessServices();
   IntArray array = MakeArray(state.range(0));
   for (auto _ : state) {
     Ptr<DataStream> target = CreateMemoryStream(Symbol("bench.out"), MetaStream::kSectionPageSize,
@@ -75,7 +68,7 @@ void BM_MetaStreamWriteDCArrayInt(benchmark::State& state) {
 BENCHMARK(BM_MetaStreamWriteDCArrayInt)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_MetaStreamReadDCArrayInt(benchmark::State& state) {
-  RegisterOnce();
+  benchsupport::EnsureProcessServices();
   IntArray source = MakeArray(state.range(0));
   std::vector<uint8_t> bytes = WriteBytes(source);
   for (auto _ : state) {
@@ -132,7 +125,7 @@ void BM_MetaStreamReadInt32Bulk(benchmark::State& state) {
 BENCHMARK(BM_MetaStreamReadInt32Bulk)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_MetaStreamReadMapSymbolString(benchmark::State& state) {
-  RegisterOnce();
+  benchsupport::EnsureProcessServices();
   SymbolMap source;
   for (int64_t i = 0; i < state.range(0); ++i) {
     String text = String::Format("entry text number %lld", static_cast<long long>(i));

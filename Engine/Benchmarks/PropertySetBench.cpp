@@ -6,25 +6,11 @@
 #include <memory>
 #include <vector>
 
-#include "handles/HandleTable.h"
-#include "handles/ObjectCacheManager.h"
+#include "BenchServices.h"
 #include "handles/PropertySet.h"
-#include "resources/ResourceLogicalLocation.h"
-#include "types/EngineTypeRegistration.h"
 
 namespace {
 
-// The handle table and object cache the parents' handles need; made once.
-void EnsureServices() {
-  static const bool sReady = [] {
-    ResourceLogicalLocation::CreateMaster();
-    HandleTable::CreateHandleTable();
-    ObjectCacheManager::Create();
-    RegisterEngineTypes();
-    return true;
-  }();
-  (void)sReady;
-}
 
 // A set with `parents` parents, each holding 16 keys of its own; the wanted
 // key lives only in the last parent.
@@ -53,7 +39,7 @@ struct Chain {
 };
 
 void BM_PropertySetGetWithParents(benchmark::State& state) {
-  EnsureServices();
+  benchsupport::EngineServices services;  // the handle table and object cache the parents' handles need
   Chain chain(static_cast<int>(state.range(0)));
   const Symbol key("wanted");
   for (auto _ : state) {
@@ -65,7 +51,7 @@ void BM_PropertySetGetWithParents(benchmark::State& state) {
 BENCHMARK(BM_PropertySetGetWithParents)->Arg(1)->Arg(4);
 
 void BM_PropertySetGetOwn(benchmark::State& state) {
-  EnsureServices();
+  benchsupport::EngineServices services;
   Chain chain(4);
   const Symbol key("own");
   for (auto _ : state) {

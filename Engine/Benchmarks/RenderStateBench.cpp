@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "BenchServices.h"
 #include "D3D9/D3D9Shim.h"
 #include "core/Random.h"
 #include "render/device/R7RenderResource.h"
@@ -13,24 +14,6 @@
 #include "render/device/RenderThread.h"
 
 namespace {
-
-IDirect3D9* MakeGLObject(HWND window) {
-  if (IDirect3D9* gl = D3D9Shim::CreateDirect3D9(D3D9Shim::Backend::kGL, window)) return gl;
-  return D3D9Shim::CreateDirect3D9(D3D9Shim::Backend::kRecording, window);
-}
-
-// One device for the whole run, owned by the main thread (no render thread).
-bool EnsureDevice() {
-  static const bool ready = [] {
-    R7RenderResource::InitRegistry();
-    RenderThread::SetThreadCreationEnabled(false);
-    RenderThread::Start();
-    RenderDevice::SetDirect3DMaker(&MakeGLObject);
-    RenderDevice::SetHeadlessBackBufferSize(320, 180);
-    return RenderDevice::CreateDevice(0);
-  }();
-  return ready;
-}
 
 // Fields whose values stay valid for any number below their width's limit.
 std::vector<R7RenderStateBlock> MakeBlocks(int32_t count) {
@@ -55,25 +38,28 @@ std::vector<R7RenderStateBlock> MakeBlocks(int32_t count) {
   return blocks;
 }
 
-// The blocks of one run, or none (the run then reports the error).
-std::vector<R7RenderStateBlock> Prepare(benchmark::State& state) {
-  if (!EnsureDevice()) {
+// The blocks of one run on the run's own device, or none (the run then
+// reports the error).
+std::vector<R7RenderStateBlock> Prepare(benchmark::State& state, const benchsupport::DeviceScope& device) {
+  if (!device.IsReady()) {
     state.SkipWithError("no device");
     return {};
   }
-  state.SetLabel(D3D9Shim::IsRecording(RenderDevice::GetDevice()) ? "recording" : "GL");
+  state.SetLabel(device.IsRecording() ? "recording" : "GL");
   return MakeBlocks(static_cast<int32_t>(state.range(0)));
 }
 
 void BM_ApplyStateBlockCached(benchmark::State& state) {
-  const std::vector<R7RenderStateBlock> blocks = Prepare(state);
+  const benchsupport::DeviceScope device(&benchsupport::MakeGLObject, 320, 180);
+  const std::vector<R7RenderStateBlock> blocks = Prepare(state, device);
   for (auto _ : state) {
     for (const R7RenderStateBlock& block : blocks) RenderDevice::ApplyRenderStateBlock(block);
   }
 }
 
 void BM_ApplyStateBlockUncached(benchmark::State& state) {
-  const std::vector<R7RenderStateBlock> blocks = Prepare(state);
+  const benchsupport::DeviceScope device(&benchsupport::MakeGLObject, 320, 180);
+  const std::vector<R7RenderStateBlock> blocks = Prepare(state, device);
   for (auto _ : state) {
     for (const R7RenderStateBlock& block : blocks) {
       RenderDevice::ResetStateCache();

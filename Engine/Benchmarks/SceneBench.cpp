@@ -56,7 +56,7 @@ Transform Compose(const Transform& parent, const Transform& local) {
 }
 
 void BM_SceneUpdate(benchmark::State& state) {
-  benchsupport::EnsureEngineServices();
+  benchsupport::EngineServices services;
   const int32_t count = static_cast<int32_t>(state.range(0));
   const std::vector<int32_t> parent = MakeHierarchy(count);
 
@@ -116,8 +116,8 @@ BENCHMARK(BM_TransformChainRaw)->Arg(1000);
 // table, the scene step that deletes them and a full Lua collection that
 // frees their wrappers. Time per agent should not grow with N.
 void BM_SceneCreateDestroyAgents(benchmark::State& state) {
-  benchsupport::EnsureEngineServices();
-  ScriptManager::Initialize(false, false);
+  benchsupport::EngineServices services;
+  benchsupport::ScriptScope scripts;
   const int32_t count = static_cast<int32_t>(state.range(0));
 
   auto* classSet = new PropertySet;
@@ -140,6 +140,5 @@ void BM_SceneCreateDestroyAgents(benchmark::State& state) {
   if (Agent::GetAllAgents().GetCount() != 0) state.SkipWithError("agents were left behind");
   state.SetItemsProcessed(state.iterations() * count);
   scene.Close();
-  ScriptManager::Shutdown();
 }
 BENCHMARK(BM_SceneCreateDestroyAgents)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);

@@ -17,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-#include "RecordingDeviceBench.h"
+#include "BenchServices.h"
 #include "../Tests/render/scene/SceneFrameTestSupport.h"
 #include "D3D9/D3D9Shim.h"
 #include "core/ScratchStack.h"
@@ -39,39 +39,37 @@ namespace {
 
 using scenerendertest::PassInstanceObject;
 
+// One run's recording device, the scene, its camera and `objects` render
+// objects; the scene goes before the device.
 struct BenchScene {
-  Scene mScene;
+  benchsupport::DeviceScope mDevice{&benchsupport::MakeRecordingObject, 320, 180};
+  benchsupport::FrameServices mFrameServices;
   Camera mCamera;
+  Scene mScene;
   std::vector<std::unique_ptr<PassInstanceObject>> mObjects;
   bool mbReady = false;
+
+  explicit BenchScene(int32_t objects) {
+    if (!mDevice.IsReady() || !mFrameServices.IsReady()) return;
+    RenderDevice::SetRenderFeatureEnabled(RenderDevice::eFeature_MotionBlur, false);
+    mScene.mName = "bench";
+    mScene.mbAfterEffectsEnabled = true;
+    mScene.AddCameraLayer(String("default"), 0);
+    mScene.PushCamera(&mCamera);
+    for (int32_t i = 0; i < objects; ++i)
+      mObjects.push_back(std::make_unique<PassInstanceObject>(&mScene, nullptr, nullptr, mObjects.size()));
+    mbReady = true;
+  }
+  ~BenchScene() {
+    if (mDevice.IsReady()) RenderThread::Flush();   // no frame in flight still points at the scene
+    mObjects.clear();
+  }
 };
 
-// The scene, its camera and `objects` render objects on a recording device.
-BenchScene* GetBenchScene(int32_t objects) {
-  static BenchScene* sScene = nullptr;
-  if (!sScene) {
-    sScene = new BenchScene;   // lives for the run: the scene list and the device refer to it
-    // The main thread as the engine sets it up: its thread data and scratch stack.
-    if (!benchsupport::StartRecordingRenderDevice()) return nullptr;
-    RenderDevice::SetRenderFeatureEnabled(RenderDevice::eFeature_MotionBlur, false);
-    Scene& scene = sScene->mScene;
-    scene.mName = "bench";
-    scene.mbAfterEffectsEnabled = true;
-    scene.AddCameraLayer(String("default"), 0);
-    scene.PushCamera(&sScene->mCamera);
-    sScene->mbReady = true;
-  }
-  if (!sScene->mbReady) return nullptr;
-  auto& list = sScene->mObjects;
-  while (static_cast<int32_t>(list.size()) > objects) list.pop_back();
-  while (static_cast<int32_t>(list.size()) < objects)
-    list.push_back(std::make_unique<PassInstanceObject>(&sScene->mScene, nullptr, nullptr, list.size()));
-  return sScene;
-}
-
 void BM_SceneRenderFrame(benchmark::State& state) {
-  BenchScene* bench = GetBenchScene(static_cast<int32_t>(state.range(0)));
-  if (!bench) {
+  BenchScene scene(static_cast<int32_t>(state.range(0)));
+  BenchScene* bench = &scene;
+  if (!bench->mbReady) {
     state.SkipWithError("no recording device");
     return;
   }
@@ -95,8 +93,9 @@ BENCHMARK(BM_SceneRenderFrame)->Arg(200);
 
 // The frame the driver records for the bench scene, built by hand.
 void BM_FrameGraphDirect(benchmark::State& state) {
-  BenchScene* bench = GetBenchScene(static_cast<int32_t>(state.range(0)));
-  if (!bench) {
+  BenchScene scene(static_cast<int32_t>(state.range(0)));
+  BenchScene* bench = &scene;
+  if (!bench->mbReady) {
     state.SkipWithError("no recording device");
     return;
   }

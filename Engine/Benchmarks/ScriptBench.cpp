@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "BenchServices.h"
 #include "script/Lua.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptValueConversion.h"
@@ -12,7 +13,7 @@
 namespace {
 
 void BM_ScriptThreadsFrame(benchmark::State& state) {
-  ScriptManager::Initialize(false, false);
+  benchsupport::ScriptScope scripts;
   const int threads = static_cast<int>(state.range(0));
   const String text = String("for i = 1, ") + String(threads).c_str() +
                       " do ThreadStart(function() while true do Yield() end end) end";
@@ -20,7 +21,6 @@ void BM_ScriptThreadsFrame(benchmark::State& state) {
   ScriptManager::Update(1.0f / 60.0f);  // the DoString thread is collected
   for (auto _ : state) ScriptManager::Update(1.0f / 60.0f);
   state.SetItemsProcessed(state.iterations() * threads);
-  ScriptManager::Shutdown();
 }
 BENCHMARK(BM_ScriptThreadsFrame)->Arg(100);
 
@@ -55,7 +55,7 @@ BENCHMARK(BM_LuaResumeCoroutines)->Arg(100);
 namespace {
 
 void BM_ScriptPushGetVector3(benchmark::State& state) {
-  ScriptManager::Initialize(false, false);
+  benchsupport::ScriptScope scripts;
   lua_State* L = ScriptManager::GetLuaState();
   Vector3 value(1, 2, 3);
   Vector3 out;
@@ -66,12 +66,11 @@ void BM_ScriptPushGetVector3(benchmark::State& state) {
     value.x = out.y;
     benchmark::DoNotOptimize(out);
   }
-  ScriptManager::Shutdown();
 }
 BENCHMARK(BM_ScriptPushGetVector3);
 
 void BM_LuaPushGetTable3(benchmark::State& state) {
-  ScriptManager::Initialize(false, false);
+  benchsupport::ScriptScope scripts;
   lua_State* L = ScriptManager::GetLuaState();
   Vector3 value(1, 2, 3);
   Vector3 out;
@@ -92,7 +91,6 @@ void BM_LuaPushGetTable3(benchmark::State& state) {
     value.x = out.y;
     benchmark::DoNotOptimize(out);
   }
-  ScriptManager::Shutdown();
 }
 BENCHMARK(BM_LuaPushGetTable3);
 
@@ -104,7 +102,7 @@ BENCHMARK(BM_LuaPushGetTable3);
 namespace {
 
 void RunVectorLoop(benchmark::State& state, const char* body) {
-  ScriptManager::Initialize(false, false);
+  benchsupport::ScriptScope scripts;
   lua_State* L = ScriptManager::GetLuaState();
   const String text = String("local a, b = Vector(1, 2, 3), Vector(4, 5, 6)\n"
                              "local function LuaVectorAdd(u, v) return {x = u.x + v.x, y = u.y + v.y, z = u.z + v.z} end\n"
@@ -117,7 +115,6 @@ void RunVectorLoop(benchmark::State& state, const char* body) {
                       "end";
   if (luaL_loadstring(L, text.c_str()) != LUA_OK || lua_pcall(L, 0, 1, 0) != LUA_OK) {
     state.SkipWithError(lua_tostring(L, -1));
-    ScriptManager::Shutdown();
     return;
   }
   const int loop = luaL_ref(L, LUA_REGISTRYINDEX);
@@ -131,7 +128,6 @@ void RunVectorLoop(benchmark::State& state, const char* body) {
   }
   state.SetItemsProcessed(state.iterations() * 1000);
   luaL_unref(L, LUA_REGISTRYINDEX, loop);
-  ScriptManager::Shutdown();
 }
 
 void BM_ScriptCallEngineFunction(benchmark::State& state) { RunVectorLoop(state, "r = VectorAdd(a, b)"); }

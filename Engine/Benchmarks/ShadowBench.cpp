@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "RecordingDeviceBench.h"
+#include "BenchServices.h"
 #include "D3D9/D3D9Shim.h"
 #include "core/ScratchStack.h"
 #include "platform/Thread.h"
@@ -34,12 +34,24 @@
 
 namespace {
 
+// One run's recording device and thread pools, and the scene; the scene
+// goes before the device.
 struct ShadowBenchScene {
-  Scene mScene;
+  benchsupport::DeviceScope mDevice{&benchsupport::MakeRecordingObject, 320, 180};
+  benchsupport::FrameServices mFrameServices;
+  benchsupport::ThreadPoolScope mPools;
   Camera mCamera;
+  Scene mScene;
   std::unique_ptr<LightInstance> mpLight;
   std::vector<std::unique_ptr<RenderObject_Mesh>> mMeshes;   // the ground first
   bool mbReady = false;
+
+  explicit ShadowBenchScene(int32_t casters);
+  ~ShadowBenchScene() {
+    if (mDevice.IsReady()) RenderThread::Flush();   // no frame in flight still points at the scene
+    mMeshes.clear();
+    if (mpLight) mScene.RemoveLight(mpLight.get());
+  }
 };
 
 RenderObject_Mesh* AddBox(ShadowBenchScene& s, const Vector3& at, float half, bool casts) {
@@ -54,52 +66,43 @@ RenderObject_Mesh* AddBox(ShadowBenchScene& s, const Vector3& at, float half, bo
   return mesh;
 }
 
-ShadowBenchScene* GetShadowBenchScene(int32_t casters) {
-  static ShadowBenchScene* sScene = nullptr;
-  if (!sScene) {
-    sScene = new ShadowBenchScene;   // lives for the run
-    if (!benchsupport::StartRecordingRenderDevice()) return nullptr;
-    if (!ThreadPool::GetDefaultPool(ThreadPool::eCPU)) ThreadPool::CreateDefaultPools();
-    ShadowBenchScene& s = *sScene;
-    s.mScene.mName = "shadow bench";
-    s.mScene.AddCameraLayer(String("default"), 0);
-    s.mCamera.SetHFOV(60.0f);
-    s.mCamera.SetAspectRatio(1.6f);
-    s.mCamera.SetNearClip(0.1f);
-    s.mCamera.SetFarClip(1000.0f);
-    s.mCamera.SetPositionAndTarget(Vector3(0, 0, 0), Vector3(0, 0, 10));
-    s.mScene.PushCamera(&s.mCamera);
-    s.mpLight = std::make_unique<LightInstance>(nullptr);
-    LightInstance& light = *s.mpLight;
-    light.mLightType.mLightType = LightType::eDirectionalShadows;
-    light.mbTurnedOn = true;
-    light.mCachedXform.mRot = Quaternion(0.6f, 0.0f, 0.0f, 0.8f);   // down and forward
-    light.mbXformStale = false;
-    light.mShadowBias = 0.2f;
-    s.mScene.AddLight(&light);
-    ShadowLayer layer;
-    layer.insert(Ptr<LightInstance>(&light));
-    s.mScene.mShadowLayers.Add(layer);
-    s.mScene.mShadowLayerBits = 1;
-    s.mScene.mbLightsDirty = false;
-    AddBox(s, Vector3(0, -6, 40), 20.0f, false);
-    s.mbReady = true;
-  }
-  if (!sScene->mbReady) return nullptr;
-  auto& meshes = sScene->mMeshes;
-  while (static_cast<int32_t>(meshes.size()) > casters + 1) meshes.pop_back();
-  while (static_cast<int32_t>(meshes.size()) < casters + 1) {
-    const int32_t k = static_cast<int32_t>(meshes.size()) - 1;
-    AddBox(*sScene, Vector3(-14.0f + 4.0f * static_cast<float>(k % 8), 2.0f, 26.0f + 4.0f * static_cast<float>(k / 8)),
+ShadowBenchScene::ShadowBenchScene(int32_t casters) {
+  if (!mDevice.IsReady() || !mFrameServices.IsReady()) return;
+  mScene.mName = "shadow bench";
+  mScene.AddCameraLayer(String("default"), 0);
+  mCamera.SetHFOV(60.0f);
+  mCamera.SetAspectRatio(1.6f);
+  mCamera.SetNearClip(0.1f);
+  mCamera.SetFarClip(1000.0f);
+  mCamera.SetPositionAndTarget(Vector3(0, 0, 0), Vector3(0, 0, 10));
+  mScene.PushCamera(&mCamera);
+  mpLight = std::make_unique<LightInstance>(nullptr);
+  LightInstance& light = *mpLight;
+  light.mLightType.mLightType = LightType::eDirectionalShadows;
+  light.mbTurnedOn = true;
+  light.mCachedXform.mRot = Quaternion(0.6f, 0.0f, 0.0f, 0.8f);   // down and forward
+  light.mbXformStale = false;
+  light.mShadowBias = 0.2f;
+  mScene.AddLight(&light);
+  ShadowLayer layer;
+  layer.insert(Ptr<LightInstance>(&light));
+  mScene.mShadowLayers.Add(layer);
+  mScene.mShadowLayerBits = 1;
+  mScene.mbLightsDirty = false;
+  AddBox(*this, Vector3(0, -6, 40), 20.0f, false);
+  while (static_cast<int32_t>(mMeshes.size()) < casters + 1) {
+    const int32_t k = static_cast<int32_t>(mMeshes.size()) - 1;
+    AddBox(*this, Vector3(-14.0f + 4.0f * static_cast<float>(k % 8), 2.0f, 26.0f + 4.0f * static_cast<float>(k / 8)),
            0.8f, true);
   }
-  return sScene;
+  mbReady = true;
 }
 
 void RunShadowFrames(benchmark::State& state, bool inline_) {
-  ShadowBenchScene* bench = GetShadowBenchScene(static_cast<int32_t>(state.range(0)));
+  ShadowBenchScene scene(static_cast<int32_t>(state.range(0)));
+  ShadowBenchScene* bench = &scene;
   auto* pool = static_cast<ThreadPool_Default*>(ThreadPool::GetDefaultPool(ThreadPool::eCPU));
-  if (!bench || !pool) {
+  if (!bench->mbReady || !pool) {
     state.SkipWithError("no recording device or pool");
     return;
   }

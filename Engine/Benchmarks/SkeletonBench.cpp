@@ -35,14 +35,17 @@ constexpr int32_t kJoints = 60;
 constexpr int32_t kWaveJoints = 10;
 constexpr float kStep = 1.0f / 60.0f;
 
-void EnsureServices() {
-  static const bool sReady = [] {
-    benchsupport::EnsureEngineServices();
-    InitOnesTable();
-    return true;
-  }();
-  (void)sReady;
-}
+// The engine's services, with the table of ones the pose mixer reads (filled
+// once: it never changes).
+struct Services : benchsupport::EngineServices {
+  Services() {
+    static const bool sOnes = [] {
+      InitOnesTable();
+      return true;
+    }();
+    (void)sOnes;
+  }
+};
 
 Quaternion AxisAngle(float x, float y, float z, float angle) {
   const float s = std::sin(angle * 0.5f);
@@ -130,7 +133,7 @@ struct World {
 };
 
 void BM_SkeletonPoseFrame(benchmark::State& state) {
-  EnsureServices();
+  Services services;
   World world(static_cast<int32_t>(state.range(0)));
   for (auto _ : state) {
     FrameCounters::AdvanceEngineFrame();
@@ -144,7 +147,7 @@ BENCHMARK(BM_SkeletonPoseFrame)->Arg(100);
 
 // The same frame in plain loops over arrays.
 void BM_PoseSlerpRaw(benchmark::State& state) {
-  EnsureServices();
+  Services services;
   const int32_t count = static_cast<int32_t>(state.range(0));
   const Skeleton skeleton = MakeSkeleton();
   std::vector<JointKeys> walk, wave;

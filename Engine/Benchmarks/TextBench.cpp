@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../Tests/render/scene/TextTestFont.h"
+#include "BenchServices.h"
 #include "handles/HandleTable.h"
 #include "platform/FrameTimer.h"
 #include "render/scene/RenderObject_Text.h"
@@ -34,7 +35,6 @@ std::string MixedText(int32_t count) {
 
 struct TextBenchFont {
   TextBenchFont() {
-    HandleTable::CreateHandleTable();
     texttest::FillTestFont(mFont);
     mHandle.SetObject(ResourceAddress(Symbol("bench-text.font")));
     mHandle.GetHandleObjectInfo()->SetObject(&mFont);
@@ -43,8 +43,8 @@ struct TextBenchFont {
   ~TextBenchFont() {
     mHandle.GetHandleObjectInfo()->SetObject(nullptr);
     mHandle.Clear();
-    HandleTable::DestroyHandleTable();
   }
+  benchsupport::HandleTableScope mHandleTable;  // first: it outlives the handle
   Font mFont;
   Handle<Font> mHandle;
 };

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "BenchServices.h"
 #include "D3D9/D3D9Shim.h"
 #include "handles/Handle.h"
 #include "handles/HandleTable.h"
@@ -69,14 +70,7 @@ class MemoryLocation : public ResourceConcreteLocation {
   std::vector<File> mFiles;
 };
 
-IDirect3D9* MakeRecordingObject(HWND window) {
-  return D3D9Shim::CreateDirect3D9(D3D9Shim::Backend::kRecording, window, nullptr);
-}
-
 constexpr uint16_t kSide = 1024;
-
-// Each level's pixel bytes, mip 0 first, rows of 4 x side bytes.
-std::vector<std::vector<uint8_t>> gLevels;
 
 R7TextureCreateParams Params() {
   R7TextureCreateParams p;
@@ -84,60 +78,54 @@ R7TextureCreateParams Params() {
   return p;
 }
 
-// The device, the services the cache needs, and the texture file in memory.
-bool EnsureSetUp() {
-  static const bool ready = [] {
-    Thread::InitializeThreadData();
-    JobMemory::Create();
-    RegisterEngineTypes();
-    R7RenderResource::InitRegistry();
-    RenderThread::SetThreadCreationEnabled(false);
-    RenderThread::Start();
-    RenderDevice::SetDirect3DMaker(&MakeRecordingObject);
-    RenderDevice::SetHeadlessBackBufferSize(64, 64);
-    if (!RenderDevice::CreateDevice(0)) return false;
-    AsyncStreamManager::Create();
-    ResourceLogicalLocation::CreateMaster();
-    HandleTable::CreateHandleTable();
-    ObjectCacheManager::Create();
+// One run's device, the services the cache needs, the texture file in
+// memory and each level's pixel bytes (mip 0 first, rows of 4 x side bytes).
+struct TextureSetUp {
+  benchsupport::DeviceScope mDevice{&benchsupport::MakeRecordingObject, 64, 64};
+  benchsupport::Made mStreams{AsyncStreamManager::Create() != nullptr, &AsyncStreamManager::Destroy};
+  benchsupport::EngineServices mServices;
+  std::vector<std::vector<uint8_t>> mLevels;
+  bool mbReady = mDevice.IsReady() && Make();
 
-    auto* texture = new R7Texture;
-    if (!texture->Create(Params())) return false;
-    for (uint32_t mip = 0; mip < texture->mNumMipLevels; ++mip) {
-      R7TextureLock lock;
-      R7TextureLockRequest request;
-      request.mMip = static_cast<int32_t>(mip);
-      request.mbWrite = true;
-      if (!texture->LockSurface(lock, request)) return false;
-      std::vector<uint8_t> level(static_cast<size_t>(lock.mRows) * lock.mBlocksPerRow * 4);
-      for (size_t i = 0; i < level.size(); ++i) level[i] = static_cast<uint8_t>(i * 13 + mip);
-      for (int32_t row = 0; row < lock.mRows; ++row)
-        std::memcpy(lock.mpData + static_cast<size_t>(row) * lock.mPitch,
-                    level.data() + static_cast<size_t>(row) * lock.mBlocksPerRow * 4,
-                    static_cast<size_t>(lock.mBlocksPerRow) * 4);
-      texture->UnlockSurface(lock);
-      gLevels.push_back(std::move(level));
-    }
-    MetaStream writer;
-    if (!writer.BeginWriteToMemory(ResourceAddress(Symbol("bench.d3dtx")), 0) ||
-        Meta::SerializeObject(texture, GetTypeDescription<R7Texture>(), nullptr, &writer) != 1)
-      return false;
-    Ptr<DataStream> written = writer.CloseToDataStream();
-    std::vector<uint8_t> bytes(written->GetSize());
-    DataStreamOp op;
-    op.mpBuffer = bytes.data();
-    op.mSize = static_cast<uint32_t>(bytes.size());
-    if (!written->Read(op)) return false;
-    R7RenderResource::Delete(texture);
+  bool Make();
+};
 
-    auto* folder = new MemoryLocation;
-    folder->Add("bench.d3dtx", std::move(bytes));
-    Ptr<ResourceLogicalLocation> master;
-    ResourceLogicalLocation::GetMaster(master);
-    master->AddChild(Symbol("bench"), 0, Ptr<ResourceLogicalLocation>(folder));
-    return true;
-  }();
-  return ready;
+bool TextureSetUp::Make() {
+  auto* texture = new R7Texture;
+  if (!texture->Create(Params())) return false;
+  for (uint32_t mip = 0; mip < texture->mNumMipLevels; ++mip) {
+    R7TextureLock lock;
+    R7TextureLockRequest request;
+    request.mMip = static_cast<int32_t>(mip);
+    request.mbWrite = true;
+    if (!texture->LockSurface(lock, request)) return false;
+    std::vector<uint8_t> level(static_cast<size_t>(lock.mRows) * lock.mBlocksPerRow * 4);
+    for (size_t i = 0; i < level.size(); ++i) level[i] = static_cast<uint8_t>(i * 13 + mip);
+    for (int32_t row = 0; row < lock.mRows; ++row)
+      std::memcpy(lock.mpData + static_cast<size_t>(row) * lock.mPitch,
+                  level.data() + static_cast<size_t>(row) * lock.mBlocksPerRow * 4,
+                  static_cast<size_t>(lock.mBlocksPerRow) * 4);
+    texture->UnlockSurface(lock);
+    mLevels.push_back(std::move(level));
+  }
+  MetaStream writer;
+  if (!writer.BeginWriteToMemory(ResourceAddress(Symbol("bench.d3dtx")), 0) ||
+      Meta::SerializeObject(texture, GetTypeDescription<R7Texture>(), nullptr, &writer) != 1)
+    return false;
+  Ptr<DataStream> written = writer.CloseToDataStream();
+  std::vector<uint8_t> bytes(written->GetSize());
+  DataStreamOp op;
+  op.mpBuffer = bytes.data();
+  op.mSize = static_cast<uint32_t>(bytes.size());
+  if (!written->Read(op)) return false;
+  R7RenderResource::Delete(texture);
+
+  auto* folder = new MemoryLocation;
+  folder->Add("bench.d3dtx", std::move(bytes));
+  Ptr<ResourceLogicalLocation> master;
+  ResourceLogicalLocation::GetMaster(master);
+  master->AddChild(Symbol("bench"), 0, Ptr<ResourceLogicalLocation>(folder));
+  return true;
 }
 
 // A frame, so textures destroyed before it are deleted.
@@ -146,7 +134,8 @@ void RunFrame() {
 }
 
 void BM_TextureLoadAndStream(benchmark::State& state) {
-  if (!EnsureSetUp()) {
+  const TextureSetUp setUp;
+  if (!setUp.mbReady) {
     state.SkipWithError("no device");
     return;
   }
@@ -172,7 +161,8 @@ void BM_TextureLoadAndStream(benchmark::State& state) {
 BENCHMARK(BM_TextureLoadAndStream)->Arg(kSide)->Unit(benchmark::kMillisecond);
 
 void BM_TextureUploadDirect(benchmark::State& state) {
-  if (!EnsureSetUp()) {
+  const TextureSetUp setUp;
+  if (!setUp.mbReady) {
     state.SkipWithError("no device");
     return;
   }
@@ -185,7 +175,7 @@ void BM_TextureUploadDirect(benchmark::State& state) {
       request.mMip = static_cast<int32_t>(mip);
       request.mbWrite = true;
       if (!texture->LockSurface(lock, request)) continue;
-      const std::vector<uint8_t>& level = gLevels[mip];
+      const std::vector<uint8_t>& level = setUp.mLevels[mip];
       const size_t rowBytes = static_cast<size_t>(lock.mBlocksPerRow) * 4;
       for (int32_t row = 0; row < lock.mRows; ++row)
         std::memcpy(lock.mpData + static_cast<size_t>(row) * lock.mPitch, level.data() + row * rowBytes, rowBytes);

@@ -4,6 +4,7 @@
 // kept while the engine starts.
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -30,10 +31,21 @@ int main(int argc, char** argv) {
     path[fallback.size() < sizeof path ? fallback.size() : sizeof path - 1] = '\0';
   }
 
-  // Another copy running: leave at once, showing nothing.
+  // Another copy running: leave at once with 0, showing no window or box.
+  // One line on the error output says why, naming the running copy and its
+  // lock file: a silent exit looks like a game that never started to someone
+  // whose earlier run is still going (or still shutting down).
   const char* slash = std::strrchr(path, '/');
   const char* name = slash ? slash + 1 : path;
-  if (name[0] != '\0' && !SingleInstanceAcquire(name)) return 0;
+  SingleInstanceHolder holder;
+  if (name[0] != '\0' && !SingleInstanceAcquire(name, &holder)) {
+    if (holder.mProcessId > 0)
+      std::fprintf(stderr, "%s is already running (process %ld, lock file %s); this copy ends.\n", name,
+                   holder.mProcessId, holder.mLockPath.c_str());
+    else
+      std::fprintf(stderr, "%s is already running (lock file %s); this copy ends.\n", name, holder.mLockPath.c_str());
+    return 0;
+  }
 
   if (!GraphicsProbeAvailable()) {
     MessageBoxShow("Please install Direct3D.\n", "Kestrove Games");

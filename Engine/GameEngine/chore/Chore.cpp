@@ -5,6 +5,7 @@
 #include <new>
 
 #include "animation/values/KeyframedValue.h"
+#include "chore/ChoreInst.h"
 #include "handles/Handle.h"
 #include "handles/HandleObjectInfo.h"
 #include "handles/HandleTable.h"
@@ -81,6 +82,15 @@ ChoreResource::~ChoreResource() { ReleaseObject(); }
 
 AnimationValueInterfaceBase* ChoreResource::FindControlValue(const Symbol& name, int32_t kind) const {
   return mControlAnimation.FindValue(name, nullptr, kind);
+}
+
+// Only the value's own class counts: a keyed float of the same name is not a
+// keyed bool, whatever its records hold.
+template <>
+KeyframedValue<bool>* ChoreResource::GetKeyframedValue<bool>(const Symbol& name) const {
+  AnimationValueInterfaceBase* value = mControlAnimation.FindValue(name);
+  if (!value || value->GetTypeDescription() != GetTypeDescription<KeyframedValue<bool>>()) return nullptr;
+  return static_cast<KeyframedValue<bool>*>(static_cast<AnimatedValueInterface<bool>*>(value));
 }
 
 float ChoreResource::GetStartTime() const {
@@ -485,6 +495,7 @@ int32_t Chore::AddResource(const Symbol& name, MetaClassDescription* type, int32
 void Chore::RemoveAgent(int32_t index) {
   ChoreAgent* agent = GetAgent(index);
   if (!agent) return;
+  ChoreInst::ForgetChoreAgent(agent);  // running instances let go of it first
   mAgents.RemoveElement(index);
   mNumAgents = mAgents.GetSize();
   delete agent;

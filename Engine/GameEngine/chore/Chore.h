@@ -50,6 +50,7 @@ class ChoreInst;
 class ChoreResource;
 class HandleObjectInfo;
 class PlaybackController;
+template <class T> class KeyframedValue;
 
 // Tracks and agents belong to their chore, which deletes them; pointers to
 // them count nothing.
@@ -93,6 +94,9 @@ class ChoreResource {
   Animation* GetControlAnimation() { return &mControlAnimation; }
   // The control animation's value of that name and kind (0: any), or null.
   AnimationValueInterfaceBase* FindControlValue(const Symbol& name, int32_t kind = 0) const;
+  // The control value of that name when it is a keyframed value of T itself
+  // (the whole keyed object), else null. Defined for bool only.
+  template <class T> KeyframedValue<T>* GetKeyframedValue(const Symbol& name) const;
   float GetStartTime() const;                       // the first block's start, 0 when negative or none
   // Names the track; for an object track points mhObject at the named
   // resource of that type, takes its length and lets the type set the
@@ -139,6 +143,8 @@ class ChoreResource {
 };
 
 // The actor an agent of a chore is bound to.
+template <> KeyframedValue<bool>* ChoreResource::GetKeyframedValue<bool>(const Symbol& name) const;
+
 struct ActorAgentBinding {
   String mActorName;
 };

@@ -15,6 +15,7 @@
 #include "animation/skeleton/SkeletonInstance.h"
 #include "animation/values/ComputedValue.h"
 #include "chore/Chore.h"
+#include "gamelogic/EventLogMgr.h"
 #include "handles/HandleObjectInfo.h"
 #include "meta/MetaOperation.h"
 #include "platform/GameEngine.h"
@@ -125,6 +126,11 @@ void ChoreAgentInst::OnControllerKilled(PlaybackController*) {
   SetController(nullptr);
   mpAgent = nullptr;
   for (std::vector<SyncValue>& list : mSyncValues) list.clear();
+}
+
+void ChoreAgentInst::ForgetChoreAgent() {
+  OnControllerKilled(nullptr);
+  mpChoreAgent = nullptr;
 }
 
 void ChoreAgentInst::OnControllerActiveChanged(PlaybackController* controller) {
@@ -432,6 +438,23 @@ void ChoreInst::OnControllerKilled(PlaybackController* controller) {
   mbListed = false;
 }
 
+void ChoreInst::ForgetChoreAgent(const ChoreAgent* agent) {
+  for (ChoreInst* inst = GetList().GetHead(); inst; inst = GetList().Next(inst)) {
+    for (ChoreAgentInst* agentInst : inst->mAgentInsts) {
+      if (agentInst->GetChoreAgent() == agent) agentInst->ForgetChoreAgent();
+    }
+  }
+}
+
+bool ChoreInst::IsPlaying(const Chore* chore) {
+  if (!chore) return false;
+  if (chore->mpHandleObjectInfo && chore->mpHandleObjectInfo->GetLockCount() > 0) return true;
+  for (ChoreInst* inst = GetList().GetHead(); inst; inst = GetList().Next(inst)) {
+    if (inst->GetChore() == chore) return true;
+  }
+  return false;
+}
+
 void ChoreInst::UpdateAll() {
   // An update may end controllers (a curve's evaluation, or what their end
   // callbacks and the script threads they wake do), which unlinks instances
@@ -471,7 +494,16 @@ void MetaBuilder<ChoreInst>::BuildTypeDescription(MetaClassDescription&) {}
 
 // --- The chore's start ----------------------------------------------------------------------------
 
+void AddObjectToChore(HandleBase& handle, AddToChoreContext& context) {
+  void* object = handle.GetHandleObjectPointer();
+  MetaClassDescription* type = handle.GetTypeDescription();
+  if (!object || !type) return;
+  type->CastToConcrete(&object, &type);
+  Meta::PerformOperation(object, type, nullptr, eMetaOp_AddToChore, &context);
+}
+
 ChoreInst* Chore::CreateInstance(int32_t priority, const Map<String, String>* remap, PlaybackController* controller) {
+  EventLogMgr::AddEventDatumString("Create Chore", mName, 10, 0);
   if (!controller) return nullptr;
   ChoreInst* inst = new (std::nothrow) ChoreInst();
   if (!inst) return nullptr;
@@ -535,12 +567,11 @@ void Chore::SetUpAgentResources(ChoreAgentInst* inst, ChoreAgent* agent, Playbac
     context.mpController = child.get();
     context.mpTimeCurve = time;
     context.mpAbsoluteNode = absolute;
-    if (!track->mbIsAgentResource) {
-      if (void* object = track->mhObject.GetHandleObjectPointer()) {
-        MetaClassDescription* type = track->mhObject.GetTypeDescription();
-        type->CastToConcrete(&object, &type);
-        Meta::PerformOperation(object, type, nullptr, eMetaOp_AddToChore, &context);
-      }
+    if (!track->mbIsAgentResource && track->mhObject.GetHandleObjectPointer()) {
+      // What the object hands to the agent lives in it (a look-at's value
+      // points back at its look-at): it stays loaded while the track plays.
+      child->AddResourceLock(track->mhObject.GetHandleObjectInfo());
+      AddObjectToChore(track->mhObject, context);
     }
     Meta::PerformOperation(&track->mControlAnimation, track->mControlAnimation.GetTypeDescription(), nullptr,
                            eMetaOp_AddToChore, &context);

@@ -52,6 +52,10 @@ struct AddToChoreContext {
   AnimationValueInterfaceBase* mpAbsoluteNode = nullptr;  // the "absoluteNode" placement (kind 7), or null
 };
 
+// Lets the object of the handle (loaded on demand) add itself to the chore
+// through its type's operation 3; nothing when it does not resolve.
+void AddObjectToChore(HandleBase& handle, AddToChoreContext& context);
+
 class ChoreAgentInst {
  public:
   ChoreAgentInst() = default;
@@ -67,6 +71,7 @@ class ChoreAgentInst {
   bool AddValue(AddToChoreContext& context, AnimationValueInterfaceBase* value);
   void OnControllerKilled(PlaybackController* controller);
   void OnControllerActiveChanged(PlaybackController* controller);
+  void ForgetChoreAgent();                          // its chore agent is deleted: as a kill, and forgotten
   ChoreInst* GetChoreInst() const { return mpChoreInst; }
   ChoreAgent* GetChoreAgent() const { return mpChoreAgent; }
   Agent* GetAgent() const { return mpAgent.get(); }
@@ -131,6 +136,12 @@ class ChoreInst : public ListNode<ChoreInst, 0> {
   ChoreAgentInst* GetAgentInstance(int32_t i) const { return mAgentInsts[i]; }
 
   static void UpdateAll();                          // every instance whose controller is active
+  // Before a chore agent is deleted: the agent instances made for it leave
+  // their controllers' callbacks and forget it.
+  static void ForgetChoreAgent(const ChoreAgent* agent);
+  // An instance of the chore is listed, or the chore's cache record is
+  // locked (an instance that ended may still hold its values).
+  static bool IsPlaying(const Chore* chore);
   static LinkedList<ChoreInst, 0>& GetList();
 
   Map<String, String> mAgentRemap;

@@ -23,12 +23,14 @@
 #include "core/Random.h"
 #include "core/Transform.h"
 #include "meta/Meta.h"
+#include "platform/Console.h"
 #include "scene/Agent.h"
 #include "scene/Node.h"
 #include "script/Lua.h"
 #include "script/LuaAgents.h"
 #include "script/ScriptFunctionGroups.h"
 #include "script/ScriptHandleArgs.h"
+#include "script/ScriptManager.h"
 
 // Named by ScriptFunctionGroups.cpp so this file is always linked.
 extern const bool kScriptAreaLinked_Chores = true;
@@ -314,18 +316,28 @@ int luaChoreSetAttachmentLeaveAttached(lua_State* L) {
   return 0;
 }
 
-// An index outside the chore's tracks does nothing.
+// An index outside the chore's tracks is reported and does nothing. While
+// an instance of the chore runs, its mixers and curve lists may hold the
+// value: it is retired, not destroyed.
 int luaChoreResourceRemoveAnimatedValue(lua_State* L) {
   Chore* chore = ChoreArgument(L, 1);
   const int32_t index = PriorityArgument(L, 2);
   const Symbol name(StringArgument(L, 3));
   lua_settop(L, 0);
-  ChoreResource* track = chore && index >= 0 && index < chore->GetNumResources() ? chore->GetResource(index) : nullptr;
-  if (!track) return 0;
-  if (Value* value = track->mControlAnimation.FindValue(name)) {
-    Ptr<Value> entry(value);
-    track->mControlAnimation.RemoveValue(entry);
+  if (!chore) return 0;
+  if (index < 0 || index >= chore->GetNumResources()) {
+    ConsoleErrorPrintf("ChoreResourceRemoveAnimatedValue: %s has no resource %d\n", chore->mName.c_str(), index);
+    ScriptManager::ReportScriptError();
+    return 0;
   }
+  ChoreResource* track = chore->GetResource(index);
+  Value* value = track ? track->mControlAnimation.FindValue(name) : nullptr;
+  if (!value) return 0;
+  Ptr<Value> entry(value);
+  if (ChoreInst::IsPlaying(chore))
+    track->mControlAnimation.RetireValue(entry);
+  else
+    track->mControlAnimation.RemoveValue(entry);
   return 0;
 }
 

@@ -2,9 +2,25 @@
 #include "core/Semaphore.h"
 
 #include <algorithm>
+#include <chrono>
 
 void Semaphore::Wait() {
   if (mCount.fetch_sub(1, std::memory_order_acq_rel) - 1 < 0) mHandle.acquire();
+}
+
+bool Semaphore::WaitFor(uint32_t milliseconds) {
+  if (mCount.fetch_sub(1, std::memory_order_acq_rel) - 1 >= 0) return true;
+  if (mHandle.try_acquire_for(std::chrono::milliseconds(milliseconds))) return true;
+  // Giving up returns the place this waiter took in the count, unless a
+  // Signal has already counted it as woken: its unit is then on its way
+  // through the system object and must be taken, or a later waiter would
+  // find one unit too many.
+  int32_t count = mCount.load(std::memory_order_acquire);
+  while (count < 0) {
+    if (mCount.compare_exchange_weak(count, count + 1, std::memory_order_acq_rel)) return false;
+  }
+  mHandle.acquire();
+  return true;
 }
 
 void Semaphore::Signal(int32_t n) {

@@ -18,6 +18,7 @@ class Semaphore {
   Semaphore& operator=(const Semaphore&) = delete;
 
   void Wait();                           // take one unit, blocking while none is available
+  bool WaitFor(uint32_t milliseconds);   // the same, giving up after that long; true when a unit was taken
   void Signal(int32_t n = 1);            // add n units, waking up to n waiters
   int32_t TryWait(int32_t n = 1);        // take up to n units without blocking; the number taken
   int32_t GetCount() const { return mCount.load(std::memory_order_acquire); }

@@ -39,6 +39,7 @@ void EventLogMgr::DestroyThreadState(void* record) {
 namespace {
 int32_t sOpenEvents = 0;                          // main thread: events begun and not ended
 EventLogMgr::DatumObserver sDatumObserver = nullptr;
+EventLogMgr::SymbolDatumObserver sSymbolDatumObserver = nullptr;
 }  // namespace
 
 void EventLogMgr::Initialize() {}
@@ -57,6 +58,10 @@ void EventLogMgr::AddEventDatumDouble(const char* name, double value, int32_t le
   if (sOpenEvents > 0 && sDatumObserver) sDatumObserver(name, value, level, flags);
 }
 
+void EventLogMgr::AddEventDatumString(const char* name, const String& value, int32_t level, uint32_t flags) {
+  if (sOpenEvents > 0 && sSymbolDatumObserver) sSymbolDatumObserver(name, Symbol(value), level, flags);
+}
+
 void EventLogMgr::EndEvent() {
   if (sOpenEvents > 0) --sOpenEvents;
 }
@@ -64,3 +69,5 @@ void EventLogMgr::EndEvent() {
 int32_t EventLogMgr::GetOpenEventCount() { return sOpenEvents; }
 
 void EventLogMgr::SetDatumObserver(DatumObserver observer) { sDatumObserver = observer; }
+
+void EventLogMgr::SetSymbolDatumObserver(SymbolDatumObserver observer) { sSymbolDatumObserver = observer; }

@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "core/LinearHeap.h"
+#include "core/String.h"
 #include "core/Symbol.h"
 
 class EventLoggerEvent;
@@ -44,15 +45,18 @@ class EventLogMgr {
   // Provisional: the manager's start-up, shutdown and the recording of
   // events. Until the event logs exist, an event is only counted open and
   // closed, and each datum added to an open event is handed to the datum
-  // observer (when one is set) and dropped.
+  // observer of its kind (when one is set) and dropped.
   static void Initialize();                                  // nothing yet
   static void Shutdown();                                    // nothing yet
   static void ClearPendingEvents();                          // forgets the open-event count
   static void BeginEvent(const char* sourceFile, int32_t line);
   static void AddEventDatumInt(const char* name, int64_t value, int32_t level, uint32_t flags);
   static void AddEventDatumDouble(const char* name, double value, int32_t level, uint32_t flags);
+  static void AddEventDatumString(const char* name, const String& value, int32_t level, uint32_t flags);  // kept as its Symbol
   static void EndEvent();
   static int32_t GetOpenEventCount();
   using DatumObserver = void (*)(const char* name, double value, int32_t level, uint32_t flags);
   static void SetDatumObserver(DatumObserver observer);      // null stops it
+  using SymbolDatumObserver = void (*)(const char* name, const Symbol& value, int32_t level, uint32_t flags);
+  static void SetSymbolDatumObserver(SymbolDatumObserver observer);  // text data; null stops it
 };

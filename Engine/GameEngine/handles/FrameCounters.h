@@ -2,11 +2,11 @@
 // last use, the render frame number that rendering code stamps on the objects
 // it draws with, and the preload batch number of the asynchronous loads.
 //
-// The engine loop raises the engine frame number once per frame.
-// Provisional: the scene renderer (raises the render frame number) does not
-// exist yet; the render counter stands in for its own and keeps the name it
-// will answer to. The preload batch number starts at 1; every scene open or
-// add advances it by one, a script by any amount.
+// The engine loop raises the engine frame number once per frame; its render
+// step raises the render frame number once per scene frame it records (and
+// once per frame spent waiting for a device reset). The preload batch number
+// starts at 1; every scene open or add advances it by one, a script by any
+// amount.
 //
 // Ownership: process-wide values. Threads: written on the main thread; read
 // anywhere (a stale read only shifts an age by one frame). The engine frame

@@ -95,7 +95,9 @@ KVPlatform::EngineHooks PlatformHooks() {
 // The build this program was made from (fixed when it is built).
 constexpr const char* kBuildIdentifier = "0000000000000000000000000000000000000000";
 
-// Destroys the native window and forgets (deletes) the window object.
+// Destroys the native window and forgets (deletes) the window object. Only
+// after the render thread has stopped and the device is released: with GL
+// the device's context lives on the native window (see GameEngine::Run).
 void DestroyGameWindow() {
   if (!gGameWindow) return;
   gGameWindow->Destroy();
@@ -275,15 +277,25 @@ int32_t GameEngine::Run() {
   }
   if (gGameWindow) gGameWindow->Show(true);
   Application::Run();
+  // From here on a render thread that stops answering (a draw that never
+  // returns from the driver) must not hold the program open.
+  RenderThread::LimitWaits(RenderThread::kShutdownWaitMs);
   GetEngineServiceHooks().mpScriptShutdown();
   Scene::RemoveAllScenes();
-  if (!gRestartRequested) DestroyGameWindow();
+  // The game window only disappears here; it is destroyed by Shutdown.
+  // The render thread may still be drawing its last frames, and its GL
+  // context lives on the native window: a window destroyed under it leaves
+  // the thread in a draw that never returns. So the window outlives the
+  // render thread, and goes once the thread has stopped and the device has
+  // let go of its context.
+  if (!gRestartRequested && gGameWindow) gGameWindow->Show(false);
   return 0;
 }
 
 void GameEngine::Shutdown() {
   if (!gInitialized) return;
   EngineServiceHooks& hooks = GetEngineServiceHooks();
+  RenderThread::LimitWaits(RenderThread::kShutdownWaitMs);  // also when Run never ran its loop
   EngineStep("KVPlatform::Shutdown");  // 1
   if (KVPlatform* platform = KVPlatform::Get()) platform->Shutdown();
   EngineStep("Usage counters");  // 2
@@ -380,7 +392,7 @@ void GameEngine::Shutdown() {
   RenderDevice::ShutdownRenderFeatures();
   RenderDevice::ShutdownEffects();
   SharedParameterBlockCache::Destroy();
-  // Provisional: on a restart the device's run lists are cleared here (RenderDevice::ClearRunLists).
+  if (gRestartRequested) RenderDevice::ClearRunLists();
   EngineStep("SoundSystem::Shutdown");  // 21
   // Provisional: there is no sound system yet.
   PlaybackController::DeleteReleased();
@@ -389,6 +401,8 @@ void GameEngine::Shutdown() {
   EngineStep("Application::Shutdown");  // 23
   Application::Shutdown();
   EngineStep("GameWindow::Destroy");  // 24
+  // The render thread has stopped and the device is released (step 19):
+  // the window the device drew into can go now.
   if (!gRestartRequested) DestroyGameWindow();
   EngineStep("WebClient::Shutdown");  // 25
   // Provisional: no HTTP client, online account or cloud synchronisation yet.

@@ -243,7 +243,9 @@ bool GameEngine::Loop() {
 bool Rendering() {
   bool drawn = false;
   if (RenderDevice::IsResetRequested()) {
-    // While the device waits for its reset nothing is drawn.
+    // While the device waits for its reset nothing is drawn. The render
+    // frame still moves on, so what the last frame drew may be let go.
+    FrameCounters::AdvanceRenderFrame();
     RenderDevice::HandleDeviceReset();
   } else if (!gRenderingEnabled) {
     drawn = false;
@@ -251,10 +253,14 @@ bool Rendering() {
     --gRenderSkipCount;
     RenderThread::SubmitIdleFrame();
     ++gRenderCounters.mIdleFrames;
+    // The window shows the last picture again (a splash while the start is
+    // held back): that is frame N's picture.
+    FrameCapture::AfterDrawnFrame(FrameTimer::Get().GetFrameNumber());
   } else if (gRenderNesting == 0) {
     ++gRenderNesting;
     if (GameWindow::GetCurrent()) {
       drawn = RenderSceneFrame();
+      FrameCounters::AdvanceRenderFrame();
       if (drawn) ++gRenderCounters.mDrawnFrames;
       if (drawn) FrameCapture::AfterDrawnFrame(FrameTimer::Get().GetFrameNumber());
     }

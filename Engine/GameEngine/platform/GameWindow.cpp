@@ -155,11 +155,11 @@ bool GameWindow::IsVisible() const {
 }
 
 bool GameWindow::Destroy() {
-  if (mHandle == 0) return false;
-  if (mpBackend) mpBackend->Destroy();
+  const bool had = mHandle != 0;
+  if (mpBackend) mpBackend->Destroy();  // also a closed window, which was only hidden
   mHandle = 0;
   mbVisible = false;
-  return true;
+  return had;
 }
 
 bool GameWindow::IsActive() const { return mHandle != 0 && mpBackend && mpBackend->HasFocus(); }
@@ -415,11 +415,16 @@ void GameWindow::ProcessMessage(const WindowMessage& message) {
       ReleaseModes();
       return;
     case eWindowMessage_Close:
-      // The modes are released, the loop is told to quit and the window goes.
+      // The modes are released, the loop is told to quit and the window goes
+      // from the desktop. The native window itself is only hidden: the render
+      // thread may still be drawing into it, and the device's GL context lives
+      // on it. The engine destroys it once its render thread has stopped.
       ReleaseModes();
       Application::SetQuit(true);
       if (gCurrent == this) gCurrent = nullptr;
-      Destroy();
+      if (mpBackend) mpBackend->Show(false);
+      mHandle = 0;
+      mbVisible = false;
       return;
     case eWindowMessage_Move:
       return;

@@ -11,6 +11,10 @@
 // active window, so the main loop waits for messages, and the headless wait
 // ends after one frame's time (1/60 s) so frames keep coming.
 //
+// Closing the window (its close box, or a close signal) hides it and ends the
+// game; the native window stays until the engine destroys it, after its
+// render thread has stopped drawing into it.
+//
 // Messages the window does not handle itself (its close, destroy, size, move,
 // Alt keys and activation) go to its message modes (GameWindowModes.h); the
 // play mode is entered when the window is made, so game input is on.
@@ -101,7 +105,7 @@ class GameWindow {
   bool HasDisplay() const { return mpBackend != nullptr; }  // a desktop window stands behind it
   bool Show(bool show);                                // shows or hides the native window; false without one
   bool IsVisible() const;
-  bool Destroy();                                      // destroys the native window; true when there was one
+  bool Destroy();                                      // destroys the native window (a closed one too); true when it was open
   bool IsActive() const;                               // the desktop's active window; never when headless
   static bool IsApplicationActive();                   // the flag the activation message keeps
   Rect GetWindowRect() const;                          // screen pixels

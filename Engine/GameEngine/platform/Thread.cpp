@@ -3,6 +3,7 @@
 
 #include <limits.h>
 #include <pthread.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -111,6 +112,21 @@ void Thread_Win::Join() {
   if (!mbStarted || mbJoined) return;
   pthread_join(mHandle, nullptr);
   mbJoined = true;
+}
+
+bool Thread_Win::JoinFor(uint32_t milliseconds) {
+  if (!mbStarted || mbJoined) return true;
+  timespec until{};
+  clock_gettime(CLOCK_REALTIME, &until);
+  until.tv_sec += static_cast<time_t>(milliseconds / 1000);
+  until.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
+  if (until.tv_nsec >= 1000000000L) {
+    until.tv_sec += 1;
+    until.tv_nsec -= 1000000000L;
+  }
+  if (pthread_timedjoin_np(mHandle, nullptr, &until) != 0) return false;
+  mbJoined = true;
+  return true;
 }
 
 void Thread_Win::Sleep(uint32_t milliseconds) {

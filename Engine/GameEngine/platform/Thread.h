@@ -66,6 +66,7 @@ class Thread {
   static void Sleep(uint32_t milliseconds);           // suspend the caller; 0 yields
   virtual ~Thread();                                  // only after Join (joins if the owner did not)
   virtual void Join() = 0;                            // wait until the thread has ended
+  virtual bool JoinFor(uint32_t milliseconds) = 0;    // the same, giving up after that long; true when it ended
 
   const String& GetName() const { return mName; }     // full name, as given
   int32_t GetKind() const { return mKind; }
@@ -105,6 +106,7 @@ class Thread_Win : public Thread {
   explicit Thread_Win(const ThreadParams& params);
   ~Thread_Win() override;                             // joins a thread nobody joined
   void Join() override;                               // waits without time limit
+  bool JoinFor(uint32_t milliseconds) override;
 
   bool Start();                                       // start the OS thread; false on failure
   static void Sleep(uint32_t milliseconds);           // the OS sleep; 0 yields

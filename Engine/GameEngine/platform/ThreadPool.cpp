@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <new>
+#include <vector>
 
 #include "core/Assert.h"
 #include "core/MainHeap.h"
@@ -120,7 +121,16 @@ void ThreadPool::CreateDefaultPools(int32_t processorCount) {
 
 void ThreadPool::DestroyDefaultPools() {
   for (ThreadPool*& pool : gDefaultPools) {
-    delete pool;
+    // A worker that never comes back from its item still uses its pool: that
+    // pool is left allocated (and reachable) rather than freed under it, and
+    // shutdown goes on without waiting for it.
+    auto* own = static_cast<ThreadPool_Default*>(pool);
+    if (own && !own->Stop(ThreadPool_Default::kShutdownJoinLimitMs)) {
+      static std::vector<ThreadPool*>* sAbandoned = new std::vector<ThreadPool*>;
+      sAbandoned->push_back(pool);
+    } else {
+      delete pool;
+    }
     pool = nullptr;
   }
 }
@@ -134,9 +144,36 @@ ThreadPool* ThreadPool::GetDefaultPool(int32_t index) {
 
 ThreadPool_Default::ThreadPool_Default(const char* name) : mName(name) {}
 
-ThreadPool_Default::~ThreadPool_Default() {
+ThreadPool_Default::~ThreadPool_Default() { Stop(0); }
+
+bool ThreadPool_Default::Stop(uint32_t joinLimitMs) {
   CheckCallerRule(!IsWorkerThread(), mName, "deleted by one of its own workers");
-  mbStop.store(true, std::memory_order_release);
+  // A second call only joins the workers the first one left running.
+  if (!mbStop.exchange(true, std::memory_order_acq_rel)) StopWorkers();
+  int32_t stuck = 0;
+  for (Thread*& thread : mThreads) {
+    if (!thread) continue;
+    if (joinLimitMs == 0) {
+      thread->Join();
+    } else if (!thread->JoinFor(joinLimitMs)) {
+      ++stuck;
+      continue;
+    }
+    delete thread;
+    thread = nullptr;
+  }
+  if (stuck > 0) {
+    ConsoleErrorPrintf("Thread pool \"%s\": %d workers still busy %u ms after being stopped; left running\n",
+                       mName.c_str(), stuck, joinLimitMs);
+    return false;
+  }
+  mThreads.ClearElements();
+  // Items submitted after the workers stopped are dropped unrun (mQueue's
+  // destructor returns them to their pool).
+  return true;
+}
+
+void ThreadPool_Default::StopWorkers() {
   // Parked workers take nothing from the queue: the drain below would never
   // end. Whatever suspensions are still open end here.
   {
@@ -168,12 +205,6 @@ ThreadPool_Default::~ThreadPool_Default() {
     }
   }
   Signal(mThreads.GetSize());
-  for (Thread* thread : mThreads) {
-    thread->Join();
-    delete thread;
-  }
-  // Items submitted after the workers stopped are dropped unrun (mQueue's
-  // destructor returns them to their pool).
 }
 
 int32_t ThreadPool_Default::GetIdleThreadCount() {

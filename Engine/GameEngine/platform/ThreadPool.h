@@ -102,9 +102,16 @@ class ThreadPool_Default : public ThreadPool {
   static constexpr int32_t kWorkerPriority = 2;
   static constexpr uint32_t kDrainSleepMs = 50;         // deletion's wait step while items remain
   static constexpr uint32_t kDrainLimitMs = 30000;      // deletion's whole wait for the queue to drain
+  static constexpr uint32_t kShutdownJoinLimitMs = 2000;  // DestroyDefaultPools' wait for each worker to end
 
   explicit ThreadPool_Default(const char* name);       // no workers yet; target 1
-  ~ThreadPool_Default() override;                      // drain, stop, join; unrun items are dropped
+  ~ThreadPool_Default() override;                      // Stop without a join limit
+  // Drains the queue (for at most the drain limit; unrun items are dropped),
+  // stops the workers and joins each for at most joinLimitMs (0: no limit).
+  // False when a worker did not end (an item that never returns): the pool
+  // must then stay allocated, since that worker still uses it; a later call
+  // joins what is left.
+  bool Stop(uint32_t joinLimitMs);
 
   int32_t GetIdleThreadCount() override;
   int32_t GetOption() override { return mOption; }
@@ -138,6 +145,7 @@ class ThreadPool_Default : public ThreadPool {
   void WaitForWork();                                   // take one token, sleeping when none
   void Park();                                          // the first Suspend's work
   void Release();                                       // the last Resume's work
+  void StopWorkers();                                   // Stop's work before the joins: release, drain, wake
 
   String mName;
   int32_t mOption = 1;

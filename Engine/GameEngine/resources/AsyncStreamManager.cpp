@@ -10,6 +10,7 @@
 #include "core/MemoryPool.h"
 #include "core/ScopedCriticalSection.h"
 #include "core/String.h"
+#include "platform/Console.h"
 #include "platform/FrameTimer.h"
 #include "platform/Thread.h"
 #include "render/device/RenderThread.h"
@@ -18,6 +19,7 @@
 namespace {
 
 AsyncStreamManager* gManager = nullptr;
+AsyncStreamManager* gAbandoned = nullptr;  // a manager whose worker did not end; never freed
 
 constexpr int32_t kFirstPlainQueue = 4;        // plain device class c uses queue c + 4
 constexpr uint32_t kLastPlainClass = 3;
@@ -51,14 +53,7 @@ AsyncStreamManager::AsyncStreamManager() {
 }
 
 AsyncStreamManager::~AsyncStreamManager() {
-  mbRunning.store(false, std::memory_order_release);
-  for (Queue& queue : mQueues) {
-    if (!queue.mpWorker) continue;
-    Signal(queue);
-    queue.mpWorker->Join();
-    delete queue.mpWorker;
-    queue.mpWorker = nullptr;
-  }
+  StopWorkers(0);
   // Nothing runs any more: what still waits is dropped without its callback.
   for (Queue& queue : mQueues) DropRequests(queue.mWaiting);
   for (CompletionList& list : mLists) DropRequests(list.mFinished);
@@ -78,10 +73,37 @@ AsyncStreamManager* AsyncStreamManager::Create() {
   return manager;
 }
 
+bool AsyncStreamManager::StopWorkers(uint32_t limitMs) {
+  mbRunning.store(false, std::memory_order_release);
+  for (Queue& queue : mQueues)
+    if (queue.mpWorker) Signal(queue);
+  bool ended = true;
+  for (Queue& queue : mQueues) {
+    if (!queue.mpWorker) continue;
+    if (limitMs == 0) {
+      queue.mpWorker->Join();
+    } else if (!queue.mpWorker->JoinFor(limitMs)) {
+      ended = false;
+      continue;
+    }
+    delete queue.mpWorker;
+    queue.mpWorker = nullptr;
+  }
+  return ended;
+}
+
 void AsyncStreamManager::Destroy() {
   AsyncStreamManager* manager = gManager;
   if (!manager) return;
   gManager = nullptr;
+  // A worker that never comes back from its stream still uses the manager:
+  // it is left allocated rather than freed under that worker.
+  if (!manager->StopWorkers(kShutdownJoinLimitMs)) {
+    ConsoleErrorPrintf("Stream requests still running %u ms after the stream workers were stopped; left running\n",
+                       kShutdownJoinLimitMs);
+    gAbandoned = manager;
+    return;
+  }
   manager->~AsyncStreamManager();
   MainHeap::Free(manager);
 }

@@ -116,9 +116,10 @@ class AsyncStreamManager {
   static constexpr int32_t kWorkerStackSize = 0x40000;   // 256 KiB: decoding needs more than 48 KiB on 64-bit
   static constexpr int32_t kWorkerScratchSize = 8192;
   static constexpr size_t kBufferAlignment = 4;          // job memory raises it to its minimum
+  static constexpr uint32_t kShutdownJoinLimitMs = 2000;  // Destroy's wait for each worker to end
 
   static AsyncStreamManager* Create();                   // the manager; null when it exists already
-  static void Destroy();                                 // stops the workers; drops waiting requests
+  static void Destroy();                                 // stops the workers (bounded wait); drops waiting requests
   static AsyncStreamManager* Get();                      // the manager or null
 
   uint32_t Read(const AsyncStreamParams& params);        // handle, 0 without a stream
@@ -157,6 +158,7 @@ class AsyncStreamManager {
 
   AsyncStreamManager();
   ~AsyncStreamManager();
+  bool StopWorkers(uint32_t limitMs);                    // false when a worker did not end in time (0: no limit)
   uint32_t Submit(int32_t kind, const AsyncStreamParams& params);
   void Enqueue(AsyncStreamRequest* request);
   static void InsertOrdered(Queue& queue, AsyncStreamRequest* request);

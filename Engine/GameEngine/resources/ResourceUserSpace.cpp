@@ -1,11 +1,10 @@
-// ResourceUserSpace: the user space object, the space sets and the start-up
-// steps that map "<User>/" and "<Temp>/" into the location tree.
+// ResourceUserSpace: the user space object and the space sets that map
+// "<User>/" and "<Temp>/" into the location tree.
 #include "resources/ResourceUserSpace.h"
 
 #include <vector>
 
 #include "core/ScopedCriticalSection.h"
-#include "platform/PlatformFolders.h"
 #include "resources/ResourceDirectory.h"
 #include "resources/ResourceLogicalLocation.h"
 #include "resources/ResourcePatchSet.h"
@@ -139,19 +138,4 @@ void CreateUserDataPatchSet(Ptr<ResourceConcreteLocation> location) {
 void CreateTempSpacePatchSet(Ptr<ResourceConcreteLocation> location) {
   if (!location) return;
   MakeSpaceSet(location, "Temp Space", "<Temp>");
-}
-
-void ResourceSpacesUserStep(const String& projectName) {
-  Ptr<ResourceConcreteLocation> location;
-  if (PlatformCreateUserLocation(location, Symbol("<User>/"), projectName)) CreateUserDataPatchSet(location);
-  Ptr<ResourceConcreteLocation> bound;
-  if (ResourceUserSpace* space = GetUserSpace()) space->GetLocation(bound);
-  if (!bound) ResourceUserSpace::Initialize();
-}
-
-void ResourceSpacesTempStep(const String& projectName) {
-  Ptr<ResourceConcreteLocation> location;
-  if (PlatformCreateTempLocation(location, Symbol("<Temp>/"), projectName)) CreateTempSpacePatchSet(location);
-  Ptr<ResourceConcreteLocation> diskCache;
-  PlatformCreateDiskCacheLocation(diskCache, Symbol("<DiskCache>/"), projectName);  // released at once
 }

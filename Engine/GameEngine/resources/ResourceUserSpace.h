@@ -1,6 +1,8 @@
 // ResourceUserSpace and the resource spaces: the per-user writable areas that
 // start-up maps into the location tree. The platform makes the concrete
-// locations "<User>/" (the user's data folder) and "<Temp>/" (scratch files);
+// locations "<User>/" (the user's data folder) and "<Temp>/" (scratch files)
+// when the engine asks for them with the preferences' project name
+// (GameEngine::InitializeUserLocation and InitializeTempLocations);
 // the set "User Data" puts "<User>/" under the logical location "<User>",
 // which the master "<>" holds under the key "User" at priority 10000, and the
 // set "Temp Space" puts "<Temp>/" under "<Temp>" (not attached to the master).
@@ -14,7 +16,7 @@
 //
 // Ownership: one user space, made by Initialize and freed by Shutdown; the
 // logical locations made here live in the global location list.
-// Threads: Initialize, Shutdown and the start-up steps run on the main thread;
+// Threads: Initialize, Shutdown and the space sets run on the main thread;
 // GetLocation may be called from any thread (the space's own lock guards the
 // location, independent of the resource-system lock).
 #pragma once
@@ -49,9 +51,6 @@ ResourceUserSpace* GetUserSpace();                            // null before Ini
 void CreateUserDataPatchSet(Ptr<ResourceConcreteLocation> location);
 void CreateTempSpacePatchSet(Ptr<ResourceConcreteLocation> location);
 
-// The start-up steps after the resource framer has run. Provisional: the
-// game preferences are not built yet, so the caller passes their
-// "Project Name" (read with parents; "default" when absent).
 // User space: the spaces' concrete locations ("<CloudUserSpace>/", "<User>/",
 // "<Temp>/", "<DiskCache>/"), every folder location over a folder inside one
 // of their folders, and every archive or bundle location whose file lies in
@@ -64,6 +63,3 @@ bool ResourceIsUserSpaceLocation(ResourceConcreteLocation* location);  // as abo
 // ResourceLogicalLocation::LocateConcreteLocation) skipping user-space
 // locations and everything attached below them; null when none holds it.
 Ptr<ResourceConcreteLocation> ResourceLocateGameDataLocation(const Symbol& name);
-
-void ResourceSpacesUserStep(const String& projectName);       // "<User>/", its set, and the space's binding
-void ResourceSpacesTempStep(const String& projectName);       // "<Temp>/" and its set; "<DiskCache>/"

@@ -207,12 +207,8 @@ class Scene : public WeakPointerID, public ListNode<Scene, 0> {
   void SetCameraFXColorActive(bool active);                 // the active camera's colour effect
   void SetCameraFXColorTint(Color tint);
   void SetCameraFXColorOpacity(float opacity);
-  // Provisional: the mesh render objects are not built; a mesh's "Render
-  // Auto Focus Enable" key will call SetAutoFocusMesh, and the depth range
-  // reads each mesh's world bounding sphere through the source below until
-  // the mesh answers it itself.
-  using AutoFocusSphereSource = bool (*)(const RenderObject_Mesh* mesh, Sphere& worldSphere);
-  static void SetAutoFocusSphereSource(AutoFocusSphereSource source);
+  // Auto focus: a mesh's "Render Auto Focus Enable" key joins or leaves the
+  // set; the depth range measures each member by its world bounding sphere.
   void SetAutoFocusMesh(RenderObject_Mesh* mesh, bool enabled);
   void GetAutoFocusRange(Camera* camera, float* pNear, float* pFar);  // near = far clip, far = -1 when none seen
   // Audio: the active camera's overrides first.

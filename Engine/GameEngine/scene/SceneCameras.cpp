@@ -10,14 +10,13 @@
 
 #include "core/Frustum.h"
 #include "platform/GameEngine.h"
+#include "render/scene/RenderObject_Mesh.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"
 #include "script/Lua.h"
 #include "script/ScriptManager.h"
 
 namespace {
-
-Scene::AutoFocusSphereSource sAutoFocusSphereSource = nullptr;
 
 bool IsLayerOf(const Scene& scene, const CameraLayer* layer) {
   for (CameraLayer* l = scene.mCameraLayers.GetHead(); l; l = LinkedList<CameraLayer, 0>::Next(l)) {
@@ -154,8 +153,6 @@ void Scene::SetCameraFXColorOpacity(float opacity) {
 
 // --- Auto focus --------------------------------------------------------------------------------
 
-void Scene::SetAutoFocusSphereSource(AutoFocusSphereSource source) { sAutoFocusSphereSource = source; }
-
 void Scene::SetAutoFocusMesh(RenderObject_Mesh* mesh, bool enabled) {
   if (!mesh) return;
   if (enabled) {
@@ -169,12 +166,11 @@ void Scene::GetAutoFocusRange(Camera* camera, float* pNear, float* pFar) {
   if (!camera) return;
   float nearDepth = camera->mFarClip;
   float farDepth = -1.0f;
-  if (sAutoFocusSphereSource && !mAutoFocusMeshes.empty()) {
+  if (!mAutoFocusMeshes.empty()) {
     const Frustum frustum = camera->GetFrustum();
     const Matrix4& m = camera->GetViewMatrix();
     for (RenderObject_Mesh* mesh : mAutoFocusMeshes) {
-      Sphere sphere;
-      if (!sAutoFocusSphereSource(mesh, sphere)) continue;
+      const Sphere sphere = mesh->GetWorldBoundingSphere();
       const Vector3& c = sphere.mCenter;
       const float r = sphere.mRadius;
       bool outside = false;

@@ -8,9 +8,6 @@
 // its results and answers the stack height; none raises a Lua error or
 // prints a message. An agent argument that names no agent gives the
 // function's "missing" answer (nil, false, an empty table or nothing).
-//
-// Provisional: the mesh render object does not answer for its alpha yet;
-// AgentHasAlphaBlendedTexture answers as for an agent without one.
 #include <climits>
 #include <cmath>
 
@@ -23,6 +20,8 @@
 #include "handles/FunctionBase.h"
 #include "handles/PropertySet.h"
 #include "handles/WeakPointer.h"
+#include "render/scene/D3DMesh.h"
+#include "render/scene/RenderObject_Mesh.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
 #include "scene/Mover.h"
@@ -91,8 +90,19 @@ int32_t HighestControllerPriority(Agent* agent) {
   return highest;
 }
 
-// Provisional: see the file comment.
-bool MeshDrawsAlphaBlended(Agent* /*agent*/) { return false; }
+// Forced to draw as alpha, or a triangle set of its mesh blends with plain
+// alpha; alpha testing and additive modes do not count.
+bool MeshDrawsAlphaBlended(Agent* agent) {
+  Node* node = agent ? agent->GetNode() : nullptr;
+  RenderObject_Mesh* object = node ? node->GetObjData<RenderObject_Mesh>(Symbol()) : nullptr;
+  if (!object) return false;
+  if (object->mbForceAsAlpha) return true;
+  const D3DMesh* mesh = object->GetMeshHandle().Get();
+  if (!mesh) return false;
+  for (const D3DMesh::TriangleSet& set : mesh->mTriangleSets)
+    if (set.mAlphaMode == D3DMesh::TriangleSet::eBlendModeAlpha) return true;
+  return false;
+}
 
 // Strict: the skeleton knows the joint and the instance has its node.
 bool SkeletonHasNode(Agent* agent, const Symbol& name) {

@@ -4,6 +4,7 @@
 // for the conventions.
 #include "animation/playback/LuaControllers.h"
 #include "animation/playback/PlaybackController.h"
+#include "animation/skeleton/SkeletonInstance.h"
 #include "chore/WalkAnimator.h"
 #include "core/Vector.h"
 #include "platform/GameWindow.h"
@@ -19,6 +20,8 @@ class Agent;
 namespace LuaEngine {
 
 namespace {
+
+const Symbol kLookAtNodeNameKey("Look-at Target Node Name");  // the walk animator's look-at node
 
 // The figures every conversion reads, in pixels.
 struct ScreenFigures {
@@ -134,12 +137,25 @@ int luaAgentGetForwardAnimVelocity(lua_State* L) {
   return ReturnNumber(L, walk ? walk->GetForwardAnimVelocity().Length() : 0.0);
 }
 
-// Provisional: skeleton look-at keys are not built, so this gives its
-// missing-part answer whether or not the argument names an agent.
-// nil when the agent, its skeleton or its look-at key is missing.
+// nil when the agent, its skeleton or its "Look-at Target Node Name" key is
+// missing. The key names the skeleton's added node that the walk animator
+// places; a value that is not a text names "LookHere". A node made here hangs
+// below the skeleton's root until the walk animator moves it.
 int luaAgentGetLookAtPosition(lua_State* L) {
-  AgentArg(L, 1);
-  return ReturnNothing(L);
+  const Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  lua_settop(L, 0);
+  SkeletonInstance* skeleton = agent ? SkeletonInstance::FindOn(agent.get()) : nullptr;
+  PropertySet* props = skeleton ? agent->GetAgentProperties() : nullptr;
+  if (!props || !props->ExistKey(kLookAtNodeNameKey, true)) return 0;
+  const String* text = props->GetKeyValuePtr<String>(kLookAtNodeNameKey, true);
+  const Symbol name(text ? *text : String("LookHere"));
+  const bool existed = skeleton->GetAddedNode(name, false) != nullptr;
+  SkeletonInstance::AddedNode* added = skeleton->GetAddedNode(name, true);
+  Node* node = added ? added->mJoint.GetNode() : nullptr;
+  if (!node) return 0;
+  if (!existed) node->SetParent(skeleton->mpRootNode.get(), false);
+  PushVector3ToScript(L, node->GetGlobalTransform().mTrans);
+  return 1;
 }
 
 }  // namespace LuaEngine

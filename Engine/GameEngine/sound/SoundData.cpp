@@ -40,8 +40,9 @@ int32_t SoundData::OnAddToCache(void* pObj, MetaClassDescription* d, MetaMemberD
 }
 
 int32_t SoundData::OnAddToChore(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
-  // Provisional: chores and the sound scheduler do not exist yet; nothing is
-  // scheduled, so the chore is told there was nothing to do.
+  // Provisional: the sound system, whose scheduler plays a chore's sound
+  // track on the track's controller, is not built; nothing is scheduled, so
+  // the chore is told there was nothing to do.
   return eMetaOpResult_NotHandled;
 }
 

@@ -23,9 +23,10 @@
 
 class HandleObjectInfo;
 
-// Provisional: the sound system, the sound-data property files, preloading
-// and chore tracks do not exist yet; GetLength answers what a disabled sound
-// system answers (0, asked again next time) and AddToChore schedules nothing.
+// Provisional: the sound system, the sound-data property files and
+// preloading do not exist yet; GetLength answers what a disabled sound
+// system answers (0, asked again next time) and AddToChore, with no
+// scheduler to hand the chore's track to, schedules nothing.
 class SoundData {
  public:
   SoundData() = default;                                   // empty name, no location, length -1

@@ -34,14 +34,41 @@ std::string SafeFileName(const char* programName) {
   return name;
 }
 
-bool AcquireAt(const std::string& path) {
+// The lock file's path in `folder` (without doubling the folder's slash:
+// the path is shown to the player when a second copy is refused).
+std::string LockPath(std::string folder, const std::string& file) {
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder + "/" + file;
+}
+
+// The process id the holder wrote into the lock file; 0 when it says none.
+long ReadHolder(int fd) {
+  char text[32] = {};
+  const ssize_t length = pread(fd, text, sizeof text - 1, 0);
+  if (length <= 0) return 0;
+  char* end = nullptr;
+  const long id = std::strtol(text, &end, 10);
+  return (end != text && id > 0) ? id : 0;
+}
+
+bool AcquireAt(const std::string& path, SingleInstanceHolder* holder) {
   if (gLockFd >= 0) return true;
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return true;
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const bool held = (errno == EWOULDBLOCK);
+    if (held && holder) {
+      holder->mLockPath = path;
+      holder->mProcessId = ReadHolder(fd);
+    }
     close(fd);
     return !held;
+  }
+  // The holder's id, for the copy that will be refused.
+  const std::string id = std::to_string(static_cast<long>(getpid())) + "\n";
+  if (ftruncate(fd, 0) == 0) {
+    const ssize_t written = pwrite(fd, id.data(), id.size(), 0);
+    (void)written;  // the lock holds without it
   }
   gLockFd = fd;
   return true;
@@ -49,16 +76,16 @@ bool AcquireAt(const std::string& path) {
 
 }  // namespace
 
-bool SingleInstanceAcquire(const char* programName) {
+bool SingleInstanceAcquire(const char* programName, SingleInstanceHolder* holder) {
   bool perUser = false;
   std::string folder = LockFolder(perUser);
   std::string name = SafeFileName(programName);
   if (!perUser) name.append("-").append(std::to_string(getuid()));
-  return AcquireAt(folder + "/" + name + ".lock");
+  return AcquireAt(LockPath(folder, name + ".lock"), holder);
 }
 
-bool SingleInstanceAcquireIn(const char* folder, const char* programName) {
-  return AcquireAt(std::string(folder) + "/" + SafeFileName(programName) + ".lock");
+bool SingleInstanceAcquireIn(const char* folder, const char* programName, SingleInstanceHolder* holder) {
+  return AcquireAt(LockPath(folder, SafeFileName(programName) + ".lock"), holder);
 }
 
 void SingleInstanceRelease() {

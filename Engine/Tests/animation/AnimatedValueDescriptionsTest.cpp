@@ -188,7 +188,29 @@ TEST(AnimatedValueDescriptionsTest, ObjectOperationsAndCasts) {
   d->Delete(object);
 
   EXPECT_EQ(GetTypeDescription<AnimationValueInterfaceBase>()->New(), nullptr);
-  EXPECT_EQ(GetTypeDescription<KeyframedValueInterface>()->New(), nullptr);
+
+  // The keyed interface is no abstract class: made, built in place or copied
+  // it is the bare interface, which answers its own defaults and description
+  // and goes again through its virtual destructor.
+  MetaClassDescription* keyedInterface = GetTypeDescription<KeyframedValueInterface>();
+  auto* bare = static_cast<KeyframedValueInterface*>(keyedInterface->New());
+  ASSERT_NE(bare, nullptr);
+  EXPECT_EQ(bare->GetTypeDescription(), keyedInterface);
+  EXPECT_EQ(bare->GetNumKeys(), 0);
+  EXPECT_EQ(bare->GetName(), Symbol());
+  void* bareCast = bare;
+  concrete = nullptr;
+  keyedInterface->CastToConcrete(&bareCast, &concrete);
+  EXPECT_EQ(bareCast, static_cast<void*>(bare));
+  EXPECT_EQ(concrete, keyedInterface);
+  alignas(KeyframedValueInterface) unsigned char built[2][sizeof(KeyframedValueInterface)];
+  keyedInterface->Construct(built[0]);
+  keyedInterface->CopyConstruct(built[1], bare);
+  for (auto& place : built) {
+    EXPECT_EQ(reinterpret_cast<KeyframedValueInterface*>(place)->GetTypeDescription(), keyedInterface);
+    keyedInterface->Destroy(place);
+  }
+  keyedInterface->Delete(bare);
 
   // Serialising a single value through its description writes the value alone.
   SingleValue<float> single(2.5f);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/KeyInterpolation.h"
@@ -39,6 +40,11 @@ TEST(KeyInterpolationTest, IntAndBoolCurvesRoundTheirCoefficients) {
   EXPECT_EQ(curve.Evaluate(0.3f), 2);  // the cubic is 2.58
   EXPECT_EQ(curve.Evaluate(0.5f), 5);
   EXPECT_EQ(CatmullRomCurve<int32_t>(1, 0, 0, 0).Evaluate(1.0f), 1);  // rounded coefficients miss P2
+  // The fraction is clamped: before the curve its first key, past it and
+  // for a NaN fraction its last (unclamped, -0.5 gives 2 and 1.5 gives 7).
+  EXPECT_EQ(curve.Evaluate(-0.5f), 0);
+  EXPECT_EQ(curve.Evaluate(1.5f), 10);
+  EXPECT_EQ(curve.Evaluate(std::nanf("")), 10);
 
   CatmullRomCurve<bool> flags(false, true, true, false);
   for (float u : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) EXPECT_TRUE(flags.Evaluate(u)) << u;
@@ -51,6 +57,30 @@ TEST(KeyInterpolationTest, BlendsReflectWithTwo) {
   EXPECT_FALSE(BlendKeys<bool>(false, true, 0.49f));
   EXPECT_TRUE(BlendKeys<bool>(false, true, 0.5f));
   EXPECT_EQ(BlendKeys<Vector3>(Vector3(1, 1, 1), Vector3(3, 5, 7), 2.0f), Vector3(5, 9, 13));
+}
+
+// Integer blends take the difference without wrapping and hold the sum to
+// the int32 range: a blend between extreme keys stays between them, and a
+// reflection past the range stops at its end.
+TEST(KeyInterpolationTest, IntegerBlendsOfExtremeKeysNeitherWrapNorOverflow) {
+  struct Case {
+    int32_t a, b;
+    float u;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {INT32_MIN, 0, 0.5f, -1073741824},
+      {INT32_MIN, INT32_MAX, 0.5f, 0},          // the difference 2^32 - 1 is 2^32 as a float
+      {INT32_MAX, INT32_MIN, 0.5f, -1},
+      {INT32_MAX, INT32_MIN, 1.0f, INT32_MIN},  // the float difference overshoots by one: held
+      {0, INT32_MIN, 2.0f, INT32_MIN},          // a reflection past the range
+      {INT32_MIN, INT32_MAX, 2.0f, INT32_MAX},
+      {-3, 3, 0.5f, 0},
+      {5, 7, std::nanf(""), 5},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(BlendKeys<int32_t>(c.a, c.b, c.u), c.expected) << c.a << " to " << c.b << " at " << c.u;
+  }
 }
 
 TEST(KeyInterpolationTest, QuaternionCurveStaysOnTheShorterArc) {

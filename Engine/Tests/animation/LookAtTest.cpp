@@ -268,7 +268,7 @@ TEST_F(LookAtTest, APoseValueWritesOnlyItsBoneAtThatBonesContribution) {
     PropertySet::ProcessDeferredCallbacks();
     SkeletonPose pose;
     ASSERT_TRUE(pose.Allocate(&skeleton));
-    for (float& w : pose.mWeights) w = -1.0f;
+    for (int32_t b = 0; b < pose.mBoneCount; ++b) pose.mWeights[b] = -1.0f;
     std::vector<float> contributions(static_cast<size_t>(pose.mBoneCount), 1.0f);
     contributions[2] = c.mHeadContribution;
     lookAt.GetLookValue()->ComputeValue(&pose, controller, 0.0f, contributions.data());

@@ -16,6 +16,8 @@
 #include "animation/playback/SkeletonPoseMixer.h"
 #include "animation/playback/TransitionMap.h"
 #include "animation/skeleton/Skeleton.h"
+#include "core/MainHeap.h"
+#include "core/ScratchStack.h"
 #include "handles/ObjectCacheManager.h"
 #include "handles/PropertySet.h"
 #include "platform/OnesTable.h"
@@ -78,19 +80,50 @@ class UniformPose : public AnimationValueInterfaceBase {
   std::vector<float> mLastContribution;
 };
 
+// A whole-pose value that also notes, while it is evaluated, the heap bytes
+// in use and whether the record it is given lies in the thread's scratch
+// stack. It allocates nothing itself.
+class ProbePose : public AnimationValueInterfaceBase {
+ public:
+  explicit ProbePose(bool additive) {
+    SetKind(8);
+    if (additive) mFlags |= eAnimValue_Additive;
+  }
+  MetaClassDescription* GetValueType() const override { return ::GetTypeDescription<SkeletonPose>(); }
+  void ComputeValue(void* pRecord, PlaybackController*, float, const float* contribution) override {
+    auto* pose = static_cast<SkeletonPose*>(pRecord);
+    mHeapBytes = MainHeap::GetAllocatedBytes();
+    const ScratchStack* stack = ScratchStack::GetCurrent();
+    const auto* at = reinterpret_cast<const uint8_t*>(pose->mAbsolute);
+    mInScratch = mInScratch && stack && at >= stack->mpBuffer && at < stack->mpBuffer + stack->mCapacity;
+    const Transform t(Quaternion(), Vector3(1, 0, 0));
+    float total = 0.0f;
+    for (int32_t b = 0; b < pose->mpSkeleton->GetNumEntries(); ++b) {
+      pose->WriteSampledBone(b, t, contribution[b], HasFlags(eAnimValue_Additive), &total);
+    }
+    pose->FinishCoverage(HasFlags(eAnimValue_Additive), total);
+  }
+  int64_t mHeapBytes = -1;
+  bool mInScratch = true;
+};
+
 class SkeletonPoseMixerTest : public animtest::HandleWorld {
  protected:
   void SetUp() override {
     HandleWorld::SetUp();
     InitOnesTable();
     RegisterValueMixerFactories();
+    ScratchStack::CreateMain();
+    mScratchMark = ScratchStack::GetMark();
   }
   void TearDown() override {
+    ScratchStack::SetMark(mScratchMark);
     mControllers.clear();
     PC::KillAll();
     PC::DeleteReleased();
     HandleWorld::TearDown();
   }
+  uint32_t mScratchMark = 0;
   PC* Controller(int32_t priority, float contribution = 1.0f) {
     Ptr<PC> c(new PC());
     c->SetLength(1.0f);
@@ -344,6 +377,130 @@ TEST_F(SkeletonPoseMixerTest, AdditivePosesAboveComposeOntoTheOutputsAdditivePar
   EXPECT_NEAR(added.mTrans.z, 0.0f, 1e-5f);
   EXPECT_NEAR(std::fabs(Dot(added.mRot, quarter)), 1.0f, 1e-5f);
   for (PC* p : {top, middle, bottom}) mixer.RemoveValuesOf(p);
+}
+
+// A nested mixer hands its parent a pass-through per bone: a partly blended
+// entry inside it lets half of the additive poses below the parent's entry
+// through. Expected values worked by hand: every bone holds the inner
+// absolute pose at full weight, and the lower additive pose arrives at half
+// strength (half the translation, half the angle) behind what the inner
+// mixer itself added.
+TEST_F(SkeletonPoseMixerTest, NestedMixersPassAdditivePosesThroughByBone) {
+  const float s45 = 0.38268343f, c45 = 0.92387953f;  // sin and cos of 22.5 degrees
+  const Quaternion quarterZ(0, 0, 0.70710678f, 0.70710678f);
+  const Quaternion quarterX(0.70710678f, 0, 0, 0.70710678f);
+  const Transform body(Quaternion(), Vector3(0, 0, 5));
+  struct Pose {
+    int32_t mPriority;
+    Transform mValue;
+    bool mAdditive;
+    float mBlendWeight;
+  };
+  struct Case {
+    const char* mWhat;
+    std::vector<Pose> mInner;                       // entries of the nested mixer
+    Pose mBelow;                                    // the parent's additive entry below it
+    Vector3 mTranslation;                           // the parent's additive result
+    Quaternion mRotation;
+  };
+  const Case cases[] = {
+      // One inner entry (its single-entry path), blend weight 0.5: the quarter turn about z below
+      // arrives as an eighth, its translation halved.
+      {"one partly blended entry", {{2, body, false, 0.5f}}, {1, Transform(quarterZ, Vector3(2, 0, 0)), true, 1.0f},
+       Vector3(1, 0, 0), Quaternion(0, 0, s45, c45)},
+      // Two inner entries: the inner walk halves its own additive entry and hands on 0.5; the
+      // parent halves the quarter turn about x below and turns its (0, 2, 0) by the inner eighth
+      // about z before adding it to the inner (1, 0, 0).
+      {"a partly blended entry over an additive one",
+       {{3, body, false, 0.5f}, {2, Transform(quarterZ, Vector3(2, 0, 0)), true, 1.0f}},
+       {1, Transform(quarterX, Vector3(0, 4, 0)), true, 1.0f},
+       Vector3(1.0f - 1.41421356f, 1.41421356f, 0.0f),
+       Quaternion(c45 * s45, s45 * s45, c45 * s45, c45 * c45)},
+  };
+  Skeleton s = Bones(4);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mWhat);
+    std::vector<Ptr<Value>> held;
+    std::vector<PC*> used;
+    const auto add = [&](AnimationMixer<SkeletonPose>& mixer, const Pose& p) {
+      auto* value = new UniformPose(p.mValue, 1.0f);
+      if (p.mAdditive) value->mFlags |= Value::eAnimValue_Additive;
+      held.emplace_back(value);
+      PC* controller = Controller(p.mPriority);
+      controller->SetAdditiveMix(p.mBlendWeight);
+      used.push_back(controller);
+      mixer.AddValue(controller, value, HandleBase(), OnesTable);
+    };
+    auto* inner = new AnimationMixer<SkeletonPose>;
+    held.emplace_back(inner);
+    for (const Pose& p : c.mInner) add(*inner, p);
+    AnimationMixer<SkeletonPose> outer;
+    PC* nest = Controller(5);
+    used.push_back(nest);
+    outer.AddValue(nest, inner, HandleBase(), OnesTable);
+    add(outer, c.mBelow);
+
+    SkeletonPose pose;
+    ASSERT_TRUE(pose.Allocate(&s));
+    outer.ComputeValue(&pose, nullptr, 0.0f, OnesTable);
+    EXPECT_EQ(pose.mCoverage, SkeletonPose::eCoverage_Full);
+    EXPECT_EQ(pose.mPassThroughCoverage, SkeletonPose::eCoverage_Partial);
+    for (int32_t b = 0; b < 4; ++b) {
+      EXPECT_FLOAT_EQ(pose.mPassThrough[b], 0.5f) << b;
+      EXPECT_EQ(pose.GetBone(pose.mAbsolute, b).mTrans, body.mTrans) << b;
+      const Transform added = pose.GetBone(pose.mAdditive, b);
+      EXPECT_NEAR(added.mTrans.x, c.mTranslation.x, 1e-5f) << b;
+      EXPECT_NEAR(added.mTrans.y, c.mTranslation.y, 1e-5f) << b;
+      EXPECT_NEAR(added.mTrans.z, c.mTranslation.z, 1e-5f) << b;
+      EXPECT_NEAR(Dot(added.mRot, c.mRotation), 1.0f, 1e-5f) << b;
+    }
+    for (PC* p : used) {
+      inner->RemoveValuesOf(p);
+      outer.RemoveValuesOf(p);
+    }
+  }
+}
+
+// Mixing takes its pose records from the scratch stack: while the entries
+// are evaluated (nested mixer included) no heap block is held, and none is
+// left after; the scratch stack is back at its mark.
+TEST_F(SkeletonPoseMixerTest, MixingSeveralEntriesHoldsNoHeapMemory) {
+  auto* inner = new AnimationMixer<SkeletonPose>;
+  auto* a = new ProbePose(false);
+  auto* b = new ProbePose(false);
+  auto* lean = new ProbePose(true);
+  auto* base = new ProbePose(false);
+  const Ptr<Value> held[] = {Ptr<Value>(inner), Ptr<Value>(a), Ptr<Value>(b), Ptr<Value>(lean), Ptr<Value>(base)};
+  PC* innerTop = Controller(4, 0.5f);
+  PC* innerLow = Controller(2);
+  PC* nest = Controller(5);
+  PC* middle = Controller(3);
+  PC* bottom = Controller(1);
+  innerTop->SetAdditiveMix(0.5f);
+  inner->AddValue(innerTop, a, HandleBase(), OnesTable);
+  inner->AddValue(innerLow, b, HandleBase(), OnesTable);
+  AnimationMixer<SkeletonPose> outer;
+  outer.AddValue(nest, inner, HandleBase(), OnesTable);
+  outer.AddValue(middle, lean, HandleBase(), OnesTable);
+  outer.AddValue(bottom, base, HandleBase(), OnesTable);
+  Skeleton s = Bones(10);
+  SkeletonPose pose;
+  ASSERT_TRUE(pose.Allocate(&s));
+  outer.ComputeValue(&pose, nullptr, 0.0f, OnesTable);  // sorts every list first
+
+  const uint32_t mark = ScratchStack::GetMark();
+  const int64_t before = MainHeap::GetAllocatedBytes();
+  outer.ComputeValue(&pose, nullptr, 0.0f, OnesTable);
+  EXPECT_EQ(MainHeap::GetAllocatedBytes(), before);
+  EXPECT_EQ(ScratchStack::GetMark(), mark);
+  for (const ProbePose* probe : {a, b, lean, base}) {
+    EXPECT_EQ(probe->mHeapBytes, before) << "a heap block was held while an entry was evaluated";
+    EXPECT_TRUE(probe->mInScratch);
+  }
+  for (PC* p : {innerTop, innerLow, nest, middle, bottom}) {
+    inner->RemoveValuesOf(p);
+    outer.RemoveValuesOf(p);
+  }
 }
 
 TEST_F(SkeletonPoseMixerTest, GroupWeightsFollowTheMappedGroupOfHighestPriority) {

@@ -10,6 +10,7 @@
 
 #include "MixerTestSupport.h"
 #include "animation/playback/ValueMixing.h"
+#include "animation/values/KeyInterpolation.h"
 #include "core/PhonemeKey.h"
 
 namespace {
@@ -204,6 +205,35 @@ TEST(ValueMixer, IntegersTruncateEachWeightedTermAndSaturateHugeProducts) {
   Add(extremes, bottom, new FixedValue<int32_t>(INT32_MIN, 1.0f));
   top->SetAdditiveMix(0.5f);  // keeps the walk going below the full top group
   EXPECT_EQ(mixtest::Evaluate<int32_t>(extremes).mValue, INT32_MAX);
+}
+
+// A group pulls the base group by the same arithmetic as a blend of two
+// integer keys, so the two agree at the extremes; a group's sum is held to
+// the int32 range.
+TEST(ValueMixer, IntegerMixesAgreeWithKeyBlendsAtTheExtremes) {
+  struct Case {
+    int32_t base, top;
+    float topContribution;
+  };
+  const Case cases[] = {
+      {INT32_MIN, 0, 0.5f}, {INT32_MIN, INT32_MAX, 0.5f}, {INT32_MAX, INT32_MIN, 0.5f}, {INT32_MAX, INT32_MIN, 0.75f}};
+  for (const Case& c : cases) {
+    AnimationMixer<int32_t> mixer;
+    Ptr<PlaybackController> top = Playing(5);
+    Ptr<PlaybackController> bottom = Playing(1);
+    Add(mixer, top, new FixedValue<int32_t>(c.top, c.topContribution));
+    Add(mixer, bottom, new FixedValue<int32_t>(c.base, 1.0f));
+    EXPECT_EQ(mixtest::Evaluate<int32_t>(mixer).mValue, BlendKeys<int32_t>(c.base, c.top, c.topContribution))
+        << c.base << " towards " << c.top;
+  }
+  EXPECT_EQ(BlendKeys<int32_t>(INT32_MIN, 0, 0.5f), -1073741824);
+
+  // Two halves of INT32_MAX: each term is 2^30 once INT32_MAX is a float.
+  AnimationMixer<int32_t> group;
+  Ptr<PlaybackController> controller = Playing(0);
+  Add(group, controller, new FixedValue<int32_t>(INT32_MAX, 1.0f));
+  Add(group, controller, new FixedValue<int32_t>(INT32_MAX, 1.0f));
+  EXPECT_EQ(mixtest::Evaluate<int32_t>(group).mValue, INT32_MAX);
 }
 
 TEST(ValueMixer, TransformsInTheLowerRangeFormAGroupEvenAtZeroStrength) {

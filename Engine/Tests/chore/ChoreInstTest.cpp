@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "ChoreDescription.h"
 #include "ChoreTestSupport.h"
@@ -14,7 +16,9 @@
 #include "animation/playback/PlaybackController.h"
 #include "chore/ChoreInst.h"
 #include "chore/Procedural_LookAt.h"
+#include "gamelogic/EventLogMgr.h"
 #include "platform/OnesTable.h"
+#include "text/language/LanguageResource.h"
 #include "platform/GameEngine.h"
 #include "scene/SceneTestSupport.h"
 
@@ -109,6 +113,82 @@ curve time 0=0.25 4=0.25
   EXPECT_EQ(track->GetParent().get(), c.get());
   EXPECT_EQ(c->mLength, 4.0f);
   EXPECT_EQ(c->mName, Symbol("curves.chore"));
+}
+
+// Each start adds one "Create Chore" datum, the chore's name, to the event
+// open on the thread; with no event open nothing is recorded.
+TEST_F(ChoreInstTest, EachStartRecordsTheChoreInTheCurrentEvent) {
+  struct Datum {
+    std::string mName;
+    Symbol mValue;
+    int32_t mLevel;
+    uint32_t mFlags;
+  };
+  static std::vector<Datum> sData;
+  sData.clear();
+  EventLogMgr::SetSymbolDatumObserver([](const char* name, const Symbol& value, int32_t level, uint32_t flags) {
+    sData.push_back({name, value, level, flags});
+  });
+  Chore* chore = Cached("chore wave.chore\nagent Guard\ntrack Guard agent\nproperty Glow float 0=1\n");
+  EventLogMgr::BeginEvent(__FILE__, __LINE__);
+  const Ptr<PC> first = Play(chore);
+  const Ptr<PC> second = Play(chore);
+  EventLogMgr::EndEvent();
+  const Ptr<PC> outside = Play(chore);
+  EventLogMgr::SetSymbolDatumObserver(nullptr);
+  ASSERT_EQ(sData.size(), 2u);
+  for (const Datum& d : sData) {
+    EXPECT_EQ(d.mName, "Create Chore");
+    EXPECT_EQ(d.mValue, Symbol("wave.chore"));
+    EXPECT_EQ(d.mLevel, 10);
+    EXPECT_EQ(d.mFlags, 0u);
+  }
+}
+
+// A spoken line's track plays over the agent's other tracks as a voice track
+// and carries the line's animation ("<id>.anm"), unless the line is silent or
+// the track leaves animations out.
+TEST_F(ChoreInstTest, ALineTrackCarriesItsAnimationUnlessSilentOrLeftOut) {
+  auto* animation = new Animation();
+  animation->mLength = 2.0f;
+  animation->AddValue(choretest::Base(choretest::Curve("Glow", 5, {{0.0f, 4.0f}, {2.0f, 4.0f}})));
+  Cache().AddObject(ResourceAddress(Symbol("7.anm")), animation, GetTypeDescription<Animation>());
+  LanguageResource line;  // a database's line: the cache only refers to it
+  line.SetId(7);
+  line.mText = "Hello there";
+  const HandleBase lineHandle =
+      Cache().AddObject(ResourceAddress(Symbol("7.langres")), &line, GetTypeDescription<LanguageResource>());
+  const struct {
+    const char* mpName;
+    uint32_t mLineFlags;
+    uint32_t mTrackFlags;
+    float mGlow;
+  } cases[] = {
+      {"spoken", 0, 0, 4.0f},
+      {"silent", LanguageResource::eFlag_IsSilent, 0, 0.0f},
+      {"no mouth animation", 0, 0x2, 0.0f},
+      {"no line animation", 0, 0x400, 0.0f},
+  };
+  int32_t n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mpName);
+    line.mFlags = Flags(c.mLineFlags);
+    const float zero = 0.0f;
+    mGuard->GetRuntimeProperties()->SetKeyValue<float>(Symbol("Glow"), &zero, true);
+    Chore* chore = Cached(("chore line" + std::to_string(n++) + ".chore\nlength 2\nagent Guard\n").c_str());
+    const int32_t track = chore->AddResource(Symbol("7.langres"), GetTypeDescription<LanguageResource>(), 0);
+    chore->GetResource(track)->mFlags = Flags(c.mTrackFlags);
+    chore->GetAgent(0)->AddResource(track);
+    Ptr<PC> controller = Play(chore);
+    Frame();
+    ASSERT_TRUE(controller->mpFirstChild);
+    EXPECT_EQ(controller->mpFirstChild->mPriority, 10000);
+    EXPECT_TRUE(controller->mpFirstChild->HasFlag(0x2000));
+    EXPECT_NEAR(Glow(), c.mGlow, 1e-5f);
+    controller->Kill();
+    Frame();
+  }
+  EXPECT_TRUE(Cache().UnloadObject(lineHandle));
 }
 
 TEST_F(ChoreInstTest, AgentsAreSetUpThroughTheRemap) {

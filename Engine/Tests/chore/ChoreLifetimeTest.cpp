@@ -44,9 +44,7 @@ class ChoreLifetimeTest : public scenetest::SceneFixture {
  protected:
   void SetUp() override {
     SceneFixture::SetUp();
-    RegisterEngineTypes();
-    InitOnesTable();
-    RegisterValueMixerFactories();
+    choretest::RegisterPlaybackTypes();
     sFixture = this;
     lua_register(L, "TestCloseScene", [](lua_State* state) {
       sFixture->CloseScene();

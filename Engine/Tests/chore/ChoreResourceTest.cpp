@@ -7,6 +7,8 @@
 #include <string>
 
 #include "ChoreTestSupport.h"
+#include "animation/values/KeyframedValue.h"
+#include "animation/values/SingleValue.h"
 #include "handles/Handle.h"
 #include "meta/MetaResource.h"
 
@@ -104,6 +106,24 @@ TEST_F(ChoreResourceTest, NewObjectsHoldTheirDefaults) {
   EXPECT_FALSE(a.mbDoAttach);
   EXPECT_TRUE(a.mbAttachPreserveWorldPos);
   EXPECT_EQ(a.mAttachQuat.w, 1.0f);
+}
+
+// The keyed bool of a track is its own keyframed object; a keyed float or a
+// constant bool of the asked name is not one.
+TEST_F(ChoreResourceTest, KeyedBoolValuesAreFoundByNameAndClass) {
+  ChoreResource track;
+  auto* crossfade = new KeyframedValue<bool>();
+  crossfade->mName = Symbol("Chore Crossfade");
+  crossfade->AddKey(0.0f, true, eTangentStepped);
+  ASSERT_TRUE(track.mControlAnimation.AddValue(static_cast<AnimatedValueInterface<bool>*>(crossfade)));
+  ASSERT_TRUE(track.mControlAnimation.AddValue(Base(Curve("Fade", 0, {{0.0f, 1.0f}}))));
+  auto* steady = new SingleValue<bool>(true);
+  steady->mName = Symbol("Steady");
+  ASSERT_TRUE(track.mControlAnimation.AddValue(steady));
+
+  EXPECT_EQ(track.GetKeyframedValue<bool>(Symbol("chore crossfade")), crossfade);
+  for (const char* name : {"Fade", "Steady", "Missing"})
+    EXPECT_EQ(track.GetKeyframedValue<bool>(Symbol(name)), nullptr) << name;
 }
 
 TEST_F(ChoreResourceTest, SetLengthStoresFitsOrNeverShrinks) {

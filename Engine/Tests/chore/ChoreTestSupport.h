@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "animation/playback/MixerFactories.h"
 #include "animation/skeleton/Skeleton.h"
 #include "animation/skeleton/SkeletonInstance.h"
 #include "animation/values/KeyframedValue.h"
@@ -16,6 +17,7 @@
 #include "handles/ObjectCacheManager.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
+#include "platform/OnesTable.h"
 #include "resources/DataStreamBuffer.h"
 #include "resources/ResourceLogicalLocation.h"
 #include "types/EngineTypeRegistration.h"
@@ -41,6 +43,14 @@ inline void GiveNeckAndHead(Skeleton& skeleton, Agent* agent) {
   }
   skeleton.ComputeDerivedData();
   skeleton.CreateInstance(agent, Ptr<Node>(agent->GetNode()), Handle<Skeleton>());
+}
+
+// What playing chores needs beside a scene: the engine's types, the
+// full-weight table and the value mixers.
+inline void RegisterPlaybackTypes() {
+  RegisterEngineTypes();
+  InitOnesTable();
+  RegisterValueMixerFactories();
 }
 
 class ChoreWorld : public testing::Test {

@@ -79,9 +79,7 @@ class InverseKinematicsTest : public scenetest::SceneFixture {
  protected:
   void SetUp() override {
     SceneFixture::SetUp();
-    RegisterEngineTypes();
-    InitOnesTable();
-    RegisterValueMixerFactories();
+    choretest::RegisterPlaybackTypes();
     mGuard = MakeAgent("Guard");
     // An arm: the shoulder 1.5 above the root, the elbow and hand 0.5 apart along x.
     const struct {

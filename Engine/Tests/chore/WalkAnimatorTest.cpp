@@ -20,6 +20,7 @@
 #include "platform/OnesTable.h"
 #include "resources/LocationTestSupport.h"
 #include "resources/ResourceDirectory.h"
+#include "scene/Mover.h"
 #include "scene/Node.h"
 #include "scene/SceneTestSupport.h"
 
@@ -186,6 +187,33 @@ TEST_F(WalkAnimatorTest, LoopingControllersTakeTheirPrioritiesAndRandomScales) {
   EXPECT_EQ(Forward()->mPriority, -549);
   EXPECT_EQ(mWalk->mpEyeController->mPriority, -548);
   EXPECT_EQ(WalkAnimator::GetPriorityMode(), 3u);
+}
+
+// The walk cycle follows the agent's own movement, so its root motion must
+// not move the agent as well: the forward animation reaches the agent
+// without its mover values, while an idle keeps them.
+TEST_F(WalkAnimatorTest, TheForwardAnimationIsAppliedWithoutItsMoverValues) {
+  const struct {
+    const char* mKey;
+    const char* mFile;
+    int32_t mMoverValues;
+  } rows[] = {{"Walk Animation - Forward", "stride.anm", 0}, {"Walk Animation - Idle", "sway.anm", 1}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.mKey);
+    Handle<Animation> animation = MakeAnimation(row.mFile);
+    auto* path = new KeyframedValue<Transform>();
+    path->mName = Symbol("absoluteNode");
+    path->SetKind(AnimationManager::eKindMover);
+    path->AddKey(0.0f, Transform(), eTangentKnot);
+    path->AddKey(1.0f, Transform(Quaternion(), Vector3(4, 0, 0)), eTangentKnot);
+    animation.Get()->AddValue(path);
+    SetAnim(row.mKey, animation);
+    const Mover* mover = mGuard->GetNode()->GetObjData<Mover>(Symbol());
+    int32_t values = 0;
+    if (mover && mover->mpAbsoluteMixer) values += mover->mpAbsoluteMixer->GetValueCount();
+    if (mover && mover->mpRelativeMixer) values += mover->mpRelativeMixer->GetValueCount();
+    EXPECT_EQ(values, row.mMoverValues);
+  }
 }
 
 TEST_F(WalkAnimatorTest, MovementDrivesTheWalkCycle) {

@@ -7,9 +7,16 @@
 #include <new>
 
 #include "animation/playback/ToolProps.h"
+#include "animation/skeleton/SkeletonPoseValue.h"
+#include "animation/values/CompressedPathInfoKey.h"
 #include "chore/Procedural_LookAt.h"
+#include "containers/ContainerDescriptions.h"
+#include "containers/SArray.h"
 #include "core/MainHeap.h"
 #include "meta/CoreTypeDescriptions.h"
+#include "meta/IntrinsicTypes.h"
+#include "render/device/R7EffectBinaryData.h"
+#include "render/device/Rect.h"
 #include "render/device/TRect.h"
 #include "text/language/RecordingUtils.h"
 
@@ -215,6 +222,9 @@ TEST(ObjectOperations, NullAddressesAreIgnoredByEveryEntry) {
 TEST(ObjectOperations, NewAndConstructGiveEachTypeItsDefaultState) {
   using Constraint = Procedural_LookAt::Constraint;
   using Status = RecordingUtils::EnumRecordingStatus;
+  using PathKey = CompressedPathInfoKey;
+  using BoneEntry = SkeletonPoseValue::BoneEntry;
+  using Location = R7EffectBinaryDataCg::ParameterLocation;
   struct Row {
     const char* mpName;
     MetaClassDescription* d;
@@ -246,6 +256,33 @@ TEST(ObjectOperations, NewAndConstructGiveEachTypeItsDefaultState) {
        }},
       {"RecordingUtils::EnumRecordingStatus", GetTypeDescription<Status>(),
        [](const void* p) { return static_cast<const Status*>(p)->mVal == Status::eNotRecorded; }},
+      {"Rect", GetTypeDescription<Rect>(), [](const void* p) { return *static_cast<const Rect*>(p) == Rect{0, 0, 0, 0}; }},
+      {"Polar", GetTypeDescription<Polar>(),
+       [](const void* p) {
+         const auto& v = *static_cast<const Polar*>(p);
+         return v.mR == 1.0f && v.mTheta == 0.0f && v.mPhi == 0.0f;
+       }},
+      {"CompressedPathBlockingValue::CompressedPathInfoKey", GetTypeDescription<PathKey>(),
+       [](const void* p) {
+         const auto& k = *static_cast<const PathKey*>(p);
+         return k.mFocusAgentName == Symbol() && k.mFocusAgentBoneName == Symbol() &&
+                k.mFocusAgentOffset == Vector3(0, 0, 0) && k.mfDampingFactor == 12.5f;
+       }},
+      {"SkeletonPoseValue::BoneEntry", GetTypeDescription<BoneEntry>(),
+       [](const void* p) {
+         const auto& b = *static_cast<const BoneEntry*>(p);
+         return b.mName == Symbol() && b.mFlags == 0 && b.mSkeletonIndex == -1;
+       }},
+      {"R7EffectBinaryDataCg::ParameterLocation", GetTypeDescription<Location>(),
+       [](const void* p) {
+         const auto& l = *static_cast<const Location*>(p);
+         return l.mParameter == 0 && l.mLocation == 0 && l.mOffset == 0 && l.mSize == 0;
+       }},
+      {"SArray<unsignedshort,4>", GetTypeDescription<SArray<unsigned short, 4>>(),
+       [](const void* p) {
+         const auto& a = *static_cast<const SArray<unsigned short, 4>*>(p);
+         return a[0] == 0 && a[1] == 0 && a[2] == 0 && a[3] == 0;
+       }},
   };
   for (const Row& row : rows) {
     void* made = row.d->New();
@@ -259,6 +296,41 @@ TEST(ObjectOperations, NewAndConstructGiveEachTypeItsDefaultState) {
     std::memset(storage, 0xCD, sizeof storage);
     row.d->Construct(storage);
     EXPECT_TRUE(row.mIsDefault(storage)) << row.mpName << " (Construct)";
+    row.d->Destroy(storage);
+  }
+}
+
+// The small types copied field by field: the copy holds every field of the
+// source, and a buffer's copy owns bytes of its own.
+TEST(ObjectOperations, CopyConstructCopiesTheSmallTypesWhole) {
+  const Rect rect{1, -2, 3, -4};
+  const PhonemeKey key(Symbol("ah"), 0.5f, 1.5f, 2.5f, 0.25f);
+  BinaryBuffer buffer;
+  const uint8_t bytes[] = {9, 8, 7};
+  ASSERT_TRUE(buffer.SetData(sizeof bytes, bytes));
+  struct Row {
+    const char* mpName;
+    MetaClassDescription* d;
+    const void* mpSource;
+    std::function<bool(const void*)> mIsCopy;
+  };
+  const Row rows[] = {
+      {"Rect", GetTypeDescription<Rect>(), &rect, [&](const void* p) { return *static_cast<const Rect*>(p) == rect; }},
+      {"PhonemeKey", GetTypeDescription<PhonemeKey>(), &key,
+       [&](const void* p) { return static_cast<const PhonemeKey*>(p)->IsEquivalent(key); }},
+      {"BinaryBuffer", GetTypeDescription<BinaryBuffer>(), &buffer,
+       [&](const void* p) {
+         const auto& copy = *static_cast<const BinaryBuffer*>(p);
+         return copy.GetSize() == sizeof bytes && copy.GetData() != buffer.GetData() &&
+                std::memcmp(copy.GetData(), bytes, sizeof bytes) == 0;
+       }},
+  };
+  for (const Row& row : rows) {
+    alignas(16) unsigned char storage[256];
+    ASSERT_LE(row.d->mClassSize, sizeof storage) << row.mpName;
+    std::memset(storage, 0xCD, sizeof storage);
+    row.d->CopyConstruct(storage, row.mpSource);
+    EXPECT_TRUE(row.mIsCopy(storage)) << row.mpName;
     row.d->Destroy(storage);
   }
 }

@@ -21,6 +21,7 @@
 
 #include "D3D9/D3D9Shim.h"
 #include "EngineTestSupport.h"
+#include "support/ProgramRun.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
@@ -31,53 +32,13 @@ namespace {
 
 using enginetest::GetKey;
 
-// Starts the program in `folder` with HOME and the XDG folders under `home`,
-// and any further environment entries; its printed lines go to `output`
-// when one is named.
+// The built program, started in `folder` (see ProgramRun.h).
 pid_t StartProgram(const std::string& folder, const std::string& home, const std::vector<std::string>& extra = {},
-                   const std::string& output = {}) {
-  const pid_t child = fork();
-  if (child != 0) return child;
-  if (chdir(folder.c_str()) != 0) _exit(127);
-  if (!output.empty()) {
-    const int file = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (file < 0 || dup2(file, STDOUT_FILENO) < 0) _exit(127);
-    close(file);
-  }
-  std::vector<std::string> environment = {
-      "HOME=" + home,
-      "XDG_CONFIG_HOME=" + home + ".config",
-      "XDG_DATA_HOME=" + home + ".local/share",
-      "XDG_RUNTIME_DIR=" + home,
-      "TMPDIR=" + home,
-      "PATH=/usr/bin:/bin",
-      "ASAN_OPTIONS=detect_leaks=1",
-  };
-  environment.insert(environment.end(), extra.begin(), extra.end());
-  // The software GL driver's thread count and the thread sanitizer's options
-  // pass through, so a sanitizer run of the program sees what the tests see;
-  // so does the choice of the software driver on machines with a GPU.
-  for (const char* name : {"LP_NUM_THREADS", "TSAN_OPTIONS", "LIBGL_ALWAYS_SOFTWARE"})
-    if (const char* value = getenv(name)) environment.push_back(std::string(name) + "=" + value);
-  std::vector<char*> envp;
-  for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
-  envp.push_back(nullptr);
-  char* argv[] = {const_cast<char*>(ENGINE_PROGRAM_PATH), nullptr};
-  execve(ENGINE_PROGRAM_PATH, argv, envp.data());
-  _exit(127);
+                   const std::string& output = {}, const std::string& errors = {}) {
+  return programtest::StartProgram(ENGINE_PROGRAM_PATH, folder, home, extra, output, errors);
 }
 
-// The exit status once the process ends within `limit`; -1 when it is still running.
-int WaitForExit(pid_t child, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    int status = 0;
-    const pid_t done = waitpid(child, &status, WNOHANG);
-    if (done == child) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (std::chrono::steady_clock::now() >= end) return -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-}
+using programtest::WaitForExit;
 
 // True once the process catches SIGTERM (the entry has set its close
 // handlers) and runs more than one thread (the engine's pools exist). The
@@ -124,10 +85,17 @@ TEST(GameEngineProgram, ANewPlayerStartsRunsAndEndsOnSigtermAndASecondCopyLeaves
     ASSERT_EQ(WaitForExit(first, std::chrono::milliseconds(0)), -1) << "the game ended by itself";
 
     if (run == 1) {
-      // One copy per user: the second leaves at once, with 0.
-      const pid_t second = StartProgram(game, home);
+      // One copy per user: the second leaves at once, with 0, and says on
+      // its error output which copy runs and which lock file it holds.
+      const std::string errors = scratch.Path() + "second-copy.txt";
+      const pid_t second = StartProgram(game, home, {}, {}, errors);
       ASSERT_GT(second, 0);
       EXPECT_EQ(WaitForExit(second, std::chrono::seconds(10)), 0);
+      std::ifstream in(errors);
+      const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const std::string program = std::string(ENGINE_PROGRAM_PATH).substr(std::string(ENGINE_PROGRAM_PATH).rfind('/') + 1);
+      EXPECT_EQ(said, program + " is already running (process " + std::to_string(first) + ", lock file " + home +
+                          program + ".lock); this copy ends.\n");  // home ends in '/'
     }
 
     ASSERT_EQ(kill(first, SIGTERM), 0);
@@ -223,6 +191,24 @@ TEST(GameEngineProgram, TheDemoInCaptureModeWritesItsFrameAndQuits) {
   EXPECT_LT(corner[0], middle[0]);
 }
 
+// While the boot script holds the start back, the window shows the splash
+// (a dusk sky over a dark wall with a lit window), kept to 16:9, and frame
+// 10 of a capture is that picture; its top row is the splash's too.
+TEST(GameEnginePicture, TheDemoShowsItsSplashWhileTheStartIsHeld) {
+  std::string error;
+  if (!D3D9Shim::GLSLChecker::Create(&error)) GTEST_SKIP() << "no GL context: " << error;
+  Picture splash;
+  CaptureDemoFrame(10, splash);
+  if (HasFatalFailure()) return;
+  const std::vector<int> window = {242, 210, 122}, skyTop = {30, 42, 90};
+  for (const auto& [x, y] : {std::pair{150, 140}, std::pair{170, 160}})
+    EXPECT_LE(ChannelDistance(splash.At(x, y), window), 4) << "the lit window at " << x << ", " << y;
+  for (int x : {10, 160, 300}) {
+    EXPECT_LE(ChannelDistance(splash.At(x, 2), skyTop), 8) << "the sky at " << x << ", 2";
+    EXPECT_LE(ChannelDistance(splash.At(x, 0), splash.At(x, 2)), 16) << "row 0 at " << x;
+  }
+}
+
 // Capture mode loads every texture a frame asks for in full before that
 // frame draws, so the courtyard shows its textured walls and floor in frame
 // 22, the first that draws it, rather than whenever streaming got there.
@@ -282,19 +268,30 @@ TEST(GameEnginePicture, TheCourtyardShowsItsMeshesAsTheReferenceDoes) {
   // Points inside each mesh where it stands at this frame, each compared
   // with the background straight above the walls in its column.
   const Place places[] = {
-      {"fountain basin", 160, 100}, {"guard's tunic", 115, 62}, {"lamp's lantern", 233, 80},
-      {"back wall", 200, 75},       {"floor", 160, 160},
+      {"fountain basin", 160, 100}, {"lamp's lantern", 233, 80}, {"back wall", 200, 75}, {"floor", 160, 160},
   };
   for (const Place& place : places) {
     EXPECT_GT(ChannelDistance(actual.At(place.mX, place.mY), actual.At(place.mX, 3)), 40)
         << place.mpMesh << " at " << place.mX << ", " << place.mY;
   }
+  // The guard's red tunic (as dark as the orange sky above it, but red).
+  const std::vector<int> tunic = actual.At(115, 62);
+  EXPECT_GT(tunic[0], tunic[1] + 60) << "the guard's tunic at 115, 62";
   // The screen at the left end of the far wall (the fountain hid it when it
   // hung in the middle) shows the side camera's picture, not its own dark
   // panel: the lit floor that camera sees, and the red guard standing on it.
-  const std::vector<int> seenFloor = actual.At(75, 82), seenGuard = actual.At(87, 80);
+  // Above them the screen shows that camera's sky, the background colour,
+  // as the inset does, not a black band.
+  const std::vector<int> seenFloor = actual.At(75, 82), seenGuard = actual.At(85, 77), seenSky = actual.At(78, 71);
   EXPECT_GT(seenFloor[0] + seenFloor[1] + seenFloor[2], 300) << "the floor on the screen at 75, 82";
-  EXPECT_GT(seenGuard[0], seenGuard[1] + 60) << "the guard on the screen at 87, 80";
+  EXPECT_GT(seenGuard[0], seenGuard[1] + 60) << "the guard on the screen at 85, 77";
+  EXPECT_GT(seenSky[0], seenSky[2] + 100) << "the sky on the screen at 78, 71";
+  // The cat, shown once it is seated on the guard, on the fountain's rim.
+  const std::vector<int> cat = actual.At(152, 110);
+  EXPECT_GT(cat[0], cat[2] + 100) << "the cat at 152, 110";
+  // The top rows are the picture's: the background over the walls, no line
+  // of another colour.
+  for (int x : {2, 160, 317}) EXPECT_LE(ChannelDistance(actual.At(x, 0), actual.At(x, 1)), 12) << "row 0 at " << x;
 
   // The walker's blue trunk box (skinned to its chest bone) stands out from
   // the wall beside it.
@@ -307,9 +304,9 @@ TEST(GameEnginePicture, TheCourtyardShowsItsMeshesAsTheReferenceDoes) {
     const std::vector<int> p = actual.At(x, y);
     return p[0] + p[1] + p[2];
   };
-  const int shadowed = brightness(140, 128);
+  const int shadowed = brightness(150, 128);
   EXPECT_GT(brightness(270, 90), shadowed + 150) << "the sunlit wall against the fountain's shadow on the floor";
-  EXPECT_GT(brightness(180, 127), shadowed + 100) << "the lit floor beside the fountain's shadow";
+  EXPECT_GT(brightness(200, 128), shadowed + 100) << "the lit floor beside the fountain's shadow";
 
   if (renderer.find("llvmpipe") == std::string::npos) {
     std::printf("The picture was drawn by \"%s\", not the software rasteriser: not compared.\n", renderer.c_str());

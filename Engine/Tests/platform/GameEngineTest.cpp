@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "EngineTestSupport.h"
+#include "handles/FrameCounters.h"
 #include "platform/Application.h"
 #include "platform/Cursor.h"
 #include "platform/FrameTimer.h"
@@ -300,9 +301,13 @@ TEST_F(GameEngineTest, PauseStopsTheFrameWhileFramesStillGoOutAndResumeSkipsFour
     ~Unlist() { Scene::GetSceneList().Remove(mpScene); }
   } unlist{&scene};
 
+  // Each recorded scene frame is a new render frame; paused and idle
+  // frames record none.
+  const uint32_t renderFrame = FrameCounters::GetRenderFrameNumber();
   Application::RunTurn();  // a normal frame draws
   Application::RunTurn();
   EXPECT_EQ(counters.mDrawnFrames, 2);
+  EXPECT_EQ(FrameCounters::GetRenderFrameNumber(), renderFrame + 2);
 
   GameEngine::SetPaused(true);
   GameEngine::SetPaused(true);  // the second call changes nothing
@@ -318,6 +323,7 @@ TEST_F(GameEngineTest, PauseStopsTheFrameWhileFramesStillGoOutAndResumeSkipsFour
   EXPECT_EQ(counters.mIdleFrames, 4);   // four present-only frames
   EXPECT_EQ(counters.mDrawnFrames, 3);  // then the scene is drawn again
   EXPECT_EQ(counters.mSubmittedFrames, 3);
+  EXPECT_EQ(FrameCounters::GetRenderFrameNumber(), renderFrame + static_cast<uint32_t>(counters.mDrawnFrames));
 
   const std::vector<std::string> expected = {"Initialize", "Run _project.lua", "Suspend true", "Suspend false"};
   EXPECT_EQ(gRecord.mScript, expected);

@@ -13,6 +13,7 @@
 #include "FakeControllerBackend.h"
 #include "Shell/Shell.h"
 #include "platform/InputDevices.h"
+#include "platform/PlatformFolders.h"
 #include "platform/Platform_Linux.h"
 #include "resources/ResourceFramer.h"
 #include "resources/LocationTestSupport.h"
@@ -237,6 +238,18 @@ TEST_F(PlatformLinuxTest, OpenURLOpensOnlyWebAddresses) {
   EXPECT_EQ(opened[1], "HTTP://example.org");
   ShellSetRecording(false);
   ShellClearRecorded();
+}
+
+// A configured name becomes one folder name; it can never climb out.
+TEST(PlatformFolderName, IsOneSafeFolder) {
+  struct Case {
+    const char* project;
+    const char* folder;
+  } cases[] = {
+      {"My Game", "My Game"}, {"../../etc", ".._.._etc"}, {"a\\b:c", "a_b_c"}, {"", "default"},
+      {".", "default"},       {"..", "default"},          {"line\nbreak", "line_break"},
+  };
+  for (const Case& c : cases) EXPECT_STREQ(PlatformMakeFolderName(String(c.project)).c_str(), c.folder) << c.project;
 }
 
 TEST_F(PlatformLinuxTest, UserDataPathUnderTheDocumentsFolder) {

@@ -336,6 +336,28 @@ TEST(ThreadPool, DeleteGivesUpDrainingAfterItsLimit) {
   EXPECT_NE(lines[0].mText.find("\"Stuck\": 3 work items still queued"), std::string::npos) << lines[0].mText;
 }
 
+// A worker whose item never returns does not hold a bounded stop: it is
+// reported and left running; a later stop joins it once it has ended.
+TEST(ThreadPool, ABoundedStopLeavesAWorkerThatDoesNotEnd) {
+  ConsoleLineRecorder console;
+  GateItem gate;
+  auto* pool = new ThreadPool_Default("Busy");
+  pool->SetThreadCount(1);
+  ASSERT_TRUE(pool->Submit(&GateItem::Run, &gate));
+  ASSERT_TRUE(WaitUntil([&] { return gate.mbStarted.load(); }));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(pool->Stop(50));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_FALSE(gate.mbFinished.load());
+  const std::vector<ConsoleLineRecorder::Line> lines = console.GetLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].mText.find("\"Busy\": 1 workers still busy"), std::string::npos) << lines[0].mText;
+  gate.mGate.Set();
+  EXPECT_TRUE(pool->Stop(30000));
+  EXPECT_TRUE(gate.mbFinished.load());
+  delete pool;
+}
+
 TEST(ThreadPool, PoolWithoutWorkersDropsItsQueueOnDelete) {
   std::atomic<int> ran{0};
   {

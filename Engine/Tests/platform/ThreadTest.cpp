@@ -262,6 +262,26 @@ TEST_F(ThreadTest, CreateRunsTheEntryWithItsParameters) {
   EXPECT_EQ(seen.osName, OsThreadName(pthread_self()));  // an empty name names nothing
 }
 
+// A bounded join gives up on a thread that is still running and joins it once it has ended.
+TEST_F(ThreadTest, JoinForGivesUpWhileTheThreadRunsAndJoinsItOnceEnded) {
+  std::atomic<bool> release{false};
+  ThreadParams params;
+  params.mName = "JoinFor";
+  params.mpArgument = &release;
+  params.mpEntry = [](void* argument) {
+    while (!static_cast<std::atomic<bool>*>(argument)->load()) Thread::Sleep(1);
+  };
+  Thread* thread = Thread::Create(params);
+  ASSERT_NE(thread, nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(thread->JoinFor(50));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+  release = true;
+  EXPECT_TRUE(thread->JoinFor(30000));
+  EXPECT_TRUE(thread->JoinFor(0));  // already joined
+  delete thread;
+}
+
 TEST_F(ThreadTest, OsNamesAreCutOnCharacterBoundaries) {
   const struct {
     const char* name;

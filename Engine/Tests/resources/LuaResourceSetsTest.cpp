@@ -198,15 +198,15 @@ TEST_F(LuaResourceSetsTest, FolderLocationsOnlyOverTheGamesDataOrTheUsersFolder)
 
   // An archive held by the user's folder is user space; one held by the game's data is not.
   const arctest::Bytes archive = arctest::MakePlain(arctest::MakeArchive(2, {{"inside.lua", {'x'}}}));
-  WriteBytes("pack.ttarch2", archive);
+  WriteBytes("pack", archive);
   {
     Ptr<DataStream> stream = ResourceConcreteLocation::Find(Symbol("<User>/"))
-                                 ->CreateResource(String("pack.ttarch2"), eResourceAccess_Write);
+                                 ->CreateResource(String("pack"), eResourceAccess_Write);
     ASSERT_TRUE(stream);
     ASSERT_TRUE(DataStreamCursor(stream).WriteExact(archive.data(), static_cast<uint32_t>(archive.size())));
   }
-  Do("ResourceCreateConcreteArchiveLocation('<GamePack>/', 'pack.ttarch2', '<ScriptData>/')\n"
-     "ResourceCreateConcreteArchiveLocation('<UserPack>/', 'pack.ttarch2', '<User>/')\n");
+  Do("ResourceCreateConcreteArchiveLocation('<GamePack>/', 'pack', '<ScriptData>/')\n"
+     "ResourceCreateConcreteArchiveLocation('<UserPack>/', 'pack', '<User>/')\n");
   const Ptr<ResourceConcreteLocation> gamePack = ResourceConcreteLocation::Find(Symbol("<GamePack>/"));
   const Ptr<ResourceConcreteLocation> userPack = ResourceConcreteLocation::Find(Symbol("<UserPack>/"));
   ASSERT_TRUE(gamePack);

@@ -1,14 +1,13 @@
 #include "resources/ResourceUserSpace.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "LocationTestSupport.h"
-#include "platform/PlatformFolders.h"
+#include "platform/GameEngine.h"
+#include "platform/KVPlatform.h"
+#include "support/EnvGuard.h"
 
 namespace {
 
@@ -17,37 +16,30 @@ using loctest::ReadAll;
 using loctest::ScratchFolder;
 using loctest::WriteAll;
 
-// Points the user-data and temp folders into a scratch folder for the test.
+String TestExecutablePath() { return String("/opt/games/My Game/Game.bin"); }
+
+// A platform whose user lives in a scratch home and whose program lies in the
+// folder "My Game": the user's data goes to
+// "<home>/Documents/Kestrove Games/My Game/".
 class ResourceUserSpaceTest : public LocationTest {
  protected:
   void SetUp() override {
-    SaveEnv("XDG_DATA_HOME", mSavedData, mHadData);
-    SaveEnv("TMPDIR", mSavedTemp, mHadTemp);
-    setenv("XDG_DATA_HOME", (mScratch.Path() + "data").c_str(), 1);
-    setenv("TMPDIR", (mScratch.Path() + "tmp").c_str(), 1);
-    mScratch.MakeFolder("tmp");
+    KVPlatform::EngineHooks hooks;
+    hooks.mGetExecutablePath = &TestExecutablePath;
+    KVPlatform::SetEngineHooks(hooks);
+    KVPlatform::Create();
   }
   void TearDown() override {
+    KVPlatform::Destroy();  // lets its user location go before the locations are deleted
+    KVPlatform::SetEngineHooks(KVPlatform::EngineHooks());
     LocationTest::TearDown();
-    RestoreEnv("XDG_DATA_HOME", mSavedData, mHadData);
-    RestoreEnv("TMPDIR", mSavedTemp, mHadTemp);
   }
-  static void SaveEnv(const char* name, std::string& value, bool& had) {
-    const char* current = getenv(name);
-    had = current != nullptr;
-    value = had ? current : "";
-  }
-  static void RestoreEnv(const char* name, const std::string& value, bool had) {
-    if (had)
-      setenv(name, value.c_str(), 1);
-    else
-      unsetenv(name);
-  }
-  std::string UserFolderName() const { return "tmp/Kestrove Games-" + std::to_string(getuid()); }
+  std::string UserFolder() const { return mHome.Path() + "Documents/Kestrove Games/My Game/"; }
 
-  ScratchFolder mScratch;
-  std::string mSavedData, mSavedTemp;
-  bool mHadData = false, mHadTemp = false;
+  ScratchFolder mHome;
+  // HOME as a shell sets it: no final '/'.
+  EnvGuard mHomeGuard{"HOME", mHome.Path().substr(0, mHome.Path().size() - 1).c_str()};
+  EnvGuard mConfigGuard{"XDG_CONFIG_HOME", nullptr};
 };
 
 Ptr<ResourceConcreteLocation> SpaceLocation() {
@@ -56,21 +48,20 @@ Ptr<ResourceConcreteLocation> SpaceLocation() {
   return location;
 }
 
-// The start-up order of the resource layer: after it the master holds "<User>"
-// under "User" at 10000, "<User>" holds "<User>/" under "User Data" at 0, and
+// The engine's start-up steps: after them the master holds "<User>" under
+// "User" at 10000, "<User>" holds "<User>/" under "User Data" at 0, and
 // "<Temp>" holds "<Temp>/" under "Temp Space" without being in the master.
 TEST_F(ResourceUserSpaceTest, StartUpMapsTheSpaces) {
   ResourceLogicalLocation::CreateMaster();
   ResourceUserSpace::Initialize();
   EXPECT_EQ(SpaceLocation(), nullptr);
-  ResourceSpacesUserStep(String("My Game"));
-  ResourceSpacesTempStep(String("My Game"));
+  GameEngine::InitializeUserLocation();
+  GameEngine::InitializeTempLocations();
 
   Ptr<ResourceConcreteLocation> user = ResourceConcreteLocation::Find(Symbol("<User>/"));
   ASSERT_NE(user, nullptr);
   EXPECT_EQ(SpaceLocation(), user);
-  EXPECT_EQ(user->GetAddress(), ResourceAddress(mScratch.Sub("data/Kestrove Games/My Game/")));
-  EXPECT_TRUE(mScratch.Exists("data/Kestrove Games/My Game"));
+  EXPECT_EQ(user->GetAddress(), ResourceAddress(UserFolder().c_str()));
 
   Ptr<ResourceLogicalLocation> master = Master();
   ASSERT_EQ(master->GetNumChildren(), 1);
@@ -101,7 +92,7 @@ TEST_F(ResourceUserSpaceTest, StartUpMapsTheSpaces) {
   ASSERT_NE(ResourcePatchSet::Find(Symbol("Temp Space")), nullptr);
   EXPECT_TRUE(ResourcePatchSet::Find(Symbol("Temp Space"))->IsEnabled());
   EXPECT_EQ(ResourceConcreteLocation::Find(Symbol("<DiskCache>/")), nullptr);
-  EXPECT_EQ(temp->GetAddress(), ResourceAddress(mScratch.Sub((UserFolderName() + "/My Game/").c_str())));
+  EXPECT_EQ(temp->GetAddress(), ResourceAddress((UserFolder() + "Temp/").c_str()));
 
   // Files written to the user folder are found through "<>" and by their
   // logical address; temp files only by theirs.
@@ -110,7 +101,7 @@ TEST_F(ResourceUserSpaceTest, StartUpMapsTheSpaces) {
   EXPECT_EQ(Locate("PREFS.prop"), user);
   EXPECT_EQ(Locate("scratch.bin"), nullptr);
   EXPECT_EQ(ResourceAddress("logical:<User>/prefs.prop").ResolveToConcrete(),
-            ResourceAddress(mScratch.Sub("data/Kestrove Games/My Game/prefs.prop")));
+            ResourceAddress((UserFolder() + "prefs.prop").c_str()));
   EXPECT_EQ(ResourceAddress("logical:<Temp>/scratch.bin").ResolveToConcrete().GetParent(),
             ResourceAddress::Intern(temp->GetAddress()));
   EXPECT_EQ(ReadAll(user->OpenStream(Symbol("prefs.prop"), eResourceAccess_Read, 0)), "p");
@@ -119,11 +110,11 @@ TEST_F(ResourceUserSpaceTest, StartUpMapsTheSpaces) {
 TEST_F(ResourceUserSpaceTest, CloudSpaceIsKeptWhenPresent) {
   ResourceLogicalLocation::CreateMaster();
   Ptr<ResourceConcreteLocation> cloud = ResourceConcreteLocation_Directory::FindOrCreate(
-      Symbol("<CloudUserSpace>/"), mScratch.Sub("cloud/"), true);
+      Symbol("<CloudUserSpace>/"), mHome.Sub("cloud/"), true);
   ASSERT_NE(cloud, nullptr);
   ResourceUserSpace::Initialize();
   EXPECT_EQ(SpaceLocation(), cloud);
-  ResourceSpacesUserStep(String("default"));
+  GameEngine::InitializeUserLocation();
   EXPECT_NE(ResourceConcreteLocation::Find(Symbol("<User>/")), nullptr);
   EXPECT_EQ(SpaceLocation(), cloud);
   ResourceUserSpace::Initialize();  // a second call keeps the space and binds again
@@ -131,46 +122,6 @@ TEST_F(ResourceUserSpaceTest, CloudSpaceIsKeptWhenPresent) {
   EXPECT_FALSE(GetUserSpace()->IsBusy());
   ResourceUserSpace::Shutdown();
   EXPECT_EQ(GetUserSpace(), nullptr);
-}
-
-// The project name becomes one folder name; it can never climb out.
-TEST_F(ResourceUserSpaceTest, ProjectNameBecomesOneSafeFolder) {
-  struct Case {
-    const char* project;
-    const char* folder;
-  } cases[] = {
-      {"My Game", "My Game"}, {"../../etc", ".._.._etc"}, {"a\\b:c", "a_b_c"}, {"", "default"},
-      {".", "default"},       {"..", "default"},          {"line\nbreak", "line_break"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_STREQ(PlatformMakeFolderName(String(c.project)).c_str(), c.folder) << c.project;
-    EXPECT_STREQ(PlatformGetUserDataFolder(String(c.project)).c_str(),
-                 mScratch.Sub((std::string("data/Kestrove Games/") + c.folder + "/").c_str()).c_str());
-  }
-}
-
-// The per-user level of the shared temp folder must be this user's own real
-// folder, private to it; a planted link is refused.
-TEST_F(ResourceUserSpaceTest, TempFolderIsPrivate) {
-  const String folder = PlatformGetTempFolder(String("Game"));
-  EXPECT_STREQ(folder.c_str(), mScratch.Sub((UserFolderName() + "/Game/").c_str()).c_str());
-  struct stat st;
-  ASSERT_EQ(lstat(mScratch.Sub(UserFolderName().c_str()).c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
-
-  ASSERT_EQ(chmod(mScratch.Sub(UserFolderName().c_str()).c_str(), 0777), 0);
-  EXPECT_FALSE(PlatformGetTempFolder(String("Game")).empty());
-  ASSERT_EQ(lstat(mScratch.Sub(UserFolderName().c_str()).c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0700u);  // made private again
-
-  ASSERT_EQ(rmdir(mScratch.Sub(UserFolderName().c_str()).c_str()), 0);
-  mScratch.MakeFolder("elsewhere");
-  ASSERT_EQ(symlink(mScratch.Sub("elsewhere").c_str(), mScratch.Sub(UserFolderName().c_str()).c_str()), 0);
-  EXPECT_TRUE(PlatformGetTempFolder(String("Game")).empty());
-  Ptr<ResourceConcreteLocation> temp;
-  EXPECT_FALSE(PlatformCreateTempLocation(temp, Symbol("<Temp>/"), String("Game")));
-  ResourceSpacesTempStep(String("Game"));
-  EXPECT_EQ(ResourceLogicalLocation::Find(Symbol("<Temp>")), nullptr);  // no location, no set
 }
 
 }  // namespace

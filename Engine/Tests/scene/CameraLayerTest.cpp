@@ -7,7 +7,11 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <vector>
 
+#include "core/Matrix4.h"
+#include "render/scene/RenderObject_Mesh.h"
 #include "scene/CameraLayer.h"
 #include "scene/CameraSceneSupport.h"
 
@@ -200,12 +204,6 @@ TEST_F(CameraLayerTest, TheSceneAgentsActiveCameraKeyIsBound) {
   hall.DeleteAllAgentInfos();
 }
 
-// Fake meshes: the pointer is the address of the sphere the source answers.
-bool SphereOfFakeMesh(const RenderObject_Mesh* mesh, Sphere& sphere) {
-  sphere = *reinterpret_cast<const Sphere*>(mesh);
-  return true;
-}
-
 TEST_F(CameraLayerTest, DepthRangeCoversTheVisibleAutoFocusMeshes) {
   Camera camera;                                            // at the origin, looking along +Z
   camera.SetHFOV(60.0f);
@@ -217,27 +215,36 @@ TEST_F(CameraLayerTest, DepthRangeCoversTheVisibleAutoFocusMeshes) {
   EXPECT_EQ(nearDepth, 100.0f);
   EXPECT_EQ(farDepth, -1.0f);
 
-  Sphere spheres[] = {
-      Sphere(Vector3(0, 0, 10), 1.0f),                      // seen: 9 .. 11
-      Sphere(Vector3(0, 0, 30), 2.0f),                      // seen: 28 .. 32
-      Sphere(Vector3(0, 0, -10), 1.0f),                     // behind
-      Sphere(Vector3(100, 0, 10), 1.0f),                    // far to the side
+  // Meshes measured by their own world spheres: a local sphere of radius r
+  // about the origin, placed by the world matrix and grown by the scale.
+  struct Placed {
+    Vector3 position;
+    float radius, scale;
+  } placed[] = {
+      {Vector3(0, 0, 10), 1.0f, 1.0f},                      // seen: 9 .. 11
+      {Vector3(0, 0, 30), 1.0f, 2.0f},                      // seen, scaled: 28 .. 32
+      {Vector3(0, 0, -10), 1.0f, 1.0f},                     // behind
+      {Vector3(100, 0, 10), 1.0f, 1.0f},                    // far to the side
   };
-  auto mesh = [&](int i) { return reinterpret_cast<RenderObject_Mesh*>(&spheres[i]); };
-  Scene::SetAutoFocusSphereSource(&SphereOfFakeMesh);
-  for (int i = 0; i < 4; ++i) mScene.SetAutoFocusMesh(mesh(i), true);
+  std::vector<std::unique_ptr<RenderObject_Mesh>> meshes;
+  for (const Placed& p : placed) {
+    meshes.emplace_back(new RenderObject_Mesh(&mScene));
+    meshes.back()->mLocalBoundingSphere = Sphere(Vector3(0, 0, 0), p.radius);
+    meshes.back()->mWorldMatrix = MatrixTranslation(p.position);
+    meshes.back()->mMaxRenderScale = p.scale;
+    mScene.SetAutoFocusMesh(meshes.back().get(), true);
+  }
   mScene.GetAutoFocusRange(&camera, &nearDepth, &farDepth);
   EXPECT_NEAR(nearDepth, 9.0f, 1e-4f);
   EXPECT_NEAR(farDepth, 32.0f, 1e-4f);
-  mScene.SetAutoFocusMesh(mesh(0), false);
+  mScene.SetAutoFocusMesh(meshes[0].get(), false);
   mScene.GetAutoFocusRange(&camera, &nearDepth, nullptr);
   EXPECT_NEAR(nearDepth, 28.0f, 1e-4f);
-  mScene.SetAutoFocusMesh(mesh(1), false);
+  meshes[1].reset();                                        // a deleted mesh leaves the set
   mScene.GetAutoFocusRange(&camera, nullptr, &farDepth);
   EXPECT_EQ(farDepth, -1.0f) << "nothing visible";
   mScene.Close();
   EXPECT_TRUE(mScene.mAutoFocusMeshes.empty());
-  Scene::SetAutoFocusSphereSource(nullptr);
 }
 
 TEST_F(CameraLayerTest, AClosedSceneHasNoLayersAndNoActiveCamera) {

@@ -44,6 +44,23 @@ class LuaAgentPlacementTest : public SceneFixture {
     ASSERT_TRUE(mChild->GetNode()->SetParent(mParent->GetNode(), false));
   }
 
+  // A two-joint skeleton ("hip", then "knee" one unit above it) on the agent.
+  static SkeletonInstance* GiveSkeleton(Agent* agent) {
+    auto* skeleton = new Skeleton;
+    for (const char* name : {"hip", "knee"}) {
+      Skeleton::Entry e;
+      e.mJointName = Symbol(name);
+      e.mParentIndex = skeleton->mEntries.GetSize() - 1;
+      e.mLocalPos = Vector3(0, 1, 0);
+      skeleton->mEntries.Add(e);
+    }
+    const String file = agent->GetName() + ".skl";
+    Handle<Skeleton> handle(ObjectCacheManager::Get()->AddObject(ResourceAddress(Symbol(file)), skeleton,
+                                                                 GetTypeDescription<Skeleton>()));
+    skeleton->ComputeDerivedData();
+    return skeleton->CreateInstance(agent, Ptr<Node>(agent->GetNode()), handle);
+  }
+
   // The engine's frame timer gives the next frame the given length.
   static void NextFrame(uint32_t milliseconds) {
     FrameTimer::Get().SetClock(&TestClock, nullptr);
@@ -128,18 +145,7 @@ TEST_F(LuaAgentPlacementTest, NamedNodesThatAreNotFound) {
 TEST_F(LuaAgentPlacementTest, SkeletonJointsAreNamedNodes) {
   Ptr<Agent> guy = MakeAgent("guy");
   ASSERT_TRUE(guy);
-  auto* skeleton = new Skeleton;
-  for (const char* name : {"hip", "knee"}) {
-    Skeleton::Entry e;
-    e.mJointName = Symbol(name);
-    e.mParentIndex = skeleton->mEntries.GetSize() - 1;
-    e.mLocalPos = Vector3(0, 1, 0);
-    skeleton->mEntries.Add(e);
-  }
-  Handle<Skeleton> file(ObjectCacheManager::Get()->AddObject(ResourceAddress(Symbol("guy.skl")), skeleton,
-                                                             GetTypeDescription<Skeleton>()));
-  skeleton->ComputeDerivedData();
-  SkeletonInstance* instance = skeleton->CreateInstance(guy.get(), Ptr<Node>(guy->GetNode()), file);
+  SkeletonInstance* instance = GiveSkeleton(guy.get());
   ASSERT_NE(instance, nullptr);
   instance->GetAddedNode(Symbol("hat"), true);
   Run("AgentSetPos('guy', Vector(1, 0, 0))");
@@ -155,6 +161,36 @@ TEST_F(LuaAgentPlacementTest, SkeletonJointsAreNamedNodes) {
   };
   for (const Row& row : rows) EXPECT_EQ(Results(row.mLua), row.mResult) << row.mLua;
   EXPECT_EQ(guy->FindNode(Symbol("hat")), &instance->GetAddedNode(Symbol("hat"), false)->mJoint.GetNode()[0]);
+}
+
+// The look-at target is an added node of the skeleton named by the agent's
+// key; a node made on the way hangs below the skeleton's root, so it follows
+// the agent.
+TEST_F(LuaAgentPlacementTest, LookAtPositionIsTheNamedSkeletonNode) {
+  Ptr<Agent> guy = MakeAgent("guy");
+  ASSERT_TRUE(guy && MakeAgent("bare"));
+  SkeletonInstance* instance = GiveSkeleton(guy.get());
+  ASSERT_NE(instance, nullptr);
+  Node* lookHere = instance->GetAddedNode(Symbol("LookHere"), true)->mJoint.GetNode();
+  lookHere->SetLocalPosition(Vector3(0, 5, 0));  // a loose node: its world place is its own
+  Run("AgentSetPos('guy', Vector(1, 0, 0))");
+  PropertySet* props = guy->GetAgentProperties();
+  const Symbol key("Look-at Target Node Name");
+  const float number = 3.0f;
+  const String eyes("Eyes");
+
+  EXPECT_EQ(Results("AgentGetLookAtPosition('guy')"), "") << "no key: nothing, even with a LookHere node";
+  EXPECT_EQ(Results("AgentGetLookAtPosition('bare')"), "") << "no skeleton";
+  ASSERT_TRUE(props->SetKeyValue<float>(key, &number, true));
+  EXPECT_EQ(Results("AgentGetLookAtPosition('guy')"), "(0.00 5.00 0.00)") << "a number names LookHere";
+  EXPECT_EQ(lookHere->GetParent(), nullptr) << "a node that was there keeps its place";
+  ASSERT_TRUE(props->SetKeyValue<String>(key, &eyes, true));
+  EXPECT_EQ(Results("AgentGetLookAtPosition('guy')"), "(1.00 0.00 0.00)");
+  const SkeletonInstance::AddedNode* made = instance->GetAddedNode(Symbol("Eyes"), false);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->mJoint.GetNode()->GetParent(), instance->mpRootNode.get());
+  Run("AgentSetPos('guy', Vector(4, 0, 2))");
+  EXPECT_EQ(Results("AgentGetLookAtPosition('guy')"), "(4.00 0.00 2.00)") << "the made node follows the agent";
 }
 
 TEST_F(LuaAgentPlacementTest, TurningTowardsAPointStepsByTheFrameTime) {

@@ -2,11 +2,17 @@
 // handles, cache entries and scenes; resource tables stored into
 // handle-typed keys; animation-or-chore values pushed to scripts.
 #include <string>
+#include <vector>
 
 #include "ScriptTestSupport.h"
 #include "animation/playback/Animation.h"
+#include "animation/skeleton/Skeleton.h"
 #include "chore/AnimOrChore.h"
 #include "chore/Chore.h"
+#include "navigation/WalkBoxes.h"
+#include "render/device/Font.h"
+#include "render/device/R7Texture.h"
+#include "render/scene/D3DMesh.h"
 #include "handles/HandleDescriptions.h"
 #include "handles/PropertySet.h"
 #include "scene/Scene.h"
@@ -33,6 +39,15 @@ int TestUntypedIs(lua_State* L) {
 
 int TestPropIs(lua_State* L) {
   lua_pushboolean(L, Names(L, GetHandleFromScriptArg<PropertySet>(L, 1), 2));
+  return 1;
+}
+
+// Typed: the handle names the resource and is of type T.
+template <class T>
+int TestTypedIs(lua_State* L) {
+  const Handle<T> handle = GetHandleFromScriptArg<T>(L, 1);
+  const bool typed = !handle.HasObjectName() || handle.GetTypeDescription() == GetTypeDescription<T>();
+  lua_pushboolean(L, Names(L, handle, 2) && typed);
   return 1;
 }
 
@@ -135,6 +150,38 @@ TEST_F(ScriptHandleArgsTest, NamesSymbolsAndTablesBecomeHandles) {
   EXPECT_EQ(Find("fresh.prop").GetHandleObjectInfo(),
             HandleBase::CreateForAddress(ResourceAddress(String("fresh.prop")), GetTypeDescription<PropertySet>())
                 .GetHandleObjectInfo());
+}
+
+// Every resource type that scripts name by handle: a bare name takes the
+// type's extension, a name with an extension of its own keeps it, nil names
+// nothing.
+TEST_F(ScriptHandleArgsTest, TypedNamesTakeTheirTypesExtension) {
+  struct Type {
+    const char* mpFunction;
+    lua_CFunction mpTest;
+    const char* mpExtension;
+  };
+  const Type types[] = {
+      {"TextureIs", &TestTypedIs<R7Texture>, "d3dtx"},  {"AnimationIs", &TestTypedIs<Animation>, "anm"},
+      {"WalkBoxesIs", &TestTypedIs<WalkBoxes>, "wbox"}, {"FontIs", &TestTypedIs<Font>, "font"},
+      {"ChoreIs", &TestTypedIs<Chore>, "chore"},        {"SkeletonIs", &TestTypedIs<Skeleton>, "skl"},
+      {"SceneIs", &TestTypedIs<Scene>, "scene"},        {"MeshIs", &TestTypedIs<D3DMesh>, "d3dmesh"},
+  };
+  std::vector<std::string> texts;
+  for (const Type& type : types) {
+    lua_register(L, type.mpFunction, type.mpTest);
+    const std::string f = type.mpFunction;
+    // Each type its own names: a name already taken by another type binds nothing.
+    texts.push_back(f + "('" + f + "', '" + f + "." + type.mpExtension + "')");
+    texts.push_back(f + "('" + f + ".other', '" + f + ".other')");
+    texts.push_back(f + "(nil, nil)");
+  }
+  std::vector<Row> rows;
+  for (const std::string& text : texts) rows.push_back({text.c_str(), "true", false});
+  RunRows(rows);
+  // The chore loaded as "wave.chore" is the one a bare "wave" names.
+  RunRows({{"ChoreIs('wave', 'wave.chore')", "true", false}});
+  EXPECT_EQ(Find("wave.chore").GetTypeDescription(), GetTypeDescription<Chore>());
 }
 
 // Deleting a resource detaches its table: a script still holding the table

@@ -450,6 +450,46 @@ TEST(D3D9GL, CubeFacesAndLevelOfDetail) {
   EXPECT_EQ(mipped->SetLOD(1), 0u);
   flat.Draw(rig.device);
   EXPECT_EQ(ReadTarget(rig.device, back)[27], 0xFF00FF00u);
+  // A level past the last is held at the last: it samples level 1 and the
+  // next call answers 1.
+  EXPECT_EQ(mipped->SetLOD(0), 1u);
+  flat.Draw(rig.device);
+  EXPECT_EQ(ReadTarget(rig.device, back)[27], 0xFFFF0000u);
+  EXPECT_EQ(mipped->SetLOD(5), 0u);
+  flat.Draw(rig.device);
+  EXPECT_EQ(ReadTarget(rig.device, back)[27], 0xFF00FF00u);
+  EXPECT_EQ(mipped->SetLOD(0), 1u);
+}
+
+// After a one-pixel scissor, binding a target as target 0 scissors to the
+// whole target again: a scissored draw covers all of it.
+TEST(D3D9GL, BindingTargetZeroResetsTheScissor) {
+  MAKE_GL_DEVICE(rig, 8, 8);
+  Ref<IDirect3DTexture9> target;
+  ASSERT_EQ(rig.device->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target),
+            D3D_OK);
+  Ref<IDirect3DSurface9> surface;
+  ASSERT_EQ(target->GetSurfaceLevel(0, &surface), D3D_OK);
+  Quad quad;
+  ASSERT_TRUE(quad.Make(rig.device, kConstantPixelShader, 4, 4, true));
+  const RECT tiny{0, 0, 1, 1};
+  rig.device->SetScissorRect(&tiny);
+  rig.device->SetRenderState(D3DRS_SCISSORTESTENABLE, 1);
+  rig.device->SetRenderState(D3DRS_ZENABLE, 0);
+  ASSERT_EQ(rig.device->SetRenderTarget(0, surface), D3D_OK);
+  RECT scissor{};
+  rig.device->GetScissorRect(&scissor);
+  EXPECT_EQ(scissor.right, 4);
+  EXPECT_EQ(scissor.bottom, 4);
+  rig.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+  const float green[4] = {0, 1, 0, 1};
+  rig.device->SetPixelShaderConstantF(3, green, 1);
+  rig.device->BeginScene();
+  quad.Draw(rig.device);
+  rig.device->EndScene();
+  const std::vector<uint32_t> pixels = ReadTarget(rig.device, surface);
+  ASSERT_EQ(pixels.size(), 16u);
+  for (size_t i = 0; i < pixels.size(); ++i) EXPECT_EQ(pixels[i], 0xFF00FF00u) << i;
 }
 
 }  // namespace

@@ -348,6 +348,33 @@ TEST(D3D9Recording, ClearFillsTheViewportOfTheBoundTargets) {
   EXPECT_EQ(rig.device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.5f, 0), D3DERR_INVALIDCALL);
 }
 
+// Binding render target 0 makes the viewport and the scissor cover the new
+// target, whatever they were before.
+TEST(D3D9Recording, BindingTargetZeroResetsTheViewportAndScissor) {
+  Rig rig(RecordingProfile::ShaderModel3(), 16, 8);
+  Ref<IDirect3DSurface9> small;
+  ASSERT_EQ(rig.device->CreateRenderTarget(4, 4, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, 0, &small), D3D_OK);
+  const RECT tiny{0, 0, 1, 1};
+  rig.device->SetScissorRect(&tiny);
+  const D3DVIEWPORT9 corner{1, 1, 2, 2, 0.25f, 0.5f};
+  rig.device->SetViewport(&corner);
+  ASSERT_EQ(rig.device->SetRenderTarget(0, small), D3D_OK);
+  RECT scissor{};
+  ASSERT_EQ(rig.device->GetScissorRect(&scissor), D3D_OK);
+  EXPECT_EQ(scissor.left, 0);
+  EXPECT_EQ(scissor.top, 0);
+  EXPECT_EQ(scissor.right, 4);
+  EXPECT_EQ(scissor.bottom, 4);
+  D3DVIEWPORT9 viewport{};
+  ASSERT_EQ(rig.device->GetViewport(&viewport), D3D_OK);
+  EXPECT_EQ(viewport.X, 0u);
+  EXPECT_EQ(viewport.Y, 0u);
+  EXPECT_EQ(viewport.Width, 4u);
+  EXPECT_EQ(viewport.Height, 4u);
+  EXPECT_EQ(viewport.MinZ, 0.0f);
+  EXPECT_EQ(viewport.MaxZ, 1.0f);
+}
+
 TEST(D3D9Recording, SurfaceCopiesKeepFormatsAndSizes) {
   Rig rig;
   Ref<IDirect3DSurface9> system, target, other;

@@ -67,9 +67,14 @@ TEST(SingleInstance, SecondHolderIsRefusedUntilTheFirstLetsGo) {
   EXPECT_TRUE(SingleInstanceAcquireIn(folder.Path().c_str(), "GameEngine"));  // this process already holds it
   // Another process finds it held; another program name is free. A child
   // first drops its inherited copy, so it asks as a separate program would.
+  // The refused one learns which process holds which lock file.
+  const long holderId = static_cast<long>(getpid());
   int status = RunInChild([&] {
     SingleInstanceRelease();
-    _exit(SingleInstanceAcquireIn(folder.Path().c_str(), "GameEngine") ? 0 : 3);
+    SingleInstanceHolder holder;
+    if (SingleInstanceAcquireIn(folder.Path().c_str(), "GameEngine", &holder)) _exit(0);
+    if (holder.mProcessId != holderId) _exit(4);
+    _exit(holder.mLockPath == folder.Path() + "GameEngine.lock" ? 3 : 5);  // the folder's path ends in '/'
   });
   EXPECT_EQ(WEXITSTATUS(status), 3);
   status = RunInChild([&] {

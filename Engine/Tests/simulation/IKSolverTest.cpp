@@ -23,6 +23,38 @@ void ExpectSameRotation(const IKQuat& a, const IKQuat& b, float tolerance = 1e-5
   EXPECT_NEAR(std::fabs(dot), 1.0f, tolerance);
 }
 
+// Each branch of the conversion (trace at least 0, then the largest of the
+// three diagonal elements) gives a unit quaternion that turns vectors as the
+// matrix does, with the matrix's own sense of rotation.
+TEST(IKSolverTest, QuatFromMatrixAgreesWithTheMatrixOnEveryBranch) {
+  const float turn = 150.0f * kPi / 180.0f;  // trace 1 + 2 cos 150 < 0
+  const struct {
+    const char* mWhat;
+    IKVec3 mAxis;
+    float mAngle;
+  } cases[] = {
+      {"small angle: the trace", IKVec3(1, 2, 3), 0.1f},
+      {"150 about x: the x diagonal", IKVec3(1, 0, 0), turn},
+      {"150 about y: the y diagonal", IKVec3(0, 1, 0), turn},
+      {"150 about z: the z diagonal", IKVec3(0, 0, 1), turn},
+  };
+  const IKVec3 probes[] = {IKVec3(1, 0, 0), IKVec3(0, 1, 0), IKVec3(0, 0, 1), IKVec3(0.3f, -0.5f, 0.8f)};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mWhat);
+    const IKMat3 m = RotationAxisAngle(c.mAxis, c.mAngle);
+    const IKQuat q = QuatFromMatrix(m);
+    EXPECT_NEAR(q.s * q.s + Dot(q.v, q.v), 1.0f, 1e-5f);
+    ExpectSameRotation(q, AxisAngle(c.mAxis, c.mAngle));
+    for (const IKVec3& v : probes) {
+      const IKVec3 byMatrix = m * v;
+      const IKVec3 byQuat = Rotate(q, v);
+      EXPECT_NEAR(byQuat.x, byMatrix.x, 1e-5f);
+      EXPECT_NEAR(byQuat.y, byMatrix.y, 1e-5f);
+      EXPECT_NEAR(byQuat.z, byMatrix.z, 1e-5f);
+    }
+  }
+}
+
 TEST(IKSolverTest, JointParametersComeBackFromTheirFrames) {
   struct Case {
     const char* mWhat;

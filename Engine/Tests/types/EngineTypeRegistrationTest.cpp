@@ -20,6 +20,9 @@
 #include "containers/ContainerCatalogue.h"
 #include "gamelogic/Rules.h"
 #include "handles/HandleDescriptions.h"
+#include "meta/TextBuffer.h"
+#include "navigation/paths/WalkPath.h"
+#include "render/device/Font.h"
 #include "scene/Scene.h"
 #include "sound/AudioData.h"
 #include "support/TypeTestSupport.h"
@@ -217,7 +220,12 @@ TEST(EngineTypeRegistration, RegisteredFamiliesHaveTheirFlagsMembersAndOperation
       {GetTypeDescription<Handle<AudioData>>(), "Handle<AudioData>", nullptr, 0x20004, {kHandleBase}, kHandleOps},
       {GetTypeDescription<Handle<Rules>>(), "Handle<Rules>", nullptr, 0x20004, {kHandleBase}, kHandleOps},
       {GetTypeDescription<Handle<AnimOrChore>>(), "Handle<AnimOrChore>", nullptr, 0x20004, {kHandleBase}, kHandleOps},
+      {GetTypeDescription<Handle<Font>>(), "Handle<Font>", nullptr, 0x20004, {kHandleBase}, kHandleOps},
+      {GetTypeDescription<Handle<Chore>>(), "Handle<Chore>", nullptr, 0x20004, {kHandleBase}, kHandleOps},
       {GetTypeDescription<HandleLock<Scene>>(), "HandleLock<Scene>", nullptr, 0x4, {}, kLockOps},
+      {GetTypeDescription<Map<Symbol, WalkPath>>(), "Map<Symbol,WalkPath,less<Symbol>>", nullptr, 0x100,
+       {{"Baseclass_ContainerInterface", 0x10, "ContainerInterface"}}, {74, 75, 15, 9}},
+      {GetTypeDescription<TextBuffer::Line>(), "TextBuffer::Line", nullptr, 0, {{"mLength", 0, "int32"}}, {}},
       {GetTypeDescription<HandleObjectInfo>(), "HandleObjectInfo", nullptr, 0,
        {{"mObjectName", 0, "Symbol"}, {"mFlags", 0, "Flags"}}, {18, 19, 23, 24}},
       {GetTypeDescription<PreloadPackage::ResourceKey>(), "PreloadPackage::ResourceKey", nullptr, 0,

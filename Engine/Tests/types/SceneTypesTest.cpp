@@ -604,6 +604,41 @@ TEST_F(SceneTypesTest, StoredWalkPathsKeepTheirPiecesAndName) {
   EXPECT_EQ(fromJson[Symbol("walk")].GetTotalLength(), 7.0f);
 }
 
+// A chore's path map on disk: the count, then per entry in key order the key's
+// Symbol and the path (its name in a block, then its piece count).
+TEST_F(SceneTypesTest, WalkPathMapsAreStoredAsCountThenKeyAndPath) {
+  WalkPaths paths;
+  paths[Symbol("walk")].SetName("Hi");
+  paths[Symbol("run")] = WalkPath();
+  const Symbol first = Symbol("run") < Symbol("walk") ? Symbol("run") : Symbol("walk");
+  Expect e;
+  e.U32(2);
+  for (const Symbol& key : {first, first == Symbol("run") ? Symbol("walk") : Symbol("run")}) {
+    e.U64(key.GetCRC());
+    if (key == Symbol("walk")) {
+      e.U32(10).Text("Hi");
+    } else {
+      e.U32(8).Text("");
+    }
+    e.U32(0);
+  }
+  RecordingMetaStream out;
+  ASSERT_EQ(RunOp(paths, eMetaOp_Serialize, &out), 1);
+  EXPECT_EQ(out.bytes, e.b);
+
+  WalkPaths back;
+  ASSERT_EQ(ReadBinary(WriteBinary(paths), back), 1);
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back[Symbol("walk")].GetName(), "Hi");
+  EquivalenceInfo info{false, &paths};
+  ASSERT_EQ(RunOp(back, eMetaOp_Equivalence, &info), 1);
+  EXPECT_TRUE(info.mbEqual);
+  back[Symbol("run")].SetName("Other");
+  info = EquivalenceInfo{false, &paths};
+  ASSERT_EQ(RunOp(back, eMetaOp_Equivalence, &info), 1);
+  EXPECT_FALSE(info.mbEqual) << "one differing path makes the maps differ";
+}
+
 TEST_F(SceneTypesTest, StoredPiecesOfOtherTypesAreNotMade) {
   WalkPath path = TwoPiecePath();
   RecordingMetaStream out;

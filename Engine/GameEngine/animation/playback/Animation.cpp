@@ -106,7 +106,8 @@ Animation::Animation(const Animation& other)
 Animation::Animation(Animation&& other) { MoveFrom(other); }
 
 Animation::~Animation() {
-  Clear();
+  ReleaseRetired();
+  DestroyValues();
   mValues.ClearElements();
 }
 
@@ -177,11 +178,49 @@ Value* DropEntry(Ptr<Value>& entry, const Animation& animation) {
 
 }  // namespace
 
+bool Animation::IsInUse() const { return mpHandleObjectInfo && mpHandleObjectInfo->GetLockCount() > 0; }
+
 void Animation::Clear() {
+  if (!IsInUse()) {
+    ReleaseRetired();
+    DestroyValues();
+    return;
+  }
+  for (Ptr<Value>& entry : mValues) {
+    if (entry) mRetiredValues.push_back(entry);
+  }
+  mValues.ClearElements();
+  if (mpValueStorage) mRetiredBlocks.push_back({mpValueStorage, mValueStorageSize});
+  if (mpKeyDataStorage) mRetiredBlocks.push_back({mpKeyDataStorage, 0});
+  mpValueStorage = nullptr;
+  mpKeyDataStorage = nullptr;
+  mValueStorageSize = 0;
+  mLength = 0.0f;
+}
+
+void Animation::DestroyValues() {
   for (Ptr<Value>& entry : mValues) DeleteValue(DropEntry(entry, *this));
   mValues.ClearElements();
   FreeStorage();
   mLength = 0.0f;
+}
+
+void Animation::ReleaseRetired() {
+  for (Ptr<Value>& entry : mRetiredValues) {
+    Value* v = entry.get();
+    if (!v) continue;
+    bool inPlace = IsInValueStorage(v);
+    for (const RetiredBlock& block : mRetiredBlocks) {
+      const uintptr_t at = reinterpret_cast<uintptr_t>(v), base = reinterpret_cast<uintptr_t>(block.mpBlock);
+      inPlace = inPlace || (at >= base && at < base + static_cast<uint32_t>(block.mValueBytes));
+    }
+    if (!inPlace && v->HasFlags(Value::eAnimValue_NotOwned)) PtrRefCountHook(v, +1);  // as DropEntry
+    entry = nullptr;
+    if (inPlace && !v->HasFlags(Value::eAnimValue_NotOwned)) v->~AnimationValueInterfaceBase();
+  }
+  mRetiredValues.clear();
+  for (const RetiredBlock& block : mRetiredBlocks) MainHeap::Free(block.mpBlock);
+  mRetiredBlocks.clear();
 }
 
 void Animation::FreeStorage() {
@@ -192,9 +231,19 @@ void Animation::FreeStorage() {
   mValueStorageSize = 0;
 }
 
-void Animation::RemoveValue(Ptr<Value>& value) {
+void Animation::RemoveValue(Ptr<Value>& value) { TakeOut(value, IsInUse()); }
+
+void Animation::RetireValue(Ptr<Value>& value) { TakeOut(value, true); }
+
+void Animation::TakeOut(Ptr<Value>& value, bool retire) {
   for (int32_t i = 0; i < mValues.GetSize(); ++i) {
     if (mValues[i] != value) continue;
+    if (retire) {
+      mRetiredValues.push_back(mValues[i]);
+      mValues.RemoveElement(i);
+      value = nullptr;
+      return;
+    }
     Value* target = DropEntry(mValues[i], *this);
     mValues.RemoveElement(i);  // the later entries move down in order
     value = nullptr;
@@ -235,8 +284,8 @@ bool Animation::IsEmpty() const {
 
 int32_t Animation::AddToChore(AnimationAddToChoreRequest& request) {
   Ptr<PlaybackController> controller(request.mpController);
-  // Provisional: the controller keeps the cache record locked
-  // (PlaybackController::AddResourceLock) once the playback service exists.
+  // The animation stays loaded, and its values alive, while the controller lives.
+  if (controller && mpHandleObjectInfo) controller->AddResourceLock(mpHandleObjectInfo);
   auto add = [&](Value* value) { return request.mAddAnimatedValue ? request.mAddAnimatedValue(value) : false; };
   SkeletonPoseCompoundValue* pose = nullptr;
   for (int32_t i = 0; i < mValues.GetSize(); ++i) {

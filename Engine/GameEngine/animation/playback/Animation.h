@@ -16,6 +16,13 @@
 // flagged eAnimValue_NotOwned is never destroyed by the animation. Both
 // blocks are freed only by Clear and the destructor, after their values.
 //
+// Values in use. Mixers, poses and chore curve lists hold values of an
+// animation that plays, some without a count; a controller that plays a
+// cached animation keeps its record locked. Values cleared or removed while
+// the record is locked, or retired by their owner (RetireValue), therefore
+// leave the list but stay alive with their blocks until the animation is
+// destroyed or cleared again while nothing plays it.
+//
 // Stored form, after the members (mVersion, mFlags, mName, mLength,
 // mAdditiveMask, mToolProps), inside one block: the value count (uint32),
 // then for version 4 the key-data size (uint32), the type count (uint32),
@@ -38,6 +45,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "animation/playback/ToolProps.h"
 #include "animation/values/AnimationValueInterfaceBase.h"
@@ -100,11 +108,18 @@ class Animation {
                                          int32_t kind = 0) const;
   // Destroys every value (in place inside the storage block) and frees both
   // blocks; mLength becomes 0. Name, flags, version, mask and tool
-  // properties stay.
+  // properties stay. While the animation is in use the values and blocks
+  // are retired instead.
   void Clear();
   // Removes the first entry of that value, keeping the order of the rest,
-  // clears the caller's pointer and deletes the value; nothing when absent.
+  // clears the caller's pointer and deletes the value (retires it while the
+  // animation is in use); nothing when absent.
   void RemoveValue(Ptr<AnimationValueInterfaceBase>& value);
+  // As RemoveValue, but the value always stays alive until the animation
+  // is destroyed or cleared while unused: for owners that know the
+  // animation plays (a chore's track while an instance of the chore runs).
+  void RetireValue(Ptr<AnimationValueInterfaceBase>& value);
+  bool IsInUse() const;                             // a controller keeps the cache record locked
   bool HasAdditiveValues();                         // a value flagged additive (mixers sorted first)
   bool HasValueOfKind(int32_t kind) const;
   bool IsConstant() const;                          // every value constant (true without values)
@@ -142,6 +157,18 @@ class Animation {
  private:
   void DeleteValue(AnimationValueInterfaceBase* value);  // by ownership and place; the entry is already gone
   void FreeStorage();
+  void DestroyValues();                             // Clear's work, whoever uses the animation
+  void TakeOut(Ptr<AnimationValueInterfaceBase>& value, bool retire);
+  void ReleaseRetired();                            // destroys the retired values, frees their blocks
+
+  // Taken out while in use (see the header): the values, and the blocks
+  // they or their key data live in.
+  struct RetiredBlock {
+    void* mpBlock = nullptr;
+    int32_t mValueBytes = 0;                        // a value block's size; 0 for key data
+  };
+  std::vector<Ptr<AnimationValueInterfaceBase>> mRetiredValues;
+  std::vector<RetiredBlock> mRetiredBlocks;
   int32_t ReadValues(MetaStream& stream, uint32_t count);
   int32_t ReadPackedValues(MetaStream& stream, uint32_t count);
   int32_t ReadHeapValues(MetaStream& stream, uint32_t count);

@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
-#include <vector>
 
 #include "animation/playback/PlaybackController.h"
 #include "animation/playback/SkeletonPoseCompoundValue.h"
 #include "animation/playback/TransitionMap.h"
 #include "animation/skeleton/Skeleton.h"
+#include "core/ScratchStack.h"
 #include "platform/OnesTable.h"
 
 namespace {
@@ -18,14 +18,6 @@ using Value = AnimationValueInterfaceBase;
 using Entry = AnimationMixerValueInfo;
 
 constexpr float kStateEpsilon = 1e-6f;
-
-int32_t StateOf(const float* weights, int32_t count) {
-  float sum = 0.0f;
-  for (int32_t b = 0; b < count; ++b) sum += weights[b];
-  if (sum >= static_cast<float>(count) - kStateEpsilon) return SkeletonPose::eCoverage_Full;
-  if (sum > kStateEpsilon) return SkeletonPose::eCoverage_Partial;
-  return SkeletonPose::eCoverage_None;
-}
 
 // The entry's own weight: its controller's contribution while active.
 float OwnContribution(const PlaybackController* controller) {
@@ -82,15 +74,15 @@ void ComposeAdditive(SkeletonPose& out, const SkeletonPose& record, int32_t b, f
 }
 
 // Combines the accepted records of one priority group into *group.
-void CombineGroup(const std::vector<SkeletonPose*>& records, const float* K, int32_t bones, SkeletonPose& group) {
+void CombineGroup(SkeletonPose* const* records, int32_t count, const float* K, int32_t bones, SkeletonPose& group) {
   bool allFull = true;
-  for (const SkeletonPose* r : records) allFull = allFull && r->mCoverage == SkeletonPose::eCoverage_Full;
+  for (int32_t i = 0; i < count; ++i) allFull = allFull && records[i]->mCoverage == SkeletonPose::eCoverage_Full;
   for (int32_t b = 0; b < bones; ++b) {
     const float k = std::max(K[b], kStateEpsilon);
     Vector3 t;
     Quaternion q(0.0f, 0.0f, 0.0f, 0.0f);
     float contribution = 0.0f;
-    for (size_t i = 0; i < records.size(); ++i) {
+    for (int32_t i = 0; i < count; ++i) {
       const SkeletonPose& r = *records[i];
       const float s = r.mWeights[b] / k;
       const Transform x = r.GetBone(r.mAbsolute, b);
@@ -104,6 +96,25 @@ void CombineGroup(const std::vector<SkeletonPose*>& records, const float* K, int
   }
   group.mCoverage = allFull ? SkeletonPose::eCoverage_Full : SkeletonPose::eCoverage_Partial;
 }
+
+// The pose records of one evaluation, built in the call's scratch block and
+// destroyed with it (a record that had to take a heap block frees it then).
+class PoseRecords {
+ public:
+  PoseRecords(void* at, int32_t count) : mpRecords(static_cast<SkeletonPose*>(at)), mCount(count) {
+    for (int32_t i = 0; i < mCount; ++i) ::new (static_cast<void*>(mpRecords + i)) SkeletonPose;
+  }
+  ~PoseRecords() {
+    for (int32_t i = 0; i < mCount; ++i) mpRecords[i].~SkeletonPose();
+  }
+  PoseRecords(const PoseRecords&) = delete;
+  PoseRecords& operator=(const PoseRecords&) = delete;
+  SkeletonPose& operator[](int32_t i) { return mpRecords[i]; }
+
+ private:
+  SkeletonPose* mpRecords;
+  int32_t mCount;
+};
 
 }  // namespace
 
@@ -171,11 +182,20 @@ void AnimationMixer<SkeletonPose>::ComputeValue(void* pRecord, PlaybackControlle
   const int32_t active = mActiveValues.GetCount();
   if (active == 0) return;
   const int32_t bones = out->mBoneCount;
-  const Skeleton* skeleton = out->mpSkeleton;
-  // W, c, K, R, G: five per-bone arrays in one scratch block.
-  ScratchPose scratch(static_cast<uint32_t>(sizeof(float) * 5 * static_cast<size_t>(bones > 0 ? bones : 1)));
-  auto* W = static_cast<float*>(scratch.Get());
-  if (!W) return;
+  Skeleton* skeleton = out->mpSkeleton;
+  // One scratch block for the call: the entry and group records, the list
+  // of accepted records, then the per-bone arrays W, c, K, R and G. Every
+  // pose the records allocate lies above it, so its release at the end of
+  // the call gives all of them back.
+  const size_t recordCount = active == 1 ? 0 : 2 * static_cast<size_t>(active);
+  const size_t recordBytes = recordCount * sizeof(SkeletonPose);
+  const size_t listBytes = active == 1 ? 0 : static_cast<size_t>(active) * sizeof(SkeletonPose*);
+  const size_t floatBytes = sizeof(float) * 5 * static_cast<size_t>(bones > 0 ? bones : 1);
+  ScratchPose scratch(static_cast<uint32_t>(recordBytes + listBytes + floatBytes));
+  auto* block = static_cast<uint8_t*>(scratch.Get());
+  if (!block) return;
+  auto** accepted = reinterpret_cast<SkeletonPose**>(block + recordBytes);
+  auto* W = reinterpret_cast<float*>(block + recordBytes + listBytes);
   float* c = W + bones;
   float* K = c + bones;
   float* R = K + bones;
@@ -187,10 +207,21 @@ void AnimationMixer<SkeletonPose>::ComputeValue(void* pRecord, PlaybackControlle
     if ((mFlags & eAnimValue_IgnorePaused) && controller->IsPaused()) return;
     EntryWeights(first, skeleton, bones, contribution, W, c);
     first->mpValue->ComputeValue(out, controller, controller->mEffectiveTime, c);
+    // The controller's blend weight lets lower additive poses through in
+    // proportion to how much of each bone this entry covers.
+    const float B = controller->mAdditiveMix;
+    if (out->mPassThrough && (out->mPassThroughCoverage != SkeletonPose::eCoverage_Full || B != 1.0f)) {
+      const float* weights = first->mpContributionScale ? first->mpContributionScale : OnesTable;
+      for (int32_t b = 0; b < bones; ++b) out->mPassThrough[b] = 1.0f + (out->mPassThrough[b] * B - 1.0f) * (weights[b] * W[b]);
+      out->mPassThroughCoverage = SkeletonPose::CoverageOf(out->mPassThrough, bones);
+    }
     return;
   }
 
-  bool upper = first->mpController->mPriority >= mLowestAdditivePriority;
+  PoseRecords records(block, active);
+  PoseRecords groupRecords(block + static_cast<size_t>(active) * sizeof(SkeletonPose), active);
+  const bool startedUpper = first->mpController->mPriority >= mLowestAdditivePriority;
+  bool upper = startedUpper;
   std::fill(K, K + bones, 0.0f);
   std::fill(R, R + bones, 1.0f);
   std::fill(G, G + bones, 1.0f);
@@ -198,20 +229,21 @@ void AnimationMixer<SkeletonPose>::ComputeValue(void* pRecord, PlaybackControlle
   int32_t stateG = SkeletonPose::eCoverage_Full;
   bool additiveReceived = false;
   bool stopped = false;
-  // Records live until the end of the call; the walk only points at them.
-  std::vector<SkeletonPose> records(static_cast<size_t>(active));
-  std::vector<SkeletonPose> groupRecords(static_cast<size_t>(active));
-  std::vector<SkeletonPose*> accepted;
+  int32_t acceptedCount = 0;
   int32_t used = 0;
   int32_t groups = 0;
 
   const auto finishGroup = [&](bool stopTest) {
-    if (accepted.empty()) return;
-    SkeletonPose& group = groupRecords[groups++];
-    group.Allocate(const_cast<Skeleton*>(skeleton));
-    CombineGroup(accepted, K, bones, group);
-    accepted.clear();
+    if (acceptedCount == 0) return;
+    SkeletonPose& group = groupRecords[groups];
+    const bool made = group.AllocateValue(skeleton);
+    if (made) {
+      ++groups;
+      CombineGroup(accepted, acceptedCount, K, bones, group);
+    }
+    acceptedCount = 0;
     std::fill(K, K + bones, 0.0f);
+    if (!made) return;
     if (group.mCoverage == SkeletonPose::eCoverage_Full) {
       out->mCoverage = SkeletonPose::eCoverage_Full;
       for (int32_t b = 0; b < bones; ++b) out->mWeights[b] = group.mWeights[b];
@@ -227,9 +259,10 @@ void AnimationMixer<SkeletonPose>::ComputeValue(void* pRecord, PlaybackControlle
     PlaybackController* controller = e->mpController.get();
     if (controller->mPriority != priority) {
       if (upper) {
+        // What the finished group lets through narrows what passes below it.
         if (stateG == SkeletonPose::eCoverage_Partial) {
           for (int32_t b = 0; b < bones; ++b) R[b] *= G[b];
-          stateR = StateOf(R, bones);
+          stateR = SkeletonPose::CoverageOf(R, bones);
         } else if (stateG == SkeletonPose::eCoverage_None) {
           std::fill(R, R + bones, 0.0f);
           stateR = SkeletonPose::eCoverage_None;
@@ -245,17 +278,18 @@ void AnimationMixer<SkeletonPose>::ComputeValue(void* pRecord, PlaybackControlle
     if ((mFlags & eAnimValue_IgnorePaused) && controller->IsPaused()) continue;
     EntryWeights(e, skeleton, bones, contribution, W, c);
     SkeletonPose& record = records[used++];
-    if (!record.Allocate(const_cast<Skeleton*>(skeleton))) continue;
+    // Below the additive range nothing reads a record's additive part.
+    if (!(upper ? record.Allocate(skeleton) : record.AllocateValue(skeleton))) continue;
     e->mpValue->ComputeValue(&record, controller, controller->mEffectiveTime, c);
     if (record.mCoverage != SkeletonPose::eCoverage_None) {
       for (int32_t b = 0; b < bones; ++b) K[b] += record.mWeights[b];
-      accepted.push_back(&record);
+      accepted[acceptedCount++] = &record;
     }
     const float B = controller->mAdditiveMix;
     if (upper && (e->mpValue->HasFlags(eAnimValue_Additive) || B != 1.0f)) {
       const float* weights = e->mpContributionScale ? e->mpContributionScale : OnesTable;
       for (int32_t b = 0; b < bones; ++b) {
-        const float F = 1.0f + (B - 1.0f) * (weights[b] * W[b]);
+        const float F = 1.0f + (record.mPassThrough[b] * B - 1.0f) * (weights[b] * W[b]);
         G[b] = additiveReceived ? std::min(G[b], F) : F;
         if (additiveReceived) {
           ComposeAdditive(*out, record, b, R[b], stateR == SkeletonPose::eCoverage_Full);
@@ -264,25 +298,31 @@ void AnimationMixer<SkeletonPose>::ComputeValue(void* pRecord, PlaybackControlle
         }
       }
       additiveReceived = true;
-      stateG = StateOf(G, bones);
+      stateG = SkeletonPose::CoverageOf(G, bones);
     }
   }
   if (!stopped) finishGroup(false);
-  if (groups == 0) return;
-  // Blend from the lowest priority reached up to the highest.
-  const SkeletonPose& lowest = groupRecords[groups - 1];
-  for (int32_t b = 0; b < bones; ++b) out->SetBone(out->mAbsolute, b, lowest.GetBone(lowest.mAbsolute, b));
-  for (int32_t g = groups - 2; g >= 0; --g) {
-    const SkeletonPose& group = groupRecords[g];
-    for (int32_t b = 0; b < bones; ++b) {
-      const float o = group.mWeights[b] / std::max(out->mWeights[b], kStateEpsilon);
-      Transform x = out->GetBone(out->mAbsolute, b);
-      const Transform y = group.GetBone(group.mAbsolute, b);
-      x.mTrans = x.mTrans + (y.mTrans - x.mTrans) * o;
-      const float k = Dot(x.mRot, y.mRot) >= 0.0f ? 1.0f : -1.0f;
-      const Quaternion base = Scaled(x.mRot, k);
-      x.mRot = NormalizeClamped(Sum(base, Scaled(Sum(y.mRot, -base), o)));
-      out->SetBone(out->mAbsolute, b, x);
+  if (groups > 0) {
+    // Blend from the lowest priority reached up to the highest.
+    const SkeletonPose& lowest = groupRecords[groups - 1];
+    for (int32_t b = 0; b < bones; ++b) out->SetBone(out->mAbsolute, b, lowest.GetBone(lowest.mAbsolute, b));
+    for (int32_t g = groups - 2; g >= 0; --g) {
+      const SkeletonPose& group = groupRecords[g];
+      for (int32_t b = 0; b < bones; ++b) {
+        const float o = group.mWeights[b] / std::max(out->mWeights[b], kStateEpsilon);
+        Transform x = out->GetBone(out->mAbsolute, b);
+        const Transform y = group.GetBone(group.mAbsolute, b);
+        x.mTrans = x.mTrans + (y.mTrans - x.mTrans) * o;
+        const float k = Dot(x.mRot, y.mRot) >= 0.0f ? 1.0f : -1.0f;
+        const Quaternion base = Scaled(x.mRot, k);
+        x.mRot = NormalizeClamped(Sum(base, Scaled(Sum(y.mRot, -base), o)));
+        out->SetBone(out->mAbsolute, b, x);
+      }
     }
+  }
+  // A parent mixer reads what this one lets through of the poses below it.
+  if (startedUpper && out->mPassThrough) {
+    for (int32_t b = 0; b < bones; ++b) out->mPassThrough[b] = R[b] * G[b];
+    out->mPassThroughCoverage = SkeletonPose::CoverageOf(out->mPassThrough, bones);
   }
 }

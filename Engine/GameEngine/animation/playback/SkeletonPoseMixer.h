@@ -5,14 +5,18 @@
 // controller's contribution (remapped per resource group by a transition
 // map the entry was added with) times the incoming weight. Entries of one
 // priority are combined by contribution, groups are blended from the lowest
-// priority up, and additive poses are composed on top.
+// priority up, and additive poses are composed on top, each let through per
+// bone by the pass-through of the entries above it. The output's
+// pass-through tells a parent mixer what this one lets through in turn.
 //
 // Single-bone Transform values added to it are gathered into one
 // SkeletonPoseCompoundValue per controller and additive-ness, which the
 // entry owns.
 //
-// Ownership and threads: as AnimationMixerBase; per-bone scratch arrays come
-// from the calling thread's scratch stack (the heap when it is full).
+// Ownership and threads: as AnimationMixerBase. An evaluation allocates
+// nothing on the heap: its pose records and per-bone arrays come from the
+// calling thread's scratch stack in one block, released when it returns
+// (only a thread whose stack is full or missing falls back to the heap).
 #pragma once
 
 #include "animation/playback/AnimationMixer.h"

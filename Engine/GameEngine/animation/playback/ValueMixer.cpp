@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "animation/playback/ValueMixing.h"
+#include "animation/values/KeyInterpolation.h"
 #include "animation/values/ScriptEnum.h"
 #include "chore/AnimOrChore.h"
 #include "core/Color.h"
@@ -113,11 +114,10 @@ struct IntTraits : LinearTraits<int32_t> {
   static void Accumulate(int32_t&, const int32_t&, float) {}
   static void GroupBegin(int32_t& g) { g = 0; }
   static void GroupAdd(int32_t& g, const int32_t& v, float w) {
-    g = WrapAdd(g, TruncateToInt32(w * static_cast<float>(v)));
+    g = KeyMath::AddSaturated(g, KeyMath::Truncate(w * static_cast<float>(v)));
   }
-  static void Blend(int32_t& r, const int32_t& g, float f) {
-    r = WrapAdd(r, TruncateToInt32(f * static_cast<float>(WrapSub(g, r))));
-  }
+  // The same arithmetic as the blend of two integer keys.
+  static void Blend(int32_t& r, const int32_t& g, float f) { r = KeyMath::BlendInt(r, g, f); }
 };
 
 struct Vector3Traits : LinearTraits<Vector3> {

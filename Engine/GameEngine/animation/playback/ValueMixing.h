@@ -90,23 +90,6 @@ constexpr bool StartsWholeRecord() {
   }
 }
 
-// The float product truncated towards zero, saturated to the int32 range;
-// a NaN gives 0 (a cast of an out-of-range float would be undefined).
-inline int32_t TruncateToInt32(float x) {
-  if (!(x == x)) return 0;
-  if (x >= 2147483647.0f) return INT32_MAX;
-  if (x <= -2147483648.0f) return INT32_MIN;
-  return static_cast<int32_t>(x);
-}
-
-// Wrapping 32-bit addition and subtraction (signed overflow would be undefined).
-inline int32_t WrapAdd(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-inline int32_t WrapSub(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-
 // The walk below for a mixer with one active entry (a nested mixer's usual
 // case: one track, one chore), without its scratch arrays: the same steps in
 // the same order, so the same result to the bit.

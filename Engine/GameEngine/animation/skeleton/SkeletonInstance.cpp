@@ -13,6 +13,7 @@
 #include "chore/InverseKinematicsBase.h"
 #include "containers/Set.h"
 #include "core/MainHeap.h"
+#include "core/ScratchStack.h"
 #include "handles/FrameCounters.h"
 #include "handles/FunctionBase.h"
 #include "meta/MetaOperation.h"
@@ -502,6 +503,8 @@ void SkeletonInstance::ApplyPose(bool ikPass) {
   Skeleton* skeleton = GetSkeleton();
   if (!skeleton) return;
   if (mpPoseMixer) {
+    // The pose lives in scratch memory until this block ends.
+    const ScratchMark mark;
     SkeletonPose pose;
     if (pose.Allocate(skeleton)) {
       mpPoseMixer->ComputeValue(&pose, nullptr, 0.0f, OnesTable);

@@ -5,39 +5,72 @@
 #include "core/MainHeap.h"
 #include "core/ScratchStack.h"
 
-bool SkeletonPose::Allocate(Skeleton* skeleton) {
+SkeletonPose::~SkeletonPose() { MainHeap::Free(mpHeapBlock); }
+
+bool SkeletonPose::Reserve(Skeleton* skeleton, bool additive) {
   mpSkeleton = skeleton;
   const int32_t joints = skeleton ? skeleton->GetNumEntries() : 0;
   const int32_t groups = (joints + 3) / 4;
   mBoneCount = groups * 4;
   mFullWeight = static_cast<float>(joints);
   mCoverage = eCoverage_None;
+  mPassThroughCoverage = eCoverage_Full;
+  mAbsolute = mAdditive = nullptr;
+  mWeights = mPassThrough = nullptr;
+  // One part is the groups and one float per bone: 128 bytes per group, so
+  // the additive part behind the absolute one stays 16-byte aligned.
+  const size_t part = static_cast<size_t>(groups) * (sizeof(Group) + 4 * sizeof(float));
+  const size_t bytes = part * (additive ? 2 : 1);
+  if (bytes == 0) return true;
+  void* block = ScratchStack::Alloc(bytes, 16);
+  if (!block) {
+    MainHeap::Free(mpHeapBlock);
+    mpHeapBlock = MainHeap::Alloc(bytes, 16);
+    block = mpHeapBlock;
+    if (!block) return false;
+  }
   Group identity{};
   for (int lane = 0; lane < 4; ++lane) identity.mValues[6][lane] = 1.0f;
-  mAbsolute.ClearElements();
-  mAdditive.ClearElements();
-  mWeights.ClearElements();
-  for (int32_t g = 0; g < groups; ++g) {
-    if (!mAbsolute.Add(identity) || !mAdditive.Add(identity)) return false;
-  }
-  for (int32_t b = 0; b < mBoneCount; ++b) {
-    if (!mWeights.Add(0.0f)) return false;
+  auto* bytesAt = static_cast<uint8_t*>(block);
+  mAbsolute = reinterpret_cast<Group*>(bytesAt);
+  mWeights = reinterpret_cast<float*>(mAbsolute + groups);
+  for (int32_t g = 0; g < groups; ++g) mAbsolute[g] = identity;
+  for (int32_t b = 0; b < mBoneCount; ++b) mWeights[b] = 0.0f;
+  if (additive) {
+    mAdditive = reinterpret_cast<Group*>(bytesAt + part);
+    mPassThrough = reinterpret_cast<float*>(mAdditive + groups);
+    for (int32_t g = 0; g < groups; ++g) mAdditive[g] = identity;
+    for (int32_t b = 0; b < mBoneCount; ++b) mPassThrough[b] = 1.0f;
   }
   return true;
 }
 
-Transform SkeletonPose::GetBone(const DCArray<Group>& pose, int32_t bone) const {
+bool SkeletonPose::AllocateValue(Skeleton* skeleton) { return Reserve(skeleton, false); }
+
+bool SkeletonPose::Allocate(Skeleton* skeleton) { return Reserve(skeleton, true); }
+
+Transform SkeletonPose::GetBone(const Group* pose, int32_t bone) const {
+  if (!pose || !HasBone(bone)) return Transform();
   const Group& g = pose[bone / 4];
   const int lane = bone % 4;
   return Transform(Quaternion(g.mValues[3][lane], g.mValues[4][lane], g.mValues[5][lane], g.mValues[6][lane]),
                    Vector3(g.mValues[0][lane], g.mValues[1][lane], g.mValues[2][lane]));
 }
 
-void SkeletonPose::SetBone(DCArray<Group>& pose, int32_t bone, const Transform& t) {
+void SkeletonPose::SetBone(Group* pose, int32_t bone, const Transform& t) {
+  if (!pose || !HasBone(bone)) return;
   Group& g = pose[bone / 4];
   const int lane = bone % 4;
   const float v[7] = {t.mTrans.x, t.mTrans.y, t.mTrans.z, t.mRot.x, t.mRot.y, t.mRot.z, t.mRot.w};
   for (int c = 0; c < 7; ++c) g.mValues[c][lane] = v[c];
+}
+
+int32_t SkeletonPose::CoverageOf(const float* weights, int32_t count) {
+  float sum = 0.0f;
+  for (int32_t b = 0; b < count; ++b) sum += weights[b];
+  if (sum >= static_cast<float>(count) - 1e-6f) return eCoverage_Full;
+  if (sum > 1e-6f) return eCoverage_Partial;
+  return eCoverage_None;
 }
 
 ScratchPose::ScratchPose(uint32_t bytes) : mMark(ScratchStack::GetMark()) {

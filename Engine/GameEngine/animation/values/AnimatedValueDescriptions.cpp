@@ -54,11 +54,13 @@ MetaClassDescription* KeyframedValueInterface::GetTypeDescription() const {
   return ::GetTypeDescription<KeyframedValueInterface>();
 }
 
+// The interface holds nothing but its virtual table, so a made or copied one
+// is that table alone; building it in place keeps Destroy's virtual call valid.
 const MetaObjectOperations MetaBuilder<KeyframedValueInterface>::kOperations = {
-    nullptr,
+    &MetaObjectOps<KeyframedValueInterface>::New,
     &ObjectOpDeleteVirtual<KeyframedValueInterface>,
-    &ObjectOpConstructNothing,
-    &ObjectOpCopyConstructNothing,
+    &MetaObjectOps<KeyframedValueInterface>::Construct,
+    &MetaObjectOps<KeyframedValueInterface>::CopyConstruct,
     &ObjectOpDestroyVirtual<KeyframedValueInterface>,
     &ObjectOpCastToConcreteKeyframed};
 

@@ -177,8 +177,8 @@ void AddTangentModeNames(MetaMemberDescription& member, MetaEnumDescription (&re
 
 // --- Builders -------------------------------------------------------------------------------
 
-// Flag 1 (not serialised), no members; no New; Construct and CopyConstruct
-// do nothing; Delete and Destroy through the virtual destructor; the
+// Flag 1 (not serialised), no members; New, Construct and CopyConstruct make
+// the bare interface; Delete and Destroy through the virtual destructor; the
 // keyframed cast.
 template <> struct MetaBuilder<KeyframedValueInterface> {
   static const MetaObjectOperations kOperations;

@@ -20,6 +20,7 @@
 // that own something (texts, handles) take and release references.
 #pragma once
 
+#include <cmath>
 #include <concepts>
 #include <cstdint>
 #include <type_traits>
@@ -63,6 +64,28 @@ inline int32_t Truncate(float v) {
   if (v >= 2147483647.0f) return INT32_MAX;
   if (v <= -2147483648.0f) return INT32_MIN;
   return static_cast<int32_t>(v);
+}
+
+// The sum of two integers held to the int32 range.
+inline int32_t AddSaturated(int32_t a, int32_t b) {
+  const int64_t sum = static_cast<int64_t>(a) + b;
+  if (sum > INT32_MAX) return INT32_MAX;
+  if (sum < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(sum);
+}
+
+// a + trunc(u (b - a)), the product in float: the blend of integer keys and
+// of integer mixers. The difference is taken in 64 bits and the sum held to
+// the int32 range, so a blend between extreme values stays between them (and
+// a reflection past them stops at the range's end) instead of wrapping to
+// the other sign. A NaN fraction adds nothing.
+inline int32_t BlendInt(int32_t a, int32_t b, float u) {
+  const float step = u * static_cast<float>(static_cast<int64_t>(b) - static_cast<int64_t>(a));
+  if (!(step == step)) return a;
+  const double sum = static_cast<double>(a) + std::trunc(static_cast<double>(step));
+  if (sum >= 2147483647.0) return INT32_MAX;
+  if (sum <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(sum);
 }
 
 // The four Catmull-Rom coefficients of one float channel.
@@ -117,7 +140,7 @@ template <class T> T BlendKeys(const T& a, const T& b, float u);
 template <KeyMath::ChannelValue T>
 T BlendKeys(const T& a, const T& b, float u) { return KeyMath::Lerp(a, b, u); }
 template <> inline int32_t BlendKeys<int32_t>(const int32_t& a, const int32_t& b, float u) {
-  return a + KeyMath::Truncate(u * static_cast<float>(b - a));
+  return KeyMath::BlendInt(a, b, u);
 }
 template <> inline bool BlendKeys<bool>(const bool& a, const bool& b, float u) { return u >= 0.5f ? b : a; }
 template <> inline Quaternion BlendKeys<Quaternion>(const Quaternion& a, const Quaternion& b, float u) {

@@ -20,6 +20,8 @@
 #include "render/device/R7EffectTypes.h"
 #include "render/device/R7Texture.h"
 #include "render/device/RenderDevice.h"
+#include "render/device/RenderFrameUpdateList.h"
+#include "render/device/RenderThread.h"
 #include "render/device/StaticRenderResources.h"
 #include "render/scene/RenderFrameHeap.h"
 #include "render/scene/RenderInst.h"
@@ -117,8 +119,10 @@ void FillParameters(RenderInst* inst, LinearHeap* heap, const Matrix4& world, co
     }
   }
   table->MarkUsed();
-  // Provisional: the sampled texture's upload request (an update of kind 2
-  // on the frame's list) comes with texture streaming.
+  // A texture drawn on the screen is read in full before its frame draws.
+  if (texture) {
+    if (RenderFrameUpdateList* updates = RenderThread::GetFrameUpdateList()) updates->QueueUpdate(texture, 2, 0.0f);
+  }
 }
 
 RenderInst* NewInst(RenderPass* pass, R7Effect* effect, uint64_t key, const R7RenderStateBlock& state) {
@@ -280,9 +284,16 @@ void DrawFullscreenTexture(RenderPass* pass, R7Texture* texture, const Color& co
   RenderInst* inst = NewInst(pass, effect, params.mSortKey, params.mRenderState);
   if (!inst) return;
   const float w = keepAspect ? ViewportAspect(pass) / kDefaultAspect : 1.0f;
-  const float left = (1.0f - w) * 0.5f;
-  const Matrix4 projection =
-      MatrixOrthoOffCenter(left, left + w, flip ? 0.0f : 1.0f, flip ? 1.0f : 0.0f, 0.0f, 1.0f);
+  // Pixel centres sit on whole coordinates: the quad moves half a pixel left
+  // and up so that its edges lie on pixel edges. Every pixel is then covered
+  // once (an edge through pixel centres leaves a row of the clear colour) and
+  // samples the texture where it lies.
+  const RenderViewport& viewport = pass->GetViewport();
+  const float dx = viewport.mWidth > 0 ? 0.5f * w / static_cast<float>(viewport.mWidth) : 0.0f;
+  const float dy = viewport.mHeight > 0 ? 0.5f / static_cast<float>(viewport.mHeight) : 0.0f;
+  const float left = (1.0f - w) * 0.5f + dx;
+  const Matrix4 projection = flip ? MatrixOrthoOffCenter(left, left + w, -dy, 1.0f - dy, 0.0f, 1.0f)
+                                  : MatrixOrthoOffCenter(left, left + w, 1.0f + dy, dy, 0.0f, 1.0f);
   LinearHeap* heap = pass->GetOwner() ? pass->GetOwner()->GetHeap() : nullptr;
   FillParameters(inst, heap, Matrix4(), color, kNoClipPlane, pass, &projection, texture);
   StaticShape(inst, eVertexArray_Quad);

@@ -20,8 +20,9 @@ class FrameCapture {
   static bool IsActive();
   static int32_t GetFrame();                  // N
   static const String& GetPath();
-  // After a drawn frame: when it is frame N or later, writes it and asks the
-  // loop to quit. True when the picture was taken now.
+  // After a frame that presented a picture (drawn, or the last one shown
+  // again while drawing is held back): when it is frame N or later, writes
+  // it and asks the loop to quit. True when the picture was taken now.
   static bool AfterDrawnFrame(int32_t frameNumber);
   static bool WriteBackBuffer(const String& path);  // the current back buffer as PNG
   static bool ParseSize(const char* text, int32_t& width, int32_t& height);  // "WxH"

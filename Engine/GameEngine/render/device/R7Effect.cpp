@@ -244,8 +244,12 @@ void R7HlslEffect_D3D::UploadParameters(const EffectParameterChain& chain, Effec
           if (bound != AsWord(texture)) {
             bound = AsWord(texture);
             ++counter.mChanged;
-            // Provisional: marking the texture requested and completing its
-            // pending streaming reads come with texture streaming.
+            // A texture drawn with is asked for in this frame, and what it
+            // still reads arrives before it is sampled.
+            if (isTexture) {
+              texture->MarkRequested();
+              texture->FinishPendingRead();
+            }
             SetSamplerParameter(id, texture);
           }
           break;

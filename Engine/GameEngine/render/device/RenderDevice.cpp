@@ -489,6 +489,15 @@ void RenderDevice::Shutdown() {
   s.mFailedResets = 0;
 }
 
+void RenderDevice::ClearRunLists() {
+  RenderThread::RunOnRenderThread(
+      [](void*) {
+        Get().mTargetStack.clear();
+        ReleaseDummyColorSurfaces();
+      },
+      nullptr);
+}
+
 void RenderDevice::EvictManagedResources() {
   if (IDirect3DDevice9* device = Get().mpDevice) device->EvictManagedResources();
 }

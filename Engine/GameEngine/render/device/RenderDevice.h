@@ -51,6 +51,9 @@ class RenderDevice {
   static void Present();                                   // device thread, after a drawn frame
   static void HandleDeviceReset();                         // main thread, once per frame
   static void Shutdown();
+  // A restart that keeps the device starts with no pushed render targets
+  // and no dummy colour surfaces; runs where the device lives.
+  static void ClearRunLists();
   static void EvictManagedResources();
   static uint32_t ReleaseMemory(uint32_t bytes);           // main thread: reusable render memory, up to bytes
   static bool IsDeviceReady();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include "core/Assert.h"
 #include "core/ScopedCriticalSection.h"
@@ -17,6 +18,9 @@
 namespace {
 
 RenderThread* gpRenderThread = nullptr;
+// Render threads that did not end when stopped: kept, never freed, since
+// they may still wake and touch their own state.
+std::vector<RenderThread*>* gpAbandoned = nullptr;
 std::atomic<bool> gMultithreaded{true};
 bool gThreadCreationEnabled = true;
 void (*gpReleaseDevice)() = nullptr;
@@ -125,7 +129,18 @@ void RenderThread::Stop() {
   if (rt->mpThread) {
     rt->mbRun.store(false);
     rt->mSubmitted.Signal(1);
-    rt->mpThread->Join();
+    // A thread that stopped answering may still finish: it gets the same time to end.
+    const bool ended = rt->mWaitLimitMs == 0 ? (rt->mpThread->Join(), true) : rt->mpThread->JoinFor(rt->mWaitLimitMs);
+    if (!ended) {
+      // Told to stop, it ends by itself if it ever wakes up; until then its
+      // slots, its thread object and this record stay where it can reach them.
+      RenderLog("the render thread did not end; the program goes on without it");
+      if (!gpAbandoned) gpAbandoned = new std::vector<RenderThread*>;
+      gpAbandoned->push_back(rt);
+      gpRenderThread = nullptr;
+      gMultithreaded.store(true);
+      return;
+    }
     delete rt->mpThread;
     rt->mpThread = nullptr;
   }
@@ -243,9 +258,22 @@ void RenderThread::QueueSlot(RenderThreadFrame* slot) {
 
 void RenderThread::ReleaseDeviceFromMain() { mbMainHoldsDevice = false; }
 
+bool RenderThread::WaitForFreeUnit() {
+  if (mbStuck) return false;
+  if (mWaitLimitMs == 0) {
+    mFree.Wait();
+    return true;
+  }
+  if (mFree.WaitFor(mWaitLimitMs)) return true;
+  mbStuck = true;
+  RenderLog("the render thread has not handed back a frame for %u ms; its frames are dropped from now on",
+            mWaitLimitMs);
+  return false;
+}
+
 RenderThreadFrame* RenderThread::AcquireFreeSlot(bool blocking) {
   if (blocking) {
-    mFree.Wait();
+    if (!WaitForFreeUnit()) return nullptr;
   } else if (mFree.TryWait(1) == 0) {
     return nullptr;
   }
@@ -266,7 +294,7 @@ RenderThreadFrame* RenderThread::AcquireFreeSlot(bool blocking) {
       RelieveMemory(taken);
       QueueSlots(taken);
     }
-    mFree.Wait();
+    if (!WaitForFreeUnit()) return nullptr;
     ScopedCriticalSection lock(mListLocks[eList_Free]);
     if (RenderThreadFrame* slot = mLists[eList_Free].PopFront()) return slot;
   }
@@ -282,6 +310,7 @@ bool RenderThread::BeginFrame() {
     if (rt->mTop + 1 < kFrameSlotCount) {
       CollectFinishedFrames();
       RenderThreadFrame* nested = rt->AcquireFreeSlot(true);
+      if (!nested) return false;
       // A nested frame is part of the open one: it carries the same stamp.
       nested->Reset(RenderThreadFrame::eKind_Render, rt->mFrameCounter - 1);
       rt->mpFillStack[++rt->mTop] = nested;
@@ -326,6 +355,15 @@ void RenderThread::SubmitFrame() {
     slot->Reset(RenderThreadFrame::eKind_Render, rt->mFrameCounter++);
     return;
   }
+  if (rt->mbStuck) {
+    // Nobody executes frames any more: this one is dropped.
+    if (rt->mTop > 0) {
+      rt->mpFillStack[rt->mTop--] = nullptr;
+      return;
+    }
+    slot->Reset(RenderThreadFrame::eKind_Render, rt->mFrameCounter++);
+    return;
+  }
   ++rt->mBusy;
   SlotList local = rt->TakeReturnedFrames();
   rt->ReleaseDeviceFromMain();
@@ -338,6 +376,7 @@ void RenderThread::SubmitFrame() {
     return;
   }
   RenderThreadFrame* next = rt->AcquireFreeSlot(true);
+  if (!next) next = &rt->mDiscard;
   next->Reset(RenderThreadFrame::eKind_Render, rt->mFrameCounter++);
   rt->mpFillStack[0] = next;
   --rt->mBusy;
@@ -379,11 +418,12 @@ void RenderThread::SubmitReleaseFrame() {
     return;
   }
   ++rt->mBusy;
-  RenderThreadFrame* slot = rt->AcquireFreeSlot(true);
-  slot->Reset(RenderThreadFrame::eKind_Release, rt->mFrameCounter - 1);
-  R7RenderResource::ProcessOffThreadDestroys();
-  rt->ReleaseDeviceFromMain();
-  rt->QueueSlot(slot);
+  if (RenderThreadFrame* slot = rt->AcquireFreeSlot(true)) {
+    slot->Reset(RenderThreadFrame::eKind_Release, rt->mFrameCounter - 1);
+    R7RenderResource::ProcessOffThreadDestroys();
+    rt->ReleaseDeviceFromMain();
+    rt->QueueSlot(slot);
+  }
   --rt->mBusy;
 }
 
@@ -395,20 +435,24 @@ bool RenderThread::WaitForIdle() {
   // open only one exists and the wait could never end.
   ENGINE_ASSERT(rt->mTop == 0, "WaitForIdle inside a nested frame");
   if (rt->mTop != 0) return false;
+  if (rt->mbStuck) return false;
   ++rt->mBusy;
+  bool idle = true;
   if (rt->mInFlight.load(std::memory_order_acquire) > 0) {
-    RenderThreadFrame* a = rt->AcquireFreeSlot(true);
-    RenderThreadFrame* b = rt->AcquireFreeSlot(true);
+    RenderThreadFrame* taken[2] = {rt->AcquireFreeSlot(true), nullptr};
+    if (taken[0]) taken[1] = rt->AcquireFreeSlot(true);
+    idle = taken[1] != nullptr;
+    int32_t n = 0;
     {
       ScopedCriticalSection lock(rt->mListLocks[eList_Free]);
-      rt->mLists[eList_Free].Append(a, eList_Free);
-      rt->mLists[eList_Free].Append(b, eList_Free);
+      for (RenderThreadFrame* slot : taken)
+        if (slot) rt->mLists[eList_Free].Append(slot, eList_Free), ++n;
     }
-    rt->mFree.Signal(2);
+    rt->mFree.Signal(n);
   }
-  rt->mbMainHoldsDevice = true;
+  if (idle) rt->mbMainHoldsDevice = true;
   --rt->mBusy;
-  return true;
+  return idle;
 }
 
 void RenderThread::Flush() {
@@ -452,15 +496,25 @@ void RenderThread::RunOnRenderThread(void (*task)(void*), void* argument) {
     return;
   }
   ++rt->mBusy;
+  // A thread that no longer answers cannot do device work, and the device
+  // is current there, not here: the work is left undone.
   RenderThreadFrame* slot = rt->AcquireFreeSlot(true);
-  slot->Reset(RenderThreadFrame::eKind_Task, rt->mFrameCounter - 1);
-  slot->mpTask = task;
-  slot->mpTaskArgument = argument;
-  rt->ReleaseDeviceFromMain();
-  rt->QueueSlot(slot);
+  if (slot) {
+    slot->Reset(RenderThreadFrame::eKind_Task, rt->mFrameCounter - 1);
+    slot->mpTask = task;
+    slot->mpTaskArgument = argument;
+    rt->ReleaseDeviceFromMain();
+    rt->QueueSlot(slot);
+  }
   --rt->mBusy;
-  WaitForIdle();
+  if (slot) WaitForIdle();
 }
+
+void RenderThread::LimitWaits(uint32_t milliseconds) {
+  if (RenderThread* rt = gpRenderThread) rt->mWaitLimitMs = milliseconds;
+}
+
+bool RenderThread::IsStuck() { return gpRenderThread != nullptr && gpRenderThread->mbStuck; }
 
 // --- Queries ------------------------------------------------------------------------------------------
 

@@ -67,6 +67,10 @@ class RenderThread {
   static constexpr int32_t kScratchSize = 0x20000;
   static constexpr int32_t kMaxSlotFailures = 5;           // returned more often: out of video memory for good
   static constexpr uint32_t kMinRelief = 0x2000000;        // bytes asked of the object cache at least
+  // LimitWaits at shutdown: long enough for a slow last frame (effects built
+  // on a busy machine, a sanitizer build) to finish and release its resources,
+  // short enough that a driver that never returns cannot hold the program.
+  static constexpr uint32_t kShutdownWaitMs = 10000;
 
   // --- Main thread: life and frame hand-over ---------------------------------------------
   static void Start();                                     // once; nothing when it exists
@@ -80,6 +84,15 @@ class RenderThread {
   static void Flush();                                     // queued frames and deferred deletions done
   static void SetMultithreaded(bool on);
   static void RunOnRenderThread(void (*task)(void*), void* argument);  // device work; returns when done
+  // From now until Stop, every wait for the render thread (a free slot, the
+  // last frames, its end) gives up after `milliseconds` (0: waits have no
+  // limit). Once one gives up the thread counts as stuck: later waits return
+  // at once, frames are dropped, device work is not done, and Stop leaves
+  // the thread behind instead of joining it. The engine sets this when its
+  // main loop has ended, so a driver that never returns cannot hold the
+  // program open.
+  static void LimitWaits(uint32_t milliseconds);
+  static bool IsStuck();                                   // a limited wait gave up
 
   // --- Main thread: the frame being filled -------------------------------------------------
   static RenderFrame* GetCurrentFrame();
@@ -120,7 +133,8 @@ class RenderThread {
   static void ThreadMain(void* self);
   void Loop();
   RenderThreadFrame* Top() { return mpFillStack[mTop]; }
-  RenderThreadFrame* AcquireFreeSlot(bool blocking);
+  RenderThreadFrame* AcquireFreeSlot(bool blocking);     // null when a limited wait gave up
+  bool WaitForFreeUnit();                                  // false when a limited wait gave up
   SlotList TakeReturnedFrames();
   void RelieveMemory(const SlotList& slots);
   void QueueSlots(SlotList& slots);
@@ -146,4 +160,7 @@ class RenderThread {
   bool mbRenderHoldsDevice = false;
   bool mbMultithreaded = true;
   Thread* mpThread = nullptr;
+  uint32_t mWaitLimitMs = 0;                               // 0: waits have no limit
+  bool mbStuck = false;
+  RenderThreadFrame mDiscard;                              // filled and dropped once the thread is stuck
 };

@@ -9,6 +9,7 @@
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderLog.h"
 #include "render/device/RenderTargetPool.h"
+#include "render/device/StaticRenderResources.h"
 #include "render/device/SurfaceFormat.h"
 #include "render/scene/EffectParameterPackers.h"
 #include "render/scene/RenderFrameHeap.h"
@@ -19,18 +20,26 @@
 
 // --- Building -------------------------------------------------------------------------------------------
 
-// The frame table's sampler defaults: the occlusion target, which shadowed
-// mesh draws read for the shadows applied to it.
-// Provisional: the bump-light-map lookup texture joins it once the static
-// lookup textures exist.
+// The frame table's sampler defaults: the bump-light-map lookup texture, and
+// the occlusion target, which shadowed mesh draws read for the shadows
+// applied to it. The lookup is asked for only while the static resources
+// live (their white texture exists): a handle set outside that time would
+// outlive the handle table.
 void RenderFrame::CreateFrameParameters() {
+  R7Texture* bumpLookup = StaticRenderResources::GetStaticWhiteTexture()
+                              ? StaticRenderResources::GetBumpLightmapLookupTexture()
+                              : nullptr;
   EffectParameterMask mask;
+  if (bumpLookup) mask.Set(Sampler_sBumpLightmapLookup);
   mask.Set(Sampler_sOcclusionMap);
   // A frame table made before stops being shared: it leaves the list.
   for (int32_t i = 0; mpFrameTable && i < mSharedCount; ++i)
     if (mSharedTables[i] == mpFrameTable) mSharedTables[i] = mSharedTables[--mSharedCount];
   mpFrameTable = EffectParameterTable::Create(mChain, mpHeap, mask);
-  if (mpFrameTable) mpFrameTable->SetRenderTarget(Sampler_sOcclusionMap, eRenderTargetID_Occlusion);
+  if (mpFrameTable) {
+    if (bumpLookup) mpFrameTable->SetTexture(Sampler_sBumpLightmapLookup, bumpLookup);
+    mpFrameTable->SetRenderTarget(Sampler_sOcclusionMap, eRenderTargetID_Occlusion);
+  }
   AddSharedTable(mpFrameTable);
   mBackground = RenderDevice::GetBackgroundColor();
 }

@@ -153,8 +153,9 @@ RenderObject_Mesh::~RenderObject_Mesh() {
   mMeshInstanceList.ClearElements();
   if (mpAgent) {
     if (PropertySet* props = mpAgent->GetAgentProperties()) props->RemoveAllCallbacks(this);
-    if (mpScene) mpScene->SetAutoFocusMesh(this, false);
   }
+  // The scene measures its auto-focus meshes through their pointers.
+  if (mpScene) mpScene->SetAutoFocusMesh(this, false);
   mpShadowCastLightGroup = nullptr;
   mpShadowReceiveLightGroup = nullptr;
   mpMotionBlurCamera = nullptr;

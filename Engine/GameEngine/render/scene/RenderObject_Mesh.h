@@ -342,6 +342,9 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
     // Maps the mesh's palette entries and bones to the skeleton's joints;
     // nothing when bound to that skeleton already.
     void BindSkeleton(const Handle<Skeleton>& skeleton);
+    // Grows the box by the bounding sphere of every palette entry with
+    // vertices, moved by its bone; answers the number of entries used.
+    int32_t GetBoneBounds(SkeletonInstance& skeleton, BoundingBox& box);
     // Mixes the vertex-animation values into the animated samples, starting
     // from the mesh's base samples; sets mbPositionsAnimated and
     // mbNormalsAnimated when a mixer had a say this frame. With an upload
@@ -467,6 +470,16 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
   void SetMeshList(const DCArray<Handle<D3DMesh>>& meshes);
   void PrepareToDraw();
   void UpdateLocalBounds();
+  // The animated box from the bones, at most once per frame unless forced;
+  // without a bone entry that has vertices the box stays as it was.
+  void UpdateSkinnedBounds(SkeletonInstance* skeleton, bool force);
+  void PoseSkeleton(SkeletonInstance& skeleton);           // every instance bound to it, then its update
+  // Asks the frame's update list for the mips each texture needs at the
+  // camera's distance; a distance within the last request's band asks again
+  // only after a texture change. `touch`: some view sees the object.
+  void UpdateTextureStreaming(RenderFrameUpdateList* updates, bool touch, Camera* camera);
+  // Stamps every texture not hidden as used (render textures only when asked).
+  void TouchTextures(bool includeRenderTextures);
   void UpdateRenderScale();
   void SetLightGroups(const Map<Symbol, Symbol>& groups);
   void SetupLightGroups();

@@ -10,6 +10,7 @@
 
 #include "animation/skeleton/SkeletonInstance.h"
 #include "core/LinearHeap.h"
+#include "platform/FrameTimer.h"
 #include "platform/GameEngine.h"
 #include "render/device/MaterialParameters.h"
 #include "render/device/R7EffectBinary.h"
@@ -312,6 +313,21 @@ void RenderObject_Mesh::RenderFrame(RenderObjectSubmitContext* context) {
   if (mTransformState > 0) UpdateWorldTransform(readAgentTransform());
   const Matrix4 drawing = mWorldMatrix;
 
+  // Skinned bounds: from the bones for an object seen last frame, once per
+  // frame; an object not seen keeps its box and only poses its skeleton.
+  // Provisional: moving the kept box by the change of the skeleton's "root"
+  // node, and putting that node's matrix into the drawing matrix, are not
+  // built; an object not seen last frame keeps its last box until seen.
+  SkeletonInstance* skeleton = GetSkeletonInstance();
+  if (skeleton && FrameTimer::Get().GetFrameNumber() != mBoundsFrame) {
+    if (mbVisibleLastFrame) {
+      UpdateSkinnedBounds(skeleton, false);
+    } else {
+      PoseSkeleton(*skeleton);
+      mBoundsFrame = FrameTimer::Get().GetFrameNumber();
+    }
+  }
+
   // Fog: the scene's, unless the object overrides it with other values.
   bool fogOn = scene && scene->mbFogEnabled;
   float fogNear = scene ? scene->mFogNearPlane : 0.0f;
@@ -349,6 +365,9 @@ void RenderObject_Mesh::RenderFrame(RenderObjectSubmitContext* context) {
   int32_t entryCount = 0;
   int32_t mainEntry = -1;
   Camera* mainCamera = nullptr;
+  // The nearest main view asks for the textures, whether or not it sees the object.
+  Camera* streamingCamera = nullptr;
+  float streamingDepth = 0.0f;
   bool seenByCamera = false;
   const bool linearDepth = RenderDevice::IsFeatureEnabled(RenderDevice::eFeature_LinearDepth);
   // Culling answers are worked out again only for what moved: the object
@@ -378,8 +397,15 @@ void RenderObject_Mesh::RenderFrame(RenderObjectSubmitContext* context) {
       CullMemo* memo = viewOrdinal < kCullMemoCount ? &mCullMemos[viewOrdinal] : nullptr;
       ++viewOrdinal;
       float depth;
+      auto offerStreaming = [&](float viewDepth) {
+        if (main && (!streamingCamera || viewDepth < streamingDepth)) {
+          streamingCamera = camera;
+          streamingDepth = viewDepth;
+        }
+      };
       if (memo && memo->mbValid && memo->mpCamera == camera && memo->mbCullTest == cullTest &&
           SameBits(memo->mFrustum, frustum.mPlanes) && SameBits(memo->mView, viewMatrix)) {
+        offerStreaming(memo->mDepth);
         if (memo->mbOutside) continue;
         std::memcpy(e.mPlanes, memo->mPlanes, sizeof(e.mPlanes));
         depth = memo->mDepth;
@@ -398,6 +424,7 @@ void RenderObject_Mesh::RenderFrame(RenderObjectSubmitContext* context) {
           memo->mbOutside = outside;
           memo->mbValid = true;
         }
+        offerStreaming(depth);
         if (outside) continue;
       }
       e.mpView = view;
@@ -416,12 +443,13 @@ void RenderObject_Mesh::RenderFrame(RenderObjectSubmitContext* context) {
     }
   }
 
-  // Provisional: texture streaming requests and the skinned bounds wait for
-  // the texture streaming hook and skeleton instances; the object draws
-  // with what it has.
+  if (streamingCamera) UpdateTextureStreaming(context->mpFrame->GetUpdateList(), entryCount > 0, streamingCamera);
 
   // Visibility memory: views of kind 1 do not count as seeing the object.
-  mbVisibleLastFrame = entryCount > 0 && seenByCamera;
+  // An object seen again takes its skinned box from the bones at once.
+  const bool seen = entryCount > 0 && seenByCamera;
+  if (seen && !mbVisibleLastFrame && skeleton) UpdateSkinnedBounds(skeleton, true);
+  mbVisibleLastFrame = seen;
 
   const int32_t quality = R7EffectManager::GetCurrentQuality();
   if (quality != mEffectQuality) {
@@ -438,6 +466,7 @@ void RenderObject_Mesh::RenderFrame(RenderObjectSubmitContext* context) {
   };
   stamp(mBaseMeshInstance);
   for (MeshInstance& instance : mMeshInstanceList) stamp(instance);
+  TouchTextures(mainEntry < 0);
 
   const bool withEnvironment = mbLightEnvEnable && scene && scene->mbLightEnvEnabled;
   if (withEnvironment) UpdateLightProbeSample(scene);

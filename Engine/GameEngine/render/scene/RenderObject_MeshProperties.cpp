@@ -25,11 +25,6 @@ void Bind(PropertySet* props, const char* key, RenderObject_Mesh* object, void (
 
 void RenderObject_Mesh::CreateForAgent(Agent* agent, const Handle<PropertySet>& moduleProps) {
   if (!agent || !agent->GetNode()) return;
-  // The camera's auto focus measures meshes by their world spheres.
-  Scene::SetAutoFocusSphereSource([](const RenderObject_Mesh* mesh, Sphere& sphere) {
-    sphere = mesh->GetWorldBoundingSphere();
-    return true;
-  });
   PropertySet* props = agent->GetAgentProperties();
   if (!props || !props->IsMyParent(moduleProps, true)) return;
   if (agent->GetNode()->GetObjData<RenderObject_Mesh>(Symbol())) return;

@@ -1,11 +1,13 @@
 // RenderObject_Mesh: mesh instances and their set-up, texture instances,
-// light-group bindings and the object-space bounds.
+// light-group bindings, the object-space bounds and the skinned bounds.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 
 #include "handles/FunctionBase.h"
+#include "animation/skeleton/SkeletonInstance.h"
 #include "handles/HandleObjectInfo.h"
+#include "platform/FrameTimer.h"
 #include "render/device/MaterialParameters.h"
 #include "render/device/R7EffectParameterBuffer.h"
 #include "render/device/R7VertexArray.h"
@@ -528,4 +530,49 @@ void RenderObject_Mesh::MeshInstance::BindSkeleton(const Handle<Skeleton>& skele
   }
   mBoneIndices.ClearElements();
   for (const D3DMesh::BoneEntry& bone : mesh->mBoneData) mBoneIndices.Add(s->FindEntryIndex(bone.mBoneName));
+}
+
+// --- Skinned bounds ----------------------------------------------------------------------------------
+
+int32_t RenderObject_Mesh::MeshInstance::GetBoneBounds(SkeletonInstance& skeleton, BoundingBox& box) {
+  D3DMesh* mesh = GetMesh();
+  const Matrix4* bones = skeleton.GetBoneMatrices();
+  if (!mesh || !bones) return 0;
+  const int32_t joints = skeleton.GetJointCount();
+  int32_t used = 0;
+  for (int32_t p = 0; p < mesh->mBonePalettes.GetSize() && p < mBonePaletteInstances.GetSize(); ++p) {
+    const DCArray<D3DMesh::PaletteEntry>& palette = mesh->mBonePalettes[p];
+    const DCArray<int32_t>& indices = mBonePaletteInstances[p].mBoneIndices;
+    for (int32_t k = 0; k < palette.GetSize() && k < indices.GetSize(); ++k) {
+      const D3DMesh::PaletteEntry& entry = palette[k];
+      const int32_t joint = indices[k];
+      // A bone the skeleton lacks has no matrix to move its sphere by.
+      if (entry.mNumVerts <= 0 || joint < 0 || joint >= joints) continue;
+      const Vector3 centre = TransformPoint(bones[joint], entry.mBoundingSphere.mCenter);
+      const float r = entry.mBoundingSphere.mRadius;
+      for (int32_t axis = 0; axis < 3; ++axis) {
+        (&box.mMin.x)[axis] = std::min((&box.mMin.x)[axis], (&centre.x)[axis] - r);
+        (&box.mMax.x)[axis] = std::max((&box.mMax.x)[axis], (&centre.x)[axis] + r);
+      }
+      ++used;
+    }
+  }
+  return used;
+}
+
+void RenderObject_Mesh::UpdateSkinnedBounds(SkeletonInstance* skeleton, bool force) {
+  const int32_t frame = FrameTimer::Get().GetFrameNumber();
+  if (!skeleton || (frame == mBoundsFrame && !force)) return;
+  PoseSkeleton(*skeleton);
+  BoundingBox box(Vector3(FLT_MAX, FLT_MAX, FLT_MAX), Vector3(-FLT_MAX, -FLT_MAX, -FLT_MAX));
+  int32_t used = mBaseMeshInstance.GetBoneBounds(*skeleton, box);
+  for (MeshInstance& instance : mMeshInstanceList) used += instance.GetBoneBounds(*skeleton, box);
+  if (used > 0) mAnimatedBoundingBox = box;
+  mBoundsFrame = frame;
+}
+
+void RenderObject_Mesh::PoseSkeleton(SkeletonInstance& skeleton) {
+  mBaseMeshInstance.BindSkeleton(skeleton.mhSkeleton);
+  for (MeshInstance& instance : mMeshInstanceList) instance.BindSkeleton(skeleton.mhSkeleton);
+  skeleton.Update(false, false);
 }

@@ -1,11 +1,19 @@
 // RenderObject_Mesh::TextureInstance: the per-texture keys and their
 // setters, the texture override, and the render texture four of the keys
-// make.
+// make, and the texture streaming requests of the drawn object.
+#include <algorithm>
+#include <cmath>
+
+#include "core/Matrix4.h"
 #include "handles/FunctionBase.h"
+#include "handles/HandleObjectInfo.h"
 #include "render/device/R7Texture.h"
+#include "render/device/RenderDevice.h"
+#include "render/device/RenderFrameUpdateList.h"
 #include "render/scene/MoviePlayer.h"
 #include "render/scene/RenderObject_Mesh.h"
 #include "render/scene/RenderTexture.h"
+#include "scene/Camera.h"
 
 namespace {
 
@@ -299,4 +307,52 @@ void RenderObject_Mesh::TextureInstance::SetRenderSize(int32_t value) {
 void RenderObject_Mesh::TextureInstance::SetRenderClearColor(const Color& value) {
   if (RenderTexture* texture = RenderTextureFor(!(value == Color(0.0f, 0.0f, 0.0f, 1.0f))))
     texture->SetClearColor(value);
+}
+
+// --- Streaming requests -----------------------------------------------------------------------------
+
+void RenderObject_Mesh::UpdateTextureStreaming(RenderFrameUpdateList* updates, bool touch, Camera* camera) {
+  if (!camera) return;
+  float scale = 1e-6f;
+  for (int32_t axis = 0; axis < 3; ++axis) scale = std::max(scale, std::fabs((&mAxisScale.x)[axis] * mObjectScale));
+  // The camera's place from its view matrix (rows: the axes, then the move).
+  const Matrix4& view = camera->GetViewMatrix();
+  Vector3 eye;
+  for (int32_t i = 0; i < 3; ++i)
+    (&eye.x)[i] = -(view.m[3][0] * view.m[i][0] + view.m[3][1] * view.m[i][1] + view.m[3][2] * view.m[i][2]);
+  const Vector3 centre = TransformPoint(mWorldMatrix, mLocalBoundingSphere.mCenter);
+  const float distance = std::max(1e-6f, (eye - centre).Length() - mLocalBoundingSphere.mRadius * scale);
+  // Small moves keep the requests standing: a step away below half a unit,
+  // or a step closer of at most a thousandth.
+  const float change = distance - mTextureDistance;
+  if (!(GetDirtyFlags() & eDirty_Texture) && change > -0.001f && change < 0.5f) return;
+  mTextureDistance = distance;
+  int32_t viewportWidth = 0, viewportHeight = 0;
+  RenderDevice::GetViewportSize(viewportWidth, viewportHeight);
+  float horizontal = 0.0f, vertical = 0.0f;
+  camera->GetFieldOfView(horizontal, vertical);
+  const float pixelsPerUnit = static_cast<float>(viewportWidth) / (std::tan(horizontal * 0.5f) * distance);
+  const float k = std::isfinite(pixelsPerUnit) ? pixelsPerUnit * pixelsPerUnit : 0.0f;
+  for (DCArray<TextureInstance>& slot : mTextureInstances) {
+    for (TextureInstance& instance : slot) {
+      if (instance.mbHidden || instance.mpRenderTexture) continue;
+      if (touch) {
+        if (HandleObjectInfo* info = instance.mhTexture.GetHandleObjectInfo()) info->StampLastUsed();
+      }
+      R7Texture* texture = instance.GetTexture();
+      if (!texture || !updates) continue;
+      const float area = instance.mMaxObjAreaPerUVArea;
+      const float mips = area <= 1e-6f ? 1024.0f : std::max(0.0f, 0.5f * std::log2(scale * scale * area * k) + 1.0f);
+      updates->QueueUpdate(texture, touch ? 1 : 0, mips);
+    }
+  }
+}
+
+void RenderObject_Mesh::TouchTextures(bool includeRenderTextures) {
+  for (DCArray<TextureInstance>& slot : mTextureInstances) {
+    for (TextureInstance& instance : slot) {
+      if (instance.mbHidden || (instance.mpRenderTexture && !includeRenderTextures)) continue;
+      if (HandleObjectInfo* info = instance.mhTexture.GetHandleObjectInfo()) info->StampLastUsed();
+    }
+  }
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "handles/ObjectCacheManager.h"
 #include "handles/WeakPointer.h"
 #include "platform/FrameTimer.h"
 #include "core/Color.h"
@@ -343,6 +344,8 @@ bool RenderSceneFrame() {
   RenderDevice::HandleDeviceReset();
   if (streams) streams->ProcessCompletions(0);
   DynamicDrawData::EndFrame();
+  // A loading call a script cleared ends once a frame has been drawn.
+  if (ObjectCacheManager* cache = ObjectCacheManager::Get()) cache->ApplyPendingLoadingCall();
   for (Scene* scene : drawnScenes) scene->PostRender();
   return count > 0;
 }

@@ -4,21 +4,7 @@
 #include "core/String.h"
 #include "handles/HandleObjectInfo.h"
 #include "meta/Meta.h"
-
-namespace {
-
-// "<id>.<extension of T's type>": the name a line derives for its voice and
-// animation when it names none.
-template <class T>
-Handle<T> HandleForLineId(uint32_t id) {
-  const char* extension = GetTypeDescription<T>()->mpExt;
-  String name = String(id) + "." + (extension ? extension : "");
-  Handle<T> handle;
-  handle.SetObject(Symbol(name));
-  return handle;
-}
-
-}  // namespace
+#include "text/language/LineResourceHandle.h"
 
 LanguageRes::LanguageRes() { Reset(); }
 
@@ -113,8 +99,14 @@ int32_t LanguageRes::OnSetupChoreResource(void*, MetaClassDescription*, MetaMemb
   return eMetaOpResult_Succeeded;
 }
 
-// Provisional: chores, subtitles, lip sync and voice scheduling do not exist
-// yet; with no chore set-up record there is nothing to add.
+// Provisional: a line added to a chore shows as a subtitle, tags the track
+// with the node-dialog manager's current dialog instance, and plays its
+// source line's mouth motion (lip sync 2.0, the line's own animation or a
+// mumble from the agent's style guide, then the agent's "Phoneme Base
+// Animation") and voice. The subtitles, the node-dialog manager, the
+// language databases that resolve an alias, the walk animator's walking
+// report, the style guide of an actor binding and the sound system that
+// schedules the voice are not built yet; until they are, nothing is added.
 int32_t LanguageRes::OnAddToChore(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
   return eMetaOpResult_NotHandled;
 }

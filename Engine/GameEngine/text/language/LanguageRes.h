@@ -28,10 +28,10 @@
 class HandleObjectInfo;
 
 // Provisional: the language databases, the localisation match score, the
-// dialog sound banks, acting directives and chores do not exist yet, so the
-// line's per-language queries, its length and adding it to a chore are
-// missing, and the operations that need a database (11, 13 for an alias, 25)
-// behave as if no database held a line.
+// dialog sound banks, subtitles and the sound system do not exist yet, so the
+// line's per-language queries and its length are missing, adding it to a
+// chore adds nothing (see OnAddToChore), and the operations that need a
+// database (11, 13 for an alias, 25) behave as if no database held a line.
 class LanguageRes {
  public:
   // mFlags bits.

@@ -4,11 +4,23 @@
 
 #include <cstdio>
 
+#include "animation/playback/PlaybackController.h"
 #include "chore/ActingCommandSequence.h"
+#include "chore/Chore.h"
+#include "chore/ChoreInst.h"
 #include "containers/DCArray.h"
+#include "meta/Meta.h"
 #include "meta/MetaSerialize.h"
+#include "platform/GameEngine.h"
+#include "text/language/LineResourceHandle.h"
 
 namespace {
+
+constexpr int32_t kVoiceTrackPriority = 10000;      // a spoken line's track plays over the others
+constexpr uint32_t kVoiceTrackFlag = 0x2000;        // the track controller plays a voice line
+// Track flags that keep a line's animation out of the chore.
+constexpr uint32_t kTrackNoMouthAnimation = 0x2;
+constexpr uint32_t kTrackNoLineAnimation = 0x400;
 
 Symbol ResourceNameOfId(int32_t id) {
   char name[32];
@@ -47,9 +59,6 @@ void LanguageResource::SetId(int32_t id) {
   SetModified(true);
 }
 
-// Provisional: a line without a length direction would take its voice's
-// length, else the timed-text length from the preferences; neither voice
-// lengths nor those preferences exist yet, so such a line reports 0.
 float LanguageResource::GetLength() {
   if (mFlags.Test(eFlag_IsSilent) && !mbDirectiveScanned) {
     // A silent line says how long it lasts in a direction between braces:
@@ -69,7 +78,33 @@ float LanguageResource::GetLength() {
     mbDirectiveScanned = true;
   }
   if (mDirectiveLength > 0.0f) return mDirectiveLength;
-  return 0.0f;
+  if (GetVoiceDataHandle().IsLoaded()) return GetVoiceLength();
+  return GetTimedTextLength();
+}
+
+float LanguageResource::GetTimedTextLength() const {
+  const float minimum = GameEngine::GetPrefTimedTextMinSeconds();
+  const float letters = GameEngine::GetPrefTimedTextSecondsPerLetter() * static_cast<float>(mText.size());
+  return letters > minimum ? letters : minimum;
+}
+
+Handle<SoundData> LanguageResource::GetVoiceDataHandle() const {
+  if (mhVoiceData.HasObjectName()) return mhVoiceData;
+  Handle<SoundData> derived = HandleForLineId<SoundData>(mId);
+  if (derived.GetHandleObjectPointer()) return derived;
+  return mhVoiceData;
+}
+
+float LanguageResource::GetVoiceLength() const {
+  Handle<SoundData> voice = GetVoiceDataHandle();
+  SoundData* sound = voice.GetHandleObjectPointer();
+  return sound ? sound->GetLength(false) : 0.0f;
+}
+
+Handle<Animation> LanguageResource::GetAnimationHandle() const {
+  if (mbNoAnim) return Handle<Animation>();
+  if (mhAnimation.HasObjectName()) return mhAnimation;
+  return HandleForLineId<Animation>(mId);
 }
 
 void LanguageResource::SetModified(bool modified) {
@@ -113,10 +148,28 @@ int32_t LanguageResource::OnSetupChoreResource(void*, MetaClassDescription*, Met
   return eMetaOpResult_Succeeded;
 }
 
-// Provisional: chores, subtitles and voice scheduling do not exist yet; with
-// no chore set-up record there is nothing to add.
-int32_t LanguageResource::OnAddToChore(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
-  return eMetaOpResult_NotHandled;
+// The line's track plays first among the agent's tracks and is a voice
+// line's (controller flag 0x2000); then its animation and its voice set
+// themselves up on the same track. A silent line adds neither.
+// Provisional: the legacy dialog manager's current dialog instance and the
+// subtitles are not built, so the track is not tagged with the instance and
+// no subtitle shows the line.
+int32_t LanguageResource::OnAddToChore(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pSetup) {
+  auto* line = static_cast<LanguageResource*>(pObj);
+  auto* context = static_cast<AddToChoreContext*>(pSetup);
+  if (!line || !context || !context->mpAgentInst || !context->mpController) return eMetaOpResult_NotHandled;
+  const Ptr<PlaybackController> controller(context->mpController);
+  controller->SetPriority(kVoiceTrackPriority);
+  controller->SetFlag(kVoiceTrackFlag);
+  if (line->mFlags.Test(eFlag_IsSilent)) return eMetaOpResult_Succeeded;
+  const uint32_t trackFlags = context->mpResource ? context->mpResource->mFlags.mFlags : 0;
+  if ((trackFlags & (kTrackNoMouthAnimation | kTrackNoLineAnimation)) == 0) {
+    Handle<Animation> animation = line->GetAnimationHandle();
+    AddObjectToChore(animation, *context);
+  }
+  Handle<SoundData> voice = line->GetVoiceDataHandle();
+  AddObjectToChore(voice, *context);
+  return eMetaOpResult_Succeeded;
 }
 
 // Provisional: a line is found by its name in the game language database,

@@ -22,10 +22,12 @@
 #include "sound/SoundData.h"
 #include "types/LanguageTypeDescriptions.h"
 
-// Provisional: the language database, the timed-text preferences, sound
-// playback and chores do not exist yet, so the line's length (beyond a
-// silent line's length direction), edit records, playing and adding it to a
-// chore are missing, and a load (25) finds no database that holds the line.
+// Provisional: the language database, sound playback, the legacy dialog
+// manager's dialogs and subtitles do not exist yet, so edit records and
+// playing the line are missing, a load (25) finds no database that holds the
+// line, and adding the line to a chore adds its animation and hands its voice
+// to the sound data (which schedules nothing yet) but starts no subtitle and
+// tags no dialog instance.
 class LanguageResource {
  public:
   // mFlags bits.
@@ -51,8 +53,17 @@ class LanguageResource {
   bool IsModified() const { return (mState & eState_Modified) != 0; }
   void SetModified(bool modified);                  // true also asks for a new directive scan
   // The playing length in seconds: a silent line's "linelength" direction
-  // (scanned once between modifications) when above 0.
+  // (scanned once between modifications) when above 0, else the voice's
+  // length when the line has a voice, else the timed-text length.
   float GetLength();
+  float GetTimedTextLength() const;                 // max(min seconds, seconds per letter x text bytes)
+  // mhVoiceData when it names a resource, else "<mId>.<sound extension>"
+  // when that resource loads, else the empty mhVoiceData.
+  Handle<SoundData> GetVoiceDataHandle() const;
+  float GetVoiceLength() const;                     // the voice's length; 0 without one
+  // Empty with mbNoAnim; else mhAnimation when it names a resource, else
+  // "<mId>.<animation extension>" (not checked).
+  Handle<Animation> GetAnimationHandle() const;
   void SetLipsyncAnimation(Animation* animation);   // takes ownership; deletes the one it had
   Animation* GetLipsyncAnimation() const { return mpLipsyncAnimation; }
 

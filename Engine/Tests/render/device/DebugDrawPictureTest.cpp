@@ -230,6 +230,9 @@ TEST_F(DebugDrawPictureTest, AFullScreenTextureFrameKeepsTheTexturesShape) {
   for (const auto& [x, y] : {std::pair{53u, 100u}, std::pair{74u, 116u}, std::pair{58u, 100u}})
     ExpectNear(read.Pixel(x, y), window, 2, x, y);
   for (const auto& [x, y] : {std::pair{2u, 1u}, std::pair{125u, 1u}}) ExpectNear(read.Pixel(x, y), skyTop, 6, x, y);
+  // The top row too is the splash's sky (its filtering reaches a little of
+  // the bottom row around), not the background the pass clears to.
+  for (uint32_t x : {2u, 64u, 125u}) ExpectNear(read.Pixel(x, 0), read.Pixel(x, 1), 14, x, 0);
 }
 
 // A texture with no device texture (it never loaded) samples black, and

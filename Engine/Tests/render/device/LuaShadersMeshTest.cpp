@@ -1,6 +1,7 @@
 // The shader script functions on an agent that has a mesh: texture values,
 // swaps and overrides of the textures and light maps, the light group of the
-// textures and the toon-outline colours, driven from Lua.
+// textures and the toon-outline colours, driven from Lua; and whether the
+// agent's mesh draws alpha blended.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -232,6 +233,35 @@ TEST_F(LuaShadersMeshTest, ToonOutlineColoursAreSetAndRestoredThroughATable) {
   // The adjust function takes its arguments and changes nothing.
   Do("ShaderAdjustAlphaBuffer('wall', Vector(1, 2, 3), 0.5, 1)");
   EXPECT_EQ(data->mTriangleSets[0].mToonOutlineColor, Color(1.0f, 0.0f, 0.0f, 1.0f));
+}
+
+// Plain alpha blending in any triangle set, or the object forced to draw as
+// alpha, makes the answer true; alpha testing and adding do not.
+TEST_F(LuaShadersMeshTest, AlphaBlendedTexturesFollowTheTriangleSetsAndTheForcedAlpha) {
+  D3DMesh* mesh = mWall->GetMeshHandle().Get();
+  ASSERT_NE(mesh, nullptr);
+  ASSERT_EQ(mesh->mTriangleSets.GetSize(), 2);
+  using TS = D3DMesh::TriangleSet;
+  const struct Row {
+    int32_t first, second;
+    bool force;
+    const char* expected;
+  } rows[] = {
+      {TS::eBlendModeNormal, TS::eBlendModeNormal, false, "false"},
+      {TS::eBlendModeAlphaTest, TS::eBlendModeAdd, false, "false"},
+      {TS::eBlendModeAlphaAlphaTest, TS::eBlendModeAlphaAdd, false, "false"},
+      {TS::eBlendModeNormal, TS::eBlendModeAlpha, false, "true"},
+      {TS::eBlendModeAlpha, TS::eBlendModeNormal, false, "true"},
+      {TS::eBlendModeNormal, TS::eBlendModeNormal, true, "true"},
+  };
+  for (const Row& row : rows) {
+    mesh->mTriangleSets[0].mAlphaMode = row.first;
+    mesh->mTriangleSets[1].mAlphaMode = row.second;
+    mWall->mbForceAsAlpha = row.force;
+    const DCArray<String> results = ScriptManager::DoString(String("return AgentHasAlphaBlendedTexture('wall')"));
+    ASSERT_EQ(results.GetSize(), 1);
+    EXPECT_STREQ(results[0].c_str(), row.expected) << row.first << " " << row.second << " " << row.force;
+  }
 }
 
 }  // namespace

@@ -13,13 +13,20 @@
 #include <vector>
 
 #include "MemoryLocation.h"
+#include "core/LinearHeap.h"
 #include "RenderDeviceTestSupport.h"
 #include "handles/Handle.h"
 #include "handles/HandleTable.h"
 #include "handles/ObjectCacheManager.h"
 #include "meta/MetaStream.h"
 #include "platform/JobMemory.h"
+#include "render/device/EffectBindingCache.h"
+#include "render/device/EffectParameterTable.h"
+#include "render/device/R7Effect.h"
+#include "render/device/R7EffectTypes.h"
 #include "render/device/R7Texture.h"
+#include "render/scene/RenderDrawState.h"
+#include "render/scene/RenderInst.h"
 #include "resources/AsyncStreamManager.h"
 #include "resources/DataStreamBuffer.h"
 #include "resources/ResourceLogicalLocation.h"
@@ -383,6 +390,50 @@ TEST_F(R7TextureTest, FailedReadKeepsWhatArrived) {
   ExpectPattern(t, 1);
   EXPECT_TRUE(t.RequestAllSurfaces()) << "nothing left to read: no failure";
   EXPECT_FALSE(t.IsReadPending());
+}
+
+// Drawing with a texture asks for it in this frame and finishes its read at
+// once: the required surfaces are there when it is sampled, and the optional
+// ones wait until the frame has gone by.
+TEST_F(R7TextureTest, AnEffectThatBindsATextureFinishesItsReadAndAsksForItThisFrame) {
+  ASSERT_TRUE(Create());
+  R7Texture source;
+  ASSERT_TRUE(Make(source, eTextureLayout_2D, eSurface_ARGB8, 256, 256, 0));
+  const Bytes file = Write(source);
+  R7Texture t;
+  ASSERT_EQ(Read(file, t), 1);
+  ASSERT_TRUE(t.RequestMipLevels(2.3f));  // 2 required, 3 requested, asked in no frame yet
+  ASSERT_TRUE(t.IsReadPending());
+
+  EffectParameterMask needed;
+  needed.Set(Sampler_sDiffuseMap);
+  R7HlslEffect_D3D effect(eEffect_SceneSimple_Texture, 0, 0, needed);
+  R7HlslEffect_D3D::Pass* pass = effect.AppendPass();
+  ASSERT_NE(pass, nullptr);
+  pass->mPixelConstants[Sampler_sDiffuseMap] = {0, 1};
+  pass->mNeededParameters = needed;
+  EffectParameterTable table;
+  ASSERT_TRUE(table.Init(needed));
+  table.SetTexture(Sampler_sDiffuseMap, &t);
+  LinearHeap heap;
+  RenderInst inst;
+  ASSERT_TRUE(inst.mChain.Push(&heap, &table));
+  EffectBindingCache cache;
+  RenderDrawContext context;
+  context.mpBindingCache = &cache;
+  effect.BeginPass(0);
+  cache.ClearBindings();
+  effect.Draw(inst, context);
+  effect.End();
+
+  EXPECT_FALSE(t.IsReadPending()) << "the read was finished before the draw";
+  EXPECT_EQ(t.mNumSurfacesLoaded, 2u);
+  t.ContinueStreaming();
+  EXPECT_FALSE(t.IsReadPending()) << "asked for in this frame: the optional surface waits";
+  R7Texture::AdvanceUpdateCounter();
+  t.ContinueStreaming();
+  Pump(t);
+  EXPECT_EQ(t.mNumSurfacesLoaded, 3u);
 }
 
 // A loaded file asks for all its mips in the frame being filled; the frame

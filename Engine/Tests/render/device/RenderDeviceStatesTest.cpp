@@ -123,6 +123,34 @@ TEST_F(RenderStatesTest, BindingTargetsViewportsAndClears) {
   EXPECT_EQ(fromNormalized.mY, 216);
 }
 
+// A restart that keeps the device forgets the pushed targets and lets the
+// dummy colour surfaces go: the next pop restores nothing, and the next
+// depth-only bind makes its surface again.
+TEST_F(RenderStatesTest, ClearingTheRunListsForgetsPushedTargetsAndDummySurfaces) {
+  IDirect3DSurface9* dummy = RenderDevice::GetDummyColorSurface(64, 32);
+  ASSERT_NE(dummy, nullptr);
+  dummy->Release();  // the device keeps its own reference
+  R7TextureCreateParams params;
+  params.mWidth = 64;
+  params.mHeight = 32;
+  R7Texture color;
+  ASSERT_TRUE(color.Create(params));
+  RenderViewport v;
+  v.Set(100, 50, 10, 20, 0.0f, 1.0f);
+  RenderDevice::SetViewport(v);
+  RenderDevice::PushRenderTargets(RenderSurfaceRef(&color, 0), RenderClear::None());
+  TakeLog();
+
+  RenderDevice::ClearRunLists();
+  TakeLog();
+  RenderDevice::PopRenderTargets();
+  EXPECT_TRUE(TakeLog().empty()) << "nothing pushed any more";
+  IDirect3DSurface9* again = RenderDevice::GetDummyColorSurface(64, 32);
+  ASSERT_NE(again, nullptr);
+  again->Release();
+  EXPECT_EQ(Calls(TakeLog(), "CreateRenderTarget(").size(), 1u) << "made again";
+}
+
 TEST_F(RenderStatesTest, ThePoolReusesTargetsAndPurgesOldOnes) {
   R7Texture* a = RenderTargetPool::Acquire(eRenderTargetUsage_RGBA8, 64, 32, 1);
   ASSERT_NE(a, nullptr);

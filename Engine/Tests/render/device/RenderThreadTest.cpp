@@ -1,10 +1,12 @@
 // The frame hand-over: stamps, nested frames, execution order, failed
 // uploads coming back and being resubmitted, idle frames, the fallback to
 // the main thread, and many hand-overs for the thread sanitizer.
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -316,6 +318,80 @@ TEST_F(RenderFixture, WithoutItsThreadRenderingFallsBackToTheMainThread) {
   EXPECT_EQ(step.mKind, Thread::kMainThreadKind);
   EXPECT_EQ(RenderThread::GetFrameStamps(), 1u);
   EXPECT_EQ(RenderThread::GetCurrentFrame(), nullptr);
+}
+
+// A render thread whose waits are limited to 100 ms (as at shutdown), and
+// whose first frame holds it until mGate opens.
+class HeldRenderThread : public RenderFixture {
+ protected:
+  void StartHeld() {
+    StartThread(true);
+    RenderThread::LimitWaits(100);
+    mHeld.mpGate = &mGate;
+    Queue(mHeld);
+    RenderThread::SubmitFrame();
+  }
+  Trace mTrace;
+  std::atomic<bool> mGate{false};
+  Step mHeld{&mTrace, "held"};
+};
+
+// Once waits are limited, a render thread that stops answering holds the main thread no longer than the limit: the wait for the
+// last frames gives up, later frames are dropped without waiting and device
+// work is left undone. A thread that comes back in time still ends normally.
+TEST_F(HeldRenderThread, LimitedWaitsGiveUpOnARenderThreadThatStopsAnswering) {
+  StartHeld();
+  RenderThread::SubmitFrame();  // both other slots are in flight or being filled
+
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(RenderThread::WaitForIdle());
+  EXPECT_TRUE(RenderThread::IsStuck());
+  for (int i = 0; i < 5; ++i) RenderThread::SubmitFrame();  // dropped, not queued
+  bool ran = false;
+  RenderThread::RunOnRenderThread([](void* out) { *static_cast<bool*>(out) = true; }, &ran);
+  EXPECT_FALSE(RenderThread::WaitForIdle());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(RenderThread::GetInFlightCount(), 2);
+
+  mGate = true;
+  RenderThread::LimitWaits(30000);  // time enough on a busy machine
+  RenderThread::Stop();  // the thread answers again and ends: it is joined
+  EXPECT_FALSE(RenderThread::IsCreated());
+  EXPECT_EQ(mTrace.Get(), (std::vector<std::string>{"held"}));
+}
+
+// The number of this process's threads named `name`.
+int ThreadsNamed(const std::string& name) {
+  int count = 0;
+  if (DIR* tasks = opendir("/proc/self/task")) {
+    while (dirent* task = readdir(tasks)) {
+      std::ifstream comm(std::string("/proc/self/task/") + task->d_name + "/comm");
+      std::string line;
+      if (task->d_name[0] != '.' && std::getline(comm, line) && line == name) ++count;
+    }
+    closedir(tasks);
+  }
+  return count;
+}
+
+// A render thread that never ends (a draw that never returns) does not hold
+// Stop: it is left behind, told to end, and ends by itself if it ever wakes.
+TEST_F(HeldRenderThread, StopLeavesBehindARenderThreadThatDoesNotEnd) {
+  const int before = ThreadsNamed("RenderThread");
+  StartHeld();
+  const auto start = std::chrono::steady_clock::now();
+  RenderThread::Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_FALSE(RenderThread::IsCreated());
+  EXPECT_EQ(ThreadsNamed("RenderThread"), before + 1);
+
+  mGate = true;  // it wakes, finishes its frame and ends
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (ThreadsNamed("RenderThread") > before && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(ThreadsNamed("RenderThread"), before);
+  EXPECT_EQ(mTrace.Get(), (std::vector<std::string>{"held"}));
 }
 
 }  // namespace

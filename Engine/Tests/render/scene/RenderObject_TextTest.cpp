@@ -228,6 +228,18 @@ TEST_F(TextLayoutTest, OnlyLayoutKeysThatChangeMarkTheLayoutDirty) {
   EXPECT_TRUE(mText.IsLayoutDirty());
 }
 
+// The decoded characters of a text are kept for the frame; a kerning change
+// alone must still measure the same text again in the same frame.
+TEST_F(TextLayoutTest, AKerningChangeMeasuresTheSameTextAgainInTheSameFrame) {
+  const String text("ab");
+  const float width = mText.GetWidth(text);
+  ASSERT_GT(width, 0.0f);
+  mText.SetKerning(2.0f);
+  EXPECT_FLOAT_EQ(mText.GetWidth(text), 2.0f * width);
+  mText.SetKerning(1.0f);
+  EXPECT_FLOAT_EQ(mText.GetWidth(text), width);
+}
+
 TEST_F(TextLayoutTest, TheSameTextKeepsThePageAndANewTextReturnsToTheFirst) {
   const String text("aa bb cc dd ee");
   mText.SetTextWidth(0.25f);

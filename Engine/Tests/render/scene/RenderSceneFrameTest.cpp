@@ -8,11 +8,15 @@
 
 #include "../device/RenderDeviceTestSupport.h"
 #include "SceneFrameTestSupport.h"
+#include "handles/HandleTable.h"
+#include "handles/ObjectCacheManager.h"
+#include "platform/GameEngine.h"
 #include "render/device/R7EffectManager.h"
 #include "render/scene/PostEffects.h"
 #include "render/scene/RenderPassBuilders.h"
 #include "render/scene/RenderScene.h"
 #include "render/scene/RenderView.h"
+#include "resources/ResourceLogicalLocation.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"
 
@@ -92,6 +96,24 @@ TEST_F(RenderSceneFrameTest, WithoutVisibleScenesTheFrameIsEmptyButFinalised) {
   EXPECT_EQ(Record(&count), Lines{});
   EXPECT_EQ(count, 0);
   EXPECT_FALSE(RenderSceneFrame());
+}
+
+// A loading call that a script clears stays on screen until the next
+// frame has been drawn.
+TEST_F(RenderSceneFrameTest, AClearedLoadingCallEndsWithTheNextDrawnFrame) {
+  ResourceLogicalLocation::CreateMaster();
+  HandleTable::CreateHandleTable();
+  ObjectCacheManager::Create();
+  ObjectCacheManager* cache = ObjectCacheManager::Get();
+  cache->SetLoadingCall(String("Loading()"));
+  cache->SetLoadingCall(String());
+  EXPECT_STREQ(cache->GetLoadingCall().c_str(), "Loading()") << "held until a frame is drawn";
+  RenderSceneFrame();
+  EXPECT_STREQ(cache->GetLoadingCall().c_str(), "");
+  for (int32_t i = 0; i < 8 && GameEngine::GetRenderSkipCount() > 0; ++i) Rendering();  // the call's delay
+  cache->Shutdown();
+  HandleTable::DestroyHandleTable();
+  ResourceLogicalLocation::ShutdownAll();
 }
 
 TEST_F(RenderSceneFrameTest, TheAfterEffectSceneGetsTheScenePassesAndTheNextSceneDrawsOverIt) {

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "../device/RenderDeviceTestSupport.h"
+#include "core/Matrix4.h"
 #include "render/device/EffectParameterCatalogue.h"
 #include "render/device/EffectParameterTable.h"
 #include "render/scene/EffectParameterPackers.h"
+#include "render/scene/RenderObject_Mesh.h"
 #include "render/scene/RenderPass.h"
 #include "render/scene/RenderScene.h"
 #include "render/scene/RenderView.h"
@@ -63,7 +65,6 @@ class SceneParameterBlocksTest : public DeviceFixture {
     mScenes.clear();
     mCameras.clear();
     RenderDevice::GetRenderPrefs().mbGammaCorrect = false;
-    Scene::SetAutoFocusSphereSource(nullptr);
     DeviceFixture::TearDown();
   }
 
@@ -221,22 +222,18 @@ TEST_F(SceneParameterBlocksTest, AutoFocusShiftsThePlanesByWhatTheCameraSees) {
     EXPECT_FLOAT_EQ(far(post), 102.0f);
   });
 
-  // A sphere of radius 1 ten units in front of the camera.
-  static int sMesh = 0;
-  auto* mesh = reinterpret_cast<RenderObject_Mesh*>(&sMesh);
-  Scene::SetAutoFocusSphereSource([](const RenderObject_Mesh*, Sphere& sphere) {
-    sphere.mCenter = Vector3(0.0f, 0.0f, 10.0f);
-    sphere.mRadius = 1.0f;
-    return true;
-  });
-  fx->SetAutoFocusMesh(mesh, true);
+  // A mesh of radius 1 ten units in front of the camera.
+  std::unique_ptr<RenderObject_Mesh> mesh(new RenderObject_Mesh);  // drawn by no scene
+  mesh->mLocalBoundingSphere = Sphere(Vector3(0.0f, 0.0f, 0.0f), 1.0f);
+  mesh->mWorldMatrix = MatrixTranslation(Vector3(0.0f, 0.0f, 10.0f));
+  fx->SetAutoFocusMesh(mesh.get(), true);
   Record([&](const std::vector<const RenderView*>& mains) {
     const float* post = FindBlock(FindPass(mains.at(0), eRenderPass_Main_PostShadows)->GetChain(), kPost);
     ASSERT_NE(post, nullptr);
     EXPECT_NEAR(near(post), 1.0f + 9.0f, 1e-4f);
     EXPECT_NEAR(far(post), 2.0f + 11.0f, 1e-4f);
   });
-  fx->SetAutoFocusMesh(mesh, false);
+  fx->SetAutoFocusMesh(mesh.get(), false);
 }
 
 bool AllFinite(const float* block, int32_t count) {
