@@ -57,6 +57,17 @@ int32_t Load(typetest::Bytes& file, R7EffectBinary& binary) {
   return typetest::ReadBinary(CreateBufferStream(Symbol("effect.r7fxb"), file.data(), file.size()), binary);
 }
 
+// The first variance of a demo effect the build wrote; null (with the
+// reason reported) when the file is missing or does not load.
+const Data* LoadFirstData(const char* name, R7EffectBinary& binary) {
+  typetest::Bytes file = ReadDemoFile(name);
+  if (file.empty() || Load(file, binary) != 1) {
+    ADD_FAILURE() << name << " is missing from the demo's build or does not load";
+    return nullptr;
+  }
+  return static_cast<const Data*>(binary.GetDataList().GetHead());
+}
+
 class R7EffectGLSLTest : public DeviceFixture {
  protected:
   void SetUp() override {
@@ -125,11 +136,8 @@ TEST_F(R7EffectGLSLTest, DemoEffectsLoadAndEveryProgramCompiles) {
 // set's state says and keeps the set's culling, and a post pass clamps its
 // input in both directions and leaves the sampler's filter to the caller.
 TEST_F(R7EffectGLSLTest, DemoPassStatesOverrideExactlyTheirOwnFields) {
-  typetest::Bytes caster = ReadDemoFile("SceneShadowMap_QHi.r7fxb");
-  ASSERT_FALSE(caster.empty()) << "the demo's build writes it";
   R7EffectBinary casterBinary;
-  ASSERT_EQ(Load(caster, casterBinary), 1);
-  const auto* casterData = static_cast<const Data*>(casterBinary.GetDataList().GetHead());
+  const Data* casterData = LoadFirstData("SceneShadowMap_QHi.r7fxb", casterBinary);
   ASSERT_NE(casterData, nullptr);
   ASSERT_EQ(casterData->mPasses.GetSize(), 1);
   const R7EffectBinaryDataCg::Pass& pass = casterData->mPasses[0];
@@ -146,11 +154,8 @@ TEST_F(R7EffectGLSLTest, DemoPassStatesOverrideExactlyTheirOwnFields) {
   rest.SetField(R7RenderStateBlock::eZWriteEnable, 1);
   EXPECT_EQ(merged, rest) << "no other field of the draw's state changes";
 
-  typetest::Bytes copy = ReadDemoFile("FX_Copy_QHi.r7fxb");
-  ASSERT_FALSE(copy.empty()) << "the demo's build writes it";
   R7EffectBinary copyBinary;
-  ASSERT_EQ(Load(copy, copyBinary), 1);
-  const auto* copyData = static_cast<const Data*>(copyBinary.GetDataList().GetHead());
+  const Data* copyData = LoadFirstData("FX_Copy_QHi.r7fxb", copyBinary);
   ASSERT_NE(copyData, nullptr);
   ASSERT_EQ(copyData->mSamplerState.GetSize(), 1);
   const R7EffectBinaryDataCg::SamplerState& sampler = copyData->mSamplerState[0];
