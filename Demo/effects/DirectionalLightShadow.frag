@@ -6,11 +6,20 @@
 // map's rectangle in its texture (sampler 1). The output is how much the
 // pixel is shadowed, scaled by the intensity. PCF (SHADOW_QUALITY_HIGH)
 // averages four taps; PROJECTED_TEXTURE shades by the projected texture.
+// With FX_PCF the map is a depth texture that the sampler compares itself:
+// a plain read of such a texture gives no depth at all, so it is sampled
+// through a shadow sampler, which answers 1 where the pixel is lit.
 in vec2 vTexCoord;
 uniform sampler2D s0;
+#if defined(FX_PCF) && !defined(PROJECTED_TEXTURE)
+uniform sampler2DShadow s1;
+
+float Lit(vec2 uv, float depth) { return texture(s1, vec3(uv, depth)); }
+#else
 uniform sampler2D s1;
 
 float Lit(vec2 uv, float depth) { return depth <= texture(s1, uv).r ? 1.0 : 0.0; }
+#endif
 
 void main() {
   float dist = texture(s0, vTexCoord).r;

@@ -298,15 +298,19 @@ TEST(GameEnginePicture, TheCourtyardShowsItsMeshesAsTheReferenceDoes) {
   EXPECT_GT(ChannelDistance(actual.At(63, 82), actual.At(52, 82)), 40) << "the walker's chest at 63, 82";
 
   // Shadows: the sun, from beyond the far wall on the left, lights the wall
-  // on the right and throws the fountain's shadow forward onto the floor in
-  // front of it, while the floor beside that shadow stays lit.
+  // on the right and throws a shadow forward onto the floor in front of the
+  // fountain. The shadow has its casters' shape, not the screen's 16x18
+  // receiver cells: the floor just right of it on the same row is lit, and
+  // so is the floor below it inside the very cell (columns 128-143, rows
+  // 126-143) that it darkens.
   const auto brightness = [&actual](int x, int y) {
     const std::vector<int> p = actual.At(x, y);
     return p[0] + p[1] + p[2];
   };
-  const int shadowed = brightness(150, 128);
-  EXPECT_GT(brightness(270, 90), shadowed + 150) << "the sunlit wall against the fountain's shadow on the floor";
-  EXPECT_GT(brightness(200, 128), shadowed + 100) << "the lit floor beside the fountain's shadow";
+  const int shadowed = brightness(148, 126);
+  EXPECT_GT(brightness(270, 90), shadowed + 100) << "the sunlit wall against the shadow on the floor";
+  EXPECT_GT(brightness(172, 126), shadowed + 100) << "the lit floor right of the shadow";
+  EXPECT_GT(brightness(140, 138), brightness(140, 128) + 100) << "lit and shadowed floor in one receiver cell";
 
   if (renderer.find("llvmpipe") == std::string::npos) {
     std::printf("The picture was drawn by \"%s\", not the software rasteriser: not compared.\n", renderer.c_str());

@@ -172,6 +172,12 @@ int FieldIndex(const char* const* names, int count, const std::string& name) {
   return -1;
 }
 
+// The largest value a field holds: its mask sits at the field's place in
+// the word, while SetField takes values from bit 0. Setting the placed mask
+// shifted it twice, so a pass's override covered the wrong bits and its own
+// field was left to the draw's state.
+uint32_t FieldOnes(const RenderStateField& info) { return info.mMask >> info.mShift; }
+
 int Parse(const std::string& path, Description& desc) {
   const Failure fail(path);
   std::ifstream in(path);
@@ -232,11 +238,11 @@ int Parse(const std::string& path, Description& desc) {
       const int field = need(3, 3) ? FieldIndex(kSamplerFields, R7SamplerStateBlock::kFieldCount, args[1]) : -1;
       if (!IsEffectSamplerParameter(id) || field < 0 || !ParseNumber(args[2], value))
         return fail(number, "sampler needs a sampler parameter, a sampler field and a value");
-      const RenderStateField& info = R7SamplerStateBlock::GetFieldInfo(field);
-      if (value < 0 || static_cast<uint64_t>(value) > info.mMask) return fail(number, args[2] + " does not fit " + args[1]);
+      const uint32_t ones = FieldOnes(R7SamplerStateBlock::GetFieldInfo(field));
+      if (value < 0 || static_cast<uint64_t>(value) > ones) return fail(number, args[2] + " does not fit " + args[1]);
       auto& entry = desc.mSamplers.try_emplace(id, R7SamplerStateBlock(), R7SamplerStateBlock(0)).first->second;
       entry.first.SetField(field, static_cast<uint32_t>(value));
-      entry.second.SetField(field, info.mMask);
+      entry.second.SetField(field, ones);
     } else {
       if (!pass) return fail(number, verb + " outside a pass");
       if (verb == "vertex" || verb == "pixel") {
@@ -252,10 +258,10 @@ int Parse(const std::string& path, Description& desc) {
         int64_t value = 0;
         const int field = need(2, 2) ? FieldIndex(kStateFields, R7RenderStateBlock::kFieldCount, args[0]) : -1;
         if (field < 0 || !ParseNumber(args[1], value)) return fail(number, "state needs a render-state field and a value");
-        const RenderStateField& info = R7RenderStateBlock::GetFieldInfo(field);
-        if (value < 0 || static_cast<uint64_t>(value) > info.mMask) return fail(number, args[1] + " does not fit " + args[0]);
+        const uint32_t ones = FieldOnes(R7RenderStateBlock::GetFieldInfo(field));
+        if (value < 0 || static_cast<uint64_t>(value) > ones) return fail(number, args[1] + " does not fit " + args[0]);
         pass->mState.SetField(field, static_cast<uint32_t>(value));
-        pass->mMask.SetField(field, info.mMask);
+        pass->mMask.SetField(field, ones);
       } else if (verb == "param") {
         Parameter p;
         int64_t reg = 0, count = 1;

@@ -323,9 +323,9 @@ int32_t RecordSceneFrame(RenderFrame* frame, bool motionBlur, std::vector<Scene*
   submit.mFrameTime = FrameTimer::Get().GetFrameTime();
   for (Scene* s = Scene::GetSceneList().GetHead(); s; s = LinkedList<Scene, 0>::Next(s)) s->SubmitRenderObjects(submit);
 
+  if (!renderScenes.empty()) AddOverlayViews(frame, renderScenes[0], *context);
   jobs->Finish();
   if (shadows.mpMainView) FinishSceneShadows(*context, shadows, d.mbHighQuality);
-  if (!renderScenes.empty()) AddOverlayViews(frame, renderScenes[0], *context);
   frame->Finalize(*context);
   return static_cast<int32_t>(renderScenes.size());
 }

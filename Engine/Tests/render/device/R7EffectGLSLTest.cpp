@@ -16,6 +16,7 @@
 #include "RenderDeviceTestSupport.h"
 #include "render/device/R7EffectBinary.h"
 #include "render/device/R7EffectManager.h"
+#include "render/device/R7RenderStateBlock.h"
 #include "shims/D3D9TestSupport.h"
 #include "support/ConsoleCapture.h"
 #include "support/TypeTestSupport.h"
@@ -54,6 +55,17 @@ typetest::Bytes ReadDemoFile(const char* name) {
 
 int32_t Load(typetest::Bytes& file, R7EffectBinary& binary) {
   return typetest::ReadBinary(CreateBufferStream(Symbol("effect.r7fxb"), file.data(), file.size()), binary);
+}
+
+// The first variance of a demo effect the build wrote; null (with the
+// reason reported) when the file is missing or does not load.
+const Data* LoadFirstData(const char* name, R7EffectBinary& binary) {
+  typetest::Bytes file = ReadDemoFile(name);
+  if (file.empty() || Load(file, binary) != 1) {
+    ADD_FAILURE() << name << " is missing from the demo's build or does not load";
+    return nullptr;
+  }
+  return static_cast<const Data*>(binary.GetDataList().GetHead());
 }
 
 class R7EffectGLSLTest : public DeviceFixture {
@@ -117,6 +129,40 @@ TEST_F(R7EffectGLSLTest, DemoEffectsLoadAndEveryProgramCompiles) {
     // Written again, the binary is the tool's file byte for byte.
     EXPECT_EQ(typetest::StreamBytes(typetest::WriteBinary(binary)), file);
   }
+}
+
+// A pass's own states override the draw's exactly in the fields its
+// description names: the caster pass writes depth whatever its triangle
+// set's state says and keeps the set's culling, and a post pass clamps its
+// input in both directions and leaves the sampler's filter to the caller.
+TEST_F(R7EffectGLSLTest, DemoPassStatesOverrideExactlyTheirOwnFields) {
+  R7EffectBinary casterBinary;
+  const Data* casterData = LoadFirstData("SceneShadowMap_QHi.r7fxb", casterBinary);
+  ASSERT_NE(casterData, nullptr);
+  ASSERT_EQ(casterData->mPasses.GetSize(), 1);
+  const R7EffectBinaryDataCg::Pass& pass = casterData->mPasses[0];
+  R7RenderStateBlock draw;
+  draw.SetField(R7RenderStateBlock::eZEnable, 0);
+  draw.SetField(R7RenderStateBlock::eZWriteEnable, 0);
+  draw.SetField(R7RenderStateBlock::eCullMode, 2);
+  draw.SetField(R7RenderStateBlock::eStencilRef, 0x41);
+  const R7RenderStateBlock merged = R7RenderStateBlock::Merge(draw, pass.mStateBlock, pass.mStateMask);
+  EXPECT_EQ(merged.GetField(R7RenderStateBlock::eZEnable), 1u);
+  EXPECT_EQ(merged.GetField(R7RenderStateBlock::eZWriteEnable), 1u);
+  R7RenderStateBlock rest = draw;
+  rest.SetField(R7RenderStateBlock::eZEnable, 1);
+  rest.SetField(R7RenderStateBlock::eZWriteEnable, 1);
+  EXPECT_EQ(merged, rest) << "no other field of the draw's state changes";
+
+  R7EffectBinary copyBinary;
+  const Data* copyData = LoadFirstData("FX_Copy_QHi.r7fxb", copyBinary);
+  ASSERT_NE(copyData, nullptr);
+  ASSERT_EQ(copyData->mSamplerState.GetSize(), 1);
+  const R7EffectBinaryDataCg::SamplerState& sampler = copyData->mSamplerState[0];
+  // Address U sits in bits 0-3 and address V in bits 4-7.
+  EXPECT_EQ(sampler.mStateMask.mData, 0xFFu);
+  EXPECT_EQ(sampler.mStateBlock.GetField(R7SamplerStateBlock::eAddressU), 0u);
+  EXPECT_EQ(sampler.mStateBlock.GetField(R7SamplerStateBlock::eAddressV), 0u);
 }
 
 // The effects' shaders made by a GL device through the engine's own route;
