@@ -97,8 +97,16 @@ TEST_F(DemoInAWindow, SigtermEndsItWithinTwoSecondsWithStatusZero) {
   std::this_thread::sleep_for(std::chrono::seconds(6));
   ASSERT_EQ(mStatus = WaitForExit(mChild, std::chrono::milliseconds(0)), -1) << "the demo ended by itself";
   ASSERT_EQ(kill(mChild, SIGTERM), 0);
-  mStatus = WaitForExit(mChild, std::chrono::seconds(2));
-  ASSERT_NE(mStatus, -1) << "still running 2 s after SIGTERM: " << ReadFile(mErrors);
+  // The optimised program ends within 2 s. A sanitizer build frees every
+  // block through its checks and then runs the leak check over the whole heap
+  // before it exits, which alone takes seconds on a busy machine.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  const auto limit = std::chrono::seconds(20);
+#else
+  const auto limit = std::chrono::seconds(2);
+#endif
+  mStatus = WaitForExit(mChild, limit);
+  ASSERT_NE(mStatus, -1) << "still running " << limit.count() << " s after SIGTERM: " << ReadFile(mErrors);
   EXPECT_EQ(mStatus, 0) << ReadFile(mErrors);
 }
 
