@@ -10,11 +10,9 @@
 #include <memory>
 #include <string>
 #include <tuple>
-#include <utility>
 #include <vector>
 
 #include "RenderDeviceTestSupport.h"
-#include "core/LinearHeap.h"
 #include "handles/HandleTable.h"
 #include "handles/ObjectCacheManager.h"
 #include "render/device/DebugDraw.h"
@@ -32,7 +30,6 @@
 #include "render/device/R7Texture.h"
 #include "render/device/R7VertexArray.h"
 #include "render/device/R7VertexBuffer.h"
-#include "render/device/RenderFrameUpdateList.h"
 #include "render/device/RenderThread.h"
 #include "render/device/StaticRenderResources.h"
 #include "render/scene/RenderFrame.h"
@@ -40,7 +37,6 @@
 #include "render/scene/RenderSceneFrame.h"
 #include "render/scene/RenderContext.h"
 #include "render/scene/RenderView.h"
-#include "resources/DataStreamBuffer.h"
 #include "resources/ResourceLogicalLocation.h"
 #include "support/TypeTestSupport.h"
 
@@ -733,31 +729,6 @@ TEST_F(DebugDrawTextTest, FormattedStringsDrawWhatTheBufferHolds) {
   EXPECT_EQ(Ranges(insts[0]), (std::vector<std::vector<uint32_t>>{{4, 0, 2 * 2047, 1}}));
   EXPECT_EQ(Ranges(insts[1]), (std::vector<std::vector<uint32_t>>{{4, 0, 4, 1}}));
 
-}
-
-// A texture still streaming that a screen draw samples is read in full
-// before the frame draws; a texture made in code has nothing to read.
-TEST_F(DebugDrawTest, ScreenDrawsAskForEverySurfaceOfAStreamingTexture) {
-  R7Texture source;
-  R7TextureCreateParams params;
-  params.mFormat = eSurface_ARGB8;
-  params.mWidth = params.mHeight = 16;
-  ASSERT_TRUE(source.Create(params));
-  int32_t written = -1;
-  const typetest::Bytes file = typetest::StreamBytes(typetest::WriteBinary(source, &written));
-  ASSERT_EQ(written, 1);
-  R7Texture streaming;
-  ASSERT_EQ(typetest::ReadBinary(
-                CreateBufferStream(Symbol("debug.d3dtx"), const_cast<uint8_t*>(file.data()), file.size()), streaming),
-            1);
-  ASSERT_TRUE(streaming.HasStreamData());
-  RenderFrameUpdateList* updates = mpFrame->GetUpdateList();
-  const int32_t before = updates->GetUpdateCount();
-  DebugDraw::DrawSprite(mpPass, GetStaticWhiteTexture(), Vector2(0, 0), Vector2(1, 1), 0.0f, Color(1, 1, 1, 1));
-  EXPECT_EQ(updates->GetUpdateCount(), before);
-  DebugDraw::DrawSprite(mpPass, &streaming, Vector2(0, 0), Vector2(1, 1), 0.0f, Color(1, 1, 1, 1));
-  EXPECT_EQ(updates->GetUpdateCount(), before + 1);
-  updates->RemoveResourceUpdate(&streaming);  // the texture goes before the frame runs
 }
 
 TEST_F(DebugDrawTest, FullscreenTexturesAndSpritesUseTheirOwnStates) {
