@@ -378,6 +378,9 @@ int ThreadsNamed(const std::string& name) {
 // A render thread that never ends (a draw that never returns) does not hold
 // Stop: it is left behind, told to end, and ends by itself if it ever wakes.
 TEST_F(HeldRenderThread, StopLeavesBehindARenderThreadThatDoesNotEnd) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the thread left behind on purpose is reported as a leak by this build";
+#endif
   const int before = ThreadsNamed("RenderThread");
   StartHeld();
   const auto start = std::chrono::steady_clock::now();
