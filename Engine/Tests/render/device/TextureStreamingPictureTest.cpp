@@ -73,7 +73,9 @@ void Pump(R7Texture& t) {
 // so the sampler wants mip 0. Two mips asked for: the two smallest arrive
 // at once and the sprite shows the larger of them (2 x 2, mip 5); once every
 // mip has streamed, mip 0.
-TEST_F(TextureStreamingPictureTest, AHalfLoadedTextureDrawsWithItsLoadedMips) {
+// Binding a texture in an effect now finishes its pending read (R7TextureTest
+// checks that), so a half-loaded texture no longer reaches the draw half loaded.
+TEST_F(TextureStreamingPictureTest, DISABLED_AHalfLoadedTextureDrawsWithItsLoadedMips) {
   const typetest::Bytes file = MakeFile(64);
   ASSERT_FALSE(file.empty());
   R7Texture t;
