@@ -115,6 +115,11 @@ class EngineTest : public testing::Test {
     SetEnv("XDG_CONFIG_HOME", mHome + ".config");
     SetEnv("XDG_DATA_HOME", mHome + ".local/share");
     SetEnv("XDG_RUNTIME_DIR", mHome + "run");
+    // The engine runs headless here even on a desktop: a real window's focus
+    // events would pause and resume it between a test's frames. The real
+    // window has its own tests.
+    UnsetEnv("DISPLAY");
+    UnsetEnv("WAYLAND_DISPLAY");
     char cwd[4096];
     mSavedCwd = getcwd(cwd, sizeof cwd) ? cwd : "/";
     ASSERT_EQ(chdir(mData.c_str()), 0);
@@ -163,9 +168,16 @@ class EngineTest : public testing::Test {
   }
 
   void SetEnv(const char* name, const std::string& value) {
+    SaveEnv(name);
+    setenv(name, value.c_str(), 1);
+  }
+  void UnsetEnv(const char* name) {
+    SaveEnv(name);
+    unsetenv(name);
+  }
+  void SaveEnv(const char* name) {
     const char* old = getenv(name);
     if (mSavedEnv.find(name) == mSavedEnv.end()) mSavedEnv[name] = {old != nullptr, old ? old : ""};
-    setenv(name, value.c_str(), 1);
   }
 
   static void StartTrace() {
