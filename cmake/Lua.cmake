@@ -167,6 +167,32 @@ endif()
 
 target_link_libraries(GameEngineLib PUBLIC lua52)
 
+# For the benchmarks only: a second private copy of the same sources, built as
+# C with Lua's own configuration (double numbers; errors and yields leave by
+# _longjmp), the yardstick the script threads are measured against. Every
+# global symbol it defines is renamed with the prefix "lj_" after the build
+# (cmake/PrefixSymbols.cmake), so the two copies can never stand in for each
+# other at link time.
+if(ENGINE_BENCHMARKS)
+  set(LUA_LONGJMP_SRC ${CMAKE_BINARY_DIR}/lua-longjmp/src)
+  set(lua_longjmp_sources "")
+  foreach(f ${lua_all})
+    configure_file(${LUA_SOURCE_DIR}/${f} ${LUA_LONGJMP_SRC}/${f} COPYONLY)
+    if(f MATCHES "\\.c$" AND NOT f STREQUAL "lua.c" AND NOT f STREQUAL "luac.c")
+      list(APPEND lua_longjmp_sources ${LUA_LONGJMP_SRC}/${f})
+    endif()
+  endforeach()
+  configure_file(${LUA_BUILD_SRC}/lua5.2-deb-multiarch.h ${LUA_LONGJMP_SRC}/lua5.2-deb-multiarch.h COPYONLY)
+  add_library(lua52_longjmp STATIC ${lua_longjmp_sources})
+  target_compile_definitions(lua52_longjmp PRIVATE LUA_COMPAT_ALL LUA_USE_LINUX)
+  target_compile_options(lua52_longjmp PRIVATE -w)
+  target_link_libraries(lua52_longjmp INTERFACE m ${CMAKE_DL_LIBS})
+  add_custom_command(TARGET lua52_longjmp POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DOBJCOPY=${CMAKE_OBJCOPY} -DPREFIX=lj_
+            -DLIBRARY=$<TARGET_FILE:lua52_longjmp> -P ${CMAKE_SOURCE_DIR}/cmake/PrefixSymbols.cmake
+    VERBATIM)
+endif()
+
 add_executable(scriptpack ${CMAKE_SOURCE_DIR}/Engine/Tools/scriptpack/ScriptPack.cpp)
 target_compile_options(scriptpack PRIVATE ${ENGINE_WARNINGS})
 target_link_libraries(scriptpack PRIVATE GameEngineLib)

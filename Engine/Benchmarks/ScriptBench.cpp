@@ -1,6 +1,9 @@
 // Script threads per frame: ScriptManager::Update with N script threads that
 // each yield once per frame, beside plain lua_resume of N coroutines that
-// yield, in the same Lua build (the engine's: float numbers, C++ unwinding).
+// yield, in the same Lua build (the engine's: float numbers, C++ unwinding),
+// and beside N coroutines yielding from a C function in a copy of the same
+// Lua sources built as C, where errors and yields leave by _longjmp (its
+// symbols carry the prefix "lj_").
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -47,6 +50,56 @@ void BM_LuaResumeCoroutines(benchmark::State& state) {
   lua_close(L);
 }
 BENCHMARK(BM_LuaResumeCoroutines)->Arg(100);
+
+}  // namespace
+
+// The C build's API, as far as the benchmark uses it; its state is a type of
+// its own, never the engine's lua_State.
+extern "C" {
+struct LjState;
+using LjCFunction = int (*)(LjState*);
+LjState* lj_luaL_newstate();
+void lj_lua_close(LjState* L);
+int lj_luaL_loadstring(LjState* L, const char* text);
+LjState* lj_lua_newthread(LjState* L);
+void lj_lua_pushvalue(LjState* L, int index);
+void lj_lua_xmove(LjState* from, LjState* to, int count);
+int lj_lua_checkstack(LjState* L, int count);
+void lj_lua_settop(LjState* L, int index);
+void lj_lua_pushcclosure(LjState* L, LjCFunction function, int upvalues);
+void lj_lua_setglobal(LjState* L, const char* name);
+int lj_lua_resume(LjState* L, LjState* from, int arguments);
+int lj_lua_yieldk(LjState* L, int results, int context, LjCFunction continuation);
+}
+
+namespace {
+
+int LjYield(LjState* L) { return lj_lua_yieldk(L, 0, 0, nullptr); }
+
+void BM_LuaResumeCoroutinesLongjmp(benchmark::State& state) {
+  LjState* L = lj_luaL_newstate();
+  lj_lua_pushcclosure(L, &LjYield, 0);
+  lj_lua_setglobal(L, "Yield");
+  lj_luaL_loadstring(L, "while true do Yield() end");
+  const int count = static_cast<int>(state.range(0));
+  std::vector<LjState*> coroutines;
+  lj_lua_checkstack(L, count + 1);
+  for (int i = 0; i < count; ++i) {
+    LjState* thread = lj_lua_newthread(L);
+    lj_lua_pushvalue(L, 1);
+    lj_lua_xmove(L, thread, 1);
+    coroutines.push_back(thread);  // kept alive on L's stack
+  }
+  for (auto _ : state) {
+    for (LjState* thread : coroutines) {
+      lj_lua_resume(thread, L, 0);
+      lj_lua_settop(thread, 0);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+  lj_lua_close(L);
+}
+BENCHMARK(BM_LuaResumeCoroutinesLongjmp)->Arg(100);
 
 }  // namespace
 
