@@ -346,6 +346,41 @@ TEST_F(ShadowFrameTest, TheSceneFrameAppliesShadowsOnlyWhenTheFeatureIsOn) {
   Scene::GetSceneList().Remove(&mScene);
 }
 
+// The light sets come from the light groups' members, which a mesh joins
+// when it is first prepared: a scene's very first frame must already see
+// them and draw its shadow, as every later frame does.
+TEST_F(ShadowFrameTest, AScenesFirstFrameFindsItsLightSetsAndDrawsItsShadow) {
+  LightInstance* light = AddLight(LightType::eDirectionalShadows, false);
+  light->mGroups.insert(Symbol("courtyard"));
+  mScene.GetLightGroup(Symbol("courtyard"), true)->AddLight(light);
+  AddGroundAndCasters(1);
+  mMeshes[0]->mShadowReceiveGroup = Symbol("courtyard");
+  mScene.SetLightsDirty();
+  mScene.mbAfterEffectsEnabled = true;
+  Scene::GetSceneList().InsertBefore(nullptr, &mScene);
+  if (!RenderDevice::HasCapability(RenderDevice::eCap_DepthGradients))
+    RenderDevice::SetCapability(RenderDevice::eCap_DepthGradients);
+  RenderDevice::SetRenderFeatureEnabled(RenderDevice::eFeature_Shadows, true);
+  for (int32_t frameNumber = 1; frameNumber <= 2; ++frameNumber) {
+    ASSERT_TRUE(RenderThread::BeginFrame());
+    RenderFrame* frame = RenderThread::GetCurrentFrame();
+    std::vector<Scene*> drawn;
+    RecordSceneFrame(frame, false, drawn);
+    int32_t applies = 0, maps = 0;
+    for (const std::string& line : scenerendertest::DumpFrame(frame)) {
+      applies += line.find("pass Apply Shadow") != std::string::npos ? 1 : 0;
+      maps += line.find("sub view ShadowMap") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(applies, 1) << "frame " << frameNumber;
+    EXPECT_EQ(maps, 1) << "frame " << frameNumber;
+    EXPECT_EQ(mScene.mShadowLayers.GetSize(), 1) << "frame " << frameNumber;
+    RenderThread::SubmitFrame();
+    for (auto& mesh : mMeshes) mesh->ClearViews();
+  }
+  Scene::GetSceneList().Remove(&mScene);
+  mScene.DeleteLightGroups();
+}
+
 // Meshes of a shadow light set draw their shadowed variant, which reads the
 // occlusion target, whether or not the frame made a shadow record: a frame
 // without a record still clears the target (once), and a scene without light
