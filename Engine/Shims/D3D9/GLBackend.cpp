@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <string>
 
 #include "D3D9/DeviceCore.h"
 #include "D3D9/GLContext.h"
@@ -30,6 +31,20 @@
 namespace D3D9Shim {
 
 namespace {
+
+// Anisotropic filtering, where the driver offers it and can afford it. The
+// software rasterizer's anisotropic sampling costs grow with a pixel's
+// footprint without bound: a 256x256 draw whose texture coordinates span
+// 30,000 repeats took 22 s of CPU at 16x against 0.5 s at 1x, and a floor
+// seen near the horizon held a frame (and with it the whole program, even
+// its SIGTERM) for minutes. There the device offers plain filtering only.
+bool AnisotropyUsable() {
+  if (!epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") && epoxy_gl_version() < 46) return false;
+  const GLubyte* renderer = glGetString(GL_RENDERER);
+  const std::string name = renderer != nullptr ? reinterpret_cast<const char*>(renderer) : "";
+  return name.find("llvmpipe") == std::string::npos && name.find("softpipe") == std::string::npos;
+}
+
 
 // How a Direct3D format is stored in GL.
 struct GLFormat {
@@ -391,7 +406,7 @@ bool GLDevice::BackendInitialise() {
   for (GLuint unit = 0; unit < kSamplerSlots; ++unit) glBindSampler(unit, mSamplers[unit]);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  mHasAnisotropy = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") || epoxy_gl_version() >= 46;
+  mHasAnisotropy = AnisotropyUsable();
   // With a window, Present waits for the vertical blank; headless runs are unpaced.
   if (!mpContext->IsHeadless()) mpContext->SetSwapInterval(1);
   return glGetError() == GL_NO_ERROR;
@@ -1070,7 +1085,7 @@ RecordingProfile ProfileFromContext(bool headless) {
   caps.NumSimultaneousRTs = static_cast<DWORD>(std::clamp(value, 1, 4));
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &value);
   caps.MaxTextureWidth = caps.MaxTextureHeight = static_cast<DWORD>(value);
-  if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") || epoxy_gl_version() >= 46) {
+  if (AnisotropyUsable()) {
     float anisotropy = 1.0f;
     glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &anisotropy);
     caps.MaxAnisotropy = static_cast<DWORD>(anisotropy);

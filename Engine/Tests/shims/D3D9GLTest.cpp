@@ -152,6 +152,12 @@ TEST(D3D9GL, ClearFillsTheViewportAndReadsBack) {
   EXPECT_EQ(caps.VertexShaderVersion, D3DVS_VERSION(3, 0));
   EXPECT_EQ(caps.PixelShaderVersion, D3DPS_VERSION(3, 0));
   EXPECT_EQ(caps.NumSimultaneousRTs, 4u);
+  if (renderer.find("llvmpipe") != std::string::npos) {
+    // The software rasterizer's anisotropic sampling can hold a frame for
+    // minutes: the device offers plain filtering there.
+    EXPECT_EQ(caps.MaxAnisotropy, 1u);
+    EXPECT_EQ(caps.TextureFilterCaps & (D3DPTFILTERCAPS_MINFANISOTROPIC | D3DPTFILTERCAPS_MAGFANISOTROPIC), 0u);
+  }
   EXPECT_EQ(rig.d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_TEXTURE,
                                        D3DFMT_INTZ),
             D3D_OK);
