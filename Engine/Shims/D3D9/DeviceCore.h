@@ -60,7 +60,7 @@ class DeviceChild {
 
   // Back-end data: a GL object name (0: none), what kind of object it names
   // (known here, since a destructor cannot ask the derived type), its target.
-  enum class GLKind : uint8_t { kNone, kTexture, kBuffer, kShader };
+  enum class GLKind : uint8_t { kNone, kTexture, kBuffer, kShader, kDeclaration };
   uint32_t mGLName = 0;
   uint32_t mGLTarget = 0;
   GLKind mGLKind = GLKind::kNone;
@@ -241,7 +241,9 @@ class IndexBufferImpl final : public RefCounted<IDirect3DIndexBuffer9>, public B
 class DeclarationImpl final : public RefCounted<IDirect3DVertexDeclaration9>, public DeviceChild {
  public:
   DeclarationImpl(DeviceImpl* device, std::vector<D3DVERTEXELEMENT9> elements)
-      : DeviceChild(device, 0, false), mElements(std::move(elements)) {}
+      : DeviceChild(device, 0, false), mElements(std::move(elements)) {
+    mGLKind = GLKind::kDeclaration;  // no GL object, but the back end keys vertex arrays by it
+  }
   HRESULT GetDeclaration(D3DVERTEXELEMENT9* elements, uint32_t* count) override;
   const std::vector<D3DVERTEXELEMENT9>& Elements() const { return mElements; }  // end marker included
 
@@ -329,6 +331,17 @@ struct StreamSource {
   uint32_t mOffset = 0;
   uint32_t mStride = 0;
   uint32_t mFrequency = 1;
+};
+
+// The kinds of device state a call changes.
+enum StateChange : uint32_t {
+  kChangedTargets = 1u << 0,   // render targets, depth surface
+  kChangedViewport = 1u << 1,  // viewport, scissor rectangle
+  kChangedRaster = 1u << 2,    // render states
+  kChangedSamplers = 1u << 3,  // textures, sampler states
+  kChangedShaders = 1u << 4,   // vertex and pixel shaders
+  kChangedGeometry = 1u << 5,  // declaration, streams, their frequencies, indices
+  kChangedAll = (1u << 6) - 1,
 };
 
 // Sampler slots: 0-15 pixel samplers, 16-19 vertex samplers 257-260.
@@ -472,8 +485,9 @@ class DeviceImpl : public IDirect3DDevice9, public Recording {
                            int32_t baseVertex, uint32_t startIndex) {}
   virtual HRESULT BackendPresent() { return D3D_OK; }
   virtual void BackendReset() {}  // before the new implicit surfaces are made
-  // A state the back end applies lazily: render state, sampler, target, viewport, shader...
-  virtual void BackendStateChanged() {}
+  // A state the back end applies lazily changed; `changed` says which kinds
+  // (StateChange bits), so the back end looks again only at those.
+  virtual void BackendStateChanged(uint32_t changed = kChangedAll) { (void)changed; }
   virtual void BackendConstantsChanged(bool pixel, uint32_t startRegister, uint32_t count) {}
 
   // Makes the back buffer and the automatic depth surface for mParams.
