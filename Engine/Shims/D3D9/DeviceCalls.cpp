@@ -386,6 +386,18 @@ HRESULT DeviceImpl::CreatePixelShader(const DWORD* function, uint32_t byteSize, 
   return HandOut(made, BackendCreateShader(made), shader);
 }
 
+bool DeviceImpl::PrepareShaderPair(IDirect3DVertexShader9* vertex, IDirect3DPixelShader9* pixel) {
+  CheckThread();
+  auto* vertexMade = vertex ? dynamic_cast<VertexShaderImpl*>(vertex) : nullptr;
+  auto* pixelMade = pixel ? dynamic_cast<PixelShaderImpl*>(pixel) : nullptr;
+  if (vertexMade == nullptr || pixelMade == nullptr || vertexMade->Device() != this || pixelMade->Device() != this) {
+    SetShaderMessage("the shaders are not this device's");
+    return false;
+  }
+  SetShaderMessage(std::string());
+  return BackendPrepareShaderPair(vertexMade, pixelMade);
+}
+
 HRESULT DeviceImpl::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
                                             IDirect3DVertexDeclaration9** declaration) {
   CheckThread();

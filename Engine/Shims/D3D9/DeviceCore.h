@@ -462,6 +462,9 @@ class DeviceImpl : public IDirect3DDevice9, public Recording {
   void TextureLodChanged(TextureBase* texture) { BackendTextureLodChanged(texture); }
   // Back-end objects of children deleted elsewhere are freed on the owner's thread.
   virtual void ChildDestroyed(DeviceChild* child) {}
+  // Readies a shader pair for drawing (see D3D9Shim::PrepareShaderPair);
+  // false for shaders of another device or a pair the back end refuses.
+  bool PrepareShaderPair(IDirect3DVertexShader9* vertex, IDirect3DPixelShader9* pixel);
   // Why the last shader creation failed (empty after a success).
   const std::string& ShaderMessage() const { return mShaderMessage; }
   void SetShaderMessage(std::string message) { mShaderMessage = std::move(message); }
@@ -476,6 +479,7 @@ class DeviceImpl : public IDirect3DDevice9, public Recording {
   virtual HRESULT BackendCreateSurface(SurfaceImpl* surface) { return D3D_OK; }  // own surfaces only
   virtual HRESULT BackendCreateBuffer(BufferCore* buffer) { return D3D_OK; }
   virtual HRESULT BackendCreateShader(ShaderCore* shader) { return D3D_OK; }
+  virtual bool BackendPrepareShaderPair(VertexShaderImpl* vertex, PixelShaderImpl* pixel) { return true; }
   virtual void BackendReadSurface(SurfaceImpl* surface) { surface->mGpuNewer = false; }
   virtual void BackendSurfaceWritten(SurfaceImpl* surface) {}
   virtual void BackendBufferWritten(BufferCore* buffer) {}

@@ -301,6 +301,7 @@ class GLDevice final : public DeviceImpl {
   HRESULT BackendCreateSurface(SurfaceImpl* surface) override;
   HRESULT BackendCreateBuffer(BufferCore* buffer) override;
   HRESULT BackendCreateShader(ShaderCore* shader) override;
+  bool BackendPrepareShaderPair(VertexShaderImpl* vertex, PixelShaderImpl* pixel) override;
   void BackendReadSurface(SurfaceImpl* surface) override;
   void BackendSurfaceWritten(SurfaceImpl* surface) override;
   void BackendTextureLodChanged(TextureBase* texture) override;
@@ -676,6 +677,19 @@ HRESULT GLDevice::BackendCreateShader(ShaderCore* shader) {
   shader->mGLName = name;
   shader->mGLKind = DeviceChild::GLKind::kShader;
   return D3D_OK;
+}
+
+bool GLDevice::BackendPrepareShaderPair(VertexShaderImpl* vertex, PixelShaderImpl* pixel) {
+  if (vertex->mGLName == 0 || pixel->mGLName == 0) {
+    SetShaderMessage("a shader of the pair has no GL shader");
+    return false;
+  }
+  FreeDeadNames();
+  std::string failure;
+  const Program* program = LinkProgram(vertex->mGLName, pixel->mGLName, &failure);
+  if (program->mLinked) return true;
+  SetShaderMessage("shaders do not link: " + (failure.empty() ? std::string("(no log)") : failure));
+  return false;
 }
 
 void GLDevice::BackendReadSurface(SurfaceImpl* surface) {

@@ -663,4 +663,24 @@ TEST(D3D9GL, VertexBuffersDrawTheirOwnVerticesAfterOthersGo) {
   }
 }
 
+// A shader pair is linked when it is prepared; one that cannot link is
+// refused there, with the linker's reason.
+TEST(D3D9GL, ShaderPairsArePreparedOrRefused) {
+  MAKE_GL_DEVICE(rig, 8, 8);
+  Quad quad;
+  ASSERT_TRUE(quad.Make(rig.device, kTexturePixelShader, 8, 8, true));
+  EXPECT_TRUE(D3D9Shim::PrepareShaderPair(rig.device, quad.vs, quad.ps));
+  EXPECT_TRUE(D3D9Shim::LastShaderMessage(rig.device).empty());
+  // The pixel shader reads vTexCoord as another type than the vertex shader writes.
+  const std::vector<uint8_t> mismatched =
+      D3D9Shim::MakeShaderBlob(D3DPS_VERSION(3, 0), "in vec3 vTexCoord;\nvoid main() { oC0 = vec4(vTexCoord, 1.0); }\n");
+  Ref<IDirect3DPixelShader9> pixel;
+  ASSERT_EQ(rig.device->CreatePixelShader(reinterpret_cast<const DWORD*>(mismatched.data()),
+                                          static_cast<uint32_t>(mismatched.size()), &pixel),
+            D3D_OK);
+  EXPECT_FALSE(D3D9Shim::PrepareShaderPair(rig.device, quad.vs, pixel));
+  EXPECT_NE(D3D9Shim::LastShaderMessage(rig.device).find("do not link"), std::string::npos);
+  EXPECT_FALSE(D3D9Shim::PrepareShaderPair(rig.device, nullptr, quad.ps));
+}
+
 }  // namespace
