@@ -12,6 +12,7 @@
 // current are queued and freed by the next call on the owning thread.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdio>
@@ -203,10 +204,22 @@ class BufferCore : public DeviceChild {
   D3DPOOL Pool() const { return mPool; }
   D3DFORMAT Format() const { return mFormat; }
   bool IsIndex() const { return mIsIndex; }
-  bool mGpuStale = true;  // the GL buffer lacks the bytes
+  // The bytes the GL buffer lacks, [mStaleBegin, mStaleEnd): a write lock
+  // adds its range, so an upload sends only what was written.
+  bool IsGpuStale() const { return mStaleBegin < mStaleEnd; }
+  uint32_t StaleBegin() const { return mStaleBegin; }
+  uint32_t StaleEnd() const { return mStaleEnd; }
+  void MarkGpuStale(uint32_t begin, uint32_t end) {
+    if (begin >= end) return;
+    mStaleBegin = IsGpuStale() ? std::min(mStaleBegin, begin) : begin;
+    mStaleEnd = std::max(mStaleEnd, end);
+  }
+  void MarkGpuCurrent() { mStaleBegin = mStaleEnd = 0; }
 
  private:
   std::vector<uint8_t> mBytes;
+  uint32_t mStaleBegin = 0, mStaleEnd = 0;
+  uint32_t mLockBegin = 0, mLockEnd = 0;
   DWORD mUsage;
   D3DPOOL mPool;
   D3DFORMAT mFormat;

@@ -651,7 +651,7 @@ HRESULT GLDevice::BackendCreateBuffer(BufferCore* buffer) {
   glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
   buffer->mGLName = name;
   buffer->mGLKind = DeviceChild::GLKind::kBuffer;
-  buffer->mGpuStale = true;
+  buffer->MarkGpuStale(0, buffer->Size());
   return glGetError() == GL_NO_ERROR ? D3D_OK : D3DERR_OUTOFVIDEOMEMORY;
 }
 
@@ -1097,12 +1097,13 @@ void GLDevice::ApplySamplers() {
   }
 }
 
-// Sends a buffer's bytes when the GL copy lacks them.
+// Sends the bytes written since the last upload.
 void GLDevice::UploadBuffer(BufferCore* buffer) {
-  if (buffer == nullptr || buffer->mGLName == 0 || !buffer->mGpuStale) return;
+  if (buffer == nullptr || buffer->mGLName == 0 || !buffer->IsGpuStale()) return;
   glBindBuffer(GL_COPY_WRITE_BUFFER, buffer->mGLName);
-  glBufferSubData(GL_COPY_WRITE_BUFFER, 0, buffer->Size(), buffer->Bytes().data());
-  buffer->mGpuStale = false;
+  glBufferSubData(GL_COPY_WRITE_BUFFER, buffer->StaleBegin(), buffer->StaleEnd() - buffer->StaleBegin(),
+                  buffer->Bytes().data() + buffer->StaleBegin());
+  buffer->MarkGpuCurrent();
 }
 
 // Binds the vertex array object of the declaration and buffers set (made on

@@ -613,7 +613,8 @@ TEST(D3D9GL, TexturesFollowTheirSlotsAcrossPrograms) {
 
 // Vertex array objects are kept per declaration and buffers: a buffer made
 // after another was released (GL may give it the same name) draws its own
-// vertices, and two buffers taking turns under one declaration each draw theirs.
+// vertices, two buffers taking turns under one declaration each draw theirs,
+// and writing part of a buffer changes that part only.
 TEST(D3D9GL, VertexBuffersDrawTheirOwnVerticesAfterOthersGo) {
   MAKE_GL_DEVICE(rig, 8, 8);
   Ref<IDirect3DSurface9> back;
@@ -661,6 +662,16 @@ TEST(D3D9GL, VertexBuffersDrawTheirOwnVerticesAfterOthersGo) {
     EXPECT_EQ(drawWith(again.vertices), bothHalves) << turn;
     EXPECT_EQ(drawWith(left), leftOnly) << turn;
   }
+  // Two writes of part of a drawn buffer: the right corners move to the
+  // middle, and what was not written stays.
+  for (uint32_t corner : {1u, 3u}) {
+    void* data = nullptr;
+    ASSERT_EQ(again.vertices->Lock(corner * sizeof(QuadVertex), sizeof(float), &data, 0), D3D_OK);
+    const float middle = -1.0f / 8.0f;
+    std::memcpy(data, &middle, sizeof(middle));
+    again.vertices->Unlock();
+  }
+  EXPECT_EQ(drawWith(again.vertices), leftOnly);
 }
 
 // A shader pair is linked when it is prepared; one that cannot link is
