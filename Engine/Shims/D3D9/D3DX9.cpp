@@ -116,9 +116,13 @@ HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* destination, const RECT* d
   if (from == to) {
     // Loading a surface onto itself: work from a copy of its bytes.
     const std::vector<uint8_t> copy(from->ReadBytes(), from->ReadBytes() + from->Storage().size());
-    return LoadInto(to, destRect, copy.data(), from->Desc().Format, from->Pitch(), rect, colorKey);
+    const HRESULT result = LoadInto(to, destRect, copy.data(), from->Desc().Format, from->Pitch(), rect, colorKey);
+    to->DoneReading();
+    return result;
   }
-  return LoadInto(to, destRect, from->ReadBytes(), from->Desc().Format, from->Pitch(), rect, colorKey);
+  const HRESULT result = LoadInto(to, destRect, from->ReadBytes(), from->Desc().Format, from->Pitch(), rect, colorKey);
+  from->DoneReading();
+  return result;
 }
 
 HRESULT D3DXLoadSurfaceFromMemory(IDirect3DSurface9* destination, const RECT* destRect, const void* source,
