@@ -839,8 +839,9 @@ TEST(D3D9GL, CubeFacesAndDiscardedLevelsReadBack) {
   }
 }
 
-// A default-pool texture filled by two copies from system memory, the second
-// of part of it, and read back through D3DX: each part holds its own copy.
+// A default-pool texture filled by a copy from system memory, then parts of
+// it by a second copy and by D3DX, and read back through D3DX: each part
+// holds what was put there last.
 TEST(D3D9GL, PartialUpdateKeepsTheRestOfTheLevel) {
   MAKE_GL_DEVICE(rig, 8, 8);
   Ref<IDirect3DSurface9> first, second, out;
@@ -861,6 +862,10 @@ TEST(D3D9GL, PartialUpdateKeepsTheRestOfTheLevel) {
   const RECT corner{0, 0, 2, 2};
   const POINT at{4, 4};
   ASSERT_EQ(rig.device->UpdateSurface(second, &corner, level, &at), D3D_OK);
+  const uint32_t third[4] = {0x33333333u, 0x33333333u, 0x33333333u, 0x33333333u};
+  const RECT topRight{6, 0, 8, 2};
+  ASSERT_EQ(D3DXLoadSurfaceFromMemory(level, &topRight, third, D3DFMT_A8R8G8B8, 8, &corner, D3DX_FILTER_NONE, 0),
+            D3D_OK);
   ASSERT_EQ(D3DXLoadSurfaceFromSurface(out, nullptr, level, nullptr, D3DX_FILTER_NONE, 0), D3D_OK);
   D3DLOCKED_RECT locked{};
   ASSERT_EQ(out->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
@@ -874,6 +879,8 @@ TEST(D3D9GL, PartialUpdateKeepsTheRestOfTheLevel) {
   EXPECT_EQ(pixel(5, 5), 0x22222222u);
   EXPECT_EQ(pixel(6, 5), 0x11111111u);
   EXPECT_EQ(pixel(7, 7), 0x11111111u);
+  EXPECT_EQ(pixel(7, 1), 0x33333333u);
+  EXPECT_EQ(pixel(5, 1), 0x11111111u);
   out->UnlockRect();
 }
 
