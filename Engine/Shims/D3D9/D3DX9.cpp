@@ -62,12 +62,17 @@ HRESULT LoadInto(SurfaceImpl* destination, const RECT* destRect, const uint8_t* 
   const uint32_t outH = static_cast<uint32_t>(target.bottom - target.top);
   const FormatInfo to = GetFormatInfo(desc.Format);
   const FormatInfo from = GetFormatInfo(sourceFormat);
+  // A load over the whole surface needs nothing of what it held: no read-back.
+  const bool whole = target.left == 0 && target.top == 0 && outW == desc.Width && outH == desc.Height;
+  auto destinationBytes = [destination, whole] {
+    return whole ? destination->Storage().data() : destination->ReadBytes();
+  };
 
   // Same format and size: the bytes as they are (any format, compressed included).
   if (sourceFormat == desc.Format && inW == outW && inH == outH && to.mBlockBytes != 0) {
     const uint32_t bw = to.mBlockWidth, bh = to.mBlockHeight;
     if (sourceRect.left % bw || sourceRect.top % bh || target.left % bw || target.top % bh) return D3DERR_INVALIDCALL;
-    uint8_t* out = destination->ReadBytes();
+    uint8_t* out = destinationBytes();
     const uint32_t rowBytes = RowPitch(desc.Format, outW), rows = RowCount(desc.Format, outH);
     for (uint32_t row = 0; row < rows; ++row) {
       std::memcpy(out + static_cast<size_t>(target.top / bh + row) * destination->Pitch() +
@@ -94,7 +99,7 @@ HRESULT LoadInto(SurfaceImpl* destination, const RECT* destRect, const uint8_t* 
                 sizeof(float) * 4 * inW);
   }
   const std::vector<float> scaled = Resample(pixels, inW, inH, outW, outH);
-  uint8_t* out = destination->ReadBytes();
+  uint8_t* out = destinationBytes();
   EncodeRect(desc.Format, scaled.data(), outW, outH, out, destination->Pitch(), static_cast<uint32_t>(target.left),
              static_cast<uint32_t>(target.top));
   destination->WrittenBytes();
@@ -116,9 +121,13 @@ HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* destination, const RECT* d
   if (from == to) {
     // Loading a surface onto itself: work from a copy of its bytes.
     const std::vector<uint8_t> copy(from->ReadBytes(), from->ReadBytes() + from->Storage().size());
-    return LoadInto(to, destRect, copy.data(), from->Desc().Format, from->Pitch(), rect, colorKey);
+    const HRESULT result = LoadInto(to, destRect, copy.data(), from->Desc().Format, from->Pitch(), rect, colorKey);
+    to->DoneReading();
+    return result;
   }
-  return LoadInto(to, destRect, from->ReadBytes(), from->Desc().Format, from->Pitch(), rect, colorKey);
+  const HRESULT result = LoadInto(to, destRect, from->ReadBytes(), from->Desc().Format, from->Pitch(), rect, colorKey);
+  from->DoneReading();
+  return result;
 }
 
 HRESULT D3DXLoadSurfaceFromMemory(IDirect3DSurface9* destination, const RECT* destRect, const void* source,

@@ -474,6 +474,7 @@ HRESULT DeviceImpl::GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect
   }
   const uint8_t* in = from->ReadBytes();
   std::memcpy(to->Storage().data(), in, to->Storage().size());
+  from->DoneReading();
   to->WrittenBytes();
   return D3D_OK;
 }

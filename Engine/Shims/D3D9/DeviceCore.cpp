@@ -88,6 +88,8 @@ uint8_t* SurfaceImpl::ReadBytes() {
 
 void SurfaceImpl::WrittenBytes() { Device()->SurfaceWritten(this); }
 
+void SurfaceImpl::DoneReading() { Device()->SurfaceReadDone(this); }
+
 HRESULT SurfaceImpl::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
   DeviceImpl* device = Device();
   device->CheckThread();
@@ -106,12 +108,16 @@ HRESULT SurfaceImpl::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD fl
     x = static_cast<uint32_t>(rect->left);
     y = static_cast<uint32_t>(rect->top);
   }
-  uint8_t* bytes = (flags & D3DLOCK_DISCARD) != 0 ? Storage().data() : ReadBytes();
+  const bool discard = (flags & D3DLOCK_DISCARD) != 0, writes = (flags & D3DLOCK_READONLY) == 0;
+  // Changing pixels the processor no longer holds needs them read back; a
+  // surface used that way keeps its copy, so the next such lock need not wait.
+  if (!discard && writes && mGpuNewer && !IsRenderTarget()) mKeepStorage = true;
+  uint8_t* bytes = discard ? Storage().data() : ReadBytes();
   locked->Pitch = static_cast<int32_t>(Pitch());
   locked->pBits = bytes + static_cast<size_t>(y / info.mBlockHeight) * Pitch() +
                   static_cast<size_t>(x / info.mBlockWidth) * info.mBlockBytes;
   mLocked = true;
-  mLockWrites = (flags & D3DLOCK_READONLY) == 0;
+  mLockWrites = writes;
   return D3D_OK;
 }
 
@@ -119,7 +125,11 @@ HRESULT SurfaceImpl::UnlockRect() {
   Device()->CheckThread();
   if (!mLocked) return D3DERR_INVALIDCALL;
   mLocked = false;
-  if (mLockWrites) WrittenBytes();
+  if (mLockWrites) {
+    WrittenBytes();
+  } else {
+    DoneReading();
+  }
   return D3D_OK;
 }
 
@@ -214,20 +224,37 @@ HRESULT CubeTextureImpl::UnlockRect(D3DCUBEMAP_FACES face, uint32_t level) {
 
 BufferCore::BufferCore(DeviceImpl* device, uint32_t size, DWORD usage, D3DPOOL pool, D3DFORMAT format, bool isIndex)
     : DeviceChild(device, size, pool == D3DPOOL_DEFAULT),
-      mBytes(size, 0),
+      mSize(size),
       mUsage(usage),
       mPool(pool),
       mFormat(format),
-      mIsIndex(isIndex) {}
+      mIsIndex(isIndex) {
+  if (device->BuffersKeepBytes()) mBytes.assign(size, 0);
+}
 
 HRESULT BufferCore::LockBytes(uint32_t offset, uint32_t size, void** data, DWORD flags) {
-  Device()->CheckThread();
-  if (data == nullptr || mLocked || offset > mBytes.size()) return D3DERR_INVALIDCALL;
-  if (size == 0) size = static_cast<uint32_t>(mBytes.size()) - offset;
-  if (size > mBytes.size() - offset) return D3DERR_INVALIDCALL;
-  *data = mBytes.data() + offset;
+  DeviceImpl* device = Device();
+  device->CheckThread();
+  if (data == nullptr || mLocked || offset > mSize) return D3DERR_INVALIDCALL;
+  if (size == 0) size = mSize - offset;
+  if (size > mSize - offset) return D3DERR_INVALIDCALL;
+  const bool writes = (flags & D3DLOCK_READONLY) == 0;
+  if (!KeepsBytes() && size != 0) {
+    // Only a lock that is not discarding wants what the buffer holds.
+    const bool wantsContents = (flags & D3DLOCK_DISCARD) == 0 && mGpuFilled;
+    if (wantsContents && writes) {
+      // Changed where it was filled: from now on the buffer keeps a copy, so
+      // such locks (refills in place) do not wait for a read-back each time.
+      mBytes.resize(mSize);
+      device->BackendReadBuffer(this, 0, mSize, mBytes.data());
+    } else {
+      mLockBytes.assign(size, 0);
+      if (wantsContents) device->BackendReadBuffer(this, offset, size, mLockBytes.data());
+    }
+  }
+  *data = KeepsBytes() ? mBytes.data() + offset : mLockBytes.data();
   mLocked = true;
-  mLockWrites = (flags & D3DLOCK_READONLY) == 0;
+  mLockWrites = writes;
   mLockBegin = offset;
   mLockEnd = offset + size;
   return D3D_OK;
@@ -237,10 +264,16 @@ HRESULT BufferCore::UnlockBytes() {
   Device()->CheckThread();
   if (!mLocked) return D3DERR_INVALIDCALL;
   mLocked = false;
-  if (mLockWrites) {
-    MarkGpuStale(mLockBegin, mLockEnd);
-    Device()->BufferWritten(this);
+  if (mLockWrites && mLockEnd > mLockBegin) {
+    mGpuFilled = true;
+    if (KeepsBytes()) {
+      MarkGpuStale(mLockBegin, mLockEnd);
+      Device()->BufferWritten(this);
+    } else {
+      Device()->BackendUploadBuffer(this, mLockBegin, mLockEnd - mLockBegin, mLockBytes.data());
+    }
   }
+  std::vector<uint8_t>().swap(mLockBytes);
   return D3D_OK;
 }
 

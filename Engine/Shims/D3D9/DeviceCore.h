@@ -100,13 +100,32 @@ class SurfaceImpl final : public IDirect3DSurface9, public DeviceChild {
   // The GL name of the texture that holds this surface's pixels (its own or its container's).
   uint32_t GLTexture() const;
 
-  // CPU bytes, rows `Pitch` apart; `ReadBytes` brings back what the GPU drew
-  // first, `WrittenBytes` tells the back end afterwards that the bytes changed.
+  // CPU bytes, rows `Pitch` apart; `ReadBytes` brings back what the GPU holds
+  // first, `WrittenBytes` tells the back end afterwards that the bytes changed,
+  // `DoneReading` that nothing reads them for now. A back end whose GPU copy
+  // can give the bytes back may let the CPU copy go after either.
   uint8_t* ReadBytes();
   void WrittenBytes();
+  void DoneReading();
   std::vector<uint8_t>& Storage();  // no synchronisation with the GPU
+  bool HasStorage() const { return !mBytes.empty(); }
+  // Frees the CPU bytes; the GPU copy holds the pixels from now on (a
+  // surface the GPU never got pixels for reads as zeros again).
+  void DropStorage() {
+    std::vector<uint8_t>().swap(mBytes);
+    mGpuNewer = mGpuFilled;
+  }
+  void MarkGpuNewer() { mGpuNewer = mGpuFilled = true; }
+  void MarkGpuCurrent() {
+    mGpuNewer = false;
+    mGpuFilled = true;
+  }
 
-  bool mGpuNewer = false;  // the GPU copy holds pixels the CPU bytes lack
+  bool mGpuNewer = false;   // the GPU copy holds pixels the CPU bytes lack
+  bool mGpuFilled = false;  // the GPU copy was ever sent or drawn (else it holds zeros)
+  // Read-write locks come to this surface after it held pixels: its CPU copy
+  // stays, so each such lock does not wait for a read-back.
+  bool mKeepStorage = false;
 
  private:
   std::atomic<uint32_t> mRefs{1};
@@ -198,8 +217,10 @@ class BufferCore : public DeviceChild {
   BufferCore(DeviceImpl* device, uint32_t size, DWORD usage, D3DPOOL pool, D3DFORMAT format, bool isIndex);
   HRESULT LockBytes(uint32_t offset, uint32_t size, void** data, DWORD flags);
   HRESULT UnlockBytes();
+  // The whole buffer on the processor, while it keeps a copy (else empty).
   const std::vector<uint8_t>& Bytes() const { return mBytes; }
-  uint32_t Size() const { return static_cast<uint32_t>(mBytes.size()); }
+  bool KeepsBytes() const { return mBytes.size() == mSize && mSize != 0; }
+  uint32_t Size() const { return mSize; }
   DWORD Usage() const { return mUsage; }
   D3DPOOL Pool() const { return mPool; }
   D3DFORMAT Format() const { return mFormat; }
@@ -217,9 +238,12 @@ class BufferCore : public DeviceChild {
   void MarkGpuCurrent() { mStaleBegin = mStaleEnd = 0; }
 
  private:
-  std::vector<uint8_t> mBytes;
+  std::vector<uint8_t> mBytes;      // the kept copy
+  std::vector<uint8_t> mLockBytes;  // the bytes of a lock of a buffer that keeps none
+  uint32_t mSize;
   uint32_t mStaleBegin = 0, mStaleEnd = 0;
   uint32_t mLockBegin = 0, mLockEnd = 0;
+  bool mGpuFilled = false;  // written at least once (else it holds zeros)
   DWORD mUsage;
   D3DPOOL mPool;
   D3DFORMAT mFormat;
@@ -471,7 +495,14 @@ class DeviceImpl : public IDirect3DDevice9, public Recording {
   // Brings the CPU bytes of a surface up to date / tells the back end they changed.
   void SyncSurfaceToCpu(SurfaceImpl* surface) { if (surface->mGpuNewer) BackendReadSurface(surface); }
   void SurfaceWritten(SurfaceImpl* surface) { BackendSurfaceWritten(surface); }
+  void SurfaceReadDone(SurfaceImpl* surface) { BackendSurfaceReadDone(surface); }
   void BufferWritten(BufferCore* buffer) { BackendBufferWritten(buffer); }
+  // Whether buffers keep their bytes on the processor for their whole life;
+  // otherwise a lock gets bytes of its own, read back from the GPU when it
+  // needs what the buffer holds, and its unlock sends them (BackendUploadBuffer).
+  virtual bool BuffersKeepBytes() const { return true; }
+  virtual void BackendReadBuffer(BufferCore* buffer, uint32_t offset, uint32_t size, uint8_t* out) {}
+  virtual void BackendUploadBuffer(BufferCore* buffer, uint32_t offset, uint32_t size, const uint8_t* data) {}
   void TextureLodChanged(TextureBase* texture) { BackendTextureLodChanged(texture); }
   // Back-end objects of children deleted elsewhere are freed on the owner's thread.
   virtual void ChildDestroyed(DeviceChild* child) {}
@@ -495,6 +526,7 @@ class DeviceImpl : public IDirect3DDevice9, public Recording {
   virtual bool BackendPrepareShaderPair(VertexShaderImpl* vertex, PixelShaderImpl* pixel) { return true; }
   virtual void BackendReadSurface(SurfaceImpl* surface) { surface->mGpuNewer = false; }
   virtual void BackendSurfaceWritten(SurfaceImpl* surface) {}
+  virtual void BackendSurfaceReadDone(SurfaceImpl* surface) {}
   virtual void BackendBufferWritten(BufferCore* buffer) {}
   virtual void BackendTextureLodChanged(TextureBase* texture) {}
   virtual void BackendClear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil);

@@ -319,6 +319,10 @@ class GLDevice final : public DeviceImpl {
   bool BackendPrepareShaderPair(VertexShaderImpl* vertex, PixelShaderImpl* pixel) override;
   void BackendReadSurface(SurfaceImpl* surface) override;
   void BackendSurfaceWritten(SurfaceImpl* surface) override;
+  void BackendSurfaceReadDone(SurfaceImpl* surface) override;
+  bool BuffersKeepBytes() const override { return false; }
+  void BackendReadBuffer(BufferCore* buffer, uint32_t offset, uint32_t size, uint8_t* out) override;
+  void BackendUploadBuffer(BufferCore* buffer, uint32_t offset, uint32_t size, const uint8_t* data) override;
   void BackendTextureLodChanged(TextureBase* texture) override;
   void BackendClear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override;
   void BackendDraw(D3DPRIMITIVETYPE type, uint32_t startVertex, uint32_t primitiveCount, bool indexed,
@@ -331,9 +335,9 @@ class GLDevice final : public DeviceImpl {
   bool OnOwnerThread() const { return Direct3D()->Owner() == std::this_thread::get_id(); }
   void FreeDeadNames();
   void DeleteNames(GLuint texture, GLuint buffer, GLuint shader);
-  GLuint MakeTexture(GLenum target, D3DFORMAT format, uint32_t width, uint32_t height, uint32_t levels,
-                     TextureBase* owner);
+  GLuint MakeTexture(GLenum target, D3DFORMAT format, uint32_t width, uint32_t height, uint32_t levels);
   void UploadLevel(SurfaceImpl* surface);
+  static bool MayDropStorage(SurfaceImpl* surface);
   static GLenum FaceTarget(SurfaceImpl* surface);
   void BindTargets();
   void ApplyRasterState();
@@ -582,8 +586,7 @@ GLenum GLDevice::FaceTarget(SurfaceImpl* surface) {
   return GL_TEXTURE_2D;
 }
 
-GLuint GLDevice::MakeTexture(GLenum target, D3DFORMAT format, uint32_t width, uint32_t height, uint32_t levels,
-                             TextureBase* owner) {
+GLuint GLDevice::MakeTexture(GLenum target, D3DFORMAT format, uint32_t width, uint32_t height, uint32_t levels) {
   const GLFormat f = FormatFor(format);
   if (f.mInternal == 0) return 0;
   FreeDeadNames();
@@ -595,23 +598,17 @@ GLuint GLDevice::MakeTexture(GLenum target, D3DFORMAT format, uint32_t width, ui
   glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
   glTexParameteriv(target, GL_TEXTURE_SWIZZLE_RGBA, f.mSwizzle);
   const uint32_t faces = target == GL_TEXTURE_CUBE_MAP ? 6 : 1;
+  std::vector<uint8_t> zeros;
   for (uint32_t face = 0; face < faces; ++face) {
     const GLenum imageTarget = target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : target;
     for (uint32_t level = 0; level < levels; ++level) {
       const uint32_t w = std::max(1u, width >> level), h = std::max(1u, height >> level);
       if (f.mCompressed) {
-        // Compressed levels need their bytes: the level's (zeroed) CPU copy.
-        SurfaceImpl* surface = owner != nullptr ? owner->Surface(face, level) : nullptr;
-        std::vector<uint8_t> zeros;
-        const uint8_t* data = nullptr;
-        if (surface != nullptr) {
-          data = surface->Storage().data();
-        } else {
-          zeros.assign(static_cast<size_t>(SurfaceBytes(format, w, h)), 0);
-          data = zeros.data();
-        }
+        // Compressed levels need their bytes: zeros, as an unwritten level reads.
+        const size_t size = static_cast<size_t>(SurfaceBytes(format, w, h));
+        if (zeros.size() < size) zeros.assign(size, 0);
         glCompressedTexImage2D(imageTarget, static_cast<GLint>(level), f.mInternal, static_cast<GLsizei>(w),
-                               static_cast<GLsizei>(h), 0, static_cast<GLsizei>(SurfaceBytes(format, w, h)), data);
+                               static_cast<GLsizei>(h), 0, static_cast<GLsizei>(size), zeros.data());
       } else {
         glTexImage2D(imageTarget, static_cast<GLint>(level), static_cast<GLint>(f.mInternal), static_cast<GLsizei>(w),
                      static_cast<GLsizei>(h), 0, f.mFormat, f.mType, nullptr);
@@ -631,14 +628,13 @@ HRESULT GLDevice::BackendCreateTexture(TextureBase* texture) {
   texture->mGLTarget = target;
   // Scratch and system-memory textures stay on the processor.
   if (texture->Pool() == D3DPOOL_SCRATCH || texture->Pool() == D3DPOOL_SYSTEMMEM) return D3D_OK;
-  texture->mGLName = MakeTexture(target, texture->Format(), texture->Width(), texture->Height(), texture->Levels(),
-                                 texture);
+  texture->mGLName = MakeTexture(target, texture->Format(), texture->Width(), texture->Height(), texture->Levels());
   if (texture->mGLName == 0) return D3DERR_OUTOFVIDEOMEMORY;
   texture->mGLKind = DeviceChild::GLKind::kTexture;
   // Render targets start cleared on the GPU; their CPU bytes are filled when read.
   if ((texture->Usage() & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) != 0) {
     for (uint32_t face = 0; face < texture->Faces(); ++face) {
-      for (uint32_t level = 0; level < texture->Levels(); ++level) texture->Surface(face, level)->mGpuNewer = true;
+      for (uint32_t level = 0; level < texture->Levels(); ++level) texture->Surface(face, level)->MarkGpuNewer();
     }
   }
   return D3D_OK;
@@ -648,10 +644,10 @@ HRESULT GLDevice::BackendCreateSurface(SurfaceImpl* surface) {
   const D3DSURFACE_DESC& desc = surface->Desc();
   surface->mGLTarget = GL_TEXTURE_2D;
   if (!surface->IsRenderTarget() || desc.Format == D3DFMT_NULL) return D3D_OK;
-  surface->mGLName = MakeTexture(GL_TEXTURE_2D, desc.Format, desc.Width, desc.Height, 1, nullptr);
+  surface->mGLName = MakeTexture(GL_TEXTURE_2D, desc.Format, desc.Width, desc.Height, 1);
   if (surface->mGLName == 0) return D3DERR_OUTOFVIDEOMEMORY;
   surface->mGLKind = DeviceChild::GLKind::kTexture;
-  surface->mGpuNewer = true;
+  surface->MarkGpuNewer();
   return D3D_OK;
 }
 
@@ -660,13 +656,14 @@ HRESULT GLDevice::BackendCreateBuffer(BufferCore* buffer) {
   GLuint name = 0;
   glGenBuffers(1, &name);
   // Buffers are filled through the copy target, which no vertex array captures.
+  // A new buffer holds zeros, as its first lock shows it without a read-back.
   glBindBuffer(GL_COPY_WRITE_BUFFER, name);
-  glBufferData(GL_COPY_WRITE_BUFFER, buffer->Size(), nullptr,
+  const std::vector<uint8_t> zeros(buffer->Size(), 0);
+  glBufferData(GL_COPY_WRITE_BUFFER, buffer->Size(), zeros.data(),
                (buffer->Usage() & D3DUSAGE_DYNAMIC) != 0 ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
   glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
   buffer->mGLName = name;
   buffer->mGLKind = DeviceChild::GLKind::kBuffer;
-  buffer->MarkGpuStale(0, buffer->Size());
   return glGetError() == GL_NO_ERROR ? D3D_OK : D3DERR_OUTOFVIDEOMEMORY;
 }
 
@@ -711,13 +708,31 @@ void GLDevice::BackendReadSurface(SurfaceImpl* surface) {
   surface->mGpuNewer = false;
   const GLuint texture = surface->GLTexture();
   const GLFormat f = FormatFor(surface->Desc().Format);
-  if (texture == 0 || f.mDepth || f.mCompressed || f.mInternal == 0) return;
+  if (texture == 0 || f.mDepth || f.mInternal == 0) return;
   FreeDeadNames();
+  std::vector<uint8_t>& bytes = surface->Storage();
+  if (!surface->IsRenderTarget()) {
+    // A texture level as it was sent, compressed blocks included.
+    const GLenum bindTarget = surface->Container() != nullptr ? surface->Container()->mGLTarget : GL_TEXTURE_2D;
+    const GLint level = static_cast<GLint>(surface->Level());
+    glActiveTexture(GL_TEXTURE0 + kScratchUnit);
+    glBindTexture(bindTarget, texture);
+    if (f.mCompressed) {
+      GLint size = 0;
+      glGetTexLevelParameteriv(FaceTarget(surface), level, GL_TEXTURE_COMPRESSED_IMAGE_SIZE, &size);
+      if (size > 0 && static_cast<size_t>(size) <= bytes.size()) {
+        glGetCompressedTexImage(FaceTarget(surface), level, bytes.data());
+      }
+    } else {
+      glGetTexImage(FaceTarget(surface), level, f.mFormat, f.mType, bytes.data());
+    }
+    glBindTexture(bindTarget, 0);
+    return;
+  }
   glBindFramebuffer(GL_READ_FRAMEBUFFER, mReadFbo);
   glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, FaceTarget(surface), texture,
                          static_cast<GLint>(surface->Level()));
   glReadBuffer(GL_COLOR_ATTACHMENT0);
-  std::vector<uint8_t>& bytes = surface->Storage();
   glReadPixels(0, 0, static_cast<GLsizei>(surface->Desc().Width), static_cast<GLsizei>(surface->Desc().Height),
                f.mFormat, f.mType, bytes.data());
   glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
@@ -749,8 +764,23 @@ void GLDevice::UploadLevel(SurfaceImpl* surface) {
 }
 
 void GLDevice::BackendSurfaceWritten(SurfaceImpl* surface) {
-  surface->mGpuNewer = false;
+  surface->MarkGpuCurrent();
   UploadLevel(surface);
+  if (MayDropStorage(surface)) surface->DropStorage();
+}
+
+void GLDevice::BackendSurfaceReadDone(SurfaceImpl* surface) {
+  if (MayDropStorage(surface)) surface->DropStorage();
+}
+
+// The CPU copy of a level may go when the texture can give it back exactly
+// (depth cannot be read back) and nothing holds a pointer into it.
+bool GLDevice::MayDropStorage(SurfaceImpl* surface) {
+  if (surface->mKeepStorage || !surface->HasStorage() || surface->IsLocked() || surface->GLTexture() == 0) {
+    return false;
+  }
+  const GLFormat f = FormatFor(surface->Desc().Format);
+  return f.mInternal != 0 && !f.mDepth;
 }
 
 void GLDevice::BackendTextureLodChanged(TextureBase* texture) {
@@ -1112,7 +1142,22 @@ void GLDevice::ApplySamplers() {
   }
 }
 
-// Sends the bytes written since the last upload.
+void GLDevice::BackendReadBuffer(BufferCore* buffer, uint32_t offset, uint32_t size, uint8_t* out) {
+  if (buffer->mGLName == 0 || size == 0) return;
+  FreeDeadNames();
+  glBindBuffer(GL_COPY_READ_BUFFER, buffer->mGLName);
+  glGetBufferSubData(GL_COPY_READ_BUFFER, offset, size, out);
+  glBindBuffer(GL_COPY_READ_BUFFER, 0);
+}
+
+void GLDevice::BackendUploadBuffer(BufferCore* buffer, uint32_t offset, uint32_t size, const uint8_t* data) {
+  if (buffer->mGLName == 0 || size == 0) return;
+  FreeDeadNames();
+  glBindBuffer(GL_COPY_WRITE_BUFFER, buffer->mGLName);
+  glBufferSubData(GL_COPY_WRITE_BUFFER, offset, size, data);
+}
+
+// Sends the bytes written since the last upload (buffers that keep a copy).
 void GLDevice::UploadBuffer(BufferCore* buffer) {
   if (buffer == nullptr || buffer->mGLName == 0 || !buffer->IsGpuStale()) return;
   glBindBuffer(GL_COPY_WRITE_BUFFER, buffer->mGLName);
@@ -1185,9 +1230,9 @@ uint32_t GLDevice::ApplyGeometry() {
 
 void GLDevice::MarkTargetsDrawn() {
   for (SurfaceImpl* target : mTargets) {
-    if (target != nullptr) target->mGpuNewer = true;
+    if (target != nullptr) target->MarkGpuNewer();
   }
-  if (mpDepth != nullptr) mpDepth->mGpuNewer = true;
+  if (mpDepth != nullptr) mpDepth->MarkGpuNewer();
 }
 
 void GLDevice::BackendClear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) {

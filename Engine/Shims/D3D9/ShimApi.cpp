@@ -169,9 +169,10 @@ bool ReadSurfaceRGBA(IDirect3DSurface9* surface, std::vector<uint8_t>& rgba, uin
   width = object->Desc().Width;
   height = object->Desc().Height;
   std::vector<float> pixels(static_cast<size_t>(width) * height * 4);
-  if (!DecodeRect(object->Desc().Format, object->ReadBytes(), object->Pitch(), 0, 0, width, height, pixels.data())) {
-    return false;
-  }
+  const bool decoded =
+      DecodeRect(object->Desc().Format, object->ReadBytes(), object->Pitch(), 0, 0, width, height, pixels.data());
+  object->DoneReading();
+  if (!decoded) return false;
   rgba.resize(pixels.size());
   for (size_t i = 0; i < pixels.size(); ++i) {
     const float value = pixels[i] != pixels[i] ? 0.0f : std::min(1.0f, std::max(0.0f, pixels[i]));

@@ -16,6 +16,7 @@
 
 #include "D3D9/D3D9Shim.h"
 #include "D3D9/D3DX9.h"
+#include "D3D9/FormatInfo.h"
 #include "shims/D3D9TestSupport.h"
 
 namespace {
@@ -698,6 +699,271 @@ TEST(D3D9GL, ShaderPairsArePreparedOrRefused) {
   EXPECT_FALSE(D3D9Shim::PrepareShaderPair(rig.device, quad.vs, pixel));
   EXPECT_NE(D3D9Shim::LastShaderMessage(rig.device).find("do not link"), std::string::npos);
   EXPECT_FALSE(D3D9Shim::PrepareShaderPair(rig.device, nullptr, quad.ps));
+}
+
+}  // namespace
+
+namespace {
+
+// Bytes that are no colour in particular and differ from level to level;
+// float formats get finite values (a NaN need not come back bit for bit).
+std::vector<uint8_t> Pattern(D3DFORMAT format, size_t size, uint32_t seed) {
+  std::vector<uint8_t> bytes(size);
+  uint32_t state = seed * 2654435761u + 1u;
+  for (uint8_t& byte : bytes) {
+    state = state * 1103515245u + 12345u;
+    byte = static_cast<uint8_t>(state >> 16);
+  }
+  const bool halves = format == D3DFMT_R16F || format == D3DFMT_G16R16F || format == D3DFMT_A16B16G16R16F;
+  const bool floats = format == D3DFMT_R32F || format == D3DFMT_G32R32F || format == D3DFMT_A32B32G32R32F;
+  if (halves) {
+    for (size_t i = 1; i < size; i += 2) bytes[i] &= 0x3B;  // exponent below all ones
+  }
+  if (floats) {
+    for (size_t i = 3; i < size; i += 4) bytes[i] &= 0x3F;
+  }
+  return bytes;
+}
+
+// Writes a whole level through a lock and answers the bytes written.
+std::vector<uint8_t> WriteLevel(IDirect3DTexture9* texture, uint32_t level, D3DFORMAT format, DWORD flags,
+                                uint32_t seed) {
+  D3DSURFACE_DESC desc{};
+  texture->GetLevelDesc(level, &desc);
+  D3DLOCKED_RECT locked{};
+  if (FAILED(texture->LockRect(level, &locked, nullptr, flags))) return {};
+  const uint32_t rows = D3D9Shim::RowCount(format, desc.Height), pitch = D3D9Shim::RowPitch(format, desc.Width);
+  std::vector<uint8_t> written = Pattern(format, static_cast<size_t>(rows) * pitch, seed);
+  for (uint32_t row = 0; row < rows; ++row) {
+    std::memcpy(static_cast<uint8_t*>(locked.pBits) + static_cast<size_t>(row) * locked.Pitch,
+                written.data() + static_cast<size_t>(row) * pitch, pitch);
+  }
+  texture->UnlockRect(level);
+  return written;
+}
+
+// A level's bytes as a read-only lock gives them.
+std::vector<uint8_t> ReadLevel(IDirect3DTexture9* texture, uint32_t level, D3DFORMAT format) {
+  D3DSURFACE_DESC desc{};
+  texture->GetLevelDesc(level, &desc);
+  D3DLOCKED_RECT locked{};
+  if (FAILED(texture->LockRect(level, &locked, nullptr, D3DLOCK_READONLY))) return {};
+  const uint32_t rows = D3D9Shim::RowCount(format, desc.Height), pitch = D3D9Shim::RowPitch(format, desc.Width);
+  std::vector<uint8_t> bytes(static_cast<size_t>(rows) * pitch);
+  for (uint32_t row = 0; row < rows; ++row) {
+    std::memcpy(bytes.data() + static_cast<size_t>(row) * pitch,
+                static_cast<const uint8_t*>(locked.pBits) + static_cast<size_t>(row) * locked.Pitch, pitch);
+  }
+  texture->UnlockRect(level);
+  return bytes;
+}
+
+// What a texture was sent is what a later read gives, in every format the
+// device offers: the device may keep no copy of its own, so each read here
+// comes back from the GPU. Then a lock of part of a written level changes
+// that part only, twice over, and a level copied into a second texture (as
+// streaming grows one) carries the first texture's bytes.
+TEST(D3D9GL, TextureLevelsReadBackWhatWasWritten) {
+  MAKE_GL_DEVICE(rig, 8, 8);
+  const D3DFORMAT formats[] = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_A8B8G8R8,      D3DFMT_R5G6B5,
+                               D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4, D3DFMT_A2R10G10B10,   D3DFMT_A8,
+                               D3DFMT_L8,       D3DFMT_A8L8,     D3DFMT_L16,           D3DFMT_G16R16,
+                               D3DFMT_A16B16G16R16, D3DFMT_R16F, D3DFMT_G16R16F,       D3DFMT_A16B16G16R16F,
+                               D3DFMT_R32F,     D3DFMT_G32R32F,  D3DFMT_A32B32G32R32F, D3DFMT_DXT1,
+                               D3DFMT_DXT3,     D3DFMT_DXT5,     D3DFMT_ATI1,          D3DFMT_ATI2};
+  uint32_t tried = 0;
+  for (D3DFORMAT format : formats) {
+    SCOPED_TRACE(testing::Message() << "format " << static_cast<uint32_t>(format));
+    Ref<IDirect3DTexture9> texture;
+    if (FAILED(rig.device->CreateTexture(16, 8, 3, 0, format, D3DPOOL_MANAGED, &texture))) continue;
+    ++tried;
+    // Unwritten levels read as zeros.
+    const std::vector<uint8_t> unwritten = ReadLevel(texture, 2, format);
+    EXPECT_EQ(unwritten, std::vector<uint8_t>(unwritten.size(), 0));
+    std::vector<std::vector<uint8_t>> levels;
+    for (uint32_t level = 0; level < 3; ++level) levels.push_back(WriteLevel(texture, level, format, 0, level + 1));
+    for (uint32_t level = 0; level < 3; ++level) EXPECT_EQ(ReadLevel(texture, level, format), levels[level]) << level;
+    // Read twice: the first read leaves nothing stale behind.
+    EXPECT_EQ(ReadLevel(texture, 0, format), levels[0]);
+
+    const D3D9Shim::FormatInfo info = D3D9Shim::GetFormatInfo(format);
+    const int32_t bw = static_cast<int32_t>(info.mBlockWidth), bh = static_cast<int32_t>(info.mBlockHeight);
+    const RECT part{bw, bh, 2 * bw, 2 * bh};  // the second block of the second block row
+    for (uint8_t fill : {0xA5, 0x3C}) {
+      D3DLOCKED_RECT locked{};
+      ASSERT_EQ(texture->LockRect(0, &locked, &part, 0), D3D_OK);
+      std::memset(locked.pBits, fill, info.mBlockBytes);
+      texture->UnlockRect(0);
+      const size_t at = static_cast<size_t>(D3D9Shim::RowPitch(format, 16)) + info.mBlockBytes;
+      std::memset(levels[0].data() + at, fill, info.mBlockBytes);
+      EXPECT_EQ(ReadLevel(texture, 0, format), levels[0]) << static_cast<int>(fill);
+    }
+
+    Ref<IDirect3DTexture9> grown;
+    ASSERT_EQ(rig.device->CreateTexture(32, 16, 4, 0, format, D3DPOOL_MANAGED, &grown), D3D_OK);
+    for (uint32_t level = 0; level < 3; ++level) {
+      Ref<IDirect3DSurface9> from, to;
+      texture->GetSurfaceLevel(level, &from);
+      grown->GetSurfaceLevel(level + 1, &to);
+      ASSERT_EQ(D3DXLoadSurfaceFromSurface(to, nullptr, from, nullptr, D3DX_FILTER_TRIANGLE, 0), D3D_OK);
+      EXPECT_EQ(ReadLevel(grown, level + 1, format), levels[level]) << level;
+    }
+  }
+  EXPECT_GE(tried, 10u);
+}
+
+// Cube faces and dynamic levels filled with a discarding lock read back too.
+TEST(D3D9GL, CubeFacesAndDiscardedLevelsReadBack) {
+  MAKE_GL_DEVICE(rig, 8, 8);
+  Ref<IDirect3DCubeTexture9> cube;
+  ASSERT_EQ(rig.device->CreateCubeTexture(8, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube), D3D_OK);
+  for (uint32_t face = 0; face < 6; ++face) {
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(cube->LockRect(static_cast<D3DCUBEMAP_FACES>(face), 1, &locked, nullptr, 0), D3D_OK);
+    for (uint32_t row = 0; row < 4; ++row) std::memset(static_cast<uint8_t*>(locked.pBits) + row * locked.Pitch, 0x10 + face, 16);
+    cube->UnlockRect(static_cast<D3DCUBEMAP_FACES>(face), 1);
+  }
+  for (uint32_t face = 0; face < 6; ++face) {
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(cube->LockRect(static_cast<D3DCUBEMAP_FACES>(face), 1, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    const uint8_t* last = static_cast<const uint8_t*>(locked.pBits) + 3 * locked.Pitch + 15;
+    EXPECT_EQ(*last, 0x10 + face) << face;
+    cube->UnlockRect(static_cast<D3DCUBEMAP_FACES>(face), 1);
+  }
+
+  Ref<IDirect3DTexture9> dynamic;
+  ASSERT_EQ(rig.device->CreateTexture(8, 8, 1, D3DUSAGE_DYNAMIC, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &dynamic), D3D_OK);
+  for (uint32_t seed : {7u, 8u}) {
+    const std::vector<uint8_t> written = WriteLevel(dynamic, 0, D3DFMT_A8R8G8B8, D3DLOCK_DISCARD, seed);
+    EXPECT_EQ(ReadLevel(dynamic, 0, D3DFMT_A8R8G8B8), written) << seed;
+  }
+}
+
+// A default-pool texture filled by a copy from system memory, then parts of
+// it by a second copy and by D3DX, and read back through D3DX: each part
+// holds what was put there last.
+TEST(D3D9GL, PartialUpdateKeepsTheRestOfTheLevel) {
+  MAKE_GL_DEVICE(rig, 8, 8);
+  Ref<IDirect3DSurface9> first, second, out;
+  ASSERT_EQ(rig.device->CreateOffscreenPlainSurface(8, 8, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &first), D3D_OK);
+  ASSERT_EQ(rig.device->CreateOffscreenPlainSurface(8, 8, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &second), D3D_OK);
+  ASSERT_EQ(rig.device->CreateOffscreenPlainSurface(8, 8, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &out), D3D_OK);
+  for (auto [surface, value] : {std::make_pair(first.p, 0x11u), std::make_pair(second.p, 0x22u)}) {
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(surface->LockRect(&locked, nullptr, 0), D3D_OK);
+    for (uint32_t row = 0; row < 8; ++row) std::memset(static_cast<uint8_t*>(locked.pBits) + row * locked.Pitch, static_cast<int>(value), 32);
+    surface->UnlockRect();
+  }
+  Ref<IDirect3DTexture9> texture;
+  ASSERT_EQ(rig.device->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture), D3D_OK);
+  Ref<IDirect3DSurface9> level;
+  texture->GetSurfaceLevel(0, &level);
+  ASSERT_EQ(rig.device->UpdateSurface(first, nullptr, level, nullptr), D3D_OK);
+  const RECT corner{0, 0, 2, 2};
+  const POINT at{4, 4};
+  ASSERT_EQ(rig.device->UpdateSurface(second, &corner, level, &at), D3D_OK);
+  const uint32_t third[4] = {0x33333333u, 0x33333333u, 0x33333333u, 0x33333333u};
+  const RECT topRight{6, 0, 8, 2};
+  ASSERT_EQ(D3DXLoadSurfaceFromMemory(level, &topRight, third, D3DFMT_A8R8G8B8, 8, &corner, D3DX_FILTER_NONE, 0),
+            D3D_OK);
+  ASSERT_EQ(D3DXLoadSurfaceFromSurface(out, nullptr, level, nullptr, D3DX_FILTER_NONE, 0), D3D_OK);
+  D3DLOCKED_RECT locked{};
+  ASSERT_EQ(out->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+  auto pixel = [&](uint32_t x, uint32_t y) {
+    uint32_t value = 0;
+    std::memcpy(&value, static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
+    return value;
+  };
+  EXPECT_EQ(pixel(0, 0), 0x11111111u);
+  EXPECT_EQ(pixel(4, 4), 0x22222222u);
+  EXPECT_EQ(pixel(5, 5), 0x22222222u);
+  EXPECT_EQ(pixel(6, 5), 0x11111111u);
+  EXPECT_EQ(pixel(7, 7), 0x11111111u);
+  EXPECT_EQ(pixel(7, 1), 0x33333333u);
+  EXPECT_EQ(pixel(5, 1), 0x11111111u);
+  out->UnlockRect();
+}
+
+// A buffer written in parts reads back whole: two ranges written apart, a
+// lock that writes part of what it locked (the rest stays), a discarding
+// refill of a dynamic buffer, and what a draw then uses.
+TEST(D3D9GL, BuffersReadBackWhatWasWritten) {
+  MAKE_GL_DEVICE(rig, 8, 8);
+  auto write = [](IDirect3DVertexBuffer9* buffer, uint32_t offset, uint32_t size, uint8_t value, DWORD flags) {
+    void* data = nullptr;
+    if (FAILED(buffer->Lock(offset, size, &data, flags))) return false;
+    std::memset(data, value, size);
+    return SUCCEEDED(buffer->Unlock());
+  };
+  auto read = [](IDirect3DVertexBuffer9* buffer, uint32_t size) {
+    void* data = nullptr;
+    std::vector<uint8_t> bytes;
+    if (FAILED(buffer->Lock(0, 0, &data, D3DLOCK_READONLY))) return bytes;
+    bytes.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    buffer->Unlock();
+    return bytes;
+  };
+  for (DWORD usage : {DWORD{0}, DWORD{D3DUSAGE_WRITEONLY}}) {
+    SCOPED_TRACE(testing::Message() << "usage " << usage);
+    Ref<IDirect3DVertexBuffer9> buffer;
+    ASSERT_EQ(rig.device->CreateVertexBuffer(64, usage, 0, D3DPOOL_MANAGED, &buffer), D3D_OK);
+    EXPECT_EQ(read(buffer, 64), std::vector<uint8_t>(64, 0));
+    ASSERT_TRUE(write(buffer, 0, 16, 0x11, 0));
+    ASSERT_TRUE(write(buffer, 40, 8, 0x22, 0));
+    std::vector<uint8_t> expected(64, 0);
+    std::fill(expected.begin(), expected.begin() + 16, 0x11);
+    std::fill(expected.begin() + 40, expected.begin() + 48, 0x22);
+    EXPECT_EQ(read(buffer, 64), expected);
+    // Locked whole, written in its middle only.
+    void* data = nullptr;
+    ASSERT_EQ(buffer->Lock(0, 0, &data, 0), D3D_OK);
+    std::memset(static_cast<uint8_t*>(data) + 20, 0x33, 4);
+    buffer->Unlock();
+    std::fill(expected.begin() + 20, expected.begin() + 24, 0x33);
+    EXPECT_EQ(read(buffer, 64), expected);
+    ASSERT_TRUE(write(buffer, 60, 4, 0x44, D3DLOCK_NOOVERWRITE));
+    std::fill(expected.begin() + 60, expected.end(), 0x44);
+    EXPECT_EQ(read(buffer, 64), expected);
+  }
+
+  Ref<IDirect3DVertexBuffer9> dynamic;
+  ASSERT_EQ(rig.device->CreateVertexBuffer(32, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0, D3DPOOL_DEFAULT, &dynamic),
+            D3D_OK);
+  for (uint8_t value : {0x55, 0x66}) {
+    ASSERT_TRUE(write(dynamic, 0, 32, value, D3DLOCK_DISCARD));
+    EXPECT_EQ(read(dynamic, 32), std::vector<uint8_t>(32, value));
+  }
+
+  // Drawn after a discarding refill and after an in-place change.
+  Ref<IDirect3DSurface9> back;
+  rig.device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+  Quad quad;
+  ASSERT_TRUE(quad.Make(rig.device, kConstantPixelShader, 8, 8, true));
+  Ref<IDirect3DVertexBuffer9> strip;
+  ASSERT_EQ(rig.device->CreateVertexBuffer(4 * sizeof(QuadVertex), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0,
+                                           D3DPOOL_DEFAULT, &strip),
+            D3D_OK);
+  const float green[4] = {0, 1, 0, 1};
+  rig.device->SetPixelShaderConstantF(3, green, 1);
+  rig.device->SetRenderState(D3DRS_ZENABLE, 0);
+  auto drawn = [&](float right) {
+    const QuadVertex vertices[4] = {{-1, 1, 0, 0, 0}, {right, 1, 0, 1, 0}, {-1, -1, 0, 0, 1}, {right, -1, 0, 1, 1}};
+    void* data = nullptr;
+    EXPECT_EQ(strip->Lock(0, 0, &data, D3DLOCK_DISCARD), D3D_OK);
+    std::memcpy(data, vertices, sizeof(vertices));
+    strip->Unlock();
+    rig.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    rig.device->SetVertexShader(quad.vs);
+    rig.device->SetPixelShader(quad.ps);
+    rig.device->SetVertexDeclaration(quad.declaration);
+    rig.device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+    const std::vector<uint32_t> pixels = ReadTarget(rig.device, back);
+    return pixels.size() == 64 ? pixels[3 * 8 + 6] : 0u;
+  };
+  rig.device->SetStreamSource(0, strip, 0, sizeof(QuadVertex));
+  EXPECT_EQ(drawn(1.0f), 0xFF00FF00u);
+  EXPECT_EQ(drawn(0.0f), 0xFF000000u);
+  EXPECT_EQ(drawn(1.0f), 0xFF00FF00u);
 }
 
 }  // namespace
