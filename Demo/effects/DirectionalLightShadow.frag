@@ -1,7 +1,7 @@
 // The shadow apply draws' pixel program: the pixel's view-space position
-// from the linear depth (sampler 0) and the camera's field of view
-// (BufferCamera 5: 2 tan(v/2), 2 tan(h/2)), taken into the shadow map by
-// BufferShadow 2 to 5; 1.w is the light's intensity, 6 and 7 the PCF
+// from the linear depth (sampler 0) and the camera's projection (BufferCamera
+// 10.x and 11.y, its two scales), taken into the shadow map by BufferShadow
+// 2 to 5; 1.w is the light's intensity, 6 and 7 the PCF
 // offsets, 10 and 11.xy the gobo texture transform, 11.zw and 12.xy the
 // map's rectangle in its texture (sampler 1). The output is how much the
 // pixel is shadowed, scaled by the intensity. PCF (SHADOW_QUALITY_HIGH)
@@ -23,9 +23,13 @@ float Lit(vec2 uv, float depth) { return depth <= texture(s1, uv).r ? 1.0 : 0.0;
 
 void main() {
   float dist = texture(s0, vTexCoord).r;
-  vec4 lens = pc[FX_REG_BufferCamera + 5];
+  // The projection's own scales undo it exactly. The camera block's
+  // horizontal field of view is the vertical one times the aspect, an angle
+  // wider than the picture's, which drew shadows squeezed towards the
+  // middle of the screen.
+  float scaleX = pc[FX_REG_BufferCamera + 10].x, scaleY = pc[FX_REG_BufferCamera + 11].y;
   vec2 ndc = vec2(vTexCoord.x * 2.0 - 1.0, 1.0 - vTexCoord.y * 2.0);
-  vec4 view = vec4(ndc.x * 0.5 * lens.y * dist, ndc.y * 0.5 * lens.x * dist, -dist, 1.0);
+  vec4 view = vec4(ndc.x * dist / scaleX, ndc.y * dist / scaleY, -dist, 1.0);
   int r = FX_REG_BufferShadow;
   vec4 s = view.x * pc[r + 2] + view.y * pc[r + 3] + view.z * pc[r + 4] + pc[r + 5];
   vec3 p = s.xyz / max(abs(s.w), 1e-6);

@@ -1,7 +1,9 @@
 // The built program, run as a new player would: in an empty game folder with
 // a fresh home, no display, ended by SIGTERM.
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "D3D9/D3D9Shim.h"
+#include "Registry/Registry.h"
 #include "EngineTestSupport.h"
 #include "support/ProgramRun.h"
 
@@ -132,16 +135,13 @@ int ChannelDistance(const std::vector<int>& a, const std::vector<int>& b) {
   return most;
 }
 
-// Runs the demo in capture mode and loads frame `frame` (320x180).
-void CaptureDemoFrame(int frame, Picture& picture, std::string* printed = nullptr) {
-  loctest::ScratchFolder scratch;
-  ASSERT_FALSE(scratch.Path().empty());
-  const std::string home = scratch.MakeFolder("home");
-  const std::string path = scratch.Path() + "frame.png";
-  const std::string output = scratch.Path() + "stdout.txt";
-  char cwd[1024];
-  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  const pid_t child = StartProgram(std::string(cwd) + "/Demo", home,
+// Runs the program in `game` in capture mode (with `home` as the player's
+// home) and loads frame `frame` (320x180).
+void CaptureFrame(const std::string& game, const std::string& home, const std::string& scratch, int frame,
+                  Picture& picture, std::string* printed = nullptr) {
+  const std::string path = scratch + "frame.png";
+  const std::string output = scratch + "stdout.txt";
+  const pid_t child = StartProgram(game, home,
                                    {"ENGINE_CAPTURE_FILE=" + path, "ENGINE_CAPTURE_FRAME=" + std::to_string(frame),
                                     "ENGINE_CAPTURE_SIZE=320x180"},
                                    output);
@@ -156,6 +156,16 @@ void CaptureDemoFrame(int frame, Picture& picture, std::string* printed = nullpt
   ASSERT_TRUE(picture.Load(path)) << path;
   ASSERT_EQ(picture.mWidth, 320);
   ASSERT_EQ(picture.mHeight, 180);
+}
+
+// Runs the packed demo in capture mode and loads frame `frame` (320x180).
+void CaptureDemoFrame(int frame, Picture& picture, std::string* printed = nullptr) {
+  loctest::ScratchFolder scratch;
+  ASSERT_FALSE(scratch.Path().empty());
+  const std::string home = scratch.MakeFolder("home");
+  char cwd[1024];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  CaptureFrame(std::string(cwd) + "/Demo", home, scratch.Path(), frame, picture, printed);
 }
 
 // The packed demo in capture mode: it steps 1/30 s per frame, writes frame
@@ -340,6 +350,164 @@ TEST(GameEnginePicture, TheCourtyardShowsItsMeshesAsTheReferenceDoes) {
     D3D9Shim::WritePng("courtyard-expected.png", expected.mPixels.data(), 320, 180);
     D3D9Shim::WritePng("courtyard-difference.png", difference.data(), 320, 180);
   }
+}
+
+// A game of its own for the shadow test: every file of the packed demo but
+// its boot script (effects, module files, the project's scripts), plus a
+// ball over a plain floor written by the build's tools, and a boot script
+// that opens that scene and makes its camera the active one. The program
+// finds the game through the player's "GameDataFolder" setting.
+void MakeBallGame(const loctest::ScratchFolder& scratch, const std::string& game, const std::string& home) {
+  char cwd[1024];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  const std::string demo = std::string(cwd) + "/Demo/";
+  DIR* dir = opendir(demo.c_str());
+  ASSERT_NE(dir, nullptr) << demo;
+  while (dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    struct stat info;
+    if (name == "_boot.lua" || stat((demo + name).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    std::ifstream in(demo + name, std::ios::binary);
+    std::ofstream(game + name, std::ios::binary) << in.rdbuf();
+  }
+  closedir(dir);
+
+  scratch.Write("plain.texdesc", "texture plain.d3dtx 4 4\nfill C0C0C0FF\n");
+  scratch.Write("ball.meshdesc",
+                "mesh ball.d3dmesh\nset plain.d3dtx flags CastShadows\nsphere 0 4.5 0 1.2 64\n");
+  scratch.Write("floor.meshdesc",
+                "mesh floor.d3dmesh\nset plain.d3dtx flags ReceiveShadows\nplane 0 0 0 40 40\n");
+  // Two lights of one direction, 20 degrees from straight down towards +x:
+  // a plain directional light that lights, and a shadow light whose
+  // shadows darken what the ball hides from it.
+  scratch.Write("ball.scenedesc",
+                "scene ball.scene\n"
+                "agent ball.scene 0 0 0\n"
+                "parent ball.scene module_scene.prop\n"
+                "colour ball.scene 0.6 0.6 0.6 1 Ambient Color\n"
+                "bool ball_fx.prop true After Effects Enabled\n"
+                "parent ball.scene ball_fx.prop\n"
+                "agent camera 3.3 9 0\n"
+                "facing camera 0 -1 0\n"
+                "float module_camera.prop 60 Field of View\n"
+                "float module_camera.prop 0.1 Clip Plane - Near\n"
+                "float module_camera.prop 100 Clip Plane - Far\n"
+                "parent camera module_camera.prop\n"
+                "module module_renderable.prop\n"
+                "agent floor 0 0 0\n"
+                "parent floor module_renderable.prop\n"
+                "mesh floor floor.d3dmesh D3D Mesh\n"
+                "agent ball 0 0 0\n"
+                "parent ball module_renderable.prop\n"
+                "mesh ball ball.d3dmesh D3D Mesh\n"
+                "bool ball true Cast Shadow\n"
+                "agent daylight 0 10 0\n"
+                "facing daylight 0.34202014 -0.93969262 0\n"
+                "parent daylight module_light.prop\n"
+                "symbols daylight default Light Groups\n"
+                "lighttype daylight 0 Light Type\n"
+                "bool daylight true Light Turned On\n"
+                "colour daylight 1 1 1 1 Light Color\n"
+                "float daylight 1 Light Dimmer\n"
+                "float daylight 0.6 Light Intensity\n"
+                "agent sun 0 10 0\n"
+                "facing sun 0.34202014 -0.93969262 0\n"
+                "parent sun module_light.prop\n"
+                "symbols sun default Light Groups\n"
+                "lighttype sun 9 Light Type\n"
+                "bool sun true Light Turned On\n"
+                "colour sun 1 1 1 1 Light Color\n"
+                "float sun 1 Light Dimmer\n"
+                "float sun 0.6 Light Intensity\n"
+                "int sun 1 Light Shadow Cascades\n"
+                "float sun 40 Light Shadow Max Distance\n");
+  scratch.Write("boot.lua",
+                "ThreadStart(function()\n"
+                "  SceneOpen(\"ball\", nil)\n"
+                "  while not SceneIsActiveByName(\"ball.scene\") do Yield() end\n"
+                "  CameraActivate(\"camera\")\n"
+                "end)\n");
+  const std::string s = scratch.Path();
+  for (const std::string& command :
+       {"./texbuild " + s + "plain.texdesc " + game, "./meshbuild " + s + "ball.meshdesc " + game,
+        "./meshbuild " + s + "floor.meshdesc " + game, "./scenebuild " + s + "ball.scenedesc " + game,
+        "./scriptpack " + s + "boot.lua " + game + "_boot.lua"}) {
+    ASSERT_EQ(std::system((command + " >/dev/null").c_str()), 0) << command;
+  }
+
+  RegistrySetFolder(home + ".config/Kestrove Games/");
+  const std::string program = std::string(ENGINE_PROGRAM_PATH).substr(std::string(ENGINE_PROGRAM_PATH).rfind('/') + 1);
+  const bool written = RegistryWrite(program, "GameDataFolder", game);
+  RegistrySetFolder(std::string());
+  ASSERT_TRUE(written);
+}
+
+// A ball of radius 1.2 whose centre is 4.5 above a floor, under a shadow
+// light 20 degrees from straight down, seen by a camera straight above a
+// point 3.3 along +x at height 9 (the ball itself stands right of the
+// shadow, clear of it). The shadow on the floor is the ball's outline
+// thrown along the light: an ellipse, 1.2 / cos 20 across the slant and 1.2
+// across the other way, centred 4.5 tan 20 along +x. The floor is parallel
+// to the picture, so the ellipse keeps its shape at f / 9 pixels a unit,
+// f = 90 / tan 22.5 (the camera's "Field of View" of 60 gives a vertical
+// field of view of 45 degrees); the picture's x runs along -x. A shadow
+// drawn cell by cell (16x18 pixels here) or from a misplaced pixel position
+// fails the area, the row widths or the extents.
+TEST(GameEnginePicture, ABallsShadowIsTheEllipseItsOutlineThrows) {
+  std::string error;
+  if (!D3D9Shim::GLSLChecker::Create(&error)) {
+    const char* ci = getenv("CI");
+    if (ci && std::string(ci) == "true") FAIL() << "no GL context for the picture test: " << error;
+    GTEST_SKIP() << "no GL context: " << error;
+  }
+  loctest::ScratchFolder scratch;
+  ASSERT_FALSE(scratch.Path().empty());
+  const std::string game = scratch.MakeFolder("game");
+  const std::string home = scratch.MakeFolder("home");
+  MakeBallGame(scratch, game, home);
+  if (HasFatalFailure()) return;
+  Picture picture;
+  CaptureFrame(game, home, scratch.Path(), 30, picture);
+  if (HasFatalFailure()) return;
+
+  const double pi = 3.14159265358979, slant = 20.0 * pi / 180.0, radius = 1.2;
+  const double scale = 90.0 / std::tan(22.5 * pi / 180.0) / 9.0;
+  const double across = radius / std::cos(slant) * scale, along = radius * scale;   // semi-axes in pixels
+  const double centreX = 160.0 + (3.3 - 4.5 * std::tan(slant)) * scale, centreY = 90.0;
+
+  const auto grey = [&picture](int x, int y) { return picture.At(x, y)[1]; };
+  const int lit = grey(20, 20), dark = grey(static_cast<int>(centreX), 90);
+  ASSERT_GT(lit, dark + 40) << "no shadow under the ball";
+  const int threshold = (lit + dark) / 2;
+  // Every shadowed pixel near the ellipse (the ball's own dark side lies
+  // further right), and the widths of its rows.
+  const int left = static_cast<int>(centreX - across) - 10, right = static_cast<int>(centreX + across) + 10;
+  const int top = static_cast<int>(centreY - along) - 10, bottom = static_cast<int>(centreY + along) + 10;
+  int area = 0, first = 320, last = -1;
+  for (int y = top; y <= bottom; ++y) {
+    int width = 0;
+    for (int x = left; x <= right; ++x) {
+      if (grey(x, y) >= threshold) continue;
+      ++width;
+      first = std::min(first, x);
+      last = std::max(last, x);
+    }
+    area += width;
+    // Rows away from the tips, where the edge runs steeply, follow the
+    // ellipse within two pixels.
+    const double v = (y + 0.5 - centreY) / along;
+    if (std::abs(v) < 0.9) {
+      EXPECT_NEAR(width, 2.0 * across * std::sqrt(1.0 - v * v), 2.0) << "row " << y;
+    }
+  }
+  const double expected = pi * across * along;
+  EXPECT_NEAR(area, expected, 0.1 * expected) << "shadow area in pixels";
+  // The left and right ends are the ellipse's (the filtered edge may lean a
+  // pixel either way), and do not sit on the edges of the 16-pixel receiver
+  // cells.
+  EXPECT_NEAR(first, centreX - across, 2.0);
+  EXPECT_NEAR(last + 1, centreX + across, 2.0);
+  for (int edge : {first, last + 1}) EXPECT_GT(std::abs(edge - 16 * ((edge + 8) / 16)), 1) << "column " << edge;
 }
 
 // The packed demo's walker: its walk loops with a wave on the right arm,

@@ -1,5 +1,5 @@
-// meshbuild: makes meshes from a small text description of boxes, cylinders
-// and planes and writes them as "d3dmesh" files with the engine's own
+// meshbuild: makes meshes from a small text description of boxes, cylinders,
+// spheres and planes and writes them as "d3dmesh" files with the engine's own
 // serialiser, so that a game's simple geometry needs no outside modelling
 // tool.
 //
@@ -26,6 +26,9 @@
 //   box <cx> <cy> <cz> <sx> <sy> <sz>   an axis-aligned box: centre and size
 //   cylinder <cx> <cy> <cz> <radius> <height> <segments>
 //                                       upright, base at the centre, capped
+//   sphere <cx> <cy> <cz> <radius> <segments>
+//                                       centred there; segments around, half
+//                                       as many bands from pole to pole
 //   plane <cx> <cy> <cz> <sx> <sz>      facing up
 // Shapes go into the current triangle set (a first one is made when none is
 // open). Exit status 0 on success, 1 with a message on standard error.
@@ -144,6 +147,32 @@ struct Builder {
                                {0.5f + 0.5f * std::cos(t0), 0.5f + 0.5f * std::sin(t0)}};
       Triangle(top, c, d, up, uvs);
       Triangle(bottom, a, b, down, uvs);
+    }
+  }
+
+  // Bands from the lower pole up, each quad wound as the cylinder's sides
+  // (lower edge first) so the outside faces out; the poles' quads are
+  // triangles with two corners in one place.
+  void Ball(float cx, float cy, float cz, float r, int segments) {
+    const float pi = 3.14159265358979f;
+    const int bands = segments / 2;
+    const auto at = [&](float phi, float t, float* out) {
+      out[0] = cx + r * std::cos(phi) * std::cos(t);
+      out[1] = cy + r * std::sin(phi);
+      out[2] = cz + r * std::cos(phi) * std::sin(t);
+    };
+    for (int i = 0; i < bands; ++i) {
+      const float p0 = -pi / 2 + pi * i / bands, p1 = -pi / 2 + pi * (i + 1) / bands, pm = (p0 + p1) / 2;
+      for (int j = 0; j < segments; ++j) {
+        const float t0 = 2 * pi * j / segments, t1 = 2 * pi * (j + 1) / segments, tm = (t0 + t1) / 2;
+        float a[3], b[3], c[3], d[3];
+        at(p0, t0, a);
+        at(p0, t1, b);
+        at(p1, t1, c);
+        at(p1, t0, d);
+        const float n[3] = {std::cos(pm) * std::cos(tm), std::sin(pm), std::cos(pm) * std::sin(tm)};
+        Quad(b, a, d, c, n, uRepeat / segments, vRepeat / bands);
+      }
     }
   }
 
@@ -288,7 +317,7 @@ bool Statement(Builder& b, const std::string& keyword, std::istringstream& in, s
     if (!ParseFloats(in, f, 2)) return error = "uv <u repeat> <v repeat>", false;
     b.uRepeat = f[0];
     b.vRepeat = f[1];
-  } else if (keyword == "box" || keyword == "plane" || keyword == "cylinder") {
+  } else if (keyword == "box" || keyword == "plane" || keyword == "cylinder" || keyword == "sphere") {
     if (b.setStart < 0) {
       std::istringstream none;
       if (!Statement(b, "set", none, error)) return false;
@@ -300,6 +329,10 @@ bool Statement(Builder& b, const std::string& keyword, std::istringstream& in, s
     } else if (keyword == "plane") {
       if (!ParseFloats(in, f, 5) || f[3] <= 0 || f[4] <= 0) return error = "plane <cx> <cy> <cz> <sx> <sz>", false;
       b.Plane(f[0], f[1], f[2], f[3], f[4]);
+    } else if (keyword == "sphere") {
+      if (!ParseFloats(in, f, 5) || f[3] <= 0 || f[4] < 4 || f[4] > 128)
+        return error = "sphere <cx> <cy> <cz> <radius> <segments 4..128>", false;
+      b.Ball(f[0], f[1], f[2], f[3], int(f[4]));
     } else {
       if (!ParseFloats(in, f, 6) || f[3] <= 0 || f[4] <= 0 || f[5] < 3 || f[5] > 256)
         return error = "cylinder <cx> <cy> <cz> <radius> <height> <segments 3..256>", false;

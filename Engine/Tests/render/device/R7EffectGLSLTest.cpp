@@ -206,6 +206,38 @@ TEST_F(R7EffectGLSLTest, ShadowApplyPassesBlendAsTheirTargetsNeed) {
   }
 }
 
+// A toon outline is the mesh's surface pushed out along its normals: its
+// passes keep the shell's back faces, the ones the triangle set's own draw
+// culls (cull mode 1 for a set that is not mirrored), so the outline shows
+// round the mesh instead of covering it.
+TEST_F(R7EffectGLSLTest, ToonOutlinesCullTheFacesTheirMeshShows) {
+  ASSERT_TRUE(Create(false));
+  IDirect3DDevice9* device = RenderDevice::GetDevice();
+  const auto deviceCull = [device](const R7RenderStateBlock& block) {
+    RenderDevice::ResetStateCache();
+    RenderDevice::ApplyRenderStateBlock(block);
+    DWORD cull = 0;
+    device->GetRenderState(D3DRS_CULLMODE, &cull);
+    return cull;
+  };
+  R7RenderStateBlock set;
+  set.SetField(R7RenderStateBlock::eCullMode, 1);
+  ASSERT_EQ(deviceCull(set), static_cast<DWORD>(D3DCULL_CW));
+  for (const char* type : {"SceneToonOutline", "SceneToonOutline2"}) {
+    for (const char* variant : {"_QHi", "_QLo", "_SKN_QHi", "_SKN_QLo"}) {
+      const std::string file = std::string(type) + variant + ".r7fxb";
+      SCOPED_TRACE(file);
+      R7EffectBinary binary;
+      const Data* data = LoadFirstData(file.c_str(), binary);
+      ASSERT_NE(data, nullptr);
+      ASSERT_EQ(data->mPasses.GetSize(), 1);
+      const R7EffectBinaryDataCg::Pass& pass = data->mPasses[0];
+      EXPECT_EQ(deviceCull(R7RenderStateBlock::Merge(set, pass.mStateBlock, pass.mStateMask)),
+                static_cast<DWORD>(D3DCULL_CCW));
+    }
+  }
+}
+
 // The effects' shaders made by a GL device through the engine's own route;
 // with a program the device refuses, the GLSL compiler's message is what the
 // binary reports.

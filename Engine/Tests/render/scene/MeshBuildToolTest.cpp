@@ -48,11 +48,13 @@ TEST(MeshBuildToolTest, BadDescriptionsExitOneWithAMessageAndWriteNothing) {
   const Case cases[] = {
       {"no mesh statement", "box 0 0 0 1 1 1\n"},
       {"two names", "mesh thing.d3dmesh\nmesh other.d3dmesh\nbox 0 0 0 1 1 1\n"},
-      {"unknown statement", "mesh thing.d3dmesh\nsphere 0 0 0 1\n"},
+      {"unknown statement", "mesh thing.d3dmesh\ncone 0 0 0 1\n"},
       {"flat box", "mesh thing.d3dmesh\nbox 0 0 0 1 0 1\n"},
       {"box short of a size", "mesh thing.d3dmesh\nbox 0 0 0 1 1\n"},
       {"not a number", "mesh thing.d3dmesh\nbox 0 0 nan 1 1 1\n"},
       {"cylinder of two segments", "mesh thing.d3dmesh\ncylinder 0 0 0 1 1 2\n"},
+      {"sphere of three segments", "mesh thing.d3dmesh\nsphere 0 0 0 1 3\n"},
+      {"sphere without a radius", "mesh thing.d3dmesh\nsphere 0 0 0 0 16\n"},
       {"unknown slot", "mesh thing.d3dmesh\ntexture shiny a.d3dtx\nbox 0 0 0 1 1 1\n"},
       {"unknown alpha mode", "mesh thing.d3dmesh\nset a.d3dtx alpha Sparkle\nbox 0 0 0 1 1 1\n"},
       {"unknown flag", "mesh thing.d3dmesh\nset - flags Shiny\nbox 0 0 0 1 1 1\n"},
@@ -84,12 +86,13 @@ TEST(MeshBuildToolTest, AGoodDescriptionWritesAMeshTheLoaderReads) {
   loctest::ScratchFolder folder;
   const std::string out = folder.MakeFolder("out");
   folder.Write("post.meshdesc",
-               "# a post on a plate\n"
+               "# a post on a plate with a ball on top\n"
                "mesh post.d3dmesh\n"
                "set stone.d3dtx alpha eBlendModeAlpha\n"
                "box 0 0.05 0 1 0.1 1\n"
                "set - flags SelfIlluminated\n"
-               "cylinder 0 0.1 0 0.1 2 6\n");
+               "cylinder 0 0.1 0 0.1 2 6\n"
+               "sphere 0 2.3 0 0.2 8\n");
   const ToolRun built = MeshBuild(folder, folder.Path() + "post.meshdesc " + out);
   ASSERT_EQ(built.status, 0) << built.errors;
   ASSERT_TRUE(Exists(out + "post.d3dmesh"));
@@ -97,9 +100,10 @@ TEST(MeshBuildToolTest, AGoodDescriptionWritesAMeshTheLoaderReads) {
   std::ifstream in(folder.Path() + "out.txt");
   std::stringstream text;
   text << in.rdbuf();
-  // 24 box vertices and 6 x (4 + 3 + 3) cylinder vertices; two sets, one texture.
+  // 24 box vertices, 6 x (4 + 3 + 3) cylinder vertices and 8 x 4 quads of
+  // 4 sphere vertices; two sets, one texture.
   EXPECT_NE(text.str().find("mesh post.d3dmesh version 17"), std::string::npos) << text.str();
-  EXPECT_NE(text.str().find("vertices 84 "), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("vertices 212 "), std::string::npos) << text.str();
   EXPECT_NE(text.str().find("sets 2 textures 1 palettes 0 warnings 0"), std::string::npos) << text.str();
   EXPECT_EQ(text.str().find("undrawn"), std::string::npos) << text.str();
 }
