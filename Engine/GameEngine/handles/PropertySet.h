@@ -246,7 +246,18 @@ class PropertySet {
   int32_t mCallbackDepth = 0;           // key callbacks running on this set
 
  private:
+  // The live record of each key, ordered by the key's value, made once the
+  // set has kIndexedCallbackRecords records (a set with few pays nothing);
+  // agent sets carry a hundred records, and a walk of the list for each
+  // key registered or changed made their set-up quadratic.
+  struct KeyCallbacksIndex;
+  static constexpr size_t kIndexedCallbackRecords = 8;
+  KeyCallbacksIndex* mpCallbacksIndex = nullptr;
+
   KeyCallbacks* FindCallbacks(const Symbol& key);
+  void UnlinkCallbacks(KeyCallbacks& record);                       // emptied: freed by the next purge
+  void IndexCallbacks(KeyCallbacks& record);                        // a new record, appended to the list
+  void DropCallbacksIndex();
   PropertySet* FindKeyOwnerSet(const Symbol& key, bool localFirst);
   void DropParentSet(PropertySet* parent);                          // removes every entry naming parent; no loads
   static void Dequeue(PropertySet* set);

@@ -51,6 +51,7 @@ PropertySet::~PropertySet() {
   mCallbackDepth = 0;
   ClearKeys(true);
   mKeyCallbacks.clear();
+  DropCallbacksIndex();
   NoteGraphChange();
   if (mChangeFlags & eChange_Queued) Dequeue(this);
   if (HandleObjectInfo* record = TakeSelfRecord()) {
@@ -439,6 +440,7 @@ void PropertySet::ClearKeys(bool clearCallbacks) {
       record.mCallbacks.Clear();
       record.mbUnlinked = true;
     }
+    DropCallbacksIndex();  // every record is unlinked
     NoteGraphChange();
     PurgeEmptyCallbacks();
   }

@@ -1,7 +1,10 @@
 // PropertySet: parents, children, key callbacks, change notification and the
 // deferred callback queue.
+#include <algorithm>
+#include <cstring>
 #include <deque>
 
+#include "core/MainHeap.h"
 #include "handles/PropertySet.h"
 
 namespace {
@@ -230,11 +233,83 @@ void PropertySet::DetachChildren() {
 
 // --- Key callbacks --------------------------------------------------------------------------
 
+// One block of the main heap: the header, then mCapacity entries sorted by
+// key. It holds only live records (a set has at most one per key); an
+// unlinked record leaves it at once, though the list keeps it until the purge.
+struct PropertySet::KeyCallbacksIndex {
+  struct Entry {
+    uint64_t mKey;
+    KeyCallbacks* mpRecord;
+  };
+  uint32_t mCount;
+  uint32_t mCapacity;   // 8 bytes of header: the entries that follow are aligned
+
+  Entry* begin() { return reinterpret_cast<Entry*>(this + 1); }
+  Entry* end() { return begin() + mCount; }
+  Entry* LowerBound(uint64_t key) {
+    return std::lower_bound(begin(), end(), key, [](const Entry& e, uint64_t k) { return e.mKey < k; });
+  }
+  static size_t BytesFor(uint32_t capacity) { return sizeof(KeyCallbacksIndex) + capacity * sizeof(Entry); }
+};
+
 PropertySet::KeyCallbacks* PropertySet::FindCallbacks(const Symbol& key) {
+  if (KeyCallbacksIndex* index = mpCallbacksIndex) {
+    KeyCallbacksIndex::Entry* at = index->LowerBound(key.GetCRC());
+    return at != index->end() && at->mKey == key.GetCRC() ? at->mpRecord : nullptr;
+  }
   for (KeyCallbacks& r : mKeyCallbacks) {
     if (!r.mbUnlinked && r.mKey == key) return &r;
   }
   return nullptr;
+}
+
+void PropertySet::IndexCallbacks(KeyCallbacks& record) {
+  KeyCallbacksIndex* index = mpCallbacksIndex;
+  if (!index) {
+    if (mKeyCallbacks.size() < kIndexedCallbackRecords) return;
+    const uint32_t capacity = static_cast<uint32_t>(mKeyCallbacks.size()) * 2;
+    index = static_cast<KeyCallbacksIndex*>(
+        MainHeap::Alloc(KeyCallbacksIndex::BytesFor(capacity), alignof(KeyCallbacksIndex::Entry)));
+    if (!index) return;  // the list walk serves
+    index->mCount = 0;
+    index->mCapacity = capacity;
+    for (KeyCallbacks& r : mKeyCallbacks)
+      if (!r.mbUnlinked) index->begin()[index->mCount++] = {r.mKey.GetCRC(), &r};
+    std::sort(index->begin(), index->end(), [](const auto& a, const auto& b) { return a.mKey < b.mKey; });
+    mpCallbacksIndex = index;
+    return;
+  }
+  if (index->mCount == index->mCapacity) {
+    const uint32_t capacity = index->mCapacity * 2;
+    auto* grown = static_cast<KeyCallbacksIndex*>(MainHeap::Realloc(index, KeyCallbacksIndex::BytesFor(capacity)));
+    if (!grown) {
+      // Without room the index would miss this record: the walk serves.
+      DropCallbacksIndex();
+      return;
+    }
+    grown->mCapacity = capacity;
+    mpCallbacksIndex = index = grown;
+  }
+  KeyCallbacksIndex::Entry* at = index->LowerBound(record.mKey.GetCRC());
+  std::memmove(at + 1, at, static_cast<size_t>(index->end() - at) * sizeof(*at));
+  *at = {record.mKey.GetCRC(), &record};
+  ++index->mCount;
+}
+
+void PropertySet::UnlinkCallbacks(KeyCallbacks& record) {
+  if (record.mbUnlinked) return;
+  record.mbUnlinked = true;
+  KeyCallbacksIndex* index = mpCallbacksIndex;
+  if (!index) return;
+  KeyCallbacksIndex::Entry* at = index->LowerBound(record.mKey.GetCRC());
+  if (at == index->end() || at->mpRecord != &record) return;
+  std::memmove(at, at + 1, static_cast<size_t>(index->end() - at - 1) * sizeof(*at));
+  --index->mCount;
+}
+
+void PropertySet::DropCallbacksIndex() {
+  MainHeap::Free(mpCallbacksIndex);
+  mpCallbacksIndex = nullptr;
 }
 
 void PropertySet::PurgeEmptyCallbacks() {
@@ -248,6 +323,7 @@ bool PropertySet::AddKeyCallback(const Symbol& key, FunctionBase* function) {
   if (!r) {
     r = &mKeyCallbacks.emplace_back();
     r->mKey = key;
+    IndexCallbacks(*r);
     NoteGraphChange();
   }
   r->mCallbacks.AddCallback(function);
@@ -259,7 +335,7 @@ bool PropertySet::RemoveKeyCallback(const Symbol& key, const FunctionBase& funct
   if (!r) return false;
   const bool removed = r->mCallbacks.RemoveCallback(function);
   if (r->mCallbacks.IsEmpty()) {
-    r->mbUnlinked = true;
+    UnlinkCallbacks(*r);
     NoteGraphChange();
     PurgeEmptyCallbacks();
   }
@@ -271,7 +347,7 @@ bool PropertySet::RemoveAllCallbacks(const void* target) {
   for (KeyCallbacks& r : mKeyCallbacks) {
     if (r.mbUnlinked) continue;
     any = r.mCallbacks.RemoveCallbacksForTarget(target) > 0 || any;
-    if (r.mCallbacks.IsEmpty()) r.mbUnlinked = true;
+    if (r.mCallbacks.IsEmpty()) UnlinkCallbacks(r);
   }
   NoteGraphChange();
   PurgeEmptyCallbacks();
@@ -435,9 +511,7 @@ bool PropertySet::CollectRoute(const Symbol& key, PropertySetRoute::Data& stops,
 
 int32_t PropertySet::CallKeyCallbacks(const Symbol& key, KeyCallbacks* record) {
   if (!record) {
-    for (KeyCallbacks& r : mKeyCallbacks) {
-      if (!r.mbUnlinked && r.mKey == key) record = &r;
-    }
+    record = FindCallbacks(key);  // the key's only live record
     if (!record) return 0;
   }
   KeyInfo* info = GetKeyInfo(key, eLookup_Parents);

@@ -546,6 +546,82 @@ TEST_F(PropertySetTest, KeyCallbackRegistrationAndRemoval) {
   EXPECT_TRUE(s.mKeyCallbacks.empty());
 }
 
+// Agent sets carry about a hundred key records: each key's change, and each
+// removal and re-registration, must find that key's own record among them.
+TEST_F(PropertySetTest, EveryKeyOfASetWithManyCallbacksFindsItsOwnRecord) {
+  constexpr int32_t kKeys = 40;
+  PropertySet& s = Make();
+  std::vector<Watcher> watchers(kKeys);
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < kKeys; ++i) names.push_back("key " + std::to_string(i));
+  auto change = [&](int32_t base) {
+    for (int32_t i = 0; i < kKeys; ++i) Put<int32_t>(s, names[i].c_str(), base + i);
+    PropertySet::ProcessDeferredCallbacks();
+  };
+  auto last = [&](int32_t i) { return watchers[i].mValues.empty() ? -1 : watchers[i].mValues.back(); };
+  for (int32_t i = 0; i < kKeys; ++i) s.AddKeyCallback(Symbol(names[i].c_str()), new IntMethod(&watchers[i], &Watcher::OnInt));
+  Watcher second;
+  s.AddKeyCallback(Symbol(names[7].c_str()), new IntMethod(&second, &Watcher::OnInt));
+  EXPECT_EQ(s.mKeyCallbacks.size(), size_t(kKeys)) << "a second function joins its key's record";
+  change(100);
+  for (int32_t i = 0; i < kKeys; ++i) EXPECT_EQ(watchers[i].mValues, std::vector<int32_t>{100 + i}) << names[i];
+  EXPECT_EQ(second.mValues, std::vector<int32_t>{107});
+
+  // The odd keys lose their only function and so their records.
+  for (int32_t i = 1; i < kKeys; i += 2) EXPECT_TRUE(s.RemoveAllCallbacks(&watchers[i]));
+  EXPECT_EQ(s.mKeyCallbacks.size(), size_t(kKeys / 2 + 1)) << "key 7 keeps its second function";
+  change(200);
+  for (int32_t i = 0; i < kKeys; ++i) {
+    const bool kept = i % 2 == 0;
+    EXPECT_EQ(s.HasKeyCallback(Symbol(names[i].c_str()), nullptr), kept || i == 7) << names[i];
+    EXPECT_EQ(last(i), kept ? 200 + i : 100 + i) << names[i];
+  }
+  EXPECT_EQ(second.mValues.back(), 207);
+
+  // Registered again, each odd key gets a record of its own once more.
+  for (int32_t i = 1; i < kKeys; i += 2) s.AddKeyCallback(Symbol(names[i].c_str()), new IntMethod(&watchers[i], &Watcher::OnInt));
+  change(300);
+  for (int32_t i = 0; i < kKeys; ++i) EXPECT_EQ(last(i), 300 + i) << names[i];
+  EXPECT_EQ(s.CallKeyCallbacks(Symbol(names[12].c_str()), nullptr), 1);
+  EXPECT_EQ(watchers[12].mValues.back(), 312);
+
+  s.ClearKeys(true);
+  EXPECT_TRUE(s.mKeyCallbacks.empty());
+  for (int32_t i = 0; i < kKeys; ++i) EXPECT_FALSE(s.HasKeyCallback(Symbol(names[i].c_str()), nullptr)) << names[i];
+  s.AddKeyCallback(Symbol(names[3].c_str()), new IntMethod(&watchers[3], &Watcher::OnInt));
+  Put<int32_t>(s, names[3].c_str(), 403);
+  PropertySet::ProcessDeferredCallbacks();
+  EXPECT_EQ(last(3), 403);
+}
+
+// A callback that gives up its key and registers a successor while the set
+// is calling: the emptied record waits for the purge, and the successor's
+// record alone answers for the key from then on.
+TEST_F(PropertySetTest, AKeyCallbackReplacedWhileCallingHandsTheKeyOver) {
+  PropertySet& s = Make();
+  std::vector<Watcher> others(20);
+  for (int32_t i = 0; i < 20; ++i)
+    s.AddKeyCallback(Symbol(("other " + std::to_string(i)).c_str()), new IntMethod(&others[i], &Watcher::OnInt));
+  const Symbol key("k");
+  Watcher successor;
+  OneShot handOver;
+  handOver.mAction = [&] {
+    EXPECT_TRUE(s.RemoveKeyCallback(key, OneShotMethod(&handOver, &OneShot::OnInt)));
+    EXPECT_FALSE(s.HasKeyCallback(key, nullptr));
+    s.AddKeyCallback(key, new IntMethod(&successor, &Watcher::OnInt));
+  };
+  s.AddKeyCallback(key, new OneShotMethod(&handOver, &OneShot::OnInt));
+  Put<int32_t>(s, "k", 1);
+  PropertySet::ProcessDeferredCallbacks();
+  EXPECT_TRUE(successor.mValues.empty()) << "registered during the call: not called in it";
+  EXPECT_EQ(s.mKeyCallbacks.size(), size_t(21)) << "the emptied record was freed after the calls";
+  IntMethod probe(&successor, &Watcher::OnInt);
+  EXPECT_TRUE(s.HasKeyCallback(key, &probe));
+  Put<int32_t>(s, "k", 2);
+  PropertySet::ProcessDeferredCallbacks();
+  EXPECT_EQ(successor.mValues, std::vector<int32_t>{2});
+}
+
 TEST_F(PropertySetTest, PreferenceSwitchFollowsItsKey) {
   PropertySet& prefs = Make();
   PropertySet::RegisterPreferenceCallbacks(prefs);

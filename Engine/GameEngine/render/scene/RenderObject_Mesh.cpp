@@ -42,6 +42,7 @@ RenderObject_Mesh::TriangleSetInstance& RenderObject_Mesh::TriangleSetInstance::
   if (this == &other) return *this;
   for (int32_t i = 0; i < kEffectSlotCount; ++i) mEffects[i] = other.mEffects[i];
   mFeatures = other.mFeatures;
+  mEffectChoice = other.mEffectChoice;
   mAlphaFlags = other.mAlphaFlags;
   mAllowedVariance = other.mAllowedVariance;
   std::copy(other.mSpecularFactors, other.mSpecularFactors + 3, mSpecularFactors);

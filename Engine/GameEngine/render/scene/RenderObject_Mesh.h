@@ -136,6 +136,10 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
 
     Handle<R7EffectBinary> mEffects[kEffectSlotCount];     // the nine effect slots
     uint32_t mFeatures = 0;                                 // R7EffectFeatures
+    // What the effects in mEffects were chosen from (0: none chosen): a new
+    // choice from the same features, quality and modes names the same
+    // effects, and the first drawn frame makes it twice for every set.
+    uint64_t mEffectChoice = 0;
     uint32_t mAlphaFlags = 0;                               // of the resolved blend mode
     int32_t mAllowedVariance = -1;                          // R7EffectVariance bits the set may use
     float mSpecularFactors[3] = {};

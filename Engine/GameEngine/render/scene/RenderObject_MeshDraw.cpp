@@ -905,9 +905,21 @@ void RenderObject_Mesh::ChooseTriangleSetEffects(MeshInstance& instance, const D
 
   const int32_t mode = diffuse.mAlphaMode >= 0 ? diffuse.mAlphaMode : set.mAlphaMode;
   const bool alphaTested = IsAlphaTestedMode(mode);
+  const bool movie = diffuse.HasMovieFrame();
+  const bool dynamicLightMap = subsurface && mEffectQuality == 0;
+  const uint32_t glow = mode == 0 ? 1u : (mode == 3 ? 2u : 3u);
+  const uint32_t outline = (f & TS::eFlagNewToonOutline) ? 1u : ((f & TS::eFlagHasToonOutline) ? 2u : 0u);
+  const uint32_t quality = static_cast<uint32_t>(R7EffectManager::GetCurrentQuality()) & 0xFFFFu;
+  const uint64_t choice = (uint64_t(features) << 32) | (uint64_t(quality) << 16) | (movie ? 0x100u : 0u) |
+                          (alphaTested ? 0x80u : 0u) | (dynamicLightMap ? 0x40u : 0u) | (outline << 4) | (glow << 2) | 1u;
+  if (choice == s.mEffectChoice) {
+    s.mDirty &= ~uint32_t(eDirty_Effects);
+    return;
+  }
+  s.mEffectChoice = choice;
   for (Handle<R7EffectBinary>& h : s.mEffects) h.Clear();
   auto pick = [&](int32_t slot, int32_t type) { R7EffectManager::GetEffectAtCurrentQuality(s.mEffects[slot], type, features); };
-  pick(eEffectSlot_Mesh, diffuse.HasMovieFrame() ? eEffect_Movie : eEffect_Mesh);
+  pick(eEffectSlot_Mesh, movie ? eEffect_Movie : eEffect_Mesh);
   pick(eEffectSlot_GBuffer, alphaTested ? eEffect_SceneGBufferAlphaTest : eEffect_SceneGBuffer);
   pick(eEffectSlot_PreZ, eEffect_ScenePreZ);
   if (f & TS::eFlagNewToonOutline) {
@@ -919,7 +931,7 @@ void RenderObject_Mesh::ChooseTriangleSetEffects(MeshInstance& instance, const D
   pick(eEffectSlot_ShadowMap, alphaTested ? eEffect_SceneShadowMapAlpha : eEffect_SceneShadowMap);
   pick(eEffectSlot_Velocity, alphaTested ? eEffect_SceneVelocityAlpha : eEffect_SceneVelocity);
   pick(eEffectSlot_Glow, mode == 0 ? eEffect_SceneGlow : (mode == 3 ? eEffect_SceneGlowAlphaTest : eEffect_SceneGlowAlphaBlend));
-  if (subsurface && mEffectQuality == 0) pick(eEffectSlot_DynamicLightMap, eEffect_DynamicLightMap);
+  if (dynamicLightMap) pick(eEffectSlot_DynamicLightMap, eEffect_DynamicLightMap);
   s.mDirty &= ~uint32_t(eDirty_Effects);
 }
 

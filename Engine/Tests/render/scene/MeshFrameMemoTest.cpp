@@ -1,6 +1,7 @@
 // What a mesh carries from one recorded frame to the next to save work:
-// the culling answers of its views and the lights of instances that hold no
-// light. Neither may outlive a change of what it was worked out from.
+// the culling answers of its views, the lights of instances that hold no
+// light and the effects its triangle sets chose. None may outlive a change
+// of what it was worked out from.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +9,9 @@
 
 #include "render/device/EffectParameterCatalogue.h"
 #include "render/device/EffectParameterTable.h"
+#include "render/device/R7EffectManager.h"
+#include "render/device/R7EffectTypes.h"
+#include "render/scene/BlendMode.h"
 #include "render/scene/MeshAgentTestSupport.h"
 #include "scene/Node.h"
 
@@ -90,6 +94,66 @@ TEST_F(MeshFrameMemoTest, UnlitInstancesShareOneLightBlockPerFrame) {
     EXPECT_EQ(lights[0], lights[1]) << "frame " << f;
     if (f == 0) first.assign(lights[0], lights[0] + 148);
     else EXPECT_EQ(std::vector<float>(lights[0], lights[0] + 148), first);
+  }
+}
+
+
+// Each step changes what a triangle set's effects are chosen from, or
+// nothing, and records a frame: the set must hold the effects a fresh choice
+// gives at that moment.
+TEST_F(MeshFrameMemoTest, EffectsFollowEveryChangeOfWhatTheyAreChosenFrom) {
+  RenderObject_Mesh* block = MeshAgent("block", MakeMesh("block.d3dmesh", {{0, "stone.d3dtx"}}));
+  ASSERT_NE(block, nullptr);
+  Camera* camera = TheCamera();
+  ASSERT_NE(camera, nullptr);
+  Find("block")->GetNode()->SetLocalPosition(Vector3(0.0f, 0.0f, 10.0f));
+  struct RestoreQuality {
+    int32_t mQuality = R7EffectManager::GetCurrentQuality();
+    bool mbHighCapable = R7EffectManager::IsQualitySupported(eEffectQuality_High);
+    ~RestoreQuality() {
+      R7EffectManager::SetHighQualityCapability(mbHighCapable);
+      R7EffectManager::SetQuality(mQuality);
+    }
+  } restore;
+  R7EffectManager::SetHighQualityCapability(true);
+  struct Step {
+    const char* what;
+    int32_t alphaMode;
+    int32_t quality;
+    int32_t gbuffer, shadow, glow;   // the effect types the set's slots must hold
+  };
+  const Step steps[] = {
+      {"first frame", BlendMode::eNormal, eEffectQuality_High, eEffect_SceneGBuffer, eEffect_SceneShadowMap,
+       eEffect_SceneGlow},
+      {"nothing changed", BlendMode::eNormal, eEffectQuality_High, eEffect_SceneGBuffer, eEffect_SceneShadowMap,
+       eEffect_SceneGlow},
+      {"alpha tested", BlendMode::eAlphaTest, eEffectQuality_High, eEffect_SceneGBufferAlphaTest,
+       eEffect_SceneShadowMapAlpha, eEffect_SceneGlowAlphaTest},
+      {"low quality", BlendMode::eAlphaTest, eEffectQuality_Low, eEffect_SceneGBufferAlphaTest,
+       eEffect_SceneShadowMapAlpha, eEffect_SceneGlowAlphaTest},
+      {"blended", BlendMode::eAlpha, eEffectQuality_Low, eEffect_SceneGBuffer, eEffect_SceneShadowMap,
+       eEffect_SceneGlowAlphaBlend},
+      {"all back", BlendMode::eNormal, eEffectQuality_High, eEffect_SceneGBuffer, eEffect_SceneShadowMap,
+       eEffect_SceneGlow},
+  };
+  for (const Step& step : steps) {
+    BlendMode mode;
+    mode.mVal = step.alphaMode;
+    Set<BlendMode>("block", "stone - Alpha Mode", mode);
+    ASSERT_EQ(R7EffectManager::SetQuality(step.quality), step.quality) << step.what;
+    OneViewFrame frame(mScene);
+    frame.Record(camera);
+    ASSERT_NE(frame.FirstDraw(), nullptr) << step.what;
+    const RenderObject_Mesh::TriangleSetInstance& set = block->mBaseMeshInstance.mTriangleSets[0];
+    auto expect = [&](int32_t slot, int32_t type) {
+      Handle<R7EffectBinary> fresh;
+      R7EffectManager::GetEffectAtCurrentQuality(fresh, type, set.mFeatures);
+      EXPECT_EQ(set.mEffects[slot].GetObjectName(), fresh.GetObjectName()) << step.what << ", slot " << slot;
+    };
+    expect(RenderObject_Mesh::eEffectSlot_Mesh, eEffect_Mesh);
+    expect(RenderObject_Mesh::eEffectSlot_GBuffer, step.gbuffer);
+    expect(RenderObject_Mesh::eEffectSlot_ShadowMap, step.shadow);
+    expect(RenderObject_Mesh::eEffectSlot_Glow, step.glow);
   }
 }
 
