@@ -59,7 +59,7 @@ class SceneFrameGoldenTest : public DeviceFixture {
     SetFeature(RenderDevice::eFeature_Brush, false);
     SetFeature(RenderDevice::eFeature_LowResAlpha, false);
     SetFeature(RenderDevice::eFeature_MotionBlur, false);
-    // The final row is the plain copy.
+    // No anti-aliasing: the colour row writes the window itself.
     RenderDevice::RenderPrefs::BindDeviceKeys(mPrefs);
     const bool off = false;
     mPrefs.SetKeyValue<bool>(Symbol("FX anti-aliasing"), &off, true);
@@ -72,7 +72,7 @@ class SceneFrameGoldenTest : public DeviceFixture {
     } const kEffects[] = {
         {eEffect_FX_CreateLinearDepth, 0x1}, {eEffect_FX_CreateBufferRGBM, 0x1}, {eEffect_FX_GlowPrepare, 0x3},
         {eEffect_FX_GaussianBlur, 0x1},      {eEffect_FX_Glow, 0x1F},            {eEffect_FX_PostColor, 0x1},
-        {eEffect_FX_Copy, 0x1},
+        {eEffect_FX_Copy, 0x1},              {eEffect_FX_FXAA, 0x1},
     };
     for (int32_t quality : {0, 1})
       for (const Effect& e : kEffects) mEffects.Add(e.mType, 1, e.mInputs, 0, {0}, quality);
@@ -94,6 +94,7 @@ class SceneFrameGoldenTest : public DeviceFixture {
     }
     R7EffectManager::ResetState();
     RenderDevice::SetQualityLevel(0);
+    RenderDevice::GetRenderPrefs().mbGammaCorrect = false;
     DeviceFixture::TearDown();
   }
 
@@ -193,8 +194,7 @@ TEST_F(SceneFrameGoldenTest, TheAfterEffectSceneGetsThePostChainAndTheNextSceneD
           "  pass Post Effect \"FX_GaussianBlur\", pass 0 k9 [22,-,-,-|-] clear - draws 1",
           "  pass Post Effect \"FX_GaussianBlur\", pass 0 k9 [23,-,-,-|-] clear - draws 1",
           "  pass Post Effect \"FX_Glow\", pass 0 k9 [2,-,-,-|3] clear - draws 1",
-          "  pass Post Effect \"FX_PostColor\", pass 0 k9 [0,-,-,-|3] clear - draws 1",
-          "  pass Post Effect \"FX_Copy\", pass 0 k9 window clear CDS draws 1",
+          "  pass Post Effect \"FX_PostColor\", pass 0 k9 window clear CDS draws 1",
           // The second scene clears depth and stencil but keeps the colour.
           "view lens kind 0",
           "  pass Pass k3 window clear DS draws 1",
@@ -249,8 +249,7 @@ TEST_F(SceneFrameGoldenTest, QualityGlowAndTheShadowCapabilitiesShapeThePostChai
       "  pass Scene \"Main_Shadows\" k3 [1,-,-,-|3] clear - draws 1",
       "  pass Scene \"Main_PostShadows\" k4 [1,-,-,-|3] clear - draws 1",
       "  pass Post Effect \"FX_CreateBufferRGBM\", pass 0 k9 [2,-,-,-|3] clear - draws 1",
-      "  pass Post Effect \"FX_PostColor\", pass 0 k9 [0,-,-,-|3] clear - draws 1",
-      "  pass Post Effect \"FX_Copy\", pass 0 k9 window clear CDS draws 1",
+      "  pass Post Effect \"FX_PostColor\", pass 0 k9 window clear CDS draws 1",
   };
   // Low quality: no G-buffer, SSS or RGBM; the glow pass follows the main
   // passes and the post rows read and write the HDR colour (1).
@@ -264,8 +263,7 @@ TEST_F(SceneFrameGoldenTest, QualityGlowAndTheShadowCapabilitiesShapeThePostChai
       "  pass Post Effect \"FX_GaussianBlur\", pass 0 k9 [22,-,-,-|-] clear - draws 1",
       "  pass Post Effect \"FX_GaussianBlur\", pass 0 k9 [23,-,-,-|-] clear - draws 1",
       "  pass Post Effect \"FX_Glow\", pass 0 k9 [1,-,-,-|3] clear - draws 1",
-      "  pass Post Effect \"FX_PostColor\", pass 0 k9 [0,-,-,-|3] clear - draws 1",
-      "  pass Post Effect \"FX_Copy\", pass 0 k9 window clear CDS draws 1",
+      "  pass Post Effect \"FX_PostColor\", pass 0 k9 window clear CDS draws 1",
   };
   const Case kCases[] = {
       {"high quality, glow off", 0, false, kHighQualityGlowOff},
@@ -277,6 +275,47 @@ TEST_F(SceneFrameGoldenTest, QualityGlowAndTheShadowCapabilitiesShapeThePostChai
     SetQuality(c.mQuality);
     SetFeature(RenderDevice::eFeature_Glow, c.mGlow);
     EXPECT_EQ(Record(), Join(c.mMainView, kOverlays));
+  }
+}
+
+// The final row after the colour row: none when it would only copy the
+// colour row's image into the window, which the colour row can write itself;
+// anti-aliasing, and the copy under "Gamma Correct" (where the window's sRGB
+// writes would otherwise see the colour row's unrounded output), keep theirs.
+TEST_F(SceneFrameGoldenTest, TheColourRowWritesTheWindowUnlessAFinalRowChangesPixels) {
+  struct Case {
+    const char* mName;
+    bool mAntiAliasing;
+    bool mGammaCorrect;
+    Lines mTail;
+  };
+  const Case kCases[] = {
+      {"plain", false, false, {"  pass Post Effect \"FX_PostColor\", pass 0 k9 window clear CDS draws 1"}},
+      {"anti-aliasing",
+       true,
+       false,
+       {"  pass Post Effect \"FX_PostColor\", pass 0 k9 [0,-,-,-|3] clear - draws 1",
+        "  pass Post Effect \"FX_FXAA\", pass 0 k9 window clear CDS draws 1"}},
+      {"gamma correct",
+       false,
+       true,
+       {"  pass Post Effect \"FX_PostColor\", pass 0 k9 [0,-,-,-|3] clear - draws 1",
+        "  pass Post Effect \"FX_Copy\", pass 0 k9 window clear CDS draws 1"}},
+  };
+  SetQuality(1);
+  SetFeature(RenderDevice::eFeature_Glow, false);
+  AddScene("fx", "eye", true);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.mName);
+    mPrefs.SetKeyValue<bool>(Symbol("FX anti-aliasing"), &c.mAntiAliasing, true);
+    PropertySet::ProcessDeferredCallbacks();
+    RenderDevice::GetRenderPrefs().mbGammaCorrect = c.mGammaCorrect;
+    const Lines head = {
+        "view eye kind 0",
+        "  pass Scene \"Main_Shadows\" k3 [1,-,-,-|3] clear - draws 1",
+        "  pass Scene \"Main_PostShadows\" k4 [1,-,-,-|3] clear - draws 1",
+    };
+    EXPECT_EQ(Record(), Join(Join(head, c.mTail), kOverlays));
   }
 }
 
@@ -299,8 +338,7 @@ TEST_F(SceneFrameWithoutINTZTest, LowQualityDrawsNoShadows) {
           "view eye kind 0",
           "  pass Scene \"Main_Shadows\" k3 [1,-,-,-|3] clear - draws 1",
           "  pass Scene \"Main_PostShadows\" k4 [1,-,-,-|3] clear - draws 1",
-          "  pass Post Effect \"FX_PostColor\", pass 0 k9 [0,-,-,-|3] clear - draws 1",
-          "  pass Post Effect \"FX_Copy\", pass 0 k9 window clear CDS draws 1",
+          "  pass Post Effect \"FX_PostColor\", pass 0 k9 window clear CDS draws 1",
       },
       kOverlays);
   EXPECT_EQ(Record(), expected);
@@ -343,8 +381,7 @@ TEST_F(SceneFrameGoldenTest, ViewportsGetTheScenePassesInTheMainViewsListEachLat
           "  pass Scene \"Main_PostShadows\" k4 [1,-,-,-|3] clear - draws 1 for View",
           "  pass Scene \"Main_PostShadows\" k4 [1,-,-,-|3] clear - draws 1 for View",
           "  pass Post Effect \"FX_CreateBufferRGBM\", pass 0 k9 [2,-,-,-|3] clear - draws 1",
-          "  pass Post Effect \"FX_PostColor\", pass 0 k9 [0,-,-,-|3] clear - draws 1",
-          "  pass Post Effect \"FX_Copy\", pass 0 k9 window clear CDS draws 1",
+          "  pass Post Effect \"FX_PostColor\", pass 0 k9 window clear CDS draws 1",
       },
       kOverlays);
   EXPECT_EQ(Record(), expected);
