@@ -17,6 +17,10 @@
 # value, and the casts of numbers to integers in string.format, file:seek,
 # os.date and os.difftime.
 #
+# Yields leave without an exception where they can (below, "Yields by
+# returning"): compiled as C++, every yield would otherwise unwind the stack
+# like an error, which costs microseconds a yield.
+#
 # Targets: lua52 (the library), scriptpack (the script-file packer, at the top
 # of the build folder).
 
@@ -35,7 +39,7 @@ endif()
 set(LUA_BUILD_SRC ${CMAKE_BINARY_DIR}/lua/src)
 file(GLOB lua_all RELATIVE ${LUA_SOURCE_DIR} ${LUA_SOURCE_DIR}/*.c ${LUA_SOURCE_DIR}/*.h)
 set(LUA_LIB_SOURCES "")
-set(lua_patched luaconf.h lmathlib.c lstrlib.c liolib.c loslib.c)
+set(lua_patched luaconf.h lmathlib.c lstrlib.c liolib.c loslib.c lstate.h lstate.c ldo.c lvm.c)
 foreach(f ${lua_all})
   if(NOT f IN_LIST lua_patched)
     configure_file(${LUA_SOURCE_DIR}/${f} ${LUA_BUILD_SRC}/${f} COPYONLY)
@@ -141,6 +145,86 @@ lua_src_end()
 lua_src_begin(liolib.c)
 lua_text_replace(lua_src "l_seeknum offset = (l_seeknum)p3;" "l_seeknum offset = (l_seeknum)luai_float2ll(p3);")
 lua_src_end()
+# Yields by returning. Compiled as C++, lua_yieldk leaves by throwing, and
+# the unwinder costs microseconds a yield (script threads yield every frame).
+# A C function that the VM run by 'resume' calls straight from a Lua call,
+# with no C frame between (C calls nest through luaD_call, which counts them
+# in nCcalls), needs no unwinding: its ci is marked CIST_RETYIELD, lua_yieldk
+# leaves the same suspended state a throw would and returns, and
+# luaD_precall, luaV_execute, unroll and lua_resume return up to the caller
+# of lua_resume on seeing the thread's status. Every other yield (across
+# pcall or a metamethod, from a continuation or a hook) still throws, and so
+# does every error, unwinding engine frames with their destructors.
+lua_src_begin(lstate.h)
+lua_text_replace(lua_src "  lu_byte callstatus;\n  ptrdiff_t extra;" "  unsigned short callstatus;\n  ptrdiff_t extra;")
+lua_text_replace(lua_src "#define CIST_HOOKYIELD\t(1<<7)\t/* last hook called yielded */"
+  "#define CIST_HOOKYIELD\t(1<<7)\t/* last hook called yielded */
+#define CIST_RETYIELD\t(1<<8)\t/* C function called by the VM 'resume' runs,
+                                   no C frame between: it yields by returning */")
+lua_text_replace(lua_src "  unsigned short nCcalls;  /* number of nested C calls */"
+  "  unsigned short nCcalls;  /* number of nested C calls */
+  unsigned short nCcallsresume;  /* 'nCcalls' of the VM that 'resume' runs */")
+lua_src_end()
+lua_src_begin(lstate.c)
+lua_text_replace(lua_src "  L->nCcalls = 0;\n" "  L->nCcalls = 0;\n  L->nCcallsresume = 0;\n")
+lua_src_end()
+lua_src_begin(ldo.c)
+lua_text_replace(lua_src "      lua_unlock(L);
+      n = (*f)(L);  /* do the actual call */
+      lua_lock(L);
+      api_checknelems(L, n);"
+  "      if (L->nny == 0 && L->nCcalls == L->nCcallsresume)
+        ci->callstatus |= CIST_RETYIELD;  /* no C frame up to 'resume' */
+      lua_unlock(L);
+      n = (*f)(L);  /* do the actual call */
+      lua_lock(L);
+      ci->callstatus &= ~CIST_RETYIELD;
+      if (L->status == LUA_YIELD)  /* yielded by returning? */
+        return 1;  /* the caller returns up to 'resume' */
+      api_checknelems(L, n);")
+lua_text_replace(lua_src "  ci->callstatus = (ci->callstatus & ~(CIST_YPCALL | CIST_STAT)) | CIST_YIELDED;"
+  "  ci->callstatus = (ci->callstatus & ~(CIST_YPCALL | CIST_STAT | CIST_RETYIELD)) | CIST_YIELDED;")
+lua_text_replace(lua_src "  for (;;) {
+    if (L->ci == &L->base_ci)  /* stack is empty? */"
+  "  for (;;) {
+    if (L->status == LUA_YIELD)  /* a C function yielded by returning? */
+      return;
+    if (L->ci == &L->base_ci)  /* stack is empty? */")
+lua_text_replace(lua_src "  int oldnny = L->nny;  /* save 'nny' */"
+  "  int oldnny = L->nny;  /* save 'nny' */
+  unsigned short oldnCcallsresume = L->nCcallsresume;")
+lua_text_replace(lua_src "  L->nny = 0;  /* allow yields */"
+  "  L->nny = 0;  /* allow yields */
+  L->nCcallsresume = L->nCcalls;")
+lua_text_replace(lua_src "    lua_assert(status == L->status);"
+  "    if (status == LUA_OK)
+      status = L->status;  /* LUA_YIELD when it yielded by returning */
+    lua_assert(status == L->status);")
+lua_text_replace(lua_src "  L->nny = oldnny;  /* restore 'nny' */"
+  "  L->nny = oldnny;  /* restore 'nny' */
+  L->nCcallsresume = oldnCcallsresume;")
+lua_text_replace(lua_src "    ci->func = L->top - nresults - 1;  /* protect stack below results */
+    luaD_throw(L, LUA_YIELD);"
+  "    ci->func = L->top - nresults - 1;  /* protect stack below results */
+    if (ci->callstatus & CIST_RETYIELD) {  /* nothing to unwind? */
+      lua_unlock(L);
+      return -1;  /* the function returns this; 'luaD_precall' sees the yield */
+    }
+    luaD_throw(L, LUA_YIELD);")
+lua_src_end()
+lua_src_begin(lvm.c)
+lua_text_replace(lua_src "        if (luaD_precall(L, ra, nresults)) {  /* C function? */
+          if (nresults >= 0) L->top = ci->top;  /* adjust results */"
+  "        if (luaD_precall(L, ra, nresults)) {  /* C function? */
+          if (L->status == LUA_YIELD) return;  /* it yielded by returning */
+          if (nresults >= 0) L->top = ci->top;  /* adjust results */")
+lua_text_replace(lua_src "        if (luaD_precall(L, ra, LUA_MULTRET))  /* C function? */
+          base = ci->u.l.base;"
+  "        if (luaD_precall(L, ra, LUA_MULTRET)) {  /* C function? */
+          if (L->status == LUA_YIELD) return;  /* it yielded by returning */
+          base = ci->u.l.base;
+        }")
+lua_src_end()
 lua_src_begin(loslib.c)
 lua_text_replace(lua_src "time_t t = luaL_opt(L, (time_t)luaL_checknumber, 2, time(NULL));"
   "time_t t = lua_isnoneornil(L, 2) ? time(NULL) : (time_t)luai_float2ll(luaL_checknumber(L, 2));")
@@ -166,6 +250,32 @@ if(ENGINE_SANITIZE)
 endif()
 
 target_link_libraries(GameEngineLib PUBLIC lua52)
+
+# For the benchmarks only: a second private copy of the same sources, built as
+# C with Lua's own configuration (double numbers; errors and yields leave by
+# _longjmp), the yardstick the script threads are measured against. Every
+# global symbol it defines is renamed with the prefix "lj_" after the build
+# (cmake/PrefixSymbols.cmake), so the two copies can never stand in for each
+# other at link time.
+if(ENGINE_BENCHMARKS)
+  set(LUA_LONGJMP_SRC ${CMAKE_BINARY_DIR}/lua-longjmp/src)
+  set(lua_longjmp_sources "")
+  foreach(f ${lua_all})
+    configure_file(${LUA_SOURCE_DIR}/${f} ${LUA_LONGJMP_SRC}/${f} COPYONLY)
+    if(f MATCHES "\\.c$" AND NOT f STREQUAL "lua.c" AND NOT f STREQUAL "luac.c")
+      list(APPEND lua_longjmp_sources ${LUA_LONGJMP_SRC}/${f})
+    endif()
+  endforeach()
+  configure_file(${LUA_BUILD_SRC}/lua5.2-deb-multiarch.h ${LUA_LONGJMP_SRC}/lua5.2-deb-multiarch.h COPYONLY)
+  add_library(lua52_longjmp STATIC ${lua_longjmp_sources})
+  target_compile_definitions(lua52_longjmp PRIVATE LUA_COMPAT_ALL LUA_USE_LINUX)
+  target_compile_options(lua52_longjmp PRIVATE -w)
+  target_link_libraries(lua52_longjmp INTERFACE m ${CMAKE_DL_LIBS})
+  add_custom_command(TARGET lua52_longjmp POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DOBJCOPY=${CMAKE_OBJCOPY} -DPREFIX=lj_
+            -DLIBRARY=$<TARGET_FILE:lua52_longjmp> -P ${CMAKE_SOURCE_DIR}/cmake/PrefixSymbols.cmake
+    VERBATIM)
+endif()
 
 add_executable(scriptpack ${CMAKE_SOURCE_DIR}/Engine/Tools/scriptpack/ScriptPack.cpp)
 target_compile_options(scriptpack PRIVATE ${ENGINE_WARNINGS})

@@ -5,6 +5,9 @@
 //                         views and passes, the objects' preparation, world
 //                         matrices, culling, per-view tables and the draws of
 //                         their triangle sets, finalising the frame);
+//   BM_MeshFirstFrame/N   the first such frame of N fresh agents, which also
+//                         prepares every object for drawing (all agents
+//                         stand still);
 //   BM_MeshRecordRaw/N    the least such a frame must do per agent: its world
 //                         matrix, a sphere test against the six planes of the
 //                         view and a 128-byte keyed record pushed to an array.
@@ -15,6 +18,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -110,33 +114,24 @@ bool LoadModuleProps() {
   return true;
 }
 
-// One run's recording device, services and scripts, and a scene of `count`
-// agents of the renderable module, each showing the box; the scene goes
-// before the services and the device.
-struct MeshBenchScene {
+// One run's recording device, services and scripts, and the box mesh the
+// agents show; the scene of agents goes before them.
+struct MeshBenchServices {
   benchsupport::DeviceScope mDevice{&benchsupport::MakeRecordingObject, 320, 180};
   benchsupport::EngineServices mServices;
   benchsupport::FrameServices mFrameServices;
   benchsupport::ScriptScope mScripts;
   benchsupport::Made mFeatureLevel{MakeFeatureLevelFour(), &ForgetFeatureLevel};
   benchsupport::Made mModuleProps{LoadModuleProps(), &ReleaseAgentModuleProps};
-  Camera mCamera;
-  Scene mScene;
   Handle<D3DMesh> mhMesh;
-  std::vector<Node*> mNodes;
-  std::vector<RenderObject_Mesh*> mObjects;
   bool mbReady = false;
 
-  explicit MeshBenchScene(int32_t count) { mbReady = Make(count); }
-  ~MeshBenchScene() {
-    if (mDevice.IsReady()) RenderThread::Flush();   // no frame in flight still points at the scene
-    mScene.Close();
-    mhMesh = Handle<D3DMesh>();
-  }
-  bool Make(int32_t count);
+  MeshBenchServices() { mbReady = Make(); }
+  ~MeshBenchServices() { mhMesh = Handle<D3DMesh>(); }
+  bool Make();
 };
 
-bool MeshBenchScene::Make(int32_t count) {
+bool MeshBenchServices::Make() {
   if (!mDevice.IsReady() || !mFrameServices.IsReady() || !mScripts.IsReady()) return false;
   RenderDevice::SetRenderFeatureEnabled(RenderDevice::eFeature_MotionBlur, false);
   Handle<PropertySet> module = GetAgentModuleProps(eModule_Renderable);
@@ -145,6 +140,29 @@ bool MeshBenchScene::Make(int32_t count) {
     module.GetHandleObjectInfo()->SetFlags(HandleObjectInfo::eFlag_Loaded);
   }
   mhMesh = MakeBoxMesh();
+  return true;
+}
+
+// A scene of `count` agents of the renderable module, each showing the box,
+// seen by one camera; not yet in the scene list.
+struct MeshBenchAgents {
+  Camera mCamera;
+  Scene mScene;
+  std::vector<Node*> mNodes;
+  std::vector<RenderObject_Mesh*> mObjects;
+  bool mbReady = false;
+
+  MeshBenchAgents(const Handle<D3DMesh>& mesh, int32_t count) { mbReady = Make(mesh, count); }
+  ~MeshBenchAgents() {
+    if (RenderDevice::GetDevice()) RenderThread::Flush();   // no frame in flight still points at the scene
+    mScene.Close();
+  }
+  bool Make(const Handle<D3DMesh>& mesh, int32_t count);
+};
+
+bool MeshBenchAgents::Make(const Handle<D3DMesh>& mesh, int32_t count) {
+  Handle<PropertySet> module = GetAgentModuleProps(eModule_Renderable);
+  Handle<D3DMesh> shown = mesh;
   mScene.mName = "meshbench";
   mScene.mbActive = false;
   for (int32_t i = 0; i < count; ++i)
@@ -154,7 +172,7 @@ bool MeshBenchScene::Make(int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
     Agent* agent = Agent::FindAgent(Symbol(("box" + std::to_string(i)).c_str()));
     if (!agent || !agent->GetAgentProperties()) return false;
-    agent->GetAgentProperties()->SetKeyValue<Handle<D3DMesh>>(Symbol("D3D Mesh"), &mhMesh, true);
+    agent->GetAgentProperties()->SetKeyValue<Handle<D3DMesh>>(Symbol("D3D Mesh"), &shown, true);
     mNodes.push_back(agent->GetNode());
     mObjects.push_back(agent->GetNode()->GetObjData<RenderObject_Mesh>(Symbol()));
     if (!mObjects.back()) return false;
@@ -168,6 +186,19 @@ bool MeshBenchScene::Make(int32_t count) {
   mCamera.SetFarClip(200.0f);
   return true;
 }
+
+// The services and one scene of agents for a whole run.
+struct MeshBenchScene {
+  MeshBenchServices mBase;
+  std::optional<MeshBenchAgents> mAgents;
+  bool mbReady = false;
+
+  explicit MeshBenchScene(int32_t count) {
+    if (!mBase.mbReady) return;
+    mAgents.emplace(mBase.mhMesh, count);
+    mbReady = mAgents->mbReady;
+  }
+};
 
 // The draws a view holds, over every pass of it and of its nested views.
 int64_t CountDraws(const RenderView* view) {
@@ -190,8 +221,8 @@ int64_t CountDraws(const RenderFrame* frame) {
 void BM_MeshFrameRecord(benchmark::State& state) {
   const int32_t count = static_cast<int32_t>(state.range(0));
   MeshBenchScene scene(count);
-  MeshBenchScene* bench = &scene;
-  if (!bench->mbReady) {
+  MeshBenchAgents* bench = scene.mbReady ? &*scene.mAgents : nullptr;
+  if (!bench) {
     state.SkipWithError("no scene of mesh agents");
     return;
   }
@@ -220,6 +251,52 @@ void BM_MeshFrameRecord(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_MeshFrameRecord)->Arg(1000);
+
+// The first recorded frame of N fresh agents: the frame that prepares every
+// object (instances, texture instances, property callbacks, light groups,
+// vertex arrays) as a scene opens. Making and closing the scene is left out
+// of the timing; the device, the services and the loaded mesh stay for the
+// run, as they do in a running game.
+void BM_MeshFirstFrame(benchmark::State& state) {
+  const int32_t count = static_cast<int32_t>(state.range(0));
+  MeshBenchServices base;
+  if (!base.mbReady) {
+    state.SkipWithError("no services for mesh agents");
+    return;
+  }
+  std::vector<Scene*> scenes;
+  int64_t drawn = 0, draws = 0, visible = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::optional<MeshBenchAgents> agents(std::in_place, base.mhMesh, count);
+    if (!agents->mbReady) {
+      state.SkipWithError("no scene of mesh agents");
+      break;
+    }
+    Scene::GetSceneList().InsertBefore(nullptr, &agents->mScene);
+    state.ResumeTiming();
+    if (RenderThread::BeginFrame()) {
+      RenderThread::CollectFinishedFrames();
+      drawn += RecordSceneFrame(RenderThread::GetCurrentFrame(), false, scenes) > 0 ? 1 : 0;
+      state.PauseTiming();
+      draws += CountDraws(RenderThread::GetCurrentFrame());
+      for (const RenderObject_Mesh* object : agents->mObjects) visible += object->mbVisibleLastFrame ? 1 : 0;
+      RenderThread::SubmitFrame();
+      for (Scene* scene : scenes) scene->PostRender();
+    } else {
+      state.PauseTiming();
+    }
+    Scene::GetSceneList().Remove(&agents->mScene);
+    agents.reset();
+    state.ResumeTiming();
+  }
+  if (state.iterations() == 0) return;
+  if (drawn != state.iterations()) state.SkipWithError("a frame was not recorded");
+  if (visible < state.iterations() * count / 2) state.SkipWithError("most agents were culled");
+  state.counters["draws"] = static_cast<double>(draws) / static_cast<double>(state.iterations());
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_MeshFirstFrame)->Arg(1000);
 
 struct alignas(16) RawRecord {
   uint64_t mKey;

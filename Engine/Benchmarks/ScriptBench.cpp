@@ -1,6 +1,9 @@
 // Script threads per frame: ScriptManager::Update with N script threads that
 // each yield once per frame, beside plain lua_resume of N coroutines that
-// yield, in the same Lua build (the engine's: float numbers, C++ unwinding).
+// yield, in the same Lua build (the engine's: float numbers, compiled as C++),
+// and beside N coroutines yielding from a C function in a copy of the same
+// Lua sources built as C, where errors and yields leave by _longjmp (its
+// symbols carry the prefix "lj_").
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -24,29 +27,87 @@ void BM_ScriptThreadsFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ScriptThreadsFrame)->Arg(100);
 
+}  // namespace
+
+// The C build's API, as far as the benchmark uses it; its state is a type of
+// its own, never the engine's lua_State.
+extern "C" {
+struct LjState;
+using LjCFunction = int (*)(LjState*);
+LjState* lj_luaL_newstate();
+void lj_lua_close(LjState* L);
+int lj_luaL_loadstring(LjState* L, const char* text);
+LjState* lj_lua_newthread(LjState* L);
+void lj_lua_pushvalue(LjState* L, int index);
+void lj_lua_xmove(LjState* from, LjState* to, int count);
+int lj_lua_checkstack(LjState* L, int count);
+void lj_lua_settop(LjState* L, int index);
+void lj_lua_pushcclosure(LjState* L, LjCFunction function, int upvalues);
+void lj_lua_setglobal(LjState* L, const char* name);
+int lj_lua_resume(LjState* L, LjState* from, int arguments);
+int lj_lua_yieldk(LjState* L, int results, int context, LjCFunction continuation);
+}
+
+namespace {
+
+// The calls the coroutine loop makes, in either build.
+template <typename State>
+struct CoroutineCalls {
+  State* (*newThread)(State*);
+  void (*pushValue)(State*, int);
+  void (*xmove)(State*, State*, int);
+  int (*checkStack)(State*, int);
+  void (*setTop)(State*, int);
+  int (*resume)(State*, State*, int);
+  void (*close)(State*);
+};
+
+// N coroutines of the state's chunk (at index 1), each resumed once a run;
+// closes the state.
+template <typename State>
+void ResumeCoroutines(benchmark::State& state, State* L, const CoroutineCalls<State>& lua) {
+  const int count = static_cast<int>(state.range(0));
+  std::vector<State*> coroutines;
+  lua.checkStack(L, count + 1);
+  for (int i = 0; i < count; ++i) {
+    State* thread = lua.newThread(L);
+    lua.pushValue(L, 1);
+    lua.xmove(L, thread, 1);
+    coroutines.push_back(thread);  // kept alive on L's stack
+  }
+  for (auto _ : state) {
+    for (State* thread : coroutines) {
+      lua.resume(thread, L, 0);
+      lua.setTop(thread, 0);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+  lua.close(L);
+}
+
+// The engine's Lua: coroutines that call coroutine.yield.
 void BM_LuaResumeCoroutines(benchmark::State& state) {
   lua_State* L = luaL_newstate();
   luaL_openlibs(L);
   luaL_loadstring(L, "while true do coroutine.yield() end");
-  const int count = static_cast<int>(state.range(0));
-  std::vector<lua_State*> coroutines;
-  lua_checkstack(L, count + 1);
-  for (int i = 0; i < count; ++i) {
-    lua_State* thread = lua_newthread(L);
-    lua_pushvalue(L, 1);
-    lua_xmove(L, thread, 1);
-    coroutines.push_back(thread);  // kept alive on L's stack
-  }
-  for (auto _ : state) {
-    for (lua_State* thread : coroutines) {
-      lua_resume(thread, L, 0);
-      lua_settop(thread, 0);
-    }
-  }
-  state.SetItemsProcessed(state.iterations() * count);
-  lua_close(L);
+  ResumeCoroutines<lua_State>(
+      state, L, {lua_newthread, lua_pushvalue, lua_xmove, lua_checkstack, lua_settop, lua_resume, lua_close});
 }
 BENCHMARK(BM_LuaResumeCoroutines)->Arg(100);
+
+int LjYield(LjState* L) { return lj_lua_yieldk(L, 0, 0, nullptr); }
+
+// The C build: coroutines that call a C function that yields.
+void BM_LuaResumeCoroutinesLongjmp(benchmark::State& state) {
+  LjState* L = lj_luaL_newstate();
+  lj_lua_pushcclosure(L, &LjYield, 0);
+  lj_lua_setglobal(L, "Yield");
+  lj_luaL_loadstring(L, "while true do Yield() end");
+  ResumeCoroutines<LjState>(state, L,
+                            {lj_lua_newthread, lj_lua_pushvalue, lj_lua_xmove, lj_lua_checkstack, lj_lua_settop,
+                             lj_lua_resume, lj_lua_close});
+}
+BENCHMARK(BM_LuaResumeCoroutinesLongjmp)->Arg(100);
 
 }  // namespace
 

@@ -6,7 +6,9 @@
 //   BM_ShadowJobsInline/N  the same with the pool in run-at-submit mode, so
 //                          every job runs on the main thread when submitted.
 // The ratio is what the pool buys. Submitting the frame (the recording back
-// end fills every surface on the CPU) is left out of the timing.
+// end fills every surface on the CPU) is left out of the timing; the frame
+// then ends as the engine's does, so the dynamic geometry of one frame is
+// reused by the next instead of piling up as new buffers.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -17,6 +19,7 @@
 #include "core/ScratchStack.h"
 #include "platform/Thread.h"
 #include "platform/ThreadPool.h"
+#include "render/device/DynamicDrawData.h"
 #include "render/device/EffectParameterCatalogue.h"
 #include "render/device/R7RenderResource.h"
 #include "render/device/RenderDevice.h"
@@ -135,6 +138,7 @@ void RunShadowFrames(benchmark::State& state, bool inline_) {
     for (auto& mesh : bench->mMeshes) mesh->ClearViews();
     frame->Finalize(context);
     RenderThread::SubmitFrame();
+    DynamicDrawData::EndFrame();
     state.ResumeTiming();
   }
   pool->SetRunAtSubmit(false);

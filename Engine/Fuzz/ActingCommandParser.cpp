@@ -22,11 +22,9 @@
 namespace {
 
 // The cast's resources live for the whole run: their handles are never
-// released, and the objects themselves are listed here too, because the
-// handle records sit in pool pages the leak checker does not search.
+// released (the leak check at exit finds the objects through them).
 struct Held {
   std::vector<HandleBase> mHandles;
-  std::vector<void*> mObjects;
 };
 Held& TheHeld() {
   static auto* sHeld = new Held;
@@ -36,7 +34,6 @@ Held& TheHeld() {
 template <class T>
 T* Register(const char* name) {
   T* object = new T;
-  TheHeld().mObjects.push_back(object);
   TheHeld().mHandles.push_back(
       HandleTable::Get()->CreateHandleForObject(object, GetTypeDescription<T>(), true, Symbol(name)));
   return object;

@@ -47,6 +47,10 @@ SlotMap* SlotMapOf(int32_t slot) {
   return slot >= 1 && slot <= ActingPaletteClass::kStatusSlotCount ? &Registry()[slot - 1] : nullptr;
 }
 
+// Set whenever a status is released: the sweep walks the registry only
+// then, since most frames release nothing.
+bool sReleasedSinceSweep = false;
+
 bool NearlyEquals(float a, float b) { return std::fabs(a - b) <= 1e-6f; }
 
 float PreferenceFloat(const Symbol& key, float fallback) {
@@ -206,6 +210,10 @@ void ActingPaletteClass::ClearAllStatuses() {
 }
 
 void ActingPaletteClass::SweepStatuses() {
+  if (!sReleasedSinceSweep) return;
+  // Cleared first: a status released by a deletion below (through its
+  // finished callbacks) is swept by the next call.
+  sReleasedSinceSweep = false;
   for (SlotMap& map : Registry()) {
     for (auto& [agentName, statuses] : map) {
       for (size_t i = 0; i < statuses.size();) {
@@ -419,6 +427,7 @@ void Status::Release() {
     mpController = nullptr;
   }
   mState = eState_Released;
+  sReleasedSinceSweep = true;
   mpPaletteClass = nullptr;
 }
 

@@ -6,7 +6,8 @@
 //
 // States: 1 made or restarted, 2 fading in, 3 fully in (or nothing could
 // play), 4 fading out, 5 released (no controller, no previous status, no
-// class) and waiting for the sweep.
+// class) and waiting for the sweep. State 5 is entered only through Release,
+// which tells the sweep there is work.
 //
 // Ownership: the registry (five maps, one per style slot, agent name to the
 // agent's statuses in creation order) owns every status. Statuses are

@@ -364,6 +364,27 @@ CRC_CLMUL inline uint64_t CRC64Any(uint64_t crc, const uint8_t* p, size_t n) {
   return CRC64Tables<kFoldCase>(crc, p, n);
 }
 
+// The length of a text, sixteen bytes at a time. Aligned 16-byte loads never
+// cross a page, so reading past the terminator within one cannot fault; the
+// bytes read past it (or before the text) are never used, and the
+// sanitizers are told not to check these loads. This spares the short names
+// that make most symbols a library call.
+[[gnu::no_sanitize("address", "thread")]] inline size_t TextLength(const char* text) {
+  const uintptr_t at = reinterpret_cast<uintptr_t>(text);
+  const char* block = reinterpret_cast<const char*>(at & ~uintptr_t{15});
+  const __m128i zero = _mm_setzero_si128();
+  uint32_t ends = static_cast<uint32_t>(
+                      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(block)), zero))) >>
+                  (at & 15);
+  if (ends) return static_cast<size_t>(__builtin_ctz(ends));
+  for (;;) {
+    block += 16;
+    ends = static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(block)), zero)));
+    if (ends) return static_cast<size_t>(block - text) + static_cast<size_t>(__builtin_ctz(ends));
+  }
+}
+
 }  // namespace
 
 const uint64_t gCRC64Table[256] = {
@@ -401,12 +422,12 @@ CRC_CLMUL uint64_t CRC64(uint64_t previous, const void* bytes, uint32_t count) {
 
 CRC_CLMUL uint64_t CRC64String(uint64_t previous, const char* text) {
   if (!text) return previous;
-  return CRC64Any<false>(previous, reinterpret_cast<const uint8_t*>(text), std::strlen(text));
+  return CRC64Any<false>(previous, reinterpret_cast<const uint8_t*>(text), TextLength(text));
 }
 
 CRC_CLMUL uint64_t CRC64StringLower(uint64_t previous, const char* text) {
   if (!text) return previous;
-  return CRC64Any<true>(previous, reinterpret_cast<const uint8_t*>(text), std::strlen(text));
+  return CRC64Any<true>(previous, reinterpret_cast<const uint8_t*>(text), TextLength(text));
 }
 
 uint32_t CRC32(uint32_t previous, const void* bytes, uint32_t count) {

@@ -14,6 +14,7 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
+#include <sanitizer/lsan_interface.h>
 #define POOL_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
 #define POOL_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
 #else
@@ -654,6 +655,23 @@ void Free(MemoryPool* classPool, void* block, size_t size) {
 }
 
 }  // namespace PooledBlock
+
+#if defined(__SANITIZE_ADDRESS__)
+namespace {
+// The leak checker's own check at exit runs after every global is
+// destroyed, so after the pools have freed their pages: whatever a pooled
+// object still owned then (a handle record's object, a property set's heap
+// values and lists) would be reported lost although its owner lived to the
+// end. The check runs instead just before the pools go, once every later
+// global is gone; a block lost during the run is reported as before.
+// (Functions given to atexit while globals are built run, in reverse order,
+// among the destructors of those globals.)
+struct LeakCheckBeforePoolsGo {
+  LeakCheckBeforePoolsGo() { std::atexit([] { __lsan_do_leak_check(); }); }
+};
+__attribute__((init_priority(103))) LeakCheckBeforePoolsGo gLeakCheckBeforePoolsGo;
+}  // namespace
+#endif
 
 // The pools are built right after the main heap and before every other
 // global that allocates; within this file, in this order.

@@ -91,6 +91,13 @@ ThreadPool::WorkItem* ThreadPool::WorkItemList::PopOldest() {
   return item;
 }
 
+void ThreadPool::WorkItemList::Unlink(WorkItem* item) {
+  (item->mpPrev ? item->mpPrev->mpNext : mpOldest) = item->mpNext;
+  (item->mpNext ? item->mpNext->mpPrev : mpNewest) = item->mpPrev;
+  item->mpNext = item->mpPrev = nullptr;
+  --mCount;
+}
+
 // --- The default pools ------------------------------------------------------------
 
 int32_t ThreadPool::GetProcessorCount() {
@@ -282,6 +289,28 @@ void ThreadPool_Default::SubmitBatch(Batch& batch) {
   Signal(count);
 }
 
+// The item's wake token stays: the worker it wakes finds no item for it
+// and goes back to sleep, as for any wake without an item.
+bool ThreadPool_Default::RunQueuedItem(Function function) {
+  if (!function) return false;
+  WorkItem* item = nullptr;
+  {
+    ScopedCriticalSection lock(mQueueLock);
+    for (WorkItem* at = mQueue.mpNewest; at; at = at->mpPrev) {
+      if (at->mpFunction == function) {
+        item = at;
+        break;
+      }
+    }
+    if (item) mQueue.Unlink(item);
+  }
+  if (!item) return false;
+  void* argument = item->mpArgument;
+  FreeWorkItem(item);
+  function(argument);
+  return true;
+}
+
 // Counted: only the first Suspend parks and only the last Resume releases,
 // so nested pairs (an eviction inside a caller's suspension) keep the outer
 // suspension. A worker of the pool can never suspend it: Park waits for every
@@ -378,8 +407,8 @@ void ThreadPool_Default::WorkerLoop() {
       item = mQueue.PopOldest();
       if (!item && mbStop.load(std::memory_order_acquire)) break;
     }
-    // No item, no park request and no stop flag: cannot happen while the
-    // tokens balance; such a wake is ignored.
+    // No item, no park request and no stop flag: the item this wake was
+    // for was run by another thread (RunQueuedItem); the wake is ignored.
     if (!item) continue;
     if (item->mpFunction) {
       mBusyCount.fetch_add(1, std::memory_order_acq_rel);

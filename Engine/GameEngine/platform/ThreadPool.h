@@ -10,6 +10,7 @@
 //
 // Callers submit single items or whole batches (a batch is built without a
 // lock and moved into the queue in one step, waking one worker per item).
+// A thread waiting for its own items may run them itself (RunQueuedItem).
 // Suspend parks every worker and Resume releases them; items submitted in
 // between stay queued. Suspension is counted: Suspend and Resume come in
 // pairs and may nest (the object cache's eviction suspends the "Load" pool
@@ -22,7 +23,7 @@
 // Ownership: the four default pools belong to the engine (CreateDefaultPools,
 // DestroyDefaultPools); other pools belong to whoever made them. A batch
 // belongs to its caller until SubmitBatch. Work items are pooled records.
-// Threads: Submit and SubmitBatch from any thread; Suspend and Resume from any
+// Threads: Submit, SubmitBatch and RunQueuedItem from any thread; Suspend and Resume from any
 // thread but the pool's own workers (a worker cannot wait for itself to park),
 // in pairs (a call breaking either rule is reported on the console in every
 // build and ignored; builds with assertions also stop), with no engine lock
@@ -66,6 +67,7 @@ class ThreadPool {
     WorkItemList& operator=(const WorkItemList&) = delete;
     void PushNewest(WorkItem* item);
     WorkItem* PopOldest();                    // null when empty
+    void Unlink(WorkItem* item);              // an item of this list
   };
   using Batch = WorkItemList;
 
@@ -84,6 +86,11 @@ class ThreadPool {
   virtual void Suspend() = 0;                                          // count +1; the first returns once every worker is parked
   virtual void Resume() = 0;                                           // count -1; the last returns once every worker left the park
   virtual bool IsWorkerThread() const = 0;                             // the caller is one of this pool's workers
+  // Takes the newest queued item whose function is `function` off the queue
+  // and runs it on the caller; false when none is queued. A thread about to
+  // wait for its own jobs runs them itself instead of waiting for a worker
+  // (on a busy machine the workers may not run for a while).
+  virtual bool RunQueuedItem(Function function) = 0;
 
   // --- The default pools -----------------------------------------------------------
   static void CreateDefaultPools();                          // the four pools, for this machine's processors
@@ -125,6 +132,7 @@ class ThreadPool_Default : public ThreadPool {
   void Suspend() override;
   void Resume() override;
   bool IsWorkerThread() const override;
+  bool RunQueuedItem(Function function) override;
 
   const String& GetName() const { return mName; }
   int32_t GetScratchSize() const { return mScratchSize; }
@@ -162,8 +170,9 @@ class ThreadPool_Default : public ThreadPool {
   std::atomic<int32_t> mBusyCount{0};                   // workers running an item
   DCArray<Thread*> mThreads;
   WorkItemList mQueue;
-  // Wake tokens: queued items plus outstanding park and stop tokens, minus
-  // sleeping workers (negative = that many workers asleep on the semaphore).
+  // Wake tokens: queued items (and items taken back by RunQueuedItem) plus
+  // outstanding park and stop tokens, minus sleeping workers (negative =
+  // that many workers asleep on the semaphore).
   std::atomic<int32_t> mWakeCount{0};
   std::counting_semaphore<0x7FFFFFFF> mWakeSemaphore{0};
   SyncEvent mParkEvent;                                 // manual reset, initially reset

@@ -168,6 +168,13 @@ int32_t VertexInputLocation(uint8_t usage, uint8_t usageIndex);
 // the GLSL compiler's log, or what is wrong with the blob; empty after a
 // success. Threads: the device's own thread.
 std::string LastShaderMessage(IDirect3DDevice9* device);
+// Makes ready what drawing with this vertex and pixel shader pair needs, so
+// that its first draw does not stall: GL links each pair into one program,
+// a step Direct3D does not have. Effect loaders call it for every pass when
+// they make its shaders. False when the pair cannot be drawn together
+// (LastShaderMessage then says why); the recording back end answers true.
+// Threads: the device's own thread.
+bool PrepareShaderPair(IDirect3DDevice9* device, IDirect3DVertexShader9* vertex, IDirect3DPixelShader9* pixel);
 
 // The text the GL back end puts around a shader body (the declarations above
 // in front, the half-pixel offset or alpha test behind); tools and tests that

@@ -386,6 +386,18 @@ HRESULT DeviceImpl::CreatePixelShader(const DWORD* function, uint32_t byteSize, 
   return HandOut(made, BackendCreateShader(made), shader);
 }
 
+bool DeviceImpl::PrepareShaderPair(IDirect3DVertexShader9* vertex, IDirect3DPixelShader9* pixel) {
+  CheckThread();
+  auto* vertexMade = vertex ? dynamic_cast<VertexShaderImpl*>(vertex) : nullptr;
+  auto* pixelMade = pixel ? dynamic_cast<PixelShaderImpl*>(pixel) : nullptr;
+  if (vertexMade == nullptr || pixelMade == nullptr || vertexMade->Device() != this || pixelMade->Device() != this) {
+    SetShaderMessage("the shaders are not this device's");
+    return false;
+  }
+  SetShaderMessage(std::string());
+  return BackendPrepareShaderPair(vertexMade, pixelMade);
+}
+
 HRESULT DeviceImpl::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
                                             IDirect3DVertexDeclaration9** declaration) {
   CheckThread();
@@ -483,7 +495,7 @@ HRESULT DeviceImpl::SetRenderTarget(DWORD index, IDirect3DSurface9* surface) {
     mViewport = D3DVIEWPORT9{0, 0, target->Desc().Width, target->Desc().Height, 0.0f, 1.0f};
     mScissor = RECT{0, 0, static_cast<int32_t>(target->Desc().Width), static_cast<int32_t>(target->Desc().Height)};
   }
-  BackendStateChanged();
+  BackendStateChanged(kChangedTargets | kChangedViewport);
   return D3D_OK;
 }
 
@@ -501,7 +513,7 @@ HRESULT DeviceImpl::SetDepthStencilSurface(IDirect3DSurface9* surface) {
   SurfaceImpl* depth = AsSurface(surface);
   if (depth != nullptr && (depth->Desc().Usage & D3DUSAGE_DEPTHSTENCIL) == 0) return D3DERR_INVALIDCALL;
   Replace(mpDepth, depth);
-  BackendStateChanged();
+  BackendStateChanged(kChangedTargets | kChangedRaster);
   return D3D_OK;
 }
 
@@ -523,7 +535,7 @@ HRESULT DeviceImpl::SetViewport(const D3DVIEWPORT9* viewport) {
     return D3DERR_INVALIDCALL;
   }
   mViewport = *viewport;
-  BackendStateChanged();
+  BackendStateChanged(kChangedViewport);
   return D3D_OK;
 }
 
@@ -538,7 +550,7 @@ HRESULT DeviceImpl::SetScissorRect(const RECT* rect) {
   Log("SetScissorRect", RectText(rect));
   if (rect == nullptr) return D3DERR_INVALIDCALL;
   mScissor = *rect;
-  BackendStateChanged();
+  BackendStateChanged(kChangedViewport);
   return D3D_OK;
 }
 
@@ -642,7 +654,7 @@ HRESULT DeviceImpl::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
   }
   if (state >= kD3DRenderStateCount) return D3DERR_INVALIDCALL;
   mRenderStates[state] = value;
-  BackendStateChanged();
+  BackendStateChanged(kChangedRaster);
   return D3D_OK;
 }
 
@@ -658,7 +670,7 @@ HRESULT DeviceImpl::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWO
   const int32_t slot = SamplerSlot(sampler);
   if (slot < 0 || type >= kD3DSamplerStateCount) return D3DERR_INVALIDCALL;
   mSamplerStates[static_cast<size_t>(slot)][type] = value;
-  BackendStateChanged();
+  BackendStateChanged(kChangedSamplers);
   return D3D_OK;
 }
 
@@ -679,7 +691,7 @@ HRESULT DeviceImpl::SetTexture(DWORD sampler, IDirect3DBaseTexture9* texture) {
   if (made != nullptr) made->AddRefTexture();
   if (current != nullptr) current->ReleaseTexture();
   current = made;
-  BackendStateChanged();
+  BackendStateChanged(kChangedSamplers);
   return D3D_OK;
 }
 
@@ -691,7 +703,7 @@ HRESULT DeviceImpl::SetVertexShader(IDirect3DVertexShader9* shader) {
   VertexShaderImpl* made = shader ? dynamic_cast<VertexShaderImpl*>(shader) : nullptr;
   if (shader != nullptr && made == nullptr) return D3DERR_INVALIDCALL;
   Replace(mpVertexShader, made);
-  BackendStateChanged();
+  BackendStateChanged(kChangedShaders);
   return D3D_OK;
 }
 
@@ -701,7 +713,7 @@ HRESULT DeviceImpl::SetPixelShader(IDirect3DPixelShader9* shader) {
   PixelShaderImpl* made = shader ? dynamic_cast<PixelShaderImpl*>(shader) : nullptr;
   if (shader != nullptr && made == nullptr) return D3DERR_INVALIDCALL;
   Replace(mpPixelShader, made);
-  BackendStateChanged();
+  BackendStateChanged(kChangedShaders);
   return D3D_OK;
 }
 
@@ -733,7 +745,7 @@ HRESULT DeviceImpl::SetVertexDeclaration(IDirect3DVertexDeclaration9* declaratio
   DeclarationImpl* made = declaration ? dynamic_cast<DeclarationImpl*>(declaration) : nullptr;
   if (declaration != nullptr && made == nullptr) return D3DERR_INVALIDCALL;
   Replace(mpDeclaration, made);
-  BackendStateChanged();
+  BackendStateChanged(kChangedGeometry);
   return D3D_OK;
 }
 
@@ -746,7 +758,7 @@ HRESULT DeviceImpl::SetStreamSource(uint32_t stream, IDirect3DVertexBuffer9* buf
   Replace(mStreams[stream].mpBuffer, made);
   mStreams[stream].mOffset = offsetInBytes;
   mStreams[stream].mStride = stride;
-  BackendStateChanged();
+  BackendStateChanged(kChangedGeometry);
   return D3D_OK;
 }
 
@@ -755,7 +767,7 @@ HRESULT DeviceImpl::SetStreamSourceFreq(uint32_t stream, uint32_t setting) {
   Log("SetStreamSourceFreq", stream, setting);
   if (stream >= kD3DMaxStreams) return D3DERR_INVALIDCALL;
   mStreams[stream].mFrequency = setting;
-  BackendStateChanged();
+  BackendStateChanged(kChangedGeometry);
   return D3D_OK;
 }
 
@@ -765,7 +777,7 @@ HRESULT DeviceImpl::SetIndices(IDirect3DIndexBuffer9* indices) {
   IndexBufferImpl* made = indices ? dynamic_cast<IndexBufferImpl*>(indices) : nullptr;
   if (indices != nullptr && made == nullptr) return D3DERR_INVALIDCALL;
   Replace(mpIndices, made);
-  BackendStateChanged();
+  BackendStateChanged(kChangedGeometry);
   return D3D_OK;
 }
 

@@ -228,6 +228,8 @@ HRESULT BufferCore::LockBytes(uint32_t offset, uint32_t size, void** data, DWORD
   *data = mBytes.data() + offset;
   mLocked = true;
   mLockWrites = (flags & D3DLOCK_READONLY) == 0;
+  mLockBegin = offset;
+  mLockEnd = offset + size;
   return D3D_OK;
 }
 
@@ -236,7 +238,7 @@ HRESULT BufferCore::UnlockBytes() {
   if (!mLocked) return D3DERR_INVALIDCALL;
   mLocked = false;
   if (mLockWrites) {
-    mGpuStale = true;
+    MarkGpuStale(mLockBegin, mLockEnd);
     Device()->BufferWritten(this);
   }
   return D3D_OK;

@@ -12,6 +12,7 @@
 // current are queued and freed by the next call on the owning thread.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdio>
@@ -60,7 +61,7 @@ class DeviceChild {
 
   // Back-end data: a GL object name (0: none), what kind of object it names
   // (known here, since a destructor cannot ask the derived type), its target.
-  enum class GLKind : uint8_t { kNone, kTexture, kBuffer, kShader };
+  enum class GLKind : uint8_t { kNone, kTexture, kBuffer, kShader, kDeclaration };
   uint32_t mGLName = 0;
   uint32_t mGLTarget = 0;
   GLKind mGLKind = GLKind::kNone;
@@ -203,10 +204,22 @@ class BufferCore : public DeviceChild {
   D3DPOOL Pool() const { return mPool; }
   D3DFORMAT Format() const { return mFormat; }
   bool IsIndex() const { return mIsIndex; }
-  bool mGpuStale = true;  // the GL buffer lacks the bytes
+  // The bytes the GL buffer lacks, [mStaleBegin, mStaleEnd): a write lock
+  // adds its range, so an upload sends only what was written.
+  bool IsGpuStale() const { return mStaleBegin < mStaleEnd; }
+  uint32_t StaleBegin() const { return mStaleBegin; }
+  uint32_t StaleEnd() const { return mStaleEnd; }
+  void MarkGpuStale(uint32_t begin, uint32_t end) {
+    if (begin >= end) return;
+    mStaleBegin = IsGpuStale() ? std::min(mStaleBegin, begin) : begin;
+    mStaleEnd = std::max(mStaleEnd, end);
+  }
+  void MarkGpuCurrent() { mStaleBegin = mStaleEnd = 0; }
 
  private:
   std::vector<uint8_t> mBytes;
+  uint32_t mStaleBegin = 0, mStaleEnd = 0;
+  uint32_t mLockBegin = 0, mLockEnd = 0;
   DWORD mUsage;
   D3DPOOL mPool;
   D3DFORMAT mFormat;
@@ -241,7 +254,9 @@ class IndexBufferImpl final : public RefCounted<IDirect3DIndexBuffer9>, public B
 class DeclarationImpl final : public RefCounted<IDirect3DVertexDeclaration9>, public DeviceChild {
  public:
   DeclarationImpl(DeviceImpl* device, std::vector<D3DVERTEXELEMENT9> elements)
-      : DeviceChild(device, 0, false), mElements(std::move(elements)) {}
+      : DeviceChild(device, 0, false), mElements(std::move(elements)) {
+    mGLKind = GLKind::kDeclaration;  // no GL object, but the back end keys vertex arrays by it
+  }
   HRESULT GetDeclaration(D3DVERTEXELEMENT9* elements, uint32_t* count) override;
   const std::vector<D3DVERTEXELEMENT9>& Elements() const { return mElements; }  // end marker included
 
@@ -329,6 +344,17 @@ struct StreamSource {
   uint32_t mOffset = 0;
   uint32_t mStride = 0;
   uint32_t mFrequency = 1;
+};
+
+// The kinds of device state a call changes.
+enum StateChange : uint32_t {
+  kChangedTargets = 1u << 0,   // render targets, depth surface
+  kChangedViewport = 1u << 1,  // viewport, scissor rectangle
+  kChangedRaster = 1u << 2,    // render states
+  kChangedSamplers = 1u << 3,  // textures, sampler states
+  kChangedShaders = 1u << 4,   // vertex and pixel shaders
+  kChangedGeometry = 1u << 5,  // declaration, streams, their frequencies, indices
+  kChangedAll = (1u << 6) - 1,
 };
 
 // Sampler slots: 0-15 pixel samplers, 16-19 vertex samplers 257-260.
@@ -449,6 +475,9 @@ class DeviceImpl : public IDirect3DDevice9, public Recording {
   void TextureLodChanged(TextureBase* texture) { BackendTextureLodChanged(texture); }
   // Back-end objects of children deleted elsewhere are freed on the owner's thread.
   virtual void ChildDestroyed(DeviceChild* child) {}
+  // Readies a shader pair for drawing (see D3D9Shim::PrepareShaderPair);
+  // false for shaders of another device or a pair the back end refuses.
+  bool PrepareShaderPair(IDirect3DVertexShader9* vertex, IDirect3DPixelShader9* pixel);
   // Why the last shader creation failed (empty after a success).
   const std::string& ShaderMessage() const { return mShaderMessage; }
   void SetShaderMessage(std::string message) { mShaderMessage = std::move(message); }
@@ -463,6 +492,7 @@ class DeviceImpl : public IDirect3DDevice9, public Recording {
   virtual HRESULT BackendCreateSurface(SurfaceImpl* surface) { return D3D_OK; }  // own surfaces only
   virtual HRESULT BackendCreateBuffer(BufferCore* buffer) { return D3D_OK; }
   virtual HRESULT BackendCreateShader(ShaderCore* shader) { return D3D_OK; }
+  virtual bool BackendPrepareShaderPair(VertexShaderImpl* vertex, PixelShaderImpl* pixel) { return true; }
   virtual void BackendReadSurface(SurfaceImpl* surface) { surface->mGpuNewer = false; }
   virtual void BackendSurfaceWritten(SurfaceImpl* surface) {}
   virtual void BackendBufferWritten(BufferCore* buffer) {}
@@ -472,8 +502,9 @@ class DeviceImpl : public IDirect3DDevice9, public Recording {
                            int32_t baseVertex, uint32_t startIndex) {}
   virtual HRESULT BackendPresent() { return D3D_OK; }
   virtual void BackendReset() {}  // before the new implicit surfaces are made
-  // A state the back end applies lazily: render state, sampler, target, viewport, shader...
-  virtual void BackendStateChanged() {}
+  // A state the back end applies lazily changed; `changed` says which kinds
+  // (StateChange bits), so the back end looks again only at those.
+  virtual void BackendStateChanged(uint32_t changed = kChangedAll) { (void)changed; }
   virtual void BackendConstantsChanged(bool pixel, uint32_t startRegister, uint32_t count) {}
 
   // Makes the back buffer and the automatic depth surface for mParams.

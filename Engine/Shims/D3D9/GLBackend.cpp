@@ -22,6 +22,8 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <string>
+#include <unordered_map>
 
 #include "D3D9/DeviceCore.h"
 #include "D3D9/GLContext.h"
@@ -30,6 +32,20 @@
 namespace D3D9Shim {
 
 namespace {
+
+// Anisotropic filtering, where the driver offers it and can afford it. The
+// software rasterizer's anisotropic sampling costs grow with a pixel's
+// footprint without bound: a 256x256 draw whose texture coordinates span
+// 30,000 repeats took 22 s of CPU at 16x against 0.5 s at 1x, and a floor
+// seen near the horizon held a frame (and with it the whole program, even
+// its SIGTERM) for minutes. There the device offers plain filtering only.
+bool AnisotropyUsable() {
+  if (!epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") && epoxy_gl_version() < 46) return false;
+  const GLubyte* renderer = glGetString(GL_RENDERER);
+  const std::string name = renderer != nullptr ? reinterpret_cast<const char*>(renderer) : "";
+  return name.find("llvmpipe") == std::string::npos && name.find("softpipe") == std::string::npos;
+}
+
 
 // How a Direct3D format is stored in GL.
 struct GLFormat {
@@ -239,17 +255,52 @@ struct Program {
   GLuint mName = 0;
   GLint mTargetSize = -1;
   GLint mAlphaTest = -1;
+  uint32_t mSamplerSlots = 0;  // the sampler slots the program reads, one bit each
+  bool mLinked = false;
   float mLastTargetSize[4] = {-1, -1, -1, -1};
   float mLastAlphaTest[2] = {-1, -1};
 };
 
-// What a sampler slot was last set to, so unchanged slots cost nothing.
+// What a sampler slot was last set to, so unchanged slots cost nothing. The
+// texture binding and the sampler object's parameters are kept apart: a
+// slot whose texture goes and comes back keeps its parameters.
 struct SamplerApplied {
   GLuint mTexture = 0;
   GLenum mTarget = 0;
   std::array<DWORD, kD3DSamplerStateCount> mStates{};
   bool mCompare = false;
-  bool mValid = false;
+  bool mValid = false;        // mTexture and mTarget are bound to the unit
+  bool mStatesValid = false;  // mStates and mCompare are the sampler object's
+};
+
+// What a vertex array object captures: the declaration (by its creation
+// number, never reused on a device), the index buffer and, per stream the
+// declaration reads, the buffer, offset, stride and whether it steps per instance.
+struct VertexArrayKey {
+  uint32_t mDeclaration = 0;
+  GLuint mIndices = 0;
+  std::array<uint32_t, kD3DMaxStreams * 3> mStreams{};
+  bool operator==(const VertexArrayKey& other) const {
+    return mDeclaration == other.mDeclaration && mIndices == other.mIndices && mStreams == other.mStreams;
+  }
+  bool Uses(GLuint buffer) const {
+    if (mIndices == buffer) return true;
+    for (size_t i = 0; i < mStreams.size(); i += 3) {
+      if (mStreams[i] == buffer) return true;
+    }
+    return false;
+  }
+};
+
+struct VertexArrayKeyHash {
+  size_t operator()(const VertexArrayKey& key) const {
+    uint64_t hash = 1469598103934665603ull;
+    auto mix = [&hash](uint32_t word) { hash = (hash ^ word) * 1099511628211ull; };
+    mix(key.mDeclaration);
+    mix(key.mIndices);
+    for (uint32_t word : key.mStreams) mix(word);
+    return static_cast<size_t>(hash);
+  }
 };
 
 class GLDevice final : public DeviceImpl {
@@ -265,6 +316,7 @@ class GLDevice final : public DeviceImpl {
   HRESULT BackendCreateSurface(SurfaceImpl* surface) override;
   HRESULT BackendCreateBuffer(BufferCore* buffer) override;
   HRESULT BackendCreateShader(ShaderCore* shader) override;
+  bool BackendPrepareShaderPair(VertexShaderImpl* vertex, PixelShaderImpl* pixel) override;
   void BackendReadSurface(SurfaceImpl* surface) override;
   void BackendSurfaceWritten(SurfaceImpl* surface) override;
   void BackendTextureLodChanged(TextureBase* texture) override;
@@ -272,7 +324,7 @@ class GLDevice final : public DeviceImpl {
   void BackendDraw(D3DPRIMITIVETYPE type, uint32_t startVertex, uint32_t primitiveCount, bool indexed,
                    int32_t baseVertex, uint32_t startIndex) override;
   HRESULT BackendPresent() override;
-  void BackendStateChanged() override { mStateDirty = true; }
+  void BackendStateChanged(uint32_t changed) override { mDirty |= changed; }
   void BackendConstantsChanged(bool pixel, uint32_t startRegister, uint32_t count) override;
 
  private:
@@ -287,17 +339,24 @@ class GLDevice final : public DeviceImpl {
   void ApplyRasterState();
   bool ApplyProgram();
   void ApplySamplers();
-  void ApplyGeometry(int32_t baseVertex, uint32_t& instances);
+  uint32_t ApplyGeometry();
+  void UploadBuffer(BufferCore* buffer);
+  void DropVertexArrays(bool (*matches)(const VertexArrayKey&, uint32_t), uint32_t value);
   void MarkTargetsDrawn();
   void ApplyViewport();
+  Program* LinkProgram(GLuint vertex, GLuint pixel, std::string* failure);
   // Forgets the units that hold a texture name about to be deleted (GL may hand the name out again).
   void InvalidateSamplers(GLuint texture) {
     for (SamplerApplied& applied : mSamplerApplied) {
       if (applied.mTexture == texture) applied.mValid = false;
     }
     for (Attachment& attached : mAttached) {
-      if (attached.mName == texture) attached = Attachment{0, 0, 0, attached.mPoint};
+      if (attached.mName == texture) {
+        attached = Attachment{0, 0, 0, attached.mPoint};
+        mDirty |= kChangedTargets;
+      }
     }
+    mDirty |= kChangedSamplers;
   }
 
   struct Attachment {
@@ -308,7 +367,7 @@ class GLDevice final : public DeviceImpl {
   };
 
   GLContext* mpContext;
-  GLuint mFbo = 0, mReadFbo = 0, mVao = 0, mVertexUbo = 0, mPixelUbo = 0;
+  GLuint mFbo = 0, mReadFbo = 0, mVertexUbo = 0, mPixelUbo = 0;
   std::array<GLuint, kSamplerSlots> mSamplers{};
   std::array<SamplerApplied, kSamplerSlots> mSamplerApplied{};
   std::array<Attachment, kD3DMaxRenderTargets + 1> mAttached{};  // colour 0-3, then depth
@@ -316,14 +375,28 @@ class GLDevice final : public DeviceImpl {
   bool mHasAnisotropy = false;
   std::map<std::pair<GLuint, GLuint>, Program> mPrograms;
   Program* mpProgram = nullptr;
-  bool mStateDirty = true;
+  uint32_t mDirty = kChangedAll;  // StateChange bits not yet looked at since the last draw
+  // The render states as GL has them (a clear or present that changes a GL
+  // state writes its new value here, so the next draw sends just that).
   bool mRasterValid = false;
   std::array<DWORD, kD3DRenderStateCount> mAppliedStates{};
+  bool mAppliedSixteenBitDepth = false;
+  // Viewport, depth range and scissor as GL has them.
+  bool mViewportValid = false, mScissorValid = false;
+  D3DVIEWPORT9 mAppliedViewport{};
+  RECT mAppliedScissor{};
   uint32_t mVertexDirtyLow = 0, mVertexDirtyHigh = kD3DVertexConstantCount;
   uint32_t mPixelDirtyLow = 0, mPixelDirtyHigh = kD3DPixelConstantCount;
-  uint32_t mEnabledAttributes = 0;
+  // One vertex array object per declaration and buffer set; the bound one,
+  // and the buffers it reads (held by the device's stream and index state).
+  std::unordered_map<VertexArrayKey, GLuint, VertexArrayKeyHash> mVertexArrays;
+  GLuint mBoundVertexArray = 0;
+  std::array<BufferCore*, kD3DMaxStreams + 1> mArrayBuffers{};
+  uint32_t mArrayBufferCount = 0;
+  bool mDrawFramebufferBound = false;
   std::mutex mDeadMutex;
   std::vector<GLuint> mDeadTextures, mDeadBuffers, mDeadShaders;
+  std::vector<uint32_t> mDeadDeclarations;
   bool mWarnedNoShader = false;
 };
 
@@ -377,8 +450,6 @@ bool GLDevice::BackendInitialise() {
   glFrontFace(GL_CW);
   glGenFramebuffers(1, &mFbo);
   glGenFramebuffers(1, &mReadFbo);
-  glGenVertexArrays(1, &mVao);
-  glBindVertexArray(mVao);
   glGenBuffers(1, &mVertexUbo);
   glBindBuffer(GL_UNIFORM_BUFFER, mVertexUbo);
   glBufferData(GL_UNIFORM_BUFFER, sizeof(float) * 4 * kD3DVertexConstantCount, nullptr, GL_DYNAMIC_DRAW);
@@ -391,7 +462,7 @@ bool GLDevice::BackendInitialise() {
   for (GLuint unit = 0; unit < kSamplerSlots; ++unit) glBindSampler(unit, mSamplers[unit]);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  mHasAnisotropy = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") || epoxy_gl_version() >= 46;
+  mHasAnisotropy = AnisotropyUsable();
   // With a window, Present waits for the vertical blank; headless runs are unpaced.
   if (!mpContext->IsHeadless()) mpContext->SetSwapInterval(1);
   return glGetError() == GL_NO_ERROR;
@@ -407,10 +478,13 @@ void GLDevice::BackendShutdown() {
   mSamplers.fill(0);
   glDeleteBuffers(1, &mVertexUbo);
   glDeleteBuffers(1, &mPixelUbo);
-  glDeleteVertexArrays(1, &mVao);
+  glBindVertexArray(0);
+  for (const auto& entry : mVertexArrays) glDeleteVertexArrays(1, &entry.second);
+  mVertexArrays.clear();
+  mBoundVertexArray = 0;
   glDeleteFramebuffers(1, &mFbo);
   glDeleteFramebuffers(1, &mReadFbo);
-  mVertexUbo = mPixelUbo = mVao = mFbo = mReadFbo = 0;
+  mVertexUbo = mPixelUbo = mFbo = mReadFbo = 0;
 }
 
 void GLDevice::DeleteNames(GLuint texture, GLuint buffer, GLuint shader) {
@@ -418,7 +492,11 @@ void GLDevice::DeleteNames(GLuint texture, GLuint buffer, GLuint shader) {
     InvalidateSamplers(texture);  // a recycled name must be bound afresh
     glDeleteTextures(1, &texture);
   }
-  if (buffer != 0) glDeleteBuffers(1, &buffer);
+  if (buffer != 0) {
+    // Vertex arrays that read the buffer go with it: GL hands its name out again.
+    DropVertexArrays([](const VertexArrayKey& key, uint32_t name) { return key.Uses(name); }, buffer);
+    glDeleteBuffers(1, &buffer);
+  }
   if (shader != 0) {
     // Programs linked with the shader go with it.
     for (auto it = mPrograms.begin(); it != mPrograms.end();) {
@@ -434,7 +512,33 @@ void GLDevice::DeleteNames(GLuint texture, GLuint buffer, GLuint shader) {
   }
 }
 
+void GLDevice::DropVertexArrays(bool (*matches)(const VertexArrayKey&, uint32_t), uint32_t value) {
+  for (auto it = mVertexArrays.begin(); it != mVertexArrays.end();) {
+    if (!matches(it->first, value)) {
+      ++it;
+      continue;
+    }
+    if (it->second == mBoundVertexArray) {
+      mBoundVertexArray = 0;
+      mDirty |= kChangedGeometry;
+    }
+    glDeleteVertexArrays(1, &it->second);
+    it = mVertexArrays.erase(it);
+  }
+}
+
 void GLDevice::ChildDestroyed(DeviceChild* child) {
+  if (child->mGLKind == DeviceChild::GLKind::kDeclaration) {
+    // Its vertex arrays would never be asked for again.
+    if (OnOwnerThread() && mFbo != 0) {
+      DropVertexArrays([](const VertexArrayKey& key, uint32_t number) { return key.mDeclaration == number; },
+                       child->Number());
+    } else {
+      std::lock_guard<std::mutex> lock(mDeadMutex);
+      mDeadDeclarations.push_back(child->Number());
+    }
+    return;
+  }
   if (child->mGLName == 0) return;
   const GLuint name = child->mGLName;
   const GLuint texture = child->mGLKind == DeviceChild::GLKind::kTexture ? name : 0;
@@ -454,11 +558,17 @@ void GLDevice::ChildDestroyed(DeviceChild* child) {
 
 void GLDevice::FreeDeadNames() {
   std::vector<GLuint> textures, buffers, shaders;
+  std::vector<uint32_t> declarations;
   {
     std::lock_guard<std::mutex> lock(mDeadMutex);
+    if (mDeadTextures.empty() && mDeadBuffers.empty() && mDeadShaders.empty() && mDeadDeclarations.empty()) return;
     textures.swap(mDeadTextures);
     buffers.swap(mDeadBuffers);
     shaders.swap(mDeadShaders);
+    declarations.swap(mDeadDeclarations);
+  }
+  for (uint32_t number : declarations) {
+    DropVertexArrays([](const VertexArrayKey& key, uint32_t n) { return key.mDeclaration == n; }, number);
   }
   for (GLuint name : textures) DeleteNames(name, 0, 0);
   for (GLuint name : buffers) DeleteNames(0, name, 0);
@@ -549,17 +659,14 @@ HRESULT GLDevice::BackendCreateBuffer(BufferCore* buffer) {
   FreeDeadNames();
   GLuint name = 0;
   glGenBuffers(1, &name);
-  const GLenum target = buffer->IsIndex() ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER;
-  if (buffer->IsIndex()) glBindVertexArray(0);  // keep the draw VAO's index binding
-  glBindBuffer(target, name);
-  glBufferData(target, buffer->Size(), nullptr,
+  // Buffers are filled through the copy target, which no vertex array captures.
+  glBindBuffer(GL_COPY_WRITE_BUFFER, name);
+  glBufferData(GL_COPY_WRITE_BUFFER, buffer->Size(), nullptr,
                (buffer->Usage() & D3DUSAGE_DYNAMIC) != 0 ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
-  glBindBuffer(target, 0);
-  if (buffer->IsIndex()) glBindVertexArray(mVao);
+  glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
   buffer->mGLName = name;
   buffer->mGLKind = DeviceChild::GLKind::kBuffer;
-  buffer->mGpuStale = true;
-  mStateDirty = true;
+  buffer->MarkGpuStale(0, buffer->Size());
   return glGetError() == GL_NO_ERROR ? D3D_OK : D3DERR_OUTOFVIDEOMEMORY;
 }
 
@@ -585,6 +692,19 @@ HRESULT GLDevice::BackendCreateShader(ShaderCore* shader) {
   shader->mGLName = name;
   shader->mGLKind = DeviceChild::GLKind::kShader;
   return D3D_OK;
+}
+
+bool GLDevice::BackendPrepareShaderPair(VertexShaderImpl* vertex, PixelShaderImpl* pixel) {
+  if (vertex->mGLName == 0 || pixel->mGLName == 0) {
+    SetShaderMessage("a shader of the pair has no GL shader");
+    return false;
+  }
+  FreeDeadNames();
+  std::string failure;
+  const Program* program = LinkProgram(vertex->mGLName, pixel->mGLName, &failure);
+  if (program->mLinked) return true;
+  SetShaderMessage("shaders do not link: " + (failure.empty() ? std::string("(no log)") : failure));
+  return false;
 }
 
 void GLDevice::BackendReadSurface(SurfaceImpl* surface) {
@@ -656,7 +776,12 @@ void GLDevice::BackendConstantsChanged(bool pixel, uint32_t startRegister, uint3
 // Attaches the bound surfaces to the device's framebuffer; attachments that
 // did not change are left alone (each change makes the driver revalidate).
 void GLDevice::BindTargets() {
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, mFbo);
+  if (!mDrawFramebufferBound) {
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, mFbo);
+    mDrawFramebufferBound = true;
+  }
+  if ((mDirty & kChangedTargets) == 0) return;
+  mDirty &= ~kChangedTargets;
   auto attach = [this](size_t slot, GLenum point, SurfaceImpl* surface) {
     Attachment wanted;
     if (surface != nullptr && surface->GLTexture() != 0) {
@@ -692,15 +817,30 @@ void GLDevice::BindTargets() {
 }
 
 void GLDevice::ApplyViewport() {
-  glViewport(static_cast<GLint>(mViewport.X), static_cast<GLint>(mViewport.Y), static_cast<GLsizei>(mViewport.Width),
-             static_cast<GLsizei>(mViewport.Height));
-  glDepthRange(mViewport.MinZ, mViewport.MaxZ);
-  glScissor(mScissor.left, mScissor.top, std::max(0, mScissor.right - mScissor.left),
-            std::max(0, mScissor.bottom - mScissor.top));
+  if ((mDirty & kChangedViewport) == 0) return;
+  mDirty &= ~kChangedViewport;
+  const D3DVIEWPORT9& v = mViewport;
+  const D3DVIEWPORT9& a = mAppliedViewport;
+  if (!mViewportValid || v.X != a.X || v.Y != a.Y || v.Width != a.Width || v.Height != a.Height) {
+    glViewport(static_cast<GLint>(v.X), static_cast<GLint>(v.Y), static_cast<GLsizei>(v.Width),
+               static_cast<GLsizei>(v.Height));
+  }
+  if (!mViewportValid || v.MinZ != a.MinZ || v.MaxZ != a.MaxZ) glDepthRange(v.MinZ, v.MaxZ);
+  mAppliedViewport = v;
+  mViewportValid = true;
+  const RECT& r = mScissor;
+  const RECT& b = mAppliedScissor;
+  if (!mScissorValid || r.left != b.left || r.top != b.top || r.right != b.right || r.bottom != b.bottom) {
+    glScissor(r.left, r.top, std::max(0, r.right - r.left), std::max(0, r.bottom - r.top));
+    mAppliedScissor = r;
+    mScissorValid = true;
+  }
 }
 
 // Render states into GL, by groups, only those that changed since last applied.
 void GLDevice::ApplyRasterState() {
+  if ((mDirty & kChangedRaster) == 0 && mRasterValid) return;
+  mDirty &= ~kChangedRaster;
   const DWORD* s = mRenderStates.data();
   const DWORD* a = mAppliedStates.data();
   const bool all = !mRasterValid;
@@ -727,12 +867,12 @@ void GLDevice::ApplyRasterState() {
     const DWORD c = s[D3DRS_BLENDFACTOR];
     glBlendColor(((c >> 16) & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, (c & 0xFF) / 255.0f, (c >> 24) / 255.0f);
   }
-  if (changed({D3DRS_ZENABLE, D3DRS_ZFUNC, D3DRS_ZWRITEENABLE})) {
+  if (changed({D3DRS_ZENABLE, D3DRS_ZFUNC})) {
     if (s[D3DRS_ZENABLE]) glEnable(GL_DEPTH_TEST);
     else glDisable(GL_DEPTH_TEST);
     glDepthFunc(CompareFunc(s[D3DRS_ZFUNC]));
-    glDepthMask(s[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
   }
+  if (changed({D3DRS_ZWRITEENABLE})) glDepthMask(s[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
   if (changed({D3DRS_COLORWRITEENABLE, D3DRS_COLORWRITEENABLE1, D3DRS_COLORWRITEENABLE2,
                D3DRS_COLORWRITEENABLE3})) {
     const D3DRENDERSTATETYPE masks[4] = {D3DRS_COLORWRITEENABLE, D3DRS_COLORWRITEENABLE1, D3DRS_COLORWRITEENABLE2,
@@ -757,19 +897,19 @@ void GLDevice::ApplyRasterState() {
                                                                               : GL_FILL);
   }
   if (changed({D3DRS_STENCILENABLE, D3DRS_STENCILFAIL, D3DRS_STENCILZFAIL, D3DRS_STENCILPASS, D3DRS_STENCILFUNC,
-               D3DRS_STENCILREF, D3DRS_STENCILMASK, D3DRS_STENCILWRITEMASK})) {
+               D3DRS_STENCILREF, D3DRS_STENCILMASK})) {
     if (s[D3DRS_STENCILENABLE]) glEnable(GL_STENCIL_TEST);
     else glDisable(GL_STENCIL_TEST);
     glStencilFunc(CompareFunc(s[D3DRS_STENCILFUNC]), static_cast<GLint>(s[D3DRS_STENCILREF]), s[D3DRS_STENCILMASK]);
     glStencilOp(StencilOp(s[D3DRS_STENCILFAIL]), StencilOp(s[D3DRS_STENCILZFAIL]), StencilOp(s[D3DRS_STENCILPASS]));
-    glStencilMask(s[D3DRS_STENCILWRITEMASK]);
   }
+  if (changed({D3DRS_STENCILWRITEMASK})) glStencilMask(s[D3DRS_STENCILWRITEMASK]);
   // Depth bias: Direct3D's bias is in depth units; GL counts steps of the depth format.
-  {
+  const bool sixteen = mpDepth != nullptr && GetFormatInfo(mpDepth->Desc().Format).mBlockBytes == 2;
+  if (changed({D3DRS_DEPTHBIAS, D3DRS_SLOPESCALEDEPTHBIAS}) || sixteen != mAppliedSixteenBitDepth) {
     float bias = 0.0f, slope = 0.0f;
     std::memcpy(&bias, &s[D3DRS_DEPTHBIAS], 4);
     std::memcpy(&slope, &s[D3DRS_SLOPESCALEDEPTHBIAS], 4);
-    const bool sixteen = mpDepth != nullptr && GetFormatInfo(mpDepth->Desc().Format).mBlockBytes == 2;
     const float units = bias * (sixteen ? 65536.0f : 16777216.0f);
     if (bias != 0.0f || slope != 0.0f) {
       glEnable(GL_POLYGON_OFFSET_FILL);
@@ -781,6 +921,7 @@ void GLDevice::ApplyRasterState() {
       glDisable(GL_POLYGON_OFFSET_LINE);
       glDisable(GL_POLYGON_OFFSET_POINT);
     }
+    mAppliedSixteenBitDepth = sixteen;
   }
   if (changed({D3DRS_SCISSORTESTENABLE})) {
     if (s[D3DRS_SCISSORTESTENABLE]) glEnable(GL_SCISSOR_TEST);
@@ -794,55 +935,73 @@ void GLDevice::ApplyRasterState() {
   mRasterValid = true;
 }
 
-bool GLDevice::ApplyProgram() {
-  if (mpVertexShader == nullptr || mpPixelShader == nullptr || mpVertexShader->mGLName == 0 ||
-      mpPixelShader->mGLName == 0) {
-    if (!mWarnedNoShader) {
-      std::fprintf(stderr, "draw without a vertex and a pixel shader: skipped\n");
-      mWarnedNoShader = true;
-    }
-    return false;
-  }
-  const std::pair<GLuint, GLuint> key(mpVertexShader->mGLName, mpPixelShader->mGLName);
+// The program of a vertex and pixel shader pair, linked when the pair is
+// prepared or first drawn and kept until either shader goes. `failure`
+// receives the linker's log when this call linked it and the link failed.
+Program* GLDevice::LinkProgram(GLuint vertex, GLuint pixel, std::string* failure) {
+  const std::pair<GLuint, GLuint> key(vertex, pixel);
   auto found = mPrograms.find(key);
-  if (found == mPrograms.end()) {
-    Program program;
-    program.mName = glCreateProgram();
-    glAttachShader(program.mName, key.first);
-    glAttachShader(program.mName, key.second);
-    glLinkProgram(program.mName);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(program.mName, GL_LINK_STATUS, &linked);
-    if (linked != GL_TRUE) {
-      char log[2048] = {};
-      glGetProgramInfoLog(program.mName, sizeof(log), nullptr, log);
-      std::fprintf(stderr, "shaders do not link:\n%s\n", log);
-    }
-    const GLuint vertexBlock = glGetUniformBlockIndex(program.mName, "VertexConstants");
-    if (vertexBlock != GL_INVALID_INDEX) glUniformBlockBinding(program.mName, vertexBlock, kVertexBlock);
-    const GLuint pixelBlock = glGetUniformBlockIndex(program.mName, "PixelConstants");
-    if (pixelBlock != GL_INVALID_INDEX) glUniformBlockBinding(program.mName, pixelBlock, kPixelBlock);
-    glUseProgram(program.mName);
-    char name[8];
-    for (int unit = 0; unit < static_cast<int>(kD3DPixelSamplerCount); ++unit) {
-      std::snprintf(name, sizeof(name), "s%d", unit);
-      const GLint location = glGetUniformLocation(program.mName, name);
-      if (location >= 0) glUniform1i(location, unit);
-    }
-    for (int unit = 0; unit < static_cast<int>(kD3DVertexSamplerCount); ++unit) {
-      std::snprintf(name, sizeof(name), "vs%d", unit);
-      const GLint location = glGetUniformLocation(program.mName, name);
-      if (location >= 0) glUniform1i(location, static_cast<GLint>(kD3DPixelSamplerCount) + unit);
-    }
-    program.mTargetSize = glGetUniformLocation(program.mName, "dx_TargetSize");
-    program.mAlphaTest = glGetUniformLocation(program.mName, "dx_AlphaTest");
-    found = mPrograms.emplace(key, program).first;
+  if (found != mPrograms.end()) return &found->second;
+  Program program;
+  program.mName = glCreateProgram();
+  glAttachShader(program.mName, vertex);
+  glAttachShader(program.mName, pixel);
+  glLinkProgram(program.mName);
+  GLint linked = GL_FALSE;
+  glGetProgramiv(program.mName, GL_LINK_STATUS, &linked);
+  program.mLinked = linked == GL_TRUE;
+  if (!program.mLinked) {
+    char log[2048] = {};
+    glGetProgramInfoLog(program.mName, sizeof(log), nullptr, log);
+    if (failure != nullptr) *failure = log;
   }
-  Program& program = found->second;
-  if (mpProgram != &program) {
-    glUseProgram(program.mName);
-    mpProgram = &program;
+  const GLuint vertexBlock = glGetUniformBlockIndex(program.mName, "VertexConstants");
+  if (vertexBlock != GL_INVALID_INDEX) glUniformBlockBinding(program.mName, vertexBlock, kVertexBlock);
+  const GLuint pixelBlock = glGetUniformBlockIndex(program.mName, "PixelConstants");
+  if (pixelBlock != GL_INVALID_INDEX) glUniformBlockBinding(program.mName, pixelBlock, kPixelBlock);
+  glUseProgram(program.mName);
+  char name[8];
+  for (int unit = 0; unit < static_cast<int>(kSamplerSlots); ++unit) {
+    const bool pixelSampler = unit < static_cast<int>(kD3DPixelSamplerCount);
+    std::snprintf(name, sizeof(name), pixelSampler ? "s%d" : "vs%d",
+                  pixelSampler ? unit : unit - static_cast<int>(kD3DPixelSamplerCount));
+    const GLint location = glGetUniformLocation(program.mName, name);
+    if (location < 0) continue;
+    glUniform1i(location, unit);
+    program.mSamplerSlots |= 1u << unit;
   }
+  program.mTargetSize = glGetUniformLocation(program.mName, "dx_TargetSize");
+  program.mAlphaTest = glGetUniformLocation(program.mName, "dx_AlphaTest");
+  // The program in use changed behind the cache.
+  mpProgram = nullptr;
+  mDirty |= kChangedShaders;
+  return &mPrograms.emplace(key, program).first->second;
+}
+
+bool GLDevice::ApplyProgram() {
+  if ((mDirty & kChangedShaders) != 0 || mpProgram == nullptr) {
+    if (mpVertexShader == nullptr || mpPixelShader == nullptr || mpVertexShader->mGLName == 0 ||
+        mpPixelShader->mGLName == 0) {
+      if (!mWarnedNoShader) {
+        std::fprintf(stderr, "draw without a vertex and a pixel shader: skipped\n");
+        mWarnedNoShader = true;
+      }
+      return false;
+    }
+    std::string failure;
+    Program* program = LinkProgram(mpVertexShader->mGLName, mpPixelShader->mGLName, &failure);
+    if (!program->mLinked && !failure.empty()) std::fprintf(stderr, "shaders do not link:\n%s\n", failure.c_str());
+    if (mpProgram != program) {
+      glUseProgram(program->mName);
+      // Another program may read samplers the last one left alone.
+      if (mpProgram == nullptr || (program->mSamplerSlots & ~mpProgram->mSamplerSlots) != 0) {
+        mDirty |= kChangedSamplers;
+      }
+      mpProgram = program;
+    }
+    mDirty &= ~kChangedShaders;
+  }
+  Program& program = *mpProgram;
   const float size[4] = {static_cast<float>(mViewport.Width), static_cast<float>(mViewport.Height),
                          mViewport.Width ? 1.0f / static_cast<float>(mViewport.Width) : 0.0f,
                          mViewport.Height ? 1.0f / static_cast<float>(mViewport.Height) : 0.0f};
@@ -860,100 +1019,168 @@ bool GLDevice::ApplyProgram() {
   return true;
 }
 
+// Textures and sampler parameters of the slots the program reads; a slot
+// it does not read keeps whatever it had (GL never looks at it), so a group
+// that unbinds its textures costs nothing until a program reads the slot.
 void GLDevice::ApplySamplers() {
-  const bool anisotropy = mHasAnisotropy;
-  for (GLuint slot = 0; slot < kSamplerSlots; ++slot) {
+  if ((mDirty & kChangedSamplers) == 0) return;
+  mDirty &= ~kChangedSamplers;
+  uint32_t slots = mpProgram != nullptr ? mpProgram->mSamplerSlots : 0;
+  while (slots != 0) {
+    const GLuint slot = static_cast<GLuint>(__builtin_ctz(slots));
+    slots &= slots - 1;
     TextureBase* texture = mTextures[slot];
     SamplerApplied& applied = mSamplerApplied[slot];
     const GLuint name = texture != nullptr ? texture->mGLName : 0;
     const GLenum target = texture != nullptr ? texture->mGLTarget : GL_TEXTURE_2D;
-    const bool compare = texture != nullptr && FormatFor(texture->Format()).mCompare;
-    const auto& states = mSamplerStates[slot];
-    if (applied.mValid && applied.mTexture == name && applied.mTarget == target && applied.mStates == states &&
-        applied.mCompare == compare) {
-      continue;
+    if (!applied.mValid || applied.mTexture != name || applied.mTarget != target) {
+      glActiveTexture(GL_TEXTURE0 + slot);
+      if (applied.mValid && applied.mTarget != target && applied.mTexture != 0) glBindTexture(applied.mTarget, 0);
+      glBindTexture(target, name);
+      applied.mTexture = name;
+      applied.mTarget = target;
+      applied.mValid = true;
     }
-    glActiveTexture(GL_TEXTURE0 + slot);
-    if (applied.mValid && applied.mTarget != target && applied.mTexture != 0) glBindTexture(applied.mTarget, 0);
-    glBindTexture(target, name);
+    // Without a texture the unit reads nothing: its parameters wait for one.
+    if (name == 0) continue;
+    const bool compare = FormatFor(texture->Format()).mCompare;
+    const auto& states = mSamplerStates[slot];
+    const bool all = !applied.mStatesValid;
+    if (!all && applied.mStates == states && applied.mCompare == compare) continue;
+    const auto& was = applied.mStates;
+    auto changed = [&](std::initializer_list<D3DSAMPLERSTATETYPE> types) {
+      if (all) return true;
+      for (D3DSAMPLERSTATETYPE type : types) {
+        if (states[type] != was[type]) return true;
+      }
+      return false;
+    };
     const GLuint sampler = mSamplers[slot];
-    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, static_cast<GLint>(AddressMode(states[D3DSAMP_ADDRESSU])));
-    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, static_cast<GLint>(AddressMode(states[D3DSAMP_ADDRESSV])));
-    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, static_cast<GLint>(AddressMode(states[D3DSAMP_ADDRESSW])));
-    const DWORD border = states[D3DSAMP_BORDERCOLOR];
-    const float borderColor[4] = {((border >> 16) & 0xFF) / 255.0f, ((border >> 8) & 0xFF) / 255.0f,
-                                  (border & 0xFF) / 255.0f, (border >> 24) / 255.0f};
-    glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, borderColor);
+    if (changed({D3DSAMP_ADDRESSU})) {
+      glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, static_cast<GLint>(AddressMode(states[D3DSAMP_ADDRESSU])));
+    }
+    if (changed({D3DSAMP_ADDRESSV})) {
+      glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, static_cast<GLint>(AddressMode(states[D3DSAMP_ADDRESSV])));
+    }
+    if (changed({D3DSAMP_ADDRESSW})) {
+      glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, static_cast<GLint>(AddressMode(states[D3DSAMP_ADDRESSW])));
+    }
+    if (changed({D3DSAMP_BORDERCOLOR})) {
+      const DWORD border = states[D3DSAMP_BORDERCOLOR];
+      const float borderColor[4] = {((border >> 16) & 0xFF) / 255.0f, ((border >> 8) & 0xFF) / 255.0f,
+                                    (border & 0xFF) / 255.0f, (border >> 24) / 255.0f};
+      glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, borderColor);
+    }
     const DWORD minFilter = states[D3DSAMP_MINFILTER], mipFilter = states[D3DSAMP_MIPFILTER];
-    const bool linearMin = minFilter == D3DTEXF_LINEAR || minFilter == D3DTEXF_ANISOTROPIC;
-    GLenum min = linearMin ? GL_LINEAR : GL_NEAREST;
-    if (mipFilter == D3DTEXF_POINT) min = linearMin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
-    if (mipFilter == D3DTEXF_LINEAR) min = linearMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
-    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(min));
-    const DWORD magFilter = states[D3DSAMP_MAGFILTER];
-    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER,
-                        magFilter == D3DTEXF_LINEAR || magFilter == D3DTEXF_ANISOTROPIC ? GL_LINEAR : GL_NEAREST);
-    if (anisotropy) {
-      const float amount = minFilter == D3DTEXF_ANISOTROPIC ? static_cast<float>(std::max<DWORD>(1, states[D3DSAMP_MAXANISOTROPY])) : 1.0f;
+    if (changed({D3DSAMP_MINFILTER, D3DSAMP_MIPFILTER})) {
+      const bool linearMin = minFilter == D3DTEXF_LINEAR || minFilter == D3DTEXF_ANISOTROPIC;
+      GLenum min = linearMin ? GL_LINEAR : GL_NEAREST;
+      if (mipFilter == D3DTEXF_POINT) min = linearMin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+      if (mipFilter == D3DTEXF_LINEAR) min = linearMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+      glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(min));
+    }
+    if (changed({D3DSAMP_MAGFILTER})) {
+      const DWORD magFilter = states[D3DSAMP_MAGFILTER];
+      glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER,
+                          magFilter == D3DTEXF_LINEAR || magFilter == D3DTEXF_ANISOTROPIC ? GL_LINEAR : GL_NEAREST);
+    }
+    if (mHasAnisotropy && changed({D3DSAMP_MINFILTER, D3DSAMP_MAXANISOTROPY})) {
+      const float amount = minFilter == D3DTEXF_ANISOTROPIC
+                               ? static_cast<float>(std::max<DWORD>(1, states[D3DSAMP_MAXANISOTROPY]))
+                               : 1.0f;
       glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, amount);
     }
-    float bias = 0.0f;
-    std::memcpy(&bias, &states[D3DSAMP_MIPMAPLODBIAS], 4);
-    glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, bias);
-    glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, static_cast<float>(states[D3DSAMP_MAXMIPLEVEL]));
-    glSamplerParameteri(sampler, GL_TEXTURE_COMPARE_MODE, compare ? GL_COMPARE_REF_TO_TEXTURE : GL_NONE);
-    glSamplerParameteri(sampler, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glSamplerParameteri(sampler, GL_TEXTURE_SRGB_DECODE_EXT,
-                        states[D3DSAMP_SRGBTEXTURE] ? GL_DECODE_EXT : GL_SKIP_DECODE_EXT);
-    applied.mTexture = name;
-    applied.mTarget = target;
+    if (changed({D3DSAMP_MIPMAPLODBIAS})) {
+      float bias = 0.0f;
+      std::memcpy(&bias, &states[D3DSAMP_MIPMAPLODBIAS], 4);
+      glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, bias);
+    }
+    if (changed({D3DSAMP_MAXMIPLEVEL})) {
+      glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, static_cast<float>(states[D3DSAMP_MAXMIPLEVEL]));
+    }
+    if (all || compare != applied.mCompare) {
+      glSamplerParameteri(sampler, GL_TEXTURE_COMPARE_MODE, compare ? GL_COMPARE_REF_TO_TEXTURE : GL_NONE);
+      if (all) glSamplerParameteri(sampler, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    }
+    if (changed({D3DSAMP_SRGBTEXTURE})) {
+      glSamplerParameteri(sampler, GL_TEXTURE_SRGB_DECODE_EXT,
+                          states[D3DSAMP_SRGBTEXTURE] ? GL_DECODE_EXT : GL_SKIP_DECODE_EXT);
+    }
     applied.mStates = states;
     applied.mCompare = compare;
-    applied.mValid = true;
+    applied.mStatesValid = true;
   }
 }
 
-// Streams and the declaration into vertex attributes; answers the instance count.
-void GLDevice::ApplyGeometry(int32_t baseVertex, uint32_t& instances) {
-  glBindVertexArray(mVao);
-  instances = 1;
+// Sends the bytes written since the last upload.
+void GLDevice::UploadBuffer(BufferCore* buffer) {
+  if (buffer == nullptr || buffer->mGLName == 0 || !buffer->IsGpuStale()) return;
+  glBindBuffer(GL_COPY_WRITE_BUFFER, buffer->mGLName);
+  glBufferSubData(GL_COPY_WRITE_BUFFER, buffer->StaleBegin(), buffer->StaleEnd() - buffer->StaleBegin(),
+                  buffer->Bytes().data() + buffer->StaleBegin());
+  buffer->MarkGpuCurrent();
+}
+
+// Binds the vertex array object of the declaration and buffers set (made on
+// first use), brings its buffers up to date and answers the instance count.
+uint32_t GLDevice::ApplyGeometry() {
+  if ((mDirty & kChangedGeometry) != 0 || mBoundVertexArray == 0) {
+    mDirty &= ~kChangedGeometry;
+    VertexArrayKey key;
+    key.mDeclaration = mpDeclaration != nullptr ? mpDeclaration->Number() : 0;
+    key.mIndices = mpIndices != nullptr ? mpIndices->mGLName : 0;
+    mArrayBufferCount = 0;
+    if (mpIndices != nullptr) mArrayBuffers[mArrayBufferCount++] = mpIndices;
+    uint32_t streamsUsed = 0;
+    if (mpDeclaration != nullptr) {
+      for (const D3DVERTEXELEMENT9& element : mpDeclaration->Elements()) {
+        if (element.Stream == 0xFF) break;
+        const StreamSource& stream = mStreams[element.Stream];
+        if (stream.mpBuffer == nullptr || ((streamsUsed >> element.Stream) & 1) != 0) continue;
+        streamsUsed |= 1u << element.Stream;
+        const bool perInstance = (stream.mFrequency & D3DSTREAMSOURCE_INSTANCEDATA) != 0;
+        key.mStreams[element.Stream * 3u] = stream.mpBuffer->mGLName;
+        key.mStreams[element.Stream * 3u + 1] = stream.mOffset;
+        key.mStreams[element.Stream * 3u + 2] = stream.mStride | (perInstance ? 0x80000000u : 0u);
+        mArrayBuffers[mArrayBufferCount++] = stream.mpBuffer;
+      }
+    }
+    auto found = mVertexArrays.find(key);
+    if (found == mVertexArrays.end()) {
+      GLuint array = 0;
+      glGenVertexArrays(1, &array);
+      glBindVertexArray(array);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, key.mIndices);
+      if (mpDeclaration != nullptr) {
+        for (const D3DVERTEXELEMENT9& element : mpDeclaration->Elements()) {
+          if (element.Stream == 0xFF) break;
+          const int32_t location = VertexInputLocation(element.Usage, element.UsageIndex);
+          AttributeType type{};
+          const StreamSource& stream = mStreams[element.Stream];
+          if (location < 0 || !AttributeFor(element.Type, type) || stream.mpBuffer == nullptr) continue;
+          glBindBuffer(GL_ARRAY_BUFFER, stream.mpBuffer->mGLName);
+          const uint64_t offset = static_cast<uint64_t>(stream.mOffset) + element.Offset;
+          glVertexAttribPointer(static_cast<GLuint>(location), type.mSize, type.mType, type.mNormalized,
+                                static_cast<GLsizei>(stream.mStride), reinterpret_cast<const void*>(offset));
+          const bool perInstance = (stream.mFrequency & D3DSTREAMSOURCE_INSTANCEDATA) != 0;
+          glVertexAttribDivisor(static_cast<GLuint>(location), perInstance ? 1 : 0);
+          glEnableVertexAttribArray(static_cast<GLuint>(location));
+        }
+      }
+      glBindBuffer(GL_ARRAY_BUFFER, 0);
+      found = mVertexArrays.emplace(key, array).first;
+      mBoundVertexArray = array;
+    } else if (found->second != mBoundVertexArray) {
+      glBindVertexArray(found->second);
+      mBoundVertexArray = found->second;
+    }
+  }
+  for (uint32_t i = 0; i < mArrayBufferCount; ++i) UploadBuffer(mArrayBuffers[i]);
+  uint32_t instances = 1;
   if ((mStreams[0].mFrequency & D3DSTREAMSOURCE_INDEXEDDATA) != 0) {
     instances = std::max(1u, mStreams[0].mFrequency & 0x3FFFFFFFu);
   }
-  auto upload = [](BufferCore* buffer, GLenum target) {
-    if (buffer == nullptr || buffer->mGLName == 0) return;
-    glBindBuffer(target, buffer->mGLName);
-    if (buffer->mGpuStale) {
-      glBufferSubData(target, 0, buffer->Size(), buffer->Bytes().data());
-      buffer->mGpuStale = false;
-    }
-  };
-  upload(mpIndices, GL_ELEMENT_ARRAY_BUFFER);
-  if (mpIndices == nullptr) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-  uint32_t enabled = 0;
-  if (mpDeclaration != nullptr) {
-    for (const D3DVERTEXELEMENT9& element : mpDeclaration->Elements()) {
-      if (element.Stream == 0xFF) break;
-      const int32_t location = VertexInputLocation(element.Usage, element.UsageIndex);
-      AttributeType type{};
-      const StreamSource& stream = mStreams[element.Stream];
-      if (location < 0 || !AttributeFor(element.Type, type) || stream.mpBuffer == nullptr) continue;
-      upload(stream.mpBuffer, GL_ARRAY_BUFFER);
-      const uint64_t offset = static_cast<uint64_t>(stream.mOffset) + element.Offset;
-      glVertexAttribPointer(static_cast<GLuint>(location), type.mSize, type.mType, type.mNormalized,
-                            static_cast<GLsizei>(stream.mStride), reinterpret_cast<const void*>(offset));
-      const bool perInstance = (stream.mFrequency & D3DSTREAMSOURCE_INSTANCEDATA) != 0;
-      glVertexAttribDivisor(static_cast<GLuint>(location), perInstance ? 1 : 0);
-      enabled |= 1u << location;
-    }
-  }
-  for (GLuint location = 0; location < 16; ++location) {
-    const bool on = (enabled >> location) & 1, was = (mEnabledAttributes >> location) & 1;
-    if (on && !was) glEnableVertexAttribArray(location);
-    if (!on && was) glDisableVertexAttribArray(location);
-  }
-  mEnabledAttributes = enabled;
-  (void)baseVertex;
+  return instances;
 }
 
 void GLDevice::MarkTargetsDrawn() {
@@ -968,12 +1195,22 @@ void GLDevice::BackendClear(DWORD count, const D3DRECT* rects, DWORD flags, D3DC
   BindTargets();
   ApplyRasterState();
   ApplyViewport();
-  // Clear fills the viewport whatever the masks and scissor say: open them,
-  // clear, and let the next draw put them back.
-  glEnable(GL_SCISSOR_TEST);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glDepthMask(GL_TRUE);
-  glStencilMask(0xFF);
+  // Clear fills the viewport whatever the masks and scissor say: open what is
+  // closed and note in the applied tables what GL now has, so the next draw
+  // sends back just those states.
+  DWORD* applied = mAppliedStates.data();
+  auto open = [&](D3DRENDERSTATETYPE state, DWORD all, auto&& set) {
+    if (applied[state] == all) return;
+    set();
+    applied[state] = all;
+    mDirty |= kChangedRaster;
+  };
+  open(D3DRS_SCISSORTESTENABLE, 1, [] { glEnable(GL_SCISSOR_TEST); });
+  const D3DRENDERSTATETYPE masks[4] = {D3DRS_COLORWRITEENABLE, D3DRS_COLORWRITEENABLE1, D3DRS_COLORWRITEENABLE2,
+                                       D3DRS_COLORWRITEENABLE3};
+  for (GLuint i = 0; i < 4; ++i) open(masks[i], 0xF, [i] { glColorMaski(i, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE); });
+  open(D3DRS_ZWRITEENABLE, 1, [] { glDepthMask(GL_TRUE); });
+  open(D3DRS_STENCILWRITEMASK, 0xFF, [] { glStencilMask(0xFF); });
   const float rgba[4] = {((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f, (color & 0xFF) / 255.0f,
                          (color >> 24) / 255.0f};
   const uint32_t areas = count == 0 ? 1 : count;
@@ -981,8 +1218,14 @@ void GLDevice::BackendClear(DWORD count, const D3DRECT* rects, DWORD flags, D3DC
     int64_t x1, y1, x2, y2;
     ClearArea(count, rects, a, x1, y1, x2, y2);
     if (x2 <= x1 || y2 <= y1) continue;
-    glScissor(static_cast<GLint>(x1), static_cast<GLint>(y1), static_cast<GLsizei>(x2 - x1),
-              static_cast<GLsizei>(y2 - y1));
+    const RECT area{static_cast<int32_t>(x1), static_cast<int32_t>(y1), static_cast<int32_t>(x2),
+                    static_cast<int32_t>(y2)};
+    if (!mScissorValid || std::memcmp(&area, &mAppliedScissor, sizeof(area)) != 0) {
+      glScissor(area.left, area.top, area.right - area.left, area.bottom - area.top);
+      mAppliedScissor = area;
+      mScissorValid = true;
+      mDirty |= kChangedViewport;
+    }
     if ((flags & D3DCLEAR_TARGET) != 0) {
       for (GLint i = 0; i < static_cast<GLint>(kD3DMaxRenderTargets); ++i) {
         if (mTargets[i] != nullptr && mTargets[i]->GLTexture() != 0) glClearBufferfv(GL_COLOR, i, rgba);
@@ -996,7 +1239,6 @@ void GLDevice::BackendClear(DWORD count, const D3DRECT* rects, DWORD flags, D3DC
       glClearBufferiv(GL_STENCIL, 0, &value);
     }
   }
-  mRasterValid = false;  // masks and scissor were changed behind the state tables
   MarkTargetsDrawn();
 }
 
@@ -1020,8 +1262,7 @@ void GLDevice::BackendDraw(D3DPRIMITIVETYPE type, uint32_t startVertex, uint32_t
                     mPixelConstants.data() + mPixelDirtyLow * 4);
     mPixelDirtyLow = mPixelDirtyHigh = 0;
   }
-  uint32_t instances = 1;
-  ApplyGeometry(baseVertex, instances);
+  const uint32_t instances = ApplyGeometry();
   const GLenum mode = PrimitiveMode(type);
   const GLsizei count = static_cast<GLsizei>(VertexCountOf(type, primitiveCount));
   if (indexed) {
@@ -1057,7 +1298,15 @@ HRESULT GLDevice::BackendPresent() {
   glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   mpContext->SwapBuffers();
-  mRasterValid = false;
+  // What the copy changed, as the applied tables see it.
+  mDrawFramebufferBound = false;
+  mAppliedStates[D3DRS_SCISSORTESTENABLE] = 0;
+  mAppliedStates[D3DRS_SRGBWRITEENABLE] = 0;
+  for (D3DRENDERSTATETYPE mask : {D3DRS_COLORWRITEENABLE, D3DRS_COLORWRITEENABLE1, D3DRS_COLORWRITEENABLE2,
+                                  D3DRS_COLORWRITEENABLE3}) {
+    mAppliedStates[mask] = 0xF;
+  }
+  mDirty |= kChangedRaster;
   return D3D_OK;
 }
 
@@ -1070,7 +1319,7 @@ RecordingProfile ProfileFromContext(bool headless) {
   caps.NumSimultaneousRTs = static_cast<DWORD>(std::clamp(value, 1, 4));
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &value);
   caps.MaxTextureWidth = caps.MaxTextureHeight = static_cast<DWORD>(value);
-  if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") || epoxy_gl_version() >= 46) {
+  if (AnisotropyUsable()) {
     float anisotropy = 1.0f;
     glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &anisotropy);
     caps.MaxAnisotropy = static_cast<DWORD>(anisotropy);

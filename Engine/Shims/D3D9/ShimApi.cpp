@@ -115,6 +115,11 @@ std::string LastShaderMessage(IDirect3DDevice9* device) {
   return object != nullptr ? object->ShaderMessage() : std::string();
 }
 
+bool PrepareShaderPair(IDirect3DDevice9* device, IDirect3DVertexShader9* vertex, IDirect3DPixelShader9* pixel) {
+  DeviceImpl* object = AsDevice(device);
+  return object != nullptr && object->PrepareShaderPair(vertex, pixel);
+}
+
 std::vector<uint8_t> MakeShaderBlob(DWORD versionToken, std::string_view glsl) {
   std::vector<uint8_t> blob(kShaderBlobHeaderSize + glsl.size());
   const uint32_t marker = kShaderBlobMarker, length = static_cast<uint32_t>(glsl.size());

@@ -226,6 +226,36 @@ TEST_F(SkeletonPoseMixerTest, FullCoverageCountsThePaddedBones) {
   }
 }
 
+// Every pose reads one weight per bone from the 512-entry full-weight table;
+// a skeleton built or grown in memory past that size gets no pose rather
+// than weights read from past the table's end.
+TEST_F(SkeletonPoseMixerTest, ASkeletonLargerThanTheFullWeightTableGetsNoPose) {
+  AnimationMixerBase* mixer = CreateMixerForType(GetTypeDescription<SkeletonPose>());
+  ASSERT_NE(mixer, nullptr);
+  mixer->mName = Symbol("SkeletonPose");
+  auto last = Joint("bone511", Transform(Quaternion(), Vector3(0, 2, 0)));
+  mixer->AddValue(Controller(1), last.get(), HandleBase(), OnesTable);
+  struct Case {
+    int32_t mBones;
+    bool mPosed;
+  };
+  for (const Case& c : {Case{512, true}, Case{513, false}, Case{600, false}}) {
+    const uint32_t mark = ScratchStack::GetMark();
+    Skeleton s = Bones(c.mBones);
+    SkeletonPose pose;
+    const bool allocated = pose.Allocate(&s);
+    EXPECT_EQ(allocated, c.mPosed) << c.mBones;
+    if (allocated) {
+      mixer->ComputeValue(&pose, nullptr, 0.0f, OnesTable);
+      EXPECT_EQ(pose.GetBone(pose.mAbsolute, 511).mTrans, Vector3(0, 2, 0)) << c.mBones;
+    } else {
+      EXPECT_EQ(pose.mBoneCount, 0) << c.mBones;
+    }
+    ScratchStack::SetMark(mark);
+  }
+  delete mixer;
+}
+
 // --- The mixer ----------------------------------------------------------------------------------
 
 TEST_F(SkeletonPoseMixerTest, JointValuesOfOneControllerShareOneCompoundEntry) {

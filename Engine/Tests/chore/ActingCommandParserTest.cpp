@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,9 +15,11 @@
 #include "chore/ActingCommandParser.h"
 #include "chore/ActingCommandSequence.h"
 #include "chore/StyleGuide.h"
+#include "core/Matrix4.h"
 #include "handles/HandleTable.h"
 #include "handles/ObjectCacheManager.h"
 #include "handles/PropertySet.h"
+#include "meta/CoreTypeStreamOperations.h"
 #include "resources/ResourceLogicalLocation.h"
 #include "scene/Agent.h"
 #include "scene/AgentMap.h"
@@ -350,6 +353,34 @@ TEST_F(ActingParserTest, StopsMatchThePerformsTheyStop) {
   }
   Context empty;
   EXPECT_TRUE(empty.ParamsContainedIn(Context(String("look at Bob"), String("Sam"))));
+}
+
+// What is still owned when the program exits was not lost: the cast stays
+// alive to the end, as a long fuzzing run keeps it, and the leak check at
+// exit must still find the blocks its pooled objects hold (each style
+// guide's resource groups live in a heap block). So must it for a pooled
+// set kept to the end with a value in a heap block and a list of children.
+// The process exits with 0 unless the check reports a leak.
+std::vector<PropertySet*>* gKeptToExit = nullptr;
+
+TEST_F(ActingParserTest, WhatTheCastHoldsAtExitIsNotReportedLost) {
+  const auto keepSets = [] {
+    gKeptToExit = new std::vector<PropertySet*>{new PropertySet, new PropertySet};
+    PropertySet& parent = *(*gKeptToExit)[0];
+    const Matrix4 large;  // too large to live in the key itself
+    parent.SetKeyValue<Matrix4>(Symbol("Large"), &large, true);
+    (*gKeptToExit)[1]->AddParent(parent.GetHandleToSelf(), false, false, false, false);
+  };
+  const struct {
+    const char* mpName;
+    void (*mpKeep)();
+  } rows[] = {
+      {"the cast alone", [] {}},
+      {"pooled sets with a heap value and a child", keepSets},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EXIT((row.mpKeep(), std::exit(0)), testing::ExitedWithCode(0), "") << row.mpName;
+  }
 }
 
 // Parses share only the built machine: texts parsed at the same time on

@@ -4,11 +4,13 @@
 // the functions indices and names that do not exist. Every row runs a few
 // frames before and after its script; under the address, leak and undefined-
 // behaviour sanitizers a row passes when nothing is touched after it is
-// gone, nothing is left behind, and bad input gives its console line
+// gone, nothing is left behind (neither once the scene closes nor when the
+// program exits with it open), and bad input gives its console line
 // instead of a crash. (The tests run in the build folder, after the demo is
 // packed.)
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -146,6 +148,10 @@ TEST_P(CourtyardScriptsTest, RunsWithoutHarm) {
   if (row.mError) {
     EXPECT_TRUE(console.Contains(row.mError)) << row.mError;
   }
+  // A program that ends here, with the scene open and everything the script
+  // made still alive, loses nothing: the leak check at its exit finds all of
+  // it still owned.
+  EXPECT_EXIT(std::exit(0), testing::ExitedWithCode(0), "");
   // Closing the scene takes every agent the script made or remade with it.
   Scene::RemoveAllScenes();
   PC::DeleteReleased();

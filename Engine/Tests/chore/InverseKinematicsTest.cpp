@@ -170,17 +170,20 @@ TEST_F(InverseKinematicsTest, AnAttachChainSpansItsKeysBonesFromTheEndUp) {
     keys.SetKeyValue<Symbol>(Symbol("Target Node"), &end, true);
     keys.SetKeyValue<int32_t>(Symbol("Chain Length"), &c.mLength, true);
     Ptr<PC> controller(new PC());
-    const void* target = nullptr;
+    // The object's address only, kept past its life as the key its
+    // callbacks were registered under.
+    volatile uintptr_t targetAddress = 0;
     {
       InverseKinematicsAttach ik;
-      target = &ik;
+      targetAddress = reinterpret_cast<uintptr_t>(&ik);
+      const void* target = &ik;
       ASSERT_TRUE(ik.Attach(Instance(), controller.get(), &keys));
       EXPECT_EQ(ik.mTargetNodeName, end);
       EXPECT_EQ(ValueNames(ik), c.mValues);
       EXPECT_EQ(gChainLog, c.mLog);
       EXPECT_GT(keys.CallCallbacks(target), 0) << "its keys are followed";
     }
-    EXPECT_EQ(keys.CallCallbacks(target), 0) << "the object left the track's keys";
+    EXPECT_EQ(keys.CallCallbacks(reinterpret_cast<const void*>(targetAddress)), 0) << "the object left the track's keys";
   }
   SetIKSkeletonFactory(previous);
 }

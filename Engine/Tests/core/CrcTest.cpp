@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -91,6 +93,32 @@ TEST(Crc, EveryFormMatchesTheByteByByteDefinition) {
       }
     }
   }
+}
+
+// The text forms find the terminator wherever the text lies: at every
+// offset from a 16-byte boundary, and with its terminator on the last byte
+// before a page that cannot be read (nothing past it may be touched).
+TEST(Crc, TextFormsReadNoFurtherThanTheTextsPage) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  void* map = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(map, MAP_FAILED);
+  ASSERT_EQ(mprotect(static_cast<char*>(map) + page, page, PROT_NONE), 0);
+  char* end = static_cast<char*>(map) + page;  // the first unreadable byte
+  const char* name = "Scene_Library01.Agent_Name_That_Runs_Long";
+  for (size_t n : {size_t{0}, size_t{1}, size_t{7}, size_t{15}, size_t{16}, size_t{17}, size_t{40}}) {
+    for (size_t shift = 0; shift < 16; ++shift) {
+      // The text ends `shift` bytes before the unreadable page.
+      char* text = end - 1 - shift - n;
+      std::memset(text - 16, 'q', 16);
+      std::memcpy(text, name, n);
+      text[n] = 0;
+      std::memset(text + n + 1, 'q', shift);
+      const auto* tp = reinterpret_cast<const uint8_t*>(text);
+      EXPECT_EQ(CRC64String(5, text), ReferenceCRC64(5, tp, n, false)) << n << "/" << shift;
+      EXPECT_EQ(CRC64StringLower(5, text), ReferenceCRC64(5, tp, n, true)) << n << "/" << shift;
+    }
+  }
+  munmap(map, 2 * page);
 }
 
 TEST(Crc, ContinuingEqualsHashingTheJoinedBytes) {

@@ -68,7 +68,8 @@ class DemoInAWindow : public testing::Test {
     while (!HasVisibleWindow(mChild)) {
       mStatus = WaitForExit(mChild, std::chrono::milliseconds(100));
       if (mStatus != -1 || std::chrono::steady_clock::now() >= end) {
-        const std::string why = "the demo showed no window (status " + std::to_string(mStatus) + "): " + ReadFile(mErrors);
+        const std::string why = "the demo showed no window (status " + std::to_string(mStatus) + "); it printed:\n" +
+                                ReadFile(mScratch.Path() + "output.txt") + "errors:\n" + ReadFile(mErrors);
         if (InCI()) FAIL() << why;
         GTEST_SKIP() << why;
       }

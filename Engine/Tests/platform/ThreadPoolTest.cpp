@@ -208,6 +208,44 @@ TEST(ThreadPool, SuspendParksEveryWorkerAndResumeReleasesThem) {
   EXPECT_TRUE(WaitUntil([&] { return ran.load() == 3; }));
 }
 
+// A waiting thread takes back its own kind of item, newest first, and runs
+// it itself; other items stay queued, and the workers' wakes for the items
+// taken back find nothing and do no harm.
+TEST(ThreadPool, RunQueuedItemRunsTheNewestItemOfAFunctionOnTheCaller) {
+  ThreadPool_Default pool("Help");
+  pool.SetThreadCount(1);
+  GateItem busy;
+  ASSERT_TRUE(pool.Submit(&GateItem::Run, &busy));
+  ASSERT_TRUE(WaitUntil([&] { return busy.mbStarted.load(); }));
+
+  OrderLog log;
+  LoggedItem items[3] = {{&log, 1}, {&log, 2}, {&log, 3}};
+  std::atomic<int> counted{0};
+  ASSERT_TRUE(pool.Submit(&LoggedItem::Run, &items[0]));
+  ASSERT_TRUE(pool.Submit(&CountItem, &counted));
+  ThreadPool::Batch batch;
+  ASSERT_TRUE(pool.AddToBatch(batch, &LoggedItem::Run, &items[1]));
+  ASSERT_TRUE(pool.AddToBatch(batch, &LoggedItem::Run, &items[2]));
+  pool.SubmitBatch(batch);
+
+  EXPECT_FALSE(pool.RunQueuedItem(nullptr));
+  for (int expected = 3; expected >= 1; --expected) {
+    ASSERT_TRUE(pool.RunQueuedItem(&LoggedItem::Run));
+    EXPECT_EQ(log.mOrder.back(), expected);  // run before the call returned
+  }
+  EXPECT_FALSE(pool.RunQueuedItem(&LoggedItem::Run));
+  EXPECT_EQ(log.mOrder, (std::vector<int>{3, 2, 1}));
+  EXPECT_EQ(pool.GetQueuedCount(), 1);
+  EXPECT_EQ(counted.load(), 0);
+
+  busy.mGate.Set();
+  EXPECT_TRUE(WaitUntil([&] { return counted.load() == 1; }));
+  ASSERT_TRUE(pool.Submit(&CountItem, &counted));
+  EXPECT_TRUE(WaitUntil([&] { return counted.load() == 2; }));
+  EXPECT_EQ(pool.GetQueuedCount(), 0);
+  EXPECT_EQ(log.mOrder.size(), 3u);
+}
+
 TEST(ThreadPool, LoweringTheTargetKeepsWorkersAndSuspendStillParksThemAll) {
   ThreadPool_Default pool("Lower");
   pool.SetThreadCount(3);

@@ -134,6 +134,39 @@ TEST_F(ScriptThreadTest, WaitingForAnotherThread) {
   EXPECT_EQ(Eval("log"), "wdone");
 }
 
+// Sleeps until woken; the wake's values are its results.
+int luaWaitForValues(lua_State* L) {
+  ScriptManager::BeginSleep(ScriptManager::GetCurrentThread());
+  return lua_yield(L, 0);
+}
+
+TEST_F(ScriptThreadTest, ThreadsResumeWithTheWakesValuesInsideAndOutsidePcall) {
+  lua_register(L, "WaitForValues", &luaWaitForValues);
+  Do("log = ''"
+     "t = ThreadStart(function()"
+     "  local a, b = WaitForValues(); log = log .. a .. b .. ';'"
+     "  local ok, c = pcall(function() Yield(); local c = WaitForValues(); Sleep(0.1); return c end)"
+     "  log = log .. tostring(ok) .. c .. ';'"
+     "  Yield(); log = log .. select('#', WaitForValues()) end)");
+  ScriptObject* thread = Global("t");
+  lua_pushliteral(L, "x");
+  lua_pushinteger(L, 7);
+  ScriptManager::WakeThread(thread, 2);
+  EXPECT_EQ(Eval("log"), "x7;");
+  Frames(1);  // on from the Yield inside pcall, to the wait
+  lua_pushliteral(L, "y");
+  ScriptManager::WakeThread(thread, 1);
+  Frames(2);  // past the Sleep, out of pcall, to the last Yield
+  EXPECT_EQ(Eval("log"), "x7;truey;");
+  Frames(1);
+  lua_pushinteger(L, 1);
+  lua_pushinteger(L, 2);
+  lua_pushinteger(L, 3);
+  ScriptManager::WakeThread(thread, 3);
+  EXPECT_EQ(Eval("log"), "x7;truey;3");
+  EXPECT_EQ(Eval("ThreadIsRunning(t)"), "false");
+}
+
 TEST_F(ScriptThreadTest, YieldOutsideThreadsAndSleepWithoutAThread) {
   // DoString's chunk is a script thread: it yields, and ends next frame...
   EXPECT_TRUE(Do("Yield() yielded = true return 1").empty());

@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <utility>
 #include <string>
 #include <thread>
 
@@ -152,6 +154,12 @@ TEST(D3D9GL, ClearFillsTheViewportAndReadsBack) {
   EXPECT_EQ(caps.VertexShaderVersion, D3DVS_VERSION(3, 0));
   EXPECT_EQ(caps.PixelShaderVersion, D3DPS_VERSION(3, 0));
   EXPECT_EQ(caps.NumSimultaneousRTs, 4u);
+  if (renderer.find("llvmpipe") != std::string::npos) {
+    // The software rasterizer's anisotropic sampling can hold a frame for
+    // minutes: the device offers plain filtering there.
+    EXPECT_EQ(caps.MaxAnisotropy, 1u);
+    EXPECT_EQ(caps.TextureFilterCaps & (D3DPTFILTERCAPS_MINFANISOTROPIC | D3DPTFILTERCAPS_MAGFANISOTROPIC), 0u);
+  }
   EXPECT_EQ(rig.d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_TEXTURE,
                                        D3DFMT_INTZ),
             D3D_OK);
@@ -523,6 +531,173 @@ TEST(D3D9GL, DepthBiasIsInDepthUnits) {
   EXPECT_EQ(biased(0.0f), 0xFFFF0000u);     // equal depth fails "less"
   EXPECT_EQ(biased(-0.001f), 0xFF00FF00u);  // pulled closer: passes
   EXPECT_EQ(biased(0.001f), 0xFFFF0000u);   // pushed away: fails
+}
+
+// The device sends GL only what changed; a clear that opens the write masks
+// and the scissor must leave the next draw under the states set.
+TEST(D3D9GL, ClearBetweenDrawsKeepsTheMasksAndScissorSet) {
+  MAKE_GL_DEVICE(rig, 8, 8);
+  Ref<IDirect3DSurface9> back;
+  rig.device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+  Quad quad;
+  ASSERT_TRUE(quad.Make(rig.device, kConstantPixelShader, 8, 8, true));
+  const float green[4] = {0, 1, 0, 1};
+  rig.device->SetPixelShaderConstantF(3, green, 1);
+  rig.device->SetRenderState(D3DRS_ZENABLE, 0);
+  rig.device->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+  rig.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+  quad.Draw(rig.device);
+  EXPECT_EQ(ReadTarget(rig.device, back)[27], 0xFF000000u);
+  rig.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF112233, 1.0f, 0);
+  quad.Draw(rig.device);
+  EXPECT_EQ(ReadTarget(rig.device, back)[27], 0xFF112233u) << "the clear left the colour mask open";
+
+  rig.device->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+  const RECT corner{0, 0, 2, 2};
+  rig.device->SetScissorRect(&corner);
+  rig.device->SetRenderState(D3DRS_SCISSORTESTENABLE, 1);
+  rig.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+  quad.Draw(rig.device);
+  const std::vector<uint32_t> pixels = ReadTarget(rig.device, back);
+  ASSERT_EQ(pixels.size(), 64u);
+  EXPECT_EQ(pixels[0], 0xFF00FF00u);
+  EXPECT_EQ(pixels[27], 0xFF000000u) << "the clear's scissor stayed";
+}
+
+// Slots a program does not read are left as they are; a texture that goes
+// and comes back, or is replaced while another program draws, is still the
+// one the next draw that reads it sees.
+TEST(D3D9GL, TexturesFollowTheirSlotsAcrossPrograms) {
+  MAKE_GL_DEVICE(rig, 8, 8);
+  Ref<IDirect3DSurface9> back;
+  rig.device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+  Quad textured, constant;
+  ASSERT_TRUE(textured.Make(rig.device, kTexturePixelShader, 8, 8, true));
+  ASSERT_TRUE(constant.Make(rig.device, kConstantPixelShader, 8, 8, true));
+  auto solid = [&](D3DCOLOR colour, Ref<IDirect3DTexture9>& texture) {
+    D3DLOCKED_RECT locked{};
+    if (FAILED(rig.device->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture)) ||
+        FAILED(texture->LockRect(0, &locked, nullptr, 0))) {
+      return false;
+    }
+    for (int y = 0; y < 2; ++y) {
+      const D3DCOLOR row[2] = {colour, colour};
+      std::memcpy(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch, row, sizeof(row));
+    }
+    texture->UnlockRect(0);
+    return true;
+  };
+  Ref<IDirect3DTexture9> red, blue;
+  ASSERT_TRUE(solid(0xFFFF0000, red));
+  ASSERT_TRUE(solid(0xFF0000FF, blue));
+  rig.device->SetRenderState(D3DRS_ZENABLE, 0);
+  const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+  rig.device->SetPixelShaderConstantF(3, grey, 1);
+  auto draw = [&](const Quad& quad) {
+    quad.Draw(rig.device);
+    return ReadTarget(rig.device, back)[27];
+  };
+  struct Step {
+    IDirect3DTexture9* texture;
+    const Quad* quad;
+    uint32_t expected;
+  };
+  const Step steps[] = {
+      {red, &textured, 0xFFFF0000u},   // first bind
+      {nullptr, &constant, 0xFF808080u},  // unbound while a program that reads nothing draws
+      {red, &textured, 0xFFFF0000u},   // back again
+      {blue, &constant, 0xFF808080u},  // replaced while the slot is not read
+      {blue, &textured, 0xFF0000FFu},  // the replacement is what is read
+      {nullptr, &constant, 0xFF808080u},
+      {red, &textured, 0xFFFF0000u},
+  };
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    rig.device->SetTexture(0, steps[i].texture);
+    EXPECT_EQ(draw(*steps[i].quad), steps[i].expected) << "step " << i;
+  }
+}
+
+// Vertex array objects are kept per declaration and buffers: a buffer made
+// after another was released (GL may give it the same name) draws its own
+// vertices, two buffers taking turns under one declaration each draw theirs,
+// and writing part of a buffer changes that part only.
+TEST(D3D9GL, VertexBuffersDrawTheirOwnVerticesAfterOthersGo) {
+  MAKE_GL_DEVICE(rig, 8, 8);
+  Ref<IDirect3DSurface9> back;
+  rig.device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+  Quad whole;
+  ASSERT_TRUE(whole.Make(rig.device, kConstantPixelShader, 8, 8, true));
+  // The left half of the target only.
+  auto leftHalf = [&](Ref<IDirect3DVertexBuffer9>& buffer) {
+    const QuadVertex strip[4] = {{-1, 1, 0, 0, 0}, {0, 1, 0, 1, 0}, {-1, -1, 0, 0, 1}, {0, -1, 0, 1, 1}};
+    void* data = nullptr;
+    if (FAILED(rig.device->CreateVertexBuffer(sizeof(strip), 0, 0, D3DPOOL_MANAGED, &buffer)) ||
+        FAILED(buffer->Lock(0, 0, &data, 0))) {
+      return false;
+    }
+    std::memcpy(data, strip, sizeof(strip));
+    buffer->Unlock();
+    return true;
+  };
+  const float green[4] = {0, 1, 0, 1};
+  rig.device->SetPixelShaderConstantF(3, green, 1);
+  rig.device->SetRenderState(D3DRS_ZENABLE, 0);
+  auto drawWith = [&](IDirect3DVertexBuffer9* buffer) {
+    rig.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    rig.device->SetVertexShader(whole.vs);
+    rig.device->SetPixelShader(whole.ps);
+    rig.device->SetVertexDeclaration(whole.declaration);
+    rig.device->SetStreamSource(0, buffer, 0, sizeof(QuadVertex));
+    rig.device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+    const std::vector<uint32_t> pixels = ReadTarget(rig.device, back);
+    return pixels.size() == 64 ? std::make_pair(pixels[3 * 8 + 1], pixels[3 * 8 + 6]) : std::make_pair(0u, 0u);
+  };
+  const auto bothHalves = std::make_pair(0xFF00FF00u, 0xFF00FF00u);
+  const auto leftOnly = std::make_pair(0xFF00FF00u, 0xFF000000u);
+  EXPECT_EQ(drawWith(whole.vertices), bothHalves);
+  // Gone while bound to nothing: the next buffer may reuse its name.
+  Ref<IDirect3DVertexBuffer9> left;
+  rig.device->SetStreamSource(0, nullptr, 0, 0);
+  whole.vertices->Release();
+  whole.vertices.p = nullptr;
+  ASSERT_TRUE(leftHalf(left));
+  EXPECT_EQ(drawWith(left), leftOnly);
+  Quad again;
+  ASSERT_TRUE(again.Make(rig.device, kConstantPixelShader, 8, 8, true));
+  for (int turn = 0; turn < 2; ++turn) {
+    EXPECT_EQ(drawWith(again.vertices), bothHalves) << turn;
+    EXPECT_EQ(drawWith(left), leftOnly) << turn;
+  }
+  // Two writes of part of a drawn buffer: the right corners move to the
+  // middle, and what was not written stays.
+  for (uint32_t corner : {1u, 3u}) {
+    void* data = nullptr;
+    ASSERT_EQ(again.vertices->Lock(corner * sizeof(QuadVertex), sizeof(float), &data, 0), D3D_OK);
+    const float middle = -1.0f / 8.0f;
+    std::memcpy(data, &middle, sizeof(middle));
+    again.vertices->Unlock();
+  }
+  EXPECT_EQ(drawWith(again.vertices), leftOnly);
+}
+
+// A shader pair is linked when it is prepared; one that cannot link is
+// refused there, with the linker's reason.
+TEST(D3D9GL, ShaderPairsArePreparedOrRefused) {
+  MAKE_GL_DEVICE(rig, 8, 8);
+  Quad quad;
+  ASSERT_TRUE(quad.Make(rig.device, kTexturePixelShader, 8, 8, true));
+  EXPECT_TRUE(D3D9Shim::PrepareShaderPair(rig.device, quad.vs, quad.ps));
+  EXPECT_TRUE(D3D9Shim::LastShaderMessage(rig.device).empty());
+  // The pixel shader reads vTexCoord as another type than the vertex shader writes.
+  const std::vector<uint8_t> mismatched =
+      D3D9Shim::MakeShaderBlob(D3DPS_VERSION(3, 0), "in vec3 vTexCoord;\nvoid main() { oC0 = vec4(vTexCoord, 1.0); }\n");
+  Ref<IDirect3DPixelShader9> pixel;
+  ASSERT_EQ(rig.device->CreatePixelShader(reinterpret_cast<const DWORD*>(mismatched.data()),
+                                          static_cast<uint32_t>(mismatched.size()), &pixel),
+            D3D_OK);
+  EXPECT_FALSE(D3D9Shim::PrepareShaderPair(rig.device, quad.vs, pixel));
+  EXPECT_NE(D3D9Shim::LastShaderMessage(rig.device).find("do not link"), std::string::npos);
+  EXPECT_FALSE(D3D9Shim::PrepareShaderPair(rig.device, nullptr, quad.ps));
 }
 
 }  // namespace

@@ -22,7 +22,10 @@
 //   slots <slot> ...                  vertex component slots the pass reads: position, texcoord,
 //                                     normal, blendweight, blendindices, colour, tangent,
 //                                     smoothnormal, texcoord2..texcoord4, or 0..12
-//   state <field> <value>             a render-state field the pass owns (ZEnable, CullMode, ...)
+//   state <field> <value>             a render-state field the pass owns (ZEnable, CullMode, ...),
+//                                     as the engine's state block holds it: enumerated fields
+//                                     (blend ops and factors, compare functions, stencil ops,
+//                                     cull modes) are Direct3D's values less one
 //   param vertex|pixel <name> <register> [<count>]
 //                                     a parameter a program reads, by catalogue name: its first
 //                                     constant register and register count, or for a sampler its

@@ -4,6 +4,9 @@
 #include "animation/skeleton/Skeleton.h"
 #include "core/MainHeap.h"
 #include "core/ScratchStack.h"
+#include "platform/OnesTable.h"
+
+static_assert(Skeleton::kMaxJoints <= kOnesTableSize, "a pose reads one full weight per joint");
 
 SkeletonPose::~SkeletonPose() { MainHeap::Free(mpHeapBlock); }
 
@@ -17,6 +20,13 @@ bool SkeletonPose::Reserve(Skeleton* skeleton, bool additive) {
   mPassThroughCoverage = eCoverage_Full;
   mAbsolute = mAdditive = nullptr;
   mWeights = mPassThrough = nullptr;
+  // Loading and instancing refuse such a skeleton, but one built or grown in
+  // memory reaches here too; its bones past the table have no weight to read.
+  if (joints > Skeleton::kMaxJoints) {
+    mBoneCount = 0;
+    mFullWeight = 0.0f;
+    return false;
+  }
   // One part is the groups and one float per bone: 128 bytes per group, so
   // the additive part behind the absolute one stays 16-byte aligned.
   const size_t part = static_cast<size_t>(groups) * (sizeof(Group) + 4 * sizeof(float));

@@ -43,6 +43,8 @@ struct SkeletonPose {
 
   // Sizes the absolute pose and the weights for the skeleton's joints
   // (rounded up to four): identity pose, weights 0; no additive part.
+  // False, and no pose, for a skeleton of more joints than the full-weight
+  // table holds: the values and mixers read one weight per bone from it.
   bool AllocateValue(Skeleton* skeleton);
   // AllocateValue and the additive part: identity additive pose,
   // pass-through 1 in every bone.

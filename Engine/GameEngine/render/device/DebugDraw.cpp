@@ -20,6 +20,8 @@
 #include "render/device/R7EffectTypes.h"
 #include "render/device/R7Texture.h"
 #include "render/device/RenderDevice.h"
+#include "render/device/RenderFrameUpdateList.h"
+#include "render/device/RenderThread.h"
 #include "render/device/StaticRenderResources.h"
 #include "render/scene/RenderFrameHeap.h"
 #include "render/scene/RenderInst.h"
@@ -117,8 +119,10 @@ void FillParameters(RenderInst* inst, LinearHeap* heap, const Matrix4& world, co
     }
   }
   table->MarkUsed();
-  // Provisional: the sampled texture's upload request (an update of kind 2
-  // on the frame's list) comes with texture streaming.
+  // A texture drawn on the screen is read in full before its frame draws.
+  if (texture) {
+    if (RenderFrameUpdateList* updates = RenderThread::GetFrameUpdateList()) updates->QueueUpdate(texture, 2, 0.0f);
+  }
 }
 
 RenderInst* NewInst(RenderPass* pass, R7Effect* effect, uint64_t key, const R7RenderStateBlock& state) {

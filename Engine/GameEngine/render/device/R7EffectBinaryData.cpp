@@ -154,6 +154,12 @@ bool R7EffectBinaryDataHlsl_D3D::CreateShaders(R7Effect* pEffect, R7EffectBinary
         reason.empty()) {
       reason = "pass " + std::to_string(i) + ", pixel program: " + why;
     }
+    // The pair is made ready to draw now, so the first frame that draws the
+    // effect does not stall on it.
+    if (pass->mpVertexShader && pass->mpPixelShader &&
+        !D3D9Shim::PrepareShaderPair(device, pass->mpVertexShader, pass->mpPixelShader) && reason.empty()) {
+      reason = "pass " + std::to_string(i) + ": " + D3D9Shim::LastShaderMessage(device);
+    }
   }
   if (reason.empty()) return true;
   effect->ReleaseShaders();

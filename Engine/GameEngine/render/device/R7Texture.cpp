@@ -71,7 +71,7 @@ R7Texture::R7Texture() = default;
 
 R7Texture::~R7Texture() {
   Reset();
-  mpPixelStream = nullptr;
+  SetPixelStream(nullptr);
 }
 
 void R7Texture::OnDestroy() {
@@ -87,7 +87,7 @@ void R7Texture::Reset() {
     mDestroyCallbacks.Clear();
     RenderThread::WaitForIdle();
   }
-  mpPixelStream = nullptr;  // a completion now issues nothing more
+  SetPixelStream(nullptr);  // a completion now issues nothing more
   while (mPendingRead != 0) {
     const uint32_t pending = mPendingRead;
     if (AsyncStreamManager* streams = AsyncStreamManager::Get()) streams->Wait(pending);
@@ -303,12 +303,12 @@ void R7Texture::AttachSurface(IDirect3DSurface9* surface) {
 
 bool R7Texture::LockSurface(R7TextureLock& lock, const R7TextureLockRequest& request) {
   // A reader wants the whole texture: the rest streams in first.
-  if (request.mbRead && HasStreamData() && GetWantedSurfaceCount() != mNumSurfacesLoaded) {
-    if (RenderThread::IsRenderContextThread()) {
+  if (request.mbRead && HasStreamData()) {
+    if (!RenderThread::IsRenderContextThread()) {
+      EnsureLoaded();  // compares the counters once the render thread is idle
+    } else if (GetWantedSurfaceCount() != mNumSurfacesLoaded) {
       RequestAllSurfaces();
       FinishPendingRead();
-    } else {
-      EnsureLoaded();
     }
   }
   lock = R7TextureLock();
@@ -484,7 +484,7 @@ bool R7Texture::ConvertFormat(int32_t format) {
   mNumSurfacesLoaded = converted.mNumSurfacesLoaded;
   mAlphaMode = converted.mAlphaMode;
   mColorMode = converted.mColorMode;
-  mpPixelStream = nullptr;
+  SetPixelStream(nullptr);
   return true;
 }
 

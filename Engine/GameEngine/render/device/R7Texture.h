@@ -26,9 +26,15 @@
 // Threads: loading on the loading thread (no device object is touched);
 // requests, batches, completions and locks on the render-context thread (or
 // another thread while the render thread is idle); the rest on the main
-// thread.
+// thread. The streaming state (the pixel stream, the region progress, the
+// surface counters and the read in flight) belongs to the thread that
+// streams; the main thread, which queues requests while the render thread
+// streams, learns whether anything is left to read from one flag the
+// streaming thread publishes (HasStreamData) and reads nothing else of it
+// until the render thread is idle.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include <vector>
@@ -166,7 +172,8 @@ class R7Texture : public R7RenderResource {
   void ContinueStreaming();                                 // after a frame, kinds 0 and 1
   void FinishPendingRead();                                 // after a frame, kind 2
   void MarkRequested();                                     // request stamp = the update counter
-  bool HasStreamData() const { return mpPixelStream && mRegions.GetSize() > 0; }
+  // Any thread: a pixel stream with regions to read is held.
+  bool HasStreamData() const { return mbHasStreamData.load(std::memory_order_acquire); }
   uint32_t GetWantedSurfaceCount() const;                   // mips after the quality skip, times faces
   bool RequestSurfaces(uint32_t required, uint32_t requested);
   bool StreamNext();                                        // issues one batch
@@ -231,6 +238,7 @@ class R7Texture : public R7RenderResource {
   static void OnStreamReadDone(const struct AsyncStreamCompletion& completion);
   void StreamReadDone(const struct AsyncStreamCompletion& completion);
   bool NeedsMoreStreaming() const;
+  void SetPixelStream(Ptr<DataStream> stream);             // publishes HasStreamData with it
 
   IDirect3DSurface9* mpDeviceSurface = nullptr;
   IDirect3DBaseTexture9* mpDeviceTexture = nullptr;
@@ -242,6 +250,7 @@ class R7Texture : public R7RenderResource {
   int32_t mRequestStamp = -1;                               // the update counter when last asked
   uint64_t mStreamOffset = 0;                               // pixel bytes consumed
   Ptr<DataStream> mpPixelStream;                            // the window over the pixel bytes; null when done
+  std::atomic<bool> mbHasStreamData{false};                 // mpPixelStream set and regions in the table
   uint32_t mPendingRead = 0;                                // the read in flight, 0 for none
 };
 

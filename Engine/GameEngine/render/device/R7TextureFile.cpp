@@ -2,6 +2,7 @@
 // and the texture's type descriptions.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "handles/HandleObjectInfo.h"
 #include "meta/MetaMemberDescription.h"
@@ -99,6 +100,8 @@ int32_t R7Texture::Read(MetaStream* stream) {
   // Five int32 per header: a count the main section cannot hold is refused
   // before anything is allocated for it.
   if (static_cast<uint64_t>(header.mRegionCount) * 20 > stream->GetSize()) return eMetaOpResult_Failed;
+  // A texture read again forgets the stream of its earlier file first.
+  SetPixelStream(nullptr);
   mRegions.ClearElements();
   if (header.mRegionCount > 0 && !mRegions.AllocateElements(header.mRegionCount)) return eMetaOpResult_OutOfMemory;
   for (RegionStreamHeader& r : mRegions) {
@@ -127,21 +130,20 @@ int32_t R7Texture::Read(MetaStream* stream) {
     mRegions.ClearElements();
     return eMetaOpResult_Failed;
   }
-  mpPixelStream = nullptr;
   mStreamOffset = 0;
   mRegionsDone = mRegionsIssued = 0;
+  Ptr<DataStream> pixels;
   if (stream->BeginDataSection()) {
-    if (header.mTotalDataSize > 0) mpPixelStream = stream->ReadSubStream(static_cast<uint64_t>(header.mTotalDataSize));
+    if (header.mTotalDataSize > 0) pixels = stream->ReadSubStream(static_cast<uint64_t>(header.mTotalDataSize));
     stream->EndDataSection();
   }
   // The pixel bytes the table names must be in the file: a size made up
   // would otherwise have the device allocate surfaces no read can fill.
-  if (header.mTotalDataSize > 0 &&
-      (!mpPixelStream || mpPixelStream->GetSize() != static_cast<uint64_t>(header.mTotalDataSize))) {
-    mpPixelStream = nullptr;
+  if (header.mTotalDataSize > 0 && (!pixels || pixels->GetSize() != static_cast<uint64_t>(header.mTotalDataSize))) {
     mRegions.ClearElements();
     return eMetaOpResult_Failed;
   }
+  SetPixelStream(std::move(pixels));
   return eMetaOpResult_Succeeded;
 }
 

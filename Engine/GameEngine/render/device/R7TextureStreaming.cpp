@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "render/device/R7Texture.h"
 #include "render/device/RenderDevice.h"
@@ -55,6 +56,13 @@ uint32_t R7Texture::GetWantedSurfaceCount() const {
 }
 
 void R7Texture::MarkRequested() { mRequestStamp = GetUpdateCounter(); }
+
+void R7Texture::SetPixelStream(Ptr<DataStream> stream) {
+  mpPixelStream = std::move(stream);
+  // Released after the stream is set or dropped: a thread that sees the flag
+  // also sees the stream it names.
+  mbHasStreamData.store(mpPixelStream && mRegions.GetSize() > 0, std::memory_order_release);
+}
 
 // --- Requests ------------------------------------------------------------------------------------------
 
@@ -165,7 +173,7 @@ bool R7Texture::StreamNext() {
   if (mPendingRead == 0) {
     // The read could not even start: the texture keeps what it has.
     if (mbLocked) UnlockSurface(mStreamLock);
-    mpPixelStream = nullptr;
+    SetPixelStream(nullptr);
   }
   return true;
 }
@@ -182,7 +190,7 @@ void R7Texture::StreamReadDone(const AsyncStreamCompletion& completion) {
   if (!ok) {
     // The texture keeps what it has and streams no more.
     if (inPlace) UnlockSurface(mStreamLock);
-    mpPixelStream = nullptr;
+    SetPixelStream(nullptr);
     mRegionsIssued = mRegionsDone;
     return;
   }
@@ -198,7 +206,7 @@ void R7Texture::StreamReadDone(const AsyncStreamCompletion& completion) {
         // A region for a surface that is not there (a table out of order):
         // stop here with what arrived.
         mRegionsDone = mRegionsIssued = i;
-        mpPixelStream = nullptr;
+        SetPixelStream(nullptr);
         return;
       }
     }
@@ -221,7 +229,7 @@ void R7Texture::StreamReadDone(const AsyncStreamCompletion& completion) {
   if (NeedsMoreStreaming()) {
     StreamNext();
   } else if (mNumSurfacesLoaded >= GetWantedSurfaceCount()) {
-    mpPixelStream = nullptr;  // complete
+    SetPixelStream(nullptr);  // complete
   }
 }
 
@@ -240,7 +248,10 @@ void R7Texture::FinishPendingRead() {
 }
 
 void R7Texture::EnsureLoaded() {
-  if (!HasStreamData() || GetWantedSurfaceCount() == mNumSurfacesLoaded) return;
+  // Off the render thread the surface counters are the render thread's until
+  // it is idle: only the published flag is read before waiting.
+  if (!HasStreamData()) return;
+  if (RenderThread::IsRenderContextThread() && GetWantedSurfaceCount() == mNumSurfacesLoaded) return;
   RenderThread::WaitForIdle();
   if (!HasStreamData() || GetWantedSurfaceCount() == mNumSurfacesLoaded) return;
   if (RenderFrameUpdateList* updates = RenderThread::GetFrameUpdateList()) updates->RemoveResourceUpdate(this);

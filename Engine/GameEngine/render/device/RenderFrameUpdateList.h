@@ -109,7 +109,9 @@ class RenderFrameUpdateList {
 
   // --- Main thread, while the frame is filled ----------------------------------------------
   CallbackRecord* QueueCallback(R7RenderResource* object, Callback function, void* argument);  // null: no memory
-  void QueueUpdate(R7Texture* texture, int32_t kind, float argument);  // nothing without stream data
+  // Nothing without stream data; decided from the flag the texture publishes,
+  // as the render thread may be streaming it while this frame is filled.
+  void QueueUpdate(R7Texture* texture, int32_t kind, float argument);
   void RemoveResourceUpdate(R7RenderResource* resource);      // drop its texture updates only
   void KeepAlive(R7RenderResource* resource);
   // Staging of count x stride bytes (the buffer's own when 0), alignment 16;

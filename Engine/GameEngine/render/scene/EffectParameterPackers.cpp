@@ -270,10 +270,13 @@ void WriteSkinningBone(float* palette, int32_t index, const Matrix4& matrix) {
 }
 
 void PackSkinningPaletteIndexed(float* palette, const Matrix4* matrices, int32_t matrixCount,
-                                const int32_t* indices, int32_t count) {
+                                const int32_t* indices, int32_t count, const Matrix4* then) {
   for (int32_t i = 0; i < count; ++i) {
     const int32_t index = indices[i];
-    WriteSkinningBone(palette, i, index >= 0 && index < matrixCount ? matrices[index] : Matrix4());
+    if (index < 0 || index >= matrixCount)
+      WriteSkinningBone(palette, i, Matrix4());
+    else
+      WriteSkinningBone(palette, i, then ? matrices[index] * *then : matrices[index]);
   }
 }
 

@@ -182,9 +182,10 @@ void BuildTextureTransform(float out[kTextureTransformFloats], const TextureTran
 int32_t GetSkinningPaletteWordCount(int32_t bones);                         // 12 per bone
 float* AllocateSkinningPalette(LinearHeap* heap, int32_t words);            // frame memory; null on failure
 void WriteSkinningBone(float* palette, int32_t index, const Matrix4& matrix);
-// Bone i from matrices[indices[i]]; an index outside [0, matrixCount) gives
-// an identity bone instead of a read past the matrices.
+// Bone i from matrices[indices[i]], followed by `then` when given; an index
+// outside [0, matrixCount) gives an identity bone instead of a read past the
+// matrices.
 void PackSkinningPaletteIndexed(float* palette, const Matrix4* matrices, int32_t matrixCount,
-                                const int32_t* indices, int32_t count);
+                                const int32_t* indices, int32_t count, const Matrix4* then = nullptr);
 void PackSkinningPalette(float* palette, const Matrix4* matrices, int32_t count);  // bone i from matrices[i]
 void WriteIdentitySkinningPalette(float* palette);                          // 64 identity bones

@@ -121,6 +121,10 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
     // "BufferLights" blocks of the frame, two per light-group instance
     // (LightGroupInstance::eBlock_ order); null entries when not built.
     float* const* mpLightBlocks = nullptr;
+    // The inverse of the skeleton's "root" bone matrix when the drawing
+    // matrix holds that matrix: skinned bones are packed relative to it, so
+    // the root is not applied twice. Null otherwise.
+    const Matrix4* mpRootInverse = nullptr;
   };
 
   // The run-time state of one triangle set of a mesh instance.
@@ -474,6 +478,12 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
   // without a bone entry that has vertices the box stays as it was.
   void UpdateSkinnedBounds(SkeletonInstance* skeleton, bool force);
   void PoseSkeleton(SkeletonInstance& skeleton);           // every instance bound to it, then its update
+  // The current bone matrix of the skeleton's joint named "root"; null
+  // without such a joint or before the skeleton's first update.
+  static const Matrix4* FindRootMatrix(const SkeletonInstance& skeleton);
+  // For an object not seen last frame: the animated box follows the root's
+  // change since the box was last placed, without a walk over the bones.
+  void MoveBoundsWithRoot(const SkeletonInstance& skeleton);
   // Asks the frame's update list for the mips each texture needs at the
   // camera's distance; a distance within the last request's band asks again
   // only after a texture change. `touch`: some view sees the object.
@@ -680,6 +690,8 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
   float mAmbientOcclusionFalloff = 1.0f;
   bool mbPreparedToDraw = false;
   int32_t mBoundsFrame = 0;
+  Matrix4 mBoundsRootMatrix;                                // the root's bone matrix when the box was placed
+  bool mbBoundsRootKnown = false;
   WeakPtr<Camera> mpMotionBlurCamera;
   int32_t mMotionBlurHold = 0;
   Transform mWorldTransform;

@@ -3,6 +3,7 @@
 // set of every instance into the passes of the views that see it.
 #include <algorithm>
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -276,6 +277,43 @@ bool RenderObject_Mesh::IsOutside(const Plane planes[6], const Sphere& sphere, c
   return false;
 }
 
+// --- Skinned bounds of an object not seen ----------------------------------------------------------
+
+const Matrix4* RenderObject_Mesh::FindRootMatrix(const SkeletonInstance& skeleton) {
+  static const Symbol kRoot("root");
+  const Matrix4* bones = skeleton.GetBoneMatrices();
+  const int32_t joint = bones ? skeleton.FindNodeIndex(kRoot) : -1;
+  return joint >= 0 ? &bones[joint] : nullptr;
+}
+
+void RenderObject_Mesh::MoveBoundsWithRoot(const SkeletonInstance& skeleton) {
+  const Matrix4* root = FindRootMatrix(skeleton);
+  if (!root) {
+    mbBoundsRootKnown = false;
+    return;
+  }
+  if (mbBoundsRootKnown && !SameBits(*root, mBoundsRootMatrix)) {
+    // A point of the old box keeps its place relative to the root: taken
+    // back through the old root matrix, then out through the new one (the
+    // old root's turn about its position, then its move). All eight corners
+    // are carried, so a turned box still holds what the old one held.
+    const Matrix4 change = MatrixInverseGaussJordan(mBoundsRootMatrix) * *root;
+    const Vector3& a = mAnimatedBoundingBox.mMin;
+    const Vector3& b = mAnimatedBoundingBox.mMax;
+    BoundingBox moved(Vector3(FLT_MAX, FLT_MAX, FLT_MAX), Vector3(-FLT_MAX, -FLT_MAX, -FLT_MAX));
+    for (int32_t i = 0; i < 8; ++i) {
+      const Vector3 corner = TransformPoint(change, Vector3(i & 1 ? b.x : a.x, i & 2 ? b.y : a.y, i & 4 ? b.z : a.z));
+      moved.mMin = Vector3(std::min(moved.mMin.x, corner.x), std::min(moved.mMin.y, corner.y),
+                           std::min(moved.mMin.z, corner.z));
+      moved.mMax = Vector3(std::max(moved.mMax.x, corner.x), std::max(moved.mMax.y, corner.y),
+                           std::max(moved.mMax.z, corner.z));
+    }
+    mAnimatedBoundingBox = moved;
+  }
+  mBoundsRootMatrix = *root;
+  mbBoundsRootKnown = true;
+}
+
 // --- Motion blur ------------------------------------------------------------------------------------
 
 bool RenderObject_Mesh::UpdateVelocity(Camera* camera) {
@@ -311,21 +349,29 @@ void RenderObject_Mesh::RenderFrame(RenderObjectSubmitContext* context) {
     return agentTransform;
   };
   if (mTransformState > 0) UpdateWorldTransform(readAgentTransform());
-  const Matrix4 drawing = mWorldMatrix;
 
   // Skinned bounds: from the bones for an object seen last frame, once per
-  // frame; an object not seen keeps its box and only poses its skeleton.
-  // Provisional: moving the kept box by the change of the skeleton's "root"
-  // node, and putting that node's matrix into the drawing matrix, are not
-  // built; an object not seen last frame keeps its last box until seen.
+  // frame; an object not seen poses its skeleton and moves its old box with
+  // the root, which costs no walk over the bones.
   SkeletonInstance* skeleton = GetSkeletonInstance();
   if (skeleton && FrameTimer::Get().GetFrameNumber() != mBoundsFrame) {
     if (mbVisibleLastFrame) {
       UpdateSkinnedBounds(skeleton, false);
     } else {
       PoseSkeleton(*skeleton);
+      MoveBoundsWithRoot(*skeleton);
       mBoundsFrame = FrameTimer::Get().GetFrameNumber();
     }
+  }
+  // The root's bone matrix goes first into the drawing matrix, so the
+  // object's bounds, culling and unskinned sets follow the root; skinned
+  // bones, which hold the root already, are packed relative to it.
+  Matrix4 drawing = mWorldMatrix;
+  Matrix4 rootInverse;
+  const Matrix4* root = skeleton ? FindRootMatrix(*skeleton) : nullptr;
+  if (root) {
+    drawing = *root * mWorldMatrix;
+    rootInverse = MatrixInverseGaussJordan(*root);
   }
 
   // Fog: the scene's, unless the object overrides it with other values.
@@ -521,6 +567,7 @@ void RenderObject_Mesh::RenderFrame(RenderObjectSubmitContext* context) {
   if (mainView && mainView->GetPass(eRenderPass_Velocity)) record.mbVelocity = UpdateVelocity(mainCamera);
   record.mpObjectTable = objectTable;
   record.mpLightBlocks = lightBlocks;
+  record.mpRootInverse = root ? &rootInverse : nullptr;
 
   RenderMeshInstance(*context, mBaseMeshInstance, record, entries, entryCount);
   for (MeshInstance& instance : mMeshInstanceList) RenderMeshInstance(*context, instance, record, entries, entryCount);
@@ -735,7 +782,7 @@ void RenderObject_Mesh::RenderMeshInstance(RenderObjectSubmitContext& context, M
       if (palette) {
         WriteIdentitySkinningPalette(palette);
         PackSkinningPaletteIndexed(palette, bones, skeleton->GetJointCount(), indices.begin(),
-                                   std::min(indices.GetSize(), kSkinningBones));
+                                   std::min(indices.GetSize(), kSkinningBones), record.mpRootInverse);
       } else {
         palette = identity;
       }

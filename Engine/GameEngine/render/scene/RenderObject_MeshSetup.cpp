@@ -79,6 +79,8 @@ void RenderObject_Mesh::MeshInstance::Setup(RenderObject_Mesh& owner, Set<Symbol
   }
   mTriangleSets.ClearElements();
   mVertexAnimationInstances.ClearElements();
+  if (mesh->mTriangleSets.GetSize() > 0) mTriangleSets.Reserve(mesh->mTriangleSets.GetSize());
+  if (mesh->mVertexAnimations.GetSize() > 0) mVertexAnimationInstances.Reserve(mesh->mVertexAnimations.GetSize());
   for (int32_t i = 0; i < mesh->mTriangleSets.GetSize(); ++i) {
     TriangleSetInstance* set = mTriangleSets.AddDefault();
     if (set) owner.SetupTriangleSetParameters(mesh->mTriangleSets[i], *set);
@@ -274,12 +276,24 @@ int32_t RenderObject_Mesh::AddTextureInstance(int32_t slot, const D3DMesh::Textu
 
 void RenderObject_Mesh::BuildTextureInstances(Set<Symbol>& keys) {
   ClearTextureInstances();
+  // Each slot's list takes its room at once: at most one instance per
+  // texture of every mesh.
+  int32_t counts[kTextureSlotCount] = {};
+  auto count = [&](MeshInstance& instance) {
+    if (D3DMesh* mesh = instance.GetMesh())
+      for (int32_t slot = 0; slot < kTextureSlotCount; ++slot) counts[slot] += mesh->mTextures[slot].GetSize();
+  };
+  count(mBaseMeshInstance);
+  for (MeshInstance& instance : mMeshInstanceList) count(instance);
+  for (int32_t slot = 0; slot < kTextureSlotCount; ++slot)
+    if (counts[slot] > 0) mTextureInstances[slot].Reserve(counts[slot]);
   auto build = [&](MeshInstance& instance) {
     D3DMesh* mesh = instance.GetMesh();
     if (!mesh) return;
     for (int32_t slot = 0; slot < kTextureSlotCount; ++slot) {
       DCArray<int32_t>& indices = instance.mTextureIndices[slot];
       indices.ClearElements();
+      if (mesh->mTextures[slot].GetSize() > 0) indices.Reserve(mesh->mTextures[slot].GetSize());
       for (const D3DMesh::Texture& texture : mesh->mTextures[slot]) {
         const int32_t index = AddTextureInstance(slot, texture);
         indices.Add(index);
@@ -568,6 +582,9 @@ void RenderObject_Mesh::UpdateSkinnedBounds(SkeletonInstance* skeleton, bool for
   int32_t used = mBaseMeshInstance.GetBoneBounds(*skeleton, box);
   for (MeshInstance& instance : mMeshInstanceList) used += instance.GetBoneBounds(*skeleton, box);
   if (used > 0) mAnimatedBoundingBox = box;
+  const Matrix4* root = FindRootMatrix(*skeleton);
+  mbBoundsRootKnown = root != nullptr;
+  if (root) mBoundsRootMatrix = *root;
   mBoundsFrame = frame;
 }
 

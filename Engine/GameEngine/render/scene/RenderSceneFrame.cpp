@@ -22,6 +22,7 @@
 #include "render/scene/RenderPass.h"
 #include "render/scene/RenderFrameHeap.h"
 #include "render/scene/RenderObjectHooks.h"
+#include "render/scene/RenderObject_Mesh.h"
 #include "render/scene/RenderObject_Viewport.h"
 #include "render/scene/RenderPassBuilders.h"
 #include "render/scene/RenderScene.h"
@@ -97,6 +98,15 @@ PostEffectOptions Options(uint32_t flags = 0, uint32_t mask = 0, bool final = fa
 void AddPostEffectChain(Scene* scene, RenderScene* renderScene, RenderView** views, int32_t count,
                         RenderContext& context, const FrameDecisions& d, ShadowFrameState& shadows) {
   RenderView* main = views[0];
+  // A mesh joins its light groups when it is first prepared, which would
+  // otherwise happen only as it records its draws, after the shadow light
+  // sets below are chosen from the groups' members: a scene's first frame
+  // then had no light set and drew no shadow. Preparing is done once per
+  // change, so doing it here first costs nothing later in the frame.
+  if (d.mbShadows) {
+    for (RenderObjectInterface* object : scene->GetRenderObjects())
+      if (RenderObject_Mesh* mesh = object->GetMesh()) mesh->PrepareToDraw();
+  }
   const bool shadowSets = d.mbShadows && scene->PrepareShadowLayers();
   const bool shadowsActive = shadowSets && SetUpSceneShadows(main, context, shadows);
 

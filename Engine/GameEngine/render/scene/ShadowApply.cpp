@@ -240,7 +240,7 @@ void FinishSceneShadows(RenderContext& context, ShadowFrameState& state, bool hi
   if (RenderDevice::HasCapability(RenderDevice::eCap_HardwareShadowDepth)) options |= kOptionHardwareShadows;
   if (scene->mbFXSharpShadowsEnabled) options |= kOptionSharpShadows;
 
-  state.mJobs.Wait();
+  WaitForShadowJobs(state.mJobs);
 
   int32_t applied = 0;
   LightInstance* previousLight = nullptr;

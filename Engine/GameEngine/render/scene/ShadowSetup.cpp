@@ -1,5 +1,8 @@
 // Shadows: the per-frame set-up of shadow maps, their cameras and jobs.
+#include <immintrin.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <new>
 
@@ -21,6 +24,7 @@
 namespace {
 
 constexpr float kMinDivisor = 1e-6f;
+constexpr std::chrono::microseconds kShadowJobSpin{200};   // the wait's spin before it sleeps
 constexpr float kDegreesToRadians = 0.017453292f;
 
 template <class T>
@@ -146,7 +150,33 @@ void SubmitShadowJob(ThreadPool::Batch& batch, JobCounter& counter, ThreadPool::
   ThreadPool* pool = ThreadPool::GetDefaultPool(ThreadPool::eCPU);
   // Without a pool (or memory for the item) the job runs at once: its
   // result is complete before anyone waits for it.
-  if (!pool || !pool->AddToBatch(batch, entry, job)) entry(job);
+  if (!pool || !pool->AddToBatch(batch, entry, job)) {
+    entry(job);
+    return;
+  }
+  // The jobs go to the workers a group at a time while the set-up goes on,
+  // so that they run beside the main thread's per-caster work instead of
+  // after all of it. A job reads only what was finished before it was
+  // queued (its caster box, its grid and result), and writes only its
+  // result, which nothing reads before the queue's Finish.
+  if (batch.mCount >= kShadowJobGroup) pool->SubmitBatch(batch);
+}
+
+void WaitForShadowJobs(JobCounter& counter) {
+  // The waiting thread runs the jobs still queued itself rather than sleep
+  // until a worker takes them: on a busy machine a woken worker may wait
+  // longer for a processor than the whole frame's jobs take.
+  if (ThreadPool* pool = ThreadPool::GetDefaultPool(ThreadPool::eCPU)) {
+    while (counter.GetPendingCount() > 0 &&
+           (pool->RunQueuedItem(&RunShadowCasterJob) || pool->RunQueuedItem(&RunShadowGoboJob))) {
+    }
+  }
+  // The jobs still running take microseconds each: the thread keeps its
+  // processor for a short while before it sleeps, since once asleep it
+  // waits to be scheduled again after the last one ends.
+  const auto until = std::chrono::steady_clock::now() + kShadowJobSpin;
+  while (counter.GetPendingCount() > 0 && std::chrono::steady_clock::now() < until) _mm_pause();
+  counter.Wait();
 }
 
 // --- Scene set-up ---------------------------------------------------------------------------------------------

@@ -117,8 +117,14 @@ class ShadowJobQueue {
   JobCounter mJobs;
 };
 
-// Jobs go to the "CPU" pool, or run on the caller when it has none.
+// Jobs go to the "CPU" pool, or run on the caller when it has none. The
+// batch is handed over whenever it holds kShadowJobGroup jobs; the set-up
+// hands over what is left at its end.
+constexpr int32_t kShadowJobGroup = 8;
 void SubmitShadowJob(ThreadPool::Batch& batch, JobCounter& counter, ThreadPool::Function entry, void* job);
+// Until every job of the counter is done, running the shadow jobs still
+// queued on the calling thread.
+void WaitForShadowJobs(JobCounter& counter);
 
 // --- Set-up -----------------------------------------------------------------------------------------------
 bool SetUpSceneShadows(RenderView* mainView, RenderContext& context, ShadowFrameState& state);

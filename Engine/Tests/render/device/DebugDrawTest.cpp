@@ -10,9 +10,11 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "RenderDeviceTestSupport.h"
+#include "core/LinearHeap.h"
 #include "handles/HandleTable.h"
 #include "handles/ObjectCacheManager.h"
 #include "render/device/DebugDraw.h"
@@ -30,6 +32,7 @@
 #include "render/device/R7Texture.h"
 #include "render/device/R7VertexArray.h"
 #include "render/device/R7VertexBuffer.h"
+#include "render/device/RenderFrameUpdateList.h"
 #include "render/device/RenderThread.h"
 #include "render/device/StaticRenderResources.h"
 #include "render/scene/RenderFrame.h"
@@ -37,6 +40,8 @@
 #include "render/scene/RenderSceneFrame.h"
 #include "render/scene/RenderContext.h"
 #include "render/scene/RenderView.h"
+#include "resources/AsyncStreamManager.h"
+#include "resources/DataStreamBuffer.h"
 #include "resources/ResourceLogicalLocation.h"
 #include "support/TypeTestSupport.h"
 
@@ -73,7 +78,10 @@ class StaticResourcesFixture : public DeviceFixture {
     DeviceFixture::SetUp();
     RegisterEngineTypes();
     R7EffectManager::ResetState();
-    ASSERT_TRUE(Create());
+    ASSERT_TRUE(Create(mbThreaded));
+    if (mbThreaded) {
+      ASSERT_TRUE(RenderThread::WaitForIdle());
+    }
     mbOwnJobMemory = StartStaticResources();
   }
   void TearDown() override {
@@ -81,6 +89,7 @@ class StaticResourcesFixture : public DeviceFixture {
     DeviceFixture::TearDown();
   }
   bool mbOwnJobMemory = false;
+  bool mbThreaded = false;  // frames run on the render thread
 };
 
 // --- Static resources ----------------------------------------------------------------------------------
@@ -729,6 +738,82 @@ TEST_F(DebugDrawTextTest, FormattedStringsDrawWhatTheBufferHolds) {
   EXPECT_EQ(Ranges(insts[0]), (std::vector<std::vector<uint32_t>>{{4, 0, 2 * 2047, 1}}));
   EXPECT_EQ(Ranges(insts[1]), (std::vector<std::vector<uint32_t>>{{4, 0, 4, 1}}));
 
+}
+
+// A texture still streaming that a screen draw samples is read in full
+// before the frame draws; a texture made in code has nothing to read.
+TEST_F(DebugDrawTest, ScreenDrawsAskForEverySurfaceOfAStreamingTexture) {
+  R7Texture source;
+  R7TextureCreateParams params;
+  params.mFormat = eSurface_ARGB8;
+  params.mWidth = params.mHeight = 16;
+  ASSERT_TRUE(source.Create(params));
+  int32_t written = -1;
+  const typetest::Bytes file = typetest::StreamBytes(typetest::WriteBinary(source, &written));
+  ASSERT_EQ(written, 1);
+  R7Texture streaming;
+  ASSERT_EQ(typetest::ReadBinary(
+                CreateBufferStream(Symbol("debug.d3dtx"), const_cast<uint8_t*>(file.data()), file.size()), streaming),
+            1);
+  ASSERT_TRUE(streaming.HasStreamData());
+  RenderFrameUpdateList* updates = mpFrame->GetUpdateList();
+  const int32_t before = updates->GetUpdateCount();
+  DebugDraw::DrawSprite(mpPass, GetStaticWhiteTexture(), Vector2(0, 0), Vector2(1, 1), 0.0f, Color(1, 1, 1, 1));
+  EXPECT_EQ(updates->GetUpdateCount(), before);
+  DebugDraw::DrawSprite(mpPass, &streaming, Vector2(0, 0), Vector2(1, 1), 0.0f, Color(1, 1, 1, 1));
+  EXPECT_EQ(updates->GetUpdateCount(), before + 1);
+  updates->RemoveResourceUpdate(&streaming);  // the texture goes before the frame runs
+}
+
+// The same draws with frames on the render thread, which streams the texture
+// and drops its pixel stream while the main thread goes on drawing it in the
+// next frames.
+class DebugDrawThreadedTest : public DebugDrawTest {
+ protected:
+  DebugDrawThreadedTest() { mbThreaded = true; }
+  void BeginFrameWithPass() {
+    mpPass = nullptr;
+    if (!RenderThread::BeginFrame()) return;
+    mpFrame = RenderThread::GetCurrentFrame();
+    if (RenderView* view = AddGameView(mpFrame)) mpPass = view->GetPass(4);
+  }
+};
+
+TEST_F(DebugDrawThreadedTest, ScreenDrawsReadAStreamingTextureInOnTheRenderThread) {
+  const bool ownStreams = AsyncStreamManager::Create() != nullptr;
+  R7Texture source;
+  R7TextureCreateParams params;
+  params.mFormat = eSurface_ARGB8;
+  params.mWidth = params.mHeight = 128;
+  ASSERT_TRUE(RenderThread::WaitForIdle());
+  ASSERT_TRUE(source.Create(params));
+  int32_t written = -1;
+  const typetest::Bytes file = typetest::StreamBytes(typetest::WriteBinary(source, &written));
+  ASSERT_EQ(written, 1);
+  // A few textures in turn: each is read in by the frame that first draws it,
+  // while the main thread already fills the frames behind that one.
+  for (int32_t round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    R7Texture streaming;
+    if (!mpFrame) BeginFrameWithPass();
+    ASSERT_NE(mpFrame, nullptr);
+    ASSERT_EQ(typetest::ReadBinary(
+                  CreateBufferStream(Symbol("debug.d3dtx"), const_cast<uint8_t*>(file.data()), file.size()), streaming),
+              1);
+    mpFrame->GetUpdateList()->RemoveResourceUpdate(&streaming);  // only the draws ask for it
+    ASSERT_TRUE(streaming.HasStreamData());
+    for (int32_t frame = 0; frame < 4; ++frame) {
+      if (!mpFrame) BeginFrameWithPass();
+      ASSERT_NE(mpPass, nullptr);
+      DebugDraw::DrawSprite(mpPass, &streaming, Vector2(0, 0), Vector2(1, 1), 0.0f, Color(1, 1, 1, 1));
+      Submit();
+    }
+    ASSERT_TRUE(RenderThread::WaitForIdle());
+    EXPECT_EQ(streaming.mNumSurfacesLoaded, 8u);
+    EXPECT_FALSE(streaming.IsReadPending());
+    EXPECT_FALSE(streaming.HasStreamData()) << "a complete texture drops its pixel stream";
+  }
+  if (ownStreams) AsyncStreamManager::Destroy();
 }
 
 TEST_F(DebugDrawTest, FullscreenTexturesAndSpritesUseTheirOwnStates) {

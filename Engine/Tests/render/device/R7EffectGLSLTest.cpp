@@ -165,6 +165,47 @@ TEST_F(R7EffectGLSLTest, DemoPassStatesOverrideExactlyTheirOwnFields) {
   EXPECT_EQ(sampler.mStateBlock.GetField(R7SamplerStateBlock::eAddressV), 0u);
 }
 
+// The shadow apply passes blend as their descriptions say once their states
+// reach the device: into the occlusion target each light's shadow keeps the
+// darker of its own and what earlier lights wrote (max, one, one), so a light
+// whose pixel is lit cannot erase another's shadow; onto the scene colour the
+// shade darkens what is there (add, zero, inverse source colour).
+TEST_F(R7EffectGLSLTest, ShadowApplyPassesBlendAsTheirTargetsNeed) {
+  ASSERT_TRUE(Create(false));
+  struct Case {
+    const char* file;
+    DWORD op, source, destination;
+  };
+  const Case cases[] = {
+      {"DirectionalLightShadow_QHi.r7fxb", D3DBLENDOP_MAX, D3DBLEND_ONE, D3DBLEND_ONE},
+      {"DirectionalLightShadow_High_QHi.r7fxb", D3DBLENDOP_MAX, D3DBLEND_ONE, D3DBLEND_ONE},
+      {"ProjectedTextureShadow_QHi.r7fxb", D3DBLENDOP_MAX, D3DBLEND_ONE, D3DBLEND_ONE},
+      {"DirectionalLightShadow_QLo.r7fxb", D3DBLENDOP_ADD, D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR},
+      {"DirectionalLightShadow_High_QLo.r7fxb", D3DBLENDOP_ADD, D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR},
+      {"ProjectedTextureShadow_QLo.r7fxb", D3DBLENDOP_ADD, D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR},
+  };
+  IDirect3DDevice9* device = RenderDevice::GetDevice();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    R7EffectBinary binary;
+    const Data* data = LoadFirstData(c.file, binary);
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(data->mPasses.GetSize(), 1);
+    const R7EffectBinaryDataCg::Pass& pass = data->mPasses[0];
+    RenderDevice::ResetStateCache();
+    RenderDevice::ApplyRenderStateBlock(R7RenderStateBlock::Merge(R7RenderStateBlock(), pass.mStateBlock, pass.mStateMask));
+    DWORD enabled = 0, op = 0, source = 0, destination = 0;
+    device->GetRenderState(D3DRS_ALPHABLENDENABLE, &enabled);
+    device->GetRenderState(D3DRS_BLENDOP, &op);
+    device->GetRenderState(D3DRS_SRCBLEND, &source);
+    device->GetRenderState(D3DRS_DESTBLEND, &destination);
+    EXPECT_EQ(enabled, 1u);
+    EXPECT_EQ(op, c.op);
+    EXPECT_EQ(source, c.source);
+    EXPECT_EQ(destination, c.destination);
+  }
+}
+
 // The effects' shaders made by a GL device through the engine's own route;
 // with a program the device refuses, the GLSL compiler's message is what the
 // binary reports.

@@ -1,9 +1,8 @@
-// Streamed textures as the GL back end draws them: a texture whose smallest
-// mips alone have arrived draws with those, and grows to its full size as
-// the rest stream in; a texture whose last read failed draws with the mips
-// that arrived before it. Every mip of the test texture has a colour of its
-// own, so the picture names the mip that was sampled. Written as PNG into
-// the build folder.
+// Streamed textures as the GL back end draws them: a screen draw of a
+// texture whose smallest mips alone have arrived reads the rest first; a
+// texture whose last read failed draws with the mips that arrived before it.
+// Every mip of the test texture has a colour of its own, so the picture
+// names the mip that was sampled. Written as PNG into the build folder.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -70,12 +69,10 @@ void Pump(R7Texture& t) {
 }
 
 // A 64 x 64 texture drawn one texel per pixel over columns and rows 32-95,
-// so the sampler wants mip 0. Two mips asked for: the two smallest arrive
-// at once and the sprite shows the larger of them (2 x 2, mip 5); once every
-// mip has streamed, mip 0.
-// Binding a texture in an effect now finishes its pending read (R7TextureTest
-// checks that), so a half-loaded texture no longer reaches the draw half loaded.
-TEST_F(TextureStreamingPictureTest, DISABLED_AHalfLoadedTextureDrawsWithItsLoadedMips) {
+// so the sampler wants mip 0. Only the two smallest mips have arrived when
+// the sprite is drawn; a screen draw asks for every surface and its frame
+// reads them in before it draws, so the picture shows mip 0 at once.
+TEST_F(TextureStreamingPictureTest, AScreenDrawOfAHalfLoadedTextureReadsItInFirst) {
   const typetest::Bytes file = MakeFile(64);
   ASSERT_FALSE(file.empty());
   R7Texture t;
@@ -85,22 +82,17 @@ TEST_F(TextureStreamingPictureTest, DISABLED_AHalfLoadedTextureDrawsWithItsLoade
   ASSERT_TRUE(t.RequestMipLevels(2.0f));
   Pump(t);
   ASSERT_EQ(t.mNumSurfacesLoaded, 2u);
+  ASSERT_TRUE(t.HasStreamData());
   auto sprite = [&t](RenderView* view) {
     DebugDraw::DrawSprite(view->GetPass(4), &t, Vector2(0.25f, 0.25f), Vector2(0.5f, 0.5f), 0.0f, Color(1, 1, 1, 1));
   };
-  Readback read = Draw(sprite, "streaming_half_loaded.png");
+  const Readback read = Draw(sprite, "streaming_read_in_first.png");
   ASSERT_TRUE(read.mbOk);
-  ExpectNear(read.Pixel(64, 64), MipColour(5), 2, 64, 64);
-  ExpectNear(read.Pixel(40, 88), MipColour(5), 2, 40, 88);
-  EXPECT_EQ(read.Pixel(16, 16), kBackground);
-
-  ASSERT_TRUE(t.RequestAllSurfaces());
-  Pump(t);
-  ASSERT_EQ(t.mNumSurfacesLoaded, 7u);
-  read = Draw(sprite, "streaming_complete.png");
-  ASSERT_TRUE(read.mbOk);
+  EXPECT_EQ(t.mNumSurfacesLoaded, 7u);
+  EXPECT_FALSE(t.HasStreamData());
   ExpectNear(read.Pixel(64, 64), MipColour(0), 2, 64, 64);
   ExpectNear(read.Pixel(40, 88), MipColour(0), 2, 40, 88);
+  EXPECT_EQ(read.Pixel(16, 16), kBackground);
 }
 
 // A 256 x 256 texture streams in two reads: mips 8-1, then mip 0, whose

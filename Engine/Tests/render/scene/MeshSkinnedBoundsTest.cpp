@@ -1,14 +1,19 @@
 // The box of a skinned mesh as its skeleton poses it: grown by the sphere of
 // every palette entry that has vertices and a bone, worked out once a frame,
-// kept when no entry counts, and worked out at once when the object comes
-// back into view.
+// kept when no entry counts, worked out at once when the object comes back
+// into view, and carried by the skeleton's "root" joint while no one sees
+// the object. The root's bone matrix is part of the drawing matrix.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "animation/SkeletonTestSupport.h"
 #include "animation/skeleton/SkeletonInstance.h"
+#include "handles/FrameCounters.h"
 #include "handles/ObjectCacheManager.h"
+#include "platform/FrameTimer.h"
+#include "render/scene/EffectParameterPackers.h"
 #include "render/scene/MeshAgentTestSupport.h"
 
 namespace {
@@ -42,7 +47,8 @@ class MeshSkinnedBoundsTest : public MeshAgentFixture {
     mpCamera->SetFarClip(100.0f);
     Find("cam")->GetNode()->SetLocalPosition(Vector3(0.0f, 0.0f, -10.0f));
 
-    auto* skeleton = new Skeleton(skeltest::MakeSkeleton({{"bone", -1, Vector3(0.0f, 0.0f, 0.0f)}}));
+    auto* skeleton = new Skeleton(
+        skeltest::MakeSkeleton({{"root", -1, Vector3(0.0f, 0.0f, 0.0f)}, {"bone", 0, Vector3(0.0f, 0.0f, 0.0f)}}));
     skeleton->ComputeDerivedData();
     mSkeleton = Handle<Skeleton>(ObjectCacheManager::Get()->AddObject(ResourceAddress(Symbol("arm.skl")), skeleton,
                                                                      GetTypeDescription<Skeleton>()));
@@ -54,6 +60,21 @@ class MeshSkinnedBoundsTest : public MeshAgentFixture {
   void TearDown() override {
     mSkeleton.Clear();  // before the cache goes
     MeshAgentFixture::TearDown();
+  }
+
+  // The root joint's place in the agent; the bone follows it.
+  void PlaceRoot(const Quaternion& rotation, const Vector3& position) {
+    Node* root = mpSkeleton->FindNode(Symbol("root"))->GetNode();
+    root->SetLocalRotation(rotation);
+    root->SetLocalPosition(position);
+  }
+  static void NextFrame() {
+    FrameTimer::Get().Update();
+    FrameCounters::AdvanceEngineFrame();
+  }
+  void RecordFrame() {
+    OneViewFrame frame(mScene);
+    frame.Record(mpCamera);
   }
 
   RenderObject_Mesh* mpArm = nullptr;
@@ -103,6 +124,55 @@ TEST_F(MeshSkinnedBoundsTest, AnObjectSeenAgainTakesItsBoxFromTheBonesAtOnce) {
     frame.Record(mpCamera);
   }
   EXPECT_EQ(mpArm->mAnimatedBoundingBox.mMax, kSentinel.mMax) << "seen before, same frame: kept";
+}
+
+// Not seen: the old box turns about the old root and moves with it, no bone
+// walk; a quarter turn of this one-sphere arm lands where the bones put it.
+TEST_F(MeshSkinnedBoundsTest, AnObjectNotSeenCarriesItsBoxWithTheRoot) {
+  mpArm->UpdateSkinnedBounds(mpSkeleton, true);
+  const BoundingBox rest = mpArm->mAnimatedBoundingBox;
+  mpArm->mbVisibleLastFrame = false;
+  Find("cam")->GetNode()->SetLocalPosition(Vector3(0.0f, 0.0f, 50.0f));  // the arm behind it
+  const float h = std::sqrt(0.5f);
+  PlaceRoot(Quaternion(0.0f, 0.0f, h, h), Vector3(2.0f, 0.0f, 1.0f));  // a quarter turn about z
+  NextFrame();
+  RecordFrame();
+  ASSERT_FALSE(mpArm->mbVisibleLastFrame) << "the camera looks away";
+  const BoundingBox carried = mpArm->mAnimatedBoundingBox;
+  EXPECT_FALSE(carried.mMin == rest.mMin);
+
+  mpArm->UpdateSkinnedBounds(mpSkeleton, true);
+  const BoundingBox bones = mpArm->mAnimatedBoundingBox;
+  for (int32_t axis = 0; axis < 3; ++axis) {
+    EXPECT_NEAR((&carried.mMin.x)[axis], (&bones.mMin.x)[axis], 1e-5f) << axis;
+    EXPECT_NEAR((&carried.mMax.x)[axis], (&bones.mMax.x)[axis], 1e-5f) << axis;
+  }
+}
+
+// Seen: the root's bone matrix comes first in the object's world matrix, and
+// bones packed relative to it move a vertex on a bone that only follows the
+// root by the root once.
+TEST_F(MeshSkinnedBoundsTest, TheDrawingMatrixHoldsTheRootOnce) {
+  const float h = std::sqrt(0.5f);
+  const Quaternion turn(0.0f, h, 0.0f, h);
+  const Vector3 step(0.5f, 0.0f, 1.0f);
+  PlaceRoot(turn, step);
+  NextFrame();
+  RecordFrame();
+  const Matrix4 root = MatrixRotationTranslation(turn, step);  // the agent stands at the origin
+  const Matrix4& drawing = mpArm->mObjectBlockWorld;            // what the object's block was written from
+  const Matrix4* bones = mpSkeleton->GetBoneMatrices();
+  ASSERT_NE(bones, nullptr);
+  const Matrix4 rootInverse = MatrixInverseGaussJordan(bones[0]);
+  const int32_t bone = 1;
+  float palette[12];
+  PackSkinningPaletteIndexed(palette, bones, mpSkeleton->GetJointCount(), &bone, 1, &rootInverse);
+  for (int32_t r = 0; r < 4; ++r) {
+    for (int32_t c = 0; c < 4; ++c) EXPECT_NEAR(drawing.m[r][c], root.m[r][c], 1e-5f) << r << c;
+  }
+  for (int32_t r = 0; r < 3; ++r) {
+    for (int32_t c = 0; c < 4; ++c) EXPECT_NEAR(palette[4 * r + c], r == c ? 1.0f : 0.0f, 1e-5f) << r << c;
+  }
 }
 
 }  // namespace

@@ -185,6 +185,37 @@ class ShadowFrameTest : public DeviceFixture {
     Close();
   }
 
+  // The scene in the scene list, drawn by the scene frame driver.
+  void ListScene() {
+    mScene.mbAfterEffectsEnabled = true;
+    Scene::GetSceneList().InsertBefore(nullptr, &mScene);
+    if (!RenderDevice::HasCapability(RenderDevice::eCap_DepthGradients))
+      RenderDevice::SetCapability(RenderDevice::eCap_DepthGradients);
+  }
+  // What one frame of the scene frame driver holds of shadows: its apply
+  // passes, shadow-map views and occlusion clears.
+  struct ShadowPasses {
+    int32_t mApplies = 0, mMaps = 0, mClears = 0;
+  };
+  ShadowPasses RecordSceneFrameShadows() {
+    ShadowPasses out;
+    if (!RenderThread::BeginFrame()) {
+      ADD_FAILURE() << "no frame to record";
+      return out;
+    }
+    RenderFrame* frame = RenderThread::GetCurrentFrame();
+    std::vector<Scene*> drawn;
+    RecordSceneFrame(frame, false, drawn);
+    for (const std::string& line : scenerendertest::DumpFrame(frame)) {
+      out.mApplies += line.find("pass Apply Shadow") != std::string::npos ? 1 : 0;
+      out.mMaps += line.find("sub view ShadowMap") != std::string::npos ? 1 : 0;
+      out.mClears += line.find("pass Clear occlusion") != std::string::npos ? 1 : 0;
+    }
+    RenderThread::SubmitFrame();
+    for (auto& mesh : mMeshes) mesh->ClearViews();
+    return out;
+  }
+
   bool mbDepthBounds = false;
   Scene mScene;
   Camera mCamera;
@@ -321,29 +352,37 @@ TEST_F(ShadowFrameTest, APointLightShinesAtItsCasterOrAlongItsOwnFacingFromInsid
 TEST_F(ShadowFrameTest, TheSceneFrameAppliesShadowsOnlyWhenTheFeatureIsOn) {
   AddLight(LightType::eDirectionalShadows);
   AddGroundAndCasters(1);
-  mScene.mbAfterEffectsEnabled = true;
-  Scene::GetSceneList().InsertBefore(nullptr, &mScene);
-  if (!RenderDevice::HasCapability(RenderDevice::eCap_DepthGradients))
-    RenderDevice::SetCapability(RenderDevice::eCap_DepthGradients);
+  ListScene();
   for (bool on : {true, false}) {
     RenderDevice::SetRenderFeatureEnabled(RenderDevice::eFeature_Shadows, on);
-    ASSERT_TRUE(RenderThread::BeginFrame());
-    RenderFrame* frame = RenderThread::GetCurrentFrame();
-    std::vector<Scene*> drawn;
-    RecordSceneFrame(frame, false, drawn);
-    int32_t applies = 0, maps = 0, clears = 0;
-    for (const std::string& line : scenerendertest::DumpFrame(frame)) {
-      applies += line.find("pass Apply Shadow") != std::string::npos ? 1 : 0;
-      maps += line.find("sub view ShadowMap") != std::string::npos ? 1 : 0;
-      clears += line.find("pass Clear occlusion") != std::string::npos ? 1 : 0;
-    }
-    EXPECT_EQ(applies, on ? 1 : 0);
-    EXPECT_EQ(maps, on ? 1 : 0);
-    EXPECT_EQ(clears, on ? 1 : 0);
-    RenderThread::SubmitFrame();
-    for (auto& mesh : mMeshes) mesh->ClearViews();
+    const ShadowPasses passes = RecordSceneFrameShadows();
+    EXPECT_EQ(passes.mApplies, on ? 1 : 0);
+    EXPECT_EQ(passes.mMaps, on ? 1 : 0);
+    EXPECT_EQ(passes.mClears, on ? 1 : 0);
   }
   Scene::GetSceneList().Remove(&mScene);
+}
+
+// The light sets come from the light groups' members, which a mesh joins
+// when it is first prepared: a scene's very first frame must already see
+// them and draw its shadow, as every later frame does.
+TEST_F(ShadowFrameTest, AScenesFirstFrameFindsItsLightSetsAndDrawsItsShadow) {
+  LightInstance* light = AddLight(LightType::eDirectionalShadows, false);
+  light->mGroups.insert(Symbol("courtyard"));
+  mScene.GetLightGroup(Symbol("courtyard"), true)->AddLight(light);
+  AddGroundAndCasters(1);
+  mMeshes[0]->mShadowReceiveGroup = Symbol("courtyard");
+  mScene.SetLightsDirty();
+  ListScene();
+  RenderDevice::SetRenderFeatureEnabled(RenderDevice::eFeature_Shadows, true);
+  for (int32_t frameNumber = 1; frameNumber <= 2; ++frameNumber) {
+    const ShadowPasses passes = RecordSceneFrameShadows();
+    EXPECT_EQ(passes.mApplies, 1) << "frame " << frameNumber;
+    EXPECT_EQ(passes.mMaps, 1) << "frame " << frameNumber;
+    EXPECT_EQ(mScene.mShadowLayers.GetSize(), 1) << "frame " << frameNumber;
+  }
+  Scene::GetSceneList().Remove(&mScene);
+  mScene.DeleteLightGroups();
 }
 
 // Meshes of a shadow light set draw their shadowed variant, which reads the
@@ -356,10 +395,7 @@ TEST_F(ShadowFrameTest, AFrameWithoutShadowRecordsStillClearsTheOcclusionOfItsLi
     bool lightSet, turnedOn;
     int32_t applies, clears;
   };
-  mScene.mbAfterEffectsEnabled = true;
-  Scene::GetSceneList().InsertBefore(nullptr, &mScene);
-  if (!RenderDevice::HasCapability(RenderDevice::eCap_DepthGradients))
-    RenderDevice::SetCapability(RenderDevice::eCap_DepthGradients);
+  ListScene();
   RenderDevice::SetRenderFeatureEnabled(RenderDevice::eFeature_Shadows, true);
   AddGroundAndCasters(1);
   for (const Case& c : {Case{"a record", true, true, 1, 1}, Case{"light set, light off", true, false, 0, 1},
@@ -368,19 +404,9 @@ TEST_F(ShadowFrameTest, AFrameWithoutShadowRecordsStillClearsTheOcclusionOfItsLi
     mLights.clear();
     mScene.mShadowLayers.ClearElements();
     AddLight(LightType::eDirectionalShadows, c.lightSet)->mbTurnedOn = c.turnedOn;
-    ASSERT_TRUE(RenderThread::BeginFrame());
-    RenderFrame* frame = RenderThread::GetCurrentFrame();
-    std::vector<Scene*> drawn;
-    RecordSceneFrame(frame, false, drawn);
-    int32_t applies = 0, clears = 0;
-    for (const std::string& line : scenerendertest::DumpFrame(frame)) {
-      applies += line.find("pass Apply Shadow") != std::string::npos ? 1 : 0;
-      clears += line.find("pass Clear occlusion") != std::string::npos ? 1 : 0;
-    }
-    EXPECT_EQ(applies, c.applies) << c.name;
-    EXPECT_EQ(clears, c.clears) << c.name;
-    RenderThread::SubmitFrame();
-    for (auto& mesh : mMeshes) mesh->ClearViews();
+    const ShadowPasses passes = RecordSceneFrameShadows();
+    EXPECT_EQ(passes.mApplies, c.applies) << c.name;
+    EXPECT_EQ(passes.mClears, c.clears) << c.name;
   }
   Scene::GetSceneList().Remove(&mScene);
 }
