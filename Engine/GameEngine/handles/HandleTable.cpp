@@ -17,7 +17,10 @@
 #include "platform/Thread.h"
 #include "resources/ResourceLogicalLocation.h"
 
-namespace {
+// Named rather than anonymous: HandleTable::Bucket, a member of a class with
+// external linkage, holds a BucketTree; built from types of internal linkage
+// it draws -Wsubobject-linkage once this file is compiled in a unity batch.
+namespace handle_table_detail {
 
 struct RecordKey {
   using type = Symbol;
@@ -28,6 +31,12 @@ using BucketTree =
     boost::intrusive::multiset<HandleObjectInfo, boost::intrusive::base_hook<HandleObjectInfoHook>,
                                boost::intrusive::constant_time_size<false>,
                                boost::intrusive::key_of_value<RecordKey>>;
+
+}  // namespace handle_table_detail
+
+using handle_table_detail::BucketTree;
+
+namespace {
 
 std::atomic<HandleTable*> gpHandleTable{nullptr};
 

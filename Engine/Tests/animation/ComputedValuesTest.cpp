@@ -26,7 +26,7 @@ ComputedValueBase* Make(const T* initial = nullptr, void* buffer = nullptr, uint
 }
 
 template <class T>
-ComputedValue<T>& Record(ComputedValueBase* value) {
+ComputedValue<T>& RecordOf(ComputedValueBase* value) {
   return *static_cast<ComputedValue<T>*>(value->GetValueAddress());
 }
 
@@ -54,20 +54,20 @@ TEST(ComputedValues, TheCallersBufferIsUsedOnlyWhenLargeEnough) {
 
 TEST(ComputedValues, ContributionIsAllOrNothingExceptForTransforms) {
   ComputedValueBase* f = Make<float>();
-  Record<float>(f).mValue = 10.0f;
-  Record<float>(f).mContribution = 0.5f;
+  RecordOf<float>(f).mValue = 10.0f;
+  RecordOf<float>(f).mContribution = 0.5f;
   EXPECT_EQ(f->GetWeight(), 1.0f);
   float target = 2.0f;
   f->BlendInto(&target, 1.0f);
   EXPECT_FLOAT_EQ(target, 6.0f);
-  Record<float>(f).mContribution = std::numeric_limits<float>::quiet_NaN();
+  RecordOf<float>(f).mContribution = std::numeric_limits<float>::quiet_NaN();
   EXPECT_EQ(f->GetWeight(), 1.0f);
-  Record<float>(f).mContribution = 0.0f;
+  RecordOf<float>(f).mContribution = 0.0f;
   EXPECT_EQ(f->GetWeight(), 0.0f);
   delete f;
 
   ComputedValueBase* t = Make<Transform>();
-  auto& record = Record<Transform>(t);
+  auto& record = RecordOf<Transform>(t);
   record.mTranslationContribution = 0.3f;
   record.mRotationContribution = 0.8f;
   EXPECT_FLOAT_EQ(t->GetWeight(), 0.8f);
@@ -89,7 +89,7 @@ TEST(ComputedValues, BlendRulesPerType) {
   const IntCase ints[] = {{10, 3, 0.5f, 6}, {3, 10, 0.5f, 7}, {INT32_MAX, INT32_MIN, 1.0f, INT32_MAX}};
   for (const IntCase& c : ints) {
     ComputedValueBase* v = Make<int32_t>(&c.value);
-    Record<int32_t>(v).mContribution = 1.0f;
+    RecordOf<int32_t>(v).mContribution = 1.0f;
     int32_t target = c.target;
     v->BlendInto(&target, c.weight);
     EXPECT_EQ(target, c.expected) << c.value << " into " << c.target;
@@ -99,7 +99,7 @@ TEST(ComputedValues, BlendRulesPerType) {
   for (float weight : {0.5f, 0.49f}) {
     const bool on = true;
     ComputedValueBase* v = Make<bool>(&on);
-    Record<bool>(v).mContribution = 1.0f;
+    RecordOf<bool>(v).mContribution = 1.0f;
     bool target = false;
     v->BlendInto(&target, weight);
     EXPECT_EQ(target, weight >= 0.5f) << weight;
@@ -108,7 +108,7 @@ TEST(ComputedValues, BlendRulesPerType) {
   // PhonemeKey: the target never changes.
   const PhonemeKey key(Symbol("AA"), 1, 1, 1, 1);
   ComputedValueBase* p = Make<PhonemeKey>(&key);
-  Record<PhonemeKey>(p).mContribution = 1.0f;
+  RecordOf<PhonemeKey>(p).mContribution = 1.0f;
   PhonemeKey target(Symbol("EE"), 0, 0, 0, 1);
   p->BlendInto(&target, 1.0f);
   EXPECT_EQ(target.mPhoneme, Symbol("EE"));
@@ -119,8 +119,8 @@ TEST(ComputedValues, InitialValuesAndStartValues) {
   SoundEventName<0> event;
   event.mEventGuid = Symbol("boom");
   ComputedValueBase* s = Make<SoundEventName<1>>(reinterpret_cast<const SoundEventName<1>*>(&event));
-  EXPECT_EQ(Record<SoundEventName<1>>(s).mValue.mKind, 1);
-  EXPECT_EQ(Record<SoundEventName<1>>(s).mValue.mEventGuid, Symbol("boom"));
+  EXPECT_EQ(RecordOf<SoundEventName<1>>(s).mValue.mKind, 1);
+  EXPECT_EQ(RecordOf<SoundEventName<1>>(s).mValue.mEventGuid, Symbol("boom"));
   delete s;
 
   const ScriptEnum initial(String("Walk"));
@@ -129,9 +129,9 @@ TEST(ComputedValues, InitialValuesAndStartValues) {
   delete e;
 
   ComputedValueBase* c = Make<Color>();
-  EXPECT_EQ(Record<Color>(c).mValue, Color(0, 0, 0, 0));
-  EXPECT_EQ(Record<Color>(c).mAdditiveValue, Color(0, 0, 0, 1));
-  EXPECT_EQ(Record<Color>(c).mPassThrough, 1.0f);
+  EXPECT_EQ(RecordOf<Color>(c).mValue, Color(0, 0, 0, 0));
+  EXPECT_EQ(RecordOf<Color>(c).mAdditiveValue, Color(0, 0, 0, 1));
+  EXPECT_EQ(RecordOf<Color>(c).mPassThrough, 1.0f);
   delete c;
 
   // No computed value: unsigned numbers.
