@@ -8,12 +8,13 @@
 // takes them back at shutdown, and clears the shutdown callback there; the
 // game name, the program path and the feature level keep their values across
 // a restart. The program's own API (GameEngine) forwards to the same state.
-// Before start-up and after shutdown every question has a plain answer: no
-// preferences (beyond a set a tool registered under "prefs.prop"), nothing
-// saved, an empty name, path or callback.
+// Before start-up every question has a plain answer: no preferences (beyond
+// a set a tool registered under "prefs.prop"), nothing saved, an empty name,
+// path or callback; after shutdown the preferences, their saver and the
+// shutdown callback are gone again.
 //
 // Ownership: the state is process-wide; the preferences set belongs to the
-// object cache, the suspend callback to whoever registered it last.
+// object cache; the suspend callback is shared with its last registrar.
 // Threads: the render-skip counter may be raised and read from any thread;
 // everything else is main thread only.
 // Includes nothing above resources/.
