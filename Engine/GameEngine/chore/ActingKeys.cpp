@@ -5,7 +5,7 @@
 #include "core/String.h"
 #include "core/TRange.h"
 #include "handles/PropertySet.h"
-#include "platform/GameEngine.h"
+#include "platform/ProgramServices.h"
 #include "resources/ResourceConcreteLocation.h"
 
 namespace ActingKeys {
@@ -71,7 +71,7 @@ const char* const kCustomaryOverrideMapName = "_styleOverrides.sgm";
 
 }  // namespace ActingKeys
 
-PropertySet* GetActingPreferences() { return GameEngine::GetPreferences().GetHandleObjectPointer(); }
+PropertySet* GetActingPreferences() { return ProgramServices::GetPreferences().GetHandleObjectPointer(); }
 
 bool WriteDefaultAutoActingSettings(const Ptr<ResourceConcreteLocation>& location) {
   using namespace ActingKeys;

@@ -17,7 +17,7 @@
 #include "chore/StyleGuide.h"
 #include "containers/Map.h"
 #include "handles/PropertySet.h"
-#include "platform/GameEngine.h"
+#include "platform/ProgramServices.h"
 #include "scene/ActorAgentMapper.h"
 #include "scene/Agent.h"
 #include "scene/Node.h"
@@ -380,7 +380,7 @@ Ptr<PlaybackController> Status::PlayIdle(const AnimOrChore& idle, const HandleBa
 }
 
 float Status::GetSpecialTransitionTime(float time) const {
-  if (std::string_view(GameEngine::GetGameName()) != "VellickPollet1") return time;
+  if (std::string_view(ProgramServices::GetGameName()) != "VellickPollet1") return time;
   if (!mAgentName.EqualsIgnoreCase(String("Pollet"))) return time;
   const ActingPaletteClass* previousClass = mpPreviousStatus ? mpPreviousStatus->mpPaletteClass : nullptr;
   if (!mpPaletteClass || !previousClass) return time;

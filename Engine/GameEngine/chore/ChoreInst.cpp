@@ -18,8 +18,8 @@
 #include "gamelogic/EventLogMgr.h"
 #include "handles/HandleObjectInfo.h"
 #include "meta/MetaOperation.h"
-#include "platform/GameEngine.h"
 #include "platform/OnesTable.h"
+#include "platform/ProgramServices.h"
 #include "render/scene/D3DMesh.h"
 #include "render/scene/MoviePlayer.h"
 #include "render/scene/RenderObject_Mesh.h"
@@ -265,7 +265,7 @@ bool ChoreAgentInst::PassesGroupFilter(AddToChoreContext& context, Value* value,
   }
   // Other values pass by the engine's preference or the agent's own flag.
   const bool agentFlag = mpChoreAgent && (mpChoreAgent->mFlags.mFlags & ChoreAgent::eFlag_GroupFilterNonSkeleton);
-  return GameEngine::GetChoreAgentGroupFilterIncludesNonskeleton() || agentFlag;
+  return ProgramServices::GetPreferenceValues().mbChoreGroupFilterIncludesNonskeleton || agentFlag;
 }
 
 bool ChoreAgentInst::AddValue(AddToChoreContext& context, Value* value) {
@@ -427,11 +427,11 @@ void ChoreInst::OnControllerKilled(PlaybackController* controller) {
   if (controller) controller->mEndReachedCallbacks.RemoveCallback(ChoreInstCallback(this, &ChoreInst::OnControllerKilled));
   mpController = nullptr;
   if (Chore* chore = GetChore()) {
-    GameEngine::RaiseRenderSkipCount(chore->mRenderDelay);
+    ProgramServices::RaiseRenderSkipCount(chore->mRenderDelay);
     if (chore->mFlags.mFlags & Chore::eFlag_ResetNavCamsOnExit) {
       // Provisional: navigation cameras are not built; NavCam::RequestResetAll
       // would reset them here. The frame it asks to skip is still skipped.
-      GameEngine::RaiseRenderSkipCount(1);
+      ProgramServices::RaiseRenderSkipCount(1);
     }
   }
   if (mbListed) GetList().Remove(this);

@@ -15,7 +15,7 @@
 #include "meta/MetaMemberDescription.h"
 #include "meta/PtrDescription.h"
 #include "platform/FrameTimer.h"
-#include "platform/GameEngine.h"
+#include "platform/ProgramServices.h"
 #include "scene/Agent.h"
 #include "scene/AgentModules.h"
 #include "scene/Node.h"

@@ -9,7 +9,7 @@
 #include "handles/FunctionBase.h"
 #include "handles/PropertySet.h"
 #include "platform/FrameTimer.h"
-#include "platform/GameEngine.h"
+#include "platform/ProgramServices.h"
 #include "scene/Agent.h"
 #include "scene/AgentModules.h"
 #include "scene/Node.h"

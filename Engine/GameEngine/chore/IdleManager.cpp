@@ -5,7 +5,7 @@
 
 #include "chore/IdleInstance.h"
 #include "handles/PropertySet.h"
-#include "platform/GameEngine.h"
+#include "platform/ProgramServices.h"
 
 // --- IdleGroup ------------------------------------------------------------------------------------
 

@@ -20,7 +20,7 @@
 #include "meta/MetaMemberDescription.h"
 #include "meta/MetaOperation.h"
 #include "platform/FrameTimer.h"
-#include "platform/GameEngine.h"
+#include "platform/ProgramServices.h"
 #include "scene/Agent.h"
 #include "scene/AgentModules.h"
 #include "scene/Node.h"
@@ -121,7 +121,7 @@ bool LipSync2::IsEnabled() { return gLipSync2Enabled; }
 void LipSync2::SetEnabled(bool enabled) { gLipSync2Enabled = enabled; }
 
 bool LipSync2::RegisterEnableKey() {
-  Handle<PropertySet> prefs = GameEngine::GetPreferences();
+  Handle<PropertySet> prefs = ProgramServices::GetPreferences();
   PropertySet* set = prefs.Get();
   if (!set) return false;
   // Once per set, however often the module files are bound again.

@@ -11,7 +11,7 @@
 #include "handles/HandleObjectInfo.h"
 #include "handles/PropertySet.h"
 #include "meta/Meta.h"
-#include "platform/GameEngine.h"
+#include "platform/ProgramServices.h"
 #include "script/Lua.h"
 #include "script/ScriptFunctionGroups.h"
 #include "script/ScriptManager.h"
@@ -94,7 +94,7 @@ IdleTransitionSettings* WhichArg(IdleSlotDefaults& defaults, const String& which
 int luaIdleGetSlotDefaults(lua_State* L) {
   const Symbol key(StringArg(L, 1));
   lua_settop(L, 0);
-  Handle<PropertySet> preferences = GameEngine::GetPreferences();
+  Handle<PropertySet> preferences = ProgramServices::GetPreferences();
   PropertySet* set = preferences.GetHandleObjectPointer();
   if (!set || !set->GetKeyValuePtr<IdleSlotDefaults>(key, true)) {
     lua_pushnil(L);

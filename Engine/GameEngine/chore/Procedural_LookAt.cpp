@@ -19,7 +19,7 @@
 #include "meta/MetaMemberDescription.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
-#include "platform/GameEngine.h"
+#include "platform/ProgramServices.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
 #include "scene/Node.h"
@@ -414,7 +414,7 @@ void Procedural_LookAt::FillModuleDefaults(PropertySet& set) {
   DCArray<Constraint> constraints;
   constraints.Add(Constraint{30.0f, -30.0f, 35.0f, -20.0f, 0.0f, 0.0f});
   String host;
-  Handle<PropertySet> prefs = GameEngine::GetPreferences();
+  Handle<PropertySet> prefs = ProgramServices::GetPreferences();
   if (PropertySet* p = prefs.Get()) p->GetKeyValue<String>(Symbol("Default LookAt Host Node"), &host, 1);
   set.SetKeyValue<String>(Symbol(kTargetAgentKey), &empty, true);
   set.SetKeyValue<String>(Symbol(kTargetAgentNodeKey), &lookHere, true);

@@ -22,7 +22,7 @@
 #include "meta/MetaOperation.h"
 #include "meta/PtrDescription.h"
 #include "platform/FrameTimer.h"
-#include "platform/GameEngine.h"
+#include "platform/ProgramServices.h"
 #include "scene/Agent.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
@@ -78,7 +78,7 @@ void Bind(PropertySet* props, const char* key, WalkAnimator* walk, void (WalkAni
 // Transition time of the talking idle: a game preference, read each time.
 float TalkTransitionTime() {
   float seconds = 0.1f;
-  if (PropertySet* prefs = GameEngine::GetPreferences().Get()) {
+  if (PropertySet* prefs = ProgramServices::GetPreferences().Get()) {
     if (const float* value = prefs->GetKeyValuePtr<float>(Symbol("Talking Idle Transition Time"), true)) {
       seconds = *value;
     }

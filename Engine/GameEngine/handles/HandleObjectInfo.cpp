@@ -17,7 +17,7 @@
 #include "meta/MetaOperation.h"
 #include "meta/MetaResource.h"
 #include "platform/Console.h"
-#include "platform/GameEngine.h"
+#include "platform/ProgramServices.h"
 #include "platform/Thread.h"
 #include "resources/AsyncLoadManager.h"
 #include "resources/ResourceLogicalLocation.h"
@@ -267,8 +267,8 @@ bool HandleObjectInfo::Save() {
   // in the background, never over a good file with a broken one). The name
   // is compared first, so that saving other records looks nothing up.
   static const Symbol kPreferencesName("prefs.prop");
-  if (mObjectName == kPreferencesName && GameEngine::GetPreferences().GetHandleObjectInfo() == this)
-    return GameEngine::SavePreferences();
+  if (mObjectName == kPreferencesName && ProgramServices::GetPreferences().GetHandleObjectInfo() == this)
+    return ProgramServices::SavePreferences();
   SaveRequest request;
   request.mpHandleObjectInfo = this;
   request.mName = mObjectName;

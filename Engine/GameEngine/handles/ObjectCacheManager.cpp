@@ -13,7 +13,7 @@
 #include "meta/MetaOperation.h"
 #include "meta/MetaResource.h"
 #include "platform/Console.h"
-#include "platform/GameEngine.h"
+#include "platform/ProgramServices.h"
 #include "platform/Thread.h"
 #include "platform/ThreadPool.h"
 #include "render/device/R7RenderResource.h"
@@ -684,7 +684,7 @@ void ObjectCacheManager::SetLoadingCall(const String& text) {
   }
   // The frames around a loading call show the last picture rather than a
   // half-loaded scene.
-  GameEngine::RaiseRenderSkipCount(kLoadingCallRenderDelay);
+  ProgramServices::RaiseRenderSkipCount(kLoadingCallRenderDelay);
 }
 
 void ObjectCacheManager::ApplyPendingLoadingCall() {

@@ -19,7 +19,6 @@
 #include "chore/ActingPaletteClass.h"
 #include "core/Blowfish.h"
 #include "core/ScratchStack.h"
-#include "core/Utf.h"
 #include "gamelogic/EventLogMgr.h"
 #include "gamelogic/SaveLoadManager.h"
 #include "dialog/legacy/DialogManager.h"
@@ -73,14 +72,10 @@ bool gInitialized = false;
 bool gRestartRequested = false;
 bool gPaused = false;
 const char* gCommandLine = nullptr;          // only while Initialize runs
-String gExecutablePath;
 int64_t gEngineStartTime = 0;
 GameWindow* gGameWindow = nullptr;           // kept across a restart
 ConsoleBase* gConsole = nullptr;
 uint32_t gResetCode = GameEngine::kInitialResetCode;
-char gGameName[GameEngine::kGameNameSize] = {};
-String gShutdownCallback;                    // the global Lua function called at shutdown
-int32_t gFeatureLevel = 0;
 
 // What the platform asks of the engine.
 KVPlatform::EngineHooks PlatformHooks() {
@@ -106,9 +101,6 @@ void DestroyGameWindow() {
 }
 
 }  // namespace
-
-int32_t GetFeatureLevel() { return gFeatureLevel; }
-void SetFeatureLevel(int32_t level) { gFeatureLevel = level; }
 
 // The crash report names the build; dumps go into the working folder.
 void InstallCrashHandler() {
@@ -323,8 +315,9 @@ void GameEngine::Shutdown() {
   }
   SavePreferences();
   EngineStep("LUAFunction::ReleaseAll");  // 5
-  if (!gShutdownCallback.empty()) hooks.mpCallShutdownCallback(gShutdownCallback.c_str());
-  gShutdownCallback = String();
+  const String shutdownCallback(ProgramServices::GetShutdownCallback());
+  if (!shutdownCallback.empty()) hooks.mpCallShutdownCallback(shutdownCallback.c_str());
+  ProgramServices::RegisterShutdownCallback(nullptr);
   hooks.mpReleaseLuaFunctions();
   EngineStep("Scene::RemoveAllScenes");  // 6
   Scene::RemoveAllScenes();
@@ -511,14 +504,14 @@ GameWindow* GameEngine::GetGameWindow() { return gGameWindow; }
 
 // --- Program identity -------------------------------------------------------------------------
 
-void GameEngine::SetExecutablePath(const char* path) { gExecutablePath = String(path ? path : ""); }
+void GameEngine::SetExecutablePath(const char* path) { ProgramServices::SetExecutablePath(path); }
 
-const char* GameEngine::GetExecutablePath() { return gExecutablePath.c_str(); }
+const char* GameEngine::GetExecutablePath() { return ProgramServices::GetExecutablePath(); }
 
 String GameEngine::GetModulePath() {
   char path[1024];
   const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return gExecutablePath;
+  if (length <= 0) return String(GetExecutablePath());
   path[length] = '\0';
   return String(path);
 }
@@ -550,21 +543,19 @@ uint32_t GameEngine::GetResetCode() { return gResetCode; }
 
 // --- Game name and callbacks --------------------------------------------------------------------
 
-void GameEngine::SetGameName(const char* name) {
-  Utf8CopyBounded(gGameName, name, kGameNameSize);
-}
+void GameEngine::SetGameName(const char* name) { ProgramServices::SetGameName(name); }
 
-const char* GameEngine::GetGameName() { return gGameName; }
+const char* GameEngine::GetGameName() { return ProgramServices::GetGameName(); }
 
 void GameEngine::RegisterShutdownCallback(const char* functionName) {
-  gShutdownCallback = String(functionName ? functionName : "");
+  ProgramServices::RegisterShutdownCallback(functionName);
 }
 
-// Kept from the main heap and never freed, so no destructor runs after the
-// Lua state is gone; shutdown empties it before the state closes.
+// The reference the program's services hold (an empty one until a script
+// registers its own); shutdown empties it before the Lua state closes.
 LuaReference& GameEngine::GetSuspendCallback() {
-  static LuaReference* sCallback = new LuaReference();
-  return *sCallback;
+  if (!ProgramServices::GetSuspendCallback()) ProgramServices::RegisterSuspendCallback(std::make_shared<LuaReference>());
+  return *ProgramServices::GetSuspendCallback();
 }
 
 void GameEngine::RegisterSuspendCallback(const LuaReference& callback) { GetSuspendCallback() = callback; }

@@ -22,6 +22,7 @@
 #include "handles/Handle.h"
 #include "handles/PropertySet.h"
 #include "handles/Ptr.h"
+#include "platform/ProgramServices.h"
 #include "resources/ResourceConcreteLocation.h"
 
 class GameWindow;
@@ -31,7 +32,7 @@ class GameEngine {
  public:
   static constexpr uint32_t kInitialResetCode = 0x10;
   static constexpr uint32_t kResetFieldMask = 0x70;            // bits a replacing write overwrites
-  static constexpr uint32_t kGameNameSize = 512;               // bytes of the game-name buffer
+  static constexpr uint32_t kGameNameSize = ProgramServices::kGameNameSize;  // bytes of the game-name buffer
   static constexpr uint32_t kProjectNameSize = 56;             // bytes of the project-name buffer
   static constexpr int32_t kResumeRenderSkip = 4;              // present-only frames after a resume
 
@@ -117,19 +118,9 @@ class GameEngine {
   static bool IsSQLConnected() { return false; }
   static bool GetChoreAgentGroupFilterIncludesNonskeleton();
 
-  // The engine variables the preference callbacks feed (read by the sound
-  // mixer, the script object layer and the dialog layers).
-  struct PreferenceValues {
-    float mVolumeMaster = 1.0f, mVolumeVoice = 1.0f, mVolumeSound = 1.0f, mVolumeMusic = 1.0f, mVolumeAmbient = 1.0f;
-    bool mbMuteVoices = false;
-    float mMixMaster = 1.0f, mMixVoice = 1.0f, mMixSound = 1.0f, mMixMusic = 1.0f, mMixAmbient = 1.0f;
-    bool mbChoreGroupFilterIncludesNonskeleton = false;
-    bool mbUseAgentMetatables = false;
-    bool mbDialogDebuggingMode = false;
-    bool mbDialogSystem2 = false;
-    String mGameLanguageDatabase;
-    String mGameLanguage;
-  };
+  // The engine variables the preference callbacks feed (kept with the
+  // program's services, which the layers below read them from).
+  using PreferenceValues = ProgramServices::PreferenceValues;
   static PreferenceValues& GetPreferenceValues();
   // Every call of a preference key callback reports the key's name here
   // (tests follow the order); null stops it.
@@ -143,12 +134,5 @@ class GameEngine {
 };
 
 bool Rendering();                                              // the frame's render step; true when a frame was drawn
-// Writes a subsystem's own ".prop" file into a location: merged into the
-// file when it exists (written only when something changed), else a new
-// file; the file is left read-only. False when nothing could be written.
-bool WritePropertySetToLocation(const Ptr<ResourceConcreteLocation>& location, const String& name, PropertySet& set);
-// The engine's feature level: 4 from start-up (0 before). Keys of later
-// levels (the camera's "Exclude Agents") are bound only above level 1.
-int32_t GetFeatureLevel();
-void SetFeatureLevel(int32_t level);
+// WritePropertySetToLocation and the feature level: ProgramServices.h.
 void InstallCrashHandler();                                    // the crash report for this build; before any thread starts

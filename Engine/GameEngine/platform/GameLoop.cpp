@@ -46,7 +46,6 @@ bool gStarted = false;
 bool gShutDown = false;
 
 // Frame state.
-int32_t gRenderSkipCount = 0;
 int32_t gRenderNesting = 0;
 bool gPostUpdateEnabled = false;
 bool gRenderingEnabled = true;
@@ -249,8 +248,7 @@ bool Rendering() {
     RenderDevice::HandleDeviceReset();
   } else if (!gRenderingEnabled) {
     drawn = false;
-  } else if (gRenderSkipCount >= 1) {
-    --gRenderSkipCount;
+  } else if (ProgramServices::TakeRenderSkipFrame()) {
     RenderThread::SubmitIdleFrame();
     ++gRenderCounters.mIdleFrames;
     // The window shows the last picture again (a splash while the start is
@@ -265,7 +263,7 @@ bool Rendering() {
       if (drawn) FrameCapture::AfterDrawnFrame(FrameTimer::Get().GetFrameNumber());
     }
     --gRenderNesting;
-    gRenderSkipCount = 0;
+    ProgramServices::ClearRenderSkipCount();
   }
   GameEngine::UpdateTextBoxes();
   return drawn;
@@ -273,11 +271,9 @@ bool Rendering() {
 
 void GameEngine::SetPostUpdateEnabled(bool enabled) { gPostUpdateEnabled = enabled; }
 
-void GameEngine::RaiseRenderSkipCount(int32_t count) {
-  if (gRenderSkipCount < count) gRenderSkipCount = count;
-}
+void GameEngine::RaiseRenderSkipCount(int32_t count) { ProgramServices::RaiseRenderSkipCount(count); }
 
-int32_t GameEngine::GetRenderSkipCount() { return gRenderSkipCount; }
+int32_t GameEngine::GetRenderSkipCount() { return ProgramServices::GetRenderSkipCount(); }
 
 void GameEngine::SetRenderingEnabled(bool enabled) { gRenderingEnabled = enabled; }
 

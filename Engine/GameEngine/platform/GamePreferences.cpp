@@ -46,8 +46,10 @@ const Symbol kProjectNameKey("Project Name");
 constexpr uint32_t kPropertyFlagReadOnly = 0x100000;   // sets read for import only
 constexpr uint32_t kShutdownSaveWaitMs = 10000;         // how long shutdown waits for a pending save
 
+// The program's own handle of the preferences; the program's services hold
+// the same set for the layers below from creation to release.
 Handle<PropertySet> gPreferences;
-GameEngine::PreferenceValues gValues;
+GameEngine::PreferenceValues& gValues = ProgramServices::GetPreferenceValues();
 GameEngine::PreferenceCallbackObserver gObserver = nullptr;
 
 // One pending asynchronous save; leaves the list when its copy completes.
@@ -60,19 +62,6 @@ std::list<PendingSave*> gPendingSaves;
 bool gbKeepStoredPreferences = false;
 
 MetaClassDescription* SetType() { return GetTypeDescription<PropertySet>(); }
-
-// Writes `set` into a new stream on `location` (the file replaces an old one
-// only when complete).
-bool WriteSetToLocation(ResourceConcreteLocation& location, const String& name, PropertySet& set) {
-  const Ptr<DataStream> stream = location.CreateResource(name, eResourceAccess_Write);
-  if (!stream) return false;
-  MetaStream writer;
-  if (!writer.Open(stream, MetaStream::eMode_Write, 0)) return false;
-  const int32_t result = Meta::SerializeObject(&set, SetType(), nullptr, &writer);
-  const bool written = writer.Close() > 0 && Meta::IsSuccess(result);
-  if (!written) stream->AbandonWrite();
-  return written;
-}
 
 // Reads the set stored as `name` in `location` into `out`. A stream that ran
 // short or held corrupt data fails the read, whatever the set took from it.
@@ -244,15 +233,15 @@ void GameEngine::CreatePreferences() {
   Handle<PropertySet> handle(table->CreateHandleForObject(set, SetType(), true, kPreferencesName));
   set->AdoptSelfRecord(handle.GetHandleObjectInfo());
   gPreferences = handle;
+  ProgramServices::SetPreferences(handle, &GameEngine::SavePreferences);
 }
 
-void GameEngine::ReleasePreferences() { gPreferences = Handle<PropertySet>(); }
-
-Handle<PropertySet> GameEngine::GetPreferences() {
-  if (!gPreferences.IsNull()) return gPreferences;
-  // Before start-up (tools, tests): the set registered under the name.
-  return NamedSet(kPreferencesName);
+void GameEngine::ReleasePreferences() {
+  ProgramServices::SetPreferences(Handle<PropertySet>(), nullptr);
+  gPreferences = Handle<PropertySet>();
 }
+
+Handle<PropertySet> GameEngine::GetPreferences() { return ProgramServices::GetPreferences(); }
 
 GameEngine::PreferenceValues& GameEngine::GetPreferenceValues() { return gValues; }
 
@@ -297,7 +286,7 @@ bool GameEngine::LoadPreferences() {
   if (!present) {
     // First start: an empty file, and the preferences stay empty.
     PropertySet empty;
-    WriteSetToLocation(*user, String("prefs.prop"), empty);
+    WriteNewPropertySetFile(*user, String("prefs.prop"), empty);
     return true;
   }
   PropertySet stored;
@@ -317,7 +306,7 @@ bool GameEngine::LoadProjectProperties() {
       properties->SetResourceAccess(kProjectPropertiesName, eResourceAccess_Read | eResourceAccess_Write);
       PropertySet empty;
       empty.mPropertyFlags.Set(kPropertyFlagReadOnly);
-      WriteSetToLocation(*properties, String("project.prop"), empty);
+      WriteNewPropertySetFile(*properties, String("project.prop"), empty);
     }
   }
   Handle<PropertySet> projectProps = NamedSet(kProjectPropertiesName);
@@ -472,28 +461,6 @@ void GameEngine::CancelPendingSaves() {
 
 int32_t GameEngine::GetPendingSaveCount() { return static_cast<int32_t>(gPendingSaves.size()); }
 
-// --- Other property files -----------------------------------------------------------------------
-
-bool WritePropertySetToLocation(const Ptr<ResourceConcreteLocation>& location, const String& name, PropertySet& set) {
-  if (!location) return false;
-  const Symbol resource(name);
-  if (location->HasResource(resource)) {
-    // Merged into what the file holds; written only when something changed.
-    Handle<PropertySet> stored(location->GetAddress().CreateChildAddress(resource));
-    PropertySet* loaded = stored.Get();
-    if (!loaded) return false;
-    if (!loaded->MergeKeysFrom(set)) return true;
-    location->SetResourceAccess(resource, eResourceAccess_Write);
-    const bool saved = stored.SaveObject();
-    if (PropertySet* written = stored.Get()) written->WaitForPendingSave();
-    location->SetResourceAccess(resource, eResourceAccess_Read);
-    return saved;
-  }
-  const bool written = WriteSetToLocation(*location, name, set);
-  location->SetResourceAccess(resource, eResourceAccess_Read);
-  return written;
-}
-
 // --- Getters ------------------------------------------------------------------------------------
 
 const char* GameEngine::GetProjectName() {
@@ -505,19 +472,9 @@ const char* GameEngine::GetProjectName() {
   return sBuffer;
 }
 
-float GameEngine::GetPrefTimedTextMinSeconds() {
-  float value = 1.0f;
-  if (PropertySet* preferences = gPreferences.Get()) preferences->GetKeyValue<float>(Symbol("Timed Text Min Seconds"), &value, 1);
-  return value;
-}
+float GameEngine::GetPrefTimedTextMinSeconds() { return ProgramServices::GetPrefTimedTextMinSeconds(); }
 
-float GameEngine::GetPrefTimedTextSecondsPerLetter() {
-  float value = 0.075f;
-  if (PropertySet* preferences = gPreferences.Get()) {
-    preferences->GetKeyValue<float>(Symbol("Timed Text Seconds Per Letter"), &value, 1);
-  }
-  return value;
-}
+float GameEngine::GetPrefTimedTextSecondsPerLetter() { return ProgramServices::GetPrefTimedTextSecondsPerLetter(); }
 
 bool GameEngine::GetPrefSQLUseOnlyLocalDatabase() {
   bool value = false;

@@ -14,7 +14,7 @@
 #include "handles/HandleObjectInfo.h"
 #include "handles/ObjectCacheManager.h"
 #include "meta/MetaOperation.h"
-#include "platform/GameEngine.h"
+#include "platform/ProgramServices.h"
 #include "resources/AsyncLoadManager.h"
 #include "resources/LuaResourceArgs.h"
 #include "resources/ResourceAddress.h"
@@ -236,7 +236,7 @@ int luaSave(lua_State* L) {
 
 // The stack is not emptied: arguments come back before the answer.
 int luaSavePrefs(lua_State* L) {
-  lua_pushboolean(L, GameEngine::SavePreferences());
+  lua_pushboolean(L, ProgramServices::SavePreferences());
   return lua_gettop(L);
 }
 

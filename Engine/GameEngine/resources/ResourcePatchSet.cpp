@@ -8,7 +8,7 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaMemberDescription.h"
 #include "platform/Console.h"
-#include "platform/GameEngine.h"
+#include "platform/ProgramServices.h"
 #include "resources/ResourceLogicalLocation.h"
 
 namespace {
@@ -197,7 +197,7 @@ bool ResourcePatchSet::Disable(bool force, DCArray<Symbol>* failed) {
 // The keys are read with the parents (a missing key or a value of another
 // type reads as empty) and written to the preferences' own key.
 void ResourcePatchSet::WritePreferences(bool enabled) {
-  const Handle<PropertySet> preferences = GameEngine::GetPreferences();
+  const Handle<PropertySet> preferences = ProgramServices::GetPreferences();
   PropertySet* set = preferences.GetHandleObjectPointer();
   if (!set) return;
 

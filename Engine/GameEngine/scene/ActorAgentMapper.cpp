@@ -1,6 +1,6 @@
+#include "platform/ProgramServices.h"
 #include "scene/ActorAgentMapper.h"
 
-#include "platform/GameEngine.h"
 #include "scene/AgentMap.h"
 
 namespace {
@@ -17,7 +17,7 @@ const AgentMap* AnsweringAgentMap() {
 }  // namespace
 
 bool GetPreferenceResourceName(const char* key, String& name) {
-  PropertySet* preferences = GameEngine::GetPreferences().Get();
+  PropertySet* preferences = ProgramServices::GetPreferences().Get();
   return preferences && preferences->GetKeyValue<String>(Symbol(key), &name, 1);
 }
 

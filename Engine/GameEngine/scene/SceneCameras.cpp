@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/Frustum.h"
-#include "platform/GameEngine.h"
+#include "platform/ProgramServices.h"
 #include "render/scene/RenderObject_Mesh.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"
@@ -66,7 +66,7 @@ void Scene::RemoveCameraLayer(const String& name, int32_t number) {
   mCameraLayers.Remove(layer);
   delete layer;
   if (wasActive) OnActiveCameraChanged();
-  GameEngine::RaiseRenderSkipCount(1);
+  ProgramServices::RaiseRenderSkipCount(1);
 }
 
 void Scene::DeleteAllCameraLayers() {

@@ -1,8 +1,8 @@
+#include "platform/ProgramServices.h"
 #include "script/LuaAgents.h"
 
 #include <string_view>
 
-#include "platform/GameEngine.h"
 #include "scene/Agent.h"
 #include "script/Lua.h"
 #include "script/ScriptManager.h"
@@ -87,7 +87,7 @@ void InstallAgentMetamethods(lua_State* L) {
   lua_setfield(L, -2, "__newindex");
 }
 
-bool UseAgentMetatables() { return GameEngine::GetPreferenceValues().mbUseAgentMetatables; }
+bool UseAgentMetatables() { return ProgramServices::GetPreferenceValues().mbUseAgentMetatables; }
 
 void PushAgentToScript(lua_State* L, Agent* agent) {
   Ptr<ScriptObject> wrapper = agent ? ScriptManager::RetrieveScriptObject(agent, GetTypeDescription<Agent>()) : nullptr;

@@ -15,7 +15,7 @@
 #include "chore/Chore.h"
 #include "handles/PropertySet.h"
 #include "navigation/NavCam.h"
-#include "platform/GameEngine.h"
+#include "platform/ProgramServices.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
 #include "scene/Node.h"
@@ -79,7 +79,7 @@ int CameraActivate(lua_State* L) {
   lua_settop(L, 0);
   if (!arg.mpCamera) return 0;
   if (Scene* scene = arg.GetScene()) scene->ActivateCamera(arg.mpCamera);
-  GameEngine::RaiseRenderSkipCount(kActivateRenderSkip);
+  ProgramServices::RaiseRenderSkipCount(kActivateRenderSkip);
   return lua_gettop(L);
 }
 SCRIPT_FUNCTION(gCameras, "CameraActivate", CameraActivate);

@@ -14,7 +14,7 @@
 #include "handles/PropertySet.h"
 #include "platform/Console.h"
 #include "platform/FrameTimer.h"
-#include "platform/GameEngine.h"
+#include "platform/ProgramServices.h"
 #include "script/Lua.h"
 #include "script/LuaEngineFunctions.h"
 #include "script/ScriptManager.h"
@@ -128,7 +128,7 @@ int luaToolModeSet(lua_State* L) { return ReturnNothing(L); }
 // The size of the program's own file; 0 when it cannot be opened.
 int luaToolModeGet(lua_State* L) {
   long size = 0;
-  if (FILE* file = std::fopen(GameEngine::GetExecutablePath(), "rb")) {
+  if (FILE* file = std::fopen(ProgramServices::GetExecutablePath(), "rb")) {
     if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
     std::fclose(file);
   }

@@ -4,6 +4,7 @@
 // LuaEngineFunctions.h for the conventions.
 #include <climits>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "handles/PropertySet.h"
 #include "platform/GameEngine.h"
 #include "platform/KVPlatform.h"
+#include "platform/ProgramServices.h"
 #include "resources/DataStream.h"
 #include "resources/ResourceAddress.h"
 #include "resources/ResourceConcreteLocation.h"
@@ -213,15 +215,15 @@ int luaRegisterShutdownCallback(lua_State* L) {
     defined = !lua_isnil(L, -1);
     lua_pop(L, 1);
   }
-  GameEngine::RegisterShutdownCallback(defined ? name.c_str() : "");
+  ProgramServices::RegisterShutdownCallback(defined ? name.c_str() : "");
   return 0;
 }
 
 int luaRegisterSuspendCallback(lua_State* L) {
-  LuaReference callback;
-  callback.SetFunctionFromScriptArg(L, 1);
+  auto callback = std::make_shared<LuaReference>();
+  callback->SetFunctionFromScriptArg(L, 1);
   lua_settop(L, 0);
-  GameEngine::RegisterSuspendCallback(callback);
+  ProgramServices::RegisterSuspendCallback(std::move(callback));
   return 0;
 }
 
@@ -239,18 +241,18 @@ int luaGetTextFileContents(lua_State* L) {
   return ReturnText(L, text);
 }
 
-int luaGetExecutable(lua_State* L) { return ReturnText(L, String(GameEngine::GetExecutablePath())); }
+int luaGetExecutable(lua_State* L) { return ReturnText(L, String(ProgramServices::GetExecutablePath())); }
 
 int luaGetSynchFSLocation(lua_State* L) {
   KVPlatform* platform = KVPlatform::Get();
-  String path = platform ? platform->GetUserDataPath(String(GameEngine::GetExecutablePath()).FileName()) : String();
+  String path = platform ? platform->GetUserDataPath(String(ProgramServices::GetExecutablePath()).FileName()) : String();
   path += "SyncFs/";
   return ReturnText(L, path);
 }
 
 int luaGetPreferences(lua_State* L) {
   lua_settop(L, 0);
-  Ptr<ScriptObject> object = ScriptManager::GetScriptObjectForHandle(GameEngine::GetPreferences());
+  Ptr<ScriptObject> object = ScriptManager::GetScriptObjectForHandle(ProgramServices::GetPreferences());
   if (!object) return 0;
   object->PushTable(L);
   return 1;

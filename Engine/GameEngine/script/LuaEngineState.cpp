@@ -3,6 +3,7 @@
 #include "platform/GameEngine.h"
 #include "platform/GameWindow.h"
 #include "platform/KVPlatform.h"
+#include "platform/ProgramServices.h"
 #include "platform/SteamIntegration.h"
 #include "render/device/RenderDevice.h"
 #include "resources/ResourcePatchSet.h"
@@ -84,14 +85,14 @@ int luaIsRunningSteam(lua_State* L) { return ReturnBool(L, SteamIntegration::IsR
 int luaIsEditorMode(lua_State* L) { return ReturnBool(L, false); }
 int luaGameMode(lua_State* L) { return ReturnArguments(L); }
 int luaEditorMode(lua_State* L) { return ReturnArguments(L); }
-int luaGameGetName(lua_State* L) { return ReturnText(L, GameEngine::GetGameName()); }
+int luaGameGetName(lua_State* L) { return ReturnText(L, ProgramServices::GetGameName()); }
 
 // The text up to its first zero byte; a name longer than the buffer is cut at
-// a character boundary (GameEngine::SetGameName).
+// a character boundary (ProgramServices::SetGameName).
 int luaGameSetName(lua_State* L) {
   const String name = TextArg(L, 1);
   lua_settop(L, 0);
-  GameEngine::SetGameName(name.c_str());
+  ProgramServices::SetGameName(name.c_str());
   return 0;
 }
 

@@ -15,7 +15,7 @@
 #include "meta/CoreTypeDescriptions.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaMemberDescription.h"
-#include "platform/GameEngine.h"
+#include "platform/ProgramServices.h"
 #include "script/Lua.h"
 #include "script/LuaEngineFunctions.h"
 #include "script/ScriptObject.h"
@@ -46,7 +46,7 @@ bool IsHashKey(const String& key) {
 
 String HashKey() {
   String key;
-  if (PropertySet* prefs = GameEngine::GetPreferences().Get()) prefs->GetKeyValue<String>(Symbol("Script Hash Key"), &key, 1);
+  if (PropertySet* prefs = ProgramServices::GetPreferences().Get()) prefs->GetKeyValue<String>(Symbol("Script Hash Key"), &key, 1);
   return IsHashKey(key) ? key : String(kDefaultHashKey);
 }
 

@@ -13,7 +13,6 @@
 #include "handles/PropertySet.h"
 #include "platform/Console.h"
 #include "platform/Cursor.h"
-#include "platform/GameEngine.h"
 #include "platform/InputMapper.h"
 #include "platform/Timer.h"
 #include "resources/ResourceConcreteLocation.h"
@@ -29,6 +28,7 @@
 #include "script/ScriptPropertyValues.h"
 #include "script/ScriptValueConversion.h"
 #include "meta/IntrinsicTypes.h"
+#include "platform/ProgramServices.h"
 #include "script/ScriptSleepHandler.h"
 
 namespace ScriptManagerState {
@@ -219,7 +219,7 @@ void SetField(lua_State* L, const char* table, const char* name, const char* sou
 // preferences are read straight from the preferences' property set).
 String ReadPreferenceText(const char* key) {
   String value;
-  const Handle<PropertySet> preferences = GameEngine::GetPreferences();
+  const Handle<PropertySet> preferences = ProgramServices::GetPreferences();
   if (PropertySet* set = preferences.GetHandleObjectPointer()) set->GetKeyValue(Symbol(key), &value, 1);
   return value;
 }

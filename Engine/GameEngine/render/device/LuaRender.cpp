@@ -16,6 +16,7 @@
 #include "core/Vector.h"
 #include "platform/GameEngine.h"
 #include "platform/GameWindow.h"
+#include "platform/ProgramServices.h"
 #include "render/device/R7EffectBinary.h"
 #include "render/device/R7EffectManager.h"
 #include "render/device/R7EffectPreloadManager.h"
@@ -95,7 +96,7 @@ int RenderEnable(lua_State* L) {
 // RenderIsRendering(): true while rendering is on and no frame delay runs.
 int RenderIsRendering(lua_State* L) {
   lua_settop(L, 0);
-  lua_pushboolean(L, GameEngine::IsRenderingEnabled() && GameEngine::GetRenderSkipCount() <= 0 ? 1 : 0);
+  lua_pushboolean(L, GameEngine::IsRenderingEnabled() && ProgramServices::GetRenderSkipCount() <= 0 ? 1 : 0);
   return 1;
 }
 
@@ -364,7 +365,7 @@ int RenderFullscreenTexture(lua_State* L) {
 int RenderDelay(lua_State* L) {
   const int32_t frames = IntArg(L, 1);
   lua_settop(L, 0);
-  GameEngine::RaiseRenderSkipCount(frames);
+  ProgramServices::RaiseRenderSkipCount(frames);
   return 0;
 }
 

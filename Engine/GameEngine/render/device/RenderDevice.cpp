@@ -7,8 +7,8 @@
 
 #include "D3D9/D3D9Shim.h"
 #include "handles/PropertySet.h"
-#include "platform/GameEngine.h"
 #include "platform/GameWindow.h"
+#include "platform/ProgramServices.h"
 #include "platform/Thread.h"
 #include "render/device/DynamicDrawData.h"
 #include "render/device/R7RenderResource.h"
@@ -56,7 +56,7 @@ constexpr float kMaxPrefSize = 16384.0f;
 constexpr int32_t kHeadlessMinWidth = 64, kHeadlessMinHeight = 64;
 constexpr int32_t kHeadlessMaxWidth = 1920, kHeadlessMaxHeight = 1080;
 
-PropertySet* Preferences() { return GameEngine::GetPreferences().Get(); }
+PropertySet* Preferences() { return ProgramServices::GetPreferences().Get(); }
 
 // A size from the preferences that is not positive, not finite or absurdly
 // large would make a device of no size or fail its creation: the default is

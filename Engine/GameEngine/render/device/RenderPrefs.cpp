@@ -7,7 +7,7 @@
 #include "handles/ObjectCacheManager.h"
 #include "handles/PropertySet.h"
 #include "meta/MetaClassDescription.h"
-#include "platform/GameEngine.h"
+#include "platform/ProgramServices.h"
 #include "render/device/R7Texture.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderDeviceState.h"
@@ -109,7 +109,7 @@ void Rebind(PropertySet& set, const char* key, void (*function)(A)) {
 RenderDevice::RenderPrefs& RenderDevice::GetRenderPrefs() { return gRenderPrefs; }
 
 void RenderDevice::RenderPrefs::Bind() {
-  PropertySet* set = GameEngine::GetPreferences().Get();
+  PropertySet* set = ProgramServices::GetPreferences().Get();
   if (gRenderPrefs.mbRegistered || !set) return;
   AddPrefsCallback(*set, "Legacy Light Limits", &PrefsCallbacks::SetLegacyLightLimits);
   AddPrefsCallback(*set, "Extended Specular", &PrefsCallbacks::SetExtendedSpecular);
@@ -121,7 +121,7 @@ void RenderDevice::RenderPrefs::Bind() {
 }
 
 void RenderDevice::RenderPrefs::Unbind() {
-  PropertySet* set = GameEngine::GetPreferences().Get();
+  PropertySet* set = ProgramServices::GetPreferences().Get();
   if (!gRenderPrefs.mbRegistered || !set) return;
   set->RemoveAllCallbacks(&gRenderPrefs);
   gRenderPrefs.mbRegistered = false;

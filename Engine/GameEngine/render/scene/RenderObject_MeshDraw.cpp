@@ -12,7 +12,6 @@
 #include "animation/skeleton/SkeletonInstance.h"
 #include "core/LinearHeap.h"
 #include "platform/FrameTimer.h"
-#include "platform/GameEngine.h"
 #include "render/device/MaterialParameters.h"
 #include "render/device/R7EffectBinary.h"
 #include "render/device/R7EffectManager.h"

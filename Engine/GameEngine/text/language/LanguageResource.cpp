@@ -11,7 +11,7 @@
 #include "containers/DCArray.h"
 #include "meta/Meta.h"
 #include "meta/MetaSerialize.h"
-#include "platform/GameEngine.h"
+#include "platform/ProgramServices.h"
 #include "text/language/LineResourceHandle.h"
 
 namespace {
@@ -83,8 +83,8 @@ float LanguageResource::GetLength() {
 }
 
 float LanguageResource::GetTimedTextLength() const {
-  const float minimum = GameEngine::GetPrefTimedTextMinSeconds();
-  const float letters = GameEngine::GetPrefTimedTextSecondsPerLetter() * static_cast<float>(mText.size());
+  const float minimum = ProgramServices::GetPrefTimedTextMinSeconds();
+  const float letters = ProgramServices::GetPrefTimedTextSecondsPerLetter() * static_cast<float>(mText.size());
   return letters > minimum ? letters : minimum;
 }
 

@@ -1,0 +1,93 @@
+// ProgramServices: what the layers below the program ask of it, held apart
+// from the program so that they need not include it: the preferences set and
+// the variables its callbacks feed, the render-skip counter, the game name,
+// the program path, the script callbacks for shutdown and suspend, the
+// feature level, and the writer of other subsystems' ".prop" files.
+//
+// The program hands over its preferences and their saver at start-up and
+// takes them back at shutdown, and clears the shutdown callback there; the
+// game name, the program path and the feature level keep their values across
+// a restart. The program's own API (GameEngine) forwards to the same state.
+// Before start-up every question has a plain answer: no preferences (beyond
+// a set a tool registered under "prefs.prop"), nothing saved, an empty name,
+// path or callback; after shutdown the preferences, their saver and the
+// shutdown callback are gone again.
+//
+// Ownership: the state is process-wide; the preferences set belongs to the
+// object cache; the suspend callback is shared with its last registrar.
+// Threads: the render-skip counter may be raised and read from any thread;
+// everything else is main thread only.
+// Includes nothing above resources/.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/String.h"
+#include "handles/Handle.h"
+#include "handles/PropertySet.h"
+#include "handles/Ptr.h"
+#include "resources/ResourceConcreteLocation.h"
+
+class LuaReference;
+
+class ProgramServices {
+ public:
+  static constexpr uint32_t kGameNameSize = 512;               // bytes of the game-name buffer
+
+  // --- Preferences ----------------------------------------------------------------------------
+  using PreferenceSaver = bool (*)();
+  static Handle<PropertySet> GetPreferences();                 // the program's set; else the set named "prefs.prop"
+  static void SetPreferences(const Handle<PropertySet>& set, PreferenceSaver saver);  // the program; null at shutdown
+  static bool SavePreferences();                               // the program's saver; false while there is none
+  static float GetPrefTimedTextMinSeconds();                   // 1.0 by default
+  static float GetPrefTimedTextSecondsPerLetter();             // 0.075 by default
+
+  // The engine variables the preference callbacks feed (read by the sound
+  // mixer, the script object layer, the chores and the dialog layers).
+  struct PreferenceValues {
+    float mVolumeMaster = 1.0f, mVolumeVoice = 1.0f, mVolumeSound = 1.0f, mVolumeMusic = 1.0f, mVolumeAmbient = 1.0f;
+    bool mbMuteVoices = false;
+    float mMixMaster = 1.0f, mMixVoice = 1.0f, mMixSound = 1.0f, mMixMusic = 1.0f, mMixAmbient = 1.0f;
+    bool mbChoreGroupFilterIncludesNonskeleton = false;
+    bool mbUseAgentMetatables = false;
+    bool mbDialogDebuggingMode = false;
+    bool mbDialogSystem2 = false;
+    String mGameLanguageDatabase;
+    String mGameLanguage;
+  };
+  static PreferenceValues& GetPreferenceValues();
+
+  // --- Render skip counter ----------------------------------------------------------------------
+  static void RaiseRenderSkipCount(int32_t count);             // at least `count` present-only frames; never lowers it
+  static int32_t GetRenderSkipCount();
+  static bool TakeRenderSkipFrame();                           // uses one skipped frame; false when none is due
+  static void ClearRenderSkipCount();                          // a frame was drawn
+
+  // --- Names and paths ----------------------------------------------------------------------------
+  static void SetGameName(const char* name);                   // at most 511 bytes, cut at a character boundary
+  static const char* GetGameName();                            // empty until set; kept across a restart
+  static void SetExecutablePath(const char* path);             // UTF-8; set once by the entry
+  static const char* GetExecutablePath();                      // empty until set
+
+  // --- Script callbacks ----------------------------------------------------------------------------
+  static void RegisterShutdownCallback(const char* functionName);  // the global Lua function called at shutdown
+  static const char* GetShutdownCallback();                    // empty when none
+  // The suspend callback is called with true on pause and false on resume. A
+  // registration replaces the one before; the reference shared here is the
+  // program's own, so the program sees every registration.
+  static void RegisterSuspendCallback(std::shared_ptr<LuaReference> callback);
+  static LuaReference* GetSuspendCallback();                   // null until one is registered
+};
+
+// Writes a subsystem's own ".prop" file into a location: merged into the
+// file when it exists (written only when something changed), else a new
+// file; the file is left read-only. False when nothing could be written.
+bool WritePropertySetToLocation(const Ptr<ResourceConcreteLocation>& location, const String& name, PropertySet& set);
+// Writes `set` as a new file `name` in `location`; an older file is replaced
+// only when the new one is complete.
+bool WriteNewPropertySetFile(ResourceConcreteLocation& location, const String& name, PropertySet& set);
+// The engine's feature level: 4 from start-up (0 before). Keys of later
+// levels (the camera's "Exclude Agents") are bound only above level 1.
+int32_t GetFeatureLevel();
+void SetFeatureLevel(int32_t level);
