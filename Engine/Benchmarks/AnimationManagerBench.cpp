@@ -20,7 +20,7 @@
 #include "handles/HandleTable.h"
 #include "handles/ObjectCacheManager.h"
 #include "handles/PropertySet.h"
-#include "platform/JobMemory.h"
+#include "platform/base/JobMemory.h"
 #include "resources/ResourceLogicalLocation.h"
 #include "scene/Agent.h"
 #include "scene/Node.h"

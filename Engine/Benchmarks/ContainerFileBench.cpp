@@ -10,9 +10,9 @@
 
 #include "BenchServices.h"
 #include "core/Blowfish.h"
-#include "platform/JobMemory.h"
-#include "platform/JobRequest.h"
-#include "platform/ThreadPool.h"
+#include "platform/base/JobMemory.h"
+#include "platform/base/JobRequest.h"
+#include "platform/base/ThreadPool.h"
 #include "resources/ContainerCompression.h"
 #include "resources/ContainerWriter.h"
 #include "resources/DataStreamBuffer.h"

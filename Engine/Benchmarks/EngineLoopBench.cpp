@@ -10,9 +10,9 @@
 #include <map>
 #include <string>
 
-#include "platform/FrameTimer.h"
-#include "platform/GameEngine.h"
-#include "platform/GameWindow.h"
+#include "platform/base/FrameTimer.h"
+#include "platform/program/GameEngine.h"
+#include "platform/program/GameWindow.h"
 
 namespace {
 

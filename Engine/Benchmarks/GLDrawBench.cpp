@@ -33,7 +33,7 @@
 #include "core/ScratchStack.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
-#include "platform/JobMemory.h"
+#include "platform/base/JobMemory.h"
 #include "render/device/EffectParameterCatalogue.h"
 #include "render/device/R7Effect.h"
 #include "render/device/R7EffectBinary.h"

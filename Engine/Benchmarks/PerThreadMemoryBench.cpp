@@ -5,7 +5,7 @@
 
 #include "core/LinearHeap.h"
 #include "core/ScratchStack.h"
-#include "platform/Thread.h"
+#include "platform/base/Thread.h"
 
 // One allocation from a frame heap; the heap is rewound every 4,096
 // allocations, as a frame would be, so its pages are reused.

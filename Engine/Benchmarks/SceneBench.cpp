@@ -14,7 +14,7 @@
 #include "core/Blowfish.h"
 #include "handles/HandleTable.h"
 #include "handles/ObjectCacheManager.h"
-#include "platform/JobMemory.h"
+#include "platform/base/JobMemory.h"
 #include "resources/ResourceLogicalLocation.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"

@@ -21,7 +21,7 @@
 #include "../Tests/render/scene/SceneFrameTestSupport.h"
 #include "D3D9/D3D9Shim.h"
 #include "core/ScratchStack.h"
-#include "platform/Thread.h"
+#include "platform/base/Thread.h"
 #include "render/device/EffectParameterCatalogue.h"
 #include "render/device/R7RenderResource.h"
 #include "render/device/RenderDevice.h"

@@ -9,7 +9,7 @@
 #include "../Tests/render/scene/TextTestFont.h"
 #include "BenchServices.h"
 #include "handles/HandleTable.h"
-#include "platform/FrameTimer.h"
+#include "platform/base/FrameTimer.h"
 #include "render/scene/RenderObject_Text.h"
 #include "resources/ResourceAddress.h"
 

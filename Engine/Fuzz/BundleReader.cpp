@@ -17,7 +17,7 @@
 #include "core/Blowfish.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
-#include "platform/JobMemory.h"
+#include "platform/base/JobMemory.h"
 #include "resources/DataStreamBuffer.h"
 #include "resources/DataStreamMemory.h"
 #include "resources/ResourceBundle.h"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/Blowfish.h"
-#include "platform/JobMemory.h"
-#include "platform/JobRequest.h"
-#include "platform/ThreadPool.h"
+#include "platform/base/JobMemory.h"
+#include "platform/base/JobRequest.h"
+#include "platform/base/ThreadPool.h"
 #include "resources/AsyncStreamManager.h"
 #include "resources/DataStreamBuffer.h"
 #include "resources/DataStreamContainer.h"

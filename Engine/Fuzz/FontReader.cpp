@@ -13,7 +13,7 @@
 #include "D3D9/D3D9Shim.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
-#include "platform/Thread.h"
+#include "platform/base/Thread.h"
 #include "render/device/Font.h"
 #include "render/device/R7RenderResource.h"
 #include "render/device/R7Texture.h"

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "D3D9/D3D9Shim.h"
-#include "platform/Thread.h"
+#include "platform/base/Thread.h"
 #include "render/device/R7RenderResource.h"
 #include "render/device/R7Texture.h"
 #include "render/device/RenderDevice.h"

@@ -22,7 +22,7 @@
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 #include "meta/MetaStreamHeader.h"
-#include "platform/JobMemory.h"
+#include "platform/base/JobMemory.h"
 #include "resources/DataStream.h"
 #include "resources/DataStreamBuffer.h"
 #include "resources/ResourceLogicalLocation.h"

@@ -19,7 +19,7 @@
 #include "handles/PropertySet.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
-#include "platform/GameEngine.h"
+#include "platform/program/GameEngine.h"
 #include "render/device/EffectParameterCatalogue.h"
 #include "render/device/R7IndexBuffer.h"
 #include "render/device/R7VertexBuffer.h"

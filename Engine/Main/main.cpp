@@ -11,8 +11,8 @@
 #include "GraphicsProbe/GraphicsProbe.h"
 #include "MessageBox/MessageBox.h"
 #include "SingleInstance/SingleInstance.h"
-#include "platform/GameEngine.h"
-#include "platform/GameWindow.h"
+#include "platform/program/GameEngine.h"
+#include "platform/program/GameWindow.h"
 #include "sound/SoundSystem.h"
 
 int main(int argc, char** argv) {

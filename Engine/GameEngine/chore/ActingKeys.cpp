@@ -5,7 +5,7 @@
 #include "core/String.h"
 #include "core/TRange.h"
 #include "handles/PropertySet.h"
-#include "platform/ProgramServices.h"
+#include "platform/base/ProgramServices.h"
 #include "resources/ResourceConcreteLocation.h"
 
 namespace ActingKeys {

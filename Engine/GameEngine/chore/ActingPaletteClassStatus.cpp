@@ -17,7 +17,7 @@
 #include "chore/StyleGuide.h"
 #include "containers/Map.h"
 #include "handles/PropertySet.h"
-#include "platform/ProgramServices.h"
+#include "platform/base/ProgramServices.h"
 #include "scene/ActorAgentMapper.h"
 #include "scene/Agent.h"
 #include "scene/Node.h"

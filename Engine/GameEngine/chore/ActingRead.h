@@ -11,7 +11,7 @@
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaOperation.h"
 #include "meta/MetaStream.h"
-#include "platform/Console.h"
+#include "platform/base/Console.h"
 
 namespace ActingRead {
 

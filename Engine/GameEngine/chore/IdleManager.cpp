@@ -5,7 +5,7 @@
 
 #include "chore/IdleInstance.h"
 #include "handles/PropertySet.h"
-#include "platform/ProgramServices.h"
+#include "platform/base/ProgramServices.h"
 
 // --- IdleGroup ------------------------------------------------------------------------------------
 

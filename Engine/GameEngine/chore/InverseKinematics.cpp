@@ -15,8 +15,8 @@
 #include "meta/MetaMemberDescription.h"
 #include "meta/MetaOperation.h"
 #include "meta/MetaSerialize.h"
-#include "platform/OnesTable.h"
-#include "platform/ProgramServices.h"
+#include "platform/base/OnesTable.h"
+#include "platform/base/ProgramServices.h"
 #include "scene/Node.h"
 #include "simulation/ik/IKSkeleton.h"
 

@@ -10,7 +10,7 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaMemberDescription.h"
 #include "meta/MetaOperation.h"
-#include "platform/ProgramServices.h"
+#include "platform/base/ProgramServices.h"
 #include "scene/Agent.h"
 #include "scene/Node.h"
 #include "simulation/ik/IKSkeleton.h"

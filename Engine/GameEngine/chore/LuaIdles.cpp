@@ -11,7 +11,7 @@
 #include "handles/HandleObjectInfo.h"
 #include "handles/PropertySet.h"
 #include "meta/Meta.h"
-#include "platform/ProgramServices.h"
+#include "platform/base/ProgramServices.h"
 #include "script/Lua.h"
 #include "script/ScriptFunctionGroups.h"
 #include "script/ScriptManager.h"

@@ -19,7 +19,7 @@
 #include "meta/MetaMemberDescription.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
-#include "platform/ProgramServices.h"
+#include "platform/base/ProgramServices.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
 #include "scene/Node.h"

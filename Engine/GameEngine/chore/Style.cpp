@@ -9,7 +9,7 @@
 #include "chore/StyleGuide.h"
 #include "handles/PropertySet.h"
 #include "meta/MetaClassDescription.h"
-#include "platform/ProgramServices.h"
+#include "platform/base/ProgramServices.h"
 #include "resources/ResourceAddress.h"
 #include "scene/Agent.h"
 #include "scene/Node.h"

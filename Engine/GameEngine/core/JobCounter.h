@@ -18,7 +18,7 @@
 #include <cstdint>
 
 #include "core/SyncEvent.h"
-#include "platform/JobMemory.h"
+#include "platform/base/JobMemory.h"
 
 class JobCounter {
  public:

@@ -1,7 +1,7 @@
 // ScratchStack: the calling thread's bump-pointer stack for short-lived memory.
 //
 // Each thread that runs engine code has one ScratchStack record inside its
-// per-thread data block (ThreadLocalData, platform/ThreadLocalData.h). The
+// per-thread data block (ThreadLocalData, platform/base/ThreadLocalData.h). The
 // record is plain data, zero when the block is made; a zero buffer means the
 // thread has no stack. Memory is taken by moving the mark up and given back by
 // setting the mark to a value read earlier, so users release in the reverse
@@ -83,4 +83,4 @@ class ScratchMark {
 
 // The hot operations are inline (core/ScratchStackInline.h, included from the
 // per-thread block's header once the block type is complete).
-#include "platform/ThreadLocalData.h"
+#include "platform/base/ThreadLocalData.h"

@@ -1,13 +1,13 @@
 // The inline operations of ScratchStack: the calling thread's record is found
 // through the inline per-thread lookup, so a scratch allocation is a few loads,
-// an add and a compare. Included from platform/ThreadLocalData.h once the
+// an add and a compare. Included from platform/base/ThreadLocalData.h once the
 // block type is complete; include core/ScratchStack.h, not this file.
 #pragma once
 
 #include <cstdint>
 
 #include "core/ScratchStack.h"
-#include "platform/ThreadLocalData.h"
+#include "platform/base/ThreadLocalData.h"
 
 inline size_t ScratchStack::AlignPadding(uintptr_t address, size_t alignment) {
   if ((alignment & (alignment - 1)) == 0) return (0 - address) & (alignment - 1);

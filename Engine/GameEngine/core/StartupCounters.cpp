@@ -1,6 +1,6 @@
 #include "core/StartupCounters.h"
 
-#include "platform/Timer.h"
+#include "platform/base/Timer.h"
 
 constinit int64_t gFrameTimerBaseline = 0;
 

@@ -1,4 +1,4 @@
-#include "core/DialogSystemInfo.h"
+#include "dialog/DialogSystemInfo.h"
 
 #include "dialog/legacy/DialogManager.h"
 #include "handles/PropertySet.h"

@@ -3,8 +3,8 @@
 
 #include <new>
 
-#include "platform/Thread.h"
-#include "platform/ThreadLocalSlot.h"
+#include "platform/base/Thread.h"
+#include "platform/base/ThreadLocalSlot.h"
 
 const Symbol EventLogMgr::kAgentKey("Agent");
 const Symbol EventLogMgr::kControllerKey("Controller");

@@ -16,9 +16,9 @@
 #include "meta/MetaMemberDescription.h"
 #include "meta/MetaOperation.h"
 #include "meta/MetaResource.h"
-#include "platform/Console.h"
-#include "platform/ProgramServices.h"
-#include "platform/Thread.h"
+#include "platform/base/Console.h"
+#include "platform/base/ProgramServices.h"
+#include "platform/base/Thread.h"
 #include "resources/AsyncLoadManager.h"
 #include "resources/ResourceLogicalLocation.h"
 

@@ -14,7 +14,7 @@
 #include "handles/ObjectCacheManager.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaOperation.h"
-#include "platform/Thread.h"
+#include "platform/base/Thread.h"
 #include "resources/ResourceLogicalLocation.h"
 
 // Named rather than anonymous: HandleTable::Bucket, a member of a class with

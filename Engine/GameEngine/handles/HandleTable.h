@@ -44,7 +44,7 @@
 
 #include "core/Symbol.h"
 #include "handles/HandleBase.h"
-#include "platform/Thread.h"
+#include "platform/base/Thread.h"
 #include "resources/ResourceAddress.h"
 
 class MetaClassDescription;

@@ -11,7 +11,7 @@
 #include "meta/CoreTypeDescriptions.h"
 #include "meta/EnumBase.h"
 #include "meta/TextAlignmentType.h"
-#include "platform/Console.h"
+#include "platform/base/Console.h"
 
 namespace {
 

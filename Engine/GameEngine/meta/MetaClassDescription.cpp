@@ -10,7 +10,7 @@
 #include "core/MemoryPool.h"
 #include "core/ScopedCriticalSection.h"
 #include "meta/MetaMemberDescription.h"
-#include "platform/Thread.h"
+#include "platform/base/Thread.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaMemberDescription.h"
-#include "platform/Console.h"
+#include "platform/base/Console.h"
 
 namespace {
 

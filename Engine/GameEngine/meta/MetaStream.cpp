@@ -11,7 +11,7 @@
 #include "meta/MetaMemberDescription.h"
 #include "meta/MetaStreamHeader.h"
 #include "meta/SerializedVersionInfo.h"
-#include "platform/Console.h"
+#include "platform/base/Console.h"
 #include "resources/ContainerWriter.h"
 #include "resources/DataStreamContainer.h"
 #include "resources/DataStreamMemory.h"

@@ -5,7 +5,7 @@
 #include "core/Blowfish.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/SerializedVersionInfo.h"
-#include "platform/Console.h"
+#include "platform/base/Console.h"
 #include "resources/DataStreamLegacyEncrypted.h"
 
 namespace {

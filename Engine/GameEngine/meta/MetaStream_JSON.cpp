@@ -21,7 +21,7 @@
 #include "core/CallbackGuard.h"
 #include "core/MainHeap.h"
 #include "meta/SerializedVersionInfo.h"
-#include "platform/Console.h"
+#include "platform/base/Console.h"
 #include "resources/DataStreamBuffer.h"
 
 void MetaBuilder<JSONBuffer>::BuildTypeDescription(MetaClassDescription& d) {

@@ -11,7 +11,7 @@
 #include "meta/CoreTypeDescriptions.h"
 #include "meta/MetaMemberDescription.h"
 #include "meta/MetaStream.h"
-#include "platform/Console.h"
+#include "platform/base/Console.h"
 #include "resources/ResourceConcreteLocation.h"
 #include "resources/ResourceLogicalLocation.h"
 

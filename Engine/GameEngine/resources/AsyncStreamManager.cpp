@@ -10,9 +10,9 @@
 #include "core/MemoryPool.h"
 #include "core/ScopedCriticalSection.h"
 #include "core/String.h"
-#include "platform/Console.h"
-#include "platform/FrameTimer.h"
-#include "platform/Thread.h"
+#include "platform/base/Console.h"
+#include "platform/base/FrameTimer.h"
+#include "platform/base/Thread.h"
 #include "render/device/RenderThread.h"
 #include "resources/ContainerCache.h"
 

@@ -42,7 +42,7 @@
 #include "core/CriticalSection.h"
 #include "core/GenerationalHandleTable.h"
 #include "handles/Ptr.h"
-#include "platform/JobMemory.h"
+#include "platform/base/JobMemory.h"
 #include "resources/DataStream.h"
 
 class AsyncStreamManager;

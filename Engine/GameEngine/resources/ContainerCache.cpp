@@ -5,7 +5,7 @@
 
 #include "core/MainHeap.h"
 #include "core/MemoryPool.h"
-#include "platform/ThreadLocalSlot.h"
+#include "platform/base/ThreadLocalSlot.h"
 #include "resources/DataStreamContainer.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "core/MemoryPool.h"
 #include "core/ScratchStack.h"
 #include "core/TempBuffer.h"
-#include "platform/JobMemory.h"
+#include "platform/base/JobMemory.h"
 
 // --- Reference counting and memory -------------------------------------------------
 

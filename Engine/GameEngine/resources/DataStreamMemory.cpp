@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "core/MainHeap.h"
-#include "platform/JobMemory.h"
+#include "platform/base/JobMemory.h"
 #include "resources/DataStreamNull.h"
 
 namespace {

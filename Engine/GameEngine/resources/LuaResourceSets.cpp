@@ -9,7 +9,7 @@
 // the set group (gResourceSets). Set names and location names reach scripts
 // as the decimal text of their Symbols.
 #include "core/ScopedCriticalSection.h"
-#include "platform/Console.h"
+#include "platform/base/Console.h"
 #include "resources/LuaResourceArgs.h"
 #include "resources/ResourceConcreteLocation.h"
 #include "resources/ResourceDirectory.h"

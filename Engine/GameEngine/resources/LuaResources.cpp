@@ -14,7 +14,7 @@
 #include "handles/HandleObjectInfo.h"
 #include "handles/ObjectCacheManager.h"
 #include "meta/MetaOperation.h"
-#include "platform/ProgramServices.h"
+#include "platform/base/ProgramServices.h"
 #include "resources/AsyncLoadManager.h"
 #include "resources/LuaResourceArgs.h"
 #include "resources/ResourceAddress.h"

@@ -16,7 +16,7 @@
 #include "meta/MetaResource.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
-#include "platform/Console.h"
+#include "platform/base/Console.h"
 #include "resources/AsyncStreamManager.h"
 #include "resources/DataStreamMemory.h"
 #include "resources/ResourceBundle.h"

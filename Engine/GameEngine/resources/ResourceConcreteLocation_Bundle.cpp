@@ -1,7 +1,7 @@
 #include "resources/ResourceConcreteLocation_Bundle.h"
 
 #include "handles/Handle.h"
-#include "platform/Thread.h"
+#include "platform/base/Thread.h"
 #include "resources/ResourceBundle.h"
 
 ResourceConcreteLocation_Bundle::ResourceConcreteLocation_Bundle(const Symbol& name,

@@ -2,7 +2,7 @@
 #include "resources/ResourceLocation_KVArchive.h"
 
 #include "core/ScopedCriticalSection.h"
-#include "platform/Console.h"
+#include "platform/base/Console.h"
 #include "resources/DataStreamContainer.h"
 
 ResourceLocation_KVArchive::ResourceLocation_KVArchive(const Symbol& name, KVArchive2* archive, bool cacheInMemory)

@@ -7,8 +7,8 @@
 #include "handles/PropertySet.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaMemberDescription.h"
-#include "platform/Console.h"
-#include "platform/ProgramServices.h"
+#include "platform/base/Console.h"
+#include "platform/base/ProgramServices.h"
 #include "resources/ResourceLogicalLocation.h"
 
 namespace {

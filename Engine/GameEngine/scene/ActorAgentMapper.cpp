@@ -1,4 +1,4 @@
-#include "platform/ProgramServices.h"
+#include "platform/base/ProgramServices.h"
 #include "scene/ActorAgentMapper.h"
 
 #include "scene/AgentMap.h"

@@ -9,7 +9,7 @@
 #include "chore/LipSync2.h"
 #include "chore/Style.h"
 #include "chore/WalkAnimator.h"
-#include "platform/Rollover.h"
+#include "platform/program/Rollover.h"
 #include "render/scene/AfterEffect.h"
 #include "render/scene/LightProbe.h"
 #include "render/scene/RenderObject_Mesh.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/GameEngine.h"
+#include "platform/program/GameEngine.h"
 #include "render/device/RenderDevice.h"
 #include "scene/Agent.h"
 #include "scene/Scene.h"

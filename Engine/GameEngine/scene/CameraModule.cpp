@@ -8,7 +8,7 @@
 #include <new>
 
 #include "handles/FunctionBase.h"
-#include "platform/ProgramServices.h"
+#include "platform/base/ProgramServices.h"
 #include "scene/Agent.h"
 #include "scene/AgentModules.h"
 #include "scene/Camera.h"

@@ -28,7 +28,7 @@
 #include "scene/Node.h"
 #include "scene/Scene.h"
 #include "script/Lua.h"
-#include "script/LuaAgents.h"
+#include "scene/LuaAgents.h"
 #include "script/ScriptFunctionGroups.h"
 #include "script/ScriptHandleArgs.h"
 #include "script/ScriptManager.h"

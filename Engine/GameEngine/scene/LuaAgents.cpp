@@ -1,5 +1,5 @@
-#include "platform/ProgramServices.h"
-#include "script/LuaAgents.h"
+#include "platform/base/ProgramServices.h"
+#include "scene/LuaAgents.h"
 
 #include <string_view>
 

@@ -9,19 +9,19 @@
 // its camera (navigation camera), a function does nothing and gives its
 // "missing" answer. The navigation setters only write the agent's
 // "NavCam - ..." keys (creating them), so they need no navigation camera.
-#include "script/LuaCameras.h"
+#include "scene/LuaCameras.h"
 
 #include "chore/AnimOrChore.h"
 #include "chore/Chore.h"
 #include "handles/PropertySet.h"
 #include "navigation/NavCam.h"
-#include "platform/ProgramServices.h"
+#include "platform/base/ProgramServices.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
 #include "script/Lua.h"
-#include "script/LuaAgents.h"
+#include "scene/LuaAgents.h"
 #include "script/ScriptFunctionGroups.h"
 #include "script/ScriptHandleArgs.h"
 #include "script/ScriptValueConversion.h"

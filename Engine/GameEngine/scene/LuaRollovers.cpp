@@ -6,12 +6,12 @@
 // Every function reads its arguments by position, clears the stack, pushes
 // its results and answers the stack height; none raises a Lua error or
 // prints a message.
-#include "platform/Cursor.h"
-#include "platform/InputMapper.h"
+#include "platform/program/Cursor.h"
+#include "platform/program/InputMapper.h"
 #include "render/scene/D3DMesh.h"
 #include "scene/Agent.h"
 #include "script/Lua.h"
-#include "script/LuaAgents.h"
+#include "scene/LuaAgents.h"
 #include "script/ScriptFunctionGroups.h"
 
 // Named by ScriptFunctionGroups.cpp so this file is always linked.

@@ -7,7 +7,7 @@
 // The text argument of SceneOpen and SceneAdd becomes a Lua string literal
 // in the set-up call text, escaped as Lua's own "%q" does, so a quote or a
 // line break in it can never turn into code.
-#include "script/LuaScenes.h"
+#include "scene/LuaScenes.h"
 
 #include <cstdio>
 #include <vector>
@@ -17,8 +17,8 @@
 #include "scene/Scene.h"
 #include "scene/Selectable.h"
 #include "script/Lua.h"
-#include "script/LuaAgents.h"
-#include "script/LuaCameras.h"
+#include "scene/LuaAgents.h"
+#include "scene/LuaCameras.h"
 #include "script/ScriptFunctionGroups.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"

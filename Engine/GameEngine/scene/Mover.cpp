@@ -5,7 +5,7 @@
 #include "meta/CoreTypeDescriptions.h"
 #include "meta/MetaMemberDescription.h"
 #include "meta/PtrDescription.h"
-#include "platform/FrameTimer.h"
+#include "platform/base/FrameTimer.h"
 #include "scene/Agent.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"

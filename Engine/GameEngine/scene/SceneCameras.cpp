@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/Frustum.h"
-#include "platform/ProgramServices.h"
+#include "platform/base/ProgramServices.h"
 #include "render/scene/RenderObject_Mesh.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"

@@ -7,7 +7,7 @@
 
 #include "handles/FunctionBase.h"
 #include "meta/CoreTypeDescriptions.h"
-#include "platform/FrameTimer.h"
+#include "platform/base/FrameTimer.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
 #include "scene/Node.h"

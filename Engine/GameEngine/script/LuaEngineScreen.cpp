@@ -7,11 +7,11 @@
 #include "animation/skeleton/SkeletonInstance.h"
 #include "chore/WalkAnimator.h"
 #include "core/Vector.h"
-#include "platform/GameWindow.h"
+#include "platform/program/GameWindow.h"
 #include "render/device/RenderDevice.h"
 #include "scene/Agent.h"
 #include "script/Lua.h"
-#include "script/LuaAgents.h"
+#include "scene/LuaAgents.h"
 #include "script/LuaEngineFunctions.h"
 #include "script/ScriptValueConversion.h"
 

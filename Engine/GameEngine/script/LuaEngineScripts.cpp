@@ -13,9 +13,9 @@
 
 #include "Shell/Shell.h"
 #include "handles/PropertySet.h"
-#include "platform/GameEngine.h"
-#include "platform/KVPlatform.h"
-#include "platform/ProgramServices.h"
+#include "platform/program/GameEngine.h"
+#include "platform/program/KVPlatform.h"
+#include "platform/base/ProgramServices.h"
 #include "resources/DataStream.h"
 #include "resources/ResourceAddress.h"
 #include "resources/ResourceConcreteLocation.h"

@@ -1,10 +1,10 @@
 // Engine-wide script functions: engine state, modes, platform tests, the
 // game's identity and resets. See LuaEngineFunctions.h for the conventions.
-#include "platform/GameEngine.h"
-#include "platform/GameWindow.h"
-#include "platform/KVPlatform.h"
-#include "platform/ProgramServices.h"
-#include "platform/SteamIntegration.h"
+#include "platform/program/GameEngine.h"
+#include "platform/program/GameWindow.h"
+#include "platform/program/KVPlatform.h"
+#include "platform/base/ProgramServices.h"
+#include "platform/program/SteamIntegration.h"
 #include "render/device/RenderDevice.h"
 #include "resources/ResourcePatchSet.h"
 #include "script/Lua.h"

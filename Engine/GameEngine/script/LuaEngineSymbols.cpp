@@ -15,7 +15,7 @@
 #include "meta/CoreTypeDescriptions.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaMemberDescription.h"
-#include "platform/ProgramServices.h"
+#include "platform/base/ProgramServices.h"
 #include "script/Lua.h"
 #include "script/LuaEngineFunctions.h"
 #include "script/ScriptObject.h"

@@ -3,11 +3,11 @@
 // own input, the developer key, and console-platform services that do
 // nothing on this platform. See LuaEngineFunctions.h for the conventions.
 #include "core/Random.h"
-#include "platform/FrameTimer.h"
-#include "platform/GameWindow.h"
-#include "platform/InputMapper.h"
-#include "platform/KVPlatform.h"
-#include "platform/Timer.h"
+#include "platform/base/FrameTimer.h"
+#include "platform/program/GameWindow.h"
+#include "platform/program/InputMapper.h"
+#include "platform/program/KVPlatform.h"
+#include "platform/base/Timer.h"
 #include "script/Lua.h"
 #include "script/LuaEngineFunctions.h"
 

@@ -17,7 +17,7 @@
 #include "core/Vector.h"
 #include "scene/Selectable.h"
 #include "script/Lua.h"
-#include "script/LuaAgents.h"
+#include "scene/LuaAgents.h"
 #include "script/ScriptArguments.h"
 #include "script/ScriptFunctionGroups.h"
 #include "script/ScriptManager.h"

@@ -12,7 +12,7 @@
 #include "handles/HandleDescriptions.h"
 #include "handles/ObjectCacheManager.h"
 #include "handles/PropertySet.h"
-#include "platform/Console.h"
+#include "platform/base/Console.h"
 #include "script/Lua.h"
 #include "script/LuaPropertyKeyCallback.h"
 #include "script/ScriptFunctionGroups.h"

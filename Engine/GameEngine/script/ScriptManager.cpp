@@ -11,10 +11,10 @@
 #include "core/MainHeap.h"
 #include "handles/ObjectCacheManager.h"
 #include "handles/PropertySet.h"
-#include "platform/Console.h"
-#include "platform/Cursor.h"
-#include "platform/InputMapper.h"
-#include "platform/Timer.h"
+#include "platform/base/Console.h"
+#include "platform/program/Cursor.h"
+#include "platform/program/InputMapper.h"
+#include "platform/base/Timer.h"
 #include "resources/ResourceConcreteLocation.h"
 #include "resources/ResourceUserSpace.h"
 #include "handles/FunctionBase.h"
@@ -28,7 +28,7 @@
 #include "script/ScriptPropertyValues.h"
 #include "script/ScriptValueConversion.h"
 #include "meta/IntrinsicTypes.h"
-#include "platform/ProgramServices.h"
+#include "platform/base/ProgramServices.h"
 #include "script/ScriptSleepHandler.h"
 
 namespace ScriptManagerState {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/Console.h"
+#include "platform/base/Console.h"
 #include "script/Lua.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptManagerState.h"

@@ -7,7 +7,7 @@
 #include "handles/HandleObjectInfo.h"
 #include "meta/MetaOperation.h"
 #include "script/Lua.h"
-#include "script/LuaAgents.h"
+#include "scene/LuaAgents.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptManagerObjects.h"
 #include "script/ScriptValueConversion.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "animation/playback/PlaybackController.h"
-#include "platform/Timer.h"
+#include "platform/base/Timer.h"
 #include "render/device/RenderThread.h"
 #include "script/Lua.h"
 #include "script/QueuedScriptCall.h"

@@ -9,7 +9,7 @@
 #include "meta/MetaOperation.h"
 #include "scene/Agent.h"
 #include "script/Lua.h"
-#include "script/LuaAgents.h"
+#include "scene/LuaAgents.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptSleepHandler.h"
 

@@ -14,7 +14,7 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/Meta.h"
 #include "meta/MetaMemberDescription.h"
-#include "platform/Console.h"
+#include "platform/base/Console.h"
 #include "render/device/Font.h"
 #include "render/device/R7Texture.h"
 #include "render/scene/D3DMesh.h"

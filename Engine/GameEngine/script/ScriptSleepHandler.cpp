@@ -1,6 +1,6 @@
 #include "script/ScriptSleepHandler.h"
 
-#include "platform/ThreadPool.h"
+#include "platform/base/ThreadPool.h"
 
 ScriptSleepHandlerThreaded::~ScriptSleepHandlerThreaded() {
   if (mbStarted) mDoneEvent.Wait();

@@ -1,5 +1,5 @@
 // The start-up list of container descriptions (ContainerCatalogue.h).
-#include "containers/ContainerCatalogue.h"
+#include "types/ContainerCatalogue.h"
 
 #include <cstdint>
 

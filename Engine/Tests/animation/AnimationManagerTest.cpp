@@ -17,7 +17,7 @@
 #include "core/Color.h"
 #include "gamelogic/EventLogMgr.h"
 #include "handles/FunctionBase.h"
-#include "platform/Console.h"
+#include "platform/base/Console.h"
 #include "scene/Mover.h"
 #include "scene/Node.h"
 #include "scene/SceneTestSupport.h"

@@ -19,7 +19,7 @@
 #include "chore/ProceduralEyes.h"
 #include "chore/Procedural_LookAt.h"
 #include "platform/EngineTestSupport.h"
-#include "platform/OnesTable.h"
+#include "platform/base/OnesTable.h"
 #include "scene/CameraSceneSupport.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "animation/playback/Animation.h"
 #include "animation/playback/PlaybackController.h"
-#include "platform/Console.h"
+#include "platform/base/Console.h"
 #include "scene/SceneTestSupport.h"
 #include "script/ScriptFunctionGroups.h"
 

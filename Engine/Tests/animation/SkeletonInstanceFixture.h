@@ -13,7 +13,7 @@
 #include "animation/playback/MixerFactories.h"
 #include "animation/playback/PlaybackController.h"
 #include "animation/skeleton/SkeletonInstance.h"
-#include "platform/OnesTable.h"
+#include "platform/base/OnesTable.h"
 #include "scene/SceneTestSupport.h"
 
 namespace skeltest {

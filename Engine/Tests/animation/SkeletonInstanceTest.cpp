@@ -16,7 +16,7 @@
 #include "animation/skeleton/SkeletonInstance.h"
 #include "animation/skeleton/SkeletonPose.h"
 #include "handles/FrameCounters.h"
-#include "platform/OnesTable.h"
+#include "platform/base/OnesTable.h"
 #include "scene/SceneTestSupport.h"
 
 namespace {

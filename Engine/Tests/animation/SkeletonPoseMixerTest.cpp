@@ -20,7 +20,7 @@
 #include "core/ScratchStack.h"
 #include "handles/ObjectCacheManager.h"
 #include "handles/PropertySet.h"
-#include "platform/OnesTable.h"
+#include "platform/base/OnesTable.h"
 #include "support/ConsoleCapture.h"
 
 namespace {

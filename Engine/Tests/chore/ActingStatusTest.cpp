@@ -11,8 +11,8 @@
 #include "chore/ActingPaletteClassStatus.h"
 #include "chore/Style.h"
 #include "containers/Periodic.h"
-#include "platform/GameEngine.h"
-#include "platform/OnesTable.h"
+#include "platform/program/GameEngine.h"
+#include "platform/base/OnesTable.h"
 #include "scene/SceneTestSupport.h"
 #include "types/EngineTypeRegistration.h"
 

@@ -17,9 +17,9 @@
 #include "chore/ChoreInst.h"
 #include "chore/Procedural_LookAt.h"
 #include "gamelogic/EventLogMgr.h"
-#include "platform/OnesTable.h"
+#include "platform/base/OnesTable.h"
 #include "text/language/LanguageResource.h"
-#include "platform/GameEngine.h"
+#include "platform/program/GameEngine.h"
 #include "scene/SceneTestSupport.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "chore/ChoreInst.h"
 #include "handles/FunctionBase.h"
 #include "handles/ObjectCacheManager.h"
-#include "platform/OnesTable.h"
+#include "platform/base/OnesTable.h"
 #include "scene/SceneTestSupport.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "animation/playback/PlaybackController.h"
 #include "animation/values/KeyframedValue.h"
 #include "chore/ChoreInst.h"
-#include "platform/OnesTable.h"
+#include "platform/base/OnesTable.h"
 #include "render/scene/MeshAgentTestSupport.h"
 
 namespace choretest {

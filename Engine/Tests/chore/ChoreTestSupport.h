@@ -17,7 +17,7 @@
 #include "handles/ObjectCacheManager.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
-#include "platform/OnesTable.h"
+#include "platform/base/OnesTable.h"
 #include "resources/DataStreamBuffer.h"
 #include "resources/ResourceLogicalLocation.h"
 #include "types/EngineTypeRegistration.h"

@@ -20,7 +20,7 @@
 #include "chore/InverseKinematicsAttach.h"
 #include "meta/MetaOperation.h"
 #include "platform/EngineTestSupport.h"
-#include "platform/OnesTable.h"
+#include "platform/base/OnesTable.h"
 #include "resources/LocationTestSupport.h"
 #include "resources/ResourceDirectory.h"
 #include "scene/Node.h"

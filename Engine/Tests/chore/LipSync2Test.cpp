@@ -12,8 +12,8 @@
 #include "chore/ChoreInst.h"
 #include "chore/LipSync2.h"
 #include "chore/PhonemeTable.h"
-#include "platform/FrameTimer.h"
-#include "platform/OnesTable.h"
+#include "platform/base/FrameTimer.h"
+#include "platform/base/OnesTable.h"
 #include "scene/Node.h"
 #include "scene/SceneTestSupport.h"
 

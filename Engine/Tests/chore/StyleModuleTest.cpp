@@ -13,7 +13,7 @@
 #include "chore/Style.h"
 #include "chore/StyleGuide.h"
 #include "containers/Periodic.h"
-#include "platform/OnesTable.h"
+#include "platform/base/OnesTable.h"
 #include "scene/SceneTestSupport.h"
 #include "types/EngineTypeRegistration.h"
 #include "ActingTestSupport.h"

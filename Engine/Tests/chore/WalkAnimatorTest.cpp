@@ -17,7 +17,7 @@
 #include "chore/Chore.h"
 #include "chore/WalkAnimator.h"
 #include "platform/EngineTestSupport.h"
-#include "platform/OnesTable.h"
+#include "platform/base/OnesTable.h"
 #include "resources/LocationTestSupport.h"
 #include "resources/ResourceDirectory.h"
 #include "scene/Mover.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/JobCounter.h"
-#include "platform/JobMemory.h"
+#include "platform/base/JobMemory.h"
 
 namespace {
 

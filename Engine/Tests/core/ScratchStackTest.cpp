@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "core/ScratchStack.h"
-#include "platform/Thread.h"
+#include "platform/base/Thread.h"
 #include "support/RunOnEngineThread.h"
 
 namespace {

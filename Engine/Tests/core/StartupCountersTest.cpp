@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/StartupCounters.h"
-#include "platform/Timer.h"
+#include "platform/base/Timer.h"
 
 namespace {
 

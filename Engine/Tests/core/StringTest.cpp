@@ -12,7 +12,7 @@
 
 #include "core/Crc.h"
 #include "core/ScratchStack.h"
-#include "platform/Thread.h"
+#include "platform/base/Thread.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "core/ScratchStack.h"
 #include "core/TempBuffer.h"
-#include "platform/Thread.h"
+#include "platform/base/Thread.h"
 #include "support/RunOnEngineThread.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/DialogSystemInfo.h"
+#include "dialog/DialogSystemInfo.h"
 #include "dialog/dlg/Dlg.h"
 #include "dialog/dlg/DlgNodeScript.h"
 #include "dialog/legacy/DialogManager.h"

@@ -22,8 +22,8 @@
 
 #include "D3D9/D3D9Shim.h"
 #include "Window/WindowBackend.h"
-#include "platform/GameWindow.h"
-#include "platform/Thread.h"
+#include "platform/program/GameWindow.h"
+#include "platform/base/Thread.h"
 #include "render/device/R7RenderResource.h"
 #include "render/device/R7Texture.h"
 #include "render/device/RenderDevice.h"

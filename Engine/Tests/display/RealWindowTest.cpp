@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "Window/WindowBackend.h"
-#include "platform/Cursor.h"
-#include "platform/GameWindow.h"
-#include "platform/InputMapper.h"
+#include "platform/program/Cursor.h"
+#include "platform/program/GameWindow.h"
+#include "platform/program/InputMapper.h"
 
 namespace {
 

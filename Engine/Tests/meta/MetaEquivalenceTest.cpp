@@ -11,7 +11,7 @@
 #include "meta/ByteEquivalence.h"
 #include "meta/CoreTypeDescriptions.h"
 #include "meta/Meta.h"
-#include "platform/Console.h"
+#include "platform/base/Console.h"
 
 // A float whose equivalence counts its calls, to see where a walk stops.
 struct CountedFloat {

@@ -11,7 +11,7 @@
 
 #include "SerializeTestTypes.h"
 #include "meta/MetaResource.h"
-#include "platform/JobMemory.h"
+#include "platform/base/JobMemory.h"
 #include "resources/AsyncStreamManager.h"
 #include "resources/LocationTestSupport.h"
 #include "resources/ResourceDirectory.h"

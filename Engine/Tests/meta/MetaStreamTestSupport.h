@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "meta/MetaStream.h"
-#include "platform/Console.h"
+#include "platform/base/Console.h"
 #include "support/ConsoleCapture.h"
 #include "resources/DataStreamBuffer.h"
 #include "resources/DataStreamMemory.h"

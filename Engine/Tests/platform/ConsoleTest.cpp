@@ -9,7 +9,7 @@
 #include "core/String.h"
 #include "core/Symbol.h"
 #include "handles/FunctionBase.h"
-#include "platform/Console.h"
+#include "platform/base/Console.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/FrameTimer.h"
-#include "platform/Timer.h"
+#include "platform/base/FrameTimer.h"
+#include "platform/base/Timer.h"
 
 namespace {
 

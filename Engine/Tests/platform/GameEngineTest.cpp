@@ -1,6 +1,6 @@
 // The engine's lifecycle: the order of start-up, shutdown and the frame, the
 // outer loop with restart, pause, and the state that survives a restart.
-#include "platform/GameEngine.h"
+#include "platform/program/GameEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,10 @@
 
 #include "EngineTestSupport.h"
 #include "handles/FrameCounters.h"
-#include "platform/Application.h"
-#include "platform/Cursor.h"
-#include "platform/FrameTimer.h"
-#include "platform/OnesTable.h"
+#include "platform/program/Application.h"
+#include "platform/program/Cursor.h"
+#include "platform/base/FrameTimer.h"
+#include "platform/base/OnesTable.h"
 #include "scene/Agent.h"
 #include "scene/Scene.h"
 

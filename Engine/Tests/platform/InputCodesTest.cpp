@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/InputMapper.h"
-#include "platform/PlatformInputMapper.h"
+#include "platform/program/InputMapper.h"
+#include "platform/program/PlatformInputMapper.h"
 
 namespace {
 

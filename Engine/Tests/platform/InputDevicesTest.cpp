@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "FakeControllerBackend.h"
-#include "platform/FrameTimer.h"
-#include "platform/InputDevices.h"
-#include "platform/InputMapper.h"
-#include "platform/PlatformInputMapper.h"
+#include "platform/base/FrameTimer.h"
+#include "platform/program/InputDevices.h"
+#include "platform/program/InputMapper.h"
+#include "platform/program/PlatformInputMapper.h"
 
 namespace {
 

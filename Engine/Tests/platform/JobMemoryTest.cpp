@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/MainHeap.h"
-#include "platform/JobMemory.h"
+#include "platform/base/JobMemory.h"
 
 namespace {
 

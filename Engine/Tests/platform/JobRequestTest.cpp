@@ -7,8 +7,8 @@
 
 #include "core/Blowfish.h"
 #include "core/JobCounter.h"
-#include "platform/JobRequest.h"
-#include "platform/ThreadPool.h"
+#include "platform/base/JobRequest.h"
+#include "platform/base/ThreadPool.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "handles/PropertySetTestSupport.h"
-#include "platform/KVPlatform.h"
-#include "platform/Platform_Linux.h"
+#include "platform/program/KVPlatform.h"
+#include "platform/program/Platform_Linux.h"
 #include "render/device/R7Texture.h"
 
 namespace {

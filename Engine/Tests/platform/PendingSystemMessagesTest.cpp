@@ -1,4 +1,4 @@
-#include "platform/PendingSystemMessages.h"
+#include "platform/program/PendingSystemMessages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The program's services as the layers below see them: plain answers while no
 // program runs, the program's own state while it does, and a render-skip
 // counter that any thread may raise.
-#include "platform/ProgramServices.h"
+#include "platform/base/ProgramServices.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "EngineTestSupport.h"
-#include "platform/GameEngine.h"
+#include "platform/program/GameEngine.h"
 #include "script/LuaReference.h"
 
 namespace {

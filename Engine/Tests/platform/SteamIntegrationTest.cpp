@@ -9,8 +9,8 @@
 
 #include "ScriptedSteam.h"
 #include "Shell/Shell.h"
-#include "platform/Platform_Linux.h"
-#include "platform/SteamIntegration.h"
+#include "platform/program/Platform_Linux.h"
+#include "platform/program/SteamIntegration.h"
 #include "script/ScriptManager.h"
 
 namespace {

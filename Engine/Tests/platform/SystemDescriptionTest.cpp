@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/SystemDescription.h"
+#include "platform/program/SystemDescription.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "TextPrompt/TextPrompt.h"
-#include "platform/GameEngine.h"
+#include "platform/program/GameEngine.h"
 #include "script/ScriptTestSupport.h"
 
 void SetTextPromptBackendForTests(std::unique_ptr<TextPromptShim::PromptBackend> backend);

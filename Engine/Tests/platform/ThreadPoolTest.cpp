@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/SyncEvent.h"
-#include "platform/Thread.h"
-#include "platform/ThreadPool.h"
+#include "platform/base/Thread.h"
+#include "platform/base/ThreadPool.h"
 #include "support/AssertCapture.h"
 #include "support/ConsoleLineRecorder.h"
 #include "support/WaitUntil.h"

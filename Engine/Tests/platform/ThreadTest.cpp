@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/ScratchStack.h"
-#include "platform/Thread.h"
-#include "platform/ThreadLocalSlot.h"
+#include "platform/base/Thread.h"
+#include "platform/base/ThreadLocalSlot.h"
 #include "support/RunOnEngineThread.h"
 
 namespace {

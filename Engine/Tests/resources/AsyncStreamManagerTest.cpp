@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "core/SyncEvent.h"
-#include "platform/FrameTimer.h"
-#include "platform/JobMemory.h"
-#include "platform/Thread.h"
+#include "platform/base/FrameTimer.h"
+#include "platform/base/JobMemory.h"
+#include "platform/base/Thread.h"
 #include "resources/AsyncStreamManager.h"
 #include "resources/DataStreamBuffer.h"
 #include "resources/DataStreamFile.h"
-#include "platform/Thread.h"
+#include "platform/base/Thread.h"
 #include "render/device/RenderThread.h"
 #include "support/WaitUntil.h"
 

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/JobMemory.h"
+#include "platform/base/JobMemory.h"
 #include "resources/DataStreamBuffer.h"
 #include "resources/DataStreamCached.h"
 #include "resources/DataStreamMemory.h"

@@ -6,7 +6,7 @@
 #include "core/MainHeap.h"
 #include "gamelogic/EventLogMgr.h"
 #include "online/NetworkResourceMgr.h"
-#include "platform/Thread.h"
+#include "platform/base/Thread.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "handles/FrameCounters.h"
 #include "handles/HandleTable.h"
 #include "handles/ObjectCacheManager.h"
-#include "platform/JobMemory.h"
+#include "platform/base/JobMemory.h"
 #include "resources/AsyncStreamManager.h"
 #include "resources/ResourceBundle.h"
 #include "script/ScriptTestSupport.h"

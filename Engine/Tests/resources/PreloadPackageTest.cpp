@@ -12,8 +12,8 @@
 
 #include "handles/FrameCounters.h"
 #include "handles/HandleTestSupport.h"
-#include "platform/FrameTimer.h"
-#include "platform/ThreadPool.h"
+#include "platform/base/FrameTimer.h"
+#include "platform/base/ThreadPool.h"
 #include "resources/AsyncLoadManager.h"
 #include "resources/PreloadPackage.h"
 #include "support/TypeTestSupport.h"

@@ -23,7 +23,7 @@
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 #include "meta/SerializedVersionInfo.h"
-#include "platform/JobMemory.h"
+#include "platform/base/JobMemory.h"
 #include "resources/AsyncStreamManager.h"
 #include "resources/DataStreamBuffer.h"
 #include "resources/DataStreamMemory.h"

@@ -12,7 +12,7 @@
 
 #include "handles/PropertySetTestSupport.h"
 #include "meta/MetaMemberDescription.h"
-#include "platform/GameEngine.h"
+#include "platform/program/GameEngine.h"
 #include "support/ConsoleCapture.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "LocationTestSupport.h"
-#include "platform/GameEngine.h"
-#include "platform/KVPlatform.h"
+#include "platform/program/GameEngine.h"
+#include "platform/program/KVPlatform.h"
 #include "support/EnvGuard.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/GameEngine.h"
+#include "platform/program/GameEngine.h"
 #include "scene/Camera.h"
 #include "scene/SceneTestSupport.h"
 

@@ -11,9 +11,9 @@
 
 #include "animation/skeleton/SkeletonInstance.h"
 #include "handles/ObjectCacheManager.h"
-#include "platform/FrameTimer.h"
+#include "platform/base/FrameTimer.h"
 #include "scene/SceneTestSupport.h"
-#include "script/LuaAgents.h"
+#include "scene/LuaAgents.h"
 #include "script/LuaResultsSupport.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "containers/ContainerDescriptions.h"
 #include "containers/Map.h"
-#include "platform/Console.h"
+#include "platform/base/Console.h"
 #include "scene/SceneTestSupport.h"
 #include "script/ScriptValueConversion.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/GameEngine.h"
+#include "platform/program/GameEngine.h"
 #include "scene/SceneTestSupport.h"
-#include "script/LuaAgents.h"
+#include "scene/LuaAgents.h"
 #include "script/ScriptFunctionGroups.h"
 #include "script/ScriptObject.h"
 

@@ -11,7 +11,7 @@
 
 #include "chore/AnimOrChore.h"
 #include "navigation/NavCam.h"
-#include "platform/GameEngine.h"
+#include "platform/program/GameEngine.h"
 #include "script/CameraScriptTestSupport.h"
 #include "script/ScriptFunctionGroups.h"
 

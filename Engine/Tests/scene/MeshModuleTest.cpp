@@ -5,7 +5,7 @@
 
 #include "core/LinearHeap.h"
 #include "handles/HandleTable.h"
-#include "platform/GameEngine.h"
+#include "platform/program/GameEngine.h"
 #include "render/device/R7EffectManager.h"
 #include "render/device/R7EffectTypes.h"
 #include "render/device/R7Texture.h"

@@ -13,7 +13,7 @@
 #include "animation/playback/PlaybackController.h"
 #include "meta/CoreTypeDescriptions.h"
 #include "meta/MetaMemberDescription.h"
-#include "platform/FrameTimer.h"
+#include "platform/base/FrameTimer.h"
 #include "scene/Mover.h"
 #include "scene/Node.h"
 #include "scene/SceneTestSupport.h"

@@ -8,7 +8,7 @@
 #include "animation/playback/PlaybackController.h"
 #include "handles/HandleTable.h"
 #include "platform/EngineTestSupport.h"
-#include "platform/GameEngine.h"
+#include "platform/program/GameEngine.h"
 #include "render/device/R7Texture.h"
 #include "render/scene/D3DMesh.h"
 #include "render/scene/MoviePlayer.h"

@@ -7,7 +7,7 @@
 
 #include "animation/playback/PlaybackController.h"
 #include "animation/values/CompressedPathBlockingValue.h"
-#include "platform/FrameTimer.h"
+#include "platform/base/FrameTimer.h"
 #include "scene/Mover.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Cursor.h"
+#include "platform/program/Cursor.h"
 #include "platform/FakeWindowBackend.h"
-#include "platform/GameWindow.h"
+#include "platform/program/GameWindow.h"
 #include "scene/SelectableTestSupport.h"
 
 namespace {

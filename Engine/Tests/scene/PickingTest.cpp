@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/Cursor.h"
+#include "platform/program/Cursor.h"
 #include "platform/FakeWindowBackend.h"
-#include "platform/GameWindow.h"
-#include "platform/InputMapper.h"
+#include "platform/program/GameWindow.h"
+#include "platform/program/InputMapper.h"
 #include "scene/SelectableTestSupport.h"
 
 namespace {

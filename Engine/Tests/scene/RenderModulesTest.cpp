@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/LinearHeap.h"
-#include "platform/GameEngine.h"
+#include "platform/program/GameEngine.h"
 #include "render/scene/AfterEffect.h"
 #include "render/scene/LightProbe.h"
 #include "render/scene/RenderContext.h"

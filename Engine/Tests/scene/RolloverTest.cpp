@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/Cursor.h"
+#include "platform/program/Cursor.h"
 #include "platform/EngineTestSupport.h"
 #include "platform/FakeWindowBackend.h"
-#include "platform/GameWindow.h"
-#include "platform/Rollover.h"
+#include "platform/program/GameWindow.h"
+#include "platform/program/Rollover.h"
 #include "render/device/DebugDraw.h"
 #include "render/scene/D3DMesh.h"
 #include "scene/Node.h"

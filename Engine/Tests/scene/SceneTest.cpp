@@ -36,7 +36,7 @@
 #include "scene/SceneTestSupport.h"
 #include "sound/SoundSystem.h"
 #include "support/ConsoleCapture.h"
-#include "script/LuaScenes.h"
+#include "scene/LuaScenes.h"
 #include "script/ScriptFunctionGroup.h"
 #include "script/ScriptFunctionGroups.h"
 #include "script/ScriptValueConversion.h"

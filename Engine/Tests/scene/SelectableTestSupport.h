@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/FrameTimer.h"
+#include "platform/base/FrameTimer.h"
 #include "render/device/RenderDevice.h"
 #include "scene/Camera.h"
 #include "scene/SceneTestSupport.h"

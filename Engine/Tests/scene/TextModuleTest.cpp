@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/EngineTestSupport.h"
-#include "platform/GameEngine.h"
+#include "platform/program/GameEngine.h"
 #include "render/scene/RenderModuleKeys.h"
 #include "render/scene/RenderObject_Text.h"
 #include "resources/LocationTestSupport.h"

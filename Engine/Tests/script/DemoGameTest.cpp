@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "ScriptTestSupport.h"
-#include "platform/GameEngine.h"
+#include "platform/program/GameEngine.h"
 
 using namespace scripttest;
 

@@ -9,7 +9,7 @@
 #include "containers/Map.h"
 #include "meta/ContainerInterfaceDescription.h"
 #include "meta/IntrinsicTypes.h"
-#include "platform/Console.h"
+#include "platform/base/Console.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "handles/HandleDescriptions.h"
 #include "handles/PropertySet.h"
 #include "meta/IntrinsicTypes.h"
-#include "platform/Console.h"
+#include "platform/base/Console.h"
 #include "meta/ContainerInterfaceDescription.h"
 #include "script/LuaPropertyKeyCallback.h"
 #include "script/ScriptFunctionGroups.h"

@@ -1,7 +1,7 @@
 // Calls into Lua: DoString's results, rich errors, references, calls by name
 // that leave the caller's stack as it was, and the run-as-thread switch.
 #include "ScriptTestSupport.h"
-#include "platform/Console.h"
+#include "platform/base/Console.h"
 
 using namespace scripttest;
 

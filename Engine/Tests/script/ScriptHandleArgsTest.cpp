@@ -16,7 +16,7 @@
 #include "handles/HandleDescriptions.h"
 #include "handles/PropertySet.h"
 #include "scene/Scene.h"
-#include "script/LuaScenes.h"
+#include "scene/LuaScenes.h"
 #include "script/ScriptHandleArgs.h"
 #include "script/ScriptValueConversion.h"
 #include "types/EngineTypeRegistration.h"

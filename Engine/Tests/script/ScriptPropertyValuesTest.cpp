@@ -9,7 +9,7 @@
 #include "handles/PropertySet.h"
 #include "meta/CoreTypeDescriptions.h"
 #include "meta/IntrinsicTypes.h"
-#include "platform/Console.h"
+#include "platform/base/Console.h"
 #include "script/ScriptPropertyValues.h"
 #include "script/ScriptValueConversion.h"
 

@@ -7,7 +7,7 @@
 #include "ScriptTestSupport.h"
 #include "core/SyncEvent.h"
 #include "handles/Callbacks.h"
-#include "platform/ThreadPool.h"
+#include "platform/base/ThreadPool.h"
 #include "script/ScriptSleepHandler.h"
 #include "script/ScriptWakeCallback.h"
 

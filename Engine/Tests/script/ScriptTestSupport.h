@@ -13,7 +13,7 @@
 
 #include "handles/HandleTable.h"
 #include "handles/ObjectCacheManager.h"
-#include "platform/Console.h"
+#include "platform/base/Console.h"
 #include "resources/LocationTestSupport.h"
 #include "script/Lua.h"
 #include "script/ScriptFile.h"

@@ -8,7 +8,7 @@
 
 #include "ScriptTestSupport.h"
 #include "meta/CoreTypeDescriptions.h"
-#include "platform/Timer.h"
+#include "platform/base/Timer.h"
 #include "script/QueuedScriptCall.h"
 #include "script/ScriptSleepHandler.h"
 

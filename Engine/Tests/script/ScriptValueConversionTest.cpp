@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ScriptTestSupport.h"
-#include "platform/Console.h"
+#include "platform/base/Console.h"
 #include "script/ScriptValueConversion.h"
 
 namespace {

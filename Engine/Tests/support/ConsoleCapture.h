@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "handles/FunctionBase.h"
-#include "platform/Console.h"
+#include "platform/base/Console.h"
 
 // Records every line the engine console prints while this object lives.
 class ConsoleCapture {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "handles/FunctionBase.h"
-#include "platform/Console.h"
+#include "platform/base/Console.h"
 
 class ConsoleLineRecorder {
  public:

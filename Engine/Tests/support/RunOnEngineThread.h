@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "platform/Thread.h"
+#include "platform/base/Thread.h"
 
 inline bool RunOnEngineThread(int32_t scratchSize, const std::function<void()>& body,
                               int32_t kind = Thread::kDefaultThreadKind, const char* name = "") {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "ContainerMetaTestSupport.h"
-#include "containers/ContainerCatalogue.h"
+#include "types/ContainerCatalogue.h"
 #include "handles/HandleDescriptions.h"
 #include "meta/ContainerInterfaceDescription.h"
 #include "handles/PropertySet.h"

@@ -37,7 +37,7 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/TextBuffer.h"
 #include "navigation/paths/WalkPath.h"
-#include "platform/MovieCaptureInfo.h"
+#include "platform/program/MovieCaptureInfo.h"
 #include "render/device/R7EffectBinary.h"
 #include "render/device/R7EffectBinaryData.h"
 #include "render/device/R7ToonGradientRegion.h"

@@ -17,7 +17,7 @@
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "chore/AnimOrChore.h"
 #include "chore/Chore.h"
-#include "containers/ContainerCatalogue.h"
+#include "types/ContainerCatalogue.h"
 #include "gamelogic/Rules.h"
 #include "handles/HandleDescriptions.h"
 #include "meta/TextBuffer.h"

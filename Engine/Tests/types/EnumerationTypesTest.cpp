@@ -12,7 +12,7 @@
 #include "meta/EnumBase.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaMemberDescription.h"
-#include "platform/MovieCaptureInfo.h"
+#include "platform/program/MovieCaptureInfo.h"
 #include "render/device/EnumRenderMask.h"
 #include "render/scene/EnumMeshDebugRenderType.h"
 #include "render/scene/EnumTonemapType.h"

@@ -20,7 +20,7 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaMemberDescription.h"
 #include "navigation/NavCam.h"
-#include "platform/MovieCaptureInfo.h"
+#include "platform/program/MovieCaptureInfo.h"
 #include "render/device/EnumRenderMask.h"
 #include "render/scene/CameraFacingTypes.h"
 #include "render/scene/EnumDepthOfFieldType.h"

@@ -61,7 +61,7 @@
 #include "D3D9/D3D9Shim.h"
 #include "handles/HandleTable.h"
 #include "meta/MetaResource.h"
-#include "platform/KVPlatform.h"
+#include "platform/program/KVPlatform.h"
 #include "render/device/EffectParameterCatalogue.h"
 #include "render/device/R7EffectBinary.h"
 #include "render/device/R7EffectManager.h"

@@ -41,7 +41,7 @@
 #include "handles/HandleTable.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
-#include "platform/Thread.h"
+#include "platform/base/Thread.h"
 #include "render/device/R7RenderResource.h"
 #include "render/device/R7Texture.h"
 #include "render/device/RenderDevice.h"

@@ -5,7 +5,7 @@
 #include "animation/playback/TransitionMap.h"
 #include "handles/HandleDescriptions.h"
 #include "handles/PropertySet.h"
-#include "platform/ProgramServices.h"
+#include "platform/base/ProgramServices.h"
 #include "resources/ResourceConcreteLocation.h"
 
 namespace AnimationNames {

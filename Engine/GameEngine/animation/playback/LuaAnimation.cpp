@@ -18,7 +18,7 @@
 #include "scene/Agent.h"
 #include "scene/Node.h"
 #include "script/Lua.h"
-#include "script/LuaAgents.h"
+#include "scene/LuaAgents.h"
 #include "script/ScriptFunctionGroups.h"
 #include "script/ScriptHandleArgs.h"
 #include "script/ScriptManager.h"

@@ -17,7 +17,7 @@
 #include "handles/HandleObjectInfo.h"
 #include "scene/Scene.h"
 #include "script/Lua.h"
-#include "script/LuaScenes.h"
+#include "scene/LuaScenes.h"
 #include "script/ScriptFunctionGroups.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptPropertyValues.h"

@@ -5,7 +5,7 @@
 #include "animation/skeleton/Skeleton.h"
 #include "animation/skeleton/SkeletonPose.h"
 #include "animation/values/ComputedValue.h"
-#include "platform/Console.h"
+#include "platform/base/Console.h"
 
 namespace {
 constexpr float kContributionThreshold = 1e-5f;

@@ -10,7 +10,7 @@
 #include "animation/playback/TransitionMap.h"
 #include "animation/skeleton/Skeleton.h"
 #include "core/ScratchStack.h"
-#include "platform/OnesTable.h"
+#include "platform/base/OnesTable.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "meta/MetaMemberDescription.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
-#include "platform/Console.h"
+#include "platform/base/Console.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "handles/FrameCounters.h"
 #include "handles/FunctionBase.h"
 #include "meta/MetaOperation.h"
-#include "platform/OnesTable.h"
+#include "platform/base/OnesTable.h"
 #include "scene/Agent.h"
 #include "simulation/ik/IKSkeleton.h"
 

@@ -4,7 +4,7 @@
 #include "animation/skeleton/Skeleton.h"
 #include "core/MainHeap.h"
 #include "core/ScratchStack.h"
-#include "platform/OnesTable.h"
+#include "platform/base/OnesTable.h"
 
 static_assert(Skeleton::kMaxJoints <= kOnesTableSize, "a pose reads one full weight per joint");
 

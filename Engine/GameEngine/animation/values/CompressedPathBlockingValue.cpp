@@ -7,7 +7,7 @@
 #include "animation/skeleton/SkeletonInstance.h"
 #include "handles/FunctionBase.h"
 #include "meta/MetaMemberDescription.h"
-#include "platform/FrameTimer.h"
+#include "platform/base/FrameTimer.h"
 #include "scene/Agent.h"
 #include "scene/Mover.h"
 #include "scene/Node.h"

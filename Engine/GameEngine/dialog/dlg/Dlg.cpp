@@ -1,6 +1,6 @@
 #include "dialog/dlg/Dlg.h"
 
-#include "core/DialogSystemInfo.h"
+#include "dialog/DialogSystemInfo.h"
 #include "handles/PropertySet.h"
 #include "resources/ResourceConcreteLocation.h"
 #include "resources/ResourceLogicalLocation.h"

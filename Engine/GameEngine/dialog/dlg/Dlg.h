@@ -1,5 +1,5 @@
 // Dlg: the node dialog. Here only the switch between the two dialog systems,
-// kept in gDialogSystemVersion (core/DialogSystemInfo.h): the node-dialog
+// kept in gDialogSystemVersion (dialog/DialogSystemInfo.h): the node-dialog
 // system is on when the version is 2.
 //
 // Provisional: the node dialog itself (its nodes, children, indexes, type

@@ -1,6 +1,6 @@
 #include "dialog/dlg/DlgNodeScript.h"
 
-#include "core/DialogSystemInfo.h"
+#include "dialog/DialogSystemInfo.h"
 
 DlgNodeScript::DlgNodeScript() : mbBlocking(GetBlockingDefault()) {}
 

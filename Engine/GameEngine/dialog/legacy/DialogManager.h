@@ -1,7 +1,7 @@
 // DialogManager: the manager of the older dialog system. Here only its global
 // property set: a process-wide set, created empty on first use and kept until
 // engine shutdown, which the dialog code uses for settings such as the
-// resource-conflict choice (core/DialogSystemInfo.h).
+// resource-conflict choice (dialog/DialogSystemInfo.h).
 //
 // Provisional: the manager's dialogs, its per-frame update and its clearing
 // do not exist yet, nor does the engine shutdown that releases the set; only

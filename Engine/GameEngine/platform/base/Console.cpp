@@ -1,4 +1,4 @@
-#include "platform/Console.h"
+#include "platform/base/Console.h"
 
 #include <cstdio>
 

@@ -1,8 +1,8 @@
 // FrameTimer and FrameStats.
-#include "platform/FrameTimer.h"
+#include "platform/base/FrameTimer.h"
 
-#include "platform/KVPlatform.h"
-#include "platform/Timer.h"
+#include "platform/program/KVPlatform.h"
+#include "platform/base/Timer.h"
 
 namespace {
 

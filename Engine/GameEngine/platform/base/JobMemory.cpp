@@ -1,5 +1,5 @@
 // JobMemory, JobMemoryList and JobMemoryBuffer.
-#include "platform/JobMemory.h"
+#include "platform/base/JobMemory.h"
 
 #include <algorithm>
 #include <new>

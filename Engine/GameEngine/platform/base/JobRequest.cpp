@@ -1,5 +1,5 @@
 // JobRequest and JobRequestProcessor.
-#include "platform/JobRequest.h"
+#include "platform/base/JobRequest.h"
 
 #include <cstring>
 #include <new>
@@ -8,7 +8,7 @@
 #include "core/JobCounter.h"
 #include "core/MainHeap.h"
 #include "core/MemoryPool.h"
-#include "platform/ThreadPool.h"
+#include "platform/base/ThreadPool.h"
 #include "resources/ContainerCompression.h"
 
 namespace {

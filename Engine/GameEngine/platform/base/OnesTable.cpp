@@ -1,4 +1,4 @@
-#include "platform/OnesTable.h"
+#include "platform/base/OnesTable.h"
 
 float OnesTable[kOnesTableSize];
 

@@ -1,5 +1,5 @@
 // PlatformFolders: the folders of a POSIX desktop that the platform starts from.
-#include "platform/PlatformFolders.h"
+#include "platform/base/PlatformFolders.h"
 
 #include <pwd.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 // ProgramServices: the state the program shares with the layers below it, and
 // the writer of other subsystems' ".prop" files.
-#include "platform/ProgramServices.h"
+#include "platform/base/ProgramServices.h"
 
 #include <atomic>
 

@@ -1,5 +1,5 @@
 // Thread and Thread_Win: creating, running, naming and joining engine threads.
-#include "platform/Thread.h"
+#include "platform/base/Thread.h"
 
 #include <limits.h>
 #include <pthread.h>

@@ -27,7 +27,7 @@
 #include <new>
 
 #include "core/String.h"
-#include "platform/ThreadLocalData.h"
+#include "platform/base/ThreadLocalData.h"
 
 // The creation record of a thread.
 struct ThreadParams {

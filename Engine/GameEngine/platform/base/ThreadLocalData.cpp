@@ -1,7 +1,7 @@
 // The per-thread data system: the main thread's block, borrowed blocks for
 // threads the engine did not start, the slot destructor table, and the
 // thread-local pointer through which each thread finds its block.
-#include "platform/ThreadLocalData.h"
+#include "platform/base/ThreadLocalData.h"
 
 #include <pthread.h>
 
@@ -12,7 +12,7 @@
 
 #include "core/MainHeap.h"
 #include "core/ScopedCriticalSection.h"
-#include "platform/Thread.h"
+#include "platform/base/Thread.h"
 
 void ThreadLocalData::Clear() { std::memset(static_cast<void*>(this), 0, sizeof(*this)); }
 

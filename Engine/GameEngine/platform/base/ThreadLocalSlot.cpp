@@ -1,5 +1,5 @@
 // ThreadLocalSlot: indexes handed out in construction order.
-#include "platform/ThreadLocalSlot.h"
+#include "platform/base/ThreadLocalSlot.h"
 
 #include <atomic>
 

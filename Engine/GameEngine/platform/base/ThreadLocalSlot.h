@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "platform/Thread.h"
+#include "platform/base/Thread.h"
 
 class ThreadLocalSlot {
  public:

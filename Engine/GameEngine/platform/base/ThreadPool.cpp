@@ -1,6 +1,6 @@
 // ThreadPool and ThreadPool_Default: work items, the wake semaphore, workers,
 // parking, deletion and the four default pools.
-#include "platform/ThreadPool.h"
+#include "platform/base/ThreadPool.h"
 
 #include <unistd.h>
 
@@ -12,9 +12,9 @@
 #include "core/MainHeap.h"
 #include "core/MemoryPool.h"
 #include "core/ScopedCriticalSection.h"
-#include "platform/Console.h"
-#include "platform/KVPlatform.h"
-#include "platform/Thread.h"
+#include "platform/base/Console.h"
+#include "platform/program/KVPlatform.h"
+#include "platform/base/Thread.h"
 #include "resources/ContainerCache.h"
 
 namespace {

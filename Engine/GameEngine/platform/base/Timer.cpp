@@ -1,6 +1,6 @@
 // Timer: the performance counter, the millisecond timer and the calendar time
 // over the POSIX clocks.
-#include "platform/Timer.h"
+#include "platform/base/Timer.h"
 
 #include <time.h>
 

@@ -1,12 +1,12 @@
 // Cursor: the cursor list, positions, looks and rollover transitions.
-#include "platform/Cursor.h"
+#include "platform/program/Cursor.h"
 
 #include <vector>
 
 #include "handles/HandleDescriptions.h"
-#include "platform/GameEngine.h"
-#include "platform/GameWindow.h"
-#include "platform/Rollover.h"
+#include "platform/program/GameEngine.h"
+#include "platform/program/GameWindow.h"
+#include "platform/program/Rollover.h"
 #include "render/device/RenderDevice.h"
 #include "scene/Agent.h"
 #include "scene/Node.h"

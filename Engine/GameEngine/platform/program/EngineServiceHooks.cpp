@@ -1,9 +1,9 @@
 // EngineServiceHooks: the hook defaults and the step trace.
-#include "platform/EngineServiceHooks.h"
+#include "platform/program/EngineServiceHooks.h"
 
 #include "core/String.h"
 #include "handles/FunctionBase.h"
-#include "platform/GameEngine.h"
+#include "platform/program/GameEngine.h"
 #include "script/Lua.h"
 #include "script/LuaReference.h"
 #include "script/ScriptManager.h"

@@ -22,7 +22,7 @@
 #include "handles/Handle.h"
 #include "handles/PropertySet.h"
 #include "handles/Ptr.h"
-#include "platform/ProgramServices.h"
+#include "platform/base/ProgramServices.h"
 #include "resources/ResourceConcreteLocation.h"
 
 class GameWindow;

@@ -1,6 +1,6 @@
 // GameWindow: the window (desktop or headless), its own message handling,
 // the main thread's message queue and the close signals.
-#include "platform/GameWindow.h"
+#include "platform/program/GameWindow.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,12 +13,12 @@
 #include "Window/WindowBackend.h"
 #include "core/Vector.h"
 #include "handles/PropertySet.h"
-#include "platform/Application.h"
-#include "platform/Cursor.h"
-#include "platform/GameEngine.h"
-#include "platform/GameWindowModes.h"
-#include "platform/InputDevices.h"
-#include "platform/InputMapper.h"
+#include "platform/program/Application.h"
+#include "platform/program/Cursor.h"
+#include "platform/program/GameEngine.h"
+#include "platform/program/GameWindowModes.h"
+#include "platform/program/InputDevices.h"
+#include "platform/program/InputMapper.h"
 #include "render/device/Rect.h"
 #include "render/device/RenderDevice.h"
 #include "scene/Camera.h"

@@ -1,10 +1,10 @@
 // The game window's message modes.
-#include "platform/GameWindowModes.h"
+#include "platform/program/GameWindowModes.h"
 
-#include "platform/Cursor.h"
-#include "platform/GameWindow.h"
-#include "platform/InputMapper.h"
-#include "platform/KVPlatform.h"
+#include "platform/program/Cursor.h"
+#include "platform/program/GameWindow.h"
+#include "platform/program/InputMapper.h"
+#include "platform/program/KVPlatform.h"
 #include "render/device/DebugDraw.h"
 
 namespace {

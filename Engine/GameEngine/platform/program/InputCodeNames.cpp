@@ -3,8 +3,8 @@
 // translate to it: "Button 6 (Xbox Back, Wii Home, ...)".
 #include <cstdio>
 
-#include "platform/InputMapper.h"
-#include "platform/PlatformInputMapper.h"
+#include "platform/program/InputMapper.h"
+#include "platform/program/PlatformInputMapper.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
 // The game controller and the controller cursor.
-#include "platform/InputDevices.h"
+#include "platform/program/InputDevices.h"
 
 #include <algorithm>
 #include <cctype>
 #include <string>
 
-#include "platform/Cursor.h"
-#include "platform/FrameTimer.h"
-#include "platform/GameWindow.h"
-#include "platform/InputMapper.h"
-#include "platform/PlatformInputMapper.h"
+#include "platform/program/Cursor.h"
+#include "platform/base/FrameTimer.h"
+#include "platform/program/GameWindow.h"
+#include "platform/program/InputMapper.h"
+#include "platform/program/PlatformInputMapper.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The input mapper: mappers, their two lists, the raw event queue and the
 // per-frame delivery.
-#include "platform/InputMapper.h"
+#include "platform/program/InputMapper.h"
 
 #include <cstring>
 
@@ -8,9 +8,9 @@
 #include "handles/HandleObjectInfo.h"
 #include "handles/WeakPointer.h"
 #include "meta/Meta.h"
-#include "platform/Cursor.h"
-#include "platform/GameWindow.h"
-#include "platform/InputDevices.h"
+#include "platform/program/Cursor.h"
+#include "platform/program/GameWindow.h"
+#include "platform/program/InputDevices.h"
 #include "scene/Agent.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"

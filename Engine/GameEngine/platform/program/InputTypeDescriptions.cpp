@@ -3,8 +3,8 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaMemberDescription.h"
 #include "meta/MetaOperation.h"
-#include "platform/InputMapper.h"
-#include "platform/PlatformInputMapper.h"
+#include "platform/program/InputMapper.h"
+#include "platform/program/PlatformInputMapper.h"
 
 void MetaBuilder<InputMapper::EventMapping>::BuildTypeDescription(MetaClassDescription& d) {
   using Mapping = InputMapper::EventMapping;

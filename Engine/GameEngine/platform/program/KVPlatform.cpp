@@ -1,11 +1,11 @@
 // KVPlatform: the base class's defaults, the one instance, the tables and the
 // save-game settings. The platform's own answers live in Platform_Linux.cpp.
-#include "platform/KVPlatform.h"
+#include "platform/program/KVPlatform.h"
 
 #include <new>
 
 #include "handles/HandleDescriptions.h"
-#include "platform/Platform_Linux.h"
+#include "platform/program/Platform_Linux.h"
 #include "render/device/R7Texture.h"
 #include "script/Lua.h"
 #include "script/ScriptManager.h"

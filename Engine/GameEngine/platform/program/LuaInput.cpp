@@ -6,13 +6,13 @@
 #include <cmath>
 
 #include "handles/Handle.h"
-#include "platform/Cursor.h"
-#include "platform/InputDevices.h"
-#include "platform/InputMapper.h"
-#include "platform/KVPlatform.h"
+#include "platform/program/Cursor.h"
+#include "platform/program/InputDevices.h"
+#include "platform/program/InputMapper.h"
+#include "platform/program/KVPlatform.h"
 #include "scene/Agent.h"
 #include "script/Lua.h"
-#include "script/LuaAgents.h"
+#include "scene/LuaAgents.h"
 #include "script/ScriptArguments.h"
 #include "script/ScriptFunctionGroups.h"
 #include "script/ScriptHandleArgs.h"

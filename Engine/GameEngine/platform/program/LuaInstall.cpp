@@ -6,8 +6,8 @@
 // None raises a Lua error; a value that is not stored, or stored empty,
 // answers nil.
 #include "handles/ObjectCacheManager.h"
-#include "platform/FrameTimer.h"
-#include "platform/PlatformScriptSupport.h"
+#include "platform/base/FrameTimer.h"
+#include "platform/program/PlatformScriptSupport.h"
 #include "script/Lua.h"
 #include "script/ScriptArguments.h"
 #include "script/ScriptFunctionGroups.h"

@@ -13,9 +13,9 @@
 #include <cstdio>
 
 #include "gamelogic/EventLogMgr.h"
-#include "platform/FrameTimer.h"
-#include "platform/PlatformFolders.h"
-#include "platform/PlatformScriptSupport.h"
+#include "platform/base/FrameTimer.h"
+#include "platform/base/PlatformFolders.h"
+#include "platform/program/PlatformScriptSupport.h"
 #include "resources/ResourceDirectory.h"
 #include "script/Lua.h"
 #include "script/LuaReference.h"

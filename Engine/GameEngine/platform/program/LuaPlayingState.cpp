@@ -11,9 +11,9 @@
 
 #include "core/Vector.h"
 #include "handles/PropertySet.h"
-#include "platform/GameEngine.h"
-#include "platform/InputDevices.h"
-#include "platform/PlatformScriptSupport.h"
+#include "platform/program/GameEngine.h"
+#include "platform/program/InputDevices.h"
+#include "platform/program/PlatformScriptSupport.h"
 #include "script/Lua.h"
 #include "script/ScriptArguments.h"
 #include "script/ScriptFunctionGroups.h"

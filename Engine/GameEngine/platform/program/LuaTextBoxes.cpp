@@ -2,7 +2,7 @@
 // for a box, poll until it is finished, then fetch its texts.
 #include <strings.h>
 
-#include "platform/GameEngine.h"
+#include "platform/program/GameEngine.h"
 #include "script/Lua.h"
 #include "script/ScriptArguments.h"
 #include "script/ScriptFunctionGroups.h"

@@ -1,4 +1,4 @@
-#include "platform/MovieCaptureInfo.h"
+#include "platform/program/MovieCaptureInfo.h"
 
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaMemberDescription.h"

@@ -1,5 +1,5 @@
 // PendingSystemMessages: the deferred-call queue.
-#include "platform/PendingSystemMessages.h"
+#include "platform/program/PendingSystemMessages.h"
 
 PendingSystemMessages& PendingSystemMessages::Get() {
   static PendingSystemMessages sQueue;

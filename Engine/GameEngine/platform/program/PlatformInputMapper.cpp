@@ -1,9 +1,9 @@
 // The platform controller translation table and the names of the platform codes.
-#include "platform/PlatformInputMapper.h"
+#include "platform/program/PlatformInputMapper.h"
 
 #include <cstring>
 
-#include "platform/InputMapper.h"
+#include "platform/program/InputMapper.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // PlatformScriptSupport: the shared pieces of the platform script functions.
-#include "platform/PlatformScriptSupport.h"
+#include "platform/program/PlatformScriptSupport.h"
 
 #include "script/Lua.h"
 #include "script/ScriptManager.h"

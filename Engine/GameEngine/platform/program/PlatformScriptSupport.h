@@ -14,7 +14,7 @@
 #pragma once
 
 #include "handles/Ptr.h"
-#include "platform/KVPlatform.h"
+#include "platform/program/KVPlatform.h"
 #include "script/ScriptObject.h"
 
 struct lua_State;

@@ -1,5 +1,5 @@
 // Platform_Linux: the platform's answers over the Linux system.
-#include "platform/Platform_Linux.h"
+#include "platform/program/Platform_Linux.h"
 
 #include <netdb.h>
 #include <sys/socket.h>
@@ -19,10 +19,10 @@
 #include "containers/Set.h"
 #include "core/Crc.h"
 #include "core/Utf.h"
-#include "platform/InputDevices.h"
-#include "platform/PlatformFolders.h"
-#include "platform/SteamIntegration.h"
-#include "platform/SystemDescription.h"
+#include "platform/program/InputDevices.h"
+#include "platform/base/PlatformFolders.h"
+#include "platform/program/SteamIntegration.h"
+#include "platform/program/SystemDescription.h"
 #include "resources/ResourceFramer.h"
 
 namespace {

@@ -11,7 +11,7 @@
 // Threads: main thread only.
 #pragma once
 
-#include "platform/KVPlatform.h"
+#include "platform/program/KVPlatform.h"
 #include "resources/ResourceDirectory.h"
 
 class Platform_Linux : public KVPlatform {

@@ -1,12 +1,12 @@
 // Rollover: the rollover module's attachment and its module files.
-#include "platform/Rollover.h"
+#include "platform/program/Rollover.h"
 
 #include <new>
 
 #include "core/Color.h"
 #include "handles/FunctionBase.h"
 #include "handles/HandleObjectInfo.h"
-#include "platform/GameEngine.h"
+#include "platform/program/GameEngine.h"
 #include "render/scene/D3DMesh.h"
 #include "scene/Agent.h"
 #include "scene/AgentModules.h"

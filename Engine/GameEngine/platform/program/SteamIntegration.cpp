@@ -1,6 +1,6 @@
 // SteamIntegration: the one load attempt, the achievement manager and the
 // platform operations over the client.
-#include "platform/SteamIntegration.h"
+#include "platform/program/SteamIntegration.h"
 
 #include <string>
 

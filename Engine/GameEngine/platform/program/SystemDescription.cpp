@@ -1,5 +1,5 @@
 // SystemDescription: the operating-system, processor and graphics lines.
-#include "platform/SystemDescription.h"
+#include "platform/program/SystemDescription.h"
 
 #include <cstdio>
 #include <vector>

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "TextPrompt/TextPrompt.h"
-#include "platform/GameEngine.h"
+#include "platform/program/GameEngine.h"
 
 namespace {
 

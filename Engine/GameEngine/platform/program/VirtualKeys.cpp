@@ -2,7 +2,7 @@
 // codes. Keyboard input codes are the virtual-key numbers themselves, so
 // stored input maps stay valid on every platform; the mouse buttons are 768,
 // 769 and 770 as input codes and 1, 2 and 4 as virtual keys.
-#include "platform/KVPlatform.h"
+#include "platform/program/KVPlatform.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "core/LinearHeap.h"
 #include "handles/Handle.h"
-#include "platform/Cursor.h"
-#include "platform/GameWindow.h"
+#include "platform/program/Cursor.h"
+#include "platform/program/GameWindow.h"
 #include "render/device/DynamicDrawData.h"
 #include "render/device/EffectParameterCatalogue.h"
 #include "render/device/EffectParameterTable.h"

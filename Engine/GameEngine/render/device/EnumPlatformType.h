@@ -10,7 +10,7 @@
 
 #include "meta/EnumBase.h"
 #include "meta/MetaClassDescription.h"
-#include "platform/KVPlatform.h"
+#include "platform/program/KVPlatform.h"
 
 struct EnumPlatformType : EnumBase {
   int32_t mVal = ePlatform_PC;

@@ -7,8 +7,8 @@
 
 #include "D3D9/D3D9Shim.h"
 #include "core/Random.h"
-#include "platform/Application.h"
-#include "platform/FrameTimer.h"
+#include "platform/program/Application.h"
+#include "platform/base/FrameTimer.h"
 #include "render/device/R7Texture.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderLog.h"

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "D3D9/D3D9.h"
-#include "platform/JobMemory.h"
+#include "platform/base/JobMemory.h"
 
 namespace R7BufferLock {
 

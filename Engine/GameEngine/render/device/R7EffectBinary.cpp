@@ -6,7 +6,7 @@
 #include "handles/HandleObjectInfo.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
-#include "platform/Thread.h"
+#include "platform/base/Thread.h"
 #include "render/device/R7EffectManager.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderFrameUpdateList.h"

@@ -7,7 +7,7 @@
 #include "handles/ObjectCacheManager.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
-#include "platform/FrameTimer.h"
+#include "platform/base/FrameTimer.h"
 #include "render/device/R7EffectBinary.h"
 #include "render/device/R7EffectManager.h"
 #include "render/device/R7EffectTypes.h"

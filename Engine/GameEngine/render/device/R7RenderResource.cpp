@@ -6,7 +6,7 @@
 #include "core/CriticalSection.h"
 #include "core/ScopedCriticalSection.h"
 #include "render/device/CountedList.h"
-#include "platform/Thread.h"
+#include "platform/base/Thread.h"
 #include "render/device/RenderLog.h"
 #include "render/device/RenderThread.h"
 

@@ -28,7 +28,7 @@
 #include "D3D9/D3D9.h"
 #include "meta/Flags.h"
 #include "meta/MetaClassDescription.h"
-#include "platform/JobMemory.h"
+#include "platform/base/JobMemory.h"
 #include "render/device/R7RenderResource.h"
 #include "render/device/R7VertexComponent.h"
 

@@ -7,9 +7,9 @@
 
 #include "D3D9/D3D9Shim.h"
 #include "handles/PropertySet.h"
-#include "platform/GameWindow.h"
-#include "platform/ProgramServices.h"
-#include "platform/Thread.h"
+#include "platform/program/GameWindow.h"
+#include "platform/base/ProgramServices.h"
+#include "platform/base/Thread.h"
 #include "render/device/DynamicDrawData.h"
 #include "render/device/R7RenderResource.h"
 #include "render/device/R7Texture.h"

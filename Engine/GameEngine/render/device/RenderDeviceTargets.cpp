@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/GameWindow.h"
-#include "platform/Thread.h"
+#include "platform/program/GameWindow.h"
+#include "platform/base/Thread.h"
 #include "render/device/DynamicDrawData.h"
 #include "render/device/R7Texture.h"
 #include "render/device/RenderDevice.h"

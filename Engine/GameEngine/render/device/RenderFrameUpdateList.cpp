@@ -8,7 +8,7 @@
 
 #include "core/LinearHeap.h"
 #include "core/ScratchStack.h"
-#include "platform/JobMemory.h"
+#include "platform/base/JobMemory.h"
 #include "render/device/R7EffectParameterBuffer.h"
 #include "render/device/R7IndexBuffer.h"
 #include "render/device/R7Texture.h"

@@ -4,8 +4,8 @@
 #include <atomic>
 #include <cstdio>
 
-#include "platform/Console.h"
-#include "platform/KVPlatform.h"
+#include "platform/base/Console.h"
+#include "platform/program/KVPlatform.h"
 
 void RenderLog(const char* format, ...) {
   char line[512];

@@ -7,7 +7,7 @@
 #include "handles/ObjectCacheManager.h"
 #include "handles/PropertySet.h"
 #include "meta/MetaClassDescription.h"
-#include "platform/ProgramServices.h"
+#include "platform/base/ProgramServices.h"
 #include "render/device/R7Texture.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderDeviceState.h"

@@ -4,7 +4,7 @@
 #include "core/ScopedCriticalSection.h"
 #include "render/device/CountedList.h"
 #include "handles/FrameCounters.h"
-#include "platform/Console.h"
+#include "platform/base/Console.h"
 #include "render/device/R7Texture.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderThread.h"

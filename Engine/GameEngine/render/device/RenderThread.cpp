@@ -8,7 +8,7 @@
 #include "core/Assert.h"
 #include "core/ScopedCriticalSection.h"
 #include "handles/ObjectCacheManager.h"
-#include "platform/Thread.h"
+#include "platform/base/Thread.h"
 #include "render/device/R7RenderResource.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderLog.h"

@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "core/LinearHeap.h"
-#include "platform/FrameTimer.h"
+#include "platform/base/FrameTimer.h"
 #include "render/device/EffectParameterTable.h"
 #include "render/device/RenderDevice.h"
 #include "render/scene/LightingMath.h"

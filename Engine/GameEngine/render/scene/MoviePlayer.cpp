@@ -7,7 +7,7 @@
 #include "meta/CoreTypeDescriptions.h"
 #include "meta/MetaMemberDescription.h"
 #include "meta/PtrDescription.h"
-#include "platform/ProgramServices.h"
+#include "platform/base/ProgramServices.h"
 #include "scene/Agent.h"
 #include "scene/AgentModules.h"
 #include "scene/Node.h"

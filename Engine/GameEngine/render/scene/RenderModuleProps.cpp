@@ -5,7 +5,7 @@
 #include "core/Symbol.h"
 #include "core/Vector.h"
 #include "handles/PropertySet.h"
-#include "platform/ProgramServices.h"
+#include "platform/base/ProgramServices.h"
 #include "render/scene/RenderModuleKeys.h"
 #include "scene/AgentModules.h"
 

@@ -11,7 +11,7 @@
 
 #include "animation/skeleton/SkeletonInstance.h"
 #include "core/LinearHeap.h"
-#include "platform/FrameTimer.h"
+#include "platform/base/FrameTimer.h"
 #include "render/device/MaterialParameters.h"
 #include "render/device/R7EffectBinary.h"
 #include "render/device/R7EffectManager.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "handles/FunctionBase.h"
-#include "platform/ProgramServices.h"
+#include "platform/base/ProgramServices.h"
 #include "render/device/R7EffectManager.h"
 #include "render/scene/D3DMesh.h"
 #include "render/scene/RenderObject_Mesh.h"

@@ -7,7 +7,7 @@
 #include "handles/FunctionBase.h"
 #include "animation/skeleton/SkeletonInstance.h"
 #include "handles/HandleObjectInfo.h"
-#include "platform/FrameTimer.h"
+#include "platform/base/FrameTimer.h"
 #include "render/device/MaterialParameters.h"
 #include "render/device/R7EffectParameterBuffer.h"
 #include "render/device/R7VertexArray.h"

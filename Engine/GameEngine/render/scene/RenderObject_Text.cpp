@@ -6,7 +6,7 @@
 #include "animation/playback/PlaybackController.h"
 #include "handles/FunctionBase.h"
 #include "handles/HandleDescriptions.h"
-#include "platform/ProgramServices.h"
+#include "platform/base/ProgramServices.h"
 #include "render/device/R7VertexArray.h"
 #include "render/device/R7VertexBuffer.h"
 #include "render/scene/RenderModuleKeys.h"

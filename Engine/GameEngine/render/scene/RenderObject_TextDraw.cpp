@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/GameWindow.h"
+#include "platform/program/GameWindow.h"
 #include "render/device/DebugDraw.h"
 #include "render/device/EffectParameterCatalogue.h"
 #include "render/device/EffectParameterTable.h"

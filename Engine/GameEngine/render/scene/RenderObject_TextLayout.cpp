@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/FrameTimer.h"
+#include "platform/base/FrameTimer.h"
 #include "render/device/DynamicDrawData.h"
 #include "render/device/R7Texture.h"
 #include "render/device/R7VertexArray.h"

@@ -7,10 +7,10 @@
 
 #include "handles/ObjectCacheManager.h"
 #include "handles/WeakPointer.h"
-#include "platform/FrameTimer.h"
+#include "platform/base/FrameTimer.h"
 #include "core/Color.h"
 #include "gamelogic/SaveLoadManager.h"
-#include "platform/GameWindow.h"
+#include "platform/program/GameWindow.h"
 #include "render/device/DebugDraw.h"
 #include "render/device/DynamicDrawData.h"
 #include "render/device/R7EffectManager.h"

@@ -27,7 +27,7 @@
 #include "core/JobCounter.h"
 #include "core/Matrix4.h"
 #include "core/Vector.h"
-#include "platform/ThreadPool.h"
+#include "platform/base/ThreadPool.h"
 #include "render/device/R7RenderStateBlock.h"
 #include "render/scene/ShadowAtlas.h"
 #include "render/scene/ShadowGrid.h"

@@ -11,7 +11,7 @@
 #include "containers/DCArray.h"
 #include "meta/Meta.h"
 #include "meta/MetaSerialize.h"
-#include "platform/ProgramServices.h"
+#include "platform/base/ProgramServices.h"
 #include "text/language/LineResourceHandle.h"
 
 namespace {

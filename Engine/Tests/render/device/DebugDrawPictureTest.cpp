@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "DrawPictureFixture.h"
-#include "platform/Cursor.h"
+#include "platform/program/Cursor.h"
 #include "render/device/DebugDraw.h"
 #include "scene/Camera.h"
 

@@ -13,7 +13,7 @@
 
 #include "core/LinearHeap.h"
 #include "core/MainHeap.h"
-#include "platform/JobMemory.h"
+#include "platform/base/JobMemory.h"
 #include "render/device/EffectParameterCatalogue.h"
 #include "render/device/EffectParameterTable.h"
 #include "render/device/R7EffectParameterBuffer.h"

@@ -15,7 +15,7 @@
 #include "handles/Handle.h"
 #include "handles/HandleTable.h"
 #include "handles/ObjectCacheManager.h"
-#include "platform/JobMemory.h"
+#include "platform/base/JobMemory.h"
 #include "render/device/Font.h"
 #include "resources/AsyncStreamManager.h"
 #include "resources/ResourceLogicalLocation.h"

@@ -9,7 +9,7 @@
 #include "RenderDeviceTestSupport.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
-#include "platform/JobMemory.h"
+#include "platform/base/JobMemory.h"
 #include "render/device/R7IndexBuffer.h"
 #include "render/device/R7Texture.h"
 #include "render/device/R7VertexBuffer.h"

@@ -9,7 +9,7 @@
 
 #include "handles/HandleTable.h"
 #include "handles/ObjectCacheManager.h"
-#include "platform/Console.h"
+#include "platform/base/Console.h"
 #include "render/device/R7Texture.h"
 #include "script/ScriptFunctionGroups.h"
 #include "script/ScriptTestSupport.h"

@@ -11,7 +11,7 @@
 #include "containers/Map.h"
 #include "containers/Set.h"
 #include "handles/HandleTable.h"
-#include "platform/Console.h"
+#include "platform/base/Console.h"
 #include "render/device/R7Texture.h"
 #include "scene/SceneTestSupport.h"
 #include "script/ScriptManager.h"

@@ -11,7 +11,7 @@
 #include "handles/HandleObjectInfo.h"
 #include "handles/HandleTable.h"
 #include "handles/ObjectCacheManager.h"
-#include "platform/FrameTimer.h"
+#include "platform/base/FrameTimer.h"
 #include "render/device/R7EffectBinary.h"
 #include "render/device/R7EffectManager.h"
 #include "render/device/R7EffectPreloadManager.h"

@@ -19,7 +19,7 @@
 #include "handles/HandleTable.h"
 #include "handles/ObjectCacheManager.h"
 #include "meta/MetaStream.h"
-#include "platform/JobMemory.h"
+#include "platform/base/JobMemory.h"
 #include "render/device/EffectBindingCache.h"
 #include "render/device/EffectParameterTable.h"
 #include "render/device/R7Effect.h"

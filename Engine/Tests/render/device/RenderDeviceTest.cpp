@@ -8,7 +8,7 @@
 
 #include "D3D9/D3D9Shim.h"
 #include "RenderDeviceTestSupport.h"
-#include "platform/GameWindow.h"
+#include "platform/program/GameWindow.h"
 #include "render/device/R7Texture.h"
 #include "handles/PropertySet.h"
 #include "render/device/RenderTargets.h"

@@ -9,7 +9,7 @@
 #include "RenderTestSupport.h"
 #include "handles/HandleTable.h"
 #include "handles/ObjectCacheManager.h"
-#include "platform/JobMemory.h"
+#include "platform/base/JobMemory.h"
 #include "render/device/EffectParameterCatalogue.h"
 #include "render/device/R7EffectBinary.h"
 #include "render/device/R7EffectBinaryData.h"

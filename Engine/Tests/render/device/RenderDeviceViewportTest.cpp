@@ -6,7 +6,7 @@
 #include <memory>
 #include <tuple>
 
-#include "platform/GameWindow.h"
+#include "platform/program/GameWindow.h"
 #include "render/device/RenderDevice.h"
 
 namespace {

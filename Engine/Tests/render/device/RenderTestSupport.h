@@ -7,7 +7,7 @@
 #include <atomic>
 #include <vector>
 
-#include "platform/Thread.h"
+#include "platform/base/Thread.h"
 #include "render/device/R7RenderResource.h"
 #include "render/device/RenderLog.h"
 #include "render/device/RenderThread.h"

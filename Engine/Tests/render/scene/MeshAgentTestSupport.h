@@ -14,7 +14,7 @@
 
 #include "core/LinearHeap.h"
 #include "handles/HandleTable.h"
-#include "platform/GameEngine.h"
+#include "platform/program/GameEngine.h"
 #include "render/device/EffectParameterTable.h"
 #include "render/device/R7Texture.h"
 #include "render/scene/D3DMesh.h"

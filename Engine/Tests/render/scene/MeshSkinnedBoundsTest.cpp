@@ -12,7 +12,7 @@
 #include "animation/skeleton/SkeletonInstance.h"
 #include "handles/FrameCounters.h"
 #include "handles/ObjectCacheManager.h"
-#include "platform/FrameTimer.h"
+#include "platform/base/FrameTimer.h"
 #include "render/scene/EffectParameterPackers.h"
 #include "render/scene/MeshAgentTestSupport.h"
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/JobMemory.h"
+#include "platform/base/JobMemory.h"
 #include "render/device/R7EffectTypes.h"
 #include "render/device/R7IndexBuffer.h"
 #include "render/device/R7VertexArray.h"

@@ -12,7 +12,7 @@
 #include "TextTestFont.h"
 #include "handles/HandleTable.h"
 #include "handles/ObjectCacheManager.h"
-#include "platform/JobMemory.h"
+#include "platform/base/JobMemory.h"
 #include "render/device/EffectParameterTable.h"
 #include "render/device/R7EffectBinary.h"
 #include "render/device/R7EffectBinaryData.h"

@@ -10,7 +10,7 @@
 #include "SceneFrameTestSupport.h"
 #include "handles/HandleTable.h"
 #include "handles/ObjectCacheManager.h"
-#include "platform/GameEngine.h"
+#include "platform/program/GameEngine.h"
 #include "render/device/R7EffectManager.h"
 #include "render/scene/PostEffects.h"
 #include "render/scene/RenderPassBuilders.h"

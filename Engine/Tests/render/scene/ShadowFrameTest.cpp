@@ -10,7 +10,7 @@
 
 #include "../device/RenderDeviceTestSupport.h"
 #include "SceneFrameTestSupport.h"
-#include "platform/ThreadPool.h"
+#include "platform/base/ThreadPool.h"
 #include "render/device/DynamicDrawData.h"
 #include "render/device/RenderThread.h"
 #include "render/scene/RenderContext.h"
