@@ -1,7 +1,7 @@
 // FrameTimer and FrameStats.
 #include "platform/base/FrameTimer.h"
 
-#include "platform/program/KVPlatform.h"
+#include "platform/base/ProgramServices.h"
 #include "platform/base/Timer.h"
 
 namespace {
@@ -10,8 +10,8 @@ uint32_t SystemClock(void*) { return GetSystemMilliseconds(); }
 
 // The platform may hold game time still (the frame's game step is then 0).
 bool IsTimeSuspended() {
-  KVPlatform* platform = KVPlatform::Get();
-  return platform != nullptr && platform->IsTimeSuspended();
+  auto suspended = ProgramServices::GetPlatformQueries().mIsTimeSuspended;
+  return suspended != nullptr && suspended();
 }
 
 int32_t RingIndex(int32_t n) {

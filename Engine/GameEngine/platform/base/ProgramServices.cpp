@@ -21,6 +21,7 @@ char gGameName[ProgramServices::kGameNameSize] = {};
 String gExecutablePath;
 String gShutdownCallback;
 int32_t gFeatureLevel = 0;
+ProgramServices::PlatformQueries gPlatformQueries;
 
 // Kept from the main heap and never freed, so no reference is released after
 // the Lua state is gone; shutdown empties it before the state closes.
@@ -115,6 +116,10 @@ void ProgramServices::RegisterSuspendCallback(std::shared_ptr<LuaReference> call
 }
 
 LuaReference* ProgramServices::GetSuspendCallback() { return SuspendCallback().get(); }
+
+void ProgramServices::SetPlatformQueries(const PlatformQueries& queries) { gPlatformQueries = queries; }
+
+const ProgramServices::PlatformQueries& ProgramServices::GetPlatformQueries() { return gPlatformQueries; }
 
 // --- Property files ------------------------------------------------------------------------------
 

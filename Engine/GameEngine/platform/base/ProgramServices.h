@@ -2,7 +2,8 @@
 // from the program so that they need not include it: the preferences set and
 // the variables its callbacks feed, the render-skip counter, the game name,
 // the program path, the script callbacks for shutdown and suspend, the
-// feature level, and the writer of other subsystems' ".prop" files.
+// platform object's answers the low services need, the feature level, and the
+// writer of other subsystems' ".prop" files.
 //
 // The program hands over its preferences and their saver at start-up and
 // takes them back at shutdown, and clears the shutdown callback there; the
@@ -78,6 +79,16 @@ class ProgramServices {
   // program's own, so the program sees every registration.
   static void RegisterSuspendCallback(std::shared_ptr<LuaReference> callback);
   static LuaReference* GetSuspendCallback();                   // null until one is registered
+
+  // --- The platform object's answers ---------------------------------------------------------------
+  // Installed by the platform object while it exists (KVPlatform::Create to
+  // Destroy); a null member means there is no platform to ask.
+  struct PlatformQueries {
+    int32_t (*mGetProcessorCount)() = nullptr;                 // logical processors, at least 1
+    bool (*mIsTimeSuspended)() = nullptr;                      // whether game time stands still
+  };
+  static void SetPlatformQueries(const PlatformQueries& queries);
+  static const PlatformQueries& GetPlatformQueries();
 };
 
 // Writes a subsystem's own ".prop" file into a location: merged into the

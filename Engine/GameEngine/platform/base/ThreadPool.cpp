@@ -13,7 +13,7 @@
 #include "core/MemoryPool.h"
 #include "core/ScopedCriticalSection.h"
 #include "platform/base/Console.h"
-#include "platform/program/KVPlatform.h"
+#include "platform/base/ProgramServices.h"
 #include "platform/base/Thread.h"
 #include "resources/ContainerCache.h"
 
@@ -103,12 +103,7 @@ void ThreadPool::WorkItemList::Unlink(WorkItem* item) {
 int32_t ThreadPool::GetProcessorCount() {
   // The platform's device record; without a platform (tools, tests) the
   // system is asked directly.
-  if (KVPlatform* platform = KVPlatform::Get()) {
-    KVPlatform::DeviceInfo info;
-    info.mProcessorCount = 1;
-    platform->GetDeviceInfo(info);
-    return info.mProcessorCount > 0 ? static_cast<int32_t>(std::min<uint32_t>(info.mProcessorCount, INT32_MAX)) : 1;
-  }
+  if (auto count = ProgramServices::GetPlatformQueries().mGetProcessorCount) return count();
   const long count = sysconf(_SC_NPROCESSORS_ONLN);
   return count > 0 ? static_cast<int32_t>(std::min<long>(count, INT32_MAX)) : 1;
 }

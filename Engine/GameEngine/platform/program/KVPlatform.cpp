@@ -2,9 +2,12 @@
 // save-game settings. The platform's own answers live in Platform_Linux.cpp.
 #include "platform/program/KVPlatform.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <new>
 
 #include "handles/HandleDescriptions.h"
+#include "platform/base/ProgramServices.h"
 #include "platform/program/Platform_Linux.h"
 #include "render/device/R7Texture.h"
 #include "script/Lua.h"
@@ -53,12 +56,34 @@ KVPlatform::KVPlatform() {
 
 KVPlatform::~KVPlatform() = default;
 
+namespace {
+
+// The instance's answers for the low services (thread pools, the frame timer).
+int32_t PlatformProcessorCount() {
+  KVPlatform::DeviceInfo info;
+  info.mProcessorCount = 1;
+  if (KVPlatform* platform = KVPlatform::Get()) platform->GetDeviceInfo(info);
+  return info.mProcessorCount > 0 ? static_cast<int32_t>(std::min<uint32_t>(info.mProcessorCount, INT32_MAX)) : 1;
+}
+
+bool PlatformTimeSuspended() {
+  KVPlatform* platform = KVPlatform::Get();
+  return platform != nullptr && platform->IsTimeSuspended();
+}
+
+}  // namespace
+
 void KVPlatform::Create() {
   if (spInstance != nullptr) return;
   spInstance = new Platform_Linux();  // the engine's global new: the main heap
+  ProgramServices::PlatformQueries queries;
+  queries.mGetProcessorCount = &PlatformProcessorCount;
+  queries.mIsTimeSuspended = &PlatformTimeSuspended;
+  ProgramServices::SetPlatformQueries(queries);
 }
 
 void KVPlatform::Destroy() {
+  ProgramServices::SetPlatformQueries({});
   KVPlatform* instance = spInstance;
   spInstance = nullptr;
   delete instance;
