@@ -59,10 +59,15 @@
 #include "sound/SoundEventBankDummy.h"
 #include "sound/SoundEventName.h"
 #include "sound/SoundReverbDefinition.h"
-#include "types/SceneTypeDescriptions.h"
-#include "types/SceneTypedAccessors.h"
 
 struct TagAgentInfoMap;
+
+// The scene resource: extension "scene", no flags; members mTimeScale (0x1),
+// mbActive (0x1), mbHidden, mName, mAgentList (0x1), mReferencedScenes; ids
+// 74, 75, 11, 22, 24, 72, 2, 54. Declared before the class so every handle of
+// a scene sees it; the builder is with the engine's type descriptions.
+template <> struct MetaTypeName<Scene> { static constexpr MetaName kName{"Scene"}; };
+template <> struct MetaBuilder<Scene> { static void BuildTypeDescription(MetaClassDescription& d); };
 
 class Scene : public WeakPointerID, public ListNode<Scene, 0> {
  public:
