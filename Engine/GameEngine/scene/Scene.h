@@ -54,6 +54,7 @@
 #include "scene/LightInstance.h"
 #include "scene/LightProbeData.h"
 #include "scene/SceneForward.h"
+#include "scene/SceneTypedAccessors.h"
 #include "sound/FileName.h"
 #include "sound/SoundBusSnapshot.h"
 #include "sound/SoundEventBankDummy.h"
