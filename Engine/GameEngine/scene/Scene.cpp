@@ -7,7 +7,6 @@
 #include "meta/MetaCrc.h"
 #include "meta/MetaOperation.h"
 #include "meta/MetaSerialize.h"
-#include "types/PreloadPackageTypeDescriptions.h"
 
 const Symbol Scene::kStartPositionKey("Scene: Start Position");
 const Symbol Scene::kStartQuaternionKey("Scene: Start Quaterion");
