@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "ContainerMetaTestSupport.h"
+#include "containers/ContainerMetaTestSupport.h"
 #include "types/ContainerCatalogue.h"
 #include "handles/HandleDescriptions.h"
 #include "meta/ContainerInterfaceDescription.h"
