@@ -6,7 +6,7 @@
 #include "scene/AgentModules.h"
 #include "scene/Scene.h"
 #include "scene/SceneLightProbeSet.h"
-#include "sound/SoundSystem.h"
+#include "scene/SceneSoundHooks.h"
 #include "types/SoundTypeDescriptions.h"
 
 namespace {
@@ -312,10 +312,7 @@ void Scene::SetAudioReverbPreset(SoundReverbPreset preset) {
 }
 
 void Scene::SetAudioEventBanks(const DCArray<FileName<SoundEventBankDummy>>& banks) {
-  SoundSystem& sound = SoundSystem::Get();
-  const Symbol scene(mName);
-  sound.ReleaseSceneSounds(scene);
-  for (int32_t i = 0; i < banks.GetSize(); ++i) sound.AddSceneEventBank(banks[i].GetFileName(), scene);
+  if (auto set = GetSceneSoundHooks().mpSetSceneEventBanks) set(Symbol(mName), banks);
 }
 
 void Scene::SetAudioListener(String name) {

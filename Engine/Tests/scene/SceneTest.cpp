@@ -33,6 +33,7 @@
 #include "resources/PreloadPackage.h"
 #include "resources/ResourceDirectory.h"
 #include "scene/SceneInstData.h"
+#include "scene/SceneSoundHooks.h"
 #include "scene/SceneTestSupport.h"
 #include "sound/SoundSystem.h"
 #include "support/ConsoleCapture.h"
@@ -761,6 +762,14 @@ TEST_F(SceneKeysTest, EventBanksAreRegisteredUnderTheSceneUntilItCloses) {
     return list;
   };
   auto registered = [] { return SoundSystem::Get().GetSceneEventBanks(Symbol("room")); };
+  // Before the sound system starts, the scene has nowhere to register banks.
+  const SceneSoundHooks started = GetSceneSoundHooks();
+  GetSceneSoundHooks() = SceneSoundHooks();
+  Set<DCArray<FileName<SoundEventBankDummy>>>("Scene Audio Event Banks", banks({"birds.bank"}));
+  EXPECT_TRUE(registered().empty());
+  GetSceneSoundHooks() = started;
+
+  SoundSystem::Initialize();
   Set<DCArray<FileName<SoundEventBankDummy>>>("Scene Audio Event Banks", banks({"birds.bank", "rain.bank"}));
   EXPECT_EQ(registered(), (std::vector<Symbol>{Symbol("birds.bank"), Symbol("rain.bank")}));
   Set<DCArray<FileName<SoundEventBankDummy>>>("Scene Audio Event Banks", banks({"wind.bank"}));
