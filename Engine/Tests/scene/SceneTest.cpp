@@ -21,6 +21,7 @@
 #include "chore/PhonemeTable.h"
 #include "core/LinearHeap.h"
 #include "meta/MetaResource.h"
+#include "navigation/WalkBoxes.h"
 #include "render/scene/RenderContext.h"
 #include "render/scene/RenderFrame.h"
 #include "render/scene/RenderObject_Viewport.h"
@@ -43,6 +44,7 @@
 #include "script/ScriptValueConversion.h"
 #include "support/TypeTestSupport.h"
 #include "types/EngineTypeRegistration.h"
+#include "types/SoundTypeDescriptions.h"
 
 // A value that cannot be written: a scene holding one fails its save part way.
 struct UnwritableValue {
