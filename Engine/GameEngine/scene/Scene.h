@@ -176,7 +176,7 @@ class Scene : public WeakPointerID, public ListNode<Scene, 0> {
   void SetLightsDirty() { mbLightsDirty = true; }
   void SetRenderDirty(uint32_t bits);                       // accumulates; objects told once per submit
 
-  // --- Particle and light-probe sets (SceneParticleSet.cpp, SceneLightProbeSet.cpp) -------
+  // --- Particle and light-probe sets (Scene.cpp, SceneLightProbeSet.cpp) -----------------
   // Made on first request, cleared and deleted when the scene closes.
   SceneParticleSet* GetParticleSet();
   SceneLightProbeSet* GetLightProbeSet();
