@@ -24,6 +24,8 @@
 // allocates (the key callbacks).
 #pragma once
 
+#include <memory>
+
 #include "containers/LinkedList.h"
 #include "containers/Set.h"
 #include "core/BoundingBox.h"
@@ -41,10 +43,17 @@
 #include "scene/Agent.h"
 #include "scene/Node.h"
 #include "scene/SceneForward.h"
-#include "sound/SoundEventName.h"
 
 class Camera;
 inline void PtrRefCountHook(Camera*, int) {}
+
+// The sound layer's snapshot name, which a camera holds by pointer and knows
+// by declaration only; freed where the name's class is complete
+// (types/SceneKeyValueTypes.cpp).
+template <int N> struct SoundEventName;
+struct SoundEventNameDelete {
+  void operator()(SoundEventName<1>* name) const;
+};
 
 class Camera : public WeakPointerID, public NodeListener, public ListNode<Camera, 0> {
  public:
@@ -73,7 +82,7 @@ class Camera : public WeakPointerID, public NodeListener, public ListNode<Camera
   void ClearDelayMotionBlur();                              // the key "FX Delay Motion Blur" becomes false
   Ptr<Agent> GetAudioListenerOverride() const { return Ptr<Agent>(mpAudioListenerOverride.Get()); }
   Ptr<Agent> GetAudioPlayerOriginOverride() const { return Ptr<Agent>(mpAudioPlayerOriginOverride.Get()); }
-  SoundEventName<1> GetAudioReverbSnapshotOverride() const { return mAudioReverbSnapshotOverride; }
+  SoundEventName<1> GetAudioReverbSnapshotOverride() const;  // (SceneKeyValueTypes.cpp)
 
   // Effect values the renderer reads.
   float GetFXRadialBlurInnerRadius() const { return mFXRadialBlurInnerRadius; }
@@ -104,7 +113,7 @@ class Camera : public WeakPointerID, public NodeListener, public ListNode<Camera
   void SetFXRadialBlurScale(float scale);                   // negative becomes 0
   void SetAudioListenerOverride(const String& agentName);   // an agent of the camera's scene, or none
   void SetAudioPlayerOriginOverride(const String& agentName);
-  void SetAudioReverbSnapshotOverride(const SoundEventName<1>& snapshot);  // the kind stays 1
+  void SetAudioReverbSnapshotOverride(const SoundEventName<1>& snapshot);  // the kind stays 1 (SceneKeyValueTypes.cpp)
   template <class T, T Camera::*kMember>
   void Store(const T& value) { this->*kMember = value; }
   void OnNodeChanged() override;                            // transform, frustum and view go stale
@@ -206,7 +215,8 @@ class Camera : public WeakPointerID, public NodeListener, public ListNode<Camera
   // Provisional: "Audio Reverb Override" (a Handle<SoundReverbDefinition>
   // held in mhAudioReverbOverride) is bound once the sound system's reverb
   // definitions exist.
-  SoundEventName<1> mAudioReverbSnapshotOverride;
+  // Null reads as the empty name of kind 1.
+  std::unique_ptr<SoundEventName<1>, SoundEventNameDelete> mAudioReverbSnapshotOverride;
 
  private:
   float GetVerticalFOV() const { return mHFOV * mHFOVScale * kVerticalRadiansPerDegree; }

@@ -13,6 +13,7 @@
 #include "scene/AgentModules.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"
+#include "scene/SceneKeyValueTypes.h"
 
 namespace {
 
@@ -27,6 +28,13 @@ struct CameraKeyBinder {
   void Bind(const char* key, void (Camera::*setter)(A)) {
     ++mCount;
     if (mpProps) mpProps->AddKeyCallback(Symbol(key), new MethodTypedImpl<Camera, A>(mpCamera, setter));
+  }
+  // A key whose value type belongs to the sound layer: its binding is made
+  // where that type is described.
+  template <class A>
+  void BindForeign(const char* key, void (Camera::*setter)(A)) {
+    ++mCount;
+    if (mpProps) mpProps->AddKeyCallback(Symbol(key), MakeTypedKeyBinding(mpCamera, setter));
   }
   template <class T, T Camera::*kMember>
   void Store(const char* key) {
@@ -75,7 +83,7 @@ void BindCameraKeys(CameraKeyBinder& b) {
   b.Bind("Audio Player Origin Override", &Camera::SetAudioPlayerOriginOverride);
   // Provisional: "Audio Reverb Override" (bound only when the set has the
   // key at attachment) comes with the sound system's reverb definitions.
-  b.Bind("Audio Reverb Event Snapshot Override", &Camera::SetAudioReverbSnapshotOverride);
+  b.BindForeign("Audio Reverb Event Snapshot Override", &Camera::SetAudioReverbSnapshotOverride);
 }
 
 // A value below lo (or NaN) becomes lo; at or above hi, hi.
@@ -224,11 +232,6 @@ void Camera::SetAudioListenerOverride(const String& agentName) {
 
 void Camera::SetAudioPlayerOriginOverride(const String& agentName) {
   mpAudioPlayerOriginOverride = FindSceneAgent(*this, agentName);
-}
-
-void Camera::SetAudioReverbSnapshotOverride(const SoundEventName<1>& snapshot) {
-  mAudioReverbSnapshotOverride.mEventGuid = snapshot.mEventGuid;
-  mAudioReverbSnapshotOverride.mEventName = snapshot.mEventName;
 }
 
 // --- Type description ----------------------------------------------------------------------------

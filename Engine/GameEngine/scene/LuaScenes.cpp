@@ -15,6 +15,7 @@
 #include "handles/HandleObjectInfo.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"
+#include "scene/SceneKeyValueTypes.h"
 #include "scene/Selectable.h"
 #include "script/Lua.h"
 #include "scene/LuaAgents.h"
@@ -43,18 +44,20 @@ String WithSceneExtension(const String& name) {
 
 // A resource named by its file name or by its handle's script object; a
 // script object of another type names nothing.
-template <class T>
-Handle<T> GetResourceArg(lua_State* L, int index) {
-  Handle<T> handle;
+HandleBase GetResourceArg(lua_State* L, int index, MetaClassDescription* type) {
+  HandleBase handle;
   if (IsText(L, index)) {
-    handle.SetObject(ResourceAddress(GetScriptArgText(L, index)));
+    handle.SetObject(ResourceAddress(GetScriptArgText(L, index)), type);
   } else if (ScriptObject* record = ScriptObject::FromScriptValue(L, index)) {
     auto* info = static_cast<HandleObjectInfo*>(record->mpObject);
-    if (info && record->mpDescription == GetTypeDescription<HandleObjectInfo>() &&
-        info->mpObjectDescription == GetTypeDescription<T>())
+    if (info && record->mpDescription == GetTypeDescription<HandleObjectInfo>() && info->mpObjectDescription == type)
       handle.SetHandleObjectInfo(info);
   }
   return handle;
+}
+template <class T>
+Handle<T> GetResourceArg(lua_State* L, int index) {
+  return Handle<T>(GetResourceArg(L, index, GetTypeDescription<T>()));
 }
 
 void PushSceneHandle(lua_State* L, Scene* scene) {
@@ -189,11 +192,11 @@ SCRIPT_FUNCTION(gScenes, "SceneDeleteAgent", SceneDeleteAgent);
 
 int SceneSetWalkBoxes(lua_State* L) {
   Scene* scene = GetSceneFromScriptArg(L, 1);
-  Handle<WalkBoxes> walkBoxes = GetResourceArg<WalkBoxes>(L, 2);
+  const HandleBase walkBoxes = GetResourceArg(L, 2, GetWalkBoxesDescription());
   lua_settop(L, 0);
   Agent* sceneAgent = scene ? scene->GetSceneAgent() : nullptr;
   PropertySet* props = sceneAgent ? sceneAgent->GetAgentProperties() : nullptr;
-  if (props && walkBoxes.IsLoaded()) props->SetKeyValue<Handle<WalkBoxes>>(Symbol("Walk Boxes"), &walkBoxes, true);
+  if (props && walkBoxes.IsLoaded()) SetWalkBoxesKey(*props, walkBoxes);
   return 0;
 }
 SCRIPT_FUNCTION(gScenes, "SceneSetWalkBoxes", SceneSetWalkBoxes);

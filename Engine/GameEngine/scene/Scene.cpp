@@ -7,7 +7,7 @@
 #include "meta/MetaCrc.h"
 #include "meta/MetaOperation.h"
 #include "meta/MetaSerialize.h"
-#include "types/PreloadPackageTypeDescriptions.h"
+#include "scene/SceneParticleSet.h"
 
 const Symbol Scene::kStartPositionKey("Scene: Start Position");
 const Symbol Scene::kStartQuaternionKey("Scene: Start Quaterion");
@@ -61,6 +61,11 @@ void Scene::SetRenderDirty(uint32_t bits) {
   if ((mRenderDirtyFlags & bits) == bits) return;
   // The render objects are told of the bits when the scene next submits them.
   mRenderDirtyFlags |= bits;
+}
+
+SceneParticleSet* Scene::GetParticleSet() {
+  if (!mpParticles) mpParticles = new SceneParticleSet(this);
+  return mpParticles.get();
 }
 
 // --- Serialisation -----------------------------------------------------------------------------

@@ -45,7 +45,6 @@
 #include "handles/Ptr.h"
 #include "handles/WeakPointer.h"
 #include "meta/MetaStream.h"
-#include "navigation/WalkBoxes.h"
 #include "resources/PreloadPackage.h"
 #include "resources/ResourceAddress.h"
 #include "scene/Agent.h"
@@ -54,15 +53,25 @@
 #include "scene/LightInstance.h"
 #include "scene/LightProbeData.h"
 #include "scene/SceneForward.h"
-#include "sound/FileName.h"
-#include "sound/SoundBusSnapshot.h"
-#include "sound/SoundEventBankDummy.h"
-#include "sound/SoundEventName.h"
-#include "sound/SoundReverbDefinition.h"
-#include "types/SceneTypeDescriptions.h"
-#include "types/SceneTypedAccessors.h"
+#include "scene/SceneTypedAccessors.h"
 
 struct TagAgentInfoMap;
+
+// Values of the walk-box and sound layers the scene holds or is handed by its
+// keys, known here by declaration only (scene/SceneKeyValueTypes.h).
+class SoundEventBankDummy;
+class SoundReverbDefinition;
+class WalkBoxes;
+struct SoundReverbPreset;
+template <class T> class FileName;
+template <int N> struct SoundEventName;
+
+// The scene resource: extension "scene", no flags; members mTimeScale (0x1),
+// mbActive (0x1), mbHidden, mName, mAgentList (0x1), mReferencedScenes; ids
+// 74, 75, 11, 22, 24, 72, 2, 54. Declared before the class so every handle of
+// a scene sees it; the builder is with the engine's type descriptions.
+template <> struct MetaTypeName<Scene> { static constexpr MetaName kName{"Scene"}; };
+template <> struct MetaBuilder<Scene> { static void BuildTypeDescription(MetaClassDescription& d); };
 
 class Scene : public WeakPointerID, public ListNode<Scene, 0> {
  public:
@@ -167,7 +176,7 @@ class Scene : public WeakPointerID, public ListNode<Scene, 0> {
   void SetLightsDirty() { mbLightsDirty = true; }
   void SetRenderDirty(uint32_t bits);                       // accumulates; objects told once per submit
 
-  // --- Particle and light-probe sets (SceneParticleSet.cpp, SceneLightProbeSet.cpp) -------
+  // --- Particle and light-probe sets (Scene.cpp, SceneLightProbeSet.cpp) -----------------
   // Made on first request, cleared and deleted when the scene closes.
   SceneParticleSet* GetParticleSet();
   SceneLightProbeSet* GetLightProbeSet();
@@ -214,7 +223,7 @@ class Scene : public WeakPointerID, public ListNode<Scene, 0> {
   // Audio: the active camera's overrides first.
   Ptr<Agent> GetAudioListener();
   Ptr<Agent> GetAudioPlayerOrigin();
-  SoundEventName<1> GetReverbSnapshot();
+  SoundEventName<1> GetReverbSnapshot();                    // (SceneKeyValueTypes.cpp)
 
   // --- Lights, light groups and light sets (SceneLights.cpp) ------------------------------
   static constexpr int32_t kShadowLayerBitBudget = 6;       // bits the renderer tells light sets apart with
@@ -376,7 +385,9 @@ class Scene : public WeakPointerID, public ListNode<Scene, 0> {
   float mFrameBufferScaleFactor = 1.0f;
   HandleLock<WalkBoxes> mhWalkBoxes;                        // "Walk Boxes", held locked
   HandleLock<WalkBoxes> mhFootstepWalkBoxes;                // "Footstep Walk Boxes", held locked
-  Handle<SoundBusSnapshot::SnapshotSuite> mhSnapshotSuite;  // "Scene Audio: Snapshot Suite"
+  // "Scene Audio: Snapshot Suite": a Handle<SoundBusSnapshot::SnapshotSuite>,
+  // held untyped since the suite's class is nested in the sound layer's.
+  HandleBase mhSnapshotSuite;
   Handle<SoundReverbDefinition> mhReverbDefinition;         // "Scene Audio: Reverb Definition"
 
   // Setters the scene keys call.
@@ -385,9 +396,9 @@ class Scene : public WeakPointerID, public ListNode<Scene, 0> {
   void SetFootstepWalkBoxes(Handle<WalkBoxes> walkBoxes);   // the same for the footstep set
   void SetAudioListener(String name);
   void SetAudioPlayerOrigin(String name);
-  void SetAudioSnapshotSuite(Handle<SoundBusSnapshot::SnapshotSuite> suite);
+  void SetAudioSnapshotSuite(const HandleBase& suite);      // a Handle<SoundBusSnapshot::SnapshotSuite>
   void SetAudioReverbDefinition(Handle<SoundReverbDefinition> definition);
-  void SetAudioReverbPreset(SoundReverbPreset preset);      // a negative preset is ignored
+  void SetAudioReverbPreset(SoundReverbPreset preset);      // a negative preset is ignored (SceneKeyValueTypes.cpp)
   void SetAudioEventBanks(const DCArray<FileName<SoundEventBankDummy>>& banks);  // re-registers the scene's banks
   void SetTonemapIntensity(float intensity);                // negative stored as 0
   void SetTonemapWhitePoint(float whitePoint);              // at least 0.000001

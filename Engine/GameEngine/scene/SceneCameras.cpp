@@ -212,13 +212,3 @@ Ptr<Agent> Scene::GetAudioPlayerOrigin() {
   // with the sound modules.
   return mpAudioPlayerOrigin;
 }
-
-SoundEventName<1> Scene::GetReverbSnapshot() {
-  if (Camera* camera = GetActiveCamera()) {
-    SoundEventName<1> snapshot = camera->GetAudioReverbSnapshotOverride();
-    if (!snapshot.IsEmpty()) return snapshot;
-  }
-  // Provisional: the snapshot of the agent named by mReverbAgentName (its
-  // sound reverb attachment) comes with the sound modules.
-  return SoundEventName<1>();
-}

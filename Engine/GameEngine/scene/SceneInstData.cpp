@@ -5,9 +5,9 @@
 
 #include "scene/AgentModules.h"
 #include "scene/Scene.h"
+#include "scene/SceneKeyValueTypes.h"
 #include "scene/SceneLightProbeSet.h"
-#include "sound/SoundSystem.h"
-#include "types/SoundTypeDescriptions.h"
+#include "scene/SceneSoundHooks.h"
 
 namespace {
 
@@ -103,6 +103,16 @@ struct Binder {
   void MethodIfPresent(const char* key, void (Scene::*method)(A)) {
     if (Present(key)) Method(key, method);
   }
+  // A key whose value type belongs to the walk-box or sound layer: its
+  // binding is made where that type is described.
+  template <class A>
+  void ForeignMethod(const char* key, void (Scene::*method)(A)) {
+    Add(key, MakeTypedKeyBinding(mpScene, method));
+  }
+  template <class A>
+  void ForeignMethodIfPresent(const char* key, void (Scene::*method)(A)) {
+    if (Present(key)) ForeignMethod(key, method);
+  }
   void Level(const char* key, float SceneAudioLevels::*level) {
     if (Present(key)) Add(key, new SceneLevelBinding(mpScene, level));
   }
@@ -122,8 +132,8 @@ void BindSceneKeys(Binder& b) {
   b.Member("Ambient Color", &Scene::mAmbientColor, eDirty, 0x08);
   b.Member("Shadow Color", &Scene::mShadowColor, eDirty, 0x02);
   b.Method("Active Camera", &Scene::SetActiveCameraByName);
-  b.Method("Walk Boxes", &Scene::SetWalkBoxes);
-  b.Method("Footstep Walk Boxes", &Scene::SetFootstepWalkBoxes);
+  b.ForeignMethod("Walk Boxes", &Scene::SetWalkBoxes);
+  b.ForeignMethod("Footstep Walk Boxes", &Scene::SetFootstepWalkBoxes);
   b.Method("Scene Render Priority", &Scene::SetRenderPriority);
   b.Method("Exclude From Save Games", &Scene::SetExcludeFromSaveGames);
   b.Method("Scene Time Scale", &Scene::SetTimeScale);
@@ -136,10 +146,10 @@ void BindSceneKeys(Binder& b) {
   b.Level("Scene Audio: SFX", &SceneAudioLevels::mSfx);
   b.Level("Scene Audio: Music", &SceneAudioLevels::mMusic);
   b.Level("Scene Audio: Ambient", &SceneAudioLevels::mAmbient);
-  b.MethodIfPresent("Scene Audio: Snapshot Suite", &Scene::SetAudioSnapshotSuite);
-  b.MethodIfPresent("Scene Audio: Reverb Definition", &Scene::SetAudioReverbDefinition);
-  b.MethodIfPresent("Scene Audio Reverb", &Scene::SetAudioReverbPreset);
-  b.Method("Scene Audio Event Banks", &Scene::SetAudioEventBanks);
+  if (b.Present("Scene Audio: Snapshot Suite")) b.Add("Scene Audio: Snapshot Suite", MakeSnapshotSuiteKeyBinding(b.mpScene));
+  b.ForeignMethodIfPresent("Scene Audio: Reverb Definition", &Scene::SetAudioReverbDefinition);
+  b.ForeignMethodIfPresent("Scene Audio Reverb", &Scene::SetAudioReverbPreset);
+  b.ForeignMethod("Scene Audio Event Banks", &Scene::SetAudioEventBanks);
   b.Member("Scene Preloadable", &Scene::mbPreloadable, eStore);
   // Post effects.
   b.Member("After Effects Enabled", &Scene::mbAfterEffectsEnabled, eStore);
@@ -303,19 +313,12 @@ void Scene::SetWalkBoxes(Handle<WalkBoxes> walkBoxes) { HoldWalkBoxes(mhWalkBoxe
 
 void Scene::SetFootstepWalkBoxes(Handle<WalkBoxes> walkBoxes) { HoldWalkBoxes(mhFootstepWalkBoxes, walkBoxes); }
 
-void Scene::SetAudioSnapshotSuite(Handle<SoundBusSnapshot::SnapshotSuite> suite) { mhSnapshotSuite = suite; }
+void Scene::SetAudioSnapshotSuite(const HandleBase& suite) { mhSnapshotSuite = suite; }
 
 void Scene::SetAudioReverbDefinition(Handle<SoundReverbDefinition> definition) { mhReverbDefinition = definition; }
 
-void Scene::SetAudioReverbPreset(SoundReverbPreset preset) {
-  if (preset.mPreset >= 0) gSceneAudio.mReverbPreset = preset.mPreset;
-}
-
 void Scene::SetAudioEventBanks(const DCArray<FileName<SoundEventBankDummy>>& banks) {
-  SoundSystem& sound = SoundSystem::Get();
-  const Symbol scene(mName);
-  sound.ReleaseSceneSounds(scene);
-  for (int32_t i = 0; i < banks.GetSize(); ++i) sound.AddSceneEventBank(banks[i].GetFileName(), scene);
+  if (auto set = GetSceneSoundHooks().mpSetSceneEventBanks) set(Symbol(mName), banks);
 }
 
 void Scene::SetAudioListener(String name) {

@@ -15,11 +15,11 @@
 #include "handles/ObjectCacheManager.h"
 #include "scene/SceneLightProbeSet.h"
 #include "scene/SceneParticleSet.h"
+#include "scene/SceneSoundHooks.h"
 #include "scene/Trigger.h"
 #include "script/Lua.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
-#include "sound/SoundSystem.h"
 
 namespace {
 
@@ -279,7 +279,7 @@ void Scene::Close() {
   mAutoFocusMeshes.clear();
   if (ScriptManager::GetLuaState()) ScriptManager::CollectGarbage(1);
   PlaybackController::DeleteReleased();
-  SoundSystem::Get().ReleaseSceneSounds(Symbol(mName));
+  if (auto release = GetSceneSoundHooks().mpReleaseSceneSounds) release(Symbol(mName));
   DeleteLightGroups();
   mbLightsDirty = true;
   if (mbActive) LockReferencedScenes(-1);

@@ -8,6 +8,9 @@
 // owns its affector groups together with the Ptrs that hold them (a group it
 // lets go lives on while one does); it only lists emitters and affectors,
 // which unlink themselves when they go. Ptr<SceneParticleSet> counts nothing.
+// The particle classes are the simulation layer's: the scene knows them by
+// declaration, and the set's operations, which walk and make them, are
+// compiled beside them (simulation/SceneParticleSet.cpp).
 // Threads: main thread only; nothing here locks.
 #pragma once
 
@@ -17,10 +20,12 @@
 #include "core/Symbol.h"
 #include "handles/Ptr.h"
 #include "scene/SceneForward.h"
-#include "simulation/ParticleAffector.h"
-#include "simulation/ParticleAffectorGroup.h"
-#include "simulation/ParticleBucket.h"
-#include "simulation/ParticleEmitter.h"
+
+class ParticleAffector;
+class ParticleAffectorGroup;
+class ParticleBucket;
+class ParticleEmitter;
+struct ParticleBucketDescription;
 
 class SceneParticleSet {
  public:

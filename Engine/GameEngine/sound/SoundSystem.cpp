@@ -3,9 +3,23 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "scene/SceneSoundHooks.h"
+#include "sound/FileName.h"
+#include "sound/SoundEventBankDummy.h"
+
 SoundSystem& SoundSystem::Get() {
   static SoundSystem sSystem;
   return sSystem;
+}
+
+void SoundSystem::Initialize() {
+  SceneSoundHooks& hooks = GetSceneSoundHooks();
+  hooks.mpSetSceneEventBanks = [](const Symbol& scene, const DCArray<FileName<SoundEventBankDummy>>& banks) {
+    SoundSystem& sound = Get();
+    sound.ReleaseSceneSounds(scene);
+    for (int32_t i = 0; i < banks.GetSize(); ++i) sound.AddSceneEventBank(banks[i].GetFileName(), scene);
+  };
+  hooks.mpReleaseSceneSounds = [](const Symbol& scene) { Get().ReleaseSceneSounds(scene); };
 }
 
 void SoundSystem::AddSceneEventBank(const Symbol& bank, const Symbol& scene) {

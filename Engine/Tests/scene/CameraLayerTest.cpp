@@ -14,6 +14,7 @@
 #include "render/scene/RenderObject_Mesh.h"
 #include "scene/CameraLayer.h"
 #include "scene/CameraSceneSupport.h"
+#include "sound/SoundEventName.h"
 
 namespace {
 

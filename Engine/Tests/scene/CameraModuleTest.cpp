@@ -9,6 +9,7 @@
 
 #include "scene/CameraLayer.h"
 #include "scene/CameraSceneSupport.h"
+#include "sound/SoundEventName.h"
 
 namespace {
 

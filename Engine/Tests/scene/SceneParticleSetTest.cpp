@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "scene/SceneParticleSet.h"
+#include "simulation/ParticleAffector.h"
+#include "simulation/ParticleAffectorGroup.h"
+#include "simulation/ParticleBucket.h"
+#include "simulation/ParticleEmitter.h"
 #include "scene/SceneTestSupport.h"
 
 namespace {

@@ -21,6 +21,7 @@
 #include "chore/PhonemeTable.h"
 #include "core/LinearHeap.h"
 #include "meta/MetaResource.h"
+#include "navigation/WalkBoxes.h"
 #include "render/scene/RenderContext.h"
 #include "render/scene/RenderFrame.h"
 #include "render/scene/RenderObject_Viewport.h"
@@ -33,6 +34,7 @@
 #include "resources/PreloadPackage.h"
 #include "resources/ResourceDirectory.h"
 #include "scene/SceneInstData.h"
+#include "scene/SceneSoundHooks.h"
 #include "scene/SceneTestSupport.h"
 #include "sound/SoundSystem.h"
 #include "support/ConsoleCapture.h"
@@ -42,6 +44,7 @@
 #include "script/ScriptValueConversion.h"
 #include "support/TypeTestSupport.h"
 #include "types/EngineTypeRegistration.h"
+#include "types/SoundTypeDescriptions.h"
 
 // A value that cannot be written: a scene holding one fails its save part way.
 struct UnwritableValue {
@@ -761,6 +764,14 @@ TEST_F(SceneKeysTest, EventBanksAreRegisteredUnderTheSceneUntilItCloses) {
     return list;
   };
   auto registered = [] { return SoundSystem::Get().GetSceneEventBanks(Symbol("room")); };
+  // Before the sound system starts, the scene has nowhere to register banks.
+  const SceneSoundHooks started = GetSceneSoundHooks();
+  GetSceneSoundHooks() = SceneSoundHooks();
+  Set<DCArray<FileName<SoundEventBankDummy>>>("Scene Audio Event Banks", banks({"birds.bank"}));
+  EXPECT_TRUE(registered().empty());
+  GetSceneSoundHooks() = started;
+
+  SoundSystem::Initialize();
   Set<DCArray<FileName<SoundEventBankDummy>>>("Scene Audio Event Banks", banks({"birds.bank", "rain.bank"}));
   EXPECT_EQ(registered(), (std::vector<Symbol>{Symbol("birds.bank"), Symbol("rain.bank")}));
   Set<DCArray<FileName<SoundEventBankDummy>>>("Scene Audio Event Banks", banks({"wind.bank"}));

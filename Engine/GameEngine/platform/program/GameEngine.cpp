@@ -63,6 +63,7 @@
 #include "resources/ResourceUserSpace.h"
 #include "scene/AgentModules.h"
 #include "scene/Scene.h"
+#include "sound/SoundSystem.h"
 
 namespace {
 
@@ -233,7 +234,8 @@ bool GameEngine::Initialize(const char* commandLine) {
   EngineStep("EventStorageManager::Initialize");  // 37
   // Provisional: there is no event storage yet.
   EngineStep("SoundSystem::Initialize");  // 38
-  // Provisional: there is no sound system yet (its audio thread included).
+  // Provisional: only the scenes' bank bookkeeping exists (no audio thread).
+  SoundSystem::Initialize();
   EngineStep("RawMouseInput::Initialize");  // 39
   // One mouse device: the window's; several raw mice are not read on this platform.
   DirectInputController::Initialize();

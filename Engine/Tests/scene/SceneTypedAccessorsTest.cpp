@@ -6,7 +6,7 @@
 #include "core/Vector.h"
 #include "meta/CoreTypeDescriptions.h"
 #include "handles/PropertySetTestSupport.h"
-#include "types/SceneTypedAccessors.h"
+#include "scene/SceneTypedAccessors.h"
 
 namespace {
 

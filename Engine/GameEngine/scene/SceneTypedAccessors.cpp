@@ -1,4 +1,4 @@
-#include "types/SceneTypedAccessors.h"
+#include "scene/SceneTypedAccessors.h"
 
 #include "meta/CoreTypeDescriptions.h"
 #include "meta/IntrinsicTypes.h"

@@ -1,6 +1,11 @@
+// The scene particle set's operations, compiled beside the particle classes
+// they walk, make and free.
 #include "scene/SceneParticleSet.h"
 
-#include "scene/Scene.h"
+#include "simulation/ParticleAffector.h"
+#include "simulation/ParticleAffectorGroup.h"
+#include "simulation/ParticleBucket.h"
+#include "simulation/ParticleEmitter.h"
 
 SceneParticleSet::~SceneParticleSet() { Clear(); }
 
@@ -90,11 +95,4 @@ void SceneParticleSet::Clear() {
     ParticleAffectorGroup::ReleaseFromSet(g);
   }
   mpScene = nullptr;
-}
-
-// --- The scene's set ---------------------------------------------------------------------------
-
-SceneParticleSet* Scene::GetParticleSet() {
-  if (!mpParticles) mpParticles = new SceneParticleSet(this);
-  return mpParticles.get();
 }

@@ -1,0 +1,6 @@
+#include "scene/SceneSoundHooks.h"
+
+SceneSoundHooks& GetSceneSoundHooks() {
+  static SceneSoundHooks sHooks;
+  return sHooks;
+}
