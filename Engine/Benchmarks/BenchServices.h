@@ -26,6 +26,7 @@
 #include "platform/base/JobMemory.h"
 #include "platform/base/Thread.h"
 #include "platform/base/ThreadPool.h"
+#include "platform/program/ScriptLayerHooks.h"
 #include "render/device/DynamicDrawData.h"
 #include "render/device/EffectParameterCatalogue.h"
 #include "render/device/R7RenderResource.h"
@@ -109,10 +110,17 @@ struct ThreadPoolScope {
   Made mPools{MakeDefaultPools(), &ThreadPool::DestroyDefaultPools};
 };
 
+// The script layer's hooks filled as the program fills them, then a Lua state.
+inline bool MakeScriptState() {
+  if (ScriptManager::IsInitialized()) return false;
+  InstallScriptLayerHooks();
+  return ScriptManager::Initialize(false, false);
+}
+
 // A Lua state of the engine's script manager (without the start-up scripts).
 struct ScriptScope {
   ProcessServices mProcess;
-  Made mScripts{!ScriptManager::IsInitialized() && ScriptManager::Initialize(false, false), &ScriptManager::Shutdown};
+  Made mScripts{MakeScriptState(), &ScriptManager::Shutdown};
   bool IsReady() const { return ScriptManager::IsInitialized(); }
 };
 

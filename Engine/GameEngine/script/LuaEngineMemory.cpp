@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "chore/WalkAnimator.h"
 #include "core/MainHeap.h"
 #include "handles/Handle.h"
 #include "handles/ObjectCacheManager.h"
@@ -17,6 +16,7 @@
 #include "platform/base/ProgramServices.h"
 #include "script/Lua.h"
 #include "script/LuaEngineFunctions.h"
+#include "script/ScriptHooks.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptValueConversion.h"
 
@@ -153,12 +153,12 @@ int luaUpdateUsagePrefs(lua_State* L) {
 }
 
 int luaWalkAnimatorUseCurrentPriorities(lua_State* L) {
-  WalkAnimator::UseCurrentPriorities();
+  if (ScriptHooks::GetWalkAnimators().mUseCurrentPriorities) ScriptHooks::GetWalkAnimators().mUseCurrentPriorities();
   return ReturnArguments(L);
 }
 
 int luaWalkAnimatorUsePrioritiesVer2(lua_State* L) {
-  WalkAnimator::UsePrioritiesVer2();
+  if (ScriptHooks::GetWalkAnimators().mUsePrioritiesVer2) ScriptHooks::GetWalkAnimators().mUsePrioritiesVer2();
   return ReturnArguments(L);
 }
 

@@ -2,42 +2,39 @@
 // device's window area and the letter-boxed viewport, the viewport's size,
 // and an agent's walk animator and look-at target. See LuaEngineFunctions.h
 // for the conventions.
-#include "animation/playback/LuaControllers.h"
-#include "animation/playback/PlaybackController.h"
-#include "animation/skeleton/SkeletonInstance.h"
-#include "chore/WalkAnimator.h"
 #include "core/Vector.h"
-#include "platform/program/GameWindow.h"
-#include "render/device/RenderDevice.h"
-#include "scene/Agent.h"
+#include "platform/base/ProgramServices.h"
 #include "script/Lua.h"
-#include "scene/LuaAgents.h"
 #include "script/LuaEngineFunctions.h"
+#include "script/ScriptHooks.h"
 #include "script/ScriptValueConversion.h"
-
-class Agent;
 
 namespace LuaEngine {
 
 namespace {
 
-const Symbol kLookAtNodeNameKey("Look-at Target Node Name");  // the walk animator's look-at node
-
 // The figures every conversion reads, in pixels.
 struct ScreenFigures {
-  GameWindow::Rect mWindow;          // the game window's rectangle
+  int32_t mLeft = 0, mTop = 0, mRight = 0, mBottom = 0;  // the game window's rectangle
   int32_t mWindowWidth = 0, mWindowHeight = 0;
   int32_t mOffsetX = 0, mOffsetY = 0;
   int32_t mViewportWidth = 0, mViewportHeight = 0;
 };
 
-ScreenFigures ReadFigures(const GameWindow& window) {
-  ScreenFigures f;
-  f.mWindow = window.GetWindowRect();
-  RenderDevice::GetWindowSize(f.mWindowWidth, f.mWindowHeight);
-  RenderDevice::GetViewportOffset(f.mOffsetX, f.mOffsetY);
-  RenderDevice::GetViewportSize(f.mViewportWidth, f.mViewportHeight);
-  return f;
+// The render device's figures; 0 without a device.
+void ReadDeviceFigures(ScreenFigures& f) {
+  const ScriptHooks::Screen& screen = ScriptHooks::GetScreen();
+  if (screen.mGetWindowSize) screen.mGetWindowSize(f.mWindowWidth, f.mWindowHeight);
+  if (screen.mGetViewportOffset) screen.mGetViewportOffset(f.mOffsetX, f.mOffsetY);
+  if (screen.mGetViewportSize) screen.mGetViewportSize(f.mViewportWidth, f.mViewportHeight);
+}
+
+// False without a game window.
+bool ReadFigures(ScreenFigures& f) {
+  const ProgramServices::ScriptQueries& program = ProgramServices::GetScriptQueries();
+  if (!program.mGetWindowRect || !program.mGetWindowRect(f.mLeft, f.mTop, f.mRight, f.mBottom)) return false;
+  ReadDeviceFigures(f);
+  return true;
 }
 
 // A pixel span times a fraction, truncated to a whole pixel.
@@ -52,11 +49,10 @@ int Convert(lua_State* L, Conversion conversion) {
   Vector2 p(0.0f, 0.0f);
   if (!GetVector2FromScriptArg(L, 1, p)) p = Vector2(0.0f, 0.0f);
   lua_settop(L, 0);
-  GameWindow* window = GameWindow::GetCurrent();
-  if (window == nullptr) return 0;
-  const ScreenFigures f = ReadFigures(*window);
-  const int32_t deviceWidth = f.mWindow.mRight - f.mWindow.mLeft;
-  const int32_t deviceHeight = f.mWindow.mBottom - f.mWindow.mTop;
+  ScreenFigures f;
+  if (!ReadFigures(f)) return 0;
+  const int32_t deviceWidth = f.mRight - f.mLeft;
+  const int32_t deviceHeight = f.mBottom - f.mTop;
   Vector3 out(0.0f, 0.0f, 0.0f);
   switch (conversion) {
     case Conversion::kDeviceToViewport:
@@ -78,20 +74,23 @@ int Convert(lua_State* L, Conversion conversion) {
 }
 
 int PushViewportDimensions(lua_State* L) {
-  int32_t width = 0, height = 0;
-  RenderDevice::GetViewportSize(width, height);
+  ScreenFigures f;
+  ReadDeviceFigures(f);
   lua_settop(L, 0);
-  PushVector3ToScript(L, Vector3(static_cast<float>(width), static_cast<float>(height), 0.0f));
+  PushVector3ToScript(L, Vector3(static_cast<float>(f.mViewportWidth), static_cast<float>(f.mViewportHeight), 0.0f));
   return 1;
 }
 
-Agent* AgentArg(lua_State* L, int index) { return GetAgentFromScriptArg(L, index).get(); }
+const ScriptHooks::WalkAnimators& Walk() { return ScriptHooks::GetWalkAnimators(); }
 
-WalkAnimator* WalkAnimatorArg(lua_State* L, int index) { return WalkAnimator::FindOn(AgentArg(L, index)); }
-
-int ReturnController(lua_State* L, PlaybackController* controller) {
-  lua_settop(L, 0);
-  LuaControllers::PushController(L, controller);
+// The agent's idle or forward controller; nil without it.
+int ReturnController(lua_State* L, bool forward) {
+  if (Walk().mPushController) {
+    Walk().mPushController(L, 1, forward);
+  } else {
+    lua_settop(L, 0);
+    lua_pushnil(L);
+  }
   return 1;
 }
 
@@ -112,49 +111,32 @@ int luaGetDevicePhysicalSize(lua_State* L) {
 
 // Nothing when the agent or its walk animator is missing.
 int luaAgentSetWalkAnimatorPrevPos(lua_State* L) {
-  if (WalkAnimator* walk = WalkAnimatorArg(L, 1)) {
+  if (Walk().mSetPrevPos) {
     Vector3 position(0.0f, 0.0f, 0.0f);
     if (!GetVector3FromScriptArg(L, 2, position)) position = Vector3(0.0f, 0.0f, 0.0f);
-    walk->mPrevPos = position;
+    Walk().mSetPrevPos(L, 1, position);
   }
   return ReturnNothing(L);
 }
 
 // nil when the agent, its walk animator or the controller is missing.
-int luaAgentGetWalkAnimatorIdleController(lua_State* L) {
-  WalkAnimator* walk = WalkAnimatorArg(L, 1);
-  return ReturnController(L, walk ? walk->GetIdleController().get() : nullptr);
-}
-
-int luaAgentGetWalkAnimatorForwardController(lua_State* L) {
-  WalkAnimator* walk = WalkAnimatorArg(L, 1);
-  return ReturnController(L, walk ? walk->GetForwardController().get() : nullptr);
-}
+int luaAgentGetWalkAnimatorIdleController(lua_State* L) { return ReturnController(L, false); }
+int luaAgentGetWalkAnimatorForwardController(lua_State* L) { return ReturnController(L, true); }
 
 // 0 when the agent or its walk animator is missing.
 int luaAgentGetForwardAnimVelocity(lua_State* L) {
-  WalkAnimator* walk = WalkAnimatorArg(L, 1);
-  return ReturnNumber(L, walk ? walk->GetForwardAnimVelocity().Length() : 0.0);
+  return ReturnNumber(L, Walk().mGetForwardAnimSpeed ? Walk().mGetForwardAnimSpeed(L, 1) : 0.0);
 }
 
 // nil when the agent, its skeleton or its "Look-at Target Node Name" key is
-// missing. The key names the skeleton's added node that the walk animator
-// places; a value that is not a text names "LookHere". A node made here hangs
-// below the skeleton's root until the walk animator moves it.
+// missing (ScriptHooks::Agents::mGetLookAtPosition).
 int luaAgentGetLookAtPosition(lua_State* L) {
-  const Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  Vector3 position(0.0f, 0.0f, 0.0f);
+  bool (*lookAt)(lua_State*, int, Vector3&) = ScriptHooks::GetAgents().mGetLookAtPosition;
+  const bool found = lookAt && lookAt(L, 1, position);
   lua_settop(L, 0);
-  SkeletonInstance* skeleton = agent ? SkeletonInstance::FindOn(agent.get()) : nullptr;
-  PropertySet* props = skeleton ? agent->GetAgentProperties() : nullptr;
-  if (!props || !props->ExistKey(kLookAtNodeNameKey, true)) return 0;
-  const String* text = props->GetKeyValuePtr<String>(kLookAtNodeNameKey, true);
-  const Symbol name(text ? *text : String("LookHere"));
-  const bool existed = skeleton->GetAddedNode(name, false) != nullptr;
-  SkeletonInstance::AddedNode* added = skeleton->GetAddedNode(name, true);
-  Node* node = added ? added->mJoint.GetNode() : nullptr;
-  if (!node) return 0;
-  if (!existed) node->SetParent(skeleton->mpRootNode.get(), false);
-  PushVector3ToScript(L, node->GetGlobalTransform().mTrans);
+  if (!found) return 0;
+  PushVector3ToScript(L, position);
   return 1;
 }
 

@@ -13,8 +13,6 @@
 
 #include "Shell/Shell.h"
 #include "handles/PropertySet.h"
-#include "platform/program/GameEngine.h"
-#include "platform/program/KVPlatform.h"
 #include "platform/base/ProgramServices.h"
 #include "resources/DataStream.h"
 #include "resources/ResourceAddress.h"
@@ -68,9 +66,10 @@ std::vector<std::string> ExecuteRoots() {
   std::vector<std::string> roots;
   char folder[PATH_MAX];
   if (getcwd(folder, sizeof(folder))) roots.push_back(RealPath(folder));
-  const std::string program = GameEngine::GetModulePath().c_str();
-  const size_t slash = program.rfind('/');
-  if (slash != std::string::npos) roots.push_back(RealPath(program.substr(0, slash + 1)));
+  const ProgramServices::ScriptQueries& program = ProgramServices::GetScriptQueries();
+  const std::string module = program.mGetModulePath ? program.mGetModulePath().c_str() : "";
+  const size_t slash = module.rfind('/');
+  if (slash != std::string::npos) roots.push_back(RealPath(module.substr(0, slash + 1)));
   return roots;
 }
 
@@ -228,7 +227,8 @@ int luaRegisterSuspendCallback(lua_State* L) {
 }
 
 int luaSetDoPostUpdateScriptCall(lua_State* L) {
-  GameEngine::SetPostUpdateEnabled(BoolArg(L, 1));
+  const ProgramServices::ScriptQueries& program = ProgramServices::GetScriptQueries();
+  if (program.mSetPostUpdateEnabled) program.mSetPostUpdateEnabled(BoolArg(L, 1));
   return ReturnNothing(L);
 }
 
@@ -244,8 +244,9 @@ int luaGetTextFileContents(lua_State* L) {
 int luaGetExecutable(lua_State* L) { return ReturnText(L, String(ProgramServices::GetExecutablePath())); }
 
 int luaGetSynchFSLocation(lua_State* L) {
-  KVPlatform* platform = KVPlatform::Get();
-  String path = platform ? platform->GetUserDataPath(String(ProgramServices::GetExecutablePath()).FileName()) : String();
+  const ProgramServices::ScriptQueries& program = ProgramServices::GetScriptQueries();
+  const String name = String(ProgramServices::GetExecutablePath()).FileName();
+  String path = program.mGetUserDataPath ? program.mGetUserDataPath(name) : String();
   path += "SyncFs/";
   return ReturnText(L, path);
 }
@@ -266,7 +267,8 @@ int luaRegistryGetValue(lua_State* L) {
   const String name = TextArg(L, 2);
   lua_settop(L, 0);
   String value;
-  if (KVPlatform* platform = KVPlatform::Get()) platform->GetRegistryValue(section, name, value);
+  const ProgramServices::ScriptQueries& program = ProgramServices::GetScriptQueries();
+  if (program.mGetRegistryValue) program.mGetRegistryValue(section, name, value);
   PushRegistryValue(L, value);
   return 1;
 }
@@ -278,7 +280,8 @@ int luaRegistrySetValue(lua_State* L) {
   if (lua_type(L, 3) == LUA_TBOOLEAN) value = BoolArg(L, 3) ? "true" : "false";
   else if (lua_type(L, 3) == LUA_TNUMBER) value = TextArg(L, 3);
   lua_settop(L, 0);
-  if (KVPlatform* platform = KVPlatform::Get()) platform->SetRegistryValue(section, name, value);
+  const ProgramServices::ScriptQueries& program = ProgramServices::GetScriptQueries();
+  if (program.mSetRegistryValue) program.mSetRegistryValue(section, name, value);
   return 0;
 }
 

@@ -1,14 +1,10 @@
 // Engine-wide script functions: engine state, modes, platform tests, the
 // game's identity and resets. See LuaEngineFunctions.h for the conventions.
-#include "platform/program/GameEngine.h"
-#include "platform/program/GameWindow.h"
-#include "platform/program/KVPlatform.h"
 #include "platform/base/ProgramServices.h"
-#include "platform/program/SteamIntegration.h"
-#include "render/device/RenderDevice.h"
 #include "resources/ResourcePatchSet.h"
 #include "script/Lua.h"
 #include "script/LuaEngineFunctions.h"
+#include "script/ScriptHooks.h"
 
 namespace LuaEngine {
 
@@ -28,7 +24,21 @@ String ParentFolderName(const String& path) {
   return path.Substr(0, cut).FileName();
 }
 
-void SetScriptResetKind() { GameEngine::SetResetFlags(kResetKindScript, true); }
+const ProgramServices::ScriptQueries& Program() { return ProgramServices::GetScriptQueries(); }
+
+void SetScriptResetKind() {
+  if (Program().mSetResetFlags) Program().mSetResetFlags(kResetKindScript, true);
+}
+
+// The render device's windowed flag; a program without a device runs in a window.
+bool IsWindowed() {
+  const ScriptHooks::Screen& screen = ScriptHooks::GetScreen();
+  return screen.mIsWindowed ? screen.mIsWindowed() : true;
+}
+
+void ToggleFullscreen() {
+  if (ScriptHooks::GetScreen().mToggleFullscreen) ScriptHooks::GetScreen().mToggleFullscreen(true);
+}
 
 }  // namespace
 
@@ -64,11 +74,15 @@ void SetProjectID(int32_t id) { gProjectID = id; }
 
 // --- The functions --------------------------------------------------------------------------
 
-int luaGetProjectName(lua_State* L) { return ReturnText(L, GameEngine::GetProjectName()); }
+int luaGetProjectName(lua_State* L) {
+  return ReturnText(L, Program().mGetProjectName ? String(Program().mGetProjectName()) : String());
+}
 int luaIsSafeMode(lua_State* L) { return ReturnBool(L, false); }
 int luaIsToolBuild(lua_State* L) { return ReturnBool(L, false); }
 int luaIsToolBuildRaw(lua_State* L) { return ReturnBool(L, false); }
-int luaIsRunningFromCommandLine(lua_State* L) { return ReturnBool(L, GameEngine::IsRunningFromCommandLine()); }
+int luaIsRunningFromCommandLine(lua_State* L) {
+  return ReturnBool(L, Program().mIsRunningFromCommandLine && Program().mIsRunningFromCommandLine());
+}
 int luaIsEnginePC(lua_State* L) { return ReturnBool(L, true); }
 int luaIsEngineWii(lua_State* L) { return ReturnBool(L, false); }
 int luaIsEngineXbox360(lua_State* L) { return ReturnBool(L, false); }
@@ -81,7 +95,7 @@ int luaIsEngineVita(lua_State* L) { return ReturnBool(L, false); }
 int luaIsEnginePS4(lua_State* L) { return ReturnBool(L, false); }
 int luaIsShipping(lua_State* L) { return ReturnBool(L, true); }
 int luaIsRunningFromMaya(lua_State* L) { return ReturnBool(L, false); }
-int luaIsRunningSteam(lua_State* L) { return ReturnBool(L, SteamIntegration::IsRunning()); }
+int luaIsRunningSteam(lua_State* L) { return ReturnBool(L, Program().mIsSteamRunning && Program().mIsSteamRunning()); }
 int luaIsEditorMode(lua_State* L) { return ReturnBool(L, false); }
 int luaGameMode(lua_State* L) { return ReturnArguments(L); }
 int luaEditorMode(lua_State* L) { return ReturnArguments(L); }
@@ -113,41 +127,41 @@ int luaGetSubProjectExists(lua_State* L) {
 int luaFullScreen(lua_State* L) {
   const bool wantFullScreen = lua_gettop(L) < 1 || BoolArg(L, 1);
   lua_settop(L, 0);
-  const bool windowed = RenderDevice::IsWindowed();
+  const bool windowed = IsWindowed();
   if (wantFullScreen && windowed) {
-    RenderDevice::ToggleFullscreen(true);
+    ToggleFullscreen();
   } else if (!wantFullScreen && !windowed) {
-    RenderDevice::ToggleFullscreen(true);
-    if (GameWindow* window = GameWindow::GetCurrent()) window->RestorePosition();
+    ToggleFullscreen();
+    if (Program().mRestoreWindowPosition) Program().mRestoreWindowPosition();
   }
   return 0;
 }
 
-int luaIsFullScreen(lua_State* L) { return ReturnBool(L, !RenderDevice::IsWindowed()); }
+int luaIsFullScreen(lua_State* L) { return ReturnBool(L, !IsWindowed()); }
 
 // Posts the quit message (code 1) to the main thread; the main loop ends at
 // its next message pump.
 int luaEngineQuit(lua_State* L) {
-  GameWindow::PostQuitMessage(1);
+  if (Program().mPostQuitMessage) Program().mPostQuitMessage(1);
   return ReturnArguments(L);
 }
 
 int luaResetEngine(lua_State* L) {
   SetScriptResetKind();
-  GameEngine::RequestRestart();
+  if (Program().mRequestRestart) Program().mRequestRestart();
   return ReturnNothing(L);
 }
 
 int luaResetSystemHardware(lua_State* L) {
   SetScriptResetKind();
-  if (KVPlatform* platform = KVPlatform::Get()) platform->RequestRestart();
+  if (Program().mRequestPlatformRestart) Program().mRequestPlatformRestart();
   return ReturnNothing(L);
 }
 
 int luaGetNeedResetEngine(lua_State* L) { return ReturnBool(L, false); }
 
 int luaGetResetCode(lua_State* L) {
-  const uint32_t code = GameEngine::GetResetCode();
+  const uint32_t code = Program().mGetResetCode ? Program().mGetResetCode() : 0;
   lua_settop(L, 0);
   lua_pushinteger(L, (code & kResetKindScript) ? 2 : (code & kResetKindThird) ? 3 : 1);
   return 1;
@@ -158,10 +172,13 @@ int luaSetResetUserBit(lua_State* L) {
   const int32_t index = IntArg(L, 1);
   const bool on = BoolArg(L, 2);
   lua_settop(L, 0);
-  GameEngine::SetResetUserBit(index, on);
+  if (Program().mSetResetUserBit) Program().mSetResetUserBit(index, on);
   return 0;
 }
 
-int luaGetResetUserBit(lua_State* L) { return ReturnBool(L, GameEngine::GetResetUserBit(IntArg(L, 1))); }
+int luaGetResetUserBit(lua_State* L) {
+  const int32_t index = IntArg(L, 1);
+  return ReturnBool(L, Program().mGetResetUserBit && Program().mGetResetUserBit(index));
+}
 
 }  // namespace LuaEngine

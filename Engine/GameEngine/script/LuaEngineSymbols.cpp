@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "animation/values/ScriptEnum.h"
 #include "core/Crc.h"
 #include "core/MainHeap.h"
 #include "core/Sha2.h"
@@ -18,6 +17,7 @@
 #include "platform/base/ProgramServices.h"
 #include "script/Lua.h"
 #include "script/LuaEngineFunctions.h"
+#include "script/ScriptHooks.h"
 #include "script/ScriptObject.h"
 #include "script/ScriptValueConversion.h"
 
@@ -120,7 +120,9 @@ bool DefineScriptEnum(const String& fullName, lua_State* L, int firstValue, int 
     value->mpNext = member->mpEnumDescriptions;
     member->mpEnumDescriptions = value;
   }
-  ScriptEnum::RegisterAnimatedOperations(*d);  // a type without them still works as text
+  // A type without the animated-value operations still works as text.
+  if (ScriptHooks::GetAnimation().mRegisterScriptEnumOperations)
+    ScriptHooks::GetAnimation().mRegisterScriptEnumOperations(*d);
   d->Insert();
   return true;
 }

@@ -4,9 +4,7 @@
 // nothing on this platform. See LuaEngineFunctions.h for the conventions.
 #include "core/Random.h"
 #include "platform/base/FrameTimer.h"
-#include "platform/program/GameWindow.h"
-#include "platform/program/InputMapper.h"
-#include "platform/program/KVPlatform.h"
+#include "platform/base/ProgramServices.h"
 #include "platform/base/Timer.h"
 #include "script/Lua.h"
 #include "script/LuaEngineFunctions.h"
@@ -101,8 +99,8 @@ int luaRegionGetLocale(lua_State* L) { return ReturnNumber(L, kGeoNotAvailable);
 
 int luaGetUserSystemLanguage(lua_State* L) {
   lua_settop(L, 0);
-  KVPlatform* platform = KVPlatform::Get();
-  const String name = platform ? platform->GetSystemLanguageName() : String();
+  const ProgramServices::ScriptQueries& program = ProgramServices::GetScriptQueries();
+  const String name = program.mGetSystemLanguageName ? program.mGetSystemLanguageName() : String();
   if (name.empty()) return 0;
   lua_pushlstring(L, name.c_str(), name.size());
   return 1;
@@ -111,17 +109,14 @@ int luaGetUserSystemLanguage(lua_State* L) {
 // A press and a release of the left mouse button at the pointer, queued into
 // the engine's own input; the desktop never sees a click.
 int luaMouseClick(lua_State* L) {
-  float x = 0.0f, y = 0.0f;
-  GameWindow::GetMousePositionNormalized(0, x, y);
-  InputMapper::QueueEvent(InputMapper::kCodeMouseLeft, InputMapper::kEventPressed, x, y, nullptr, -1, nullptr);
-  InputMapper::QueueEvent(InputMapper::kCodeMouseLeft, InputMapper::kEventReleased, x, y, nullptr, -1, nullptr);
+  const ProgramServices::ScriptQueries& program = ProgramServices::GetScriptQueries();
+  if (program.mQueueMouseClick) program.mQueueMouseClick();
   return ReturnArguments(L);
 }
 
 int luaDeveloperKeyPressed(lua_State* L) {
-  KVPlatform* platform = KVPlatform::Get();
-  const bool down = platform && platform->IsKeyPressed(kVirtualKeyShift) && platform->IsKeyPressed(kVirtualKeyControl) &&
-                    platform->IsKeyPressed(kVirtualKeyD);
+  bool (*pressed)(int32_t) = ProgramServices::GetScriptQueries().mIsKeyPressed;
+  const bool down = pressed && pressed(kVirtualKeyShift) && pressed(kVirtualKeyControl) && pressed(kVirtualKeyD);
   lua_settop(L, 0);
   lua_pushboolean(L, down);
   return 1;

@@ -15,11 +15,10 @@
 #include "core/BoundingBox.h"
 #include "core/Quaternion.h"
 #include "core/Vector.h"
-#include "scene/Selectable.h"
 #include "script/Lua.h"
-#include "scene/LuaAgents.h"
 #include "script/ScriptArguments.h"
 #include "script/ScriptFunctionGroups.h"
+#include "script/ScriptHooks.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptValueConversion.h"
 
@@ -289,8 +288,8 @@ int luaMathDoRayAndPlaneIntersect(lua_State* L) {
 // The selection box of the agent at index, in the agent's own frame; null
 // when there is no agent or it has no selection box.
 const BoundingBox* AgentSelectionBox(lua_State* L, int index) {
-  const Selectable* selectable = Selectable::FindForAgent(GetAgentFromScriptArg(L, index).get());
-  return selectable ? &selectable->GetBoundingBox() : nullptr;
+  const BoundingBox* (*find)(lua_State*, int) = ScriptHooks::GetAgents().mFindSelectionBox;
+  return find ? find(L, index) : nullptr;
 }
 
 int luaMathRayAgentIntersect(lua_State* L) {

@@ -7,13 +7,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "animation/playback/PlaybackController.h"
 #include "core/MainHeap.h"
 #include "handles/ObjectCacheManager.h"
 #include "handles/PropertySet.h"
 #include "platform/base/Console.h"
-#include "platform/program/Cursor.h"
-#include "platform/program/InputMapper.h"
 #include "platform/base/Timer.h"
 #include "resources/ResourceConcreteLocation.h"
 #include "resources/ResourceUserSpace.h"
@@ -23,6 +20,7 @@
 #include "script/LuaReference.h"
 #include "script/QueuedScriptCall.h"
 #include "script/ScriptFunctionGroups.h"
+#include "script/ScriptHooks.h"
 #include "script/ScriptManagerObjects.h"
 #include "script/ScriptManagerState.h"
 #include "script/ScriptPropertyValues.h"
@@ -422,6 +420,14 @@ bool ScriptManager::Initialize(bool runSystemFile, bool runEngineScript) {
   return true;
 }
 
+namespace {
+// Controllers that scripts let go of are deleted here, so none outlives the
+// state whose tables they hold.
+void DeleteReleasedControllers() {
+  if (ScriptHooks::GetAnimation().mDeleteReleased) ScriptHooks::GetAnimation().mDeleteReleased();
+}
+}  // namespace
+
 void ScriptManager::Shutdown() {
   ScriptManagerState::State& s = Get();
   s.mbShuttingDown = true;
@@ -431,13 +437,14 @@ void ScriptManager::Shutdown() {
   // state and the subtitle callbacks are let go here once those services
   // exist.
   if (s.mpLua) DoString(String("InputMapperDeactivateAll()"));
-  InputMapper::ReleaseAllHandlers();
+  const ProgramServices::ScriptQueries& program = ProgramServices::GetScriptQueries();
+  if (program.mReleaseInputHandlers) program.mReleaseInputHandlers();
   LUAFunction::ReleaseAll();
-  Cursor::ClearAllRolloverCallbacks();  // no cursor names a function of this state
+  if (program.mClearRolloverCallbacks) program.mClearRolloverCallbacks();  // no cursor names a function of this state
   ReleaseAllScriptObjects();
   ScriptManagerState::ReleaseAllThreads();
-  PlaybackController::DeleteReleased();
-  PlaybackController::DeleteReleased();
+  DeleteReleasedControllers();
+  DeleteReleasedControllers();
 
   if (lua_State* L = s.mpLua) {
     for (int32_t& reference : s.mKeyRefs) luaL_unref(L, LUA_REGISTRYINDEX, reference);
@@ -452,7 +459,7 @@ void ScriptManager::Shutdown() {
     s.mpLua = nullptr;
   }
   DeleteCollectedScriptObjects();
-  PlaybackController::DeleteReleased();
+  DeleteReleasedControllers();
   s.mpVector3Identity = nullptr;
   s.mbShuttingDown = false;
 }

@@ -7,7 +7,7 @@
 #include "handles/HandleObjectInfo.h"
 #include "meta/MetaOperation.h"
 #include "script/Lua.h"
-#include "scene/LuaAgents.h"
+#include "script/ScriptHooks.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptManagerObjects.h"
 #include "script/ScriptValueConversion.h"
@@ -51,7 +51,8 @@ void ScriptManagerObjects::InstallMetamethods(lua_State* L, int32_t metatableInd
              metatableIndex == ScriptManager::eMeta_Agent || metatableIndex == ScriptManager::eMeta_Container) {
     lua_pushcfunction(L, &ScriptObjectToString);
     lua_setfield(L, -2, "__tostring");
-    if (metatableIndex == ScriptManager::eMeta_Agent) InstallAgentMetamethods(L);
+    void (*installAgent)(lua_State*) = ScriptHooks::GetAgents().mInstallAgentMetamethods;
+    if (metatableIndex == ScriptManager::eMeta_Agent && installAgent) installAgent(L);
   }
 }
 

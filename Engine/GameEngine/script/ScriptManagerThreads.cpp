@@ -3,15 +3,13 @@
 // and the queued script calls.
 #include <algorithm>
 
-#include "animation/playback/PlaybackController.h"
 #include "platform/base/Timer.h"
-#include "render/device/RenderThread.h"
 #include "script/Lua.h"
 #include "script/QueuedScriptCall.h"
+#include "script/ScriptHooks.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptManagerState.h"
 #include "script/ScriptSleepHandler.h"
-#include "script/ScriptWakeCallback.h"
 
 using ScriptManagerState::Get;
 
@@ -143,7 +141,7 @@ void ScriptManager::Update(float gameTimeStep) {
 
   if (!s.mPendingStartupScript.empty()) {
     // The old state's render resources go before the state is replaced.
-    RenderThread::Flush();
+    if (ScriptHooks::GetScreen().mFlushRenderThread) ScriptHooks::GetScreen().mFlushRenderThread();
     // Provisional: the event-storage file list's pending files and the
     // load-time responsiveness hook are called here once those services exist.
     const String name = s.mPendingStartupScript;
@@ -270,8 +268,7 @@ void ScriptManager::WaitForController(ScriptObject* thread, const Ptr<PlaybackCo
   if (!thread || !thread->IsSleeping()) return;
   thread->SetWaitKind(eThreadWait_Controller);
   thread->mpThreadData->mpController = controller;
-  controller->mEndReachedCallbacks.AddCallback(
-      new ScriptControllerWakeCallback(thread, &ScriptObject::OnControllerFinished));
+  if (ScriptHooks::GetAnimation().mWakeAtEnd) ScriptHooks::GetAnimation().mWakeAtEnd(controller.get(), thread);
 }
 
 // Provisional: neither dialog manager exists yet, so no instance is found

@@ -1,15 +1,14 @@
 #include "script/ScriptObject.h"
 
-#include "animation/playback/PlaybackController.h"
 #include "containers/Map.h"
 #include "handles/HandleDescriptions.h"
 #include "handles/HandleObjectInfo.h"
 #include "handles/PropertySet.h"
 #include "meta/ContainerInterfaceDescription.h"
 #include "meta/MetaOperation.h"
-#include "scene/Agent.h"
+#include "platform/base/ProgramServices.h"
 #include "script/Lua.h"
-#include "scene/LuaAgents.h"
+#include "script/ScriptHooks.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptSleepHandler.h"
 
@@ -18,6 +17,12 @@ LinkedList<ScriptObject, 0> sObjectList;
 LinkedList<ScriptObject, 0> sThreadList;
 LinkedList<ScriptObject, 0> sCollectorList;
 Map<void*, ScriptObject*> sObjectMap;  // engine object address -> its engine-owned record
+
+// Whether the type is the agent's; none is while there are no agents.
+bool IsAgentType(const MetaClassDescription* type) {
+  MetaClassDescription* (*agentType)() = ScriptHooks::GetAgents().mGetAgentDescription;
+  return type && agentType && type == agentType();
+}
 
 // The metatable of a new table, by what the record wraps; -1 for none.
 int32_t ChooseMetatable(const ScriptObject& record) {
@@ -30,8 +35,10 @@ int32_t ChooseMetatable(const ScriptObject& record) {
   }
   if (record.mpDescription && record.mpDescription == GetTypeDescription<ContainerInterface>())
     return ScriptManager::GetMetatableRef(ScriptManager::eMeta_Container);
-  if (record.mpDescription && record.mpDescription == GetTypeDescription<Agent>())
-    return UseAgentMetatables() ? ScriptManager::GetMetatableRef(ScriptManager::eMeta_Agent) : -1;
+  if (IsAgentType(record.mpDescription)) {
+    const bool useAgentMetatables = ProgramServices::GetPreferenceValues().mbUseAgentMetatables;
+    return useAgentMetatables ? ScriptManager::GetMetatableRef(ScriptManager::eMeta_Agent) : -1;
+  }
   return ScriptManager::GetMetatableRef(ScriptManager::eMeta_ScriptObject);
 }
 }  // namespace
@@ -80,7 +87,8 @@ void ThreadData::ReleaseWaits() {
   if (mpController) {
     // The wake callback goes with the wait (removed calls are deleted once
     // the controller's list has finished calling).
-    mpController->mEndReachedCallbacks.RemoveCallbacksForTarget(mpOwner);
+    if (ScriptHooks::GetAnimation().mStopWakingAtEnd)
+      ScriptHooks::GetAnimation().mStopWakingAtEnd(mpController.get(), mpOwner);
     mpController = nullptr;
   }
   mFlags &= ~(eThreadWait_UntilWoken | eThreadWait_Time | eThreadWait_Controller);
@@ -98,7 +106,7 @@ Ptr<ScriptObject> ScriptObject::Create(void* object, MetaClassDescription* descr
 
 void ScriptObject::SetObject(void* object, MetaClassDescription* description) {
   if (mpObject) {
-    if (mpDescription == GetTypeDescription<Agent>()) ClearAgentProps();
+    if (IsAgentType(mpDescription)) ClearAgentProps();
     Meta::PerformOperation(mpObject, mpDescription, nullptr, eMetaOp_ScriptObjectReleased, nullptr);
     const auto found = sObjectMap.find(mpObject);
     if (found != sObjectMap.end() && found->second == this) sObjectMap.erase(found);
@@ -249,9 +257,10 @@ int32_t ScriptObject::CreateTable(lua_State* L) {
   if (metatable != -1) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, metatable);
     lua_setmetatable(L, -2);
-  } else if (mKind == eKind_Object && mpObject && mpDescription == GetTypeDescription<Agent>()) {
+  } else if (mKind == eKind_Object && mpObject && IsAgentType(mpDescription)) {
     // Without agent metatables an agent's table carries its property set.
-    if (ScriptManager::PushHandle(L, static_cast<Agent*>(mpObject)->GetAgentPropertiesHandle()) == 0) lua_pushnil(L);
+    Handle<PropertySet> (*agentProps)(void*) = ScriptHooks::GetAgents().mGetAgentProperties;
+    if (!agentProps || ScriptManager::PushHandle(L, agentProps(mpObject)) == 0) lua_pushnil(L);
     lua_setfield(L, -2, "mProps");
   }
   mRef = luaL_ref(L, LUA_REGISTRYINDEX);

@@ -2,9 +2,6 @@
 
 #include <cmath>
 
-#include "animation/playback/Animation.h"
-#include "chore/AnimOrChore.h"
-#include "chore/Chore.h"
 #include "containers/ContainerInterface.h"
 #include "handles/HandleDescriptions.h"
 #include "handles/HandleObjectInfo.h"
@@ -15,9 +12,6 @@
 #include "meta/Meta.h"
 #include "meta/MetaMemberDescription.h"
 #include "platform/base/Console.h"
-#include "render/device/Font.h"
-#include "render/device/R7Texture.h"
-#include "render/scene/D3DMesh.h"
 #include "script/Lua.h"
 #include "script/ScriptHandleArgs.h"
 #include "script/ScriptManager.h"
@@ -91,18 +85,15 @@ void StoreConverted(lua_State* L, int index, PropertySet::KeyInfo* info, Propert
   if (Read(L, index, value)) info->SetValue(holder, &value, GetTypeDescription<T>());
 }
 
-// Stores the resource a table names into a key of type Handle<T>; a table
-// that names no resource of T stores nothing and reports.
-template <class T>
-bool StoreHandle(lua_State* L, int index, MetaClassDescription* type, PropertySet::KeyInfo* info, PropertySet* holder) {
-  if (!Is<Handle<T>>(type)) return false;
-  const Handle<T> handle = GetHandleFromScriptArg<T>(L, index);
-  if (handle.GetHandleObjectInfo())
-    info->SetValue(holder, &handle, type);
-  else
-    ScriptManager::ReportScriptError();
-  return true;
-}
+// The converters of the types above the script layer, in the order they
+// were added; each answers only for its own type.
+struct ValueConverter {
+  ScriptPropertyValues::PushConverter mPush;
+  ScriptPropertyValues::StoreConverter mStore;
+};
+constexpr int32_t kMaxValueConverters = 16;
+ValueConverter gValueConverters[kMaxValueConverters];
+int32_t gValueConverterCount = 0;
 
 }  // namespace
 
@@ -130,16 +121,9 @@ void PushValueToScript(Ptr<ScriptObject>& out, lua_State* L, void* value, MetaCl
     return;
   // A playback controller is wrapped by its own script object, as the last
   // step below does for any value of a plain described type.
-  if (Is<AnimOrChore>(type)) {
-    // The chore when it loads, else the animation when it loads.
-    const AnimOrChore& either = *static_cast<AnimOrChore*>(value);
-    const HandleBase* chosen = either.mhChore.IsLoaded() ? &either.mhChore
-                               : either.mhAnim.IsLoaded() ? static_cast<const HandleBase*>(&either.mhAnim)
-                                                          : nullptr;
-    if (!chosen) return lua_pushnil(L);
-    out = ScriptManager::GetScriptObjectForHandle(*chosen);
-    out->PushTable(L);
-    return;
+  for (int32_t i = 0; i < gValueConverterCount; ++i) {
+    const ValueConverter& converter = gValueConverters[i];
+    if (converter.mPush && converter.mPush(out, L, value, type)) return;
   }
   if (Is<PropertySet>(type)) {
     const Handle<PropertySet> self = static_cast<PropertySet*>(value)->GetHandleToSelf();
@@ -263,23 +247,10 @@ void SetPropertyFromScriptArg(lua_State* L, PropertySet* set, const Symbol& key,
     info->SetValue(holder, &text, type);
     return;
   }
-  if (StoreHandle<PropertySet>(L, index, type, info, holder) || StoreHandle<D3DMesh>(L, index, type, info, holder) ||
-      StoreHandle<R7Texture>(L, index, type, info, holder) || StoreHandle<Font>(L, index, type, info, holder) ||
-      StoreHandle<Animation>(L, index, type, info, holder) || StoreHandle<Chore>(L, index, type, info, holder))
-    return;
-  if (Is<AnimOrChore>(type)) {
-    // An animation or a chore, told apart by the resource's type.
-    AnimOrChore value;
-    const Ptr<HandleObjectInfo> entry = GetHandleObjectInfoFromScriptArg(L, index);
-    MetaClassDescription* target = entry ? entry->mpObjectDescription : nullptr;
-    if (target == GetTypeDescription<Animation>())
-      value.SetAnimation(Handle<Animation>(entry.get()));
-    else if (target == GetTypeDescription<Chore>())
-      value.SetChore(Handle<Chore>(entry.get()));
-    else
-      return ScriptManager::ReportScriptError();
-    info->SetValue(holder, &value, type);
-    return;
+  if (ScriptPropertyValues::StoreHandleKey<PropertySet>(L, index, type, info, holder)) return;
+  for (int32_t i = 0; i < gValueConverterCount; ++i) {
+    const ValueConverter& converter = gValueConverters[i];
+    if (converter.mStore && converter.mStore(L, index, type, info, holder)) return;
   }
   // Provisional: keys holding skeleton, dialog-resource and walk-box handles
   // are set from resource tables once those resource types are described.
@@ -290,6 +261,22 @@ void MarkModifiedForSaveGames(PropertySet* set) {
   if (set && !set->mPropertyFlags.Test(PropertySet::eFlag_ExcludedFromSaves))
     set->mChangeFlags |= PropertySet::eChange_Unsaved;
 }
+
+void ScriptPropertyValues::StoreHandleValue(const HandleBase& handle, MetaClassDescription* type,
+                                            PropertySet::KeyInfo* info, PropertySet* holder) {
+  if (handle.GetHandleObjectInfo())
+    info->SetValue(holder, &handle, type);
+  else
+    ScriptManager::ReportScriptError();
+}
+
+bool ScriptPropertyValues::AddValueConverter(PushConverter push, StoreConverter store) {
+  if (gValueConverterCount == kMaxValueConverters) return false;
+  gValueConverters[gValueConverterCount++] = ValueConverter{push, store};
+  return true;
+}
+
+void ScriptPropertyValues::ClearValueConverters() { gValueConverterCount = 0; }
 
 void ScriptPropertyValues::InstallPropertySetMetamethods(lua_State* L) {
   lua_pushcfunction(L, &PropertySetIndex);

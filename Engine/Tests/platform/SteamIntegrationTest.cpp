@@ -10,6 +10,7 @@
 #include "ScriptedSteam.h"
 #include "Shell/Shell.h"
 #include "platform/program/Platform_Linux.h"
+#include "platform/program/ScriptLayerHooks.h"
 #include "platform/program/SteamIntegration.h"
 #include "script/ScriptManager.h"
 
@@ -211,6 +212,7 @@ TEST_F(SteamIntegrationTest, ThePlatformAnswersThroughTheClientWhileItRuns) {
 }
 
 TEST_F(SteamIntegrationTest, ScriptsSeeWhetherThePlatformRuns) {
+  InstallScriptLayerHooks();
   ASSERT_TRUE(ScriptManager::Initialize(false, false));
   auto running = [] { return std::string(ScriptManager::DoString(String("return tostring(IsRunningSteam())"))[0].c_str()); };
   EXPECT_EQ(running(), "false");

@@ -13,6 +13,7 @@
 #include "scene/AgentModules.h"
 #include "scene/Scene.h"
 #include "script/Lua.h"
+#include "platform/program/ScriptLayerHooks.h"
 #include "script/ScriptManager.h"
 
 namespace scenetest {
@@ -54,6 +55,7 @@ class SceneFixture : public hndtest::HandleFixture {
  protected:
   void SetUp() override {
     HandleFixture::SetUp();
+    InstallScriptLayerHooks();
     ASSERT_TRUE(ScriptManager::Initialize(false, false));
     L = ScriptManager::GetLuaState();
     lua_register(L, "TestDestroyAgent", &DestroyAgentFromLua);

@@ -23,6 +23,7 @@
 #include "platform/program/GameWindow.h"
 #include "platform/program/InputMapper.h"
 #include "platform/program/KVPlatform.h"
+#include "platform/program/ScriptLayerHooks.h"
 #include "render/device/RenderDevice.h"
 #include "resources/ResourcePatchSet.h"
 #include "script/LuaEngineFunctions.h"
@@ -566,6 +567,53 @@ TEST_F(LuaEngineTest, AgentQueriesGiveTheirNoAgentAnswers) {
       {"tostring((AgentGetWalkAnimatorForwardController()))", "nil"},
       {"select('#', AgentSetWalkAnimatorPrevPos('nobody', {x = 1, y = 2, z = 3}))", "0"},
   });
+}
+
+// With nothing above the script layer to ask (a tool that runs scripts
+// without the program), a fresh state starts and stops, and every function
+// that asks the program, the render device, agents or walk animators gives
+// the answer it gives when they are absent.
+TEST_F(LuaEngineTest, WithoutTheProgramFunctionsGiveTheirAbsentAnswers) {
+  const uint32_t resetCode = GameEngine::GetResetCode();
+  const bool restartRequested = GameEngine::IsRestartRequested();
+  ClearScriptLayerHooks();
+  ScriptManager::Shutdown();
+  ASSERT_TRUE(ScriptManager::Initialize(false, false));
+  ExpectRows({
+      {"GetProjectName()", ""},
+      {"IsRunningSteam()", "false"},
+      {"IsRunningFromCommandLine()", "false"},
+      {"IsFullScreen()", "false"},
+      {"select('#', FullScreen(false))", "0"},
+      {"select('#', FullScreen())", "0"},
+      {"GetResetCode()", "1"},
+      {"select('#', ResetEngine())", "0"},
+      {"select('#', ResetSystemHardware())", "0"},
+      {"select('#', SetResetUserBit(3, true))", "0"},
+      {"GetResetUserBit(3)", "false"},
+      {"select('#', EngineQuit(7))", "1"},
+      {"select('#', MouseClick())", "0"},
+      {"DeveloperKeyPressed()", "false"},
+      {"tostring((GetUserSystemLanguage()))", "nil"},
+      {"GetSynchFSLocation()", "SyncFs/"},
+      {"RegistryGetValue('Game', 'Key')", "0"},
+      {"select('#', RegistrySetValue('Game', 'Key', 1))", "0"},
+      {"select('#', SetDoPostUpdateScriptCall(true))", "0"},
+      {"tostring((DeviceToViewport({x = 0.5, y = 0.5})))", "nil"},
+      {"(function() local v = GetViewportDimensions() return v.x .. ' ' .. v.y end)()", "0 0"},
+      {"select('#', WalkAnimatorUseCurrentPriorities())", "0"},
+      {"select('#', WalkAnimatorUsePrioritiesVer2())", "0"},
+      {"AgentGetForwardAnimVelocity('nobody')", "0"},
+      {"tostring((AgentGetLookAtPosition('nobody')))", "nil"},
+      {"tostring((AgentGetWalkAnimatorIdleController('nobody')))", "nil"},
+      {"select('#', AgentSetWalkAnimatorPrevPos('nobody', {x = 1, y = 2, z = 3}))", "0"},
+      {"tostring(MathRayAgentIntersect({x = 0, y = 0, z = 0}, {x = 1, y = 0, z = 0}, 'nobody'))", "nil"},
+  });
+  EXPECT_EQ(GameEngine::GetResetCode(), resetCode);  // the program's state is left alone
+  EXPECT_EQ(GameEngine::IsRestartRequested(), restartRequested);
+  ScriptManager::Shutdown();
+  InstallScriptLayerHooks();
+  ASSERT_TRUE(ScriptManager::Initialize(false, false));
 }
 
 TEST_F(LuaEngineTest, SystemLanguageAndRegion) {

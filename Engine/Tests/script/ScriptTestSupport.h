@@ -17,6 +17,7 @@
 #include "resources/LocationTestSupport.h"
 #include "script/Lua.h"
 #include "script/ScriptFile.h"
+#include "platform/program/ScriptLayerHooks.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptValueConversion.h"
 
@@ -35,6 +36,7 @@ class ScriptFixture : public testing::Test {
     mLocation = ResourceConcreteLocation_Directory::FindOrCreate(Symbol("<ScriptData>/"), mFolder.Sub(""), false);
     ASSERT_TRUE(mLocation);
     loctest::MasterLocation()->AddChild(Symbol("ScriptData"), 0, Ptr<ResourceLogicalLocation>(mLocation));
+    InstallScriptLayerHooks();
     ASSERT_TRUE(ScriptManager::Initialize(false, false));
     L = ScriptManager::GetLuaState();
   }

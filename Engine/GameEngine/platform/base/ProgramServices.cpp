@@ -22,6 +22,7 @@ String gExecutablePath;
 String gShutdownCallback;
 int32_t gFeatureLevel = 0;
 ProgramServices::PlatformQueries gPlatformQueries;
+ProgramServices::ScriptQueries gScriptQueries;
 
 // Kept from the main heap and never freed, so no reference is released after
 // the Lua state is gone; shutdown empties it before the state closes.
@@ -120,6 +121,12 @@ LuaReference* ProgramServices::GetSuspendCallback() { return SuspendCallback().g
 void ProgramServices::SetPlatformQueries(const PlatformQueries& queries) { gPlatformQueries = queries; }
 
 const ProgramServices::PlatformQueries& ProgramServices::GetPlatformQueries() { return gPlatformQueries; }
+
+// --- The script layer's questions ----------------------------------------------------------------
+
+void ProgramServices::SetScriptQueries(const ScriptQueries& queries) { gScriptQueries = queries; }
+
+const ProgramServices::ScriptQueries& ProgramServices::GetScriptQueries() { return gScriptQueries; }
 
 // --- Property files ------------------------------------------------------------------------------
 

@@ -89,6 +89,42 @@ class ProgramServices {
   };
   static void SetPlatformQueries(const PlatformQueries& queries);
   static const PlatformQueries& GetPlatformQueries();
+
+  // --- The script layer's questions ----------------------------------------------------------------
+  // What the engine-wide script functions and the script manager ask of the
+  // program: filled when the program starts, cleared at its shutdown. A null
+  // member means there is no program to ask; the caller then answers as it
+  // does without one (an empty text, false, 0, or nothing done).
+  struct ScriptQueries {
+    const char* (*mGetProjectName)() = nullptr;                // the "Project Name" preference
+    bool (*mIsRunningFromCommandLine)() = nullptr;
+    bool (*mIsSteamRunning)() = nullptr;
+    uint32_t (*mGetResetCode)() = nullptr;                     // the whole reset word
+    void (*mSetResetFlags)(uint32_t bits, bool replace) = nullptr;
+    void (*mSetResetUserBit)(int32_t index, bool on) = nullptr;
+    bool (*mGetResetUserBit)(int32_t index) = nullptr;
+    void (*mRequestRestart)() = nullptr;                       // the current run ends, the engine starts again
+    void (*mRequestPlatformRestart)() = nullptr;               // the platform object's restart
+    void (*mPostQuitMessage)(int32_t code) = nullptr;
+    void (*mSetPostUpdateEnabled)(bool enabled) = nullptr;     // "EnginePostUpdate" each frame
+    String (*mGetModulePath)() = nullptr;                      // the program file's path
+    // The game window: false (and nothing done) while there is none.
+    bool (*mGetWindowRect)(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom) = nullptr;
+    void (*mRestoreWindowPosition)() = nullptr;
+    void (*mQueueMouseClick)() = nullptr;                      // a left press and release at the pointer
+    // The platform object's answers; empty or false without the object.
+    String (*mGetSystemLanguageName)() = nullptr;
+    bool (*mIsKeyPressed)(int32_t inputCode) = nullptr;
+    String (*mGetUserDataPath)(const String& folderName) = nullptr;
+    bool (*mGetRegistryValue)(const String& section, const String& name, String& value) = nullptr;
+    bool (*mSetRegistryValue)(const String& section, const String& name, const String& value) = nullptr;
+    // Let go of what the input mappers and the cursors hold of a Lua state
+    // that is closing.
+    void (*mReleaseInputHandlers)() = nullptr;
+    void (*mClearRolloverCallbacks)() = nullptr;
+  };
+  static void SetScriptQueries(const ScriptQueries& queries);
+  static const ScriptQueries& GetScriptQueries();
 };
 
 // Writes a subsystem's own ".prop" file into a location: merged into the

@@ -39,6 +39,7 @@
 #include "platform/program/KVPlatform.h"
 #include "platform/base/OnesTable.h"
 #include "platform/program/PlatformInputMapper.h"
+#include "platform/program/ScriptLayerHooks.h"  // the script layer
 #include "platform/program/Platform_Linux.h"
 #include "platform/base/Thread.h"
 #include "platform/base/ThreadPool.h"
@@ -154,6 +155,9 @@ int32_t GameEngine::RunMain(const char* commandLine) {
 
 bool GameEngine::Initialize(const char* commandLine) {
   EngineServiceHooks& hooks = GetEngineServiceHooks();
+  // The script layer: what it asks of the program and of the subsystems
+  // above it is answered from here on, before any script can run.
+  InstallScriptLayerHooks();
   EngineStep("Store the command line");  // 1
   gCommandLine = commandLine;
   EngineStep("GetSystemTimeSeconds");  // 2
@@ -436,6 +440,8 @@ void GameEngine::Shutdown() {
   Thread::ShutdownThreadData();
   EngineStep("Clear the initialised flag");  // 32
   gInitialized = false;
+  // The script layer: nothing it asks of the program is answered any more.
+  ClearScriptLayerHooks();
 }
 
 bool GameEngine::IsInitialized() { return gInitialized; }

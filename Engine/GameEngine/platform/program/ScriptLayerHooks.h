@@ -1,0 +1,11 @@
+// ScriptLayerHooks: the program's side of what the script layer asks of the
+// subsystems above it (ProgramServices::ScriptQueries, ScriptHooks and the
+// property-value converters of ScriptPropertyValues). The program fills them
+// when it starts, before any script runs, and clears them at its shutdown.
+// A tool or test that runs scripts against these subsystems without starting
+// the program fills them the same way.
+// Threads: main thread only.
+#pragma once
+
+void InstallScriptLayerHooks();   // every hook filled; filling again replaces them
+void ClearScriptLayerHooks();     // every hook null again: the subsystems read as absent

@@ -1,0 +1,21 @@
+// ScriptHooks: the hooks' storage; all null until the program fills them.
+#include "script/ScriptHooks.h"
+
+namespace {
+ScriptHooks::Agents gAgents;
+ScriptHooks::WalkAnimators gWalkAnimators;
+ScriptHooks::Animation gAnimation;
+ScriptHooks::Screen gScreen;
+}  // namespace
+
+ScriptHooks::Agents& ScriptHooks::GetAgents() { return gAgents; }
+ScriptHooks::WalkAnimators& ScriptHooks::GetWalkAnimators() { return gWalkAnimators; }
+ScriptHooks::Animation& ScriptHooks::GetAnimation() { return gAnimation; }
+ScriptHooks::Screen& ScriptHooks::GetScreen() { return gScreen; }
+
+void ScriptHooks::ClearAll() {
+  gAgents = Agents();
+  gWalkAnimators = WalkAnimators();
+  gAnimation = Animation();
+  gScreen = Screen();
+}
