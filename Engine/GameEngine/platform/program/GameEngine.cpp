@@ -17,6 +17,7 @@
 #include "CrashHandler/CrashHandler.h"
 #include "MessageBox/MessageBox.h"
 #include "chore/ActingPaletteClass.h"
+#include "chore/InverseKinematicsBase.h"
 #include "core/Blowfish.h"
 #include "core/ScratchStack.h"
 #include "gamelogic/EventLogMgr.h"
@@ -63,6 +64,7 @@
 #include "resources/ResourceUserSpace.h"
 #include "scene/AgentModules.h"
 #include "scene/Scene.h"
+#include "simulation/ik/IKSkeleton.h"
 
 namespace {
 
@@ -170,6 +172,10 @@ bool GameEngine::Initialize(const char* commandLine) {
   EventLogMgr::Initialize();
   EngineStep("RegisterEngineTypes");  // 8
   hooks.mpRegisterEngineTypes();
+  // Skeleton instances reach the IK controllers and the IK solver, which
+  // stand above them, through hooks that their subsystems fill.
+  InstallIKControllerHooks();
+  InstallIKSkeletonHooks();
   EngineStep("FrameTimer::ResetClock");  // 9
   FrameTimer::Get().ResetClock();
   EngineStep("ConsoleBase::ConsoleBase");  // 10
