@@ -1,8 +1,9 @@
-// The chore tests run with the hooks through which skeleton instances reach
-// the IK controllers and the IK solver, as the program installs them at
-// start-up.
+// The chore tests run with the hooks through which animation reaches the
+// chores, the IK controllers and the IK solver, as the program installs them
+// at start-up.
 #include <gtest/gtest.h>
 
+#include "chore/ChoreInst.h"
 #include "chore/InverseKinematicsBase.h"
 #include "simulation/ik/IKSkeleton.h"
 
@@ -11,6 +12,7 @@ namespace {
 class ChoreEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
+    InstallAnimationChoreHooks();
     InstallIKControllerHooks();
     InstallIKSkeletonHooks();
   }

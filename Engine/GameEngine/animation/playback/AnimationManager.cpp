@@ -9,11 +9,11 @@
 #include <type_traits>
 
 #include "animation/playback/Animation.h"
+#include "animation/playback/AnimationChoreHooks.h"
 #include "animation/playback/MixerFactories.h"
 #include "animation/playback/PlaybackController.h"
 #include "animation/skeleton/SkeletonInstance.h"
 #include "animation/values/ComputedValues.h"
-#include "chore/Style.h"
 #include "core/Color.h"
 #include "core/MemoryPool.h"
 #include "gamelogic/EventLogMgr.h"
@@ -98,13 +98,16 @@ bool MeshPrepare(Agent* agent) {
 // The style module takes the values flagged as style values; an agent
 // without the module ignores them.
 bool StyleAddAnimatedValue(Agent* agent, PlaybackController* controller, AnimationValueInterfaceBase* value) {
-  Style* style = Style::FindForAgent(agent);
-  return style && value && style->AddAnimatedValue(Ptr<PlaybackController>(controller), value->mName);
+  auto add = GetAnimationChoreHooks().mpStyleAddAnimatedValue;
+  return add && add(agent, controller, value);
 }
 void StyleRemoveValuesOf(Agent* agent, PlaybackController* controller) {
-  if (Style* style = Style::FindForAgent(agent)) style->RemoveValuesOf(controller);
+  if (auto remove = GetAnimationChoreHooks().mpStyleRemoveValuesOf) remove(agent, controller);
 }
-bool HasStyle(Agent* agent) { return Style::FindForAgent(agent) != nullptr; }
+bool HasStyle(Agent* agent) {
+  auto has = GetAnimationChoreHooks().mpHasStyle;
+  return has && has(agent);
+}
 
 PropertySet* RuntimeSet(Agent* agent) { return agent ? agent->GetRuntimeProperties() : nullptr; }
 PropertySet* TransientSet(Agent* agent) { return agent ? &agent->mAgentTransientProps : nullptr; }

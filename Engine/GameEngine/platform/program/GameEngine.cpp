@@ -17,6 +17,7 @@
 #include "CrashHandler/CrashHandler.h"
 #include "MessageBox/MessageBox.h"
 #include "chore/ActingPaletteClass.h"
+#include "chore/ChoreInst.h"
 #include "chore/InverseKinematicsBase.h"
 #include "core/Blowfish.h"
 #include "core/ScratchStack.h"
@@ -172,8 +173,9 @@ bool GameEngine::Initialize(const char* commandLine) {
   EventLogMgr::Initialize();
   EngineStep("RegisterEngineTypes");  // 8
   hooks.mpRegisterEngineTypes();
-  // Skeleton instances reach the IK controllers and the IK solver, which
-  // stand above them, through hooks that their subsystems fill.
+  // Animation reaches the chores, the IK controllers and the IK solver,
+  // which stand above it, through hooks that their subsystems fill.
+  InstallAnimationChoreHooks();
   InstallIKControllerHooks();
   InstallIKSkeletonHooks();
   EngineStep("FrameTimer::ResetClock");  // 9
