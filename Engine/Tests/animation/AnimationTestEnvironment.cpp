@@ -1,9 +1,10 @@
 // The animation tests run after the engine's start-up type registration, as
 // engine code does, and with the hooks through which animation reaches the
-// chores, as the program installs them at start-up.
+// chores and the event logs, as the program installs them at start-up.
 #include <gtest/gtest.h>
 
 #include "chore/ChoreInst.h"
+#include "gamelogic/EventLogMgr.h"
 #include "types/EngineTypeRegistration.h"
 
 namespace {
@@ -12,6 +13,7 @@ class AnimationEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     RegisterEngineTypes();
+    EventLogMgr::Initialize();
     InstallAnimationChoreHooks();
   }
 };

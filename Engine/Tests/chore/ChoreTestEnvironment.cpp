@@ -1,10 +1,11 @@
 // The chore tests run with the hooks through which animation reaches the
-// chores, the IK controllers and the IK solver, as the program installs them
-// at start-up.
+// chores, the event logs, the IK controllers and the IK solver, as the
+// program's start-up installs them.
 #include <gtest/gtest.h>
 
 #include "chore/ChoreInst.h"
 #include "chore/InverseKinematicsBase.h"
+#include "gamelogic/EventLogMgr.h"
 #include "simulation/ik/IKSkeleton.h"
 
 namespace {
@@ -12,6 +13,7 @@ namespace {
 class ChoreEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
+    EventLogMgr::Initialize();
     InstallAnimationChoreHooks();
     InstallIKControllerHooks();
     InstallIKSkeletonHooks();
