@@ -173,11 +173,13 @@ bool GameEngine::Initialize(const char* commandLine) {
   EventLogMgr::Initialize();
   EngineStep("RegisterEngineTypes");  // 8
   hooks.mpRegisterEngineTypes();
-  // Animation reaches the chores, the IK controllers and the IK solver,
-  // which stand above it, through hooks that their subsystems fill.
+  // Animation and scene rendering reach the chores, the IK controllers, the
+  // IK solver and the save indicator, which stand above them, through hooks
+  // that those subsystems fill.
   InstallAnimationChoreHooks();
   InstallIKControllerHooks();
   InstallIKSkeletonHooks();
+  InstallSaveIndicatorHooks();
   EngineStep("FrameTimer::ResetClock");  // 9
   FrameTimer::Get().ResetClock();
   EngineStep("ConsoleBase::ConsoleBase");  // 10
