@@ -48,6 +48,7 @@ struct Fixture {
         mSkeleton.mEntries.Add(e);
       }
     }
+    InstallIKSkeletonHooks();  // the instance makes its IK skeleton through the simulation's hooks
     mParent = Node::CreateNode();
     mSkeleton.ComputeDerivedData();
     mInstance.reset(mSkeleton.CreateInstance(nullptr, mParent, Handle<Skeleton>()));

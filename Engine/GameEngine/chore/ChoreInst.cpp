@@ -9,13 +9,13 @@
 #include "animation/playback/AnimationManager.h"
 #include "animation/playback/AnimationMixerBase.h"
 #include "animation/playback/BlockingValue.h"
+#include "animation/playback/EventLogHooks.h"
 #include "animation/playback/MixerFactories.h"
 #include "animation/playback/PlaybackController.h"
 #include "animation/skeleton/Skeleton.h"
 #include "animation/skeleton/SkeletonInstance.h"
 #include "animation/values/ComputedValue.h"
 #include "chore/Chore.h"
-#include "gamelogic/EventLogMgr.h"
 #include "handles/HandleObjectInfo.h"
 #include "meta/MetaOperation.h"
 #include "platform/base/OnesTable.h"
@@ -503,7 +503,7 @@ void AddObjectToChore(HandleBase& handle, AddToChoreContext& context) {
 }
 
 ChoreInst* Chore::CreateInstance(int32_t priority, const Map<String, String>* remap, PlaybackController* controller) {
-  EventLogMgr::AddEventDatumString("Create Chore", mName, 10, 0);
+  EventLog::AddEventDatumString("Create Chore", mName, 10, 0);
   if (!controller) return nullptr;
   ChoreInst* inst = new (std::nothrow) ChoreInst();
   if (!inst) return nullptr;

@@ -52,6 +52,11 @@ struct AddToChoreContext {
   AnimationValueInterfaceBase* mpAbsoluteNode = nullptr;  // the "absoluteNode" placement (kind 7), or null
 };
 
+// Lets animation read chore set-up contexts, name the chore a controller
+// plays and reach the agents' style modules (AnimationChoreHooks); the
+// program calls it at start-up.
+void InstallAnimationChoreHooks();
+
 // Lets the object of the handle (loaded on demand) add itself to the chore
 // through its type's operation 3; nothing when it does not resolve.
 void AddObjectToChore(HandleBase& handle, AddToChoreContext& context);

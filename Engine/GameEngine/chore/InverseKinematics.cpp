@@ -7,6 +7,7 @@
 #include "animation/skeleton/Skeleton.h"
 #include "animation/skeleton/SkeletonInstance.h"
 #include "animation/values/ComputedValue.h"
+#include "chore/ChoreIKHooks.h"
 #include "chore/ChoreInst.h"
 #include "handles/HandleDescriptions.h"
 #include "handles/PropertySet.h"
@@ -18,7 +19,6 @@
 #include "platform/base/OnesTable.h"
 #include "platform/base/ProgramServices.h"
 #include "scene/Node.h"
-#include "simulation/ik/IKSkeleton.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ void InverseKinematics::BuildChain() {
     if (i < static_cast<size_t>(mChainLength)) AddChainValue(name);
   }
   if (mChainLength < 1) return;
-  if (IKSkeleton* ik = mpSkeleton->GetIKSkeleton()) mpChain = ik->AddChain(mTargetNodeName, mChainLength, mbMatchRotation);
+  if (IKSkeleton* ik = mpSkeleton->GetIKSkeleton()) mpChain = ChoreIK::AddChain(ik, mTargetNodeName, mChainLength, mbMatchRotation);
 }
 
 Transform InverseKinematics::ComputeTarget(float time) const {
@@ -107,7 +107,7 @@ Transform InverseKinematics::ComputeTarget(float time) const {
 
 void InverseKinematics::UpdateTargets() {
   if (!mpChain || mChainEntries.empty()) return;
-  mpChain->SetGoal(ComputeTarget(mpController ? mpController->mTime : 0.0f));
+  ChoreIK::SetGoal(mpChain, ComputeTarget(mpController ? mpController->mTime : 0.0f));
 }
 
 void InverseKinematics::FillModuleDefaults(PropertySet& set) {

@@ -4,6 +4,7 @@
 
 #include "animation/playback/PlaybackController.h"
 #include "animation/skeleton/SkeletonInstance.h"
+#include "chore/ChoreIKHooks.h"
 #include "chore/ChoreInst.h"
 #include "handles/PropertySet.h"
 #include "meta/CoreTypeDescriptions.h"
@@ -13,7 +14,6 @@
 #include "platform/base/ProgramServices.h"
 #include "scene/Agent.h"
 #include "scene/Node.h"
-#include "simulation/ik/IKSkeleton.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ void InverseKinematicsAttach::BuildChain() {
   const std::vector<SklNodeData*> path = ChainPath(mTargetNodeName);
   if (path.empty()) return;
   for (size_t i = 0; i < path.size() && i < static_cast<size_t>(mChainLength); ++i) AddChainValue(path[i]->GetNode()->mName);
-  if (IKSkeleton* ik = mpSkeleton->GetIKSkeleton()) mpChain = ik->AddChain(mTargetNodeName, mChainLength, false);
+  if (IKSkeleton* ik = mpSkeleton->GetIKSkeleton()) mpChain = ChoreIK::AddChain(ik, mTargetNodeName, mChainLength, false);
 }
 
 bool InverseKinematicsAttach::ComputeTarget(Transform* target) {
@@ -76,7 +76,7 @@ bool InverseKinematicsAttach::ComputeTarget(Transform* target) {
 
 void InverseKinematicsAttach::UpdateTargets() {
   Transform target;
-  if (mpChain && ComputeTarget(&target)) mpChain->SetGoal(target);
+  if (mpChain && ComputeTarget(&target)) ChoreIK::SetGoal(mpChain, target);
 }
 
 void InverseKinematicsAttach::FillModuleDefaults(PropertySet& set) {

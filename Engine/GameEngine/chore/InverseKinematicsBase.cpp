@@ -3,15 +3,16 @@
 #include <new>
 
 #include "animation/playback/PlaybackController.h"
+#include "animation/skeleton/SkeletonIKHooks.h"
 #include "animation/skeleton/SkeletonInstance.h"
 #include "animation/values/ComputedValue.h"
 #include "chore/Chore.h"
+#include "chore/ChoreIKHooks.h"
 #include "chore/ChoreInst.h"
 #include "meta/Meta.h"
 #include "meta/MetaOperation.h"
 #include "handles/PropertySet.h"
 #include "scene/Node.h"
-#include "simulation/ik/IKSkeleton.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ InverseKinematicsBase::~InverseKinematicsBase() {
   ClearValues(mAnimation);
   delete mpSolverState;
   mpSolverState = nullptr;
-  delete mpChain;
+  ChoreIK::DeleteChain(mpChain);
   mpChain = nullptr;
 }
 
@@ -55,7 +56,7 @@ bool InverseKinematicsBase::Bind(SkeletonInstance* skeleton, PlaybackController*
   ClearValues(mAnimation);
   delete mpSolverState;
   mpSolverState = nullptr;
-  delete mpChain;
+  ChoreIK::DeleteChain(mpChain);
   mpChain = nullptr;
   if (!skeleton) return false;
   mpSkeleton = skeleton;
@@ -113,7 +114,7 @@ void InverseKinematicsBase::Update() {
   const float now = mpController ? mpController->mTime : 0.0f;
   if (mLastTime > now) {
     if (mpSolverState) mpSolverState->Reset();
-    if (mpChain) mpChain->RefreshFromPose();
+    ChoreIK::RefreshFromPose(mpChain);
   }
   mLastTime = now;
 }
@@ -124,7 +125,7 @@ void InverseKinematicsBase::CollectSolution() {
   for (int32_t i = 0; i < mAnimation.GetValueCount(); ++i) {
     IKAnimatedValue* value = ValueAt(mAnimation, i);
     Transform solved;
-    if (!ik->GetBoneTransform(value->mName, &solved)) continue;
+    if (!ChoreIK::GetBoneTransform(ik, value->mName, &solved)) continue;
     value->mWeight = 1.0f;
     if (const SklNodeData* node = mpSkeleton->FindNode(value->mName)) {
       const Vector3 scaled(DivideOrKeep(solved.mTrans.x, node->mBoneLength.x), DivideOrKeep(solved.mTrans.y, node->mBoneLength.y),
@@ -172,13 +173,43 @@ void InverseKinematicsBase::Detach() {
   if (mpSkeleton) mpSkeleton->RemoveValuesOf(mpController.get());
   DetachChains();
   // A chain left in a living IK skeleton would still be solved for.
-  delete mpChain;
+  ChoreIK::DeleteChain(mpChain);
   mpChain = nullptr;
   PropertySet* props = mpResourceProperties;
   mpResourceProperties = nullptr;
   if (props) props->RemoveAllCallbacks(this);
   mpSkeleton = nullptr;
   mpController = nullptr;
+}
+
+// --- The skeleton instance's controller hooks -------------------------------------------------------
+
+namespace {
+InverseKinematicsBase* PrevController(InverseKinematicsBase* c) { return c->mpPrevChain; }
+InverseKinematicsBase* NextController(InverseKinematicsBase* c) { return c->mpNextChain; }
+void SetLinks(InverseKinematicsBase* c, InverseKinematicsBase* prev, InverseKinematicsBase* next) {
+  c->mpPrevChain = prev;
+  c->mpNextChain = next;
+}
+PlaybackController* ControllerOf(InverseKinematicsBase* c) { return c->GetController(); }
+void UpdateController(InverseKinematicsBase* c) { c->Update(); }
+void CollectSolution(InverseKinematicsBase* c) { c->CollectSolution(); }
+void ResetWeights(InverseKinematicsBase* c) { c->ResetWeights(); }
+void MarkDrivenNodes(InverseKinematicsBase* c) { c->MarkDrivenNodes(); }
+void DetachController(InverseKinematicsBase* c) { c->Detach(); }
+}  // namespace
+
+void InstallIKControllerHooks() {
+  SkeletonIKHooks& hooks = GetSkeletonIKHooks();
+  hooks.mpPrevController = &PrevController;
+  hooks.mpNextController = &NextController;
+  hooks.mpSetLinks = &SetLinks;
+  hooks.mpControllerOf = &ControllerOf;
+  hooks.mpUpdate = &UpdateController;
+  hooks.mpCollectSolution = &CollectSolution;
+  hooks.mpResetWeights = &ResetWeights;
+  hooks.mpMarkDrivenNodes = &MarkDrivenNodes;
+  hooks.mpDetach = &DetachController;
 }
 
 // --- IKAnimatedValue ---------------------------------------------------------------------------------

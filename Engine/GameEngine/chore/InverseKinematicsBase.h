@@ -114,6 +114,10 @@ class InverseKinematicsBase {
   bool Bind(SkeletonInstance* skeleton, PlaybackController* controller, PropertySet* resourceProperties);
 };
 
+// Lets skeleton instances run the IK controllers in their lists (their
+// SkeletonIKHooks); the program calls it at start-up.
+void InstallIKControllerHooks();
+
 class IKAnimatedValue : public AnimationValueInterfaceBase {
  public:
   IKAnimatedValue(InverseKinematicsBase* owner, const Symbol& bone);

@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "animation/playback/EventLogHooks.h"
 #include "platform/base/Thread.h"
 #include "platform/base/ThreadLocalSlot.h"
 
@@ -42,7 +43,14 @@ EventLogMgr::DatumObserver sDatumObserver = nullptr;
 EventLogMgr::SymbolDatumObserver sSymbolDatumObserver = nullptr;
 }  // namespace
 
-void EventLogMgr::Initialize() {}
+void EventLogMgr::Initialize() {
+  // Animation and the chores record their events through these.
+  EventLogHooks& hooks = GetEventLogHooks();
+  hooks.mpBeginEvent = &EventLogMgr::BeginEvent;
+  hooks.mpAddEventDatumInt = &EventLogMgr::AddEventDatumInt;
+  hooks.mpAddEventDatumString = &EventLogMgr::AddEventDatumString;
+  hooks.mpEndEvent = &EventLogMgr::EndEvent;
+}
 
 void EventLogMgr::Shutdown() {}
 

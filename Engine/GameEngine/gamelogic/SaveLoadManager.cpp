@@ -1,5 +1,7 @@
 #include "gamelogic/SaveLoadManager.h"
 
+#include "render/scene/SaveIndicatorHooks.h"
+
 namespace {
 
 // Allocated on first use and never destroyed, so that no handle is released
@@ -42,3 +44,9 @@ void SaveLoadManager::DrawSaveIndicator(RenderPass* pass) {
 }
 
 void SaveLoadManager::SetSaveIndicatorSource(SaveIndicatorSource* source) { gSaveIndicator = source; }
+
+void InstallSaveIndicatorHooks() {
+  SaveIndicatorHooks& hooks = GetSaveIndicatorHooks();
+  hooks.mpIsVisible = &SaveLoadManager::IsSaveIndicatorVisible;
+  hooks.mpDraw = &SaveLoadManager::DrawSaveIndicator;
+}

@@ -46,3 +46,7 @@ class SaveLoadManager {
   static void DrawSaveIndicator(RenderPass* pass);        // nothing without an indicator or pass
   static void SetSaveIndicatorSource(SaveIndicatorSource* source);  // not owned; null: none
 };
+
+// Lets the scene frame ask whether the save indicator shows and draw it
+// (SaveIndicatorHooks); the program calls it at start-up.
+void InstallSaveIndicatorHooks();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "animation/SkeletonInstanceFixture.h"
+#include "animation/skeleton/SkeletonIKHooks.h"
 #include "chore/InverseKinematicsBase.h"
 #include "handles/FrameCounters.h"
 #include "simulation/ik/IKSkeleton.h"
@@ -87,6 +88,27 @@ TEST_F(InverseKinematicsBaseTest, IKChainsMarkTheirJointsSolveOnRequestAndLeaveW
   mOwned.reset();
   EXPECT_EQ(gIKLog, (std::vector<std::string>{"a detached"}));
   SetIKSkeletonFactory(previous);
+}
+
+TEST_F(InverseKinematicsBaseTest, BeforeTheLayersAboveFillTheirHooksAnInstanceRunsNoIK) {
+  const SkeletonIKHooks installed = GetSkeletonIKHooks();
+  GetSkeletonIKHooks() = SkeletonIKHooks();
+  gIKLog.clear();
+  Skeleton s = Leg();
+  SkeletonInstance* instance = Instance(s);
+  RecordingChain a("a", {"hip", "knee"}, Controller());
+  a.mpSkeleton = instance;
+  instance->AddIKChain(&a);
+  EXPECT_EQ(instance->mpIKHead, nullptr);
+  EXPECT_EQ(instance->mIKChainCount, 0);
+  EXPECT_EQ(instance->GetIKSkeleton(), nullptr);
+  for (const SklNodeData& j : instance->mNodes) EXPECT_FALSE(j.mBoneFlags & SklNodeData::eIKDriven);
+  instance->RequestIKSolve();
+  FrameCounters::AdvanceEngineFrame();
+  instance->Update(false, false);
+  instance->RemoveIKChainsOf(a.GetController());
+  EXPECT_TRUE(gIKLog.empty()) << "nothing prepared, solved or detached";
+  GetSkeletonIKHooks() = installed;
 }
 
 // Reaches the foot for a goal with the knee and foot; counts solver resets.

@@ -47,6 +47,8 @@ bool Finite(const Transform& t) {
 
 class IKSkeletonTest : public ::testing::Test {
  protected:
+  // Skeleton instances make their IK skeletons through the simulation's hooks.
+  void SetUp() override { InstallIKSkeletonHooks(); }
   SkeletonInstance* Instance(Skeleton& skeleton) {
     mParent = Node::CreateNode();
     skeleton.ComputeDerivedData();

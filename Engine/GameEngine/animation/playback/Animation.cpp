@@ -5,12 +5,11 @@
 #include <new>
 #include <vector>
 
+#include "animation/playback/AnimationChoreHooks.h"
 #include "animation/playback/AnimationMixerBase.h"
 #include "animation/playback/PlaybackController.h"
 #include "animation/playback/SkeletonPoseCompoundValue.h"
 #include "animation/values/AnimationValueArena.h"
-#include "chore/Chore.h"
-#include "chore/ChoreInst.h"
 #include "core/MainHeap.h"
 #include "core/String.h"
 #include "handles/HandleObjectInfo.h"
@@ -325,14 +324,10 @@ int32_t Animation::AddToChore(AnimationAddToChoreRequest& request) {
 
 int32_t Animation::AddToChoreOp(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pContext) {
   if (!pObj || !pContext) return eMetaOpResult_Failed;
-  AddToChoreContext& context = *static_cast<AddToChoreContext*>(pContext);
-  if (!context.mpAgentInst) return eMetaOpResult_Failed;
+  // The context is the chore's; the chores read it for us.
+  auto read = GetAnimationChoreHooks().mpReadAddToChoreContext;
   AnimationAddToChoreRequest request;
-  request.mAddAnimatedValue = [&context](Value* value) { return context.mpAgentInst->AddValue(context, value); };
-  request.mResourceFlags = context.mpResource ? context.mpResource->mFlags.mFlags : 0u;
-  request.mpController = context.mpController;
-  request.mbSkipConstantValues =
-      context.mpController && context.mpController->HasFlag(PlaybackController::eSkipConstantValues);
+  if (!read || !read(pContext, request)) return eMetaOpResult_Failed;
   return static_cast<Animation*>(pObj)->AddToChore(request);
 }
 

@@ -9,14 +9,14 @@
 #include <type_traits>
 
 #include "animation/playback/Animation.h"
+#include "animation/playback/AnimationChoreHooks.h"
+#include "animation/playback/EventLogHooks.h"
 #include "animation/playback/MixerFactories.h"
 #include "animation/playback/PlaybackController.h"
 #include "animation/skeleton/SkeletonInstance.h"
 #include "animation/values/ComputedValues.h"
-#include "chore/Style.h"
 #include "core/Color.h"
 #include "core/MemoryPool.h"
-#include "gamelogic/EventLogMgr.h"
 #include "handles/ComputedValueHandle.h"
 #include "handles/FunctionBase.h"
 #include "handles/PropertySet.h"
@@ -98,13 +98,16 @@ bool MeshPrepare(Agent* agent) {
 // The style module takes the values flagged as style values; an agent
 // without the module ignores them.
 bool StyleAddAnimatedValue(Agent* agent, PlaybackController* controller, AnimationValueInterfaceBase* value) {
-  Style* style = Style::FindForAgent(agent);
-  return style && value && style->AddAnimatedValue(Ptr<PlaybackController>(controller), value->mName);
+  auto add = GetAnimationChoreHooks().mpStyleAddAnimatedValue;
+  return add && add(agent, controller, value);
 }
 void StyleRemoveValuesOf(Agent* agent, PlaybackController* controller) {
-  if (Style* style = Style::FindForAgent(agent)) style->RemoveValuesOf(controller);
+  if (auto remove = GetAnimationChoreHooks().mpStyleRemoveValuesOf) remove(agent, controller);
 }
-bool HasStyle(Agent* agent) { return Style::FindForAgent(agent) != nullptr; }
+bool HasStyle(Agent* agent) {
+  auto has = GetAnimationChoreHooks().mpHasStyle;
+  return has && has(agent);
+}
 
 PropertySet* RuntimeSet(Agent* agent) { return agent ? agent->GetRuntimeProperties() : nullptr; }
 PropertySet* TransientSet(Agent* agent) { return agent ? &agent->mAgentTransientProps : nullptr; }
@@ -493,7 +496,7 @@ void AnimationManager::WriteProperty(AnimatedPropertyValue& node, PropertySet* c
         Equivalent(node, value, held->mValue.GetValuePtr(), type))
       return;
   }
-  if (mbLogsEvents) EventLogMgr::BeginEvent("AnimationManager", 171);
+  if (mbLogsEvents) EventLog::BeginEvent("AnimationManager", 171);
   if (own) {
     // What the setter would find. Not pending, the value was just found to
     // differ, so the key's own test for an unchanged value is skipped.
@@ -508,17 +511,17 @@ void AnimationManager::WriteProperty(AnimatedPropertyValue& node, PropertySet* c
   mixer.mFlags &= ~kWritePending;
   if (mbLogsEvents) {
     if (mpAgent) {
-      EventLogMgr::AddEventDatumInt("Agent", static_cast<int64_t>(mpAgent->GetNameSymbol().GetCRC()), 0, 0);
+      EventLog::AddEventDatumInt("Agent", static_cast<int64_t>(mpAgent->GetNameSymbol().GetCRC()), 0, 0);
     }
     float remainder = 1.0f;
     for (AnimationMixerValueInfo* entry = mixer.mActiveValues.GetHead(); entry && remainder > 0.0001f;
          entry = AnimationMixerBase::EntryList::Next(entry)) {
       PlaybackController* c = entry->mpController.get();
       if (!c || !(c->mEffectiveContribution > 0.0f)) continue;
-      EventLogMgr::AddEventDatumInt("Controller", static_cast<int64_t>(c->mName.GetCRC()), 0, 0);
+      EventLog::AddEventDatumInt("Controller", static_cast<int64_t>(c->mName.GetCRC()), 0, 0);
       remainder -= c->mEffectiveContribution;
     }
-    EventLogMgr::EndEvent();
+    EventLog::EndEvent();
   }
 }
 

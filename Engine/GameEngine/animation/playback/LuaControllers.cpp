@@ -10,9 +10,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include "animation/playback/AnimationChoreHooks.h"
 #include "animation/playback/LuaControllers.h"
 #include "animation/playback/PlaybackController.h"
-#include "chore/ChoreInst.h"
 #include "handles/HandleBase.h"
 #include "handles/HandleObjectInfo.h"
 #include "scene/Scene.h"
@@ -297,12 +297,13 @@ int luaControllerSetScene(lua_State* L) {
 int luaControllerGetChore(lua_State* L) {
   PlaybackController* c = ControllerArgument(L, 1);
   lua_settop(L, 0);
-  ChoreInst* inst = c ? c->GetObjData<ChoreInst>(Symbol()) : nullptr;
-  if (!inst) {
+  auto choreOf = GetAnimationChoreHooks().mpChoreOfController;
+  const HandleBase* chore = c && choreOf ? choreOf(c) : nullptr;
+  if (!chore) {
     lua_pushnil(L);
     return 1;
   }
-  return ScriptManager::PushHandle(L, inst->GetChoreHandle());
+  return ScriptManager::PushHandle(L, *chore);
 }
 
 int luaControllerGetParent(lua_State* L) {

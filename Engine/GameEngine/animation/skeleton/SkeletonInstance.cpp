@@ -8,9 +8,9 @@
 #include "animation/playback/AnimationMixerBase.h"
 #include "animation/playback/MixerFactories.h"
 #include "animation/playback/PlaybackController.h"
+#include "animation/skeleton/SkeletonIKHooks.h"
 #include "animation/skeleton/SkeletonPose.h"
 #include "animation/values/ComputedValue.h"
-#include "chore/InverseKinematicsBase.h"
 #include "containers/Set.h"
 #include "core/MainHeap.h"
 #include "core/ScratchStack.h"
@@ -19,7 +19,6 @@
 #include "meta/MetaOperation.h"
 #include "platform/base/OnesTable.h"
 #include "scene/Agent.h"
-#include "simulation/ik/IKSkeleton.h"
 
 namespace SkeletonMath {
 
@@ -59,7 +58,7 @@ const Symbol kRootNodeName("Skeleton Instance");
 const Symbol kPoseMixerName("SkeletonPose");
 const Symbol kRootPoseMixerName("RootNodeSkeletonPose");
 
-IKSkeletonFactory gIKSkeletonFactory = &CreateIKSkeleton;
+constinit SkeletonIKHooks gIKHooks;
 
 Vector3 DivideGuarded(const Vector3& a, const Vector3& b) {
   return Vector3(b.x != 0.0f ? a.x / b.x : a.x, b.y != 0.0f ? a.y / b.y : a.y, b.z != 0.0f ? a.z / b.z : a.z);
@@ -85,9 +84,11 @@ using RemoveChainsCallback = MethodOptimizedImpl<SkeletonInstance, void (*)(Play
 
 }  // namespace
 
+SkeletonIKHooks& GetSkeletonIKHooks() { return gIKHooks; }
+
 IKSkeletonFactory SetIKSkeletonFactory(IKSkeletonFactory factory) {
-  IKSkeletonFactory old = gIKSkeletonFactory;
-  gIKSkeletonFactory = factory;
+  IKSkeletonFactory old = gIKHooks.mpMakeSkeleton;
+  gIKHooks.mpMakeSkeleton = factory;
   return old;
 }
 
@@ -206,18 +207,18 @@ SkeletonInstance::~SkeletonInstance() {
   delete mpPoseMixer;
   delete mpRootPoseMixer;
   mpPoseMixer = mpRootPoseMixer = nullptr;
+  const SkeletonIKHooks& ik = gIKHooks;
   while (InverseKinematicsBase* chain = mpIKHead) {
-    mpIKHead = chain->mpNextChain;
-    chain->mpPrevChain = chain->mpNextChain = nullptr;
-    if (PlaybackController* controller = chain->GetController()) {
+    mpIKHead = ik.mpNextController(chain);
+    ik.mpSetLinks(chain, nullptr, nullptr);
+    if (PlaybackController* controller = ik.mpControllerOf(chain)) {
       controller->mFinishedCallbacks.RemoveCallback(RemoveChainsCallback(this, &SkeletonInstance::RemoveIKChainsOf));
     }
-    chain->Detach();
+    ik.mpDetach(chain);
   }
   mpIKTail = nullptr;
   mIKChainCount = 0;
-  delete mpIKSkeleton;
-  mpIKSkeleton = nullptr;
+  DeleteIKSkeleton();
   mNodes.ClearElements();
   mhSkeleton = HandleBase();
   mpRootNode = nullptr;
@@ -438,15 +439,16 @@ void SkeletonInstance::FullUpdate() {
   UpdateParentFirst(true);
   ApplyPose(false);
   if (mpIKSkeleton) {
+    const SkeletonIKHooks& ik = gIKHooks;
     const bool solve = mbIKSolveRequested;
     if (solve) {
-      for (InverseKinematicsBase* c = mpIKHead; c; c = c->mpNextChain) c->Update();
-      mpIKSkeleton->Solve(this);
-      for (InverseKinematicsBase* c = mpIKHead; c; c = c->mpNextChain) c->CollectSolution();
+      for (InverseKinematicsBase* c = mpIKHead; c; c = ik.mpNextController(c)) ik.mpUpdate(c);
+      if (ik.mpSolve) ik.mpSolve(mpIKSkeleton, this);
+      for (InverseKinematicsBase* c = mpIKHead; c; c = ik.mpNextController(c)) ik.mpCollectSolution(c);
     }
     ApplyPose(true);
     if (solve) {
-      for (InverseKinematicsBase* c = mpIKHead; c; c = c->mpNextChain) c->ResetWeights();
+      for (InverseKinematicsBase* c = mpIKHead; c; c = ik.mpNextController(c)) ik.mpResetWeights(c);
     }
     mbIKSolveRequested = false;
   }
@@ -534,46 +536,64 @@ void SkeletonInstance::ApplyPose(bool ikPass) {
 // --- IK chains ------------------------------------------------------------------------------------
 
 IKSkeleton* SkeletonInstance::GetIKSkeleton() {
-  if (!mpIKSkeleton && gIKSkeletonFactory) {
-    mpIKSkeleton = gIKSkeletonFactory();
-    if (mpIKSkeleton) mpIKSkeleton->SetSkeletonInstance(this);
+  const SkeletonIKHooks& ik = gIKHooks;
+  if (!mpIKSkeleton && ik.HasSkeletonMaker()) {
+    mpIKSkeleton = ik.mpMakeSkeleton();
+    if (mpIKSkeleton && ik.mpSetSkeletonInstance) ik.mpSetSkeletonInstance(mpIKSkeleton, this);
   }
   return mpIKSkeleton;
 }
 
+void SkeletonInstance::DeleteIKSkeleton() {
+  // Only a filled deleter ever lets an IK skeleton be made.
+  if (mpIKSkeleton) gIKHooks.mpDeleteSkeleton(mpIKSkeleton);
+  mpIKSkeleton = nullptr;
+}
+
 void SkeletonInstance::MarkIKJoints() {
-  for (InverseKinematicsBase* c = mpIKHead; c; c = c->mpNextChain) c->MarkDrivenNodes();
+  const SkeletonIKHooks& ik = gIKHooks;
+  for (InverseKinematicsBase* c = mpIKHead; c; c = ik.mpNextController(c)) ik.mpMarkDrivenNodes(c);
 }
 
 void SkeletonInstance::AddIKChain(InverseKinematicsBase* chain) {
-  if (!chain) return;
-  chain->mpPrevChain = mpIKTail;
-  chain->mpNextChain = nullptr;
+  const SkeletonIKHooks& ik = gIKHooks;
+  if (!chain || !ik.HasControllers()) return;
+  ik.mpSetLinks(chain, mpIKTail, nullptr);
   if (mpIKTail) {
-    mpIKTail->mpNextChain = chain;
+    ik.mpSetLinks(mpIKTail, ik.mpPrevController(mpIKTail), chain);
   } else {
     mpIKHead = chain;
   }
   mpIKTail = chain;
   ++mIKChainCount;
   MarkIKJoints();
-  if (PlaybackController* controller = chain->GetController()) {
+  if (PlaybackController* controller = ik.mpControllerOf(chain)) {
     controller->mFinishedCallbacks.AddCallback(new RemoveChainsCallback(this, &SkeletonInstance::RemoveIKChainsOf));
   }
 }
 
 void SkeletonInstance::RemoveIKChainsOf(PlaybackController* controller) {
+  const SkeletonIKHooks& ik = gIKHooks;
   bool removed = false;
   InverseKinematicsBase* c = mpIKHead;
   while (c) {
-    InverseKinematicsBase* next = c->mpNextChain;
-    if (c->GetController() == controller) {
+    InverseKinematicsBase* next = ik.mpNextController(c);
+    if (ik.mpControllerOf(c) == controller) {
       if (controller) controller->mFinishedCallbacks.RemoveCallback(RemoveChainsCallback(this, &SkeletonInstance::RemoveIKChainsOf));
-      (c->mpPrevChain ? c->mpPrevChain->mpNextChain : mpIKHead) = next;
-      (next ? next->mpPrevChain : mpIKTail) = c->mpPrevChain;
-      c->mpPrevChain = c->mpNextChain = nullptr;
+      InverseKinematicsBase* prev = ik.mpPrevController(c);
+      if (prev) {
+        ik.mpSetLinks(prev, ik.mpPrevController(prev), next);
+      } else {
+        mpIKHead = next;
+      }
+      if (next) {
+        ik.mpSetLinks(next, prev, ik.mpNextController(next));
+      } else {
+        mpIKTail = prev;
+      }
+      ik.mpSetLinks(c, nullptr, nullptr);
       --mIKChainCount;
-      c->Detach();
+      ik.mpDetach(c);
       removed = true;
     }
     c = next;
@@ -583,8 +603,7 @@ void SkeletonInstance::RemoveIKChainsOf(PlaybackController* controller) {
   if (mpIKHead) {
     MarkIKJoints();
   } else {
-    delete mpIKSkeleton;
-    mpIKSkeleton = nullptr;
+    DeleteIKSkeleton();
   }
 }
 

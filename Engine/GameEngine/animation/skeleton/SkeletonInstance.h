@@ -42,8 +42,8 @@ class InverseKinematicsBase;
 class IKSkeleton;
 class PlaybackController;
 
-// Makes the IK skeleton for an instance (CreateIKSkeleton unless replaced);
-// null: none.
+// Makes the IK skeleton for an instance: the maker of SkeletonIKHooks, which
+// the simulation subsystem fills at start-up; null: none.
 using IKSkeletonFactory = IKSkeleton* (*)();
 IKSkeletonFactory SetIKSkeletonFactory(IKSkeletonFactory factory);   // answers the previous one
 
@@ -94,7 +94,7 @@ class SkeletonInstance : public WeakPointerID {
   int32_t GetJointCount() const { return mNodes.GetSize(); }
 
   // --- IK chains ----------------------------------------------------------------------------
-  IKSkeleton* GetIKSkeleton();                                    // made on the first call
+  IKSkeleton* GetIKSkeleton();                                    // made on the first call; null without a maker
   void AddIKChain(InverseKinematicsBase* chain);
   void RemoveIKChainsOf(PlaybackController* controller);
   void RequestIKSolve() { mbIKSolveRequested = true; }
@@ -128,6 +128,7 @@ class SkeletonInstance : public WeakPointerID {
   Transform HolderWorldTransform() const;          // the agent's world transform (the root's parent node)
   void BuildBoneMatrix(int32_t joint, const Transform& agentInverse);
   void MarkIKJoints();
+  void DeleteIKSkeleton();
   void DestroyAddedNodes();
 };
 

@@ -17,6 +17,8 @@
 #include "CrashHandler/CrashHandler.h"
 #include "MessageBox/MessageBox.h"
 #include "chore/ActingPaletteClass.h"
+#include "chore/ChoreInst.h"
+#include "chore/InverseKinematicsBase.h"
 #include "core/Blowfish.h"
 #include "core/ScratchStack.h"
 #include "gamelogic/EventLogMgr.h"
@@ -64,6 +66,7 @@
 #include "resources/ResourceUserSpace.h"
 #include "scene/AgentModules.h"
 #include "scene/Scene.h"
+#include "simulation/ik/IKSkeleton.h"
 #include "sound/SoundSystem.h"
 
 namespace {
@@ -175,6 +178,13 @@ bool GameEngine::Initialize(const char* commandLine) {
   EventLogMgr::Initialize();
   EngineStep("RegisterEngineTypes");  // 8
   hooks.mpRegisterEngineTypes();
+  // Animation and scene rendering reach the chores, the IK controllers, the
+  // IK solver and the save indicator, which stand above them, through hooks
+  // that those subsystems fill.
+  InstallAnimationChoreHooks();
+  InstallIKControllerHooks();
+  InstallIKSkeletonHooks();
+  InstallSaveIndicatorHooks();
   EngineStep("FrameTimer::ResetClock");  // 9
   FrameTimer::Get().ResetClock();
   EngineStep("ConsoleBase::ConsoleBase");  // 10

@@ -9,7 +9,6 @@
 #include "handles/WeakPointer.h"
 #include "platform/base/FrameTimer.h"
 #include "core/Color.h"
-#include "gamelogic/SaveLoadManager.h"
 #include "platform/program/GameWindow.h"
 #include "render/device/DebugDraw.h"
 #include "render/device/DynamicDrawData.h"
@@ -28,6 +27,7 @@
 #include "render/scene/RenderScene.h"
 #include "render/scene/RenderTexture.h"
 #include "render/scene/RenderView.h"
+#include "render/scene/SaveIndicatorHooks.h"
 #include "render/scene/Shadows.h"
 #include "resources/AsyncStreamManager.h"
 #include "scene/Agent.h"
@@ -200,7 +200,7 @@ void AddOverlayViews(RenderFrame* frame, RenderScene* first, RenderContext& cont
   if (b) b->AddDefaultPasses(RenderClear::None());
   // In play mode the cursors are drawn into the whole-window view.
   if (GameWindow* window = GameWindow::GetCurrent()) window->RenderOverlay(b);
-  if (b && SaveLoadManager::IsSaveIndicatorVisible()) {
+  if (b && SaveIndicator::IsVisible()) {
     // Over everything else in the window: a window-sized overlay pass,
     // whose back buffer the frame's target counting leaves out.
     RenderPassParams params;
@@ -210,7 +210,7 @@ void AddOverlayViews(RenderFrame* frame, RenderScene* first, RenderContext& cont
     params.mbClearOnRetarget = false;
     RenderPass* pass = b->AddPass(params, context);
     if (pass) pass->SetName("Save Indicator");
-    SaveLoadManager::DrawSaveIndicator(pass);
+    SaveIndicator::Draw(pass);
   }
 }
 
@@ -385,7 +385,7 @@ bool RenderFullscreenTextureFrame(R7Texture* texture) {
     passParams.mbClearColor = passParams.mbClearDepth = passParams.mbClearStencil = true;
     RenderPass* pass = view ? view->AddPass(passParams, context) : nullptr;
     DebugDraw::DrawFullscreenTexture(pass, texture, Color(1.0f, 1.0f, 1.0f, 1.0f), true, false);
-    if (SaveLoadManager::IsSaveIndicatorVisible()) SaveLoadManager::DrawSaveIndicator(pass);
+    if (SaveIndicator::IsVisible()) SaveIndicator::Draw(pass);
     frame->Finalize(context);
   }
   RenderThread::SubmitFrame();

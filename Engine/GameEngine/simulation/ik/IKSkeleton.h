@@ -9,7 +9,7 @@
 // only after a chain was added or deleted.
 //
 // Ownership: a skeleton instance owns its IK skeleton (made through its
-// factory, CreateIKSkeleton by default); an IK controller owns its chains.
+// factory, CreateIKSkeleton once installed); an IK controller owns its chains.
 // Either may go first: a deleted skeleton leaves its chains without owner, a
 // deleted chain leaves its skeleton's list. The IK skeleton does not keep the
 // instance alive. Threads: main thread only; nothing here locks or throws.
@@ -47,6 +47,11 @@ class IKSkeleton {
 // The engine's maker of IK skeletons (an IKSkeleton_OpenTissue; null when
 // memory runs out).
 IKSkeleton* CreateIKSkeleton();
+
+// Makes CreateIKSkeleton the skeleton instances' maker of IK skeletons and
+// answers their and the chore IK controllers' calls on IK skeletons and
+// chains (SkeletonIKHooks, ChoreIKHooks); the program calls it at start-up.
+void InstallIKSkeletonHooks();
 
 class IKSkeleton_OpenTissue;
 

@@ -40,6 +40,7 @@ class SaveIndicatorPassTest : public DeviceFixture {
     RenderDevice::SetHeadlessBackBufferSize(320, 180);
     ASSERT_TRUE(Create(false));
     RenderDevice::InitRenderFeatures();
+    InstallSaveIndicatorHooks();  // the frame reaches the indicator as after start-up
     SaveLoadManager::SetSaveIndicatorSource(&mIndicator);
   }
   void TearDown() override {
