@@ -239,6 +239,15 @@ bool GameEngine::Loop() {
   return window && window->GetHandle() != 0 && window->IsVisible();
 }
 
+namespace {
+
+// A capture run ends with the loop once its frame's picture is taken.
+void TakeCapturePicture() {
+  if (FrameCapture::AfterDrawnFrame(FrameTimer::Get().GetFrameNumber())) Application::SetQuit(true);
+}
+
+}  // namespace
+
 bool Rendering() {
   bool drawn = false;
   if (RenderDevice::IsResetRequested()) {
@@ -253,14 +262,14 @@ bool Rendering() {
     ++gRenderCounters.mIdleFrames;
     // The window shows the last picture again (a splash while the start is
     // held back): that is frame N's picture.
-    FrameCapture::AfterDrawnFrame(FrameTimer::Get().GetFrameNumber());
+    TakeCapturePicture();
   } else if (gRenderNesting == 0) {
     ++gRenderNesting;
     if (GameWindow::GetCurrent()) {
       drawn = RenderSceneFrame();
       FrameCounters::AdvanceRenderFrame();
       if (drawn) ++gRenderCounters.mDrawnFrames;
-      if (drawn) FrameCapture::AfterDrawnFrame(FrameTimer::Get().GetFrameNumber());
+      if (drawn) TakeCapturePicture();
     }
     --gRenderNesting;
     ProgramServices::ClearRenderSkipCount();
