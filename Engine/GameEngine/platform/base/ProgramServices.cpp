@@ -22,6 +22,8 @@ String gExecutablePath;
 String gShutdownCallback;
 int32_t gFeatureLevel = 0;
 ProgramServices::PlatformQueries gPlatformQueries;
+bool gRenderingEnabled = true;
+ProgramServices::RenderStep gpRenderStep = nullptr;
 
 // Kept from the main heap and never freed, so no reference is released after
 // the Lua state is gone; shutdown empties it before the state closes.
@@ -120,6 +122,16 @@ LuaReference* ProgramServices::GetSuspendCallback() { return SuspendCallback().g
 void ProgramServices::SetPlatformQueries(const PlatformQueries& queries) { gPlatformQueries = queries; }
 
 const ProgramServices::PlatformQueries& ProgramServices::GetPlatformQueries() { return gPlatformQueries; }
+
+// --- For the scene and render layers ------------------------------------------------------------
+
+void ProgramServices::SetRenderingEnabled(bool enabled) { gRenderingEnabled = enabled; }
+
+bool ProgramServices::IsRenderingEnabled() { return gRenderingEnabled; }
+
+void ProgramServices::SetRenderStep(RenderStep step) { gpRenderStep = step; }
+
+bool ProgramServices::RunRenderStep() { return gpRenderStep && gpRenderStep(); }
 
 // --- Property files ------------------------------------------------------------------------------
 

@@ -90,6 +90,16 @@ class ProgramServices {
   };
   static void SetPlatformQueries(const PlatformQueries& queries);
   static const PlatformQueries& GetPlatformQueries();
+
+  // --- For the scene and render layers: the render switch, the game window, the cursors ------------
+  static void SetRenderingEnabled(bool enabled);               // false: the render step draws nothing
+  static bool IsRenderingEnabled();                            // true at start
+  // The frame's render step, run at once by the script function Render. The
+  // program hands it over at start-up and takes it back at shutdown.
+  using RenderStep = bool (*)();
+  static void SetRenderStep(RenderStep step);
+  static bool RunRenderStep();                                 // true when a frame was drawn; false without a step
+
 };
 
 // Writes a subsystem's own ".prop" file into a location: merged into the

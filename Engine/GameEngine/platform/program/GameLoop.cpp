@@ -48,7 +48,6 @@ bool gShutDown = false;
 // Frame state.
 int32_t gRenderNesting = 0;
 bool gPostUpdateEnabled = false;
-bool gRenderingEnabled = true;
 GameEngine::RenderCounters gRenderCounters;
 
 constexpr uint32_t kKeyRepeatBit = 1u << 30;
@@ -255,7 +254,7 @@ bool Rendering() {
     // frame still moves on, so what the last frame drew may be let go.
     FrameCounters::AdvanceRenderFrame();
     RenderDevice::HandleDeviceReset();
-  } else if (!gRenderingEnabled) {
+  } else if (!ProgramServices::IsRenderingEnabled()) {
     drawn = false;
   } else if (ProgramServices::TakeRenderSkipFrame()) {
     RenderThread::SubmitIdleFrame();
@@ -284,8 +283,8 @@ void GameEngine::RaiseRenderSkipCount(int32_t count) { ProgramServices::RaiseRen
 
 int32_t GameEngine::GetRenderSkipCount() { return ProgramServices::GetRenderSkipCount(); }
 
-void GameEngine::SetRenderingEnabled(bool enabled) { gRenderingEnabled = enabled; }
+void GameEngine::SetRenderingEnabled(bool enabled) { ProgramServices::SetRenderingEnabled(enabled); }
 
-bool GameEngine::IsRenderingEnabled() { return gRenderingEnabled; }
+bool GameEngine::IsRenderingEnabled() { return ProgramServices::IsRenderingEnabled(); }
 
 GameEngine::RenderCounters& GameEngine::GetRenderCounters() { return gRenderCounters; }

@@ -14,9 +14,8 @@
 
 #include "containers/DCArray.h"
 #include "core/Vector.h"
-#include "platform/program/GameEngine.h"
-#include "platform/program/GameWindow.h"
 #include "platform/base/ProgramServices.h"
+#include "platform/program/GameWindow.h"
 #include "render/device/R7EffectBinary.h"
 #include "render/device/R7EffectManager.h"
 #include "render/device/R7EffectPreloadManager.h"
@@ -66,7 +65,7 @@ int AnswerNothing(lua_State* L) {
 // Render(): runs the frame's rendering step now; the arguments stay as the
 // results.
 int Render(lua_State* L) {
-  Rendering();
+  ProgramServices::RunRenderStep();
   return lua_gettop(L);
 }
 
@@ -89,14 +88,14 @@ int RenderSetRebootTexture(lua_State* L) { return AnswerNothing(L); }
 int RenderEnable(lua_State* L) {
   const bool on = BoolArg(L, 1);
   lua_settop(L, 0);
-  GameEngine::SetRenderingEnabled(on);
+  ProgramServices::SetRenderingEnabled(on);
   return 0;
 }
 
 // RenderIsRendering(): true while rendering is on and no frame delay runs.
 int RenderIsRendering(lua_State* L) {
   lua_settop(L, 0);
-  lua_pushboolean(L, GameEngine::IsRenderingEnabled() && ProgramServices::GetRenderSkipCount() <= 0 ? 1 : 0);
+  lua_pushboolean(L, ProgramServices::IsRenderingEnabled() && ProgramServices::GetRenderSkipCount() <= 0 ? 1 : 0);
   return 1;
 }
 
