@@ -24,6 +24,7 @@ int32_t gFeatureLevel = 0;
 ProgramServices::PlatformQueries gPlatformQueries;
 bool gRenderingEnabled = true;
 ProgramServices::RenderStep gpRenderStep = nullptr;
+ProgramServices::WindowQueries gWindowQueries;
 
 // Kept from the main heap and never freed, so no reference is released after
 // the Lua state is gone; shutdown empties it before the state closes.
@@ -132,6 +133,31 @@ bool ProgramServices::IsRenderingEnabled() { return gRenderingEnabled; }
 void ProgramServices::SetRenderStep(RenderStep step) { gpRenderStep = step; }
 
 bool ProgramServices::RunRenderStep() { return gpRenderStep && gpRenderStep(); }
+
+void ProgramServices::SetWindowQueries(const WindowQueries& queries) { gWindowQueries = queries; }
+
+bool ProgramServices::HasGameWindow() { return gWindowQueries.mHasWindow && gWindowQueries.mHasWindow(); }
+
+bool ProgramServices::HasEngineGameWindow() {
+  return gWindowQueries.mHasEngineWindow && gWindowQueries.mHasEngineWindow();
+}
+
+void ProgramServices::GetGameWindowClientSize(int32_t& width, int32_t& height) {
+  width = height = 0;
+  if (gWindowQueries.mGetClientSize) gWindowQueries.mGetClientSize(width, height);
+}
+
+void ProgramServices::SetGameWindowStyle(bool fullscreen) {
+  if (gWindowQueries.mSetStyle) gWindowQueries.mSetStyle(fullscreen);
+}
+
+void ProgramServices::RestoreGameWindow(int32_t clientWidth, int32_t clientHeight) {
+  if (gWindowQueries.mRestore) gWindowQueries.mRestore(clientWidth, clientHeight);
+}
+
+void ProgramServices::RenderGameWindowOverlay(void* renderView) {
+  if (gWindowQueries.mRenderOverlay) gWindowQueries.mRenderOverlay(renderView);
+}
 
 // --- Property files ------------------------------------------------------------------------------
 

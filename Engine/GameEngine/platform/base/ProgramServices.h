@@ -2,8 +2,9 @@
 // from the program so that they need not include it: the preferences set and
 // the variables its callbacks feed, the render-skip counter, the game name,
 // the program path, the script callbacks for shutdown and suspend, the
-// platform object's answers the low services need, the feature level, and the
-// writer of other subsystems' ".prop" files.
+// platform object's answers the low services need, the feature level, the
+// render switch, the game window and cursor answers the scene and render
+// layers need, and the writer of other subsystems' ".prop" files.
 //
 // The program hands over its preferences and their saver at start-up and
 // takes them back at shutdown, and clears the shutdown callback there; the
@@ -99,6 +100,31 @@ class ProgramServices {
   using RenderStep = bool (*)();
   static void SetRenderStep(RenderStep step);
   static bool RunRenderStep();                                 // true when a frame was drawn; false without a step
+
+  // Installed by the first game window made. Each answer asks the window
+  // that is current when it is called, so without one (none made yet, or
+  // closed or destroyed) the answers are those of no window.
+  struct WindowQueries {
+    bool (*mHasWindow)() = nullptr;                            // a current game window
+    bool (*mHasEngineWindow)() = nullptr;                      // the engine's own window (kept across a restart)
+    void (*mGetClientSize)(int32_t& width, int32_t& height) = nullptr;
+    void (*mSetStyle)(bool fullscreen) = nullptr;
+    void (*mRestore)(int32_t clientWidth, int32_t clientHeight) = nullptr;
+    void (*mRenderOverlay)(void* renderView) = nullptr;
+  };
+  static void SetWindowQueries(const WindowQueries& queries);
+  static bool HasGameWindow();                                 // a current game window
+  static bool HasEngineGameWindow();                           // the engine has made its window
+  static void GetGameWindowClientSize(int32_t& width, int32_t& height);  // (0, 0) without a window
+  // The window's look for the display mode: bordered, or borderless over
+  // the whole display. Nothing without a window.
+  static void SetGameWindowStyle(bool fullscreen);
+  // The position kept in the preferences, then the client size. Nothing
+  // without a window.
+  static void RestoreGameWindow(int32_t clientWidth, int32_t clientHeight);
+  // The window's message mode draws into the frame's whole-window view (a
+  // RenderView*): in play mode, the cursors. Nothing without a window.
+  static void RenderGameWindowOverlay(void* renderView);
 
 };
 

@@ -15,7 +15,6 @@
 #include "containers/DCArray.h"
 #include "core/Vector.h"
 #include "platform/base/ProgramServices.h"
-#include "platform/program/GameWindow.h"
 #include "render/device/R7EffectBinary.h"
 #include "render/device/R7EffectManager.h"
 #include "render/device/R7EffectPreloadManager.h"
@@ -120,7 +119,7 @@ int ScreenShot(lua_State* L) {
 int RenderSetScreenSize(lua_State* L) {
   const int32_t width = IntArg(L, 1), height = IntArg(L, 2);
   lua_settop(L, 0);
-  if (!GameWindow::GetCurrent()) return 0;
+  if (!ProgramServices::HasGameWindow()) return 0;
   const Vector2 size(static_cast<float>(width), static_cast<float>(height));
   RenderDevice::SetWindowSizePref(size);
   RenderDevice::SetFullscreenSizePref(size);
@@ -130,7 +129,7 @@ int RenderSetScreenSize(lua_State* L) {
 int TestResolution(lua_State* L) {
   const int32_t width = IntArg(L, 1), height = IntArg(L, 2);
   lua_settop(L, 0);
-  const bool supported = GameWindow::GetCurrent() && RenderDevice::IsDisplayModeSupported(width, height);
+  const bool supported = ProgramServices::HasGameWindow() && RenderDevice::IsDisplayModeSupported(width, height);
   lua_pushboolean(L, supported ? 1 : 0);
   return 1;
 }
@@ -346,7 +345,7 @@ int RenderFullscreenTexture(lua_State* L) {
   const Handle<R7Texture> texture = GetHandleFromScriptArg<R7Texture>(L, 1);
   (void)BoolArg(L, 2);
   lua_settop(L, 0);
-  if (GameWindow::GetCurrent() && gFullscreenNesting == 0) {
+  if (ProgramServices::HasGameWindow() && gFullscreenNesting == 0) {
     ++gFullscreenNesting;
     if (R7Texture* loaded = texture.Get()) {
       RenderFullscreenTextureFrame(loaded);
