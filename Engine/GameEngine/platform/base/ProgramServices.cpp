@@ -25,6 +25,7 @@ ProgramServices::PlatformQueries gPlatformQueries;
 bool gRenderingEnabled = true;
 ProgramServices::RenderStep gpRenderStep = nullptr;
 ProgramServices::WindowQueries gWindowQueries;
+ProgramServices::CursorQueries gCursorQueries;
 
 // Kept from the main heap and never freed, so no reference is released after
 // the Lua state is gone; shutdown empties it before the state closes.
@@ -157,6 +158,23 @@ void ProgramServices::RestoreGameWindow(int32_t clientWidth, int32_t clientHeigh
 
 void ProgramServices::RenderGameWindowOverlay(void* renderView) {
   if (gWindowQueries.mRenderOverlay) gWindowQueries.mRenderOverlay(renderView);
+}
+
+void ProgramServices::SetCursorQueries(const CursorQueries& queries) { gCursorQueries = queries; }
+
+int32_t ProgramServices::GetCursorCount() { return gCursorQueries.mGetCount ? gCursorQueries.mGetCount() : 0; }
+
+void ProgramServices::GetCursorPosition(int32_t index, int32_t& x, int32_t& y) {
+  x = y = 0;
+  if (gCursorQueries.mGetPosition) gCursorQueries.mGetPosition(index, x, y);
+}
+
+void ProgramServices::SetCursorRolloverCallback(int32_t index, bool rolledOn, const String& function) {
+  if (gCursorQueries.mSetRolloverCallback) gCursorQueries.mSetRolloverCallback(index, rolledOn, function);
+}
+
+void ProgramServices::ResetRollovers() {
+  if (gCursorQueries.mResetRollovers) gCursorQueries.mResetRollovers();
 }
 
 // --- Property files ------------------------------------------------------------------------------

@@ -126,6 +126,23 @@ class ProgramServices {
   // RenderView*): in play mode, the cursors. Nothing without a window.
   static void RenderGameWindowOverlay(void* renderView);
 
+  // Installed when the program's cursor list comes into being; each answer
+  // reads the list as it is then. Cursor indices not in the list are
+  // ignored.
+  struct CursorQueries {
+    int32_t (*mGetCount)() = nullptr;
+    void (*mGetPosition)(int32_t index, int32_t& x, int32_t& y) = nullptr;
+    void (*mSetRolloverCallback)(int32_t index, bool rolledOn, const String& function) = nullptr;
+    void (*mResetRollovers)() = nullptr;
+  };
+  static void SetCursorQueries(const CursorQueries& queries);
+  static int32_t GetCursorCount();                             // 0 without cursors
+  static void GetCursorPosition(int32_t index, int32_t& x, int32_t& y);  // window pixels; (0, 0) for no such cursor
+  // The Lua function a cursor calls when it rolls onto (rolledOn) or off an agent.
+  static void SetCursorRolloverCallback(int32_t index, bool rolledOn, const String& function);
+  // The input mapper's and every cursor's rolled-over agent are forgotten,
+  // without their roll-off.
+  static void ResetRollovers();
 };
 
 // Writes a subsystem's own ".prop" file into a location: merged into the

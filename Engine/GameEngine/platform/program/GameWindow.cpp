@@ -24,6 +24,7 @@
 #include "render/device/RenderDevice.h"
 #include "scene/Camera.h"
 #include "scene/Selectable.h"
+#include "scene/WindowPicking.h"
 
 namespace {
 
@@ -124,6 +125,15 @@ void InstallWindowAnswers() {
     if (gCurrent != nullptr) gCurrent->RenderOverlay(renderView);
   };
   ProgramServices::SetWindowQueries(queries);
+
+  WindowPicking::Hooks picks;
+  picks.mpPickAt = &GameWindow::PickAt;
+  picks.mpPickAtLogical = &GameWindow::PickAtEx;
+  picks.mpPickAllAtLogical = &GameWindow::PickAllAt;
+  picks.mpPickUnderCursor = &GameWindow::PickUnderCursor;
+  picks.mpHitTestAgent = &GameWindow::HitTestAgent;
+  picks.mpHitTestAgentUnderCursor = &GameWindow::HitTestAgentUnderCursor;
+  WindowPicking::SetHooks(picks);
 }
 
 }  // namespace
