@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/program/GameEngine.h"
+#include "platform/base/ProgramServices.h"
 #include "render/device/RenderDevice.h"
 #include "scene/Agent.h"
 #include "scene/Scene.h"
@@ -32,7 +32,7 @@ Vector3 TransformProject(const Matrix4& m, const Vector3& p) {
   return w != 0.0f ? r * (1.0f / w) : r;
 }
 
-bool HasGameWindow() { return GameEngine::GetGameWindow() != nullptr; }
+bool HasGameWindow() { return ProgramServices::HasEngineGameWindow(); }
 
 // The viewport in pixels for the normalised conversions. Their results
 // depend only on the width-to-height ratio, so an empty viewport (no window

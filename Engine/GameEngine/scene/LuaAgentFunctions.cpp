@@ -17,10 +17,10 @@
 
 #include "core/Geometry.h"
 #include "handles/HandleObjectInfo.h"
-#include "platform/program/GameWindow.h"
 #include "render/device/RenderDevice.h"
 #include "scene/Scene.h"
 #include "scene/Selectable.h"
+#include "scene/WindowPicking.h"
 #include "script/Lua.h"
 #include "scene/LuaAgents.h"
 #include "scene/LuaScenes.h"
@@ -196,7 +196,7 @@ PickArguments ReadPickArguments(lua_State* L) {
 }
 
 int AgentAtCursorPos(lua_State* L) {
-  PushAgentToScript(L, GameWindow::PickUnderCursor(0, true));
+  PushAgentToScript(L, WindowPicking::PickUnderCursor(0, true));
   return lua_gettop(L);
 }
 SCRIPT_FUNCTION(gAgents, "AgentAtCursorPos", AgentAtCursorPos);
@@ -208,14 +208,14 @@ int AgentAtScreenPos(lua_State* L) {
   RenderDevice::GetViewportSize(w, h);
   const auto x = static_cast<int32_t>(static_cast<float>(ox) + static_cast<float>(w) * a.mPosition.x);
   const auto y = static_cast<int32_t>(static_cast<float>(oy) + static_cast<float>(h) * a.mPosition.y);
-  PushAgentToScript(L, GameWindow::PickAt(x, y, a.mbGameOnly, a.mpScene));
+  PushAgentToScript(L, WindowPicking::PickAt(x, y, a.mbGameOnly, a.mpScene));
   return lua_gettop(L);
 }
 SCRIPT_FUNCTION(gAgents, "AgentAtScreenPos", AgentAtScreenPos);
 
 int AgentAtLogicalScreenPos(lua_State* L) {
   const PickArguments a = ReadPickArguments(L);
-  PushAgentToScript(L, GameWindow::PickAtEx(a.mPosition.x, a.mPosition.y, a.mbGameOnly, a.mpScene));
+  PushAgentToScript(L, WindowPicking::PickAtLogical(a.mPosition.x, a.mPosition.y, a.mbGameOnly, a.mpScene));
   return lua_gettop(L);
 }
 SCRIPT_FUNCTION(gAgents, "AgentAtLogicalScreenPos", AgentAtLogicalScreenPos);
@@ -223,7 +223,7 @@ SCRIPT_FUNCTION(gAgents, "AgentAtLogicalScreenPos", AgentAtLogicalScreenPos);
 int AgentsAtLogicalScreenPos(lua_State* L) {
   const PickArguments a = ReadPickArguments(L);
   PickHitSet hits;
-  GameWindow::PickAllAt(hits, a.mPosition.x, a.mPosition.y, a.mbGameOnly, a.mpScene);
+  WindowPicking::PickAllAtLogical(hits, a.mPosition.x, a.mPosition.y, a.mbGameOnly, a.mpScene);
   if (hits.empty()) {
     lua_pushnil(L);
     return lua_gettop(L);
@@ -295,7 +295,7 @@ SCRIPT_FUNCTION(gAgents, "AgentPreLoad", AgentPreLoad);
 int AgentIsUnderCursor(lua_State* L) {
   Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
   lua_settop(L, 0);
-  lua_pushboolean(L, agent && GameWindow::HitTestAgentUnderCursor(agent.get(), 0));
+  lua_pushboolean(L, agent && WindowPicking::HitTestAgentUnderCursor(agent.get(), 0));
   return lua_gettop(L);
 }
 SCRIPT_FUNCTION(gAgents, "AgentIsUnderCursor", AgentIsUnderCursor);
@@ -305,7 +305,7 @@ int IsAgentAtLogicalScreenPos(lua_State* L) {
   Vector2 position;
   GetVector2FromScriptArg(L, 2, position);
   lua_settop(L, 0);
-  lua_pushboolean(L, agent && GameWindow::HitTestAgent(agent.get(), position.x, position.y));
+  lua_pushboolean(L, agent && WindowPicking::HitTestAgent(agent.get(), position.x, position.y));
   return lua_gettop(L);
 }
 SCRIPT_FUNCTION(gAgents, "IsAgentAtLogicalScreenPos", IsAgentAtLogicalScreenPos);

@@ -19,8 +19,8 @@
 
 #include "animation/skeleton/SkeletonInstance.h"
 #include "core/BoundingBox.h"
-#include "platform/program/Cursor.h"
 #include "platform/base/FrameTimer.h"
+#include "platform/base/ProgramServices.h"
 #include "render/device/RenderDevice.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
@@ -460,7 +460,7 @@ SCRIPT_FUNCTION(gAgents, "AgentGetWorldPosFromScreenPos", AgentGetWorldPosFromSc
 Vector3 WorldPosUnderCursor(Agent* agent, Camera* camera) {
   const float depth = CameraDepth(camera, agent);
   int32_t x = 0, y = 0, width = 0, height = 0;
-  Cursor::GetPositionOf(0, x, y);
+  ProgramServices::GetCursorPosition(0, x, y);
   RenderDevice::GetViewportSize(width, height);
   x = x < 0 ? 0 : (x > width ? width : x);
   y = y < 0 ? 0 : (y > height ? height : y);

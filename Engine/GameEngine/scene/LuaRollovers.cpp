@@ -6,8 +6,7 @@
 // Every function reads its arguments by position, clears the stack, pushes
 // its results and answers the stack height; none raises a Lua error or
 // prints a message.
-#include "platform/program/Cursor.h"
-#include "platform/program/InputMapper.h"
+#include "platform/base/ProgramServices.h"
 #include "render/scene/D3DMesh.h"
 #include "scene/Agent.h"
 #include "script/Lua.h"
@@ -21,17 +20,18 @@ namespace {
 
 using ScriptFunctionGroups::gRollovers;
 
-// The callback name (argument 1; no text form gives the empty name) and the
-// cursor it is for (argument 2 when given, else 0); null for no such cursor.
-Cursor* ReadCallbackArguments(lua_State* L, String& name) {
+// Argument 1 names the Lua function (no text form gives the empty name) the
+// cursor of argument 2 (0 when not given) calls when it rolls onto or off an
+// agent; an index that names no cursor changes nothing.
+void SetRolloverCallback(lua_State* L, bool rolledOn) {
   size_t length = 0;
   const char* text = lua_tolstring(L, 1, &length);
-  name = text ? String(text, text + length) : String();
+  const String name = text ? String(text, text + length) : String();
   lua_Integer index = 0;
   if (lua_gettop(L) >= 2) index = lua_tointegerx(L, 2, nullptr);
   lua_settop(L, 0);
-  if (index < 0 || index >= Cursor::GetCount()) return nullptr;
-  return Cursor::Get(static_cast<int32_t>(index));
+  if (index < 0 || index >= ProgramServices::GetCursorCount()) return;
+  ProgramServices::SetCursorRolloverCallback(static_cast<int32_t>(index), rolledOn, name);
 }
 
 // Enable: the rollover key's value (own keys, then parents); disable: the
@@ -58,22 +58,19 @@ void SwapRolloverKey(lua_State* L, const char* rolloverKey, const char* plainKey
 
 int RolloverResetStatus(lua_State* L) {
   lua_settop(L, 0);
-  InputMapper::ClearRolloverAgent();
-  Cursor::ClearAllRolloverAgents();
+  ProgramServices::ResetRollovers();
   return lua_gettop(L);
 }
 SCRIPT_FUNCTION(gRollovers, "RolloverResetStatus", RolloverResetStatus);
 
 int RolloverSetRolledOnCallback(lua_State* L) {
-  String name;
-  if (Cursor* cursor = ReadCallbackArguments(L, name)) cursor->SetRolledOnCallback(name);
+  SetRolloverCallback(L, true);
   return lua_gettop(L);
 }
 SCRIPT_FUNCTION(gRollovers, "RolloverSetRolledOnCallback", RolloverSetRolledOnCallback);
 
 int RolloverSetRolledOffCallback(lua_State* L) {
-  String name;
-  if (Cursor* cursor = ReadCallbackArguments(L, name)) cursor->SetRolledOffCallback(name);
+  SetRolloverCallback(L, false);
   return lua_gettop(L);
 }
 SCRIPT_FUNCTION(gRollovers, "RolloverSetRolledOffCallback", RolloverSetRolledOffCallback);

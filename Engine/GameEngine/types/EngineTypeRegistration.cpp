@@ -26,6 +26,7 @@
 #include "chore/InverseKinematics.h"
 #include "chore/InverseKinematicsAttach.h"
 #include "chore/LocomotionDB.h"
+#include "chore/MovieCaptureInfo.h"
 #include "chore/Footsteps2.h"
 #include "chore/PhonemeTable.h"
 #include "chore/ProceduralEyes.h"
@@ -53,8 +54,6 @@
 #include "navigation/paths/HermiteCurvePathSegment.h"
 #include "navigation/paths/PathSegment.h"
 #include "navigation/paths/WalkPath.h"
-#include "platform/program/InputMapper.h"
-#include "platform/program/MovieCaptureInfo.h"
 #include "render/device/EnumPlatformType.h"
 #include "render/device/EnumRenderMask.h"
 #include "render/device/Font.h"
@@ -87,6 +86,16 @@
 #include "types/SoundTypeDescriptions.h"
 
 namespace {
+
+ProgramTypeGetters gProgramTypes;
+
+MetaClassDescription* InputMapperEventMapping() {
+  return gProgramTypes.mpInputMapperEventMapping ? gProgramTypes.mpInputMapperEventMapping() : nullptr;
+}
+
+MetaClassDescription* InputMapperHandle() {
+  return gProgramTypes.mpInputMapperHandle ? gProgramTypes.mpInputMapperHandle() : nullptr;
+}
 
 // The handle types that animation can drive register through
 // RegisterHandleMixerFactory<T>: target type, handle type, then its mixer.
@@ -160,7 +169,7 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"Footsteps2::FootstepBank", &GetTypeDescription<Footsteps2::FootstepBank>, nullptr},
     {"HermiteCurvePathSegment", &GetTypeDescription<HermiteCurvePathSegment>, nullptr},
     {"IdleSlotDefaults", &GetTypeDescription<IdleSlotDefaults>, nullptr},
-    {"InputMapper::EventMapping", &GetTypeDescription<InputMapper::EventMapping>, nullptr},
+    {"InputMapper::EventMapping", &InputMapperEventMapping, nullptr},
     {"InverseKinematics", &GetTypeDescription<InverseKinematics>, nullptr},
     {"InverseKinematicsAttach", &GetTypeDescription<InverseKinematicsAttach>, nullptr},
     {"KeyframedValue<R7VertexBufferSample<R7NormalSampleData,R7HeapAllocator>>", &GetTypeDescription<KeyframedValue<R7NormalSample>>, nullptr},
@@ -232,7 +241,7 @@ const EngineTypeListEntry kAnimatedHandleTypes[] = {
     {"Handle<Dlg>", nullptr, "node dialogs"},
     {"Handle<EventStorage>", nullptr, "game logic"},
     {"Handle<Font>", &RegisterHandleMixerFactory<Font>, nullptr},
-    {"Handle<InputMapper>", &RegisterHandleMixerFactory<InputMapper>, nullptr},
+    {"Handle<InputMapper>", &InputMapperHandle, nullptr},
     {"Handle<LanguageDatabase>", nullptr, "localised text"},
     {"Handle<LanguageResource>", &RegisterHandleMixerFactory<LanguageResource>, nullptr},
     {"Handle<LightProbeData>", &RegisterHandleMixerFactory<LightProbeData>, nullptr},
@@ -319,6 +328,8 @@ static_assert(sizeof(kAnimatedHandleTypes) / sizeof(kAnimatedHandleTypes[0]) == 
 static_assert(sizeof(kAnimatedValueTypes) / sizeof(kAnimatedValueTypes[0]) == 33, "33 animated value types");
 
 }  // namespace
+
+void SetProgramTypeGetters(const ProgramTypeGetters& getters) { gProgramTypes = getters; }
 
 const EngineTypeListEntry* GetEngineStartupTypes(int32_t* count) { return Answer(kStartupTypes, count); }
 

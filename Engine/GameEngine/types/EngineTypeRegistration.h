@@ -50,3 +50,13 @@ MetaClassDescription* RegisterAnimatedValueTypes();
 // Runs every registration step in its order; callable again after
 // MetaClassDescription::ShutdownRegistry.
 void RegisterEngineTypes();
+
+// The program's own types are described above this folder. The program
+// hands over their getters before it registers the engine types; each is
+// then forced at its own place in the lists, and answers no description
+// until it is handed over.
+struct ProgramTypeGetters {
+  MetaClassDescription* (*mpInputMapperEventMapping)() = nullptr;  // "InputMapper::EventMapping"
+  MetaClassDescription* (*mpInputMapperHandle)() = nullptr;        // "Handle<InputMapper>", with its mixer factory
+};
+void SetProgramTypeGetters(const ProgramTypeGetters& getters);

@@ -11,6 +11,7 @@
 #include "Window/WindowBackend.h"
 #include "handles/HandleTable.h"
 #include "handles/PropertySet.h"
+#include "platform/base/ProgramServices.h"
 #include "platform/program/Application.h"
 #include "platform/program/Cursor.h"
 #include "platform/program/GameEngine.h"
@@ -189,6 +190,30 @@ TEST_F(GameWindowTest, CloseReleasesTheModesAndQuits) {
   EXPECT_EQ(GameWindow::GetCurrent(), nullptr);
   EXPECT_EQ(mpWindow->GetHandle(), 0u);
   EXPECT_EQ(mpWindow->GetModes(), nullptr);
+}
+
+// The scene and render layers see the window through the program's
+// services: the current window while it is open, none once it has closed.
+TEST_F(GameWindowTest, TheLayersBelowSeeTheCurrentWindowUntilItCloses) {
+  int32_t width = -1, height = -1;
+  EXPECT_TRUE(ProgramServices::HasGameWindow());
+  EXPECT_FALSE(ProgramServices::HasEngineGameWindow()) << "made here, not by the engine";
+  ProgramServices::GetGameWindowClientSize(width, height);
+  EXPECT_EQ(std::make_tuple(width, height), std::make_tuple(800, 450));
+  ProgramServices::SetGameWindowStyle(true);
+  EXPECT_TRUE(mpWindow->IsFullscreenStyle());
+  ProgramServices::SetGameWindowStyle(false);
+  EXPECT_FALSE(mpWindow->IsFullscreenStyle());
+  ProgramServices::RestoreGameWindow(640, 360);
+  const GameWindow::Rect client = mpWindow->GetClientRect();
+  EXPECT_EQ(std::make_tuple(client.mRight, client.mBottom), std::make_tuple(640, 360));
+
+  Deliver({Mouse(EventKind::kClose, 0, 0)});
+  EXPECT_FALSE(ProgramServices::HasGameWindow());
+  ProgramServices::GetGameWindowClientSize(width, height);
+  EXPECT_EQ(std::make_tuple(width, height), std::make_tuple(0, 0));
+  ProgramServices::SetGameWindowStyle(true);
+  EXPECT_FALSE(mpWindow->IsFullscreenStyle()) << "a closed window is asked nothing";
 }
 
 TEST_F(GameWindowTest, FocusPausesAndResumes) {

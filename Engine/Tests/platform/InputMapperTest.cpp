@@ -3,16 +3,19 @@
 // tables, filters, and the input script functions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "handles/Handle.h"
+#include "handles/HandleDescriptions.h"
 #include "handles/HandleTable.h"
 #include "handles/ObjectCacheManager.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 #include "FakeControllerBackend.h"
 #include "platform/program/Application.h"
+#include "platform/program/EngineServiceHooks.h"
 #include "platform/program/GameWindow.h"
 #include "platform/program/InputDevices.h"
 #include "platform/program/InputMapper.h"
@@ -300,6 +303,35 @@ TEST_F(InputMapperTest, DeactivateAllLeavesMappersActivatedThisFrame) {
   InputMapper::Update();
   Do("InputMapperActivate('new') InputMapperDeactivateAll()");
   EXPECT_EQ(Eval("tostring(InputMapperIsActive('old')) .. tostring(InputMapperIsActive('new'))"), "falsetrue");
+}
+
+// The engine type registration knows nothing of the program, yet the
+// engine's start-up registration forces the input mapper's types in their
+// places of its lists.
+TEST(InputMapperTypes, TheEnginesStartUpRegistrationForcesThemInTheirPlaces) {
+  SetProgramTypeGetters({});
+  ResetEngineServiceHooks();
+  GetEngineServiceHooks().mpRegisterEngineTypes();
+  struct Place {
+    const EngineTypeListEntry* mpList;
+    int32_t mCount;
+    const char* mpName;
+    MetaClassDescription* mpExpected;
+  };
+  int32_t startup = 0, handles = 0;
+  const Place places[] = {
+      {GetEngineStartupTypes(&startup), startup, "InputMapper::EventMapping",
+       GetTypeDescription<InputMapper::EventMapping>()},
+      {GetAnimatedHandleTypes(&handles), handles, "Handle<InputMapper>", GetTypeDescription<Handle<InputMapper>>()},
+  };
+  for (const Place& place : places) {
+    const EngineTypeListEntry* end = place.mpList + place.mCount;
+    const EngineTypeListEntry* entry = std::find_if(
+        place.mpList, end, [&](const EngineTypeListEntry& e) { return std::string(e.mpName) == place.mpName; });
+    ASSERT_NE(entry, end) << place.mpName;
+    ASSERT_NE(entry->mpGetter, nullptr) << place.mpName;
+    EXPECT_EQ(entry->mpGetter(), place.mpExpected) << place.mpName;
+  }
 }
 
 TEST(InputMapperNames, AgentNamesInFunctionNames) {

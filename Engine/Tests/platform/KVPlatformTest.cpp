@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "handles/PropertySetTestSupport.h"
 #include "platform/program/KVPlatform.h"
 #include "platform/program/Platform_Linux.h"
 #include "render/device/R7Texture.h"
+#include "render/device/RenderLog.h"
+#include "support/ProgramRun.h"
 
 namespace {
 
@@ -124,6 +128,20 @@ TEST(KVPlatformInstance, CreateMakesOneInstanceAndDestroyClearsTexts) {
   EXPECT_STREQ(KVPlatform::sSaveGameFileName.c_str(), "KVX");
   EXPECT_EQ(KVPlatform::sSaveGameSize, 0x300000);
   ResetSaveGameValues();
+}
+
+// The render layer's fatal errors end the program through the platform while
+// one exists; without one the caller carries on.
+TEST(KVPlatformInstance, RenderFatalErrorsEndTheProgramThroughThePlatform) {
+  const programtest::ChildEnd end = programtest::RunInChild([] {
+    KVPlatform::Create();
+    RenderFatalError(eFatalError_Graphics);
+  });
+  EXPECT_EQ(end.mStatus, 1);
+  EXPECT_NE(end.mErrors.find("Could not initialize Direct3D."), std::string::npos) << end.mErrors;
+
+  ASSERT_EQ(KVPlatform::Get(), nullptr);
+  RenderFatalError(eFatalError_Graphics);  // returns: there is no platform to end the program
 }
 
 class PlatformSettingsTest : public proptest::PropertySetFixture {

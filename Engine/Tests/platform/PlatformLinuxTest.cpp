@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include "resources/ResourceFramer.h"
 #include "resources/LocationTestSupport.h"
 #include "support/EnvGuard.h"
+#include "support/ProgramRun.h"
 
 namespace {
 
@@ -197,27 +197,12 @@ TEST(PlatformLinux, FatalErrorTexts) {
 }
 
 TEST(PlatformLinux, FatalErrorShowsTwoMessagesAndExitsWithOne) {
-  int pipeEnds[2];
-  ASSERT_EQ(pipe(pipeEnds), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    dup2(pipeEnds[1], STDERR_FILENO);
-    close(pipeEnds[0]);
+  const programtest::ChildEnd end = programtest::RunInChild([] {
     Platform_Linux platform;
     platform.FatalError(3);
-    _exit(99);  // not reached
-  }
-  close(pipeEnds[1]);
-  std::string output;
-  char buffer[512];
-  ssize_t n;
-  while ((n = read(pipeEnds[0], buffer, sizeof(buffer))) > 0) output.append(buffer, static_cast<size_t>(n));
-  close(pipeEnds[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
+  });
+  EXPECT_EQ(end.mStatus, 1);
+  const std::string& output = end.mErrors;
   const size_t first = output.find("[Error] Could not load game data!");
   const size_t second = output.find("[Error] Unfortunately, this error cannot be recovered.");
   EXPECT_NE(first, std::string::npos) << output;

@@ -1,7 +1,7 @@
 // Runs the built program as a player would: in a given folder, with HOME and
 // the XDG folders under a given home, a plain PATH and the sanitizer and
 // software-driver settings of the test run; and waits for its end with a
-// time limit.
+// time limit. Also runs code that ends the process in a forked child.
 #pragma once
 
 #include <fcntl.h>
@@ -67,6 +67,38 @@ inline int WaitForExit(pid_t child, std::chrono::milliseconds limit) {
     if (std::chrono::steady_clock::now() >= end) return -1;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+}
+
+// How a forked run of code that ends the process ended: its exit status (128
+// + the signal when a signal ended it) and what it wrote to its error output.
+struct ChildEnd {
+  int mStatus = -1;
+  std::string mErrors;
+};
+
+// Runs `body` in a forked child, which exits with 99 when `body` returns,
+// and waits for its end.
+inline ChildEnd RunInChild(void (*body)()) {
+  ChildEnd end;
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return end;
+  const pid_t child = fork();
+  if (child < 0) return end;
+  if (child == 0) {
+    dup2(pipeEnds[1], STDERR_FILENO);
+    close(pipeEnds[0]);
+    body();
+    _exit(99);
+  }
+  close(pipeEnds[1]);
+  char buffer[512];
+  ssize_t n;
+  while ((n = read(pipeEnds[0], buffer, sizeof(buffer))) > 0) end.mErrors.append(buffer, static_cast<size_t>(n));
+  close(pipeEnds[0]);
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return end;
+  end.mStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return end;
 }
 
 // Ends a process that outlived its test, so that it holds nothing after it.

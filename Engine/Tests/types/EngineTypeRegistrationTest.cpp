@@ -22,6 +22,7 @@
 #include "handles/HandleDescriptions.h"
 #include "meta/TextBuffer.h"
 #include "navigation/paths/WalkPath.h"
+#include "platform/program/ProgramTypes.h"
 #include "render/device/Font.h"
 #include "scene/Scene.h"
 #include "sound/AudioData.h"
@@ -97,6 +98,7 @@ TEST(EngineTypeRegistration, ListsKeepEveryPlaceOfTheStartupRegistration) {
 // for is registered by someone else (it must then be connected in its list).
 // What is still missing is reported by area.
 TEST(EngineTypeRegistration, CensusFindsEveryConnectedTypeUnderItsExactName) {
+  ConnectProgramTypes();  // the program's own types, as the engine connects them at start-up
   RegisterEngineTypes();
   std::map<std::string, std::vector<std::string>> missing;
   for (const ListView& list : AllLists()) {

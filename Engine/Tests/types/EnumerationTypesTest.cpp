@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "animation/values/EnumeTangentModes.h"
+#include "chore/MovieCaptureInfo.h"
 #include "meta/EnumBase.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaMemberDescription.h"
-#include "platform/program/MovieCaptureInfo.h"
 #include "render/device/EnumRenderMask.h"
 #include "render/scene/EnumMeshDebugRenderType.h"
 #include "render/scene/EnumTonemapType.h"

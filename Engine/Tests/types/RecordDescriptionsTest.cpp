@@ -10,6 +10,7 @@
 
 #include "animation/values/EnumeTangentModes.h"
 #include "chore/Chore.h"
+#include "chore/MovieCaptureInfo.h"
 #include "core/TRange.h"
 #include "dialog/dlg/DlgNodeCriteria.h"
 #include "dialog/dlg/NoteCategory.h"
@@ -20,7 +21,6 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaMemberDescription.h"
 #include "navigation/NavCam.h"
-#include "platform/program/MovieCaptureInfo.h"
 #include "render/device/EnumRenderMask.h"
 #include "render/scene/CameraFacingTypes.h"
 #include "render/scene/EnumDepthOfFieldType.h"

@@ -23,6 +23,10 @@ String gShutdownCallback;
 int32_t gFeatureLevel = 0;
 ProgramServices::PlatformQueries gPlatformQueries;
 ProgramServices::ScriptQueries gScriptQueries;
+bool gRenderingEnabled = true;
+ProgramServices::RenderStep gpRenderStep = nullptr;
+ProgramServices::WindowQueries gWindowQueries;
+ProgramServices::CursorQueries gCursorQueries;
 
 // Kept from the main heap and never freed, so no reference is released after
 // the Lua state is gone; shutdown empties it before the state closes.
@@ -127,6 +131,58 @@ const ProgramServices::PlatformQueries& ProgramServices::GetPlatformQueries() { 
 void ProgramServices::SetScriptQueries(const ScriptQueries& queries) { gScriptQueries = queries; }
 
 const ProgramServices::ScriptQueries& ProgramServices::GetScriptQueries() { return gScriptQueries; }
+
+// --- For the scene and render layers ------------------------------------------------------------
+
+void ProgramServices::SetRenderingEnabled(bool enabled) { gRenderingEnabled = enabled; }
+
+bool ProgramServices::IsRenderingEnabled() { return gRenderingEnabled; }
+
+void ProgramServices::SetRenderStep(RenderStep step) { gpRenderStep = step; }
+
+bool ProgramServices::RunRenderStep() { return gpRenderStep && gpRenderStep(); }
+
+void ProgramServices::SetWindowQueries(const WindowQueries& queries) { gWindowQueries = queries; }
+
+bool ProgramServices::HasGameWindow() { return gWindowQueries.mHasWindow && gWindowQueries.mHasWindow(); }
+
+bool ProgramServices::HasEngineGameWindow() {
+  return gWindowQueries.mHasEngineWindow && gWindowQueries.mHasEngineWindow();
+}
+
+void ProgramServices::GetGameWindowClientSize(int32_t& width, int32_t& height) {
+  width = height = 0;
+  if (gWindowQueries.mGetClientSize) gWindowQueries.mGetClientSize(width, height);
+}
+
+void ProgramServices::SetGameWindowStyle(bool fullscreen) {
+  if (gWindowQueries.mSetStyle) gWindowQueries.mSetStyle(fullscreen);
+}
+
+void ProgramServices::RestoreGameWindow(int32_t clientWidth, int32_t clientHeight) {
+  if (gWindowQueries.mRestore) gWindowQueries.mRestore(clientWidth, clientHeight);
+}
+
+void ProgramServices::RenderGameWindowOverlay(void* renderView) {
+  if (gWindowQueries.mRenderOverlay) gWindowQueries.mRenderOverlay(renderView);
+}
+
+void ProgramServices::SetCursorQueries(const CursorQueries& queries) { gCursorQueries = queries; }
+
+int32_t ProgramServices::GetCursorCount() { return gCursorQueries.mGetCount ? gCursorQueries.mGetCount() : 0; }
+
+void ProgramServices::GetCursorPosition(int32_t index, int32_t& x, int32_t& y) {
+  x = y = 0;
+  if (gCursorQueries.mGetPosition) gCursorQueries.mGetPosition(index, x, y);
+}
+
+void ProgramServices::SetCursorRolloverCallback(int32_t index, bool rolledOn, const String& function) {
+  if (gCursorQueries.mSetRolloverCallback) gCursorQueries.mSetRolloverCallback(index, rolledOn, function);
+}
+
+void ProgramServices::ResetRollovers() {
+  if (gCursorQueries.mResetRollovers) gCursorQueries.mResetRollovers();
+}
 
 // --- Property files ------------------------------------------------------------------------------
 

@@ -2,8 +2,9 @@
 // from the program so that they need not include it: the preferences set and
 // the variables its callbacks feed, the render-skip counter, the game name,
 // the program path, the script callbacks for shutdown and suspend, the
-// platform object's answers the low services need, the feature level, and the
-// writer of other subsystems' ".prop" files.
+// platform object's answers the low services need, the feature level, the
+// render switch, the game window and cursor answers the scene and render
+// layers need, and the writer of other subsystems' ".prop" files.
 //
 // The program hands over its preferences and their saver at start-up and
 // takes them back at shutdown, and clears the shutdown callback there; the
@@ -86,6 +87,7 @@ class ProgramServices {
   struct PlatformQueries {
     int32_t (*mGetProcessorCount)() = nullptr;                 // logical processors, at least 1
     bool (*mIsTimeSuspended)() = nullptr;                      // whether game time stands still
+    void (*mFatalError)(int32_t code) = nullptr;               // the fatal message of the code, then the end
   };
   static void SetPlatformQueries(const PlatformQueries& queries);
   static const PlatformQueries& GetPlatformQueries();
@@ -125,6 +127,58 @@ class ProgramServices {
   };
   static void SetScriptQueries(const ScriptQueries& queries);
   static const ScriptQueries& GetScriptQueries();
+
+  // --- For the scene and render layers: the render switch, the game window, the cursors ------------
+  static void SetRenderingEnabled(bool enabled);               // false: the render step draws nothing
+  static bool IsRenderingEnabled();                            // true at start
+  // The frame's render step, run at once by the script function Render. The
+  // program hands it over at start-up and takes it back at shutdown.
+  using RenderStep = bool (*)();
+  static void SetRenderStep(RenderStep step);
+  static bool RunRenderStep();                                 // true when a frame was drawn; false without a step
+
+  // Installed by the first game window made. Each answer asks the window
+  // that is current when it is called, so without one (none made yet, or
+  // closed or destroyed) the answers are those of no window.
+  struct WindowQueries {
+    bool (*mHasWindow)() = nullptr;                            // a current game window
+    bool (*mHasEngineWindow)() = nullptr;                      // the engine's own window (kept across a restart)
+    void (*mGetClientSize)(int32_t& width, int32_t& height) = nullptr;
+    void (*mSetStyle)(bool fullscreen) = nullptr;
+    void (*mRestore)(int32_t clientWidth, int32_t clientHeight) = nullptr;
+    void (*mRenderOverlay)(void* renderView) = nullptr;
+  };
+  static void SetWindowQueries(const WindowQueries& queries);
+  static bool HasGameWindow();                                 // a current game window
+  static bool HasEngineGameWindow();                           // the engine has made its window
+  static void GetGameWindowClientSize(int32_t& width, int32_t& height);  // (0, 0) without a window
+  // The window's look for the display mode: bordered, or borderless over
+  // the whole display. Nothing without a window.
+  static void SetGameWindowStyle(bool fullscreen);
+  // The position kept in the preferences, then the client size. Nothing
+  // without a window.
+  static void RestoreGameWindow(int32_t clientWidth, int32_t clientHeight);
+  // The window's message mode draws into the frame's whole-window view (a
+  // RenderView*): in play mode, the cursors. Nothing without a window.
+  static void RenderGameWindowOverlay(void* renderView);
+
+  // Installed when the program's cursor list comes into being; each answer
+  // reads the list as it is then. Cursor indices not in the list are
+  // ignored.
+  struct CursorQueries {
+    int32_t (*mGetCount)() = nullptr;
+    void (*mGetPosition)(int32_t index, int32_t& x, int32_t& y) = nullptr;
+    void (*mSetRolloverCallback)(int32_t index, bool rolledOn, const String& function) = nullptr;
+    void (*mResetRollovers)() = nullptr;
+  };
+  static void SetCursorQueries(const CursorQueries& queries);
+  static int32_t GetCursorCount();                             // 0 without cursors
+  static void GetCursorPosition(int32_t index, int32_t& x, int32_t& y);  // window pixels; (0, 0) for no such cursor
+  // The Lua function a cursor calls when it rolls onto (rolledOn) or off an agent.
+  static void SetCursorRolloverCallback(int32_t index, bool rolledOn, const String& function);
+  // The input mapper's and every cursor's rolled-over agent are forgotten,
+  // without their roll-off.
+  static void ResetRollovers();
 };
 
 // Writes a subsystem's own ".prop" file into a location: merged into the

@@ -4,9 +4,12 @@
 #include <vector>
 
 #include "handles/HandleDescriptions.h"
+#include "platform/base/ProgramServices.h"
 #include "platform/program/GameEngine.h"
 #include "platform/program/GameWindow.h"
+#include "platform/program/InputMapper.h"
 #include "platform/program/Rollover.h"
+#include "render/device/CursorDrawing.h"
 #include "render/device/RenderDevice.h"
 #include "scene/Agent.h"
 #include "scene/Node.h"
@@ -16,6 +19,7 @@
 namespace {
 
 struct CursorList {
+  CursorList();
   std::vector<Cursor*> mCursors;  // owned; a cursor's index is its place
   bool mbMultipleEnabled = false;
 };
@@ -23,6 +27,55 @@ struct CursorList {
 CursorList& Cursors() {
   static CursorList list;
   return list;
+}
+
+// What the layers below ask of the cursors (the scene's script functions,
+// the cursor drawing), handed over when the list comes into being. Every
+// answer reads the list as it is then.
+CursorList::CursorList() {
+  ProgramServices::CursorQueries queries;
+  queries.mGetCount = &Cursor::GetCount;
+  queries.mGetPosition = &Cursor::GetPositionOf;
+  queries.mSetRolloverCallback = [](int32_t index, bool rolledOn, const String& function) {
+    Cursor* cursor = Cursor::Get(index);
+    if (cursor == nullptr) return;
+    if (rolledOn) {
+      cursor->SetRolledOnCallback(function);
+    } else {
+      cursor->SetRolledOffCallback(function);
+    }
+  };
+  queries.mResetRollovers = [] {
+    InputMapper::ClearRolloverAgent();
+    Cursor::ClearAllRolloverAgents();
+  };
+  ProgramServices::SetCursorQueries(queries);
+
+  CursorDrawing::Hooks drawing;
+  drawing.mpIsVisible = [](int32_t index) {
+    const Cursor* cursor = Cursor::Get(index);
+    return cursor != nullptr && cursor->IsVisible();
+  };
+  drawing.mpGetRolledOverAgent = [](int32_t index) -> Agent* {
+    const Cursor* cursor = Cursor::Get(index);
+    return cursor ? cursor->GetRolledOverAgent() : nullptr;
+  };
+  drawing.mpRollOn = [](int32_t index, Agent* agent) {
+    if (Cursor* cursor = Cursor::Get(index)) cursor->RollOn(agent);
+  };
+  drawing.mpRollOff = [](int32_t index) {
+    if (Cursor* cursor = Cursor::Get(index)) cursor->RollOff();
+  };
+  drawing.mpGetLook = [](int32_t index, CursorDrawing::Look& look) {
+    const Cursor* cursor = Cursor::Get(index);
+    if (cursor == nullptr) return false;
+    look.mhTexture = cursor->GetTexture();
+    cursor->GetOffset(look.mOffsetX, look.mOffsetY);
+    look.mColor = cursor->GetColor();
+    look.mSize = cursor->GetSize();
+    return true;
+  };
+  CursorDrawing::SetHooks(drawing);
 }
 
 void ViewportOffset(int32_t& x, int32_t& y) { RenderDevice::GetViewportOffset(x, y); }

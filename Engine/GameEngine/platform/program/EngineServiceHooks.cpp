@@ -4,6 +4,7 @@
 #include "core/String.h"
 #include "handles/FunctionBase.h"
 #include "platform/program/GameEngine.h"
+#include "platform/program/ProgramTypes.h"
 #include "script/Lua.h"
 #include "script/LuaReference.h"
 #include "script/ScriptManager.h"
@@ -12,6 +13,10 @@
 namespace {
 
 // The engine's own services behind the hooks.
+void RegisterTypes() {
+  ConnectProgramTypes();
+  RegisterEngineTypes();
+}
 bool ScriptInitialize(bool runSystemFile, bool runEngineScript) {
   return ScriptManager::Initialize(runSystemFile, runEngineScript);
 }
@@ -52,7 +57,7 @@ void CallSuspendCallback(bool paused) {
 void ResetSuspendCallback() { GameEngine::GetSuspendCallback().Reset(); }
 
 constexpr EngineServiceHooks kDefaults = {
-    &RegisterEngineTypes,     &ScriptInitialize, &ScriptShutdown,  &ScriptUpdate,
+    &RegisterTypes,           &ScriptInitialize, &ScriptShutdown,  &ScriptUpdate,
     &SetPendingStartupScript, &RunScriptFile,    &HasLuaState,     &FunctionExists,
     &CallFunctionByName,      &CallSuspendCallback, &ResetSuspendCallback, &CallShutdownCallback,
     &ReleaseLuaFunctions,     &ReleaseLuaReferences,

@@ -14,7 +14,7 @@
 #include <cstdint>
 
 struct EngineServiceHooks {
-  // RegisterEngineTypes.
+  // RegisterEngineTypes, with the program's own types connected first.
   void (*mpRegisterEngineTypes)();
   // ScriptManager::Initialize (run system file, run engine script).
   bool (*mpScriptInitialize)(bool runSystemFile, bool runEngineScript);

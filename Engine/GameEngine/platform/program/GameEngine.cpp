@@ -215,6 +215,9 @@ bool GameEngine::Initialize(const char* commandLine) {
   EngineStep("ObjectCacheManager::AddPropertySet");  // 21
   CreatePreferences();
   EngineStep("GameEngine::InitializeRenderSystem");  // 22
+  // The render layer: its script function Render runs the frame's render
+  // step at once.
+  ProgramServices::SetRenderStep(&Rendering);
   InitializeRenderSystem();
   EngineStep("ResourceLogicalLocation::CreateRoot");  // 23
   ResourceLogicalLocation::CreateMaster();
@@ -398,6 +401,8 @@ void GameEngine::Shutdown() {
   RenderDevice::Shutdown();
   RenderThread::Stop();
   EngineStep("RenderDevice::DestroyEffectManager");  // 20
+  // The render layer: no render step without a device.
+  ProgramServices::SetRenderStep(nullptr);
   RenderDevice::ShutdownRenderFeatures();
   RenderDevice::ShutdownEffects();
   SharedParameterBlockCache::Destroy();

@@ -48,7 +48,6 @@ bool gShutDown = false;
 // Frame state.
 int32_t gRenderNesting = 0;
 bool gPostUpdateEnabled = false;
-bool gRenderingEnabled = true;
 GameEngine::RenderCounters gRenderCounters;
 
 constexpr uint32_t kKeyRepeatBit = 1u << 30;
@@ -239,6 +238,15 @@ bool GameEngine::Loop() {
   return window && window->GetHandle() != 0 && window->IsVisible();
 }
 
+namespace {
+
+// A capture run ends with the loop once its frame's picture is taken.
+void TakeCapturePicture() {
+  if (FrameCapture::AfterDrawnFrame(FrameTimer::Get().GetFrameNumber())) Application::SetQuit(true);
+}
+
+}  // namespace
+
 bool Rendering() {
   bool drawn = false;
   if (RenderDevice::IsResetRequested()) {
@@ -246,21 +254,21 @@ bool Rendering() {
     // frame still moves on, so what the last frame drew may be let go.
     FrameCounters::AdvanceRenderFrame();
     RenderDevice::HandleDeviceReset();
-  } else if (!gRenderingEnabled) {
+  } else if (!ProgramServices::IsRenderingEnabled()) {
     drawn = false;
   } else if (ProgramServices::TakeRenderSkipFrame()) {
     RenderThread::SubmitIdleFrame();
     ++gRenderCounters.mIdleFrames;
     // The window shows the last picture again (a splash while the start is
     // held back): that is frame N's picture.
-    FrameCapture::AfterDrawnFrame(FrameTimer::Get().GetFrameNumber());
+    TakeCapturePicture();
   } else if (gRenderNesting == 0) {
     ++gRenderNesting;
     if (GameWindow::GetCurrent()) {
       drawn = RenderSceneFrame();
       FrameCounters::AdvanceRenderFrame();
       if (drawn) ++gRenderCounters.mDrawnFrames;
-      if (drawn) FrameCapture::AfterDrawnFrame(FrameTimer::Get().GetFrameNumber());
+      if (drawn) TakeCapturePicture();
     }
     --gRenderNesting;
     ProgramServices::ClearRenderSkipCount();
@@ -275,8 +283,8 @@ void GameEngine::RaiseRenderSkipCount(int32_t count) { ProgramServices::RaiseRen
 
 int32_t GameEngine::GetRenderSkipCount() { return ProgramServices::GetRenderSkipCount(); }
 
-void GameEngine::SetRenderingEnabled(bool enabled) { gRenderingEnabled = enabled; }
+void GameEngine::SetRenderingEnabled(bool enabled) { ProgramServices::SetRenderingEnabled(enabled); }
 
-bool GameEngine::IsRenderingEnabled() { return gRenderingEnabled; }
+bool GameEngine::IsRenderingEnabled() { return ProgramServices::IsRenderingEnabled(); }
 
 GameEngine::RenderCounters& GameEngine::GetRenderCounters() { return gRenderCounters; }

@@ -13,6 +13,7 @@
 #include "Window/WindowBackend.h"
 #include "core/Vector.h"
 #include "handles/PropertySet.h"
+#include "platform/base/ProgramServices.h"
 #include "platform/program/Application.h"
 #include "platform/program/Cursor.h"
 #include "platform/program/GameEngine.h"
@@ -23,6 +24,7 @@
 #include "render/device/RenderDevice.h"
 #include "scene/Camera.h"
 #include "scene/Selectable.h"
+#include "scene/WindowPicking.h"
 
 namespace {
 
@@ -93,6 +95,47 @@ void PumpBackend() {
   }
 }
 
+// What the layers below ask of the game window, handed over whenever a
+// window is made. Every answer asks the window that is current then, so
+// one that has closed or gone answers as none.
+void InstallWindowAnswers() {
+  ProgramServices::WindowQueries queries;
+  queries.mHasWindow = [] { return gCurrent != nullptr; };
+  queries.mHasEngineWindow = [] { return GameEngine::GetGameWindow() != nullptr; };
+  queries.mGetClientSize = [](int32_t& width, int32_t& height) {
+    if (gCurrent == nullptr) return;
+    const GameWindow::Rect client = gCurrent->GetClientRect();
+    width = client.mRight - client.mLeft;
+    height = client.mBottom - client.mTop;
+  };
+  queries.mSetStyle = [](bool fullscreen) {
+    if (gCurrent == nullptr) return;
+    if (fullscreen) {
+      gCurrent->SetFullscreenStyle();
+    } else {
+      gCurrent->SetWindowedStyle();
+    }
+  };
+  queries.mRestore = [](int32_t clientWidth, int32_t clientHeight) {
+    if (gCurrent == nullptr) return;
+    gCurrent->RestorePosition();
+    gCurrent->SetClientSize(clientWidth, clientHeight);
+  };
+  queries.mRenderOverlay = [](void* renderView) {
+    if (gCurrent != nullptr) gCurrent->RenderOverlay(renderView);
+  };
+  ProgramServices::SetWindowQueries(queries);
+
+  WindowPicking::Hooks picks;
+  picks.mpPickAt = &GameWindow::PickAt;
+  picks.mpPickAtLogical = &GameWindow::PickAtEx;
+  picks.mpPickAllAtLogical = &GameWindow::PickAllAt;
+  picks.mpPickUnderCursor = &GameWindow::PickUnderCursor;
+  picks.mpHitTestAgent = &GameWindow::HitTestAgent;
+  picks.mpHitTestAgentUnderCursor = &GameWindow::HitTestAgentUnderCursor;
+  WindowPicking::SetHooks(picks);
+}
+
 }  // namespace
 
 uintptr_t GameWindow::sNextHandle = 1;
@@ -105,6 +148,7 @@ GameWindow::GameWindow(std::unique_ptr<WindowShim::WindowBackend> backend)
   mWindowRect = {kCreateX, kCreateY, kCreateX + kCreateWidth, kCreateY + kCreateHeight};
   mClientRect = {0, 0, kCreateWidth, kCreateHeight};
   gCurrent = this;
+  InstallWindowAnswers();
   if (mpBackend && !mpBackend->Create(mTitle.c_str(), kCreateX, kCreateY, kCreateWidth, kCreateHeight))
     mpBackend.reset();
   mHandle = mpBackend ? mpBackend->GetNativeHandle() : sNextHandle++;

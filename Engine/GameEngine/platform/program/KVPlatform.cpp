@@ -58,7 +58,8 @@ KVPlatform::~KVPlatform() = default;
 
 namespace {
 
-// The instance's answers for the low services (thread pools, the frame timer).
+// The instance's answers for the layers below the program (thread pools, the
+// frame timer, the render layer's fatal errors).
 int32_t PlatformProcessorCount() {
   KVPlatform::DeviceInfo info;
   info.mProcessorCount = 1;
@@ -71,6 +72,11 @@ bool PlatformTimeSuspended() {
   return platform != nullptr && platform->IsTimeSuspended();
 }
 
+// Asked by the render layer when the graphics device cannot go on.
+void PlatformFatalError(int32_t code) {
+  if (KVPlatform* platform = KVPlatform::Get()) platform->FatalError(code);
+}
+
 }  // namespace
 
 void KVPlatform::Create() {
@@ -79,6 +85,7 @@ void KVPlatform::Create() {
   ProgramServices::PlatformQueries queries;
   queries.mGetProcessorCount = &PlatformProcessorCount;
   queries.mIsTimeSuspended = &PlatformTimeSuspended;
+  queries.mFatalError = &PlatformFatalError;
   ProgramServices::SetPlatformQueries(queries);
 }
 

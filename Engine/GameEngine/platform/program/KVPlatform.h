@@ -23,6 +23,7 @@
 #include "handles/Handle.h"
 #include "handles/PropertySet.h"
 #include "handles/Ptr.h"
+#include "platform/base/PlatformType.h"
 #include "resources/ResourceConcreteLocation.h"
 
 struct lua_State;
@@ -30,24 +31,6 @@ class R7Texture;
 class ScriptObject;
 // Script objects are counted; the hook lives with the script objects.
 int PtrRefCountHook(ScriptObject* object, int delta);  // answers the old count
-
-// The engine's platform enumeration.
-enum ePlatform : int32_t {
-  ePlatform_None = 0,
-  ePlatform_All = 1,
-  ePlatform_PC = 2,
-  ePlatform_Wii = 3,
-  ePlatform_Xbox = 4,
-  ePlatform_PS3 = 5,
-  ePlatform_Mac = 6,
-  ePlatform_iPhone = 7,
-  ePlatform_Android = 8,
-  ePlatform_Vita = 9,
-  ePlatform_Linux = 10,
-  ePlatform_PS4 = 11,
-  ePlatform_XBOne = 12,
-  ePlatform_Count = 13,
-};
 
 // One row of the platform-type table.
 struct PlatformTypeEntry {

@@ -8,8 +8,8 @@
 
 #include "core/LinearHeap.h"
 #include "handles/Handle.h"
-#include "platform/program/Cursor.h"
-#include "platform/program/GameWindow.h"
+#include "platform/base/ProgramServices.h"
+#include "render/device/CursorDrawing.h"
 #include "render/device/DynamicDrawData.h"
 #include "render/device/EffectParameterCatalogue.h"
 #include "render/device/EffectParameterTable.h"
@@ -27,6 +27,7 @@
 #include "render/scene/RenderInst.h"
 #include "render/scene/RenderParameterBlocks.h"
 #include "render/scene/RenderView.h"
+#include "scene/WindowPicking.h"
 
 namespace {
 
@@ -399,24 +400,26 @@ void DrawCursors(RenderView* view) {
   params.mpName = "DrawCursors";
   RenderDevice::GetWindowSize(params.mTargetWidth, params.mTargetHeight);
   SetScreenState(params.mRenderState, 1, 3);
-  for (int32_t i = 0; i < Cursor::GetCount(); ++i) {
-    Cursor* cursor = Cursor::Get(i);
-    if (!cursor || !cursor->IsVisible()) continue;
+  for (int32_t i = 0; i < ProgramServices::GetCursorCount(); ++i) {
+    if (!CursorDrawing::IsVisible(i)) continue;
     int32_t x = 0, y = 0;
-    cursor->GetPosition(x, y);
-    Agent* agent = GameWindow::PickAt(x, y, true);
+    ProgramServices::GetCursorPosition(i, x, y);
+    Agent* agent = WindowPicking::PickAt(x, y, true);
     if (agent == nullptr) {
-      cursor->RollOff();
-    } else if (agent != cursor->GetRolledOverAgent()) {
-      cursor->RollOff();
-      cursor->RollOn(agent);
+      CursorDrawing::RollOff(i);
+    } else if (agent != CursorDrawing::GetRolledOverAgent(i)) {
+      CursorDrawing::RollOff(i);
+      CursorDrawing::RollOn(i, agent);
     }
 
-    HandleLock<R7Texture> texture(cursor->GetTexture());
+    // The look after the rollover, which may have changed it.
+    CursorDrawing::Look look;
+    if (!CursorDrawing::GetLook(i, look)) continue;
+    HandleLock<R7Texture> texture(look.mhTexture);
     if (!texture.IsLoaded()) {
-      const Cursor* first = Cursor::GetFirst();
-      if (!first) continue;
-      texture = first->GetTexture();
+      CursorDrawing::Look first;
+      if (!CursorDrawing::GetLook(0, first)) continue;
+      texture = first.mhTexture;
       if (!texture.IsLoaded()) continue;
     }
     R7RenderResource::MarkUsed(texture.Get());
@@ -424,16 +427,13 @@ void DrawCursors(RenderView* view) {
     if (width <= 0 || height <= 0) continue;
     x = std::clamp(x, 0, width);
     y = std::clamp(y, 0, height);
-    float offsetX = 0.0f, offsetY = 0.0f;
-    cursor->GetOffset(offsetX, offsetY);
     params.mpTexture = texture.Get();
-    params.mColor = cursor->GetColor();
-    const float size = cursor->GetSize();
+    params.mColor = look.mColor;
     DrawBillboard(view,
                   params,
-                  Vector2((static_cast<float>(x) + offsetX) / static_cast<float>(width),
-                          (static_cast<float>(y) - offsetY) / static_cast<float>(height)),
-                  Vector2(size, size));
+                  Vector2((static_cast<float>(x) + look.mOffsetX) / static_cast<float>(width),
+                          (static_cast<float>(y) - look.mOffsetY) / static_cast<float>(height)),
+                  Vector2(look.mSize, look.mSize));
   }
 }
 

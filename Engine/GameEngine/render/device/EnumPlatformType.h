@@ -10,7 +10,7 @@
 
 #include "meta/EnumBase.h"
 #include "meta/MetaClassDescription.h"
-#include "platform/program/KVPlatform.h"
+#include "platform/base/PlatformType.h"
 
 struct EnumPlatformType : EnumBase {
   int32_t mVal = ePlatform_PC;

@@ -7,7 +7,6 @@
 
 #include "D3D9/D3D9Shim.h"
 #include "core/Random.h"
-#include "platform/program/Application.h"
 #include "platform/base/FrameTimer.h"
 #include "render/device/R7Texture.h"
 #include "render/device/RenderDevice.h"
@@ -88,7 +87,6 @@ bool FrameCapture::AfterDrawnFrame(int32_t frameNumber) {
   if (!gActive || gDone || frameNumber < gFrame) return false;
   gDone = true;
   if (!WriteBackBuffer(gPath)) RenderLog("frame %d could not be written to %s", frameNumber, gPath.c_str());
-  Application::SetQuit(true);
   return true;
 }
 

@@ -22,7 +22,8 @@ class FrameCapture {
   static const String& GetPath();
   // After a frame that presented a picture (drawn, or the last one shown
   // again while drawing is held back): when it is frame N or later, writes
-  // it and asks the loop to quit. True when the picture was taken now.
+  // it. True when the picture was taken now: the caller's loop then quits,
+  // also when the file could not be written.
   static bool AfterDrawnFrame(int32_t frameNumber);
   static bool WriteBackBuffer(const String& path);  // the current back buffer as PNG
   static bool ParseSize(const char* text, int32_t& width, int32_t& height);  // "WxH"

@@ -14,8 +14,6 @@
 
 #include "containers/DCArray.h"
 #include "core/Vector.h"
-#include "platform/program/GameEngine.h"
-#include "platform/program/GameWindow.h"
 #include "platform/base/ProgramServices.h"
 #include "render/device/R7EffectBinary.h"
 #include "render/device/R7EffectManager.h"
@@ -66,7 +64,7 @@ int AnswerNothing(lua_State* L) {
 // Render(): runs the frame's rendering step now; the arguments stay as the
 // results.
 int Render(lua_State* L) {
-  Rendering();
+  ProgramServices::RunRenderStep();
   return lua_gettop(L);
 }
 
@@ -89,14 +87,14 @@ int RenderSetRebootTexture(lua_State* L) { return AnswerNothing(L); }
 int RenderEnable(lua_State* L) {
   const bool on = BoolArg(L, 1);
   lua_settop(L, 0);
-  GameEngine::SetRenderingEnabled(on);
+  ProgramServices::SetRenderingEnabled(on);
   return 0;
 }
 
 // RenderIsRendering(): true while rendering is on and no frame delay runs.
 int RenderIsRendering(lua_State* L) {
   lua_settop(L, 0);
-  lua_pushboolean(L, GameEngine::IsRenderingEnabled() && ProgramServices::GetRenderSkipCount() <= 0 ? 1 : 0);
+  lua_pushboolean(L, ProgramServices::IsRenderingEnabled() && ProgramServices::GetRenderSkipCount() <= 0 ? 1 : 0);
   return 1;
 }
 
@@ -121,7 +119,7 @@ int ScreenShot(lua_State* L) {
 int RenderSetScreenSize(lua_State* L) {
   const int32_t width = IntArg(L, 1), height = IntArg(L, 2);
   lua_settop(L, 0);
-  if (!GameWindow::GetCurrent()) return 0;
+  if (!ProgramServices::HasGameWindow()) return 0;
   const Vector2 size(static_cast<float>(width), static_cast<float>(height));
   RenderDevice::SetWindowSizePref(size);
   RenderDevice::SetFullscreenSizePref(size);
@@ -131,7 +129,7 @@ int RenderSetScreenSize(lua_State* L) {
 int TestResolution(lua_State* L) {
   const int32_t width = IntArg(L, 1), height = IntArg(L, 2);
   lua_settop(L, 0);
-  const bool supported = GameWindow::GetCurrent() && RenderDevice::IsDisplayModeSupported(width, height);
+  const bool supported = ProgramServices::HasGameWindow() && RenderDevice::IsDisplayModeSupported(width, height);
   lua_pushboolean(L, supported ? 1 : 0);
   return 1;
 }
@@ -347,7 +345,7 @@ int RenderFullscreenTexture(lua_State* L) {
   const Handle<R7Texture> texture = GetHandleFromScriptArg<R7Texture>(L, 1);
   (void)BoolArg(L, 2);
   lua_settop(L, 0);
-  if (GameWindow::GetCurrent() && gFullscreenNesting == 0) {
+  if (ProgramServices::HasGameWindow() && gFullscreenNesting == 0) {
     ++gFullscreenNesting;
     if (R7Texture* loaded = texture.Get()) {
       RenderFullscreenTextureFrame(loaded);

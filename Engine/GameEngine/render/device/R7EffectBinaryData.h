@@ -26,7 +26,7 @@
 #include "meta/CoreTypeDescriptions.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaClassDescription.h"
-#include "platform/program/KVPlatform.h"
+#include "platform/base/PlatformType.h"
 #include "render/device/R7EffectParameterType.h"
 #include "render/device/R7RenderStateBlock.h"
 #include "render/device/R7VertexDeclaration.h"

@@ -7,7 +7,6 @@
 
 #include "D3D9/D3D9Shim.h"
 #include "handles/PropertySet.h"
-#include "platform/program/GameWindow.h"
 #include "platform/base/ProgramServices.h"
 #include "platform/base/Thread.h"
 #include "render/device/DynamicDrawData.h"
@@ -418,11 +417,9 @@ bool RenderDevice::CreateDevice(HWND window) {
   }
   s.mFailedResets = 0;
   if (!reset) BindDevicePreferences();
-  GameWindow* gameWindow = GameWindow::GetCurrent();
   if (s.mbWindowed) {
-    if (gameWindow && s.mWindow != 0) {
-      gameWindow->RestorePosition();
-      gameWindow->SetClientSize(static_cast<int32_t>(s.mWindowSize.x), static_cast<int32_t>(s.mWindowSize.y));
+    if (s.mWindow != 0) {
+      ProgramServices::RestoreGameWindow(static_cast<int32_t>(s.mWindowSize.x), static_cast<int32_t>(s.mWindowSize.y));
     }
   } else {
     ApplyFullscreenStyle();
@@ -563,13 +560,9 @@ void RenderDevice::ToggleFullscreen(bool storePreference) {
 // borderless top-most window covering the display, into which the
 // full-screen back buffer is scaled. The back buffer itself changes with the
 // device reset that follows.
-void RenderDevice::ApplyWindowedStyle() {
-  if (GameWindow* window = GameWindow::GetCurrent()) window->SetWindowedStyle();
-}
+void RenderDevice::ApplyWindowedStyle() { ProgramServices::SetGameWindowStyle(false); }
 
-void RenderDevice::ApplyFullscreenStyle() {
-  if (GameWindow* window = GameWindow::GetCurrent()) window->SetFullscreenStyle();
-}
+void RenderDevice::ApplyFullscreenStyle() { ProgramServices::SetGameWindowStyle(true); }
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/program/GameWindow.h"
+#include "platform/base/ProgramServices.h"
 #include "platform/base/Thread.h"
 #include "render/device/DynamicDrawData.h"
 #include "render/device/R7Texture.h"
@@ -27,12 +27,7 @@ void RenderDevice::GetWindowSize(int32_t& width, int32_t& height) {
   width = s.mWindowWidth;
   height = s.mWindowHeight;
   if (width > 0 && height > 0) return;
-  width = height = 0;
-  if (GameWindow* window = GameWindow::GetCurrent()) {
-    const GameWindow::Rect client = window->GetClientRect();
-    width = client.mRight - client.mLeft;
-    height = client.mBottom - client.mTop;
-  }
+  ProgramServices::GetGameWindowClientSize(width, height);
 }
 
 // The viewport follows from the window size and the aspect lock; a device

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "platform/base/Console.h"
-#include "platform/program/KVPlatform.h"
+#include "platform/base/ProgramServices.h"
 
 void RenderLog(const char* format, ...) {
   char line[512];
@@ -27,7 +27,7 @@ void RenderFatalError(int32_t code) {
     handler(code);
     return;
   }
-  if (KVPlatform* platform = KVPlatform::Get()) platform->FatalError(code);
+  if (auto fatal = ProgramServices::GetPlatformQueries().mFatalError) fatal(code);
 }
 
 RenderFatalErrorHandler SetRenderFatalErrorHandler(RenderFatalErrorHandler handler) { return gFatalHandler.exchange(handler); }

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/program/GameWindow.h"
+#include "platform/base/ProgramServices.h"
 #include "render/device/DebugDraw.h"
 #include "render/device/EffectParameterCatalogue.h"
 #include "render/device/EffectParameterTable.h"
@@ -113,7 +113,7 @@ Color ToDrawSpace(const Color& color) {
 void RenderObject_Text::RenderFrame(RenderObjectSubmitContext* context) {
   if (!HasLoadedFont()) return;
   if (mAlphaMultiply * mColor.a < 0.000001f && !(mFlags & eFlag_Background)) return;
-  if (!GameWindow::GetCurrent()) return;
+  if (!ProgramServices::HasGameWindow()) return;
   RenderFrameUpdateList* updates = context && context->mpFrame ? context->mpFrame->GetUpdateList() : nullptr;
   for (const ViewBlock* block = GetViewBlocks(); block; block = block->mpNext) {
     const int32_t used = block == GetViewBlocks() ? GetViewSlotCount() : kViewsPerBlock;

@@ -9,7 +9,7 @@
 #include "handles/WeakPointer.h"
 #include "platform/base/FrameTimer.h"
 #include "core/Color.h"
-#include "platform/program/GameWindow.h"
+#include "platform/base/ProgramServices.h"
 #include "render/device/DebugDraw.h"
 #include "render/device/DynamicDrawData.h"
 #include "render/device/R7EffectManager.h"
@@ -199,7 +199,7 @@ void AddOverlayViews(RenderFrame* frame, RenderScene* first, RenderContext& cont
   if (a) a->AddDefaultPasses(RenderClear::None());
   if (b) b->AddDefaultPasses(RenderClear::None());
   // In play mode the cursors are drawn into the whole-window view.
-  if (GameWindow* window = GameWindow::GetCurrent()) window->RenderOverlay(b);
+  ProgramServices::RenderGameWindowOverlay(b);
   if (b && SaveIndicator::IsVisible()) {
     // Over everything else in the window: a window-sized overlay pass,
     // whose back buffer the frame's target counting leaves out.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "handles/Handle.h"
 #include "handles/HandleTable.h"
 #include "handles/ObjectCacheManager.h"
 #include "platform/base/Console.h"

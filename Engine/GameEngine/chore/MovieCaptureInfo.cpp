@@ -1,4 +1,4 @@
-#include "platform/program/MovieCaptureInfo.h"
+#include "chore/MovieCaptureInfo.h"
 
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaMemberDescription.h"
