@@ -64,6 +64,9 @@
 #include "scene/AgentModules.h"
 #include "scene/Scene.h"
 
+// The agent modules of the subsystems above the scene.
+#include "platform/program/ProgramAgentModules.h"
+
 namespace {
 
 // --- Lifecycle state ---------------------------------------------------------------------------
@@ -153,6 +156,9 @@ int32_t GameEngine::RunMain(const char* commandLine) {
 
 bool GameEngine::Initialize(const char* commandLine) {
   EngineServiceHooks& hooks = GetEngineServiceHooks();
+  // Before anything can open a scene or bind the module files; a restart
+  // registers the same functions again.
+  RegisterEngineAgentModules();
   EngineStep("Store the command line");  // 1
   gCommandLine = commandLine;
   EngineStep("GetSystemTimeSeconds");  // 2
