@@ -1,12 +1,27 @@
 #include "chore/ChoreAgentModules.h"
 
+#include "chore/ActingPaletteClass.h"
 #include "chore/FootSteps.h"
 #include "chore/Footsteps2.h"
 #include "chore/LipSync.h"
 #include "chore/LipSync2.h"
 #include "chore/Style.h"
+#include "chore/StyleGuide.h"
 #include "chore/WalkAnimator.h"
 #include "scene/AgentModules.h"
+#include "scene/SceneAnimationHooks.h"
+
+namespace {
+
+void TellWalkAnimatorHidden(const Agent& agent, bool hidden) {
+  if (WalkAnimator* walk = WalkAnimator::FindOn(&agent)) walk->OnHiddenChanged(hidden);
+}
+
+MetaClassDescription* StyleGuideDescription() { return GetTypeDescription<StyleGuide>(); }
+
+void BindModulePreferences() { LipSync2::RegisterEnableKey(); }
+
+}  // namespace
 
 void RegisterChoreAgentModules() {
   SetAgentModuleCreateFunction(eStep_Footsteps, &FootSteps::CreateForAgent);
@@ -15,4 +30,9 @@ void RegisterChoreAgentModules() {
   SetAgentModuleCreateFunction(eStep_Style, &Style::CreateForAgent);
   SetAgentModuleCreateFunction(eStep_LipSync, &LipSync::CreateForAgent);
   SetAgentModuleCreateFunction(eStep_LipSync2, &LipSync2::CreateForAgent);
+  SceneAnimationHooks& hooks = GetSceneAnimationHooks();
+  hooks.mpTellWalkAnimatorHidden = &TellWalkAnimatorHidden;
+  hooks.mpStyleGuideDescription = &StyleGuideDescription;
+  hooks.mpClearActingStatuses = &ActingPaletteClass::ClearAllStatuses;
+  hooks.mpBindModulePreferences = &BindModulePreferences;
 }

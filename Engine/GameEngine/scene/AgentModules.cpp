@@ -2,11 +2,11 @@
 
 #include <array>
 
-#include "chore/LipSync2.h"
 #include "resources/ResourceAddress.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
 #include "scene/LightInstance.h"
+#include "scene/SceneAnimationHooks.h"
 #include "scene/SceneInstData.h"
 #include "scene/Selectable.h"
 #include "scene/Trigger.h"
@@ -87,7 +87,7 @@ void LoadAgentModuleProps() {
   for (int32_t i = 0; i < eModuleCount; ++i) {
     gModuleProps[i].SetObject(ResourceAddress(kModuleFiles[i]));
   }
-  LipSync2::RegisterEnableKey();
+  if (auto bind = GetSceneAnimationHooks().mpBindModulePreferences) bind();
 }
 
 void ReleaseAgentModuleProps() {

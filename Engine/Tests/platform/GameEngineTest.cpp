@@ -25,6 +25,7 @@
 #include "scene/Agent.h"
 #include "scene/AgentModules.h"
 #include "scene/Scene.h"
+#include "scene/SceneAnimationHooks.h"
 
 namespace {
 
@@ -227,6 +228,8 @@ TEST_F(GameEngineTest, StartUpPlugsInTheAgentModulesOfTheSubsystemsAboveTheScene
       {eStep_Rollover, &Rollover::CreateIfKeyed},
   };
   for (const Case& c : cases) EXPECT_EQ(SetAgentModuleCreateFunction(c.mStep, c.mpCreate), c.mpCreate) << c.mStep;
+  EXPECT_NE(GetSceneAnimationHooks().mpFindSkeletonNode, nullptr);
+  EXPECT_NE(GetSceneAnimationHooks().mpClearActingStatuses, nullptr);
 }
 
 TEST_F(GameEngineTest, TheCommandLineIsSeenOnlyWhileStartUpRuns) {
