@@ -1,6 +1,8 @@
 #include "chore/ChoreAgentModules.h"
 
 #include "chore/ActingPaletteClass.h"
+#include "chore/AnimOrChore.h"
+#include "chore/Chore.h"
 #include "chore/FootSteps.h"
 #include "chore/Footsteps2.h"
 #include "chore/LipSync.h"
@@ -19,6 +21,14 @@ void TellWalkAnimatorHidden(const Agent& agent, bool hidden) {
 
 MetaClassDescription* StyleGuideDescription() { return GetTypeDescription<StyleGuide>(); }
 
+MetaClassDescription* ChoreDescription() { return GetTypeDescription<Chore>(); }
+
+void SetAnimOrChoreKey(PropertySet& props, const Symbol& key, const HandleBase& chore) {
+  AnimOrChore value;
+  value.SetChore(Handle<Chore>(chore));
+  props.SetKeyValue<AnimOrChore>(key, &value, true);
+}
+
 void BindModulePreferences() { LipSync2::RegisterEnableKey(); }
 
 }  // namespace
@@ -33,6 +43,8 @@ void RegisterChoreAgentModules() {
   SceneAnimationHooks& hooks = GetSceneAnimationHooks();
   hooks.mpTellWalkAnimatorHidden = &TellWalkAnimatorHidden;
   hooks.mpStyleGuideDescription = &StyleGuideDescription;
+  hooks.mpChoreDescription = &ChoreDescription;
+  hooks.mpSetAnimOrChoreKey = &SetAnimOrChoreKey;
   hooks.mpClearActingStatuses = &ActingPaletteClass::ClearAllStatuses;
   hooks.mpBindModulePreferences = &BindModulePreferences;
 }

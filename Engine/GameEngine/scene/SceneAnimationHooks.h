@@ -1,12 +1,13 @@
-// SceneAnimationHooks: the points where agents and scenes reach the animation
-// and acting services that stand above them: the skeleton instance on an
-// agent, playback controllers, the walk animator, style guides, acting
-// palette classes and the lip-sync preference.
+// SceneAnimationHooks: the points where agents, scenes and the scene's script
+// functions reach the animation and acting services that stand above them:
+// the skeleton instance on an agent, playback controllers, the walk
+// animator, style guides, chores, acting palette classes and the lip-sync
+// preference.
 //
 // Every hook is null until the service fills it (its agent-module
 // registration, at start-up); a null hook answers as if the service did not
 // exist: no skeleton nodes, no controllers to retime or delete, no walk
-// animator to tell, no style guides, no statuses to clear.
+// animator to tell, no style guides or chores, no statuses to clear.
 //
 // Ownership: one global record of plain function pointers.
 // Threads: main thread only; written at start-up (and by tests), read when
@@ -14,7 +15,9 @@
 #pragma once
 
 class Agent;
+class HandleBase;
 class MetaClassDescription;
+class PropertySet;
 class Scene;
 struct SklNodeData;
 class Symbol;
@@ -27,6 +30,11 @@ struct SceneAnimationHooks {
   void (*mpTellWalkAnimatorHidden)(const Agent& agent, bool hidden) = nullptr;
   // The type description of style guides (a guide's name takes its extension).
   MetaClassDescription* (*mpStyleGuideDescription)() = nullptr;
+  // The type description of chores (script arguments naming one are read as it).
+  MetaClassDescription* (*mpChoreDescription)() = nullptr;
+  // Stores under the key an animation-or-chore value of no animation and the
+  // chore (an empty handle stores an empty value), creating the key.
+  void (*mpSetAnimOrChoreKey)(PropertySet& props, const Symbol& key, const HandleBase& chore) = nullptr;
   // Has every playback controller of the scene take its new time scale.
   void (*mpRetimeSceneControllers)(const Scene& scene) = nullptr;
   // Deletes the playback controllers that have been released.
