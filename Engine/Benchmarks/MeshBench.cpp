@@ -35,6 +35,7 @@
 #include "handles/ObjectCacheManager.h"
 #include "handles/PropertySet.h"
 #include "platform/program/GameEngine.h"
+#include "platform/program/ProgramAgentModules.h"
 #include "platform/base/JobMemory.h"
 #include "platform/base/Thread.h"
 #include "render/device/EffectParameterCatalogue.h"
@@ -110,6 +111,7 @@ bool MakeFeatureLevelFour() {
 void ForgetFeatureLevel() { SetFeatureLevel(0); }
 
 bool LoadModuleProps() {
+  RegisterEngineAgentModules();
   LoadAgentModuleProps();
   return true;
 }

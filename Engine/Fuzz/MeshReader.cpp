@@ -20,6 +20,7 @@
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 #include "platform/program/GameEngine.h"
+#include "platform/program/ProgramAgentModules.h"
 #include "render/device/EffectParameterCatalogue.h"
 #include "render/device/R7IndexBuffer.h"
 #include "render/device/R7VertexBuffer.h"
@@ -137,6 +138,7 @@ DrawState* GetDrawState() {
     RenderDevice::InitRenderFeatures();
     RenderDevice::SetQualityLevel(0);
     SetFeatureLevel(4);
+    RegisterEngineAgentModules();
     LoadAgentModuleProps();
     auto* state = new DrawState;
     state->mhModule = GetAgentModuleProps(eModule_Renderable);

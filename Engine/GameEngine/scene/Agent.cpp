@@ -5,8 +5,6 @@
 
 #include <boost/intrusive/set.hpp>
 
-#include "animation/skeleton/SkeletonInstance.h"
-#include "chore/WalkAnimator.h"
 #include "core/MemoryPool.h"
 #include "handles/FrameCounters.h"
 #include "handles/HandleObjectInfo.h"
@@ -20,6 +18,7 @@
 #include "scene/AgentModules.h"
 #include "scene/CachedPropertySet.h"
 #include "scene/Scene.h"
+#include "scene/SceneAnimationHooks.h"
 #include "scene/Trigger.h"
 #include "script/Lua.h"
 #include "script/ScriptManager.h"
@@ -382,8 +381,8 @@ bool Agent::SetName(const String& name) {
 Node* Agent::FindNode(const Symbol& name) const {
   // The skeleton's joints and added nodes first (added nodes need not hang
   // below the agent's node).
-  if (SkeletonInstance* skeleton = SkeletonInstance::FindOn(this)) {
-    if (SklNodeData* joint = skeleton->FindAnyNode(name)) return joint->GetNode();
+  if (auto findSkeletonNode = GetSceneAnimationHooks().mpFindSkeletonNode) {
+    if (SklNodeData* joint = findSkeletonNode(*this, name)) return joint->GetNode();
   }
   return mpNode ? mpNode->FindNode(name) : nullptr;
 }
@@ -433,7 +432,7 @@ void Agent::SetVisible(bool visible) {
   const bool hidden = !visible;
   if (mbHidden == hidden) return;
   mbHidden = hidden;
-  if (WalkAnimator* walk = WalkAnimator::FindOn(this)) walk->OnHiddenChanged(hidden);
+  if (auto tellWalkAnimator = GetSceneAnimationHooks().mpTellWalkAnimatorHidden) tellWalkAnimator(*this, hidden);
   if (Scene* scene = mpScene.get()) {
     if (scene->GetSceneAgent() == this) scene->SetHidden(hidden);
   }

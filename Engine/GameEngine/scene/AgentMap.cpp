@@ -2,23 +2,29 @@
 
 #include <cstring>
 
-#include "chore/StyleGuide.h"
+#include "meta/MetaClassDescription.h"
 #include "scene/ActorAgentMapper.h"
+#include "scene/SceneAnimationHooks.h"
 
 namespace {
 
 const char kAgentMapKey[] = "Agent Map";
 
 // The style guide named by the first of the agent's guides whose name has
-// (variant) or lacks (base) a '-', with the guide type's extension.
+// (variant) or lacks (base) a '-', with the guide type's extension. Style
+// guides belong to the acting service: without it there are none.
 Handle<StyleGuide> FindStyleGuide(const AgentMap& map, const String& agent, bool variant) {
+  auto styleGuideDescription = GetSceneAnimationHooks().mpStyleGuideDescription;
+  MetaClassDescription* type = styleGuideDescription ? styleGuideDescription() : nullptr;
   const AgentMap::AgentMapEntry* entry = map.FindEntry(agent);
-  if (!entry) return Handle<StyleGuide>();
+  if (!type || !entry) return Handle<StyleGuide>();
   for (const String& guide : entry->mazGuides) {
     if ((std::strchr(guide.c_str(), '-') != nullptr) != variant) continue;
     String name = guide;
-    name.SetExtension(GetTypeDescription<StyleGuide>()->mpExt);
-    return Handle<StyleGuide>(ResourceAddress(name));
+    name.SetExtension(type->mpExt);
+    Handle<StyleGuide> found;
+    found.HandleBase::SetObject(ResourceAddress(name), type);
+    return found;
   }
   return Handle<StyleGuide>();
 }

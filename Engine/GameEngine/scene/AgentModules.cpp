@@ -2,25 +2,11 @@
 
 #include <array>
 
-#include "animation/skeleton/SkeletonInstance.h"
-#include "chore/FootSteps.h"
-#include "chore/Footsteps2.h"
-#include "chore/LipSync.h"
-#include "chore/LipSync2.h"
-#include "chore/Style.h"
-#include "chore/WalkAnimator.h"
-#include "platform/program/Rollover.h"
-#include "render/scene/AfterEffect.h"
-#include "render/scene/LightProbe.h"
-#include "render/scene/RenderObject_Mesh.h"
-#include "render/scene/MoviePlayer.h"
-#include "render/scene/RenderObject_Text.h"
-#include "render/scene/RenderObject_Viewport.h"
-
 #include "resources/ResourceAddress.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
 #include "scene/LightInstance.h"
+#include "scene/SceneAnimationHooks.h"
 #include "scene/SceneInstData.h"
 #include "scene/Selectable.h"
 #include "scene/Trigger.h"
@@ -76,34 +62,24 @@ const AgentModule kStepModules[eStepCount] = {
 
 Handle<PropertySet> gModuleProps[eModuleCount];
 
+// The scene's own modules. The subsystems above the scene plug theirs in at
+// start-up (render, animation, chores and acting, the program's rollover),
+// so a program without one of them sets agents up without its attachments.
 // Provisional: the attachments of the path-to, navigation-camera, second
-// text, sound, voice and particle modules are not built yet; each plugs its
-// create function in here when its service exists. The dialog module's step
+// text, sound, voice and particle modules are not built yet; each service
+// registers its create function when it exists. The dialog module's step
 // attaches nothing by design.
-std::array<AgentModuleCreateFunction, eStepCount> MakeCreateFunctions() {
+constexpr std::array<AgentModuleCreateFunction, eStepCount> MakeSceneCreateFunctions() {
   std::array<AgentModuleCreateFunction, eStepCount> functions{};
   functions[eStep_Scene] = &SceneInstData::CreateForAgent;
   functions[eStep_Camera] = &Camera::CreateForAgent;
   functions[eStep_Light] = &LightInstance::CreateForAgent;
   functions[eStep_Selectable] = &Selectable::CreateForAgent;
-  functions[eStep_Rollover] = &Rollover::CreateIfKeyed;
   functions[eStep_Trigger] = &Trigger::CreateForAgent;
-  functions[eStep_Skeleton] = &SkeletonInstance::OnSetupAgent;
-  functions[eStep_Renderable] = &RenderObject_Mesh::CreateForAgent;
-  functions[eStep_Text] = &RenderObject_Text::CreateForAgent;
-  functions[eStep_MoviePlayer] = &MoviePlayer::CreateForAgent;
-  functions[eStep_Viewport] = &RenderObject_Viewport::CreateForAgent;
-  functions[eStep_AfterEffect] = &AfterEffect::CreateForAgent;
-  functions[eStep_LightProbe] = &LightProbe::CreateForAgent;
-  functions[eStep_Footsteps] = &FootSteps::CreateForAgent;
-  functions[eStep_Footsteps2] = &Footsteps2::CreateForAgent;
-  functions[eStep_WalkAnimator] = &WalkAnimator::CreateForAgent;
-  functions[eStep_LipSync] = &LipSync::CreateForAgent;
-  functions[eStep_LipSync2] = &LipSync2::CreateForAgent;
-  functions[eStep_Style] = &Style::CreateForAgent;
   return functions;
 }
-std::array<AgentModuleCreateFunction, eStepCount> gCreateFunctions = MakeCreateFunctions();
+// Constant-initialised, so a registration made before main finds the table.
+constinit std::array<AgentModuleCreateFunction, eStepCount> gCreateFunctions = MakeSceneCreateFunctions();
 
 }  // namespace
 
@@ -111,7 +87,7 @@ void LoadAgentModuleProps() {
   for (int32_t i = 0; i < eModuleCount; ++i) {
     gModuleProps[i].SetObject(ResourceAddress(kModuleFiles[i]));
   }
-  LipSync2::RegisterEnableKey();
+  if (auto bind = GetSceneAnimationHooks().mpBindModulePreferences) bind();
 }
 
 void ReleaseAgentModuleProps() {

@@ -5,9 +5,14 @@
 // fixed order, and a create function attaches its object to the agent's node
 // under the empty name.
 //
-// The attachments of other services plug their create function in through
-// SetAgentModuleCreateFunction; SetupAgentModules calls it only for agents
-// that have the module. A step with no function attaches nothing.
+// The table of create functions starts with the scene's own modules (scene,
+// light, camera, selectable, trigger). Each subsystem above the scene plugs
+// its creators in at start-up, keyed by step, through its own registration
+// function (RegisterRenderAgentModules, RegisterAnimationAgentModules,
+// RegisterChoreAgentModules, RegisterProgramAgentModules), which calls
+// SetAgentModuleCreateFunction; SetupAgentModules still runs the steps in
+// their fixed order and calls a step's function only for agents that have
+// the module. A step with no function attaches nothing.
 //
 // Ownership: the handles live from LoadAgentModuleProps to
 // ReleaseAgentModuleProps. Threads: main thread only.

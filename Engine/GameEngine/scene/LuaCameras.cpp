@@ -11,8 +11,6 @@
 // "NavCam - ..." keys (creating them), so they need no navigation camera.
 #include "scene/LuaCameras.h"
 
-#include "chore/AnimOrChore.h"
-#include "chore/Chore.h"
 #include "handles/PropertySet.h"
 #include "navigation/NavCam.h"
 #include "platform/base/ProgramServices.h"
@@ -20,6 +18,7 @@
 #include "scene/Camera.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
+#include "scene/SceneAnimationHooks.h"
 #include "script/Lua.h"
 #include "scene/LuaAgents.h"
 #include "script/ScriptFunctionGroups.h"
@@ -201,15 +200,17 @@ int CameraSetNavResetOnActivate(lua_State* L) {
 }
 SCRIPT_FUNCTION(gCameras, "CameraSetNavResetOnActivate", CameraSetNavResetOnActivate);
 
-// No animation and the given chore; an empty chore handle stores an empty value.
+// No animation and the given chore; an empty chore handle stores an empty
+// value. Without the chore service there are no chores: nothing is stored.
 int CameraSetNavChore(lua_State* L) {
+  const SceneAnimationHooks& hooks = GetSceneAnimationHooks();
+  MetaClassDescription* choreType = hooks.mpChoreDescription ? hooks.mpChoreDescription() : nullptr;
   Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
-  const Handle<Chore> chore = GetHandleFromScriptArg<Chore>(L, 2);
+  const HandleBase chore = choreType ? GetTypedHandleFromScriptArg(L, 2, choreType) : HandleBase();
   lua_settop(L, 0);
-  if (!agent) return 0;
-  AnimOrChore animation;
-  animation.SetChore(chore);
-  SetAgentKey<AnimOrChore>(agent.get(), "NavCam - Animation", animation);
+  PropertySet* props = agent ? agent->GetAgentProperties() : nullptr;
+  if (!props || !choreType || !hooks.mpSetAnimOrChoreKey) return 0;
+  hooks.mpSetAnimOrChoreKey(*props, Symbol("NavCam - Animation"), chore);
   return lua_gettop(L);
 }
 SCRIPT_FUNCTION(gCameras, "CameraSetNavChore", CameraSetNavChore);

@@ -8,11 +8,10 @@
 // weak snapshots and re-check each element.
 #include "scene/Scene.h"
 
-#include "animation/playback/PlaybackController.h"
-#include "chore/ActingPaletteClass.h"
 #include "handles/FrameCounters.h"
 #include "handles/HandleObjectInfo.h"
 #include "handles/ObjectCacheManager.h"
+#include "scene/SceneAnimationHooks.h"
 #include "scene/SceneLightProbeSet.h"
 #include "scene/SceneParticleSet.h"
 #include "scene/SceneSoundHooks.h"
@@ -114,9 +113,7 @@ void Scene::SetRenderPriority(int32_t priority) {
 void Scene::SetTimeScale(float scale) {
   if (scale == mTimeScale) return;
   mTimeScale = scale;
-  LinkedList<PlaybackController, 0>& controllers = PlaybackController::GetList();
-  for (PlaybackController* c = controllers.GetHead(); c; c = LinkedList<PlaybackController, 0>::Next(c))
-    if (c->GetScene() == this) c->SetFlag(PlaybackController::eTimeSet);
+  if (auto retime = GetSceneAnimationHooks().mpRetimeSceneControllers) retime(*this);
 }
 
 // --- Requests ----------------------------------------------------------------------------------
@@ -278,7 +275,7 @@ void Scene::Close() {
   mCameraChangeCallbacks.ClearElements();
   mAutoFocusMeshes.clear();
   if (ScriptManager::GetLuaState()) ScriptManager::CollectGarbage(1);
-  PlaybackController::DeleteReleased();
+  if (auto deleteReleased = GetSceneAnimationHooks().mpDeleteReleasedControllers) deleteReleased();
   if (auto release = GetSceneSoundHooks().mpReleaseSceneSounds) release(Symbol(mName));
   DeleteLightGroups();
   mbLightsDirty = true;
@@ -352,7 +349,7 @@ void Scene::ReleaseEffectSets() {
 
 void Scene::RemoveAllScenes() {
   // Provisional: dialogs and physics are reset here once those services exist.
-  ActingPaletteClass::ClearAllStatuses();
+  if (auto clearStatuses = GetSceneAnimationHooks().mpClearActingStatuses) clearStatuses();
   Trigger::ClearAllContents();
   while (Scene* scene = sSceneList.GetHead()) {
     scene->Close();

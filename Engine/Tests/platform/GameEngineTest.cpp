@@ -1,5 +1,6 @@
 // The engine's lifecycle: the order of start-up, shutdown and the frame, the
-// outer loop with restart, pause, and the state that survives a restart.
+// outer loop with restart, pause, the state that survives a restart, and the
+// agent modules start-up plugs in.
 #include "platform/program/GameEngine.h"
 
 #include <gtest/gtest.h>
@@ -12,13 +13,19 @@
 #include <vector>
 
 #include "EngineTestSupport.h"
+#include "animation/skeleton/SkeletonInstance.h"
+#include "chore/LipSync2.h"
 #include "handles/FrameCounters.h"
 #include "platform/program/Application.h"
 #include "platform/program/Cursor.h"
 #include "platform/base/FrameTimer.h"
 #include "platform/base/OnesTable.h"
+#include "platform/program/Rollover.h"
+#include "render/scene/RenderObject_Mesh.h"
 #include "scene/Agent.h"
+#include "scene/AgentModules.h"
 #include "scene/Scene.h"
+#include "scene/SceneAnimationHooks.h"
 
 namespace {
 
@@ -204,6 +211,25 @@ TEST_F(GameEngineTest, StartUpShutdownAndTheFrameRunEveryStepInOrder) {
   GameEngine::Shutdown();
   StopTrace();
   EXPECT_TRUE(gRecord.mSteps.empty());
+}
+
+TEST_F(GameEngineTest, StartUpPlugsInTheAgentModulesOfTheSubsystemsAboveTheScene) {
+  ASSERT_TRUE(GameEngine::Initialize(""));
+  // A step of each subsystem that registers; putting the creator back
+  // answers the one the step held.
+  struct Case {
+    AgentModuleStep mStep;
+    AgentModuleCreateFunction mpCreate;
+  };
+  const Case cases[] = {
+      {eStep_Renderable, &RenderObject_Mesh::CreateForAgent},
+      {eStep_Skeleton, &SkeletonInstance::OnSetupAgent},
+      {eStep_LipSync2, &LipSync2::CreateForAgent},
+      {eStep_Rollover, &Rollover::CreateIfKeyed},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SetAgentModuleCreateFunction(c.mStep, c.mpCreate), c.mpCreate) << c.mStep;
+  EXPECT_NE(GetSceneAnimationHooks().mpFindSkeletonNode, nullptr);
+  EXPECT_NE(GetSceneAnimationHooks().mpClearActingStatuses, nullptr);
 }
 
 TEST_F(GameEngineTest, TheCommandLineIsSeenOnlyWhileStartUpRuns) {

@@ -1,5 +1,6 @@
 // Agents: unique names, the property chain accessors, set-up (visibility,
-// attachment keys, modules, the scripts' "OnSetupAgent"), destruction with
+// attachment keys, modules and what agents do without the services above the
+// scene, the scripts' "OnSetupAgent"), destruction with
 // attached agents and with callbacks that destroy other agents, and the
 // description's script-lock and name operations.
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "meta/MetaOperation.h"
+#include "scene/AgentMap.h"
+#include "scene/SceneAnimationHooks.h"
 #include "scene/SceneTestSupport.h"
 #include "script/ScriptObject.h"
 
@@ -244,6 +247,34 @@ TEST_F(AgentModulesTest, ModulesAttachInOrderThroughRecursiveParents) {
       << "no camera module, dialog attaches nothing, lip-sync twice, cursor never offered";
   EXPECT_TRUE(AgentHasModule(lamp.get(), eModule_Light));
   EXPECT_FALSE(AgentHasModule(lamp.get(), eModule_Camera));
+}
+
+// Without the services above the scene (no registration filled the hooks),
+// agents and scenes answer with what the scene alone has.
+TEST_F(AgentModulesTest, WithoutTheServicesAboveTheSceneAgentsKeepWhatTheSceneHas) {
+  const SceneAnimationHooks saved = GetSceneAnimationHooks();
+  GetSceneAnimationHooks() = SceneAnimationHooks();
+  LoadAgentModuleProps();  // no module preference to bind
+
+  Ptr<Agent> guy = MakeAgent("guy");
+  Agent::SetupPendingAgents();
+  Ptr<Node> head = Node::CreateNode();
+  head->mName = Symbol("head");
+  head->SetParent(guy->GetNode(), false);
+  EXPECT_EQ(guy->FindNode(Symbol("head")), head.get()) << "no skeleton to ask: the node tree answers";
+  guy->SetVisible(false);
+  EXPECT_TRUE(guy->IsHidden()) << "no walk animator to tell";
+  mScene.SetTimeScale(2.0f);  // no playback controllers to retime
+
+  AgentMap map;
+  AgentMap::AgentMapEntry entry;
+  entry.mzName = String("guy");
+  entry.mazGuides.insert(String("guy"));
+  map.maAgents[String("guy")] = entry;
+  EXPECT_FALSE(map.GetBaseStyleGuide(String("guy")).HasObjectName()) << "no style guides";
+
+  head->Detach(false);
+  GetSceneAnimationHooks() = saved;
 }
 
 // --- Script hooks and re-entrant destruction ---------------------------------------------------

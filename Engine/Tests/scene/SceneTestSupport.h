@@ -1,7 +1,8 @@
 // Helpers of the scene tests: a fixture with the handle table, the object
 // cache and a Lua state, agents built with the property chain a scene gives
 // them (agent set -> transient set -> runtime set -> scene properties), and
-// a way to register a C function that destroys agents from Lua.
+// a way to register a C function that destroys agents from Lua. A program
+// that uses them has the engine's agent modules registered.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "handles/HandleTestSupport.h"
+#include "support/EngineAgentModules.h"
 #include "scene/Agent.h"
 #include "scene/AgentModules.h"
 #include "scene/Scene.h"

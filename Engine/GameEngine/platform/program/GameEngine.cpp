@@ -69,6 +69,9 @@
 #include "simulation/ik/IKSkeleton.h"
 #include "sound/SoundSystem.h"
 
+// The agent modules of the subsystems above the scene.
+#include "platform/program/ProgramAgentModules.h"
+
 namespace {
 
 // --- Lifecycle state ---------------------------------------------------------------------------
@@ -161,6 +164,9 @@ bool GameEngine::Initialize(const char* commandLine) {
   // The script layer: what it asks of the program and of the subsystems
   // above it is answered from here on, before any script can run.
   InstallScriptLayerHooks();
+  // Before anything can open a scene or bind the module files; a restart
+  // registers the same functions again.
+  RegisterEngineAgentModules();
   EngineStep("Store the command line");  // 1
   gCommandLine = commandLine;
   EngineStep("GetSystemTimeSeconds");  // 2

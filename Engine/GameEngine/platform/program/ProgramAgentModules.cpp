@@ -1,0 +1,16 @@
+#include "platform/program/ProgramAgentModules.h"
+
+#include "animation/AnimationAgentModules.h"
+#include "chore/ChoreAgentModules.h"
+#include "platform/program/Rollover.h"
+#include "render/scene/RenderAgentModules.h"
+#include "scene/AgentModules.h"
+
+void RegisterProgramAgentModules() { SetAgentModuleCreateFunction(eStep_Rollover, &Rollover::CreateIfKeyed); }
+
+void RegisterEngineAgentModules() {
+  RegisterRenderAgentModules();
+  RegisterAnimationAgentModules();
+  RegisterChoreAgentModules();
+  RegisterProgramAgentModules();
+}
