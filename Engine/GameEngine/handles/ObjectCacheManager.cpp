@@ -9,6 +9,7 @@
 #include "containers/DCArray.h"
 #include "core/MainHeap.h"
 #include "core/MemoryPool.h"
+#include "handles/ScriptRuntimeHooks.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaOperation.h"
 #include "meta/MetaResource.h"
@@ -20,7 +21,6 @@
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderThread.h"
 #include "resources/DataStreamMemory.h"
-#include "script/ScriptManager.h"
 
 namespace {
 
@@ -203,7 +203,7 @@ void ObjectCacheManager::OnLowMemory(int32_t extraPressure) {
   if (free < low && allowed) {
     // Unreferenced script objects may hold locks on records: collect them
     // first so that their records can go.
-    ScriptManager::CollectGarbage(1);
+    GetScriptRuntimeHooks().mpCollectGarbage();
     // A formatted print delivers the line at once, with this call's level.
     if (ConsoleBase* console = ConsoleBase::GetEngineConsole()) {
       console->SetLevel(0);
@@ -649,10 +649,7 @@ bool ObjectCacheManager::DeleteResource(HandleObjectInfo* record) {
   if (done) {
     // A script still holding the record's table keeps an empty wrapper, which
     // Lua's collector frees once nothing refers to the table.
-    if (Ptr<ScriptObject> wrapper = ScriptManager::FindScriptObject(record)) {
-      wrapper->SetObject(nullptr, nullptr);
-      wrapper->TransferToCollector(ScriptManager::GetLuaState(), false);
-    }
+    GetScriptRuntimeHooks().mpEmptyScriptWrapper(record);
     record->SetNonPurgable(false);
     record->Unload();
     if (IsUnused(record)) {
