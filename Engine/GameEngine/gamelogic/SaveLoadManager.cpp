@@ -13,15 +13,30 @@ HandleLock<ResourceBundle>& Slot(int index) {
 
 SaveIndicatorSource* gSaveIndicator = nullptr;
 
+// Bundle writes (resources/) ask for the source bundle and the promotion
+// through these hooks, installed once this manager is given a bundle: before
+// that, their answers without it (no source, nothing to promote) are its own.
+Handle<ResourceBundle> SourceBundle() { return SaveLoadManager::GetSourceBundle(); }
+bool PromoteSecondBundle() { return SaveLoadManager::PromoteSecondBundle(); }
+constexpr ResourceBundle::SaveBundleHooks kBundleHooks = {&SourceBundle, &PromoteSecondBundle};
+
+void InstallBundleHooks() { ResourceBundle::SetSaveBundleHooks(&kBundleHooks); }
+
 }  // namespace
 
 Handle<ResourceBundle> SaveLoadManager::GetSourceBundle() { return Handle<ResourceBundle>(Slot(0)); }
 
-void SaveLoadManager::SetSourceBundle(const HandleBase& bundle) { Slot(0) = bundle; }
+void SaveLoadManager::SetSourceBundle(const HandleBase& bundle) {
+  InstallBundleHooks();
+  Slot(0) = bundle;
+}
 
 Handle<ResourceBundle> SaveLoadManager::GetSecondBundle() { return Handle<ResourceBundle>(Slot(1)); }
 
-void SaveLoadManager::SetSecondBundle(const HandleBase& bundle) { Slot(1) = bundle; }
+void SaveLoadManager::SetSecondBundle(const HandleBase& bundle) {
+  InstallBundleHooks();
+  Slot(1) = bundle;
+}
 
 bool SaveLoadManager::PromoteSecondBundle() {
   HandleLock<ResourceBundle>& second = Slot(1);

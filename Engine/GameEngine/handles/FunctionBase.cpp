@@ -1,8 +1,6 @@
 #include "handles/FunctionBase.h"
 
-#include "script/Lua.h"
-#include "script/ScriptManager.h"
-#include "script/ScriptPropertyValues.h"
+#include "handles/ScriptRuntimeHooks.h"
 
 namespace {
 LinkedList<LUAFunction, 0> sLiveFunctions;
@@ -37,44 +35,28 @@ bool LUAFunction::Equals(const FunctionBase& other) const {
   const auto* same = dynamic_cast<const LUAFunction*>(&other);
   if (!same) return false;
   if (same->mRef == mRef) return true;
-  lua_State* L = ScriptManager::GetLuaState();
-  if (!L || mRef == -1 || same->mRef == -1 || !lua_checkstack(L, 2)) return false;
-  lua_rawgeti(L, LUA_REGISTRYINDEX, mRef);
-  lua_rawgeti(L, LUA_REGISTRYINDEX, same->mRef);
-  const bool equal = lua_rawequal(L, -1, -2);
-  lua_pop(L, 2);
-  return equal;
+  if (mRef == -1 || same->mRef == -1) return false;
+  return GetScriptRuntimeHooks().mpReferencesRawEqual(mRef, same->mRef);
 }
 
 void LUAFunction::Call(const void* value, MetaClassDescription* valueType) {
-  lua_State* L = ScriptManager::GetLuaState();
-  if (mRef == -1 || !L || !lua_checkstack(L, 4)) return;
-  lua_rawgeti(L, LUA_REGISTRYINDEX, mRef);
-  const int index = lua_gettop(L);
-  Ptr<ScriptObject> pushed;
-  PushValueToScript(pushed, L, const_cast<void*>(value), valueType);
-  ScriptManager::CallFunction(L, index);
+  if (mRef == -1) return;
+  GetScriptRuntimeHooks().mpCallReference(mRef, value, valueType);
 }
 
 void LUAFunction::SetFromStack(lua_State* L, int index) {
-  if (!L || !lua_checkstack(L, 1)) return;
-  lua_pushvalue(L, index);
-  mRef = luaL_ref(L, LUA_REGISTRYINDEX);
-  if (mRef == LUA_REFNIL) mRef = -1;
+  if (L) GetScriptRuntimeHooks().mpReferenceStackValue(L, index, &mRef);
 }
 
 void LUAFunction::SetByName(const String& globalName) {
   Release();
-  lua_State* L = ScriptManager::GetLuaState();
-  if (globalName.empty() || !L || !lua_checkstack(L, 1)) return;
-  lua_getglobal(L, globalName.c_str());
-  mRef = luaL_ref(L, LUA_REGISTRYINDEX);
-  if (mRef == LUA_REFNIL) mRef = -1;
+  if (globalName.empty()) return;
+  mRef = GetScriptRuntimeHooks().mpReferenceGlobal(globalName.c_str());
 }
 
 void LUAFunction::Release() {
   if (mRef == -1) return;
-  if (lua_State* L = ScriptManager::GetLuaState()) luaL_unref(L, LUA_REGISTRYINDEX, mRef);
+  GetScriptRuntimeHooks().mpReleaseReference(mRef);
   mRef = -1;
 }
 

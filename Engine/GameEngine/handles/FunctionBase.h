@@ -204,10 +204,12 @@ class MethodTypedImpl final : public MethodOptimizedImpl<C, void (*)(A)> {
 
 // A script function: holds a registry reference to a Lua function of the
 // main state and calls it with the changed value (pushed through the script
-// value converters). Every live object is on one list, so LUAFunction::
-// ReleaseAll can let go of every reference before the Lua state closes.
-// Destroying an object releases its reference while the state is open.
-// Main thread only.
+// value converters). The script runtime stands above this layer: the object
+// reaches it through its hooks (ScriptRuntimeHooks.h), and without a script
+// state it holds and calls nothing. Every live object is on one list, so
+// LUAFunction::ReleaseAll can let go of every reference before the Lua state
+// closes. Destroying an object releases its reference while the state is
+// open. Main thread only.
 class LUAFunction : public FunctionBase, public ListNode<LUAFunction, 0> {
  public:
   LUAFunction();                                           // holds nothing

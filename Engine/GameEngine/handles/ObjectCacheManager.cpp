@@ -9,6 +9,7 @@
 #include "containers/DCArray.h"
 #include "core/MainHeap.h"
 #include "core/MemoryPool.h"
+#include "handles/ScriptRuntimeHooks.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaOperation.h"
 #include "meta/MetaResource.h"
@@ -16,15 +17,20 @@
 #include "platform/base/ProgramServices.h"
 #include "platform/base/Thread.h"
 #include "platform/base/ThreadPool.h"
-#include "render/device/R7RenderResource.h"
-#include "render/device/RenderDevice.h"
-#include "render/device/RenderThread.h"
 #include "resources/DataStreamMemory.h"
-#include "script/ScriptManager.h"
 
 namespace {
 
 std::atomic<ObjectCacheManager*> gpObjectCache{nullptr};
+
+// Without a render layer: no render memory, nothing to give back, no frames.
+uint32_t NoRenderMemory() { return 0; }
+uint32_t ReleaseNoRenderMemory(uint32_t) { return 0; }
+void NoRenderFrames() {}
+constexpr ObjectCacheManager::RenderHooks kNoRender = {&NoRenderMemory, &ReleaseNoRenderMemory, &NoRenderFrames};
+std::atomic<const ObjectCacheManager::RenderHooks*> gpRenderHooks{&kNoRender};
+
+const ObjectCacheManager::RenderHooks& Render() { return *gpRenderHooks.load(std::memory_order_acquire); }
 
 // Frames that present the last picture again once a loading call is set.
 constexpr int32_t kLoadingCallRenderDelay = 4;
@@ -40,7 +46,7 @@ uint32_t DefaultBudget(void*) { return MainHeap::GetBudget(); }
 // resources count together with the main heap's.
 uint64_t DefaultUsed(void*) {
   const int64_t allocated = MainHeap::GetAllocatedBytes();
-  return (allocated > 0 ? static_cast<uint64_t>(allocated) : 0) + R7RenderResource::GetTotalMemory();
+  return (allocated > 0 ? static_cast<uint64_t>(allocated) : 0) + Render().mpGetRenderMemory();
 }
 
 int32_t FramesSince(const HandleObjectInfo* record) {
@@ -78,6 +84,10 @@ ObjectCacheManager::~ObjectCacheManager() = default;
 
 // The empty record is in place before the pointer is published: load threads
 // compare records with it (AsyncLoadManager::NeedsLoad).
+void ObjectCacheManager::SetRenderHooks(const RenderHooks* hooks) {
+  gpRenderHooks.store(hooks ? hooks : &kNoRender, std::memory_order_release);
+}
+
 ObjectCacheManager* ObjectCacheManager::Create() {
   if (ObjectCacheManager* cache = Get()) return cache;
   void* block = MainHeap::Alloc(sizeof(ObjectCacheManager), alignof(ObjectCacheManager));
@@ -203,7 +213,7 @@ void ObjectCacheManager::OnLowMemory(int32_t extraPressure) {
   if (free < low && allowed) {
     // Unreferenced script objects may hold locks on records: collect them
     // first so that their records can go.
-    ScriptManager::CollectGarbage(1);
+    GetScriptRuntimeHooks().mpCollectGarbage();
     // A formatted print delivers the line at once, with this call's level.
     if (ConsoleBase* console = ConsoleBase::GetEngineConsole()) {
       console->SetLevel(0);
@@ -234,7 +244,7 @@ void ObjectCacheManager::OnLowMemory(int32_t extraPressure) {
 void ObjectCacheManager::ReleaseFreePages(uint32_t bytes) {
   PoolReleaseEmptyPages();
   MemoryStreamPagePool::Release(bytes);
-  RenderDevice::ReleaseMemory(bytes);
+  Render().mpReleaseRenderMemory(bytes);
 }
 
 // Video memory has no budget of its own, so the pass cannot tell when it has
@@ -245,7 +255,7 @@ void ObjectCacheManager::ReleaseFreePages(uint32_t bytes) {
 bool ObjectCacheManager::EvictToBudget(uint32_t bytes, bool includeRecent) {
   HandleTable* table = HandleTable::Get();
   if (!table || !Thread::IsMainThread()) return false;
-  RenderDevice::ReleaseMemory(bytes);
+  Render().mpReleaseRenderMemory(bytes);
   struct Best {
     HandleObjectInfo* mpRecord = nullptr;
     int32_t mLastUsedFrame = 0;
@@ -557,7 +567,7 @@ int32_t ObjectCacheManager::FlushAll() {
   }
   // Unloaded render resources die on the render thread: let it finish its
   // queued frames and delete them now.
-  RenderThread::Flush();
+  Render().mpFinishRenderFrames();
   return dropped;
 }
 
@@ -649,10 +659,7 @@ bool ObjectCacheManager::DeleteResource(HandleObjectInfo* record) {
   if (done) {
     // A script still holding the record's table keeps an empty wrapper, which
     // Lua's collector frees once nothing refers to the table.
-    if (Ptr<ScriptObject> wrapper = ScriptManager::FindScriptObject(record)) {
-      wrapper->SetObject(nullptr, nullptr);
-      wrapper->TransferToCollector(ScriptManager::GetLuaState(), false);
-    }
+    GetScriptRuntimeHooks().mpEmptyScriptWrapper(record);
     record->SetNonPurgable(false);
     record->Unload();
     if (IsUnused(record)) {

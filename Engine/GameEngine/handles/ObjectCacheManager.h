@@ -48,6 +48,19 @@ class ObjectCacheManager {
     void* mpContext = nullptr;
   };
 
+  // What the cache asks of the render layer, which stands above it: the bytes
+  // its resources hold (counted with the main heap's), giving back its pooled
+  // per-frame buffers, and finishing its queued frames so that the render
+  // resources unloaded here are deleted. The render layer installs them when
+  // it starts; without them there is no render memory, nothing to give back
+  // and no frame to finish. Read from any thread.
+  struct RenderHooks {
+    uint32_t (*mpGetRenderMemory)() = nullptr;            // bytes of every render resource
+    uint32_t (*mpReleaseRenderMemory)(uint32_t bytes) = nullptr;  // pooled buffers freed; the bytes freed
+    void (*mpFinishRenderFrames)() = nullptr;             // queued frames done, released resources deleted
+  };
+  static void SetRenderHooks(const RenderHooks* hooks);   // a table with static storage; null: none
+
   static ObjectCacheManager* Create();                    // the global cache (once), with its empty handle
   static ObjectCacheManager* Get();                       // the global cache, or null
   void Shutdown();                                        // see .cpp; deletes the cache

@@ -5,8 +5,8 @@
 #include "handles/HandleTable.h"
 #include "handles/ObjectCacheManager.h"
 #include "handles/PropertySet.h"
+#include "handles/ScriptRuntimeHooks.h"
 #include "meta/Meta.h"
-#include "script/LuaPropertyKeyCallback.h"
 
 namespace {
 // A redirect chain longer than this is treated as ending where it is: the
@@ -79,7 +79,7 @@ HandleObjectInfo* PropertySet::TakeSelfRecord() {
 void PropertySet::ReleaseScriptCallbacks() {
   // The script key callbacks stay in the callback records (which delete
   // them); here they only lose their pointer to this set.
-  LUAPropertyKeyCallback::DetachFromPropertySet(this);
+  GetScriptRuntimeHooks().mpForgetPropertySet(this);
 }
 
 // --- KeyInfo --------------------------------------------------------------------------------

@@ -22,8 +22,6 @@
 #include "platform/base/Thread.h"
 #include "platform/base/ThreadPool.h"
 #include "resources/ResourceConcreteLocation.h"
-#include "sound/SoundData.h"
-#include "sound/SoundPreload.h"
 
 namespace {
 
@@ -35,12 +33,7 @@ constexpr float kDependencyPriority = std::numeric_limits<float>::infinity();
 
 float GameTime() { return FrameTimer::Get().GetTotalTime(); }
 
-// Provisional: the sound-event type is not built yet; it is recognised by its
-// registry name until its description exists.
-bool IsSoundEventDataType(const MetaClassDescription* type) {
-  static const Symbol kSoundEventData("SoundEventData");
-  return type->mHash == kSoundEventData;
-}
+std::atomic<AsyncLoadManager::SoundPreloadHook> gSoundPreloadHook{nullptr};
 
 // WaitForLoad's back-off: spin first, so that a load about to finish completes
 // without a context switch; then yield; then sleep.
@@ -353,13 +346,7 @@ void AsyncLoadManager::AddToPreloadBatch(PreloadBatch& batch, const ResourceAddr
   if (!type) return;
   if (type->HasFlags(eMetaClassFlag_NoAsyncLoad)) {
     // Sound resources go to the sound system, with the plain delay.
-    if (type == GetTypeDescriptionAddress<SoundData>()) {
-      const ResourceAddress* root = address.GetRootAddress();
-      Ptr<ResourceConcreteLocation> location = root ? ResourceConcreteLocation::FindByAddress(*root) : nullptr;
-      if (location) QueueSoundDataForPreload(address.GetResourceName(), location->GetName(), delay);
-    } else if (IsSoundEventDataType(type)) {
-      QueueSoundEventDataForPreload(address.GetResourceName(), delay);
-    }
+    if (SoundPreloadHook hook = gSoundPreloadHook.load(std::memory_order_acquire)) hook(address, type, delay);
     return;
   }
   HandleTable* table = HandleTable::Get();
@@ -381,6 +368,10 @@ void AsyncLoadManager::AddToPreloadBatch(PreloadBatch& batch, const ResourceAddr
     info->ExtendPreloadBatch(batchCount);
   }
   info->ModifyHandleCount(-1);
+}
+
+void AsyncLoadManager::SetSoundPreloadHook(SoundPreloadHook hook) {
+  gSoundPreloadHook.store(hook, std::memory_order_release);
 }
 
 void AsyncLoadManager::SubmitPreloadBatch(PreloadBatch& batch) {

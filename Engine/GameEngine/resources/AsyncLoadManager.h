@@ -106,6 +106,11 @@ class AsyncLoadManager {
   static void AddToPreloadBatch(PreloadBatch& batch, const ResourceAddress& address, MetaClassDescription* type,
                                 float delay, int32_t batchCount);  // adds one resource; queues nothing yet
   static void SubmitPreloadBatch(PreloadBatch& batch);    // queues every record; the batch is left empty
+  // Where a batch hands a resource of a type flagged 0x2000000: the sound
+  // system, which stands above this layer, installs it while it runs (with
+  // the resource, its type and the delay). Without it the resource is left out.
+  using SoundPreloadHook = void (*)(const ResourceAddress& address, MetaClassDescription* type, float delay);
+  static void SetSoundPreloadHook(SoundPreloadHook hook);  // null: no sound system
 
   // --- Main thread -----------------------------------------------------------------------------
   static constexpr uint32_t kWaitLimitMs = 60000;         // WaitForLoad's longest wait

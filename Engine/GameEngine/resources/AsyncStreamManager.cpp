@@ -13,7 +13,6 @@
 #include "platform/base/Console.h"
 #include "platform/base/FrameTimer.h"
 #include "platform/base/Thread.h"
-#include "render/device/RenderThread.h"
 #include "resources/ContainerCache.h"
 
 namespace {
@@ -31,6 +30,14 @@ constexpr uint32_t kStreamRunsRequestsItself = 1u;  // DataStreamInfo flag bit 0
 uint32_t ClampToU32(uint64_t value) { return static_cast<uint32_t>(std::min<uint64_t>(value, UINT32_MAX)); }
 
 float GameTime() { return FrameTimer::Get().GetTotalTime(); }
+
+// Without a render layer no thread owns rendering.
+bool NoRenderingOwner() { return false; }
+void NoKeepAlive() {}
+constexpr AsyncStreamManager::RenderWaitHooks kNoRender = {&NoRenderingOwner, &NoKeepAlive};
+std::atomic<const AsyncStreamManager::RenderWaitHooks*> gpRenderWait{&kNoRender};
+
+const AsyncStreamManager::RenderWaitHooks& RenderWait() { return *gpRenderWait.load(std::memory_order_acquire); }
 
 }  // namespace
 
@@ -57,6 +64,10 @@ AsyncStreamManager::~AsyncStreamManager() {
   // Nothing runs any more: what still waits is dropped without its callback.
   for (Queue& queue : mQueues) DropRequests(queue.mWaiting);
   for (CompletionList& list : mLists) DropRequests(list.mFinished);
+}
+
+void AsyncStreamManager::SetRenderWaitHooks(const RenderWaitHooks* hooks) {
+  gpRenderWait.store(hooks ? hooks : &kNoRender, std::memory_order_release);
 }
 
 AsyncStreamManager* AsyncStreamManager::Create() {
@@ -410,13 +421,14 @@ void AsyncStreamManager::WaitForPhase(std::unique_lock<std::mutex>& lock, Comple
                                       AsyncStreamRequest* request, int32_t phase) {
   // The thread that owns rendering waits in slices of a second and tells the
   // render layer between them that it is waiting, not hung.
-  if (!RenderThread::IsRenderingOwner()) {
+  const RenderWaitHooks& render = RenderWait();
+  if (!render.mpIsRenderingOwner()) {
     list.mCondition.wait(lock, [&] { return request->mPhase >= phase; });
     return;
   }
   while (!list.mCondition.wait_for(lock, std::chrono::milliseconds(kRenderWaitSliceMs),
                                    [&] { return request->mPhase >= phase; }))
-    RenderThread::KeepAlive();
+    render.mpKeepAlive();
 }
 
 bool AsyncStreamManager::TakeForCompletion(AsyncStreamRequest* request) {

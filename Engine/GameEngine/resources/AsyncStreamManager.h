@@ -118,6 +118,17 @@ class AsyncStreamManager {
   static constexpr size_t kBufferAlignment = 4;          // job memory raises it to its minimum
   static constexpr uint32_t kShutdownJoinLimitMs = 2000;  // Destroy's wait for each worker to end
 
+  // What a waiting thread asks of the render layer, which stands above this
+  // one: whether it is the thread that owns rendering (it then waits in
+  // slices), and how to tell the render layer between slices that it is
+  // waiting, not hung. The render layer installs them when it starts; without
+  // them no thread owns rendering. Read from any thread.
+  struct RenderWaitHooks {
+    bool (*mpIsRenderingOwner)() = nullptr;              // the calling thread owns rendering
+    void (*mpKeepAlive)() = nullptr;                     // the owner is waiting, not hung
+  };
+  static void SetRenderWaitHooks(const RenderWaitHooks* hooks);  // a table with static storage; null: none
+
   static AsyncStreamManager* Create();                   // the manager; null when it exists already
   static void Destroy();                                 // stops the workers (bounded wait); drops waiting requests
   static AsyncStreamManager* Get();                      // the manager or null

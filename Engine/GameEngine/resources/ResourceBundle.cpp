@@ -26,6 +26,12 @@ LinkedList<ResourceBundle, 0> gBundles;
 std::mutex gBundlesLock;
 std::atomic<uint64_t> gNextIdentity{0};
 
+// Without a save system: no source bundle, nothing to promote.
+Handle<ResourceBundle> NoSourceBundle() { return Handle<ResourceBundle>(); }
+bool NoSecondBundle() { return false; }
+constexpr ResourceBundle::SaveBundleHooks kNoSaveSystem = {&NoSourceBundle, &NoSecondBundle};
+std::atomic<const ResourceBundle::SaveBundleHooks*> gpSaveBundleHooks{&kNoSaveSystem};
+
 // Records in these states must not be unloaded when their entry is released.
 constexpr uint32_t kKeepLoadedFlags =
     HandleObjectInfo::eFlag_Loading | HandleObjectInfo::eFlag_RegisteredObject | HandleObjectInfo::eFlag_NonPurgable;
@@ -101,6 +107,14 @@ ResourceBundle::~ResourceBundle() {
 }
 
 ResourceBundle* ResourceBundle::GetFirst() { return gBundles.GetHead(); }
+
+void ResourceBundle::SetSaveBundleHooks(const SaveBundleHooks* hooks) {
+  gpSaveBundleHooks.store(hooks ? hooks : &kNoSaveSystem, std::memory_order_release);
+}
+
+const ResourceBundle::SaveBundleHooks& ResourceBundle::GetSaveBundleHooks() {
+  return *gpSaveBundleHooks.load(std::memory_order_acquire);
+}
 
 bool ResourceBundle::IsLockedName(const Symbol& name) {
   static const Symbol kLocked[] = {Symbol("metadata_slot.prop"),      Symbol("metadata_save.prop"),

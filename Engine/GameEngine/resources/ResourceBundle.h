@@ -106,6 +106,18 @@ class ResourceBundle : public ListNode<ResourceBundle, 0> {
   uint64_t GetIdentity() const { return mIdentity; }  // unique per process; names unlocated bundles
 
   static bool IsLockedName(const Symbol& name);       // the six names whose records are never evicted
+
+  // What a bundle write asks of the save system, which stands above this
+  // layer: the bundle that carried-over entries take their bytes from and,
+  // once a bundle has been written to memory, the promotion of its second
+  // bundle to source. The save system installs them once it holds a bundle;
+  // without them there is no source bundle and nothing to promote.
+  struct SaveBundleHooks {
+    Handle<ResourceBundle> (*mpGetSourceBundle)() = nullptr;  // may be null
+    bool (*mpPromoteSecondBundle)() = nullptr;                 // true when a loaded second bundle became the source
+  };
+  static void SetSaveBundleHooks(const SaveBundleHooks* hooks);  // a table with static storage; null: none
+  static const SaveBundleHooks& GetSaveBundleHooks();            // never null
   static int32_t GetPendingWriteCount();              // bundle writes queued and not yet completed
   static ResourceBundle* GetFirst();                  // head of the bundle list (main thread)
   static ResourceBundle* GetNext(ResourceBundle* bundle) { return LinkedList<ResourceBundle, 0>::Next(bundle); }

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "containers/ContainerDescriptions.h"
-#include "gamelogic/SaveLoadManager.h"
 #include "handles/HandleObjectInfo.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
@@ -89,7 +88,7 @@ bool WriteEntry(ResourceBundle& bundle, ResourceBundle::ResourceInfo& entry, Met
   if (start > UINT32_MAX) return false;
 
   if (entry.mState == ResourceBundle::eEntry_CarriedOver) {
-    Handle<ResourceBundle> sourceHandle = SaveLoadManager::GetSourceBundle();
+    Handle<ResourceBundle> sourceHandle = ResourceBundle::GetSaveBundleHooks().mpGetSourceBundle();
     ResourceBundle* source = sourceHandle.GetHandleObjectPointer();
     if (source) {
       source->WaitForPendingRequest();

@@ -11,7 +11,6 @@
 #include <atomic>
 #include <vector>
 
-#include "gamelogic/SaveLoadManager.h"
 #include "handles/HandleObjectInfo.h"
 #include "meta/MetaResource.h"
 #include "meta/MetaSerialize.h"
@@ -205,7 +204,7 @@ int32_t ResourceBundle::Save(void* pObj, MetaClassDescription* d, MetaMemberDesc
       stream.Close();
     }
   }
-  SaveLoadManager::PromoteSecondBundle();
+  ResourceBundle::GetSaveBundleHooks().mpPromoteSecondBundle();
   if (!bytes || !TakeDataStreams(bundle, bytes)) return eMetaOpResult_Failed;
 
   // The target is replaced only once the new bytes are complete: a folder

@@ -20,6 +20,7 @@
 #include "script/LuaReference.h"
 #include "script/QueuedScriptCall.h"
 #include "script/ScriptFunctionGroups.h"
+#include "script/HandleScriptHooks.h"
 #include "script/ScriptHooks.h"
 #include "script/ScriptManagerObjects.h"
 #include "script/ScriptManagerState.h"
@@ -304,6 +305,8 @@ const String& ScriptManager::GetPendingStartupScript() { return Get().mPendingSt
 bool ScriptManager::Initialize(bool runSystemFile, bool runEngineScript) {
   ScriptManagerState::State& s = Get();
   Shutdown();
+  // The handle layer below reaches this runtime through its hooks from now on.
+  InstallHandleScriptHooks();
   s.mLuaHeap.Create();
   lua_State* L = lua_newstate(&ScriptManager::LuaAllocator, nullptr);
   if (!L) return false;

@@ -6,7 +6,8 @@
 // Provisional: the sound system and its audio-thread message queue do not
 // exist yet. A message sink stands in for a running sound system (tools and
 // tests set one); without a sink the requests do nothing, as they do when the
-// sound system is not running.
+// sound system is not running. While a sink is set, the asynchronous loads'
+// preload batches hand their sound resources here.
 //
 // Ownership: the sink is a plain function and context owned by whoever set it.
 // Threads: the requests come from the main thread; the sink is set and cleared

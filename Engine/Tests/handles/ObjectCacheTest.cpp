@@ -288,6 +288,42 @@ TEST_F(ObjectCacheFixture, UnloadGroupsAndFlush) {
   EXPECT_EQ(Table().GetCount(), 0);
 }
 
+// The render layer stands above the cache and answers through the hooks it
+// installs: its memory counts as used, eviction first asks it for its pooled
+// buffers, and a flush lets it finish the frames that delete what was unloaded.
+namespace {
+struct RenderJournal {
+  uint32_t mLastReleaseAsk = 0;
+  int32_t mFinishes = 0;
+};
+RenderJournal gRender;
+constexpr uint32_t kRenderBytes = 0x80000000u;
+constexpr ObjectCacheManager::RenderHooks kRecordingRender = {
+    [] { return kRenderBytes; },
+    [](uint32_t bytes) {
+      gRender.mLastReleaseAsk = bytes;
+      return 0u;
+    },
+    [] { ++gRender.mFinishes; },
+};
+}  // namespace
+
+TEST_F(ObjectCacheFixture, TheRenderLayerIsAskedThroughItsHooks) {
+  gRender = RenderJournal();
+  ObjectCacheManager::SetRenderHooks(&kRecordingRender);
+  auto handles = Load(2);
+  AdvanceFrames(5);
+  Cache().EvictForSpace(kObjectBytes, -1, false);
+  EXPECT_EQ(gRender.mLastReleaseAsk, kObjectBytes);
+  handles.clear();
+  Cache().FlushAll();
+  EXPECT_EQ(gRender.mFinishes, 1);
+  Cache().SetMemorySource(ObjectCacheManager::MemorySource());  // the main heap's figures
+  EXPECT_GE(Cache().GetMainUsed(), kRenderBytes);
+  ObjectCacheManager::SetRenderHooks(nullptr);
+  EXPECT_LT(Cache().GetMainUsed(), kRenderBytes) << "without a render layer there is no render memory";
+}
+
 TEST_F(ObjectCacheFixture, FailedLoadsResetAndReleaseIfUnused) {
   Handle<BrokenResource> broken(ResourceAddress("b.bin"));
   EXPECT_EQ(broken.GetHandleObjectPointer(), nullptr);

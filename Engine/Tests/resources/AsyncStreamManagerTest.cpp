@@ -19,6 +19,7 @@
 #include "resources/DataStreamBuffer.h"
 #include "resources/DataStreamFile.h"
 #include "platform/base/Thread.h"
+#include "render/device/RenderHooks.h"
 #include "render/device/RenderThread.h"
 #include "support/WaitUntil.h"
 
@@ -418,6 +419,7 @@ TEST_F(AsyncStreamManagerTest, ReprioritiseAndWaitReorderTheQueue) {
 // it lives; any other thread waits plainly.
 TEST_F(AsyncStreamManagerTest, TheRenderingOwnerKeepsAliveWhileItWaits) {
   Thread::InitializeThreadData();
+  InstallRenderHooks();  // the render layer has started
   ASSERT_TRUE(RenderThread::IsRenderingOwner());  // no render thread: the main thread owns rendering
   Ptr<DataStream> gated(new FakeStream(kMemoryClass, eDataStreamDevice_None, 4096));
   SyncEvent gate;

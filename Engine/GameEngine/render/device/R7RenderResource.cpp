@@ -6,6 +6,7 @@
 #include "core/CriticalSection.h"
 #include "core/ScopedCriticalSection.h"
 #include "render/device/CountedList.h"
+#include "render/device/RenderHooks.h"
 #include "platform/base/Thread.h"
 #include "render/device/RenderLog.h"
 #include "render/device/RenderThread.h"
@@ -164,6 +165,9 @@ const char* R7RenderResource::GetMemoryCategoryName(int32_t category) {
 }
 
 bool R7RenderResource::InitRegistry() {
+  // The layers below render learn their render answers here, at the render
+  // layer's first start-up step.
+  InstallRenderHooks();
   if (Registry()) return false;
   gpRegistry.store(new RenderResourceRegistry, std::memory_order_release);
   return true;

@@ -81,7 +81,7 @@ class R7RenderResource {
   static const char* GetMemoryCategoryName(int32_t category);  // "Unknown" for values outside 0..15
 
   // --- Registry-wide passes -------------------------------------------------------------------
-  static bool InitRegistry();                           // once, before any resource; true when made now
+  static bool InitRegistry();                           // once, before any resource; true when made now (RenderHooks.h)
   static void ShutdownRegistry();                       // detaches and logs leftovers, frees the registry
   static bool HasRegistry();
   static void ProcessOffThreadDestroys();               // main thread: list 3 -> OnDestroy -> list 2

@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "RenderTestSupport.h"
+#include "handles/HandleTable.h"
+#include "handles/ObjectCacheManager.h"
 
 namespace {
 
@@ -77,6 +79,24 @@ TEST_F(RenderFixture, SizesAreCountedPerCategory) {
   R7RenderResource::Delete(b);
   EXPECT_EQ(R7RenderResource::GetTotalMemory(), 0u);
   EXPECT_EQ(R7RenderResource::GetCategoryMemory(-1), 0u);
+}
+
+// The object cache, below the render layer, counts the render resources'
+// bytes as used memory once the registry has started the render layer.
+TEST_F(RenderFixture, TheObjectCacheCountsRenderResourceBytes) {
+  HandleTable::CreateHandleTable();
+  ObjectCacheManager* cache = ObjectCacheManager::Create();
+  ASSERT_NE(cache, nullptr);
+  Counters counters;
+  auto* resource = new TestResource(&counters);
+  const uint64_t before = cache->GetMainUsed();
+  constexpr uint32_t kBytes = 256u << 20;
+  resource->SetSize(kBytes);
+  EXPECT_EQ(cache->GetMainUsed() - before, kBytes);
+  R7RenderResource::Delete(resource);
+  EXPECT_LE(cache->GetMainUsed(), before) << "its bytes and the object itself are gone";
+  cache->Shutdown();
+  HandleTable::DestroyHandleTable();
 }
 
 TEST(R7RenderResourceNames, CategoryNames) {
