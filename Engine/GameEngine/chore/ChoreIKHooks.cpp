@@ -4,32 +4,32 @@
 
 namespace {
 
-constinit ChoreIKHooks gHooks;
+constinit ChoreIKHooks gChoreIKHooks;
 
 }  // namespace
 
-ChoreIKHooks& GetChoreIKHooks() { return gHooks; }
+ChoreIKHooks& GetChoreIKHooks() { return gChoreIKHooks; }
 
 namespace ChoreIK {
 
 IKChain* AddChain(IKSkeleton* ik, const Symbol& endBone, int32_t boneCount, bool applyGoalRotation) {
-  return ik && gHooks.mpAddChain ? gHooks.mpAddChain(ik, endBone, boneCount, applyGoalRotation) : nullptr;
+  return ik && gChoreIKHooks.mpAddChain ? gChoreIKHooks.mpAddChain(ik, endBone, boneCount, applyGoalRotation) : nullptr;
 }
 
 bool GetBoneTransform(IKSkeleton* ik, const Symbol& bone, Transform* out) {
-  return ik && gHooks.mpGetBoneTransform && gHooks.mpGetBoneTransform(ik, bone, out);
+  return ik && gChoreIKHooks.mpGetBoneTransform && gChoreIKHooks.mpGetBoneTransform(ik, bone, out);
 }
 
 void SetGoal(IKChain* chain, const Transform& goal) {
-  if (chain && gHooks.mpSetGoal) gHooks.mpSetGoal(chain, goal);
+  if (chain && gChoreIKHooks.mpSetGoal) gChoreIKHooks.mpSetGoal(chain, goal);
 }
 
 void RefreshFromPose(IKChain* chain) {
-  if (chain && gHooks.mpRefreshFromPose) gHooks.mpRefreshFromPose(chain);
+  if (chain && gChoreIKHooks.mpRefreshFromPose) gChoreIKHooks.mpRefreshFromPose(chain);
 }
 
 void DeleteChain(IKChain* chain) {
-  if (chain && gHooks.mpDeleteChain) gHooks.mpDeleteChain(chain);
+  if (chain && gChoreIKHooks.mpDeleteChain) gChoreIKHooks.mpDeleteChain(chain);
 }
 
 }  // namespace ChoreIK

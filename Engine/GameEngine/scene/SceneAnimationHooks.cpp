@@ -3,8 +3,8 @@
 
 namespace {
 
-constinit SceneAnimationHooks gHooks;
+constinit SceneAnimationHooks gSceneAnimationHooks;
 
 }  // namespace
 
-SceneAnimationHooks& GetSceneAnimationHooks() { return gHooks; }
+SceneAnimationHooks& GetSceneAnimationHooks() { return gSceneAnimationHooks; }

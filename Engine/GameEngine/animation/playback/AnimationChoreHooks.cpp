@@ -3,8 +3,8 @@
 
 namespace {
 
-constinit AnimationChoreHooks gHooks;
+constinit AnimationChoreHooks gAnimationChoreHooks;
 
 }  // namespace
 
-AnimationChoreHooks& GetAnimationChoreHooks() { return gHooks; }
+AnimationChoreHooks& GetAnimationChoreHooks() { return gAnimationChoreHooks; }

@@ -4,28 +4,28 @@
 
 namespace {
 
-constinit EventLogHooks gHooks;
+constinit EventLogHooks gEventLogHooks;
 
 }  // namespace
 
-EventLogHooks& GetEventLogHooks() { return gHooks; }
+EventLogHooks& GetEventLogHooks() { return gEventLogHooks; }
 
 namespace EventLog {
 
 void BeginEvent(const char* sourceFile, int32_t line) {
-  if (gHooks.mpBeginEvent) gHooks.mpBeginEvent(sourceFile, line);
+  if (gEventLogHooks.mpBeginEvent) gEventLogHooks.mpBeginEvent(sourceFile, line);
 }
 
 void AddEventDatumInt(const char* name, int64_t value, int32_t level, uint32_t flags) {
-  if (gHooks.mpAddEventDatumInt) gHooks.mpAddEventDatumInt(name, value, level, flags);
+  if (gEventLogHooks.mpAddEventDatumInt) gEventLogHooks.mpAddEventDatumInt(name, value, level, flags);
 }
 
 void AddEventDatumString(const char* name, const String& value, int32_t level, uint32_t flags) {
-  if (gHooks.mpAddEventDatumString) gHooks.mpAddEventDatumString(name, value, level, flags);
+  if (gEventLogHooks.mpAddEventDatumString) gEventLogHooks.mpAddEventDatumString(name, value, level, flags);
 }
 
 void EndEvent() {
-  if (gHooks.mpEndEvent) gHooks.mpEndEvent();
+  if (gEventLogHooks.mpEndEvent) gEventLogHooks.mpEndEvent();
 }
 
 }  // namespace EventLog

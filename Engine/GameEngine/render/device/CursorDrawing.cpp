@@ -3,24 +3,24 @@
 
 namespace {
 
-CursorDrawing::Hooks gHooks;
+CursorDrawing::Hooks gCursorDrawingHooks;
 
 }  // namespace
 
-void CursorDrawing::SetHooks(const Hooks& hooks) { gHooks = hooks; }
+void CursorDrawing::SetHooks(const Hooks& hooks) { gCursorDrawingHooks = hooks; }
 
-bool CursorDrawing::IsVisible(int32_t index) { return gHooks.mpIsVisible && gHooks.mpIsVisible(index); }
+bool CursorDrawing::IsVisible(int32_t index) { return gCursorDrawingHooks.mpIsVisible && gCursorDrawingHooks.mpIsVisible(index); }
 
 Agent* CursorDrawing::GetRolledOverAgent(int32_t index) {
-  return gHooks.mpGetRolledOverAgent ? gHooks.mpGetRolledOverAgent(index) : nullptr;
+  return gCursorDrawingHooks.mpGetRolledOverAgent ? gCursorDrawingHooks.mpGetRolledOverAgent(index) : nullptr;
 }
 
 void CursorDrawing::RollOn(int32_t index, Agent* agent) {
-  if (gHooks.mpRollOn) gHooks.mpRollOn(index, agent);
+  if (gCursorDrawingHooks.mpRollOn) gCursorDrawingHooks.mpRollOn(index, agent);
 }
 
 void CursorDrawing::RollOff(int32_t index) {
-  if (gHooks.mpRollOff) gHooks.mpRollOff(index);
+  if (gCursorDrawingHooks.mpRollOff) gCursorDrawingHooks.mpRollOff(index);
 }
 
-bool CursorDrawing::GetLook(int32_t index, Look& look) { return gHooks.mpGetLook && gHooks.mpGetLook(index, look); }
+bool CursorDrawing::GetLook(int32_t index, Look& look) { return gCursorDrawingHooks.mpGetLook && gCursorDrawingHooks.mpGetLook(index, look); }

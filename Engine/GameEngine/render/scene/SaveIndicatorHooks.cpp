@@ -4,18 +4,18 @@
 
 namespace {
 
-constinit SaveIndicatorHooks gHooks;
+constinit SaveIndicatorHooks gSaveIndicatorHooks;
 
 }  // namespace
 
-SaveIndicatorHooks& GetSaveIndicatorHooks() { return gHooks; }
+SaveIndicatorHooks& GetSaveIndicatorHooks() { return gSaveIndicatorHooks; }
 
 namespace SaveIndicator {
 
-bool IsVisible() { return gHooks.mpIsVisible && gHooks.mpIsVisible(); }
+bool IsVisible() { return gSaveIndicatorHooks.mpIsVisible && gSaveIndicatorHooks.mpIsVisible(); }
 
 void Draw(RenderPass* pass) {
-  if (gHooks.mpDraw) gHooks.mpDraw(pass);
+  if (gSaveIndicatorHooks.mpDraw) gSaveIndicatorHooks.mpDraw(pass);
 }
 
 }  // namespace SaveIndicator
