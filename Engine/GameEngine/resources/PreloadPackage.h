@@ -26,8 +26,8 @@
 #include "containers/Deque.h"
 #include "core/String.h"
 #include "core/Symbol.h"
-#include "dialog/dlg/DlgObjID.h"
 #include "meta/CoreTypeDescriptions.h"
+#include "meta/DlgObjID.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaClassDescription.h"
 

@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "resources/ResourceConcreteLocation.h"
-#include "script/Lua.h"
-#include "script/ScriptManager.h"
+#include "resources/ResourceDescriptionHooks.h"
 
 namespace {
 
@@ -189,26 +188,6 @@ function AssembleResources()
 end
 )LUA";
 
-// Sets the three globals a description script reads. The values are pushed
-// as Lua strings, never pasted into Lua text, so a folder or file name
-// holding quotes or brackets cannot run as code.
-void AnnounceScript(const String& directory, const String& file) {
-  lua_State* L = ScriptManager::GetCurrentThreadState();
-  if (!L) L = ScriptManager::GetLuaState();
-  if (!L || !lua_checkstack(L, 3)) return;
-  lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
-  lua_pushliteral(L, "_currentDirectory");
-  lua_pushlstring(L, directory.c_str(), directory.size());
-  lua_rawset(L, -3);
-  lua_pushliteral(L, "_currentFile");
-  lua_pushlstring(L, file.c_str(), file.size());
-  lua_rawset(L, -3);
-  lua_pushliteral(L, "_registerCollections");
-  lua_pushboolean(L, 1);
-  lua_rawset(L, -3);
-  lua_pop(L, 1);
-}
-
 struct RunEntry {
   String mFile;      // the script's file name (the sort key)
   String mFullPath;  // folder path + file name
@@ -270,19 +249,18 @@ bool ResourceFramer::Startup() {
     return std::strcmp(a.mFile.c_str(), b.mFile.c_str()) < 0;
   });
 
-  const bool madeState = !ScriptManager::IsInitialized();
-  if (madeState) ScriptManager::Initialize(false, false);
-  ScriptManager::DoString(String(kPrelude));
+  // The script layer runs the prelude, the scripts and the assembly.
+  std::vector<ResourceDescriptionScript> scripts;
+  scripts.reserve(runList.size());
   for (const RunEntry& entry : runList) {
     // Folder paths keep their case: on this system a lower-cased path names
     // another folder (or none).
     String directory = entry.mFullPath.Path();
     for (size_t i = 0; i < directory.size(); ++i)
       if (directory[i] == '\\') directory[i] = '/';
-    AnnounceScript(directory, entry.mFullPath.FileName());
-    ScriptManager::RunScriptFile(entry.mFullPath);
+    scripts.push_back(ResourceDescriptionScript{directory, entry.mFullPath.FileName(), entry.mFullPath});
   }
-  ScriptManager::CallFunctionByNameProtected(String("AssembleResources"));
-  if (madeState) ScriptManager::Shutdown();
+  GetResourceDescriptionHooks().mpRunDescriptionScripts(kPrelude, scripts.data(),
+                                                        static_cast<int32_t>(scripts.size()));
   return true;
 }

@@ -8,6 +8,9 @@
 // _currentDirectory and _currentFile announced, and finally calls
 // "AssembleResources", which creates the locations and sets and enables them.
 // The same run happens again whenever a script injects another folder.
+// The scripts run in the script layer above, through the table of
+// ResourceDescriptionHooks.h; without one installed Startup only scans the
+// folders and makes their mount points.
 //
 // Description scripts are exactly the entries directly in a pending folder
 // whose names match "_res*" (letters without regard to case) and whose

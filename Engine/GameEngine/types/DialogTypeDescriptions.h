@@ -10,7 +10,7 @@
 
 #include "dialog/dlg/DlgNodeInstanceParallel.h"
 #include "dialog/dlg/DlgNodeInstanceSequence.h"
-#include "dialog/dlg/DlgObjID.h"
+#include "meta/DlgObjID.h"
 #include "meta/MetaClassDescription.h"
 
 template <> struct MetaTypeName<DlgNodeInstanceSequence::ElemInstanceData> {

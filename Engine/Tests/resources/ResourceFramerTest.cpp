@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "resources/ResourceDescriptionHooks.h"
 #include "resources/ResourceFramer.h"
 #include "script/ScriptFunctionGroups.h"
 #include "script/ScriptTestSupport.h"
@@ -116,6 +117,23 @@ TEST_F(ResourceFramerTest, WithoutALuaStateTheRunMakesOneAndClosesIt) {
   ASSERT_EQ(ResourceFramer::Get()->GetConfigurations().GetSize(), 1);
   ASSERT_TRUE(ScriptManager::Initialize(false, false));
   L = ScriptManager::GetLuaState();
+}
+
+// Without the script layer the run still scans its folders and mounts them,
+// but runs no prelude and no script and assembles nothing.
+TEST_F(ResourceFramerTest, WithoutTheScriptLayerTheRunOnlyMountsItsFolders) {
+  const std::string a = Folder("a", {{"_res.lua", Recorder("a").c_str()}}, {"a.txt"});
+  AddPending(a);
+  SetResourceDescriptionHooks(nullptr);
+  EXPECT_TRUE(ResourceFramer::Get()->Startup());
+  InstallScriptLayerHooks();
+  EXPECT_TRUE(ResourceFramer::Get()->GetPendingDirectories().empty());
+  EXPECT_EQ(MountedFolders(), (std::set<std::string>{a}));
+  EXPECT_EQ(Eval("type(AssembleResources)"), "nil");
+  EXPECT_EQ(Eval("tostring(order)"), "nil");
+  EXPECT_EQ(Eval("tostring(_currentFile)"), "nil");
+  EXPECT_EQ(ResourceFramer::Get()->GetConfigurations().GetSize(), 0);
+  EXPECT_FALSE(ResourceLogicalLocation::ResourceExists(Symbol("a.txt")));
 }
 
 // What "AssembleResources" builds for one description, read back through

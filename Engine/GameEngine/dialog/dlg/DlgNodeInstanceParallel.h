@@ -7,7 +7,7 @@
 // Plain values; any thread may use its own.
 #pragma once
 
-#include "dialog/dlg/DlgObjID.h"
+#include "meta/DlgObjID.h"
 
 // Provisional: the node-dialog runtime (the instance's element instances and
 // their playing) is not built yet; the class only holds the element record.

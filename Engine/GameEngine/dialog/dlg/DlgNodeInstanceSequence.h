@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "dialog/dlg/DlgObjID.h"
+#include "meta/DlgObjID.h"
 
 // Provisional: the node-dialog runtime (the instance's play state, element
 // instances, state keys, saving and restoring) is not built yet; the class only

@@ -22,10 +22,12 @@
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderThread.h"
 #include "render/scene/D3DMesh.h"
+#include "resources/ResourceDescriptionHooks.h"
 #include "scene/Agent.h"
 #include "scene/LuaAgents.h"
 #include "scene/Selectable.h"
 #include "script/Lua.h"
+#include "script/ResourceDescriptionScripts.h"
 #include "script/ScriptHooks.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptPropertyValues.h"
@@ -245,6 +247,7 @@ void AddValueConverters() {
 
 void InstallScriptLayerHooks() {
   ProgramServices::SetScriptQueries(ProgramQueries());
+  InstallResourceDescriptionScripts();
   FillAgents(ScriptHooks::GetAgents());
   FillWalkAnimators(ScriptHooks::GetWalkAnimators());
   FillAnimation(ScriptHooks::GetAnimation());
@@ -254,6 +257,7 @@ void InstallScriptLayerHooks() {
 
 void ClearScriptLayerHooks() {
   ProgramServices::SetScriptQueries(ProgramServices::ScriptQueries());
+  SetResourceDescriptionHooks(nullptr);
   ScriptHooks::ClearAll();
   ScriptPropertyValues::ClearValueConverters();
 }

@@ -1,5 +1,5 @@
 // The description of DlgObjID (DlgObjID.h).
-#include "dialog/dlg/DlgObjID.h"
+#include "meta/DlgObjID.h"
 
 #include "meta/CoreTypeDescriptions.h"
 #include "meta/MetaMemberDescription.h"

@@ -14,11 +14,11 @@
 
 #include "handles/HandleDescriptions.h"
 #include "handles/HandleObjectInfo.h"
-#include "resources/LuaResourceArgs.h"
 #include "resources/ResourceAddress.h"
 #include "resources/ResourceBundle.h"
 #include "resources/ResourceConcreteLocation.h"
 #include "resources/ResourceLogicalLocation.h"
+#include "script/LuaResourceArgs.h"
 #include "script/ScriptFunctionGroup.h"
 #include "script/ScriptFunctionGroups.h"
 #include "script/ScriptHandleArgs.h"

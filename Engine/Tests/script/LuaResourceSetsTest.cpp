@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ArchiveBuilders.h"
+#include "resources/ArchiveBuilders.h"
 #include "resources/ResourceFramer.h"
 #include "resources/ResourceUserSpace.h"
 #include "script/ScriptFunctionGroup.h"

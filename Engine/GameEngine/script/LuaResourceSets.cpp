@@ -10,7 +10,6 @@
 // as the decimal text of their Symbols.
 #include "core/ScopedCriticalSection.h"
 #include "platform/base/Console.h"
-#include "resources/LuaResourceArgs.h"
 #include "resources/ResourceConcreteLocation.h"
 #include "resources/ResourceDirectory.h"
 #include "resources/ResourceFramer.h"
@@ -18,6 +17,7 @@
 #include "resources/ResourceLogicalLocation.h"
 #include "resources/ResourcePatchSet.h"
 #include "resources/ResourceUserSpace.h"
+#include "script/LuaResourceArgs.h"
 #include "script/ScriptFunctionGroup.h"
 #include "script/ScriptFunctionGroups.h"
 
