@@ -21,10 +21,10 @@
 #include "core/BoundingBox.h"
 #include "platform/base/FrameTimer.h"
 #include "platform/base/ProgramServices.h"
-#include "render/device/RenderDevice.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
 #include "scene/Node.h"
+#include "scene/SceneRenderHooks.h"
 #include "scene/Selectable.h"
 #include "script/Lua.h"
 #include "scene/LuaAgents.h"
@@ -461,7 +461,7 @@ Vector3 WorldPosUnderCursor(Agent* agent, Camera* camera) {
   const float depth = CameraDepth(camera, agent);
   int32_t x = 0, y = 0, width = 0, height = 0;
   ProgramServices::GetCursorPosition(0, x, y);
-  RenderDevice::GetViewportSize(width, height);
+  GetSceneViewportSize(width, height);
   x = x < 0 ? 0 : (x > width ? width : x);
   y = y < 0 ? 0 : (y > height ? height : y);
   return camera->ViewportToWorld(x, y, depth);

@@ -20,13 +20,12 @@
 #include "handles/FunctionBase.h"
 #include "handles/PropertySet.h"
 #include "handles/WeakPointer.h"
-#include "render/scene/D3DMesh.h"
-#include "render/scene/RenderObject_Mesh.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
 #include "scene/Mover.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
+#include "scene/SceneRenderHooks.h"
 #include "script/Lua.h"
 #include "scene/LuaAgents.h"
 #include "script/ScriptFunctionGroups.h"
@@ -91,17 +90,11 @@ int32_t HighestControllerPriority(Agent* agent) {
 }
 
 // Forced to draw as alpha, or a triangle set of its mesh blends with plain
-// alpha; alpha testing and additive modes do not count.
+// alpha; alpha testing and additive modes do not count (the render layer
+// answers; without it there are no meshes).
 bool MeshDrawsAlphaBlended(Agent* agent) {
-  Node* node = agent ? agent->GetNode() : nullptr;
-  RenderObject_Mesh* object = node ? node->GetObjData<RenderObject_Mesh>(Symbol()) : nullptr;
-  if (!object) return false;
-  if (object->mbForceAsAlpha) return true;
-  const D3DMesh* mesh = object->GetMeshHandle().Get();
-  if (!mesh) return false;
-  for (const D3DMesh::TriangleSet& set : mesh->mTriangleSets)
-    if (set.mAlphaMode == D3DMesh::TriangleSet::eBlendModeAlpha) return true;
-  return false;
+  const SceneRenderHooks& hooks = GetSceneRenderHooks();
+  return agent && hooks.mpMeshDrawsAlphaBlended && hooks.mpMeshDrawsAlphaBlended(*agent);
 }
 
 // Strict: the skeleton knows the joint and the instance has its node.
