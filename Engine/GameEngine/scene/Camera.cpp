@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "platform/base/ProgramServices.h"
-#include "render/device/RenderDevice.h"
 #include "scene/Agent.h"
 #include "scene/Scene.h"
+#include "scene/SceneRenderHooks.h"
 
 namespace {
 
@@ -39,12 +39,12 @@ bool HasGameWindow() { return ProgramServices::HasEngineGameWindow(); }
 // yet) is taken as (aspect, 1) instead of dividing by zero.
 void NormalisedViewport(float& width, float& height) {
   int32_t w = 0, h = 0;
-  RenderDevice::GetViewportSize(w, h);
+  GetSceneViewportSize(w, h);
   if (w > 0 && h > 0) {
     width = static_cast<float>(w);
     height = static_cast<float>(h);
   } else {
-    width = RenderDevice::GetViewportAspect();
+    width = GetSceneViewportAspect();
     height = 1.0f;
   }
 }
@@ -93,7 +93,7 @@ CAMERA_LENS_SETTER(SetFarClip, mFarClip)
 #undef CAMERA_LENS_SETTER
 
 float Camera::GetAspectRatio() const {
-  return mAspectRatio > 0.0f ? mAspectRatio : RenderDevice::GetViewportAspect();
+  return mAspectRatio > 0.0f ? mAspectRatio : GetSceneViewportAspect();
 }
 
 void Camera::GetFieldOfView(float& horizontal, float& vertical) const {
@@ -280,7 +280,7 @@ Vector3 Camera::ScreenToWorld(float x, float y, float depth) {
 Vector3 Camera::ViewportToWorld(int32_t px, int32_t py, float depth) {
   if (!HasGameWindow()) return Vector3(0, 0, 0);
   int32_t w = 0, h = 0;
-  RenderDevice::GetViewportSize(w, h);
+  GetSceneViewportSize(w, h);
   if (w == 0 || h == 0) return Vector3(0, 0, 1);
   EnsureTransform();
   const float s = depth / FocalLength(static_cast<float>(h));
@@ -292,7 +292,7 @@ Vector3 Camera::ViewportToWorld(int32_t px, int32_t py, float depth) {
 Vector3 Camera::ViewportToWorldDirection(int32_t px, int32_t py) {
   if (!HasGameWindow()) return Vector3(0, 0, 1);
   int32_t w = 0, h = 0;
-  RenderDevice::GetViewportSize(w, h);
+  GetSceneViewportSize(w, h);
   if (w == 0 || h == 0) return Vector3(0, 0, 1);
   EnsureTransform();
   px = std::clamp(px, 0, w);
@@ -304,19 +304,19 @@ Vector3 Camera::ViewportToWorldDirection(int32_t px, int32_t py) {
 
 Vector3 Camera::WindowToWorld(int32_t x, int32_t y) {
   int32_t ox = 0, oy = 0;
-  RenderDevice::GetViewportOffset(ox, oy);
+  GetSceneViewportOffset(ox, oy);
   return ViewportToWorldDirection(x - ox, y - oy);
 }
 
 Vector2 Camera::WindowToViewport(const Vector2& window) {
   int32_t ox = 0, oy = 0;
-  RenderDevice::GetViewportOffset(ox, oy);
+  GetSceneViewportOffset(ox, oy);
   return Vector2(window.x - static_cast<float>(ox), window.y - static_cast<float>(oy));
 }
 
 Vector2 Camera::LogicalToViewport(const Vector2& logical) {
   int32_t w = 0, h = 0;
-  RenderDevice::GetViewportSize(w, h);
+  GetSceneViewportSize(w, h);
   return Vector2(static_cast<float>(w) * std::clamp(logical.x, 0.0f, 1.0f),
                  static_cast<float>(h) * std::clamp(logical.y, 0.0f, 1.0f));
 }

@@ -5,9 +5,8 @@
 #include <limits>
 
 #include "core/MemoryPool.h"
-#include "render/device/RenderDevice.h"
-#include "render/scene/RenderObject_Mesh.h"
 #include "scene/Scene.h"
+#include "scene/SceneRenderHooks.h"
 
 // --- Candidates --------------------------------------------------------------------------------
 
@@ -120,7 +119,10 @@ bool LightGroup::NeedsShadowLightSet() {
   if (!(mFlags & eFlag_HasShadowLight)) return false;
   if (!mMeshes[eLightGroupMeshSet_ShadowReceive].empty()) return true;
   const auto& lit = mMeshes[eLightGroupMeshSet_Lit];
-  return std::any_of(lit.begin(), lit.end(), [](const Ptr<RenderObject_Mesh>& m) { return m->mbReceiveShadowsNew; });
+  const SceneRenderHooks& hooks = GetSceneRenderHooks();
+  if (!hooks.mpMeshReceivesShadows) return false;
+  return std::any_of(lit.begin(), lit.end(),
+                     [&hooks](const Ptr<RenderObject_Mesh>& m) { return hooks.mpMeshReceivesShadows(*m); });
 }
 
 bool LightGroup::MatchesLightSet(const ShadowLayer& set) const {
@@ -208,7 +210,8 @@ void LightGroup::CollectLights(const Vector3& centre, float radius, const LightI
     }
   }
 
-  if (RenderDevice::GetRenderPrefs().mbLegacyLightLimits) {
+  const SceneRenderHooks& hooks = GetSceneRenderHooks();
+  if (hooks.mpUsesLegacyLightLimits && hooks.mpUsesLegacyLightLimits()) {
     while (pointLights.size() > static_cast<size_t>(kLegacyPointLights)) pointLights.erase(std::prev(pointLights.end()));
     while (directionalLights.size() > static_cast<size_t>(kLegacyDirectionalLights)) {
       directionalLights.erase(std::prev(directionalLights.end()));

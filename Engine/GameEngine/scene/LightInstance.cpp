@@ -6,10 +6,10 @@
 #include "core/MemoryPool.h"
 #include "handles/FunctionBase.h"
 #include "meta/MetaMemberDescription.h"
-#include "render/device/RenderDevice.h"
 #include "scene/Agent.h"
 #include "scene/LightGroup.h"
 #include "scene/Scene.h"
+#include "scene/SceneRenderHooks.h"
 
 namespace {
 
@@ -166,7 +166,8 @@ void LightInstance::OnNodeChanged() {
 void LightInstance::UpdateMixedColor() {
   Color color = mColor;
   Color dark = mColorDark;
-  if (RenderDevice::GetRenderPrefs().mbGammaCorrect) {
+  const SceneRenderHooks& hooks = GetSceneRenderHooks();
+  if (hooks.mpIsGammaCorrect && hooks.mpIsGammaCorrect()) {
     color.GammaToLinear();
     dark.GammaToLinear();
   }

@@ -31,10 +31,11 @@
 #include "handles/PropertySet.h"
 #include "handles/Ptr.h"
 #include "meta/MetaClassDescription.h"
-#include "render/device/R7Texture.h"
 #include "scene/LightType.h"
 #include "scene/Node.h"
 #include "scene/SceneForward.h"
+
+class R7Texture;
 
 class LightInstance;
 inline void PtrRefCountHook(LightInstance*, int) {}

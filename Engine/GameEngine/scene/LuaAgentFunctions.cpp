@@ -17,8 +17,8 @@
 
 #include "core/Geometry.h"
 #include "handles/HandleObjectInfo.h"
-#include "render/device/RenderDevice.h"
 #include "scene/Scene.h"
+#include "scene/SceneRenderHooks.h"
 #include "scene/Selectable.h"
 #include "scene/WindowPicking.h"
 #include "script/Lua.h"
@@ -204,8 +204,8 @@ SCRIPT_FUNCTION(gAgents, "AgentAtCursorPos", AgentAtCursorPos);
 int AgentAtScreenPos(lua_State* L) {
   const PickArguments a = ReadPickArguments(L);
   int32_t ox = 0, oy = 0, w = 0, h = 0;
-  RenderDevice::GetViewportOffset(ox, oy);
-  RenderDevice::GetViewportSize(w, h);
+  GetSceneViewportOffset(ox, oy);
+  GetSceneViewportSize(w, h);
   const auto x = static_cast<int32_t>(static_cast<float>(ox) + static_cast<float>(w) * a.mPosition.x);
   const auto y = static_cast<int32_t>(static_cast<float>(oy) + static_cast<float>(h) * a.mPosition.y);
   PushAgentToScript(L, WindowPicking::PickAt(x, y, a.mbGameOnly, a.mpScene));

@@ -17,14 +17,14 @@
 #include <cstdint>
 #include <limits>
 
-#include "animation/skeleton/SkeletonInstance.h"
 #include "core/BoundingBox.h"
 #include "platform/base/FrameTimer.h"
 #include "platform/base/ProgramServices.h"
-#include "render/device/RenderDevice.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
 #include "scene/Node.h"
+#include "scene/SceneAnimationHooks.h"
+#include "scene/SceneRenderHooks.h"
 #include "scene/Selectable.h"
 #include "script/Lua.h"
 #include "scene/LuaAgents.h"
@@ -47,18 +47,9 @@ constexpr float kRadiansToDegrees = 57.295776f;
 // a joint asks for the whole pose, so the skeleton is brought fully up to
 // date first (at most once a frame).
 Node* FindSkeletonNode(Agent* agent, const String& name, bool strict) {
-  SkeletonInstance* instance = SkeletonInstance::FindOn(agent);
-  if (!instance || name.empty()) return nullptr;
-  instance->Update(false, false);
-  const Symbol symbol(name);
-  if (strict) {
-    Skeleton* skeleton = instance->GetSkeleton();
-    if (!skeleton || skeleton->FindEntryIndex(symbol) < 0) return nullptr;
-    SklNodeData* joint = instance->FindNode(symbol);
-    return joint ? joint->GetNode() : nullptr;
-  }
-  SklNodeData* node = instance->FindAnyNode(symbol);
-  return node ? node->GetNode() : nullptr;
+  const SceneAnimationHooks& hooks = GetSceneAnimationHooks();
+  if (!agent || name.empty() || !hooks.mpFindPoseNode) return nullptr;
+  return hooks.mpFindPoseNode(*agent, Symbol(name), strict);
 }
 
 // The agent's selection box (agent space); false when it has no selectable.
@@ -461,7 +452,7 @@ Vector3 WorldPosUnderCursor(Agent* agent, Camera* camera) {
   const float depth = CameraDepth(camera, agent);
   int32_t x = 0, y = 0, width = 0, height = 0;
   ProgramServices::GetCursorPosition(0, x, y);
-  RenderDevice::GetViewportSize(width, height);
+  GetSceneViewportSize(width, height);
   x = x < 0 ? 0 : (x > width ? width : x);
   y = y < 0 ? 0 : (y > height ? height : y);
   return camera->ViewportToWorld(x, y, depth);

@@ -11,22 +11,19 @@
 #include <climits>
 #include <cmath>
 
-#include "animation/playback/AnimationManager.h"
-#include "animation/playback/PlaybackController.h"
-#include "animation/skeleton/SkeletonInstance.h"
 #include "containers/ContainerDescriptions.h"
 #include "containers/Map.h"
 #include "containers/Set.h"
 #include "handles/FunctionBase.h"
 #include "handles/PropertySet.h"
 #include "handles/WeakPointer.h"
-#include "render/scene/D3DMesh.h"
-#include "render/scene/RenderObject_Mesh.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
 #include "scene/Mover.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
+#include "scene/SceneAnimationHooks.h"
+#include "scene/SceneRenderHooks.h"
 #include "script/Lua.h"
 #include "scene/LuaAgents.h"
 #include "script/ScriptFunctionGroups.h"
@@ -61,62 +58,37 @@ Agent* ActiveCameraAgent(const Agent* agent) {
   return camera ? camera->GetAgent().get() : nullptr;
 }
 
-// The agent's animation manager, or null; never made here.
-AnimationManager* FindAnimationManager(Agent* agent) {
-  Node* node = agent->GetNode();
-  return node ? node->GetObjData<AnimationManager>(Symbol()) : nullptr;
-}
-
-// Pushes a table of the manager's controllers (in set order); 0 without a manager.
+// Pushes a table of the controllers of the agent's animation manager (in
+// set order); 0 without a manager (or without animation).
 int32_t PushPlaybackControllers(lua_State* L, Agent* agent) {
-  AnimationManager* manager = FindAnimationManager(agent);
-  if (!manager) return 0;
-  lua_createtable(L, static_cast<int>(manager->mpControllers.size()), 0);
-  const int table = lua_gettop(L);
-  lua_Integer index = 1;
-  for (const Ptr<PlaybackController>& controller : manager->mpControllers) {
-    Ptr<ScriptObject> pushed;
-    PushValueToScript(pushed, L, controller.get(), GetTypeDescription<PlaybackController>());
-    lua_rawseti(L, table, index++);
-  }
-  return 1;
+  const SceneAnimationHooks& hooks = GetSceneAnimationHooks();
+  return hooks.mpPushPlaybackControllers ? hooks.mpPushPlaybackControllers(L, *agent) : 0;
 }
 
 int32_t HighestControllerPriority(Agent* agent) {
-  int32_t highest = INT32_MIN;
-  if (AnimationManager* manager = FindAnimationManager(agent))
-    for (const Ptr<PlaybackController>& controller : manager->mpControllers)
-      if (controller && controller->mPriority > highest) highest = controller->mPriority;
-  return highest;
+  const SceneAnimationHooks& hooks = GetSceneAnimationHooks();
+  return hooks.mpHighestControllerPriority ? hooks.mpHighestControllerPriority(*agent) : INT32_MIN;
 }
 
 // Forced to draw as alpha, or a triangle set of its mesh blends with plain
-// alpha; alpha testing and additive modes do not count.
+// alpha; alpha testing and additive modes do not count (the render layer
+// answers; without it there are no meshes).
 bool MeshDrawsAlphaBlended(Agent* agent) {
-  Node* node = agent ? agent->GetNode() : nullptr;
-  RenderObject_Mesh* object = node ? node->GetObjData<RenderObject_Mesh>(Symbol()) : nullptr;
-  if (!object) return false;
-  if (object->mbForceAsAlpha) return true;
-  const D3DMesh* mesh = object->GetMeshHandle().Get();
-  if (!mesh) return false;
-  for (const D3DMesh::TriangleSet& set : mesh->mTriangleSets)
-    if (set.mAlphaMode == D3DMesh::TriangleSet::eBlendModeAlpha) return true;
-  return false;
+  const SceneRenderHooks& hooks = GetSceneRenderHooks();
+  return agent && hooks.mpMeshDrawsAlphaBlended && hooks.mpMeshDrawsAlphaBlended(*agent);
 }
 
 // Strict: the skeleton knows the joint and the instance has its node.
 bool SkeletonHasNode(Agent* agent, const Symbol& name) {
-  SkeletonInstance* instance = SkeletonInstance::FindOn(agent);
-  Skeleton* skeleton = instance ? instance->GetSkeleton() : nullptr;
-  return skeleton && skeleton->FindEntryIndex(name) >= 0 && instance->FindNode(name) != nullptr;
+  const SceneAnimationHooks& hooks = GetSceneAnimationHooks();
+  return hooks.mpHasSkeletonJoint && hooks.mpHasSkeletonJoint(*agent, name);
 }
 
 // Provisional: the mesh render object is not set up again afterwards (its
 // bone maps follow the skeleton handle on the next draw).
 void ResetSkeletonHomogenousInfo(Agent* agent, lua_State* L, int index) {
-  SkeletonInstance* instance = SkeletonInstance::FindOn(agent);
-  if (!instance) return;
-  instance->ResetHomogenousInfo(GetHandleFromScriptArg<Skeleton>(L, index));
+  const SceneAnimationHooks& hooks = GetSceneAnimationHooks();
+  if (hooks.mpResetSkeletonHomogenousInfo) hooks.mpResetSkeletonHomogenousInfo(*agent, L, index);
 }
 
 // --- Visibility and records ----------------------------------------------------------------

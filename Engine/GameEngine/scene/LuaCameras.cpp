@@ -9,16 +9,19 @@
 // its camera (navigation camera), a function does nothing and gives its
 // "missing" answer. The navigation setters only write the agent's
 // "NavCam - ..." keys (creating them), so they need no navigation camera.
+// Settling, the settled query and the mode names reach navigation through
+// its scene hooks; without them nothing settles, every camera has settled
+// and no mode name is stored.
 #include "scene/LuaCameras.h"
 
 #include "handles/PropertySet.h"
-#include "navigation/NavCam.h"
 #include "platform/base/ProgramServices.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
 #include "scene/SceneAnimationHooks.h"
+#include "scene/SceneNavigationHooks.h"
 #include "script/Lua.h"
 #include "scene/LuaAgents.h"
 #include "script/ScriptFunctionGroups.h"
@@ -39,11 +42,6 @@ using ScriptFunctionGroups::gCameras;
 
 // Frames whose drawing is skipped after a camera is activated: the next one.
 constexpr int32_t kActivateRenderSkip = 1;
-
-NavCam* GetAgentNavCam(const Agent* agent) {
-  if (!agent || !agent->GetNode()) return nullptr;
-  return agent->GetNode()->GetObjData<NavCam>(Symbol());
-}
 
 // The agent argument 1 and its camera (null when either is missing).
 struct CameraAgent {
@@ -120,7 +118,8 @@ int CameraSettle(lua_State* L) {
   Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
   const bool settle = lua_gettop(L) == 2 ? lua_toboolean(L, 2) != 0 : true;
   lua_settop(L, 0);
-  if (NavCam* navCam = GetAgentNavCam(agent.get())) navCam->Settle(settle);
+  const SceneNavigationHooks& hooks = GetSceneNavigationHooks();
+  if (agent && hooks.mpSettleNavCam) hooks.mpSettleNavCam(*agent, settle);
   return lua_gettop(L);
 }
 SCRIPT_FUNCTION(gCameras, "CameraSettle", CameraSettle);
@@ -169,24 +168,16 @@ SCRIPT_FUNCTION(gCameras, "CameraSetNavTargetOffset", CameraSetNavTargetOffset);
 int CameraSetNavHome(lua_State* L) { return SetVectorKey(L, "NavCam - Home Position"); }
 SCRIPT_FUNCTION(gCameras, "CameraSetNavHome", CameraSetNavHome);
 
-// Scripts may choose the modes up to this one; names compare exactly (case and length).
-constexpr int32_t kLastScriptNavMode = NavCam::EnumMode::eAnimation_Pos_ProceduralLookAt;
-
 int CameraSetNavMode(lua_State* L) {
   Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
   size_t length = 0;
   const char* text = lua_tolstring(L, 2, &length);
   const String name = text ? String(text, text + length) : String();
   lua_settop(L, 0);
-  if (!agent) return 0;
-  for (const EnumValueName& mode : NavCam::EnumMode::kNames) {
-    if (mode.mValue > kLastScriptNavMode) break;
-    if (name != mode.mpName) continue;
-    NavCam::EnumMode value;
-    value.mVal = mode.mValue;
-    SetAgentKey<NavCam::EnumMode>(agent.get(), "NavCam - Mode", value);
-    break;
-  }
+  PropertySet* props = agent ? agent->GetAgentProperties() : nullptr;
+  const SceneNavigationHooks& hooks = GetSceneNavigationHooks();
+  if (!props || !hooks.mpSetNavModeKey) return 0;
+  hooks.mpSetNavModeKey(*props, Symbol("NavCam - Mode"), name);
   return lua_gettop(L);
 }
 SCRIPT_FUNCTION(gCameras, "CameraSetNavMode", CameraSetNavMode);
@@ -219,8 +210,8 @@ SCRIPT_FUNCTION(gCameras, "CameraSetNavChore", CameraSetNavChore);
 int CameraGetSettled(lua_State* L) {
   Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
   lua_settop(L, 0);
-  NavCam* navCam = GetAgentNavCam(agent.get());
-  lua_pushboolean(L, navCam ? navCam->IsSettled() : true);
+  const SceneNavigationHooks& hooks = GetSceneNavigationHooks();
+  lua_pushboolean(L, agent && hooks.mpIsNavCamSettled ? hooks.mpIsNavCamSettled(*agent) : true);
   return lua_gettop(L);
 }
 SCRIPT_FUNCTION(gCameras, "CameraGetSettled", CameraGetSettled);

@@ -7,8 +7,8 @@
 // its results and answers the stack height; none raises a Lua error or
 // prints a message.
 #include "platform/base/ProgramServices.h"
-#include "render/scene/D3DMesh.h"
 #include "scene/Agent.h"
+#include "scene/SceneRenderHooks.h"
 #include "script/Lua.h"
 #include "scene/LuaAgents.h"
 #include "script/ScriptFunctionGroups.h"
@@ -34,11 +34,23 @@ void SetRolloverCallback(lua_State* L, bool rolledOn) {
   ProgramServices::SetCursorRolloverCallback(static_cast<int32_t>(index), rolledOn, name);
 }
 
+// Copies the value of type T under `from` in source (own keys, then parents)
+// to `to` on target, creating the key; false when source has no such value.
+template <class T>
+bool CopyKey(PropertySet& source, const Symbol& from, PropertySet& target, const Symbol& to) {
+  T value{};
+  if (!source.GetKeyValue<T>(from, &value, 1)) return false;
+  target.SetKeyValue<T>(to, &value, true);
+  return true;
+}
+
+using KeyCopier = bool (*)(PropertySet& source, const Symbol& from, PropertySet& target, const Symbol& to);
+
 // Enable: the rollover key's value (own keys, then parents); disable: the
 // plain key's value from the agent's scene properties. Found, it becomes the
-// plain key's value on the agent's property set.
-template <class T>
-void SwapRolloverKey(lua_State* L, const char* rolloverKey, const char* plainKey) {
+// plain key's value on the agent's property set. Without a copier (meshes
+// without the render layer) nothing changes.
+void SwapRolloverKey(lua_State* L, const char* rolloverKey, const char* plainKey, KeyCopier copy) {
   Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
   const bool enable = lua_toboolean(L, 2) != 0;
   lua_settop(L, 0);
@@ -51,9 +63,9 @@ void SwapRolloverKey(lua_State* L, const char* rolloverKey, const char* plainKey
     sceneProps = agent->GetSceneProperties();
     source = sceneProps.Get();
   }
-  T value{};
-  if (!source || !source->GetKeyValue<T>(Symbol(enable ? rolloverKey : plainKey), &value, 1)) return;
-  if (PropertySet* props = agent->GetAgentProperties()) props->SetKeyValue<T>(Symbol(plainKey), &value, true);
+  PropertySet* props = agent->GetAgentProperties();
+  if (!source || !props || !copy) return;
+  copy(*source, Symbol(enable ? rolloverKey : plainKey), *props, Symbol(plainKey));
 }
 
 int RolloverResetStatus(lua_State* L) {
@@ -90,19 +102,19 @@ int RolloverGetText(lua_State* L) {
 SCRIPT_FUNCTION(gRollovers, "RolloverGetText", RolloverGetText);
 
 int RolloverEnableTextColor(lua_State* L) {
-  SwapRolloverKey<Color>(L, "Rollover Text Color", "Text Color");
+  SwapRolloverKey(L, "Rollover Text Color", "Text Color", &CopyKey<Color>);
   return lua_gettop(L);
 }
 SCRIPT_FUNCTION(gRollovers, "RolloverEnableTextColor", RolloverEnableTextColor);
 
 int RolloverEnableTextBackgroundColor(lua_State* L) {
-  SwapRolloverKey<Color>(L, "Rollover Text Background Color", "Text Background Color");
+  SwapRolloverKey(L, "Rollover Text Background Color", "Text Background Color", &CopyKey<Color>);
   return lua_gettop(L);
 }
 SCRIPT_FUNCTION(gRollovers, "RolloverEnableTextBackgroundColor", RolloverEnableTextBackgroundColor);
 
 int RolloverEnableRolloverMesh(lua_State* L) {
-  SwapRolloverKey<Handle<D3DMesh>>(L, "Rollover Mesh", "D3D Mesh");
+  SwapRolloverKey(L, "Rollover Mesh", "D3D Mesh", GetSceneRenderHooks().mpCopyMeshKey);
   return lua_gettop(L);
 }
 SCRIPT_FUNCTION(gRollovers, "RolloverEnableRolloverMesh", RolloverEnableRolloverMesh);

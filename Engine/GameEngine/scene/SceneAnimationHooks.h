@@ -1,31 +1,55 @@
 // SceneAnimationHooks: the points where agents, scenes and the scene's script
 // functions reach the animation and acting services that stand above them:
-// the skeleton instance on an agent, playback controllers, the walk
-// animator, style guides, chores, acting palette classes and the lip-sync
-// preference.
+// the skeleton instance on an agent, the agent's animation manager and its
+// playback controllers, the walk animator, style guides, chores, acting
+// palette classes and the lip-sync preference.
 //
 // Every hook is null until the service fills it (its agent-module
 // registration, at start-up); a null hook answers as if the service did not
-// exist: no skeleton nodes, no controllers to retime or delete, no walk
-// animator to tell, no style guides or chores, no statuses to clear.
+// exist: no skeleton nodes or joints, no controllers to list, retime or
+// delete, no walk animator to tell, no style guides or chores, no statuses
+// to clear.
 //
 // Ownership: one global record of plain function pointers.
 // Threads: main thread only; written at start-up (and by tests), read when
 // agents and scenes change.
 #pragma once
 
+#include <cstdint>
+
 class Agent;
 class HandleBase;
 class MetaClassDescription;
+class Node;
 class PropertySet;
 class Scene;
 struct SklNodeData;
 class Symbol;
+struct lua_State;
 
 struct SceneAnimationHooks {
   // The joint or added node of that name on the agent's skeleton instance
   // (joints first); null without a skeleton or such a node.
   SklNodeData* (*mpFindSkeletonNode)(const Agent& agent, const Symbol& name) = nullptr;
+  // The node of the skeleton instance's joint of that name, the pose brought
+  // up to date first (at most once a frame): strict, the skeleton resource
+  // must know the joint too; otherwise any node of the instance (joints,
+  // then added nodes) counts. Null without a skeleton or such a node.
+  Node* (*mpFindPoseNode)(const Agent& agent, const Symbol& name, bool strict) = nullptr;
+  // The skeleton resource knows the joint and the instance has its node (the
+  // pose is not updated).
+  bool (*mpHasSkeletonJoint)(const Agent& agent, const Symbol& name) = nullptr;
+  // With a skeleton instance on the agent: reads script argument `index` as a
+  // skeleton and copies its derived joint data into the instance; nothing
+  // (the argument unread) without an instance.
+  void (*mpResetSkeletonHomogenousInfo)(const Agent& agent, lua_State* L, int index) = nullptr;
+  // Pushes a table of the controllers of the agent's animation manager (in
+  // the manager's order) and answers 1; answers 0, pushing nothing, without
+  // a manager.
+  int (*mpPushPlaybackControllers)(lua_State* L, const Agent& agent) = nullptr;
+  // The highest priority among those controllers; INT32_MIN without a
+  // manager or controllers.
+  int32_t (*mpHighestControllerPriority)(const Agent& agent) = nullptr;
   // Tells the agent's walk animator, when it has one, its new hidden state.
   void (*mpTellWalkAnimatorHidden)(const Agent& agent, bool hidden) = nullptr;
   // The type description of style guides (a guide's name takes its extension).

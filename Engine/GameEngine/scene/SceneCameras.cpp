@@ -10,9 +10,9 @@
 
 #include "core/Frustum.h"
 #include "platform/base/ProgramServices.h"
-#include "render/scene/RenderObject_Mesh.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"
+#include "scene/SceneRenderHooks.h"
 #include "script/Lua.h"
 #include "script/ScriptManager.h"
 
@@ -166,11 +166,12 @@ void Scene::GetAutoFocusRange(Camera* camera, float* pNear, float* pFar) {
   if (!camera) return;
   float nearDepth = camera->mFarClip;
   float farDepth = -1.0f;
-  if (!mAutoFocusMeshes.empty()) {
+  const SceneRenderHooks& hooks = GetSceneRenderHooks();
+  if (!mAutoFocusMeshes.empty() && hooks.mpGetMeshWorldBoundingSphere) {
     const Frustum frustum = camera->GetFrustum();
     const Matrix4& m = camera->GetViewMatrix();
     for (RenderObject_Mesh* mesh : mAutoFocusMeshes) {
-      const Sphere sphere = mesh->GetWorldBoundingSphere();
+      const Sphere sphere = hooks.mpGetMeshWorldBoundingSphere(*mesh);
       const Vector3& c = sphere.mCenter;
       const float r = sphere.mRadius;
       bool outside = false;

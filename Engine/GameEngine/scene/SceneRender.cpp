@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "core/TempBuffer.h"
-#include "render/device/RenderDevice.h"
 #include "render/scene/RenderObjectHooks.h"
 #include "render/scene/RenderObjectInterface.h"
 #include "render/scene/RenderTexture.h"
 #include "scene/Scene.h"
 #include "scene/SceneParticleSet.h"
+#include "scene/SceneRenderHooks.h"
 
 namespace {
 
@@ -40,7 +40,8 @@ void Scene::AddViewport(RenderObject_Viewport* viewport) { AddOnce(mViewports, v
 void Scene::RemoveViewport(RenderObject_Viewport* viewport) { Remove(mViewports, viewport); }
 
 bool Scene::UsesBrush() const {
-  return RenderDevice::IsFeatureEnabled(RenderDevice::eFeature_Brush) &&
+  const SceneRenderHooks& hooks = GetSceneRenderHooks();
+  return hooks.mpIsBrushEnabled && hooks.mpIsBrushEnabled() &&
          (mbFXBrushOutlineEnabled || mbFXBrushDOFEnabled);
 }
 

@@ -14,6 +14,7 @@
 #include "scene/Agent.h"
 #include "scene/Camera.h"
 #include "scene/CameraDistanceLess.h"
+#include "scene/SceneRenderHooks.h"
 #include "scene/SceneTestSupport.h"
 
 namespace {
@@ -272,6 +273,35 @@ TEST_F(CameraTest, EmptyViewportKeepsNormalisedConversionsFinite) {
   ExpectNear(empty, withViewport);  // the default aspect is the 16:9 of the viewport above
   ExpectNear(camera.ScreenToWorld(empty.x, empty.y, empty.z), p, 1e-3f);
   EXPECT_EQ(camera.ViewportToWorldDirection(0, 0), Vector3(0, 0, 1));
+}
+
+// Without the render layer (no registration filled the hooks) the viewport
+// is the game window's client area, here none: the default 16:9 aspect.
+TEST_F(CameraTest, WithoutTheRenderLayerTheViewportIsTheWindowsClientArea) {
+  Camera camera;
+  SetLens(camera, 0.0f);
+  camera.SetPositionAndTarget(Vector3(0, 0, 0), Vector3(0, 0, 1));
+  const Vector3 p(1, -0.5f, 6);
+  const Vector3 wide = camera.WorldToScreen(p);  // the 1920 x 1080 device viewport
+  RenderDevice::SetViewportSize(1000, 1000);
+  Camera::InvalidateAll();
+  const Vector3 square = camera.WorldToScreen(p);
+  const SceneRenderHooks saved = GetSceneRenderHooks();
+  GetSceneRenderHooks() = SceneRenderHooks();
+  int32_t width = -1, height = -1, x = -1, y = -1;
+  GetSceneViewportSize(width, height);
+  GetSceneViewportOffset(x, y);
+  const float aspect = GetSceneViewportAspect();
+  Camera::InvalidateAll();
+  const Vector3 withoutRender = camera.WorldToScreen(p);
+  GetSceneRenderHooks() = saved;
+  EXPECT_EQ(width, 0);
+  EXPECT_EQ(height, 0);
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 0);
+  EXPECT_NEAR(aspect, 16.0f / 9.0f, kEps);
+  EXPECT_GT(std::fabs(square.x - wide.x), 0.01f) << "the device's aspect is followed while the hooks are in";
+  ExpectNear(withoutRender, wide);
 }
 
 TEST_F(CameraTest, ViewportAndWindowPositions) {

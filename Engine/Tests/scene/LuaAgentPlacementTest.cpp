@@ -12,6 +12,7 @@
 #include "animation/skeleton/SkeletonInstance.h"
 #include "handles/ObjectCacheManager.h"
 #include "platform/base/FrameTimer.h"
+#include "scene/SceneAnimationHooks.h"
 #include "scene/SceneTestSupport.h"
 #include "scene/LuaAgents.h"
 #include "script/LuaResultsSupport.h"
@@ -161,6 +162,26 @@ TEST_F(LuaAgentPlacementTest, SkeletonJointsAreNamedNodes) {
   };
   for (const Row& row : rows) EXPECT_EQ(Results(row.mLua), row.mResult) << row.mLua;
   EXPECT_EQ(guy->FindNode(Symbol("hat")), &instance->GetAddedNode(Symbol("hat"), false)->mJoint.GetNode()[0]);
+}
+
+// Without animation (no registration filled the hooks) the script functions
+// find no joint, even on an agent that has a skeleton instance.
+TEST_F(LuaAgentPlacementTest, WithoutAnimationNoJointIsFound) {
+  Ptr<Agent> guy = MakeAgent("guy");
+  ASSERT_TRUE(guy);
+  ASSERT_NE(GiveSkeleton(guy.get()), nullptr);
+  ASSERT_EQ(Results("AgentHasNode('guy', 'knee')"), "true");
+  const SceneAnimationHooks saved = GetSceneAnimationHooks();
+  GetSceneAnimationHooks() = SceneAnimationHooks();
+  const std::string hasNode = Results("AgentHasNode('guy', 'knee')");
+  const std::string position = Results("AgentGetWorldPos('guy', 'knee')");
+  const std::string controllers = Results("#AgentGetControllers('guy')");
+  const std::string reset = Results("select('#', AgentResetSkeletonHomogenousInfo('guy', 'bones.skl'))");
+  GetSceneAnimationHooks() = saved;
+  EXPECT_EQ(hasNode, "false");
+  EXPECT_EQ(position, "nil");
+  EXPECT_EQ(controllers, "0.00");
+  EXPECT_EQ(reset, "0.00");
 }
 
 // The look-at target is an added node of the skeleton named by the agent's

@@ -12,6 +12,7 @@
 #include "chore/AnimOrChore.h"
 #include "navigation/NavCam.h"
 #include "platform/program/GameEngine.h"
+#include "scene/SceneNavigationHooks.h"
 #include "script/CameraScriptTestSupport.h"
 #include "script/ScriptFunctionGroups.h"
 
@@ -248,6 +249,31 @@ TEST_F(LuaCamerasTest, SettleFlagIsTrueUnlessExactlyTwoArgumentsAreGiven) {
   EXPECT_EQ(Results("CameraGetSettled('cam')"), "false");
   navCam->mbUnsettled = false;
   EXPECT_EQ(Results("CameraGetSettled('cam')"), "true");
+}
+
+// Without navigation (no registration filled the hooks) nothing settles,
+// every camera has settled and no mode name is stored; the plain keys are
+// still written.
+TEST_F(LuaCamerasTest, WithoutNavigationTheNavigationCameraIsNeverReached) {
+  Ptr<Agent> agent = MakeAgent("cam");
+  ASSERT_TRUE(agent);
+  auto* navCam = new NavCam;
+  ASSERT_TRUE(agent->GetNode()->AddObjData(navCam, Symbol()));
+  navCam->mbUnsettled = true;
+  const SceneNavigationHooks saved = GetSceneNavigationHooks();
+  GetSceneNavigationHooks() = SceneNavigationHooks();
+  Run("CameraSettle('cam', true); CameraSetNavMode('cam', 'eOrbit'); CameraSetNavResetOnActivate('cam', true)");
+  const std::string settled = Results("CameraGetSettled('cam')");
+  GetSceneNavigationHooks() = saved;
+  EXPECT_FALSE(navCam->mbSettle);
+  EXPECT_TRUE(navCam->mbUnsettled);
+  EXPECT_EQ(settled, "true");
+  NavCam::EnumMode mode;
+  EXPECT_FALSE(AgentKey(agent.get(), "NavCam - Mode", &mode));
+  bool reset = false;
+  EXPECT_TRUE(AgentKey(agent.get(), "NavCam - Reset on Activate", &reset));
+  EXPECT_TRUE(reset);
+  EXPECT_EQ(Results("CameraGetSettled('cam')"), "false") << "the hooks back: the camera still moves";
 }
 
 // Without camera layers (a scene never activated) the layer operations do

@@ -15,7 +15,7 @@
 #include "meta/MetaMemberDescription.h"
 #include "render/device/EnumRenderMask.h"
 #include "render/scene/EnumMeshDebugRenderType.h"
-#include "render/scene/EnumTonemapType.h"
+#include "scene/EnumTonemapType.h"
 #include "sound/SoundFootsteps.h"
 #include "support/RecordingMetaStream.h"
 #include "support/TypeTestSupport.h"

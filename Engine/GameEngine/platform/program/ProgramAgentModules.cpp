@@ -2,6 +2,7 @@
 
 #include "animation/AnimationAgentModules.h"
 #include "chore/ChoreAgentModules.h"
+#include "navigation/NavigationAgentModules.h"
 #include "platform/program/Rollover.h"
 #include "render/scene/RenderAgentModules.h"
 #include "scene/AgentModules.h"
@@ -12,5 +13,6 @@ void RegisterEngineAgentModules() {
   RegisterRenderAgentModules();
   RegisterAnimationAgentModules();
   RegisterChoreAgentModules();
+  RegisterNavigationAgentModules();
   RegisterProgramAgentModules();
 }

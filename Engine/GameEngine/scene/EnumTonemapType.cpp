@@ -1,4 +1,4 @@
-#include "render/scene/EnumTonemapType.h"
+#include "scene/EnumTonemapType.h"
 
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaMemberDescription.h"
