@@ -26,7 +26,6 @@
 #include <type_traits>
 
 #include "animation/values/CompressedPathInfoKey.h"
-#include "animation/values/ComputedValue.h"
 #include "animation/values/ScriptEnum.h"
 #include "chore/AnimOrChore.h"
 #include "core/Color.h"
@@ -36,6 +35,7 @@
 #include "core/Symbol.h"
 #include "core/Transform.h"
 #include "core/Vector.h"
+#include "handles/ComputedValue.h"
 #include "handles/Handle.h"
 #include "sound/SoundEventName.h"
 
