@@ -85,7 +85,9 @@ TEST(MixerFactories, ARefusingRequestGetsNoMixerButSucceeds) {
   EXPECT_EQ(info.mpMixer, nullptr);
   // Registering again changes nothing.
   RegisterValueMixerFactories();
-  RegisterHandleMixerFactories();
+  int32_t count = 0;
+  const EngineTypeListEntry* list = GetAnimatedHandleTypes(&count);
+  RegisterHandleMixerFactories(list, count);
   EXPECT_EQ(MixerNameOf(GetTypeDescription<float>()), "AnimationMixer<float>");
 }
 
