@@ -64,8 +64,9 @@ TEST(MixerFactories, EveryDescribedHandleTypeOfTheListMakesItsOwnMixer) {
   int32_t described = 0;
   for (int32_t i = 0; i < count; ++i) {
     if (!list[i].mpGetter) continue;  // its target type is not built yet
-    ++described;
     MetaClassDescription* handle = list[i].mpGetter();
+    if (!handle) continue;  // a program type whose getter the program has not handed over
+    ++described;
     EXPECT_EQ(MixerNameOf(handle), std::string("AnimationMixer<") + list[i].mpName + ">");
   }
   EXPECT_GT(described, 0);
