@@ -13,6 +13,7 @@
 #pragma once
 
 #include "animation/playback/Animation.h"
+#include "animation/values/KeyInterpolation.h"
 #include "chore/Chore.h"
 #include "core/String.h"
 #include "core/Symbol.h"
@@ -66,3 +67,10 @@ template <> struct MetaTypeName<AnimOrChore> { static constexpr MetaName kName{"
 template <> struct MetaBuilder<AnimOrChore> {
   static void BuildTypeDescription(MetaClassDescription& d);
 };
+
+// Keyed AnimOrChore values do not interpolate: the earlier key below 0.5, the
+// later from 0.5 on. Declared with the class, so every keyed value of it
+// sees the rule.
+template <> inline AnimOrChore BlendKeys<AnimOrChore>(const AnimOrChore& a, const AnimOrChore& b, float u) {
+  return u < 0.5f ? a : b;
+}

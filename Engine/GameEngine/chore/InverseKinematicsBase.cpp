@@ -5,13 +5,13 @@
 #include "animation/playback/PlaybackController.h"
 #include "animation/skeleton/SkeletonIKHooks.h"
 #include "animation/skeleton/SkeletonInstance.h"
-#include "animation/values/ComputedValue.h"
 #include "chore/Chore.h"
 #include "chore/ChoreIKHooks.h"
 #include "chore/ChoreInst.h"
+#include "handles/ComputedValue.h"
+#include "handles/PropertySet.h"
 #include "meta/Meta.h"
 #include "meta/MetaOperation.h"
-#include "handles/PropertySet.h"
 #include "scene/Node.h"
 
 namespace {

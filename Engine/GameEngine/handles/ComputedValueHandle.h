@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <new>
 
-#include "animation/values/ComputedValue.h"
 #include "core/MemoryPool.h"
+#include "handles/ComputedValue.h"
 #include "handles/Handle.h"
 #include "meta/MetaOperation.h"
 

@@ -370,7 +370,8 @@ void RegisterEngineTypes() {
   ForceAll(list, count);
 
   // The handle types of the mixer list, target first, with their mixer factory.
-  RegisterHandleMixerFactories();
+  list = GetAnimatedHandleTypes(&count);
+  RegisterHandleMixerFactories(list, count);
 
   // The stored families of the animated value types; the value types still
   // pending in the list come with their own areas.

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "AnimationTestSupport.h"
+#include "chore/AnimOrChore.h"
 #include "containers/DCArray.h"
 #include "render/device/R7Texture.h"
 

@@ -64,8 +64,9 @@ TEST(MixerFactories, EveryDescribedHandleTypeOfTheListMakesItsOwnMixer) {
   int32_t described = 0;
   for (int32_t i = 0; i < count; ++i) {
     if (!list[i].mpGetter) continue;  // its target type is not built yet
-    ++described;
     MetaClassDescription* handle = list[i].mpGetter();
+    if (!handle) continue;  // a program type whose getter the program has not handed over
+    ++described;
     EXPECT_EQ(MixerNameOf(handle), std::string("AnimationMixer<") + list[i].mpName + ">");
   }
   EXPECT_GT(described, 0);
@@ -85,7 +86,9 @@ TEST(MixerFactories, ARefusingRequestGetsNoMixerButSucceeds) {
   EXPECT_EQ(info.mpMixer, nullptr);
   // Registering again changes nothing.
   RegisterValueMixerFactories();
-  RegisterHandleMixerFactories();
+  int32_t count = 0;
+  const EngineTypeListEntry* list = GetAnimatedHandleTypes(&count);
+  RegisterHandleMixerFactories(list, count);
   EXPECT_EQ(MixerNameOf(GetTypeDescription<float>()), "AnimationMixer<float>");
 }
 

@@ -6,7 +6,7 @@
 
 #include "animation/playback/AnimationMixer.h"
 #include "animation/playback/PlaybackController.h"
-#include "animation/values/ComputedValue.h"
+#include "handles/ComputedValue.h"
 #include "meta/CoreTypeDescriptions.h"
 #include "meta/IntrinsicTypes.h"
 

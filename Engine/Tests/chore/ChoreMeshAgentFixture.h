@@ -14,6 +14,7 @@
 #include "animation/playback/MixerFactories.h"
 #include "animation/playback/PlaybackController.h"
 #include "animation/values/KeyframedValue.h"
+#include "chore/Chore.h"
 #include "chore/ChoreInst.h"
 #include "platform/base/OnesTable.h"
 #include "render/scene/MeshAgentTestSupport.h"

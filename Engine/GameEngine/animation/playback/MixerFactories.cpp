@@ -9,7 +9,6 @@
 #include "meta/CoreTypeDescriptions.h"
 #include "meta/IntrinsicTypes.h"
 #include "sound/SoundEventName.h"
-#include "types/EngineTypeRegistration.h"
 
 namespace {
 
@@ -46,13 +45,4 @@ void RegisterValueMixerFactories() {
   InstallValueMixer<SoundEventName<0>>();
   InstallValueMixer<SoundEventName<2>>();
   InstallValueMixer<SoundEventName<1>>();
-}
-
-void RegisterHandleMixerFactories() {
-  // Each getter of the list installs its handle's mixer (RegisterHandleMixerFactory).
-  int32_t count = 0;
-  const EngineTypeListEntry* list = GetAnimatedHandleTypes(&count);
-  for (int32_t i = 0; i < count; ++i) {
-    if (list[i].mpGetter) list[i].mpGetter();
-  }
 }

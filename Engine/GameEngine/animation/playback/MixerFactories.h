@@ -57,4 +57,13 @@ AnimationMixerBase* CreateMixerForType(MetaClassDescription* valueType);
 // Start-up registrations (RegisterEngineTypes); running one again changes
 // nothing.
 void RegisterValueMixerFactories();
-void RegisterHandleMixerFactories();
+// The handle registrations walk the engine's mixable-handle list, which names
+// resource types of every subsystem and so belongs to the start-up type
+// registration; it hands the list over. Runs each place's getter (mpGetter:
+// a RegisterHandleMixerFactory<T>, or null while T is not built) in order.
+template <class Entry>
+void RegisterHandleMixerFactories(const Entry* list, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    if (list[i].mpGetter) list[i].mpGetter();
+  }
+}

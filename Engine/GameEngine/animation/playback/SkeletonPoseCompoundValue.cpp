@@ -4,7 +4,7 @@
 #include "animation/playback/PlaybackController.h"
 #include "animation/skeleton/Skeleton.h"
 #include "animation/skeleton/SkeletonPose.h"
-#include "animation/values/ComputedValue.h"
+#include "handles/ComputedValue.h"
 #include "platform/base/Console.h"
 
 namespace {

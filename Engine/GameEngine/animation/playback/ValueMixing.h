@@ -31,7 +31,7 @@
 #include <type_traits>
 
 #include "animation/playback/AnimationMixerBase.h"
-#include "animation/values/ComputedValue.h"
+#include "handles/ComputedValue.h"
 
 namespace ValueMixing {
 

@@ -10,7 +10,7 @@
 // inspect values without knowing their value type.
 //
 // An evaluation fills a ComputedValue<T> of the value's type T
-// (ComputedValue.h): absolute results with the given contribution, additive
+// (handles/ComputedValue.h): absolute results with the given contribution, additive
 // ones into the additive part with contribution 0 (IsAdditive).
 //
 // Ownership: counted through Ptr<AnimationValueInterfaceBase>; the last
@@ -23,9 +23,9 @@
 #include <cstdint>
 #include <functional>
 
-#include "animation/values/ComputedValue.h"
 #include "core/Symbol.h"
 #include "core/Transform.h"
+#include "handles/ComputedValue.h"
 #include "handles/Ptr.h"
 #include "meta/MetaClassDescription.h"
 

@@ -27,10 +27,10 @@
 
 #include <cstdint>
 
-#include "animation/values/ComputedValue.h"
 #include "core/Color.h"
 #include "core/Transform.h"
 #include "core/Vector.h"
+#include "handles/ComputedValue.h"
 #include "handles/ComputedValueHandle.h"
 #include "meta/MetaClassDescription.h"
 

@@ -26,9 +26,7 @@
 #include <type_traits>
 
 #include "animation/values/CompressedPathInfoKey.h"
-#include "animation/values/ComputedValue.h"
 #include "animation/values/ScriptEnum.h"
-#include "chore/AnimOrChore.h"
 #include "core/Color.h"
 #include "core/PhonemeKey.h"
 #include "core/Quaternion.h"
@@ -36,6 +34,7 @@
 #include "core/Symbol.h"
 #include "core/Transform.h"
 #include "core/Vector.h"
+#include "handles/ComputedValue.h"
 #include "handles/Handle.h"
 #include "sound/SoundEventName.h"
 
@@ -161,9 +160,6 @@ inline CompressedPathInfoKey BlendKeys<CompressedPathInfoKey>(
 template <> inline Symbol BlendKeys<Symbol>(const Symbol& a, const Symbol& b, float u) { return u < 0.5f ? a : b; }
 template <> inline String BlendKeys<String>(const String& a, const String& b, float u) { return u < 0.5f ? a : b; }
 template <> inline ScriptEnum BlendKeys<ScriptEnum>(const ScriptEnum& a, const ScriptEnum& b, float u) {
-  return u < 0.5f ? a : b;
-}
-template <> inline AnimOrChore BlendKeys<AnimOrChore>(const AnimOrChore& a, const AnimOrChore& b, float u) {
   return u < 0.5f ? a : b;
 }
 // The later key's names from 0.5 on; the kind stays a's.

@@ -21,6 +21,8 @@
 #include <cstdint>
 
 #include "animation/playback/ToolProps.h"
+#include "animation/vertex/R7VertexSampleDataBase.h"
+#include "containers/ContainerDescriptions.h"
 #include "containers/DArray.h"
 #include "containers/DCArray.h"
 #include "containers/Map.h"
@@ -34,10 +36,12 @@
 #include "core/Vector.h"
 #include "handles/Callbacks.h"
 #include "handles/Handle.h"
+#include "handles/HandleDescriptions.h"
 #include "handles/Ptr.h"
+#include "meta/CoreTypeDescriptions.h"
 #include "meta/Flags.h"
-#include "animation/vertex/R7VertexSampleDataBase.h"
-#include "types/SceneTypeDescriptions.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/MetaClassDescription.h"
 
 class MetaClassDescription;
 class MetaMemberDescription;
@@ -46,6 +50,15 @@ class PropertySet;
 class R7IndexBuffer;
 class R7Texture;
 class R7VertexBuffer;
+class D3DMesh;
+
+// Extension "d3dmesh", flag 0x200000; 22 members from mName to mToolProps
+// (0x20) in their stored order, mFlags (0x40000) with its named bits; ids 72,
+// 74, 75, 54, 77 (the mesh's own). Declared before the class so every handle
+// of a mesh sees it; the builder is with the engine's type descriptions
+// (types/SceneTypeDescriptions.cpp), as are those of the parts below.
+template <> struct MetaTypeName<D3DMesh> { static constexpr MetaName kName{"D3DMesh"}; };
+template <> struct MetaBuilder<D3DMesh> { static void BuildTypeDescription(MetaClassDescription& d); };
 
 class D3DMesh {
  public:
@@ -367,4 +380,67 @@ class D3DMesh {
   bool mbStamped = false;
 };
 
-#include "types/MeshTypeDescriptions.h"
+
+// --- Descriptions of the mesh's parts ------------------------------------------------------
+// Each part is stored member by member in the order its builder adds the
+// members. They are declared here, with the mesh, so that every file that
+// sees the mesh also sees the descriptions of its parts (the arrays and maps
+// of parts need their element descriptions wherever they are used); the
+// builders are in types/MeshTypeDescriptions.cpp.
+
+template <> struct MetaTypeName<D3DMesh::Texture> { static constexpr MetaName kName{"D3DMesh::Texture"}; };
+template <> struct MetaTypeName<D3DMesh::TriangleSet> { static constexpr MetaName kName{"D3DMesh::TriangleSet"}; };
+template <> struct MetaTypeName<D3DMesh::PaletteEntry> { static constexpr MetaName kName{"D3DMesh::PaletteEntry"}; };
+template <> struct MetaTypeName<D3DMesh::SkinningEntry> { static constexpr MetaName kName{"D3DMesh::SkinningEntry"}; };
+template <> struct MetaTypeName<D3DMesh::BoneEntry> { static constexpr MetaName kName{"D3DMesh::BoneEntry"}; };
+template <> struct MetaTypeName<D3DMesh::LocalTransformEntry> {
+  static constexpr MetaName kName{"D3DMesh::LocalTransformEntry"};
+};
+template <> struct MetaTypeName<D3DMesh::VertexAnimation> {
+  static constexpr MetaName kName{"D3DMesh::VertexAnimation"};
+};
+template <> struct MetaTypeName<D3DMesh::AnimatedVertexEntry> {
+  static constexpr MetaName kName{"D3DMesh::AnimatedVertexEntry"};
+};
+template <> struct MetaTypeName<D3DMesh::AnimatedVertexSubGroupEntry> {
+  static constexpr MetaName kName{"D3DMesh::AnimatedVertexSubGroupEntry"};
+};
+template <> struct MetaTypeName<D3DMesh::AnimatedVertexGroupEntry> {
+  static constexpr MetaName kName{"D3DMesh::AnimatedVertexGroupEntry"};
+};
+
+// Members mName (Handle<R7Texture>), mFlags (0x40000, three named bits),
+// mNameSymbol, mBoundingBox, mBoundingSphere, mMaxObjAreaPerUVArea,
+// mAverageObjAreaPerUVArea; id 74 the member serialiser.
+template <> struct MetaBuilder<D3DMesh::Texture> { static void BuildTypeDescription(MetaClassDescription& d); };
+// 33 members from mFlags (0x40000) to mDiffuseColor; mAlphaMode and
+// mUVGenMode carry value names (0x40); id 74 the member serialiser.
+template <> struct MetaBuilder<D3DMesh::TriangleSet> { static void BuildTypeDescription(MetaClassDescription& d); };
+// Members mBoneName, mBoundingBox, mBoundingSphere, mNumVerts.
+template <> struct MetaBuilder<D3DMesh::PaletteEntry> { static void BuildTypeDescription(MetaClassDescription& d); };
+// Members mNumVerts, mBoneCount, mTextureIndex, mBoneIndex (four indices).
+template <> struct MetaBuilder<D3DMesh::SkinningEntry> { static void BuildTypeDescription(MetaClassDescription& d); };
+// Members mBoneName, mTextureIndex.
+template <> struct MetaBuilder<D3DMesh::BoneEntry> { static void BuildTypeDescription(MetaClassDescription& d); };
+// Members mTransform, mCameraFacingType (a plain int32, no value names).
+template <> struct MetaBuilder<D3DMesh::LocalTransformEntry> {
+  static void BuildTypeDescription(MetaClassDescription& d);
+};
+// Members mName, mResourceGroupMembership, mStartIndex, mNumVertices.
+template <> struct MetaBuilder<D3DMesh::VertexAnimation> {
+  static void BuildTypeDescription(MetaClassDescription& d);
+};
+// Members mGroupName, mSubGroupName, mBufferIndices, mResourceGroupMembership,
+// mBufferOffset.
+template <> struct MetaBuilder<D3DMesh::AnimatedVertexEntry> {
+  static void BuildTypeDescription(MetaClassDescription& d);
+};
+// Members mName, mResourceGroupMembership, mVertexIndices, mVertexOffset,
+// mNumVertices.
+template <> struct MetaBuilder<D3DMesh::AnimatedVertexSubGroupEntry> {
+  static void BuildTypeDescription(MetaClassDescription& d);
+};
+// Members mName, mSubEntries, mVertexOffset.
+template <> struct MetaBuilder<D3DMesh::AnimatedVertexGroupEntry> {
+  static void BuildTypeDescription(MetaClassDescription& d);
+};

@@ -2,7 +2,6 @@
 // controller reference.
 #include "render/scene/MoviePlayer.h"
 
-#include "animation/playback/PlaybackController.h"
 #include "handles/FunctionBase.h"
 #include "meta/CoreTypeDescriptions.h"
 #include "meta/MetaMemberDescription.h"

@@ -27,6 +27,9 @@
 
 class PlaybackController;
 class ResourceConcreteLocation;
+// The player only holds and drops its controller: the controller's count
+// hook (defined with the controller) is all it needs of the class.
+void PtrRefCountHook(PlaybackController* controller, int delta);
 
 class MoviePlayer {
  public:

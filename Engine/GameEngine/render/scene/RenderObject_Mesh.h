@@ -23,8 +23,6 @@
 
 #include <cstdint>
 
-#include "animation/skeleton/Skeleton.h"
-#include "animation/values/AnimationValueInterfaceBase.h"
 #include "containers/DCArray.h"
 #include "containers/Map.h"
 #include "containers/SArray.h"
@@ -62,8 +60,11 @@ class SkeletonInstance;
 #include "scene/Node.h"
 #include "scene/SceneForward.h"
 
+class AnimationValueInterfaceBase;
 class LightInstance;
 class MoviePlayer;
+class PlaybackController;
+class Skeleton;
 class R7Effect;
 class R7EffectBinary;
 class RenderView;
@@ -75,6 +76,10 @@ class RenderFrameUpdateList;
 class LinearHeap;
 struct RenderInst;
 struct LightProbeSample;
+// The object holds its texture and vertex mixers and its mesh instances'
+// skeletons by reference; the mixers' count hook is defined with the
+// animated values.
+void PtrRefCountHook(AnimationValueInterfaceBase* value, int delta);
 
 class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
  public:

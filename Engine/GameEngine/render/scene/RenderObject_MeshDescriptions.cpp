@@ -9,7 +9,6 @@
 #include "meta/MetaMemberDescription.h"
 #include "meta/PtrDescription.h"
 #include "render/scene/RenderObject_Mesh.h"
-#include "types/SceneTypeDescriptions.h"
 
 namespace {
 

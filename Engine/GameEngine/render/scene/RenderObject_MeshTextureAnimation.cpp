@@ -2,8 +2,8 @@
 // give the diffuse textures' UV values, texture and visibility, and the
 // once-a-frame step that applies them.
 #include "animation/playback/MixerFactories.h"
-#include "animation/values/ComputedValue.h"
 #include "core/MemoryPool.h"
+#include "handles/ComputedValue.h"
 #include "render/device/R7Texture.h"
 #include "render/scene/RenderObject_Mesh.h"
 

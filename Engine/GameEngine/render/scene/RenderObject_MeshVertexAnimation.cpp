@@ -6,9 +6,9 @@
 #include <type_traits>
 
 #include "animation/playback/MixerFactories.h"
-#include "animation/values/ComputedValue.h"
 #include "animation/vertex/R7VertexBufferSample.h"
 #include "core/ScratchStack.h"
+#include "handles/ComputedValue.h"
 #include "render/device/R7Texture.h"
 #include "render/device/R7VertexBuffer.h"
 #include "render/device/RenderFrameUpdateList.h"
