@@ -190,6 +190,9 @@ TEST_F(GameEngineTest, StartUpShutdownAndTheFrameRunEveryStepInOrder) {
   };
   for (const Case& frame : frames) {
     FrameTimer::Get().SetTimeScale(frame.mTimeScale);
+    // A gap of over five seconds counts as no time: a slow start-up on a
+    // loaded machine must not make the frame a dropped one.
+    FrameTimer::Get().ResetClock();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     StartTrace();
     GameEngine::Loop();
