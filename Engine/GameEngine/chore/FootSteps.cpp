@@ -9,6 +9,7 @@
 #include "chore/ChoreSoundHooks.h"
 #include "chore/Footsteps2.h"
 #include "chore/WalkAnimator.h"
+#include "containers/ContainerDescriptions.h"
 #include "core/Quaternion.h"
 #include "core/Transform.h"
 #include "handles/FunctionBase.h"
@@ -21,7 +22,6 @@
 #include "scene/AgentModules.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
-#include "types/SoundTypeDescriptions.h"
 
 namespace {
 

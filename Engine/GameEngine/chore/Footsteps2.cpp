@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "chore/ChoreSoundHooks.h"
+#include "containers/ContainerDescriptions.h"
 #include "core/Quaternion.h"
 #include "core/Transform.h"
 #include "handles/FunctionBase.h"
@@ -15,7 +16,6 @@
 #include "scene/AgentModules.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
-#include "types/SoundTypeDescriptions.h"
 
 namespace {
 
