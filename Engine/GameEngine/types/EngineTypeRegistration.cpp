@@ -80,7 +80,6 @@
 #include "text/language/LanguageRes.h"
 #include "text/language/LanguageResource.h"
 #include "types/DialogTypeDescriptions.h"
-#include "types/LanguageTypeDescriptions.h"
 #include "types/PreloadPackageTypeDescriptions.h"
 #include "types/SceneTypeDescriptions.h"
 #include "types/SoundTypeDescriptions.h"
