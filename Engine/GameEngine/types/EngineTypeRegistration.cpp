@@ -75,6 +75,7 @@
 #include "scene/LightType.h"
 #include "scene/Scene.h"
 #include "simulation/ParticleEnumerations.h"
+#include "sound/SoundEventData.h"
 #include "text/EnumTextOrientationType.h"
 #include "text/FilterArea.h"
 #include "text/language/LanguageRes.h"
