@@ -6,8 +6,10 @@
 #include <type_traits>
 
 #include "animation/playback/PlaybackController.h"
+#include "chore/ChoreSoundHooks.h"
 #include "chore/Footsteps2.h"
 #include "chore/WalkAnimator.h"
+#include "containers/ContainerDescriptions.h"
 #include "core/Quaternion.h"
 #include "core/Transform.h"
 #include "handles/FunctionBase.h"
@@ -20,8 +22,6 @@
 #include "scene/AgentModules.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
-#include "sound/SoundSystem.h"
-#include "types/SoundTypeDescriptions.h"
 
 namespace {
 
@@ -70,7 +70,9 @@ FootSteps::~FootSteps() {
   if (mpAgent) {
     if (PropertySet* props = mpAgent->GetAgentProperties()) props->RemoveAllCallbacks(this);
   }
-  for (const Symbol& sound : mPreloadedSounds) SoundSystem::Get().ReleaseSoundDataPreload(sound);
+  if (auto release = GetChoreSoundHooks().mpReleaseSoundDataPreload) {
+    for (const Symbol& sound : mPreloadedSounds) release(sound);
+  }
   mPreloadedSounds.clear();
   mMonitors.clear();
   mpAgent = nullptr;
@@ -159,17 +161,17 @@ void FootSteps::SyncPreloads() {
   std::vector<Symbol> listed;
   CollectSounds(mDefaultBank, listed);
   for (const auto& [name, bank] : mBanks) CollectSounds(bank, listed);
-  SoundSystem& sound = SoundSystem::Get();
+  const ChoreSoundHooks& sound = GetChoreSoundHooks();
   // Dropped sounds are released even while preloading is off.
   std::erase_if(mPreloadedSounds, [&](const Symbol& held) {
     if (std::find(listed.begin(), listed.end(), held) != listed.end()) return false;
-    sound.ReleaseSoundDataPreload(held);
+    if (sound.mpReleaseSoundDataPreload) sound.mpReleaseSoundDataPreload(held);
     return true;
   });
   if (!mbPreload) return;
   for (const Symbol& name : listed) {
     if (std::find(mPreloadedSounds.begin(), mPreloadedSounds.end(), name) != mPreloadedSounds.end()) continue;
-    sound.PreloadSoundData(name);
+    if (sound.mpPreloadSoundData) sound.mpPreloadSoundData(name);
     mPreloadedSounds.push_back(name);
   }
 }
@@ -278,11 +280,9 @@ void FootSteps::PlayFootstep(const Symbol& bankName, Material material) {
       if ((*list)[i].IsLoaded()) chosen = &(*list)[i];
     }
     if (chosen) {
-      SoundSystem::PlayParameters parameters;
-      parameters.mpScene = mpAgent ? mpAgent->GetScene() : nullptr;
-      parameters.mBus = mBus;
-      parameters.mVolume = mVolumeAdjust;
-      SoundSystem::Get().PlaySoundData(chosen->GetObjectName(), parameters);
+      if (auto play = GetChoreSoundHooks().mpPlaySoundData) {
+        play(chosen->GetObjectName(), mpAgent ? mpAgent->GetScene() : nullptr, mBus, mVolumeAdjust);
+      }
       return;
     }
     if (isDefault) return;

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "chore/SoundFootsteps.h"
 #include "containers/DCArray.h"
 #include "containers/Map.h"
 #include "containers/Periodic.h"
@@ -31,7 +32,6 @@
 #include "handles/HandleDescriptions.h"
 #include "meta/MetaClassDescription.h"
 #include "sound/SoundData.h"
-#include "sound/SoundFootsteps.h"
 
 class PropertySet;
 class ResourceConcreteLocation;

@@ -4,6 +4,8 @@
 
 #include <type_traits>
 
+#include "chore/ChoreSoundHooks.h"
+#include "containers/ContainerDescriptions.h"
 #include "core/Quaternion.h"
 #include "core/Transform.h"
 #include "handles/FunctionBase.h"
@@ -14,8 +16,6 @@
 #include "scene/AgentModules.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
-#include "sound/SoundSystem.h"
-#include "types/SoundTypeDescriptions.h"
 
 namespace {
 
@@ -150,18 +150,16 @@ void Footsteps2::PlayFootstep(const Vector3& position, const Symbol& bankName, S
       event = &found->second;
     }
     if (event->IsEmpty()) return;
-    if (!SoundSystem::Get().CanLoadEvent(event->mEventGuid)) {
+    const ChoreSoundHooks& sound = GetChoreSoundHooks();
+    if (!sound.mpCanLoadEvent || !sound.mpCanLoadEvent(event->mEventGuid)) {
       if (isDefault) return;
       name = mSelectedBank;
       material = SoundFootsteps::EnumMaterial(SoundFootsteps::EnumMaterial::eDefault);
       continue;
     }
-    SoundSystem::PlayParameters parameters;
-    parameters.mpScene = mpAgent ? mpAgent->GetScene() : nullptr;
-    parameters.mPosition = position;
-    parameters.mbPositional = true;
-    parameters.mVolume = mVolume;
-    SoundSystem::Get().PlayEvent(event->mEventGuid, parameters);
+    if (sound.mpPlayEvent) {
+      sound.mpPlayEvent(event->mEventGuid, mpAgent ? mpAgent->GetScene() : nullptr, position, mVolume);
+    }
     return;
   }
 }

@@ -16,6 +16,7 @@
 
 #include <vector>
 
+#include "chore/SoundFootsteps.h"
 #include "containers/DCArray.h"
 #include "containers/Map.h"
 #include "containers/Periodic.h"
@@ -26,7 +27,6 @@
 #include "meta/MetaClassDescription.h"
 #include "scene/SceneForward.h"
 #include "sound/SoundEventName.h"
-#include "sound/SoundFootsteps.h"
 
 class PropertySet;
 class ResourceConcreteLocation;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "chore/ChoreSoundHooks.h"
 #include "scene/SceneSoundHooks.h"
 #include "sound/FileName.h"
 #include "sound/SoundEventBankDummy.h"
@@ -20,6 +21,26 @@ void SoundSystem::Initialize() {
     for (int32_t i = 0; i < banks.GetSize(); ++i) sound.AddSceneEventBank(banks[i].GetFileName(), scene);
   };
   hooks.mpReleaseSceneSounds = [](const Symbol& scene) { Get().ReleaseSceneSounds(scene); };
+
+  ChoreSoundHooks& footsteps = GetChoreSoundHooks();
+  footsteps.mpPlayEvent = [](const Symbol& event, Scene* scene, const Vector3& position, float volume) {
+    PlayParameters parameters;
+    parameters.mpScene = scene;
+    parameters.mPosition = position;
+    parameters.mbPositional = true;
+    parameters.mVolume = volume;
+    Get().PlayEvent(event, parameters);
+  };
+  footsteps.mpCanLoadEvent = [](const Symbol& event) { return Get().CanLoadEvent(event); };
+  footsteps.mpPlaySoundData = [](const Symbol& sound, Scene* scene, const Symbol& bus, float volume) {
+    PlayParameters parameters;
+    parameters.mpScene = scene;
+    parameters.mBus = bus;
+    parameters.mVolume = volume;
+    Get().PlaySoundData(sound, parameters);
+  };
+  footsteps.mpPreloadSoundData = [](const Symbol& sound) { Get().PreloadSoundData(sound); };
+  footsteps.mpReleaseSoundDataPreload = [](const Symbol& sound) { Get().ReleaseSoundDataPreload(sound); };
 }
 
 void SoundSystem::AddSceneEventBank(const Symbol& bank, const Symbol& scene) {

@@ -37,7 +37,8 @@ class SoundSystem {
   static constexpr int32_t kKindEvent = 2;
 
   static SoundSystem& Get();                                     // the single instance
-  // At program start: the scenes' requests (their event banks) come here.
+  // At program start: the scenes' requests (their event banks) and the footstep
+  // modules' sounds come here.
   static void Initialize();
 
   // Provisional: nothing is played; the request is recorded (GetPlayRequests)

@@ -1,6 +1,11 @@
-// The descriptions of the localised-line types (LanguageTypeDescriptions.h).
-#include "types/LanguageTypeDescriptions.h"
-
+// The builders of the localised-line types' descriptions: the line records
+// LanguageRes ("lang") and LanguageResource ("langres"), one language's text
+// LanguageResLocal, its LocalizeInfo, and the recording-state enumeration
+// RecordingUtils::EnumRecordingStatus. The class headers (text/language/)
+// declare each type's name and builder, so every file that sees one of these
+// types also sees that it is described; the builders live here, beside the
+// descriptions of the types the lines hold (animations, sound data). The
+// operations they install belong to the classes.
 #include "containers/DCArray.h"
 #include "handles/HandleDescriptions.h"
 #include "meta/EnumBase.h"

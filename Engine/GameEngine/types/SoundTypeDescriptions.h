@@ -12,6 +12,7 @@
 
 #include "chore/FootSteps.h"
 #include "chore/Footsteps2.h"
+#include "chore/SoundFootsteps.h"
 #include "containers/DCArray.h"
 #include "containers/List.h"
 #include "containers/Map.h"
@@ -23,4 +24,3 @@
 #include "sound/SoundData.h"
 #include "sound/SoundEventBankDummy.h"
 #include "sound/SoundEventName.h"
-#include "sound/SoundFootsteps.h"

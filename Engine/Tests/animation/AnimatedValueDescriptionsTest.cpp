@@ -16,6 +16,7 @@
 #include "render/scene/D3DMesh.h"
 #include "scene/Scene.h"
 #include "sound/SoundData.h"
+#include "sound/SoundEventData.h"
 #include "support/TypeTestSupport.h"
 
 using namespace animtest;

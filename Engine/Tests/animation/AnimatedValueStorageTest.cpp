@@ -14,6 +14,7 @@
 #include "render/device/R7Texture.h"
 #include "render/scene/D3DMesh.h"
 #include "sound/SoundData.h"
+#include "sound/SoundEventData.h"
 #include "support/ConsoleCapture.h"
 #include "support/TypeTestSupport.h"
 

@@ -27,6 +27,7 @@ class FootStepsTest : public scenetest::SceneFixture {
   void SetUp() override {
     SceneFixture::SetUp();
     RegisterEngineTypes();
+    SoundSystem::Initialize();  // the modules reach the sound system through its hooks
     SoundSystem::Get().ClearPlayRequests();
     mGuard = MakeAgent("Guard", &mRecord);
     FootSteps::FillModuleProperties(*mRecord.Get());

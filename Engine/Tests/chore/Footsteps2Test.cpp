@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "chore/ChoreSoundHooks.h"
 #include "chore/Footsteps2.h"
 #include "handles/PropertySet.h"
 #include "scene/Node.h"
@@ -28,6 +29,7 @@ class Footsteps2Test : public scenetest::SceneFixture {
   void SetUp() override {
     SceneFixture::SetUp();
     RegisterEngineTypes();
+    SoundSystem::Initialize();  // the modules reach the sound system through its hooks
     SoundSystem::Get().ClearPlayRequests();
     mGuard = MakeAgent("Guard", &mRecord);
     Footsteps2::FillModuleProperties(*mRecord.Get());
@@ -166,6 +168,13 @@ TEST_F(Footsteps2Test, RequestsFallBackToTheDefaultBankAndMaterial) {
   mModule->PlayFootstep(Vector3(), Symbol(), Material(Material::eDefault));
   EXPECT_TRUE(Played().empty());
   EXPECT_EQ(Footsteps2::GetMaterialUnder(mGuard.get()).mVal, Material::eDefault);
+
+  // Before the sound system starts, no step is heard.
+  const ChoreSoundHooks started = GetChoreSoundHooks();
+  GetChoreSoundHooks() = ChoreSoundHooks();
+  mModule->PlayFootstep(Vector3(), Symbol(), Material(Material::eWood));
+  GetChoreSoundHooks() = started;
+  EXPECT_TRUE(Played().empty());
 }
 
 }  // namespace

@@ -26,7 +26,6 @@
 #include "text/language/LanguageRes.h"
 #include "text/language/LanguageResource.h"
 #include "types/DialogTypeDescriptions.h"
-#include "types/LanguageTypeDescriptions.h"
 #include "types/EngineTypeRegistration.h"
 
 namespace {

@@ -10,13 +10,13 @@
 
 #include "animation/values/EnumeTangentModes.h"
 #include "chore/MovieCaptureInfo.h"
+#include "chore/SoundFootsteps.h"
 #include "meta/EnumBase.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaMemberDescription.h"
 #include "render/device/EnumRenderMask.h"
 #include "render/scene/EnumMeshDebugRenderType.h"
 #include "scene/EnumTonemapType.h"
-#include "sound/SoundFootsteps.h"
 #include "support/RecordingMetaStream.h"
 #include "support/TypeTestSupport.h"
 

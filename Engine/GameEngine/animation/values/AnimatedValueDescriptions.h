@@ -36,7 +36,6 @@
 #include "meta/MetaMemberDescription.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
-#include "sound/SoundEventData.h"
 
 // --- Names ----------------------------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "meta/DlgObjID.h"
+#include "meta/MetaClassDescription.h"
 
 // Provisional: the node-dialog runtime (the instance's element instances and
 // their playing) is not built yet; the class only holds the element record.
@@ -18,6 +19,12 @@ class DlgNodeInstanceParallel {
   };
 };
 
-// Last: the record's description, so that every file that sees the record (and
-// keeps it in a container) also sees that it is described.
-#include "types/DialogTypeDescriptions.h"
+template <> struct MetaTypeName<DlgNodeInstanceParallel::ElemInstanceData> {
+  static constexpr MetaName kName{"DlgNodeInstanceParallel::ElemInstanceData"};
+};
+
+// No flags; member "mElemID" (DlgObjID); no operations of its own (built in
+// types/DialogTypeDescriptions.cpp).
+template <> struct MetaBuilder<DlgNodeInstanceParallel::ElemInstanceData> {
+  static void BuildTypeDescription(MetaClassDescription& d);
+};

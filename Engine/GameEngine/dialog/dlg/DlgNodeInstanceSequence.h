@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "meta/DlgObjID.h"
+#include "meta/MetaClassDescription.h"
 
 // Provisional: the node-dialog runtime (the instance's play state, element
 // instances, state keys, saving and restoring) is not built yet; the class only
@@ -23,6 +24,12 @@ class DlgNodeInstanceSequence {
   };
 };
 
-// Last: the record's description, so that every file that sees the record (and
-// keeps it in a container) also sees that it is described.
-#include "types/DialogTypeDescriptions.h"
+template <> struct MetaTypeName<DlgNodeInstanceSequence::ElemInstanceData> {
+  static constexpr MetaName kName{"DlgNodeInstanceSequence::ElemInstanceData"};
+};
+
+// No flags; members "mElemID" (DlgObjID), "miCurNumUsesRemaining" (int32); no
+// operations of its own (built in types/DialogTypeDescriptions.cpp).
+template <> struct MetaBuilder<DlgNodeInstanceSequence::ElemInstanceData> {
+  static void BuildTypeDescription(MetaClassDescription& d);
+};

@@ -20,10 +20,10 @@
 #include "core/Symbol.h"
 #include "handles/Handle.h"
 #include "meta/Flags.h"
+#include "meta/MetaClassDescription.h"
 #include "sound/SoundData.h"
 #include "text/language/LanguageResLocal.h"
 #include "text/language/RecordingUtils.h"
-#include "types/LanguageTypeDescriptions.h"
 
 class HandleObjectInfo;
 
@@ -89,4 +89,18 @@ class LanguageRes {
   void ReleaseCacheEntry();                         // detaches this line from its record, drops the reference
 
   HandleBase mCacheEntry;                           // the cache record this line is attached to, or null
+};
+
+template <> struct MetaTypeName<LanguageRes> { static constexpr MetaName kName{"LanguageRes"}; };
+
+// Extension "lang", flags 0x2000008. New answers null and Delete does nothing
+// (lines belong to their databases); Construct, CopyConstruct and Destroy are
+// the line's own. Ids 18, 19, 11, 2, 3, 13, 25, 72, 73, 15. Members mResName,
+// mID, mIDAlias, mhAnimation, mhVoiceData, mLocalData, mLengthOverride,
+// mResolvedLocalData, mRecordingStatus, mFlags (six named bits). Built in
+// types/LanguageTypeDescriptions.cpp.
+template <> struct MetaBuilder<LanguageRes> {
+  static const MetaObjectOperations kOperations;
+  static constexpr const MetaObjectOperations* kObjectOperations = &kOperations;
+  static void BuildTypeDescription(MetaClassDescription& d);
 };

@@ -5,11 +5,19 @@
 #pragma once
 
 #include "core/String.h"
+#include "meta/MetaClassDescription.h"
 #include "text/language/LocalizeInfo.h"
-#include "types/LanguageTypeDescriptions.h"
 
 struct LanguageResLocal {
   String mPrefix;                                   // the speaker prefix; empty by default
   String mText;                                     // the line's text (UTF-8); empty by default
   LocalizeInfo mLocalInfo;                          // the language this entry is for; 0 by default
+};
+
+template <> struct MetaTypeName<LanguageResLocal> { static constexpr MetaName kName{"LanguageResLocal"}; };
+
+// Flag 0x8; members mPrefix, mText, mLocalInfo (0x20); no operations. Built
+// in types/LanguageTypeDescriptions.cpp.
+template <> struct MetaBuilder<LanguageResLocal> {
+  static void BuildTypeDescription(MetaClassDescription& d);
 };

@@ -19,8 +19,8 @@
 #include "core/Symbol.h"
 #include "handles/Handle.h"
 #include "meta/Flags.h"
+#include "meta/MetaClassDescription.h"
 #include "sound/SoundData.h"
-#include "types/LanguageTypeDescriptions.h"
 
 // Provisional: the language database, sound playback, the legacy dialog
 // manager's dialogs and subtitles do not exist yet, so edit records and
@@ -97,4 +97,17 @@ class LanguageResource {
   uint32_t mCRC = 0;                                // content checksum of the line
   float mDirectiveLength = -1.0f;                   // length from a text directive; -1 when none found
   bool mbDirectiveScanned = false;                  // the text was scanned for a length directive
+};
+
+template <> struct MetaTypeName<LanguageResource> { static constexpr MetaName kName{"LanguageResource"}; };
+
+// Extension "langres", flag 0x2000000; object operations as LanguageRes. Ids
+// 18, 19, 11, 2, 3, 25, 74. Members mId, mPrefix, mText, mhAnimation,
+// mhVoiceData, mShared, mAllowSharing, mbNoAnim, mpLipsyncAnimation (never
+// serialised), mFlags (five named bits). Built in
+// types/LanguageTypeDescriptions.cpp.
+template <> struct MetaBuilder<LanguageResource> {
+  static const MetaObjectOperations kOperations;
+  static constexpr const MetaObjectOperations* kObjectOperations = &kOperations;
+  static void BuildTypeDescription(MetaClassDescription& d);
 };

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "meta/EnumBase.h"
-#include "types/LanguageTypeDescriptions.h"
+#include "meta/MetaClassDescription.h"
 
 namespace RecordingUtils {
 
@@ -23,3 +23,13 @@ struct EnumRecordingStatus : EnumBase {
 };
 
 }  // namespace RecordingUtils
+
+template <> struct MetaTypeName<RecordingUtils::EnumRecordingStatus> {
+  static constexpr MetaName kName{"RecordingUtils::EnumRecordingStatus"};
+};
+
+// An enumeration wrapper: "Not Recorded" 0, "Sent To Studio" 1, "Recorded" 2,
+// "Delivered" 3. Built in types/LanguageTypeDescriptions.cpp.
+template <> struct MetaBuilder<RecordingUtils::EnumRecordingStatus> {
+  static void BuildTypeDescription(MetaClassDescription& d);
+};

@@ -1,0 +1,6 @@
+#include "chore/ChoreSoundHooks.h"
+
+ChoreSoundHooks& GetChoreSoundHooks() {
+  static ChoreSoundHooks sHooks;
+  return sHooks;
+}
