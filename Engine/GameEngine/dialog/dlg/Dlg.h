@@ -1,20 +1,35 @@
-// Dlg: the node dialog. Here only the switch between the two dialog systems,
-// kept in gDialogSystemVersion (dialog/DialogSystemInfo.h): the node-dialog
-// system is on when the version is 2.
+// Dlg: the node dialog. Here only the node-dialog system's process-wide
+// operations, kept together so that the dialog resource can join them:
+//   - the switch between the two dialog systems, kept in gDialogSystemVersion
+//     (dialog/DialogSystemInfo.h): -1 not decided yet, 2 the node-dialog
+//     system on, any other value (1 unless the project file said otherwise)
+//     off;
+//   - the kind names that scripts use for node kinds.
 //
 // Provisional: the node dialog itself (its nodes, children, indexes, type
-// description and the list of loaded dialogs) does not exist yet; only the
-// static switch operations are here.
+// description and the list of loaded dialogs) does not exist yet.
 //
 // Threads: main thread; the switch has no lock.
 #pragma once
 
+#include <cstdint>
+
+#include "core/String.h"
+
 class Dlg {
  public:
-  // Below 0 (not read yet): the version becomes 1, then the int32 key
-  // "Dialog System Version" of "dialog_system_info.prop" when a location holds
-  // that resource and it loads as a property set with the key. True for 2.
+  // --- The dialog-system switch ------------------------------------------------------------------
+  // Below 0 (not decided): the version becomes 1, then the int32 key
+  // "Dialog System Version" of "dialog_system_info.prop" (with its parents)
+  // when a location holds that resource and it loads as a property set with
+  // the key. True for 2. The file is thus read at most once per run.
   static bool Is20SystemEnabled();
   static void Enable20System(bool on);          // on: the version becomes 2; off changes nothing
   static void ResetSystemVersionCache();        // -1: the next Is20SystemEnabled reads the resource again
+
+  // --- Kind names ------------------------------------------------------------------------------------
+  // Compared without regard to case: a node kind's name ("choices",
+  // "cancel choices", "storyboard", ...) gives its class id (1 to 18);
+  // "choices child" 22, "conditional child" 23, "all" 21; any other name 20.
+  static int32_t NodeClassIDFromName(const String& name);
 };
