@@ -1,8 +1,9 @@
 // The node-dialog system's process-wide operations: the kind names scripts
-// use.
+// use and the callback lists and maps of the runtime.
 #include <gtest/gtest.h>
 
 #include "dialog/dlg/Dlg.h"
+#include "dialog/dlg/DlgCallbacks.h"
 
 namespace {
 
@@ -22,6 +23,15 @@ TEST(DlgKindNames, NamesGiveTheirKindCodesWithoutRegardToCase) {
       {"story board", 20},    {"choiceschild", 20},    {"alls", 20},
   };
   for (const auto& c : cases) EXPECT_EQ(Dlg::NodeClassIDFromName(String(c.name)), c.id) << '"' << c.name << '"';
+}
+
+TEST(DlgCallbackStatics, AreEmptyBeforeAnyScriptAddsOne) {
+  for (const Callbacks* list : {&gDlgChoicesAvailableCallbacks, &gDlgChoicesChangedCallbacks,
+                                &gDlgDialogBeginCallbacks, &gDlgDialogEndCallbacks}) {
+    EXPECT_TRUE(list->IsEmpty());
+  }
+  EXPECT_TRUE(gDlgNodeBeginCallbacks.empty());
+  EXPECT_TRUE(gDlgNodeEndCallbacks.empty());
 }
 
 }  // namespace
