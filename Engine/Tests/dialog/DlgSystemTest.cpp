@@ -1,5 +1,5 @@
 // The node-dialog system's process-wide operations: the kind names scripts
-// use and the callback lists and maps of the runtime.
+// use, the callback lists and maps of the runtime and the debugging flag.
 #include <gtest/gtest.h>
 
 #include "dialog/dlg/Dlg.h"
@@ -32,6 +32,14 @@ TEST(DlgCallbackStatics, AreEmptyBeforeAnyScriptAddsOne) {
   }
   EXPECT_TRUE(gDlgNodeBeginCallbacks.empty());
   EXPECT_TRUE(gDlgNodeEndCallbacks.empty());
+}
+
+TEST(DlgDebuggingMode, StoresTheFlag) {
+  EXPECT_FALSE(Dlg::GetDebuggingMode()) << "off at program start";
+  Dlg::SetDebuggingMode(true);
+  EXPECT_TRUE(Dlg::GetDebuggingMode());
+  Dlg::SetDebuggingMode(false);
+  EXPECT_FALSE(Dlg::GetDebuggingMode());
 }
 
 }  // namespace

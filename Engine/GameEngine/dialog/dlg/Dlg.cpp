@@ -16,6 +16,8 @@ namespace {
 const String kDialogSystemInfoName("dialog_system_info.prop");
 const Symbol kDialogSystemVersionKey("Dialog System Version");
 
+bool gDlgDebuggingMode = false;
+
 // The kind names in the order they are tried; the first match decides.
 struct NodeKindName {
   const char* mpName;
@@ -75,3 +77,9 @@ int32_t Dlg::NodeClassIDFromName(const String& name) {
   }
   return kUnknownNodeKind;
 }
+
+// --- Preference callbacks ------------------------------------------------------------------------
+
+void Dlg::SetDebuggingMode(bool on) { gDlgDebuggingMode = on; }
+
+bool Dlg::GetDebuggingMode() { return gDlgDebuggingMode; }

@@ -4,12 +4,13 @@
 //     (dialog/DialogSystemInfo.h): -1 not decided yet, 2 the node-dialog
 //     system on, any other value (1 unless the project file said otherwise)
 //     off;
-//   - the kind names that scripts use for node kinds.
+//   - the kind names that scripts use for node kinds;
+//   - the change callbacks of the dialog preferences.
 //
 // Provisional: the node dialog itself (its nodes, children, indexes, type
 // description and the list of loaded dialogs) does not exist yet.
 //
-// Threads: main thread; the switch has no lock.
+// Threads: main thread; the switch and the debugging flag have no lock.
 #pragma once
 
 #include <cstdint>
@@ -32,4 +33,10 @@ class Dlg {
   // "cancel choices", "storyboard", ...) gives its class id (1 to 18);
   // "choices child" 22, "conditional child" 23, "all" 21; any other name 20.
   static int32_t NodeClassIDFromName(const String& name);
+
+  // --- Preference callbacks --------------------------------------------------------------------------
+  // "Dialog Debugging Mode": stores the dialog debugging flag (false at
+  // program start).
+  static void SetDebuggingMode(bool on);
+  static bool GetDebuggingMode();
 };
