@@ -6,9 +6,9 @@
 
 #include "core/Symbol.h"
 #include "dialog/DialogSystemInfo.h"
-#include "handles/Handle.h"
-#include "handles/PropertySet.h"
-#include "resources/ResourceConcreteLocation.h"
+#include "dialog/dlg/DlgChoicePresentation.h"
+#include "platform/base/ProgramServices.h"
+#include "render/device/R7Texture.h"
 #include "resources/ResourceLogicalLocation.h"
 
 namespace {
@@ -78,7 +78,20 @@ int32_t Dlg::NodeClassIDFromName(const String& name) {
   return kUnknownNodeKind;
 }
 
+// --- Default module file -------------------------------------------------------------------------
+
+bool Dlg::WriteChoicePresentationModuleProps(const Ptr<ResourceConcreteLocation>& location) {
+  PropertySet set;
+  // Provisional: "Choice Display Text" (an empty LanguageResProxy) joins the
+  // file when the localised-text proxy type exists.
+  const Handle<R7Texture> noIcon;
+  set.SetKeyValue<Handle<R7Texture>>(Symbol(kChoiceIconKey), &noIcon, true);
+  return WritePropertySetToLocation(location, kChoicePresentationModuleName, set);
+}
+
 // --- Preference callbacks ------------------------------------------------------------------------
+
+void Dlg::OnChoicePresentationPropertiesChanged(const Handle<PropertySet>&) { LinkChoicePresentationProperties(); }
 
 void Dlg::SetDebuggingMode(bool on) { gDlgDebuggingMode = on; }
 

@@ -5,6 +5,7 @@
 //     system on, any other value (1 unless the project file said otherwise)
 //     off;
 //   - the kind names that scripts use for node kinds;
+//   - the default choice-presentation module file;
 //   - the change callbacks of the dialog preferences.
 //
 // Provisional: the node dialog itself (its nodes, children, indexes, type
@@ -16,6 +17,10 @@
 #include <cstdint>
 
 #include "core/String.h"
+#include "handles/Handle.h"
+#include "handles/PropertySet.h"
+#include "handles/Ptr.h"
+#include "resources/ResourceConcreteLocation.h"
 
 class Dlg {
  public:
@@ -34,7 +39,16 @@ class Dlg {
   // "choices child" 22, "conditional child" 23, "all" 21; any other name 20.
   static int32_t NodeClassIDFromName(const String& name);
 
+  // --- Default module file ---------------------------------------------------------------------------
+  // Stores "module_dlg_choice_presentation.prop" in the location holding the
+  // module's keys with empty values. False when it could not be stored.
+  static bool WriteChoicePresentationModuleProps(const Ptr<ResourceConcreteLocation>& location);
+
   // --- Preference callbacks --------------------------------------------------------------------------
+  // "Choice Presentation Properties": links the set that the preference
+  // names (looked up again in the preferences) as the only parent of the
+  // choice-presentation module (LinkChoicePresentationProperties).
+  static void OnChoicePresentationPropertiesChanged(const Handle<PropertySet>& properties);
   // "Dialog Debugging Mode": stores the dialog debugging flag (false at
   // program start).
   static void SetDebuggingMode(bool on);
