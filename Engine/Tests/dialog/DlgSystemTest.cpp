@@ -1,11 +1,12 @@
 // The node-dialog system's process-wide operations: the kind names scripts
-// use, the callback lists and maps of the runtime, the debugging flag, the
-// default choice-presentation module and the link of the presentation
-// properties.
+// use, the callback lists and maps of the runtime, the default
+// choice-presentation module, the link of the presentation properties and
+// the switch when a script turns it on first.
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "dialog/DialogSystemInfo.h"
 #include "dialog/dlg/Dlg.h"
 #include "dialog/dlg/DlgCallbacks.h"
 #include "dialog/dlg/DlgChoicePresentation.h"
@@ -68,6 +69,14 @@ class DlgSystemFixture : public proptest::PropertySetFixture {
     return parents;
   }
 };
+
+TEST_F(DlgSystemFixture, EnablingBeforeAnyQueryNeverReadsTheProjectFile) {
+  AddFolder("project", {"dialog_system_info.prop"});
+  Put<int32_t>(MakeNamed("dialog_system_info.prop"), "Dialog System Version", 1);
+  Dlg::Enable20System(true);
+  EXPECT_TRUE(Dlg::Is20SystemEnabled()) << "the file says off, but the switch was decided";
+  EXPECT_EQ(gDialogSystemVersion, 2);
+}
 
 TEST_F(DlgSystemFixture, TheChoicePresentationModuleIsWrittenWithAnEmptyIcon) {
   loctest::ScratchFolder folder;
