@@ -91,6 +91,13 @@ bool Dlg::WriteChoicePresentationModuleProps(const Ptr<ResourceConcreteLocation>
 
 // --- Preference callbacks ------------------------------------------------------------------------
 
+void Dlg::OnGameLanguageChanged(const String&) {
+  // Provisional: walks the list of loaded dialogs (under its lock) and, for
+  // each that keeps its lines in a separate database, points that database's
+  // handle at the new language's "<dialog>_<language>.landb" and loads it;
+  // the list comes with the dialog resource.
+}
+
 void Dlg::OnChoicePresentationPropertiesChanged(const Handle<PropertySet>&) { LinkChoicePresentationProperties(); }
 
 void Dlg::SetDebuggingMode(bool on) { gDlgDebuggingMode = on; }

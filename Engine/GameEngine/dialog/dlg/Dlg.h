@@ -9,7 +9,9 @@
 //   - the change callbacks of the dialog preferences.
 //
 // Provisional: the node dialog itself (its nodes, children, indexes, type
-// description and the list of loaded dialogs) does not exist yet.
+// description and the list of loaded dialogs) does not exist yet; the
+// callbacks that walk that list (OnGameLanguageChanged) do nothing until it
+// does.
 //
 // Threads: main thread; the switch and the debugging flag have no lock.
 #pragma once
@@ -45,6 +47,9 @@ class Dlg {
   static bool WriteChoicePresentationModuleProps(const Ptr<ResourceConcreteLocation>& location);
 
   // --- Preference callbacks --------------------------------------------------------------------------
+  // "Game Language": points every loaded dialog that keeps its lines in a
+  // separate database at the database of the new language.
+  static void OnGameLanguageChanged(const String& language);
   // "Choice Presentation Properties": links the set that the preference
   // names (looked up again in the preferences) as the only parent of the
   // choice-presentation module (LinkChoicePresentationProperties).
