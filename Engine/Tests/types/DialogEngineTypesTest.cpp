@@ -1,0 +1,109 @@
+// The engine types registered beside the node-dialog model: the ambience
+// event record.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "handles/HandleTestSupport.h"
+#include "meta/IntrinsicTypes.h"
+#include "sound/SoundEventData.h"
+#include "support/TypeTestSupport.h"
+#include "types/EngineTypeRegistration.h"
+
+namespace {
+
+using namespace typetest;
+using EventContext = SoundAmbience::EventContext;
+
+class DialogEngineTypesTest : public hndtest::HandleFixture {
+ protected:
+  void SetUp() override {
+    HandleFixture::SetUp();
+    RegisterEngineTypes();
+  }
+  static EventContext Event(const char* name, float chance, float low, float high) {
+    EventContext e;
+    e.mEventname.mEventGuid = Symbol(name);
+    e.mPlayChance = chance;
+    e.mSilentTimeRange.min = low;
+    e.mSilentTimeRange.max = high;
+    e.mPlayTimeRange.min = high;
+    e.mPlayTimeRange.max = high + 1.0f;
+    e.mVolumeRangedB.min = -low;
+    e.mVolumeFadeTimeRange.max = low / 2.0f;
+    return e;
+  }
+  static bool Same(const EventContext& a, const EventContext& b) {
+    return a.mEventname.mEventGuid == b.mEventname.mEventGuid && a.mEventname.mKind == b.mEventname.mKind &&
+           a.mPlayChance == b.mPlayChance && a.mSilentTimeRange.min == b.mSilentTimeRange.min &&
+           a.mSilentTimeRange.max == b.mSilentTimeRange.max && a.mPlayTimeRange.min == b.mPlayTimeRange.min &&
+           a.mPlayTimeRange.max == b.mPlayTimeRange.max && a.mVolumeRangedB.min == b.mVolumeRangedB.min &&
+           a.mVolumeRangedB.max == b.mVolumeRangedB.max && a.mVolumeFadeTimeRange.min == b.mVolumeFadeTimeRange.min &&
+           a.mVolumeFadeTimeRange.max == b.mVolumeFadeTimeRange.max;
+  }
+};
+
+TEST_F(DialogEngineTypesTest, DescriptionsHoldTheirMembersInStoredOrder) {
+  const DescriptionRow kRows[] = {
+      {GetTypeDescription<EventContext>(), "SoundAmbience::EventContext", nullptr, 0,
+       {{"mEventname", 0, "SoundEventName<0>"},
+        {"mPlayChance", 0, "float"},
+        {"mSilentTimeRange", 0, "TRange<float>"},
+        {"mPlayTimeRange", 0, "TRange<float>"},
+        {"mVolumeRangedB", 0, "TRange<float>"},
+        {"mVolumeFadeTimeRange", 0, "TRange<float>"}},
+       {}},
+  };
+  for (const DescriptionRow& row : kRows) ExpectDescriptionRow(row);
+}
+
+TEST_F(DialogEngineTypesTest, AFreshAmbienceEventHasItsDefaults) {
+  MetaClassDescription* d = GetTypeDescription<EventContext>();
+  for (EventContext* e : {new EventContext(), static_cast<EventContext*>(d->New())}) {
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(e->mEventname.IsEmpty());
+    EXPECT_EQ(e->mEventname.mKind, 0);
+    EXPECT_EQ(e->mPlayChance, 100.0f);
+    EXPECT_EQ(e->mSilentTimeRange.min, 10.0f);
+    EXPECT_EQ(e->mSilentTimeRange.max, 15.0f);
+    EXPECT_EQ(e->mPlayTimeRange.min, 10.0f);
+    EXPECT_EQ(e->mPlayTimeRange.max, 15.0f);
+    EXPECT_EQ(e->mVolumeRangedB.min, 0.0f);
+    EXPECT_EQ(e->mVolumeRangedB.max, 0.0f);
+    EXPECT_EQ(e->mVolumeFadeTimeRange.min, 0.0f);
+    EXPECT_EQ(e->mVolumeFadeTimeRange.max, 0.0f);
+    d->Delete(e);
+  }
+  EXPECT_EQ(alignof(EventContext), 8u) << "the element blocks of an event array are 8-byte aligned";
+}
+
+// Six members in table order, each in place: the event name's Symbol, the
+// chance and the four ranges (two floats each, no blocks).
+TEST_F(DialogEngineTypesTest, AnAmbienceEventIsStoredMemberByMember) {
+  EventContext e = Event("rain", 40.0f, 2.0f, 6.0f);
+  Ptr<DataStream> data = WriteBinary(e);
+  const Bytes bytes = StreamBytes(data);
+  Expect members;  // after the event name's Symbol
+  members.F32(40.0f).F32(2.0f).F32(6.0f).F32(6.0f).F32(7.0f).F32(-2.0f).F32(0.0f).F32(0.0f).F32(1.0f);
+  EXPECT_NE(std::search(bytes.begin(), bytes.end(), members.b.begin(), members.b.end()), bytes.end());
+
+  EventContext back;
+  ASSERT_EQ(ReadBinary(data, back), 1);
+  EXPECT_TRUE(Same(back, e));
+}
+
+TEST_F(DialogEngineTypesTest, EventsReadIntoAnArrayAreAppendedWhole) {
+  DCArray<EventContext> written;
+  written.Add(Event("rain", 40.0f, 2.0f, 6.0f));
+  written.Add(Event("wind", 75.5f, 1.0f, 3.0f));
+  Ptr<DataStream> data = WriteBinary(written);
+  DCArray<EventContext> read;
+  ASSERT_EQ(ReadBinary(data, read), 1);
+  ASSERT_EQ(read.mSize, 2);
+  EXPECT_TRUE(Same(read[0], written[0]));
+  EXPECT_TRUE(Same(read[1], written[1]));
+}
+
+}  // namespace
