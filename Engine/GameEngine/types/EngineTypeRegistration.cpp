@@ -38,6 +38,7 @@
 #include "types/ContainerCatalogue.h"
 #include "containers/ContainerDescriptions.h"
 #include "core/TRange.h"
+#include "dialog/dlg/Dlg.h"
 #include "dialog/legacy/DialogItem.h"
 #include "gamelogic/Rules.h"
 #include "handles/HandleDescriptions.h"
@@ -238,7 +239,7 @@ const EngineTypeListEntry kAnimatedHandleTypes[] = {
     {"Handle<Chore>", &RegisterHandleMixerFactory<Chore>, nullptr},
     {"Handle<D3DMesh>", &RegisterHandleMixerFactory<D3DMesh>, nullptr},
     {"Handle<DialogResource>", nullptr, "node dialogs"},
-    {"Handle<Dlg>", nullptr, "node dialogs"},
+    {"Handle<Dlg>", &RegisterHandleMixerFactory<Dlg>, nullptr},
     {"Handle<EventStorage>", nullptr, "game logic"},
     {"Handle<Font>", &RegisterHandleMixerFactory<Font>, nullptr},
     {"Handle<InputMapper>", &InputMapperHandle, nullptr},

@@ -1,11 +1,12 @@
 // The engine types registered beside the node-dialog model: the ambience
-// event record.
+// event record, the dialog type's name and the range of line ids.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "dialog/dlg/Dlg.h"
 #include "handles/HandleTestSupport.h"
 #include "meta/IntrinsicTypes.h"
 #include "sound/SoundEventData.h"
@@ -46,6 +47,7 @@ class DialogEngineTypesTest : public hndtest::HandleFixture {
 };
 
 TEST_F(DialogEngineTypesTest, DescriptionsHoldTheirMembersInStoredOrder) {
+  const uint32_t kNoBlock = eMetaClassFlag_Mark4 | eMetaClassFlag_NoBlock;
   const DescriptionRow kRows[] = {
       {GetTypeDescription<EventContext>(), "SoundAmbience::EventContext", nullptr, 0,
        {{"mEventname", 0, "SoundEventName<0>"},
@@ -55,6 +57,9 @@ TEST_F(DialogEngineTypesTest, DescriptionsHoldTheirMembersInStoredOrder) {
         {"mVolumeRangedB", 0, "TRange<float>"},
         {"mVolumeFadeTimeRange", 0, "TRange<float>"}},
        {}},
+      {GetTypeDescription<TRange<unsigned int>>(), "TRange<unsignedint>", nullptr, kNoBlock,
+       {{"min", 0, "uint32"}, {"max", 0, "uint32"}}, {}},
+      {GetTypeDescription<Dlg>(), "Dlg", "dlog", 0, {}, {}},
   };
   for (const DescriptionRow& row : kRows) ExpectDescriptionRow(row);
 }

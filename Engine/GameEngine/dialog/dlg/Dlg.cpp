@@ -103,3 +103,7 @@ void Dlg::OnChoicePresentationPropertiesChanged(const Handle<PropertySet>&) { Li
 void Dlg::SetDebuggingMode(bool on) { gDlgDebuggingMode = on; }
 
 bool Dlg::GetDebuggingMode() { return gDlgDebuggingMode; }
+
+// --- Type description ----------------------------------------------------------------------------
+
+void MetaBuilder<Dlg>::BuildTypeDescription(MetaClassDescription& d) { d.mpExt = "dlog"; }

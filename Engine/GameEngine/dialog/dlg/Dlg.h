@@ -8,10 +8,11 @@
 //   - the default choice-presentation module file;
 //   - the change callbacks of the dialog preferences.
 //
-// Provisional: the node dialog itself (its nodes, children, indexes, type
-// description and the list of loaded dialogs) does not exist yet; the
-// callbacks that walk that list (OnGameLanguageChanged) do nothing until it
-// does.
+// Provisional: the node dialog itself (its members, nodes, children, indexes
+// and the list of loaded dialogs) does not exist yet; its type description
+// has only its name and extension (so that handles to dialogs can be held
+// and stored), and the callbacks that walk that list (OnGameLanguageChanged)
+// do nothing until it does.
 //
 // Threads: main thread; the switch and the debugging flag have no lock.
 #pragma once
@@ -22,6 +23,7 @@
 #include "handles/Handle.h"
 #include "handles/PropertySet.h"
 #include "handles/Ptr.h"
+#include "meta/MetaClassDescription.h"
 #include "resources/ResourceConcreteLocation.h"
 
 class Dlg {
@@ -58,4 +60,10 @@ class Dlg {
   // program start).
   static void SetDebuggingMode(bool on);
   static bool GetDebuggingMode();
+};
+
+template <> struct MetaTypeName<Dlg> { static constexpr MetaName kName{"Dlg"}; };
+// Extension "dlog". Provisional: no members yet.
+template <> struct MetaBuilder<Dlg> {
+  static void BuildTypeDescription(MetaClassDescription& d);
 };
