@@ -79,6 +79,7 @@
 #include "sound/SoundEventData.h"
 #include "text/EnumTextOrientationType.h"
 #include "text/FilterArea.h"
+#include "text/language/LanguageLookupMap.h"
 #include "text/language/LanguageRes.h"
 #include "text/language/LanguageResource.h"
 #include "types/DialogTypeDescriptions.h"
@@ -149,7 +150,7 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"DlgObjID", &GetTypeDescription<DlgObjID>, nullptr},
     {"LanguageRes", &GetTypeDescription<LanguageRes>, nullptr},
     {"LanguageResProxy", nullptr, "localised text"},
-    {"LanguageLookupMap", nullptr, "localised text"},
+    {"LanguageLookupMap", &GetTypeDescription<LanguageLookupMap>, nullptr},
     {"DlgNodeInstanceSequence::ElemInstanceData", &GetTypeDescription<DlgNodeInstanceSequence::ElemInstanceData>, nullptr},
     {"DlgNodeInstanceParallel::ElemInstanceData", &GetTypeDescription<DlgNodeInstanceParallel::ElemInstanceData>, nullptr},
     {"EnumDepthOfFieldType", &GetTypeDescription<EnumDepthOfFieldType>, nullptr},

@@ -1,5 +1,6 @@
 // The engine types registered beside the node-dialog model: the ambience
-// event record, the dialog type's name and the range of line ids.
+// event record, the language lookup map and its id sets, the dialog type's
+// name and the range of line ids.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "meta/IntrinsicTypes.h"
 #include "sound/SoundEventData.h"
 #include "support/TypeTestSupport.h"
+#include "text/language/LanguageLookupMap.h"
 #include "types/EngineTypeRegistration.h"
 
 namespace {
@@ -56,6 +58,13 @@ TEST_F(DialogEngineTypesTest, DescriptionsHoldTheirMembersInStoredOrder) {
         {"mPlayTimeRange", 0, "TRange<float>"},
         {"mVolumeRangedB", 0, "TRange<float>"},
         {"mVolumeFadeTimeRange", 0, "TRange<float>"}},
+       {}},
+      {GetTypeDescription<LanguageLookupMap>(), "LanguageLookupMap", "llm", 0,
+       {{"mIDSets", 0, "DCArray<LanguageLookupMap::DlgIDSet>"}}, {}},
+      {GetTypeDescription<LanguageLookupMap::DlgIDSet>(), "LanguageLookupMap::DlgIDSet", nullptr, 0,
+       {{"mIDRange", 0, "TRange<unsignedint>"},
+        {"mAdditionalIDs", 0, "Set<unsignedint,less<unsignedint>>"},
+        {"mhDlg", 0, "Handle<Dlg>"}},
        {}},
       {GetTypeDescription<TRange<unsigned int>>(), "TRange<unsignedint>", nullptr, kNoBlock,
        {{"min", 0, "uint32"}, {"max", 0, "uint32"}}, {}},
@@ -109,6 +118,40 @@ TEST_F(DialogEngineTypesTest, EventsReadIntoAnArrayAreAppendedWhole) {
   ASSERT_EQ(read.mSize, 2);
   EXPECT_TRUE(Same(read[0], written[0]));
   EXPECT_TRUE(Same(read[1], written[1]));
+}
+
+// The array's copy gives each set its own ids and one more reference on the
+// same dialog; a stored map reads back whole.
+TEST_F(DialogEngineTypesTest, ALookupMapCopyOwnsItsIdSetsAndNamesTheSameDialogs) {
+  LanguageLookupMap map;
+  LanguageLookupMap::DlgIDSet set;
+  set.mIDRange.min = 100;
+  set.mIDRange.max = 199;
+  set.mAdditionalIDs.insert(7);
+  set.mhDlg.SetObject(Symbol("intro.dlog"));
+  map.mIDSets.Add(set);
+
+  MetaClassDescription* d = GetTypeDescription<LanguageLookupMap>();
+  auto* copy = static_cast<LanguageLookupMap*>(d->New());
+  ASSERT_NE(copy, nullptr);
+  d->Destroy(copy);
+  d->CopyConstruct(copy, &map);
+  ASSERT_EQ(copy->mIDSets.mSize, 1);
+  copy->mIDSets[0].mAdditionalIDs.insert(8);
+  EXPECT_EQ(map.mIDSets[0].mAdditionalIDs.size(), 1u) << "the source keeps its own ids";
+  EXPECT_EQ(copy->mIDSets[0].mIDRange.max, 199u);
+  EXPECT_EQ(copy->mIDSets[0].mhDlg.GetHandleObjectInfo(), map.mIDSets[0].mhDlg.GetHandleObjectInfo());
+  d->Delete(copy);
+
+  Ptr<DataStream> data = WriteBinary(map);
+  LanguageLookupMap back;
+  ASSERT_EQ(ReadBinary(data, back), 1);
+  ASSERT_EQ(back.mIDSets.mSize, 1);
+  EXPECT_EQ(back.mIDSets[0].mIDRange.min, 100u);
+  EXPECT_EQ(back.mIDSets[0].mIDRange.max, 199u);
+  EXPECT_EQ(back.mIDSets[0].mAdditionalIDs.count(7), 1u);
+  EXPECT_EQ(back.mIDSets[0].mhDlg.GetObjectName(), Symbol("intro.dlog"));
+  EXPECT_EQ(back.mIDSets[0].mhDlg.GetTypeDescription(), GetTypeDescription<Dlg>());
 }
 
 }  // namespace
