@@ -1,15 +1,19 @@
 // The engine types registered beside the node-dialog model: the ambience
 // event record, the language lookup map and its id sets, the dialog type's
-// name and the range of line ids.
+// name, the range of line ids, and the containers of other subsystems that
+// the dialog model's registration asks for.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "chore/SoundFootsteps.h"
+#include "containers/ContainerDescriptions.h"
 #include "dialog/dlg/Dlg.h"
 #include "handles/HandleTestSupport.h"
 #include "meta/IntrinsicTypes.h"
+#include "resources/PreloadPackage.h"
 #include "sound/SoundEventData.h"
 #include "support/TypeTestSupport.h"
 #include "text/language/LanguageLookupMap.h"
@@ -69,6 +73,25 @@ TEST_F(DialogEngineTypesTest, DescriptionsHoldTheirMembersInStoredOrder) {
       {GetTypeDescription<TRange<unsigned int>>(), "TRange<unsignedint>", nullptr, kNoBlock,
        {{"min", 0, "uint32"}, {"max", 0, "uint32"}}, {}},
       {GetTypeDescription<Dlg>(), "Dlg", "dlog", 0, {}, {}},
+  };
+  for (const DescriptionRow& row : kRows) ExpectDescriptionRow(row);
+}
+
+// The three maps the dialog model's registration describes: the map form,
+// one member, no text conversions.
+TEST_F(DialogEngineTypesTest, MapsHaveOnlyTheContainerBaseAndNoTextConversions) {
+  const std::vector<MemberRow> base = {{"Baseclass_ContainerInterface", eMetaMemberFlag_BaseClass, "ContainerInterface"}};
+  const std::vector<int32_t> ops = {eMetaOp_Serialize, eMetaOp_PostSerialize, eMetaOp_AddToCRC32,
+                                    eMetaOp_Equivalence};
+  const DescriptionRow kRows[] = {
+      {GetTypeDescription<Map<Symbol, bool>>(), "Map<Symbol,bool,less<Symbol>>", nullptr, eMetaClassFlag_Container,
+       base, ops},
+      {GetTypeDescription<Map<SoundFootsteps::EnumMaterial, SoundEventName<0>>>(),
+       "Map<SoundFootsteps::EnumMaterial,SoundEventName<0>,less<SoundFootsteps::EnumMaterial>>", nullptr,
+       eMetaClassFlag_Container, base, ops},
+      {GetTypeDescription<Map<Symbol, DCArray<PreloadPackage::ResourceKey>>>(),
+       "Map<Symbol,DCArray<PreloadPackage::ResourceKey>,less<Symbol>>", nullptr, eMetaClassFlag_Container, base,
+       ops},
   };
   for (const DescriptionRow& row : kRows) ExpectDescriptionRow(row);
 }
