@@ -22,3 +22,7 @@ template <class T> struct MetaTypeName<TRange<T>> { static constexpr auto kName 
 template <> struct MetaBuilder<TRange<float>> {
   static void BuildTypeDescription(MetaClassDescription& d);
 };
+// The same form over two uint32 ends (a range of line ids).
+template <> struct MetaBuilder<TRange<unsigned int>> {
+  static void BuildTypeDescription(MetaClassDescription& d);
+};

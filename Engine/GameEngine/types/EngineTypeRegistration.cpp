@@ -38,6 +38,7 @@
 #include "types/ContainerCatalogue.h"
 #include "containers/ContainerDescriptions.h"
 #include "core/TRange.h"
+#include "dialog/dlg/Dlg.h"
 #include "dialog/legacy/DialogItem.h"
 #include "gamelogic/Rules.h"
 #include "handles/HandleDescriptions.h"
@@ -78,6 +79,7 @@
 #include "sound/SoundEventData.h"
 #include "text/EnumTextOrientationType.h"
 #include "text/FilterArea.h"
+#include "text/language/LanguageLookupMap.h"
 #include "text/language/LanguageRes.h"
 #include "text/language/LanguageResource.h"
 #include "types/DialogTypeDescriptions.h"
@@ -148,7 +150,7 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"DlgObjID", &GetTypeDescription<DlgObjID>, nullptr},
     {"LanguageRes", &GetTypeDescription<LanguageRes>, nullptr},
     {"LanguageResProxy", nullptr, "localised text"},
-    {"LanguageLookupMap", nullptr, "localised text"},
+    {"LanguageLookupMap", &GetTypeDescription<LanguageLookupMap>, nullptr},
     {"DlgNodeInstanceSequence::ElemInstanceData", &GetTypeDescription<DlgNodeInstanceSequence::ElemInstanceData>, nullptr},
     {"DlgNodeInstanceParallel::ElemInstanceData", &GetTypeDescription<DlgNodeInstanceParallel::ElemInstanceData>, nullptr},
     {"EnumDepthOfFieldType", &GetTypeDescription<EnumDepthOfFieldType>, nullptr},
@@ -238,7 +240,7 @@ const EngineTypeListEntry kAnimatedHandleTypes[] = {
     {"Handle<Chore>", &RegisterHandleMixerFactory<Chore>, nullptr},
     {"Handle<D3DMesh>", &RegisterHandleMixerFactory<D3DMesh>, nullptr},
     {"Handle<DialogResource>", nullptr, "node dialogs"},
-    {"Handle<Dlg>", nullptr, "node dialogs"},
+    {"Handle<Dlg>", &RegisterHandleMixerFactory<Dlg>, nullptr},
     {"Handle<EventStorage>", nullptr, "game logic"},
     {"Handle<Font>", &RegisterHandleMixerFactory<Font>, nullptr},
     {"Handle<InputMapper>", &InputMapperHandle, nullptr},

@@ -46,15 +46,13 @@ class ProgramServices {
   static float GetPrefTimedTextSecondsPerLetter();             // 0.075 by default
 
   // The engine variables the preference callbacks feed (read by the sound
-  // mixer, the script object layer, the chores and the dialog layers).
+  // mixer, the script object layer, the chores and the language layers).
   struct PreferenceValues {
     float mVolumeMaster = 1.0f, mVolumeVoice = 1.0f, mVolumeSound = 1.0f, mVolumeMusic = 1.0f, mVolumeAmbient = 1.0f;
     bool mbMuteVoices = false;
     float mMixMaster = 1.0f, mMixVoice = 1.0f, mMixSound = 1.0f, mMixMusic = 1.0f, mMixAmbient = 1.0f;
     bool mbChoreGroupFilterIncludesNonskeleton = false;
     bool mbUseAgentMetatables = false;
-    bool mbDialogDebuggingMode = false;
-    bool mbDialogSystem2 = false;
     String mGameLanguageDatabase;
     String mGameLanguage;
   };

@@ -18,6 +18,7 @@
 
 #include "core/Utf.h"
 #include "core/Vector.h"
+#include "dialog/dlg/Dlg.h"
 #include "handles/HandleTable.h"
 #include "handles/ObjectCacheManager.h"
 #include "meta/Meta.h"
@@ -180,25 +181,28 @@ void RegisterKeyCallbacks(PropertySet& p) {
     gValues.mGameLanguage = v;
     Seen("Game Language");
   });
-  // Provisional: Dlg::OnEnable20SystemChanged (true switches the node dialogs on; false changes nothing).
+  // True switches the node dialogs on; false changes nothing.
   AddCallback<bool>(p, "Enable Dialog System 2.0", [](bool v) {
-    gValues.mbDialogSystem2 = gValues.mbDialogSystem2 || v;
+    Dlg::Enable20System(v);
     Seen("Enable Dialog System 2.0");
   });
-  // Provisional: Dlg::OnGameLanguageChanged.
-  AddCallback<const String&>(p, "Game Language", [](const String&) { Seen("Game Language"); });
+  // Provisional: Dlg::OnGameLanguageChanged does nothing until the list of loaded dialogs exists.
+  AddCallback<const String&>(p, "Game Language", [](const String& v) {
+    Dlg::OnGameLanguageChanged(v);
+    Seen("Game Language");
+  });
   AddCallback<bool>(p, "Chore Agent Group Filter Includes Nonskeleton", [](bool v) {
     gValues.mbChoreGroupFilterIncludesNonskeleton = v;
     Seen("Chore Agent Group Filter Includes Nonskeleton");
   });
-  // Provisional: Dlg::SetDebuggingMode.
   AddCallback<bool>(p, "Dialog Debugging Mode", [](bool v) {
-    gValues.mbDialogDebuggingMode = v;
+    Dlg::SetDebuggingMode(v);
     Seen("Dialog Debugging Mode");
   });
-  // Provisional: Dlg::OnChoicePresentationPropertiesChanged.
-  AddCallback<const Handle<PropertySet>&>(p, "Choice Presentation Properties",
-                                          [](const Handle<PropertySet>&) { Seen("Choice Presentation Properties"); });
+  AddCallback<const Handle<PropertySet>&>(p, "Choice Presentation Properties", [](const Handle<PropertySet>& v) {
+    Dlg::OnChoicePresentationPropertiesChanged(v);
+    Seen("Choice Presentation Properties");
+  });
   AddCallback<bool>(p, "Use Agent Metatables", [](bool v) {
     gValues.mbUseAgentMetatables = v;
     Seen("Use Agent Metatables");
