@@ -1,11 +1,12 @@
 // The property sets of dialog objects: made on demand, copied without
-// sharing, and left out of the stored form and the checksum while empty.
+// sharing, left out of the stored form and the checksum while empty, and
+// linked to the project's property groups by category.
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "DlgTestOwners.h"
 #include "dialog/dlg/DlgObjectProps.h"
-#include "handles/PropertySetTestSupport.h"
 #include "meta/MetaCrc.h"
 #include "support/TypeTestSupport.h"
 
@@ -24,9 +25,14 @@ template <> struct MetaBuilder<dlgtest::StandInLangResProxy> {
 
 namespace {
 
+using dlgtest::DlgPropsFixture;
+using dlgtest::ParentNames;
+using dlgtest::TestChild;
+using dlgtest::TestFolder;
+using dlgtest::TestNode;
 using typetest::StreamBytes;
 
-class DlgObjectPropsTest : public proptest::PropertySetFixture {
+class DlgObjectPropsTest : public DlgPropsFixture {
  protected:
   static void PutInt(PropertySet& set, const char* key, int32_t value) {
     set.SetKeyValue<int32_t>(Symbol(key), &value, true);
@@ -178,9 +184,127 @@ TEST_F(DlgObjectPropsTest, LanguageProxiesAreFoundThroughParentsButRemovedOnlyFr
   EXPECT_EQ(left[0].get(), inherited);
 }
 
-TEST_F(DlgObjectPropsTest, TheDescriptionListsItsMemberAndOperations) {
+// --- Groups ----------------------------------------------------------------------------------
+
+// Which categories reach which object.
+struct MatchCase {
+  int32_t mCategory;
+  bool mNode;    // a Text node (12)
+  bool mChild;   // a Case child (104)
+  bool mFolder;
+};
+
+class DlgGroupMatching : public testing::TestWithParam<MatchCase> {};
+
+TEST_P(DlgGroupMatching, ACategoryReachesItsObjects) {
+  const MatchCase& c = GetParam();
+  DlgObjectPropsMap::GroupDefinition group;
+  group.mGroupCat = c.mCategory;
+  EXPECT_EQ(group.MatchesNode(12), c.mNode);
+  EXPECT_EQ(group.MatchesChild(104), c.mChild);
+  EXPECT_EQ(group.MatchesFolder(), c.mFolder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Categories, DlgGroupMatching,
+                         testing::Values(MatchCase{1000, true, true, true}, MatchCase{1001, true, false, false},
+                                         MatchCase{1002, false, true, false}, MatchCase{1003, false, false, true},
+                                         MatchCase{12, true, false, false}, MatchCase{13, false, false, false},
+                                         MatchCase{104, false, true, false}, MatchCase{100, false, false, false}));
+
+TEST_F(DlgObjectPropsTest, ATextNodeReadBackTakesItsGroupsAsParentsInMapOrder) {
+  AddGroup(1, 1002, "children.prop");
+  PutInt(AddGroup(1, 12, "text.prop"), "Shared", 12);
+  PutInt(AddGroup(1, 1000, "all.prop"), "Shared", 1000);
+  AddGroup(1, 1003, "folders.prop");
+  PutInt(AddGroup(1, 1001, "nodes.prop"), "Nodes", 1001);
+  AddGroup(2, 1000, "production.prop");
+
+  TestNode written;
+  PutInt(*written.mDlgObjectProps.GetProps(DlgObjectProps::eUserProps), "Own", 1);
+  TestNode read;
+  ASSERT_EQ(typetest::ReadBinary(typetest::WriteBinary(written), read), 1);
+  PropertySet* user = read.mDlgObjectProps.FindProps(DlgObjectProps::eUserProps);
+  ASSERT_NE(user, nullptr);
+  EXPECT_EQ(ParentNames(*user), (std::vector<Symbol>{Symbol("text.prop"), Symbol("all.prop"), Symbol("nodes.prop")}));
+  EXPECT_EQ(GetInt(*user, "Shared"), 12) << "the first group in parent order wins";
+  EXPECT_EQ(GetInt(*user, "Nodes"), 1001);
+  EXPECT_EQ(read.mDlgObjectProps.FindProps(DlgObjectProps::eProductionProps), nullptr)
+      << "only the user set is linked after a read";
+
+  // Stored with its group parents: read back, linked once, written the same.
+  written.SyncGroupParents(DlgObjectProps::eUserProps);
+  const Ptr<DataStream> linked = typetest::WriteBinary(written);
+  TestNode again;
+  ASSERT_EQ(typetest::ReadBinary(linked, again), 1);
+  PropertySet* againUser = again.mDlgObjectProps.FindProps(DlgObjectProps::eUserProps);
+  ASSERT_NE(againUser, nullptr);
+  EXPECT_EQ(ParentNames(*againUser), ParentNames(*user));
+  EXPECT_EQ(StreamBytes(typetest::WriteBinary(again)), StreamBytes(linked));
+}
+
+TEST_F(DlgObjectPropsTest, SyncingLinksEachKindOfOwnerToItsGroupsOnly) {
+  AddGroup(1, 1000, "all.prop");
+  AddGroup(1, 1001, "nodes.prop");
+  AddGroup(1, 1002, "children.prop");
+  AddGroup(1, 1003, "folders.prop");
+  AddGroup(1, 104, "cases.prop");
+  AddGroup(1, 2, "conditionals.prop");
+  TestNode node(2);
+  TestChild child(104);
+  TestFolder folder;
+  for (DlgObjectPropsOwner* owner : std::vector<DlgObjectPropsOwner*>{&node, &child, &folder}) {
+    owner->SyncGroupParents(DlgObjectProps::eUserProps);
+    owner->SyncGroupParents(DlgObjectProps::eUserProps);  // again: no parent twice
+  }
+  EXPECT_EQ(ParentNames(*node.mDlgObjectProps.FindProps(1)),
+            (std::vector<Symbol>{Symbol("all.prop"), Symbol("nodes.prop"), Symbol("conditionals.prop")}));
+  EXPECT_EQ(ParentNames(*child.mDlgObjectProps.FindProps(1)),
+            (std::vector<Symbol>{Symbol("all.prop"), Symbol("children.prop"), Symbol("cases.prop")}));
+  EXPECT_EQ(ParentNames(*folder.mDlgObjectProps.FindProps(1)),
+            (std::vector<Symbol>{Symbol("all.prop"), Symbol("folders.prop")}));
+}
+
+TEST_F(DlgObjectPropsTest, SyncingWithNoMatchingGroupRemovesEveryParentAndMakesNoSet) {
+  Handle<PropertySet> stranger;
+  MakeNamed("stranger.prop", &stranger);
+  AddGroup(1, 1003, "folders.prop");
+  TestNode node;
+  PropertySet* user = node.mDlgObjectProps.GetProps(DlgObjectProps::eUserProps);
+  ASSERT_TRUE(user->AddParent(stranger, false, true, false, false));
+  node.SyncGroupParents(DlgObjectProps::eUserProps);
+  EXPECT_TRUE(user->mParentList.empty());
+
+  TestNode bare;
+  bare.SyncGroupParents(DlgObjectProps::eUserProps);
+  EXPECT_FALSE(bare.mDlgObjectProps.HasProps(DlgObjectProps::eUserProps));
+}
+
+TEST_F(DlgObjectPropsTest, WithoutSettingsNoObjectGetsGroups) {
+  TestNode node;
+  node.SyncGroupParents(DlgObjectProps::eUserProps);
+  EXPECT_FALSE(node.mDlgObjectProps.HasProps(DlgObjectProps::eUserProps));
+}
+
+TEST_F(DlgObjectPropsTest, ExtraPropertiesHaveNoGroupMap) {
+  TestNode node;
+  AddGroup(1, 1000, "all.prop");
+  EXPECT_EQ(Settings().GetPropsMap(4), nullptr);
+  node.SyncGroupParents(DlgObjectProps::eExtraProps);
+  EXPECT_FALSE(node.mDlgObjectProps.HasProps(DlgObjectProps::eExtraProps));
+  DCArray<Handle<PropertySet>> groups;
+  node.GetGroupProps(DlgObjectProps::eExtraProps, groups);
+  EXPECT_EQ(groups.GetSize(), 0);
+  node.GetGroupProps(DlgObjectProps::eUserProps, groups);
+  EXPECT_EQ(groups.GetSize(), 1);
+}
+
+TEST_F(DlgObjectPropsTest, DescriptionsListTheirMembersAndOperations) {
   typetest::ExpectDescriptionRow({GetTypeDescription<DlgObjectProps>(), "DlgObjectProps", nullptr, 0x8,
                                   {{"mFlags", 0x20, "Flags"}}, {74, 75, 15, 4}});
+  typetest::ExpectDescriptionRow({GetTypeDescription<DlgObjectPropsOwner>(), "DlgObjectPropsOwner", nullptr, 0x8,
+                                  {{"mDlgObjectProps", 0, "DlgObjectProps"}}, {74, 75}});
+  MetaClassDescription* owner = GetTypeDescription<DlgObjectPropsOwner>();
+  EXPECT_EQ(owner->New(), nullptr) << "abstract";
   EXPECT_EQ(typetest::RunOp(*std::make_unique<DlgObjectProps>(), 4, nullptr), 1);
 }
 
