@@ -1,11 +1,15 @@
 // The project's property groups of dialog objects: the group map's ids,
-// order and stored form, and the settings resource.
+// order and stored form, the settings resource, and the dialog module's
+// default property files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "DlgTestOwners.h"
+#include "platform/EngineTestSupport.h"
+#include "resources/ResourceDirectory.h"
 #include "support/TypeTestSupport.h"
 
 namespace {
@@ -176,6 +180,40 @@ TEST_F(DlgSystemSettingsTest, DescriptionsListTheirMembersAndOperations) {
                                   {{"mPropsMapUser", 0, "DlgObjectPropsMap"},
                                    {"mPropsMapProduction", 0, "DlgObjectPropsMap"}},
                                   {}});
+}
+
+TEST_F(DlgSystemSettingsTest, TheModuleWriterCreatesMissingFilesAndWritesTheDefaults) {
+  loctest::ScratchFolder folder;
+  const std::string path = folder.MakeFolder("modules");
+  PropertySet existing;
+  const int32_t kept = 5;
+  existing.SetKeyValue<int32_t>(Symbol("Kept"), &kept, true);
+  ASSERT_TRUE(enginetest::WritePropFile(path + "module_dlgProps_Text.prop", existing));
+  existing.SetKeyValue<int32_t>(Symbol("Output Index"), &kept, true);
+  ASSERT_TRUE(enginetest::WritePropFile(path + "module_dlgProps_OutputIndex.prop", existing));
+  Ptr<ResourceConcreteLocation> location =
+      ResourceConcreteLocation_Directory::FindOrCreate(Symbol("<DlgModules>/"), String(path.c_str()), false);
+  ASSERT_TRUE(location);
+
+  ASSERT_TRUE(WriteDialogModuleProps(location));
+  for (const String& name : DlgSystemNames::kModulePropsFiles) {
+    SCOPED_TRACE(name.c_str());
+    PropertySet stored;
+    ASSERT_TRUE(enginetest::ReadPropFile(path + name.c_str(), stored));
+    const bool text = std::string(name.c_str()) == "module_dlgProps_Text.prop";
+    EXPECT_EQ(stored.GetNumKeys(false), text ? 1 : 0) << "an existing file is left as it was";
+  }
+  PropertySet scriptOutput, outputIndex, outdated;
+  ASSERT_TRUE(enginetest::ReadPropFile(path + "module_dlgProps_ScriptOutput.prop", scriptOutput));
+  ASSERT_TRUE(enginetest::ReadPropFile(path + "module_dlgProps_OutputIndex.prop", outputIndex));
+  ASSERT_TRUE(enginetest::ReadPropFile(path + "module_dlgProps_OutdatedChore.prop", outdated));
+  EXPECT_EQ(enginetest::GetKey<bool>(scriptOutput, "Include In Script Output", false), true);
+  EXPECT_EQ(scriptOutput.GetNumKeys(false), 1);
+  EXPECT_EQ(enginetest::GetKey<int32_t>(outputIndex, "Output Index"), 5) << "merged into the existing file";
+  EXPECT_EQ(enginetest::GetKey<int32_t>(outputIndex, "Kept"), 5);
+  EXPECT_EQ(enginetest::GetKey<bool>(outdated, "Chore Out Of Date", true), false);
+  EXPECT_EQ(enginetest::GetKey<bool>(outdated, "Recently Updated", true), false);
+  EXPECT_EQ(outdated.GetNumKeys(false), 2);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 // child in the user map, when the handle table already holds that module's
 // record.
 //
+// WriteDialogModuleProps writes the dialog module's default property files.
+//
 // Ownership: an ordinary cached resource. Threads: main thread, or the
 // loading thread that reads it.
 #pragma once
@@ -16,7 +18,10 @@
 #include "dialog/dlg/DlgObjectPropsMap.h"
 #include "handles/Handle.h"
 #include "handles/HandleDescriptions.h"
+#include "handles/Ptr.h"
 #include "meta/MetaClassDescription.h"
+
+class ResourceConcreteLocation;
 
 class DlgSystemSettings {
  public:
@@ -37,3 +42,8 @@ template <> struct MetaBuilder<DlgSystemSettings> {
 Handle<DlgSystemSettings> GetDlgSystemSettings();   // the handle of "dialog_system_settings.dss"
 void ClearDlgSystemSettings();                      // empties both maps when the settings load
 
+// Creates each of the 28 dialog property files that the location does not
+// hold as an empty property set, then writes the script-output, output-index
+// and outdated-chore defaults (an existing file is saved only when changed).
+// False when any file could not be written.
+bool WriteDialogModuleProps(const Ptr<ResourceConcreteLocation>& location);
