@@ -39,6 +39,7 @@
 #include "containers/ContainerDescriptions.h"
 #include "core/TRange.h"
 #include "dialog/legacy/DialogItem.h"
+#include "gamelogic/LogicGroup.h"
 #include "gamelogic/Rules.h"
 #include "handles/HandleDescriptions.h"
 #include "handles/PropertySet.h"
@@ -175,7 +176,7 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"KeyframedValue<R7VertexBufferSample<R7NormalSampleData,R7HeapAllocator>>", &GetTypeDescription<KeyframedValue<R7NormalSample>>, nullptr},
     {"KeyframedValue<Handle<Chore>>", &GetTypeDescription<KeyframedValue<Handle<Chore>>>, nullptr},
     {"LightType", &GetTypeDescription<LightType>, nullptr},
-    {"LogicGroup", nullptr, "game logic"},
+    {"LogicGroup", &GetTypeDescription<LogicGroup>, nullptr},
     {"Matrix4", &GetTypeDescription<Matrix4>, nullptr},
     {"MovieCaptureInfo", &GetTypeDescription<MovieCaptureInfo>, nullptr},
     {"NavCam::EnumMode", &GetTypeDescription<NavCam::EnumMode>, nullptr},
