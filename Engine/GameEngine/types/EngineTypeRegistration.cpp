@@ -38,6 +38,9 @@
 #include "types/ContainerCatalogue.h"
 #include "containers/ContainerDescriptions.h"
 #include "core/TRange.h"
+#include "dialog/dlg/DlgConditionInput.h"
+#include "dialog/dlg/DlgConditionRule.h"
+#include "dialog/dlg/DlgConditionTime.h"
 #include "dialog/legacy/DialogItem.h"
 #include "gamelogic/LogicGroup.h"
 #include "gamelogic/Rules.h"
@@ -121,9 +124,9 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"DlgChoicesChildPre", nullptr, "node dialogs"},
     {"DlgChoicesChildPost", nullptr, "node dialogs"},
     {"DlgConditionalCase", nullptr, "node dialogs"},
-    {"DlgConditionInput", nullptr, "node dialogs"},
-    {"DlgConditionRule", nullptr, "node dialogs"},
-    {"DlgConditionTime", nullptr, "node dialogs"},
+    {"DlgConditionInput", &GetTypeDescription<DlgConditionInput>, nullptr},
+    {"DlgConditionRule", &GetTypeDescription<DlgConditionRule>, nullptr},
+    {"DlgConditionTime", &GetTypeDescription<DlgConditionTime>, nullptr},
     {"DlgFolderChild", nullptr, "node dialogs"},
     {"DlgNodeChoices", nullptr, "node dialogs"},
     {"DlgNodeConditional", nullptr, "node dialogs"},
