@@ -4,14 +4,14 @@
 
 namespace {
 
-void ConstructNothing(void*) {}
-void CopyConstructNothing(void*, const void*) {}
+void ConstructConditionBase(void*) {}
+void CopyConstructConditionBase(void*, const void*) {}
 
 constexpr MetaObjectOperations MakeConditionOperations() {
   MetaObjectOperations table = DlgObjectOperations<DlgCondition>();
   table.mpNew = nullptr;
-  table.mpConstruct = &ConstructNothing;
-  table.mpCopyConstruct = &CopyConstructNothing;
+  table.mpConstruct = &ConstructConditionBase;
+  table.mpCopyConstruct = &CopyConstructConditionBase;
   return table;
 }
 
