@@ -1,14 +1,20 @@
-// LogicGroup::LogicItem: one leaf of a logic group, a property set whose keys
-// hold the reference values of its tests or the values of its actions, with
-// the name of the set it applies to and, per key, a negation flag, a
-// comparison code and an action code.
+// LogicGroup: a tree of tests or actions over property sets. Its leaves are
+// items (LogicGroup::LogicItem), each a property set whose keys hold the
+// reference values of its tests or the values of its actions, with the name
+// of the set it applies to and, per key, a negation flag, a comparison code
+// and an action code. A group holds items or nested groups; when it holds
+// items, only the items count. The same type serves as the conditions, the
+// actions and the else-actions of a Rule.
+//
+// Groups are read and written member by member (no operations of their own).
 //
 // Items are bigger than a plain PropertySet, so they never come from the
 // "PropertySet" pool that PropertySet's own operator new uses: an item's
 // storage is a main-heap block of its own size, taken and released by the
 // item's operator new and delete.
 //
-// Ownership: items are values of their group's map (or of their creator).
+// Ownership: a group owns its items and nested groups by value; a copy copies
+// the whole tree. Items are values of their group's map (or of their creator).
 // Threads: main thread, as every property set.
 #pragma once
 
@@ -16,16 +22,27 @@
 #include <cstdint>
 #include <new>
 
+#include "containers/DCArray.h"
 #include "containers/Map.h"
 #include "core/String.h"
 #include "core/Symbol.h"
+#include "handles/Handle.h"
 #include "handles/PropertySet.h"
 #include "meta/MetaClassDescription.h"
 
-// Provisional: the group itself (its items map, operator, evaluation and
-// actions) is not built yet; only its item type.
 class LogicGroup {
  public:
+  // mOperator and mGroupOperator: how items, keys and nested groups combine.
+  enum : int32_t {
+    eOperator_All = 1,                           // all must hold (stops at the first false)
+    eOperator_Any = 2,                           // any must hold (stops at the first true)
+  };
+  // mType.
+  enum : int32_t {
+    eType_Condition = 1,
+    eType_Action = 2,
+  };
+
   class LogicItem : public PropertySet {
    public:
     static constexpr uint32_t kItemPropertyFlag = 0x20;  // set in mPropertyFlags of every item
@@ -48,9 +65,52 @@ class LogicGroup {
     Map<Symbol, int> mKeyComparisonList;           // per key: comparison code
     Map<Symbol, int> mKeyActionList;               // per key: action code
   };
+
+  static constexpr const char* kGameLogicItemName = "Game Logic";  // the item that targets the given set
+
+  LogicGroup();                                    // name "0", then Clear: a condition group
+  LogicGroup(int32_t op, int32_t type);            // both operators op, mType type, name "0", empty
+  LogicGroup(const LogicGroup& other);             // the whole tree
+  LogicGroup& operator=(const LogicGroup& other);  // member by member; the old items and groups go
+  ~LogicGroup() = default;
+
+  void Clear();                                    // operators and mType 1; no items, no nested groups
+  bool IsEmpty() const;                            // no item, and every nested group empty
+
+  // Provisional: the tests and actions of items (comparisons and arithmetic
+  // through the key types' meta-operations, agents' property sets as
+  // targets) are not built. Evaluate answers false when the set is not
+  // loaded and true when the group is empty; a group with tests answers
+  // false. PerformActions answers true when there is nothing to perform and
+  // false (nothing written) otherwise.
+  bool Evaluate(const Handle<PropertySet>& logic);
+  bool PerformActions(const Handle<PropertySet>& logic);
+
+  // Links (or unlinks) the "Game Logic" item with the game-logic set: the
+  // item's only parent becomes that set. A group without such an item does
+  // the same in each nested group.
+  void AttachGameLogic(const Handle<PropertySet>& logic);
+  void DetachGameLogic();
+  // Destroys the nested groups of every group (this one and below) that also
+  // holds items; sets *changed when it destroyed any, leaves it otherwise.
+  void DropSubgroupsBesideItems(bool& changed);
+
+  int32_t mOperator = eOperator_All;               // how items (and each item's keys) combine
+  Map<String, LogicItem> mItems;                   // items by name, in byte order of the name
+  DCArray<LogicGroup> mLogicGroups;                // nested groups, in order
+  int32_t mGroupOperator = eOperator_All;          // how nested groups combine
+  int32_t mType = eType_Condition;                 // kind of group; stored, not consulted
+  String mName;                                    // the group's name ("0" by default)
 };
 
+template <> struct MetaTypeName<LogicGroup> { static constexpr MetaName kName{"LogicGroup"}; };
 template <> struct MetaTypeName<LogicGroup::LogicItem> { static constexpr MetaName kName{"LogicGroup::LogicItem"}; };
+
+// No flags; members "mOperator", "mItems", "mLogicGroups", "mGroupOperator",
+// "mType", "mName"; no operations of its own.
+template <> struct MetaBuilder<LogicGroup> {
+  static void BuildTypeDescription(MetaClassDescription& d);
+};
 
 // No flags; members "Baseclass_PropertySet" (0x10), "mName", "mKeyNegateList",
 // "mKeyComparisonList", "mKeyActionList"; no operations of its own.

@@ -39,8 +39,12 @@
 #include "containers/ContainerDescriptions.h"
 #include "core/TRange.h"
 #include "dialog/dlg/Dlg.h"
+#include "dialog/dlg/DlgConditionInput.h"
+#include "dialog/dlg/DlgConditionRule.h"
+#include "dialog/dlg/DlgConditionTime.h"
 #include "dialog/dlg/DlgObjectProps.h"
 #include "dialog/legacy/DialogItem.h"
+#include "gamelogic/LogicGroup.h"
 #include "gamelogic/Rules.h"
 #include "handles/HandleDescriptions.h"
 #include "handles/PropertySet.h"
@@ -123,9 +127,9 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"DlgChoicesChildPre", nullptr, "node dialogs"},
     {"DlgChoicesChildPost", nullptr, "node dialogs"},
     {"DlgConditionalCase", nullptr, "node dialogs"},
-    {"DlgConditionInput", nullptr, "node dialogs"},
-    {"DlgConditionRule", nullptr, "node dialogs"},
-    {"DlgConditionTime", nullptr, "node dialogs"},
+    {"DlgConditionInput", &GetTypeDescription<DlgConditionInput>, nullptr},
+    {"DlgConditionRule", &GetTypeDescription<DlgConditionRule>, nullptr},
+    {"DlgConditionTime", &GetTypeDescription<DlgConditionTime>, nullptr},
     {"DlgFolderChild", nullptr, "node dialogs"},
     {"DlgNodeChoices", nullptr, "node dialogs"},
     {"DlgNodeConditional", nullptr, "node dialogs"},
@@ -178,7 +182,7 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"KeyframedValue<R7VertexBufferSample<R7NormalSampleData,R7HeapAllocator>>", &GetTypeDescription<KeyframedValue<R7NormalSample>>, nullptr},
     {"KeyframedValue<Handle<Chore>>", &GetTypeDescription<KeyframedValue<Handle<Chore>>>, nullptr},
     {"LightType", &GetTypeDescription<LightType>, nullptr},
-    {"LogicGroup", nullptr, "game logic"},
+    {"LogicGroup", &GetTypeDescription<LogicGroup>, nullptr},
     {"Matrix4", &GetTypeDescription<Matrix4>, nullptr},
     {"MovieCaptureInfo", &GetTypeDescription<MovieCaptureInfo>, nullptr},
     {"NavCam::EnumMode", &GetTypeDescription<NavCam::EnumMode>, nullptr},

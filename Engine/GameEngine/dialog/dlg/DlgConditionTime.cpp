@@ -1,0 +1,21 @@
+#include "dialog/dlg/DlgConditionTime.h"
+
+#include "meta/IntrinsicTypes.h"
+#include "meta/MetaMemberDescription.h"
+
+DlgConditionInstance* DlgConditionTime::CreateInstance() { return nullptr; }
+
+MetaClassDescription* DlgConditionTime::GetTypeDescription() { return ::GetTypeDescription<DlgConditionTime>(); }
+
+void MetaBuilder<DlgConditionTime>::BuildTypeDescription(MetaClassDescription& d) {
+  static MetaMemberDescription sMembers[3];
+  static MetaEnumDescription sDurations[2];
+  MetaMemberList<DlgConditionTime> members(d, sMembers);
+  members.AddBase<DlgCondition>("Baseclass_DlgCondition");
+  MetaMemberDescription& duration =
+      members.Add("mDurationClass", &DlgConditionTime::mDurationClass, eMetaMemberFlag_EnumInt);
+  MetaEnumList(duration, sDurations)
+      .Add("eIndefinitely", DlgConditionTime::eIndefinitely)
+      .Add("eTimed", DlgConditionTime::eTimed);
+  members.Add("mSeconds", &DlgConditionTime::mSeconds);
+}
