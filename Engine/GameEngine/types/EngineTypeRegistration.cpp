@@ -38,6 +38,7 @@
 #include "types/ContainerCatalogue.h"
 #include "containers/ContainerDescriptions.h"
 #include "core/TRange.h"
+#include "dialog/dlg/DlgFolderChild.h"
 #include "dialog/legacy/DialogItem.h"
 #include "gamelogic/Rules.h"
 #include "handles/HandleDescriptions.h"
@@ -123,7 +124,7 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"DlgConditionInput", nullptr, "node dialogs"},
     {"DlgConditionRule", nullptr, "node dialogs"},
     {"DlgConditionTime", nullptr, "node dialogs"},
-    {"DlgFolderChild", nullptr, "node dialogs"},
+    {"DlgFolderChild", &GetTypeDescription<DlgFolderChild>, nullptr},
     {"DlgNodeChoices", nullptr, "node dialogs"},
     {"DlgNodeConditional", nullptr, "node dialogs"},
     {"DlgNodeChore", nullptr, "node dialogs"},
