@@ -1,7 +1,10 @@
 #include "dialog/dlg/Dlg.h"
 
 #include "dialog/DialogSystemInfo.h"
+#include "dialog/dlg/DlgNode.h"
+#include "dialog/dlg/DlgObjectReader.h"
 #include "handles/PropertySet.h"
+#include "meta/MetaStream.h"
 #include "resources/ResourceConcreteLocation.h"
 #include "resources/ResourceLogicalLocation.h"
 
@@ -28,3 +31,12 @@ void Dlg::Enable20System(bool on) {
 }
 
 void Dlg::ResetSystemVersionCache() { gDialogSystemVersion = -1; }
+
+int32_t Dlg::ReadNodeObject(MetaStream& stream, Ptr<DlgNode>& out) {
+  out = nullptr;
+  if (stream.GetMode() != MetaStream::eMode_Read) return eMetaOpResult_Succeeded;
+  void* node = nullptr;
+  const int32_t result = DlgObjectReader::ReadObjectAs(stream, GetTypeDescription<DlgNode>(), &node);
+  out = static_cast<DlgNode*>(node);
+  return result;
+}
