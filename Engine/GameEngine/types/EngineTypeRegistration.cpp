@@ -39,6 +39,7 @@
 #include "containers/ContainerDescriptions.h"
 #include "core/TRange.h"
 #include "dialog/dlg/DlgFolderChild.h"
+#include "dialog/dlg/DlgObjectProps.h"
 #include "dialog/legacy/DialogItem.h"
 #include "gamelogic/Rules.h"
 #include "handles/HandleDescriptions.h"
@@ -134,7 +135,7 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"DlgNodeJump", nullptr, "node dialogs"},
     {"DlgNodeLogic", nullptr, "node dialogs"},
     {"DlgNodeNotes", nullptr, "node dialogs"},
-    {"DlgObjectProps", nullptr, "node dialogs"},
+    {"DlgObjectProps", &GetTypeDescription<DlgObjectProps>, nullptr},
     {"DlgNodeScript", nullptr, "node dialogs"},
     {"DlgNodeSequence", nullptr, "node dialogs"},
     {"DlgNodeSequence::Element", nullptr, "node dialogs"},
