@@ -42,6 +42,7 @@
 #include "dialog/dlg/DlgConditionInput.h"
 #include "dialog/dlg/DlgConditionRule.h"
 #include "dialog/dlg/DlgConditionTime.h"
+#include "dialog/dlg/DlgFolderChild.h"
 #include "dialog/dlg/DlgObjectProps.h"
 #include "dialog/legacy/DialogItem.h"
 #include "gamelogic/LogicGroup.h"
@@ -130,7 +131,7 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"DlgConditionInput", &GetTypeDescription<DlgConditionInput>, nullptr},
     {"DlgConditionRule", &GetTypeDescription<DlgConditionRule>, nullptr},
     {"DlgConditionTime", &GetTypeDescription<DlgConditionTime>, nullptr},
-    {"DlgFolderChild", nullptr, "node dialogs"},
+    {"DlgFolderChild", &GetTypeDescription<DlgFolderChild>, nullptr},
     {"DlgNodeChoices", nullptr, "node dialogs"},
     {"DlgNodeConditional", nullptr, "node dialogs"},
     {"DlgNodeChore", nullptr, "node dialogs"},

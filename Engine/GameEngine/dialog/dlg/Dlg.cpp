@@ -7,8 +7,13 @@
 #include "core/Symbol.h"
 #include "dialog/DialogSystemInfo.h"
 #include "dialog/dlg/DlgChoicePresentation.h"
+#include "dialog/dlg/DlgNode.h"
+#include "dialog/dlg/DlgObjectReader.h"
+#include "handles/PropertySet.h"
+#include "meta/MetaStream.h"
 #include "platform/base/ProgramServices.h"
 #include "render/device/R7Texture.h"
+#include "resources/ResourceConcreteLocation.h"
 #include "resources/ResourceLogicalLocation.h"
 
 namespace {
@@ -107,3 +112,14 @@ bool Dlg::GetDebuggingMode() { return gDlgDebuggingMode; }
 // --- Type description ----------------------------------------------------------------------------
 
 void MetaBuilder<Dlg>::BuildTypeDescription(MetaClassDescription& d) { d.mpExt = "dlog"; }
+
+// --- Node reader ---------------------------------------------------------------------------------
+
+int32_t Dlg::ReadNodeObject(MetaStream& stream, Ptr<DlgNode>& out) {
+  out = nullptr;
+  if (stream.GetMode() != MetaStream::eMode_Read) return eMetaOpResult_Succeeded;
+  void* node = nullptr;
+  const int32_t result = DlgObjectReader::ReadObjectAs(stream, GetTypeDescription<DlgNode>(), &node);
+  out = static_cast<DlgNode*>(node);
+  return result;
+}

@@ -6,13 +6,14 @@
 //     off;
 //   - the kind names that scripts use for node kinds;
 //   - the default choice-presentation module file;
-//   - the change callbacks of the dialog preferences.
+//   - the change callbacks of the dialog preferences;
+//   - the reader of one node of a dialog's node list.
 //
 // Provisional: the node dialog itself (its members, nodes, children, indexes
-// and the list of loaded dialogs) does not exist yet; its type description
-// has only its name and extension (so that handles to dialogs can be held
-// and stored), and the callbacks that walk that list (OnGameLanguageChanged)
-// do nothing until it does.
+// and the list of loaded dialogs) does not exist yet beyond its node reader;
+// its type description has only its name and extension (so that handles to
+// dialogs can be held and stored), and the callbacks that walk that list
+// (OnGameLanguageChanged) do nothing until it does.
 //
 // Threads: main thread; the switch and the debugging flag have no lock.
 #pragma once
@@ -20,14 +21,28 @@
 #include <cstdint>
 
 #include "core/String.h"
+#include "handles/FunctionBase.h"
 #include "handles/Handle.h"
 #include "handles/PropertySet.h"
 #include "handles/Ptr.h"
+#include "meta/DlgObjID.h"
 #include "meta/MetaClassDescription.h"
 #include "resources/ResourceConcreteLocation.h"
 
+class DlgNode;
+class MetaStream;
+
 class Dlg {
  public:
+  // --- Node reader ------------------------------------------------------------------------------
+  // Reads one node of a dialog's node list from a stream being read: its
+  // type's name Symbol, then the node through that type. Answers 1 with the
+  // node in out; otherwise out is null, nothing is left behind, and the
+  // answer is 0 (the type is not registered, or it is no node kind), 3 (no
+  // object could be made) or the node's own failure. Writing does nothing and
+  // answers 1.
+  static int32_t ReadNodeObject(MetaStream& stream, Ptr<DlgNode>& out);
+
   // --- The dialog-system switch ------------------------------------------------------------------
   // Below 0 (not decided): the version becomes 1, then the int32 key
   // "Dialog System Version" of "dialog_system_info.prop" (with its parents)
@@ -67,3 +82,8 @@ template <> struct MetaTypeName<Dlg> { static constexpr MetaName kName{"Dlg"}; }
 template <> struct MetaBuilder<Dlg> {
   static void BuildTypeDescription(MetaClassDescription& d);
 };
+
+// A member function of a dialog taking an id, bound to one dialog; two are
+// equal when they bind the same dialog and the same member function. The
+// dialog makes these for its own use.
+using DlgObjIDCallback = MethodOptimizedImpl<Dlg, void (*)(const DlgObjID&)>;

@@ -1,0 +1,46 @@
+// DlgFolderChild: the child kind of dialog folders (class id 105). Each folder
+// child heads one top-level chain of its dialog through its mLink; it adds
+// nothing to the child base. Folder children have no run-time behaviour: asked
+// for a run-time instance they yield none, so execution always enters a chain
+// through its nodes.
+//
+// The kind's class record ("Folder Child") is never registered and stays
+// blank: empty name, class id 0.
+//
+// Ownership: owned by its folder's child set. Threads: main thread, or the
+// loading thread that reads the owning dialog.
+#pragma once
+
+#include <cstdint>
+
+#include "core/String.h"
+#include "dialog/dlg/DlgChild.h"
+#include "meta/MetaClassDescription.h"
+
+class DlgFolderChild : public DlgChild {
+ public:
+  DlgFolderChild() = default;
+  DlgFolderChild(const DlgFolderChild& other) = default;  // the child part
+  ~DlgFolderChild() override;
+
+  MetaClassDescription* GetTypeDescription() override;  // "DlgFolderChild"
+  void* GetMetaObject() override { return this; }
+  int32_t GetClassID() override { return 105; }
+  Ptr<DlgChildClassInfo> GetClassName() override { return &sClassInfo; }
+  // Yields an empty *out; the given references are released.
+  void CreateInstance(Ptr<DlgChildInstance>& out, Ptr<DlgContext> parent, Handle<Dlg> dlg, WeakPtr<DlgNode> node,
+                      DlgObjID childID) override;
+  const String& GetTextKeyword() override { return kTextKeyword; }
+
+  static DlgChildClassInfo sClassInfo;             // the kind's record, never registered
+  static const String kTextKeyword;                // "Chain:"
+};
+
+template <> struct MetaTypeName<DlgFolderChild> { static constexpr MetaName kName{"DlgFolderChild"}; };
+
+// No flags; member "Baseclass_DlgChild" (0x10); no operations of its own.
+template <> struct MetaBuilder<DlgFolderChild> {
+  static constexpr MetaObjectOperations kOperations = DlgObjectOperations<DlgFolderChild>();
+  static constexpr const MetaObjectOperations* kObjectOperations = &kOperations;
+  static void BuildTypeDescription(MetaClassDescription& d);
+};
