@@ -20,8 +20,7 @@ enum class OwnerKind { eNode, eChild, eFolder };
 
 // The groups of the loaded settings' map of `kind` that match the object.
 inline void CollectGroups(OwnerKind what, int32_t classID, int32_t kind, DCArray<Handle<PropertySet>>& out) {
-  DlgSystemSettings* settings = GetDlgSystemSettings().Get();
-  DlgObjectPropsMap* map = settings ? settings->GetPropsMap(kind) : nullptr;
+  DlgObjectPropsMap* map = GetDlgSystemPropsMap(kind);
   if (!map) return;
   switch (what) {
     case OwnerKind::eNode: map->CollectNodeGroupProps(classID, out); break;

@@ -1,6 +1,7 @@
 // The child base (DlgChild.h).
 #include "dialog/dlg/DlgChild.h"
 
+#include "dialog/dlg/DlgSystemSettings.h"
 #include "meta/CoreTypeDescriptions.h"
 #include "meta/MetaMemberDescription.h"
 
@@ -28,7 +29,11 @@ void DlgChild::Initialize(bool newID) {
   SyncGroupParents(1);
 }
 
-void DlgChild::GetGroupProps(int32_t, DCArray<Handle<PropertySet>>&) {}
+void DlgChild::GetGroupProps(int32_t kind, DCArray<Handle<PropertySet>>& out) {
+  DlgObjectPropsMap* map = GetDlgSystemPropsMap(kind);
+  const Ptr<DlgChildClassInfo> record = GetClassName();
+  if (map && record) map->CollectChildGroupProps(record->mClassID, out);
+}
 
 void MetaBuilder<DlgChild>::BuildTypeDescription(MetaClassDescription& d) {
   static MetaMemberDescription sMembers[5];

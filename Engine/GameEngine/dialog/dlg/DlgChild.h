@@ -61,9 +61,8 @@ class DlgChild : public DlgChainHead,
                               WeakPtr<DlgNode> node, DlgObjID childID) = 0;
   virtual const String& GetTextKeyword() = 0;           // the kind's keyword ("Case:", "Chain:" ...)
 
-  // Child form: appends the property sets of the groups of that kind that
-  // match this child. Provisional: the dialog-system settings and their group
-  // maps are not reachable yet, so nothing is appended.
+  // Child form: appends the property sets of the groups of that kind (in the
+  // dialog-system settings) that match this child's class record's id.
   void GetGroupProps(int32_t kind, DCArray<Handle<PropertySet>>& out) override;
 
   Symbol mName;                                    // the child's name

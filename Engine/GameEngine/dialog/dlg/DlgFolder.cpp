@@ -2,6 +2,7 @@
 #include "dialog/dlg/DlgFolder.h"
 
 #include "dialog/dlg/DlgFolderChild.h"
+#include "dialog/dlg/DlgSystemSettings.h"
 #include "meta/CoreTypeDescriptions.h"
 #include "meta/MetaMemberDescription.h"
 
@@ -19,7 +20,9 @@ MetaClassDescription* DlgFolder::GetTypeDescription() { return ::GetTypeDescript
 
 MetaClassDescription* DlgFolder::GetChildTypeDescription() { return ::GetTypeDescription<DlgFolderChild>(); }
 
-void DlgFolder::GetGroupProps(int32_t, DCArray<Handle<PropertySet>>&) {}
+void DlgFolder::GetGroupProps(int32_t kind, DCArray<Handle<PropertySet>>& out) {
+  if (DlgObjectPropsMap* map = GetDlgSystemPropsMap(kind)) map->CollectFolderGroupProps(out);
+}
 
 void MetaBuilder<DlgFolder>::BuildTypeDescription(MetaClassDescription& d) {
   static MetaMemberDescription sMembers[6];

@@ -37,9 +37,7 @@ class DlgFolder : public DlgObjIDOwner, public DlgObjectPropsOwner, public DlgCh
   void* GetMetaObject() override { return this; }
   MetaClassDescription* GetChildTypeDescription() override;  // DlgFolderChild's
   // Folder form: appends the property sets of the groups of that kind that
-  // apply to every object or every folder. Provisional: the dialog-system
-  // settings and their group maps are not reachable yet, so nothing is
-  // appended.
+  // apply to every object or every folder (in the dialog-system settings).
   void GetGroupProps(int32_t kind, DCArray<Handle<PropertySet>>& out) override;
 
   Symbol mName;                                    // the folder's name

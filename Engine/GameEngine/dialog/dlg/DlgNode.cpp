@@ -1,6 +1,7 @@
 // The node base (DlgNode.h).
 #include "dialog/dlg/DlgNode.h"
 
+#include "dialog/dlg/DlgSystemSettings.h"
 #include "meta/CoreTypeDescriptions.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaMemberDescription.h"
@@ -53,7 +54,11 @@ int32_t DlgNode::GetChildSets(DCArray<Ptr<DlgChildSet>>*) { return 0; }
 
 Ptr<DlgChildSet> DlgNode::GetChildSet() { return nullptr; }
 
-void DlgNode::GetGroupProps(int32_t, DCArray<Handle<PropertySet>>&) {}
+void DlgNode::GetGroupProps(int32_t kind, DCArray<Handle<PropertySet>>& out) {
+  DlgObjectPropsMap* map = GetDlgSystemPropsMap(kind);
+  const Ptr<DlgNodeClassInfo> record = GetClassName();
+  if (map && record) map->CollectNodeGroupProps(record->mClassID, out);
+}
 
 void DlgNode::AddChildSet(const Symbol& name, const Ptr<DlgChildSet>& set) { mChildSets[name] = set; }
 

@@ -92,9 +92,8 @@ class DlgNode : public WeakPointerID,
   virtual int32_t GetChildSets(DCArray<Ptr<DlgChildSet>>* out);  // appends the kind's sets; the new count (0 here)
   virtual Ptr<DlgChildSet> GetChildSet();          // the kind's main set (null here)
 
-  // Node form: appends the property sets of the groups of that kind that
-  // match this node. Provisional: the dialog-system settings and their group
-  // maps are not reachable yet, so nothing is appended.
+  // Node form: appends the property sets of the groups of that kind (in the
+  // dialog-system settings) that match this node's class record's id.
   void GetGroupProps(int32_t kind, DCArray<Handle<PropertySet>>& out) override;
 
   // --- The child-set map ----------------------------------------------------------------------

@@ -70,6 +70,11 @@ Handle<DlgSystemSettings> GetDlgSystemSettings() {
   return Handle<DlgSystemSettings>(ResourceAddress(DlgSystemNames::kSystemSettingsName));
 }
 
+DlgObjectPropsMap* GetDlgSystemPropsMap(int32_t kind) {
+  DlgSystemSettings* settings = GetDlgSystemSettings().Get();
+  return settings ? settings->GetPropsMap(kind) : nullptr;
+}
+
 void ClearDlgSystemSettings() {
   DlgSystemSettings* settings = GetDlgSystemSettings().Get();
   if (!settings) return;

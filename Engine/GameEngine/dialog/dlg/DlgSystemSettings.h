@@ -40,6 +40,10 @@ template <> struct MetaBuilder<DlgSystemSettings> {
 };
 
 Handle<DlgSystemSettings> GetDlgSystemSettings();   // the handle of "dialog_system_settings.dss"
+// The group map of kind (1 user, 2 production) of the settings, loading them
+// when they can be; null when they do not load or for any other kind. Nodes,
+// children and folders find their groups through it.
+DlgObjectPropsMap* GetDlgSystemPropsMap(int32_t kind);
 void ClearDlgSystemSettings();                      // empties both maps when the settings load
 
 // Creates each of the 28 dialog property files that the location does not
