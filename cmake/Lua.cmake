@@ -341,41 +341,63 @@ target_link_libraries(meshbuild PRIVATE GameEngineLib)
 set_target_properties(meshbuild PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
 # The demo game, packed into the build folder: build/<config>/Demo.
+# The tools that pack it may come from another build folder of the same
+# source (ENGINE_DEMO_TOOLS_DIR): a sanitizer build's tools take a CPU second
+# or more to start and the demo takes about a hundred runs, while an optimised
+# build's write the same bytes in a fraction of that. This build's own tools
+# are built either way, and its tool tests below run them.
+set(ENGINE_DEMO_TOOLS_DIR "" CACHE PATH "Build folder of this source whose tools pack the demo; empty: this build's own")
+set(DEMO_TOOLS scriptpack scenebuild animbuild chorebuild fxbuild texbuild meshbuild)
+if(ENGINE_DEMO_TOOLS_DIR)
+  set(DEMO_TOOL_DEPENDS "")
+  foreach(tool ${DEMO_TOOLS})
+    set(demo_${tool} ${ENGINE_DEMO_TOOLS_DIR}/${tool})
+    if(NOT EXISTS ${demo_${tool}})
+      message(FATAL_ERROR "ENGINE_DEMO_TOOLS_DIR: ${demo_${tool}} not found; build that folder's tools first")
+    endif()
+    list(APPEND DEMO_TOOL_DEPENDS ${demo_${tool}})
+  endforeach()
+else()
+  foreach(tool ${DEMO_TOOLS})
+    set(demo_${tool} ${tool})
+  endforeach()
+  set(DEMO_TOOL_DEPENDS ${DEMO_TOOLS})
+endif()
 file(GLOB_RECURSE DEMO_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/*.lua)
 file(GLOB_RECURSE DEMO_DATA CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/*)
 file(GLOB DEMO_SCENES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/scenes/*.scenedesc)
 list(REMOVE_ITEM DEMO_DATA ${DEMO_SCRIPTS})
 set(DEMO_SCENE_COMMANDS "")
 foreach(desc ${DEMO_SCENES})
-  list(APPEND DEMO_SCENE_COMMANDS COMMAND scenebuild ${desc} ${CMAKE_BINARY_DIR}/Demo)
+  list(APPEND DEMO_SCENE_COMMANDS COMMAND ${demo_scenebuild} ${desc} ${CMAKE_BINARY_DIR}/Demo)
 endforeach()
 file(GLOB DEMO_ANIMS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/anims/*.animdesc ${CMAKE_SOURCE_DIR}/Demo/anims/*.skldesc
      ${CMAKE_SOURCE_DIR}/Demo/anims/*.tmapdesc)
 foreach(desc ${DEMO_ANIMS})
-  list(APPEND DEMO_SCENE_COMMANDS COMMAND animbuild ${desc} ${CMAKE_BINARY_DIR}/Demo)
+  list(APPEND DEMO_SCENE_COMMANDS COMMAND ${demo_animbuild} ${desc} ${CMAKE_BINARY_DIR}/Demo)
 endforeach()
 file(GLOB DEMO_CHORES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/anims/*.choredesc ${CMAKE_SOURCE_DIR}/Demo/anims/*.ptabledesc)
 foreach(desc ${DEMO_CHORES})
-  list(APPEND DEMO_SCENE_COMMANDS COMMAND chorebuild ${desc} ${CMAKE_BINARY_DIR}/Demo)
+  list(APPEND DEMO_SCENE_COMMANDS COMMAND ${demo_chorebuild} ${desc} ${CMAKE_BINARY_DIR}/Demo)
 endforeach()
 file(GLOB DEMO_EFFECTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/effects/*.fxdesc)
 foreach(desc ${DEMO_EFFECTS})
-  list(APPEND DEMO_SCENE_COMMANDS COMMAND fxbuild ${desc} ${CMAKE_BINARY_DIR}/Demo)
+  list(APPEND DEMO_SCENE_COMMANDS COMMAND ${demo_fxbuild} ${desc} ${CMAKE_BINARY_DIR}/Demo)
 endforeach()
 file(GLOB DEMO_TEXTURES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/textures/*.texdesc)
 foreach(desc ${DEMO_TEXTURES})
-  list(APPEND DEMO_SCENE_COMMANDS COMMAND texbuild ${desc} ${CMAKE_BINARY_DIR}/Demo)
+  list(APPEND DEMO_SCENE_COMMANDS COMMAND ${demo_texbuild} ${desc} ${CMAKE_BINARY_DIR}/Demo)
 endforeach()
 file(GLOB DEMO_MESHES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/meshes/*.meshdesc)
 foreach(desc ${DEMO_MESHES})
-  list(APPEND DEMO_SCENE_COMMANDS COMMAND meshbuild ${desc} ${CMAKE_BINARY_DIR}/Demo)
+  list(APPEND DEMO_SCENE_COMMANDS COMMAND ${demo_meshbuild} ${desc} ${CMAKE_BINARY_DIR}/Demo)
 endforeach()
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/Demo/.packed
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/Demo ${CMAKE_BINARY_DIR}/Demo
-  COMMAND scriptpack --dir ${CMAKE_SOURCE_DIR}/Demo ${CMAKE_BINARY_DIR}/Demo
+  COMMAND ${demo_scriptpack} --dir ${CMAKE_SOURCE_DIR}/Demo ${CMAKE_BINARY_DIR}/Demo
   ${DEMO_SCENE_COMMANDS}
   COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/Demo/.packed
-  DEPENDS scriptpack scenebuild animbuild chorebuild fxbuild texbuild meshbuild ${DEMO_SCRIPTS} ${DEMO_DATA}
+  DEPENDS ${DEMO_TOOL_DEPENDS} ${DEMO_SCRIPTS} ${DEMO_DATA}
   COMMENT "Packing the demo game's scripts")
 add_custom_target(demo ALL DEPENDS ${CMAKE_BINARY_DIR}/Demo/.packed)
 # Tests find the demo's sources through this file (they run in the build folder).

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the engine and its tests with AddressSanitizer
-# and UndefinedBehaviorSanitizer and runs every test; runs the tests labelled
+# Installs what is missing; builds the engine and its tests optimised, without
+# sanitizers or assertions (that build's tools pack the demo game for the
+# sanitizer builds too); builds them with AddressSanitizer and
+# UndefinedBehaviorSanitizer and runs every test; runs the tests labelled
 # "display" (a real game window) again under a virtual X server, where they
 # do not skip; runs the scene and script programs again in shuffled orders;
-# builds the tests optimised, without sanitizers or assertions, and runs them;
-# then builds the library and the test programs of the concurrent layers
-# (TSAN_TESTS) with ThreadSanitizer and runs those. Any sanitizer report fails
-# the run.
+# runs the optimised build's tests; then builds the library and the test
+# programs of the concurrent layers (TSAN_TESTS) with ThreadSanitizer and runs
+# those. Any sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,8 +25,14 @@ export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/engine-ccache}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 
+# The optimised build first: its tools pack the sanitizer builds' demo (the
+# same bytes, for a fraction of the CPU a sanitizer-built tool takes to start).
+cmake -S . -B "$RELEASE_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DENGINE_BENCHMARKS=OFF
+cmake --build "$RELEASE_BUILD_DIR" -j "$JOBS"
+DEMO_TOOLS_DIR=$(cd "$RELEASE_BUILD_DIR" && pwd)
+
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DENGINE_SANITIZE=ON -DENGINE_BENCHMARKS=OFF
+  -DENGINE_SANITIZE=ON -DENGINE_BENCHMARKS=OFF "-DENGINE_DEMO_TOOLS_DIR=$DEMO_TOOLS_DIR"
 cmake --build "$BUILD_DIR" -j "$JOBS"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=0:halt_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1}
@@ -45,14 +52,13 @@ for program in "${SHUFFLED_TESTS[@]}"; do
 done
 
 # Behaviour never depends on assertions or sanitizers: the same tests, optimised.
-cmake -S . -B "$RELEASE_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DENGINE_BENCHMARKS=OFF
-cmake --build "$RELEASE_BUILD_DIR" -j "$JOBS"
 ctest --test-dir "$RELEASE_BUILD_DIR" --output-on-failure -j "$JOBS"
 
 if [ "${SKIP_TSAN:-0}" != 1 ]; then
   tsan_folders=$(IFS=';'; echo "${TSAN_TESTS[*]}")
   cmake -S . -B "$TSAN_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DENGINE_SANITIZE_THREAD=ON -DENGINE_BENCHMARKS=OFF "-DENGINE_TEST_FOLDERS=$tsan_folders"
+    -DENGINE_SANITIZE_THREAD=ON -DENGINE_BENCHMARKS=OFF "-DENGINE_TEST_FOLDERS=$tsan_folders" \
+    "-DENGINE_DEMO_TOOLS_DIR=$DEMO_TOOLS_DIR"
   cmake --build "$TSAN_BUILD_DIR" -j "$JOBS"
   export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
   # The software GL driver's own worker threads race inside the driver; one
