@@ -16,11 +16,6 @@
 
 namespace {
 
-const char* SourceText(void* pUserData) {
-  const String* source = static_cast<const String*>(pUserData);
-  return source ? source->c_str() : "";
-}
-
 // The value types' own text and equality forms as meta-operations.
 template <class T>
 int32_t ValueToString(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pUserData) {
@@ -32,7 +27,7 @@ int32_t ValueToString(void* pObj, MetaClassDescription*, MetaMemberDescription*,
 template <class T>
 int32_t ValueFromString(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pUserData) {
   if (!pObj) return eMetaOpResult_Failed;
-  return static_cast<T*>(pObj)->FromString(SourceText(pUserData)) ? eMetaOpResult_Succeeded : eMetaOpResult_Failed;
+  return static_cast<T*>(pObj)->FromString(Meta::FromStringSourceText(pUserData)) ? eMetaOpResult_Succeeded : eMetaOpResult_Failed;
 }
 
 template <class T>

@@ -49,11 +49,6 @@ bool ParseStrictInteger(const char* text, bool allowMinus, uint64_t* out) {
   return true;
 }
 
-const char* SourceText(void* pUserData) {
-  const String* source = static_cast<const String*>(pUserData);
-  return source ? source->c_str() : "";
-}
-
 // --- ToString (id 23) ---------------------------------------------------------------------------
 
 template <class T>
@@ -97,7 +92,7 @@ int32_t StringToStringOp(void* pObj, MetaClassDescription*, MetaMemberDescriptio
 template <class T>
 int32_t FromStringOp(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pUserData) {
   if (!pObj) return eMetaOpResult_Failed;
-  const char* text = SourceText(pUserData);
+  const char* text = Meta::FromStringSourceText(pUserData);
   T& value = *static_cast<T*>(pObj);
   if constexpr (std::is_same_v<T, bool>) {
     static const char* const kTrue[] = {"true", "1", "True", "TRUE", "t", "T"};

@@ -35,6 +35,11 @@ int32_t Handled(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
   return eMetaOpResult_Succeeded;
 }
 
+const char* FromStringSourceText(void* pUserData) {
+  const String* source = static_cast<const String*>(pUserData);
+  return source ? source->c_str() : "";
+}
+
 int32_t FromStringNotImplemented(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
   return eMetaOpResult_Failed;
 }

@@ -109,6 +109,9 @@ int32_t Handled(void*, MetaClassDescription*, MetaMemberDescription*, void*);   
 // --- Defaults of single ids ------------------------------------------------------------
 // 10: nothing read, answers 0.
 int32_t FromStringNotImplemented(void*, MetaClassDescription*, MetaMemberDescription*, void*);
+// The text a FromString (id 10) reads: the source String's characters, or ""
+// when there is no source.
+const char* FromStringSourceText(void* pUserData);
 // 23: nothing written, answers 0.
 int32_t ToStringNotImplemented(void*, MetaClassDescription*, MetaMemberDescription*, void*);
 // 11: writes 0.0 into the float result (when given) and answers 0.
