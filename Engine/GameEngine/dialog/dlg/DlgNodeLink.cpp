@@ -1,6 +1,7 @@
 #include "dialog/dlg/DlgNodeLink.h"
 
 #include "meta/CoreTypeDescriptions.h"
+#include "meta/IntrinsicTypes.h"
 #include "meta/MetaMemberDescription.h"
 #include "meta/MetaOperation.h"
 
