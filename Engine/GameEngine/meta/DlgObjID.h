@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "core/Symbol.h"
 #include "meta/MetaClassDescription.h"
@@ -43,6 +44,10 @@ struct DlgObjIDLess {
     return a.GetLow() < b.GetLow();
   }
 };
+
+// A plain less<DlgObjID> (maps of recorded preload data are named with it)
+// orders ids the same way.
+template <> struct std::less<DlgObjID> : DlgObjIDLess {};
 
 template <> struct MetaTypeName<DlgObjID> { static constexpr MetaName kName{"DlgObjID"}; };
 // Named only inside the map and set names it orders ("Map<DlgObjID,int,DlgObjIDLess>").

@@ -52,6 +52,17 @@ int32_t RuntimeDataScene::OnSetObjectName(void* pObj, MetaClassDescription*, Met
 
 // --- RuntimeDataDialog --------------------------------------------------------------------------
 
+RuntimeDataDialog::RuntimeDataDialog(const RuntimeDataDialog& other)
+    : mDialogResourceVectors(other.mDialogResourceVectors), mStartNodeOffsets(other.mStartNodeOffsets) {}
+
+RuntimeDataDialog& RuntimeDataDialog::operator=(const RuntimeDataDialog& other) {
+  if (this != &other) {
+    mDialogResourceVectors = other.mDialogResourceVectors;
+    mStartNodeOffsets = other.mStartNodeOffsets;
+  }
+  return *this;
+}
+
 bool RuntimeDataDialog::PreloadNode(const DlgObjID& id, float delay, float horizon, float start,
                                     bool includeEarlier, int32_t batchCount) {
   if (WasPreloadedRecently(id)) return true;
@@ -98,6 +109,26 @@ const Deque<DlgObjID>& RuntimeDataDialog::GetRecentlyPreloaded() { return Recent
 
 int32_t RuntimeDataDialog::OnSetObjectName(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
   return eMetaOpResult_Succeeded;
+}
+
+// --- Definition ---------------------------------------------------------------------------------
+
+Definition::Definition(const Definition& other)
+    : mDialogResourceMaps(other.mDialogResourceMaps),
+      mAgentResourceMaps(other.mAgentResourceMaps),
+      mStartNodeOffsets(other.mStartNodeOffsets),
+      mDefaultVisibleAgents(other.mDefaultVisibleAgents),
+      mAgentDependencies(other.mAgentDependencies) {}
+
+Definition& Definition::operator=(const Definition& other) {
+  if (this != &other) {
+    mDialogResourceMaps = other.mDialogResourceMaps;
+    mAgentResourceMaps = other.mAgentResourceMaps;
+    mStartNodeOffsets = other.mStartNodeOffsets;
+    mDefaultVisibleAgents = other.mDefaultVisibleAgents;
+    mAgentDependencies = other.mAgentDependencies;
+  }
+  return *this;
 }
 
 }  // namespace PreloadPackage

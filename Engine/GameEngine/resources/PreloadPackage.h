@@ -8,13 +8,14 @@
 // at which each is first and last in use, and for nodes inside a chain, which
 // chain covers them and how far in they start. A key names a resource by its
 // name Symbol and the Symbol of its type's name; keys of types this engine
-// never registered are skipped.
+// never registered are skipped. Definition ("preloadpackage") is the recorded
+// form the dialog lists are prepared from; the engine only loads and stores it.
 //
 // The dialog side remembers the last five node ids it preloaded (one queue for
 // the whole run, newest first) and does not preload them again while they are
 // remembered.
 //
-// Ownership: both records are ordinary resources, made, cached and freed
+// Ownership: the records are ordinary resources, made, cached and freed
 // through handles and their type descriptions. The records own their arrays.
 // Threads: main thread only; the queue of recent nodes and the batches are not
 // locked (the loads themselves run on the "Load" pool).
@@ -24,6 +25,8 @@
 
 #include "containers/DCArray.h"
 #include "containers/Deque.h"
+#include "containers/Map.h"
+#include "containers/Set.h"
 #include "core/String.h"
 #include "core/Symbol.h"
 #include "meta/CoreTypeDescriptions.h"
@@ -34,9 +37,13 @@
 namespace PreloadPackage {
 
 // One resource: its name and the Symbol of its type's registered name.
+// Keyed maps order keys by the name alone (unsigned 64-bit order), so two
+// keys that differ only in their type address one entry.
 struct ResourceKey {
   Symbol mResourceName;                         // the resource's name
   uint64_t mMetaClassDescriptionCrc = 0;        // Symbol value of the type's name
+
+  bool operator<(const ResourceKey& other) const { return mResourceName < other.mResourceName; }
 };
 
 // Seconds after a chain's start at which a resource is first and last in use.
@@ -85,6 +92,10 @@ class RuntimeDataDialog {
 
   static constexpr int32_t kRecentNodeCount = 5;                  // nodes remembered as preloaded
 
+  RuntimeDataDialog() = default;                                  // no lists, the spare word 0
+  RuntimeDataDialog(const RuntimeDataDialog& other);              // both lists; the spare word 0
+  RuntimeDataDialog& operator=(const RuntimeDataDialog& other);   // both lists; the spare word kept
+
   // A node's resources as one batch. Resources first seen after horizon
   // (when horizon > 0), or before start unless includeEarlier, are left out;
   // the others load (earliest - start + delay) seconds from now, at least 0.
@@ -101,8 +112,37 @@ class RuntimeDataDialog {
   static int32_t OnSetObjectName(void* pObj, MetaClassDescription* d, MetaMemberDescription* m,
                                  void* pName);                    // 22: answers 1, keeps no name
 
+  // A word ahead of the lists that nothing reads yet: 0 when made or copied,
+  // neither described nor stored.
+  uint32_t mSpareWord = 0;
   DCArray<DlgObjIdAndResourceVector> mDialogResourceVectors;      // per chain start
   DCArray<DlgObjIdAndStartNodeOffset> mStartNodeOffsets;          // per node inside a chain
+};
+
+// What one dialog object's chain uses: per resource and per agent, when.
+struct DialogResourceMap {
+  Map<ResourceKey, ResourceSeenTimes> mDialogMap;                 // per resource key
+  Map<Symbol, ResourceSeenTimes> mAgentMap;                       // per agent name
+};
+
+// The recorded form ("preloadpackage") from which the dialogs' run-time
+// preload data is prepared: what each dialog object and each agent uses, the
+// offsets of nodes inside chains, the agents visible by default and which
+// agents each agent needs.
+class Definition {
+ public:
+  Definition() = default;                                         // empty containers, the spare word 0
+  Definition(const Definition& other);                            // every container; the spare word 0
+  Definition& operator=(const Definition& other);                 // every container; the spare word kept
+
+  // A word ahead of the containers that nothing reads yet: 0 when made or
+  // copied, neither described nor stored.
+  uint32_t mSpareWord = 0;
+  Map<DlgObjID, DialogResourceMap> mDialogResourceMaps;           // per chain start
+  Map<Symbol, DCArray<ResourceKey>> mAgentResourceMaps;           // per agent name
+  Map<DlgObjID, StartNodeOffset> mStartNodeOffsets;               // per node inside a chain
+  Set<Symbol> mDefaultVisibleAgents;                              // agent names
+  Map<Symbol, Set<Symbol>> mAgentDependencies;                    // per agent: the agents it needs
 };
 
 }  // namespace PreloadPackage
@@ -137,6 +177,12 @@ template <> struct MetaTypeName<PreloadPackage::RuntimeDataDialog::DlgObjIdAndRe
 };
 template <> struct MetaTypeName<PreloadPackage::RuntimeDataDialog::DlgObjIdAndStartNodeOffset> {
   static constexpr MetaName kName{"PreloadPackage::RuntimeDataDialog::DlgObjIdAndStartNodeOffset"};
+};
+template <> struct MetaTypeName<PreloadPackage::DialogResourceMap> {
+  static constexpr MetaName kName{"PreloadPackage::DialogResourceMap"};
+};
+template <> struct MetaTypeName<PreloadPackage::Definition> {
+  static constexpr MetaName kName{"PreloadPackage::Definition"};
 };
 
 // Members mResourceName (Symbol), mMetaClassDescriptionCrc (uint64); no
@@ -173,5 +219,15 @@ template <> struct MetaBuilder<PreloadPackage::RuntimeDataScene> {
 // Extension "preloadpackagertd"; members mDialogResourceVectors,
 // mStartNodeOffsets; id 22 answers 1 and keeps no name.
 template <> struct MetaBuilder<PreloadPackage::RuntimeDataDialog> {
+  static void BuildTypeDescription(MetaClassDescription& d);
+};
+// Members mDialogMap, mAgentMap; no operations of its own.
+template <> struct MetaBuilder<PreloadPackage::DialogResourceMap> {
+  static void BuildTypeDescription(MetaClassDescription& d);
+};
+// Extension "preloadpackage"; members mDialogResourceMaps,
+// mAgentResourceMaps, mStartNodeOffsets, mDefaultVisibleAgents,
+// mAgentDependencies; id 22 answers 1 and keeps no name.
+template <> struct MetaBuilder<PreloadPackage::Definition> {
   static void BuildTypeDescription(MetaClassDescription& d);
 };

@@ -216,9 +216,13 @@ int luaScriptEnumSetValues(lua_State* L) {
   return ReturnNothing(L);
 }
 
-// Provisional: the note-category registry (NoteCategory::Add) is not built;
-// categories are added here once it is.
-int luaNoteAddCategory(lua_State* L) { return ReturnNothing(L); }
+// The colour is optional: opaque black without a table.
+int luaNoteAddCategory(lua_State* L) {
+  Color color;
+  if (lua_type(L, 2) == LUA_TTABLE) GetColorFromScriptArg(L, 2, color);
+  if (ScriptHooks::Notes& notes = ScriptHooks::GetNotes(); notes.mAddCategory) notes.mAddCategory(TextArg(L, 1), color);
+  return ReturnNothing(L);
+}
 
 // Provisional: the usage-tracking library is not built; the event is sent
 // here once it is.

@@ -6,16 +6,19 @@ ScriptHooks::Agents gAgents;
 ScriptHooks::WalkAnimators gWalkAnimators;
 ScriptHooks::Animation gAnimation;
 ScriptHooks::Screen gScreen;
+ScriptHooks::Notes gNotes;
 }  // namespace
 
 ScriptHooks::Agents& ScriptHooks::GetAgents() { return gAgents; }
 ScriptHooks::WalkAnimators& ScriptHooks::GetWalkAnimators() { return gWalkAnimators; }
 ScriptHooks::Animation& ScriptHooks::GetAnimation() { return gAnimation; }
 ScriptHooks::Screen& ScriptHooks::GetScreen() { return gScreen; }
+ScriptHooks::Notes& ScriptHooks::GetNotes() { return gNotes; }
 
 void ScriptHooks::ClearAll() {
   gAgents = Agents();
   gWalkAnimators = WalkAnimators();
   gAnimation = Animation();
   gScreen = Screen();
+  gNotes = Notes();
 }

@@ -1,7 +1,8 @@
 // ScriptHooks: what the script runtime and the engine-wide script functions
 // ask of the subsystems above the script layer: agents and their tables,
 // the render device's window and viewport, the render thread, playback
-// controllers, skeletons' look-at nodes and walk animators.
+// controllers, skeletons' look-at nodes, walk animators and the note
+// categories of the dialog layer.
 //
 // The script layer sits below all of them, so it never names their classes:
 // the program fills these hooks when it starts those subsystems and clears
@@ -13,6 +14,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/Color.h"
+#include "core/String.h"
 #include "core/Vector.h"
 #include "handles/Handle.h"
 #include "handles/PropertySet.h"
@@ -74,9 +77,17 @@ class ScriptHooks {
     void (*mFlushRenderThread)() = nullptr;                            // the frames queued so far are drawn
   };
 
+  // --- Note categories -----------------------------------------------------------------------
+  struct Notes {
+    // Registers a note category unless one of the name (ignoring case)
+    // exists or the registry is full.
+    void (*mAddCategory)(const String& name, const Color& color) = nullptr;
+  };
+
   static Agents& GetAgents();
   static WalkAnimators& GetWalkAnimators();
   static Animation& GetAnimation();
   static Screen& GetScreen();
+  static Notes& GetNotes();
   static void ClearAll();                                              // every hook null again
 };

@@ -3,6 +3,7 @@
 
 #include "containers/ContainerDescriptions.h"
 #include "meta/MetaMemberDescription.h"
+#include "meta/MetaOperation.h"
 
 using namespace PreloadPackage;
 
@@ -67,4 +68,24 @@ void MetaBuilder<RuntimeDataDialog>::BuildTypeDescription(MetaClassDescription& 
   MetaMemberList<RuntimeDataDialog> members(d, sMembers);
   members.Add("mDialogResourceVectors", &RuntimeDataDialog::mDialogResourceVectors);
   members.Add("mStartNodeOffsets", &RuntimeDataDialog::mStartNodeOffsets);
+}
+
+void MetaBuilder<DialogResourceMap>::BuildTypeDescription(MetaClassDescription& d) {
+  static MetaMemberDescription sMembers[2];
+  MetaMemberList<DialogResourceMap> members(d, sMembers);
+  members.Add("mDialogMap", &DialogResourceMap::mDialogMap);
+  members.Add("mAgentMap", &DialogResourceMap::mAgentMap);
+}
+
+void MetaBuilder<Definition>::BuildTypeDescription(MetaClassDescription& d) {
+  d.mpExt = "preloadpackage";
+  static MetaOperationDescription sOps[1];
+  MetaOperationList(d, sOps).Add(eMetaOp_SetObjectName, &Meta::Handled);
+  static MetaMemberDescription sMembers[5];
+  MetaMemberList<Definition> members(d, sMembers);
+  members.Add("mDialogResourceMaps", &Definition::mDialogResourceMaps);
+  members.Add("mAgentResourceMaps", &Definition::mAgentResourceMaps);
+  members.Add("mStartNodeOffsets", &Definition::mStartNodeOffsets);
+  members.Add("mDefaultVisibleAgents", &Definition::mDefaultVisibleAgents);
+  members.Add("mAgentDependencies", &Definition::mAgentDependencies);
 }

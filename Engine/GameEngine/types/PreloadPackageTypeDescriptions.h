@@ -1,6 +1,7 @@
 // The builders of the preload package records' descriptions: the scene and
 // dialog packages (resources "preloadpackagerts" and "preloadpackagertd"),
-// their element records and the resource key. The records' header declares
+// their element records and the resource key, and the recorded package
+// ("preloadpackage") with its per-dialog map. The records' header declares
 // them (resources/PreloadPackage.h); they are built here, beside the
 // descriptions of the types they hold (the dialog id among them).
 //

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "handles/FrameCounters.h"
@@ -16,6 +17,7 @@
 #include "platform/base/ThreadPool.h"
 #include "resources/AsyncLoadManager.h"
 #include "resources/PreloadPackage.h"
+#include "support/RecordingMetaStream.h"
 #include "support/TypeTestSupport.h"
 
 namespace {
@@ -278,6 +280,24 @@ TEST_F(PreloadPackageTest, PreloadThroughAnOffsetHonoursTheHorizonOnTheChainsOwn
   EXPECT_TRUE(std::isnan(QueuedDelay("far.hndres"))) << "the horizon compares the chain time, not the offset one";
 }
 
+TEST_F(PreloadPackageTest, AStoredPackageWithTwoEmptyListsFindsNothing) {
+  RuntimeDataDialog empty;
+  RuntimeDataDialog read;
+  ASSERT_EQ(typetest::ReadBinary(typetest::WriteBinary(empty), read), 1);
+  const std::vector<DlgObjID> recent(RuntimeDataDialog::GetRecentlyPreloaded().begin(),
+                                     RuntimeDataDialog::GetRecentlyPreloaded().end());
+  for (const char* id : {"chain", "node", ""}) {
+    SCOPED_TRACE(id);
+    EXPECT_FALSE(read.PreloadNode(Id(id), 0.0f, 0.0f, 0.0f, true, 1));
+    read.Preload(Id(id), 0.0f, 0.0f, 1);
+  }
+  read.Preload(DlgObjID::Null, 0.0f, 0.0f, 1);
+  EXPECT_EQ(Waiting(), 0);
+  EXPECT_EQ(std::vector<DlgObjID>(RuntimeDataDialog::GetRecentlyPreloaded().begin(),
+                                  RuntimeDataDialog::GetRecentlyPreloaded().end()),
+            recent);
+}
+
 // --- The records' descriptions ------------------------------------------------------------------
 
 class PreloadPackageTypeTest : public testing::Test {
@@ -439,6 +459,195 @@ TEST_F(PreloadPackageTypeTest, KeysDifferingOnlyInTypeAreNotEquivalent) {
     EXPECT_EQ(typetest::RunOp(mine, eMetaOp_Equivalence, &info), 1);
     EXPECT_EQ(info.mbEqual, c.mbEqual) << std::hex << c.mOther.mMetaClassDescriptionCrc;
   }
+}
+
+// The stored form of one object alone (no stream header), and its reading
+// back as a stream whose stored types all match the running ones.
+struct StoredBytes : RecordingMetaStream {
+  explicit StoredBytes(typetest::Bytes bytes) : RecordingMetaStream(std::move(bytes)) {
+    mFlags |= eStreamFlag_VersionsMatch;
+    mStreamVersion = 5;
+  }
+};
+template <class T>
+typetest::Bytes WriteStored(T& object) {
+  RecordingMetaStream out;
+  EXPECT_EQ(Meta::PerformSerialize(&object, GetTypeDescription<T>(), nullptr, &out), 1);
+  return out.bytes;
+}
+template <class T>
+int32_t ReadStored(const typetest::Bytes& bytes, T& object) {
+  StoredBytes in(bytes);
+  const int32_t result = Meta::PerformSerialize(&object, GetTypeDescription<T>(), nullptr, &in);
+  return in.ReadFault() ? -2 : result;
+}
+
+// The spare word ahead of the lists is neither stored nor copied.
+TEST_F(PreloadPackageTypeTest, ADialogPackageIsStoredInMemberOrderAndRoundTripsByteForByte) {
+  using typetest::Expect;
+  RuntimeDataDialog dialog = SampleDialog();
+  dialog.mSpareWord = 0xDEADBEEF;
+
+  const typetest::Bytes written = WriteStored(dialog);
+  const auto id = [](const char* name) { return Symbol(name).GetCRC(); };
+  // Arrays: a block holding the count and the elements (elements carry no
+  // block of their own); ids and records: a block each; numbers in place.
+  const typetest::Bytes expected = Expect()
+                                       .U32(112).U32(2)  // mDialogResourceVectors
+                                       .U32(12).U64(id("stored-chain"))  // mID
+                                       .U32(72).U32(2)  // mVector
+                                       .U32(20).U64(id("a.chore")).U64(0x1122334455667788ull)  // mResourceKey
+                                       .U32(12).F32(0.25f).F32(3.0f)  // mResourceSeenTimes
+                                       .U32(20).U64(id("b.wav")).U64(0x8877665544332211ull)
+                                       .U32(12).F32(7.5f).F32(9.0f)
+                                       .U32(12).U64(DlgObjID::kNullValue)  // the second chain
+                                       .U32(8).U32(0)
+                                       .U32(40).U32(1)  // mStartNodeOffsets
+                                       .U32(12).U64(id("stored-node"))  // mID
+                                       .U32(20).U32(12).U64(id("stored-chain")).F32(12.5f)  // mOffset
+                                       .b;
+  EXPECT_EQ(written, expected);
+
+  RuntimeDataDialog read;
+  read.mSpareWord = 5;
+  ASSERT_EQ(ReadStored(written, read), 1);
+  EXPECT_EQ(read.mSpareWord, 5u) << "not stored: reading leaves it alone";
+  EXPECT_EQ(WriteStored(read), written);
+
+  const RuntimeDataDialog copy(dialog);
+  EXPECT_EQ(copy.mSpareWord, 0u);
+  ASSERT_EQ(copy.mDialogResourceVectors.GetSize(), 2);
+  EXPECT_NE(copy.mDialogResourceVectors[0].mVector.begin(), dialog.mDialogResourceVectors[0].mVector.begin())
+      << "the inner lists are copies of their own";
+  MetaClassDescription* type = GetTypeDescription<RuntimeDataDialog>();
+  alignas(RuntimeDataDialog) unsigned char place[sizeof(RuntimeDataDialog)];
+  type->CopyConstruct(place, &dialog);
+  auto* made = reinterpret_cast<RuntimeDataDialog*>(place);
+  EXPECT_EQ(made->mSpareWord, 0u);
+  EXPECT_EQ(made->mStartNodeOffsets.GetSize(), 1);
+  type->Destroy(made);
+}
+
+// --- The recorded package -----------------------------------------------------------------------
+
+Definition SampleDefinition() {
+  Definition package;
+  DialogResourceMap& chain = package.mDialogResourceMaps[Id("chain")];
+  ResourceSeenTimes times;
+  times.mfEarliest = 1.5f;
+  times.mfLatest = 4.0f;
+  chain.mDialogMap[Key("a.chore", 11)] = times;
+  chain.mAgentMap[Symbol("Bob")] = times;
+  package.mDialogResourceMaps[Id("other")];
+  package.mAgentResourceMaps[Symbol("Bob")].Add(Key("bob.skl", 22));
+  StartNodeOffset offset;
+  offset.mStartNodeChain = Id("chain");
+  offset.fStartTimeSeconds = 2.0f;
+  package.mStartNodeOffsets[Id("node")] = offset;
+  package.mDefaultVisibleAgents.insert(Symbol("Bob"));
+  package.mAgentDependencies[Symbol("Bob")].insert(Symbol("Hat"));
+  return package;
+}
+
+TEST_F(PreloadPackageTypeTest, TheRecordedPackageIsDescribedAsAResourceOfFiveContainers) {
+  using typetest::DescriptionRow;
+  typetest::ExpectDescriptionRow(DescriptionRow{
+      GetTypeDescription<Definition>(),
+      "PreloadPackage::Definition",
+      "preloadpackage",
+      0,
+      {{"mDialogResourceMaps", 0, "Map<DlgObjID,PreloadPackage::DialogResourceMap,less<DlgObjID>>"},
+       {"mAgentResourceMaps", 0, "Map<Symbol,DCArray<PreloadPackage::ResourceKey>,less<Symbol>>"},
+       {"mStartNodeOffsets", 0, "Map<DlgObjID,PreloadPackage::StartNodeOffset,less<DlgObjID>>"},
+       {"mDefaultVisibleAgents", 0, "Set<Symbol,less<Symbol>>"},
+       {"mAgentDependencies", 0, "Map<Symbol,Set<Symbol,less<Symbol>>,less<Symbol>>"}},
+      {eMetaOp_SetObjectName}});
+  typetest::ExpectDescriptionRow(DescriptionRow{
+      GetTypeDescription<DialogResourceMap>(),
+      "PreloadPackage::DialogResourceMap",
+      nullptr,
+      0,
+      {{"mDialogMap", 0,
+        "Map<PreloadPackage::ResourceKey,PreloadPackage::ResourceSeenTimes,less<PreloadPackage::ResourceKey>>"},
+       {"mAgentMap", 0, "Map<Symbol,PreloadPackage::ResourceSeenTimes,less<Symbol>>"}},
+      {}});
+  EXPECT_EQ(GetTypeDescription<Definition>()->mpObjectOperations->mpCastToConcrete, nullptr);
+}
+
+TEST_F(PreloadPackageTypeTest, TheRecordedPackageRoundTripsByteForByte) {
+  // Five empty containers: five counts of 0, each in its block.
+  Definition empty;
+  typetest::Expect five;
+  for (int i = 0; i < 5; ++i) five.U32(8).U32(0);
+  EXPECT_EQ(WriteStored(empty), five.b);
+  Definition emptyRead;
+  ASSERT_EQ(ReadStored(five.b, emptyRead), 1);
+  EXPECT_EQ(WriteStored(emptyRead), five.b);
+  EXPECT_TRUE(emptyRead.mDialogResourceMaps.empty() && emptyRead.mAgentResourceMaps.empty() &&
+              emptyRead.mStartNodeOffsets.empty() && emptyRead.mDefaultVisibleAgents.empty() &&
+              emptyRead.mAgentDependencies.empty());
+
+  Definition package = SampleDefinition();
+  const typetest::Bytes written = WriteStored(package);
+  Definition read;
+  ASSERT_EQ(ReadStored(written, read), 1);
+  EXPECT_EQ(WriteStored(read), written);
+  Definition whole;
+  ASSERT_EQ(typetest::ReadBinary(typetest::WriteBinary(package), whole), 1);
+  EXPECT_EQ(WriteStored(whole), written);
+
+  ASSERT_EQ(read.mDialogResourceMaps.size(), 2u);
+  const DialogResourceMap& chain = read.mDialogResourceMaps[Id("chain")];
+  ASSERT_EQ(chain.mDialogMap.size(), 1u);
+  EXPECT_EQ(chain.mDialogMap.begin()->first.mMetaClassDescriptionCrc, 11u);
+  EXPECT_EQ(chain.mDialogMap.begin()->second.mfLatest, 4.0f);
+  EXPECT_EQ(chain.mAgentMap.at(Symbol("Bob")).mfEarliest, 1.5f);
+  ASSERT_EQ(read.mAgentResourceMaps.at(Symbol("Bob")).GetSize(), 1);
+  EXPECT_EQ(read.mAgentResourceMaps.at(Symbol("Bob"))[0].mResourceName, Symbol("bob.skl"));
+  EXPECT_EQ(read.mStartNodeOffsets.at(Id("node")).mStartNodeChain, Id("chain"));
+  EXPECT_EQ(read.mDefaultVisibleAgents.count(Symbol("Bob")), 1u);
+  EXPECT_EQ(read.mAgentDependencies.at(Symbol("Bob")).count(Symbol("Hat")), 1u);
+}
+
+TEST_F(PreloadPackageTypeTest, TheRecordedPackageKeepsNoNameAndCopiesWithoutItsSpareWord) {
+  Definition package = SampleDefinition();
+  package.mSpareWord = 9;
+  String name("intro.preloadpackage");
+  EXPECT_EQ(typetest::RunOp(package, eMetaOp_SetObjectName, &name), 1);
+  EXPECT_EQ(package.mSpareWord, 9u);
+  EXPECT_EQ(package.mDialogResourceMaps.size(), 2u);
+
+  MetaClassDescription* type = GetTypeDescription<Definition>();
+  auto* copy = static_cast<Definition*>(type->New());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->mSpareWord, 0u);
+  type->Destroy(copy);
+  type->CopyConstruct(copy, &package);
+  EXPECT_EQ(copy->mSpareWord, 0u) << "a copy does not take its source's word";
+  EXPECT_EQ(copy->mAgentDependencies.at(Symbol("Bob")).size(), 1u);
+  *copy = package;
+  EXPECT_EQ(copy->mSpareWord, 0u);
+  type->Delete(copy);
+}
+
+TEST_F(PreloadPackageTypeTest, KeysOfTheRecordedMapsAreTheResourceNamesAlone) {
+  DialogResourceMap map;
+  ResourceSeenTimes first, second;
+  first.mfEarliest = 1.0f;
+  second.mfEarliest = 2.0f;
+  map.mDialogMap[Key("door.chore", 1)] = first;
+  map.mDialogMap[Key("door.chore", 2)] = second;
+  ASSERT_EQ(map.mDialogMap.size(), 1u);
+  EXPECT_EQ(map.mDialogMap.begin()->first.mMetaClassDescriptionCrc, 1u) << "the first key stays";
+  EXPECT_EQ(map.mDialogMap.begin()->second.mfEarliest, 2.0f);
+
+  // Ids order as unsigned 64-bit values.
+  Definition package;
+  const DlgObjID high(Symbol(0x8000000000000000ull));
+  const DlgObjID low(Symbol(0x7FFFFFFFFFFFFFFFull));
+  package.mStartNodeOffsets[high];
+  package.mStartNodeOffsets[low];
+  EXPECT_EQ(package.mStartNodeOffsets.begin()->first, low);
 }
 
 }  // namespace

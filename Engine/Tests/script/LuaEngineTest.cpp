@@ -15,6 +15,7 @@
 #include "containers/DCArray.h"
 #include "containers/ContainerInterface.h"
 #include "core/Random.h"
+#include "dialog/dlg/NoteCategory.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaMemberDescription.h"
 #include "platform/base/Console.h"
@@ -375,6 +376,24 @@ TEST_F(LuaEngineTest, ScriptEnumerationsAreDefinedOnce) {
   // The registry frees what the script made when the engine shuts down.
   MetaClassDescription::ShutdownRegistry();
   EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("ScriptEnum:Mood")), nullptr);
+}
+
+TEST_F(LuaEngineTest, NoteAddCategoryRegistersOnceWithAnOptionalColour) {
+  NoteCategory::ClearRegistry();
+  Do("NoteAddCategory('Todo', {r = 1, g = 0.5, b = 0.25, a = 0.75})");
+  Do("NoteAddCategory('TODO', {r = 0, g = 0, b = 1, a = 1})");
+  Do("NoteAddCategory('Plain')");
+  const NoteCategory* todo = NoteCategory::Find(String("todo"));
+  ASSERT_NE(todo, nullptr);
+  EXPECT_EQ(todo->mName, String("Todo"));
+  EXPECT_EQ(todo->mColor.g, 0.5f) << "the second call names the same category and changes nothing";
+  EXPECT_EQ(todo->mColor.a, 0.75f);
+  const NoteCategory* plain = NoteCategory::Find(String("Plain"));
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->mColor.r, 0.0f);
+  EXPECT_EQ(plain->mColor.a, 1.0f) << "opaque black without a colour";
+  EXPECT_EQ(NoteCategory::GetCount(), 2);
+  NoteCategory::ClearRegistry();
 }
 
 TEST_F(LuaEngineTest, RegistryValuesConvertOnTheWayBack) {

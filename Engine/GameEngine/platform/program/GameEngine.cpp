@@ -23,6 +23,7 @@
 #include "core/ScratchStack.h"
 #include "gamelogic/EventLogMgr.h"
 #include "gamelogic/SaveLoadManager.h"
+#include "dialog/dlg/NoteCategory.h"
 #include "dialog/legacy/DialogManager.h"
 #include "handles/HandleTable.h"
 #include "handles/ObjectCacheManager.h"
@@ -417,7 +418,7 @@ void GameEngine::Shutdown() {
   // Provisional: there is no sound system yet.
   PlaybackController::DeleteReleased();
   EngineStep("NoteCollection::ClearRegistry");  // 22
-  // Provisional: there are no note collections yet.
+  NoteCategory::ClearRegistry();
   EngineStep("Application::Shutdown");  // 23
   Application::Shutdown();
   EngineStep("GameWindow::Destroy");  // 24

@@ -10,6 +10,7 @@
 #include "chore/AnimOrChore.h"
 #include "chore/Chore.h"
 #include "chore/WalkAnimator.h"
+#include "dialog/dlg/NoteCategory.h"
 #include "platform/base/ProgramServices.h"
 #include "platform/program/Cursor.h"
 #include "platform/program/GameEngine.h"
@@ -252,6 +253,7 @@ void InstallScriptLayerHooks() {
   FillWalkAnimators(ScriptHooks::GetWalkAnimators());
   FillAnimation(ScriptHooks::GetAnimation());
   FillScreen(ScriptHooks::GetScreen());
+  ScriptHooks::GetNotes().mAddCategory = &NoteCategory::Add;
   AddValueConverters();
 }
 
