@@ -10,26 +10,26 @@
 #include "meta/MetaCrc.h"
 #include "support/TypeTestSupport.h"
 
-namespace dlgtest {
+namespace dlgpropstest {
 // Stands in for the text layer's language resource proxy: the same type name.
 struct StandInLangResProxy {
   int32_t mID = 0;
 };
 inline void PtrRefCountHook(StandInLangResProxy*, int) {}
-}  // namespace dlgtest
+}  // namespace dlgpropstest
 
-template <> struct MetaTypeName<dlgtest::StandInLangResProxy> { static constexpr MetaName kName{"LanguageResProxy"}; };
-template <> struct MetaBuilder<dlgtest::StandInLangResProxy> {
+template <> struct MetaTypeName<dlgpropstest::StandInLangResProxy> { static constexpr MetaName kName{"LanguageResProxy"}; };
+template <> struct MetaBuilder<dlgpropstest::StandInLangResProxy> {
   static void BuildTypeDescription(MetaClassDescription&) {}
 };
 
 namespace {
 
-using dlgtest::DlgPropsFixture;
-using dlgtest::ParentNames;
-using dlgtest::TestChild;
-using dlgtest::TestFolder;
-using dlgtest::TestNode;
+using dlgpropstest::DlgPropsFixture;
+using dlgpropstest::ParentNames;
+using dlgpropstest::TestChild;
+using dlgpropstest::TestFolder;
+using dlgpropstest::TestNode;
 using typetest::StreamBytes;
 
 class DlgObjectPropsTest : public DlgPropsFixture {
@@ -154,7 +154,7 @@ TEST_F(DlgObjectPropsTest, OnlySetsWithKeysAreStoredInKindOrder) {
 }
 
 TEST_F(DlgObjectPropsTest, LanguageProxiesAreFoundThroughParentsButRemovedOnlyFromTheOwnSet) {
-  using Proxy = dlgtest::StandInLangResProxy;
+  using Proxy = dlgpropstest::StandInLangResProxy;
   MetaClassDescription* proxyType = GetTypeDescription<Proxy>();
   Handle<PropertySet> parentHandle;
   PropertySet& parent = MakeNamed("lines.prop", &parentHandle);

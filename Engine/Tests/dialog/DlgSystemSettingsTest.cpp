@@ -14,7 +14,7 @@
 
 namespace {
 
-using dlgtest::DlgPropsFixture;
+using dlgpropstest::DlgPropsFixture;
 using Group = DlgObjectPropsMap::GroupDefinition;
 
 class DlgSystemSettingsTest : public DlgPropsFixture {

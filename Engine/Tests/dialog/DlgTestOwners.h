@@ -14,7 +14,7 @@
 #include "handles/PropertySetTestSupport.h"
 #include "meta/MetaMemberDescription.h"
 
-namespace dlgtest {
+namespace dlgpropstest {
 
 enum class OwnerKind { eNode, eChild, eFolder };
 
@@ -55,19 +55,19 @@ class TestFolder : public DlgObjectPropsOwner {
   }
 };
 
-}  // namespace dlgtest
+}  // namespace dlgpropstest
 
-template <> struct MetaTypeName<dlgtest::TestNode> { static constexpr MetaName kName{"DlgTestNode"}; };
+template <> struct MetaTypeName<dlgpropstest::TestNode> { static constexpr MetaName kName{"DlgPropsTestNode"}; };
 
 // The owner base as its one member, as the node classes describe it.
-template <> struct MetaBuilder<dlgtest::TestNode> {
+template <> struct MetaBuilder<dlgpropstest::TestNode> {
   static void BuildTypeDescription(MetaClassDescription& d) {
     static MetaMemberDescription sMembers[1];
-    MetaMemberList<dlgtest::TestNode>(d, sMembers).AddBase<DlgObjectPropsOwner>("Baseclass_DlgObjectPropsOwner");
+    MetaMemberList<dlgpropstest::TestNode>(d, sMembers).AddBase<DlgObjectPropsOwner>("Baseclass_DlgObjectPropsOwner");
   }
 };
 
-namespace dlgtest {
+namespace dlgpropstest {
 
 // Handle table, object cache and property-set types; Settings() registers a
 // settings object under "dialog_system_settings.dss" until the test ends.
@@ -107,4 +107,4 @@ inline std::vector<Symbol> ParentNames(PropertySet& set) {
   return names;
 }
 
-}  // namespace dlgtest
+}  // namespace dlgpropstest
