@@ -16,13 +16,7 @@ namespace {
 using typetest::Bytes;
 using typetest::Expect;
 
-// Stored bytes read as a stream whose stored types all match the running ones.
-struct StoredBytes : RecordingMetaStream {
-  explicit StoredBytes(Bytes bytes) : RecordingMetaStream(std::move(bytes)) {
-    mFlags |= eStreamFlag_VersionsMatch;
-    mStreamVersion = 5;
-  }
-};
+using StoredBytes = MatchingRecordingMetaStream;
 
 class DlgLineTest : public testing::Test {
  protected:

@@ -132,3 +132,12 @@ class RecordingMetaStream : public MetaStream {
 
   std::vector<size_t> mBlocks;
 };
+
+// Stored bytes read as a version-5 stream whose stored types all match the
+// running ones, as the engine writes them.
+struct MatchingRecordingMetaStream : RecordingMetaStream {
+  explicit MatchingRecordingMetaStream(std::vector<uint8_t> input) : RecordingMetaStream(std::move(input)) {
+    mFlags |= eStreamFlag_VersionsMatch;
+    mStreamVersion = 5;
+  }
+};
