@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "gamelogic/LogicGroup.h"
+#include "gamelogic/LogicGroupTestSupport.h"
 #include "handles/PropertySetTestSupport.h"
 #include "support/TypeTestSupport.h"
 
@@ -10,16 +11,7 @@ namespace {
 
 using namespace typetest;
 using Item = LogicGroup::LogicItem;
-
-// A group holding one item of the given name with one int32 key.
-LogicGroup OneItemGroup(const char* itemName, const char* key, int32_t value, int32_t type = 1) {
-  LogicGroup group(LogicGroup::eOperator_All, type);
-  Item& item = group.mItems[String(itemName)];
-  item.mName = itemName;
-  item.SetKeyValue<int32_t>(Symbol(key), &value, true);
-  item.mKeyComparisonList[Symbol(key)] = 2;
-  return group;
-}
+using logictest::OneItemGroup;
 
 class LogicGroupTest : public proptest::PropertySetFixture {};
 

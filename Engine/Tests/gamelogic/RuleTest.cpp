@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gamelogic/LogicGroup.h"
+#include "gamelogic/LogicGroupTestSupport.h"
 #include "gamelogic/Rule.h"
 #include "handles/PropertySetTestSupport.h"
 #include "support/RecordingMetaStream.h"
@@ -18,14 +19,10 @@ namespace {
 using namespace typetest;
 using Item = LogicGroup::LogicItem;
 
-// A group holding one item of the given name with one int32 key.
+// A group holding one item of the given name with one negated int32 key.
 LogicGroup GroupWithItem(const char* itemName, const char* key, int32_t value, int32_t type = 1) {
-  LogicGroup group(LogicGroup::eOperator_All, type);
-  Item& item = group.mItems[String(itemName)];
-  item.mName = itemName;
-  item.SetKeyValue<int32_t>(Symbol(key), &value, true);
-  item.mKeyComparisonList[Symbol(key)] = 2;
-  item.mKeyNegateList[Symbol(key)] = true;
+  LogicGroup group = logictest::OneItemGroup(itemName, key, value, type);
+  group.mItems[String(itemName)].mKeyNegateList[Symbol(key)] = true;
   return group;
 }
 
