@@ -46,12 +46,12 @@ namespace {
 using namespace typetest;
 using condtest::SetHolder;
 
-DlgObjID Id(const char* name) { return DlgObjID(Symbol(name)); }
+DlgObjID NamedId(const char* name) { return DlgObjID(Symbol(name)); }
 
 template <class T>
 T* AddCondition(DlgConditionSet& set, const char* id) {
   auto* condition = new T();
-  condition->mDlgObjID = Id(id);
+  condition->mDlgObjID = NamedId(id);
   set.mConditions.Add(Ptr<DlgCondition>(condition));
   return condition;
 }
@@ -143,14 +143,14 @@ TEST_F(DlgConditionTest, KindsStartWithTheirDefaultsAndCastToTheCompleteObject) 
   }
 
   // A copy made through the description keeps the id and values, not the weak identity.
-  time.mDlgObjID = Id("wait");
+  time.mDlgObjID = NamedId("wait");
   time.mSeconds = 3.0f;
   WeakPtr<DlgConditionTime> weak(&time);
   auto* copy = static_cast<DlgConditionTime*>(GetTypeDescription<DlgConditionTime>()->New());
   ASSERT_NE(copy, nullptr);
   GetTypeDescription<DlgConditionTime>()->Destroy(copy);
   GetTypeDescription<DlgConditionTime>()->CopyConstruct(copy, &time);
-  EXPECT_EQ(copy->GetID(), Id("wait"));
+  EXPECT_EQ(copy->GetID(), NamedId("wait"));
   EXPECT_EQ(copy->mSeconds, 3.0f);
   EXPECT_EQ(copy->mpWeakPointerSlot, nullptr);
   GetTypeDescription<DlgConditionTime>()->Delete(copy);
@@ -194,14 +194,14 @@ TEST_F(DlgConditionTest, EveryKindReadsBackToTheSameBytes) {
   ASSERT_NE(input, nullptr);
   EXPECT_EQ(read.GetCondition(3), nullptr);
   EXPECT_EQ(read.GetCondition(-1), nullptr);
-  EXPECT_EQ(time->GetID(), Id("time"));
+  EXPECT_EQ(time->GetID(), NamedId("time"));
   EXPECT_EQ(time->mSeconds, 2.5f);
   EXPECT_EQ(time->mDurationClass, DlgConditionTime::eIndefinitely);
   EXPECT_STREQ(rule->mRule.mName.c_str(), "door rule");
   EXPECT_EQ(Get<int32_t>(rule->mRule.mConditions.mItems[String("Game Logic")], "visits"), 4);
-  EXPECT_EQ(input->GetID(), Id("input"));
-  EXPECT_EQ(read.FindCondition(Id("rule")), rule);
-  EXPECT_EQ(read.FindCondition(Id("replaced")), nullptr);
+  EXPECT_EQ(input->GetID(), NamedId("input"));
+  EXPECT_EQ(read.FindCondition(NamedId("rule")), rule);
+  EXPECT_EQ(read.FindCondition(NamedId("replaced")), nullptr);
   EXPECT_EQ(read.FindCondition(DlgObjID::Null), nullptr);
 
   // Each condition also reads back alone, through its own description.
@@ -300,7 +300,7 @@ TEST_F(DlgConditionTest, RenewingIdsGivesEveryConditionTheRenewedId) {
     EXPECT_EQ(set.GetCondition(i)->GetID().mID.GetCRC(), 0u);
     EXPECT_FALSE(set.GetCondition(i)->GetID().IsNull());
   }
-  EXPECT_EQ(set.FindCondition(Id("time")), nullptr);
+  EXPECT_EQ(set.FindCondition(NamedId("time")), nullptr);
 }
 
 TEST_F(DlgConditionTest, CopiesHoldTheirOwnConditionsAndClearingDeletesThem) {
@@ -334,7 +334,7 @@ TEST_F(DlgConditionTest, CopiesHoldTheirOwnConditionsAndClearingDeletesThem) {
   EXPECT_EQ(source->GetNumConditions(), 0);
   EXPECT_EQ(firstOfSource.Get(), nullptr) << "a deleted condition is seen as gone";
   delete source;
-  EXPECT_EQ(copy.FindCondition(Id("rule"))->GetTypeDescription(), GetTypeDescription<DlgConditionRule>());
+  EXPECT_EQ(copy.FindCondition(NamedId("rule"))->GetTypeDescription(), GetTypeDescription<DlgConditionRule>());
 }
 
 }  // namespace
