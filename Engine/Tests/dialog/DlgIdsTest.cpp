@@ -6,8 +6,10 @@
 #include "dialog/dlg/DlgChainHead.h"
 #include "dialog/dlg/DlgNodeLink.h"
 #include "dialog/dlg/DlgObjIDOwner.h"
+#include "dialog/dlg/DlgStructs.h"
 #include "dialog/dlg/DlgStatePropKeyOwner.h"
 #include "dialog/dlg/TaskOwner.h"
+#include "handles/PropertySetTestSupport.h"
 #include "support/TypeTestSupport.h"
 
 namespace {
@@ -98,6 +100,24 @@ class DlgIdsStream : public testing::Test {
  protected:
   void SetUp() override { RegisterEngineTypes(); }
 };
+
+// Handles need the handle table and the object cache.
+class DlgIdsWithHandles : public proptest::PropertySetFixture {};
+
+TEST_F(DlgIdsWithHandles, AnIdWithItsDialogStartsNullAndRoundTrips) {
+  EXPECT_EQ(typetest::MemberNames(GetTypeDescription<DlgStructs::DlgObjIDAndDlg>()),
+            (std::vector<std::string>{"mID", "mDlg"}));
+  DlgStructs::DlgObjIDAndDlg pair;
+  EXPECT_TRUE(pair.mID.IsNull());
+  EXPECT_FALSE(pair.mDlg.HasObjectName());
+
+  pair.mID = IdOf(42);
+  pair.mDlg.SetObject(Symbol("intro.dlog"));
+  DlgStructs::DlgObjIDAndDlg read;
+  ASSERT_EQ(typetest::ReadBinary(typetest::WriteBinary(pair), read), 1);
+  EXPECT_EQ(read.mID, IdOf(42));
+  EXPECT_EQ(read.mDlg.GetObjectName(), Symbol("intro.dlog"));
+}
 
 TEST_F(DlgIdsStream, ChainHeadsRoundTripByteForByte) {
   DlgChainHead head;
