@@ -43,6 +43,7 @@
 #include "dialog/dlg/DlgConditionRule.h"
 #include "dialog/dlg/DlgConditionTime.h"
 #include "dialog/dlg/DlgFolderChild.h"
+#include "dialog/dlg/DlgNodeScript.h"
 #include "dialog/dlg/DlgObjectProps.h"
 #include "dialog/legacy/DialogItem.h"
 #include "gamelogic/LogicGroup.h"
@@ -142,7 +143,7 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"DlgNodeLogic", nullptr, "node dialogs"},
     {"DlgNodeNotes", nullptr, "node dialogs"},
     {"DlgObjectProps", &GetTypeDescription<DlgObjectProps>, nullptr},
-    {"DlgNodeScript", nullptr, "node dialogs"},
+    {"DlgNodeScript", &GetTypeDescription<DlgNodeScript>, nullptr},
     {"DlgNodeSequence", nullptr, "node dialogs"},
     {"DlgNodeSequence::Element", nullptr, "node dialogs"},
     {"DlgNodeParallel", nullptr, "node dialogs"},
