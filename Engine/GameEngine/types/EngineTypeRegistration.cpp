@@ -44,6 +44,7 @@
 #include "dialog/dlg/DlgConditionTime.h"
 #include "dialog/dlg/DlgFolderChild.h"
 #include "dialog/dlg/DlgNodeScript.h"
+#include "dialog/dlg/DlgNodeText.h"
 #include "dialog/dlg/DlgObjectProps.h"
 #include "dialog/legacy/DialogItem.h"
 #include "gamelogic/LogicGroup.h"
@@ -149,7 +150,7 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"DlgNodeParallel", nullptr, "node dialogs"},
     {"DlgNodeParallel::PElement", nullptr, "node dialogs"},
     {"DlgNodeStart", nullptr, "node dialogs"},
-    {"DlgNodeText", nullptr, "node dialogs"},
+    {"DlgNodeText", &GetTypeDescription<DlgNodeText>, nullptr},
     {"DlgNodeWait", nullptr, "node dialogs"},
     {"DlgNodeMarker", nullptr, "node dialogs"},
     {"DlgNodeStoryBoard", nullptr, "node dialogs"},
