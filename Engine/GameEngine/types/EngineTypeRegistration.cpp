@@ -43,6 +43,7 @@
 #include "dialog/dlg/DlgConditionRule.h"
 #include "dialog/dlg/DlgConditionTime.h"
 #include "dialog/dlg/DlgFolderChild.h"
+#include "dialog/dlg/DlgNodeNotes.h"
 #include "dialog/dlg/DlgNodeScript.h"
 #include "dialog/dlg/DlgNodeText.h"
 #include "dialog/dlg/DlgObjectProps.h"
@@ -142,7 +143,7 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"DlgNodeIdle", nullptr, "node dialogs"},
     {"DlgNodeJump", nullptr, "node dialogs"},
     {"DlgNodeLogic", nullptr, "node dialogs"},
-    {"DlgNodeNotes", nullptr, "node dialogs"},
+    {"DlgNodeNotes", &GetTypeDescription<DlgNodeNotes>, nullptr},
     {"DlgObjectProps", &GetTypeDescription<DlgObjectProps>, nullptr},
     {"DlgNodeScript", &GetTypeDescription<DlgNodeScript>, nullptr},
     {"DlgNodeSequence", nullptr, "node dialogs"},
