@@ -45,6 +45,7 @@
 #include "dialog/dlg/DlgFolderChild.h"
 #include "dialog/dlg/DlgNodeNotes.h"
 #include "dialog/dlg/DlgNodeScript.h"
+#include "dialog/dlg/DlgNodeStart.h"
 #include "dialog/dlg/DlgNodeText.h"
 #include "dialog/dlg/DlgObjectProps.h"
 #include "dialog/legacy/DialogItem.h"
@@ -150,7 +151,7 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"DlgNodeSequence::Element", nullptr, "node dialogs"},
     {"DlgNodeParallel", nullptr, "node dialogs"},
     {"DlgNodeParallel::PElement", nullptr, "node dialogs"},
-    {"DlgNodeStart", nullptr, "node dialogs"},
+    {"DlgNodeStart", &GetTypeDescription<DlgNodeStart>, nullptr},
     {"DlgNodeText", &GetTypeDescription<DlgNodeText>, nullptr},
     {"DlgNodeWait", nullptr, "node dialogs"},
     {"DlgNodeMarker", nullptr, "node dialogs"},
