@@ -47,6 +47,7 @@
 #include "dialog/dlg/DlgNodeScript.h"
 #include "dialog/dlg/DlgNodeStart.h"
 #include "dialog/dlg/DlgNodeText.h"
+#include "dialog/dlg/DlgNodeWait.h"
 #include "dialog/dlg/DlgObjectProps.h"
 #include "dialog/legacy/DialogItem.h"
 #include "gamelogic/LogicGroup.h"
@@ -153,7 +154,7 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"DlgNodeParallel::PElement", nullptr, "node dialogs"},
     {"DlgNodeStart", &GetTypeDescription<DlgNodeStart>, nullptr},
     {"DlgNodeText", &GetTypeDescription<DlgNodeText>, nullptr},
-    {"DlgNodeWait", nullptr, "node dialogs"},
+    {"DlgNodeWait", &GetTypeDescription<DlgNodeWait>, nullptr},
     {"DlgNodeMarker", nullptr, "node dialogs"},
     {"DlgNodeStoryBoard", nullptr, "node dialogs"},
     {"DlgNodeCancelChoices", nullptr, "node dialogs"},
