@@ -43,6 +43,7 @@
 #include "dialog/dlg/DlgConditionRule.h"
 #include "dialog/dlg/DlgConditionTime.h"
 #include "dialog/dlg/DlgFolderChild.h"
+#include "dialog/dlg/DlgNodeMarker.h"
 #include "dialog/dlg/DlgNodeNotes.h"
 #include "dialog/dlg/DlgNodeScript.h"
 #include "dialog/dlg/DlgNodeStart.h"
@@ -155,7 +156,7 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"DlgNodeStart", &GetTypeDescription<DlgNodeStart>, nullptr},
     {"DlgNodeText", &GetTypeDescription<DlgNodeText>, nullptr},
     {"DlgNodeWait", &GetTypeDescription<DlgNodeWait>, nullptr},
-    {"DlgNodeMarker", nullptr, "node dialogs"},
+    {"DlgNodeMarker", &GetTypeDescription<DlgNodeMarker>, nullptr},
     {"DlgNodeStoryBoard", nullptr, "node dialogs"},
     {"DlgNodeCancelChoices", nullptr, "node dialogs"},
     {"DlgObjID", &GetTypeDescription<DlgObjID>, nullptr},
