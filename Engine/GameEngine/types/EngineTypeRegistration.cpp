@@ -47,6 +47,7 @@
 #include "dialog/dlg/DlgNodeNotes.h"
 #include "dialog/dlg/DlgNodeScript.h"
 #include "dialog/dlg/DlgNodeStart.h"
+#include "dialog/dlg/DlgNodeStoryBoard.h"
 #include "dialog/dlg/DlgNodeText.h"
 #include "dialog/dlg/DlgNodeWait.h"
 #include "dialog/dlg/DlgObjectProps.h"
@@ -157,7 +158,7 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"DlgNodeText", &GetTypeDescription<DlgNodeText>, nullptr},
     {"DlgNodeWait", &GetTypeDescription<DlgNodeWait>, nullptr},
     {"DlgNodeMarker", &GetTypeDescription<DlgNodeMarker>, nullptr},
-    {"DlgNodeStoryBoard", nullptr, "node dialogs"},
+    {"DlgNodeStoryBoard", &GetTypeDescription<DlgNodeStoryBoard>, nullptr},
     {"DlgNodeCancelChoices", nullptr, "node dialogs"},
     {"DlgObjID", &GetTypeDescription<DlgObjID>, nullptr},
     {"LanguageRes", &GetTypeDescription<LanguageRes>, nullptr},
