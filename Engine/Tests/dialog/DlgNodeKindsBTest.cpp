@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "DlgChildTestKinds.h"
+#include "DlgResTestSupport.h"
 #include "dialog/dlg/Dlg.h"
 #include "dialog/dlg/DlgConditionInput.h"
 #include "dialog/dlg/DlgConditionTime.h"
@@ -214,10 +215,10 @@ inline std::vector<uint8_t> Block(const std::vector<uint8_t>& payload) {
   return out;
 }
 
-class DlgNodeKindsBTest : public proptest::PropertySetFixture {
+class DlgNodeKindsBTest : public dlgrestest::DlgResFixture {
  protected:
   void SetUp() override {
-    proptest::PropertySetFixture::SetUp();
+    dlgrestest::DlgResFixture::SetUp();
     for (const Kind& kind : Kinds()) kind.mpType();
     GetTypeDescription<DlgConditionTime>();
     GetTypeDescription<DlgConditionInput>();
@@ -370,6 +371,37 @@ TEST_F(DlgNodeKindsBTest, EveryKindReadsBackToTheSameBytes) {
     delete read.get();
     delete stored;
   }
+}
+
+// A dialog whose one chain runs through every kind, written whole, read and
+// written again: the same bytes, and every node back under its id.
+TEST_F(DlgNodeKindsBTest, ADialogOfEveryKindReadsBackToTheSameBytes) {
+  const std::vector<FilledKind> kinds = FilledKinds();
+  const uint64_t count = kinds.size();
+  Dlg source;
+  dlgrestest::AddFolderChild(*source.AddFolder(Symbol("main"), Id(900), false), 100, 1);
+  for (uint64_t i = 1; i <= count; ++i) {
+    DlgNode* node = kinds[i - 1].mMake();
+    FillNodePart(*node, i);
+    node->mPrev.mDlgObjID = Id(i == 1 ? 100 : i - 1);
+    node->mNext.mDlgObjID = i < count ? Id(i + 1) : DlgObjID::Null;
+    node->mFlags.mFlags = i == 1 ? 4 : 0;
+    ASSERT_TRUE(source.AddNode(node));
+  }
+  const typetest::Bytes first = typetest::StreamBytes(dlgrestest::WriteDialog(source));
+
+  Dlg dlg;
+  ASSERT_EQ(dlgrestest::ReadDialog(dlgrestest::WriteDialog(source), dlg), 1);
+  ASSERT_EQ(dlg.GetNumNodes(), static_cast<int32_t>(count));
+  for (uint64_t i = 1; i <= count; ++i) {
+    SCOPED_TRACE(kinds[i - 1].mpName);
+    DlgNode* node = dlg.FindNode(Id(i));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->GetTypeDescription(), source.FindNode(Id(i))->GetTypeDescription());
+    kinds[i - 1].mExpect(*node);
+  }
+  EXPECT_EQ(dlg.FindChainFirstNode(Id(count)), dlg.FindNode(Id(1)));
+  EXPECT_EQ(typetest::StreamBytes(dlgrestest::WriteDialog(dlg)), first);
 }
 
 // The condition set is the wait node's second base part: right after the
