@@ -43,6 +43,13 @@
 #include "dialog/dlg/DlgConditionRule.h"
 #include "dialog/dlg/DlgConditionTime.h"
 #include "dialog/dlg/DlgFolderChild.h"
+#include "dialog/dlg/DlgNodeMarker.h"
+#include "dialog/dlg/DlgNodeNotes.h"
+#include "dialog/dlg/DlgNodeScript.h"
+#include "dialog/dlg/DlgNodeStart.h"
+#include "dialog/dlg/DlgNodeStoryBoard.h"
+#include "dialog/dlg/DlgNodeText.h"
+#include "dialog/dlg/DlgNodeWait.h"
 #include "dialog/dlg/DlgObjectProps.h"
 #include "dialog/legacy/DialogItem.h"
 #include "gamelogic/LogicGroup.h"
@@ -140,18 +147,18 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"DlgNodeIdle", nullptr, "node dialogs"},
     {"DlgNodeJump", nullptr, "node dialogs"},
     {"DlgNodeLogic", nullptr, "node dialogs"},
-    {"DlgNodeNotes", nullptr, "node dialogs"},
+    {"DlgNodeNotes", &GetTypeDescription<DlgNodeNotes>, nullptr},
     {"DlgObjectProps", &GetTypeDescription<DlgObjectProps>, nullptr},
-    {"DlgNodeScript", nullptr, "node dialogs"},
+    {"DlgNodeScript", &GetTypeDescription<DlgNodeScript>, nullptr},
     {"DlgNodeSequence", nullptr, "node dialogs"},
     {"DlgNodeSequence::Element", nullptr, "node dialogs"},
     {"DlgNodeParallel", nullptr, "node dialogs"},
     {"DlgNodeParallel::PElement", nullptr, "node dialogs"},
-    {"DlgNodeStart", nullptr, "node dialogs"},
-    {"DlgNodeText", nullptr, "node dialogs"},
-    {"DlgNodeWait", nullptr, "node dialogs"},
-    {"DlgNodeMarker", nullptr, "node dialogs"},
-    {"DlgNodeStoryBoard", nullptr, "node dialogs"},
+    {"DlgNodeStart", &GetTypeDescription<DlgNodeStart>, nullptr},
+    {"DlgNodeText", &GetTypeDescription<DlgNodeText>, nullptr},
+    {"DlgNodeWait", &GetTypeDescription<DlgNodeWait>, nullptr},
+    {"DlgNodeMarker", &GetTypeDescription<DlgNodeMarker>, nullptr},
+    {"DlgNodeStoryBoard", &GetTypeDescription<DlgNodeStoryBoard>, nullptr},
     {"DlgNodeCancelChoices", nullptr, "node dialogs"},
     {"DlgObjID", &GetTypeDescription<DlgObjID>, nullptr},
     {"LanguageRes", &GetTypeDescription<LanguageRes>, nullptr},
