@@ -43,6 +43,7 @@
 #include "dialog/dlg/DlgConditionRule.h"
 #include "dialog/dlg/DlgConditionTime.h"
 #include "dialog/dlg/DlgFolderChild.h"
+#include "dialog/dlg/DlgNodeJump.h"
 #include "dialog/dlg/DlgObjectProps.h"
 #include "dialog/legacy/DialogItem.h"
 #include "gamelogic/LogicGroup.h"
@@ -138,7 +139,7 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"DlgNodeExchange", nullptr, "node dialogs"},
     {"DlgNodeExit", nullptr, "node dialogs"},
     {"DlgNodeIdle", nullptr, "node dialogs"},
-    {"DlgNodeJump", nullptr, "node dialogs"},
+    {"DlgNodeJump", &GetTypeDescription<DlgNodeJump>, nullptr},
     {"DlgNodeLogic", nullptr, "node dialogs"},
     {"DlgNodeNotes", nullptr, "node dialogs"},
     {"DlgObjectProps", &GetTypeDescription<DlgObjectProps>, nullptr},
