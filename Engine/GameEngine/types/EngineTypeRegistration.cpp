@@ -43,6 +43,7 @@
 #include "dialog/dlg/DlgConditionRule.h"
 #include "dialog/dlg/DlgConditionTime.h"
 #include "dialog/dlg/DlgFolderChild.h"
+#include "dialog/dlg/DlgNodeExchange.h"
 #include "dialog/dlg/DlgNodeJump.h"
 #include "dialog/dlg/DlgObjectProps.h"
 #include "dialog/legacy/DialogItem.h"
@@ -136,7 +137,7 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"DlgNodeChoices", nullptr, "node dialogs"},
     {"DlgNodeConditional", nullptr, "node dialogs"},
     {"DlgNodeChore", nullptr, "node dialogs"},
-    {"DlgNodeExchange", nullptr, "node dialogs"},
+    {"DlgNodeExchange", &GetTypeDescription<DlgNodeExchange>, nullptr},
     {"DlgNodeExit", nullptr, "node dialogs"},
     {"DlgNodeIdle", nullptr, "node dialogs"},
     {"DlgNodeJump", &GetTypeDescription<DlgNodeJump>, nullptr},
