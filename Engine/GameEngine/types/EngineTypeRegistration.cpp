@@ -43,7 +43,9 @@
 #include "dialog/dlg/DlgConditionRule.h"
 #include "dialog/dlg/DlgConditionTime.h"
 #include "dialog/dlg/DlgFolderChild.h"
+#include "dialog/dlg/DlgNodeCancelChoices.h"
 #include "dialog/dlg/DlgNodeExchange.h"
+#include "dialog/dlg/DlgNodeExit.h"
 #include "dialog/dlg/DlgNodeJump.h"
 #include "dialog/dlg/DlgObjectProps.h"
 #include "dialog/legacy/DialogItem.h"
@@ -138,7 +140,7 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"DlgNodeConditional", nullptr, "node dialogs"},
     {"DlgNodeChore", nullptr, "node dialogs"},
     {"DlgNodeExchange", &GetTypeDescription<DlgNodeExchange>, nullptr},
-    {"DlgNodeExit", nullptr, "node dialogs"},
+    {"DlgNodeExit", &GetTypeDescription<DlgNodeExit>, nullptr},
     {"DlgNodeIdle", nullptr, "node dialogs"},
     {"DlgNodeJump", &GetTypeDescription<DlgNodeJump>, nullptr},
     {"DlgNodeLogic", nullptr, "node dialogs"},
@@ -154,7 +156,7 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"DlgNodeWait", nullptr, "node dialogs"},
     {"DlgNodeMarker", nullptr, "node dialogs"},
     {"DlgNodeStoryBoard", nullptr, "node dialogs"},
-    {"DlgNodeCancelChoices", nullptr, "node dialogs"},
+    {"DlgNodeCancelChoices", &GetTypeDescription<DlgNodeCancelChoices>, nullptr},
     {"DlgObjID", &GetTypeDescription<DlgObjID>, nullptr},
     {"LanguageRes", &GetTypeDescription<LanguageRes>, nullptr},
     {"LanguageResProxy", nullptr, "localised text"},
