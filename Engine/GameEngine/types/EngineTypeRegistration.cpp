@@ -44,6 +44,7 @@
 #include "dialog/dlg/DlgConditionTime.h"
 #include "dialog/dlg/DlgFolderChild.h"
 #include "dialog/dlg/DlgNodeCancelChoices.h"
+#include "dialog/dlg/DlgNodeChore.h"
 #include "dialog/dlg/DlgNodeExchange.h"
 #include "dialog/dlg/DlgNodeExit.h"
 #include "dialog/dlg/DlgNodeJump.h"
@@ -138,7 +139,7 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"DlgFolderChild", &GetTypeDescription<DlgFolderChild>, nullptr},
     {"DlgNodeChoices", nullptr, "node dialogs"},
     {"DlgNodeConditional", nullptr, "node dialogs"},
-    {"DlgNodeChore", nullptr, "node dialogs"},
+    {"DlgNodeChore", &GetTypeDescription<DlgNodeChore>, nullptr},
     {"DlgNodeExchange", &GetTypeDescription<DlgNodeExchange>, nullptr},
     {"DlgNodeExit", &GetTypeDescription<DlgNodeExit>, nullptr},
     {"DlgNodeIdle", nullptr, "node dialogs"},
