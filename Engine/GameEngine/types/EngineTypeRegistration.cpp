@@ -47,6 +47,7 @@
 #include "dialog/dlg/DlgNodeChore.h"
 #include "dialog/dlg/DlgNodeExchange.h"
 #include "dialog/dlg/DlgNodeExit.h"
+#include "dialog/dlg/DlgNodeIdle.h"
 #include "dialog/dlg/DlgNodeJump.h"
 #include "dialog/dlg/DlgObjectProps.h"
 #include "dialog/legacy/DialogItem.h"
@@ -142,7 +143,7 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"DlgNodeChore", &GetTypeDescription<DlgNodeChore>, nullptr},
     {"DlgNodeExchange", &GetTypeDescription<DlgNodeExchange>, nullptr},
     {"DlgNodeExit", &GetTypeDescription<DlgNodeExit>, nullptr},
-    {"DlgNodeIdle", nullptr, "node dialogs"},
+    {"DlgNodeIdle", &GetTypeDescription<DlgNodeIdle>, nullptr},
     {"DlgNodeJump", &GetTypeDescription<DlgNodeJump>, nullptr},
     {"DlgNodeLogic", nullptr, "node dialogs"},
     {"DlgNodeNotes", nullptr, "node dialogs"},
