@@ -49,6 +49,7 @@
 #include "dialog/dlg/DlgNodeExit.h"
 #include "dialog/dlg/DlgNodeIdle.h"
 #include "dialog/dlg/DlgNodeJump.h"
+#include "dialog/dlg/DlgNodeLogic.h"
 #include "dialog/dlg/DlgObjectProps.h"
 #include "dialog/legacy/DialogItem.h"
 #include "gamelogic/LogicGroup.h"
@@ -145,7 +146,7 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"DlgNodeExit", &GetTypeDescription<DlgNodeExit>, nullptr},
     {"DlgNodeIdle", &GetTypeDescription<DlgNodeIdle>, nullptr},
     {"DlgNodeJump", &GetTypeDescription<DlgNodeJump>, nullptr},
-    {"DlgNodeLogic", nullptr, "node dialogs"},
+    {"DlgNodeLogic", &GetTypeDescription<DlgNodeLogic>, nullptr},
     {"DlgNodeNotes", nullptr, "node dialogs"},
     {"DlgObjectProps", &GetTypeDescription<DlgObjectProps>, nullptr},
     {"DlgNodeScript", nullptr, "node dialogs"},
