@@ -38,6 +38,30 @@ void DlgNodeJump::CreateInstance(Ptr<DlgNodeInstance>& out, Ptr<DlgContext> cont
 
 Flags& DlgNodeJump::GetClassFlags() { return ClassFlags(sClassFlags, 0x2); }
 
+DlgObjID DlgNodeJump::ResolveTarget(const Handle<Dlg>& current) const {
+  const Dlg* dlg = mhJumpToDlg.IsLoaded() ? mhJumpToDlg.Get() : current.Get();
+  if (!dlg) return DlgObjID::Null;
+  switch (mJumpTargetClass) {
+    case eToName: {
+      if (mJumpToName == Symbol::EmptySymbol) return DlgObjID::Null;
+      const DlgNode* target = dlg->FirstNodeNamed(mJumpToName);
+      return target ? target->GetID() : DlgObjID::Null;
+    }
+    case eToParent: {
+      DlgObjID id = GetID();
+      for (int32_t steps = 0;; ++steps) {
+        const DlgObjID prev = dlg->GetPrevNodeID(id);
+        if (prev.IsNull()) break;
+        if (steps >= dlg->GetNumNodes()) return DlgObjID::Null;  // the previous links loop
+        id = prev;
+      }
+      return dlg->GetOwnerNodeID(id);
+    }
+    default:
+      return DlgObjID::Null;
+  }
+}
+
 void DlgNodeJump::GetFactory(Ptr<DlgNodeFactory>& out) { out = &sJumpNodeFactory; }
 
 DlgNodeJump& DlgNodeJump::GetPrototype() {

@@ -47,6 +47,15 @@ class DlgNodeJump : public DlgNode {
   int32_t GetClassID() override { return kClassID; }
   Ptr<DlgNodeClassInfo> GetClassName() override { return &sClassInfo; }
 
+  // The id of the node to jump to, or the null id. The dialog searched is
+  // mhJumpToDlg when it is loaded, else `current`. eToName: the first node of
+  // the name index named mJumpToName (none for the empty name). eToParent:
+  // the walk back over previous ids from this node's id to the first id that
+  // names no node (the chain's owning child), then the node that holds that
+  // child; none when a folder holds it, and none when the walk takes more
+  // steps than the dialog has nodes (the links loop). Other classes: none.
+  DlgObjID ResolveTarget(const Handle<Dlg>& current) const;
+
   static void GetFactory(Ptr<DlgNodeFactory>& out);  // the kind's one factory object
   static DlgNodeJump& GetPrototype();              // a default node, made on first use
   static void RegisterClass();                     // fills sClassInfo and enters it in the registry
