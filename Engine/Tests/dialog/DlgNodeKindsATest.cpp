@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "DlgKindATestSupport.h"
+#include "DlgChildTestKinds.h"
 #include "chore/Chore.h"
+#include "dialog/dlg/Dlg.h"
+#include "dialog/dlg/DlgLineCollection.h"
 #include "dialog/dlg/DlgNodeCancelChoices.h"
 #include "dialog/dlg/DlgNodeChore.h"
 #include "dialog/dlg/DlgNodeExchange.h"
@@ -370,6 +373,53 @@ TEST_F(DlgNodeKindsATest, CopiesTakeTheBaseAndEveryOwnField) {
   logic.mRule.mName = "changed";
   EXPECT_EQ(logicCopy->mRule.mName, String("rule")) << "the rule is the copy's own";
   d->Delete(block);
+}
+
+// Inside a dialog each node is stored under its type's name and read back
+// through the registered type: the seven kinds, the Exchange node with its
+// lines, come back in order and write the same bytes.
+TEST_F(DlgNodeKindsATest, DialogOfEveryKindRoundTripsByteForByte) {
+  for (const KindARow& row : KindARows()) ASSERT_NE(row.mpType, nullptr);
+  Dlg source;
+  source.mName = "kinds.dlog";
+  uint64_t id = 10;
+  for (const KindARow& row : KindARows()) {
+    DlgNode* node = static_cast<DlgNode*>(row.mpType->New());
+    ASSERT_NE(node, nullptr);
+    FillNodeBase(*node, id);
+    id += 10;
+    ASSERT_TRUE(source.AddNode(node));
+  }
+  auto* exchange = static_cast<DlgNodeExchange*>(source.GetNode(1));
+  DlgLine& line = exchange->GetLines()->mLines[4];
+  line.miUniqueID = 4;
+  line.mLangResProxy.mID = 44;
+  DlgNodeExchange::Entry entry;
+  entry.mID = 4;
+  entry.mType = DlgNodeExchange::Entry::eLine;
+  exchange->mEntries.Add(entry);
+
+  auto write = [](Dlg& dlg) {
+    return typetest::StreamBytes(dlgtest::WriteWith([&](MetaStream& s) {
+      EXPECT_EQ(Meta::PerformSerialize(&dlg, GetTypeDescription<Dlg>(), nullptr, &s), 1);
+    }));
+  };
+  const typetest::Bytes first = write(source);
+  Dlg read;
+  int32_t answer = -1;
+  ASSERT_TRUE(dlgtest::ReadWith(dlgtest::WriteWith([&](MetaStream& s) {
+                                  Meta::PerformSerialize(&source, GetTypeDescription<Dlg>(), nullptr, &s);
+                                }),
+                                [&](MetaStream& s) {
+                                  answer = Meta::PerformSerialize(&read, GetTypeDescription<Dlg>(), nullptr, &s);
+                                }));
+  ASSERT_EQ(answer, 1);
+  ASSERT_EQ(read.GetNumNodes(), 7);
+  for (int32_t i = 0; i < 7; ++i) EXPECT_EQ(read.GetNode(i)->GetTypeDescription(), KindARows()[i].mpType);
+  const auto* readExchange = static_cast<DlgNodeExchange*>(read.GetNode(1));
+  ASSERT_NE(readExchange->FindLine(4), nullptr);
+  EXPECT_EQ(readExchange->FindLine(4)->mLangResProxy.mID, 44u);
+  EXPECT_EQ(write(read), first);
 }
 
 }  // namespace
