@@ -43,6 +43,13 @@
 #include "dialog/dlg/DlgConditionRule.h"
 #include "dialog/dlg/DlgConditionTime.h"
 #include "dialog/dlg/DlgFolderChild.h"
+#include "dialog/dlg/DlgNodeCancelChoices.h"
+#include "dialog/dlg/DlgNodeChore.h"
+#include "dialog/dlg/DlgNodeExchange.h"
+#include "dialog/dlg/DlgNodeExit.h"
+#include "dialog/dlg/DlgNodeIdle.h"
+#include "dialog/dlg/DlgNodeJump.h"
+#include "dialog/dlg/DlgNodeLogic.h"
 #include "dialog/dlg/DlgNodeMarker.h"
 #include "dialog/dlg/DlgNodeNotes.h"
 #include "dialog/dlg/DlgNodeScript.h"
@@ -141,12 +148,12 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"DlgFolderChild", &GetTypeDescription<DlgFolderChild>, nullptr},
     {"DlgNodeChoices", nullptr, "node dialogs"},
     {"DlgNodeConditional", nullptr, "node dialogs"},
-    {"DlgNodeChore", nullptr, "node dialogs"},
-    {"DlgNodeExchange", nullptr, "node dialogs"},
-    {"DlgNodeExit", nullptr, "node dialogs"},
-    {"DlgNodeIdle", nullptr, "node dialogs"},
-    {"DlgNodeJump", nullptr, "node dialogs"},
-    {"DlgNodeLogic", nullptr, "node dialogs"},
+    {"DlgNodeChore", &GetTypeDescription<DlgNodeChore>, nullptr},
+    {"DlgNodeExchange", &GetTypeDescription<DlgNodeExchange>, nullptr},
+    {"DlgNodeExit", &GetTypeDescription<DlgNodeExit>, nullptr},
+    {"DlgNodeIdle", &GetTypeDescription<DlgNodeIdle>, nullptr},
+    {"DlgNodeJump", &GetTypeDescription<DlgNodeJump>, nullptr},
+    {"DlgNodeLogic", &GetTypeDescription<DlgNodeLogic>, nullptr},
     {"DlgNodeNotes", &GetTypeDescription<DlgNodeNotes>, nullptr},
     {"DlgObjectProps", &GetTypeDescription<DlgObjectProps>, nullptr},
     {"DlgNodeScript", &GetTypeDescription<DlgNodeScript>, nullptr},
@@ -159,7 +166,7 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"DlgNodeWait", &GetTypeDescription<DlgNodeWait>, nullptr},
     {"DlgNodeMarker", &GetTypeDescription<DlgNodeMarker>, nullptr},
     {"DlgNodeStoryBoard", &GetTypeDescription<DlgNodeStoryBoard>, nullptr},
-    {"DlgNodeCancelChoices", nullptr, "node dialogs"},
+    {"DlgNodeCancelChoices", &GetTypeDescription<DlgNodeCancelChoices>, nullptr},
     {"DlgObjID", &GetTypeDescription<DlgObjID>, nullptr},
     {"LanguageRes", &GetTypeDescription<LanguageRes>, nullptr},
     {"LanguageResProxy", nullptr, "localised text"},
