@@ -42,7 +42,9 @@
 #include "dialog/dlg/DlgConditionInput.h"
 #include "dialog/dlg/DlgConditionRule.h"
 #include "dialog/dlg/DlgConditionTime.h"
+#include "dialog/dlg/DlgConditionalCase.h"
 #include "dialog/dlg/DlgFolderChild.h"
+#include "dialog/dlg/DlgNodeConditional.h"
 #include "dialog/dlg/DlgObjectProps.h"
 #include "dialog/legacy/DialogItem.h"
 #include "gamelogic/LogicGroup.h"
@@ -127,13 +129,13 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"DlgChoice", nullptr, "node dialogs"},
     {"DlgChoicesChildPre", nullptr, "node dialogs"},
     {"DlgChoicesChildPost", nullptr, "node dialogs"},
-    {"DlgConditionalCase", nullptr, "node dialogs"},
+    {"DlgConditionalCase", &GetTypeDescription<DlgConditionalCase>, nullptr},
     {"DlgConditionInput", &GetTypeDescription<DlgConditionInput>, nullptr},
     {"DlgConditionRule", &GetTypeDescription<DlgConditionRule>, nullptr},
     {"DlgConditionTime", &GetTypeDescription<DlgConditionTime>, nullptr},
     {"DlgFolderChild", &GetTypeDescription<DlgFolderChild>, nullptr},
     {"DlgNodeChoices", nullptr, "node dialogs"},
-    {"DlgNodeConditional", nullptr, "node dialogs"},
+    {"DlgNodeConditional", &GetTypeDescription<DlgNodeConditional>, nullptr},
     {"DlgNodeChore", nullptr, "node dialogs"},
     {"DlgNodeExchange", nullptr, "node dialogs"},
     {"DlgNodeExit", nullptr, "node dialogs"},
