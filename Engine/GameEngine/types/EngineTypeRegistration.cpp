@@ -39,11 +39,15 @@
 #include "containers/ContainerDescriptions.h"
 #include "core/TRange.h"
 #include "dialog/dlg/Dlg.h"
+#include "dialog/dlg/DlgChoice.h"
+#include "dialog/dlg/DlgChoicesChildPost.h"
+#include "dialog/dlg/DlgChoicesChildPre.h"
 #include "dialog/dlg/DlgConditionInput.h"
 #include "dialog/dlg/DlgConditionRule.h"
 #include "dialog/dlg/DlgConditionTime.h"
 #include "dialog/dlg/DlgConditionalCase.h"
 #include "dialog/dlg/DlgFolderChild.h"
+#include "dialog/dlg/DlgNodeChoices.h"
 #include "dialog/dlg/DlgNodeConditional.h"
 #include "dialog/dlg/DlgObjectProps.h"
 #include "dialog/legacy/DialogItem.h"
@@ -126,15 +130,15 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"CompressedPathBlockingValue", &GetTypeDescription<CompressedPathBlockingValue>, nullptr},
     {"DateStamp", &GetTypeDescription<DateStamp>, nullptr},
     {"DialogItem::EnumPlaybackMode", &GetTypeDescription<DialogItem::EnumPlaybackMode>, nullptr},
-    {"DlgChoice", nullptr, "node dialogs"},
-    {"DlgChoicesChildPre", nullptr, "node dialogs"},
-    {"DlgChoicesChildPost", nullptr, "node dialogs"},
+    {"DlgChoice", &GetTypeDescription<DlgChoice>, nullptr},
+    {"DlgChoicesChildPre", &GetTypeDescription<DlgChoicesChildPre>, nullptr},
+    {"DlgChoicesChildPost", &GetTypeDescription<DlgChoicesChildPost>, nullptr},
     {"DlgConditionalCase", &GetTypeDescription<DlgConditionalCase>, nullptr},
     {"DlgConditionInput", &GetTypeDescription<DlgConditionInput>, nullptr},
     {"DlgConditionRule", &GetTypeDescription<DlgConditionRule>, nullptr},
     {"DlgConditionTime", &GetTypeDescription<DlgConditionTime>, nullptr},
     {"DlgFolderChild", &GetTypeDescription<DlgFolderChild>, nullptr},
-    {"DlgNodeChoices", nullptr, "node dialogs"},
+    {"DlgNodeChoices", &GetTypeDescription<DlgNodeChoices>, nullptr},
     {"DlgNodeConditional", &GetTypeDescription<DlgNodeConditional>, nullptr},
     {"DlgNodeChore", nullptr, "node dialogs"},
     {"DlgNodeExchange", nullptr, "node dialogs"},
