@@ -303,7 +303,7 @@ TEST_F(DlgChoicesConditionalTest, ChoicesNodeRoundTripsByteForByte) {
   DlgNodeChoices written;
   FillChoices(written);
   DlgNodeChoices read;
-  ExpectRoundTrip(written, read);
+  ExpectBytesRoundTrip(written, read);
   ExpectFilledNode(read);
   ASSERT_EQ(read.mChoices.GetNumChildren(), 2);
   ASSERT_EQ(read.mPreChoice.GetNumChildren(), 1);
@@ -317,7 +317,7 @@ TEST_F(DlgChoicesConditionalTest, ChoicesNodeRoundTripsByteForByte) {
   ASSERT_EQ(first->GetNumConditions(), 2) << "the conditions follow the child part";
   auto* time = dynamic_cast<DlgConditionTime*>(first->GetCondition(1));
   ASSERT_NE(time, nullptr);
-  EXPECT_EQ(time->GetID(), Id(112));
+  EXPECT_EQ(time->GetID(), CompId(112));
   EXPECT_FLOAT_EQ(time->mSeconds, 4.0f);
   EXPECT_EQ(second->GetNumConditions(), 0);
   ASSERT_NE(read.GetFirstPreChoice(), nullptr);
@@ -331,7 +331,7 @@ TEST_F(DlgChoicesConditionalTest, ConditionalNodeRoundTripsByteForByte) {
   DlgNodeConditional written;
   FillConditional(written);
   DlgNodeConditional read;
-  ExpectRoundTrip(written, read);
+  ExpectBytesRoundTrip(written, read);
   ExpectFilledNode(read);
   ASSERT_EQ(read.mCases.GetNumChildren(), 2);
   for (int32_t i = 0; i < 2; ++i) {
@@ -392,9 +392,9 @@ TEST_F(DlgChoicesConditionalTest, InstancesKnowTheirNodeAndChild) {
   for (DlgChild* child : kinds) {
     SCOPED_TRACE(child->GetClassID());
     Ptr<DlgChildInstance> childInstance;
-    child->CreateInstance(childInstance, instance, Handle<Dlg>(), WeakPtr<DlgNode>(node), Id(5));
+    child->CreateInstance(childInstance, instance, Handle<Dlg>(), WeakPtr<DlgNode>(node), CompId(5));
     ASSERT_TRUE(childInstance);
-    EXPECT_EQ(childInstance->mChildID, Id(5));
+    EXPECT_EQ(childInstance->mChildID, CompId(5));
     EXPECT_EQ(childInstance->mpNode.Get(), node);
     EXPECT_EQ(childInstance->mpParent.get(), instance.get());
     delete child;

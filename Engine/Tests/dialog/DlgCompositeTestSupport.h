@@ -22,7 +22,7 @@
 
 namespace dlgcomptest {
 
-inline DlgObjID Id(uint64_t value) { return DlgObjID(Symbol(value)); }
+inline DlgObjID CompId(uint64_t value) { return DlgObjID(Symbol(value)); }
 
 // The engine types registered; the class registries start and end empty.
 class CompositeFixture : public proptest::PropertySetFixture {
@@ -54,10 +54,10 @@ inline int32_t GetUserInt(DlgObjectPropsOwner& owner, const char* key) {
 // seed + 1000, parent seed + 2000, a name, visibility conditions and a user
 // property "Seed".
 inline void FillChild(DlgChild& child, uint64_t seed, const char* name) {
-  child.mDlgObjID = Id(seed);
-  child.mLink = DlgNodeLink(Id(seed + 1000), 2);
+  child.mDlgObjID = CompId(seed);
+  child.mLink = DlgNodeLink(CompId(seed + 1000), 2);
   child.mName = Symbol(name);
-  child.mParent = DlgNodeLink(Id(seed + 2000), 3);
+  child.mParent = DlgNodeLink(CompId(seed + 2000), 3);
   child.mVisCond.mbDiesOff = true;
   child.mVisCond.mScriptVisCond = "IsLate()";
   child.mVisCond.mDownstreamVisCond.mMaxNumNodeEvals = 40;
@@ -68,10 +68,10 @@ inline void FillChild(DlgChild& child, uint64_t seed, const char* name) {
 // The child part as FillChild left it (the parent link is stored too).
 inline void ExpectFilledChild(DlgChild& child, uint64_t seed, const char* name) {
   SCOPED_TRACE(name);
-  EXPECT_EQ(child.GetID(), Id(seed));
-  EXPECT_EQ(child.mLink.GetID(), Id(seed + 1000));
+  EXPECT_EQ(child.GetID(), CompId(seed));
+  EXPECT_EQ(child.mLink.GetID(), CompId(seed + 1000));
   EXPECT_EQ(child.mName, Symbol(name));
-  EXPECT_EQ(child.mParent.GetID(), Id(seed + 2000));
+  EXPECT_EQ(child.mParent.GetID(), CompId(seed + 2000));
   EXPECT_TRUE(child.mVisCond.mbDiesOff);
   EXPECT_EQ(child.mVisCond.mDownstreamVisCond.mMaxNumNodeEvals, 40);
   EXPECT_EQ(GetUserInt(child, "Seed"), static_cast<int32_t>(seed));
@@ -79,9 +79,9 @@ inline void ExpectFilledChild(DlgChild& child, uint64_t seed, const char* name) 
 
 // Every stored member of the node part set to a value other than its default.
 inline void FillNode(DlgNode& node) {
-  node.mDlgObjID = Id(7);
-  node.mPrev = DlgNodeLink(Id(5), 2);
-  node.mNext = DlgNodeLink(Id(9), 2);
+  node.mDlgObjID = CompId(7);
+  node.mPrev = DlgNodeLink(CompId(5), 2);
+  node.mNext = DlgNodeLink(CompId(9), 2);
   node.mName = Symbol("crossroads");
   node.mFlags.mFlags = 4;
   node.mChainContextTypeID = 2;
@@ -91,9 +91,9 @@ inline void FillNode(DlgNode& node) {
 }
 
 inline void ExpectFilledNode(DlgNode& node) {
-  EXPECT_EQ(node.GetID(), Id(7));
-  EXPECT_EQ(node.mPrev.GetID(), Id(5));
-  EXPECT_EQ(node.mNext.GetID(), Id(9));
+  EXPECT_EQ(node.GetID(), CompId(7));
+  EXPECT_EQ(node.mPrev.GetID(), CompId(5));
+  EXPECT_EQ(node.mNext.GetID(), CompId(9));
   EXPECT_EQ(node.mName, Symbol("crossroads"));
   EXPECT_EQ(node.mFlags.mFlags, 4u);
   EXPECT_EQ(node.mChainContextTypeID, 2);
@@ -104,7 +104,7 @@ inline void ExpectFilledNode(DlgNode& node) {
 // A timed condition with a non-default id and duration.
 inline DlgConditionTime* AddTimeCondition(DlgConditionSet& set, uint64_t id, float seconds) {
   auto* condition = new DlgConditionTime();
-  condition->mDlgObjID = Id(id);
+  condition->mDlgObjID = CompId(id);
   condition->mSeconds = seconds;
   set.mConditions.Add(Ptr<DlgCondition>(condition));
   return condition;
@@ -113,7 +113,7 @@ inline DlgConditionTime* AddTimeCondition(DlgConditionSet& set, uint64_t id, flo
 // Writes the object, reads the bytes into `read` (answer 1) and writes that
 // again: both writes must give the same bytes.
 template <class T>
-void ExpectRoundTrip(T& written, T& read) {
+void ExpectBytesRoundTrip(T& written, T& read) {
   const typetest::Bytes first = typetest::StreamBytes(typetest::WriteBinary(written));
   ASSERT_FALSE(first.empty());
   ASSERT_EQ(typetest::ReadBinary(typetest::WriteBinary(written), read), 1);
