@@ -49,6 +49,7 @@
 #include "dialog/dlg/DlgFolderChild.h"
 #include "dialog/dlg/DlgNodeChoices.h"
 #include "dialog/dlg/DlgNodeConditional.h"
+#include "dialog/dlg/DlgNodeSequence.h"
 #include "dialog/dlg/DlgObjectProps.h"
 #include "dialog/legacy/DialogItem.h"
 #include "gamelogic/LogicGroup.h"
@@ -149,8 +150,8 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"DlgNodeNotes", nullptr, "node dialogs"},
     {"DlgObjectProps", &GetTypeDescription<DlgObjectProps>, nullptr},
     {"DlgNodeScript", nullptr, "node dialogs"},
-    {"DlgNodeSequence", nullptr, "node dialogs"},
-    {"DlgNodeSequence::Element", nullptr, "node dialogs"},
+    {"DlgNodeSequence", &GetTypeDescription<DlgNodeSequence>, nullptr},
+    {"DlgNodeSequence::Element", &GetTypeDescription<DlgNodeSequence::Element>, nullptr},
     {"DlgNodeParallel", nullptr, "node dialogs"},
     {"DlgNodeParallel::PElement", nullptr, "node dialogs"},
     {"DlgNodeStart", nullptr, "node dialogs"},
