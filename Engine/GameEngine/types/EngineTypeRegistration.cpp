@@ -49,6 +49,7 @@
 #include "dialog/dlg/DlgFolderChild.h"
 #include "dialog/dlg/DlgNodeChoices.h"
 #include "dialog/dlg/DlgNodeConditional.h"
+#include "dialog/dlg/DlgNodeParallel.h"
 #include "dialog/dlg/DlgNodeSequence.h"
 #include "dialog/dlg/DlgObjectProps.h"
 #include "dialog/legacy/DialogItem.h"
@@ -152,8 +153,8 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"DlgNodeScript", nullptr, "node dialogs"},
     {"DlgNodeSequence", &GetTypeDescription<DlgNodeSequence>, nullptr},
     {"DlgNodeSequence::Element", &GetTypeDescription<DlgNodeSequence::Element>, nullptr},
-    {"DlgNodeParallel", nullptr, "node dialogs"},
-    {"DlgNodeParallel::PElement", nullptr, "node dialogs"},
+    {"DlgNodeParallel", &GetTypeDescription<DlgNodeParallel>, nullptr},
+    {"DlgNodeParallel::PElement", &GetTypeDescription<DlgNodeParallel::PElement>, nullptr},
     {"DlgNodeStart", nullptr, "node dialogs"},
     {"DlgNodeText", nullptr, "node dialogs"},
     {"DlgNodeWait", nullptr, "node dialogs"},
