@@ -7,7 +7,7 @@ namespace {
 
 DlgNodeFactorySequence gSequenceFactory;
 
-// The flag of the "eMaxPlusOne" entry of mRepeat: a bound, not a count to pick.
+// The flag that the "eMaxPlusOne" entry of mRepeat carries.
 constexpr uint32_t kSequenceEnumEntryMark20 = 0x20;
 
 }  // namespace
