@@ -39,12 +39,18 @@
 #include "containers/ContainerDescriptions.h"
 #include "core/TRange.h"
 #include "dialog/dlg/Dlg.h"
+#include "dialog/dlg/DlgChoice.h"
+#include "dialog/dlg/DlgChoicesChildPost.h"
+#include "dialog/dlg/DlgChoicesChildPre.h"
 #include "dialog/dlg/DlgConditionInput.h"
 #include "dialog/dlg/DlgConditionRule.h"
 #include "dialog/dlg/DlgConditionTime.h"
+#include "dialog/dlg/DlgConditionalCase.h"
 #include "dialog/dlg/DlgFolderChild.h"
 #include "dialog/dlg/DlgNodeCancelChoices.h"
+#include "dialog/dlg/DlgNodeChoices.h"
 #include "dialog/dlg/DlgNodeChore.h"
+#include "dialog/dlg/DlgNodeConditional.h"
 #include "dialog/dlg/DlgNodeExchange.h"
 #include "dialog/dlg/DlgNodeExit.h"
 #include "dialog/dlg/DlgNodeIdle.h"
@@ -52,7 +58,9 @@
 #include "dialog/dlg/DlgNodeLogic.h"
 #include "dialog/dlg/DlgNodeMarker.h"
 #include "dialog/dlg/DlgNodeNotes.h"
+#include "dialog/dlg/DlgNodeParallel.h"
 #include "dialog/dlg/DlgNodeScript.h"
+#include "dialog/dlg/DlgNodeSequence.h"
 #include "dialog/dlg/DlgNodeStart.h"
 #include "dialog/dlg/DlgNodeStoryBoard.h"
 #include "dialog/dlg/DlgNodeText.h"
@@ -138,16 +146,16 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"CompressedPathBlockingValue", &GetTypeDescription<CompressedPathBlockingValue>, nullptr},
     {"DateStamp", &GetTypeDescription<DateStamp>, nullptr},
     {"DialogItem::EnumPlaybackMode", &GetTypeDescription<DialogItem::EnumPlaybackMode>, nullptr},
-    {"DlgChoice", nullptr, "node dialogs"},
-    {"DlgChoicesChildPre", nullptr, "node dialogs"},
-    {"DlgChoicesChildPost", nullptr, "node dialogs"},
-    {"DlgConditionalCase", nullptr, "node dialogs"},
+    {"DlgChoice", &GetTypeDescription<DlgChoice>, nullptr},
+    {"DlgChoicesChildPre", &GetTypeDescription<DlgChoicesChildPre>, nullptr},
+    {"DlgChoicesChildPost", &GetTypeDescription<DlgChoicesChildPost>, nullptr},
+    {"DlgConditionalCase", &GetTypeDescription<DlgConditionalCase>, nullptr},
     {"DlgConditionInput", &GetTypeDescription<DlgConditionInput>, nullptr},
     {"DlgConditionRule", &GetTypeDescription<DlgConditionRule>, nullptr},
     {"DlgConditionTime", &GetTypeDescription<DlgConditionTime>, nullptr},
     {"DlgFolderChild", &GetTypeDescription<DlgFolderChild>, nullptr},
-    {"DlgNodeChoices", nullptr, "node dialogs"},
-    {"DlgNodeConditional", nullptr, "node dialogs"},
+    {"DlgNodeChoices", &GetTypeDescription<DlgNodeChoices>, nullptr},
+    {"DlgNodeConditional", &GetTypeDescription<DlgNodeConditional>, nullptr},
     {"DlgNodeChore", &GetTypeDescription<DlgNodeChore>, nullptr},
     {"DlgNodeExchange", &GetTypeDescription<DlgNodeExchange>, nullptr},
     {"DlgNodeExit", &GetTypeDescription<DlgNodeExit>, nullptr},
@@ -157,10 +165,10 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"DlgNodeNotes", &GetTypeDescription<DlgNodeNotes>, nullptr},
     {"DlgObjectProps", &GetTypeDescription<DlgObjectProps>, nullptr},
     {"DlgNodeScript", &GetTypeDescription<DlgNodeScript>, nullptr},
-    {"DlgNodeSequence", nullptr, "node dialogs"},
-    {"DlgNodeSequence::Element", nullptr, "node dialogs"},
-    {"DlgNodeParallel", nullptr, "node dialogs"},
-    {"DlgNodeParallel::PElement", nullptr, "node dialogs"},
+    {"DlgNodeSequence", &GetTypeDescription<DlgNodeSequence>, nullptr},
+    {"DlgNodeSequence::Element", &GetTypeDescription<DlgNodeSequence::Element>, nullptr},
+    {"DlgNodeParallel", &GetTypeDescription<DlgNodeParallel>, nullptr},
+    {"DlgNodeParallel::PElement", &GetTypeDescription<DlgNodeParallel::PElement>, nullptr},
     {"DlgNodeStart", &GetTypeDescription<DlgNodeStart>, nullptr},
     {"DlgNodeText", &GetTypeDescription<DlgNodeText>, nullptr},
     {"DlgNodeWait", &GetTypeDescription<DlgNodeWait>, nullptr},
