@@ -110,6 +110,7 @@
 #include "text/language/LanguageLookupMap.h"
 #include "text/language/LanguageRes.h"
 #include "text/language/LanguageResource.h"
+#include "text/language/LanguageResProxy.h"
 #include "types/DialogTypeDescriptions.h"
 #include "types/PreloadPackageTypeDescriptions.h"
 #include "types/SceneTypeDescriptions.h"
@@ -177,7 +178,7 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"DlgNodeCancelChoices", &GetTypeDescription<DlgNodeCancelChoices>, nullptr},
     {"DlgObjID", &GetTypeDescription<DlgObjID>, nullptr},
     {"LanguageRes", &GetTypeDescription<LanguageRes>, nullptr},
-    {"LanguageResProxy", nullptr, "localised text"},
+    {"LanguageResProxy", &GetTypeDescription<LanguageResProxy>, nullptr},
     {"LanguageLookupMap", &GetTypeDescription<LanguageLookupMap>, nullptr},
     {"DlgNodeInstanceSequence::ElemInstanceData", &GetTypeDescription<DlgNodeInstanceSequence::ElemInstanceData>, nullptr},
     {"DlgNodeInstanceParallel::ElemInstanceData", &GetTypeDescription<DlgNodeInstanceParallel::ElemInstanceData>, nullptr},
