@@ -11,6 +11,7 @@
 #include "DlgResTestSupport.h"
 #include "handles/HandleObjectInfo.h"
 #include "handles/Callbacks.h"
+#include "online/JiraRecordManager.h"
 #include "script/LuaEngineFunctions.h"
 #include "text/language/LanguageDB.h"
 
@@ -342,6 +343,40 @@ TEST_F(DlgResourceTest, IssueKeysAreNotReadFromAStreamWithoutDebugSection) {
   EXPECT_EQ(*read.mRecords.begin(), String("HELD-1"));
 }
 
+TEST_F(DlgResourceTest, TheLanguageDatabaseKeepsItsStoredOrderAndItsList) {
+  typetest::ExpectDescriptionRow(
+      {GetTypeDescription<LanguageDB>(), "LanguageDB", "landb", 0,
+       {{"Baseclass_UID::Owner", eMetaMemberFlag_BaseClass, "UID::Owner"},
+        {"Baseclass_UID::Generator", eMetaMemberFlag_BaseClass, "UID::Generator"},
+        {"mLanguageResources", 0, nullptr},
+        {"mRegistry", 0, "LocalizationRegistry"},
+        {"mFlags", 0, "Flags"},
+        {"mProjectID", 0, "uint32"},
+        {"mExpandedIDRanges", 0, "DCArray<ProjectDatabaseIDPair>"}},
+       {}});
+  const int32_t before = LanguageDB::GetLinkedCount();
+  {
+    LanguageDB db;
+    EXPECT_TRUE(db.IsLinked());
+    db.miNextUniqueID = 9;
+    db.mLanguageResources[0x201001u] = LanguageRes();
+    db.mRegistry.Add(Symbol("english"));
+    db.mProjectID = 3;
+    const LanguageDB copy(db);
+    EXPECT_FALSE(copy.IsLinked());
+    EXPECT_EQ(copy.mLanguageResources.size(), 1u);
+    EXPECT_EQ(LanguageDB::GetLinkedCount(), before + 1);
+    db.Clear();
+    EXPECT_TRUE(db.mLanguageResources.empty());
+    EXPECT_EQ(db.mRegistry.FindIndex(Symbol("english")), -1);
+    EXPECT_EQ(db.miNextUniqueID, 1);
+    EXPECT_EQ(db.mProjectID, 3u);
+    EXPECT_TRUE(db.Unlink());
+    EXPECT_FALSE(db.Unlink());
+  }
+  EXPECT_EQ(LanguageDB::GetLinkedCount(), before);
+}
+
 TEST_F(DlgResourceTest, LanguageDatabaseNamesDropTheExtensionAndAreLowerCase) {
   struct Case {
     const char* mDialog;
@@ -398,23 +433,41 @@ TEST_F(DlgResourceTest, ReadingAFlaggedDialogTakesItsEmbeddedDatabaseOffTheList)
 
 // Loading threads make and read dialogs while the main thread walks the
 // list for a language switch; the list stays whole.
+// A folder chain 1 -> 2 -> 3 of plain nodes (no counted test children, so
+// that loading threads can make it).
+void BuildPlainDialog(Dlg& dlg) {
+  AddFolderChild(*dlg.AddFolder(Symbol("main"), Id(900), false), 100, 1);
+  dlg.AddNode(MakeNode(1, 0x1, 100, 2, 4));
+  dlg.AddNode(MakeNode(2, 0x4, 1, 3));
+  dlg.AddNode(MakeNode(3, 0x1, 2, 0));
+  dlg.BuildChildIndex();
+}
+
 TEST_F(DlgResourceTest, LoadingThreadsAndTheLanguageSwitchShareTheListSafely) {
   Dlg flagged;
   flagged.mName = "Intro.dlog";
   flagged.mFlags.mFlags = Dlg::eFlag_SeparateLanguageDB;
+  {
+    // Once on this thread first: the types and pools are set up.
+    Dlg source;
+    BuildPlainDialog(source);
+    Dlg warm;
+    ASSERT_EQ(ReadDialog(WriteDialog(source), warm), eMetaOpResult_Succeeded);
+  }
 
   constexpr int kThreads = 3;
   constexpr int kDialogsPerThread = 10;
   std::atomic<int> running{kThreads};
   std::vector<std::unique_ptr<Dlg>> made[kThreads];
+  // Each thread writes its own source; dialogs are destroyed only here.
+  Dlg sources[kThreads];
+  for (Dlg& source : sources) BuildPlainDialog(source);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
-      Dlg source;
-      BuildSmallDialog(source);
       for (int i = 0; i < kDialogsPerThread; ++i) {
         made[t].push_back(std::make_unique<Dlg>());
-        ReadDialog(WriteDialog(source), *made[t].back());
+        ReadDialog(WriteDialog(sources[t]), *made[t].back());
       }
       --running;
     });
@@ -426,12 +479,15 @@ TEST_F(DlgResourceTest, LoadingThreadsAndTheLanguageSwitchShareTheListSafely) {
   }
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(flagged.mhLangDB.GetObjectName(), Symbol(switches % 2 ? "intro_english.landb" : "intro_french.landb"));
-  EXPECT_EQ(Dlg::GetDialogCount(), mDialogsBefore + 1 + kThreads * kDialogsPerThread);
+  EXPECT_EQ(Dlg::GetDialogCount(), mDialogsBefore + 1 + kThreads + kThreads * kDialogsPerThread);
   for (auto& list : made) {
-    for (auto& dlg : list) EXPECT_EQ(dlg->GetNumNodes(), 5);
-    list.clear();  // destroyed on the main thread
+    for (auto& dlg : list) {
+      EXPECT_EQ(dlg->GetNumNodes(), 3);
+      EXPECT_EQ(dlg->FindChainFirstNode(Id(3)), dlg->FindNode(Id(1)));
+    }
+    list.clear();
   }
-  EXPECT_EQ(Dlg::GetDialogCount(), mDialogsBefore + 1);
+  EXPECT_EQ(Dlg::GetDialogCount(), mDialogsBefore + 1 + kThreads);
 }
 
 }  // namespace
