@@ -369,7 +369,7 @@ CRC_CLMUL inline uint64_t CRC64Any(uint64_t crc, const uint8_t* p, size_t n) {
 // bytes read past it (or before the text) are never used, and the
 // sanitizers are told not to check these loads. This spares the short names
 // that make most symbols a library call.
-[[gnu::no_sanitize("address", "thread")]] inline size_t TextLength(const char* text) {
+__attribute__((no_sanitize("address", "thread"))) inline size_t TextLength(const char* text) {
   const uintptr_t at = reinterpret_cast<uintptr_t>(text);
   const char* block = reinterpret_cast<const char*>(at & ~uintptr_t{15});
   const __m128i zero = _mm_setzero_si128();
