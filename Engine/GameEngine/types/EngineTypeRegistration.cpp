@@ -289,7 +289,7 @@ const EngineTypeListEntry kAnimatedValueTypes[] = {
     {"Color", &RegisterAnimatedValueType<Color>, nullptr},
     {"float", &RegisterAnimatedValueType<float>, nullptr},
     {"Handle<D3DMesh>", &RegisterAnimatedValueType<Handle<D3DMesh>>, nullptr},
-    {"Handle<Dlg>", nullptr, "node dialogs"},
+    {"Handle<Dlg>", &RegisterAnimatedValueType<Handle<Dlg>>, nullptr},
     {"Handle<Font>", &RegisterAnimatedValueType<Handle<Font>>, nullptr},
     {"Handle<PhonemeTable>", &RegisterAnimatedValueType<Handle<PhonemeTable>>, nullptr},
     {"Handle<PropertySet>", &RegisterAnimatedValueType<Handle<PropertySet>>, nullptr},
