@@ -1,11 +1,16 @@
 // The node-dialog manager's start-up and shutdown: made only when the system
 // is on and no manager exists; shutdown empties the runtime's callbacks and
-// lets a later start-up make a new manager.
+// lets a later start-up make a new manager. Start-up fills the class
+// registries (checked in full by the registry tests) and shutdown clears them.
 #include <gtest/gtest.h>
 
 #include "dialog/dlg/Dlg.h"
 #include "dialog/dlg/DlgCallbacks.h"
+#include "dialog/dlg/DlgChildClassInfo.h"
+#include "dialog/dlg/DlgClassRegistry.h"
+#include "dialog/dlg/DlgDownstreamVisibilityConditions.h"
 #include "dialog/dlg/DlgManager.h"
+#include "dialog/dlg/DlgNodeClassInfo.h"
 #include "handles/FunctionBase.h"
 #include "handles/PropertySetTestSupport.h"
 
@@ -21,6 +26,7 @@ class DlgManagerTest : public proptest::PropertySetFixture {
   void SetUp() override {
     proptest::PropertySetFixture::SetUp();
     Dlg::ResetSystemVersionCache();
+    ClearDlgClasses();
   }
   void TearDown() override {
     DlgManager::Shutdown();
@@ -29,9 +35,10 @@ class DlgManagerTest : public proptest::PropertySetFixture {
   }
 };
 
-TEST_F(DlgManagerTest, StartsOnlyWhenTheSystemIsOn) {
+TEST_F(DlgManagerTest, StartsOnlyWhenTheSystemIsOnAndRegistersOnce) {
   DlgManager::Startup();
   EXPECT_EQ(DlgManager::Get(), nullptr);
+  EXPECT_EQ(DlgNodeClassInfo::GetRegistry().GetSize(), 0);
   DlgManager::Shutdown();  // nothing to shut down
 
   Dlg::Enable20System(true);
@@ -39,8 +46,14 @@ TEST_F(DlgManagerTest, StartsOnlyWhenTheSystemIsOn) {
   DlgManager* manager = DlgManager::Get();
   ASSERT_NE(manager, nullptr);
   EXPECT_TRUE(manager->IsStarted());
+  EXPECT_EQ(DlgNodeClassInfo::GetRegistry().GetSize(), 18);
+  EXPECT_EQ(DlgChildClassInfo::GetRegistry().GetSize(), 6);
+  EXPECT_NE(DlgDownstreamVisibilityConditions::GetNodeTypeMask(18), 0u);
+
   DlgManager::Startup();
   EXPECT_EQ(DlgManager::Get(), manager) << "a second start-up keeps the manager";
+  EXPECT_EQ(DlgNodeClassInfo::GetRegistry().GetSize(), 18) << "and registers nothing twice";
+  EXPECT_EQ(DlgChildClassInfo::GetRegistry().GetSize(), 6);
 }
 
 TEST_F(DlgManagerTest, ShutdownEmptiesTheCallbacksAndAllowsANewStart) {
@@ -55,6 +68,8 @@ TEST_F(DlgManagerTest, ShutdownEmptiesTheCallbacksAndAllowsANewStart) {
 
   DlgManager::Shutdown();
   EXPECT_EQ(DlgManager::Get(), nullptr);
+  EXPECT_EQ(DlgNodeClassInfo::GetRegistry().GetSize(), 0);
+  EXPECT_EQ(DlgChildClassInfo::GetRegistry().GetSize(), 0);
   EXPECT_EQ(gDlgChoicesAvailableCallbacks.Count(), 0);
   EXPECT_EQ(gDlgChoicesChangedCallbacks.Count(), 0);
   EXPECT_EQ(gDlgDialogBeginCallbacks.Count(), 0);
@@ -65,6 +80,8 @@ TEST_F(DlgManagerTest, ShutdownEmptiesTheCallbacksAndAllowsANewStart) {
   DlgManager::Startup();
   ASSERT_NE(DlgManager::Get(), nullptr);
   EXPECT_TRUE(DlgManager::Get()->IsStarted());
+  EXPECT_EQ(DlgNodeClassInfo::GetRegistry().GetSize(), 18);
+  EXPECT_EQ(DlgChildClassInfo::GetRegistry().GetSize(), 6);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "dialog/dlg/Dlg.h"
 #include "dialog/dlg/DlgCallbacks.h"
+#include "dialog/dlg/DlgClassRegistry.h"
 #include "dialog/dlg/DlgDownstreamVisibilityConditions.h"
 
 DlgManager* DlgManager::spManager = nullptr;
@@ -13,7 +14,9 @@ void DlgManager::Startup() {
   if (spManager || !Dlg::Is20SystemEnabled()) return;
   spManager = new (std::nothrow) DlgManager();
   if (!spManager) return;
+  // The chain contexts register here once they are built.
   DlgDownstreamVisibilityConditions::InitNodeTypeMasks();
+  RegisterDlgClasses();
   spManager->mbStarted = true;
 }
 
@@ -25,6 +28,7 @@ void DlgManager::Shutdown() {
   gDlgDialogEndCallbacks.Clear();
   gDlgNodeBeginCallbacks.clear();
   gDlgNodeEndCallbacks.clear();
+  ClearDlgClasses();
   spManager->mbStarted = false;
   delete spManager;
   spManager = nullptr;
