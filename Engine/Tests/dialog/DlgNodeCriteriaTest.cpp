@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "DlgRegTestKinds.h"
 #include "containers/ContainerDescriptions.h"
 #include "dialog/dlg/DlgNodeCriteria.h"
-#include "handles/PropertySetTestSupport.h"
+#include "dialog/dlg/DlgNodeJump.h"
 #include "support/TypeTestSupport.h"
 
 namespace dlgregtest {
@@ -35,6 +34,9 @@ DlgNodeCriteria MakeCriteria(int32_t test, int32_t flagsThreshold, int32_t crite
 // The set's ids in order.
 std::vector<int32_t> Ids(const Set<int32_t>& set) { return std::vector<int32_t>(set.Tree::begin(), set.Tree::end()); }
 
+// A jump node whose choice transparency is set, in the table below.
+constexpr const char* kTransparentJump = "transparent jump";
+
 struct EvaluateRow {
   const char* mpWhat;
   DlgNodeCriteria mCriteria;
@@ -42,7 +44,9 @@ struct EvaluateRow {
   bool mbPasses;
 };
 
-TEST(DlgNodeCriteriaTest, EvaluateFollowsTheDecisionTable) {
+using DlgNodeCriteriaTest = DlgClassesFixture;
+
+TEST_F(DlgNodeCriteriaTest, EvaluateFollowsTheDecisionTable) {
   const int32_t req = TestType::eRequired, forb = TestType::eForbidden;
   const int32_t any = Threshold::eAny, all = Threshold::eAll;
   const int32_t pass = Default::eDefaultToPass, notPass = Default::eDefaultToNotPass;
@@ -84,6 +88,9 @@ TEST(DlgNodeCriteriaTest, EvaluateFollowsTheDecisionTable) {
       // Unless transparent behaves as not pass for anything but a transparent jump.
       {"required, unless transparent", MakeCriteria(req, any, any, unlessTransparent, 0, {7}), "Jump", true},
       {"required, unless transparent", MakeCriteria(req, any, any, unlessTransparent, 0, {7}), "Idle", false},
+      {"required, unless transparent", MakeCriteria(req, any, any, unlessTransparent, 0, {7}), kTransparentJump, false},
+      {"required, unless transparent", MakeCriteria(req, any, any, unlessTransparent, 0x2, {}), kTransparentJump, false},
+      {"required, not pass", MakeCriteria(req, any, any, notPass, 0, {7}), kTransparentJump, true},
       // Values outside the enumerations.
       {"unknown test type", MakeCriteria(3, any, any, pass, 0, {}), "Chore", false},
       {"unknown default result", MakeCriteria(req, any, any, 4, 0, {3}), "Chore", false},
@@ -92,23 +99,24 @@ TEST(DlgNodeCriteriaTest, EvaluateFollowsTheDecisionTable) {
       {"unknown flags threshold never matches", MakeCriteria(req, 3, any, notPass, 0x1, {}), "Chore", false},
       {"unknown flags threshold still counts", MakeCriteria(forb, 3, any, notPass, 0x1, {}), "Chore", true},
   };
+  DlgNodeJump transparentJump;
+  transparentJump.mChoiceTransparency = 1;
   for (const EvaluateRow& row : rows) {
     SCOPED_TRACE(std::string(row.mpWhat) + " / " + row.mpKind);
-    KindNode node = MakeKind(row.mpKind);
-    ASSERT_NE(node.GetClassID(), 0);
-    EXPECT_EQ(row.mCriteria.Evaluate(Ptr<DlgNode>(&node)), row.mbPasses);
+    DlgNode* node = row.mpKind == kTransparentJump ? &transparentJump : Prototype(row.mpKind);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(row.mCriteria.Evaluate(Ptr<DlgNode>(node)), row.mbPasses);
   }
 }
 
-TEST(DlgNodeCriteriaTest, NullNodeFailsCriteriaThatPassEverything) {
+TEST_F(DlgNodeCriteriaTest, NullNodeFailsCriteriaThatPassEverything) {
   const DlgNodeCriteria everything = MakeCriteria(TestType::eForbidden, Threshold::eAny, Threshold::eAny,
                                                   Default::eDefaultToPass, 0, {});
-  KindNode node = MakeKind("Exit");
-  EXPECT_TRUE(everything.Evaluate(Ptr<DlgNode>(&node)));
+  EXPECT_TRUE(everything.Evaluate(Ptr<DlgNode>(Prototype("Exit"))));
   EXPECT_FALSE(everything.Evaluate(Ptr<DlgNode>()));
 }
 
-TEST(DlgNodeCriteriaTest, IdsAreKeptOnceAndClearingKeepsTheRules) {
+TEST_F(DlgNodeCriteriaTest, IdsAreKeptOnceAndClearingKeepsTheRules) {
   DlgNodeCriteria c = MakeCriteria(TestType::eForbidden, Threshold::eAll, Threshold::eAll, Default::eDefaultToPass,
                                    0x6, {7, 3});
   c.AddClassID(7);
@@ -123,7 +131,7 @@ TEST(DlgNodeCriteriaTest, IdsAreKeptOnceAndClearingKeepsTheRules) {
   EXPECT_EQ(c.mDefaultResult.mVal, Default::eDefaultToPass);
 }
 
-TEST(DlgNodeCriteriaTest, CopiesOwnTheirIdSet) {
+TEST_F(DlgNodeCriteriaTest, CopiesOwnTheirIdSet) {
   DlgNodeCriteria source = MakeCriteria(TestType::eForbidden, Threshold::eAll, Threshold::eAny,
                                         Default::eDefaultToNotPassUnlessTransparent, 0x9, {1, 18});
   DlgNodeCriteria copy(source);
@@ -148,34 +156,10 @@ TEST(DlgNodeCriteriaTest, CopiesOwnTheirIdSet) {
   d->Delete(made);
 }
 
-// The eighteen kinds' stand-ins entered in the node registry, cleared again
-// when the test ends.
-class StandInRegistry {
- public:
-  StandInRegistry() {
-    for (size_t i = 0; i < kKinds.size(); ++i) {
-      mPrototypes.push_back(std::make_unique<KindNode>(kKinds[i].mClassID, kKinds[i].mClassFlags));
-      mRecords[i].Register(kKinds[i].mpName, kKinds[i].mClassID, nullptr, kKinds[i].mClassFlags,
-                           mPrototypes.back().get());
-    }
-  }
-  ~StandInRegistry() { DlgNodeClassInfo::ClearRegistry(); }
-
- private:
-  std::vector<std::unique_ptr<KindNode>> mPrototypes;
-  std::array<DlgNodeClassInfo, 18> mRecords;
-};
-
-TEST(DlgNodeCriteriaTest, CollectPassingClassIDsWalksTheRegistry) {
-  ASSERT_EQ(DlgNodeClassInfo::GetRegistry().GetSize(), 0);
+TEST_F(DlgNodeCriteriaTest, CollectPassingClassIDsWalksTheRegistry) {
   DlgNodeCriteria every;
   every.AddClassID(DlgNodeCriteria::kAnyClassID);
   Set<int32_t> out;
-  out.insert(99);
-  every.CollectPassingClassIDs(&out);
-  EXPECT_TRUE(out.empty());
-
-  StandInRegistry registry;
   out.insert(99);
   every.CollectPassingClassIDs(&out);
   EXPECT_EQ(Ids(out), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}));
@@ -184,12 +168,14 @@ TEST(DlgNodeCriteriaTest, CollectPassingClassIDsWalksTheRegistry) {
   data.mClassFlags.mFlags = 0xE;
   data.CollectPassingClassIDs(&out);
   EXPECT_EQ(Ids(out), (std::vector<int32_t>{2, 7, 10, 11, 12, 14, 16, 18}));
+
+  ClearDlgClasses();
+  out.insert(99);
+  every.CollectPassingClassIDs(&out);
+  EXPECT_TRUE(out.empty()) << "an empty registry passes nothing";
 }
 
-// The engine's types registered, for streams that read types back by name.
-class DlgNodeCriteriaStreamTest : public proptest::PropertySetFixture {};
-
-TEST_F(DlgNodeCriteriaStreamTest, DescriptionListsTheSixMembersAndRoundTrips) {
+TEST_F(DlgNodeCriteriaTest, DescriptionListsTheSixMembersAndRoundTrips) {
   typetest::ExpectDescriptionRow({GetTypeDescription<DlgNodeCriteria>(),
                                   "DlgNodeCriteria",
                                   nullptr,
@@ -214,7 +200,7 @@ TEST_F(DlgNodeCriteriaStreamTest, DescriptionListsTheSixMembersAndRoundTrips) {
   EXPECT_EQ(Ids(read.mClassIDs), (std::vector<int32_t>{2, 16, 21}));
 }
 
-TEST(DlgNodeCriteriaTest, DefaultsNameTheirEntriesAsText) {
+TEST_F(DlgNodeCriteriaTest, DefaultsNameTheirEntriesAsText) {
   DlgNodeCriteria c;
   EXPECT_EQ(c.mClassFlags.mFlags, 0u);
   EXPECT_TRUE(c.mClassIDs.empty());

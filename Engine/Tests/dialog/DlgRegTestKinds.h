@@ -1,35 +1,16 @@
-// Test support for node criteria and the class registries: a node kind whose
-// class id and class flags are chosen per object, the ids and flags of the
-// eighteen engine kinds, and a registry filled with stand-ins of those kinds.
+// Test support for node criteria and the class registries: the engine's node
+// kinds as the registry lists them, and a fixture with the classes entered.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "dialog/dlg/DlgClassRegistry.h"
 #include "dialog/dlg/DlgNode.h"
 #include "dialog/dlg/DlgNodeClassInfo.h"
-#include "meta/MetaMemberDescription.h"
+#include "handles/PropertySetTestSupport.h"
 
 namespace dlgregtest {
-
-// A node of any kind: the class id and class flags are the object's own.
-class KindNode : public DlgNode {
- public:
-  explicit KindNode(int32_t classID = 1, uint32_t classFlags = 0x1)
-      : DlgNode(1), mClassIDValue(classID), mClassFlagsValue(classFlags) {}
-  KindNode(const KindNode& other) = default;
-  MetaClassDescription* GetTypeDescription() override { return ::GetTypeDescription<KindNode>(); }
-  void* GetMetaObject() override { return this; }
-  void CreateInstance(Ptr<DlgNodeInstance>& out, Ptr<DlgContext>, Handle<Dlg>) override { out = nullptr; }
-  Flags& GetClassFlags() override { return ClassFlags(mClassFlags, mClassFlagsValue); }
-  int32_t GetClassID() override { return mClassIDValue; }
-  Ptr<DlgNodeClassInfo> GetClassName() override { return &mClassInfo; }
-
-  int32_t mClassIDValue;
-  uint32_t mClassFlagsValue;
-  Flags mClassFlags;
-  DlgNodeClassInfo mClassInfo;
-};
 
 // The engine's node kinds in registration order: name, class id, class flags.
 struct KindRow {
@@ -45,24 +26,25 @@ inline constexpr std::array<KindRow, 18> kKinds{{
     {"Wait", 13, 0x1},           {"StoryBoard", 18, 0x8},
 }};
 
-// The stand-in of a kind by its registered name (a KindNode with its id and flags).
-inline KindNode MakeKind(const char* name) {
-  for (const KindRow& row : kKinds) {
-    if (std::string_view(row.mpName) == name) return KindNode(row.mClassID, row.mClassFlags);
+// The engine types registered and the node and child kinds entered in the
+// class registries; both registries empty again after every test.
+class DlgClassesFixture : public proptest::PropertySetFixture {
+ protected:
+  void SetUp() override {
+    proptest::PropertySetFixture::SetUp();
+    ClearDlgClasses();
+    RegisterDlgClasses();
   }
-  return KindNode(0, 0);
+  void TearDown() override {
+    ClearDlgClasses();
+    proptest::PropertySetFixture::TearDown();
+  }
+};
+
+// The registered prototype of the kind with that name; null when none.
+inline DlgNode* Prototype(const char* name) {
+  const Ptr<DlgNodeClassInfo> record = DlgNodeClassInfo::FindByName(Symbol(name));
+  return record ? record->mpPrototype : nullptr;
 }
 
 }  // namespace dlgregtest
-
-template <> struct MetaTypeName<dlgregtest::KindNode> { static constexpr MetaName kName{"DlgRegTestKindNode"}; };
-
-template <> struct MetaBuilder<dlgregtest::KindNode> {
-  static constexpr MetaObjectOperations kOperations = DlgObjectOperations<dlgregtest::KindNode>();
-  static constexpr const MetaObjectOperations* kObjectOperations = &kOperations;
-  static void BuildTypeDescription(MetaClassDescription& d) {
-    static MetaMemberDescription sMembers[1];
-    d.AddFlags(eMetaClassFlag_Mark8);
-    MetaMemberList<dlgregtest::KindNode>(d, sMembers).AddBase<DlgNode>("Baseclass_DlgNode");
-  }
-};

@@ -8,8 +8,8 @@
 // factory, no prototype).
 //
 // Every kind keeps, in its own .cpp, one static record, one static factory
-// object (DlgNodeFactory<Kind>) and one prototype node, and has a static
-// RegisterClass() that calls Register on its record with those. The
+// object (a DlgNodeFactoryOf<Kind> subclass) and one prototype node, and has
+// a static RegisterClass() that calls Register on its record with those. The
 // node-dialog manager's start-up registers the kinds in a fixed order; its
 // shutdown clears the registry (the records keep their values).
 //

@@ -5,15 +5,17 @@
 #include "containers/ContainerDescriptions.h"
 #include "dialog/dlg/DlgNode.h"
 #include "dialog/dlg/DlgNodeClassInfo.h"
+#include "dialog/dlg/DlgNodeJump.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaMemberDescription.h"
 
 namespace {
 
-// Provisional: the jump node kind is not built yet, so no node is a jump
-// node whose choice transparency is set; once it is, this asks the node for
-// its concrete type and reads its mChoiceTransparency.
-bool IsTransparentJump(DlgNode& /*node*/) { return false; }
+// A jump node whose choice transparency is set.
+bool IsTransparentJump(DlgNode& node) {
+  const auto* jump = dynamic_cast<const DlgNodeJump*>(&node);
+  return jump && jump->mChoiceTransparency != 0;
+}
 
 }  // namespace
 

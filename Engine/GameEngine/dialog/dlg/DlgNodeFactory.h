@@ -1,5 +1,5 @@
 // DlgNodeFactory: makes a node of one kind with its defaults. Each node kind
-// has one static factory object, a DlgNodeFactory<Kind>-derived class named
+// has one static factory object, a DlgNodeFactoryOf<Kind>-derived class named
 // after the kind (DlgNodeFactoryChoices ...), reached through the kind's
 // record (DlgNodeClassInfo::mpFactory) and its static accessor.
 //

@@ -23,6 +23,7 @@
 #include "core/ScratchStack.h"
 #include "gamelogic/EventLogMgr.h"
 #include "gamelogic/SaveLoadManager.h"
+#include "dialog/dlg/DlgManager.h"
 #include "dialog/dlg/NoteCategory.h"
 #include "dialog/legacy/DialogManager.h"
 #include "handles/HandleTable.h"
@@ -281,7 +282,7 @@ bool GameEngine::Initialize(const char* commandLine) {
   EngineStep("ScriptManager::RunScriptFile");  // 47
   hooks.mpRunScriptFile("_project.lua");
   EngineStep("Dlg::Is20SystemEnabled");  // 48
-  // Provisional: the node-dialog manager is not built; the legacy dialog manager does the dialog work.
+  DlgManager::Startup();  // only when the node-dialog system is on
   EngineStep("Thread::GetThreadLocalData");  // 49
   Thread::GetThreadLocalData();
   gInitialized = true;
@@ -366,6 +367,7 @@ void GameEngine::Shutdown() {
   EngineStep("DialogManager::Shutdown");  // 13
   // Provisional: the dialog UI and the legacy dialog manager hold nothing to reset yet.
   EngineStep("DlgManager::Shutdown");  // 14
+  DlgManager::Shutdown();
   DialogManager::ReleaseGlobalPropertySet();
   PlaybackController::DeleteReleased();
   ReleaseAgentModuleProps();

@@ -1,0 +1,37 @@
+// The node-dialog manager's start-up and shutdown (DlgManager.h).
+#include "dialog/dlg/DlgManager.h"
+
+#include <new>
+
+#include "dialog/dlg/Dlg.h"
+#include "dialog/dlg/DlgCallbacks.h"
+#include "dialog/dlg/DlgClassRegistry.h"
+#include "dialog/dlg/DlgDownstreamVisibilityConditions.h"
+
+DlgManager* DlgManager::spManager = nullptr;
+
+void DlgManager::Startup() {
+  if (spManager || !Dlg::Is20SystemEnabled()) return;
+  spManager = new (std::nothrow) DlgManager();
+  if (!spManager) return;
+  // The chain contexts register here once they are built.
+  DlgDownstreamVisibilityConditions::InitNodeTypeMasks();
+  RegisterDlgClasses();
+  spManager->mbStarted = true;
+}
+
+void DlgManager::Shutdown() {
+  if (!spManager || !spManager->mbStarted) return;
+  gDlgChoicesAvailableCallbacks.Clear();
+  gDlgChoicesChangedCallbacks.Clear();
+  gDlgDialogBeginCallbacks.Clear();
+  gDlgDialogEndCallbacks.Clear();
+  gDlgNodeBeginCallbacks.clear();
+  gDlgNodeEndCallbacks.clear();
+  ClearDlgClasses();
+  spManager->mbStarted = false;
+  delete spManager;
+  spManager = nullptr;
+}
+
+DlgManager* DlgManager::Get() { return spManager; }

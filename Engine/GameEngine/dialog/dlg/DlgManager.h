@@ -1,0 +1,34 @@
+// DlgManager: the node-dialog manager, as far as the engine's start-up and
+// shutdown need it.
+//
+// Start-up (only when the node-dialog system is on and no manager exists)
+// makes the manager, registers the node-kind masks of the downstream
+// visibility test, enters the node and child kinds in the class
+// registries, then marks it started. Shutdown (only when a manager
+// exists and has started) empties the runtime's callback lists and maps,
+// clears both class registries, marks the manager not started and deletes
+// it; a later start-up makes a new one and fills the registries again.
+//
+// Ownership: the one manager is owned by this class. Threads: main thread.
+#pragma once
+
+// Provisional: the node-dialog runtime is not built; the manager keeps only
+// its started mark. The runtime adds its state (running dialog instances,
+// executors, the id generator, the state property sets) and its release at
+// shutdown, the downstream node search, stop-all (which clears the exchange
+// nodes' chore-agent remap) and the script functions that reach it. The
+// chain contexts' registration joins start-up when the contexts land.
+class DlgManager {
+ public:
+  static void Startup();                           // see the header block; nothing when off or made
+  static void Shutdown();                          // see the header block; nothing unless started
+  static DlgManager* Get();                        // the manager, or null
+
+  bool IsStarted() const { return mbStarted; }
+
+ private:
+  DlgManager() = default;
+
+  bool mbStarted = false;
+  static DlgManager* spManager;
+};

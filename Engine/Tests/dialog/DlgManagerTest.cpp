@@ -1,0 +1,88 @@
+// The node-dialog manager's start-up and shutdown: made only when the system
+// is on and no manager exists; shutdown empties the runtime's callbacks and
+// lets a later start-up make a new manager. Start-up fills the class
+// registries (checked in full by the registry tests) and shutdown clears them.
+#include <gtest/gtest.h>
+
+#include "dialog/dlg/Dlg.h"
+#include "dialog/dlg/DlgCallbacks.h"
+#include "dialog/dlg/DlgChildClassInfo.h"
+#include "dialog/dlg/DlgClassRegistry.h"
+#include "dialog/dlg/DlgDownstreamVisibilityConditions.h"
+#include "dialog/dlg/DlgManager.h"
+#include "dialog/dlg/DlgNodeClassInfo.h"
+#include "handles/FunctionBase.h"
+#include "handles/PropertySetTestSupport.h"
+
+namespace dlgregtest {
+namespace {
+
+void IgnoreFlag(bool) {}
+
+// A fresh dialog-system switch (off: no project file says otherwise) and no
+// manager at the start and end of every test.
+class DlgManagerTest : public proptest::PropertySetFixture {
+ protected:
+  void SetUp() override {
+    proptest::PropertySetFixture::SetUp();
+    Dlg::ResetSystemVersionCache();
+    ClearDlgClasses();
+  }
+  void TearDown() override {
+    DlgManager::Shutdown();
+    Dlg::ResetSystemVersionCache();
+    proptest::PropertySetFixture::TearDown();
+  }
+};
+
+TEST_F(DlgManagerTest, StartsOnlyWhenTheSystemIsOnAndRegistersOnce) {
+  DlgManager::Startup();
+  EXPECT_EQ(DlgManager::Get(), nullptr);
+  EXPECT_EQ(DlgNodeClassInfo::GetRegistry().GetSize(), 0);
+  DlgManager::Shutdown();  // nothing to shut down
+
+  Dlg::Enable20System(true);
+  DlgManager::Startup();
+  DlgManager* manager = DlgManager::Get();
+  ASSERT_NE(manager, nullptr);
+  EXPECT_TRUE(manager->IsStarted());
+  EXPECT_EQ(DlgNodeClassInfo::GetRegistry().GetSize(), 18);
+  EXPECT_EQ(DlgChildClassInfo::GetRegistry().GetSize(), 6);
+  EXPECT_NE(DlgDownstreamVisibilityConditions::GetNodeTypeMask(18), 0u);
+
+  DlgManager::Startup();
+  EXPECT_EQ(DlgManager::Get(), manager) << "a second start-up keeps the manager";
+  EXPECT_EQ(DlgNodeClassInfo::GetRegistry().GetSize(), 18) << "and registers nothing twice";
+  EXPECT_EQ(DlgChildClassInfo::GetRegistry().GetSize(), 6);
+}
+
+TEST_F(DlgManagerTest, ShutdownEmptiesTheCallbacksAndAllowsANewStart) {
+  Dlg::Enable20System(true);
+  DlgManager::Startup();
+  for (Callbacks* list : {&gDlgChoicesAvailableCallbacks, &gDlgChoicesChangedCallbacks, &gDlgDialogBeginCallbacks,
+                          &gDlgDialogEndCallbacks}) {
+    list->AddCallback(new FunctionImpl<void (*)(bool)>(&IgnoreFlag));
+  }
+  gDlgNodeBeginCallbacks[3] = String("OnChoreBegin");
+  gDlgNodeEndCallbacks[21] = String("OnAnyEnd");
+
+  DlgManager::Shutdown();
+  EXPECT_EQ(DlgManager::Get(), nullptr);
+  EXPECT_EQ(DlgNodeClassInfo::GetRegistry().GetSize(), 0);
+  EXPECT_EQ(DlgChildClassInfo::GetRegistry().GetSize(), 0);
+  EXPECT_EQ(gDlgChoicesAvailableCallbacks.Count(), 0);
+  EXPECT_EQ(gDlgChoicesChangedCallbacks.Count(), 0);
+  EXPECT_EQ(gDlgDialogBeginCallbacks.Count(), 0);
+  EXPECT_EQ(gDlgDialogEndCallbacks.Count(), 0);
+  EXPECT_TRUE(gDlgNodeBeginCallbacks.empty());
+  EXPECT_TRUE(gDlgNodeEndCallbacks.empty());
+
+  DlgManager::Startup();
+  ASSERT_NE(DlgManager::Get(), nullptr);
+  EXPECT_TRUE(DlgManager::Get()->IsStarted());
+  EXPECT_EQ(DlgNodeClassInfo::GetRegistry().GetSize(), 18);
+  EXPECT_EQ(DlgChildClassInfo::GetRegistry().GetSize(), 6);
+}
+
+}  // namespace
+}  // namespace dlgregtest
