@@ -313,6 +313,15 @@ target_compile_options(chorebuild PRIVATE ${ENGINE_WARNINGS})
 target_link_libraries(chorebuild PRIVATE chorebuildlib)
 set_target_properties(chorebuild PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
+# The dialog writer: node dialogs ("dlog") are made from small descriptions
+# (folders, chains of nodes of every kind, children, conditions, lines and
+# properties) and written by the engine's serialiser; the dialog tests make
+# their fixtures with the same reader.
+add_library(dlgbuildlib STATIC ${CMAKE_SOURCE_DIR}/Engine/Tools/dlgbuild/DlgDescription.cpp)
+target_include_directories(dlgbuildlib PUBLIC ${CMAKE_SOURCE_DIR}/Engine/Tools/dlgbuild)
+target_compile_options(dlgbuildlib PRIVATE ${ENGINE_WARNINGS})
+target_link_libraries(dlgbuildlib PUBLIC GameEngineLib)
+
 # The effect writer: the demo's effect binaries are made by the engine's own
 # serialiser from small descriptions and GLSL sources (Demo/effects/*.fxdesc),
 # each program compiled in a headless GL context before it is stored.
