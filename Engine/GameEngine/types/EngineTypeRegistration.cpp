@@ -39,10 +39,32 @@
 #include "containers/ContainerDescriptions.h"
 #include "core/TRange.h"
 #include "dialog/dlg/Dlg.h"
+#include "dialog/dlg/DlgChoice.h"
+#include "dialog/dlg/DlgChoicesChildPost.h"
+#include "dialog/dlg/DlgChoicesChildPre.h"
 #include "dialog/dlg/DlgConditionInput.h"
 #include "dialog/dlg/DlgConditionRule.h"
 #include "dialog/dlg/DlgConditionTime.h"
+#include "dialog/dlg/DlgConditionalCase.h"
 #include "dialog/dlg/DlgFolderChild.h"
+#include "dialog/dlg/DlgNodeCancelChoices.h"
+#include "dialog/dlg/DlgNodeChoices.h"
+#include "dialog/dlg/DlgNodeChore.h"
+#include "dialog/dlg/DlgNodeConditional.h"
+#include "dialog/dlg/DlgNodeExchange.h"
+#include "dialog/dlg/DlgNodeExit.h"
+#include "dialog/dlg/DlgNodeIdle.h"
+#include "dialog/dlg/DlgNodeJump.h"
+#include "dialog/dlg/DlgNodeLogic.h"
+#include "dialog/dlg/DlgNodeMarker.h"
+#include "dialog/dlg/DlgNodeNotes.h"
+#include "dialog/dlg/DlgNodeParallel.h"
+#include "dialog/dlg/DlgNodeScript.h"
+#include "dialog/dlg/DlgNodeSequence.h"
+#include "dialog/dlg/DlgNodeStart.h"
+#include "dialog/dlg/DlgNodeStoryBoard.h"
+#include "dialog/dlg/DlgNodeText.h"
+#include "dialog/dlg/DlgNodeWait.h"
 #include "dialog/dlg/DlgObjectProps.h"
 #include "dialog/legacy/DialogItem.h"
 #include "gamelogic/LogicGroup.h"
@@ -124,35 +146,35 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"CompressedPathBlockingValue", &GetTypeDescription<CompressedPathBlockingValue>, nullptr},
     {"DateStamp", &GetTypeDescription<DateStamp>, nullptr},
     {"DialogItem::EnumPlaybackMode", &GetTypeDescription<DialogItem::EnumPlaybackMode>, nullptr},
-    {"DlgChoice", nullptr, "node dialogs"},
-    {"DlgChoicesChildPre", nullptr, "node dialogs"},
-    {"DlgChoicesChildPost", nullptr, "node dialogs"},
-    {"DlgConditionalCase", nullptr, "node dialogs"},
+    {"DlgChoice", &GetTypeDescription<DlgChoice>, nullptr},
+    {"DlgChoicesChildPre", &GetTypeDescription<DlgChoicesChildPre>, nullptr},
+    {"DlgChoicesChildPost", &GetTypeDescription<DlgChoicesChildPost>, nullptr},
+    {"DlgConditionalCase", &GetTypeDescription<DlgConditionalCase>, nullptr},
     {"DlgConditionInput", &GetTypeDescription<DlgConditionInput>, nullptr},
     {"DlgConditionRule", &GetTypeDescription<DlgConditionRule>, nullptr},
     {"DlgConditionTime", &GetTypeDescription<DlgConditionTime>, nullptr},
     {"DlgFolderChild", &GetTypeDescription<DlgFolderChild>, nullptr},
-    {"DlgNodeChoices", nullptr, "node dialogs"},
-    {"DlgNodeConditional", nullptr, "node dialogs"},
-    {"DlgNodeChore", nullptr, "node dialogs"},
-    {"DlgNodeExchange", nullptr, "node dialogs"},
-    {"DlgNodeExit", nullptr, "node dialogs"},
-    {"DlgNodeIdle", nullptr, "node dialogs"},
-    {"DlgNodeJump", nullptr, "node dialogs"},
-    {"DlgNodeLogic", nullptr, "node dialogs"},
-    {"DlgNodeNotes", nullptr, "node dialogs"},
+    {"DlgNodeChoices", &GetTypeDescription<DlgNodeChoices>, nullptr},
+    {"DlgNodeConditional", &GetTypeDescription<DlgNodeConditional>, nullptr},
+    {"DlgNodeChore", &GetTypeDescription<DlgNodeChore>, nullptr},
+    {"DlgNodeExchange", &GetTypeDescription<DlgNodeExchange>, nullptr},
+    {"DlgNodeExit", &GetTypeDescription<DlgNodeExit>, nullptr},
+    {"DlgNodeIdle", &GetTypeDescription<DlgNodeIdle>, nullptr},
+    {"DlgNodeJump", &GetTypeDescription<DlgNodeJump>, nullptr},
+    {"DlgNodeLogic", &GetTypeDescription<DlgNodeLogic>, nullptr},
+    {"DlgNodeNotes", &GetTypeDescription<DlgNodeNotes>, nullptr},
     {"DlgObjectProps", &GetTypeDescription<DlgObjectProps>, nullptr},
-    {"DlgNodeScript", nullptr, "node dialogs"},
-    {"DlgNodeSequence", nullptr, "node dialogs"},
-    {"DlgNodeSequence::Element", nullptr, "node dialogs"},
-    {"DlgNodeParallel", nullptr, "node dialogs"},
-    {"DlgNodeParallel::PElement", nullptr, "node dialogs"},
-    {"DlgNodeStart", nullptr, "node dialogs"},
-    {"DlgNodeText", nullptr, "node dialogs"},
-    {"DlgNodeWait", nullptr, "node dialogs"},
-    {"DlgNodeMarker", nullptr, "node dialogs"},
-    {"DlgNodeStoryBoard", nullptr, "node dialogs"},
-    {"DlgNodeCancelChoices", nullptr, "node dialogs"},
+    {"DlgNodeScript", &GetTypeDescription<DlgNodeScript>, nullptr},
+    {"DlgNodeSequence", &GetTypeDescription<DlgNodeSequence>, nullptr},
+    {"DlgNodeSequence::Element", &GetTypeDescription<DlgNodeSequence::Element>, nullptr},
+    {"DlgNodeParallel", &GetTypeDescription<DlgNodeParallel>, nullptr},
+    {"DlgNodeParallel::PElement", &GetTypeDescription<DlgNodeParallel::PElement>, nullptr},
+    {"DlgNodeStart", &GetTypeDescription<DlgNodeStart>, nullptr},
+    {"DlgNodeText", &GetTypeDescription<DlgNodeText>, nullptr},
+    {"DlgNodeWait", &GetTypeDescription<DlgNodeWait>, nullptr},
+    {"DlgNodeMarker", &GetTypeDescription<DlgNodeMarker>, nullptr},
+    {"DlgNodeStoryBoard", &GetTypeDescription<DlgNodeStoryBoard>, nullptr},
+    {"DlgNodeCancelChoices", &GetTypeDescription<DlgNodeCancelChoices>, nullptr},
     {"DlgObjID", &GetTypeDescription<DlgObjID>, nullptr},
     {"LanguageRes", &GetTypeDescription<LanguageRes>, nullptr},
     {"LanguageResProxy", nullptr, "localised text"},
@@ -289,7 +311,7 @@ const EngineTypeListEntry kAnimatedValueTypes[] = {
     {"Color", &RegisterAnimatedValueType<Color>, nullptr},
     {"float", &RegisterAnimatedValueType<float>, nullptr},
     {"Handle<D3DMesh>", &RegisterAnimatedValueType<Handle<D3DMesh>>, nullptr},
-    {"Handle<Dlg>", nullptr, "node dialogs"},
+    {"Handle<Dlg>", &RegisterAnimatedValueType<Handle<Dlg>>, nullptr},
     {"Handle<Font>", &RegisterAnimatedValueType<Handle<Font>>, nullptr},
     {"Handle<PhonemeTable>", &RegisterAnimatedValueType<Handle<PhonemeTable>>, nullptr},
     {"Handle<PropertySet>", &RegisterAnimatedValueType<Handle<PropertySet>>, nullptr},

@@ -3,6 +3,7 @@
 // and the module file the engine writes.
 #include <gtest/gtest.h>
 
+#include "dialog/dlg/Dlg.h"
 #include "platform/EngineTestSupport.h"
 #include "platform/program/GameEngine.h"
 #include "render/scene/RenderModuleKeys.h"
@@ -180,8 +181,9 @@ TEST_F(TextModuleTest, TheModuleFileHoldsTheKeysWithTheirDefaults) {
   ASSERT_TRUE(WriteTextModuleProps(location));
   PropertySet set;
   ASSERT_TRUE(enginetest::ReadPropFile(folder.Path() + "module_text.prop", set));
-  EXPECT_EQ(set.GetNumKeys(false), 32);
+  EXPECT_EQ(set.GetNumKeys(false), 33);
   EXPECT_EQ(set.GetKeyMetaClassDescription(Symbol("Text Font")), GetTypeDescription<Handle<Font>>());
+  EXPECT_EQ(set.GetKeyMetaClassDescription(Symbol("Text Dialog 2.0 File")), GetTypeDescription<Handle<Dlg>>());
   EXPECT_EQ(set.GetKeyMetaClassDescription(Symbol("Text Alignment Horizontal")),
             GetTypeDescription<EnumHTextAlignmentType>());
   float shadow = 0.0f;

@@ -9,6 +9,7 @@
 #include "animation/values/CompressedVector3Keys2.h"
 #include "animation/vertex/R7VertexBufferSample.h"
 #include "chore/PhonemeTable.h"
+#include "dialog/dlg/Dlg.h"
 #include "handles/PropertySet.h"
 #include "navigation/WalkBoxes.h"
 #include "render/device/Font.h"
@@ -46,6 +47,7 @@ void RegisterCompressedKeyFamilies() {
   Force<Color>();
   Force<float>();
   Force<Handle<D3DMesh>>();
+  Force<Handle<Dlg>>();
   Force<Handle<Font>>();
   Force<Handle<PhonemeTable>>();
   Force<Handle<PropertySet>>();
@@ -70,9 +72,9 @@ void RegisterCompressedKeyFamilies() {
   Force<Vector3>();
   Force<Polar>();
   Force<CompressedPathBlockingValue::CompressedPathInfoKey>();
-  // Provisional: CompressedKeys of Handle<Dlg>, Handle<SoundReverbDefinition>,
+  // Provisional: CompressedKeys of Handle<SoundReverbDefinition>,
   // Handle<SoundBusSnapshot::Snapshot> and Handle<SoundBusSnapshot::SnapshotSuite>
-  // register with those handle types' descriptions (node dialogs, sound).
+  // register with those handle types' descriptions (sound).
   GetTypeDescription<CompressedVector3Keys2>();
   GetTypeDescription<CompressedQuaternionKeys2>();
   GetTypeDescription<CompressedTransformKeys>();

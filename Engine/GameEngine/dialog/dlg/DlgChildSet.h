@@ -56,6 +56,24 @@ class DlgChildSet {
 
 inline void PtrRefCountHook(DlgChildSet*, int) {}  // sets are members of their owners
 
+// The cast entry of the description of T, a child set kind: the complete
+// object and its description, asked of the DlgChildSet part.
+template <class T>
+void ObjectOpCastToConcreteChildSet(void** ppObj, MetaClassDescription** ppObjDescription) {
+  if (!ppObj || !*ppObj) return;
+  DlgChildSet* set = static_cast<T*>(*ppObj);
+  if (ppObjDescription) *ppObjDescription = set->GetTypeDescription();
+  *ppObj = set->GetMetaObject();
+}
+
+// T's default object operations with the cast through its DlgChildSet part.
+template <class T>
+constexpr MetaObjectOperations DlgChildSetOperations() {
+  MetaObjectOperations table = MetaObjectOps<T>::MakeTable();
+  table.mpCastToConcrete = &ObjectOpCastToConcreteChildSet<T>;
+  return table;
+}
+
 // The names under which composite nodes enter their child sets in their
 // child-set maps (the value of each is the Symbol of its text, spelled out so
 // that static nodes built before the program's entry can use them).

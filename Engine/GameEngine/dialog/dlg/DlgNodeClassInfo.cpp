@@ -1,6 +1,6 @@
 #include "dialog/dlg/DlgNodeClassInfo.h"
 
-#include <map>
+#include "containers/Map.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ Ptr<DlgNodeClassInfo> DlgNodeClassInfo::FindByName(const Symbol& name) {
 Ptr<DlgNodeClassInfo> DlgNodeClassInfo::FindByID(int32_t classID) {
   // Ids once found keep answering their records, also after the registry
   // has been cleared (the records are static).
-  static std::map<int32_t, Ptr<DlgNodeClassInfo>> cache;
+  static Map<int32_t, Ptr<DlgNodeClassInfo>> cache;
   const auto found = cache.find(classID);
   if (found != cache.end()) return found->second;
   for (const Ptr<DlgNodeClassInfo>& record : NodeRegistry()) {

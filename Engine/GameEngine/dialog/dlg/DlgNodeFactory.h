@@ -20,6 +20,8 @@ class DlgNodeFactory {
   virtual void CreateNode(Ptr<DlgNode>& out) = 0;
 };
 
+inline void PtrRefCountHook(DlgNodeFactory*, int) {}  // static factory objects
+
 template <class Node>
 class DlgNodeFactoryOf : public DlgNodeFactory {
  public:

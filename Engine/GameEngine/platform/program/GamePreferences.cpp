@@ -186,7 +186,7 @@ void RegisterKeyCallbacks(PropertySet& p) {
     Dlg::Enable20System(v);
     Seen("Enable Dialog System 2.0");
   });
-  // Provisional: Dlg::OnGameLanguageChanged does nothing until the list of loaded dialogs exists.
+  // Re-points every loaded dialog that keeps its lines per language.
   AddCallback<const String&>(p, "Game Language", [](const String& v) {
     Dlg::OnGameLanguageChanged(v);
     Seen("Game Language");

@@ -10,6 +10,7 @@
 #include "chore/AnimOrChore.h"
 #include "chore/Chore.h"
 #include "chore/WalkAnimator.h"
+#include "dialog/dlg/Dlg.h"
 #include "dialog/dlg/NoteCategory.h"
 #include "platform/base/ProgramServices.h"
 #include "platform/program/Cursor.h"
@@ -241,6 +242,7 @@ void AddValueConverters() {
   AddValueConverter(nullptr, &StoreHandleKey<Font>);
   AddValueConverter(nullptr, &StoreHandleKey<Animation>);
   AddValueConverter(nullptr, &StoreHandleKey<Chore>);
+  AddValueConverter(nullptr, &StoreHandleKey<Dlg>);
   AddValueConverter(&PushAnimOrChore, &StoreAnimOrChore);
 }
 

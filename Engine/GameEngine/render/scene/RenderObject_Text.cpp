@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "animation/playback/PlaybackController.h"
+#include "dialog/dlg/Dlg.h"
 #include "handles/FunctionBase.h"
 #include "handles/HandleDescriptions.h"
 #include "platform/base/ProgramServices.h"
@@ -241,7 +242,7 @@ void RenderObject_Text::SetDialogTextName(const String& value) {
 
 void RenderObject_Text::SetDlgFile(const HandleBase& value) {
   if (value == mhDlg) return;
-  mhDlg = value;
+  mhDlg = Handle<Dlg>(value);
   mbDialogTextDirty = true;
   mbLayoutDirty = true;
 }
@@ -348,10 +349,10 @@ bool WriteTextModuleProps(const Ptr<ResourceConcreteLocation>& location) {
   set.SetKeyValue<float>(k[24], &defaults.mPlaybackSpeed, true);
   set.SetKeyValue<float>(k[25], &defaults.mPercentToDisplay, true);
   set.SetKeyValue<int32_t>(k[26], &layer, true);
-  // Provisional: "Text Dialog File" and "Text Dialog 2.0 File" hold handles
-  // of the dialog resource types, which have no descriptions yet; the file
-  // leaves them out until they do.
+  // Provisional: "Text Dialog File" holds a handle of the legacy dialog
+  // resource type, which has no description yet; the file leaves it out.
   set.SetKeyValue<String>(k[28], &defaults.mDialogTextName, true);
+  set.SetKeyValue<Handle<Dlg>>(k[29], &defaults.mhDlg, true);
   set.SetKeyValue<String>(k[30], &defaults.mDlgNodeName, true);
   set.SetKeyValue<bool>(k[31], &defaults.mbWorldSpaceZ, true);
   set.SetKeyValue<float>(k[32], &defaults.mAlphaMultiply, true);

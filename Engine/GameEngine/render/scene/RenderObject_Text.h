@@ -36,6 +36,8 @@
 #include "render/scene/RenderObjectInterface.h"
 #include "scene/SceneForward.h"
 
+class Dlg;
+
 class PlaybackController;
 class R7VertexArray;
 class R7VertexBuffer;
@@ -182,12 +184,11 @@ class RenderObject_Text : public RenderObjectInterface {
   // --- State read by the draw and the tests ----------------------------------------------------------
   Ptr<Agent> mpAgent;                                       // no count
   Handle<Font> mhFont;
-  // Provisional: the legacy dialog resource and the node dialog types have
-  // no descriptions yet; their handles are kept untyped and their lookups
-  // find nothing, so "Text String" shows.
+  // Provisional: the legacy dialog resource has no description yet; its
+  // handle is kept untyped and its lookup finds nothing.
   HandleBase mhDialogResource;
   String mDialogTextName;
-  HandleBase mhDlg;
+  Handle<Dlg> mhDlg;
   String mDlgNodeName;
   String mDialogText;
   String mText;

@@ -25,6 +25,8 @@ class LanguageResProxy {
   uint32_t mID = 0;                                 // the line's id; 0 names none
 };
 
+inline void PtrRefCountHook(LanguageResProxy*, int) {}  // a value of its owner
+
 template <> struct MetaTypeName<LanguageResProxy> { static constexpr MetaName kName{"LanguageResProxy"}; };
 
 // No flags; member "mID" (uint32); no operations of its own.

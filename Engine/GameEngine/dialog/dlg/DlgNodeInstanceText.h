@@ -1,0 +1,14 @@
+// DlgNodeInstanceText: the running instance of a text node.
+//
+// Provisional: the node-dialog runtime is not built yet; the instance keeps
+// only what every node instance keeps (DlgNodeInstance).
+//
+// Ownership: reference-counted (DlgContext). Threads: main thread.
+#pragma once
+
+#include "dialog/dlg/DlgNodeInstance.h"
+
+class DlgNodeInstanceText : public DlgNodeInstance {
+ public:
+  using DlgNodeInstance::DlgNodeInstance;
+};
