@@ -317,10 +317,15 @@ set_target_properties(chorebuild PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BIN
 # (folders, chains of nodes of every kind, children, conditions, lines and
 # properties) and written by the engine's serialiser; the dialog tests make
 # their fixtures with the same reader.
-add_library(dlgbuildlib STATIC ${CMAKE_SOURCE_DIR}/Engine/Tools/dlgbuild/DlgDescription.cpp)
+add_library(dlgbuildlib STATIC ${CMAKE_SOURCE_DIR}/Engine/Tools/dlgbuild/DlgDescription.cpp
+                        ${CMAKE_SOURCE_DIR}/Engine/Tools/dlgbuild/DlgDescriptionBuild.cpp)
 target_include_directories(dlgbuildlib PUBLIC ${CMAKE_SOURCE_DIR}/Engine/Tools/dlgbuild)
 target_compile_options(dlgbuildlib PRIVATE ${ENGINE_WARNINGS})
 target_link_libraries(dlgbuildlib PUBLIC GameEngineLib)
+add_executable(dlgbuild ${CMAKE_SOURCE_DIR}/Engine/Tools/dlgbuild/DlgBuild.cpp)
+target_compile_options(dlgbuild PRIVATE ${ENGINE_WARNINGS})
+target_link_libraries(dlgbuild PRIVATE dlgbuildlib)
+set_target_properties(dlgbuild PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
 # The effect writer: the demo's effect binaries are made by the engine's own
 # serialiser from small descriptions and GLSL sources (Demo/effects/*.fxdesc),
