@@ -32,6 +32,13 @@ io.write(string.format("Demo splash: held %d frames, aspect %.4f, %d effects mad
 io.write(string.format("Demo boot: frame %d, game time %.2f s, die roll %d, symbol of 'demo' %s\n",
   GetFrameNumber(), GetTotalTime(), RandomInt(1, 6), tostring(StringToSymbol("demo"))))
 
+-- The guard's dialog (guard.dlog, written by dlgbuild when the demo is
+-- packed): loaded through the object cache as the node-dialog system reads
+-- it. Its chains, node kinds and line ids are printed by "dlgbuild --dump";
+-- the script functions that would read them here come with the dialog
+-- runtime.
+io.write(string.format("Demo dialog: guard.dlog %s\n", Load("guard.dlog") and "loaded" or "not loaded"))
+
 -- A clock: wakes every half second of game time and steps the walker half
 -- a unit, turning it a quarter turn about the vertical every second tick.
 local clock = ThreadStart(function()

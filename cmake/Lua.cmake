@@ -313,6 +313,20 @@ target_compile_options(chorebuild PRIVATE ${ENGINE_WARNINGS})
 target_link_libraries(chorebuild PRIVATE chorebuildlib)
 set_target_properties(chorebuild PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
+# The dialog writer: node dialogs ("dlog") are made from small descriptions
+# (folders, chains of nodes of every kind, children, conditions, lines and
+# properties) and written by the engine's serialiser; the dialog tests make
+# their fixtures with the same reader.
+add_library(dlgbuildlib STATIC ${CMAKE_SOURCE_DIR}/Engine/Tools/dlgbuild/DlgDescription.cpp
+                        ${CMAKE_SOURCE_DIR}/Engine/Tools/dlgbuild/DlgDescriptionBuild.cpp)
+target_include_directories(dlgbuildlib PUBLIC ${CMAKE_SOURCE_DIR}/Engine/Tools/dlgbuild)
+target_compile_options(dlgbuildlib PRIVATE ${ENGINE_WARNINGS})
+target_link_libraries(dlgbuildlib PUBLIC GameEngineLib)
+add_executable(dlgbuild ${CMAKE_SOURCE_DIR}/Engine/Tools/dlgbuild/DlgBuild.cpp)
+target_compile_options(dlgbuild PRIVATE ${ENGINE_WARNINGS})
+target_link_libraries(dlgbuild PRIVATE dlgbuildlib)
+set_target_properties(dlgbuild PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
 # The effect writer: the demo's effect binaries are made by the engine's own
 # serialiser from small descriptions and GLSL sources (Demo/effects/*.fxdesc),
 # each program compiled in a headless GL context before it is stored.
@@ -347,7 +361,7 @@ set_target_properties(meshbuild PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINA
 # build's write the same bytes in a fraction of that. This build's own tools
 # are built either way, and its tool tests below run them.
 set(ENGINE_DEMO_TOOLS_DIR "" CACHE PATH "Build folder of this source whose tools pack the demo; empty: this build's own")
-set(DEMO_TOOLS scriptpack scenebuild animbuild chorebuild fxbuild texbuild meshbuild)
+set(DEMO_TOOLS scriptpack scenebuild animbuild chorebuild fxbuild texbuild meshbuild dlgbuild)
 if(ENGINE_DEMO_TOOLS_DIR)
   set(DEMO_TOOL_DEPENDS "")
   foreach(tool ${DEMO_TOOLS})
@@ -392,6 +406,10 @@ file(GLOB DEMO_MESHES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/meshes/*.meshde
 foreach(desc ${DEMO_MESHES})
   list(APPEND DEMO_SCENE_COMMANDS COMMAND ${demo_meshbuild} ${desc} ${CMAKE_BINARY_DIR}/Demo)
 endforeach()
+file(GLOB DEMO_DIALOGS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/dialogs/*.dlgdesc)
+foreach(desc ${DEMO_DIALOGS})
+  list(APPEND DEMO_SCENE_COMMANDS COMMAND ${demo_dlgbuild} ${desc} ${CMAKE_BINARY_DIR}/Demo)
+endforeach()
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/Demo/.packed
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/Demo ${CMAKE_BINARY_DIR}/Demo
   COMMAND ${demo_scriptpack} --dir ${CMAKE_SOURCE_DIR}/Demo ${CMAKE_BINARY_DIR}/Demo
@@ -410,6 +428,12 @@ if(ENGINE_TESTS)
     COMMAND animbuild --dump ${CMAKE_SOURCE_DIR}/Demo/anims/fountain.animdesc 0 0.5 1.25 2.5)
   set_tests_properties(animbuild_samples_the_demo_tracks PROPERTIES PASS_REGULAR_EXPRESSION
     "jet_height t=0.5 value=5.000000 contribution=1\n.*spray_offset t=0.5 value=0.2500[0-9]*,0.500[0-9]*,0.750[0-9]* contribution=1\n.*bob t=0.5 additive=[^|]*\\|0.000000,0.125000,0.000000 contribution=0\n.*basin_light t=1.25 value=0.000000,0.000000,1.000000,1.000000 contribution=1\n.*mood t=1.25 value=lively contribution=1\n.*drops t=0.5 value=1 contribution=1\n")
+  # The guard's dialog as the build wrote it, read back through the engine's
+  # loader: the folder's chain head, each chain's nodes with their kinds
+  # (the choices' chains under them) and the line ids of the exchanges.
+  add_test(NAME dlgbuild_dumps_the_guard_dialog COMMAND dlgbuild --dump ${CMAKE_BINARY_DIR}/Demo/guard.dlog)
+  set_tests_properties(dlgbuild_dumps_the_guard_dialog PROPERTIES PASS_REGULAR_EXPRESSION
+    "dialog guard.dlog: 1 folders, 7 nodes\nfolder 1\n  child 2 DlgFolderChild -> 3\n    node 3 DlgNodeStart\n    node 4 DlgNodeExchange lines 101 102\n    node 5 DlgNodeChoices\n      child 6 DlgChoicesChildPre -> 7\n        node 7 DlgNodeExchange lines 103\n      child 8 DlgChoice -> 9\n        node 9 DlgNodeExchange lines 104\n      child 10 DlgChoice -> 11\n        node 11 DlgNodeExchange lines 105\n    node 12 DlgNodeExit\n")
   # The walker's skeleton and transition map as the build wrote them.
   add_test(NAME animbuild_dumps_the_walker_skeleton COMMAND animbuild --dump ${CMAKE_BINARY_DIR}/Demo/walker.skl)
   set_tests_properties(animbuild_dumps_the_walker_skeleton PROPERTIES PASS_REGULAR_EXPRESSION

@@ -183,6 +183,8 @@ TEST(GameEngineProgram, TheDemoInCaptureModeWritesItsFrameAndQuits) {
             std::string::npos)
       << printed;
   EXPECT_NE(printed.find("fountain water: Move U "), std::string::npos) << printed;
+  // The guard's dialog, written by the dialog writer, loads in the player.
+  EXPECT_NE(printed.find("Demo dialog: guard.dlog loaded\n"), std::string::npos) << printed;
   EXPECT_NE(printed.find(" after 10 steps; the screen shows a camera at 256 pixels"), std::string::npos) << printed;
   // Cursor 0 circles the middle at radius 0.25 with the demo's arrow,
   // tinted (1, 0.9, 0.2), drawn over the scene after its after effects:

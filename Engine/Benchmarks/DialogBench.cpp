@@ -1,0 +1,341 @@
+// Loading a node dialog of N nodes from memory: the bytes of a "dlog" read
+// through the meta stream into a dialog, which builds its id, name and child
+// indexes as it reads. Beside it the same bytes walked by a direct loop into
+// plain structs with one hash map from node id to node: the cost of the
+// stream's per-member calls, the registered types and the dialog's objects
+// over the bare walk of the same blocks.
+//
+// The dialog is made by the dialog writer from a generated description: one
+// folder of N / 10 chains, each a Start, two Exchange nodes with lines, a
+// Script, a Text, a Jump back to the chain's start, a Wait, a Marker, a
+// Notes node and an Exit.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "BenchServices.h"
+#include "DlgDescriptionBuild.h"
+#include "dialog/dlg/Dlg.h"
+#include "dialog/dlg/DlgClassRegistry.h"
+#include "dialog/dlg/DlgFolder.h"
+#include "dialog/dlg/DlgLineCollection.h"
+#include "dialog/dlg/DlgNode.h"
+#include "dialog/dlg/DlgNodeExchange.h"
+#include "meta/Flags.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/MetaMemberDescription.h"
+#include "meta/MetaSerialize.h"
+#include "meta/MetaStream.h"
+#include "resources/DataStreamBuffer.h"
+
+namespace {
+
+std::string Description(int64_t nodes) {
+  std::string text = "dialog bench.dlog\nfolder Main\n";
+  for (int64_t c = 0; c < nodes / 10; ++c) {
+    const std::string n = std::to_string(c);
+    text += "chain c" + n + "\nnode Start s" + n + "\nnode Exchange xa" + n + "\nline " + std::to_string(100 + c) +
+            "\nline " + std::to_string(5000 + c) + "\nnode Script k" + n + "\nnode Text t" + n +
+            "\nnode Exchange xb" + n + "\nline " + std::to_string(9000 + c) + "\nnode Jump j" + n +
+            "\nset mJumpToLink @s" + n + "\nnode Wait w" + n + "\nnode Marker m" + n + "\nnode Notes n" + n +
+            "\nnode Exit e" + n + "\n";
+  }
+  return text;
+}
+
+// --- The direct walk ----------------------------------------------------------------------------
+
+// How an object of one type lies in a stream: per stored member, a block
+// (size-prefixed, the size counting its own four bytes) or a bare value of
+// a fixed size. Worked out once from the type descriptions, outside the
+// timed loop.
+struct Layout {
+  std::vector<int32_t> mItems;                     // 0: a block; otherwise the bare size in bytes
+  int32_t mBaseItem = -1;                          // the item holding the node part (node kinds)
+};
+
+bool LayoutOf(MetaClassDescription* type, Layout& out) {
+  for (MetaMemberDescription* m = type->mpFirstMember; m; m = m->mpNextMember) {
+    MetaClassDescription* t = m->mpMemberDesc;
+    if (!t || (m->mFlags & eMetaMemberFlag_NotSerialized) || t->HasFlags(eMetaClassFlag_NotSerialized)) continue;
+    if (std::strcmp(m->mpName, "Baseclass_DlgNode") == 0) out.mBaseItem = static_cast<int32_t>(out.mItems.size());
+    if (!t->HasFlags(eMetaClassFlag_NoBlock) && !(m->mFlags & eMetaMemberFlag_NoBlock)) {
+      out.mItems.push_back(0);
+    } else if (t == GetTypeDescription<Symbol>() || t == GetTypeDescription<int64_t>() ||
+               t == GetTypeDescription<uint64_t>() || t == GetTypeDescription<double>()) {
+      out.mItems.push_back(8);
+    } else if (t == GetTypeDescription<Flags>() || t == GetTypeDescription<int32_t>() ||
+               t == GetTypeDescription<uint32_t>() || t == GetTypeDescription<float>()) {
+      out.mItems.push_back(4);
+    } else if (t == GetTypeDescription<int16_t>() || t == GetTypeDescription<uint16_t>()) {
+      out.mItems.push_back(2);
+    } else if (t == GetTypeDescription<bool>() || t == GetTypeDescription<int8_t>() ||
+               t == GetTypeDescription<uint8_t>()) {
+      out.mItems.push_back(1);
+    } else {
+      return false;  // a bare type the walk does not know
+    }
+  }
+  return true;
+}
+
+struct RawNode {
+  uint64_t mType = 0;
+  uint64_t mID = 0;
+  uint64_t mPrev = 0;
+  uint64_t mNext = 0;
+  uint64_t mName = 0;
+  uint32_t mFlags = 0;
+};
+
+struct RawDialog {
+  std::vector<uint64_t> mFolders;
+  std::vector<RawNode> mNodes;
+  std::unordered_map<uint64_t, uint32_t> mByID;    // node id -> index in mNodes
+};
+
+struct RawKind {
+  uint64_t mType = 0;
+  Layout mLayout;
+  bool mbExchange = false;
+};
+
+// Everything the walk knows, worked out once.
+struct RawFormat {
+  Layout mDialog, mFolder, mNode, mLines;
+  std::vector<RawKind> mKinds;
+};
+
+struct Cursor {
+  const uint8_t* mp;
+  const uint8_t* mpEnd;
+
+  bool Has(size_t n) const { return static_cast<size_t>(mpEnd - mp) >= n; }
+  uint32_t U32() {
+    uint32_t v;
+    std::memcpy(&v, mp, 4);
+    mp += 4;
+    return v;
+  }
+  uint64_t U64() {
+    uint64_t v;
+    std::memcpy(&v, mp, 8);
+    mp += 8;
+    return v;
+  }
+  // Past one item; its start in *pStart. False when it runs past the end.
+  bool Item(int32_t item, const uint8_t** pStart = nullptr) {
+    if (pStart) *pStart = mp;
+    if (item != 0) {
+      if (!Has(static_cast<size_t>(item))) return false;
+      mp += item;
+      return true;
+    }
+    if (!Has(4)) return false;
+    const uint8_t* start = mp;
+    const uint32_t size = U32();
+    if (size < 4 || static_cast<size_t>(mpEnd - start) < size) return false;
+    mp = start + size;
+    return true;
+  }
+  bool Items(const Layout& layout) {
+    for (int32_t item : layout.mItems) {
+      if (!Item(item)) return false;
+    }
+    return true;
+  }
+};
+
+uint64_t Read64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+// The node part's block: [owner [id [symbol]]], conditions, properties, task
+// word, mPrev [[owner [id [symbol]]] type], mNext likewise, mName, mFlags,
+// the chain-context type.
+bool ReadNodePart(const uint8_t* block, const Layout& layout, RawNode& node) {
+  uint32_t size;
+  std::memcpy(&size, block, 4);
+  Cursor c{block + 4, block + size};
+  const uint8_t* items[16] = {};
+  if (layout.mItems.size() > 16) return false;
+  for (size_t i = 0; i < layout.mItems.size(); ++i) {
+    if (!c.Item(layout.mItems[i], &items[i])) return false;
+  }
+  node.mID = Read64(items[0] + 8);
+  node.mPrev = Read64(items[4] + 12);
+  node.mNext = Read64(items[5] + 12);
+  node.mName = Read64(items[6]);
+  std::memcpy(&node.mFlags, items[7], 4);
+  return true;
+}
+
+bool RawLoad(const std::vector<uint8_t>& bytes, const RawFormat& format, RawDialog& out) {
+  Cursor c{bytes.data(), bytes.data() + bytes.size()};
+  // Header: magic, the three section sizes, the version table.
+  if (!c.Has(20)) return false;
+  c.U32();
+  const uint32_t mainSize = c.U32();
+  c.U32();
+  c.U32();
+  const uint32_t entries = c.U32();
+  if (!c.Has(static_cast<size_t>(entries) * 12)) return false;
+  c.mp += static_cast<size_t>(entries) * 12;
+  if (!c.Has(mainSize)) return false;
+  c.mpEnd = c.mp + mainSize;
+  if (!c.Items(format.mDialog) || !c.Has(4)) return false;
+  const uint32_t folders = c.U32();
+  if (folders > static_cast<size_t>(c.mpEnd - c.mp)) return false;
+  out.mFolders.reserve(folders);
+  for (uint32_t f = 0; f < folders; ++f) {
+    const uint8_t* owner = nullptr;
+    if (!c.Item(format.mFolder.mItems[0], &owner)) return false;
+    for (size_t i = 1; i < format.mFolder.mItems.size(); ++i) {
+      if (!c.Item(format.mFolder.mItems[i])) return false;
+    }
+    out.mFolders.push_back(Read64(owner + 8));
+  }
+  if (!c.Has(4)) return false;
+  const uint32_t nodes = c.U32();
+  if (nodes > static_cast<size_t>(c.mpEnd - c.mp)) return false;
+  out.mNodes.reserve(nodes);
+  out.mByID.reserve(nodes);
+  for (uint32_t n = 0; n < nodes; ++n) {
+    if (!c.Has(8)) return false;
+    RawNode node;
+    node.mType = c.U64();
+    const RawKind* kind = nullptr;
+    for (const RawKind& k : format.mKinds) {
+      if (k.mType == node.mType) kind = &k;
+    }
+    if (!kind) return false;
+    for (size_t i = 0; i < kind->mLayout.mItems.size(); ++i) {
+      const uint8_t* start = nullptr;
+      if (!c.Item(kind->mLayout.mItems[i], &start)) return false;
+      if (static_cast<int32_t>(i) == kind->mLayout.mBaseItem && !ReadNodePart(start, format.mNode, node)) return false;
+    }
+    if (kind->mbExchange) {
+      if (node.mFlags & 1) return false;  // notes: not in these dialogs
+      if ((node.mFlags & 2) && !c.Items(format.mLines)) return false;
+    }
+    out.mByID[node.mID] = static_cast<uint32_t>(out.mNodes.size());
+    out.mNodes.push_back(node);
+  }
+  return true;
+}
+
+// --- The fixture ----------------------------------------------------------------------------------
+
+struct Fixture {
+  std::vector<uint8_t> mBytes;
+  RawFormat mFormat;
+  std::string mError;
+};
+
+const Fixture& MakeFixture(int64_t nodes) {
+  static std::unordered_map<int64_t, Fixture> sFixtures;
+  Fixture& f = sFixtures[nodes];
+  if (!f.mBytes.empty() || !f.mError.empty()) return f;
+  RegisterDlgClasses();
+  Dlg dlg;
+  std::string fileName;
+  if (!DlgDescription::Make(Description(nodes), dlg, fileName, f.mError)) return f;
+  MetaStream writer;
+  if (!writer.BeginWriteToMemory(ResourceAddress(Symbol(fileName.c_str())), 0) ||
+      Meta::SerializeObject(&dlg, GetTypeDescription<Dlg>(), nullptr, &writer) != eMetaOpResult_Succeeded) {
+    f.mError = "the dialog does not write";
+    return f;
+  }
+  Ptr<DataStream> written = writer.CloseToDataStream();
+  f.mBytes.resize(written ? written->GetSize() : 0);
+  DataStreamOp op;
+  op.mpBuffer = f.mBytes.data();
+  op.mSize = static_cast<uint32_t>(f.mBytes.size());
+  if (f.mBytes.empty() || !written->Read(op) || op.mProcessed != f.mBytes.size()) {
+    f.mError = "the written dialog cannot be had";
+    return f;
+  }
+  RawFormat& format = f.mFormat;
+  bool known = LayoutOf(GetTypeDescription<Dlg>(), format.mDialog) &&
+               LayoutOf(GetTypeDescription<DlgFolder>(), format.mFolder) && !format.mFolder.mItems.empty() &&
+               LayoutOf(GetTypeDescription<DlgNode>(), format.mNode) &&
+               LayoutOf(GetTypeDescription<DlgLineCollection>(), format.mLines);
+  for (int32_t i = 0; known && i < dlg.GetNumNodes(); ++i) {
+    MetaClassDescription* type = dlg.GetNode(i)->GetTypeDescription();
+    const uint64_t symbol = Symbol(type->mpTypeInfoName).GetCRC();
+    bool seen = false;
+    for (const RawKind& k : format.mKinds) seen = seen || k.mType == symbol;
+    if (seen) continue;
+    RawKind kind;
+    kind.mType = symbol;
+    kind.mbExchange = type == GetTypeDescription<DlgNodeExchange>();
+    known = LayoutOf(type, kind.mLayout) && kind.mLayout.mBaseItem >= 0;
+    format.mKinds.push_back(kind);
+  }
+  if (!known || format.mNode.mItems.size() < 8) {
+    f.mError = "the stored form has a part the direct walk does not know";
+    return f;
+  }
+  // The walk must find what the dialog holds.
+  RawDialog raw;
+  bool same = RawLoad(f.mBytes, format, raw) && raw.mNodes.size() == static_cast<size_t>(dlg.GetNumNodes()) &&
+              raw.mFolders.size() == static_cast<size_t>(dlg.GetNumFolders());
+  for (int32_t i = 0; same && i < dlg.GetNumNodes(); ++i) {
+    DlgNode* node = dlg.GetNode(i);
+    const RawNode& r = raw.mNodes[static_cast<size_t>(i)];
+    same = r.mID == node->GetID().mID.GetCRC() && r.mPrev == node->mPrev.GetID().mID.GetCRC() &&
+           r.mNext == node->mNext.GetID().mID.GetCRC() && r.mName == node->mName.GetCRC() &&
+           r.mFlags == node->mFlags.mFlags;
+  }
+  if (!same) f.mError = "the direct walk does not read the dialog's nodes";
+  return f;
+}
+
+void BM_DialogLoad(benchmark::State& state) {
+  benchsupport::EnsureProcessServices();
+  const Fixture& f = MakeFixture(state.range(0));
+  if (!f.mError.empty()) {
+    state.SkipWithError(f.mError.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    MetaStream stream;
+    stream.Open(CreateBufferStream(Symbol("bench.dlog"), const_cast<uint8_t*>(f.mBytes.data()), f.mBytes.size()),
+                MetaStream::eMode_Read, 0);
+    Dlg dlg;
+    if (Meta::SerializeObject(&dlg, GetTypeDescription<Dlg>(), nullptr, &stream) != eMetaOpResult_Succeeded ||
+        dlg.GetNumNodes() != state.range(0)) {
+      state.SkipWithError("short read");
+    }
+    if (dlg.GetNumNodes() > 0) benchmark::DoNotOptimize(dlg.FindNode(dlg.GetNode(0)->GetID()));
+    stream.Close();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(f.mBytes.size()));
+}
+BENCHMARK(BM_DialogLoad)->Arg(200)->Unit(benchmark::kMicrosecond);
+
+void BM_DialogLoadRaw(benchmark::State& state) {
+  benchsupport::EnsureProcessServices();
+  const Fixture& f = MakeFixture(state.range(0));
+  if (!f.mError.empty()) {
+    state.SkipWithError(f.mError.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    RawDialog raw;
+    if (!RawLoad(f.mBytes, f.mFormat, raw) || raw.mNodes.size() != static_cast<size_t>(state.range(0))) {
+      state.SkipWithError("short walk");
+    }
+    if (!raw.mNodes.empty()) benchmark::DoNotOptimize(raw.mByID.find(raw.mNodes[0].mID));
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(f.mBytes.size()));
+}
+BENCHMARK(BM_DialogLoadRaw)->Arg(200)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
