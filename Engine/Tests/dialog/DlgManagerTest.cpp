@@ -10,6 +10,7 @@
 #include "dialog/dlg/DlgClassRegistry.h"
 #include "dialog/dlg/DlgDownstreamVisibilityConditions.h"
 #include "dialog/dlg/DlgManager.h"
+#include "dialog/dlg/DlgNodeChainContext.h"
 #include "dialog/dlg/DlgNodeClassInfo.h"
 #include "handles/FunctionBase.h"
 #include "handles/PropertySetTestSupport.h"
@@ -49,6 +50,11 @@ TEST_F(DlgManagerTest, StartsOnlyWhenTheSystemIsOnAndRegistersOnce) {
   EXPECT_EQ(DlgNodeClassInfo::GetRegistry().GetSize(), 18);
   EXPECT_EQ(DlgChildClassInfo::GetRegistry().GetSize(), 6);
   EXPECT_NE(DlgDownstreamVisibilityConditions::GetNodeTypeMask(18), 0u);
+  for (int32_t type = 1; type <= 3; ++type) {
+    const Ptr<DlgNodeChainContext> context = DlgNodeChainContext::GetRegisteredContext(type);
+    ASSERT_NE(context, nullptr) << type;
+    EXPECT_EQ(context->GetTypeID(), type);
+  }
 
   DlgManager::Startup();
   EXPECT_EQ(DlgManager::Get(), manager) << "a second start-up keeps the manager";

@@ -7,6 +7,7 @@
 #include "dialog/dlg/DlgCallbacks.h"
 #include "dialog/dlg/DlgClassRegistry.h"
 #include "dialog/dlg/DlgDownstreamVisibilityConditions.h"
+#include "dialog/dlg/DlgNodeChainContext.h"
 
 DlgManager* DlgManager::spManager = nullptr;
 
@@ -14,7 +15,7 @@ void DlgManager::Startup() {
   if (spManager || !Dlg::Is20SystemEnabled()) return;
   spManager = new (std::nothrow) DlgManager();
   if (!spManager) return;
-  // The chain contexts register here once they are built.
+  DlgNodeChainContext::RegisterContexts();
   DlgDownstreamVisibilityConditions::InitNodeTypeMasks();
   RegisterDlgClasses();
   spManager->mbStarted = true;

@@ -2,7 +2,7 @@
 // shutdown need it.
 //
 // Start-up (only when the node-dialog system is on and no manager exists)
-// makes the manager, registers the node-kind masks of the downstream
+// makes the manager, registers the chain contexts and the node-kind masks of the downstream
 // visibility test, enters the node and child kinds in the class
 // registries, then marks it started. Shutdown (only when a manager
 // exists and has started) empties the runtime's callback lists and maps,
@@ -16,8 +16,7 @@
 // its started mark. The runtime adds its state (running dialog instances,
 // executors, the id generator, the state property sets) and its release at
 // shutdown, the downstream node search, stop-all (which clears the exchange
-// nodes' chore-agent remap) and the script functions that reach it. The
-// chain contexts' registration joins start-up when the contexts land.
+// nodes' chore-agent remap) and the script functions that reach it.
 class DlgManager {
  public:
   static void Startup();                           // see the header block; nothing when off or made
