@@ -17,14 +17,14 @@
 
 namespace dlgkindatest {
 
-inline DlgObjID Id(uint64_t value) { return DlgObjID(Symbol(value)); }
+inline DlgObjID KindAId(uint64_t value) { return DlgObjID(Symbol(value)); }
 
 // Every stored member of the node base set apart from its default; flags
 // are or-ed in, so a kind's own flag values stay.
 inline void FillNodeBase(DlgNode& node, uint64_t id) {
-  node.mDlgObjID = Id(id);
-  node.mPrev = DlgNodeLink(Id(id + 1), 3);
-  node.mNext = DlgNodeLink(Id(id + 2), 3);
+  node.mDlgObjID = KindAId(id);
+  node.mPrev = DlgNodeLink(KindAId(id + 1), 3);
+  node.mNext = DlgNodeLink(KindAId(id + 2), 3);
   node.mName = Symbol(("node-" + std::to_string(id)).c_str());
   node.mFlags.Set(4);
   node.mChainContextTypeID = 3;

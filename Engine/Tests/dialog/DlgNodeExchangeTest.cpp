@@ -31,7 +31,7 @@ class DlgNodeExchangeTest : public KindAFixture {
   static void AddLine(DlgNodeExchange& node, int32_t id, uint32_t textID) {
     DlgLine& line = node.GetLines()->mLines[id];
     line.miUniqueID = id;
-    line.mDlgObjID = Id(1000 + id);
+    line.mDlgObjID = KindAId(1000 + id);
     line.mLangResProxy.mID = textID;
     AddEntry(node, id, Entry::eLine);
   }
@@ -81,7 +81,7 @@ TEST_F(DlgNodeExchangeTest, RoundTripsByteForByteWithEitherCollectionOrNone) {
     ExpectByteRoundTrip(node, read);
     EXPECT_EQ(read.mPriority, 12.5f);
     EXPECT_EQ(read.mhChore.GetObjectName(), Symbol("talk.chore"));
-    EXPECT_EQ(read.GetID(), Id(70));
+    EXPECT_EQ(read.GetID(), KindAId(70));
     EXPECT_EQ(read.mFlags.mFlags, node.mFlags.mFlags);
     EXPECT_EQ(EntryIDs(read), EntryIDs(node));
     EXPECT_EQ(read.mpLines != nullptr, c.mbLines);
@@ -89,7 +89,7 @@ TEST_F(DlgNodeExchangeTest, RoundTripsByteForByteWithEitherCollectionOrNone) {
     if (c.mbLines) {
       ASSERT_NE(read.FindLine(8), nullptr);
       EXPECT_EQ(read.FindLine(8)->mLangResProxy.mID, 800u);
-      EXPECT_EQ(read.FindLine(8)->mDlgObjID, Id(1008));
+      EXPECT_EQ(read.FindLine(8)->mDlgObjID, KindAId(1008));
     }
     if (c.mbNotes) {
       ASSERT_NE(read.FindNote(1), nullptr);

@@ -20,7 +20,7 @@ class DlgNodeJumpTest : public KindAFixture {
  protected:
   static void Fill(DlgNodeJump& node) {
     FillNodeBase(node, 90);
-    node.mJumpToLink = DlgNodeLink(Id(95), 2);
+    node.mJumpToLink = DlgNodeLink(KindAId(95), 2);
     node.mJumpToName = Symbol("the gate");
     node.mJumpTargetClass = DlgNodeJump::eToParent;
     node.mJumpBehavior = DlgNodeJump::eJumpExecuteAndReturn;
@@ -47,9 +47,9 @@ class DlgNodeJumpTest : public KindAFixture {
   template <class T = DlgNodeExit>
   static T* AddNode(Dlg& dlg, uint64_t id, const char* name, uint64_t prev) {
     T* node = new T;
-    node->mDlgObjID = Id(id);
+    node->mDlgObjID = KindAId(id);
     node->mName = Symbol(name);
-    node->mPrev = DlgNodeLink(prev ? Id(prev) : DlgObjID::Null, 1);
+    node->mPrev = DlgNodeLink(prev ? KindAId(prev) : DlgObjID::Null, 1);
     EXPECT_TRUE(dlg.AddNode(node));
     return node;
   }
@@ -58,12 +58,12 @@ class DlgNodeJumpTest : public KindAFixture {
   // whose case 200 heads chain 3 -> 4 -> 5 (node 5 a jump to its parent).
   // Nodes 1 and 4 are both named "gate", 1 registered first.
   static DlgNodeJump* BuildDialog(Dlg& dlg) {
-    DlgFolder* folder = dlg.AddFolder(Symbol("main"), Id(900), false);
+    DlgFolder* folder = dlg.AddFolder(Symbol("main"), KindAId(900), false);
     folder->mChildren.Add(Ptr<DlgChild>(dlgtest::MakeChild<DlgFolderChild>(100, "chain", 1)));
     AddNode(dlg, 1, "gate", 100)->mFlags.Set(4);
     auto* composite = new dlgtest::TestCompositeNode;
-    composite->mDlgObjID = Id(2);
-    composite->mPrev = DlgNodeLink(Id(1), 1);
+    composite->mDlgObjID = KindAId(2);
+    composite->mPrev = DlgNodeLink(KindAId(1), 1);
     composite->mCases.mChildren.Add(Ptr<DlgChild>(dlgtest::MakeChild<dlgtest::TestCase>(200, "case", 3)));
     EXPECT_TRUE(dlg.AddNode(composite));
     AddNode(dlg, 3, "first", 200)->mFlags.Set(4);
@@ -81,8 +81,8 @@ TEST_F(DlgNodeJumpTest, RoundTripsByteForByteWithTheTransparencyFirst) {
   Fill(node);
   DlgNodeJump read;
   ExpectByteRoundTrip(node, read);
-  EXPECT_EQ(read.GetID(), Id(90));
-  EXPECT_EQ(read.mJumpToLink.GetID(), Id(95));
+  EXPECT_EQ(read.GetID(), KindAId(90));
+  EXPECT_EQ(read.mJumpToLink.GetID(), KindAId(95));
   EXPECT_EQ(read.mJumpToLink.mRequiredCCType, 2);
   EXPECT_EQ(read.mJumpToName, Symbol("the gate"));
   EXPECT_EQ(read.mJumpTargetClass, DlgNodeJump::eToParent);
@@ -102,8 +102,8 @@ TEST_F(DlgNodeJumpTest, CopyTakesEveryFieldAndTheSameDialog) {
   DlgNodeJump node;
   Fill(node);
   const DlgNodeJump copy(node);
-  EXPECT_EQ(copy.GetID(), Id(90));
-  EXPECT_EQ(copy.mJumpToLink.GetID(), Id(95));
+  EXPECT_EQ(copy.GetID(), KindAId(90));
+  EXPECT_EQ(copy.mJumpToLink.GetID(), KindAId(95));
   EXPECT_EQ(copy.mJumpToLink.mRequiredCCType, 2);
   EXPECT_EQ(copy.mJumpToName, Symbol("the gate"));
   EXPECT_EQ(copy.mJumpTargetClass, DlgNodeJump::eToParent);
@@ -121,7 +121,7 @@ TEST_F(DlgNodeJumpTest, NamedTargetIsTheFirstNodeOfTheNameInTheSearchedDialog) {
   EXPECT_TRUE(jump->ResolveTarget(here).IsNull()) << "a new jump names no node";
 
   jump->mJumpToName = Symbol("gate");
-  EXPECT_EQ(jump->ResolveTarget(here), Id(1)) << "the first registered of the two";
+  EXPECT_EQ(jump->ResolveTarget(here), KindAId(1)) << "the first registered of the two";
   jump->mJumpToName = Symbol("nobody");
   EXPECT_TRUE(jump->ResolveTarget(here).IsNull());
   EXPECT_TRUE(jump->ResolveTarget(Handle<Dlg>()).IsNull()) << "no dialog to search";
@@ -129,11 +129,11 @@ TEST_F(DlgNodeJumpTest, NamedTargetIsTheFirstNodeOfTheNameInTheSearchedDialog) {
   // The other dialog is searched only while it is loaded.
   jump->mJumpToName = Symbol("first");
   jump->mhJumpToDlg = Handle<Dlg>(ResourceAddress("absent.dlog"));
-  EXPECT_EQ(jump->ResolveTarget(here), Id(3)) << "not loaded: the current dialog";
+  EXPECT_EQ(jump->ResolveTarget(here), KindAId(3)) << "not loaded: the current dialog";
   Dlg* other = AddLoadedDialog("other.dlog");
   AddNode(*other, 77, "first", 0);
   jump->mhJumpToDlg = Handle<Dlg>(ResourceAddress("other.dlog"));
-  EXPECT_EQ(jump->ResolveTarget(here), Id(77));
+  EXPECT_EQ(jump->ResolveTarget(here), KindAId(77));
 }
 
 TEST_F(DlgNodeJumpTest, ParentTargetIsTheNodeHoldingTheChainsChild) {
@@ -141,7 +141,7 @@ TEST_F(DlgNodeJumpTest, ParentTargetIsTheNodeHoldingTheChainsChild) {
   DlgNodeJump* jump = BuildDialog(*current);
   const Handle<Dlg> here(ResourceAddress("current.dlog"));
   jump->mJumpTargetClass = DlgNodeJump::eToParent;
-  EXPECT_EQ(jump->ResolveTarget(here), Id(2)) << "the composite holding case 200";
+  EXPECT_EQ(jump->ResolveTarget(here), KindAId(2)) << "the composite holding case 200";
 
   DlgNodeJump* top = AddNode<DlgNodeJump>(*current, 6, "top", 2);
   top->mJumpTargetClass = DlgNodeJump::eToParent;

@@ -270,7 +270,7 @@ TEST_F(DlgNodeKindsATest, SmallKindsRoundTripByteForByte) {
     EXPECT_EQ(read.mChore.GetObjectName(), Symbol("wave.chore"));
     EXPECT_EQ(read.mPriority, -5);
     EXPECT_TRUE(read.mLooping);
-    EXPECT_EQ(read.GetID(), Id(200));
+    EXPECT_EQ(read.GetID(), KindAId(200));
     EXPECT_EQ(read.mChainContextTypeID, 3) << "a read node is not initialised";
   }
   {
@@ -278,7 +278,7 @@ TEST_F(DlgNodeKindsATest, SmallKindsRoundTripByteForByte) {
     FillNodeBase(node, 300);
     DlgNodeExit read;
     ExpectByteRoundTrip(node, read);
-    EXPECT_EQ(read.mNext.GetID(), Id(302));
+    EXPECT_EQ(read.mNext.GetID(), KindAId(302));
   }
   {
     DlgNodeIdle node;
@@ -334,7 +334,7 @@ TEST_F(DlgNodeKindsATest, CopiesTakeTheBaseAndEveryOwnField) {
   EXPECT_EQ(choreCopy.mChore.GetHandleObjectInfo(), chore.mChore.GetHandleObjectInfo());
   EXPECT_EQ(choreCopy.mPriority, 12);
   EXPECT_TRUE(choreCopy.mLooping);
-  EXPECT_EQ(choreCopy.GetID(), Id(1));
+  EXPECT_EQ(choreCopy.GetID(), KindAId(1));
   EXPECT_EQ(choreCopy.mpWeakPointerSlot, nullptr);
 
   DlgNodeIdle idle;
