@@ -94,6 +94,7 @@
 #include "text/FilterArea.h"
 #include "text/language/LanguageLookupMap.h"
 #include "text/language/LanguageRes.h"
+#include "text/language/LanguageResProxy.h"
 #include "text/language/LanguageResource.h"
 #include "types/DialogTypeDescriptions.h"
 #include "types/PreloadPackageTypeDescriptions.h"
@@ -162,7 +163,7 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"DlgNodeCancelChoices", nullptr, "node dialogs"},
     {"DlgObjID", &GetTypeDescription<DlgObjID>, nullptr},
     {"LanguageRes", &GetTypeDescription<LanguageRes>, nullptr},
-    {"LanguageResProxy", nullptr, "localised text"},
+    {"LanguageResProxy", &GetTypeDescription<LanguageResProxy>, nullptr},
     {"LanguageLookupMap", &GetTypeDescription<LanguageLookupMap>, nullptr},
     {"DlgNodeInstanceSequence::ElemInstanceData", &GetTypeDescription<DlgNodeInstanceSequence::ElemInstanceData>, nullptr},
     {"DlgNodeInstanceParallel::ElemInstanceData", &GetTypeDescription<DlgNodeInstanceParallel::ElemInstanceData>, nullptr},
