@@ -109,6 +109,7 @@
 #include "text/FilterArea.h"
 #include "text/language/LanguageLookupMap.h"
 #include "text/language/LanguageRes.h"
+#include "text/language/LanguageResProxy.h"
 #include "text/language/LanguageResource.h"
 #include "text/language/LanguageResProxy.h"
 #include "types/DialogTypeDescriptions.h"
