@@ -111,7 +111,6 @@
 #include "text/language/LanguageRes.h"
 #include "text/language/LanguageResProxy.h"
 #include "text/language/LanguageResource.h"
-#include "text/language/LanguageResProxy.h"
 #include "types/DialogTypeDescriptions.h"
 #include "types/PreloadPackageTypeDescriptions.h"
 #include "types/SceneTypeDescriptions.h"
