@@ -2,6 +2,7 @@
 // dialog module's default files.
 #include "dialog/dlg/DlgSystemSettings.h"
 
+#include "dialog/dlg/DlgChoicePresentation.h"
 #include "dialog/dlg/DlgSystemNames.h"
 #include "handles/HandleTable.h"
 #include "handles/PropertySet.h"
@@ -13,10 +14,6 @@
 #include "resources/ResourceConcreteLocation.h"
 
 namespace {
-
-// Provisional: the choices node's module accessor does not exist yet; its
-// resource name is used directly until it does.
-const char kChoicePresentationModuleName[] = "module_dlg_choice_presentation.prop";
 
 // An empty property set as a new resource of the location.
 bool CreateEmptyDialogPropsFile(ResourceConcreteLocation& location, const String& name) {
