@@ -9,19 +9,7 @@
 #include "dialog/dlg/DlgObjectProps.h"
 #include "meta/MetaCrc.h"
 #include "support/TypeTestSupport.h"
-
-namespace dlgpropstest {
-// Stands in for the text layer's language resource proxy: the same type name.
-struct StandInLangResProxy {
-  int32_t mID = 0;
-};
-inline void PtrRefCountHook(StandInLangResProxy*, int) {}
-}  // namespace dlgpropstest
-
-template <> struct MetaTypeName<dlgpropstest::StandInLangResProxy> { static constexpr MetaName kName{"LanguageResProxy"}; };
-template <> struct MetaBuilder<dlgpropstest::StandInLangResProxy> {
-  static void BuildTypeDescription(MetaClassDescription&) {}
-};
+#include "text/language/LanguageResProxy.h"
 
 namespace {
 
@@ -154,7 +142,7 @@ TEST_F(DlgObjectPropsTest, OnlySetsWithKeysAreStoredInKindOrder) {
 }
 
 TEST_F(DlgObjectPropsTest, LanguageProxiesAreFoundThroughParentsButRemovedOnlyFromTheOwnSet) {
-  using Proxy = dlgpropstest::StandInLangResProxy;
+  using Proxy = LanguageResProxy;
   MetaClassDescription* proxyType = GetTypeDescription<Proxy>();
   Handle<PropertySet> parentHandle;
   PropertySet& parent = MakeNamed("lines.prop", &parentHandle);
