@@ -10,6 +10,7 @@
 #include "dialog/dlg/Dlg.h"
 #include "dialog/dlg/DlgCallbacks.h"
 #include "dialog/dlg/DlgChoicePresentation.h"
+#include "text/language/LanguageResProxy.h"
 #include "handles/PropertySetTestSupport.h"
 #include "platform/EngineTestSupport.h"
 #include "render/device/R7Texture.h"
@@ -78,7 +79,7 @@ TEST_F(DlgSystemFixture, EnablingBeforeAnyQueryNeverReadsTheProjectFile) {
   EXPECT_EQ(gDialogSystemVersion, 2);
 }
 
-TEST_F(DlgSystemFixture, TheChoicePresentationModuleIsWrittenWithAnEmptyIcon) {
+TEST_F(DlgSystemFixture, TheChoicePresentationModuleIsWrittenWithAnEmptyIconAndText) {
   loctest::ScratchFolder folder;
   Ptr<ResourceConcreteLocation> location =
       ResourceConcreteLocation_Directory::FindOrCreate(Symbol("<ModuleData>/"), folder.Sub(""), false);
@@ -89,7 +90,11 @@ TEST_F(DlgSystemFixture, TheChoicePresentationModuleIsWrittenWithAnEmptyIcon) {
   Handle<R7Texture> icon;
   ASSERT_TRUE(module.GetKeyValue<Handle<R7Texture>>(Symbol("Choice Icon"), &icon, 0));
   EXPECT_FALSE(icon.HasObjectName());
-  EXPECT_EQ(module.GetNumKeys(false), 1) << "the display text joins with the localised-text proxy";
+  LanguageResProxy text;
+  text.mID = 7;
+  ASSERT_TRUE(module.GetKeyValue<LanguageResProxy>(Symbol("Choice Display Text"), &text, 0));
+  EXPECT_EQ(text.mID, 0u) << "an empty line reference";
+  EXPECT_EQ(module.GetNumKeys(false), 2);
 }
 
 // The preference names a set P: P becomes the module's only parent; no key,

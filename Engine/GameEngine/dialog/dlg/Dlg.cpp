@@ -30,6 +30,7 @@
 #include "render/device/R7Texture.h"
 #include "resources/ResourceConcreteLocation.h"
 #include "resources/ResourceLogicalLocation.h"
+#include "text/language/LanguageResProxy.h"
 
 namespace {
 
@@ -126,8 +127,8 @@ int32_t Dlg::NodeClassIDFromName(const String& name) {
 
 bool Dlg::WriteChoicePresentationModuleProps(const Ptr<ResourceConcreteLocation>& location) {
   PropertySet set;
-  // Provisional: "Choice Display Text" (an empty LanguageResProxy) joins the
-  // file when the localised-text proxy type exists.
+  const LanguageResProxy noText;
+  set.SetKeyValue<LanguageResProxy>(Symbol(kChoiceDisplayTextKey), &noText, true);
   const Handle<R7Texture> noIcon;
   set.SetKeyValue<Handle<R7Texture>>(Symbol(kChoiceIconKey), &noIcon, true);
   return WritePropertySetToLocation(location, kChoicePresentationModuleName, set);
