@@ -327,6 +327,29 @@ target_compile_options(dlgbuild PRIVATE ${ENGINE_WARNINGS})
 target_link_libraries(dlgbuild PRIVATE dlgbuildlib)
 set_target_properties(dlgbuild PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
+# The line writer: a game's localised lines are made from small descriptions
+# (Demo/lines/*.landesc): per language a line database ("landb") written by
+# the engine's serialiser, and per line its voice and lip-sync animation,
+# spoken by the espeak-ng synthesiser with a pinned voice and speed. The
+# tests make line databases with the same reader, without the synthesiser.
+find_path(ESPEAK_NG_INCLUDE_DIR espeak-ng/speak_lib.h)
+find_library(ESPEAK_NG_LIBRARY espeak-ng)
+if(NOT ESPEAK_NG_INCLUDE_DIR OR NOT ESPEAK_NG_LIBRARY)
+  message(FATAL_ERROR "espeak-ng not found (libespeak-ng-dev): the demo's voice lines are spoken with it. "
+                      "Run scripts/install-deps.sh")
+endif()
+add_library(langbuildlib STATIC ${CMAKE_SOURCE_DIR}/Engine/Tools/langbuild/LangDescription.cpp
+                         ${CMAKE_SOURCE_DIR}/Engine/Tools/langbuild/LangDescriptionBuild.cpp)
+target_include_directories(langbuildlib PUBLIC ${CMAKE_SOURCE_DIR}/Engine/Tools/langbuild)
+target_compile_options(langbuildlib PRIVATE ${ENGINE_WARNINGS})
+target_link_libraries(langbuildlib PUBLIC GameEngineLib)
+add_executable(langbuild ${CMAKE_SOURCE_DIR}/Engine/Tools/langbuild/LangBuild.cpp
+                         ${CMAKE_SOURCE_DIR}/Engine/Tools/langbuild/LangVoice.cpp)
+target_compile_options(langbuild PRIVATE ${ENGINE_WARNINGS})
+target_include_directories(langbuild PRIVATE ${ESPEAK_NG_INCLUDE_DIR})
+target_link_libraries(langbuild PRIVATE langbuildlib ${ESPEAK_NG_LIBRARY})
+set_target_properties(langbuild PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
 # The effect writer: the demo's effect binaries are made by the engine's own
 # serialiser from small descriptions and GLSL sources (Demo/effects/*.fxdesc),
 # each program compiled in a headless GL context before it is stored.
