@@ -1,0 +1,216 @@
+// Feeds arbitrary bytes to the readers of the localised-line files, as the
+// main section of a binary meta stream whose header is valid and whose
+// version table knows the file's types. The first input byte picks the file
+// kind: a line database ("landb"), a line ("lang"), a line resource
+// ("langres"), the lookup map ("llm") or a localisation registry ("locreg").
+// Counts, texts, names, handles and ids all come from the input. A read
+// must stay inside the input (run under the address sanitizer) and answer;
+// whatever was read, whole or not, then answers a few look-ups by id and
+// name (every line's id, voice and animation, every id set's dialog, every
+// registry name and index, ids that are not there) and is written again.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "FuzzSeeds.h"
+#include "LangDescription.h"
+#include "LangDescriptionBuild.h"
+#include "core/LocalizationRegistry.h"
+#include "text/language/LanguageDB.h"
+#include "text/language/LanguageLookupMap.h"
+#include "text/language/LanguageRes.h"
+#include "text/language/LanguageResource.h"
+
+namespace {
+
+const char* const kLines =
+    "database: fuzz.dlog\n"
+    "id: 2\n"
+    "project: 1\n"
+    "language: english en\n"
+    "line: 101 english\nspeaker: Guard\ntext: Halt!\n"
+    "line: 0x201066 english\ntext: Who goes there?\n";
+
+// One file kind: its type and a stream name with its extension.
+struct Kind {
+  MetaClassDescription* (*mpType)();
+  const char* mpFileName;
+};
+
+const Kind kKinds[] = {
+    {&GetTypeDescription<LanguageDB>, "fuzz.landb"},
+    {&GetTypeDescription<LanguageRes>, "fuzz.lang"},
+    {&GetTypeDescription<LanguageResource>, "fuzz.langres"},
+    {&GetTypeDescription<LanguageLookupMap>, "fuzz.llm"},
+    {&GetTypeDescription<LocalizationRegistry>, "fuzz.locreg"},
+};
+constexpr size_t kKindCount = sizeof(kKinds) / sizeof(kKinds[0]);
+
+// A database of two lines, one of them with a flag name and an id range.
+void MakeDatabase(LanguageDB& db) {
+  LangDescription::Description model;
+  std::string error;
+  if (!LangDescription::Parse(kLines, model, error) || !LangDescription::BuildDatabase(model, "english", db, error)) {
+    std::fprintf(stderr, "fuzz_LanguageReader: %s\n", error.c_str());
+    __builtin_trap();
+  }
+  db.mRegistry.Add(Symbol("extra"));
+  LanguageRes& line = db.mLanguageResources.at(101);
+  line.mIDAlias = 0x201066;
+  line.mLocalData[0].mLocalInfo.mFlags.Set(1u << 8);
+  db.mExpandedIDRanges.Add(ProjectDatabaseIDPair{1, 3});
+}
+
+// A filled object of each kind, written whole.
+FuzzWrittenObject Written(size_t index) {
+  MetaClassDescription* type = kKinds[index].mpType();
+  const char* name = kKinds[index].mpFileName;
+  switch (index) {
+    case 0: {
+      LanguageDB db;
+      MakeDatabase(db);
+      return FuzzWriteObject(&db, type, name);
+    }
+    case 1: {
+      LanguageDB db;
+      MakeDatabase(db);
+      return FuzzWriteObject(&db.mLanguageResources.at(101), type, name);
+    }
+    case 2: {
+      LanguageResource res;
+      res.SetId(7);
+      res.mPrefix = "Guard";
+      res.mText = "Halt!";
+      res.mhVoiceData.SetObject(Symbol("7.wav"));
+      return FuzzWriteObject(&res, type, name);
+    }
+    case 3: {
+      LanguageLookupMap map;
+      LanguageLookupMap::DlgIDSet set;
+      set.mIDRange.min = 100;
+      set.mIDRange.max = 200;
+      set.mAdditionalIDs.insert(300u);
+      set.mhDlg.SetObject(Symbol("guard.dlog"));
+      map.mIDSets.Add(set);
+      return FuzzWriteObject(&map, type, name);
+    }
+    default: {
+      LocalizationRegistry registry;
+      registry.Add(Symbol("extra"));
+      registry.Add(Symbol("censored"));
+      return FuzzWriteObject(&registry, type, name);
+    }
+  }
+}
+
+// The version table of each kind, made once.
+const MetaVersionTable& TableFor(size_t index) {
+  static MetaVersionTable sTables[kKindCount];
+  static bool sHaveTable[kKindCount] = {};
+  if (!sHaveTable[index]) {
+    sTables[index] = Written(index).mVersions;
+    sHaveTable[index] = true;
+  }
+  return sTables[index];
+}
+
+// Ids worth asking about beside those that loaded.
+const uint32_t kProbeIDs[] = {0, 1, 101, 0x201066, 0xFFFFFFFFu};
+
+void AskLine(const LanguageRes& line) {
+  line.GetVoiceHandle(false);
+  line.GetAnimationHandle();
+  for (const LanguageResLocal& local : line.mLocalData) {
+    local.mText.length();
+    local.mPrefix.length();
+  }
+}
+
+void AskDatabase(LanguageDB& db) {
+  for (const auto& [id, line] : db.mLanguageResources) {
+    AskLine(line);
+    if (line.mIDAlias != 0) db.mLanguageResources.find(line.mIDAlias);
+  }
+  for (uint32_t id : kProbeIDs) db.mLanguageResources.find(id);
+  for (const ProjectDatabaseIDPair& pair : db.mExpandedIDRanges) {
+    (void)pair.mProjectID;
+    (void)pair.mDBID;
+  }
+  for (const auto& [index, name] : db.mRegistry.mFlagIndexMapReverse) db.mRegistry.FindIndex(name);
+}
+
+void AskRegistry(const LocalizationRegistry& registry) {
+  for (const auto& [name, index] : registry.mFlagIndexMap) {
+    registry.GetName(index);
+    registry.HasName(name);
+  }
+  for (int32_t index = -1; index <= 24; ++index) registry.GetName(index);
+}
+
+void AskLookupMap(LanguageLookupMap& map) {
+  for (const LanguageLookupMap::DlgIDSet& set : map.mIDSets) {
+    for (uint32_t id : kProbeIDs) {
+      const bool inRange = id >= set.mIDRange.min && id <= set.mIDRange.max;
+      if (!inRange) set.mAdditionalIDs.find(id);
+    }
+    set.mhDlg.GetObjectName();
+  }
+}
+
+void Ask(size_t index, void* object) {
+  switch (index) {
+    case 0: AskDatabase(*static_cast<LanguageDB*>(object)); break;
+    case 1: AskLine(*static_cast<LanguageRes*>(object)); break;
+    case 2: {
+      auto* res = static_cast<LanguageResource*>(object);
+      res->GetResourceName();
+      res->GetVoiceDataHandle();
+      res->GetAnimationHandle();
+      res->GetTimedTextLength();
+      break;
+    }
+    case 3: AskLookupMap(*static_cast<LanguageLookupMap*>(object)); break;
+    default: AskRegistry(*static_cast<LocalizationRegistry*>(object)); break;
+  }
+}
+
+}  // namespace
+
+FuzzSeedList FuzzSeeds() {
+  FuzzStartServices();
+  FuzzSeedList seeds;
+  for (size_t i = 0; i < kKindCount; ++i) seeds.push_back(FuzzPrefixed(static_cast<uint8_t>(i), Written(i).mMain));
+  return seeds;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzStartServices();
+  if (size < 1 || size > (1u << 20)) return 0;
+  const size_t index = data[0] % kKindCount;
+  MetaClassDescription* type = kKinds[index].mpType();
+  std::vector<uint8_t> bytes = FuzzMainSection(data + 1, size - 1, TableFor(index));
+  // Lines are never made by their type's New: each object is made here.
+  LanguageDB db;
+  LanguageRes line;
+  LanguageResource resource;
+  LanguageLookupMap map;
+  LocalizationRegistry registry;
+  void* const objects[] = {&db, &line, &resource, &map, &registry};
+  void* object = objects[index];
+  {
+    MetaStream reader;
+    Ptr<DataStream> input = CreateBufferStream(Symbol(kKinds[index].mpFileName), bytes.data(), bytes.size());
+    if (reader.Open(input, MetaStream::eMode_Read, 0)) Meta::SerializeObject(object, type, nullptr, &reader);
+    reader.Close();
+  }
+  Ask(index, object);
+  {
+    MetaStream writer;
+    if (writer.BeginWriteToMemory(ResourceAddress(Symbol("fuzz.output")), 0)) {
+      Meta::SerializeObject(object, type, nullptr, &writer);
+      writer.CloseToDataStream();
+    }
+  }
+  return 0;
+}
