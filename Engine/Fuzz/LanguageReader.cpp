@@ -1,8 +1,9 @@
 // Feeds arbitrary bytes to the readers of the localised-line files, as the
 // main section of a binary meta stream whose header is valid and whose
 // version table knows the file's types. The first input byte picks the file
-// kind: a line database ("landb"), a line ("lang"), a line resource
-// ("langres"), the lookup map ("llm") or a localisation registry ("locreg").
+// kind: a line database ("landb"), a line ("lang"), a single-language
+// database ("langdb"), a line resource ("langres"), the lookup map ("llm")
+// or a localisation registry ("locreg").
 // Counts, texts, names, handles and ids all come from the input. A read
 // must stay inside the input (run under the address sanitizer) and answer;
 // whatever was read, whole or not, then answers a few look-ups by id and
@@ -18,6 +19,7 @@
 #include "LangDescriptionBuild.h"
 #include "core/LocalizationRegistry.h"
 #include "text/language/LanguageDB.h"
+#include "text/language/LanguageDatabase.h"
 #include "text/language/LanguageLookupMap.h"
 #include "text/language/LanguageRes.h"
 #include "text/language/LanguageResource.h"
@@ -41,6 +43,7 @@ struct Kind {
 const Kind kKinds[] = {
     {&GetTypeDescription<LanguageDB>, "fuzz.landb"},
     {&GetTypeDescription<LanguageRes>, "fuzz.lang"},
+    {&GetTypeDescription<LanguageDatabase>, "fuzz.langdb"},
     {&GetTypeDescription<LanguageResource>, "fuzz.langres"},
     {&GetTypeDescription<LanguageLookupMap>, "fuzz.llm"},
     {&GetTypeDescription<LocalizationRegistry>, "fuzz.locreg"},
@@ -62,6 +65,16 @@ void MakeDatabase(LanguageDB& db) {
   db.mExpandedIDRanges.Add(ProjectDatabaseIDPair{1, 3});
 }
 
+// A line resource with a speaker, a text and a voice.
+LanguageResource MakeResource(int32_t id) {
+  LanguageResource res;
+  res.SetId(id);
+  res.mPrefix = "Guard";
+  res.mText = "Halt! [firmly]";
+  res.mhVoiceData.SetObject(Symbol((std::to_string(id) + ".wav").c_str()));
+  return res;
+}
+
 // A filled object of each kind, written whole.
 FuzzWrittenObject Written(size_t index) {
   MetaClassDescription* type = kKinds[index].mpType();
@@ -78,14 +91,18 @@ FuzzWrittenObject Written(size_t index) {
       return FuzzWriteObject(&db.mLanguageResources.at(101), type, name);
     }
     case 2: {
-      LanguageResource res;
-      res.SetId(7);
-      res.mPrefix = "Guard";
-      res.mText = "Halt!";
-      res.mhVoiceData.SetObject(Symbol("7.wav"));
-      return FuzzWriteObject(&res, type, name);
+      LanguageDatabase db;
+      db.mName = "english.langdb";
+      db.mLanguageResources[7] = MakeResource(7);
+      db.mLanguageResources[9] = MakeResource(9);
+      db.mLanguageResources[9].mhAnimation.SetObject(Symbol("talk.anm"));
+      return FuzzWriteObject(&db, type, name);
     }
     case 3: {
+      LanguageResource res = MakeResource(7);
+      return FuzzWriteObject(&res, type, name);
+    }
+    case 4: {
       LanguageLookupMap map;
       LanguageLookupMap::DlgIDSet set;
       set.mIDRange.min = 100;
@@ -158,19 +175,35 @@ void AskLookupMap(LanguageLookupMap& map) {
   }
 }
 
+void AskResource(LanguageResource& res) {
+  res.GetResourceName();
+  res.GetVoiceDataHandle();
+  res.GetAnimationHandle();
+  res.GetTimedTextLength();
+}
+
+void AskLanguageDatabase(LanguageDatabase& db) {
+  for (auto& [id, res] : db.mLanguageResources) {
+    AskResource(res);
+    db.GetLanguageResource(id);
+    db.FindLanguageResourceByName(res.GetResourceName());
+    db.FindLanguageResourceByFileName(String(std::to_string(id).c_str()));
+  }
+  for (uint32_t id : kProbeIDs) db.GetLanguageResource(static_cast<int32_t>(id));
+  db.FindLanguageResourceByFileName(String("talk.anm"));
+  db.FindLanguageResourceByFileName(String(""));
+  db.GetTotalTextLength(nullptr, false);
+  const String prefix("Guard");
+  db.GetTotalTextLength(&prefix, true);
+}
+
 void Ask(size_t index, void* object) {
   switch (index) {
     case 0: AskDatabase(*static_cast<LanguageDB*>(object)); break;
     case 1: AskLine(*static_cast<LanguageRes*>(object)); break;
-    case 2: {
-      auto* res = static_cast<LanguageResource*>(object);
-      res->GetResourceName();
-      res->GetVoiceDataHandle();
-      res->GetAnimationHandle();
-      res->GetTimedTextLength();
-      break;
-    }
-    case 3: AskLookupMap(*static_cast<LanguageLookupMap*>(object)); break;
+    case 2: AskLanguageDatabase(*static_cast<LanguageDatabase*>(object)); break;
+    case 3: AskResource(*static_cast<LanguageResource*>(object)); break;
+    case 4: AskLookupMap(*static_cast<LanguageLookupMap*>(object)); break;
     default: AskRegistry(*static_cast<LocalizationRegistry*>(object)); break;
   }
 }
@@ -193,10 +226,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Lines are never made by their type's New: each object is made here.
   LanguageDB db;
   LanguageRes line;
+  LanguageDatabase single;
   LanguageResource resource;
   LanguageLookupMap map;
   LocalizationRegistry registry;
-  void* const objects[] = {&db, &line, &resource, &map, &registry};
+  void* const objects[] = {&db, &line, &single, &resource, &map, &registry};
   void* object = objects[index];
   {
     MetaStream reader;
