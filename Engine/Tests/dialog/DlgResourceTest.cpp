@@ -360,7 +360,7 @@ TEST_F(DlgResourceTest, TheLanguageDatabaseKeepsItsStoredOrderAndItsList) {
     EXPECT_TRUE(db.IsLinked());
     db.miNextUniqueID = 9;
     db.mLanguageResources[0x201001u] = LanguageRes();
-    db.mRegistry.Add(Symbol("english"));
+    db.mRegistry.AddFlag(Symbol("english"));
     db.mProjectID = 3;
     const LanguageDB copy(db);
     EXPECT_FALSE(copy.IsLinked());
@@ -368,7 +368,7 @@ TEST_F(DlgResourceTest, TheLanguageDatabaseKeepsItsStoredOrderAndItsList) {
     EXPECT_EQ(LanguageDB::GetLinkedCount(), before + 1);
     db.Clear();
     EXPECT_TRUE(db.mLanguageResources.empty());
-    EXPECT_EQ(db.mRegistry.FindIndex(Symbol("english")), -1);
+    EXPECT_EQ(db.mRegistry.FindFlagIndex(Symbol("english")), -1);
     EXPECT_EQ(db.miNextUniqueID, 1);
     EXPECT_EQ(db.mProjectID, 3u);
     EXPECT_TRUE(db.Unlink());
