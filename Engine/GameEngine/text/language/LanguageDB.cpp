@@ -1,8 +1,10 @@
 // The language database (LanguageDB.h).
 #include "text/language/LanguageDB.h"
 
+#include "handles/PropertySet.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaMemberDescription.h"
+#include "platform/base/ProgramServices.h"
 #include "script/LuaEngineFunctions.h"
 
 namespace {
@@ -57,6 +59,13 @@ int32_t LanguageDB::GetLinkedCount() {
 std::recursive_mutex& LanguageDB::GetListLock() {
   static std::recursive_mutex sLock;
   return sLock;
+}
+
+String LanguageDB::GetGameLanguage() {
+  String language;
+  Handle<PropertySet> preferences = ProgramServices::GetPreferences();
+  if (PropertySet* set = preferences.Get()) set->GetKeyValue<String>(Symbol("Game Language"), &language, 1);
+  return language;
 }
 
 void MetaBuilder<ProjectDatabaseIDPair>::BuildTypeDescription(MetaClassDescription& d) {

@@ -29,6 +29,7 @@
 #include "containers/LinkedList.h"
 #include "containers/Map.h"
 #include "core/LocalizationRegistry.h"
+#include "core/String.h"
 #include "core/UID.h"
 #include "meta/CoreTypeDescriptions.h"
 #include "meta/Flags.h"
@@ -65,6 +66,10 @@ class LanguageDB : public UID::Owner, public UID::Generator, public ListNode<Lan
 
   // The one lock of the lists of loaded databases and loaded dialogs.
   static std::recursive_mutex& GetListLock();
+
+  // The String of "Game Language" in the preferences (own keys, then
+  // parents); empty when absent or of another type.
+  static String GetGameLanguage();
 
   Map<uint32_t, LanguageRes> mLanguageResources;    // the lines by line id
   LocalizationRegistry mRegistry;                   // names of the lines' flag bits
