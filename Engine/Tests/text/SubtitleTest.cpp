@@ -18,8 +18,11 @@
 #include "render/scene/RenderObject_Text.h"
 #include "scene/Node.h"
 #include "scene/SceneTestSupport.h"
+#include "scene/SceneTextHooks.h"
+#include "script/ScriptManager.h"
 #include "text/language/LanguageResource.h"
 #include "text/subtitles/Subtitle.h"
+#include "text/subtitles/SubtitleHooks.h"
 
 namespace subtest {
 
@@ -49,6 +52,7 @@ class SubtitleTest : public scenetest::SceneFixture {
  protected:
   void SetUp() override {
     SceneFixture::SetUp();
+    InstallSubtitleHooks();
     gEvents.clear();
     gOnCreate = nullptr;
     gOnDestroy = nullptr;
@@ -65,6 +69,7 @@ class SubtitleTest : public scenetest::SceneFixture {
     Subtitle::ClearAllCallbacks();
     Subtitle::ClearOpenSequences();
     PC::KillAll();
+    ClearSubtitleHooks();
     SceneFixture::TearDown();
     PC::DeleteReleased();
     EXPECT_EQ(PC::GetList().GetCount(), 0);
@@ -428,6 +433,27 @@ TEST_F(SubtitleTest, KillingEveryControllerMidLineLeavesNoSubtitleBehind) {
   PC::KillAll();
   EXPECT_EQ(Subtitle::FindByID(id), nullptr);
   EXPECT_EQ(gEvents, (std::vector<std::string>{Ev("create", id), Ev("destroy", id)}));
+}
+
+TEST_F(SubtitleTest, ScriptShutdownEndsEveryDisplayAndEmptiesTheLists) {
+  Ptr<PC> c = Controller();
+  Subtitle& s = Owned(Subtitle::eSubtitleFlag_BeginsSequence, "left open");
+  s.DisplayLanguageResource(c, Line("Last words."));
+  s.Update();
+  ScriptManager::Shutdown();
+  EXPECT_EQ(gEvents.back(), Ev("destroy", s.mSubtitleID));
+  EXPECT_FALSE(s.GetController());
+  EXPECT_TRUE(Subtitle::GetCreateCallbacks().IsEmpty());
+  EXPECT_TRUE(Subtitle::GetDestroyCallbacks().IsEmpty());
+  EXPECT_TRUE(Subtitle::GetBeginSequenceCallbacks().IsEmpty());
+  EXPECT_TRUE(Subtitle::GetEndSequenceCallbacks().IsEmpty());
+  EXPECT_EQ(Subtitle::FindByID(s.mSubtitleID), &s) << "the subtitles themselves stay";
+  ASSERT_TRUE(ScriptManager::Initialize(false, false));
+
+  // A scene open forgets the open sequences through the scene's hook.
+  EXPECT_FALSE(Subtitle::sOpenSequences.empty());
+  GetSceneTextHooks().mpClearOpenSubtitleSequences();
+  EXPECT_TRUE(Subtitle::sOpenSequences.empty());
 }
 
 }  // namespace subtest
