@@ -35,6 +35,7 @@ extern const bool kScriptAreaLinked_Meshes;
 extern const bool kScriptAreaLinked_Chores;
 extern const bool kScriptAreaLinked_Idles;
 extern const bool kScriptAreaLinked_Localization;
+extern const bool kScriptAreaLinked_Subtitles;
 [[gnu::used]] static const bool* const kScriptAreaAnchors[] = {
     &kScriptAreaLinked_Threads,
     &kScriptAreaLinked_Engine,
@@ -68,6 +69,7 @@ extern const bool kScriptAreaLinked_Localization;
     &kScriptAreaLinked_Chores,
     &kScriptAreaLinked_Idles,
     &kScriptAreaLinked_Localization,
+    &kScriptAreaLinked_Subtitles,
 };
 
 namespace ScriptFunctionGroups {
