@@ -18,6 +18,7 @@
 #include "resources/ResourceLogicalLocation.h"
 #include "support/TypeTestSupport.h"
 #include "text/language/LanguageDB.h"
+#include "text/language/LocalizeInfo.h"
 
 namespace langbuildtest {
 namespace {
@@ -102,20 +103,26 @@ TEST(LangDescriptionParse, RefusesBadStatementsByTheirNumber) {
   }
 }
 
-TEST(LangDescriptionNames, FollowTheEnginesPerLanguageDatabaseName) {
-  for (const char* language : {"english", "french", "simple chinese"}) {
-    EXPECT_EQ(DatabaseFileName("Gate.dlog", language),
-              std::string(Dlg::MakeLanguageDatabaseName(String("Gate.dlog"), String(language)).c_str()));
-  }
+TEST(LangDescriptionNames, AreTheOnesTheEngineLooksFor) {
+  // The per-language database a dialog that keeps its lines per language reads.
+  EXPECT_EQ(DatabaseFileName("Gate.dlog", "french"), "gate_french.landb");
+  EXPECT_EQ(DatabaseFileName("Gate.dlog", "french"),
+            std::string(Dlg::MakeLanguageDatabaseName(String("Gate.dlog"), String("french")).c_str()));
+  EXPECT_EQ(DatabaseFileName("Gate.dlog", "simple chinese"), "gate_simple chinese.landb");
   EXPECT_EQ(LineResourceName("Gate.dlog", 7), "gate_7.lang");
   EXPECT_EQ(VoiceFileName("Gate.dlog", 7, "French"), "gate_7_french.wav");
   EXPECT_EQ(PhonemeFileName("Gate.dlog", 7, "french"), "gate_7_french.anm");
-  EXPECT_EQ(LanguageNumber("english"), 1);
-  EXPECT_EQ(LanguageNumber("french"), 3);
-  EXPECT_EQ(LanguageNumber("traditional chinese"), 15);
-  EXPECT_EQ(LanguageNumber("klingon"), 0);
-  EXPECT_EQ(LanguageName(3), "french");
-  EXPECT_EQ(LanguageName(16), "");
+}
+
+TEST(LangDescriptionParse, LanguageNamesMayHaveBlanks) {
+  Description model;
+  std::string error;
+  ASSERT_TRUE(Parse("database: a.dlog\nlanguage: Simple  Chinese zh\nline: 3 simple chinese\ntext: ni hao\n", model,
+                    error))
+      << error;
+  EXPECT_EQ(model.mLanguages[0].mName, "simple chinese");
+  EXPECT_EQ(model.mLanguages[0].mVoice, "zh");
+  EXPECT_EQ(model.mLines[0].mLanguage, "simple chinese");
 }
 
 // Databases, handles and animations need the types, the handle table and
@@ -159,12 +166,21 @@ TEST_F(LangDescriptionBuildTest, EachLanguagesDatabaseHoldsItsLinesTaggedWithThe
   EXPECT_STREQ(line.mLocalData[0].mPrefix.c_str(), "Guard");
   EXPECT_STREQ(line.mLocalData[0].mText.c_str(), "Halt: who goes there?");
   EXPECT_EQ(line.mLocalData[0].mLocalInfo.mFlags.mFlags, 1u) << "english, no flags";
+  // The engine picks the entry by the language it is asked for.
+  LocalizeInfo inEnglish;
+  inEnglish.SetLanguage(1);
+  EXPECT_STREQ(line.GetText(inEnglish, true).c_str(), "Halt: who goes there?");
+  EXPECT_STREQ(line.GetPrefix(inEnglish, true).c_str(), "Guard");
 
   LanguageDB french;
   ASSERT_TRUE(BuildDatabase(mModel, "french", french, error)) << error;
   ASSERT_EQ(french.mLanguageResources.size(), 1u);
   const LanguageRes& halte = french.mLanguageResources.at(0x2005);
   EXPECT_EQ(halte.mLocalData[0].mLocalInfo.mFlags.mFlags, 3u) << "french";
+  LocalizeInfo inFrench;
+  inFrench.SetLanguage(3);
+  EXPECT_STREQ(halte.GetText(inFrench, true).c_str(), "Halte ! Qui va là ?");
+  EXPECT_STREQ(halte.GetText(inEnglish, true).c_str(), "") << "no English entry in the French database";
   EXPECT_EQ(french.miNextUniqueID, 6) << "the line number field of 0x2005";
 
   LanguageDB german;

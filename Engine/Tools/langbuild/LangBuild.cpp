@@ -34,6 +34,7 @@
 #include "meta/MetaStream.h"
 #include "resources/DataStreamFile.h"
 #include "text/language/LanguageDB.h"
+#include "text/language/LocalizeInfo.h"
 #include "types/EngineTypeRegistration.h"
 
 namespace {
@@ -159,8 +160,8 @@ std::string NameText(const Symbol& name, const std::string& base, uint32_t id, c
 }
 
 std::string LanguageText(int32_t number) {
-  const std::string name = LangDescription::LanguageName(number);
-  return name.empty() ? "language " + std::to_string(number) : name;
+  const String name = LocalizeInfo::GetLanguageName(number);
+  return name.empty() ? "language " + std::to_string(number) : std::string(name.c_str());
 }
 
 int Dump(const std::string& path) {

@@ -7,8 +7,10 @@
 #include <set>
 #include <sstream>
 #include <utility>
+#include <vector>
 
-#include "LangDescriptionBuild.h"
+#include "text/language/LanguageDB.h"
+#include "text/language/LocalizeInfo.h"
 
 namespace LangDescription {
 
@@ -24,6 +26,21 @@ std::string Trim(const std::string& text) {
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
+}
+
+// The blank-separated words of a value.
+std::vector<std::string> Words(const std::string& value) {
+  std::istringstream in(value);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+// Words [first, last) joined by single blanks.
+std::string Join(const std::vector<std::string>& words, size_t first, size_t last) {
+  std::string out;
+  for (size_t i = first; i < last; ++i) out += (i > first ? " " : "") + words[i];
+  return out;
 }
 
 // A whole decimal or 0x hexadecimal number within [low, high].
@@ -86,15 +103,16 @@ bool Parse(const std::string& text, Description& out, std::string& error) {
         if (!Number(value, 80, 450, n)) return fail("speed is a number of words per minute from 80 to 450");
         out.mSpeed = static_cast<int32_t>(n);
       } else {
-        std::istringstream words(value);
+        // The voice is the last word; the name may have blanks ("simple chinese").
+        const std::vector<std::string> words = Words(value);
+        if (words.size() < 2) return fail("language needs a language name and a voice");
         Language language;
-        std::string rest;
         language.mLine = number;
-        if (!(words >> language.mName >> language.mVoice) || (words >> rest)) {
-          return fail("language needs a language name and a voice");
+        language.mName = Lower(Join(words, 0, words.size() - 1));
+        language.mVoice = words.back();
+        if (LocalizeInfo::GetLanguageNumber(Symbol(language.mName.c_str())) == 0) {
+          return fail("unknown language " + language.mName);
         }
-        language.mName = Lower(language.mName);
-        if (LanguageNumber(language.mName) == 0) return fail("unknown language " + language.mName);
         for (const Language& other : out.mLanguages) {
           if (other.mName == language.mName) return fail("language " + language.mName + " given twice");
         }
@@ -103,11 +121,11 @@ bool Parse(const std::string& text, Description& out, std::string& error) {
     } else if (key == "line") {
       if (!endBlock()) return false;
       if (out.mLanguages.empty()) return fail("no language before the first line");
-      std::istringstream words(value);
-      std::string idText, language, rest;
-      if (!(words >> idText >> language) || (words >> rest)) return fail("line needs a line id and a language");
+      const std::vector<std::string> words = Words(value);
+      if (words.size() < 2) return fail("line needs a line id and a language");
+      const std::string& idText = words[0];
       if (!Number(idText, 1, 0xFFFFFFFFull, n)) return fail("bad line id " + idText);
-      language = Lower(language);
+      const std::string language = Lower(Join(words, 1, words.size()));
       const bool known = std::any_of(out.mLanguages.begin(), out.mLanguages.end(),
                                      [&](const Language& l) { return l.mName == language; });
       if (!known) return fail("language " + language + " is not in the header");
@@ -149,7 +167,7 @@ std::string BaseName(const std::string& database) {
 }
 
 std::string DatabaseFileName(const std::string& database, const std::string& language) {
-  return Lower(BaseName(database) + "_" + language + ".landb");
+  return LanguageDB::MakeLanguageFileName(String(database.c_str()), String(language.c_str())).c_str();
 }
 
 std::string LineResourceName(const std::string& database, uint32_t id) {

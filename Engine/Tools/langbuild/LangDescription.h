@@ -16,8 +16,8 @@
 //   project: <n>              the databases' project id (0..2047; default 0)
 //   speed: <n>                the speech speed in words per minute (80..450; default 150)
 //   language: <name> <voice>  a language of the lines (one of the engine's language names, e.g.
-//                             english, french) and the speech synthesiser's voice that speaks it
-//                             (e.g. en, fr); at least one
+//                             english, french, simple chinese) and, as the last word, the speech
+//                             synthesiser's voice that speaks it (e.g. en, fr); at least one
 //
 //   line: <id> <language>     a localised line: its line id (1..4294967295, decimal or 0x hex) and
 //                             a language of the header; each pair once

@@ -1,7 +1,6 @@
 #include "LangDescriptionBuild.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "animation/playback/Animation.h"
 #include "animation/values/KeyframedValue.h"
@@ -24,30 +23,12 @@ void PutU32(std::vector<uint8_t>& out, uint32_t v) {
   PutU16(out, v >> 16);
 }
 
-// The engine's languages, numbered from 1.
-const char* const kLanguageNames[] = {"english", "german",    "french",         "italian",
-                                      "japanese", "korean",   "polish",         "russian",
-                                      "czech",   "spanish",   "portuguese",     "dutch",
-                                      "hungarian", "simple chinese", "traditional chinese"};
-
 void PutTag(std::vector<uint8_t>& out, const char (&tag)[5]) { out.insert(out.end(), tag, tag + 4); }
 
 }  // namespace
 
-int32_t LanguageNumber(const std::string& name) {
-  for (int32_t i = 0; i < static_cast<int32_t>(std::size(kLanguageNames)); ++i) {
-    if (name == kLanguageNames[i]) return i + 1;
-  }
-  return 0;
-}
-
-std::string LanguageName(int32_t number) {
-  if (number < 1 || number > static_cast<int32_t>(std::size(kLanguageNames))) return std::string();
-  return kLanguageNames[number - 1];
-}
-
 bool BuildDatabase(const Description& model, const std::string& language, LanguageDB& db, std::string& error) {
-  const int32_t number = LanguageNumber(language);
+  const int32_t number = LocalizeInfo::GetLanguageNumber(Symbol(language.c_str()));
   const bool inHeader = std::any_of(model.mLanguages.begin(), model.mLanguages.end(),
                                     [&](const Language& l) { return l.mName == language; });
   if (!inHeader || number == 0) {
@@ -67,7 +48,7 @@ bool BuildDatabase(const Description& model, const std::string& language, Langua
     LanguageResLocal local;
     local.mPrefix = String(line.mSpeaker.c_str());
     local.mText = String(line.mText.c_str());
-    local.mLocalInfo.mFlags = Flags(static_cast<uint32_t>(number));
+    local.mLocalInfo.SetLanguage(number);
     res.mLocalData.Add(local);
     res.mFlags.Set(LanguageRes::eFlag_IsVoiced);
     db.mLanguageResources[line.mID] = res;

@@ -20,13 +20,6 @@ class LanguageDB;
 
 namespace LangDescription {
 
-// The number of an engine language name (1 english ... 15 traditional
-// chinese), or 0 for any other text. Lower case names only.
-// Provisional: the engine's own language table (LocalizeInfo) is being
-// built; the tool keeps the fifteen names until it lands.
-int32_t LanguageNumber(const std::string& name);
-std::string LanguageName(int32_t number);       // the name of a number; empty for 0 and unknown numbers
-
 // Fills an empty database with the description's lines in one language of
 // its header: database id, project, the next line number after the highest
 // one used, and per line its resource name, id, voice and lip-sync animation
