@@ -7,8 +7,10 @@
 // Counts, texts, names, handles and ids all come from the input. A read
 // must stay inside the input (run under the address sanitizer) and answer;
 // whatever was read, whole or not, then answers a few look-ups by id and
-// name (every line's id, voice and animation, every id set's dialog, every
-// registry name and index, ids that are not there) and is written again.
+// name (every line by id, alias, resource and file name, its voice,
+// animation and text, also through the searches over every loaded
+// database, which a database read joins; every id set's dialog; every
+// registry name and index; ids that are not there) and is written again.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -58,7 +60,7 @@ void MakeDatabase(LanguageDB& db) {
     std::fprintf(stderr, "fuzz_LanguageReader: %s\n", error.c_str());
     __builtin_trap();
   }
-  db.mRegistry.Add(Symbol("extra"));
+  db.mRegistry.AddFlag(Symbol("extra"));
   LanguageRes& line = db.mLanguageResources.at(101);
   line.mIDAlias = 0x201066;
   line.mLocalData[0].mLocalInfo.mFlags.Set(1u << 8);
@@ -114,8 +116,8 @@ FuzzWrittenObject Written(size_t index) {
     }
     default: {
       LocalizationRegistry registry;
-      registry.Add(Symbol("extra"));
-      registry.Add(Symbol("censored"));
+      registry.AddFlag(Symbol("extra"));
+      registry.AddFlag(Symbol("censored"));
       return FuzzWriteObject(&registry, type, name);
     }
   }
@@ -144,33 +146,54 @@ void AskLine(const LanguageRes& line) {
   }
 }
 
-void AskDatabase(LanguageDB& db) {
-  for (const auto& [id, line] : db.mLanguageResources) {
-    AskLine(line);
-    if (line.mIDAlias != 0) db.mLanguageResources.find(line.mIDAlias);
-  }
-  for (uint32_t id : kProbeIDs) db.mLanguageResources.find(id);
-  for (const ProjectDatabaseIDPair& pair : db.mExpandedIDRanges) {
-    (void)pair.mProjectID;
-    (void)pair.mDBID;
-  }
-  for (const auto& [index, name] : db.mRegistry.mFlagIndexMapReverse) db.mRegistry.FindIndex(name);
-}
-
 void AskRegistry(const LocalizationRegistry& registry) {
   for (const auto& [name, index] : registry.mFlagIndexMap) {
-    registry.GetName(index);
-    registry.HasName(name);
+    registry.GetFlagName(index);
+    registry.HasFlag(name);
+    registry.FindFlagIndex(name);
   }
-  for (int32_t index = -1; index <= 24; ++index) registry.GetName(index);
+  for (int32_t index = -1; index <= 24; ++index) registry.GetFlagName(index);
+  Set<Symbol> names;
+  registry.CollectFlagNames(names);
+}
+
+// The database's own searches, then the searches over every loaded
+// database, which the database read joined.
+void AskDatabase(LanguageDB& db) {
+  const LocalizeInfo& language = db.GetLocalizeInfo();
+  for (const auto& [id, line] : db.mLanguageResources) {
+    AskLine(line);
+    line.FindBestLocalData(language);
+    line.GetText(language, false);
+    db.FindRes(id);
+    db.FindResByResName(line.mResName);
+    if (line.mIDAlias != 0) db.FindResByAlias(line.mIDAlias);
+    db.IsInExpandedRanges(id);
+    LanguageDB* found = nullptr;
+    LanguageDB::FindLanguageResByID(id, &found, true);
+    LanguageDB::FindLanguageResByResName(line.mResName, &found, true);
+  }
+  for (uint32_t id : kProbeIDs) {
+    db.FindRes(id);
+    db.IsInExpandedRanges(id);
+    LanguageDB::FindLanguageResByID(id, nullptr, false);
+  }
+  db.FindResByFileName(String("101.wav"));
+  db.FindResByFileName(String("fuzz_101_english.anm"));
+  Set<unsigned int> ids;
+  db.CollectLineIDs(ids, true);
+  db.CollectLineIDs(ids, false);
+  DCArray<TRange<unsigned int>> ranges;
+  db.GetIDRanges(ranges, true);
+  AskRegistry(db.mRegistry);
 }
 
 void AskLookupMap(LanguageLookupMap& map) {
+  for (uint32_t id : kProbeIDs) map.FindDlg(id);
   for (const LanguageLookupMap::DlgIDSet& set : map.mIDSets) {
-    for (uint32_t id : kProbeIDs) {
-      const bool inRange = id >= set.mIDRange.min && id <= set.mIDRange.max;
-      if (!inRange) set.mAdditionalIDs.find(id);
-    }
+    map.FindDlg(set.mIDRange.min);
+    map.FindDlg(set.mIDRange.max);
+    for (unsigned int id : set.mAdditionalIDs) map.FindDlg(id);
     set.mhDlg.GetObjectName();
   }
 }
