@@ -1,11 +1,15 @@
 // The line proxy: resolving its id on every read (aliases, the current game
-// language), its answers without a line, and its checksum and text
-// operations.
+// language), its answers without a line, its checksum and text operations,
+// and a dialog's speakers read through its lines' proxies.
 #include <gtest/gtest.h>
 
 #include "LandbTestSupport.h"
+#include "dialog/dlg/DlgLine.h"
+#include "dialog/dlg/DlgLineCollection.h"
+#include "dialog/dlg/DlgNodeExchange.h"
 #include "meta/MetaCrc.h"
 #include "meta/MetaOperation.h"
+#include "scene/ActorAgentMapper.h"
 #include "text/language/LanguageResProxy.h"
 
 namespace {
@@ -88,6 +92,33 @@ TEST_F(ProxyTest, TheChecksumFoldsTheIdAndAnswersDone) {
   };
   EXPECT_EQ(crc(a), crc(b));
   EXPECT_NE(crc(a), crc(c));
+}
+
+TEST_F(ProxyTest, ADialogsSpeakersAreItsExchangeLinesMappedToAgents) {
+  Put<String>(Preferences(), "Actor to Agent Map", String("actors.aam"));
+  ActorAgentMapper* mapper = Cached<ActorAgentMapper>("actors.aam");
+  for (const char* actor : {"GUARD", "PIRATE"}) {
+    const String agent = String(actor) + "_agent";
+    mapper->mActorAgentMap.SetKeyValue<String>(Symbol(actor), &agent, true);
+  }
+  auto db = landbtest::MakeDB(3, {});
+  AddEntry(AddLine(*db, 1), 0, "GUARD", "Halt");
+  AddEntry(AddLine(*db, 2), 0, "STRANGER", "Who?");  // no agent
+  AddEntry(AddLine(*db, 3), 0, "", "...");           // no speaker
+  AddEntry(AddLine(*db, 4), 0, "PIRATE", "Arr");
+
+  Dlg dlg;
+  auto* exchange = new DlgNodeExchange;
+  for (uint32_t id : {1u, 2u, 3u, 77u}) exchange->GetLines()->mLines[static_cast<int32_t>(id)].mLangResProxy.mID = id;
+  dlg.AddNode(exchange);
+  dlg.AddNode(new DlgNodeExchange);  // no lines: an empty collection is made
+  auto* second = new DlgNodeExchange;
+  second->GetLines()->mLines[1].mLangResProxy.mID = 4;
+  dlg.AddNode(second);
+  Set<String> names;
+  dlg.CollectActorAgentNames(names);
+  EXPECT_EQ(std::vector<String>(names.begin(), names.end()),
+            (std::vector<String>{String("GUARD_agent"), String("PIRATE_agent")}));
 }
 
 }  // namespace
