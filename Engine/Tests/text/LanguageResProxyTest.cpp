@@ -17,7 +17,7 @@ namespace {
 using landbtest::AddLine;
 using ProxyTest = landbtest::LanguageDBTest;
 
-void AddEntry(LanguageRes& res, int32_t language, const char* prefix, const char* text) {
+void AddProxyEntry(LanguageRes& res, int32_t language, const char* prefix, const char* text) {
   LanguageResLocal* local = res.mLocalData.AddDefault();
   local->mLocalInfo.SetLanguage(language);
   local->mPrefix = prefix;
@@ -28,10 +28,10 @@ TEST_F(ProxyTest, ReadsResolveAgainInTheCurrentLanguage) {
   auto db = landbtest::MakeDB(2, {});
   LanguageRes& line = AddLine(*db, 5, "greeting", 9);
   line.mFlags.mFlags = LanguageRes::eFlag_IsVoiced;
-  AddEntry(line, 1, "GUARD", "Hello");
+  AddProxyEntry(line, 1, "GUARD", "Hello");
   LanguageRes& target = AddLine(*db, 9, "target");
-  AddEntry(target, 1, "GUARD", "Good day");
-  AddEntry(target, 2, "WACHE", "Guten Tag");
+  AddProxyEntry(target, 1, "GUARD", "Good day");
+  AddProxyEntry(target, 2, "WACHE", "Guten Tag");
   target.mFlags.mFlags = LanguageRes::eFlag_HideSubtitles;
   Put<String>(Preferences(), "Game Language", String("english"));
 
@@ -102,10 +102,10 @@ TEST_F(ProxyTest, ADialogsSpeakersAreItsExchangeLinesMappedToAgents) {
     mapper->mActorAgentMap.SetKeyValue<String>(Symbol(actor), &agent, true);
   }
   auto db = landbtest::MakeDB(3, {});
-  AddEntry(AddLine(*db, 1), 0, "GUARD", "Halt");
-  AddEntry(AddLine(*db, 2), 0, "STRANGER", "Who?");  // no agent
-  AddEntry(AddLine(*db, 3), 0, "", "...");           // no speaker
-  AddEntry(AddLine(*db, 4), 0, "PIRATE", "Arr");
+  AddProxyEntry(AddLine(*db, 1), 0, "GUARD", "Halt");
+  AddProxyEntry(AddLine(*db, 2), 0, "STRANGER", "Who?");  // no agent
+  AddProxyEntry(AddLine(*db, 3), 0, "", "...");           // no speaker
+  AddProxyEntry(AddLine(*db, 4), 0, "PIRATE", "Arr");
 
   Dlg dlg;
   auto* exchange = new DlgNodeExchange;
