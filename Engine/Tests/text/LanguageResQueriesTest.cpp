@@ -12,7 +12,7 @@ LocalizeInfo QueryWord(uint32_t bits) {
   return info;
 }
 
-void AddEntry(LanguageRes& res, uint32_t word, const char* prefix, const char* text) {
+void AddQueryEntry(LanguageRes& res, uint32_t word, const char* prefix, const char* text) {
   LanguageResLocal* local = res.mLocalData.AddDefault();
   local->mLocalInfo = QueryWord(word);
   local->mPrefix = prefix;
@@ -21,10 +21,10 @@ void AddEntry(LanguageRes& res, uint32_t word, const char* prefix, const char* t
 
 TEST(LanguageResQueries, ExactAndBestEntries) {
   LanguageRes res;
-  AddEntry(res, 0x0001, "GUARD", "Halt!");         // english
-  AddEntry(res, 0x0301, "GUARD", "HALT! (loud)");  // english, flags 0 and 1
-  AddEntry(res, 0x0002, "WACHE", "Halt!");         // german
-  AddEntry(res, 0x0002, "SECOND", "Zweite");       // german again
+  AddQueryEntry(res, 0x0001, "GUARD", "Halt!");         // english
+  AddQueryEntry(res, 0x0301, "GUARD", "HALT! (loud)");  // english, flags 0 and 1
+  AddQueryEntry(res, 0x0002, "WACHE", "Halt!");         // german
+  AddQueryEntry(res, 0x0002, "SECOND", "Zweite");       // german again
 
   struct Case {
     uint32_t mWord;
@@ -62,7 +62,7 @@ TEST(LanguageResQueries, ExactAndBestEntries) {
 
 TEST(LanguageResQueries, AResolvedLineUsesItsResolvedEntry) {
   LanguageRes res;
-  AddEntry(res, 0x0001, "A", "listed");
+  AddQueryEntry(res, 0x0001, "A", "listed");
   res.mResolvedLocalData.mLocalInfo = QueryWord(0x0002);
   res.mResolvedLocalData.mPrefix = "B";
   res.mResolvedLocalData.mText = "resolved";
