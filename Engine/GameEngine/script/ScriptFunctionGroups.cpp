@@ -34,6 +34,7 @@ extern const bool kScriptAreaLinked_Shaders;
 extern const bool kScriptAreaLinked_Meshes;
 extern const bool kScriptAreaLinked_Chores;
 extern const bool kScriptAreaLinked_Idles;
+extern const bool kScriptAreaLinked_Localization;
 extern const bool kScriptAreaLinked_Subtitles;
 [[gnu::used]] static const bool* const kScriptAreaAnchors[] = {
     &kScriptAreaLinked_Threads,
@@ -67,6 +68,7 @@ extern const bool kScriptAreaLinked_Subtitles;
     &kScriptAreaLinked_Meshes,
     &kScriptAreaLinked_Chores,
     &kScriptAreaLinked_Idles,
+    &kScriptAreaLinked_Localization,
     &kScriptAreaLinked_Subtitles,
 };
 

@@ -70,6 +70,7 @@
 #include "scene/Scene.h"
 #include "simulation/ik/IKSkeleton.h"
 #include "sound/SoundSystem.h"
+#include "text/language/LanguageDatabase.h"
 #include "text/subtitles/SubtitleHooks.h"
 
 // The agent modules of the subsystems above the scene.
@@ -353,7 +354,7 @@ void GameEngine::Shutdown() {
   EngineStep("EventLog_Store::ShutdownRegistry");  // 7
   // Provisional: there is no event storage yet.
   EngineStep("LanguageDatabase::GetGameLangDB");  // 8
-  // Provisional: there is no game language database yet.
+  LanguageDatabase::ReleaseGameLangDB();
   EngineStep("InputMapper::Shutdown");  // 9
   InputMapper::Shutdown();
   PlaybackController::KillAll();
