@@ -85,7 +85,7 @@ void MetaBuilder<LanguageRes>::BuildTypeDescription(MetaClassDescription& d) {
 const MetaObjectOperations MetaBuilder<LanguageResource>::kOperations = LineOperations<LanguageResource>();
 
 void MetaBuilder<LanguageResource>::BuildTypeDescription(MetaClassDescription& d) {
-  static MetaOperationDescription sOperations[7];
+  static MetaOperationDescription sOperations[9];
   static MetaMemberDescription sMembers[10];
   static MetaFlagDescription sFlags[5];
   d.AddFlags(eMetaClassFlag_NoAsyncLoad);
@@ -97,6 +97,8 @@ void MetaBuilder<LanguageResource>::BuildTypeDescription(MetaClassDescription& d
   operations.Add(eMetaOp_SetupChoreResource, &LanguageResource::OnSetupChoreResource);
   operations.Add(eMetaOp_AddToChore, &LanguageResource::OnAddToChore);
   operations.Add(eMetaOp_Load, &LanguageResource::OnLoad);
+  operations.Add(eMetaOp_AddToCache, &LanguageResource::OnAddToCache);
+  operations.Add(eMetaOp_RemoveFromCache, &LanguageResource::OnRemoveFromCache);
   operations.Add(eMetaOp_Serialize, &LanguageResource::OnSerialize);
   MetaMemberList<LanguageResource> members(d, sMembers);
   members.Add("mId", &LanguageResource::mId);
