@@ -1,6 +1,7 @@
 // The builders of the localised-line types' descriptions: the line records
 // LanguageRes ("lang") and LanguageResource ("langres"), the single-language
-// database LanguageDatabase ("langdb"), one language's text
+// database LanguageDatabase ("langdb") and the reference to one of its lines
+// LanguageResourceProxy, one language's text
 // LanguageResLocal, its LocalizeInfo, and the recording-state enumeration
 // RecordingUtils::EnumRecordingStatus. The class headers (text/language/)
 // declare each type's name and builder, so every file that sees one of these
@@ -19,6 +20,7 @@
 #include "text/language/LanguageRes.h"
 #include "text/language/LanguageResLocal.h"
 #include "text/language/LanguageResource.h"
+#include "text/language/LanguageResourceProxy.h"
 #include "text/language/LocalizeInfo.h"
 #include "text/language/RecordingUtils.h"
 
@@ -133,6 +135,17 @@ void MetaBuilder<LanguageDatabase>::BuildTypeDescription(MetaClassDescription& d
   MetaMemberList<LanguageDatabase> members(d, sMembers);
   members.Add("mLanguageResources", &LanguageDatabase::mLanguageResources);
   members.Add("mName", &LanguageDatabase::mName);
+}
+
+// --- LanguageResourceProxy -----------------------------------------------------------------
+
+void MetaBuilder<LanguageResourceProxy>::BuildTypeDescription(MetaClassDescription& d) {
+  static MetaOperationDescription sOperations[2];
+  static MetaMemberDescription sMembers[1];
+  MetaOperationList operations(d, sOperations);
+  operations.Add(eMetaOp_Serialize, &Meta::SerializeMembers);
+  operations.Add(eMetaOp_PostSerialize, &LanguageResourceProxy::OnPostSerialize);
+  MetaMemberList<LanguageResourceProxy>(d, sMembers).Add("mLangID", &LanguageResourceProxy::mLangID);
 }
 
 // --- LanguageResLocal, LocalizeInfo -------------------------------------------------------------
