@@ -12,6 +12,8 @@
 // Ownership: the one manager is owned by this class. Threads: main thread.
 #pragma once
 
+#include <cstdint>
+
 // Provisional: the node-dialog runtime is not built; the manager keeps only
 // its started mark. The runtime adds its state (running dialog instances,
 // executors, the id generator, the state property sets) and its release at
@@ -25,9 +27,17 @@ class DlgManager {
 
   bool IsStarted() const { return mbStarted; }
 
+  // Provisional: of the behaviour word (0 at construction) only bit 0 is
+  // kept, which lets line alias chains run to their end; the runtime's script
+  // functions set it.
+  enum : uint32_t { eBehavior_AllowEndlessLangAliasChain = 0x1 };
+  bool AllowsEndlessLangAliasChain() const { return (mBehavior & eBehavior_AllowEndlessLangAliasChain) != 0; }
+  void SetBehavior(uint32_t bits, bool on) { mBehavior = on ? (mBehavior | bits) : (mBehavior & ~bits); }
+
  private:
   DlgManager() = default;
 
   bool mbStarted = false;
+  uint32_t mBehavior = 0;
   static DlgManager* spManager;
 };

@@ -71,6 +71,7 @@
 #include "simulation/ik/IKSkeleton.h"
 #include "sound/SoundSystem.h"
 #include "text/language/LanguageDatabase.h"
+#include "text/subtitles/SubtitleHooks.h"
 
 // The agent modules of the subsystems above the scene.
 #include "platform/program/ProgramAgentModules.h"
@@ -167,6 +168,7 @@ bool GameEngine::Initialize(const char* commandLine) {
   // The script layer: what it asks of the program and of the subsystems
   // above it is answered from here on, before any script can run.
   InstallScriptLayerHooks();
+  InstallSubtitleHooks();
   // Before anything can open a scene or bind the module files; a restart
   // registers the same functions again.
   RegisterEngineAgentModules();
@@ -467,6 +469,7 @@ void GameEngine::Shutdown() {
   gInitialized = false;
   // The script layer: nothing it asks of the program is answered any more.
   ClearScriptLayerHooks();
+  ClearSubtitleHooks();
 }
 
 bool GameEngine::IsInitialized() { return gInitialized; }

@@ -36,6 +36,7 @@
 #include "resources/ResourceDirectory.h"
 #include "resources/ResourceLogicalLocation.h"
 #include "resources/ResourceUserSpace.h"
+#include "text/language/LanguageDB.h"
 #include "text/language/LanguageDatabase.h"
 
 namespace {
@@ -178,9 +179,11 @@ void RegisterKeyCallbacks(PropertySet& p) {
     LanguageDatabase::SetGameLangDB(v);
     Seen("Game Language Database");
   });
-  // Provisional: LanguageDB::OnGameLanguageChanged.
+  // The line search by resource name collects the new language's database
+  // names at its next use.
   AddCallback<const String&>(p, "Game Language", [](const String& v) {
     gValues.mGameLanguage = v;
+    LanguageDB::OnGameLanguageChanged(v);
     Seen("Game Language");
   });
   // True switches the node dialogs on; false changes nothing.
