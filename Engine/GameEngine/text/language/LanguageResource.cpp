@@ -10,6 +10,8 @@
 #include "chore/ChoreInst.h"
 #include "containers/DCArray.h"
 #include "core/Crc.h"
+#include "dialog/legacy/DialogInstance.h"
+#include "dialog/legacy/DialogManager.h"
 #include "handles/HandleObjectInfo.h"
 #include "meta/Meta.h"
 #include "meta/MetaResource.h"
@@ -18,6 +20,7 @@
 #include "sound/SoundSystem.h"
 #include "text/language/LanguageDatabase.h"
 #include "text/language/LineResourceHandle.h"
+#include "text/subtitles/Subtitle.h"
 
 namespace {
 
@@ -26,6 +29,9 @@ constexpr uint32_t kVoiceTrackFlag = 0x2000;        // the track controller play
 // Track flags that keep a line's animation out of the chore.
 constexpr uint32_t kTrackNoMouthAnimation = 0x2;
 constexpr uint32_t kTrackNoLineAnimation = 0x400;
+// Track flags that open and close a sequence of subtitles.
+constexpr uint32_t kTrackBeginsSequence = 0x100;
+constexpr uint32_t kTrackEndsSequence = 0x200;
 
 Symbol ResourceNameOfId(int32_t id) {
   char name[32];
@@ -278,11 +284,10 @@ int32_t LanguageResource::OnSetupChoreResource(void*, MetaClassDescription*, Met
 }
 
 // The line's track plays first among the agent's tracks and is a voice
-// line's (controller flag 0x2000); then its animation and its voice set
-// themselves up on the same track. A silent line adds neither.
-// Provisional: the legacy dialog manager's current dialog instance and the
-// subtitles are not built, so the track is not tagged with the instance and
-// no subtitle shows the line.
+// line's (controller flag 0x2000). A line started by a legacy dialog
+// instance tags the track with the instance; a subtitle, owned by the
+// track's controller, shows the line while it plays. Then its animation and
+// its voice set themselves up on the same track. A silent line adds neither.
 int32_t LanguageResource::OnAddToChore(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pSetup) {
   auto* line = static_cast<LanguageResource*>(pObj);
   auto* context = static_cast<AddToChoreContext*>(pSetup);
@@ -290,8 +295,27 @@ int32_t LanguageResource::OnAddToChore(void* pObj, MetaClassDescription*, MetaMe
   const Ptr<PlaybackController> controller(context->mpController);
   controller->SetPriority(kVoiceTrackPriority);
   controller->SetFlag(kVoiceTrackFlag);
-  if (line->mFlags.Test(eFlag_IsSilent)) return eMetaOpResult_Succeeded;
+
+  const int32_t dialogInstance = DialogManager::GetCurrentDialogInstanceID();
+  if (dialogInstance != -1) {
+    auto* tag = new DialogInstance::InstanceID();
+    tag->mID = dialogInstance;
+    if (!controller->AddObjData(tag, Symbol(Subtitle::sDialogInstanceKey))) delete tag;
+  }
+
   const uint32_t trackFlags = context->mpResource ? context->mpResource->mFlags.mFlags : 0;
+  auto* subtitle = new Subtitle();
+  if (trackFlags & kTrackBeginsSequence) subtitle->mFlags |= Subtitle::eSubtitleFlag_BeginsSequence;
+  if (trackFlags & kTrackEndsSequence) subtitle->mFlags |= Subtitle::eSubtitleFlag_EndsSequence;
+  ChoreInst* choreInst = context->mpAgentInst->GetChoreInst();
+  if (Chore* chore = choreInst ? choreInst->GetChore() : nullptr) subtitle->mSequenceName = chore->mName;
+  Handle<LanguageResource> shown;
+  shown.SetObject(line->mName);
+  subtitle->DisplayLanguageResource(controller, shown);
+  const String owner = String::Format("anon%p", static_cast<void*>(subtitle));
+  if (!controller->AddObjData(subtitle, Symbol(owner))) delete subtitle;
+
+  if (line->mFlags.Test(eFlag_IsSilent)) return eMetaOpResult_Succeeded;
   if ((trackFlags & (kTrackNoMouthAnimation | kTrackNoLineAnimation)) == 0) {
     Handle<Animation> animation = line->GetAnimationHandle();
     AddObjectToChore(animation, *context);

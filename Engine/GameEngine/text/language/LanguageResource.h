@@ -30,10 +30,8 @@
 class PlaybackController;
 void PtrRefCountHook(PlaybackController* controller, int delta);
 
-// Provisional: subtitles, the legacy dialog manager's current dialog instance
-// and its timed text are not built yet, so adding a line to a chore shows no
-// subtitle and tags no dialog instance, and playing a line shows no timed
-// text.
+// Provisional: the legacy timed text is not built yet, so playing a line
+// shows no text.
 class LanguageResource {
  public:
   // mFlags bits.
