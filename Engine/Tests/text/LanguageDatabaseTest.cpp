@@ -14,11 +14,8 @@
 #include "resources/ResourceDirectory.h"
 #include "text/LanguageDatabaseTestSupport.h"
 
-namespace {
+namespace langdbtest {
 
-using langdbtest::AddLine;
-using langdbtest::DatabaseFile;
-using langdbtest::Line;
 using typetest::Bytes;
 
 constexpr uint32_t kSilent = LanguageResource::eFlag_IsSilent;
@@ -29,7 +26,7 @@ int32_t ReadDatabase(const Bytes& file, LanguageDatabase& out) {
   return typetest::ReadBinary(CreateBufferStream(Symbol("read.langdb"), copy.data(), copy.size()), out);
 }
 
-class LanguageDatabaseTest : public langdbtest::LanguageDatabaseFixture {};
+class LanguageDatabaseTest : public LanguageDatabaseFixture {};
 
 // --- File form ------------------------------------------------------------------------------
 
@@ -271,4 +268,4 @@ TEST_F(LanguageDatabaseTest, TheProjectFileNamesEnglish) {
   EXPECT_FALSE(LanguageDatabase::WriteProjectLanguageProperties(Ptr<ResourceConcreteLocation>()));
 }
 
-}  // namespace
+}  // namespace langdbtest

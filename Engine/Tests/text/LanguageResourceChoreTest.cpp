@@ -12,7 +12,7 @@
 #include "text/LanguageDatabaseTestSupport.h"
 #include "text/subtitles/Subtitle.h"
 
-namespace {
+namespace langreschoretest {
 
 using langdbtest::Line;
 using PC = PlaybackController;
@@ -130,4 +130,4 @@ TEST_F(LanguageResourceChoreTest, ADatabaseSwitchedWhileASubtitleShows) {
   Frame();
 }
 
-}  // namespace
+}  // namespace langreschoretest

@@ -6,7 +6,7 @@
 #include "text/LanguageDatabaseTestSupport.h"
 #include "text/language/LanguageResourceProxy.h"
 
-namespace {
+namespace langresproxytest {
 
 using langdbtest::Line;
 
@@ -183,4 +183,4 @@ TEST_F(LanguageResourceProxyTest, StoredAsItsIdAndRefreshedOnRead) {
   EXPECT_EQ(typetest::StreamBytes(typetest::WriteBinary(back)), file);
 }
 
-}  // namespace
+}  // namespace langresproxytest

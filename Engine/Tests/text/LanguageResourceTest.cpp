@@ -13,7 +13,7 @@
 #include "sound/SoundSystem.h"
 #include "text/LanguageDatabaseTestSupport.h"
 
-namespace {
+namespace langrestest {
 
 using langdbtest::Line;
 
@@ -236,4 +236,4 @@ TEST_F(LanguageResourceTest, SerialisingRenamesTheLine) {
   EXPECT_EQ(typetest::StreamBytes(typetest::WriteBinary(back)), file);
 }
 
-}  // namespace
+}  // namespace langrestest

@@ -7,7 +7,7 @@
 #include "text/language/LanguageDB.h"
 #include "text/language/LanguageScriptHooks.h"
 
-namespace {
+namespace langhookstest {
 
 class LanguageScriptHooksTest : public proptest::PropertySetFixture {};
 
@@ -34,4 +34,4 @@ TEST_F(LanguageScriptHooksTest, ALinesTextIsFoundByIdInTheGameLanguage) {
   EXPECT_EQ(ScriptHooks::GetLocalization().mGetLineText, nullptr);
 }
 
-}  // namespace
+}  // namespace langhookstest
