@@ -81,6 +81,18 @@ void SoundSystem::PlaySoundData(const Symbol& sound, const PlayParameters& param
   mPlayRequests.push_back(PlayRequest{sound, kKindData, parameters});
 }
 
+Ptr<PlaybackController> SoundSystem::Play(const Symbol& resource, int32_t kind, float volume,
+                                          uint32_t controllerFlags) {
+  PlayRequest request{resource, kind, PlayParameters()};
+  request.mParameters.mVolume = volume;
+  request.mControllerFlags = controllerFlags;
+  mPlayRequests.push_back(request);
+  Ptr<PlaybackController> controller(new PlaybackController());
+  controller->SetFlag(controllerFlags);
+  controller->Play();
+  return controller;
+}
+
 void SoundSystem::PreloadSoundData(const Symbol& sound) {
   for (auto& [name, count] : mPreloads) {
     if (name == sound) {

@@ -9,8 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "animation/playback/PlaybackController.h"
 #include "core/Symbol.h"
 #include "core/Vector.h"
+#include "handles/Ptr.h"
 
 class Scene;
 
@@ -32,6 +34,7 @@ class SoundSystem {
     Symbol mEvent;
     int32_t mKind = 0;
     PlayParameters mParameters;
+    uint32_t mControllerFlags = 0;                               // flags given to Play's controller
   };
   static constexpr int32_t kKindData = 1;
   static constexpr int32_t kKindEvent = 2;
@@ -45,6 +48,11 @@ class SoundSystem {
   // and no controller is made.
   void PlayEvent(const Symbol& event, const PlayParameters& parameters);
   void PlaySoundData(const Symbol& sound, const PlayParameters& parameters);
+  // Provisional: plays a resource (kind 1 sound data, kind 2 event) by name
+  // at once: the request is recorded with its volume and controller flags,
+  // and a new controller with those flags is started and answered; nothing
+  // is heard.
+  Ptr<PlaybackController> Play(const Symbol& resource, int32_t kind, float volume, uint32_t controllerFlags);
   // Provisional: preloading sound data only counts the requests per sound
   // (a release lowers the count); nothing is loaded.
   void PreloadSoundData(const Symbol& sound);
