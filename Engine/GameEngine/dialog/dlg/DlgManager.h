@@ -12,6 +12,8 @@
 // Ownership: the one manager is owned by this class. Threads: main thread.
 #pragma once
 
+#include <cstdint>
+
 // Provisional: the node-dialog runtime is not built; the manager keeps only
 // its started mark. The runtime adds its state (running dialog instances,
 // executors, the id generator, the state property sets) and its release at
@@ -24,10 +26,17 @@ class DlgManager {
   static DlgManager* Get();                        // the manager, or null
 
   bool IsStarted() const { return mbStarted; }
+  // Provisional: the id of the dialog run whose chore or exchange is being
+  // started at this moment (-1 otherwise), which line playback tags a
+  // line's controller with. The runtime sets it around each start; until it
+  // exists only callers that start a run's chore set it.
+  int32_t GetCurrentDlgInstanceID() const { return mCurrentDlgInstanceID; }
+  void SetCurrentDlgInstanceID(int32_t id) { mCurrentDlgInstanceID = id; }
 
  private:
   DlgManager() = default;
 
   bool mbStarted = false;
+  int32_t mCurrentDlgInstanceID = -1;
   static DlgManager* spManager;
 };
