@@ -1,10 +1,30 @@
 // LanguageRes: the localised line record and its meta-operations (LanguageRes.h).
 #include "text/language/LanguageRes.h"
 
+#include <cmath>
+
+#include "chore/ActingCommandSequence.h"
 #include "core/String.h"
 #include "handles/HandleObjectInfo.h"
 #include "meta/Meta.h"
+#include "platform/base/ProgramServices.h"
+#include "sound/SoundSystem.h"
 #include "text/language/LineResourceHandle.h"
+
+namespace {
+
+// Provisional: stands in for the line's best-match entry search until the
+// localisation match score exists: the resolved entry, else the first entry
+// of exactly that language, else the first entry.
+const LanguageResLocal* BestEntryOf(const LanguageRes& line, const LocalizeInfo& language) {
+  if (line.mFlags.Test(LanguageRes::eFlag_Resolved)) return &line.mResolvedLocalData;
+  for (int32_t i = 0; i < line.mLocalData.GetSize(); ++i) {
+    if (line.mLocalData[i].mLocalInfo == language) return &line.mLocalData[i];
+  }
+  return line.mLocalData.GetSize() > 0 ? &line.mLocalData[0] : nullptr;
+}
+
+}  // namespace
 
 LanguageRes::LanguageRes() { Reset(); }
 
@@ -75,6 +95,44 @@ Handle<Animation> LanguageRes::GetAnimationHandle() const {
   if (mFlags.Test(eFlag_NoAnim)) return Handle<Animation>();
   if (mhAnimation.HasObjectName()) return mhAnimation;
   return HandleForLineId<Animation>(mIDAlias != 0 && mIDAlias != mID ? mIDAlias : mID);
+}
+
+// A silent line without an override says how long it lasts in a direction
+// between braces; the first valid silent direction ends the scan.
+void LanguageRes::ApplyLengthDirective(const LocalizeInfo& language) {
+  if (!mFlags.Test(eFlag_IsSilent) || std::fabs(mLengthOverride) > 0.000001f) return;
+  const LanguageResLocal* entry = BestEntryOf(*this, language);
+  if (!entry) return;
+  DCArray<String> directions;
+  String::ExtractDelimitedText(entry->mText.c_str(), directions, "{", "}", nullptr);
+  for (int32_t i = 0; i < directions.GetSize(); ++i) {
+    String text = directions[i];
+    text.Trim();
+    const ActingCommandSequence::Context direction(text, entry->mPrefix);
+    if (!direction.mbValid || direction.mCommand != ActingCommandSequence::Context::eCommand_Silent) continue;
+    float length = 0.0f;
+    if (direction.GetFloatParam(String("linelength"), length) && length > 0.0f) mLengthOverride = length;
+    return;
+  }
+}
+
+float LanguageRes::GetLength(const LocalizeInfo& language) {
+  ApplyLengthDirective(language);
+  if (mLengthOverride > 0.0f) return mLengthOverride;
+  const float banked = mhVoiceData.HasObjectName()
+                           ? SoundSystem::GetDialogWaveLength(mhVoiceData.GetObjectName())
+                           : SoundSystem::GetDialogLineLength(mIDAlias != 0 ? mIDAlias : mID);
+  if (banked > 0.0f) return banked;
+  Handle<SoundData> voice = GetVoiceHandle(true);
+  if (voice.IsLoaded()) {
+    SoundData* sound = voice.GetHandleObjectPointer();
+    return sound ? sound->GetLength(false) : 0.0f;
+  }
+  const LanguageResLocal* entry = BestEntryOf(*this, language);
+  const float minimum = ProgramServices::GetPrefTimedTextMinSeconds();
+  const float letters = ProgramServices::GetPrefTimedTextSecondsPerLetter() *
+                        static_cast<float>(entry ? entry->mText.size() : 0);
+  return letters > minimum ? letters : minimum;
 }
 
 // --- Meta-operations ----------------------------------------------------------------------
