@@ -2,13 +2,29 @@
 #include "text/language/LanguageRes.h"
 
 #include <cmath>
+#include <new>
 
+#include "animation/playback/PlaybackController.h"
+#include "animation/values/KeyframedValue.h"
 #include "chore/ActingCommandSequence.h"
+#include "chore/ActingPaletteClass.h"
+#include "chore/AnimOrChore.h"
+#include "chore/Chore.h"
+#include "chore/ChoreInst.h"
+#include "chore/LipSync2.h"
+#include "chore/StyleGuide.h"
+#include "chore/WalkAnimator.h"
+#include "dialog/dlg/DlgManager.h"
+#include "dialog/legacy/DialogInstance.h"
+#include "scene/Agent.h"
+#include "scene/AgentMap.h"
 #include "core/String.h"
 #include "handles/HandleObjectInfo.h"
 #include "meta/Meta.h"
 #include "platform/base/ProgramServices.h"
+#include "sound/SoundEventData.h"
 #include "sound/SoundSystem.h"
+#include "sound/VoiceSpeaker.h"
 #include "text/language/LineResourceHandle.h"
 
 namespace {
@@ -22,6 +38,122 @@ const LanguageResLocal* BestEntryOf(const LanguageRes& line, const LocalizeInfo&
     if (line.mLocalData[i].mLocalInfo == language) return &line.mLocalData[i];
   }
   return line.mLocalData.GetSize() > 0 ? &line.mLocalData[0] : nullptr;
+}
+
+constexpr int32_t kVoiceTrackPriority = 10000;      // a spoken line's track plays over the others
+constexpr uint32_t kVoiceTrackFlag = 0x2000;        // the track controller plays a voice line
+// Track flags that keep the mouth motion out of the chore.
+constexpr uint32_t kTrackNoMouthAnimation = 0x2;
+constexpr uint32_t kTrackNoLineAnimation = 0x400;
+
+// Provisional: the language databases that find a line by id (following
+// aliases) do not exist yet; no alias line is found.
+const LanguageRes* FindAliasLine(uint32_t) { return nullptr; }
+
+// The node-dialog run starting this line, when there is one, tags the track.
+void TagDialogInstance(PlaybackController& controller) {
+  const DlgManager* manager = DlgManager::Get();
+  if (!manager || manager->GetCurrentDlgInstanceID() == -1) return;
+  auto* tag = new (std::nothrow) DialogInstance::InstanceID;
+  if (!tag) return;
+  tag->mInstanceID = manager->GetCurrentDlgInstanceID();
+  if (!controller.AddObjData(tag, Symbol("dialog_instance"))) delete tag;
+}
+
+// The key of a keyframed value in effect at a time: the last key not after
+// it, else the first key; null without keys.
+template <class T>
+const T* KeyInEffect(const KeyframedValue<T>& value, float time) {
+  if (value.mSamples.GetSize() == 0) return nullptr;
+  const T* found = &value.mSamples[0].mValue;
+  for (int32_t i = 0; i < value.mSamples.GetSize(); ++i) {
+    if (value.mSamples[i].mTime > time) break;
+    found = &value.mSamples[i].mValue;
+  }
+  return found;
+}
+
+template <class T>
+KeyframedValue<T>* KeyframedValueNamed(ChoreResource* resource, const char* name) {
+  if (!resource) return nullptr;
+  return dynamic_cast<KeyframedValue<T>*>(resource->mControlAnimation.FindValue(Symbol(name)));
+}
+
+// The mumble that stands in for a line without a mouth animation of its
+// own: keyed on the agent's resource of the chore, else the agent's
+// property, replaced by the mumble of the palette class that the agent
+// resource's "Style Idle" names. False when the keys cannot decide: the
+// line's track must be one block and a style idle needs the style guide.
+bool ChooseMumble(const AddToChoreContext& context, Agent& agent, AnimOrChore& mumble) {
+  ChoreAgent* choreAgent = context.mpAgentInst->GetChoreAgent();
+  ChoreResource* agentResource = choreAgent ? choreAgent->GetAgentResource() : nullptr;
+  const ChoreResource* track = context.mpResource;
+  const bool oneBlock = track && track->mBlocks.GetSize() == 1;
+  if (auto* keyed = KeyframedValueNamed<AnimOrChore>(agentResource, "Mumble Mouth Animation")) {
+    if (!oneBlock || keyed->mSamples.GetSize() == 0) return false;
+    mumble = *KeyInEffect(*keyed, track->mBlocks[0].mStartTime);
+    return true;
+  }
+  if (PropertySet* props = agent.GetAgentProperties()) {
+    props->GetKeyValue<AnimOrChore>(Symbol("Mumble Mouth Animation"), &mumble, 1);
+  }
+  auto* styleIdle = KeyframedValueNamed<String>(agentResource, "Style Idle");
+  if (!styleIdle) return true;
+  Handle<StyleGuide> guide = AgentMap::GetActorStyleGuide(choreAgent->mAABinding.mActorName);
+  StyleGuide* styleGuide = guide.IsLoaded() ? guide.GetHandleObjectPointer() : nullptr;
+  if (!oneBlock || !styleGuide) return false;
+  const String* className = KeyInEffect(*styleIdle, track->mBlocks[0].mStartTime);
+  ActingPaletteClass* paletteClass = className ? styleGuide->FindPaletteClass(*className) : nullptr;
+  ActingPaletteGroup* group = paletteClass ? paletteClass->GetDefaultGroup() : nullptr;
+  if (group && group->mMumbleMouth.IsValid()) mumble = group->mMumbleMouth;
+  return true;
+}
+
+// Lets the animation or chore of the value add itself to the chore.
+void AddAnimOrChoreToChore(const AnimOrChore& value, AddToChoreContext& context) {
+  HandleBase target;
+  value.GetHandle(target);
+  AddObjectToChore(target, context);
+}
+
+void AddMouthMotion(const LanguageRes& source, Agent& agent, AddToChoreContext& context) {
+  Handle<Animation> mouth = source.GetAnimationHandle();
+  if (!mouth.IsLoaded()) {
+    mouth.Clear();
+    AnimOrChore mumble;
+    if (!ChooseMumble(context, agent, mumble)) return;
+    if (mumble.mhAnim.IsLoaded()) {
+      mouth = mumble.mhAnim;
+    } else if (mumble.mhChore.IsLoaded()) {
+      AddObjectToChore(mumble.mhChore, context);  // the mumble chore merges into this one
+    }
+  }
+  const WalkAnimator* walker = WalkAnimator::FindOn(&agent);
+  const bool walking = walker && walker->IsWalking();
+  if (LipSync2::IsEnabled() && !walking) {
+    LipSync2* lipSync = LipSync2::FindForAgent(&agent);
+    if (lipSync && mouth.IsLoaded()) lipSync->PlayLine(mouth, Ptr<PlaybackController>(context.mpController));
+    return;
+  }
+  if (mouth.IsLoaded()) AddObjectToChore(mouth, context);
+  AnimOrChore base;
+  PropertySet* props = agent.GetAgentPropertiesHandle().IsLoaded() ? agent.GetAgentProperties() : nullptr;
+  if (props && props->GetKeyValue<AnimOrChore>(Symbol("Phoneme Base Animation"), &base, 1) && base.IsValid()) {
+    AddAnimOrChoreToChore(base, context);
+  }
+}
+
+// The voice: through the agent's dialog event when its voice speaker names
+// one, else the source line's voice file.
+void AddVoice(const LanguageRes& source, Agent& agent, AddToChoreContext& context) {
+  const Symbol event = GetVoiceSpeakerDialogEvent(&agent, context.mpResource);
+  if (event != Symbol()) {
+    Handle<SoundEventData> eventData = GetSoundEventDataHandle(event);
+    if (eventData.IsLoaded()) AddObjectToChore(eventData, context);
+    return;
+  }
+  Handle<SoundData> voice = source.GetVoiceHandle(true);
+  if (voice.IsLoaded()) AddObjectToChore(voice, context);
 }
 
 }  // namespace
@@ -157,23 +289,38 @@ int32_t LanguageRes::OnSetupChoreResource(void*, MetaClassDescription*, MetaMemb
   return eMetaOpResult_Succeeded;
 }
 
-// Provisional: a line added to a chore shows as a subtitle, tags the track
-// with the node-dialog manager's current dialog instance, and plays its
-// source line's mouth motion (lip sync 2.0, the line's own animation or a
-// mumble from the agent's style guide, then the agent's "Phoneme Base
-// Animation") and voice. The subtitles, the node-dialog manager, the
-// language databases that resolve an alias, the walk animator's walking
-// report, the style guide of an actor binding and the sound system that
-// schedules the voice are not built yet; until they are, nothing is added.
-int32_t LanguageRes::OnAddToChore(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
-  return eMetaOpResult_NotHandled;
+// A line on a chore track: the track plays over the agent's other tracks as
+// a voice line and carries the dialog instance that started it; then the
+// mouth motion and the voice of the source line (the alias line, when the
+// line has one) join the same track. A failed mumble choice skips only the
+// mumble; the voice still plays.
+// Provisional: subtitles are not built, so no subtitle shows the line; the
+// language databases that resolve an alias line do not exist yet, so a line
+// with an alias adds neither mouth motion nor voice.
+int32_t LanguageRes::OnAddToChore(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pSetup) {
+  auto* line = static_cast<LanguageRes*>(pObj);
+  auto* context = static_cast<AddToChoreContext*>(pSetup);
+  if (!line || !context || !context->mpAgentInst || !context->mpController) return eMetaOpResult_NotHandled;
+  const Ptr<PlaybackController> controller(context->mpController);
+  controller->SetPriority(kVoiceTrackPriority);
+  controller->SetFlag(kVoiceTrackFlag);
+  TagDialogInstance(*controller);
+
+  const LanguageRes* source = line->mIDAlias != 0 ? FindAliasLine(line->mIDAlias) : line;
+  Agent* agent = context->mpAgentInst->GetAgent();
+  if (!source || !agent) return eMetaOpResult_Succeeded;
+  const uint32_t trackFlags = context->mpResource ? context->mpResource->mFlags.mFlags : 0;
+  if ((trackFlags & (kTrackNoMouthAnimation | kTrackNoLineAnimation)) == 0) AddMouthMotion(*source, *agent, *context);
+  if (!source->mFlags.Test(eFlag_IsSilent)) AddVoice(*source, *agent, *context);
+  return eMetaOpResult_Succeeded;
 }
 
+// Loads what the line plays: the animation and the voice of its alias line
+// (when it has one), else its own.
 int32_t LanguageRes::OnLoadDependantResources(void* pObj, MetaClassDescription*, MetaMemberDescription*, void*) {
   const LanguageRes* line = static_cast<const LanguageRes*>(pObj);
-  // Provisional: an alias line is found through the language databases, which
-  // do not exist yet; without it there is nothing to load.
-  if (!line || line->mIDAlias != 0) return eMetaOpResult_Succeeded;
+  if (line && line->mIDAlias != 0) line = FindAliasLine(line->mIDAlias);
+  if (!line) return eMetaOpResult_Succeeded;
   Handle<Animation> animation = line->GetAnimationHandle();
   if (animation.HasObjectName()) animation.IsLoaded();
   line->GetVoiceHandle(true);  // must exist: loads the voice on the way
