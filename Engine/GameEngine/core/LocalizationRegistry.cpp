@@ -6,23 +6,23 @@
 // Built before the program's entry, like the other start-up names.
 const String gMasterLocalizationRegistryName("MasterLocalizationRegistry.locreg");
 
-int32_t LocalizationRegistry::FindIndex(const Symbol& name) const {
+int32_t LocalizationRegistry::FindFlagIndex(const Symbol& name) const {
   const auto it = mFlagIndexMap.find(name);
   return it == mFlagIndexMap.end() ? -1 : it->second;
 }
 
-Symbol LocalizationRegistry::GetName(int32_t index) const {
+Symbol LocalizationRegistry::GetFlagName(int32_t index) const {
   const auto it = mFlagIndexMapReverse.find(index);
   return it == mFlagIndexMapReverse.end() ? Symbol::EmptySymbol : it->second;
 }
 
-bool LocalizationRegistry::HasName(const Symbol& name) const { return mFlagIndexMap.find(name) != mFlagIndexMap.end(); }
+bool LocalizationRegistry::HasFlag(const Symbol& name) const { return mFlagIndexMap.find(name) != mFlagIndexMap.end(); }
 
 // A name that is already registered keeps its index: giving it a second one
 // would leave its old index naming it in the reverse map, and flag sets that
 // use the old bit would lose their name.
-int32_t LocalizationRegistry::Add(const Symbol& name) {
-  const int32_t existing = FindIndex(name);
+int32_t LocalizationRegistry::AddFlag(const Symbol& name) {
+  const int32_t existing = FindFlagIndex(name);
   if (existing >= 0) return existing;
   // The indices in use as bits: 24 indices fit one word, so the scan needs no
   // scratch storage. Indices outside the range (a damaged file) take no bit.
@@ -39,7 +39,7 @@ int32_t LocalizationRegistry::Add(const Symbol& name) {
   return -1;
 }
 
-void LocalizationRegistry::Remove(int32_t index) {
+void LocalizationRegistry::RemoveFlag(int32_t index) {
   for (auto it = mFlagIndexMap.begin(); it != mFlagIndexMap.end(); ++it) {
     if (it->second == index) {
       mFlagIndexMap.erase(it);
@@ -55,11 +55,11 @@ void LocalizationRegistry::Clear() {
 }
 
 // The flag is only ever raised, so a caller may gather several calls in one.
-bool LocalizationRegistry::AddNames(const Set<Symbol>& names, bool& added) {
+bool LocalizationRegistry::Merge(const Set<Symbol>& names, bool& added) {
   bool ok = true;
   for (const Symbol& name : names) {
-    if (HasName(name)) continue;
-    if (Add(name) < 0) {
+    if (HasFlag(name)) continue;
+    if (AddFlag(name) < 0) {
       ok = false;
     } else {
       added = true;
@@ -68,7 +68,7 @@ bool LocalizationRegistry::AddNames(const Set<Symbol>& names, bool& added) {
   return ok;
 }
 
-void LocalizationRegistry::GetNames(Set<Symbol>& names) const {
+void LocalizationRegistry::CollectFlagNames(Set<Symbol>& names) const {
   for (const auto& entry : mFlagIndexMap) names.insert(entry.first);
 }
 

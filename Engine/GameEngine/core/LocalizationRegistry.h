@@ -29,14 +29,14 @@ class LocalizationRegistry {
   static constexpr int32_t kFirstIndex = 0;                 // the lowest flag index
   static constexpr int32_t kLastIndex = 23;                 // the highest flag index (24 in all)
 
-  int32_t FindIndex(const Symbol& name) const;              // the name's index, or -1
-  Symbol GetName(int32_t index) const;                      // the index's name, or the empty Symbol
-  bool HasName(const Symbol& name) const;                   // the name is registered
-  int32_t Add(const Symbol& name);                          // the lowest free index, or -1 when all are taken
-  void Remove(int32_t index);                               // frees the index; a free index changes nothing
-  void Clear();                                             // empties both maps
-  bool AddNames(const Set<Symbol>& names, bool& added);     // Add for each new name; false when one got -1
-  void GetNames(Set<Symbol>& names) const;                  // inserts every registered name
+  int32_t FindFlagIndex(const Symbol& name) const;           // the name's index, or -1
+  Symbol GetFlagName(int32_t index) const;                   // the index's name, or the empty Symbol
+  bool HasFlag(const Symbol& name) const;                    // the name is registered
+  int32_t AddFlag(const Symbol& name);                       // its index: a new name the lowest free one, -1 when all are taken
+  void RemoveFlag(int32_t index);                            // frees the index; a free index changes nothing
+  void Clear();                                              // empties both maps
+  bool Merge(const Set<Symbol>& names, bool& added);         // AddFlag for each new name; false when one got -1
+  void CollectFlagNames(Set<Symbol>& names) const;           // inserts every registered name
 
   Map<Symbol, int32_t> mFlagIndexMap;                       // name to index
   Map<int32_t, Symbol> mFlagIndexMapReverse;                // index to name

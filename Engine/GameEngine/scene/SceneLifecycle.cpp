@@ -15,6 +15,7 @@
 #include "scene/SceneLightProbeSet.h"
 #include "scene/SceneParticleSet.h"
 #include "scene/SceneSoundHooks.h"
+#include "scene/SceneTextHooks.h"
 #include "scene/Trigger.h"
 #include "script/Lua.h"
 #include "script/ScriptManager.h"
@@ -183,7 +184,7 @@ void Scene::UpdateScenes() {
         scene->InstantiateAgents();
         RunSetupScript(setupScript);
         if (handle.Get()) CallSceneHook("EngineOnSceneOpenFinished", handle.Get());
-        // Provisional: pending subtitles are cleared here once subtitles exist.
+        if (auto clear = GetSceneTextHooks().mpClearOpenSubtitleSequences) clear();
         bool preloaded = false;
         if (Scene* opened = handle.Get()) {
           preloaded = QueuePreloads(opened);

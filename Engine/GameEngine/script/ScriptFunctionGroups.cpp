@@ -34,6 +34,8 @@ extern const bool kScriptAreaLinked_Shaders;
 extern const bool kScriptAreaLinked_Meshes;
 extern const bool kScriptAreaLinked_Chores;
 extern const bool kScriptAreaLinked_Idles;
+extern const bool kScriptAreaLinked_Localization;
+extern const bool kScriptAreaLinked_Subtitles;
 [[gnu::used]] static const bool* const kScriptAreaAnchors[] = {
     &kScriptAreaLinked_Threads,
     &kScriptAreaLinked_Engine,
@@ -66,6 +68,8 @@ extern const bool kScriptAreaLinked_Idles;
     &kScriptAreaLinked_Meshes,
     &kScriptAreaLinked_Chores,
     &kScriptAreaLinked_Idles,
+    &kScriptAreaLinked_Localization,
+    &kScriptAreaLinked_Subtitles,
 };
 
 namespace ScriptFunctionGroups {

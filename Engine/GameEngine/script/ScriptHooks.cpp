@@ -7,6 +7,7 @@ ScriptHooks::WalkAnimators gWalkAnimators;
 ScriptHooks::Animation gAnimation;
 ScriptHooks::Screen gScreen;
 ScriptHooks::Notes gNotes;
+ScriptHooks::Subtitles gSubtitleHooks;
 }  // namespace
 
 ScriptHooks::Agents& ScriptHooks::GetAgents() { return gAgents; }
@@ -14,6 +15,7 @@ ScriptHooks::WalkAnimators& ScriptHooks::GetWalkAnimators() { return gWalkAnimat
 ScriptHooks::Animation& ScriptHooks::GetAnimation() { return gAnimation; }
 ScriptHooks::Screen& ScriptHooks::GetScreen() { return gScreen; }
 ScriptHooks::Notes& ScriptHooks::GetNotes() { return gNotes; }
+ScriptHooks::Subtitles& ScriptHooks::GetSubtitles() { return gSubtitleHooks; }
 
 void ScriptHooks::ClearAll() {
   gAgents = Agents();
@@ -21,4 +23,5 @@ void ScriptHooks::ClearAll() {
   gAnimation = Animation();
   gScreen = Screen();
   gNotes = Notes();
+  gSubtitleHooks = Subtitles();
 }

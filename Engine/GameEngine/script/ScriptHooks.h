@@ -1,8 +1,8 @@
 // ScriptHooks: what the script runtime and the engine-wide script functions
 // ask of the subsystems above the script layer: agents and their tables,
 // the render device's window and viewport, the render thread, playback
-// controllers, skeletons' look-at nodes, walk animators and the note
-// categories of the dialog layer.
+// controllers, skeletons' look-at nodes, walk animators, the note
+// categories of the dialog layer and the subtitles of the text layer.
 //
 // The script layer sits below all of them, so it never names their classes:
 // the program fills these hooks when it starts those subsystems and clears
@@ -84,10 +84,21 @@ class ScriptHooks {
     void (*mAddCategory)(const String& name, const Color& color) = nullptr;
   };
 
+  // --- Subtitles ----------------------------------------------------------------------------
+  // What the script manager's shutdown does to the playing lines' subtitles:
+  // every display ends first (its destroy callbacks may still run scripts),
+  // and the four subtitle callback lists let go of their script functions
+  // before the state closes.
+  struct Subtitles {
+    void (*mEndAllDisplays)() = nullptr;
+    void (*mClearCallbacks)() = nullptr;
+  };
+
   static Agents& GetAgents();
   static WalkAnimators& GetWalkAnimators();
   static Animation& GetAnimation();
   static Screen& GetScreen();
   static Notes& GetNotes();
+  static Subtitles& GetSubtitles();
   static void ClearAll();                                              // every hook null again
 };

@@ -436,12 +436,14 @@ void ScriptManager::Shutdown() {
   s.mbShuttingDown = true;
   DiscardQueuedScriptCalls();
   if (ObjectCacheManager* cache = ObjectCacheManager::Get()) cache->ClearLoadingCall();
-  // Provisional: stopping the subtitles, the legacy dialog manager's script
-  // state and the subtitle callbacks are let go here once those services
-  // exist.
+  const ScriptHooks::Subtitles& subtitles = ScriptHooks::GetSubtitles();
+  if (subtitles.mEndAllDisplays) subtitles.mEndAllDisplays();
+  // Provisional: the legacy dialog manager's script state is let go here
+  // once that manager exists.
   if (s.mpLua) DoString(String("InputMapperDeactivateAll()"));
   const ProgramServices::ScriptQueries& program = ProgramServices::GetScriptQueries();
   if (program.mReleaseInputHandlers) program.mReleaseInputHandlers();
+  if (subtitles.mClearCallbacks) subtitles.mClearCallbacks();
   LUAFunction::ReleaseAll();
   if (program.mClearRolloverCallbacks) program.mClearRolloverCallbacks();  // no cursor names a function of this state
   ReleaseAllScriptObjects();

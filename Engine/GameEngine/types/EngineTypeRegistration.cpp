@@ -107,6 +107,7 @@
 #include "sound/SoundEventData.h"
 #include "text/EnumTextOrientationType.h"
 #include "text/FilterArea.h"
+#include "text/language/LanguageDatabase.h"
 #include "text/language/LanguageLookupMap.h"
 #include "text/language/LanguageRes.h"
 #include "text/language/LanguageResProxy.h"
@@ -273,7 +274,7 @@ const EngineTypeListEntry kAnimatedHandleTypes[] = {
     {"Handle<EventStorage>", nullptr, "game logic"},
     {"Handle<Font>", &RegisterHandleMixerFactory<Font>, nullptr},
     {"Handle<InputMapper>", &InputMapperHandle, nullptr},
-    {"Handle<LanguageDatabase>", nullptr, "localised text"},
+    {"Handle<LanguageDatabase>", &RegisterHandleMixerFactory<LanguageDatabase>, nullptr},
     {"Handle<LanguageResource>", &RegisterHandleMixerFactory<LanguageResource>, nullptr},
     {"Handle<LightProbeData>", &RegisterHandleMixerFactory<LightProbeData>, nullptr},
     {"Handle<LocomotionDB>", &RegisterHandleMixerFactory<LocomotionDB>, nullptr},

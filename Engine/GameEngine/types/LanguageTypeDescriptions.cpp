@@ -1,5 +1,6 @@
 // The builders of the localised-line types' descriptions: the line records
-// LanguageRes ("lang") and LanguageResource ("langres"), one language's text
+// LanguageRes ("lang") and LanguageResource ("langres"), the single-language
+// database LanguageDatabase ("langdb"), one language's text
 // LanguageResLocal, its LocalizeInfo, and the recording-state enumeration
 // RecordingUtils::EnumRecordingStatus. The class headers (text/language/)
 // declare each type's name and builder, so every file that sees one of these
@@ -12,7 +13,9 @@
 #include "meta/Flags.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaMemberDescription.h"
+#include "meta/MetaSerialize.h"
 #include "meta/PtrDescription.h"
+#include "text/language/LanguageDatabase.h"
 #include "text/language/LanguageRes.h"
 #include "text/language/LanguageResLocal.h"
 #include "text/language/LanguageResource.h"
@@ -114,6 +117,20 @@ void MetaBuilder<LanguageResource>::BuildTypeDescription(MetaClassDescription& d
       .Add("Hide Subtitles", LanguageResource::eFlag_HideSubtitles)
       .Add("Is Voiced", LanguageResource::eFlag_IsVoiced)
       .Add("Is Silent", LanguageResource::eFlag_IsSilent);
+}
+
+// --- LanguageDatabase ----------------------------------------------------------------------
+
+void MetaBuilder<LanguageDatabase>::BuildTypeDescription(MetaClassDescription& d) {
+  static MetaOperationDescription sOperations[2];
+  static MetaMemberDescription sMembers[2];
+  d.mpExt = "langdb";
+  MetaOperationList operations(d, sOperations);
+  operations.Add(eMetaOp_Serialize, &Meta::SerializeMembers);
+  operations.Add(16, &LanguageDatabase::OnUnnamed16);
+  MetaMemberList<LanguageDatabase> members(d, sMembers);
+  members.Add("mLanguageResources", &LanguageDatabase::mLanguageResources);
+  members.Add("mName", &LanguageDatabase::mName);
 }
 
 // --- LanguageResLocal, LocalizeInfo -------------------------------------------------------------

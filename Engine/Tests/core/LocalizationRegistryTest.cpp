@@ -16,7 +16,7 @@ Symbol FlagName(int32_t i) { return Symbol(("flag " + std::to_string(i)).c_str()
 void ExpectConsistent(const LocalizationRegistry& r) {
   ASSERT_EQ(r.mFlagIndexMap.size(), r.mFlagIndexMapReverse.size());
   for (const auto& [name, index] : r.mFlagIndexMap) {
-    EXPECT_EQ(r.GetName(index), name) << index;
+    EXPECT_EQ(r.GetFlagName(index), name) << index;
     EXPECT_GE(index, LocalizationRegistry::kFirstIndex);
     EXPECT_LE(index, LocalizationRegistry::kLastIndex);
   }
@@ -30,44 +30,44 @@ bool SamePairs(const M& a, const M& b) {
 TEST(LocalizationRegistry, NewNamesTakeIndicesInOrderUntilAllTwentyFourAreUsed) {
   LocalizationRegistry r;
   for (int32_t i = 0; i < 24; ++i) {
-    EXPECT_FALSE(r.HasName(FlagName(i)));
-    EXPECT_EQ(r.Add(FlagName(i)), i);
+    EXPECT_FALSE(r.HasFlag(FlagName(i)));
+    EXPECT_EQ(r.AddFlag(FlagName(i)), i);
   }
-  EXPECT_EQ(r.Add(FlagName(24)), -1) << "the 25th name finds no index";
-  EXPECT_FALSE(r.HasName(FlagName(24)));
-  EXPECT_EQ(r.FindIndex(FlagName(24)), -1);
+  EXPECT_EQ(r.AddFlag(FlagName(24)), -1) << "the 25th name finds no index";
+  EXPECT_FALSE(r.HasFlag(FlagName(24)));
+  EXPECT_EQ(r.FindFlagIndex(FlagName(24)), -1);
   EXPECT_EQ(r.mFlagIndexMap.size(), 24u);
   for (int32_t i = 0; i < 24; ++i) {
-    EXPECT_TRUE(r.HasName(FlagName(i)));
-    EXPECT_EQ(r.FindIndex(FlagName(i)), i);
-    EXPECT_EQ(r.GetName(i), FlagName(i));
+    EXPECT_TRUE(r.HasFlag(FlagName(i)));
+    EXPECT_EQ(r.FindFlagIndex(FlagName(i)), i);
+    EXPECT_EQ(r.GetFlagName(i), FlagName(i));
   }
   ExpectConsistent(r);
 }
 
 TEST(LocalizationRegistry, LookupsOfUnknownNamesAndFreeIndicesAnswerNothing) {
   LocalizationRegistry r;
-  r.Add(Symbol("english"));
-  EXPECT_EQ(r.FindIndex(Symbol("never added")), -1);
-  EXPECT_FALSE(r.HasName(Symbol("never added")));
+  r.AddFlag(Symbol("english"));
+  EXPECT_EQ(r.FindFlagIndex(Symbol("never added")), -1);
+  EXPECT_FALSE(r.HasFlag(Symbol("never added")));
   for (int32_t index : {1, 23, 24, -1, 1000})  // free, last, and outside the range
-    EXPECT_EQ(r.GetName(index), Symbol::EmptySymbol) << index;
+    EXPECT_EQ(r.GetFlagName(index), Symbol::EmptySymbol) << index;
 }
 
 TEST(LocalizationRegistry, RemovedIndexIsTheNextOneGiven) {
   LocalizationRegistry r;
-  for (int32_t i = 0; i < 8; ++i) r.Add(FlagName(i));
-  r.Remove(5);
-  EXPECT_FALSE(r.HasName(FlagName(5)));
-  EXPECT_EQ(r.GetName(5), Symbol::EmptySymbol);
-  EXPECT_EQ(r.Add(Symbol("newcomer")), 5) << "the lowest free index";
-  EXPECT_EQ(r.Add(Symbol("another")), 8);
+  for (int32_t i = 0; i < 8; ++i) r.AddFlag(FlagName(i));
+  r.RemoveFlag(5);
+  EXPECT_FALSE(r.HasFlag(FlagName(5)));
+  EXPECT_EQ(r.GetFlagName(5), Symbol::EmptySymbol);
+  EXPECT_EQ(r.AddFlag(Symbol("newcomer")), 5) << "the lowest free index";
+  EXPECT_EQ(r.AddFlag(Symbol("another")), 8);
   ExpectConsistent(r);
 
   // Removing a free or out-of-range index changes nothing.
-  r.Remove(5);
+  r.RemoveFlag(5);
   const size_t before = r.mFlagIndexMap.size();
-  for (int32_t index : {5, 20, -1, 24}) r.Remove(index);
+  for (int32_t index : {5, 20, -1, 24}) r.RemoveFlag(index);
   EXPECT_EQ(r.mFlagIndexMap.size(), before);
   ExpectConsistent(r);
 }
@@ -76,49 +76,49 @@ TEST(LocalizationRegistry, RemovedIndexIsTheNextOneGiven) {
 // index would still name it in the reverse map.
 TEST(LocalizationRegistry, AddingARegisteredNameKeepsItsIndex) {
   LocalizationRegistry r;
-  r.Add(Symbol("a"));
-  r.Add(Symbol("b"));
-  EXPECT_EQ(r.Add(Symbol("a")), 0);
+  r.AddFlag(Symbol("a"));
+  r.AddFlag(Symbol("b"));
+  EXPECT_EQ(r.AddFlag(Symbol("a")), 0);
   EXPECT_EQ(r.mFlagIndexMap.size(), 2u);
   EXPECT_EQ(r.mFlagIndexMapReverse.size(), 2u);
   ExpectConsistent(r);
 }
 
-TEST(LocalizationRegistry, AddNamesAddsOnlyNewNamesAndReportsAFullRegistry) {
+TEST(LocalizationRegistry, MergeAddsOnlyNewNamesAndReportsAFullRegistry) {
   LocalizationRegistry r;
-  r.Add(Symbol("kept"));
+  r.AddFlag(Symbol("kept"));
   Set<Symbol> names;
   names.insert(Symbol("kept"));
   names.insert(Symbol("new one"));
   names.insert(Symbol("new two"));
   bool added = false;
-  EXPECT_TRUE(r.AddNames(names, added));
+  EXPECT_TRUE(r.Merge(names, added));
   EXPECT_TRUE(added);
-  EXPECT_EQ(r.FindIndex(Symbol("kept")), 0);
+  EXPECT_EQ(r.FindFlagIndex(Symbol("kept")), 0);
   EXPECT_EQ(r.mFlagIndexMap.size(), 3u);
 
   added = false;
-  EXPECT_TRUE(r.AddNames(names, added)) << "nothing new";
+  EXPECT_TRUE(r.Merge(names, added)) << "nothing new";
   EXPECT_FALSE(added);
 
   // 21 indices are left; 22 new names: one fails, the others still go in.
   Set<Symbol> many;
   for (int32_t i = 0; i < 22; ++i) many.insert(FlagName(i));
   added = false;
-  EXPECT_FALSE(r.AddNames(many, added));
+  EXPECT_FALSE(r.Merge(many, added));
   EXPECT_TRUE(added);
   EXPECT_EQ(r.mFlagIndexMap.size(), 24u);
   ExpectConsistent(r);
 
   Set<Symbol> collected;
-  r.GetNames(collected);
+  r.CollectFlagNames(collected);
   EXPECT_EQ(collected.size(), 24u);
   EXPECT_EQ(collected.count(Symbol("kept")), 1u);
 
   r.Clear();
   EXPECT_TRUE(r.mFlagIndexMap.empty());
   EXPECT_TRUE(r.mFlagIndexMapReverse.empty());
-  EXPECT_EQ(r.Add(Symbol("again")), 0);
+  EXPECT_EQ(r.AddFlag(Symbol("again")), 0);
 }
 
 TEST(LocalizationRegistry, DescriptionAndBinaryRoundTrip) {
@@ -130,13 +130,13 @@ TEST(LocalizationRegistry, DescriptionAndBinaryRoundTrip) {
   ASSERT_NE(d->GetMemberDescription("mFlagIndexMapReverse"), nullptr);
 
   LocalizationRegistry written;
-  for (int32_t i = 0; i < 4; ++i) written.Add(FlagName(i));
-  written.Remove(1);
+  for (int32_t i = 0; i < 4; ++i) written.AddFlag(FlagName(i));
+  written.RemoveFlag(1);
   LocalizationRegistry read;
   ASSERT_EQ(typetest::ReadBinary(typetest::WriteBinary(written), read), 1);
   EXPECT_TRUE(SamePairs(read.mFlagIndexMap, written.mFlagIndexMap));
   EXPECT_TRUE(SamePairs(read.mFlagIndexMapReverse, written.mFlagIndexMapReverse));
-  EXPECT_EQ(read.Add(Symbol("next")), 1);
+  EXPECT_EQ(read.AddFlag(Symbol("next")), 1);
 }
 
 class LocalizationRegistryMaster : public hndtest::HandleFixture {};

@@ -353,14 +353,16 @@ TEST_F(DlgResourceTest, TheLanguageDatabaseKeepsItsStoredOrderAndItsList) {
         {"mFlags", 0, "Flags"},
         {"mProjectID", 0, "uint32"},
         {"mExpandedIDRanges", 0, "DCArray<ProjectDatabaseIDPair>"}},
-       {}});
+       {eMetaOp_PostSerialize}});
   const int32_t before = LanguageDB::GetLinkedCount();
   {
     LanguageDB db;
+    EXPECT_FALSE(db.IsLinked()) << "reading links, making does not";
+    db.Link();
     EXPECT_TRUE(db.IsLinked());
     db.miNextUniqueID = 9;
     db.mLanguageResources[0x201001u] = LanguageRes();
-    db.mRegistry.Add(Symbol("english"));
+    db.mRegistry.AddFlag(Symbol("english"));
     db.mProjectID = 3;
     const LanguageDB copy(db);
     EXPECT_FALSE(copy.IsLinked());
@@ -368,7 +370,7 @@ TEST_F(DlgResourceTest, TheLanguageDatabaseKeepsItsStoredOrderAndItsList) {
     EXPECT_EQ(LanguageDB::GetLinkedCount(), before + 1);
     db.Clear();
     EXPECT_TRUE(db.mLanguageResources.empty());
-    EXPECT_EQ(db.mRegistry.FindIndex(Symbol("english")), -1);
+    EXPECT_EQ(db.mRegistry.FindFlagIndex(Symbol("english")), -1);
     EXPECT_EQ(db.miNextUniqueID, 1);
     EXPECT_EQ(db.mProjectID, 3u);
     EXPECT_TRUE(db.Unlink());
@@ -422,13 +424,29 @@ TEST_F(DlgResourceTest, TheLanguageSwitchRepointsFlaggedDialogsWithOneLock) {
 TEST_F(DlgResourceTest, ReadingAFlaggedDialogTakesItsEmbeddedDatabaseOffTheList) {
   Dlg source;
   source.mName = "Intro.dlog";
+  // Read whole: serialise, then post-serialise (which links the embedded
+  // database).
+  auto readWhole = [](const Ptr<DataStream>& data, Dlg& dlg) {
+    int32_t result = -1;
+    dlgtest::ReadWith(data, [&](MetaStream& s) {
+      result = Meta::SerializeObject(&dlg, GetTypeDescription<Dlg>(), nullptr, &s);
+    });
+    return result;
+  };
+  Dlg plain;
+  EXPECT_FALSE(plain.mLangDB.IsLinked()) << "made unlinked";
+  ASSERT_EQ(readWhole(WriteDialog(source), plain), eMetaOpResult_Succeeded);
+  EXPECT_TRUE(plain.mLangDB.IsLinked()) << "reading links the embedded database";
+
   source.mFlags.mFlags = Dlg::eFlag_SeparateLanguageDB;
   Dlg dlg;
-  EXPECT_TRUE(dlg.mLangDB.IsLinked());
   ASSERT_EQ(ReadDialog(WriteDialog(source), dlg), eMetaOpResult_Succeeded);
   EXPECT_FALSE(dlg.mLangDB.IsLinked());
   EXPECT_EQ(dlg.mhLangDB.GetObjectName(), Symbol("intro_.landb"));  // no "Game Language" set
   EXPECT_EQ(dlg.mhLangDB.GetHandleObjectInfo()->GetLockCount(), 1);
+  Dlg whole;
+  ASSERT_EQ(readWhole(WriteDialog(source), whole), eMetaOpResult_Succeeded);
+  EXPECT_FALSE(whole.mLangDB.IsLinked()) << "post-serialise leaves a flagged dialog's database out";
 }
 
 // Loading threads make and read dialogs while the main thread walks the

@@ -154,7 +154,7 @@ TEST_F(LangResChoreTest, TrackPlaysAsVoiceLineTaggedWithTheDialogRun) {
       EXPECT_EQ(tag, nullptr);
     } else {
       ASSERT_NE(tag, nullptr);
-      EXPECT_EQ(tag->mInstanceID, 7);
+      EXPECT_EQ(tag->mID, 7);
     }
     EXPECT_FLOAT_EQ(Property("Glow"), 4.0f);
     EXPECT_EQ(VoicesOn(track), 1);

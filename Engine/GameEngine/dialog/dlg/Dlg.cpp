@@ -500,12 +500,7 @@ void Dlg::CollectActorAgentNames(Set<String>&) {
 // --- Languages -----------------------------------------------------------------------------------
 
 String Dlg::MakeLanguageDatabaseName(const String& dialogName, const String& language) {
-  String base = dialogName;
-  const uint32_t dot = base.rfind('.');
-  if (dot != String::npos) base.erase(dot);
-  String name = base + "_" + language + "." + ::GetTypeDescription<LanguageDB>()->mpExt;
-  name.ToLower();
-  return name;
+  return LanguageDB::MakeLanguageFileName(dialogName, language);
 }
 
 Handle<LanguageDB> Dlg::RepointLanguageDatabase(const String& language) {
@@ -663,6 +658,14 @@ int32_t Dlg::PostSerialize(MetaStream* stream, MetaClassDescription* description
     const Concrete c = ConcreteOf(node.get());
     if (Meta::PerformPostSerialize(c.mpObject, c.mpType, nullptr, stream) != eMetaOpResult_Succeeded) all = false;
   }
-  if (stream && stream->GetMode() == MetaStream::eMode_Read) UpdateLanguageDatabase(CurrentGameLanguage());
+  if (stream && stream->GetMode() == MetaStream::eMode_Read) {
+    // Reading the embedded database linked it; a dialog whose lines are
+    // stored per language answers from the separate one only.
+    {
+      ListLock lock(LanguageDB::GetListLock());
+      if (mFlags.Test(eFlag_SeparateLanguageDB)) mLangDB.Unlink();
+    }
+    UpdateLanguageDatabase(CurrentGameLanguage());
+  }
   return all ? eMetaOpResult_Succeeded : eMetaOpResult_Failed;
 }

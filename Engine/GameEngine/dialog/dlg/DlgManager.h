@@ -33,10 +33,18 @@ class DlgManager {
   int32_t GetCurrentDlgInstanceID() const { return mCurrentDlgInstanceID; }
   void SetCurrentDlgInstanceID(int32_t id) { mCurrentDlgInstanceID = id; }
 
+  // Provisional: of the behaviour word (0 at construction) only bit 0 is
+  // kept, which lets line alias chains run to their end; the runtime's script
+  // functions set it.
+  enum : uint32_t { eBehavior_AllowEndlessLangAliasChain = 0x1 };
+  bool AllowsEndlessLangAliasChain() const { return (mBehavior & eBehavior_AllowEndlessLangAliasChain) != 0; }
+  void SetBehavior(uint32_t bits, bool on) { mBehavior = on ? (mBehavior | bits) : (mBehavior & ~bits); }
+
  private:
   DlgManager() = default;
 
   bool mbStarted = false;
   int32_t mCurrentDlgInstanceID = -1;
+  uint32_t mBehavior = 0;
   static DlgManager* spManager;
 };

@@ -1,4 +1,3 @@
-// DialogInstance (DialogInstance.h).
 #include "dialog/legacy/DialogInstance.h"
 
 #include "meta/IntrinsicTypes.h"
@@ -7,5 +6,5 @@
 void MetaBuilder<DialogInstance::InstanceID>::BuildTypeDescription(MetaClassDescription& d) {
   static MetaMemberDescription sMembers[1];
   MetaMemberList<DialogInstance::InstanceID> members(d, sMembers);
-  members.Add("mInstanceID", &DialogInstance::InstanceID::mInstanceID);
+  members.Add("mID", &DialogInstance::InstanceID::mID);
 }

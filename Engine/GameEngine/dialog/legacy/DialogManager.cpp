@@ -1,8 +1,14 @@
 #include "dialog/legacy/DialogManager.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "dialog/legacy/DialogInstance.h"
+
 namespace {
 
 PropertySet* gGlobalPropertySet = nullptr;
+std::vector<DialogInstance*> gRunningInstances;  // oldest first
 
 }  // namespace
 
@@ -15,4 +21,21 @@ Handle<PropertySet> DialogManager::GetGlobalPropertySet() {
 void DialogManager::ReleaseGlobalPropertySet() {
   delete gGlobalPropertySet;
   gGlobalPropertySet = nullptr;
+}
+
+DialogInstance* DialogManager::FindDialogInstance(int32_t id) {
+  if (id == -1) return nullptr;
+  for (DialogInstance* instance : gRunningInstances) {
+    if (instance->mID == id) return instance;
+  }
+  return nullptr;
+}
+
+void DialogManager::AddRunningInstance(DialogInstance* instance) {
+  if (instance && std::find(gRunningInstances.begin(), gRunningInstances.end(), instance) == gRunningInstances.end())
+    gRunningInstances.push_back(instance);
+}
+
+void DialogManager::RemoveRunningInstance(DialogInstance* instance) {
+  std::erase(gRunningInstances, instance);
 }

@@ -1,18 +1,24 @@
 // DialogManager: the manager of the older dialog system. Here only its global
 // property set: a process-wide set, created empty on first use and kept until
 // engine shutdown, which the dialog code uses for settings such as the
-// resource-conflict choice (dialog/DialogSystemInfo.h).
+// resource-conflict choice (dialog/DialogSystemInfo.h), and the running
+// dialog instances found by id.
 //
 // Provisional: the manager's dialogs, its per-frame update and its clearing
 // do not exist yet, nor does the engine shutdown that releases the set; only
-// the global property set is here.
+// the global property set and the list of running instances are here. Until
+// the manager starts instances itself, whoever makes one adds and removes it.
 //
 // Ownership: the manager owns the set (a block of the "PropertySet" pool).
 // Threads: main thread (property sets are main-thread only).
 #pragma once
 
+#include <cstdint>
+
 #include "handles/Handle.h"
 #include "handles/PropertySet.h"
+
+class DialogInstance;
 
 class DialogManager {
  public:
@@ -20,4 +26,9 @@ class DialogManager {
   // no handle can be made for it (before the handle table exists).
   static Handle<PropertySet> GetGlobalPropertySet();
   static void ReleaseGlobalPropertySet();        // destroys the set; engine shutdown
+
+  // The running instance with that id, or null (also for -1).
+  static DialogInstance* FindDialogInstance(int32_t id);
+  static void AddRunningInstance(DialogInstance* instance);     // not owned; found by its mID
+  static void RemoveRunningInstance(DialogInstance* instance);
 };

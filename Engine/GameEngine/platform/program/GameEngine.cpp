@@ -70,6 +70,8 @@
 #include "scene/Scene.h"
 #include "simulation/ik/IKSkeleton.h"
 #include "sound/SoundSystem.h"
+#include "text/language/LanguageDatabase.h"
+#include "text/subtitles/SubtitleHooks.h"
 
 // The agent modules of the subsystems above the scene.
 #include "platform/program/ProgramAgentModules.h"
@@ -166,6 +168,7 @@ bool GameEngine::Initialize(const char* commandLine) {
   // The script layer: what it asks of the program and of the subsystems
   // above it is answered from here on, before any script can run.
   InstallScriptLayerHooks();
+  InstallSubtitleHooks();
   // Before anything can open a scene or bind the module files; a restart
   // registers the same functions again.
   RegisterEngineAgentModules();
@@ -351,7 +354,7 @@ void GameEngine::Shutdown() {
   EngineStep("EventLog_Store::ShutdownRegistry");  // 7
   // Provisional: there is no event storage yet.
   EngineStep("LanguageDatabase::GetGameLangDB");  // 8
-  // Provisional: there is no game language database yet.
+  LanguageDatabase::ReleaseGameLangDB();
   EngineStep("InputMapper::Shutdown");  // 9
   InputMapper::Shutdown();
   PlaybackController::KillAll();
@@ -466,6 +469,7 @@ void GameEngine::Shutdown() {
   gInitialized = false;
   // The script layer: nothing it asks of the program is answered any more.
   ClearScriptLayerHooks();
+  ClearSubtitleHooks();
 }
 
 bool GameEngine::IsInitialized() { return gInitialized; }

@@ -36,6 +36,8 @@
 #include "resources/ResourceDirectory.h"
 #include "resources/ResourceLogicalLocation.h"
 #include "resources/ResourceUserSpace.h"
+#include "text/language/LanguageDB.h"
+#include "text/language/LanguageDatabase.h"
 
 namespace {
 
@@ -171,14 +173,17 @@ void RegisterKeyCallbacks(PropertySet& p) {
   AddCallback<float>(p, "Audio Mix Sound", [](float v) { gValues.mMixSound = v; Seen("Audio Mix Sound"); });
   AddCallback<float>(p, "Audio Mix Music", [](float v) { gValues.mMixMusic = v; Seen("Audio Mix Music"); });
   AddCallback<float>(p, "Audio Mix Ambient", [](float v) { gValues.mMixAmbient = v; Seen("Audio Mix Ambient"); });
-  // Provisional: LanguageDatabase::SetGameLanguageDatabase (the language databases are not built).
+  // Makes the named database the game's.
   AddCallback<const String&>(p, "Game Language Database", [](const String& v) {
     gValues.mGameLanguageDatabase = v;
+    LanguageDatabase::SetGameLangDB(v);
     Seen("Game Language Database");
   });
-  // Provisional: LanguageDB::OnGameLanguageChanged.
+  // The line search by resource name collects the new language's database
+  // names at its next use.
   AddCallback<const String&>(p, "Game Language", [](const String& v) {
     gValues.mGameLanguage = v;
+    LanguageDB::OnGameLanguageChanged(v);
     Seen("Game Language");
   });
   // True switches the node dialogs on; false changes nothing.
@@ -344,7 +349,8 @@ void GameEngine::ConnectPreferences() {
   RegisterKeyCallbacks(*preferences);
   String database;
   if (preferences->GetKeyValue<String>(Symbol("Game Language Database"), &database, 1)) {
-    gValues.mGameLanguageDatabase = database;  // Provisional: LanguageDatabase::SetGameLanguageDatabase
+    gValues.mGameLanguageDatabase = database;
+    LanguageDatabase::SetGameLangDB(database);
   }
   UpdateSystemLanguage();
   // Project files are never marked changed: nothing may write them back.

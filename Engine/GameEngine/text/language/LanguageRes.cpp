@@ -56,7 +56,7 @@ void TagDialogInstance(PlaybackController& controller) {
   if (!manager || manager->GetCurrentDlgInstanceID() == -1) return;
   auto* tag = new (std::nothrow) DialogInstance::InstanceID;
   if (!tag) return;
-  tag->mInstanceID = manager->GetCurrentDlgInstanceID();
+  tag->mID = manager->GetCurrentDlgInstanceID();
   if (!controller.AddObjData(tag, Symbol("dialog_instance"))) delete tag;
 }
 
@@ -350,4 +350,50 @@ int32_t LanguageRes::OnRemoveFromCache(void* pObj, MetaClassDescription* d, Meta
 
 int32_t LanguageRes::OnAddToCRC32(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pInfo) {
   return Meta::ComputeCRC32(pObj, d, m, pInfo);
+}
+
+// --- Per-language queries ------------------------------------------------------------------------
+
+const LanguageResLocal* LanguageRes::GetLocalData(const LocalizeInfo& language) const {
+  if (mFlags.Test(eFlag_Resolved)) return mResolvedLocalData.mLocalInfo == language ? &mResolvedLocalData : nullptr;
+  for (const LanguageResLocal& local : mLocalData) {
+    if (local.mLocalInfo == language) return &local;
+  }
+  return nullptr;
+}
+
+LanguageResLocal* LanguageRes::GetLocalData(const LocalizeInfo& language) {
+  return const_cast<LanguageResLocal*>(static_cast<const LanguageRes*>(this)->GetLocalData(language));
+}
+
+LanguageResLocal* LanguageRes::GetLocalData(const LocalizeInfo& language, bool create) {
+  if (LanguageResLocal* found = GetLocalData(language)) return found;
+  if (!create || mFlags.Test(eFlag_Resolved)) return nullptr;
+  LanguageResLocal* added = mLocalData.AddDefault();
+  if (added) added->mLocalInfo = language;
+  return added;
+}
+
+const LanguageResLocal* LanguageRes::FindBestLocalData(const LocalizeInfo& language) const {
+  if (mFlags.Test(eFlag_Resolved)) return &mResolvedLocalData;
+  const LanguageResLocal* best = nullptr;
+  int32_t bestScore = 0;
+  for (const LanguageResLocal& local : mLocalData) {
+    const int32_t score = local.mLocalInfo.MatchScore(language);
+    if (!best || score > bestScore) {
+      best = &local;
+      bestScore = score;
+    }
+  }
+  return best;
+}
+
+String LanguageRes::GetPrefix(const LocalizeInfo& language, bool exact) const {
+  const LanguageResLocal* local = exact ? GetLocalData(language) : FindBestLocalData(language);
+  return local ? local->mPrefix : String();
+}
+
+String LanguageRes::GetText(const LocalizeInfo& language, bool exact) const {
+  const LanguageResLocal* local = exact ? GetLocalData(language) : FindBestLocalData(language);
+  return local ? local->mText : String();
 }

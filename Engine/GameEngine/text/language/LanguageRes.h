@@ -67,6 +67,22 @@ class LanguageRes {
   float GetLength(const LocalizeInfo& language);
   HandleObjectInfo* GetCacheEntry() const { return mCacheEntry.GetHandleObjectInfo(); }
 
+  // --- Per-language queries ----------------------------------------------------------------------
+  // A resolved line (eFlag_Resolved) answers from mResolvedLocalData alone.
+  // The entry for exactly that language word, or null.
+  LanguageResLocal* GetLocalData(const LocalizeInfo& language);
+  const LanguageResLocal* GetLocalData(const LocalizeInfo& language) const;
+  // The same; when none is found, the line is not resolved and create is
+  // set, a new empty entry for the word is appended and returned.
+  LanguageResLocal* GetLocalData(const LocalizeInfo& language, bool create);
+  // The entry whose word matches the language best (the earlier of equal
+  // scores); null without entries.
+  const LanguageResLocal* FindBestLocalData(const LocalizeInfo& language) const;
+  // The prefix or text of GetLocalData (exact) or FindBestLocalData; empty
+  // without an entry.
+  String GetPrefix(const LocalizeInfo& language, bool exact) const;
+  String GetText(const LocalizeInfo& language, bool exact) const;
+
   // The meta-operations the description installs.
   static int32_t OnScriptObjectCreated(void*, MetaClassDescription*, MetaMemberDescription*, void*);   // 18
   static int32_t OnScriptObjectReleased(void*, MetaClassDescription*, MetaMemberDescription*, void*);  // 19

@@ -18,6 +18,7 @@
 #include "core/String.h"
 #include "core/Symbol.h"
 #include "handles/Handle.h"
+#include "handles/Ptr.h"
 #include "meta/Flags.h"
 #include "meta/MetaClassDescription.h"
 #include "sound/SoundData.h"
@@ -98,6 +99,8 @@ class LanguageResource {
   float mDirectiveLength = -1.0f;                   // length from a text directive; -1 when none found
   bool mbDirectiveScanned = false;                  // the text was scanned for a length directive
 };
+
+inline void PtrRefCountHook(LanguageResource*, int) {}  // lines belong to their database
 
 template <> struct MetaTypeName<LanguageResource> { static constexpr MetaName kName{"LanguageResource"}; };
 

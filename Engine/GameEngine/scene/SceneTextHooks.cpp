@@ -1,0 +1,6 @@
+#include "scene/SceneTextHooks.h"
+
+SceneTextHooks& GetSceneTextHooks() {
+  static SceneTextHooks sHooks;
+  return sHooks;
+}
