@@ -29,17 +29,6 @@
 
 namespace {
 
-// Provisional: stands in for the line's best-match entry search until the
-// localisation match score exists: the resolved entry, else the first entry
-// of exactly that language, else the first entry.
-const LanguageResLocal* BestEntryOf(const LanguageRes& line, const LocalizeInfo& language) {
-  if (line.mFlags.Test(LanguageRes::eFlag_Resolved)) return &line.mResolvedLocalData;
-  for (int32_t i = 0; i < line.mLocalData.GetSize(); ++i) {
-    if (line.mLocalData[i].mLocalInfo == language) return &line.mLocalData[i];
-  }
-  return line.mLocalData.GetSize() > 0 ? &line.mLocalData[0] : nullptr;
-}
-
 constexpr int32_t kVoiceTrackPriority = 10000;      // a spoken line's track plays over the others
 constexpr uint32_t kVoiceTrackFlag = 0x2000;        // the track controller plays a voice line
 // Track flags that keep the mouth motion out of the chore.
@@ -233,7 +222,7 @@ Handle<Animation> LanguageRes::GetAnimationHandle() const {
 // between braces; the first valid silent direction ends the scan.
 void LanguageRes::ApplyLengthDirective(const LocalizeInfo& language) {
   if (!mFlags.Test(eFlag_IsSilent) || std::fabs(mLengthOverride) > 0.000001f) return;
-  const LanguageResLocal* entry = BestEntryOf(*this, language);
+  const LanguageResLocal* entry = FindBestLocalData(language);
   if (!entry) return;
   DCArray<String> directions;
   String::ExtractDelimitedText(entry->mText.c_str(), directions, "{", "}", nullptr);
@@ -260,7 +249,7 @@ float LanguageRes::GetLength(const LocalizeInfo& language) {
     SoundData* sound = voice.GetHandleObjectPointer();
     return sound ? sound->GetLength(false) : 0.0f;
   }
-  const LanguageResLocal* entry = BestEntryOf(*this, language);
+  const LanguageResLocal* entry = FindBestLocalData(language);
   const float minimum = ProgramServices::GetPrefTimedTextMinSeconds();
   const float letters = ProgramServices::GetPrefTimedTextSecondsPerLetter() *
                         static_cast<float>(entry ? entry->mText.size() : 0);

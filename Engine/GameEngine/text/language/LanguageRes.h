@@ -27,12 +27,9 @@
 
 class HandleObjectInfo;
 
-// Provisional: the language database searches, the localisation match score
-// and subtitles do not exist yet, so the line's per-language queries are
-// missing, its length reads the first entry of the language (else the first
-// entry), adding it to a chore shows no subtitle and finds no alias line
-// (see OnAddToChore), and the operations that need a database (11, 13 for
-// an alias, 25) behave as if no database held a line.
+// Provisional: adding the line to a chore shows no subtitle and finds no
+// alias line (see OnAddToChore), and the operations that need a database
+// (11, 13 for an alias, 25) behave as if no database held a line.
 class LanguageRes {
  public:
   // mFlags bits.
