@@ -19,6 +19,7 @@
 #include "dialog/legacy/DialogInstance.h"
 #include "scene/SceneTestSupport.h"
 #include "sound/SoundSystem.h"
+#include "text/language/LanguageDB.h"
 #include "text/language/LanguageRes.h"
 
 namespace {
@@ -212,6 +213,29 @@ TEST_F(LangResChoreTest, MouthAndVoiceFollowTheLineAndTrackFlags) {
     EXPECT_FLOAT_EQ(Property("Glow"), r.mGlow);
     EXPECT_FLOAT_EQ(Property("Hum"), r.mHum);
     EXPECT_EQ(VoicesOn(controller->mpFirstChild.get()), r.mVoices);
+    Stop(controller);
+  }
+}
+
+// A line with an alias plays the mouth motion and voice of the line the
+// alias stands for; without that line it plays neither.
+TEST_F(LangResChoreTest, AliasLineGivesMouthAndVoice) {
+  LanguageDB database;
+  database.Link();
+  LanguageRes& target = database.mLanguageResources[40];
+  target.mID = 40;
+  target.mhAnimation.SetObject(Symbol("12.anm"));
+  target.mhVoiceData.SetObject(Symbol("12.wav"));
+  for (uint32_t alias : {40u, 77u}) {
+    SCOPED_TRACE(alias);
+    LanguageRes line;
+    line.mID = 30;
+    line.mIDAlias = alias;
+    Register(line, "hello.lang");
+    Ptr<PC> controller = Play(MakeChore({"hello.lang"}));
+    const bool found = alias == 40u;
+    EXPECT_FLOAT_EQ(Property("Glow"), found ? 4.0f : 0.0f);
+    EXPECT_EQ(VoicesOn(controller->mpFirstChild.get()), found ? 1 : 0);
     Stop(controller);
   }
 }

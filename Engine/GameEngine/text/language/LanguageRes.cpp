@@ -21,10 +21,12 @@
 #include "core/String.h"
 #include "handles/HandleObjectInfo.h"
 #include "meta/Meta.h"
+#include "meta/MetaResource.h"
 #include "platform/base/ProgramServices.h"
 #include "sound/SoundEventData.h"
 #include "sound/SoundSystem.h"
 #include "sound/VoiceSpeaker.h"
+#include "text/language/LanguageDB.h"
 #include "text/language/LineResourceHandle.h"
 
 namespace {
@@ -35,9 +37,9 @@ constexpr uint32_t kVoiceTrackFlag = 0x2000;        // the track controller play
 constexpr uint32_t kTrackNoMouthAnimation = 0x2;
 constexpr uint32_t kTrackNoLineAnimation = 0x400;
 
-// Provisional: the language databases that find a line by id (following
-// aliases) do not exist yet; no alias line is found.
-const LanguageRes* FindAliasLine(uint32_t) { return nullptr; }
+// The line an alias id stands for in the loaded language databases
+// (following its own alias as the databases allow), or null.
+const LanguageRes* FindAliasLine(uint32_t id) { return LanguageDB::FindLanguageResByID(id, nullptr, true); }
 
 // The node-dialog run starting this line, when there is one, tags the track.
 void TagDialogInstance(PlaybackController& controller) {
@@ -266,10 +268,15 @@ int32_t LanguageRes::OnScriptObjectReleased(void*, MetaClassDescription*, MetaMe
   return eMetaOpResult_Succeeded;
 }
 
-// Provisional: the language databases that find the line (and its alias) by
-// mID do not exist yet, so the line is never found and its length is 0.
-int32_t LanguageRes::OnGetLength(void*, MetaClassDescription*, MetaMemberDescription*, void* pFloat) {
-  if (pFloat) *static_cast<float*>(pFloat) = 0.0f;
+// The length of the line its id names in the loaded databases (the line an
+// alias stands for), in that database's current language; 0 when no
+// database holds it.
+int32_t LanguageRes::OnGetLength(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pFloat) {
+  const LanguageRes* line = static_cast<const LanguageRes*>(pObj);
+  LanguageDB* database = nullptr;
+  LanguageRes* found = line ? LanguageDB::FindLanguageResByID(line->mID, &database, true) : nullptr;
+  const float length = found && database ? found->GetLength(database->GetLocalizeInfo()) : 0.0f;
+  if (pFloat) *static_cast<float*>(pFloat) = length;
   return eMetaOpResult_Succeeded;
 }
 
@@ -283,9 +290,7 @@ int32_t LanguageRes::OnSetupChoreResource(void*, MetaClassDescription*, MetaMemb
 // mouth motion and the voice of the source line (the alias line, when the
 // line has one) join the same track. A failed mumble choice skips only the
 // mumble; the voice still plays.
-// Provisional: subtitles are not built, so no subtitle shows the line; the
-// language databases that resolve an alias line do not exist yet, so a line
-// with an alias adds neither mouth motion nor voice.
+// Provisional: subtitles are not built, so no subtitle shows the line.
 int32_t LanguageRes::OnAddToChore(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pSetup) {
   auto* line = static_cast<LanguageRes*>(pObj);
   auto* context = static_cast<AddToChoreContext*>(pSetup);
@@ -316,10 +321,16 @@ int32_t LanguageRes::OnLoadDependantResources(void* pObj, MetaClassDescription*,
   return eMetaOpResult_Succeeded;
 }
 
-// Provisional: a line is never read from a file of its own; it is found by
-// its resource name in the loaded language databases, which do not exist yet.
-int32_t LanguageRes::OnLoad(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
-  return eMetaOpResult_Failed;
+// A line is never read from a file of its own: the request's object is the
+// line of that resource name in the loaded databases (aliases not followed).
+int32_t LanguageRes::OnLoad(void*, MetaClassDescription*, MetaMemberDescription*, void* pRequest) {
+  auto* request = static_cast<LoadRequest*>(pRequest);
+  if (!request) return eMetaOpResult_Failed;
+  LanguageRes* line = LanguageDB::FindLanguageResByResName(request->mName, nullptr, false);
+  request->mbResult = line != nullptr;
+  if (!line) return eMetaOpResult_Failed;
+  request->mpObject = line;
+  return eMetaOpResult_Succeeded;
 }
 
 int32_t LanguageRes::OnAddToCache(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pRecord) {

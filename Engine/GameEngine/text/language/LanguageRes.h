@@ -27,9 +27,8 @@
 
 class HandleObjectInfo;
 
-// Provisional: adding the line to a chore shows no subtitle and finds no
-// alias line (see OnAddToChore), and the operations that need a database
-// (11, 13 for an alias, 25) behave as if no database held a line.
+// Provisional: adding the line to a chore shows no subtitle (see
+// OnAddToChore).
 class LanguageRes {
  public:
   // mFlags bits.
