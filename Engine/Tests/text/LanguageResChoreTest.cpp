@@ -21,6 +21,7 @@
 #include "sound/SoundSystem.h"
 #include "text/language/LanguageDB.h"
 #include "text/language/LanguageRes.h"
+#include "text/subtitles/Subtitle.h"
 
 namespace {
 
@@ -118,6 +119,17 @@ class LangResChoreTest : public scenetest::SceneFixture {
     }
     return n;
   }
+  // The subtitles displaying on that controller, each attached to it under
+  // its own "anon<address>" name.
+  static std::vector<Subtitle*> SubtitlesOn(PC* controller) {
+    std::vector<Subtitle*> out;
+    for (Subtitle* s = Subtitle::sList.GetHead(); s; s = LinkedList<Subtitle, 0>::Next(s)) {
+      if (s->mpController.get() != controller) continue;
+      EXPECT_EQ(controller->GetObjData<Subtitle>(Symbol(String::Format("anon%p", static_cast<void*>(s)))), s);
+      out.push_back(s);
+    }
+    return out;
+  }
   void Stop(Ptr<PC>& controller) {
     controller->Kill();
     Frame();
@@ -162,6 +174,53 @@ TEST_F(LangResChoreTest, TrackPlaysAsVoiceLineTaggedWithTheDialogRun) {
     Stop(controller);
   }
   DlgManager::Shutdown();
+}
+
+// The track's sequence flags open and close the subtitle's sequence, named
+// after the chore; two lines on one controller get two subtitles.
+TEST_F(LangResChoreTest, SubtitleTakesTheTracksSequence) {
+  LanguageRes line;
+  line.mID = 12;
+  Register(line, "hello.lang");
+  const struct {
+    uint32_t mTrackFlags;
+    uint32_t mSubtitleFlags;
+  } rows[] = {
+      {0, 0},
+      {0x100, Subtitle::eSubtitleFlag_BeginsSequence},
+      {0x200, Subtitle::eSubtitleFlag_EndsSequence},
+      {0x300, Subtitle::eSubtitleFlag_BeginsSequence | Subtitle::eSubtitleFlag_EndsSequence},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.mTrackFlags);
+    Chore* chore = MakeChore({"hello.lang"}, r.mTrackFlags);
+    Ptr<PC> controller = Play(chore);
+    const std::vector<Subtitle*> shown = SubtitlesOn(controller->mpFirstChild.get());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->mFlags, r.mSubtitleFlags);
+    EXPECT_EQ(shown[0]->mSequenceName, chore->mName);
+    EXPECT_EQ(shown[0]->GetLanguageResHandle().Get(), &line);
+    Stop(controller);
+  }
+
+  LanguageRes other;
+  other.mID = 13;
+  Register(other, "other.lang");
+  Ptr<PC> controller = Play(MakeChore({"hello.lang", "other.lang"}));
+  PC* first = controller->mpFirstChild.get();
+  ASSERT_TRUE(first);
+  ChoreInst* inst = controller->GetObjData<ChoreInst>(Symbol());
+  ASSERT_TRUE(inst && inst->GetAgentInstanceCount() == 1);
+  // The second line added on the first line's controller.
+  AddToChoreContext context;
+  context.mpAgentInst = inst->GetAgentInstance(0);
+  context.mpResource = inst->GetChore()->GetResource(1);
+  context.mpController = first;
+  EXPECT_EQ(Meta::PerformOperation(&other, GetTypeDescription<LanguageRes>(), nullptr, eMetaOp_AddToChore, &context),
+            eMetaOpResult_Succeeded);
+  const std::vector<Subtitle*> shown = SubtitlesOn(first);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_NE(shown[0], shown[1]);
 }
 
 TEST_F(LangResChoreTest, NothingToDoWithoutAgentControllerOrLine) {
@@ -213,6 +272,7 @@ TEST_F(LangResChoreTest, MouthAndVoiceFollowTheLineAndTrackFlags) {
     EXPECT_FLOAT_EQ(Property("Glow"), r.mGlow);
     EXPECT_FLOAT_EQ(Property("Hum"), r.mHum);
     EXPECT_EQ(VoicesOn(controller->mpFirstChild.get()), r.mVoices);
+    EXPECT_EQ(SubtitlesOn(controller->mpFirstChild.get()).size(), 1u);
     Stop(controller);
   }
 }
@@ -236,6 +296,9 @@ TEST_F(LangResChoreTest, AliasLineGivesMouthAndVoice) {
     const bool found = alias == 40u;
     EXPECT_FLOAT_EQ(Property("Glow"), found ? 4.0f : 0.0f);
     EXPECT_EQ(VoicesOn(controller->mpFirstChild.get()), found ? 1 : 0);
+    ASSERT_EQ(SubtitlesOn(controller->mpFirstChild.get()).size(), 1u) << "the subtitle stays";
+    EXPECT_EQ(SubtitlesOn(controller->mpFirstChild.get())[0]->GetLanguageResHandle().Get(), &line)
+        << "it shows the line that was added";
     Stop(controller);
   }
 }
@@ -273,6 +336,7 @@ TEST_F(LangResChoreTest, KeyedMumbleNeedsOneBlockAndKeys) {
     Ptr<PC> controller = Play(chore);
     EXPECT_FLOAT_EQ(Property("Hum"), r.mHum);
     EXPECT_EQ(VoicesOn(controller->mpFirstChild.get()), 1);
+    EXPECT_EQ(SubtitlesOn(controller->mpFirstChild.get()).size(), 1u);
     Stop(controller);
   }
 }
@@ -322,14 +386,18 @@ TEST_F(LangResChoreTest, ChoreKilledMidLineLeavesNothingBehind) {
   Frame();
   Ptr<PC> track(controller->mpFirstChild);
   ASSERT_TRUE(track);
+  const std::vector<Subtitle*> shown = SubtitlesOn(track.get());
+  ASSERT_EQ(shown.size(), 1u);
   controller->Kill();
   Frame();
   EXPECT_FALSE(track->HasFlag(PC::eActive));
+  EXPECT_FALSE(shown[0]->GetController()) << "the subtitle ended with its track";
   track = nullptr;
   controller = nullptr;
   Frame();
   PC::DeleteReleased();
   EXPECT_EQ(ChoreInst::GetList().GetCount(), 0);
+  EXPECT_EQ(Subtitle::sList.GetCount(), 0) << "the track's controller deleted its subtitle";
 }
 
 }  // namespace

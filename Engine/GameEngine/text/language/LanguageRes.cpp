@@ -28,6 +28,7 @@
 #include "sound/VoiceSpeaker.h"
 #include "text/language/LanguageDB.h"
 #include "text/language/LineResourceHandle.h"
+#include "text/subtitles/Subtitle.h"
 
 namespace {
 
@@ -36,6 +37,9 @@ constexpr uint32_t kVoiceTrackFlag = 0x2000;        // the track controller play
 // Track flags that keep the mouth motion out of the chore.
 constexpr uint32_t kTrackNoMouthAnimation = 0x2;
 constexpr uint32_t kTrackNoLineAnimation = 0x400;
+// Track flags that open and close a subtitle sequence.
+constexpr uint32_t kTrackBeginsSequence = 0x100;
+constexpr uint32_t kTrackEndsSequence = 0x200;
 
 // The line an alias id stands for in the loaded language databases
 // (following its own alias as the databases allow), or null.
@@ -49,6 +53,23 @@ void TagDialogInstance(PlaybackController& controller) {
   if (!tag) return;
   tag->mID = manager->GetCurrentDlgInstanceID();
   if (!controller.AddObjData(tag, Symbol("dialog_instance"))) delete tag;
+}
+
+// The line shows as a subtitle for as long as the track plays; the track's
+// controller owns it, under a name of its own so that every line on the
+// controller keeps its subtitle.
+void ShowSubtitle(const LanguageRes& line, const AddToChoreContext& context, const Ptr<PlaybackController>& controller) {
+  auto* subtitle = new (std::nothrow) Subtitle();
+  if (!subtitle) return;
+  const ChoreResource* track = context.mpResource;
+  const uint32_t trackFlags = track ? track->mFlags.mFlags : 0;
+  if (trackFlags & kTrackBeginsSequence) subtitle->mFlags |= Subtitle::eSubtitleFlag_BeginsSequence;
+  if (trackFlags & kTrackEndsSequence) subtitle->mFlags |= Subtitle::eSubtitleFlag_EndsSequence;
+  if (track && track->mpChore) subtitle->mSequenceName = track->mpChore->mName;
+  subtitle->DisplayLanguageRes(controller, Handle<LanguageRes>(ResourceAddress(line.mResName)));
+  if (!controller->AddObjData(subtitle, Symbol(String::Format("anon%p", static_cast<void*>(subtitle))))) {
+    delete subtitle;
+  }
 }
 
 // The key of a keyframed value in effect at a time: the last key not after
@@ -286,11 +307,10 @@ int32_t LanguageRes::OnSetupChoreResource(void*, MetaClassDescription*, MetaMemb
 }
 
 // A line on a chore track: the track plays over the agent's other tracks as
-// a voice line and carries the dialog instance that started it; then the
-// mouth motion and the voice of the source line (the alias line, when the
+// a voice line, carries the dialog instance that started it and shows the
+// line as a subtitle; then the mouth motion and the voice of the source line (the alias line, when the
 // line has one) join the same track. A failed mumble choice skips only the
 // mumble; the voice still plays.
-// Provisional: subtitles are not built, so no subtitle shows the line.
 int32_t LanguageRes::OnAddToChore(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pSetup) {
   auto* line = static_cast<LanguageRes*>(pObj);
   auto* context = static_cast<AddToChoreContext*>(pSetup);
@@ -299,6 +319,7 @@ int32_t LanguageRes::OnAddToChore(void* pObj, MetaClassDescription*, MetaMemberD
   controller->SetPriority(kVoiceTrackPriority);
   controller->SetFlag(kVoiceTrackFlag);
   TagDialogInstance(*controller);
+  ShowSubtitle(*line, *context, controller);
 
   const LanguageRes* source = line->mIDAlias != 0 ? FindAliasLine(line->mIDAlias) : line;
   Agent* agent = context->mpAgentInst->GetAgent();

@@ -27,8 +27,6 @@
 
 class HandleObjectInfo;
 
-// Provisional: adding the line to a chore shows no subtitle (see
-// OnAddToChore).
 class LanguageRes {
  public:
   // mFlags bits.
