@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "animation/playback/PlaybackController.h"
 #include "chore/ChoreSoundHooks.h"
 #include "scene/SceneSoundHooks.h"
 #include "sound/FileName.h"
@@ -91,6 +92,14 @@ Ptr<PlaybackController> SoundSystem::Play(const Symbol& resource, int32_t kind, 
   controller->SetFlag(controllerFlags);
   controller->Play();
   return controller;
+}
+
+float SoundSystem::GetDialogWaveLength(const Symbol&) { return 0.0f; }
+
+float SoundSystem::GetDialogLineLength(uint32_t) { return 0.0f; }
+
+void SoundSystem::ScheduleChoreSound(const Symbol& sound, const PlaybackController& controller) {
+  mChoreSoundRequests.push_back(ChoreSoundRequest{sound, &controller, controller.mPriority, controller.mFlags.mFlags});
 }
 
 void SoundSystem::PreloadSoundData(const Symbol& sound) {

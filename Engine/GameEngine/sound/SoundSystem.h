@@ -14,6 +14,7 @@
 #include "core/Vector.h"
 #include "handles/Ptr.h"
 
+class PlaybackController;
 class Scene;
 
 // Provisional: only the scenes' bank bookkeeping exists. Loading the banks,
@@ -66,7 +67,29 @@ class SoundSystem {
   // Provisional: with nothing audible, the program reports each recorded
   // request on standard output ("sound: event at (x, y, z), volume v").
   void SetReportRequests(bool report) { mbReportRequests = report; }
-  void ClearPlayRequests() { mPlayRequests.clear(); }
+  void ClearPlayRequests() {
+    mPlayRequests.clear();
+    mChoreSoundRequests.clear();
+  }
+
+  // Provisional: no dialog sound bank is loaded, so no wave or line length is
+  // known (0 seconds).
+  static float GetDialogWaveLength(const Symbol& wave);
+  static float GetDialogLineLength(uint32_t lineId);
+
+  // A sound a chore track asked to play on the track's controller, as the
+  // stand-in keeps it: the sound's name and the controller's identity (never
+  // dereferenced), priority and flags at the moment of the request.
+  struct ChoreSoundRequest {
+    Symbol mSound;
+    const PlaybackController* mpController = nullptr;
+    int32_t mControllerPriority = 0;
+    uint32_t mControllerFlags = 0;
+  };
+  // Provisional: nothing is scheduled on the controller; the request is
+  // recorded (GetChoreSoundRequests).
+  void ScheduleChoreSound(const Symbol& sound, const PlaybackController& controller);
+  const std::vector<ChoreSoundRequest>& GetChoreSoundRequests() const { return mChoreSoundRequests; }
 
   void AddSceneEventBank(const Symbol& bank, const Symbol& scene);  // the bank is needed by that scene
   void ReleaseSceneSounds(const Symbol& scene);                   // forgets the scene's banks
@@ -75,6 +98,7 @@ class SoundSystem {
  private:
   std::vector<std::pair<Symbol, Symbol>> mSceneBanks;            // {scene, bank}
   std::vector<PlayRequest> mPlayRequests;                        // oldest first
+  std::vector<ChoreSoundRequest> mChoreSoundRequests;            // oldest first
   std::vector<Symbol> mUnloadableEvents;
   std::vector<std::pair<Symbol, int32_t>> mPreloads;             // {sound, requests not released}
   bool mbReportRequests = false;
