@@ -19,6 +19,7 @@
 #include "meta/CoreTypeDescriptions.h"
 #include "meta/MetaMemberDescription.h"
 #include "meta/MetaOperation.h"
+#include "meta/PtrDescription.h"
 #include "platform/base/FrameTimer.h"
 #include "platform/base/ProgramServices.h"
 #include "scene/Agent.h"
@@ -106,10 +107,13 @@ const PhonemeTable::PhonemeEntry& EntryOf(const PhonemeTable& table, const Symbo
 }  // namespace
 
 void MetaBuilder<LipSync2>::BuildTypeDescription(MetaClassDescription& d) {
-  static MetaMemberDescription sMembers[1];
+  static MetaMemberDescription sMembers[2];
   MetaMemberList<LipSync2> members(d, sMembers);
+  members.Add("mpAgent", &LipSync2::mpAgent);
   members.Add("mhPhonemeTable", &LipSync2::mhPhonemeTable);
 }
+
+void MetaBuilder<LipSync2::PhonemeAnimationData>::BuildTypeDescription(MetaClassDescription&) {}
 
 bool LipSync2::TableLess::operator()(const Handle<PhonemeTable>& a, const Handle<PhonemeTable>& b) const {
   return a.GetObjectName().GetCRC() < b.GetObjectName().GetCRC();
@@ -141,6 +145,11 @@ bool LipSync2::WriteProjectProperties(const Ptr<ResourceConcreteLocation>& locat
 }
 
 // --- Module ---------------------------------------------------------------------------------------
+
+LipSync2::LipSync2(const LipSync2& other)
+    : Periodic(other), mpAgent(other.mpAgent), mhPhonemeTable(other.mhPhonemeTable), mNextSerial(other.mNextSerial) {
+  for (const auto& [serial, data] : other.mLineData) mLineData[serial] = new PhonemeAnimationData(*data);
+}
 
 LipSync2::~LipSync2() {
   ReleaseAgent();
@@ -191,9 +200,7 @@ void LipSync2::PlayLine(const Handle<Animation>& line, const Ptr<PlaybackControl
     data = new PhonemeAnimationData;
     mLineData[mNextSerial++] = data;
   }
-  controller->mEndReachedCallbacks.RemoveCallback(LineEndCallback(data, &PhonemeAnimationData::OnLineEnded));
-  data->mpLineController = controller;
-  controller->mEndReachedCallbacks.AddCallback(new LineEndCallback(data, &PhonemeAnimationData::OnLineEnded));
+  data->BindLine(controller);
   if (!data->mpAgent) {
     data->mpAgent = mpAgent;
     data->mhLineAnimation = line;
@@ -270,6 +277,28 @@ void LipSync2::Update() {
 }
 
 // --- Line records ---------------------------------------------------------------------------------
+
+LipSync2::PhonemeAnimationData::PhonemeAnimationData(const PhonemeAnimationData& other)
+    : mpAgent(other.mpAgent), mhLineAnimation(other.mhLineAnimation), mTableControllers(other.mTableControllers) {
+  BindLine(other.mpLineController);
+}
+
+LipSync2::PhonemeAnimationData& LipSync2::PhonemeAnimationData::operator=(const PhonemeAnimationData& other) {
+  if (this == &other) return *this;
+  mpAgent = other.mpAgent;
+  BindLine(other.mpLineController);
+  mhLineAnimation = other.mhLineAnimation;
+  mTableControllers = other.mTableControllers;
+  return *this;
+}
+
+void LipSync2::PhonemeAnimationData::BindLine(const Ptr<PlaybackController>& controller) {
+  const Ptr<PlaybackController> line = controller;  // the caller's Ptr may be ours
+  if (mpLineController)
+    mpLineController->mEndReachedCallbacks.RemoveCallback(LineEndCallback(this, &PhonemeAnimationData::OnLineEnded));
+  mpLineController = line;
+  if (line) line->mEndReachedCallbacks.AddCallback(new LineEndCallback(this, &PhonemeAnimationData::OnLineEnded));
+}
 
 LipSync2::PhonemeAnimationData::~PhonemeAnimationData() {
   if (mpLineController) {

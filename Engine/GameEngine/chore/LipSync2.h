@@ -47,14 +47,19 @@ class LipSync2 : public Periodic {
     bool operator()(const Handle<PhonemeTable>& a, const Handle<PhonemeTable>& b) const;
   };
 
-  // One voice line being lip-synced.
+  // One voice line being lip-synced. A copy shares the line's controller
+  // (one more count) and its table controllers, and ends with the line on
+  // its own end callback; whichever record ends first stops the tables'
+  // chores.
   struct PhonemeAnimationData {
     PhonemeAnimationData() = default;
-    PhonemeAnimationData(const PhonemeAnimationData&) = delete;
-    PhonemeAnimationData& operator=(const PhonemeAnimationData&) = delete;
+    PhonemeAnimationData(const PhonemeAnimationData& other);
+    PhonemeAnimationData& operator=(const PhonemeAnimationData& other);  // agent, line, animation, tables
     ~PhonemeAnimationData();                        // as OnLineEnded
 
     void OnLineEnded(PlaybackController* controller);  // the line controller's end callback
+    // Holds the line's controller and hangs the end callback on it (null: none).
+    void BindLine(const Ptr<PlaybackController>& controller);
 
     Ptr<Agent> mpAgent;
     Ptr<PlaybackController> mpLineController;       // null once the line has ended
@@ -63,7 +68,9 @@ class LipSync2 : public Periodic {
   };
 
   LipSync2() = default;
-  LipSync2(const LipSync2&) = delete;
+  // The agent (without its key callback), the table and a copy of every line
+  // record, in the same order.
+  LipSync2(const LipSync2& other);
   LipSync2& operator=(const LipSync2&) = delete;
   ~LipSync2() override;                             // callbacks removed, every line ended and dropped
 
@@ -116,7 +123,15 @@ class LipSync2 : public Periodic {
 };
 
 template <> struct MetaTypeName<LipSync2> { static constexpr MetaName kName{"LipSync2"}; };
-// Member mhPhonemeTable; made and deleted by type (object data).
+template <> struct MetaTypeName<LipSync2::PhonemeAnimationData> {
+  static constexpr MetaName kName{"LipSync2::PhonemeAnimationData"};
+};
+// Members mpAgent, mhPhonemeTable; made, copied and deleted by type (object
+// data).
 template <> struct MetaBuilder<LipSync2> {
+  static void BuildTypeDescription(MetaClassDescription& d);
+};
+// No members; the record's own object operations.
+template <> struct MetaBuilder<LipSync2::PhonemeAnimationData> {
   static void BuildTypeDescription(MetaClassDescription& d);
 };

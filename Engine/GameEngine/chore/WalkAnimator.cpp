@@ -627,6 +627,7 @@ void WalkAnimator::UpdateWith(float frameStep) {
   const Vector3 v = Quaternion::RotateVector(position - mPrevPos, rotation.Conjugate()) * (1.0f / step);
   const float speed = v.Length();
   const bool walking = !mbIgnoreNextMove && mbWalkEnabled && speed <= mMaxWalkSpeed && speed > kStandingSpeed;
+  mbWalking = walking;
 
   if (PlaybackController* c = mpForwardController.get()) {
     if (walking) {

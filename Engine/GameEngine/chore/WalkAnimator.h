@@ -75,6 +75,7 @@ class WalkAnimator : public ListNode<WalkAnimator, 0> {
   void IgnoreNextMove() { mbIgnoreNextMove = true; }
   void OnHiddenChanged(bool hidden);
   bool HasTalkingIdle() const;
+  bool IsWalking() const { return mbWalking; }      // the last frame's verdict: moving at a walking speed
 
   Ptr<PlaybackController> GetIdleController() const;
   Ptr<PlaybackController> GetForwardController() const;
@@ -132,6 +133,7 @@ class WalkAnimator : public ListNode<WalkAnimator, 0> {
   Vector3 mPrevPos;
   Quaternion mPrevQuat;
   bool mbWalkEnabled = true;
+  bool mbWalking = false;                           // set by each frame that measured the agent's speed
   float mMaxWalkSpeed = 1000000.0f;
   bool mbBlendAnimations = true;
   bool mbSavedForwardActive = false;

@@ -52,8 +52,13 @@ std::vector<std::string> SplitCells(const std::string& line, char separator) {
   return cells;
 }
 
-// Provisional: the language databases are not built; no line has a text yet.
-std::string LocalizedText(const std::string&) { return std::string(); }
+// The text of the line whose id the cell holds in decimal; empty without
+// the text layer or such a line.
+std::string LocalizedText(const std::string& lineId) {
+  String (*getLineText)(int32_t) = ScriptHooks::GetLocalization().mGetLineText;
+  if (!getLineText) return std::string();
+  return getLineText(static_cast<int32_t>(std::strtol(lineId.c_str(), nullptr, 10))).c_str();
+}
 
 void ExportTakeSheet(const String& folder, const char* sheetName) {
   const std::string sheet = sheetName;

@@ -8,6 +8,7 @@ ScriptHooks::Animation gAnimation;
 ScriptHooks::Screen gScreen;
 ScriptHooks::Notes gNotes;
 ScriptHooks::Subtitles gSubtitleHooks;
+ScriptHooks::Localization gLocalizationHooks;
 }  // namespace
 
 ScriptHooks::Agents& ScriptHooks::GetAgents() { return gAgents; }
@@ -16,6 +17,7 @@ ScriptHooks::Animation& ScriptHooks::GetAnimation() { return gAnimation; }
 ScriptHooks::Screen& ScriptHooks::GetScreen() { return gScreen; }
 ScriptHooks::Notes& ScriptHooks::GetNotes() { return gNotes; }
 ScriptHooks::Subtitles& ScriptHooks::GetSubtitles() { return gSubtitleHooks; }
+ScriptHooks::Localization& ScriptHooks::GetLocalization() { return gLocalizationHooks; }
 
 void ScriptHooks::ClearAll() {
   gAgents = Agents();
@@ -24,4 +26,5 @@ void ScriptHooks::ClearAll() {
   gScreen = Screen();
   gNotes = Notes();
   gSubtitleHooks = Subtitles();
+  gLocalizationHooks = Localization();
 }

@@ -2,7 +2,8 @@
 // ask of the subsystems above the script layer: agents and their tables,
 // the render device's window and viewport, the render thread, playback
 // controllers, skeletons' look-at nodes, walk animators, the note
-// categories of the dialog layer and the subtitles of the text layer.
+// categories of the dialog layer, and the subtitles and localised lines of
+// the text layer.
 //
 // The script layer sits below all of them, so it never names their classes:
 // the program fills these hooks when it starts those subsystems and clears
@@ -94,11 +95,19 @@ class ScriptHooks {
     void (*mClearCallbacks)() = nullptr;
   };
 
+  // --- Localised lines --------------------------------------------------------------------------
+  struct Localization {
+    // The text of the localised line of that id in the game language; empty
+    // when no loaded language database has it.
+    String (*mGetLineText)(int32_t lineId) = nullptr;
+  };
+
   static Agents& GetAgents();
   static WalkAnimators& GetWalkAnimators();
   static Animation& GetAnimation();
   static Screen& GetScreen();
   static Notes& GetNotes();
   static Subtitles& GetSubtitles();
+  static Localization& GetLocalization();
   static void ClearAll();                                              // every hook null again
 };

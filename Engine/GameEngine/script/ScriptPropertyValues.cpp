@@ -107,8 +107,9 @@ void PushValueToScript(Ptr<ScriptObject>& out, lua_State* L, void* value, MetaCl
   if (Is<float>(type)) return lua_pushnumber(L, *static_cast<float*>(value));
   if (Is<bool>(type)) return lua_pushboolean(L, *static_cast<bool*>(value));
   if (PushAs<String>(L, value, type, &PushStringToScript)) return;
-  // Provisional: localised-text proxies are recognised by their registered
-  // name until the class (and its description) exists.
+  // Localised-line proxies belong to the text layer, which this layer does
+  // not include: they are recognised by their registered name and pushed as
+  // their text (their description's text operation).
   if (type->mHash == Symbol("LanguageResProxy")) {
     String text;
     Meta::PerformOperation(value, type, nullptr, eMetaOp_ToString, &text);

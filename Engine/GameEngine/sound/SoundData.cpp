@@ -1,7 +1,9 @@
 #include "sound/SoundData.h"
 
+#include "chore/ChoreInst.h"
 #include "handles/HandleObjectInfo.h"
 #include "sound/SoundResourceLoad.h"
+#include "sound/SoundSystem.h"
 
 SoundData::SoundData(const Symbol& name, const Ptr<ResourceConcreteLocation>& location)
     : mName(name), mpLocation(location) {}
@@ -39,11 +41,15 @@ int32_t SoundData::OnAddToCache(void* pObj, MetaClassDescription* d, MetaMemberD
   return r;
 }
 
-int32_t SoundData::OnAddToChore(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
-  // Provisional: the sound system, whose scheduler plays a chore's sound
-  // track on the track's controller, is not built; nothing is scheduled, so
-  // the chore is told there was nothing to do.
-  return eMetaOpResult_NotHandled;
+// Provisional: the sound system's scheduler, which plays a chore's sound
+// track on the track's controller, is not built; the stand-in records the
+// request with the controller it was made for.
+int32_t SoundData::OnAddToChore(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pContext) {
+  const auto* sound = static_cast<const SoundData*>(pObj);
+  const auto* context = static_cast<const AddToChoreContext*>(pContext);
+  if (!sound || !context || !context->mpController) return eMetaOpResult_NotHandled;
+  SoundSystem::Get().ScheduleChoreSound(sound->mName, *context->mpController);
+  return eMetaOpResult_Succeeded;
 }
 
 int32_t SoundData::OnOperation30(void*, MetaClassDescription*, MetaMemberDescription*, void* pFloat) {

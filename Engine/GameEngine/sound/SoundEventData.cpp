@@ -15,3 +15,5 @@ void MetaBuilder<SoundAmbience::EventContext>::BuildTypeDescription(MetaClassDes
   members.Add("mVolumeRangedB", &T::mVolumeRangedB);
   members.Add("mVolumeFadeTimeRange", &T::mVolumeFadeTimeRange);
 }
+
+Handle<SoundEventData> GetSoundEventDataHandle(const Symbol&) { return Handle<SoundEventData>(); }

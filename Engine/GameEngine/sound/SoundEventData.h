@@ -14,12 +14,18 @@
 // Ownership: loaded objects belong to the object cache. Threads: main thread.
 #pragma once
 
+#include "core/Symbol.h"
 #include "core/TRange.h"
+#include "handles/Handle.h"
 #include "meta/MetaClassDescription.h"
 #include "sound/SoundEventName.h"
 
 class SoundEventData {};
 class SoundEventSnapshotData {};
+
+// The event data of a GUID key Symbol. Provisional: without the sound
+// service's event resources no event data is made; the handle is empty.
+Handle<SoundEventData> GetSoundEventDataHandle(const Symbol& key);
 
 struct SoundAmbience {
   class AmbienceDefinition {};

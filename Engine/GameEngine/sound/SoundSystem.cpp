@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "animation/playback/PlaybackController.h"
 #include "chore/ChoreSoundHooks.h"
 #include "scene/SceneSoundHooks.h"
 #include "sound/FileName.h"
@@ -79,6 +80,26 @@ void SoundSystem::SetEventUnloadable(const Symbol& event, bool unloadable) {
 
 void SoundSystem::PlaySoundData(const Symbol& sound, const PlayParameters& parameters) {
   mPlayRequests.push_back(PlayRequest{sound, kKindData, parameters});
+}
+
+Ptr<PlaybackController> SoundSystem::Play(const Symbol& resource, int32_t kind, float volume,
+                                          uint32_t controllerFlags) {
+  PlayRequest request{resource, kind, PlayParameters()};
+  request.mParameters.mVolume = volume;
+  request.mControllerFlags = controllerFlags;
+  mPlayRequests.push_back(request);
+  Ptr<PlaybackController> controller(new PlaybackController());
+  controller->SetFlag(controllerFlags);
+  controller->Play();
+  return controller;
+}
+
+float SoundSystem::GetDialogWaveLength(const Symbol&) { return 0.0f; }
+
+float SoundSystem::GetDialogLineLength(uint32_t) { return 0.0f; }
+
+void SoundSystem::ScheduleChoreSound(const Symbol& sound, const PlaybackController& controller) {
+  mChoreSoundRequests.push_back(ChoreSoundRequest{sound, &controller, controller.mPriority, controller.mFlags.mFlags});
 }
 
 void SoundSystem::PreloadSoundData(const Symbol& sound) {

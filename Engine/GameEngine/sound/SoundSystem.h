@@ -9,9 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "animation/playback/PlaybackController.h"
 #include "core/Symbol.h"
 #include "core/Vector.h"
+#include "handles/Ptr.h"
 
+class PlaybackController;
 class Scene;
 
 // Provisional: only the scenes' bank bookkeeping exists. Loading the banks,
@@ -32,6 +35,7 @@ class SoundSystem {
     Symbol mEvent;
     int32_t mKind = 0;
     PlayParameters mParameters;
+    uint32_t mControllerFlags = 0;                               // flags given to Play's controller
   };
   static constexpr int32_t kKindData = 1;
   static constexpr int32_t kKindEvent = 2;
@@ -45,6 +49,11 @@ class SoundSystem {
   // and no controller is made.
   void PlayEvent(const Symbol& event, const PlayParameters& parameters);
   void PlaySoundData(const Symbol& sound, const PlayParameters& parameters);
+  // Provisional: plays a resource (kind 1 sound data, kind 2 event) by name
+  // at once: the request is recorded with its volume and controller flags,
+  // and a new controller with those flags is started and answered; nothing
+  // is heard.
+  Ptr<PlaybackController> Play(const Symbol& resource, int32_t kind, float volume, uint32_t controllerFlags);
   // Provisional: preloading sound data only counts the requests per sound
   // (a release lowers the count); nothing is loaded.
   void PreloadSoundData(const Symbol& sound);
@@ -58,7 +67,29 @@ class SoundSystem {
   // Provisional: with nothing audible, the program reports each recorded
   // request on standard output ("sound: event at (x, y, z), volume v").
   void SetReportRequests(bool report) { mbReportRequests = report; }
-  void ClearPlayRequests() { mPlayRequests.clear(); }
+  void ClearPlayRequests() {
+    mPlayRequests.clear();
+    mChoreSoundRequests.clear();
+  }
+
+  // Provisional: no dialog sound bank is loaded, so no wave or line length is
+  // known (0 seconds).
+  static float GetDialogWaveLength(const Symbol& wave);
+  static float GetDialogLineLength(uint32_t lineId);
+
+  // A sound a chore track asked to play on the track's controller, as the
+  // stand-in keeps it: the sound's name and the controller's identity (never
+  // dereferenced), priority and flags at the moment of the request.
+  struct ChoreSoundRequest {
+    Symbol mSound;
+    const PlaybackController* mpController = nullptr;
+    int32_t mControllerPriority = 0;
+    uint32_t mControllerFlags = 0;
+  };
+  // Provisional: nothing is scheduled on the controller; the request is
+  // recorded (GetChoreSoundRequests).
+  void ScheduleChoreSound(const Symbol& sound, const PlaybackController& controller);
+  const std::vector<ChoreSoundRequest>& GetChoreSoundRequests() const { return mChoreSoundRequests; }
 
   void AddSceneEventBank(const Symbol& bank, const Symbol& scene);  // the bank is needed by that scene
   void ReleaseSceneSounds(const Symbol& scene);                   // forgets the scene's banks
@@ -67,6 +98,7 @@ class SoundSystem {
  private:
   std::vector<std::pair<Symbol, Symbol>> mSceneBanks;            // {scene, bank}
   std::vector<PlayRequest> mPlayRequests;                        // oldest first
+  std::vector<ChoreSoundRequest> mChoreSoundRequests;            // oldest first
   std::vector<Symbol> mUnloadableEvents;
   std::vector<std::pair<Symbol, int32_t>> mPreloads;             // {sound, requests not released}
   bool mbReportRequests = false;

@@ -1,6 +1,7 @@
 // The builders of the localised-line types' descriptions: the line records
 // LanguageRes ("lang") and LanguageResource ("langres"), the single-language
-// database LanguageDatabase ("langdb"), one language's text
+// database LanguageDatabase ("langdb") and the reference to one of its lines
+// LanguageResourceProxy, one language's text
 // LanguageResLocal, its LocalizeInfo, and the recording-state enumeration
 // RecordingUtils::EnumRecordingStatus. The class headers (text/language/)
 // declare each type's name and builder, so every file that sees one of these
@@ -19,6 +20,7 @@
 #include "text/language/LanguageRes.h"
 #include "text/language/LanguageResLocal.h"
 #include "text/language/LanguageResource.h"
+#include "text/language/LanguageResourceProxy.h"
 #include "text/language/LocalizeInfo.h"
 #include "text/language/RecordingUtils.h"
 
@@ -85,7 +87,7 @@ void MetaBuilder<LanguageRes>::BuildTypeDescription(MetaClassDescription& d) {
 const MetaObjectOperations MetaBuilder<LanguageResource>::kOperations = LineOperations<LanguageResource>();
 
 void MetaBuilder<LanguageResource>::BuildTypeDescription(MetaClassDescription& d) {
-  static MetaOperationDescription sOperations[7];
+  static MetaOperationDescription sOperations[9];
   static MetaMemberDescription sMembers[10];
   static MetaFlagDescription sFlags[5];
   d.AddFlags(eMetaClassFlag_NoAsyncLoad);
@@ -97,6 +99,8 @@ void MetaBuilder<LanguageResource>::BuildTypeDescription(MetaClassDescription& d
   operations.Add(eMetaOp_SetupChoreResource, &LanguageResource::OnSetupChoreResource);
   operations.Add(eMetaOp_AddToChore, &LanguageResource::OnAddToChore);
   operations.Add(eMetaOp_Load, &LanguageResource::OnLoad);
+  operations.Add(eMetaOp_AddToCache, &LanguageResource::OnAddToCache);
+  operations.Add(eMetaOp_RemoveFromCache, &LanguageResource::OnRemoveFromCache);
   operations.Add(eMetaOp_Serialize, &LanguageResource::OnSerialize);
   MetaMemberList<LanguageResource> members(d, sMembers);
   members.Add("mId", &LanguageResource::mId);
@@ -131,6 +135,17 @@ void MetaBuilder<LanguageDatabase>::BuildTypeDescription(MetaClassDescription& d
   MetaMemberList<LanguageDatabase> members(d, sMembers);
   members.Add("mLanguageResources", &LanguageDatabase::mLanguageResources);
   members.Add("mName", &LanguageDatabase::mName);
+}
+
+// --- LanguageResourceProxy -----------------------------------------------------------------
+
+void MetaBuilder<LanguageResourceProxy>::BuildTypeDescription(MetaClassDescription& d) {
+  static MetaOperationDescription sOperations[2];
+  static MetaMemberDescription sMembers[1];
+  MetaOperationList operations(d, sOperations);
+  operations.Add(eMetaOp_Serialize, &Meta::SerializeMembers);
+  operations.Add(eMetaOp_PostSerialize, &LanguageResourceProxy::OnPostSerialize);
+  MetaMemberList<LanguageResourceProxy>(d, sMembers).Add("mLangID", &LanguageResourceProxy::mLangID);
 }
 
 // --- LanguageResLocal, LocalizeInfo -------------------------------------------------------------

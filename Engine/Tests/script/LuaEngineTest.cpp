@@ -30,6 +30,7 @@
 #include "script/LuaEngineFunctions.h"
 #include "script/LuaReference.h"
 #include "script/ScriptFunctionGroups.h"
+#include "script/ScriptHooks.h"
 #include "script/ScriptTestSupport.h"
 
 namespace {
@@ -314,6 +315,21 @@ TEST_F(LuaEngineTest, QafExportWritesNothingWithoutADeveloperFolder) {
   EXPECT_EQ(mFolder.Read("takes5_dlog.txt"),
             "Exchange\tBlock_1\tLine ID\tL1\thello\t\nExchange\tBlock_2\tLine ID\tL2\tbye\t\n");
   EXPECT_EQ(mFolder.Read("takes1_remap.txt"), "<missing>");  // a sheet that is not there
+}
+
+// The last cell of a dialog-editor row is the text of the line the column's
+// header names, as the text layer answers it.
+String QafLineText(int32_t id) { return id == 2101249 ? String("Halt!") : String(); }
+
+TEST_F(LuaEngineTest, QafExportAddsTheLinesTexts) {
+  ScriptHooks::GetLocalization().mGetLineText = &QafLineText;
+  mFolder.Write("takes6.txt", "Block\t\t2101249\t77\t\n\tname1\thello\tbye\t\n");
+  setenv("KESTROVE_DEVELOPER_FOLDER", mFolder.Path().c_str(), 1);
+  EXPECT_EQ(Eval("select('#', QafFunc2())"), "0");
+  unsetenv("KESTROVE_DEVELOPER_FOLDER");
+  ScriptHooks::GetLocalization() = ScriptHooks::Localization();
+  EXPECT_EQ(mFolder.Read("takes6_dlog.txt"),
+            "Exchange\tBlock_1\tLine ID\t2101249\thello\tHalt!\nExchange\tBlock_1\tLine ID\t77\tbye\t\n");
 }
 
 TEST_F(LuaEngineTest, SymbolsAndHashes) {

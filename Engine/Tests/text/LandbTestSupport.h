@@ -1,14 +1,23 @@
-// Helpers of the language-database tests: stored bytes, and a stored count
-// raised beyond the bytes left.
+// Helpers of the language-database tests: databases and lines, a fixture
+// with the engine types and the preferences, stored bytes, and a stored
+// count raised beyond the bytes left.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
 
+#include "dialog/dlg/Dlg.h"
+#include "dialog/dlg/DlgManager.h"
+#include "handles/ObjectCacheManager.h"
+#include "handles/PropertySetTestSupport.h"
 #include "resources/DataStreamBuffer.h"
 #include "support/TypeTestSupport.h"
+#include "text/language/LanguageDB.h"
 
 namespace landbtest {
 
@@ -58,5 +67,58 @@ void ExpectRaisedCountRefused(T& written, uint32_t count, uint32_t next) {
   T read;
   EXPECT_NE(typetest::ReadBinary(StreamOver(bytes), read), 1);
 }
+
+inline LanguageRes& AddLine(LanguageDB& db, uint32_t id, const char* resName = nullptr, uint32_t alias = 0) {
+  LanguageRes& res = db.mLanguageResources[id];
+  res.mID = id;
+  res.mIDAlias = alias;
+  if (resName) res.mResName = Symbol(resName);
+  return res;
+}
+
+// A database of project 1 with the given id, holding the given lines.
+inline std::unique_ptr<LanguageDB> MakeDB(int32_t dbId, std::initializer_list<uint32_t> ids, bool link = true) {
+  auto db = std::make_unique<LanguageDB>();
+  db->miUniqueID = dbId;
+  db->mProjectID = 1;
+  for (uint32_t id : ids) AddLine(*db, id);
+  if (link) db->Link();
+  return db;
+}
+
+inline std::vector<LanguageDB*> ListOrder() {
+  std::vector<LanguageDB*> order;
+  std::lock_guard<std::recursive_mutex> lock(LanguageDB::GetListLock());
+  for (LanguageDB* db = LanguageDB::GetLinkedHead(); db; db = LinkedList<LanguageDB, 0>::Next(db)) order.push_back(db);
+  return order;
+}
+
+// Engine types, preferences on demand, the language lists emptied.
+class LanguageDBTest : public proptest::PropertySetFixture {
+ protected:
+  void SetUp() override {
+    PropertySetFixture::SetUp();
+    LanguageDB::ForgetLanguageDatabaseNames();
+    ASSERT_EQ(LanguageDB::GetLinkedCount(), 0) << "a database of an earlier test is still linked";
+  }
+  void TearDown() override {
+    DlgManager::Shutdown();
+    Dlg::ResetSystemVersionCache();
+    LanguageDB::ForgetLanguageDatabaseNames();
+    PropertySetFixture::TearDown();
+  }
+  // An object put into the cache under a name (the cache owns it).
+  template <class T>
+  static T* Cached(const char* name) {
+    auto* object = static_cast<T*>(GetTypeDescription<T>()->New());
+    Cache().AddObject(ResourceAddress(Symbol(name)), object, GetTypeDescription<T>());
+    return object;
+  }
+  PropertySet& Preferences() {
+    if (!mpPreferences) mpPreferences = &MakeNamed("prefs.prop");
+    return *mpPreferences;
+  }
+  PropertySet* mpPreferences = nullptr;
+};
 
 }  // namespace landbtest

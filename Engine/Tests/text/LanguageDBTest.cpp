@@ -27,59 +27,12 @@ constexpr uint32_t Id(uint32_t project, uint32_t database, uint32_t line) {
   return LanguageDB::ComposeLineID(project, database, line);
 }
 
-LanguageRes& AddLine(LanguageDB& db, uint32_t id, const char* resName = nullptr, uint32_t alias = 0) {
-  LanguageRes& res = db.mLanguageResources[id];
-  res.mID = id;
-  res.mIDAlias = alias;
-  if (resName) res.mResName = Symbol(resName);
-  return res;
-}
-
-// A database of project 1 with the given id, holding the given lines.
-std::unique_ptr<LanguageDB> MakeDB(int32_t dbId, std::initializer_list<uint32_t> ids, bool link = true) {
-  auto db = std::make_unique<LanguageDB>();
-  db->miUniqueID = dbId;
-  db->mProjectID = 1;
-  for (uint32_t id : ids) AddLine(*db, id);
-  if (link) db->Link();
-  return db;
-}
+using landbtest::AddLine;
+using landbtest::LanguageDBTest;
+using landbtest::ListOrder;
+using landbtest::MakeDB;
 
 std::vector<unsigned int> IdsOf(const Set<unsigned int>& ids) { return {ids.begin(), ids.end()}; }
-
-std::vector<LanguageDB*> ListOrder() {
-  std::vector<LanguageDB*> order;
-  std::lock_guard<std::recursive_mutex> lock(LanguageDB::GetListLock());
-  for (LanguageDB* db = LanguageDB::GetLinkedHead(); db; db = LinkedList<LanguageDB, 0>::Next(db)) order.push_back(db);
-  return order;
-}
-
-class LanguageDBTest : public proptest::PropertySetFixture {
- protected:
-  void SetUp() override {
-    PropertySetFixture::SetUp();
-    LanguageDB::ForgetLanguageDatabaseNames();
-    ASSERT_EQ(LanguageDB::GetLinkedCount(), 0) << "a database of an earlier test is still linked";
-  }
-  void TearDown() override {
-    DlgManager::Shutdown();
-    Dlg::ResetSystemVersionCache();
-    LanguageDB::ForgetLanguageDatabaseNames();
-    PropertySetFixture::TearDown();
-  }
-  // An object put into the cache under a name (the cache owns it).
-  template <class T>
-  static T* Cached(const char* name) {
-    auto* object = static_cast<T*>(GetTypeDescription<T>()->New());
-    Cache().AddObject(ResourceAddress(Symbol(name)), object, GetTypeDescription<T>());
-    return object;
-  }
-  PropertySet& Preferences() {
-    if (!mpPreferences) mpPreferences = &MakeNamed("prefs.prop");
-    return *mpPreferences;
-  }
-  PropertySet* mpPreferences = nullptr;
-};
 
 TEST(LanguageDBLineIDs, ComposeAndSplit) {
   struct Case {

@@ -14,11 +14,8 @@
 #include "resources/ResourceDirectory.h"
 #include "text/LanguageDatabaseTestSupport.h"
 
-namespace {
+namespace langdbtest {
 
-using langdbtest::AddLine;
-using langdbtest::DatabaseFile;
-using langdbtest::Line;
 using typetest::Bytes;
 
 constexpr uint32_t kSilent = LanguageResource::eFlag_IsSilent;
@@ -29,7 +26,7 @@ int32_t ReadDatabase(const Bytes& file, LanguageDatabase& out) {
   return typetest::ReadBinary(CreateBufferStream(Symbol("read.langdb"), copy.data(), copy.size()), out);
 }
 
-class LanguageDatabaseTest : public langdbtest::LanguageDatabaseFixture {};
+class LanguageDatabaseTest : public LanguageDatabaseFixture {};
 
 // --- File form ------------------------------------------------------------------------------
 
@@ -196,6 +193,9 @@ TEST_F(LanguageDatabaseTest, ChoosingADatabasePinsItAndNamesItsLanguage) {
   PutDatabase("German.langdb", {Line(1, "A", "eins")});
   PutDatabase("de.langdb", {Line(1, "A", "one")});
   const std::string locale = std::setlocale(LC_CTYPE, nullptr);
+  Handle<PropertySet> prefsHandle;
+  PropertySet& prefs = MakeNamed("langdb-switch-prefs.prop", &prefsHandle);
+  ProgramServices::SetPreferences(prefsHandle, nullptr);
 
   LanguageDatabase::SetGameLangDB(String("German.langdb"));
   Handle<LanguageDatabase> german = LanguageDatabase::GetGameLangDB();
@@ -204,6 +204,10 @@ TEST_F(LanguageDatabaseTest, ChoosingADatabasePinsItAndNamesItsLanguage) {
   EXPECT_EQ(LanguageDatabase::GetCharacterLanguage(), String("german"));
   EXPECT_TRUE(german.GetHandleObjectInfo()->HasFlags(HandleObjectInfo::eFlag_NonPurgable));
   EXPECT_EQ(german->GetLanguageResource(1)->mText, String("eins"));
+  // The game language is asked for by the name; without a patch set of that
+  // name the language databases keep "english".
+  EXPECT_EQ(Get<String>(prefs, "Game Language", String()), String("english"));
+  Put<String>(prefs, "Game Language", String("french"));
 
   // The same database again changes nothing: its in-use flag stays raised.
   german->mbRuntimeFlag = true;
@@ -215,12 +219,14 @@ TEST_F(LanguageDatabaseTest, ChoosingADatabasePinsItAndNamesItsLanguage) {
   EXPECT_EQ(LanguageDatabase::GetGameLangDB().GetObjectName(), Symbol("de.langdb"));
   EXPECT_FALSE(LanguageDatabase::GetGameLangDB()->mbRuntimeFlag);
   EXPECT_EQ(LanguageDatabase::GetCharacterLanguage(), String("english"));
+  EXPECT_EQ(Get<String>(prefs, "Game Language", String()), String("english")) << "set again for \"de\"";
   EXPECT_FALSE(german.GetHandleObjectInfo()->HasFlags(HandleObjectInfo::eFlag_NonPurgable)) << "released";
 
   EXPECT_EQ(std::string(std::setlocale(LC_CTYPE, nullptr)), locale) << "the process locale is never changed";
 
   LanguageDatabase::ReleaseGameLangDB();
   EXPECT_TRUE(LanguageDatabase::GetGameLangDB().IsNull());
+  ProgramServices::SetPreferences(Handle<PropertySet>(), nullptr);
 }
 
 // A name that does not load leaves the working database in place.
@@ -262,4 +268,4 @@ TEST_F(LanguageDatabaseTest, TheProjectFileNamesEnglish) {
   EXPECT_FALSE(LanguageDatabase::WriteProjectLanguageProperties(Ptr<ResourceConcreteLocation>()));
 }
 
-}  // namespace
+}  // namespace langdbtest

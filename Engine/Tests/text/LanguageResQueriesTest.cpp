@@ -6,25 +6,25 @@
 
 namespace {
 
-LocalizeInfo Word(uint32_t bits) {
+LocalizeInfo QueryWord(uint32_t bits) {
   LocalizeInfo info;
   info.SetValue(bits);
   return info;
 }
 
-void AddEntry(LanguageRes& res, uint32_t word, const char* prefix, const char* text) {
+void AddQueryEntry(LanguageRes& res, uint32_t word, const char* prefix, const char* text) {
   LanguageResLocal* local = res.mLocalData.AddDefault();
-  local->mLocalInfo = Word(word);
+  local->mLocalInfo = QueryWord(word);
   local->mPrefix = prefix;
   local->mText = text;
 }
 
 TEST(LanguageResQueries, ExactAndBestEntries) {
   LanguageRes res;
-  AddEntry(res, 0x0001, "GUARD", "Halt!");         // english
-  AddEntry(res, 0x0301, "GUARD", "HALT! (loud)");  // english, flags 0 and 1
-  AddEntry(res, 0x0002, "WACHE", "Halt!");         // german
-  AddEntry(res, 0x0002, "SECOND", "Zweite");       // german again
+  AddQueryEntry(res, 0x0001, "GUARD", "Halt!");         // english
+  AddQueryEntry(res, 0x0301, "GUARD", "HALT! (loud)");  // english, flags 0 and 1
+  AddQueryEntry(res, 0x0002, "WACHE", "Halt!");         // german
+  AddQueryEntry(res, 0x0002, "SECOND", "Zweite");       // german again
 
   struct Case {
     uint32_t mWord;
@@ -39,40 +39,40 @@ TEST(LanguageResQueries, ExactAndBestEntries) {
       {0x0003, nullptr, "Halt!"},                 // no match anywhere: the first entry
   };
   for (const Case& c : kCases) {
-    const LanguageResLocal* exact = res.GetLocalData(Word(c.mWord));
+    const LanguageResLocal* exact = res.GetLocalData(QueryWord(c.mWord));
     EXPECT_EQ(exact != nullptr, c.mExactText != nullptr) << std::hex << c.mWord;
-    EXPECT_EQ(res.GetText(Word(c.mWord), false), String(c.mBestText)) << std::hex << c.mWord;
-    EXPECT_EQ(res.GetText(Word(c.mWord), true), String(c.mExactText ? c.mExactText : "")) << std::hex << c.mWord;
+    EXPECT_EQ(res.GetText(QueryWord(c.mWord), false), String(c.mBestText)) << std::hex << c.mWord;
+    EXPECT_EQ(res.GetText(QueryWord(c.mWord), true), String(c.mExactText ? c.mExactText : "")) << std::hex << c.mWord;
   }
-  EXPECT_EQ(res.GetPrefix(Word(0x0002), true), String("WACHE"));
-  EXPECT_EQ(res.GetPrefix(Word(0x0005), true), String());
+  EXPECT_EQ(res.GetPrefix(QueryWord(0x0002), true), String("WACHE"));
+  EXPECT_EQ(res.GetPrefix(QueryWord(0x0005), true), String());
 
-  LanguageResLocal* added = res.GetLocalData(Word(0x0003), true);
+  LanguageResLocal* added = res.GetLocalData(QueryWord(0x0003), true);
   ASSERT_NE(added, nullptr);
   EXPECT_EQ(res.mLocalData.GetSize(), 5);
-  EXPECT_EQ(added->mLocalInfo, Word(0x0003));
+  EXPECT_EQ(added->mLocalInfo, QueryWord(0x0003));
   EXPECT_TRUE(added->mText.empty());
-  EXPECT_EQ(res.GetLocalData(Word(0x0003), true), added) << "found, not added again";
-  EXPECT_EQ(res.GetLocalData(Word(0x0004), false), nullptr);
+  EXPECT_EQ(res.GetLocalData(QueryWord(0x0003), true), added) << "found, not added again";
+  EXPECT_EQ(res.GetLocalData(QueryWord(0x0004), false), nullptr);
 
   const LanguageRes empty;
-  EXPECT_EQ(empty.FindBestLocalData(Word(1)), nullptr);
-  EXPECT_EQ(empty.GetText(Word(1), false), String());
+  EXPECT_EQ(empty.FindBestLocalData(QueryWord(1)), nullptr);
+  EXPECT_EQ(empty.GetText(QueryWord(1), false), String());
 }
 
 TEST(LanguageResQueries, AResolvedLineUsesItsResolvedEntry) {
   LanguageRes res;
-  AddEntry(res, 0x0001, "A", "listed");
-  res.mResolvedLocalData.mLocalInfo = Word(0x0002);
+  AddQueryEntry(res, 0x0001, "A", "listed");
+  res.mResolvedLocalData.mLocalInfo = QueryWord(0x0002);
   res.mResolvedLocalData.mPrefix = "B";
   res.mResolvedLocalData.mText = "resolved";
   res.mFlags.Set(LanguageRes::eFlag_Resolved);
 
-  EXPECT_EQ(res.GetText(Word(0x0001), true), String()) << "the listed entry is not asked";
-  EXPECT_EQ(res.GetText(Word(0x0002), true), String("resolved"));
-  EXPECT_EQ(res.GetText(Word(0x0001), false), String("resolved")) << "the best is the resolved entry";
-  EXPECT_EQ(res.GetPrefix(Word(0x0009), false), String("B"));
-  EXPECT_EQ(res.GetLocalData(Word(0x0001), true), nullptr) << "a resolved line adds nothing";
+  EXPECT_EQ(res.GetText(QueryWord(0x0001), true), String()) << "the listed entry is not asked";
+  EXPECT_EQ(res.GetText(QueryWord(0x0002), true), String("resolved"));
+  EXPECT_EQ(res.GetText(QueryWord(0x0001), false), String("resolved")) << "the best is the resolved entry";
+  EXPECT_EQ(res.GetPrefix(QueryWord(0x0009), false), String("B"));
+  EXPECT_EQ(res.GetLocalData(QueryWord(0x0001), true), nullptr) << "a resolved line adds nothing";
   EXPECT_EQ(res.mLocalData.GetSize(), 1);
 }
 

@@ -16,13 +16,13 @@ namespace {
 
 using LocalizeInfoTest = proptest::PropertySetFixture;
 
-LocalizeInfo Word(uint32_t bits) {
+LocalizeInfo InfoWord(uint32_t bits) {
   LocalizeInfo info;
   info.SetValue(bits);
   return info;
 }
 
-DCArray<String> Strings(std::initializer_list<const char*> texts) {
+DCArray<String> NameList(std::initializer_list<const char*> texts) {
   DCArray<String> out;
   for (const char* t : texts) out.Add(String(t));
   return out;
@@ -86,7 +86,7 @@ TEST(LocalizeInfoWord, MatchScore) {
       {0x0001, 0x0002, 0},            // other language
       {0x0302, 0x0103, 2},            // other language, a shared flag
   };
-  for (const Case& c : kCases) EXPECT_EQ(Word(c.mThis).MatchScore(Word(c.mOther)), c.mScore) << std::hex << c.mThis;
+  for (const Case& c : kCases) EXPECT_EQ(InfoWord(c.mThis).MatchScore(InfoWord(c.mOther)), c.mScore) << std::hex << c.mThis;
 }
 
 TEST(LocalizeInfoWord, NamesSetTheLanguageOrAFlag) {
@@ -99,12 +99,12 @@ TEST(LocalizeInfoWord, NamesSetTheLanguageOrAFlag) {
   EXPECT_EQ(info.mFlags.mFlags, 0x0102u) << "a failed name changes nothing";
   EXPECT_FALSE(registry.HasFlag(Symbol("unknown")));
 
-  EXPECT_TRUE(LocalizeInfo::ValidateNames(registry, Strings({"french", "known"})));
-  EXPECT_FALSE(LocalizeInfo::ValidateNames(registry, Strings({"french", "later"})));
+  EXPECT_TRUE(LocalizeInfo::ValidateNames(registry, NameList({"french", "known"})));
+  EXPECT_FALSE(LocalizeInfo::ValidateNames(registry, NameList({"french", "later"})));
   EXPECT_FALSE(registry.HasFlag(Symbol("later"))) << "validation adds nothing";
 
   LocalizeInfo added;
-  EXPECT_TRUE(added.AddNames(registry, Strings({"later", "english"}), true));
+  EXPECT_TRUE(added.AddNames(registry, NameList({"later", "english"}), true));
   EXPECT_EQ(registry.FindFlagIndex(Symbol("later")), 1);
   EXPECT_EQ(added.mFlags.mFlags, 0x0201u);
 
@@ -112,7 +112,7 @@ TEST(LocalizeInfoWord, NamesSetTheLanguageOrAFlag) {
   LocalizationRegistry full;
   for (int32_t i = 0; i < 24; ++i) full.AddFlag(Symbol(("f" + std::to_string(i)).c_str()));
   LocalizeInfo partly;
-  EXPECT_FALSE(partly.AddNames(full, Strings({"one too many", "f2", "italian"}), true));
+  EXPECT_FALSE(partly.AddNames(full, NameList({"one too many", "f2", "italian"}), true));
   EXPECT_EQ(partly.mFlags.mFlags, 0x0404u);
 }
 
@@ -126,7 +126,7 @@ TEST(LocalizeInfoWord, RemapMovesFlagsByName) {
   to.AddFlag(Symbol("x"));     // 1
   to.AddFlag(Symbol("a"));     // 2
 
-  LocalizeInfo info = Word(0x0705);  // a, b, c; language 5
+  LocalizeInfo info = InfoWord(0x0705);  // a, b, c; language 5
   LocalizeInfo strict = info;
   EXPECT_FALSE(strict.Remap(from, to, false)) << "b has no index in the target";
   EXPECT_EQ(strict.mFlags.mFlags, 0x0505u);
@@ -146,11 +146,11 @@ TEST(LocalizeInfoWord, TextIsTheLanguageThenSortedFlagHashes) {
   if (b < a) std::swap(a, b);
 
   String text("start:");
-  Word(0x0302).ToText(registry, text, ',');
+  InfoWord(0x0302).ToText(registry, text, ',');
   EXPECT_EQ(std::string(text.c_str()), "start:german, " + a + ", " + b);
 
   DCArray<String> names;
-  Word(0x0100).GetNames(registry, names);
+  InfoWord(0x0100).GetNames(registry, names);
   ASSERT_EQ(names.GetSize(), 2);
   EXPECT_EQ(names[0], String()) << "no language: an empty name first";
   EXPECT_EQ(names[1], first.AsString());
@@ -158,7 +158,7 @@ TEST(LocalizeInfoWord, TextIsTheLanguageThenSortedFlagHashes) {
 
 TEST_F(LocalizeInfoTest, SetToGameLanguageReadsThePreference) {
   PropertySet& preferences = MakeNamed("prefs.prop");
-  LocalizeInfo info = Word(0xFF07);
+  LocalizeInfo info = InfoWord(0xFF07);
   info.SetToGameLanguage();
   EXPECT_EQ(info.mFlags.mFlags, 0u) << "no preference";
   struct Case {
@@ -167,7 +167,7 @@ TEST_F(LocalizeInfoTest, SetToGameLanguageReadsThePreference) {
   };
   for (const Case& c : {Case{"German", 2}, Case{"dutch", 12}, Case{"elvish", 0}}) {
     Put<String>(preferences, "Game Language", String(c.mLanguage));
-    info = Word(0x0301);
+    info = InfoWord(0x0301);
     info.SetToGameLanguage();
     EXPECT_EQ(info.mFlags.mFlags, c.mWord) << c.mLanguage;
   }

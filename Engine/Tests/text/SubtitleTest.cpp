@@ -20,6 +20,7 @@
 #include "scene/SceneTestSupport.h"
 #include "scene/SceneTextHooks.h"
 #include "script/ScriptManager.h"
+#include "text/language/LanguageDB.h"
 #include "text/language/LanguageResource.h"
 #include "text/subtitles/Subtitle.h"
 #include "text/subtitles/SubtitleHooks.h"
@@ -186,6 +187,39 @@ TEST_F(SubtitleTest, ACommentOnlyLineCallsNothingButStillOpensAndClosesItsSequen
   empty.DisplayLanguageResource(c, Handle<LanguageResource>());
   EXPECT_FALSE(empty.HasDisplayText());
   EXPECT_FALSE(empty.IsHidden());
+}
+
+// A lang line's text and prefix come from the loaded databases by its id,
+// not from the object its handle holds.
+TEST_F(SubtitleTest, ALangLinesTextComesFromTheLoadedDatabases) {
+  const uint32_t id = ((1u << 9 | 4u) << 12) | 1u;
+  LanguageRes own;
+  own.mID = id;
+  own.mLocalData.AddDefault()->mText = "Stale.";
+  const Handle<LanguageRes> handle(
+      Cache().AddObject(ResourceAddress(Symbol("hello.lang")), &own, GetTypeDescription<LanguageRes>()));
+  Ptr<PC> c = Controller();
+  Subtitle& s = Owned();
+  s.DisplayLanguageRes(c, handle);
+  EXPECT_EQ(s.GetLineText(), "") << "no database holds the line";
+  EXPECT_FALSE(s.HasDisplayText());
+  s.Update();
+  EXPECT_TRUE(gEvents.empty());
+
+  auto database = std::make_unique<LanguageDB>();
+  database->miUniqueID = 4;
+  database->mProjectID = 1;
+  LanguageRes& line = database->mLanguageResources[id];
+  line.mID = id;
+  LanguageResLocal* local = line.mLocalData.AddDefault();
+  local->mText = "[laughs] Fresh.";
+  local->mPrefix = "GUIDE";
+  database->Link();
+  EXPECT_EQ(s.GetLineText(), "[laughs] Fresh.");
+  EXPECT_EQ(s.GetLinePrefix(), "GUIDE");
+  EXPECT_TRUE(s.HasDisplayText());
+  EXPECT_FALSE(s.GetLanguageResourceHandle().GetHandleObjectInfo());
+  mOwned.clear();
 }
 
 TEST_F(SubtitleTest, OverlappingSequencesBeginOnceAndEndOnce) {

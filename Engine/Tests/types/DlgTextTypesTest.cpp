@@ -130,7 +130,7 @@ TEST_F(DlgTextTypesTest, DescriptionsHoldTheirStoredLayout) {
         {"mbNoAnim", 0, "bool"},
         {"mpLipsyncAnimation", 0, "Ptr<PtrBase>"},
         {"mFlags", 0x40000, "Flags"}},
-       {18, 19, 11, 2, 3, 25, 74}},
+       {18, 19, 11, 2, 3, 25, 72, 73, 74}},
       {GetTypeDescription<LanguageResLocal>(), "LanguageResLocal", nullptr, 0x8,
        {{"mPrefix", 0, "String"}, {"mText", 0, "String"}, {"mLocalInfo", 0x20, "LocalizeInfo"}}, {}},
       {GetTypeDescription<LocalizeInfo>(), "LocalizeInfo", nullptr, 0, {{"mFlags", 0, "Flags"}}, {}},

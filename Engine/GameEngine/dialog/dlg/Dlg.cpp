@@ -12,7 +12,10 @@
 #include "dialog/DialogSystemInfo.h"
 #include "dialog/dlg/AssignLockedByName.h"
 #include "dialog/dlg/DlgChoicePresentation.h"
+#include "dialog/dlg/DlgLine.h"
+#include "dialog/dlg/DlgLineCollection.h"
 #include "dialog/dlg/DlgNode.h"
+#include "dialog/dlg/DlgNodeExchange.h"
 #include "dialog/dlg/DlgObjectReader.h"
 #include "handles/HandleObjectInfo.h"
 #include "handles/PropertySet.h"
@@ -28,6 +31,7 @@
 #include "script/LuaEngineFunctions.h"
 #include "platform/base/ProgramServices.h"
 #include "render/device/R7Texture.h"
+#include "scene/ActorAgentMapper.h"
 #include "resources/ResourceConcreteLocation.h"
 #include "resources/ResourceLogicalLocation.h"
 #include "text/language/LanguageResProxy.h"
@@ -490,11 +494,18 @@ void Dlg::VisitChain(const DlgObjID& nodeID, Callbacks& callbacks) {
   }
 }
 
-void Dlg::CollectActorAgentNames(Set<String>&) {
-  // Provisional: for each Exchange node (class id 4), each line's speaker
-  // (its proxy's prefix) mapped from actor to agent name
-  // (ActorAgentMapper::ActorToAgentName) joins the set when not empty; the
-  // Exchange node's line collection and the proxy's prefix are missing.
+void Dlg::CollectActorAgentNames(Set<String>& names) {
+  for (const Ptr<DlgNode>& node : mNodes) {
+    if (!node || node->GetClassID() != DlgNodeExchange::kClassID) continue;
+    DlgLineCollection* lines = static_cast<DlgNodeExchange*>(node.get())->GetLines();
+    if (!lines) continue;
+    for (const auto& [id, line] : lines->mLines) {
+      const String speaker = line.mLangResProxy.GetPrefix(false);
+      if (speaker.empty()) continue;
+      const String agent = ActorAgentMapper::ActorToAgentName(speaker);
+      if (!agent.empty()) names.insert(agent);
+    }
+  }
 }
 
 // --- Languages -----------------------------------------------------------------------------------

@@ -130,8 +130,10 @@ class Dlg : public DlgObjIDOwner, public ListNode<Dlg, 0>, public TaskOwner {
   // goes on with its downstream nodes (each child's chain in order, then
   // mNext). Each node is visited once, so a loop ends the walk.
   void VisitChain(const DlgObjID& nodeID, Callbacks& callbacks);
-  // Provisional: the speaker of a line is not available from its proxy yet
-  // (and the Exchange node's lines not from here), so nothing is added.
+  // For every Exchange node in node order and each of its lines (a node
+  // without lines gets an empty collection), the agent name of the line's
+  // speaker (its proxy's prefix); empty speakers and speakers without an
+  // agent name are left out.
   void CollectActorAgentNames(Set<String>& names);
 
   // --- Languages ----------------------------------------------------------------------------------

@@ -26,6 +26,12 @@ class DlgManager {
   static DlgManager* Get();                        // the manager, or null
 
   bool IsStarted() const { return mbStarted; }
+  // Provisional: the id of the dialog run whose chore or exchange is being
+  // started at this moment (-1 otherwise), which line playback tags a
+  // line's controller with. The runtime sets it around each start; until it
+  // exists only callers that start a run's chore set it.
+  int32_t GetCurrentDlgInstanceID() const { return mCurrentDlgInstanceID; }
+  void SetCurrentDlgInstanceID(int32_t id) { mCurrentDlgInstanceID = id; }
 
   // Provisional: of the behaviour word (0 at construction) only bit 0 is
   // kept, which lets line alias chains run to their end; the runtime's script
@@ -38,6 +44,7 @@ class DlgManager {
   DlgManager() = default;
 
   bool mbStarted = false;
+  int32_t mCurrentDlgInstanceID = -1;
   uint32_t mBehavior = 0;
   static DlgManager* spManager;
 };

@@ -9,6 +9,7 @@ namespace {
 
 PropertySet* gGlobalPropertySet = nullptr;
 std::vector<DialogInstance*> gRunningInstances;  // oldest first
+int32_t gCurrentDialogInstanceID = -1;
 
 }  // namespace
 
@@ -39,3 +40,7 @@ void DialogManager::AddRunningInstance(DialogInstance* instance) {
 void DialogManager::RemoveRunningInstance(DialogInstance* instance) {
   std::erase(gRunningInstances, instance);
 }
+
+int32_t DialogManager::GetCurrentDialogInstanceID() { return gCurrentDialogInstanceID; }
+
+void DialogManager::SetCurrentDialogInstanceID(int32_t id) { gCurrentDialogInstanceID = id; }

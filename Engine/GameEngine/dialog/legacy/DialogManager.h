@@ -31,4 +31,10 @@ class DialogManager {
   static DialogInstance* FindDialogInstance(int32_t id);
   static void AddRunningInstance(DialogInstance* instance);     // not owned; found by its mID
   static void RemoveRunningInstance(DialogInstance* instance);
+
+  // The id of the instance whose line is being started; -1 at any other time.
+  // Provisional: the manager does not start lines yet; whoever starts one on
+  // an instance's behalf sets the id around the start and puts back -1.
+  static int32_t GetCurrentDialogInstanceID();
+  static void SetCurrentDialogInstanceID(int32_t id);
 };

@@ -71,6 +71,7 @@
 #include "simulation/ik/IKSkeleton.h"
 #include "sound/SoundSystem.h"
 #include "text/language/LanguageDatabase.h"
+#include "text/language/LanguageScriptHooks.h"
 #include "text/subtitles/SubtitleHooks.h"
 
 // The agent modules of the subsystems above the scene.
@@ -169,6 +170,7 @@ bool GameEngine::Initialize(const char* commandLine) {
   // above it is answered from here on, before any script can run.
   InstallScriptLayerHooks();
   InstallSubtitleHooks();
+  InstallLanguageScriptHooks();
   // Before anything can open a scene or bind the module files; a restart
   // registers the same functions again.
   RegisterEngineAgentModules();
@@ -470,6 +472,7 @@ void GameEngine::Shutdown() {
   // The script layer: nothing it asks of the program is answered any more.
   ClearScriptLayerHooks();
   ClearSubtitleHooks();
+  ClearLanguageScriptHooks();
 }
 
 bool GameEngine::IsInitialized() { return gInitialized; }

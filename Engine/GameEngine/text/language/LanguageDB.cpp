@@ -26,7 +26,7 @@ namespace {
 
 using ListLock = std::lock_guard<std::recursive_mutex>;
 
-const Symbol kGameLanguageKey("Game Language");
+const Symbol kLanguageDBGameLanguageKey("Game Language");
 
 // The loaded databases; only under LanguageDB::GetListLock().
 LinkedList<LanguageDB, 0> gLanguageDBs;
@@ -39,7 +39,7 @@ struct CollectedNames {
 CollectedNames gLanguageDatabaseNames;              // "*_<game language>.landb"
 CollectedNames gDialogNames;                        // "*.dlog"
 
-const Set<Symbol>& Collect(CollectedNames& names, const String& mask) {
+const Set<Symbol>& CollectNamesOnce(CollectedNames& names, const String& mask) {
   if (!names.mbBuilt) {
     names.mNames.clear();
     ResourceLogicalLocation::GetAllResourceNames(names.mNames, mask);
@@ -49,7 +49,7 @@ const Set<Symbol>& Collect(CollectedNames& names, const String& mask) {
 }
 
 // Whether the node-dialog manager lets alias chains run to their end.
-bool EndlessAliasChains() {
+bool EndlessLangAliasChains() {
   const DlgManager* manager = DlgManager::Get();
   return manager && manager->AllowsEndlessLangAliasChain();
 }
@@ -249,7 +249,7 @@ LanguageRes* LanguageDB::FindLanguageResByID(uint32_t id, LanguageDB** outDB, bo
   // Each alias step searches again; with endless chains allowed the steps
   // go on to a line without alias, and a chain that comes back to a line it
   // passed answers null.
-  const bool endless = EndlessAliasChains();
+  const bool endless = EndlessLangAliasChains();
   std::unordered_set<uint32_t> passed{id};
   while (res && res->mIDAlias != 0) {
     const uint32_t alias = res->mIDAlias;
@@ -285,7 +285,7 @@ LanguageRes* LanguageDB::FindLanguageResByResName(const Symbol& name, LanguageDB
       }
     }
     const String mask = String("*_") + GetGameLanguage() + "." + ::GetTypeDescription<LanguageDB>()->mpExt;
-    const Set<Symbol>& names = Collect(gLanguageDatabaseNames, mask);
+    const Set<Symbol>& names = CollectNamesOnce(gLanguageDatabaseNames, mask);
     candidates.assign(names.begin(), names.end());
   }
   // The candidates load with the list lock released: reading one links it.
@@ -326,7 +326,7 @@ LanguageRes* LanguageDB::FindLanguageResByFileName(const String& name, LanguageD
         return FollowOneAlias(res, outDB, followAlias);
       }
     }
-    const Set<Symbol>& names = Collect(gDialogNames, String("*.") + ::GetTypeDescription<Dlg>()->mpExt);
+    const Set<Symbol>& names = CollectNamesOnce(gDialogNames, String("*.") + ::GetTypeDescription<Dlg>()->mpExt);
     dialogs.assign(names.begin(), names.end());
   }
   for (const Symbol& dialogName : dialogs) {
@@ -392,7 +392,7 @@ String LanguageDB::MakeLanguageFileName(const String& name, const String& langua
 String LanguageDB::GetGameLanguage() {
   String language;
   Handle<PropertySet> preferences = ProgramServices::GetPreferences();
-  if (PropertySet* set = preferences.Get()) set->GetKeyValue<String>(kGameLanguageKey, &language, 1);
+  if (PropertySet* set = preferences.Get()) set->GetKeyValue<String>(kLanguageDBGameLanguageKey, &language, 1);
   return language;
 }
 
@@ -403,7 +403,7 @@ void LanguageDB::SetGameLanguage(const String& language) {
   if (!current.empty() && current == lower) return;
   String value = ResourcePatchSet::Find(Symbol(language)) ? lower : LocalizeInfo::GetDefaultLanguageName();
   Handle<PropertySet> preferences = ProgramServices::GetPreferences();
-  if (PropertySet* set = preferences.Get()) set->SetKeyValue<String>(kGameLanguageKey, &value, true);
+  if (PropertySet* set = preferences.Get()) set->SetKeyValue<String>(kLanguageDBGameLanguageKey, &value, true);
 }
 
 void LanguageDB::OnGameLanguageChanged(const String&) { ForgetLanguageDatabaseNames(); }

@@ -9,6 +9,7 @@
 #include "handles/PropertySet.h"
 #include "meta/Meta.h"
 #include "platform/base/ProgramServices.h"
+#include "text/language/LanguageDB.h"
 
 namespace {
 
@@ -28,10 +29,6 @@ String& CharacterLanguage() {
   static String sLanguage;
   return sLanguage;
 }
-
-// Provisional: stands for LanguageDB::SetGameLanguage, which the dialogs'
-// language databases do not provide yet; the game language stays as it is.
-void SetGameLanguage(const String&) {}
 
 // The language a database's name stands for.
 String CharacterLanguageOf(const String& databaseName) {
@@ -83,7 +80,7 @@ void LanguageDatabase::SetGameLangDB(const String& name) {
   database->mbRuntimeFlag = false;
   String language = name;
   language.RemoveExtension();
-  SetGameLanguage(language);
+  LanguageDB::SetGameLanguage(language);
 }
 
 void LanguageDatabase::ReleaseGameLangDB() {

@@ -1,10 +1,174 @@
 // LanguageRes: the localised line record and its meta-operations (LanguageRes.h).
 #include "text/language/LanguageRes.h"
 
+#include <cmath>
+#include <new>
+
+#include "animation/playback/PlaybackController.h"
+#include "animation/values/KeyframedValue.h"
+#include "chore/ActingCommandSequence.h"
+#include "chore/ActingPaletteClass.h"
+#include "chore/AnimOrChore.h"
+#include "chore/Chore.h"
+#include "chore/ChoreInst.h"
+#include "chore/LipSync2.h"
+#include "chore/StyleGuide.h"
+#include "chore/WalkAnimator.h"
+#include "dialog/dlg/DlgManager.h"
+#include "dialog/legacy/DialogInstance.h"
+#include "scene/Agent.h"
+#include "scene/AgentMap.h"
 #include "core/String.h"
 #include "handles/HandleObjectInfo.h"
 #include "meta/Meta.h"
+#include "meta/MetaResource.h"
+#include "platform/base/ProgramServices.h"
+#include "sound/SoundEventData.h"
+#include "sound/SoundSystem.h"
+#include "sound/VoiceSpeaker.h"
+#include "text/language/LanguageDB.h"
 #include "text/language/LineResourceHandle.h"
+#include "text/subtitles/Subtitle.h"
+
+namespace {
+
+constexpr int32_t kVoiceTrackPriority = 10000;      // a spoken line's track plays over the others
+constexpr uint32_t kVoiceTrackFlag = 0x2000;        // the track controller plays a voice line
+// Track flags that keep the mouth motion out of the chore.
+constexpr uint32_t kTrackNoMouthAnimation = 0x2;
+constexpr uint32_t kTrackNoLineAnimation = 0x400;
+// Track flags that open and close a subtitle sequence.
+constexpr uint32_t kTrackBeginsSequence = 0x100;
+constexpr uint32_t kTrackEndsSequence = 0x200;
+
+// The line an alias id stands for in the loaded language databases
+// (following its own alias as the databases allow), or null.
+const LanguageRes* FindAliasLine(uint32_t id) { return LanguageDB::FindLanguageResByID(id, nullptr, true); }
+
+// The node-dialog run starting this line, when there is one, tags the track.
+void TagDialogInstance(PlaybackController& controller) {
+  const DlgManager* manager = DlgManager::Get();
+  if (!manager || manager->GetCurrentDlgInstanceID() == -1) return;
+  auto* tag = new (std::nothrow) DialogInstance::InstanceID;
+  if (!tag) return;
+  tag->mID = manager->GetCurrentDlgInstanceID();
+  if (!controller.AddObjData(tag, Symbol("dialog_instance"))) delete tag;
+}
+
+// The line shows as a subtitle for as long as the track plays; the track's
+// controller owns it, under a name of its own so that every line on the
+// controller keeps its subtitle.
+void ShowSubtitle(const LanguageRes& line, const AddToChoreContext& context, const Ptr<PlaybackController>& controller) {
+  auto* subtitle = new (std::nothrow) Subtitle();
+  if (!subtitle) return;
+  const ChoreResource* track = context.mpResource;
+  const uint32_t trackFlags = track ? track->mFlags.mFlags : 0;
+  if (trackFlags & kTrackBeginsSequence) subtitle->mFlags |= Subtitle::eSubtitleFlag_BeginsSequence;
+  if (trackFlags & kTrackEndsSequence) subtitle->mFlags |= Subtitle::eSubtitleFlag_EndsSequence;
+  if (track && track->mpChore) subtitle->mSequenceName = track->mpChore->mName;
+  subtitle->DisplayLanguageRes(controller, Handle<LanguageRes>(ResourceAddress(line.mResName)));
+  if (!controller->AddObjData(subtitle, Symbol(String::Format("anon%p", static_cast<void*>(subtitle))))) {
+    delete subtitle;
+  }
+}
+
+// The key of a keyframed value in effect at a time: the last key not after
+// it, else the first key; null without keys.
+template <class T>
+const T* KeyInEffect(const KeyframedValue<T>& value, float time) {
+  if (value.mSamples.GetSize() == 0) return nullptr;
+  const T* found = &value.mSamples[0].mValue;
+  for (int32_t i = 0; i < value.mSamples.GetSize(); ++i) {
+    if (value.mSamples[i].mTime > time) break;
+    found = &value.mSamples[i].mValue;
+  }
+  return found;
+}
+
+template <class T>
+KeyframedValue<T>* KeyframedValueNamed(ChoreResource* resource, const char* name) {
+  if (!resource) return nullptr;
+  return dynamic_cast<KeyframedValue<T>*>(resource->mControlAnimation.FindValue(Symbol(name)));
+}
+
+// The mumble that stands in for a line without a mouth animation of its
+// own: keyed on the agent's resource of the chore, else the agent's
+// property, replaced by the mumble of the palette class that the agent
+// resource's "Style Idle" names. False when the keys cannot decide: the
+// line's track must be one block and a style idle needs the style guide.
+bool ChooseMumble(const AddToChoreContext& context, Agent& agent, AnimOrChore& mumble) {
+  ChoreAgent* choreAgent = context.mpAgentInst->GetChoreAgent();
+  ChoreResource* agentResource = choreAgent ? choreAgent->GetAgentResource() : nullptr;
+  const ChoreResource* track = context.mpResource;
+  const bool oneBlock = track && track->mBlocks.GetSize() == 1;
+  if (auto* keyed = KeyframedValueNamed<AnimOrChore>(agentResource, "Mumble Mouth Animation")) {
+    if (!oneBlock || keyed->mSamples.GetSize() == 0) return false;
+    mumble = *KeyInEffect(*keyed, track->mBlocks[0].mStartTime);
+    return true;
+  }
+  if (PropertySet* props = agent.GetAgentProperties()) {
+    props->GetKeyValue<AnimOrChore>(Symbol("Mumble Mouth Animation"), &mumble, 1);
+  }
+  auto* styleIdle = KeyframedValueNamed<String>(agentResource, "Style Idle");
+  if (!styleIdle) return true;
+  Handle<StyleGuide> guide = AgentMap::GetActorStyleGuide(choreAgent->mAABinding.mActorName);
+  StyleGuide* styleGuide = guide.IsLoaded() ? guide.GetHandleObjectPointer() : nullptr;
+  if (!oneBlock || !styleGuide) return false;
+  const String* className = KeyInEffect(*styleIdle, track->mBlocks[0].mStartTime);
+  ActingPaletteClass* paletteClass = className ? styleGuide->FindPaletteClass(*className) : nullptr;
+  ActingPaletteGroup* group = paletteClass ? paletteClass->GetDefaultGroup() : nullptr;
+  if (group && group->mMumbleMouth.IsValid()) mumble = group->mMumbleMouth;
+  return true;
+}
+
+// Lets the animation or chore of the value add itself to the chore.
+void AddAnimOrChoreToChore(const AnimOrChore& value, AddToChoreContext& context) {
+  HandleBase target;
+  value.GetHandle(target);
+  AddObjectToChore(target, context);
+}
+
+void AddMouthMotion(const LanguageRes& source, Agent& agent, AddToChoreContext& context) {
+  Handle<Animation> mouth = source.GetAnimationHandle();
+  if (!mouth.IsLoaded()) {
+    mouth.Clear();
+    AnimOrChore mumble;
+    if (!ChooseMumble(context, agent, mumble)) return;
+    if (mumble.mhAnim.IsLoaded()) {
+      mouth = mumble.mhAnim;
+    } else if (mumble.mhChore.IsLoaded()) {
+      AddObjectToChore(mumble.mhChore, context);  // the mumble chore merges into this one
+    }
+  }
+  const WalkAnimator* walker = WalkAnimator::FindOn(&agent);
+  const bool walking = walker && walker->IsWalking();
+  if (LipSync2::IsEnabled() && !walking) {
+    LipSync2* lipSync = LipSync2::FindForAgent(&agent);
+    if (lipSync && mouth.IsLoaded()) lipSync->PlayLine(mouth, Ptr<PlaybackController>(context.mpController));
+    return;
+  }
+  if (mouth.IsLoaded()) AddObjectToChore(mouth, context);
+  AnimOrChore base;
+  PropertySet* props = agent.GetAgentPropertiesHandle().IsLoaded() ? agent.GetAgentProperties() : nullptr;
+  if (props && props->GetKeyValue<AnimOrChore>(Symbol("Phoneme Base Animation"), &base, 1) && base.IsValid()) {
+    AddAnimOrChoreToChore(base, context);
+  }
+}
+
+// The voice: through the agent's dialog event when its voice speaker names
+// one, else the source line's voice file.
+void AddVoice(const LanguageRes& source, Agent& agent, AddToChoreContext& context) {
+  const Symbol event = GetVoiceSpeakerDialogEvent(&agent, context.mpResource);
+  if (event != Symbol()) {
+    Handle<SoundEventData> eventData = GetSoundEventDataHandle(event);
+    if (eventData.IsLoaded()) AddObjectToChore(eventData, context);
+    return;
+  }
+  Handle<SoundData> voice = source.GetVoiceHandle(true);
+  if (voice.IsLoaded()) AddObjectToChore(voice, context);
+}
+
+}  // namespace
 
 LanguageRes::LanguageRes() { Reset(); }
 
@@ -77,6 +241,44 @@ Handle<Animation> LanguageRes::GetAnimationHandle() const {
   return HandleForLineId<Animation>(mIDAlias != 0 && mIDAlias != mID ? mIDAlias : mID);
 }
 
+// A silent line without an override says how long it lasts in a direction
+// between braces; the first valid silent direction ends the scan.
+void LanguageRes::ApplyLengthDirective(const LocalizeInfo& language) {
+  if (!mFlags.Test(eFlag_IsSilent) || std::fabs(mLengthOverride) > 0.000001f) return;
+  const LanguageResLocal* entry = FindBestLocalData(language);
+  if (!entry) return;
+  DCArray<String> directions;
+  String::ExtractDelimitedText(entry->mText.c_str(), directions, "{", "}", nullptr);
+  for (int32_t i = 0; i < directions.GetSize(); ++i) {
+    String text = directions[i];
+    text.Trim();
+    const ActingCommandSequence::Context direction(text, entry->mPrefix);
+    if (!direction.mbValid || direction.mCommand != ActingCommandSequence::Context::eCommand_Silent) continue;
+    float length = 0.0f;
+    if (direction.GetFloatParam(String("linelength"), length) && length > 0.0f) mLengthOverride = length;
+    return;
+  }
+}
+
+float LanguageRes::GetLength(const LocalizeInfo& language) {
+  ApplyLengthDirective(language);
+  if (mLengthOverride > 0.0f) return mLengthOverride;
+  const float banked = mhVoiceData.HasObjectName()
+                           ? SoundSystem::GetDialogWaveLength(mhVoiceData.GetObjectName())
+                           : SoundSystem::GetDialogLineLength(mIDAlias != 0 ? mIDAlias : mID);
+  if (banked > 0.0f) return banked;
+  Handle<SoundData> voice = GetVoiceHandle(true);
+  if (voice.IsLoaded()) {
+    SoundData* sound = voice.GetHandleObjectPointer();
+    return sound ? sound->GetLength(false) : 0.0f;
+  }
+  const LanguageResLocal* entry = FindBestLocalData(language);
+  const float minimum = ProgramServices::GetPrefTimedTextMinSeconds();
+  const float letters = ProgramServices::GetPrefTimedTextSecondsPerLetter() *
+                        static_cast<float>(entry ? entry->mText.size() : 0);
+  return letters > minimum ? letters : minimum;
+}
+
 // --- Meta-operations ----------------------------------------------------------------------
 
 int32_t LanguageRes::OnScriptObjectCreated(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
@@ -87,10 +289,15 @@ int32_t LanguageRes::OnScriptObjectReleased(void*, MetaClassDescription*, MetaMe
   return eMetaOpResult_Succeeded;
 }
 
-// Provisional: the language databases that find the line (and its alias) by
-// mID do not exist yet, so the line is never found and its length is 0.
-int32_t LanguageRes::OnGetLength(void*, MetaClassDescription*, MetaMemberDescription*, void* pFloat) {
-  if (pFloat) *static_cast<float*>(pFloat) = 0.0f;
+// The length of the line its id names in the loaded databases (the line an
+// alias stands for), in that database's current language; 0 when no
+// database holds it.
+int32_t LanguageRes::OnGetLength(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pFloat) {
+  const LanguageRes* line = static_cast<const LanguageRes*>(pObj);
+  LanguageDB* database = nullptr;
+  LanguageRes* found = line ? LanguageDB::FindLanguageResByID(line->mID, &database, true) : nullptr;
+  const float length = found && database ? found->GetLength(database->GetLocalizeInfo()) : 0.0f;
+  if (pFloat) *static_cast<float*>(pFloat) = length;
   return eMetaOpResult_Succeeded;
 }
 
@@ -99,33 +306,52 @@ int32_t LanguageRes::OnSetupChoreResource(void*, MetaClassDescription*, MetaMemb
   return eMetaOpResult_Succeeded;
 }
 
-// Provisional: a line added to a chore shows as a subtitle, tags the track
-// with the node-dialog manager's current dialog instance, and plays its
-// source line's mouth motion (lip sync 2.0, the line's own animation or a
-// mumble from the agent's style guide, then the agent's "Phoneme Base
-// Animation") and voice. The subtitles, the node-dialog manager, the
-// language databases that resolve an alias, the walk animator's walking
-// report, the style guide of an actor binding and the sound system that
-// schedules the voice are not built yet; until they are, nothing is added.
-int32_t LanguageRes::OnAddToChore(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
-  return eMetaOpResult_NotHandled;
+// A line on a chore track: the track plays over the agent's other tracks as
+// a voice line, carries the dialog instance that started it and shows the
+// line as a subtitle; then the mouth motion and the voice of the source line (the alias line, when the
+// line has one) join the same track. A failed mumble choice skips only the
+// mumble; the voice still plays.
+int32_t LanguageRes::OnAddToChore(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pSetup) {
+  auto* line = static_cast<LanguageRes*>(pObj);
+  auto* context = static_cast<AddToChoreContext*>(pSetup);
+  if (!line || !context || !context->mpAgentInst || !context->mpController) return eMetaOpResult_NotHandled;
+  const Ptr<PlaybackController> controller(context->mpController);
+  controller->SetPriority(kVoiceTrackPriority);
+  controller->SetFlag(kVoiceTrackFlag);
+  TagDialogInstance(*controller);
+  ShowSubtitle(*line, *context, controller);
+
+  const LanguageRes* source = line->mIDAlias != 0 ? FindAliasLine(line->mIDAlias) : line;
+  Agent* agent = context->mpAgentInst->GetAgent();
+  if (!source || !agent) return eMetaOpResult_Succeeded;
+  const uint32_t trackFlags = context->mpResource ? context->mpResource->mFlags.mFlags : 0;
+  if ((trackFlags & (kTrackNoMouthAnimation | kTrackNoLineAnimation)) == 0) AddMouthMotion(*source, *agent, *context);
+  if (!source->mFlags.Test(eFlag_IsSilent)) AddVoice(*source, *agent, *context);
+  return eMetaOpResult_Succeeded;
 }
 
+// Loads what the line plays: the animation and the voice of its alias line
+// (when it has one), else its own.
 int32_t LanguageRes::OnLoadDependantResources(void* pObj, MetaClassDescription*, MetaMemberDescription*, void*) {
   const LanguageRes* line = static_cast<const LanguageRes*>(pObj);
-  // Provisional: an alias line is found through the language databases, which
-  // do not exist yet; without it there is nothing to load.
-  if (!line || line->mIDAlias != 0) return eMetaOpResult_Succeeded;
+  if (line && line->mIDAlias != 0) line = FindAliasLine(line->mIDAlias);
+  if (!line) return eMetaOpResult_Succeeded;
   Handle<Animation> animation = line->GetAnimationHandle();
   if (animation.HasObjectName()) animation.IsLoaded();
   line->GetVoiceHandle(true);  // must exist: loads the voice on the way
   return eMetaOpResult_Succeeded;
 }
 
-// Provisional: a line is never read from a file of its own; it is found by
-// its resource name in the loaded language databases, which do not exist yet.
-int32_t LanguageRes::OnLoad(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
-  return eMetaOpResult_Failed;
+// A line is never read from a file of its own: the request's object is the
+// line of that resource name in the loaded databases (aliases not followed).
+int32_t LanguageRes::OnLoad(void*, MetaClassDescription*, MetaMemberDescription*, void* pRequest) {
+  auto* request = static_cast<LoadRequest*>(pRequest);
+  if (!request) return eMetaOpResult_Failed;
+  LanguageRes* line = LanguageDB::FindLanguageResByResName(request->mName, nullptr, false);
+  request->mbResult = line != nullptr;
+  if (!line) return eMetaOpResult_Failed;
+  request->mpObject = line;
+  return eMetaOpResult_Succeeded;
 }
 
 int32_t LanguageRes::OnAddToCache(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pRecord) {

@@ -27,11 +27,6 @@
 
 class HandleObjectInfo;
 
-// Provisional: the language databases, the localisation match score, the
-// dialog sound banks, subtitles and the sound system do not exist yet, so the
-// line's per-language queries and its length are missing, adding it to a
-// chore adds nothing (see OnAddToChore), and the operations that need a
-// database (11, 13 for an alias, 25) behave as if no database held a line.
 class LanguageRes {
  public:
   // mFlags bits.
@@ -58,6 +53,12 @@ class LanguageRes {
   // The lip-sync animation: empty with "No Anim"; mhAnimation when it names a
   // resource; else "<id>.anm" of the alias id (when not 0 and not mID) or mID.
   Handle<Animation> GetAnimationHandle() const;
+  // The playing length in seconds for the language: the override (a silent
+  // line takes it, once, from the "linelength" of the first valid silent
+  // direction between braces in its best entry's text), else the length
+  // the dialog sound banks know, else the voice's length when the voice
+  // resolves, else the timed-text length of the best entry's text.
+  float GetLength(const LocalizeInfo& language);
   HandleObjectInfo* GetCacheEntry() const { return mCacheEntry.GetHandleObjectInfo(); }
 
   // --- Per-language queries ----------------------------------------------------------------------
@@ -103,6 +104,7 @@ class LanguageRes {
 
  private:
   void ReleaseCacheEntry();                         // detaches this line from its record, drops the reference
+  void ApplyLengthDirective(const LocalizeInfo& language);  // a silent line's "linelength" into mLengthOverride
 
   HandleBase mCacheEntry;                           // the cache record this line is attached to, or null
 };

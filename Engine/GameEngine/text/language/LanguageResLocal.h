@@ -12,6 +12,11 @@ struct LanguageResLocal {
   String mPrefix;                                   // the speaker prefix; empty by default
   String mText;                                     // the line's text (UTF-8); empty by default
   LocalizeInfo mLocalInfo;                          // the language this entry is for; 0 by default
+
+  void Clear() {                                    // empty prefix and text; the language stays
+    mPrefix.Clear();
+    mText.Clear();
+  }
 };
 
 template <> struct MetaTypeName<LanguageResLocal> { static constexpr MetaName kName{"LanguageResLocal"}; };

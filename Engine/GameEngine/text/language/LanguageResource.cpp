@@ -9,10 +9,18 @@
 #include "chore/Chore.h"
 #include "chore/ChoreInst.h"
 #include "containers/DCArray.h"
+#include "core/Crc.h"
+#include "dialog/legacy/DialogInstance.h"
+#include "dialog/legacy/DialogManager.h"
+#include "handles/HandleObjectInfo.h"
 #include "meta/Meta.h"
+#include "meta/MetaResource.h"
 #include "meta/MetaSerialize.h"
 #include "platform/base/ProgramServices.h"
+#include "sound/SoundSystem.h"
+#include "text/language/LanguageDatabase.h"
 #include "text/language/LineResourceHandle.h"
+#include "text/subtitles/Subtitle.h"
 
 namespace {
 
@@ -21,6 +29,9 @@ constexpr uint32_t kVoiceTrackFlag = 0x2000;        // the track controller play
 // Track flags that keep a line's animation out of the chore.
 constexpr uint32_t kTrackNoMouthAnimation = 0x2;
 constexpr uint32_t kTrackNoLineAnimation = 0x400;
+// Track flags that open and close a sequence of subtitles.
+constexpr uint32_t kTrackBeginsSequence = 0x100;
+constexpr uint32_t kTrackEndsSequence = 0x200;
 
 Symbol ResourceNameOfId(int32_t id) {
   char name[32];
@@ -51,12 +62,136 @@ LanguageResource& LanguageResource::operator=(const LanguageResource& other) {
   return *this;
 }
 
-LanguageResource::~LanguageResource() { ClearLipsyncAnimation(); }
+LanguageResource::~LanguageResource() {
+  ReleaseCacheEntry();
+  ReleaseEditRecord();
+  ClearLipsyncAnimation();
+}
+
+// --- Setters ------------------------------------------------------------------------------
 
 void LanguageResource::SetId(int32_t id) {
   mId = id;
   mName = ResourceNameOfId(id);
   SetModified(true);
+}
+
+void LanguageResource::SetPrefix(const String& prefix) {
+  mPrefix = prefix;
+  mPrefix.Trim();
+  SetModified(true);
+}
+
+void LanguageResource::SetText(const String& text) {
+  mText = text;
+  LanguageDatabase::NormalizeLineBreaks(mText);
+  mText.Trim();
+  SetModified(true);
+}
+
+void LanguageResource::SetAnimation(const Handle<Animation>& animation) {
+  mhAnimation = animation;
+  SetModified(true);
+}
+
+void LanguageResource::SetVoiceData(const Handle<SoundData>& voice) {
+  mhVoiceData = voice;
+  SetModified(true);
+}
+
+void LanguageResource::SetShared(bool shared) {
+  mShared = shared;
+  SetModified(true);
+}
+
+void LanguageResource::SetAllowSharing(bool allow) {
+  mAllowSharing = allow;
+  SetModified(true);
+}
+
+void LanguageResource::SetNoAnim(bool noAnim) {
+  mbNoAnim = noAnim;
+  SetModified(true);
+}
+
+void LanguageResource::SetFlags(uint32_t flags) {
+  mFlags = Flags(flags);
+  SetModified(true);
+}
+
+// --- Comparison ---------------------------------------------------------------------------
+
+void LanguageResource::UpdateCRC() {
+  const auto bytes = [](const String& text) { return static_cast<uint32_t>(text.size()); };
+  uint32_t crc = 0;
+  crc = CRC32(crc, mText.c_str(), bytes(mText));
+  crc = CRC32(crc, mPrefix.c_str(), bytes(mPrefix));
+  // The handles' names as the symbols' text.
+  const String animation = mhAnimation.GetObjectName().AsString();
+  crc = CRC32(crc, animation.c_str(), bytes(animation));
+  const String voice = mhVoiceData.GetObjectName().AsString();
+  crc = CRC32(crc, voice.c_str(), bytes(voice));
+  crc = CRC32(crc, &mId, sizeof(mId));
+  const uint8_t bools[3] = {mShared, mAllowSharing, mbNoAnim};
+  crc = CRC32(crc, bools, sizeof(bools));
+  const uint32_t flags = mFlags.mFlags;
+  crc = CRC32(crc, &flags, sizeof(flags));
+  mCRC = crc;
+}
+
+bool LanguageResource::IsEqual(const LanguageResource& other) const {
+  return mId == other.mId && mName == other.mName && mPrefix == other.mPrefix && mText == other.mText &&
+         mhAnimation == other.mhAnimation && mhVoiceData == other.mhVoiceData && mShared == other.mShared &&
+         mAllowSharing == other.mAllowSharing && mbNoAnim == other.mbNoAnim && mFlags.mFlags == other.mFlags.mFlags;
+}
+
+// --- Edit record --------------------------------------------------------------------------
+
+LanguageResource::EditRecord::EditRecord() : mpCopy(new LanguageResource()) {}
+
+LanguageResource::EditRecord::EditRecord(const EditRecord& other) : EditRecord() { *this = other; }
+
+LanguageResource::EditRecord& LanguageResource::EditRecord::operator=(const EditRecord& other) {
+  if (this == &other) return *this;
+  mWord0 = other.mWord0;
+  mWord1 = other.mWord1;
+  mWord2 = other.mWord2;
+  *mpCopy = *other.mpCopy;
+  return *this;
+}
+
+LanguageResource::EditRecord::~EditRecord() { delete mpCopy; }
+
+LanguageResource::EditRecord* LanguageResource::GetEditRecord(bool recreate) {
+  if (recreate) ReleaseEditRecord();
+  if (!mpEditRecord) mpEditRecord = new EditRecord();
+  return mpEditRecord;
+}
+
+void LanguageResource::ReleaseEditRecord() {
+  EditRecord* record = mpEditRecord;
+  mpEditRecord = nullptr;
+  delete record;
+}
+
+void LanguageResource::ApplyMaskedChanges(const LanguageResource& source, LanguageResource& target, uint32_t mask) {
+  if (mask & eChange_Prefix) target.SetPrefix(source.mPrefix);
+  if (mask & eChange_Text) target.SetText(source.mText);
+  if (mask & eChange_Animation) target.SetAnimation(source.mhAnimation);
+  if (mask & eChange_VoiceData) target.SetVoiceData(source.mhVoiceData);
+  if (mask & eChange_Flags) target.SetFlags(source.mFlags.mFlags);
+  if (mask & eChange_Shared) target.SetShared(source.mShared);
+  if (mask & eChange_AllowSharing) target.SetAllowSharing(source.mAllowSharing);
+}
+
+// --- Playing ------------------------------------------------------------------------------
+
+// Provisional: the legacy timed text that shows the line for the speaker's
+// agent (ActorAgentMapper::ActorToAgentName of mPrefix) is not built yet.
+Ptr<PlaybackController> LanguageResource::Play(float volume) {
+  Handle<SoundData> voice = GetVoiceDataHandle();
+  if (!voice.IsLoaded()) return Ptr<PlaybackController>();
+  return SoundSystem::Get().Play(voice.GetObjectName(), SoundSystem::kKindData, volume, kVoiceTrackFlag);
 }
 
 float LanguageResource::GetLength() {
@@ -149,11 +284,10 @@ int32_t LanguageResource::OnSetupChoreResource(void*, MetaClassDescription*, Met
 }
 
 // The line's track plays first among the agent's tracks and is a voice
-// line's (controller flag 0x2000); then its animation and its voice set
-// themselves up on the same track. A silent line adds neither.
-// Provisional: the legacy dialog manager's current dialog instance and the
-// subtitles are not built, so the track is not tagged with the instance and
-// no subtitle shows the line.
+// line's (controller flag 0x2000). A line started by a legacy dialog
+// instance tags the track with the instance; a subtitle, owned by the
+// track's controller, shows the line while it plays. Then its animation and
+// its voice set themselves up on the same track. A silent line adds neither.
 int32_t LanguageResource::OnAddToChore(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pSetup) {
   auto* line = static_cast<LanguageResource*>(pObj);
   auto* context = static_cast<AddToChoreContext*>(pSetup);
@@ -161,8 +295,27 @@ int32_t LanguageResource::OnAddToChore(void* pObj, MetaClassDescription*, MetaMe
   const Ptr<PlaybackController> controller(context->mpController);
   controller->SetPriority(kVoiceTrackPriority);
   controller->SetFlag(kVoiceTrackFlag);
-  if (line->mFlags.Test(eFlag_IsSilent)) return eMetaOpResult_Succeeded;
+
+  const int32_t dialogInstance = DialogManager::GetCurrentDialogInstanceID();
+  if (dialogInstance != -1) {
+    auto* tag = new DialogInstance::InstanceID();
+    tag->mID = dialogInstance;
+    if (!controller->AddObjData(tag, Symbol(Subtitle::sDialogInstanceKey))) delete tag;
+  }
+
   const uint32_t trackFlags = context->mpResource ? context->mpResource->mFlags.mFlags : 0;
+  auto* subtitle = new Subtitle();
+  if (trackFlags & kTrackBeginsSequence) subtitle->mFlags |= Subtitle::eSubtitleFlag_BeginsSequence;
+  if (trackFlags & kTrackEndsSequence) subtitle->mFlags |= Subtitle::eSubtitleFlag_EndsSequence;
+  ChoreInst* choreInst = context->mpAgentInst->GetChoreInst();
+  if (Chore* chore = choreInst ? choreInst->GetChore() : nullptr) subtitle->mSequenceName = chore->mName;
+  Handle<LanguageResource> shown;
+  shown.SetObject(line->mName);
+  subtitle->DisplayLanguageResource(controller, shown);
+  const String owner = String::Format("anon%p", static_cast<void*>(subtitle));
+  if (!controller->AddObjData(subtitle, Symbol(owner))) delete subtitle;
+
+  if (line->mFlags.Test(eFlag_IsSilent)) return eMetaOpResult_Succeeded;
   if ((trackFlags & (kTrackNoMouthAnimation | kTrackNoLineAnimation)) == 0) {
     Handle<Animation> animation = line->GetAnimationHandle();
     AddObjectToChore(animation, *context);
@@ -172,10 +325,46 @@ int32_t LanguageResource::OnAddToChore(void* pObj, MetaClassDescription*, MetaMe
   return eMetaOpResult_Succeeded;
 }
 
-// Provisional: a line is found by its name in the game language database,
-// which does not exist yet, so no load finds one.
-int32_t LanguageResource::OnLoad(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
-  return eMetaOpResult_Failed;
+// A line is never read from a file: it is the game database's own line of
+// that name (loaded on demand). The cache record it is handed to is let go
+// when the line goes with its database (ReleaseCacheEntry).
+int32_t LanguageResource::OnLoad(void*, MetaClassDescription*, MetaMemberDescription*, void* pRequest) {
+  auto* request = static_cast<LoadRequest*>(pRequest);
+  if (!request) return eMetaOpResult_Failed;
+  Handle<LanguageDatabase> game = LanguageDatabase::GetGameLangDB();
+  LanguageDatabase* database = game.GetHandleObjectPointer();
+  if (!database) return eMetaOpResult_Failed;
+  Ptr<LanguageResource> line = database->FindLanguageResourceByName(request->mName);
+  if (!line) return eMetaOpResult_Failed;
+  request->mpObject = line.get();
+  request->mbResult = true;
+  return eMetaOpResult_Succeeded;
+}
+
+int32_t LanguageResource::OnAddToCache(void* pObj, MetaClassDescription* d, MetaMemberDescription* m,
+                                       void* pRecord) {
+  const int32_t result = HandleObjectInfo::AttachEmbeddedObjects(pObj, d, m, pRecord);
+  if (result == eMetaOpResult_Succeeded) {
+    static_cast<LanguageResource*>(pObj)->mCacheEntry.SetHandleObjectInfo(static_cast<HandleObjectInfo*>(pRecord));
+  }
+  return result;
+}
+
+int32_t LanguageResource::OnRemoveFromCache(void* pObj, MetaClassDescription* d, MetaMemberDescription* m,
+                                            void* pRecord) {
+  const int32_t result = HandleObjectInfo::DetachEmbeddedObjects(pObj, d, m, pRecord);
+  if (result == eMetaOpResult_Succeeded) static_cast<LanguageResource*>(pObj)->mCacheEntry.Clear();
+  return result;
+}
+
+// Only the line the record actually holds detaches it; the record becomes
+// loadable again, so its handles find the line anew in the game database.
+void LanguageResource::ReleaseCacheEntry() {
+  HandleBase record = static_cast<HandleBase&&>(mCacheEntry);  // keeps the record alive meanwhile
+  HandleObjectInfo* info = record.GetHandleObjectInfo();
+  if (!info || info->mpObject != this) return;
+  info->SetNotLoaded();
+  info->SetObject(nullptr);
 }
 
 // The members, then the line is renamed after its id, drops its lip-sync

@@ -5,11 +5,15 @@
 // Lines live inside their database's map; each is also a resource of its own,
 // named "<id>.langres" by its id, so that handles and chores can name it. A
 // line never comes from a file of its own, and the type description never
-// creates one. Setting the id (directly or by reading the line from a stream)
-// renames it and marks it modified.
+// creates one: loading one finds it in the game's database. While the object
+// cache holds a line as a resource, the line keeps one counted reference on
+// that cache record and detaches itself from it when destroyed, so a
+// database that goes away leaves its lines' handles empty (loadable again)
+// rather than dangling. Every setter marks the line modified and asks for a
+// new length-direction scan.
 //
 // Ownership: the database that holds it; the line owns its lip-sync animation
-// object, which copies never share. Threads: main thread.
+// object and its edit record, which copies never share. Threads: main thread.
 #pragma once
 
 #include <cstdint>
@@ -23,12 +27,11 @@
 #include "meta/MetaClassDescription.h"
 #include "sound/SoundData.h"
 
-// Provisional: the language database, sound playback, the legacy dialog
-// manager's dialogs and subtitles do not exist yet, so edit records and
-// playing the line are missing, a load (25) finds no database that holds the
-// line, and adding the line to a chore adds its animation and hands its voice
-// to the sound data (which schedules nothing yet) but starts no subtitle and
-// tags no dialog instance.
+class PlaybackController;
+void PtrRefCountHook(PlaybackController* controller, int delta);
+
+// Provisional: the legacy timed text is not built yet, so playing a line
+// shows no text.
 class LanguageResource {
  public:
   // mFlags bits.
@@ -44,15 +47,78 @@ class LanguageResource {
     eState_Modified = 0x1,
   };
 
+  // ApplyMaskedChanges mask bits.
+  enum Change : uint32_t {
+    eChange_Prefix = 0x01,
+    eChange_Text = 0x02,
+    eChange_Animation = 0x04,
+    eChange_VoiceData = 0x08,
+    eChange_Flags = 0x10,
+    eChange_Shared = 0x20,
+    eChange_AllowSharing = 0x40,
+  };
+
+  // A private copy of the line for an editor to change, with three words of
+  // the editor's own.
+  struct EditRecord {
+    EditRecord();                                   // a default private copy
+    EditRecord(const EditRecord& other);            // the words copied, the private copy assigned
+    EditRecord& operator=(const EditRecord& other);
+    ~EditRecord();                                  // frees the private copy
+
+    uint32_t mWord0 = 0;
+    LanguageResource* mpCopy = nullptr;             // owned
+    uint32_t mWord1 = 0;
+    uint32_t mWord2 = 0;
+  };
+
   LanguageResource() = default;                     // id 0, empty texts and handles, sharing allowed
   LanguageResource(const LanguageResource& other);  // the defaults, then assignment
-  LanguageResource& operator=(const LanguageResource& other);  // all but the lip-sync animation
-  ~LanguageResource();                              // deletes the lip-sync animation
+  // All but the lip-sync animation, the edit record and the cache record.
+  LanguageResource& operator=(const LanguageResource& other);
+  ~LanguageResource();                              // detaches from the cache; frees the edit record
 
-  void SetId(int32_t id);                           // renames the line "<id>.langres"; marks it modified
+  // Accessors; the handles and texts are copies.
+  int32_t GetId() const { return mId; }
+  bool GetShared() const { return mShared; }
+  bool GetAllowSharing() const { return mAllowSharing; }
+  Handle<Animation> GetAnimation() const { return mhAnimation; }
+  Handle<SoundData> GetVoiceData() const { return mhVoiceData; }
+  String GetPrefix() const { return mPrefix; }
+  String GetText() const { return mText; }
+
+  // Setters: each marks the line modified (see SetModified).
+  void SetId(int32_t id);                           // renames the line "<id>.langres"
+  void SetPrefix(const String& prefix);             // trimmed
+  void SetText(const String& text);                 // line breaks made "\n", then trimmed
+  void SetAnimation(const Handle<Animation>& animation);
+  void SetVoiceData(const Handle<SoundData>& voice);
+  void SetShared(bool shared);
+  void SetAllowSharing(bool allow);
+  void SetNoAnim(bool noAnim);
+  void SetFlags(uint32_t flags);
   const Symbol& GetResourceName() const { return mName; }
   bool IsModified() const { return (mState & eState_Modified) != 0; }
   void SetModified(bool modified);                  // true also asks for a new directive scan
+
+  // The CRC-32 of the texts, the handles' names, the id, the three bools and
+  // the flags, kept in the line (GetCRC).
+  void UpdateCRC();
+  uint32_t GetCRC() const { return mCRC; }
+  // Equal id, name, texts, handles, bools and flags.
+  bool IsEqual(const LanguageResource& other) const;
+
+  // The edit record; `recreate` frees an existing one first. Made on demand.
+  EditRecord* GetEditRecord(bool recreate);
+  EditRecord* FindEditRecord() const { return mpEditRecord; }
+  void ReleaseEditRecord();
+  // Copies the members `mask` selects (Change bits) from source to target,
+  // through the target's setters.
+  static void ApplyMaskedChanges(const LanguageResource& source, LanguageResource& target, uint32_t mask);
+
+  // Plays the line's voice at once at `volume` (controller flag 0x2000) and
+  // answers its controller; null when the line has no voice.
+  Ptr<PlaybackController> Play(float volume);
   // The playing length in seconds: a silent line's "linelength" direction
   // (scanned once between modifications) when above 0, else the voice's
   // length when the line has a voice, else the timed-text length.
@@ -75,6 +141,9 @@ class LanguageResource {
   static int32_t OnSetupChoreResource(void*, MetaClassDescription*, MetaMemberDescription*, void*);    // 2
   static int32_t OnAddToChore(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pSetup);  // 3
   static int32_t OnLoad(void* pObj, MetaClassDescription* d, MetaMemberDescription*, void* pRequest);  // 25
+  static int32_t OnAddToCache(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pRecord);  // 72
+  static int32_t OnRemoveFromCache(void* pObj, MetaClassDescription* d, MetaMemberDescription* m,
+                                   void* pRecord);  // 73
   static int32_t OnSerialize(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pStream);  // 74
 
   // Members, in the order of the description.
@@ -91,6 +160,7 @@ class LanguageResource {
 
  private:
   void ClearLipsyncAnimation();
+  void ReleaseCacheEntry();                         // detaches this line from its record, drops the reference
 
   // Run-time state, never serialised.
   Symbol mName;                                     // "<mId>.langres"
@@ -98,6 +168,8 @@ class LanguageResource {
   uint32_t mCRC = 0;                                // content checksum of the line
   float mDirectiveLength = -1.0f;                   // length from a text directive; -1 when none found
   bool mbDirectiveScanned = false;                  // the text was scanned for a length directive
+  EditRecord* mpEditRecord = nullptr;               // owned; made on demand
+  HandleBase mCacheEntry;                           // the cache record this line is attached to, or null
 };
 
 inline void PtrRefCountHook(LanguageResource*, int) {}  // lines belong to their database
@@ -105,7 +177,7 @@ inline void PtrRefCountHook(LanguageResource*, int) {}  // lines belong to their
 template <> struct MetaTypeName<LanguageResource> { static constexpr MetaName kName{"LanguageResource"}; };
 
 // Extension "langres", flag 0x2000000; object operations as LanguageRes. Ids
-// 18, 19, 11, 2, 3, 25, 74. Members mId, mPrefix, mText, mhAnimation,
+// 18, 19, 11, 2, 3, 25, 72, 73, 74. Members mId, mPrefix, mText, mhAnimation,
 // mhVoiceData, mShared, mAllowSharing, mbNoAnim, mpLipsyncAnimation (never
 // serialised), mFlags (five named bits). Built in
 // types/LanguageTypeDescriptions.cpp.

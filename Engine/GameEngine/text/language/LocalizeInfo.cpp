@@ -30,37 +30,37 @@ struct LanguageTables {
   }
 };
 
-const LanguageTables& Tables() {
+const LanguageTables& LanguageTablesOnce() {
   static const LanguageTables sTables;
   return sTables;
 }
 
-bool IsFlagIndex(int32_t index) {
+bool IsLocalizeFlagIndex(int32_t index) {
   return index >= LocalizationRegistry::kFirstIndex && index <= LocalizationRegistry::kLastIndex;
 }
 
-uint32_t FlagBit(int32_t index) { return 1u << (index + LocalizeInfo::kFlagShift); }
+uint32_t LocalizeFlagBit(int32_t index) { return 1u << (index + LocalizeInfo::kFlagShift); }
 
 }  // namespace
 
 int32_t LocalizeInfo::GetLanguageNumber(const Symbol& name) {
-  const auto& numbers = Tables().mNumbers;
+  const auto& numbers = LanguageTablesOnce().mNumbers;
   const auto it = numbers.find(name);
   return it == numbers.end() ? 0 : it->second;
 }
 
 String LocalizeInfo::GetLanguageName(int32_t number) {
-  const auto& names = Tables().mNames;
+  const auto& names = LanguageTablesOnce().mNames;
   const auto it = names.find(number);
   return it == names.end() ? String() : it->second;
 }
 
 void LocalizeInfo::CollectLanguageNames(Set<String>& out) {
-  for (const auto& entry : Tables().mNames) out.insert(entry.second);
+  for (const auto& entry : LanguageTablesOnce().mNames) out.insert(entry.second);
 }
 
 bool LocalizeInfo::IsLanguageName(const String& text) {
-  for (const auto& entry : Tables().mNames) {
+  for (const auto& entry : LanguageTablesOnce().mNames) {
     if (text.EqualsIgnoreCase(entry.second)) return true;
   }
   return false;
@@ -72,14 +72,14 @@ void LocalizeInfo::SetLanguage(int32_t number) {
   mFlags.mFlags = (mFlags.mFlags & ~kLanguageMask) | (static_cast<uint32_t>(number) & kLanguageMask);
 }
 
-bool LocalizeInfo::HasFlag(int32_t index) const { return IsFlagIndex(index) && mFlags.Test(FlagBit(index)); }
+bool LocalizeInfo::HasFlag(int32_t index) const { return IsLocalizeFlagIndex(index) && mFlags.Test(LocalizeFlagBit(index)); }
 
 void LocalizeInfo::SetFlag(int32_t index, bool on) {
-  if (!IsFlagIndex(index)) return;
+  if (!IsLocalizeFlagIndex(index)) return;
   if (on) {
-    mFlags.Set(FlagBit(index));
+    mFlags.Set(LocalizeFlagBit(index));
   } else {
-    mFlags.Clear(FlagBit(index));
+    mFlags.Clear(LocalizeFlagBit(index));
   }
 }
 

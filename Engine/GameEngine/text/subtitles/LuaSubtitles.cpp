@@ -23,17 +23,14 @@ extern const bool kScriptAreaLinked_Subtitles = true;
 namespace {
 
 using ScriptFunctionGroups::gSubtitles;
-using ScriptArguments::IntArg;
-using ScriptArguments::PushText;
-using ScriptArguments::TextArg;
 
 // The subtitle the argument's id names (a number, truncated), or null.
-Subtitle* SubtitleArg(lua_State* L, int index) { return Subtitle::FindByID(IntArg(L, index)); }
+Subtitle* SubtitleArg(lua_State* L, int index) { return Subtitle::FindByID(ScriptArguments::IntArg(L, index)); }
 
 // Empties the stack and pushes one string.
 int SubtitleReturnText(lua_State* L, const String& text) {
   lua_settop(L, 0);
-  PushText(L, text);
+  ScriptArguments::PushText(L, text);
   return 1;
 }
 
@@ -143,7 +140,7 @@ int luaSubtitleUnbindDisplayAgent(lua_State* L) {
 // The list's one script callback becomes the function the named global holds
 // now; a name that holds no function gives a callback that calls nothing.
 int SetSubtitleCallback(lua_State* L, Callbacks& list) {
-  String name = TextArg(L, 1);
+  String name = ScriptArguments::TextArg(L, 1);
   if (!name.empty()) {
     lua_getglobal(L, name.c_str());
     if (!lua_isfunction(L, -1)) name = String();

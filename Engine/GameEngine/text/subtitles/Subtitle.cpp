@@ -11,6 +11,7 @@
 #include "render/scene/RenderObject_Text.h"
 #include "scene/Agent.h"
 #include "scene/Node.h"
+#include "text/language/LanguageDB.h"
 
 namespace {
 
@@ -195,16 +196,26 @@ void Subtitle::Update() {
 
 // --- Queries ---------------------------------------------------------------------------------
 
+// A LanguageRes line's text and prefix come from the loaded databases in the
+// current game language (the best entry), never from the handle's own
+// object: the line is looked up again by its id, following aliases.
 String Subtitle::GetLineText() const {
   if (const LanguageResource* line = mhLanguageResource.Get()) return line->mText;
-  // Provisional: a LanguageRes line's text comes from the loaded language
-  // databases, whose line look-up does not exist yet.
+  if (const LanguageRes* own = mhLanguageRes.Get()) {
+    LanguageDB* database = nullptr;
+    const LanguageRes* line = LanguageDB::FindLanguageResByID(own->mID, &database, true);
+    if (line && database) return line->GetText(database->GetLocalizeInfo(), false);
+  }
   return String();
 }
 
 String Subtitle::GetLinePrefix() const {
   if (const LanguageResource* line = mhLanguageResource.Get()) return line->mPrefix;
-  // Provisional: as GetLineText.
+  if (const LanguageRes* own = mhLanguageRes.Get()) {
+    LanguageDB* database = nullptr;
+    const LanguageRes* line = LanguageDB::FindLanguageResByID(own->mID, &database, true);
+    if (line && database) return line->GetPrefix(database->GetLocalizeInfo(), false);
+  }
   return String();
 }
 
