@@ -36,7 +36,14 @@ io.write(string.format("Demo boot: frame %d, game time %.2f s, die roll %d, symb
 -- packed): loaded through the object cache as the node-dialog system reads
 -- it. Its chains, node kinds and line ids are printed by "dlgbuild --dump";
 -- the script functions that would read them here come with the dialog
--- runtime.
+-- runtime. It keeps its lines per language and reads them from
+-- guard_<language>.landb for the preference "Game Language", which starts
+-- as english.
+local languagePrefs = GetPreferences()
+if languagePrefs and not PropertyExists(languagePrefs, "Game Language") then
+  PropertyCreate(languagePrefs, "Game Language", "String")
+  PropertySet(languagePrefs, "Game Language", "english")
+end
 io.write(string.format("Demo dialog: guard.dlog %s\n", Load("guard.dlog") and "loaded" or "not loaded"))
 
 -- A clock: wakes every half second of game time and steps the walker half
@@ -140,6 +147,32 @@ ThreadStart(function()
   io.write(string.format("Demo captions: the lamp's \"%s\" shown to %.2f, the guard's \"%s\" on\n",
     tostring(AgentGetProperty("lamp", "Text String")), AgentGetProperty("lamp", "Text Percent To Display"),
     tostring(AgentGetProperty("guard", "Text String"))))
+end)
+
+-- The guard's first line: once the guard stands in the courtyard it says
+-- guard_101.lang through guard_line.chore, in the game language. The
+-- subtitle's create callback prints the line's text; a sampler keeps the
+-- widest the guard's jaw opens on the line's phonemes, printed at the end;
+-- the engine reports the voice it would play.
+function DemoShowSubtitle(id)
+  io.write(string.format("guard line: subtitle \"%s\"\n", SubtitleGetText(id)))
+end
+demo.lineThread = ThreadStart(function()
+  while not demo.sceneOpened and ThreadIsRunning(scene) do Yield() end
+  while demo.sceneOpened and not AgentExists("guard") and ThreadIsRunning(scene) do Yield() end
+  if not AgentExists("guard") or not SubtitleSetCreateCallback or not ChorePlayAndWait then return end
+  SubtitleSetCreateCallback("DemoShowSubtitle")
+  local widest = 0
+  local sampler = ThreadStart(function()
+    while true do
+      local jaw = AgentGetRot("guard", "jaw")
+      if jaw and jaw.x > widest then widest = jaw.x end
+      Yield()
+    end
+  end)
+  ChorePlayAndWait("guard_line.chore")
+  ThreadKill(sampler)
+  io.write(string.format("guard line: the jaw opened to %.1f degrees\n", widest))
 end)
 
 -- Textures that follow their keys: once the courtyard is open the
@@ -378,7 +411,7 @@ ThreadStart(function()
   while waited < demo.runSeconds or ThreadIsRunning(unpack(workers)) or ThreadIsRunning(scene)
       or ThreadIsRunning(demo.choreThread) or ThreadIsRunning(demo.idleThread)
       or ThreadIsRunning(demo.walkThread)
-      or ThreadIsRunning(demo.reachThread) do
+      or ThreadIsRunning(demo.reachThread) or ThreadIsRunning(demo.lineThread) do
     Sleep(0.25)
     waited = waited + 0.25
   end

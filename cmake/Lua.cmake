@@ -327,6 +327,29 @@ target_compile_options(dlgbuild PRIVATE ${ENGINE_WARNINGS})
 target_link_libraries(dlgbuild PRIVATE dlgbuildlib)
 set_target_properties(dlgbuild PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
+# The line writer: a game's localised lines are made from small descriptions
+# (Demo/lines/*.landesc): per language a line database ("landb") written by
+# the engine's serialiser, and per line its voice and lip-sync animation,
+# spoken by the espeak-ng synthesiser with a pinned voice and speed. The
+# tests make line databases with the same reader, without the synthesiser.
+find_path(ESPEAK_NG_INCLUDE_DIR espeak-ng/speak_lib.h)
+find_library(ESPEAK_NG_LIBRARY espeak-ng)
+if(NOT ESPEAK_NG_INCLUDE_DIR OR NOT ESPEAK_NG_LIBRARY)
+  message(FATAL_ERROR "espeak-ng not found (libespeak-ng-dev): the demo's voice lines are spoken with it. "
+                      "Run scripts/install-deps.sh")
+endif()
+add_library(langbuildlib STATIC ${CMAKE_SOURCE_DIR}/Engine/Tools/langbuild/LangDescription.cpp
+                         ${CMAKE_SOURCE_DIR}/Engine/Tools/langbuild/LangDescriptionBuild.cpp)
+target_include_directories(langbuildlib PUBLIC ${CMAKE_SOURCE_DIR}/Engine/Tools/langbuild)
+target_compile_options(langbuildlib PRIVATE ${ENGINE_WARNINGS})
+target_link_libraries(langbuildlib PUBLIC GameEngineLib)
+add_executable(langbuild ${CMAKE_SOURCE_DIR}/Engine/Tools/langbuild/LangBuild.cpp
+                         ${CMAKE_SOURCE_DIR}/Engine/Tools/langbuild/LangVoice.cpp)
+target_compile_options(langbuild PRIVATE ${ENGINE_WARNINGS})
+target_include_directories(langbuild PRIVATE ${ESPEAK_NG_INCLUDE_DIR})
+target_link_libraries(langbuild PRIVATE langbuildlib ${ESPEAK_NG_LIBRARY})
+set_target_properties(langbuild PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
 # The effect writer: the demo's effect binaries are made by the engine's own
 # serialiser from small descriptions and GLSL sources (Demo/effects/*.fxdesc),
 # each program compiled in a headless GL context before it is stored.
@@ -361,7 +384,7 @@ set_target_properties(meshbuild PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINA
 # build's write the same bytes in a fraction of that. This build's own tools
 # are built either way, and its tool tests below run them.
 set(ENGINE_DEMO_TOOLS_DIR "" CACHE PATH "Build folder of this source whose tools pack the demo; empty: this build's own")
-set(DEMO_TOOLS scriptpack scenebuild animbuild chorebuild fxbuild texbuild meshbuild dlgbuild)
+set(DEMO_TOOLS scriptpack scenebuild animbuild chorebuild fxbuild texbuild meshbuild dlgbuild langbuild)
 if(ENGINE_DEMO_TOOLS_DIR)
   set(DEMO_TOOL_DEPENDS "")
   foreach(tool ${DEMO_TOOLS})
@@ -410,6 +433,10 @@ file(GLOB DEMO_DIALOGS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/dialogs/*.dlgd
 foreach(desc ${DEMO_DIALOGS})
   list(APPEND DEMO_SCENE_COMMANDS COMMAND ${demo_dlgbuild} ${desc} ${CMAKE_BINARY_DIR}/Demo)
 endforeach()
+file(GLOB DEMO_LINES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/lines/*.landesc)
+foreach(desc ${DEMO_LINES})
+  list(APPEND DEMO_SCENE_COMMANDS COMMAND ${demo_langbuild} ${desc} ${CMAKE_BINARY_DIR}/Demo)
+endforeach()
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/Demo/.packed
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/Demo ${CMAKE_BINARY_DIR}/Demo
   COMMAND ${demo_scriptpack} --dir ${CMAKE_SOURCE_DIR}/Demo ${CMAKE_BINARY_DIR}/Demo
@@ -434,6 +461,23 @@ if(ENGINE_TESTS)
   add_test(NAME dlgbuild_dumps_the_guard_dialog COMMAND dlgbuild --dump ${CMAKE_BINARY_DIR}/Demo/guard.dlog)
   set_tests_properties(dlgbuild_dumps_the_guard_dialog PROPERTIES PASS_REGULAR_EXPRESSION
     "dialog guard.dlog: 1 folders, 7 nodes\nfolder 1\n  child 2 DlgFolderChild -> 3\n    node 3 DlgNodeStart\n    node 4 DlgNodeExchange lines 101 102\n    node 5 DlgNodeChoices\n      child 6 DlgChoicesChildPre -> 7\n        node 7 DlgNodeExchange lines 103\n      child 8 DlgChoice -> 9\n        node 9 DlgNodeExchange lines 104\n      child 10 DlgChoice -> 11\n        node 11 DlgNodeExchange lines 105\n    node 12 DlgNodeExit\n")
+  # The guard's lines as the build wrote them, read back through the
+  # engine's loader: each language's database holds the dialog's five line
+  # ids, each with its own voice and lip-sync animation and one entry
+  # tagged with the database's language. (The spoken sound is not checked:
+  # it depends on the synthesiser's version.)
+  add_test(NAME langbuild_dumps_the_english_lines COMMAND langbuild --dump ${CMAKE_BINARY_DIR}/Demo/guard_english.landb)
+  set_tests_properties(langbuild_dumps_the_english_lines PROPERTIES PASS_REGULAR_EXPRESSION
+    "database guard_english.landb: id 0, project 0, next line 106, flags 0x0, 5 lines, 0 flag names, 0 id ranges\nline 101 guard_101.lang alias 0 flags 0x8\n  voice guard_101_english.wav\n  lip sync guard_101_english.anm\n  english flags 0x0 \"Guard\": \"Halt! Who goes there\\?\"\nline 102 .*line 103 .*line 104 .*line 105 guard_105.lang alias 0 flags 0x8\n  voice guard_105_english.wav\n  lip sync guard_105_english.anm\n  english flags 0x0 \"Guard\": \"Then be on your way.\"\n$")
+  add_test(NAME langbuild_dumps_the_french_lines COMMAND langbuild --dump ${CMAKE_BINARY_DIR}/Demo/guard_french.landb)
+  set_tests_properties(langbuild_dumps_the_french_lines PROPERTIES PASS_REGULAR_EXPRESSION
+    "database guard_french.landb: id 0, project 0, next line 106, flags 0x0, 5 lines, 0 flag names, 0 id ranges\nline 101 guard_101.lang alias 0 flags 0x8\n  voice guard_101_french.wav\n  lip sync guard_101_french.anm\n  french flags 0x0 \"Garde\": \"Halte ! Qui va là \\?\"\n.*line 105 guard_105.lang ")
+  # A line's lip-sync animation, as the engine reads it: its "Phoneme"
+  # track holds mouth shapes while the guard speaks.
+  add_test(NAME langbuild_writes_the_lip_sync_track
+    COMMAND animbuild --dump ${CMAKE_BINARY_DIR}/Demo/guard_101_english.anm 0.5 1.5)
+  set_tests_properties(langbuild_writes_the_lip_sync_track PROPERTIES PASS_REGULAR_EXPRESSION
+    "^[0-9]+ t=0.5 value=(AA|EE|MM),[^\n]* contribution=1\n[0-9]+ t=1.5 value=(AA|EE|MM),[^\n]* contribution=1\n$")
   # The walker's skeleton and transition map as the build wrote them.
   add_test(NAME animbuild_dumps_the_walker_skeleton COMMAND animbuild --dump ${CMAKE_BINARY_DIR}/Demo/walker.skl)
   set_tests_properties(animbuild_dumps_the_walker_skeleton PROPERTIES PASS_REGULAR_EXPRESSION

@@ -11,6 +11,7 @@ PACKAGES=(
   libepoxy-dev libegl-dev libgl-dev libegl-mesa0 libglx-mesa0 libgl1-mesa-dri
   libstb-dev glslang-tools
   libfreetype-dev fonts-dejavu-core
+  espeak-ng libespeak-ng-dev
 )
 
 missing=()

@@ -9,6 +9,7 @@
 #include "ChoreTestSupport.h"
 #include "animation/values/KeyframedValue.h"
 #include "core/PhonemeKey.h"
+#include "text/language/LanguageRes.h"
 
 using namespace choretest;
 
@@ -81,6 +82,21 @@ agent Cat
   Chore read;
   ASSERT_EQ(ReadChore(WriteChore(chore), read).mAnswer, 1);
   EXPECT_EQ(BytesOf(WriteChore(read)), BytesOf(WriteChore(chore)));
+}
+
+// A spoken line is a track named by the line's resource name.
+TEST_F(ChoreDescriptionTest, ALangTrackNamesALineByItsResourceName) {
+  Chore chore;
+  std::string fileName, error;
+  ASSERT_TRUE(ChoreDescription::Parse("chore line.chore\nagent guard\ntrack guard_101.lang lang length 2\n", chore,
+                                      fileName, error))
+      << error;
+  const ChoreResource* line = chore.GetResource(0);
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->mhObject.GetTypeDescription(), GetTypeDescription<LanguageRes>());
+  EXPECT_EQ(line->mhObject.GetObjectName(), Symbol("guard_101.lang"));
+  EXPECT_EQ(line->mResLength, 2.0f);
+  EXPECT_EQ(chore.GetAgent(0)->GetNumResources(), 1);
 }
 
 TEST_F(ChoreDescriptionTest, BadLinesAreRefusedByNumber) {

@@ -18,6 +18,7 @@
 #include "core/Color.h"
 #include "core/PhonemeKey.h"
 #include "meta/Meta.h"
+#include "text/language/LanguageRes.h"
 
 namespace ChoreDescription {
 namespace {
@@ -142,7 +143,7 @@ struct Reader {
 
 bool Reader::Track(const Words& w, std::string& why) {
   if (!mpAgent) return why = "a track needs an agent above", false;
-  if (w.size() < 3) return why = "track <name> <anm|chore|look|ik|agent|ikattach> ...", false;
+  if (w.size() < 3) return why = "track <name> <anm|chore|look|ik|agent|ikattach|lang> ...", false;
   MetaClassDescription* type = nullptr;
   int32_t flags = 0;
   if (w[2] == "anm") {
@@ -154,6 +155,8 @@ bool Reader::Track(const Words& w, std::string& why) {
     if (mpLookFiles) mpLookFiles->push_back(w[1]);
   } else if (w[2] == "ik") {
     type = GetTypeDescription<InverseKinematics>();
+  } else if (w[2] == "lang") {
+    type = GetTypeDescription<LanguageRes>();
   } else if (w[2] == "ikattach") {
     // Not a file: the track holds its own object.
   } else if (w[2] == "agent") {

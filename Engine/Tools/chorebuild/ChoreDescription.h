@@ -9,9 +9,10 @@
 //   renderdelay <frames>
 //   agent <name> [flags <n>]                   a chore agent; later statements add to it
 //   attach <agent> [node <bone>] [pos x,y,z] [quat x,y,z,w] [keepworld true|false] [leave true|false]
-//   track <name> <anm|chore|look|ik|agent|ikattach> [priority <n>] [length <s>] [flags <n>] [nopose] [disabled]
+//   track <name> <anm|chore|look|ik|agent|ikattach|lang> [priority <n>] [length <s>] [flags <n>] [nopose] [disabled]
 //                                              a track of the agent above ("agent": the agent's own,
-//                                              carrying only curves and keys; "ikattach": an attach-IK
+//                                              carrying only curves and keys; "lang": a localised line
+//                                              by its resource name, e.g. guard_101.lang; "ikattach": an attach-IK
 //                                              object held inside the chore, 1 second long)
 //   block <start> <end> [loop] [scale <s>]     a time block of the track above
 //   group <name> <weight>                      a resource-group weight of the track above
