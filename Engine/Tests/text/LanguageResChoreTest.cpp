@@ -341,6 +341,35 @@ TEST_F(LangResChoreTest, KeyedMumbleNeedsOneBlockAndKeys) {
   }
 }
 
+// A style idle on the agent's track needs the agent's style guide: without
+// it even the agent's own mumble is skipped, but the voice still plays.
+TEST_F(LangResChoreTest, StyleIdleWithoutStyleGuideSkipsOnlyTheMumble) {
+  LanguageRes line;
+  line.mID = 12;
+  line.mFlags = Flags(LanguageRes::eFlag_NoAnim);
+  Register(line, "hello.lang");
+  AnimOrChore mumble;
+  mumble.SetAnimation(Handle<Animation>(ResourceAddress(Symbol("mumble.anm"))));
+  mGuard->GetRuntimeProperties()->RemoveKey(Symbol("Mumble Mouth Animation"));
+  mGuard->GetAgentProperties()->SetKeyValue<AnimOrChore>(Symbol("Mumble Mouth Animation"), &mumble, true);
+  for (bool styleIdle : {false, true}) {
+    SCOPED_TRACE(styleIdle);
+    ChoreResource* agentTrack = nullptr;
+    Chore* chore = MakeChore({"hello.lang"}, 0, 1, &agentTrack);
+    if (styleIdle) {
+      auto* keyed = new KeyframedValue<String>();
+      keyed->mName = Symbol("Style Idle");
+      keyed->AddKey(0.0f, String("happy"), eTangentStepped);
+      ASSERT_TRUE(agentTrack->mControlAnimation.AddValue(static_cast<AnimatedValueInterface<String>*>(keyed)));
+    }
+    Ptr<PC> controller = Play(chore);
+    EXPECT_FLOAT_EQ(Property("Hum"), styleIdle ? 0.0f : 1.0f);
+    EXPECT_EQ(VoicesOn(controller->mpFirstChild.get()), 1);
+    EXPECT_EQ(SubtitlesOn(controller->mpFirstChild.get()).size(), 1u);
+    Stop(controller);
+  }
+}
+
 // With lip sync 2.0 on, a standing agent's mouth is the lip sync's alone (an
 // agent without one gets nothing); a walking agent plays the line's
 // animation with the phoneme base.

@@ -32,14 +32,14 @@
 
 namespace {
 
-constexpr int32_t kVoiceTrackPriority = 10000;      // a spoken line's track plays over the others
-constexpr uint32_t kVoiceTrackFlag = 0x2000;        // the track controller plays a voice line
+constexpr int32_t kLineTrackPriority = 10000;       // a spoken line's track plays over the others
+constexpr uint32_t kLineTrackFlag = 0x2000;         // the track controller plays a voice line
 // Track flags that keep the mouth motion out of the chore.
-constexpr uint32_t kTrackNoMouthAnimation = 0x2;
-constexpr uint32_t kTrackNoLineAnimation = 0x400;
+constexpr uint32_t kLineTrackNoMouth = 0x2;
+constexpr uint32_t kLineTrackNoLineAnimation = 0x400;
 // Track flags that open and close a subtitle sequence.
-constexpr uint32_t kTrackBeginsSequence = 0x100;
-constexpr uint32_t kTrackEndsSequence = 0x200;
+constexpr uint32_t kLineTrackBeginsSequence = 0x100;
+constexpr uint32_t kLineTrackEndsSequence = 0x200;
 
 // The line an alias id stands for in the loaded language databases
 // (following its own alias as the databases allow), or null.
@@ -63,8 +63,8 @@ void ShowSubtitle(const LanguageRes& line, const AddToChoreContext& context, con
   if (!subtitle) return;
   const ChoreResource* track = context.mpResource;
   const uint32_t trackFlags = track ? track->mFlags.mFlags : 0;
-  if (trackFlags & kTrackBeginsSequence) subtitle->mFlags |= Subtitle::eSubtitleFlag_BeginsSequence;
-  if (trackFlags & kTrackEndsSequence) subtitle->mFlags |= Subtitle::eSubtitleFlag_EndsSequence;
+  if (trackFlags & kLineTrackBeginsSequence) subtitle->mFlags |= Subtitle::eSubtitleFlag_BeginsSequence;
+  if (trackFlags & kLineTrackEndsSequence) subtitle->mFlags |= Subtitle::eSubtitleFlag_EndsSequence;
   if (track && track->mpChore) subtitle->mSequenceName = track->mpChore->mName;
   subtitle->DisplayLanguageRes(controller, Handle<LanguageRes>(ResourceAddress(line.mResName)));
   if (!controller->AddObjData(subtitle, Symbol(String::Format("anon%p", static_cast<void*>(subtitle))))) {
@@ -316,8 +316,8 @@ int32_t LanguageRes::OnAddToChore(void* pObj, MetaClassDescription*, MetaMemberD
   auto* context = static_cast<AddToChoreContext*>(pSetup);
   if (!line || !context || !context->mpAgentInst || !context->mpController) return eMetaOpResult_NotHandled;
   const Ptr<PlaybackController> controller(context->mpController);
-  controller->SetPriority(kVoiceTrackPriority);
-  controller->SetFlag(kVoiceTrackFlag);
+  controller->SetPriority(kLineTrackPriority);
+  controller->SetFlag(kLineTrackFlag);
   TagDialogInstance(*controller);
   ShowSubtitle(*line, *context, controller);
 
@@ -325,7 +325,7 @@ int32_t LanguageRes::OnAddToChore(void* pObj, MetaClassDescription*, MetaMemberD
   Agent* agent = context->mpAgentInst->GetAgent();
   if (!source || !agent) return eMetaOpResult_Succeeded;
   const uint32_t trackFlags = context->mpResource ? context->mpResource->mFlags.mFlags : 0;
-  if ((trackFlags & (kTrackNoMouthAnimation | kTrackNoLineAnimation)) == 0) AddMouthMotion(*source, *agent, *context);
+  if ((trackFlags & (kLineTrackNoMouth | kLineTrackNoLineAnimation)) == 0) AddMouthMotion(*source, *agent, *context);
   if (!source->mFlags.Test(eFlag_IsSilent)) AddVoice(*source, *agent, *context);
   return eMetaOpResult_Succeeded;
 }
