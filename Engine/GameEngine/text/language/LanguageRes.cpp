@@ -28,18 +28,10 @@
 #include "sound/VoiceSpeaker.h"
 #include "text/language/LanguageDB.h"
 #include "text/language/LineResourceHandle.h"
+#include "text/language/LineTrackFlags.h"
 #include "text/subtitles/Subtitle.h"
 
 namespace {
-
-constexpr int32_t kLineTrackPriority = 10000;       // a spoken line's track plays over the others
-constexpr uint32_t kLineTrackFlag = 0x2000;         // the track controller plays a voice line
-// Track flags that keep the mouth motion out of the chore.
-constexpr uint32_t kLineTrackNoMouth = 0x2;
-constexpr uint32_t kLineTrackNoLineAnimation = 0x400;
-// Track flags that open and close a subtitle sequence.
-constexpr uint32_t kLineTrackBeginsSequence = 0x100;
-constexpr uint32_t kLineTrackEndsSequence = 0x200;
 
 // The line an alias id stands for in the loaded language databases
 // (following its own alias as the databases allow), or null.
@@ -59,17 +51,10 @@ void TagDialogInstance(PlaybackController& controller) {
 // controller owns it, under a name of its own so that every line on the
 // controller keeps its subtitle.
 void ShowSubtitle(const LanguageRes& line, const AddToChoreContext& context, const Ptr<PlaybackController>& controller) {
-  auto* subtitle = new (std::nothrow) Subtitle();
+  Subtitle* subtitle = Subtitle::MakeForLineTrack(context);
   if (!subtitle) return;
-  const ChoreResource* track = context.mpResource;
-  const uint32_t trackFlags = track ? track->mFlags.mFlags : 0;
-  if (trackFlags & kLineTrackBeginsSequence) subtitle->mFlags |= Subtitle::eSubtitleFlag_BeginsSequence;
-  if (trackFlags & kLineTrackEndsSequence) subtitle->mFlags |= Subtitle::eSubtitleFlag_EndsSequence;
-  if (track && track->mpChore) subtitle->mSequenceName = track->mpChore->mName;
   subtitle->DisplayLanguageRes(controller, Handle<LanguageRes>(ResourceAddress(line.mResName)));
-  if (!controller->AddObjData(subtitle, Symbol(String::Format("anon%p", static_cast<void*>(subtitle))))) {
-    delete subtitle;
-  }
+  subtitle->GiveToController(*controller);
 }
 
 // The key of a keyframed value in effect at a time: the last key not after
@@ -316,8 +301,8 @@ int32_t LanguageRes::OnAddToChore(void* pObj, MetaClassDescription*, MetaMemberD
   auto* context = static_cast<AddToChoreContext*>(pSetup);
   if (!line || !context || !context->mpAgentInst || !context->mpController) return eMetaOpResult_NotHandled;
   const Ptr<PlaybackController> controller(context->mpController);
-  controller->SetPriority(kLineTrackPriority);
-  controller->SetFlag(kLineTrackFlag);
+  controller->SetPriority(LineTrack::kPriority);
+  controller->SetFlag(LineTrack::kControllerFlag);
   TagDialogInstance(*controller);
   ShowSubtitle(*line, *context, controller);
 
@@ -325,7 +310,7 @@ int32_t LanguageRes::OnAddToChore(void* pObj, MetaClassDescription*, MetaMemberD
   Agent* agent = context->mpAgentInst->GetAgent();
   if (!source || !agent) return eMetaOpResult_Succeeded;
   const uint32_t trackFlags = context->mpResource ? context->mpResource->mFlags.mFlags : 0;
-  if ((trackFlags & (kLineTrackNoMouth | kLineTrackNoLineAnimation)) == 0) AddMouthMotion(*source, *agent, *context);
+  if ((trackFlags & (LineTrack::kNoMouth | LineTrack::kNoLineAnimation)) == 0) AddMouthMotion(*source, *agent, *context);
   if (!source->mFlags.Test(eFlag_IsSilent)) AddVoice(*source, *agent, *context);
   return eMetaOpResult_Succeeded;
 }

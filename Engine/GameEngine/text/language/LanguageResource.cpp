@@ -20,18 +20,10 @@
 #include "sound/SoundSystem.h"
 #include "text/language/LanguageDatabase.h"
 #include "text/language/LineResourceHandle.h"
+#include "text/language/LineTrackFlags.h"
 #include "text/subtitles/Subtitle.h"
 
 namespace {
-
-constexpr int32_t kVoiceTrackPriority = 10000;      // a spoken line's track plays over the others
-constexpr uint32_t kVoiceTrackFlag = 0x2000;        // the track controller plays a voice line
-// Track flags that keep a line's animation out of the chore.
-constexpr uint32_t kTrackNoMouthAnimation = 0x2;
-constexpr uint32_t kTrackNoLineAnimation = 0x400;
-// Track flags that open and close a sequence of subtitles.
-constexpr uint32_t kTrackBeginsSequence = 0x100;
-constexpr uint32_t kTrackEndsSequence = 0x200;
 
 Symbol ResourceNameOfId(int32_t id) {
   char name[32];
@@ -191,7 +183,7 @@ void LanguageResource::ApplyMaskedChanges(const LanguageResource& source, Langua
 Ptr<PlaybackController> LanguageResource::Play(float volume) {
   Handle<SoundData> voice = GetVoiceDataHandle();
   if (!voice.IsLoaded()) return Ptr<PlaybackController>();
-  return SoundSystem::Get().Play(voice.GetObjectName(), SoundSystem::kKindData, volume, kVoiceTrackFlag);
+  return SoundSystem::Get().Play(voice.GetObjectName(), SoundSystem::kKindData, volume, LineTrack::kControllerFlag);
 }
 
 float LanguageResource::GetLength() {
@@ -293,8 +285,8 @@ int32_t LanguageResource::OnAddToChore(void* pObj, MetaClassDescription*, MetaMe
   auto* context = static_cast<AddToChoreContext*>(pSetup);
   if (!line || !context || !context->mpAgentInst || !context->mpController) return eMetaOpResult_NotHandled;
   const Ptr<PlaybackController> controller(context->mpController);
-  controller->SetPriority(kVoiceTrackPriority);
-  controller->SetFlag(kVoiceTrackFlag);
+  controller->SetPriority(LineTrack::kPriority);
+  controller->SetFlag(LineTrack::kControllerFlag);
 
   const int32_t dialogInstance = DialogManager::GetCurrentDialogInstanceID();
   if (dialogInstance != -1) {
@@ -304,19 +296,15 @@ int32_t LanguageResource::OnAddToChore(void* pObj, MetaClassDescription*, MetaMe
   }
 
   const uint32_t trackFlags = context->mpResource ? context->mpResource->mFlags.mFlags : 0;
-  auto* subtitle = new Subtitle();
-  if (trackFlags & kTrackBeginsSequence) subtitle->mFlags |= Subtitle::eSubtitleFlag_BeginsSequence;
-  if (trackFlags & kTrackEndsSequence) subtitle->mFlags |= Subtitle::eSubtitleFlag_EndsSequence;
-  ChoreInst* choreInst = context->mpAgentInst->GetChoreInst();
-  if (Chore* chore = choreInst ? choreInst->GetChore() : nullptr) subtitle->mSequenceName = chore->mName;
-  Handle<LanguageResource> shown;
-  shown.SetObject(line->mName);
-  subtitle->DisplayLanguageResource(controller, shown);
-  const String owner = String::Format("anon%p", static_cast<void*>(subtitle));
-  if (!controller->AddObjData(subtitle, Symbol(owner))) delete subtitle;
+  if (Subtitle* subtitle = Subtitle::MakeForLineTrack(*context)) {
+    Handle<LanguageResource> shown;
+    shown.SetObject(line->mName);
+    subtitle->DisplayLanguageResource(controller, shown);
+    subtitle->GiveToController(*controller);
+  }
 
   if (line->mFlags.Test(eFlag_IsSilent)) return eMetaOpResult_Succeeded;
-  if ((trackFlags & (kTrackNoMouthAnimation | kTrackNoLineAnimation)) == 0) {
+  if ((trackFlags & (LineTrack::kNoMouth | LineTrack::kNoLineAnimation)) == 0) {
     Handle<Animation> animation = line->GetAnimationHandle();
     AddObjectToChore(animation, *context);
   }

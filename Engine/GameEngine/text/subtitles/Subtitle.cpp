@@ -1,8 +1,11 @@
 #include "text/subtitles/Subtitle.h"
 
 #include <cstdint>
+#include <new>
 #include <vector>
 
+#include "chore/Chore.h"
+#include "chore/ChoreInst.h"
 #include "dialog/legacy/DialogInstance.h"
 #include "dialog/legacy/DialogManager.h"
 #include "handles/HandleDescriptions.h"
@@ -12,6 +15,7 @@
 #include "scene/Agent.h"
 #include "scene/Node.h"
 #include "text/language/LanguageDB.h"
+#include "text/language/LineTrackFlags.h"
 
 namespace {
 
@@ -342,4 +346,24 @@ void MetaBuilder<Subtitle>::BuildTypeDescription(MetaClassDescription& d) {
   members.Add("mpController", &Subtitle::mpController);
   members.Add("mhLanguageResource", &Subtitle::mhLanguageResource);
   members.Add("mhLanguageRes", &Subtitle::mhLanguageRes);
+}
+
+Subtitle* Subtitle::MakeForLineTrack(const AddToChoreContext& context) {
+  auto* subtitle = new (std::nothrow) Subtitle();
+  if (!subtitle) return nullptr;
+  const ChoreResource* track = context.mpResource;
+  const uint32_t trackFlags = track ? track->mFlags.mFlags : 0;
+  if (trackFlags & LineTrack::kBeginsSequence) subtitle->mFlags |= eSubtitleFlag_BeginsSequence;
+  if (trackFlags & LineTrack::kEndsSequence) subtitle->mFlags |= eSubtitleFlag_EndsSequence;
+  const Chore* chore = track ? track->mpChore.get() : nullptr;
+  if (!chore && context.mpAgentInst) {
+    ChoreInst* choreInst = context.mpAgentInst->GetChoreInst();
+    chore = choreInst ? choreInst->GetChore() : nullptr;
+  }
+  if (chore) subtitle->mSequenceName = chore->mName;
+  return subtitle;
+}
+
+void Subtitle::GiveToController(PlaybackController& controller) {
+  if (!controller.AddObjData(this, Symbol(String::Format("anon%p", static_cast<void*>(this))))) delete this;
 }

@@ -41,6 +41,8 @@
 #include "text/language/LanguageRes.h"
 #include "text/language/LanguageResource.h"
 
+struct AddToChoreContext;
+
 class Subtitle : public Periodic, public ListNode<Subtitle, 0> {
  public:
   // Bits of mFlags.
@@ -59,6 +61,15 @@ class Subtitle : public Periodic, public ListNode<Subtitle, 0> {
   // --- Display -------------------------------------------------------------------------------
   void DisplayLanguageResource(const Ptr<PlaybackController>& controller, const Handle<LanguageResource>& line);
   void DisplayLanguageRes(const Ptr<PlaybackController>& controller, const Handle<LanguageRes>& line);
+  // A new subtitle for a line that a chore track plays: it opens or closes a
+  // sequence as the track's flags say, and the sequence is named after the
+  // track's chore. Null when it cannot be made.
+  static Subtitle* MakeForLineTrack(const AddToChoreContext& context);
+  // Hands the subtitle to the controller's object data, under a name of its
+  // own so every line on the controller keeps its subtitle; the controller
+  // destroys it with itself. When the controller cannot take it, it is
+  // destroyed now.
+  void GiveToController(PlaybackController& controller);
   // Binds the controller: a displaying subtitle ends its display first.
   void DisplayCommon(const Ptr<PlaybackController>& controller);
   // Unbinds the display agent, releases the controller, runs the destroy
