@@ -36,6 +36,7 @@ extern const bool kScriptAreaLinked_Chores;
 extern const bool kScriptAreaLinked_Idles;
 extern const bool kScriptAreaLinked_Localization;
 extern const bool kScriptAreaLinked_Subtitles;
+extern const bool kScriptAreaLinked_Language;
 [[gnu::used]] static const bool* const kScriptAreaAnchors[] = {
     &kScriptAreaLinked_Threads,
     &kScriptAreaLinked_Engine,
@@ -70,6 +71,7 @@ extern const bool kScriptAreaLinked_Subtitles;
     &kScriptAreaLinked_Idles,
     &kScriptAreaLinked_Localization,
     &kScriptAreaLinked_Subtitles,
+    &kScriptAreaLinked_Language,
 };
 
 namespace ScriptFunctionGroups {
