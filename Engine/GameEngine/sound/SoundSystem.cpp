@@ -100,6 +100,10 @@ float SoundSystem::GetDialogLineLength(uint32_t) { return 0.0f; }
 
 void SoundSystem::ScheduleChoreSound(const Symbol& sound, const PlaybackController& controller) {
   mChoreSoundRequests.push_back(ChoreSoundRequest{sound, &controller, controller.mPriority, controller.mFlags.mFlags});
+  if (mbReportRequests) {
+    std::printf("sound: %s on a chore track, priority %d, flags 0x%x\n", sound.AsCString(), controller.mPriority,
+                controller.mFlags.mFlags);
+  }
 }
 
 void SoundSystem::PreloadSoundData(const Symbol& sound) {
