@@ -680,6 +680,29 @@ void CheckTheGuardsWalkAndLine(const std::vector<std::string>& lines) {
   EXPECT_NEAR(jaws[2], 0.0f, 1.0f);
 }
 
+// The guard's first line, spoken through guard_line.chore in the game
+// language: the subtitle's create callback prints the line's text, the jaw
+// opens on the line's phonemes (20 degrees for the open vowels of its phoneme
+// table), and the sound stand-in reports the line's voice requested on the
+// chore track (priority 10000, the voice-line flag 0x2000).
+void CheckTheGuardsSpokenLine(const std::vector<std::string>& lines, const char* language, const char* subtitle) {
+  const std::string voice = std::string("sound: ") + Symbol(String::Format("guard_101_%s.wav", language)).AsCString() +
+                            " on a chore track, priority 10000, flags 0x";
+  bool shown = false, voiced = false;
+  float widest = -1.0f;
+  for (const std::string& line : lines) {
+    if (line == std::string("guard line: subtitle \"") + subtitle + "\"") shown = true;
+    if (line.rfind(voice, 0) == 0) {
+      voiced = true;
+      EXPECT_NE(std::strtoul(line.c_str() + voice.size(), nullptr, 16) & 0x2000, 0u) << line;
+    }
+    std::sscanf(line.c_str(), "guard line: the jaw opened to %f degrees", &widest);
+  }
+  EXPECT_TRUE(shown) << "no subtitle line for " << subtitle;
+  EXPECT_TRUE(voiced) << "no voice request: " << voice;
+  EXPECT_NEAR(widest, 20.0f, 1.0f) << "the open vowels open the jaw fully";
+}
+
 // The guard's checks share one run of the packed demo.
 TEST(GameEngineProgram, TheDemoGuardPatrolsBreathesWalksTalksAndReaches) {
 
@@ -718,6 +741,43 @@ TEST(GameEngineProgram, TheDemoGuardPatrolsBreathesWalksTalksAndReaches) {
     SCOPED_TRACE("reach");
     CheckTheGuardsReach(lines);
   }
+  {
+    SCOPED_TRACE("spoken line");
+    CheckTheGuardsSpokenLine(lines, "english", "Halt! Who goes there?");
+  }
+}
+
+// With the player's "Game Language" french (saved by a first short run), the
+// guard speaks its French line.
+TEST(GameEngineProgram, TheDemoGuardSpeaksTheGameLanguage) {
+  loctest::ScratchFolder scratch;
+  ASSERT_FALSE(scratch.Path().empty());
+  const std::string home = scratch.MakeFolder("home");
+  char cwd[1024];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  const std::string output = scratch.Path() + "/stdout.txt";
+  auto run = [&](const char* frame) {
+    const pid_t child = StartProgram(std::string(cwd) + "/Demo", home,
+                                     {"ENGINE_CAPTURE_FILE=" + scratch.Path() + "/frame.png",
+                                      std::string("ENGINE_CAPTURE_FRAME=") + frame, "ENGINE_CAPTURE_SIZE=64x36"},
+                                     output);
+    ASSERT_GT(child, 0);
+    const int status = WaitForExit(child, std::chrono::seconds(240));
+    if (status == -1) kill(child, SIGKILL), waitpid(child, nullptr, 0);
+    ASSERT_EQ(status, 0);
+  };
+  run("2");
+  PropertySet preferences;
+  const std::string path = enginetest::FindFile(home, "prefs.prop");
+  ASSERT_TRUE(enginetest::ReadPropFile(path, preferences)) << path;
+  const String french("french");
+  preferences.SetKeyValue<String>(Symbol("Game Language"), &french, true);
+  ASSERT_TRUE(enginetest::WritePropFile(path, preferences));
+  run("150");
+  std::ifstream in(output);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  CheckTheGuardsSpokenLine(lines, "french", "Halte ! Qui va l\xC3\xA0 ?");
 }
 
 }  // namespace
