@@ -22,24 +22,13 @@
 #include "text/language/LanguageDB.h"
 #include "text/language/LanguageDatabase.h"
 #include "text/language/LanguageRes.h"
+#include "text/LuaResultsSupport.h"
 #include "text/subtitles/Subtitle.h"
 #include "types/EngineTypeRegistration.h"
 
 namespace lualangtest {
 
 using PC = PlaybackController;
-
-constexpr const char* kShow = R"LUA(
-function ShowLang(...)
-  local n = select('#', ...)
-  local parts = {}
-  for i = 1, n do
-    local v = select(i, ...)
-    parts[i] = type(v) == "string" and ('"' .. v .. '"') or (type(v) == "table" and "table" or tostring(v))
-  end
-  return n .. ":" .. table.concat(parts, ",")
-end
-)LUA";
 
 constexpr uint32_t kLine = LanguageDB::ComposeLineID(1, 1, 1);  // 2,101,249
 
@@ -55,7 +44,7 @@ class LuaLanguageTest : public scenetest::SceneFixture {
     mPrefs = scenetest::MakeSet("game prefs");
     ProgramServices::SetPreferences(mPrefs, nullptr);
     scenetest::SetKey<String>(mPrefs, "Game Language", String("English"));
-    ScriptManager::DoString(String(kShow));
+    textluatest::DefineShowResults();
   }
   void TearDown() override {
     mSubtitles.clear();
@@ -69,10 +58,7 @@ class LuaLanguageTest : public scenetest::SceneFixture {
     PC::DeleteReleased();
   }
 
-  static std::string Eval(const std::string& expression) {
-    DCArray<String> results = ScriptManager::DoString(String(("return ShowLang(" + expression + ")").c_str()));
-    return results.GetSize() == 1 ? std::string(results[0].c_str()) : "<" + std::to_string(results.GetSize()) + ">";
-  }
+  static std::string Eval(const std::string& expression) { return textluatest::EvalShown(expression); }
 
   // A linked "landb" database of project 1, id 1, with the line kLine in
   // English and French.

@@ -20,6 +20,7 @@
 #include "script/ScriptManager.h"
 #include "text/language/LanguageRes.h"
 #include "text/language/LanguageResource.h"
+#include "text/LuaResultsSupport.h"
 #include "text/subtitles/Subtitle.h"
 #include "text/subtitles/SubtitleHooks.h"
 
@@ -27,25 +28,12 @@ namespace luasubtest {
 
 using PC = PlaybackController;
 
-// Show(...) gives "count:v1,v2": strings quoted, everything else through tostring.
-constexpr const char* kShow = R"LUA(
-function Show(...)
-  local n = select('#', ...)
-  local parts = {}
-  for i = 1, n do
-    local v = select(i, ...)
-    parts[i] = type(v) == "string" and ('"' .. v .. '"') or (type(v) == "table" and "table" or tostring(v))
-  end
-  return n .. ":" .. table.concat(parts, ",")
-end
-)LUA";
-
 class LuaSubtitlesTest : public scenetest::SceneFixture {
  protected:
   void SetUp() override {
     SceneFixture::SetUp();
     InstallSubtitleHooks();
-    Run(kShow);
+    textluatest::DefineShowResults();
   }
   void TearDown() override {
     mOwned.clear();
@@ -58,10 +46,7 @@ class LuaSubtitlesTest : public scenetest::SceneFixture {
     EXPECT_EQ(Subtitle::sList.GetCount(), 0);
   }
 
-  static std::string Eval(const std::string& expression) {
-    DCArray<String> results = ScriptManager::DoString(String(("return Show(" + expression + ")").c_str()));
-    return results.GetSize() == 1 ? std::string(results[0].c_str()) : "<" + std::to_string(results.GetSize()) + ">";
-  }
+  static std::string Eval(const std::string& expression) { return textluatest::EvalShown(expression); }
   static std::string Id(const Subtitle& s) { return std::to_string(s.mSubtitleID); }
 
   Handle<LanguageResource> Line(const char* text, const char* prefix = "GUIDE") {

@@ -76,6 +76,11 @@ LanguageDatabase* DatabaseArg(lua_State* L, int index) {
   return GetHandleFromScriptArg<LanguageDatabase>(L, index).Get();
 }
 
+// The database's line with that id; empty without a database or line.
+Ptr<LanguageResource> LineOf(LanguageDatabase* database, int32_t id) {
+  return database ? database->GetLanguageResource(id) : Ptr<LanguageResource>();
+}
+
 // --- Lang: the "landb" lines ---------------------------------------------------------------------
 
 int luaLangAdvanceCurrentLine(lua_State* L) {
@@ -159,7 +164,7 @@ int luaLanguageGetResource(lua_State* L) {
   LanguageDatabase* database = DatabaseArg(L, 1);
   const int32_t id = IntArg(L, 2);
   lua_settop(L, 0);
-  Ptr<LanguageResource> line = database ? database->GetLanguageResource(id) : Ptr<LanguageResource>();
+  Ptr<LanguageResource> line = LineOf(database, id);
   Ptr<ScriptObject> object =
       line ? ScriptManager::RetrieveScriptObject(line.get(), GetTypeDescription<LanguageResource>()) : nullptr;
   if (object) {
@@ -174,7 +179,7 @@ int luaLanguageGetRecordLipSyncIgnoreText(lua_State* L) {
   LanguageDatabase* database = DatabaseArg(L, 1);
   const int32_t id = IntArg(L, 2);
   lua_settop(L, 0);
-  Ptr<LanguageResource> line = database ? database->GetLanguageResource(id) : Ptr<LanguageResource>();
+  Ptr<LanguageResource> line = LineOf(database, id);
   lua_pushboolean(L, line && (line->mFlags.mFlags & LanguageResource::eFlag_LipsyncIgnoreText) != 0);
   return 1;
 }
@@ -184,7 +189,7 @@ int luaLanguageGetTextFromID(lua_State* L) {
   const int32_t id = IntArg(L, 2);
   const bool strip = StripArg(L, 3);
   lua_settop(L, 0);
-  Ptr<LanguageResource> line = database ? database->GetLanguageResource(id) : Ptr<LanguageResource>();
+  Ptr<LanguageResource> line = LineOf(database, id);
   PushText(L, line ? Stripped(line->mText, strip) : String());
   return 1;
 }
@@ -220,7 +225,7 @@ int luaLanguageSetAnimationFile(lua_State* L) {
   const int32_t id = IntArg(L, 2);
   const String animation = TextArg(L, 3);
   lua_settop(L, 0);
-  Ptr<LanguageResource> line = database ? database->GetLanguageResource(id) : Ptr<LanguageResource>();
+  Ptr<LanguageResource> line = LineOf(database, id);
   if (!line) return 0;
   Handle<Animation> handle;
   handle.SetObject(Symbol(animation));
