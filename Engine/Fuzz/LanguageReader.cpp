@@ -2,8 +2,8 @@
 // main section of a binary meta stream whose header is valid and whose
 // version table knows the file's types. The first input byte picks the file
 // kind: a line database ("landb"), a line ("lang"), a single-language
-// database ("langdb"), a line resource ("langres"), the lookup map ("llm")
-// or a localisation registry ("locreg").
+// database ("langdb"), a line resource ("langres"), the lookup map ("llm"),
+// the language register ("lanreg") or a localisation registry ("locreg").
 // Counts, texts, names, handles and ids all come from the input. A read
 // must stay inside the input (run under the address sanitizer) and answer;
 // whatever was read, whole or not, then answers a few look-ups by id and
@@ -23,6 +23,7 @@
 #include "text/language/LanguageDB.h"
 #include "text/language/LanguageDatabase.h"
 #include "text/language/LanguageLookupMap.h"
+#include "text/language/LanguageRegister.h"
 #include "text/language/LanguageRes.h"
 #include "text/language/LanguageResource.h"
 
@@ -48,6 +49,7 @@ const Kind kKinds[] = {
     {&GetTypeDescription<LanguageDatabase>, "fuzz.langdb"},
     {&GetTypeDescription<LanguageResource>, "fuzz.langres"},
     {&GetTypeDescription<LanguageLookupMap>, "fuzz.llm"},
+    {&GetTypeDescription<LanguageRegister>, "fuzz.lanreg"},
     {&GetTypeDescription<LocalizationRegistry>, "fuzz.locreg"},
 };
 constexpr size_t kKindCount = sizeof(kKinds) / sizeof(kKinds[0]);
@@ -113,6 +115,11 @@ FuzzWrittenObject Written(size_t index) {
       set.mhDlg.SetObject(Symbol("guard.dlog"));
       map.mIDSets.Add(set);
       return FuzzWriteObject(&map, type, name);
+    }
+    case 5: {
+      LanguageRegister reg;
+      reg.miNextUniqueID = 12;
+      return FuzzWriteObject(&reg, type, name);
     }
     default: {
       LocalizationRegistry registry;
@@ -227,6 +234,7 @@ void Ask(size_t index, void* object) {
     case 2: AskLanguageDatabase(*static_cast<LanguageDatabase*>(object)); break;
     case 3: AskResource(*static_cast<LanguageResource*>(object)); break;
     case 4: AskLookupMap(*static_cast<LanguageLookupMap*>(object)); break;
+    case 5: break;  // a register holds nothing to ask
     default: AskRegistry(*static_cast<LocalizationRegistry*>(object)); break;
   }
 }
@@ -252,8 +260,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LanguageDatabase single;
   LanguageResource resource;
   LanguageLookupMap map;
+  LanguageRegister reg;
   LocalizationRegistry registry;
-  void* const objects[] = {&db, &line, &single, &resource, &map, &registry};
+  void* const objects[] = {&db, &line, &single, &resource, &map, &reg, &registry};
   void* object = objects[index];
   {
     MetaStream reader;
