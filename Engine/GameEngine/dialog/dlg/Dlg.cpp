@@ -143,13 +143,35 @@ bool Dlg::WriteChoicePresentationModuleProps(const Ptr<ResourceConcreteLocation>
 void Dlg::OnGameLanguageChanged(const String& language) {
   // The handles are re-pointed under the lock; the loads run after it, so
   // that a load never waits on a loading thread that waits on the lock.
+  // The database names are taken under the lock, their handles made after
+  // it (the handle table's lock is never taken under the list lock), and
+  // the dialogs re-pointed under it again: a dialog gone or renamed
+  // meanwhile is passed over.
+  struct Repoint {
+    Dlg* mpDlg;
+    String mName;
+    Handle<LanguageDB> mTarget;
+  };
+  std::vector<Repoint> repoints;
+  {
+    ListLock lock(LanguageDB::GetListLock());
+    for (Dlg* dlg = gDialogs.GetHead(); dlg; dlg = LinkedList<Dlg, 0>::Next(dlg)) {
+      if (dlg->mbReading || !dlg->mFlags.Test(eFlag_SeparateLanguageDB)) continue;
+      repoints.push_back(Repoint{dlg, MakeLanguageDatabaseName(dlg->mName, language), Handle<LanguageDB>()});
+    }
+  }
+  for (Repoint& r : repoints) r.mTarget.SetObject(ResourceAddress(r.mName));
   std::vector<Handle<LanguageDB>> toLoad;
   {
     ListLock lock(LanguageDB::GetListLock());
     for (Dlg* dlg = gDialogs.GetHead(); dlg; dlg = LinkedList<Dlg, 0>::Next(dlg)) {
       if (dlg->mbReading || !dlg->mFlags.Test(eFlag_SeparateLanguageDB)) continue;
-      Handle<LanguageDB> target = dlg->RepointLanguageDatabase(language);
-      if (!target.IsNull()) toLoad.push_back(target);
+      for (Repoint& r : repoints) {
+        if (r.mpDlg != dlg || MakeLanguageDatabaseName(dlg->mName, language) != r.mName) continue;
+        Handle<LanguageDB> target = dlg->RepointLanguageDatabase(r.mTarget);
+        if (!target.IsNull()) toLoad.push_back(target);
+        break;
+      }
     }
   }
   for (Handle<LanguageDB>& target : toLoad) target.GetHandleObjectInfo()->RequestLoad();
@@ -514,19 +536,25 @@ String Dlg::MakeLanguageDatabaseName(const String& dialogName, const String& lan
   return LanguageDB::MakeLanguageFileName(dialogName, language);
 }
 
-Handle<LanguageDB> Dlg::RepointLanguageDatabase(const String& language) {
-  const String name = MakeLanguageDatabaseName(mName, language);
-  if (Symbol(name) == mhLangDB.GetObjectName()) return Handle<LanguageDB>();
-  AssignLockedByName(mhLangDB, name);
+Handle<LanguageDB> Dlg::MakeLanguageDatabaseHandle(const String& language) const {
+  Handle<LanguageDB> handle;
+  handle.SetObject(ResourceAddress(MakeLanguageDatabaseName(mName, language)));
+  return handle;
+}
+
+Handle<LanguageDB> Dlg::RepointLanguageDatabase(const Handle<LanguageDB>& target) {
+  if (target.GetObjectName() == mhLangDB.GetObjectName()) return Handle<LanguageDB>();
+  AssignLocked(mhLangDB, target);
   return mhLangDB;
 }
 
 void Dlg::UpdateLanguageDatabase(const String& language) {
+  const Handle<LanguageDB> wanted = MakeLanguageDatabaseHandle(language);
   Handle<LanguageDB> target;
   {
     ListLock lock(LanguageDB::GetListLock());
     if (!mFlags.Test(eFlag_SeparateLanguageDB)) return;
-    target = RepointLanguageDatabase(language);
+    target = RepointLanguageDatabase(wanted);
   }
   if (HandleObjectInfo* record = target.GetHandleObjectInfo()) record->RequestLoad();
 }
@@ -585,12 +613,16 @@ int32_t Dlg::Serialize(MetaStream& stream, MetaClassDescription* description) {
   const int32_t result = ReadBody(stream, description);
   // The separate database and the preload data are chosen even when a
   // folder or node failed: the dialog keeps what was read.
+  // This thread alone writes the dialog while it is being read, so its name
+  // and flags are read outside the lock.
+  const bool separate = mFlags.Test(eFlag_SeparateLanguageDB);
+  const Handle<LanguageDB> wanted = separate ? MakeLanguageDatabaseHandle(CurrentGameLanguage()) : Handle<LanguageDB>();
   Handle<LanguageDB> toLoad;
   {
     ListLock lock(LanguageDB::GetListLock());
-    if (mFlags.Test(eFlag_SeparateLanguageDB)) {
+    if (separate) {
       mLangDB.Unlink();
-      toLoad = RepointLanguageDatabase(CurrentGameLanguage());
+      toLoad = RepointLanguageDatabase(wanted);
     }
     mbReading = false;
   }

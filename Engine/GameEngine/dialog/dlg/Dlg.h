@@ -223,10 +223,13 @@ class Dlg : public DlgObjIDOwner, public ListNode<Dlg, 0>, public TaskOwner {
 
  private:
   void NoteChainContextOf(const DlgObjID& nodeID);         // GetChainContextType's callback
-  // Re-points the separate database at the language's database unless it
-  // names it already: the handle to load, or a null handle. Under the list
-  // lock.
-  Handle<LanguageDB> RepointLanguageDatabase(const String& language);
+  // The handle of the language's separate database. Made outside the list
+  // lock: the cache holds the handle table's lock while it deletes a
+  // database, which takes the list lock.
+  Handle<LanguageDB> MakeLanguageDatabaseHandle(const String& language) const;
+  // Re-points the separate database at target unless it names it already:
+  // the handle to load, or a null handle. Under the list lock.
+  Handle<LanguageDB> RepointLanguageDatabase(const Handle<LanguageDB>& target);
   // Reading's steps from Clear to the child index; the combined answer.
   int32_t ReadBody(MetaStream& stream, MetaClassDescription* description);
 
