@@ -271,19 +271,26 @@ LanguageRes* LanguageDB::FindLanguageResByResName(const Symbol& name, LanguageDB
   if (name == Symbol::EmptySymbol) return nullptr;
   Set<int32_t> visited;
   std::vector<Symbol> candidates;
+  // An alias is followed after the list lock is released: its search makes
+  // handles, and the handle table's lock is never taken under the list lock.
+  LanguageRes* found = nullptr;
   {
     ListLock lock(GetListLock());
     for (LanguageDB* db = gLanguageDBs.GetHead(); db; db = LinkedList<LanguageDB, 0>::Next(db)) {
       if (db->IsHidden()) continue;
       visited.insert(db->miUniqueID);
-      if (LanguageRes* res = db->FindResByResName(name)) {
+      if ((found = db->FindResByResName(name))) {
         if (outDB) {
           *outDB = db;
           db->MoveToHead();
         }
-        return FollowOneAlias(res, outDB, followAlias);
+        break;
       }
     }
+  }
+  if (found) return FollowOneAlias(found, outDB, followAlias);
+  {
+    ListLock lock(GetListLock());
     const String mask = String("*_") + GetGameLanguage() + "." + ::GetTypeDescription<LanguageDB>()->mpExt;
     const Set<Symbol>& names = CollectNamesOnce(gLanguageDatabaseNames, mask);
     candidates.assign(names.begin(), names.end());
@@ -313,19 +320,24 @@ LanguageRes* LanguageDB::FindLanguageResByFileName(const String& name, LanguageD
   if (name.empty()) return nullptr;
   Set<int32_t> visited;
   std::vector<Symbol> dialogs;
+  LanguageRes* found = nullptr;
   {
     ListLock lock(GetListLock());
     for (LanguageDB* db = gLanguageDBs.GetHead(); db; db = LinkedList<LanguageDB, 0>::Next(db)) {
       if (db->IsHidden()) continue;
       visited.insert(db->miUniqueID);
-      if (LanguageRes* res = db->FindResByFileName(name)) {
+      if ((found = db->FindResByFileName(name))) {
         if (outDB) {
           *outDB = db;
           db->MoveToHead();
         }
-        return FollowOneAlias(res, outDB, followAlias);
+        break;
       }
     }
+  }
+  if (found) return FollowOneAlias(found, outDB, followAlias);
+  {
+    ListLock lock(GetListLock());
     const Set<Symbol>& names = CollectNamesOnce(gDialogNames, String("*.") + ::GetTypeDescription<Dlg>()->mpExt);
     dialogs.assign(names.begin(), names.end());
   }
@@ -334,9 +346,12 @@ LanguageRes* LanguageDB::FindLanguageResByFileName(const String& name, LanguageD
     Dlg* dialog = handle.Get();
     LanguageDB* db = dialog ? dialog->GetLangDB() : nullptr;
     if (!db) continue;
-    ListLock lock(GetListLock());
-    if (db->IsHidden() || visited.count(db->miUniqueID) != 0) continue;
-    if (LanguageRes* res = db->FindResByFileName(name)) {
+    LanguageRes* res = nullptr;
+    {
+      ListLock lock(GetListLock());
+      if (!db->IsHidden() && visited.count(db->miUniqueID) == 0) res = db->FindResByFileName(name);
+    }
+    if (res) {
       if (outDB) *outDB = db;
       return FollowOneAlias(res, outDB, followAlias);
     }
