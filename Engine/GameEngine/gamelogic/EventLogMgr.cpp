@@ -70,6 +70,10 @@ void EventLogMgr::AddEventDatumString(const char* name, const String& value, int
   if (sOpenEvents > 0 && sSymbolDatumObserver) sSymbolDatumObserver(name, Symbol(value), level, flags);
 }
 
+void EventLogMgr::AddEventDatumSymbol(const char* name, const Symbol& value, int32_t level, uint32_t flags) {
+  if (sOpenEvents > 0 && sSymbolDatumObserver) sSymbolDatumObserver(name, value, level, flags);
+}
+
 void EventLogMgr::EndEvent() {
   if (sOpenEvents > 0) --sOpenEvents;
 }

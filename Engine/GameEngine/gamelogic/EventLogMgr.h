@@ -53,6 +53,7 @@ class EventLogMgr {
   static void AddEventDatumInt(const char* name, int64_t value, int32_t level, uint32_t flags);
   static void AddEventDatumDouble(const char* name, double value, int32_t level, uint32_t flags);
   static void AddEventDatumString(const char* name, const String& value, int32_t level, uint32_t flags);  // kept as its Symbol
+  static void AddEventDatumSymbol(const char* name, const Symbol& value, int32_t level, uint32_t flags);
   static void EndEvent();
   static int32_t GetOpenEventCount();
   using DatumObserver = void (*)(const char* name, double value, int32_t level, uint32_t flags);
