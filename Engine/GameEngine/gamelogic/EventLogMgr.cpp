@@ -44,11 +44,12 @@ EventLogMgr::SymbolDatumObserver sSymbolDatumObserver = nullptr;
 }  // namespace
 
 void EventLogMgr::Initialize() {
-  // Animation and the chores record their events through these.
+  // Animation, the chores and dialog runs record their events through these.
   EventLogHooks& hooks = GetEventLogHooks();
   hooks.mpBeginEvent = &EventLogMgr::BeginEvent;
   hooks.mpAddEventDatumInt = &EventLogMgr::AddEventDatumInt;
   hooks.mpAddEventDatumString = &EventLogMgr::AddEventDatumString;
+  hooks.mpAddEventDatumSymbol = &EventLogMgr::AddEventDatumSymbol;
   hooks.mpEndEvent = &EventLogMgr::EndEvent;
 }
 

@@ -46,7 +46,7 @@ class EventLogMgr {
   // events. Until the event logs exist, an event is only counted open and
   // closed, and each datum added to an open event is handed to the datum
   // observer of its kind (when one is set) and dropped.
-  static void Initialize();                                  // hands the event calls to animation and chores (EventLogHooks)
+  static void Initialize();                                  // hands the event calls to animation, chores and dialogs (EventLogHooks)
   static void Shutdown();                                    // nothing yet
   static void ClearPendingEvents();                          // forgets the open-event count
   static void BeginEvent(const char* sourceFile, int32_t line);
