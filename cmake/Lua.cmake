@@ -318,7 +318,8 @@ set_target_properties(chorebuild PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BIN
 # properties) and written by the engine's serialiser; the dialog tests make
 # their fixtures with the same reader.
 add_library(dlgbuildlib STATIC ${CMAKE_SOURCE_DIR}/Engine/Tools/dlgbuild/DlgDescription.cpp
-                        ${CMAKE_SOURCE_DIR}/Engine/Tools/dlgbuild/DlgDescriptionBuild.cpp)
+                        ${CMAKE_SOURCE_DIR}/Engine/Tools/dlgbuild/DlgDescriptionBuild.cpp
+                        ${CMAKE_SOURCE_DIR}/Engine/Tools/dlgbuild/LegacyDescription.cpp)
 target_include_directories(dlgbuildlib PUBLIC ${CMAKE_SOURCE_DIR}/Engine/Tools/dlgbuild)
 target_compile_options(dlgbuildlib PRIVATE ${ENGINE_WARNINGS})
 target_link_libraries(dlgbuildlib PUBLIC GameEngineLib)
@@ -429,7 +430,7 @@ file(GLOB DEMO_MESHES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/meshes/*.meshde
 foreach(desc ${DEMO_MESHES})
   list(APPEND DEMO_SCENE_COMMANDS COMMAND ${demo_meshbuild} ${desc} ${CMAKE_BINARY_DIR}/Demo)
 endforeach()
-file(GLOB DEMO_DIALOGS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/dialogs/*.dlgdesc)
+file(GLOB DEMO_DIALOGS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/dialogs/*.dlgdesc ${CMAKE_SOURCE_DIR}/Demo/legacy/*.dlgdesc)
 foreach(desc ${DEMO_DIALOGS})
   list(APPEND DEMO_SCENE_COMMANDS COMMAND ${demo_dlgbuild} ${desc} ${CMAKE_BINARY_DIR}/Demo)
 endforeach()
@@ -461,6 +462,12 @@ if(ENGINE_TESTS)
   add_test(NAME dlgbuild_dumps_the_guard_dialog COMMAND dlgbuild --dump ${CMAKE_BINARY_DIR}/Demo/guard.dlog)
   set_tests_properties(dlgbuild_dumps_the_guard_dialog PROPERTIES PASS_REGULAR_EXPRESSION
     "dialog guard.dlog: 1 folders, 7 nodes\nfolder 1\n  child 2 DlgFolderChild -> 3\n    node 3 DlgNodeStart\n    node 4 DlgNodeExchange lines 101 102\n    node 5 DlgNodeChoices\n      child 6 DlgChoicesChildPre -> 7\n        node 7 DlgNodeExchange lines 103\n      child 8 DlgChoice -> 9\n        node 9 DlgNodeExchange lines 104\n      child 10 DlgChoice -> 11\n        node 11 DlgNodeExchange lines 105\n    node 12 DlgNodeExit\n")
+  # The inn's legacy dialog as the build wrote it, read back through the
+  # engine's loader: the start branch with its enter, choice and exit items,
+  # each item's exchanges with their line ids, parents linked by unique id.
+  add_test(NAME dlgbuild_dumps_the_inn_dialog COMMAND dlgbuild --dump ${CMAKE_BINARY_DIR}/Demo/inn.dlg)
+  set_tests_properties(dlgbuild_dumps_the_inn_dialog PROPERTIES PASS_REGULAR_EXPRESSION
+    "resource: 1 dialogs, 1 branches, 4 items, 5 exchanges, 7 lines, 0 texts\ndialog 1 \"inn\" uid 1\n  branch 1 \"start\" uid 2 start\n    enter 1 \"welcome\" uid 3 parent 2\n      exchange 1 lines 301 302\n      exchange 2 lines 303\n    item 2 \"a room\" uid 9 parent 2\n      exchange 3 lines 311 312\n    item 3 \"the road\" uid 13 parent 2\n      exchange 4 lines 321\n    exit 4 \"farewell\" uid 16 parent 2\n      exchange 5 lines 331\n$")
   # The guard's lines as the build wrote them, read back through the
   # engine's loader: each language's database holds the dialog's five line
   # ids, each with its own voice and lip-sync animation and one entry

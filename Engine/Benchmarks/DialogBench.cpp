@@ -12,6 +12,15 @@
 // folder of N / 10 chains, each a Start, two Exchange nodes with lines, a
 // Script, a Text, a Jump back to the chain's start, a Wait, a Marker, a
 // Notes node and an Exit.
+//
+// The same for a legacy dialog resource ("dlg") of N elements: the bytes
+// read into a DialogResource (its six tables, the clean-up of unreferenced
+// elements, the parent links and the rule names) against a direct walk of
+// the same bytes into plain structs whose parents are linked through one
+// hash map from kind and id to element. The resource is made by the dialog
+// writer from a generated description of N / 20 dialogs, each with two
+// branches of an enter item and a choice, one exchange per item, and nine
+// lines.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -23,6 +32,7 @@
 
 #include "BenchServices.h"
 #include "DlgDescriptionBuild.h"
+#include "LegacyDescription.h"
 #include "dialog/dlg/Dlg.h"
 #include "dialog/dlg/DlgClassRegistry.h"
 #include "dialog/dlg/DlgContext.h"
@@ -34,6 +44,7 @@
 #include "dialog/dlg/DlgNodeInstance.h"
 #include "dialog/dlg/DlgNodeScript.h"
 #include "dialog/dlg/DlgNodeWait.h"
+#include "dialog/legacy/DialogResource.h"
 #include "handles/ObjectCacheManager.h"
 #include "handles/PropertySet.h"
 #include "meta/Flags.h"
@@ -509,3 +520,263 @@ void BM_DialogRunRaw(benchmark::State& state) {
 BENCHMARK(BM_DialogRunRaw)->Arg(100)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// --- The legacy resource ------------------------------------------------------------------------
+
+namespace {
+
+std::string LegacyDescriptionText(int64_t elements) {
+  std::string text = "resource bench.dlg\n";
+  int32_t line = 100;
+  for (int64_t d = 0; d < elements / 20; ++d) {
+    const std::string n = std::to_string(d);
+    text += "dialog talk" + n + "\n";
+    for (int b = 0; b < 2; ++b) {
+      text += b == 0 ? "branch start\n" : "branch more\n";
+      for (const char* kind : {"enter hello", "item ask"}) {
+        text += std::string(kind) + "\nexchange\n";
+        const int lines = b == 1 && kind[0] == 'i' ? 3 : 2;
+        for (int l = 0; l < lines; ++l) text += "line " + std::to_string(line++) + "\n";
+      }
+    }
+  }
+  return text;
+}
+
+// Kinds in stored order; their children are of the next kind.
+enum RawLegacyKind { eRawDialog, eRawBranch, eRawItem, eRawExchange, eRawLine, eRawText, eRawKinds };
+
+struct RawElement {
+  int32_t mKey = 0;
+  uint32_t mUID = 0;
+  uint32_t mParentUID = 0;
+  std::vector<int32_t> mChildren;                  // table ids of the next kind
+};
+
+struct RawResource {
+  std::vector<int32_t> mDialogs, mSoloItems, mTexts;
+  std::vector<RawElement> mElements[eRawKinds];
+  std::unordered_map<uint64_t, RawElement*> mByKindAndID;  // kind << 32 | id
+};
+
+// Where the child lists lie among each kind's stored items (after the base
+// block at item 0).
+struct RawLegacyFormat {
+  Layout mResource;
+  Layout mKinds[eRawKinds];
+  std::vector<int32_t> mChildLists[eRawKinds];     // item indexes of DArray<int> lists
+  int32_t mElemsItem = -1;                         // the exchange's play list
+};
+
+bool ReadIntList(const uint8_t* block, std::vector<int32_t>& out) {
+  uint32_t size, count;
+  std::memcpy(&size, block, 4);
+  std::memcpy(&count, block + 4, 4);
+  if (size < 8 || (size - 8) / 4 < count) return false;
+  const size_t at = out.size();
+  out.resize(at + count);
+  std::memcpy(out.data() + at, block + 8, static_cast<size_t>(count) * 4);
+  return true;
+}
+
+bool RawLegacyLoad(const std::vector<uint8_t>& bytes, const RawLegacyFormat& format, RawResource& out) {
+  Cursor c{bytes.data(), bytes.data() + bytes.size()};
+  if (!c.Has(20)) return false;
+  c.U32();
+  const uint32_t mainSize = c.U32();
+  c.U32();
+  c.U32();
+  const uint32_t entries = c.U32();
+  if (!c.Has(static_cast<size_t>(entries) * 12)) return false;
+  c.mp += static_cast<size_t>(entries) * 12;
+  if (!c.Has(mainSize)) return false;
+  c.mpEnd = c.mp + mainSize;
+  const uint8_t* items[16] = {};
+  if (format.mResource.mItems.size() < 10) return false;
+  for (size_t i = 0; i < format.mResource.mItems.size(); ++i) {
+    if (!c.Item(format.mResource.mItems[i], &items[i])) return false;
+  }
+  if (!ReadIntList(items[7], out.mDialogs) || !ReadIntList(items[8], out.mSoloItems) ||
+      !ReadIntList(items[9], out.mTexts) || !c.Has(24)) {
+    return false;
+  }
+  uint32_t counts[eRawKinds];
+  for (uint32_t& count : counts) count = c.U32();
+  size_t total = 0;
+  for (uint32_t count : counts) total += count;
+  out.mByKindAndID.reserve(total);
+  for (int kind = 0; kind < eRawKinds; ++kind) {
+    const uint32_t n = counts[kind];
+    if (n > static_cast<size_t>(c.mpEnd - c.mp) / 4) return false;
+    std::vector<RawElement>& elements = out.mElements[kind];
+    elements.resize(n);
+    for (RawElement& e : elements) e.mKey = static_cast<int32_t>(c.U32());
+    const Layout& layout = format.mKinds[kind];
+    for (RawElement& e : elements) {
+      const uint8_t* at[16] = {};
+      if (layout.mItems.size() > 16) return false;
+      for (size_t i = 0; i < layout.mItems.size(); ++i) {
+        if (!c.Item(layout.mItems[i], &at[i])) return false;
+      }
+      std::memcpy(&e.mUID, at[0] + 8, 4);  // base block: size, type, uid
+      for (int32_t list : format.mChildLists[kind]) {
+        if (!ReadIntList(at[list], e.mChildren)) return false;
+      }
+      if (kind == eRawExchange) {
+        uint32_t size, count;
+        std::memcpy(&size, at[format.mElemsItem], 4);
+        std::memcpy(&count, at[format.mElemsItem] + 4, 4);
+        if (size < 8 || (size - 8) / 8 < count) return false;
+        for (uint32_t i = 0; i < count; ++i) {
+          int32_t pair[2];
+          std::memcpy(pair, at[format.mElemsItem] + 8 + 8 * i, 8);
+          if (pair[1] == 1) e.mChildren.push_back(pair[0]);
+        }
+      }
+    }
+    for (RawElement& e : elements) {
+      out.mByKindAndID[static_cast<uint64_t>(kind) << 32 | static_cast<uint32_t>(e.mKey)] = &e;
+    }
+  }
+  // Parents, from the listed dialogs and solo items down.
+  struct Step {
+    int kind;
+    RawElement* element;
+  };
+  std::vector<Step> stack;
+  auto find = [&](int kind, int32_t id) -> RawElement* {
+    auto it = out.mByKindAndID.find(static_cast<uint64_t>(kind) << 32 | static_cast<uint32_t>(id));
+    return it == out.mByKindAndID.end() ? nullptr : it->second;
+  };
+  for (int32_t id : out.mDialogs) {
+    if (RawElement* e = find(eRawDialog, id)) stack.push_back({eRawDialog, e});
+  }
+  for (int32_t id : out.mSoloItems) {
+    if (RawElement* e = find(eRawItem, id)) stack.push_back({eRawItem, e});
+  }
+  while (!stack.empty()) {
+    const Step step = stack.back();
+    stack.pop_back();
+    if (step.kind >= eRawLine) continue;
+    for (int32_t id : step.element->mChildren) {
+      if (RawElement* child = find(step.kind + 1, id)) {
+        child->mParentUID = step.element->mUID;
+        stack.push_back({step.kind + 1, child});
+      }
+    }
+  }
+  return true;
+}
+
+struct LegacyFixture {
+  std::vector<uint8_t> mBytes;
+  RawLegacyFormat mFormat;
+  size_t mElements = 0;
+  std::string mError;
+};
+
+size_t ElementCount(const DialogResource& res) {
+  return res.mResDialogs.size() + res.mResBranches.size() + res.mResItems.size() + res.mResExchanges.size() +
+         res.mResLines.size() + res.mResTexts.size();
+}
+
+int32_t ItemIndex(MetaClassDescription* type, const char* name) {
+  int32_t index = 0;
+  for (MetaMemberDescription* m = type->mpFirstMember; m; m = m->mpNextMember) {
+    if ((m->mFlags & eMetaMemberFlag_NotSerialized) || m->mpMemberDesc->HasFlags(eMetaClassFlag_NotSerialized)) continue;
+    if (std::strcmp(m->mpName, name) == 0) return index;
+    ++index;
+  }
+  return -1;
+}
+
+const LegacyFixture& MakeLegacyFixture(int64_t elements) {
+  static std::unordered_map<int64_t, LegacyFixture> sFixtures;
+  LegacyFixture& f = sFixtures[elements];
+  if (!f.mBytes.empty() || !f.mError.empty()) return f;
+  DialogResource res;
+  std::string fileName;
+  if (!LegacyDescription::Make(LegacyDescriptionText(elements), res, fileName, f.mError)) return f;
+  f.mElements = ElementCount(res);
+  MetaStream writer;
+  if (!writer.BeginWriteToMemory(ResourceAddress(Symbol(fileName.c_str())), 0) ||
+      Meta::SerializeObject(&res, GetTypeDescription<DialogResource>(), nullptr, &writer) != eMetaOpResult_Succeeded) {
+    f.mError = "the resource does not write";
+    return f;
+  }
+  Ptr<DataStream> written = writer.CloseToDataStream();
+  f.mBytes.resize(written ? written->GetSize() : 0);
+  DataStreamOp op;
+  op.mpBuffer = f.mBytes.data();
+  op.mSize = static_cast<uint32_t>(f.mBytes.size());
+  if (f.mBytes.empty() || !written->Read(op) || op.mProcessed != f.mBytes.size()) {
+    f.mError = "the written resource cannot be had";
+    return f;
+  }
+  RawLegacyFormat& format = f.mFormat;
+  MetaClassDescription* types[eRawKinds] = {GetTypeDescription<DialogDialog>(),   GetTypeDescription<DialogBranch>(),
+                                            GetTypeDescription<DialogItem>(),     GetTypeDescription<DialogExchange>(),
+                                            GetTypeDescription<DialogLine>(),     GetTypeDescription<DialogText>()};
+  bool known = LayoutOf(GetTypeDescription<DialogResource>(), format.mResource);
+  for (int kind = 0; kind < eRawKinds; ++kind) known = known && LayoutOf(types[kind], format.mKinds[kind]);
+  format.mChildLists[eRawDialog] = {ItemIndex(types[eRawDialog], "mBranches")};
+  format.mChildLists[eRawBranch] = {ItemIndex(types[eRawBranch], "mItems"), ItemIndex(types[eRawBranch], "mEnterItems"),
+                                    ItemIndex(types[eRawBranch], "mExitItems")};
+  format.mChildLists[eRawItem] = {ItemIndex(types[eRawItem], "mExchanges")};
+  format.mElemsItem = ItemIndex(types[eRawExchange], "mElems");
+  if (!known) {
+    f.mError = "the stored form has a part the direct walk does not know";
+    return f;
+  }
+  RawResource raw;
+  size_t rawCount = 0;
+  bool same = RawLegacyLoad(f.mBytes, format, raw);
+  for (const std::vector<RawElement>& elements : raw.mElements) rawCount += elements.size();
+  same = same && rawCount == f.mElements;
+  for (const RawElement& line : raw.mElements[eRawLine]) {
+    same = same && res.GetResLine(line.mKey) && line.mParentUID != 0;
+  }
+  if (!same) f.mError = "the direct walk does not read the resource's elements";
+  return f;
+}
+
+}  // namespace
+
+void BM_LegacyDialogLoad(benchmark::State& state) {
+  benchsupport::EnsureProcessServices();
+  const LegacyFixture& f = MakeLegacyFixture(state.range(0));
+  if (!f.mError.empty()) {
+    state.SkipWithError(f.mError.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    MetaStream stream;
+    stream.Open(CreateBufferStream(Symbol("bench.dlg"), const_cast<uint8_t*>(f.mBytes.data()), f.mBytes.size()),
+                MetaStream::eMode_Read, 0);
+    DialogResource res;
+    if (Meta::SerializeObject(&res, GetTypeDescription<DialogResource>(), nullptr, &stream) != eMetaOpResult_Succeeded ||
+        ElementCount(res) != f.mElements) {
+      state.SkipWithError("short read");
+    }
+    benchmark::DoNotOptimize(res.GetResLine(1));
+    stream.Close();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(f.mBytes.size()));
+}
+BENCHMARK(BM_LegacyDialogLoad)->Arg(500)->Unit(benchmark::kMicrosecond);
+
+void BM_LegacyDialogLoadRaw(benchmark::State& state) {
+  benchsupport::EnsureProcessServices();
+  const LegacyFixture& f = MakeLegacyFixture(state.range(0));
+  if (!f.mError.empty()) {
+    state.SkipWithError(f.mError.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    RawResource raw;
+    if (!RawLegacyLoad(f.mBytes, f.mFormat, raw) || raw.mElements[eRawLine].empty()) state.SkipWithError("short walk");
+    benchmark::DoNotOptimize(raw.mByKindAndID.find(uint64_t{eRawLine} << 32 | 1u));
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(f.mBytes.size()));
+}
+BENCHMARK(BM_LegacyDialogLoadRaw)->Arg(500)->Unit(benchmark::kMicrosecond);

@@ -67,6 +67,7 @@
 #include "dialog/dlg/DlgNodeWait.h"
 #include "dialog/dlg/DlgObjectProps.h"
 #include "dialog/legacy/DialogItem.h"
+#include "dialog/legacy/DialogResource.h"
 #include "gamelogic/LogicGroup.h"
 #include "gamelogic/Rules.h"
 #include "handles/HandleDescriptions.h"
@@ -269,7 +270,7 @@ const EngineTypeListEntry kAnimatedHandleTypes[] = {
     {"Handle<SoundEventSnapshotData>", &RegisterHandleMixerFactory<SoundEventSnapshotData>, nullptr},
     {"Handle<Chore>", &RegisterHandleMixerFactory<Chore>, nullptr},
     {"Handle<D3DMesh>", &RegisterHandleMixerFactory<D3DMesh>, nullptr},
-    {"Handle<DialogResource>", nullptr, "node dialogs"},
+    {"Handle<DialogResource>", &RegisterHandleMixerFactory<DialogResource>, nullptr},
     {"Handle<Dlg>", &RegisterHandleMixerFactory<Dlg>, nullptr},
     {"Handle<EventStorage>", nullptr, "game logic"},
     {"Handle<Font>", &RegisterHandleMixerFactory<Font>, nullptr},

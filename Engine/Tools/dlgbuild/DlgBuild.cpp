@@ -1,6 +1,8 @@
-// dlgbuild: makes a node dialog (the "dlog") from a small text description
-// (DlgDescription.h) and writes it with the engine's own serialiser, so that
-// a game's dialogs are made by the engine's code.
+// dlgbuild: makes a node dialog (the "dlog") or a legacy dialog resource
+// (the "dlg") from a small text description (DlgDescription.h,
+// LegacyDescription.h: a description that starts with "resource" is a
+// legacy one) and writes it with the engine's own serialiser, so that a
+// game's dialogs are made by the engine's code.
 //
 // Usage:
 //   dlgbuild <description> <output folder>   writes the dialog the description names
@@ -9,6 +11,10 @@
 //                                             every node of each chain (nested under the child
 //                                             that heads it) with its id and type, and the line
 //                                             ids of an Exchange node's entries
+//   dlgbuild --dump <file.dlg>                reads a legacy resource through the engine's loader
+//                                             and prints its tree: each dialog's branches, their
+//                                             items, enter and exit items, each item's exchanges
+//                                             with their line ids, then the solo items and texts
 // The dialog is read back through the engine's reader before it is written,
 // so a file the engine would refuse is not written. Ids print as numbers.
 // Exit status 0 on success, 1 with a message on standard error otherwise.
@@ -19,6 +25,7 @@
 #include <string>
 
 #include "DlgDescriptionBuild.h"
+#include "LegacyDescription.h"
 #include "dialog/dlg/Dlg.h"
 #include "dialog/dlg/DlgChild.h"
 #include "dialog/dlg/DlgChildSet.h"
@@ -27,6 +34,7 @@
 #include "dialog/dlg/DlgLineCollection.h"
 #include "dialog/dlg/DlgNode.h"
 #include "dialog/dlg/DlgNodeExchange.h"
+#include "dialog/legacy/DialogResource.h"
 #include "handles/HandleTable.h"
 #include "handles/ObjectCacheManager.h"
 #include "meta/MetaSerialize.h"
@@ -67,11 +75,51 @@ bool ReadsBack(Dlg& dlg, const std::string& fileName) {
   return true;
 }
 
+// Writes a legacy resource and reads it back as the engine will; true when
+// the copy read back holds the same elements.
+bool LegacyReadsBack(DialogResource& res, const std::string& fileName) {
+  MetaStream memory;
+  if (!memory.BeginWriteToMemory(ResourceAddress(Symbol(fileName.c_str())), 0) ||
+      Meta::SerializeObject(&res, GetTypeDescription<DialogResource>(), nullptr, &memory) != eMetaOpResult_Succeeded) {
+    return false;
+  }
+  Ptr<DataStream> written = memory.CloseToDataStream();
+  MetaStream reader;
+  DialogResource check;
+  if (!written || !reader.Open(written, MetaStream::eMode_Read, 0) ||
+      Meta::SerializeObject(&check, GetTypeDescription<DialogResource>(), nullptr, &reader) != eMetaOpResult_Succeeded ||
+      reader.GetErrorCount() != 0) {
+    reader.ReportErrors();
+    return false;
+  }
+  return check.mResDialogs.size() == res.mResDialogs.size() && check.mResBranches.size() == res.mResBranches.size() &&
+         check.mResItems.size() == res.mResItems.size() && check.mResExchanges.size() == res.mResExchanges.size() &&
+         check.mResLines.size() == res.mResLines.size() && check.mResTexts.size() == res.mResTexts.size();
+}
+
+int BuildLegacy(const std::string& path, const std::string& text, const std::string& folder) {
+  std::string fileName, error;
+  DialogResource res;
+  if (!LegacyDescription::Make(text, res, fileName, error)) return Fail(path + ": " + error);
+  if (!LegacyReadsBack(res, fileName)) return Fail(path + ": the written " + fileName + " does not read back");
+  const std::string outPath = folder + "/" + fileName;
+  Ptr<DataStream> target = DataStreamFile_Posix::Open(String(outPath.c_str()), DataStreamFile_Posix::eAccess_Write,
+                                                     DataStreamFile_Posix::eDisposition_CreateAlways);
+  MetaStream writer;
+  if (!target || !writer.Open(target, MetaStream::eMode_Write, 0) ||
+      Meta::SerializeObject(&res, GetTypeDescription<DialogResource>(), nullptr, &writer) != eMetaOpResult_Succeeded ||
+      writer.Close() == 0) {
+    return Fail("cannot write " + outPath);
+  }
+  return 0;
+}
+
 int Build(const std::string& path, const std::string& folder) {
   std::ifstream in(path);
   if (!in) return Fail("cannot read " + path);
   std::stringstream text;
   text << in.rdbuf();
+  if (LegacyDescription::IsLegacy(text.str())) return BuildLegacy(path, text.str(), folder);
   std::string fileName, error;
   Dlg dlg;
   if (!DlgDescription::Make(text.str(), dlg, fileName, error)) return Fail(path + ": " + error);
@@ -120,7 +168,67 @@ void DumpChain(Dlg& dlg, const DlgObjID& first, int depth) {
   }
 }
 
+// One legacy item with its exchanges and their line ids.
+void DumpItem(const char* role, int32_t id, DialogItem* item, int depth) {
+  if (!item) {
+    std::printf("%*s%s %d missing\n", depth * 2, "", role, id);
+    return;
+  }
+  std::printf("%*s%s %d \"%s\" uid %u parent %u\n", depth * 2, "", role, id, item->mName.c_str(), item->mUID,
+              item->mParentUID);
+  for (int32_t e = 0; e < item->mExchanges.GetSize(); ++e) {
+    std::printf("%*sexchange %d", (depth + 1) * 2, "", item->mExchanges[e]);
+    if (Ptr<DialogExchange> exchange = item->GetExchange(e)) {
+      std::printf(" lines");
+      for (int32_t n = 0; n < exchange->GetNumLines(); ++n) {
+        if (Ptr<DialogLine> line = exchange->GetLine(n)) std::printf(" %d", line->mLangResProxy.mLangID);
+      }
+    }
+    std::printf("\n");
+  }
+}
+
+int DumpLegacy(const std::string& path) {
+  Ptr<DataStream> source = DataStreamFile_Posix::Open(String(path.c_str()), DataStreamFile_Posix::eAccess_Read,
+                                                     DataStreamFile_Posix::eDisposition_OpenExisting);
+  MetaStream reader;
+  DialogResource res;
+  if (!source || !reader.Open(source, MetaStream::eMode_Read, 0) ||
+      Meta::SerializeObject(&res, GetTypeDescription<DialogResource>(), nullptr, &reader) != eMetaOpResult_Succeeded) {
+    return Fail("cannot read " + path);
+  }
+  std::printf("resource: %zu dialogs, %zu branches, %zu items, %zu exchanges, %zu lines, %zu texts\n",
+              res.mResDialogs.size(), res.mResBranches.size(), res.mResItems.size(), res.mResExchanges.size(),
+              res.mResLines.size(), res.mResTexts.size());
+  for (int32_t d = 0; d < res.mDialogs.GetSize(); ++d) {
+    Ptr<DialogDialog> dialog = res.GetDialogAt(d);
+    if (!dialog) continue;
+    std::printf("dialog %d \"%s\" uid %u\n", res.mDialogs[d], dialog->mName.c_str(), dialog->mUID);
+    for (int32_t b = 0; b < dialog->mBranches.GetSize(); ++b) {
+      Ptr<DialogBranch> branch = dialog->GetBranch(b);
+      if (!branch) continue;
+      std::printf("  branch %d \"%s\" uid %u%s\n", dialog->mBranches[b], branch->mName.c_str(), branch->mUID,
+                  branch == dialog->FindStartBranch() ? " start" : "");
+      for (int32_t i = 0; i < branch->mEnterItems.GetSize(); ++i) {
+        DumpItem("enter", branch->mEnterItems[i], branch->GetEnterItem(i).get(), 2);
+      }
+      for (int32_t i = 0; i < branch->mItems.GetSize(); ++i) DumpItem("item", branch->mItems[i], branch->GetItem(i).get(), 2);
+      for (int32_t i = 0; i < branch->mExitItems.GetSize(); ++i) {
+        DumpItem("exit", branch->mExitItems[i], branch->GetExitItem(i).get(), 2);
+      }
+    }
+  }
+  for (int32_t i = 0; i < res.mSoloItems.GetSize(); ++i) DumpItem("solo", res.mSoloItems[i], res.GetSoloItemAt(i).get(), 0);
+  for (int32_t t = 0; t < res.mTexts.GetSize(); ++t) {
+    if (Ptr<DialogText> text = res.GetTextAt(t)) {
+      std::printf("text %d \"%s\" line %d\n", res.mTexts[t], text->mName.c_str(), text->mLangResProxy.mLangID);
+    }
+  }
+  return 0;
+}
+
 int Dump(const std::string& path) {
+  if (path.size() > 4 && path.compare(path.size() - 4, 4, ".dlg") == 0) return DumpLegacy(path);
   Ptr<DataStream> source = DataStreamFile_Posix::Open(String(path.c_str()), DataStreamFile_Posix::eAccess_Read,
                                                      DataStreamFile_Posix::eDisposition_OpenExisting);
   MetaStream reader;
@@ -153,7 +261,7 @@ int main(int argc, char** argv) {
   } else if (argc == 3) {
     result = Build(argv[1], argv[2]);
   } else {
-    std::fprintf(stderr, "usage: dlgbuild <description> <output folder>\n       dlgbuild --dump <file.dlog>\n");
+    std::fprintf(stderr, "usage: dlgbuild <description> <output folder>\n       dlgbuild --dump <file.dlog | file.dlg>\n");
   }
   if (ObjectCacheManager* cache = ObjectCacheManager::Get()) cache->Shutdown();
   HandleTable::DestroyHandleTable();

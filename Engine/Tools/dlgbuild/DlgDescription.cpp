@@ -7,13 +7,10 @@
 #include <sstream>
 
 namespace DlgDescription {
-namespace {
-
-using Words = std::vector<std::string>;
 
 // The words of a line: runs of non-blanks, or a text with blanks in double
 // quotes (the quotes dropped). False for a quote left open.
-bool SplitWords(const std::string& line, Words& words) {
+bool SplitWords(const std::string& line, std::vector<std::string>& words) {
   size_t i = 0;
   while (i < line.size()) {
     if (std::isspace(static_cast<unsigned char>(line[i]))) {
@@ -44,6 +41,26 @@ std::string WithoutComment(const std::string& line) {
   }
   return line;
 }
+
+bool ParseSetting(const std::vector<std::string>& w, int32_t line, Setting& out, std::string& why) {
+  if (w.size() != 3) return why = "set <member> <value>", false;
+  if (w[1].empty() || w[1].front() == '.' || w[1].back() == '.' || w[1].find("..") != std::string::npos) {
+    return why = "bad member name " + w[1], false;
+  }
+  out = Setting();
+  out.mLine = line;
+  out.mMember = w[1];
+  out.mValue = w[2];
+  if (!w[2].empty() && w[2][0] == '@') {
+    if (w[2].size() == 1) return why = "@ names no object", false;
+    out.mbReference = true;
+  }
+  return true;
+}
+
+namespace {
+
+using Words = std::vector<std::string>;
 
 bool LangID(const std::string& text, uint32_t& out) {
   char* end = nullptr;
@@ -177,19 +194,9 @@ bool Reader::Statement(const Words& w, int32_t line, std::string& why) {
     return true;
   }
   if (word == "set") {
-    if (w.size() != 3) return why = "set <member> <value>", false;
-    if (!mTarget.mpSettings) return why = "nothing above to set a member of", false;
-    if (w[1].empty() || w[1].front() == '.' || w[1].back() == '.' || w[1].find("..") != std::string::npos) {
-      return why = "bad member name " + w[1], false;
-    }
+    if (w.size() == 3 && !mTarget.mpSettings) return why = "nothing above to set a member of", false;
     Setting setting;
-    setting.mLine = line;
-    setting.mMember = w[1];
-    setting.mValue = w[2];
-    if (!w[2].empty() && w[2][0] == '@') {
-      if (w[2].size() == 1) return why = "@ names no object", false;
-      setting.mbReference = true;
-    }
+    if (!ParseSetting(w, line, setting, why)) return false;
     mTarget.mpSettings->push_back(setting);
     return true;
   }

@@ -120,6 +120,15 @@ struct Dialog {
   std::vector<Folder> mFolders;
 };
 
+// The words of a line: runs of non-blanks, or a text with blanks in double
+// quotes (the quotes dropped). False for a quote left open.
+bool SplitWords(const std::string& line, std::vector<std::string>& words);
+// A line cut at its first '#' outside quotes.
+std::string WithoutComment(const std::string& line);
+// A "set <member> <value>" line's words into a setting ("@name" marks a
+// reference); false with the reason for a bad line.
+bool ParseSetting(const std::vector<std::string>& words, int32_t line, Setting& out, std::string& why);
+
 // Whether a node kind holds child sets (its children are listed after it).
 bool IsCompositeKind(const std::string& kind);
 

@@ -344,4 +344,9 @@ bool Make(const std::string& text, Dlg& dlg, std::string& fileName, std::string&
   return Build(model, dlg, error);
 }
 
+bool ApplyMemberSettings(void* object, MetaClassDescription* type, const std::vector<Setting>& settings,
+                         std::string& error) {
+  return ApplySettings(object, type, settings, error);
+}
+
 }  // namespace DlgDescription

@@ -12,6 +12,7 @@
 #include "DlgDescription.h"
 
 class Dlg;
+class MetaClassDescription;
 
 namespace DlgDescription {
 
@@ -20,6 +21,13 @@ namespace DlgDescription {
 // not take the value, a child its node cannot hold ...). What was made
 // before a failure stays in the dialog, which owns it.
 bool Build(const Dialog& model, Dlg& dlg, std::string& error);
+
+// The "set" lines of an object of the given type, in order: each member
+// found by name (in base parts too; "a.b" names a member of a member) and
+// read from text by its type. False with "line N: why" at the first that
+// fails.
+bool ApplyMemberSettings(void* object, MetaClassDescription* type, const std::vector<Setting>& settings,
+                         std::string& error);
 
 // Parse and Build in one step; fileName receives the dialog's file name.
 bool Make(const std::string& text, Dlg& dlg, std::string& fileName, std::string& error);
