@@ -342,3 +342,16 @@ MetaGetterLock::MetaGetterLock(uint32_t& word, const char* typeName) : mWord(wor
 MetaGetterLock::~MetaGetterLock() {
   if (mbHeld) std::atomic_ref<uint32_t>(mWord).store(0, std::memory_order_release);
 }
+
+void MetaDetail::BuildDescription(MetaClassDescription& d, uint32_t& lock, const char* name, uint32_t size,
+                                  const MetaObjectOperations* operations,
+                                  void (*build)(MetaClassDescription&)) {
+  MetaGetterLock held(lock, name);
+  if (!held.IsHeld()) return;  // asked for by its own builder: the description being built
+  if (d.IsInitialized()) return;
+  d.Initialize(name);
+  d.mClassSize = size;
+  d.mpObjectOperations = operations;
+  build(d);
+  d.Insert();
+}

@@ -342,6 +342,13 @@ struct DescriptionStorage {
   static constinit inline uint32_t sLock = 0;
 };
 
+// The first-use path of GetTypeDescription, the same for every type: under
+// the type's getter lock (unless this thread is the one building it), when
+// the description is still blank, names it, records the size and object
+// operations, runs the builder and enters the description in the registry.
+void BuildDescription(MetaClassDescription& d, uint32_t& lock, const char* name, uint32_t size,
+                      const MetaObjectOperations* operations, void (*build)(MetaClassDescription&));
+
 template <class T>
 constexpr const char* RegisteredName() {
   if constexpr (requires { MetaBuilder<T>::kRegisteredName; }) {
@@ -362,19 +369,15 @@ MetaClassDescription* GetTypeDescription() {
     static_assert(MetaDescribed<Type>, "the type has no MetaBuilder: declare its description");
     MetaClassDescription* d = &MetaDetail::DescriptionStorage<Type>::sDescription;
     if (d->IsInitialized()) return d;
-    MetaGetterLock lock(MetaDetail::DescriptionStorage<Type>::sLock, MetaDetail::RegisteredName<Type>());
-    if (!lock.IsHeld()) return d;  // asked for by its own builder: the description being built
-    if (!d->IsInitialized()) {
-      d->Initialize(MetaDetail::RegisteredName<Type>());
-      d->mClassSize = static_cast<uint32_t>(sizeof(Type));
-      if constexpr (requires { MetaBuilder<Type>::kObjectOperations; }) {
-        d->mpObjectOperations = MetaBuilder<Type>::kObjectOperations;
-      } else {
-        d->mpObjectOperations = &MetaObjectOps<Type>::kTable;
-      }
-      MetaBuilder<Type>::BuildTypeDescription(*d);
-      d->Insert();
+    const MetaObjectOperations* operations;
+    if constexpr (requires { MetaBuilder<Type>::kObjectOperations; }) {
+      operations = MetaBuilder<Type>::kObjectOperations;
+    } else {
+      operations = &MetaObjectOps<Type>::kTable;
     }
+    MetaDetail::BuildDescription(*d, MetaDetail::DescriptionStorage<Type>::sLock, MetaDetail::RegisteredName<Type>(),
+                                 static_cast<uint32_t>(sizeof(Type)), operations,
+                                 [](MetaClassDescription& built) { MetaBuilder<Type>::BuildTypeDescription(built); });
     return d;
   }
 }

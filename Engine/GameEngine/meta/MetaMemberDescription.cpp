@@ -5,6 +5,35 @@
 
 #include "core/MainHeap.h"
 
+MetaMemberListBase::MetaMemberListBase(MetaClassDescription& host, MetaMemberDescription* records,
+                                       size_t capacity)
+    : mHost(host), mpRecords(records), mCapacity(capacity) {
+  mHost.mpFirstMember = nullptr;
+}
+
+MetaMemberDescription& MetaMemberListBase::AddAt(const char* name, int32_t offset, MetaClassDescription* type,
+                                                 uint32_t flags) {
+  // More members than records is a fault of the builder: the extra member is
+  // filled into a spare record that is never linked.
+  assert(mUsed < mCapacity && "more members than records");
+  static MetaMemberDescription sSpare;
+  MetaMemberDescription& m = mUsed < mCapacity ? mpRecords[mUsed++] : sSpare;
+  m = MetaMemberDescription{};
+  m.mpName = name;
+  m.mOffset = offset;
+  m.mFlags = flags;
+  m.mpHostClass = &mHost;
+  m.mpMemberDesc = type;
+  if (&m == &sSpare) return m;
+  if (mpLast) {
+    mpLast->mpNextMember = &m;
+  } else {
+    mHost.mpFirstMember = &m;
+  }
+  mpLast = &m;
+  return m;
+}
+
 void MetaMemberDescription::ReleaseValueLists() {
   if (mFlags & (eMetaMemberFlag_EnumInt | eMetaMemberFlag_EnumString)) {
     MetaEnumDescription* value = mpEnumDescriptions;

@@ -93,15 +93,34 @@ __attribute__((no_sanitize("vptr"))) int32_t MetaBaseClassOffset() {
   return static_cast<int32_t>(reinterpret_cast<unsigned char*>(static_cast<Base*>(derived)) - probe);
 }
 
-// Links member records into a description in the order they are added.
+// Links member records into a description in the order they are added. The
+// linking does not depend on the host type, so it is compiled once here
+// rather than once per described type.
+class MetaMemberListBase {
+ public:
+  // The general form: any offset and type.
+  MetaMemberDescription& AddAt(const char* name, int32_t offset, MetaClassDescription* type,
+                               uint32_t flags);
+
+ protected:
+  MetaMemberListBase(MetaClassDescription& host, MetaMemberDescription* records, size_t capacity);
+
+ private:
+  MetaClassDescription& mHost;
+  MetaMemberDescription* mpRecords;
+  size_t mCapacity;
+  size_t mUsed = 0;
+  MetaMemberDescription* mpLast = nullptr;
+};
+
+// The member list of a Host's description: members named by pointers to
+// members of Host (or of its bases) and base classes of Host.
 template <class Host>
-class MetaMemberList {
+class MetaMemberList : public MetaMemberListBase {
  public:
   template <size_t N>
   MetaMemberList(MetaClassDescription& host, MetaMemberDescription (&records)[N])
-      : mHost(host), mpRecords(records), mCapacity(N) {
-    mHost.mpFirstMember = nullptr;
-  }
+      : MetaMemberListBase(host, records, N) {}
 
   // A data member given by its pointer to member, described as its own type.
   template <class M, class C>
@@ -126,30 +145,6 @@ class MetaMemberList {
                  flags | eMetaMemberFlag_BaseClass);
   }
 
-  // The general form: any offset and type.
-  MetaMemberDescription& AddAt(const char* name, int32_t offset, MetaClassDescription* type,
-                               uint32_t flags) {
-    // More members than records is a fault of the builder: the extra member is
-    // filled into a spare record that is never linked.
-    assert(mUsed < mCapacity && "more members than records");
-    static MetaMemberDescription sSpare;
-    MetaMemberDescription& m = mUsed < mCapacity ? mpRecords[mUsed++] : sSpare;
-    m = MetaMemberDescription{};
-    m.mpName = name;
-    m.mOffset = offset;
-    m.mFlags = flags;
-    m.mpHostClass = &mHost;
-    m.mpMemberDesc = type;
-    if (&m == &sSpare) return m;
-    if (mpLast) {
-      mpLast->mpNextMember = &m;
-    } else {
-      mHost.mpFirstMember = &m;
-    }
-    mpLast = &m;
-    return m;
-  }
-
  private:
   // On this ABI a pointer to data member holds the member's byte offset.
   template <class M>
@@ -157,12 +152,6 @@ class MetaMemberList {
     static_assert(sizeof(member) == sizeof(ptrdiff_t), "data member pointers are offsets");
     return static_cast<int32_t>(std::bit_cast<ptrdiff_t>(member));
   }
-
-  MetaClassDescription& mHost;
-  MetaMemberDescription* mpRecords;
-  size_t mCapacity;
-  size_t mUsed = 0;
-  MetaMemberDescription* mpLast = nullptr;
 };
 
 // Pushes named values on the front of an enumeration member's list.
