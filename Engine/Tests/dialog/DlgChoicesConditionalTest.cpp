@@ -404,10 +404,12 @@ TEST_F(DlgChoicesConditionalTest, InstancesKnowTheirNodeAndChild) {
     ASSERT_TRUE(childInstance);
     EXPECT_EQ(childInstance->mChildID, CompId(5));
     EXPECT_EQ(childInstance->mpOwnerNode.Get(), node);
-    if (child->GetClassID() == DlgChoice::kClassID)
+    if (child->GetClassID() == DlgChoice::kClassID) {
       EXPECT_NE(dynamic_cast<DlgChoiceInstance*>(childInstance.get()), nullptr);
-    if (child->GetClassID() == DlgConditionalCase::kClassID)
+    }
+    if (child->GetClassID() == DlgConditionalCase::kClassID) {
       EXPECT_NE(dynamic_cast<DlgConditionalCaseInstance*>(childInstance.get()), nullptr);
+    }
     delete child;
   }
   delete node;
