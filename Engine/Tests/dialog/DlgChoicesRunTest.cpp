@@ -243,8 +243,8 @@ TEST_F(DlgChoicesRunTest, CollectsOnlyThePresentationKeysAsDisplayProperties) {
                     GetTypeDescription<PropertySet>());
   const Handle<Dlg> dlg = MakeDialog(
       "dialog props.dlog\nfolder F\nchain C\nnode Choices ask\n"
-      "child Choice yes\ncond DlgConditionInput\n"
-      "prop \"Choice Display Text\" string \"Yes, please\"\nprop Mood string glad\n"
+      "child Choice yes\nprop \"Choice Display Text\" string \"Yes, please\"\nprop Mood string glad\n"
+      "cond DlgConditionInput\n"
       "node \"Cancel Choices\" y\nprop \"Choice Icon\" int 7\nprop Volume int 3\nend\n");
   const Ptr<DlgContext> run = OfferOnce(dlg);
   DCArray<Ptr<DlgChoiceInstance>> active;
