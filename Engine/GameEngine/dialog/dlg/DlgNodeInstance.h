@@ -64,7 +64,7 @@ class DlgNodeInstance : public DlgContext, public WeakPointerID, public DlgVisib
   virtual void Terminate();                        // Stop
   virtual void Pause() {}
   virtual void Resume() {}
-  virtual void GetOrganizer(Ptr<DlgInstance>& out);  // null
+  virtual void GetOrganizer(Ptr<DlgInstance>& out);  // null (out is reset)
   virtual bool HasRunningChild(DlgObjID& childID);   // false, nothing written
   virtual void Stop() {}
   virtual void LoadState() {}
