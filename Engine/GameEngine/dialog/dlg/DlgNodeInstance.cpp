@@ -44,7 +44,8 @@ void DlgNodeInstance::Init() {
 }
 
 int32_t DlgNodeInstance::Update() {
-  // TODO(rt): pure once every kind implements its own step.
+  // Provisional: every kind is to step itself; until each has its own
+  // Update, a kind without one shows itself to the visitors and is done.
   BeginShortFrame();
   return mStatus = eStatusDone;
 }
