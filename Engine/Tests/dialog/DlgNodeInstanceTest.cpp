@@ -7,6 +7,8 @@
 
 #include "RtCoreTestSupport.h"
 #include "dialog/dlg/DlgChildInstance.h"
+#include "dialog/dlg/DlgChildSet.h"
+#include "dialog/dlg/DlgDownstreamVisibilityConditions.h"
 #include "dialog/dlg/DlgManager.h"
 #include "dialog/dlg/DlgStatePropKeyOwner.h"
 #include "script/Lua.h"
@@ -131,6 +133,97 @@ TEST_F(DlgNodeInstanceTest, DownstreamVisibilityNeedsTheNode) {
   EXPECT_FALSE(instance->EvaluateDownstreamVisibility()) << "the node is gone";
   instance->NotifyBegin();  // reads no node
   instance->Init();
+}
+
+// A composite's instance that makes its children's instances and says
+// which child runs.
+class ForkingInstance : public FullFrameInstance {
+ public:
+  using FullFrameInstance::FullFrameInstance;
+  void FindChildInstance(Ptr<DlgChildInstance>& out, DlgObjID childID) override {
+    out = nullptr;
+    DlgNode* node = mpNode.Get();
+    Symbol setName;
+    int32_t index = -1;
+    const Ptr<DlgChildSet> set = node ? node->FindChildSetOfChild(childID, setName, &index) : nullptr;
+    if (set && index >= 0) {
+      set->GetChild(index)->CreateInstance(out, Ptr<DlgContext>(this), Handle<Dlg>(), WeakPtr<DlgNode>(node), childID);
+    }
+  }
+  bool HasRunningChild(DlgObjID& childID) override {
+    if (mRunning.IsNull()) return false;
+    childID = mRunning;
+    return true;
+  }
+  DlgObjID mRunning;
+};
+
+class ForkingNode : public dlgtest::TestCompositeNode {
+ public:
+  void CreateInstance(Ptr<DlgNodeInstance>& out, Ptr<DlgContext> context, Handle<Dlg> dlg) override {
+    CreateInstanceOf<ForkingInstance>(out, context, dlg);
+  }
+};
+
+class DlgDownstreamTest : public RtCoreFixture {
+ protected:
+  void SetUp() override {
+    RtCoreFixture::SetUp();
+    Dlg::ResetSystemVersionCache();
+    Dlg::Enable20System(true);
+    DlgManager::Create();
+    ASSERT_NE(DlgManager::Get(), nullptr);
+  }
+  void TearDown() override {
+    DlgManager::Destroy();
+    Dlg::ResetSystemVersionCache();
+    RtCoreFixture::TearDown();
+  }
+};
+
+TEST_F(DlgDownstreamTest, TheSearchGoesFromTheRunningChildThenFromTheLinkWithTheBudgetLeft) {
+  // fork (kind 2) --case--> under (kind 3); fork --next--> next (kind 2).
+  auto* fork = new ForkingNode;
+  fork->GetID() = DlgObjID(Symbol(uint64_t{0x700}));
+  ASSERT_TRUE(mDlg->AddNode(fork));
+  auto* child = new dlgtest::TestCase;
+  child->GetID() = DlgObjID(Symbol(uint64_t{0x701}));
+  fork->mCases.mChildren.Add(Ptr<DlgChild>(child));
+  dlgtest::TestNode* under = AddNode();
+  child->mLink = DlgNodeLink(under->GetID(), 1);
+  auto* next = new ForkingNode;
+  next->GetID() = DlgObjID(Symbol(uint64_t{0x703}));
+  ASSERT_TRUE(mDlg->AddNode(next));
+  fork->mNext = DlgNodeLink(next->GetID(), 1);
+
+  struct Case {
+    int32_t kind;
+    int32_t budget;
+    bool running;
+    bool visible;
+  };
+  DlgDownstreamVisibilityConditions& downstream = fork->mVisCond.mDownstreamVisCond;
+  for (const Case c : {Case{3, -999, true, true},    // found under the running child
+                       Case{2, -999, true, true},    // not under the child: then from the link
+                       Case{3, -999, false, false},  // no running child: only the link
+                       Case{5, -999, true, false},
+                       Case{2, 1, false, true},      // one node: the link's first
+                       Case{2, 1, true, false}}) {   // the child's search used the budget up
+    SCOPED_TRACE(testing::Message() << c.kind << " " << c.budget << " " << c.running);
+    downstream.mNodeTypeFlags = Flags();
+    downstream.SetNodeType(c.kind, true);
+    downstream.mMaxNumNodeEvals = c.budget;
+    Ptr<ForkingInstance> instance(new ForkingInstance(NewRun(), Handle<Dlg>(), WeakPtr<DlgNode>(fork)));
+    if (c.running) instance->mRunning = child->GetID();
+    EXPECT_EQ(instance->EvaluateDownstreamVisibility(), c.visible);
+  }
+
+  // The visibility test asks the downstream search when kinds are selected.
+  downstream.mNodeTypeFlags = Flags();
+  downstream.SetNodeType(5, true);
+  downstream.mMaxNumNodeEvals = -999;
+  Ptr<ForkingInstance> hidden(new ForkingInstance(NewRun(), Handle<Dlg>(), WeakPtr<DlgNode>(fork)));
+  EXPECT_FALSE(hidden->EvaluateVisibility(fork, hidden));
 }
 
 TEST_F(DlgNodeInstanceTest, ChildInstancesFindTheirChildAndRegisterItsKey) {
