@@ -44,11 +44,12 @@ EventLogMgr::SymbolDatumObserver sSymbolDatumObserver = nullptr;
 }  // namespace
 
 void EventLogMgr::Initialize() {
-  // Animation and the chores record their events through these.
+  // Animation, the chores and dialog runs record their events through these.
   EventLogHooks& hooks = GetEventLogHooks();
   hooks.mpBeginEvent = &EventLogMgr::BeginEvent;
   hooks.mpAddEventDatumInt = &EventLogMgr::AddEventDatumInt;
   hooks.mpAddEventDatumString = &EventLogMgr::AddEventDatumString;
+  hooks.mpAddEventDatumSymbol = &EventLogMgr::AddEventDatumSymbol;
   hooks.mpEndEvent = &EventLogMgr::EndEvent;
 }
 
@@ -68,6 +69,10 @@ void EventLogMgr::AddEventDatumDouble(const char* name, double value, int32_t le
 
 void EventLogMgr::AddEventDatumString(const char* name, const String& value, int32_t level, uint32_t flags) {
   if (sOpenEvents > 0 && sSymbolDatumObserver) sSymbolDatumObserver(name, Symbol(value), level, flags);
+}
+
+void EventLogMgr::AddEventDatumSymbol(const char* name, const Symbol& value, int32_t level, uint32_t flags) {
+  if (sOpenEvents > 0 && sSymbolDatumObserver) sSymbolDatumObserver(name, value, level, flags);
 }
 
 void EventLogMgr::EndEvent() {

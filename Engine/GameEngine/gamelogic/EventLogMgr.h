@@ -46,13 +46,14 @@ class EventLogMgr {
   // events. Until the event logs exist, an event is only counted open and
   // closed, and each datum added to an open event is handed to the datum
   // observer of its kind (when one is set) and dropped.
-  static void Initialize();                                  // hands the event calls to animation and chores (EventLogHooks)
+  static void Initialize();                                  // hands the event calls to animation, chores and dialogs (EventLogHooks)
   static void Shutdown();                                    // nothing yet
   static void ClearPendingEvents();                          // forgets the open-event count
   static void BeginEvent(const char* sourceFile, int32_t line);
   static void AddEventDatumInt(const char* name, int64_t value, int32_t level, uint32_t flags);
   static void AddEventDatumDouble(const char* name, double value, int32_t level, uint32_t flags);
   static void AddEventDatumString(const char* name, const String& value, int32_t level, uint32_t flags);  // kept as its Symbol
+  static void AddEventDatumSymbol(const char* name, const Symbol& value, int32_t level, uint32_t flags);
   static void EndEvent();
   static int32_t GetOpenEventCount();
   using DatumObserver = void (*)(const char* name, double value, int32_t level, uint32_t flags);

@@ -16,9 +16,11 @@
 // Threads: main thread.
 #pragma once
 
+#include "core/String.h"
 #include "handles/Handle.h"
 #include "resources/ResourceBundle.h"
 
+class PropertySet;
 class RenderPass;
 
 // Provisional: the save indicator itself (its flip-book or spinner set-up,
@@ -39,7 +41,14 @@ class SaveLoadManager {
   static Handle<ResourceBundle> GetSecondBundle();        // may be null
   static void SetSecondBundle(const HandleBase& bundle);  // locked while held; null clears
   static bool PromoteSecondBundle();                      // a loaded second bundle becomes the source
-  static void Shutdown();                                 // releases both handles
+  static void Shutdown();                                 // releases both handles and the run-time sets
+
+  // Provisional: the save system's run-time property sets (saved with a
+  // game: "all_dlg_state.prop" of the node dialogs ...). Until the save
+  // system keeps them, each is an empty in-memory set of that name, made and
+  // registered in the handle table on its first request and kept until
+  // Shutdown; the empty handle when no handle table exists.
+  static Handle<PropertySet> GetRuntimeProperties(const String& name);
 
   // --- Save indicator ----------------------------------------------------------------------
   static bool IsSaveIndicatorVisible();                   // false without an indicator

@@ -12,6 +12,7 @@
 #include "handles/HandleObjectInfo.h"
 #include "handles/ObjectCacheManager.h"
 #include "scene/SceneAnimationHooks.h"
+#include "scene/SceneDialogHooks.h"
 #include "scene/SceneLightProbeSet.h"
 #include "scene/SceneParticleSet.h"
 #include "scene/SceneSoundHooks.h"
@@ -349,8 +350,9 @@ void Scene::ReleaseEffectSets() {
 }
 
 void Scene::RemoveAllScenes() {
-  // Provisional: dialogs and physics are reset here once those services exist.
   if (auto clearStatuses = GetSceneAnimationHooks().mpClearActingStatuses) clearStatuses();
+  if (auto resetDialogs = GetSceneDialogHooks().mpResetDialogs) resetDialogs();
+  // Provisional: the physics manager stops its moving agents here once it exists.
   Trigger::ClearAllContents();
   while (Scene* scene = sSceneList.GetHead()) {
     scene->Close();

@@ -385,7 +385,6 @@ TEST_F(DlgChoicesConditionalTest, InstancesKnowTheirNodeAndChild) {
   Ptr<DlgNodeInstance> instance;
   node->CreateInstance(instance, context, Handle<Dlg>());
   ASSERT_TRUE(instance);
-  EXPECT_EQ(instance->mpParent, context);
   EXPECT_EQ(instance->mpNode.Get(), node);
 
   DlgChild* kinds[] = {new DlgChoice, new DlgChoicesChildPre, new DlgChoicesChildPost, new DlgConditionalCase};
@@ -395,8 +394,7 @@ TEST_F(DlgChoicesConditionalTest, InstancesKnowTheirNodeAndChild) {
     child->CreateInstance(childInstance, instance, Handle<Dlg>(), WeakPtr<DlgNode>(node), CompId(5));
     ASSERT_TRUE(childInstance);
     EXPECT_EQ(childInstance->mChildID, CompId(5));
-    EXPECT_EQ(childInstance->mpNode.Get(), node);
-    EXPECT_EQ(childInstance->mpParent.get(), instance.get());
+    EXPECT_EQ(childInstance->mpOwnerNode.Get(), node);
     delete child;
   }
   delete node;

@@ -5,11 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "dialog/dlg/Dlg.h"
-#include "dialog/dlg/DlgCallbacks.h"
+#include "dialog/dlg/DlgManager.h"
 #include "dialog/dlg/DlgChildClassInfo.h"
 #include "dialog/dlg/DlgClassRegistry.h"
 #include "dialog/dlg/DlgDownstreamVisibilityConditions.h"
-#include "dialog/dlg/DlgManager.h"
 #include "dialog/dlg/DlgNodeChainContext.h"
 #include "dialog/dlg/DlgNodeClassInfo.h"
 #include "handles/FunctionBase.h"
@@ -30,20 +29,20 @@ class DlgManagerTest : public proptest::PropertySetFixture {
     ClearDlgClasses();
   }
   void TearDown() override {
-    DlgManager::Shutdown();
+    DlgManager::Destroy();
     Dlg::ResetSystemVersionCache();
     proptest::PropertySetFixture::TearDown();
   }
 };
 
 TEST_F(DlgManagerTest, StartsOnlyWhenTheSystemIsOnAndRegistersOnce) {
-  DlgManager::Startup();
+  DlgManager::Create();
   EXPECT_EQ(DlgManager::Get(), nullptr);
   EXPECT_EQ(DlgNodeClassInfo::GetRegistry().GetSize(), 0);
-  DlgManager::Shutdown();  // nothing to shut down
+  DlgManager::Destroy();  // nothing to shut down
 
   Dlg::Enable20System(true);
-  DlgManager::Startup();
+  DlgManager::Create();
   DlgManager* manager = DlgManager::Get();
   ASSERT_NE(manager, nullptr);
   EXPECT_TRUE(manager->IsStarted());
@@ -56,7 +55,7 @@ TEST_F(DlgManagerTest, StartsOnlyWhenTheSystemIsOnAndRegistersOnce) {
     EXPECT_EQ(context->GetTypeID(), type);
   }
 
-  DlgManager::Startup();
+  DlgManager::Create();
   EXPECT_EQ(DlgManager::Get(), manager) << "a second start-up keeps the manager";
   EXPECT_EQ(DlgNodeClassInfo::GetRegistry().GetSize(), 18) << "and registers nothing twice";
   EXPECT_EQ(DlgChildClassInfo::GetRegistry().GetSize(), 6);
@@ -64,26 +63,26 @@ TEST_F(DlgManagerTest, StartsOnlyWhenTheSystemIsOnAndRegistersOnce) {
 
 TEST_F(DlgManagerTest, ShutdownEmptiesTheCallbacksAndAllowsANewStart) {
   Dlg::Enable20System(true);
-  DlgManager::Startup();
-  for (Callbacks* list : {&gDlgChoicesAvailableCallbacks, &gDlgChoicesChangedCallbacks, &gDlgDialogBeginCallbacks,
-                          &gDlgDialogEndCallbacks}) {
+  DlgManager::Create();
+  for (Callbacks* list : {&DlgManager::sChoicesAvailableCallbacks, &DlgManager::sChoicesChangedCallbacks,
+                          &DlgManager::sDialogBeginCallbacks, &DlgManager::sDialogEndCallbacks}) {
     list->AddCallback(new FunctionImpl<void (*)(bool)>(&IgnoreFlag));
   }
-  gDlgNodeBeginCallbacks[3] = String("OnChoreBegin");
-  gDlgNodeEndCallbacks[21] = String("OnAnyEnd");
+  DlgManager::sNodeBeginCallbacks[3] = String("OnChoreBegin");
+  DlgManager::sNodeEndCallbacks[21] = String("OnAnyEnd");
 
-  DlgManager::Shutdown();
+  DlgManager::Destroy();
   EXPECT_EQ(DlgManager::Get(), nullptr);
   EXPECT_EQ(DlgNodeClassInfo::GetRegistry().GetSize(), 0);
   EXPECT_EQ(DlgChildClassInfo::GetRegistry().GetSize(), 0);
-  EXPECT_EQ(gDlgChoicesAvailableCallbacks.Count(), 0);
-  EXPECT_EQ(gDlgChoicesChangedCallbacks.Count(), 0);
-  EXPECT_EQ(gDlgDialogBeginCallbacks.Count(), 0);
-  EXPECT_EQ(gDlgDialogEndCallbacks.Count(), 0);
-  EXPECT_TRUE(gDlgNodeBeginCallbacks.empty());
-  EXPECT_TRUE(gDlgNodeEndCallbacks.empty());
+  EXPECT_EQ(DlgManager::sChoicesAvailableCallbacks.Count(), 0);
+  EXPECT_EQ(DlgManager::sChoicesChangedCallbacks.Count(), 0);
+  EXPECT_EQ(DlgManager::sDialogBeginCallbacks.Count(), 0);
+  EXPECT_EQ(DlgManager::sDialogEndCallbacks.Count(), 0);
+  EXPECT_TRUE(DlgManager::sNodeBeginCallbacks.empty());
+  EXPECT_TRUE(DlgManager::sNodeEndCallbacks.empty());
 
-  DlgManager::Startup();
+  DlgManager::Create();
   ASSERT_NE(DlgManager::Get(), nullptr);
   EXPECT_TRUE(DlgManager::Get()->IsStarted());
   EXPECT_EQ(DlgNodeClassInfo::GetRegistry().GetSize(), 18);

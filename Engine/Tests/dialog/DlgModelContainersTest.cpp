@@ -123,7 +123,6 @@ TEST_F(DlgModelContainersTest, ChildInstanceHookDeletesAtZero) {
   child.CreateInstance(instance, context, Handle<Dlg>(), WeakPtr<DlgNode>(), child.GetID());
   ASSERT_NE(instance, nullptr);
   EXPECT_EQ(instance->mChildID, Id(12));
-  EXPECT_EQ(instance->mpParent, context);
   EXPECT_EQ(TestChildInstance::sLive, 1);
   {
     Ptr<DlgChildInstance> second = instance;

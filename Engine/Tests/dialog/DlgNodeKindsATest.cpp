@@ -95,7 +95,6 @@ TEST_F(DlgNodeKindsATest, KindsAnswerTheirIdsFlagsRecordsAndInstances) {
     node->CreateInstance(instance, context, Handle<Dlg>());
     ASSERT_NE(instance, nullptr);
     EXPECT_EQ(instance->mpNode.Get(), node.get());
-    EXPECT_EQ(instance->mpParent, context);
     instance = nullptr;
     delete node.get();
   }

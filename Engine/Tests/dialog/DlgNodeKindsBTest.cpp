@@ -255,7 +255,6 @@ TEST_F(DlgNodeKindsBTest, FactoriesMakeInitialisedNodesOfTheKind) {
     const DlgNodeInstance& made = *instance;
     EXPECT_EQ(typeid(made), kind.mInstanceType);
     EXPECT_EQ(instance->mpNode.Get(), node.get());
-    EXPECT_EQ(instance->mpParent, context);
     delete node.get();
     EXPECT_EQ(instance->mpNode.Get(), nullptr);
   }

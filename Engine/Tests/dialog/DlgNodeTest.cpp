@@ -282,7 +282,6 @@ TEST_F(DlgNodeTest, CreateInstanceHandsTheInstanceAWeakNodeAndInitialisesItOnce)
     node.CreateInstance(first, context, Handle<Dlg>());
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(static_cast<TestNodeInstance*>(first.get())->mInits, 1);
-    EXPECT_EQ(first->mpParent, context);
     EXPECT_EQ(context->mRefCount.load(), 2) << "the test's reference and the instance's";
     EXPECT_EQ(first->mpNode.Get(), &node);
     node.CreateInstance(second, context, Handle<Dlg>());

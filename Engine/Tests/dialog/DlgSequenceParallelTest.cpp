@@ -296,10 +296,10 @@ TEST_F(DlgSequenceParallelTest, InstancesKnowTheirNodeAndElement) {
     elements[i]->CreateInstance(elementInstance, instance, Handle<Dlg>(), WeakPtr<DlgNode>(nodes[i]), CompId(8));
     ASSERT_TRUE(elementInstance);
     EXPECT_EQ(elementInstance->mChildID, CompId(8));
-    EXPECT_EQ(elementInstance->mpNode.Get(), nodes[i]);
+    EXPECT_EQ(elementInstance->mpOwnerNode.Get(), nodes[i]);
     delete elements[i];
     delete nodes[i];
-    EXPECT_EQ(elementInstance->mpNode.Get(), nullptr);
+    EXPECT_EQ(elementInstance->mpOwnerNode.Get(), nullptr);
   }
 }
 

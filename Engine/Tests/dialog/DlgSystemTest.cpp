@@ -8,7 +8,7 @@
 
 #include "dialog/DialogSystemInfo.h"
 #include "dialog/dlg/Dlg.h"
-#include "dialog/dlg/DlgCallbacks.h"
+#include "dialog/dlg/DlgManager.h"
 #include "dialog/dlg/DlgChoicePresentation.h"
 #include "text/language/LanguageResProxy.h"
 #include "handles/PropertySetTestSupport.h"
@@ -38,12 +38,12 @@ TEST(DlgKindNames, NamesGiveTheirKindCodesWithoutRegardToCase) {
 }
 
 TEST(DlgCallbackStatics, AreEmptyBeforeAnyScriptAddsOne) {
-  for (const Callbacks* list : {&gDlgChoicesAvailableCallbacks, &gDlgChoicesChangedCallbacks,
-                                &gDlgDialogBeginCallbacks, &gDlgDialogEndCallbacks}) {
+  for (const Callbacks* list : {&DlgManager::sChoicesAvailableCallbacks, &DlgManager::sChoicesChangedCallbacks,
+                                &DlgManager::sDialogBeginCallbacks, &DlgManager::sDialogEndCallbacks}) {
     EXPECT_TRUE(list->IsEmpty());
   }
-  EXPECT_TRUE(gDlgNodeBeginCallbacks.empty());
-  EXPECT_TRUE(gDlgNodeEndCallbacks.empty());
+  EXPECT_TRUE(DlgManager::sNodeBeginCallbacks.empty());
+  EXPECT_TRUE(DlgManager::sNodeEndCallbacks.empty());
 }
 
 TEST(DlgDebuggingMode, StoresTheFlag) {

@@ -102,7 +102,7 @@ class LanguageDBTest : public proptest::PropertySetFixture {
     ASSERT_EQ(LanguageDB::GetLinkedCount(), 0) << "a database of an earlier test is still linked";
   }
   void TearDown() override {
-    DlgManager::Shutdown();
+    DlgManager::Destroy();
     Dlg::ResetSystemVersionCache();
     LanguageDB::ForgetLanguageDatabaseNames();
     PropertySetFixture::TearDown();

@@ -240,7 +240,7 @@ TEST_F(LanguageDBTest, AliasesTakeOneStepUnlessChainsMayRunOn) {
   EXPECT_EQ(LanguageDB::FindLanguageResByID(20, nullptr, true)->mID, 21u);
 
   Dlg::Enable20System(true);
-  DlgManager::Startup();
+  DlgManager::Create();
   ASSERT_NE(DlgManager::Get(), nullptr);
   DlgManager::Get()->SetBehavior(DlgManager::eBehavior_AllowEndlessLangAliasChain, true);
   EXPECT_EQ(LanguageDB::FindLanguageResByID(5, &found, true)->mID, 12u);

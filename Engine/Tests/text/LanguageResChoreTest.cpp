@@ -152,7 +152,7 @@ TEST_F(LangResChoreTest, TrackPlaysAsVoiceLineTaggedWithTheDialogRun) {
   line.mID = 12;
   Register(line, "hello.lang");
   Dlg::Enable20System(true);
-  DlgManager::Startup();
+  DlgManager::Create();
   ASSERT_NE(DlgManager::Get(), nullptr);
   for (int32_t run : {-1, 7}) {
     SCOPED_TRACE(run);
@@ -173,7 +173,7 @@ TEST_F(LangResChoreTest, TrackPlaysAsVoiceLineTaggedWithTheDialogRun) {
     EXPECT_EQ(VoicesOn(track), 1);
     Stop(controller);
   }
-  DlgManager::Shutdown();
+  DlgManager::Destroy();
 }
 
 // The track's sequence flags open and close the subtitle's sequence, named

@@ -24,6 +24,10 @@ void AddEventDatumString(const char* name, const String& value, int32_t level, u
   if (gEventLogHooks.mpAddEventDatumString) gEventLogHooks.mpAddEventDatumString(name, value, level, flags);
 }
 
+void AddEventDatumSymbol(const char* name, const Symbol& value, int32_t level, uint32_t flags) {
+  if (gEventLogHooks.mpAddEventDatumSymbol) gEventLogHooks.mpAddEventDatumSymbol(name, value, level, flags);
+}
+
 void EndEvent() {
   if (gEventLogHooks.mpEndEvent) gEventLogHooks.mpEndEvent();
 }

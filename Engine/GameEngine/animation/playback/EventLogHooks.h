@@ -1,5 +1,5 @@
-// EventLogHooks: how animation and chores record events in the engine's event
-// logs, which stand above them. The game-logic subsystem fills the record when
+// EventLogHooks: how animation, chores and dialog runs record events in the
+// engine's event logs, which stand above them. The game-logic subsystem fills the record when
 // its event-log manager starts (EventLogMgr::Initialize).
 //
 // A null entry records nothing, as when there are no event logs.
@@ -12,11 +12,13 @@
 #include <cstdint>
 
 class String;
+class Symbol;
 
 struct EventLogHooks {
   void (*mpBeginEvent)(const char* sourceFile, int32_t line) = nullptr;
   void (*mpAddEventDatumInt)(const char* name, int64_t value, int32_t level, uint32_t flags) = nullptr;
   void (*mpAddEventDatumString)(const char* name, const String& value, int32_t level, uint32_t flags) = nullptr;
+  void (*mpAddEventDatumSymbol)(const char* name, const Symbol& value, int32_t level, uint32_t flags) = nullptr;
   void (*mpEndEvent)() = nullptr;
 };
 
@@ -27,5 +29,6 @@ namespace EventLog {
 void BeginEvent(const char* sourceFile, int32_t line);
 void AddEventDatumInt(const char* name, int64_t value, int32_t level, uint32_t flags);
 void AddEventDatumString(const char* name, const String& value, int32_t level, uint32_t flags);
+void AddEventDatumSymbol(const char* name, const Symbol& value, int32_t level, uint32_t flags);
 void EndEvent();
 }  // namespace EventLog

@@ -71,14 +71,15 @@ class DlgChild : public DlgChainHead,
  protected:
   // The shared steps of the kinds' CreateInstance: a new Instance (main heap)
   // from the parent context, the dialog, a weak pointer to the owning node
-  // and the child's id, stored in *out (null when it cannot be made).
-  // Provisional: the new instance's visibility state is the runtime's to
-  // prepare and is not set up here yet.
+  // and the child's id, stored in *out (null when it cannot be made); then
+  // the instance registers its state keys, unless the caller leaves that to
+  // the composite instance that asked (the choice kind).
   template <class Instance>
   static void CreateInstanceOf(Ptr<DlgChildInstance>& out, const Ptr<DlgContext>& parent, const Handle<Dlg>& dlg,
-                               const WeakPtr<DlgNode>& node, const DlgObjID& childID) {
+                               const WeakPtr<DlgNode>& node, const DlgObjID& childID, bool registerStateKeys = true) {
     const WeakPtr<DlgNode> weak(node);
     out = new (std::nothrow) Instance(parent, dlg, weak, childID);
+    if (out && registerStateKeys) out->RegisterStateKeys();
   }
 };
 

@@ -1,39 +1,42 @@
-// DlgChildInstance: the run-time object of one child of a running node
-// dialog, made by the child's create-instance operation from the parent
-// context, the dialog's handle, a weak pointer to the owning node and the
-// child's id. The instance knows its child by that id only.
+// DlgChildInstance: the run-time object of one child of a composite node
+// (a choice, a pre- or post-choice child, a case, a sequence or parallel
+// element), made by the child's CreateInstance from the parent context, the
+// dialog, a weak pointer to the owning node and the child's id. The child
+// itself is looked up in the owner node when needed (GetChild).
 //
-// Provisional: the node-dialog runtime is not built yet. Only what the data
-// model hands over is kept; there is no visibility state and there are no
-// per-kind instances.
-//
-// Ownership: reference-counted through its Ptr hook below. Threads: the count
-// changes atomically; the object itself is used on the main thread.
+// Ownership: reference-counted (DlgContext's count) through
+// Ptr<DlgChildInstance>. Threads: main thread.
 #pragma once
 
 #include "dialog/dlg/DlgContext.h"
+#include "dialog/dlg/DlgVisibilityConditionsOwnerInstance.h"
 #include "handles/Handle.h"
 #include "handles/Ptr.h"
 #include "handles/WeakPointer.h"
 #include "meta/DlgObjID.h"
 
 class Dlg;
+class DlgChild;
 class DlgNode;
 
-class DlgChildInstance : public DlgContext {
+class DlgChildInstance : public DlgContext, public DlgVisibilityConditionsOwnerInstance {
  public:
-  DlgChildInstance(const Ptr<DlgContext>& parent, const Handle<Dlg>& dlg, const WeakPtr<DlgNode>& node,
-                   const DlgObjID& childID)
-      : mpParent(parent), mhDlg(dlg), mpNode(node), mChildID(childID) {}
+  // The context derived from parent and dlg; the visibility part on the
+  // child's conditions when the owner node has the child.
+  DlgChildInstance(Ptr<DlgContext> parent, Handle<Dlg> dlg, WeakPtr<DlgNode> ownerNode, DlgObjID childID);
+  ~DlgChildInstance() override;
 
-  Ptr<DlgContext> mpParent;                        // the owning context
-  Handle<Dlg> mhDlg;                               // the running dialog
-  WeakPtr<DlgNode> mpNode;                         // the node whose set holds the child
+  void Accept(Ptr<DlgContextVisitor> visitor) override;  // VisitChildInstance
+  // The search from the child's chain, with the child's own budget.
+  bool EvaluateDownstreamVisibility() override;
+
+  Ptr<DlgChild> GetChild() const;                  // the owner node's child of mChildID, or null
+  void RegisterStateKeys();                        // the child's "vis died off" key, when it exists
+
+  WeakPtr<DlgNode> mpOwnerNode;                    // the composite node owning the child
   DlgObjID mChildID;                               // the child
 };
 
-// The hook of Ptr<DlgChildInstance>: adds delta (+1 when a Ptr takes the
-// instance, -1 when it lets go) with one atomic addition and deletes the
-// instance through its virtual destructor when the count reaches 0. Unlike
-// the data model's Ptrs, this one owns what it points at.
-void PtrRefCountHook(DlgChildInstance* instance, int delta);
+inline void PtrRefCountHook(DlgChildInstance* instance, int delta) {
+  PtrRefCountHook(static_cast<DlgContext*>(instance), delta);
+}

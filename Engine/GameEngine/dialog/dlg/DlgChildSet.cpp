@@ -29,11 +29,11 @@ DlgChild* CloneChild(DlgChild* source) {
 }
 
 // The child's concrete type and complete object.
-struct Concrete {
+struct ChildConcrete {
   MetaClassDescription* mpType;
   void* mpObject;
 };
-Concrete ConcreteOf(DlgChild* child) { return {child->GetTypeDescription(), child->GetMetaObject()}; }
+ChildConcrete ChildConcreteOf(DlgChild* child) { return {child->GetTypeDescription(), child->GetMetaObject()}; }
 
 bool IsWriting(MetaStream& stream) { return stream.GetMode() == MetaStream::eMode_Write; }
 
@@ -49,7 +49,7 @@ int32_t SerializeChildSet(void* pObj, MetaClassDescription*, MetaMemberDescripti
   if (IsWriting(*stream)) {
     int32_t result = eMetaOpResult_Succeeded;
     for (int32_t i = 0; i < set.mChildren.GetSize(); ++i) {
-      const Concrete c = ConcreteOf(set.mChildren[i].get());
+      const ChildConcrete c = ChildConcreteOf(set.mChildren[i].get());
       Symbol typeName = c.mpType->mHash;
       Meta::PerformSerialize(&typeName, GetTypeDescription<Symbol>(), nullptr, stream);
       const int32_t r = Meta::PerformSerialize(c.mpObject, c.mpType, nullptr, stream);
@@ -75,7 +75,7 @@ int32_t PostSerializeChildSet(void* pObj, MetaClassDescription*, MetaMemberDescr
   DlgChildSet& set = *static_cast<DlgChildSet*>(pObj);
   bool all = true;
   for (int32_t i = 0; i < set.mChildren.GetSize(); ++i) {
-    const Concrete c = ConcreteOf(set.mChildren[i].get());
+    const ChildConcrete c = ChildConcreteOf(set.mChildren[i].get());
     if (Meta::PerformPostSerialize(c.mpObject, c.mpType, nullptr, static_cast<MetaStream*>(pUserData)) !=
         eMetaOpResult_Succeeded) {
       all = false;
@@ -90,7 +90,7 @@ int32_t AddChildSetToCRC32(void* pObj, MetaClassDescription*, MetaMemberDescript
   if (!pObj) return eMetaOpResult_Failed;
   DlgChildSet& set = *static_cast<DlgChildSet*>(pObj);
   for (int32_t i = 0; i < set.mChildren.GetSize(); ++i) {
-    const Concrete c = ConcreteOf(set.mChildren[i].get());
+    const ChildConcrete c = ChildConcreteOf(set.mChildren[i].get());
     Meta::PerformOperation(c.mpObject, c.mpType, nullptr, eMetaOp_AddToCRC32, pUserData);
   }
   return eMetaOpResult_Succeeded;
@@ -103,7 +103,7 @@ int32_t GetChildSetObjectsOfType(void* pObj, MetaClassDescription* pObjDescripti
   Meta::GetObjectsOfType(pObj, pObjDescription, pContext, pUserData);
   DlgChildSet& set = *static_cast<DlgChildSet*>(pObj);
   for (int32_t i = 0; i < set.mChildren.GetSize(); ++i) {
-    const Concrete c = ConcreteOf(set.mChildren[i].get());
+    const ChildConcrete c = ChildConcreteOf(set.mChildren[i].get());
     MetaOperation f = c.mpType->GetOperationSpecialization(eMetaOp_GetObjectsOfType);
     (f ? f : &Meta::GetObjectsOfType)(c.mpObject, c.mpType, nullptr, pUserData);
   }
@@ -117,7 +117,7 @@ int32_t RenewChildSetIDs(void* pObj, MetaClassDescription* pObjDescription, Meta
   Meta::DefaultRenewDlgObjIDs(pObj, pObjDescription, pContext, pUserData);
   DlgChildSet& set = *static_cast<DlgChildSet*>(pObj);
   for (int32_t i = 0; i < set.mChildren.GetSize(); ++i) {
-    const Concrete c = ConcreteOf(set.mChildren[i].get());
+    const ChildConcrete c = ChildConcreteOf(set.mChildren[i].get());
     Meta::PerformOperation(c.mpObject, c.mpType, nullptr, eMetaOp_RenewDlgObjIDs, pUserData);
   }
   return eMetaOpResult_Succeeded;

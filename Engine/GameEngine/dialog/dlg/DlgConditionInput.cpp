@@ -1,8 +1,13 @@
 #include "dialog/dlg/DlgConditionInput.h"
 
+#include <new>
+
+#include "dialog/dlg/DlgConditionInstanceInput.h"
 #include "meta/MetaMemberDescription.h"
 
-DlgConditionInstance* DlgConditionInput::CreateInstance() { return nullptr; }
+DlgConditionInstance* DlgConditionInput::CreateInstance() {
+  return new (std::nothrow) DlgConditionInstanceInput(WeakPtr<DlgCondition>(this));
+}
 
 MetaClassDescription* DlgConditionInput::GetTypeDescription() { return ::GetTypeDescription<DlgConditionInput>(); }
 

@@ -14,8 +14,7 @@ class DlgConditionInput : public DlgCondition {
   DlgConditionInput& operator=(const DlgConditionInput& other) = default;
   ~DlgConditionInput() override = default;
 
-  // Provisional: the run-time condition instances are not built; until they
-  // are, no instance is made (null).
+  // A new DlgConditionInstanceInput of this condition.
   DlgConditionInstance* CreateInstance() override;
   MetaClassDescription* GetTypeDescription() override;  // DlgConditionInput's
   void* GetMetaObject() override { return this; }

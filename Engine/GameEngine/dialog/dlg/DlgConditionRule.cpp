@@ -1,8 +1,13 @@
 #include "dialog/dlg/DlgConditionRule.h"
 
+#include <new>
+
+#include "dialog/dlg/DlgConditionInstanceRule.h"
 #include "meta/MetaMemberDescription.h"
 
-DlgConditionInstance* DlgConditionRule::CreateInstance() { return nullptr; }
+DlgConditionInstance* DlgConditionRule::CreateInstance() {
+  return new (std::nothrow) DlgConditionInstanceRule(WeakPtr<DlgCondition>(this));
+}
 
 MetaClassDescription* DlgConditionRule::GetTypeDescription() { return ::GetTypeDescription<DlgConditionRule>(); }
 

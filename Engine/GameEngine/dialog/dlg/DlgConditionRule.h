@@ -16,8 +16,7 @@ class DlgConditionRule : public DlgCondition {
   DlgConditionRule& operator=(const DlgConditionRule& other) = default;
   ~DlgConditionRule() override = default;
 
-  // Provisional: the run-time condition instances are not built; until they
-  // are, no instance is made (null).
+  // A new DlgConditionInstanceRule of this condition.
   DlgConditionInstance* CreateInstance() override;
   MetaClassDescription* GetTypeDescription() override;  // DlgConditionRule's
   void* GetMetaObject() override { return this; }

@@ -1,9 +1,14 @@
 #include "dialog/dlg/DlgConditionTime.h"
 
+#include <new>
+
+#include "dialog/dlg/DlgConditionInstanceTime.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaMemberDescription.h"
 
-DlgConditionInstance* DlgConditionTime::CreateInstance() { return nullptr; }
+DlgConditionInstance* DlgConditionTime::CreateInstance() {
+  return new (std::nothrow) DlgConditionInstanceTime(WeakPtr<DlgCondition>(this));
+}
 
 MetaClassDescription* DlgConditionTime::GetTypeDescription() { return ::GetTypeDescription<DlgConditionTime>(); }
 

@@ -22,8 +22,7 @@ class DlgConditionTime : public DlgCondition {
   DlgConditionTime& operator=(const DlgConditionTime& other) = default;
   ~DlgConditionTime() override = default;
 
-  // Provisional: the run-time condition instances are not built; until they
-  // are, no instance is made (null).
+  // A new DlgConditionInstanceTime of this condition.
   DlgConditionInstance* CreateInstance() override;
   MetaClassDescription* GetTypeDescription() override;  // DlgConditionTime's
   void* GetMetaObject() override { return this; }

@@ -287,7 +287,7 @@ bool GameEngine::Initialize(const char* commandLine) {
   EngineStep("ScriptManager::RunScriptFile");  // 47
   hooks.mpRunScriptFile("_project.lua");
   EngineStep("Dlg::Is20SystemEnabled");  // 48
-  DlgManager::Startup();  // only when the node-dialog system is on
+  DlgManager::Create();  // only when the node-dialog system is on
   EngineStep("Thread::GetThreadLocalData");  // 49
   Thread::GetThreadLocalData();
   gInitialized = true;
@@ -372,7 +372,7 @@ void GameEngine::Shutdown() {
   EngineStep("DialogManager::Shutdown");  // 13
   // Provisional: the dialog UI and the legacy dialog manager hold nothing to reset yet.
   EngineStep("DlgManager::Shutdown");  // 14
-  DlgManager::Shutdown();
+  DlgManager::Destroy();
   DialogManager::ReleaseGlobalPropertySet();
   PlaybackController::DeleteReleased();
   ReleaseAgentModuleProps();

@@ -1,0 +1,6 @@
+#include "scene/SceneDialogHooks.h"
+
+SceneDialogHooks& GetSceneDialogHooks() {
+  static SceneDialogHooks sHooks;
+  return sHooks;
+}
