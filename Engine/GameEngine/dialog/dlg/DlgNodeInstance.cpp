@@ -2,10 +2,10 @@
 #include "dialog/dlg/DlgNodeInstance.h"
 
 #include "dialog/dlg/Dlg.h"
-#include "dialog/dlg/DlgCallbacks.h"
 #include "dialog/dlg/DlgChild.h"
 #include "dialog/dlg/DlgChildSet.h"
 #include "dialog/dlg/DlgContextVisitor.h"
+#include "dialog/dlg/DlgManager.h"
 #include "dialog/dlg/DlgNode.h"
 #include "script/Lua.h"
 #include "script/ScriptManager.h"
@@ -101,12 +101,12 @@ void DlgNodeInstance::NotifyEnd() {
 
 void DlgNodeInstance::CallNodeBeginCallbacks(int32_t classID, const Handle<Dlg>& dlg, const DlgObjID& id,
                                              int32_t uniqueID, int32_t count) {
-  CallNodeCallbacks(gDlgNodeBeginCallbacks, classID, dlg, id, uniqueID, count);
+  CallNodeCallbacks(DlgManager::sNodeBeginCallbacks, classID, dlg, id, uniqueID, count);
 }
 
 void DlgNodeInstance::CallNodeEndCallbacks(int32_t classID, const Handle<Dlg>& dlg, const DlgObjID& id,
                                            int32_t uniqueID, int32_t count) {
-  CallNodeCallbacks(gDlgNodeEndCallbacks, classID, dlg, id, uniqueID, count);
+  CallNodeCallbacks(DlgManager::sNodeEndCallbacks, classID, dlg, id, uniqueID, count);
 }
 
 void DlgNodeInstance::CallNodeCallbacks(const Map<int32_t, String>& callbacks, int32_t classID,
