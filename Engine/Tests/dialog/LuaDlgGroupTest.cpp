@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "LuaDlgTestSupport.h"
-#include "dialog/dlg/DlgCallbacks.h"
 #include "dialog/dlg/DlgNode.h"
 #include "dialog/dlg/DlgNodeExchange.h"
 #include "dialog/dlg/DlgNodeScript.h"
@@ -102,25 +101,25 @@ TEST_F(LuaDlgGroupTest, KindNamesGiveTheirClassIdsWithoutRegardToCase) {
                {"Cancel Choices", 15}, {"parallel", 16}, {"marker", 17},   {"StoryBoard", 18}, {"ALL", 21},
                {"choices child", 22}, {"conditional child", 23}, {"exchanges", 20}, {"", 20}};
   for (const auto& c : cases) {
-    gDlgNodeBeginCallbacks.clear();
-    gDlgNodeEndCallbacks.clear();
+    DlgManager::sNodeBeginCallbacks.clear();
+    DlgManager::sNodeEndCallbacks.clear();
     EXPECT_EQ(Eval(std::string("DlgSetCallbackNodeBegin('onBegin', '") + c.mpName + "')"), "0:") << c.mpName;
     Run(std::string("DlgSetCallbackNodeEnd('onEnd', '") + c.mpName + "')");
     if (c.mKind == 20) {
-      EXPECT_TRUE(gDlgNodeBeginCallbacks.empty()) << c.mpName;
-      EXPECT_TRUE(gDlgNodeEndCallbacks.empty()) << c.mpName;
+      EXPECT_TRUE(DlgManager::sNodeBeginCallbacks.empty()) << c.mpName;
+      EXPECT_TRUE(DlgManager::sNodeEndCallbacks.empty()) << c.mpName;
       continue;
     }
-    ASSERT_EQ(gDlgNodeBeginCallbacks.size(), 1u) << c.mpName;
-    EXPECT_EQ(gDlgNodeBeginCallbacks.begin()->first, c.mKind) << c.mpName;
-    EXPECT_EQ(gDlgNodeBeginCallbacks.begin()->second, String("onBegin"));
-    ASSERT_EQ(gDlgNodeEndCallbacks.size(), 1u) << c.mpName;
-    EXPECT_EQ(gDlgNodeEndCallbacks.begin()->first, c.mKind) << c.mpName;
+    ASSERT_EQ(DlgManager::sNodeBeginCallbacks.size(), 1u) << c.mpName;
+    EXPECT_EQ(DlgManager::sNodeBeginCallbacks.begin()->first, c.mKind) << c.mpName;
+    EXPECT_EQ(DlgManager::sNodeBeginCallbacks.begin()->second, String("onBegin"));
+    ASSERT_EQ(DlgManager::sNodeEndCallbacks.size(), 1u) << c.mpName;
+    EXPECT_EQ(DlgManager::sNodeEndCallbacks.begin()->first, c.mKind) << c.mpName;
   }
   Run("DlgSetCallbackNodeBegin('later', 'exchange')");
-  EXPECT_EQ(gDlgNodeBeginCallbacks[4], String("later")) << "a later name replaces the earlier one";
-  gDlgNodeBeginCallbacks.clear();
-  gDlgNodeEndCallbacks.clear();
+  EXPECT_EQ(DlgManager::sNodeBeginCallbacks[4], String("later")) << "a later name replaces the earlier one";
+  DlgManager::sNodeBeginCallbacks.clear();
+  DlgManager::sNodeEndCallbacks.clear();
 }
 
 TEST_F(LuaDlgGroupTest, DialogArgumentsNameTheDialogResource) {
@@ -334,9 +333,9 @@ TEST_F(LuaDlgGroupTest, SwitchesCallbacksAndTheRemapWorkAsSet) {
   Run("DlgSetScriptNodeBlockingDefault(false)");
   EXPECT_FALSE(DlgNodeScript::GetBlockingDefault());
 
-  const int32_t before = gDlgDialogBeginCallbacks.Count();
+  const int32_t before = DlgManager::sDialogBeginCallbacks.Count();
   Run("function onBegin(id) end DlgAddCallbackDialogBegin('onBegin') DlgAddCallbackDialogBegin('onBegin')");
-  EXPECT_EQ(gDlgDialogBeginCallbacks.Count(), before + 2) << "duplicates are kept";
+  EXPECT_EQ(DlgManager::sDialogBeginCallbacks.Count(), before + 2) << "duplicates are kept";
 
   Run("DlgSetExchangeChoreAgentRemap('Guard', 'Guard2', 'Keeper', 'Keeper2', 'Guard', 'Guard3')");
   Map<String, String>* remap = DlgNodeExchange::GetChoreAgentRemap();

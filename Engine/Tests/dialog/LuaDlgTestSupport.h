@@ -74,8 +74,8 @@ class LuaDlgFixture : public proptest::PropertySetFixture {
     PropertySetFixture::TearDown();
   }
 
-  static void StartManager() { DlgManager::Startup(); }
-  static void StopManager() { DlgManager::Shutdown(); }
+  static void StartManager() { DlgManager::Create(); }
+  static void StopManager() { DlgManager::Destroy(); }
 
   // A dialog made from a description, in the cache under its file name.
   Dlg* MakeDialog(const std::string& description) {

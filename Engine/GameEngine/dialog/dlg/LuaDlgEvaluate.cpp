@@ -6,7 +6,12 @@
 // dialog state is read, never changed.
 #include "dialog/dlg/Dlg.h"
 #include "dialog/dlg/DlgChild.h"
+#include "dialog/dlg/DlgChildInstance.h"
+#include "dialog/dlg/DlgContext.h"
+#include "dialog/dlg/DlgManager.h"
 #include "dialog/dlg/DlgNode.h"
+#include "dialog/dlg/DlgNodeCriteria.h"
+#include "dialog/dlg/DlgNodeInstance.h"
 #include "dialog/dlg/DlgObjectProps.h"
 #include "dialog/dlg/LuaDlgGroup.h"
 #include "handles/PropertySet.h"
@@ -18,24 +23,68 @@ namespace LuaDlg {
 
 // --- Probes ---------------------------------------------------------------------------------------
 
-// TODO(rt): the probes answer through the run-time context, instances and
-// executor once they land; until then nothing is visible or found.
-bool IsNodeVisible(const Handle<Dlg>&, DlgNode*) { return false; }
-bool IsChildVisible(const Handle<Dlg>&, DlgNode*, DlgChild*) { return false; }
-bool ProbeLeadsToUnplayedNode(const Handle<Dlg>&, int32_t, const DlgObjID&, const DlgObjID&, int32_t) {
-  return false;
+Ptr<DlgContext> NewProbeContext(const Handle<Dlg>& dlg, int32_t mode) {
+  return Ptr<DlgContext>(new DlgContext(dlg, mode, DlgManager::Get(), Ptr<PropertySet>()));
 }
-void ProbeCollectNodes(const Handle<Dlg>&, int32_t, const DlgObjID&, const DlgObjID&, bool, DCArray<FoundObject>&) {}
 
 namespace {
 
-// The evaluation both DlgEvaluateToNode functions make: the first node
-// meeting the criteria of those class ids, from the node or through the
-// child; false when none.
-bool EvaluateToNode(const Handle<Dlg>&, const DCArray<int32_t>&, bool, const DlgObjID&, const DlgObjID&,
-                    FoundObject&) {
-  return false;  // TODO(rt): the executor's evaluation
+// The criteria of the script functions' searches: a node of any of the kinds.
+DlgNodeCriteria KindCriteria(const DCArray<int32_t>& kinds) {
+  DlgNodeCriteria criteria;
+  for (const int32_t kind : kinds) criteria.mClassIDs.insert(kind);
+  return criteria;
 }
+
+DlgNodeCriteria KindCriteria(int32_t kind) {
+  DCArray<int32_t> kinds;
+  kinds.Add(kind);
+  return KindCriteria(kinds);
+}
+
+int32_t EvaluationMode(bool textMode) { return textMode ? DlgContext::eModeText : DlgContext::eModeEvaluate; }
+
+}  // namespace
+
+bool IsNodeVisible(const Handle<Dlg>& dlg, DlgNode* node) {
+  const Ptr<DlgContext> context = NewProbeContext(dlg, DlgContext::eModeRun);
+  Ptr<DlgNodeInstance> instance;
+  node->CreateInstance(instance, context, Handle<Dlg>());
+  return instance && instance->EvaluateVisibility(node, context);
+}
+
+bool IsChildVisible(const Handle<Dlg>& dlg, DlgNode* owner, DlgChild* child) {
+  const Ptr<DlgContext> context = NewProbeContext(dlg, DlgContext::eModeRun);
+  Ptr<DlgChildInstance> instance;
+  child->CreateInstance(instance, context, Handle<Dlg>(), WeakPtr<DlgNode>(owner), child->GetID());
+  return instance && instance->EvaluateVisibility(child, context);
+}
+
+bool ProbeLeadsToUnplayedNode(const Handle<Dlg>& dlg, int32_t kind, const DlgObjID& nodeID, const DlgObjID& childID,
+                              int32_t depth) {
+  DlgManager* manager = DlgManager::Get();
+  if (!manager) return false;
+  return manager->LeadsToUnplayedNode(NewProbeContext(dlg, DlgContext::eModeEvaluate), Handle<Dlg>(), KindCriteria(kind),
+                                      nodeID, childID, depth, true);
+}
+
+void ProbeCollectNodes(const Handle<Dlg>& dlg, int32_t kind, const DlgObjID& nodeID, const DlgObjID& childID,
+                       bool textMode, DCArray<DlgStructs::DlgObjIDAndDlg>& out) {
+  if (DlgManager* manager = DlgManager::Get())
+    manager->CollectNodes(out, NewProbeContext(dlg, EvaluationMode(textMode)), Handle<Dlg>(), KindCriteria(kind), nodeID,
+                          childID, textMode);
+}
+
+bool ProbeEvaluateToNode(const Handle<Dlg>& dlg, const DCArray<int32_t>& kinds, bool textMode,
+                         const DlgObjID& nodeID, const DlgObjID& childID, DlgStructs::DlgObjIDAndDlg& out) {
+  DlgManager* manager = DlgManager::Get();
+  if (!manager) return false;
+  manager->EvaluateToNodeFromChild(out, NewProbeContext(dlg, EvaluationMode(textMode)), Handle<Dlg>(),
+                                   KindCriteria(kinds), nodeID, childID, textMode);
+  return !out.mID.IsNull();
+}
+
+namespace {
 
 // The user property set of the object the arguments name, or null.
 DlgObjectProps* UserPropsOf(DlgNode* node, DlgChild* child) {
@@ -55,7 +104,7 @@ void EvaluationStart(Dlg& dialog, DlgNode* node, DlgChild* child, DlgObjID& node
   nodeID = dialog.GetOwnerNodeID(childID);
 }
 
-int PushFoundOrNil(lua_State* L, bool found, const FoundObject& object) {
+int PushFoundOrNil(lua_State* L, bool found, const DlgStructs::DlgObjIDAndDlg& object) {
   if (found)
     DlgPushNodeTable(L, object.mID, object.mDlg);
   else
@@ -76,7 +125,7 @@ int luaDlgEvaluateToNode(lua_State* L) {
   DlgResolveNodeArg(L, 2, dlg, node, child);
   lua_settop(L, 0);
   Dlg* dialog = dlg.Get();
-  FoundObject found;
+  DlgStructs::DlgObjIDAndDlg found;
   bool any = false;
   if (HasManager() && dialog && (node || child)) {
     DCArray<int32_t> kinds;
@@ -84,7 +133,7 @@ int luaDlgEvaluateToNode(lua_State* L) {
     DlgObjID nodeID;
     DlgObjID childID;
     EvaluationStart(*dialog, node, child, nodeID, childID);
-    any = EvaluateToNode(dlg, kinds, textMode, nodeID, childID, found);
+    any = ProbeEvaluateToNode(dlg, kinds, textMode, nodeID, childID, found);
   }
   return PushFoundOrNil(L, any, found);
 }
@@ -103,13 +152,13 @@ int luaDlgEvaluateToNodeMultiType(lua_State* L) {
   DlgResolveNodeArg(L, 2, dlg, node, child);
   lua_settop(L, 0);
   Dlg* dialog = dlg.Get();
-  FoundObject found;
+  DlgStructs::DlgObjIDAndDlg found;
   bool any = false;
   if (HasManager() && dialog && (node || child)) {
     DlgObjID nodeID;
     DlgObjID childID;
     EvaluationStart(*dialog, node, child, nodeID, childID);
-    any = EvaluateToNode(dlg, kinds, false, nodeID, childID, found);
+    any = ProbeEvaluateToNode(dlg, kinds, false, nodeID, childID, found);
   }
   return PushFoundOrNil(L, any, found);
 }

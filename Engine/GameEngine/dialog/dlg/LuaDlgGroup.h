@@ -35,12 +35,15 @@
 
 #include "containers/DCArray.h"
 #include "core/Symbol.h"
+#include "dialog/dlg/DlgStructs.h"
 #include "handles/Handle.h"
+#include "handles/Ptr.h"
 #include "meta/DlgObjID.h"
 
 struct lua_State;
 class Dlg;
 class DlgChild;
+class DlgContext;
 class DlgNode;
 class ScriptObject;
 
@@ -73,10 +76,8 @@ Symbol SymbolArg(lua_State* L, int index);
 // Each works in a temporary context of the dialog on the manager's id
 // generator and state, and lets go of everything it made before returning.
 // The manager must exist.
-struct FoundObject {                                      // an object and the dialog holding it
-  DlgObjID mID;
-  Handle<Dlg> mDlg;
-};
+// A new context for the dialog in the mode (1 run, 2 evaluate, 3 text).
+Ptr<DlgContext> NewProbeContext(const Handle<Dlg>& dlg, int32_t mode);
 bool IsNodeVisible(const Handle<Dlg>& dlg, DlgNode* node);
 bool IsChildVisible(const Handle<Dlg>& dlg, DlgNode* owner, DlgChild* child);
 // Whether an unplayed node of the kind lies behind the node (entered through
@@ -86,7 +87,12 @@ bool ProbeLeadsToUnplayedNode(const Handle<Dlg>& dlg, int32_t kind, const DlgObj
 // The nodes of the kind an evaluation (text mode when asked) from the node
 // (through the child when it is not null) meets, in meeting order.
 void ProbeCollectNodes(const Handle<Dlg>& dlg, int32_t kind, const DlgObjID& nodeID, const DlgObjID& childID,
-                       bool textMode, DCArray<FoundObject>& out);
+                       bool textMode, DCArray<DlgStructs::DlgObjIDAndDlg>& out);
+// The first node meeting any of the class ids that an evaluation (text mode
+// when asked) from the node (through the child when it is not null) meets;
+// false when none.
+bool ProbeEvaluateToNode(const Handle<Dlg>& dlg, const DCArray<int32_t>& kinds, bool textMode,
+                         const DlgObjID& nodeID, const DlgObjID& childID, DlgStructs::DlgObjIDAndDlg& out);
 
 // --- The script-thread waits on runs (the script layer's dialog hooks) ------------------------
 // Wakes the thread when the run of that id goes away; false when there is

@@ -200,7 +200,7 @@ int luaDlgCollectNodesOfType(lua_State* L) {
     nodeID = dialog->GetOwnerNodeID(childID);
   }
   if (nodeID.IsNull()) return PushNil(L);
-  DCArray<FoundObject> found;
+  DCArray<DlgStructs::DlgObjIDAndDlg> found;
   ProbeCollectNodes(args.mDlg, kind, nodeID, childID, textMode, found);
   if (found.GetSize() == 0) return PushNil(L);
   lua_createtable(L, found.GetSize(), 0);

@@ -6,15 +6,28 @@
 // The switch, the callbacks, the chore agent remap, the Script nodes'
 // blocking default and the trace switch work without the node-dialog
 // manager; everything else answers as for an unknown run when there is none.
+#include "animation/playback/LuaControllers.h"
+#include "animation/playback/PlaybackController.h"
 #include "dialog/dlg/Dlg.h"
-#include "dialog/dlg/DlgCallbacks.h"
+#include "dialog/dlg/DlgChoicePresentation.h"
+#include "dialog/dlg/DlgConditionInstanceInput.h"
+#include "dialog/dlg/DlgContext.h"
+#include "dialog/dlg/DlgInstance.h"
 #include "dialog/dlg/DlgManager.h"
 #include "dialog/dlg/DlgNodeExchange.h"
+#include "dialog/dlg/DlgNodeInstance.h"
+#include "dialog/dlg/DlgNodeInstanceChoices.h"
+#include "dialog/dlg/DlgNodeInstanceChore.h"
+#include "dialog/dlg/DlgNodeInstanceExchange.h"
 #include "dialog/dlg/DlgNodeScript.h"
 #include "dialog/dlg/LuaDlgGroup.h"
 #include "handles/FunctionBase.h"
 #include "script/Lua.h"
 #include "script/ScriptArguments.h"
+#include "script/ScriptManager.h"
+#include "script/ScriptObject.h"
+#include "script/ScriptPropertyValues.h"
+#include "script/ScriptWakeCallback.h"
 
 namespace LuaDlg {
 namespace {
@@ -37,13 +50,71 @@ int SetNodeCallback(lua_State* L, Map<int32_t, String>& callbacks) {
   return 0;
 }
 
+// The manager's run with the id, or null (also without a manager).
+Ptr<DlgInstance> FindRun(int32_t id) {
+  DlgManager* manager = DlgManager::Get();
+  return manager ? manager->FindInstance(id) : Ptr<DlgInstance>();
+}
+
+// DlgRun's steps: the dialog (1) and the object (2) read, the stack
+// emptied, a run started at the node or at the chain the child heads; the
+// run's id, or -1.
+int32_t StartRunFromArgs(lua_State* L) {
+  const Handle<Dlg> dlg = GetDlgHandleFromScriptArg(L, 1);
+  DlgNode* node = nullptr;
+  DlgChild* child = nullptr;
+  DlgResolveNodeArg(L, 2, dlg, node, child);
+  lua_settop(L, 0);
+  DlgManager* manager = DlgManager::Get();
+  Dlg* dialog = dlg.Get();
+  if (!manager || !dialog || (!node && !child)) return -1;
+  const Ptr<DlgContext> context(new DlgContext(dlg, DlgContext::eModeRun, manager, Ptr<PropertySet>()));
+  if (node) return manager->RunDialog(context, node->GetID(), false);
+  return manager->RunDialogFromChild(context, dialog->GetOwnerNodeID(child->GetID()), child->GetID(), false);
+}
+
+// The calling script thread waits until the run with the id goes away and
+// the function yields it. No run (-1), or a call outside a script thread of
+// this state (nothing there can wait), returns at once with no results.
+int WaitForRun(lua_State* L, int32_t id) {
+  lua_settop(L, 0);
+  ScriptObject* thread = ScriptManager::GetCurrentThread();
+  if (id == -1 || !thread || ScriptManager::GetCurrentThreadState() != L) return 0;
+  ScriptManager::WaitForDialog(thread, -1, id);
+  if (!thread->IsSleeping()) return 0;
+  return lua_yieldk(L, 0, 0, nullptr);
+}
+
+// The node instance that plays for the run the first argument names (the
+// current node instance's active instance), after the stack is emptied; null
+// when there is none.
+Ptr<DlgNodeInstance> ActiveNodeInstanceArg(lua_State* L) {
+  const int32_t id = ScriptArguments::IntArg(L, 1);
+  lua_settop(L, 0);
+  const Ptr<DlgInstance> run = FindRun(id);
+  Ptr<DlgNodeInstance> active;
+  if (run && run->mpCurrentNodeInstance) run->mpCurrentNodeInstance->GetActiveInstance(active);
+  return active;
+}
+
+// The controller a chore or exchange node instance plays on, or null.
+// TODO(rt): the chore-playing instances' controller.
+PlaybackController* HeldPlaybackController(DlgNodeInstance*) { return nullptr; }
+
 }  // namespace
 
 // --- Waits ------------------------------------------------------------------------------------------
 
-// TODO(rt): the run's waiter list.
-bool AddRunWaiter(ScriptObject*, int32_t) { return false; }
-void RemoveRunWaiter(ScriptObject*, int32_t) {}
+bool AddRunWaiter(ScriptObject* thread, int32_t runID) {
+  const Ptr<DlgInstance> run = FindRun(runID);
+  if (!run || !thread) return false;
+  run->mWaiterCallbacks.AddCallback(new ScriptDialogWakeCallback(thread, &ScriptObject::OnDlgFinished));
+  return true;
+}
+
+void RemoveRunWaiter(ScriptObject* thread, int32_t runID) {
+  if (const Ptr<DlgInstance> run = FindRun(runID)) run->mWaiterCallbacks.RemoveCallbacksForTarget(thread);
+}
 
 // --- The system switch and behaviour ------------------------------------------------------------------
 
@@ -79,12 +150,12 @@ int luaDlgSetScriptNodeBlockingDefault(lua_State* L) {
 
 // --- Callbacks --------------------------------------------------------------------------------------
 
-int luaDlgAddCallbackChoicesAvailable(lua_State* L) { return AddLuaCallback(L, gDlgChoicesAvailableCallbacks); }
-int luaDlgAddCallbackChoicesChanged(lua_State* L) { return AddLuaCallback(L, gDlgChoicesChangedCallbacks); }
-int luaDlgAddCallbackDialogBegin(lua_State* L) { return AddLuaCallback(L, gDlgDialogBeginCallbacks); }
-int luaDlgAddCallbackDialogEnd(lua_State* L) { return AddLuaCallback(L, gDlgDialogEndCallbacks); }
-int luaDlgSetCallbackNodeBegin(lua_State* L) { return SetNodeCallback(L, gDlgNodeBeginCallbacks); }
-int luaDlgSetCallbackNodeEnd(lua_State* L) { return SetNodeCallback(L, gDlgNodeEndCallbacks); }
+int luaDlgAddCallbackChoicesAvailable(lua_State* L) { return AddLuaCallback(L, DlgManager::sChoicesAvailableCallbacks); }
+int luaDlgAddCallbackChoicesChanged(lua_State* L) { return AddLuaCallback(L, DlgManager::sChoicesChangedCallbacks); }
+int luaDlgAddCallbackDialogBegin(lua_State* L) { return AddLuaCallback(L, DlgManager::sDialogBeginCallbacks); }
+int luaDlgAddCallbackDialogEnd(lua_State* L) { return AddLuaCallback(L, DlgManager::sDialogEndCallbacks); }
+int luaDlgSetCallbackNodeBegin(lua_State* L) { return SetNodeCallback(L, DlgManager::sNodeBeginCallbacks); }
+int luaDlgSetCallbackNodeEnd(lua_State* L) { return SetNodeCallback(L, DlgManager::sNodeEndCallbacks); }
 
 // --- The exchange chore agent remap -------------------------------------------------------------------
 
@@ -107,85 +178,104 @@ int luaDlgClearExchangeChoreAgentRemap(lua_State* L) {
 }
 
 // --- Runs -------------------------------------------------------------------------------------------
-// TODO(rt): the manager's runs; until they land no run exists.
 
 int luaDlgRun(lua_State* L) {
-  lua_settop(L, 0);
-  lua_pushinteger(L, -1);
-  return 1;
+  const int32_t id = StartRunFromArgs(L);
+  lua_pushinteger(L, id);
+  return lua_gettop(L);
 }
 
-int luaDlgRunAndWait(lua_State* L) {
-  lua_settop(L, 0);
-  return 0;
-}
+int luaDlgRunAndWait(lua_State* L) { return WaitForRun(L, StartRunFromArgs(L)); }
 
 int luaDlgWait(lua_State* L) {
+  const int32_t id = ScriptArguments::IntArg(L, 1);
   lua_settop(L, 0);
-  return 0;
+  return WaitForRun(L, FindRun(id) ? id : -1);
 }
 
 int luaDlgIsRunning(lua_State* L) {
+  const int32_t id = ScriptArguments::IntArg(L, 1);
   lua_settop(L, 0);
-  lua_pushboolean(L, 0);
-  return 1;
+  lua_pushboolean(L, FindRun(id) ? 1 : 0);
+  return lua_gettop(L);
 }
 
 int luaDlgStop(lua_State* L) {
+  const int32_t id = ScriptArguments::IntArg(L, 1);
+  const bool fireEndCallbacks = lua_gettop(L) == 2 ? ScriptArguments::BoolArg(L, 2) : true;
   lua_settop(L, 0);
+  if (DlgManager* manager = DlgManager::Get()) manager->Stop(id, true, fireEndCallbacks);
   return 0;
 }
 
 int luaDlgStopAfterNodeCompletes(lua_State* L) {
+  const int32_t id = ScriptArguments::IntArg(L, 1);
   lua_settop(L, 0);
+  if (DlgManager* manager = DlgManager::Get()) manager->StopAfterNodeCompletes(id);
   return 0;
 }
 
 int luaDlgPause(lua_State* L) {
+  const int32_t id = ScriptArguments::IntArg(L, 1);
   lua_settop(L, 0);
+  if (DlgManager* manager = DlgManager::Get()) manager->Pause(id);
   return 0;
 }
 
 int luaDlgResume(lua_State* L) {
+  const int32_t id = ScriptArguments::IntArg(L, 1);
   lua_settop(L, 0);
+  if (DlgManager* manager = DlgManager::Get()) manager->Resume(id);
   return 0;
 }
 
-int luaDlgClearRuntimeState(lua_State* L) { return lua_gettop(L); }
+int luaDlgClearRuntimeState(lua_State* L) {
+  if (HasManager()) DlgManager::ClearRuntimeState();
+  return lua_gettop(L);
+}
 
 int luaDlgGetCurrentNode(lua_State* L) {
-  lua_settop(L, 0);
-  lua_pushnil(L);
-  return 1;
+  const Ptr<DlgNodeInstance> active = ActiveNodeInstanceArg(L);
+  const WeakPtr<DlgNode> node = active ? active->GetNode() : WeakPtr<DlgNode>();
+  if (DlgNode* playing = node.Get())
+    PushDlgObjIDToScript(L, playing->GetID());
+  else
+    lua_pushnil(L);
+  return lua_gettop(L);
 }
 
 int luaDlgGetCurrentDialog(lua_State* L) {
-  lua_settop(L, 0);
-  lua_pushnil(L);
-  return 1;
+  const Ptr<DlgNodeInstance> active = ActiveNodeInstanceArg(L);
+  const Handle<Dlg> dlg = active ? Handle<Dlg>(active->mhDlg) : Handle<Dlg>();
+  if (!dlg.IsLoaded() || !PushDialogObject(L, dlg)) lua_pushnil(L);
+  return lua_gettop(L);
 }
 
 int luaDlgGetCurPlaybackController(lua_State* L) {
-  lua_settop(L, 0);
-  lua_pushnil(L);
-  return 1;
+  const Ptr<DlgNodeInstance> active = ActiveNodeInstanceArg(L);
+  PlaybackController* controller = HeldPlaybackController(active.get());
+  if (controller)
+    LuaControllers::PushController(L, controller);
+  else
+    lua_pushnil(L);
+  return lua_gettop(L);
 }
 
 int luaDlgGetChoices(lua_State* L) {
   lua_settop(L, 0);
-  lua_createtable(L, 0, 0);
-  return 1;
+  lua_createtable(L, 0, 0);  // TODO(rt): the offered choices
+  return lua_gettop(L);
 }
 
 int luaDlgSelectChoice(lua_State* L) {
-  lua_settop(L, 0);
+  lua_settop(L, 0);  // TODO(rt): the offered choices
   return 0;
 }
 
 int luaDlgChoiceLeadsToUnplayedNode(lua_State* L) {
-  lua_settop(L, 0);
+  lua_settop(L, 0);  // TODO(rt): the offered choices
   lua_pushboolean(L, 0);
-  return 1;
+  return lua_gettop(L);
 }
 
 }  // namespace LuaDlg

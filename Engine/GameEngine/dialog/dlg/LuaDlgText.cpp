@@ -11,14 +11,28 @@
 #include "chore/Chore.h"
 #include "containers/Set.h"
 #include "dialog/dlg/Dlg.h"
+#include "dialog/dlg/DlgChild.h"
+#include "dialog/dlg/DlgChildSet.h"
+#include "dialog/dlg/DlgChoicePresentation.h"
+#include "dialog/dlg/DlgChoicesChildPost.h"
+#include "dialog/dlg/DlgChoicesChildPre.h"
+#include "dialog/dlg/DlgContext.h"
+#include "dialog/dlg/DlgContextVisitor.h"
 #include "dialog/dlg/DlgLine.h"
+#include "dialog/dlg/DlgManager.h"
 #include "dialog/dlg/DlgNode.h"
+#include "dialog/dlg/DlgNodeCriteria.h"
 #include "dialog/dlg/DlgNodeExchange.h"
+#include "dialog/dlg/DlgNodeJump.h"
 #include "dialog/dlg/DlgNodeText.h"
+#include "dialog/dlg/DlgObjectProps.h"
+#include "dialog/dlg/DlgVisitorPropCollector.h"
 #include "dialog/dlg/LuaDlgGroup.h"
+#include "handles/PropertySet.h"
 #include "resources/PreloadPackage.h"
 #include "script/Lua.h"
 #include "script/ScriptArguments.h"
+#include "script/ScriptPropertyValues.h"
 
 namespace LuaDlg {
 namespace {
@@ -134,7 +148,70 @@ int luaDlgChoicesGetDisplayProps(lua_State* L) {
   DlgChild* child = nullptr;
   DlgResolveNodeArg(L, 2, dlg, node, child);
   lua_settop(L, 0);
-  lua_pushnil(L);  // TODO(rt): the choices' visibility, reachability and collected display props
+  DlgManager* manager = DlgManager::Get();
+  if (!manager || !node || !dlg.Get()) {
+    lua_pushnil(L);
+    return lua_gettop(L);
+  }
+  const Symbol displayTextKey(kChoiceDisplayTextKey);
+  const Symbol iconKey(kChoiceIconKey);
+  const Handle<PropertySet> presentation = GetChoicePresentationModule();
+  // Reachability: the choice must lead to a node of a kind that holds
+  // control (class flag 1). Collection: the walk through the choice up to a
+  // Jump gathers the display properties met on the way.
+  DlgNodeCriteria reach;
+  reach.mClassFlags.mFlags = 1;
+  DlgNodeCriteria collect;
+  collect.mClassIDs.insert(DlgNodeJump::kClassID);
+  collect.mDefaultResult.mVal = DlgNodeCriteria::EnumDefaultResultT::eDefaultToNotPassUnlessTransparent;
+
+  DlgChildSetPtrSet sets;
+  node->CollectChildSets(&sets);
+  lua_createtable(L, 0, 0);
+  const int table = lua_gettop(L);
+  bool any = false;
+  for (const Ptr<DlgChildSet>& set : sets) {
+    MetaClassDescription* childType = set->GetChildTypeDescription();
+    if (childType == GetTypeDescription<DlgChoicesChildPre>() || childType == GetTypeDescription<DlgChoicesChildPost>())
+      continue;
+    for (int32_t i = 0; i < set->GetNumChildren(); ++i) {
+      const Ptr<DlgChild> choice = set->GetChild(i);
+      if (!choice || choice->mLink.GetID().IsNull() || !IsChildVisible(dlg, node, choice.get())) continue;
+      DlgStructs::DlgObjIDAndDlg reached;
+      manager->EvaluateToNode(reached, NewProbeContext(dlg, DlgContext::eModeEvaluate), Handle<Dlg>(), reach,
+                              choice->mLink.GetID(), false);
+      if (reached.mID.IsNull()) continue;
+
+      const Ptr<DlgContext> context = NewProbeContext(dlg, DlgContext::eModeEvaluate);
+      const Ptr<DlgContextVisitor> visitor = context->AddVisitor(&DlgVisitorPropCollectorFactory::sFactory);
+      auto* collector = dynamic_cast<DlgVisitorPropCollector*>(visitor.get());
+      if (!collector) continue;
+      collector->mPropsKind = DlgObjectProps::eUserProps;
+      if (PropertySet* defaults = presentation.Get())
+        collector->mCollectedProps.ImportKeyValues(*defaults, false, false, Handle<PropertySet>(), true);
+      DlgStructs::DlgObjIDAndDlg ignored;
+      manager->EvaluateToNodeFromChild(ignored, context, Handle<Dlg>(), collect, node->GetID(), choice->GetID(),
+                                       false);
+
+      PushDlgObjIDToScript(L, choice->GetID());
+      lua_createtable(L, 0, 2);
+      const int entry = lua_gettop(L);
+      Set<Symbol> keys;
+      collector->mCollectedProps.GetKeys(keys, false);
+      for (const Symbol& key : keys) {
+        const String* name = key == displayTextKey ? &kChoiceDisplayTextKey : key == iconKey ? &kChoiceIconKey : nullptr;
+        if (!name) continue;
+        PushPropertyValue(L, &collector->mCollectedProps, key, false);
+        lua_setfield(L, entry, name->c_str());
+      }
+      lua_settable(L, table);
+      any = true;
+    }
+  }
+  if (!any) {
+    lua_settop(L, 0);
+    lua_pushnil(L);
+  }
   return lua_gettop(L);
 }
 
