@@ -1,9 +1,12 @@
-// Loading a node dialog of N nodes from memory: the bytes of a "dlog" read
-// through the meta stream into a dialog, which builds its id, name and child
-// indexes as it reads. Beside it the same bytes walked by a direct loop into
-// plain structs with one hash map from node id to node: the cost of the
-// stream's per-member calls, the registered types and the dialog's objects
-// over the bare walk of the same blocks.
+// Loading a node dialog of N nodes from memory, and one frame of N dialog
+// runs (at the end of the file).
+//
+// Loading: the bytes of a "dlog" read through the meta stream into a
+// dialog, which builds its id, name and child indexes as it reads. Beside it
+// the same bytes walked by a direct loop into plain structs with one hash map
+// from node id to node: the cost of the stream's per-member calls, the
+// registered types and the dialog's objects over the bare walk of the same
+// blocks.
 //
 // The dialog is made by the dialog writer from a generated description: one
 // folder of N / 10 chains, each a Start, two Exchange nodes with lines, a
@@ -11,6 +14,7 @@
 // Notes node and an Exit.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -21,10 +25,17 @@
 #include "DlgDescriptionBuild.h"
 #include "dialog/dlg/Dlg.h"
 #include "dialog/dlg/DlgClassRegistry.h"
+#include "dialog/dlg/DlgContext.h"
 #include "dialog/dlg/DlgFolder.h"
 #include "dialog/dlg/DlgLineCollection.h"
+#include "dialog/dlg/DlgManager.h"
 #include "dialog/dlg/DlgNode.h"
 #include "dialog/dlg/DlgNodeExchange.h"
+#include "dialog/dlg/DlgNodeInstance.h"
+#include "dialog/dlg/DlgNodeScript.h"
+#include "dialog/dlg/DlgNodeWait.h"
+#include "handles/ObjectCacheManager.h"
+#include "handles/PropertySet.h"
 #include "meta/Flags.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaMemberDescription.h"
@@ -337,5 +348,164 @@ void BM_DialogLoadRaw(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(f.mBytes.size()));
 }
 BENCHMARK(BM_DialogLoadRaw)->Arg(200)->Unit(benchmark::kMicrosecond);
+
+// --- One frame of running dialogs -------------------------------------------------------------
+
+// Each run loops through Script, Wait, Script, Wait (the last node's link
+// leads back to the first). The Script nodes have no text and are done at
+// once; a Wait holds until a short time has elapsed, so a run passes about
+// one Wait a frame and a Script with it.
+//
+// The nodes make the instances below: a Script and a Wait node instance as
+// far as this loop uses them (the full frame, the execution count, no text,
+// one elapsed-time test).
+constexpr double kRunWaitSeconds = 1.0e-5;
+
+double BenchSeconds() {
+  static const auto sOrigin = std::chrono::steady_clock::now();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - sOrigin).count();
+}
+
+class BenchScriptInstance : public DlgNodeInstance {
+ public:
+  using DlgNodeInstance::DlgNodeInstance;
+  int32_t Update() override {
+    if (!BeginFullFrame()) return mStatus;
+    if (mStatus == eStatusReady) {
+      if (const DlgNode* node = mpNode.Get()) IncrementExecutionCount(node->GetID());
+    }
+    return mStatus = eStatusDone;
+  }
+};
+
+class BenchWaitInstance : public DlgNodeInstance {
+ public:
+  using DlgNodeInstance::DlgNodeInstance;
+  int32_t Update() override {
+    if (!BeginFullFrame()) return mStatus;
+    const double now = BenchSeconds();
+    if (mStatus == eStatusReady) {
+      if (const DlgNode* node = mpNode.Get()) IncrementExecutionCount(node->GetID());
+      mStart = now;
+      mStatus = eStatusRunning;
+    }
+    if (now - mStart >= kRunWaitSeconds) mStatus = eStatusDone;
+    return mStatus;
+  }
+  double mStart = 0.0;
+};
+
+class BenchScriptNode : public DlgNodeScript {
+ public:
+  void CreateInstance(Ptr<DlgNodeInstance>& out, Ptr<DlgContext> context, Handle<Dlg> dlg) override {
+    CreateInstanceOf<BenchScriptInstance>(out, context, dlg);
+  }
+};
+
+class BenchWaitNode : public DlgNodeWait {
+ public:
+  void CreateInstance(Ptr<DlgNodeInstance>& out, Ptr<DlgContext> context, Handle<Dlg> dlg) override {
+    CreateInstanceOf<BenchWaitInstance>(out, context, dlg);
+  }
+};
+
+// The node manager with N runs of the loop, all past their first frame.
+struct RunFrameFixture {
+  benchsupport::EngineServices mServices;
+  Handle<Dlg> mDialog;
+  std::string mError;
+
+  explicit RunFrameFixture(int32_t runs) {
+    Dlg::Enable20System(true);
+    DlgManager::Create();
+    DlgManager* manager = DlgManager::Get();
+    if (!manager) {
+      mError = "no node-dialog manager";
+      return;
+    }
+    auto* dlg = new Dlg;
+    for (uint64_t id = 1; id <= 4; ++id) {
+      DlgNode* node = id % 2 ? static_cast<DlgNode*>(new BenchScriptNode) : new BenchWaitNode;
+      node->mDlgObjID = DlgObjID(Symbol(id));
+      node->mNext.mDlgObjID = DlgObjID(Symbol(id % 4 + 1));
+      dlg->AddNode(node);
+    }
+    mDialog = Handle<Dlg>(ObjectCacheManager::Get()->AddObject(ResourceAddress(Symbol("bench run.dlog")), dlg,
+                                                               GetTypeDescription<Dlg>()));
+    for (int32_t i = 0; i < runs; ++i) {
+      const Ptr<DlgContext> context(new DlgContext(mDialog, DlgContext::eModeRun, manager, Ptr<PropertySet>()));
+      manager->RunDialog(context, DlgObjID(Symbol(uint64_t{1})), false);
+    }
+    manager->PeriodicUpdate();
+    if (manager->GetInstanceCount() != runs) mError = "the runs did not start";
+  }
+  ~RunFrameFixture() {
+    DlgManager::Destroy();
+    Dlg::Enable20System(false);
+  }
+};
+
+void BM_DialogRunFrame(benchmark::State& state) {
+  const int32_t runs = static_cast<int32_t>(state.range(0));
+  RunFrameFixture f(runs);
+  if (!f.mError.empty()) {
+    state.SkipWithError(f.mError.c_str());
+    return;
+  }
+  DlgManager* manager = DlgManager::Get();
+  for (auto _ : state) {
+    manager->PeriodicUpdate();
+    if (manager->GetInstanceCount() != runs) state.SkipWithError("a run ended");
+  }
+  state.SetItemsProcessed(state.iterations() * runs);
+}
+BENCHMARK(BM_DialogRunFrame)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+// The same loop as plain structs and a switch: the cost of the manager, the
+// contexts and the node instances over the bare sequence.
+enum class RunKind { eScript, eWait };
+struct RunNode {
+  RunKind mKind;
+  int32_t mNext;
+  int32_t mCount = 0;                              // executions, as the instances count them
+};
+struct RunState {
+  int32_t mNode = 0;
+  bool mbWaiting = false;
+  double mWaitStart = 0.0;
+};
+
+// One frame of a raw run: a Script passes at once, a Wait holds until its
+// time has elapsed; at most as many nodes as the loop has plus one.
+void StepRawRun(std::vector<RunNode>& nodes, RunState& run, double now) {
+  for (size_t steps = 0; steps <= nodes.size(); ++steps) {
+    RunNode& node = nodes[static_cast<size_t>(run.mNode)];
+    if (node.mKind == RunKind::eWait) {
+      if (!run.mbWaiting) {
+        ++node.mCount;
+        run.mbWaiting = true;
+        run.mWaitStart = now;
+      }
+      if (now - run.mWaitStart < kRunWaitSeconds) return;
+      run.mbWaiting = false;
+    } else {
+      ++node.mCount;
+    }
+    run.mNode = node.mNext;
+  }
+}
+
+void BM_DialogRunRaw(benchmark::State& state) {
+  std::vector<RunNode> nodes = {{RunKind::eScript, 1}, {RunKind::eWait, 2}, {RunKind::eScript, 3}, {RunKind::eWait, 0}};
+  std::vector<RunState> runs(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) {
+    const double now = BenchSeconds();
+    for (RunState& run : runs) StepRawRun(nodes, run, now);
+    benchmark::DoNotOptimize(runs.data());
+    benchmark::DoNotOptimize(nodes.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_DialogRunRaw)->Arg(100)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

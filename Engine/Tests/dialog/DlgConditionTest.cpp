@@ -12,6 +12,7 @@
 
 #include "dialog/dlg/DlgCondition.h"
 #include "dialog/dlg/DlgConditionInput.h"
+#include "dialog/dlg/DlgConditionInstance.h"
 #include "dialog/dlg/DlgConditionRule.h"
 #include "dialog/dlg/DlgConditionSet.h"
 #include "dialog/dlg/DlgConditionTime.h"
@@ -139,7 +140,10 @@ TEST_F(DlgConditionTest, KindsStartWithTheirDefaultsAndCastToTheCompleteObject) 
     GetTypeDescription<DlgCondition>()->CastToConcrete(&object, &type);
     EXPECT_EQ(type, types[i]);
     EXPECT_EQ(object, objects[i]);
-    EXPECT_EQ(kinds[i]->CreateInstance(), nullptr);
+    DlgConditionInstance* instance = kinds[i]->CreateInstance();
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->mpCondition.Get(), kinds[i]) << "the instance reaches its condition weakly";
+    delete instance;
   }
 
   // A copy made through the description keeps the id and values, not the weak identity.

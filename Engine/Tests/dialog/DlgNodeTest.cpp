@@ -282,7 +282,7 @@ TEST_F(DlgNodeTest, CreateInstanceHandsTheInstanceAWeakNodeAndInitialisesItOnce)
     node.CreateInstance(first, context, Handle<Dlg>());
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(static_cast<TestNodeInstance*>(first.get())->mInits, 1);
-    EXPECT_EQ(context->mRefCount.load(), 2) << "the test's reference and the instance's";
+    EXPECT_EQ(context->mRefCount.load(), 1) << "the instance derives from the context, holding none of it";
     EXPECT_EQ(first->mpNode.Get(), &node);
     node.CreateInstance(second, context, Handle<Dlg>());
     EXPECT_EQ(second->mpNode.GetSlot(), first->mpNode.GetSlot()) << "the node's one slot is reused";

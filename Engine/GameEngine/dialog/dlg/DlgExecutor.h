@@ -121,6 +121,18 @@ class DlgExecutor {
   uint32_t mFlags = 0;
 
  private:
+  // RunDialog and RunDialogFromChild, answering the new run itself (null
+  // when none started): an evaluation keeps hold of its own run, whose id
+  // another run of this executor may carry too.
+  Ptr<DlgInstance> StartRun(const Ptr<DlgContext>& context, const DlgObjID& node, bool stepNow);
+  Ptr<DlgInstance> StartRunFromChild(const Ptr<DlgContext>& context, const DlgObjID& node, const DlgObjID& child,
+                                     bool stepNow);
+  void RemoveRun(const Ptr<DlgInstance>& instance);  // OnInstanceRemoved, erased, waiters called
+  // The evaluation behind the searches: every node meeting criteria (only
+  // the first with stopOnFind) appended to out.
+  void FindNodes(DCArray<DlgStructs::DlgObjIDAndDlg>& out, const Ptr<DlgContext>& parent, const Handle<Dlg>& dlg,
+                 const DlgNodeCriteria& criteria, const DlgObjID& node, const DlgObjID& child, bool textMode,
+                 bool stopOnFind);
   bool LeadsToUnplayedNode(const Ptr<DlgContext>& parent, const Handle<Dlg>& dlg, const DlgNodeCriteria& criteria,
                            const DlgObjID& node, const DlgObjID& child, int32_t depth, Set<DlgObjID, DlgObjIDLess>& visited,
                            bool trackVisited);

@@ -48,6 +48,8 @@ class DlgInstance : public DlgContext, public ObjOwner {
   DlgInstance(const Ptr<DlgContext>& parent, const Handle<Dlg>& dlg, const DlgObjID& startNode);
   ~DlgInstance() override;
 
+  void Accept(Ptr<DlgContextVisitor> visitor) override;  // the visitor's VisitContext with this run
+
   // Makes the start node's instance current (within the budget), else the
   // first pending node's.
   void Start();
@@ -84,6 +86,14 @@ class DlgInstance : public DlgContext, public ObjOwner {
   int32_t mState = eState_Created;
   Callbacks mEndCallbacks;                         // called with the id when the run finishes or is stopped with them
   Callbacks mWaiterCallbacks;                      // called once with the id when an executor removes the run
+
+ private:
+  // The node's instance for this run, for the dialog the node was found in
+  // (empty: the run's own); null when it cannot be made.
+  Ptr<DlgNodeInstance> MakeNodeInstance(DlgNode* node, const Handle<Dlg>& dlg);
+  bool IsNodeVisible(DlgNodeInstance* instance, DlgNode* node);
+  int32_t StopAfterCompletion();                   // exit request, state 4, no current node
+  int32_t NodeStepBound() const;                   // nodes one Update may pass
 };
 
 inline void PtrRefCountHook(DlgInstance* instance, int delta) {

@@ -3,10 +3,16 @@
 
 #include <new>
 
+#include "chore/IdleManager.h"
 #include "dialog/dlg/Dlg.h"
 #include "dialog/dlg/DlgClassRegistry.h"
 #include "dialog/dlg/DlgDownstreamVisibilityConditions.h"
 #include "dialog/dlg/DlgNodeChainContext.h"
+#include "dialog/dlg/DlgNodeExchange.h"
+#include "gamelogic/SaveLoadManager.h"
+#include "handles/PropertySet.h"
+#include "scene/SceneDialogHooks.h"
+#include "script/ScriptManager.h"
 
 Callbacks DlgManager::sDialogBeginCallbacks;
 Callbacks DlgManager::sDialogEndCallbacks;
@@ -15,6 +21,15 @@ Callbacks DlgManager::sChoicesChangedCallbacks;
 Map<int32_t, String> DlgManager::sNodeBeginCallbacks;
 Map<int32_t, String> DlgManager::sNodeEndCallbacks;
 DlgManager* DlgManager::spManager = nullptr;
+
+namespace {
+
+// The scene layer's reset of the dialogs when every scene is removed.
+void ResetDialogsForScenes() {
+  if (DlgManager* manager = DlgManager::Get()) manager->StopAllAndResetRemap();
+}
+
+}  // namespace
 
 DlgManager::DlgManager() { mFlags = eDlgExecutorFlag_Root | eDlgExecutorFlag_Evaluating; }
 
@@ -27,11 +42,13 @@ void DlgManager::Create() {
   DlgNodeChainContext::RegisterContexts();
   DlgDownstreamVisibilityConditions::InitNodeTypeMasks();
   RegisterDlgClasses();
+  GetSceneDialogHooks().mpResetDialogs = &ResetDialogsForScenes;
   spManager->mbInitialised = true;
 }
 
 void DlgManager::Destroy() {
   if (!spManager || !spManager->mbInitialised) return;
+  GetSceneDialogHooks().mpResetDialogs = nullptr;
   ClearCallbacks();
   spManager->RemoveAllInstances();
   ClearDlgClasses();
@@ -51,18 +68,68 @@ void DlgManager::ClearCallbacks() {
   sNodeEndCallbacks.clear();
 }
 
-void DlgManager::PeriodicUpdate() {}  // TODO(rt)
-void DlgManager::StopAllAndResetRemap() {}  // TODO(rt)
-void DlgManager::ClearRuntimeState() {}  // TODO(rt)
-void DlgManager::ProcessStopCommands() {}  // TODO(rt)
+void DlgManager::PeriodicUpdate() {
+  mbUpdating = true;
+  // TODO(rt): DlgNodeInstanceChoices::ProcessChoices for each run, in set order.
+  DlgExecutor::Update();
+  mbUpdating = false;
+  ProcessStopCommands();
+}
+
+void DlgManager::ProcessStopCommands() {
+  // A stop asked for while these run (from a callback) is applied at once:
+  // the manager is no longer updating.
+  DCArray<StopCommand> commands;
+  commands = mStopCommands;
+  mStopCommands.ClearElements();
+  for (const StopCommand& command : commands) Stop(command.mID, command.mbNow, command.mbFireEndCallbacks);
+}
+
+void DlgManager::StopAllAndResetRemap() {
+  StopAll();
+  DlgNodeExchange::ClearChoreAgentRemap();
+}
+
+void DlgManager::ClearRuntimeState() {
+  const Handle<PropertySet> state = SaveLoadManager::GetRuntimeProperties(DlgContext::kStatePropsName);
+  if (PropertySet* set = state.Get()) set->ClearAll();
+}
 
 void DlgManager::Stop(int32_t id, bool now, bool fireEndCallbacks) {
-  DlgExecutor::Stop(id, now, fireEndCallbacks);  // TODO(rt): queue while updating
+  if (mbUpdating) {
+    StopCommand command;
+    command.mID = id;
+    command.mbNow = now;
+    command.mbFireEndCallbacks = fireEndCallbacks;
+    mStopCommands.Add(command);
+    return;
+  }
+  DlgExecutor::Stop(id, now, fireEndCallbacks);
 }
-void DlgManager::OnInstanceStarted(const Ptr<DlgInstance>&) {}  // TODO(rt)
-void DlgManager::OnInstanceRemoved(const Ptr<DlgInstance>&) {}  // TODO(rt)
+
+void DlgManager::OnInstanceStarted(const Ptr<DlgInstance>& instance) {
+  if (!instance || instance->mMode != DlgContext::eModeRun) return;
+  const int32_t id = instance->miUniqueID;
+  sDialogBeginCallbacks.CallInt32(&id);
+}
+
+void DlgManager::OnInstanceRemoved(const Ptr<DlgInstance>& instance) {
+  if (!instance || instance->mMode != DlgContext::eModeRun) return;
+  const Ptr<DlgContext> run(instance);
+  // TODO(rt): DlgNodeInstanceChoices::ReleaseAllChoices(run).
+  if (IdleGroup* group = IdleManager::Get().FindGroup(instance->GetName())) group->StopAll(1, -1.0f);
+  const int32_t id = instance->miUniqueID;
+  sDialogEndCallbacks.CallInt32(&id);
+  DCArray<String> calls;
+  instance->GetPostExitScriptCalls(calls);
+  for (const String& call : calls) {
+    if (!call.empty()) ScriptManager::DoString(call);
+  }
+}
+
 bool DlgManager::CanStart(DlgVisibilityConditionsOwnerInstance*, DlgVisibilityConditionsOwner*,
                           const Ptr<DlgContext>&) {
   return true;
 }
+
 void DlgManager::OnContextNotice(Ptr<DlgContext>, int32_t, int32_t) {}
