@@ -6,7 +6,7 @@
 #include <string>
 
 #include "RtCoreTestSupport.h"
-#include "dialog/dlg/DlgCallbacks.h"
+#include "dialog/dlg/DlgManager.h"
 #include "dialog/dlg/DlgChildInstance.h"
 #include "dialog/dlg/DlgStatePropKeyOwner.h"
 #include "script/Lua.h"
@@ -17,8 +17,8 @@ namespace {
 class DlgNodeInstanceTest : public RtCoreFixture {
  protected:
   void TearDown() override {
-    gDlgNodeBeginCallbacks.clear();
-    gDlgNodeEndCallbacks.clear();
+    DlgManager::sNodeBeginCallbacks.clear();
+    DlgManager::sNodeEndCallbacks.clear();
     RtCoreFixture::TearDown();
   }
   std::string Global(const char* name) {
@@ -99,9 +99,9 @@ TEST_F(DlgNodeInstanceTest, NodeCallbacksGetTheirArgumentsPushed) {
             0);
   mDlg->mName = "a \"quoted\" name\nend)";  // would break a statement built as text
   dlgtest::TestNode* node = AddNode();
-  gDlgNodeBeginCallbacks[3] = "OnKind";
-  gDlgNodeBeginCallbacks[21] = "OnAll";
-  gDlgNodeEndCallbacks[3] = "OnEnd";
+  DlgManager::sNodeBeginCallbacks[3] = "OnKind";
+  DlgManager::sNodeBeginCallbacks[21] = "OnAll";
+  DlgManager::sNodeEndCallbacks[3] = "OnEnd";
   Ptr<FullFrameInstance> instance = Instance(NewRun(), node);
   instance->IncrementExecutionCount(node->GetID());
   instance->NotifyBegin();
@@ -111,7 +111,7 @@ TEST_F(DlgNodeInstanceTest, NodeCallbacksGetTheirArgumentsPushed) {
 
   // Taken choices and cases call only their own entry.
   ASSERT_EQ(luaL_dostring(L, "gCalls = ''"), 0);
-  gDlgNodeBeginCallbacks[22] = "OnKind";
+  DlgManager::sNodeBeginCallbacks[22] = "OnKind";
   DlgNodeInstance::CallNodeBeginCallbacks(22, mDlgHandle, node->GetID(), 7, 0);
   DlgNodeInstance::CallNodeBeginCallbacks(23, mDlgHandle, node->GetID(), 7, 0);
   EXPECT_EQ(Global("gCalls"), "kind|a \"quoted\" name\nend)|" + id + "|7|0;");

@@ -25,10 +25,11 @@ namespace {
 
 using ExecutionCountMap = Map<DlgObjID, int32_t, DlgObjIDLess>;
 
-// The generator of run ids when a new run names none: the dialog manager's.
+// The generator of run ids when a new run names none: the dialog manager's
+// (none without a manager: the run keeps id -1).
 UID::Generator* ManagerGenerator() {
-  // TODO(rt): the manager's own generator once it is one (DlgManager derives from UID::Generator).
-  return nullptr;
+  DlgManager* manager = DlgManager::Get();
+  return manager ? static_cast<UID::Generator*>(manager) : nullptr;
 }
 
 void ReleaseSharedProps(DlgContext::SharedProps* holder) {

@@ -1,5 +1,12 @@
 #include "dialog/dlg/DlgDownstreamVisibilityConditions.h"
 
+#include "dialog/dlg/Dlg.h"
+#include "dialog/dlg/DlgChild.h"
+#include "dialog/dlg/DlgContext.h"
+#include "dialog/dlg/DlgManager.h"
+#include "dialog/dlg/DlgNode.h"
+#include "dialog/dlg/DlgNodeCriteria.h"
+#include "dialog/dlg/DlgStructs.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaMemberDescription.h"
 
@@ -39,11 +46,30 @@ void DlgDownstreamVisibilityConditions::SetNodeType(int32_t classID, bool on) {
 
 bool DlgDownstreamVisibilityConditions::Evaluate(DlgContext* context, int32_t* budget, const DlgNode* node,
                                                  const DlgChild* child) const {
-  static_cast<void>(budget);
-  static_cast<void>(child);
   if (mNodeTypeFlags.mFlags == 0) return true;
-  if (!context || !node) return false;
-  return false;  // Provisional: see the header
+  DlgManager* manager = DlgManager::Get();
+  if (!context || !context->mhDlg.IsLoaded() || (!node && !child) || !manager) return false;
+  DlgNodeCriteria criteria;
+  criteria.mTestType.mVal = DlgNodeCriteria::EnumTestT::eRequired;
+  criteria.mFlagsThreshold.mVal = DlgNodeCriteria::EnumThresholdT::eAny;
+  criteria.mCriteriaThreshold.mVal = DlgNodeCriteria::EnumThresholdT::eAny;
+  criteria.mDefaultResult.mVal = DlgNodeCriteria::EnumDefaultResultT::eDefaultToNotPass;
+  for (int32_t id = kFirstNodeClassID; id <= kLastNodeClassID; ++id) {
+    if (IsNodeTypeSet(id)) criteria.AddClassID(id);
+  }
+  Ptr<DlgContext> search(
+      new DlgContext(context->mhDlg, DlgContext::eModeEvaluate, nullptr, context->GetStateProps()));
+  if (budget) search->SetNodeCountRemaining(*budget);
+  DlgStructs::DlgObjIDAndDlg found;
+  const Handle<Dlg> sameDialog;
+  if (child) {
+    const DlgObjID nodeID = node ? node->GetID() : DlgObjID();
+    manager->EvaluateToNodeFromChild(found, search, sameDialog, criteria, nodeID, child->GetID(), false);
+  } else if (!node->mNext.GetID().IsNull()) {
+    manager->EvaluateToNode(found, search, sameDialog, criteria, node->mNext.GetID(), false);
+  }
+  if (budget) *budget = search->GetNodeCountRemaining();
+  return !found.mID.IsNull();
 }
 
 void MetaBuilder<DlgDownstreamVisibilityConditions>::BuildTypeDescription(MetaClassDescription& d) {

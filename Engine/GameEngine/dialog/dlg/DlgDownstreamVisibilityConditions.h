@@ -34,12 +34,10 @@ class DlgDownstreamVisibilityConditions {
 
   // Whether a node of a selected kind lies downstream of the child's chain
   // (when a child is given) or of the node's next link. No kind selected:
-  // true, without a search. No context or no node: false. *budget is read
-  // and the search's remainder written back.
-  // Provisional: the run-time side (the dialog context, the node-dialog
-  // manager's downstream search over a criteria of the selected class ids)
-  // is not built; until it is, nothing is found downstream (false) and the
-  // budget is left as it is.
+  // true, without a search. No context, no loaded dialog, no node or child,
+  // or no dialog manager: false. The search is the manager's evaluation in
+  // a new evaluate-mode context on the context's dialog and state set, with
+  // *budget as its node budget; the remainder is written back.
   bool Evaluate(DlgContext* context, int32_t* budget, const DlgNode* node, const DlgChild* child = nullptr) const;
 
   Flags mNodeTypeFlags;                            // selected node kinds; 0: no downstream test

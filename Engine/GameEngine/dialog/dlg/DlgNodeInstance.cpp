@@ -5,6 +5,7 @@
 #include "dialog/dlg/DlgChild.h"
 #include "dialog/dlg/DlgChildSet.h"
 #include "dialog/dlg/DlgContextVisitor.h"
+#include "dialog/dlg/DlgInstance.h"
 #include "dialog/dlg/DlgManager.h"
 #include "dialog/dlg/DlgNode.h"
 #include "script/Lua.h"
@@ -43,7 +44,8 @@ void DlgNodeInstance::Init() {
 }
 
 int32_t DlgNodeInstance::Update() {
-  // TODO(rt): pure once every kind implements its own step.
+  // Provisional: every kind is to step itself; until each has its own
+  // Update, a kind without one shows itself to the visitors and is done.
   BeginShortFrame();
   return mStatus = eStatusDone;
 }
@@ -54,9 +56,7 @@ void DlgNodeInstance::FindChildInstance(Ptr<DlgChildInstance>& out, DlgObjID) { 
 
 void DlgNodeInstance::Terminate() { Stop(); }
 
-void DlgNodeInstance::GetOrganizer(Ptr<DlgInstance>&) {
-  // TODO(rt): answer null once the dialog instance's pointer hook is declared.
-}
+void DlgNodeInstance::GetOrganizer(Ptr<DlgInstance>& out) { out = nullptr; }
 
 bool DlgNodeInstance::HasRunningChild(DlgObjID&) { return false; }
 

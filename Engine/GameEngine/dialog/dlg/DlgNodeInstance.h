@@ -56,7 +56,8 @@ class DlgNodeInstance : public DlgContext, public WeakPointerID, public DlgVisib
   void Accept(Ptr<DlgContextVisitor> visitor) override;  // the kind's visit; here VisitNodeInstance
   virtual void Init();                             // registers the node's "vis died off" key
   // One step; the new status. Every kind implements it (opening with
-  // BeginFullFrame or BeginShortFrame); the base answers done.
+  // BeginFullFrame or BeginShortFrame). Provisional: the base, for kinds not
+  // built yet, takes the short frame and answers done.
   virtual int32_t Update();
   virtual void EmptyHook() {}
   virtual void GetActiveInstance(Ptr<DlgNodeInstance>& out);  // this instance
@@ -64,7 +65,7 @@ class DlgNodeInstance : public DlgContext, public WeakPointerID, public DlgVisib
   virtual void Terminate();                        // Stop
   virtual void Pause() {}
   virtual void Resume() {}
-  virtual void GetOrganizer(Ptr<DlgInstance>& out);  // null
+  virtual void GetOrganizer(Ptr<DlgInstance>& out);  // null (out is reset)
   virtual bool HasRunningChild(DlgObjID& childID);   // false, nothing written
   virtual void Stop() {}
   virtual void LoadState() {}
