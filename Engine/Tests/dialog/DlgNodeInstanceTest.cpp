@@ -6,8 +6,8 @@
 #include <string>
 
 #include "RtCoreTestSupport.h"
-#include "dialog/dlg/DlgManager.h"
 #include "dialog/dlg/DlgChildInstance.h"
+#include "dialog/dlg/DlgManager.h"
 #include "dialog/dlg/DlgStatePropKeyOwner.h"
 #include "script/Lua.h"
 

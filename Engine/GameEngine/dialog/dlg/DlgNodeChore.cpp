@@ -2,6 +2,7 @@
 #include "dialog/dlg/DlgNodeChore.h"
 
 #include "chore/Chore.h"
+#include "dialog/dlg/DlgNodeInstanceChore.h"
 #include "handles/HandleDescriptions.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaMemberDescription.h"
@@ -26,7 +27,7 @@ DlgNodeChore::~DlgNodeChore() = default;
 MetaClassDescription* DlgNodeChore::GetTypeDescription() { return ::GetTypeDescription<DlgNodeChore>(); }
 
 void DlgNodeChore::CreateInstance(Ptr<DlgNodeInstance>& out, Ptr<DlgContext> context, Handle<Dlg> dlg) {
-  CreateInstanceOf<DlgNodeInstance>(out, context, dlg);
+  CreateInstanceOf<DlgNodeInstanceChore>(out, context, dlg);
 }
 
 Flags& DlgNodeChore::GetClassFlags() { return ClassFlags(sClassFlags, 0x1); }

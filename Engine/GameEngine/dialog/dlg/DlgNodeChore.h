@@ -4,10 +4,6 @@
 // Stored form: mChore, mPriority, mLooping, then the node base: unlike most
 // kinds the base comes last.
 //
-// Provisional: the node-dialog runtime is not built yet, so CreateInstance
-// makes the plain node-instance stand-in (DlgNodeInstance) where the runtime
-// will have a Chore instance.
-//
 // Ownership: owned by its dialog; holds its chore through a handle (a copy
 // is bound to the same chore). Threads: main thread, or the loading thread
 // that reads the owning dialog.

@@ -6,6 +6,7 @@
 #include "chore/Chore.h"
 #include "containers/ContainerDescriptions.h"
 #include "dialog/dlg/DlgLineCollection.h"
+#include "dialog/dlg/DlgNodeInstanceExchange.h"
 #include "dialog/dlg/NoteCollection.h"
 #include "handles/HandleDescriptions.h"
 #include "meta/IntrinsicTypes.h"
@@ -64,7 +65,7 @@ int32_t DlgNodeExchange::CollectLangResProxies(DlgLangResProxySet* out) {
 }
 
 void DlgNodeExchange::CreateInstance(Ptr<DlgNodeInstance>& out, Ptr<DlgContext> context, Handle<Dlg> dlg) {
-  CreateInstanceOf<DlgNodeInstance>(out, context, dlg);
+  CreateInstanceOf<DlgNodeInstanceExchange>(out, context, dlg);
 }
 
 Flags& DlgNodeExchange::GetClassFlags() { return ClassFlags(sClassFlags, 0x51); }

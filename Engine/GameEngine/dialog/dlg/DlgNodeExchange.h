@@ -18,10 +18,8 @@
 // the agent that plays it) is set and cleared by scripts and read by the
 // runtime when it plays an exchange's chore.
 //
-// Provisional: the node-dialog runtime is not built yet, so CreateInstance
-// makes the plain node-instance stand-in (DlgNodeInstance) where the runtime
-// will have an Exchange instance. The language resources cannot give a
-// line's text yet, so there is no first-line-text query.
+// Provisional: the language resources cannot give a line's text yet, so
+// there is no first-line-text query.
 //
 // Ownership: owned by its dialog; owns its collections (a copy has copies of
 // its own) and holds its chore through a handle (a copy is bound to the same

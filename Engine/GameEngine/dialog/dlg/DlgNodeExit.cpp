@@ -1,6 +1,7 @@
 // The Exit node (DlgNodeExit.h).
 #include "dialog/dlg/DlgNodeExit.h"
 
+#include "dialog/dlg/DlgNodeInstanceExit.h"
 #include "meta/MetaMemberDescription.h"
 
 namespace {
@@ -21,7 +22,7 @@ DlgNodeExit::~DlgNodeExit() = default;
 MetaClassDescription* DlgNodeExit::GetTypeDescription() { return ::GetTypeDescription<DlgNodeExit>(); }
 
 void DlgNodeExit::CreateInstance(Ptr<DlgNodeInstance>& out, Ptr<DlgContext> context, Handle<Dlg> dlg) {
-  CreateInstanceOf<DlgNodeInstance>(out, context, dlg);
+  CreateInstanceOf<DlgNodeInstanceExit>(out, context, dlg);
 }
 
 Flags& DlgNodeExit::GetClassFlags() { return ClassFlags(sClassFlags, 0x1); }

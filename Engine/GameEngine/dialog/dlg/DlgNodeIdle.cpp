@@ -2,6 +2,7 @@
 #include "dialog/dlg/DlgNodeIdle.h"
 
 #include "chore/Chore.h"
+#include "dialog/dlg/DlgNodeInstanceIdle.h"
 #include "handles/HandleDescriptions.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaMemberDescription.h"
@@ -31,7 +32,7 @@ DlgNodeIdle::~DlgNodeIdle() = default;
 MetaClassDescription* DlgNodeIdle::GetTypeDescription() { return ::GetTypeDescription<DlgNodeIdle>(); }
 
 void DlgNodeIdle::CreateInstance(Ptr<DlgNodeInstance>& out, Ptr<DlgContext> context, Handle<Dlg> dlg) {
-  CreateInstanceOf<DlgNodeInstance>(out, context, dlg);
+  CreateInstanceOf<DlgNodeInstanceIdle>(out, context, dlg);
 }
 
 Flags& DlgNodeIdle::GetClassFlags() { return ClassFlags(sClassFlags, 0x1); }

@@ -8,10 +8,6 @@
 // The node names no owner for its idle: the runtime keys the idle by its own
 // dialog context (GetIdleOwnerName answers the empty Symbol).
 //
-// Provisional: the node-dialog runtime is not built yet, so CreateInstance
-// makes the plain node-instance stand-in (DlgNodeInstance) where the runtime
-// will have an Idle instance.
-//
 // Ownership: owned by its dialog; holds its idle through a handle (a copy is
 // bound to the same chore). Threads: main thread, or the loading thread that
 // reads the owning dialog.

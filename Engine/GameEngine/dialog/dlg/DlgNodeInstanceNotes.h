@@ -1,14 +1,19 @@
-// DlgNodeInstanceNotes: the running instance of a notes node.
-//
-// Provisional: the node-dialog runtime is not built yet; the instance keeps
-// only what every node instance keeps (DlgNodeInstance).
+// DlgNodeInstanceNotes: the running instance of a Notes node: nothing
+// happens at run time; it counts itself executed (in runs and text
+// look-ups) at its first step and is done at once in every mode.
 //
 // Ownership: reference-counted (DlgContext). Threads: main thread.
 #pragma once
+
+#include <cstdint>
 
 #include "dialog/dlg/DlgNodeInstance.h"
 
 class DlgNodeInstanceNotes : public DlgNodeInstance {
  public:
   using DlgNodeInstance::DlgNodeInstance;
+
+  void Accept(Ptr<DlgContextVisitor> visitor) override;  // the visitor's VisitNotes
+  int32_t Update() override;
+  void EmptyHook() override {}
 };

@@ -1,14 +1,20 @@
-// DlgNodeInstanceText: the running instance of a text node.
-//
-// Provisional: the node-dialog runtime is not built yet; the instance keeps
-// only what every node instance keeps (DlgNodeInstance).
+// DlgNodeInstanceText: the running instance of a Text node: nothing
+// happens by itself (the run's visitors see it); it counts itself executed
+// (in runs and text look-ups) at its first step and is done at once in every
+// mode.
 //
 // Ownership: reference-counted (DlgContext). Threads: main thread.
 #pragma once
+
+#include <cstdint>
 
 #include "dialog/dlg/DlgNodeInstance.h"
 
 class DlgNodeInstanceText : public DlgNodeInstance {
  public:
   using DlgNodeInstance::DlgNodeInstance;
+
+  void Accept(Ptr<DlgContextVisitor> visitor) override;  // the visitor's VisitText
+  int32_t Update() override;
+  void EmptyHook() override {}
 };

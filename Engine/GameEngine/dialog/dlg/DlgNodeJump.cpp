@@ -2,6 +2,7 @@
 #include "dialog/dlg/DlgNodeJump.h"
 
 #include "dialog/dlg/Dlg.h"
+#include "dialog/dlg/DlgNodeInstanceJump.h"
 #include "handles/HandleDescriptions.h"
 #include "meta/CoreTypeDescriptions.h"
 #include "meta/IntrinsicTypes.h"
@@ -33,7 +34,7 @@ DlgNodeJump::~DlgNodeJump() = default;
 MetaClassDescription* DlgNodeJump::GetTypeDescription() { return ::GetTypeDescription<DlgNodeJump>(); }
 
 void DlgNodeJump::CreateInstance(Ptr<DlgNodeInstance>& out, Ptr<DlgContext> context, Handle<Dlg> dlg) {
-  CreateInstanceOf<DlgNodeInstance>(out, context, dlg);
+  CreateInstanceOf<DlgNodeInstanceJump>(out, context, dlg);
 }
 
 Flags& DlgNodeJump::GetClassFlags() { return ClassFlags(sClassFlags, 0x2); }

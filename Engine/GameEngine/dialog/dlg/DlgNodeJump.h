@@ -8,10 +8,6 @@
 // mJumpBehavior, mChoiceTransparency, mVisibilityBehavior, mhJumpToDlg (the
 // transparency before the visibility behaviour, unlike the field order).
 //
-// Provisional: the node-dialog runtime is not built yet, so CreateInstance
-// makes the plain node-instance stand-in (DlgNodeInstance) where the runtime
-// will have a Jump instance.
-//
 // Ownership: owned by its dialog; refers to its target only by name or id
 // and to the other dialog through a handle (a copy is bound to the same
 // dialog). Threads: main thread, or the loading thread that reads the owning

@@ -1,6 +1,7 @@
 // The Logic node (DlgNodeLogic.h).
 #include "dialog/dlg/DlgNodeLogic.h"
 
+#include "dialog/dlg/DlgNodeInstanceLogic.h"
 #include "meta/MetaMemberDescription.h"
 
 namespace {
@@ -21,7 +22,7 @@ DlgNodeLogic::~DlgNodeLogic() = default;
 MetaClassDescription* DlgNodeLogic::GetTypeDescription() { return ::GetTypeDescription<DlgNodeLogic>(); }
 
 void DlgNodeLogic::CreateInstance(Ptr<DlgNodeInstance>& out, Ptr<DlgContext> context, Handle<Dlg> dlg) {
-  CreateInstanceOf<DlgNodeInstance>(out, context, dlg);
+  CreateInstanceOf<DlgNodeInstanceLogic>(out, context, dlg);
 }
 
 Flags& DlgNodeLogic::GetClassFlags() { return ClassFlags(sClassFlags, 0x1); }

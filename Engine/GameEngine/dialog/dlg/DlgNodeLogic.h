@@ -3,10 +3,6 @@
 //
 // Stored form: the node base, then mRule.
 //
-// Provisional: the node-dialog runtime is not built yet, so CreateInstance
-// makes the plain node-instance stand-in (DlgNodeInstance) where the runtime
-// will have a Logic instance.
-//
 // Ownership: owned by its dialog; owns its rule by value (a copy has a copy
 // of the rule). Threads: main thread, or the loading thread that reads the
 // owning dialog.

@@ -1,0 +1,18 @@
+// The Text node's instance (DlgNodeInstanceText.h).
+#include "dialog/dlg/DlgNodeInstanceText.h"
+
+#include "dialog/dlg/DlgContextVisitor.h"
+#include "dialog/dlg/DlgNode.h"
+
+void DlgNodeInstanceText::Accept(Ptr<DlgContextVisitor> visitor) {
+  if (visitor) visitor->VisitText(Ptr<DlgNodeInstanceText>(this));
+}
+
+int32_t DlgNodeInstanceText::Update() {
+  BeginShortFrame();
+  if (mStatus == eStatusReady && (mMode == eModeRun || mMode == eModeText)) {
+    if (const DlgNode* counted = mpNode.Get()) IncrementExecutionCount(counted->mDlgObjID);
+  }
+  mStatus = eStatusDone;
+  return mStatus;
+}
