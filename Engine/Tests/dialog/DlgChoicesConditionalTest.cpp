@@ -11,11 +11,15 @@
 #include "dialog/dlg/DlgChildSetChoicesChildPre.h"
 #include "dialog/dlg/DlgChildSetConditionalCase.h"
 #include "dialog/dlg/DlgChoice.h"
+#include "dialog/dlg/DlgChoiceInstance.h"
 #include "dialog/dlg/DlgChoicesChildPost.h"
 #include "dialog/dlg/DlgChoicesChildPre.h"
 #include "dialog/dlg/DlgConditionalCase.h"
+#include "dialog/dlg/DlgConditionalCaseInstance.h"
 #include "dialog/dlg/DlgNodeChoices.h"
 #include "dialog/dlg/DlgNodeConditional.h"
+#include "dialog/dlg/DlgNodeInstanceChoices.h"
+#include "dialog/dlg/DlgNodeInstanceConditional.h"
 
 namespace {
 
@@ -386,6 +390,11 @@ TEST_F(DlgChoicesConditionalTest, InstancesKnowTheirNodeAndChild) {
   node->CreateInstance(instance, context, Handle<Dlg>());
   ASSERT_TRUE(instance);
   EXPECT_EQ(instance->mpNode.Get(), node);
+  EXPECT_NE(dynamic_cast<DlgNodeInstanceChoices*>(instance.get()), nullptr);
+  Ptr<DlgNodeInstance> conditional;
+  DlgNodeConditional conditionalNode;
+  conditionalNode.CreateInstance(conditional, context, Handle<Dlg>());
+  EXPECT_NE(dynamic_cast<DlgNodeInstanceConditional*>(conditional.get()), nullptr);
 
   DlgChild* kinds[] = {new DlgChoice, new DlgChoicesChildPre, new DlgChoicesChildPost, new DlgConditionalCase};
   for (DlgChild* child : kinds) {
@@ -395,6 +404,12 @@ TEST_F(DlgChoicesConditionalTest, InstancesKnowTheirNodeAndChild) {
     ASSERT_TRUE(childInstance);
     EXPECT_EQ(childInstance->mChildID, CompId(5));
     EXPECT_EQ(childInstance->mpOwnerNode.Get(), node);
+    if (child->GetClassID() == DlgChoice::kClassID) {
+      EXPECT_NE(dynamic_cast<DlgChoiceInstance*>(childInstance.get()), nullptr);
+    }
+    if (child->GetClassID() == DlgConditionalCase::kClassID) {
+      EXPECT_NE(dynamic_cast<DlgConditionalCaseInstance*>(childInstance.get()), nullptr);
+    }
     delete child;
   }
   delete node;

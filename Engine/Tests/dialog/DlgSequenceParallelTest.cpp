@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "DlgCompositeTestSupport.h"
+#include "dialog/dlg/DlgNodeInstanceParallel.h"
+#include "dialog/dlg/DlgNodeInstanceSequence.h"
 #include "dialog/dlg/DlgNodeParallel.h"
 #include "dialog/dlg/DlgNodeSequence.h"
 
@@ -297,6 +299,13 @@ TEST_F(DlgSequenceParallelTest, InstancesKnowTheirNodeAndElement) {
     ASSERT_TRUE(elementInstance);
     EXPECT_EQ(elementInstance->mChildID, CompId(8));
     EXPECT_EQ(elementInstance->mpOwnerNode.Get(), nodes[i]);
+    if (i == 0) {
+      EXPECT_NE(dynamic_cast<DlgNodeInstanceSequence*>(instance.get()), nullptr);
+      EXPECT_NE(dynamic_cast<DlgNodeInstanceSequence::ElemInstance*>(elementInstance.get()), nullptr);
+    } else {
+      EXPECT_NE(dynamic_cast<DlgNodeInstanceParallel*>(instance.get()), nullptr);
+      EXPECT_NE(dynamic_cast<DlgNodeInstanceParallel::ElemInstance*>(elementInstance.get()), nullptr);
+    }
     delete elements[i];
     delete nodes[i];
     EXPECT_EQ(elementInstance->mpOwnerNode.Get(), nullptr);

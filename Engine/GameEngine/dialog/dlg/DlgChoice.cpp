@@ -1,6 +1,9 @@
 // A choice of a Choices node (DlgChoice.h).
 #include "dialog/dlg/DlgChoice.h"
 
+#include <new>
+
+#include "dialog/dlg/DlgChoiceInstance.h"
 #include "meta/MetaMemberDescription.h"
 
 DlgChildClassInfo DlgChoice::sClassInfo;
@@ -12,10 +15,8 @@ MetaClassDescription* DlgChoice::GetTypeDescription() { return ::GetTypeDescript
 
 void DlgChoice::CreateInstance(Ptr<DlgChildInstance>& out, Ptr<DlgContext> parent, Handle<Dlg> dlg,
                                WeakPtr<DlgNode> node, DlgObjID childID) {
-  // Provisional: the runtime's choice instance, which builds its condition
-  // set from this choice, is not built yet; the plain child instance stands
-  // in for it.
-  CreateInstanceOf<DlgChildInstance>(out, parent, dlg, node, childID);
+  // The Choices instance registers the new instance's state key.
+  out = new (std::nothrow) DlgChoiceInstance(parent, dlg, node, childID, this);
 }
 
 DlgChoice& DlgChoice::GetPrototype() {

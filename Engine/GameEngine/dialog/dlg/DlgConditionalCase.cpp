@@ -1,6 +1,7 @@
 // The case of a Conditional node (DlgConditionalCase.h).
 #include "dialog/dlg/DlgConditionalCase.h"
 
+#include "dialog/dlg/DlgConditionalCaseInstance.h"
 #include "meta/MetaMemberDescription.h"
 
 DlgChildClassInfo DlgConditionalCase::sClassInfo;
@@ -12,9 +13,7 @@ MetaClassDescription* DlgConditionalCase::GetTypeDescription() { return ::GetTyp
 
 void DlgConditionalCase::CreateInstance(Ptr<DlgChildInstance>& out, Ptr<DlgContext> parent, Handle<Dlg> dlg,
                                         WeakPtr<DlgNode> node, DlgObjID childID) {
-  // Provisional: the runtime's case instance is not built yet; the plain
-  // child instance stands in for it.
-  CreateInstanceOf<DlgChildInstance>(out, parent, dlg, node, childID);
+  CreateInstanceOf<DlgConditionalCaseInstance>(out, parent, dlg, node, childID);
 }
 
 DlgConditionalCase& DlgConditionalCase::GetPrototype() {

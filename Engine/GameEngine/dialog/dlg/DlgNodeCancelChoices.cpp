@@ -1,6 +1,7 @@
 // The Cancel Choices node (DlgNodeCancelChoices.h).
 #include "dialog/dlg/DlgNodeCancelChoices.h"
 
+#include "dialog/dlg/DlgNodeInstanceCancelChoices.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaMemberDescription.h"
 
@@ -25,7 +26,7 @@ MetaClassDescription* DlgNodeCancelChoices::GetTypeDescription() {
 }
 
 void DlgNodeCancelChoices::CreateInstance(Ptr<DlgNodeInstance>& out, Ptr<DlgContext> context, Handle<Dlg> dlg) {
-  CreateInstanceOf<DlgNodeInstance>(out, context, dlg);
+  CreateInstanceOf<DlgNodeInstanceCancelChoices>(out, context, dlg);
 }
 
 Flags& DlgNodeCancelChoices::GetClassFlags() { return ClassFlags(sClassFlags, 0x1); }

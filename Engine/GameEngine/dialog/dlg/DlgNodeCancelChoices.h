@@ -3,10 +3,6 @@
 //
 // Stored form: the node base, then mCancelGroup.
 //
-// Provisional: the node-dialog runtime is not built yet, so CreateInstance
-// makes the plain node-instance stand-in (DlgNodeInstance) where the runtime
-// will have a Cancel Choices instance.
-//
 // Ownership: owned by its dialog. Threads: main thread, or the loading thread
 // that reads the owning dialog.
 #pragma once

@@ -3,6 +3,7 @@
 
 #include "dialog/dlg/DlgChoicesChildPost.h"
 #include "dialog/dlg/DlgChoicesChildPre.h"
+#include "dialog/dlg/DlgNodeInstanceChoices.h"
 #include "meta/MetaMemberDescription.h"
 
 namespace {
@@ -31,9 +32,7 @@ void DlgNodeChoices::EnterChildSets() {
 MetaClassDescription* DlgNodeChoices::GetTypeDescription() { return ::GetTypeDescription<DlgNodeChoices>(); }
 
 void DlgNodeChoices::CreateInstance(Ptr<DlgNodeInstance>& out, Ptr<DlgContext> context, Handle<Dlg> dlg) {
-  // Provisional: the runtime's Choices instance is not built yet; the plain
-  // node instance stands in for it.
-  CreateInstanceOf<DlgNodeInstance>(out, context, dlg);
+  CreateInstanceOf<DlgNodeInstanceChoices>(out, context, dlg);
 }
 
 Flags& DlgNodeChoices::GetClassFlags() {

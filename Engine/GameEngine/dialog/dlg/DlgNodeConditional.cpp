@@ -1,6 +1,7 @@
 // The Conditional node (DlgNodeConditional.h).
 #include "dialog/dlg/DlgNodeConditional.h"
 
+#include "dialog/dlg/DlgNodeInstanceConditional.h"
 #include "meta/MetaMemberDescription.h"
 
 namespace {
@@ -22,9 +23,7 @@ DlgNodeConditional::~DlgNodeConditional() { mChildSets.clear(); }
 MetaClassDescription* DlgNodeConditional::GetTypeDescription() { return ::GetTypeDescription<DlgNodeConditional>(); }
 
 void DlgNodeConditional::CreateInstance(Ptr<DlgNodeInstance>& out, Ptr<DlgContext> context, Handle<Dlg> dlg) {
-  // Provisional: the runtime's Conditional instance is not built yet; the
-  // plain node instance stands in for it.
-  CreateInstanceOf<DlgNodeInstance>(out, context, dlg);
+  CreateInstanceOf<DlgNodeInstanceConditional>(out, context, dlg);
 }
 
 Flags& DlgNodeConditional::GetClassFlags() {

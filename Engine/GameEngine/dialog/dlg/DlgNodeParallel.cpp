@@ -1,6 +1,7 @@
 // The Parallel node, its elements and its element set (DlgNodeParallel.h).
 #include "dialog/dlg/DlgNodeParallel.h"
 
+#include "dialog/dlg/DlgNodeInstanceParallel.h"
 #include "meta/MetaMemberDescription.h"
 
 namespace {
@@ -22,9 +23,7 @@ MetaClassDescription* DlgNodeParallel::PElement::GetTypeDescription() {
 
 void DlgNodeParallel::PElement::CreateInstance(Ptr<DlgChildInstance>& out, Ptr<DlgContext> parent, Handle<Dlg> dlg,
                                                WeakPtr<DlgNode> node, DlgObjID childID) {
-  // Provisional: the runtime's parallel element instance is not built yet;
-  // the plain child instance stands in for it.
-  CreateInstanceOf<DlgChildInstance>(out, parent, dlg, node, childID);
+  CreateInstanceOf<DlgNodeInstanceParallel::ElemInstance>(out, parent, dlg, node, childID);
 }
 
 DlgNodeParallel::PElement& DlgNodeParallel::PElement::GetPrototype() {
@@ -62,9 +61,7 @@ DlgNodeParallel::~DlgNodeParallel() { mChildSets.clear(); }
 MetaClassDescription* DlgNodeParallel::GetTypeDescription() { return ::GetTypeDescription<DlgNodeParallel>(); }
 
 void DlgNodeParallel::CreateInstance(Ptr<DlgNodeInstance>& out, Ptr<DlgContext> context, Handle<Dlg> dlg) {
-  // Provisional: the runtime's Parallel instance is not built yet; the plain
-  // node instance stands in for it.
-  CreateInstanceOf<DlgNodeInstance>(out, context, dlg);
+  CreateInstanceOf<DlgNodeInstanceParallel>(out, context, dlg);
 }
 
 Flags& DlgNodeParallel::GetClassFlags() {

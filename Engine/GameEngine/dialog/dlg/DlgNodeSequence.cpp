@@ -1,6 +1,7 @@
 // The Sequence node, its elements and its element set (DlgNodeSequence.h).
 #include "dialog/dlg/DlgNodeSequence.h"
 
+#include "dialog/dlg/DlgNodeInstanceSequence.h"
 #include "meta/MetaMemberDescription.h"
 
 namespace {
@@ -25,9 +26,7 @@ MetaClassDescription* DlgNodeSequence::Element::GetTypeDescription() {
 
 void DlgNodeSequence::Element::CreateInstance(Ptr<DlgChildInstance>& out, Ptr<DlgContext> parent, Handle<Dlg> dlg,
                                               WeakPtr<DlgNode> node, DlgObjID childID) {
-  // Provisional: the runtime's sequence element instance is not built yet;
-  // the plain child instance stands in for it.
-  CreateInstanceOf<DlgChildInstance>(out, parent, dlg, node, childID);
+  CreateInstanceOf<DlgNodeInstanceSequence::ElemInstance>(out, parent, dlg, node, childID);
 }
 
 DlgNodeSequence::Element& DlgNodeSequence::Element::GetPrototype() {
@@ -69,9 +68,7 @@ DlgNodeSequence::~DlgNodeSequence() { mChildSets.clear(); }
 MetaClassDescription* DlgNodeSequence::GetTypeDescription() { return ::GetTypeDescription<DlgNodeSequence>(); }
 
 void DlgNodeSequence::CreateInstance(Ptr<DlgNodeInstance>& out, Ptr<DlgContext> context, Handle<Dlg> dlg) {
-  // Provisional: the runtime's Sequence instance is not built yet; the plain
-  // node instance stands in for it.
-  CreateInstanceOf<DlgNodeInstance>(out, context, dlg);
+  CreateInstanceOf<DlgNodeInstanceSequence>(out, context, dlg);
 }
 
 Flags& DlgNodeSequence::GetClassFlags() {
