@@ -218,6 +218,18 @@ TEST_F(LuaDlgGroupTest, NavigationFollowsTheLinks) {
     EXPECT_EQ(Eval(std::string("tostring(") + c.mpCall + ")"), std::string("1:\"") + c.mpExpected + "\"") << c.mpCall;
 }
 
+TEST_F(LuaDlgGroupTest, AJumpToItsParentEndsOnLinksThatLoop) {
+  // The jump's previous links run in a circle instead of up to its choice.
+  DlgNode* back = mpHall->FirstNodeNamed(Symbol("back"));
+  DlgNode* answer = mpHall->FirstNodeNamed(Symbol("answer"));
+  ASSERT_TRUE(back && answer);
+  back->mPrev.mDlgObjID = answer->GetID();
+  answer->mPrev.mDlgObjID = back->GetID();
+  EXPECT_EQ(Eval("DlgNodeGetJumpTarget('hall', 'back')"), "1:nil");
+  back->mPrev.mDlgObjID = back->GetID();
+  EXPECT_EQ(Eval("DlgNodeGetJumpTarget('hall', 'back')"), "1:nil");
+}
+
 TEST_F(LuaDlgGroupTest, ChildListsKeyTheChoicesAndTheirPrePostChildren) {
   EXPECT_EQ(Eval("DL(DlgNodeGetChildNodes('hall', 'ask'))"),
             "1:\"1=dlg_id: 8 2=dlg_id: 10 3=dlg_id: 12 PostChoice=dlg_id: 14 PreChoice=dlg_id: 6\"");

@@ -63,6 +63,7 @@ class LuaDlgFixture : public proptest::PropertySetFixture {
     Dlg::Enable20System(true);
     StartManager();
     ASSERT_NE(DlgManager::Get(), nullptr);
+    DlgManager::ClearRuntimeState();  // no counts left by an earlier test
     textluatest::DefineShowResults();
     ScriptManager::DoString(String(kDescriptorHelpers));
   }

@@ -9,6 +9,7 @@
 #include "animation/playback/LuaControllers.h"
 #include "animation/playback/PlaybackController.h"
 #include "dialog/dlg/Dlg.h"
+#include "dialog/dlg/DlgChoiceInstance.h"
 #include "dialog/dlg/DlgChoicePresentation.h"
 #include "dialog/dlg/DlgConditionInstanceInput.h"
 #include "dialog/dlg/DlgContext.h"
@@ -98,8 +99,27 @@ Ptr<DlgNodeInstance> ActiveNodeInstanceArg(lua_State* L) {
 }
 
 // The controller a chore or exchange node instance plays on, or null.
-// TODO(rt): the chore-playing instances' controller.
-PlaybackController* HeldPlaybackController(DlgNodeInstance*) { return nullptr; }
+PlaybackController* HeldPlaybackController(DlgNodeInstance* instance) {
+  if (auto* chore = dynamic_cast<DlgNodeInstanceChore*>(instance)) return chore->mpController.get();
+  if (auto* exchange = dynamic_cast<DlgNodeInstanceExchange*>(instance)) return exchange->mpController.get();
+  return nullptr;
+}
+
+// The choices the run of that id offers, in offering order.
+void ActiveChoices(int32_t id, DCArray<Ptr<DlgChoiceInstance>>& out) {
+  if (const Ptr<DlgInstance> run = FindRun(id)) DlgNodeInstanceChoices::GetActiveChoices(Ptr<DlgContext>(run.get()), out);
+}
+
+// The offered choice of the run whose input condition has that id, or null.
+Ptr<DlgChoiceInstance> FindChoice(int32_t id, int32_t choiceID) {
+  DCArray<Ptr<DlgChoiceInstance>> choices;
+  ActiveChoices(id, choices);
+  for (const Ptr<DlgChoiceInstance>& choice : choices) {
+    int32_t inputID = 0;
+    if (choice->GetInputConditionID(&inputID) && inputID == choiceID) return choice;
+  }
+  return Ptr<DlgChoiceInstance>();
+}
 
 }  // namespace
 
@@ -262,19 +282,83 @@ int luaDlgGetCurPlaybackController(lua_State* L) {
 }
 
 int luaDlgGetChoices(lua_State* L) {
+  const int32_t id = ScriptArguments::IntArg(L, 1);
+  const bool timed = lua_gettop(L) == 2 && ScriptArguments::BoolArg(L, 2);
   lua_settop(L, 0);
-  lua_createtable(L, 0, 0);  // TODO(rt): the offered choices
+  // Everything is read before anything is pushed: reading a choice's text
+  // walks the dialog, which may run Lua on this state.
+  struct Listed {
+    Ptr<DlgChoiceInstance> mChoice;
+    int32_t mID = 0;
+    float mRemaining = 0.0f;
+    float mDuration = 0.0f;
+    String mText;
+  };
+  DCArray<Listed> listed;
+  DCArray<Ptr<DlgChoiceInstance>> choices;
+  ActiveChoices(id, choices);
+  for (const Ptr<DlgChoiceInstance>& choice : choices) {
+    Listed entry;
+    entry.mChoice = choice;
+    if (timed ? !choice->GetTimeCondition(&entry.mID, &entry.mRemaining, &entry.mDuration)
+              : !choice->GetInputConditionID(&entry.mID))
+      continue;
+    entry.mText = choice->GetText();
+    entry.mText.RemoveBracketedText();
+    listed.Add(entry);
+  }
+  lua_settop(L, 0);
+  lua_createtable(L, listed.GetSize(), 0);
+  const int table = lua_gettop(L);
+  int32_t count = 0;
+  for (const Listed& item : listed) {
+    DlgChoiceInstance* choice = item.mChoice.get();
+    lua_createtable(L, 0, 8);
+    const int entry = lua_gettop(L);
+    lua_pushinteger(L, item.mID);
+    lua_setfield(L, entry, "Choice ID");
+    PushDlgObjIDToScript(L, choice->mChoiceID);
+    lua_setfield(L, entry, "Choice Object ID");
+    ScriptArguments::PushText(L, item.mText);
+    lua_setfield(L, entry, "First Line");
+    if (PushDialogObject(L, Handle<Dlg>(choice->mhDlg))) lua_setfield(L, entry, "Dlog");
+    if (timed) {
+      lua_pushnumber(L, item.mDuration);
+      lua_setfield(L, entry, "Total");
+      lua_pushnumber(L, item.mRemaining);
+      lua_setfield(L, entry, "Remaining");
+    }
+    for (const String* key : {&kChoiceDisplayTextKey, &kChoiceIconKey}) {
+      if (!choice->mDisplayProps.ExistKey(Symbol(*key), true)) continue;
+      PushPropertyValue(L, &choice->mDisplayProps, Symbol(*key), false);
+      lua_setfield(L, entry, key->c_str());
+    }
+    lua_rawseti(L, table, ++count);
+  }
   return lua_gettop(L);
 }
 
 int luaDlgSelectChoice(lua_State* L) {
-  lua_settop(L, 0);  // TODO(rt): the offered choices
+  const int32_t id = ScriptArguments::IntArg(L, 1);
+  const int32_t choiceID = ScriptArguments::IntArg(L, 2);
+  lua_settop(L, 0);
+  if (FindChoice(id, choiceID)) DlgConditionInstanceInput::SetInputState(choiceID, true);
   return 0;
 }
 
 int luaDlgChoiceLeadsToUnplayedNode(lua_State* L) {
-  lua_settop(L, 0);  // TODO(rt): the offered choices
-  lua_pushboolean(L, 0);
+  const int32_t kind = KindArg(L, 1);
+  const int32_t id = ScriptArguments::IntArg(L, 2);
+  const int32_t choiceID = ScriptArguments::IntArg(L, 3);
+  const int32_t depth = ScriptArguments::IntArg(L, 4);
+  lua_settop(L, 0);
+  bool leads = false;
+  if (const Ptr<DlgChoiceInstance> choice = FindChoice(id, choiceID)) {
+    const Handle<Dlg> dlg(choice->mhDlg);
+    if (kind != 20 && dlg.IsLoaded() && !choice->mChoicesNodeID.IsNull() && !choice->mChoiceID.IsNull() && depth >= 0)
+      leads = ProbeLeadsToUnplayedNode(dlg, kind, choice->mChoicesNodeID, choice->mChoiceID, depth);
+  }
+  lua_pushboolean(L, leads ? 1 : 0);
   return lua_gettop(L);
 }
 
