@@ -37,6 +37,7 @@ extern const bool kScriptAreaLinked_Idles;
 extern const bool kScriptAreaLinked_Localization;
 extern const bool kScriptAreaLinked_Subtitles;
 extern const bool kScriptAreaLinked_Language;
+extern const bool kScriptAreaLinked_NodeDialogs;
 [[gnu::used]] static const bool* const kScriptAreaAnchors[] = {
     &kScriptAreaLinked_Threads,
     &kScriptAreaLinked_Engine,
@@ -72,6 +73,7 @@ extern const bool kScriptAreaLinked_Language;
     &kScriptAreaLinked_Localization,
     &kScriptAreaLinked_Subtitles,
     &kScriptAreaLinked_Language,
+    &kScriptAreaLinked_NodeDialogs,
 };
 
 namespace ScriptFunctionGroups {

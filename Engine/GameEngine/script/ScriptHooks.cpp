@@ -9,6 +9,7 @@ ScriptHooks::Screen gScreen;
 ScriptHooks::Notes gNotes;
 ScriptHooks::Subtitles gSubtitleHooks;
 ScriptHooks::Localization gLocalizationHooks;
+ScriptHooks::Dialogs gDialogHooks;
 }  // namespace
 
 ScriptHooks::Agents& ScriptHooks::GetAgents() { return gAgents; }
@@ -18,6 +19,7 @@ ScriptHooks::Screen& ScriptHooks::GetScreen() { return gScreen; }
 ScriptHooks::Notes& ScriptHooks::GetNotes() { return gNotes; }
 ScriptHooks::Subtitles& ScriptHooks::GetSubtitles() { return gSubtitleHooks; }
 ScriptHooks::Localization& ScriptHooks::GetLocalization() { return gLocalizationHooks; }
+ScriptHooks::Dialogs& ScriptHooks::GetDialogs() { return gDialogHooks; }
 
 void ScriptHooks::ClearAll() {
   gAgents = Agents();
@@ -27,4 +29,5 @@ void ScriptHooks::ClearAll() {
   gNotes = Notes();
   gSubtitleHooks = Subtitles();
   gLocalizationHooks = Localization();
+  gDialogHooks = Dialogs();
 }

@@ -2,7 +2,7 @@
 // ask of the subsystems above the script layer: agents and their tables,
 // the render device's window and viewport, the render thread, playback
 // controllers, skeletons' look-at nodes, walk animators, the note
-// categories of the dialog layer, and the subtitles and localised lines of
+// categories and the runs of the dialog layer, and the subtitles and localised lines of
 // the text layer.
 //
 // The script layer sits below all of them, so it never names their classes:
@@ -95,6 +95,16 @@ class ScriptHooks {
     void (*mClearCallbacks)() = nullptr;
   };
 
+  // --- Dialog runs ---------------------------------------------------------------------------------
+  // A script thread waiting for a node-dialog run: the run wakes the thread
+  // when it goes away, however that happens. mAddRunWaiter answers false
+  // (nothing registered) when no run has the id; mRemoveRunWaiter takes the
+  // wake away again when the wait ends some other way.
+  struct Dialogs {
+    bool (*mAddRunWaiter)(ScriptObject* thread, int32_t runID) = nullptr;
+    void (*mRemoveRunWaiter)(ScriptObject* thread, int32_t runID) = nullptr;
+  };
+
   // --- Localised lines --------------------------------------------------------------------------
   struct Localization {
     // The text of the localised line of that id in the game language; empty
@@ -109,5 +119,6 @@ class ScriptHooks {
   static Notes& GetNotes();
   static Subtitles& GetSubtitles();
   static Localization& GetLocalization();
+  static Dialogs& GetDialogs();
   static void ClearAll();                                              // every hook null again
 };

@@ -271,17 +271,22 @@ void ScriptManager::WaitForController(ScriptObject* thread, const Ptr<PlaybackCo
   if (ScriptHooks::GetAnimation().mWakeAtEnd) ScriptHooks::GetAnimation().mWakeAtEnd(controller.get(), thread);
 }
 
-// Provisional: neither dialog manager exists yet, so no instance is found
-// for the id and no end callback is added: the thread sleeps until woken or
-// killed, as it does for an id that names no instance.
+// A node-dialog run wakes the thread through the dialog layer's hook when
+// it goes away; with no run of the id (or no dialog layer) nothing is
+// registered and the thread sleeps until woken or killed.
+// Provisional: the legacy dialog manager's instances are not built, so a
+// wait for a legacy dialog registers nothing either.
 void ScriptManager::WaitForDialog(ScriptObject* thread, int32_t legacyDialogId, int32_t dlgInstanceId) {
   if (legacyDialogId == -1 && dlgInstanceId == -1) return;
   BeginSleep(thread);
   if (!thread || !thread->IsSleeping()) return;
   thread->SetWaitKind(eThreadWait_Dialog);
-  if (legacyDialogId != -1)
+  if (legacyDialogId != -1) {
     thread->mpThreadData->mLegacyDialogId = legacyDialogId;
-  else
+    return;
+  }
+  ScriptHooks::Dialogs& dialogs = ScriptHooks::GetDialogs();
+  if (dialogs.mAddRunWaiter && dialogs.mAddRunWaiter(thread, dlgInstanceId))
     thread->mpThreadData->mDlgInstanceId = dlgInstanceId;
 }
 

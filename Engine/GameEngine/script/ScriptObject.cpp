@@ -78,9 +78,11 @@ void ThreadData::ReleaseWaits() {
     mFlags &= ~eThreadWait_SleepHandler;
   }
   if (mFlags & eThreadWait_Dialog) {
-    // Provisional: the dialog managers' end callbacks are not built yet, so a
-    // dialog wait holds no callback to remove.
+    // Provisional: the legacy dialog manager's instances are not built, so a
+    // legacy wait holds no callback to remove.
     mLegacyDialogId = -1;
+    if (mDlgInstanceId != -1 && ScriptHooks::GetDialogs().mRemoveRunWaiter)
+      ScriptHooks::GetDialogs().mRemoveRunWaiter(mpOwner, mDlgInstanceId);
     mDlgInstanceId = -1;
     mFlags &= ~eThreadWait_Dialog;
   }

@@ -348,7 +348,19 @@ void GetDlgIdFromScriptArg(lua_State* L, int index, uint64_t& id, Symbol& name) 
     size_t length = 0;
     const char* text = lua_tolstring(L, index, &length);
     if (length >= kDlgIdPrefixLength && std::memcmp(text, kDlgIdPrefix, kDlgIdPrefixLength) == 0) {
-      id = std::strtoull(text + kDlgIdPrefixLength, nullptr, 10);
+      // Every "dlg_id: " goes, then the digits up to the first other
+      // character (none: 0); no blank, sign or base prefix is accepted.
+      uint64_t value = 0;
+      for (size_t at = 0; at < length;) {
+        if (length - at >= kDlgIdPrefixLength && std::memcmp(text + at, kDlgIdPrefix, kDlgIdPrefixLength) == 0) {
+          at += kDlgIdPrefixLength;
+          continue;
+        }
+        if (text[at] < '0' || text[at] > '9') break;
+        value = value * 10 + static_cast<uint64_t>(text[at] - '0');
+        ++at;
+      }
+      id = value;
     } else {
       name = Symbol(String(text, text + length));
     }

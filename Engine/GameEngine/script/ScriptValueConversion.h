@@ -58,8 +58,11 @@ bool GetColorFromScriptArg(lua_State* L, int index, Color& out);        // table
 bool GetQuaternionFromScriptArg(lua_State* L, int index, Quaternion& out);  // string or table {x, y, z, w}
 bool GetPolarFromScriptArg(lua_State* L, int index, Polar& out);        // table {r, yaw, pitch}
 bool GetRangeFromScriptArg(lua_State* L, int index, TRange<float>& out);  // table {min, max}
-// "dlg_id: <n>" sets the id; any other string, or a Symbol userdata, sets
-// the name; any other value sets the name to the empty Symbol (no report).
+// A string beginning "dlg_id: " sets the id: every "dlg_id: " in it is
+// dropped and the decimal digits up to the first other character read (no
+// digits: 0). Any other string (a number as its text), or a Symbol userdata,
+// sets the name; any other value sets the name to the empty Symbol (no
+// report).
 void GetDlgIdFromScriptArg(lua_State* L, int index, uint64_t& id, Symbol& name);
 
 // --- Pushing engine values (each pushes exactly one value) ------------------------------

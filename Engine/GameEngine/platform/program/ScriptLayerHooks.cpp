@@ -11,6 +11,7 @@
 #include "chore/Chore.h"
 #include "chore/WalkAnimator.h"
 #include "dialog/dlg/Dlg.h"
+#include "dialog/dlg/LuaDlgGroup.h"
 #include "dialog/dlg/NoteCategory.h"
 #include "platform/base/ProgramServices.h"
 #include "platform/program/Cursor.h"
@@ -256,6 +257,8 @@ void InstallScriptLayerHooks() {
   FillAnimation(ScriptHooks::GetAnimation());
   FillScreen(ScriptHooks::GetScreen());
   ScriptHooks::GetNotes().mAddCategory = &NoteCategory::Add;
+  ScriptHooks::GetDialogs().mAddRunWaiter = &LuaDlg::AddRunWaiter;
+  ScriptHooks::GetDialogs().mRemoveRunWaiter = &LuaDlg::RemoveRunWaiter;
   AddValueConverters();
 }
 
