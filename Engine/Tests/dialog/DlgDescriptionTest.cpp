@@ -60,13 +60,13 @@ TEST(DlgDescription, AGuardDialogReadsIntoChainsWithIdsInOrderAndReferencesResol
   EXPECT_EQ(greeting.mChain[0].mKind, "Start");
   EXPECT_EQ(greeting.mChain[3].mName, "bye");
   EXPECT_EQ(greeting.mChain[3].mID, 13u);
-  const Node& hello = greeting.mChain[1];
+  const DlgDescription::Node& hello = greeting.mChain[1];
   ASSERT_EQ(hello.mEntries.size(), 3u);
   EXPECT_EQ(hello.mEntries[0].mLangID, 101u);
   EXPECT_TRUE(hello.mEntries[1].mbNote);
   EXPECT_EQ(hello.mEntries[1].mName, "stage direction");
   EXPECT_EQ(hello.mEntries[2].mLangID, 102u);
-  const Node& ask = greeting.mChain[2];
+  const DlgDescription::Node& ask = greeting.mChain[2];
   ASSERT_EQ(ask.mChildren.size(), 3u);
   EXPECT_EQ(ask.mChildren[0].mKind, "Pre-Choice");
   EXPECT_EQ(ask.mChildren[0].mChain.at(0).mName, "muse");
@@ -91,11 +91,11 @@ TEST(DlgDescription, NestedCompositesCloseInnermostFirst) {
                     "child Element e2\nend\nnode Exit after_outer\n",
                     d, error))
       << error;
-  const std::vector<Node>& chain = d.mFolders.at(0).mChains.at(0).mChain;
+  const std::vector<DlgDescription::Node>& chain = d.mFolders.at(0).mChains.at(0).mChain;
   ASSERT_EQ(chain.size(), 2u);
   EXPECT_EQ(chain[1].mName, "after_outer");
   ASSERT_EQ(chain[0].mChildren.size(), 2u);
-  const std::vector<Node>& e1 = chain[0].mChildren[0].mChain;
+  const std::vector<DlgDescription::Node>& e1 = chain[0].mChildren[0].mChain;
   ASSERT_EQ(e1.size(), 2u);
   EXPECT_EQ(e1[0].mChildren.at(0).mChain.at(0).mName, "x");
   EXPECT_EQ(e1[1].mName, "after_inner");
