@@ -8,7 +8,9 @@
 #include "dialog/dlg/DlgContextVisitor.h"
 #include "dialog/dlg/DlgNode.h"
 #include "dialog/dlg/DlgNodeCriteria.h"
+#include "dialog/dlg/DlgChoiceInstance.h"
 #include "dialog/dlg/DlgNodeInstance.h"
+#include "dialog/dlg/DlgNodeInstanceChoices.h"
 #include "dialog/dlg/DlgVisitorNodeFinder.h"
 #include "dialog/dlg/DlgVisitorNodeFinderCrit.h"
 #include "dialog/dlg/DlgRequestList.h"
@@ -177,8 +179,11 @@ void DlgExecutor::Pause(int32_t id) {
   if (const Ptr<DlgInstance> innermost = instance->GetInnermostInstance()) {
     if (const Ptr<DlgNodeInstance> current = innermost->mpCurrentNodeInstance) current->Pause();
   }
-  // TODO(rt): pause the time conditions of the offered choices once the
-  // choices instance answers GetActiveChoices.
+  DCArray<Ptr<DlgChoiceInstance>> choices;
+  DlgNodeInstanceChoices::GetActiveChoices(Ptr<DlgContext>(instance), choices);
+  for (const Ptr<DlgChoiceInstance>& choice : choices) {
+    if (choice) static_cast<DlgConditionSetInstance&>(*choice).Pause();
+  }
 }
 
 void DlgExecutor::Resume(int32_t id) {
@@ -189,7 +194,11 @@ void DlgExecutor::Resume(int32_t id) {
   }
   const bool paused = false;
   if (PropertySet* shared = instance->GetSharedProps()) shared->SetKeyValue(kExecutorIsPausedKey, &paused, true);
-  // TODO(rt): resume the time conditions of the offered choices.
+  DCArray<Ptr<DlgChoiceInstance>> choices;
+  DlgNodeInstanceChoices::GetActiveChoices(Ptr<DlgContext>(instance), choices);
+  for (const Ptr<DlgChoiceInstance>& choice : choices) {
+    if (choice) static_cast<DlgConditionSetInstance&>(*choice).Resume();
+  }
 }
 
 Ptr<DlgInstance> DlgExecutor::FindInstance(int32_t id) const {

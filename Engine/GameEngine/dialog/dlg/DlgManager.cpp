@@ -9,6 +9,7 @@
 #include "dialog/dlg/DlgDownstreamVisibilityConditions.h"
 #include "dialog/dlg/DlgNodeChainContext.h"
 #include "dialog/dlg/DlgNodeExchange.h"
+#include "dialog/dlg/DlgNodeInstanceChoices.h"
 #include "gamelogic/SaveLoadManager.h"
 #include "handles/PropertySet.h"
 #include "scene/SceneDialogHooks.h"
@@ -70,7 +71,9 @@ void DlgManager::ClearCallbacks() {
 
 void DlgManager::PeriodicUpdate() {
   mbUpdating = true;
-  // TODO(rt): DlgNodeInstanceChoices::ProcessChoices for each run, in set order.
+  // A copy of the set: a choice's callbacks may start or stop runs.
+  const auto runs = mInstances;
+  for (const Ptr<DlgInstance>& run : runs) DlgNodeInstanceChoices::ProcessChoices(Ptr<DlgContext>(run));
   DlgExecutor::Update();
   mbUpdating = false;
   ProcessStopCommands();
@@ -116,7 +119,7 @@ void DlgManager::OnInstanceStarted(const Ptr<DlgInstance>& instance) {
 void DlgManager::OnInstanceRemoved(const Ptr<DlgInstance>& instance) {
   if (!instance || instance->mMode != DlgContext::eModeRun) return;
   const Ptr<DlgContext> run(instance);
-  // TODO(rt): DlgNodeInstanceChoices::ReleaseAllChoices(run).
+  DlgNodeInstanceChoices::ReleaseAllChoices(run);
   if (IdleGroup* group = IdleManager::Get().FindGroup(instance->GetName())) group->StopAll(1, -1.0f);
   const int32_t id = instance->miUniqueID;
   sDialogEndCallbacks.CallInt32(&id);
