@@ -113,6 +113,7 @@ TEST_F(DlgActingNodeInstancesTest, ScriptsRunOnRetirementWaitForTheEndOfTheRun) 
 // Look-aheads count (text mode only) and finish, and act on nothing: no
 // script runs, no rule acts, no idle is set, no wait holds.
 TEST_F(DlgActingNodeInstancesTest, EvaluationsAndTextLookUpsActOnNothing) {
+  const size_t groupsBefore = IdleManager::Get().mIdleGroups.size();  // other tests may leave theirs
   Handle<PropertySet> logic = scenetest::MakeSet("logic.prop");
   Handle<PropertySet> runtime = scenetest::MakeSet("door_rule.prop");
   DlgNodeScript* script = AddScript(1, "log = 'ran'", true);
@@ -138,7 +139,7 @@ TEST_F(DlgActingNodeInstancesTest, EvaluationsAndTextLookUpsActOnNothing) {
   }
   EXPECT_EQ(Eval("log"), "");
   EXPECT_FALSE(runtime.Get()->ExistKey(Symbol("Inactive"), false)) << "the rule never acted";
-  EXPECT_TRUE(IdleManager::Get().mIdleGroups.empty());
+  EXPECT_EQ(IdleManager::Get().mIdleGroups.size(), groupsBefore) << "no idle group was made";
 }
 
 // --- Wait ---------------------------------------------------------------------------------------
