@@ -33,7 +33,7 @@ class LanguageResourceChoreTest : public scenetest::SceneFixture {
   }
   void TearDown() override {
     PC::KillAll();
-    DialogManager::SetCurrentDialogInstanceID(-1);
+    DialogManager::mPlayingInstanceID = -1;
     LanguageDatabase::ReleaseGameLangDB();
     SceneFixture::TearDown();
     PC::DeleteReleased();
@@ -74,10 +74,10 @@ class LanguageResourceChoreTest : public scenetest::SceneFixture {
 
 TEST_F(LanguageResourceChoreTest, TheTrackShowsTheLineAndNamesItsDialogInstance) {
   Chore* chore = LineChore("talk.chore", 0x100 | 0x200);
-  DialogManager::SetCurrentDialogInstanceID(12);
+  DialogManager::mPlayingInstanceID = 12;
   Ptr<PC> controller = Play(chore);
   Frame();
-  DialogManager::SetCurrentDialogInstanceID(-1);
+  DialogManager::mPlayingInstanceID = -1;
   ASSERT_TRUE(controller->mpFirstChild);
   PC& track = *controller->mpFirstChild;
   const DialogInstance::InstanceID* tag = track.GetObjData<DialogInstance::InstanceID>(Symbol("dialog_instance"));

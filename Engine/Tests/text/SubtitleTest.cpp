@@ -15,6 +15,7 @@
 #include "animation/playback/PlaybackController.h"
 #include "dialog/legacy/DialogInstance.h"
 #include "dialog/legacy/DialogManager.h"
+#include "dialog/legacy/DialogResource.h"
 #include "render/scene/RenderObject_Text.h"
 #include "scene/Node.h"
 #include "scene/SceneTestSupport.h"
@@ -295,21 +296,21 @@ TEST_F(SubtitleTest, SilentLinesAreHiddenUnlessTheirRootIsTextDriven) {
 }
 
 TEST_F(SubtitleTest, ALegacyInstanceThatDoesNotSpeakHidesItsLines) {
-  DialogInstance instance;
-  instance.mID = 12;
-  DialogManager::AddRunningInstance(&instance);
+  auto* instance = new DialogInstance(Handle<DialogResource>(), nullptr);
+  instance->mInstanceID.mID = 12;
+  DialogManager::mInstances[12] = instance;
   Ptr<PC> c = Controller();
   c->AddObjData<DialogInstance::InstanceID>(new DialogInstance::InstanceID{12}, Symbol("dialog_instance"));
   Subtitle& s = Owned();
   s.DisplayLanguageResource(c, Line("Spoken?"));
   EXPECT_EQ(s.mDlgInstanceID, 12);
   EXPECT_FALSE(s.IsHidden());
-  instance.mbSpoken = false;
+  instance->SetSpoken(false);
   EXPECT_TRUE(s.IsHidden());
   EXPECT_EQ(Subtitle::FindActiveByDlgInstanceID(12), &s);
   c->SetContribution(0.0f);
   EXPECT_EQ(Subtitle::FindActiveByDlgInstanceID(12), nullptr) << "not showing";
-  DialogManager::RemoveRunningInstance(&instance);
+  DialogManager::Clear();  // the instance is deleted
   EXPECT_FALSE(s.IsHidden());
 }
 

@@ -1,40 +1,129 @@
-// DialogManager: the manager of the older dialog system. Here only its global
-// property set: a process-wide set, created empty on first use and kept until
-// engine shutdown, which the dialog code uses for settings such as the
-// resource-conflict choice (dialog/DialogSystemInfo.h), and the running
-// dialog instances found by id.
+// DialogManager: the manager of the older ("dlg") dialog system. There is one,
+// made of static members that live from program start to exit.
 //
-// Provisional: the manager's dialogs, its per-frame update and its clearing
-// do not exist yet, nor does the engine shutdown that releases the set; only
-// the global property set and the list of running instances are here. Until
-// the manager starts instances itself, whoever makes one adds and removes it.
+// A script asks it to run a named dialog or a solo item of a DialogResource;
+// the request gets an id at once and starts in the next Update. A dialog is
+// exclusive: it becomes the current dialog and finishes the one that ran. Solo
+// items run side by side with each other and with the current dialog. Each
+// Update advances every running DialogInstance, deletes the finished ones in
+// ascending id order (the dialog-end notice only for a spoken one) and then
+// starts what was requested.
 //
-// Ownership: the manager owns the set (a block of the "PropertySet" pool).
-// Threads: main thread (property sets are main-thread only).
+// The manager also holds what the element instances read while they play: the
+// behaviour switches, the chore agent remap, the exchange-repeated callback,
+// the id of the instance on whose behalf a chore or line is being started,
+// and the run-time dialog state "runtime_dialog_logic.prop" (a save-game set)
+// with the state keys queued for pruning.
+//
+// Beside that it keeps the process-wide global property set of the dialog
+// code (settings such as the resource-conflict choice, dialog/DialogSystemInfo.h).
+//
+// While the node-dialog system is on, Update returns at once: requests get
+// ids but nothing starts.
+//
+// Ownership: the manager owns every instance it lists (running, start request,
+// pending) and the global property set. Threads: main thread only; no lock.
 #pragma once
 
 #include <cstdint>
 
+#include "containers/DCArray.h"
+#include "containers/Map.h"
+#include "core/String.h"
 #include "handles/Handle.h"
 #include "handles/PropertySet.h"
+#include "handles/Ptr.h"
 
 class DialogInstance;
+class DialogItem;
+class DialogResource;
 
 class DialogManager {
  public:
+  // A solo item requested and not yet started.
+  struct Pending {
+    DialogInstance* mpInstance = nullptr;          // owned while pending
+    String mItemName;
+    String mBranchName;                             // always empty for a solo item
+  };
+
+  // mBehaviorFlags bits; each is set by a script function and never cleared.
+  enum : uint32_t {
+    eBehavior_BCEnterItem = 0x1,                    // a branch enters through its first enter item, untested
+    eBehavior_BCItemExecute = 0x2,                  // an item counts as entered before its start check
+    eBehavior_BGChoreVersion2 = 0x4,                // background chore requests always pushed
+    eBehavior_AllowDispTextForEmptyExchanges = 0x8, // an exchange without lines still gives its text
+  };
+
+  DialogManager() = delete;
+
+  // --- Lifetime and frame -------------------------------------------------------------------
+  static void Update();                             // once per frame, after the script update
+  // Deletes everything that runs or waits, without any callback, and empties
+  // the remap. Ids, behaviour switches, the repeated callback, the prune queue
+  // and the run-time state stay.
+  static void Clear();
+  // Engine shutdown: the run-time state marked dirty, Clear, then the state emptied.
+  static void Shutdown();
+  static void ClearRuntimeState();                  // keys and parents; instances untouched
+  static void QueueStateKeyPrune(const String& keyName);
+
+  // --- Requests -----------------------------------------------------------------------------
+  // The new id, or -1 when the resource does not load or the name is not
+  // exactly one of a dialog and a solo item.
+  static int32_t RunDialog(const Handle<DialogResource>& resource, const String& name, const String& branchName);
+  static bool Continue(int32_t id, const String& dialogName, const String& branchName);  // false: id not running
+  static bool Stop(int32_t id);                     // false when the id is nowhere
+  static void StopAll();
+
+  // --- Queries ------------------------------------------------------------------------------
+  static DialogInstance* GetInstance(int32_t id);   // running, start request, then pending; null
+  static int32_t GetInstanceID(const DialogInstance* instance);  // same order; -1
+  static DialogInstance* GetCurrentInstance();
+  static bool IsAnyRunning();
+  static bool IsPendingSoloItem(int32_t id);
+  static Ptr<DialogItem> GetPendingSoloItem(int32_t id);  // visible items only
+  static void GetSoloItemInstanceIDs(DCArray<int32_t>& ids);  // ascending
+  static int32_t CountSoloItemInstances();
+  static int32_t GetActiveInstanceID();             // current, else the only solo item, else -1
+
+  // --- Lines and state ----------------------------------------------------------------------
+  static void AdvanceCurrentLine(int32_t id);
+  static void AdvanceAllCurrentLines();             // ascending id order
+  static void SetChoreAgentRemap(const Map<String, String>& remap);
+  static void SetExchangeRepeatedCallback(const String& functionName);  // empty: off
+  static void CallExchangeRepeatedCallback(uint32_t id);
+  static Handle<PropertySet> GetRuntimeState();     // "runtime_dialog_logic.prop"
+
+  // The next free id (skipping running ids, 1 after 2147483647).
+  static int32_t NextInstanceID();
+
+  // --- The global property set --------------------------------------------------------------
   // The set's handle to itself; the set is made on the first call. Empty while
   // no handle can be made for it (before the handle table exists).
   static Handle<PropertySet> GetGlobalPropertySet();
-  static void ReleaseGlobalPropertySet();        // destroys the set; engine shutdown
+  static void ReleaseGlobalPropertySet();           // destroys the set; engine shutdown
 
-  // The running instance with that id, or null (also for -1).
-  static DialogInstance* FindDialogInstance(int32_t id);
-  static void AddRunningInstance(DialogInstance* instance);     // not owned; found by its mID
-  static void RemoveRunningInstance(DialogInstance* instance);
+  // --- State, in this order ----------------------------------------------------------------
+  static Map<int32_t, DialogInstance*> mInstances;  // running, by id; owned
+  static Map<int32_t, Pending> mPending;            // solo items not yet started, by id
+  static DCArray<String> mStateKeysToPrune;
+  static int32_t mStartID;                          // dialog waiting to start or continue; -1 none
+  static DialogInstance* mpStartInstance;           // owned until started (unless it continues)
+  static String mStartDialogName;
+  static String mStartBranchName;
+  static bool mbStartContinues;                     // the request continues a running instance
+  static uint32_t mBehaviorFlags;
+  static int32_t mCurrentID;                        // the current dialog's instance; -1 none
+  static int32_t mNextID;
+  // The instance on whose behalf a chore or line is being started at this
+  // moment; -1 at any other time. Line playback tags the line's controller
+  // with it ("dialog_instance").
+  static int32_t mPlayingInstanceID;
+  static Map<String, String> mChoreAgentRemap;      // agent names replaced in dialog chores and lines
+  static String mExchangeRepeatedCallback;          // Lua function name; empty when none
 
-  // The id of the instance whose line is being started; -1 at any other time.
-  // Provisional: the manager does not start lines yet; whoever starts one on
-  // an instance's behalf sets the id around the start and puts back -1.
-  static int32_t GetCurrentDialogInstanceID();
-  static void SetCurrentDialogInstanceID(int32_t id);
+ private:
+  static void StartRequested();
+  static void DropStartRequest();                   // forgets the request; deletes nothing
 };

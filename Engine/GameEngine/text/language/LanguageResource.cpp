@@ -288,7 +288,7 @@ int32_t LanguageResource::OnAddToChore(void* pObj, MetaClassDescription*, MetaMe
   controller->SetPriority(LineTrack::kPriority);
   controller->SetFlag(LineTrack::kControllerFlag);
 
-  const int32_t dialogInstance = DialogManager::GetCurrentDialogInstanceID();
+  const int32_t dialogInstance = DialogManager::mPlayingInstanceID;
   if (dialogInstance != -1) {
     auto* tag = new DialogInstance::InstanceID();
     tag->mID = dialogInstance;

@@ -247,8 +247,8 @@ bool Subtitle::IsHidden() const {
   const bool silentMayShow = mpController && mpController->GetRoot()->HasFlag(PlaybackController::eTextDriven);
   if (!silentMayShow && (flags & kLineFlagIsSilent)) hidden = true;
   if (isResource && !hidden) {
-    if (const DialogInstance* instance = DialogManager::FindDialogInstance(mDlgInstanceID))
-      hidden = !instance->mbSpoken;
+    if (const DialogInstance* instance = DialogManager::GetInstance(mDlgInstanceID))
+      hidden = !instance->IsSpoken();
   }
   return hidden;
 }
