@@ -282,6 +282,14 @@ target_compile_options(scriptpack PRIVATE ${ENGINE_WARNINGS})
 target_link_libraries(scriptpack PRIVATE GameEngineLib)
 set_target_properties(scriptpack PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
+# What every content tool does with the objects it makes: write them with
+# the engine's serialiser after checking they read back, and hold the
+# engine services it needs while it runs.
+add_library(toolcommon STATIC ${CMAKE_SOURCE_DIR}/Engine/Tools/common/ToolObjectFiles.cpp)
+target_include_directories(toolcommon PUBLIC ${CMAKE_SOURCE_DIR}/Engine/Tools/common)
+target_compile_options(toolcommon PRIVATE ${ENGINE_WARNINGS})
+target_link_libraries(toolcommon PUBLIC GameEngineLib)
+
 # The scene writer: the demo's scenes are written by the engine's own
 # serialiser from small descriptions (Demo/scenes/*.scenedesc).
 add_executable(scenebuild ${CMAKE_SOURCE_DIR}/Engine/Tools/scenebuild/SceneBuild.cpp)
@@ -310,7 +318,7 @@ target_compile_options(chorebuildlib PRIVATE ${ENGINE_WARNINGS})
 target_link_libraries(chorebuildlib PUBLIC GameEngineLib)
 add_executable(chorebuild ${CMAKE_SOURCE_DIR}/Engine/Tools/chorebuild/ChoreBuild.cpp)
 target_compile_options(chorebuild PRIVATE ${ENGINE_WARNINGS})
-target_link_libraries(chorebuild PRIVATE chorebuildlib)
+target_link_libraries(chorebuild PRIVATE chorebuildlib toolcommon)
 set_target_properties(chorebuild PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
 # The dialog writer: node dialogs ("dlog") are made from small descriptions
@@ -325,7 +333,7 @@ target_compile_options(dlgbuildlib PRIVATE ${ENGINE_WARNINGS})
 target_link_libraries(dlgbuildlib PUBLIC GameEngineLib)
 add_executable(dlgbuild ${CMAKE_SOURCE_DIR}/Engine/Tools/dlgbuild/DlgBuild.cpp)
 target_compile_options(dlgbuild PRIVATE ${ENGINE_WARNINGS})
-target_link_libraries(dlgbuild PRIVATE dlgbuildlib)
+target_link_libraries(dlgbuild PRIVATE dlgbuildlib toolcommon)
 set_target_properties(dlgbuild PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
 # The line writer: a game's localised lines are made from small descriptions
@@ -348,7 +356,7 @@ add_executable(langbuild ${CMAKE_SOURCE_DIR}/Engine/Tools/langbuild/LangBuild.cp
                          ${CMAKE_SOURCE_DIR}/Engine/Tools/langbuild/LangVoice.cpp)
 target_compile_options(langbuild PRIVATE ${ENGINE_WARNINGS})
 target_include_directories(langbuild PRIVATE ${ESPEAK_NG_INCLUDE_DIR})
-target_link_libraries(langbuild PRIVATE langbuildlib ${ESPEAK_NG_LIBRARY})
+target_link_libraries(langbuild PRIVATE langbuildlib toolcommon ${ESPEAK_NG_LIBRARY})
 set_target_properties(langbuild PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
 # The effect writer: the demo's effect binaries are made by the engine's own

@@ -25,19 +25,14 @@
 
 #include "ChoreDescription.h"
 #include "StyleDescription.h"
+#include "ToolObjectFiles.h"
 #include "chore/ActingKeys.h"
 #include "chore/Chore.h"
 #include "chore/IdleManager.h"
 #include "chore/PhonemeTable.h"
 #include "chore/Procedural_LookAt.h"
 #include "chore/StyleGuide.h"
-#include "handles/HandleTable.h"
-#include "handles/ObjectCacheManager.h"
-#include "meta/MetaSerialize.h"
-#include "meta/MetaStream.h"
-#include "resources/DataStreamFile.h"
 #include "resources/ResourceDirectory.h"
-#include "types/EngineTypeRegistration.h"
 
 namespace {
 
@@ -46,32 +41,11 @@ int Fail(const std::string& message) {
   return 1;
 }
 
-// Writes one object with the engine's serialiser; false when it cannot.
-template <class T>
-bool WriteObject(T& object, const std::string& outPath) {
-  Ptr<DataStream> target = DataStreamFile_Posix::Open(String(outPath.c_str()), DataStreamFile_Posix::eAccess_Write,
-                                                     DataStreamFile_Posix::eDisposition_CreateAlways);
-  MetaStream writer;
-  if (!target || !writer.Open(target, MetaStream::eMode_Write, 0)) return false;
-  if (Meta::SerializeObject(&object, GetTypeDescription<T>(), nullptr, &writer) != eMetaOpResult_Succeeded) return false;
-  return writer.Close() != 0;
-}
-
 // Writes the object to a memory stream and reads it back as the engine will;
 // 0 with the copy read back in `check`, or 1 with a message.
 template <class T>
 int ReadBack(T& object, T& check, const std::string& path, const std::string& fileName) {
-  MetaStream memory;
-  if (!memory.BeginWriteToMemory(ResourceAddress(Symbol(fileName.c_str())), 0) ||
-      Meta::SerializeObject(&object, GetTypeDescription<T>(), nullptr, &memory) != eMetaOpResult_Succeeded) {
-    return Fail(path + ": " + fileName + " does not write");
-  }
-  Ptr<DataStream> written = memory.CloseToDataStream();
-  MetaStream reader;
-  if (!written || !reader.Open(written, MetaStream::eMode_Read, 0) ||
-      Meta::SerializeObject(&check, GetTypeDescription<T>(), nullptr, &reader) != eMetaOpResult_Succeeded ||
-      reader.GetErrorCount() != 0) {
-    reader.ReportErrors();
+  if (!ToolObjectFiles::ReadBack(object, check, fileName)) {
     return Fail(path + ": the written " + fileName + " does not read back");
   }
   return 0;
@@ -136,7 +110,7 @@ int BuildPhonemeTable(const std::string& path, const std::string& text, const st
   }
   if (ReadBack(table, check, path, fileName) != 0) return 1;
   const std::string outPath = folder + "/" + fileName;
-  return WriteObject(table, outPath) ? 0 : Fail("cannot write " + outPath);
+  return ToolObjectFiles::Write(table, outPath) ? 0 : Fail("cannot write " + outPath);
 }
 
 int Build(const std::string& path, const std::string& folder) {
@@ -151,7 +125,7 @@ int Build(const std::string& path, const std::string& folder) {
     if (!StyleDescription::Parse(text.str(), guide, fileName, error)) return Fail(path + ": " + error);
     if (ReadBack(guide, check, path, fileName) != 0) return 1;
     const std::string outPath = folder + "/" + fileName;
-    if (!WriteObject(guide, outPath)) return Fail("cannot write " + outPath);
+    if (!ToolObjectFiles::Write(guide, outPath)) return Fail("cannot write " + outPath);
     return WriteActingProjectFiles(folder);
   }
   Chore chore, check;
@@ -173,11 +147,11 @@ int Build(const std::string& path, const std::string& folder) {
     }
   }
   const std::string outPath = folder + "/" + fileName;
-  if (!WriteObject(chore, outPath)) return Fail("cannot write " + outPath);
+  if (!ToolObjectFiles::Write(chore, outPath)) return Fail("cannot write " + outPath);
   for (const std::string& lookFile : lookFiles) {
     Procedural_LookAt look;
     const std::string lookPath = folder + "/" + lookFile;
-    if (!WriteObject(look, lookPath)) return Fail("cannot write " + lookPath);
+    if (!ToolObjectFiles::Write(look, lookPath)) return Fail("cannot write " + lookPath);
   }
   return 0;
 }
@@ -185,18 +159,10 @@ int Build(const std::string& path, const std::string& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  RegisterEngineTypes();
-  HandleTable::CreateHandleTable();
   // Object tracks name their objects through handles, which the object
   // cache makes.
-  ObjectCacheManager::Create();
-  int result = 1;
-  if (argc == 3) {
-    result = Build(argv[1], argv[2]);
-  } else {
-    std::fprintf(stderr, "usage: chorebuild <description> <output folder>\n");
-  }
-  if (ObjectCacheManager* cache = ObjectCacheManager::Get()) cache->Shutdown();
-  HandleTable::DestroyHandleTable();
-  return result;
+  ToolServices services(ToolServices::eWithObjectCache);
+  if (argc == 3) return Build(argv[1], argv[2]);
+  std::fprintf(stderr, "usage: chorebuild <description> <output folder>\n");
+  return 1;
 }

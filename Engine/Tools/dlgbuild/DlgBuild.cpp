@@ -26,6 +26,7 @@
 
 #include "DlgDescriptionBuild.h"
 #include "LegacyDescription.h"
+#include "ToolObjectFiles.h"
 #include "dialog/dlg/Dlg.h"
 #include "dialog/dlg/DlgChild.h"
 #include "dialog/dlg/DlgChildSet.h"
@@ -35,12 +36,6 @@
 #include "dialog/dlg/DlgNode.h"
 #include "dialog/dlg/DlgNodeExchange.h"
 #include "dialog/legacy/DialogResource.h"
-#include "handles/HandleTable.h"
-#include "handles/ObjectCacheManager.h"
-#include "meta/MetaSerialize.h"
-#include "meta/MetaStream.h"
-#include "resources/DataStreamFile.h"
-#include "types/EngineTypeRegistration.h"
 
 namespace {
 
@@ -54,20 +49,8 @@ uint64_t Number(const DlgObjID& id) { return id.mID.GetCRC(); }
 // Writes the dialog to a memory stream and reads it back as the engine will;
 // true when the copy read back has the same folders and nodes.
 bool ReadsBack(Dlg& dlg, const std::string& fileName) {
-  MetaStream memory;
-  if (!memory.BeginWriteToMemory(ResourceAddress(Symbol(fileName.c_str())), 0) ||
-      Meta::SerializeObject(&dlg, GetTypeDescription<Dlg>(), nullptr, &memory) != eMetaOpResult_Succeeded) {
-    return false;
-  }
-  Ptr<DataStream> written = memory.CloseToDataStream();
-  MetaStream reader;
   Dlg check;
-  if (!written || !reader.Open(written, MetaStream::eMode_Read, 0) ||
-      Meta::SerializeObject(&check, GetTypeDescription<Dlg>(), nullptr, &reader) != eMetaOpResult_Succeeded ||
-      reader.GetErrorCount() != 0) {
-    reader.ReportErrors();
-    return false;
-  }
+  if (!ToolObjectFiles::ReadBack(dlg, check, fileName)) return false;
   if (check.GetNumFolders() != dlg.GetNumFolders() || check.GetNumNodes() != dlg.GetNumNodes()) return false;
   for (int32_t i = 0; i < dlg.GetNumNodes(); ++i) {
     if (check.GetNode(i)->GetTypeDescription() != dlg.GetNode(i)->GetTypeDescription()) return false;
@@ -78,23 +61,11 @@ bool ReadsBack(Dlg& dlg, const std::string& fileName) {
 // Writes a legacy resource and reads it back as the engine will; true when
 // the copy read back holds the same elements.
 bool LegacyReadsBack(DialogResource& res, const std::string& fileName) {
-  MetaStream memory;
-  if (!memory.BeginWriteToMemory(ResourceAddress(Symbol(fileName.c_str())), 0) ||
-      Meta::SerializeObject(&res, GetTypeDescription<DialogResource>(), nullptr, &memory) != eMetaOpResult_Succeeded) {
-    return false;
-  }
-  Ptr<DataStream> written = memory.CloseToDataStream();
-  MetaStream reader;
   DialogResource check;
-  if (!written || !reader.Open(written, MetaStream::eMode_Read, 0) ||
-      Meta::SerializeObject(&check, GetTypeDescription<DialogResource>(), nullptr, &reader) != eMetaOpResult_Succeeded ||
-      reader.GetErrorCount() != 0) {
-    reader.ReportErrors();
-    return false;
-  }
-  return check.mResDialogs.size() == res.mResDialogs.size() && check.mResBranches.size() == res.mResBranches.size() &&
-         check.mResItems.size() == res.mResItems.size() && check.mResExchanges.size() == res.mResExchanges.size() &&
-         check.mResLines.size() == res.mResLines.size() && check.mResTexts.size() == res.mResTexts.size();
+  return ToolObjectFiles::ReadBack(res, check, fileName) && check.mResDialogs.size() == res.mResDialogs.size() &&
+         check.mResBranches.size() == res.mResBranches.size() && check.mResItems.size() == res.mResItems.size() &&
+         check.mResExchanges.size() == res.mResExchanges.size() && check.mResLines.size() == res.mResLines.size() &&
+         check.mResTexts.size() == res.mResTexts.size();
 }
 
 int BuildLegacy(const std::string& path, const std::string& text, const std::string& folder) {
@@ -103,14 +74,7 @@ int BuildLegacy(const std::string& path, const std::string& text, const std::str
   if (!LegacyDescription::Make(text, res, fileName, error)) return Fail(path + ": " + error);
   if (!LegacyReadsBack(res, fileName)) return Fail(path + ": the written " + fileName + " does not read back");
   const std::string outPath = folder + "/" + fileName;
-  Ptr<DataStream> target = DataStreamFile_Posix::Open(String(outPath.c_str()), DataStreamFile_Posix::eAccess_Write,
-                                                     DataStreamFile_Posix::eDisposition_CreateAlways);
-  MetaStream writer;
-  if (!target || !writer.Open(target, MetaStream::eMode_Write, 0) ||
-      Meta::SerializeObject(&res, GetTypeDescription<DialogResource>(), nullptr, &writer) != eMetaOpResult_Succeeded ||
-      writer.Close() == 0) {
-    return Fail("cannot write " + outPath);
-  }
+  if (!ToolObjectFiles::Write(res, outPath)) return Fail("cannot write " + outPath);
   return 0;
 }
 
@@ -125,14 +89,7 @@ int Build(const std::string& path, const std::string& folder) {
   if (!DlgDescription::Make(text.str(), dlg, fileName, error)) return Fail(path + ": " + error);
   if (!ReadsBack(dlg, fileName)) return Fail(path + ": the written " + fileName + " does not read back");
   const std::string outPath = folder + "/" + fileName;
-  Ptr<DataStream> target = DataStreamFile_Posix::Open(String(outPath.c_str()), DataStreamFile_Posix::eAccess_Write,
-                                                     DataStreamFile_Posix::eDisposition_CreateAlways);
-  MetaStream writer;
-  if (!target || !writer.Open(target, MetaStream::eMode_Write, 0) ||
-      Meta::SerializeObject(&dlg, GetTypeDescription<Dlg>(), nullptr, &writer) != eMetaOpResult_Succeeded ||
-      writer.Close() == 0) {
-    return Fail("cannot write " + outPath);
-  }
+  if (!ToolObjectFiles::Write(dlg, outPath)) return Fail("cannot write " + outPath);
   return 0;
 }
 
@@ -189,14 +146,8 @@ void DumpItem(const char* role, int32_t id, DialogItem* item, int depth) {
 }
 
 int DumpLegacy(const std::string& path) {
-  Ptr<DataStream> source = DataStreamFile_Posix::Open(String(path.c_str()), DataStreamFile_Posix::eAccess_Read,
-                                                     DataStreamFile_Posix::eDisposition_OpenExisting);
-  MetaStream reader;
   DialogResource res;
-  if (!source || !reader.Open(source, MetaStream::eMode_Read, 0) ||
-      Meta::SerializeObject(&res, GetTypeDescription<DialogResource>(), nullptr, &reader) != eMetaOpResult_Succeeded) {
-    return Fail("cannot read " + path);
-  }
+  if (!ToolObjectFiles::Read(res, path, false)) return Fail("cannot read " + path);
   std::printf("resource: %zu dialogs, %zu branches, %zu items, %zu exchanges, %zu lines, %zu texts\n",
               res.mResDialogs.size(), res.mResBranches.size(), res.mResItems.size(), res.mResExchanges.size(),
               res.mResLines.size(), res.mResTexts.size());
@@ -229,14 +180,8 @@ int DumpLegacy(const std::string& path) {
 
 int Dump(const std::string& path) {
   if (path.size() > 4 && path.compare(path.size() - 4, 4, ".dlg") == 0) return DumpLegacy(path);
-  Ptr<DataStream> source = DataStreamFile_Posix::Open(String(path.c_str()), DataStreamFile_Posix::eAccess_Read,
-                                                     DataStreamFile_Posix::eDisposition_OpenExisting);
-  MetaStream reader;
   Dlg dlg;
-  if (!source || !reader.Open(source, MetaStream::eMode_Read, 0) ||
-      Meta::SerializeObject(&dlg, GetTypeDescription<Dlg>(), nullptr, &reader) != eMetaOpResult_Succeeded) {
-    return Fail("cannot read " + path);
-  }
+  if (!ToolObjectFiles::Read(dlg, path, false)) return Fail("cannot read " + path);
   std::printf("dialog %s: %d folders, %d nodes\n", dlg.mName.c_str(), dlg.GetNumFolders(), dlg.GetNumNodes());
   for (int32_t f = 0; f < dlg.GetNumFolders(); ++f) {
     DlgFolder* folder = dlg.GetFolder(f);
@@ -249,22 +194,20 @@ int Dump(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  RegisterEngineTypes();
-  RegisterDlgClasses();
-  HandleTable::CreateHandleTable();
-  // Exchange nodes name their chores through handles, which the object
-  // cache makes.
-  ObjectCacheManager::Create();
   int result = 1;
-  if (argc == 3 && std::string(argv[1]) == "--dump") {
-    result = Dump(argv[2]);
-  } else if (argc == 3) {
-    result = Build(argv[1], argv[2]);
-  } else {
-    std::fprintf(stderr, "usage: dlgbuild <description> <output folder>\n       dlgbuild --dump <file.dlog | file.dlg>\n");
+  {
+    // Exchange nodes name their chores through handles, which the object
+    // cache makes.
+    ToolServices services(ToolServices::eWithObjectCache);
+    RegisterDlgClasses();
+    if (argc == 3 && std::string(argv[1]) == "--dump") {
+      result = Dump(argv[2]);
+    } else if (argc == 3) {
+      result = Build(argv[1], argv[2]);
+    } else {
+      std::fprintf(stderr, "usage: dlgbuild <description> <output folder>\n       dlgbuild --dump <file.dlog | file.dlg>\n");
+    }
   }
-  if (ObjectCacheManager* cache = ObjectCacheManager::Get()) cache->Shutdown();
-  HandleTable::DestroyHandleTable();
   ClearDlgClasses();
   return result;
 }

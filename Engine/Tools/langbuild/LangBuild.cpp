@@ -27,29 +27,16 @@
 #include "LangDescription.h"
 #include "LangDescriptionBuild.h"
 #include "LangVoice.h"
+#include "ToolObjectFiles.h"
 #include "animation/playback/Animation.h"
-#include "handles/HandleTable.h"
-#include "handles/ObjectCacheManager.h"
-#include "meta/MetaSerialize.h"
-#include "meta/MetaStream.h"
-#include "resources/DataStreamFile.h"
 #include "text/language/LanguageDB.h"
 #include "text/language/LocalizeInfo.h"
-#include "types/EngineTypeRegistration.h"
 
 namespace {
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "langbuild: %s\n", message.c_str());
   return 1;
-}
-
-bool WriteObject(void* object, MetaClassDescription* type, const std::string& path) {
-  Ptr<DataStream> target = DataStreamFile_Posix::Open(String(path.c_str()), DataStreamFile_Posix::eAccess_Write,
-                                                     DataStreamFile_Posix::eDisposition_CreateAlways);
-  MetaStream writer;
-  return target && writer.Open(target, MetaStream::eMode_Write, 0) &&
-         Meta::SerializeObject(object, type, nullptr, &writer) == eMetaOpResult_Succeeded && writer.Close() != 0;
 }
 
 bool WriteBytes(const std::vector<uint8_t>& bytes, const std::string& path) {
@@ -61,20 +48,8 @@ bool WriteBytes(const std::vector<uint8_t>& bytes, const std::string& path) {
 // Writes the database to memory and reads it back as the engine will; true
 // when the copy has the same lines with the same local entries.
 bool ReadsBack(LanguageDB& db, const std::string& fileName) {
-  MetaStream memory;
-  if (!memory.BeginWriteToMemory(ResourceAddress(Symbol(fileName.c_str())), 0) ||
-      Meta::SerializeObject(&db, GetTypeDescription<LanguageDB>(), nullptr, &memory) != eMetaOpResult_Succeeded) {
-    return false;
-  }
-  Ptr<DataStream> written = memory.CloseToDataStream();
-  MetaStream reader;
   LanguageDB check;
-  if (!written || !reader.Open(written, MetaStream::eMode_Read, 0) ||
-      Meta::SerializeObject(&check, GetTypeDescription<LanguageDB>(), nullptr, &reader) != eMetaOpResult_Succeeded ||
-      reader.GetErrorCount() != 0) {
-    reader.ReportErrors();
-    return false;
-  }
+  if (!ToolObjectFiles::ReadBack(db, check, fileName)) return false;
   if (check.miUniqueID != db.miUniqueID || check.mLanguageResources.size() != db.mLanguageResources.size()) {
     return false;
   }
@@ -111,7 +86,7 @@ bool MakeVoice(LangVoice::Speaker& speaker, const LangDescription::Description& 
   if (!LangDescription::BuildPhonemeAnimation(
           LangDescription::MakePhonemeKeys(speech.mPhonemes, count, speech.mSampleRate), length, anmName,
           animation) ||
-      !WriteObject(&animation, GetTypeDescription<Animation>(), folder + "/" + anmName)) {
+      !ToolObjectFiles::Write(animation, folder + "/" + anmName)) {
     error = "cannot write " + folder + "/" + anmName;
     return false;
   }
@@ -141,7 +116,7 @@ int Build(const std::string& path, const std::string& folder) {
       }
     }
     if (!ReadsBack(db, fileName)) return Fail(path + ": the written " + fileName + " does not read back");
-    if (!WriteObject(&db, GetTypeDescription<LanguageDB>(), folder + "/" + fileName)) {
+    if (!ToolObjectFiles::Write(db, folder + "/" + fileName)) {
       return Fail("cannot write " + folder + "/" + fileName);
     }
   }
@@ -165,15 +140,8 @@ std::string LanguageText(int32_t number) {
 }
 
 int Dump(const std::string& path) {
-  Ptr<DataStream> source = DataStreamFile_Posix::Open(String(path.c_str()), DataStreamFile_Posix::eAccess_Read,
-                                                     DataStreamFile_Posix::eDisposition_OpenExisting);
-  MetaStream reader;
   LanguageDB db;
-  if (!source || !reader.Open(source, MetaStream::eMode_Read, 0) ||
-      Meta::SerializeObject(&db, GetTypeDescription<LanguageDB>(), nullptr, &reader) != eMetaOpResult_Succeeded ||
-      reader.GetErrorCount() != 0) {
-    return Fail("cannot read " + path);
-  }
+  if (!ToolObjectFiles::Read(db, path, true)) return Fail("cannot read " + path);
   // "<base>_<language>.landb": the names langbuild gives its lines.
   std::string file = path.substr(path.find_last_of('/') + 1);
   file = file.substr(0, file.rfind('.'));
@@ -201,20 +169,11 @@ int Dump(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  RegisterEngineTypes();
-  HandleTable::CreateHandleTable();
   // Lines name their voices and animations through handles, which the
   // object cache makes.
-  ObjectCacheManager::Create();
-  int result = 1;
-  if (argc == 3 && std::string(argv[1]) == "--dump") {
-    result = Dump(argv[2]);
-  } else if (argc == 3) {
-    result = Build(argv[1], argv[2]);
-  } else {
-    std::fprintf(stderr, "usage: langbuild <description> <output folder>\n       langbuild --dump <file.landb>\n");
-  }
-  if (ObjectCacheManager* cache = ObjectCacheManager::Get()) cache->Shutdown();
-  HandleTable::DestroyHandleTable();
-  return result;
+  ToolServices services(ToolServices::eWithObjectCache);
+  if (argc == 3 && std::string(argv[1]) == "--dump") return Dump(argv[2]);
+  if (argc == 3) return Build(argv[1], argv[2]);
+  std::fprintf(stderr, "usage: langbuild <description> <output folder>\n       langbuild --dump <file.landb>\n");
+  return 1;
 }

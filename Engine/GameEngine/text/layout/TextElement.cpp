@@ -1,0 +1,24 @@
+// Elements and element spans (TextElement.h).
+#include "text/layout/TextElement.h"
+
+#include "text/layout/InlineBox.h"
+
+float TextElement::Measure(const TextStyle&) const { return 0.0f; }  // TODO(text): measure
+
+void TextElement::Emit(InlineBoxBuilder& builder, const TextStyle& style) const { builder.AddChar(mCodePoint, style); }
+
+float ImageElement::Measure(const TextStyle&) const { return 0.0f; }  // TODO(text): measure
+
+void ImageElement::Emit(InlineBoxBuilder& builder, const TextStyle& style) const {
+  builder.AddImage(mTexture, mOffset, style);
+}
+
+void IElementSpan::ModifyRefCount(int32_t delta) {
+  if (mRefCount.fetch_add(delta) + delta == 0) delete this;
+}
+
+TextElementSpan::TextElementSpan(const std::vector<uint32_t>& codePoints, const TextStyle& style)
+    : IElementSpan(style) {
+  mElements.reserve(codePoints.size());
+  for (uint32_t c : codePoints) mElements.emplace_back(c);
+}
