@@ -1,7 +1,7 @@
 // Glyph and picture quads: the vertex and its colour bytes, the corners and
 // texture coordinates of glyph and picture quads, batching by texture with
-// distance-field glyphs and pictures after bitmap glyphs, and the shadow
-// layer written first.
+// distance-field glyphs and pictures after bitmap glyphs, the shadow layer
+// written first, and the boxes of a line drawn into a builder.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -181,6 +181,35 @@ TEST_F(TextQuadBuilderTest, QuadsBatchByTextureWithTheShadowFirst) {
   TextFontSet fonts;
   builder.CollectFonts(fonts);
   EXPECT_EQ(fonts.size(), 2u);
+}
+
+// A line's boxes drawn at the reference line: spaces advance without a
+// quad, each glyph index names its texture, and the shadow follows the
+// style's shadow height.
+TEST_F(TextQuadBuilderTest, TextBoxesDrawOneQuadPerVisibleGlyph) {
+  TextStyle style = Base();
+  style.shadowHeight = 1.0f;
+  const TextInlineBox box({'a', ' ', 0x4E01, 'b'}, style);
+  TextQuadBuilder builder(mMainTextures, mShadowTextures);
+  box.Draw(100.0f, 50.0f, textlayouttest::kDescent, 2, builder);
+  const std::vector<TextVertex> v = Write(builder);
+  ASSERT_EQ(v.size(), 4u * 3 * 2);
+  EXPECT_EQ(mMainTextures[2], Page(0));
+  EXPECT_EQ(mMainTextures[3], nullptr);
+  EXPECT_EQ(mMainTextures[4], Page(1 + 0x4E01 % 5));
+  EXPECT_EQ(mMainTextures[5], Page(0));
+  EXPECT_EQ(mShadowTextures[4], Page(1 + 0x4E01 % 5));
+
+  // The 'b' stands after 10 + 10 + 18 units; the glyph cell's bottom is the
+  // reference line when the box's descent is the line's.
+  float bLeft = 0.0f, bBottom = 0.0f;
+  for (size_t i = 12; i < v.size(); i += 4)
+    if (v[i].u == mFontObject.GetGlyphInfo('b')->mGlyph.left + 0.5f / 64 && v[i].color[0] == 255) {
+      bLeft = v[i + 1].x;
+      bBottom = v[i + 1].y - (texttest::kLineHeight - 2.0f - 16.0f);  // back from the glyph's bottom
+    }
+  EXPECT_EQ(bLeft, 100.0f + 38.0f + 1.0f);
+  EXPECT_EQ(bBottom, 50.0f);
 }
 
 }  // namespace
