@@ -81,6 +81,20 @@ bool DlgNodeInstance::BeginFullFrame() {
   return mStatus != eStatusStopped;
 }
 
+void DlgNodeInstance::CountExecution() {
+  if (const DlgNode* node = mpNode.Get()) IncrementExecutionCount(node->GetID());
+}
+
+bool DlgNodeInstance::TakeLookAheadStep() {
+  if (mMode == eModeRun) {
+    if (mStatus == eStatusReady) CountExecution();
+    return false;
+  }
+  if (mMode == eModeText && mStatus == eStatusReady) CountExecution();
+  if (mMode == eModeEvaluate || mMode == eModeText) mStatus = eStatusDone;
+  return true;
+}
+
 void DlgNodeInstance::StopIfMarked() {
   if (!mbStopMarked || mStatus == eStatusStopped) return;
   Stop();
