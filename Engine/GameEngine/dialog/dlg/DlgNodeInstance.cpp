@@ -43,13 +43,6 @@ void DlgNodeInstance::Init() {
   if (DlgNode* node = mpNode.Get()) RegisterStatePropKeys(node, node->GetID());
 }
 
-int32_t DlgNodeInstance::Update() {
-  // Provisional: every kind is to step itself; until each has its own
-  // Update, a kind without one shows itself to the visitors and is done.
-  BeginShortFrame();
-  return mStatus = eStatusDone;
-}
-
 void DlgNodeInstance::GetActiveInstance(Ptr<DlgNodeInstance>& out) { out = this; }
 
 void DlgNodeInstance::FindChildInstance(Ptr<DlgChildInstance>& out, DlgObjID) { out = nullptr; }

@@ -56,9 +56,8 @@ class DlgNodeInstance : public DlgContext, public WeakPointerID, public DlgVisib
   void Accept(Ptr<DlgContextVisitor> visitor) override;  // the kind's visit; here VisitNodeInstance
   virtual void Init();                             // registers the node's "vis died off" key
   // One step; the new status. Every kind implements it (opening with
-  // BeginFullFrame or BeginShortFrame). Provisional: the base, for kinds not
-  // built yet, takes the short frame and answers done.
-  virtual int32_t Update();
+  // BeginFullFrame or BeginShortFrame).
+  virtual int32_t Update() = 0;
   virtual void EmptyHook() {}
   virtual void GetActiveInstance(Ptr<DlgNodeInstance>& out);  // this instance
   virtual void FindChildInstance(Ptr<DlgChildInstance>& out, DlgObjID childID);  // null
