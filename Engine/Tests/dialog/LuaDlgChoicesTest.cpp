@@ -1,14 +1,15 @@
 // Offered choices read and taken from Lua while a dialog made by the dialog
 // writer runs frame by frame: the choices-available callback, the listed
 // choices, a pick that plays the pre-choice, choice and post-choice chains,
-// picks that name no offered choice, and a run that ends with its choices
-// on offer.
+// picks that name no offered choice, a run that ends with its choices on
+// offer, and the line text a choice shows.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "LuaDlgTestSupport.h"
 #include "dialog/dlg/DlgManager.h"
+#include "dialog/dlg/DlgNodeExchange.h"
 
 namespace rtluatest {
 namespace {
@@ -123,6 +124,33 @@ TEST_F(LuaDlgChoicesTest, PicksThatNameNoOfferedChoiceChangeNothing) {
   Run("DlgSelectChoice(run, ChoiceID(run, 'dlg_id: 11'))");
   Frame();
   EXPECT_EQ(Eval("trail, ended"), "2:\"APLQ\",true");
+}
+
+// A choice whose chain opens with an Exchange of lines 7 and 8.
+TEST_F(LuaDlgChoicesTest, AChoiceShowsTheFirstLineOfItsExchange) {
+  AddLines({{7, "GUARD", "Halt[softly]!", 0}, {8, "GUARD", "Who goes there?", 0}});
+  Dlg* dlg = MakeDialog(
+      "dialog lines.dlog\nfolder F\nchain C\nnode Choices ask\n"
+      "child Choice c\ncond DlgConditionInput\nnode Exchange say\nline 7\nline 8\nend\n"  // 3, 4, 5, 6
+      "node Wait hold\ncond DlgConditionInput\n");
+  Run("run = DlgRun('lines', 'ask')");
+  Frame();
+  EXPECT_EQ(Eval("DlgGetChoices(run)[1]['First Line']"), "1:\"Halt!\"") << "bracketed text is left out";
+
+  auto* exchange = dynamic_cast<DlgNodeExchange*>(dlg->FindNode(DlgObjID(Symbol(uint64_t{6}))));
+  ASSERT_NE(exchange, nullptr);
+  String text("unchanged");
+  DlgNodeExchange().GetFirstLineText(&text);
+  EXPECT_EQ(text, String("unchanged")) << "no lines";
+  DlgNodeExchange::Entry missing;
+  missing.mID = 99;
+  missing.mType = DlgNodeExchange::Entry::eLine;
+  DCArray<DlgNodeExchange::Entry> entries;
+  entries.Add(missing);
+  for (const DlgNodeExchange::Entry& entry : exchange->mEntries) entries.Add(entry);
+  exchange->mEntries = entries;
+  exchange->GetFirstLineText(&text);
+  EXPECT_EQ(text, String("Halt[softly]!")) << "an entry without its line is passed over";
 }
 
 }  // namespace
