@@ -35,13 +35,13 @@
 #include "LegacyDescription.h"
 #include "dialog/dlg/Dlg.h"
 #include "dialog/dlg/DlgClassRegistry.h"
+#include "dialog/dlg/DlgConditionTime.h"
 #include "dialog/dlg/DlgContext.h"
 #include "dialog/dlg/DlgFolder.h"
 #include "dialog/dlg/DlgLineCollection.h"
 #include "dialog/dlg/DlgManager.h"
 #include "dialog/dlg/DlgNode.h"
 #include "dialog/dlg/DlgNodeExchange.h"
-#include "dialog/dlg/DlgNodeInstance.h"
 #include "dialog/dlg/DlgNodeScript.h"
 #include "dialog/dlg/DlgNodeWait.h"
 #include "dialog/legacy/DialogResource.h"
@@ -363,62 +363,16 @@ BENCHMARK(BM_DialogLoadRaw)->Arg(200)->Unit(benchmark::kMicrosecond);
 // --- One frame of running dialogs -------------------------------------------------------------
 
 // Each run loops through Script, Wait, Script, Wait (the last node's link
-// leads back to the first). The Script nodes have no text and are done at
-// once; a Wait holds until a short time has elapsed, so a run passes about
-// one Wait a frame and a Script with it.
-//
-// The nodes make the instances below: a Script and a Wait node instance as
-// far as this loop uses them (the full frame, the execution count, no text,
-// one elapsed-time test).
+// leads back to the first), made of the engine's own node kinds. The Script
+// nodes have no text and are done at once; a Wait holds until its time
+// condition of a short time has elapsed, so a run passes about one Wait a
+// frame and a Script with it.
 constexpr double kRunWaitSeconds = 1.0e-5;
 
 double BenchSeconds() {
   static const auto sOrigin = std::chrono::steady_clock::now();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - sOrigin).count();
 }
-
-class BenchScriptInstance : public DlgNodeInstance {
- public:
-  using DlgNodeInstance::DlgNodeInstance;
-  int32_t Update() override {
-    if (!BeginFullFrame()) return mStatus;
-    if (mStatus == eStatusReady) {
-      if (const DlgNode* node = mpNode.Get()) IncrementExecutionCount(node->GetID());
-    }
-    return mStatus = eStatusDone;
-  }
-};
-
-class BenchWaitInstance : public DlgNodeInstance {
- public:
-  using DlgNodeInstance::DlgNodeInstance;
-  int32_t Update() override {
-    if (!BeginFullFrame()) return mStatus;
-    const double now = BenchSeconds();
-    if (mStatus == eStatusReady) {
-      if (const DlgNode* node = mpNode.Get()) IncrementExecutionCount(node->GetID());
-      mStart = now;
-      mStatus = eStatusRunning;
-    }
-    if (now - mStart >= kRunWaitSeconds) mStatus = eStatusDone;
-    return mStatus;
-  }
-  double mStart = 0.0;
-};
-
-class BenchScriptNode : public DlgNodeScript {
- public:
-  void CreateInstance(Ptr<DlgNodeInstance>& out, Ptr<DlgContext> context, Handle<Dlg> dlg) override {
-    CreateInstanceOf<BenchScriptInstance>(out, context, dlg);
-  }
-};
-
-class BenchWaitNode : public DlgNodeWait {
- public:
-  void CreateInstance(Ptr<DlgNodeInstance>& out, Ptr<DlgContext> context, Handle<Dlg> dlg) override {
-    CreateInstanceOf<BenchWaitInstance>(out, context, dlg);
-  }
-};
 
 // The node manager with N runs of the loop, all past their first frame.
 struct RunFrameFixture {
@@ -436,7 +390,17 @@ struct RunFrameFixture {
     }
     auto* dlg = new Dlg;
     for (uint64_t id = 1; id <= 4; ++id) {
-      DlgNode* node = id % 2 ? static_cast<DlgNode*>(new BenchScriptNode) : new BenchWaitNode;
+      DlgNode* node = nullptr;
+      if (id % 2) {
+        node = new DlgNodeScript;
+      } else {
+        auto* wait = new DlgNodeWait;
+        auto* elapsed = new DlgConditionTime;
+        elapsed->mDlgObjID = DlgObjID(Symbol(id + 10));
+        elapsed->mSeconds = static_cast<float>(kRunWaitSeconds);
+        wait->mConditions.Add(Ptr<DlgCondition>(elapsed));
+        node = wait;
+      }
       node->mDlgObjID = DlgObjID(Symbol(id));
       node->mNext.mDlgObjID = DlgObjID(Symbol(id % 4 + 1));
       dlg->AddNode(node);

@@ -119,6 +119,10 @@ void DlgNodeInstance::CallNodeEndCallbacks(int32_t classID, const Handle<Dlg>& d
 void DlgNodeInstance::CallNodeCallbacks(const Map<int32_t, String>& callbacks, int32_t classID,
                                         const Handle<Dlg>& dlg, const DlgObjID& id, int32_t uniqueID,
                                         int32_t count) {
+  const auto own = callbacks.find(classID);
+  const bool anyKind = classID != kChoiceCallbackClassID && classID != kCaseCallbackClassID;
+  const auto all = anyKind ? callbacks.find(kAllKindsCallbackID) : callbacks.end();
+  if (own == callbacks.end() && all == callbacks.end()) return;  // nothing to call: no texts made
   // The function gets its arguments pushed, never as text built from the
   // dialog's data.
   const Dlg* dialog = dlg.GetHandleObjectPointer();
@@ -138,9 +142,9 @@ void DlgNodeInstance::CallNodeCallbacks(const Map<int32_t, String>& callbacks, i
     lua_pushinteger(L, count);
     ScriptManager::CallFunction(L, index);
   };
-  const auto own = callbacks.find(classID);
   if (own != callbacks.end()) call(own->second);
-  if (classID == kChoiceCallbackClassID || classID == kCaseCallbackClassID) return;
-  const auto all = callbacks.find(kAllKindsCallbackID);
-  if (all != callbacks.end()) call(all->second);
+  if (!anyKind) return;
+  // Found again: the first function may have changed the map.
+  const auto every = callbacks.find(kAllKindsCallbackID);
+  if (every != callbacks.end()) call(every->second);
 }
