@@ -247,6 +247,20 @@ SCRIPT_FUNCTION(gContainers, "ContainerInsertElement", luaContainerInsertElement
 SCRIPT_FUNCTION(gContainers, "ContainerRemoveElement", luaContainerRemoveElement);
 SCRIPT_FUNCTION(gContainers, "ContainerSetElement", luaContainerSetElement);
 
+// Appends the value (index -1) or replaces the element at the index; the
+// value has the container's element type. Kept out of line: inlined into the
+// caller, the optimiser guesses one container type behind the virtual call,
+// inlines its copy, and warns that the guessed element is larger than the
+// caller's local value on a path where the element types differ, which never
+// runs.
+[[gnu::noinline]] void StoreElement(ContainerInterface* c, int32_t index, const void* key, const void* value,
+                                    MetaClassDescription* type) {
+  if (index < 0)
+    c->AddElement(c->GetNumElements(), key, value, type);
+  else
+    c->SetElement(index, key, value, type);
+}
+
 }  // namespace
 
 void ScriptContainers::InstallMetamethods(lua_State* L, int32_t metatableIndex) {
@@ -305,12 +319,7 @@ void ScriptContainers::SetContainerElementFromScriptArg(lua_State* L, int contai
     }
     index = static_cast<int32_t>(std::trunc(number));
   }
-  auto store = [&](const void* value, MetaClassDescription* type) {
-    if (index < 0)
-      c->AddElement(c->GetNumElements(), key, value, type);
-    else
-      c->SetElement(index, key, value, type);
-  };
+  auto store = [&](const void* value, MetaClassDescription* type) { StoreElement(c, index, key, value, type); };
   if (lua_isnoneornil(L, valueArg)) {
     store(nullptr, nullptr);
     return;

@@ -11,6 +11,8 @@
 #include "render/device/R7Texture.h"
 #include "support/ConsoleCapture.h"
 
+namespace compressedkeystest {
+
 using namespace animtest;
 
 namespace {
@@ -346,3 +348,5 @@ TEST(CompressedKeysTest, MalformedTracksFailWithAReport) {
     EXPECT_EQ(texts.LoadKeys(again.Arena(), 0), 0) << row.mName;
   }
 }
+
+}  // namespace compressedkeystest

@@ -22,6 +22,8 @@
 #include "platform/base/OnesTable.h"
 #include "scene/CameraSceneSupport.h"
 
+namespace lookattest {
+
 namespace {
 
 using Value = AnimationValueInterfaceBase;
@@ -688,3 +690,5 @@ TEST_F(EyesTest, EyesTurnTowardsTheCameraWithRampedAndFixedWeights) {
 }
 
 }  // namespace
+
+}  // namespace lookattest

@@ -23,6 +23,8 @@
 #include "platform/base/OnesTable.h"
 #include "support/ConsoleCapture.h"
 
+namespace skeletonposemixertest {
+
 namespace {
 
 using Value = AnimationValueInterfaceBase;
@@ -602,3 +604,5 @@ TEST_F(SkeletonPoseMixerTest, TakingAMapFillsItsPrioritiesFromTheGroupFile) {
 }
 
 }  // namespace
+
+}  // namespace skeletonposemixertest

@@ -14,6 +14,8 @@
 #include "sound/SoundSystem.h"
 #include "types/EngineTypeRegistration.h"
 
+namespace footsteps2test {
+
 namespace {
 
 using Material = SoundFootsteps::EnumMaterial;
@@ -178,3 +180,5 @@ TEST_F(Footsteps2Test, RequestsFallBackToTheDefaultBankAndMaterial) {
 }
 
 }  // namespace
+
+}  // namespace footsteps2test

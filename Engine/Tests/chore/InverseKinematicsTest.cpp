@@ -27,6 +27,8 @@
 #include "scene/SceneTestSupport.h"
 #include "simulation/ik/IKSkeleton.h"
 
+namespace inversekinematicstest {
+
 namespace {
 
 using PC = PlaybackController;
@@ -498,3 +500,5 @@ TEST_F(InverseKinematicsTest, ModuleFilesCarryTheirDefaultKeys) {
 }
 
 }  // namespace
+
+}  // namespace inversekinematicstest

@@ -10,6 +10,8 @@
 #include "containers/DFA.h"
 #include "types/EngineTypeRegistration.h"
 
+namespace dfatest {
+
 namespace {
 
 using Machine = DFA<String>;
@@ -135,3 +137,5 @@ TEST(DFATest, StateRecordIsMadeAndCopiedThroughItsDescription) {
 }
 
 }  // namespace
+
+}  // namespace dfatest

@@ -8,6 +8,8 @@
 #include "core/Color.h"
 #include "core/Geometry.h"
 
+namespace geometrytest {
+
 namespace {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -431,3 +433,5 @@ TEST(MathGeometry, SphericalDirections) {
   EXPECT_NEAR(azimuth, 0.7f, 1e-6f);
   EXPECT_NEAR(polar, 1.1f, 1e-6f);
 }
+
+}  // namespace geometrytest

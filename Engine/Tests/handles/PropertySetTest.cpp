@@ -10,6 +10,8 @@
 #include "core/Vector.h"
 #include "meta/CoreTypeDescriptions.h"
 
+namespace propertysettest {
+
 using proptest::HeapValue;
 using proptest::InlineValue;
 
@@ -674,3 +676,5 @@ TEST_F(PropertySetTest, EmbeddedSetsAreFoundThroughParents) {
 }
 
 }  // namespace
+
+}  // namespace propertysettest

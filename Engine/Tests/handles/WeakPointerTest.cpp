@@ -3,6 +3,8 @@
 #include "core/MemoryPool.h"
 #include "handles/WeakPointer.h"
 
+namespace weakpointertest {
+
 namespace {
 
 struct Target : WeakPointerID {
@@ -86,3 +88,5 @@ TEST(WeakPointer, RepointingAndCopyingObjects) {
   delete copy;
   delete a;
 }
+
+}  // namespace weakpointertest

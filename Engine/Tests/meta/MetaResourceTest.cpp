@@ -17,9 +17,13 @@
 #include "resources/ResourceDirectory.h"
 #include "resources/ResourceLogicalLocation.h"
 
+namespace metaresourcetest {
+
 namespace {
 
 using namespace sertest;
+// Before the file-scope Widget a neighbour may declare in a unity batch.
+using sertest::Widget;
 
 class ResourceOpsTest : public SerializeTest {
  protected:
@@ -378,3 +382,5 @@ TEST_F(SerializeTest, GetObjectsOfTypeFindsObjectsAndBaseSubObjects) {
 }
 
 }  // namespace
+
+}  // namespace metaresourcetest

@@ -18,9 +18,12 @@
 #include "resources/ResourceLogicalLocation.h"
 #include "support/HandDescription.h"
 
+namespace metasertest {
 namespace {
 
 using namespace sertest;
+// Before the file-scope Widget a neighbour may declare in a unity batch.
+using sertest::Widget;
 
 struct Pair {
   int32_t a = 0;
@@ -43,43 +46,46 @@ struct AccelOnly {
 };
 
 }  // namespace
+}  // namespace metasertest
 
-template <> struct MetaTypeName<Pair> { static constexpr MetaName kName{"SerTestPair"}; };
-template <> struct MetaTypeName<Empty> { static constexpr MetaName kName{"SerTestEmpty"}; };
-template <> struct MetaTypeName<Skipped> { static constexpr MetaName kName{"SerTestSkipped"}; };
-template <> struct MetaTypeName<AccelOnly> { static constexpr MetaName kName{"SerTestAccelOnly"}; };
+template <> struct MetaTypeName<metasertest::Pair> { static constexpr MetaName kName{"SerTestPair"}; };
+template <> struct MetaTypeName<metasertest::Empty> { static constexpr MetaName kName{"SerTestEmpty"}; };
+template <> struct MetaTypeName<metasertest::Skipped> { static constexpr MetaName kName{"SerTestSkipped"}; };
+template <> struct MetaTypeName<metasertest::AccelOnly> { static constexpr MetaName kName{"SerTestAccelOnly"}; };
 
-template <> struct MetaBuilder<Pair> {
+template <> struct MetaBuilder<metasertest::Pair> {
   static void BuildTypeDescription(MetaClassDescription& d) {
     static MetaMemberDescription sMembers[2];
-    MetaMemberList<Pair> list(d, sMembers);
-    list.Add("a", &Pair::a);
-    list.Add("b", &Pair::b);
+    MetaMemberList<metasertest::Pair> list(d, sMembers);
+    list.Add("a", &metasertest::Pair::a);
+    list.Add("b", &metasertest::Pair::b);
   }
 };
-template <> struct MetaBuilder<Empty> {
+template <> struct MetaBuilder<metasertest::Empty> {
   static void BuildTypeDescription(MetaClassDescription& d) {
     static MetaMemberDescription sMembers[1];
-    MetaMemberList<Empty>(d, sMembers).Add("mHidden", &Empty::mHidden, eMetaMemberFlag_NotSerialized);
+    MetaMemberList<metasertest::Empty>(d, sMembers)
+        .Add("mHidden", &metasertest::Empty::mHidden, eMetaMemberFlag_NotSerialized);
   }
 };
-template <> struct MetaBuilder<Skipped> {
+template <> struct MetaBuilder<metasertest::Skipped> {
   static void BuildTypeDescription(MetaClassDescription& d) {
     d.AddFlags(eMetaClassFlag_NotSerialized);
     static MetaMemberDescription sMembers[1];
-    MetaMemberList<Skipped>(d, sMembers).Add("mValue", &Skipped::mValue);
+    MetaMemberList<metasertest::Skipped>(d, sMembers).Add("mValue", &metasertest::Skipped::mValue);
   }
 };
-template <> struct MetaBuilder<AccelOnly> {
+template <> struct MetaBuilder<metasertest::AccelOnly> {
   static void BuildTypeDescription(MetaClassDescription& d) {
     static MetaMemberDescription sMembers[3];
-    MetaMemberList<AccelOnly> list(d, sMembers);
-    list.Add("mA", &AccelOnly::mA);
-    list.Add("mHidden", &AccelOnly::mHidden, eMetaMemberFlag_NotSerialized);
-    list.Add("mB", &AccelOnly::mB);
+    MetaMemberList<metasertest::AccelOnly> list(d, sMembers);
+    list.Add("mA", &metasertest::AccelOnly::mA);
+    list.Add("mHidden", &metasertest::AccelOnly::mHidden, eMetaMemberFlag_NotSerialized);
+    list.Add("mB", &metasertest::AccelOnly::mB);
   }
 };
 
+namespace metasertest {
 namespace {
 
 TEST_F(SerializeTest, IntAndTextMembersHaveTheDocumentedBytes) {
@@ -237,37 +243,39 @@ struct NoVersionFile {
 };
 
 }  // namespace
+}  // namespace metasertest
 
-template <> struct MetaTypeName<Remapped> { static constexpr MetaName kName{"SerTestRemapped"}; };
-template <> struct MetaTypeName<NoConversion> { static constexpr MetaName kName{"SerTestNoConversion"}; };
-template <> struct MetaTypeName<NoVersionFile> { static constexpr MetaName kName{"SerTestNoVersionFile"}; };
+template <> struct MetaTypeName<metasertest::Remapped> { static constexpr MetaName kName{"SerTestRemapped"}; };
+template <> struct MetaTypeName<metasertest::NoConversion> { static constexpr MetaName kName{"SerTestNoConversion"}; };
+template <> struct MetaTypeName<metasertest::NoVersionFile> { static constexpr MetaName kName{"SerTestNoVersionFile"}; };
 
-template <> struct MetaBuilder<Remapped> {
+template <> struct MetaBuilder<metasertest::Remapped> {
   static void BuildTypeDescription(MetaClassDescription& d) {
     static MetaMemberDescription sMembers[5];
-    MetaMemberList<Remapped> list(d, sMembers);
-    list.Add("mKept", &Remapped::mKept);
-    list.Add("mText", &Remapped::mText);
-    list.Add("mNarrowed", &Remapped::mNarrowed);
-    list.Add("mAdded", &Remapped::mAdded);
-    list.Add("mTail", &Remapped::mTail);
+    MetaMemberList<metasertest::Remapped> list(d, sMembers);
+    list.Add("mKept", &metasertest::Remapped::mKept);
+    list.Add("mText", &metasertest::Remapped::mText);
+    list.Add("mNarrowed", &metasertest::Remapped::mNarrowed);
+    list.Add("mAdded", &metasertest::Remapped::mAdded);
+    list.Add("mTail", &metasertest::Remapped::mTail);
   }
 };
-template <> struct MetaBuilder<NoConversion> {
+template <> struct MetaBuilder<metasertest::NoConversion> {
   static void BuildTypeDescription(MetaClassDescription& d) {
     static MetaMemberDescription sMembers[2];
-    MetaMemberList<NoConversion> list(d, sMembers);
-    list.Add("mValue", &NoConversion::mValue);
-    list.Add("mTail", &NoConversion::mTail);
+    MetaMemberList<metasertest::NoConversion> list(d, sMembers);
+    list.Add("mValue", &metasertest::NoConversion::mValue);
+    list.Add("mTail", &metasertest::NoConversion::mTail);
   }
 };
-template <> struct MetaBuilder<NoVersionFile> {
+template <> struct MetaBuilder<metasertest::NoVersionFile> {
   static void BuildTypeDescription(MetaClassDescription& d) {
     static MetaMemberDescription sMembers[1];
-    MetaMemberList<NoVersionFile>(d, sMembers).Add("mOnly", &NoVersionFile::mOnly);
+    MetaMemberList<metasertest::NoVersionFile>(d, sMembers).Add("mOnly", &metasertest::NoVersionFile::mOnly);
   }
 };
 
+namespace metasertest {
 namespace {
 
 int32_t SerializeOpaque(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pUserData) {
@@ -422,3 +430,4 @@ TEST_F(SerializeTest, ReadingATypeMissingFromTheVersionTableFails) {
 }
 
 }  // namespace
+}  // namespace metasertest

@@ -15,6 +15,8 @@
 #include "platform/program/InputMapper.h"
 #include "platform/program/PlatformInputMapper.h"
 
+namespace inputdevicestest {
+
 namespace {
 
 using ControllerShim::ControllerState;
@@ -182,3 +184,5 @@ TEST_F(InputDevicesTest, OnlyGamepadsAndTheSecondLayoutAreChosen) {
 }
 
 }  // namespace
+
+}  // namespace inputdevicestest

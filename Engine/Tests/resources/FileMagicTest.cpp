@@ -17,6 +17,8 @@
 #include "resources/DataStreamContainer.h"
 #include "resources/KVArchive2.h"
 
+namespace filemagictest {
+
 using arctest::Bytes;
 
 namespace {
@@ -138,3 +140,5 @@ TEST_F(FileMagicTest, WrittenMetaStreamsStartWithMSV5) {
   ASSERT_TRUE(written->Read(op));
   EXPECT_EQ(std::vector<uint8_t>(first, first + 4), std::vector<uint8_t>(kMagics[0].bytes, kMagics[0].bytes + 4));
 }
+
+}  // namespace filemagictest

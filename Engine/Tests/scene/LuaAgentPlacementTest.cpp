@@ -17,6 +17,8 @@
 #include "scene/LuaAgents.h"
 #include "script/LuaResultsSupport.h"
 
+namespace luaagentplacementtest {
+
 namespace {
 
 using namespace scenetest;
@@ -353,3 +355,5 @@ TEST_F(LuaAgentPlacementTest, MissingAgentsAndWrongArgumentKinds) {
 }
 
 }  // namespace
+
+}  // namespace luaagentplacementtest

@@ -15,6 +15,8 @@
 #include "support/TypeTestSupport.h"
 #include "types/EngineTypeRegistration.h"
 
+namespace pathblockingvaluetest {
+
 namespace {
 
 using Key = CompressedPathBlockingValue::CompressedPathInfoKey;
@@ -272,3 +274,5 @@ TEST_F(PathBlockingValueTest, AShortStreamIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace pathblockingvaluetest

@@ -12,6 +12,8 @@
 #include "script/ScriptFunctionGroups.h"
 #include "script/ScriptTestSupport.h"
 
+namespace luaresourcesetstest {
+
 namespace {
 
 class LuaResourceSetsTest : public scripttest::ScriptFixture {
@@ -255,3 +257,5 @@ TEST_F(LuaResourceSetsTest, DescriptionsAreCopiedFieldByField) {
 }
 
 }  // namespace
+
+}  // namespace luaresourcesetstest

@@ -40,15 +40,12 @@ bool IsSubtitleHidden(int32_t id) {
 }  // namespace
 
 // A guard lives on the stack of a member function while it calls out
-// (callbacks, scripts). The destructor marks every running guard of its
-// subtitle, so the callers return without touching the freed object.
+// (callbacks, scripts). The running guards of every subtitle form one stack;
+// a subtitle's destructor marks its own, so the callers return without
+// touching the freed object.
 struct Subtitle::LifeGuard {
-  explicit LifeGuard(Subtitle* subtitle) : mpSubtitle(subtitle), mpOuter(subtitle->mpLifeGuard) {
-    subtitle->mpLifeGuard = this;
-  }
-  ~LifeGuard() {
-    if (!mbGone) mpSubtitle->mpLifeGuard = mpOuter;
-  }
+  explicit LifeGuard(Subtitle* subtitle) : mpSubtitle(subtitle), mpOuter(sLifeGuards) { sLifeGuards = this; }
+  ~LifeGuard() { sLifeGuards = mpOuter; }
   LifeGuard(const LifeGuard&) = delete;
   LifeGuard& operator=(const LifeGuard&) = delete;
   bool IsGone() const { return mbGone; }
@@ -58,6 +55,7 @@ struct Subtitle::LifeGuard {
   bool mbGone = false;
 };
 
+Subtitle::LifeGuard* Subtitle::sLifeGuards = nullptr;
 LinkedList<Subtitle, 0> Subtitle::sList;
 int32_t Subtitle::sNextID = 1;
 Set<String> Subtitle::sOpenSequences;
@@ -88,8 +86,9 @@ Subtitle::Subtitle(const Subtitle& other)
 
 Subtitle::~Subtitle() {
   EndDisplay();
-  for (LifeGuard* guard = mpLifeGuard; guard; guard = guard->mpOuter) guard->mbGone = true;
-  mpLifeGuard = nullptr;
+  for (LifeGuard* guard = sLifeGuards; guard; guard = guard->mpOuter) {
+    if (guard->mpSubtitle == this) guard->mbGone = true;
+  }
   sList.Remove(this);
 }
 

@@ -135,7 +135,7 @@ class Subtitle : public Periodic, public ListNode<Subtitle, 0> {
   // Marks the subtitle gone for the code that called out while it ran.
   struct LifeGuard;
 
-  LifeGuard* mpLifeGuard = nullptr;                 // innermost running guard, or null
+  static LifeGuard* sLifeGuards;  // innermost running guard of any subtitle, or null
 };
 
 // Attaches an agent's text render object to a controller (null detaches): the

@@ -22,6 +22,8 @@
 #include "support/RecordingMetaStream.h"
 #include "support/TypeTestSupport.h"
 
+namespace fonttest {
+
 namespace {
 
 using namespace rendertest;
@@ -352,3 +354,5 @@ TEST_F(FontTest, TheDemoFontHoldsPrintableAscii) {
 }
 
 }  // namespace
+
+}  // namespace fonttest

@@ -17,6 +17,8 @@
 #include "script/ScriptManager.h"
 #include "types/EngineTypeRegistration.h"
 
+namespace luashaderstest {
+
 namespace {
 
 using namespace scenetest;
@@ -178,3 +180,5 @@ TEST_F(LuaShadersTest, WithoutAMeshTheFunctionsGiveTheirFixedAnswers) {
 }
 
 }  // namespace
+
+}  // namespace luashaderstest

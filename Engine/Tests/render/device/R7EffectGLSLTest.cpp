@@ -21,6 +21,8 @@
 #include "support/ConsoleCapture.h"
 #include "support/TypeTestSupport.h"
 
+namespace r7effectglsltest {
+
 namespace {
 
 using namespace rendertest;
@@ -418,3 +420,5 @@ TEST_F(R7EffectGLSLTest, DemoProgramsDrawWhereTheirRegistersPutThem) {
 }
 
 }  // namespace
+
+}  // namespace r7effectglsltest

@@ -13,6 +13,8 @@
 #include "support/ConsoleCapture.h"
 #include "support/TypeTestSupport.h"
 
+namespace r7effectshaderstest {
+
 namespace {
 
 using namespace rendertest;
@@ -196,3 +198,5 @@ TEST_F(R7EffectShadersTest, RefusedLoadedProgramsAreReportedOnceAndNeverFailTheF
 }
 
 }  // namespace
+
+}  // namespace r7effectshaderstest

@@ -17,6 +17,8 @@
 #include "render/device/SharedParameterBlockCache.h"
 #include "RenderTestSupport.h"
 
+namespace sharedparameterblockcachetest {
+
 namespace {
 
 using rendertest::RenderFixture;
@@ -405,3 +407,5 @@ INSTANTIATE_TEST_SUITE_P(Threads, SharedParameterBlockCacheFrameTest, testing::B
                          });
 
 }  // namespace
+
+}  // namespace sharedparameterblockcachetest

@@ -13,6 +13,8 @@
 #include "DrawPictureFixture.h"
 #include "render/device/DebugDraw.h"
 
+namespace texturestreamingpicturetest {
+
 namespace {
 
 using namespace rendertest;
@@ -120,3 +122,5 @@ TEST_F(TextureStreamingPictureTest, AFailedReadDrawsWhatArrived) {
 }
 
 }  // namespace
+
+}  // namespace texturestreamingpicturetest

@@ -7,6 +7,8 @@
 
 #include "render/scene/LightingMath.h"
 
+namespace lightingmathtest {
+
 namespace {
 
 constexpr float kTol = 1e-5f;
@@ -188,3 +190,5 @@ TEST(LightingMathTest, TransformVector4IsTheFullRowVectorProduct) {
 }
 
 }  // namespace
+
+}  // namespace lightingmathtest

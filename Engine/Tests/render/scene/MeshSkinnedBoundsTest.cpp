@@ -16,6 +16,8 @@
 #include "render/scene/EffectParameterPackers.h"
 #include "render/scene/MeshAgentTestSupport.h"
 
+namespace meshskinnedboundstest {
+
 namespace {
 
 using namespace meshtest;
@@ -176,3 +178,5 @@ TEST_F(MeshSkinnedBoundsTest, TheDrawingMatrixHoldsTheRootOnce) {
 }
 
 }  // namespace
+
+}  // namespace meshskinnedboundstest

@@ -20,6 +20,8 @@
 #include "scene/Camera.h"
 #include "scene/Scene.h"
 
+namespace rendersceneframetest {
+
 namespace {
 
 using namespace rendertest;
@@ -320,3 +322,5 @@ TEST_F(RenderSceneFrameTest, TheFinalRowFollowsAntiAliasingItsTypeAndTheQuality)
 }
 
 }  // namespace
+
+}  // namespace rendersceneframetest
