@@ -324,7 +324,9 @@ TEST_F(LegacyManagerTest, ClearingKeepsIdsSwitchesCallbackPruneQueueAndState) {
   EXPECT_EQ(DialogManager::mNextID, next);
   EXPECT_EQ(DialogManager::mBehaviorFlags, uint32_t{0x5});
   EXPECT_EQ(DialogManager::mExchangeRepeatedCallback, String("Repeated"));
-  EXPECT_EQ(DialogManager::mStateKeysToPrune.GetSize(), 1);
+  bool queued = false;
+  for (const String& key : DialogManager::mStateKeysToPrune) queued = queued || key == String("77");
+  EXPECT_TRUE(queued) << "the prune queue is not emptied";
   EXPECT_NE(DialogManager::GetRuntimeState()->GetKeyValuePtr<int32_t>(Symbol("kept"), false), nullptr);
 
   DialogManager::Shutdown();

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "LegacyResTestSupport.h"
+#include "animation/playback/PlaybackController.h"
+#include "chore/Chore.h"
 #include "containers/Periodic.h"
 #include "dialog/dlg/Dlg.h"
 #include "dialog/legacy/DialogInstance.h"
@@ -20,6 +22,7 @@
 #include "dialog/legacy/LegacyDialogHooks.h"
 #include "dialog/legacy/TimedText.h"
 #include "handles/FunctionBase.h"
+#include "handles/HandleTable.h"
 #include "platform/program/ScriptLayerHooks.h"
 #include "resources/ResourceAddress.h"
 #include "script/ScriptManager.h"
@@ -57,8 +60,12 @@ class LegacyRunFixture : public legacyrestest::LegacyResFixture {
     DialogUI& ui = DialogUI::Get();
     ui.mDlgBeginCallbacks.AddCallback(new FunctionImpl<void (*)(int32_t)>(&OnBegin));
     ui.mDlgEndCallbacks.AddCallback(new FunctionImpl<void (*)(int32_t)>(&OnEnd));
-    ui.mNewChoiceCallbacks.AddCallback(new FunctionImpl<void (*)(int32_t)>(&OnChoice));
     mpRes = new DialogResource();
+    // A chore that never ends here (the frames advance no controllers): an
+    // exchange that plays it holds its item.
+    mpWaitChore = new Chore();
+    mhWaitChore = Handle<Chore>(
+        HandleTable::Get()->CreateHandleForObject(mpWaitChore, GetTypeDescription<Chore>(), false, Symbol("legrun_wait.chore")));
     mhRes = Handle<DialogResource>(
         Cache().AddObject(ResourceAddress(Symbol("legrun.dlg")), mpRes, GetTypeDescription<DialogResource>()));
   }
@@ -79,6 +86,9 @@ class LegacyRunFixture : public legacyrestest::LegacyResFixture {
     TimedText::sTimedTextFlags = 0;
     Dlg::ResetSystemVersionCache();
     mhRes = Handle<DialogResource>();
+    PlaybackController::DeleteReleased();
+    mhWaitChore = Handle<Chore>();
+    delete mpWaitChore;
     ScriptManager::Shutdown();
     ClearLegacyDialogHooks();
     ClearScriptLayerHooks();
@@ -112,8 +122,12 @@ class LegacyRunFixture : public legacyrestest::LegacyResFixture {
     }
     return item;
   }
-  DialogItem* SoloItem(const char* name, bool spoken = true) {
+  // A solo item whose exchange plays the chore that never ends, so that it
+  // runs until stopped; or, with `waits` false, one that shows a timed text
+  // and ends by itself.
+  DialogItem* SoloItem(const char* name, bool spoken = true, bool waits = true) {
     DialogItem* item = Item(name, 1, spoken);
+    if (waits) mpRes->GetResExchange(item->mExchanges[0])->mhChore = mhWaitChore;
     mpRes->mSoloItems.Add(IdOf(mpRes->mResItems, item));
     return item;
   }
@@ -153,6 +167,8 @@ class LegacyRunFixture : public legacyrestest::LegacyResFixture {
   }
 
   DialogResource* mpRes = nullptr;                  // owned by the object cache
+  Chore* mpWaitChore = nullptr;                     // owned here
+  Handle<Chore> mhWaitChore;
   Handle<DialogResource> mhRes;
   int32_t mNextTableID = 1;
   uint32_t mNextUID = 1000;
