@@ -35,9 +35,9 @@ const char kRuntimeStateName[] = "runtime_dialog_logic.prop";
 PropertySet* gGlobalPropertySet = nullptr;
 
 // The id after this one, 1 after the largest.
-int32_t FollowingID(int32_t id) { return id == INT_MAX ? 1 : id + 1; }
+int32_t FollowingInstanceID(int32_t id) { return id == INT_MAX ? 1 : id + 1; }
 
-bool RunsSoloItem(const DialogInstance* instance) {
+bool InstanceRunsSoloItem(const DialogInstance* instance) {
   return instance && instance->mpSoloItemInstance != nullptr;
 }
 
@@ -61,16 +61,23 @@ void DialogManager::Update() {
     mStateKeysToPrune.ClearElements();
   }
 
-  // Advance every running instance; remember the finished ones.
+  // Advance every running instance; remember the finished ones. The ids are
+  // taken first and looked up again: what an instance calls back may stop,
+  // clear or request others.
+  DCArray<int32_t> ids;
+  for (const auto& entry : mInstances) ids.Add(entry.first);
   Map<int32_t, DialogInstance*> finished;
-  for (auto it = mInstances.begin(); it != mInstances.end(); ++it) {
-    DialogInstance* instance = it->second;
+  for (int32_t i = 0; i < ids.GetSize(); ++i) {
+    auto found = mInstances.find(ids[i]);
+    if (found == mInstances.end()) continue;
+    DialogInstance* instance = found->second;
     if (!instance) {
-      if (it->first == mCurrentID) mCurrentID = -1;
+      if (ids[i] == mCurrentID) mCurrentID = -1;
       continue;
     }
     instance->Update();
-    if (instance->mbFinished) finished[it->first] = instance;
+    found = mInstances.find(ids[i]);
+    if (found != mInstances.end() && found->second == instance && instance->mbFinished) finished[ids[i]] = instance;
   }
   for (const auto& entry : finished) mInstances.erase(entry.first);
 
@@ -255,7 +262,11 @@ void DialogManager::StopAll() {
     auto found = mInstances.find(ids[i]);
     if (found != mInstances.end() && found->second) found->second->Finish();
   }
-  if (mStartID != -1) Stop(mStartID);
+  if (mStartID != -1) {
+    // A continue request names a running instance, which stays in the map.
+    if (!mbStartContinues) delete mpStartInstance;
+    DropStartRequest();
+  }
   Map<int32_t, Pending> pending;
   pending.swap(mPending);
   for (auto& entry : pending) delete entry.second.mpInstance;
@@ -303,13 +314,13 @@ Ptr<DialogItem> DialogManager::GetPendingSoloItem(int32_t id) {
 void DialogManager::GetSoloItemInstanceIDs(DCArray<int32_t>& ids) {
   ids.ClearElements();
   for (const auto& entry : mInstances)
-    if (RunsSoloItem(entry.second)) ids.Add(entry.first);
+    if (InstanceRunsSoloItem(entry.second)) ids.Add(entry.first);
 }
 
 int32_t DialogManager::CountSoloItemInstances() {
   int32_t count = 0;
   for (const auto& entry : mInstances)
-    if (RunsSoloItem(entry.second)) ++count;
+    if (InstanceRunsSoloItem(entry.second)) ++count;
   return count;
 }
 
@@ -318,7 +329,7 @@ int32_t DialogManager::GetActiveInstanceID() {
   int32_t only = -1;
   int32_t count = 0;
   for (const auto& entry : mInstances) {
-    if (!RunsSoloItem(entry.second)) continue;
+    if (!InstanceRunsSoloItem(entry.second)) continue;
     only = entry.first;
     ++count;
   }
@@ -362,8 +373,8 @@ Handle<PropertySet> DialogManager::GetRuntimeState() {
 
 int32_t DialogManager::NextInstanceID() {
   int32_t candidate = mNextID > 0 ? mNextID : 1;
-  while (mInstances.find(candidate) != mInstances.end()) candidate = FollowingID(candidate);
-  mNextID = FollowingID(candidate);
+  while (mInstances.find(candidate) != mInstances.end()) candidate = FollowingInstanceID(candidate);
+  mNextID = FollowingInstanceID(candidate);
   return candidate;
 }
 

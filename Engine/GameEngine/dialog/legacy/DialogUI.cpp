@@ -10,11 +10,11 @@ namespace {
 
 // Built with the other statics before program entry, so it is on the
 // periodic list from the first frame.
-DialogUI& gDialogUIAtStart = DialogUI::Get();
+[[maybe_unused]] DialogUI& gDialogUIAtStart = DialogUI::Get();
 
-void CallWithID(Callbacks& list, int32_t id) { list.Call(&id, GetTypeDescription<int32_t>()); }
+void CallListWithID(Callbacks& list, int32_t id) { list.Call(&id, GetTypeDescription<int32_t>()); }
 
-void Replace(Callbacks& list, const String& functionName) {
+void ReplaceWithLuaFunction(Callbacks& list, const String& functionName) {
   list.Clear();
   list.AddCallback(new LUAFunction(functionName));
 }
@@ -53,21 +53,21 @@ void DialogUI::Update() {
 
 // --- Events -----------------------------------------------------------------------------------
 
-void DialogUI::CallNewChoice(int32_t id) { CallWithID(Get().mNewChoiceCallbacks, id); }
-void DialogUI::CallDlgBegin(int32_t id) { CallWithID(Get().mDlgBeginCallbacks, id); }
-void DialogUI::CallDlgEnd(int32_t id) { CallWithID(Get().mDlgEndCallbacks, id); }
-void DialogUI::CallBranchBegin(int32_t id) { CallWithID(Get().mBranchBeginCallbacks, id); }
-void DialogUI::CallBranchEnd(int32_t id) { CallWithID(Get().mBranchEndCallbacks, id); }
-void DialogUI::CallItemBegin(int32_t id) { CallWithID(Get().mItemBeginCallbacks, id); }
-void DialogUI::CallItemEnd(int32_t id) { CallWithID(Get().mItemEndCallbacks, id); }
-void DialogUI::CallExchangeBegin(int32_t id) { CallWithID(Get().mExchangeBeginCallbacks, id); }
-void DialogUI::CallExchangeEnd(int32_t id) { CallWithID(Get().mExchangeEndCallbacks, id); }
+void DialogUI::CallNewChoice(int32_t id) { CallListWithID(Get().mNewChoiceCallbacks, id); }
+void DialogUI::CallDlgBegin(int32_t id) { CallListWithID(Get().mDlgBeginCallbacks, id); }
+void DialogUI::CallDlgEnd(int32_t id) { CallListWithID(Get().mDlgEndCallbacks, id); }
+void DialogUI::CallBranchBegin(int32_t id) { CallListWithID(Get().mBranchBeginCallbacks, id); }
+void DialogUI::CallBranchEnd(int32_t id) { CallListWithID(Get().mBranchEndCallbacks, id); }
+void DialogUI::CallItemBegin(int32_t id) { CallListWithID(Get().mItemBeginCallbacks, id); }
+void DialogUI::CallItemEnd(int32_t id) { CallListWithID(Get().mItemEndCallbacks, id); }
+void DialogUI::CallExchangeBegin(int32_t id) { CallListWithID(Get().mExchangeBeginCallbacks, id); }
+void DialogUI::CallExchangeEnd(int32_t id) { CallListWithID(Get().mExchangeEndCallbacks, id); }
 
 // --- Registration -----------------------------------------------------------------------------
 
-void DialogUI::SetNewChoiceCallback(const String& functionName) { Replace(Get().mNewChoiceCallbacks, functionName); }
-void DialogUI::SetDlgBeginCallback(const String& functionName) { Replace(Get().mDlgBeginCallbacks, functionName); }
-void DialogUI::SetDlgEndCallback(const String& functionName) { Replace(Get().mDlgEndCallbacks, functionName); }
+void DialogUI::SetNewChoiceCallback(const String& functionName) { ReplaceWithLuaFunction(Get().mNewChoiceCallbacks, functionName); }
+void DialogUI::SetDlgBeginCallback(const String& functionName) { ReplaceWithLuaFunction(Get().mDlgBeginCallbacks, functionName); }
+void DialogUI::SetDlgEndCallback(const String& functionName) { ReplaceWithLuaFunction(Get().mDlgEndCallbacks, functionName); }
 
 void DialogUI::AddBranchBeginCallback(const String& functionName) {
   Get().mBranchBeginCallbacks.AddCallback(new LUAFunction(functionName));

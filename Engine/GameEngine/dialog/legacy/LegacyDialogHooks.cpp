@@ -13,19 +13,19 @@ namespace {
 
 // A finished instance has called its end callbacks already: nothing would
 // wake a thread registered now.
-bool AddWaiter(ScriptObject* thread, int32_t instanceID) {
+bool AddLegacyDialogWaiter(ScriptObject* thread, int32_t instanceID) {
   DialogInstance* instance = DialogManager::GetInstance(instanceID);
   if (!instance || !thread || instance->mbFinished) return false;
   instance->mEndCallbacks.AddCallback(new ScriptDialogWakeCallback(thread, &ScriptObject::OnLegacyDialogFinished));
   return true;
 }
 
-void RemoveWaiter(ScriptObject* thread, int32_t instanceID) {
+void RemoveLegacyDialogWaiter(ScriptObject* thread, int32_t instanceID) {
   if (DialogInstance* instance = DialogManager::GetInstance(instanceID))
     instance->mEndCallbacks.RemoveCallbacksForTarget(thread);
 }
 
-void ResetForScenes() {
+void ResetLegacyDialogsForScenes() {
   if (Dlg::Is20SystemEnabled()) return;
   DialogUI::Reset();
   DialogManager::Clear();
@@ -35,10 +35,10 @@ void ResetForScenes() {
 
 void InstallLegacyDialogHooks() {
   ScriptHooks::Dialogs& dialogs = ScriptHooks::GetDialogs();
-  dialogs.mAddLegacyWaiter = &AddWaiter;
-  dialogs.mRemoveLegacyWaiter = &RemoveWaiter;
+  dialogs.mAddLegacyWaiter = &AddLegacyDialogWaiter;
+  dialogs.mRemoveLegacyWaiter = &RemoveLegacyDialogWaiter;
   dialogs.mForgetLegacyTestFunction = &DialogUI::ClearDlgTestCallback;
-  GetSceneDialogHooks().mpResetLegacyDialogs = &ResetForScenes;
+  GetSceneDialogHooks().mpResetLegacyDialogs = &ResetLegacyDialogsForScenes;
   GetChoreDialogHooks().mpActiveDialogInstanceID = &DialogManager::GetActiveInstanceID;
 }
 

@@ -12,11 +12,10 @@
 #include "handles/FunctionBase.h"
 #include "handles/HandleObjectInfo.h"
 #include "handles/HandleTable.h"
-#include "platform/program/GameEngine.h"
+#include "platform/base/ProgramServices.h"
 #include "scene/ActorAgentMapper.h"
 #include "scene/Agent.h"
 #include "scene/Node.h"
-#include "sound/SoundData.h"
 #include "sound/SoundSystem.h"
 #include "text/language/LanguageResource.h"
 #include "text/subtitles/Subtitle.h"
@@ -33,16 +32,16 @@ constexpr int32_t kGeneratedChorePriority = 9900;
 constexpr uint32_t kChoreControllerFlag = 1u << 22;
 constexpr uint32_t kVoiceControllerFlags = 0x2000;
 
-bool UsesChores() { return (TimedText::sTimedTextFlags & TimedText::eUseCreateChores) != 0; }
+bool TimedTextUsesChores() { return (TimedText::sTimedTextFlags & TimedText::eUseCreateChores) != 0; }
 
 // The text a line is timed by: without the bracketed spans.
-String SpokenText(const LanguageResource& line) {
+String TimedTextSpokenText(const LanguageResource& line) {
   String text = line.GetText();
   text.RemoveBracketedText();
   return text;
 }
 
-int32_t RemoveRecord(HandleObjectInfo* record, void* target) {
+int32_t RemoveGeneratedChoreRecord(HandleObjectInfo* record, void* target) {
   return record == target ? HandleTable::eWalk_RemoveAndStop : HandleTable::eWalk_Continue;
 }
 
@@ -52,10 +51,10 @@ void UnregisterGeneratedChore(Chore* chore) {
   HandleObjectInfo* record = chore->mpHandleObjectInfo;
   chore->mpHandleObjectInfo = nullptr;
   if (!record) return;
-  if (HandleTable* table = HandleTable::Get()) table->ForEach(&RemoveRecord, record);
+  if (HandleTable* table = HandleTable::Get()) table->ForEach(&RemoveGeneratedChoreRecord, record);
 }
 
-void EndCurrentLineOf(int32_t instanceID) {
+void EndTimedTextLineOf(int32_t instanceID) {
   if (DialogInstance* instance = DialogManager::GetInstance(instanceID)) instance->EndCurrentLine();
 }
 
@@ -63,7 +62,7 @@ void EndCurrentLineOf(int32_t instanceID) {
 
 TimedText::TimedText(int32_t dialogInstanceID, const Ptr<DialogExchange>& exchange)
     : mDialogInstanceID(dialogInstanceID) {
-  if (UsesChores()) {
+  if (TimedTextUsesChores()) {
     ConstructChore(exchange);
   } else {
     ConstructLines(exchange);
@@ -102,7 +101,7 @@ void TimedText::ConstructLines(const Ptr<DialogExchange>& exchange) {
     }
     Ptr<LanguageResource> resource = line->mLangResProxy.GetResource();
     mLanguageResources.Add(resource);
-    if (resource && !SpokenText(*resource).empty()) {
+    if (resource && !TimedTextSpokenText(*resource).empty()) {
       mLastTextLine = i - skipped;
       if (mFirstTextLine == -1) mFirstTextLine = mLastTextLine;
     }
@@ -128,16 +127,20 @@ void TimedText::ConstructChore(const Ptr<DialogExchange>& exchange) {
   mpChoreController->SetContribution(1.0f);
   mpChoreController->mFinishedCallbacks.AddCallback(new TimedTextEndCallback(this, &TimedText::OnControllerEnd));
   mpChoreController->AddResourceLock(handle.GetHandleObjectInfo());  // for the controller's life
-  // The controller owns the chore from here; it deletes it with itself.
+  chore->CreateInstance(kGeneratedChorePriority, nullptr, mpChoreController.get());
+  // Attached after the chore instance: a controller deletes its objects in
+  // the order they were attached, and the instance reads its chore when it
+  // goes. The controller owns the chore from here.
   if (!mpChoreController->AddObjData(chore, kGeneratedChoreName)) {
+    mpChoreController->mFinishedCallbacks.RemoveCallback(TimedTextEndCallback(this, &TimedText::OnControllerEnd));
+    mpChoreController->Stop();
+    mpChoreController->Kill();
+    mpChoreController = nullptr;
     UnregisterGeneratedChore(chore);
     handle.Clear();
     delete chore;
-    mpChoreController->mFinishedCallbacks.RemoveCallback(TimedTextEndCallback(this, &TimedText::OnControllerEnd));
-    mpChoreController = nullptr;
     return;
   }
-  chore->CreateInstance(kGeneratedChorePriority, nullptr, mpChoreController.get());
   mpChoreController->Play();
 }
 
@@ -159,10 +162,10 @@ void TimedText::OnControllerEnd(PlaybackController*) { mbStepDue = true; }
 
 void TimedText::Update() {
   if (!mbStepDue || mbFinished) return;
-  if (UsesChores()) {
+  if (TimedTextUsesChores()) {
     mbStepDue = false;
     mbFinished = true;
-    EndCurrentLineOf(mDialogInstanceID);
+    EndTimedTextLineOf(mDialogInstanceID);
     return;
   }
   StepLine();
@@ -188,14 +191,14 @@ void TimedText::StepLine() {
   if (!line || !mpController) {
     mbFinished = true;
     mbStepDue = false;
-    EndCurrentLineOf(mDialogInstanceID);
+    EndTimedTextLineOf(mDialogInstanceID);
     return;
   }
 
   // Timed by bytes, as the preferences are written for.
-  const float perLetter = GameEngine::GetPrefTimedTextSecondsPerLetter();
-  const float minimum = GameEngine::GetPrefTimedTextMinSeconds();
-  float duration = static_cast<float>(SpokenText(*line).size()) * perLetter;
+  const float perLetter = ProgramServices::GetPrefTimedTextSecondsPerLetter();
+  const float minimum = ProgramServices::GetPrefTimedTextMinSeconds();
+  float duration = static_cast<float>(TimedTextSpokenText(*line).size()) * perLetter;
   if (minimum >= duration) duration = minimum;
 
   Handle<SoundData> voice = line->GetVoiceDataHandle();
@@ -219,7 +222,7 @@ void TimedText::StepLine() {
 
 void TimedText::Stop() {
   if (mpSubtitle) mpSubtitle->EndDisplay();
-  if (UsesChores() && mpChoreController) mpChoreController->End();
+  if (TimedTextUsesChores() && mpChoreController) mpChoreController->End();
   mLanguageResources.ClearElements();
 }
 
