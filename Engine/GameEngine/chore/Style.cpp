@@ -6,6 +6,7 @@
 #include "chore/ActingPaletteClassStatus.h"
 #include "chore/AnimOrChore.h"
 #include "chore/Chore.h"
+#include "chore/ChoreDialogHooks.h"
 #include "chore/StyleGuide.h"
 #include "handles/PropertySet.h"
 #include "meta/MetaClassDescription.h"
@@ -35,9 +36,11 @@ float PreferenceFloat(const Symbol& key, float fallback) {
   return fallback;
 }
 
-// Provisional: the legacy dialog manager keeps no dialogs yet, so no dialog
-// is ever current.
-int32_t CurrentDialogID() { return -1; }
+// The legacy dialog instance the statuses started now belong to; -1 none.
+int32_t CurrentDialogID() {
+  auto active = GetChoreDialogHooks().mpActiveDialogInstanceID;
+  return active ? active() : -1;
+}
 
 // The slot index of a slot key and whether it is the idle key.
 bool FindSlotKey(const Symbol& key, int32_t& slot, bool& isIdle) {

@@ -54,6 +54,15 @@ uint32_t DecodeUtf8(const uint8_t* p, const uint8_t* end, uint32_t* consumed) {
 
 }  // namespace
 
+uint32_t Utf8DecodeNext(const char*& cursor, const char* end) {
+  if (!cursor || cursor >= end) return 0;
+  uint32_t consumed = 1;
+  const uint32_t value = DecodeUtf8(reinterpret_cast<const uint8_t*>(cursor), reinterpret_cast<const uint8_t*>(end),
+                                    &consumed);
+  cursor += consumed;
+  return value;
+}
+
 uint32_t Utf8ToUtf16(const char* text, uint32_t n, char16_t* out, uint32_t outCapacity) {
   if (!text) return 0;
   const uint8_t* p = reinterpret_cast<const uint8_t*>(text);

@@ -25,6 +25,11 @@
 
 constexpr uint32_t kCodePageUtf8 = 65001;  // the only code page the engine passes
 
+// Decodes the character at cursor and moves the cursor past it, never past
+// end. An ill-formed part (see above), a sequence that the end cuts short
+// included, is U+FFFD. At the end: 0, and the cursor stays.
+uint32_t Utf8DecodeNext(const char*& cursor, const char* end);
+
 // UTF-16 units that n bytes of UTF-8 become; writes at most outCapacity units
 // to out (which may be null when outCapacity is 0). No terminator is added.
 uint32_t Utf8ToUtf16(const char* text, uint32_t n, char16_t* out, uint32_t outCapacity);

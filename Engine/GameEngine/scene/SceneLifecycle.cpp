@@ -352,6 +352,7 @@ void Scene::ReleaseEffectSets() {
 void Scene::RemoveAllScenes() {
   if (auto clearStatuses = GetSceneAnimationHooks().mpClearActingStatuses) clearStatuses();
   if (auto resetDialogs = GetSceneDialogHooks().mpResetDialogs) resetDialogs();
+  if (auto resetLegacy = GetSceneDialogHooks().mpResetLegacyDialogs) resetLegacy();
   // Provisional: the physics manager stops its moving agents here once it exists.
   Trigger::ClearAllContents();
   while (Scene* scene = sSceneList.GetHead()) {

@@ -100,9 +100,15 @@ class ScriptHooks {
   // when it goes away, however that happens. mAddRunWaiter answers false
   // (nothing registered) when no run has the id; mRemoveRunWaiter takes the
   // wake away again when the wait ends some other way.
+  // The same for a legacy dialog instance, which wakes the thread when it
+  // finishes. The script manager's shutdown forgets the legacy interface's
+  // test function (mForgetLegacyTestFunction) before the state closes.
   struct Dialogs {
     bool (*mAddRunWaiter)(ScriptObject* thread, int32_t runID) = nullptr;
     void (*mRemoveRunWaiter)(ScriptObject* thread, int32_t runID) = nullptr;
+    bool (*mAddLegacyWaiter)(ScriptObject* thread, int32_t instanceID) = nullptr;
+    void (*mRemoveLegacyWaiter)(ScriptObject* thread, int32_t instanceID) = nullptr;
+    void (*mForgetLegacyTestFunction)() = nullptr;
   };
 
   // --- Localised lines --------------------------------------------------------------------------

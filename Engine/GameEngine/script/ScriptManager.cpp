@@ -438,8 +438,7 @@ void ScriptManager::Shutdown() {
   if (ObjectCacheManager* cache = ObjectCacheManager::Get()) cache->ClearLoadingCall();
   const ScriptHooks::Subtitles& subtitles = ScriptHooks::GetSubtitles();
   if (subtitles.mEndAllDisplays) subtitles.mEndAllDisplays();
-  // Provisional: the legacy dialog manager's script state is let go here
-  // once that manager exists.
+  if (ScriptHooks::GetDialogs().mForgetLegacyTestFunction) ScriptHooks::GetDialogs().mForgetLegacyTestFunction();
   if (s.mpLua) DoString(String("InputMapperDeactivateAll()"));
   const ProgramServices::ScriptQueries& program = ProgramServices::GetScriptQueries();
   if (program.mReleaseInputHandlers) program.mReleaseInputHandlers();

@@ -271,21 +271,32 @@ void ScriptManager::WaitForController(ScriptObject* thread, const Ptr<PlaybackCo
   if (ScriptHooks::GetAnimation().mWakeAtEnd) ScriptHooks::GetAnimation().mWakeAtEnd(controller.get(), thread);
 }
 
-// A node-dialog run wakes the thread through the dialog layer's hook when
-// it goes away; with no run of the id (or no dialog layer) nothing is
-// registered and the thread sleeps until woken or killed.
-// Provisional: the legacy dialog manager's instances are not built, so a
-// wait for a legacy dialog registers nothing either.
+// A node-dialog run or a legacy dialog instance wakes the thread through the
+// dialog layer's hooks when it ends. With no run of the id (or no dialog
+// layer) nothing is registered and the thread sleeps until woken or killed;
+// with no legacy instance that can still end, and with both ids -1, the
+// thread does not sleep: a script function that yields then goes on in the
+// next update.
 void ScriptManager::WaitForDialog(ScriptObject* thread, int32_t legacyDialogId, int32_t dlgInstanceId) {
   if (legacyDialogId == -1 && dlgInstanceId == -1) return;
   BeginSleep(thread);
   if (!thread || !thread->IsSleeping()) return;
   thread->SetWaitKind(eThreadWait_Dialog);
+  ScriptHooks::Dialogs& dialogs = ScriptHooks::GetDialogs();
   if (legacyDialogId != -1) {
-    thread->mpThreadData->mLegacyDialogId = legacyDialogId;
+    if (dialogs.mAddLegacyWaiter && dialogs.mAddLegacyWaiter(thread, legacyDialogId)) {
+      thread->mpThreadData->mLegacyDialogId = legacyDialogId;
+      return;
+    }
+    // A legacy instance that is gone or has finished will not end again: the
+    // thread goes on in the next update instead of sleeping for ever.
+    ThreadData* data = thread->mpThreadData;
+    data->ReleaseWaits();
+    if (--data->mSleepCount > 0) return;
+    data->mSleepCount = 0;
+    thread->SetThreadState(eThread_Executing);
     return;
   }
-  ScriptHooks::Dialogs& dialogs = ScriptHooks::GetDialogs();
   if (dialogs.mAddRunWaiter && dialogs.mAddRunWaiter(thread, dlgInstanceId))
     thread->mpThreadData->mDlgInstanceId = dlgInstanceId;
 }

@@ -78,8 +78,8 @@ void ThreadData::ReleaseWaits() {
     mFlags &= ~eThreadWait_SleepHandler;
   }
   if (mFlags & eThreadWait_Dialog) {
-    // Provisional: the legacy dialog manager's instances are not built, so a
-    // legacy wait holds no callback to remove.
+    if (mLegacyDialogId != -1 && ScriptHooks::GetDialogs().mRemoveLegacyWaiter)
+      ScriptHooks::GetDialogs().mRemoveLegacyWaiter(mpOwner, mLegacyDialogId);
     mLegacyDialogId = -1;
     if (mDlgInstanceId != -1 && ScriptHooks::GetDialogs().mRemoveRunWaiter)
       ScriptHooks::GetDialogs().mRemoveRunWaiter(mpOwner, mDlgInstanceId);

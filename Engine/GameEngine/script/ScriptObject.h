@@ -20,10 +20,10 @@
 // deletes it. Records left on the collector list are deleted when scripting
 // shuts down.
 //
-// A thread waiting for a node-dialog run is woken by the run's waiter list
-// (through ScriptHooks::Dialogs); a wait that ends some other way takes the
-// wake away again. Provisional: waits on legacy dialogs register nothing
-// until the legacy dialog manager's instances exist.
+// A thread waiting for a node-dialog run is woken by the run's waiter list,
+// one waiting for a legacy dialog by the instance's end callbacks (both
+// through ScriptHooks::Dialogs); a wait that ends some other way takes the
+// wake away again.
 //
 // Ownership: the script manager's lists. Threads: main thread only.
 #pragma once

@@ -94,6 +94,19 @@ Ptr<PlaybackController> SoundSystem::Play(const Symbol& resource, int32_t kind, 
   return controller;
 }
 
+Ptr<PlaybackController> SoundSystem::Play(const Symbol& resource, int32_t kind, const PlayParameters& parameters) {
+  Ptr<PlaybackController> controller = parameters.mpController;
+  if (!controller) controller = new PlaybackController();
+  PlayRequest request{resource, kind, parameters};
+  request.mParameters.mpController = nullptr;  // the record keeps no reference
+  request.mControllerFlags = parameters.mControllerFlags;
+  request.mpController = controller.get();
+  mPlayRequests.push_back(request);
+  controller->SetFlag(parameters.mControllerFlags);
+  if (parameters.mbStart) controller->Play();
+  return controller;
+}
+
 float SoundSystem::GetDialogWaveLength(const Symbol&) { return 0.0f; }
 
 float SoundSystem::GetDialogLineLength(uint32_t) { return 0.0f; }

@@ -28,6 +28,9 @@ class SoundSystem {
     bool mbPositional = false;
     float mVolume = 1.0f;
     Symbol mBus;
+    Ptr<PlaybackController> mpController;            // an existing controller to play on; null: a new one
+    uint32_t mControllerFlags = 0;                   // OR-ed into the controller's flags
+    bool mbStart = true;                             // start playback at once
   };
   // A request as the stand-in keeps it: the event (resource kind 2) or the
   // sound data (kind 1) by name, and its parameters.
@@ -36,6 +39,7 @@ class SoundSystem {
     int32_t mKind = 0;
     PlayParameters mParameters;
     uint32_t mControllerFlags = 0;                               // flags given to Play's controller
+    const PlaybackController* mpController = nullptr;             // the controller it plays on (identity only)
   };
   static constexpr int32_t kKindData = 1;
   static constexpr int32_t kKindEvent = 2;
@@ -54,6 +58,10 @@ class SoundSystem {
   // and a new controller with those flags is started and answered; nothing
   // is heard.
   Ptr<PlaybackController> Play(const Symbol& resource, int32_t kind, float volume, uint32_t controllerFlags);
+  // Provisional: the same with the request's parameters: a given controller
+  // is played on (a voice that follows a line's controller), else a new one
+  // is made; the controller gets the flags and is started when asked.
+  Ptr<PlaybackController> Play(const Symbol& resource, int32_t kind, const PlayParameters& parameters);
   // Provisional: preloading sound data only counts the requests per sound
   // (a release lowers the count); nothing is loaded.
   void PreloadSoundData(const Symbol& sound);

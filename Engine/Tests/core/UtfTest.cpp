@@ -58,6 +58,23 @@ TEST(Utf, Utf8ToUtf16ValidAndInvalidTable) {
   for (const Case& c : cases) EXPECT_EQ(ToUtf16(c.in), c.out) << c.name;
 }
 
+// One character at a time from an exact heap copy: a sequence that the end
+// cuts short is U+FFFD and leaves the cursor at the end, where decoding
+// answers 0 and stays.
+TEST(Utf, DecodeNextStopsAtTheEnd) {
+  const std::string bytes = "a\xE2\x82\xAC\xC3" "b\xF0\x9D\x84";
+  std::unique_ptr<char[]> exact(new char[bytes.size()]);
+  std::copy(bytes.begin(), bytes.end(), exact.get());
+  const char* cursor = exact.get();
+  const char* end = cursor + bytes.size();
+  std::vector<uint32_t> decoded;
+  while (cursor < end) decoded.push_back(Utf8DecodeNext(cursor, end));
+  EXPECT_EQ(decoded, (std::vector<uint32_t>{'a', 0x20AC, 0xFFFD, 'b', 0xFFFD}));
+  EXPECT_EQ(cursor, end);
+  EXPECT_EQ(Utf8DecodeNext(cursor, end), 0u);
+  EXPECT_EQ(cursor, end);
+}
+
 TEST(Utf, Utf16ToUtf8WithUnpairedSurrogatesTable) {
   const std::string R = "\xEF\xBF\xBD";
   struct Case {

@@ -27,6 +27,10 @@ namespace dlgtest {
 struct TestNodeInstance : DlgNodeInstance {
   using DlgNodeInstance::DlgNodeInstance;
   void Init() override { ++mInits; }
+  int32_t Update() override {
+    BeginShortFrame();
+    return mStatus = eStatusDone;
+  }
   int32_t mInits = 0;
 };
 

@@ -385,7 +385,7 @@ TEST_F(DlgChoicesConditionalTest, CopiesAreDeepAndNameTheirOwnSets) {
 
 TEST_F(DlgChoicesConditionalTest, InstancesKnowTheirNodeAndChild) {
   auto* node = new DlgNodeChoices;
-  Ptr<DlgContext> context(new DlgNodeInstance(nullptr, Handle<Dlg>(), WeakPtr<DlgNode>()));
+  Ptr<DlgContext> context(new DlgContext());
   Ptr<DlgNodeInstance> instance;
   node->CreateInstance(instance, context, Handle<Dlg>());
   ASSERT_TRUE(instance);

@@ -13,6 +13,7 @@
 #include "DlgChildTestKinds.h"
 #include "dialog/legacy/DialogResource.h"
 #include "gamelogic/Rule.h"
+#include "gamelogic/SaveLoadManager.h"
 #include "handles/PropertySetTestSupport.h"
 #include "meta/MetaSerialize.h"
 #include "support/TypeTestSupport.h"
@@ -24,6 +25,12 @@ class LegacyResFixture : public proptest::PropertySetFixture {
   void SetUp() override {
     proptest::PropertySetFixture::SetUp();
     GetTypeDescription<DialogResource>();
+  }
+  void TearDown() override {
+    // Item visibility keeps state in the run-time dialog state, a set of the
+    // handle table that goes with the fixture.
+    SaveLoadManager::Shutdown();
+    proptest::PropertySetFixture::TearDown();
   }
 };
 

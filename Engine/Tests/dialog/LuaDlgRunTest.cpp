@@ -1,6 +1,7 @@
 // Whole dialogs made by the dialog writer run from Lua, frame by frame: a
-// chain of simple nodes from Start to Exit, script threads waiting for runs that end or are cut off as stuck, and the
-// look-ahead functions.
+// chain of simple nodes from Start to Exit whose counts land in the saved
+// state, script threads waiting for runs that end or are cut off as stuck,
+// and the look-ahead functions, which count nothing unless in text mode.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +11,7 @@
 #include "dialog/dlg/DlgManager.h"
 #include "dialog/dlg/DlgNode.h"
 #include "dialog/dlg/DlgTickSource.h"
+#include "gamelogic/SaveLoadManager.h"
 
 namespace rtluatest {
 namespace {
@@ -67,11 +69,17 @@ class LuaDlgRunTest : public LuaDlgFixture {
 
   static void Frame() { DlgManager::Get()->PeriodicUpdate(); }
 
-  // The saved execution count of an object of a dialog.
-  static int32_t Count(const char* dialog, uint64_t id) {
-    const Handle<Dlg> dlg{ResourceAddress(Symbol(dialog))};
-    DlgContext context(dlg, DlgContext::eModeEvaluate, DlgManager::Get(), Ptr<PropertySet>());
-    return context.GetExecutionCount(DlgObjID(Symbol(id)));
+  // The execution count of an object as the game saves it: in the map
+  // "id_execution_count_map" of the run-time set "all_dlg_state.prop".
+  static int32_t Count(const char*, uint64_t id) {
+    const Handle<PropertySet> state = SaveLoadManager::GetRuntimeProperties(String("all_dlg_state.prop"));
+    PropertySet* set = state.Get();
+    if (!set) return -1;
+    using Counts = Map<DlgObjID, int32_t, DlgObjIDLess>;
+    const Counts* counts = set->GetKeyValuePtr<Counts>(Symbol("id_execution_count_map"), true);
+    if (!counts) return 0;
+    const auto found = counts->find(DlgObjID(Symbol(id)));
+    return found == counts->end() ? 0 : found->second;
   }
 
   DlgManualTickSource mClock;
@@ -140,6 +148,24 @@ TEST_F(LuaDlgRunTest, LookAheadsWalkWithoutPlaying) {
   EXPECT_EQ(Eval("DlgObjectLeadsToUnplayedNode('script', 'walk', 'begin', -1)"), "1:false");
   EXPECT_EQ(Eval("DlgObjectLeadsToUnplayedNode('bogus', 'walk', 'begin', 3)"), "1:false");
   EXPECT_EQ(Eval("walk, begun"), "2:\"\",\"\"") << "nothing played and no callback ran";
+  // (The Jump node 8 counts on every pass, a look-ahead's too.)
+  for (const uint64_t id : {3u, 4u, 5u, 7u, 10u}) EXPECT_EQ(Count("walk.dlog", id), 0) << id;
+}
+
+TEST_F(LuaDlgRunTest, OnlyTextModeLookAheadsCountTheNodesTheyPass) {
+  Run("run = DlgRun('walk', 'begin')");
+  Frame();
+  ASSERT_EQ(Count("walk.dlog", 4), 1);
+  Run("DlgEvaluateToNode('walk', 'begin', 'exit')\n"
+      "DlgEvaluateToNodeMultiType('walk', 'begin', 'exit', 'text')\n"
+      "DlgObjectLeadsToUnplayedNode('exit', 'walk', 'begin', 2)\n");
+  EXPECT_EQ(Count("walk.dlog", 3), 1);
+  EXPECT_EQ(Count("walk.dlog", 4), 1) << "the Script node counts only when it runs";
+  EXPECT_EQ(Count("walk.dlog", 5), 1);
+
+  Run("DlgEvaluateToNode('walk', 'begin', 'exit', true)");
+  EXPECT_EQ(Count("walk.dlog", 4), 2) << "a text-mode walk counts as a pass";
+  EXPECT_EQ(Eval("walk"), "1:\"S\"") << "no walk runs the script";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "chore/Chore.h"
 #include "containers/ContainerDescriptions.h"
+#include "dialog/dlg/DlgLine.h"
 #include "dialog/dlg/DlgLineCollection.h"
 #include "dialog/dlg/DlgNodeInstanceExchange.h"
 #include "dialog/dlg/NoteCollection.h"
@@ -131,6 +132,17 @@ int32_t DlgNodeExchange::GetEntryIDsOfType(int32_t type, DCArray<int32_t>* out) 
     if (entry.mType == type && out->Add(entry.mID)) ++appended;
   }
   return appended;
+}
+
+void DlgNodeExchange::GetFirstLineText(String* out) const {
+  if (!out || !mpLines) return;
+  for (const Entry& entry : mEntries) {
+    if (entry.mType != Entry::eLine) continue;
+    if (const DlgLine* line = FindLine(entry.mID)) {
+      *out = line->mLangResProxy.GetText(true);
+      return;
+    }
+  }
 }
 
 void DlgNodeExchange::PurgeEntries() {

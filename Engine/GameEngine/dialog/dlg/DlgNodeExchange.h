@@ -18,9 +18,6 @@
 // the agent that plays it) is set and cleared by scripts and read by the
 // runtime when it plays an exchange's chore.
 //
-// Provisional: the language resources cannot give a line's text yet, so
-// there is no first-line-text query.
-//
 // Ownership: owned by its dialog; owns its collections (a copy has copies of
 // its own) and holds its chore through a handle (a copy is bound to the same
 // chore). Threads: main thread, or the loading thread that reads the owning
@@ -91,6 +88,9 @@ class DlgNodeExchange : public DlgNode {
   // Removes every line or note entry whose target does not exist; entries of
   // any other type stay; the rest keep their order.
   void PurgeEntries();
+  // The text (current language) of the first line entry whose line is in the
+  // line collection, into out; out stays as it was when there is none.
+  void GetFirstLineText(String* out) const;
 
   // --- The process-wide agent remap ----------------------------------------------------------
   static Map<String, String>* GetChoreAgentRemap();

@@ -43,13 +43,6 @@ void DlgNodeInstance::Init() {
   if (DlgNode* node = mpNode.Get()) RegisterStatePropKeys(node, node->GetID());
 }
 
-int32_t DlgNodeInstance::Update() {
-  // Provisional: every kind is to step itself; until each has its own
-  // Update, a kind without one shows itself to the visitors and is done.
-  BeginShortFrame();
-  return mStatus = eStatusDone;
-}
-
 void DlgNodeInstance::GetActiveInstance(Ptr<DlgNodeInstance>& out) { out = this; }
 
 void DlgNodeInstance::FindChildInstance(Ptr<DlgChildInstance>& out, DlgObjID) { out = nullptr; }
@@ -79,6 +72,20 @@ bool DlgNodeInstance::BeginFullFrame() {
   if (!node || EvaluateVisibility(node, Ptr<DlgContext>(this))) VisitOnce();
   StopIfMarked();
   return mStatus != eStatusStopped;
+}
+
+void DlgNodeInstance::CountExecution() {
+  if (const DlgNode* node = mpNode.Get()) IncrementExecutionCount(node->GetID());
+}
+
+bool DlgNodeInstance::TakeLookAheadStep() {
+  if (mMode == eModeRun) {
+    if (mStatus == eStatusReady) CountExecution();
+    return false;
+  }
+  if (mMode == eModeText && mStatus == eStatusReady) CountExecution();
+  if (mMode == eModeEvaluate || mMode == eModeText) mStatus = eStatusDone;
+  return true;
 }
 
 void DlgNodeInstance::StopIfMarked() {

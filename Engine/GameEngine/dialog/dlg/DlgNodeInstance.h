@@ -56,9 +56,8 @@ class DlgNodeInstance : public DlgContext, public WeakPointerID, public DlgVisib
   void Accept(Ptr<DlgContextVisitor> visitor) override;  // the kind's visit; here VisitNodeInstance
   virtual void Init();                             // registers the node's "vis died off" key
   // One step; the new status. Every kind implements it (opening with
-  // BeginFullFrame or BeginShortFrame). Provisional: the base, for kinds not
-  // built yet, takes the short frame and answers done.
-  virtual int32_t Update();
+  // BeginFullFrame or BeginShortFrame).
+  virtual int32_t Update() = 0;
   virtual void EmptyHook() {}
   virtual void GetActiveInstance(Ptr<DlgNodeInstance>& out);  // this instance
   virtual void FindChildInstance(Ptr<DlgChildInstance>& out, DlgObjID childID);  // null
@@ -104,6 +103,17 @@ class DlgNodeInstance : public DlgContext, public WeakPointerID, public DlgVisib
   WeakPtr<DlgNode> mpNode;                         // null once the dialog is gone
   int32_t mStatus = eStatusReady;
   bool mbStopMarked = false;                       // a stopping finder met this instance
+
+ protected:
+  // The node's execution count +1 in the run's state (none once the node
+  // is gone).
+  void CountExecution();
+  // The mode handling the acting kinds open Update with, after their frame:
+  // evaluating, the node is done and not counted; in the text mode it is
+  // counted on its first step and done; in the run mode the first step
+  // counts it. True when Update answers mStatus at once (every mode but the
+  // run mode); false when the kind goes on with its run-mode work.
+  bool TakeLookAheadStep();
 };
 
 inline void PtrRefCountHook(DlgNodeInstance* instance, int delta) {

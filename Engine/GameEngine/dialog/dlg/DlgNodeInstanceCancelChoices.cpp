@@ -16,17 +16,11 @@ void DlgNodeInstanceCancelChoices::Accept(Ptr<DlgContextVisitor> visitor) {
 }
 
 int32_t DlgNodeInstanceCancelChoices::Update() {
-  if (!BeginFullFrame()) return mStatus;
-  DlgNode* node = mpNode.Get();
-  if (mMode == eModeEvaluate) {
-    mStatus = 3;
-  } else if (mMode == eModeText) {
-    if (mStatus == 1 && node) IncrementExecutionCount(node->GetID());
-    mStatus = 3;
-  } else if (mStatus == 1) {
-    if (node) IncrementExecutionCount(node->GetID());
-    if (dynamic_cast<DlgNodeCancelChoices*>(node)) DlgNodeInstanceChoices::CancelAllChoices(Ptr<DlgContext>(this));
-    mStatus = 3;
+  if (!BeginFullFrame() || TakeLookAheadStep()) return mStatus;
+  if (mStatus == eStatusReady) {
+    if (dynamic_cast<DlgNodeCancelChoices*>(mpNode.Get()))
+      DlgNodeInstanceChoices::CancelAllChoices(Ptr<DlgContext>(this));
+    mStatus = eStatusDone;
   }
   return mStatus;
 }

@@ -81,16 +81,9 @@ DlgNodeChoices* DlgNodeInstanceChoices::GetChoicesNode() const {
 }
 
 int32_t DlgNodeInstanceChoices::Update() {
-  if (!BeginFullFrame()) return mStatus;
-  DlgNodeChoices* node = GetChoicesNode();
-  if (mMode == eModeEvaluate) {
-    mStatus = 3;
-  } else if (mMode == eModeText) {
-    if (mStatus == 1 && node) IncrementExecutionCount(node->GetID());
-    mStatus = 3;
-  } else if (mStatus == 1) {
-    if (node) {
-      IncrementExecutionCount(node->GetID());
+  if (!BeginFullFrame() || TakeLookAheadStep()) return mStatus;
+  if (mStatus == eStatusReady) {
+    if (DlgNodeChoices* node = GetChoicesNode()) {
       // Withdraw what an earlier pass of this node left on offer.
       ReleaseNodeChoices(Ptr<DlgContext>(this), node->GetID(), DlgContext::kActiveInstanceChoicesKey);
       ReleaseNodeChoices(Ptr<DlgContext>(this), node->GetID(), DlgContext::kPendingInstanceChoicesKey);
@@ -98,7 +91,7 @@ int32_t DlgNodeInstanceChoices::Update() {
     DCArray<DlgObjID> visible;
     CollectVisibleChoices(visible);
     OfferChoices(visible);
-    mStatus = 3;
+    mStatus = eStatusDone;
   }
   return mStatus;
 }

@@ -18,22 +18,9 @@ Handle<Chore> DlgNodeInstanceChore::GetChore() {
 }
 
 int32_t DlgNodeInstanceChore::Update() {
-  if (!BeginFullFrame()) return mStatus;
-  if (mMode == eModeEvaluate) {
-    mStatus = eStatusDone;
-    return mStatus;
-  }
-  if (mMode == eModeText) {
-    if (mStatus == eStatusReady) {
-      if (const DlgNode* counted = mpNode.Get()) IncrementExecutionCount(counted->mDlgObjID);
-    }
-    mStatus = eStatusDone;
-    return mStatus;
-  }
-  if (mMode != eModeRun) return mStatus;
+  if (!BeginFullFrame() || TakeLookAheadStep()) return mStatus;
 
   if (mStatus == eStatusReady) {
-    if (const DlgNode* counted = mpNode.Get()) IncrementExecutionCount(counted->mDlgObjID);
     mStatus = eStatusDone;  // whatever fails below leaves the node done
     const DlgNodeChore* node = dynamic_cast<const DlgNodeChore*>(mpNode.Get());
     const Handle<Chore> handle = GetChore();

@@ -105,22 +105,9 @@ bool DlgNodeInstanceExchange::StartGeneratedChore() {
 }
 
 int32_t DlgNodeInstanceExchange::Update() {
-  if (!BeginFullFrame()) return mStatus;
-  if (mMode == eModeEvaluate) {
-    mStatus = eStatusDone;
-    return mStatus;
-  }
-  if (mMode == eModeText) {
-    if (mStatus == eStatusReady) {
-      if (const DlgNode* counted = mpNode.Get()) IncrementExecutionCount(counted->mDlgObjID);
-    }
-    mStatus = eStatusDone;
-    return mStatus;
-  }
-  if (mMode != eModeRun) return mStatus;
+  if (!BeginFullFrame() || TakeLookAheadStep()) return mStatus;
 
   if (mStatus == eStatusReady) {
-    if (const DlgNode* counted = mpNode.Get()) IncrementExecutionCount(counted->mDlgObjID);
     mStatus = eStatusDone;  // whatever fails below leaves the node done
     const DlgNodeExchange* node = dynamic_cast<const DlgNodeExchange*>(mpNode.Get());
     if (!node) return mStatus;

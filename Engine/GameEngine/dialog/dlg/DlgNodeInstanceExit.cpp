@@ -14,11 +14,11 @@ int32_t DlgNodeInstanceExit::Update() {
     mStatus = eStatusRunning;
   } else if (mMode == eModeText) {
     if (mStatus == eStatusReady) {
-      if (const DlgNode* counted = mpNode.Get()) IncrementExecutionCount(counted->mDlgObjID);
+      CountExecution();
     }
     mStatus = eStatusDone;
   } else if (mMode == eModeRun && mStatus == eStatusReady) {
-    if (const DlgNode* counted = mpNode.Get()) IncrementExecutionCount(counted->mDlgObjID);
+    CountExecution();
     PushRequest(ePriorityMedium);
     mStatus = eStatusRunning;
   }

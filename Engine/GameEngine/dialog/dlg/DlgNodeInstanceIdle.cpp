@@ -20,7 +20,7 @@ void DlgNodeInstanceIdle::Accept(Ptr<DlgContextVisitor> visitor) {
 int32_t DlgNodeInstanceIdle::Update() {
   if (!BeginFullFrame()) return mStatus;
   if (mStatus == eStatusReady && (mMode == eModeRun || mMode == eModeText)) {
-    if (const DlgNode* counted = mpNode.Get()) IncrementExecutionCount(counted->mDlgObjID);
+    CountExecution();
     DlgNodeIdle* idle = mMode == eModeRun ? dynamic_cast<DlgNodeIdle*>(mpNode.Get()) : nullptr;
     if (IdleGroup* group = idle ? IdleManager::Get().GetGroup(GetName(), true) : nullptr) {
       if (IdleInstance* slot = group->GetIdleInstance(idle->mIdleSlot)) {

@@ -72,7 +72,7 @@ int32_t DlgNodeInstanceJump::Update() {
   }
 
   if (mStatus == eStatusReady) {
-    if (const DlgNode* counted = mpNode.Get()) IncrementExecutionCount(counted->mDlgObjID);
+    CountExecution();
     if (mMode == eModeRun) MarkDiedOff(jump, Ptr<DlgContext>(this));
     if (jump->mJumpBehavior == DlgNodeJump::eReturn) {
       if (DlgRequestList* requests = GetRequestList()) requests->Insert(eRequestReturn, ePriorityLow);

@@ -12,7 +12,7 @@ void DlgNodeInstanceLogic::Accept(Ptr<DlgContextVisitor> visitor) {
 int32_t DlgNodeInstanceLogic::Update() {
   if (!BeginFullFrame()) return mStatus;
   if (mStatus == eStatusReady && (mMode == eModeRun || mMode == eModeText)) {
-    if (const DlgNode* counted = mpNode.Get()) IncrementExecutionCount(counted->mDlgObjID);
+    CountExecution();
     if (mMode == eModeRun) {
       if (DlgNodeLogic* logic = dynamic_cast<DlgNodeLogic*>(mpNode.Get())) logic->mRule.Execute();
     }

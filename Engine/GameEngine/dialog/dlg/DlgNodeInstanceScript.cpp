@@ -11,22 +11,9 @@ void DlgNodeInstanceScript::Accept(Ptr<DlgContextVisitor> visitor) {
 }
 
 int32_t DlgNodeInstanceScript::Update() {
-  if (!BeginFullFrame()) return mStatus;
-  if (mMode == eModeEvaluate) {
-    mStatus = eStatusDone;
-    return mStatus;
-  }
-  if (mMode == eModeText) {
-    if (mStatus == eStatusReady) {
-      if (const DlgNode* counted = mpNode.Get()) IncrementExecutionCount(counted->mDlgObjID);
-    }
-    mStatus = eStatusDone;
-    return mStatus;
-  }
-  if (mMode != eModeRun) return mStatus;
+  if (!BeginFullFrame() || TakeLookAheadStep()) return mStatus;
 
   if (mStatus == eStatusReady) {
-    if (const DlgNode* counted = mpNode.Get()) IncrementExecutionCount(counted->mDlgObjID);
     DlgNodeScript* script = dynamic_cast<DlgNodeScript*>(mpNode.Get());
     if (!mpScriptThread && script && !script->mScriptText.empty()) {
       if (script->mbExecuteOnInstanceRetire) {

@@ -11,7 +11,7 @@ void DlgNodeInstanceStoryBoard::Accept(Ptr<DlgContextVisitor> visitor) {
 int32_t DlgNodeInstanceStoryBoard::Update() {
   BeginShortFrame();
   if (mStatus == eStatusReady && (mMode == eModeRun || mMode == eModeText)) {
-    if (const DlgNode* counted = mpNode.Get()) IncrementExecutionCount(counted->mDlgObjID);
+    CountExecution();
   }
   mStatus = eStatusDone;
   return mStatus;

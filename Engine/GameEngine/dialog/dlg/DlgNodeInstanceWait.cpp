@@ -18,20 +18,8 @@ void DlgNodeInstanceWait::Pause() { DlgConditionSetInstance::Pause(); }
 void DlgNodeInstanceWait::Resume() { DlgConditionSetInstance::Resume(); }
 
 int32_t DlgNodeInstanceWait::Update() {
-  if (!BeginFullFrame()) return mStatus;
-  if (mMode == eModeEvaluate) {
-    mStatus = eStatusDone;
-  } else if (mMode == eModeText) {
-    if (mStatus == eStatusReady) {
-      if (const DlgNode* counted = mpNode.Get()) IncrementExecutionCount(counted->mDlgObjID);
-    }
-    mStatus = eStatusDone;
-  } else if (mMode == eModeRun) {
-    if (mStatus == eStatusReady) {
-      if (const DlgNode* counted = mpNode.Get()) IncrementExecutionCount(counted->mDlgObjID);
-      mStatus = eStatusRunning;
-    }
-    if (mStatus == eStatusRunning && DlgConditionSetInstance::Evaluate(Ptr<DlgContext>(this))) mStatus = eStatusDone;
-  }
+  if (!BeginFullFrame() || TakeLookAheadStep()) return mStatus;
+  if (mStatus == eStatusReady) mStatus = eStatusRunning;
+  if (mStatus == eStatusRunning && DlgConditionSetInstance::Evaluate(Ptr<DlgContext>(this))) mStatus = eStatusDone;
   return mStatus;
 }

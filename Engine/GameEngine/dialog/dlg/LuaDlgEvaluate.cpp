@@ -112,6 +112,22 @@ int PushFoundOrNil(lua_State* L, bool found, const DlgStructs::DlgObjIDAndDlg& o
   return lua_gettop(L);
 }
 
+// The dialog (argument 1) and the node or child (argument 2) a function is
+// given, read after its other arguments; the stack is emptied.
+struct ObjectArgs {
+  Handle<Dlg> mhDlg;
+  DlgNode* mpNode = nullptr;
+  DlgChild* mpChild = nullptr;
+};
+
+ObjectArgs ReadObjectArgs(lua_State* L) {
+  ObjectArgs args;
+  args.mhDlg = GetDlgHandleFromScriptArg(L, 1);
+  DlgResolveNodeArg(L, 2, args.mhDlg, args.mpNode, args.mpChild);
+  lua_settop(L, 0);
+  return args;
+}
+
 }  // namespace
 
 // --- Script functions -----------------------------------------------------------------------------
@@ -119,21 +135,17 @@ int PushFoundOrNil(lua_State* L, bool found, const DlgStructs::DlgObjIDAndDlg& o
 int luaDlgEvaluateToNode(lua_State* L) {
   const int32_t kind = KindArg(L, 3);
   const bool textMode = ScriptArguments::BoolArg(L, 4);
-  const Handle<Dlg> dlg = GetDlgHandleFromScriptArg(L, 1);
-  DlgNode* node = nullptr;
-  DlgChild* child = nullptr;
-  DlgResolveNodeArg(L, 2, dlg, node, child);
-  lua_settop(L, 0);
-  Dlg* dialog = dlg.Get();
+  const ObjectArgs args = ReadObjectArgs(L);
+  Dlg* dialog = args.mhDlg.Get();
   DlgStructs::DlgObjIDAndDlg found;
   bool any = false;
-  if (HasManager() && dialog && (node || child)) {
+  if (HasManager() && dialog && (args.mpNode || args.mpChild)) {
     DCArray<int32_t> kinds;
     kinds.Add(kind);
     DlgObjID nodeID;
     DlgObjID childID;
-    EvaluationStart(*dialog, node, child, nodeID, childID);
-    any = ProbeEvaluateToNode(dlg, kinds, textMode, nodeID, childID, found);
+    EvaluationStart(*dialog, args.mpNode, args.mpChild, nodeID, childID);
+    any = ProbeEvaluateToNode(args.mhDlg, kinds, textMode, nodeID, childID, found);
   }
   return PushFoundOrNil(L, any, found);
 }
@@ -146,38 +158,30 @@ int luaDlgEvaluateToNodeMultiType(lua_State* L) {
     for (const int32_t k : kinds) known = known || k == kind;
     if (!known) kinds.Add(kind);
   }
-  const Handle<Dlg> dlg = GetDlgHandleFromScriptArg(L, 1);
-  DlgNode* node = nullptr;
-  DlgChild* child = nullptr;
-  DlgResolveNodeArg(L, 2, dlg, node, child);
-  lua_settop(L, 0);
-  Dlg* dialog = dlg.Get();
+  const ObjectArgs args = ReadObjectArgs(L);
+  Dlg* dialog = args.mhDlg.Get();
   DlgStructs::DlgObjIDAndDlg found;
   bool any = false;
-  if (HasManager() && dialog && (node || child)) {
+  if (HasManager() && dialog && (args.mpNode || args.mpChild)) {
     DlgObjID nodeID;
     DlgObjID childID;
-    EvaluationStart(*dialog, node, child, nodeID, childID);
-    any = ProbeEvaluateToNode(dlg, kinds, false, nodeID, childID, found);
+    EvaluationStart(*dialog, args.mpNode, args.mpChild, nodeID, childID);
+    any = ProbeEvaluateToNode(args.mhDlg, kinds, false, nodeID, childID, found);
   }
   return PushFoundOrNil(L, any, found);
 }
 
 int luaDlgIsObjVisible(lua_State* L) {
-  const Handle<Dlg> dlg = GetDlgHandleFromScriptArg(L, 1);
-  DlgNode* node = nullptr;
-  DlgChild* child = nullptr;
-  DlgResolveNodeArg(L, 2, dlg, node, child);
-  lua_settop(L, 0);
+  const ObjectArgs args = ReadObjectArgs(L);
   bool visible = false;
-  Dlg* dialog = dlg.Get();
+  Dlg* dialog = args.mhDlg.Get();
   if (HasManager() && dialog) {
-    if (node) {
-      visible = IsNodeVisible(dlg, node);
-    } else if (child) {
+    if (args.mpNode) {
+      visible = IsNodeVisible(args.mhDlg, args.mpNode);
+    } else if (args.mpChild) {
       // A folder child has no owning node and is never visible.
-      if (DlgNode* owner = dialog->FindNode(dialog->GetOwnerNodeID(child->GetID())))
-        visible = IsChildVisible(dlg, owner, child);
+      if (DlgNode* owner = dialog->FindNode(dialog->GetOwnerNodeID(args.mpChild->GetID())))
+        visible = IsChildVisible(args.mhDlg, owner, args.mpChild);
     }
   }
   lua_pushboolean(L, visible ? 1 : 0);
@@ -186,12 +190,8 @@ int luaDlgIsObjVisible(lua_State* L) {
 
 int luaDlgGetObjUserPropsValue(lua_State* L) {
   const Symbol key = SymbolArg(L, 3);
-  const Handle<Dlg> dlg = GetDlgHandleFromScriptArg(L, 1);
-  DlgNode* node = nullptr;
-  DlgChild* child = nullptr;
-  DlgResolveNodeArg(L, 2, dlg, node, child);
-  lua_settop(L, 0);
-  DlgObjectProps* props = HasManager() && key != Symbol() ? UserPropsOf(node, child) : nullptr;
+  const ObjectArgs args = ReadObjectArgs(L);
+  DlgObjectProps* props = HasManager() && key != Symbol() ? UserPropsOf(args.mpNode, args.mpChild) : nullptr;
   if (!props || !props->HasProps(DlgObjectProps::eUserProps)) {
     lua_pushnil(L);
     return lua_gettop(L);
@@ -202,13 +202,9 @@ int luaDlgGetObjUserPropsValue(lua_State* L) {
 
 int luaDlgUserPropIsLocal(lua_State* L) {
   const Symbol key = SymbolArg(L, 3);
-  const Handle<Dlg> dlg = GetDlgHandleFromScriptArg(L, 1);
-  DlgNode* node = nullptr;
-  DlgChild* child = nullptr;
-  DlgResolveNodeArg(L, 2, dlg, node, child);
-  lua_settop(L, 0);
+  const ObjectArgs args = ReadObjectArgs(L);
   bool local = false;
-  DlgObjectProps* props = HasManager() && key != Symbol() ? UserPropsOf(node, child) : nullptr;
+  DlgObjectProps* props = HasManager() && key != Symbol() ? UserPropsOf(args.mpNode, args.mpChild) : nullptr;
   if (props) {
     // Asking makes the (empty) user set of an object that had none.
     PropertySet* set = props->GetProps(DlgObjectProps::eUserProps);
@@ -219,12 +215,8 @@ int luaDlgUserPropIsLocal(lua_State* L) {
 }
 
 int luaDlgSetObjUserPropsValue(lua_State* L) {
-  const Handle<Dlg> dlg = GetDlgHandleFromScriptArg(L, 1);
-  DlgNode* node = nullptr;
-  DlgChild* child = nullptr;
-  DlgResolveNodeArg(L, 2, dlg, node, child);
   (void)SymbolArg(L, 3);
-  lua_settop(L, 0);
+  (void)ReadObjectArgs(L);
   lua_pushboolean(L, 0);
   return lua_gettop(L);
 }

@@ -7,7 +7,11 @@ DialogDialogInstance::DialogDialogInstance(const Ptr<DialogDialog>& dialog, cons
                                            int32_t dialogInstanceID, int32_t bgChorePriority,
                                            const String& startBranchName)
     : DialogBaseInstance<DialogDialog>(dialog, stateKeyName, dialogInstanceID, bgChorePriority) {
-  (void)startBranchName;  // TODO(rt): push the start branch
+  // Without a dialog the stack stays empty and the first Continue finishes.
+  if (!mpElement) return;
+  const Ptr<DialogBranch> start =
+      startBranchName.empty() ? mpElement->FindStartBranch() : mpElement->FindBranchByName(startBranchName);
+  if (start) PushBranch(start);
 }
 
 DialogDialogInstance::~DialogDialogInstance() {
@@ -15,8 +19,20 @@ DialogDialogInstance::~DialogDialogInstance() {
   DeleteBranchInstances();
 }
 
-void DialogDialogInstance::Pause() {}   // TODO(rt): pause the chore and the branches
-void DialogDialogInstance::Resume() {}  // TODO(rt): resume them
+void DialogDialogInstance::Pause() {
+  if (mbPaused) return;
+  mbPaused = true;
+  StopBGChore();
+  mbBGChoreStarted = false;
+  for (int32_t i = 0; i < mBranchStack.GetSize(); ++i) mBranchStack[i]->Pause();
+}
+
+void DialogDialogInstance::Resume() {
+  if (!mbPaused) return;
+  StartBGChore();
+  for (int32_t i = 0; i < mBranchStack.GetSize(); ++i) mBranchStack[i]->Resume();
+  mbPaused = false;
+}
 
 MetaClassDescription* DialogDialogInstance::GetMetaClassDescription() {
   return GetTypeDescription<DialogDialogInstance>();
@@ -26,15 +42,73 @@ DialogBranchInstance* DialogDialogInstance::GetActiveBranchInstance() const {
   return mBranchStack.GetSize() > 0 ? mBranchStack[mBranchStack.GetSize() - 1].get() : nullptr;
 }
 
-void DialogDialogInstance::Continue() {}  // TODO(rt): advance the active branch or finish
-void DialogDialogInstance::Update() {}    // TODO(rt): step the active branch
-void DialogDialogInstance::SetBranch(const String& branchName) { (void)branchName; }  // TODO(rt)
+void DialogDialogInstance::Continue() {
+  DialogBranchInstance* branch = GetActiveBranchInstance();
+  if (!branch) {
+    Finish();
+    return;
+  }
+  StartBGChore();
+  branch->Advance();
+}
+
+void DialogDialogInstance::Update() {
+  DialogBranchInstance* branch = GetActiveBranchInstance();
+  if (!branch) return;
+  branch->Update();
+  if (GetActiveBranchInstance() != branch) return;  // a script replaced the stack meanwhile
+  switch (branch->mFinalExitTrigger) {
+    case 1:
+      PopBranch();
+      return;
+    case 2:
+      Finish();
+      return;
+    case 0:
+      break;
+    default:
+      return;
+  }
+  if (branch->mState == DialogBranchInstance::eState_Ended) {
+    PopBranch();
+    return;
+  }
+  if (branch->mState != DialogBranchInstance::eState_Jump) return;
+  const Ptr<DialogBranch> target = mpElement ? mpElement->FindBranchByName(branch->mJumpBranchName) : nullptr;
+  if (!target) {
+    // A jump to a branch the dialog lacks ends the branch that asked for it.
+    PopBranch();
+    return;
+  }
+  // The branch jumped from stays below the target: when the target ends,
+  // play returns to it and it offers its choices again.
+  branch->LeaveForJump();
+  PushBranch(target);
+  Continue();
+}
+
+void DialogDialogInstance::SetBranch(const String& branchName) {
+  const Ptr<DialogBranch> branch = mpElement ? mpElement->FindBranchByName(branchName) : nullptr;
+  if (!branch) return;  // a branch the dialog lacks changes nothing
+  DeleteBranchInstances();
+  PushBranch(branch);
+}
 
 void DialogDialogInstance::EndCurrentLine() {
   if (DialogBranchInstance* branch = GetActiveBranchInstance()) branch->EndCurrentLine();
 }
 
-void DialogDialogInstance::PopBranch() {}  // TODO(rt): pop and continue
+void DialogDialogInstance::PopBranch() {
+  const int32_t size = mBranchStack.GetSize();
+  if (size == 0) {
+    Finish();
+    return;
+  }
+  DialogBranchInstance* top = mBranchStack[size - 1].get();
+  mBranchStack.RemoveElement(size - 1);
+  delete top;
+  Continue();
+}
 
 void DialogDialogInstance::Finish() {
   StopBGChore();
@@ -43,12 +117,23 @@ void DialogDialogInstance::Finish() {
 }
 
 void DialogDialogInstance::DeleteBranchInstances() {
-  for (int32_t i = 0; i < mBranchStack.GetSize(); ++i) delete mBranchStack[i].get();
-  mBranchStack.ClearElements();
+  // Each branch leaves the stack before it is deleted, so nothing found
+  // through the stack while it goes away is already gone.
+  while (mBranchStack.GetSize() > 0) {
+    DialogBranchInstance* bottom = mBranchStack[0].get();
+    mBranchStack.RemoveElement(0);
+    delete bottom;
+  }
 }
 
 int32_t DialogDialogInstance::GetBranchPriority() const {
   return (mBranchStack.GetSize() + 1) * 20 + mBGChorePriority;
 }
 
-void DialogDialogInstance::PushBranch(const Ptr<DialogBranch>& branch) { (void)branch; }  // TODO(rt)
+void DialogDialogInstance::PushBranch(const Ptr<DialogBranch>& branch) {
+  DialogBranchInstance* instance = new DialogBranchInstance(branch, String(), mDialogInstanceID, GetBranchPriority());
+  const Ptr<DialogBranchInstance> entry(instance);
+  const int32_t size = mBranchStack.GetSize();
+  mBranchStack.AddElement(size, nullptr, &entry, nullptr);
+  if (mBranchStack.GetSize() == size) delete instance;  // the stack could not grow
+}

@@ -4,6 +4,10 @@
 #include "chore/ActingPaletteClass.h"
 #include "chore/Chore.h"
 #include "containers/ContainerDescriptions.h"
+#include "dialog/legacy/DialogBranchInstance.h"
+#include "dialog/legacy/DialogDialog.h"
+#include "dialog/legacy/DialogDialogInstance.h"
+#include "dialog/legacy/DialogItem.h"
 #include "dialog/legacy/DialogItemInstance.h"
 #include "dialog/legacy/DialogManager.h"
 #include "dialog/legacy/DialogResource.h"
@@ -28,44 +32,101 @@ DialogInstance::~DialogInstance() {
 }
 
 void DialogInstance::Finish() {
-  // TODO(rt): end callbacks once, element instances.
-  mbFinished = true;
   mActiveDialogName = String();
+  // Script waits are told once: a later stop of a finished, not yet deleted
+  // instance does not wake them again.
+  if (mbFinished) return;
+  mbFinished = true;
+  const int32_t id = DialogManager::GetInstanceID(this);
+  mEndCallbacks.Call(&id, GetTypeDescription<int32_t>());
 }
 
 void DialogInstance::Update() {
-  // TODO(rt): the element instances.
+  if (DialogDialogInstance* dialog = GetActiveDialogInstance()) {
+    dialog->Update();
+    // The update may have deleted the dialog instances (a callback that
+    // cleared or stopped this instance): look it up again.
+    dialog = GetActiveDialogInstance();
+    if (dialog && dialog->mbFinished) {
+      DeleteDialogInstances();
+      Finish();
+    }
+  }
+  if (DialogItemInstance* item = mpSoloItemInstance) {
+    item->Update();
+    String link;
+    if (mpSoloItemInstance == item && item->GetBranchLink(link)) {
+      mpSoloItemInstance = nullptr;
+      delete item;
+      Finish();
+    }
+  }
 }
 
 // --- Starting ---------------------------------------------------------------------------------
 
 void DialogInstance::StartDialog(const String& dialogName, const String& branchName) {
-  // TODO(rt): dialog instances.
-  (void)dialogName;
-  (void)branchName;
+  if (mpSoloItemInstance) return;
+  DialogResource* resource = mhDialogResource.Get();
+  // A dialog the resource lacks finishes the instance, as an unloadable
+  // resource does: nothing may be read through the missing dialog.
+  if (!resource || !resource->FindDialogByName(dialogName)) {
+    Finish();
+    return;
+  }
+  mActiveDialogName = dialogName;
+  DialogDialogInstance* dialog = nullptr;
+  auto found = mDialogInstances.find(dialogName);
+  if (found != mDialogInstances.end()) dialog = found->second;
+  if (!dialog) dialog = CreateDialogInstance(dialogName, branchName);
+  if (dialog) dialog->Continue();
 }
 
 void DialogInstance::StartSoloItem(const String& itemName) {
-  // TODO(rt): the solo item instance.
-  (void)itemName;
+  if (!mDialogInstances.empty() || mpSoloItemInstance) return;
+  DialogResource* resource = mhDialogResource.Get();
+  if (!resource) {
+    Finish();
+    return;
+  }
+  Ptr<DialogItem> item = resource->FindSoloItemByName(itemName, true);
+  if (!item) {
+    Finish();
+    return;
+  }
+  mpSoloItemInstance = new DialogItemInstance(item, String(), mInstanceID.mID, kBGChorePriority);
+  mpSoloItemInstance->Begin();
 }
 
 void DialogInstance::SetBranch(const String& dialogName, const String& branchName) {
-  // TODO(rt): dialog instances.
-  (void)dialogName;
-  (void)branchName;
+  DialogResource* resource = mhDialogResource.Get();
+  Ptr<DialogDialog> element = resource ? resource->FindDialogByName(dialogName) : Ptr<DialogDialog>();
+  // A dialog or branch the resource lacks changes nothing.
+  if (!element || !element->FindBranchByName(branchName)) return;
+  DialogDialogInstance* dialog = FindDialogInstance(dialogName);
+  if (!dialog) dialog = CreateDialogInstance(dialogName, String());
+  if (dialog) dialog->SetBranch(branchName);
 }
 
 DialogDialogInstance* DialogInstance::CreateDialogInstance(const String& dialogName, const String& branchName) {
-  // TODO(rt): dialog instances.
-  (void)dialogName;
-  (void)branchName;
-  return nullptr;
+  DialogResource* resource = mhDialogResource.Get();
+  Ptr<DialogDialog> element = resource ? resource->FindDialogByName(dialogName) : Ptr<DialogDialog>();
+  if (!element) return nullptr;
+  auto* dialog = new DialogDialogInstance(element, String(), mInstanceID.mID, kBGChorePriority, branchName);
+  auto found = mDialogInstances.find(dialogName);
+  if (found != mDialogInstances.end()) {
+    delete found->second;
+    found->second = dialog;
+  } else {
+    mDialogInstances[dialogName] = dialog;
+  }
+  return dialog;
 }
 
 void DialogInstance::DeleteDialogInstances() {
-  // TODO(rt): dialog instances.
-  mDialogInstances.clear();
+  Map<String, DialogDialogInstance*> dialogs;
+  dialogs.swap(mDialogInstances);
+  for (auto& entry : dialogs) delete entry.second;
 }
 
 // --- Finding elements -------------------------------------------------------------------------
@@ -77,43 +138,135 @@ DialogDialogInstance* DialogInstance::GetActiveDialogInstance() {
 }
 
 DialogDialogInstance* DialogInstance::FindDialogInstance(const String& dialogName) {
-  // TODO(rt): compare the dialogs' names.
-  (void)dialogName;
+  for (auto& entry : mDialogInstances) {
+    DialogDialogInstance* dialog = entry.second;
+    Ptr<DialogDialog> element = dialog ? dialog->GetElement() : Ptr<DialogDialog>();
+    if (element && element->mName.EqualsIgnoreCase(dialogName)) return dialog;
+  }
   return nullptr;
 }
 
 DialogItemInstance* DialogInstance::GetActiveItemInstance() {
-  // TODO(rt): the active branch's item.
-  return mpSoloItemInstance;
+  if (mpSoloItemInstance) return mpSoloItemInstance;
+  DialogBranchInstance* branch = ActiveBranch();
+  return branch ? branch->GetItemInstance() : nullptr;
+}
+
+DialogBranchInstance* DialogInstance::ActiveBranch() {
+  DialogDialogInstance* dialog = GetActiveDialogInstance();
+  return dialog ? dialog->GetActiveBranchInstance() : nullptr;
 }
 
 // --- Choices ----------------------------------------------------------------------------------
 
-int32_t DialogInstance::GetNumChoices() { return 0; }  // TODO(rt)
-String DialogInstance::GetChoiceDispText(int32_t) { return String(); }  // TODO(rt)
-String DialogInstance::GetChoiceFirstLine(int32_t) { return String(); }  // TODO(rt)
-String DialogInstance::GetChoiceName(int32_t) { return String(); }  // TODO(rt)
-Handle<R7Texture> DialogInstance::GetChoiceTexture(int32_t) { return Handle<R7Texture>(); }  // TODO(rt)
-
-const Symbol* DialogInstance::GetChoiceUserdata(int32_t) {
-  static const Symbol sEmpty;
-  return &sEmpty;  // TODO(rt)
+int32_t DialogInstance::GetNumChoices() {
+  DialogBranchInstance* branch = ActiveBranch();
+  return branch ? branch->GetNumChoices() : 0;
 }
 
-void DialogInstance::SelectChoice(int32_t) {}  // TODO(rt)
+String DialogInstance::GetChoiceDispText(int32_t index) {
+  DialogBranchInstance* branch = ActiveBranch();
+  return branch ? branch->GetChoiceDispText(index) : String();
+}
+
+String DialogInstance::GetChoiceFirstLine(int32_t index) {
+  DialogBranchInstance* branch = ActiveBranch();
+  return branch ? branch->GetChoiceFirstLine(index) : String();
+}
+
+String DialogInstance::GetChoiceName(int32_t index) {
+  DialogBranchInstance* branch = ActiveBranch();
+  return branch ? branch->GetChoiceName(index) : String();
+}
+
+Handle<R7Texture> DialogInstance::GetChoiceTexture(int32_t index) {
+  DialogBranchInstance* branch = ActiveBranch();
+  return branch ? branch->GetChoiceTexture(index) : Handle<R7Texture>();
+}
+
+const Symbol* DialogInstance::GetChoiceUserdata(int32_t index) {
+  static const Symbol sEmpty;
+  DialogBranchInstance* branch = ActiveBranch();
+  const Symbol* userdata = branch ? branch->GetChoiceUserdata(index) : nullptr;
+  return userdata ? userdata : &sEmpty;
+}
+
+void DialogInstance::SelectChoice(int32_t index) {
+  if (DialogBranchInstance* branch = ActiveBranch()) branch->SelectChoice(index);
+}
 
 void DialogInstance::NotifyNewChoice() {
   const int32_t id = mInstanceID.mID;
   if (mpNewChoiceNotifier) mpNewChoiceNotifier->Call(&id, GetTypeDescription<int32_t>());
 }
 
-void DialogInstance::EndCurrentLine() {}  // TODO(rt)
+void DialogInstance::EndCurrentLine() {
+  if (mpSoloItemInstance) {
+    mpSoloItemInstance->EndLine(true);
+  } else if (DialogDialogInstance* dialog = GetActiveDialogInstance()) {
+    dialog->EndCurrentLine();
+  }
+}
 
 // --- Background chores ------------------------------------------------------------------------
 
-void DialogInstance::PlayBGChore(const Symbol&, int32_t) {}  // TODO(rt)
-void DialogInstance::StopBGChore(const Symbol&) {}  // TODO(rt)
-void DialogInstance::StopAllBGChores() {}  // TODO(rt)
+void DialogInstance::PlayBGChore(const Symbol& choreName, int32_t priority) {
+  auto found = mBGChores.find(choreName);
+  if (found == mBGChores.end()) {
+    BGChoreState& state = mBGChores[choreName];
+    Handle<Chore> handle;
+    handle.SetObject(choreName);
+    Chore* chore = handle.Get();
+    const float fade = chore && chore->mFlags.Test(Chore::eFlag_BackgroundFade) ? Chore::GetBackgroundFadeTime() : 0.0f;
+    DialogManager::mPlayingInstanceID = mInstanceID.mID;
+    state.mChorePBC = PlaybackController::New();
+    if (state.mChorePBC) {
+      if (chore) chore->CreateInstance(priority, nullptr, state.mChorePBC.get());
+      state.mChorePBC->SetFlag(PlaybackController::eLooping,
+                               chore && chore->mFlags.Test(Chore::eFlag_BackgroundLoop));
+    }
+    DialogManager::mPlayingInstanceID = -1;
+    if (state.mChorePBC) {
+      if (fade > 0.0f) {
+        state.mChorePBC->FadeIn(fade, 0);
+      } else {
+        state.mChorePBC->Play();
+      }
+    }
+    state.mPriorityStack.Add(priority);
+    return;
+  }
+  if (found->second.mChorePBC) found->second.mChorePBC->SetPriority(priority);
+  found->second.mPriorityStack.Add(priority);
+}
+
+void DialogInstance::StopBGChore(const Symbol& choreName) {
+  auto found = mBGChores.find(choreName);
+  if (found == mBGChores.end()) return;
+  BGChoreState& state = found->second;
+  if (state.mPriorityStack.mSize > 0) --state.mPriorityStack.mSize;  // the top popped
+  if (state.mPriorityStack.GetSize() > 0) {
+    if (state.mChorePBC) state.mChorePBC->SetPriority(state.mPriorityStack[state.mPriorityStack.GetSize() - 1]);
+    return;
+  }
+  Ptr<PlaybackController> controller = state.mChorePBC;
+  mBGChores.erase(found);
+  if (!controller) return;
+  Handle<Chore> handle;
+  handle.SetObject(choreName);
+  Chore* chore = handle.Get();
+  if (chore && chore->mFlags.Test(Chore::eFlag_BackgroundFade)) {
+    controller->FadeOut(Chore::GetBackgroundFadeTime(), 0);
+  } else {
+    controller->Kill();
+  }
+}
+
+void DialogInstance::StopAllBGChores() {
+  DCArray<Symbol> names;
+  for (const auto& entry : mBGChores) names.Add(entry.first);
+  for (const Symbol& name : names) StopBGChore(name);
+}
 
 bool DialogInstance::HasBGChore(const Symbol& choreName) const { return mBGChores.find(choreName) != mBGChores.end(); }
 

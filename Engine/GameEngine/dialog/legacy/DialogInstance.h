@@ -26,6 +26,7 @@
 #include "handles/Ptr.h"
 #include "meta/MetaClassDescription.h"
 
+class DialogBranchInstance;
 class DialogDialogInstance;
 class DialogItemInstance;
 class DialogResource;
@@ -112,8 +113,12 @@ class DialogInstance {
   Map<Symbol, BGChoreState> mBGChores;
 
  private:
+  // Priority of the background-chore requests of the elements it makes.
+  static constexpr int32_t kBGChorePriority = -998;
+
   DialogDialogInstance* CreateDialogInstance(const String& dialogName, const String& branchName);
   void DeleteDialogInstances();
+  DialogBranchInstance* ActiveBranch();             // of the active dialog instance, or null
 };
 
 template <> struct MetaTypeName<DialogInstance::InstanceID> {

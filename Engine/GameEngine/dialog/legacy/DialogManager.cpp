@@ -330,13 +330,13 @@ int32_t DialogManager::GetActiveInstanceID() {
 void DialogManager::AdvanceCurrentLine(int32_t id) {
   auto found = mInstances.find(id);
   if (found == mInstances.end() || !found->second) return;
-  // TODO(rt): DialogItemInstance::AdvanceLine on the active item.
+  if (DialogItemInstance* item = found->second->GetActiveItemInstance()) item->AdvanceLine();
 }
 
 void DialogManager::AdvanceAllCurrentLines() {
   for (const auto& entry : mInstances) {
     if (!entry.second) continue;
-    // TODO(rt): DialogItemInstance::AdvanceLine on the active item.
+    if (DialogItemInstance* item = entry.second->GetActiveItemInstance()) item->AdvanceLine();
   }
 }
 

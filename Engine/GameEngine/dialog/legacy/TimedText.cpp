@@ -1,47 +1,268 @@
 #include "dialog/legacy/TimedText.h"
 
+#include <new>
+
+#include "animation/playback/AnimationManager.h"
 #include "animation/playback/PlaybackController.h"
 #include "chore/Chore.h"
 #include "dialog/legacy/DialogExchange.h"
+#include "dialog/legacy/DialogInstance.h"
+#include "dialog/legacy/DialogLine.h"
+#include "dialog/legacy/DialogManager.h"
+#include "handles/FunctionBase.h"
+#include "handles/HandleObjectInfo.h"
+#include "handles/HandleTable.h"
+#include "platform/program/GameEngine.h"
+#include "scene/ActorAgentMapper.h"
+#include "scene/Agent.h"
+#include "scene/Node.h"
+#include "sound/SoundData.h"
+#include "sound/SoundSystem.h"
 #include "text/language/LanguageResource.h"
 #include "text/subtitles/Subtitle.h"
 
 uint32_t TimedText::sTimedTextFlags = 0;
 
+namespace {
+
+using TimedTextEndCallback = MethodOptimizedImpl<TimedText, void (*)(PlaybackController*)>;
+
+const Symbol kGeneratedChoreName("TimedText-generated chore");
+const Symbol kDialogInstanceName("dialog_instance");
+constexpr int32_t kGeneratedChorePriority = 9900;
+constexpr uint32_t kChoreControllerFlag = 1u << 22;
+constexpr uint32_t kVoiceControllerFlags = 0x2000;
+
+bool UsesChores() { return (TimedText::sTimedTextFlags & TimedText::eUseCreateChores) != 0; }
+
+// The text a line is timed by: without the bracketed spans.
+String SpokenText(const LanguageResource& line) {
+  String text = line.GetText();
+  text.RemoveBracketedText();
+  return text;
+}
+
+int32_t RemoveRecord(HandleObjectInfo* record, void* target) {
+  return record == target ? HandleTable::eWalk_RemoveAndStop : HandleTable::eWalk_Continue;
+}
+
+// The generated chore leaves the handle table; handles still held keep the
+// record until they let go.
+void UnregisterGeneratedChore(Chore* chore) {
+  HandleObjectInfo* record = chore->mpHandleObjectInfo;
+  chore->mpHandleObjectInfo = nullptr;
+  if (!record) return;
+  if (HandleTable* table = HandleTable::Get()) table->ForEach(&RemoveRecord, record);
+}
+
+void EndCurrentLineOf(int32_t instanceID) {
+  if (DialogInstance* instance = DialogManager::GetInstance(instanceID)) instance->EndCurrentLine();
+}
+
+}  // namespace
+
 TimedText::TimedText(int32_t dialogInstanceID, const Ptr<DialogExchange>& exchange)
     : mDialogInstanceID(dialogInstanceID) {
-  // TODO(rt): line and chore modes.
-  (void)exchange;
+  if (UsesChores()) {
+    ConstructChore(exchange);
+  } else {
+    ConstructLines(exchange);
+  }
+}
+
+void TimedText::ConstructLines(const Ptr<DialogExchange>& exchange) {
+  mpController = PlaybackController::New();
+  if (mpController) {
+    mpController->SetTime(0.0f);
+    mpController->SetContribution(1.0f);
+    mpController->SetFlag(PlaybackController::eTextDriven);
+    mpController->mFinishedCallbacks.AddCallback(new TimedTextEndCallback(this, &TimedText::OnControllerEnd));
+    auto* tag = new (std::nothrow) DialogInstance::InstanceID;
+    if (tag) {
+      tag->mID = mDialogInstanceID;
+      if (!mpController->AddObjData(tag, kDialogInstanceName)) delete tag;
+    }
+  }
+  mpSubtitle = new Subtitle();
+
+  mLanguageResources.ClearElements();
+  mFirstTextLine = -1;
+  mLastTextLine = -1;
+  int32_t skipped = 0;
+  const int32_t count = exchange ? exchange->GetNumLines() : 0;
+  for (int32_t i = 0; i < count; ++i) {
+    Ptr<DialogLine> line = exchange->GetLine(i);
+    if (!line) {
+      ++skipped;
+      continue;
+    }
+    if (ActorAgentMapper::IsActionActor(line->mLangResProxy.GetPrefix(true))) {
+      ++skipped;
+      continue;
+    }
+    Ptr<LanguageResource> resource = line->mLangResProxy.GetResource();
+    mLanguageResources.Add(resource);
+    if (resource && !SpokenText(*resource).empty()) {
+      mLastTextLine = i - skipped;
+      if (mFirstTextLine == -1) mFirstTextLine = mLastTextLine;
+    }
+  }
+  mLineCount = mLanguageResources.GetSize();
   mbStepDue = true;
 }
 
+void TimedText::ConstructChore(const Ptr<DialogExchange>& exchange) {
+  Handle<Chore> handle;
+  BuildChore(handle, exchange);
+  Chore* chore = handle.Get();
+  if (!chore) return;  // nothing to play: the first step ends the line
+  mpChoreController = PlaybackController::New();
+  if (!mpChoreController) {
+    UnregisterGeneratedChore(chore);
+    handle.Clear();
+    delete chore;
+    return;
+  }
+  mpChoreController->SetFlag(kChoreControllerFlag);
+  mpChoreController->SetTime(0.0f);
+  mpChoreController->SetContribution(1.0f);
+  mpChoreController->mFinishedCallbacks.AddCallback(new TimedTextEndCallback(this, &TimedText::OnControllerEnd));
+  mpChoreController->AddResourceLock(handle.GetHandleObjectInfo());  // for the controller's life
+  // The controller owns the chore from here; it deletes it with itself.
+  if (!mpChoreController->AddObjData(chore, kGeneratedChoreName)) {
+    UnregisterGeneratedChore(chore);
+    handle.Clear();
+    delete chore;
+    mpChoreController->mFinishedCallbacks.RemoveCallback(TimedTextEndCallback(this, &TimedText::OnControllerEnd));
+    mpChoreController = nullptr;
+    return;
+  }
+  chore->CreateInstance(kGeneratedChorePriority, nullptr, mpChoreController.get());
+  mpChoreController->Play();
+}
+
 TimedText::~TimedText() {
+  const TimedTextEndCallback callback(this, &TimedText::OnControllerEnd);
+  if (mpController) mpController->mFinishedCallbacks.RemoveCallback(callback);
+  if (mpChoreController) mpChoreController->mFinishedCallbacks.RemoveCallback(callback);
   delete mpSubtitle;
   mpSubtitle = nullptr;
+  mLanguageResources.ClearElements();
+  if (mpChoreController) {
+    if (Chore* chore = mpChoreController->GetObjData<Chore>(kGeneratedChoreName)) UnregisterGeneratedChore(chore);
+  }
+  mpController = nullptr;
+  mpChoreController = nullptr;
 }
-
-void TimedText::Update() {
-  // TODO(rt): the steps.
-  if (mbStepDue) mbFinished = true;
-}
-
-void TimedText::Stop() {}  // TODO(rt)
 
 void TimedText::OnControllerEnd(PlaybackController*) { mbStepDue = true; }
 
-void TimedText::BuildChore(Handle<Chore>& chore, const Ptr<DialogExchange>& exchange) {
-  // TODO(rt): the generated chore.
-  (void)exchange;
-  chore = Handle<Chore>();
+void TimedText::Update() {
+  if (!mbStepDue || mbFinished) return;
+  if (UsesChores()) {
+    mbStepDue = false;
+    mbFinished = true;
+    EndCurrentLineOf(mDialogInstanceID);
+    return;
+  }
+  StepLine();
 }
 
-void TimedText::ConstructLines(const Ptr<DialogExchange>&) {}  // TODO(rt)
-void TimedText::ConstructChore(const Ptr<DialogExchange>&) {}  // TODO(rt)
-void TimedText::StepLine() {}  // TODO(rt)
+void TimedText::StepLine() {
+  if (mpSubtitle) delete mpSubtitle;
+  mpSubtitle = new Subtitle();
+  if (mpController) {
+    mpController->Stop();
+    mpController->SetTime(0.0f);
+  }
+
+  const int32_t index = mLineCount - mLanguageResources.GetSize();
+  if (index == mFirstTextLine && mFirstTextLine != -1) mpSubtitle->mFlags |= Subtitle::eSubtitleFlag_BeginsSequence;
+  if (index == mLastTextLine && mLastTextLine != -1) mpSubtitle->mFlags |= Subtitle::eSubtitleFlag_EndsSequence;
+
+  Ptr<LanguageResource> line;
+  while (!line && mLanguageResources.GetSize() > 0) {
+    line = mLanguageResources[0];
+    mLanguageResources.RemoveElement(0);
+  }
+  if (!line || !mpController) {
+    mbFinished = true;
+    mbStepDue = false;
+    EndCurrentLineOf(mDialogInstanceID);
+    return;
+  }
+
+  // Timed by bytes, as the preferences are written for.
+  const float perLetter = GameEngine::GetPrefTimedTextSecondsPerLetter();
+  const float minimum = GameEngine::GetPrefTimedTextMinSeconds();
+  float duration = static_cast<float>(SpokenText(*line).size()) * perLetter;
+  if (minimum >= duration) duration = minimum;
+
+  Handle<SoundData> voice = line->GetVoiceDataHandle();
+  if (voice.IsLoaded()) {
+    duration = line->GetVoiceLength();
+    SoundSystem::PlayParameters params;
+    params.mpController = mpController;
+    params.mControllerFlags = kVoiceControllerFlags;
+    params.mbStart = false;
+    SoundSystem::Get().Play(voice.GetObjectName(), SoundSystem::kKindData, params);
+  }
+
+  mpController->SetLength(duration);
+  Handle<LanguageResource> shown;
+  shown.SetObject(line->GetResourceName());
+  mpSubtitle->DisplayLanguageResource(mpController, shown);
+  mpController->Play();
+  PlayLanguageResourceAnimation(line, mpController);
+  mbStepDue = false;
+}
+
+void TimedText::Stop() {
+  if (mpSubtitle) mpSubtitle->EndDisplay();
+  if (UsesChores() && mpChoreController) mpChoreController->End();
+  mLanguageResources.ClearElements();
+}
+
+void TimedText::BuildChore(Handle<Chore>& chore, const Ptr<DialogExchange>& exchange) {
+  chore = Handle<Chore>();
+  if (!exchange) return;
+  HandleTable* table = HandleTable::Get();
+  if (!table) return;
+  Chore* made = new (std::nothrow) Chore();
+  if (!made) return;
+  made->SetLength(100.0f);
+  for (int32_t i = 0; i < exchange->GetNumLines(); ++i) {
+    Ptr<DialogLine> line = exchange->GetLine(i);
+    if (!line || ActorAgentMapper::IsActionActor(line->mLangResProxy.GetPrefix(true))) continue;
+    // The line's resource is loaded and let go again.
+    Handle<LanguageResource> resource;
+    if (Ptr<LanguageResource> found = line->mLangResProxy.GetResource()) {
+      resource.SetObject(found->GetResourceName());
+      resource.Get();
+    }
+  }
+  made->SetLength(-1.0f);
+  chore = Handle<Chore>(table->CreateHandleForObject(made, GetTypeDescription<Chore>(), false, Symbol()));
+  if (chore.Get() != made) {
+    chore = Handle<Chore>();
+    delete made;
+    return;
+  }
+  made->mpHandleObjectInfo = chore.GetHandleObjectInfo();  // its own handle
+}
 
 bool PlayLanguageResourceAnimation(const Ptr<LanguageResource>& line, const Ptr<PlaybackController>& controller) {
-  // TODO(rt): the speaker's animation.
-  (void)line;
-  (void)controller;
-  return false;
+  if (!line || !controller) return false;
+  String agentName = ActorAgentMapper::ActorToAgentName(line->GetPrefix());
+  auto remapped = DialogManager::mChoreAgentRemap.find(agentName);
+  if (remapped != DialogManager::mChoreAgentRemap.end()) agentName = remapped->second;
+  Agent* agent = Agent::FindAgent(Symbol(agentName));
+  Node* node = agent ? agent->GetNode() : nullptr;
+  AnimationManager* manager = node ? node->GetObjData<AnimationManager>(Symbol()) : nullptr;
+  if (!manager) return false;
+  Handle<Animation> animation = line->GetAnimationHandle();
+  Animation* loaded = animation.Get();
+  if (!loaded) return false;
+  manager->ApplyAnimation(controller, loaded, -1);
+  return true;
 }

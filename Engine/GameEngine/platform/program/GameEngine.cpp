@@ -23,9 +23,12 @@
 #include "core/ScratchStack.h"
 #include "gamelogic/EventLogMgr.h"
 #include "gamelogic/SaveLoadManager.h"
+#include "dialog/dlg/Dlg.h"
 #include "dialog/dlg/DlgManager.h"
 #include "dialog/dlg/NoteCategory.h"
 #include "dialog/legacy/DialogManager.h"
+#include "dialog/legacy/DialogUI.h"
+#include "dialog/legacy/LegacyDialogHooks.h"
 #include "handles/HandleTable.h"
 #include "handles/ObjectCacheManager.h"
 #include "online/NetworkResourceMgr.h"
@@ -171,6 +174,7 @@ bool GameEngine::Initialize(const char* commandLine) {
   InstallScriptLayerHooks();
   InstallSubtitleHooks();
   InstallLanguageScriptHooks();
+  InstallLegacyDialogHooks();
   // Before anything can open a scene or bind the module files; a restart
   // registers the same functions again.
   RegisterEngineAgentModules();
@@ -362,6 +366,7 @@ void GameEngine::Shutdown() {
   PlaybackController::KillAll();
   EngineStep("PropertySet::ProcessDeferredCallbacks");  // 10
   PropertySet::ProcessDeferredCallbacks();
+  if (!Dlg::Is20SystemEnabled()) DialogManager::Clear();
   PropertySet::ProcessDeferredCallbacks();
   EngineStep("ScriptManager::Shutdown");  // 11
   hooks.mpResetSuspendCallback();
@@ -370,7 +375,10 @@ void GameEngine::Shutdown() {
   EngineStep("PaletteClassMonitor::ShutdownAll");  // 12
   ActingPaletteClass::ClearAllStatuses();
   EngineStep("DialogManager::Shutdown");  // 13
-  // Provisional: the dialog UI and the legacy dialog manager hold nothing to reset yet.
+  if (!Dlg::Is20SystemEnabled()) {
+    DialogUI::Reset();
+    DialogManager::Shutdown();
+  }
   EngineStep("DlgManager::Shutdown");  // 14
   DlgManager::Destroy();
   DialogManager::ReleaseGlobalPropertySet();
@@ -472,6 +480,7 @@ void GameEngine::Shutdown() {
   // The script layer: nothing it asks of the program is answered any more.
   ClearScriptLayerHooks();
   ClearSubtitleHooks();
+  ClearLegacyDialogHooks();
   ClearLanguageScriptHooks();
 }
 

@@ -6,6 +6,7 @@
 // work; each such step is marked "Provisional".
 #include "chore/ChoreInst.h"
 #include "chore/WalkAnimator.h"
+#include "dialog/legacy/DialogManager.h"
 #include "containers/Periodic.h"
 #include "gamelogic/EventLogMgr.h"
 #include "handles/FrameCounters.h"
@@ -178,7 +179,7 @@ bool GameEngine::Loop() {
     EngineStep("PropertySet::ProcessDeferredCallbacks");  // 6.9
     PropertySet::ProcessDeferredCallbacks();
     EngineStep("DialogManager::Update");  // 6.10
-    // Provisional: the legacy dialog manager has no per-frame work yet.
+    DialogManager::Update();
     EngineStep("PropertySet::ProcessDeferredCallbacks");  // 6.11
     PropertySet::ProcessDeferredCallbacks();
     EngineStep("ChoreInst::UpdateAll");  // 6.12

@@ -2,7 +2,6 @@
 // descriptions of Font and its glyph record (Font.h).
 #include "render/device/Font.h"
 
-#include <algorithm>
 #include <cstdint>
 
 #include "containers/ContainerDescriptions.h"
@@ -24,6 +23,16 @@ R7Texture* Font::GetTexture(int32_t page) {
   return page >= 0 && page < mTexturePages.GetSize() ? &mTexturePages[page] : nullptr;
 }
 
+bool Font::HasValidGlyphPages() const {
+  for (const auto& [character, glyph] : mGlyphInfo)
+    if (glyph.mTexturePage < 0 || glyph.mTexturePage >= mTexturePages.GetSize()) return false;
+  return true;
+}
+
+uint64_t Font::GetCacheBytes() const {
+  return 360u * static_cast<uint64_t>(mTexturePages.GetSize()) + 44u * static_cast<uint64_t>(mGlyphInfo.size()) + 128u;
+}
+
 bool Font::CreateTexturePages(int32_t count) {
   return mTexturePages.GetSize() == 0 && mTexturePages.AllocateElements(count);
 }
@@ -35,25 +44,25 @@ void Font::OnDestroy() {
 // --- Operations of the type description ------------------------------------------------------
 
 int32_t Font::OnSerialize(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pStream) {
-  const int32_t result = Meta::SerializeMembers(pObj, d, m, pStream);
+  int32_t result = Meta::SerializeMembers(pObj, d, m, pStream);
   auto* stream = static_cast<MetaStream*>(pStream);
   if (result == eMetaOpResult_Succeeded && stream && stream->GetMode() == MetaStream::eMode_Read) {
-    for (R7Texture& page : static_cast<Font*>(pObj)->mTexturePages) page.SetMemoryCategory(eMemory_FontTexture);
+    Font* font = static_cast<Font*>(pObj);
+    for (R7Texture& page : font->mTexturePages) page.SetMemoryCategory(eMemory_FontTexture);
+    // Text finds a glyph's texture by its page number: a font that names a
+    // page it does not have is damaged and is refused.
+    if (!font->HasValidGlyphPages()) result = eMetaOpResult_Failed;
   }
   return result;
 }
 
-// The cache counts the font, its page objects and its glyph records against
-// main memory; the pages' pixels count as render memory.
+// The cache counts a font as a fixed record plus a share per page and per
+// glyph record; the pages' pixels count as render memory.
 int32_t Font::OnAddToCache(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pRecord) {
   const int32_t result = HandleObjectInfo::AttachEmbeddedObjects(pObj, d, m, pRecord);
-  if (pObj && pRecord) {
-    const Font* font = static_cast<const Font*>(pObj);
-    const uint64_t bytes = sizeof(Font) + sizeof(R7Texture) * static_cast<uint64_t>(font->mTexturePages.GetSize()) +
-                           sizeof(GlyphInfo) * static_cast<uint64_t>(font->mGlyphInfo.size());
-    static_cast<HandleObjectInfo*>(pRecord)->SetSizeKB(static_cast<uint32_t>(std::min<uint64_t>(bytes, UINT32_MAX)));
-  }
-  return result;
+  if (result == eMetaOpResult_Succeeded && pObj && pRecord)
+    static_cast<HandleObjectInfo*>(pRecord)->SetSizeKB(static_cast<const Font*>(pObj)->GetCacheBytes());
+  return eMetaOpResult_Succeeded;
 }
 
 int32_t Font::OnDeleteObject(void* pObj, MetaClassDescription*, MetaMemberDescription*, void*) {

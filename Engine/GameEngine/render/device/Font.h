@@ -52,6 +52,15 @@ class Font : public R7RenderResource {
   // does not have is not drawn.
   R7Texture* GetTexture(int32_t page = 0);
   int32_t GetTexturePageCount() const { return mTexturePages.GetSize(); }
+  // The texture of a glyph's page; null for a null glyph or a page outside
+  // the font's.
+  R7Texture* GetGlyphTexture(const GlyphInfo* glyph) { return glyph ? GetTexture(glyph->mTexturePage) : nullptr; }
+  // Every glyph names one of the font's pages (loading refuses a font that
+  // does not).
+  bool HasValidGlyphPages() const;
+  // What the object cache counts for the font: 360 bytes a page, 44 a glyph
+  // record and 128 more.
+  uint64_t GetCacheBytes() const;
   // Builds `count` empty pages in their places; false when the font has
   // pages already or the room cannot be had.
   bool CreateTexturePages(int32_t count);

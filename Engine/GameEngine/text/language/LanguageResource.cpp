@@ -12,6 +12,7 @@
 #include "core/Crc.h"
 #include "dialog/legacy/DialogInstance.h"
 #include "dialog/legacy/DialogManager.h"
+#include "dialog/legacy/TimedText.h"
 #include "handles/HandleObjectInfo.h"
 #include "meta/Meta.h"
 #include "meta/MetaResource.h"
@@ -178,12 +179,15 @@ void LanguageResource::ApplyMaskedChanges(const LanguageResource& source, Langua
 
 // --- Playing ------------------------------------------------------------------------------
 
-// Provisional: the legacy timed text that shows the line for the speaker's
-// agent (ActorAgentMapper::ActorToAgentName of mPrefix) is not built yet.
+// The voice plays at once; the speaker's agent (mapped from mPrefix) plays
+// the line's animation on the voice's controller.
 Ptr<PlaybackController> LanguageResource::Play(float volume) {
   Handle<SoundData> voice = GetVoiceDataHandle();
   if (!voice.IsLoaded()) return Ptr<PlaybackController>();
-  return SoundSystem::Get().Play(voice.GetObjectName(), SoundSystem::kKindData, volume, LineTrack::kControllerFlag);
+  Ptr<PlaybackController> controller =
+      SoundSystem::Get().Play(voice.GetObjectName(), SoundSystem::kKindData, volume, LineTrack::kControllerFlag);
+  if (controller) PlayLanguageResourceAnimation(Ptr<LanguageResource>(this), controller);
+  return controller;
 }
 
 float LanguageResource::GetLength() {

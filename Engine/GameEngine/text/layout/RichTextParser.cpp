@@ -1,20 +1,194 @@
 // Rich-text markup (RichTextParser.h).
 #include "text/layout/RichTextParser.h"
 
-void RichTextParseState::AddTextSpan(const std::vector<uint32_t>&) {}  // TODO(text): spans
-void RichTextParseState::AddImageSpan(const String&, float) {}         // TODO(text): pictures
-bool TextChunk::Parse(const char*&, const char*) { return true; }      // TODO(text): text
-void TextChunk::Apply(RichTextParseState&) const {}                    // TODO(text): text
-bool MarkupChunk::Parse(const char*&, const char*) { return false; }   // TODO(text): markup
-void MarkupChunk::Apply(RichTextParseState&) const {}                  // TODO(text): markup
-bool MarkupChunk::ParseNameValue(const String&) { return false; }      // TODO(text): markup
-bool ImageChunk::Parse(const char*&, const char*) { return false; }    // TODO(text): pictures
-void ImageChunk::Apply(RichTextParseState&) const {}                   // TODO(text): pictures
-void ImageChunk::ParseNameOffset(const String&) {}                     // TODO(text): pictures
+#include <cstdlib>
+#include <memory>
+
+#include "core/Utf.h"
+#include "resources/ResourceAddress.h"
+#include "text/layout/StyleAttributeTable.h"
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+String Trimmed(String text) {
+  text.Trim();
+  return text;
+}
+
+}  // namespace
+
+uint32_t ReadCodePoint(const char*& cursor, const char* end, bool utf8) {
+  if (cursor >= end) return 0;
+  if (utf8) return Utf8DecodeNext(cursor, end);
+  return static_cast<uint8_t>(*cursor++);
+}
+
+uint32_t PeekCodePoint(const char* cursor, const char* end, bool utf8) { return ReadCodePoint(cursor, end, utf8); }
+
+float ParseRichTextNumber(const String& text) {
+  const char* p = text.c_str();
+  while (IsSpace(*p)) ++p;
+  const char* start = p;
+  if (*p == '+' || *p == '-') ++p;
+  int32_t digits = 0;
+  for (; IsDigit(*p); ++p) ++digits;
+  if (*p == '.')
+    for (++p; IsDigit(*p); ++p) ++digits;
+  if (digits == 0) return 0.0f;
+  if (*p == 'e' || *p == 'E') {
+    const char* q = p + 1;
+    if (*q == '+' || *q == '-') ++q;
+    if (IsDigit(*q)) {
+      while (IsDigit(*q)) ++q;
+      p = q;
+    }
+  }
+  // Only the part read above reaches the converter, so forms it would take
+  // and this format does not ("inf", "nan", hexadecimal) are never read.
+  const String number(start, p);
+  return static_cast<float>(std::strtod(number.c_str(), nullptr));
+}
+
+// --- Parse state --------------------------------------------------------------------------------------
+
+void RichTextParseState::AddTextSpan(const std::vector<uint32_t>& codePoints) {
+  out.push_back(Ptr<IElementSpan>(new TextElementSpan(codePoints, current)));
+}
+
+void RichTextParseState::AddImageSpan(const String& name, float offset) {
+  const String resource = name.EndsWith(String(".d3dtx")) ? name : name + ".d3dtx";
+  Handle<R7Texture> texture;
+  texture.SetObject(ResourceAddress(Symbol(resource.c_str())));
+  if (texture.IsLoaded()) out.push_back(Ptr<IElementSpan>(new ImageElementSpan(texture, offset, current)));
+}
+
+// --- Chunks -------------------------------------------------------------------------------------------
+
+bool TextChunk::Parse(const char*& cursor, const char* end) {
+  bool escaped = false;
+  while (cursor < end) {
+    const uint32_t c = PeekCodePoint(cursor, end, true);
+    if (!escaped && (c == '^' || c == '<')) break;
+    ReadCodePoint(cursor, end, true);
+    if (!escaped && c == '\\') {
+      escaped = true;
+      continue;
+    }
+    escaped = false;
+    mCodePoints.push_back(c);
+  }
+  return true;
+}
+
+void TextChunk::Apply(RichTextParseState& state) const { state.AddTextSpan(mCodePoints); }
+
+bool MarkupChunk::Parse(const char*& cursor, const char* end) {
+  const char* start = cursor;
+  for (; cursor < end; ++cursor) {
+    if (*cursor == '^') {
+      const String content(start, cursor);
+      ++cursor;
+      return ParseNameValue(content);
+    }
+  }
+  return false;
+}
+
+bool MarkupChunk::ParseNameValue(const String& content) {
+  if (content.empty()) {
+    mName.Clear();
+    mValue.Clear();
+    return true;
+  }
+  const uint32_t colon = content.find(':');
+  if (colon == String::npos) return false;
+  mName = Trimmed(content.Substr(0, colon));
+  mValue = Trimmed(content.Substr(colon + 1));
+  return true;
+}
+
+void MarkupChunk::Apply(RichTextParseState& state) const {
+  if (mName.empty()) {
+    if (mValue.empty()) state.current = state.base;  // '^^': every attribute back to the base
+    return;
+  }
+  if (mValue.empty())
+    GetStyleAttributeTable().Restore(mName, state.base, state.current);
+  else
+    GetStyleAttributeTable().Apply(mName, mValue, state.current);
+}
+
+bool ImageChunk::Parse(const char*& cursor, const char* end) {
+  const char* start = cursor;
+  for (; cursor < end; ++cursor) {
+    if (*cursor == '>') {
+      const String content(start, cursor);
+      ++cursor;
+      ParseNameOffset(content);
+      return true;
+    }
+  }
+  return false;
+}
+
+void ImageChunk::ParseNameOffset(const String& content) {
+  const uint32_t colon = content.find(':');
+  mName = Trimmed(colon == String::npos ? content : content.Substr(0, colon));
+  if (colon != String::npos && colon + 1 < content.size()) mOffset = ParseRichTextNumber(content.Substr(colon + 1));
+}
+
+void ImageChunk::Apply(RichTextParseState& state) const { state.AddImageSpan(mName, mOffset); }
+
+// --- Tokenizer ----------------------------------------------------------------------------------------
+
 RichTextTokenizer::RichTextTokenizer(const String& text)
     : mText(text), mpCursor(mText.c_str()), mpEnd(mText.c_str() + mText.size()) {}
-IChunk* RichTextTokenizer::NextTextChunk() { return nullptr; }         // TODO(text): tokenizer
-void ParseRichText(const String&, const TextStyle&, ElementSpanList&) {}  // TODO(text): parse
-uint32_t ReadCodePoint(const char*& cursor, const char*, bool) { return static_cast<uint8_t>(*cursor++); }  // TODO(text)
-uint32_t PeekCodePoint(const char* cursor, const char*, bool) { return static_cast<uint8_t>(*cursor); }  // TODO(text)
-float ParseRichTextNumber(const String&) { return 0.0f; }              // TODO(text): numbers
+
+IChunk* RichTextTokenizer::NextTextChunk() {
+  const char* start = mpCursor;
+  int32_t count = 0;
+  bool escaped = false;
+  while (mpCursor < mpEnd) {
+    const uint32_t c = PeekCodePoint(mpCursor, mpEnd, true);
+    if (escaped || (c != '\\' && c != '^' && c != '<')) {
+      ++count;
+      escaped = false;
+      ReadCodePoint(mpCursor, mpEnd, true);
+      continue;
+    }
+    if (c == '\\') {
+      escaped = true;
+      ReadCodePoint(mpCursor, mpEnd, true);
+      continue;
+    }
+    if (count > 0) break;  // the text before the markup first
+    std::unique_ptr<IChunk> chunk;
+    if (c == '^')
+      chunk = std::make_unique<MarkupChunk>();
+    else
+      chunk = std::make_unique<ImageChunk>();
+    ++mpCursor;
+    if (!chunk->Parse(mpCursor, mpEnd)) {
+      mpCursor = mpEnd;  // nothing from malformed markup on is shown
+      return nullptr;
+    }
+    return chunk.release();
+  }
+  if (count == 0) return nullptr;
+  auto* chunk = new TextChunk();
+  const char* cursor = start;
+  chunk->Parse(cursor, mpCursor);
+  return chunk;
+}
+
+void ParseRichText(const String& text, const TextStyle& base, ElementSpanList& out) {
+  RichTextParseState state(base, out);
+  RichTextTokenizer tokenizer(text);
+  while (IChunk* chunk = tokenizer.NextTextChunk()) {
+    chunk->Apply(state);
+    delete chunk;
+  }
+}

@@ -3,11 +3,18 @@
 
 #include "text/layout/InlineBox.h"
 
-float TextElement::Measure(const TextStyle&) const { return 0.0f; }  // TODO(text): measure
+float TextElement::Measure(const TextStyle& style) const {
+  const Font* font = style.font.Get();
+  const Font::GlyphInfo* glyph = font ? font->GetGlyphInfo(mCodePoint) : nullptr;
+  return glyph ? style.glyphScale * glyph->mXAdvance * style.kerning : 0.0f;
+}
 
 void TextElement::Emit(InlineBoxBuilder& builder, const TextStyle& style) const { builder.AddChar(mCodePoint, style); }
 
-float ImageElement::Measure(const TextStyle&) const { return 0.0f; }  // TODO(text): measure
+float ImageElement::Measure(const TextStyle& style) const {
+  const R7Texture* texture = mTexture.Get();
+  return texture ? style.imageScale * static_cast<float>(texture->mWidth) : 0.0f;
+}
 
 void ImageElement::Emit(InlineBoxBuilder& builder, const TextStyle& style) const {
   builder.AddImage(mTexture, mOffset, style);

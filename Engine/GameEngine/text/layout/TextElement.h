@@ -21,6 +21,8 @@
 
 class InlineBoxBuilder;
 
+class TextElement;
+
 class IElement {
  public:
   virtual ~IElement() = default;
@@ -28,11 +30,22 @@ class IElement {
   virtual bool IsWhitespace() const = 0;            // characters 32 and 9
   virtual float Measure(const TextStyle& style) const = 0;  // advance in layout units
   virtual void Emit(InlineBoxBuilder& builder, const TextStyle& style) const = 0;
+  // The character element, or null for a picture (the breaking rules look
+  // at pairs of characters).
+  const TextElement* AsText() const;
+
+ protected:
+  explicit IElement(bool isText) : mIsText(isText) {}
+  IElement(const IElement&) = default;
+  IElement& operator=(const IElement&) = default;
+
+ private:
+  bool mIsText;
 };
 
 class TextElement final : public IElement {
  public:
-  explicit TextElement(uint32_t codePoint) : mCodePoint(codePoint) {}
+  explicit TextElement(uint32_t codePoint) : IElement(true), mCodePoint(codePoint) {}
   bool IsLineBreak() const override { return mCodePoint == 10 || mCodePoint == 13; }
   bool IsWhitespace() const override { return mCodePoint == 32 || mCodePoint == 9; }
   // glyphScale x advance x kerning; 0 when the font has no glyph to measure.
@@ -44,9 +57,11 @@ class TextElement final : public IElement {
   uint32_t mCodePoint;
 };
 
+inline const TextElement* IElement::AsText() const { return mIsText ? static_cast<const TextElement*>(this) : nullptr; }
+
 class ImageElement final : public IElement {
  public:
-  ImageElement(const Handle<R7Texture>& texture, float offset) : mTexture(texture), mOffset(offset) {}
+  ImageElement(const Handle<R7Texture>& texture, float offset) : IElement(false), mTexture(texture), mOffset(offset) {}
   bool IsLineBreak() const override { return false; }
   bool IsWhitespace() const override { return false; }
   // imageScale x the picture's width; 0 when the picture can no longer be had.

@@ -234,8 +234,36 @@ TEST_F(FontTest, TruncatedFilesAreRefused) {
   }
 }
 
-// Through a handle: the cache counts the font, its page objects and its
-// glyph records; unloading destroys the font, whose pages learn they go,
+// A glyph on a page the font does not have is refused at load, wherever it
+// points; the count that the cache records grows by 360 bytes a page and 44
+// a glyph.
+TEST_F(FontTest, GlyphsOnMissingPagesAreRefusedAndTheCacheSizeFollowsTheCounts) {
+  ASSERT_TRUE(Create());
+  for (int32_t page : {-1, 2, 1000}) {
+    SCOPED_TRACE(page);
+    Bytes file;
+    {
+      Font font;
+      ASSERT_TRUE(MakeTwoPageFont(font));
+      font.mGlyphInfo['B'] = Glyph(page, 0.0f, 0.5f, 8.0f, 9.0f);
+      EXPECT_FALSE(font.HasValidGlyphPages());
+      file = WriteFont(font);
+    }
+    Font back;
+    EXPECT_NE(ReadFont(file, back), 1);
+  }
+
+  Font font;
+  ASSERT_TRUE(font.CreateTexturePages(2));
+  for (uint32_t c = 32; c < 127; ++c) font.mGlyphInfo[c] = Glyph(static_cast<int32_t>(c % 2), 0.0f, 0.5f, 8.0f, 9.0f);
+  EXPECT_TRUE(font.HasValidGlyphPages());
+  EXPECT_EQ(font.GetCacheBytes(), 5028u);
+  EXPECT_EQ(font.GetGlyphTexture(font.GetGlyphInfo('!')), font.GetTexture(1));
+  EXPECT_EQ(font.GetGlyphTexture(nullptr), nullptr);
+}
+
+// Through a handle: the cache counts 360 bytes a page, 44 a glyph record
+// and 128 more; unloading destroys the font, whose pages learn they go,
 // and the frames after it delete them.
 TEST_F(FontTest, TheCacheSizesAndDestroysALoadedFont) {
   ASSERT_TRUE(Create());
@@ -257,8 +285,8 @@ TEST_F(FontTest, TheCacheSizesAndDestroysALoadedFont) {
     Font* font = handle.Get();
     ASSERT_NE(font, nullptr);
     ASSERT_EQ(font->GetTexturePageCount(), 2);
-    const size_t bytes = sizeof(Font) + 2 * sizeof(R7Texture) + 2 * sizeof(Font::GlyphInfo);
-    EXPECT_EQ(handle.GetHandleObjectInfo()->mSizeKB, (bytes + 1023) / 1024);
+    EXPECT_EQ(font->GetCacheBytes(), 2u * 360 + 2u * 44 + 128);
+    EXPECT_EQ(handle.GetHandleObjectInfo()->mSizeKB, 1);
     R7Texture* pages[2] = {font->GetTexture(0), font->GetTexture(1)};
 
     EXPECT_EQ(ObjectCacheManager::Get()->UnloadAllOfType(GetTypeDescription<Font>()), 1);

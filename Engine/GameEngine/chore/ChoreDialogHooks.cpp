@@ -1,0 +1,6 @@
+#include "chore/ChoreDialogHooks.h"
+
+ChoreDialogHooks& GetChoreDialogHooks() {
+  static ChoreDialogHooks sHooks;
+  return sHooks;
+}
