@@ -209,4 +209,27 @@ TEST_F(LuaTextTest, AdvancingWithoutAControllerAnswersFalseOnPageZero) {
   EXPECT_EQ(Eval("TextGetCurPage('Sign')"), "1:0");
 }
 
+TEST_F(LuaTextTest, PagesRevealAndExtentsOfAText2AgentFromLua) {
+  RenderObject_Text2* text = Text2("Sign");
+  ASSERT_NE(text, nullptr);
+  Run("TextSet('Sign', 'ab\\ncd\\nef')");
+  EXPECT_EQ(Eval("TextGetNumPages('Sign')"), "1:0") << "without a font nothing is laid out";
+  ASSERT_TRUE(mFont.IsLoaded());
+  scenetest::SetKey<Handle<Font>>(Agent::FindAgent(Symbol("Sign"))->GetAgentPropertiesHandle(), "Text Font", mFont);
+  scenetest::SetKey<int32_t>(Agent::FindAgent(Symbol("Sign"))->GetAgentPropertiesHandle(),
+                             "Text Max Lines To Display", 1);
+  PropertySet::ProcessDeferredCallbacks();
+  EXPECT_EQ(Eval("TextGetNumPages('Sign')"), "1:3");
+  Run("TextSetCurPage('Sign', 2)");
+  EXPECT_EQ(Eval("TextGetCurPage('Sign')"), "1:2");
+  Run("TextSetCurPage('Sign', 3)");
+  EXPECT_EQ(Eval("TextGetCurPage('Sign')"), "1:2") << "outside the pages: unchanged";
+  Run("TextSetHorizAlign('Sign', 1)");
+  Run("local a, b = TextGetExtents('Sign') Width = b.x - a.x");
+  EXPECT_EQ(Eval("Width"), "1:20") << "the timed page (0, no controller): two advances of 10";
+  EXPECT_EQ(Eval("TextGetCurPage('Sign')"), "1:0") << "the rebuild put the timed page back";
+  Run("Controller = TextCreatePlaybackController('Sign')");
+  EXPECT_EQ(Eval("TextAdvancePage('Sign')"), "1:true");
+}
+
 }  // namespace textrendertest
