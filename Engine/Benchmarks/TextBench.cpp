@@ -1,7 +1,8 @@
-// The text render object's page table and geometry for 2,000 characters of
+// The text render objects' page tables and geometry for 2,000 characters of
 // mixed Latin and Japanese wrapped to a width, on a font made in code,
 // against the least any layout must do in the same run: decode every
-// character, look its glyph up once and sum its advance.
+// character, look its glyph up once and sum its advance. The "text2" object
+// also reads colour markup and pages its lines.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/base/FrameTimer.h"
 #include "render/scene/RenderObject_Text.h"
 #include "resources/ResourceAddress.h"
+#include "text/render/RenderObject_Text2.h"
 
 namespace {
 
@@ -72,6 +74,36 @@ void BM_TextBuildGeometry(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_TextBuildGeometry)->Arg(2000);
+
+// The same characters in colour spans of about forty bytes each, broken
+// to the same width, ten lines a page, the page's geometry built: a full
+// relayout and rebuild every iteration.
+void BM_Text2BuildGeometry(benchmark::State& state) {
+  TextBenchFont font;
+  const std::string plain = MixedText(static_cast<int32_t>(state.range(0)));
+  std::string marked;
+  for (size_t i = 0; i < plain.size();) {
+    const size_t space = plain.find(' ', i + 40);
+    const size_t end = space == std::string::npos ? plain.size() : space;
+    marked += "^color:red^" + plain.substr(i, end - i) + "^^";
+    i = end;
+  }
+  RenderObject_Text2 object(nullptr);
+  object.SetFont(font.mHandle);
+  object.SetString(String(marked.c_str()));
+  object.SetWidth(4.0f);                       // 400 units: lines of about 30 characters
+  object.SetMaxLinesToDisplay(10);             // pages of ten lines; the first is built
+  EnumHTextAlignmentType centered;
+  centered.mVal = 2;
+  object.SetHorizontalAlignment(centered);
+  for (auto _ : state) {
+    object.GetLayout().valid = false;        // laid out again, as after a key change
+    object.RebuildGeometry(nullptr);
+    benchmark::DoNotOptimize(object.GetGeometry());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_Text2BuildGeometry)->Arg(2000);
 
 void BM_TextGlyphWalkRaw(benchmark::State& state) {
   TextBenchFont font;

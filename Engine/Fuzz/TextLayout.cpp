@@ -1,4 +1,5 @@
-// Feeds arbitrary bytes as the text of a RenderObject_Text laid out on a
+// Feeds arbitrary bytes as the text of a RenderObject_Text (and of a
+// "text2" object with the same settings) laid out on a
 // font made in code (UTF-8, Latin on one page, kana and kanji over five
 // more). The first six bytes choose the wrap width, the alignment, the lines
 // a page, the kerning, the reveal (which picks the page) and the switches
@@ -15,6 +16,7 @@
 #include "FuzzSeeds.h"
 #include "animation/playback/PlaybackController.h"
 #include "render/scene/RenderObject_Text.h"
+#include "text/render/RenderObject_Text2.h"
 #include "resources/ResourceAddress.h"
 
 namespace {
@@ -104,5 +106,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (count < 1 || lines.GetSize() < 1) __builtin_trap();
   text.SetPlaybackController(nullptr);
   RenderObject_Text::SetRenderEmptyChars(false);
+
+  // The "text2" object: the switch byte's third bit adds a shadow. Its page's
+  // quads and the revealed glyph range stay inside the page.
+  RenderObject_Text2 text2(nullptr);
+  text2.SetFont(state.mHandle);
+  text2.SetWidth(static_cast<float>(data[0]) / 100.0f);
+  text2.SetHorizontalAlignment(h);
+  text2.SetVerticalAlignment(v);
+  text2.SetMaxLinesToDisplay(static_cast<int32_t>(data[2] % 8) - 1);
+  text2.SetKerning(static_cast<float>(static_cast<int8_t>(data[3])) / 10.0f);
+  text2.SetBackground((data[5] & 1) != 0);
+  text2.SetShadowHeight((data[5] & 4) ? 1.5f : 0.0f);
+  if (data[4] < 128) {
+    text2.SetPercentToDisplay(static_cast<float>(data[4]) / 100.0f);
+    text2.SetPlaybackSpeed(static_cast<float>(data[4] % 7));
+  } else {
+    text2.SetPlaybackController(state.mpController);
+  }
+  text2.SetString(body);
+  text2.RebuildGeometry(nullptr);
+  int32_t first = 0, last = 0;
+  text2.GetVisibleGlyphRange(first, last);
+  const TextPage* shown = text2.GetLayout().GetPage(text2.GetCurPage());
+  if (last < first || (shown && last - first > shown->glyphCount)) __builtin_trap();
+  if (const TextGeometry* geometry = text2.GetGeometry())
+    if (geometry->GetVerticesWritten() > geometry->GetVertexCount()) __builtin_trap();
+  text2.SetCurPage(static_cast<int32_t>(data[4] % 4));
+  (void)text2.AdvancePage();
+  text2.SetPlaybackController(nullptr);
   return 0;
 }

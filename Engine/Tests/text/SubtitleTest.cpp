@@ -23,6 +23,7 @@
 #include "script/ScriptManager.h"
 #include "text/language/LanguageDB.h"
 #include "text/language/LanguageResource.h"
+#include "text/render/RenderObject_Text2.h"
 #include "text/subtitles/Subtitle.h"
 #include "text/subtitles/SubtitleHooks.h"
 
@@ -405,6 +406,28 @@ TEST_F(SubtitleTest, TheDisplayAgentsTextObjectFollowsTheLine) {
   s.EndDisplay();
   EXPECT_EQ(text->mpPlaybackController.get(), nullptr);
   EXPECT_EQ(s.GetDisplayAgent(), nullptr);
+}
+
+TEST_F(SubtitleTest, AText2AgentShowsTheLineWhenItHasNoOlderTextObject) {
+  Ptr<Agent> agent = MakeAgent("sign");
+  auto* text = new RenderObject_Text2(&mScene);
+  ASSERT_TRUE(agent->GetNode()->AddObjData<RenderObject_Text2>(text, Symbol()));
+  Ptr<PC> c = Controller();
+  Subtitle& s = Owned();
+  s.DisplayLanguageResource(c, Line("Shown on the sign."));
+  s.BindDisplayAgent(agent);
+  EXPECT_EQ(text->GetPlaybackController().get(), c.get());
+  s.EndDisplay();
+  EXPECT_EQ(text->GetPlaybackController().get(), nullptr);
+  // With both kinds on the agent the older object takes the line.
+  auto* older = new RenderObject_Text(&mScene);
+  ASSERT_TRUE(agent->GetNode()->AddObjData<RenderObject_Text>(older, Symbol()));
+  Subtitle& again = Owned();
+  again.DisplayLanguageResource(c, Line("Shown once."));
+  again.BindDisplayAgent(agent);
+  EXPECT_EQ(older->mpPlaybackController.get(), c.get());
+  EXPECT_EQ(text->GetPlaybackController().get(), nullptr);
+  again.EndDisplay();
 }
 
 TEST_F(SubtitleTest, DestroyingTheControllerDestroysTheSubtitle) {

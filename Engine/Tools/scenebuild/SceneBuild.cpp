@@ -70,6 +70,7 @@
 #include "render/scene/RenderObject_Text.h"
 #include "scene/LightType.h"
 #include "scene/Scene.h"
+#include "text/render/RenderObject_Text2.h"
 #include "types/EngineTypeRegistration.h"
 
 namespace {
@@ -97,6 +98,7 @@ const ModuleWriter kModuleWriters[] = {
     {"module_after_effect.prop", &WriteAfterEffectModuleProps},
     {"module_lightprobe.prop", &WriteLightProbeModuleProps},
     {"module_text.prop", &WriteTextModuleProps},
+    {"module_text2.prop", &WriteText2ModuleProps},
     {"module_movieplayer.prop", &WriteMoviePlayerModuleProps},
     {"module_renderable.prop", &WriteRenderableModuleProps},
     {"module_style.prop", &Style::WriteDefaultModuleProperties},

@@ -16,6 +16,7 @@
 #include "scene/Node.h"
 #include "text/language/LanguageDB.h"
 #include "text/language/LineTrackFlags.h"
+#include "text/render/RenderObject_Text2.h"
 
 namespace {
 
@@ -153,8 +154,8 @@ void SetSubtitleTextObjectController(Agent* agent, const Ptr<PlaybackController>
     text->SetPlaybackController(controller);
     return;
   }
-  // Provisional: the "text2" render object does not exist yet; an agent that
-  // only has one of those shows nothing.
+  if (RenderObject_Text2* text = agent->GetNode()->GetObjData<RenderObject_Text2>(Symbol()))
+    text->SetPlaybackController(controller);
 }
 
 void Subtitle::BindDisplayAgent(const Ptr<Agent>& agent) {
