@@ -1,19 +1,22 @@
 // The text render objects' page tables and geometry for 2,000 characters of
-// mixed Latin and Japanese wrapped to a width, on a font made in code,
-// against the least any layout must do in the same run: decode every
-// character, look its glyph up once and sum its advance. The "text2" object
-// also reads colour markup and pages its lines.
+// mixed Latin and Japanese wrapped to a width, on a font made in code, and
+// the rich-text layout of the same characters in 20 styled runs, against the
+// least any layout must do in the same run: decode every character, look its
+// glyph up once and sum its advance. The "text2" object also reads colour
+// markup and pages its lines.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "../Tests/render/scene/TextTestFont.h"
 #include "BenchServices.h"
+#include "core/UTF8.h"
 #include "handles/HandleTable.h"
 #include "platform/base/FrameTimer.h"
 #include "render/scene/RenderObject_Text.h"
 #include "resources/ResourceAddress.h"
 #include "text/render/RenderObject_Text2.h"
+#include "text/layout/TextLayout.h"
 
 namespace {
 
@@ -104,6 +107,42 @@ void BM_Text2BuildGeometry(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_Text2BuildGeometry)->Arg(2000);
+
+// The same characters cut into `runs` equal runs, each opened by a style
+// change (colour, kerning, glyph scale, shadow or back to the base style).
+std::string StyledText(int32_t count, int32_t runs) {
+  const std::string plain = MixedText(count);
+  const char* const styles[] = {"^color:red^", "^kerning:1.1^", "^^", "^glyphScale:1.25^", "^shadowHeight:2^"};
+  std::string text;
+  const char* p = plain.data();
+  const char* end = p + plain.size();
+  for (int32_t run = 0; run < runs; ++run) {
+    const char* next = run + 1 == runs ? end : UTF8::Advance(p, end, count / runs);
+    text += styles[run % 5];
+    text.append(p, static_cast<size_t>(next - p));
+    p = next;
+  }
+  return text;
+}
+
+// Markup, word breaking with wrapping, lines and pages, laid out afresh each
+// iteration, as a text render object does when its text or a setting changes.
+void BM_TextLayoutRich(benchmark::State& state) {
+  TextBenchFont font;
+  TextLayout layout;
+  layout.SetFont(font.mHandle);
+  layout.text = String(StyledText(static_cast<int32_t>(state.range(0)), 20).c_str());
+  layout.maxWidth = 400.0f;                    // lines of about 30 characters
+  layout.maxLinesPerPage = 12;
+  layout.alignment = TextLayout::eAlign_Centered;
+  for (auto _ : state) {
+    layout.valid = false;
+    layout.Update();
+    benchmark::DoNotOptimize(layout.pages.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_TextLayoutRich)->Arg(2000);
 
 void BM_TextGlyphWalkRaw(benchmark::State& state) {
   TextBenchFont font;

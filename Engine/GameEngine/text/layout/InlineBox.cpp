@@ -99,7 +99,9 @@ float LineBreakInlineBox::GetBottom(float ref) const { return -DescentBelow(GetD
 // --- InlineBoxBuilder ---------------------------------------------------------------------------------
 
 void InlineBoxBuilder::AddChar(uint32_t codePoint, const TextStyle& style) {
-  if (!mpPendingStyle || *mpPendingStyle != style) {
+  // The characters of one span share its style object: only a new span's
+  // style needs comparing.
+  if (mpPendingStyle != &style && (!mpPendingStyle || *mpPendingStyle != style)) {
     Flush();
     mpPendingStyle = &style;
   }

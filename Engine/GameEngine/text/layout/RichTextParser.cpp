@@ -67,18 +67,21 @@ void RichTextParseState::AddImageSpan(const String& name, float offset) {
 
 // --- Chunks -------------------------------------------------------------------------------------------
 
+// "\\", "^" and "<" are single bytes that never continue a UTF-8 sequence,
+// so the walks below test the byte at the cursor and decode each character
+// once, as they step past it.
 bool TextChunk::Parse(const char*& cursor, const char* end) {
   bool escaped = false;
   while (cursor < end) {
-    const uint32_t c = PeekCodePoint(cursor, end, true);
-    if (!escaped && (c == '^' || c == '<')) break;
-    ReadCodePoint(cursor, end, true);
-    if (!escaped && c == '\\') {
+    const char b = *cursor;
+    if (!escaped && (b == '^' || b == '<')) break;
+    if (!escaped && b == '\\') {
       escaped = true;
+      ++cursor;
       continue;
     }
     escaped = false;
-    mCodePoints.push_back(c);
+    mCodePoints.push_back(ReadCodePoint(cursor, end, true));
   }
   return true;
 }
@@ -152,7 +155,7 @@ IChunk* RichTextTokenizer::NextTextChunk() {
   int32_t count = 0;
   bool escaped = false;
   while (mpCursor < mpEnd) {
-    const uint32_t c = PeekCodePoint(mpCursor, mpEnd, true);
+    const char c = *mpCursor;
     if (escaped || (c != '\\' && c != '^' && c != '<')) {
       ++count;
       escaped = false;
@@ -161,7 +164,7 @@ IChunk* RichTextTokenizer::NextTextChunk() {
     }
     if (c == '\\') {
       escaped = true;
-      ReadCodePoint(mpCursor, mpEnd, true);
+      ++mpCursor;
       continue;
     }
     if (count > 0) break;  // the text before the markup first

@@ -147,9 +147,17 @@ TEST_F(FontTest, FileLayoutHoldsTheMembersInOrder) {
   e.U8('1');
   EXPECT_EQ(s.bytes, e.b);
 
-  // Read back, every record keeps the file's values.
+  // Every glyph names a page the font has, so a font without pages is
+  // refused; with one page, read back, every record keeps the file's values.
+  {
+    Font back;
+    EXPECT_NE(ReadFont(WriteFont(font), back), 1);
+  }
+  ASSERT_TRUE(Create());
+  ASSERT_TRUE(font.CreateTexturePages(1) && MakePage(*font.GetTexture(0), 4, 1, 0xFFFFFFFFu));
   const Bytes file = WriteFont(font);
-  const size_t main = Find(file, e.b);
+  const Bytes head(e.b.begin(), e.b.end() - 9);  // up to the page array
+  const size_t main = Find(file, head);
   ASSERT_NE(main, std::string::npos);
   Font back;
   ASSERT_EQ(ReadFont(file, back), 1);
@@ -163,12 +171,12 @@ TEST_F(FontTest, FileLayoutHoldsTheMembersInOrder) {
   EXPECT_EQ(b.mGlyph, (TRect<float>{0.5f, 0.75f, 0.25f, 0.5f}));
   EXPECT_EQ(std::make_tuple(b.mChannel, b.mWidth, b.mHeight, b.mXOffset, b.mYOffset, b.mXAdvance),
             std::make_tuple(3, 6.0f, 12.0f, 1.0f, -2.0f, 7.0f));
-  EXPECT_EQ(back.GetTexturePageCount(), 0);
+  EXPECT_EQ(back.GetTexturePageCount(), 1);
 
   // A page count the bytes left cannot hold is refused before anything is built.
   Bytes corrupt = file;
-  const size_t count = main + e.b.size() - 5;
-  ASSERT_EQ(corrupt[count - 4], 8u);
+  const size_t count = main + head.size() + 4;  // after the array's block size
+  ASSERT_EQ(corrupt[count], 1u);
   std::memcpy(&corrupt[count], "\xff\xff\xff\x7f", 4);
   Font refused;
   EXPECT_NE(ReadFont(corrupt, refused), 1);

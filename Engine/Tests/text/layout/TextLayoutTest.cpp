@@ -68,15 +68,15 @@ TEST_F(TextLayoutTest, LinesGoOnPagesOfTheMaximumCount) {
   EXPECT_EQ(mLayout.GetPage(2)->lines.size(), 1u);
   EXPECT_EQ(mLayout.GetPage(0)->glyphCount, 6);
   EXPECT_EQ(mLayout.GetPage(0)->height, 3 * kLineHeight);
-  EXPECT_EQ(Starts(), (std::vector<int>{0, 6, 12, 15}));
-  EXPECT_EQ(mLayout.totalGlyphs, 15);
+  EXPECT_EQ(Starts(), (std::vector<int>{0, 6, 13, 16}));
+  EXPECT_EQ(mLayout.totalGlyphs, 16);
   EXPECT_EQ(mLayout.GetPage(3), nullptr);
   EXPECT_EQ(mLayout.GetPage(-1), nullptr);
 
   Set("a\nbb\nccc\ndddd\ne\nff\nggg", 0);
   EXPECT_EQ(mLayout.GetPageCount(), 1);
   EXPECT_EQ(mLayout.GetPage(0)->lines.size(), 7u);
-  EXPECT_EQ(Starts(), (std::vector<int>{0, 15}));
+  EXPECT_EQ(Starts(), (std::vector<int>{0, 16}));
 }
 
 // Pages of 10 glyphs: starts {0, 10, 20, 30}; a fraction exactly at a page

@@ -49,8 +49,10 @@ class TextQuadBuilderTest : public LayoutFixture {
       mFontObject.GetTexture(page)->mWidth = 64;
       mFontObject.GetTexture(page)->mHeight = 32;
     }
-    mMainTextures.AllocateElements(kGlyphs);
-    mShadowTextures.AllocateElements(kGlyphs);
+    for (int32_t i = 0; i < kGlyphs; ++i) {
+      mMainTextures.Add(nullptr);
+      mShadowTextures.Add(nullptr);
+    }
   }
   // Writes the builder; the vertices, shadow ones first.
   std::vector<TextVertex> Write(const TextQuadBuilder& builder) {
