@@ -38,6 +38,7 @@ extern const bool kScriptAreaLinked_Localization;
 extern const bool kScriptAreaLinked_Subtitles;
 extern const bool kScriptAreaLinked_Language;
 extern const bool kScriptAreaLinked_NodeDialogs;
+extern const bool kScriptAreaLinked_LegacyDialogs;
 [[gnu::used]] static const bool* const kScriptAreaAnchors[] = {
     &kScriptAreaLinked_Threads,
     &kScriptAreaLinked_Engine,
@@ -74,6 +75,7 @@ extern const bool kScriptAreaLinked_NodeDialogs;
     &kScriptAreaLinked_Subtitles,
     &kScriptAreaLinked_Language,
     &kScriptAreaLinked_NodeDialogs,
+    &kScriptAreaLinked_LegacyDialogs,
 };
 
 namespace ScriptFunctionGroups {
