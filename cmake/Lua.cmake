@@ -438,13 +438,24 @@ file(GLOB DEMO_MESHES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/meshes/*.meshde
 foreach(desc ${DEMO_MESHES})
   list(APPEND DEMO_SCENE_COMMANDS COMMAND ${demo_meshbuild} ${desc} ${CMAKE_BINARY_DIR}/Demo)
 endforeach()
-file(GLOB DEMO_DIALOGS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/dialogs/*.dlgdesc ${CMAKE_SOURCE_DIR}/Demo/legacy/*.dlgdesc)
+file(GLOB DEMO_DIALOGS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/dialogs/*.dlgdesc)
 foreach(desc ${DEMO_DIALOGS})
   list(APPEND DEMO_SCENE_COMMANDS COMMAND ${demo_dlgbuild} ${desc} ${CMAKE_BINARY_DIR}/Demo)
 endforeach()
 file(GLOB DEMO_LINES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/lines/*.landesc)
 foreach(desc ${DEMO_LINES})
   list(APPEND DEMO_SCENE_COMMANDS COMMAND ${demo_langbuild} ${desc} ${CMAKE_BINARY_DIR}/Demo)
+endforeach()
+# The second game folder, Demo/legacy (the legacy dialog system): its dialog
+# and its line database are written into its own folder.
+file(GLOB DEMO_LEGACY_CONTENT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/legacy/*.dlgdesc
+     ${CMAKE_SOURCE_DIR}/Demo/legacy/*.landesc)
+foreach(desc ${DEMO_LEGACY_CONTENT})
+  if(desc MATCHES "\\.dlgdesc$")
+    list(APPEND DEMO_SCENE_COMMANDS COMMAND ${demo_dlgbuild} ${desc} ${CMAKE_BINARY_DIR}/Demo/legacy)
+  else()
+    list(APPEND DEMO_SCENE_COMMANDS COMMAND ${demo_langbuild} ${desc} ${CMAKE_BINARY_DIR}/Demo/legacy)
+  endif()
 endforeach()
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/Demo/.packed
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/Demo ${CMAKE_BINARY_DIR}/Demo
@@ -473,7 +484,7 @@ if(ENGINE_TESTS)
   # The inn's legacy dialog as the build wrote it, read back through the
   # engine's loader: the start branch with its enter, choice and exit items,
   # each item's exchanges with their line ids, parents linked by unique id.
-  add_test(NAME dlgbuild_dumps_the_inn_dialog COMMAND dlgbuild --dump ${CMAKE_BINARY_DIR}/Demo/inn.dlg)
+  add_test(NAME dlgbuild_dumps_the_inn_dialog COMMAND dlgbuild --dump ${CMAKE_BINARY_DIR}/Demo/legacy/inn.dlg)
   set_tests_properties(dlgbuild_dumps_the_inn_dialog PROPERTIES PASS_REGULAR_EXPRESSION
     "resource: 1 dialogs, 1 branches, 4 items, 5 exchanges, 7 lines, 0 texts\ndialog 1 \"inn\" uid 1\n  branch 1 \"start\" uid 2 start\n    enter 1 \"welcome\" uid 3 parent 2\n      exchange 1 lines 301 302\n      exchange 2 lines 303\n    item 2 \"a room\" uid 9 parent 2\n      exchange 3 lines 311 312\n    item 3 \"the road\" uid 13 parent 2\n      exchange 4 lines 321\n    exit 4 \"farewell\" uid 16 parent 2\n      exchange 5 lines 331\n$")
   # The guard's lines as the build wrote them, read back through the

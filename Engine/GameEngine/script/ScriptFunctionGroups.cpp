@@ -39,6 +39,7 @@ extern const bool kScriptAreaLinked_Subtitles;
 extern const bool kScriptAreaLinked_Language;
 extern const bool kScriptAreaLinked_NodeDialogs;
 extern const bool kScriptAreaLinked_Text;
+extern const bool kScriptAreaLinked_LegacyDialogs;
 [[gnu::used]] static const bool* const kScriptAreaAnchors[] = {
     &kScriptAreaLinked_Threads,
     &kScriptAreaLinked_Engine,
@@ -76,6 +77,7 @@ extern const bool kScriptAreaLinked_Text;
     &kScriptAreaLinked_Language,
     &kScriptAreaLinked_NodeDialogs,
     &kScriptAreaLinked_Text,
+    &kScriptAreaLinked_LegacyDialogs,
 };
 
 namespace ScriptFunctionGroups {

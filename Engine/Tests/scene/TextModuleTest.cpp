@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "dialog/dlg/Dlg.h"
+#include "dialog/legacy/DialogResource.h"
 #include "platform/EngineTestSupport.h"
 #include "platform/program/GameEngine.h"
 #include "render/scene/RenderModuleKeys.h"
@@ -11,6 +12,7 @@
 #include "resources/LocationTestSupport.h"
 #include "scene/Node.h"
 #include "scene/SceneTestSupport.h"
+#include "text/language/LanguageDatabase.h"
 #include "types/EngineTypeRegistration.h"
 
 namespace {
@@ -144,9 +146,40 @@ TEST_F(TextModuleTest, EveryKeyReachesTheObject) {
   EXPECT_TRUE(t->mbWorldSpaceZ);
   EXPECT_EQ(t->mAlphaMultiply, 0.5f);
   EXPECT_EQ(t->mBackgroundAlphaMultiply, 0.25f);
-  // The dialog lookups find nothing yet: "Text String" shows.
+  // No dialog text resolves: "Text String" shows.
   EXPECT_STREQ(t->GetDisplayText().c_str(), "Bye");
   EXPECT_FALSE(t->mbDialogTextDirty);
+}
+
+// A legacy dialog resource's stand-alone text, named exactly, takes the
+// place of "Text String", without its bracketed comments.
+TEST_F(TextModuleTest, ALegacyDialogTextNamedExactlyShowsInsteadOfTheTextString) {
+  auto* database = new LanguageDatabase();
+  LanguageResource& line = database->mLanguageResources[40];
+  line.SetId(40);
+  line.mText = "[calls] Last orders";
+  Cache().AddObject(ResourceAddress(Symbol("signs.langdb")), database, GetTypeDescription<LanguageDatabase>());
+  LanguageDatabase::SetGameLangDB(String("signs.langdb"));
+  auto* resource = new DialogResource();
+  for (const char* name : {"Board", "board"}) {
+    auto* text = new DialogText();
+    text->mpResource = resource;
+    text->mName = name;
+    text->mLangResProxy.mLangID = std::string(name) == "board" ? 40 : 41;
+    const int32_t id = resource->mResTexts.size() + 1;
+    resource->mResTexts[id] = text;
+    resource->mTexts.Add(id);
+  }
+  const HandleBase file = Cache().AddObject(ResourceAddress(Symbol("signs.dlg")), resource, GetTypeDescription<DialogResource>());
+  RenderObject_Text* t = Text("sign");
+  ASSERT_NE(t, nullptr);
+  SetKey<Handle<DialogResource>>(Find("sign")->GetAgentPropertiesHandle(), "Text Dialog File", Handle<DialogResource>(file));
+  Set<String>("Text Dialog Text Resource", String("board"));
+  EXPECT_TRUE(t->mbDialogTextDirty);
+  EXPECT_STREQ(t->GetDisplayText().c_str(), "Last orders");
+  Set<String>("Text Dialog Text Resource", String("BOARD"));  // no text of that exact name
+  EXPECT_STREQ(t->GetDisplayText().c_str(), "Hello");
+  LanguageDatabase::ReleaseGameLangDB();
 }
 
 // Hiding writes the agent's runtime set, a parent of the set the object
@@ -181,7 +214,8 @@ TEST_F(TextModuleTest, TheModuleFileHoldsTheKeysWithTheirDefaults) {
   ASSERT_TRUE(WriteTextModuleProps(location));
   PropertySet set;
   ASSERT_TRUE(enginetest::ReadPropFile(folder.Path() + "module_text.prop", set));
-  EXPECT_EQ(set.GetNumKeys(false), 33);
+  EXPECT_EQ(set.GetNumKeys(false), 34);
+  EXPECT_EQ(set.GetKeyMetaClassDescription(Symbol("Text Dialog File")), GetTypeDescription<Handle<DialogResource>>());
   EXPECT_EQ(set.GetKeyMetaClassDescription(Symbol("Text Font")), GetTypeDescription<Handle<Font>>());
   EXPECT_EQ(set.GetKeyMetaClassDescription(Symbol("Text Dialog 2.0 File")), GetTypeDescription<Handle<Dlg>>());
   EXPECT_EQ(set.GetKeyMetaClassDescription(Symbol("Text Alignment Horizontal")),

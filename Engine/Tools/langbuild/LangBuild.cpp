@@ -3,7 +3,9 @@
 // the engine's own serialiser, and per line the voice (a WAV file spoken by
 // the espeak-ng synthesiser with the description's pinned voice and speed)
 // and its lip-sync animation ("anm", a "Phoneme" track of the phonemes the
-// synthesiser reported at their sample positions).
+// synthesiser reported at their sample positions). A description whose
+// database is a "langdb" gives that one single-language database instead
+// (LangDescription.h).
 //
 // Usage:
 //   langbuild <description> <output folder>   writes every language's database, voices and
@@ -30,6 +32,7 @@
 #include "ToolObjectFiles.h"
 #include "animation/playback/Animation.h"
 #include "text/language/LanguageDB.h"
+#include "text/language/LanguageDatabase.h"
 #include "text/language/LocalizeInfo.h"
 
 namespace {
@@ -93,6 +96,28 @@ bool MakeVoice(LangVoice::Speaker& speaker, const LangDescription::Description& 
   return true;
 }
 
+// A database named "<name>.langdb": the game's single-language database
+// that legacy dialogs read their lines from, holding the lines of the
+// header's first language by id with their speaker and text, without voices.
+int BuildGameDatabase(const LangDescription::Description& model, const std::string& path, const std::string& folder) {
+  LanguageDatabase db;
+  db.mName = model.mDatabase.c_str();
+  for (const LangDescription::Line& line : model.mLines) {
+    if (line.mLanguage != model.mLanguages.front().mName) continue;
+    LanguageResource& res = db.mLanguageResources[static_cast<int32_t>(line.mID)];
+    res.SetId(static_cast<int32_t>(line.mID));
+    res.mPrefix = line.mSpeaker.c_str();
+    res.mText = line.mText.c_str();
+  }
+  LanguageDatabase check;
+  if (!ToolObjectFiles::ReadBack(db, check, model.mDatabase) ||
+      check.mLanguageResources.size() != db.mLanguageResources.size()) {
+    return Fail(path + ": the written " + model.mDatabase + " does not read back");
+  }
+  if (!ToolObjectFiles::Write(db, folder + "/" + model.mDatabase)) return Fail("cannot write " + folder + "/" + model.mDatabase);
+  return 0;
+}
+
 int Build(const std::string& path, const std::string& folder) {
   std::ifstream in(path);
   if (!in) return Fail("cannot read " + path);
@@ -101,6 +126,11 @@ int Build(const std::string& path, const std::string& folder) {
   LangDescription::Description model;
   std::string error;
   if (!LangDescription::Parse(text.str(), model, error)) return Fail(path + ": " + error);
+  const std::string gameExtension = ".langdb";
+  if (model.mDatabase.size() > gameExtension.size() &&
+      model.mDatabase.compare(model.mDatabase.size() - gameExtension.size(), gameExtension.size(), gameExtension) == 0) {
+    return BuildGameDatabase(model, path, folder);
+  }
   LangVoice::Speaker speaker;
   if (!speaker.IsReady()) {
     return Fail("the espeak-ng speech synthesiser did not start; scripts/install-deps.sh installs espeak-ng");

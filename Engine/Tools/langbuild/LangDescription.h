@@ -11,7 +11,10 @@
 //   database: <name>          first statement: the dialog or collection the lines belong to, e.g.
 //                             guard.dlog. Each language's database is written as <base>_<language>.landb
 //                             (lower case; <base> is the name without its extension), the name a node
-//                             dialog that keeps its lines per language looks for
+//                             dialog that keeps its lines per language looks for. A name ending in
+//                             ".langdb" (e.g. inn.langdb) is instead the game's single-language
+//                             database that legacy dialogs read: written under that name with the
+//                             lines of the first language, without voices or lip sync
 //   id: <n>                   the databases' id (0..511; default 0)
 //   project: <n>              the databases' project id (0..2047; default 0)
 //   speed: <n>                the speech speed in words per minute (80..450; default 150)

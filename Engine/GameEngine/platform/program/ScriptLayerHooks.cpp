@@ -13,6 +13,7 @@
 #include "dialog/dlg/Dlg.h"
 #include "dialog/dlg/LuaDlgGroup.h"
 #include "dialog/dlg/NoteCategory.h"
+#include "dialog/legacy/DialogResource.h"
 #include "platform/base/ProgramServices.h"
 #include "platform/program/Cursor.h"
 #include "platform/program/GameEngine.h"
@@ -244,6 +245,7 @@ void AddValueConverters() {
   AddValueConverter(nullptr, &StoreHandleKey<Animation>);
   AddValueConverter(nullptr, &StoreHandleKey<Chore>);
   AddValueConverter(nullptr, &StoreHandleKey<Dlg>);
+  AddValueConverter(nullptr, &StoreHandleKey<DialogResource>);
   AddValueConverter(&PushAnimOrChore, &StoreAnimOrChore);
 }
 

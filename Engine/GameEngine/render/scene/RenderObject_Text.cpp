@@ -5,6 +5,7 @@
 
 #include "animation/playback/PlaybackController.h"
 #include "dialog/dlg/Dlg.h"
+#include "dialog/legacy/DialogResource.h"
 #include "handles/FunctionBase.h"
 #include "handles/HandleDescriptions.h"
 #include "platform/base/ProgramServices.h"
@@ -228,7 +229,7 @@ void RenderObject_Text::SetMaxLinesToDisplay(int32_t value) {
 
 void RenderObject_Text::SetDialogFile(const HandleBase& value) {
   if (value == mhDialogResource) return;
-  mhDialogResource = value;
+  mhDialogResource = Handle<DialogResource>(value);
   mbDialogTextDirty = true;
   mbLayoutDirty = true;
 }
@@ -260,9 +261,21 @@ String RenderObject_Text::GetDisplayText() {
   if (mbDialogTextDirty) {
     mbDialogTextDirty = false;
     mDialogText = String();
-    // Provisional: the legacy dialog resource's texts and the node dialogs'
-    // text nodes (with their language proxies) are not built; both lookups
-    // find nothing, so the dialog text stays empty and "Text String" shows.
+    // A legacy dialog resource's stand-alone text of exactly that name,
+    // refreshed from the game's line database.
+    if (mhDialogResource.IsLoaded()) {
+      HandleLock<DialogResource> lock(mhDialogResource);
+      const DialogResource* resource = mhDialogResource.Get();
+      for (int32_t i = 0; resource && i < resource->mTexts.GetSize(); ++i) {
+        const Ptr<DialogText> text = resource->GetTextAt(i);
+        if (!text || !(text->mName == mDialogTextName)) continue;
+        mDialogText = text->mLangResProxy.GetText(true);
+        mDialogText.RemoveBracketedText();
+        break;
+      }
+    }
+    // Provisional: the node dialogs' Text node search is not built; a node
+    // dialog's text finds nothing, so "Text String" shows for it.
   }
   return mDialogText.empty() ? mText : mDialogText;
 }
@@ -349,8 +362,7 @@ bool WriteTextModuleProps(const Ptr<ResourceConcreteLocation>& location) {
   set.SetKeyValue<float>(k[24], &defaults.mPlaybackSpeed, true);
   set.SetKeyValue<float>(k[25], &defaults.mPercentToDisplay, true);
   set.SetKeyValue<int32_t>(k[26], &layer, true);
-  // Provisional: "Text Dialog File" holds a handle of the legacy dialog
-  // resource type, which has no description yet; the file leaves it out.
+  set.SetKeyValue<Handle<DialogResource>>(k[27], &defaults.mhDialogResource, true);
   set.SetKeyValue<String>(k[28], &defaults.mDialogTextName, true);
   set.SetKeyValue<Handle<Dlg>>(k[29], &defaults.mhDlg, true);
   set.SetKeyValue<String>(k[30], &defaults.mDlgNodeName, true);

@@ -36,6 +36,7 @@
 #include "render/scene/RenderObjectInterface.h"
 #include "scene/SceneForward.h"
 
+class DialogResource;
 class Dlg;
 
 class PlaybackController;
@@ -184,9 +185,7 @@ class RenderObject_Text : public RenderObjectInterface {
   // --- State read by the draw and the tests ----------------------------------------------------------
   Ptr<Agent> mpAgent;                                       // no count
   Handle<Font> mhFont;
-  // Provisional: the legacy dialog resource has no description yet; its
-  // handle is kept untyped and its lookup finds nothing.
-  HandleBase mhDialogResource;
+  Handle<DialogResource> mhDialogResource;
   String mDialogTextName;
   Handle<Dlg> mhDlg;
   String mDlgNodeName;

@@ -1,0 +1,55 @@
+-- The legacy demo's boot script: run in a fresh Lua state at the first
+-- frame. It plays the inn's legacy dialog (inn.dlg, written by dlgbuild when
+-- the demo is packed, with its lines in inn.langdb from langbuild):
+-- the keeper's welcome (an enter item shown as timed text), two choices the
+-- script answers (a room, then the way north, which leaves the branch), and
+-- the farewell (the branch's exit item). Every line is printed as its
+-- subtitle appears; when the dialog has ended the script says so and asks
+-- the engine to quit.
+
+-- The inn's lines (inn.langdb, written by langbuild) are the game's lines.
+LanguageSetDatabase("inn.langdb")
+
+io.write(string.format("Legacy demo: node dialogs %s, inn.dlg %s\n", DlgIs20SystemEnabled() and "on" or "off",
+  DialogExists("inn.dlg", "inn") and "has the dialog inn" or "lacks the dialog inn"))
+
+function LegacyShowLine(id)
+  io.write(string.format("line: %s\n", SubtitleGetText(id)))
+end
+SubtitleSetCreateCallback("LegacyShowLine")
+
+-- The branch lays out its choices: the callback only notes the dialog, and
+-- a script thread answers at its next step.
+local offered = nil
+function LegacyOnChoices(id)
+  offered = id
+end
+DialogUISetNewChoiceCallback("LegacyOnChoices")
+
+-- The answers, by the choices' display texts, in order.
+local answers = {"A room, please.", "Which way north?"}
+local chooser = ThreadStart(function()
+  while #answers > 0 do
+    if offered then
+      local id = offered
+      offered = nil
+      local texts = {}
+      local pick = nil
+      for n = 1, DialogGetNumChoices(id) do
+        texts[n] = DialogGetChoiceDispText(id, n)
+        if texts[n] == answers[1] then pick = n end
+      end
+      io.write(string.format("choices: %s; the guest picks %d\n", table.concat(texts, " / "), pick or 0))
+      if not pick or not DialogSelectChoice(id, pick) then break end
+      table.remove(answers, 1)
+    end
+    Yield()
+  end
+end)
+
+ThreadStart(function()
+  DialogRunAndWait("inn.dlg", "inn")
+  io.write(string.format("legacy dialog ended; %d answers left\n", #answers))
+  if ThreadIsRunning(chooser) then ThreadKill(chooser) end
+  if EngineQuit then EngineQuit() end
+end)
