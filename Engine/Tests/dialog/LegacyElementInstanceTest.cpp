@@ -284,6 +284,58 @@ TEST_F(LegacyElementInstanceTest, AJumpRequestedFromOutside) {
   }
 }
 
+TEST_F(LegacyElementInstanceTest, NestedBackgroundChoresPushOnlyWithBehaviorBit4) {
+  struct Row {
+    uint32_t mBehavior;
+    std::vector<int32_t> mStack;
+    bool mBranchOwns;
+  };
+  const Row rows[] = {
+      {0, {-998}, false},
+      {DialogManager::eBehavior_BGChoreVersion2, {-998, -978}, true},
+  };
+  const Handle<Chore> chore = AddChore("room.chore");
+  const Symbol name("room.chore");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.mBehavior);
+    DialogManager::mBehaviorFlags = row.mBehavior;
+    DialogBranch* start = Branch("start", {Item("wait", {"wait"})});
+    start->mhBackgroundChore = chore;
+    DialogDialog* talk = Dialog("talk", {start});
+    talk->mhBackgroundChore = chore;
+    DialogInstance* run = Running();
+    {
+      DialogDialogInstance dialog(talk, String(), run->GetID(), -998, String());
+      dialog.Continue();
+      DialogBranchInstance* branch = dialog.GetActiveBranchInstance();
+      EXPECT_TRUE(dialog.mbOwnsBGChore);
+      EXPECT_TRUE(branch->mbBGChoreStarted);
+      EXPECT_EQ(branch->mbOwnsBGChore, row.mBranchOwns);
+      ASSERT_TRUE(run->HasBGChore(name));
+      const DArray<int32_t>& stack = run->mBGChores[name].mPriorityStack;
+      EXPECT_EQ(std::vector<int32_t>(stack.mpStorage, stack.mpStorage + stack.GetSize()), row.mStack);
+      dialog.Finish();  // every request popped: the chore stops
+      EXPECT_FALSE(run->HasBGChore(name));
+    }
+  }
+}
+
+TEST_F(LegacyElementInstanceTest, ALineThatEndsAfterItsDialogStoppedEndsTheDialog) {
+  DialogItem* bye = Item("bye", {"bye"});
+  DialogBranch* start = Branch("start", {Item("talk", {"talk"})}, {}, {bye});
+  DialogInstance* run = Running();
+  DialogDialogInstance dialog(Dialog("talk", {start}), String(), run->GetID(), -998, String());
+  dialog.Continue();
+  dialog.GetActiveBranchInstance()->SelectChoice(0);
+  run->Finish();  // stopped while the line plays
+  FinishLine(dialog);
+  // The branch leaves through its exit item instead of offering choices.
+  EXPECT_EQ(TakeLog(), "talk bye ");
+  EXPECT_FALSE(dialog.mbFinished);
+  FinishLine(dialog);
+  EXPECT_TRUE(dialog.mbFinished);
+}
+
 TEST_F(LegacyElementInstanceTest, ElementStateSetsArePrunedToWhatDiffersFromTheDefaults) {
   Handle<PropertySet> defaults;
   PropertySet& itemDefaults = MakeNamed(DialogBase::kDefaultItemProps, &defaults);
