@@ -46,6 +46,69 @@ if languagePrefs and not PropertyExists(languagePrefs, "Game Language") then
 end
 io.write(string.format("Demo dialog: guard.dlog %s\n", Load("guard.dlog") and "loaded" or "not loaded"))
 
+-- The guard's dialog at play: once the guard's first line is over, a thread
+-- runs guard.dlog and waits for it. Its first exchange plays through
+-- guard_line.chore (the engine reports the voice; the subtitle callback of
+-- the guard's line prints the subtitle; a sampler keeps the widest the jaw
+-- opens, printed when the answers come), then its two answers are offered
+-- and printed. The player picks one with the keys 1 and 2 through the demo's
+-- input mapper; when no key has come a second after the offer, the script
+-- picks the second itself, so an unattended run still ends. The picked
+-- answer's reply plays and the run ends. Every node's execution count, kept
+-- in the dialog state "all_dlg_state.prop", is printed as the node ends.
+function DemoDialogChoices(run)
+  if demo.dialogJaw then
+    io.write(string.format("dialog greeting: the jaw opened to %.1f degrees\n", demo.dialogJaw))
+    demo.dialogJaw = nil
+  end
+  demo.dialogRun = run
+  demo.dialogChoices = DlgGetChoices(run)
+  for i, choice in ipairs(demo.dialogChoices) do
+    io.write(string.format("dialog choice %d: \"%s\"\n", i, tostring(choice["First Line"])))
+  end
+end
+function DemoDialogNodeEnd(name, id, run, count)
+  io.write(string.format("dialog node %s ended, executed %d times\n", id, count))
+end
+local function pickAnswer(which, by)
+  if demo.dialogPicked or not demo.dialogChoices or not demo.dialogChoices[which] then return end
+  demo.dialogPicked = true
+  io.write(string.format("dialog pick: choice %d by %s\n", which, by))
+  DlgSelectChoice(demo.dialogRun, demo.dialogChoices[which]["Choice ID"])
+end
+function DemoPickFirstAnswer() pickAnswer(1, "the player") end
+function DemoPickSecondAnswer() pickAnswer(2, "the player") end
+local dialogKeys = Create("demo_keys.imap") and "demo_keys.imap"
+if dialogKeys then
+  InputMapperAddEvent(dialogKeys, 49, 0, "DemoPickFirstAnswer")   -- the key 1
+  InputMapperAddEvent(dialogKeys, 50, 0, "DemoPickSecondAnswer")  -- the key 2
+end
+demo.dialogThread = ThreadStart(function()
+  Yield()
+  while demo.lineThread and ThreadIsRunning(demo.lineThread) do Yield() end
+  DlgAddCallbackChoicesAvailable("DemoDialogChoices")
+  DlgSetCallbackNodeEnd("DemoDialogNodeEnd", "all")
+  if dialogKeys then InputMapperActivate(dialogKeys) end
+  demo.dialogJaw = 0
+  local sampler = ThreadStart(function()
+    while demo.dialogJaw do
+      local jaw = AgentGetRot("guard", "jaw")
+      if jaw and jaw.x > demo.dialogJaw then demo.dialogJaw = jaw.x end
+      Yield()
+    end
+  end)
+  local picker = ThreadStart(function()
+    while not demo.dialogChoices do Yield() end
+    Sleep(1)
+    pickAnswer(2, "the script")
+  end)
+  DlgRunAndWait("guard", "begin")
+  if ThreadIsRunning(picker) then ThreadKill(picker) end
+  if ThreadIsRunning(sampler) then ThreadKill(sampler) end
+  if dialogKeys then InputMapperDeactivate(dialogKeys) end
+  io.write("dialog ended\n")
+end)
+
 -- A clock: wakes every half second of game time and steps the walker half
 -- a unit, turning it a quarter turn about the vertical every second tick.
 local clock = ThreadStart(function()
@@ -411,7 +474,8 @@ ThreadStart(function()
   while waited < demo.runSeconds or ThreadIsRunning(unpack(workers)) or ThreadIsRunning(scene)
       or ThreadIsRunning(demo.choreThread) or ThreadIsRunning(demo.idleThread)
       or ThreadIsRunning(demo.walkThread)
-      or ThreadIsRunning(demo.reachThread) or ThreadIsRunning(demo.lineThread) do
+      or ThreadIsRunning(demo.reachThread) or ThreadIsRunning(demo.lineThread)
+      or ThreadIsRunning(demo.dialogThread) do
     Sleep(0.25)
     waited = waited + 0.25
   end

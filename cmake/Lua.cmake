@@ -477,10 +477,11 @@ if(ENGINE_TESTS)
     "jet_height t=0.5 value=5.000000 contribution=1\n.*spray_offset t=0.5 value=0.2500[0-9]*,0.500[0-9]*,0.750[0-9]* contribution=1\n.*bob t=0.5 additive=[^|]*\\|0.000000,0.125000,0.000000 contribution=0\n.*basin_light t=1.25 value=0.000000,0.000000,1.000000,1.000000 contribution=1\n.*mood t=1.25 value=lively contribution=1\n.*drops t=0.5 value=1 contribution=1\n")
   # The guard's dialog as the build wrote it, read back through the engine's
   # loader: the folder's chain head, each chain's nodes with their kinds
-  # (the choices' chains under them) and the line ids of the exchanges.
+  # (the choices' chains under them, each past its input condition), the
+  # Wait that holds the offer, and the line ids of the exchanges.
   add_test(NAME dlgbuild_dumps_the_guard_dialog COMMAND dlgbuild --dump ${CMAKE_BINARY_DIR}/Demo/guard.dlog)
   set_tests_properties(dlgbuild_dumps_the_guard_dialog PROPERTIES PASS_REGULAR_EXPRESSION
-    "dialog guard.dlog: 1 folders, 7 nodes\nfolder 1\n  child 2 DlgFolderChild -> 3\n    node 3 DlgNodeStart\n    node 4 DlgNodeExchange lines 101 102\n    node 5 DlgNodeChoices\n      child 6 DlgChoicesChildPre -> 7\n        node 7 DlgNodeExchange lines 103\n      child 8 DlgChoice -> 9\n        node 9 DlgNodeExchange lines 104\n      child 10 DlgChoice -> 11\n        node 11 DlgNodeExchange lines 105\n    node 12 DlgNodeExit\n")
+    "dialog guard.dlog: 1 folders, 8 nodes\nfolder 1\n  child 2 DlgFolderChild -> 3\n    node 3 DlgNodeStart\n    node 4 DlgNodeExchange lines 101 102\n    node 5 DlgNodeChoices\n      child 6 DlgChoicesChildPre -> 7\n        node 7 DlgNodeExchange lines 103\n      child 8 DlgChoice -> 10\n        node 10 DlgNodeExchange lines 104\n      child 11 DlgChoice -> 13\n        node 13 DlgNodeExchange lines 105\n    node 14 DlgNodeWait\n    node 16 DlgNodeExit\n")
   # The inn's legacy dialog as the build wrote it, read back through the
   # engine's loader: the start branch with its enter, choice and exit items,
   # each item's exchanges with their line ids, parents linked by unique id.

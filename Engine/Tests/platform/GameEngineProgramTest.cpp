@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -703,6 +704,47 @@ void CheckTheGuardsSpokenLine(const std::vector<std::string>& lines, const char*
   EXPECT_NEAR(widest, 20.0f, 1.0f) << "the open vowels open the jaw fully";
 }
 
+// The guard's dialog, run by the boot script with DlgRunAndWait once the
+// guard's first line is over: the greeting's chore voices and subtitles its
+// first line and opens the jaw, the two answers are offered, and with no key
+// pressed the script picks the second a second later. Its reply plays, the
+// run ends and the script goes on. Each node that ended was executed once, as
+// the dialog state counts it: the greeting's start (3), exchange (4) and
+// question (5), the mutter before the answers (7) and the second answer's
+// reply (13); never the first answer's reply (10) nor the holding Wait (14).
+void CheckTheGuardsDialog(const std::vector<std::string>& lines) {
+  const std::string voice =
+      std::string("sound: ") + Symbol("guard_101_english.wav").AsCString() + " on a chore track";
+  const std::vector<std::string> order = {
+      "dialog node dlg_id: 3 ended",
+      voice,
+      "guard line: subtitle \"Halt! Who goes there?\"",
+      "dialog node dlg_id: 4 ended",
+      "dialog greeting: the jaw opened to ",
+      "dialog choice 1: \"Very well, you may pass.\"",
+      "dialog choice 2: \"Then be on your way.\"",
+      "dialog pick: choice 2 by the script",
+      "dialog node dlg_id: 13 ended",
+      "dialog ended",
+  };
+  size_t next = 0;
+  float jaw = -1.0f;
+  std::map<int, int> counts;
+  for (const std::string& line : lines) {
+    if (next < order.size() && line.rfind(order[next], 0) == 0) ++next;
+    std::sscanf(line.c_str(), "dialog greeting: the jaw opened to %f degrees", &jaw);
+    int id = 0, count = 0;
+    if (std::sscanf(line.c_str(), "dialog node dlg_id: %d ended, executed %d times", &id, &count) == 2) {
+      EXPECT_EQ(counts.count(id), 0u) << "ended twice: " << line;
+      counts[id] = count;
+    }
+    EXPECT_EQ(line.find("by the player"), std::string::npos) << "no key was pressed: " << line;
+  }
+  EXPECT_EQ(next, order.size()) << "missing or out of order: " << (next < order.size() ? order[next] : "");
+  EXPECT_NEAR(jaw, 20.0f, 1.0f) << "the greeting's open vowels open the jaw fully";
+  EXPECT_EQ(counts, (std::map<int, int>{{3, 1}, {4, 1}, {5, 1}, {7, 1}, {13, 1}}));
+}
+
 // The guard's checks share one run of the packed demo.
 TEST(GameEngineProgram, TheDemoGuardPatrolsBreathesWalksTalksAndReaches) {
 
@@ -744,6 +786,10 @@ TEST(GameEngineProgram, TheDemoGuardPatrolsBreathesWalksTalksAndReaches) {
   {
     SCOPED_TRACE("spoken line");
     CheckTheGuardsSpokenLine(lines, "english", "Halt! Who goes there?");
+  }
+  {
+    SCOPED_TRACE("dialog");
+    CheckTheGuardsDialog(lines);
   }
 }
 
