@@ -9,7 +9,10 @@
 // and name, walks every element's children, background chore, visibility
 // and names, and is written again. Lists that name an element twice, ids
 // that name nothing and branches whose items depend on themselves must end
-// every walk.
+// every walk. Then what was read runs for a few frames: every dialog and
+// solo item is requested through the legacy dialog manager, which is
+// updated frame by frame while the first choice on offer is picked, and
+// everything is stopped and cleared again.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,7 +20,13 @@
 
 #include "FuzzSeeds.h"
 #include "LegacyDescription.h"
+#include "containers/Periodic.h"
+#include "dialog/legacy/DialogInstance.h"
+#include "dialog/legacy/DialogManager.h"
 #include "dialog/legacy/DialogResource.h"
+#include "dialog/legacy/DialogUI.h"
+#include "handles/HandleObjectInfo.h"
+#include "handles/ObjectCacheManager.h"
 #include "gamelogic/Rule.h"
 #include "resources/DataStreamBuffer.h"
 
@@ -88,6 +97,43 @@ void AskElement(DialogResource& res, DialogBase* element) {
   element->CountLangResIDs(counts);
 }
 
+// The cache entry the runs name; between inputs it holds an empty resource.
+HandleBase& RunEntry() {
+  static HandleBase sEntry = ObjectCacheManager::Get()->AddObject(
+      ResourceAddress(Symbol("fuzz_run.dlg")), new DialogResource(), GetTypeDescription<DialogResource>());
+  return sEntry;
+}
+
+// Requests every dialog and solo item of the resource and runs the manager
+// for a few frames, answering offered choices with the first one; then
+// stops and forgets everything, so nothing refers to the resource after.
+void RunForAFewFrames(DialogResource& res) {
+  HandleObjectInfo* entry = RunEntry().GetHandleObjectInfo();
+  if (!entry) return;
+  void* placeholder = entry->mpObject;
+  entry->SetObject(&res);
+  const Handle<DialogResource> handle(RunEntry());
+  DCArray<String> names;
+  for (int32_t i = 0; i < res.mDialogs.GetSize(); ++i)
+    if (Ptr<DialogDialog> dialog = res.GetDialogAt(i)) names.Add(dialog->mName);
+  for (int32_t i = 0; i < res.mSoloItems.GetSize(); ++i)
+    if (Ptr<DialogItem> item = res.GetSoloItemAt(i)) names.Add(item->mName);
+  for (int32_t i = 0; i < names.GetSize() && i < 4; ++i) DialogManager::RunDialog(handle, names[i], String());
+  for (int32_t frame = 0; frame < 6; ++frame) {
+    DialogManager::Update();
+    Periodic::UpdateAll();
+    for (const auto& running : DialogManager::mInstances) {
+      if (running.second && running.second->GetNumChoices() > 0) running.second->SelectChoice(0);
+    }
+  }
+  DialogManager::StopAll();
+  DialogManager::Update();
+  DialogUI::Reset();
+  DialogManager::Clear();
+  DialogManager::ClearRuntimeState();
+  entry->SetObject(placeholder);
+}
+
 }  // namespace
 
 FuzzSeedList FuzzSeeds() {
@@ -141,6 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (const auto& entry : res.mResLines) AskElement(res, entry.second.get());
   for (const auto& entry : res.mResTexts) AskElement(res, entry.second.get());
+  RunForAFewFrames(res);
   {
     MetaStream writer;
     if (writer.BeginWriteToMemory(ResourceAddress(Symbol("fuzz.output")), 0)) {
