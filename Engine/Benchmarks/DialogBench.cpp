@@ -577,8 +577,9 @@ bool RawLegacyLoad(const std::vector<uint8_t>& bytes, const RawLegacyFormat& for
     for (RawElement& e : elements) e.mKey = static_cast<int32_t>(c.U32());
     const Layout& layout = format.mKinds[kind];
     for (RawElement& e : elements) {
-      const uint8_t* at[16] = {};
-      if (layout.mItems.size() > 16) return false;
+      // An item stores 17 members (its base part and 16 of its own).
+      const uint8_t* at[24] = {};
+      if (layout.mItems.size() > 24) return false;
       for (size_t i = 0; i < layout.mItems.size(); ++i) {
         if (!c.Item(layout.mItems[i], &at[i])) return false;
       }
