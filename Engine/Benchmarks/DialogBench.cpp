@@ -260,6 +260,26 @@ struct Fixture {
   std::string mError;
 };
 
+// The object as the engine writes it, in memory; empty on success, else
+// what went wrong with the `noun`.
+std::string WriteToBytes(void* object, MetaClassDescription* type, const std::string& fileName, const char* noun,
+                         std::vector<uint8_t>& bytes) {
+  MetaStream writer;
+  if (!writer.BeginWriteToMemory(ResourceAddress(Symbol(fileName.c_str())), 0) ||
+      Meta::SerializeObject(object, type, nullptr, &writer) != eMetaOpResult_Succeeded) {
+    return std::string("the ") + noun + " does not write";
+  }
+  Ptr<DataStream> written = writer.CloseToDataStream();
+  bytes.resize(written ? written->GetSize() : 0);
+  DataStreamOp op;
+  op.mpBuffer = bytes.data();
+  op.mSize = static_cast<uint32_t>(bytes.size());
+  if (bytes.empty() || !written->Read(op) || op.mProcessed != bytes.size()) {
+    return std::string("the written ") + noun + " cannot be had";
+  }
+  return std::string();
+}
+
 const Fixture& MakeFixture(int64_t nodes) {
   static std::unordered_map<int64_t, Fixture> sFixtures;
   Fixture& f = sFixtures[nodes];
@@ -268,21 +288,8 @@ const Fixture& MakeFixture(int64_t nodes) {
   Dlg dlg;
   std::string fileName;
   if (!DlgDescription::Make(Description(nodes), dlg, fileName, f.mError)) return f;
-  MetaStream writer;
-  if (!writer.BeginWriteToMemory(ResourceAddress(Symbol(fileName.c_str())), 0) ||
-      Meta::SerializeObject(&dlg, GetTypeDescription<Dlg>(), nullptr, &writer) != eMetaOpResult_Succeeded) {
-    f.mError = "the dialog does not write";
-    return f;
-  }
-  Ptr<DataStream> written = writer.CloseToDataStream();
-  f.mBytes.resize(written ? written->GetSize() : 0);
-  DataStreamOp op;
-  op.mpBuffer = f.mBytes.data();
-  op.mSize = static_cast<uint32_t>(f.mBytes.size());
-  if (f.mBytes.empty() || !written->Read(op) || op.mProcessed != f.mBytes.size()) {
-    f.mError = "the written dialog cannot be had";
-    return f;
-  }
+  f.mError = WriteToBytes(&dlg, GetTypeDescription<Dlg>(), fileName, "dialog", f.mBytes);
+  if (!f.mError.empty()) return f;
   RawFormat& format = f.mFormat;
   bool known = LayoutOf(GetTypeDescription<Dlg>(), format.mDialog) &&
                LayoutOf(GetTypeDescription<DlgFolder>(), format.mFolder) && !format.mFolder.mItems.empty() &&
@@ -663,21 +670,8 @@ const LegacyFixture& MakeLegacyFixture(int64_t elements) {
   std::string fileName;
   if (!LegacyDescription::Make(LegacyDescriptionText(elements), res, fileName, f.mError)) return f;
   f.mElements = ElementCount(res);
-  MetaStream writer;
-  if (!writer.BeginWriteToMemory(ResourceAddress(Symbol(fileName.c_str())), 0) ||
-      Meta::SerializeObject(&res, GetTypeDescription<DialogResource>(), nullptr, &writer) != eMetaOpResult_Succeeded) {
-    f.mError = "the resource does not write";
-    return f;
-  }
-  Ptr<DataStream> written = writer.CloseToDataStream();
-  f.mBytes.resize(written ? written->GetSize() : 0);
-  DataStreamOp op;
-  op.mpBuffer = f.mBytes.data();
-  op.mSize = static_cast<uint32_t>(f.mBytes.size());
-  if (f.mBytes.empty() || !written->Read(op) || op.mProcessed != f.mBytes.size()) {
-    f.mError = "the written resource cannot be had";
-    return f;
-  }
+  f.mError = WriteToBytes(&res, GetTypeDescription<DialogResource>(), fileName, "resource", f.mBytes);
+  if (!f.mError.empty()) return f;
   RawLegacyFormat& format = f.mFormat;
   MetaClassDescription* types[eRawKinds] = {GetTypeDescription<DialogDialog>(),   GetTypeDescription<DialogBranch>(),
                                             GetTypeDescription<DialogItem>(),     GetTypeDescription<DialogExchange>(),
