@@ -12,6 +12,7 @@ PACKAGES=(
   libstb-dev glslang-tools
   libfreetype-dev fonts-dejavu-core
   espeak-ng libespeak-ng-dev
+  libvorbis-dev
 )
 
 missing=()
