@@ -60,7 +60,7 @@ struct VoiceParams {
   float mHighPassHz = kFilterOffHz;
   uint32_t mLoopStart = 0;           // first frame of the loop
   uint32_t mLoopEnd = 0xFFFFFFFFu;   // last frame of the loop, inclusive (clamped to the end)
-  int32_t mLoopCount = 0;            // -1 loops for ever, 0 plays through once, n loops n more times
+  int32_t mLoopCount = 0;            // -1 loops for ever, 0 plays through once, n loops n more times (a new value restarts the count)
   bool mPaused = false;              // holds its place, sends silence
   bool mMuted = false;               // plays on silently
 };

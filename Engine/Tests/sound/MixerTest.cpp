@@ -365,6 +365,37 @@ TEST(MixerTest, IdsGoStaleAndBusesKeepATree) {
   EXPECT_TRUE(mixer.GetVoiceStatus(next, status));
 }
 
+// A removed voice's source is let go of on the audio thread: at once when
+// the mixing side never took it, else at the audio thread's next call after
+// the mixing side dropped it, never inside Mix.
+TEST(MixerTest, SourcesAreReleasedOnTheAudioThread) {
+  Mixer mixer;
+  std::weak_ptr<PcmSource> unmixed, mixed;
+  uint32_t a, b;
+  {
+    std::shared_ptr<PcmSource> first = MonoTone(500, 0.5, 1.0), second = MonoTone(500, 0.5, 1.0);
+    unmixed = first;
+    a = mixer.AddVoice(first, mixer.MasterBus(), 0, VoiceParams());
+    mixed = second;
+    b = mixer.AddVoice(second, mixer.MasterBus(), 0, VoiceParams());
+  }
+  mixer.RemoveVoice(a);
+  EXPECT_TRUE(unmixed.expired()) << "the mixing side never held it";
+  Render(mixer, 1);
+  mixer.RemoveVoice(b);
+  EXPECT_FALSE(mixed.expired()) << "the mixing side still holds it";
+  Render(mixer, 1);
+  EXPECT_FALSE(mixed.expired()) << "dropped by the mixing side, not freed there";
+  std::vector<VoiceEvent> events;
+  mixer.TakeEvents(events);
+  EXPECT_TRUE(mixed.expired());
+  // A thousand voices made and removed without mixing reuse their slots.
+  for (int32_t i = 0; i < 1000; ++i)
+    mixer.RemoveVoice(mixer.AddVoice(MonoTone(500, 0.5, 0.01), mixer.MasterBus(), 0, VoiceParams()));
+  uint32_t last = mixer.AddVoice(MonoTone(500, 0.5, 0.01), mixer.MasterBus(), 0, VoiceParams());
+  EXPECT_LE(last & 0xFFFFu, 2u) << "slot index";
+}
+
 // The audio thread changes voices while another thread mixes: every change
 // lands whole at a block's start (run under the thread sanitizer in CI).
 TEST(MixerTest, ChangesFromAnotherThreadWhileMixing) {
