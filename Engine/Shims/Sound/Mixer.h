@@ -15,10 +15,12 @@
 // steps the offline output) calls Mix. Changes are copied into the mixing
 // side at the start of each block under a short lock, and the voices'
 // positions and events are published at its end, so a block never sees half
-// a change. Mix allocates nothing once the voices exist, never decodes and
-// never frees a source (released sources go back to the audio thread, freed
-// at its next call). Ids carry a generation: a removed voice's or bus's id
-// answers false ever after.
+// a change. Mix never decodes and never frees a source or a buffer (what it
+// lets go of is released by the audio thread at its next call); it
+// allocates only when a table outgrows its reserve (more than 256 voice
+// slots or 64 buses, or more than 1,024 events left untaken). Ids carry a
+// generation: a removed voice's or bus's id answers false ever after, and
+// its slot is reused at once.
 //
 // Mix is deterministic: the same calls give the same samples, bit for bit
 // (the mixer's sources are built without floating-point contraction).
