@@ -330,6 +330,17 @@ TEST(MixerTest, SeekAndStartFrameChooseTheFrameHeard) {
   EXPECT_EQ(FrameHeard(Channel(Render(mixer, 1), 2, 0)[0]), 10);
 }
 
+// A voice added between blocks is heard from the next block's first frame.
+TEST(MixerTest, VoicesStartAtTheNextBlock) {
+  Mixer mixer;
+  std::vector<float> out = Render(mixer, 3);
+  mixer.AddVoice(MonoTone(1000, 0.5, 1.0), mixer.MasterBus(), 0, VoiceParams());
+  std::vector<float> more = Render(mixer, 3);
+  out.insert(out.end(), more.begin(), more.end());
+  // The tone's first sample is 0; its second is the first above -60 dB.
+  EXPECT_EQ(OnsetFrame(Channel(out, 2, 1)), 3 * kMixBlockFrames + 1);
+}
+
 TEST(MixerTest, IdsGoStaleAndBusesKeepATree) {
   Mixer mixer;
   uint32_t master = mixer.MasterBus();
