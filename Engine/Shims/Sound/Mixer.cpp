@@ -462,6 +462,9 @@ void Mixer::Impl::RenderVoice(VoiceRun& voice, float* bus, int32_t frames) {
   int32_t perStretch = step == 0 ? frames : int32_t(std::min<uint64_t>(frames, (uint64_t(kScratchFrames - 2) << 32) / step));
   perStretch = std::max(perStretch, 1);
 
+  // A linear gain ramp over the whole block towards the new gains.
+  const float stepL = (left - voice.mLeft) / float(frames);
+  const float stepR = (right - voice.mRight) / float(frames);
   float* scratch = mScratch.get();
   const int32_t channels = voice.mChannels;
   int32_t done = 0;
@@ -474,9 +477,6 @@ void Mixer::Impl::RenderVoice(VoiceRun& voice, float* bus, int32_t frames) {
     if (starved > 0)
       voice.mStarved += uint64_t(n);
 
-    // Linear gain ramp over the block towards the new gains.
-    float stepL = (left - voice.mLeft) / float(frames);
-    float stepR = (right - voice.mRight) / float(frames);
     float gl = voice.mLeft, gr = voice.mRight;
     uint64_t position = voice.mFraction;
     float* out = bus + size_t(done) * 2;

@@ -330,6 +330,28 @@ TEST(MixerTest, SeekAndStartFrameChooseTheFrameHeard) {
   EXPECT_EQ(FrameHeard(Channel(Render(mixer, 1), 2, 0)[0]), 10);
 }
 
+// A gain change ramps linearly over one block, however many stretches a
+// fast voice takes to fill it.
+TEST(MixerTest, GainChangesRampOverOneBlock) {
+  for (float pitch : {1.0f, 16.0f}) {
+    SCOPED_TRACE(pitch);
+    Mixer mixer;
+    VoiceParams params;
+    params.mUseLevels = true;
+    params.mPitch = pitch;
+    params.mLoopCount = -1;
+    uint32_t voice = mixer.AddVoice(MakeMemorySource(PcmFormat{1, kRate}, std::vector<float>(4800, 0.5f)),
+                                    mixer.MasterBus(), 0, params);
+    Render(mixer, 1);
+    params.mLeftGain = 0.0f;
+    mixer.SetVoiceParams(voice, params);
+    std::vector<float> left = Channel(Render(mixer, 2), 2, 0);
+    for (int32_t i = 0; i < kMixBlockFrames; ++i)
+      ASSERT_NEAR(left[size_t(i)], 0.5f * (1.0f - float(i + 1) / kMixBlockFrames), 1e-5) << i;
+    EXPECT_EQ(PeakDb(left.data() + kMixBlockFrames, kMixBlockFrames), kFloorDb);
+  }
+}
+
 // A voice added between blocks is heard from the next block's first frame.
 TEST(MixerTest, VoicesStartAtTheNextBlock) {
   Mixer mixer;
