@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "Sound/SoundLibrary.h"
 
@@ -51,6 +52,8 @@ void* Resolve(uintptr_t handle, ObjectKind kind);
 void* ResolveAny(uintptr_t handle, ObjectKind* kind);
 void Unregister(uintptr_t handle);
 int32_t LiveCount(ObjectKind kind);
+// Every live object of a kind, in slot order.
+std::vector<void*> ObjectsOfKind(ObjectKind kind);
 
 template <class T>
 T* ToHandle(uintptr_t handle) {

@@ -71,8 +71,7 @@ bool WaitForOpens(double timeoutSeconds);
 // ---- Output -------------------------------------------------------------------
 
 enum class OutputMode {
-  kAuto,     // the sound device when one opens, else mixed and dropped
-  kDummy,    // mixed and dropped on a timer, no device
+  kAuto,     // the sound device when one opens, else mixed in real time and dropped
   kOffline,  // nothing runs by itself: RenderOffline mixes
   kNone,     // no mixing at all (state only)
 };
