@@ -17,6 +17,9 @@
 // library's own file thread calls the file callbacks, and the non-blocking
 // open callback runs there, or inside System::update in the deterministic
 // mode (SoundLibraryControl.h). The output device's thread only mixes.
+// Callbacks (non-blocking open, channel, system) run with the library's lock
+// held: they may call the library, but must not wait for a lock that a
+// thread calling the library may hold.
 //
 // Time: positions move on a virtual clock that System::update advances by
 // the real time since the previous update, or that tests step

@@ -182,12 +182,17 @@ TEST_F(FileTest, FileThreadOpensEndOnTheFileThread) {
   ASSERT_EQ(mSystem->createSound("30/1", FMOD_NONBLOCKING, &info, &gone), FMOD_OK);
   ASSERT_EQ(gone->release(), FMOD_OK);  // released while its open may still run
   ASSERT_TRUE(SoundLibraryControl::WaitForOpens(10.0));
-  std::lock_guard<std::mutex> lock(gDoneMutex);
-  ASSERT_GE(gDone.size(), 1u);
-  EXPECT_EQ(gDone[0].mSound, reinterpret_cast<uintptr_t>(sound));
-  EXPECT_EQ(gDone[0].mResult, FMOD_OK);
-  EXPECT_NE(gDone[0].mThread, std::this_thread::get_id());
-  for (const Done& d : gDone) EXPECT_NE(d.mSound, reinterpret_cast<uintptr_t>(gone));
+  std::vector<Done> done;
+  {
+    // Not held across library calls: the callback takes it under the library's lock.
+    std::lock_guard<std::mutex> lock(gDoneMutex);
+    done = gDone;
+  }
+  ASSERT_GE(done.size(), 1u);
+  EXPECT_EQ(done[0].mSound, reinterpret_cast<uintptr_t>(sound));
+  EXPECT_EQ(done[0].mResult, FMOD_OK);
+  EXPECT_NE(done[0].mThread, std::this_thread::get_id());
+  for (const Done& d : done) EXPECT_NE(d.mSound, reinterpret_cast<uintptr_t>(gone));
   uint32_t length = 0;
   EXPECT_EQ(sound->getLength(&length, FMOD_TIMEUNIT_MS), FMOD_OK);
   EXPECT_EQ(length, 100u);

@@ -4,12 +4,16 @@
 // clock ends it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <memory>
+#include <thread>
 
 #include <vorbis/vorbisenc.h>
 
 #include "SoundLibraryTestSupport.h"
 #include "SoundMeasure.h"
+#include "support/EnvGuard.h"
 
 namespace SoundLibraryOfflineTest {
 
@@ -202,3 +206,44 @@ TEST_F(OfflineVorbisTest, AnOggFileIsHeardAsASampleAndAsAStream) {
 }
 
 }  // namespace SoundLibraryOfflineVorbisTest
+
+
+namespace SoundLibraryDeviceTest {
+
+using namespace SoundLibraryTest;
+
+// With a device (SDL's dummy driver here, as on a machine without sound) the
+// mixer runs on the output's own thread while the library plays on the
+// real-time clock; releasing the system stops the output first.
+class DeviceTest : public SystemTest {
+ protected:
+  void SetUp() override {
+    mDriver = std::make_unique<EnvGuard>("SDL_AUDIODRIVER", "dummy");
+    SystemTest::SetUp();
+    SoundLibraryControl::SetClockMode(SoundLibraryControl::ClockMode::kRealTime);
+  }
+  void TearDown() override {
+    SystemTest::TearDown();
+    mDriver.reset();
+  }
+  SoundLibraryControl::OutputMode Output() const override { return SoundLibraryControl::OutputMode::kAuto; }
+  std::unique_ptr<EnvGuard> mDriver;
+};
+
+TEST_F(DeviceTest, ChannelsPlayOnTheRealTimeClockWhileTheDeviceMixes) {
+  AddFile("7/1", MakeWave(WaveSpec().Frames(4800).Tone(440.0f, 0.5f)));  // 100 ms
+  FMOD::Sound* sound = Open("7/1");
+  FMOD::Channel* channel = Play(sound);
+  ASSERT_EQ(mSystem->update(), FMOD_OK);
+  bool playing = false;
+  for (int i = 0; i < 100 && channel->isPlaying(&playing) == FMOD_OK; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(mSystem->update(), FMOD_OK);
+  }
+  // Ended by the clock within a second of real time.
+  EXPECT_EQ(channel->isPlaying(&playing), FMOD_ERR_INVALID_HANDLE);
+  EXPECT_GE(SoundLibraryControl::ClockSeconds(mSystem), 0.1);
+  EXPECT_EQ(sound->release(), FMOD_OK);
+}
+
+}  // namespace SoundLibraryDeviceTest
