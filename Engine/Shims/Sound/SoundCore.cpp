@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <vector>
 
@@ -25,6 +26,10 @@ struct Injection {
   int32_t mCount = 0;
 };
 
+// The journal keeps this many of the newest calls, so a game that runs for
+// hours with it on holds a bounded record.
+constexpr size_t kJournalLimit = 1u << 16;
+
 // Memory blocks carry their requested size in a header of this many bytes.
 constexpr uint32_t kBlockHeader = 16;
 
@@ -34,7 +39,7 @@ struct State {
   int32_t mLive[static_cast<int>(ObjectKind::kCount)] = {};
 
   bool mJournalOn = true;
-  std::vector<SoundLibraryControl::JournalEntry> mJournal;
+  std::deque<SoundLibraryControl::JournalEntry> mJournal;  // the newest kJournalLimit calls
 
   std::map<std::string, Injection> mInjections;
   std::map<std::string, int32_t> mOpenFailures;
@@ -170,6 +175,7 @@ void Journal(ObjectKind kind, uintptr_t handle, const char* method, const std::s
   Guard guard(CoreMutex());
   CoreState::State& s = CoreState::Get();
   if (!s.mJournalOn) return;
+  if (s.mJournal.size() >= CoreState::kJournalLimit) s.mJournal.pop_front();
   s.mJournal.push_back({KindName(kind), handle, method, arguments, result});
 }
 
@@ -337,7 +343,8 @@ namespace SoundLibraryControl {
 
 std::vector<JournalEntry> Journal() {
   SoundCore::Guard guard(SoundCore::CoreMutex());
-  return SoundCore::CoreState::Get().mJournal;
+  const auto& journal = SoundCore::CoreState::Get().mJournal;
+  return std::vector<JournalEntry>(journal.begin(), journal.end());
 }
 
 void ClearJournal() {

@@ -24,7 +24,7 @@ struct JournalEntry {
   FMOD_RESULT mResult;
 };
 
-std::vector<JournalEntry> Journal();                          // a copy, oldest first
+std::vector<JournalEntry> Journal();                          // a copy, oldest first (the newest 65,536 calls)
 void ClearJournal();
 void SetJournalEnabled(bool enabled);                          // on by default
 // The entries of one method ("System::createSound" or "createSound"), in order.
