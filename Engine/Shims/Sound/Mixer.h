@@ -35,14 +35,16 @@ namespace SoundShim {
 constexpr int32_t kMixRate = 48000;         // output frames per second
 constexpr int32_t kMixBlockFrames = 480;    // the offline step: 10 ms
 constexpr float kFilterOffHz = 0.0f;        // a cut-off of 0 turns a filter off
+constexpr float kFilterOpenHz = 22000.0f;   // a low-pass at or above this passes everything
+constexpr float kFilterMinHz = 10.0f;       // a high-pass below this passes everything
 constexpr uint32_t kNoMixerId = 0;          // never a voice or bus id
 
 struct BusParams {
   float mGain = 1.0f;                // linear
   bool mMuted = false;
   bool mPaused = false;
-  float mLowPassHz = kFilterOffHz;   // second-order low-pass; 0 or ≥ half the mix rate: off
-  float mHighPassHz = kFilterOffHz;  // second-order high-pass; 0: off
+  float mLowPassHz = kFilterOffHz;   // second-order low-pass; 0 or kFilterOpenHz and above: off
+  float mHighPassHz = kFilterOffHz;  // second-order high-pass; 0 or below kFilterMinHz: off
   float mPan = 0.0f;                 // balance, -1 left .. 1 right
 };
 

@@ -123,6 +123,7 @@ struct FileTable {
   std::mutex mMutex;
   std::map<std::string, std::vector<uint8_t>> mFiles;
   std::map<std::string, bool> mBroken;
+  std::map<std::string, uint32_t> mClaimExtra;  // the open hook claims this many bytes more than there are
   std::vector<std::string> mOpened;    // names the open hook saw, in order
   int32_t mOpenHandles = 0;
 };
@@ -146,7 +147,7 @@ inline FMOD_RESULT HookOpen(const char* name, uint32_t* filesize, void** handle,
     *handle = nullptr;
     return FMOD_ERR_FILE_NOTFOUND;
   }
-  *filesize = static_cast<uint32_t>(it->second.size());
+  *filesize = static_cast<uint32_t>(it->second.size()) + t.mClaimExtra[name];
   *handle = new OpenFile{name, 0};
   t.mOpenHandles++;
   return FMOD_OK;
@@ -197,6 +198,7 @@ class SystemTest : public ::testing::Test {
       std::lock_guard<std::mutex> lock(t.mMutex);
       t.mFiles.clear();
       t.mBroken.clear();
+      t.mClaimExtra.clear();
       t.mOpened.clear();
     }
     ASSERT_EQ(FMOD::System_Create(&mSystem), FMOD_OK);
