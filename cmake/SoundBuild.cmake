@@ -3,9 +3,10 @@
 # with sounds the tool synthesises itself, stored as WAV or Ogg Vorbis. The
 # sound tests make their banks with the same library part.
 pkg_check_modules(SOUNDBUILD_VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis ogg)
-add_library(soundbuildlib STATIC ${CMAKE_SOURCE_DIR}/Engine/Tools/soundbuild/SoundDescription.cpp
-                                 ${CMAKE_SOURCE_DIR}/Engine/Tools/soundbuild/SoundSynth.cpp
-                                 ${CMAKE_SOURCE_DIR}/Engine/Tools/soundbuild/SoundBankBuild.cpp)
+set(SOUNDBUILD_SOURCES ${CMAKE_SOURCE_DIR}/Engine/Tools/soundbuild/SoundDescription.cpp
+                       ${CMAKE_SOURCE_DIR}/Engine/Tools/soundbuild/SoundSynth.cpp
+                       ${CMAKE_SOURCE_DIR}/Engine/Tools/soundbuild/SoundBankBuild.cpp)
+add_library(soundbuildlib STATIC ${SOUNDBUILD_SOURCES})
 target_include_directories(soundbuildlib PUBLIC ${CMAKE_SOURCE_DIR}/Engine/Tools/soundbuild)
 target_compile_options(soundbuildlib PRIVATE ${ENGINE_WARNINGS})
 target_link_libraries(soundbuildlib PUBLIC GameEngineLib PkgConfig::SOUNDBUILD_VORBISENC)

@@ -106,7 +106,9 @@ class ManifestReader {
   bool Float(yajl_val object, const char* name, float& out) {
     yajl_val v = Member(object, name);
     if (!v) return true;
-    if (!YAJL_IS_DOUBLE(v) || !std::isfinite(v->u.number.d) || std::fabs(v->u.number.d) > 1e30) {
+    // The range is checked on the float kept, so that a value written back reads again.
+    if (!YAJL_IS_DOUBLE(v) || !std::isfinite(v->u.number.d) || std::fabs(v->u.number.d) > 2e30 ||
+        std::fabs(static_cast<float>(v->u.number.d)) > 1e30f) {
       return Fail(std::string("\"") + name + "\" is not a number");
     }
     out = static_cast<float>(v->u.number.d);
