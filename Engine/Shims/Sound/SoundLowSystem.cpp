@@ -286,6 +286,16 @@ static void AdvanceChannel(ChannelImpl* channel, double frames) {
   const double length = sound->mFrames;
   double left = frames;
   bool after = false;  // a sync point at the position itself has fired already
+  // Looping for ever with nothing to report on the way: wrap arithmetically.
+  const double loopStart = sound->mLoopStart;
+  const double loopEnd = static_cast<double>(sound->mLoopEnd) + 1.0;
+  if ((channel->mMode & FMOD_LOOP_NORMAL) != 0 && channel->mLoopCount < 0 &&
+      (channel->mCallback == nullptr || sound->mSyncPoints.empty()) && loopEnd > loopStart &&
+      channel->mPosition >= loopStart && channel->mPosition < loopEnd) {
+    const double to = channel->mPosition + left;
+    channel->mPosition = to < loopEnd ? to : loopStart + std::fmod(to - loopStart, loopEnd - loopStart);
+    return;
+  }
   for (int guard = 0; guard < 100000 && left > 0.0; ++guard) {
     const bool looping = (channel->mMode & FMOD_LOOP_NORMAL) != 0 && channel->mLoopCount != 0;
     double end = looping ? static_cast<double>(sound->mLoopEnd) + 1.0 : length;

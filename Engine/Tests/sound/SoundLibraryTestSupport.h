@@ -184,7 +184,7 @@ inline FMOD_RESULT HookSeek(void* handle, uint32_t pos, void*) {
 
 // ---- The fixture -----------------------------------------------------------------------
 
-// A fresh system per test: offline output off (state only), manual clock,
+// A fresh system per test: no output (state only) unless Output() says, manual clock,
 // opens inside update, the in-memory file hooks installed.
 class SystemTest : public ::testing::Test {
  protected:
@@ -192,7 +192,7 @@ class SystemTest : public ::testing::Test {
     SoundLibraryControl::Reset();
     SoundLibraryControl::SetClockMode(SoundLibraryControl::ClockMode::kManual);
     SoundLibraryControl::SetOpenMode(SoundLibraryControl::OpenMode::kDeterministic);
-    SoundLibraryControl::SetOutputMode(SoundLibraryControl::OutputMode::kNone);
+    SoundLibraryControl::SetOutputMode(Output());
     {
       FileTable& t = Files();
       std::lock_guard<std::mutex> lock(t.mMutex);
@@ -214,6 +214,9 @@ class SystemTest : public ::testing::Test {
     EXPECT_EQ(SoundLibraryControl::LiveDSPs(), 0);
     SoundLibraryControl::Reset();
   }
+
+  // Where the system's output goes: by default nowhere (state only).
+  virtual SoundLibraryControl::OutputMode Output() const { return SoundLibraryControl::OutputMode::kNone; }
 
   void AddFile(const std::string& name, std::vector<uint8_t> bytes) {
     FileTable& t = Files();
