@@ -13,6 +13,7 @@
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/ComputedValues.h"
 #include "animation/values/CompressedKeyDescriptions.h"
+#include "animation/values/CompressedKeys.h"
 #include "animation/values/CompressedPhonemeKeys.h"
 #include "animation/values/CompressedQuaternionKeys2.h"
 #include "animation/values/CompressedTransformKeys.h"
@@ -232,10 +233,10 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"SingleVector3Value", &GetTypeDescription<SingleVector3Value>, nullptr},
     {"SkeletonPoseValue", &GetTypeDescription<SkeletonPoseValue>, nullptr},
     {"SoundAmbience::AmbienceDefinition", &GetTypeDescription<SoundAmbience::AmbienceDefinition>, nullptr},
-    {"SoundReverbPreset", nullptr, "sound"},
+    {"SoundReverbPreset", &GetTypeDescription<SoundReverbPreset>, nullptr},
     {"SoundBusSystem::BusDescription", nullptr, "sound"},
     {"SoundBusSystem::BusHolder", nullptr, "sound"},
-    {"SoundReverbDefinition", nullptr, "sound"},
+    {"SoundReverbDefinition", &GetTypeDescription<SoundReverbDefinition>, nullptr},
     {"SoundBusSnapshot::Snapshot", nullptr, "sound"},
     {"SoundBusSnapshot::SnapshotSuite", nullptr, "sound"},
     {"SoundBankWaveMap", nullptr, "sound"},
@@ -294,7 +295,7 @@ const EngineTypeListEntry kAnimatedHandleTypes[] = {
     {"Handle<Scene>", &RegisterHandleMixerFactory<Scene>, nullptr},
     {"Handle<Skeleton>", &RegisterHandleMixerFactory<Skeleton>, nullptr},
     {"Handle<SoundAmbience::AmbienceDefinition>", &RegisterHandleMixerFactory<SoundAmbience::AmbienceDefinition>, nullptr},
-    {"Handle<SoundReverbDefinition>", nullptr, "sound"},
+    {"Handle<SoundReverbDefinition>", &RegisterHandleMixerFactory<SoundReverbDefinition>, nullptr},
     {"Handle<SoundBusSnapshot::Snapshot>", nullptr, "sound"},
     {"Handle<SoundBusSnapshot::SnapshotSuite>", nullptr, "sound"},
     {"Handle<SoundEventBankDummy>", &RegisterHandleMixerFactory<SoundEventBankDummy>, nullptr},
@@ -321,7 +322,7 @@ const EngineTypeListEntry kAnimatedValueTypes[] = {
     {"Handle<SoundData>", &RegisterAnimatedValueType<Handle<SoundData>>, nullptr},
     {"Handle<SoundEventData>", &RegisterAnimatedValueType<Handle<SoundEventData>>, nullptr},
     {"Handle<SoundEventSnapshotData>", &RegisterAnimatedValueType<Handle<SoundEventSnapshotData>>, nullptr},
-    {"Handle<SoundReverbDefinition>", nullptr, "sound"},
+    {"Handle<SoundReverbDefinition>", &RegisterAnimatedValueType<Handle<SoundReverbDefinition>>, nullptr},
     {"Handle<SoundBusSnapshot::Snapshot>", nullptr, "sound"},
     {"Handle<SoundBusSnapshot::SnapshotSuite>", nullptr, "sound"},
     {"Handle<SoundAmbience::AmbienceDefinition>", &RegisterAnimatedValueType<Handle<SoundAmbience::AmbienceDefinition>>, nullptr},
@@ -378,6 +379,9 @@ MetaClassDescription* RegisterAnimatedValueTypes() {
     if (list[i].mpGetter) last = list[i].mpGetter();
   }
   RegisterCompressedKeyFamilies();
+  // The compressed family of the reverb definition's handle, which the
+  // animation layer cannot name.
+  GetTypeDescription<CompressedKeys<Handle<SoundReverbDefinition>>>();
   return last;
 }
 

@@ -39,6 +39,36 @@ void MetaBuilder<SoundEventBankDummy>::BuildTypeDescription(MetaClassDescription
   ops.Add(69, &SoundEventBankDummy::OnOperation69);
 }
 
+// --- Reverb ------------------------------------------------------------------------------------
+
+void MetaBuilder<SoundReverbDefinition>::BuildTypeDescription(MetaClassDescription& d) {
+  using R = SoundReverbDefinition;
+  static MetaMemberDescription sMembers[14];
+  static MetaOperationDescription sOperations[1];
+  d.mpExt = "reverb";
+  MetaMemberList<R> members(d, sMembers);
+  members.Add("mbEnabled", &R::mbEnabled);
+  members.Add("mfRoomEffectLevel", &R::mfRoomEffectLevel);
+  members.Add("mfRoomEffectLevelHighFrequency", &R::mfRoomEffectLevelHighFrequency);
+  members.Add("mfRoomEffectLevelLowFrequency", &R::mfRoomEffectLevelLowFrequency);
+  members.Add("mfDecayTime", &R::mfDecayTime);
+  members.Add("mfDecayHighFrequencyRatio", &R::mfDecayHighFrequencyRatio);
+  members.Add("mfReflections", &R::mfReflections);
+  members.Add("mfReflectionsDelay", &R::mfReflectionsDelay);
+  members.Add("mfReverb", &R::mfReverb);
+  members.Add("mfReverbDelay", &R::mfReverbDelay);
+  members.Add("mfHighFrequencyReference", &R::mfHighFrequencyReference);
+  members.Add("mfLowFrequencyReference", &R::mfLowFrequencyReference);
+  members.Add("mfDiffusion", &R::mfDiffusion);
+  members.Add("mfDensity", &R::mfDensity);
+  MetaOperationList(d, sOperations).Add(eMetaOp_SetObjectName, &R::SetObjectName);
+}
+
+void MetaBuilder<SoundReverbPreset>::BuildTypeDescription(MetaClassDescription& d) {
+  static MetaMemberDescription sMembers[1];
+  MetaMemberList<SoundReverbPreset>(d, sMembers).Add("mPreset", &SoundReverbPreset::mPreset);
+}
+
 // --- File names --------------------------------------------------------------------------------
 
 FileNameBase::FileNameBase() : mpFileType(GetTypeDescription<FileNameBase>()) {}

@@ -1,7 +1,8 @@
 // The sound and footstep types that the engine registers at start-up and holds
 // in containers: sound data and audio data resources, event bank stand-ins and
 // their file names, sound event names, the footstep material and the two kinds
-// of footstep bank, and the entries of bank wave maps.
+// of footstep bank, the entries of bank wave maps, and reverb definitions and
+// presets.
 //
 // Each type declares its MetaTypeName and MetaBuilder next to its class, so
 // one include of the class header is enough to describe it; this header
@@ -24,3 +25,4 @@
 #include "sound/SoundData.h"
 #include "sound/SoundEventBankDummy.h"
 #include "sound/SoundEventName.h"
+#include "sound/SoundReverbDefinition.h"
