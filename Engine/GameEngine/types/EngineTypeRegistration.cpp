@@ -234,12 +234,12 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"SkeletonPoseValue", &GetTypeDescription<SkeletonPoseValue>, nullptr},
     {"SoundAmbience::AmbienceDefinition", &GetTypeDescription<SoundAmbience::AmbienceDefinition>, nullptr},
     {"SoundReverbPreset", &GetTypeDescription<SoundReverbPreset>, nullptr},
-    {"SoundBusSystem::BusDescription", nullptr, "sound"},
-    {"SoundBusSystem::BusHolder", nullptr, "sound"},
+    {"SoundBusSystem::BusDescription", &GetTypeDescription<SoundBusSystem::BusDescription>, nullptr},
+    {"SoundBusSystem::BusHolder", &GetTypeDescription<SoundBusSystem::BusHolder>, nullptr},
     {"SoundReverbDefinition", &GetTypeDescription<SoundReverbDefinition>, nullptr},
-    {"SoundBusSnapshot::Snapshot", nullptr, "sound"},
-    {"SoundBusSnapshot::SnapshotSuite", nullptr, "sound"},
-    {"SoundBankWaveMap", nullptr, "sound"},
+    {"SoundBusSnapshot::Snapshot", &GetTypeDescription<SoundBusSnapshot::Snapshot>, nullptr},
+    {"SoundBusSnapshot::SnapshotSuite", &GetTypeDescription<SoundBusSnapshot::SnapshotSuite>, nullptr},
+    {"SoundBankWaveMap", &GetTypeDescription<SoundBankWaveMap>, nullptr},
     {"SoundEventBankMap", nullptr, "sound"},
     {"SoundEventName<2>", &GetTypeDescription<SoundEventName<2>>, nullptr},
     {"StringFilter", nullptr, "localised text"},
@@ -296,8 +296,8 @@ const EngineTypeListEntry kAnimatedHandleTypes[] = {
     {"Handle<Skeleton>", &RegisterHandleMixerFactory<Skeleton>, nullptr},
     {"Handle<SoundAmbience::AmbienceDefinition>", &RegisterHandleMixerFactory<SoundAmbience::AmbienceDefinition>, nullptr},
     {"Handle<SoundReverbDefinition>", &RegisterHandleMixerFactory<SoundReverbDefinition>, nullptr},
-    {"Handle<SoundBusSnapshot::Snapshot>", nullptr, "sound"},
-    {"Handle<SoundBusSnapshot::SnapshotSuite>", nullptr, "sound"},
+    {"Handle<SoundBusSnapshot::Snapshot>", &RegisterHandleMixerFactory<SoundBusSnapshot::Snapshot>, nullptr},
+    {"Handle<SoundBusSnapshot::SnapshotSuite>", &RegisterHandleMixerFactory<SoundBusSnapshot::SnapshotSuite>, nullptr},
     {"Handle<SoundEventBankDummy>", &RegisterHandleMixerFactory<SoundEventBankDummy>, nullptr},
     {"Handle<StyleGuide>", &RegisterHandleMixerFactory<StyleGuide>, nullptr},
     {"Handle<StyleGuideRef>", &RegisterHandleMixerFactory<StyleGuideRef>, nullptr},
@@ -323,8 +323,8 @@ const EngineTypeListEntry kAnimatedValueTypes[] = {
     {"Handle<SoundEventData>", &RegisterAnimatedValueType<Handle<SoundEventData>>, nullptr},
     {"Handle<SoundEventSnapshotData>", &RegisterAnimatedValueType<Handle<SoundEventSnapshotData>>, nullptr},
     {"Handle<SoundReverbDefinition>", &RegisterAnimatedValueType<Handle<SoundReverbDefinition>>, nullptr},
-    {"Handle<SoundBusSnapshot::Snapshot>", nullptr, "sound"},
-    {"Handle<SoundBusSnapshot::SnapshotSuite>", nullptr, "sound"},
+    {"Handle<SoundBusSnapshot::Snapshot>", &RegisterAnimatedValueType<Handle<SoundBusSnapshot::Snapshot>>, nullptr},
+    {"Handle<SoundBusSnapshot::SnapshotSuite>", &RegisterAnimatedValueType<Handle<SoundBusSnapshot::SnapshotSuite>>, nullptr},
     {"Handle<SoundAmbience::AmbienceDefinition>", &RegisterAnimatedValueType<Handle<SoundAmbience::AmbienceDefinition>>, nullptr},
     {"Handle<R7Texture>", &RegisterAnimatedValueType<Handle<R7Texture>>, nullptr},
     {"Handle<WalkBoxes>", &RegisterAnimatedValueType<Handle<WalkBoxes>>, nullptr},
@@ -379,9 +379,11 @@ MetaClassDescription* RegisterAnimatedValueTypes() {
     if (list[i].mpGetter) last = list[i].mpGetter();
   }
   RegisterCompressedKeyFamilies();
-  // The compressed family of the reverb definition's handle, which the
-  // animation layer cannot name.
+  // The compressed families of the sound handle types, which the animation
+  // layer cannot name.
   GetTypeDescription<CompressedKeys<Handle<SoundReverbDefinition>>>();
+  GetTypeDescription<CompressedKeys<Handle<SoundBusSnapshot::Snapshot>>>();
+  GetTypeDescription<CompressedKeys<Handle<SoundBusSnapshot::SnapshotSuite>>>();
   return last;
 }
 
