@@ -1,0 +1,93 @@
+// FmodGuidTables: the audio thread's four tables that turn a GUID key (the
+// Symbol of a Studio object's GUID written as text) into the GUID needed to
+// make an event instance or find a bus, and an object's path back into its
+// key (the main thread's "SoundEventGuidFromDisplayName" query).
+//
+//   table               holds                                       prefix removed
+//   mEventGuidMap       events outside the language folder          "event:"
+//   mSnapshotGuidMap    snapshots                                   "snapshot:"
+//   mLangEventGuidMap   events whose path after "event:" begins     "event:"
+//                       with "/Langs"
+//   mBusGuidMap         buses                                       "bus:"
+//
+// The tables are rebuilt from the loaded banks (BuildGuidMaps) after the
+// master banks load, after a restart from a temporary shutdown, and whenever
+// the set of loaded banks changes. An object whose path has no known prefix,
+// or whose path cannot be had, is in no table.
+//
+// Ownership: the audio thread's state holds one. Threads: audio thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "containers/Map.h"
+#include "core/String.h"
+#include "core/Symbol.h"
+
+// A Studio object's 16-byte GUID as the sound library returns it.
+struct FmodGuid {
+  uint32_t mData1 = 0;
+  uint16_t mData2 = 0;
+  uint16_t mData3 = 0;
+  uint8_t mData4[8] = {};
+};
+static_assert(sizeof(FmodGuid) == 16, "a GUID is 16 bytes");
+
+// Provisional: the Studio calls that the tables are built from, in the sound
+// library's own terms (results: 0 success); the audio thread's Studio system
+// answers them once the library's Studio header is in reach. Handles are the
+// library's bank, event description and bus objects.
+class StudioGuidSource {
+ public:
+  virtual ~StudioGuidSource() = default;
+  virtual int32_t FlushCommands() = 0;
+  virtual int32_t GetBankCount(int32_t* count) = 0;
+  virtual int32_t GetBankList(void** banks, int32_t capacity, int32_t* count) = 0;
+  virtual int32_t GetEventCount(void* bank, int32_t* count) = 0;
+  virtual int32_t GetEventList(void* bank, void** events, int32_t capacity, int32_t* count) = 0;
+  virtual int32_t GetEventID(void* event, FmodGuid* id) = 0;
+  virtual int32_t GetBusCount(void* bank, int32_t* count) = 0;
+  virtual int32_t GetBusList(void* bank, void** buses, int32_t capacity, int32_t* count) = 0;
+  virtual int32_t GetBusID(void* bus, FmodGuid* id) = 0;
+  // The path of id: with no buffer, *retrieved is the length the path needs
+  // (terminator included); with one, up to size bytes are written.
+  virtual int32_t LookupPath(const FmodGuid& id, char* path, int32_t size, int32_t* retrieved) = 0;
+};
+
+// One table entry: the GUID and the path without its kind prefix (an event
+// path keeps its leading "/").
+struct FmodGuidEntry {
+  FmodGuid mGuid;
+  Symbol mPath;
+};
+
+class FmodGuidTables {
+ public:
+  using Table = Map<Symbol, FmodGuidEntry>;
+
+  // --- Keys -------------------------------------------------------------------------------------
+  // "{%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x}": the first word, the
+  // two half-words and the eight bytes in order, lower-case.
+  static String FormatGuidKey(const FmodGuid& guid);
+  static Symbol GuidKey(const FmodGuid& guid) { return Symbol(FormatGuidKey(guid).c_str()); }
+
+  // --- Building ---------------------------------------------------------------------------------
+  void BuildGuidMaps(StudioGuidSource& studio);                 // flush, clear all four, refill from every bank
+  static String GetFmodPath(StudioGuidSource& studio, const FmodGuid& guid);  // "" when no text is had
+  void Clear();                                                 // empties all four tables
+
+  // --- Lookups (audio thread) -----------------------------------------------------------------
+  const FmodGuid* FindEventGuid(const Symbol& key) const;       // events, then snapshots, then language events
+  const FmodGuid* FindBusGuid(const Symbol& key) const;         // buses only
+  Symbol FindGuidKeyByPath(const Symbol& path) const;           // the four tables in order; empty when none
+  Symbol FindBusGuidKeyByPath(const Symbol& path) const;        // buses only
+
+  Table mEventGuidMap;
+  Table mSnapshotGuidMap;
+  Table mLangEventGuidMap;
+  Table mBusGuidMap;
+
+ private:
+  void AddEvents(StudioGuidSource& studio, void* bank);
+  void AddBuses(StudioGuidSource& studio, void* bank);
+};
