@@ -1,6 +1,6 @@
 // SoundBankWaveMapEntry: one wave of a dialog sound bank's wave map, its
-// length and its file name. The wave map keys these entries by the wave name
-// Symbol; the record is serialised member by member.
+// length and its file name. The wave map (SoundBankWaveMap.h) keys these
+// entries by the wave name Symbol; the record is serialised member by member.
 //
 // Plain value; any thread may use its own.
 #pragma once
@@ -9,7 +9,15 @@
 #include "meta/MetaClassDescription.h"
 
 struct SoundBankWaveMapEntry {
-  float fLengthSeconds = 0.0f;                     // length of the wave in seconds
+  SoundBankWaveMapEntry() = default;                            // length 0, empty file name
+  SoundBankWaveMapEntry(float lengthSeconds, const String& fileName)
+      : fLengthSeconds(lengthSeconds), strFileName(fileName) {}
+
+  bool operator==(const SoundBankWaveMapEntry& other) const {
+    return fLengthSeconds == other.fLengthSeconds && strFileName == other.strFileName;
+  }
+
+  float fLengthSeconds = 0.0f;                     // length of the wave in seconds (filled when read)
   String strFileName;                              // the wave's file name
 };
 

@@ -13,6 +13,7 @@
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/ComputedValues.h"
 #include "animation/values/CompressedKeyDescriptions.h"
+#include "animation/values/CompressedKeys.h"
 #include "animation/values/CompressedPhonemeKeys.h"
 #include "animation/values/CompressedQuaternionKeys2.h"
 #include "animation/values/CompressedTransformKeys.h"
@@ -232,13 +233,13 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"SingleVector3Value", &GetTypeDescription<SingleVector3Value>, nullptr},
     {"SkeletonPoseValue", &GetTypeDescription<SkeletonPoseValue>, nullptr},
     {"SoundAmbience::AmbienceDefinition", &GetTypeDescription<SoundAmbience::AmbienceDefinition>, nullptr},
-    {"SoundReverbPreset", nullptr, "sound"},
-    {"SoundBusSystem::BusDescription", nullptr, "sound"},
-    {"SoundBusSystem::BusHolder", nullptr, "sound"},
-    {"SoundReverbDefinition", nullptr, "sound"},
-    {"SoundBusSnapshot::Snapshot", nullptr, "sound"},
-    {"SoundBusSnapshot::SnapshotSuite", nullptr, "sound"},
-    {"SoundBankWaveMap", nullptr, "sound"},
+    {"SoundReverbPreset", &GetTypeDescription<SoundReverbPreset>, nullptr},
+    {"SoundBusSystem::BusDescription", &GetTypeDescription<SoundBusSystem::BusDescription>, nullptr},
+    {"SoundBusSystem::BusHolder", &GetTypeDescription<SoundBusSystem::BusHolder>, nullptr},
+    {"SoundReverbDefinition", &GetTypeDescription<SoundReverbDefinition>, nullptr},
+    {"SoundBusSnapshot::Snapshot", &GetTypeDescription<SoundBusSnapshot::Snapshot>, nullptr},
+    {"SoundBusSnapshot::SnapshotSuite", &GetTypeDescription<SoundBusSnapshot::SnapshotSuite>, nullptr},
+    {"SoundBankWaveMap", &GetTypeDescription<SoundBankWaveMap>, nullptr},
     {"SoundEventBankMap", nullptr, "sound"},
     {"SoundEventName<2>", &GetTypeDescription<SoundEventName<2>>, nullptr},
     {"StringFilter", nullptr, "localised text"},
@@ -294,9 +295,9 @@ const EngineTypeListEntry kAnimatedHandleTypes[] = {
     {"Handle<Scene>", &RegisterHandleMixerFactory<Scene>, nullptr},
     {"Handle<Skeleton>", &RegisterHandleMixerFactory<Skeleton>, nullptr},
     {"Handle<SoundAmbience::AmbienceDefinition>", &RegisterHandleMixerFactory<SoundAmbience::AmbienceDefinition>, nullptr},
-    {"Handle<SoundReverbDefinition>", nullptr, "sound"},
-    {"Handle<SoundBusSnapshot::Snapshot>", nullptr, "sound"},
-    {"Handle<SoundBusSnapshot::SnapshotSuite>", nullptr, "sound"},
+    {"Handle<SoundReverbDefinition>", &RegisterHandleMixerFactory<SoundReverbDefinition>, nullptr},
+    {"Handle<SoundBusSnapshot::Snapshot>", &RegisterHandleMixerFactory<SoundBusSnapshot::Snapshot>, nullptr},
+    {"Handle<SoundBusSnapshot::SnapshotSuite>", &RegisterHandleMixerFactory<SoundBusSnapshot::SnapshotSuite>, nullptr},
     {"Handle<SoundEventBankDummy>", &RegisterHandleMixerFactory<SoundEventBankDummy>, nullptr},
     {"Handle<StyleGuide>", &RegisterHandleMixerFactory<StyleGuide>, nullptr},
     {"Handle<StyleGuideRef>", &RegisterHandleMixerFactory<StyleGuideRef>, nullptr},
@@ -321,9 +322,9 @@ const EngineTypeListEntry kAnimatedValueTypes[] = {
     {"Handle<SoundData>", &RegisterAnimatedValueType<Handle<SoundData>>, nullptr},
     {"Handle<SoundEventData>", &RegisterAnimatedValueType<Handle<SoundEventData>>, nullptr},
     {"Handle<SoundEventSnapshotData>", &RegisterAnimatedValueType<Handle<SoundEventSnapshotData>>, nullptr},
-    {"Handle<SoundReverbDefinition>", nullptr, "sound"},
-    {"Handle<SoundBusSnapshot::Snapshot>", nullptr, "sound"},
-    {"Handle<SoundBusSnapshot::SnapshotSuite>", nullptr, "sound"},
+    {"Handle<SoundReverbDefinition>", &RegisterAnimatedValueType<Handle<SoundReverbDefinition>>, nullptr},
+    {"Handle<SoundBusSnapshot::Snapshot>", &RegisterAnimatedValueType<Handle<SoundBusSnapshot::Snapshot>>, nullptr},
+    {"Handle<SoundBusSnapshot::SnapshotSuite>", &RegisterAnimatedValueType<Handle<SoundBusSnapshot::SnapshotSuite>>, nullptr},
     {"Handle<SoundAmbience::AmbienceDefinition>", &RegisterAnimatedValueType<Handle<SoundAmbience::AmbienceDefinition>>, nullptr},
     {"Handle<R7Texture>", &RegisterAnimatedValueType<Handle<R7Texture>>, nullptr},
     {"Handle<WalkBoxes>", &RegisterAnimatedValueType<Handle<WalkBoxes>>, nullptr},
@@ -378,6 +379,11 @@ MetaClassDescription* RegisterAnimatedValueTypes() {
     if (list[i].mpGetter) last = list[i].mpGetter();
   }
   RegisterCompressedKeyFamilies();
+  // The compressed families of the sound handle types, which the animation
+  // layer cannot name.
+  GetTypeDescription<CompressedKeys<Handle<SoundReverbDefinition>>>();
+  GetTypeDescription<CompressedKeys<Handle<SoundBusSnapshot::Snapshot>>>();
+  GetTypeDescription<CompressedKeys<Handle<SoundBusSnapshot::SnapshotSuite>>>();
   return last;
 }
 

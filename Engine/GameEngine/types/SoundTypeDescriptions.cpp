@@ -39,6 +39,106 @@ void MetaBuilder<SoundEventBankDummy>::BuildTypeDescription(MetaClassDescription
   ops.Add(69, &SoundEventBankDummy::OnOperation69);
 }
 
+// --- Buses, wave maps and asset collections ---------------------------------------------------
+
+void MetaBuilder<SoundBusSystem::BusDescription>::BuildTypeDescription(MetaClassDescription& d) {
+  using Bus = SoundBusSystem::BusDescription;
+  static MetaMemberDescription sMembers[8];
+  static MetaOperationDescription sOperations[1];
+  MetaMemberList<Bus> members(d, sMembers);
+  members.Add("fVolumedB", &Bus::fVolumedB);
+  members.Add("fReverbWetLeveldB", &Bus::fReverbWetLeveldB);
+  members.Add("fLowPassFrequencyCutoff", &Bus::fLowPassFrequencyCutoff);
+  members.Add("fHighPassFrequencyCutoff", &Bus::fHighPassFrequencyCutoff);
+  members.Add("bEnableLowPass", &Bus::bEnableLowPass);
+  members.Add("bEnableHighPass", &Bus::bEnableHighPass);
+  members.Add("children", &Bus::children);
+  members.Add("autoAssignPatternCollection", &Bus::autoAssignPatternCollection);
+  MetaOperationList(d, sOperations).Add(eMetaOp_Serialize, &Bus::Serialize);
+}
+
+void MetaBuilder<SoundBusSystem::BusHolder>::BuildTypeDescription(MetaClassDescription& d) {
+  using Holder = SoundBusSystem::BusHolder;
+  static MetaMemberDescription sMembers[2];
+  static MetaOperationDescription sOperations[2];
+  d.mpExt = "audiobus";
+  MetaMemberList<Holder> members(d, sMembers);
+  members.Add("masterBus", &Holder::masterBus);
+  members.Add("assetMap", &Holder::assetMap, eMetaMemberFlag_Mark20);
+  MetaOperationList ops(d, sOperations);
+  ops.Add(eMetaOp_SetObjectName, &Holder::SetObjectName);
+  ops.Add(eMetaOp_GetVersionInfo, &Holder::GetVersionInfo);
+}
+
+void MetaBuilder<SoundBankWaveMap>::BuildTypeDescription(MetaClassDescription& d) {
+  static MetaMemberDescription sMembers[1];
+  static MetaOperationDescription sOperations[1];
+  d.mpExt = "bankwavemap";
+  MetaMemberList<SoundBankWaveMap>(d, sMembers).Add("mWaveMap", &SoundBankWaveMap::mWaveMap);
+  MetaOperationList(d, sOperations).Add(eMetaOp_SetObjectName, &SoundBankWaveMap::SetObjectName);
+}
+
+void MetaBuilder<AssetCollection>::BuildTypeDescription(MetaClassDescription& d) {
+  static MetaMemberDescription sMembers[3];
+  d.mpExt = "acol";
+  MetaMemberList<AssetCollection> members(d, sMembers);
+  members.Add("mIncludeMasks", &AssetCollection::mIncludeMasks);
+  members.Add("mExcludeMasks", &AssetCollection::mExcludeMasks);
+  members.Add("mPreFilter", &AssetCollection::mPreFilter, eMetaMemberFlag_Mark20);
+}
+
+// --- Reverb ------------------------------------------------------------------------------------
+
+void MetaBuilder<SoundReverbDefinition>::BuildTypeDescription(MetaClassDescription& d) {
+  using R = SoundReverbDefinition;
+  static MetaMemberDescription sMembers[14];
+  static MetaOperationDescription sOperations[1];
+  d.mpExt = "reverb";
+  MetaMemberList<R> members(d, sMembers);
+  members.Add("mbEnabled", &R::mbEnabled);
+  members.Add("mfRoomEffectLevel", &R::mfRoomEffectLevel);
+  members.Add("mfRoomEffectLevelHighFrequency", &R::mfRoomEffectLevelHighFrequency);
+  members.Add("mfRoomEffectLevelLowFrequency", &R::mfRoomEffectLevelLowFrequency);
+  members.Add("mfDecayTime", &R::mfDecayTime);
+  members.Add("mfDecayHighFrequencyRatio", &R::mfDecayHighFrequencyRatio);
+  members.Add("mfReflections", &R::mfReflections);
+  members.Add("mfReflectionsDelay", &R::mfReflectionsDelay);
+  members.Add("mfReverb", &R::mfReverb);
+  members.Add("mfReverbDelay", &R::mfReverbDelay);
+  members.Add("mfHighFrequencyReference", &R::mfHighFrequencyReference);
+  members.Add("mfLowFrequencyReference", &R::mfLowFrequencyReference);
+  members.Add("mfDiffusion", &R::mfDiffusion);
+  members.Add("mfDensity", &R::mfDensity);
+  MetaOperationList(d, sOperations).Add(eMetaOp_SetObjectName, &R::SetObjectName);
+}
+
+void MetaBuilder<SoundReverbPreset>::BuildTypeDescription(MetaClassDescription& d) {
+  static MetaMemberDescription sMembers[1];
+  MetaMemberList<SoundReverbPreset>(d, sMembers).Add("mPreset", &SoundReverbPreset::mPreset);
+}
+
+// --- Bus snapshots -----------------------------------------------------------------------------
+
+void MetaBuilder<SoundBusSnapshot::Snapshot>::BuildTypeDescription(MetaClassDescription& d) {
+  using S = SoundBusSnapshot::Snapshot;
+  static MetaMemberDescription sMembers[2];
+  static MetaOperationDescription sOperations[1];
+  d.mpExt = "bussnapshot";
+  MetaMemberList<S> members(d, sMembers);
+  members.Add("mfFadeTime", &S::mfFadeTime);
+  members.Add("mBusVolumes", &S::mBusVolumes);
+  MetaOperationList(d, sOperations).Add(eMetaOp_SetObjectName, &S::SetObjectName);
+}
+
+void MetaBuilder<SoundBusSnapshot::SnapshotSuite>::BuildTypeDescription(MetaClassDescription& d) {
+  using S = SoundBusSnapshot::SnapshotSuite;
+  static MetaMemberDescription sMembers[1];
+  static MetaOperationDescription sOperations[1];
+  d.mpExt = "snapshotsuite";
+  MetaMemberList<S>(d, sMembers).Add("mSnapshotMap", &S::mSnapshotMap);
+  MetaOperationList(d, sOperations).Add(eMetaOp_SetObjectName, &S::SetObjectName);
+}
+
 // --- File names --------------------------------------------------------------------------------
 
 FileNameBase::FileNameBase() : mpFileType(GetTypeDescription<FileNameBase>()) {}

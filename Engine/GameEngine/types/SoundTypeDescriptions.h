@@ -1,7 +1,9 @@
 // The sound and footstep types that the engine registers at start-up and holds
 // in containers: sound data and audio data resources, event bank stand-ins and
 // their file names, sound event names, the footstep material and the two kinds
-// of footstep bank, and the entries of bank wave maps.
+// of footstep bank, bank wave maps and their entries, bus descriptions and bus
+// holders, asset collections, reverb definitions and presets, bus snapshots
+// and snapshot suites, and the reverb and listener attachments.
 //
 // Each type declares its MetaTypeName and MetaBuilder next to its class, so
 // one include of the class header is enough to describe it; this header
@@ -18,9 +20,15 @@
 #include "containers/Map.h"
 #include "containers/Set.h"
 #include "handles/HandleDescriptions.h"
+#include "sound/AssetCollection.h"
 #include "sound/AudioData.h"
 #include "sound/FileName.h"
+#include "sound/SoundAgentInterfaces.h"
+#include "sound/SoundBankWaveMap.h"
 #include "sound/SoundBankWaveMapEntry.h"
+#include "sound/SoundBusSnapshot.h"
+#include "sound/SoundBusSystem.h"
 #include "sound/SoundData.h"
 #include "sound/SoundEventBankDummy.h"
 #include "sound/SoundEventName.h"
+#include "sound/SoundReverbDefinition.h"

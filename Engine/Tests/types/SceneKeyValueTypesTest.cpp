@@ -32,8 +32,8 @@ TEST_F(SceneKeyValueTypesTest, TheSnapshotSuiteBindingTakesOnlyTheSuitesHandle) 
   binding->Call(&yes, GetTypeDescription<bool>());
   EXPECT_EQ(scene.mhSnapshotSuite.GetHandleObjectInfo(), nullptr);
 
-  // A value of the binding's own type (the suite is not described yet, so
-  // its values come untyped) is held.
+  // A value of the binding's own type is held (the scene keeps the suite's
+  // handle untyped).
   binding->Call(&other, binding->GetArgumentDescription());
   EXPECT_EQ(scene.mhSnapshotSuite.GetHandleObjectInfo(), other.GetHandleObjectInfo());
   scene.mhSnapshotSuite = HandleBase();

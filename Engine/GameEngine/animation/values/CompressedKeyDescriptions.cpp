@@ -72,9 +72,9 @@ void RegisterCompressedKeyFamilies() {
   Force<Vector3>();
   Force<Polar>();
   Force<CompressedPathBlockingValue::CompressedPathInfoKey>();
-  // Provisional: CompressedKeys of Handle<SoundReverbDefinition>,
-  // Handle<SoundBusSnapshot::Snapshot> and Handle<SoundBusSnapshot::SnapshotSuite>
-  // register with those handle types' descriptions (sound).
+  // CompressedKeys of Handle<SoundReverbDefinition>, Handle<SoundBusSnapshot::Snapshot>
+  // and Handle<SoundBusSnapshot::SnapshotSuite> register after this, in
+  // RegisterAnimatedValueTypes (types/), which can name the sound classes.
   GetTypeDescription<CompressedVector3Keys2>();
   GetTypeDescription<CompressedQuaternionKeys2>();
   GetTypeDescription<CompressedTransformKeys>();
