@@ -645,6 +645,18 @@ TEST_F(StudioFixture, AnInstanceReleasedByItsOwnCallbackGoesQuietly) {
   }
 }
 
+TEST_F(StudioFixture, AnEventWhoseSoundDoesNotOpenDoesNotPlay) {
+  // The sound of a one-shot's blob fails to open: the start says so and the
+  // instance stays stopped (the engine's channel then reports it stopped).
+  Load(kMaster);
+  FMOD::Studio::EventInstance* beep = Instance("event:/sfx/beep");
+  SoundLibraryControl::FailCall("System::createSound", FMOD_ERR_MEMORY, 1);
+  EXPECT_EQ(beep->start(), FMOD_ERR_MEMORY);
+  EXPECT_EQ(State(beep), FMOD_STUDIO_PLAYBACK_STOPPED);
+  EXPECT_EQ(beep->start(), FMOD_OK);
+  EXPECT_EQ(State(beep), FMOD_STUDIO_PLAYBACK_PLAYING);
+}
+
 TEST_F(StudioFixture, BanksHoldTheirBytesThroughTheMemoryHooks) {
   int32_t before = 0, loaded = 0, after = 0;
   FMOD_Memory_GetStats(&before, nullptr, false);
