@@ -81,27 +81,23 @@ struct Biquad {
   }
 };
 
-enum class SlotState : uint8_t {
-  kFree,
-  kLive,
-  kRemoved,  // removed by the audio thread; the mixing side has not let go yet
-  kRetired,  // the mixing side let go; the audio thread frees it at its next call
-};
-
+// A slot is reused as soon as its voice or bus is removed, under a new
+// generation; the mixing side notices the change of generation at its next
+// sync. What the mixing side holds (sources, bus buffers) it holds by its
+// own reference, which it drops into the graveyard for the audio thread to
+// release, so that nothing is ever freed on the mixing thread.
 struct BusSlot {
-  SlotState mState = SlotState::kFree;
+  bool mLive = false;
   uint16_t mGeneration = 1;
-  bool mNew = false;
   bool mDirty = false;
   uint32_t mParent = 0;  // slot index; the master's is its own
   BusParams mParams;
-  std::unique_ptr<float[]> mBuffer;  // kChunkFrames stereo frames, used by the mixing side
+  std::shared_ptr<float[]> mBuffer;  // kChunkFrames stereo frames, filled by the mixing side
 };
 
 struct VoiceSlot {
-  SlotState mState = SlotState::kFree;
+  bool mLive = false;
   uint16_t mGeneration = 1;
-  bool mNew = false;
   bool mDirty = false;
   bool mSeek = false;
   int64_t mSeekFrame = 0;
@@ -113,8 +109,10 @@ struct VoiceSlot {
 
 struct BusRun {
   bool mActive = false;
+  uint16_t mGeneration = 0;
   uint32_t mParent = 0;
   BusParams mParams;
+  std::shared_ptr<float[]> mBufferRef;
   float* mBuffer = nullptr;
   Biquad mLowPass, mHighPass;
   float mLeft = 0.0f, mRight = 0.0f;  // the gains of the last frame mixed
@@ -125,7 +123,9 @@ struct BusRun {
 
 struct VoiceRun {
   bool mActive = false;
+  uint16_t mGeneration = 0;
   uint32_t mId = kNoMixerId;
+  std::shared_ptr<PcmSource> mSourceRef;
   PcmSource* mSource = nullptr;
   int32_t mChannels = 1;
   int64_t mLength = 0;
@@ -158,7 +158,7 @@ struct Mixer::Impl {
   std::vector<VoiceSlot> mVoices;
   std::vector<uint32_t> mFreeBuses, mFreeVoices;
   std::vector<VoiceEvent> mEvents;
-  int32_t mRetired = 0;
+  std::vector<std::shared_ptr<void>> mGraveyard;  // let go of by the mixing side
   int32_t mLiveVoices = 0;
   bool mTreeChanged = true;
 
@@ -180,11 +180,11 @@ struct Mixer::Impl {
     mDepth.reserve(64);
     mMixEvents.reserve(1024);
     mEvents.reserve(1024);
+    mGraveyard.reserve(256);
     mScratch.reset(new float[(kScratchFrames + 2) * 2]);
     BusSlot& master = mBuses.emplace_back();
-    master.mState = SlotState::kLive;
-    master.mNew = true;
-    master.mBuffer.reset(new float[kChunkFrames * 2]);
+    master.mLive = true;
+    master.mBuffer = std::shared_ptr<float[]>(new float[kChunkFrames * 2]);
   }
 
   // ---- shared side helpers (lock held) ----
@@ -193,38 +193,21 @@ struct Mixer::Impl {
     if (id == kNoMixerId || index >= mBuses.size())
       return nullptr;
     BusSlot& slot = mBuses[index];
-    return slot.mState == SlotState::kLive && slot.mGeneration == IdGeneration(id) ? &slot : nullptr;
+    return slot.mLive && slot.mGeneration == IdGeneration(id) ? &slot : nullptr;
   }
   VoiceSlot* FindVoice(uint32_t id) {
     uint32_t index = IdIndex(id);
     if (id == kNoMixerId || index >= mVoices.size())
       return nullptr;
     VoiceSlot& slot = mVoices[index];
-    return slot.mState == SlotState::kLive && slot.mGeneration == IdGeneration(id) ? &slot : nullptr;
+    return slot.mLive && slot.mGeneration == IdGeneration(id) ? &slot : nullptr;
   }
   uint32_t BusIndex(const BusSlot* slot) const { return uint32_t(slot - mBuses.data()); }
 
-  // Frees what the mixing side has let go of (audio thread, lock held).
-  void FreeRetired() {
-    if (mRetired == 0)
-      return;
-    for (uint32_t i = 0; i < mVoices.size(); ++i) {
-      VoiceSlot& slot = mVoices[i];
-      if (slot.mState == SlotState::kRetired) {
-        slot.mSource.reset();
-        slot.mState = SlotState::kFree;
-        mFreeVoices.push_back(i);
-      }
-    }
-    for (uint32_t i = 0; i < mBuses.size(); ++i) {
-      BusSlot& slot = mBuses[i];
-      if (slot.mState == SlotState::kRetired) {
-        slot.mBuffer.reset();
-        slot.mState = SlotState::kFree;
-        mFreeBuses.push_back(i);
-      }
-    }
-    mRetired = 0;
+  // Releases what the mixing side has let go of (audio thread, lock held).
+  void ReleaseDropped() {
+    if (!mGraveyard.empty())
+      mGraveyard.clear();
   }
 
   // ---- mixing side ----
@@ -250,44 +233,45 @@ void Mixer::Impl::SyncLocked() {
   for (uint32_t i = 0; i < mBuses.size(); ++i) {
     BusSlot& slot = mBuses[i];
     BusRun& run = mBusRuns[i];
-    if (slot.mState == SlotState::kRemoved) {
+    if (run.mActive && (!slot.mLive || run.mGeneration != slot.mGeneration)) {
+      mGraveyard.push_back(std::move(run.mBufferRef));
       run = BusRun();
-      slot.mState = SlotState::kRetired;
-      ++mRetired;
       mTreeChanged = true;
-      continue;
     }
-    if (slot.mState != SlotState::kLive || !(slot.mNew || slot.mDirty))
+    if (!slot.mLive)
       continue;
-    if (slot.mNew) {
-      run = BusRun();
+    if (!run.mActive) {
       run.mActive = true;
-      run.mBuffer = slot.mBuffer.get();
+      run.mGeneration = slot.mGeneration;
+      run.mBufferRef = slot.mBuffer;
+      run.mBuffer = run.mBufferRef.get();
+      slot.mDirty = true;
       mTreeChanged = true;
     }
+    if (!slot.mDirty)
+      continue;
     if (run.mParent != slot.mParent)
       mTreeChanged = true;
     run.mParent = slot.mParent;
     run.mParams = slot.mParams;
-    slot.mNew = slot.mDirty = false;
+    slot.mDirty = false;
   }
 
   for (uint32_t i = 0; i < mVoices.size(); ++i) {
     VoiceSlot& slot = mVoices[i];
     VoiceRun& run = mVoiceRuns[i];
-    if (slot.mState == SlotState::kRemoved) {
+    if (run.mActive && (!slot.mLive || run.mGeneration != slot.mGeneration)) {
+      mGraveyard.push_back(std::move(run.mSourceRef));
       run = VoiceRun();
-      slot.mState = SlotState::kRetired;
-      ++mRetired;
-      continue;
     }
-    if (slot.mState != SlotState::kLive)
+    if (!slot.mLive)
       continue;
-    if (slot.mNew) {
-      run = VoiceRun();
+    if (!run.mActive) {
       run.mActive = true;
+      run.mGeneration = slot.mGeneration;
       run.mId = MakeId(i, slot.mGeneration);
-      run.mSource = slot.mSource.get();
+      run.mSourceRef = slot.mSource;
+      run.mSource = run.mSourceRef.get();
       const PcmFormat& format = run.mSource->Format();
       run.mChannels = format.mChannels;
       run.mLength = format.mLength;
@@ -310,7 +294,7 @@ void Mixer::Impl::SyncLocked() {
       run.mEnded = run.mEndReported = false;
       slot.mSeek = false;
     }
-    slot.mNew = slot.mDirty = false;
+    slot.mDirty = false;
   }
 
   if (mTreeChanged) {
@@ -348,7 +332,7 @@ void Mixer::Impl::PublishLocked() {
   for (uint32_t i = 0; i < mVoices.size() && i < mVoiceRuns.size(); ++i) {
     VoiceSlot& slot = mVoices[i];
     const VoiceRun& run = mVoiceRuns[i];
-    if (slot.mState != SlotState::kLive || !run.mActive || slot.mNew)
+    if (!slot.mLive || !run.mActive || run.mGeneration != slot.mGeneration)
       continue;
     slot.mStatus.mFrame = run.mFrame;
     slot.mStatus.mFraction = run.mFraction;
@@ -478,6 +462,9 @@ void Mixer::Impl::RenderVoice(VoiceRun& voice, float* bus, int32_t frames) {
   int32_t perStretch = step == 0 ? frames : int32_t(std::min<uint64_t>(frames, (uint64_t(kScratchFrames - 2) << 32) / step));
   perStretch = std::max(perStretch, 1);
 
+  // A linear gain ramp over the whole block towards the new gains.
+  const float stepL = (left - voice.mLeft) / float(frames);
+  const float stepR = (right - voice.mRight) / float(frames);
   float* scratch = mScratch.get();
   const int32_t channels = voice.mChannels;
   int32_t done = 0;
@@ -490,9 +477,6 @@ void Mixer::Impl::RenderVoice(VoiceRun& voice, float* bus, int32_t frames) {
     if (starved > 0)
       voice.mStarved += uint64_t(n);
 
-    // Linear gain ramp over the block towards the new gains.
-    float stepL = (left - voice.mLeft) / float(frames);
-    float stepR = (right - voice.mRight) / float(frames);
     float gl = voice.mLeft, gr = voice.mRight;
     uint64_t position = voice.mFraction;
     float* out = bus + size_t(done) * 2;
@@ -684,7 +668,7 @@ uint32_t Mixer::MasterBus() const {
 uint32_t Mixer::AddBus(uint32_t parent) {
   Impl& m = *mImpl;
   std::lock_guard<std::mutex> lock(m.mLock);
-  m.FreeRetired();
+  m.ReleaseDropped();
   BusSlot* parentSlot = m.FindBus(parent);
   if (!parentSlot)
     return kNoMixerId;
@@ -700,19 +684,18 @@ uint32_t Mixer::AddBus(uint32_t parent) {
     m.mBuses.emplace_back();
   }
   BusSlot& slot = m.mBuses[index];
-  slot.mState = SlotState::kLive;
-  slot.mNew = true;
+  slot.mLive = true;
   slot.mDirty = false;
   slot.mParent = parentIndex;
   slot.mParams = BusParams();
-  slot.mBuffer.reset(new float[kChunkFrames * 2]);
+  slot.mBuffer = std::shared_ptr<float[]>(new float[kChunkFrames * 2]);
   return MakeId(index, slot.mGeneration);
 }
 
 bool Mixer::RemoveBus(uint32_t bus) {
   Impl& m = *mImpl;
   std::lock_guard<std::mutex> lock(m.mLock);
-  m.FreeRetired();
+  m.ReleaseDropped();
   BusSlot* slot = m.FindBus(bus);
   if (!slot)
     return false;
@@ -721,19 +704,21 @@ bool Mixer::RemoveBus(uint32_t bus) {
     return false;
   uint32_t parent = slot->mParent;
   for (BusSlot& child : m.mBuses) {
-    if (child.mState == SlotState::kLive && child.mParent == index && &child != slot) {
+    if (child.mLive && child.mParent == index && &child != slot) {
       child.mParent = parent;
       child.mDirty = true;
     }
   }
   for (VoiceSlot& voice : m.mVoices) {
-    if (voice.mState == SlotState::kLive && voice.mBus == index) {
+    if (voice.mLive && voice.mBus == index) {
       voice.mBus = parent;
       voice.mDirty = true;
     }
   }
-  slot->mState = SlotState::kRemoved;
+  slot->mLive = false;
   slot->mGeneration = uint16_t(slot->mGeneration + 1 == 0 ? 1 : slot->mGeneration + 1);
+  slot->mBuffer.reset();
+  m.mFreeBuses.push_back(index);
   return true;
 }
 
@@ -787,7 +772,7 @@ uint32_t Mixer::AddVoice(std::shared_ptr<PcmSource> source, uint32_t bus, int64_
   if ((format.mChannels != 1 && format.mChannels != 2) || format.mSampleRate <= 0)
     return kNoMixerId;
   std::lock_guard<std::mutex> lock(m.mLock);
-  m.FreeRetired();
+  m.ReleaseDropped();
   BusSlot* busSlot = m.FindBus(bus);
   if (!busSlot)
     return kNoMixerId;
@@ -802,8 +787,7 @@ uint32_t Mixer::AddVoice(std::shared_ptr<PcmSource> source, uint32_t bus, int64_
     m.mVoices.emplace_back();
   }
   VoiceSlot& slot = m.mVoices[index];
-  slot.mState = SlotState::kLive;
-  slot.mNew = true;
+  slot.mLive = true;
   slot.mDirty = false;
   slot.mSeek = false;
   slot.mSeekFrame = startFrame;
@@ -820,12 +804,14 @@ uint32_t Mixer::AddVoice(std::shared_ptr<PcmSource> source, uint32_t bus, int64_
 bool Mixer::RemoveVoice(uint32_t voice) {
   Impl& m = *mImpl;
   std::lock_guard<std::mutex> lock(m.mLock);
-  m.FreeRetired();
+  m.ReleaseDropped();
   VoiceSlot* slot = m.FindVoice(voice);
   if (!slot)
     return false;
-  slot->mState = SlotState::kRemoved;
+  slot->mLive = false;
   slot->mGeneration = uint16_t(slot->mGeneration + 1 == 0 ? 1 : slot->mGeneration + 1);
+  slot->mSource.reset();  // the mixing side holds its own reference while it plays
+  m.mFreeVoices.push_back(uint32_t(slot - m.mVoices.data()));
   --m.mLiveVoices;
   return true;
 }
@@ -865,7 +851,7 @@ bool Mixer::SeekVoice(uint32_t voice, int64_t frame) {
   VoiceSlot* slot = mImpl->FindVoice(voice);
   if (!slot)
     return false;
-  slot->mSeek = !slot->mNew;
+  slot->mSeek = true;
   slot->mSeekFrame = frame;
   slot->mStatus.mFrame = std::max<int64_t>(0, frame);
   slot->mStatus.mFraction = 0;
@@ -884,7 +870,7 @@ bool Mixer::GetVoiceStatus(uint32_t voice, VoiceStatus& out) const {
 
 void Mixer::TakeEvents(std::vector<VoiceEvent>& out) {
   std::lock_guard<std::mutex> lock(mImpl->mLock);
-  mImpl->FreeRetired();
+  mImpl->ReleaseDropped();
   out.insert(out.end(), mImpl->mEvents.begin(), mImpl->mEvents.end());
   mImpl->mEvents.clear();
 }

@@ -15,10 +15,12 @@
 // steps the offline output) calls Mix. Changes are copied into the mixing
 // side at the start of each block under a short lock, and the voices'
 // positions and events are published at its end, so a block never sees half
-// a change. Mix allocates nothing once the voices exist, never decodes and
-// never frees a source (released sources go back to the audio thread, freed
-// at its next call). Ids carry a generation: a removed voice's or bus's id
-// answers false ever after.
+// a change. Mix never decodes and never frees a source or a buffer (what it
+// lets go of is released by the audio thread at its next call); it
+// allocates only when a table outgrows its reserve (more than 256 voice
+// slots or 64 buses, or more than 1,024 events left untaken). Ids carry a
+// generation: a removed voice's or bus's id answers false ever after, and
+// its slot is reused at once.
 //
 // Mix is deterministic: the same calls give the same samples, bit for bit
 // (the mixer's sources are built without floating-point contraction).
@@ -60,7 +62,7 @@ struct VoiceParams {
   float mHighPassHz = kFilterOffHz;
   uint32_t mLoopStart = 0;           // first frame of the loop
   uint32_t mLoopEnd = 0xFFFFFFFFu;   // last frame of the loop, inclusive (clamped to the end)
-  int32_t mLoopCount = 0;            // -1 loops for ever, 0 plays through once, n loops n more times
+  int32_t mLoopCount = 0;            // -1 loops for ever, 0 plays through once, n loops n more times (a new value restarts the count)
   bool mPaused = false;              // holds its place, sends silence
   bool mMuted = false;               // plays on silently
 };

@@ -330,6 +330,39 @@ TEST(MixerTest, SeekAndStartFrameChooseTheFrameHeard) {
   EXPECT_EQ(FrameHeard(Channel(Render(mixer, 1), 2, 0)[0]), 10);
 }
 
+// A gain change ramps linearly over one block, however many stretches a
+// fast voice takes to fill it.
+TEST(MixerTest, GainChangesRampOverOneBlock) {
+  for (float pitch : {1.0f, 16.0f}) {
+    SCOPED_TRACE(pitch);
+    Mixer mixer;
+    VoiceParams params;
+    params.mUseLevels = true;
+    params.mPitch = pitch;
+    params.mLoopCount = -1;
+    uint32_t voice = mixer.AddVoice(MakeMemorySource(PcmFormat{1, kRate}, std::vector<float>(4800, 0.5f)),
+                                    mixer.MasterBus(), 0, params);
+    Render(mixer, 1);
+    params.mLeftGain = 0.0f;
+    mixer.SetVoiceParams(voice, params);
+    std::vector<float> left = Channel(Render(mixer, 2), 2, 0);
+    for (int32_t i = 0; i < kMixBlockFrames; ++i)
+      ASSERT_NEAR(left[size_t(i)], 0.5f * (1.0f - float(i + 1) / kMixBlockFrames), 1e-5) << i;
+    EXPECT_EQ(PeakDb(left.data() + kMixBlockFrames, kMixBlockFrames), kFloorDb);
+  }
+}
+
+// A voice added between blocks is heard from the next block's first frame.
+TEST(MixerTest, VoicesStartAtTheNextBlock) {
+  Mixer mixer;
+  std::vector<float> out = Render(mixer, 3);
+  mixer.AddVoice(MonoTone(1000, 0.5, 1.0), mixer.MasterBus(), 0, VoiceParams());
+  std::vector<float> more = Render(mixer, 3);
+  out.insert(out.end(), more.begin(), more.end());
+  // The tone's first sample is 0; its second is the first above -60 dB.
+  EXPECT_EQ(OnsetFrame(Channel(out, 2, 1)), 3 * kMixBlockFrames + 1);
+}
+
 TEST(MixerTest, IdsGoStaleAndBusesKeepATree) {
   Mixer mixer;
   uint32_t master = mixer.MasterBus();
@@ -363,6 +396,37 @@ TEST(MixerTest, IdsGoStaleAndBusesKeepATree) {
   EXPECT_NE(next, voice);
   EXPECT_FALSE(mixer.GetVoiceStatus(voice, status));
   EXPECT_TRUE(mixer.GetVoiceStatus(next, status));
+}
+
+// A removed voice's source is let go of on the audio thread: at once when
+// the mixing side never took it, else at the audio thread's next call after
+// the mixing side dropped it, never inside Mix.
+TEST(MixerTest, SourcesAreReleasedOnTheAudioThread) {
+  Mixer mixer;
+  std::weak_ptr<PcmSource> unmixed, mixed;
+  uint32_t a, b;
+  {
+    std::shared_ptr<PcmSource> first = MonoTone(500, 0.5, 1.0), second = MonoTone(500, 0.5, 1.0);
+    unmixed = first;
+    a = mixer.AddVoice(first, mixer.MasterBus(), 0, VoiceParams());
+    mixed = second;
+    b = mixer.AddVoice(second, mixer.MasterBus(), 0, VoiceParams());
+  }
+  mixer.RemoveVoice(a);
+  EXPECT_TRUE(unmixed.expired()) << "the mixing side never held it";
+  Render(mixer, 1);
+  mixer.RemoveVoice(b);
+  EXPECT_FALSE(mixed.expired()) << "the mixing side still holds it";
+  Render(mixer, 1);
+  EXPECT_FALSE(mixed.expired()) << "dropped by the mixing side, not freed there";
+  std::vector<VoiceEvent> events;
+  mixer.TakeEvents(events);
+  EXPECT_TRUE(mixed.expired());
+  // A thousand voices made and removed without mixing reuse their slots.
+  for (int32_t i = 0; i < 1000; ++i)
+    mixer.RemoveVoice(mixer.AddVoice(MonoTone(500, 0.5, 0.01), mixer.MasterBus(), 0, VoiceParams()));
+  uint32_t last = mixer.AddVoice(MonoTone(500, 0.5, 0.01), mixer.MasterBus(), 0, VoiceParams());
+  EXPECT_LE(last & 0xFFFFu, 2u) << "slot index";
 }
 
 // The audio thread changes voices while another thread mixes: every change
