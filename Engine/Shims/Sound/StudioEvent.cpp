@@ -108,7 +108,10 @@ static FMOD_RESULT StartInstance(InstanceRec* instance) {
     sound = props.sound;
   } else if (!d->mData.mSnapshot) {
     const FMOD_RESULT r = EnsureSound(d);
-    if (r != FMOD_OK) return r;
+    if (r != FMOD_OK) {
+      instance->mState = FMOD_STUDIO_PLAYBACK_STOPPED;  // a sound that does not open is not played
+      return r;
+    }
     sound = d->mSound;
   }
   if (sound != nullptr) {

@@ -114,7 +114,7 @@ struct FMOD_STUDIO_USER_PROPERTY {
 // Where a dialog line's sound is: open it with System::createSound(name_or_data,
 // mode, &exinfo) and take sub-sound subsoundindex (the bank is a container).
 struct FMOD_STUDIO_SOUND_INFO {
-  const char* name_or_data;              // the bank's file name, as it was loaded
+  const char* name_or_data;              // the bank's file name, as it was loaded (lives while it is)
   FMOD_MODE mode;
   FMOD_CREATESOUNDEXINFO exinfo;
   int32_t subsoundindex;

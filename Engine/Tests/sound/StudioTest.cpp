@@ -69,6 +69,13 @@ FMOD_GUID Id(const std::string& fullPath) {
 }
 
 class StudioFixture : public ::testing::Test {
+ public:
+  // Steps the virtual clock and runs one Studio update.
+  void Step(double seconds) {
+    SoundLibraryControl::AdvanceClock(seconds);
+    ASSERT_EQ(mStudio->update(), FMOD_OK);
+  }
+
  protected:
   void SetUp() override {
     SoundLibraryControl::Reset();
@@ -124,12 +131,6 @@ class StudioFixture : public ::testing::Test {
       EXPECT_EQ(description->createInstance(&instance), FMOD_OK);
     }
     return instance;
-  }
-
-  // Steps the virtual clock and runs one Studio update.
-  void Step(double seconds) {
-    SoundLibraryControl::AdvanceClock(seconds);
-    ASSERT_EQ(mStudio->update(), FMOD_OK);
   }
 
   static FMOD_STUDIO_PLAYBACK_STATE State(FMOD::Studio::EventInstance* instance) {
@@ -613,6 +614,47 @@ TEST_F(StudioFixture, DialogLinesPlayAsProgrammerSoundsFromTheirBank) {
                         FMOD_STUDIO_EVENT_CALLBACK_DESTROY_PROGRAMMER_SOUND, FMOD_STUDIO_EVENT_CALLBACK_STOPPED}));
   EXPECT_EQ(bank->release(), FMOD_OK);
   gLine = nullptr;
+}
+
+// A callback that lets go of its instance when it stops (a caller done with it).
+FMOD_RESULT ReleaseWhenStopped(FMOD_STUDIO_EVENT_CALLBACK_TYPE type, FMOD::Studio::EventInstance* instance, void*) {
+  if (type == FMOD_STUDIO_EVENT_CALLBACK_STOPPED) {
+    EXPECT_EQ(instance->release(), FMOD_OK);
+  }
+  return FMOD_OK;
+}
+
+TEST_F(StudioFixture, AnInstanceReleasedByItsOwnCallbackGoesQuietly) {
+  Load(kMaster);
+  struct Case {
+    const char* mName;
+    void (*mEnd)(StudioFixture&, FMOD::Studio::EventInstance*);
+  };
+  const Case cases[] = {
+      {"at its end", [](StudioFixture& f, FMOD::Studio::EventInstance*) { f.Step(0.6); }},
+      {"by a stop", [](StudioFixture&, FMOD::Studio::EventInstance* i) { i->stop(FMOD_STUDIO_STOP_IMMEDIATE); }},
+      {"by a restart", [](StudioFixture&, FMOD::Studio::EventInstance* i) { i->start(); }},
+  };
+  for (const Case& c : cases) {
+    FMOD::Studio::EventInstance* beep = Instance("event:/sfx/beep");
+    ASSERT_EQ(beep->setCallback(ReleaseWhenStopped, 1u << FMOD_STUDIO_EVENT_CALLBACK_STOPPED), FMOD_OK);
+    ASSERT_EQ(beep->start(), FMOD_OK);
+    c.mEnd(*this, beep);
+    EXPECT_FALSE(beep->isValid()) << c.mName;
+    EXPECT_EQ(SoundLibraryControl::LiveChannels(), 0) << c.mName;
+  }
+}
+
+TEST_F(StudioFixture, AnEventWhoseSoundDoesNotOpenDoesNotPlay) {
+  // The sound of a one-shot's blob fails to open: the start says so and the
+  // instance stays stopped (the engine's channel then reports it stopped).
+  Load(kMaster);
+  FMOD::Studio::EventInstance* beep = Instance("event:/sfx/beep");
+  SoundLibraryControl::FailCall("System::createSound", FMOD_ERR_MEMORY, 1);
+  EXPECT_EQ(beep->start(), FMOD_ERR_MEMORY);
+  EXPECT_EQ(State(beep), FMOD_STUDIO_PLAYBACK_STOPPED);
+  EXPECT_EQ(beep->start(), FMOD_OK);
+  EXPECT_EQ(State(beep), FMOD_STUDIO_PLAYBACK_PLAYING);
 }
 
 TEST_F(StudioFixture, BanksHoldTheirBytesThroughTheMemoryHooks) {

@@ -2,18 +2,38 @@
 // (SoundDescription.h): every bank as "<name>.bank" and the master bank's
 // strings bank "<name>.strings.bank", in the library's bank format
 // (Sound/BankFile.h), with the sounds synthesised by the tool itself as WAV
-// or Ogg Vorbis.
+// or Ogg Vorbis; and, with the engine's serialiser, the bus tree
+// "master.audiobus" and each dialog bank's "<bank>.bankwavemap".
 //
 // Usage:
 //   soundbuild <description> <output folder>
-// Each bank is read back through the library's reader before it is written.
-// Exit status 0 on success, 1 with a message on standard error.
+// Each bank is read back through the library's reader, and each engine
+// object through the engine's, before it is written. Exit status 0 on
+// success, 1 with a message on standard error.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "SoundBankBuild.h"
+#include "SoundDataFiles.h"
+#include "ToolObjectFiles.h"
+
+namespace {
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "soundbuild: %s\n", message.c_str());
+  return 1;
+}
+
+template <class T>
+bool WriteChecked(T& object, const std::string& folder, const std::string& fileName) {
+  T check;
+  return ToolObjectFiles::ReadBack(object, check, fileName) && check == object &&
+         ToolObjectFiles::Write(object, folder + "/" + fileName);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -21,25 +41,37 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::ifstream in(argv[1], std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "soundbuild: cannot read %s\n", argv[1]);
-    return 1;
-  }
+  if (!in) return Fail(std::string("cannot read ") + argv[1]);
   std::stringstream text;
   text << in.rdbuf();
+  SoundDescription::Description description;
   std::map<std::string, std::vector<uint8_t>> files;
   std::string error;
-  if (!SoundBankBuild::BuildText(text.str(), files, error)) {
-    std::fprintf(stderr, "soundbuild: %s: %s\n", argv[1], error.c_str());
-    return 1;
+  if (!SoundDescription::Parse(text.str(), description, error) || !SoundBankBuild::Build(description, files, error)) {
+    return Fail(std::string(argv[1]) + ": " + error);
   }
+  const std::string folder = argv[2];
   for (const auto& [name, bytes] : files) {
-    const std::string path = std::string(argv[2]) + "/" + name;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(folder + "/" + name, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-      std::fprintf(stderr, "soundbuild: cannot write %s\n", path.c_str());
-      return 1;
+    if (!out) return Fail("cannot write " + folder + "/" + name);
+  }
+
+  ToolServices services(ToolServices::eTypesAndHandles);
+  SoundBusSystem::BusHolder buses;
+  if (!SoundDataFiles::MakeBusHolder(description, buses, error)) return Fail(std::string(argv[1]) + ": " + error);
+  if (!WriteChecked(buses, folder, SoundDataFiles::kBusFileName)) {
+    return Fail(std::string("cannot write ") + SoundDataFiles::kBusFileName);
+  }
+  for (const SoundDescription::Bank& bank : description.mBanks) {
+    if (bank.mLines.empty()) continue;
+    SoundBankWaveMap waves;
+    if (!SoundDataFiles::MakeWaveMap(description, bank, waves, error)) return Fail(std::string(argv[1]) + ": " + error);
+    SoundBankWaveMap check;
+    const std::string fileName = SoundDataFiles::WaveMapFileName(bank);
+    if (!ToolObjectFiles::ReadBack(waves, check, fileName) || check.mWaveMap.size() != waves.mWaveMap.size() ||
+        !ToolObjectFiles::Write(waves, folder + "/" + fileName)) {
+      return Fail("cannot write " + fileName);
     }
   }
   return 0;

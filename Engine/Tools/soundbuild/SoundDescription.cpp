@@ -134,8 +134,33 @@ class Parser {
       return true;
     }
     Event* event = CurrentEvent();
+    if (key == "asset") {
+      if (w.size() != 2 || !GoodPath(w[1])) return Fail("an asset is \"<name> /<bus>\"");
+      mOut.mAssets.push_back(Asset{w[0], w[1]});
+      mInEvent = false;
+      return true;
+    }
     if (key == "bus") {
-      if (w.size() != 1 || !GoodPath(w[0]) || w[0] == "/") return Fail("a bus needs a path like /SFX");
+      if (w.empty() || !GoodPath(w[0]) || w[0] == "/") return Fail("a bus needs a path like /SFX");
+      BusSettings settings;
+      settings.mPath = w[0];
+      for (size_t i = 1; i < w.size(); i += 2) {
+        double v = 0;
+        const bool hasValue = i + 1 < w.size();
+        if (w[i] == "volume" && hasValue && Number(w[i + 1], -96, 24, v)) {
+          settings.mVolumedB = static_cast<float>(v);
+        } else if (w[i] == "reverb" && hasValue && Number(w[i + 1], -96, 24, v)) {
+          settings.mReverbdB = static_cast<float>(v);
+        } else if (w[i] == "lowpass" && hasValue && Number(w[i + 1], 10, 22000, v)) {
+          settings.mLowPass = true;
+          settings.mLowPassHz = static_cast<float>(v);
+        } else if (w[i] == "highpass" && hasValue && Number(w[i + 1], 0, 22000, v)) {
+          settings.mHighPass = true;
+          settings.mHighPassHz = static_cast<float>(v);
+        } else {
+          return Fail("bad bus option \"" + w[i] + "\"");
+        }
+      }
       if (&mOut.mBanks.front() != bank) return Fail("buses belong to the first (master) bank");
       const std::string parent = w[0].substr(0, w[0].rfind('/'));
       bool parentKnown = parent.empty();
@@ -145,6 +170,7 @@ class Parser {
       }
       if (!parentKnown) return Fail("bus " + w[0] + " comes before its parent " + parent);
       bank->mBuses.push_back(w[0]);
+      mOut.mBusSettings.push_back(settings);
       mInEvent = false;
       return true;
     }

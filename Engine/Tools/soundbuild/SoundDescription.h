@@ -17,8 +17,11 @@
 //                        master bank: it holds the master bus "bus:/" and the buses, and the
 //                        tool also writes "<name>.strings.bank", the paths of every object
 //                        of every bank by GUID
-//   bus: /<path>         a bus of the current bank under its parent (e.g. /Music, /SFX/Steps;
-//                        the parent must come first)
+//   bus: /<path> [volume <dB>] [reverb <dB>] [lowpass <Hz>] [highpass <Hz>]
+//                        a bus of the master bank under its parent (e.g. /Music, /SFX/Steps;
+//                        the parent must come first), with the settings the engine's bus tree
+//                        ("master.audiobus") gives it when it plays without Studio buses
+//   asset: <name> /<bus> a sound asset (file name) that plays on the bus in that tree
 //   event: /<path>       an event of the current bank; then, for it:
 //     plays: <sound>     its sound (default none: a silent event)
 //     length: <ms>       its length (default the sound's length)
@@ -36,6 +39,12 @@
 //     level: /<bus path> <factor>   the bus's level factor at full intensity
 //     fade: <ms>
 //   line: <name> <sound> a dialog line of the current bank (one sub-sound per line)
+//
+// Beside the banks the tool writes, with the engine's serialiser,
+// "master.audiobus" (the bus tree: the master bus with one child per bus,
+// named by its last path step, and the asset map) and, for each bank with
+// dialog lines, "<bank>.bankwavemap" (each line's name -> its length and
+// its name as the sound's file name).
 //
 // GUIDs are made from the object's full path ("event:/...", "snapshot:/...",
 // "bus:/..."), so a description gives the same bytes every time. A bad
@@ -119,9 +128,27 @@ struct Bank {
   std::vector<Line> mLines;
 };
 
+// A bus's settings in the engine's bus tree.
+struct BusSettings {
+  std::string mPath;                               // "/Music"
+  float mVolumedB = 0.0f;
+  float mReverbdB = 0.0f;
+  bool mLowPass = false;
+  float mLowPassHz = 22000.0f;
+  bool mHighPass = false;
+  float mHighPassHz = 0.0f;
+};
+
+struct Asset {
+  std::string mName;                               // a sound file's name
+  std::string mBus;                                // "/SFX"
+};
+
 struct Description {
   std::vector<Sound> mSounds;
   std::vector<Bank> mBanks;
+  std::vector<BusSettings> mBusSettings;           // the master bank's buses, in order
+  std::vector<Asset> mAssets;
 };
 
 // Fills an empty model from the description text; false with "line N: why".

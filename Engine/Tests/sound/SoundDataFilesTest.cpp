@@ -1,0 +1,80 @@
+// The engine objects soundbuild writes beside its banks: the bus tree with
+// each bus's settings and the asset map, and a dialog bank's wave map with
+// each line's length.
+#include <gtest/gtest.h>
+
+#include "SoundDataFiles.h"
+#include "SoundDescription.h"
+
+namespace SoundDataFilesTest {
+
+const char* const kDescription =
+    "sound: short wav tone 440 0.25\n"
+    "sound: long ogg tone 440 1.5 rate 22050\n"
+    "bank: Master Bank\n"
+    "bus: /SFX volume -6\n"
+    "bus: /SFX/Steps lowpass 8000 reverb -3\n"
+    "bus: /Music highpass 100\n"
+    "asset: step_stone.wav /SFX/Steps\n"
+    "asset: theme.ogg /Music\n"
+    "asset: click.wav /\n"
+    "bank: Dialog\n"
+    "line: 1234.wav short\n"
+    "line: 1235.wav long\n";
+
+SoundDescription::Description Parse(const std::string& text) {
+  SoundDescription::Description d;
+  std::string error;
+  EXPECT_TRUE(SoundDescription::Parse(text, d, error)) << error;
+  return d;
+}
+
+TEST(SoundDataFilesTest, TheBusTreeKeepsEachBusAndItsAssets) {
+  const SoundDescription::Description d = Parse(kDescription);
+  SoundBusSystem::BusHolder holder;
+  std::string error;
+  ASSERT_TRUE(SoundDataFiles::MakeBusHolder(d, holder, error)) << error;
+  const auto& master = holder.masterBus;
+  ASSERT_EQ(master.children.size(), 2u);
+  const auto& sfx = master.children.at(String("SFX"));
+  EXPECT_EQ(sfx.fVolumedB, -6.0f);
+  EXPECT_FALSE(sfx.bEnableLowPass);
+  ASSERT_EQ(sfx.children.size(), 1u);
+  const auto& steps = sfx.children.at(String("Steps"));
+  EXPECT_TRUE(steps.bEnableLowPass);
+  EXPECT_EQ(steps.fLowPassFrequencyCutoff, 8000.0f);
+  EXPECT_EQ(steps.fReverbWetLeveldB, -3.0f);
+  const auto& music = master.children.at(String("Music"));
+  EXPECT_TRUE(music.bEnableHighPass);
+  EXPECT_EQ(music.fHighPassFrequencyCutoff, 100.0f);
+  EXPECT_EQ(music.fLowPassFrequencyCutoff, 22000.0f);
+
+  ASSERT_EQ(holder.assetMap.size(), 3u);
+  EXPECT_EQ(holder.assetMap.at(Symbol("step_stone.wav")), Symbol("steps"));
+  EXPECT_EQ(holder.assetMap.at(Symbol("theme.ogg")), Symbol("music"));
+  EXPECT_EQ(holder.assetMap.at(Symbol("click.wav")), Symbol("master"));
+
+  SoundDescription::Description bad = Parse(std::string(kDescription) + "asset: lost.wav /Voice\n");
+  EXPECT_FALSE(SoundDataFiles::MakeBusHolder(bad, holder, error));
+  EXPECT_EQ(error, "asset lost.wav names no bus /Voice");
+}
+
+TEST(SoundDataFilesTest, TheWaveMapGivesEachLineItsLength) {
+  const SoundDescription::Description d = Parse(kDescription);
+  SoundBankWaveMap waves;
+  std::string error;
+  ASSERT_TRUE(SoundDataFiles::MakeWaveMap(d, d.mBanks[1], waves, error)) << error;
+  EXPECT_EQ(SoundDataFiles::WaveMapFileName(d.mBanks[1]), "Dialog.bankwavemap");
+  ASSERT_EQ(waves.mWaveMap.size(), 2u);
+  const SoundBankWaveMapEntry* first = waves.Find(SoundBankWaveMap::WaveNameOfLine(1234));
+  ASSERT_NE(first, nullptr);
+  EXPECT_FLOAT_EQ(first->fLengthSeconds, 0.25f);
+  EXPECT_EQ(first->strFileName, String("1234.wav"));
+  const SoundBankWaveMapEntry* second = waves.Find(Symbol("1235.wav"));
+  ASSERT_NE(second, nullptr);
+  EXPECT_FLOAT_EQ(second->fLengthSeconds, 1.5f);
+  EXPECT_TRUE(SoundDataFiles::MakeWaveMap(d, d.mBanks[0], waves, error));
+  EXPECT_TRUE(waves.mWaveMap.empty());
+}
+
+}  // namespace SoundDataFilesTest
