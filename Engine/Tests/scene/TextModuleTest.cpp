@@ -162,15 +162,7 @@ TEST_F(TextModuleTest, HidingTheAgentTakesTheTextOffTheScenesViews) {
   }
 }
 
-TEST_F(TextModuleTest, TheObjectGoesWithItsAgentAndItsCallbacksWithIt) {
-  ASSERT_NE(Text("sign"), nullptr);
-  Handle<PropertySet> props = Find("sign")->GetAgentPropertiesHandle();
-  Ptr<Agent> doomed(Find("sign"));
-  Agent::Destroy(doomed);
-  SetKey<String>(props, "Text String", String("after"));  // no callback of the gone object runs
-  PropertySet::ProcessDeferredCallbacks();
-  EXPECT_EQ(Find("sign"), nullptr);
-}
+TEST_F(TextModuleTest, TheObjectGoesWithItsAgentAndItsCallbacksWithIt) { ExpectTheObjectGoesWithItsAgent(); }
 
 TEST_F(TextModuleTest, TheModuleFileHoldsTheKeysWithTheirDefaults) {
   loctest::ScratchFolder folder;

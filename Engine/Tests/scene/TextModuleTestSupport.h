@@ -55,6 +55,18 @@ class TextModuleFixture : public SceneFixture {
     PropertySet::ProcessDeferredCallbacks();
   }
 
+  // Destroys "sign": its object goes with it, and a key written to its
+  // set afterwards runs no callback of the gone object.
+  void ExpectTheObjectGoesWithItsAgent() {
+    ASSERT_NE(Text("sign"), nullptr);
+    Handle<PropertySet> props = Find("sign")->GetAgentPropertiesHandle();
+    Ptr<Agent> doomed(Find("sign"));
+    Agent::Destroy(doomed);
+    SetKey<String>(props, "Text String", String("after"));
+    PropertySet::ProcessDeferredCallbacks();
+    EXPECT_EQ(Find("sign"), nullptr);
+  }
+
   AgentModule mModuleKind;
   float mWidth;
   void (*mRegisterModules)();

@@ -143,15 +143,7 @@ TEST_F(Text2KeysTest, AlignmentAndOrientationKeepOneBitOfEachGroup) {
   }
 }
 
-TEST_F(Text2KeysTest, TheObjectGoesWithItsAgentAndItsCallbacksWithIt) {
-  ASSERT_NE(Text("sign"), nullptr);
-  Handle<PropertySet> props = Find("sign")->GetAgentPropertiesHandle();
-  Ptr<Agent> doomed(Find("sign"));
-  Agent::Destroy(doomed);
-  SetKey<String>(props, "Text String", String("after"));  // no callback of the gone object runs
-  PropertySet::ProcessDeferredCallbacks();
-  EXPECT_EQ(Find("sign"), nullptr);
-}
+TEST_F(Text2KeysTest, TheObjectGoesWithItsAgentAndItsCallbacksWithIt) { ExpectTheObjectGoesWithItsAgent(); }
 
 TEST_F(Text2KeysTest, TheModuleFileHoldsTheKeysWithTheirDefaults) {
   loctest::ScratchFolder folder;
