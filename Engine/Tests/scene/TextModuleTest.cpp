@@ -10,8 +10,7 @@
 #include "render/scene/RenderModuleKeys.h"
 #include "render/scene/RenderObject_Text.h"
 #include "resources/LocationTestSupport.h"
-#include "scene/Node.h"
-#include "scene/SceneTestSupport.h"
+#include "scene/TextModuleTestSupport.h"
 #include "text/language/LanguageDatabase.h"
 #include "types/EngineTypeRegistration.h"
 
@@ -19,42 +18,9 @@ namespace {
 
 using namespace scenetest;
 
-class TextModuleTest : public SceneFixture {
+class TextModuleTest : public TextModuleFixture<RenderObject_Text> {
  protected:
-  void SetUp() override {
-    SceneFixture::SetUp();
-    RegisterEngineTypes();
-    LoadAgentModuleProps();
-    mModule = GetAgentModuleProps(eModule_Text);
-    mModule.GetHandleObjectInfo()->SetObject(new PropertySet);
-    mModule.GetHandleObjectInfo()->SetFlags(HandleObjectInfo::eFlag_Loaded);
-    SetKey<String>(mModule, "Text String", String("Hello"));
-    SetKey<float>(mModule, "Text Width", 0.11f);
-    mScene.mName = "room";
-    mScene.mbActive = false;
-    mScene.AddAgent(String("sign"), mModule);
-    mScene.AddAgent(String("plain"), Handle<PropertySet>());
-    mScene.InstantiateAgents();
-  }
-  void TearDown() override {
-    mScene.Close();
-    mScene.DeleteAllAgentInfos();
-    mModule.Clear();
-    ReleaseAgentModuleProps();
-    SceneFixture::TearDown();
-  }
-  static Agent* Find(const char* name) { return Agent::FindAgent(Symbol(name)); }
-  static RenderObject_Text* Text(const char* name) {
-    Agent* agent = Find(name);
-    return agent && agent->GetNode() ? agent->GetNode()->GetObjData<RenderObject_Text>(Symbol()) : nullptr;
-  }
-  template <class T>
-  static void Set(const char* key, const T& value) {
-    SetKey<T>(Find("sign")->GetAgentPropertiesHandle(), key, value);
-    PropertySet::ProcessDeferredCallbacks();
-  }
-
-  Handle<PropertySet> mModule;
+  TextModuleTest() : TextModuleFixture(eModule_Text, 0.11f) {}
 };
 
 TEST_F(TextModuleTest, AgentsWithTheModuleGetOneTextObjectWithTheirValues) {
@@ -196,15 +162,7 @@ TEST_F(TextModuleTest, HidingTheAgentTakesTheTextOffTheScenesViews) {
   }
 }
 
-TEST_F(TextModuleTest, TheObjectGoesWithItsAgentAndItsCallbacksWithIt) {
-  ASSERT_NE(Text("sign"), nullptr);
-  Handle<PropertySet> props = Find("sign")->GetAgentPropertiesHandle();
-  Ptr<Agent> doomed(Find("sign"));
-  Agent::Destroy(doomed);
-  SetKey<String>(props, "Text String", String("after"));  // no callback of the gone object runs
-  PropertySet::ProcessDeferredCallbacks();
-  EXPECT_EQ(Find("sign"), nullptr);
-}
+TEST_F(TextModuleTest, TheObjectGoesWithItsAgentAndItsCallbacksWithIt) { ExpectTheObjectGoesWithItsAgent(); }
 
 TEST_F(TextModuleTest, TheModuleFileHoldsTheKeysWithTheirDefaults) {
   loctest::ScratchFolder folder;

@@ -2,7 +2,9 @@
 // descriptions of Font and its glyph record (Font.h).
 #include "render/device/Font.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 #include "containers/ContainerDescriptions.h"
 #include "handles/HandleObjectInfo.h"
@@ -12,11 +14,41 @@
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 
-const Font::GlyphInfo* Font::GetGlyphInfo(uint32_t character) const {
+const Font::GlyphInfo* Font::SearchGlyphInfo(uint32_t character) const {
   auto found = mGlyphInfo.find(character);
-  if (found != mGlyphInfo.end() && found->second.mGlyph.right != found->second.mGlyph.left) return &found->second;
+  if (found != mGlyphInfo.end() && HasArea(found->second)) return &found->second;
   found = mGlyphInfo.find(0);
   return found != mGlyphInfo.end() ? &found->second : nullptr;
+}
+
+void Font::IndexGlyphs() { mGlyphIndex.Build(mGlyphInfo); }
+
+void Font::GlyphIndex::Clear() {
+  mbBuilt = false;
+  mRecords = 0;
+  mpZero = nullptr;
+  std::fill(std::begin(mBlockOf), std::end(mBlockOf), uint16_t{0});
+  mBlocks.clear();
+  mOthers.clear();
+}
+
+void Font::GlyphIndex::Build(const Map<uint32_t, GlyphInfo>& glyphs) {
+  Clear();
+  for (const auto& [character, glyph] : glyphs) {
+    if (character >= kDirectLimit) {
+      mOthers.emplace(character, &glyph);
+      continue;
+    }
+    uint16_t& block = mBlockOf[character / kBlockSize];
+    if (block == 0) {
+      mBlocks.resize(mBlocks.size() + kBlockSize, nullptr);
+      block = static_cast<uint16_t>(mBlocks.size() / kBlockSize);
+    }
+    mBlocks[(block - 1) * static_cast<size_t>(kBlockSize) + character % kBlockSize] = &glyph;
+  }
+  mpZero = Find(0);
+  mRecords = glyphs.size();
+  mbBuilt = true;
 }
 
 R7Texture* Font::GetTexture(int32_t page) {
@@ -52,6 +84,7 @@ int32_t Font::OnSerialize(void* pObj, MetaClassDescription* d, MetaMemberDescrip
     // Text finds a glyph's texture by its page number: a font that names a
     // page it does not have is damaged and is refused.
     if (!font->HasValidGlyphPages()) result = eMetaOpResult_Failed;
+    font->IndexGlyphs();
   }
   return result;
 }

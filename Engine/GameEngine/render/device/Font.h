@@ -12,13 +12,24 @@
 // address with the render resources. Loaded pages stream like any texture
 // and count as "Font Texture".
 //
+// Glyph lookups go through a flat index of the records (a block of 256
+// pointers for each 256 code points of the first plane that hold a glyph, a
+// hash for the rest) built when the font is read. Code that fills
+// mGlyphInfo itself calls IndexGlyphs afterwards; until it does, and
+// whenever the number of records differs from the indexed number, lookups
+// search the map. The index points into the map, so a record changed in
+// place is seen at once.
+//
 // Ownership: fonts are cached resources reached through Handle<Font>; a
 // font owns its texture pages, which go with it.
 // Threads: loading on a loading thread (no device object is touched); the
 // rest on the main thread; glyph records are plain values.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 #include "containers/DCArray.h"
 #include "containers/Map.h"
@@ -48,6 +59,8 @@ class Font : public R7RenderResource {
   // has no width answers the record of character 0; null when that is
   // missing too.
   const GlyphInfo* GetGlyphInfo(uint32_t character) const;
+  // Builds the lookup index from mGlyphInfo (reading a font does it).
+  void IndexGlyphs();
   // A texture page, or null outside the pages: a glyph on a page the font
   // does not have is not drawn.
   R7Texture* GetTexture(int32_t page = 0);
@@ -82,7 +95,56 @@ class Font : public R7RenderResource {
   bool mIsDistanceField = false;                    // pages hold signed-distance fields
   Map<uint32_t, GlyphInfo> mGlyphInfo;
   DCArray<R7Texture> mTexturePages;                 // built in place, never moved
+
+ private:
+  // Pointers to the records of mGlyphInfo by character. A copy starts
+  // empty: its pointers would name another font's records.
+  class GlyphIndex {
+   public:
+    GlyphIndex() = default;
+    GlyphIndex(const GlyphIndex&) {}
+    GlyphIndex& operator=(const GlyphIndex&) { Clear(); return *this; }
+
+    void Build(const Map<uint32_t, GlyphInfo>& glyphs);
+    void Clear();
+    // Whether the index was built over a map of this many records.
+    bool Covers(size_t records) const { return mbBuilt && mRecords == records; }
+    const GlyphInfo* Find(uint32_t character) const;  // the character's own record, or null
+    const GlyphInfo* GetZero() const { return mpZero; }
+
+   private:
+    static constexpr uint32_t kBlockSize = 256;
+    static constexpr uint32_t kDirectLimit = 0x10000;  // characters below it go through the blocks
+
+    bool mbBuilt = false;
+    size_t mRecords = 0;
+    const GlyphInfo* mpZero = nullptr;                              // character 0's record
+    uint16_t mBlockOf[kDirectLimit / kBlockSize] = {};              // 1 + block index; 0: no glyphs there
+    std::vector<const GlyphInfo*> mBlocks;                          // kBlockSize pointers a block
+    std::unordered_map<uint32_t, const GlyphInfo*> mOthers;         // characters from kDirectLimit on
+  };
+
+  const GlyphInfo* SearchGlyphInfo(uint32_t character) const;  // GetGlyphInfo without the index
+  // A record's rectangle has width (a NaN difference counts as width).
+  static bool HasArea(const GlyphInfo& glyph) { return glyph.mGlyph.right - glyph.mGlyph.left != 0.0f; }
+
+  GlyphIndex mGlyphIndex;
 };
+
+inline const Font::GlyphInfo* Font::GetGlyphInfo(uint32_t character) const {
+  if (!mGlyphIndex.Covers(mGlyphInfo.size())) return SearchGlyphInfo(character);
+  const GlyphInfo* glyph = mGlyphIndex.Find(character);
+  return glyph && HasArea(*glyph) ? glyph : mGlyphIndex.GetZero();
+}
+
+inline const Font::GlyphInfo* Font::GlyphIndex::Find(uint32_t character) const {
+  if (character < kDirectLimit) {
+    const uint32_t block = mBlockOf[character / kBlockSize];
+    return block ? mBlocks[(block - 1) * static_cast<size_t>(kBlockSize) + character % kBlockSize] : nullptr;
+  }
+  const auto found = mOthers.find(character);
+  return found != mOthers.end() ? found->second : nullptr;
+}
 
 template <> struct MetaTypeName<Font> { static constexpr MetaName kName{"Font"}; };
 template <> struct MetaTypeName<Font::GlyphInfo> { static constexpr MetaName kName{"Font::GlyphInfo"}; };

@@ -1,11 +1,8 @@
 // RenderObject_Text: placing the text on the screen and recording its draws.
 #include <algorithm>
-#include <cstring>
 
 #include "platform/base/ProgramServices.h"
 #include "render/device/DebugDraw.h"
-#include "render/device/EffectParameterCatalogue.h"
-#include "render/device/EffectParameterTable.h"
 #include "render/device/R7EffectTypes.h"
 #include "render/device/R7RenderStateBlock.h"
 #include "render/device/R7VertexArray.h"
@@ -18,6 +15,7 @@
 #include "render/scene/RenderObject_Text.h"
 #include "render/scene/RenderParameterBlocks.h"
 #include "render/scene/RenderView.h"
+#include "render/scene/TextRenderInst.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
 #include "scene/Node.h"
@@ -41,65 +39,17 @@ R7RenderStateBlock MakeTextState() {
 }
 
 // What every instance of one view shares.
-struct TextDrawSetup {
-  RenderPass* mpPass = nullptr;
-  LinearHeap* mpHeap = nullptr;
-  R7RenderStateBlock mState;
-  Matrix4 mProjection;
+struct TextDrawSetup : TextRenderInstSetup {
+  RenderCameraParams mCamera;                  // the screen as its own camera
   Vector3 mScale;
   Vector3 mPosition;
-  int32_t mLayer = 0;
 };
 
-// One instance: effect, state, key, vertex array and its parameter table
-// (the orthographic camera, the world matrix, the colour, an identity
-// texture transform and the sampled texture).
+// One instance at `position` (the world matrix scales and moves the quads).
 RenderInst* RecordInst(const TextDrawSetup& setup, R7Effect* effect, int32_t order, R7VertexArray* array,
                        const Vector3& position, const Color& color, R7Texture* texture) {
-  RenderInst* inst = setup.mpPass->NewInst();
-  if (!inst) return nullptr;
-  inst->mpEffect = effect;
-  inst->mRenderState = setup.mState;
-  inst->SetSortKey(2, setup.mLayer, order);
-  inst->mpVertexArray = array;
-  EffectParameterMask mask;
-  mask.Set(BufferCamera);
-  mask.Set(BufferObject);
-  mask.Set(BufferTexture);
-  mask.Set(BufferSimple);
-  mask.Set(Sampler_sDiffuseMap);
-  EffectParameterTable* table = EffectParameterTable::Create(inst->mChain, setup.mpHeap, mask);
-  if (!table) {
-    inst->mpEffect = nullptr;
-    return nullptr;
-  }
-  if (float* camera = table->GetBlock(BufferCamera)) {
-    // The screen is its own camera: no view transform, the text's orthographic projection.
-    RenderCameraParams params;
-    params.mViewport = setup.mpPass->GetViewport();
-    params.mTargetWidth = setup.mpPass->GetTargetWidth();
-    params.mTargetHeight = setup.mpPass->GetTargetHeight();
-    params.mProjectionMatrix = setup.mProjection;
-    params.mAspect = params.mViewport.mHeight > 0 ? static_cast<float>(params.mViewport.mWidth) /
-                                                        static_cast<float>(params.mViewport.mHeight)
-                                                  : 16.0f / 9.0f;
-    SetCameraParameterBuffer(camera, params);
-  }
-  if (float* object = table->GetBlock(BufferObject))
-    RenderInst::SetWorldMatrixParams(object, MatrixScalingTranslation(setup.mScale, position),
-                                     RenderObjectParams::GetDefault());
-  const float noClipPlane[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-  if (float* simple = table->GetBlock(BufferSimple)) RenderInst::FillParameterBlock40(simple, color, noClipPlane);
-  if (float* transform = table->GetBlock(BufferTexture)) {
-    // The texture transform's rows u and v as identity (the catalogue's
-    // default block is zeros, which would send every coordinate to 0, 0).
-    std::memset(transform, 0, sizeof(float) * static_cast<size_t>(GetEffectParameterIdInfo(BufferTexture).mSize));
-    transform[0] = 1.0f;
-    transform[5] = 1.0f;
-  }
-  table->SetTexture(Sampler_sDiffuseMap, texture);
-  table->MarkUsed();
-  return inst;
+  return RecordTextRenderInst(setup, effect, order, array, setup.mCamera,
+                              MatrixScalingTranslation(setup.mScale, position), color, 0.0f, texture);
 }
 
 Color ToDrawSpace(const Color& color) {
@@ -189,18 +139,27 @@ void RenderObject_Text::RenderToView(RenderView* view, RenderFrameUpdateList* up
   setup.mpPass = pass;
   setup.mpHeap = view->GetHeap();
   setup.mLayer = GetRenderLayer();
+  // The screen is its own camera: no view transform, the text's orthographic projection.
+  RenderCameraParams& cameraParams = setup.mCamera;
+  Matrix4& projection = cameraParams.mProjectionMatrix;
   float z = 0.0f;
   if (mbWorldSpaceZ) {
-    setup.mProjection = MatrixOrthoOffCenter(0.0f, screenW, 0.0f, screenH, camera->mNearClip, camera->mFarClip);
-    setup.mProjection.m[2][2] = 1.0f;
-    setup.mProjection.m[3][2] = 0.0f;
+    projection = MatrixOrthoOffCenter(0.0f, screenW, 0.0f, screenH, camera->mNearClip, camera->mFarClip);
+    projection.m[2][2] = 1.0f;
+    projection.m[3][2] = 0.0f;
     const Matrix4 m = camera->GetViewMatrix() * camera->GetProjectionMatrix();
     const float pz = anchor.x * m.m[0][2] + anchor.y * m.m[1][2] + anchor.z * m.m[2][2] + m.m[3][2];
     const float pw = anchor.x * m.m[0][3] + anchor.y * m.m[1][3] + anchor.z * m.m[2][3] + m.m[3][3];
     z = pw != 0.0f ? pz / pw : 0.0f;
   } else {
-    setup.mProjection = MatrixOrthoOffCenter(0.0f, screenW, 0.0f, screenH, 0.0f, 100.0f);
+    projection = MatrixOrthoOffCenter(0.0f, screenW, 0.0f, screenH, 0.0f, 100.0f);
   }
+  cameraParams.mViewport = pass->GetViewport();
+  cameraParams.mTargetWidth = pass->GetTargetWidth();
+  cameraParams.mTargetHeight = pass->GetTargetHeight();
+  cameraParams.mAspect = cameraParams.mViewport.mHeight > 0 ? static_cast<float>(cameraParams.mViewport.mWidth) /
+                                                                  static_cast<float>(cameraParams.mViewport.mHeight)
+                                                            : 16.0f / 9.0f;
   setup.mPosition = Vector3(screenW * sx, screenH * sy, z);
   // 8. Scale.
   const float s = mScale * font->mFontScale;

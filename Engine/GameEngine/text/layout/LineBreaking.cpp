@@ -9,7 +9,7 @@ namespace {
 bool IsBreakSpace(uint32_t c) { return c == 32 || c == 10 || c == 9 || c == 13; }
 
 // Characters that may not start a line: closing marks, small kana, iteration
-// marks, dashes and punctuation. Sorted for the search.
+// marks, dashes and punctuation.
 constexpr uint32_t kNoLineStart[] = {
     0x0021, 0x0029, 0x002C, 0x002E, 0x003A, 0x003B, 0x003F, 0x005D, 0x00BB, 0x2010, 0x2013, 0x2014, 0x2015,
     0x2019, 0x201D, 0x2025, 0x2026, 0x203C, 0x2047, 0x2048, 0x2049, 0x3001, 0x3002, 0x3005, 0x3009, 0x300B,
@@ -21,16 +21,40 @@ constexpr uint32_t kNoLineStart[] = {
 };
 
 // Characters that may not end a line: opening marks and the dashes and
-// ellipses that bind to what follows. Sorted for the search.
+// ellipses that bind to what follows.
 constexpr uint32_t kNoLineEnd[] = {
     0x0028, 0x005B, 0x00AB, 0x2014, 0x2015, 0x2018, 0x201C, 0x2025, 0x2026, 0x3008, 0x300A, 0x300C,
     0x300E, 0x3010, 0x3014, 0x3016, 0x3018, 0x301D, 0x3033, 0x3034, 0x3035, 0xFF08, 0xFF5B, 0xFF5F,
 };
 
-template <size_t N>
-bool Contains(const uint32_t (&set)[N], uint32_t c) {
-  return std::binary_search(set, set + N, c);
-}
+// A set of code points as bits, for the blocks of 256 characters that
+// hold members of the set: one test a character instead of a search.
+class CodePointSet {
+ public:
+  template <size_t N>
+  constexpr explicit CodePointSet(const uint32_t (&members)[N]) {
+    for (uint32_t c : members) {
+      int32_t block = 0;
+      while (block < mBlocks && mBlockStarts[block] != c / 256) ++block;
+      if (block == mBlocks) mBlockStarts[mBlocks++] = c / 256;
+      mBits[block][(c % 256) / 64] |= uint64_t{1} << (c % 64);
+    }
+  }
+  constexpr bool Contains(uint32_t c) const {
+    for (int32_t block = 0; block < mBlocks; ++block)
+      if (mBlockStarts[block] == c / 256) return (mBits[block][(c % 256) / 64] >> (c % 64)) & 1;
+    return false;
+  }
+
+ private:
+  static constexpr int32_t kMaxBlocks = 8;
+  uint32_t mBlockStarts[kMaxBlocks] = {};
+  uint64_t mBits[kMaxBlocks][4] = {};
+  int32_t mBlocks = 0;
+};
+
+constexpr CodePointSet kNoLineStartSet(kNoLineStart);
+constexpr CodePointSet kNoLineEndSet(kNoLineEnd);
 
 // The code point of a character element; false for pictures.
 bool GetCodePoint(const IElement* element, uint32_t& c) {
@@ -45,8 +69,8 @@ bool GetCodePoint(const IElement* element, uint32_t& c) {
 bool GetLineBreakClass(uint32_t prev, uint32_t next) {
   if (IsBreakSpace(prev) || IsBreakSpace(next)) return true;
   if (next <= 255 && prev <= 255) return false;
-  if (Contains(kNoLineStart, next)) return false;
-  if (Contains(kNoLineEnd, prev)) return false;
+  if (kNoLineStartSet.Contains(next)) return false;
+  if (kNoLineEndSet.Contains(prev)) return false;
   return true;
 }
 
@@ -60,18 +84,18 @@ void ElementCursor::EnterSpan(int32_t span) {
     ++span;
   mSpan = span;
   mIndex = 0;
-  mCount = span < spans ? mSpans[static_cast<size_t>(span)]->GetCount() : 0;
+  mpSpan = span < spans ? mSpans[static_cast<size_t>(span)].get() : nullptr;
+  mpStyle = mpSpan ? &mpSpan->GetStyle() : nullptr;
+  mCount = mpSpan ? mpSpan->GetCount() : 0;
 }
 
-IElementSpan* ElementCursor::GetSpan() const { return IsEnded() ? nullptr : mSpans[static_cast<size_t>(mSpan)].get(); }
-
 const IElement* ElementCursor::GetElement() const {
-  return IsEnded() || mIndex >= mCount ? nullptr : mSpans[static_cast<size_t>(mSpan)]->GetElement(mIndex);
+  return IsEnded() || mIndex >= mCount ? nullptr : mpSpan->GetElement(mIndex);
 }
 
 const IElement* ElementCursor::PeekNext() const {
   if (IsEnded()) return nullptr;
-  if (mIndex + 1 < mCount) return mSpans[static_cast<size_t>(mSpan)]->GetElement(mIndex + 1);
+  if (mIndex + 1 < mCount) return mpSpan->GetElement(mIndex + 1);
   ElementCursor next(*this);
   next.EnterSpan(mSpan + 1);
   return next.GetElement();
@@ -84,6 +108,8 @@ void ElementCursor::Advance() {
 
 // --- Words --------------------------------------------------------------------------------------------
 
+// Characters are the common element: their final class lets the calls below
+// go straight to TextElement, past the virtual table.
 bool NextWord(ElementCursor& cursor, float lineWidth, bool skipLeading, Word& word, float& wordWidth,
               bool& lineBreak, const TextStyle*& breakStyle) {
   word.clear();
@@ -93,22 +119,23 @@ bool NextWord(ElementCursor& cursor, float lineWidth, bool skipLeading, Word& wo
   for (;;) {
     const IElement* e = cursor.GetElement();
     if (!e) return taken > 0;
-    const TextStyle& style = cursor.GetSpan()->GetStyle();
+    const TextStyle& style = cursor.GetStyle();
     ++taken;
-    if (e->IsWhitespace() && skipLeading && !(lineWidth > 0.0f)) {
+    const TextElement* text = e->AsText();
+    if ((text ? text->IsWhitespace() : e->IsWhitespace()) && skipLeading && !(lineWidth > 0.0f)) {
       cursor.Advance();  // dropped at the start of a line
       continue;
     }
-    if (e->IsLineBreak()) {
+    if (text ? text->IsLineBreak() : e->IsLineBreak()) {
       lineBreak = true;
       breakStyle = &style;
       cursor.Advance();
       return true;
     }
-    wordWidth += e->Measure(style);
+    wordWidth += text ? text->Measure(style) : e->Measure(style);
     word.push_back(WordElement{e, &style});
-    uint32_t c = 0, n = 0;
-    const bool joined = GetCodePoint(e, c) && GetCodePoint(cursor.PeekNext(), n) && !GetLineBreakClass(c, n);
+    uint32_t n = 0;
+    const bool joined = text && GetCodePoint(cursor.PeekNext(), n) && !GetLineBreakClass(text->GetCodePoint(), n);
     cursor.Advance();
     if (!joined) return true;
   }
@@ -119,7 +146,12 @@ float EmitWord(InlineBoxBuilder& builder, const WordElement* first, const WordEl
   if (skipLeading) {
     for (; first != end && first->element->IsWhitespace(); ++first) skipped += first->element->Measure(*first->style);
   }
-  for (; first != end; ++first) first->element->Emit(builder, *first->style);
+  for (; first != end; ++first) {
+    if (const TextElement* text = first->element->AsText())
+      builder.AddChar(text->GetCodePoint(), *first->style);
+    else
+      first->element->Emit(builder, *first->style);
+  }
   return skipped;
 }
 

@@ -28,7 +28,8 @@ class ElementCursor {
  public:
   explicit ElementCursor(const ElementSpanList& spans);
   bool IsEnded() const { return mCount == 0; }
-  IElementSpan* GetSpan() const;                    // null once ended
+  IElementSpan* GetSpan() const { return mpSpan; }  // null once ended
+  const TextStyle& GetStyle() const { return *mpStyle; }  // the span's style; only before the end
   const IElement* GetElement() const;               // null once ended
   const IElement* PeekNext() const;                 // the element after the current one, or null
   void Advance();
@@ -40,6 +41,8 @@ class ElementCursor {
   int32_t mSpan = 0;
   int32_t mIndex = 0;
   int32_t mCount = 0;
+  IElementSpan* mpSpan = nullptr;                   // mSpans[mSpan], or null past the last
+  const TextStyle* mpStyle = nullptr;               // its style
 };
 
 struct WordElement {

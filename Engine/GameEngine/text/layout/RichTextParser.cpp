@@ -1,6 +1,7 @@
 // Rich-text markup (RichTextParser.h).
 #include "text/layout/RichTextParser.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -16,6 +17,15 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
 String Trimmed(String text) {
   text.Trim();
   return text;
+}
+
+// The bytes [begin, end) less the spaces, tabs, carriage returns and line
+// feeds at either end, as String::Trim drops them.
+String TrimmedRange(const char* begin, const char* end) {
+  auto isTrimmed = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (end > begin && isTrimmed(end[-1])) --end;
+  while (begin < end && isTrimmed(*begin)) ++begin;
+  return String(begin, end);
 }
 
 }  // namespace
@@ -71,6 +81,7 @@ void RichTextParseState::AddImageSpan(const String& name, float offset) {
 // so the walks below test the byte at the cursor and decode each character
 // once, as they step past it.
 bool TextChunk::Parse(const char*& cursor, const char* end) {
+  if (end > cursor) mCodePoints.reserve(mCodePoints.size() + static_cast<size_t>(end - cursor));  // at most a byte each
   bool escaped = false;
   while (cursor < end) {
     const char b = *cursor;
@@ -92,24 +103,29 @@ bool MarkupChunk::Parse(const char*& cursor, const char* end) {
   const char* start = cursor;
   for (; cursor < end; ++cursor) {
     if (*cursor == '^') {
-      const String content(start, cursor);
-      ++cursor;
-      return ParseNameValue(content);
+      const char* close = cursor++;
+      return ParseNameValue(start, close);
     }
   }
   return false;
 }
 
 bool MarkupChunk::ParseNameValue(const String& content) {
-  if (content.empty()) {
+  return ParseNameValue(content.c_str(), content.c_str() + content.size());
+}
+
+// Markup is read straight from the text's bytes: only the trimmed name and
+// value become strings.
+bool MarkupChunk::ParseNameValue(const char* begin, const char* end) {
+  if (begin == end) {
     mName.Clear();
     mValue.Clear();
     return true;
   }
-  const uint32_t colon = content.find(':');
-  if (colon == String::npos) return false;
-  mName = Trimmed(content.Substr(0, colon));
-  mValue = Trimmed(content.Substr(colon + 1));
+  const char* colon = std::find(begin, end, ':');
+  if (colon == end) return false;
+  mName = TrimmedRange(begin, colon);
+  mValue = TrimmedRange(colon + 1, end);
   return true;
 }
 
@@ -150,6 +166,10 @@ void ImageChunk::Apply(RichTextParseState& state) const { state.AddImageSpan(mNa
 RichTextTokenizer::RichTextTokenizer(const String& text)
     : mText(text), mpCursor(mText.c_str()), mpEnd(mText.c_str() + mText.size()) {}
 
+// The walk steps byte by byte: the decoder never takes an ASCII byte into
+// another character, so the special bytes are found at the same places, and
+// only whether any text came before them matters here; the characters are
+// decoded once, by TextChunk::Parse.
 IChunk* RichTextTokenizer::NextTextChunk() {
   const char* start = mpCursor;
   int32_t count = 0;
@@ -157,9 +177,9 @@ IChunk* RichTextTokenizer::NextTextChunk() {
   while (mpCursor < mpEnd) {
     const char c = *mpCursor;
     if (escaped || (c != '\\' && c != '^' && c != '<')) {
-      ++count;
+      count = 1;
       escaped = false;
-      ReadCodePoint(mpCursor, mpEnd, true);
+      ++mpCursor;
       continue;
     }
     if (c == '\\') {

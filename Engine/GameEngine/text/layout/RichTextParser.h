@@ -60,6 +60,8 @@ class MarkupChunk final : public IChunk {
   const String& GetValue() const { return mValue; }
 
  private:
+  bool ParseNameValue(const char* begin, const char* end);  // the same over the bytes [begin, end)
+
   String mName;
   String mValue;
 };

@@ -3,12 +3,6 @@
 
 #include "text/layout/InlineBox.h"
 
-float TextElement::Measure(const TextStyle& style) const {
-  const Font* font = style.font.Get();
-  const Font::GlyphInfo* glyph = font ? font->GetGlyphInfo(mCodePoint) : nullptr;
-  return glyph ? style.glyphScale * glyph->mXAdvance * style.kerning : 0.0f;
-}
-
 void TextElement::Emit(InlineBoxBuilder& builder, const TextStyle& style) const { builder.AddChar(mCodePoint, style); }
 
 float ImageElement::Measure(const TextStyle& style) const {

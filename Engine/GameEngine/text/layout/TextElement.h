@@ -59,6 +59,13 @@ class TextElement final : public IElement {
 
 inline const TextElement* IElement::AsText() const { return mIsText ? static_cast<const TextElement*>(this) : nullptr; }
 
+// Here, so that the line filler's direct calls inline it.
+inline float TextElement::Measure(const TextStyle& style) const {
+  const Font* font = style.font.Get();
+  const Font::GlyphInfo* glyph = font ? font->GetGlyphInfo(mCodePoint) : nullptr;
+  return glyph ? style.glyphScale * glyph->mXAdvance * style.kerning : 0.0f;
+}
+
 class ImageElement final : public IElement {
  public:
   ImageElement(const Handle<R7Texture>& texture, float offset) : IElement(false), mTexture(texture), mOffset(offset) {}

@@ -35,9 +35,19 @@ void TextQuadLayer::AddGlyph(R7Texture* texture, const Font::GlyphInfo* glyph, c
                              float y, float skew, const Color& color, float scale) {
   const Font* object = font.Get();
   if (!glyph || !object) return;
-  mFonts.insert(font);
+  // Runs of glyphs share a font and mostly a page: the set and the batch
+  // are searched again only when either changes.
+  if (font.GetHandleObjectInfo() != mpLastFont) {
+    mFonts.insert(font);
+    mpLastFont = font.GetHandleObjectInfo();
+  }
   auto& batches = object->mIsDistanceField ? mDistanceFieldGlyphs : mBitmapGlyphs;
-  batches[texture].push_back(GlyphRecord{glyph, object->mHeight, x, y, skew, color, scale});
+  if (texture != mpLastTexture || &batches != mpLastBatches) {
+    mpLastGlyphs = &batches[texture];
+    mpLastTexture = texture;
+    mpLastBatches = &batches;
+  }
+  mpLastGlyphs->push_back(GlyphRecord{glyph, object->mHeight, x, y, skew, color, scale});
 }
 
 void TextQuadLayer::AddImage(R7Texture* texture, float x, float y, float width, float height, const Color& color,

@@ -55,6 +55,10 @@ using TextFontSet = Set<Handle<Font>>;
 
 class TextQuadLayer {
  public:
+  TextQuadLayer() = default;
+  TextQuadLayer(const TextQuadLayer&) = delete;     // it points into its own maps
+  TextQuadLayer& operator=(const TextQuadLayer&) = delete;
+
   void AddGlyph(R7Texture* texture, const Font::GlyphInfo* glyph, const Handle<Font>& font, float x, float y,
                 float skew, const Color& color, float scale);
   void AddImage(R7Texture* texture, float x, float y, float width, float height, const Color& color, float scale);
@@ -82,6 +86,11 @@ class TextQuadLayer {
   std::map<R7Texture*, std::vector<GlyphRecord>> mBitmapGlyphs;
   std::map<R7Texture*, std::vector<GlyphRecord>> mDistanceFieldGlyphs;
   std::map<R7Texture*, std::vector<ImageRecord>> mImages;
+  // The last glyph's font and batch (map nodes stay where they are).
+  const HandleObjectInfo* mpLastFont = nullptr;
+  const R7Texture* mpLastTexture = nullptr;
+  const std::map<R7Texture*, std::vector<GlyphRecord>>* mpLastBatches = nullptr;
+  std::vector<GlyphRecord>* mpLastGlyphs = nullptr;
 };
 
 class TextQuadBuilder {

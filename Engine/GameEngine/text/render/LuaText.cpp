@@ -55,6 +55,32 @@ bool GetTextKey(Agent* agent, const char* key, T& out) {
   return props && props->GetKeyValue<T>(Symbol(key), &out, 1);
 }
 
+// The shape of every key setter: the agent (argument 1), the value that
+// `read` takes from argument 2, an empty stack, then the key written.
+template <class Read>
+int SetKeyFromArg(lua_State* L, const char* key, Read read) {
+  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  const auto value = read(L, 2);
+  lua_settop(L, 0);
+  SetTextKey(agent.get(), key, value);
+  return 0;
+}
+
+// The shape of every key getter: the key's value pushed by `push`, or nil
+// when the agent's keys hold no T under it.
+template <class T, class Push>
+int PushKey(lua_State* L, const char* key, Push push) {
+  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  lua_settop(L, 0);
+  T value{};
+  if (GetTextKey(agent.get(), key, value)) {
+    push(L, value);
+  } else {
+    lua_pushnil(L);
+  }
+  return 1;
+}
+
 // The colour table's r, g, b, a (missing fields 0); (0, 0, 0, 1) for a value that is no table.
 Color ColorArg(lua_State* L, int index) {
   Color color(0.0f, 0.0f, 0.0f, 1.0f);
@@ -66,9 +92,12 @@ Color ColorArg(lua_State* L, int index) {
 }
 
 // 1, 2 or 3 when the number is one of them after truncation, else 0.
-int32_t AlignmentArg(lua_State* L, int index) {
-  const int32_t value = IntArg(L, index);
-  return value >= 1 && value <= 3 ? value : 0;
+template <class Alignment>
+Alignment AlignmentArg(lua_State* L, int index) {
+  const int32_t number = IntArg(L, index);
+  Alignment value;
+  value.mVal = number >= 1 && number <= 3 ? number : 0;
+  return value;
 }
 
 // The optional text of the measuring functions: present when the call passed two arguments.
@@ -85,61 +114,14 @@ int luaTextRenderEmptyChars(lua_State* L) {
   return 0;
 }
 
-int luaTextGet(lua_State* L) {
-  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
-  lua_settop(L, 0);
-  String text;
-  if (GetTextKey(agent.get(), "Text String", text)) {
-    ScriptArguments::PushText(L, text);
-  } else {
-    lua_pushnil(L);
-  }
-  return 1;
-}
-
-int luaTextSet(lua_State* L) {
-  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
-  const String text = ScriptArguments::TextArg(L, 2);
-  lua_settop(L, 0);
-  SetTextKey(agent.get(), "Text String", text);
-  return 0;
-}
-
-int luaTextEnableBackground(lua_State* L) {
-  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
-  const bool enable = ScriptArguments::BoolArg(L, 2);
-  lua_settop(L, 0);
-  SetTextKey(agent.get(), "Text Background", enable);
-  return 0;
-}
-
+int luaTextGet(lua_State* L) { return PushKey<String>(L, "Text String", ScriptArguments::PushText); }
+int luaTextSet(lua_State* L) { return SetKeyFromArg(L, "Text String", ScriptArguments::TextArg); }
+int luaTextEnableBackground(lua_State* L) { return SetKeyFromArg(L, "Text Background", ScriptArguments::BoolArg); }
 int luaTextGetBackgroundColor(lua_State* L) {
-  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
-  lua_settop(L, 0);
-  Color color;
-  if (GetTextKey(agent.get(), "Text Background Color", color)) {
-    PushColorToScript(L, color);
-  } else {
-    lua_pushnil(L);
-  }
-  return 1;
+  return PushKey<Color>(L, "Text Background Color", PushColorToScript);
 }
-
-int luaTextSetBackgroundColor(lua_State* L) {
-  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
-  const Color color = ColorArg(L, 2);
-  lua_settop(L, 0);
-  SetTextKey(agent.get(), "Text Background Color", color);
-  return 0;
-}
-
-int luaTextSetColor(lua_State* L) {
-  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
-  const Color color = ColorArg(L, 2);
-  lua_settop(L, 0);
-  SetTextKey(agent.get(), "Text Color", color);
-  return 0;
-}
+int luaTextSetBackgroundColor(lua_State* L) { return SetKeyFromArg(L, "Text Background Color", ColorArg); }
+int luaTextSetColor(lua_State* L) { return SetKeyFromArg(L, "Text Color", ColorArg); }
 
 int luaTextSetFont(lua_State* L) {
   Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
@@ -149,47 +131,20 @@ int luaTextSetFont(lua_State* L) {
   return 0;
 }
 
-int SetFloatKey(lua_State* L, const char* key) {
-  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
-  const float value = NumberArg(L, 2);
-  lua_settop(L, 0);
-  SetTextKey(agent.get(), key, value);
-  return 0;
-}
-
-int luaTextSetKerning(lua_State* L) { return SetFloatKey(L, "Text Kerning"); }
-int luaTextSetMinWidth(lua_State* L) { return SetFloatKey(L, "Text Min Width"); }
-int luaTextSetScale(lua_State* L) { return SetFloatKey(L, "Text Scale"); }
-int luaTextSetWidth(lua_State* L) { return SetFloatKey(L, "Text Width"); }
+int luaTextSetKerning(lua_State* L) { return SetKeyFromArg(L, "Text Kerning", NumberArg); }
+int luaTextSetMinWidth(lua_State* L) { return SetKeyFromArg(L, "Text Min Width", NumberArg); }
+int luaTextSetScale(lua_State* L) { return SetKeyFromArg(L, "Text Scale", NumberArg); }
+int luaTextSetWidth(lua_State* L) { return SetKeyFromArg(L, "Text Width", NumberArg); }
 
 int luaTextGetMinWidth(lua_State* L) {
-  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
-  lua_settop(L, 0);
-  float value = 0.0f;
-  if (GetTextKey(agent.get(), "Text Min Width", value)) {
-    lua_pushnumber(L, value);
-  } else {
-    lua_pushnil(L);
-  }
-  return 1;
+  return PushKey<float>(L, "Text Min Width", [](lua_State* state, float value) { lua_pushnumber(state, value); });
 }
 
 int luaTextSetHorizAlign(lua_State* L) {
-  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
-  EnumHTextAlignmentType value;
-  value.mVal = AlignmentArg(L, 2);
-  lua_settop(L, 0);
-  SetTextKey(agent.get(), "Text Alignment Horizontal", value);
-  return 0;
+  return SetKeyFromArg(L, "Text Alignment Horizontal", AlignmentArg<EnumHTextAlignmentType>);
 }
-
 int luaTextSetVertAlign(lua_State* L) {
-  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
-  EnumVTextAlignmentType value;
-  value.mVal = AlignmentArg(L, 2);
-  lua_settop(L, 0);
-  SetTextKey(agent.get(), "Text Alignment Vertical", value);
-  return 0;
+  return SetKeyFromArg(L, "Text Alignment Vertical", AlignmentArg<EnumVTextAlignmentType>);
 }
 
 int luaTextGetExtents(lua_State* L) {

@@ -6,8 +6,6 @@
 #include "handles/FunctionBase.h"
 #include "render/device/DebugDraw.h"
 #include "render/device/DynamicDrawData.h"
-#include "render/device/EffectParameterCatalogue.h"
-#include "render/device/EffectParameterTable.h"
 #include "render/device/R7EffectTypes.h"
 #include "render/device/R7RenderStateBlock.h"
 #include "render/device/R7Texture.h"
@@ -21,6 +19,7 @@
 #include "render/scene/RenderParameterBlocks.h"
 #include "render/scene/RenderPass.h"
 #include "render/scene/RenderView.h"
+#include "render/scene/TextRenderInst.h"
 #include "scene/Camera.h"
 
 namespace {
@@ -32,55 +31,16 @@ constexpr uint32_t kTextGeometryTextureFeature = 0x400;
 using TextureDeletedCallback = MethodOptimizedImpl<TextGeometry, void (*)(R7Texture*)>;
 
 // Everything the render instances of one Render call share.
-struct TextGeometryDraw {
-  RenderPass* mpPass = nullptr;
-  LinearHeap* mpHeap = nullptr;
-  R7RenderStateBlock mState;
+struct TextGeometryDraw : TextRenderInstSetup {
   RenderCameraParams mCamera;
   Matrix4 mWorld;
-  int32_t mLayer = 0;
 };
 
+// A picture batch without a texture draws with the white one.
 RenderInst* RecordTextInst(const TextGeometryDraw& draw, R7Effect* effect, int32_t order, R7VertexArray* array,
                            const Color& color, float smoothness, R7Texture* texture) {
-  RenderInst* inst = draw.mpPass->NewInst();
-  if (!inst) return nullptr;
-  inst->mpEffect = effect;
-  inst->mRenderState = draw.mState;
-  inst->SetSortKey(2, draw.mLayer, order);
-  inst->mpVertexArray = array;
-  EffectParameterMask mask;
-  mask.Set(BufferCamera);
-  mask.Set(BufferObject);
-  mask.Set(BufferTexture);
-  mask.Set(BufferSimple);
-  mask.Set(Sampler_sDiffuseMap);
-  EffectParameterTable* table = EffectParameterTable::Create(inst->mChain, draw.mpHeap, mask);
-  if (!table) {
-    inst->mpEffect = nullptr;
-    return nullptr;
-  }
-  if (float* camera = table->GetBlock(BufferCamera)) SetCameraParameterBuffer(camera, draw.mCamera);
-  if (float* object = table->GetBlock(BufferObject))
-    RenderInst::SetWorldMatrixParams(object, draw.mWorld, RenderObjectParams::GetDefault());
-  if (float* simple = table->GetBlock(BufferSimple)) {
-    // The colour, a zero vector, the smoothness and a zero word.
-    std::memset(simple, 0, sizeof(float) * kBufferSimpleFloats);
-    simple[0] = color.r;
-    simple[1] = color.g;
-    simple[2] = color.b;
-    simple[3] = color.a;
-    simple[8] = smoothness;
-  }
-  if (float* transform = table->GetBlock(BufferTexture)) {
-    // Identity rows u and v: the quads carry their own coordinates.
-    std::memset(transform, 0, sizeof(float) * static_cast<size_t>(GetEffectParameterIdInfo(BufferTexture).mSize));
-    transform[0] = 1.0f;
-    transform[5] = 1.0f;
-  }
-  table->SetTexture(Sampler_sDiffuseMap, texture ? texture : StaticRenderResources::GetStaticWhiteTexture());
-  table->MarkUsed();
-  return inst;
+  return RecordTextRenderInst(draw, effect, order, array, draw.mCamera, draw.mWorld, color, smoothness,
+                              texture ? texture : StaticRenderResources::GetStaticWhiteTexture());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,45 @@ TEST_F(FontTest, FileLayoutHoldsTheMembersInOrder) {
   Font refused;
   EXPECT_NE(ReadFont(corrupt, refused), 1);
   EXPECT_EQ(refused.GetTexturePageCount(), 0);
+}
+
+// Lookups answer the same records whether the font's index is built or not:
+// a character's own record when its rectangle has width (a NaN width
+// counts), else character 0's. The index follows records changed in place,
+// and a map whose record count has changed since is searched directly.
+TEST(FontGlyphLookupTest, IndexedAndMapLookupsAgree) {
+  Font font;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  font.mGlyphInfo[0] = Glyph(0, 0.0f, 0.5f, 8.0f, 9.0f);
+  font.mGlyphInfo['A'] = Glyph(0, 0.5f, 1.0f, 8.0f, 10.0f);
+  font.mGlyphInfo['E'] = Glyph(0, 0.25f, 0.25f, 8.0f, 10.0f);
+  font.mGlyphInfo['N'] = Glyph(0, nan, 0.25f, 8.0f, 10.0f);
+  font.mGlyphInfo[0x4E00] = Glyph(0, 0.0f, 0.25f, 16.0f, 18.0f);
+  font.mGlyphInfo[0x1F600] = Glyph(0, 0.25f, 0.5f, 16.0f, 18.0f);
+  const Font::GlyphInfo* zero = &font.mGlyphInfo[0];
+  const struct {
+    uint32_t character;
+    const Font::GlyphInfo* expected;
+  } cases[] = {
+      {'A', &font.mGlyphInfo['A']},         {'E', zero} /* empty rectangle */,
+      {'Z', zero} /* missing */,            {'N', &font.mGlyphInfo['N']},
+      {0x4E00, &font.mGlyphInfo[0x4E00]},   {0x4E01, zero},
+      {0x1F600, &font.mGlyphInfo[0x1F600]}, {0x1F601, zero},
+      {0xFFFFFFFFu, zero},                  {0, zero},
+  };
+  for (bool indexed : {false, true}) {
+    if (indexed) font.IndexGlyphs();
+    for (const auto& c : cases) EXPECT_EQ(font.GetGlyphInfo(c.character), c.expected) << indexed << " " << c.character;
+  }
+
+  font.mGlyphInfo['A'].mGlyph.right = 0.5f;  // now empty, in place
+  EXPECT_EQ(font.GetGlyphInfo('A'), zero);
+  font.mGlyphInfo['Q'] = Glyph(0, 0.5f, 0.75f, 8.0f, 10.0f);  // added after indexing
+  EXPECT_EQ(font.GetGlyphInfo('Q'), &font.mGlyphInfo['Q']);
+  font.IndexGlyphs();
+  font.mGlyphInfo.erase(0);
+  EXPECT_EQ(font.GetGlyphInfo('Z'), nullptr) << "no character 0 left";
+  EXPECT_EQ(font.GetGlyphInfo('Q'), &font.mGlyphInfo['Q']);
 }
 
 // Both pages are built in their places as the file is read (the registry

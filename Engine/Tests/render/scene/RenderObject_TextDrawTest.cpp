@@ -4,118 +4,37 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <map>
 #include <memory>
 #include <vector>
 
-#include "../device/RenderDeviceTestSupport.h"
-#include "TextTestFont.h"
-#include "handles/HandleTable.h"
-#include "handles/ObjectCacheManager.h"
-#include "platform/base/JobMemory.h"
-#include "render/device/EffectParameterTable.h"
-#include "render/device/R7EffectBinary.h"
-#include "render/device/R7EffectBinaryData.h"
-#include "render/device/R7EffectManager.h"
-#include "render/device/R7EffectTypes.h"
+#include "TextDrawTestSupport.h"
 #include "render/device/R7IndexBuffer.h"
 #include "render/device/R7VertexArray.h"
-#include "render/device/RenderThread.h"
-#include "render/device/StaticRenderResources.h"
-#include "render/scene/RenderContext.h"
-#include "render/scene/RenderFrame.h"
 #include "render/scene/RenderObject_Text.h"
-#include "render/scene/RenderSceneFrame.h"
-#include "render/scene/RenderView.h"
-#include "resources/ResourceAddress.h"
-#include "scene/Camera.h"
-#include "types/EngineTypeRegistration.h"
 
 namespace {
 
 using namespace rendertest;
 
-class TextDrawTest : public DeviceFixture {
+class TextDrawTest : public texttest::TextDrawFixture {
  protected:
+  TextDrawTest() : TextDrawFixture({{eEffect_SceneSimple, 0}, {eEffect_SceneSimple_Texture, 0}}) {}
   void SetUp() override {
-    DeviceFixture::SetUp();
-    RegisterEngineTypes();
-    R7EffectManager::ResetState();
-    ASSERT_TRUE(Create());
-    mbOwnJobMemory = StartStaticResources();
-    RenderDevice::SetWindowSize(800, 450);
-    AddBinary(eEffect_SceneSimple);
-    AddBinary(eEffect_SceneSimple_Texture);
-    texttest::FillTestFont(*mpFont);
-    mFont = ObjectCacheManager::Get()->AddObject(ResourceAddress(Symbol("test.font")), mpFont,
-                                                 GetTypeDescription<Font>());
-    mText.SetFont(Handle<Font>(mFont));
+    TextDrawFixture::SetUp();
+    mText.SetFont(mFont);
     mText.SetTextWidth(0.0f);
     mText.SetOffset(Vector3(0.0f, 0.0f, 5.0f));  // in front of the view's camera
-    ASSERT_TRUE(RenderThread::BeginFrame());
-    mpFrame = RenderThread::GetCurrentFrame();
-    mpView = AddGameView(mpFrame);
-    ASSERT_NE(mpView, nullptr);
-    ASSERT_NE(mpView->GetCamera(), nullptr);
   }
-  void TearDown() override {
-    if (mpFrame) {
-      RenderContext usage(mpFrame->GetHeap());
-      mpFrame->Finalize(usage);
-      RenderThread::SubmitFrame();
-    }
-    mpText.reset();
-    if (HandleObjectInfo* record = mFont.GetHandleObjectInfo()) record->SetObject(nullptr);
-    mFont.Clear();
-    R7RenderResource::Delete(mpFont);
-    for (auto& [name, handle] : mBinaries) {
-      auto* binary = static_cast<R7EffectBinary*>(handle.GetHandleObjectPointer());
-      binary->OnDestroy();
-      handle.GetHandleObjectInfo()->SetObject(nullptr);
-      delete binary;
-      handle.Clear();
-    }
-    StopStaticResources(mbOwnJobMemory);
-    DeviceFixture::TearDown();
-  }
-  void AddBinary(int32_t type) {
-    auto* binary = new R7EffectBinary(type, 0, 0);
-    for (uint32_t variance : {0x0u, 0x80u}) {
-      auto* data = new R7EffectBinaryDataHlsl_D3D;
-      data->mPlatform = ePlatform_PC;
-      data->mVariance = variance;
-      data->mPasses.Add(R7EffectBinaryDataCg::Pass());
-      binary->AddData(data);
-    }
-    Symbol name;
-    ASSERT_TRUE(R7EffectManager::GetEffectName(name, type, 0, 0));
-    mBinaries[name] = ObjectCacheManager::Get()->AddObject(ResourceAddress(name), binary,
-                                                           GetTypeDescription<R7EffectBinary>());
-  }
-  std::vector<RenderInst*> Insts() const {
-    std::vector<RenderInst*> out;
-    for (RenderInst* i = mpView->GetPass(4)->GetInstList().GetHead(); i; i = i->mpNext) out.insert(out.begin(), i);
-    return out;
-  }
-  static const float* Block(const RenderInst* inst, int32_t id) {
-    return inst->mChain.mpTable ? inst->mChain.mpTable->GetBlock(id) : nullptr;
-  }
+  void ReleaseObjects() override { mpText.reset(); }
   static Color SimpleColor(const RenderInst* inst) {
     const float* b = Block(inst, BufferSimple);
     return b ? Color(b[0], b[1], b[2], b[3]) : Color(-1, -1, -1, -1);
   }
-  static uint32_t Order(const RenderInst* inst) { return static_cast<uint32_t>((inst->mKey >> 24) & 0x3FF); }
   void Draw() { mText.RenderToView(mpView, mpFrame->GetUpdateList()); }
 
-  bool mbOwnJobMemory = false;
-  std::map<Symbol, HandleBase> mBinaries;
-  Font* mpFont = new Font;
-  HandleBase mFont;
   // Goes before the static resources, so its buffers take the deferred release.
   std::unique_ptr<RenderObject_Text> mpText = std::make_unique<RenderObject_Text>(nullptr);
   RenderObject_Text& mText = *mpText;
-  RenderFrame* mpFrame = nullptr;
-  RenderView* mpView = nullptr;
 };
 
 TEST_F(TextDrawTest, TheShadowIsDrawnFirstWithTheProductOfTheAlphas) {

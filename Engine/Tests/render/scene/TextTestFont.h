@@ -4,7 +4,7 @@
 // punctuation, kana and the kanji U+4E00..U+4EFF are 16 x 16 glyphs
 // advancing 18 (with 四 and 六 beside them), the kanji spread over pages 1
 // to 5, so the font has more pages than the classic four. The pages hold
-// no pixels.
+// no pixels. The glyphs are indexed as a read font's are.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +42,7 @@ inline void FillTestFont(Font& font) {
     font.mGlyphInfo[c] = MakeGlyph(1 + static_cast<int32_t>(c % 5), 16.0f, kWideAdvance, c);
   for (uint32_t c : {0x56DBu, 0x516Du}) font.mGlyphInfo[c] = MakeGlyph(1, 16.0f, kWideAdvance, c);
   font.CreateTexturePages(kTestFontPages);
+  font.IndexGlyphs();  // as reading a font does
 }
 
 }  // namespace texttest

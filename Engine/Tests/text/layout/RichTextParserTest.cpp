@@ -63,6 +63,10 @@ TEST_F(RichTextParserTest, TextAndMarkupBecomeSpansInTheStyleInForce) {
       {"Hi <icon", {{"Hi ", kWhite}}},         // and an unclosed picture
       {"^bold^ there", {}},
       {"caf\xC3\xA9 \xE2\x82", {{"caf? !", kWhite}}},  // a cut-short sequence is U+FFFD
+      // Markup right after a cut-short sequence still opens, and an escaped
+      // character of several bytes is one character.
+      {"\xE2\x82^color:red^x", {{"!", kWhite}, {"x", kRed}}},
+      {"\\\xC3\xA9^color:red^\\\xE2\x82", {{"?", kWhite}, {"!", kRed}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -9,8 +9,7 @@
 #include "platform/EngineTestSupport.h"
 #include "platform/program/GameEngine.h"
 #include "resources/LocationTestSupport.h"
-#include "scene/Node.h"
-#include "scene/SceneTestSupport.h"
+#include "scene/TextModuleTestSupport.h"
 #include "text/render/RenderObject_Text2.h"
 #include "types/EngineTypeRegistration.h"
 
@@ -18,41 +17,9 @@ namespace {
 
 using namespace scenetest;
 
-class Text2KeysTest : public SceneFixture {
+class Text2KeysTest : public TextModuleFixture<RenderObject_Text2> {
  protected:
-  void SetUp() override {
-    SceneFixture::SetUp();
-    RegisterEngineTypes();
-    RegisterTextAgentModules();
-    LoadAgentModuleProps();
-    mModule = GetAgentModuleProps(eModule_Text2);
-    mModule.GetHandleObjectInfo()->SetObject(new PropertySet);
-    mModule.GetHandleObjectInfo()->SetFlags(HandleObjectInfo::eFlag_Loaded);
-    SetKey<String>(mModule, "Text String", String("Hello"));
-    SetKey<float>(mModule, "Text Width", 4.0f);
-    mScene.mName = "room";
-    mScene.mbActive = false;
-    mScene.AddAgent(String("sign"), mModule);
-    mScene.AddAgent(String("plain"), Handle<PropertySet>());
-    mScene.InstantiateAgents();
-  }
-  void TearDown() override {
-    mScene.Close();
-    mScene.DeleteAllAgentInfos();
-    mModule.Clear();
-    ReleaseAgentModuleProps();
-    SceneFixture::TearDown();
-  }
-  static Agent* Find(const char* name) { return Agent::FindAgent(Symbol(name)); }
-  static RenderObject_Text2* Text(const char* name) {
-    Agent* agent = Find(name);
-    return agent && agent->GetNode() ? agent->GetNode()->GetObjData<RenderObject_Text2>(Symbol()) : nullptr;
-  }
-  template <class T>
-  static void Set(const char* key, const T& value) {
-    SetKey<T>(Find("sign")->GetAgentPropertiesHandle(), key, value);
-    PropertySet::ProcessDeferredCallbacks();
-  }
+  Text2KeysTest() : TextModuleFixture(eModule_Text2, 4.0f, RegisterTextAgentModules) {}
   // Sets a key and answers whether the object became dirty (cleared first).
   template <class T>
   bool DirtiedBy(RenderObject_Text2& text, const char* key, const T& value) {
@@ -60,8 +27,6 @@ class Text2KeysTest : public SceneFixture {
     Set<T>(key, value);
     return text.IsDirty();
   }
-
-  Handle<PropertySet> mModule;
 };
 
 TEST_F(Text2KeysTest, AgentsWithTheModuleGetOneObjectStartingFromTheirKeys) {
@@ -178,15 +143,7 @@ TEST_F(Text2KeysTest, AlignmentAndOrientationKeepOneBitOfEachGroup) {
   }
 }
 
-TEST_F(Text2KeysTest, TheObjectGoesWithItsAgentAndItsCallbacksWithIt) {
-  ASSERT_NE(Text("sign"), nullptr);
-  Handle<PropertySet> props = Find("sign")->GetAgentPropertiesHandle();
-  Ptr<Agent> doomed(Find("sign"));
-  Agent::Destroy(doomed);
-  SetKey<String>(props, "Text String", String("after"));  // no callback of the gone object runs
-  PropertySet::ProcessDeferredCallbacks();
-  EXPECT_EQ(Find("sign"), nullptr);
-}
+TEST_F(Text2KeysTest, TheObjectGoesWithItsAgentAndItsCallbacksWithIt) { ExpectTheObjectGoesWithItsAgent(); }
 
 TEST_F(Text2KeysTest, TheModuleFileHoldsTheKeysWithTheirDefaults) {
   loctest::ScratchFolder folder;
