@@ -212,19 +212,57 @@ ThreadStart(function()
     tostring(AgentGetProperty("guard", "Text String"))))
 end)
 
+-- The title: the courtyard's "title" agent shows rich text ("text2") over
+-- the fountain, a line in two sizes with a picture in front. Once the scene
+-- is open its text, pages and extents (in the text's layout units) are
+-- printed.
+ThreadStart(function()
+  while not demo.sceneOpened and ThreadIsRunning(scene) do Yield() end
+  if not demo.sceneOpened or not AgentExists("title") then return end
+  local low, high = TextGetExtents("title")
+  io.write(string.format("Demo title: \"%s\" on %d page(s), %.0f by %.0f units\n", tostring(TextGet("title")),
+    TextGetNumPages("title") or 0, high.x - low.x, high.y - low.y))
+end)
+
 -- The guard's first line: once the guard stands in the courtyard it says
 -- guard_101.lang through guard_line.chore, in the game language. The
--- subtitle's create callback prints the line's text; a sampler keeps the
--- widest the guard's jaw opens on the line's phonemes, printed at the end;
--- the engine reports the voice it would play.
+-- subtitle's create callback prints the line's text and shows it on the
+-- courtyard's "subtitles" agent (rich text, "text2"): the speaker's name in
+-- amber, then the line, whose letters the line's controller, bound to the
+-- agent, reveals as it plays. The destroy callback empties it again. A
+-- sampler keeps the widest the guard's jaw opens on the line's phonemes,
+-- printed at the end; the engine reports the voice it would play. The
+-- dialog's lines come through the same callbacks.
+local function escapeMarkup(text)
+  return (string.gsub(text, "[\\%^<]", "\\%0"))
+end
 function DemoShowSubtitle(id)
-  io.write(string.format("guard line: subtitle \"%s\"\n", SubtitleGetText(id)))
+  local text = SubtitleGetText(id)
+  io.write(string.format("guard line: subtitle \"%s\"\n", text))
+  if not AgentExists("subtitles") then return end
+  TextSet("subtitles", string.format("^color:#ffc040^%s:^color:^ %s", escapeMarkup(SubtitleGetPrefix(id)),
+    escapeMarkup(text)))
+  SubtitleBindDisplayAgent(id, "subtitles")
+  demo.subtitleShown = id
+  -- Key changes reach the text object with the frame's deferred key
+  -- callbacks: its pages are counted a frame later.
+  ThreadStart(function()
+    Yield()
+    io.write(string.format("subtitles: \"%s\" on %d page(s), revealed by the line\n", tostring(TextGet("subtitles")),
+      TextGetNumPages("subtitles") or 0))
+  end)
+end
+function DemoHideSubtitle(id)
+  if id ~= demo.subtitleShown then return end
+  demo.subtitleShown = nil
+  TextSet("subtitles", "")
 end
 demo.lineThread = ThreadStart(function()
   while not demo.sceneOpened and ThreadIsRunning(scene) do Yield() end
   while demo.sceneOpened and not AgentExists("guard") and ThreadIsRunning(scene) do Yield() end
   if not AgentExists("guard") or not SubtitleSetCreateCallback or not ChorePlayAndWait then return end
   SubtitleSetCreateCallback("DemoShowSubtitle")
+  SubtitleSetDestroyCallback("DemoHideSubtitle")
   local widest = 0
   local sampler = ThreadStart(function()
     while true do

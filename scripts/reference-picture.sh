@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Regenerates the demo's reference pictures in Demo/reference/ from the
 # headless capture: builds the engine, the packed demo and the platform
-# tests, then runs the picture test in its update mode, which writes the
-# picture and the GL renderer string that drew it beside it. Look at the
-# pictures before committing them: the comparison only accepts what they show.
+# tests, then runs the picture tests in their update mode, which write each
+# picture and the GL renderer string that drew it beside it: the courtyard
+# (courtyard.png) and the guard's line as it is revealed (subtitle.png).
+# Look at the pictures before committing them: the comparison only accepts
+# what they show.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,4 +23,6 @@ mkdir -p Demo/reference
 # The references are made with the software rasteriser, which CI uses too.
 (cd "$BUILD_DIR" && LIBGL_ALWAYS_SOFTWARE=1 ENGINE_UPDATE_REFERENCE=1 \
   ./platform_tests --gtest_filter='GameEnginePicture.*')
-echo "Written: Demo/reference/courtyard.png, drawn by $(cat Demo/reference/courtyard.renderer.txt)"
+for name in courtyard subtitle; do
+  echo "Written: Demo/reference/$name.png, drawn by $(cat Demo/reference/$name.renderer.txt)"
+done

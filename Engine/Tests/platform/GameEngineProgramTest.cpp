@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -187,6 +188,25 @@ TEST(GameEngineProgram, TheDemoInCaptureModeWritesItsFrameAndQuits) {
   // The guard's dialog, written by the dialog writer, loads in the player.
   EXPECT_NE(printed.find("Demo dialog: guard.dlog loaded\n"), std::string::npos) << printed;
   EXPECT_NE(printed.find(" after 10 steps; the screen shows a camera at 256 pixels"), std::string::npos) << printed;
+  // The rich-text title: one page, its big letters twice the font's height
+  // (a line of the font alone is 19 units high), the picture and the small
+  // words beside them.
+  const std::string title =
+      "Demo title: \"<brass> ^glyphScale:2^The Courtyard^glyphScale:^ at dusk\" on 1 page(s), ";
+  const size_t at = printed.find(title);
+  ASSERT_NE(at, std::string::npos) << printed;
+  float width = 0.0f, height = 0.0f;
+  ASSERT_EQ(std::sscanf(printed.c_str() + at + title.size(), "%f by %f units", &width, &height), 2) << printed;
+  EXPECT_GT(width, 250.0f);
+  EXPECT_LT(width, 400.0f);
+  EXPECT_GE(height, 34.0f);
+  EXPECT_LE(height, 44.0f);
+  // The guard's first line reaches the subtitles agent, the speaker's name in
+  // its own colour.
+  EXPECT_NE(printed.find("subtitles: \"^color:#ffc040^Guard:^color:^ Halt! Who goes there?\" on 1 page(s), revealed "
+                         "by the line\n"),
+            std::string::npos)
+      << printed;
   // Cursor 0 circles the middle at radius 0.25 with the demo's arrow,
   // tinted (1, 0.9, 0.2), drawn over the scene after its after effects:
   // 1.5 s in, its 24-pixel square spans about columns 166-189 and rows
@@ -233,37 +253,120 @@ TEST(GameEnginePicture, AnEarlyCapturedFrameShowsTheCourtyardsTextures) {
   if (HasFatalFailure()) return;
   const std::vector<int> black = {0, 0, 0};
   EXPECT_GT(ChannelDistance(early.At(200, 75), black), 40) << "back wall";
-  EXPECT_GT(ChannelDistance(early.At(160, 160), black), 40) << "floor";
+  EXPECT_GT(ChannelDistance(early.At(160, 145), black), 40) << "floor";  // above the subtitles' panel
 }
 
-// The courtyard at frame 45 (1.5 s in), drawn headless through the capture
-// hook, against the stored reference: equal, or no channel more than 4
-// levels off in all but 0.1% of the pixels. Renderers other than the
-// software rasteriser the reference was made with draw differently, so only
-// it is compared; the checks of what the picture shows hold for any. With
-// CI=true a machine without a GL context fails rather than skipping. On a
-// difference the picture, the reference and their difference are left in
-// the build folder. ENGINE_UPDATE_REFERENCE=1 writes the reference instead
-// (scripts/reference-picture.sh).
-TEST(GameEnginePicture, TheCourtyardShowsItsMeshesAsTheReferenceDoes) {
+// A picture test's GL renderer, or empty when no GL context can be made (the
+// test then skips, or fails with CI=true).
+std::string PictureRenderer() {
   std::string error;
   std::unique_ptr<D3D9Shim::GLSLChecker> context = D3D9Shim::GLSLChecker::Create(&error);
   if (!context) {
     const char* ci = getenv("CI");
-    if (ci && std::string(ci) == "true") FAIL() << "no GL context for the picture test: " << error;
-    GTEST_SKIP() << "no GL context: " << error;
+    if (ci && std::string(ci) == "true") ADD_FAILURE() << "no GL context for the picture test: " << error;
+    return std::string();
   }
-  const std::string renderer = context->Renderer();
-  context.reset();
+  return context->Renderer();
+}
+
+bool UpdatingReferences() {
+  const char* update = getenv("ENGINE_UPDATE_REFERENCE");
+  return update && std::string(update) == "1";
+}
+
+// `actual` against Demo/reference/<name>.png: equal, or no channel more than
+// 4 levels off in all but 0.1% of the pixels. Renderers other than the
+// software rasteriser the reference was made with draw differently, so only
+// it is compared. On a difference the picture, the reference and their
+// difference are left in the build folder as <name>-actual.png,
+// <name>-expected.png and <name>-difference.png. ENGINE_UPDATE_REFERENCE=1
+// writes the reference and the renderer that drew it instead
+// (scripts/reference-picture.sh).
+void CompareWithReference(const Picture& actual, const std::string& name, const std::string& renderer) {
+  const std::string reference = std::string(ENGINE_REFERENCE_DIR) + "/" + name + ".png";
+  if (UpdatingReferences()) {
+    ASSERT_TRUE(D3D9Shim::WritePng(reference, actual.mPixels.data(), actual.mWidth, actual.mHeight)) << reference;
+    std::ofstream(std::string(ENGINE_REFERENCE_DIR) + "/" + name + ".renderer.txt") << renderer << "\n";
+    return;
+  }
+  if (renderer.find("llvmpipe") == std::string::npos) {
+    std::printf("The picture was drawn by \"%s\", not the software rasteriser: not compared.\n", renderer.c_str());
+    return;
+  }
+  Picture expected;
+  ASSERT_TRUE(expected.Load(reference)) << reference;
+  ASSERT_EQ(expected.mWidth, actual.mWidth);
+  ASSERT_EQ(expected.mHeight, actual.mHeight);
+  if (expected.mPixels == actual.mPixels) return;
+  int beyond = 0, most = 0;
+  std::vector<uint8_t> difference(actual.mPixels.size(), 255);
+  for (int y = 0; y < actual.mHeight; ++y) {
+    for (int x = 0; x < actual.mWidth; ++x) {
+      const int d = ChannelDistance(actual.At(x, y), expected.At(x, y));
+      most = std::max(most, d);
+      if (d > 4) ++beyond;
+      uint8_t* out = difference.data() + (static_cast<size_t>(y) * actual.mWidth + x) * 4;
+      out[0] = out[1] = out[2] = static_cast<uint8_t>(std::min(255, d * 8));
+    }
+  }
+  const int allowed = actual.mWidth * actual.mHeight / 1000;
+  EXPECT_LE(beyond, allowed) << beyond << " pixels differ by more than 4 levels (at most " << most << "); see " << name
+                             << "-actual.png, " << name << "-expected.png and " << name << "-difference.png";
+  if (beyond > allowed) {
+    D3D9Shim::WritePng(name + "-actual.png", actual.mPixels.data(), actual.mWidth, actual.mHeight);
+    D3D9Shim::WritePng(name + "-expected.png", expected.mPixels.data(), actual.mWidth, actual.mHeight);
+    D3D9Shim::WritePng(name + "-difference.png", difference.data(), actual.mWidth, actual.mHeight);
+  }
+}
+
+// The subtitles agent's line in a 320x180 picture of the courtyard: its dark
+// panel, centred along the bottom edge (found along row 155, above the
+// text, where it darkens the floor), and the pixels of its text on it: the
+// line's near-white letters and the speaker's name in amber.
+struct SubtitleArea {
+  int mPanelLeft = 160, mPanelRight = 160;
+  int mTextLeft = 320, mTextRight = -1;
+  int mLinePixels = 0, mSpeakerPixels = 0;
+};
+
+SubtitleArea FindSubtitle(const Picture& picture) {
+  SubtitleArea area;
+  const auto dark = [&picture](int x) {
+    const std::vector<int> p = picture.At(x, 155);
+    return p[0] + p[1] + p[2] < 250;
+  };
+  if (!dark(160)) return area;
+  while (area.mPanelLeft > 0 && dark(area.mPanelLeft - 1)) --area.mPanelLeft;
+  while (area.mPanelRight < 319 && dark(area.mPanelRight + 1)) ++area.mPanelRight;
+  for (int y = 150; y < 176; ++y) {
+    for (int x = area.mPanelLeft; x <= area.mPanelRight; ++x) {
+      const std::vector<int> p = picture.At(x, y);
+      const bool line = std::min({p[0], p[1], p[2]}) > 170;
+      const bool speaker = p[0] > 150 && p[0] > p[2] + 80 && p[1] > p[2] + 40;
+      area.mLinePixels += line;
+      area.mSpeakerPixels += speaker;
+      if (line || speaker) {
+        area.mTextLeft = std::min(area.mTextLeft, x);
+        area.mTextRight = std::max(area.mTextRight, x);
+      }
+    }
+  }
+  return area;
+}
+
+// The courtyard at frame 45 (1.5 s in), drawn headless through the capture
+// hook, against the stored reference (CompareWithReference). The checks of
+// what the picture shows hold for any renderer.
+TEST(GameEnginePicture, TheCourtyardShowsItsMeshesAsTheReferenceDoes) {
+  const std::string renderer = PictureRenderer();
+  if (HasFailure()) return;
+  if (renderer.empty()) GTEST_SKIP() << "no GL context";
 
   Picture actual;
   CaptureDemoFrame(45, actual);
   if (HasFatalFailure()) return;
-
-  const std::string reference = std::string(ENGINE_REFERENCE_DIR) + "/courtyard.png";
-  if (const char* update = getenv("ENGINE_UPDATE_REFERENCE"); update && std::string(update) == "1") {
-    ASSERT_TRUE(D3D9Shim::WritePng(reference, actual.mPixels.data(), 320, 180)) << reference;
-    std::ofstream(std::string(ENGINE_REFERENCE_DIR) + "/courtyard.renderer.txt") << renderer << "\n";
+  if (UpdatingReferences()) {
+    CompareWithReference(actual, "courtyard", renderer);
     return;
   }
 
@@ -279,9 +382,10 @@ TEST(GameEnginePicture, TheCourtyardShowsItsMeshesAsTheReferenceDoes) {
     int mX, mY;
   };
   // Points inside each mesh where it stands at this frame, each compared
-  // with the background straight above the walls in its column.
+  // with the background straight above the walls in its column. The floor's
+  // lies above the subtitles' panel.
   const Place places[] = {
-      {"fountain basin", 160, 100}, {"lamp's lantern", 233, 80}, {"back wall", 200, 75}, {"floor", 160, 160},
+      {"fountain basin", 160, 100}, {"lamp's lantern", 233, 80}, {"back wall", 200, 75}, {"floor", 160, 145},
   };
   for (const Place& place : places) {
     EXPECT_GT(ChannelDistance(actual.At(place.mX, place.mY), actual.At(place.mX, 3)), 40)
@@ -325,34 +429,55 @@ TEST(GameEnginePicture, TheCourtyardShowsItsMeshesAsTheReferenceDoes) {
   EXPECT_GT(brightness(172, 126), shadowed + 100) << "the lit floor right of the shadow";
   EXPECT_GT(brightness(140, 138), brightness(140, 128) + 100) << "lit and shadowed floor in one receiver cell";
 
-  if (renderer.find("llvmpipe") == std::string::npos) {
-    std::printf("The picture was drawn by \"%s\", not the software rasteriser: not compared.\n", renderer.c_str());
-    return;
-  }
-  Picture expected;
-  ASSERT_TRUE(expected.Load(reference)) << reference;
-  ASSERT_EQ(expected.mWidth, actual.mWidth);
-  ASSERT_EQ(expected.mHeight, actual.mHeight);
-  if (expected.mPixels == actual.mPixels) return;
-  int beyond = 0, most = 0;
-  std::vector<uint8_t> difference(actual.mPixels.size(), 255);
-  for (int y = 0; y < actual.mHeight; ++y) {
-    for (int x = 0; x < actual.mWidth; ++x) {
-      const int d = ChannelDistance(actual.At(x, y), expected.At(x, y));
-      most = std::max(most, d);
-      if (d > 4) ++beyond;
-      uint8_t* out = difference.data() + (static_cast<size_t>(y) * actual.mWidth + x) * 4;
-      out[0] = out[1] = out[2] = static_cast<uint8_t>(std::min(255, d * 8));
+  // The title over the fountain: its warm white letters (1, 0.95, 0.8) across
+  // the band between the guard's caption and the fountain's, where the walls
+  // and the sky hold no such colour.
+  int titlePixels = 0, titleLeft = 320, titleRight = -1;
+  for (int y = 44; y < 60; ++y) {
+    for (int x = 90; x < 230; ++x) {
+      const std::vector<int> p = actual.At(x, y);
+      if (p[0] <= 230 || p[1] <= 190 || p[2] <= 130) continue;
+      ++titlePixels;
+      titleLeft = std::min(titleLeft, x);
+      titleRight = std::max(titleRight, x);
     }
   }
-  const int allowed = actual.mWidth * actual.mHeight / 1000;
-  EXPECT_LE(beyond, allowed) << beyond << " pixels differ by more than 4 levels (at most " << most
-                             << "); see courtyard-actual.png, courtyard-expected.png and courtyard-difference.png";
-  if (beyond > allowed) {
-    D3D9Shim::WritePng("courtyard-actual.png", actual.mPixels.data(), 320, 180);
-    D3D9Shim::WritePng("courtyard-expected.png", expected.mPixels.data(), 320, 180);
-    D3D9Shim::WritePng("courtyard-difference.png", difference.data(), 320, 180);
+  EXPECT_GT(titlePixels, 40) << "the title's letters";
+  EXPECT_GT(titleRight - titleLeft, 80) << "the title's width";
+  // By frame 45 the guard's first line is revealed whole on the subtitles'
+  // panel: its letters reach the panel's right end, less the panel's margin.
+  const SubtitleArea subtitle = FindSubtitle(actual);
+  EXPECT_GT(subtitle.mPanelRight - subtitle.mPanelLeft, 60) << "the subtitles' panel";
+  EXPECT_GT(subtitle.mLinePixels, 10) << "the line's letters";
+  EXPECT_GT(subtitle.mSpeakerPixels, 10) << "the speaker's name";
+  EXPECT_GE(subtitle.mTextRight, subtitle.mPanelRight - 20) << "the whole line";
+
+  CompareWithReference(actual, "courtyard", renderer);
+}
+
+// The guard's first line in frame 30 (1 s in), part way through: its
+// subtitle on the courtyard's subtitles agent, the speaker's name in amber,
+// then the line revealed letter by letter by its controller. The panel holds
+// the whole line's room, and the revealed letters end well short of its
+// right end. Compared with its own reference as the courtyard is.
+TEST(GameEnginePicture, TheGuardsLineShowsLetterByLetterAsTheReferenceDoes) {
+  const std::string renderer = PictureRenderer();
+  if (HasFailure()) return;
+  if (renderer.empty()) GTEST_SKIP() << "no GL context";
+
+  Picture actual;
+  CaptureDemoFrame(30, actual);
+  if (HasFatalFailure()) return;
+  if (!UpdatingReferences()) {
+    const SubtitleArea subtitle = FindSubtitle(actual);
+    EXPECT_GT(subtitle.mPanelRight - subtitle.mPanelLeft, 60) << "the subtitles' panel";
+    EXPECT_LT(subtitle.mPanelRight - subtitle.mPanelLeft, 200) << "the subtitles' panel";
+    EXPECT_GT(subtitle.mSpeakerPixels, 10) << "the speaker's name in amber";
+    EXPECT_GT(subtitle.mLinePixels, 10) << "the line's letters";
+    EXPECT_LT(subtitle.mTextLeft, subtitle.mPanelLeft + 20) << "the text starts at the panel's left end";
+    EXPECT_LT(subtitle.mTextRight, subtitle.mPanelRight - 20) << "part of the line only";
   }
+  CompareWithReference(actual, "subtitle", renderer);
 }
 
 // A game of its own for the shadow test: every file of the packed demo but

@@ -13,6 +13,7 @@
 #include "meta/MetaOperation.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
+#include "render/device/RenderThread.h"
 
 const Font::GlyphInfo* Font::SearchGlyphInfo(uint32_t character) const {
   auto found = mGlyphInfo.find(character);
@@ -69,8 +70,14 @@ bool Font::CreateTexturePages(int32_t count) {
   return mTexturePages.GetSize() == 0 && mTexturePages.AllocateElements(count);
 }
 
+// The pages go with the font, never through the deferred list of their own,
+// so the streaming request a page queued as it loaded (into the frame then
+// being filled) goes now: the font may be deleted before that frame runs.
 void Font::OnDestroy() {
-  for (R7Texture& page : mTexturePages) page.MarkDestroyedAndNotify();
+  for (R7Texture& page : mTexturePages) {
+    page.MarkDestroyedAndNotify();
+    RenderThread::RemoveResourceUpdates(&page);
+  }
 }
 
 // --- Operations of the type description ------------------------------------------------------

@@ -272,10 +272,14 @@ void RenderObject_Text2::SetConfine(bool value) {
 
 // --- Pages and reveal -------------------------------------------------------------------------------------
 
+// The controller's time is the one it plays at (mEffectiveTime): a spoken
+// line's controller is a track of its chore, which follows the chore's time
+// and keeps none of its own in mTime. For a controller that runs by itself
+// the two are the same.
 float RenderObject_Text2::GetDisplayFraction() const {
   if (mPercentToDisplay < 1.0f) return std::clamp(mPercentToDisplay + 0.000001f, 0.0f, 1.0f);
   if (mpController && mpController->mLength > 0.75f)
-    return std::clamp(mpController->mTime / (mpController->mLength - 0.75f), 0.0f, 1.0f);
+    return std::clamp(mpController->mEffectiveTime / (mpController->mLength - 0.75f), 0.0f, 1.0f);
   return 1.0f;
 }
 
@@ -301,7 +305,7 @@ bool RenderObject_Text2::AdvancePage() {
   if (!mpController) return false;
   const float f = mpLayout->GetPageStartFraction(mCurPage + 1);
   PlaybackController& controller = *mpController;
-  const float delta = controller.mLength * f - controller.mTime;
+  const float delta = controller.mLength * f - controller.mEffectiveTime;
   Ptr<PlaybackController> root = controller.GetRoot();
   if (root) {
     const float t = root->mTime + delta;

@@ -18,6 +18,7 @@
 #include "handles/ObjectCacheManager.h"
 #include "platform/base/JobMemory.h"
 #include "render/device/Font.h"
+#include "render/device/RenderFrameUpdateList.h"
 #include "resources/AsyncStreamManager.h"
 #include "resources/ResourceLogicalLocation.h"
 #include "support/RecordingMetaStream.h"
@@ -314,7 +315,10 @@ TEST_F(FontTest, GlyphsOnMissingPagesAreRefusedAndTheCacheSizeFollowsTheCounts) 
 
 // Through a handle: the cache counts 360 bytes a page, 44 a glyph record
 // and 128 more; unloading destroys the font, whose pages learn they go,
-// and the frames after it delete them.
+// and the frames after it delete them. Loaded while a frame is being
+// filled, each page asks that frame to stream it in; the requests go with
+// the pages, or the frame, which may delete the font as it starts, would
+// run them on freed pages.
 TEST_F(FontTest, TheCacheSizesAndDestroysALoadedFont) {
   ASSERT_TRUE(Create());
   Bytes file;
@@ -330,10 +334,12 @@ TEST_F(FontTest, TheCacheSizesAndDestroysALoadedFont) {
     Ptr<ResourceLogicalLocation> master;
     ResourceLogicalLocation::GetMaster(master);
     master->AddChild(Symbol("fonts"), 0, Ptr<ResourceLogicalLocation>(new MemoryLocation("two.font", file, "fonts")));
+    ASSERT_TRUE(RenderThread::BeginFrame());
     Handle<Font> handle;
     handle.SetObject(Symbol("two.font"));
     Font* font = handle.Get();
     ASSERT_NE(font, nullptr);
+    EXPECT_EQ(RenderThread::GetFrameUpdateList()->GetUpdateCount(), 2);
     ASSERT_EQ(font->GetTexturePageCount(), 2);
     EXPECT_EQ(font->GetCacheBytes(), 2u * 360 + 2u * 44 + 128);
     EXPECT_EQ(handle.GetHandleObjectInfo()->mSizeKB, 1);
@@ -343,6 +349,8 @@ TEST_F(FontTest, TheCacheSizesAndDestroysALoadedFont) {
     EXPECT_FALSE(handle.IsLoadedFlag());
     EXPECT_EQ(font->GetListId(), R7RenderResource::eList_Deferred);
     for (R7Texture* page : pages) EXPECT_TRUE(page->GetFlags() & R7RenderResource::kFlag_DestroyRequested);
+    EXPECT_EQ(RenderThread::GetFrameUpdateList()->GetUpdateCount(), 0) << "the pages' requests went with them";
+    RenderThread::SubmitFrame();
 
     // The frames after it delete the font and its pages with it (while the
     // file's bytes are still there for any page read in flight).

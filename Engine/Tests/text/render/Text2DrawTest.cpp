@@ -90,6 +90,29 @@ TEST_F(Text2DrawTest, TheControllersTimePicksThePageAndItsRevealedGlyphs) {
   EXPECT_EQ(mpText->GetDisplayFraction(), 1.0f) << "a controller of 0.75 s or less shows everything";
 }
 
+// A spoken line's controller is a track of its chore: it follows the chore's
+// time and keeps none of its own in mTime. Its text reveals, and its page
+// advances, by the time it plays at, as a controller of its own would.
+TEST_F(Text2DrawTest, AChoreTracksControllerRevealsAndAdvancesByTheTimeItPlaysAt) {
+  mpText->SetString(String("abcdef\nghij"));
+  mpText->SetMaxLinesToDisplay(1);
+  Ptr<PlaybackController> chore(new PlaybackController());
+  chore->SetLength(10.75f);
+  Ptr<PlaybackController> line(new PlaybackController());
+  line->SetFlag(PlaybackController::eExternallyTimed);
+  line->SetParent(chore);
+  line->SetLength(10.75f);
+  line->FollowParentTime();
+  chore->SetTime(2.5f);
+  ASSERT_EQ(line->mTime, 0.0f);
+  ASSERT_EQ(line->mEffectiveTime, 2.5f);
+  mpText->SetPlaybackController(line);
+  EXPECT_EQ(TotalTriangles(Draw()), 4u) << "6 x (0.25 / 0.6) glyphs, truncated to 2";
+  EXPECT_TRUE(mpText->AdvancePage());
+  EXPECT_NEAR(chore->mTime, 10.75f * 0.6f, 1e-4f) << "the chore moves to the start of page 1";
+  EXPECT_EQ(mpText->GetPageFromTime(), 1);
+}
+
 TEST_F(Text2DrawTest, ShadowQuadsAreDrawnFirstWithTheAlphaOnlyEffect) {
   mpText->SetString(String("ab"));
   mpText->SetShadowHeight(0.1f);
