@@ -28,7 +28,7 @@ if [ "${1:-}" = legacy ]; then
   CONFIG=$(mktemp -d)
   trap 'rm -rf "$CONFIG"' EXIT
   mkdir -p "$CONFIG/Kestrove Games"
-  printf 'GameDataFolder=%s/legacy/\n' "$(pwd)" > "$CONFIG/Kestrove Games/gameengine"
+  printf 'GameDataFolder=%s/legacy/\n' "$(pwd)" > "$CONFIG/Kestrove Games/gameengine.ini"
   export XDG_CONFIG_HOME=$CONFIG
   cd legacy
 fi
