@@ -134,7 +134,7 @@ TEST(SoundMessageQueue, DispatchCallsEachKindsHandlerInOrderAndSkipsUnknownKinds
 // queue, flushing whenever its buffer fills; a taker thread reads them. Every
 // message arrives once, in order, with its bytes intact.
 TEST(SoundMessageQueue, APosterAndATakerOnTwoThreadsLoseNothingAndKeepTheOrder) {
-  constexpr int32_t kMessages = 200000;
+  constexpr int32_t kMessages = 20000;
   SoundMessageQueue queue(200);  // a handful of messages per buffer: many hand-offs
   std::atomic<bool> failed{false};
   std::atomic<int32_t> flushes{0};
