@@ -31,8 +31,6 @@ void SetName(SoundChannelState& state, Symbol& field, Symbol value, uint32_t bit
 
 }  // namespace SoundChannelStateDetail
 
-using namespace SoundChannelStateDetail;
-
 SoundChannelState::SoundChannelState() : SoundChannelState(PerformanceTimer::ReadCounter()) {}
 
 SoundChannelState::SoundChannelState(int64_t stamp)
@@ -74,7 +72,9 @@ void SoundChannelState::RequestStop() {
   RaiseChangeBits(kStopRequested);
 }
 
-void SoundChannelState::SetTime(float time, bool force) { SetTimeAt(time, force, PerformanceTimer::ReadCounter()); }
+void SoundChannelState::SetTime(float time, bool force) {
+  SetTimeAt(time, force, PerformanceTimer::ReadCounter());
+}
 
 void SoundChannelState::SetTimeAt(float time, bool force, int64_t now) {
   if (time < 0.0f) return;
@@ -83,7 +83,7 @@ void SoundChannelState::SetTimeAt(float time, bool force, int64_t now) {
     // Keeping up: take the time without a message; the estimate runs on.
     mRequestedTime = time;
   } else {
-    if (Differs(mRequestedTime, time)) {
+    if (SoundChannelStateDetail::Differs(mRequestedTime, time)) {
       mRequestedTime = time;
       RaiseChangeBits(kTime);
     }
@@ -92,8 +92,12 @@ void SoundChannelState::SetTimeAt(float time, bool force, int64_t now) {
   mTimeStamp = now;
 }
 
-void SoundChannelState::SetVolume(float volume) { SetFloat(*this, mVolume, volume, kVolume); }
-void SoundChannelState::SetPitch(float pitch) { SetFloat(*this, mPitch, pitch, kPitch); }
+void SoundChannelState::SetVolume(float volume) {
+  SoundChannelStateDetail::SetFloat(*this, mVolume, volume, kVolume);
+}
+void SoundChannelState::SetPitch(float pitch) {
+  SoundChannelStateDetail::SetFloat(*this, mPitch, pitch, kPitch);
+}
 
 void SoundChannelState::SetPosition(const Vector3& position) {
   const double dx = double(position.x) - mPosition.x;
@@ -107,26 +111,36 @@ void SoundChannelState::SetPosition(const Vector3& position) {
 }
 
 void SoundChannelState::SetEffect0OffParameter(float value) {
-  SetFloat(*this, mEffect0OffParameter, value, kEffect0OffParameter);
+  SoundChannelStateDetail::SetFloat(*this, mEffect0OffParameter, value, kEffect0OffParameter);
 }
-void SoundChannelState::SetReverbWetLevel(float level) { SetFloat(*this, mReverbWetLevel, level, kReverbWetLevel); }
+void SoundChannelState::SetReverbWetLevel(float level) {
+  SoundChannelStateDetail::SetFloat(*this, mReverbWetLevel, level, kReverbWetLevel);
+}
 
 void SoundChannelState::SetParameterPair(float a, float b) {
-  SetFloat(*this, mParameterA, a, kParameterA);
-  SetFloat(*this, mParameterB, b, kParameterB);
+  SoundChannelStateDetail::SetFloat(*this, mParameterA, a, kParameterA);
+  SoundChannelStateDetail::SetFloat(*this, mParameterB, b, kParameterB);
 }
 
-void SoundChannelState::SetBus(Symbol bus) { SetName(*this, mBus, bus, kBus); }
-void SoundChannelState::SetPaused(bool paused) { SetFlag(*this, mbPaused, paused, kPaused); }
-void SoundChannelState::SetLooping(bool looping) { SetFlag(*this, mbLooping, looping, kLooping); }
+void SoundChannelState::SetBus(Symbol bus) { SoundChannelStateDetail::SetName(*this, mBus, bus, kBus); }
+void SoundChannelState::SetPaused(bool paused) {
+  SoundChannelStateDetail::SetFlag(*this, mbPaused, paused, kPaused);
+}
+void SoundChannelState::SetLooping(bool looping) {
+  SoundChannelStateDetail::SetFlag(*this, mbLooping, looping, kLooping);
+}
 void SoundChannelState::SetLowPassEnabled(bool enabled) {
-  SetFlag(*this, mbLowPassEnabled, enabled, kLowPassEnabled);
+  SoundChannelStateDetail::SetFlag(*this, mbLowPassEnabled, enabled, kLowPassEnabled);
 }
 void SoundChannelState::SetHighPassEnabled(bool enabled) {
-  SetFlag(*this, mbHighPassEnabled, enabled, kHighPassEnabled);
+  SoundChannelStateDetail::SetFlag(*this, mbHighPassEnabled, enabled, kHighPassEnabled);
 }
-void SoundChannelState::SetLowPassCutoff(float hz) { SetFloat(*this, mLowPassCutoff, hz, kLowPassCutoff); }
-void SoundChannelState::SetHighPassCutoff(float hz) { SetFloat(*this, mHighPassCutoff, hz, kHighPassCutoff); }
+void SoundChannelState::SetLowPassCutoff(float hz) {
+  SoundChannelStateDetail::SetFloat(*this, mLowPassCutoff, hz, kLowPassCutoff);
+}
+void SoundChannelState::SetHighPassCutoff(float hz) {
+  SoundChannelStateDetail::SetFloat(*this, mHighPassCutoff, hz, kHighPassCutoff);
+}
 
 void SoundChannelState::SetEffect0Enabled(bool enabled) {
   if (mbEffect0Enabled == enabled) return;
@@ -137,18 +151,22 @@ void SoundChannelState::SetEffect0Enabled(bool enabled) {
 }
 
 void SoundChannelState::SetEffect0ParametersAB(float a, float b) {
-  SetFloat(*this, mEffect0ParameterA, a, kEffect0ParameterA);
-  SetFloat(*this, mEffect0ParameterB, b, kEffect0ParameterB);
+  SoundChannelStateDetail::SetFloat(*this, mEffect0ParameterA, a, kEffect0ParameterA);
+  SoundChannelStateDetail::SetFloat(*this, mEffect0ParameterB, b, kEffect0ParameterB);
 }
 void SoundChannelState::SetEffect0ParameterC(float value) {
-  SetFloat(*this, mEffect0ParameterC, value, kEffect0ParameterC);
+  SoundChannelStateDetail::SetFloat(*this, mEffect0ParameterC, value, kEffect0ParameterC);
 }
-void SoundChannelState::SetSnapshot(Symbol snapshot) { SetName(*this, mSnapshot, snapshot, kSnapshot); }
-void SoundChannelState::SetSnapshotLevel(float level) { SetFloat(*this, mSnapshotLevel, level, kSnapshotLevel); }
+void SoundChannelState::SetSnapshot(Symbol snapshot) {
+  SoundChannelStateDetail::SetName(*this, mSnapshot, snapshot, kSnapshot);
+}
+void SoundChannelState::SetSnapshotLevel(float level) {
+  SoundChannelStateDetail::SetFloat(*this, mSnapshotLevel, level, kSnapshotLevel);
+}
 
 void SoundChannelState::RaiseTimeTolerance(float seconds) {
   if (seconds < mTimeTolerance) return;
-  SetFloat(*this, mTimeTolerance, seconds, kTimeTolerance);
+  SoundChannelStateDetail::SetFloat(*this, mTimeTolerance, seconds, kTimeTolerance);
 }
 
 void SoundChannelState::CopyFrom(const SoundChannelState& o) {
