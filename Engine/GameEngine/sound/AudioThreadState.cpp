@@ -6,6 +6,7 @@
 #include "Sound/SoundLibrary.h"
 #include "platform/base/Timer.h"
 #include "sound/AudioBus.h"
+#include "sound/AudioChannel.h"
 #include "sound/SoundMessageKinds.h"
 #include "sound/SoundMessagePayloads.h"
 
@@ -14,8 +15,77 @@ namespace SoundSystemInternal::AudioThread {
 AudioThreadState::AudioThreadState() : mToMain(kSoundToMainQueueBytes) {}
 
 AudioThreadState::~AudioThreadState() {
+  ReleaseChannels();
   mpMasterBus = mpMusicBus = mpSfxBus = mpVoiceBus = mpAmbienceBus = nullptr;
   mBuses.clear();
+}
+
+// --- Channels ---------------------------------------------------------------------------------
+
+void AudioThreadState::RegisterChannel(Channel* channel, int32_t internalIndex, int32_t channelId) {
+  if (channel == nullptr) return;
+  channel->mInternalIndex = internalIndex;
+  AudioRef<Channel> held(channel);
+  if (channelId >= 0) mChannelsById[channelId] = held;
+  (mbInChannelWalk ? mPendingChannels : mChannels)[internalIndex] = std::move(held);
+}
+
+Channel* AudioThreadState::FindChannel(int32_t internalIndex) const {
+  auto it = mChannels.find(internalIndex);
+  if (it != mChannels.end()) return it->second.Get();
+  it = mPendingChannels.find(internalIndex);
+  return it != mPendingChannels.end() ? it->second.Get() : nullptr;
+}
+
+Channel* AudioThreadState::FindChannelById(int32_t channelId) const {
+  auto it = mChannelsById.find(channelId);
+  return it != mChannelsById.end() ? it->second.Get() : nullptr;
+}
+
+void AudioThreadState::AudioTick() {
+  if (!mbStudioBuses)
+    for (auto& [key, bus] : mBuses) bus->Update();
+
+  mbInChannelWalk = true;
+  for (auto it = mChannels.begin(); it != mChannels.end();) {
+    AudioRef<Channel> channel = it->second;  // the step may replace this channel's id entry
+    channel->StepStateMachine();
+    if (!channel->IsFinished()) {
+      ++it;
+      continue;
+    }
+    const int32_t id = channel->mParameters.mChannelId;
+    auto byId = mChannelsById.find(id);
+    // A channel whose id has passed to a newer one (a clone that plays the
+    // request again) ends silently: the report would end the newer one's
+    // record on the main thread.
+    if (byId != mChannelsById.end() && byId->second.Get() == channel.Get()) {
+      mChannelsById.erase(byId);
+      SoundMsgChannelStopped message{};
+      message.mChannelId = id;
+      message.mbReport = channel->GetStopReport();
+      PostToMain(SoundMessageKind::kChannelStopped, &message, sizeof message);
+    }
+    it = mChannels.erase(it);
+  }
+  mbInChannelWalk = false;
+  mbReverbSendsChanged = false;
+  for (auto& [index, channel] : mPendingChannels) mChannels[index] = std::move(channel);
+  mPendingChannels.clear();
+}
+
+void AudioThreadState::SuspendChannels() {
+  for (auto& [index, channel] : mChannels) channel->Suspend();
+}
+
+void AudioThreadState::ResumeChannels() {
+  for (auto& [index, channel] : mChannels) channel->Resume();
+}
+
+void AudioThreadState::ReleaseChannels() {
+  mChannelsById.clear();
+  mPendingChannels.clear();
+  mChannels.clear();
 }
 
 // --- Listener -------------------------------------------------------------------------------

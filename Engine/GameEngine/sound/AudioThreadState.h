@@ -1,13 +1,15 @@
 // AudioThreadState: the audio thread's one state object, as far as its buses
-// need it: the two sound-library systems, the bus map with its five special
-// buses, the thread's flags, the listener mapping, the bus GUID table, the
-// queue of reports to the main thread, and the thread's clock.
+// and channels need it: the two sound-library systems, the bus map with its
+// five special buses, the live and pending channel maps and the map from
+// main-thread channel id to channel, the thread's flags, the listener
+// mapping, the bus GUID table, the queue of reports to the main thread, and
+// the clock that channels measure their ticks with.
 //
-// Provisional: only the share the buses use; the channels, the receive
-// queues and their dispatch, the loader, the reverb blend, the
+// Provisional: only the share the buses and the channel state machine use;
+// the receive queues and their dispatch, the loader, the reverb blend, the
 // snapshot and dialog tables and the length queries are not here yet.
 //
-// Ownership: the state owns its buses through counted
+// Ownership: the state owns its buses and channels through counted
 // references; the systems and the bus holder are the
 // audio thread's set-up's. Threads: audio thread only, except that the
 // reports it posts are taken by the main thread through the queue.
@@ -34,13 +36,37 @@ class System;
 namespace SoundSystemInternal::AudioThread {
 
 class Bus;
+class Channel;
 
 class AudioThreadState {
  public:
   AudioThreadState();
-  ~AudioThreadState();  // the buses go
+  ~AudioThreadState();  // channels first, then the buses
   AudioThreadState(const AudioThreadState&) = delete;
   AudioThreadState& operator=(const AudioThreadState&) = delete;
+
+  // --- Channels -----------------------------------------------------------------------
+  int32_t NextChannelIndex() { return mNextChannelIndex++; }
+  // Gives the channel its internal index and inserts it into the live map
+  // (the pending map while the tick walks the live one) and, when the id
+  // is >= 0, maps the id to it, replacing an older channel of that id.
+  void RegisterChannel(Channel* channel, int32_t internalIndex, int32_t channelId);
+  Channel* FindChannel(int32_t internalIndex) const;    // live or pending; null when none
+  Channel* FindChannelById(int32_t channelId) const;    // null when none
+  int32_t GetChannelCount() const { return int32_t(mChannels.size() + mPendingChannels.size()); }
+
+  // One tick's channel work: every live channel's bus Update (low-level
+  // buses), one state-machine step of every live channel in ascending
+  // internal index, removal of each finished channel with its
+  // "ChannelStopped" report, the reverb-sends flag cleared, the pending
+  // channels merged.
+  // Provisional: the queue dispatch, the loader's bank update and the reverb
+  // blend that begin the tick are not here yet.
+  void AudioTick();
+  // A temporary shutdown suspends every channel; the restart resumes them.
+  void SuspendChannels();
+  void ResumeChannels();
+  void ReleaseChannels();                               // forgets every channel (the thread's end)
 
   // --- Listener -------------------------------------------------------------------------
   // Where a channel at `position` is heard: with the player origin in use
@@ -74,6 +100,10 @@ class AudioThreadState {
   FMOD::Studio::System* mpStudioSystem = nullptr;
   FMOD::System* mpLowLevelSystem = nullptr;
 
+  std::map<int32_t, AudioRef<Channel>> mChannels;         // live, by internal index
+  std::map<int32_t, AudioRef<Channel>> mPendingChannels;  // made during the channel walk
+  std::map<int32_t, AudioRef<Channel>> mChannelsById;     // main-thread id -> channel
+
   std::map<Symbol, AudioRef<Bus>> mBuses;                 // the bus map
   Bus* mpMasterBus = nullptr;                              // entries of the bus map, or null
   Bus* mpMusicBus = nullptr;
@@ -101,6 +131,7 @@ class AudioThreadState {
     std::vector<uint8_t> mPayload;
   };
 
+  int32_t mNextChannelIndex = 0;
   int32_t mRawSpeakerCount = -1;
   SoundMessageQueue mToMain;
   std::vector<WaitingMessage> mWaitingToMain;
