@@ -1,0 +1,155 @@
+#include "sound/AudioThreadState.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Sound/SoundLibrary.h"
+#include "platform/base/Timer.h"
+#include "sound/AudioBus.h"
+#include "sound/AudioChannel.h"
+#include "sound/SoundMessageKinds.h"
+#include "sound/SoundMessagePayloads.h"
+
+namespace SoundSystemInternal::AudioThread {
+
+AudioThreadState::AudioThreadState() : mToMain(kSoundToMainQueueBytes) {}
+
+AudioThreadState::~AudioThreadState() {
+  ReleaseChannels();
+  mpMasterBus = mpMusicBus = mpSfxBus = mpVoiceBus = mpAmbienceBus = nullptr;
+  mBuses.clear();
+}
+
+// --- Channels ---------------------------------------------------------------------------------
+
+void AudioThreadState::RegisterChannel(Channel* channel, int32_t internalIndex, int32_t channelId) {
+  if (channel == nullptr) return;
+  channel->mInternalIndex = internalIndex;
+  AudioRef<Channel> held(channel);
+  if (channelId >= 0) mChannelsById[channelId] = held;
+  (mbInChannelWalk ? mPendingChannels : mChannels)[internalIndex] = std::move(held);
+}
+
+Channel* AudioThreadState::FindChannel(int32_t internalIndex) const {
+  auto it = mChannels.find(internalIndex);
+  if (it != mChannels.end()) return it->second.Get();
+  it = mPendingChannels.find(internalIndex);
+  return it != mPendingChannels.end() ? it->second.Get() : nullptr;
+}
+
+Channel* AudioThreadState::FindChannelById(int32_t channelId) const {
+  auto it = mChannelsById.find(channelId);
+  return it != mChannelsById.end() ? it->second.Get() : nullptr;
+}
+
+void AudioThreadState::AudioTick() {
+  if (!mbStudioBuses)
+    for (auto& [key, bus] : mBuses) bus->Update();
+
+  mbInChannelWalk = true;
+  for (auto it = mChannels.begin(); it != mChannels.end();) {
+    AudioRef<Channel> channel = it->second;  // the step may replace this channel's id entry
+    channel->StepStateMachine();
+    if (!channel->IsFinished()) {
+      ++it;
+      continue;
+    }
+    const int32_t id = channel->mParameters.mChannelId;
+    auto byId = mChannelsById.find(id);
+    // A channel whose id has passed to a newer one (a clone that plays the
+    // request again) ends silently: the report would end the newer one's
+    // record on the main thread.
+    if (byId != mChannelsById.end() && byId->second.Get() == channel.Get()) {
+      mChannelsById.erase(byId);
+      SoundMsgChannelStopped message{};
+      message.mChannelId = id;
+      message.mbReport = channel->GetStopReport();
+      PostToMain(SoundMessageKind::kChannelStopped, &message, sizeof message);
+    }
+    it = mChannels.erase(it);
+  }
+  mbInChannelWalk = false;
+  mbReverbSendsChanged = false;
+  for (auto& [index, channel] : mPendingChannels) mChannels[index] = std::move(channel);
+  mPendingChannels.clear();
+}
+
+void AudioThreadState::SuspendChannels() {
+  for (auto& [index, channel] : mChannels) channel->Suspend();
+}
+
+void AudioThreadState::ResumeChannels() {
+  for (auto& [index, channel] : mChannels) channel->Resume();
+}
+
+void AudioThreadState::ReleaseChannels() {
+  mChannelsById.clear();
+  mPendingChannels.clear();
+  mChannels.clear();
+}
+
+// --- Listener -------------------------------------------------------------------------------
+
+Vector3 AudioThreadState::MapPosition(const Vector3& position, bool ignoresPlayerOrigin) const {
+  if (!mbUsePlayerOrigin || ignoresPlayerOrigin) return position;
+  const Vector3 d = position - mListenerPosition;
+  const float squared = d.LengthSquared();
+  const float r = squared < 1e-20f ? 1.0f : 1.0f / std::sqrt(squared);
+  const float distance = (mPlayerOrigin - position).Length();
+  return mListenerPosition + Vector3(d.x * r * distance, d.y * r * distance, d.z * r * distance);
+}
+
+// --- Buses and tables -----------------------------------------------------------------------
+
+const FmodGuid* AudioThreadState::LookupBusGuid(Symbol key) const { return mGuidTables.FindBusGuid(key); }
+
+int32_t AudioThreadState::RawSpeakerCount() {
+  if (mRawSpeakerCount < 0) {
+    int32_t rate = 0;
+    FMOD_SPEAKERMODE mode = FMOD_SPEAKERMODE_DEFAULT;
+    int32_t speakers = 0;
+    if (mpLowLevelSystem == nullptr || mpLowLevelSystem->getSoftwareFormat(&rate, &mode, &speakers) != FMOD_OK)
+      return 0;  // asked again once a system answers
+    mRawSpeakerCount = speakers;
+  }
+  return mRawSpeakerCount;
+}
+
+// --- Reports to the main thread ----------------------------------------------------------------
+
+void AudioThreadState::PostToMain(Symbol kind, const void* payload, uint32_t size) {
+  if (mWaitingToMain.empty() && mToMain.GetWriteBuffer().Post(kind, payload, size)) return;
+  WaitingMessage waiting{kind, std::vector<uint8_t>(size)};
+  if (size > 0) std::memcpy(waiting.mPayload.data(), payload, size);
+  mWaitingToMain.push_back(std::move(waiting));
+}
+
+bool AudioThreadState::FlushToMain() {
+  size_t moved = 0;
+  SoundMessageBuffer& buffer = mToMain.GetWriteBuffer();
+  while (moved < mWaitingToMain.size() &&
+         buffer.Post(mWaitingToMain[moved].mKind, mWaitingToMain[moved].mPayload.data(),
+                     uint32_t(mWaitingToMain[moved].mPayload.size())))
+    ++moved;
+  mWaitingToMain.erase(mWaitingToMain.begin(), mWaitingToMain.begin() + std::ptrdiff_t(moved));
+  return mToMain.Flush();
+}
+
+// --- Clock ------------------------------------------------------------------------------------
+
+int64_t AudioThreadState::ReadCounter() const {
+  return mbManualClock ? mManualCounter : PerformanceTimer::ReadCounter();
+}
+
+double AudioThreadState::TicksToSeconds(int64_t ticks) { return double(ticks) * SecondsPerTick(); }
+
+void AudioThreadState::UseManualClock(int64_t start) {
+  mbManualClock = true;
+  mManualCounter = start;
+}
+
+void AudioThreadState::AdvanceManualClock(double seconds) {
+  mManualCounter += static_cast<int64_t>(std::llround(seconds / SecondsPerTick()));
+}
+
+}  // namespace SoundSystemInternal::AudioThread
