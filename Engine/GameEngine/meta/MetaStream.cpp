@@ -38,6 +38,16 @@ void ResetSection(MetaStreamSection& s) {
   s.mBufferEnd = 0;
 }
 
+// Reading: n bytes taken straight out of the section's buffer when it holds
+// them all; false (nothing taken) otherwise, and the caller reads them the
+// general way.
+bool TakeBuffered(MetaStreamSection& s, void* out, uint32_t n) {
+  if (s.mBufferEnd - s.mBufferCursor < n) return false;
+  std::memcpy(out, s.mBuffer + s.mBufferCursor, n);
+  s.mBufferCursor += n;
+  return true;
+}
+
 bool WriteAt(const Ptr<DataStream>& stream, uint64_t offset, const void* bytes, uint32_t count) {
   DataStreamOp op;
   op.mpBuffer = const_cast<void*>(bytes);
@@ -599,7 +609,7 @@ void MetaStream::BeginBlock() {
   }
   uint32_t size = 0;
   uint64_t end;
-  if (!ReadExact(&size, 4)) {
+  if (!TakeBuffered(*s, &size, 4) && !ReadExact(&size, 4)) {
     end = s->mSize;
   } else if (size < 4) {
     // A block size counts its own four bytes; less is corrupt. The block is
@@ -688,7 +698,14 @@ void MetaStream::SerializeString(String* value) {
   }
   if (mMode != eMode_Read || !mpCurrent) return;
   uint32_t length = 0;
-  if (!ReadExact(&length, 4)) return;
+  if (!TakeBuffered(*mpCurrent, &length, 4) && !ReadExact(&length, 4)) return;
+  // A text the buffer holds whole lies inside the section: one copy.
+  MetaStreamSection& section = *mpCurrent;
+  if (length <= section.mBufferEnd - section.mBufferCursor) {
+    value->assign(reinterpret_cast<const char*>(section.mBuffer + section.mBufferCursor), length);
+    section.mBufferCursor += length;
+    return;
+  }
   // The length comes from the stream: it is bounded by the section before
   // any memory is sized by it.
   const uint64_t pos = LogicalPos(*mpCurrent);
@@ -734,7 +751,7 @@ void MetaStream::SerializeBool(bool* value) {
   }
   if (mMode != eMode_Read) return;
   uint8_t first = 0;
-  if (!ReadExact(&first, 1)) return;
+  if (!(mpCurrent && TakeBuffered(*mpCurrent, &first, 1)) && !ReadExact(&first, 1)) return;
   if (first == '1' || first == '0') {
     *value = first == '1';
     return;

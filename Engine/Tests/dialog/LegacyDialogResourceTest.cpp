@@ -2,11 +2,13 @@
 // after loading, the look-ups and the removal of subtrees.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
 #include "LegacyResTestSupport.h"
 #include "chore/StyleGuideRef.h"
+#include "resources/DataStreamBuffer.h"
 
 namespace legacyrestest {
 namespace {
@@ -219,6 +221,27 @@ TEST_F(LegacyResourceTest, LoadingPurgesWhatNoListReaches) {
   EXPECT_EQ(res.GetResText(9), nullptr);
   EXPECT_EQ(res.mResLines.size(), 2u);
   EXPECT_EQ(Ids(res.mDialogs), (std::vector<int32_t>{1, 77}));  // a removal touches only its own id
+}
+
+// Keys out of order, and one stored twice (a file the engine never writes):
+// every element goes under its key, and the later of two with one key stays.
+TEST_F(LegacyResourceTest, KeysOutOfOrderOrStoredTwiceKeepTheLaterElement) {
+  DialogResource source;
+  Append(source.mTexts, {3, 7});
+  for (int32_t key : {1, 2, 3}) AddElem(source, source.mResTexts, key, 900 + static_cast<uint32_t>(key));
+  Bytes bytes = typetest::StreamBytes(WriteResource(source));
+  // The last two counts (no lines, three texts), then the three keys.
+  const Bytes keys = Expect().U32(0).U32(3).U32(1).U32(2).U32(3).b;
+  const auto at = std::search(bytes.begin(), bytes.end(), keys.begin(), keys.end());
+  ASSERT_NE(at, bytes.end());
+  const Bytes patched = Expect().U32(0).U32(3).U32(7).U32(3).U32(7).b;
+  std::copy(patched.begin(), patched.end(), at);
+  DialogResource res;
+  ASSERT_EQ(ReadResource(CreateBufferStream(Symbol("keys.dlg"), bytes.data(), bytes.size()), res),
+            eMetaOpResult_Succeeded);
+  ASSERT_EQ(res.mResTexts.size(), 2u);
+  EXPECT_EQ(res.GetResText(3)->mUID, 902u);
+  EXPECT_EQ(res.GetResText(7)->mUID, 903u);
 }
 
 TEST_F(LegacyResourceTest, TableIdsAndUniqueIdsAreApart) {

@@ -275,6 +275,60 @@ TEST(MetaStream, BoolReadsBothFormsAndTheOldFourByteForm) {
   }
 }
 
+// A block holding a text and a bool, behind every length of padding: the
+// block size, the text and the bool are read the same whether the read buffer
+// holds them whole or they cross its refill.
+TEST(MetaStream, BlocksTextsAndBoolsReadTheSameAtEveryBufferOffset) {
+  const uint32_t lengths[] = {0, 5, 508, 700};
+  for (uint32_t padding = 0; padding <= 520; ++padding) {
+    for (uint32_t length : lengths) {
+      const std::string text(length, static_cast<char>('a' + length % 26));
+      Bytes bytes = WriteStream([&](MetaStream& s) {
+        Bytes pad(padding, 0x5A);
+        if (padding > 0) s.Serialize(pad.data(), padding);
+        s.BeginBlock();
+        String value(text.c_str());
+        s.SerializeString(&value);
+        bool flag = length % 2 == 0;
+        s.SerializeBool(&flag);
+        s.EndBlock();
+        uint32_t after = 0xC0FFEE;
+        s.SerializeUInt32(&after);
+      });
+      MetaStream s;
+      ASSERT_TRUE(s.Open(Over(bytes), MetaStream::eMode_Read, 0));
+      Bytes pad(padding + 1);
+      if (padding > 0) s.Serialize(pad.data(), padding);
+      s.BeginBlock();
+      String value("old");
+      s.SerializeString(&value);
+      bool flag = length % 2 != 0;
+      s.SerializeBool(&flag);
+      s.EndBlock();
+      uint32_t after = 0;
+      s.SerializeUInt32(&after);
+      EXPECT_EQ(std::string(value.c_str()), text) << padding << " " << length;
+      EXPECT_EQ(flag, length % 2 == 0) << padding << " " << length;
+      EXPECT_EQ(after, 0xC0FFEEu) << padding << " " << length;
+      EXPECT_FALSE(s.HasReadFault()) << padding << " " << length;
+    }
+  }
+}
+
+// A text whose length runs past the section is cut to what is there and
+// recorded as a fault, whether its bytes are buffered or not.
+TEST(MetaStream, ATextLongerThanItsSectionIsCutAndFaulted) {
+  for (const uint32_t claimed : {9u, 600u}) {
+    Bytes bytes = ByteWriter().Raw(Header(4 + 6, 0, 0)).U32(claimed).U8('s').U8('h').U8('o').U8('r').U8('t').U8('!').mBytes;
+    MetaStream s;
+    ASSERT_TRUE(s.Open(Over(bytes), MetaStream::eMode_Read, 0));
+    String value;
+    s.SerializeString(&value);
+    EXPECT_STREQ(value.c_str(), "short!") << claimed;
+    EXPECT_TRUE(s.HasReadFault()) << claimed;
+  }
+}
+
 TEST(MetaStream, ReadDataStopsAtTheSectionEnd) {
   Bytes bytes = WriteStream([](MetaStream& s) {
     Bytes payload(700);

@@ -9,9 +9,12 @@
 #include "dialog/dlg/DlgDownstreamVisibilityConditions.h"
 #include "dialog/dlg/DlgNodeChainContext.h"
 #include "dialog/dlg/DlgNodeExchange.h"
+#include "dialog/dlg/DlgNodeCriteria.h"
 #include "dialog/dlg/DlgNodeInstanceChoices.h"
+#include "dialog/dlg/DlgNodeText.h"
 #include "gamelogic/SaveLoadManager.h"
 #include "handles/PropertySet.h"
+#include "render/scene/TextDialogHooks.h"
 #include "scene/SceneDialogHooks.h"
 #include "script/ScriptManager.h"
 
@@ -30,6 +33,23 @@ void ResetDialogsForScenes() {
   if (DlgManager* manager = DlgManager::Get()) manager->StopAllAndResetRemap();
 }
 
+// The text render object's dialog line: a text-mode look-ahead for a Text
+// node, from the first node of that name, through the manager's search.
+String FindTextNodeTextForTextObject(const HandleBase& dialogHandle, const String& nodeName) {
+  DlgManager* manager = DlgManager::Get();
+  const Handle<Dlg> dialog(dialogHandle);
+  if (!manager || !dialog.IsLoaded() || nodeName.empty()) return String();
+  const Ptr<DlgContext> context(new DlgContext(dialog, DlgContext::eModeText, manager, Ptr<PropertySet>()));
+  DlgNodeCriteria criteria;
+  criteria.AddClassID(DlgNodeText::kClassID);
+  DlgStructs::DlgObjIDAndDlg found;
+  manager->EvaluateToNodeByName(found, context, dialog, criteria, Symbol(nodeName.c_str()), true);
+  const Dlg* owner = found.mDlg.IsNull() ? dialog.Get() : found.mDlg.Get();
+  DlgNode* node = owner ? owner->FindNode(found.mID) : nullptr;
+  if (!node || node->GetClassID() != DlgNodeText::kClassID) return String();
+  return static_cast<DlgNodeText*>(node)->mLangResProxy.GetText(true);
+}
+
 }  // namespace
 
 DlgManager::DlgManager() { mFlags = eDlgExecutorFlag_Root | eDlgExecutorFlag_Evaluating; }
@@ -44,12 +64,14 @@ void DlgManager::Create() {
   DlgDownstreamVisibilityConditions::InitNodeTypeMasks();
   RegisterDlgClasses();
   GetSceneDialogHooks().mpResetDialogs = &ResetDialogsForScenes;
+  GetTextDialogHooks().mpFindTextNodeText = &FindTextNodeTextForTextObject;
   spManager->mbInitialised = true;
 }
 
 void DlgManager::Destroy() {
   if (!spManager || !spManager->mbInitialised) return;
   GetSceneDialogHooks().mpResetDialogs = nullptr;
+  GetTextDialogHooks().mpFindTextNodeText = nullptr;
   ClearCallbacks();
   spManager->RemoveAllInstances();
   ClearDlgClasses();

@@ -60,8 +60,12 @@ int32_t DialogExchange::GetID() {
 }
 
 void DialogExchange::LinkChildren() {
-  for (int32_t n = 0; n < GetNumLines(); ++n) {
-    if (Ptr<DialogLine> line = GetLine(n)) line->mParentUID = mUID;
+  // One walk of the play list: asking GetLine for each n would count the
+  // lines again for every one.
+  if (!mpResource) return;
+  for (int32_t i = 0; i < mElems.GetSize(); ++i) {
+    if (mElems[i].mType != ExchangeElem::eLine) continue;
+    if (Ptr<DialogLine> line = mpResource->GetResLine(mElems[i].mID)) line->mParentUID = mUID;
   }
 }
 

@@ -1,7 +1,7 @@
 #include "dialog/legacy/DialogResource.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <iterator>
 #include <vector>
 
 #include "containers/ContainerSerialize.h"
@@ -74,9 +74,27 @@ std::vector<int32_t> KeysToRemove(const Map<int32_t, Ptr<T>>& table, Keep keep) 
   return out;
 }
 
-void AddAll(std::unordered_set<int32_t>& set, const DArray<int32_t>& list) {
-  for (int32_t i = 0; i < list.GetSize(); ++i) set.insert(list[i]);
-}
+// The ids one clean-up step keeps: gathered, then sorted once, then asked.
+class KeptIds {
+ public:
+  void Clear() {
+    mIds.clear();
+    mbSorted = false;
+  }
+  void Add(int32_t id) { mIds.push_back(id); }
+  void AddAll(const DArray<int32_t>& list) { mIds.insert(mIds.end(), list.mpStorage, list.mpStorage + list.GetSize()); }
+  bool Has(int32_t id) {
+    if (!mbSorted) {
+      std::sort(mIds.begin(), mIds.end());
+      mbSorted = true;
+    }
+    return std::binary_search(mIds.begin(), mIds.end(), id);
+  }
+
+ private:
+  std::vector<int32_t> mIds;
+  bool mbSorted = false;
+};
 
 template <class T>
 void DeleteAll(Map<int32_t, Ptr<T>>& table) {
@@ -169,47 +187,46 @@ void DialogResource::RemoveResText(int32_t id) {
 // rest in ascending id order (a removal takes its subtree along, so later
 // steps see the smaller tables).
 void DialogResource::PurgeUnreferencedElements() {
-  std::unordered_set<int32_t> kept;
-  AddAll(kept, mDialogs);
-  for (int32_t id : KeysToRemove(mResDialogs, [&](int32_t key) { return kept.count(key) != 0; })) RemoveResDialog(id);
+  KeptIds kept;
+  auto keep = [&](int32_t key) { return kept.Has(key); };
+  kept.AddAll(mDialogs);
+  for (int32_t id : KeysToRemove(mResDialogs, keep)) RemoveResDialog(id);
 
-  kept.clear();
+  kept.Clear();
   for (const auto& entry : mResDialogs) {
-    if (entry.second) AddAll(kept, entry.second->mBranches);
+    if (entry.second) kept.AddAll(entry.second->mBranches);
   }
-  for (int32_t id : KeysToRemove(mResBranches, [&](int32_t key) { return kept.count(key) != 0; })) RemoveResBranch(id);
+  for (int32_t id : KeysToRemove(mResBranches, keep)) RemoveResBranch(id);
 
-  kept.clear();
-  AddAll(kept, mSoloItems);
+  kept.Clear();
+  kept.AddAll(mSoloItems);
   for (const auto& entry : mResBranches) {
     if (!entry.second) continue;
-    AddAll(kept, entry.second->mItems);
-    AddAll(kept, entry.second->mEnterItems);
-    AddAll(kept, entry.second->mExitItems);
+    kept.AddAll(entry.second->mItems);
+    kept.AddAll(entry.second->mEnterItems);
+    kept.AddAll(entry.second->mExitItems);
   }
-  for (int32_t id : KeysToRemove(mResItems, [&](int32_t key) { return kept.count(key) != 0; })) RemoveResItem(id);
+  for (int32_t id : KeysToRemove(mResItems, keep)) RemoveResItem(id);
 
-  kept.clear();
+  kept.Clear();
   for (const auto& entry : mResItems) {
-    if (entry.second) AddAll(kept, entry.second->mExchanges);
+    if (entry.second) kept.AddAll(entry.second->mExchanges);
   }
-  for (int32_t id : KeysToRemove(mResExchanges, [&](int32_t key) { return kept.count(key) != 0; })) {
-    RemoveResExchange(id);
-  }
+  for (int32_t id : KeysToRemove(mResExchanges, keep)) RemoveResExchange(id);
 
-  kept.clear();
+  kept.Clear();
   for (const auto& entry : mResExchanges) {
     if (!entry.second) continue;
     const DArray<DialogExchange::ExchangeElem>& elems = entry.second->mElems;
     for (int32_t i = 0; i < elems.GetSize(); ++i) {
-      if (elems[i].mType == DialogExchange::ExchangeElem::eLine) kept.insert(elems[i].mID);
+      if (elems[i].mType == DialogExchange::ExchangeElem::eLine) kept.Add(elems[i].mID);
     }
   }
-  for (int32_t id : KeysToRemove(mResLines, [&](int32_t key) { return kept.count(key) != 0; })) RemoveResLine(id);
+  for (int32_t id : KeysToRemove(mResLines, keep)) RemoveResLine(id);
 
-  kept.clear();
-  AddAll(kept, mTexts);
-  for (int32_t id : KeysToRemove(mResTexts, [&](int32_t key) { return kept.count(key) != 0; })) RemoveResText(id);
+  kept.Clear();
+  kept.AddAll(mTexts);
+  for (int32_t id : KeysToRemove(mResTexts, keep)) RemoveResText(id);
 }
 
 // --- Reading and writing -------------------------------------------------------------------------
@@ -256,17 +273,25 @@ int32_t DialogResource::ReadTable(MetaStream& stream, int32_t count, Map<int32_t
   }
   if (stream.HasReadFault()) return eMetaOpResult_Failed;
   MetaClassDescription* type = GetTypeDescription<T>();
+  MetaOperation serialize = type->GetOperationSpecialization(eMetaOp_Serialize);
+  if (!serialize) serialize = &Meta::SerializeMembers;
   for (int32_t k = 0; k < count; ++k) {
     T* element = new T();
-    int32_t result = Meta::PerformSerialize(element, type, nullptr, &stream);
+    int32_t result = serialize(element, type, nullptr, &stream);
     if (result == eMetaOpResult_Succeeded && stream.HasReadFault()) result = eMetaOpResult_Failed;
     if (result != eMetaOpResult_Succeeded) {
       delete element;
       return result;
     }
     element->mpResource = this;
-    // A key read twice keeps the later element; the earlier one goes.
-    Ptr<T>& slot = table[keys[static_cast<size_t>(k)]];
+    const int32_t key = keys[static_cast<size_t>(k)];
+    // Written tables come in ascending key order: each entry goes at the end
+    // without a search. A key read twice keeps the later element.
+    if (table.empty() || std::prev(table.end())->first < key) {
+      table.emplace_hint(table.end(), key, Ptr<T>(element));
+      continue;
+    }
+    Ptr<T>& slot = table[key];
     delete slot.get();
     slot = element;
   }

@@ -12,6 +12,7 @@
 #include "render/device/R7VertexArray.h"
 #include "render/device/R7VertexBuffer.h"
 #include "render/scene/RenderModuleKeys.h"
+#include "render/scene/TextDialogHooks.h"
 #include "scene/Agent.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
@@ -39,6 +40,11 @@ bool SetAlignmentBits(uint32_t& flags, uint32_t firstBit, int32_t value) {
 }
 
 }  // namespace
+
+TextDialogHooks& GetTextDialogHooks() {
+  static TextDialogHooks sHooks;
+  return sHooks;
+}
 
 const MetaObjectOperations MetaBuilder<RenderObject_Text>::kOperations = {
     nullptr, &DeleteText, nullptr, nullptr, &DestroyText, nullptr};
@@ -273,9 +279,14 @@ String RenderObject_Text::GetDisplayText() {
         mDialogText.RemoveBracketedText();
         break;
       }
+    } else if (const auto findTextNode = GetTextDialogHooks().mpFindTextNodeText;
+               findTextNode && mhDlg.IsLoaded() && !mDlgNodeName.empty()) {
+      // Otherwise a node dialog's Text node of that name, searched by the
+      // node dialogs (no search while they are off), cleaned the same way.
+      HandleLock<Dlg> lock(mhDlg);
+      mDialogText = findTextNode(mhDlg, mDlgNodeName);
+      mDialogText.RemoveBracketedText();
     }
-    // Provisional: the node dialogs' Text node search is not built; a node
-    // dialog's text finds nothing, so "Text String" shows for it.
   }
   return mDialogText.empty() ? mText : mDialogText;
 }
