@@ -657,6 +657,12 @@ FMOD_RESULT System::playSound(Sound* sound, ChannelGroup* channelgroup, bool pau
     } else if (!snd->mPlayable) {
       call.Fail(FMOD_ERR_BADCOMMAND);
     } else {
+      // A stream plays on one channel at a time: playing it again restarts it.
+      if ((snd->mMode & FMOD_CREATESTREAM) != 0) {
+        for (SoundLow::ChannelImpl* other : std::vector<SoundLow::ChannelImpl*>(s->mVoices)) {
+          if (other != nullptr && other->mSound == snd) SoundLow::EndChannel(other, true);
+        }
+      }
       // A free voice, or the oldest one is taken over.
       int32_t index = -1;
       for (int32_t i = 0; i < static_cast<int32_t>(s->mVoices.size()); ++i) {

@@ -195,7 +195,48 @@ std::shared_ptr<SoundShim::PcmSource> BridgeMemorySource(int32_t channels, int32
   return SoundShim::MakeMemorySource(format, std::move(samples), std::move(syncPoints));
 }
 
-// Provisional: Ogg Vorbis files wait for the Vorbis source (OpenVorbis); until it is there they do not open.
-FMOD_RESULT BridgeOpenVorbis(const uint8_t*, uint32_t, FMOD_MODE, ParsedSound&) { return FMOD_ERR_FORMAT; }
+FMOD_RESULT BridgeOpenVorbis(const uint8_t* bytes, uint32_t size, FMOD_MODE mode, ParsedSound& out) {
+  const bool openOnly = (mode & FMOD_OPENONLY) != 0;
+  // A stream feeds one channel at a time; compressed samples are played by
+  // many channels at once, so they are decoded whole like samples.
+  const bool stream = (mode & FMOD_CREATESTREAM) != 0;
+  SoundShim::VorbisOptions options;
+  if (openOnly || !stream) {
+    // Open-only reads the headers (a pumped stream that is never pumped);
+    // a sample (compressed or not) is decoded whole here.
+    options.mDecode = openOnly ? SoundShim::VorbisDecode::kStreamPumped : SoundShim::VorbisDecode::kWhole;
+  } else {
+    // Offline renders pump their streams themselves, so they do not depend on thread timing.
+    options.mDecode = SoundLibraryControl::GetOutputMode() == SoundLibraryControl::OutputMode::kOffline
+                          ? SoundShim::VorbisDecode::kStreamPumped
+                          : SoundShim::VorbisDecode::kStreamThread;
+  }
+  std::shared_ptr<SoundShim::PcmSource> source;
+  const SoundShim::VorbisOpenResult opened =
+      SoundShim::OpenVorbis(std::vector<uint8_t>(bytes, bytes + size), options, source);
+  if (opened != SoundShim::VorbisOpenResult::kOk || !source) return FMOD_ERR_FORMAT;
+  const SoundShim::PcmFormat& format = source->Format();
+  const int64_t frames = format.mLength > 0 ? format.mLength : 0;
+  if (frames > 0x7FFFFFFF) return FMOD_ERR_FORMAT;
+  out.mType = FMOD_SOUND_TYPE_OGGVORBIS;
+  out.mFormat = options.mDecode == SoundShim::VorbisDecode::kWhole ? FMOD_SOUND_FORMAT_PCMFLOAT
+                                                                   : FMOD_SOUND_FORMAT_VORBIS;
+  out.mChannels = format.mChannels;
+  out.mBits = 16;
+  out.mRate = format.mSampleRate;
+  out.mFrames = static_cast<uint32_t>(frames);
+  out.mLoopStart = 0;
+  out.mLoopEnd = frames > 0 ? static_cast<uint32_t>(frames - 1) : 0;
+  if (openOnly) return FMOD_OK;
+  if (options.mDecode == SoundShim::VorbisDecode::kWhole) {
+    // The decoded frames are charged to the memory hooks as sample data.
+    const uint64_t decodedBytes = static_cast<uint64_t>(frames) * static_cast<uint32_t>(format.mChannels) * 4u;
+    if (decodedBytes > 0xFFFFFF00u) return FMOD_ERR_MEMORY;
+    out.mBlock = SoundCore::Alloc(static_cast<uint32_t>(decodedBytes), FMOD_MEMORY_SAMPLEDATA, "Sample data");
+    if (out.mBlock == nullptr) return FMOD_ERR_MEMORY;
+  }
+  out.mSource = std::move(source);
+  return FMOD_OK;
+}
 
 }  // namespace SoundLow

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+#include <vorbis/vorbisenc.h>
+
 #include "SoundLibraryTestSupport.h"
 #include "SoundMeasure.h"
 
@@ -105,3 +107,98 @@ TEST_F(OfflineTest, AThreeDChannelIsPlacedAndRolledOffFromTheListener) {
 }
 
 }  // namespace SoundLibraryOfflineTest
+
+
+namespace SoundLibraryOfflineVorbisTest {
+
+using namespace SoundLibraryTest;
+
+// Mono frames as Ogg Vorbis (quality 0.4, a fixed stream serial).
+std::vector<uint8_t> EncodeVorbis(const std::vector<float>& mono, int32_t rate) {
+  std::vector<uint8_t> bytes;
+  vorbis_info info;
+  vorbis_info_init(&info);
+  EXPECT_EQ(vorbis_encode_init_vbr(&info, 1, rate, 0.4f), 0);
+  vorbis_comment comment;
+  vorbis_comment_init(&comment);
+  vorbis_dsp_state dsp;
+  vorbis_analysis_init(&dsp, &info);
+  vorbis_block block;
+  vorbis_block_init(&dsp, &block);
+  ogg_stream_state stream;
+  ogg_stream_init(&stream, 4242);
+  ogg_page page;
+  auto append = [&] {
+    bytes.insert(bytes.end(), page.header, page.header + page.header_len);
+    bytes.insert(bytes.end(), page.body, page.body + page.body_len);
+  };
+  ogg_packet headers[3];
+  vorbis_analysis_headerout(&dsp, &comment, &headers[0], &headers[1], &headers[2]);
+  for (ogg_packet& h : headers) ogg_stream_packetin(&stream, &h);
+  while (ogg_stream_flush(&stream, &page) != 0) append();
+  auto drain = [&] {
+    ogg_packet packet;
+    while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+      vorbis_analysis(&block, nullptr);
+      vorbis_bitrate_addblock(&block);
+      while (vorbis_bitrate_flushpacket(&dsp, &packet) == 1) {
+        ogg_stream_packetin(&stream, &packet);
+        while (ogg_stream_pageout(&stream, &page) != 0) append();
+      }
+    }
+  };
+  for (size_t at = 0; at < mono.size(); at += 1024) {
+    const size_t n = std::min<size_t>(1024, mono.size() - at);
+    float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
+    std::memcpy(buffer[0], mono.data() + at, n * sizeof(float));
+    vorbis_analysis_wrote(&dsp, static_cast<int>(n));
+    drain();
+  }
+  vorbis_analysis_wrote(&dsp, 0);
+  drain();
+  while (ogg_stream_flush(&stream, &page) != 0) append();
+  ogg_stream_clear(&stream);
+  vorbis_block_clear(&block);
+  vorbis_dsp_clear(&dsp);
+  vorbis_comment_clear(&comment);
+  vorbis_info_clear(&info);
+  return bytes;
+}
+
+class OfflineVorbisTest : public SystemTest {
+ protected:
+  SoundLibraryControl::OutputMode Output() const override { return SoundLibraryControl::OutputMode::kOffline; }
+};
+
+TEST_F(OfflineVorbisTest, AnOggFileIsHeardAsASampleAndAsAStream) {
+  AddFile("6/1", EncodeVorbis(SoundMeasure::Sine(1000.0, 0.5, 48000), 48000));  // one second
+  const double expected = 20.0 * std::log10(0.5 * 0.70710678);                 // centred mono
+  for (FMOD_MODE mode : {FMOD_DEFAULT, FMOD_CREATECOMPRESSEDSAMPLE, FMOD_CREATESTREAM}) {
+    FMOD::Sound* sound = Open("6/1", mode);
+    FMOD_SOUND_TYPE type = FMOD_SOUND_TYPE_UNKNOWN;
+    ASSERT_EQ(sound->getFormat(&type, nullptr, nullptr, nullptr), FMOD_OK);
+    EXPECT_EQ(type, FMOD_SOUND_TYPE_OGGVORBIS);
+    uint32_t frames = 0;
+    ASSERT_EQ(sound->getLength(&frames, FMOD_TIMEUNIT_PCM), FMOD_OK);
+    EXPECT_EQ(frames, 48000u) << mode;
+    FMOD::Channel* channel = Play(sound);
+    std::vector<float> mix(2 * 24000);
+    ASSERT_TRUE(SoundLibraryControl::RenderOffline(mSystem, mix.data(), 24000));
+    const std::vector<float> left = SoundMeasure::Channel(mix, 2, 0);
+    EXPECT_NEAR(SoundMeasure::ToneDb(left.data() + 4800, 14400, 1000.0), expected, 0.5) << mode;
+    uint32_t ms = 0;
+    ASSERT_EQ(channel->getPosition(&ms, FMOD_TIMEUNIT_MS), FMOD_OK);
+    EXPECT_EQ(ms, 500u);
+    if (mode == FMOD_CREATESTREAM) {
+      // A stream plays on one channel: playing it again takes over.
+      FMOD::Channel* again = Play(sound);
+      bool playing = true;
+      EXPECT_EQ(channel->isPlaying(&playing), FMOD_ERR_INVALID_HANDLE);
+      ASSERT_EQ(again->isPlaying(&playing), FMOD_OK);
+      EXPECT_TRUE(playing);
+    }
+    EXPECT_EQ(sound->release(), FMOD_OK);
+  }
+}
+
+}  // namespace SoundLibraryOfflineVorbisTest
