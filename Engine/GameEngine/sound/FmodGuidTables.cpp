@@ -31,13 +31,13 @@ HandleList ListOf(GetCount getCount, GetList getList) {
   return list;
 }
 
-void Enter(FmodGuidTables::Table& table, const FmodGuid& guid, const char* shortenedPath) {
+void Enter(FmodGuidTables::Table& table, const FMOD_GUID& guid, const char* shortenedPath) {
   FmodGuidEntry& entry = table[FmodGuidTables::GuidKey(guid)];
   entry.mGuid = guid;
   entry.mPath = Symbol(shortenedPath);
 }
 
-const FmodGuid* FindIn(const FmodGuidTables::Table& table, const Symbol& key) {
+const FMOD_GUID* FindIn(const FmodGuidTables::Table& table, const Symbol& key) {
   auto it = table.find(key);
   return it == table.end() ? nullptr : &it->second.mGuid;
 }
@@ -51,15 +51,15 @@ const Symbol* FindPathIn(const FmodGuidTables::Table& table, const Symbol& path)
 
 }  // namespace
 
-String FmodGuidTables::FormatGuidKey(const FmodGuid& g) {
+String FmodGuidTables::FormatGuidKey(const FMOD_GUID& g) {
   char text[40];
-  std::snprintf(text, sizeof text, "{%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x}", g.mData1,
-                static_cast<unsigned>(g.mData2), static_cast<unsigned>(g.mData3), g.mData4[0], g.mData4[1],
-                g.mData4[2], g.mData4[3], g.mData4[4], g.mData4[5], g.mData4[6], g.mData4[7]);
+  std::snprintf(text, sizeof text, "{%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x}", g.Data1,
+                static_cast<unsigned>(g.Data2), static_cast<unsigned>(g.Data3), g.Data4[0], g.Data4[1],
+                g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
   return String(text);
 }
 
-String FmodGuidTables::GetFmodPath(StudioGuidSource& studio, const FmodGuid& guid) {
+String FmodGuidTables::GetFmodPath(StudioGuidSource& studio, const FMOD_GUID& guid) {
   int32_t length = 0;
   if (studio.LookupPath(guid, nullptr, 0, &length) != 0 || length <= 0) return String();
   std::vector<char, StdAllocator<char>> buffer(static_cast<size_t>(length) + 1, '\0');
@@ -74,6 +74,11 @@ void FmodGuidTables::Clear() {
   mSnapshotGuidMap.clear();
   mLangEventGuidMap.clear();
   mBusGuidMap.clear();
+}
+
+void FmodGuidTables::BuildGuidMaps(FMOD::Studio::System* studio) {
+  StudioSystemGuidSource source(studio);
+  BuildGuidMaps(source);
 }
 
 void FmodGuidTables::BuildGuidMaps(StudioGuidSource& studio) {
@@ -95,7 +100,7 @@ void FmodGuidTables::AddEvents(StudioGuidSource& studio, void* bank) {
                                      return studio.GetEventList(bank, list, capacity, n);
                                    });
   for (void* event : events) {
-    FmodGuid guid;
+    FMOD_GUID guid{};
     if (studio.GetEventID(event, &guid) != 0) continue;
     const String path = GetFmodPath(studio, guid);
     if (BeginsWith(path, "event:")) {
@@ -113,20 +118,20 @@ void FmodGuidTables::AddBuses(StudioGuidSource& studio, void* bank) {
                                     return studio.GetBusList(bank, list, capacity, n);
                                   });
   for (void* bus : buses) {
-    FmodGuid guid;
+    FMOD_GUID guid{};
     if (studio.GetBusID(bus, &guid) != 0) continue;
     const String path = GetFmodPath(studio, guid);
     if (BeginsWith(path, "bus:")) Enter(mBusGuidMap, guid, path.c_str() + 4);
   }
 }
 
-const FmodGuid* FmodGuidTables::FindEventGuid(const Symbol& key) const {
-  if (const FmodGuid* g = FindIn(mEventGuidMap, key)) return g;
-  if (const FmodGuid* g = FindIn(mSnapshotGuidMap, key)) return g;
+const FMOD_GUID* FmodGuidTables::FindEventGuid(const Symbol& key) const {
+  if (const FMOD_GUID* g = FindIn(mEventGuidMap, key)) return g;
+  if (const FMOD_GUID* g = FindIn(mSnapshotGuidMap, key)) return g;
   return FindIn(mLangEventGuidMap, key);
 }
 
-const FmodGuid* FmodGuidTables::FindBusGuid(const Symbol& key) const { return FindIn(mBusGuidMap, key); }
+const FMOD_GUID* FmodGuidTables::FindBusGuid(const Symbol& key) const { return FindIn(mBusGuidMap, key); }
 
 Symbol FmodGuidTables::FindGuidKeyByPath(const Symbol& path) const {
   for (const Table* table : {&mEventGuidMap, &mSnapshotGuidMap, &mLangEventGuidMap, &mBusGuidMap}) {
@@ -138,4 +143,60 @@ Symbol FmodGuidTables::FindGuidKeyByPath(const Symbol& path) const {
 Symbol FmodGuidTables::FindBusGuidKeyByPath(const Symbol& path) const {
   const Symbol* key = FindPathIn(mBusGuidMap, path);
   return key ? *key : Symbol();
+}
+
+// --- StudioSystemGuidSource --------------------------------------------------------------------
+
+namespace {
+
+// A Studio call on a system that may be missing (no system: invalid handle).
+template <class F>
+int32_t OnSystem(FMOD::Studio::System* system, F call) {
+  return system ? call(system) : FMOD_ERR_INVALID_HANDLE;
+}
+
+}  // namespace
+
+int32_t StudioSystemGuidSource::FlushCommands() {
+  return OnSystem(mpSystem, [](FMOD::Studio::System* s) { return s->flushCommands(); });
+}
+
+int32_t StudioSystemGuidSource::GetBankCount(int32_t* count) {
+  return OnSystem(mpSystem, [count](FMOD::Studio::System* s) { return s->getBankCount(count); });
+}
+
+int32_t StudioSystemGuidSource::GetBankList(void** banks, int32_t capacity, int32_t* count) {
+  return OnSystem(mpSystem, [&](FMOD::Studio::System* s) {
+    return s->getBankList(reinterpret_cast<FMOD::Studio::Bank**>(banks), capacity, count);
+  });
+}
+
+int32_t StudioSystemGuidSource::GetEventCount(void* bank, int32_t* count) {
+  return static_cast<FMOD::Studio::Bank*>(bank)->getEventCount(count);
+}
+
+int32_t StudioSystemGuidSource::GetEventList(void* bank, void** events, int32_t capacity, int32_t* count) {
+  return static_cast<FMOD::Studio::Bank*>(bank)->getEventList(
+      reinterpret_cast<FMOD::Studio::EventDescription**>(events), capacity, count);
+}
+
+int32_t StudioSystemGuidSource::GetEventID(void* event, FMOD_GUID* id) {
+  return static_cast<FMOD::Studio::EventDescription*>(event)->getID(id);
+}
+
+int32_t StudioSystemGuidSource::GetBusCount(void* bank, int32_t* count) {
+  return static_cast<FMOD::Studio::Bank*>(bank)->getBusCount(count);
+}
+
+int32_t StudioSystemGuidSource::GetBusList(void* bank, void** buses, int32_t capacity, int32_t* count) {
+  return static_cast<FMOD::Studio::Bank*>(bank)->getBusList(reinterpret_cast<FMOD::Studio::Bus**>(buses), capacity,
+                                                             count);
+}
+
+int32_t StudioSystemGuidSource::GetBusID(void* bus, FMOD_GUID* id) {
+  return static_cast<FMOD::Studio::Bus*>(bus)->getID(id);
+}
+
+int32_t StudioSystemGuidSource::LookupPath(const FMOD_GUID& id, char* path, int32_t size, int32_t* retrieved) {
+  return OnSystem(mpSystem, [&](FMOD::Studio::System* s) { return s->lookupPath(&id, path, size, retrieved); });
 }

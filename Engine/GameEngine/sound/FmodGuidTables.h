@@ -20,23 +20,15 @@
 
 #include <cstdint>
 
+#include "Sound/StudioLibrary.h"
 #include "containers/Map.h"
 #include "core/String.h"
 #include "core/Symbol.h"
 
-// A Studio object's 16-byte GUID as the sound library returns it.
-struct FmodGuid {
-  uint32_t mData1 = 0;
-  uint16_t mData2 = 0;
-  uint16_t mData3 = 0;
-  uint8_t mData4[8] = {};
-};
-static_assert(sizeof(FmodGuid) == 16, "a GUID is 16 bytes");
-
-// Provisional: the Studio calls that the tables are built from, in the sound
-// library's own terms (results: 0 success); the audio thread's Studio system
-// answers them once the library's Studio header is in reach. Handles are the
-// library's bank, event description and bus objects.
+// The Studio calls the tables are built from, in the sound library's terms
+// (results: 0 success). Handles are the library's bank, event description and
+// bus objects. StudioSystemGuidSource answers them from a Studio system; tests
+// answer them from tables of their own.
 class StudioGuidSource {
  public:
   virtual ~StudioGuidSource() = default;
@@ -45,19 +37,38 @@ class StudioGuidSource {
   virtual int32_t GetBankList(void** banks, int32_t capacity, int32_t* count) = 0;
   virtual int32_t GetEventCount(void* bank, int32_t* count) = 0;
   virtual int32_t GetEventList(void* bank, void** events, int32_t capacity, int32_t* count) = 0;
-  virtual int32_t GetEventID(void* event, FmodGuid* id) = 0;
+  virtual int32_t GetEventID(void* event, FMOD_GUID* id) = 0;
   virtual int32_t GetBusCount(void* bank, int32_t* count) = 0;
   virtual int32_t GetBusList(void* bank, void** buses, int32_t capacity, int32_t* count) = 0;
-  virtual int32_t GetBusID(void* bus, FmodGuid* id) = 0;
+  virtual int32_t GetBusID(void* bus, FMOD_GUID* id) = 0;
   // The path of id: with no buffer, *retrieved is the length the path needs
   // (terminator included); with one, up to size bytes are written.
-  virtual int32_t LookupPath(const FmodGuid& id, char* path, int32_t size, int32_t* retrieved) = 0;
+  virtual int32_t LookupPath(const FMOD_GUID& id, char* path, int32_t size, int32_t* retrieved) = 0;
+};
+
+// The Studio system's answers.
+class StudioSystemGuidSource final : public StudioGuidSource {
+ public:
+  explicit StudioSystemGuidSource(FMOD::Studio::System* system) : mpSystem(system) {}
+  int32_t FlushCommands() override;
+  int32_t GetBankCount(int32_t* count) override;
+  int32_t GetBankList(void** banks, int32_t capacity, int32_t* count) override;
+  int32_t GetEventCount(void* bank, int32_t* count) override;
+  int32_t GetEventList(void* bank, void** events, int32_t capacity, int32_t* count) override;
+  int32_t GetEventID(void* event, FMOD_GUID* id) override;
+  int32_t GetBusCount(void* bank, int32_t* count) override;
+  int32_t GetBusList(void* bank, void** buses, int32_t capacity, int32_t* count) override;
+  int32_t GetBusID(void* bus, FMOD_GUID* id) override;
+  int32_t LookupPath(const FMOD_GUID& id, char* path, int32_t size, int32_t* retrieved) override;
+
+ private:
+  FMOD::Studio::System* mpSystem;
 };
 
 // One table entry: the GUID and the path without its kind prefix (an event
 // path keeps its leading "/").
 struct FmodGuidEntry {
-  FmodGuid mGuid;
+  FMOD_GUID mGuid;
   Symbol mPath;
 };
 
@@ -68,17 +79,18 @@ class FmodGuidTables {
   // --- Keys -------------------------------------------------------------------------------------
   // "{%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x}": the first word, the
   // two half-words and the eight bytes in order, lower-case.
-  static String FormatGuidKey(const FmodGuid& guid);
-  static Symbol GuidKey(const FmodGuid& guid) { return Symbol(FormatGuidKey(guid).c_str()); }
+  static String FormatGuidKey(const FMOD_GUID& guid);
+  static Symbol GuidKey(const FMOD_GUID& guid) { return Symbol(FormatGuidKey(guid).c_str()); }
 
   // --- Building ---------------------------------------------------------------------------------
   void BuildGuidMaps(StudioGuidSource& studio);                 // flush, clear all four, refill from every bank
-  static String GetFmodPath(StudioGuidSource& studio, const FmodGuid& guid);  // "" when no text is had
+  void BuildGuidMaps(FMOD::Studio::System* studio);             // the same from a Studio system
+  static String GetFmodPath(StudioGuidSource& studio, const FMOD_GUID& guid);  // "" when no text is had
   void Clear();                                                 // empties all four tables
 
   // --- Lookups (audio thread) -----------------------------------------------------------------
-  const FmodGuid* FindEventGuid(const Symbol& key) const;       // events, then snapshots, then language events
-  const FmodGuid* FindBusGuid(const Symbol& key) const;         // buses only
+  const FMOD_GUID* FindEventGuid(const Symbol& key) const;       // events, then snapshots, then language events
+  const FMOD_GUID* FindBusGuid(const Symbol& key) const;         // buses only
   Symbol FindGuidKeyByPath(const Symbol& path) const;           // the four tables in order; empty when none
   Symbol FindBusGuidKeyByPath(const Symbol& path) const;        // buses only
 

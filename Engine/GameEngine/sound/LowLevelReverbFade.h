@@ -16,13 +16,24 @@
 
 #include "sound/SoundReverbDefinition.h"
 
-// Provisional: the low-level system's reverb call (setReverbProperties on an
-// instance), answered by the audio thread's low-level system once the sound
-// library's header is in reach.
+// Where a step's reverb goes: the low-level system's reverb instance
+// (SystemReverbOutput), or a recorder in tests.
 class LowLevelReverbOutput {
  public:
   virtual ~LowLevelReverbOutput() = default;
-  virtual int32_t SetReverbProperties(int32_t instance, const LowLevelReverbProperties& properties) = 0;
+  virtual FMOD_RESULT SetReverbProperties(int32_t instance, const FMOD_REVERB_PROPERTIES& properties) = 0;
+};
+
+// The sound library's low-level system as the fade's output.
+class SystemReverbOutput final : public LowLevelReverbOutput {
+ public:
+  explicit SystemReverbOutput(FMOD::System* system) : mpSystem(system) {}
+  FMOD_RESULT SetReverbProperties(int32_t instance, const FMOD_REVERB_PROPERTIES& properties) override {
+    return mpSystem ? mpSystem->setReverbProperties(instance, &properties) : FMOD_ERR_INVALID_HANDLE;
+  }
+
+ private:
+  FMOD::System* mpSystem;
 };
 
 class LowLevelReverbFade {

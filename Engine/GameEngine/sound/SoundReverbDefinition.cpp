@@ -56,17 +56,17 @@ bool SoundReverbDefinition::operator==(const SoundReverbDefinition& o) const {
          mfDensity == o.mfDensity;
 }
 
-LowLevelReverbProperties SoundReverbDefinition::ToFmodReverbProperties() const {
-  LowLevelReverbProperties p;
-  p.mDecayTime = mfDecayTime * 1000.0f;
-  p.mEarlyDelay = mfReflectionsDelay * 1000.0f;
-  p.mLateDelay = mfReverbDelay * 1000.0f;
-  p.mHFReference = mfHighFrequencyReference;
-  p.mHFDecayRatio = ClampTo(mfDecayHighFrequencyRatio * 100.0f, 0.0f, 100.0f);
-  p.mDiffusion = mfDiffusion;
-  p.mDensity = mfDensity;
-  p.mLowShelfFrequency = mfLowFrequencyReference;
-  p.mLowShelfGain = ClampTo(mfRoomEffectLevelLowFrequency, -36.0f, 12.0f);
+FMOD_REVERB_PROPERTIES SoundReverbDefinition::ToFmodReverbProperties() const {
+  FMOD_REVERB_PROPERTIES p{};
+  p.DecayTime = mfDecayTime * 1000.0f;
+  p.EarlyDelay = mfReflectionsDelay * 1000.0f;
+  p.LateDelay = mfReverbDelay * 1000.0f;
+  p.HFReference = mfHighFrequencyReference;
+  p.HFDecayRatio = ClampTo(mfDecayHighFrequencyRatio * 100.0f, 0.0f, 100.0f);
+  p.Diffusion = mfDiffusion;
+  p.Density = mfDensity;
+  p.LowShelfFrequency = mfLowFrequencyReference;
+  p.LowShelfGain = ClampTo(mfRoomEffectLevelLowFrequency, -36.0f, 12.0f);
 
   // The HF level as a gain g puts the cut where a one-pole low-pass loses
   // that much at the reference frequency.
@@ -75,7 +75,7 @@ LowLevelReverbProperties SoundReverbDefinition::ToFmodReverbProperties() const {
     const float g = std::pow(10.0f, mfRoomEffectLevelHighFrequency * 0.05f);
     highCut = mfHighFrequencyReference / std::sqrt((1.0f - g) / g);
   }
-  p.mHighCut = ClampTo(highCut, 20.0f, 20000.0f);
+  p.HighCut = ClampTo(highCut, 20.0f, 20000.0f);
 
   float mix = 100.0f;
   if (mfReflections > -100.0f) {
@@ -83,10 +83,10 @@ LowLevelReverbProperties SoundReverbDefinition::ToFmodReverbProperties() const {
     // An overflowing ratio is all late reverb.
     mix = std::isinf(r) ? 100.0f : r / (r + 1.0f) * 100.0f;
   }
-  p.mEarlyLateMix = mix;
+  p.EarlyLateMix = mix;
 
   const float energy = std::pow(10.0f, mfReflections * 0.1f) + std::pow(10.0f, mfReverb * 0.1f);
-  p.mWetLevel = ClampTo(10.0f * std::log10(energy) + mfRoomEffectLevel, -80.0f, 20.0f);
+  p.WetLevel = ClampTo(10.0f * std::log10(energy) + mfRoomEffectLevel, -80.0f, 20.0f);
   return p;
 }
 
@@ -117,7 +117,7 @@ SoundReverbDefinition BlendReverbDefinitions(const SoundReverbDefinition& a, con
   return r;
 }
 
-LowLevelReverbProperties LegacyReverbToFmodReverbProperties(const LegacyReverbProperties& legacy) {
+FMOD_REVERB_PROPERTIES LegacyReverbToFmodReverbProperties(const LegacyReverbProperties& legacy) {
   SoundReverbDefinition definition;
   definition.SetFromLegacyProperties(legacy);
   return definition.ToFmodReverbProperties();

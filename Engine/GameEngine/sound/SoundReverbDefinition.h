@@ -9,8 +9,8 @@
 // sound system; ReverbPresetTable.h holds the presets.
 //
 // LegacyReverbProperties: the 80-byte reverb record of the older low-level
-// interface (the preset table's form); LowLevelReverbProperties: the twelve
-// floats the sound library's reverb takes, in the library's order.
+// interface (the preset table's form). The sound library's own reverb record
+// (FMOD_REVERB_PROPERTIES, twelve floats) is what a definition converts into.
 //
 // Ownership: loaded definitions belong to the object cache; every other
 // value is a plain copy. Threads: any thread may use its own values; the
@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Sound/SoundLibrary.h"
 #include "handles/HandleDescriptions.h"
 #include "meta/MetaClassDescription.h"
 
@@ -48,23 +49,6 @@ struct LegacyReverbProperties {
 };
 static_assert(sizeof(LegacyReverbProperties) == 80, "the legacy reverb record is 80 bytes");
 
-// The sound library's reverb settings, in its order.
-struct LowLevelReverbProperties {
-  float mDecayTime = 0.0f;                          // ms
-  float mEarlyDelay = 0.0f;                         // ms
-  float mLateDelay = 0.0f;                          // ms
-  float mHFReference = 0.0f;                        // Hz
-  float mHFDecayRatio = 0.0f;                       // percent, 0..100
-  float mDiffusion = 0.0f;                          // percent
-  float mDensity = 0.0f;                            // percent
-  float mLowShelfFrequency = 0.0f;                  // Hz
-  float mLowShelfGain = 0.0f;                       // dB, -36..12
-  float mHighCut = 0.0f;                            // Hz, 20..20000
-  float mEarlyLateMix = 0.0f;                       // percent
-  float mWetLevel = 0.0f;                           // dB, -80..20
-};
-static_assert(sizeof(LowLevelReverbProperties) == 48, "twelve floats");
-
 class SoundReverbDefinition {
  public:
   SoundReverbDefinition() = default;                // the generic room, enabled
@@ -79,7 +63,7 @@ class SoundReverbDefinition {
   bool operator!=(const SoundReverbDefinition& other) const { return !(*this == other); }
 
   // --- Conversion for the sound library (mbEnabled takes no part) ---------------------------
-  LowLevelReverbProperties ToFmodReverbProperties() const;
+  FMOD_REVERB_PROPERTIES ToFmodReverbProperties() const;
 
   // Id 22: answers 1 and keeps no name.
   static int32_t SetObjectName(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pName);
@@ -113,7 +97,7 @@ static_assert(offsetof(SoundReverbDefinition, mfDensity) == 52);
 SoundReverbDefinition BlendReverbDefinitions(const SoundReverbDefinition& a, const SoundReverbDefinition& b,
                                              float t);
 // A legacy record through SetFromLegacyProperties, then ToFmodReverbProperties.
-LowLevelReverbProperties LegacyReverbToFmodReverbProperties(const LegacyReverbProperties& legacy);
+FMOD_REVERB_PROPERTIES LegacyReverbToFmodReverbProperties(const LegacyReverbProperties& legacy);
 
 struct SoundReverbPreset {
   int32_t mPreset = 0;                              // preset number; negative: none

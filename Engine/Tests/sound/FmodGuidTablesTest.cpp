@@ -9,24 +9,28 @@
 #include <string>
 #include <vector>
 
+#include "Sound/SoundCore.h"
+#include "Sound/StudioLibrary.h"
+#include "SoundBankBuild.h"
+#include "SoundLibraryTestSupport.h"
 #include "sound/FmodGuidTables.h"
 
 namespace guidtabletest {
 
-FmodGuid Guid(uint32_t first, uint8_t last) {
-  FmodGuid g;
-  g.mData1 = first;
-  g.mData2 = 0x0a0b;
-  g.mData3 = 0xC0DE;
+FMOD_GUID Guid(uint32_t first, uint8_t last) {
+  FMOD_GUID g;
+  g.Data1 = first;
+  g.Data2 = 0x0a0b;
+  g.Data3 = 0xC0DE;
   const uint8_t tail[8] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, last};
-  std::memcpy(g.mData4, tail, 8);
+  std::memcpy(g.Data4, tail, 8);
   return g;
 }
 
 // Banks of events and buses, each object a GUID with a path (null: the path
 // lookup fails).
 struct Object {
-  FmodGuid mGuid;
+  FMOD_GUID mGuid;
   const char* mpPath;
 };
 struct Bank {
@@ -73,7 +77,7 @@ class FakeStudio : public StudioGuidSource {
   int32_t GetEventList(void* bank, void** events, int32_t capacity, int32_t* count) override {
     return List(static_cast<Bank*>(bank)->mEvents, events, capacity, count);
   }
-  int32_t GetEventID(void* event, FmodGuid* id) override {
+  int32_t GetEventID(void* event, FMOD_GUID* id) override {
     *id = static_cast<Object*>(event)->mGuid;
     return 0;
   }
@@ -84,11 +88,11 @@ class FakeStudio : public StudioGuidSource {
   int32_t GetBusList(void* bank, void** buses, int32_t capacity, int32_t* count) override {
     return List(static_cast<Bank*>(bank)->mBuses, buses, capacity, count);
   }
-  int32_t GetBusID(void* bus, FmodGuid* id) override {
+  int32_t GetBusID(void* bus, FMOD_GUID* id) override {
     *id = static_cast<Object*>(bus)->mGuid;
     return 0;
   }
-  int32_t LookupPath(const FmodGuid& id, char* path, int32_t size, int32_t* retrieved) override {
+  int32_t LookupPath(const FMOD_GUID& id, char* path, int32_t size, int32_t* retrieved) override {
     mCalls.push_back(path ? "fill " + std::to_string(size) : "length");
     auto it = mPaths.find(FmodGuidTables::FormatGuidKey(id).c_str());
     if (it == mPaths.end()) return 74;  // not found
@@ -110,7 +114,7 @@ class FakeStudio : public StudioGuidSource {
 TEST(FmodGuidTables, KeysAreTheGuidsLowerCaseTextInBraces) {
   EXPECT_STREQ(FmodGuidTables::FormatGuidKey(Guid(0x00ABCDEF, 0xEF)).c_str(),
                "{00abcdef-0a0b-c0de-0123-456789abcdef}");
-  EXPECT_STREQ(FmodGuidTables::FormatGuidKey(FmodGuid()).c_str(), "{00000000-0000-0000-0000-000000000000}");
+  EXPECT_STREQ(FmodGuidTables::FormatGuidKey(FMOD_GUID{}).c_str(), "{00000000-0000-0000-0000-000000000000}");
   EXPECT_EQ(FmodGuidTables::GuidKey(Guid(1, 2)), Symbol("{00000001-0a0b-c0de-0123-456789abcd02}"));
 }
 
@@ -156,12 +160,12 @@ TEST(FmodGuidTables, PrefixesSortObjectsIntoTheirTables) {
   const Symbol bus = FmodGuidTables::GuidKey(Guid(11, 11));
   const Symbol event = FmodGuidTables::GuidKey(Guid(1, 1));
   ASSERT_NE(tables.FindEventGuid(snapshot), nullptr);
-  EXPECT_EQ(tables.FindEventGuid(snapshot)->mData1, 4u);
+  EXPECT_EQ(tables.FindEventGuid(snapshot)->Data1, 4u);
   ASSERT_NE(tables.FindEventGuid(line), nullptr);
   EXPECT_EQ(tables.FindEventGuid(bus), nullptr);
   EXPECT_EQ(tables.FindBusGuid(event), nullptr) << "a bus lookup never finds an event";
   ASSERT_NE(tables.FindBusGuid(bus), nullptr);
-  EXPECT_EQ(tables.FindBusGuid(bus)->mData4[7], 11);
+  EXPECT_EQ(tables.FindBusGuid(bus)->Data4[7], 11);
   EXPECT_EQ(tables.FindEventGuid(Symbol("{unknown}")), nullptr);
 
   // Paths back to keys.
@@ -184,7 +188,7 @@ TEST(FmodGuidTables, TheLaterBankWinsAndNoBankLeavesEveryTableEmpty) {
   FmodGuidTables tables;
   struct TwoBankStudio : FakeStudio {
     int32_t mAsked = 0;
-    int32_t LookupPath(const FmodGuid&, char* path, int32_t size, int32_t* retrieved) override {
+    int32_t LookupPath(const FMOD_GUID&, char* path, int32_t size, int32_t* retrieved) override {
       const char* text = mAsked < 2 ? "event:/Old" : "event:/New";
       ++mAsked;
       *retrieved = static_cast<int32_t>(std::strlen(text)) + 1;
@@ -216,13 +220,85 @@ TEST(FmodGuidTables, APathIsAskedForTwiceIntoABufferOfItsLengthPlusOne) {
 
   // A library that writes no terminator still gives a bounded text.
   struct Unterminated : FakeStudio {
-    int32_t LookupPath(const FmodGuid&, char* path, int32_t size, int32_t* retrieved) override {
+    int32_t LookupPath(const FMOD_GUID&, char* path, int32_t size, int32_t* retrieved) override {
       *retrieved = 3;
       if (path) std::memset(path, 'x', static_cast<size_t>(size));
       return 0;
     }
   } unterminated;
   EXPECT_STREQ(FmodGuidTables::GetFmodPath(unterminated, Guid(1, 1)).c_str(), "xxx");
+}
+
+// The tables over the sound library's own Studio system and banks made by
+// the bank tool: the real paths, prefixes and GUIDs.
+TEST(FmodGuidTables, BuildFromTheStudioSystemsLoadedBanks) {
+  using namespace SoundLibraryTest;
+  SoundLibraryControl::Reset();
+  SoundLibraryControl::SetClockMode(SoundLibraryControl::ClockMode::kManual);
+  SoundLibraryControl::SetOpenMode(SoundLibraryControl::OpenMode::kDeterministic);
+  SoundLibraryControl::SetOutputMode(SoundLibraryControl::OutputMode::kNone);
+  const char* const description =
+      "sound: beep wav tone 440 0.1\n"
+      "bank: Master Bank\n"
+      "bus: /SFX\n"
+      "event: /sfx/beep\n"
+      "plays: beep\n"
+      "output: /SFX\n"
+      "event: /Langs/English/line\n"
+      "plays: beep\n"
+      "snapshot: /Quiet\n"
+      "level: /SFX 0.5\n";
+  std::map<std::string, std::vector<uint8_t>> banks;
+  std::string error;
+  ASSERT_TRUE(SoundBankBuild::BuildText(description, banks, error)) << error;
+  {
+    FileTable& t = Files();
+    std::lock_guard<std::mutex> lock(t.mMutex);
+    t.mFiles.clear();
+    t.mFiles["5/a"] = banks["Master Bank.bank"];
+    t.mFiles["5/b"] = banks["Master Bank.strings.bank"];
+  }
+  FMOD::Studio::System* studio = nullptr;
+  ASSERT_EQ(FMOD::Studio::System::create(&studio, 0x00010506), FMOD_OK);
+  FMOD::System* lowLevel = nullptr;
+  ASSERT_EQ(studio->getLowLevelSystem(&lowLevel), FMOD_OK);
+  ASSERT_EQ(lowLevel->setFileSystem(HookOpen, HookClose, HookRead, HookSeek, nullptr, nullptr, -1), FMOD_OK);
+  ASSERT_EQ(studio->initialize(128, 0, FMOD_INIT_3D_RIGHTHANDED, nullptr), FMOD_OK);
+  FMOD::Studio::Bank* master = nullptr;
+  FMOD::Studio::Bank* strings = nullptr;
+  ASSERT_EQ(studio->loadBankFile("5/a", FMOD_STUDIO_LOAD_BANK_NORMAL, &master), FMOD_OK);
+
+  // Without the strings bank no path is known, so no object is entered.
+  FmodGuidTables tables;
+  tables.BuildGuidMaps(studio);
+  EXPECT_TRUE(tables.mEventGuidMap.empty() && tables.mBusGuidMap.empty());
+
+  ASSERT_EQ(studio->loadBankFile("5/b", FMOD_STUDIO_LOAD_BANK_NORMAL, &strings), FMOD_OK);
+  tables.BuildGuidMaps(studio);
+  auto key = [](const char* path) {
+    const SoundBank::Guid g = SoundBankBuild::MakeGuid(path);
+    FMOD_GUID id;
+    id.Data1 = g.mData1;
+    id.Data2 = g.mData2;
+    id.Data3 = g.mData3;
+    std::memcpy(id.Data4, g.mData4, 8);
+    return FmodGuidTables::GuidKey(id);
+  };
+  EXPECT_EQ(tables.FindGuidKeyByPath(Symbol("/sfx/beep")), key("event:/sfx/beep"));
+  EXPECT_EQ(tables.FindGuidKeyByPath(Symbol("/Quiet")), key("snapshot:/Quiet"));
+  EXPECT_EQ(tables.FindGuidKeyByPath(Symbol("/Langs/English/line")), key("event:/Langs/English/line"));
+  EXPECT_EQ(tables.FindBusGuidKeyByPath(Symbol("/SFX")), key("bus:/SFX"));
+  EXPECT_EQ(tables.mLangEventGuidMap.size(), 1u);
+  EXPECT_EQ(tables.mSnapshotGuidMap.size(), 1u);
+  ASSERT_NE(tables.FindEventGuid(key("event:/sfx/beep")), nullptr);
+  FMOD::Studio::EventDescription* beep = nullptr;
+  EXPECT_EQ(studio->getEventByID(tables.FindEventGuid(key("event:/sfx/beep")), &beep), FMOD_OK);
+  ASSERT_NE(tables.FindBusGuid(key("bus:/SFX")), nullptr);
+  FMOD::Studio::Bus* sfx = nullptr;
+  EXPECT_EQ(studio->getBusByID(tables.FindBusGuid(key("bus:/SFX")), &sfx), FMOD_OK);
+
+  EXPECT_EQ(studio->release(), FMOD_OK);
+  SoundLibraryControl::Reset();
 }
 
 }  // namespace guidtabletest

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "Sound/SoundLibraryControl.h"
 #include "sound/LowLevelReverbFade.h"
 
 namespace reverbfadetest {
@@ -13,11 +14,11 @@ constexpr uint64_t Ticks(double seconds) { return static_cast<uint64_t>(seconds 
 
 struct RecordingOutput : LowLevelReverbOutput {
   std::vector<int32_t> instances;
-  std::vector<LowLevelReverbProperties> sent;
-  int32_t SetReverbProperties(int32_t instance, const LowLevelReverbProperties& properties) override {
+  std::vector<FMOD_REVERB_PROPERTIES> sent;
+  FMOD_RESULT SetReverbProperties(int32_t instance, const FMOD_REVERB_PROPERTIES& properties) override {
     instances.push_back(instance);
     sent.push_back(properties);
-    return 0;
+    return FMOD_OK;
   }
 };
 
@@ -66,10 +67,10 @@ TEST(LowLevelReverbFade, StepsByTwiceTheElapsedTimeUpToFiftyMilliseconds) {
   EXPECT_EQ(fade.GetCurrent(), Room(-20, 2.0f));
   ASSERT_EQ(out.sent.size(), 11u);
   EXPECT_EQ(out.instances, std::vector<int32_t>(11, 0));
-  EXPECT_NEAR(out.sent.back().mDecayTime, 2000.0f, 1e-3);
+  EXPECT_NEAR(out.sent.back().DecayTime, 2000.0f, 1e-3);
   // Halfway through the first step: 0.1 of the way from "Off" (decay 1 s).
-  EXPECT_NEAR(out.sent.front().mDecayTime, 1000.0f + 0.1f * 1000.0f, 1e-2);
-  EXPECT_TRUE(out.sent.front().mDecayTime < out.sent[1].mDecayTime);
+  EXPECT_NEAR(out.sent.front().DecayTime, 1000.0f + 0.1f * 1000.0f, 1e-2);
+  EXPECT_TRUE(out.sent.front().DecayTime < out.sent[1].DecayTime);
 }
 
 TEST(LowLevelReverbFade, ASecondChangeFadesOnFromWhereTheFirstHadGot) {
@@ -85,6 +86,23 @@ TEST(LowLevelReverbFade, ASecondChangeFadesOnFromWhereTheFirstHadGot) {
   EXPECT_EQ(fade.GetStart(), reached) << "not the block the fade started with";
   fade.Step(Ticks(0.30), kSecondsPerTick, nullptr);
   EXPECT_NEAR(fade.GetCurrent().mfDecayTime, 2.0f + 0.1f * 3.0f, 1e-4) << "no jump back";
+}
+
+TEST(LowLevelReverbFade, ReachesTheLowLevelSystemsReverb) {
+  SoundLibraryControl::Reset();
+  FMOD::System* system = nullptr;
+  ASSERT_EQ(FMOD::System_Create(&system), FMOD_OK);
+  SystemReverbOutput output(system);
+  LowLevelReverbFade fade(0);
+  fade.ChangeReverb(Room(-20, 2.0f));
+  for (double t = 0.05; t < 0.51; t += 0.05) fade.Step(Ticks(t), kSecondsPerTick, &output);
+  FMOD_REVERB_PROPERTIES now{};
+  ASSERT_EQ(system->getReverbProperties(0, &now), FMOD_OK);
+  EXPECT_NEAR(now.DecayTime, 2000.0f, 1e-3);
+  EXPECT_NEAR(now.HighCut, Room(-20, 2.0f).ToFmodReverbProperties().HighCut, 1e-3);
+  EXPECT_EQ(system->release(), FMOD_OK);
+  EXPECT_EQ(SystemReverbOutput(nullptr).SetReverbProperties(0, now), FMOD_ERR_INVALID_HANDLE);
+  SoundLibraryControl::Reset();
 }
 
 }  // namespace reverbfadetest

@@ -108,7 +108,7 @@ TEST(SoundReverbDefinition, ConvertsToTheLibrarysTwelveValues) {
   struct Case {
     const char* mpWhat;
     void (*mpEdit)(SoundReverbDefinition&);
-    LowLevelReverbProperties mExpected;  // within 0.05 (the known answers have one or two decimals)
+    FMOD_REVERB_PROPERTIES mExpected;  // within 0.05 (the known answers have one or two decimals)
   };
   const Case cases[] = {
       {"defaults", [](SoundReverbDefinition&) {},
@@ -139,25 +139,25 @@ TEST(SoundReverbDefinition, ConvertsToTheLibrarysTwelveValues) {
     SCOPED_TRACE(c.mpWhat);
     SoundReverbDefinition d;
     c.mpEdit(d);
-    const LowLevelReverbProperties p = d.ToFmodReverbProperties();
-    const float* got = &p.mDecayTime;
-    const float* want = &c.mExpected.mDecayTime;
+    const FMOD_REVERB_PROPERTIES p = d.ToFmodReverbProperties();
+    const float* got = &p.DecayTime;
+    const float* want = &c.mExpected.DecayTime;
     for (int i = 0; i < 12; ++i) EXPECT_NEAR(got[i], want[i], 0.05) << "field " << i;
   }
 
   // The flag takes no part; a legacy record converts through the definition.
   SoundReverbDefinition disabled;
   disabled.mbEnabled = false;
-  const LowLevelReverbProperties whenOff = disabled.ToFmodReverbProperties();
-  const LowLevelReverbProperties whenOn = SoundReverbDefinition().ToFmodReverbProperties();
+  const FMOD_REVERB_PROPERTIES whenOff = disabled.ToFmodReverbProperties();
+  const FMOD_REVERB_PROPERTIES whenOn = SoundReverbDefinition().ToFmodReverbProperties();
   EXPECT_EQ(std::memcmp(&whenOff, &whenOn, sizeof whenOn), 0);
-  const LowLevelReverbProperties fromLegacy = LegacyReverbToFmodReverbProperties(ReverbPresetTable::Find(1)->mProperties);
-  EXPECT_NEAR(fromLegacy.mHighCut, 14313.9f, 0.1f);
+  const FMOD_REVERB_PROPERTIES fromLegacy = LegacyReverbToFmodReverbProperties(ReverbPresetTable::Find(1)->mProperties);
+  EXPECT_NEAR(fromLegacy.HighCut, 14313.9f, 0.1f);
 
   // A NaN from a file reaches the library as the lower bound of a clamped value.
   SoundReverbDefinition bad;
   bad.mfDecayHighFrequencyRatio = std::numeric_limits<float>::quiet_NaN();
-  EXPECT_EQ(bad.ToFmodReverbProperties().mHFDecayRatio, 0.0f);
+  EXPECT_EQ(bad.ToFmodReverbProperties().HFDecayRatio, 0.0f);
 }
 
 TEST(SoundReverbDefinition, ComparesEveryMemberExactly) {
