@@ -1,0 +1,316 @@
+// The audio thread and its set-up of the sound library (see AudioThread.h).
+#include "sound/AudioThread.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <new>
+#include <vector>
+
+#include "Sound/StudioLibrary.h"
+#include "core/MainHeap.h"
+#include "platform/base/Thread.h"
+#include "platform/base/Timer.h"
+#include "resources/ResourceConcreteLocation.h"
+#include "resources/ResourceLogicalLocation.h"
+#include "sound/FmodFileSystem.h"
+#include "sound/FmodMemoryArena.h"
+#include "sound/SoundMessageHandlers.h"
+#include "sound/SoundMessageKinds.h"
+#include "sound/SoundMessagePayloads.h"
+#include "sound/SoundMessageRequest.h"
+
+namespace SoundSystemInternal::AudioThread {
+
+namespace AudioThreadDetail {
+
+constexpr uint32_t kHeaderVersion = 0x00010506;
+constexpr int32_t kMaxChannels = 128;
+constexpr uint32_t kWakeWaitMs = 20;
+constexpr const char* kMasterBankName = "Master Bank.bank";
+constexpr const char* kStringsBankName = "Master Bank.strings.bank";
+
+// Device list changed or device lost: back to the first driver. A failed
+// allocation is reported to the memory arena, whose report the sound data
+// loader reads. Always answers 0.
+FMOD_RESULT FmodSystemCallback(FMOD::System* system, FMOD_SYSTEM_CALLBACK_TYPE type, void*, void*, void*) {
+  if (type == FMOD_SYSTEM_CALLBACK_DEVICELISTCHANGED || type == FMOD_SYSTEM_CALLBACK_DEVICELOST) {
+    int32_t drivers = 0;
+    if (system != nullptr && system->getNumDrivers(&drivers) == FMOD_OK && drivers > 0) system->setDriver(0);
+  } else if (type == FMOD_SYSTEM_CALLBACK_MEMORYALLOCATIONFAILED) {
+    NoteFmodOutOfMemory();
+  }
+  return FMOD_OK;
+}
+
+// "ShutdownTemporarily": the channels, sounds and buses would be suspended
+// first; then the banks go and the library is released. Answers true.
+void ShutdownTemporarily(void* context, const uint8_t* payload) {
+  Context* self = static_cast<Context*>(context);
+  // Provisional: no channels, loaded sounds or buses are kept on this thread
+  // yet; only the banks and the library are let go.
+  self->SuspendForTemporaryShutdown();
+  self->ReleaseFmodStudio();
+  ReadSoundPayload<SoundMsgTemporaryShutdown>(payload).mpReply->AnswerBool(true);
+}
+
+// "RestartFromTemporaryShutdown": sets the library up again and reloads the
+// banks; answers whether the library came up.
+void RestartFromTemporaryShutdown(void* context, const uint8_t* payload) {
+  Context* self = static_cast<Context*>(context);
+  const bool initialized = self->InitializeFmodStudio();
+  if (initialized) {
+    self->ResumeFromTemporaryShutdown();
+  } else {
+    // The library stays released, as a temporary shutdown leaves it; a later
+    // restart may try again.
+    self->ReleaseFmodStudio();
+  }
+  ReadSoundPayload<SoundMsgTemporaryShutdown>(payload).mpReply->AnswerBool(initialized);
+}
+
+// The queue's handler list with this thread's own handlers in place of the
+// kinds it answers itself.
+bool FillTable(SoundMessageHandlerTable& table, void* context, const SoundMessageHandlerTable::Entry* list,
+               int32_t count) {
+  std::vector<SoundMessageHandlerTable::Entry> entries(list, list + count);
+  for (SoundMessageHandlerTable::Entry& entry : entries) {
+    if (entry.mKind == SoundMessageKind::kShutdownTemporarily) entry.mHandler = ShutdownTemporarily;
+    if (entry.mKind == SoundMessageKind::kRestartFromTemporaryShutdown) entry.mHandler = RestartFromTemporaryShutdown;
+  }
+  return table.Fill(context, entries.data(), static_cast<int32_t>(entries.size()));
+}
+
+// The location's name that holds `resource`, or the zero Symbol.
+Symbol LocationHolding(const char* resource) {
+  Ptr<ResourceConcreteLocation> location;
+  ResourceLogicalLocation::LocateConcreteLocation(Symbol(resource), location);
+  return location ? location->GetName() : Symbol();
+}
+
+// Messages that did not fit in the queue to the main thread, oldest first;
+// they go out, in order, before any later message.
+struct WaitingMessage {
+  Symbol mKind;
+  std::vector<uint8_t> mPayload;
+};
+thread_local std::vector<WaitingMessage>* tWaiting = nullptr;
+
+}  // namespace AudioThreadDetail
+
+using namespace AudioThreadDetail;
+
+Context::Context(SoundMessageQueue* toMainQueue)
+    : mFrameQueue(kSoundFrameQueueBytes), mpToMainQueue(toMainQueue), mImmediateQueue(kSoundImmediateQueueBytes) {
+  int32_t frameCount = 0, immediateCount = 0;
+  const SoundMessageHandlerTable::Entry* frame = GetFrameQueueHandlers(&frameCount);
+  const SoundMessageHandlerTable::Entry* immediate = GetImmediateQueueHandlers(&immediateCount);
+  FillTable(mFrameQueueHandlers, this, frame, frameCount);
+  FillTable(mImmediateQueueHandlers, this, immediate, immediateCount);
+}
+
+Context::~Context() { StopAudioThread(); }
+
+bool Context::StartAudioThread() {
+  const Symbol master = LocationHolding(kMasterBankName);
+  // Without a master bank the strings bank is of no use: not looked up.
+  const Symbol strings = master.GetCRC() == 0 ? Symbol() : LocationHolding(kStringsBankName);
+  return StartAudioThreadWith(master, strings);
+}
+
+bool Context::StartAudioThreadWith(Symbol masterLocation, Symbol stringsLocation) {
+  if (mpThread != nullptr) return false;
+  CreationRecord* record = static_cast<CreationRecord*>(MainHeap::Alloc(sizeof(CreationRecord), alignof(CreationRecord)));
+  if (record == nullptr) return false;
+  new (record) CreationRecord{this, masterLocation, stringsLocation};
+
+  const uint64_t counter = static_cast<uint64_t>(PerformanceTimer::ReadCounter());
+  const uint32_t first = Random::Global().Next();
+  const uint32_t second = Random::Global().Next();
+  mRandom.Seed(static_cast<uint32_t>(counter), static_cast<uint32_t>(counter >> 32), first, second);
+
+  mStopRequested.store(0, std::memory_order_relaxed);
+  mThreadResult.store(1, std::memory_order_release);
+  ThreadParams params;
+  params.mName = "Audio Thread";
+  params.mpEntry = AudioThreadMain;
+  params.mpArgument = record;
+  params.mStackSize = 131072;
+  params.mScratchSize = 8192;
+  mpThread = Thread::Create(params);
+  if (mpThread == nullptr) {
+    record->~CreationRecord();
+    MainHeap::Free(record);
+    return false;
+  }
+  return true;
+}
+
+void Context::StopAudioThread() {
+  if (mpThread == nullptr) return;
+  mStopRequested.fetch_add(1, std::memory_order_acq_rel);
+  mWakeEvent.Set();
+  mpThread->Join();
+  delete mpThread;
+  mpThread = nullptr;
+}
+
+void Context::AudioThreadMain(void* argument) {
+  CreationRecord* record = static_cast<CreationRecord*>(argument);
+  Context* self = record->mpContext;
+  const CreationRecord copy = *record;
+  record->~CreationRecord();
+  MainHeap::Free(record);
+  std::vector<WaitingMessage> waiting;
+  tWaiting = &waiting;
+  const int32_t result = self->Run(copy);
+  tWaiting = nullptr;
+  self->mThreadResult.store(result, std::memory_order_release);
+}
+
+int32_t Context::Run(const CreationRecord& record) {
+  if (!InitializeFmodStudio()) {
+    // What was set up before the failure goes again: the arena's region
+    // would otherwise stay taken for the rest of the run.
+    ReleaseFmodStudio();
+    PostInitComplete(false);
+    return -1;
+  }
+  if (record.mMasterLocation.GetCRC() != 0 && record.mStringsLocation.GetCRC() != 0 &&
+      LoadMasterBanks(record.mMasterLocation, record.mStringsLocation)) {
+    mbEventSystem = true;
+    mMasterBankLocation = record.mMasterLocation;
+    mStringsBankLocation = record.mStringsLocation;
+  }
+  mGuidTables.BuildGuidMaps(mpStudioSystem);
+  // Provisional: the buses (and their "CreateBus" reports) are made by the
+  // bus set-up, which is not on this thread yet.
+  PostInitComplete(true);
+
+  while (mStopRequested.load(std::memory_order_acquire) == 0) {
+    // Provisional: the sound data loader's update runs here once it exists.
+    AudioThreadTick();
+    if (mpStudioSystem != nullptr) mpStudioSystem->update();
+  }
+
+  // Provisional: the channels are stopped at once, the loader shut down and
+  // the buses destroyed here once they exist.
+  mGuidTables.Clear();
+  ReleaseFmodStudio();
+  mpMasterBank = nullptr;
+  mpStringsBank = nullptr;
+  return 0;
+}
+
+bool Context::InitializeFmodStudio() {
+  InstallFmodMemoryHooks();
+  FMOD::Studio::System* studio = nullptr;
+  if (FMOD::Studio::System::create(&studio, kHeaderVersion) != FMOD_OK || studio == nullptr) return false;
+  mpStudioSystem = studio;
+  FMOD::System* lowLevel = nullptr;
+  if (studio->getLowLevelSystem(&lowLevel) != FMOD_OK || lowLevel == nullptr) return false;
+  mpLowLevelSystem = lowLevel;
+  InstallFmodFileSystem(lowLevel);
+  lowLevel->setCallback(FmodSystemCallback, FMOD_SYSTEM_CALLBACK_DEVICELISTCHANGED | FMOD_SYSTEM_CALLBACK_DEVICELOST |
+                                                FMOD_SYSTEM_CALLBACK_MEMORYALLOCATIONFAILED);
+  uint32_t version = 0;
+  lowLevel->getVersion(&version);
+  return studio->initialize(kMaxChannels, FMOD_STUDIO_INIT_NORMAL, FMOD_INIT_3D_RIGHTHANDED, nullptr) == FMOD_OK;
+}
+
+void Context::ReleaseFmodStudio() {
+  if (mpStudioSystem != nullptr) mpStudioSystem->release();
+  mpStudioSystem = nullptr;
+  mpLowLevelSystem = nullptr;
+  // Released with the system: the handles are stale now.
+  mpMasterBank = nullptr;
+  mpStringsBank = nullptr;
+  ReleaseFmodFileSystem();
+  ReleaseFmodMemory();
+}
+
+bool Context::LoadMasterBanks(Symbol masterLocation, Symbol stringsLocation) {
+  if (masterLocation.GetCRC() == 0 || stringsLocation.GetCRC() == 0 || mpStudioSystem == nullptr) return false;
+  char name[64];
+  FmodFileSystem::FmodFileName(name, sizeof(name), masterLocation, Symbol(kMasterBankName));
+  FMOD::Studio::Bank* master = nullptr;
+  if (mpStudioSystem->loadBankFile(name, FMOD_STUDIO_LOAD_BANK_NORMAL, &master) != FMOD_OK || master == nullptr)
+    return false;
+  mpMasterBank = master;
+  FmodFileSystem::FmodFileName(name, sizeof(name), stringsLocation, Symbol(kStringsBankName));
+  FMOD::Studio::Bank* strings = nullptr;
+  if (mpStudioSystem->loadBankFile(name, FMOD_STUDIO_LOAD_BANK_NORMAL, &strings) != FMOD_OK || strings == nullptr) {
+    master->unload();
+    // The handle is stale once unloaded: it is not left to be unloaded twice.
+    mpMasterBank = nullptr;
+    return false;
+  }
+  mpStringsBank = strings;
+  return true;
+}
+
+void Context::SuspendForTemporaryShutdown() {
+  // Provisional: every channel's suspend, the loader's release of its sounds
+  // and the buses' suspend come first once they exist on this thread.
+  if (mpStringsBank != nullptr) mpStringsBank->unload();
+  if (mpMasterBank != nullptr) mpMasterBank->unload();
+  mpStringsBank = nullptr;
+  mpMasterBank = nullptr;
+  mbTemporarilyShutDown = true;
+}
+
+void Context::ResumeFromTemporaryShutdown() {
+  mbTemporarilyShutDown = false;
+  LoadMasterBanks(mMasterBankLocation, mStringsBankLocation);
+  mGuidTables.BuildGuidMaps(mpStudioSystem);
+  // Provisional: the loader, the buses and every channel are resumed here
+  // once they exist on this thread.
+}
+
+void Context::PostInitComplete(bool success) {
+  const SoundMsgInitComplete payload{!success, mbBusesFromDescription, mbEventSystem};
+  PostToMain(SoundMessageKind::kInitComplete, &payload, sizeof(payload));
+  FlushToMain();
+}
+
+void Context::AudioThreadTick() {
+  if (mWakeEvent.WaitTimeout(kWakeWaitMs)) {
+    mWakeEvent.Reset();
+    mImmediateQueue.Dispatch(mImmediateQueueHandlers);
+    // Provisional: the sound data loader's step runs here once it exists.
+    mFrameQueue.Dispatch(mFrameQueueHandlers);
+  }
+  // Provisional: the reverb fade, the length queries, the channel pass and
+  // the buses' update follow here once they exist on this thread.
+  FlushToMain();
+}
+
+void Context::PostToMain(Symbol kind, const void* payload, uint32_t size) {
+  SoundMessageBuffer& buffer = mpToMainQueue->GetWriteBuffer();
+  if ((tWaiting == nullptr || tWaiting->empty()) && buffer.Post(kind, payload, size)) return;
+  if (tWaiting == nullptr) return;  // only the audio thread posts
+  const uint8_t* bytes = static_cast<const uint8_t*>(payload);
+  tWaiting->push_back(WaitingMessage{kind, std::vector<uint8_t>(bytes, bytes + size)});
+}
+
+void Context::FlushToMain() {
+  if (tWaiting != nullptr && !tWaiting->empty()) {
+    SoundMessageBuffer& buffer = mpToMainQueue->GetWriteBuffer();
+    size_t moved = 0;
+    while (moved < tWaiting->size()) {
+      const WaitingMessage& message = (*tWaiting)[moved];
+      if (!buffer.Post(message.mKind, message.mPayload.data(), static_cast<uint32_t>(message.mPayload.size())))
+        break;
+      ++moved;
+    }
+    tWaiting->erase(tWaiting->begin(), tWaiting->begin() + static_cast<ptrdiff_t>(moved));
+  }
+  mpToMainQueue->Flush();
+}
+
+const char* Context::FmodErrorText(int32_t code) {
+  static char text[32];
+  std::snprintf(text, sizeof(text), "FMOD_ERR(0x%08X)", static_cast<uint32_t>(code));
+  return text;
+}
+
+}  // namespace SoundSystemInternal::AudioThread

@@ -1,0 +1,137 @@
+// AudioThread: the "Audio Thread" that owns every sound-library object, and
+// the Context it runs on.
+//
+// The Context is built on the main thread (queues, wake event, handler
+// tables), which then starts the thread. The thread sets up the sound
+// library's Studio system over the engine's memory arena and file hooks,
+// loads the master banks (event mode) or runs without them (low-level
+// mode), builds the GUID tables, posts "InitComplete" {failed, buses from
+// the description, event mode} to the main thread and loops: wait at most
+// 20 ms for the wake event, run the immediate then the frame queue's
+// messages, flush the replies, update the Studio system. "ShutdownTemporarily"
+// releases the library (banks first) while the thread keeps looping;
+// "RestartFromTemporaryShutdown" sets it up again and reloads the banks.
+// StopAudioThread raises the stop request, waits for the thread to end and
+// deletes it; the thread releases the library on its way out.
+//
+// Ownership: the Context owns the thread object, both inbound queues and
+// their tables; the main-thread sound system owns the queue to the main
+// thread, which the Context only posts to.
+// Threads: construction, Start/Stop and destruction on the main thread
+// while no thread runs (or after it ended); everything else on the audio
+// thread, except the wake event (set by the main thread after it flushes a
+// queue), the queues (one producer, one consumer each) and the stop request
+// (atomic). Nothing here throws.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "core/Random.h"
+#include "core/Symbol.h"
+#include "core/SyncEvent.h"
+#include "sound/FmodGuidTables.h"
+#include "sound/SoundMessageHandlerTable.h"
+#include "sound/SoundMessageQueue.h"
+
+class Thread;
+namespace FMOD {
+class System;
+namespace Studio {
+class System;
+class Bank;
+}  // namespace Studio
+}  // namespace FMOD
+
+namespace SoundSystemInternal::AudioThread {
+
+class Context {
+ public:
+  // `toMainQueue`: the queue the thread posts its replies to (the main
+  // thread consumes it); it must outlive the thread.
+  explicit Context(SoundMessageQueue* toMainQueue);
+  ~Context();  // stops a thread still running
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
+
+  // --- Main thread -----------------------------------------------------------
+  // Finds the locations holding "Master Bank.bank" (then, only when found,
+  // "Master Bank.strings.bank"), re-seeds the thread's random generator and
+  // starts the thread; returns at once. False when a thread already runs or
+  // none could be made.
+  bool StartAudioThread();
+  // The same with the two locations given (zero Symbols: none).
+  bool StartAudioThreadWith(Symbol masterLocation, Symbol stringsLocation);
+  // Raises the stop request, waits for the thread to end and deletes it.
+  void StopAudioThread();
+  bool IsRunning() const { return mpThread != nullptr; }
+  // Thread's end result: 0 after an orderly stop, -1 when the set-up
+  // failed; 1 while it has not ended.
+  int32_t GetThreadResult() const { return mThreadResult.load(std::memory_order_acquire); }
+
+  SoundMessageQueue& GetFrameQueue() { return mFrameQueue; }
+  SoundMessageQueue& GetImmediateQueue() { return mImmediateQueue; }
+  SyncEvent& GetWakeEvent() { return mWakeEvent; }
+
+  // --- Audio thread ------------------------------------------------------------
+  // Memory hooks, Studio system, file hooks, system callback, initialise
+  // with 128 channels and right-handed 3D; true when all of it worked.
+  bool InitializeFmodStudio();
+  // Releases the Studio system, then removes the file and memory hooks.
+  void ReleaseFmodStudio();
+  // Loads "Master Bank.bank" then "Master Bank.strings.bank" through the
+  // file hooks' "%llx/%llx" names; false when either location is zero or a
+  // bank does not load (the master bank is unloaded again then).
+  bool LoadMasterBanks(Symbol masterLocation, Symbol stringsLocation);
+  // Unloads the strings bank, then the master bank, and marks the shutdown.
+  void SuspendForTemporaryShutdown();
+  // After InitializeFmodStudio: reloads the banks from the locations of the
+  // last successful load (event mode is left as it was) and rebuilds the
+  // GUID tables.
+  void ResumeFromTemporaryShutdown();
+  // Posts "InitComplete" {not success, buses from the description, event
+  // mode} to the main thread.
+  void PostInitComplete(bool success);
+  // One loop iteration's message work (the wait, both queues, the replies).
+  void AudioThreadTick();
+  // "FMOD_ERR(0x%08X)" in one static buffer (the last call wins).
+  static const char* FmodErrorText(int32_t code);
+
+  // --- State (audio thread; read by tests after the thread ended) ----------------
+  FMOD::Studio::System* mpStudioSystem = nullptr;   // null while the library is released
+  FMOD::System* mpLowLevelSystem = nullptr;
+  Symbol mMasterBankLocation;                       // locations of the last successful bank load
+  Symbol mStringsBankLocation;
+  FMOD::Studio::Bank* mpMasterBank = nullptr;
+  FMOD::Studio::Bank* mpStringsBank = nullptr;
+  bool mbBusesFromDescription = false;
+  bool mbEventSystem = false;                       // master banks loaded: event mode
+  bool mbTemporarilyShutDown = false;
+  Random mRandom;
+  FmodGuidTables mGuidTables;
+
+ private:
+  struct CreationRecord {
+    Context* mpContext;
+    Symbol mMasterLocation;
+    Symbol mStringsLocation;
+  };
+  static void AudioThreadMain(void* argument);
+  int32_t Run(const CreationRecord& record);
+  // Posts to the main thread; a message that does not fit waits in the
+  // write buffer's next flush (the tick flushes every iteration).
+  void PostToMain(Symbol kind, const void* payload, uint32_t size);
+  void FlushToMain();
+
+  Thread* mpThread = nullptr;
+  std::atomic<int32_t> mStopRequested{0};
+  std::atomic<int32_t> mThreadResult{1};
+  SyncEvent mWakeEvent;
+  SoundMessageHandlerTable mFrameQueueHandlers;
+  SoundMessageQueue mFrameQueue;
+  SoundMessageQueue* mpToMainQueue;
+  SoundMessageHandlerTable mImmediateQueueHandlers;
+  SoundMessageQueue mImmediateQueue;
+};
+
+}  // namespace SoundSystemInternal::AudioThread

@@ -1,0 +1,258 @@
+// The audio thread: it sets the sound library up over the engine's memory
+// arena and file hooks, answers "InitComplete" {failed, buses from the
+// description, event mode} — event mode only when both master banks load
+// from the resource locations —, releases and restores the library for a
+// temporary shutdown, and lets everything go when it stops.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Sound/SoundLibraryControl.h"
+#include "Sound/StudioLibrary.h"
+#include "SoundBankBuild.h"
+#include "platform/base/Thread.h"
+#include "resources/LocationTestSupport.h"
+#include "resources/ResourceDirectory.h"
+#include "sound/AudioThread.h"
+#include "sound/FmodFileSystem.h"
+#include "sound/FmodMemoryArena.h"
+#include "sound/SoundLibrarySetup.h"
+#include "sound/SoundMessageKinds.h"
+#include "sound/SoundMessagePayloads.h"
+#include "sound/SoundMessageRequest.h"
+
+namespace AudioThreadTest {
+
+using SoundSystemInternal::AudioThread::Context;
+
+const char* const kBanks =
+    "sound: hum wav tone 220 0.5\n"
+    "bank: Master Bank\n"
+    "bus: /SFX\n"
+    "event: /sfx/hum\n"
+    "plays: hum\n"
+    "output: /SFX\n";
+
+// Waits (at most five seconds, polling every 16 ms as the main thread does)
+// for "InitComplete" on the queue to the main thread.
+bool WaitForInitComplete(SoundMessageQueue& toMain, SoundMsgInitComplete* out) {
+  for (int32_t i = 0; i < 5000 / 16; ++i) {
+    if (const SoundMessageBuffer* buffer = toMain.Take()) {
+      Symbol kind;
+      const uint8_t* cursor = nullptr;
+      while (buffer->NextMessage(kind, cursor)) {
+        if (kind == SoundMessageKind::kInitComplete) {
+          *out = ReadSoundPayload<SoundMsgInitComplete>(cursor);
+          return true;
+        }
+      }
+    }
+    Thread::Sleep(16);
+  }
+  return false;
+}
+
+class AudioThreadFixture : public loctest::LocationTest {
+ protected:
+  void SetUp() override {
+    Thread::GetThreadLocalData();
+    SoundLibraryControl::Reset();
+    SoundLibraryControl::SetOutputMode(SoundLibraryControl::OutputMode::kNone);
+    ResourceLogicalLocation::CreateMaster();
+  }
+  void TearDown() override {
+    mContext.StopAudioThread();
+    EXPECT_FALSE(FmodMemoryArena::IsInstalled());
+    EXPECT_EQ(SoundLibraryControl::LiveSystems(), 0);
+    EXPECT_EQ(FmodFileSystem::OpenHandleCount(), 0);
+    SoundLibraryControl::Reset();
+    mLocation = nullptr;
+    loctest::LocationTest::TearDown();
+  }
+  // Writes the two master banks (or only the master bank) into a new folder
+  // location under the master location.
+  void AddBankLocation(bool withStrings) {
+    mFolders.emplace_back(std::make_unique<loctest::ScratchFolder>());
+    const loctest::ScratchFolder& folder = *mFolders.back();
+    std::map<std::string, std::vector<uint8_t>> banks;
+    std::string error;
+    ASSERT_TRUE(SoundBankBuild::BuildText(kBanks, banks, error)) << error;
+    for (const char* name : {"Master Bank.bank", "Master Bank.strings.bank"}) {
+      if (!withStrings && std::string(name) == "Master Bank.strings.bank") continue;
+      FILE* file = std::fopen((folder.Path() + name).c_str(), "wb");
+      ASSERT_NE(file, nullptr);
+      std::fwrite(banks[name].data(), 1, banks[name].size(), file);
+      std::fclose(file);
+    }
+    const std::string name = "<Banks" + std::to_string(mFolders.size()) + ">/";
+    mLocationName = Symbol(name.c_str());
+    mLocation = ResourceConcreteLocation_Directory::FindOrCreate(mLocationName, folder.Sub(""), false);
+    ASSERT_TRUE(mLocation);
+    Master()->AddChild(Symbol("Banks"), 0, Ptr<ResourceLogicalLocation>(mLocation));
+  }
+
+  SoundMessageQueue mToMain{kSoundToMainQueueBytes};
+  Context mContext{&mToMain};
+  std::vector<std::unique_ptr<loctest::ScratchFolder>> mFolders;
+  Ptr<ResourceConcreteLocation> mLocation;
+  Symbol mLocationName;
+};
+
+// {failed, event mode} and the thread's end for each way the set-up goes.
+TEST_F(AudioThreadFixture, InitCompleteSaysHowTheSetUpWent) {
+  struct Case {
+    const char* mName;
+    bool mbMaster, mbStrings, mbFailCreate;
+    bool mbFailed, mbEventSystem;
+    int32_t mResult;
+  };
+  const Case cases[] = {
+      {"both banks", true, true, false, false, true, 0},
+      {"no banks", false, false, false, false, false, 0},
+      {"no strings bank", true, false, false, false, false, 0},
+      {"library not made", true, true, true, true, false, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mName);
+    SoundLibraryControl::Reset();
+    SoundLibraryControl::SetOutputMode(SoundLibraryControl::OutputMode::kNone);
+    if (c.mbFailCreate) SoundLibraryControl::FailCall("Studio::System::create", FMOD_ERR_MEMORY, 1);
+    if (c.mbMaster) AddBankLocation(c.mbStrings);
+    Context context(&mToMain);
+    ASSERT_TRUE(context.StartAudioThread());
+    SoundMsgInitComplete init{true, true, true};
+    ASSERT_TRUE(WaitForInitComplete(mToMain, &init));
+    EXPECT_EQ(init.mbFailed, c.mbFailed);
+    EXPECT_EQ(init.mbEventSystem, c.mbEventSystem);
+    EXPECT_FALSE(init.mbBusesFromDescription);
+    context.StopAudioThread();
+    EXPECT_EQ(context.GetThreadResult(), c.mResult);
+    EXPECT_EQ(context.mbEventSystem, c.mbEventSystem);
+    // Failed or stopped, the library and the arena are let go.
+    EXPECT_EQ(context.mpStudioSystem, nullptr);
+    EXPECT_FALSE(FmodMemoryArena::IsInstalled());
+    EXPECT_EQ(SoundLibraryControl::LiveSystems(), 0);
+    if (c.mbEventSystem) {
+      EXPECT_EQ(context.mMasterBankLocation, mLocationName);
+      EXPECT_EQ(context.mStringsBankLocation, mLocationName);
+    }
+    if (mLocation) {
+      Master()->RemoveChild(Symbol("Banks"), Ptr<ResourceLogicalLocation>(mLocation));
+      mLocation = nullptr;
+    }
+  }
+}
+
+// The set-up's calls in order, with the arguments the library relies on,
+// and the banks read through the file hooks' "%llx/%llx" names.
+TEST_F(AudioThreadFixture, TheSetUpCallsTheLibraryInOrderOverTheEngineHooks) {
+  AddBankLocation(true);
+  ASSERT_TRUE(mContext.StartAudioThread());
+  SoundMsgInitComplete init{};
+  ASSERT_TRUE(WaitForInitComplete(mToMain, &init));
+  mContext.StopAudioThread();
+  std::vector<std::string> calls;
+  for (const SoundLibraryControl::JournalEntry& entry : SoundLibraryControl::Journal()) {
+    const std::string call = entry.mObject + "::" + entry.mMethod;
+    if (call == "Studio::System::create" || call == "Studio::System::initialize" || call == "System::setFileSystem" ||
+        call == "System::setCallback" || call == "Studio::System::loadBankFile" || call == "Studio::System::release")
+      calls.push_back(call + "(" + entry.mArguments + ")");
+  }
+  char master[64], strings[64];
+  FmodFileSystem::FmodFileName(master, sizeof(master), mLocationName, Symbol("Master Bank.bank"));
+  FmodFileSystem::FmodFileName(strings, sizeof(strings), mLocationName, Symbol("Master Bank.strings.bank"));
+  ASSERT_GE(calls.size(), 6u) << ::testing::PrintToString(calls);
+  EXPECT_NE(calls[0].find("Studio::System::create("), std::string::npos);
+  EXPECT_NE(calls[0].find("10506"), std::string::npos) << calls[0];
+  EXPECT_NE(calls[1].find("System::setFileSystem("), std::string::npos) << calls[1];
+  EXPECT_NE(calls[2].find("System::setCallback("), std::string::npos) << calls[2];
+  EXPECT_NE(calls[2].find("7"), std::string::npos) << calls[2];
+  EXPECT_NE(calls[3].find("Studio::System::initialize(128"), std::string::npos) << calls[3];
+  EXPECT_NE(calls[4].find(master), std::string::npos) << calls[4];
+  EXPECT_NE(calls[5].find(strings), std::string::npos) << calls[5];
+  EXPECT_NE(calls.back().find("Studio::System::release("), std::string::npos) << calls.back();
+}
+
+// "ShutdownTemporarily" lets the library go while the thread keeps looping;
+// "RestartFromTemporaryShutdown" brings it and the banks back.
+TEST_F(AudioThreadFixture, ATemporaryShutdownReleasesTheLibraryAndTheRestartRestoresIt) {
+  AddBankLocation(true);
+  ASSERT_TRUE(mContext.StartAudioThread());
+  SoundMsgInitComplete init{};
+  ASSERT_TRUE(WaitForInitComplete(mToMain, &init));
+  ASSERT_TRUE(init.mbEventSystem);
+  EXPECT_EQ(SoundLibraryControl::LiveSystems(), 1);
+  for (int32_t round = 0; round < 2; ++round) {
+    SoundQuery shutdown;
+    SoundMsgTemporaryShutdown request{shutdown.GetCell()};
+    ASSERT_TRUE(shutdown.Send(mContext.GetImmediateQueue(), &mContext.GetWakeEvent(),
+                              SoundMessageKind::kShutdownTemporarily, &request, sizeof(request)));
+    EXPECT_TRUE(shutdown.GetBool());
+    EXPECT_EQ(SoundLibraryControl::LiveSystems(), 0);
+    EXPECT_FALSE(FmodMemoryArena::IsInstalled());
+    SoundQuery restart;
+    request.mpReply = restart.GetCell();
+    ASSERT_TRUE(restart.Send(mContext.GetImmediateQueue(), &mContext.GetWakeEvent(),
+                             SoundMessageKind::kRestartFromTemporaryShutdown, &request, sizeof(request)));
+    EXPECT_TRUE(restart.GetBool());
+    EXPECT_EQ(SoundLibraryControl::LiveSystems(), 1);
+    EXPECT_TRUE(FmodMemoryArena::IsInstalled());
+  }
+  mContext.StopAudioThread();
+  EXPECT_EQ(mContext.GetThreadResult(), 0);
+  EXPECT_FALSE(mContext.mbTemporarilyShutDown);
+  EXPECT_TRUE(mContext.mbEventSystem);
+  // Each restart loaded both banks again.
+  EXPECT_EQ(SoundLibraryControl::JournalOf("loadBankFile").size(), 2u + 2u * 2u);
+}
+
+// A restart whose library cannot be made answers false and leaves the
+// thread running without it; the stop still ends it cleanly.
+TEST_F(AudioThreadFixture, AFailedRestartLeavesTheThreadRunningWithoutTheLibrary) {
+  ASSERT_TRUE(mContext.StartAudioThreadWith(Symbol(), Symbol()));
+  SoundMsgInitComplete init{};
+  ASSERT_TRUE(WaitForInitComplete(mToMain, &init));
+  EXPECT_FALSE(init.mbFailed);
+  SoundQuery shutdown;
+  SoundMsgTemporaryShutdown request{shutdown.GetCell()};
+  ASSERT_TRUE(shutdown.Send(mContext.GetImmediateQueue(), &mContext.GetWakeEvent(),
+                            SoundMessageKind::kShutdownTemporarily, &request, sizeof(request)));
+  SoundLibraryControl::FailCall("Studio::System::initialize", FMOD_ERR_OUTPUT_INIT, 1);
+  SoundQuery restart;
+  request.mpReply = restart.GetCell();
+  ASSERT_TRUE(restart.Send(mContext.GetImmediateQueue(), &mContext.GetWakeEvent(),
+                           SoundMessageKind::kRestartFromTemporaryShutdown, &request, sizeof(request)));
+  EXPECT_FALSE(restart.GetBool());
+  EXPECT_EQ(SoundLibraryControl::LiveSystems(), 0);
+  EXPECT_FALSE(FmodMemoryArena::IsInstalled());
+  mContext.StopAudioThread();
+  EXPECT_EQ(mContext.GetThreadResult(), 0);
+}
+
+// The engine's start-up goes on with sound off when the library cannot be
+// set up; a stop after either is harmless.
+TEST_F(AudioThreadFixture, TheEngineStartsTheThreadOrGoesOnWithoutSound) {
+  for (const bool fail : {false, true}) {
+    SCOPED_TRACE(fail ? "failing" : "working");
+    if (fail) SoundLibraryControl::FailCall("Studio::System::initialize", FMOD_ERR_OUTPUT_INIT, 1);
+    EXPECT_EQ(StartSoundLibrary(), !fail);
+    EXPECT_EQ(IsSoundLibraryRunning(), !fail);
+    EXPECT_EQ(GetAudioThreadContext() != nullptr, !fail);
+    EXPECT_EQ(SoundLibraryControl::LiveSystems(), fail ? 0 : 1);
+    StopSoundLibrary();
+    EXPECT_FALSE(IsSoundLibraryRunning());
+    EXPECT_EQ(SoundLibraryControl::LiveSystems(), 0);
+    EXPECT_FALSE(FmodMemoryArena::IsInstalled());
+  }
+}
+
+TEST(AudioThreadErrorText, NamesTheCodeInHexadecimal) {
+  EXPECT_STREQ(Context::FmodErrorText(46), "FMOD_ERR(0x0000002E)");
+  EXPECT_STREQ(Context::FmodErrorText(-1), "FMOD_ERR(0xFFFFFFFF)");
+}
+
+}  // namespace AudioThreadTest
