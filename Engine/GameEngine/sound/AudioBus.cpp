@@ -23,16 +23,9 @@ const SoundBusSystem::BusDescription& DefaultDescription() {
   return description;
 }
 
-FMOD_GUID ToLibraryGuid(const FmodGuid& guid) {
-  FMOD_GUID out;
-  static_assert(sizeof out == sizeof guid);
-  std::memcpy(&out, &guid, sizeof out);
-  return out;
-}
-
-FMOD::Studio::Bus* ResolveStudioBus(AudioThreadState& state, const FmodGuid* guid) {
+FMOD::Studio::Bus* ResolveStudioBus(AudioThreadState& state, const FMOD_GUID* guid) {
   if (state.mpStudioSystem == nullptr || guid == nullptr) return nullptr;
-  const FMOD_GUID id = ToLibraryGuid(*guid);
+  const FMOD_GUID id = *guid;
   FMOD::Studio::Bus* bus = nullptr;
   if (state.mpStudioSystem->getBusByID(&id, &bus) != FMOD_OK) return nullptr;
   return bus;
@@ -68,7 +61,7 @@ Bus* FindBus(AudioThreadState& state, Symbol key) {
 }
 
 // Binds a Studio bus to one of the five special roles.
-void BindSpecial(AudioThreadState& state, EventSystemBus& bus, const FmodGuid& guid, int32_t kind) {
+void BindSpecial(AudioThreadState& state, EventSystemBus& bus, const FMOD_GUID& guid, int32_t kind) {
   bus.mpStudioBus = ResolveStudioBus(state, &guid);
   bus.mKind = kind;
   SpecialReference(state, kind) = &bus;

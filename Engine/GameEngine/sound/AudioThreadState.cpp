@@ -101,7 +101,7 @@ Vector3 AudioThreadState::MapPosition(const Vector3& position, bool ignoresPlaye
 
 // --- Buses and tables -----------------------------------------------------------------------
 
-const FmodGuid* AudioThreadState::LookupBusGuid(Symbol key) const { return mGuidTables.FindBusGuid(key); }
+const FMOD_GUID* AudioThreadState::LookupBusGuid(Symbol key) const { return mGuidTables.FindBusGuid(key); }
 
 int32_t AudioThreadState::RawSpeakerCount() {
   if (mRawSpeakerCount < 0) {

@@ -75,7 +75,7 @@ class AudioThreadState {
   Vector3 MapPosition(const Vector3& position, bool ignoresPlayerOrigin) const;
 
   // --- Buses and tables -------------------------------------------------------------------
-  const FmodGuid* LookupBusGuid(Symbol key) const;       // from the bus GUID table; null when absent
+  const FMOD_GUID* LookupBusGuid(Symbol key) const;       // from the bus GUID table; null when absent
   int32_t RawSpeakerCount();                             // the output's raw speakers, read once
 
   // --- Reports to the main thread ----------------------------------------------------------

@@ -365,10 +365,10 @@ class StudioBuses : public ::testing::Test {
     for (const char* path : {"/", "/Music", "/Effects"}) {
       const SoundBank::Guid g = SoundBankBuild::MakeGuid(std::string("bus:") + path);
       FmodGuid guid;
-      guid.mData1 = g.mData1;
-      guid.mData2 = g.mData2;
-      guid.mData3 = g.mData3;
-      std::memcpy(guid.mData4, g.mData4, 8);
+      guid.Data1 = g.mData1;
+      guid.Data2 = g.mData2;
+      guid.Data3 = g.mData3;
+      std::memcpy(guid.Data4, g.mData4, 8);
       mState->mGuidTables.mBusGuidMap[FmodGuidTables::GuidKey(guid)] = FmodGuidEntry{guid, Symbol(path)};
     }
   }
