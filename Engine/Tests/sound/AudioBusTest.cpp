@@ -14,6 +14,7 @@
 #include "Sound/StudioLibrary.h"
 #include "SoundBankBuild.h"
 #include "SoundLibraryTestSupport.h"
+#include "StudioTestSupport.h"
 #include "SoundMeasure.h"
 #include "sound/AudioBus.h"
 #include "sound/SoundMessageKinds.h"
@@ -338,23 +339,8 @@ const char* const kBank =
 class StudioBuses : public ::testing::Test {
  protected:
   void SetUp() override {
-    SoundLibraryControl::Reset();
-    SoundLibraryControl::SetClockMode(SoundLibraryControl::ClockMode::kManual);
-    SoundLibraryControl::SetOpenMode(SoundLibraryControl::OpenMode::kDeterministic);
-    SoundLibraryControl::SetOutputMode(SoundLibraryControl::OutputMode::kNone);
-    std::map<std::string, std::vector<uint8_t>> banks;
-    std::string error;
-    ASSERT_TRUE(SoundBankBuild::BuildText(kBank, banks, error)) << error;
-    {
-      FileTable& t = Files();
-      std::lock_guard<std::mutex> lock(t.mMutex);
-      t.mFiles.clear();
-      t.mFiles["3/1"] = banks["Master Bank.bank"];
-    }
-    ASSERT_EQ(FMOD::Studio::System::create(&mStudio, 0x00010506), FMOD_OK);
-    ASSERT_EQ(mStudio->getLowLevelSystem(&mLowLevel), FMOD_OK);
-    ASSERT_EQ(mLowLevel->setFileSystem(HookOpen, HookClose, HookRead, HookSeek, nullptr, nullptr, -1), FMOD_OK);
-    ASSERT_EQ(mStudio->initialize(128, 0, FMOD_INIT_3D_RIGHTHANDED, nullptr), FMOD_OK);
+    ASSERT_NO_FATAL_FAILURE(StartStudioOverBanks(kBank, SoundLibraryControl::OutputMode::kNone,
+                                                 {{"3/1", "Master Bank.bank"}}, &mStudio, &mLowLevel));
     FMOD::Studio::Bank* bank = nullptr;
     ASSERT_EQ(mStudio->loadBankFile("3/1", 0, &bank), FMOD_OK);
     mState = std::make_unique<AudioThreadState>();
@@ -364,7 +350,7 @@ class StudioBuses : public ::testing::Test {
     // The bus table as the set-up reads it from the master bank.
     for (const char* path : {"/", "/Music", "/Effects"}) {
       const SoundBank::Guid g = SoundBankBuild::MakeGuid(std::string("bus:") + path);
-      FmodGuid guid;
+      FMOD_GUID guid;
       guid.Data1 = g.mData1;
       guid.Data2 = g.mData2;
       guid.Data3 = g.mData3;

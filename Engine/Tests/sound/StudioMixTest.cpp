@@ -7,6 +7,7 @@
 #include "Sound/StudioLibrary.h"
 #include "SoundBankBuild.h"
 #include "SoundLibraryTestSupport.h"
+#include "StudioTestSupport.h"
 #include "SoundMeasure.h"
 
 namespace StudioMixTest {
@@ -26,23 +27,8 @@ const char* const kDescription =
 class StudioMix : public ::testing::Test {
  protected:
   void SetUp() override {
-    SoundLibraryControl::Reset();
-    SoundLibraryControl::SetClockMode(SoundLibraryControl::ClockMode::kManual);
-    SoundLibraryControl::SetOpenMode(SoundLibraryControl::OpenMode::kDeterministic);
-    SoundLibraryControl::SetOutputMode(SoundLibraryControl::OutputMode::kOffline);
-    std::map<std::string, std::vector<uint8_t>> banks;
-    std::string error;
-    ASSERT_TRUE(SoundBankBuild::BuildText(kDescription, banks, error)) << error;
-    {
-      FileTable& t = Files();
-      std::lock_guard<std::mutex> lock(t.mMutex);
-      t.mFiles.clear();
-      t.mFiles["2/1"] = banks["Master Bank.bank"];
-    }
-    ASSERT_EQ(FMOD::Studio::System::create(&mStudio, 0x00010506), FMOD_OK);
-    ASSERT_EQ(mStudio->getLowLevelSystem(&mLowLevel), FMOD_OK);
-    ASSERT_EQ(mLowLevel->setFileSystem(HookOpen, HookClose, HookRead, HookSeek, nullptr, nullptr, -1), FMOD_OK);
-    ASSERT_EQ(mStudio->initialize(128, 0, FMOD_INIT_3D_RIGHTHANDED, nullptr), FMOD_OK);
+    ASSERT_NO_FATAL_FAILURE(StartStudioOverBanks(kDescription, SoundLibraryControl::OutputMode::kOffline,
+                                                 {{"2/1", "Master Bank.bank"}}, &mStudio, &mLowLevel));
     FMOD::Studio::Bank* bank = nullptr;
     ASSERT_EQ(mStudio->loadBankFile("2/1", 0, &bank), FMOD_OK);
     const SoundBank::Guid e = SoundBankBuild::MakeGuid("event:/music/hum");

@@ -10,6 +10,7 @@
 #include "Sound/StudioLibrary.h"
 #include "SoundBankBuild.h"
 #include "SoundLibraryTestSupport.h"
+#include "StudioTestSupport.h"
 
 namespace StudioTest {
 
@@ -78,27 +79,8 @@ class StudioFixture : public ::testing::Test {
 
  protected:
   void SetUp() override {
-    SoundLibraryControl::Reset();
-    SoundLibraryControl::SetClockMode(SoundLibraryControl::ClockMode::kManual);
-    SoundLibraryControl::SetOpenMode(SoundLibraryControl::OpenMode::kDeterministic);
-    SoundLibraryControl::SetOutputMode(SoundLibraryControl::OutputMode::kNone);
-    std::map<std::string, std::vector<uint8_t>> banks;
-    std::string error;
-    ASSERT_TRUE(SoundBankBuild::BuildText(kDescription, banks, error)) << error;
-    {
-      FileTable& t = Files();
-      std::lock_guard<std::mutex> lock(t.mMutex);
-      t.mFiles.clear();
-      t.mBroken.clear();
-      t.mOpened.clear();
-      t.mFiles[kMaster] = banks["Master Bank.bank"];
-      t.mFiles[kStrings] = banks["Master Bank.strings.bank"];
-      t.mFiles[kDialog] = banks["Dialog.bank"];
-    }
-    ASSERT_EQ(FMOD::Studio::System::create(&mStudio, 0x00010506), FMOD_OK);
-    ASSERT_EQ(mStudio->getLowLevelSystem(&mLowLevel), FMOD_OK);
-    ASSERT_EQ(mLowLevel->setFileSystem(HookOpen, HookClose, HookRead, HookSeek, nullptr, nullptr, -1), FMOD_OK);
-    ASSERT_EQ(mStudio->initialize(128, 0, FMOD_INIT_3D_RIGHTHANDED, nullptr), FMOD_OK);
+    ASSERT_NO_FATAL_FAILURE(StartStudioOverBanks(kDescription, SoundLibraryControl::OutputMode::kNone,
+                                                 {{kMaster, "Master Bank.bank"}, {kStrings, "Master Bank.strings.bank"}, {kDialog, "Dialog.bank"}}, &mStudio, &mLowLevel));
   }
 
   void TearDown() override {
