@@ -196,8 +196,10 @@ void RenderThread::Loop() {
       mLists[eList_Returned].Append(slot, eList_Returned);
       while (RenderThreadFrame* s = behind.PopFront()) mLists[eList_Returned].Append(s, eList_Returned);
     }
-    mFree.Signal(n);
+    // The count drops before the slots are handed back: a wait that ends on
+    // the free slots then never sees frames still counted in flight.
     mInFlight.fetch_sub(n, std::memory_order_acq_rel);
+    mFree.Signal(n);
   }
 }
 
