@@ -97,11 +97,16 @@ struct MetaObjectOperations {
 
 // One serialisable member with its two cached operations; the member-wise
 // serialiser builds an array of these per type (a main-heap block, freed by
-// ShutdownRegistry), ended by an all-null entry.
+// ShutdownRegistry), ended by an all-null entry. The member's type, offset
+// and block flag are copied beside them, so a walk over a type's members
+// reads one array instead of every member's and member type's description.
 struct MetaSerializeAccel {
   MetaOperation mpSerialize = nullptr;
   MetaOperation mpPostSerialize = nullptr;
   MetaMemberDescription* mpMember = nullptr;
+  MetaClassDescription* mpType = nullptr;           // mpMember->mpMemberDesc
+  int32_t mOffset = 0;                              // mpMember->mOffset
+  bool mbBlock = false;                             // the member stands in a block of its own
 };
 
 class MetaClassDescription {

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <typeinfo>
 
 #include "core/MainHeap.h"
 #include "core/String.h"
@@ -74,10 +76,24 @@ void Combine(int32_t result, bool& allOk, bool& outOfMemory) {
 
 int32_t DirectPath(void* o, MetaClassDescription* d, MetaStream* s) {
   bool outOfMemory = false;
-  MetaSerializeAccel* accel = BuildSerializeAccel(d, &outOfMemory);
+  // The published array is taken without a call; the first walk builds it.
+  MetaSerializeAccel* accel = AccelField(d).load(std::memory_order_acquire);
+  if (!accel) accel = BuildSerializeAccel(d, &outOfMemory);
   // Without the array nothing could be walked: that is not "no members".
   if (!accel) return outOfMemory ? eMetaOpResult_OutOfMemory : eMetaOpResult_Succeeded;
   char* base = static_cast<char*>(o);
+  // The binary stream ignores keys, and its own block calls need no dispatch.
+  // Streams derived from it (JSON, recording) may mean something by every
+  // call, so only a stream of exactly this kind takes the short walk.
+  if (typeid(*s) == typeid(MetaStream)) {
+    for (; accel->mpMember; ++accel) {
+      if (accel->mbBlock) s->MetaStream::BeginBlock();
+      const int32_t r = accel->mpSerialize(base + accel->mOffset, accel->mpType, accel->mpMember, s);
+      if (accel->mbBlock) s->MetaStream::EndBlock();
+      if (!Meta::IsSuccess(r)) return r;
+    }
+    return eMetaOpResult_Succeeded;
+  }
   for (; accel->mpMember; ++accel) {
     MetaMemberDescription* n = accel->mpMember;
     MetaClassDescription* t = n->mpMemberDesc;
@@ -221,6 +237,9 @@ MetaSerializeAccel* BuildSerializeAccel(MetaClassDescription* d, bool* pOutOfMem
     array[i].mpSerialize = SerializeFunctionOf(m->mpMemberDesc);
     array[i].mpPostSerialize = PostSerializeFunctionOf(m->mpMemberDesc);
     array[i].mpMember = m;
+    array[i].mpType = m->mpMemberDesc;
+    array[i].mOffset = m->mOffset;
+    array[i].mbBlock = !m->mpMemberDesc->HasFlags(eMetaClassFlag_NoBlock) && !(m->mFlags & eMetaMemberFlag_NoBlock);
     ++i;
   }
   array[i] = MetaSerializeAccel{};
@@ -240,7 +259,9 @@ int32_t SerializeMembers(void* pObj, MetaClassDescription* d, MetaMemberDescript
   if (d->HasFlags(eMetaClassFlag_NotSerialized) || (m && (m->mFlags & eMetaMemberFlag_NotSerialized))) {
     return eMetaOpResult_NotHandled;
   }
-  KeyScope scope(s, m);
+  // The binary stream ignores keys: only the streams derived from it get them.
+  std::optional<KeyScope> scope;
+  if (typeid(*s) != typeid(MetaStream)) scope.emplace(s, m);
   if (s->GetMode() == MetaStream::eMode_Write) {
     if (SerializedVersionInfo* current = GetSerializedVersionInfo(d)) s->AddVersionInfo(*current);
     return DirectPath(pObj, d, s);
@@ -262,8 +283,7 @@ int32_t PostSerializeMembers(void* pObj, MetaClassDescription* d, MetaMemberDesc
   if (!accel) return outOfMemory ? eMetaOpResult_OutOfMemory : eMetaOpResult_Succeeded;
   char* base = static_cast<char*>(pObj);
   for (; accel->mpMember; ++accel) {
-    MetaMemberDescription* n = accel->mpMember;
-    const int32_t r = accel->mpPostSerialize(base + n->mOffset, n->mpMemberDesc, n, pUserData);
+    const int32_t r = accel->mpPostSerialize(base + accel->mOffset, accel->mpType, accel->mpMember, pUserData);
     if (!IsSuccess(r)) return r;
   }
   return eMetaOpResult_Succeeded;
