@@ -5,6 +5,7 @@
 // temporary shutdown, and lets everything go when it stops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -38,13 +39,17 @@ const char* const kBanks =
     "output: /SFX\n";
 
 // Waits (at most five seconds, polling every 16 ms as the main thread does)
-// for "InitComplete" on the queue to the main thread.
-bool WaitForInitComplete(SoundMessageQueue& toMain, SoundMsgInitComplete* out) {
+// for "InitComplete" on the queue to the main thread; the keys of the
+// "CreateBus" reports before it go to `buses` when given.
+bool WaitForInitComplete(SoundMessageQueue& toMain, SoundMsgInitComplete* out,
+                         std::vector<Symbol>* buses = nullptr) {
   for (int32_t i = 0; i < 5000 / 16; ++i) {
     if (const SoundMessageBuffer* buffer = toMain.Take()) {
       Symbol kind;
       const uint8_t* cursor = nullptr;
       while (buffer->NextMessage(kind, cursor)) {
+        if (kind == SoundMessageKind::kCreateBus && buses != nullptr)
+          buses->push_back(ReadSoundPayload<SoundMsgCreateBus>(cursor).mKey);
         if (kind == SoundMessageKind::kInitComplete) {
           *out = ReadSoundPayload<SoundMsgInitComplete>(cursor);
           return true;
@@ -140,6 +145,43 @@ TEST_F(AudioThreadFixture, InitCompleteSaysHowTheSetUpWent) {
       EXPECT_EQ(context.mMasterBankLocation, mLocationName);
       EXPECT_EQ(context.mStringsBankLocation, mLocationName);
     }
+    if (mLocation) {
+      Master()->RemoveChild(Symbol("Banks"), Ptr<ResourceLogicalLocation>(mLocation));
+      mLocation = nullptr;
+    }
+  }
+}
+
+// The set-up builds the buses and reports each one before "InitComplete":
+// the low-level tree without banks, the master bank's Studio buses with
+// them. The stop drops them with the library.
+TEST_F(AudioThreadFixture, TheSetUpReportsItsBusesBeforeInitComplete) {
+  for (const bool banks : {false, true}) {
+    SCOPED_TRACE(banks ? "event mode" : "low-level mode");
+    SoundLibraryControl::Reset();
+    SoundLibraryControl::SetOutputMode(SoundLibraryControl::OutputMode::kNone);
+    if (banks) AddBankLocation(true);
+    Context context(&mToMain);
+    ASSERT_TRUE(context.StartAudioThread());
+    SoundMsgInitComplete init{};
+    std::vector<Symbol> buses;
+    ASSERT_TRUE(WaitForInitComplete(mToMain, &init, &buses));
+    EXPECT_EQ(init.mbEventSystem, banks);
+    if (banks) {
+      // The bank's two buses ("/" and "/SFX"), by their GUID keys.
+      EXPECT_EQ(buses.size(), context.mGuidTables.mBusGuidMap.size());
+      EXPECT_EQ(buses.size(), 2u);
+    } else {
+      std::vector<Symbol> expected;
+      for (const char* name : {"ambient", "master", "music", "sfx", "voice"}) expected.push_back(Symbol(name));
+      std::sort(buses.begin(), buses.end());
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(buses, expected);
+    }
+    context.StopAudioThread();
+    EXPECT_TRUE(context.mBuses.empty());
+    EXPECT_EQ(context.mpMasterBus, nullptr);
+    EXPECT_EQ(SoundLibraryControl::LiveChannelGroups(), 0);
     if (mLocation) {
       Master()->RemoveChild(Symbol("Banks"), Ptr<ResourceLogicalLocation>(mLocation));
       mLocation = nullptr;
