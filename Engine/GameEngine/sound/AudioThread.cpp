@@ -3,10 +3,14 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <algorithm>
 #include <new>
 #include <vector>
 
+#include "Sound/AudioOutput.h"
+#include "Sound/SoundLibraryControl.h"
 #include "Sound/StudioLibrary.h"
+#include "Sound/WaveFile.h"
 #include "core/MainHeap.h"
 #include "platform/base/Thread.h"
 #include "platform/base/Timer.h"
@@ -189,6 +193,7 @@ int32_t Context::Run(const CreationRecord& record) {
     // Provisional: the sound data loader's update runs here once it exists.
     AudioThreadTick();
     if (mpStudioSystem != nullptr) mpStudioSystem->update();
+    MixCapturedFrames();
   }
 
   // Provisional: the sound data loader is shut down here once it exists.
@@ -245,6 +250,27 @@ bool Context::LoadMasterBanks(Symbol masterLocation, Symbol stringsLocation) {
   }
   mpStringsBank = strings;
   return true;
+}
+
+bool Context::CaptureEngineFrame(int32_t waitMs) {
+  const int32_t wanted = mCaptureRequested.fetch_add(1, std::memory_order_acq_rel) + 1;
+  mWakeEvent.Set();
+  for (int32_t waited = 0; mCaptureDone.load(std::memory_order_acquire) < wanted; ++waited) {
+    if (waited >= waitMs || mpThread == nullptr) return false;
+    Thread::Sleep(1);
+  }
+  return true;
+}
+
+void Context::MixCapturedFrames() {
+  constexpr int32_t kFrames = SoundShim::kCaptureFramesPerEngineFrame;
+  while (mCaptureDone.load(std::memory_order_relaxed) < mCaptureRequested.load(std::memory_order_acquire)) {
+    std::vector<float> block(size_t(kFrames) * 2, 0.0f);
+    if (mpLowLevelSystem == nullptr || !SoundLibraryControl::RenderOffline(mpLowLevelSystem, block.data(), kFrames))
+      std::fill(block.begin(), block.end(), 0.0f);  // the frame keeps its place in time
+    if (mpCaptureWriter != nullptr) mpCaptureWriter->Write(block.data(), kFrames);
+    mCaptureDone.fetch_add(1, std::memory_order_acq_rel);
+  }
 }
 
 void Context::EndChannelsAndBuses() {

@@ -39,6 +39,9 @@
 #include "sound/SoundMessageQueue.h"
 
 class Thread;
+namespace SoundShim {
+class WaveFileWriter;
+}  // namespace SoundShim
 namespace FMOD {
 namespace Studio {
 class Bank;
@@ -70,6 +73,12 @@ class Context : public AudioThreadState {
   // Thread's end result: 0 after an orderly stop, -1 when the set-up
   // failed; 1 while it has not ended.
   int32_t GetThreadResult() const { return mThreadResult.load(std::memory_order_acquire); }
+
+  // Capture (the library mixing offline): asks the thread to mix one engine
+  // frame (1,600 frames) into mpCaptureWriter and waits for it at most
+  // `waitMs`; false when it was not mixed in time.
+  bool CaptureEngineFrame(int32_t waitMs);
+  int32_t GetCapturedFrames() const { return mCaptureDone.load(std::memory_order_acquire); }
 
   SoundMessageQueue& GetFrameQueue() { return mFrameQueue; }
   SoundMessageQueue& GetImmediateQueue() { return mImmediateQueue; }
@@ -106,6 +115,7 @@ class Context : public AudioThreadState {
   FMOD::Studio::Bank* mpMasterBank = nullptr;
   FMOD::Studio::Bank* mpStringsBank = nullptr;
   bool mbBusesFromDescription = false;              // set by the bus creation
+  SoundShim::WaveFileWriter* mpCaptureWriter = nullptr;  // set before the start; not owned
   Random mRandom;
 
  private:
@@ -118,10 +128,15 @@ class Context : public AudioThreadState {
   int32_t Run(const CreationRecord& record);
   // The thread's end: every channel stopped at once, then the buses.
   void EndChannelsAndBuses();
+  // Mixes the engine frames asked for since the last turn (silence when the
+  // library cannot mix) into the capture file.
+  void MixCapturedFrames();
 
   Thread* mpThread = nullptr;
   std::atomic<int32_t> mStopRequested{0};
   std::atomic<int32_t> mThreadResult{1};
+  std::atomic<int32_t> mCaptureRequested{0};
+  std::atomic<int32_t> mCaptureDone{0};
   SyncEvent mWakeEvent;
   SoundMessageHandlerTable mFrameQueueHandlers;
   SoundMessageQueue mFrameQueue;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "Sound/SoundLibraryControl.h"
 #include "Sound/StudioLibrary.h"
 #include "SoundBankBuild.h"
@@ -290,6 +292,31 @@ TEST_F(AudioThreadFixture, TheEngineStartsTheThreadOrGoesOnWithoutSound) {
     EXPECT_EQ(SoundLibraryControl::LiveSystems(), 0);
     EXPECT_FALSE(FmodMemoryArena::IsInstalled());
   }
+}
+
+// Capturing, each frame's step mixes exactly one engine frame (1,600 frames)
+// into the WAV file before it returns; a file that cannot be made leaves the
+// game without sound.
+TEST_F(AudioThreadFixture, CapturingMixesOneEngineFramePerStep) {
+  const std::string path = ::testing::TempDir() + "audio_thread_capture_" + std::to_string(getpid()) + ".wav";
+  SoundLibraryControl::SetOutputMode(SoundLibraryControl::OutputMode::kAuto);
+  ASSERT_TRUE(StartSoundLibrary(path.c_str()));
+  EXPECT_EQ(SoundLibraryControl::GetOutputMode(), SoundLibraryControl::OutputMode::kOffline);
+  for (int32_t frame = 1; frame <= 3; ++frame) {
+    UpdateSoundLibrary();
+    EXPECT_EQ(GetCapturedSoundFrames(), frame);
+  }
+  StopSoundLibrary();
+  EXPECT_EQ(SoundLibraryControl::GetOutputMode(), SoundLibraryControl::OutputMode::kAuto);
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  std::fseek(file, 0, SEEK_END);
+  EXPECT_EQ(std::ftell(file), 44 + 3 * 1600 * 2 * 2);  // 16-bit stereo after the header
+  std::fclose(file);
+  std::remove(path.c_str());
+
+  EXPECT_FALSE(StartSoundLibrary("/no such folder/capture.wav"));
+  EXPECT_FALSE(IsSoundLibraryRunning());
 }
 
 TEST(AudioThreadErrorText, NamesTheCodeInHexadecimal) {
