@@ -17,6 +17,7 @@
 #include "resources/ResourceConcreteLocation.h"
 #include "resources/ResourceLogicalLocation.h"
 #include "sound/AudioBus.h"
+#include "sound/AudioThreadStartupSounds.h"
 #include "sound/FmodFileSystem.h"
 #include "sound/FmodMemoryArena.h"
 #include "sound/SoundMessageHandlers.h"
@@ -187,6 +188,9 @@ int32_t Context::Run(const CreationRecord& record) {
   mbStudioBuses = mbEventSystem && !mGuidTables.mBusGuidMap.empty();
   CreateBuses(*this);
   mbBusesFromDescription = mbBusHolder;
+  // Provisional: the facade does not play sounds yet; the banks' start-up
+  // sounds are heard meanwhile.
+  StartStartupSounds(mpStudioSystem);
   PostInitComplete(true);
 
   while (mStopRequested.load(std::memory_order_acquire) == 0) {
@@ -297,6 +301,8 @@ void Context::ResumeFromTemporaryShutdown() {
   mGuidTables.BuildGuidMaps(mpStudioSystem);
   RebuildAfterShutdown(*this);
   ResumeChannels();
+  // Provisional: as at the start, until the facade plays sounds.
+  StartStartupSounds(mpStudioSystem);
 }
 
 void Context::PostInitComplete(bool success) {
