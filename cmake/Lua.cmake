@@ -393,7 +393,7 @@ set_target_properties(meshbuild PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINA
 # build's write the same bytes in a fraction of that. This build's own tools
 # are built either way, and its tool tests below run them.
 set(ENGINE_DEMO_TOOLS_DIR "" CACHE PATH "Build folder of this source whose tools pack the demo; empty: this build's own")
-set(DEMO_TOOLS scriptpack scenebuild animbuild chorebuild fxbuild texbuild meshbuild dlgbuild langbuild)
+set(DEMO_TOOLS scriptpack scenebuild animbuild chorebuild fxbuild texbuild meshbuild dlgbuild langbuild soundbuild)
 if(ENGINE_DEMO_TOOLS_DIR)
   set(DEMO_TOOL_DEPENDS "")
   foreach(tool ${DEMO_TOOLS})
@@ -445,6 +445,12 @@ endforeach()
 file(GLOB DEMO_LINES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/lines/*.landesc)
 foreach(desc ${DEMO_LINES})
   list(APPEND DEMO_SCENE_COMMANDS COMMAND ${demo_langbuild} ${desc} ${CMAKE_BINARY_DIR}/Demo)
+endforeach()
+# The sound banks ("Master Bank.bank", its strings bank) and the bus tree
+# ("master.audiobus"), with sounds the tool synthesises.
+file(GLOB DEMO_SOUNDS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/sounds/*.sounddesc)
+foreach(desc ${DEMO_SOUNDS})
+  list(APPEND DEMO_SCENE_COMMANDS COMMAND ${demo_soundbuild} ${desc} ${CMAKE_BINARY_DIR}/Demo)
 endforeach()
 # The second game folder, Demo/legacy (the legacy dialog system): its dialog
 # and its line database are written into its own folder.

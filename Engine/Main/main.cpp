@@ -52,8 +52,9 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  // Provisional: no sound is audible yet, so the program shows the sounds
-  // it would play (footsteps among them) on standard output.
+  // Provisional: the facade does not play its requests yet (only the audio
+  // thread's start-up sounds are heard), so the program shows the sounds it
+  // would play (footsteps among them) on standard output.
   SoundSystem::Get().SetReportRequests(true);
   GameEngine::SetExecutablePath(path);
   GameWindow::InstallCloseSignals();

@@ -126,16 +126,23 @@ LowLevelBus::~LowLevelBus() {
   if (mpUserGroup != nullptr) mpUserGroup->release();
 }
 
-void LowLevelBus::Update() { mUpdateStamp = PerformanceTimer::ReadCounter(); }
-
-float LowLevelBus::GetVolume() {
-  float volume = 0.0f;
-  if (mpGroup != nullptr) mpGroup->getVolume(&volume);
-  return volume / mBaseGain;
+void LowLevelBus::Update(int64_t counterNow) {
+  if (mUpdateStamp != 0 && counterNow > mUpdateStamp)
+    mSnapshotFade.Advance(static_cast<float>(double(counterNow - mUpdateStamp) * SecondsPerTick()));
+  mUpdateStamp = counterNow;
+  if (mSnapshotFade.GetLevel() != mAppliedSnapshotDb) ApplyGroupVolume();
 }
 
+float LowLevelBus::GetVolume() { return mVolume; }
+
 void LowLevelBus::SetVolume(float volume) {
-  if (mpGroup != nullptr) mpGroup->setVolume(mBaseGain * volume);
+  mVolume = volume;
+  ApplyGroupVolume();
+}
+
+void LowLevelBus::ApplyGroupVolume() {
+  mAppliedSnapshotDb = mSnapshotFade.GetLevel();
+  if (mpGroup != nullptr) mpGroup->setVolume(mBaseGain * mVolume * AudioBusDetail::DbToGain(mSnapshotFade.GetLevel()));
 }
 
 void LowLevelBus::SetUserControlVolume(float volume) {
@@ -349,6 +356,12 @@ void RebuildStudioBusesAfterShutdown(AudioThreadState& state) {
     }
   }
   if (state.mpSfxBus == nullptr) state.mpSfxBus = state.mpMasterBus;
+}
+
+void DestroyBuses(AudioThreadState& state) {
+  ReleaseForShutdown(state);
+  AudioBusDetail::ClearSpecialReferences(state);
+  state.mBuses.clear();
 }
 
 void RebuildAfterShutdown(AudioThreadState& state) {

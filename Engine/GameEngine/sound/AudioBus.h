@@ -6,7 +6,7 @@
 // master, music, voice, ambience and sfx buses also named directly.
 //
 // How levels combine on a low-level bus: its group carries base gain x the
-// SetVolume factor and the mute; its "_User" group, a child of the group,
+// SetVolume factor x the bus snapshot's level (in dB) and the mute; its "_User" group, a child of the group,
 // carries the user-control volume; channels and child buses join the attach
 // group (the user group when there is one), so a sound is scaled by every
 // group on its path up to the master. A bus is muted while its override
@@ -23,6 +23,7 @@
 
 #include "core/String.h"
 #include "core/Symbol.h"
+#include "sound/BusSnapshotUses.h"
 #include "sound/SoundBusSystem.h"
 
 namespace FMOD {
@@ -52,7 +53,7 @@ class Bus {
   }
   int32_t GetRefCount() const { return mRefCount.load(std::memory_order_acquire); }
 
-  virtual void Update() {}
+  virtual void Update(int64_t counterNow) { (void)counterNow; }  // once per tick
   virtual float GetVolume() { return 1.0f; }
   virtual void SetVolume(float) {}
   virtual void SetUserControlVolume(float) {}
@@ -87,9 +88,11 @@ class LowLevelBus : public Bus {
  public:
   ~LowLevelBus() override;  // releases high-pass, low-pass, group and user group, in that order
 
-  void Update() override;
-  float GetVolume() override;             // the group's volume over the base gain
-  void SetVolume(float volume) override;  // the group's volume becomes base gain x volume
+  // Advances the snapshot fade by the time since the last update and applies
+  // its level.
+  void Update(int64_t counterNow) override;
+  float GetVolume() override;             // the SetVolume factor
+  void SetVolume(float volume) override;  // the group's volume becomes base gain x volume x snapshot gain
   void SetUserControlVolume(float volume) override;
   void SetPaused(bool paused) override;
   bool HasLowPass() const override;
@@ -106,10 +109,14 @@ class LowLevelBus : public Bus {
     return (22000.0f - mHighPassCutoff) * (1.0f - mHighPassAmount) + mHighPassCutoff;
   }
   void ApplyFilters();
+  void ApplyGroupVolume();
 
   LowLevelBus* mpParent = nullptr;
   std::vector<LowLevelBus*> mChildren;
-  int64_t mUpdateStamp = 0;
+  int64_t mUpdateStamp = 0;               // counter of the last update; 0 before the first
+  BusSnapshotFade mSnapshotFade;           // level in dB, 0 while no snapshot holds the bus
+  float mVolume = 1.0f;                    // the SetVolume factor
+  float mAppliedSnapshotDb = 0.0f;         // the snapshot level the group carries
   FMOD::ChannelGroup* mpGroup = nullptr;
   FMOD::ChannelGroup* mpUserGroup = nullptr;
   FMOD::ChannelGroup* mpAttachGroup = nullptr;
@@ -156,6 +163,8 @@ void SetReverbScale(LowLevelBus& bus, float scale);
 // with low-level buses) and their low-level part (nothing with Studio buses).
 void ReleaseForShutdown(AudioThreadState& state);
 void RebuildAfterShutdown(AudioThreadState& state);
+// The thread's end: every bus goes (Studio buses unlock their groups first).
+void DestroyBuses(AudioThreadState& state);
 void RebuildStudioBusesAfterShutdown(AudioThreadState& state);  // also after the loaded banks change
 
 }  // namespace SoundSystemInternal::AudioThread

@@ -3,15 +3,21 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <algorithm>
 #include <new>
 #include <vector>
 
+#include "Sound/AudioOutput.h"
+#include "Sound/SoundLibraryControl.h"
 #include "Sound/StudioLibrary.h"
+#include "Sound/WaveFile.h"
 #include "core/MainHeap.h"
 #include "platform/base/Thread.h"
 #include "platform/base/Timer.h"
 #include "resources/ResourceConcreteLocation.h"
 #include "resources/ResourceLogicalLocation.h"
+#include "sound/AudioBus.h"
+#include "sound/AudioThreadStartupSounds.h"
 #include "sound/FmodFileSystem.h"
 #include "sound/FmodMemoryArena.h"
 #include "sound/SoundMessageHandlers.h"
@@ -42,12 +48,10 @@ FMOD_RESULT FmodSystemCallback(FMOD::System* system, FMOD_SYSTEM_CALLBACK_TYPE t
   return FMOD_OK;
 }
 
-// "ShutdownTemporarily": the channels, sounds and buses would be suspended
-// first; then the banks go and the library is released. Answers true.
+// "ShutdownTemporarily": the channels and buses are suspended first; then
+// the banks go and the library is released. Answers true.
 void ShutdownTemporarily(void* context, const uint8_t* payload) {
   Context* self = static_cast<Context*>(context);
-  // Provisional: no channels, loaded sounds or buses are kept on this thread
-  // yet; only the banks and the library are let go.
   self->SuspendForTemporaryShutdown();
   self->ReleaseFmodStudio();
   ReadSoundPayload<SoundMsgTemporaryShutdown>(payload).mpReply->AnswerBool(true);
@@ -68,6 +72,13 @@ void RestartFromTemporaryShutdown(void* context, const uint8_t* payload) {
   ReadSoundPayload<SoundMsgTemporaryShutdown>(payload).mpReply->AnswerBool(initialized);
 }
 
+// "ChangeReverb": the low-level reverb fades from where it is to the
+// message's reverb (in event mode the fade never steps).
+void ChangeReverb(void* context, const uint8_t* payload) {
+  static_assert(sizeof(SoundReverbDefinition) == kSoundMsgChangeReverbSize);
+  static_cast<Context*>(context)->mReverbFade.ChangeReverb(ReadSoundPayload<SoundReverbDefinition>(payload));
+}
+
 // The queue's handler list with this thread's own handlers in place of the
 // kinds it answers itself.
 bool FillTable(SoundMessageHandlerTable& table, void* context, const SoundMessageHandlerTable::Entry* list,
@@ -76,6 +87,7 @@ bool FillTable(SoundMessageHandlerTable& table, void* context, const SoundMessag
   for (SoundMessageHandlerTable::Entry& entry : entries) {
     if (entry.mKind == SoundMessageKind::kShutdownTemporarily) entry.mHandler = ShutdownTemporarily;
     if (entry.mKind == SoundMessageKind::kRestartFromTemporaryShutdown) entry.mHandler = RestartFromTemporaryShutdown;
+    if (entry.mKind == SoundMessageKind::kChangeReverb) entry.mHandler = ChangeReverb;
   }
   return table.Fill(context, entries.data(), static_cast<int32_t>(entries.size()));
 }
@@ -87,20 +99,12 @@ Symbol LocationHolding(const char* resource) {
   return location ? location->GetName() : Symbol();
 }
 
-// Messages that did not fit in the queue to the main thread, oldest first;
-// they go out, in order, before any later message.
-struct WaitingMessage {
-  Symbol mKind;
-  std::vector<uint8_t> mPayload;
-};
-thread_local std::vector<WaitingMessage>* tWaiting = nullptr;
-
 }  // namespace AudioThreadDetail
 
 using namespace AudioThreadDetail;
 
 Context::Context(SoundMessageQueue* toMainQueue)
-    : mFrameQueue(kSoundFrameQueueBytes), mpToMainQueue(toMainQueue), mImmediateQueue(kSoundImmediateQueueBytes) {
+    : AudioThreadState(toMainQueue), mFrameQueue(kSoundFrameQueueBytes), mImmediateQueue(kSoundImmediateQueueBytes) {
   int32_t frameCount = 0, immediateCount = 0;
   const SoundMessageHandlerTable::Entry* frame = GetFrameQueueHandlers(&frameCount);
   const SoundMessageHandlerTable::Entry* immediate = GetImmediateQueueHandlers(&immediateCount);
@@ -160,10 +164,7 @@ void Context::AudioThreadMain(void* argument) {
   const CreationRecord copy = *record;
   record->~CreationRecord();
   MainHeap::Free(record);
-  std::vector<WaitingMessage> waiting;
-  tWaiting = &waiting;
   const int32_t result = self->Run(copy);
-  tWaiting = nullptr;
   self->mThreadResult.store(result, std::memory_order_release);
 }
 
@@ -182,18 +183,25 @@ int32_t Context::Run(const CreationRecord& record) {
     mStringsBankLocation = record.mStringsLocation;
   }
   mGuidTables.BuildGuidMaps(mpStudioSystem);
-  // Provisional: the buses (and their "CreateBus" reports) are made by the
-  // bus set-up, which is not on this thread yet.
+  // Studio buses when the master bank brought a bus table, else the
+  // low-level tree.
+  mbStudioBuses = mbEventSystem && !mGuidTables.mBusGuidMap.empty();
+  CreateBuses(*this);
+  mbBusesFromDescription = mbBusHolder;
+  // Provisional: the facade does not play sounds yet; the banks' start-up
+  // sounds are heard meanwhile.
+  StartStartupSounds(mpStudioSystem);
   PostInitComplete(true);
 
   while (mStopRequested.load(std::memory_order_acquire) == 0) {
     // Provisional: the sound data loader's update runs here once it exists.
     AudioThreadTick();
     if (mpStudioSystem != nullptr) mpStudioSystem->update();
+    MixCapturedFrames();
   }
 
-  // Provisional: the channels are stopped at once, the loader shut down and
-  // the buses destroyed here once they exist.
+  // Provisional: the sound data loader is shut down here once it exists.
+  EndChannelsAndBuses();
   mGuidTables.Clear();
   ReleaseFmodStudio();
   mpMasterBank = nullptr;
@@ -248,9 +256,37 @@ bool Context::LoadMasterBanks(Symbol masterLocation, Symbol stringsLocation) {
   return true;
 }
 
+bool Context::CaptureEngineFrame(int32_t waitMs) {
+  const int32_t wanted = mCaptureRequested.fetch_add(1, std::memory_order_acq_rel) + 1;
+  mWakeEvent.Set();
+  for (int32_t waited = 0; mCaptureDone.load(std::memory_order_acquire) < wanted; ++waited) {
+    if (waited >= waitMs || mpThread == nullptr) return false;
+    Thread::Sleep(1);
+  }
+  return true;
+}
+
+void Context::MixCapturedFrames() {
+  constexpr int32_t kFrames = SoundShim::kCaptureFramesPerEngineFrame;
+  while (mCaptureDone.load(std::memory_order_relaxed) < mCaptureRequested.load(std::memory_order_acquire)) {
+    std::vector<float> block(size_t(kFrames) * 2, 0.0f);
+    if (mpLowLevelSystem == nullptr || !SoundLibraryControl::RenderOffline(mpLowLevelSystem, block.data(), kFrames))
+      std::fill(block.begin(), block.end(), 0.0f);  // the frame keeps its place in time
+    if (mpCaptureWriter != nullptr) mpCaptureWriter->Write(block.data(), kFrames);
+    mCaptureDone.fetch_add(1, std::memory_order_acq_rel);
+  }
+}
+
+void Context::EndChannelsAndBuses() {
+  mbEnding = true;
+  StopChannelsAtOnce();
+  DestroyBuses(*this);
+}
+
 void Context::SuspendForTemporaryShutdown() {
-  // Provisional: every channel's suspend, the loader's release of its sounds
-  // and the buses' suspend come first once they exist on this thread.
+  SuspendChannels();
+  // Provisional: the sound data loader releases its sounds here once it exists.
+  ReleaseForShutdown(*this);
   if (mpStringsBank != nullptr) mpStringsBank->unload();
   if (mpMasterBank != nullptr) mpMasterBank->unload();
   mpStringsBank = nullptr;
@@ -261,9 +297,12 @@ void Context::SuspendForTemporaryShutdown() {
 void Context::ResumeFromTemporaryShutdown() {
   mbTemporarilyShutDown = false;
   LoadMasterBanks(mMasterBankLocation, mStringsBankLocation);
+  // Provisional: the sound data loader is set up again here once it exists.
   mGuidTables.BuildGuidMaps(mpStudioSystem);
-  // Provisional: the loader, the buses and every channel are resumed here
-  // once they exist on this thread.
+  RebuildAfterShutdown(*this);
+  ResumeChannels();
+  // Provisional: as at the start, until the facade plays sounds.
+  StartStartupSounds(mpStudioSystem);
 }
 
 void Context::PostInitComplete(bool success) {
@@ -279,32 +318,10 @@ void Context::AudioThreadTick() {
     // Provisional: the sound data loader's step runs here once it exists.
     mFrameQueue.Dispatch(mFrameQueueHandlers);
   }
-  // Provisional: the reverb fade, the length queries, the channel pass and
-  // the buses' update follow here once they exist on this thread.
+  // Provisional: the pending sound-length queries are answered here once the
+  // sound data loader exists.
+  AudioTick();
   FlushToMain();
-}
-
-void Context::PostToMain(Symbol kind, const void* payload, uint32_t size) {
-  SoundMessageBuffer& buffer = mpToMainQueue->GetWriteBuffer();
-  if ((tWaiting == nullptr || tWaiting->empty()) && buffer.Post(kind, payload, size)) return;
-  if (tWaiting == nullptr) return;  // only the audio thread posts
-  const uint8_t* bytes = static_cast<const uint8_t*>(payload);
-  tWaiting->push_back(WaitingMessage{kind, std::vector<uint8_t>(bytes, bytes + size)});
-}
-
-void Context::FlushToMain() {
-  if (tWaiting != nullptr && !tWaiting->empty()) {
-    SoundMessageBuffer& buffer = mpToMainQueue->GetWriteBuffer();
-    size_t moved = 0;
-    while (moved < tWaiting->size()) {
-      const WaitingMessage& message = (*tWaiting)[moved];
-      if (!buffer.Post(message.mKind, message.mPayload.data(), static_cast<uint32_t>(message.mPayload.size())))
-        break;
-      ++moved;
-    }
-    tWaiting->erase(tWaiting->begin(), tWaiting->begin() + static_cast<ptrdiff_t>(moved));
-  }
-  mpToMainQueue->Flush();
 }
 
 const char* Context::FmodErrorText(int32_t code) {

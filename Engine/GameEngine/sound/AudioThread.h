@@ -1,18 +1,22 @@
 // AudioThread: the "Audio Thread" that owns every sound-library object, and
-// the Context it runs on.
+// the Context it runs on: the audio thread's state (AudioThreadState.h)
+// with the thread, its two receive queues and the library's set-up.
 //
 // The Context is built on the main thread (queues, wake event, handler
 // tables), which then starts the thread. The thread sets up the sound
 // library's Studio system over the engine's memory arena and file hooks,
 // loads the master banks (event mode) or runs without them (low-level
-// mode), builds the GUID tables, posts "InitComplete" {failed, buses from
-// the description, event mode} to the main thread and loops: wait at most
-// 20 ms for the wake event, run the immediate then the frame queue's
-// messages, flush the replies, update the Studio system. "ShutdownTemporarily"
-// releases the library (banks first) while the thread keeps looping;
-// "RestartFromTemporaryShutdown" sets it up again and reloads the banks.
-// StopAudioThread raises the stop request, waits for the thread to end and
-// deletes it; the thread releases the library on its way out.
+// mode), builds the GUID tables and the buses (one "CreateBus" each), posts
+// "InitComplete" {failed, buses from the description, event mode} to the
+// main thread and loops: wait at most 20 ms for the wake event, run the
+// immediate then the frame queue's messages, step the reverb fade, the
+// buses and the channels (AudioThreadState::AudioTick), flush the replies,
+// update the Studio system. "ShutdownTemporarily" suspends the channels and
+// lets the buses, the banks and the library go while the thread keeps
+// looping; "RestartFromTemporaryShutdown" sets them up again and resumes the
+// channels. StopAudioThread raises the stop request, waits for the thread to
+// end and deletes it; the thread stops every channel at once, drops the
+// buses and releases the library on its way out.
 //
 // Ownership: the Context owns the thread object, both inbound queues and
 // their tables; the main-thread sound system owns the queue to the main
@@ -30,27 +34,28 @@
 #include "core/Random.h"
 #include "core/Symbol.h"
 #include "core/SyncEvent.h"
-#include "sound/FmodGuidTables.h"
+#include "sound/AudioThreadState.h"
 #include "sound/SoundMessageHandlerTable.h"
 #include "sound/SoundMessageQueue.h"
 
 class Thread;
+namespace SoundShim {
+class WaveFileWriter;
+}  // namespace SoundShim
 namespace FMOD {
-class System;
 namespace Studio {
-class System;
 class Bank;
 }  // namespace Studio
 }  // namespace FMOD
 
 namespace SoundSystemInternal::AudioThread {
 
-class Context {
+class Context : public AudioThreadState {
  public:
   // `toMainQueue`: the queue the thread posts its replies to (the main
   // thread consumes it); it must outlive the thread.
   explicit Context(SoundMessageQueue* toMainQueue);
-  ~Context();  // stops a thread still running
+  ~Context() override;  // stops a thread still running
   Context(const Context&) = delete;
   Context& operator=(const Context&) = delete;
 
@@ -69,6 +74,12 @@ class Context {
   // failed; 1 while it has not ended.
   int32_t GetThreadResult() const { return mThreadResult.load(std::memory_order_acquire); }
 
+  // Capture (the library mixing offline): asks the thread to mix one engine
+  // frame (1,600 frames) into mpCaptureWriter and waits for it at most
+  // `waitMs`; false when it was not mixed in time.
+  bool CaptureEngineFrame(int32_t waitMs);
+  int32_t GetCapturedFrames() const { return mCaptureDone.load(std::memory_order_acquire); }
+
   SoundMessageQueue& GetFrameQueue() { return mFrameQueue; }
   SoundMessageQueue& GetImmediateQueue() { return mImmediateQueue; }
   SyncEvent& GetWakeEvent() { return mWakeEvent; }
@@ -83,32 +94,29 @@ class Context {
   // file hooks' "%llx/%llx" names; false when either location is zero or a
   // bank does not load (the master bank is unloaded again then).
   bool LoadMasterBanks(Symbol masterLocation, Symbol stringsLocation);
-  // Unloads the strings bank, then the master bank, and marks the shutdown.
+  // Suspends every channel, lets the buses go, unloads the strings bank,
+  // then the master bank, and marks the shutdown.
   void SuspendForTemporaryShutdown();
   // After InitializeFmodStudio: reloads the banks from the locations of the
-  // last successful load (event mode is left as it was) and rebuilds the
-  // GUID tables.
+  // last successful load (event mode is left as it was), rebuilds the GUID
+  // tables and the buses, and resumes every channel.
   void ResumeFromTemporaryShutdown();
   // Posts "InitComplete" {not success, buses from the description, event
   // mode} to the main thread.
   void PostInitComplete(bool success);
-  // One loop iteration's message work (the wait, both queues, the replies).
+  // One loop iteration: the wait, both queues, the audio tick, the replies.
   void AudioThreadTick();
   // "FMOD_ERR(0x%08X)" in one static buffer (the last call wins).
   static const char* FmodErrorText(int32_t code);
 
   // --- State (audio thread; read by tests after the thread ended) ----------------
-  FMOD::Studio::System* mpStudioSystem = nullptr;   // null while the library is released
-  FMOD::System* mpLowLevelSystem = nullptr;
   Symbol mMasterBankLocation;                       // locations of the last successful bank load
   Symbol mStringsBankLocation;
   FMOD::Studio::Bank* mpMasterBank = nullptr;
   FMOD::Studio::Bank* mpStringsBank = nullptr;
-  bool mbBusesFromDescription = false;
-  bool mbEventSystem = false;                       // master banks loaded: event mode
-  bool mbTemporarilyShutDown = false;
+  bool mbBusesFromDescription = false;              // set by the bus creation
+  SoundShim::WaveFileWriter* mpCaptureWriter = nullptr;  // set before the start; not owned
   Random mRandom;
-  FmodGuidTables mGuidTables;
 
  private:
   struct CreationRecord {
@@ -118,18 +126,20 @@ class Context {
   };
   static void AudioThreadMain(void* argument);
   int32_t Run(const CreationRecord& record);
-  // Posts to the main thread; a message that does not fit waits in the
-  // write buffer's next flush (the tick flushes every iteration).
-  void PostToMain(Symbol kind, const void* payload, uint32_t size);
-  void FlushToMain();
+  // The thread's end: every channel stopped at once, then the buses.
+  void EndChannelsAndBuses();
+  // Mixes the engine frames asked for since the last turn (silence when the
+  // library cannot mix) into the capture file.
+  void MixCapturedFrames();
 
   Thread* mpThread = nullptr;
   std::atomic<int32_t> mStopRequested{0};
   std::atomic<int32_t> mThreadResult{1};
+  std::atomic<int32_t> mCaptureRequested{0};
+  std::atomic<int32_t> mCaptureDone{0};
   SyncEvent mWakeEvent;
   SoundMessageHandlerTable mFrameQueueHandlers;
   SoundMessageQueue mFrameQueue;
-  SoundMessageQueue* mpToMainQueue;
   SoundMessageHandlerTable mImmediateQueueHandlers;
   SoundMessageQueue mImmediateQueue;
 };

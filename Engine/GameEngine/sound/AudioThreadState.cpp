@@ -12,7 +12,10 @@
 
 namespace SoundSystemInternal::AudioThread {
 
-AudioThreadState::AudioThreadState() : mToMain(kSoundToMainQueueBytes) {}
+AudioThreadState::AudioThreadState(SoundMessageQueue* toMain)
+    : mReverbFade(static_cast<uint64_t>(PerformanceTimer::ReadCounter())),
+      mpOwnToMain(toMain == nullptr ? std::make_unique<SoundMessageQueue>(kSoundToMainQueueBytes) : nullptr),
+      mpToMain(toMain != nullptr ? toMain : mpOwnToMain.get()) {}
 
 AudioThreadState::~AudioThreadState() {
   ReleaseChannels();
@@ -43,8 +46,18 @@ Channel* AudioThreadState::FindChannelById(int32_t channelId) const {
 }
 
 void AudioThreadState::AudioTick() {
-  if (!mbStudioBuses)
-    for (auto& [key, bus] : mBuses) bus->Update();
+  if (!mbEventSystem) {
+    SystemReverbOutput output(mpLowLevelSystem);
+    mReverbFade.Step(static_cast<uint64_t>(ReadCounter()), SecondsPerTick(),
+                     mpLowLevelSystem != nullptr ? &output : nullptr);
+  }
+  // The buses go before the channels, so a channel started this tick joins
+  // groups that already carry this tick's levels.
+  if (!mbStudioBuses) {
+    const int64_t now = ReadCounter();
+    for (auto& [key, bus] : mBuses) bus->Update(now);
+    if (!mbEventSystem) mBusSnapshotUses.UpdateLowLevelBusSnapshots(*this);
+  }
 
   mbInChannelWalk = true;
   for (auto it = mChannels.begin(); it != mChannels.end();) {
@@ -82,10 +95,29 @@ void AudioThreadState::ResumeChannels() {
   for (auto& [index, channel] : mChannels) channel->Resume();
 }
 
+void AudioThreadState::StopChannelsAtOnce() {
+  for (auto& [index, channel] : mChannels) channel->Stop(true);
+  for (auto& [index, channel] : mPendingChannels) channel->Stop(true);
+  ReleaseChannels();
+}
+
 void AudioThreadState::ReleaseChannels() {
   mChannelsById.clear();
   mPendingChannels.clear();
   mChannels.clear();
+}
+
+// --- Low-level bus snapshots -------------------------------------------------------------------
+
+BusSnapshotFade* AudioThreadState::FindBusFade(const Symbol& bus) {
+  if (mbStudioBuses) return nullptr;
+  auto it = mBuses.find(bus);
+  return it == mBuses.end() ? nullptr : &static_cast<LowLevelBus*>(it->second.Get())->mSnapshotFade;
+}
+
+void AudioThreadState::ForEachBusFade(void (*visit)(BusSnapshotFade& fade, void* context), void* context) {
+  if (mbStudioBuses) return;
+  for (auto& [key, bus] : mBuses) visit(static_cast<LowLevelBus*>(bus.Get())->mSnapshotFade, context);
 }
 
 // --- Listener -------------------------------------------------------------------------------
@@ -118,7 +150,7 @@ int32_t AudioThreadState::RawSpeakerCount() {
 // --- Reports to the main thread ----------------------------------------------------------------
 
 void AudioThreadState::PostToMain(Symbol kind, const void* payload, uint32_t size) {
-  if (mWaitingToMain.empty() && mToMain.GetWriteBuffer().Post(kind, payload, size)) return;
+  if (mWaitingToMain.empty() && mpToMain->GetWriteBuffer().Post(kind, payload, size)) return;
   WaitingMessage waiting{kind, std::vector<uint8_t>(size)};
   if (size > 0) std::memcpy(waiting.mPayload.data(), payload, size);
   mWaitingToMain.push_back(std::move(waiting));
@@ -126,13 +158,13 @@ void AudioThreadState::PostToMain(Symbol kind, const void* payload, uint32_t siz
 
 bool AudioThreadState::FlushToMain() {
   size_t moved = 0;
-  SoundMessageBuffer& buffer = mToMain.GetWriteBuffer();
+  SoundMessageBuffer& buffer = mpToMain->GetWriteBuffer();
   while (moved < mWaitingToMain.size() &&
          buffer.Post(mWaitingToMain[moved].mKind, mWaitingToMain[moved].mPayload.data(),
                      uint32_t(mWaitingToMain[moved].mPayload.size())))
     ++moved;
   mWaitingToMain.erase(mWaitingToMain.begin(), mWaitingToMain.begin() + std::ptrdiff_t(moved));
-  return mToMain.Flush();
+  return mpToMain->Flush();
 }
 
 // --- Clock ------------------------------------------------------------------------------------

@@ -1,28 +1,33 @@
-// AudioThreadState: the audio thread's one state object, as far as its buses
-// and channels need it: the two sound-library systems, the bus map with its
-// five special buses, the live and pending channel maps and the map from
-// main-thread channel id to channel, the thread's flags, the listener
-// mapping, the bus GUID table, the queue of reports to the main thread, and
-// the clock that channels measure their ticks with.
+// AudioThreadState: the audio thread's one state object: the two
+// sound-library systems, the bus map with its five special buses, the live
+// and pending channel maps and the map from main-thread channel id to
+// channel, the thread's flags, the listener mapping, the GUID tables, the
+// low-level reverb fade and bus snapshots, the queue of reports to the main
+// thread, and the clock that channels measure their ticks with. The audio
+// thread's Context (AudioThread.h) is this state with the thread, its
+// receive queues and the library's set-up added.
 //
-// Provisional: only the share the buses and the channel state machine use;
-// the receive queues and their dispatch, the loader, the reverb blend, the
-// snapshot and dialog tables and the length queries are not here yet.
+// Provisional: the sound data loader, the dialog-sound name table and the
+// pending length queries are not here yet.
 //
 // Ownership: the state owns its buses and channels through counted
-// references; the systems and the bus holder are the
-// audio thread's set-up's. Threads: audio thread only, except that the
+// references; the systems and the bus holder are the audio thread's
+// set-up's. The queue to the main thread is the state's own unless one is
+// lent at construction. Threads: audio thread only, except that the
 // reports it posts are taken by the main thread through the queue.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "core/Symbol.h"
 #include "core/Vector.h"
 #include "sound/AudioRef.h"
+#include "sound/BusSnapshotUses.h"
 #include "sound/FmodGuidTables.h"
+#include "sound/LowLevelReverbFade.h"
 #include "sound/SoundBusSystem.h"
 #include "sound/SoundMessageQueue.h"
 
@@ -38,10 +43,12 @@ namespace SoundSystemInternal::AudioThread {
 class Bus;
 class Channel;
 
-class AudioThreadState {
+class AudioThreadState : public BusSnapshotFadeSet {
  public:
-  AudioThreadState();
-  ~AudioThreadState();  // channels first, then the buses
+  // `toMain`: the queue the reports go to (the main thread consumes it; it
+  // must outlive the state); null gives the state a queue of its own.
+  explicit AudioThreadState(SoundMessageQueue* toMain = nullptr);
+  ~AudioThreadState() override;  // channels first, then the buses
   AudioThreadState(const AudioThreadState&) = delete;
   AudioThreadState& operator=(const AudioThreadState&) = delete;
 
@@ -55,18 +62,23 @@ class AudioThreadState {
   Channel* FindChannelById(int32_t channelId) const;    // null when none
   int32_t GetChannelCount() const { return int32_t(mChannels.size() + mPendingChannels.size()); }
 
-  // One tick's channel work: every live channel's bus Update (low-level
-  // buses), one state-machine step of every live channel in ascending
-  // internal index, removal of each finished channel with its
-  // "ChannelStopped" report, the reverb-sends flag cleared, the pending
-  // channels merged.
-  // Provisional: the queue dispatch, the loader's bank update and the reverb
-  // blend that begin the tick are not here yet.
+  // One tick's work after the queues: in low-level mode one step of the
+  // reverb fade, every bus's Update (with its snapshot fade) and the bus
+  // snapshots' recomputation; then one state-machine step of every live
+  // channel in ascending internal index, removal of each finished channel
+  // with its "ChannelStopped" report, the reverb-sends flag cleared, the
+  // pending channels merged.
   void AudioTick();
   // A temporary shutdown suspends every channel; the restart resumes them.
   void SuspendChannels();
   void ResumeChannels();
-  void ReleaseChannels();                               // forgets every channel (the thread's end)
+  // The thread's end: every channel stops at once, then all are forgotten.
+  void StopChannelsAtOnce();
+  void ReleaseChannels();                               // forgets every channel
+
+  // --- Low-level bus snapshots (over the bus map) ----------------------------------------------
+  BusSnapshotFade* FindBusFade(const Symbol& bus) override;
+  void ForEachBusFade(void (*visit)(BusSnapshotFade& fade, void* context), void* context) override;
 
   // --- Listener -------------------------------------------------------------------------
   // Where a channel at `position` is heard: with the player origin in use
@@ -86,7 +98,7 @@ class AudioThreadState {
   // Publishes the write buffer (after moving waiting messages into it);
   // false while the main thread has not taken the previous one.
   bool FlushToMain();
-  SoundMessageQueue& GetToMainQueue() { return mToMain; }
+  SoundMessageQueue& GetToMainQueue() { return *mpToMain; }
   size_t GetWaitingToMainCount() const { return mWaitingToMain.size(); }
 
   // --- Clock ----------------------------------------------------------------------------------
@@ -113,7 +125,10 @@ class AudioThreadState {
   // Provisional: the set-up's loaded "master.audiobus" copy; null without it.
   const SoundBusSystem::BusHolder* mpBusHolder = nullptr;
   FmodGuidTables mGuidTables;                              // the bus table is mBusGuidMap
+  LowLevelReverbFade mReverbFade;                          // low-level mode only
+  BusSnapshotUses mBusSnapshotUses;                        // low-level mode only
 
+  bool mbEventSystem = false;                              // master banks loaded: event mode
   bool mbBusHolder = false;                                // low-level buses built from a holder
   bool mbStudioBuses = false;                              // Studio buses in use
   bool mbInChannelWalk = false;
@@ -133,7 +148,8 @@ class AudioThreadState {
 
   int32_t mNextChannelIndex = 0;
   int32_t mRawSpeakerCount = -1;
-  SoundMessageQueue mToMain;
+  std::unique_ptr<SoundMessageQueue> mpOwnToMain;          // when none was lent
+  SoundMessageQueue* mpToMain;
   std::vector<WaitingMessage> mWaitingToMain;
   bool mbManualClock = false;
   int64_t mManualCounter = 0;

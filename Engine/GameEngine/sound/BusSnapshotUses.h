@@ -39,8 +39,8 @@ struct BusSnapshotFade {
   int32_t mOwnerUse = -1;                           // -1: no use owns the bus
 };
 
-// Provisional: the audio thread's low-level buses by name; the audio
-// thread's state answers it over its bus map once that exists.
+// The audio thread's low-level buses by name; the audio thread's state
+// answers it over its bus map.
 class BusSnapshotFadeSet {
  public:
   virtual ~BusSnapshotFadeSet() = default;

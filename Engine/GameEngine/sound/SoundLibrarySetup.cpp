@@ -1,9 +1,14 @@
-// The engine's start and stop of its audio thread (see SoundLibrarySetup.h).
+// The engine's start, per-frame step and stop of its audio thread (see
+// SoundLibrarySetup.h).
 #include "sound/SoundLibrarySetup.h"
 
 #include <cstdio>
+#include <memory>
 #include <new>
 
+#include "Sound/AudioOutput.h"
+#include "Sound/SoundLibraryControl.h"
+#include "Sound/WaveFile.h"
 #include "platform/base/Thread.h"
 #include "sound/AudioThread.h"
 #include "sound/SoundMessageKinds.h"
@@ -18,9 +23,13 @@ using SoundSystemInternal::AudioThread::Context;
 // open is the slowest part. Beyond this the engine goes on without sound.
 constexpr int32_t kInitWaitMs = 10000;
 constexpr uint32_t kPollMs = 16;
+// A captured frame is mixed within this or the frame goes on without it.
+constexpr int32_t kCaptureWaitMs = 5000;
 
 SoundMessageQueue* gToMain = nullptr;
 Context* gContext = nullptr;
+std::unique_ptr<SoundShim::WaveFileWriter> gCapture;
+bool gDevicePrepared = false;
 
 // Takes what the thread published; true with its answer once "InitComplete"
 // is among it. Other replies of the set-up have no reader yet and are
@@ -39,21 +48,47 @@ bool TakeInitComplete(SoundMsgInitComplete* out) {
   return false;
 }
 
+void FinishCapture() {
+  if (gCapture == nullptr) return;
+  if (!gCapture->Finish()) std::fprintf(stderr, "The captured sound could not be written.\n");
+  gCapture.reset();
+  SoundLibraryControl::SetOutputMode(SoundLibraryControl::OutputMode::kAuto);
+}
+
 void FreeAll() {
   delete gContext;
   gContext = nullptr;
   delete gToMain;
   gToMain = nullptr;
+  FinishCapture();
+  if (gDevicePrepared) SoundShim::AudioOutput::ReleaseDevice();
+  gDevicePrepared = false;
 }
 
 }  // namespace SoundLibrarySetupDetail
 
 using namespace SoundLibrarySetupDetail;
 
-bool StartSoundLibrary() {
+bool StartSoundLibrary(const char* captureWavPath) {
   if (gContext != nullptr) return true;
+  const bool capturing = captureWavPath != nullptr && captureWavPath[0] != '\0';
+  if (capturing) {
+    gCapture = std::make_unique<SoundShim::WaveFileWriter>();
+    if (!gCapture->Open(captureWavPath, 2, SoundShim::kMixRate)) {
+      std::fprintf(stderr, "The sound capture file %s could not be made; the game runs without sound.\n",
+                   captureWavPath);
+      gCapture.reset();
+      return false;
+    }
+    SoundLibraryControl::SetOutputMode(SoundLibraryControl::OutputMode::kOffline);
+  } else if (SoundLibraryControl::GetOutputMode() == SoundLibraryControl::OutputMode::kAuto) {
+    // No device leaves the mixer running with its sound dropped.
+    SoundShim::AudioOutput::PrepareDevice();
+    gDevicePrepared = true;
+  }
   gToMain = new (std::nothrow) SoundMessageQueue(kSoundToMainQueueBytes);
   gContext = gToMain != nullptr ? new (std::nothrow) Context(gToMain) : nullptr;
+  if (gContext != nullptr) gContext->mpCaptureWriter = gCapture.get();
   if (gContext == nullptr || !gContext->StartAudioThread()) {
     std::fprintf(stderr, "The audio thread could not be started; the game runs without sound.\n");
     FreeAll();
@@ -74,12 +109,25 @@ bool StartSoundLibrary() {
   return true;
 }
 
+void UpdateSoundLibrary() {
+  if (gContext == nullptr) return;
+  // Provisional: the main-thread sound frame reads these replies once it
+  // exists; until then they are taken and dropped, so none waits forever.
+  gToMain->Take();
+  if (gCapture != nullptr && !gContext->CaptureEngineFrame(kCaptureWaitMs))
+    std::fprintf(stderr, "The audio thread did not mix the captured frame in time.\n");
+}
+
 void StopSoundLibrary() {
   if (gContext != nullptr) gContext->StopAudioThread();
   FreeAll();
 }
 
 bool IsSoundLibraryRunning() { return gContext != nullptr; }
+
+int32_t GetCapturedSoundFrames() {
+  return gContext != nullptr ? gContext->GetCapturedFrames() : 0;
+}
 
 SoundSystemInternal::AudioThread::Context* GetAudioThreadContext() { return gContext; }
 SoundMessageQueue* GetAudioToMainQueue() { return gToMain; }

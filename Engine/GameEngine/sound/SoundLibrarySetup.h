@@ -1,11 +1,22 @@
-// SoundLibrarySetup: the engine's start and stop of its audio thread.
+// SoundLibrarySetup: the engine's start, per-frame step and stop of its
+// audio thread.
 //
-// StartSoundLibrary (engine start-up) builds the audio thread's Context and
-// the queue it answers on, starts the thread and waits, polling every 16 ms
-// for at most a few seconds, for its "InitComplete". When the library could
-// not be set up (or no answer came) the thread is stopped again and the
-// engine goes on with sound off. StopSoundLibrary (engine shutdown) stops
-// the thread and frees both.
+// StartSoundLibrary (engine start-up) opens the sound device on the main
+// thread and lends it to the library (the audio thread then never calls the
+// device layer itself), builds the audio thread's Context and the queue it
+// answers on, starts the thread and waits, polling every 16 ms for at most a
+// few seconds, for its "InitComplete". When the library could not be set up
+// (or no answer came) the thread is stopped again and the engine goes on
+// with sound off. UpdateSoundLibrary (the frame's sound step) takes the
+// thread's replies and, when capturing, has it mix this frame's sound.
+// StopSoundLibrary (engine shutdown) stops the thread, frees both and
+// closes the device.
+//
+// Capture: with a WAV path, the library mixes offline instead of to the
+// device, and each UpdateSoundLibrary mixes exactly one engine frame (1/30 s:
+// 1,600 frames at 48 kHz) into the file, 48 kHz stereo 16-bit, waiting until
+// the audio thread has written it, so the sound keeps time with the
+// pictures.
 //
 // Threads: main thread only. Nothing here throws.
 #pragma once
@@ -17,10 +28,15 @@ class Context;
 }  // namespace SoundSystemInternal::AudioThread
 class SoundMessageQueue;
 
-// True when the audio thread runs with the library set up.
-bool StartSoundLibrary();
+// True when the audio thread runs with the library set up. `captureWavPath`:
+// null or empty to play to the device, else the WAV file to capture into.
+bool StartSoundLibrary(const char* captureWavPath = nullptr);
+// Once per engine frame.
+void UpdateSoundLibrary();
 void StopSoundLibrary();
 bool IsSoundLibraryRunning();
+// Engine frames captured so far (0 without capture).
+int32_t GetCapturedSoundFrames();
 // The running thread's Context and the queue it answers on (null when none).
 SoundSystemInternal::AudioThread::Context* GetAudioThreadContext();
 SoundMessageQueue* GetAudioToMainQueue();

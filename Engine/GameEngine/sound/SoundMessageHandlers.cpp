@@ -10,9 +10,10 @@ namespace SoundMessageHandlersDetail {
 using namespace SoundMessageKind;
 using Entry = SoundMessageHandlerTable::Entry;
 
-// Provisional: the audio thread's channels, buses, loader and sound-library state and
-// the main thread's replies are not built; until they are, their kinds are
-// taken and dropped here.
+// Provisional: the handlers that play, change and stop channels, set the
+// buses, the listener and the loader, and the main thread's replies are not
+// built; until they are, their kinds are taken and dropped here. (The audio
+// thread answers "ChangeReverb" and the temporary shutdown itself.)
 void Ignore(void*, const uint8_t*) {}
 
 // Provisional: with no channels to start, the handed-over ambience copy is

@@ -49,12 +49,12 @@ struct SoundMsgPlaySoundData {
   bool mbReleaseNow;
   bool mbStream;
   uint8_t mPadding1[6];
-  SoundChannelState mState;
+  alignas(8) SoundChannelState mState;  // packed, but holds Symbols: kept 8-aligned
 };
 struct SoundMsgPlaySoundEventData {
   int32_t mChannelId;
   Symbol mEventKey;       // the event's GUID key
-  SoundChannelState mState;
+  alignas(8) SoundChannelState mState;
   uint8_t mPadding0[4];
   int32_t mEventKind;     // 0 sound event, 1 snapshot, 2 dialog line
   Symbol mFileName;       // a dialog line from a loose file, else empty
@@ -66,7 +66,7 @@ struct SoundMsgPlaySoundEventData {
 struct SoundMsgPlayAmbience {
   int32_t mChannelId;
   uint8_t mPadding0[4];
-  SoundChannelState mState;
+  alignas(8) SoundChannelState mState;
   void* mpDefinition;     // main-heap copy of the ambience definition, or null; the receiver frees it
   Symbol mName;           // the ambience definition resource
 };
@@ -237,5 +237,10 @@ static_assert(sizeof(SoundMsgInitComplete) == 3 && sizeof(SoundMsgCreateBus) == 
 // naturally aligned, so no field overlaps another.
 static_assert(offsetof(SoundMsgPlayAmbience, mState) == 8 && offsetof(SoundMsgPlayAmbience, mpDefinition) == 128 &&
               offsetof(SoundMsgPlayAmbience, mName) == 136);
+// The channel record is packed to 4 bytes, so its Symbols are 8-aligned only
+// where its holder keeps it so.
+static_assert(offsetof(SoundMsgPlaySoundData, mState) % 8 == 0 && offsetof(SoundMsgPlaySoundEventData, mState) % 8 == 0 &&
+              offsetof(SoundMsgPlayAmbience, mState) % 8 == 0 && alignof(SoundMsgPlaySoundData) == 8 &&
+              alignof(SoundMsgPlaySoundEventData) == 8 && alignof(SoundMsgPlayAmbience) == 8);
 static_assert(offsetof(SoundMsgChannelTimelinePosition, mChannelId) == sizeof(void*));
 static_assert(offsetof(SoundMsgSynchronize, mpGate) == sizeof(void*));

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace SoundShim {
@@ -59,6 +61,57 @@ class DeviceOutput final : public AudioOutput {
   std::string mDriver;
 };
 
+// The device opened on the main thread and lent to the outputs: its callback
+// mixes the attached mixer, or gives silence while none is attached.
+struct LentDevice {
+  std::mutex mLock;          // held by the callback while it mixes
+  Mixer* mpMixer = nullptr;  // under mLock
+  SDL_AudioDeviceID mDevice = 0;
+  std::string mDriver;
+  bool mbPrepared = false;
+
+  static void Callback(void* user, Uint8* stream, int bytes) {
+    LentDevice& self = *static_cast<LentDevice*>(user);
+    const int32_t frames = bytes / int32_t(2 * sizeof(float));
+    float* out = reinterpret_cast<float*>(stream);
+    std::lock_guard<std::mutex> hold(self.mLock);
+    if (self.mpMixer == nullptr) {
+      std::memset(stream, 0, size_t(bytes));
+      return;
+    }
+    self.mpMixer->Mix(out, frames);
+    Clamp(out, int64_t(frames) * 2);
+  }
+};
+
+LentDevice& Lent() {
+  static LentDevice device;
+  return device;
+}
+
+// An output over the lent device: attaching and detaching the mixer are the
+// only things it does, so its thread never calls SDL.
+class LentOutput final : public AudioOutput {
+ public:
+  explicit LentOutput(Mixer& mixer) {
+    std::lock_guard<std::mutex> hold(Lent().mLock);
+    Lent().mpMixer = &mixer;
+  }
+  ~LentOutput() override { Close(); }
+  OutputKind Kind() const override { return OutputKind::kDevice; }
+  const char* DriverName() const override { return Lent().mDriver.c_str(); }
+  bool Close() override {
+    if (mbClosed) return true;
+    mbClosed = true;
+    std::lock_guard<std::mutex> hold(Lent().mLock);  // the callback is not inside the mixer after this
+    Lent().mpMixer = nullptr;
+    return true;
+  }
+
+ private:
+  bool mbClosed = false;
+};
+
 // No device: the mixer runs in real time on a thread of ours, in blocks of
 // kMixBlockFrames, and the sound goes nowhere.
 class DroppedOutput final : public AudioOutput {
@@ -102,9 +155,10 @@ class OfflineOutput final : public AudioOutput {
   explicit OfflineOutput(Mixer& mixer) : mMixer(mixer) {}
   OutputKind Kind() const override { return OutputKind::kOffline; }
   const char* DriverName() const override { return "offline"; }
-  const float* Step() override {
-    mMixer.Mix(mBlock, kMixBlockFrames);
-    Clamp(mBlock, kMixBlockFrames * 2);
+  const float* StepFrames(int32_t frames) override {
+    if (frames <= 0 || frames > kMixBlockFrames) return nullptr;
+    mMixer.Mix(mBlock, frames);
+    Clamp(mBlock, int64_t(frames) * 2);
     return mBlock;
   }
   bool Close() override { return true; }
@@ -158,7 +212,47 @@ const std::vector<float>& AudioOutput::Captured() const {
   return kNothing;
 }
 
+bool AudioOutput::PrepareDevice() {
+  LentDevice& lent = Lent();
+  if (lent.mbPrepared) return lent.mDevice != 0;
+  lent.mbPrepared = true;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  SDL_AudioSpec want{};
+  want.freq = kMixRate;
+  want.format = AUDIO_F32SYS;
+  want.channels = 2;
+  want.samples = 512;
+  want.callback = &LentDevice::Callback;
+  want.userdata = &lent;
+  SDL_AudioSpec have{};
+  lent.mDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (lent.mDevice == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  const char* driver = SDL_GetCurrentAudioDriver();
+  lent.mDriver = driver != nullptr ? driver : "unknown";
+  SDL_PauseAudioDevice(lent.mDevice, 0);
+  return true;
+}
+
+void AudioOutput::ReleaseDevice() {
+  LentDevice& lent = Lent();
+  if (lent.mDevice != 0) {
+    SDL_CloseAudioDevice(lent.mDevice);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  lent.mDevice = 0;
+  lent.mDriver.clear();
+  lent.mbPrepared = false;
+  lent.mpMixer = nullptr;
+}
+
 std::unique_ptr<AudioOutput> AudioOutput::OpenDevice(Mixer& mixer) {
+  if (Lent().mbPrepared) {
+    if (Lent().mDevice != 0) return std::make_unique<LentOutput>(mixer);
+    return std::make_unique<DroppedOutput>(mixer);
+  }
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     SDL_AudioSpec want{};
     want.freq = kMixRate;

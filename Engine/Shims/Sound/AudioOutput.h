@@ -2,7 +2,11 @@
 // - the device: SDL audio at 48 kHz stereo, its callback mixing on SDL's
 //   thread. When no device opens (no sound card, or the dummy driver), the
 //   mixer still runs in real time on a thread of ours and its output is
-//   dropped: start-up never fails for lack of sound.
+//   dropped: start-up never fails for lack of sound. A program may open the
+//   device on its main thread beforehand (PrepareDevice) and lend it: the
+//   output then only attaches its mixer to the lent device, so the thread
+//   that makes the output never calls SDL (SDL keeps per-thread records for
+//   every thread that calls it and frees them only for its own threads).
 // - offline: nothing runs by itself; the caller steps blocks of
 //   kMixBlockFrames frames and reads them.
 // - capture: the caller mixes one engine frame (1/30 s, exactly 1,600
@@ -35,8 +39,16 @@ class AudioOutput {
  public:
   virtual ~AudioOutput() = default;
 
-  // The device, or the dropped output when none opens. Never null.
+  // The device, or the dropped output when none opens. Never null. With a
+  // prepared device, the lent one (or the dropped output when preparing
+  // found none).
   static std::unique_ptr<AudioOutput> OpenDevice(Mixer& mixer);
+  // Main thread, before any OpenDevice: opens the device to lend (silent
+  // while no mixer is attached). True when a device opened; false leaves
+  // "no device" prepared, so outputs drop their sound. Again: no change.
+  static bool PrepareDevice();
+  // Main thread, after every output of the lent device closed: closes it.
+  static void ReleaseDevice();
   static std::unique_ptr<AudioOutput> OpenOffline(Mixer& mixer);
   // Capture into memory when wavPath is empty, else into that WAV file;
   // null when the file cannot be made.
@@ -47,7 +59,12 @@ class AudioOutput {
 
   // Offline: mixes one block; answers its kMixBlockFrames stereo frames,
   // clamped, valid until the next step. Null for other kinds.
-  virtual const float* Step() { return nullptr; }
+  virtual const float* Step() { return StepFrames(kMixBlockFrames); }
+  // The same for 1 to kMixBlockFrames frames (a shorter last block).
+  virtual const float* StepFrames(int32_t frames) {
+    (void)frames;
+    return nullptr;
+  }
   // Capture: mixes one engine frame (kCaptureFramesPerEngineFrame frames)
   // and keeps it. False for other kinds or when the file write fails.
   virtual bool CaptureEngineFrame() { return false; }

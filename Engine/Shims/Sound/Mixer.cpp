@@ -429,6 +429,103 @@ void Mixer::Impl::AdvanceVoice(VoiceRun& voice, int32_t frames) {
   voice.mFraction = uint32_t(position);
 }
 
+// One stretch of a voice: resampled from the scratch by linear
+// interpolation, filtered, placed with a linear gain ramp and added into the
+// bus. One loop per channel count and set of active filters, with the
+// filters' coefficients and state held in locals for the stretch, so the
+// inner loop neither tests the switches nor goes through memory for the
+// state; the arithmetic and its order are those of Biquad::Run.
+struct StretchArgs {
+  const float* mScratch;
+  float* mOut;
+  int32_t mFrames;
+  uint64_t mStep;
+  float mStepL, mStepR;
+};
+
+struct LocalFilter {
+  float b0, b1, b2, a1, a2;
+  float z10, z11, z20, z21;
+  explicit LocalFilter(const Biquad& q)
+      : b0(q.mB0), b1(q.mB1), b2(q.mB2), a1(q.mA1), a2(q.mA2), z10(q.mZ1[0]), z11(q.mZ1[1]), z20(q.mZ2[0]),
+        z21(q.mZ2[1]) {}
+  float Run0(float x) {
+    float y = b0 * x + z10;
+    z10 = b1 * x - a1 * y + z20;
+    z20 = b2 * x - a2 * y;
+    return y;
+  }
+  float Run1(float x) {
+    float y = b0 * x + z11;
+    z11 = b1 * x - a1 * y + z21;
+    z21 = b2 * x - a2 * y;
+    return y;
+  }
+  void Store(Biquad& q) const {
+    q.mZ1[0] = z10;
+    q.mZ1[1] = z11;
+    q.mZ2[0] = z20;
+    q.mZ2[1] = z21;
+  }
+};
+
+template <int32_t kChannels, bool kLowPass, bool kHighPass>
+void RenderStretch(const StretchArgs& a, uint64_t& positionInOut, float& glInOut, float& grInOut, Biquad& lowPass,
+                   Biquad& highPass) {
+  LocalFilter lp(lowPass), hp(highPass);
+  const float* scratch = a.mScratch;
+  float* out = a.mOut;
+  const uint64_t step = a.mStep;
+  const float stepL = a.mStepL, stepR = a.mStepR;
+  uint64_t position = positionInOut;
+  float gl = glInOut, gr = grInOut;
+  for (int32_t i = 0; i < a.mFrames; ++i) {
+    float t = float(uint32_t(position)) * (1.0f / 4294967296.0f);
+    if constexpr (kChannels == 1) {
+      size_t at = size_t(position >> 32);
+      float x = scratch[at];
+      float s = x + (scratch[at + 1] - x) * t;
+      if constexpr (kLowPass) s = lp.Run0(s);
+      if constexpr (kHighPass) s = hp.Run0(s);
+      gl += stepL;
+      gr += stepR;
+      out[2 * i] += s * gl;
+      out[2 * i + 1] += s * gr;
+    } else {
+      size_t at = size_t(position >> 32) * 2;
+      float x = scratch[at], y = scratch[at + 1];
+      float sl = x + (scratch[at + 2] - x) * t;
+      float sr = y + (scratch[at + 3] - y) * t;
+      if constexpr (kLowPass) {
+        sl = lp.Run0(sl);
+        sr = lp.Run1(sr);
+      }
+      if constexpr (kHighPass) {
+        sl = hp.Run0(sl);
+        sr = hp.Run1(sr);
+      }
+      gl += stepL;
+      gr += stepR;
+      out[2 * i] += sl * gl;
+      out[2 * i + 1] += sr * gr;
+    }
+    position += step;
+  }
+  positionInOut = position;
+  glInOut = gl;
+  grInOut = gr;
+  if constexpr (kLowPass) lp.Store(lowPass);
+  if constexpr (kHighPass) hp.Store(highPass);
+}
+
+using StretchKernel = void (*)(const StretchArgs&, uint64_t&, float&, float&, Biquad&, Biquad&);
+// By (stereo ? 4 : 0) + (low-pass ? 2 : 0) + (high-pass ? 1 : 0).
+constexpr StretchKernel kStretchKernels[8] = {
+    RenderStretch<1, false, false>, RenderStretch<1, false, true>, RenderStretch<1, true, false>,
+    RenderStretch<1, true, true>,   RenderStretch<2, false, false>, RenderStretch<2, false, true>,
+    RenderStretch<2, true, false>,  RenderStretch<2, true, true>,
+};
+
 // Resamples, filters and places a voice and adds it into its bus.
 void Mixer::Impl::RenderVoice(VoiceRun& voice, float* bus, int32_t frames) {
   const VoiceParams& p = voice.mParams;
@@ -480,45 +577,9 @@ void Mixer::Impl::RenderVoice(VoiceRun& voice, float* bus, int32_t frames) {
     float gl = voice.mLeft, gr = voice.mRight;
     uint64_t position = voice.mFraction;
     float* out = bus + size_t(done) * 2;
-    bool lowPass = voice.mLowPass.mOn, highPass = voice.mHighPass.mOn;
-    if (channels == 1) {
-      for (int32_t i = 0; i < n; ++i) {
-        size_t at = size_t(position >> 32);
-        float t = float(uint32_t(position)) * (1.0f / 4294967296.0f);
-        float a = scratch[at];
-        float s = a + (scratch[at + 1] - a) * t;
-        if (lowPass)
-          s = voice.mLowPass.Run(s, 0);
-        if (highPass)
-          s = voice.mHighPass.Run(s, 0);
-        gl += stepL;
-        gr += stepR;
-        out[2 * i] += s * gl;
-        out[2 * i + 1] += s * gr;
-        position += step;
-      }
-    } else {
-      for (int32_t i = 0; i < n; ++i) {
-        size_t at = size_t(position >> 32) * 2;
-        float t = float(uint32_t(position)) * (1.0f / 4294967296.0f);
-        float a = scratch[at], b = scratch[at + 1];
-        float sl = a + (scratch[at + 2] - a) * t;
-        float sr = b + (scratch[at + 3] - b) * t;
-        if (lowPass) {
-          sl = voice.mLowPass.Run(sl, 0);
-          sr = voice.mLowPass.Run(sr, 1);
-        }
-        if (highPass) {
-          sl = voice.mHighPass.Run(sl, 0);
-          sr = voice.mHighPass.Run(sr, 1);
-        }
-        gl += stepL;
-        gr += stepR;
-        out[2 * i] += sl * gl;
-        out[2 * i + 1] += sr * gr;
-        position += step;
-      }
-    }
+    const int32_t kernel = (channels == 1 ? 0 : 4) + (voice.mLowPass.mOn ? 2 : 0) + (voice.mHighPass.mOn ? 1 : 0);
+    kStretchKernels[kernel](StretchArgs{scratch, out, n, step, stepL, stepR}, position, gl, gr, voice.mLowPass,
+                            voice.mHighPass);
     voice.mLeft = gl;
     voice.mRight = gr;
     // The stretch consumed the whole source frames below position.

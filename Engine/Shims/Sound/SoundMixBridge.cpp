@@ -161,21 +161,22 @@ void BridgeRemoveBus(SystemImpl* system, GroupImpl* group) {
 
 bool BridgeRender(SystemImpl* system, float* interleaved, uint32_t frames) {
   MixBridge* bridge = system->mBridge;
-  if (bridge == nullptr || bridge->mOutput->Kind() != SoundShim::OutputKind::kOffline ||
-      frames % SoundShim::kMixBlockFrames != 0) {
-    return false;
-  }
+  if (bridge == nullptr || bridge->mOutput->Kind() != SoundShim::OutputKind::kOffline) return false;
   const uintptr_t handle = system->mHandle;
-  for (uint32_t done = 0; done < frames; done += SoundShim::kMixBlockFrames) {
+  // Whole blocks, then a shorter last one: an engine frame of 1,600 frames
+  // is mixed exactly.
+  for (uint32_t done = 0; done < frames;) {
+    const uint32_t block = frames - done < SoundShim::kMixBlockFrames ? frames - done : SoundShim::kMixBlockFrames;
     BridgeSync(system);
     // Streams decode only when pumped in this mode, so renders do not depend on thread timing.
     for (ChannelImpl* channel : system->mVoices) {
       if (channel != nullptr && channel->mSound != nullptr && channel->mSound->mSource) channel->mSound->mSource->Pump();
     }
-    const float* block = bridge->mOutput->Step();
-    if (block == nullptr) return false;
-    std::memcpy(interleaved + 2 * done, block, sizeof(float) * 2 * SoundShim::kMixBlockFrames);
-    AdvanceSystem(system, static_cast<double>(SoundShim::kMixBlockFrames) / SoundShim::kMixRate);
+    const float* mixed = bridge->mOutput->StepFrames(static_cast<int32_t>(block));
+    if (mixed == nullptr) return false;
+    std::memcpy(interleaved + 2 * done, mixed, sizeof(float) * 2 * block);
+    AdvanceSystem(system, static_cast<double>(block) / SoundShim::kMixRate);
+    done += block;
     // A callback of the clock may have released the system.
     if (SoundCore::Resolve(handle, SoundCore::ObjectKind::kSystem) != system) return false;
   }

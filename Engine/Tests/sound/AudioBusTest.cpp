@@ -17,6 +17,7 @@
 #include "StudioTestSupport.h"
 #include "SoundMeasure.h"
 #include "sound/AudioBus.h"
+#include "sound/SoundBusSnapshot.h"
 #include "sound/SoundMessageKinds.h"
 
 namespace AudioBusTest {
@@ -241,6 +242,67 @@ TEST_F(LowLevelBuses, ReverbScaleKeepsTheProductAlongEachChain) {
   SetReverbScale(a, 0.5f);
   expectScales(0.5f, 0.125f, 0.1f, "back from silence");
   mState.reset();
+}
+
+// The tick in low-level mode: a bus snapshot fades its bus's group to the
+// snapshot's level (in dB, on top of the bus's own volume) over the fade time
+// and back to full once it stops; a "ChangeReverb" reaches the system's
+// reverb in steps. In event mode neither runs.
+TEST_F(LowLevelBuses, TheTickFadesSnapshotBusesAndTheReverb) {
+  for (const bool eventMode : {false, true}) {
+    SCOPED_TRACE(eventMode ? "event mode" : "low-level mode");
+    mState = std::make_unique<AudioThreadState>();
+    mState->mpLowLevelSystem = mSystem;
+    mState->mbEventSystem = eventMode;
+    mState->UseManualClock(1000);
+    CreateBuses(*mState);
+    LowLevelBus& sfx = Find("sfx");
+    sfx.SetVolume(0.5f);
+    auto* snapshot = new SoundBusSnapshot::Snapshot;
+    snapshot->mBusVolumes[Symbol("sfx")] = -12.0f;
+    snapshot->mBusVolumes[Symbol("no such bus")] = -40.0f;
+    snapshot->mfFadeTime = 1.0f;
+    const int32_t use = mState->mBusSnapshotUses.AddBusSnapshotUse(BusSnapshotUses::SnapshotBlock(snapshot), 1.0f);
+    SoundReverbDefinition room;
+    room.mfDecayTime = 4.0f;
+    mState->mReverbFade.ChangeReverb(room);
+
+    auto groupDb = [&sfx] {
+      float volume = 0.0f;
+      sfx.mpGroup->getVolume(&volume);
+      return 20.0 * std::log10(volume / 0.5);
+    };
+    auto decay = [this] {
+      FMOD_REVERB_PROPERTIES properties{};
+      mSystem->getReverbProperties(0, &properties);
+      return properties.DecayTime;
+    };
+    const float decayBefore = decay();
+    // Each step: seconds of clock before the tick, the group's level after it.
+    const std::pair<double, double> steps[] = {{0.0, 0.0}, {0.5, -6.0}, {0.6, -12.0}, {0.2, -12.0}};
+    for (const auto& [seconds, level] : steps) {
+      mState->AdvanceManualClock(seconds);
+      mState->AudioTick();
+      EXPECT_NEAR(groupDb(), eventMode ? 0.0 : level, 1e-3) << seconds;
+    }
+    if (eventMode) {
+      EXPECT_FLOAT_EQ(decay(), decayBefore);
+      EXPECT_TRUE(mState->mBusSnapshotUses.IsDirty());
+    } else {
+      EXPECT_GT(mState->mReverbFade.GetPosition(), 0.0f);
+      EXPECT_GT(decay(), decayBefore);
+    }
+
+    mState->mBusSnapshotUses.StopBusSnapshotUse(use);
+    for (const auto& [seconds, level] : {std::pair{0.0, -12.0}, {0.25, -9.0}, {1.0, 0.0}}) {
+      mState->AdvanceManualClock(seconds);
+      mState->AudioTick();
+      EXPECT_NEAR(groupDb(), eventMode ? 0.0 : level, 1e-3) << seconds;
+    }
+    EXPECT_NEAR(sfx.GetVolume(), 0.5f, 1e-6);
+    mState.reset();
+  }
+  mState = std::make_unique<AudioThreadState>();
 }
 
 TEST_F(LowLevelBuses, ShutdownGivesTheGroupsBackAndTheRestartRebuilds) {

@@ -192,6 +192,10 @@ TEST(ChannelStates, OnlyTheAllowedMovesAreTaken) {
       EXPECT_EQ(channel.GetState(), allowed[from][to] ? to : from) << from << " -> " << to;
     }
   }
+  // The channel keeps its packed record's Symbols on 8-byte boundaries.
+  auto held = std::make_unique<Bare>(state, 0, Channel::kEvent, parameters, Symbol("x"));
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(&held->mParameters.mBus) % 8, 0u);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(&held->mParameters.mSnapshot) % 8, 0u);
   Bare odd(state, 0, Channel::kEvent, parameters, Symbol("x"));
   odd.mState = 9;
   EXPECT_TRUE(odd.IsFinished() && odd.IsStopping() && !odd.IsActive());

@@ -54,6 +54,38 @@ TEST(AudioOutputTest, DeviceFallsBackAndKeepsMixing) {
   }
 }
 
+// A device prepared on one thread and lent: the output made on another only
+// attaches its mixer, which the device mixes until the output closes; with
+// no device prepared, the output drops its sound on a thread of ours.
+TEST(AudioOutputTest, ALentDeviceMixesTheAttachedMixerUntilItCloses) {
+  struct Case {
+    const char* driver;
+    bool opens;
+    OutputKind kind;
+  } cases[] = {{"dummy", true, OutputKind::kDevice}, {"no-such-driver", false, OutputKind::kDropped}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.driver);
+    EnvGuard driver("SDL_AUDIODRIVER", c.driver);
+    EXPECT_EQ(AudioOutput::PrepareDevice(), c.opens);
+    Mixer mixer;
+    mixer.AddVoice(LoudTone(), mixer.MasterBus(), 0, VoiceParams());
+    std::unique_ptr<AudioOutput> output;
+    std::thread([&] { output = AudioOutput::OpenDevice(mixer); }).join();
+    ASSERT_NE(output, nullptr);
+    EXPECT_EQ(output->Kind(), c.kind);
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (mixer.MixedFrames() < uint64_t(kRate / 10) && std::chrono::steady_clock::now() < giveUp)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GE(mixer.MixedFrames(), uint64_t(kRate / 10));
+    std::thread([&] { EXPECT_TRUE(output->Close()); }).join();
+    const uint64_t stopped = mixer.MixedFrames();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(mixer.MixedFrames(), stopped) << "a detached mixer is mixed no more";
+    output.reset();
+    AudioOutput::ReleaseDevice();
+  }
+}
+
 TEST(AudioOutputTest, CaptureMixesOneEngineFrameAtATime) {
   Mixer mixer;
   VoiceParams params;

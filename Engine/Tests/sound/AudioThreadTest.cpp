@@ -5,11 +5,14 @@
 // temporary shutdown, and lets everything go when it stops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "Sound/SoundLibraryControl.h"
 #include "Sound/StudioLibrary.h"
@@ -38,13 +41,17 @@ const char* const kBanks =
     "output: /SFX\n";
 
 // Waits (at most five seconds, polling every 16 ms as the main thread does)
-// for "InitComplete" on the queue to the main thread.
-bool WaitForInitComplete(SoundMessageQueue& toMain, SoundMsgInitComplete* out) {
+// for "InitComplete" on the queue to the main thread; the keys of the
+// "CreateBus" reports before it go to `buses` when given.
+bool WaitForInitComplete(SoundMessageQueue& toMain, SoundMsgInitComplete* out,
+                         std::vector<Symbol>* buses = nullptr) {
   for (int32_t i = 0; i < 5000 / 16; ++i) {
     if (const SoundMessageBuffer* buffer = toMain.Take()) {
       Symbol kind;
       const uint8_t* cursor = nullptr;
       while (buffer->NextMessage(kind, cursor)) {
+        if (kind == SoundMessageKind::kCreateBus && buses != nullptr)
+          buses->push_back(ReadSoundPayload<SoundMsgCreateBus>(cursor).mKey);
         if (kind == SoundMessageKind::kInitComplete) {
           *out = ReadSoundPayload<SoundMsgInitComplete>(cursor);
           return true;
@@ -140,6 +147,43 @@ TEST_F(AudioThreadFixture, InitCompleteSaysHowTheSetUpWent) {
       EXPECT_EQ(context.mMasterBankLocation, mLocationName);
       EXPECT_EQ(context.mStringsBankLocation, mLocationName);
     }
+    if (mLocation) {
+      Master()->RemoveChild(Symbol("Banks"), Ptr<ResourceLogicalLocation>(mLocation));
+      mLocation = nullptr;
+    }
+  }
+}
+
+// The set-up builds the buses and reports each one before "InitComplete":
+// the low-level tree without banks, the master bank's Studio buses with
+// them. The stop drops them with the library.
+TEST_F(AudioThreadFixture, TheSetUpReportsItsBusesBeforeInitComplete) {
+  for (const bool banks : {false, true}) {
+    SCOPED_TRACE(banks ? "event mode" : "low-level mode");
+    SoundLibraryControl::Reset();
+    SoundLibraryControl::SetOutputMode(SoundLibraryControl::OutputMode::kNone);
+    if (banks) AddBankLocation(true);
+    Context context(&mToMain);
+    ASSERT_TRUE(context.StartAudioThread());
+    SoundMsgInitComplete init{};
+    std::vector<Symbol> buses;
+    ASSERT_TRUE(WaitForInitComplete(mToMain, &init, &buses));
+    EXPECT_EQ(init.mbEventSystem, banks);
+    if (banks) {
+      // The bank's two buses ("/" and "/SFX"), by their GUID keys.
+      EXPECT_EQ(buses.size(), context.mGuidTables.mBusGuidMap.size());
+      EXPECT_EQ(buses.size(), 2u);
+    } else {
+      std::vector<Symbol> expected;
+      for (const char* name : {"ambient", "master", "music", "sfx", "voice"}) expected.push_back(Symbol(name));
+      std::sort(buses.begin(), buses.end());
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(buses, expected);
+    }
+    context.StopAudioThread();
+    EXPECT_TRUE(context.mBuses.empty());
+    EXPECT_EQ(context.mpMasterBus, nullptr);
+    EXPECT_EQ(SoundLibraryControl::LiveChannelGroups(), 0);
     if (mLocation) {
       Master()->RemoveChild(Symbol("Banks"), Ptr<ResourceLogicalLocation>(mLocation));
       mLocation = nullptr;
@@ -248,6 +292,31 @@ TEST_F(AudioThreadFixture, TheEngineStartsTheThreadOrGoesOnWithoutSound) {
     EXPECT_EQ(SoundLibraryControl::LiveSystems(), 0);
     EXPECT_FALSE(FmodMemoryArena::IsInstalled());
   }
+}
+
+// Capturing, each frame's step mixes exactly one engine frame (1,600 frames)
+// into the WAV file before it returns; a file that cannot be made leaves the
+// game without sound.
+TEST_F(AudioThreadFixture, CapturingMixesOneEngineFramePerStep) {
+  const std::string path = ::testing::TempDir() + "audio_thread_capture_" + std::to_string(getpid()) + ".wav";
+  SoundLibraryControl::SetOutputMode(SoundLibraryControl::OutputMode::kAuto);
+  ASSERT_TRUE(StartSoundLibrary(path.c_str()));
+  EXPECT_EQ(SoundLibraryControl::GetOutputMode(), SoundLibraryControl::OutputMode::kOffline);
+  for (int32_t frame = 1; frame <= 3; ++frame) {
+    UpdateSoundLibrary();
+    EXPECT_EQ(GetCapturedSoundFrames(), frame);
+  }
+  StopSoundLibrary();
+  EXPECT_EQ(SoundLibraryControl::GetOutputMode(), SoundLibraryControl::OutputMode::kAuto);
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  std::fseek(file, 0, SEEK_END);
+  EXPECT_EQ(std::ftell(file), 44 + 3 * 1600 * 2 * 2);  // 16-bit stereo after the header
+  std::fclose(file);
+  std::remove(path.c_str());
+
+  EXPECT_FALSE(StartSoundLibrary("/no such folder/capture.wav"));
+  EXPECT_FALSE(IsSoundLibraryRunning());
 }
 
 TEST(AudioThreadErrorText, NamesTheCodeInHexadecimal) {

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "sound/SoundMessageBuffer.h"
 #include "sound/SoundMessageKinds.h"
@@ -51,6 +52,22 @@ TEST(SoundMessagePayloads, EachKindHasItsPayloadSizeAndQueues) {
     ASSERT_NE(info, nullptr) << c.name;
     EXPECT_EQ(info->mQueues, c.queues) << c.name;
     EXPECT_EQ(info->mPayloadSize, c.size) << c.name;
+  }
+}
+
+// The channel record is packed to 4 bytes but holds Symbols: each holder
+// keeps it where those Symbols sit on 8-byte boundaries, also in arrays.
+TEST(SoundMessagePayloads, PlayPayloadsKeepTheChannelRecordsSymbolsEightAligned) {
+  auto aligned = [](const SoundChannelState& state) {
+    return reinterpret_cast<uintptr_t>(&state.mBus) % 8 == 0 && reinterpret_cast<uintptr_t>(&state.mSnapshot) % 8 == 0;
+  };
+  std::vector<SoundMsgPlaySoundData> data(3);
+  std::vector<SoundMsgPlaySoundEventData> events(3);
+  std::vector<SoundMsgPlayAmbience> ambiences(3);
+  for (int32_t i = 0; i < 3; ++i) {
+    EXPECT_TRUE(aligned(data[i].mState)) << "PlaySoundData " << i;
+    EXPECT_TRUE(aligned(events[i].mState)) << "PlaySoundEventData " << i;
+    EXPECT_TRUE(aligned(ambiences[i].mState)) << "PlayAmbience " << i;
   }
 }
 

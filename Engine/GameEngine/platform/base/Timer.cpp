@@ -4,15 +4,19 @@
 
 #include <time.h>
 
+#include <atomic>
+
 namespace {
 
 constexpr int64_t kNanosecondsPerSecond = 1000000000;
 
 // The frequency and its inverse, as the timer keeps them. Constant-initialised,
-// so they are right before any other static initialiser can ask.
+// so they are right before any other static initialiser can ask; atomic
+// (relaxed), because the main thread may rewrite them while other threads
+// (the audio thread's tick) read them.
 struct PerformanceTimerState {
-  int64_t mFrequency;
-  double mSecondsPerTick;
+  std::atomic<int64_t> mFrequency;
+  std::atomic<double> mSecondsPerTick;
 };
 constinit PerformanceTimerState gPerformanceTimer = {kNanosecondsPerSecond, 1.0 / kNanosecondsPerSecond};
 
@@ -29,8 +33,9 @@ void PerformanceTimer::Initialize() {
   // resolution, so the frequency never changes; the fields are written
   // straight to their values (no passing zero) because any thread may read them.
   const int64_t frequency = kNanosecondsPerSecond;
-  gPerformanceTimer.mFrequency = frequency;
-  gPerformanceTimer.mSecondsPerTick = 1.0 / static_cast<double>(static_cast<uint64_t>(frequency));
+  gPerformanceTimer.mFrequency.store(frequency, std::memory_order_relaxed);
+  gPerformanceTimer.mSecondsPerTick.store(1.0 / static_cast<double>(static_cast<uint64_t>(frequency)),
+                                          std::memory_order_relaxed);
 }
 
 int64_t PerformanceTimer::ReadCounter() {
@@ -38,11 +43,13 @@ int64_t PerformanceTimer::ReadCounter() {
   return static_cast<int64_t>(now.tv_sec) * kNanosecondsPerSecond + now.tv_nsec;
 }
 
-int64_t PerformanceTimer::GetFrequency() { return gPerformanceTimer.mFrequency; }
+int64_t PerformanceTimer::GetFrequency() { return gPerformanceTimer.mFrequency.load(std::memory_order_relaxed); }
 
-double PerformanceTimer::GetSecondsPerTick() { return gPerformanceTimer.mSecondsPerTick; }
+double PerformanceTimer::GetSecondsPerTick() {
+  return gPerformanceTimer.mSecondsPerTick.load(std::memory_order_relaxed);
+}
 
-double SecondsPerTick() { return gPerformanceTimer.mSecondsPerTick; }
+double SecondsPerTick() { return gPerformanceTimer.mSecondsPerTick.load(std::memory_order_relaxed); }
 
 uint32_t GetSystemMilliseconds() {
   const timespec now = MonotonicNow();

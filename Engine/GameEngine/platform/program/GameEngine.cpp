@@ -72,6 +72,7 @@
 #include "scene/AgentModules.h"
 #include "scene/Scene.h"
 #include "simulation/ik/IKSkeleton.h"
+#include "sound/SoundLibrarySetup.h"
 #include "sound/SoundSystem.h"
 #include "text/language/LanguageDatabase.h"
 #include "text/language/LanguageScriptHooks.h"
@@ -268,8 +269,11 @@ bool GameEngine::Initialize(const char* commandLine) {
   EngineStep("EventStorageManager::Initialize");  // 37
   // Provisional: there is no event storage yet.
   EngineStep("SoundSystem::Initialize");  // 38
-  // Provisional: only the scenes' bank bookkeeping exists (no audio thread).
+  // Provisional: the facade keeps only the scenes' bank bookkeeping and
+  // records play requests; the audio thread plays its start-up sounds.
   SoundSystem::Initialize();
+  // A library that cannot start leaves the game running with sound off.
+  StartSoundLibrary(FrameCapture::IsActive() ? std::getenv("ENGINE_CAPTURE_AUDIO") : nullptr);
   EngineStep("RawMouseInput::Initialize");  // 39
   // One mouse device: the window's; several raw mice are not read on this platform.
   DirectInputController::Initialize();
@@ -430,7 +434,7 @@ void GameEngine::Shutdown() {
   SharedParameterBlockCache::Destroy();
   if (gRestartRequested) RenderDevice::ClearRunLists();
   EngineStep("SoundSystem::Shutdown");  // 21
-  // Provisional: there is no sound system yet.
+  StopSoundLibrary();
   PlaybackController::DeleteReleased();
   EngineStep("NoteCollection::ClearRegistry");  // 22
   NoteCategory::ClearRegistry();

@@ -37,6 +37,7 @@
 #include "scene/Mover.h"
 #include "scene/Scene.h"
 #include "scene/Trigger.h"
+#include "sound/SoundLibrarySetup.h"
 
 namespace {
 
@@ -161,7 +162,9 @@ bool GameEngine::Loop() {
   PlaybackController::UpdateAll(step, timer.GetRealFrameTime());
   if (step > 0.0f) {
     EngineStep("SoundSystem::Update");  // 6.1
-    // Provisional: there is no sound system yet.
+    // Provisional: the facade's sound frame runs here once it exists; the
+    // library's replies are taken and, when capturing, this frame is mixed.
+    UpdateSoundLibrary();
     EngineStep("PropertySet::ProcessDeferredCallbacks");  // 6.2
     PropertySet::ProcessDeferredCallbacks();
     EngineStep("InputMapper::Update");  // 6.3
