@@ -191,8 +191,8 @@ bool GameEngine::Initialize(const char* commandLine) {
   Thread::InitializeThreadData();
   EngineStep("ResourceAddress::InitializeLock");  // 6
   ResourceAddress::InitializeInterning();
-  EngineStep("EventLogMgr::Initialize");  // 7
-  EventLogMgr::Initialize();
+  EngineStep("EventLogMgr::Create");  // 7
+  EventLogMgr::Create();
   EngineStep("RegisterEngineTypes");  // 8
   hooks.mpRegisterEngineTypes();
   // Animation and scene rendering reach the chores, the IK controllers, the
@@ -454,7 +454,6 @@ void GameEngine::Shutdown() {
   ResourceFramer::Destroy();
   ResourcePatchSet::DestroyAll();
   ResourceLogicalLocation::ShutdownAll();
-  EventLogMgr::ClearPendingEvents();
   ResourceDirectory::DeleteAll();
   ResourceLogicalLocation::ForgetMaster();
   AsyncStreamManager::Destroy();
@@ -472,7 +471,7 @@ void GameEngine::Shutdown() {
   delete gConsole;
   gConsole = nullptr;
   EngineStep("Thread::ShutdownThreadData");  // 31
-  EventLogMgr::Shutdown();
+  EventLogMgr::Destroy();
   ResourceAddress::ShutdownInterning();
   Thread::ShutdownThreadData();
   EngineStep("Clear the initialised flag");  // 32

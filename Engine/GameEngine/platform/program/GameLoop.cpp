@@ -228,7 +228,7 @@ bool GameEngine::Loop() {
   FrameStats::Get().EndFrame();
   EngineStep("Frame Time");  // 10
   if (timer.GetRealFrameTime() > 0.5f) {
-    EventLogMgr::AddEventDatumDouble("Frame Time", static_cast<double>(timer.GetRealFrameTime()), 10, 1);
+    EventLogMgr::AddEventDatumFloat("Frame Time", static_cast<double>(timer.GetRealFrameTime()), 10, 1);
   }
   EngineStep("Frame");  // 11
   EventLogMgr::AddEventDatumInt("Frame", timer.GetFrameNumber(), 0, 1);
