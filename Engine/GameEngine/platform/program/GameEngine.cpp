@@ -21,7 +21,11 @@
 #include "chore/InverseKinematicsBase.h"
 #include "core/Blowfish.h"
 #include "core/ScratchStack.h"
+#include "gamelogic/EventLogFileMgr.h"
 #include "gamelogic/EventLogMgr.h"
+#include "gamelogic/EventLogStore.h"
+#include "gamelogic/EventLogUploadMgr.h"
+#include "gamelogic/SessionEventLog.h"
 #include "gamelogic/SaveLoadManager.h"
 #include "dialog/dlg/Dlg.h"
 #include "dialog/dlg/DlgManager.h"
@@ -193,6 +197,7 @@ bool GameEngine::Initialize(const char* commandLine) {
   ResourceAddress::InitializeInterning();
   EngineStep("EventLogMgr::Create");  // 7
   EventLogMgr::Create();
+  SessionEventLog::SetBootTime(gEngineStartTime);
   EngineStep("RegisterEngineTypes");  // 8
   hooks.mpRegisterEngineTypes();
   // Animation and scene rendering reach the chores, the IK controllers, the
@@ -266,7 +271,16 @@ bool GameEngine::Initialize(const char* commandLine) {
   EngineStep("AsyncObjectLoader::Initialize");  // 36
   AsyncLoadManager::Initialize();
   EngineStep("EventStorageManager::Initialize");  // 37
-  // Provisional: there is no event storage yet.
+  EventLogFileMgr::Create();
+  EventLogUploadMgr::Create();
+  EventLogUploadMgr::SetConnectionTest([] {
+    KVPlatform* platform = KVPlatform::Get();
+    return platform && platform->IsConnectedToInternet();
+  });
+  EventLogStoreMgr::Create();
+  if (KVPlatform* platform = KVPlatform::Get(); platform && platform->IsUserSpaceAvailable()) {
+    SessionEventLog::OpenEngineLog();
+  }
   EngineStep("SoundSystem::Initialize");  // 38
   // Provisional: only the scenes' bank bookkeeping exists (no audio thread).
   SoundSystem::Initialize();
@@ -358,7 +372,10 @@ void GameEngine::Shutdown() {
   EngineStep("Scene::RemoveAllScenes");  // 6
   Scene::RemoveAllScenes();
   EngineStep("EventLog_Store::ShutdownRegistry");  // 7
-  // Provisional: there is no event storage yet.
+  EventLogStoreMgr::Destroy();
+  EventLogFileMgr::Destroy();
+  EventLogUploadMgr::Destroy();
+  EventLogUploadMgr::SetConnectionTest(nullptr);
   EngineStep("LanguageDatabase::GetGameLangDB");  // 8
   LanguageDatabase::ReleaseGameLangDB();
   EngineStep("InputMapper::Shutdown");  // 9

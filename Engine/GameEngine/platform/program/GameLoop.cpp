@@ -8,6 +8,7 @@
 #include "chore/WalkAnimator.h"
 #include "dialog/legacy/DialogManager.h"
 #include "containers/Periodic.h"
+#include "gamelogic/EventLogFileMgr.h"
 #include "gamelogic/EventLogMgr.h"
 #include "handles/FrameCounters.h"
 #include "handles/PropertySet.h"
@@ -198,8 +199,8 @@ bool GameEngine::Loop() {
     Periodic::UpdateAll();
     EngineStep("WalkAnimator::UpdateAll");  // 6.19
     WalkAnimator::UpdateAll();
-    // Provisional: event storage has no per-frame work yet.
     EngineStep("EventStorageManager::Update");  // 6.20
+    if (EventLogFileMgr* eventLogFiles = EventLogFileMgr::Get()) eventLogFiles->Update();
     EngineStep("EnginePostUpdate");  // 6.21
     if (gPostUpdateEnabled && hooks.mpFunctionExists("EnginePostUpdate")) hooks.mpCallFunctionByName("EnginePostUpdate");
     EngineStep("PropertySet::ProcessDeferredCallbacks");  // 6.22
