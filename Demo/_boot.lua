@@ -32,6 +32,14 @@ io.write(string.format("Demo splash: held %d frames, aspect %.4f, %d effects mad
 io.write(string.format("Demo boot: frame %d, game time %.2f s, die roll %d, symbol of 'demo' %s\n",
   GetFrameNumber(), GetTotalTime(), RandomInt(1, 6), tostring(StringToSymbol("demo"))))
 
+-- The session log of this run ("session_<boot time>.estore" in the player's
+-- folder): one event of the demo's own with its time, then its first page
+-- written out as a page file.
+CreateEventLogEvent("Time", 1, true)
+local sessionLog = EventLogGetActiveSessionLogName()
+if sessionLog then ForceEventLogFlushPage(sessionLog) end
+io.write(string.format("Demo session log: %s\n", sessionLog and (sessionLog .. ".estore and its first page") or "none"))
+
 -- The guard's dialog (guard.dlog, written by dlgbuild when the demo is
 -- packed): loaded through the object cache as the node-dialog system reads
 -- it. Its chains, node kinds and line ids are printed by "dlgbuild --dump";

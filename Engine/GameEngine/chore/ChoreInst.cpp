@@ -503,7 +503,7 @@ void AddObjectToChore(HandleBase& handle, AddToChoreContext& context) {
 }
 
 ChoreInst* Chore::CreateInstance(int32_t priority, const Map<String, String>* remap, PlaybackController* controller) {
-  EventLog::AddEventDatumString("Create Chore", mName, 10, 0);
+  EventLogCalls::AddEventDatumString("Create Chore", mName, 10, 0);
   if (!controller) return nullptr;
   ChoreInst* inst = new (std::nothrow) ChoreInst();
   if (!inst) return nullptr;

@@ -20,3 +20,17 @@ void NetworkResourceMgr::Shutdown() {
 }
 
 NetworkResourceMgr* NetworkResourceMgr::Get() { return sManager; }
+
+bool NetworkResourceMgr::UploadFile(const ResourceAddress& address, const String& name, bool deferred,
+                                    NetworkResourceCallback completion, void* userData) {
+  mUploads.push_back({address, name, deferred, completion, userData});
+  return true;
+}
+
+bool NetworkResourceMgr::UploadPending(void*, void*) { return !mUploads.empty(); }
+
+NetworkResourceMgr::~NetworkResourceMgr() {
+  for (RecordedUpload& upload : mUploads) {
+    if (upload.mpCompletion) upload.mpCompletion(nullptr, String("Not sent"), upload.mpUserData);
+  }
+}

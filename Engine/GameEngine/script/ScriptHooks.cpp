@@ -16,6 +16,10 @@ ScriptHooks::Agents& ScriptHooks::GetAgents() { return gAgents; }
 ScriptHooks::WalkAnimators& ScriptHooks::GetWalkAnimators() { return gWalkAnimators; }
 ScriptHooks::Animation& ScriptHooks::GetAnimation() { return gAnimation; }
 ScriptHooks::Screen& ScriptHooks::GetScreen() { return gScreen; }
+ScriptHooks::EventLogs& ScriptHooks::GetEventLogs() {
+  static constinit EventLogs sEventLogs;
+  return sEventLogs;
+}
 ScriptHooks::Notes& ScriptHooks::GetNotes() { return gNotes; }
 ScriptHooks::Subtitles& ScriptHooks::GetSubtitles() { return gSubtitleHooks; }
 ScriptHooks::Localization& ScriptHooks::GetLocalization() { return gLocalizationHooks; }

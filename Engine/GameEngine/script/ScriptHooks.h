@@ -78,6 +78,11 @@ class ScriptHooks {
     void (*mFlushRenderThread)() = nullptr;                            // the frames queued so far are drawn
   };
 
+  // --- Event logs ----------------------------------------------------------------------------
+  struct EventLogs {
+    bool (*mProcessUploads)(bool doNotStart) = nullptr;               // send the logs' pending files
+  };
+
   // --- Note categories -----------------------------------------------------------------------
   struct Notes {
     // Registers a note category unless one of the name (ignoring case)
@@ -126,5 +131,6 @@ class ScriptHooks {
   static Subtitles& GetSubtitles();
   static Localization& GetLocalization();
   static Dialogs& GetDialogs();
+  static EventLogs& GetEventLogs();
   static void ClearAll();                                              // every hook null again
 };

@@ -142,8 +142,9 @@ void ScriptManager::Update(float gameTimeStep) {
   if (!s.mPendingStartupScript.empty()) {
     // The old state's render resources go before the state is replaced.
     if (ScriptHooks::GetScreen().mFlushRenderThread) ScriptHooks::GetScreen().mFlushRenderThread();
-    // Provisional: the event-storage file list's pending files and the
-    // load-time responsiveness hook are called here once those services exist.
+    // The event logs' pending files go before the new script runs.
+    if (ScriptHooks::GetEventLogs().mProcessUploads) ScriptHooks::GetEventLogs().mProcessUploads(false);
+    // Provisional: the load-time responsiveness hook is called here once it exists.
     const String name = s.mPendingStartupScript;
     s.mPendingStartupScript.Clear();
     Initialize(true, true);

@@ -70,6 +70,7 @@
 #include "dialog/legacy/DialogItem.h"
 #include "dialog/legacy/DialogResource.h"
 #include "gamelogic/LogicGroup.h"
+#include "gamelogic/EventStorage.h"
 #include "gamelogic/Rules.h"
 #include "handles/HandleDescriptions.h"
 #include "handles/PropertySet.h"
@@ -196,7 +197,7 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"EnumVTextAlignmentType", &GetTypeDescription<EnumVTextAlignmentType>, nullptr},
     {"EnumTextOrientationType", &GetTypeDescription<EnumTextOrientationType>, nullptr},
     {"EnumTonemapType", &GetTypeDescription<EnumTonemapType>, nullptr},
-    {"EventStorage", nullptr, "game logic"},
+    {"EventStorage", &GetTypeDescription<EventStorage>, nullptr},
     {"FileName<SoundEventBankDummy>", &GetTypeDescription<FileName<SoundEventBankDummy>>, nullptr},
     {"FilterArea", &GetTypeDescription<FilterArea>, nullptr},
     {"FootSteps::FootstepBank", &GetTypeDescription<FootSteps::FootstepBank>, nullptr},
@@ -273,7 +274,7 @@ const EngineTypeListEntry kAnimatedHandleTypes[] = {
     {"Handle<D3DMesh>", &RegisterHandleMixerFactory<D3DMesh>, nullptr},
     {"Handle<DialogResource>", &RegisterHandleMixerFactory<DialogResource>, nullptr},
     {"Handle<Dlg>", &RegisterHandleMixerFactory<Dlg>, nullptr},
-    {"Handle<EventStorage>", nullptr, "game logic"},
+    {"Handle<EventStorage>", &RegisterHandleMixerFactory<EventStorage>, nullptr},
     {"Handle<Font>", &RegisterHandleMixerFactory<Font>, nullptr},
     {"Handle<InputMapper>", &InputMapperHandle, nullptr},
     {"Handle<LanguageDatabase>", &RegisterHandleMixerFactory<LanguageDatabase>, nullptr},
@@ -393,8 +394,7 @@ void RegisterEngineTypes() {
   Meta::RegisterCoreTypeStreamOps();  // the serialisers of Symbol and the math records
   Meta::RegisterToStringOps();
   Meta::RegisterFromStringOps();
-  // Provisional: the game logic's operation 14 on int32, float and bool is not
-  // built yet; it registers here.
+  EventStorageTypes::RegisterIntrinsicOp14();
   Meta::RegisterCRC32Ops();
   RegisterValueMixerFactories();
   Meta::RegisterEquivalenceOps();

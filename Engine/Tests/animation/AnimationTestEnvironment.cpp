@@ -13,7 +13,7 @@ class AnimationEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     RegisterEngineTypes();
-    EventLogMgr::Initialize();
+    EventLogMgr::Create();
     InstallAnimationChoreHooks();
   }
 };

@@ -13,7 +13,7 @@ namespace {
 class ChoreEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    EventLogMgr::Initialize();
+    EventLogMgr::Create();
     InstallAnimationChoreHooks();
     InstallIKControllerHooks();
     InstallIKSkeletonHooks();

@@ -17,7 +17,7 @@ class DlgInstanceTest : public RunFixture {
  protected:
   void SetUp() override {
     RunFixture::SetUp();
-    EventLogMgr::Initialize();                     // the runs record their nodes through its hooks
+    EventLogMgr::Create();                     // the runs record their nodes through its hooks
   }
   // A started run of the dialog from node start.
   Ptr<DlgInstance> Begin(const HeldRunDialog& dialog, uint64_t start, int32_t mode = DlgContext::eModeRun) {

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -108,6 +109,16 @@ TEST(GameEngineProgram, ANewPlayerStartsRunsAndEndsOnSigtermAndASecondCopyLeaves
     if (status == -1) kill(first, SIGKILL), waitpid(first, nullptr, 0);
     EXPECT_EQ(status, 0) << "run " << run;
     EXPECT_EQ(LaunchCount(home), run);
+    // Every run keeps its session log beside the preferences, named after its start.
+    const std::string prefs = enginetest::FindFile(home, "prefs.prop");
+    int32_t sessionLogs = 0;
+    if (!prefs.empty()) {
+      for (const auto& entry : std::filesystem::directory_iterator(prefs.substr(0, prefs.rfind('/')))) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() == 25 && name.rfind("session_", 0) == 0 && name.substr(18) == ".estore") ++sessionLogs;
+      }
+    }
+    EXPECT_GE(sessionLogs, 1) << "run " << run;
   }
 }
 
@@ -187,6 +198,9 @@ TEST(GameEngineProgram, TheDemoInCaptureModeWritesItsFrameAndQuits) {
   EXPECT_NE(printed.find("fountain water: Move U "), std::string::npos) << printed;
   // The guard's dialog, written by the dialog writer, loads in the player.
   EXPECT_NE(printed.find("Demo dialog: guard.dlog loaded\n"), std::string::npos) << printed;
+  // The run's session log and its first page file.
+  EXPECT_NE(printed.find("Demo session log: session_"), std::string::npos) << printed;
+  EXPECT_NE(printed.find(".estore and its first page\n"), std::string::npos) << printed;
   EXPECT_NE(printed.find(" after 10 steps; the screen shows a camera at 256 pixels"), std::string::npos) << printed;
   // The rich-text title: one page, its big letters twice the font's height
   // (a line of the font alone is 19 units high), the picture and the small

@@ -39,7 +39,7 @@ const std::vector<std::string> kInitializeSteps = {
     "ScratchStack::CreateMainThreadStack",     // 4
     "Thread::InitializeThreadData",            // 5
     "ResourceAddress::InitializeLock",         // 6
-    "EventLogMgr::Initialize",                 // 7
+    "EventLogMgr::Create",                     // 7
     "RegisterEngineTypes",                     // 8
     "FrameTimer::ResetClock",                  // 9
     "ConsoleBase::ConsoleBase",                // 10

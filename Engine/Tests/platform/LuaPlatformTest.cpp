@@ -28,6 +28,7 @@ namespace {
 
 std::vector<std::string> gData;  // event data names seen, in order
 void RecordDatum(const char* name, double, int32_t, uint32_t) { gData.emplace_back(name); }
+void RecordSymbolDatum(const char* name, const Symbol&, int32_t, uint32_t) { gData.emplace_back(name); }
 
 class LuaPlatformTest : public scripttest::ScriptErrorFixture {
  protected:
@@ -38,9 +39,11 @@ class LuaPlatformTest : public scripttest::ScriptErrorFixture {
     ShellSetRecording(true);
     gData.clear();
     EventLogMgr::SetDatumObserver(&RecordDatum);
+    EventLogMgr::SetSymbolDatumObserver(&RecordSymbolDatum);
   }
   void TearDown() override {
     EventLogMgr::SetDatumObserver(nullptr);
+    EventLogMgr::SetSymbolDatumObserver(nullptr);
     ShellClearRecorded();
     ShellSetRecording(false);
     KVPlatform::Destroy();

@@ -496,7 +496,7 @@ void AnimationManager::WriteProperty(AnimatedPropertyValue& node, PropertySet* c
         Equivalent(node, value, held->mValue.GetValuePtr(), type))
       return;
   }
-  if (mbLogsEvents) EventLog::BeginEvent("AnimationManager", 171);
+  if (mbLogsEvents) EventLogCalls::BeginEvent("AnimationManager", 171);
   if (own) {
     // What the setter would find. Not pending, the value was just found to
     // differ, so the key's own test for an unchanged value is skipped.
@@ -511,17 +511,17 @@ void AnimationManager::WriteProperty(AnimatedPropertyValue& node, PropertySet* c
   mixer.mFlags &= ~kWritePending;
   if (mbLogsEvents) {
     if (mpAgent) {
-      EventLog::AddEventDatumInt("Agent", static_cast<int64_t>(mpAgent->GetNameSymbol().GetCRC()), 0, 0);
+      EventLogCalls::AddEventDatumInt("Agent", static_cast<int64_t>(mpAgent->GetNameSymbol().GetCRC()), 0, 0);
     }
     float remainder = 1.0f;
     for (AnimationMixerValueInfo* entry = mixer.mActiveValues.GetHead(); entry && remainder > 0.0001f;
          entry = AnimationMixerBase::EntryList::Next(entry)) {
       PlaybackController* c = entry->mpController.get();
       if (!c || !(c->mEffectiveContribution > 0.0f)) continue;
-      EventLog::AddEventDatumInt("Controller", static_cast<int64_t>(c->mName.GetCRC()), 0, 0);
+      EventLogCalls::AddEventDatumInt("Controller", static_cast<int64_t>(c->mName.GetCRC()), 0, 0);
       remainder -= c->mEffectiveContribution;
     }
-    EventLog::EndEvent();
+    EventLogCalls::EndEvent();
   }
 }
 

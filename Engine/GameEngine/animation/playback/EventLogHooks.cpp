@@ -10,7 +10,7 @@ constinit EventLogHooks gEventLogHooks;
 
 EventLogHooks& GetEventLogHooks() { return gEventLogHooks; }
 
-namespace EventLog {
+namespace EventLogCalls {
 
 void BeginEvent(const char* sourceFile, int32_t line) {
   if (gEventLogHooks.mpBeginEvent) gEventLogHooks.mpBeginEvent(sourceFile, line);
@@ -32,4 +32,4 @@ void EndEvent() {
   if (gEventLogHooks.mpEndEvent) gEventLogHooks.mpEndEvent();
 }
 
-}  // namespace EventLog
+}  // namespace EventLogCalls

@@ -25,10 +25,10 @@ struct EventLogHooks {
 EventLogHooks& GetEventLogHooks();   // the one record
 
 // The calls through the record; each does nothing while its entry is null.
-namespace EventLog {
+namespace EventLogCalls {
 void BeginEvent(const char* sourceFile, int32_t line);
 void AddEventDatumInt(const char* name, int64_t value, int32_t level, uint32_t flags);
 void AddEventDatumString(const char* name, const String& value, int32_t level, uint32_t flags);
 void AddEventDatumSymbol(const char* name, const Symbol& value, int32_t level, uint32_t flags);
 void EndEvent();
-}  // namespace EventLog
+}  // namespace EventLogCalls

@@ -149,14 +149,14 @@ int32_t DlgInstance::Update() {
     bool eventOpen = false;
     if (firstStep) {
       if (node && mMode == eModeRun) {
-        EventLog::BeginEvent("DlgInstance", __LINE__);
-        EventLog::AddEventDatumSymbol("Executing Dialog Node", node->GetID().mID, 10, 0);
+        EventLogCalls::BeginEvent("DlgInstance", __LINE__);
+        EventLogCalls::AddEventDatumSymbol("Executing Dialog Node", node->GetID().mID, 10, 0);
         eventOpen = true;
       }
       current->NotifyBegin();
     }
     int32_t status = current->Update();
-    if (eventOpen) EventLog::EndEvent();
+    if (eventOpen) EventLogCalls::EndEvent();
     // A node that is still ready after its update counts as done, so that
     // this loop always moves on.
     if (status == kRunNodeReady) status = kRunNodeDone;

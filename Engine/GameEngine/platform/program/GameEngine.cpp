@@ -21,7 +21,11 @@
 #include "chore/InverseKinematicsBase.h"
 #include "core/Blowfish.h"
 #include "core/ScratchStack.h"
+#include "gamelogic/EventLogFileMgr.h"
 #include "gamelogic/EventLogMgr.h"
+#include "gamelogic/EventLogStore.h"
+#include "gamelogic/EventLogUploadMgr.h"
+#include "gamelogic/SessionEventLog.h"
 #include "gamelogic/SaveLoadManager.h"
 #include "dialog/dlg/Dlg.h"
 #include "dialog/dlg/DlgManager.h"
@@ -192,8 +196,9 @@ bool GameEngine::Initialize(const char* commandLine) {
   Thread::InitializeThreadData();
   EngineStep("ResourceAddress::InitializeLock");  // 6
   ResourceAddress::InitializeInterning();
-  EngineStep("EventLogMgr::Initialize");  // 7
-  EventLogMgr::Initialize();
+  EngineStep("EventLogMgr::Create");  // 7
+  EventLogMgr::Create();
+  SessionEventLog::SetBootTime(gEngineStartTime);
   EngineStep("RegisterEngineTypes");  // 8
   hooks.mpRegisterEngineTypes();
   // Animation and scene rendering reach the chores, the IK controllers, the
@@ -267,7 +272,16 @@ bool GameEngine::Initialize(const char* commandLine) {
   EngineStep("AsyncObjectLoader::Initialize");  // 36
   AsyncLoadManager::Initialize();
   EngineStep("EventStorageManager::Initialize");  // 37
-  // Provisional: there is no event storage yet.
+  EventLogFileMgr::Create();
+  EventLogUploadMgr::Create();
+  EventLogUploadMgr::SetConnectionTest([] {
+    KVPlatform* platform = KVPlatform::Get();
+    return platform && platform->IsConnectedToInternet();
+  });
+  EventLogStoreMgr::Create();
+  if (KVPlatform* platform = KVPlatform::Get(); platform && platform->IsUserSpaceAvailable()) {
+    SessionEventLog::OpenEngineLog();
+  }
   EngineStep("SoundSystem::Initialize");  // 38
   // Provisional: the facade keeps only the scenes' bank bookkeeping and
   // records play requests; the audio thread plays its start-up sounds.
@@ -362,7 +376,10 @@ void GameEngine::Shutdown() {
   EngineStep("Scene::RemoveAllScenes");  // 6
   Scene::RemoveAllScenes();
   EngineStep("EventLog_Store::ShutdownRegistry");  // 7
-  // Provisional: there is no event storage yet.
+  EventLogStoreMgr::Destroy();
+  EventLogFileMgr::Destroy();
+  EventLogUploadMgr::Destroy();
+  EventLogUploadMgr::SetConnectionTest(nullptr);
   EngineStep("LanguageDatabase::GetGameLangDB");  // 8
   LanguageDatabase::ReleaseGameLangDB();
   EngineStep("InputMapper::Shutdown");  // 9
@@ -458,7 +475,6 @@ void GameEngine::Shutdown() {
   ResourceFramer::Destroy();
   ResourcePatchSet::DestroyAll();
   ResourceLogicalLocation::ShutdownAll();
-  EventLogMgr::ClearPendingEvents();
   ResourceDirectory::DeleteAll();
   ResourceLogicalLocation::ForgetMaster();
   AsyncStreamManager::Destroy();
@@ -476,7 +492,7 @@ void GameEngine::Shutdown() {
   delete gConsole;
   gConsole = nullptr;
   EngineStep("Thread::ShutdownThreadData");  // 31
-  EventLogMgr::Shutdown();
+  EventLogMgr::Destroy();
   ResourceAddress::ShutdownInterning();
   Thread::ShutdownThreadData();
   EngineStep("Clear the initialised flag");  // 32

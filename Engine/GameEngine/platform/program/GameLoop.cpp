@@ -8,6 +8,7 @@
 #include "chore/WalkAnimator.h"
 #include "dialog/legacy/DialogManager.h"
 #include "containers/Periodic.h"
+#include "gamelogic/EventLogFileMgr.h"
 #include "gamelogic/EventLogMgr.h"
 #include "handles/FrameCounters.h"
 #include "handles/PropertySet.h"
@@ -201,8 +202,8 @@ bool GameEngine::Loop() {
     Periodic::UpdateAll();
     EngineStep("WalkAnimator::UpdateAll");  // 6.19
     WalkAnimator::UpdateAll();
-    // Provisional: event storage has no per-frame work yet.
     EngineStep("EventStorageManager::Update");  // 6.20
+    if (EventLogFileMgr* eventLogFiles = EventLogFileMgr::Get()) eventLogFiles->Update();
     EngineStep("EnginePostUpdate");  // 6.21
     if (gPostUpdateEnabled && hooks.mpFunctionExists("EnginePostUpdate")) hooks.mpCallFunctionByName("EnginePostUpdate");
     EngineStep("PropertySet::ProcessDeferredCallbacks");  // 6.22
@@ -231,7 +232,7 @@ bool GameEngine::Loop() {
   FrameStats::Get().EndFrame();
   EngineStep("Frame Time");  // 10
   if (timer.GetRealFrameTime() > 0.5f) {
-    EventLogMgr::AddEventDatumDouble("Frame Time", static_cast<double>(timer.GetRealFrameTime()), 10, 1);
+    EventLogMgr::AddEventDatumFloat("Frame Time", static_cast<double>(timer.GetRealFrameTime()), 10, 1);
   }
   EngineStep("Frame");  // 11
   EventLogMgr::AddEventDatumInt("Frame", timer.GetFrameNumber(), 0, 1);

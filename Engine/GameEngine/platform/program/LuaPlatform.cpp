@@ -200,9 +200,7 @@ int luaPlatformUnlockAchievement(lua_State* L) {
   const String id = TextArg(L, 1);
   lua_settop(L, 0);
   EventLogMgr::BeginEvent("LuaPlatform", __LINE__);
-  // Provisional: the event logs keep no Symbol values yet; the Symbol goes in
-  // as its 64-bit hash.
-  EventLogMgr::AddEventDatumInt("Achievement", static_cast<int64_t>(Symbol(id).GetCRC()), kEventLevel, 0);
+  EventLogMgr::AddEventDatumSymbol("Achievement", Symbol(id), kEventLevel, 0);
   Platform().UnlockAchievement(id);
   EventLogMgr::EndEvent();
   return 0;
@@ -361,9 +359,7 @@ int luaPlatformOpenURL(lua_State* L) {
     return 0;
   }
   EventLogMgr::BeginEvent("LuaPlatform", __LINE__);
-  // Provisional: the event logs keep no Symbol values yet; the Symbol goes in
-  // as its 64-bit hash.
-  EventLogMgr::AddEventDatumInt("Platform Open URL", static_cast<int64_t>(Symbol(url).GetCRC()), kEventLevel, 0);
+  EventLogMgr::AddEventDatumSymbol("Platform Open URL", Symbol(url), kEventLevel, 0);
   EventLogMgr::AddEventDatumInt("Time", static_cast<int64_t>(FrameTimer::Get().GetTotalTime()), kEventLevel, 2);
   EventLogMgr::EndEvent();
   Platform().OpenURL(url);

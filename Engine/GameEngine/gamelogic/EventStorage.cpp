@@ -1,0 +1,376 @@
+// EventStorage: adding events, stored ids, flushing pages, the storage's own
+// save, copy, delete and stored form.
+#include "gamelogic/EventStorage.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+
+#include "gamelogic/EventLogFileMgr.h"
+#include "gamelogic/SessionEventLog.h"
+#include "handles/HandleObjectInfo.h"
+#include "handles/ObjectCacheManager.h"
+#include "meta/MetaMemberDescription.h"
+#include "meta/MetaResource.h"
+#include "meta/MetaSerialize.h"
+#include "meta/MetaStream.h"
+#include "platform/base/Thread.h"
+#include "platform/base/Timer.h"
+#include "resources/AsyncStreamManager.h"
+#include "resources/DataStream.h"
+
+namespace {
+
+void OnStorageWriteDone(const AsyncStreamCompletion& completion) {
+  if (auto* storage = static_cast<EventStorage*>(completion.mParams.mpUserData)) storage->mPendingWrite = 0;
+}
+
+// "<name without extension>_Page<id>.epage"
+String MakePageName(const String& storageName, uint32_t id) {
+  String base = storageName;
+  base.RemoveExtension();
+  char number[16];
+  snprintf(number, sizeof(number), "%u", id);
+  return base + "_Page" + number + ".epage";
+}
+
+ResourceAddress StorageChildAddress(ResourceConcreteLocation& location, const String& name) {
+  return location.GetAddress().CreateChildAddress(Symbol(name));
+}
+
+// Holds the storage's lock with recording suspended on the calling thread,
+// so that nothing this thread records while the lock is held comes back
+// into a storage (and the registry lock is never taken under it).
+class StorageScope {
+ public:
+  explicit StorageScope(EventStorage& s) : mStorage(s) {
+    EventLogMgr::SuspendThread();
+    mStorage.GetLock().Enter();
+  }
+  ~StorageScope() {
+    mStorage.GetLock().Leave();
+    EventLogMgr::ResumeThread();
+  }
+  StorageScope(const StorageScope&) = delete;
+  StorageScope& operator=(const StorageScope&) = delete;
+
+ private:
+  EventStorage& mStorage;
+};
+
+}  // namespace
+
+const Symbol& EventStorage::GetParentIDKey() {
+  static const Symbol sKey("EventParentID");
+  return sKey;
+}
+
+EventStorage::EventStorage(EventLogFileMgr* fileMgr)
+    : mSessionID(static_cast<uint64_t>(SessionEventLog::GetBootTime())), mpFileMgr(fileMgr) {}
+
+EventStorage::~EventStorage() {
+  if (mPendingWrite) {
+    if (AsyncStreamManager* manager = AsyncStreamManager::Get()) manager->Cancel(mPendingWrite);
+    mPendingWrite = 0;
+  }
+  delete mpCurrentPage;
+  mpCurrentPage = nullptr;
+}
+
+void EventStorage::WaitForPendingWrite() {
+  if (!mPendingWrite) return;
+  if (AsyncStreamManager* manager = AsyncStreamManager::Get()) manager->Wait(mPendingWrite);
+  mPendingWrite = 0;
+}
+
+EventStoragePage* EventStorage::MakeCurrentPage() {
+  if (!mpCurrentPage) {
+    mpCurrentPage = new (std::nothrow) EventStoragePage(EventStoragePage::ClampPageSize(mEventStoragePageSize));
+    if (mpCurrentPage) mpCurrentPage->mpFileMgr = mpFileMgr;
+  }
+  return mpCurrentPage;
+}
+
+uint32_t EventStorage::ReserveStoredID(uint32_t engineID) {
+  auto found = mIdMap.find(engineID);
+  if (found != mIdMap.end()) return found->second;
+  const uint32_t id = ++mLastEventID;
+  mIdMap[engineID] = id;
+  return id;
+}
+
+uint32_t EventStorage::TakeStoredID(uint32_t engineID) {
+  auto found = mIdMap.find(engineID);
+  if (found != mIdMap.end()) return found->second;
+  return ++mLastEventID;
+}
+
+void EventStorage::AddEvent(const EventLogFilter& keys, const EventLoggerEvent& live) {
+  mLock.Enter();
+  EventStoragePage* page = MakeCurrentPage();
+  if (page) page->AddEvent(*this, keys, live);
+  const bool flush = page && page->IsFull() && Thread::IsMainThread();
+  mLock.Leave();
+  // On other threads a full page keeps growing until the main thread adds one.
+  if (flush) FlushPage();
+}
+
+void EventStorage::ForgetEventID(const EventLoggerEvent& live) {
+  mLock.Enter();
+  mIdMap.erase(live.mEventID);
+  mLock.Leave();
+}
+
+void EventStorage::FlushPage() {
+  StorageScope scope(*this);
+  Ptr<ResourceConcreteLocation> location;
+  if (mpOwnHandleInfo) location = mpOwnHandleInfo->GetLocation();
+  if (!location) {
+    // A log without a file keeps a rolling window of its newest events.
+    if (mpCurrentPage) mpCurrentPage->Trim(false);
+    return;
+  }
+  if (!mpCurrentPage) return;
+  if (mPages.GetSize() > 0 && mPages[mPages.GetSize() - 1].mMaxEventID >= mLastEventID) return;
+  if (mPages.GetSize() == 0) mPages.Reserve(4);
+  PageEntry* added = mPages.AddDefault();
+  if (!added) return;
+  const int32_t index = mPages.GetSize() - 1;
+  added->mMaxEventID = mLastEventID;
+  EventStoragePage* page = mpCurrentPage;
+  mpCurrentPage = nullptr;
+  const String name = MakePageName(mName, mLastEventID);
+  page->mFlushedNameOnDisk = name;
+  bool written = false;
+  if (location->CreateResource(name, eResourceAccess_Write)) {
+    SaveRequest request;
+    request.mName = Symbol(name);
+    request.mpLocation = location;
+    written = EventStoragePage::OnSave(page, GetTypeDescription<EventStoragePage>(), nullptr, &request) ==
+              eMetaOpResult_Succeeded;
+  }
+  ObjectCacheManager* cache = ObjectCacheManager::Get();
+  if (written && cache) {
+    mPages[index].mhPage =
+        Handle<EventStoragePage>(cache->AddObject(StorageChildAddress(*location, name), page, GetTypeDescription<EventStoragePage>()));
+    HandleObjectInfo* record = mPages[index].mhPage.GetHandleObjectInfo();
+    if (record && !record->GetLocation()) record->SetLocation(location);
+  }
+  if (!mPages[index].mhPage.GetHandleObjectInfo()) delete page;  // its events are lost; the entry stays empty
+  mpOwnHandleInfo->Save();
+}
+
+int32_t EventStorage::GetApproxSizeOnDisk() {
+  int32_t result = 0;
+  Ptr<DataStream> bytes = Meta::SerializeToMemory(this, GetTypeDescription<EventStorage>(),
+                                                  Symbol("EventStorage::GetApproxSizeOnDisk()"), 1, &result);
+  if (!bytes) return 0;
+  const uint64_t size = bytes->GetSize();
+  return size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
+}
+
+void EventStorage::RemovePageEntry(int32_t index) {
+  if (index < 0 || index >= mPages.GetSize()) return;
+  Handle<EventStoragePage> page = mPages[index].mhPage;
+  mPages.RemoveElement(index);
+  ObjectCacheManager* cache = ObjectCacheManager::Get();
+  if (cache && page.GetHandleObjectInfo()) cache->DeleteResource(page);
+}
+
+// --- Meta-operations --------------------------------------------------------------------------
+
+int32_t EventStorage::OnSerialize(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pUserData) {
+  auto* storage = static_cast<EventStorage*>(pObj);
+  auto* stream = static_cast<MetaStream*>(pUserData);
+  if (!storage || !stream) return eMetaOpResult_Failed;
+  StorageScope scope(*storage);
+  const bool reading = stream->GetMode() == MetaStream::eMode_Read;
+  const int32_t members = Meta::SerializeMembers(pObj, d, m, pUserData);
+  if (!Meta::IsSuccess(members)) return members;
+  if (reading) {
+    // A stored page size of 0 or less means the default; a huge one is capped.
+    if (storage->mEventStoragePageSize < 0) storage->mEventStoragePageSize = 0;
+    storage->mEventStoragePageSize = std::min(storage->mEventStoragePageSize, EventStoragePage::kMaxHeapPageSize);
+  }
+  bool hasPage = storage->mpCurrentPage != nullptr;
+  stream->SerializeBool(&hasPage);
+  if (!hasPage) return stream->HasReadFault() ? eMetaOpResult_Failed : eMetaOpResult_Succeeded;
+  if (reading && !storage->mpCurrentPage) {
+    storage->mpCurrentPage =
+        new (std::nothrow) EventStoragePage(EventStoragePage::ClampPageSize(storage->mEventStoragePageSize));
+    if (!storage->mpCurrentPage) return eMetaOpResult_OutOfMemory;
+  }
+  return storage->mpCurrentPage->SerializeBody(*stream) ? eMetaOpResult_Succeeded : eMetaOpResult_Failed;
+}
+
+int32_t EventStorage::OnSave(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pUserData) {
+  auto* storage = static_cast<EventStorage*>(pObj);
+  auto* request = static_cast<SaveRequest*>(pUserData);
+  if (!storage || !request) return eMetaOpResult_Failed;
+  StorageScope scope(*storage);
+  if (storage->mpFileMgr) {
+    const int32_t size = storage->GetApproxSizeOnDisk();
+    if (!storage->mpFileMgr->MakeRoom(storage->mName, size)) return eMetaOpResult_Failed;
+    const int32_t r = Meta::SaveToResourceAsync(pObj, d, m, request, &storage->mPendingWrite, &OnStorageWriteDone);
+    if (r == eMetaOpResult_Succeeded) storage->mpFileMgr->RecordFileSize(storage->mName, size);
+    return r;
+  }
+  int32_t r = Meta::SaveToResourceAsync(pObj, d, m, request, &storage->mPendingWrite, &OnStorageWriteDone);
+  if (r != eMetaOpResult_Succeeded) return r;
+  for (PageEntry& entry : storage->mPages) {
+    // A page that was never written has nothing to save.
+    if (entry.mhPage.GetHandleObjectInfo() && !entry.mhPage.SaveObject()) r = eMetaOpResult_Failed;
+  }
+  return r;
+}
+
+int32_t EventStorage::OnCopy(void*, MetaClassDescription* d, MetaMemberDescription* m, void* pUserData) {
+  auto* request = static_cast<CopyRequest*>(pUserData);
+  if (!request || !request->mpHandleObjectInfo || !request->mpDestinationLocation) return eMetaOpResult_Failed;
+  request->mpHandleObjectInfo->Load();
+  auto* source = static_cast<EventStorage*>(request->mpHandleObjectInfo->mpObject);
+  if (!source) return eMetaOpResult_Failed;
+  ResourceConcreteLocation& target = *request->mpDestinationLocation;
+  if (!target.CreateResource(request->mDestinationName, eResourceAccess_Write)) return eMetaOpResult_Failed;
+  auto* copy = new (std::nothrow) EventStorage(nullptr);
+  if (!copy) return eMetaOpResult_OutOfMemory;
+  StorageScope scope(*source);
+  copy->mVersion = source->mVersion;
+  copy->mLastEventID = source->mLastEventID;
+  copy->mEventStoragePageSize = source->mEventStoragePageSize;
+  copy->mSessionID = static_cast<uint64_t>(GetSystemTimeSeconds());
+  copy->mName = request->mDestinationName;
+  copy->mPages.Reserve(std::max(1, source->mPages.GetSize()));
+  if (source->mpCurrentPage) {
+    copy->MakeCurrentPage();
+    if (copy->mpCurrentPage) {
+      copy->mpCurrentPage->mpFileMgr = source->mpCurrentPage->mpFileMgr;
+      copy->mpCurrentPage->CopyFrom(*source->mpCurrentPage);
+      copy->mpCurrentPage->mSessionID = copy->mSessionID;
+    }
+  }
+  request->mpObject = copy;
+  bool allCopied = true;
+  ObjectCacheManager* cache = ObjectCacheManager::Get();
+  for (const PageEntry& entry : source->mPages) {
+    PageEntry* added = copy->mPages.AddDefault();
+    if (!added) return eMetaOpResult_OutOfMemory;
+    added->mMaxEventID = entry.mMaxEventID;
+    const String pageName = MakePageName(copy->mName, entry.mMaxEventID);
+    CopyRequest pageCopy;
+    pageCopy.mpHandleObjectInfo = entry.mhPage.GetHandleObjectInfo();
+    pageCopy.mSourceName = entry.mhPage.GetObjectName();
+    pageCopy.mDestinationName = pageName;
+    pageCopy.mpDestinationLocation = request->mpDestinationLocation;
+    const bool copied = pageCopy.mpHandleObjectInfo &&
+                        EventStoragePage::OnCopy(nullptr, GetTypeDescription<EventStoragePage>(), nullptr, &pageCopy) ==
+                            eMetaOpResult_Succeeded;
+    auto* pageObject = static_cast<EventStoragePage*>(pageCopy.mpObject);
+    if (copied && cache && pageObject) {
+      pageObject->mSessionID = copy->mSessionID;
+      Handle<EventStoragePage>& added = copy->mPages[copy->mPages.GetSize() - 1].mhPage;
+      added = Handle<EventStoragePage>(
+          cache->AddObject(StorageChildAddress(target, pageName), pageObject, GetTypeDescription<EventStoragePage>()));
+      HandleObjectInfo* record = added.GetHandleObjectInfo();
+      if (record && !record->GetLocation()) record->SetLocation(request->mpDestinationLocation);
+    } else {
+      delete pageObject;
+      allCopied = false;
+    }
+  }
+  if (!allCopied) return eMetaOpResult_Failed;
+  SaveRequest save;
+  save.mName = Symbol(request->mDestinationName);
+  save.mpLocation = request->mpDestinationLocation;
+  return OnSave(copy, d, m, &save);
+}
+
+int32_t EventStorage::OnDelete(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pUserData) {
+  auto* request = static_cast<DeleteRequest*>(pUserData);
+  if (!request || !request->mpLocation || !request->mpHandleObjectInfo) return eMetaOpResult_Failed;
+  auto* storage = static_cast<EventStorage*>(pObj);
+  if (!storage) {
+    request->mpHandleObjectInfo->Load();
+    storage = static_cast<EventStorage*>(request->mpHandleObjectInfo->mpObject);
+  }
+  if (!storage) return eMetaOpResult_Failed;
+  storage->WaitForPendingWrite();
+  if (!request->mpLocation->DeleteResource(request->mName)) return eMetaOpResult_Failed;
+  ObjectCacheManager* cache = ObjectCacheManager::Get();
+  bool all = true;
+  for (PageEntry& entry : storage->mPages) {
+    if (!cache || !cache->DeleteResource(entry.mhPage)) all = false;
+  }
+  return all ? eMetaOpResult_Succeeded : eMetaOpResult_Failed;
+}
+
+int32_t EventStorage::OnSetObjectName(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pUserData) {
+  auto* storage = static_cast<EventStorage*>(pObj);
+  if (storage && pUserData) storage->mName = *static_cast<const String*>(pUserData);
+  return eMetaOpResult_Succeeded;
+}
+
+int32_t EventStorage::OnAddToCache(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pUserData) {
+  const int32_t r = HandleObjectInfo::AttachEmbeddedObjects(pObj, d, m, pUserData);
+  auto* storage = static_cast<EventStorage*>(pObj);
+  auto* record = static_cast<HandleObjectInfo*>(pUserData);
+  if (r == eMetaOpResult_Succeeded && storage && record) {
+    record->SetLocked(true);
+    storage->mpOwnHandleInfo = record;
+  }
+  return eMetaOpResult_Succeeded;
+}
+
+int32_t EventStorage::OnTouchHandles(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pUserData) {
+  auto* storage = static_cast<EventStorage*>(pObj);
+  const float priority = pUserData ? *static_cast<const float*>(pUserData) : 0.0f;
+  if (storage) {
+    for (PageEntry& entry : storage->mPages) {
+      if (HandleObjectInfo* info = entry.mhPage.GetHandleObjectInfo()) info->SetPriority(priority);
+    }
+  }
+  return eMetaOpResult_Succeeded;
+}
+
+void MetaBuilder<EventStorage>::BuildTypeDescription(MetaClassDescription& d) {
+  d.mpExt = "estore";
+  static MetaOperationDescription sOps[7];
+  MetaOperationList ops(d, sOps);
+  ops.Add(eMetaOp_Save, &EventStorage::OnSave);
+  ops.Add(eMetaOp_CopyResource, &EventStorage::OnCopy);
+  ops.Add(eMetaOp_DeleteResource, &EventStorage::OnDelete);
+  ops.Add(eMetaOp_Serialize, &EventStorage::OnSerialize);
+  ops.Add(eMetaOp_SetObjectName, &EventStorage::OnSetObjectName);
+  ops.Add(eMetaOp_AddToCache, &EventStorage::OnAddToCache);
+  ops.Add(eMetaOp_TouchHandles, &EventStorage::OnTouchHandles);
+  static MetaMemberDescription sMembers[6];
+  MetaMemberList<EventStorage> members(d, sMembers);
+  members.Add("mVersion", &EventStorage::mVersion);
+  members.Add("mSessionID", &EventStorage::mSessionID);
+  members.Add("mPages", &EventStorage::mPages);
+  members.Add("mName", &EventStorage::mName);
+  members.Add("mLastEventID", &EventStorage::mLastEventID);
+  members.Add("mEventStoragePageSize", &EventStorage::mEventStoragePageSize);
+}
+
+void MetaBuilder<EventStorage::PageEntry>::BuildTypeDescription(MetaClassDescription& d) {
+  static MetaMemberDescription sMembers[2];
+  MetaMemberList<EventStorage::PageEntry> members(d, sMembers);
+  members.Add("mhPage", &EventStorage::PageEntry::mhPage);
+  members.Add("mMaxEventID", &EventStorage::PageEntry::mMaxEventID);
+}
+
+namespace EventStorageTypes {
+
+namespace {
+int32_t AnswerOne(void*, MetaClassDescription*, MetaMemberDescription*, void*) { return eMetaOpResult_Succeeded; }
+}  // namespace
+
+void RegisterIntrinsicOp14() {
+  static MetaOperationDescription sInt[1], sFloat[1], sBool[1];
+  MetaOperationList(*GetTypeDescription<int32_t>(), sInt).Add(14, &AnswerOne);
+  MetaOperationList(*GetTypeDescription<float>(), sFloat).Add(14, &AnswerOne);
+  MetaOperationList(*GetTypeDescription<bool>(), sBool).Add(14, &AnswerOne);
+}
+
+}  // namespace EventStorageTypes

@@ -1,0 +1,223 @@
+// Event storage: stored ids and "EventParentID", page names and flushing, the
+// full-page rule and the rolling window of a storage without a file, the
+// stored event's bytes, the "estore" round trip with its page size, queries
+// and the deletion of id ranges.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "gamelogic/EventLogTestSupport.h"
+#include "meta/MetaResource.h"
+#include "meta/MetaStream.h"
+#include "resources/DataStream.h"
+
+namespace eventstoragetest {
+
+using eventlogtest::EventLogFixture;
+
+std::vector<uint8_t> Bytes(const Ptr<DataStream>& stream) {
+  std::vector<uint8_t> bytes(static_cast<size_t>(stream->GetSize()));
+  DataStreamCursor cursor(stream);
+  cursor.ReadExact(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  return bytes;
+}
+
+template <class T>
+void Put(std::vector<uint8_t>& out, T value) {
+  const auto* p = reinterpret_cast<const uint8_t*>(&value);
+  out.insert(out.end(), p, p + sizeof(T));
+}
+
+class EventStorageTest : public EventLogFixture {
+ protected:
+  EventLog_Store* Store(const char* name, Handle<EventStorage> storage, std::initializer_list<const char*> keys) {
+    Set<Symbol> set;
+    for (const char* k : keys) set.insert(Symbol(k));
+    EventLogStoreMgr::Get()->CreateStore(String(name), storage, set, set);
+    return EventLogStoreMgr::Get()->Find(String(name));
+  }
+  static std::vector<uint32_t> Ids(EventStorage& s) {
+    std::vector<uint32_t> ids;
+    for (auto it = EventStorage::Iterator::Begin(s); !it.AtEnd(); it.Next()) ids.push_back(it.GetEvent()->mEventID);
+    return ids;
+  }
+};
+
+TEST_F(EventStorageTest, StoredIdsNameTheirParentAndPagesAreNamedAfterTheLastId) {
+  Handle<EventStorage> h = MakeStorage("session_1699999999.estore");
+  Store("log", h, {"n", "EventParentID"});
+  EventStorage& s = *h.Get();
+  EventLogMgr::BeginEvent(__FILE__, __LINE__);   // parent, stored after its child
+  Record("n", 1);
+  EventLogMgr::AddEventDatumInt(Symbol("n"), 2, 10, 0);
+  EventLogMgr::EndEvent();
+  ASSERT_EQ(Ids(s), (std::vector<uint32_t>{2, 1}));
+  EventLoggerEvent* child = s.GetCurrentPage()->GetFirstEvent();
+  EventKey* parentKey = child->FindKey(EventStorage::GetParentIDKey());
+  ASSERT_NE(parentKey, nullptr);
+  EXPECT_EQ(child->mpFirstKey, parentKey) << "the new key goes to the front";
+  EXPECT_EQ(parentKey->mpFirstValue->mInt, 1);
+  for (int i = 3; i <= 57; ++i) Record("n", i);
+  EXPECT_EQ(s.mLastEventID, 57u);
+  s.FlushPage();
+  ASSERT_EQ(s.mPages.GetSize(), 1);
+  EXPECT_EQ(s.mPages[0].mMaxEventID, 57u);
+  EXPECT_EQ(s.GetCurrentPage(), nullptr);
+  s.FlushPage();  // no new id: nothing more
+  EXPECT_EQ(s.mPages.GetSize(), 1);
+  s.mPages[0].mhPage->WaitForPendingWrite();
+  s.WaitForPendingWrite();
+  EXPECT_TRUE(UserFileExists("session_1699999999_Page57.epage"));
+  EXPECT_EQ(Ids(s).size(), 57u) << "the walk reads the flushed page";
+}
+
+TEST_F(EventStorageTest, KeyFilterWithoutParentKeyStillReservesTheParentsId) {
+  Handle<EventStorage> h = MakeStorage("a.estore");
+  Store("log", h, {"child"});
+  EventLogMgr::BeginEvent(__FILE__, __LINE__);
+  Record("child", 1);
+  EventLogMgr::AddEventDatumInt(Symbol("other"), 1, 10, 0);  // the parent is not kept
+  EventLogMgr::EndEvent();
+  EventStorage& s = *h.Get();
+  ASSERT_EQ(Ids(s), (std::vector<uint32_t>{2}));
+  EXPECT_EQ(s.GetCurrentPage()->GetFirstEvent()->FindKey(EventStorage::GetParentIDKey()), nullptr);
+  EXPECT_EQ(s.mLastEventID, 2u);
+}
+
+TEST_F(EventStorageTest, AFullPageFlushesOnTheMainThreadAndAFilelessLogKeepsItsNewest) {
+  Handle<EventStorage> h = MakeStorage("full.estore");
+  Store("log", h, {});
+  EventStorage& s = *h.Get();
+  int added = 0;
+  while (s.mPages.GetSize() == 0 && added < 5000) Record("n", ++added);
+  ASSERT_EQ(s.mPages.GetSize(), 1);
+  EXPECT_EQ(s.mPages[0].mMaxEventID, static_cast<uint32_t>(added));
+  s.mPages[0].mhPage->WaitForPendingWrite();
+
+  // A storage with no location trims instead, heap page by heap page.
+  auto* loose = new EventStorage(nullptr);
+  Handle<EventStorage> kv(ObjectCacheManager::Get()->AddObject(ResourceAddress("loose.estore", eResourceAddressScheme_KVCache),
+                                                              loose, GetTypeDescription<EventStorage>()));
+  Store("loose", kv, {});
+  for (int i = 0; i < 3 * added; ++i) Record("n", i);
+  EXPECT_LE(loose->GetCurrentPage()->GetHeap().GetPageCount(), 4);
+  const std::vector<uint32_t> ids = Ids(*loose);
+  ASSERT_FALSE(ids.empty());
+  EXPECT_GT(ids.front(), 1u) << "the oldest events went";
+  EXPECT_EQ(ids.back(), loose->mLastEventID);
+  EXPECT_EQ(loose->mPages.GetSize(), 0);
+}
+
+TEST_F(EventStorageTest, AStoredEventsBytes) {
+  EventStorage storage;
+  EventLogFilter all;
+  EventStoragePage written;
+  EventLoggerEvent live(&written.GetHeap());
+  live.mEventID = 0;
+  live.AddDatum(Symbol("k"), EventValue::MakeInt(0x0102030405060708, 10), 0);
+  ASSERT_NE(written.AddEvent(storage, all, live), nullptr);
+  int32_t result = 0;
+  Ptr<DataStream> bytes = Meta::SerializeToMemory(&written, GetTypeDescription<EventStoragePage>(), Symbol("p.epage"), 0, &result);
+  ASSERT_TRUE(bytes);
+  std::vector<uint8_t> expected;
+  Put<uint32_t>(expected, 1);   // stored id
+  Put<int32_t>(expected, 10);   // severity
+  Put<uint32_t>(expected, 4 + 4 + 4 + 8 + 4 + 1 + 8 + 1);  // block size, itself included
+  Put<uint32_t>(expected, 1);   // keys
+  Put<uint32_t>(expected, 0);
+  Put<uint64_t>(expected, Symbol("k").GetCRC());
+  Put<uint32_t>(expected, 1);   // values
+  Put<uint8_t>(expected, 1);    // kind: integer
+  Put<int64_t>(expected, 0x0102030405060708);
+  Put<int8_t>(expected, 10);
+  const std::vector<uint8_t> all_bytes = Bytes(bytes);
+  EXPECT_NE(std::search(all_bytes.begin(), all_bytes.end(), expected.begin(), expected.end()), all_bytes.end());
+}
+
+TEST_F(EventStorageTest, EstoreRoundTripWithItsCurrentPageAndPageSizes) {
+  struct Case {
+    int32_t mStored;
+    int32_t mRead;
+    size_t mHeapPage;
+  } cases[] = {{0, 0, 8192}, {5120, 5120, 5120}, {-5, 0, 8192}, {1 << 30, EventStoragePage::kMaxHeapPageSize, 1 << 20}};
+  for (const Case& c : cases) {
+    EventStorage source;
+    source.mName = "r.estore";
+    source.mEventStoragePageSize = c.mStored;
+    EventLoggerEvent live(nullptr);
+    LinearHeap heap(4096);
+    live.mpDataHeap = &heap;
+    live.AddDatum(Symbol("k"), EventValue::MakeSymbol(Symbol("v"), 10), 0);
+    source.AddEvent(EventLogFilter(), live);
+    int32_t result = 0;
+    Ptr<DataStream> bytes = Meta::SerializeToMemory(&source, GetTypeDescription<EventStorage>(), Symbol("r.estore"), 0, &result);
+    ASSERT_TRUE(bytes);
+    MetaStream stream;
+    ASSERT_TRUE(stream.Open(bytes, MetaStream::eMode_Read, 0));
+    EventStorage read;
+    EXPECT_TRUE(Meta::IsSuccess(Meta::PerformSerialize(&read, GetTypeDescription<EventStorage>(), nullptr, &stream)));
+    EXPECT_EQ(read.mEventStoragePageSize, c.mRead);
+    ASSERT_NE(read.GetCurrentPage(), nullptr);
+    EXPECT_EQ(read.GetCurrentPage()->GetHeap().GetPageSize(), c.mHeapPage);
+    EXPECT_EQ(read.GetCurrentPage()->GetEventCount(), 1);
+    EXPECT_EQ(read.mSessionID, static_cast<uint64_t>(eventlogtest::kBootTime));
+    EventKey* k = read.GetCurrentPage()->GetFirstEvent()->FindKey(Symbol("k"));
+    ASSERT_NE(k, nullptr);
+    EXPECT_TRUE(*k->mpFirstValue == EventValue::MakeSymbol(Symbol("v"), 0));
+  }
+}
+
+TEST_F(EventStorageTest, QueriesMatchKindsAndDeletionCutsPagesAndTheCurrentPage) {
+  Handle<EventStorage> h = MakeStorage("q.estore");
+  Store("log", h, {});
+  EventStorage& s = *h.Get();
+  for (int i = 1; i <= 70; ++i) {
+    if (i == 5) {
+      EventLogMgr::BeginEvent(__FILE__, __LINE__);
+      EventLogMgr::AddEventDatumFloat(Symbol("n"), 5.0, 10, 0);
+      EventLogMgr::AddEventDatumInt(Symbol("n"), 5, 10, 0);
+      EventLogMgr::EndEvent();
+    } else {
+      Record("n", i);
+    }
+    if (i == 20 || i == 40 || i == 60) s.FlushPage();
+  }
+  std::vector<EventStorage::Query> query(2);
+  query[0].mTag = Symbol("n");
+  query[0].mValue = EventValue::MakeInt(5, 10);
+  query[1].mTag = Symbol("n");
+  query[1].mValue.mLevel = -1;
+  const std::vector<EventStorage::Match> matches = s.RunQuery({query[0]});
+  ASSERT_EQ(matches.size(), 1u) << "the integer 5, not the double 5.0";
+  EXPECT_EQ(matches[0].mEventID, 5u);
+  EXPECT_EQ(matches[0].mValue.mKind, EventValue::eKind_Int);
+  EXPECT_EQ(s.RunQuery(query).size(), 72u) << "both conditions on event 5, the open one on every value";
+
+  s.DeleteEventsInRange(100, 4294967295u);  // beyond every id: nothing changes
+  EXPECT_EQ(Ids(s).size(), 70u);
+  s.DeleteEventsInRange(30, 4294967295u);
+  ASSERT_EQ(s.mPages.GetSize(), 2);
+  EXPECT_EQ(s.GetCurrentPage()->GetEventCount(), 0);
+  const std::vector<uint32_t> ids = Ids(s);
+  ASSERT_EQ(ids.size(), 29u);
+  EXPECT_EQ(ids.back(), 29u);
+  EXPECT_EQ(s.mLastEventID, 70u) << "ids are not reused";
+  s.DeleteEventsInRange(21, 4294967295u);  // the second page empties and goes with its entry
+  EXPECT_EQ(s.mPages.GetSize(), 1);
+  EXPECT_EQ(s.FindFirstEvent(Symbol("n"), EventValue::MakeInt(20, 10))->mEventID, 20u);
+  EXPECT_EQ(s.FindFirstEvent(Symbol("n"), EventValue::MakeInt(25, 10)), nullptr);
+}
+
+TEST_F(EventStorageTest, ValueConversions) {
+  EXPECT_EQ(EventValue::MakeInt(42, 0).ToSymbol(), Symbol("42"));
+  EXPECT_EQ(EventValue::MakeDouble(0.5, 0).ToSymbol(), Symbol("0.5"));
+  EXPECT_EQ(EventValue::MakeSymbol(Symbol("x"), 0).ToSymbol(), Symbol("x"));
+  EXPECT_EQ(EventValue::MakeDouble(-2.9, 0).AsInt64(), -2);
+  EXPECT_EQ(EventValue::MakeInt(3, 0).AsDouble(), 3.0);
+  EXPECT_FALSE(EventValue::MakeDouble(std::nan(""), 0) == EventValue::MakeDouble(std::nan(""), 0));
+}
+
+}  // namespace eventstoragetest
