@@ -321,6 +321,17 @@ target_compile_options(chorebuild PRIVATE ${ENGINE_WARNINGS})
 target_link_libraries(chorebuild PRIVATE chorebuildlib toolcommon)
 set_target_properties(chorebuild PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
+# The particle writer: "sprite" and "particle" resources from small
+# descriptions, written by the engine's serialiser.
+add_library(particlebuildlib STATIC ${CMAKE_SOURCE_DIR}/Engine/Tools/particlebuild/ParticleDescription.cpp)
+target_include_directories(particlebuildlib PUBLIC ${CMAKE_SOURCE_DIR}/Engine/Tools/particlebuild)
+target_compile_options(particlebuildlib PRIVATE ${ENGINE_WARNINGS})
+target_link_libraries(particlebuildlib PUBLIC GameEngineLib)
+add_executable(particlebuild ${CMAKE_SOURCE_DIR}/Engine/Tools/particlebuild/ParticleBuild.cpp)
+target_compile_options(particlebuild PRIVATE ${ENGINE_WARNINGS})
+target_link_libraries(particlebuild PRIVATE particlebuildlib toolcommon)
+set_target_properties(particlebuild PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
 # The dialog writer: node dialogs ("dlog") are made from small descriptions
 # (folders, chains of nodes of every kind, children, conditions, lines and
 # properties) and written by the engine's serialiser; the dialog tests make
