@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/JobCounter.h"
+#include "platform/base/ThreadPool.h"
 #include "render/device/R7VertexBuffer.h"
 #include "simulation/ParticleTestSupport.h"
 
@@ -28,7 +30,7 @@ class ParticleFillTest : public ParticleFixture {
     else
       RenderDevice::ClearCapability(RenderDevice::eCap_VertexTextures);
   }
-  ParticleBucketKey Key(int32_t alphaMode = 1) {
+  ParticleBucketKey MakeKey(int32_t alphaMode = 1) {
     ParticleBucketKey key;
     key.mhSprite = mhSprite;
     key.mhProperties = mhProperties;
@@ -96,7 +98,7 @@ TEST_F(ParticleFillTest, TheVariantFollowsFaceDirectionAndVertexFetch) {
   const Case cases[] = {{false, true, 0, 60}, {false, false, 1, 60}, {true, true, 2, 76}, {true, false, 3, 76}};
   for (const Case& c : cases) {
     SetVertexFetch(c.mFetch);
-    ParticleBucketKey key = Key();
+    ParticleBucketKey key = MakeKey();
     key.mbFaceDirection = c.mFace;
     std::unique_ptr<ParticleBucket> bucket(CreateParticleBucket(key, Particles()));
     EXPECT_EQ(bucket->GetVariant(), c.mVariant);
@@ -121,7 +123,7 @@ TEST_F(ParticleFillTest, BlendClassesChooseStatesAndPasses) {
       {5, true, 5, 0, 0, 15, 1},   // blended at low resolution
   };
   for (const Case& c : cases) {
-    ParticleBucketKey key = Key(c.mAlphaMode);
+    ParticleBucketKey key = MakeKey(c.mAlphaMode);
     key.mbLowResolution = c.mLowResolution;
     std::unique_ptr<ParticleBucket> bucket(CreateParticleBucket(key, Particles()));
     const R7RenderStateBlock& s = bucket->GetRenderState();
@@ -137,7 +139,7 @@ TEST_F(ParticleFillTest, BlendClassesChooseStatesAndPasses) {
   }
   // "Default" takes the sprite's mode.
   mhSprite.Get()->mBlendMode.mVal = 0;
-  std::unique_ptr<ParticleBucket> bucket(CreateParticleBucket(Key(-1), Particles()));
+  std::unique_ptr<ParticleBucket> bucket(CreateParticleBucket(MakeKey(-1), Particles()));
   EXPECT_EQ(bucket->GetBlendMode(), 0);
   EXPECT_EQ(bucket->GetRenderState().GetField(R7RenderStateBlock::eZWriteEnable), 1u);
 }
@@ -162,7 +164,7 @@ TEST_F(ParticleFillTest, EffectFeatureBitsFollowTheKeyTheDeviceAndTheScene) {
   for (const Case& c : cases) {
     SetVertexFetch(c.mFetch);
     mScene.mbFXColorEnabled = c.mFXColour;
-    ParticleBucketKey key = Key();
+    ParticleBucketKey key = MakeKey();
     key.mbFaceDirection = c.mFace;
     key.mbSpriteAnimationSmooth = c.mSmooth;
     key.mbLowResolution = c.mLow;
@@ -176,7 +178,7 @@ TEST_F(ParticleFillTest, EffectFeatureBitsFollowTheKeyTheDeviceAndTheScene) {
 
 TEST_F(ParticleFillTest, AViewGetsTheParticlesInItsFadeRangeFarthestFirst) {
   SetVertexFetch(true);
-  std::unique_ptr<ParticleBucket> bucket(CreateParticleBucket(Key(), Particles()));
+  std::unique_ptr<ParticleBucket> bucket(CreateParticleBucket(MakeKey(), Particles()));
   ASSERT_EQ(bucket->GetVariant(), 0);
   Spawn(*bucket, Vector3(0, 0, -0.5f));     // exactly at the near fade end: not drawn
   Spawn(*bucket, Vector3(0, 0, -300.0f));   // exactly at the far fade end: not drawn
@@ -243,7 +245,7 @@ TEST_F(ParticleFillTest, CpuSamplingAppliesThePropertyAnimation) {
     v[11] = 0.5f;                          // alpha
   }
   properties->mAnimations[0].mpSamples = samples;
-  std::unique_ptr<ParticleBucket> bucket(CreateParticleBucket(Key(), Particles()));
+  std::unique_ptr<ParticleBucket> bucket(CreateParticleBucket(MakeKey(), Particles()));
   ASSERT_EQ(bucket->GetVariant(), 1);
   Spawn(*bucket, Vector3(0, 0, -10.0f), 2.0f, 2.0f, 1.0f);  // at 2 of 2 samples x 1 / 4: 0.5
   ASSERT_EQ(Fill(*bucket, Identity()), 1);
@@ -279,7 +281,7 @@ TEST_F(ParticleFillTest, CpuSamplingAppliesThePropertyAnimation) {
 
 TEST_F(ParticleFillTest, FaceDirectionCarriesVelocityAndScaleBySpeed) {
   SetVertexFetch(true);
-  ParticleBucketKey key = Key();
+  ParticleBucketKey key = MakeKey();
   key.mbFaceDirection = true;
   std::unique_ptr<ParticleBucket> bucket(CreateParticleBucket(key, Particles()));
   ASSERT_EQ(bucket->GetVariant(), 2);
@@ -293,6 +295,60 @@ TEST_F(ParticleFillTest, FaceDirectionCarriesVelocityAndScaleBySpeed) {
   EXPECT_EQ(Floats(3, 76, 68)[0], -1.0f);
   EXPECT_EQ(Floats(3, 76, 68)[1], 1.0f);
   bucket->ReleaseParticles();
+}
+
+TEST_F(ParticleFillTest, AnEmitterMayGoWhileItsBucketsJobsRun) {
+  ThreadPool::CreateDefaultPools(2);
+  AddAgent("fountain", mEmitterModule);
+  Key<float>("fountain", "Emitter - Spawn Burst Duration", 0.0f);
+  Key<float>("fountain", "Emitter - Spawn Rate", 500.0f);
+  Key<float>("fountain", "Emitter - PP Lifespan Min", 5.0f);
+  Key<float>("fountain", "Emitter - PP Lifespan Max", 5.0f);
+  Key<float>("fountain", "Emitter - Fade Near End", -1000.0f);
+  Particles()->Update(0.1f);
+  ParticleEmitter* emitter = Emitter("fountain");
+  ASSERT_NE(emitter, nullptr);
+  ParticleBucket* bucket = emitter->GetBucket();
+  ASSERT_NE(bucket, nullptr);
+  Ptr<ParticleEmitterState> state = emitter->GetState();
+  ASSERT_EQ(bucket->GetParticleCount(), 500);
+
+  for (int32_t round = 0; round < 2; ++round) {
+    JobCounter jobs;
+    std::vector<uint8_t> vertices(500 * 4 * 76);
+    int32_t written = -1;
+    ParticleViewFill fill;
+    fill.mViewMatrix = Identity();
+    fill.mpJobs = &jobs;
+    fill.mpSprite = mhSprite.Get();
+    fill.mpProperties = mhProperties.Get();
+    fill.mpBucket = bucket;
+    fill.mpVertices = vertices.data();
+    fill.mCapacity = 500;
+    fill.mpWritten = &written;
+    ParticleBucketJob job;
+    job.mpBucket = bucket;
+    job.mpJobs = &jobs;
+    job.mTimeStep = 0.01f;
+    job.mpFill = &ParticleBucket::FillViewJob;
+    job.mViewCount = 1;
+    job.mpViews = &fill;
+    jobs.AddPending();
+    ASSERT_TRUE(ThreadPool::GetDefaultPool(ThreadPool::eCPU)->Submit(&ParticleBucket::RunSimulationJob, &job));
+    if (round == 0) {
+      // The agent, its emitter and the emitter's reference go now; the
+      // particles keep the state alive for the jobs.
+      Ptr<Agent> doomed(Agent::FindAgent(Symbol("fountain")));
+      Agent::Destroy(doomed);
+    }
+    EXPECT_TRUE(jobs.Wait());
+    EXPECT_EQ(written, 500) << round;
+  }
+  EXPECT_EQ(state->mpEmitter, nullptr);
+  EXPECT_EQ(state->mLiveCount.load(), 500);
+  EXPECT_EQ(bucket->GetEmitterCount(), 0);
+  state = nullptr;
+  ThreadPool::DestroyDefaultPools();
 }
 
 }  // namespace
