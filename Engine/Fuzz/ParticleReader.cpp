@@ -6,6 +6,7 @@
 // particles of every animation are spawned into a bucket of each variant,
 // simulated for a few frames and written for a view, with the resource's
 // samples, frame counts and sizes as read.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -171,6 +171,9 @@ bool ParticleBucket::SubmitViews(RenderObjectSubmitContext* context) {
       inst->mRenderState = mRenderState;
       inst->SetSortKey(2, mKey.mRenderLayer, 0);
       inst->mpVertexArray = mpVertexArrays[pair];
+      // Provisional: the lights block and light group instance, the material
+      // block, the property textures and the depth targets are not bound; the
+      // effect reads the camera, the object, the sheet and the sprite only.
       EffectParameterMask mask;
       mask.Set(BufferCamera);
       mask.Set(BufferObject);
