@@ -321,6 +321,17 @@ target_compile_options(chorebuild PRIVATE ${ENGINE_WARNINGS})
 target_link_libraries(chorebuild PRIVATE chorebuildlib toolcommon)
 set_target_properties(chorebuild PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
+# The particle writer: "sprite" and "particle" resources from small
+# descriptions, written by the engine's serialiser.
+add_library(particlebuildlib STATIC ${CMAKE_SOURCE_DIR}/Engine/Tools/particlebuild/ParticleDescription.cpp)
+target_include_directories(particlebuildlib PUBLIC ${CMAKE_SOURCE_DIR}/Engine/Tools/particlebuild)
+target_compile_options(particlebuildlib PRIVATE ${ENGINE_WARNINGS})
+target_link_libraries(particlebuildlib PUBLIC GameEngineLib)
+add_executable(particlebuild ${CMAKE_SOURCE_DIR}/Engine/Tools/particlebuild/ParticleBuild.cpp)
+target_compile_options(particlebuild PRIVATE ${ENGINE_WARNINGS})
+target_link_libraries(particlebuild PRIVATE particlebuildlib toolcommon)
+set_target_properties(particlebuild PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
 # The dialog writer: node dialogs ("dlog") are made from small descriptions
 # (folders, chains of nodes of every kind, children, conditions, lines and
 # properties) and written by the engine's serialiser; the dialog tests make
@@ -393,7 +404,7 @@ set_target_properties(meshbuild PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINA
 # build's write the same bytes in a fraction of that. This build's own tools
 # are built either way, and its tool tests below run them.
 set(ENGINE_DEMO_TOOLS_DIR "" CACHE PATH "Build folder of this source whose tools pack the demo; empty: this build's own")
-set(DEMO_TOOLS scriptpack scenebuild animbuild chorebuild fxbuild texbuild meshbuild dlgbuild langbuild soundbuild)
+set(DEMO_TOOLS scriptpack scenebuild animbuild chorebuild fxbuild texbuild meshbuild dlgbuild langbuild soundbuild particlebuild)
 if(ENGINE_DEMO_TOOLS_DIR)
   set(DEMO_TOOL_DEPENDS "")
   foreach(tool ${DEMO_TOOLS})
@@ -433,6 +444,10 @@ endforeach()
 file(GLOB DEMO_TEXTURES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/textures/*.texdesc)
 foreach(desc ${DEMO_TEXTURES})
   list(APPEND DEMO_SCENE_COMMANDS COMMAND ${demo_texbuild} ${desc} ${CMAKE_BINARY_DIR}/Demo)
+endforeach()
+file(GLOB DEMO_PARTICLES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/particles/*.partdesc)
+foreach(desc ${DEMO_PARTICLES})
+  list(APPEND DEMO_SCENE_COMMANDS COMMAND ${demo_particlebuild} ${desc} ${CMAKE_BINARY_DIR}/Demo)
 endforeach()
 file(GLOB DEMO_MESHES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/meshes/*.meshdesc)
 foreach(desc ${DEMO_MESHES})

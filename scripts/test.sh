@@ -16,7 +16,7 @@ bash scripts/install-deps.sh
 BUILD_DIR=${BUILD_DIR:-build/asan}
 RELEASE_BUILD_DIR=${RELEASE_BUILD_DIR:-build/release-tests}
 TSAN_BUILD_DIR=${TSAN_BUILD_DIR:-build/tsan}
-TSAN_TESTS=(platform handles resources script scene render online dialog sound gamelogic)
+TSAN_TESTS=(platform handles resources script scene render online dialog sound gamelogic simulation)
 SHUFFLED_TESTS=(scene script)
 JOBS=${JOBS:-$(nproc)}
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/engine-ccache}

@@ -25,13 +25,10 @@ class ParticleAffector;
 class ParticleAffectorGroup;
 class ParticleBucket;
 class ParticleEmitter;
-struct ParticleBucketDescription;
+struct ParticleBucketKey;
 
 class SceneParticleSet {
  public:
-  // A bucket without users goes once it has been idle for more frames than this.
-  static constexpr int32_t kMaxIdleFrames = 5;
-
   explicit SceneParticleSet(Scene* scene) : mpScene(scene) {}
   SceneParticleSet(const SceneParticleSet&) = delete;
   SceneParticleSet& operator=(const SceneParticleSet&) = delete;
@@ -41,10 +38,10 @@ class SceneParticleSet {
   bool RemoveEmitter(ParticleEmitter* emitter);              // false when it was not linked
   void AddAffector(ParticleAffector* affector);
   bool RemoveAffector(ParticleAffector* affector);
-  ParticleBucket* GetBucket(const ParticleBucketDescription& description);  // the equal one, else a new one
+  ParticleBucket* GetBucket(const ParticleBucketKey& key);   // the equal one, else a new one at the tail
   ParticleAffectorGroup* FindAffectorGroup(const Symbol& name, bool create);  // made (at the head) only when asked
   bool RemoveAffectorGroup(const Symbol& name);              // the first of that name is let go; false: none
-  void Update(float timeStep);                               // affectors, groups, emitters, then idle buckets go
+  void Update(float timeStep);                               // affectors, groups, emitters, then buckets empty and unused for 5 s go
   void Clear();                                              // everything leaves; buckets freed, groups let go
 
   Scene* GetScene() const { return mpScene.get(); }

@@ -41,6 +41,7 @@ extern const bool kScriptAreaLinked_NodeDialogs;
 extern const bool kScriptAreaLinked_Text;
 extern const bool kScriptAreaLinked_LegacyDialogs;
 extern const bool kScriptAreaLinked_EventLogs;
+extern const bool kScriptAreaLinked_Particles;
 [[gnu::used]] static const bool* const kScriptAreaAnchors[] = {
     &kScriptAreaLinked_Threads,
     &kScriptAreaLinked_Engine,
@@ -80,6 +81,7 @@ extern const bool kScriptAreaLinked_EventLogs;
     &kScriptAreaLinked_Text,
     &kScriptAreaLinked_LegacyDialogs,
     &kScriptAreaLinked_EventLogs,
+    &kScriptAreaLinked_Particles,
 };
 
 namespace ScriptFunctionGroups {

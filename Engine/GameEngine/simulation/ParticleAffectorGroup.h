@@ -1,31 +1,64 @@
-// ParticleAffectorGroup: a named group of affector parameters shared by the
-// particle affectors of one scene, made by the scene's particle set on
-// request (SceneParticleSet::FindAffectorGroup) and stepped by it once per
-// frame.
+// ParticleAffectorGroup: the affectors of one scene collected under a name,
+// turned once per frame (when marked) into one force sum and three arrays of
+// ready-to-use parameters that the buckets' simulation reads through a
+// ParticleAffectorSnapshot. Made by the scene's particle set on request.
 //
-// The changed flag says the gathered parameters must be rebuilt: it is set
-// when the group is made and by MarkChanged (an affector whose settings or
-// placement changed marks every group it names), and the group's per-frame
-// step clears it after rebuilding, so any number of marks in one frame cost
-// one rebuild.
+// The changed flag says the parameters must be rebuilt: set when the group is
+// made and by MarkChanged, cleared by the per-frame step after rebuilding.
 //
 // Ownership: the scene's particle set makes its groups and lets them go when
 // it removes them or is cleared. Ptr<ParticleAffectorGroup> counts for real
-// (a particle bucket holds the group of its emitter that way): a group the
-// set lets go while a Ptr still holds it stays alive, detached from the set,
-// until the last Ptr lets go; one nobody holds is deleted at once.
-// Threads: main thread only; the flag and the count are plain values.
+// (a bucket holds its group that way): a group let go while a Ptr holds it
+// stays alive, detached, until the last Ptr goes. Affectors are listed, not
+// owned; an affector leaves its groups when it detaches.
+// Threads: main thread, except that a frame's simulation jobs read the
+// arrays; the main thread does not rebuild while the frame's jobs run.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "containers/LinkedList.h"
 #include "core/Symbol.h"
+#include "core/Vector.h"
 
 class SceneParticleSet;
+class ParticleAffector;
 class ParticleAffectorGroup;
+struct ParticleEmitterState;
 
 void PtrRefCountHook(ParticleAffectorGroup* group, int delta);
+
+struct ParticleAttractorParams {
+  Vector3 mPosition;
+  float mInverseRange = 0.0f;
+  float mStrength = 0.0f;
+};
+struct ParticleKillPlaneParams {
+  Vector3 mNormal;
+  float mDistance = 0.0f;
+  uint32_t mKillCountSlot = 0;
+};
+struct ParticleCollisionPlaneParams {
+  Vector3 mNormal;
+  float mDistance = 0.0f;
+  float mBounce = 0.0f;
+};
+
+// Pointers into a group's arrays (or into scratch copies of them).
+struct ParticleAffectorSnapshot {
+  Vector3 mForceSum;
+  const ParticleAttractorParams* mpAttractors = nullptr;
+  const ParticleKillPlaneParams* mpKillPlanes = nullptr;
+  const ParticleCollisionPlaneParams* mpCollisionPlanes = nullptr;
+  const uint32_t* mpKillCounts = nullptr;
+  int32_t mAttractorCount = 0, mKillPlaneCount = 0, mCollisionPlaneCount = 0, mKillCountCount = 0;
+
+  // Into the emitter's space: the arrays are copied to `storage` (which must
+  // hold LocalSpaceBytes()), the snapshot points at the copies.
+  static size_t LocalSpaceBytes(const ParticleAffectorSnapshot& s);
+  void ToLocalSpace(const ParticleEmitterState& state, void* storage);
+};
 
 class ParticleAffectorGroup : public ListNode<ParticleAffectorGroup, 0> {
  public:
@@ -34,30 +67,35 @@ class ParticleAffectorGroup : public ListNode<ParticleAffectorGroup, 0> {
   ParticleAffectorGroup& operator=(const ParticleAffectorGroup&) = delete;
   virtual ~ParticleAffectorGroup() = default;
 
-  // The per-frame step: rebuilds the gathered parameters when the group is
-  // marked changed, then clears the mark.
-  void Update();
-  void MarkChanged() { mbChanged = true; }          // rebuilt at the next step
+  void Update();                                    // Rebuild when marked, then clear the mark
+  void MarkChanged() { mbChanged = true; }
   bool IsChanged() const { return mbChanged; }
-  int32_t GetRefCount() const { return mRefCount; }  // Ptrs holding the group
+  int32_t GetRefCount() const { return mRefCount; }
 
-  // The set lets the group go (it is already off the set's list): deleted
-  // now when no Ptr holds it, else when the last Ptr lets go.
+  void AddAffector(ParticleAffector* affector);     // appended even when present; marks
+  void RemoveAffector(ParticleAffector* affector);  // every occurrence; marks when there was one
+  int32_t CountAffector(const ParticleAffector* affector) const;
+  ParticleAffectorSnapshot TakeSnapshot() const;
+
   static void ReleaseFromSet(ParticleAffectorGroup* group);
 
-  SceneParticleSet* mpSet;                          // the set that made the group; null once let go
+  SceneParticleSet* mpSet;
   Symbol mName;
+  std::vector<ParticleAffector*> mAffectors;
+  std::vector<ParticleAttractorParams> mAttractors;
+  std::vector<ParticleKillPlaneParams> mKillPlanes;
+  std::vector<ParticleCollisionPlaneParams> mCollisionPlanes;
+  std::vector<uint32_t> mKillCounts;
+  Vector3 mForceSum;
 
  protected:
-  // Provisional: gathering the force and parameter arrays from the group's
-  // affectors belongs to the particle system, which is not built yet; the
-  // rebuild does nothing.
-  virtual void Rebuild() {}
+  virtual void Rebuild();
 
  private:
   friend void PtrRefCountHook(ParticleAffectorGroup* group, int delta);
+  void AddKillBox(const ParticleAffector& affector);
 
   int32_t mRefCount = 0;
-  bool mbChanged = true;                            // made changed: the first step rebuilds
-  bool mbReleased = false;                          // the set has let it go
+  bool mbChanged = true;
+  bool mbReleased = false;
 };

@@ -21,11 +21,11 @@ void SceneParticleSet::AddAffector(ParticleAffector* affector) {
 
 bool SceneParticleSet::RemoveAffector(ParticleAffector* affector) { return affector && mAffectors.Remove(affector); }
 
-ParticleBucket* SceneParticleSet::GetBucket(const ParticleBucketDescription& description) {
+ParticleBucket* SceneParticleSet::GetBucket(const ParticleBucketKey& key) {
   for (ParticleBucket* b = mBuckets.GetHead(); b; b = LinkedList<ParticleBucket, 0>::Next(b)) {
-    if (b->mDescription == description) return b;
+    if (b->GetKey() == key) return b;
   }
-  return mBuckets.InsertBefore(nullptr, new ParticleBucket(description));
+  return mBuckets.InsertBefore(nullptr, CreateParticleBucket(key, this));
 }
 
 ParticleAffectorGroup* SceneParticleSet::FindAffectorGroup(const Symbol& name, bool create) {
@@ -67,7 +67,7 @@ void SceneParticleSet::Update(float timeStep) {
   }
   for (ParticleBucket* b = mBuckets.GetHead(); b;) {
     ParticleBucket* next = LinkedList<ParticleBucket, 0>::Next(b);
-    if (b->mUserCount == 0 && b->mIdleCount > kMaxIdleFrames) {
+    if (b->CanBeDeleted()) {
       mBuckets.Remove(b);
       delete b;
     }
@@ -79,11 +79,11 @@ void SceneParticleSet::Clear() {
   // Emitters and affectors unlink themselves when they leave; one that does
   // not is unlinked here, so the walk always ends.
   while (ParticleEmitter* e = mEmitters.GetHead()) {
-    e->LeaveScene();
+    e->Detach();
     if (mEmitters.GetHead() == e) mEmitters.Remove(e);
   }
   while (ParticleAffector* a = mAffectors.GetHead()) {
-    a->LeaveScene();
+    a->Detach();
     if (mAffectors.GetHead() == a) mAffectors.Remove(a);
   }
   while (ParticleBucket* b = mBuckets.GetHead()) {

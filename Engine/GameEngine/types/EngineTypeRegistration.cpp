@@ -107,6 +107,7 @@
 #include "scene/LightType.h"
 #include "scene/Scene.h"
 #include "simulation/ParticleEnumerations.h"
+#include "simulation/ParticleResources.h"
 #include "sound/SoundEventData.h"
 #include "text/EnumTextOrientationType.h"
 #include "text/FilterArea.h"
@@ -281,8 +282,8 @@ const EngineTypeListEntry kAnimatedHandleTypes[] = {
     {"Handle<LanguageResource>", &RegisterHandleMixerFactory<LanguageResource>, nullptr},
     {"Handle<LightProbeData>", &RegisterHandleMixerFactory<LightProbeData>, nullptr},
     {"Handle<LocomotionDB>", &RegisterHandleMixerFactory<LocomotionDB>, nullptr},
-    {"Handle<ParticleProperties>", nullptr, "particles"},
-    {"Handle<ParticleSprite>", nullptr, "particles"},
+    {"Handle<ParticleProperties>", &RegisterHandleMixerFactory<ParticleProperties>, nullptr},
+    {"Handle<ParticleSprite>", &RegisterHandleMixerFactory<ParticleSprite>, nullptr},
     {"Handle<PhonemeTable>", &RegisterHandleMixerFactory<PhonemeTable>, nullptr},
     {"Handle<PreloadPackage::Definition>", &RegisterHandleMixerFactory<PreloadPackage::Definition>, nullptr},
     {"Handle<PreloadPackage::RuntimeDataDialog>", &RegisterHandleMixerFactory<PreloadPackage::RuntimeDataDialog>, nullptr},

@@ -469,6 +469,47 @@ TEST(GameEnginePicture, TheCourtyardShowsItsMeshesAsTheReferenceDoes) {
   CompareWithReference(actual, "courtyard", renderer);
 }
 
+// The fountain's spray in frame 60 (2 s in): the water drops its emitter
+// spawns into a bucket, pulled down by the fountain's force and killed at
+// the basin, drawn as bright blue-white quads around the fountain's top,
+// where the stone, the walls and the sky hold no such colour (the caption
+// above stays out of the band counted). Compared with its own reference as
+// the courtyard is.
+TEST(GameEnginePicture, TheFountainSpraysWaterAsTheReferenceDoes) {
+  const std::string renderer = PictureRenderer();
+  if (HasFailure()) return;
+  if (renderer.empty()) GTEST_SKIP() << "no GL context";
+
+  Picture actual;
+  CaptureDemoFrame(60, actual);
+  if (HasFatalFailure()) return;
+  if (UpdatingReferences()) {
+    CompareWithReference(actual, "fountain", renderer);
+    return;
+  }
+  int drops = 0, left = 320, right = -1;
+  for (int y = 72; y < 100; ++y) {
+    for (int x = 120; x < 200; ++x) {
+      const std::vector<int> p = actual.At(x, y);
+      if (std::min({p[0], p[1], p[2]}) <= 200 || p[2] + 8 < p[0]) continue;
+      ++drops;
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+  }
+  EXPECT_GT(drops, 15) << "the spray's drops around the fountain's top";
+  EXPECT_GT(right - left, 15) << "the spray's width";
+  // The background beside the fountain, at the same height, holds none.
+  int background = 0;
+  for (int y = 72; y < 100; ++y)
+    for (int x = 20; x < 60; ++x) {
+      const std::vector<int> p = actual.At(x, y);
+      background += std::min({p[0], p[1], p[2]}) > 200 && p[2] + 8 >= p[0];
+    }
+  EXPECT_LT(background, drops / 4) << "the walls beside the fountain";
+  CompareWithReference(actual, "fountain", renderer);
+}
+
 // The guard's first line in frame 30 (1 s in), part way through: its
 // subtitle on the courtyard's subtitles agent, the speaker's name in amber,
 // then the line revealed letter by letter by its controller. The panel holds

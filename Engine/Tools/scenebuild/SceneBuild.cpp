@@ -31,6 +31,9 @@
 //   phonemes <props> <file> <key ...>  a Handle<PhonemeTable> key naming a phoneme table file
 //   nodes <props> <a,b,...> <key ...>  a DCArray<Symbol> key ("Footsteps2 - Foot Nodes")
 //   footbank <props> <event> <key ...> a footstep bank key whose "Default" material plays the event
+//   sprite <props> <file> <key ...>    a Handle<ParticleSprite> key ("Emitter - Sprite")
+//   particles <props> <file> <key ...> a Handle<ParticleProperties> key ("Emitter - Properties")
+//   affector <props> <1..5> <key ...>  an EnumParticleAffectorType key ("Affector - Type")
 //   parent <name> <props>              the agent's record (or, for a <name> ending in
 //                                      ".prop", that property file) inherits the file
 // A <props> ending in ".prop" names a property file; any other names an
@@ -70,6 +73,9 @@
 #include "render/scene/RenderObject_Text.h"
 #include "scene/LightType.h"
 #include "scene/Scene.h"
+#include "simulation/ParticleAffector.h"
+#include "simulation/ParticleEmitter.h"
+#include "simulation/ParticleResources.h"
 #include "text/render/RenderObject_Text2.h"
 #include "types/EngineTypeRegistration.h"
 
@@ -108,6 +114,10 @@ const ModuleWriter kModuleWriters[] = {
     {"module_lipsync.prop", &LipSync::WriteModuleProperties},
     {InverseKinematics::kModuleFileName, &InverseKinematics::WriteModuleDefaults},
     {InverseKinematicsAttach::kModuleFileName, &InverseKinematicsAttach::WriteModuleDefaults},
+    {ParticleEmitter::kModuleFileName,
+     [](const Ptr<ResourceConcreteLocation>& l) { return ParticleEmitter::SetupModuleKeys(l.get()); }},
+    {ParticleAffector::kModuleFileName,
+     [](const Ptr<ResourceConcreteLocation>& l) { return ParticleAffector::WriteModuleProps(l.get()); }},
 };
 
 const ModuleWriter* FindModuleWriter(const std::string& fileName) {
@@ -167,6 +177,8 @@ bool SetTypedKey(const std::string& verb, std::istringstream& words, PropertySet
     if (!(words >> i) || i < 0 || i > 3) return false;
   } else if (verb == "lighttype") {
     if (!(words >> i) || i < 0 || i > LightType::eLightmapSpecular) return false;
+  } else if (verb == "affector") {
+    if (!(words >> i) || i < 1 || i > 5) return false;
   } else if (!(words >> word)) {
     return false;
   } else if (verb == "string" && word.front() == '"') {
@@ -203,6 +215,14 @@ bool SetTypedKey(const std::string& verb, std::istringstream& words, PropertySet
     SetHandleKey<Skeleton>(set, name, word);
   } else if (verb == "phonemes") {
     SetHandleKey<PhonemeTable>(set, name, word);
+  } else if (verb == "sprite") {
+    SetHandleKey<ParticleSprite>(set, name, word);
+  } else if (verb == "particles") {
+    SetHandleKey<ParticleProperties>(set, name, word);
+  } else if (verb == "affector") {
+    EnumParticleAffectorType value;
+    value.mVal = i;
+    set.SetKeyValue<EnumParticleAffectorType>(name, &value, true);
   } else if (verb == "anim") {
     // By the file's extension: a chore, or else an animation.
     AnimOrChore value;
@@ -340,7 +360,8 @@ int Build(int argc, char** argv) {
     } else if (verb == "vector2" || verb == "bool" || verb == "int" || verb == "colour" || verb == "symbol" ||
                verb == "string" || verb == "font" || verb == "mesh" || verb == "skeleton" || verb == "halign" ||
                verb == "valign" || verb == "lighttype" || verb == "symbols" || verb == "anim" ||
-               verb == "phonemes" || verb == "nodes" || verb == "footbank") {
+               verb == "phonemes" || verb == "nodes" || verb == "footbank" || verb == "sprite" ||
+               verb == "particles" || verb == "affector") {
       PropertySet* set = keysOf(name, number);
       if (!set) return 1;
       if (!SetTypedKey(verb, words, *set))

@@ -6,6 +6,7 @@
 #include "platform/program/Rollover.h"
 #include "render/scene/RenderAgentModules.h"
 #include "scene/AgentModules.h"
+#include "simulation/ParticleEmitter.h"
 #include "text/render/RenderObject_Text2.h"
 
 void RegisterProgramAgentModules() { SetAgentModuleCreateFunction(eStep_Rollover, &Rollover::CreateIfKeyed); }
@@ -17,4 +18,5 @@ void RegisterEngineAgentModules() {
   RegisterNavigationAgentModules();
   RegisterProgramAgentModules();
   RegisterTextAgentModules();
+  RegisterParticleAgentModules();
 }

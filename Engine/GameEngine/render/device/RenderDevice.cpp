@@ -518,6 +518,7 @@ void RenderDevice::SetHeadlessBackBufferSize(int32_t width, int32_t height) {
 // --- Capabilities ----------------------------------------------------------------------------------------
 
 void RenderDevice::SetCapability(int32_t bit) { Get().mCapabilities.fetch_or(1u << bit); }
+void RenderDevice::ClearCapability(int32_t bit) { Get().mCapabilities.fetch_and(~(1u << bit)); }
 bool RenderDevice::HasCapability(int32_t bit) { return (Get().mCapabilities.load() >> bit) & 1u; }
 uint32_t RenderDevice::GetCapabilities() { return Get().mCapabilities.load(); }
 bool RenderDevice::IsPlainD3D9() { return !HasCapability(eCap_D3D9Ex); }

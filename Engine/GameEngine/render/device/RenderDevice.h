@@ -66,6 +66,7 @@ class RenderDevice {
 
   // --- Capabilities and format tables ---------------------------------------------------------------
   static void SetCapability(int32_t bit);
+  static void ClearCapability(int32_t bit);                // tests: a device without it
   static bool HasCapability(int32_t bit);
   static uint32_t GetCapabilities();
   static bool IsPlainD3D9();                               // true: bit 19 clear
