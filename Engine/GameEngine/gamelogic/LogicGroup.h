@@ -60,6 +60,9 @@ class LogicGroup {
     static void operator delete(void* block, const std::nothrow_t&) noexcept;
     static void operator delete(void*, void*) noexcept {}
 
+    bool Evaluate(const Handle<PropertySet>& logic, int32_t op);  // the keys in Symbol order, combined by op
+    bool PerformActions(const Handle<PropertySet>& logic);        // writes every key that differs; false when any fails
+
     String mName;                                  // target set: "Game Logic" or an agent's name
     Map<Symbol, bool> mKeyNegateList;              // per key: invert its test
     Map<Symbol, int> mKeyComparisonList;           // per key: comparison code
@@ -77,24 +80,33 @@ class LogicGroup {
   void Clear();                                    // operators and mType 1; no items, no nested groups
   bool IsEmpty() const;                            // no item, and every nested group empty
 
-  // Provisional: the tests and actions of items (comparisons and arithmetic
-  // through the key types' meta-operations, agents' property sets as
-  // targets) are not built. Evaluate answers false when the set is not
-  // loaded and true when the group is empty; a group with tests answers
-  // false. PerformActions answers true when there is nothing to perform and
-  // false (nothing written) otherwise.
-  bool Evaluate(const Handle<PropertySet>& logic);
-  bool PerformActions(const Handle<PropertySet>& logic);
+  // Nested groups deeper than this are neither tested nor performed: a
+  // stored group is outside input, and the walks recurse.
+  static constexpr int32_t kMaxDepth = 64;
+
+  // An item's test and actions compare and combine a key's values through
+  // the key type's operations; an item key whose type differs from the
+  // target key's tests false and is not performed.
+  bool Evaluate(const Handle<PropertySet>& logic);          // false unless loaded; true when empty
+  bool EvaluateGroup(const Handle<PropertySet>& logic);     // items (mOperator) or nested groups (mGroupOperator)
+  bool PerformActions(const Handle<PropertySet>& logic);    // every item, else every nested group; all must succeed
+  LogicItem* FindItem(const String& name);                  // stored under exactly this name, or null
 
   // Links (or unlinks) the "Game Logic" item with the game-logic set: the
   // item's only parent becomes that set. A group without such an item does
   // the same in each nested group.
-  void AttachGameLogic(const Handle<PropertySet>& logic);
-  void DetachGameLogic();
+  void AttachGameLogic(const Handle<PropertySet>& logic, int32_t depth = 0);
+  void DetachGameLogic(int32_t depth = 0);
   // Destroys the nested groups of every group (this one and below) that also
   // holds items; sets *changed when it destroyed any, leaves it otherwise.
-  void DropSubgroupsBesideItems(bool& changed);
+  void DropSubgroupsBesideItems(bool& changed, int32_t depth = 0);
 
+ private:
+
+  bool EvaluateGroup(const Handle<PropertySet>& logic, int32_t depth);
+  bool PerformActions(const Handle<PropertySet>& logic, int32_t depth);
+
+ public:
   int32_t mOperator = eOperator_All;               // how items (and each item's keys) combine
   Map<String, LogicItem> mItems;                   // items by name, in byte order of the name
   DCArray<LogicGroup> mLogicGroups;                // nested groups, in order

@@ -1,22 +1,15 @@
 #include "gamelogic/Rule.h"
 
+#include "gamelogic/GameLogic.h"
+#include "gamelogic/SaveLoadManager.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaMemberDescription.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 
-namespace {
+Handle<PropertySet> Rule::GetGameLogicHandle() { return GameLogic::GetHandle(); }
 
-Handle<PropertySet>& GameLogicHandle() {
-  static Handle<PropertySet> sHandle;
-  return sHandle;
-}
-
-}  // namespace
-
-Handle<PropertySet> Rule::GetGameLogicHandle() { return GameLogicHandle(); }
-
-void Rule::SetGameLogicHandle(const Handle<PropertySet>& logic) { GameLogicHandle() = logic; }
+void Rule::SetGameLogicHandle(const Handle<PropertySet>& logic) { GameLogic::SetHandle(logic); }
 
 Rule::Rule() { SetLogicProps(GetGameLogicHandle()); }
 
@@ -90,9 +83,16 @@ int32_t Rule::OnSerialize(void* pObj, MetaClassDescription* d, MetaMemberDescrip
   changed = false;
   rule.mActions.DropSubgroupsBesideItems(changed);
   if (changed) stream.SetFlags(MetaStream::eStreamFlag_MembersConverted);
-  // Provisional: the save system's run-time sets are not built, so a rule
-  // read from a stream is not bound to its run-time set (and so is never
-  // inactive) until they are.
+  if (stream.GetMode() == MetaStream::eMode_Read) {
+    // The one-shot switch lives in the named run-time set, created when new.
+    rule.mhRuntimeProps = SaveLoadManager::GetRuntimeProperties(rule.mRuntimePropName);
+    if (PropertySet* runtime = rule.mhRuntimeProps.Get()) {
+      if (!runtime->ExistKey(Symbol(kInactiveKey), true)) {
+        const bool active = false;
+        runtime->SetKeyValue<bool>(Symbol(kInactiveKey), &active, true);
+      }
+    }
+  }
   rule.SetLogicProps(GetGameLogicHandle());
   return eMetaOpResult_Succeeded;
 }

@@ -48,9 +48,7 @@ class Rule {
   bool IsEmpty() const;                          // conditions and actions both empty
   void ClearGroups();                            // clears conditions and actions
 
-  // Provisional: the owner of the game-logic set (its handle getter, and the
-  // save system's run-time sets it comes from) is not built. Until it is,
-  // this stands in for it: the handle last given here, empty at start.
+  // The game-logic set (GameLogic::GetHandle) and its setter.
   static Handle<PropertySet> GetGameLogicHandle();
   static void SetGameLogicHandle(const Handle<PropertySet>& logic);  // empty handle clears
 

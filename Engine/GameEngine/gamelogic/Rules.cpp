@@ -2,9 +2,44 @@
 
 #include "containers/ContainerDescriptions.h"
 #include "containers/Set.h"
+#include "gamelogic/GameLogic.h"
 #include "meta/MetaMemberDescription.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
+
+Rules::Rules() {
+  SetLogicProps(GameLogic::GetHandle());
+  mFlags.Set(eFlag_Inactive);
+}
+
+Rules::Rules(const Rules& other) { *this = other; }
+
+Rules& Rules::operator=(const Rules& other) {
+  if (this == &other) return *this;
+  DeleteRules();
+  mFlags = other.mFlags;
+  mhLogicProps = other.mhLogicProps;
+  for (const auto& [name, rule] : other.mRuleMap) mRuleMap[name] = rule ? new Rule(*rule) : nullptr;
+  return *this;
+}
+
+Rules::~Rules() { DeleteRules(); }
+
+void Rules::DeleteRules() {
+  for (auto& [name, rule] : mRuleMap) delete rule;
+  mRuleMap.clear();
+}
+
+void Rules::SetLogicProps(const Handle<PropertySet>& logic) {
+  mhLogicProps = logic;
+  for (auto& [name, rule] : mRuleMap)
+    if (rule) rule->SetLogicProps(logic);
+}
+
+void Rules::Execute() {
+  for (auto& [name, rule] : mRuleMap)
+    if (rule) rule->Execute();
+}
 
 void Rules::SetActive(bool active) {
   if (active) {
@@ -23,12 +58,32 @@ int32_t Rules::OnSerialize(void* pObj, MetaClassDescription* d, MetaMemberDescri
   const int32_t members = Meta::SerializeMembers(pObj, d, m, pStream);
   if (members != eMetaOpResult_Succeeded) return members;
   stream.BeginBlock();
-  Set<String> names;  // Provisional: no rules are kept yet
-  const int32_t read = Meta::PerformSerialize(&names, GetTypeDescription<Set<String>>(), nullptr, &stream);
-  stream.EndBlock();  // when reading, moves past any stored rules
+  const bool reading = stream.GetMode() == MetaStream::eMode_Read;
+  Set<String> names;
+  if (!reading)
+    for (const auto& [name, rule] : rules.mRuleMap) names.insert(name);
+  const int32_t listed = Meta::PerformSerialize(&names, GetTypeDescription<Set<String>>(), nullptr, &stream);
+  MetaClassDescription* ruleType = GetTypeDescription<Rule>();
+  if (Meta::IsSuccess(listed)) {
+    for (const String& name : names) {
+      if (reading && stream.HasReadFault()) break;
+      Rule* rule = nullptr;
+      if (reading) {
+        // A rule of the same name already held is replaced.
+        Rule*& slot = rules.mRuleMap[name];
+        delete slot;
+        slot = rule = new Rule;
+      } else {
+        auto found = rules.mRuleMap.find(name);
+        rule = found == rules.mRuleMap.end() ? nullptr : found->second;
+      }
+      Rule blank;  // a null entry is written as a new rule, so the names and rules stay paired
+      Meta::PerformSerialize(rule ? rule : &blank, ruleType, nullptr, &stream);
+    }
+  }
+  stream.EndBlock();
   rules.mFlags.Set(eFlag_Inactive);
-  if (!Meta::IsSuccess(read)) return read;
-  return names.empty() ? eMetaOpResult_Succeeded : eMetaOpResult_Failed;
+  return Meta::IsSuccess(listed) ? eMetaOpResult_Succeeded : listed;
 }
 
 int32_t Rules::OnSetObjectName(void*, MetaClassDescription*, MetaMemberDescription*, void*) {

@@ -7,22 +7,31 @@
 
 #include <cstdint>
 
+#include "containers/Map.h"
+#include "core/String.h"
+#include "gamelogic/Rule.h"
 #include "handles/Handle.h"
 #include "handles/HandleDescriptions.h"
 #include "handles/PropertySet.h"
 #include "meta/Flags.h"
 #include "meta/MetaClassDescription.h"
 
-// Provisional: Rule and its logic groups do not exist yet, so a rule set holds
-// no rules (no mRuleMap) and is not bound to the game-logic set at
-// construction; its serialise writes an empty name set and refuses a stored
-// set that names rules.
+// Stored form: mFlags and mhLogicProps, then one block holding the rule
+// names (a Set<String>) and each rule in name order. The rule map is not a
+// described member; the serialise operation writes it.
 class Rules {
  public:
   enum : uint32_t { eFlag_Inactive = 0x1 };     // mFlags bit 0
 
-  Rules() { mFlags.Set(eFlag_Inactive); }        // inactive, no logic set, no rules
+  Rules();                                       // no rules, the current game-logic set, then inactive
+  Rules(const Rules& other);                     // copies every rule
+  Rules& operator=(const Rules& other);
+  ~Rules();                                      // deletes its rules
+
   void SetActive(bool active);                   // clears (true) or sets (false) bit 0
+  void SetLogicProps(const Handle<PropertySet>& logic);  // kept and handed to every rule
+  void Execute();                                // every rule in name order, whatever bit 0 says
+  void DeleteRules();                            // empties the map
 
   // The meta-operations the description installs.
   static int32_t OnSerialize(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pStream);    // 74
@@ -30,6 +39,7 @@ class Rules {
 
   Flags mFlags;                                  // bit 0: inactive
   Handle<PropertySet> mhLogicProps;              // the set the rules work on
+  Map<String, Rule*> mRuleMap;                   // owned rules by name, in byte order
 };
 
 template <> struct MetaTypeName<Rules> { static constexpr MetaName kName{"Rules"}; };

@@ -1,32 +1,47 @@
-// SaveLoadManager: the save system's two bundle handles. The source bundle is
-// the one carried-over bundle entries take their bytes from when a bundle is
-// written; the second handle, when it refers to a loaded bundle after a bundle
-// has been written to memory, replaces the source bundle and is cleared.
+// SaveLoadManager: turns the world into a save bundle and back.
 //
-// Provisional: the save system itself (saving and loading games, the entries
-// it creates, links and carries over, the resource sets it records) is not
-// built yet; only the two handles that bundle writes read exist.
+// Saving is immediate: the manager fills the bundle's "default.save" record
+// (SaveGame) and adds the run-time property sets worth keeping, and the
+// bundle's save operation serialises it into memory and writes it through a
+// replacing file stream (a new file beside the old one, flushed and synced,
+// renamed over it, the folder synced); the old save stays whole until the
+// new one is complete. Loading and new games are queued: Update carries the
+// request out at the next frame, between the agents' set-up and the script
+// manager's update, tearing the world down, switching the dynamic patch
+// sets, reading the saved run-time sets back, keeping the saved poses for
+// the agents still to be set up and handing the saved script to a fresh Lua
+// state with the global "loaded" set. A request that cannot be carried out
+// is dropped after one attempt; a load whose bundle cannot be read is
+// refused before anything is torn down.
 //
-// The save indicator (the small animated picture shown while a game is being
-// saved) is reached through the manager: the scene render frame asks whether
-// it is visible and hands it a window-sized overlay pass to draw into.
+// Run-time property sets are named sets that exist only in memory: the game
+// logic, rules' one-shot switches, dialog state and agents' run-time
+// properties. The manager keeps them by name and makes each on first
+// request.
 //
-// Ownership: both handles hold one lock on their records while set; Shutdown
-// releases them (before the handle table goes).
-// Threads: main thread.
+// The source bundle is the bundle the current game came from (carried-over
+// entries take their bytes from it); the last save bundle is the one filled
+// last, which a bundle write promotes to source.
+//
+// Ownership: the manager instance exists between Initialize and Shutdown;
+// the bundle handles hold one lock on their records while set.
+// Threads: main thread (the indicator has its own lock).
 #pragma once
 
+#include "containers/DCArray.h"
+#include "core/Color.h"
 #include "core/String.h"
+#include "core/Symbol.h"
 #include "handles/Handle.h"
+#include "handles/Ptr.h"
 #include "resources/ResourceBundle.h"
 
 class PropertySet;
 class RenderPass;
+class ResourceConcreteLocation;
+class SaveIndicator;
 
-// Provisional: the save indicator itself (its flip-book or spinner set-up,
-// frames, show count, minimum display time and the quad it draws) is not
-// built; until it is, whatever stands in for it plugs in here. Without one
-// the indicator is never visible and draws nothing.
+// What the scene frame sees of the save indicator.
 class SaveIndicatorSource {
  public:
   virtual ~SaveIndicatorSource() = default;
@@ -36,24 +51,43 @@ class SaveIndicatorSource {
 
 class SaveLoadManager {
  public:
+  static constexpr const char* kSaveExtension = "bundle";
+  static constexpr const char* kDialogStateName = "all_dlg_state.prop";
+
+  // --- Life ----------------------------------------------------------------------------------
+  static void Initialize();                               // the instance, its indicator and the scene hooks
+  static void Shutdown();                                 // instance, run-time sets and both bundles released
+  static bool Exists();                                   // between Initialize and Shutdown
+
+  // --- Saving, loading, new games --------------------------------------------------------------
+  static bool SaveGame(const Ptr<ResourceConcreteLocation>& location, const String& name);  // found or made, filled, written
+  static bool SaveGameToBundle(const HandleBase& bundle);  // fills the loaded bundle in memory
+  static void LoadGame(const HandleBase& bundle);          // queued for the next Update
+  static void NewGame(const String& scriptFile, const DCArray<Symbol>& patchSets);  // queued
+  static bool Update();                                    // carries out a queued request; true when done
+  static void ApplyPendingAgentInfo();                     // saved poses to the agents that exist now
+  static bool HasPendingRequest();                         // a load or new game is queued
+  static Handle<ResourceBundle> GetPendingLoad();          // or the empty handle
+
+  // --- Run-time property sets ------------------------------------------------------------------
+  static Handle<PropertySet> GetRuntimeProperties(const String& name);  // made empty when missing
+  static void ClearRuntimeProperties(bool clearDirtyMark);              // unheld sets go, held ones are emptied
+  static void MarkRuntimePropertiesDisposable(const Handle<PropertySet>& set);  // the cache may drop it
+  static void DropRuntimeProperties(const Handle<PropertySet>& set);    // forgotten unless held elsewhere
+  static bool IsRuntimePropertySet(const PropertySet* set);             // one of the manager's
+
+  // --- Bundles ---------------------------------------------------------------------------------
   static Handle<ResourceBundle> GetSourceBundle();        // may be null
   static void SetSourceBundle(const HandleBase& bundle);  // locked while held; null clears
-  static Handle<ResourceBundle> GetSecondBundle();        // may be null
+  static Handle<ResourceBundle> GetSecondBundle();        // the last save bundle; may be null
   static void SetSecondBundle(const HandleBase& bundle);  // locked while held; null clears
-  static bool PromoteSecondBundle();                      // a loaded second bundle becomes the source
-  static void Shutdown();                                 // releases both handles and the run-time sets
+  static bool PromoteSecondBundle();                      // a loaded last save bundle becomes the source
 
-  // Provisional: the save system's run-time property sets (saved with a
-  // game: "all_dlg_state.prop" of the node dialogs ...). Until the save
-  // system keeps them, each is an empty in-memory set of that name, made and
-  // registered in the handle table on its first request and kept until
-  // Shutdown; the empty handle when no handle table exists.
-  static Handle<PropertySet> GetRuntimeProperties(const String& name);
-
-  // --- Save indicator ----------------------------------------------------------------------
+  // --- Save indicator --------------------------------------------------------------------------
+  static SaveIndicator* GetSaveIndicator();               // null without the manager
   static bool IsSaveIndicatorVisible();                   // false without an indicator
   static void DrawSaveIndicator(RenderPass* pass);        // nothing without an indicator or pass
-  static void SetSaveIndicatorSource(SaveIndicatorSource* source);  // not owned; null: none
+  static void SetSaveIndicatorSource(SaveIndicatorSource* source);  // not owned; null: the manager's own
 };
 
 // Lets the scene frame ask whether the save indicator shows and draw it

@@ -20,6 +20,7 @@
 #include "scene/Scene.h"
 #include "scene/SceneAnimationHooks.h"
 #include "scene/Trigger.h"
+#include "scene/SceneSaveHooks.h"
 #include "script/Lua.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
@@ -340,7 +341,7 @@ void Agent::SetupPendingAgents() {
   for (const WeakPtr<Agent>& weak : setUp) {
     if (Agent* a = weak.Get()) a->ApplyAttachmentKeys();
   }
-  // Provisional: the save service's pending placements of restored agents are applied here once it has them.
+  if (SceneSaveHooks& save = GetSceneSaveHooks(); save.mpApplyPendingAgentInfo) save.mpApplyPendingAgentInfo();
   PropertySet::ProcessDeferredCallbacks();
   sbSettingUpPending = false;
 }

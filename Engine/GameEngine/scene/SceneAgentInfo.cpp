@@ -6,6 +6,7 @@
 #include "handles/HandleObjectInfo.h"
 #include "handles/ObjectCacheManager.h"
 #include "scene/CachedPropertySet.h"
+#include "scene/SceneSaveHooks.h"
 
 namespace {
 
@@ -64,13 +65,21 @@ Agent* Scene::GetSceneAgent() const {
   return record ? record->mpAgent.get() : nullptr;
 }
 
-Symbol Scene::MakeRuntimePropertiesName(const String& agentName) const {
+namespace {
+
+String RuntimePropertiesText(const String& agentName, const String& sceneName) {
   String text("\"");
   text.append(agentName);
   text.append(":");
-  text.append(mName);
+  text.append(sceneName);
   text.append("\" Runtime Properties");
-  return Symbol(text);
+  return text;
+}
+
+}  // namespace
+
+Symbol Scene::MakeRuntimePropertiesName(const String& agentName) const {
+  return Symbol(RuntimePropertiesText(agentName, mName));
 }
 
 void Scene::GetAgentNames(Set<String>& out) const {
@@ -149,9 +158,13 @@ bool Scene::InstantiateAgent(AgentInfo* record) {
   Handle<PropertySet> transient = agent->GetTransientPropertiesHandle();
   agentProps.Get()->AddParent(transient, false, false, false, false);
   if (!record->mhRuntimeProps.IsLoaded()) {
-    // Provisional: the save service will own the runtime sets; until then
-    // they are cached sets of the same name.
-    record->mhRuntimeProps = FindOrMakeCachedPropertySet(MakeRuntimePropertiesName(record->mAgentName), 0);
+    // The save system owns the run-time sets (they go into save games);
+    // without it they are cached sets of the same name.
+    if (SceneSaveHooks& save = GetSceneSaveHooks(); save.mpGetRuntimeProperties) {
+      record->mhRuntimeProps = save.mpGetRuntimeProperties(RuntimePropertiesText(record->mAgentName, mName));
+    } else {
+      record->mhRuntimeProps = FindOrMakeCachedPropertySet(MakeRuntimePropertiesName(record->mAgentName), 0);
+    }
   }
   PropertySet* runtime = record->mhRuntimeProps.Get();
   if (runtime) {

@@ -42,6 +42,8 @@ extern const bool kScriptAreaLinked_Text;
 extern const bool kScriptAreaLinked_LegacyDialogs;
 extern const bool kScriptAreaLinked_EventLogs;
 extern const bool kScriptAreaLinked_Particles;
+extern const bool kScriptAreaLinked_Rules;
+extern const bool kScriptAreaLinked_SaveLoad;
 [[gnu::used]] static const bool* const kScriptAreaAnchors[] = {
     &kScriptAreaLinked_Threads,
     &kScriptAreaLinked_Engine,
@@ -82,6 +84,8 @@ extern const bool kScriptAreaLinked_Particles;
     &kScriptAreaLinked_LegacyDialogs,
     &kScriptAreaLinked_EventLogs,
     &kScriptAreaLinked_Particles,
+    &kScriptAreaLinked_Rules,
+    &kScriptAreaLinked_SaveLoad,
 };
 
 namespace ScriptFunctionGroups {

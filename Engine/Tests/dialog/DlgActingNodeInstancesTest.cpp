@@ -208,8 +208,15 @@ TEST_F(DlgActingNodeInstancesTest, ALogicNodePerformsItsActionsOrElseActions) {
     rule.mhRuntimeProps = runtime;
     rule.mFlags = Flags(Rule::eFlag_Default | Rule::eFlag_OneShot);
     if (!c.mbHolds) rule.mConditions.mItems[String("Game Logic")];  // an item without keys never holds
-    if (!c.mbActionsSucceed) rule.mActions.mItems[String("Game Logic")];
-    if (!c.mbElseSucceeds) rule.mElse.mItems[String("Game Logic")];
+    // Actions on an agent that does not exist fail.
+    auto failing = [](LogicGroup& group) {
+      LogicGroup::LogicItem& item = group.mItems[String("Absent agent")];
+      item.mName = "Absent agent";
+      const int32_t one = 1;
+      item.SetKeyValue<int32_t>(Symbol("k"), &one, true);
+    };
+    if (!c.mbActionsSucceed) failing(rule.mActions);
+    if (!c.mbElseSucceeds) failing(rule.mElse);
     bool inactive = false;
     runtime.Get()->SetKeyValue(Symbol("Inactive"), &inactive, true);
     EXPECT_EQ(Make<DlgNodeInstance>(node, Context(DlgContext::eModeRun))->Update(), DlgNodeInstance::eStatusDone);

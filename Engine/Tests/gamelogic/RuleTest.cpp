@@ -226,7 +226,9 @@ TEST_F(RuleExecuteTest, ARuleWhoseConditionsFailPerformsItsElseActions) {
   failing.mhRuntimeProps = mRuntimeHandle;
   failing.mFlags = Flags(0x23);
   Put<bool>(*mRuntime, "Inactive", false);
-  failing.mActions.mItems[String("Game Logic")];
+  LogicGroup::LogicItem& absent = failing.mActions.mItems[String("Absent agent")];
+  absent.mName = "Absent agent";
+  Put<int32_t>(absent, "k", 1);
   EXPECT_FALSE(failing.PerformActions());
   EXPECT_FALSE(Inactive()) << "actions that answer false leave a one-shot rule on";
 

@@ -26,6 +26,7 @@
 #include "gamelogic/EventLogStore.h"
 #include "gamelogic/EventLogUploadMgr.h"
 #include "gamelogic/SessionEventLog.h"
+#include "gamelogic/GameLogic.h"
 #include "gamelogic/SaveLoadManager.h"
 #include "dialog/dlg/Dlg.h"
 #include "dialog/dlg/DlgManager.h"
@@ -299,9 +300,9 @@ bool GameEngine::Initialize(const char* commandLine) {
   InitOnesTable();
   Cursor::CreateFirst();
   EngineStep("SaveLoadManager::LoadRuntimeGameLogic");  // 43
-  // Provisional: there is no run-time game logic yet.
+  GameLogic::Initialize();
   EngineStep("SaveLoadManager::Initialize");  // 44
-  // Provisional: the save manager holds only its bundle handles so far.
+  SaveLoadManager::Initialize();
   EngineStep("GameEngine::ConnectPreferences");  // 45
   ConnectPreferences();
   EngineStep("ScriptManager::Initialize");  // 46
@@ -405,6 +406,7 @@ void GameEngine::Shutdown() {
   DialogManager::ReleaseGlobalPropertySet();
   PlaybackController::DeleteReleased();
   ReleaseAgentModuleProps();
+  GameLogic::Release();
   SaveLoadManager::Shutdown();
   EngineStep("Cursor::DestroyAll");  // 15
   Cursor::DestroyAll();

@@ -9,6 +9,7 @@
 #include "dialog/legacy/DialogManager.h"
 #include "containers/Periodic.h"
 #include "gamelogic/EventLogFileMgr.h"
+#include "gamelogic/SaveLoadManager.h"
 #include "gamelogic/EventLogMgr.h"
 #include "handles/FrameCounters.h"
 #include "handles/PropertySet.h"
@@ -177,7 +178,7 @@ bool GameEngine::Loop() {
     EngineStep("Agent::SetupPendingAgents");  // 6.6
     Agent::SetupPendingAgents();
     EngineStep("SaveLoadManager::Update");  // 6.7
-    // Provisional: the save manager has no per-frame work yet.
+    SaveLoadManager::Update();
     EngineStep("ScriptManager::Update");  // 6.8
     hooks.mpScriptUpdate(step);
     EngineStep("PropertySet::ProcessDeferredCallbacks");  // 6.9

@@ -200,7 +200,7 @@ void AddOverlayViews(RenderFrame* frame, RenderScene* first, RenderContext& cont
   if (b) b->AddDefaultPasses(RenderClear::None());
   // In play mode the cursors are drawn into the whole-window view.
   ProgramServices::RenderGameWindowOverlay(b);
-  if (b && SaveIndicator::IsVisible()) {
+  if (b && SaveIndicatorHook::IsVisible()) {
     // Over everything else in the window: a window-sized overlay pass,
     // whose back buffer the frame's target counting leaves out.
     RenderPassParams params;
@@ -210,7 +210,7 @@ void AddOverlayViews(RenderFrame* frame, RenderScene* first, RenderContext& cont
     params.mbClearOnRetarget = false;
     RenderPass* pass = b->AddPass(params, context);
     if (pass) pass->SetName("Save Indicator");
-    SaveIndicator::Draw(pass);
+    SaveIndicatorHook::Draw(pass);
   }
 }
 
@@ -385,7 +385,7 @@ bool RenderFullscreenTextureFrame(R7Texture* texture) {
     passParams.mbClearColor = passParams.mbClearDepth = passParams.mbClearStencil = true;
     RenderPass* pass = view ? view->AddPass(passParams, context) : nullptr;
     DebugDraw::DrawFullscreenTexture(pass, texture, Color(1.0f, 1.0f, 1.0f, 1.0f), true, false);
-    if (SaveIndicator::IsVisible()) SaveIndicator::Draw(pass);
+    if (SaveIndicatorHook::IsVisible()) SaveIndicatorHook::Draw(pass);
     frame->Finalize(context);
   }
   RenderThread::SubmitFrame();

@@ -10,7 +10,7 @@ constinit SaveIndicatorHooks gSaveIndicatorHooks;
 
 SaveIndicatorHooks& GetSaveIndicatorHooks() { return gSaveIndicatorHooks; }
 
-namespace SaveIndicator {
+namespace SaveIndicatorHook {
 
 bool IsVisible() { return gSaveIndicatorHooks.mpIsVisible && gSaveIndicatorHooks.mpIsVisible(); }
 
@@ -18,4 +18,4 @@ void Draw(RenderPass* pass) {
   if (gSaveIndicatorHooks.mpDraw) gSaveIndicatorHooks.mpDraw(pass);
 }
 
-}  // namespace SaveIndicator
+}  // namespace SaveIndicatorHook

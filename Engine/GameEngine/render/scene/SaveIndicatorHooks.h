@@ -20,7 +20,7 @@ struct SaveIndicatorHooks {
 
 SaveIndicatorHooks& GetSaveIndicatorHooks();   // the one record
 
-namespace SaveIndicator {
+namespace SaveIndicatorHook {
 bool IsVisible();                              // false while unfilled
 void Draw(RenderPass* pass);                   // nothing while unfilled
-}  // namespace SaveIndicator
+}  // namespace SaveIndicatorHook

@@ -1,0 +1,6 @@
+#include "scene/SceneSaveHooks.h"
+
+SceneSaveHooks& GetSceneSaveHooks() {
+  static SceneSaveHooks sHooks;
+  return sHooks;
+}

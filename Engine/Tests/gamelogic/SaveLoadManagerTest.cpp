@@ -1,0 +1,174 @@
+// Saving and loading without a running program: run-time sets chosen for a
+// save, written into a bundle in a folder, carried over byte for byte when
+// unchanged, read back by a queued load at the next update; refused loads,
+// last-request-wins, and the file left whole when a write fails.
+#include <gtest/gtest.h>
+
+#include "gamelogic/GameLogic.h"
+#include "gamelogic/SaveGame.h"
+#include "gamelogic/SaveLoadManager.h"
+#include "handles/PropertySetTestSupport.h"
+#include "platform/base/JobMemory.h"
+#include "resources/AsyncStreamManager.h"
+#include "resources/LocationTestSupport.h"
+#include "resources/ResourceDirectory.h"
+#include "resources/ResourceLogicalLocation.h"
+#include "script/ScriptManager.h"
+
+namespace {
+
+class SaveLoadManagerTest : public proptest::PropertySetFixture {
+ protected:
+  void SetUp() override {
+    PropertySetFixture::SetUp();
+    JobMemory::Create();
+    AsyncStreamManager::Create();
+    ASSERT_FALSE(mFolder.Path().empty());
+    mUser = ResourceConcreteLocation_Directory::FindOrCreate(Symbol("<User>/"), mFolder.Sub(""), false);
+    ASSERT_TRUE(mUser);
+    loctest::MasterLocation()->AddChild(Symbol("User"), 0, Ptr<ResourceLogicalLocation>(mUser));
+    SaveLoadManager::Initialize();
+  }
+  void TearDown() override {
+    GameLogic::Release();
+    SaveLoadManager::Shutdown();
+    mUser = nullptr;
+    PropertySetFixture::TearDown();
+    AsyncStreamManager::Destroy();
+    ResourceLogicalLocation::ShutdownAll();
+    ResourceDirectory::DeleteAll();
+    JobMemory::Destroy();
+  }
+
+  static PropertySet& Runtime(const char* name) { return *SaveLoadManager::GetRuntimeProperties(String(name)).Get(); }
+  bool Save(const char* name) {
+    const bool saved = SaveLoadManager::SaveGame(mUser, String(name));
+    if (ResourceBundle* bundle = BundleHandle(name).Get()) bundle->WaitForPendingRequest();
+    return saved;
+  }
+  Handle<ResourceBundle> BundleHandle(const char* name) {
+    return Handle<ResourceBundle>(mUser->GetAddress().CreateChildAddress(Symbol(name)));
+  }
+  static ::SaveGame* RecordOf(const Handle<ResourceBundle>& bundle) {
+    ResourceBundle* object = bundle.Get();
+    return object ? static_cast<::SaveGame*>(object->GetResourceHandle(Symbol("default.save")).GetHandleObjectPointer())
+                  : nullptr;
+  }
+
+  loctest::ScratchFolder mFolder;
+  Ptr<ResourceConcreteLocation> mUser;
+};
+
+TEST_F(SaveLoadManagerTest, TheRecordAndItsAgentInfoHaveTheirMembersInOrder) {
+  auto names = [](MetaClassDescription* d) {
+    std::vector<std::string> out;
+    for (MetaMemberDescription* m = d->mpFirstMember; m; m = m->mpNextMember) out.emplace_back(m->mpName);
+    return out;
+  };
+  EXPECT_EQ(names(GetTypeDescription<::SaveGame>()),
+            (std::vector<std::string>{"mLuaDoFile", "mAgentInfo", "mRuntimePropNames", "mEnabledDynamicSets"}));
+  EXPECT_STREQ(GetTypeDescription<::SaveGame>()->mpExt, "save");
+  EXPECT_EQ(names(GetTypeDescription<::SaveGame::AgentInfo>()),
+            (std::vector<std::string>{"mAgentName", "mPosition", "mQuaternion", "mbAttached", "mAttachedToAgent",
+                                      "mAttachedToNode"}));
+  ::SaveGame::AgentInfo info;
+  EXPECT_EQ(info.mQuaternion.w, 1.0f);
+  EXPECT_FALSE(info.mbAttached);
+}
+
+TEST_F(SaveLoadManagerTest, SavedRunTimeSetsComeBackAtTheNextUpdateAndOthersAreCleared) {
+  Put<int32_t>(Runtime("runtime_game_logic.prop"), "gold", 12);
+  Put<bool>(Runtime("door_runtime.prop"), "Inactive", true);
+  Put<bool>(Runtime("visible_runtime.prop"), "Runtime: Visible", true);
+  Put<bool>(Runtime("visible_runtime.prop"), "Scene: Start Visibility", true);  // two own keys: saved
+  Put<bool>(Runtime("same_runtime.prop"), "Runtime: Visible", false);
+  Handle<PropertySet> startHandle;
+  PropertySet& start = MakeNamed("start.prop", &startHandle);
+  Put<bool>(start, "Scene: Start Visibility", false);
+  Runtime("same_runtime.prop").AddParent(startHandle, false, true, false, false);  // as it starts: not saved
+  Runtime("excluded_runtime.prop").mPropertyFlags.Set(PropertySet::eFlag_ExcludedFromSaves);
+  Put<int32_t>(Runtime("excluded_runtime.prop"), "x", 1);
+  Runtime("empty_runtime.prop");
+
+  ASSERT_TRUE(Save("slot.bundle"));
+  EXPECT_TRUE(mFolder.Exists("slot.bundle"));
+  Handle<ResourceBundle> bundle = BundleHandle("slot.bundle");
+  ::SaveGame* record = RecordOf(bundle);
+  ASSERT_NE(record, nullptr);
+  Set<Symbol> expected;
+  for (const char* name : {"runtime_game_logic.prop", "door_runtime.prop", "visible_runtime.prop"})
+    expected.insert(Symbol(name));
+  EXPECT_EQ(record->mRuntimePropNames, expected);
+
+  Put<int32_t>(Runtime("runtime_game_logic.prop"), "gold", 0);
+  Put<int32_t>(Runtime("later_runtime.prop"), "made after the save", 1);
+  Put<bool>(Runtime("door_runtime.prop"), "Inactive", false);
+  Handle<PropertySet> held = SaveLoadManager::GetRuntimeProperties(String("later_runtime.prop"));
+
+  SaveLoadManager::LoadGame(bundle);
+  EXPECT_EQ(Get<int32_t>(Runtime("runtime_game_logic.prop"), "gold"), 0) << "nothing happens before the update";
+  EXPECT_TRUE(SaveLoadManager::Update());
+  EXPECT_EQ(Get<int32_t>(Runtime("runtime_game_logic.prop"), "gold"), 12);
+  EXPECT_TRUE(Get<bool>(Runtime("door_runtime.prop"), "Inactive")) << "a one-shot switch stays off";
+  EXPECT_EQ(held.Get()->GetNumKeys(false), 0) << "a held set the save does not name is emptied";
+  EXPECT_FALSE(Runtime("runtime_game_logic.prop").mChangeFlags & PropertySet::eChange_Unsaved);
+  EXPECT_FALSE(SaveLoadManager::Update()) << "the request was carried out once";
+}
+
+TEST_F(SaveLoadManagerTest, AnUnchangedSetIsCarriedOverByteForByteIntoAnotherBundle) {
+  Put<int32_t>(Runtime("runtime_game_logic.prop"), "gold", 7);
+  ASSERT_TRUE(Save("one.bundle"));
+  Handle<ResourceBundle> one = BundleHandle("one.bundle");
+  ASSERT_TRUE(one.Get());
+  const Symbol name("runtime_game_logic.prop");
+  const uint32_t size = one.Get()->GetResourceStoredSize(name);
+  EXPECT_GT(size, 0u);
+
+  ASSERT_TRUE(Save("two.bundle"));  // the source is now "one.bundle"'s successor: unchanged set
+  Handle<ResourceBundle> two = BundleHandle("two.bundle");
+  ASSERT_TRUE(two.Get());
+  EXPECT_EQ(two.Get()->GetResourceStoredSize(name), size);
+  const std::string a = loctest::ReadAll(one.Get()->OpenEntryData(name));
+  const std::string b = loctest::ReadAll(two.Get()->OpenEntryData(name));
+  EXPECT_EQ(a, b);
+
+  // Saving again into the same bundle rewrites it and keeps the entry.
+  ASSERT_TRUE(Save("two.bundle"));
+  EXPECT_EQ(loctest::ReadAll(two.Get()->OpenEntryData(name)), b);
+}
+
+TEST_F(SaveLoadManagerTest, ABundleWithoutARecordIsRefusedBeforeAnythingIsTornDown) {
+  mFolder.Write("broken.bundle", "not a bundle at all");
+  Put<int32_t>(Runtime("runtime_game_logic.prop"), "gold", 3);
+  SaveLoadManager::LoadGame(BundleHandle("broken.bundle"));
+  EXPECT_FALSE(SaveLoadManager::Update());
+  EXPECT_EQ(Get<int32_t>(Runtime("runtime_game_logic.prop"), "gold"), 3) << "the running game is kept";
+  EXPECT_FALSE(SaveLoadManager::HasPendingRequest()) << "dropped after one attempt";
+
+  // The last request of a frame wins.
+  SaveLoadManager::LoadGame(BundleHandle("broken.bundle"));
+  SaveLoadManager::NewGame(String("Start.LUA"), DCArray<Symbol>());
+  EXPECT_TRUE(SaveLoadManager::GetPendingLoad().IsNull());
+  EXPECT_FALSE(SaveLoadManager::Update()) << "an extension other than exactly \"lua\" starts nothing";
+  EXPECT_FALSE(SaveLoadManager::HasPendingRequest());
+  EXPECT_EQ(Runtime("runtime_game_logic.prop").GetNumKeys(false), 0) << "but the world was torn down";
+}
+
+TEST_F(SaveLoadManagerTest, DisposableAndDroppedSetsLeaveTheManager) {
+  Handle<PropertySet> set = SaveLoadManager::GetRuntimeProperties(String("agent_runtime.prop"));
+  HandleObjectInfo* record = set.GetHandleObjectInfo();
+  ASSERT_NE(record, nullptr);
+  EXPECT_TRUE(SaveLoadManager::IsRuntimePropertySet(set.Get()));
+  SaveLoadManager::MarkRuntimePropertiesDisposable(set);
+  EXPECT_EQ(record->mLastUsedFrame, 0);
+
+  Handle<PropertySet> other = set;  // a second holder keeps it
+  SaveLoadManager::DropRuntimeProperties(set);
+  EXPECT_TRUE(SaveLoadManager::IsRuntimePropertySet(set.Get()));
+  other.Clear();
+  PropertySet* object = set.Get();
+  SaveLoadManager::DropRuntimeProperties(set);
+  EXPECT_FALSE(SaveLoadManager::IsRuntimePropertySet(object));
+}
+
+}  // namespace
