@@ -273,7 +273,7 @@ bool SaveLoadManager::SaveGame(const Ptr<ResourceConcreteLocation>& location, co
   if (saved) ProgramServices::SavePreferences();
   ShowIndicator(false);
   EventLogMgr::BeginEvent("SaveLoadManager", __LINE__);
-  EventLogMgr::AddEventDatumDouble("Save Duration", FrameTimer::Get().GetTotalTime() - started, 10, 2);
+  EventLogMgr::AddEventDatumFloat("Save Duration", FrameTimer::Get().GetTotalTime() - started, 10, 2);
   EventLogMgr::EndEvent();
   return saved;
 }
