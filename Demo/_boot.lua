@@ -192,8 +192,9 @@ local scene = ThreadStart(function()
   if glow then ControllerFadeOut(glow, 0.5) end
 end)
 
--- Physics: once the guard stands in the courtyard it tosses the pebble into
--- the fountain; the pebble bounces on the floor and stops after a second,
+-- Navigation camera and physics: once the guard stands in the courtyard the
+-- navigation camera turns to it and settles, and the guard tosses the pebble
+-- into the fountain; the pebble bounces on the floor and stops after a second,
 -- and the done callback prints where.
 function OnPebbleDone(name)
   local at = AgentGetPos(name)
@@ -203,6 +204,18 @@ ThreadStart(function()
   if not PhysicsMoveAgent then return end
   while not AgentExists("guard") and ThreadIsRunning(scene) do Yield() end
   if not AgentExists("guard") then return end
+  if AgentExists("nav_camera") then
+    AgentSetProperty("nav_camera", "NavCam - Target Agent", "guard")
+    ThreadStart(function()
+      local frames = 0
+      repeat
+        Yield()
+        frames = frames + 1
+      until (frames > 1 and CameraGetSettled("nav_camera")) or frames > 60
+      io.write(string.format("navigation camera: %s\n",
+        CameraGetSettled("nav_camera") and "settled on the guard" or "still moving"))
+    end)
+  end
   PhysicsSetDoneMovingCallback("OnPebbleDone")
   PhysicsMoveAgent("pebble", Vector(-0.6, 2, 0.6), Vector(0, -9.8, 0), true, "time", 1, true, 0.5)
 end)

@@ -198,6 +198,7 @@ TEST(GameEngineProgram, TheDemoInCaptureModeWritesItsFrameAndQuits) {
     EXPECT_GT(y, 0.0f);
     EXPECT_LT(y, 1.0f);
   }
+  EXPECT_NE(printed.find("navigation camera: settled on the guard\n"), std::string::npos) << printed;
   // The guard's dialog, written by the dialog writer, loads in the player.
   EXPECT_NE(printed.find("Demo dialog: guard.dlog loaded\n"), std::string::npos) << printed;
   EXPECT_NE(printed.find(" after 10 steps; the screen shows a camera at 256 pixels"), std::string::npos) << printed;
