@@ -200,6 +200,34 @@ local scene = ThreadStart(function()
   if glow then ControllerFadeOut(glow, 0.5) end
 end)
 
+-- Navigation camera and physics: once the guard stands in the courtyard the
+-- navigation camera turns to it and settles, and the guard tosses the pebble
+-- into the fountain; the pebble bounces on the floor and stops after a second,
+-- and the done callback prints where.
+function OnPebbleDone(name)
+  local at = AgentGetPos(name)
+  io.write(string.format("%s stopped at (%.2f, %.2f, %.2f)\n", name, at.x, at.y, at.z))
+end
+ThreadStart(function()
+  if not PhysicsMoveAgent then return end
+  while not AgentExists("guard") and ThreadIsRunning(scene) do Yield() end
+  if not AgentExists("guard") then return end
+  if AgentExists("nav_camera") then
+    AgentSetProperty("nav_camera", "NavCam - Target Agent", "guard")
+    ThreadStart(function()
+      local frames = 0
+      repeat
+        Yield()
+        frames = frames + 1
+      until (frames > 1 and CameraGetSettled("nav_camera")) or frames > 60
+      io.write(string.format("navigation camera: %s\n",
+        CameraGetSettled("nav_camera") and "settled on the guard" or "still moving"))
+    end)
+  end
+  PhysicsSetDoneMovingCallback("OnPebbleDone")
+  PhysicsMoveAgent("pebble", Vector(-0.6, 2, 0.6), Vector(0, -9.8, 0), true, "time", 1, true, 0.5)
+end)
+
 -- Captions: the lamp and the fountain carry the text module's captions; the
 -- guard, made from guard.prop, carries one too and is given its own words.
 -- The lamp's caption is revealed a little more each frame over half a

@@ -3,6 +3,7 @@
 // Chore::SetUpAgentResources and the nested chore's operation 3.
 #include "chore/ChoreInst.h"
 
+#include "chore/ChoreNavCamHooks.h"
 #include <algorithm>
 #include <new>
 
@@ -15,6 +16,7 @@
 #include "animation/skeleton/Skeleton.h"
 #include "animation/skeleton/SkeletonInstance.h"
 #include "chore/Chore.h"
+#include "chore/ChoreNavCamHooks.h"
 #include "handles/ComputedValue.h"
 #include "handles/HandleObjectInfo.h"
 #include "meta/MetaOperation.h"
@@ -429,9 +431,11 @@ void ChoreInst::OnControllerKilled(PlaybackController* controller) {
   if (Chore* chore = GetChore()) {
     ProgramServices::RaiseRenderSkipCount(chore->mRenderDelay);
     if (chore->mFlags.mFlags & Chore::eFlag_ResetNavCamsOnExit) {
-      // Provisional: navigation cameras are not built; NavCam::RequestResetAll
-      // would reset them here. The frame it asks to skip is still skipped.
-      ProgramServices::RaiseRenderSkipCount(1);
+      if (auto resetAll = GetChoreNavCamHooks().mpResetAll) {
+        resetAll();
+      } else {
+        ProgramServices::RaiseRenderSkipCount(1);
+      }
     }
   }
   if (mbListed) GetList().Remove(this);

@@ -261,8 +261,9 @@ extern MemoryPool gPoolBlock768;
 // class otherwise (PooledBlock).
 // The mixers (AnimationMixer<T>, every class in one pool) and their entries
 // (AnimationMixerValueInfo) take their pools.
+// NavCam takes its pool.
 // Provisional: PropertySet::KeyInfo, PropertySet::KeyCallbacks,
-// RenderObject_Mesh, ScriptObject, NavCam and
+// RenderObject_Mesh, ScriptObject and
 // R7VertexSampleDataBase do not allocate from their pools yet; their block
 // sizes are estimates for x86-64 and become sizeof(X) when each class takes
 // its pool.
@@ -282,7 +283,7 @@ constexpr uint32_t kPoolBlockSize_PropertySetKeyCallbacks = 64;
 constexpr uint32_t kPoolBlockSize_RenderObject_Mesh = 512;
 constexpr uint32_t kPoolBlockSize_ScriptObject = 64;
 constexpr uint32_t kPoolBlockSize_Selectable = 256;
-constexpr uint32_t kPoolBlockSize_NavCam = 256;
+constexpr uint32_t kPoolBlockSize_NavCam = 536;
 constexpr uint32_t kPoolBlockSize_Node = 256;
 constexpr uint32_t kPoolBlockSize_LightGroup = 320;
 constexpr uint32_t kPoolBlockSize_R7VertexSampleDataBase = 64;

@@ -60,3 +60,17 @@ void* ObjOwner::GetObjDataOfType(const MetaClassDescription* type) const {
   }
   return nullptr;
 }
+
+void* ObjOwner::RemoveObjData(const MetaClassDescription* type, const Symbol& name) {
+  for (ObjData* node = mpObjDataHead; node; node = node->mpNext) {
+    if (node->mpObjDescription != type || node->mName != name) continue;
+    (node->mpPrev ? node->mpPrev->mpNext : mpObjDataHead) = node->mpNext;
+    (node->mpNext ? node->mpNext->mpPrev : mpObjDataTail) = node->mpPrev;
+    --mObjDataCount;
+    void* object = node->mpObject;
+    node->~ObjData();
+    PooledBlock::Free(nullptr, node, sizeof(ObjData));
+    return object;
+  }
+  return nullptr;
+}

@@ -42,6 +42,9 @@ class ObjOwner {
   bool AddObjData(void* object, MetaClassDescription* type, const Symbol& name);
   void* GetObjData(const MetaClassDescription* type, const Symbol& name) const;  // first match from the head, or null
   void* GetObjDataOfType(const MetaClassDescription* type) const;  // first of that type from the head, any name; or null
+  // Detaches the first match from the head and hands its object back (the
+  // caller then owns it); null when there is none.
+  void* RemoveObjData(const MetaClassDescription* type, const Symbol& name);
   int32_t GetObjDataCount() const { return mObjDataCount; }
   const ObjData* GetFirstObjData() const { return mpObjDataHead; }  // walk with mpNext
 

@@ -1,10 +1,12 @@
 #include "navigation/NavigationAgentModules.h"
 
+#include "chore/ChoreNavCamHooks.h"
 #include "core/String.h"
 #include "core/Symbol.h"
 #include "handles/PropertySet.h"
 #include "navigation/NavCam.h"
 #include "scene/Agent.h"
+#include "scene/AgentModules.h"
 #include "scene/Node.h"
 #include "scene/SceneNavigationHooks.h"
 
@@ -44,4 +46,6 @@ void RegisterNavigationAgentModules() {
   hooks.mpSettleNavCam = &SettleNavCam;
   hooks.mpIsNavCamSettled = &IsNavCamSettled;
   hooks.mpSetNavModeKey = &SetNavModeKey;
+  SetAgentModuleCreateFunction(eStep_NavCam, &NavCam::CreateForAgent);
+  GetChoreNavCamHooks().mpResetAll = &NavCam::ResetAll;
 }

@@ -1,4 +1,5 @@
-// RegisterNavigationAgentModules: plugs the navigation camera into the
+// RegisterNavigationAgentModules: plugs the navigation camera in: its
+// agent-module step, the chores' reset of every navigation camera, and the
 // scene's camera script functions: settling an agent's navigation camera,
 // asking whether it has settled and storing the camera mode scripts name.
 //

@@ -66,8 +66,8 @@ Handle<PropertySet> gModuleProps[eModuleCount];
 // start-up (render, animation, chores and acting, text, particles, the
 // program's rollover), so a program without one of them sets agents up
 // without its attachments.
-// Provisional: the attachments of the path-to, navigation-camera, sound and
-// voice modules are not built yet; each service
+// Provisional: the attachments of the path-to, sound and voice modules are
+// not built yet; each service
 // registers its create function when it exists. The dialog module's step
 // attaches nothing by design.
 constexpr std::array<AgentModuleCreateFunction, eStepCount> MakeSceneCreateFunctions() {

@@ -13,6 +13,7 @@
 #include "handles/ObjectCacheManager.h"
 #include "scene/SceneAnimationHooks.h"
 #include "scene/SceneDialogHooks.h"
+#include "scene/ScenePhysicsHooks.h"
 #include "scene/SceneLightProbeSet.h"
 #include "scene/SceneParticleSet.h"
 #include "scene/SceneSoundHooks.h"
@@ -353,8 +354,8 @@ void Scene::RemoveAllScenes() {
   if (auto clearStatuses = GetSceneAnimationHooks().mpClearActingStatuses) clearStatuses();
   if (auto resetDialogs = GetSceneDialogHooks().mpResetDialogs) resetDialogs();
   if (auto resetLegacy = GetSceneDialogHooks().mpResetLegacyDialogs) resetLegacy();
-  // Provisional: the physics manager stops its moving agents here once it exists.
   Trigger::ClearAllContents();
+  if (auto stopMoves = GetScenePhysicsHooks().mpStopAllMovingAgents) stopMoves();
   while (Scene* scene = sSceneList.GetHead()) {
     scene->Close();
     if (sSceneList.GetHead() == scene) sSceneList.Remove(scene);  // never loop on a scene that stays

@@ -44,6 +44,7 @@ extern const bool kScriptAreaLinked_EventLogs;
 extern const bool kScriptAreaLinked_Particles;
 extern const bool kScriptAreaLinked_Rules;
 extern const bool kScriptAreaLinked_SaveLoad;
+extern const bool kScriptAreaLinked_Physics;
 [[gnu::used]] static const bool* const kScriptAreaAnchors[] = {
     &kScriptAreaLinked_Threads,
     &kScriptAreaLinked_Engine,
@@ -86,6 +87,7 @@ extern const bool kScriptAreaLinked_SaveLoad;
     &kScriptAreaLinked_Particles,
     &kScriptAreaLinked_Rules,
     &kScriptAreaLinked_SaveLoad,
+    &kScriptAreaLinked_Physics,
 };
 
 namespace ScriptFunctionGroups {

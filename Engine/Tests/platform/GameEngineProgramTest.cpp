@@ -196,6 +196,20 @@ TEST(GameEngineProgram, TheDemoInCaptureModeWritesItsFrameAndQuits) {
             std::string::npos)
       << printed;
   EXPECT_NE(printed.find("fountain water: Move U "), std::string::npos) << printed;
+  // The pebble the boot script tosses lands in the fountain (two units
+  // across around (0, 0, 5)) and stops there, a little above the floor.
+  {
+    const std::string stopped = "pebble stopped at (";
+    const size_t pebble = printed.find(stopped);
+    ASSERT_NE(pebble, std::string::npos) << printed;
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    ASSERT_EQ(std::sscanf(printed.c_str() + pebble + stopped.size(), "%f, %f, %f", &x, &y, &z), 3) << printed;
+    EXPECT_NEAR(x, 0.0f, 0.05f);
+    EXPECT_NEAR(z, 5.0f, 0.05f);
+    EXPECT_GT(y, 0.0f);
+    EXPECT_LT(y, 1.0f);
+  }
+  EXPECT_NE(printed.find("navigation camera: settled on the guard\n"), std::string::npos) << printed;
   // The guard's dialog, written by the dialog writer, loads in the player.
   EXPECT_NE(printed.find("Demo dialog: guard.dlog loaded\n"), std::string::npos) << printed;
   // The run's session log and its first page file.

@@ -240,14 +240,14 @@ TEST_F(LuaCamerasTest, SettleFlagIsTrueUnlessExactlyTwoArgumentsAreGiven) {
       {"CameraSettle('cam', nil, nil)", true},
   };
   for (const Case& c : cases) {
-    navCam->mbSettle = !c.mSettle;
+    navCam->mbResetPending = !c.mSettle;
     Run(c.mCall);
-    EXPECT_EQ(navCam->mbSettle, c.mSettle) << c.mCall;
+    EXPECT_EQ(navCam->mbResetPending, c.mSettle) << c.mCall;
   }
 
-  navCam->mbUnsettled = true;
+  navCam->mbMoving = true;
   EXPECT_EQ(Results("CameraGetSettled('cam')"), "false");
-  navCam->mbUnsettled = false;
+  navCam->mbMoving = false;
   EXPECT_EQ(Results("CameraGetSettled('cam')"), "true");
 }
 
@@ -259,14 +259,15 @@ TEST_F(LuaCamerasTest, WithoutNavigationTheNavigationCameraIsNeverReached) {
   ASSERT_TRUE(agent);
   auto* navCam = new NavCam;
   ASSERT_TRUE(agent->GetNode()->AddObjData(navCam, Symbol()));
-  navCam->mbUnsettled = true;
+  navCam->mbMoving = true;
+  navCam->mbResetPending = false;
   const SceneNavigationHooks saved = GetSceneNavigationHooks();
   GetSceneNavigationHooks() = SceneNavigationHooks();
   Run("CameraSettle('cam', true); CameraSetNavMode('cam', 'eOrbit'); CameraSetNavResetOnActivate('cam', true)");
   const std::string settled = Results("CameraGetSettled('cam')");
   GetSceneNavigationHooks() = saved;
-  EXPECT_FALSE(navCam->mbSettle);
-  EXPECT_TRUE(navCam->mbUnsettled);
+  EXPECT_FALSE(navCam->mbResetPending);
+  EXPECT_TRUE(navCam->mbMoving);
   EXPECT_EQ(settled, "true");
   NavCam::EnumMode mode;
   EXPECT_FALSE(AgentKey(agent.get(), "NavCam - Mode", &mode));

@@ -14,6 +14,7 @@
 #include "handles/FrameCounters.h"
 #include "handles/PropertySet.h"
 #include "handles/ObjectCacheManager.h"
+#include "navigation/NavCam.h"
 #include "platform/program/Application.h"
 #include "platform/program/Cursor.h"
 #include "platform/program/EngineServiceHooks.h"
@@ -194,7 +195,7 @@ bool GameEngine::Loop() {
     EngineStep("PropertySet::ProcessDeferredCallbacks");  // 6.14
     PropertySet::ProcessDeferredCallbacks();
     EngineStep("NavCam::UpdateAll");  // 6.15
-    // Provisional: navigation cameras have no per-frame work yet.
+    NavCam::UpdateAll();
     EngineStep("Mover::UpdateAll");  // 6.16
     Mover::UpdateAll();
     EngineStep("Trigger::UpdateAll");  // 6.17

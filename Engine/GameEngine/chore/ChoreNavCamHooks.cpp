@@ -1,0 +1,6 @@
+#include "chore/ChoreNavCamHooks.h"
+
+ChoreNavCamHooks& GetChoreNavCamHooks() {
+  static ChoreNavCamHooks sHooks;
+  return sHooks;
+}

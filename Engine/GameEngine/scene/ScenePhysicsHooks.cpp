@@ -1,0 +1,6 @@
+#include "scene/ScenePhysicsHooks.h"
+
+ScenePhysicsHooks& GetScenePhysicsHooks() {
+  static ScenePhysicsHooks sHooks;
+  return sHooks;
+}

@@ -1,0 +1,229 @@
+// The navigation camera: the module made for agents with both the camera and
+// the navigation-camera module files, its keys' defaults, its controller,
+// the orbit bounds, a look-at camera that follows its target and settles,
+// the reset every camera takes from a chore, and the search for the camera
+// animation time that best shows the target.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "animation/playback/AnimationManager.h"
+#include "animation/playback/PlaybackController.h"
+#include "chore/ChoreNavCamHooks.h"
+#include "handles/ComputedValue.h"
+#include "navigation/NavCam.h"
+#include "platform/base/FrameTimer.h"
+#include "platform/base/ProgramServices.h"
+#include "scene/Camera.h"
+#include "scene/CameraSceneSupport.h"
+#include "scene/Mover.h"
+
+namespace NavCamTest {
+
+using namespace scenetest;
+
+constexpr float kStep = 1.0f / 30.0f;
+
+// A camera path: at time t the camera stands at (t, 0, 0) looking along +z.
+class SlidingCameraValue : public AnimationValueInterfaceBase {
+ public:
+  SlidingCameraValue() : AnimationValueInterfaceBase(Symbol("absoluteNode"), 0) {}
+  MetaClassDescription* GetValueType() const override { return ::GetTypeDescription<Transform>(); }
+  void ComputeValue(void* pRecord, PlaybackController*, float time, const float* contribution) override {
+    auto& record = *static_cast<ComputedValue<Transform>*>(pRecord);
+    record.mValue = Transform(Quaternion(), Vector3(time, 0.0f, 0.0f));
+    record.mTranslationContribution = record.mRotationContribution = contribution ? *contribution : 1.0f;
+  }
+};
+
+class NavCamTest : public CameraSceneFixture {
+ protected:
+  void SetUp() override {
+    CameraSceneFixture::SetUp();
+    FrameTimer::Get().SetFixedStep(kStep);
+    mNavModule = GetAgentModuleProps(eModule_NavCam);
+    mNavModule.GetHandleObjectInfo()->SetObject(new PropertySet);
+    mNavModule.GetHandleObjectInfo()->SetFlags(HandleObjectInfo::eFlag_Loaded);
+    NavCam::WriteModuleProps(*mNavModule.Get());
+    mClass = MakeSet("navcam class");
+    mClass.Get()->AddParent(mModule, false, false, false, false);
+    mClass.Get()->AddParent(mNavModule, false, false, false, false);
+    mScene.mbActive = true;
+  }
+  void TearDown() override {
+    FrameTimer::Get().SetFixedStep(0.0f);
+    mScene.Close();
+    mScene.DeleteAllAgentInfos();
+    mClass.Clear();
+    mNavModule.Clear();
+    CameraSceneFixture::TearDown();
+  }
+
+  // A camera agent with both modules at position, made the scene's camera.
+  Agent* MakeNavCamAgent(const char* name, const Vector3& position) {
+    Ptr<Agent> agent = mScene.CreateAgent(String(name), mClass, position, Quaternion(), false);
+    Agent::SetupPendingAgents();
+    if (Camera* camera = CameraOf(agent.get())) {
+      camera->SetHFOV(60.0f);
+      camera->SetAspectRatio(1.0f);
+      camera->SetNearClip(0.1f);
+      camera->SetFarClip(100.0f);
+      mScene.PushCamera(camera);
+    }
+    return agent.get();
+  }
+  static NavCam* NavCamOf(const Agent* agent) {
+    return agent && agent->GetNode() ? agent->GetNode()->GetObjData<NavCam>(Symbol()) : nullptr;
+  }
+  // One frame of the loop's steps that reach the camera.
+  static void Frame() {
+    FrameTimer::Get().Update();
+    const float dt = FrameTimer::Get().GetFrameTime();
+    PlaybackController::UpdateAll(dt, dt);
+    AnimationManager::UpdateAll(-2);
+    NavCam::UpdateAll();
+    Mover::UpdateAll();
+  }
+
+  Handle<PropertySet> mNavModule;
+  Handle<PropertySet> mClass;
+};
+
+TEST_F(NavCamTest, ModuleNeedsBothFilesAndReadsItsKeys) {
+  Ptr<Agent> plain = mScene.CreateAgent(String("plain"), mNavModule, Vector3(), Quaternion(), false);
+  Agent* cam = MakeNavCamAgent("cam", Vector3());
+  Agent::SetupPendingAgents();
+  EXPECT_EQ(NavCamOf(plain.get()), nullptr) << "no camera module, no navigation camera";
+  NavCam* navCam = NavCamOf(cam);
+  ASSERT_NE(navCam, nullptr);
+
+  EXPECT_EQ(mNavModule.Get()->GetNumKeys(false), NavCam::kKeyCount);
+  EXPECT_EQ(navCam->mMode.mVal, NavCam::EnumMode::eLookAt);
+  EXPECT_FLOAT_EQ(navCam->mHorizontalTriggerPercentage, 0.4f);
+  EXPECT_FLOAT_EQ(navCam->mVerticalTriggerPercentage, 0.4f);
+  EXPECT_EQ(navCam->mTargetNodeName, String("LookHere"));
+  EXPECT_TRUE(navCam->mTargetOffset == Vector3(0, 0, 0.5f));
+  EXPECT_FLOAT_EQ(navCam->mAnimationMaxTime, 1000.0f);
+  EXPECT_FLOAT_EQ(navCam->mDampenValue, 5.0f);
+  EXPECT_TRUE(navCam->mbResetOnActivate);
+  EXPECT_EQ(navCam->mReferenceAgentName, String("cam_nav"));
+  EXPECT_FLOAT_EQ(navCam->mConversationDistance, 2.0f);
+
+  ASSERT_TRUE(navCam->mpController);
+  EXPECT_EQ(navCam->mpController->mName, Symbol("cam - Internal NavCam controller"));
+  EXPECT_EQ(navCam->mpController->mPriority, -1000);
+  EXPECT_FLOAT_EQ(navCam->mpController->mLength, 1.0f);
+  EXPECT_TRUE(navCam->mpController->HasFlag(PlaybackController::eLooping));
+
+  // The orbit offset is clamped into the default bounds, whatever key came last.
+  SetAgentKey<Polar>(cam, "NavCam - Orbit Offset", Polar(0.00001f, 100000.0f, 5.0f));
+  EXPECT_FLOAT_EQ(navCam->mOrbitPos.mR, 0.0001f);
+  EXPECT_FLOAT_EQ(navCam->mOrbitPos.mTheta, 99999.0f);
+  EXPECT_FLOAT_EQ(navCam->mOrbitPos.mPhi, 5.0f);
+
+  // Animation time is clamped to the controller's length; bad numbers are ignored.
+  SetAgentKey<float>(cam, "NavCam - Animation Time", -3.0f);
+  EXPECT_FLOAT_EQ(navCam->mAnimationTime, 0.0f);
+  SetAgentKey<float>(cam, "NavCam - Animation Time", 7.0f);
+  EXPECT_FLOAT_EQ(navCam->mAnimationTime, 1.0f);
+  SetAgentKey<float>(cam, "NavCam - Dampen", std::nanf(""));
+  EXPECT_FLOAT_EQ(navCam->mDampenValue, 5.0f);
+}
+
+// A look-at camera jumps to its target at first, follows it when it leaves
+// the middle of the screen, and settles.
+TEST_F(NavCamTest, LookAtFollowsItsTargetAndSettles) {
+  Ptr<Agent> guard = mScene.CreateAgent(String("guard"), mModule, Vector3(0, 0, 10), Quaternion(), false);
+  Agent* cam = MakeNavCamAgent("cam", Vector3());
+  SetAgentKey<String>(cam, "NavCam - Target Agent", String("guard"));
+  NavCam* navCam = NavCamOf(cam);
+  ASSERT_NE(navCam, nullptr);
+  const Vector3 lookPoint(0, 0, 10.5f);  // the target offset (0, 0, 0.5) on the guard's node
+
+  auto facing = [&](const Vector3& point) {
+    const Transform& world = cam->GetNode()->GetGlobalTransform();
+    const Vector3 forward = Quaternion::RotateVector(Vector3(0, 0, 1), world.mRot);
+    return Dot(forward, (point - world.mTrans).Normalized());
+  };
+  for (int32_t i = 0; i < 3; ++i) Frame();
+  EXPECT_GT(facing(lookPoint), 0.9999f);
+  EXPECT_FALSE(navCam->mbMoving);
+
+  guard->GetNode()->SetLocalPosition(Vector3(8, 0, 6));  // well off to the side
+  Frame();
+  EXPECT_TRUE(navCam->mbMoving);
+  int32_t frames = 1;
+  while (navCam->mbMoving && frames < 300) {
+    Frame();
+    ++frames;
+  }
+  EXPECT_FALSE(navCam->mbMoving) << "the camera settles";
+  EXPECT_GT(frames, 5) << "damped, not a jump";
+  EXPECT_GT(facing(Vector3(8, 0, 6.5f)), 0.999f);
+  EXPECT_TRUE(cam->GetNode()->mLocalXform.mTrans.IsEquivalent(Vector3())) << "a look-at camera stays put";
+
+  // A chore's reset makes every camera jump at its next update.
+  navCam->mbResetPending = false;
+  GetChoreNavCamHooks().mpResetAll();
+  EXPECT_TRUE(navCam->mbResetPending);
+}
+
+TEST_F(NavCamTest, LockedOrPausedCamerasDoNotMove) {
+  Ptr<Agent> guard = mScene.CreateAgent(String("guard"), mModule, Vector3(5, 0, 5), Quaternion(), false);
+  Agent* cam = MakeNavCamAgent("cam", Vector3());
+  SetAgentKey<String>(cam, "NavCam - Target Agent", String("guard"));
+  NavCam* navCam = NavCamOf(cam);
+  ASSERT_NE(navCam, nullptr);
+  const Transform before = navCam->mpTransformValue->mValue;
+  SetAgentKey<bool>(cam, "NavCam - Locked", true);
+  navCam->Settle(true);
+  EXPECT_TRUE(navCam->mpTransformValue->mValue.mRot == before.mRot);
+  SetAgentKey<bool>(cam, "NavCam - Locked", false);
+  mScene.mTimeScale = 0.0f;
+  navCam->Settle(true);
+  EXPECT_TRUE(navCam->mpTransformValue->mValue.mRot == before.mRot);
+  mScene.mTimeScale = 1.0f;
+  navCam->Settle(true);
+  EXPECT_FALSE(navCam->mpTransformValue->mValue.mRot == before.mRot);
+}
+
+// The time search over a camera that slides along x looking along +z.
+TEST_F(NavCamTest, AnimationTimeSearch) {
+  Ptr<Agent> guard = mScene.CreateAgent(String("guard"), mModule, Vector3(), Quaternion(), false);
+  Agent* cam = MakeNavCamAgent("cam", Vector3());
+  SetAgentKey<String>(cam, "NavCam - Target Agent", String("guard"));
+  NavCam* navCam = NavCamOf(cam);
+  ASSERT_NE(navCam, nullptr);
+  navCam->Settle(true);  // resolves the target
+
+  Animation path;
+  path.mLength = 5.0f;
+  auto* value = new SlidingCameraValue;
+  path.AddValue(value);
+  navCam->mpAnimation = &path;
+  navCam->mpAnimTransformValue = path.FindValue(Symbol("absoluteNode"), GetTypeDescription<Transform>());
+  ASSERT_EQ(navCam->mpAnimTransformValue, value);
+  navCam->mpController->SetLength(5.0f);
+
+  struct Case {
+    const char* what;
+    Vector3 target;
+    float expected;
+    float tolerance;
+  };
+  const Case cases[] = {
+      {"in view at every time: the most centred, refined", Vector3(3.37f, 0, 10), 3.37f, 0.0002f},
+      {"out of view at every time (too far): nearest the line of sight", Vector3(1.23f, 0, 500), 1.2f, 0.001f},
+      {"behind at every time: still the nearest sideways", Vector3(2.5f, 0, -10), 2.5f, 0.0001f},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NEAR(navCam->FindAnimationTime(c.target), c.expected, c.tolerance) << c.what;
+  }
+  path.mLength = 0.0f;
+  EXPECT_FLOAT_EQ(navCam->FindAnimationTime(Vector3(0, 0, 10)), 1000.0f) << "nothing sampled: the maximum time";
+  navCam->mpAnimation = nullptr;
+  navCam->mpAnimTransformValue = nullptr;
+  EXPECT_FLOAT_EQ(navCam->FindAnimationTime(Vector3(0, 0, 10)), 0.0f);
+}
+
+}  // namespace NavCamTest
