@@ -58,7 +58,7 @@ if [ "${SKIP_TSAN:-0}" != 1 ]; then
   tsan_folders=$(IFS=';'; echo "${TSAN_TESTS[*]}")
   cmake -S . -B "$TSAN_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DENGINE_SANITIZE_THREAD=ON -DENGINE_BENCHMARKS=OFF "-DENGINE_TEST_FOLDERS=$tsan_folders" \
-    "-DENGINE_DEMO_TOOLS_DIR=$DEMO_TOOLS_DIR"
+    "-DENGINE_DEMO_TOOLS_DIR=$DEMO_TOOLS_DIR" -DENGINE_CONTENT_TOOLS=OFF
   cmake --build "$TSAN_BUILD_DIR" -j "$JOBS"
   export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
   # The software GL driver's own worker threads race inside the driver; one
