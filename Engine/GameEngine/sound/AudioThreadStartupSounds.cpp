@@ -1,6 +1,7 @@
 // The events the audio thread starts by itself (AudioThreadStartupSounds.h).
 #include "sound/AudioThreadStartupSounds.h"
 
+#include <cstddef>
 #include <vector>
 
 #include "Sound/StudioLibrary.h"
