@@ -386,6 +386,14 @@ target_compile_options(meshbuild PRIVATE ${ENGINE_WARNINGS})
 target_link_libraries(meshbuild PRIVATE GameEngineLib)
 set_target_properties(meshbuild PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
+# The walk-box writer: the demo's walk boxes are made from small descriptions
+# (Demo/walkboxes/*.wboxdesc) and written by the engine's serialiser as "wbox"
+# files.
+add_executable(wboxbuild ${CMAKE_SOURCE_DIR}/Engine/Tools/wboxbuild/WBoxBuild.cpp)
+target_compile_options(wboxbuild PRIVATE ${ENGINE_WARNINGS})
+target_link_libraries(wboxbuild PRIVATE toolcommon)
+set_target_properties(wboxbuild PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
 # The demo game, packed into the build folder: build/<config>/Demo.
 # The tools that pack it may come from another build folder of the same
 # source (ENGINE_DEMO_TOOLS_DIR): a sanitizer build's tools take a CPU second

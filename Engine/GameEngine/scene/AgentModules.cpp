@@ -66,7 +66,7 @@ Handle<PropertySet> gModuleProps[eModuleCount];
 // start-up (render, animation, chores and acting, text, the program's
 // rollover), so a program without one of them sets agents up without its
 // attachments.
-// Provisional: the attachments of the path-to, navigation-camera, sound,
+// Provisional: the attachments of the navigation-camera, sound,
 // voice and particle modules are not built yet; each service
 // registers its create function when it exists. The dialog module's step
 // attaches nothing by design.

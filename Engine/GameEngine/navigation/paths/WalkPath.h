@@ -30,9 +30,6 @@
 #include "navigation/paths/PathBase.h"
 #include "navigation/paths/PathSegment.h"
 
-// Provisional: the walk boxes are not built yet (a path only carries their
-// handle), nor are curved pieces (HermiteCurvePathSegment): a stored path that
-// holds a curve is refused like one holding an unknown piece type.
 class WalkBoxes;
 
 class WalkPath {
@@ -72,8 +69,8 @@ class WalkPath {
   // Id 74: the members (mName), then the piece count and each piece as its
   // type's name Symbol and its own serialisation. Reading appends the pieces,
   // rebuilds the index and takes the end points and directions from the first
-  // and last pieces. 1, else the first failure: 0 for a stored type that is no
-  // registered path piece, 3 when a piece cannot be made, or the piece's own
+  // and last pieces. Only straight and curved pieces are made. 1, else the
+  // first failure: 0 for a stored type that is neither, 3 when a piece cannot be made, or the piece's own
   // answer; a piece that failed is neither linked nor counted.
   static int32_t OnSerialize(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pStream);
 
