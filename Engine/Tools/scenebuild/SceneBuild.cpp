@@ -29,6 +29,7 @@
 //   symbols <props> <a,b,...> <key ...>   a Set<Symbol> key ("Light Groups"), names split at commas
 //   anim <props> <file> <key ...>      an AnimOrChore key naming an animation or a chore file
 //   phonemes <props> <file> <key ...>  a Handle<PhonemeTable> key naming a phoneme table file
+//   walkboxes <props> <file> <key ...> a Handle<WalkBoxes> key naming a walk-box file ("Walk Boxes")
 //   nodes <props> <a,b,...> <key ...>  a DCArray<Symbol> key ("Footsteps2 - Foot Nodes")
 //   footbank <props> <event> <key ...> a footstep bank key whose "Default" material plays the event
 //   parent <name> <props>              the agent's record (or, for a <name> ending in
@@ -58,6 +59,7 @@
 #include "chore/InverseKinematicsAttach.h"
 #include "chore/LipSync.h"
 #include "chore/PhonemeTable.h"
+#include "navigation/WalkBoxes.h"
 #include "chore/WalkAnimator.h"
 #include "handles/HandleDescriptions.h"
 #include "handles/HandleTable.h"
@@ -203,6 +205,8 @@ bool SetTypedKey(const std::string& verb, std::istringstream& words, PropertySet
     SetHandleKey<Skeleton>(set, name, word);
   } else if (verb == "phonemes") {
     SetHandleKey<PhonemeTable>(set, name, word);
+  } else if (verb == "walkboxes") {
+    SetHandleKey<WalkBoxes>(set, name, word);
   } else if (verb == "anim") {
     // By the file's extension: a chore, or else an animation.
     AnimOrChore value;
@@ -340,7 +344,7 @@ int Build(int argc, char** argv) {
     } else if (verb == "vector2" || verb == "bool" || verb == "int" || verb == "colour" || verb == "symbol" ||
                verb == "string" || verb == "font" || verb == "mesh" || verb == "skeleton" || verb == "halign" ||
                verb == "valign" || verb == "lighttype" || verb == "symbols" || verb == "anim" ||
-               verb == "phonemes" || verb == "nodes" || verb == "footbank") {
+               verb == "phonemes" || verb == "walkboxes" || verb == "nodes" || verb == "footbank") {
       PropertySet* set = keysOf(name, number);
       if (!set) return 1;
       if (!SetTypedKey(verb, words, *set))

@@ -6,7 +6,6 @@
 #include "animation/playback/PlaybackController.h"
 #include "animation/values/SingleValue.h"
 #include "chore/WalkAnimator.h"
-#include "handles/ComputedValue.h"
 #include "handles/FunctionBase.h"
 #include "handles/PropertySet.h"
 #include "meta/CoreTypeDescriptions.h"
@@ -48,8 +47,14 @@ PathMover::PathMover(const PathMover& other) : PathMover() {
   SetAgent(other.mpAgent);
 }
 
+// The walk animator is looked up each time: the node may destroy it first.
+WalkAnimator* PathMover::CurrentWalkAnimator() const {
+  WalkAnimator* walk = WalkAnimator::FindOn(mpAgent.get());
+  return walk == mpWalkAnimator ? walk : nullptr;
+}
+
 PathMover::~PathMover() {
-  if (mpWalkAnimator) mpWalkAnimator->mForwardAnimationChanged.RemoveCallbacksForTarget(this);
+  if (WalkAnimator* walk = CurrentWalkAnimator()) walk->mForwardAnimationChanged.RemoveCallbacksForTarget(this);
   SetPath(nullptr);
   mpVelocityController = nullptr;
   mpVelocityValue = nullptr;
@@ -73,7 +78,7 @@ PathMover* PathMover::GetOrCreate(Agent* agent) {
 
 void PathMover::SetAgent(const Ptr<Agent>& agent) {
   if (agent.get() == mpAgent.get()) return;
-  if (mpWalkAnimator) mpWalkAnimator->mForwardAnimationChanged.RemoveCallbacksForTarget(this);
+  if (WalkAnimator* walk = CurrentWalkAnimator()) walk->mForwardAnimationChanged.RemoveCallbacksForTarget(this);
   mpWalkAnimator = nullptr;
   mpAgent = agent;
   Agent* a = mpAgent.get();
@@ -210,24 +215,16 @@ void PathMover::StepWith(float frameTime) {
   ApplyPosition(frameTime);
 }
 
+// The walk animation's own forward speed ("relativeNode" of the walk
+// animator's forward animation, its controller held active at full
+// contribution while it is read), scaled by the walk's controller and scene;
+// 1 when the agent has no walk animation with a forward motion.
 float PathMover::SpeedFromForwardAnimation(float dt) {
-  PlaybackController* v = mpVelocityController.get();
-  if (!mpVelocityValue || !v) return 1.0f;
-  v->SetTime(v->mTime + dt);
-  const bool active = v->HasFlag(PlaybackController::eActive);
-  if (!active) v->SetActive(true);
-  ComputedValue<Transform> record;
-  record.mValue = Transform(Quaternion(0.0f, 0.0f, 0.0f, 0.0f), Vector3(0.0f, 0.0f, 0.0f));
-  record.mAdditiveValue = Transform();
-  record.mTranslationContribution = 0.0f;
-  record.mRotationContribution = 0.0f;
-  record.mPassThrough = 1.0f;
-  mpVelocityValue->ComputeValue(&record, nullptr, v->mTime, nullptr);
-  if (!active) v->SetActive(false);
-  // Blend from the identity by the weights, then the additive part in the blended frame.
-  const Vector3 trans = record.mValue.mTrans * record.mTranslationContribution;
-  const Quaternion rot = Slerp(Quaternion(), record.mValue.mRot, record.mRotationContribution);
-  const Vector3 velocity = trans + Quaternion::RotateVector(record.mAdditiveValue.mTrans, rot);
+  WalkAnimator* walk = CurrentWalkAnimator();
+  SetForwardAnimation(walk ? walk->GetForwardAnimation() : nullptr);
+  if (PlaybackController* v = mpVelocityController.get()) v->SetTime(v->mTime + dt);
+  if (!walk || !mpVelocityValue) return 1.0f;
+  const Vector3 velocity = walk->GetForwardAnimVelocity();
   PlaybackController* c = mpController.get();
   Scene* scene = c ? c->GetScene() : nullptr;
   const float speed = (c ? c->mTimeScale : 1.0f) * (scene ? scene->mTimeScale : 1.0f) * velocity.z;
@@ -247,7 +244,8 @@ void PathMover::ApplyPosition(float frameTime) {
   if (Agent* agent = mpAgent.get()) {
     if (agent->GetNode()) current = agent->GetNode()->GetGlobalTransform().mRot;
   }
-  const float turn = mpWalkAnimator ? mpWalkAnimator->mTurnDampen : kDefaultTurnDampen;
+  WalkAnimator* walk = CurrentWalkAnimator();
+  const float turn = walk ? walk->mTurnDampen : kDefaultTurnDampen;
   float t = frameTime * turn;
   if (t > 1.0f) t = 1.0f;
   if (!(t >= 0.0f)) t = 0.0f;

@@ -83,6 +83,7 @@ class PathMover : public Animation, public Periodic {
 
  private:
   void RecordDistance();
+  WalkAnimator* CurrentWalkAnimator() const;
   float SpeedFromForwardAnimation(float dt);
 };
 
