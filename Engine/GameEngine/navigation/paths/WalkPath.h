@@ -51,6 +51,15 @@ class WalkPath {
   void SetName(const String& name) { mName = name; }
   const String& GetName() const { return mName; }
 
+  // --- Editing (WalkPathEditing.cpp) ------------------------------------------------------
+  // A direction with squared length below 1e-8 counts as not given; kinds
+  // are those of CreatePathSegment (0: the kind of the piece split).
+  void SetPoint(int32_t i, const Vector3& point);            // nothing when i is not a point
+  void SetPointDir(int32_t i, const Vector3& direction);
+  void InsertPoint(int32_t index, const Vector3& point, const Vector3& direction, int32_t kind);
+  void AppendPoint(const Vector3& point, const Vector3& direction, int32_t kind);
+  void RemovePoint(int32_t index);                           // joins the pieces either side
+
   // --- Queries ----------------------------------------------------------------------------
   int32_t GetSegmentCount() const { return mSegments.GetCount(); }
   bool IsEmpty() const { return mSegments.GetCount() == 0; }
@@ -90,6 +99,9 @@ class WalkPath {
   void AppendSegment(PathBase* piece);                       // takes it at the end; the index is left to RebuildIndex
   void CopyPiecesFrom(const WalkPath& other);                // clones the other's pieces to the end
 };
+
+// A new piece from the main heap: kind 2 a curve, any other a straight piece.
+PathBase* CreatePathSegment(int32_t kind);
 
 template <> struct MetaTypeName<WalkPath> { static constexpr MetaName kName{"WalkPath"}; };
 
