@@ -498,6 +498,40 @@ demo.reachThread = ThreadStart(function()
   io.write("reach ended\n")
 end)
 
+-- The guard's way out: once the dialog and the reach are over, the guard
+-- walks to the gate in the back wall with PathAgentToAndWait. The path is
+-- searched over the courtyard's walk boxes (courtyard.wbox) round the
+-- fountain; the path mover moves the guard along it and its walk animator
+-- paces the walk cycle from how fast it goes. A second thread prints the
+-- path's length and its waypoints (where the path turns) once the walk has
+-- begun.
+demo.gateThread = ThreadStart(function()
+  while ThreadIsRunning(demo.reachThread) or ThreadIsRunning(demo.dialogThread) do Yield() end
+  if not AgentExists("guard") or not PathAgentToAndWait then return end
+  ThreadStart(function()
+    while not PathAgentIsPathing("guard") do Yield() end
+    local length = PathAgentGetPathDistanceRemaining("guard")
+    local points, previous, heading = {}, PathAgentSamplePath("guard", 0), nil
+    table.insert(points, previous)
+    for d = 0.05, length, 0.05 do
+      local p = PathAgentSamplePath("guard", d)
+      local step = VectorNormalize(VectorSubtract(p, previous))
+      if heading and VectorLength(VectorSubtract(step, heading)) > 0.01
+          and VectorLength(VectorSubtract(previous, points[#points])) > 0.2 then
+        table.insert(points, previous)
+      end
+      heading, previous = step, p
+    end
+    table.insert(points, PathAgentSamplePath("guard", length))
+    local text = {}
+    for _, p in ipairs(points) do table.insert(text, string.format("(%.2f, %.2f, %.2f)", p.x, p.y, p.z)) end
+    io.write(string.format("guard path: %.2f units, waypoints %s\n", length, table.concat(text, " ")))
+  end)
+  PathAgentToAndWait("guard", Vector(1.5, 0, 11))
+  local pos = AgentGetPos("guard")
+  io.write(string.format("guard arrived at (%.2f, %.2f, %.2f)\n", pos.x, pos.y, pos.z))
+end)
+
 -- The background: the render device clears the game viewport to the
 -- preference "Background Color"; it changes every second of game time. The
 -- screen's render texture clears to its own "Render Clear Color", which
@@ -548,7 +582,7 @@ ThreadStart(function()
   while waited < demo.runSeconds or ThreadIsRunning(unpack(workers)) or ThreadIsRunning(scene)
       or ThreadIsRunning(demo.choreThread) or ThreadIsRunning(demo.idleThread)
       or ThreadIsRunning(demo.walkThread)
-      or ThreadIsRunning(demo.reachThread) or ThreadIsRunning(demo.lineThread)
+      or ThreadIsRunning(demo.reachThread) or ThreadIsRunning(demo.gateThread) or ThreadIsRunning(demo.lineThread)
       or ThreadIsRunning(demo.dialogThread) do
     Sleep(0.25)
     waited = waited + 0.25

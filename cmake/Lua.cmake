@@ -397,6 +397,14 @@ target_compile_options(meshbuild PRIVATE ${ENGINE_WARNINGS})
 target_link_libraries(meshbuild PRIVATE GameEngineLib)
 set_target_properties(meshbuild PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
+# The walk-box writer: the demo's walk boxes are made from small descriptions
+# (Demo/walkboxes/*.wboxdesc) and written by the engine's serialiser as "wbox"
+# files.
+add_executable(wboxbuild ${CMAKE_SOURCE_DIR}/Engine/Tools/wboxbuild/WBoxBuild.cpp)
+target_compile_options(wboxbuild PRIVATE ${ENGINE_WARNINGS})
+target_link_libraries(wboxbuild PRIVATE toolcommon)
+set_target_properties(wboxbuild PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
 # The demo game, packed into the build folder: build/<config>/Demo.
 # The tools that pack it may come from another build folder of the same
 # source (ENGINE_DEMO_TOOLS_DIR): a sanitizer build's tools take a CPU second
@@ -404,7 +412,7 @@ set_target_properties(meshbuild PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINA
 # build's write the same bytes in a fraction of that. This build's own tools
 # are built either way, and its tool tests below run them.
 set(ENGINE_DEMO_TOOLS_DIR "" CACHE PATH "Build folder of this source whose tools pack the demo; empty: this build's own")
-set(DEMO_TOOLS scriptpack scenebuild animbuild chorebuild fxbuild texbuild meshbuild dlgbuild langbuild soundbuild particlebuild)
+set(DEMO_TOOLS scriptpack scenebuild animbuild chorebuild fxbuild texbuild meshbuild dlgbuild langbuild soundbuild particlebuild wboxbuild)
 if(ENGINE_DEMO_TOOLS_DIR)
   set(DEMO_TOOL_DEPENDS "")
   foreach(tool ${DEMO_TOOLS})
@@ -452,6 +460,11 @@ endforeach()
 file(GLOB DEMO_MESHES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/meshes/*.meshdesc)
 foreach(desc ${DEMO_MESHES})
   list(APPEND DEMO_SCENE_COMMANDS COMMAND ${demo_meshbuild} ${desc} ${CMAKE_BINARY_DIR}/Demo)
+endforeach()
+file(GLOB DEMO_WALKBOXES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/walkboxes/*.wboxdesc)
+foreach(desc ${DEMO_WALKBOXES})
+  get_filename_component(wbox_name ${desc} NAME_WE)
+  list(APPEND DEMO_SCENE_COMMANDS COMMAND ${demo_wboxbuild} ${desc} ${CMAKE_BINARY_DIR}/Demo/${wbox_name}.wbox)
 endforeach()
 file(GLOB DEMO_DIALOGS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Demo/dialogs/*.dlgdesc)
 foreach(desc ${DEMO_DIALOGS})

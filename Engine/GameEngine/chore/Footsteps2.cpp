@@ -4,6 +4,7 @@
 
 #include <type_traits>
 
+#include "chore/ChoreNavigationHooks.h"
 #include "chore/ChoreSoundHooks.h"
 #include "containers/ContainerDescriptions.h"
 #include "core/Quaternion.h"
@@ -93,9 +94,8 @@ void Footsteps2::OnBanks(const Map<Symbol, FootstepBank>& banks) {
   if (&banks != &mBanks) mBanks = banks;
 }
 
-SoundFootsteps::EnumMaterial Footsteps2::GetMaterialUnder(Agent*) {
-  // Provisional: walk-box triangles carry no footstep material yet (the
-  // walk boxes are not built), so every agent stands on "Default".
+SoundFootsteps::EnumMaterial Footsteps2::GetMaterialUnder(Agent* agent) {
+  if (auto under = GetChoreNavigationHooks().mpGetMaterialUnder) return under(agent);
   return SoundFootsteps::EnumMaterial(SoundFootsteps::EnumMaterial::eDefault);
 }
 

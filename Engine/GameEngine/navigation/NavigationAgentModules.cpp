@@ -1,13 +1,17 @@
 #include "navigation/NavigationAgentModules.h"
 
 #include "chore/ChoreNavCamHooks.h"
+#include "chore/ChoreNavigationHooks.h"
 #include "core/String.h"
 #include "core/Symbol.h"
 #include "handles/PropertySet.h"
 #include "navigation/NavCam.h"
+#include "navigation/WalkBoxes.h"
+#include "navigation/paths/PathTo.h"
 #include "scene/Agent.h"
 #include "scene/AgentModules.h"
 #include "scene/Node.h"
+#include "scene/Scene.h"
 #include "scene/SceneNavigationHooks.h"
 
 namespace {
@@ -39,9 +43,22 @@ void SetNavModeKey(PropertySet& props, const Symbol& key, const String& name) {
   }
 }
 
+// The material of the footstep walk boxes under the agent, else of its
+// scene's walk boxes.
+SoundFootsteps::EnumMaterial MaterialUnderAgent(Agent* agent) {
+  Scene* scene = agent ? agent->GetScene() : nullptr;
+  if (!scene || !agent->GetNode()) return SoundFootsteps::EnumMaterial();
+  Handle<WalkBoxes> boxes(scene->mhFootstepWalkBoxes);
+  if (!boxes.IsLoaded()) boxes = Handle<WalkBoxes>(scene->mhWalkBoxes);
+  if (!boxes.IsLoaded()) return SoundFootsteps::EnumMaterial();
+  return boxes.Get()->GetMaterialAt(agent->GetNode()->GetGlobalTransform().mTrans);
+}
+
 }  // namespace
 
 void RegisterNavigationAgentModules() {
+  GetChoreNavigationHooks().mpGetMaterialUnder = &MaterialUnderAgent;
+  SetAgentModuleCreateFunction(eStep_PathTo, &PathTo::CreateForAgent);
   SceneNavigationHooks& hooks = GetSceneNavigationHooks();
   hooks.mpSettleNavCam = &SettleNavCam;
   hooks.mpIsNavCamSettled = &IsNavCamSettled;

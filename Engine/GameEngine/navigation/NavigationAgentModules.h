@@ -1,6 +1,7 @@
-// RegisterNavigationAgentModules: plugs the navigation camera in: its
-// agent-module step, the chores' reset of every navigation camera, and the
-// scene's camera script functions: settling an agent's navigation camera,
+// RegisterNavigationAgentModules: plugs the path-to module and the navigation
+// camera in: their agent-module steps, the footsteps' walk-box materials, the
+// chores' reset of every navigation camera, and the scene's camera script
+// functions: settling an agent's navigation camera,
 // asking whether it has settled and storing the camera mode scripts name.
 //
 // Called by the program at start-up, before any scene opens; calling it

@@ -3,30 +3,183 @@
 // its footstep walk boxes through its scene agent's keys "Walk Boxes" and
 // "Footstep Walk Boxes", and keeps one lock on each while it holds them.
 //
+// The stored data is a triangle mesh: vertices, triangles (three vertex
+// indices, a footstep material and flags) and quads, which loading turns into
+// triangle pairs. Everything the queries and the path search need beyond that
+// is derived by Rebuild: a pool of shared unit vectors (normals, edge
+// directions, corner insets), the links across shared edges and, per corner,
+// the inset that keeps a point at a given radius from the walkable border.
+// Heights run along y; horizontal distances are taken in (x, z).
+//
+// Loading refuses a set whose stored indices leave their arrays (the set is
+// emptied and the read fails), and writing refuses such a set too. Queries
+// and searches answer "not found" for non-finite points and radii.
+//
 // Ownership: loaded sets belong to the object cache, like every resource.
-// Threads: main thread only.
+// Threads: loading (and its rebuild) runs on the loading thread before the
+// handle reaches the set; everything else on the main thread. A path search
+// marks visited triangles in the set itself, so two searches on one set must
+// not overlap.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "chore/SoundFootsteps.h"
+#include "containers/DCArray.h"
+#include "containers/SArray.h"
+#include "containers/Set.h"
+#include "core/BoundingBox.h"
 #include "core/String.h"
+#include "core/Transform.h"
+#include "core/Vector.h"
+#include "meta/Flags.h"
 #include "meta/MetaClassDescription.h"
 
 class MetaMemberDescription;
+class WalkPath;
 
-// Provisional: only the name exists. The triangles, vertices, normals and
-// quads, their stored form and the path search come with navigation; until
-// then a set is named and held, and nothing walks it.
 class WalkBoxes {
  public:
+  // Triangle flags (Tri::mFlags).
+  enum : uint32_t {
+    eTriFlag_Selected = 0x1,      // editing only
+    eTriFlag_Visited = 0x10,      // taken by the running path search
+    eTriFlag_Disabled = 0x20,     // switched off by scripts
+    eTriFlag_Degenerate = 0x40,   // no area: recomputed by every rebuild
+    eTriFlag_NoPick = 0x800,      // the editing pick skips it
+  };
+  static constexpr uint32_t kBlockedMask = eTriFlag_Disabled | eTriFlag_Degenerate;
+  // Vertex flags (Vert::mFlags), editing only.
+  enum : uint32_t { eVertFlag_Selected = 0x1, eVertFlag_Marked = 0x4 };
+  // Edge link flags (Edge::mLinkFlags, never stored).
+  enum : uint32_t { eEdgeLink_HasNeighbour = 0x2 };
+
+  struct Edge {
+    uint32_t mLinkFlags = 0;      // not stored
+    int32_t mV1 = 0;              // vertex of the edge's start corner
+    int32_t mV2 = 0;              // vertex of the edge's end corner
+    int32_t mEdgeDest = -1;       // neighbour triangle across the edge, -1 for none
+    int32_t mEdgeDestEdge = 0;    // the same edge's index inside the neighbour
+    int32_t mEdgeDir = 0;         // index into mNormals of the edge's unit direction
+    float mMaxRadius = 0.0f;      // stored, never computed
+  };
+
+  struct Vert {
+    Flags mFlags;
+    Vector3 mPos;
+  };
+
+  struct Tri {
+    SoundFootsteps::EnumMaterial mFootstepMaterial;  // "Default" (1) when made
+    Flags mFlags;
+    int32_t mNormal = -1;         // index into mNormals
+    int32_t mQuadBuddy = -1;      // the other triangle of its quad, -1 for none
+    float mMaxRadius = 0.0f;      // 100000 after every rebuild
+    SArray<int32_t, 3> mVerts;    // corner vertex indices
+    SArray<Edge, 3> mEdgeInfo;    // edge i runs from corner i to corner (i + 1) mod 3
+    SArray<int32_t, 3> mVertOffsets;  // per corner, index into mNormals of its inset direction
+    SArray<float, 3> mVertScales;     // per corner, inset distance per unit of radius
+  };
+
+  struct Quad {
+    SArray<int32_t, 4> mVerts;
+  };
+
+  WalkBoxes() = default;
+  WalkBoxes(const WalkBoxes&) = default;
+  WalkBoxes& operator=(const WalkBoxes&) = default;
+
+  // --- Building (WalkBoxes.cpp) -------------------------------------------------------------
+  int32_t AddVert(float x, float y, float z, bool noMerge);  // an existing vertex within 1e-6 unless noMerge
+  int32_t AddNormal(float x, float y, float z);              // an existing unit vector within ~0.001
+  int32_t AddTri(const Vector3& p0, const Vector3& p1, const Vector3& p2, bool noMerge);  // then Rebuild
+  void Rebuild();                                            // every derived value from the stored ones
+  // Whether every stored index lies in its array (triangles' vertices, quads'
+  // corners); a failed check names the first offender in *problem.
+  bool Validate(String* problem = nullptr) const;
+  void ClearAll();                                           // no triangles, vertices, normals or quads
+
+  // Meta-operation 74: the members, then (on success) quads into triangles,
+  // the name from the stream and a rebuild. A set that reads short or whose
+  // indices leave their arrays is emptied and the read fails; writing such a
+  // set fails.
+  static int32_t OnSerialize(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pStream);
   // Meta-operation 22: the set takes the name it is given.
   static int32_t OnSetObjectName(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pName);
 
-  String mName;                                     // the set's name
+  // --- Point queries (WalkBoxQueries.cpp) ---------------------------------------------------
+  // Whether the point projected onto the triangle's plane lies inside the
+  // triangle shrunk by `radius`. With `out` and clamp (unclamped false), out
+  // gets the projected point or the nearest point of the shrunk triangle and
+  // the answer is true; degenerate triangles answer false and leave out.
+  bool TestPointInTri(int32_t tri, const Vector3& point, float radius, Vector3* out, bool unclamped) const;
+  int32_t FindTri(const Vector3& point) const;               // nearest along the normal; -1 for none
+  // heightRange -1: the point moved vertically onto the walk boxes (true when
+  // it lies on them); otherwise a ray down from heightRange above the point.
+  bool GetClosestPoint(const Vector3& point, float radius, Vector3* out, bool includeDisabled,
+                       float heightRange) const;
+  bool CastRay(const Vector3& origin, const Vector3& direction, float radius, Vector3* out, bool includeDisabled,
+               float heightRange) const;
+  void GetEdgeSegment(int32_t tri, int32_t edge, float radius, Vector3* a, Vector3* b) const;
+  void EnableAllTris();
+  void EnableTrisInBox(const BoundingBox& box, const Transform& transform, bool enable);
+  // The footstep material of the walk-box point nearest below `point` (the
+  // closest point with radius 0.1), or "Default" when the set is empty.
+  SoundFootsteps::EnumMaterial GetMaterialAt(const Vector3& point) const;
+  Vector3 GetInsetCorner(int32_t tri, int32_t corner, float radius) const;
+  Vector3 GetTriNormal(int32_t tri) const;                   // zero when the index is not in the pool
+
+  // --- Path search (WalkBoxPathSearch.cpp) --------------------------------------------------
+  // Fills `path` with straight pieces from start to goal; with exact false an
+  // unreachable goal gives way to the reachable point nearest it.
+  bool FindPath(const Vector3& start, const Vector3& goal, float radius, WalkPath& path, bool exact);
+
+  // --- Editing (WalkBoxEditing.cpp) ---------------------------------------------------------
+  void SelectVert(int32_t index, bool clearOthers);
+  void SelectTri(int32_t index, bool clearOthers);
+  void SelectTrisOfSelectedVerts();
+  Set<int32_t> GetTrisUsingVert(int32_t vert) const;
+  Set<int32_t> GetSelectedTris() const;
+  Set<int32_t> GetSelectedVerts() const;
+  Set<int32_t> GetVertsOfSelectedTris() const;
+  int32_t PickTri(const Vector3& origin, const Vector3& direction, float* distance) const;
+  int32_t PickVert(const Vector3& origin, const Vector3& direction, float* distance) const;
+  int32_t PickEdge(const Vector3& origin, const Vector3& direction, float* distance) const;  // edge + tri * 256
+  Set<int32_t> PickEdgeVerts(const Vector3& origin, const Vector3& direction, float* distance) const;
+  void TranslateSelectedVerts(const Vector3& offset);
+  void MoveSelectedVerts(Vector3& offset, bool snap) const;
+  void MergeCoincidentVerts();
+  void RemoveUnusedVerts();
+  void RemoveTri(int32_t index);                             // then links and quad partners renumbered
+  void SplitSelectedVerts();
+
+  String mName;
+  DCArray<Tri> mTris;
+  DCArray<Vert> mVerts;
+  DCArray<Vector3> mNormals;
+  DCArray<Quad> mQuads;
+
+ private:
+  friend class WalkBoxSearch;
+  void LinkNeighbours();
+  void ComputeCorners();
+  void ComputeBorderCorners();
+  bool GetBorderCorner(int32_t tri, int32_t edge, bool atStart, const std::vector<int32_t>& bordersAtV,
+                       Vector3* point) const;
+  bool IsTriInRange(int32_t tri) const { return tri >= 0 && tri < mTris.GetSize(); }
 };
 
 template <> struct MetaTypeName<WalkBoxes> { static constexpr MetaName kName{"WalkBoxes"}; };
+template <> struct MetaTypeName<WalkBoxes::Edge> { static constexpr MetaName kName{"WalkBoxes::Edge"}; };
+template <> struct MetaTypeName<WalkBoxes::Vert> { static constexpr MetaName kName{"WalkBoxes::Vert"}; };
+template <> struct MetaTypeName<WalkBoxes::Tri> { static constexpr MetaName kName{"WalkBoxes::Tri"}; };
+template <> struct MetaTypeName<WalkBoxes::Quad> { static constexpr MetaName kName{"WalkBoxes::Quad"}; };
 
-// Builder in types/WalkBoxTypeDescriptions.cpp. Extension "wbox", no flags;
-// member mName; id 22.
+// Builders in types/WalkBoxTypeDescriptions.cpp. WalkBoxes: extension "wbox",
+// ids 74 and 22, members mName, mTris, mVerts, mNormals, mQuads (flag 0x20).
 template <> struct MetaBuilder<WalkBoxes> { static void BuildTypeDescription(MetaClassDescription& d); };
+template <> struct MetaBuilder<WalkBoxes::Edge> { static void BuildTypeDescription(MetaClassDescription& d); };
+template <> struct MetaBuilder<WalkBoxes::Vert> { static void BuildTypeDescription(MetaClassDescription& d); };
+template <> struct MetaBuilder<WalkBoxes::Tri> { static void BuildTypeDescription(MetaClassDescription& d); };
+template <> struct MetaBuilder<WalkBoxes::Quad> { static void BuildTypeDescription(MetaClassDescription& d); };

@@ -63,11 +63,11 @@ const AgentModule kStepModules[eStepCount] = {
 Handle<PropertySet> gModuleProps[eModuleCount];
 
 // The scene's own modules. The subsystems above the scene plug theirs in at
-// start-up (render, animation, chores and acting, text, particles, the
-// program's rollover), so a program without one of them sets agents up
-// without its attachments.
-// Provisional: the attachments of the path-to, sound and voice modules are
-// not built yet; each service
+// start-up (render, animation, chores and acting, text, particles,
+// navigation, the program's rollover), so a program without one of them sets
+// agents up without its attachments.
+// Provisional: the attachments of the sound and voice modules are not built
+// yet; each service
 // registers its create function when it exists. The dialog module's step
 // attaches nothing by design.
 constexpr std::array<AgentModuleCreateFunction, eStepCount> MakeSceneCreateFunctions() {

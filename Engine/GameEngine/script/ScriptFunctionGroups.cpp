@@ -45,6 +45,8 @@ extern const bool kScriptAreaLinked_Particles;
 extern const bool kScriptAreaLinked_Rules;
 extern const bool kScriptAreaLinked_SaveLoad;
 extern const bool kScriptAreaLinked_Physics;
+extern const bool kScriptAreaLinked_WalkBoxes;
+extern const bool kScriptAreaLinked_PathAgents;
 [[gnu::used]] static const bool* const kScriptAreaAnchors[] = {
     &kScriptAreaLinked_Threads,
     &kScriptAreaLinked_Engine,
@@ -88,6 +90,8 @@ extern const bool kScriptAreaLinked_Physics;
     &kScriptAreaLinked_Rules,
     &kScriptAreaLinked_SaveLoad,
     &kScriptAreaLinked_Physics,
+    &kScriptAreaLinked_WalkBoxes,
+    &kScriptAreaLinked_PathAgents,
 };
 
 namespace ScriptFunctionGroups {

@@ -2,6 +2,7 @@
 // segment's recomputation mark, copies, and both stored forms.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -116,7 +117,7 @@ TEST(PathSegments, StoredFormsHoldTheDescribedMembers) {
   EXPECT_TRUE(curveBack.IsMarked());  // rebuilt on first use
   EXPECT_EQ(curveBack.GetEndDir(), Vector3(1, 0, 0));
   EXPECT_EQ(curveBack.mEndNodeId, 3u);
-  EXPECT_EQ(curveBack.GetLength(), 3.0f);
+  EXPECT_EQ(curveBack.GetLength(), curve.GetLength());
 
   // The description lists the points, directions and node ids only.
   std::vector<const char*> names;
@@ -137,6 +138,49 @@ TEST(PathSegments, StoredFormsHoldTheDescribedMembers) {
   concrete->CastToConcrete(&asBase, &concrete);
   EXPECT_EQ(concrete, type);
   type->Delete(object);
+}
+
+TEST(PathSegments, ACurveFollowsItsCubicByArcLength) {
+  // Tangents along the chord: the straight line, 32 pieces after the first key.
+  HermiteCurvePathSegment line;
+  line.SetStart(Vector3(0, 0, 0));
+  line.SetEnd(Vector3(3, 0, 4));
+  line.SetStartDir(Vector3(3, 0, 4));
+  line.SetEndDir(Vector3(3, 0, 4));
+  EXPECT_NEAR(line.GetLength(), 5.0f, 1e-4f);
+  ASSERT_EQ(line.mArcLengthTable.mSamples.GetSize(), 33);
+  EXPECT_EQ(line.mArcLengthTable.mSamples[0].mTime, 0.0f);
+  EXPECT_EQ(line.mArcLengthTable.mSamples[0].mValue, 0.0f);
+  EXPECT_EQ(line.mArcLengthTable.mSamples[32].mValue, 1.0f);
+  EXPECT_NEAR(line.mArcLengthTable.mSamples[32].mTime, line.GetLength(), 1e-5f);
+  const Vector3 half = line.GetPointAtDistance(2.5f);
+  EXPECT_NEAR(half.x, 1.5f, 1e-3f);
+  EXPECT_NEAR(half.z, 2.0f, 1e-3f);
+  float gap = 0.0f;
+  EXPECT_TRUE(line.IntersectRay(Vector3(1.5f, 5, 2.05f), Vector3(0, -1, 0), &gap, nullptr));  // the straight test
+
+  // A quarter bend: longer than its chord, points at equal steps of distance,
+  // a nearest point on the curve and a ray through its plane.
+  HermiteCurvePathSegment bend;
+  bend.SetStart(Vector3(0, 0, 0));
+  bend.SetEnd(Vector3(2, 0, 2));
+  bend.SetStartDir(Vector3(0, 0, 3));
+  bend.SetEndDir(Vector3(3, 0, 0));
+  const float length = bend.GetLength();
+  EXPECT_GT(length, std::sqrt(8.0f));
+  EXPECT_GT(bend.mArcLengthTable.mSamples.GetSize(), 33);
+  Vector3 previous = bend.GetPointAtDistance(0.0f);
+  for (int i = 1; i <= 10; ++i) {
+    const Vector3 p = bend.GetPointAtDistance(length * i / 10.0f);
+    EXPECT_NEAR((p - previous).Length(), length / 10.0f, length * 0.01f) << i;
+    previous = p;
+  }
+  EXPECT_EQ(bend.GetPointAtDistance(length + 1.0f), Vector3(2, 0, 2));
+  Vector3 nearest;
+  float distance = 0.0f, along = 0.0f;
+  bend.GetNearestPoint(bend.GetPointAtDistance(length * 0.5f) + Vector3(0, 0.05f, 0), &nearest, &distance, &along);
+  EXPECT_NEAR(distance, 0.05f, 1e-3f);
+  EXPECT_NEAR(along, length * 0.5f, 1e-2f);
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 //   symbols <props> <a,b,...> <key ...>   a Set<Symbol> key ("Light Groups"), names split at commas
 //   anim <props> <file> <key ...>      an AnimOrChore key naming an animation or a chore file
 //   phonemes <props> <file> <key ...>  a Handle<PhonemeTable> key naming a phoneme table file
+//   walkboxes <props> <file> <key ...> a Handle<WalkBoxes> key naming a walk-box file ("Walk Boxes")
 //   nodes <props> <a,b,...> <key ...>  a DCArray<Symbol> key ("Footsteps2 - Foot Nodes")
 //   footbank <props> <event> <key ...> a footstep bank key whose "Default" material plays the event
 //   sprite <props> <file> <key ...>    a Handle<ParticleSprite> key ("Emitter - Sprite")
@@ -61,6 +62,7 @@
 #include "chore/InverseKinematicsAttach.h"
 #include "chore/LipSync.h"
 #include "chore/PhonemeTable.h"
+#include "navigation/WalkBoxes.h"
 #include "chore/WalkAnimator.h"
 #include "handles/HandleDescriptions.h"
 #include "handles/HandleTable.h"
@@ -223,6 +225,8 @@ bool SetTypedKey(const std::string& verb, std::istringstream& words, PropertySet
     EnumParticleAffectorType value;
     value.mVal = i;
     set.SetKeyValue<EnumParticleAffectorType>(name, &value, true);
+  } else if (verb == "walkboxes") {
+    SetHandleKey<WalkBoxes>(set, name, word);
   } else if (verb == "anim") {
     // By the file's extension: a chore, or else an animation.
     AnimOrChore value;
@@ -360,8 +364,8 @@ int Build(int argc, char** argv) {
     } else if (verb == "vector2" || verb == "bool" || verb == "int" || verb == "colour" || verb == "symbol" ||
                verb == "string" || verb == "font" || verb == "mesh" || verb == "skeleton" || verb == "halign" ||
                verb == "valign" || verb == "lighttype" || verb == "symbols" || verb == "anim" ||
-               verb == "phonemes" || verb == "nodes" || verb == "footbank" || verb == "sprite" ||
-               verb == "particles" || verb == "affector") {
+               verb == "phonemes" || verb == "walkboxes" || verb == "nodes" || verb == "footbank" ||
+               verb == "sprite" || verb == "particles" || verb == "affector") {
       PropertySet* set = keysOf(name, number);
       if (!set) return 1;
       if (!SetTypedKey(verb, words, *set))

@@ -7,11 +7,9 @@
 // the curve parameter at them). A setter only marks the piece; every reading
 // operation that needs the curve first runs Update when it is marked, and a
 // piece read from a stream stays marked until its first use.
-//
-// Provisional: the curve itself (building the cubic, sampling its arc
-// length, nearest point and ray test along it) belongs to the walk-path
-// code, which is not built; until then the piece is measured along its
-// straight chord from mStart to mEnd.
+// The cubic is P(t) = ((A t + B) t + C) t + D with the tangents used as
+// given; the table is built by halving the parameter range (at least 32
+// pieces, down to 25 levels where the curve bends).
 //
 // Ownership and threads: as PathBase.
 #pragma once
@@ -47,6 +45,7 @@ class HermiteCurvePathSegment : public PathBase {
   PathBase* Clone() const override;
 
   bool IsMarked() const { return mRecompute != 0; }
+  Vector3 Evaluate(float t) const;                            // the cubic at parameter t (current coefficients)
 
   // Id 74: the members; answers what they answered. A read piece stays marked.
   static int32_t OnSerialize(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pStream);
@@ -61,6 +60,10 @@ class HermiteCurvePathSegment : public PathBase {
   int32_t mRecompute = 1;                                     // 1 when a point or direction changed
   uint32_t mStartNodeId = 0;
   uint32_t mEndNodeId = 0;
+
+ private:
+  float Subdivide(float a, float b, int32_t depth, float base);  // appends keys; answers the arc length
+  float ParameterOfKey(int32_t k) const;                       // key k's parameter clamped to [0, 1]
 };
 
 template <> struct MetaTypeName<HermiteCurvePathSegment> {

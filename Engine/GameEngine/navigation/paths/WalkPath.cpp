@@ -1,5 +1,7 @@
 #include "navigation/paths/WalkPath.h"
 
+#include "navigation/paths/HermiteCurvePathSegment.h"
+
 #include <algorithm>
 
 #include "meta/MetaMemberDescription.h"
@@ -173,8 +175,10 @@ int32_t WalkPath::OnSerialize(void* pObj, MetaClassDescription* d, MetaMemberDes
     return result;
   }
 
-  // The stored type names come from the file: only registered path pieces are made.
+  // The stored type names come from the file: only the two piece types are made.
   MetaClassDescription* pieceBase = GetTypeDescription<PathBase>();
+  MetaClassDescription* straight = GetTypeDescription<PathSegment>();
+  MetaClassDescription* curve = GetTypeDescription<HermiteCurvePathSegment>();
   int32_t count = 0;
   stream.SerializeInt32(&count);
   int32_t read = 0;
@@ -182,7 +186,7 @@ int32_t WalkPath::OnSerialize(void* pObj, MetaClassDescription* d, MetaMemberDes
     Symbol name;
     stream.SerializeSymbol(&name);
     MetaClassDescription* type = MetaClassDescription::FindBySymbol(name);
-    if (!type || !type->IsDerivedFrom(pieceBase)) {
+    if (!type || (type != straight && type != curve)) {
       result = eMetaOpResult_Failed;
       break;
     }

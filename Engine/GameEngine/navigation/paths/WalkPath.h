@@ -30,9 +30,6 @@
 #include "navigation/paths/PathBase.h"
 #include "navigation/paths/PathSegment.h"
 
-// Provisional: the walk boxes are not built yet (a path only carries their
-// handle), nor are curved pieces (HermiteCurvePathSegment): a stored path that
-// holds a curve is refused like one holding an unknown piece type.
 class WalkBoxes;
 
 class WalkPath {
@@ -54,6 +51,15 @@ class WalkPath {
   void SetName(const String& name) { mName = name; }
   const String& GetName() const { return mName; }
 
+  // --- Editing (WalkPathEditing.cpp) ------------------------------------------------------
+  // A direction with squared length below 1e-8 counts as not given; kinds
+  // are those of CreatePathSegment (0: the kind of the piece split).
+  void SetPoint(int32_t i, const Vector3& point);            // nothing when i is not a point
+  void SetPointDir(int32_t i, const Vector3& direction);
+  void InsertPoint(int32_t index, const Vector3& point, const Vector3& direction, int32_t kind);
+  void AppendPoint(const Vector3& point, const Vector3& direction, int32_t kind);
+  void RemovePoint(int32_t index);                           // joins the pieces either side
+
   // --- Queries ----------------------------------------------------------------------------
   int32_t GetSegmentCount() const { return mSegments.GetCount(); }
   bool IsEmpty() const { return mSegments.GetCount() == 0; }
@@ -72,8 +78,8 @@ class WalkPath {
   // Id 74: the members (mName), then the piece count and each piece as its
   // type's name Symbol and its own serialisation. Reading appends the pieces,
   // rebuilds the index and takes the end points and directions from the first
-  // and last pieces. 1, else the first failure: 0 for a stored type that is no
-  // registered path piece, 3 when a piece cannot be made, or the piece's own
+  // and last pieces. Only straight and curved pieces are made. 1, else the
+  // first failure: 0 for a stored type that is neither, 3 when a piece cannot be made, or the piece's own
   // answer; a piece that failed is neither linked nor counted.
   static int32_t OnSerialize(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pStream);
 
@@ -93,6 +99,9 @@ class WalkPath {
   void AppendSegment(PathBase* piece);                       // takes it at the end; the index is left to RebuildIndex
   void CopyPiecesFrom(const WalkPath& other);                // clones the other's pieces to the end
 };
+
+// A new piece from the main heap: kind 2 a curve, any other a straight piece.
+PathBase* CreatePathSegment(int32_t kind);
 
 template <> struct MetaTypeName<WalkPath> { static constexpr MetaName kName{"WalkPath"}; };
 

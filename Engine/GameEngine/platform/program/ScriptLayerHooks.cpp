@@ -14,6 +14,7 @@
 #include "dialog/dlg/LuaDlgGroup.h"
 #include "dialog/dlg/NoteCategory.h"
 #include "dialog/legacy/DialogResource.h"
+#include "navigation/WalkBoxes.h"
 #include "platform/base/ProgramServices.h"
 #include "platform/program/Cursor.h"
 #include "platform/program/GameEngine.h"
@@ -246,6 +247,7 @@ void AddValueConverters() {
   AddValueConverter(nullptr, &StoreHandleKey<Chore>);
   AddValueConverter(nullptr, &StoreHandleKey<Dlg>);
   AddValueConverter(nullptr, &StoreHandleKey<DialogResource>);
+  AddValueConverter(nullptr, &StoreHandleKey<WalkBoxes>);
   AddValueConverter(&PushAnimOrChore, &StoreAnimOrChore);
 }
 

@@ -1,0 +1,6 @@
+#include "chore/ChoreNavigationHooks.h"
+
+ChoreNavigationHooks& GetChoreNavigationHooks() {
+  static ChoreNavigationHooks sHooks;
+  return sHooks;
+}
