@@ -40,6 +40,7 @@ extern const bool kScriptAreaLinked_Language;
 extern const bool kScriptAreaLinked_NodeDialogs;
 extern const bool kScriptAreaLinked_Text;
 extern const bool kScriptAreaLinked_LegacyDialogs;
+extern const bool kScriptAreaLinked_Mail;
 [[gnu::used]] static const bool* const kScriptAreaAnchors[] = {
     &kScriptAreaLinked_Threads,
     &kScriptAreaLinked_Engine,
@@ -78,6 +79,7 @@ extern const bool kScriptAreaLinked_LegacyDialogs;
     &kScriptAreaLinked_NodeDialogs,
     &kScriptAreaLinked_Text,
     &kScriptAreaLinked_LegacyDialogs,
+    &kScriptAreaLinked_Mail,
 };
 
 namespace ScriptFunctionGroups {

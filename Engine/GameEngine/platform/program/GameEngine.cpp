@@ -31,6 +31,7 @@
 #include "dialog/legacy/LegacyDialogHooks.h"
 #include "handles/HandleTable.h"
 #include "handles/ObjectCacheManager.h"
+#include "online/KVXMail.h"
 #include "online/NetworkResourceMgr.h"
 #include "platform/program/Application.h"
 #include "platform/base/Console.h"
@@ -456,6 +457,7 @@ void GameEngine::Shutdown() {
   ResourceLogicalLocation::ShutdownAll();
   EventLogMgr::ClearPendingEvents();
   ResourceDirectory::DeleteAll();
+  if (KVXMail* mail = GetMailService()) mail->Shutdown();
   ResourceLogicalLocation::ForgetMaster();
   AsyncStreamManager::Destroy();
   ContainerCache::Destroy();
