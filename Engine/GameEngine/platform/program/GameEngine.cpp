@@ -31,6 +31,7 @@
 #include "dialog/legacy/LegacyDialogHooks.h"
 #include "handles/HandleTable.h"
 #include "handles/ObjectCacheManager.h"
+#include "online/Http_Curl.h"
 #include "online/KVXMail.h"
 #include "online/NetworkResourceMgr.h"
 #include "platform/program/Application.h"
@@ -227,7 +228,7 @@ bool GameEngine::Initialize(const char* commandLine) {
   EngineStep("AsyncStreamManager::Initialize");  // 18
   AsyncStreamManager::Create();
   EngineStep("WebClient::Initialize");  // 19
-  // Provisional: there is no HTTP client yet.
+  HttpInitialize();
   EngineStep("Blowfish::InitializeEngineInstance");  // 20
   Blowfish::InitSharedInstance();
   EngineStep("ObjectCacheManager::AddPropertySet");  // 21
@@ -442,7 +443,9 @@ void GameEngine::Shutdown() {
   // the window the device drew into can go now.
   if (!gRestartRequested) DestroyGameWindow();
   EngineStep("WebClient::Shutdown");  // 25
-  // Provisional: no HTTP client, online account or cloud synchronisation yet.
+  // Transfers still running abort at their next progress report.
+  HttpShutdown();
+  // Provisional: no online account or cloud synchronisation yet.
   NetworkResourceMgr::Shutdown();
   ResourceUserSpace::Shutdown();
   Blowfish::ReleaseInstance();
