@@ -477,6 +477,10 @@ bool Http_Curl::FetchFile(const String& url, const Ptr<ResourceConcreteLocation>
       resume = stored;
     }
   }
+  // Provisional: the download is written under its own name (only 2xx
+  // bodies, never an error page); writing under a temporary name renamed
+  // after the size and digest check waits for a rename operation on
+  // concrete locations.
   if (!(expectedSize > 0 && resume >= static_cast<uint64_t>(expectedSize))) {
     // Whatever the resume check kept open is written from its end on.
     sink.mResumedFrom = resume;
