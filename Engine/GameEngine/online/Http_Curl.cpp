@@ -109,7 +109,7 @@ struct StringSink {
   static size_t Callback(char* data, size_t size, size_t count, void* user) {
     if (!user) return 0;
     StringSink& sink = *static_cast<StringSink*>(user);
-    sink.mBody += String(data, data + size * count);
+    sink.mBody.append(data, static_cast<uint32_t>(size * count));
     sink.mCount += size * count;
     return size * count;
   }
@@ -404,6 +404,8 @@ bool Http_Curl::FetchString(const String& url, int32_t method, const String& bod
   SetCommonOptions(handle, collector, progress);
   curl_easy_setopt(handle, CURLOPT_TIMEOUT, static_cast<long>(timeoutSeconds > 0 ? timeoutSeconds : 0));
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(HttpConnectTimeout(timeoutSeconds)));
+  // Larger reads mean fewer callbacks for the bodies the services send.
+  curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, 256L * 1024L);
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &StringSink::Callback);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
   if (!body.empty()) {
