@@ -550,6 +550,11 @@ bool Http_Curl::PushFile(const String& url, const Ptr<ResourceConcreteLocation>&
   curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
   curl_easy_setopt(handle, CURLOPT_READFUNCTION, &FileStream::Read);
   curl_easy_setopt(handle, CURLOPT_READDATA, &source);
+  // The answer's body is not the caller's business; without a sink libcurl
+  // would print it on the standard output.
+  StringSink answer;
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &StringSink::Callback);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &answer);
   // The body cannot be sent twice, so an upload follows no redirect.
   const Performed done = PerformFollowing(handle, url, headers, false, [](int32_t) {});
   RecordStart(url, done.mSeconds);
