@@ -13,6 +13,7 @@ PACKAGES=(
   libfreetype-dev fonts-dejavu-core
   espeak-ng libespeak-ng-dev
   libvorbis-dev
+  libcurl4-openssl-dev libssl-dev rapidjson-dev libcpp-httplib-dev
 )
 
 missing=()

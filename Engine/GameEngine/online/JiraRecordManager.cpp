@@ -1,4 +1,4 @@
-// The issue-tracker record keys (JiraRecordManager.h).
+// The issue-tracker records and their stored keys (JiraRecordManager.h).
 #include "online/JiraRecordManager.h"
 
 #include <cstdint>
@@ -21,8 +21,8 @@ int32_t SerializeJiraRecords(void* pObj, MetaClassDescription*, MetaMemberDescri
   if (stream->GetMode() == MetaStream::eMode_Write) {
     uint32_t count = static_cast<uint32_t>(manager.mRecords.size());
     stream->SerializeUInt32(&count);
-    for (const String& key : manager.mRecords) {
-      String copy = key;
+    for (const auto& entry : manager.mRecords) {
+      String copy = entry.first;
       stream->SerializeString(&copy);
     }
   } else {
@@ -33,7 +33,7 @@ int32_t SerializeJiraRecords(void* pObj, MetaClassDescription*, MetaMemberDescri
       for (int32_t i = 0; i < n && !stream->HasReadFault(); ++i) {
         String key;
         stream->SerializeString(&key);
-        if (!stream->HasReadFault()) manager.mRecords.insert(key);
+        if (!stream->HasReadFault()) manager.mRecords[key] = Ptr<JiraRecord>(new JiraRecord);
       }
       if (stream->HasReadFault()) result = eMetaOpResult_Failed;
     }

@@ -20,6 +20,7 @@
 #include "script/ScriptHooks.h"
 #include "script/ScriptObject.h"
 #include "script/ScriptValueConversion.h"
+#include "UsageTracking/UsageTracking.h"
 
 namespace LuaEngine {
 
@@ -224,8 +225,24 @@ int luaNoteAddCategory(lua_State* L) {
   return ReturnNothing(L);
 }
 
-// Provisional: the usage-tracking library is not built; the event is sent
-// here once it is.
-int luaVKTSendTracking(lua_State* L) { return ReturnNothing(L); }
+// Reports a usage event through the usage-tracking library, loaded by name
+// for each call; a missing library or export is silent. The library stays
+// loaded unless the third argument asks to unload it.
+int luaVKTSendTracking(lua_State* L) {
+  static constexpr const char* kVersion = "2.5.0.3";
+  const int count = lua_gettop(L);
+  const String event = TextArg(L, 1);
+  String value = (count == 2 || count == 3) ? TextArg(L, 2) : String();
+  const bool unload = count == 3 && BoolArg(L, 3);
+  lua_settop(L, 0);
+  UsageTracking::Library library;
+  if (!UsageTracking::Load(library)) return 0;
+  if (library.mpCount) {
+    if (value.empty()) value = String(kVersion);
+    (void)library.mpCount(event.c_str(), value.c_str(), "true", kVersion);
+  }
+  if (unload) UsageTracking::Unload(library);
+  return 0;
+}
 
 }  // namespace LuaEngine

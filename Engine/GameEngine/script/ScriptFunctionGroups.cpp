@@ -47,6 +47,7 @@ extern const bool kScriptAreaLinked_SaveLoad;
 extern const bool kScriptAreaLinked_Physics;
 extern const bool kScriptAreaLinked_WalkBoxes;
 extern const bool kScriptAreaLinked_PathAgents;
+extern const bool kScriptAreaLinked_Mail;
 [[gnu::used]] static const bool* const kScriptAreaAnchors[] = {
     &kScriptAreaLinked_Threads,
     &kScriptAreaLinked_Engine,
@@ -92,6 +93,7 @@ extern const bool kScriptAreaLinked_PathAgents;
     &kScriptAreaLinked_Physics,
     &kScriptAreaLinked_WalkBoxes,
     &kScriptAreaLinked_PathAgents,
+    &kScriptAreaLinked_Mail,
 };
 
 namespace ScriptFunctionGroups {

@@ -327,20 +327,20 @@ TEST_F(DlgResourceTest, CountsBeyondTheBytesLeftAreRefused) {
 // streams drop: reading keeps the keys already held.
 TEST_F(DlgResourceTest, IssueKeysAreNotReadFromAStreamWithoutDebugSection) {
   JiraRecordManager written;
-  written.mRecords.insert(String("WRITTEN-1"));
+  written.mRecords[String("WRITTEN-1")] = Ptr<JiraRecord>(new JiraRecord);
   const Ptr<DataStream> data = dlgtest::WriteWith([&](MetaStream& s) {
     EXPECT_EQ(Meta::PerformSerialize(&written, GetTypeDescription<JiraRecordManager>(), nullptr, &s),
               eMetaOpResult_Succeeded);
   });
   JiraRecordManager read;
-  read.mRecords.insert(String("HELD-1"));
+  read.mRecords[String("HELD-1")] = Ptr<JiraRecord>(new JiraRecord);
   dlgtest::ReadWith(data, [&](MetaStream& s) {
     EXPECT_FALSE(s.HasDebugSection());
     EXPECT_EQ(Meta::PerformSerialize(&read, GetTypeDescription<JiraRecordManager>(), nullptr, &s),
               eMetaOpResult_Succeeded);
   });
   ASSERT_EQ(read.mRecords.size(), 1u);
-  EXPECT_EQ(*read.mRecords.begin(), String("HELD-1"));
+  EXPECT_EQ(read.mRecords.begin()->first, String("HELD-1"));
 }
 
 TEST_F(DlgResourceTest, TheLanguageDatabaseKeepsItsStoredOrderAndItsList) {

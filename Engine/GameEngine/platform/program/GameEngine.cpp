@@ -36,6 +36,8 @@
 #include "dialog/legacy/LegacyDialogHooks.h"
 #include "handles/HandleTable.h"
 #include "handles/ObjectCacheManager.h"
+#include "online/Http_Curl.h"
+#include "online/KVXMail.h"
 #include "online/NetworkResourceMgr.h"
 #include "platform/program/Application.h"
 #include "platform/base/Console.h"
@@ -233,7 +235,7 @@ bool GameEngine::Initialize(const char* commandLine) {
   EngineStep("AsyncStreamManager::Initialize");  // 18
   AsyncStreamManager::Create();
   EngineStep("WebClient::Initialize");  // 19
-  // Provisional: there is no HTTP client yet.
+  HttpInitialize();
   EngineStep("Blowfish::InitializeEngineInstance");  // 20
   Blowfish::InitSharedInstance();
   EngineStep("ObjectCacheManager::AddPropertySet");  // 21
@@ -464,7 +466,9 @@ void GameEngine::Shutdown() {
   // the window the device drew into can go now.
   if (!gRestartRequested) DestroyGameWindow();
   EngineStep("WebClient::Shutdown");  // 25
-  // Provisional: no HTTP client, online account or cloud synchronisation yet.
+  // Transfers still running abort at their next progress report.
+  HttpShutdown();
+  // Provisional: no online account or cloud synchronisation yet.
   NetworkResourceMgr::Shutdown();
   ResourceUserSpace::Shutdown();
   Blowfish::ReleaseInstance();
@@ -478,6 +482,7 @@ void GameEngine::Shutdown() {
   ResourcePatchSet::DestroyAll();
   ResourceLogicalLocation::ShutdownAll();
   ResourceDirectory::DeleteAll();
+  if (KVXMail* mail = GetMailService()) mail->Shutdown();
   ResourceLogicalLocation::ForgetMaster();
   AsyncStreamManager::Destroy();
   ContainerCache::Destroy();

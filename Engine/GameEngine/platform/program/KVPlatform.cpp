@@ -7,6 +7,7 @@
 #include <new>
 
 #include "handles/HandleDescriptions.h"
+#include "online/ServiceHeaders.h"
 #include "platform/base/ProgramServices.h"
 #include "platform/program/Platform_Linux.h"
 #include "render/device/R7Texture.h"
@@ -77,6 +78,20 @@ void PlatformFatalError(int32_t code) {
   if (KVPlatform* platform = KVPlatform::Get()) platform->FatalError(code);
 }
 
+// The identity the online services' request headers carry.
+String PlatformName() {
+  KVPlatform* platform = KVPlatform::Get();
+  return platform ? platform->GetPlatformName() : String();
+}
+String PlatformMachineID() {
+  KVPlatform* platform = KVPlatform::Get();
+  return platform ? platform->GetMachineID() : String();
+}
+String PlatformUserID() {
+  KVPlatform* platform = KVPlatform::Get();
+  return platform ? platform->GetUserID() : String();
+}
+
 }  // namespace
 
 void KVPlatform::Create() {
@@ -87,10 +102,16 @@ void KVPlatform::Create() {
   queries.mIsTimeSuspended = &PlatformTimeSuspended;
   queries.mFatalError = &PlatformFatalError;
   ProgramServices::SetPlatformQueries(queries);
+  ServiceHeaders::IdentityQueries identity;
+  identity.mGetPlatformName = &PlatformName;
+  identity.mGetMachineID = &PlatformMachineID;
+  identity.mGetUserID = &PlatformUserID;
+  ServiceHeaders::SetIdentityQueries(identity);
 }
 
 void KVPlatform::Destroy() {
   ProgramServices::SetPlatformQueries({});
+  ServiceHeaders::SetIdentityQueries({});
   KVPlatform* instance = spInstance;
   spInstance = nullptr;
   delete instance;

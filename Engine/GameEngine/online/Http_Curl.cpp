@@ -1,0 +1,612 @@
+// The HTTP client over libcurl (Http_Curl.h).
+#include "online/Http_Curl.h"
+
+#include <curl/curl.h>
+#include <openssl/evp.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "gamelogic/EventLogMgr.h"
+#include "resources/DataStream.h"
+#include "resources/ResourceConcreteLocation.h"
+
+namespace HttpCurlDetail {
+
+std::mutex gConfigurationLock;
+HttpConfiguration gConfiguration;
+std::atomic<Http_Curl*> gClient{nullptr};
+std::atomic<bool> gShuttingDown{false};
+std::atomic<int32_t> gInFlight{0};
+
+String DecimalText(int64_t value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld", static_cast<long long>(value));
+  return String(text);
+}
+
+// Collects one answer's headers: a status line starts the answer afresh,
+// line ends are removed, the blank line ends the block, a folded line
+// continues the previous value and a repeated name joins its values with ", ".
+struct HeaderCollector {
+  HttpHeaders* mpTarget = nullptr;
+  String mStatusLine;
+  String mCurrentName;
+
+  void Line(const char* data, size_t n) {
+    size_t end = n;
+    while (end > 0 && (data[end - 1] == '\r' || data[end - 1] == '\n')) --end;
+    if (end >= 5 && std::memcmp(data, "HTTP/", 5) == 0) {
+      mStatusLine.assign(data, static_cast<uint32_t>(end));
+      mpTarget->clear();
+      mCurrentName = String();
+      return;
+    }
+    if (end == 0) return;
+    if (std::isspace(static_cast<unsigned char>(data[0]))) {
+      if (mCurrentName.empty()) return;
+      size_t start = 0;
+      while (start < end && std::isspace(static_cast<unsigned char>(data[start]))) ++start;
+      String& value = (*mpTarget)[mCurrentName];
+      value += " ";
+      value += String(data + start, data + end);
+      return;
+    }
+    const char* colon = static_cast<const char*>(std::memchr(data, ':', end));
+    if (!colon) return;
+    const String name(data, colon);
+    const char* value = colon + 1;
+    while (value < data + end && (*value == ' ' || *value == '\t')) ++value;
+    auto found = mpTarget->find(name);
+    if (found == mpTarget->end()) {
+      (*mpTarget)[name] = String(value, data + end);
+    } else {
+      found->second += ", ";
+      found->second += String(value, data + end);
+    }
+    mCurrentName = name;
+  }
+
+  static size_t Callback(char* data, size_t size, size_t count, void* user) {
+    if (!user) return 0;
+    static_cast<HeaderCollector*>(user)->Line(data, size * count);
+    return size * count;
+  }
+};
+
+// The MD5 of a byte stream, as 32 lower-case hex digits.
+class Md5 {
+ public:
+  Md5() : mpContext(EVP_MD_CTX_new()) { Restart(); }
+  ~Md5() { EVP_MD_CTX_free(mpContext); }
+  Md5(const Md5&) = delete;
+  Md5& operator=(const Md5&) = delete;
+  void Restart() {
+    if (mpContext) EVP_DigestInit_ex(mpContext, EVP_md5(), nullptr);
+  }
+  void Update(const void* data, size_t n) {
+    if (mpContext && n) EVP_DigestUpdate(mpContext, data, n);
+  }
+  String Finish() {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!mpContext || EVP_DigestFinal_ex(mpContext, digest, &length) != 1) return String();
+    char text[2 * EVP_MAX_MD_SIZE + 1] = {};
+    for (unsigned int i = 0; i < length; ++i) std::snprintf(text + 2 * i, 3, "%02x", digest[i]);
+    return String(text);
+  }
+
+ private:
+  EVP_MD_CTX* mpContext;
+};
+
+struct StringSink {
+  String mBody;
+  uint64_t mCount = 0;
+  static size_t Callback(char* data, size_t size, size_t count, void* user) {
+    if (!user) return 0;
+    StringSink& sink = *static_cast<StringSink*>(user);
+    sink.mBody.append(data, static_cast<uint32_t>(size * count));
+    sink.mCount += size * count;
+    return size * count;
+  }
+};
+
+// A resource of a location written (download) or read (upload) as the bytes
+// stream through, with their MD5.
+struct FileStream {
+  CURL* mpHandle = nullptr;
+  Ptr<ResourceConcreteLocation> mpLocation;
+  String mName;
+  Ptr<DataStream> mpStream;
+  bool mbOpenFailed = false;
+  uint64_t mPosition = 0;
+  uint64_t mResumedFrom = 0;
+  Md5 mMd5;
+  String mDigest;
+
+  void Reset() {
+    mpStream = nullptr;
+    mbOpenFailed = false;
+    mPosition = 0;
+    mMd5.Restart();
+  }
+  void Finish() {
+    if (!mpStream) return;
+    mpStream = nullptr;
+    mDigest = mMd5.Finish();
+  }
+
+  // The content already stored, read again for its digest; 0 when unusable.
+  uint64_t PrepareResume() {
+    mpStream = mpLocation->OpenStream(Symbol(mName), eResourceAccess_Read | eResourceAccess_Write, 0);
+    const uint64_t size = mpStream ? mpStream->GetSize() : 0;
+    uint64_t done = 0;
+    std::vector<uint8_t> block(0x8000);
+    while (mpStream && done < size) {
+      DataStreamOp op;
+      op.mpBuffer = block.data();
+      op.mSize = static_cast<uint32_t>(std::min<uint64_t>(block.size(), size - done));
+      op.mOffset = done;
+      if (!mpStream->Read(op) || op.mProcessed == 0) break;
+      mMd5.Update(block.data(), op.mProcessed);
+      done += op.mProcessed;
+    }
+    if (size == 0 || done < size) {
+      Reset();
+      return 0;
+    }
+    mPosition = size;
+    return size;
+  }
+
+  // Download: only a 2xx answer's body reaches the resource. A server that
+  // answers a resumed request with the whole content (200) starts it afresh.
+  static size_t Write(char* data, size_t size, size_t count, void* user) {
+    if (!user) return 0;
+    FileStream& sink = *static_cast<FileStream*>(user);
+    const size_t n = size * count;
+    long code = 0;
+    curl_easy_getinfo(sink.mpHandle, CURLINFO_RESPONSE_CODE, &code);
+    if (code / 100 != 2) return n;
+    if (code == 200 && sink.mResumedFrom > 0 && sink.mPosition == sink.mResumedFrom) {
+      sink.Reset();
+      sink.mResumedFrom = 0;
+    }
+    if (!sink.mpStream && !sink.mbOpenFailed) {
+      sink.mpStream = sink.mpLocation->CreateResource(sink.mName, eResourceAccess_Write);
+      sink.mbOpenFailed = !sink.mpStream;
+    }
+    if (!sink.mpStream) return 0;
+    DataStreamOp op;
+    op.mpBuffer = data;
+    op.mSize = static_cast<uint32_t>(n);
+    op.mOffset = sink.mPosition;
+    if (!sink.mpStream->Write(op)) return 0;
+    sink.mPosition += op.mProcessed;
+    sink.mMd5.Update(data, op.mProcessed);
+    return op.mProcessed;
+  }
+
+  static size_t Read(char* data, size_t size, size_t count, void* user) {
+    if (!user) return 0;
+    FileStream& source = *static_cast<FileStream*>(user);
+    if (!source.mpStream && !source.mbOpenFailed) {
+      source.mpStream = source.mpLocation->OpenStream(Symbol(source.mName), eResourceAccess_Read, 0);
+      source.mbOpenFailed = !source.mpStream;
+    }
+    if (!source.mpStream) return 0;
+    DataStreamOp op;
+    op.mpBuffer = data;
+    op.mSize = static_cast<uint32_t>(size * count);
+    op.mOffset = source.mPosition;
+    if (!source.mpStream->Read(op)) return CURL_READFUNC_ABORT;
+    source.mPosition += op.mProcessed;
+    source.mMd5.Update(data, op.mProcessed);
+    return op.mProcessed;
+  }
+};
+
+struct Progress {
+  HttpProgressFunction mpFunction = nullptr;
+  void* mpUser = nullptr;
+  static int Callback(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) {
+    if (gShuttingDown.load()) return 1;
+    const Progress* progress = static_cast<const Progress*>(user);
+    if (progress && progress->mpFunction && progress->mpFunction(progress->mpUser, dlnow, dltotal)) return 1;
+    return 0;
+  }
+};
+
+// Host and port of a URL; empty when it does not parse.
+String HostOf(const String& url) {
+  String out;
+  CURLU* parsed = curl_url();
+  if (!parsed) return out;
+  char* host = nullptr;
+  char* port = nullptr;
+  if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+      curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+      curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+    out = String(host) + ":" + String(port);
+  }
+  curl_free(host);
+  curl_free(port);
+  curl_url_cleanup(parsed);
+  return out;
+}
+
+bool IsServiceHeader(const String& name) { return name.length() >= 6 && std::strncmp(name.c_str(), "X-KVX-", 6) == 0; }
+
+curl_slist* HeaderList(const HttpHeaders& headers, bool withServiceHeaders) {
+  curl_slist* list = nullptr;
+  for (const auto& [name, value] : headers) {
+    if (!withServiceHeaders && IsServiceHeader(name)) continue;
+    const String line = name + ": " + value;
+    curl_slist* grown = curl_slist_append(list, line.c_str());
+    if (grown) list = grown;
+  }
+  return list;
+}
+
+// Options every request shares: verification, schemes, no signals, the
+// progress check that lets shutdown end the transfer.
+void SetCommonOptions(CURL* handle, HeaderCollector& collector, Progress& progress) {
+  const HttpConfiguration configuration = HttpGetConfiguration();
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!configuration.mAuthorityFile.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, configuration.mAuthorityFile.c_str());
+  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, configuration.mbAllowPlainHttp ? "http,https" : "https");
+  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &HeaderCollector::Callback);
+  curl_easy_setopt(handle, CURLOPT_HEADERDATA, &collector);
+  curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &Progress::Callback);
+  curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &progress);
+}
+
+bool IsRedirect(long code) { return code == 301 || code == 302 || code == 303 || code == 307 || code == 308; }
+
+// Runs the request, following redirects itself. Answers libcurl's code; the
+// final status is left in code.
+struct Performed {
+  CURLcode mResult = CURLE_OK;
+  long mCode = -1;
+  double mSeconds = 0.0;
+};
+
+template <class BeforeHop>
+Performed PerformFollowing(CURL* handle, const String& url, const HttpHeaders& headers, bool mayRedirect,
+                           BeforeHop&& beforeHop) {
+  Performed out;
+  const auto start = std::chrono::steady_clock::now();
+  const String firstHost = HostOf(url);
+  String current = url;
+  bool sameHost = true;
+  for (int32_t hop = 0;; ++hop) {
+    curl_slist* list = HeaderList(headers, sameHost);
+    curl_easy_setopt(handle, CURLOPT_URL, current.c_str());
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, list);
+    beforeHop(hop);
+    out.mResult = curl_easy_perform(handle);
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
+    curl_slist_free_all(list);
+    out.mCode = -1;
+    if (out.mResult != CURLE_OK) break;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &out.mCode);
+    char* next = nullptr;
+    if (!mayRedirect || !IsRedirect(out.mCode) || curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &next) != CURLE_OK ||
+        !next)
+      break;
+    if (hop >= Http_Curl::kMaxRedirects) {
+      out.mResult = CURLE_TOO_MANY_REDIRECTS;
+      break;
+    }
+    current = String(next);
+    sameHost = sameHost && HostOf(current) == firstHost;
+    if (out.mCode == 303) {
+      curl_easy_setopt(handle, CURLOPT_POSTFIELDS, nullptr);
+      curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, nullptr);
+      curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+    }
+  }
+  out.mSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return out;
+}
+
+void RecordStart(const String& url, double seconds) {
+  EventLogMgr::BeginEvent(__FILE__, __LINE__);
+  EventLogMgr::AddEventDatumSymbol("Http URL", Symbol(url), 10, 0);
+  (void)seconds;
+}
+
+}  // namespace HttpCurlDetail
+
+using namespace HttpCurlDetail;
+
+const char* HttpMethodName(int32_t method) {
+  static const char* const kNames[] = {"NONE", "GET", "POST", "PUT"};
+  return method >= 0 && method <= 3 ? kNames[method] : nullptr;
+}
+
+void HttpSetConfiguration(const HttpConfiguration& configuration) {
+  std::lock_guard<std::mutex> lock(gConfigurationLock);
+  gConfiguration = configuration;
+}
+
+HttpConfiguration HttpGetConfiguration() {
+  std::lock_guard<std::mutex> lock(gConfigurationLock);
+  return gConfiguration;
+}
+
+int32_t HttpConnectTimeout(int32_t timeoutSeconds) {
+  if (timeoutSeconds <= 0) return 0;
+  return timeoutSeconds / 2 > 1 ? timeoutSeconds / 2 : 1;
+}
+
+Http_Curl::Http_Curl() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+
+Http_Curl::~Http_Curl() {
+  {
+    std::lock_guard<std::mutex> lock(mPoolLock);
+    for (auto& entry : mPool) curl_easy_cleanup(static_cast<CURL*>(entry.first));
+    mPool.clear();
+  }
+  curl_global_cleanup();
+}
+
+void* Http_Curl::AcquireHandle(bool forceNew) {
+  std::lock_guard<std::mutex> lock(mPoolLock);
+  if (!forceNew) {
+    for (auto& entry : mPool) {
+      if (entry.second || !entry.first) continue;
+      entry.second = true;
+      curl_easy_reset(static_cast<CURL*>(entry.first));
+      return entry.first;
+    }
+  }
+  CURL* handle = curl_easy_init();
+  if (handle) mPool[handle] = true;
+  return handle;
+}
+
+void Http_Curl::ReleaseHandle(void* handle, bool discard) {
+  std::lock_guard<std::mutex> lock(mPoolLock);
+  auto found = mPool.find(handle);
+  if (found == mPool.end()) return;
+  found->second = false;
+  if (discard) {
+    curl_easy_cleanup(static_cast<CURL*>(handle));
+    mPool.erase(found);
+  }
+}
+
+int32_t Http_Curl::GetPoolSize() {
+  std::lock_guard<std::mutex> lock(mPoolLock);
+  return static_cast<int32_t>(mPool.size());
+}
+
+bool Http_Curl::FetchString(const String& url, int32_t method, const String& body, int32_t timeoutSeconds,
+                            const HttpHeaders& headers, HttpResponse& response) {
+  StringSink sink;
+  CURL* handle = static_cast<CURL*>(AcquireHandle(false));
+  if (!handle) {
+    response.mError = String("FetchString Curl Error Code: ") + DecimalText(CURLE_FAILED_INIT);
+    return false;
+  }
+  HeaderCollector collector;
+  collector.mpTarget = &response.mHeaders;
+  Progress progress;
+  SetCommonOptions(handle, collector, progress);
+  curl_easy_setopt(handle, CURLOPT_TIMEOUT, static_cast<long>(timeoutSeconds > 0 ? timeoutSeconds : 0));
+  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(HttpConnectTimeout(timeoutSeconds)));
+  // Larger reads mean fewer callbacks for the bodies the services send.
+  curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, 256L * 1024L);
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &StringSink::Callback);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
+  if (!body.empty()) {
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.length()));
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.c_str());
+  }
+  if (method == eHttpMethod_Post) {
+    curl_easy_setopt(handle, CURLOPT_POST, 1L);
+  } else if (method == eHttpMethod_Put) {
+    curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "PUT");
+  } else if (body.empty()) {
+    curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+  }
+  const Performed done = PerformFollowing(handle, url, headers, true, [&](int32_t) {
+    sink = StringSink();
+  });
+  RecordStart(url, done.mSeconds);
+  EventLogMgr::AddEventDatumInt("Http Method", method, 10, 2);
+  EventLogMgr::AddEventDatumInt("Http Elapsed Time", static_cast<int64_t>(done.mSeconds), 10, 2);
+  bool ok = false;
+  response.mError = String();
+  if (done.mResult != CURLE_OK) {
+    EventLogMgr::AddEventDatumInt("Http Curl Error", done.mResult, 10, 2);
+    response.mError = String("FetchString Curl Error Code: ") + DecimalText(done.mResult);
+  } else {
+    response.mResponseCode = static_cast<int32_t>(done.mCode);
+    EventLogMgr::AddEventDatumInt("Http Response Code", done.mCode, 10, 2);
+    if (sink.mCount == 0) {
+      response.mError = String("FetchString Empty Result");
+    } else if (done.mCode == 0 || done.mCode / 100 == 2) {
+      response.mResult = sink.mBody;
+      ok = true;
+    } else {
+      response.mError = String("Http Status: ") + DecimalText(done.mCode) + "; " + sink.mBody;
+    }
+  }
+  EventLogMgr::EndEvent();
+  ReleaseHandle(handle, !ok);
+  return ok;
+}
+
+bool Http_Curl::FetchFile(const String& url, const Ptr<ResourceConcreteLocation>& location, const String& name,
+                          int64_t expectedSize, const HttpHeaders& headers, HttpResponse& response,
+                          HttpProgressFunction progressFunction, void* progressUser) {
+  if (!location || name.empty()) {
+    response.mError = String("ErrorFile");
+    return false;
+  }
+  CURL* handle = static_cast<CURL*>(AcquireHandle(true));
+  if (!handle) {
+    response.mError = String("Curl Error Code: ") + DecimalText(CURLE_FAILED_INIT);
+    return false;
+  }
+  FileStream sink;
+  sink.mpHandle = handle;
+  sink.mpLocation = location;
+  sink.mName = name;
+  bool ok = false;
+  uint64_t resume = 0;
+  if (expectedSize > 0 && location->HasResource(Symbol(name))) {
+    const uint64_t stored = sink.PrepareResume();
+    if (stored > static_cast<uint64_t>(expectedSize)) {
+      sink.Reset();
+    } else if (stored == static_cast<uint64_t>(expectedSize)) {
+      sink.Finish();
+      response.mResult = sink.mDigest;
+      response.mError = String();
+      ok = true;
+      resume = stored;
+    } else {
+      resume = stored;
+    }
+  }
+  // Provisional: the download is written under its own name (only 2xx
+  // bodies, never an error page); writing under a temporary name renamed
+  // after the size and digest check waits for a rename operation on
+  // concrete locations.
+  if (!(expectedSize > 0 && resume >= static_cast<uint64_t>(expectedSize))) {
+    // Whatever the resume check kept open is written from its end on.
+    sink.mResumedFrom = resume;
+    HeaderCollector collector;
+    collector.mpTarget = &response.mHeaders;
+    Progress progress{progressFunction, progressUser};
+    SetCommonOptions(handle, collector, progress);
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT, 0L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 5L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, 10L);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 5L);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &FileStream::Write);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(handle, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(resume));
+    const Performed done = PerformFollowing(handle, url, headers, true, [](int32_t) {});
+    RecordStart(url, done.mSeconds);
+    EventLogMgr::AddEventDatumSymbol("Http File Request", Symbol(name), 10, 0);
+    EventLogMgr::AddEventDatumInt("Http Elapsed Time", static_cast<int64_t>(done.mSeconds), 10, 2);
+    response.mError = String();
+    if (done.mResult != CURLE_OK) {
+      EventLogMgr::AddEventDatumInt("Http Curl Error", done.mResult, 10, 2);
+      response.mError = String("Curl Error Code: ") + DecimalText(done.mResult);
+    } else {
+      response.mResponseCode = static_cast<int32_t>(done.mCode);
+      EventLogMgr::AddEventDatumInt("Http Response Code", done.mCode, 10, 2);
+      if (done.mCode / 100 == 2 && sink.mPosition > 0) {
+        sink.Finish();
+        response.mResult = sink.mDigest;
+        ok = true;
+      } else {
+        response.mError = String("Http Status: ") + DecimalText(done.mCode);
+      }
+    }
+    EventLogMgr::EndEvent();
+  }
+  ReleaseHandle(handle, true);
+  return ok;
+}
+
+bool Http_Curl::PushFile(const String& url, const Ptr<ResourceConcreteLocation>& location, const String& name,
+                         int64_t size, const HttpHeaders& headers, HttpResponse& response,
+                         HttpProgressFunction progressFunction, void* progressUser) {
+  if (!location || name.empty() || size == 0 || !location->HasResource(Symbol(name))) {
+    response.mError = String("ErrorFile");
+    return false;
+  }
+  CURL* handle = static_cast<CURL*>(AcquireHandle(true));
+  if (!handle) {
+    response.mError = String("Curl Error Code: ") + DecimalText(CURLE_FAILED_INIT);
+    return false;
+  }
+  FileStream source;
+  source.mpHandle = handle;
+  source.mpLocation = location;
+  source.mName = name;
+  HeaderCollector collector;
+  collector.mpTarget = &response.mHeaders;
+  Progress progress{progressFunction, progressUser};
+  SetCommonOptions(handle, collector, progress);
+  curl_easy_setopt(handle, CURLOPT_TIMEOUT, 0L);
+  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 5L);
+  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, 10L);
+  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 5L);
+  curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
+  curl_easy_setopt(handle, CURLOPT_READFUNCTION, &FileStream::Read);
+  curl_easy_setopt(handle, CURLOPT_READDATA, &source);
+  // The answer's body is not the caller's business; without a sink libcurl
+  // would print it on the standard output.
+  StringSink answer;
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &StringSink::Callback);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &answer);
+  // The body cannot be sent twice, so an upload follows no redirect.
+  const Performed done = PerformFollowing(handle, url, headers, false, [](int32_t) {});
+  RecordStart(url, done.mSeconds);
+  EventLogMgr::AddEventDatumSymbol("Http File Push", Symbol(name), 10, 0);
+  EventLogMgr::AddEventDatumInt("Http Elapsed Time", static_cast<int64_t>(done.mSeconds), 10, 2);
+  bool ok = false;
+  response.mError = String();
+  if (done.mResult != CURLE_OK) {
+    EventLogMgr::AddEventDatumInt("Http Curl Error", done.mResult, 10, 2);
+    response.mError = String("Curl Error Code: ") + DecimalText(done.mResult);
+  } else {
+    response.mResponseCode = static_cast<int32_t>(done.mCode);
+    EventLogMgr::AddEventDatumInt("Http Response Code", done.mCode, 10, 2);
+    if (done.mCode / 100 == 2 && source.mPosition > 0) {
+      source.Finish();
+      response.mResult = source.mDigest;
+      ok = true;
+    } else {
+      response.mError = String("Http Status: ") + DecimalText(done.mCode);
+    }
+  }
+  EventLogMgr::EndEvent();
+  ReleaseHandle(handle, true);
+  return ok;
+}
+
+void HttpInitialize() {
+  if (!gClient.load()) {
+    gInFlight.store(0);
+    gClient.store(new Http_Curl);
+  }
+  gShuttingDown.store(false);
+}
+
+bool HttpShutdown(double maxWaitSeconds) {
+  Http_Curl* client = gClient.load();
+  if (!client) return true;
+  gShuttingDown.store(true);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(maxWaitSeconds);
+  while (gInFlight.load() > 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const bool ended = gInFlight.load() <= 0;
+  // Requests still running keep the client; it is left to the process's end.
+  if (ended) {
+    gClient.store(nullptr);
+    delete client;
+  }
+  return ended;
+}
+
+void HttpRequestBegin() { gInFlight.fetch_add(1); }
+void HttpRequestEnd() { gInFlight.fetch_sub(1); }
+int32_t HttpGetRequestsInFlight() { return gInFlight.load(); }
+bool HttpIsShuttingDown() { return gShuttingDown.load(); }
+Http_Curl* HttpGetClient() { return gShuttingDown.load() ? nullptr : gClient.load(); }

@@ -1,0 +1,326 @@
+// The HTTP client and its front ends against the loopback server, over
+// plain HTTP and over HTTPS verified against the authority the test makes.
+#include <gtest/gtest.h>
+
+#include <openssl/evp.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "LoopbackServer.h"
+#include "online/HttpRequest.h"
+#include "resources/LocationTestSupport.h"
+#include "resources/ResourceDirectory.h"
+
+namespace HttpClientTest {
+
+std::string Md5Of(const std::string& bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
+  std::string text;
+  char hex[3];
+  for (unsigned int i = 0; i < length; ++i) {
+    std::snprintf(hex, sizeof hex, "%02x", digest[i]);
+    text += hex;
+  }
+  return text;
+}
+
+std::string Text(const String& s) { return std::string(s.c_str(), s.length()); }
+
+TEST(HttpClient, ConnectTimeoutsAndMethodNames) {
+  const struct {
+    int32_t mTimeout;
+    int32_t mConnect;
+  } cases[] = {{0, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 2}, {30, 15}, {-5, 0}};
+  for (const auto& c : cases) EXPECT_EQ(HttpConnectTimeout(c.mTimeout), c.mConnect) << c.mTimeout;
+  EXPECT_STREQ(HttpMethodName(eHttpMethod_Put), "PUT");
+  EXPECT_STREQ(HttpMethodName(0), "NONE");
+  EXPECT_EQ(HttpMethodName(4), nullptr);
+}
+
+TEST(HttpClient, ETagsAreQuotedValues) {
+  const struct {
+    const char* mName;
+    const char* mValue;
+    const char* mTag;
+  } cases[] = {{"ETag", "  \"abc\" \r\n", "abc"}, {"ETag", "abc", ""},     {"ETag", "\"", ""},
+               {"ETag", "\"\"", ""},               {"Etag", "\"abc\"", ""}, {"ETag", "\"a b\"", "a b"}};
+  for (const auto& c : cases) {
+    HttpResponse response;
+    response.mHeaders[String(c.mName)] = String(c.mValue);
+    String tag("stale");
+    HttpGetETag(tag, response);
+    EXPECT_EQ(Text(tag), c.mTag) << c.mName << ": " << c.mValue;
+  }
+}
+
+class HttpClientTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    mCertificates = std::make_unique<loopback::Certificates>(mFolder.Path());
+    mServer = std::make_unique<loopback::Server>(mCertificates->mLeafFile, mCertificates->mLeafKeyFile);
+    AddRoutes(*mServer);
+    ASSERT_TRUE(mServer->Start());
+    HttpConfiguration configuration;
+    configuration.mAuthorityFile = String(mCertificates->mAuthorityFile.c_str());
+    HttpSetConfiguration(configuration);
+    HttpInitialize();
+    mLocation = ResourceConcreteLocation_Directory::FindOrCreate(Symbol("<HttpTest>/"), String(mFolder.MakeFolder("files").c_str()), false);
+    ASSERT_TRUE(mLocation);
+  }
+  void TearDown() override {
+    HttpShutdown();
+    HttpSetConfiguration(HttpConfiguration());
+    mServer.reset();
+    mLocation = nullptr;
+    ResourceLogicalLocation::ShutdownAll();
+    ResourceDirectory::DeleteAll();
+  }
+
+  void AddRoutes(loopback::Server& server) {
+    server.Get("/t/text", [](const httplib::Request&, httplib::Response& res) {
+      res.set_header("ETag", "\"e1\"");
+      res.set_content("hello", "application/json");
+    });
+    server.Post("/t/echo", [](const httplib::Request& req, httplib::Response& res) { res.set_content(req.body, "text/plain"); });
+    server.Get("/t/empty", [](const httplib::Request&, httplib::Response& res) { res.status = 200; });
+    server.Get("/t/missing", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 404;
+      res.set_content("x", "text/plain");
+    });
+    server.Get("/t/redirect-away", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect(mServer->Url("/t/text", "localhost"));
+    });
+    server.Get("/t/redirect-here", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect(mServer->Url("/t/text"));
+    });
+    server.Get("/t/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/t/loop"); });
+    server.Get("/t/slow", [](const httplib::Request&, httplib::Response& res) {
+      std::this_thread::sleep_for(std::chrono::seconds(3));
+      res.set_content("late", "text/plain");
+    });
+    server.Get("/content/file", [this](const httplib::Request& req, httplib::Response& res) {
+      // httplib answers a Range request with 206 and the part asked for.
+      (void)req;
+      res.set_content(mContent, "application/octet-stream");
+    });
+    server.Put("/blob/up", [this](const httplib::Request& req, httplib::Response& res) {
+      mUploaded = req.body;
+      res.set_content("{}", "application/json");
+    });
+  }
+
+  std::string Url(const char* path) { return mServer->Url(path); }
+  // Writes a resource through the location, so that it knows of it.
+  void Store(const char* name, const std::string& bytes) {
+    Ptr<DataStream> stream = mLocation->CreateResource(String(name), eResourceAccess_Write);
+    ASSERT_TRUE(stream) << name;
+    EXPECT_TRUE(DataStreamCursor(stream).WriteExact(bytes.data(), static_cast<uint32_t>(bytes.size())));
+  }
+
+  loctest::ScratchFolder mFolder;
+  std::unique_ptr<loopback::Certificates> mCertificates;
+  std::unique_ptr<loopback::Server> mServer;
+  Ptr<ResourceConcreteLocation> mLocation;
+  std::string mContent = std::string(100000, 'q') + "end";
+  std::string mUploaded;
+};
+
+TEST_F(HttpClientTest, FetchStringAnswersAndErrors) {
+  const struct {
+    const char* mPath;
+    bool mOk;
+    const char* mResult;
+    const char* mError;
+    int32_t mCode;
+  } cases[] = {
+      {"/t/text", true, "hello", "", 200},
+      {"/t/missing", false, "", "Http Status: 404; x", 404},
+      {"/t/empty", false, "", "FetchString Empty Result", 200},
+      {"/t/redirect-here", true, "hello", "", 200},
+      {"/t/loop", false, "", "FetchString Curl Error Code: 47", 302},
+  };
+  for (const auto& c : cases) {
+    HttpHeaders headers;
+    HttpResponse response;
+    EXPECT_EQ(HttpFetchString(String(Url(c.mPath).c_str()), eHttpMethod_Get, String(), 10, headers, response), c.mOk)
+        << c.mPath;
+    EXPECT_EQ(Text(response.mResult), c.mResult) << c.mPath;
+    EXPECT_EQ(Text(response.mError), c.mError) << c.mPath;
+    if (c.mOk || c.mCode != 302) {
+      EXPECT_EQ(response.mResponseCode, c.mCode) << c.mPath;
+    }
+  }
+}
+
+TEST_F(HttpClientTest, ASuccessfulRequestLeavesItsHandleForTheNext) {
+  Http_Curl* client = HttpGetClient();
+  ASSERT_NE(client, nullptr);
+  HttpHeaders headers;
+  HttpResponse response;
+  ASSERT_TRUE(HttpFetchString(String(Url("/t/text").c_str()), eHttpMethod_Get, String(), 10, headers, response));
+  EXPECT_EQ(client->GetPoolSize(), 1);
+  ASSERT_TRUE(HttpFetchString(String(Url("/t/text").c_str()), eHttpMethod_Get, String(), 10, headers, response));
+  EXPECT_EQ(client->GetPoolSize(), 1) << "reused";
+  EXPECT_FALSE(HttpFetchString(String(Url("/t/missing").c_str()), eHttpMethod_Get, String(), 10, headers, response));
+  EXPECT_EQ(client->GetPoolSize(), 0) << "a failed request's handle is destroyed";
+  String tag;
+  HttpResponse tagged;
+  ASSERT_TRUE(HttpFetchString(String(Url("/t/text").c_str()), eHttpMethod_Get, String(), 10, headers, tagged));
+  HttpGetETag(tag, tagged);
+  EXPECT_EQ(Text(tag), "e1");
+  EXPECT_EQ(tagged.mHeaders.count(String("Content-Length")), 1u);
+  EXPECT_EQ(Text(tagged.mHeaders[String("Content-Length")]), "5") << "no line end kept";
+}
+
+TEST_F(HttpClientTest, FrontEndsSettleContentTypeAndAccept) {
+  HttpHeaders headers;
+  headers[String("Content-Type")] = String("text/plain");
+  HttpResponse response;
+  ASSERT_TRUE(HttpFetchString(String(Url("/t/echo").c_str()), eHttpMethod_Post, String("{\"a\":1}"), 10, headers, response));
+  EXPECT_EQ(Text(response.mResult), "{\"a\":1}");
+  HttpHeaders fileHeaders;
+  fileHeaders[String("Accept")] = String("text/html");
+  HttpResponse fileResponse;
+  ASSERT_TRUE(HttpFetchFile(String(Url("/content/file").c_str()), mLocation, String("a.bin"), 0, fileHeaders, fileResponse));
+  const std::vector<loopback::Request> requests = mServer->Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].Header("Content-Type"), "text/plain");
+  EXPECT_EQ(requests[0].Header("Accept"), "application/json");
+  EXPECT_EQ(requests[1].Header("Content-Type"), "application/octet-stream");
+  EXPECT_EQ(requests[1].Header("Accept"), "application/octet-stream");
+  EXPECT_EQ(Text(fileHeaders[String("Accept")]), "application/octet-stream") << "the caller sees the headers sent";
+}
+
+TEST_F(HttpClientTest, ServiceHeadersStayWithTheirHost) {
+  for (const char* path : {"/t/redirect-here", "/t/redirect-away"}) {
+    HttpHeaders headers;
+    headers[String("X-KVX-token")] = String("secret");
+    HttpResponse response;
+    ASSERT_TRUE(HttpFetchString(String(Url(path).c_str()), eHttpMethod_Get, String(), 10, headers, response)) << path;
+  }
+  const std::vector<loopback::Request> requests = mServer->Requests();
+  ASSERT_EQ(requests.size(), 4u);
+  EXPECT_EQ(requests[1].Header("X-KVX-token"), "secret") << "same host";
+  EXPECT_EQ(requests[2].Header("X-KVX-token"), "secret") << "the first request";
+  EXPECT_EQ(requests[3].Header("X-KVX-token"), "<none>") << "another host gets no token";
+  EXPECT_EQ(requests[3].Header("Host").rfind("localhost", 0), 0u);
+}
+
+TEST_F(HttpClientTest, UntrustedCertificatesAndPlainHttpAreRefused) {
+  loopback::Server untrusted(mCertificates->mSelfFile, mCertificates->mSelfKeyFile);
+  untrusted.Get("/t/text", [](const httplib::Request&, httplib::Response& res) { res.set_content("no", "text/plain"); });
+  ASSERT_TRUE(untrusted.Start());
+  loopback::Server plain;
+  plain.Get("/t/text", [](const httplib::Request&, httplib::Response& res) { res.set_content("plain", "text/plain"); });
+  ASSERT_TRUE(plain.Start());
+  const struct {
+    std::string mUrl;
+    const char* mError;
+  } cases[] = {
+      {untrusted.Url("/t/text"), "FetchString Curl Error Code: 60"},
+      {plain.Url("/t/text"), "FetchString Curl Error Code: 1"},
+      {"file:///etc/hostname", "FetchString Curl Error Code: 1"},
+  };
+  for (const auto& c : cases) {
+    HttpHeaders headers;
+    HttpResponse response;
+    EXPECT_FALSE(HttpFetchString(String(c.mUrl.c_str()), eHttpMethod_Get, String(), 10, headers, response)) << c.mUrl;
+    EXPECT_EQ(Text(response.mError), c.mError) << c.mUrl;
+  }
+  EXPECT_EQ(untrusted.RequestCount(), 0u);
+  EXPECT_EQ(plain.RequestCount(), 0u);
+  HttpConfiguration configuration = HttpGetConfiguration();
+  configuration.mbAllowPlainHttp = true;
+  HttpSetConfiguration(configuration);
+  HttpHeaders headers;
+  HttpResponse response;
+  EXPECT_TRUE(HttpFetchString(String(plain.Url("/t/text").c_str()), eHttpMethod_Get, String(), 10, headers, response));
+  EXPECT_EQ(Text(response.mResult), "plain") << "http where the configuration allows it";
+}
+
+TEST_F(HttpClientTest, FetchFileDownloadsResumesAndSkipsWhatIsComplete) {
+  const String url(Url("/content/file").c_str());
+  const int64_t size = static_cast<int64_t>(mContent.size());
+  HttpHeaders headers;
+  HttpResponse response;
+  ASSERT_TRUE(HttpFetchFile(url, mLocation, String("f.bin"), size, headers, response)) << response.mError.c_str();
+  EXPECT_EQ(Text(response.mResult), Md5Of(mContent));
+  EXPECT_EQ(mFolder.Read("files/f.bin"), mContent);
+
+  // Complete: no request, the digest of what is stored.
+  const size_t before = mServer->RequestCount();
+  HttpResponse again;
+  ASSERT_TRUE(HttpFetchFile(url, mLocation, String("f.bin"), size, headers, again));
+  EXPECT_EQ(Text(again.mResult), Md5Of(mContent));
+  EXPECT_EQ(mServer->RequestCount(), before);
+
+  // Partial: resumed with a range after the stored bytes.
+  Store("f.bin", mContent.substr(0, 4000));
+  HttpResponse resumed;
+  ASSERT_TRUE(HttpFetchFile(url, mLocation, String("f.bin"), size, headers, resumed)) << resumed.mError.c_str();
+  EXPECT_EQ(mServer->Requests().back().Header("Range"), "bytes=4000-");
+  EXPECT_EQ(Text(resumed.mResult), Md5Of(mContent));
+  EXPECT_EQ(mFolder.Read("files/f.bin"), mContent);
+
+  // An error answer never reaches the file.
+  HttpResponse failed;
+  EXPECT_FALSE(HttpFetchFile(String(Url("/t/missing").c_str()), mLocation, String("f.bin"), 0, headers, failed));
+  EXPECT_EQ(Text(failed.mError), "Http Status: 404");
+  EXPECT_EQ(mFolder.Read("files/f.bin"), mContent);
+
+  HttpResponse unnamed;
+  EXPECT_FALSE(HttpFetchFile(url, mLocation, String(), size, headers, unnamed));
+  EXPECT_EQ(Text(unnamed.mError), "ErrorFile");
+}
+
+TEST_F(HttpClientTest, PushFileSendsTheResourceWithItsDigest) {
+  Store("up.bin", "uploaded bytes");
+  HttpHeaders headers;
+  HttpResponse response;
+  ASSERT_TRUE(HttpPushFile(String(Url("/blob/up").c_str()), mLocation, String("up.bin"), 14, headers, response))
+      << response.mError.c_str();
+  EXPECT_EQ(mUploaded, "uploaded bytes");
+  EXPECT_EQ(Text(response.mResult), Md5Of("uploaded bytes"));
+  const loopback::Request sent = mServer->Requests().back();
+  EXPECT_EQ(sent.mMethod, "PUT");
+  EXPECT_EQ(sent.Header("Content-Type"), "application/octet-stream");
+  EXPECT_EQ(sent.Header("Accept"), "application/json");
+  for (const char* name : {"absent.bin", ""}) {
+    HttpResponse refused;
+    EXPECT_FALSE(HttpPushFile(String(Url("/blob/up").c_str()), mLocation, String(name), 14, headers, refused)) << name;
+    EXPECT_EQ(Text(refused.mError), "ErrorFile") << name;
+  }
+}
+
+TEST_F(HttpClientTest, ShutdownEndsTransfersInFlightAndRefusesNewOnes) {
+  std::atomic<bool> done{false};
+  std::string error;
+  std::thread worker([&] {
+    HttpRequestBegin();
+    HttpHeaders headers;
+    HttpResponse response;
+    HttpFetchString(String(Url("/t/slow").c_str()), eHttpMethod_Get, String(), 0, headers, response);
+    error = Text(response.mError);
+    HttpRequestEnd();
+    done = true;
+  });
+  while (mServer->RequestCount() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(HttpShutdown());
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 2.0) << "the transfer was aborted, not waited for";
+  worker.join();
+  EXPECT_EQ(error, "FetchString Curl Error Code: 42");
+  HttpHeaders headers;
+  HttpResponse response;
+  response.mError = String("untouched");
+  EXPECT_FALSE(HttpFetchString(String(Url("/t/text").c_str()), eHttpMethod_Get, String(), 10, headers, response));
+  EXPECT_EQ(Text(response.mError), "untouched");
+}
+
+}  // namespace HttpClientTest
