@@ -208,12 +208,12 @@ TEST(EngineTypeRegistration, RegisteredFamiliesHaveTheirFlagsMembersAndOperation
   const std::vector<int32_t> kHandleOps = {74, 15, 9, 6, 13, 24, 48, 10, 54, 7};  // 7: mixable handles
   const std::vector<int32_t> kLockOps = {74, 15, 23, 10, 9, 6};
   const DescriptionRow rows[] = {
-      {GetTypeDescription<float>(), "float", nullptr, 0x6, {}, {74, 23, 10, 15, 7, 9, 12, 6, 41, 42, 48}},
+      {GetTypeDescription<float>(), "float", nullptr, 0x6, {}, {74, 23, 10, 14, 15, 7, 9, 12, 6, 41, 42, 48}},
       {GetTypeDescription<double>(), "double", nullptr, 0x2, {}, {74, 23, 10, 15, 9, 41, 42}},
-      {GetTypeDescription<bool>(), "bool", nullptr, 0x6, {}, {74, 23, 10, 15, 7, 9, 12, 48}},
+      {GetTypeDescription<bool>(), "bool", nullptr, 0x6, {}, {74, 23, 10, 14, 15, 7, 9, 12, 48}},
       {GetTypeDescription<int8_t>(), "int8", nullptr, 0x2, {}, {74, 23, 10, 15, 9, 6, 41, 42}},
       {GetTypeDescription<uint16_t>(), "uint16", nullptr, 0x2, {}, {74, 23, 10, 15, 9, 6, 41, 42}},
-      {GetTypeDescription<int32_t>(), "int32", nullptr, 0x6, {}, {74, 23, 10, 15, 7, 9, 12, 6, 41, 42, 48}},
+      {GetTypeDescription<int32_t>(), "int32", nullptr, 0x6, {}, {74, 23, 10, 14, 15, 7, 9, 12, 6, 41, 42, 48}},
       {GetTypeDescription<uint32_t>(), "uint32", nullptr, 0x2, {}, {74, 23, 10, 15, 9, 12, 6, 41, 42}},
       {GetTypeDescription<int64_t>(), "int64", nullptr, 0x2, {}, {74, 23, 10, 15, 6}},
       {GetTypeDescription<uint64_t>(), "uint64", nullptr, 0x2, {}, {74, 23, 10, 15, 6}},

@@ -468,7 +468,7 @@ TEST_F(SceneTypesTest, RuleSetsStoreTheirMembersAndAnEmptyNameSet) {
   for (uint32_t names : {0u, 1u}) {
     StoredBytes in(stored(names));
     Rules read;
-    EXPECT_EQ(RunOp(read, eMetaOp_Serialize, &in), names == 0 ? 1 : 0) << "rules cannot be read yet";
+    EXPECT_EQ(RunOp(read, eMetaOp_Serialize, &in), 1);
     EXPECT_EQ(in.pos, in.bytes.size()) << "the block is passed whole";
   }
 
@@ -652,7 +652,7 @@ TEST_F(SceneTypesTest, StoredPiecesOfOtherTypesAreNotMade) {
   const struct {
     const char* mpType;
     int32_t mAnswer;
-  } cases[] = {{"int32", 0}, {"NoSuchPiece", 0}, {"PathBase", 3}};
+  } cases[] = {{"int32", 0}, {"NoSuchPiece", 0}, {"PathBase", 0}};  // only the two piece types are made
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mpType);
     Bytes bytes = out.bytes;
