@@ -324,6 +324,43 @@ void RecordStart(const String& url, double seconds) {
   (void)seconds;
 }
 
+// A file transfer has no overall time-out; it ends when it moves less than
+// 5 bytes a second for 10 seconds, or cannot connect within 5.
+void SetFileTransferTimeouts(CURL* handle) {
+  curl_easy_setopt(handle, CURLOPT_TIMEOUT, 0L);
+  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 5L);
+  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, 10L);
+  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 5L);
+}
+
+// Records a finished file transfer as an event of its own and in the
+// response: true, with the digest of the bytes moved, for a 2xx answer that
+// moved any.
+bool FinishFileTransfer(const String& url, const Performed& done, const char* eventKey, const String& name,
+                        FileStream& stream, HttpResponse& response) {
+  RecordStart(url, done.mSeconds);
+  EventLogMgr::AddEventDatumSymbol(eventKey, Symbol(name), 10, 0);
+  EventLogMgr::AddEventDatumInt("Http Elapsed Time", static_cast<int64_t>(done.mSeconds), 10, 2);
+  bool ok = false;
+  response.mError = String();
+  if (done.mResult != CURLE_OK) {
+    EventLogMgr::AddEventDatumInt("Http Curl Error", done.mResult, 10, 2);
+    response.mError = String("Curl Error Code: ") + DecimalText(done.mResult);
+  } else {
+    response.mResponseCode = static_cast<int32_t>(done.mCode);
+    EventLogMgr::AddEventDatumInt("Http Response Code", done.mCode, 10, 2);
+    if (done.mCode / 100 == 2 && stream.mPosition > 0) {
+      stream.Finish();
+      response.mResult = stream.mDigest;
+      ok = true;
+    } else {
+      response.mError = String("Http Status: ") + DecimalText(done.mCode);
+    }
+  }
+  EventLogMgr::EndEvent();
+  return ok;
+}
+
 }  // namespace HttpCurlDetail
 
 using namespace HttpCurlDetail;
@@ -490,34 +527,13 @@ bool Http_Curl::FetchFile(const String& url, const Ptr<ResourceConcreteLocation>
     collector.mpTarget = &response.mHeaders;
     Progress progress{progressFunction, progressUser};
     SetCommonOptions(handle, collector, progress);
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT, 0L);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 5L);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, 10L);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 5L);
+    SetFileTransferTimeouts(handle);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &FileStream::Write);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(handle, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(resume));
     const Performed done = PerformFollowing(handle, url, headers, true, [](int32_t) {});
-    RecordStart(url, done.mSeconds);
-    EventLogMgr::AddEventDatumSymbol("Http File Request", Symbol(name), 10, 0);
-    EventLogMgr::AddEventDatumInt("Http Elapsed Time", static_cast<int64_t>(done.mSeconds), 10, 2);
-    response.mError = String();
-    if (done.mResult != CURLE_OK) {
-      EventLogMgr::AddEventDatumInt("Http Curl Error", done.mResult, 10, 2);
-      response.mError = String("Curl Error Code: ") + DecimalText(done.mResult);
-    } else {
-      response.mResponseCode = static_cast<int32_t>(done.mCode);
-      EventLogMgr::AddEventDatumInt("Http Response Code", done.mCode, 10, 2);
-      if (done.mCode / 100 == 2 && sink.mPosition > 0) {
-        sink.Finish();
-        response.mResult = sink.mDigest;
-        ok = true;
-      } else {
-        response.mError = String("Http Status: ") + DecimalText(done.mCode);
-      }
-    }
-    EventLogMgr::EndEvent();
+    ok = FinishFileTransfer(url, done, "Http File Request", name, sink, response);
   }
   ReleaseHandle(handle, true);
   return ok;
@@ -543,10 +559,7 @@ bool Http_Curl::PushFile(const String& url, const Ptr<ResourceConcreteLocation>&
   collector.mpTarget = &response.mHeaders;
   Progress progress{progressFunction, progressUser};
   SetCommonOptions(handle, collector, progress);
-  curl_easy_setopt(handle, CURLOPT_TIMEOUT, 0L);
-  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 5L);
-  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, 10L);
-  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 5L);
+  SetFileTransferTimeouts(handle);
   curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
   curl_easy_setopt(handle, CURLOPT_READFUNCTION, &FileStream::Read);
   curl_easy_setopt(handle, CURLOPT_READDATA, &source);
@@ -557,26 +570,7 @@ bool Http_Curl::PushFile(const String& url, const Ptr<ResourceConcreteLocation>&
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &answer);
   // The body cannot be sent twice, so an upload follows no redirect.
   const Performed done = PerformFollowing(handle, url, headers, false, [](int32_t) {});
-  RecordStart(url, done.mSeconds);
-  EventLogMgr::AddEventDatumSymbol("Http File Push", Symbol(name), 10, 0);
-  EventLogMgr::AddEventDatumInt("Http Elapsed Time", static_cast<int64_t>(done.mSeconds), 10, 2);
-  bool ok = false;
-  response.mError = String();
-  if (done.mResult != CURLE_OK) {
-    EventLogMgr::AddEventDatumInt("Http Curl Error", done.mResult, 10, 2);
-    response.mError = String("Curl Error Code: ") + DecimalText(done.mResult);
-  } else {
-    response.mResponseCode = static_cast<int32_t>(done.mCode);
-    EventLogMgr::AddEventDatumInt("Http Response Code", done.mCode, 10, 2);
-    if (done.mCode / 100 == 2 && source.mPosition > 0) {
-      source.Finish();
-      response.mResult = source.mDigest;
-      ok = true;
-    } else {
-      response.mError = String("Http Status: ") + DecimalText(done.mCode);
-    }
-  }
-  EventLogMgr::EndEvent();
+  const bool ok = FinishFileTransfer(url, done, "Http File Push", name, source, response);
   ReleaseHandle(handle, true);
   return ok;
 }
