@@ -200,34 +200,6 @@ local scene = ThreadStart(function()
   if glow then ControllerFadeOut(glow, 0.5) end
 end)
 
--- Navigation camera and physics: once the guard stands in the courtyard the
--- navigation camera turns to it and settles, and the guard tosses the pebble
--- into the fountain; the pebble bounces on the floor and stops after a second,
--- and the done callback prints where.
-function OnPebbleDone(name)
-  local at = AgentGetPos(name)
-  io.write(string.format("%s stopped at (%.2f, %.2f, %.2f)\n", name, at.x, at.y, at.z))
-end
-ThreadStart(function()
-  if not PhysicsMoveAgent then return end
-  while not AgentExists("guard") and ThreadIsRunning(scene) do Yield() end
-  if not AgentExists("guard") then return end
-  if AgentExists("nav_camera") then
-    AgentSetProperty("nav_camera", "NavCam - Target Agent", "guard")
-    ThreadStart(function()
-      local frames = 0
-      repeat
-        Yield()
-        frames = frames + 1
-      until (frames > 1 and CameraGetSettled("nav_camera")) or frames > 60
-      io.write(string.format("navigation camera: %s\n",
-        CameraGetSettled("nav_camera") and "settled on the guard" or "still moving"))
-    end)
-  end
-  PhysicsSetDoneMovingCallback("OnPebbleDone")
-  PhysicsMoveAgent("pebble", Vector(-0.6, 2, 0.6), Vector(0, -9.8, 0), true, "time", 1, true, 0.5)
-end)
-
 -- Captions: the lamp and the fountain carry the text module's captions; the
 -- guard, made from guard.prop, carries one too and is given its own words.
 -- The lamp's caption is revealed a little more each frame over half a
@@ -504,10 +476,17 @@ end)
 -- fountain; the path mover moves the guard along it and its walk animator
 -- paces the walk cycle from how fast it goes. A second thread prints the
 -- path's length and its waypoints (where the path turns) once the walk has
--- begun.
+-- begun. While the guard walks, the picture is the navigation camera's: it
+-- stands to the left of the courtyard, turns to keep the guard in view and
+-- settles once the guard has arrived.
 demo.gateThread = ThreadStart(function()
   while ThreadIsRunning(demo.reachThread) or ThreadIsRunning(demo.dialogThread) do Yield() end
   if not AgentExists("guard") or not PathAgentToAndWait then return end
+  local following = AgentExists("nav_camera")
+  if following then
+    AgentSetProperty("nav_camera", "NavCam - Target Agent", "guard")
+    CameraActivate("nav_camera")
+  end
   ThreadStart(function()
     while not PathAgentIsPathing("guard") do Yield() end
     local length = PathAgentGetPathDistanceRemaining("guard")
@@ -530,7 +509,48 @@ demo.gateThread = ThreadStart(function()
   PathAgentToAndWait("guard", Vector(1.5, 0, 11))
   local pos = AgentGetPos("guard")
   io.write(string.format("guard arrived at (%.2f, %.2f, %.2f)\n", pos.x, pos.y, pos.z))
+  if following then
+    local frames = 0
+    repeat
+      Yield()
+      frames = frames + 1
+    until CameraGetSettled("nav_camera") or frames > 90
+    io.write(string.format("navigation camera: %s\n",
+      CameraGetSettled("nav_camera") and "settled on the guard" or "still moving"))
+  end
+  demo.pebbleThread = ThreadStart(demo.tossPebble)
 end)
+
+-- The pebble: at the gate the guard tosses it into the fountain. A throw by
+-- time (PhysicsMoveAgentToByTime, with gravity) carries it from the guard's
+-- hand along an arc to the middle of the basin; when that move is done,
+-- PhysicsMoveAgent lets it fall on from there onto the floor, where it
+-- bounces, each bounce lower, until it lies still (the "stopped" rule). The
+-- done callback prints where each move ended.
+function OnPebbleDone(name)
+  local at = AgentGetPos(name)
+  if demo.pebbleFlying then
+    demo.pebbleFlying = false
+    io.write(string.format("%s over the basin at (%.2f, %.2f, %.2f)\n", name, at.x, at.y, at.z))
+    PhysicsMoveAgent(name, Vector(0, -2, 0), Vector(0, -9.8, 0), true, "stopped", 0, true, 0.1)
+  else
+    io.write(string.format("%s stopped at (%.2f, %.2f, %.2f)\n", name, at.x, at.y, at.z))
+    demo.pebbleResting = true
+  end
+end
+function demo.tossPebble()
+  if not PhysicsMoveAgent or not AgentExists("pebble") or not AgentExists("guard") then return end
+  local hand = AgentGetPos("guard")
+  AgentSetPos("pebble", Vector(hand.x, 1.2, hand.z - 0.3))
+  PhysicsSetDoneMovingCallback("OnPebbleDone")
+  demo.pebbleFlying = true
+  PhysicsMoveAgentToByTime("pebble", Vector(0, 0.8, 5), 1.2, true, true)
+  local frames = 0
+  while not demo.pebbleResting and frames < 300 do
+    Yield()
+    frames = frames + 1
+  end
+end
 
 -- The background: the render device clears the game viewport to the
 -- preference "Background Color"; it changes every second of game time. The
@@ -583,6 +603,7 @@ ThreadStart(function()
       or ThreadIsRunning(demo.choreThread) or ThreadIsRunning(demo.idleThread)
       or ThreadIsRunning(demo.walkThread)
       or ThreadIsRunning(demo.reachThread) or ThreadIsRunning(demo.gateThread) or ThreadIsRunning(demo.lineThread)
+      or (demo.pebbleThread and ThreadIsRunning(demo.pebbleThread))
       or ThreadIsRunning(demo.dialogThread) do
     Sleep(0.25)
     waited = waited + 0.25

@@ -3,8 +3,9 @@
 # headless capture: builds the engine, the packed demo and the platform
 # tests, then runs the picture tests in their update mode, which write each
 # picture and the GL renderer string that drew it beside it: the courtyard
-# (courtyard.png), the guard's line as it is revealed (subtitle.png) and the
-# fountain's spray (fountain.png).
+# (courtyard.png), the guard's line as it is revealed (subtitle.png), the
+# fountain's spray (fountain.png) and the navigation camera following the
+# guard to the gate (walk.png).
 # Look at the pictures before committing them: the comparison only accepts
 # what they show.
 set -euo pipefail
@@ -24,6 +25,6 @@ mkdir -p Demo/reference
 # The references are made with the software rasteriser, which CI uses too.
 (cd "$BUILD_DIR" && LIBGL_ALWAYS_SOFTWARE=1 ENGINE_UPDATE_REFERENCE=1 \
   ./platform_tests --gtest_filter='GameEnginePicture.*')
-for name in courtyard subtitle fountain; do
+for name in courtyard subtitle fountain walk; do
   echo "Written: Demo/reference/$name.png, drawn by $(cat Demo/reference/$name.renderer.txt)"
 done

@@ -495,6 +495,7 @@ void SetDefaultChoreAgentRemap(const Map<String, String>* remap) {
 const Map<String, String>& GetDefaultChoreAgentRemap() { return DefaultRemap(); }
 
 void MetaBuilder<ChoreInst>::BuildTypeDescription(MetaClassDescription&) {}
+void MetaBuilder<ChoreAgentInst>::BuildTypeDescription(MetaClassDescription&) {}
 
 // --- The chore's start ----------------------------------------------------------------------------
 

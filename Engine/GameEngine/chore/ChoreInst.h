@@ -163,6 +163,11 @@ class ChoreInst : public ListNode<ChoreInst, 0> {
 void SetDefaultChoreAgentRemap(const Map<String, String>* remap);
 const Map<String, String>& GetDefaultChoreAgentRemap();
 
+template <> struct MetaTypeName<ChoreAgentInst> { static constexpr MetaName kName{"ChoreAgentInst"}; };
+// Attached to a navigation camera that plays a chore as its animation.
+template <> struct MetaBuilder<ChoreAgentInst> {
+  static void BuildTypeDescription(MetaClassDescription& d);
+};
 template <> struct MetaTypeName<ChoreInst> { static constexpr MetaName kName{"ChoreInst"}; };
 template <> struct MetaBuilder<ChoreInst> {
   static void BuildTypeDescription(MetaClassDescription& d);

@@ -5,6 +5,8 @@
 
 #include "animation/playback/AnimationManager.h"
 #include "animation/playback/PlaybackController.h"
+#include "chore/Chore.h"
+#include "chore/ChoreInst.h"
 #include "core/MemoryPool.h"
 #include "handles/ComputedValue.h"
 #include "handles/FunctionBase.h"
@@ -290,6 +292,7 @@ void NavCam::SetAnimation(AnimOrChore animation) {
   mpAnimation = nullptr;
   mpAnimTransformValue = nullptr;
   mpAnimFovValue = nullptr;
+  delete static_cast<ChoreAgentInst*>(RemoveObjData(::GetTypeDescription<ChoreAgentInst>(), Symbol()));
   mpFovValue->mContribution = 0.0f;
   mhNavCamAnim.Clear();
   mhNavCamAnim.mhAnim = animation.mhAnim;
@@ -298,9 +301,22 @@ void NavCam::SetAnimation(AnimOrChore animation) {
   mhNavCamAnim.Lock();
   if (Animation* loaded = mhNavCamAnim.mhAnim.Get()) {
     mpAnimation = loaded;
+  } else if (Chore* chore = mhNavCamAnim.mhChore.Get()) {
+    // The chore's agent named like the camera agent, else "default", else
+    // its first: its tracks play on this module's controller, and the mix
+    // of their values is the camera animation.
+    int32_t index = mpAgent ? chore->FindAgent(mpAgent->GetName()) : -1;
+    if (index < 0) index = chore->FindAgent(String("default"));
+    if (index < 0 && chore->GetNumAgents() > 0) index = 0;
+    ChoreAgent* choreAgent = chore->GetAgent(index);
+    ChoreAgentInst* inst =
+        choreAgent ? chore->CreateAgentInstance(choreAgent, mpAgent.get(), mpController.get(), nullptr) : nullptr;
+    if (inst && AddObjData(inst, Symbol())) {
+      mpAnimation = &inst->mAnimation;
+    } else {
+      delete inst;
+    }
   }
-  // Provisional: a chore as the camera animation (its chore agent instance
-  // on this module's controller) is not played yet; it gives no animation.
   if (Animation* used = mpAnimation) {
     if (mpController) mpController->SetLength(used->mLength);
     mpAnimTransformValue = used->FindValue(Symbol("absoluteNode"), ::GetTypeDescription<Transform>());
@@ -312,6 +328,8 @@ void NavCam::SetAnimation(AnimOrChore animation) {
   }
   mbMoving = true;
 }
+
+ChoreAgentInst* NavCam::GetChoreAgentInst() const { return ObjOwner::GetObjData<ChoreAgentInst>(Symbol()); }
 
 Camera* NavCam::GetCamera() const {
   if (mpCamera) return mpCamera;

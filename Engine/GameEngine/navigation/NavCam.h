@@ -41,6 +41,7 @@
 #include "scene/SceneForward.h"
 
 class Camera;
+class ChoreAgentInst;
 class PlaybackController;
 class PropertySet;
 
@@ -121,6 +122,10 @@ class NavCam : public Animation, public ObjOwner, public ListNode<NavCam, 0> {
   void Update();
   float FindAnimationTime(const Vector3& targetPoint);  // the camera-animation time that best shows it
   bool IsSettled() const { return !mbMoving; }
+  // A chore's camera animation: the chore agent's instance on the internal
+  // controller (in the object list under the empty name), whose mix is
+  // the animation in use; null otherwise.
+  ChoreAgentInst* GetChoreAgentInst() const;
 
   // --- Key callbacks --------------------------------------------------------------------------
   void SetMode(EnumMode mode);

@@ -1,22 +1,28 @@
 // The navigation camera: the module made for agents with both the camera and
 // the navigation-camera module files, its keys' defaults, its controller,
 // the orbit bounds, a look-at camera that follows its target and settles,
-// the reset every camera takes from a chore, and the search for the camera
-// animation time that best shows the target.
+// the reset every camera takes from a chore, a chore as the camera
+// animation, and the search for the camera animation time that best shows
+// the target.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "animation/playback/AnimationManager.h"
+#include "ChoreDescription.h"
 #include "animation/playback/PlaybackController.h"
+#include "chore/Chore.h"
+#include "chore/ChoreInst.h"
 #include "chore/ChoreNavCamHooks.h"
 #include "handles/ComputedValue.h"
+#include "handles/ObjectCacheManager.h"
 #include "navigation/NavCam.h"
 #include "platform/base/FrameTimer.h"
 #include "platform/base/ProgramServices.h"
 #include "scene/Camera.h"
 #include "scene/CameraSceneSupport.h"
 #include "scene/Mover.h"
+#include "types/EngineTypeRegistration.h"
 
 namespace NavCamTest {
 
@@ -185,6 +191,68 @@ TEST_F(NavCamTest, LockedOrPausedCamerasDoNotMove) {
   mScene.mTimeScale = 1.0f;
   navCam->Settle(true);
   EXPECT_FALSE(navCam->mpTransformValue->mValue.mRot == before.mRot);
+}
+
+// A chore as the camera animation: of its agents, the one named like the
+// camera agent (in any case), else "default", else its first plays on the
+// module's controller; its placement ("absoluteNode") places the camera at
+// the animation time, and its "Field of View" key brings in the module's
+// field of view. A chore without agents gives no animation but still moves.
+TEST_F(NavCamTest, AChoreCameraAnimationPlaysTheCameraAgentsTracks) {
+  RegisterEngineTypes();          // the tracks' values are mixed by their types' mixers
+  InstallAnimationChoreHooks();   // and reach the chore agent's instance through the hooks
+  const auto cached = [](const std::string& text) {
+    auto* chore = static_cast<Chore*>(GetTypeDescription<Chore>()->New());
+    std::string fileName, error;
+    EXPECT_TRUE(ChoreDescription::Parse(text, *chore, fileName, error)) << error;
+    ObjectCacheManager::Get()->AddObject(ResourceAddress(Symbol(fileName.c_str())), chore,
+                                         GetTypeDescription<Chore>());
+    AnimOrChore animation;
+    animation.mhChore = Handle<Chore>(ResourceAddress(Symbol(fileName.c_str())));
+    return animation;
+  };
+  // Two agents; x 5 for the other one, x 2 for the camera's.
+  const std::string track = "track own agent\nproperty \"Field of View\" float 0=30 2=30\n";
+  const AnimOrChore named = cached("chore named.chore\nlength 2\nagent other\n" + track +
+                                   "mover 0=0,0,0,1|5,0,0 2=0,0,0,1|5,0,2\nagent CAM\n" + track +
+                                   "mover 0=0,0,0,1|2,0,0 2=0,0,0,1|2,0,2\n");
+  const AnimOrChore first = cached("chore first.chore\nlength 2\nagent other\n" + track +
+                                   "mover 0=0,0,0,1|5,0,0 2=0,0,0,1|5,0,2\nagent another\n" + track +
+                                   "mover 0=0,0,0,1|2,0,0 2=0,0,0,1|2,0,2\n");
+  const AnimOrChore empty = cached("chore empty.chore\nlength 2\n");
+
+  Agent* cam = MakeNavCamAgent("cam", Vector3());
+  NavCam* navCam = NavCamOf(cam);
+  ASSERT_NE(navCam, nullptr);
+  NavCam::EnumMode mode;
+  mode.mVal = NavCam::EnumMode::eAnimation_Time;
+  SetAgentKey<NavCam::EnumMode>(cam, "NavCam - Mode", mode);
+  const struct {
+    const AnimOrChore* mpChore;
+    float mX;
+  } cases[] = {{&named, 2.0f}, {&first, 5.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mX);
+    // Chores added to the cache by hand have no address, so the key would
+    // take them for one value: the key's callback is called directly.
+    navCam->SetAnimation(*c.mpChore);
+    ASSERT_NE(navCam->GetChoreAgentInst(), nullptr);
+    EXPECT_EQ(navCam->mpAnimation, &navCam->GetChoreAgentInst()->mAnimation);
+    EXPECT_NE(navCam->mpAnimTransformValue, nullptr);
+    EXPECT_NE(navCam->mpAnimFovValue, nullptr);
+    EXPECT_FLOAT_EQ(navCam->mpFovValue->mContribution, 1.0f);
+    EXPECT_FLOAT_EQ(navCam->mpController->mLength, 2.0f);
+    SetAgentKey<float>(cam, "NavCam - Animation Time", 1.0f);
+    navCam->Settle(true);  // reset pending: the camera jumps to the animation's place
+    EXPECT_TRUE(navCam->mpTransformValue->mValue.mTrans.IsEquivalent(Vector3(c.mX, 0, 1)))
+        << navCam->mpTransformValue->mValue.mTrans.x << ", " << navCam->mpTransformValue->mValue.mTrans.z;
+  }
+  navCam->mbMoving = false;
+  navCam->SetAnimation(empty);
+  EXPECT_EQ(navCam->GetChoreAgentInst(), nullptr);
+  EXPECT_EQ(navCam->mpAnimation, nullptr);
+  EXPECT_FLOAT_EQ(navCam->mpFovValue->mContribution, 0.0f);
+  EXPECT_TRUE(navCam->mbMoving);
 }
 
 // The time search over a camera that slides along x looking along +z.

@@ -13,7 +13,9 @@
 #include "navigation/paths/PathMover.h"
 #include "navigation/paths/PathTo.h"
 #include "navigation/paths/WalkPath.h"
+#include "scene/Camera.h"
 #include "scene/Node.h"
+#include "scene/Selectable.h"
 #include "scene/SceneTestSupport.h"
 #include "script/LuaResultsSupport.h"
 #include "script/ScriptFunctionGroups.h"
@@ -217,6 +219,90 @@ TEST_F(PathAgentsTest, FacingMatchingAndUsePositions) {
   ScriptManager::DoString(String("PathAgentMatchAgent('guard', 'door')"));
   EXPECT_EQ(guard->GetNode()->GetGlobalTransform().mTrans, Vector3(1, 0, 3));
   EXPECT_EQ(Results("PathAgentGetWalkBoxes('guard') ~= nil"), "true");
+}
+
+// The agent's forward (+z) direction in the world.
+Vector3 Forward(const Agent* agent) {
+  return Quaternion::RotateVector(Vector3(0, 0, 1), agent->GetNode()->GetGlobalTransform().mRot);
+}
+
+TEST_F(PathAgentsTest, FacingAnotherAgentOrTheActiveCameraTurnsAboutTheVerticalOnly) {
+  Ptr<Agent> guard = Walker("guard", 1, 1);
+  Ptr<Agent> lamp = Walker("lamp", 5, 1, false);
+  lamp->GetNode()->SetLocalPosition(Vector3(5, 3, 1));  // high above the guard's plane
+  ScriptManager::DoString(String("PathAgentFaceAgent('guard', 'lamp')"));
+  Vector3 forward = Forward(guard.get());
+  EXPECT_NEAR(forward.x, 1.0f, 1e-5f);
+  EXPECT_NEAR(forward.y, 0.0f, 1e-5f);
+  // A missing agent on either side changes nothing.
+  ScriptManager::DoString(String("PathAgentFaceAgent('guard', 'nobody') PathAgentFaceAgent('nobody', 'lamp')"));
+  EXPECT_NEAR(Forward(guard.get()).x, 1.0f, 1e-5f);
+  // Without an active camera in the scene the guard keeps its heading.
+  ScriptManager::DoString(String("PathAgentFaceCamera('guard')"));
+  EXPECT_NEAR(Forward(guard.get()).x, 1.0f, 1e-5f);
+  // The camera's agent stands behind the guard (towards -z) and above it.
+  Ptr<Agent> eye = Walker("eye", 1, -4, false);
+  eye->GetNode()->SetLocalPosition(Vector3(1, 2, -4));
+  auto* camera = new Camera;
+  ASSERT_TRUE(eye->GetNode()->AddObjData(camera, Symbol()));
+  camera->SetAgent(eye);
+  if (!mScene.GetDefaultCameraLayer()) mScene.AddCameraLayer(String(), 0);
+  mScene.PushCamera(camera);
+  ASSERT_EQ(mScene.GetActiveCamera(), camera);
+  ScriptManager::DoString(String("PathAgentFaceCamera('guard')"));
+  forward = Forward(guard.get());
+  EXPECT_NEAR(forward.x, 0.0f, 1e-5f);
+  EXPECT_NEAR(forward.y, 0.0f, 1e-5f);
+  EXPECT_NEAR(forward.z, -1.0f, 1e-5f);
+}
+
+TEST_F(PathAgentsTest, TheFloorAroundAnAgentIsSwitchedOffAndOnByItsSelectionBox) {
+  // A crate in the middle of cell (1, 1) whose selection box is 0.4 across.
+  Ptr<Agent> crate = Walker("crate", 1.5f, 1.5f, false);
+  auto* selectable = new Selectable;
+  ASSERT_NE(selectable, nullptr);
+  ASSERT_TRUE(crate->GetNode()->AddObjData(selectable, Symbol()));
+  selectable->SetExtentsMin(Vector3(-0.2f, -0.2f, -0.2f));
+  selectable->SetExtentsMax(Vector3(0.2f, 0.2f, 0.2f));
+  Walker("ghost", 6.5f, 1.5f, false);  // no selection box
+  const auto valid = [this](float x, float z) {
+    return Results("WalkBoxesValidatePosition('floor.wbox', Vector(" + std::to_string(x) + ", 0, " +
+                   std::to_string(z) + "))");
+  };
+  const auto disabledCount = [this] {
+    int count = 0;
+    for (const WalkBoxes::Tri& tri : mBoxes.Get()->mTris) count += tri.mFlags.Test(WalkBoxes::eTriFlag_Disabled);
+    return count;
+  };
+  ScriptManager::DoString(String("WalkBoxesDisableAreaAroundAgent('floor.wbox', 'ghost', 5)"));
+  EXPECT_EQ(disabledCount(), 0) << "an agent without a selection box switches nothing";
+
+  // The box alone covers the two triangles of its cell.
+  ScriptManager::DoString(String("WalkBoxesDisableAreaAroundAgent('floor.wbox', 'crate')"));
+  EXPECT_EQ(disabledCount(), 2);
+  EXPECT_EQ(valid(1.5f, 1.5f), "false");
+  ScriptManager::DoString(String("WalkBoxesEnableAreaAroundAgent('floor.wbox', 'crate')"));
+  EXPECT_EQ(disabledCount(), 0);
+
+  // A margin of 0.5 (a number or a numeric string) reaches into the cells
+  // around it; enabling again frees only what the box itself covers.
+  for (const char* margin : {"0.5", "'0.5'"}) {
+    SCOPED_TRACE(margin);
+    ScriptManager::DoString(String((std::string("WalkBoxesDisableAreaAroundAgent('floor.wbox', 'crate', ") + margin +
+                                    ")").c_str()));
+    EXPECT_GT(disabledCount(), 2);
+    EXPECT_EQ(valid(0.9f, 0.9f), "false");
+    ScriptManager::DoString(String("WalkBoxesEnableAreaAroundAgent('floor.wbox', 'crate')"));
+    EXPECT_EQ(valid(1.5f, 1.5f), "true");
+    EXPECT_EQ(valid(0.9f, 0.9f), "false") << "disabled by the margin alone";
+    ScriptManager::DoString(String("WalkBoxesEnableAll('floor.wbox')"));
+  }
+  // Extents grow each axis by its own amount: along z only here.
+  ScriptManager::DoString(String("WalkBoxesDisableAreaAroundAgent('floor.wbox', 'crate', Vector(0, 0, 1))"));
+  EXPECT_EQ(valid(1.5f, 0.5f), "false");
+  EXPECT_EQ(valid(1.5f, 2.5f), "false");
+  EXPECT_EQ(valid(0.2f, 1.5f), "true");
+  EXPECT_EQ(valid(2.8f, 1.5f), "true");
 }
 
 TEST_F(PathAgentsTest, WalkBoxFunctionsFromLua) {

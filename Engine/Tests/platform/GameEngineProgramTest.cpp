@@ -196,20 +196,6 @@ TEST(GameEngineProgram, TheDemoInCaptureModeWritesItsFrameAndQuits) {
             std::string::npos)
       << printed;
   EXPECT_NE(printed.find("fountain water: Move U "), std::string::npos) << printed;
-  // The pebble the boot script tosses lands in the fountain (two units
-  // across around (0, 0, 5)) and stops there, a little above the floor.
-  {
-    const std::string stopped = "pebble stopped at (";
-    const size_t pebble = printed.find(stopped);
-    ASSERT_NE(pebble, std::string::npos) << printed;
-    float x = 0.0f, y = 0.0f, z = 0.0f;
-    ASSERT_EQ(std::sscanf(printed.c_str() + pebble + stopped.size(), "%f, %f, %f", &x, &y, &z), 3) << printed;
-    EXPECT_NEAR(x, 0.0f, 0.05f);
-    EXPECT_NEAR(z, 5.0f, 0.05f);
-    EXPECT_GT(y, 0.0f);
-    EXPECT_LT(y, 1.0f);
-  }
-  EXPECT_NE(printed.find("navigation camera: settled on the guard\n"), std::string::npos) << printed;
   // The guard's dialog, written by the dialog writer, loads in the player.
   EXPECT_NE(printed.find("Demo dialog: guard.dlog loaded\n"), std::string::npos) << printed;
   // The run's session log and its first page file.
@@ -522,6 +508,41 @@ TEST(GameEnginePicture, TheFountainSpraysWaterAsTheReferenceDoes) {
     }
   EXPECT_LT(background, drops / 4) << "the walls beside the fountain";
   CompareWithReference(actual, "fountain", renderer);
+}
+
+// The guard's walk to the gate in frame 620 (about 20.7 s in): the picture
+// is the navigation camera's, which stands at the courtyard's left and turns
+// to follow the guard; the guard's red tunic is in the picture, behind the
+// fountain, and near the middle across, where the camera keeps it (it turns
+// once the guard leaves the middle fifth). Compared with its own reference as
+// the courtyard is.
+TEST(GameEnginePicture, TheNavigationCameraFollowsTheGuardToTheGateAsTheReferenceDoes) {
+  const std::string renderer = PictureRenderer();
+  if (HasFailure()) return;
+  if (renderer.empty()) GTEST_SKIP() << "no GL context";
+
+  Picture actual;
+  CaptureDemoFrame(620, actual);
+  if (HasFatalFailure()) return;
+  if (!UpdatingReferences()) {
+    // The tunic's pixels: how many, and their mean column (a stray red
+    // pixel of a caption's edge moves it little).
+    int tunic = 0;
+    long columns = 0;
+    for (int y = 60; y < 130; ++y) {
+      for (int x = 60; x < 260; ++x) {
+        const std::vector<int> p = actual.At(x, y);
+        if (p[0] <= p[1] + 60 || p[0] <= p[2] + 60) continue;
+        ++tunic;
+        columns += x;
+      }
+    }
+    ASSERT_GT(tunic, 100) << "the guard's tunic";
+    const long middle = columns / tunic;
+    EXPECT_GT(middle, 96) << "the guard near the middle";
+    EXPECT_LT(middle, 224) << "the guard near the middle";
+  }
+  CompareWithReference(actual, "walk", renderer);
 }
 
 // The guard's first line in frame 30 (1 s in), part way through: its
@@ -939,6 +960,52 @@ void CheckTheGuardsDialog(const std::vector<std::string>& lines) {
   EXPECT_EQ(counts, (std::map<int, int>{{3, 1}, {4, 1}, {5, 1}, {7, 1}, {13, 1}}));
 }
 
+// The guard's way out, after the dialog and the reach: the path over the
+// walk boxes goes round the fountain's west side (its four by four hole)
+// to the gate, the guard arrives there, the navigation camera that follows
+// it settles, and the pebble it tosses flies to the middle of the basin,
+// then drops, bounces and comes to rest on the floor under it, each move's
+// done callback printing once.
+void CheckTheGuardsWayOut(const std::vector<std::string>& lines) {
+  size_t reach = lines.size(), path = lines.size(), arrived = lines.size(), settled = lines.size();
+  size_t over = lines.size(), stopped = lines.size();
+  int overs = 0, stops = 0;
+  float length = 0.0f;
+  float arrival[3] = {}, rest[3] = {};
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (line == "reach ended") reach = i;
+    if (std::sscanf(line.c_str(), "guard path: %f units", &length) == 1) path = i;
+    if (std::sscanf(line.c_str(), "guard arrived at (%f, %f, %f)", &arrival[0], &arrival[1], &arrival[2]) == 3)
+      arrived = i;
+    if (line == "navigation camera: settled on the guard") settled = i;
+    if (line.rfind("pebble over the basin at (0.00, 0.80, 5.00)", 0) == 0) over = i, ++overs;
+    if (std::sscanf(line.c_str(), "pebble stopped at (%f, %f, %f)", &rest[0], &rest[1], &rest[2]) == 3)
+      stopped = i, ++stops;
+  }
+  ASSERT_LT(path, lines.size()) << "no \"guard path\" line";
+  ASSERT_LT(arrived, lines.size()) << "no \"guard arrived\" line";
+  EXPECT_LT(reach, path);
+  EXPECT_LT(path, arrived);
+  // From (-2.6, 0, 3.9) by the lamp round the hole's corners (-2, 5) and
+  // (-2, 7) to the gate at (1.5, 0, 11): about 8.6 units, more than the
+  // straight 7.8.
+  EXPECT_NEAR(length, 8.57f, 0.05f);
+  EXPECT_NE(lines[path].find("(-2.00, 0.00, 5.00) (-2.00, 0.00, 7.00) (1.50, 0.00, 11.00)"), std::string::npos)
+      << lines[path];
+  EXPECT_NEAR(arrival[0], 1.5f, 0.01f);
+  EXPECT_NEAR(arrival[2], 11.0f, 0.01f);
+  EXPECT_LT(arrived, settled) << "the navigation camera settles on the guard at the gate";
+  EXPECT_EQ(overs, 1);
+  EXPECT_EQ(stops, 1);
+  EXPECT_LT(settled, over);
+  EXPECT_LT(over, stopped);
+  EXPECT_NEAR(rest[0], 0.0f, 0.01f);
+  EXPECT_NEAR(rest[2], 5.0f, 0.01f);
+  EXPECT_GE(rest[1], 0.0f);
+  EXPECT_LT(rest[1], 0.05f) << "on the floor";
+}
+
 // The guard's checks share one run of the packed demo.
 TEST(GameEngineProgram, TheDemoGuardPatrolsBreathesWalksTalksAndReaches) {
 
@@ -984,6 +1051,10 @@ TEST(GameEngineProgram, TheDemoGuardPatrolsBreathesWalksTalksAndReaches) {
   {
     SCOPED_TRACE("dialog");
     CheckTheGuardsDialog(lines);
+  }
+  {
+    SCOPED_TRACE("way out");
+    CheckTheGuardsWayOut(lines);
   }
 }
 

@@ -1179,7 +1179,11 @@ TEST_F(SceneTest, SceneBuildGivesAgentsSharedFilesModuleFilesAndTheirOwnKeys) {
                 "anim left idle.anm Walk Animation - Idle\n"
                 "nodes left l_foot,r_foot Footsteps2 - Foot Nodes\n"
                 "footbank left stone Footsteps2 - Default Footstep Bank\n"
-                "phonemes left mouth.ptable Phoneme Table\n");
+                "phonemes left mouth.ptable Phoneme Table\n"
+                "module module_path_to.prop\n"
+                "parent left module_path_to.prop\n"
+                "module module_nav_cam.prop\n"
+                "parent right module_nav_cam.prop\n");
   const std::string built = mFolder.MakeFolder("built");
   const std::string command = "./scenebuild " + mFolder.Path() + "shared.scenedesc " + built + " 2>" +
                               mFolder.Path() + "errors.txt";
@@ -1234,6 +1238,16 @@ TEST_F(SceneTest, SceneBuildGivesAgentsSharedFilesModuleFilesAndTheirOwnKeys) {
   float dampen = 0.0f;
   EXPECT_TRUE(walker->GetKeyValue<float>(Symbol("Turn Dampen"), &dampen, 1));
   EXPECT_EQ(dampen, 12.5f);
+  // The path-to and navigation-camera module files hold their modules' defaults.
+  float radius = 0.0f;
+  EXPECT_TRUE(walker->GetKeyValue<float>(Symbol("Walk Radius"), &radius, 1));
+  EXPECT_EQ(radius, 0.5f);
+  String lookAt;
+  float trigger = 0.0f;
+  EXPECT_TRUE(props->GetKeyValue<String>(Symbol("NavCam - Target Agent Node"), &lookAt, 1));
+  EXPECT_EQ(lookAt, String("LookHere"));
+  EXPECT_TRUE(props->GetKeyValue<float>(Symbol("NavCam - Trigger Horizontal Percentage"), &trigger, 1));
+  EXPECT_EQ(trigger, 0.4f);
 
   // A module file cannot also be given keys by the description.
   mFolder.Write("bad.scenedesc",

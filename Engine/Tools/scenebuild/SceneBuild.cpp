@@ -62,7 +62,10 @@
 #include "chore/InverseKinematicsAttach.h"
 #include "chore/LipSync.h"
 #include "chore/PhonemeTable.h"
+#include "navigation/NavCam.h"
 #include "navigation/WalkBoxes.h"
+#include "navigation/paths/PathTo.h"
+#include "platform/base/ProgramServices.h"
 #include "chore/WalkAnimator.h"
 #include "handles/HandleDescriptions.h"
 #include "handles/HandleTable.h"
@@ -120,6 +123,13 @@ const ModuleWriter kModuleWriters[] = {
      [](const Ptr<ResourceConcreteLocation>& l) { return ParticleEmitter::SetupModuleKeys(l.get()); }},
     {ParticleAffector::kModuleFileName,
      [](const Ptr<ResourceConcreteLocation>& l) { return ParticleAffector::WriteModuleProps(l.get()); }},
+    {"module_path_to.prop", &PathTo::WriteModuleProperties},
+    {"module_nav_cam.prop",
+     [](const Ptr<ResourceConcreteLocation>& l) {
+       PropertySet set;
+       NavCam::WriteModuleProps(set);
+       return WritePropertySetToLocation(l, String("module_nav_cam.prop"), set);
+     }},
 };
 
 const ModuleWriter* FindModuleWriter(const std::string& fileName) {
