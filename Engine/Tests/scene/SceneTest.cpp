@@ -59,6 +59,8 @@ template <> struct MetaBuilder<UnwritableValue> {
   }
 };
 
+namespace scenefiletest {
+
 namespace {
 
 using namespace scenetest;
@@ -1246,3 +1248,5 @@ TEST_F(SceneTest, SceneBuildGivesAgentsSharedFilesModuleFilesAndTheirOwnKeys) {
 }
 
 }  // namespace
+
+}  // namespace scenefiletest
