@@ -16,6 +16,8 @@
 #include "containers/Set.h"
 #include "core/ScratchStack.h"
 
+namespace skeletonposetest {
+
 using namespace animtest;
 
 namespace {
@@ -445,3 +447,5 @@ TEST_F(SkeletonPoseTest, PackingRefusesPosesItCannotStore) {
   EXPECT_FALSE(mKeys.SetBlock(block));
   EXPECT_EQ(mKeys.GetKeyCount(), 0);
 }
+
+}  // namespace skeletonposetest

@@ -18,6 +18,8 @@
 #include "support/RecordingMetaStream.h"
 #include "support/TypeTestSupport.h"
 
+namespace vertexsampletest {
+
 using namespace animtest;
 using namespace mixtest;
 
@@ -486,3 +488,5 @@ TEST_F(VertexSampleTest, PackedVertexStreamsAreCheckedAtLoad) {
     }
   }
 }
+
+}  // namespace vertexsampletest

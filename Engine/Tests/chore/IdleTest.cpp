@@ -29,6 +29,8 @@
 #include "script/ScriptFunctionGroups.h"
 #include "types/EngineTypeRegistration.h"
 
+namespace idletest {
+
 namespace {
 
 using PC = PlaybackController;
@@ -424,3 +426,5 @@ TEST_F(IdleTest, AHandleOfAnotherTypeIsAScriptError) {
 }
 
 }  // namespace
+
+}  // namespace idletest

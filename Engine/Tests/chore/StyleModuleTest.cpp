@@ -21,6 +21,8 @@
 #include "resources/ResourceDirectory.h"
 #include "../resources/LocationTestSupport.h"
 
+namespace stylemoduletest {
+
 namespace {
 
 using PC = PlaybackController;
@@ -372,3 +374,5 @@ TEST_F(StyleModuleTest, TheModuleFileHoldsSeventeenEmptyKeysWithIdlesOff) {
 }
 
 }  // namespace
+
+}  // namespace stylemoduletest

@@ -34,6 +34,10 @@ size_t Impossible() {
   return size;
 }
 
+// Where a request that must fail stores its answer: the call's result is
+// used, so an optimiser may not drop a call whose result is ignored.
+void* volatile gRefused = nullptr;
+
 int gHandlerCalls = 0;
 void GiveUpOnSecondCall() {
   if (++gHandlerCalls == 2) std::set_new_handler(nullptr);
@@ -75,9 +79,9 @@ TEST(GlobalNew, BlocksAreAlignedForTheirType) {
 }
 
 TEST(GlobalNew, FailureThrowsAndTheNothrowFormsAnswerNull) {
-  EXPECT_THROW((void)::operator new(Impossible()), std::bad_alloc);
-  EXPECT_THROW((void)::operator new[](Impossible()), std::bad_alloc);
-  EXPECT_THROW((void)::operator new(Impossible(), std::align_val_t{64}), std::bad_alloc);
+  EXPECT_THROW(gRefused = ::operator new(Impossible()), std::bad_alloc);
+  EXPECT_THROW(gRefused = ::operator new[](Impossible()), std::bad_alloc);
+  EXPECT_THROW(gRefused = ::operator new(Impossible(), std::align_val_t{64}), std::bad_alloc);
   EXPECT_EQ(::operator new(Impossible(), std::nothrow), nullptr);
   EXPECT_EQ(::operator new[](Impossible(), std::nothrow), nullptr);
   EXPECT_EQ(::operator new(Impossible(), std::align_val_t{64}, std::nothrow), nullptr);
@@ -87,7 +91,7 @@ TEST(GlobalNew, FailureThrowsAndTheNothrowFormsAnswerNull) {
 TEST(GlobalNew, TheNewHandlerRunsUntilItGivesUp) {
   gHandlerCalls = 0;
   std::set_new_handler(&GiveUpOnSecondCall);
-  EXPECT_THROW((void)::operator new(Impossible()), std::bad_alloc);
+  EXPECT_THROW(gRefused = ::operator new(Impossible()), std::bad_alloc);
   EXPECT_EQ(gHandlerCalls, 2);
   EXPECT_EQ(std::get_new_handler(), nullptr);
 }

@@ -10,6 +10,8 @@
 #include "meta/MetaMemberDescription.h"
 #include "scene/Node.h"
 
+namespace nodetest {
+
 namespace {
 
 constexpr float kHalfSqrt = 0.70710678f;  // sin and cos of 45 degrees
@@ -274,3 +276,5 @@ TEST(NodeTest, DescriptionListsFourMembersAndNeverMakesANode) {
 }
 
 }  // namespace
+
+}  // namespace nodetest

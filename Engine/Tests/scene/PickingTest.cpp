@@ -15,6 +15,8 @@
 #include "platform/program/InputMapper.h"
 #include "scene/SelectableTestSupport.h"
 
+namespace pickingtest {
+
 namespace {
 
 using namespace scenetest;
@@ -335,3 +337,5 @@ TEST_F(PickingTest, RolloverEventsCarryTheirAgentToTheMappedFunction) {
 }
 
 }  // namespace
+
+}  // namespace pickingtest

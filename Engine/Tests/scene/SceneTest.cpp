@@ -59,6 +59,8 @@ template <> struct MetaBuilder<UnwritableValue> {
   }
 };
 
+namespace scenefiletest {
+
 namespace {
 
 using namespace scenetest;
@@ -1260,3 +1262,5 @@ TEST_F(SceneTest, SceneBuildGivesAgentsSharedFilesModuleFilesAndTheirOwnKeys) {
 }
 
 }  // namespace
+
+}  // namespace scenefiletest

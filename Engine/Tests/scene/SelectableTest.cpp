@@ -9,6 +9,8 @@
 
 #include "scene/SelectableTestSupport.h"
 
+namespace selectabletest {
+
 namespace {
 
 using namespace scenetest;
@@ -228,3 +230,5 @@ TEST(SelectablePolygons, PointInPolygonTable) {
 }
 
 }  // namespace
+
+}  // namespace selectabletest

@@ -10,6 +10,8 @@
 #include "support/RecordingMetaStream.h"
 #include "support/TypeTestSupport.h"
 
+namespace r7effectbinarytest {
+
 namespace {
 
 using namespace typetest;
@@ -413,3 +415,5 @@ TEST_F(R7EffectBinaryTest, StoredFormByteByByte) {
 }
 
 }  // namespace
+
+}  // namespace r7effectbinarytest

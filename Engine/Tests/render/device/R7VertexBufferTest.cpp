@@ -13,6 +13,8 @@
 #include "render/device/RenderFrameUpdateList.h"
 #include "render/device/RenderThread.h"
 
+namespace r7vertexbuffertest {
+
 namespace {
 
 using namespace geometrytest;
@@ -531,3 +533,5 @@ TEST_F(IndexBufferTest, StoredFormAndRefusedLoads) {
 }
 
 }  // namespace
+
+}  // namespace r7vertexbuffertest
