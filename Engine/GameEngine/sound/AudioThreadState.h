@@ -7,9 +7,6 @@
 // thread's Context (AudioThread.h) is this state with the thread, its
 // receive queues and the library's set-up added.
 //
-// Provisional: the sound data loader, the dialog-sound name table and the
-// pending length queries are not here yet.
-//
 // Ownership: the state owns its buses and channels through counted
 // references; the systems and the bus holder are the audio thread's
 // set-up's. The queue to the main thread is the state's own unless one is
@@ -25,6 +22,7 @@
 #include "core/Symbol.h"
 #include "core/Vector.h"
 #include "sound/AudioRef.h"
+#include "sound/DialogSoundNames.h"
 #include "sound/BusSnapshotUses.h"
 #include "sound/FmodGuidTables.h"
 #include "sound/LowLevelReverbFade.h"
@@ -122,8 +120,12 @@ class AudioThreadState : public BusSnapshotFadeSet {
   Bus* mpSfxBus = nullptr;
   Bus* mpVoiceBus = nullptr;
   Bus* mpAmbienceBus = nullptr;
-  // Provisional: the set-up's loaded "master.audiobus" copy; null without it.
+  // The main thread's copy of "master.audiobus" (it outlives the thread),
+  // set before the thread starts; null without one.
   const SoundBusSystem::BusHolder* mpBusHolder = nullptr;
+  // The dialog bank registry's sound names, set before the thread starts
+  // (see DialogSoundNames.h); null: no dialog banks.
+  const DialogSoundNames* mpDialogSoundNames = nullptr;
   FmodGuidTables mGuidTables;                              // the bus table is mBusGuidMap
   LowLevelReverbFade mReverbFade;                          // low-level mode only
   BusSnapshotUses mBusSnapshotUses;                        // low-level mode only

@@ -1,6 +1,6 @@
 #include "sound/SoundMessageHandlers.h"
 
-#include "core/MainHeap.h"
+#include "sound/SoundEventData.h"
 #include "sound/SoundMessageKinds.h"
 #include "sound/SoundMessagePayloads.h"
 #include "sound/SoundMessageRequest.h"
@@ -17,9 +17,10 @@ using Entry = SoundMessageHandlerTable::Entry;
 void Ignore(void*, const uint8_t*) {}
 
 // Provisional: with no channels to start, the handed-over ambience copy is
-// freed at once (it comes from the main heap; the receiver owns it).
+// freed at once (the receiver owns it).
 void DropAmbience(void*, const uint8_t* payload) {
-  MainHeap::Free(ReadSoundPayload<SoundMsgPlayAmbience>(payload).mpDefinition);
+  SoundAmbience::AmbienceDefinition::FreeHeapCopy(
+      static_cast<SoundAmbience::AmbienceDefinition*>(ReadSoundPayload<SoundMsgPlayAmbience>(payload).mpDefinition));
 }
 
 // Provisional: queries get the answers of "not known" (0 seconds, the empty
