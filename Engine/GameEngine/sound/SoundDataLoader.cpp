@@ -84,7 +84,10 @@ void SoundDataLoader::Request(const SoundDataKey& key, int32_t loadKind, bool wh
   }
   SoundEntry& entry = mSounds[key];
   entry.mKey = key;
-  // Eviction makes room first (nothing when a tick is under way).
+  // Opening from here on, so the tick below keeps the entry (it drops
+  // released ones); eviction makes room first (nothing when a tick is
+  // under way).
+  entry.mState.store(kOpening);
   Tick();
   FMOD::System* system = mpOwner->mpLowLevelSystem;
   entry.mpOwner = mpOwner;
