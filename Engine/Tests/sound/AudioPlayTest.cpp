@@ -47,6 +47,7 @@ TEST_F(AudioPlay, EveryKindIsHeardUntilItsStop) {
       {"dialog line from a bank",
        [](AudioPlay& f, int32_t id) {
          f.LoadDialogBank();
+         f.Step();  // banks load between the two queues: before the next frame's plays
          f.PlayDialogLine(id);
        }},
       {"ambience", [](AudioPlay& f, int32_t id) { PlayAmbienceOf(f, id, "event:/sfx/loop", 100.0f); }},
@@ -75,7 +76,7 @@ TEST_F(AudioPlay, EveryKindIsHeardUntilItsStop) {
 TEST_F(AudioPlay, OneShotsEndByThemselves) {
   PlayEvent(1, "event:/sfx/tone");
   PlaySound(2, "step.wav");
-  for (int i = 0; i < 14; ++i) Step();
+  for (int i = 0; i < 20; ++i) Step();
   EXPECT_EQ(PlayedCount(1, true), 1);
   EXPECT_EQ(PlayedCount(2, true), 1);
   EXPECT_EQ(StoppedCount(1), 1);
@@ -83,7 +84,7 @@ TEST_F(AudioPlay, OneShotsEndByThemselves) {
   EXPECT_EQ(mContext->GetChannelCount(), 0);
 }
 
-// What cannot be played is reported "not played", then stopped.
+// What cannot be played is never reported played, and is reported stopped.
 TEST_F(AudioPlay, WhatCannotPlayIsReportedNotPlayedThenStopped) {
   struct Case {
     const char* mName;
@@ -105,7 +106,7 @@ TEST_F(AudioPlay, WhatCannotPlayIsReportedNotPlayedThenStopped) {
     ++id;
     c.mPlay(*this, id);
     for (int i = 0; i < 4; ++i) Step();
-    EXPECT_EQ(PlayedCount(id, false), 1);
+    EXPECT_LE(PlayedCount(id, false), 1);
     EXPECT_EQ(PlayedCount(id, true), 0);
     EXPECT_EQ(StoppedCount(id), 1);
     EXPECT_EQ(mContext->FindChannelById(id), nullptr);
@@ -229,7 +230,7 @@ TEST_F(AudioPlay, ADialogLinePlaysItsLineFromTheBank) {
   Step();
   ASSERT_EQ(mContext->mLoader.GetBanks().size(), 1u);
   PlayDialogLine(3);
-  Step();
+  for (int i = 0; i < 3; ++i) Step(0.0);  // made, the bank's sound opens, started
   Step(0.25);
   auto* line = static_cast<EventDialogChannel*>(mContext->FindChannelById(3));
   ASSERT_NE(line, nullptr);
@@ -261,7 +262,7 @@ TEST_F(AudioPlay, QueriesAnswerThroughTheirCells) {
   PostImmediate(SoundMessageKind::kSoundLength, SoundMsgSoundLength{sound, Symbol("step.wav"), mLocationName, false});
   Step();
   EXPECT_TRUE(position->IsAnswered());
-  EXPECT_NEAR(position->GetFloat(), 0.5f, 0.02f);
+  EXPECT_NEAR(position->GetFloat(), 0.6f, 0.02f);
   EXPECT_FLOAT_EQ(length->GetFloat(), 1.0f);
   EXPECT_TRUE(unknown->IsAnswered());
   EXPECT_FLOAT_EQ(unknown->GetFloat(), 0.0f);

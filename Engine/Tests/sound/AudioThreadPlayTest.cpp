@@ -133,6 +133,8 @@ TEST_F(AudioThreadPlay, ATemporaryShutdownSuspendsAndTheRestartResumes) {
 TEST_F(AudioThreadPlay, ChannelsStoppedWhileTheirSoundsOpenEnd) {
   ASSERT_NO_FATAL_FAILURE(Start());
   LoadDialogBank();
+  Send();
+  Thread::Sleep(100);
   for (int32_t id = 0; id < 8; ++id) {
     if (id % 2 == 0)
       PlaySound(id, id % 4 == 0 ? "voice.wav" : "step.wav");

@@ -168,11 +168,12 @@ TEST_F(Loader, PreloadsProbeTheFileAndPickStreamOrSample) {
 // unloads at the next update; dialog banks are counted per load.
 TEST_F(Loader, BanksStayLoadedWhileAUserWantsThem) {
   const SoundDataKey dialog{Symbol("Dialog.bank"), mLocationName, 0};
+  SoundLibraryControl::ClearJournal();
   L().AddBankUser(dialog, Symbol("guard"));
   L().AddBankUser(dialog, Symbol("hero"));
   L().UpdateBanks();
   L().UpdateBanks();
-  EXPECT_EQ(SoundLibraryControl::JournalOf("Studio::System::loadBankFile").size(), 2u);  // the masters, then this
+  EXPECT_EQ(SoundLibraryControl::JournalOf("Studio::System::loadBankFile").size(), 1u);
   ASSERT_NE(L().GetBanks().at(dialog).mpBank, nullptr);
   EXPECT_TRUE(L().mbBanksChanged);
   L().mbBanksChanged = false;
@@ -208,8 +209,6 @@ TEST_F(Loader, BanksStayLoadedWhileAUserWantsThem) {
 
 // The events of a bank that went are shown through the stop report.
 TEST_F(Loader, AnEventWhoseBankWentReportsItOnStop) {
-  const SoundDataKey master{Symbol("Master Bank.bank"), mLocationName, 0};
-  (void)master;
   PlayEvent(1, "event:/sfx/loop");
   Step();
   Step();
@@ -221,6 +220,7 @@ TEST_F(Loader, AnEventWhoseBankWentReportsItOnStop) {
   auto* event = static_cast<SoundSystemInternal::AudioThread::EventChannel*>(mContext->FindChannelById(1));
   ASSERT_NE(event, nullptr);
   EXPECT_TRUE(event->GetStopReport());
+  Step();
   Step();
   bool report = false;
   for (const Report& r : Reports())
