@@ -209,6 +209,9 @@ void AudioThreadState::AddLengthQuery(SoundLengthQuery query) {
 void AudioThreadState::PollLengthQueries() {
   for (SoundLengthQuery& query : mSoundLengthQueries) {
     if (query.mpReply == nullptr && !query.mbAsync) continue;
+    // A temporary shutdown let every sound go: the query asks again.
+    if (query.mbHoldsReference && !mbTemporarilyShutDown && mLoader.FindEntry(query.mKey) == nullptr)
+      mLoader.Request(query.mKey, query.mbStream ? SoundDataLoader::kStream : SoundDataLoader::kSample, false);
     if (!AnswerLengthQueryNow(query)) continue;
     if (query.mbHoldsReference) mLoader.Release(query.mKey, false);
     query.mbHoldsReference = false;
