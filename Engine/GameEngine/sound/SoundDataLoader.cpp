@@ -312,13 +312,7 @@ void SoundDataLoader::Tick() {
     }
     SoundEntry& entry = it->second;
     if (entry.mpSound == nullptr || OpenEnded(entry.mpSound)) {
-      if (entry.mpSound != nullptr) {
-        entry.mpSound->setUserData(nullptr);
-        entry.mpSound->release();
-      }
-      entry.mpSound = nullptr;
-      entry.mpPlayable.store(nullptr);
-      entry.mState.store(kReleased);
+      ReleaseEntryNow(entry);  // the open has ended: released at once
       mReleasePending.erase(mReleasePending.begin() + std::ptrdiff_t(i));
       continue;
     }
