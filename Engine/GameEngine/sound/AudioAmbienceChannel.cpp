@@ -68,6 +68,7 @@ void AmbienceChannel::Decide(Entry& entry) {
       request.mEventKey = context.mEventname.mEventGuid;
       request.mState.CopyFrom(mParameters);
       request.mState.mChannelId = -1;
+      request.mState.mbMusicChannel = false;  // the main thread never hears of it
       request.mEventKind = 0;
       entry.mSubChannel = mpState->PlayEventRequest(request);
       current = mpState->FindChannel(entry.mSubChannel);
