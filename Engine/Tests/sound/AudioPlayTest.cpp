@@ -175,8 +175,7 @@ TEST_F(AudioPlay, AStopTriggerEndsTheEventItself) {
 TEST_F(AudioPlay, ChangesReachOnlyTheChannelsTheyApplyTo) {
   PlayEvent(1, "event:/sfx/loop");
   PlaySound(2, "loop.wav", true);
-  Step();
-  Step();
+  for (int i = 0; i < 3; ++i) Step();  // made, opened, started
   LowLevelChannel* sound = static_cast<LowLevelChannel*>(mContext->FindChannelById(2));
   ASSERT_NE(sound, nullptr);
   ASSERT_NE(sound->mpChannel, nullptr);

@@ -176,6 +176,9 @@ class AudioPlayFixture : public loctest::LocationTest {
     ASSERT_NO_FATAL_FAILURE(WriteFile("voice.wav", Wave("sound: v wav tone 660 0.6 amp 0.5\n")));
     // 1 s at 48 kHz, looping over its middle half.
     ASSERT_NO_FATAL_FAILURE(WriteFile("loop.wav", Wave("sound: l wav tone 880 1.0 amp 0.5\n", 12000, 35999)));
+    // Preloads pick streams from 10,000 ms on.
+    ASSERT_NO_FATAL_FAILURE(WriteFile("long10000.wav", Wave("sound: a wav silence 10.0 rate 8000\n")));
+    ASSERT_NO_FATAL_FAILURE(WriteFile("long9999.wav", Wave("sound: b wav silence 9.999 rate 8000\n")));
     mLocationName = Symbol("<Sounds>/");
     mLocation = ResourceConcreteLocation_Directory::FindOrCreate(mLocationName, mFolder.Sub(""), false);
     ASSERT_TRUE(mLocation);

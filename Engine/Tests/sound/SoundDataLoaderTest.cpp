@@ -122,8 +122,6 @@ TEST_F(Loader, EvictionAbove74MiBTakesTenATickUnlessAnAllocationFailed) {
 // and preloaded as a stream from 10,000 ms on, else as a compressed sample;
 // a probe that fails is dropped; an event nobody knows is dropped quietly.
 TEST_F(Loader, PreloadsProbeTheFileAndPickStreamOrSample) {
-  WriteFile("long10000.wav", Wave("sound: a wav silence 10.0 rate 8000\n"));
-  WriteFile("long9999.wav", Wave("sound: b wav silence 9.999 rate 8000\n"));
   struct Case {
     const char* mFile;
     float mDelay;
