@@ -339,7 +339,8 @@ void EventDialogChannel::GiveDialogSoundBack() {
   if (HasVoiceKey() && mSoundName.empty()) {
     mpState->mLoader.Release(mVoiceKey, true);
   } else if (mpDialogSound != nullptr) {
-    mpDialogSound->release();
+    // Not while the library still opens it: its open would end with no sound.
+    if (mpState->mLoader.WaitForOpen(mpDialogSound)) mpDialogSound->release();
   }
   mpDialogSound = nullptr;
 }

@@ -226,17 +226,21 @@ void SoundDataLoader::DestroyEntry(SoundEntry& entry) {
     // The callback must not reach an entry that is going.
     entry.mpSound->setUserData(nullptr);
     StopChannelsPlaying(entry);
-    // A bounded wait for an open under way; a sound still opening after it
-    // is left to the library, which frees it with its system.
-    for (int32_t i = 0; i < kOpenWaitUpdates && !OpenEnded(entry.mpSound); ++i) {
-      if (mpOwner->mpStudioSystem != nullptr) mpOwner->mpStudioSystem->update();
-      if (!OpenEnded(entry.mpSound)) Thread::Sleep(1);
-    }
-    if (OpenEnded(entry.mpSound)) entry.mpSound->release();
+    // A sound still opening after the bounded wait is left to the library,
+    // which frees it with its system.
+    if (WaitForOpen(entry.mpSound)) entry.mpSound->release();
   }
   entry.mpSound = nullptr;
   entry.mpPlayable.store(nullptr);
   entry.mState.store(kReleased);
+}
+
+bool SoundDataLoader::WaitForOpen(FMOD::Sound* sound) {
+  for (int32_t i = 0; i < kOpenWaitUpdates && !OpenEnded(sound); ++i) {
+    if (mpOwner->mpStudioSystem != nullptr) mpOwner->mpStudioSystem->update();
+    if (!OpenEnded(sound)) Thread::Sleep(1);
+  }
+  return OpenEnded(sound);
 }
 
 void SoundDataLoader::UnloadAll() {

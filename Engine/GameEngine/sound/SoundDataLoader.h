@@ -73,7 +73,7 @@ class SoundDataLoader {
   static constexpr int32_t kEvictionThreshold = 0x4A00000;  // bytes of the library's allocation
   static constexpr int32_t kEvictionStepsPerTick = 10;
   static constexpr uint32_t kStreamAboveMs = 9999;          // a longer probed file preloads as a stream
-  static constexpr int32_t kOpenWaitUpdates = 64;           // bounded wait for an opening sound
+  static constexpr int32_t kOpenWaitUpdates = 2000;         // bounded wait for an opening sound (about 2 s)
 
   struct SoundEntry {
     AudioThreadState* mpOwner = nullptr;
@@ -108,6 +108,10 @@ class SoundDataLoader {
   void UnloadAll();
   // Stops whatever plays the loader's sounds and forgets every sound and bank.
   void Shutdown();
+
+  // Waits a bounded time (running the Studio update) while `sound` is still
+  // opening; true when its open has ended, so it may be released.
+  bool WaitForOpen(FMOD::Sound* sound);
 
   // --- Banks (SoundBankRecords.cpp) -------------------------------------------------------------
   void AddBankUser(const SoundDataKey& bank, Symbol user);
