@@ -1,5 +1,8 @@
 #include "sound/SoundEventData.h"
 
+#include <new>
+
+#include "core/MainHeap.h"
 #include "meta/CoreTypeDescriptions.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaMemberDescription.h"
@@ -17,3 +20,22 @@ void MetaBuilder<SoundAmbience::EventContext>::BuildTypeDescription(MetaClassDes
 }
 
 Handle<SoundEventData> GetSoundEventDataHandle(const Symbol&) { return Handle<SoundEventData>(); }
+
+SoundAmbience::AmbienceDefinition* SoundAmbience::AmbienceDefinition::CopyToHeap(const AmbienceDefinition& source) {
+  void* block = MainHeap::Alloc(sizeof(AmbienceDefinition), alignof(AmbienceDefinition));
+  if (block == nullptr) return nullptr;
+  AmbienceDefinition* copy = new (block) AmbienceDefinition();
+  // A copy that could not take every event is refused whole.
+  if (!copy->mEventContexts.Reserve(source.mEventContexts.GetSize())) {
+    FreeHeapCopy(copy);
+    return nullptr;
+  }
+  for (const EventContext& context : source.mEventContexts) copy->mEventContexts.Add(context);
+  return copy;
+}
+
+void SoundAmbience::AmbienceDefinition::FreeHeapCopy(AmbienceDefinition* copy) {
+  if (copy == nullptr) return;
+  copy->~AmbienceDefinition();
+  MainHeap::Free(copy);
+}
