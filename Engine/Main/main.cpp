@@ -13,7 +13,6 @@
 #include "SingleInstance/SingleInstance.h"
 #include "platform/program/GameEngine.h"
 #include "platform/program/GameWindow.h"
-#include "sound/SoundSystem.h"
 
 int main(int argc, char** argv) {
   std::string commandLine;
@@ -52,10 +51,6 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  // Provisional: the facade does not play its requests yet (only the audio
-  // thread's start-up sounds are heard), so the program shows the sounds it
-  // would play (footsteps among them) on standard output.
-  SoundSystem::Get().SetReportRequests(true);
   GameEngine::SetExecutablePath(path);
   GameWindow::InstallCloseSignals();
   GameEngine::Main(commandLine.c_str());

@@ -1,5 +1,8 @@
 #include "sound/SoundEventData.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "meta/CoreTypeDescriptions.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaMemberDescription.h"
@@ -17,3 +20,20 @@ void MetaBuilder<SoundAmbience::EventContext>::BuildTypeDescription(MetaClassDes
 }
 
 Handle<SoundEventData> GetSoundEventDataHandle(const Symbol&) { return Handle<SoundEventData>(); }
+
+namespace {
+std::vector<Symbol>& UnloadableEvents() {
+  static std::vector<Symbol> sEvents;
+  return sEvents;
+}
+}  // namespace
+
+bool CanLoadSoundEvent(const Symbol& event) {
+  const std::vector<Symbol>& events = UnloadableEvents();
+  return std::find(events.begin(), events.end(), event) == events.end();
+}
+
+void SetSoundEventUnloadable(const Symbol& event, bool unloadable) {
+  std::erase(UnloadableEvents(), event);
+  if (unloadable) UnloadableEvents().push_back(event);
+}

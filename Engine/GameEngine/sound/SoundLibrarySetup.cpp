@@ -69,7 +69,7 @@ void FreeAll() {
 
 using namespace SoundLibrarySetupDetail;
 
-bool StartSoundLibrary(const char* captureWavPath) {
+bool StartSoundLibraryThread(const char* captureWavPath) {
   if (gContext != nullptr) return true;
   const bool capturing = captureWavPath != nullptr && captureWavPath[0] != '\0';
   if (capturing) {
@@ -94,6 +94,12 @@ bool StartSoundLibrary(const char* captureWavPath) {
     FreeAll();
     return false;
   }
+  return true;
+}
+
+bool StartSoundLibrary(const char* captureWavPath) {
+  if (gContext != nullptr) return true;
+  if (!StartSoundLibraryThread(captureWavPath)) return false;
   SoundMsgInitComplete init{true, false, false};
   bool answered = false;
   for (int32_t waited = 0; waited <= kInitWaitMs && !answered; waited += kPollMs) {
@@ -111,10 +117,15 @@ bool StartSoundLibrary(const char* captureWavPath) {
 
 void UpdateSoundLibrary() {
   if (gContext == nullptr) return;
-  // Provisional: the main-thread sound frame reads these replies once it
-  // exists; until then they are taken and dropped, so none waits forever.
+  // Without the sound system's frame, nobody reads the replies: they are
+  // taken and dropped, so none waits forever.
   gToMain->Take();
-  if (gCapture != nullptr && !gContext->CaptureEngineFrame(kCaptureWaitMs))
+  CaptureSoundLibraryFrame();
+}
+
+void CaptureSoundLibraryFrame() {
+  if (gContext == nullptr || gCapture == nullptr) return;
+  if (!gContext->CaptureEngineFrame(kCaptureWaitMs))
     std::fprintf(stderr, "The audio thread did not mix the captured frame in time.\n");
 }
 
