@@ -13,6 +13,7 @@
 #include "SingleInstance/SingleInstance.h"
 #include "platform/program/GameEngine.h"
 #include "platform/program/GameWindow.h"
+#include "sound/SoundSystem.h"
 
 int main(int argc, char** argv) {
   std::string commandLine;
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // The program tests read the sounds it plays from standard output.
+  SoundSystem::SetReportPlays(true);
   GameEngine::SetExecutablePath(path);
   GameWindow::InstallCloseSignals();
   GameEngine::Main(commandLine.c_str());

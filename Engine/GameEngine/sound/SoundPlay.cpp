@@ -1,5 +1,6 @@
 // Playing: Play ties a resource to a controller and hands the request to the
 // scheduler; the controller keeps the channel through a ChannelHolder.
+#include <cstdio>
 #include <new>
 
 #include "animation/playback/PlaybackController.h"
@@ -11,6 +12,8 @@
 #include "sound/SoundSystemImplementation.h"
 
 namespace {
+
+bool gReportPlays = false;
 
 // How long a controller plays a sound whose length is not known yet; the
 // answer of the audio thread corrects it.
@@ -40,6 +43,10 @@ void AttachChannelToController(PlaybackController* owner, int32_t id) {
 
 SoundSystem::PlayResult SoundSystem::Play(const AudioResource& resource, const PlayParams& params) {
   PlayResult result;
+  if (gReportPlays && resource.mKind == eAudioResource_SoundEventData && params.mbPlayIn3d) {
+    std::printf("sound: event at (%.2f, %.2f, %.2f), volume %.2f\n", params.mPosition[0], params.mPosition[1],
+                params.mPosition[2], params.mVolume);
+  }
   if (resource.mKind < eAudioResource_SoundData || resource.mKind > eAudioResource_SoundEventSnapshotData) return result;
   if (mpImpl->mbSoundDisabled) return result;
 
@@ -103,7 +110,13 @@ SoundSystem::PlayResult SoundSystem::Play(const AudioResource& resource, const P
   return result;
 }
 
+void SoundSystem::SetReportPlays(bool report) { gReportPlays = report; }
+
 int32_t SoundSystem::ScheduleRequest(const PlayRequest& request) {
+  if (gReportPlays && request.mpChoreResource && request.mpController) {
+    std::printf("sound: %s on a chore track, priority %d, flags 0x%x\n", request.mResource.GetObjectName().AsCString(),
+                request.mpController->mPriority, request.mpController->mFlags.mFlags);
+  }
   if (mpImpl->mbSoundDisabled) return -1;
   Implementation::Scheduler* scheduler = mpImpl->SchedulePlayback(request);
   if (!scheduler) return -1;

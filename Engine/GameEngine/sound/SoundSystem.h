@@ -133,6 +133,11 @@ class SoundSystem {
   static void CreateDetached(bool eventSystem, bool disabled = false);
   static void Destroy();
   static SoundSystem* Get();
+  // The program reports each positional event and each chore track's sound
+  // it schedules on standard output ("sound: event at (x, y, z), volume v";
+  // "sound: <name> on a chore track, priority p, flags 0x..."), for the
+  // program's own checks. Kept across Create and Destroy.
+  static void SetReportPlays(bool report);
   static bool Exists() { return Get() != nullptr; }
   static void Update();                         // once per frame whose game time step is above 0
   Implementation& GetImplementation() { return *mpImpl; }
