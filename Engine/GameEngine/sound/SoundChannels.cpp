@@ -6,6 +6,7 @@
 
 #include "core/MainHeap.h"
 #include "handles/PropertySet.h"
+#include "platform/base/Timer.h"
 #include "resources/ResourceConcreteLocation.h"
 #include "resources/ResourceLogicalLocation.h"
 #include "sound/SoundData.h"
@@ -111,7 +112,8 @@ void SoundSystem::Implementation::RefreshChannelFromSource(Channel& channel, boo
   } else {
     state.SetVolume(source->mVolumeScale * source->mPropVolume);
   }
-  if (clock) state.SetTime(clock->mTime, firstTime);
+  // One counter reading serves every channel of a frame.
+  if (clock) state.SetTimeAt(clock->mTime, firstTime, firstTime ? PerformanceTimer::ReadCounter() : mFrameCounter);
   state.SetPitch(source->mPitch * source->mPropPitch);
   state.SetReverbWetLevel(source->mPropReverbWet);
   state.SetBus(source->mBus != Symbol() ? source->mBus : source->mPropBus);
@@ -151,6 +153,7 @@ void SoundSystem::Implementation::ApplyPendingSoundLengths() {
 }
 
 void SoundSystem::Implementation::CollectChangedChannels(std::vector<int32_t>& changed) {
+  mFrameCounter = PerformanceTimer::ReadCounter();
   for (auto& [id, channel] : mChannelRecords) {
     RefreshChannelFromSource(channel, false);
     if (channel.mState.mChangeMask != 0 || !channel.mChangedParameters.empty()) changed.push_back(id);

@@ -252,6 +252,7 @@ class SoundSystem::Implementation {
   bool mbBanksSettled = false;
   bool mbLengthsPending = false;
   int32_t mHoldCounter = -1;
+  int64_t mFrameCounter = 0;                    // performance counter at this frame's refresh
   bool mbLoadingCallActive = false;             // set by the object cache's loading call (see IsFrameHeld)
   bool mbAttached = false;                      // runs with the sound library's audio thread
 
