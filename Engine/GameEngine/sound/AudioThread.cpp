@@ -50,17 +50,24 @@ FMOD_RESULT FmodSystemCallback(FMOD::System* system, FMOD_SYSTEM_CALLBACK_TYPE t
 
 // "ShutdownTemporarily": the channels and buses are suspended first; then
 // the banks go and the library is released. Answers true.
+Context* ContextOf(void* context) { return static_cast<Context*>(static_cast<AudioThreadState*>(context)); }
+
 void ShutdownTemporarily(void* context, const uint8_t* payload) {
-  Context* self = static_cast<Context*>(context);
+  Context* self = ContextOf(context);
   self->SuspendForTemporaryShutdown();
   self->ReleaseFmodStudio();
   ReadSoundPayload<SoundMsgTemporaryShutdown>(payload).mpReply->AnswerBool(true);
 }
 
 // "RestartFromTemporaryShutdown": sets the library up again and reloads the
-// banks; answers whether the library came up.
+// banks; answers whether the library came up (true at once when it was not
+// shut down).
 void RestartFromTemporaryShutdown(void* context, const uint8_t* payload) {
-  Context* self = static_cast<Context*>(context);
+  Context* self = ContextOf(context);
+  if (!self->mbTemporarilyShutDown) {
+    ReadSoundPayload<SoundMsgTemporaryShutdown>(payload).mpReply->AnswerBool(self->mpStudioSystem != nullptr);
+    return;
+  }
   const bool initialized = self->InitializeFmodStudio();
   if (initialized) {
     self->ResumeFromTemporaryShutdown();
@@ -76,7 +83,7 @@ void RestartFromTemporaryShutdown(void* context, const uint8_t* payload) {
 // message's reverb (in event mode the fade never steps).
 void ChangeReverb(void* context, const uint8_t* payload) {
   static_assert(sizeof(SoundReverbDefinition) == kSoundMsgChangeReverbSize);
-  static_cast<Context*>(context)->mReverbFade.ChangeReverb(ReadSoundPayload<SoundReverbDefinition>(payload));
+  ContextOf(context)->mReverbFade.ChangeReverb(ReadSoundPayload<SoundReverbDefinition>(payload));
 }
 
 // The queue's handler list with this thread's own handlers in place of the
@@ -108,8 +115,9 @@ Context::Context(SoundMessageQueue* toMainQueue)
   int32_t frameCount = 0, immediateCount = 0;
   const SoundMessageHandlerTable::Entry* frame = GetFrameQueueHandlers(&frameCount);
   const SoundMessageHandlerTable::Entry* immediate = GetImmediateQueueHandlers(&immediateCount);
-  FillTable(mFrameQueueHandlers, this, frame, frameCount);
-  FillTable(mImmediateQueueHandlers, this, immediate, immediateCount);
+  AudioThreadState* state = this;  // every handler's context
+  FillTable(mFrameQueueHandlers, state, frame, frameCount);
+  FillTable(mImmediateQueueHandlers, state, immediate, immediateCount);
 }
 
 Context::~Context() { StopAudioThread(); }
@@ -188,20 +196,20 @@ int32_t Context::Run(const CreationRecord& record) {
   mbStudioBuses = mbEventSystem && !mGuidTables.mBusGuidMap.empty();
   CreateBuses(*this);
   mbBusesFromDescription = mbBusHolder;
-  // Provisional: the facade does not play sounds yet; the banks' start-up
-  // sounds are heard meanwhile.
+  // Provisional: the main-thread facade does not play scene sounds yet; the
+  // banks' start-up sounds are heard meanwhile.
   StartStartupSounds(mpStudioSystem);
   PostInitComplete(true);
 
   while (mStopRequested.load(std::memory_order_acquire) == 0) {
-    // Provisional: the sound data loader's update runs here once it exists.
+    mLoader.Tick();
     AudioThreadTick();
     if (mpStudioSystem != nullptr) mpStudioSystem->update();
     MixCapturedFrames();
   }
 
-  // Provisional: the sound data loader is shut down here once it exists.
   EndChannelsAndBuses();
+  mLoader.Shutdown();
   mGuidTables.Clear();
   ReleaseFmodStudio();
   mpMasterBank = nullptr;
@@ -285,7 +293,8 @@ void Context::EndChannelsAndBuses() {
 
 void Context::SuspendForTemporaryShutdown() {
   SuspendChannels();
-  // Provisional: the sound data loader releases its sounds here once it exists.
+  mLoader.UnloadAll();
+  mLoader.UnloadAllBanks();
   ReleaseForShutdown(*this);
   if (mpStringsBank != nullptr) mpStringsBank->unload();
   if (mpMasterBank != nullptr) mpMasterBank->unload();
@@ -297,11 +306,11 @@ void Context::SuspendForTemporaryShutdown() {
 void Context::ResumeFromTemporaryShutdown() {
   mbTemporarilyShutDown = false;
   LoadMasterBanks(mMasterBankLocation, mStringsBankLocation);
-  // Provisional: the sound data loader is set up again here once it exists.
+  mLoader.ReloadBanks();
   mGuidTables.BuildGuidMaps(mpStudioSystem);
   RebuildAfterShutdown(*this);
   ResumeChannels();
-  // Provisional: as at the start, until the facade plays sounds.
+  // Provisional: as at the start, until the facade plays scene sounds.
   StartStartupSounds(mpStudioSystem);
 }
 
@@ -315,11 +324,10 @@ void Context::AudioThreadTick() {
   if (mWakeEvent.WaitTimeout(kWakeWaitMs)) {
     mWakeEvent.Reset();
     mImmediateQueue.Dispatch(mImmediateQueueHandlers);
-    // Provisional: the sound data loader's step runs here once it exists.
+    mLoader.UpdateBanks();
     mFrameQueue.Dispatch(mFrameQueueHandlers);
   }
-  // Provisional: the pending sound-length queries are answered here once the
-  // sound data loader exists.
+  PollLengthQueries();
   AudioTick();
   FlushToMain();
 }

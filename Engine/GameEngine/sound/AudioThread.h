@@ -116,7 +116,6 @@ class Context : public AudioThreadState {
   FMOD::Studio::Bank* mpStringsBank = nullptr;
   bool mbBusesFromDescription = false;              // set by the bus creation
   SoundShim::WaveFileWriter* mpCaptureWriter = nullptr;  // set before the start; not owned
-  Random mRandom;
 
  private:
   struct CreationRecord {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "Sound/SoundLibrary.h"
 #include "platform/base/Timer.h"
@@ -9,6 +10,7 @@
 #include "sound/AudioChannel.h"
 #include "sound/SoundMessageKinds.h"
 #include "sound/SoundMessagePayloads.h"
+#include "sound/SoundMessageRequest.h"
 
 namespace SoundSystemInternal::AudioThread {
 
@@ -19,6 +21,11 @@ AudioThreadState::AudioThreadState(SoundMessageQueue* toMain)
 
 AudioThreadState::~AudioThreadState() {
   ReleaseChannels();
+  // Askers still waiting are answered "not known" rather than left to their time-out.
+  for (SoundLengthQuery& query : mSoundLengthQueries) {
+    if (query.mpReply != nullptr) query.mpReply->AnswerFloat(0.0f);
+  }
+  mSoundLengthQueries.clear();
   mpMasterBus = mpMusicBus = mpSfxBus = mpVoiceBus = mpAmbienceBus = nullptr;
   mBuses.clear();
 }
@@ -102,9 +109,12 @@ void AudioThreadState::StopChannelsAtOnce() {
 }
 
 void AudioThreadState::ReleaseChannels() {
-  mChannelsById.clear();
-  mPendingChannels.clear();
-  mChannels.clear();
+  // The maps are emptied before the channels go, so a channel that looks
+  // others up on its way out (an ambience) finds none.
+  std::map<int32_t, AudioRef<Channel>> byId, pending, live;
+  byId.swap(mChannelsById);
+  pending.swap(mPendingChannels);
+  live.swap(mChannels);
 }
 
 // --- Low-level bus snapshots -------------------------------------------------------------------
@@ -132,6 +142,82 @@ Vector3 AudioThreadState::MapPosition(const Vector3& position, bool ignoresPlaye
 }
 
 // --- Buses and tables -----------------------------------------------------------------------
+
+Symbol AudioThreadState::TranslateBusName(Symbol name) const {
+  if (mBuses.count(name) != 0) return name;
+  const struct {
+    const char* mName;
+    Bus* mpBus;
+  } users[] = {{"master", mpMasterBus}, {"music", mpMusicBus}, {"voice", mpVoiceBus},
+               {"ambient", mpAmbienceBus}, {"sfx", mpSfxBus}};
+  for (const auto& user : users)
+    if (name == Symbol(user.mName) && user.mpBus != nullptr) return KeyOfBus(user.mpBus);
+  const Symbol byPath = mGuidTables.FindBusGuidKeyByPath(name);
+  return byPath.GetCRC() != 0 ? byPath : name;
+}
+
+Symbol AudioThreadState::KeyOfBus(const Bus* bus) const {
+  for (const auto& [key, entry] : mBuses)
+    if (entry.Get() == bus) return key;
+  return Symbol();
+}
+
+const String* AudioThreadState::LookupDialogSoundName(Symbol bank, Symbol wave) const {
+  return mpDialogSoundNames != nullptr ? mpDialogSoundNames->FindDialogSoundName(bank, wave) : nullptr;
+}
+
+// --- Sound length queries ------------------------------------------------------------------------
+
+bool AudioThreadState::AnswerLengthQueryNow(SoundLengthQuery& query) {
+  float seconds = 0.0f;
+  if (FMOD::Sound* sound = mLoader.GetSound(query.mKey, false)) {
+    FMOD_OPENSTATE state = FMOD_OPENSTATE_ERROR;
+    if (sound->getOpenState(&state, nullptr, nullptr, nullptr) == FMOD_OK && state != FMOD_OPENSTATE_ERROR) {
+      uint32_t ms = 0;
+      FMOD_RESULT result = FMOD_ERR_NOTREADY;
+      while (result == FMOD_ERR_NOTREADY) result = sound->getLength(&ms, FMOD_TIMEUNIT_MS);
+      if (result == FMOD_OK) seconds = float(ms) * 0.001f;
+    }
+  } else if (!mLoader.HasFailed(query.mKey)) {
+    return false;  // not held, or still opening
+  }
+  if (query.mbAsync) {
+    SoundMsgAsyncSoundDataLengthResult result{};
+    result.mName = query.mKey.mName;
+    result.mLength = seconds;
+    PostToMain(SoundMessageKind::kAsyncSoundDataLengthResult, &result, sizeof result);
+    query.mbAsync = false;
+  }
+  if (query.mpReply != nullptr) {
+    query.mpReply->AnswerFloat(seconds);
+    query.mpReply = nullptr;
+  }
+  return true;
+}
+
+void AudioThreadState::AddLengthQuery(SoundLengthQuery query) {
+  mLoader.Request(query.mKey, query.mbStream ? SoundDataLoader::kStream : SoundDataLoader::kSample, false);
+  query.mbHoldsReference = true;
+  // An open that could not even start is known at once.
+  if (AnswerLengthQueryNow(query)) {
+    mLoader.Release(query.mKey, false);
+    return;
+  }
+  mSoundLengthQueries.push_back(query);
+}
+
+void AudioThreadState::PollLengthQueries() {
+  for (SoundLengthQuery& query : mSoundLengthQueries) {
+    if (query.mpReply == nullptr && !query.mbAsync) continue;
+    // A temporary shutdown let every sound go: the query asks again.
+    if (query.mbHoldsReference && !mbTemporarilyShutDown && mLoader.FindEntry(query.mKey) == nullptr)
+      mLoader.Request(query.mKey, query.mbStream ? SoundDataLoader::kStream : SoundDataLoader::kSample, false);
+    if (!AnswerLengthQueryNow(query)) continue;
+    if (query.mbHoldsReference) mLoader.Release(query.mKey, false);
+    query.mbHoldsReference = false;
+  }
+  std::erase_if(mSoundLengthQueries, [](const SoundLengthQuery& q) { return q.mpReply == nullptr && !q.mbAsync; });
+}
 
 const FMOD_GUID* AudioThreadState::LookupBusGuid(Symbol key) const { return mGuidTables.FindBusGuid(key); }
 

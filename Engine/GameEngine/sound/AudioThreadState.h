@@ -7,9 +7,6 @@
 // thread's Context (AudioThread.h) is this state with the thread, its
 // receive queues and the library's set-up added.
 //
-// Provisional: the sound data loader, the dialog-sound name table and the
-// pending length queries are not here yet.
-//
 // Ownership: the state owns its buses and channels through counted
 // references; the systems and the bus holder are the audio thread's
 // set-up's. The queue to the main thread is the state's own unless one is
@@ -22,13 +19,19 @@
 #include <memory>
 #include <vector>
 
+#include "core/Random.h"
 #include "core/Symbol.h"
 #include "core/Vector.h"
+#include "handles/Ptr.h"
 #include "sound/AudioRef.h"
+#include "sound/DialogSoundNames.h"
 #include "sound/BusSnapshotUses.h"
 #include "sound/FmodGuidTables.h"
 #include "sound/LowLevelReverbFade.h"
 #include "sound/SoundBusSystem.h"
+#include "sound/SoundBusSnapshot.h"
+#include "sound/SoundDataLoader.h"
+#include "sound/SoundMessagePayloads.h"
 #include "sound/SoundMessageQueue.h"
 
 namespace FMOD {
@@ -42,6 +45,7 @@ namespace SoundSystemInternal::AudioThread {
 
 class Bus;
 class Channel;
+class SharedAmbienceDefinition;
 
 class AudioThreadState : public BusSnapshotFadeSet {
  public:
@@ -75,6 +79,52 @@ class AudioThreadState : public BusSnapshotFadeSet {
   // The thread's end: every channel stops at once, then all are forgotten.
   void StopChannelsAtOnce();
   void ReleaseChannels();                               // forgets every channel
+
+  // --- Play requests (AudioChannelRequests.cpp) -------------------------------------------------
+  // Each takes the next internal index, makes the channel of the request
+  // (for events by its kind: 0 event, 1 snapshot, 2 dialog line; another
+  // kind makes none), registers it and answers the index.
+  int32_t PlayEventRequest(const SoundMsgPlaySoundEventData& request);
+  int32_t PlayAmbienceRequest(int32_t channelId, const ChannelParameterBlock& parameters,
+                              SharedAmbienceDefinition* definition, Symbol name);
+  int32_t PlayLowLevelRequest(const SoundMsgPlaySoundData& request);
+  // The channel alone, not registered; null for an unknown kind.
+  Channel* MakeEventChannel(const SoundMsgPlaySoundEventData& request, int32_t internalIndex);
+
+  // --- Studio lookups ------------------------------------------------------------------------------
+  const FMOD_GUID* LookupEventGuid(Symbol key) const { return mGuidTables.FindEventGuid(key); }
+  Symbol LookupDisplayName(Symbol path) const { return mGuidTables.FindGuidKeyByPath(path); }
+  // With Studio buses: the bus map's key of a bus named by the main thread
+  // (a key, a user bus name "master", "music", "voice", "ambient", "sfx",
+  // or a path such as "/SFX"); the name itself otherwise or when unknown.
+  Symbol TranslateBusName(Symbol name) const;
+  Symbol KeyOfBus(const Bus* bus) const;                 // the bus map's key, empty when absent
+  // The sound name of a dialog line from the dialog bank registry; null when none.
+  const String* LookupDialogSoundName(Symbol bank, Symbol wave) const;
+  void RebuildStudioTables() { mGuidTables.BuildGuidMaps(mpStudioSystem); }
+
+  // --- Bus snapshot entries of low-level channels -----------------------------------------------
+  int32_t AddSnapshotEntry(const Ptr<SoundBusSnapshot::Snapshot>& snapshot, float weight) {
+    return mBusSnapshotUses.AddBusSnapshotUse(snapshot, weight);
+  }
+  void SetSnapshotEntryWeight(int32_t index, float weight) { mBusSnapshotUses.SetBusSnapshotUseIntensity(index, weight); }
+  void EndSnapshotEntry(int32_t index) { mBusSnapshotUses.StopBusSnapshotUse(index); }
+
+  // --- Sound length queries ------------------------------------------------------------------------
+  struct SoundLengthQuery {
+    SoundDataKey mKey;
+    SoundQueryCell* mpReply = nullptr;  // answered with seconds; null once answered
+    bool mbAsync = false;               // answered with "AsyncSoundDataLengthResult"
+    bool mbStream = false;              // opened as a stream
+    bool mbHoldsReference = false;      // the loader counted a reference for it
+  };
+  // Answers the query when the sound's length is known (or its open
+  // failed: 0); false when the sound must load first.
+  bool AnswerLengthQueryNow(SoundLengthQuery& query);
+  // A query not answered at once: the loader opens the sound and the query waits.
+  void AddLengthQuery(SoundLengthQuery query);
+  void PollLengthQueries();                             // once per tick
+  size_t GetLengthQueryCount() const { return mSoundLengthQueries.size(); }
 
   // --- Low-level bus snapshots (over the bus map) ----------------------------------------------
   BusSnapshotFade* FindBusFade(const Symbol& bus) override;
@@ -122,8 +172,12 @@ class AudioThreadState : public BusSnapshotFadeSet {
   Bus* mpSfxBus = nullptr;
   Bus* mpVoiceBus = nullptr;
   Bus* mpAmbienceBus = nullptr;
-  // Provisional: the set-up's loaded "master.audiobus" copy; null without it.
+  // The main thread's copy of "master.audiobus" (it outlives the thread),
+  // set before the thread starts; null without one.
   const SoundBusSystem::BusHolder* mpBusHolder = nullptr;
+  // The dialog bank registry's sound names, set before the thread starts
+  // (see DialogSoundNames.h); null: no dialog banks.
+  const DialogSoundNames* mpDialogSoundNames = nullptr;
   FmodGuidTables mGuidTables;                              // the bus table is mBusGuidMap
   LowLevelReverbFade mReverbFade;                          // low-level mode only
   BusSnapshotUses mBusSnapshotUses;                        // low-level mode only
@@ -137,8 +191,10 @@ class AudioThreadState : public BusSnapshotFadeSet {
   bool mbEnding = false;
 
   Vector3 mListenerPosition;
+  float mListenerOrientation[4] = {0.0f, 0.0f, 0.0f, 1.0f};  // quaternion x, y, z, w
   bool mbUsePlayerOrigin = false;
   Vector3 mPlayerOrigin;
+  Random mRandom;                                          // the handlers' and the ambiences' draws
 
  private:
   struct WaitingMessage {
@@ -153,6 +209,12 @@ class AudioThreadState : public BusSnapshotFadeSet {
   std::vector<WaitingMessage> mWaitingToMain;
   bool mbManualClock = false;
   int64_t mManualCounter = 0;
+  std::vector<SoundLengthQuery> mSoundLengthQueries;
+
+ public:
+  // Made last, so the clock it reads is set up; destroyed first (after the
+  // channels, which give their sounds back to it).
+  SoundDataLoader mLoader{*this};
 };
 
 }  // namespace SoundSystemInternal::AudioThread

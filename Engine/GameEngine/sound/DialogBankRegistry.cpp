@@ -48,6 +48,12 @@ const SoundBankWaveMapEntry* DialogBankRegistry::FindWaveInBank(const Symbol& ba
   return entry && entry->mpWaveMap ? entry->mpWaveMap->Find(wave) : nullptr;
 }
 
+const String* DialogBankRegistry::FindDialogSoundName(Symbol bank, Symbol wave) const {
+  const SoundBankWaveMapEntry* entry = bank != Symbol() ? FindWaveInBank(bank, wave) : nullptr;
+  if (!entry) entry = FindWaveEntry(Symbol(), wave);
+  return entry ? &entry->strFileName : nullptr;
+}
+
 int32_t DialogBankRegistry::CountOwners(const Symbol& bank) const {
   int32_t count = 0;
   for (const auto& [owner, entries] : mOwners) {

@@ -18,9 +18,10 @@
 
 #include "core/Symbol.h"
 #include "handles/Ptr.h"
+#include "sound/DialogSoundNames.h"
 #include "sound/SoundBankWaveMap.h"
 
-class DialogBankRegistry {
+class DialogBankRegistry : public DialogSoundNames {
  public:
   struct Entry {
     Ptr<SoundBankWaveMap> mpWaveMap;
@@ -39,6 +40,9 @@ class DialogBankRegistry {
   const SoundBankWaveMapEntry* FindWaveInBank(const Symbol& bank, const Symbol& wave) const;
   // How many owners hold the bank.
   int32_t CountOwners(const Symbol& bank) const;
+  // The audio thread's question: the wave's file name in the bank's wave map,
+  // else in any registered bank; null when none lists it.
+  const String* FindDialogSoundName(Symbol bank, Symbol wave) const override;
 
   Entries& GetOrAddOwner(const Symbol& owner);  // an empty set when new
   void Insert(const Symbol& owner, Entry entry);  // keeps bank order; replaces nothing

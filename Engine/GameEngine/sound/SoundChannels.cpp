@@ -378,12 +378,11 @@ int32_t SoundSystem::Implementation::PostPlayAmbience(SoundMessageBuffer& buffer
   std::memset(static_cast<void*>(&payload), 0, sizeof payload);
   payload.mChannelId = channel.mState.mChannelId;
   payload.mState.CopyFrom(channel.mState);
-  void* copy = MainHeap::Alloc(sizeof(SoundAmbience::AmbienceDefinition), alignof(SoundAmbience::AmbienceDefinition));
-  if (copy) new (copy) SoundAmbience::AmbienceDefinition(*definition.Get());
+  SoundAmbience::AmbienceDefinition* copy = SoundAmbience::AmbienceDefinition::CopyToHeap(*definition.Get());
   payload.mpDefinition = copy;
   payload.mName = definition.GetObjectName();
   if (!buffer.Post(SoundMessageKind::kPlayAmbience, &payload, sizeof payload)) {
-    MainHeap::Free(copy);  // not handed over: still ours
+    SoundAmbience::AmbienceDefinition::FreeHeapCopy(copy);  // not handed over: still ours
     return 0;
   }
   return 1;

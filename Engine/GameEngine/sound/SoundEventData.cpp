@@ -1,8 +1,10 @@
 #include "sound/SoundEventData.h"
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
+#include "core/MainHeap.h"
 #include "meta/CoreTypeDescriptions.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaMemberDescription.h"
@@ -20,6 +22,25 @@ void MetaBuilder<SoundAmbience::EventContext>::BuildTypeDescription(MetaClassDes
 }
 
 Handle<SoundEventData> GetSoundEventDataHandle(const Symbol&) { return Handle<SoundEventData>(); }
+
+SoundAmbience::AmbienceDefinition* SoundAmbience::AmbienceDefinition::CopyToHeap(const AmbienceDefinition& source) {
+  void* block = MainHeap::Alloc(sizeof(AmbienceDefinition), alignof(AmbienceDefinition));
+  if (block == nullptr) return nullptr;
+  AmbienceDefinition* copy = new (block) AmbienceDefinition();
+  // A copy that could not take every event is refused whole.
+  if (!copy->mEventContexts.Reserve(source.mEventContexts.GetSize())) {
+    FreeHeapCopy(copy);
+    return nullptr;
+  }
+  for (const EventContext& context : source.mEventContexts) copy->mEventContexts.Add(context);
+  return copy;
+}
+
+void SoundAmbience::AmbienceDefinition::FreeHeapCopy(AmbienceDefinition* copy) {
+  if (copy == nullptr) return;
+  copy->~AmbienceDefinition();
+  MainHeap::Free(copy);
+}
 
 namespace {
 std::vector<Symbol>& UnloadableEvents() {

@@ -14,6 +14,7 @@
 // Ownership: loaded objects belong to the object cache. Threads: main thread.
 #pragma once
 
+#include "containers/DCArray.h"
 #include "core/Symbol.h"
 #include "core/TRange.h"
 #include "handles/Handle.h"
@@ -32,7 +33,12 @@ bool CanLoadSoundEvent(const Symbol& event);
 void SetSoundEventUnloadable(const Symbol& event, bool unloadable);
 
 struct SoundAmbience {
-  class AmbienceDefinition {};
+  struct EventContext;
+  // The events of an ambience. "PlayAmbience" hands the audio thread a copy
+  // on the main heap (CopyToHeap); the audio thread owns it from then on and
+  // gives it back with FreeHeapCopy. Provisional: the definition is not yet
+  // described member by member, so it does not load from a file.
+  class AmbienceDefinition;
   // Copies are member by member; it owns nothing.
   struct EventContext {
     EventContext() {
@@ -47,6 +53,14 @@ struct SoundAmbience {
     TRange<float> mPlayTimeRange;                   // seconds to the next draw after one that played
     TRange<float> mVolumeRangedB;                   // the volume in dB of each play is drawn from it; 0 to 0
     TRange<float> mVolumeFadeTimeRange;             // fade time when a playing event's volume changes; 0 to 0
+  };
+  class AmbienceDefinition {
+   public:
+    // A copy of `source` on the main heap; null when the memory is not had.
+    static AmbienceDefinition* CopyToHeap(const AmbienceDefinition& source);
+    static void FreeHeapCopy(AmbienceDefinition* copy);  // null does nothing
+
+    DCArray<EventContext> mEventContexts;           // in play order
   };
 };
 

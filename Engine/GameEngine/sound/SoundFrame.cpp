@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "handles/ObjectCacheManager.h"
 #include "platform/base/ProgramServices.h"
@@ -70,7 +71,10 @@ SoundSystem::Implementation::~Implementation() {
 
 void SoundSystem::Implementation::Start(const char* captureWavPath) {
   mbSoundDisabled = true;
-  if (!StartSoundLibraryThread(captureWavPath)) {
+  Handle<SoundBusSystem::BusHolder> master;
+  master.SetObject(Symbol("master.audiobus"));
+  if (master.IsLoaded() && master.Get()) mpMasterBusHolder = new (std::nothrow) SoundBusSystem::BusHolder(*master.Get());
+  if (!StartSoundLibraryThread(captureWavPath, mpMasterBusHolder.get(), &mDialogBanks)) {
     mbInitComplete = true;
     return;
   }

@@ -69,7 +69,8 @@ void FreeAll() {
 
 using namespace SoundLibrarySetupDetail;
 
-bool StartSoundLibraryThread(const char* captureWavPath) {
+bool StartSoundLibraryThread(const char* captureWavPath, const SoundBusSystem::BusHolder* busHolder,
+                             const DialogSoundNames* dialogNames) {
   if (gContext != nullptr) return true;
   const bool capturing = captureWavPath != nullptr && captureWavPath[0] != '\0';
   if (capturing) {
@@ -88,7 +89,11 @@ bool StartSoundLibraryThread(const char* captureWavPath) {
   }
   gToMain = new (std::nothrow) SoundMessageQueue(kSoundToMainQueueBytes);
   gContext = gToMain != nullptr ? new (std::nothrow) Context(gToMain) : nullptr;
-  if (gContext != nullptr) gContext->mpCaptureWriter = gCapture.get();
+  if (gContext != nullptr) {
+    gContext->mpCaptureWriter = gCapture.get();
+    gContext->mpBusHolder = busHolder;
+    gContext->mpDialogSoundNames = dialogNames;
+  }
   if (gContext == nullptr || !gContext->StartAudioThread()) {
     std::fprintf(stderr, "The audio thread could not be started; the game runs without sound.\n");
     FreeAll();

@@ -25,17 +25,24 @@
 
 #include <cstdint>
 
+#include "sound/SoundBusSystem.h"
+
 namespace SoundSystemInternal::AudioThread {
 class Context;
 }  // namespace SoundSystemInternal::AudioThread
 class SoundMessageQueue;
+class DialogSoundNames;
 
 // True when the audio thread runs with the library set up. `captureWavPath`:
 // null or empty to play to the device, else the WAV file to capture into.
 bool StartSoundLibrary(const char* captureWavPath = nullptr);
 // The same without waiting: the caller reads the replies, "InitComplete"
 // among them, from GetAudioToMainQueue (the sound system does).
-bool StartSoundLibraryThread(const char* captureWavPath = nullptr);
+// `busHolder` and `dialogNames` (may be null) are lent to the audio thread
+// and must outlive it.
+bool StartSoundLibraryThread(const char* captureWavPath = nullptr,
+                             const SoundBusSystem::BusHolder* busHolder = nullptr,
+                             const DialogSoundNames* dialogNames = nullptr);
 // Once per engine frame when nothing else reads the replies: drops them,
 // then captures the frame.
 void UpdateSoundLibrary();

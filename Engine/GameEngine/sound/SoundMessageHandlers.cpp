@@ -1,6 +1,6 @@
 #include "sound/SoundMessageHandlers.h"
 
-#include "core/MainHeap.h"
+#include "sound/AudioThreadHandlers.h"
 #include "sound/SoundMessageKinds.h"
 #include "sound/SoundMessagePayloads.h"
 #include "sound/SoundMessageRequest.h"
@@ -9,34 +9,14 @@ namespace SoundMessageHandlersDetail {
 
 using namespace SoundMessageKind;
 using Entry = SoundMessageHandlerTable::Entry;
+namespace H = AudioThreadHandlers;
 
-// Provisional: the handlers that play, change and stop channels, set the
-// buses, the listener and the loader, and the main thread's replies are not
-// built; until they are, their kinds are taken and dropped here. (The audio
-// thread answers "ChangeReverb" and the temporary shutdown itself.)
+// The main thread's replies are handled by the main-thread sound system;
+// until it registers its own, they are taken and dropped here.
 void Ignore(void*, const uint8_t*) {}
 
-// Provisional: with no channels to start, the handed-over ambience copy is
-// freed at once (it comes from the main heap; the receiver owns it).
-void DropAmbience(void*, const uint8_t* payload) {
-  MainHeap::Free(ReadSoundPayload<SoundMsgPlayAmbience>(payload).mpDefinition);
-}
-
-// Provisional: queries get the answers of "not known" (0 seconds, the empty
-// Symbol, false) until the audio thread's sound state exists, so no asker
-// waits out its time limit.
-void AnswerChannelTimelinePosition(void*, const uint8_t* payload) {
-  ReadSoundPayload<SoundMsgChannelTimelinePosition>(payload).mpReply->AnswerFloat(0.0f);
-}
-void AnswerSoundLength(void*, const uint8_t* payload) {
-  ReadSoundPayload<SoundMsgSoundLength>(payload).mpReply->AnswerFloat(0.0f);
-}
-void AnswerSoundEventLength(void*, const uint8_t* payload) {
-  ReadSoundPayload<SoundMsgSoundEventLength>(payload).mpReply->AnswerFloat(0.0f);
-}
-void AnswerGuidFromDisplayName(void*, const uint8_t* payload) {
-  ReadSoundPayload<SoundMsgSoundEventGuidFromDisplayName>(payload).mpReply->AnswerSymbol(Symbol());
-}
+// The audio thread answers "ChangeReverb" and the temporary shutdown and
+// restart itself (AudioThread.cpp); these stand in for them in the lists.
 void AnswerTemporaryShutdown(void*, const uint8_t* payload) {
   ReadSoundPayload<SoundMsgTemporaryShutdown>(payload).mpReply->AnswerBool(false);
 }
@@ -44,45 +24,45 @@ void AnswerTemporaryShutdown(void*, const uint8_t* payload) {
 void Synchronize(void*, const uint8_t* payload) { CompleteSoundSynchronize(payload); }
 
 const Entry kFrameQueue[] = {
-    {kAdjustUserControlVolume, Ignore},
-    {kOverrideMuteUserControlBus, Ignore},
-    {kPlaySoundData, Ignore},
-    {kPlaySoundEventData, Ignore},
-    {kPlayAmbience, DropAmbience},
-    {kStopChannel, Ignore},
-    {kPauseChannel, Ignore},
-    {kSetChannelLooped, Ignore},
-    {kChangeChannelEffectEnabled, Ignore},
-    {kChangeChannelParameter, Ignore},
-    {kChangeChannelEventParameter, Ignore},
-    {kChangeBusParameter, Ignore},
-    {kChangeChannel3dPostion, Ignore},
-    {kUpdateListener, Ignore},
+    {kAdjustUserControlVolume, H::AdjustUserControlVolume},
+    {kOverrideMuteUserControlBus, H::OverrideMuteUserControlBus},
+    {kPlaySoundData, H::PlaySoundData},
+    {kPlaySoundEventData, H::PlaySoundEventData},
+    {kPlayAmbience, H::PlayAmbience},
+    {kStopChannel, H::StopChannel},
+    {kPauseChannel, H::PauseChannel},
+    {kSetChannelLooped, H::SetChannelLooped},
+    {kChangeChannelEffectEnabled, H::ChangeChannelEffectEnabled},
+    {kChangeChannelParameter, H::ChangeChannelParameter},
+    {kChangeChannelEventParameter, H::ChangeChannelEventParameter},
+    {kChangeBusParameter, H::ChangeBusParameter},
+    {kChangeChannel3dPostion, H::ChangeChannel3dPostion},
+    {kUpdateListener, H::UpdateListener},
     {kChangeReverb, Ignore},
-    {kQueueSoundEventDataForPreload, Ignore},
-    {kQueueSoundDataForPreload, Ignore},
-    {kPreloadSoundData, Ignore},
-    {kUnloadSoundData, Ignore},
-    {kLoadEventBank, Ignore},
-    {kUnloadEventBank, Ignore},
-    {kLoadDialogSoundBank, Ignore},
-    {kUnloadDialogSoundBank, Ignore},
-    {kChangeChannelBus, Ignore},
-    {kChangeChannelSnapshot, Ignore},
-    {kQueryAsyncSoundDataLength, Ignore},
+    {kQueueSoundEventDataForPreload, H::QueueSoundEventDataForPreload},
+    {kQueueSoundDataForPreload, H::QueueSoundDataForPreload},
+    {kPreloadSoundData, H::PreloadSoundData},
+    {kUnloadSoundData, H::UnloadSoundData},
+    {kLoadEventBank, H::LoadEventBank},
+    {kUnloadEventBank, H::UnloadEventBank},
+    {kLoadDialogSoundBank, H::LoadDialogSoundBank},
+    {kUnloadDialogSoundBank, H::UnloadDialogSoundBank},
+    {kChangeChannelBus, H::ChangeChannelBus},
+    {kChangeChannelSnapshot, H::ChangeChannelSnapshot},
+    {kQueryAsyncSoundDataLength, H::QueryAsyncSoundDataLength},
 };
 
 const Entry kImmediateQueue[] = {
-    {kMuteSystem, Ignore},
-    {kPauseSystem, Ignore},
-    {kLoadEventBank, Ignore},
-    {kUnloadEventBank, Ignore},
-    {kLoadDialogSoundBank, Ignore},
-    {kUnloadDialogSoundBank, Ignore},
-    {kChannelTimelinePosition, AnswerChannelTimelinePosition},
-    {kSoundLength, AnswerSoundLength},
-    {kSoundEventLength, AnswerSoundEventLength},
-    {kSoundEventGuidFromDisplayName, AnswerGuidFromDisplayName},
+    {kMuteSystem, H::MuteSystem},
+    {kPauseSystem, H::PauseSystem},
+    {kLoadEventBank, H::LoadEventBank},
+    {kUnloadEventBank, H::UnloadEventBank},
+    {kLoadDialogSoundBank, H::LoadDialogSoundBank},
+    {kUnloadDialogSoundBank, H::UnloadDialogSoundBank},
+    {kChannelTimelinePosition, H::ChannelTimelinePosition},
+    {kSoundLength, H::SoundLength},
+    {kSoundEventLength, H::SoundEventLength},
+    {kSoundEventGuidFromDisplayName, H::SoundEventGuidFromDisplayName},
     {kShutdownTemporarily, AnswerTemporaryShutdown},
     {kRestartFromTemporaryShutdown, AnswerTemporaryShutdown},
     {kSynchronize, Synchronize},

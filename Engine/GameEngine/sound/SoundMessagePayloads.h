@@ -67,7 +67,7 @@ struct SoundMsgPlayAmbience {
   int32_t mChannelId;
   uint8_t mPadding0[4];
   alignas(8) SoundChannelState mState;
-  void* mpDefinition;     // main-heap copy of the ambience definition, or null; the receiver frees it
+  void* mpDefinition;     // SoundAmbience::AmbienceDefinition::CopyToHeap of the definition, or null; the receiver frees it
   Symbol mName;           // the ambience definition resource
 };
 struct SoundMsgStopChannel {
@@ -107,7 +107,7 @@ struct SoundMsgChangeChannelBus {
 };
 struct SoundMsgChangeChannelSnapshot {
   int32_t mChannelId;
-  void* mpSnapshot;       // a copy of the snapshot's bus volumes and fade time, or null; handed over
+  void* mpSnapshot;       // a new SoundBusSnapshot::Snapshot (count 0) copied from the snapshot, or null; handed over
   float mWeight;
 };
 struct SoundMsgUpdateListener {

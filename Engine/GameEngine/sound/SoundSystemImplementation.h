@@ -40,6 +40,7 @@
 #include "handles/HandleBase.h"
 #include "handles/Ptr.h"
 #include "sound/DialogBankRegistry.h"
+#include "sound/SoundBusSystem.h"
 #include "sound/SoundChannelState.h"
 #include "sound/SoundMessageHandlerTable.h"
 #include "sound/SoundMessageQueue.h"
@@ -245,6 +246,7 @@ class SoundSystem::Implementation {
   BankSets mBankUnloadRequests;
   BankSets mBankLoadRequests;
   DialogBankRegistry mDialogBanks;
+  Ptr<SoundBusSystem::BusHolder> mpMasterBusHolder;  // lent to the audio thread; null: its default buses
   bool mbInitComplete = false;
   bool mbSoundDisabled = false;
   bool mbBusesFromDescription = false;

@@ -90,31 +90,4 @@ TEST(SoundMessageHandlerTable, RefusesDuplicateKindsAndMissingHandlers) {
   EXPECT_FALSE(table.Call(Symbol("a"), nullptr));
 }
 
-// Until the audio thread's state exists its query handlers give the answers
-// of "not known", so no asker waits out its time limit.
-TEST(SoundMessageHandlers, ProvisionalQueryHandlersAnswerAtOnce) {
-  SoundMessageHandlerTable frame, immediate;
-  ASSERT_TRUE(RegisterAudioThreadHandlers(nullptr, frame, immediate));
-  SoundMessageQueue queue(kSoundImmediateQueueBytes);
-  SoundQueryCell* cells[4];
-  for (SoundQueryCell*& cell : cells) cell = SoundQueryCell::Create();
-  const SoundMsgSoundEventLength length{cells[0], Symbol("event:/x")};
-  const SoundMsgSoundEventGuidFromDisplayName guid{cells[1], Symbol("x")};
-  const SoundMsgTemporaryShutdown shutdown{cells[2]};
-  const SoundMsgChannelTimelinePosition position{cells[3], 7};
-  SoundMessageBuffer& write = queue.GetWriteBuffer();
-  ASSERT_TRUE(write.Post(SoundMessageKind::kSoundEventLength, &length, sizeof length));
-  ASSERT_TRUE(write.Post(SoundMessageKind::kSoundEventGuidFromDisplayName, &guid, sizeof guid));
-  ASSERT_TRUE(write.Post(SoundMessageKind::kShutdownTemporarily, &shutdown, sizeof shutdown));
-  ASSERT_TRUE(write.Post(SoundMessageKind::kChannelTimelinePosition, &position, sizeof position));
-  ASSERT_TRUE(queue.Flush());
-  ASSERT_TRUE(queue.Dispatch(immediate));
-  for (SoundQueryCell* cell : cells) {
-    EXPECT_TRUE(cell->IsAnswered());
-    EXPECT_EQ(cell->GetFloat(), 0.0f);
-    EXPECT_FALSE(cell->GetBool());
-    cell->Release();
-  }
-}
-
 }  // namespace SoundMessageHandlerTest
