@@ -52,10 +52,8 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  // Provisional: the facade does not play its requests yet (only the audio
-  // thread's start-up sounds are heard), so the program shows the sounds it
-  // would play (footsteps among them) on standard output.
-  SoundSystem::Get().SetReportRequests(true);
+  // The program tests read the sounds it plays from standard output.
+  SoundSystem::SetReportPlays(true);
   GameEngine::SetExecutablePath(path);
   GameWindow::InstallCloseSignals();
   GameEngine::Main(commandLine.c_str());

@@ -1,6 +1,6 @@
 // ChoreSoundHooks: the calls the footstep modules make into the sound system,
 // kept in the chore folder so that the modules need no sound header. The
-// sound system fills them when the program starts it (SoundSystem::Initialize);
+// sound system fills them while it exists (SoundSystem::Create);
 // until then they are empty and the modules play, preload and release
 // nothing, and no event counts as loadable, as without a sound system.
 //

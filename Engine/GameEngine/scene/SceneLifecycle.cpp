@@ -174,7 +174,7 @@ void Scene::UpdateScenes() {
       const String setupScript = sPendingOpenScript;
       sPendingOpen = ResourceAddress();
       sPendingOpenScript = String();
-      // Provisional: the sound buses are reset here once the sound system exists.
+      if (auto reset = GetSceneSoundHooks().mpResetBusEffects) reset();
       RemoveAllScenes();
       Handle<Scene> handle;
       handle.SetObject(address);

@@ -1,6 +1,6 @@
 // SceneSoundHooks: the calls a scene makes into the sound system, kept in the
 // scene's folder so that the scene needs no sound header. The sound system
-// fills them when the program starts it (SoundSystem::Initialize); until then
+// fills them while it exists (SoundSystem::Create); until then
 // they are empty and a scene registers and releases no event banks, as
 // without a sound system.
 //
@@ -19,6 +19,8 @@ struct SceneSoundHooks {
   void (*mpSetSceneEventBanks)(const Symbol& scene, const DCArray<FileName<SoundEventBankDummy>>& banks) = nullptr;
   // Everything the scene holds of the sound system goes (at close).
   void (*mpReleaseSceneSounds)(const Symbol& scene) = nullptr;
+  // The sound buses' effects back to neutral (a new scene opens).
+  void (*mpResetBusEffects)() = nullptr;
 };
 
 SceneSoundHooks& GetSceneSoundHooks();

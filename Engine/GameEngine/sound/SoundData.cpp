@@ -1,20 +1,71 @@
 #include "sound/SoundData.h"
 
+#include <vector>
+
+#include "chore/Chore.h"
 #include "chore/ChoreInst.h"
 #include "handles/HandleObjectInfo.h"
+#include "handles/PropertySet.h"
+#include "platform/base/ProgramServices.h"
+#include "scene/Agent.h"
+#include "sound/SoundEventData.h"
 #include "sound/SoundResourceLoad.h"
 #include "sound/SoundSystem.h"
+#include "text/language/LanguageRes.h"
 
 SoundData::SoundData(const Symbol& name, const Ptr<ResourceConcreteLocation>& location)
     : mName(name), mpLocation(location) {}
 
 float SoundData::GetLength(bool force) {
   if (mLength <= 0.0f || force) {
-    // Provisional: no sound system to ask; a disabled one answers 0, which is
-    // cached as unknown so that the next call asks again.
-    mLength = 0.0f;
+    // A missing or disabled sound system answers 0, kept as unknown so that
+    // the next call asks again.
+    SoundSystem* system = SoundSystem::Get();
+    mLength = system ? system->GetSoundDataLength(mName, GetLocationName(), mbStream) : 0.0f;
   }
   return mLength;
+}
+
+Symbol SoundData::GetLocationName() const { return mpLocation ? mpLocation->GetName() : Symbol(); }
+
+void SoundData::Preload(int32_t mode) const {
+  if (SoundSystem* system = SoundSystem::Get()) system->PreloadSoundData(mName, GetLocationName(), mode);
+}
+
+void SoundData::Unload() const {
+  if (SoundSystem* system = SoundSystem::Get()) system->UnloadSoundData(mName, GetLocationName());
+}
+
+Handle<PropertySet> SoundData::GetProperties(const Symbol& name) {
+  Handle<PropertySet> module;
+  module.SetObject(Symbol(kModuleFileName));
+  Symbol own = name;
+  own.Concat(".prop");
+  Handle<PropertySet> props;
+  props.SetObject(own);
+  if (props.IsLoaded() && props.Get() && module.IsLoaded() && props->IsMyParent(module, true)) return props;
+  return module;
+}
+
+bool WriteSoundDataModuleProps(const Ptr<ResourceConcreteLocation>& location) {
+  PropertySet set;
+  const float zero = 0.0f, lowPass = 22000.0f;
+  const int32_t cents = 0;
+  const Symbol noBus;
+  const bool off = false;
+  const Handle<SoundEventSnapshotData> noSnapshot;
+  set.SetKeyValue<float>(Symbol("Sound Data: Volume dB"), &zero, true);
+  set.SetKeyValue<float>(Symbol("Sound Data: Reverb Wet Mix dB"), &zero, true);
+  set.SetKeyValue<int32_t>(Symbol("Sound Data: Pitch Cents"), &cents, true);
+  set.SetKeyValue<Symbol>(Symbol("Sound Data: Bus Override"), &noBus, true);
+  set.SetKeyValue<bool>(Symbol("Sound Data: Play as Stream"), &off, true);
+  set.SetKeyValue<bool>(Symbol("Sound Data: Play in 3d On Chore Agent"), &off, true);
+  set.SetKeyValue<bool>(Symbol("Sound Data: Enable Low Pass Filter"), &off, true);
+  set.SetKeyValue<bool>(Symbol("Sound Data: Enable High Pass Filter"), &off, true);
+  set.SetKeyValue<float>(Symbol("Sound Data: Low Pass Filter Cutoff Frequence"), &lowPass, true);
+  set.SetKeyValue<float>(Symbol("Sound Data: High Pass Filter Cutoff Frequence"), &zero, true);
+  set.SetKeyValue<Handle<SoundEventSnapshotData>>(Symbol("Sound Data: Snapshot Override"), &noSnapshot, true);
+  return WritePropertySetToLocation(location, String(SoundData::kModuleFileName), set);
 }
 
 void SoundData::SetNameAndLocation(const Symbol& name, const Ptr<ResourceConcreteLocation>& location) {
@@ -41,14 +92,41 @@ int32_t SoundData::OnAddToCache(void* pObj, MetaClassDescription* d, MetaMemberD
   return r;
 }
 
-// Provisional: the sound system's scheduler, which plays a chore's sound
-// track on the track's controller, is not built; the stand-in records the
-// request with the controller it was made for.
+// A chore's sound track: the sound plays on the track's controller, inside
+// the track's blocks on the chore's clock (at once when it has none). A
+// voice line's request is named "/Voice" under the event system, else
+// after the chore's agent.
 int32_t SoundData::OnAddToChore(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pContext) {
-  const auto* sound = static_cast<const SoundData*>(pObj);
-  const auto* context = static_cast<const AddToChoreContext*>(pContext);
+  auto* sound = static_cast<SoundData*>(pObj);
+  auto* context = static_cast<AddToChoreContext*>(pContext);
   if (!sound || !context || !context->mpController) return eMetaOpResult_NotHandled;
-  SoundSystem::Get().ScheduleChoreSound(sound->mName, *context->mpController);
+  SoundSystem* system = SoundSystem::Get();
+  if (!system) return eMetaOpResult_Succeeded;
+  const ChoreResource* track = context->mpResource;
+  const bool voice = track && track->mhObject.GetTypeDescription() == GetTypeDescriptionAddress<LanguageRes>();
+  SoundSystem::PlayRequest request;
+  request.mResource = sound->mCacheEntry;
+  request.mKind = SoundSystem::eAudioResource_SoundData;
+  request.mpController = context->mpController;
+  request.mpChoreResource = track;
+  request.mbLanguage = voice;
+  if (voice) {
+    Agent* agent = context->mpAgentInst ? context->mpAgentInst->GetAgent() : nullptr;
+    request.mName = system->IsEventSystemActive() ? Symbol("/Voice") : agent ? agent->GetNameSymbol() : Symbol();
+  }
+  std::vector<SoundSystem::PlayRequest::Window> windows;
+  if (track) {
+    for (int32_t i = 0; i < track->mBlocks.GetSize(); ++i)
+      windows.push_back({track->mBlocks[i].mStartTime, track->mBlocks[i].mEndTime});
+  }
+  if (!windows.empty()) {
+    request.mbPlayAtOnce = false;
+    request.mpWindows = windows.data();
+    request.mWindowCount = static_cast<int32_t>(windows.size());
+    Ptr<PlaybackController> parent = context->mpController->GetParent();
+    if (parent) request.mpTimeController = parent;
+  }
+  system->ScheduleRequest(request);
   return eMetaOpResult_Succeeded;
 }
 

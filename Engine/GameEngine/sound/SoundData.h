@@ -22,11 +22,11 @@
 #include "resources/ResourceConcreteLocation.h"
 
 class HandleObjectInfo;
+class PropertySet;
 
-// Provisional: the sound system, the sound-data property files and
-// preloading do not exist yet; GetLength answers what a disabled sound
-// system answers (0, asked again next time) and AddToChore, with no
-// scheduler to hand the chore's track to, schedules nothing.
+// Per-sound settings live in the property set "<name>.prop" when it exists,
+// is loaded and has "module_sound_data.prop" among its parents; otherwise in
+// the module file itself (GetProperties).
 class SoundData {
  public:
   SoundData() = default;                                   // empty name, no location, length -1
@@ -44,6 +44,15 @@ class SoundData {
   const Symbol& GetName() const { return mName; }
   const Ptr<ResourceConcreteLocation>& GetLocation() const { return mpLocation; }
   HandleObjectInfo* GetCacheEntry() const { return mCacheEntry.GetHandleObjectInfo(); }
+  const HandleBase& GetHandle() const { return mCacheEntry; }  // the record that caches it, as a handle
+  Symbol GetLocationName() const;                          // empty when unknown
+
+  // Posts "PreloadSoundData" (mode 0 or 1) or "UnloadSoundData" to the sound system.
+  void Preload(int32_t mode) const;
+  void Unload() const;
+  // The sound-data properties of the sound of that name (see above).
+  static Handle<PropertySet> GetProperties(const Symbol& name);
+  static constexpr const char* kModuleFileName = "module_sound_data.prop";
 
   // The meta-operations the description installs (ids 25, 11, 72, 3, 30, 13, 69).
   static int32_t OnLoad(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pRequest);
@@ -62,6 +71,9 @@ class SoundData {
   bool mbStream = false;                                   // play as a stream
   HandleBase mCacheEntry;                                  // the record that caches this object
 };
+
+// Writes "module_sound_data.prop" with its eleven keys and their defaults.
+bool WriteSoundDataModuleProps(const Ptr<ResourceConcreteLocation>& location);
 
 template <> struct MetaTypeName<SoundData> { static constexpr MetaName kName{"SoundData"}; };
 

@@ -1,6 +1,8 @@
 #include "sound/SoundEventData.h"
 
+#include <algorithm>
 #include <new>
+#include <vector>
 
 #include "core/MainHeap.h"
 #include "meta/CoreTypeDescriptions.h"
@@ -38,4 +40,21 @@ void SoundAmbience::AmbienceDefinition::FreeHeapCopy(AmbienceDefinition* copy) {
   if (copy == nullptr) return;
   copy->~AmbienceDefinition();
   MainHeap::Free(copy);
+}
+
+namespace {
+std::vector<Symbol>& UnloadableEvents() {
+  static std::vector<Symbol> sEvents;
+  return sEvents;
+}
+}  // namespace
+
+bool CanLoadSoundEvent(const Symbol& event) {
+  const std::vector<Symbol>& events = UnloadableEvents();
+  return std::find(events.begin(), events.end(), event) == events.end();
+}
+
+void SetSoundEventUnloadable(const Symbol& event, bool unloadable) {
+  std::erase(UnloadableEvents(), event);
+  if (unloadable) UnloadableEvents().push_back(event);
 }

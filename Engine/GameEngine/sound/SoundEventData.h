@@ -27,6 +27,10 @@ class SoundEventSnapshotData {};
 // The event data of a GUID key Symbol. Provisional: without the sound
 // service's event resources no event data is made; the handle is empty.
 Handle<SoundEventData> GetSoundEventDataHandle(const Symbol& key);
+// Whether an event's data can be loaded. Provisional: without the event
+// resources every event loads unless it was marked unloadable here.
+bool CanLoadSoundEvent(const Symbol& event);
+void SetSoundEventUnloadable(const Symbol& event, bool unloadable);
 
 struct SoundAmbience {
   struct EventContext;

@@ -69,7 +69,8 @@ void FreeAll() {
 
 using namespace SoundLibrarySetupDetail;
 
-bool StartSoundLibrary(const char* captureWavPath) {
+bool StartSoundLibraryThread(const char* captureWavPath, const SoundBusSystem::BusHolder* busHolder,
+                             const DialogSoundNames* dialogNames) {
   if (gContext != nullptr) return true;
   const bool capturing = captureWavPath != nullptr && captureWavPath[0] != '\0';
   if (capturing) {
@@ -88,12 +89,22 @@ bool StartSoundLibrary(const char* captureWavPath) {
   }
   gToMain = new (std::nothrow) SoundMessageQueue(kSoundToMainQueueBytes);
   gContext = gToMain != nullptr ? new (std::nothrow) Context(gToMain) : nullptr;
-  if (gContext != nullptr) gContext->mpCaptureWriter = gCapture.get();
+  if (gContext != nullptr) {
+    gContext->mpCaptureWriter = gCapture.get();
+    gContext->mpBusHolder = busHolder;
+    gContext->mpDialogSoundNames = dialogNames;
+  }
   if (gContext == nullptr || !gContext->StartAudioThread()) {
     std::fprintf(stderr, "The audio thread could not be started; the game runs without sound.\n");
     FreeAll();
     return false;
   }
+  return true;
+}
+
+bool StartSoundLibrary(const char* captureWavPath) {
+  if (gContext != nullptr) return true;
+  if (!StartSoundLibraryThread(captureWavPath)) return false;
   SoundMsgInitComplete init{true, false, false};
   bool answered = false;
   for (int32_t waited = 0; waited <= kInitWaitMs && !answered; waited += kPollMs) {
@@ -111,10 +122,15 @@ bool StartSoundLibrary(const char* captureWavPath) {
 
 void UpdateSoundLibrary() {
   if (gContext == nullptr) return;
-  // Provisional: the main-thread sound frame reads these replies once it
-  // exists; until then they are taken and dropped, so none waits forever.
+  // Without the sound system's frame, nobody reads the replies: they are
+  // taken and dropped, so none waits forever.
   gToMain->Take();
-  if (gCapture != nullptr && !gContext->CaptureEngineFrame(kCaptureWaitMs))
+  CaptureSoundLibraryFrame();
+}
+
+void CaptureSoundLibraryFrame() {
+  if (gContext == nullptr || gCapture == nullptr) return;
+  if (!gContext->CaptureEngineFrame(kCaptureWaitMs))
     std::fprintf(stderr, "The audio thread did not mix the captured frame in time.\n");
 }
 

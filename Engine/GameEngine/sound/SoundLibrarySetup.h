@@ -7,8 +7,10 @@
 // answers on, starts the thread and waits, polling every 16 ms for at most a
 // few seconds, for its "InitComplete". When the library could not be set up
 // (or no answer came) the thread is stopped again and the engine goes on
-// with sound off. UpdateSoundLibrary (the frame's sound step) takes the
-// thread's replies and, when capturing, has it mix this frame's sound.
+// with sound off. StartSoundLibraryThread starts without waiting; its caller
+// (the sound system) reads the replies itself. UpdateSoundLibrary takes and
+// drops the thread's replies when nobody reads them and, when capturing, has
+// it mix this frame's sound (CaptureSoundLibraryFrame).
 // StopSoundLibrary (engine shutdown) stops the thread, frees both and
 // closes the device.
 //
@@ -23,16 +25,30 @@
 
 #include <cstdint>
 
+#include "sound/SoundBusSystem.h"
+
 namespace SoundSystemInternal::AudioThread {
 class Context;
 }  // namespace SoundSystemInternal::AudioThread
 class SoundMessageQueue;
+class DialogSoundNames;
 
 // True when the audio thread runs with the library set up. `captureWavPath`:
 // null or empty to play to the device, else the WAV file to capture into.
 bool StartSoundLibrary(const char* captureWavPath = nullptr);
-// Once per engine frame.
+// The same without waiting: the caller reads the replies, "InitComplete"
+// among them, from GetAudioToMainQueue (the sound system does).
+// `busHolder` and `dialogNames` (may be null) are lent to the audio thread
+// and must outlive it.
+bool StartSoundLibraryThread(const char* captureWavPath = nullptr,
+                             const SoundBusSystem::BusHolder* busHolder = nullptr,
+                             const DialogSoundNames* dialogNames = nullptr);
+// Once per engine frame when nothing else reads the replies: drops them,
+// then captures the frame.
 void UpdateSoundLibrary();
+// When capturing, has the audio thread mix this engine frame (the sound
+// system's frame calls it after its own messages went out).
+void CaptureSoundLibraryFrame();
 void StopSoundLibrary();
 bool IsSoundLibraryRunning();
 // Engine frames captured so far (0 without capture).

@@ -1,146 +1,341 @@
+// The facade: lifecycle, the requests posted with the frame or at once, the
+// queries, channel controls, event-bank and dialog-bank requests.
 #include "sound/SoundSystem.h"
 
-#include <algorithm>
 #include <cstdio>
+#include <new>
+#include <string>
 
-#include "animation/playback/PlaybackController.h"
-#include "chore/ChoreSoundHooks.h"
-#include "scene/SceneSoundHooks.h"
-#include "sound/FileName.h"
-#include "sound/SoundEventBankDummy.h"
+#include "handles/PropertySet.h"
+#include "platform/base/Thread.h"
+#include "scene/Agent.h"
+#include "resources/ResourceConcreteLocation.h"
+#include "resources/ResourceLogicalLocation.h"
+#include "sound/AudioThread.h"
+#include "sound/SoundLibrarySetup.h"
+#include "sound/SoundMessageKinds.h"
+#include "sound/SoundMessagePayloads.h"
+#include "sound/SoundMessageRequest.h"
+#include "sound/SoundSystemImplementation.h"
 
-SoundSystem& SoundSystem::Get() {
-  static SoundSystem sSystem;
-  return sSystem;
+namespace {
+
+SoundSystem* gpSoundSystem = nullptr;
+
+Symbol LocationOf(const Symbol& name) {
+  Ptr<ResourceConcreteLocation> found;
+  ResourceLogicalLocation::LocateConcreteLocation(name, found);
+  return found ? found->GetName() : Symbol();
 }
 
-void SoundSystem::Initialize() {
-  SceneSoundHooks& hooks = GetSceneSoundHooks();
-  hooks.mpSetSceneEventBanks = [](const Symbol& scene, const DCArray<FileName<SoundEventBankDummy>>& banks) {
-    SoundSystem& sound = Get();
-    sound.ReleaseSceneSounds(scene);
-    for (int32_t i = 0; i < banks.GetSize(); ++i) sound.AddSceneEventBank(banks[i].GetFileName(), scene);
-  };
-  hooks.mpReleaseSceneSounds = [](const Symbol& scene) { Get().ReleaseSceneSounds(scene); };
+}  // namespace
 
-  ChoreSoundHooks& footsteps = GetChoreSoundHooks();
-  footsteps.mpPlayEvent = [](const Symbol& event, Scene* scene, const Vector3& position, float volume) {
-    PlayParameters parameters;
-    parameters.mpScene = scene;
-    parameters.mPosition = position;
-    parameters.mbPositional = true;
-    parameters.mVolume = volume;
-    Get().PlayEvent(event, parameters);
-  };
-  footsteps.mpCanLoadEvent = [](const Symbol& event) { return Get().CanLoadEvent(event); };
-  footsteps.mpPlaySoundData = [](const Symbol& sound, Scene* scene, const Symbol& bus, float volume) {
-    PlayParameters parameters;
-    parameters.mpScene = scene;
-    parameters.mBus = bus;
-    parameters.mVolume = volume;
-    Get().PlaySoundData(sound, parameters);
-  };
-  footsteps.mpPreloadSoundData = [](const Symbol& sound) { Get().PreloadSoundData(sound); };
-  footsteps.mpReleaseSoundDataPreload = [](const Symbol& sound) { Get().ReleaseSoundDataPreload(sound); };
-}
+SoundSystem::SoundSystem() : mpImpl(nullptr) {}
 
-void SoundSystem::AddSceneEventBank(const Symbol& bank, const Symbol& scene) {
-  const std::pair<Symbol, Symbol> entry(scene, bank);
-  if (std::find(mSceneBanks.begin(), mSceneBanks.end(), entry) == mSceneBanks.end()) mSceneBanks.push_back(entry);
-}
+SoundSystem::~SoundSystem() { delete mpImpl; }
 
-void SoundSystem::ReleaseSceneSounds(const Symbol& scene) {
-  std::erase_if(mSceneBanks, [&scene](const std::pair<Symbol, Symbol>& e) { return e.first == scene; });
-}
-
-std::vector<Symbol> SoundSystem::GetSceneEventBanks(const Symbol& scene) const {
-  std::vector<Symbol> banks;
-  for (const auto& [owner, bank] : mSceneBanks) {
-    if (owner == scene) banks.push_back(bank);
+void SoundSystem::Create(const char* captureWavPath) {
+  if (gpSoundSystem) return;
+  auto* system = new (std::nothrow) SoundSystem();
+  if (!system) return;
+  system->mpImpl = new (std::nothrow) Implementation(false);
+  if (!system->mpImpl) {
+    delete system;
+    return;
   }
-  return banks;
+  gpSoundSystem = system;
+  system->mpImpl->Start(captureWavPath);
+  InstallSoundSystemHooks();
 }
 
-void SoundSystem::PlayEvent(const Symbol& event, const PlayParameters& parameters) {
-  mPlayRequests.push_back(PlayRequest{event, kKindEvent, parameters});
-  if (mbReportRequests) {
-    const Vector3& p = parameters.mPosition;
-    std::printf("sound: event at (%.2f, %.2f, %.2f), volume %.2f\n", p.x, p.y, p.z, parameters.mVolume);
+void SoundSystem::CreateDetached(bool eventSystem, bool disabled) {
+  if (gpSoundSystem) return;
+  auto* system = new (std::nothrow) SoundSystem();
+  if (!system) return;
+  system->mpImpl = new (std::nothrow) Implementation(true);
+  if (!system->mpImpl) {
+    delete system;
+    return;
   }
+  system->mpImpl->mbInitComplete = true;
+  system->mpImpl->mbEventSystem = eventSystem;
+  system->mpImpl->mbSoundDisabled = disabled;
+  gpSoundSystem = system;
+  InstallSoundSystemHooks();
 }
 
-bool SoundSystem::CanLoadEvent(const Symbol& event) const {
-  return std::find(mUnloadableEvents.begin(), mUnloadableEvents.end(), event) == mUnloadableEvents.end();
+void SoundSystem::Destroy() {
+  if (!gpSoundSystem) return;
+  RemoveSoundSystemHooks();
+  SoundSystem* system = gpSoundSystem;
+  gpSoundSystem = nullptr;  // holders released from here on only free themselves
+  delete system;
 }
 
-void SoundSystem::SetEventUnloadable(const Symbol& event, bool unloadable) {
-  std::erase(mUnloadableEvents, event);
-  if (unloadable) mUnloadableEvents.push_back(event);
+SoundSystem* SoundSystem::Get() { return gpSoundSystem; }
+
+void SoundSystem::Update() {
+  if (gpSoundSystem) gpSoundSystem->mpImpl->Update();
 }
 
-void SoundSystem::PlaySoundData(const Symbol& sound, const PlayParameters& parameters) {
-  mPlayRequests.push_back(PlayRequest{sound, kKindData, parameters});
+// --- Posted with the next frame ------------------------------------------------------------------
+
+void SoundSystem::QueueSoundEventDataForPreload(const Symbol& name, float priority) {
+  if (mpImpl->mbSoundDisabled) return;
+  const SoundMsgQueueSoundEventDataForPreload payload{name, priority};
+  mpImpl->PostFrame(SoundMessageKind::kQueueSoundEventDataForPreload, &payload, sizeof payload);
 }
 
-Ptr<PlaybackController> SoundSystem::Play(const Symbol& resource, int32_t kind, float volume,
-                                          uint32_t controllerFlags) {
-  PlayRequest request{resource, kind, PlayParameters()};
-  request.mParameters.mVolume = volume;
-  request.mControllerFlags = controllerFlags;
-  mPlayRequests.push_back(request);
-  Ptr<PlaybackController> controller(new PlaybackController());
-  controller->SetFlag(controllerFlags);
-  controller->Play();
-  return controller;
+void SoundSystem::QueueSoundDataForPreload(const Symbol& name, const Symbol& location, float priority) {
+  if (mpImpl->mbSoundDisabled) return;
+  const SoundMsgQueueSoundDataForPreload payload{name, location, priority};
+  mpImpl->PostFrame(SoundMessageKind::kQueueSoundDataForPreload, &payload, sizeof payload);
 }
 
-Ptr<PlaybackController> SoundSystem::Play(const Symbol& resource, int32_t kind, const PlayParameters& parameters) {
-  Ptr<PlaybackController> controller = parameters.mpController;
-  if (!controller) controller = new PlaybackController();
-  PlayRequest request{resource, kind, parameters};
-  request.mParameters.mpController = nullptr;  // the record keeps no reference
-  request.mControllerFlags = parameters.mControllerFlags;
-  request.mpController = controller.get();
-  mPlayRequests.push_back(request);
-  controller->SetFlag(parameters.mControllerFlags);
-  if (parameters.mbStart) controller->Play();
-  return controller;
+void SoundSystem::PreloadSoundData(const Symbol& name, const Symbol& location, int32_t mode) {
+  if (mpImpl->mbSoundDisabled) return;
+  const SoundMsgPreloadSoundData payload{name, location, mode};
+  mpImpl->PostFrame(SoundMessageKind::kPreloadSoundData, &payload, sizeof payload);
 }
 
-float SoundSystem::GetDialogWaveLength(const Symbol&) { return 0.0f; }
+void SoundSystem::UnloadSoundData(const Symbol& name, const Symbol& location) {
+  if (mpImpl->mbSoundDisabled) return;
+  const SoundMsgUnloadSoundData payload{name, location};
+  mpImpl->PostFrame(SoundMessageKind::kUnloadSoundData, &payload, sizeof payload);
+}
 
-float SoundSystem::GetDialogLineLength(uint32_t) { return 0.0f; }
+// --- Immediate ----------------------------------------------------------------------------------
 
-void SoundSystem::ScheduleChoreSound(const Symbol& sound, const PlaybackController& controller) {
-  mChoreSoundRequests.push_back(ChoreSoundRequest{sound, &controller, controller.mPriority, controller.mFlags.mFlags});
-  if (mbReportRequests) {
-    std::printf("sound: %s on a chore track, priority %d, flags 0x%x\n", sound.AsCString(), controller.mPriority,
-                controller.mFlags.mFlags);
+void SoundSystem::MuteSystem(bool mute) {
+  if (mpImpl->mbSoundDisabled) return;
+  const SoundMsgSystemFlag payload{mute};
+  mpImpl->SendImmediate(SoundMessageKind::kMuteSystem, &payload, sizeof payload);
+}
+
+void SoundSystem::PauseSystem(bool pause) {
+  if (mpImpl->mbSoundDisabled) return;
+  const SoundMsgSystemFlag payload{pause};
+  mpImpl->SendImmediate(SoundMessageKind::kPauseSystem, &payload, sizeof payload);
+}
+
+// --- Queries ------------------------------------------------------------------------------------
+// Without an audio thread (disabled, or detached) nobody would answer: the
+// neutral answer comes at once.
+
+float SoundSystem::GetSoundDataLength(const Symbol& name, const Symbol& location, bool stream) {
+  if (mpImpl->mbSoundDisabled || !mpImpl->mbAttached) return 0.0f;
+  SoundQuery query;
+  SoundMsgSoundLength payload{query.GetCell(), name, location, stream};
+  query.Send(mpImpl->ImmediateQueue(), mpImpl->WakeEvent(), SoundMessageKind::kSoundLength, &payload, sizeof payload);
+  return query.GetFloat();
+}
+
+float SoundSystem::GetSoundEventLength(const Symbol& event) {
+  if (mpImpl->mbSoundDisabled || !mpImpl->mbAttached) return 0.0f;
+  SoundQuery query;
+  SoundMsgSoundEventLength payload{query.GetCell(), event};
+  query.Send(mpImpl->ImmediateQueue(), mpImpl->WakeEvent(), SoundMessageKind::kSoundEventLength, &payload,
+             sizeof payload);
+  return query.GetFloat();
+}
+
+Symbol SoundSystem::GetEventGuidFromDisplayName(const Symbol& displayName) {
+  if (mpImpl->mbSoundDisabled || !mpImpl->mbAttached) return Symbol();
+  SoundQuery query;
+  SoundMsgSoundEventGuidFromDisplayName payload{query.GetCell(), displayName};
+  query.Send(mpImpl->ImmediateQueue(), mpImpl->WakeEvent(), SoundMessageKind::kSoundEventGuidFromDisplayName,
+             &payload, sizeof payload);
+  return query.GetSymbol();
+}
+
+float SoundSystem::GetChannelRawTime(int32_t id) {
+  if (mpImpl->mbSoundDisabled || !mpImpl->mbAttached) return 0.0f;
+  Implementation::Scheduler* scheduler = mpImpl->FindScheduler(id);
+  if (!scheduler || scheduler->mWindowChannels.empty()) return 0.0f;
+  const int32_t channel = scheduler->mWindowChannels.begin()->second;
+  if (!mpImpl->FindChannel(channel)) return 0.0f;
+  SoundQuery query;
+  SoundMsgChannelTimelinePosition payload{query.GetCell(), channel};
+  query.Send(mpImpl->ImmediateQueue(), mpImpl->WakeEvent(), SoundMessageKind::kChannelTimelinePosition, &payload,
+             sizeof payload);
+  return query.GetFloat();
+}
+
+bool SoundSystem::ShutdownTemporarily() {
+  if (mpImpl->mbSoundDisabled || !mpImpl->mbAttached) return false;
+  SoundQuery query;
+  SoundMsgTemporaryShutdown payload{query.GetCell()};
+  query.Send(mpImpl->ImmediateQueue(), mpImpl->WakeEvent(), SoundMessageKind::kShutdownTemporarily, &payload,
+             sizeof payload);
+  return query.GetBool();
+}
+
+bool SoundSystem::RestartFromTemporaryShutdown() {
+  if (mpImpl->mbSoundDisabled || !mpImpl->mbAttached) return false;
+  SoundQuery query;
+  SoundMsgTemporaryShutdown payload{query.GetCell()};
+  query.Send(mpImpl->ImmediateQueue(), mpImpl->WakeEvent(), SoundMessageKind::kRestartFromTemporaryShutdown,
+             &payload, sizeof payload);
+  return query.GetBool();
+}
+
+// --- Channels ------------------------------------------------------------------------------------
+
+void SoundSystem::StopChannel(int32_t id) {
+  if (Implementation::Scheduler* scheduler = mpImpl->FindScheduler(id)) {
+    scheduler->Cancel();
+    return;
   }
+  if (Implementation::Channel* channel = mpImpl->FindChannel(id)) channel->mState.RequestStop();
 }
 
-void SoundSystem::PreloadSoundData(const Symbol& sound) {
-  for (auto& [name, count] : mPreloads) {
-    if (name == sound) {
-      ++count;
-      return;
+void SoundSystem::SetChannelPitch(int32_t id, float pitch) {
+  if (Implementation::Scheduler* s = mpImpl->FindScheduler(id)) {
+    for (const auto& [window, channelId] : s->mWindowChannels) {
+      if (Implementation::Channel* c = mpImpl->FindChannel(channelId)) c->mState.SetPitch(pitch);
     }
   }
-  mPreloads.emplace_back(sound, 1);
 }
 
-void SoundSystem::ReleaseSoundDataPreload(const Symbol& sound) {
-  for (auto it = mPreloads.begin(); it != mPreloads.end(); ++it) {
-    if (it->first == sound) {
-      if (--it->second <= 0) mPreloads.erase(it);
-      return;
+void SoundSystem::SetChannelRawTime(int32_t id, float seconds) {
+  if (Implementation::Scheduler* s = mpImpl->FindScheduler(id)) {
+    for (const auto& [window, channelId] : s->mWindowChannels) {
+      if (Implementation::Channel* c = mpImpl->FindChannel(channelId)) c->mState.SetTime(seconds, true);
     }
   }
 }
 
-int32_t SoundSystem::GetPreloadCount(const Symbol& sound) const {
-  for (const auto& [name, count] : mPreloads) {
-    if (name == sound) return count;
+void SoundSystem::SetChannel3dDistances(int32_t id, float minimum, float maximum) {
+  if (Implementation::Scheduler* s = mpImpl->FindScheduler(id)) {
+    for (const auto& [window, channelId] : s->mWindowChannels) {
+      if (Implementation::Channel* c = mpImpl->FindChannel(channelId)) c->mState.SetParameterPair(minimum, maximum);
+    }
   }
-  return 0;
+}
+
+void SoundSystem::SetChannelEventParameter(int32_t id, const Symbol& name, float value) {
+  if (Implementation::Scheduler* s = mpImpl->FindScheduler(id)) {
+    for (const auto& [window, channelId] : s->mWindowChannels) {
+      if (Implementation::Channel* c = mpImpl->FindChannel(channelId)) mpImpl->SetChannelEventParameter(*c, name, value);
+    }
+  }
+}
+
+bool SoundSystem::HasChannel(int32_t id) const {
+  return mpImpl->FindScheduler(id) != nullptr || mpImpl->FindChannel(id) != nullptr;
+}
+
+// --- Event banks ----------------------------------------------------------------------------------
+
+void SoundSystem::RequestEventBankLoad(const Symbol& bank, const Symbol& owner) {
+  mpImpl->mBankLoadRequests[owner].insert(bank);
+  mpImpl->mbBanksSettled = false;
+}
+
+void SoundSystem::RequestEventBankUnload(const Symbol& bank, const Symbol& owner) {
+  mpImpl->mBankUnloadRequests[owner].insert(bank);
+}
+
+void SoundSystem::ReleaseEventBanksOfOwner(const Symbol& owner) {
+  auto it = mpImpl->mBankSetsByOwner.find(owner);
+  if (it == mpImpl->mBankSetsByOwner.end()) return;
+  mpImpl->mBankUnloadRequests[owner].insert(it->second.begin(), it->second.end());
+}
+
+// --- Dialog banks ---------------------------------------------------------------------------------
+// A bank shared by several owners is loaded by the first and unloaded by the
+// last: the audio thread sees one load and one unload per bank.
+
+void SoundSystem::LoadDialogSoundBank(const Symbol& owner, const Symbol& bank) {
+  if (mpImpl->mbSoundDisabled) return;
+  const Symbol location = LocationOf(bank);
+  if (location == Symbol()) return;
+  DialogBankRegistry& registry = mpImpl->mDialogBanks;
+  if (registry.FindBank(owner, bank)) return;  // loaded for this owner already
+  const DialogBankRegistry::Entry* shared = registry.FindBank(bank);
+  Ptr<SoundBankWaveMap> map;
+  if (shared) {
+    map = shared->mpWaveMap;
+  } else {
+    Symbol mapName = bank;
+    mapName.Concat("wavemap");
+    Handle<SoundBankWaveMap> loaded;
+    loaded.SetObject(mapName);
+    if (!loaded.IsLoaded() || !loaded.Get()) return;  // no wave map: nothing registered, nothing held
+    auto* copy = new (std::nothrow) SoundBankWaveMap(*loaded.Get());
+    if (!copy) return;
+    map = copy;
+  }
+  mpImpl->mBankSetsByOwner[owner].insert(bank);
+  {
+    SoundSynchronizeRequest barrier;
+    if (mpImpl->mbAttached) barrier.Send(mpImpl->ImmediateQueue(), mpImpl->WakeEvent());
+    registry.Insert(owner, DialogBankRegistry::Entry{map, bank});
+  }
+  if (shared) return;
+  mpImpl->mbBanksSettled = false;
+  const SoundMsgDialogSoundBank payload{bank, location};
+  mpImpl->PostFrame(SoundMessageKind::kLoadDialogSoundBank, &payload, sizeof payload);
+}
+
+void SoundSystem::UnloadDialogSoundBank(const Symbol& owner, const Symbol& bank) {
+  if (mpImpl->mbSoundDisabled) return;
+  DialogBankRegistry& registry = mpImpl->mDialogBanks;
+  if (!registry.FindBank(owner, bank)) return;
+  auto sets = mpImpl->mBankSetsByOwner.find(owner);
+  if (sets != mpImpl->mBankSetsByOwner.end()) {
+    sets->second.erase(bank);
+    if (sets->second.empty()) mpImpl->mBankSetsByOwner.erase(sets);
+  }
+  {
+    SoundSynchronizeRequest barrier;
+    if (mpImpl->mbAttached) barrier.Send(mpImpl->ImmediateQueue(), mpImpl->WakeEvent());
+    registry.Remove(owner, bank);
+  }
+  if (registry.FindBank(bank)) return;  // another owner still holds it
+  const Symbol location = LocationOf(bank);
+  if (location == Symbol()) return;
+  const SoundMsgDialogSoundBank payload{bank, location};
+  mpImpl->PostFrame(SoundMessageKind::kUnloadDialogSoundBank, &payload, sizeof payload);
+}
+
+float SoundSystem::GetDialogLineLength(uint32_t lineId) {
+  return GetDialogWaveLength(SoundBankWaveMap::WaveNameOfLine(lineId));
+}
+
+float SoundSystem::GetDialogWaveLength(const Symbol& wave) {
+  if (!gpSoundSystem) return 0.0f;
+  const SoundBankWaveMapEntry* entry = gpSoundSystem->mpImpl->mDialogBanks.FindWaveEntry(Symbol(), wave);
+  return entry ? entry->fLengthSeconds : 0.0f;
+}
+
+// --- Status ----------------------------------------------------------------------------------------
+
+bool SoundSystem::CanStartPlayback() const { return !mpImpl->mbEventSystem || mpImpl->mbBanksSettled; }
+
+bool SoundSystem::IsEventSystemActive() const { return mpImpl->mbEventSystem; }
+
+bool SoundSystem::IsDisabled() const { return mpImpl->mbSoundDisabled; }
+
+// --- Buses -----------------------------------------------------------------------------------------
+
+void SoundSystem::ResetBusEffects() {
+  Agent* agent = Agent::FindAgent(Symbol("audio_buses"));
+  PropertySet* runtime = agent ? agent->GetRuntimeProperties() : nullptr;
+  if (!runtime) return;
+  const float one = 1.0f;
+  for (auto& [name, bus] : mpImpl->mBuses) {
+    const bool voice = bus.mText == "voice";
+    if (voice) bus.SetVolume(1.0f);
+    bus.SetReverbWetLevel(1.0f);
+    bus.SetLowPassCutoff(1.0f);
+    bus.SetHighPassCutoff(1.0f);
+    const std::string prefix = "Audio Bus: " + bus.mText + " ";
+    runtime->SetKeyValue<float>(Symbol((prefix + "Reverb Wet Level").c_str()), &one, true);
+    if (voice) runtime->SetKeyValue<float>(Symbol((prefix + "Volume").c_str()), &one, true);
+    for (const char* word : {"Low Pass Cutoff", "High Pass Cutoff"}) {
+      const Symbol key((prefix + word).c_str());
+      if (runtime->ExistKey(key, true)) runtime->SetKeyValue<float>(key, &one, true);
+    }
+  }
 }

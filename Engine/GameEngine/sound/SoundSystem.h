@@ -1,113 +1,234 @@
-// SoundSystem: the engine's single sound system. Scenes register the event
-// banks they need under their own name and release them when they change
-// their banks or close.
+// SoundSystem: the one object through which the engine uses sound. It lives
+// on the main thread and owns the main-thread sound system (Implementation,
+// SoundSystemImplementation.h): the channel records, the scheduled
+// playbacks, the event-bank requests and the dialog bank registry, and
+// through the sound library's set-up the audio thread.
 //
-// Ownership: one instance for the program (Get). Threads: main thread only.
+// Every operation either changes main-thread state that the per-frame work
+// (Update) turns into messages, or posts to the audio thread itself. A few
+// are queries that wait for the answer; every wait has a time limit, after
+// which the neutral answer (0, empty Symbol, false) is given. While the
+// audio thread reported a failed start (or never answered), the system is
+// disabled: every operation does nothing or gives its neutral answer, and
+// Play answers {null, -1}.
+//
+// Playing: Play ties a sound file (SoundData), an event (SoundEventData) or
+// a snapshot (SoundEventSnapshotData) to a PlaybackController that gives it
+// time, length, volume, looping and scene. The controller owns the channel:
+// a ChannelHolder hung on the controller's object data stops the channel
+// when the controller goes.
+//
+// Ownership: one instance (Create/Destroy; Get is null outside). Threads:
+// main thread only.
 #pragma once
 
 #include <cstdint>
-#include <utility>
-#include <vector>
 
-#include "animation/playback/PlaybackController.h"
 #include "core/Symbol.h"
 #include "core/Vector.h"
+#include "handles/Handle.h"
+#include "handles/HandleBase.h"
 #include "handles/Ptr.h"
+#include "handles/WeakPointer.h"
+#include "meta/MetaClassDescription.h"
+#include "sound/SoundEventName.h"
 
+class Agent;
 class PlaybackController;
 class Scene;
+class SoundData;
+class SoundEventData;
+class SoundEventSnapshotData;
+class ChoreResource;
+struct SoundBankWaveMapEntry;
 
-// Provisional: only the scenes' bank bookkeeping exists. Loading the banks,
-// the buses, listeners, reverb and playback come with the sound system.
 class SoundSystem {
  public:
-  // What a play request asks for (parameters not listed keep their defaults).
-  struct PlayParameters {
-    Scene* mpScene = nullptr;
-    Vector3 mPosition;
-    bool mbPositional = false;
-    float mVolume = 1.0f;
-    Symbol mBus;
-    Ptr<PlaybackController> mpController;            // an existing controller to play on; null: a new one
-    uint32_t mControllerFlags = 0;                   // OR-ed into the controller's flags
-    bool mbStart = true;                             // start playback at once
+  class Implementation;
+
+  // What can be played.
+  enum AudioResourceKind : int32_t {
+    eAudioResource_None = 0,
+    eAudioResource_SoundData = 1,
+    eAudioResource_SoundEventData = 2,
+    eAudioResource_SoundEventSnapshotData = 3,
+    eAudioResource_EventName = 4,
+    eAudioResource_AmbienceDefinition = 5,
   };
-  // A request as the stand-in keeps it: the event (resource kind 2) or the
-  // sound data (kind 1) by name, and its parameters.
+  struct AudioResource {
+    AudioResource() = default;
+    AudioResource(const Handle<SoundData>& h) : mHandle(h), mKind(eAudioResource_SoundData) {}
+    AudioResource(const Handle<SoundEventData>& h) : mHandle(h), mKind(eAudioResource_SoundEventData) {}
+    AudioResource(const Handle<SoundEventSnapshotData>& h) : mHandle(h), mKind(eAudioResource_SoundEventSnapshotData) {}
+    HandleBase mHandle;                 // empty for an event named only by its name
+    SoundEventName<0> mEventName;       // kind 4
+    int32_t mKind = eAudioResource_None;
+  };
+
+  // The caller's wishes for one play (defaults as constructed).
+  struct PlayParams {
+    Ptr<Agent> mpAgent;                 // the request keeps a weak pointer to it
+    Scene* mpScene = nullptr;           // when set, the new controller joins that scene
+    Ptr<PlaybackController> mpController;  // an existing controller to play on; null: a new one
+    Symbol mName;                       // carried to the scheduler ("/Voice", an agent's name)
+    float mPosition[3] = {0.0f, 0.0f, 0.0f};  // where the sound plays when mbPlayIn3d
+    float mVolume = 1.0f;               // below 1: the controller's contribution
+    float mFadeIn = 0.0f;               // seconds, when starting at once
+    uint32_t mControllerFlags = 0;      // OR-ed into the controller's flags
+    bool mbLooping = false;             // the controller's looping flag
+    bool mbPlayIn3d = false;            // the channel takes mPosition
+    bool mbStart = true;                // start playback at once
+    bool mbOptionB = false;             // carried to the scheduler
+    int8_t mStream = -1;                // -1: the sound's own "Play as Stream"; 0 or 1: this play's choice
+    Symbol mBus;                        // output bus; empty: the sound's own
+  };
+  struct PlayResult {
+    Ptr<PlaybackController> mpController;
+    int32_t mChannelId = -1;
+  };
+
+  // What the scheduler is handed: a play request with its time windows.
   struct PlayRequest {
-    Symbol mEvent;
-    int32_t mKind = 0;
-    PlayParameters mParameters;
-    uint32_t mControllerFlags = 0;                               // flags given to Play's controller
-    const PlaybackController* mpController = nullptr;             // the controller it plays on (identity only)
+    HandleBase mResource;
+    SoundEventName<0> mEventName;
+    int32_t mKind = eAudioResource_None;
+    WeakPtr<Agent> mpAgent;
+    Ptr<PlaybackController> mpController;      // plays the sound
+    Ptr<PlaybackController> mpTimeController;  // gives the time; null: mpController
+    const ChoreResource* mpChoreResource = nullptr;  // carries the sound's animated values, or null
+    Symbol mName;
+    float mPosition[3] = {0.0f, 0.0f, 0.0f};
+    float mVolumeScale = 1.0f;
+    bool mbOptionB = false;
+    bool mbLanguage = false;                   // a voice line
+    bool mbPlayIn3d = false;
+    bool mbLengthUnknown = false;
+    int8_t mStream = -1;
+    Symbol mBus;
+    int32_t mEventNameKind = 0;                // N of mEventName: 0 event, 1 snapshot, 2 dialog line
+    // A dialog line: the speaker's dialog bank, and the wave by name or by the line's id.
+    Symbol mDialogBank;
+    Symbol mVoiceWave;
+    uint32_t mLanguageResourceId = 0;
+    // Scheduling.
+    bool mbPlayAtOnce = true;                  // one channel at once; else by windows
+    bool mbStopAtWindowEnd = false;
+    struct Window {
+      float mStart;
+      float mEnd;
+    };
+    Window* mpWindows = nullptr;               // mWindowCount {start, end} pairs, the time controller's seconds
+    int32_t mWindowCount = 0;
   };
-  static constexpr int32_t kKindData = 1;
-  static constexpr int32_t kKindEvent = 2;
 
-  static SoundSystem& Get();                                     // the single instance
-  // At program start: the scenes' requests (their event banks) and the footstep
-  // modules' sounds come here.
-  static void Initialize();
+  // --- Lifecycle -------------------------------------------------------------------------------
+  // Makes the system, starts the audio thread and waits (at most a few
+  // seconds) for its start; `captureWavPath` as StartSoundLibrary's. A
+  // second call changes nothing.
+  static void Create(const char* captureWavPath = nullptr);
+  // Makes the system without an audio thread: the caller plays the audio
+  // thread's side, reading the frame and immediate queues and answering on
+  // the reply queue (tools and tests). The start counts as answered with
+  // the given flags.
+  static void CreateDetached(bool eventSystem, bool disabled = false);
+  static void Destroy();
+  static SoundSystem* Get();
+  // The program reports each positional event and each chore track's sound
+  // it schedules on standard output ("sound: event at (x, y, z), volume v";
+  // "sound: <name> on a chore track, priority p, flags 0x..."), for the
+  // program's own checks. Kept across Create and Destroy.
+  static void SetReportPlays(bool report);
+  static bool Exists() { return Get() != nullptr; }
+  static void Update();                         // once per frame whose game time step is above 0
+  Implementation& GetImplementation() { return *mpImpl; }
 
-  // Provisional: nothing is played; the request is recorded (GetPlayRequests)
-  // and no controller is made.
-  void PlayEvent(const Symbol& event, const PlayParameters& parameters);
-  void PlaySoundData(const Symbol& sound, const PlayParameters& parameters);
-  // Provisional: plays a resource (kind 1 sound data, kind 2 event) by name
-  // at once: the request is recorded with its volume and controller flags,
-  // and a new controller with those flags is started and answered; nothing
-  // is heard.
-  Ptr<PlaybackController> Play(const Symbol& resource, int32_t kind, float volume, uint32_t controllerFlags);
-  // Provisional: the same with the request's parameters: a given controller
-  // is played on (a voice that follows a line's controller), else a new one
-  // is made; the controller gets the flags and is started when asked.
-  Ptr<PlaybackController> Play(const Symbol& resource, int32_t kind, const PlayParameters& parameters);
-  // Provisional: preloading sound data only counts the requests per sound
-  // (a release lowers the count); nothing is loaded.
-  void PreloadSoundData(const Symbol& sound);
-  void ReleaseSoundDataPreload(const Symbol& sound);
-  int32_t GetPreloadCount(const Symbol& sound) const;
-  // Provisional: without sound banks an event's data loads unless it was
-  // marked unloadable here.
-  bool CanLoadEvent(const Symbol& event) const;
-  void SetEventUnloadable(const Symbol& event, bool unloadable);
-  const std::vector<PlayRequest>& GetPlayRequests() const { return mPlayRequests; }
-  // Provisional: with nothing audible, the program reports each recorded
-  // request on standard output ("sound: event at (x, y, z), volume v").
-  void SetReportRequests(bool report) { mbReportRequests = report; }
-  void ClearPlayRequests() {
-    mPlayRequests.clear();
-    mChoreSoundRequests.clear();
-  }
+  // --- Posted with the next frame ----------------------------------------------------------------
+  void QueueSoundEventDataForPreload(const Symbol& name, float priority);
+  void QueueSoundDataForPreload(const Symbol& name, const Symbol& location, float priority);
+  void PreloadSoundData(const Symbol& name, const Symbol& location, int32_t mode);
+  void UnloadSoundData(const Symbol& name, const Symbol& location);
 
-  // Provisional: no dialog sound bank is loaded, so no wave or line length is
-  // known (0 seconds).
-  static float GetDialogWaveLength(const Symbol& wave);
+  // --- Immediate ---------------------------------------------------------------------------------
+  void MuteSystem(bool mute);
+  void PauseSystem(bool pause);
+
+  // --- Queries (wait for the audio thread, with a time limit) ----------------------------------
+  float GetSoundDataLength(const Symbol& name, const Symbol& location, bool stream);
+  float GetSoundEventLength(const Symbol& event);
+  Symbol GetEventGuidFromDisplayName(const Symbol& displayName);
+  float GetChannelRawTime(int32_t id);
+  bool ShutdownTemporarily();
+  bool RestartFromTemporaryShutdown();
+
+  // --- Channels ----------------------------------------------------------------------------------
+  void StopChannel(int32_t id);
+  void SetChannelPitch(int32_t id, float pitch);
+  void SetChannelRawTime(int32_t id, float seconds);
+  void SetChannel3dDistances(int32_t id, float minimum, float maximum);
+  void SetChannelEventParameter(int32_t id, const Symbol& name, float value);
+  bool HasChannel(int32_t id) const;
+
+  // --- Event banks -------------------------------------------------------------------------------
+  void RequestEventBankLoad(const Symbol& bank, const Symbol& owner);
+  void RequestEventBankUnload(const Symbol& bank, const Symbol& owner);
+  void ReleaseEventBanksOfOwner(const Symbol& owner);
+
+  // --- Dialog banks ------------------------------------------------------------------------------
+  void LoadDialogSoundBank(const Symbol& owner, const Symbol& bank);
+  void UnloadDialogSoundBank(const Symbol& owner, const Symbol& bank);
+  // Lengths of dialog waves in the loaded dialog banks; 0 without a system
+  // or when no bank lists the wave.
   static float GetDialogLineLength(uint32_t lineId);
+  static float GetDialogWaveLength(const Symbol& wave);
 
-  // A sound a chore track asked to play on the track's controller, as the
-  // stand-in keeps it: the sound's name and the controller's identity (never
-  // dereferenced), priority and flags at the moment of the request.
-  struct ChoreSoundRequest {
-    Symbol mSound;
-    const PlaybackController* mpController = nullptr;
-    int32_t mControllerPriority = 0;
-    uint32_t mControllerFlags = 0;
-  };
-  // Provisional: nothing is scheduled on the controller; the request is
-  // recorded (GetChoreSoundRequests).
-  void ScheduleChoreSound(const Symbol& sound, const PlaybackController& controller);
-  const std::vector<ChoreSoundRequest>& GetChoreSoundRequests() const { return mChoreSoundRequests; }
+  // --- Buses -------------------------------------------------------------------------------------
+  // Back to neutral effects ("audio_buses" agent): the voice bus's volume,
+  // and every bus's reverb wet level and filter cutoffs, become 1.0, in the
+  // buses and in the agent's runtime properties (filter keys only where they
+  // exist). Nothing without that agent or its runtime properties.
+  void ResetBusEffects();
 
-  void AddSceneEventBank(const Symbol& bank, const Symbol& scene);  // the bank is needed by that scene
-  void ReleaseSceneSounds(const Symbol& scene);                   // forgets the scene's banks
-  std::vector<Symbol> GetSceneEventBanks(const Symbol& scene) const;  // in the order they were added
+  // --- Status ------------------------------------------------------------------------------------
+  bool CanStartPlayback() const;
+  bool IsEventSystemActive() const;
+  bool IsDisabled() const;
+
+  // --- Playing -----------------------------------------------------------------------------------
+  PlayResult Play(const AudioResource& resource, const PlayParams& params);
+  // Hands a caller-built request to the scheduler and hangs the new channel
+  // on the request's controller; -1 when disabled.
+  int32_t ScheduleRequest(const PlayRequest& request);
 
  private:
-  std::vector<std::pair<Symbol, Symbol>> mSceneBanks;            // {scene, bank}
-  std::vector<PlayRequest> mPlayRequests;                        // oldest first
-  std::vector<ChoreSoundRequest> mChoreSoundRequests;            // oldest first
-  std::vector<Symbol> mUnloadableEvents;
-  std::vector<std::pair<Symbol, int32_t>> mPreloads;             // {sound, requests not released}
-  bool mbReportRequests = false;
+  SoundSystem();
+  ~SoundSystem();
+  Implementation* mpImpl;
 };
+
+// The channel id hung on a controller, or -1 when none.
+int32_t GetChannelIdOfController(const PlaybackController* controller);
+// Hangs a new ChannelHolder with the id on the controller ("anon%p").
+void AttachChannelToController(PlaybackController* owner, int32_t id);
+
+// The id of one channel, kept in a controller's object data: stops the
+// channel when the controller lets it go.
+class SoundChannelHolder {
+ public:
+  SoundChannelHolder() = default;
+  explicit SoundChannelHolder(int32_t id) : mChannelId(id) {}
+  SoundChannelHolder(const SoundChannelHolder& other) = default;
+  ~SoundChannelHolder();                        // stops the channel when the system exists
+  int32_t mChannelId = -1;
+};
+
+template <> struct MetaTypeName<SoundChannelHolder> {
+  static constexpr MetaName kName{"SoundSystem::Implementation::ChannelHolder"};
+};
+template <> struct MetaBuilder<SoundChannelHolder> {
+  static void BuildTypeDescription(MetaClassDescription&) {}
+};
+
+// The hooks the chores' footsteps and the scenes call, filled while the
+// system exists (Create) and emptied by Destroy.
+void InstallSoundSystemHooks();
+void RemoveSoundSystemHooks();

@@ -3,6 +3,9 @@
 // material fallbacks, and the preloads the module takes and gives back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+
 #include <string>
 #include <vector>
 
@@ -14,7 +17,9 @@
 #include "resources/ResourceDirectory.h"
 #include "scene/Node.h"
 #include "scene/SceneTestSupport.h"
+#include "sound/SoundEventData.h"
 #include "sound/SoundSystem.h"
+#include "sound/SoundSystemTestSupport.h"
 #include "types/EngineTypeRegistration.h"
 
 namespace {
@@ -27,8 +32,8 @@ class FootStepsTest : public scenetest::SceneFixture {
   void SetUp() override {
     SceneFixture::SetUp();
     RegisterEngineTypes();
-    SoundSystem::Initialize();  // the modules reach the sound system through its hooks
-    SoundSystem::Get().ClearPlayRequests();
+    // The modules reach the sound system through its hooks.
+    mSound = std::make_unique<soundtest::DetachedSoundSystem>();
     mGuard = MakeAgent("Guard", &mRecord);
     FootSteps::FillModuleProperties(*mRecord.Get());
     for (const char* name : {"footL", "footR"}) {
@@ -47,7 +52,7 @@ class FootStepsTest : public scenetest::SceneFixture {
   }
   void TearDown() override {
     PC::KillAll();
-    SoundSystem::Get().ClearPlayRequests();
+    mSound.reset();
     mFeet.clear();
     SceneFixture::TearDown();
     PC::DeleteReleased();
@@ -60,7 +65,7 @@ class FootStepsTest : public scenetest::SceneFixture {
   // A sound that loads (in the cache) or one that is only named.
   Handle<SoundData> Sound(const char* name, bool loads = true) {
     if (!loads) return Handle<SoundData>(ResourceAddress(Symbol(name)));
-    return Handle<SoundData>(Cache().AddObject(ResourceAddress(Symbol(name)), new SoundData,
+    return Handle<SoundData>(Cache().AddObject(ResourceAddress(Symbol(name)), new SoundData(Symbol(name), nullptr),
                                                GetTypeDescription<SoundData>()));
   }
   DCArray<Handle<SoundData>> List(std::initializer_list<Handle<SoundData>> sounds) {
@@ -79,11 +84,16 @@ class FootStepsTest : public scenetest::SceneFixture {
     for (int f : feet) Lift(f, 0.0f);
     mModule->UpdateWith(0.1f);
   }
+  // The sounds played since the last ClearPlayed, as scheduled playbacks.
   std::vector<Symbol> Played() const {
-    std::vector<Symbol> out;
-    for (const SoundSystem::PlayRequest& r : SoundSystem::Get().GetPlayRequests()) out.push_back(r.mEvent);
-    return out;
+    std::vector<Symbol> all = mSound->ScheduledNames();
+    return std::vector<Symbol>(all.begin() + static_cast<std::ptrdiff_t>(std::min(mPlayedBase, all.size())), all.end());
   }
+  void ClearPlayed() { mPlayedBase = mSound->ScheduledNames().size(); }
+  const SoundSystem::Implementation::Source& LastPlayed() const { return *mSound->Scheduled().back(); }
+
+  std::unique_ptr<soundtest::DetachedSoundSystem> mSound;
+  size_t mPlayedBase = 0;
 
   Ptr<Agent> mGuard;
   Handle<PropertySet> mRecord;
@@ -101,11 +111,11 @@ TEST_F(FootStepsTest, SoundsPlayInTurnOncePerLanding) {
   for (int i = 0; i < 4; ++i) StepWith({0, 1});
   const std::vector<Symbol> expected = {Symbol("a.wav"), Symbol("b.wav"), Symbol("c.wav"), Symbol("a.wav")};
   EXPECT_EQ(Played(), expected);
-  const SoundSystem::PlayRequest& r = SoundSystem::Get().GetPlayRequests().back();
-  EXPECT_EQ(r.mKind, SoundSystem::kKindData);
-  EXPECT_EQ(r.mParameters.mBus, Symbol("feet"));
-  EXPECT_EQ(r.mParameters.mVolume, 0.9f);
-  EXPECT_FALSE(r.mParameters.mbPositional);
+  const SoundSystem::Implementation::Source& r = LastPlayed();
+  EXPECT_EQ(r.mKind, SoundSystem::eAudioResource_SoundData);
+  EXPECT_EQ(r.mBus, Symbol("feet"));
+  EXPECT_EQ(r.mpController->mContribution, 0.9f);
+  EXPECT_FALSE(r.mbPlayIn3d);
 
   // Heights apply to the live monitors at once.
   SetKey<float>("Footsteps - Min Height", -1.0f);
@@ -152,7 +162,7 @@ TEST_F(FootStepsTest, MaterialsFallBackAndPreloadsAreGivenBack) {
   const Handle<SoundData> b = Sound("b.wav");
   SetKey<DCArray<Handle<SoundData>>>("Footsteps - Sound files", List({Sound("a.wav"), b}));
   SetKey<Map<Material, DCArray<Handle<SoundData>>>>("Footsteps - Material Sound files", materials);
-  EXPECT_EQ(SoundSystem::Get().GetPreloadCount(Symbol("a.wav")), 0) << "preloading is off";
+  EXPECT_EQ(mSound->PreloadBalance(Symbol("a.wav")), 0) << "preloading is off";
 
   const struct {
     int32_t material;
@@ -160,7 +170,7 @@ TEST_F(FootStepsTest, MaterialsFallBackAndPreloadsAreGivenBack) {
   } cases[] = {{Material::eWood, "wood.wav"}, {Material::eMud, "a.wav"}, {Material::eSnow, "b.wav"},
                {Material::eSand, "a.wav"}};
   for (const auto& c : cases) {
-    SoundSystem::Get().ClearPlayRequests();
+    ClearPlayed();
     mModule->PlayFootstep(Symbol("missing bank"), Material(c.material));
     ASSERT_EQ(Played().size(), 1u) << c.material;
     EXPECT_EQ(Played()[0], Symbol(c.heard)) << c.material;
@@ -169,18 +179,18 @@ TEST_F(FootStepsTest, MaterialsFallBackAndPreloadsAreGivenBack) {
   // The first footstep switched preloading on for every loadable sound.
   EXPECT_TRUE(mModule->mbPreload);
   for (const char* name : {"a.wav", "b.wav", "wood.wav"}) {
-    EXPECT_EQ(SoundSystem::Get().GetPreloadCount(Symbol(name)), 1) << name;
+    EXPECT_EQ(mSound->PreloadBalance(Symbol(name)), 1) << name;
   }
-  EXPECT_EQ(SoundSystem::Get().GetPreloadCount(Symbol("nosnow.wav")), 0);
+  EXPECT_EQ(mSound->PreloadBalance(Symbol("nosnow.wav")), 0);
 
   // A sound dropped from the lists is released at once, the rest at the end.
   SetKey<DCArray<Handle<SoundData>>>("Footsteps - Sound files", List({b}));
-  EXPECT_EQ(SoundSystem::Get().GetPreloadCount(Symbol("a.wav")), 0);
-  EXPECT_EQ(SoundSystem::Get().GetPreloadCount(Symbol("b.wav")), 1);
+  EXPECT_EQ(mSound->PreloadBalance(Symbol("a.wav")), 0);
+  EXPECT_EQ(mSound->PreloadBalance(Symbol("b.wav")), 1);
   Agent::Destroy(mGuard);
   mModule = nullptr;
   for (const char* name : {"b.wav", "wood.wav"}) {
-    EXPECT_EQ(SoundSystem::Get().GetPreloadCount(Symbol(name)), 0) << name;
+    EXPECT_EQ(mSound->PreloadBalance(Symbol(name)), 0) << name;
   }
 }
 

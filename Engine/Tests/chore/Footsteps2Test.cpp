@@ -3,6 +3,9 @@
 // footstep request.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+
 #include <string>
 #include <vector>
 
@@ -11,7 +14,9 @@
 #include "handles/PropertySet.h"
 #include "scene/Node.h"
 #include "scene/SceneTestSupport.h"
+#include "sound/SoundEventData.h"
 #include "sound/SoundSystem.h"
+#include "sound/SoundSystemTestSupport.h"
 #include "types/EngineTypeRegistration.h"
 
 namespace footsteps2test {
@@ -31,8 +36,8 @@ class Footsteps2Test : public scenetest::SceneFixture {
   void SetUp() override {
     SceneFixture::SetUp();
     RegisterEngineTypes();
-    SoundSystem::Initialize();  // the modules reach the sound system through its hooks
-    SoundSystem::Get().ClearPlayRequests();
+    // The modules reach the sound system through its hooks.
+    mSound = std::make_unique<soundtest::DetachedSoundSystem>();
     mGuard = MakeAgent("Guard", &mRecord);
     Footsteps2::FillModuleProperties(*mRecord.Get());
     for (const char* name : {"footL", "footR"}) {
@@ -49,8 +54,8 @@ class Footsteps2Test : public scenetest::SceneFixture {
     SetKey<DCArray<Symbol>>("Footsteps2 - Foot Nodes", names);
   }
   void TearDown() override {
-    for (const char* name : {"quiet", "bg"}) SoundSystem::Get().SetEventUnloadable(Symbol(name), false);
-    SoundSystem::Get().ClearPlayRequests();
+    for (const char* name : {"quiet", "bg"}) SetSoundEventUnloadable(Symbol(name), false);
+    mSound.reset();
     mFeet.clear();
     SceneFixture::TearDown();
   }
@@ -63,11 +68,16 @@ class Footsteps2Test : public scenetest::SceneFixture {
     mFeet[foot]->SetLocalPosition(Vector3(0.0f, height, 0.0f));
     mFeet[foot]->Invalidate();
   }
+  // The sounds played since the last ClearPlayed, as scheduled playbacks.
   std::vector<Symbol> Played() const {
-    std::vector<Symbol> out;
-    for (const SoundSystem::PlayRequest& r : SoundSystem::Get().GetPlayRequests()) out.push_back(r.mEvent);
-    return out;
+    std::vector<Symbol> all = mSound->ScheduledNames();
+    return std::vector<Symbol>(all.begin() + static_cast<std::ptrdiff_t>(std::min(mPlayedBase, all.size())), all.end());
   }
+  void ClearPlayed() { mPlayedBase = mSound->ScheduledNames().size(); }
+  const SoundSystem::Implementation::Source& LastPlayed() const { return *mSound->Scheduled().back(); }
+
+  std::unique_ptr<soundtest::DetachedSoundSystem> mSound;
+  size_t mPlayedBase = 0;
 
   Ptr<Agent> mGuard;
   Handle<PropertySet> mRecord;
@@ -93,13 +103,13 @@ TEST_F(Footsteps2Test, OneStepOneSoundWithHysteresis) {
     mModule->UpdateWith(0.1f);
     EXPECT_EQ(Played().size(), f.sounds) << f.height;
   }
-  const SoundSystem::PlayRequest& r = SoundSystem::Get().GetPlayRequests().back();
-  EXPECT_EQ(r.mEvent, Symbol("step"));
-  EXPECT_EQ(r.mKind, SoundSystem::kKindEvent);
-  EXPECT_TRUE(r.mParameters.mbPositional);
-  EXPECT_EQ(r.mParameters.mVolume, 0.5f);
-  EXPECT_FLOAT_EQ(r.mParameters.mPosition.y, 0.049f);
-  EXPECT_EQ(r.mParameters.mpScene, &mScene);
+  const SoundSystem::Implementation::Source& r = LastPlayed();
+  EXPECT_EQ(r.mResource.GetObjectName(), Symbol("step"));
+  EXPECT_EQ(r.mKind, SoundSystem::eAudioResource_SoundEventData);
+  EXPECT_TRUE(r.mbPlayIn3d);
+  EXPECT_EQ(r.mpController->mContribution, 0.5f);
+  EXPECT_FLOAT_EQ(r.mPosition[1], 0.049f);
+  EXPECT_EQ(r.mpController->GetScene(), &mScene);
 
   // Both feet landing in one frame give two sounds; a paused scene gives none
   // and keeps the feet lifted.
@@ -134,7 +144,7 @@ TEST_F(Footsteps2Test, RequestsFallBackToTheDefaultBankAndMaterial) {
   SetKey<Footsteps2::FootstepBank>("Footsteps2 - Default Footstep Bank", fallback);
   SetKey<Map<Symbol, Footsteps2::FootstepBank>>("Footsteps2 - Footstep Banks", banks);
   SetKey<Symbol>("Footsteps2 - Selected Footstep Bank", Symbol("boots"));
-  SoundSystem::Get().SetEventUnloadable(Symbol("quiet"), true);
+  SetSoundEventUnloadable(Symbol("quiet"), true);
 
   const struct {
     const char* bank;
@@ -150,7 +160,7 @@ TEST_F(Footsteps2Test, RequestsFallBackToTheDefaultBankAndMaterial) {
       {"", Material::eMud, "b"},           // unloadable: the selected bank's default event
   };
   for (const auto& c : cases) {
-    SoundSystem::Get().ClearPlayRequests();
+    ClearPlayed();
     mModule->PlayFootstep(Vector3(), Symbol(c.bank), Material(c.material));
     const std::vector<Symbol> played = Played();
     if (!c.heard) {
@@ -162,10 +172,10 @@ TEST_F(Footsteps2Test, RequestsFallBackToTheDefaultBankAndMaterial) {
   }
 
   // A default event that is empty or cannot load plays nothing.
-  SoundSystem::Get().ClearPlayRequests();
-  SoundSystem::Get().SetEventUnloadable(Symbol("b"), true);
+  ClearPlayed();
+  SetSoundEventUnloadable(Symbol("b"), true);
   mModule->PlayFootstep(Vector3(), Symbol("boots"), Material(Material::eDefault));
-  SoundSystem::Get().SetEventUnloadable(Symbol("b"), false);
+  SetSoundEventUnloadable(Symbol("b"), false);
   mModule->mDefaultBank.mEventName = SoundEventName<0>();
   mModule->PlayFootstep(Vector3(), Symbol(), Material(Material::eDefault));
   EXPECT_TRUE(Played().empty());

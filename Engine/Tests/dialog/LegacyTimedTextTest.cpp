@@ -14,6 +14,7 @@
 #include "dialog/legacy/DialogLine.h"
 #include "sound/SoundData.h"
 #include "sound/SoundSystem.h"
+#include "sound/SoundSystemTestSupport.h"
 #include "text/LanguageDatabaseTestSupport.h"
 #include "text/subtitles/Subtitle.h"
 
@@ -30,13 +31,13 @@ class LegacyTimedTextTest : public LegacyRunFixture {
     Ptr<ResourceLogicalLocation> master;
     ResourceLogicalLocation::GetMaster(master);
     master->AddChild(Symbol("legrun_langdb"), 0, Ptr<ResourceLogicalLocation>(mpFolder));
-    SoundSystem::Get().ClearPlayRequests();
+    mSound = std::make_unique<soundtest::DetachedSoundSystem>();
   }
   void TearDown() override {
     mTexts.clear();
     PlaybackController::DeleteReleased();
     LanguageDatabase::ReleaseGameLangDB();
-    SoundSystem::Get().ClearPlayRequests();
+    mSound.reset();
     LegacyRunFixture::TearDown();
   }
 
@@ -80,6 +81,7 @@ class LegacyTimedTextTest : public LegacyRunFixture {
   langdbtest::MemoryFolder* mpFolder = nullptr;     // owned by the master location
   int32_t mDatabases = 0;
   std::vector<std::unique_ptr<TimedText>> mTexts;
+  std::unique_ptr<soundtest::DetachedSoundSystem> mSound;
 };
 
 TEST_F(LegacyTimedTextTest, ALineLastsItsTextBytesWithoutBracketedSpansAtLeastTheMinimum) {
@@ -125,12 +127,13 @@ TEST_F(LegacyTimedTextTest, AVoicedLineLastsAsLongAsItsVoiceWhichFollowsTheLine)
   TimedText& text = Text(ExchangeOf({1}));
   text.Update();
   EXPECT_NEAR(text.mpController->mLength, 2.5f, 1e-5f);
-  const std::vector<SoundSystem::PlayRequest>& requests = SoundSystem::Get().GetPlayRequests();
+  const auto requests = mSound->Scheduled();
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].mEvent, Symbol("legrun_voice.wav"));
-  EXPECT_EQ(requests[0].mpController, text.mpController.get()) << "the voice follows the line's controller";
-  EXPECT_EQ(requests[0].mControllerFlags, 0x2000u);
-  EXPECT_FALSE(requests[0].mParameters.mbStart);
+  EXPECT_EQ(requests[0]->mResource.GetObjectName(), Symbol("legrun_voice.wav"));
+  EXPECT_EQ(requests[0]->mKind, SoundSystem::eAudioResource_SoundData);
+  EXPECT_EQ(requests[0]->mpController.get(), text.mpController.get()) << "the voice follows the line's controller";
+  EXPECT_TRUE(text.mpController->HasFlag(0x2000u));
+  EXPECT_EQ(GetChannelIdOfController(text.mpController.get()), mSound->Impl().mScheduled.begin()->first);
 }
 
 // The sequence marks go to the first and last lines with text; a line of

@@ -22,6 +22,7 @@
 #include "resources/AsyncLoadManager.h"
 #include "sound/SoundData.h"
 #include "sound/SoundPreload.h"
+#include "sound/SoundSystemTestSupport.h"
 #include "support/AssertCapture.h"
 #include "support/ConsoleLineRecorder.h"
 #include "support/RunOnEngineThread.h"
@@ -215,7 +216,7 @@ class AsyncLoadTest : public HandleFixture {
     if (mbSuspended) LoadPool()->Resume();
     AsyncLoadManager::Shutdown();
     ThreadPool::DestroyDefaultPools();
-    SetSoundPreloadSink(nullptr, nullptr);
+    SoundSystem::Destroy();
     mHandles.clear();
     mLocation = nullptr;
     HandleFixture::TearDown();
@@ -567,10 +568,7 @@ TEST_F(AsyncLoadTest, APreloadBatchQueuesEachNewRecordOnce) {
   ASSERT_TRUE(Write("queued.asyncthing", 3));
   ASSERT_TRUE(Write("loaded.asyncthing", 4));
   mLocation->CreateResource(String("voice.wav"), eResourceAccess_Write);
-  std::vector<SoundPreloadMessage> messages;
-  SetSoundPreloadSink(
-      [](const SoundPreloadMessage& m, void* to) { static_cast<std::vector<SoundPreloadMessage>*>(to)->push_back(m); },
-      &messages);
+  soundtest::DetachedSoundSystem sound;  // takes the batches' sounds while it exists
   HandleObjectInfo* loaded = Info("loaded.asyncthing");
   ASSERT_NE(mHandles.back().GetHandleObjectPointer(), nullptr);
   HandleObjectInfo* queued = Info("queued.asyncthing");
@@ -594,11 +592,13 @@ TEST_F(AsyncLoadTest, APreloadBatchQueuesEachNewRecordOnce) {
   EXPECT_EQ(Manager().GetWaitingCount(), 1) << "nothing queued before the batch is submitted";
   EXPECT_EQ(loaded->mLastUsedFrame, FrameCounters::GetEngineFrameNumber());
   EXPECT_EQ(loaded->mPreloadBatch, batchNumber + 2);
+  const std::vector<soundtest::Message> messages = sound.Pending();
   ASSERT_EQ(messages.size(), 1u) << "only a sound that a location holds is preloaded";
-  EXPECT_STREQ(messages[0].mpName, "QueueSoundDataForPreload");
-  EXPECT_EQ(messages[0].mResourceName, Symbol("voice.wav"));
-  EXPECT_EQ(messages[0].mLocationName, Symbol("<AsyncData>/"));
-  EXPECT_EQ(messages[0].mDelay, 1.5f);
+  EXPECT_EQ(messages[0].mKind, SoundMessageKind::kQueueSoundDataForPreload);
+  const auto preload = messages[0].As<SoundMsgQueueSoundDataForPreload>();
+  EXPECT_EQ(preload.mName, Symbol("voice.wav"));
+  EXPECT_EQ(preload.mLocation, Symbol("<AsyncData>/"));
+  EXPECT_EQ(preload.mDelay, 1.5f);
 
   AsyncLoadManager::SubmitPreloadBatch(batch);
   EXPECT_EQ(batch.GetSize(), 0);

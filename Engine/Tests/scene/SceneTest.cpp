@@ -7,6 +7,8 @@
 // folder from scenes built in code, then opened through handles.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -37,6 +39,7 @@
 #include "scene/SceneSoundHooks.h"
 #include "scene/SceneTestSupport.h"
 #include "sound/SoundSystem.h"
+#include "sound/SoundSystemTestSupport.h"
 #include "support/ConsoleCapture.h"
 #include "scene/LuaScenes.h"
 #include "script/ScriptFunctionGroup.h"
@@ -765,7 +768,16 @@ TEST_F(SceneKeysTest, EventBanksAreRegisteredUnderTheSceneUntilItCloses) {
     for (const char* name : names) list.Add(FileName<SoundEventBankDummy>(Symbol(name)));
     return list;
   };
-  auto registered = [] { return SoundSystem::Get().GetSceneEventBanks(Symbol("room")); };
+  // The banks the sound system holds for the scene after its next frame.
+  auto registered = [] {
+    std::set<Symbol> out;
+    if (!SoundSystem::Get()) return out;
+    SoundSystem::Update();
+    const auto& held = SoundSystem::Get()->GetImplementation().mBankSetsByOwner;
+    auto it = held.find(Symbol("room"));
+    if (it != held.end()) out = it->second;
+    return out;
+  };
   // Before the sound system starts, the scene has nowhere to register banks.
   const SceneSoundHooks started = GetSceneSoundHooks();
   GetSceneSoundHooks() = SceneSoundHooks();
@@ -773,11 +785,11 @@ TEST_F(SceneKeysTest, EventBanksAreRegisteredUnderTheSceneUntilItCloses) {
   EXPECT_TRUE(registered().empty());
   GetSceneSoundHooks() = started;
 
-  SoundSystem::Initialize();
+  soundtest::DetachedSoundSystem sound;
   Set<DCArray<FileName<SoundEventBankDummy>>>("Scene Audio Event Banks", banks({"birds.bank", "rain.bank"}));
-  EXPECT_EQ(registered(), (std::vector<Symbol>{Symbol("birds.bank"), Symbol("rain.bank")}));
+  EXPECT_EQ(registered(), (std::set<Symbol>{Symbol("birds.bank"), Symbol("rain.bank")}));
   Set<DCArray<FileName<SoundEventBankDummy>>>("Scene Audio Event Banks", banks({"wind.bank"}));
-  EXPECT_EQ(registered(), std::vector<Symbol>{Symbol("wind.bank")}) << "the earlier banks are released first";
+  EXPECT_EQ(registered(), std::set<Symbol>{Symbol("wind.bank")}) << "the earlier banks are released first";
   mScene.Close();
   EXPECT_TRUE(registered().empty());
 }

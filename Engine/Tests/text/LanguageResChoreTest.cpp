@@ -19,6 +19,7 @@
 #include "dialog/legacy/DialogInstance.h"
 #include "scene/SceneTestSupport.h"
 #include "sound/SoundSystem.h"
+#include "sound/SoundSystemTestSupport.h"
 #include "text/language/LanguageDB.h"
 #include "text/language/LanguageRes.h"
 #include "text/subtitles/Subtitle.h"
@@ -37,7 +38,7 @@ class LangResChoreTest : public scenetest::SceneFixture {
     for (const char* key : {"Glow", "Hum", "Shine"}) scenetest::SetKey<float>(mRecord, key, 0.0f);
     mbLipSync2 = LipSync2::IsEnabled();
     LipSync2::SetEnabled(false);
-    SoundSystem::Get().ClearPlayRequests();
+    sSound = std::make_unique<soundtest::DetachedSoundSystem>();
     // The line's own animation, a mumble and a phoneme base, each driving a property.
     AddAnimation("12.anm", "Glow", 4.0f);
     AddAnimation("mumble.anm", "Hum", 1.0f);
@@ -49,7 +50,7 @@ class LangResChoreTest : public scenetest::SceneFixture {
     PC::KillAll();
     Frame();
     LipSync2::SetEnabled(mbLipSync2);
-    SoundSystem::Get().ClearPlayRequests();
+    sSound.reset();
     SceneFixture::TearDown();
     PC::DeleteReleased();
   }
@@ -114,8 +115,8 @@ class LangResChoreTest : public scenetest::SceneFixture {
   // The voice requests made on that controller.
   static int32_t VoicesOn(const PC* controller) {
     int32_t n = 0;
-    for (const SoundSystem::ChoreSoundRequest& r : SoundSystem::Get().GetChoreSoundRequests()) {
-      if (r.mpController == controller && r.mSound == Symbol("12.wav")) ++n;
+    for (const auto* r : sSound->Scheduled()) {
+      if (r->mpController.get() == controller && r->mResource.GetObjectName() == Symbol("12.wav")) ++n;
     }
     return n;
   }
@@ -138,9 +139,9 @@ class LangResChoreTest : public scenetest::SceneFixture {
     for (const char* key : {"Glow", "Hum", "Shine"}) {
       mGuard->GetRuntimeProperties()->SetKeyValue<float>(Symbol(key), &zero, true);
     }
-    SoundSystem::Get().ClearPlayRequests();
   }
 
+  static inline std::unique_ptr<soundtest::DetachedSoundSystem> sSound;
   Ptr<Agent> mGuard;
   Handle<PropertySet> mRecord;
   bool mbLipSync2 = false;

@@ -11,6 +11,7 @@
 #include "handles/ObjectCacheManager.h"
 #include "meta/Meta.h"
 #include "sound/SoundSystem.h"
+#include "sound/SoundSystemTestSupport.h"
 #include "text/LanguageDatabaseTestSupport.h"
 
 namespace langrestest {
@@ -23,7 +24,7 @@ class LanguageResourceTest : public langdbtest::LanguageDatabaseFixture {
  protected:
   void TearDown() override {
     PlaybackController::KillAll();
-    SoundSystem::Get().ClearPlayRequests();
+    SoundSystem::Destroy();
     langdbtest::LanguageDatabaseFixture::TearDown();
   }
 };
@@ -151,22 +152,22 @@ TEST_F(LanguageResourceTest, PlayingStartsTheVoiceAtOnce) {
   RegisterEngineTypes();
   auto* sound = new SoundData();
   Cache().AddObject(ResourceAddress(Symbol("1234.wav")), sound, GetTypeDescription<SoundData>());
-  SoundSystem::Get().ClearPlayRequests();
+  soundtest::DetachedSoundSystem system;
   LanguageResource voiced = Line(1234, "Sam", "Hi");
   Ptr<PlaybackController> controller = voiced.Play(0.5f);
   ASSERT_TRUE(controller);
   EXPECT_TRUE(controller->HasFlag(PlaybackController::eVoice));
   EXPECT_TRUE(controller->HasFlag(PlaybackController::ePlaying));
-  ASSERT_EQ(SoundSystem::Get().GetPlayRequests().size(), 1u);
-  const SoundSystem::PlayRequest& request = SoundSystem::Get().GetPlayRequests()[0];
-  EXPECT_EQ(request.mEvent, Symbol("1234.wav"));
-  EXPECT_EQ(request.mKind, SoundSystem::kKindData);
-  EXPECT_FLOAT_EQ(request.mParameters.mVolume, 0.5f);
-  EXPECT_EQ(request.mControllerFlags, 0x2000u);
+  ASSERT_EQ(system.Scheduled().size(), 1u);
+  const SoundSystem::Implementation::Source& request = *system.Scheduled()[0];
+  EXPECT_EQ(request.mResource.GetObjectName(), Symbol("1234.wav"));
+  EXPECT_EQ(request.mKind, SoundSystem::eAudioResource_SoundData);
+  EXPECT_FLOAT_EQ(controller->mContribution, 0.5f);
+  EXPECT_EQ(request.mpController.get(), controller.get());
 
   LanguageResource silent = Line(99, "Sam", "Hm");
   EXPECT_FALSE(silent.Play(1.0f));
-  EXPECT_EQ(SoundSystem::Get().GetPlayRequests().size(), 1u);
+  EXPECT_EQ(system.Scheduled().size(), 1u);
 }
 
 // --- Loading by name ------------------------------------------------------------------------

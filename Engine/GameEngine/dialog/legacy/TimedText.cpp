@@ -204,11 +204,13 @@ void TimedText::StepLine() {
   Handle<SoundData> voice = line->GetVoiceDataHandle();
   if (voice.IsLoaded()) {
     duration = line->GetVoiceLength();
-    SoundSystem::PlayParameters params;
-    params.mpController = mpController;
-    params.mControllerFlags = kVoiceControllerFlags;
-    params.mbStart = false;
-    SoundSystem::Get().Play(voice.GetObjectName(), SoundSystem::kKindData, params);
+    if (SoundSystem* sound = SoundSystem::Get()) {
+      SoundSystem::PlayParams params;
+      params.mpController = mpController;
+      params.mControllerFlags = kVoiceControllerFlags;
+      params.mbStart = false;
+      sound->Play(SoundSystem::AudioResource(voice), params);
+    }
   }
 
   mpController->SetLength(duration);

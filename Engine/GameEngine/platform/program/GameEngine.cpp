@@ -79,7 +79,6 @@
 #include "scene/AgentModules.h"
 #include "scene/Scene.h"
 #include "simulation/ik/IKSkeleton.h"
-#include "sound/SoundLibrarySetup.h"
 #include "sound/SoundSystem.h"
 #include "text/language/LanguageDatabase.h"
 #include "text/language/LanguageScriptHooks.h"
@@ -286,11 +285,8 @@ bool GameEngine::Initialize(const char* commandLine) {
     SessionEventLog::OpenEngineLog();
   }
   EngineStep("SoundSystem::Initialize");  // 38
-  // Provisional: the facade keeps only the scenes' bank bookkeeping and
-  // records play requests; the audio thread plays its start-up sounds.
-  SoundSystem::Initialize();
   // A library that cannot start leaves the game running with sound off.
-  StartSoundLibrary(FrameCapture::IsActive() ? std::getenv("ENGINE_CAPTURE_AUDIO") : nullptr);
+  SoundSystem::Create(FrameCapture::IsActive() ? std::getenv("ENGINE_CAPTURE_AUDIO") : nullptr);
   EngineStep("RawMouseInput::Initialize");  // 39
   // One mouse device: the window's; several raw mice are not read on this platform.
   DirectInputController::Initialize();
@@ -455,7 +451,7 @@ void GameEngine::Shutdown() {
   SharedParameterBlockCache::Destroy();
   if (gRestartRequested) RenderDevice::ClearRunLists();
   EngineStep("SoundSystem::Shutdown");  // 21
-  StopSoundLibrary();
+  SoundSystem::Destroy();
   PlaybackController::DeleteReleased();
   EngineStep("NoteCollection::ClearRegistry");  // 22
   NoteCategory::ClearRegistry();
@@ -523,14 +519,20 @@ void GameEngine::SetPaused(bool paused) {
   EngineServiceHooks& hooks = GetEngineServiceHooks();
   if (paused) {
     if (hooks.mpHasLuaState()) hooks.mpCallSuspendCallback(true);
-    // Provisional: there is no sound system to pause and mute yet.
+    if (SoundSystem* sound = SoundSystem::Get()) {
+      sound->PauseSystem(true);
+      sound->MuteSystem(true);
+    }
     return;
   }
   // Every controller's time counts as set from outside, so sounds catch up.
   LinkedList<PlaybackController, 0>& controllers = PlaybackController::GetList();
   for (PlaybackController* c = controllers.GetHead(); c; c = LinkedList<PlaybackController, 0>::Next(c))
     c->SetFlag(PlaybackController::eTimeSet);
-  // Provisional: there is no sound system to resume yet.
+  if (SoundSystem* sound = SoundSystem::Get()) {
+    sound->MuteSystem(false);
+    sound->PauseSystem(false);
+  }
   PerformanceTimer::Initialize();
   // Provisional: the object cache has no load-responsiveness timers yet.
   RaiseRenderSkipCount(kResumeRenderSkip);

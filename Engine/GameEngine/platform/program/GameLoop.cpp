@@ -40,7 +40,7 @@
 #include "scene/Mover.h"
 #include "scene/Scene.h"
 #include "scene/Trigger.h"
-#include "sound/SoundLibrarySetup.h"
+#include "sound/SoundSystem.h"
 
 namespace {
 
@@ -165,9 +165,8 @@ bool GameEngine::Loop() {
   PlaybackController::UpdateAll(step, timer.GetRealFrameTime());
   if (step > 0.0f) {
     EngineStep("SoundSystem::Update");  // 6.1
-    // Provisional: the facade's sound frame runs here once it exists; the
-    // library's replies are taken and, when capturing, this frame is mixed.
-    UpdateSoundLibrary();
+    // The replies, the banks and the frame's changes; when capturing, this frame is mixed.
+    SoundSystem::Update();
     EngineStep("PropertySet::ProcessDeferredCallbacks");  // 6.2
     PropertySet::ProcessDeferredCallbacks();
     EngineStep("InputMapper::Update");  // 6.3

@@ -184,8 +184,12 @@ void LanguageResource::ApplyMaskedChanges(const LanguageResource& source, Langua
 Ptr<PlaybackController> LanguageResource::Play(float volume) {
   Handle<SoundData> voice = GetVoiceDataHandle();
   if (!voice.IsLoaded()) return Ptr<PlaybackController>();
-  Ptr<PlaybackController> controller =
-      SoundSystem::Get().Play(voice.GetObjectName(), SoundSystem::kKindData, volume, LineTrack::kControllerFlag);
+  SoundSystem* sound = SoundSystem::Get();
+  if (!sound) return Ptr<PlaybackController>();
+  SoundSystem::PlayParams params;
+  params.mVolume = volume;
+  params.mControllerFlags = LineTrack::kControllerFlag;
+  Ptr<PlaybackController> controller = sound->Play(SoundSystem::AudioResource(voice), params).mpController;
   if (controller) PlayLanguageResourceAnimation(Ptr<LanguageResource>(this), controller);
   return controller;
 }

@@ -1,0 +1,317 @@
+// The main-thread sound system's life and its frame: construction, the
+// start-up wait, the replies of the audio thread, the hold around
+// resource-set loading calls, the event-bank step, the buses and the user
+// volumes.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "handles/ObjectCacheManager.h"
+#include "platform/base/ProgramServices.h"
+#include "platform/base/Thread.h"
+#include "resources/ResourceConcreteLocation.h"
+#include "resources/ResourceLogicalLocation.h"
+#include "scene/SceneInstData.h"
+#include "sound/AudioThread.h"
+#include "sound/SoundData.h"
+#include "sound/SoundLibrarySetup.h"
+#include "sound/SoundMessageKinds.h"
+#include "sound/SoundMessagePayloads.h"
+#include "sound/SoundMessageRequest.h"
+#include "sound/SoundSystemImplementation.h"
+
+using SoundSystemInternal::AudioThread::Context;
+
+namespace {
+
+constexpr uint32_t kStartPollMs = 16;
+
+const SoundMessageHandlerTable::Entry kReplyHandlers[] = {
+    {SoundMessageKind::kInitComplete, &SoundSystem::Implementation::OnInitComplete},
+    {SoundMessageKind::kCreateBus, &SoundSystem::Implementation::OnCreateBus},
+    {SoundMessageKind::kChannelStopped, &SoundSystem::Implementation::OnChannelStopped},
+    {SoundMessageKind::kChannelPlayed, &SoundSystem::Implementation::OnChannelPlayed},
+    {SoundMessageKind::kAsyncSoundDataLengthResult, &SoundSystem::Implementation::OnAsyncSoundDataLengthResult},
+    {SoundMessageKind::kSynchronize, &SoundSystem::Implementation::OnSynchronize},
+};
+
+Symbol LocationOf(const Symbol& name) {
+  Ptr<ResourceConcreteLocation> found;
+  ResourceLogicalLocation::LocateConcreteLocation(name, found);
+  return found ? found->GetName() : Symbol();
+}
+
+bool Differs(float a, float b) { return !(std::fabs(a - b) <= 1e-6f); }
+
+}  // namespace
+
+// --- Life ------------------------------------------------------------------------------------------
+
+SoundSystem::Implementation::Implementation(bool detached) {
+  mToMainHandlers.Fill(this, kReplyHandlers, static_cast<int32_t>(sizeof kReplyHandlers / sizeof kReplyHandlers[0]));
+  if (detached) {
+    mpOwnToMain = std::make_unique<SoundMessageQueue>(kSoundToMainQueueBytes);
+    mpOwnContext = std::make_unique<Context>(mpOwnToMain.get());
+    mpToMainQueue = mpOwnToMain.get();
+    mpContext = mpOwnContext.get();
+  }
+}
+
+SoundSystem::Implementation::~Implementation() {
+  if (mbAttached) StopSoundLibrary();
+  mpContext = nullptr;
+  mpToMainQueue = nullptr;
+  mScheduled.clear();
+  mChannelRecords.clear();
+  mDialogBanks.Clear();
+  mpOwnContext.reset();
+  mpOwnToMain.reset();
+}
+
+void SoundSystem::Implementation::Start(const char* captureWavPath) {
+  mbSoundDisabled = true;
+  Handle<SoundBusSystem::BusHolder> master;
+  master.SetObject(Symbol("master.audiobus"));
+  if (master.IsLoaded() && master.Get()) mpMasterBusHolder = new (std::nothrow) SoundBusSystem::BusHolder(*master.Get());
+  if (!StartSoundLibraryThread(captureWavPath, mpMasterBusHolder.get(), &mDialogBanks)) {
+    mbInitComplete = true;
+    return;
+  }
+  mbAttached = true;
+  mpContext = GetAudioThreadContext();
+  mpToMainQueue = GetAudioToMainQueue();
+  mbSoundDisabled = false;
+  for (int32_t waited = 0; waited <= kStartWaitMs && !mbInitComplete; waited += static_cast<int32_t>(kStartPollMs)) {
+    DispatchReplies();
+    if (!mbInitComplete) Thread::Sleep(kStartPollMs);
+  }
+  if (mbInitComplete && !mbSoundDisabled) return;
+  // No answer in time, or a failed start: the engine goes on without sound.
+  std::fprintf(stderr, "The sound library could not be set up; the game runs without sound.\n");
+  StopSoundLibrary();
+  mbAttached = false;
+  mpContext = nullptr;
+  mpToMainQueue = nullptr;
+  mbInitComplete = true;
+  mbSoundDisabled = true;
+}
+
+// --- Queues ------------------------------------------------------------------------------------------
+
+SoundMessageQueue& SoundSystem::Implementation::FrameQueue() { return mpContext->GetFrameQueue(); }
+
+SoundMessageQueue& SoundSystem::Implementation::ImmediateQueue() { return mpContext->GetImmediateQueue(); }
+
+SyncEvent* SoundSystem::Implementation::WakeEvent() { return mpContext ? &mpContext->GetWakeEvent() : nullptr; }
+
+bool SoundSystem::Implementation::PostFrame(Symbol kind, const void* payload, uint32_t size) {
+  if (!mpContext) return false;
+  return FrameQueue().GetWriteBuffer().Post(kind, payload, size);
+}
+
+bool SoundSystem::Implementation::SendImmediate(Symbol kind, const void* payload, uint32_t size) {
+  if (!mpContext) return false;
+  if (!mbAttached) return ImmediateQueue().GetWriteBuffer().Post(kind, payload, size);
+  return SendSoundMessage(ImmediateQueue(), WakeEvent(), kind, payload, size) == SoundSendResult::kTaken;
+}
+
+// --- Replies ---------------------------------------------------------------------------------------------
+
+void SoundSystem::Implementation::DispatchReplies() {
+  if (mpToMainQueue) mpToMainQueue->Dispatch(mToMainHandlers);
+}
+
+void SoundSystem::Implementation::OnInitComplete(void* self, const uint8_t* payload) {
+  auto* impl = static_cast<Implementation*>(self);
+  const auto init = ReadSoundPayload<SoundMsgInitComplete>(payload);
+  impl->mbSoundDisabled = init.mbFailed;
+  impl->mbBusesFromDescription = init.mbBusesFromDescription;
+  impl->mbEventSystem = init.mbEventSystem;
+  impl->mbInitComplete = true;
+}
+
+void SoundSystem::Implementation::OnCreateBus(void* self, const uint8_t* payload) {
+  auto* impl = static_cast<Implementation*>(self);
+  const auto message = ReadSoundPayload<SoundMsgCreateBus>(payload);
+  Bus& bus = impl->mBuses[message.mKey];
+  bus.mName = message.mKey;
+  bus.mText.assign(message.mName, strnlen(message.mName, sizeof message.mName));
+  bus.mVolume = 1.0f;
+  bus.mReverbWetLevel = 1.0f;
+  bus.mbLowPassEnabled = message.mbHasLowPass;
+  bus.mbHighPassEnabled = message.mbHasHighPass;
+  if (message.mKind >= 0 && message.mKind < 5) {
+    bus.mUserControl = message.mKind;
+    impl->mUserControls[message.mKind] = &bus;
+  }
+}
+
+void SoundSystem::Implementation::OnChannelStopped(void* self, const uint8_t* payload) {
+  auto* impl = static_cast<Implementation*>(self);
+  impl->mChannelRecords.erase(ReadSoundPayload<SoundMsgChannelStopped>(payload).mChannelId);
+}
+
+// Music channels report that they played; the scene music that listens for it
+// is not among what this system drives, so the report needs nothing here.
+void SoundSystem::Implementation::OnChannelPlayed(void*, const uint8_t*) {}
+
+void SoundSystem::Implementation::OnAsyncSoundDataLengthResult(void* self, const uint8_t* payload) {
+  auto* impl = static_cast<Implementation*>(self);
+  const auto result = ReadSoundPayload<SoundMsgAsyncSoundDataLengthResult>(payload);
+  Handle<SoundData> sound;
+  sound.SetObject(result.mName);
+  if (SoundData* data = sound.Get()) {
+    data->SetLength(result.mLength);
+    impl->mbLengthsPending = true;
+  }
+}
+
+void SoundSystem::Implementation::OnSynchronize(void*, const uint8_t* payload) { CompleteSoundSynchronize(payload); }
+
+// --- The frame ---------------------------------------------------------------------------------------------
+
+bool SoundSystem::Implementation::IsFrameHeld() {
+  ObjectCacheManager* cache = ObjectCacheManager::Get();
+  if (mbLoadingCallActive || (cache && cache->HasLoadingCall())) {
+    mHoldCounter = 0;
+    return true;
+  }
+  if (mHoldCounter >= 0) {
+    if (++mHoldCounter >= 2) mHoldCounter = -1;
+    return true;
+  }
+  return false;
+}
+
+void SoundSystem::Implementation::Update() {
+  if (mbSoundDisabled) return;
+  DispatchReplies();
+  const bool held = IsFrameHeld();
+  UpdateEventBanks();
+  if (mpContext && FrameQueue().IsHandOffFree() && !held) {
+    ApplyPendingSoundLengths();
+    UpdateScheduledPlaybacks();
+    std::vector<int32_t> changed;
+    CollectChangedChannels(changed);
+    SoundMessageBuffer& buffer = FrameQueue().GetWriteBuffer();
+    UpdateBuses(buffer);
+    UpdateUserControlVolumes(buffer);
+    std::vector<int32_t> failed;
+    PostChannelChanges(buffer, changed, failed);
+    if (FrameQueue().Flush() && WakeEvent()) WakeEvent()->Set();
+    RemoveFailedChannels(failed);
+  }
+  if (mbAttached) CaptureSoundLibraryFrame();
+}
+
+// --- Event banks ----------------------------------------------------------------------------------------
+// A request that did not fit the immediate buffer stays queued for the next
+// frame and is not recorded as done.
+
+void SoundSystem::Implementation::UpdateEventBanks() {
+  if (mBankLoadRequests.empty() && mBankUnloadRequests.empty()) return;
+  // A bank one owner asked both to load and to unload since the last step does neither.
+  const BankSets loads = mBankLoadRequests;
+  const BankSets unloads = mBankUnloadRequests;
+  for (auto& [owner, banks] : loads) {
+    auto other = unloads.find(owner);
+    if (other == unloads.end()) continue;
+    for (const Symbol& bank : other->second) mBankLoadRequests[owner].erase(bank);
+    for (const Symbol& bank : banks) mBankUnloadRequests[owner].erase(bank);
+    if (mBankLoadRequests[owner].empty()) mBankLoadRequests.erase(owner);
+    if (mBankUnloadRequests[owner].empty()) mBankUnloadRequests.erase(owner);
+  }
+  if (!mpContext) return;
+  SoundMessageBuffer& buffer = ImmediateQueue().GetWriteBuffer();
+  BankSets unsentLoads, unsentUnloads;
+  for (const auto& [owner, banks] : mBankLoadRequests) {
+    auto held = mBankSetsByOwner.find(owner);
+    for (const Symbol& bank : banks) {
+      if (held != mBankSetsByOwner.end() && held->second.count(bank)) continue;
+      const Symbol location = LocationOf(bank);
+      if (location == Symbol()) continue;
+      const SoundMsgEventBank payload{bank, location, owner};
+      if (!buffer.Post(SoundMessageKind::kLoadEventBank, &payload, sizeof payload)) unsentLoads[owner].insert(bank);
+    }
+  }
+  for (const auto& [owner, banks] : mBankUnloadRequests) {
+    auto held = mBankSetsByOwner.find(owner);
+    if (held != mBankSetsByOwner.end() && held->second == banks) {
+      const SoundMsgEventBank payload{Symbol(), Symbol(), owner};
+      if (!buffer.Post(SoundMessageKind::kUnloadEventBank, &payload, sizeof payload)) unsentUnloads[owner] = banks;
+      continue;
+    }
+    for (const Symbol& bank : banks) {
+      const SoundMsgEventBank payload{bank, LocationOf(bank), owner};
+      if (!buffer.Post(SoundMessageKind::kUnloadEventBank, &payload, sizeof payload)) unsentUnloads[owner].insert(bank);
+    }
+  }
+  if (!buffer.IsEmpty() && ImmediateQueue().Flush() && WakeEvent()) WakeEvent()->Set();
+  for (const auto& [owner, banks] : mBankLoadRequests) {
+    std::set<Symbol>& held = mBankSetsByOwner[owner];
+    const std::set<Symbol>* unsent = unsentLoads.count(owner) ? &unsentLoads[owner] : nullptr;
+    for (const Symbol& bank : banks) {
+      if (!unsent || !unsent->count(bank)) held.insert(bank);
+    }
+  }
+  for (const auto& [owner, banks] : mBankUnloadRequests) {
+    std::set<Symbol>& held = mBankSetsByOwner[owner];
+    const std::set<Symbol>* unsent = unsentUnloads.count(owner) ? &unsentUnloads[owner] : nullptr;
+    for (const Symbol& bank : banks) {
+      if (!unsent || !unsent->count(bank)) held.erase(bank);
+    }
+  }
+  mBankLoadRequests = std::move(unsentLoads);
+  mBankUnloadRequests = std::move(unsentUnloads);
+  mbBanksSettled = mBankLoadRequests.empty();
+}
+
+// --- Buses and user volumes ------------------------------------------------------------------------------
+
+void SoundSystem::Implementation::UpdateBuses(SoundMessageBuffer& buffer) {
+  for (auto& [name, bus] : mBuses) {
+    const float values[4] = {bus.mVolume, bus.mReverbWetLevel, bus.mLowPassCutoff, bus.mHighPassCutoff};
+    for (int32_t i = 0; i < 4; ++i) {
+      const uint32_t bit = 1u << i;
+      if (!(bus.mDirty & bit)) continue;
+      const SoundMsgChangeBusParameter payload{name, i + 1, values[i]};
+      if (!buffer.Post(SoundMessageKind::kChangeBusParameter, &payload, sizeof payload)) return;
+      bus.mDirty &= ~bit;
+    }
+  }
+}
+
+float SoundSystem::Implementation::ComputeUserControlVolume(int32_t index) const {
+  const ProgramServices::PreferenceValues& p = ProgramServices::GetPreferenceValues();
+  const SceneAudioLevels& scene = GetSceneAudioLevels();
+  switch (index) {
+    case 0: return p.mMixMaster * p.mVolumeMaster * scene.mMaster;
+    case 1: return p.mMixMusic * scene.mMusic * p.mVolumeMusic;
+    case 2: return p.mMixVoice * scene.mVoice * p.mVolumeVoice;
+    case 3: return p.mMixAmbient * scene.mAmbient * p.mVolumeAmbient;
+    case 4: return p.mMixSound * scene.mSfx * p.mVolumeSound;
+    default: return 1.0f;
+  }
+}
+
+void SoundSystem::Implementation::UpdateUserControlVolumes(SoundMessageBuffer& buffer) {
+  const ProgramServices::PreferenceValues& p = ProgramServices::GetPreferenceValues();
+  for (int32_t i = 0; i < 5; ++i) {
+    Bus* bus = mUserControls[i];
+    if (!bus) continue;
+    float wanted = ComputeUserControlVolume(bus->mUserControl);
+    if (mbBusesFromDescription || mbEventSystem) wanted = i == 0 ? p.mVolumeMaster : i == 1 ? p.mVolumeMusic : 1.0f;
+    if (!Differs(wanted, bus->mLastUserVolume)) continue;
+    const SoundMsgAdjustUserControlVolume payload{i, wanted};
+    if (!buffer.Post(SoundMessageKind::kAdjustUserControlVolume, &payload, sizeof payload)) return;
+    bus->mLastUserVolume = wanted;
+  }
+  Bus* voice = mUserControls[2];
+  const int8_t mute = p.mbMuteVoices ? 1 : 0;
+  if (voice && voice->mLastMuteOverride != mute) {
+    const SoundMsgOverrideMuteUserControlBus payload{2, p.mbMuteVoices};
+    if (buffer.Post(SoundMessageKind::kOverrideMuteUserControlBus, &payload, sizeof payload))
+      voice->mLastMuteOverride = mute;
+  }
+}
