@@ -111,4 +111,17 @@ TEST_F(LuaEventLogTest, SessionLogNamesAndUploadSwitches) {
   EXPECT_EQ(Eval("UploadEventLogResource('quest', 'nothing')"), "false");
 }
 
+// The session log's storage lives in "<User>/", which the game's own search
+// path does not cover: scripts name it by its log name, its file name or
+// its full address.
+TEST_F(LuaEventLogTest, StorageNamesFindLogsKeptInTheUserFolder) {
+  SessionEventLog::OpenEngineLog();
+  for (const char* name : {"session_1699999999", "session_1699999999.estore", "<User>/session_1699999999.estore"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Eval(std::string("#QueryEventLog('") + name + "', {'Time On Boot'})"), "1");
+  }
+  EXPECT_EQ(Eval("UploadEventLogResource('session', 'session_1699999999')"), "true");
+  EXPECT_EQ(Eval("#QueryEventLog('<User>/missing.estore', {'Time On Boot'})"), "<0 results>");
+}
+
 }  // namespace luaeventlogtest
