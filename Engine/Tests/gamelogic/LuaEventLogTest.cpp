@@ -124,4 +124,21 @@ TEST_F(LuaEventLogTest, StorageNamesFindLogsKeptInTheUserFolder) {
   EXPECT_EQ(Eval("#QueryEventLog('<User>/missing.estore', {'Time On Boot'})"), "<0 results>");
 }
 
+// A handle's load is one event with the datum "Loading Handle", the name.
+TEST_F(LuaEventLogTest, AHandleLoadIsRecordedAsAnEvent) {
+  struct KeyLog : EventLog {
+    int32_t OnEventEnd(EventLoggerEvent& e) override {
+      for (EventKey* k = e.mpFirstKey; k; k = k->mpNext)
+        for (EventValue* v = k->mpFirstValue; v; v = v->mpNext)
+          if (k->mKey == Symbol("Loading Handle")) mLoaded.push_back(v->mSymbol);
+      return 1;
+    }
+    int32_t OnEventDatum(EventLoggerEvent&, EventValue&) override { return 1; }
+    std::vector<uint64_t> mLoaded;
+  } log;
+  Handle<PropertySet> missing(ResourceAddress(Symbol("missing.prop")));
+  EXPECT_EQ(missing.Get(), nullptr);
+  EXPECT_EQ(log.mLoaded, std::vector<uint64_t>{Symbol("missing.prop").GetCRC()});
+}
+
 }  // namespace luaeventlogtest
