@@ -11,14 +11,21 @@ demo.reset()
 -- courtyard opens again, the guard made again takes the pose the save kept
 -- for it (back at the gate), and the restored pose, the one-shot gate rule's
 -- switch and the game-logic key are printed before the run ends.
+-- Opens the courtyard (written by scenebuild when the demo is packed) and
+-- waits for the scene step to activate it; true once it is active.
+local function openCourtyard()
+  SceneOpen("courtyard", nil)
+  local frames = 0
+  while not SceneIsActiveByName("courtyard.scene") and frames < demo.sceneWaitFrames do
+    Yield()
+    frames = frames + 1
+  end
+  return SceneIsActiveByName("courtyard.scene")
+end
+
 if loaded then
   ThreadStart(function()
-    SceneOpen("courtyard", nil)
-    local frames = 0
-    while not SceneIsActiveByName("courtyard.scene") and frames < demo.sceneWaitFrames do
-      Yield()
-      frames = frames + 1
-    end
+    openCourtyard()
     local guard = AgentCreate("guard", "guard.prop", Vector(), Vector(), nil, false, false)
     -- The pose is given when the guard's set-up runs, at the next frame.
     Yield()
@@ -184,14 +191,7 @@ end
 -- it, moves it one step forward and seats the cat on it, which the courtyard
 -- keeps hidden until then.
 local scene = ThreadStart(function()
-  if not SceneOpen then return end
-  SceneOpen("courtyard", nil)
-  local frames = 0
-  while not SceneIsActiveByName("courtyard.scene") and frames < demo.sceneWaitFrames do
-    Yield()
-    frames = frames + 1
-  end
-  if not SceneIsActiveByName("courtyard.scene") then return end
+  if not SceneOpen or not openCourtyard() then return end
   demo.sceneOpened = true
   -- Kept by saves (not transient): a load gives it back its pose.
   local guard = AgentCreate("guard", "guard.prop", Vector(), Vector(), nil, false, false)
