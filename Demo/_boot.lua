@@ -6,6 +6,45 @@
 local demo = require("demo_state.lua")
 demo.reset()
 
+-- A game loaded from the save the demo makes near its end (see "Save and
+-- load" below) runs this script again with the global "loaded" true: the
+-- courtyard opens again, the guard made again takes the pose the save kept
+-- for it (back at the gate), and the restored pose, the one-shot gate rule's
+-- switch and the game-logic key are printed before the run ends.
+-- Opens the courtyard (written by scenebuild when the demo is packed) and
+-- waits for the scene step to activate it; true once it is active.
+local function openCourtyard()
+  SceneOpen("courtyard", nil)
+  local frames = 0
+  while not SceneIsActiveByName("courtyard.scene") and frames < demo.sceneWaitFrames do
+    Yield()
+    frames = frames + 1
+  end
+  return SceneIsActiveByName("courtyard.scene")
+end
+
+if loaded then
+  ThreadStart(function()
+    openCourtyard()
+    local guard = AgentCreate("guard", "guard.prop", Vector(), Vector(), nil, false, false)
+    -- The pose is given when the guard's set-up runs, at the next frame.
+    Yield()
+    Yield()
+    local pos = guard and AgentGetPos("guard") or Vector()
+    local rule = SaveLoadGetRuntimeProperties(demo.gateRule)
+    local logic = GameLogicGet()
+    io.write(string.format("Demo load: the guard is back at (%.2f, %.2f, %.2f); the gate rule is %s; %s %s\n",
+      pos.x, pos.y, pos.z, rule and PropertyGet(rule, "Inactive") and "off" or "on", demo.gateKey,
+      tostring(logic and PropertyGet(logic, demo.gateKey))))
+    -- The restored courtyard stays up a second, then the run ends.
+    Sleep(1)
+    io.write(string.format("Demo done after a load, %.2f s of game time (%d frames)\n", GetTotalTime(),
+      GetFrameNumber()))
+    if EngineQuit then EngineQuit() end
+  end)
+  return
+end
+
 -- The splash: the picture is locked to 16:9 and the splash drawn over the
 -- whole game viewport while the effects the demo draws with are made ahead of
 -- their first use. The lock resets the device at the end of this frame, which
@@ -152,16 +191,10 @@ end
 -- it, moves it one step forward and seats the cat on it, which the courtyard
 -- keeps hidden until then.
 local scene = ThreadStart(function()
-  if not SceneOpen then return end
-  SceneOpen("courtyard", nil)
-  local frames = 0
-  while not SceneIsActiveByName("courtyard.scene") and frames < demo.sceneWaitFrames do
-    Yield()
-    frames = frames + 1
-  end
-  if not SceneIsActiveByName("courtyard.scene") then return end
+  if not SceneOpen or not openCourtyard() then return end
   demo.sceneOpened = true
-  local guard = AgentCreate("guard", "guard.prop")
+  -- Kept by saves (not transient): a load gives it back its pose.
+  local guard = AgentCreate("guard", "guard.prop", Vector(), Vector(), nil, false, false)
   if not guard then return end
   AgentIncYRot(guard, 90)
   AgentSetPos(guard, AgentGetForwardVec(guard))
@@ -552,6 +585,53 @@ function demo.tossPebble()
   end
 end
 
+-- Save and load: once the guard has reached the gate and the pebble has
+-- stopped, the one-shot gate rule has fired (its switch "Inactive" is kept in
+-- its run-time set) and the game-logic set notes the guard's arrival. The
+-- game is saved as "demo.bundle" in the player's folder, with the save
+-- indicator up for at least a second and a half; the guard is then teleported
+-- away for a moment and the save is loaded, which starts this script again
+-- with "loaded" true (see the top).
+demo.saveThread = ThreadStart(function()
+  while ThreadIsRunning(demo.gateThread) or (demo.pebbleThread and ThreadIsRunning(demo.pebbleThread)) do Yield() end
+  if not SaveGame or not AgentExists("guard") then return end
+  local rule = SaveLoadGetRuntimeProperties(demo.gateRule)
+  if rule then PropertyCreate(rule, "Inactive", "bool", true) end
+  local logic = GameLogicGet()
+  if logic then PropertyCreate(logic, demo.gateKey, "bool", true) end
+  SetupSaveIndicatorDisplay("br", 0.08, 1.5, 10)
+  local pos = AgentGetPos("guard")
+  local saved = SaveGame("demo.bundle")
+  while IsSaving() do Yield() end
+  io.write(string.format("Demo save: %s with the guard at (%.2f, %.2f, %.2f)\n", tostring(saved), pos.x, pos.y,
+    pos.z))
+  if not saved then return end
+  -- The indicator stays up for its minimum time.
+  Sleep(1.5)
+  AgentSetPos("guard", Vector(-4, 0, -4))
+  io.write("Demo teleport: the guard is sent to (-4.00, 0.00, -4.00)\n")
+  Sleep(0.5)
+  LoadGame("demo.bundle")
+  -- The load tears this state down at the next frame.
+  while true do Yield() end
+end)
+
+-- With the player's setting "Demo Save Every Frame" on, the game is also
+-- saved as "every_frame.bundle" at every frame of the run (the setting tries
+-- the saves against a program killed at any moment).
+local everyFramePrefs = GetPreferences()
+if everyFramePrefs and PropertyExists(everyFramePrefs, "Demo Save Every Frame")
+    and PropertyGet(everyFramePrefs, "Demo Save Every Frame") then
+  ThreadStart(function()
+    local saves = 0
+    while true do
+      if SaveGame("every_frame.bundle") then saves = saves + 1 end
+      if saves == 1 then io.write("Demo saves every frame\n") end
+      Yield()
+    end
+  end)
+end
+
 -- The background: the render device clears the game viewport to the
 -- preference "Background Color"; it changes every second of game time. The
 -- screen's render texture clears to its own "Render Clear Color", which
@@ -604,7 +684,7 @@ ThreadStart(function()
       or ThreadIsRunning(demo.walkThread)
       or ThreadIsRunning(demo.reachThread) or ThreadIsRunning(demo.gateThread) or ThreadIsRunning(demo.lineThread)
       or (demo.pebbleThread and ThreadIsRunning(demo.pebbleThread))
-      or ThreadIsRunning(demo.dialogThread) do
+      or ThreadIsRunning(demo.dialogThread) or ThreadIsRunning(demo.saveThread) do
     Sleep(0.25)
     waited = waited + 0.25
   end

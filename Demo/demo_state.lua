@@ -15,6 +15,10 @@ local state = {
   splashFrames = 20,
   -- Effect binaries made ahead at boot (the quality suffix is added).
   preloadEffects = {"SceneSimple", "SceneSimple_Texture"},
+  -- The run-time set of the one-shot gate rule and the game-logic key the
+  -- save keeps.
+  gateRule = "demo_gate_rule",
+  gateKey = "Guard At Gate",
 }
 
 function state.reset()

@@ -129,16 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = SetUp();
   (void)ready;
   if (size < 1 || size > (1 << 20)) return 0;
-  std::vector<uint8_t> bytes;
-  if (data[0] & 1) {
-    bytes = gTemplate;
-    for (size_t i = 1; i + 3 <= size && !bytes.empty(); i += 3) {
-      const size_t at = (static_cast<size_t>(data[i]) | static_cast<size_t>(data[i + 1]) << 8) % bytes.size();
-      bytes[at] = data[i + 2];
-    }
-  } else {
-    bytes.assign(data + 1, data + size);
-  }
+  std::vector<uint8_t> bytes = FuzzFileOrChangedModel(data, size, gTemplate);
   ReadBundle(CreateBufferStream(Symbol("fuzz.bundle"), bytes.data(), bytes.size()), 0);
   return 0;
 }

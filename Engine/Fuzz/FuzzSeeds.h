@@ -159,6 +159,22 @@ inline std::vector<uint8_t> FuzzPrefixed(uint8_t first, const std::vector<uint8_
   return out;
 }
 
+// The input of a target whose first byte chooses the form: even, the rest
+// is the file itself; odd, the rest is a list of (2-byte position, 1-byte
+// value) changes to `model`, a valid file.
+inline std::vector<uint8_t> FuzzFileOrChangedModel(const uint8_t* data, size_t size,
+                                                    const std::vector<uint8_t>& model) {
+  std::vector<uint8_t> bytes;
+  if (size < 1) return bytes;
+  if (!(data[0] & 1)) return std::vector<uint8_t>(data + 1, data + size);
+  bytes = model;
+  for (size_t i = 1; i + 3 <= size && !bytes.empty(); i += 3) {
+    const size_t at = (static_cast<size_t>(data[i]) | static_cast<size_t>(data[i + 1]) << 8) % bytes.size();
+    bytes[at] = data[i + 2];
+  }
+  return bytes;
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const char* folder = std::getenv("FUZZ_WRITE_SEEDS");
   if (!folder) return 0;

@@ -10,7 +10,7 @@
 #include "animation/playback/AnimationManager.h"
 #include "animation/playback/AnimationMixerBase.h"
 #include "animation/playback/BlockingValue.h"
-#include "animation/playback/EventLogHooks.h"
+#include "platform/base/EventLogHooks.h"
 #include "animation/playback/MixerFactories.h"
 #include "animation/playback/PlaybackController.h"
 #include "animation/skeleton/Skeleton.h"

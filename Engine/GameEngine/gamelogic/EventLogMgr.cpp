@@ -8,7 +8,7 @@
 #include <new>
 #include <vector>
 
-#include "animation/playback/EventLogHooks.h"
+#include "platform/base/EventLogHooks.h"
 #include "core/CriticalSection.h"
 #include "handles/FrameCounters.h"
 #include "platform/base/Thread.h"

@@ -275,7 +275,23 @@ void LogicGroup::LogicItem::operator delete(void* block) noexcept { ::operator d
 
 void LogicGroup::LogicItem::operator delete(void* block, const std::nothrow_t&) noexcept { ::operator delete(block); }
 
+namespace {
+// How deep the group being serialised on this thread is nested.
+thread_local int32_t tSerializeDepth = 0;
+}  // namespace
+
+int32_t LogicGroup::OnSerialize(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pStream) {
+  if (!pObj || !pStream || tSerializeDepth > kMaxDepth) return eMetaOpResult_Failed;
+  ++tSerializeDepth;
+  const int32_t result = Meta::SerializeMembers(pObj, d, m, pStream);
+  --tSerializeDepth;
+  return result;
+}
+
 void MetaBuilder<LogicGroup>::BuildTypeDescription(MetaClassDescription& d) {
+  static MetaOperationDescription sOps[1];
+  MetaOperationList ops(d, sOps);
+  ops.Add(eMetaOp_Serialize, &LogicGroup::OnSerialize);
   static MetaMemberDescription sMembers[6];
   MetaMemberList<LogicGroup> members(d, sMembers);
   members.Add("mOperator", &LogicGroup::mOperator);

@@ -101,6 +101,11 @@ class LogicGroup {
   // holds items; sets *changed when it destroyed any, leaves it otherwise.
   void DropSubgroupsBesideItems(bool& changed, int32_t depth = 0);
 
+  // The serialise operation (74): the members, in a group nested no deeper
+  // than kMaxDepth; a deeper group fails the read (or write) before its
+  // nested groups are reached.
+  static int32_t OnSerialize(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pStream);
+
  private:
 
   bool EvaluateGroup(const Handle<PropertySet>& logic, int32_t depth);
@@ -119,7 +124,7 @@ template <> struct MetaTypeName<LogicGroup> { static constexpr MetaName kName{"L
 template <> struct MetaTypeName<LogicGroup::LogicItem> { static constexpr MetaName kName{"LogicGroup::LogicItem"}; };
 
 // No flags; members "mOperator", "mItems", "mLogicGroups", "mGroupOperator",
-// "mType", "mName"; no operations of its own.
+// "mType", "mName"; the serialise operation keeps nesting within kMaxDepth.
 template <> struct MetaBuilder<LogicGroup> {
   static void BuildTypeDescription(MetaClassDescription& d);
 };

@@ -12,6 +12,7 @@
 #include "gamelogic/SessionEventLog.h"
 #include "handles/ObjectCacheManager.h"
 #include "platform/base/FrameTimer.h"
+#include "resources/ResourceConcreteLocation.h"
 #include "script/Lua.h"
 #include "script/ScriptArguments.h"
 #include "script/ScriptFunctionGroups.h"
@@ -66,6 +67,28 @@ EventValue ValueArg(lua_State* L, int index) {
 
 EventLogStoreMgr* Stores() { return EventLogStoreMgr::Get(); }
 
+// A storage argument. Logs kept on disk live in "<User>/", which the game's
+// search path does not cover: a name that finds no storage there is looked
+// up in "<User>/" too, and a name of the form "<Location>/file" in that
+// location.
+Handle<EventStorage> StorageArg(lua_State* L, int index) {
+  Handle<EventStorage> storage = GetHandleFromScriptArg<EventStorage>(L, index);
+  if (storage.IsLoaded() || (lua_type(L, index) != LUA_TSTRING && lua_type(L, index) != LUA_TNUMBER)) return storage;
+  String file = TextArg(L, index);
+  String location("<User>/");
+  const uint32_t close = file.find(">/");
+  if (!file.empty() && file[0] == '<' && close != String::npos) {
+    location = file.Substr(0, close + 2);
+    file = file.Substr(close + 2, file.size() - (close + 2));
+  }
+  if (file.empty() || file.find('/') != String::npos || file.find('\\') != String::npos) return storage;
+  if (file.Extension().empty()) file.SetExtension("estore");
+  Ptr<ResourceConcreteLocation> folder = ResourceConcreteLocation::Find(Symbol(location));
+  if (!folder || !folder->HasResource(Symbol(file))) return storage;
+  return Handle<EventStorage>(HandleBase::CreateForAddress(folder->GetAddress().CreateChildAddress(Symbol(file)),
+                                                           GetTypeDescription<EventStorage>()));
+}
+
 int luaCreateEventLogEvent(lua_State* L) {
   const int count = lua_gettop(L);
   const Symbol key(TextArg(L, 1));
@@ -97,7 +120,7 @@ int luaEventLogCreate(lua_State* L) {
   const Set<Symbol> tags = TagTable(L, 2);
   Handle<EventStorage> storage;
   if (count >= 3) {
-    storage = GetHandleFromScriptArg<EventStorage>(L, 3);
+    storage = StorageArg(L, 3);
     if (EventStorage* object = storage.Get(); object && count >= 4) {
       object->mEventStoragePageSize = static_cast<int32_t>(TruncatedInt(L, 4));
     }
@@ -207,7 +230,7 @@ int luaQueryEventLog(lua_State* L) {
       lua_pop(L, 1);
     }
   }
-  Handle<EventStorage> handle = GetHandleFromScriptArg<EventStorage>(L, 1);
+  Handle<EventStorage> handle = StorageArg(L, 1);
   lua_settop(L, 0);
   EventStorage* storage = handle.Get();
   if (!storage) return 0;
@@ -242,7 +265,7 @@ int luaDeleteAllEventsAfterEvent(lua_State* L) {
   const bool inclusive = count >= 4 && lua_toboolean(L, 4);
   const Symbol tag = SymbolArg(L, 2);
   const EventValue value = ValueArg(L, 3);
-  Handle<EventStorage> handle = GetHandleFromScriptArg<EventStorage>(L, 1);
+  Handle<EventStorage> handle = StorageArg(L, 1);
   lua_settop(L, 0);
   EventStorage* storage = handle.Get();
   if (!storage) return 0;
@@ -262,7 +285,7 @@ int luaUploadEventLog(lua_State* L) {
 
 int luaUploadEventLogResource(lua_State* L) {
   const String name = TextArg(L, 1);
-  Handle<EventStorage> storage = GetHandleFromScriptArg<EventStorage>(L, 2);
+  Handle<EventStorage> storage = StorageArg(L, 2);
   lua_settop(L, 0);
   const bool sent = storage.IsLoaded() && EventLogStoreMgr::UploadStorage(name, storage, false, false);
   lua_pushboolean(L, sent);

@@ -25,12 +25,27 @@ void SaveGame::FillEnabledDynamicSets() {
   }
 }
 
+namespace {
+
+// Whether a node's pose is no longer the one its mover's last step gave it
+// (the mover's own test for a placement made by something else).
+bool MovedSinceStep(const Transform& node, const Transform& step) {
+  return !(node.mRot == step.mRot) || (node.mTrans - step.mTrans).LengthSquared() >= 1e-8f;
+}
+
+}  // namespace
+
 bool SaveGame::HasMoved(Agent* agent, AgentInfo* out) {
   Node* node = agent->GetNode();
   if (!node) return false;
   Transform pose = node->mLocalXform;
-  // A mover that has stepped holds the pose it drives the node to.
-  if (Mover* mover = node->GetObjData<Mover>(Symbol()); mover && mover->mSteppedFrame >= 0) pose = mover->mLastTransform;
+  // A mover that has stepped holds the pose it drives the node to, unless
+  // something else placed the node since (a disabled mover, a path or a
+  // script): the mover then continues from the node's placement, which is
+  // the pose.
+  if (Mover* mover = node->GetObjData<Mover>(Symbol());
+      mover && mover->mSteppedFrame >= 0 && mover->IsEnabled() && !MovedSinceStep(pose, mover->mLastTransform))
+    pose = mover->mLastTransform;
   Vector3 start(0.0f, 0.0f, 0.0f);
   Quaternion startRotation;
   if (PropertySet* props = agent->GetAgentProperties()) {

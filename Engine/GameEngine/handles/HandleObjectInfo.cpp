@@ -17,6 +17,7 @@
 #include "meta/MetaOperation.h"
 #include "meta/MetaResource.h"
 #include "platform/base/Console.h"
+#include "platform/base/EventLogHooks.h"
 #include "platform/base/ProgramServices.h"
 #include "platform/base/Thread.h"
 #include "resources/AsyncLoadManager.h"
@@ -197,7 +198,8 @@ bool HandleObjectInfo::Load(Blowfish* cipher) {
   if (mFlags & eFlag_LoadFailed) return false;
   StampLastUsed();
   if (mFlags & eFlag_Loaded) return true;
-  // Provisional: the event log (frame "Loading Handle") is not built yet.
+  EventLogCalls::BeginEvent("HandleObjectInfo", 796);
+  EventLogCalls::AddEventDatumSymbol("Loading Handle", mObjectName, 10, 0);
 
   mFlags |= eFlag_Loading;
   mFlags &= ~static_cast<uint32_t>(kLoadFlags);
@@ -227,11 +229,18 @@ bool HandleObjectInfo::Load(Blowfish* cipher) {
   if (!loaded) mFlags |= eFlag_LoadFailed;
   Report(mObjectName, loaded ? 2 : 1);
   mFlags &= ~static_cast<uint32_t>(eFlag_Loading);
+  EventLogCalls::EndEvent();
   return !(mFlags & eFlag_LoadFailed);
 }
 
 bool HandleObjectInfo::Unload() {
-  // Provisional: the event log (frame "Unloading Handle") is not built yet.
+  // Event storage is left out: its pages unload while events are recorded.
+  static const Symbol kEventStorageType("EventStorage");
+  if (!mpObjectDescription || mpObjectDescription->mHash != kEventStorageType) {
+    EventLogCalls::BeginEvent("HandleObjectInfo", 1055);
+    EventLogCalls::AddEventDatumSymbol("Unloading Handle", mObjectName, 10, 0);
+    EventLogCalls::EndEvent();
+  }
   if (!mpObject || GetLockCount() > 0 || mLastRenderFrame == FrameCounters::GetRenderFrameNumber() ||
       (mFlags & (eFlag_LoadFailed | eFlag_NonPurgable | eFlag_Loadable | eFlag_RegisteredObject))) {
     return false;

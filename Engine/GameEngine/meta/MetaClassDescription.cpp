@@ -10,6 +10,7 @@
 #include "core/MemoryPool.h"
 #include "core/ScopedCriticalSection.h"
 #include "meta/MetaMemberDescription.h"
+#include "platform/base/EventLogHooks.h"
 #include "platform/base/Thread.h"
 
 namespace {
@@ -43,10 +44,12 @@ constexpr const char* kLegacyTypeNames[][2] = {
     {"R7VertexBufferSample<R7NormalSampleData>", "R7VertexBufferSample<R7NormalSampleData,R7HeapAllocator>"},
 };
 
-// Provisional: event logs do not exist yet. Once they do, this records the
-// event "Meta Class Initialized" (source "Engine\GameEngine\Meta", line 616,
-// the name Symbol as its datum, level 10, flags 0).
-void RecordClassInitializedEvent(const Symbol& name) { (void)name; }
+// Records the event "Meta Class Initialized" with the name Symbol (level 10).
+void RecordClassInitializedEvent(const Symbol& name) {
+  EventLogCalls::BeginEvent("Engine\\GameEngine\\Meta", 616);
+  EventLogCalls::AddEventDatumSymbol("Meta Class Initialized", name, 10, 0);
+  EventLogCalls::EndEvent();
+}
 
 // The cached version record is owned by the version-record store.
 void ReleaseVersionInfo(SerializedVersionInfo* info) { ReleaseSerializedVersionInfo(info); }

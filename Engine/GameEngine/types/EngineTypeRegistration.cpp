@@ -71,7 +71,9 @@
 #include "dialog/legacy/DialogResource.h"
 #include "gamelogic/LogicGroup.h"
 #include "gamelogic/EventStorage.h"
+#include "gamelogic/Rule.h"
 #include "gamelogic/Rules.h"
+#include "gamelogic/SaveGame.h"
 #include "handles/HandleDescriptions.h"
 #include "handles/PropertySet.h"
 #include "meta/CoreTypeDescriptions.h"
@@ -291,9 +293,9 @@ const EngineTypeListEntry kAnimatedHandleTypes[] = {
     {"Handle<PropertySet>", &RegisterHandleMixerFactory<PropertySet>, nullptr},
     {"Handle<ResourceBundle>", &RegisterHandleMixerFactory<ResourceBundle>, nullptr},
     {"Handle<ResourceGroupInfo>", nullptr, "resources"},
-    {"Handle<Rule>", nullptr, "game logic"},
+    {"Handle<Rule>", &RegisterHandleMixerFactory<Rule>, nullptr},
     {"Handle<Rules>", &RegisterHandleMixerFactory<Rules>, nullptr},
-    {"Handle<SaveGame>", nullptr, "game logic"},
+    {"Handle<SaveGame>", &RegisterHandleMixerFactory<SaveGame>, nullptr},
     {"Handle<Scene>", &RegisterHandleMixerFactory<Scene>, nullptr},
     {"Handle<Skeleton>", &RegisterHandleMixerFactory<Skeleton>, nullptr},
     {"Handle<SoundAmbience::AmbienceDefinition>", &RegisterHandleMixerFactory<SoundAmbience::AmbienceDefinition>, nullptr},

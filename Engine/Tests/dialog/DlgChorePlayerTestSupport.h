@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "DlgKinds1TestSupport.h"
-#include "animation/playback/EventLogHooks.h"
+#include "platform/base/EventLogHooks.h"
 #include "animation/values/KeyframedValue.h"
 #include "chore/Chore.h"
 #include "chore/ChoreInst.h"

@@ -24,7 +24,7 @@ TEST_F(LogicGroupTest, GroupsStartAsConditionOrActionGroupsNamedZero) {
                          {"mGroupOperator", 0, "int32"},
                          {"mType", 0, "int32"},
                          {"mName", 0, "String"}},
-                        {}});
+                        {74}});
   auto* made = static_cast<LogicGroup*>(d->New());
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(made->mOperator, 1);
@@ -94,6 +94,47 @@ TEST_F(LogicGroupTest, CopiesOfGroupsCopyTheWholeTree) {
   EXPECT_EQ(target.mItems.count(String("old")), 0u);
   EXPECT_EQ(target.mItems.count(String("guard")), 1u);
   EXPECT_EQ(target.mLogicGroups.GetSize(), 1);
+}
+
+// A group `depth` levels deep, each level holding the next as its only group.
+LogicGroup Nested(int32_t depth) {
+  LogicGroup inner;
+  inner.mName = "innermost";
+  for (int32_t i = 0; i < depth; ++i) {
+    LogicGroup outer;
+    outer.mLogicGroups.Add(inner);
+    inner = outer;
+  }
+  return inner;
+}
+
+// A stored group is outside input: one nested deeper than the walks go is
+// refused while it is read, before the reader recurses through it. The
+// deep file is written with the plain member serialiser in place of the
+// group's own operation.
+TEST_F(LogicGroupTest, AStoredGroupNestedDeeperThanTheCapIsRefused) {
+  LogicGroup atCap = Nested(LogicGroup::kMaxDepth);
+  LogicGroup read;
+  ASSERT_EQ(ReadBinary(WriteBinary(atCap), read), 1);
+  const LogicGroup* level = &read;
+  for (int32_t i = 0; i < LogicGroup::kMaxDepth && level->mLogicGroups.GetSize() == 1; ++i) level = &level->mLogicGroups[0];
+  EXPECT_STREQ(level->mName.c_str(), "innermost");
+
+  LogicGroup tooDeep = Nested(LogicGroup::kMaxDepth + 1);
+  int32_t written = 0;
+  EXPECT_NE((WriteBinary(tooDeep, &written), written), 1) << "nor is such a group written";
+
+  MetaOperationDescription* op = GetTypeDescription<LogicGroup>()->mpFirstOperation;
+  while (op && op->id != eMetaOp_Serialize) op = op->mpNext;
+  ASSERT_NE(op, nullptr);
+  const MetaOperation capped = op->mpOpFn;
+  op->mpOpFn = &Meta::SerializeMembers;
+  LogicGroup deepGroup = Nested(2000);
+  const Ptr<DataStream> deep = WriteBinary(deepGroup);
+  op->mpOpFn = capped;
+  ASSERT_TRUE(deep);
+  LogicGroup refused;
+  EXPECT_NE(ReadBinary(deep, refused), 1);
 }
 
 TEST_F(LogicGroupTest, NestedGroupsBesideItemsAreDroppedAtEveryLevel) {

@@ -111,4 +111,34 @@ TEST_F(LuaEventLogTest, SessionLogNamesAndUploadSwitches) {
   EXPECT_EQ(Eval("UploadEventLogResource('quest', 'nothing')"), "false");
 }
 
+// The session log's storage lives in "<User>/", which the game's own search
+// path does not cover: scripts name it by its log name, its file name or
+// its full address.
+TEST_F(LuaEventLogTest, StorageNamesFindLogsKeptInTheUserFolder) {
+  SessionEventLog::OpenEngineLog();
+  for (const char* name : {"session_1699999999", "session_1699999999.estore", "<User>/session_1699999999.estore"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Eval(std::string("#QueryEventLog('") + name + "', {'Time On Boot'})"), "1");
+  }
+  EXPECT_EQ(Eval("UploadEventLogResource('session', 'session_1699999999')"), "true");
+  EXPECT_EQ(Eval("#QueryEventLog('<User>/missing.estore', {'Time On Boot'})"), "<0 results>");
+}
+
+// A handle's load is one event with the datum "Loading Handle", the name.
+TEST_F(LuaEventLogTest, AHandleLoadIsRecordedAsAnEvent) {
+  struct KeyLog : EventLog {
+    int32_t OnEventEnd(EventLoggerEvent& e) override {
+      for (EventKey* k = e.mpFirstKey; k; k = k->mpNext)
+        for (EventValue* v = k->mpFirstValue; v; v = v->mpNext)
+          if (k->mKey == Symbol("Loading Handle")) mLoaded.push_back(v->mSymbol);
+      return 1;
+    }
+    int32_t OnEventDatum(EventLoggerEvent&, EventValue&) override { return 1; }
+    std::vector<uint64_t> mLoaded;
+  } log;
+  Handle<PropertySet> missing(ResourceAddress(Symbol("missing.prop")));
+  EXPECT_EQ(missing.Get(), nullptr);
+  EXPECT_EQ(log.mLoaded, std::vector<uint64_t>{Symbol("missing.prop").GetCRC()});
+}
+
 }  // namespace luaeventlogtest

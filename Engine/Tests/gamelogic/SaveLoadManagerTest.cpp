@@ -4,10 +4,16 @@
 // last-request-wins, and the file left whole when a write fails.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "gamelogic/GameLogic.h"
 #include "gamelogic/SaveGame.h"
 #include "gamelogic/SaveLoadManager.h"
 #include "handles/PropertySetTestSupport.h"
+#include "meta/MetaResource.h"
 #include "platform/base/JobMemory.h"
 #include "resources/AsyncStreamManager.h"
 #include "resources/LocationTestSupport.h"
@@ -169,6 +175,79 @@ TEST_F(SaveLoadManagerTest, DisposableAndDroppedSetsLeaveTheManager) {
   PropertySet* object = set.Get();
   SaveLoadManager::DropRuntimeProperties(set);
   EXPECT_FALSE(SaveLoadManager::IsRuntimePropertySet(object));
+}
+
+// A save kept in the tests, written by an earlier build's save code: saves
+// made by one build must load in the next. The disabled test below writes it
+// again (only when the stored form changes on purpose): two run-time sets,
+// the script to run and two agent poses, one attached to the other's node.
+const std::string kStoredSave = std::string(ENGINE_GAMELOGIC_TEST_DATA) + "/stored_save.bundle";
+
+TEST_F(SaveLoadManagerTest, DISABLED_WriteTheStoredSave) {
+  Put<int32_t>(Runtime("runtime_game_logic.prop"), "gold", 12);
+  Put<bool>(Runtime("door_runtime.prop"), "Inactive", true);
+  ScriptManager::SetCurrentScriptName(String("stored_game.lua"));
+  ASSERT_TRUE(Save("stored_save.bundle"));
+  Handle<ResourceBundle> bundle = BundleHandle("stored_save.bundle");
+  ::SaveGame* record = RecordOf(bundle);
+  ASSERT_NE(record, nullptr);
+  ::SaveGame::AgentInfo guard;
+  guard.mAgentName = Symbol("guard");
+  guard.mPosition = Vector3(1.5f, 0.0f, 11.0f);
+  guard.mQuaternion = Quaternion(0.0f, 0.7071068f, 0.0f, 0.7071068f);
+  ::SaveGame::AgentInfo cat;
+  cat.mAgentName = Symbol("cat");
+  cat.mPosition = Vector3(0.0f, 0.5f, 0.0f);
+  cat.mbAttached = true;
+  cat.mAttachedToAgent = Symbol("guard");
+  cat.mAttachedToNode = Symbol("head");
+  record->mAgentInfo.Add(guard);
+  record->mAgentInfo.Add(cat);
+  SaveRequest request;
+  request.mpHandleObjectInfo = bundle.GetHandleObjectInfo();
+  request.mName = Symbol("stored_save.bundle");
+  request.mpLocation = mUser;
+  ASSERT_EQ(ResourceBundle::Save(bundle.Get(), GetTypeDescription<ResourceBundle>(), nullptr, &request), 1);
+  bundle.Get()->WaitForPendingRequest();
+  std::filesystem::copy_file(mFolder.Sub("stored_save.bundle").c_str(), kStoredSave,
+                             std::filesystem::copy_options::overwrite_existing);
+}
+
+TEST_F(SaveLoadManagerTest, ASaveStoredByAnEarlierBuildLoads) {
+  std::ifstream in(kStoredSave, std::ios::binary);
+  ASSERT_TRUE(in) << kStoredSave;
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  {
+    Ptr<DataStream> out = mUser->CreateResource(String("stored_save.bundle"), eResourceAccess_Write);
+    ASSERT_TRUE(out);
+    DataStreamOp op;
+    op.mpBuffer = const_cast<char*>(bytes.data());
+    op.mSize = static_cast<uint32_t>(bytes.size());
+    ASSERT_TRUE(out->Write(op));
+  }
+  Put<int32_t>(Runtime("runtime_game_logic.prop"), "gold", 0);
+  Handle<ResourceBundle> bundle = BundleHandle("stored_save.bundle");
+  SaveLoadManager::LoadGame(bundle);
+  ASSERT_TRUE(SaveLoadManager::Update());
+  EXPECT_EQ(Get<int32_t>(Runtime("runtime_game_logic.prop"), "gold"), 12);
+  EXPECT_TRUE(Get<bool>(Runtime("door_runtime.prop"), "Inactive"));
+  EXPECT_EQ(ScriptManager::GetPendingStartupScript(), String("stored_game.lua"));
+  ::SaveGame* record = RecordOf(bundle);
+  ASSERT_NE(record, nullptr);
+  ASSERT_EQ(record->mAgentInfo.GetSize(), 2);
+  const ::SaveGame::AgentInfo& guard = record->mAgentInfo[0];
+  EXPECT_EQ(guard.mAgentName, Symbol("guard"));
+  EXPECT_EQ(guard.mPosition, Vector3(1.5f, 0.0f, 11.0f));
+  EXPECT_FLOAT_EQ(guard.mQuaternion.y, 0.7071068f);
+  EXPECT_FALSE(guard.mbAttached);
+  const ::SaveGame::AgentInfo& cat = record->mAgentInfo[1];
+  EXPECT_TRUE(cat.mbAttached);
+  EXPECT_EQ(cat.mAttachedToAgent, Symbol("guard"));
+  EXPECT_EQ(cat.mAttachedToNode, Symbol("head"));
+  Set<Symbol> names;
+  names.insert(Symbol("runtime_game_logic.prop"));
+  names.insert(Symbol("door_runtime.prop"));
+  EXPECT_EQ(record->mRuntimePropNames, names);
 }
 
 }  // namespace

@@ -1006,6 +1006,39 @@ void CheckTheGuardsWayOut(const std::vector<std::string>& lines) {
   EXPECT_LT(rest[1], 0.05f) << "on the floor";
 }
 
+// Once the guard has reached the gate the demo saves the game, teleports the
+// guard and loads the save: the loaded run makes the guard again, which takes
+// the place the save kept (the gate), and finds the one-shot gate rule still
+// off and the game-logic key kept. The save and the session log with its
+// page files are in the player's folder.
+void CheckTheGuardsSaveAndLoad(const std::vector<std::string>& lines, const std::string& home) {
+  const std::vector<std::string> order = {
+      "guard arrived at (1.50, 0.00, 11.00)",
+      "Demo save: demo.bundle with the guard at (1.50, 0.00, 11.00)",
+      "Demo teleport: the guard is sent to (-4.00, 0.00, -4.00)",
+      "Demo load: the guard is back at (1.50, 0.00, 11.00); the gate rule is off; Guard At Gate true",
+      "Demo done after a load",
+  };
+  size_t next = 0;
+  for (const std::string& line : lines)
+    if (next < order.size() && line.rfind(order[next], 0) == 0) ++next;
+  EXPECT_EQ(next, order.size()) << "missing or out of order: " << (next < order.size() ? order[next] : "");
+  const std::string bundle = enginetest::FindFile(home, "demo.bundle");
+  ASSERT_FALSE(bundle.empty());
+  const std::string folder = bundle.substr(0, bundle.rfind('/'));
+  int32_t stores = 0;
+  int32_t pages = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_NE(name.rfind(".tmp", 0), 0u) << "a save's unfinished file: " << name;
+    if (name.rfind("session_", 0) != 0) continue;
+    if (name.size() > 7 && name.substr(name.size() - 7) == ".estore") ++stores;
+    if (name.find("_Page") != std::string::npos && name.substr(name.size() - 6) == ".epage") ++pages;
+  }
+  EXPECT_EQ(stores, 1);
+  EXPECT_GE(pages, 1);
+}
+
 // The guard's checks share one run of the packed demo.
 TEST(GameEngineProgram, TheDemoGuardPatrolsBreathesWalksTalksAndReaches) {
 
@@ -1055,6 +1088,10 @@ TEST(GameEngineProgram, TheDemoGuardPatrolsBreathesWalksTalksAndReaches) {
   {
     SCOPED_TRACE("way out");
     CheckTheGuardsWayOut(lines);
+  }
+  {
+    SCOPED_TRACE("save and load");
+    CheckTheGuardsSaveAndLoad(lines, home);
   }
 }
 

@@ -10,7 +10,7 @@
 
 #include "animation/playback/Animation.h"
 #include "animation/playback/AnimationChoreHooks.h"
-#include "animation/playback/EventLogHooks.h"
+#include "platform/base/EventLogHooks.h"
 #include "animation/playback/MixerFactories.h"
 #include "animation/playback/PlaybackController.h"
 #include "animation/skeleton/SkeletonInstance.h"

@@ -6,7 +6,7 @@
 #include "dialog/dlg/DlgExecutor.h"
 #include "dialog/dlg/DlgNode.h"
 #include "dialog/dlg/DlgRequestList.h"
-#include "animation/playback/EventLogHooks.h"
+#include "platform/base/EventLogHooks.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
-// EventLogHooks: how animation, chores and dialog runs record events in the
-// engine's event logs, which stand above them. The game-logic subsystem fills the record when
+// EventLogHooks: how animation, chores, dialog runs, handle records and the
+// type registry record events in the engine's event logs, which stand above
+// them. The game-logic subsystem fills the record when
 // its event-log manager starts (EventLogMgr::Initialize).
 //
 // A null entry records nothing, as when there are no event logs.

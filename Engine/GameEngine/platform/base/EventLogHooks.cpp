@@ -1,6 +1,6 @@
 // EventLogHooks: the one record, empty until the event-log manager fills it,
 // and the calls through it.
-#include "animation/playback/EventLogHooks.h"
+#include "platform/base/EventLogHooks.h"
 
 namespace {
 
