@@ -213,7 +213,7 @@ bool GameEngine::Loop() {
     EngineStep("AsyncStreamManager::ProcessCompletions");  // 6.23
     if (AsyncStreamManager* manager = AsyncStreamManager::Get()) manager->ProcessCompletions(0);
     EngineStep("ResourceUserSpace::ProcessRequests");  // 6.24
-    // Provisional: the user space queues no transfers yet.
+    if (ResourceUserSpace* userSpace = GetUserSpace()) userSpace->Update();
     EngineStep("SteamIntegration::Update");  // 6.25
     SteamIntegration::Update();
     EngineStep("Rendering");  // 6.26
