@@ -39,6 +39,7 @@
 #include "online/Http_Curl.h"
 #include "online/KVXMail.h"
 #include "online/NetworkResourceMgr.h"
+#include "online/SyncFs.h"
 #include "platform/program/Application.h"
 #include "platform/base/Console.h"
 #include "platform/program/Cursor.h"
@@ -468,8 +469,9 @@ void GameEngine::Shutdown() {
   EngineStep("WebClient::Shutdown");  // 25
   // Transfers still running abort at their next progress report.
   HttpShutdown();
-  // Provisional: no online account or cloud synchronisation yet.
+  // Provisional: no online account yet.
   NetworkResourceMgr::Shutdown();
+  SyncFs::Manager::Destroy();
   ResourceUserSpace::Shutdown();
   Blowfish::ReleaseInstance();
   EngineStep("HandleTable::DestroyHandleTable");  // 26
