@@ -271,7 +271,7 @@ bool GameEngine::Initialize(const char* commandLine) {
   if (PropertySet* preferences = GetPreferences().Get()) PropertySet::RegisterPreferenceCallbacks(*preferences);
   EngineStep("OnlineAccount::Initialize");  // 35
   // Provisional: there is no online account yet.
-  NetworkResourceMgr::Initialize();
+  NetworkResourceMgr::Create();
   EngineStep("AsyncObjectLoader::Initialize");  // 36
   AsyncLoadManager::Initialize();
   EngineStep("EventStorageManager::Initialize");  // 37
@@ -469,7 +469,7 @@ void GameEngine::Shutdown() {
   // Transfers still running abort at their next progress report.
   HttpShutdown();
   // Provisional: no online account or cloud synchronisation yet.
-  NetworkResourceMgr::Shutdown();
+  NetworkResourceMgr::Destroy();
   ResourceUserSpace::Shutdown();
   Blowfish::ReleaseInstance();
   EngineStep("HandleTable::DestroyHandleTable");  // 26
