@@ -272,7 +272,7 @@ bool GameEngine::Initialize(const char* commandLine) {
   if (PropertySet* preferences = GetPreferences().Get()) PropertySet::RegisterPreferenceCallbacks(*preferences);
   EngineStep("OnlineAccount::Initialize");  // 35
   // Provisional: there is no online account yet.
-  NetworkResourceMgr::Initialize();
+  NetworkResourceMgr::Create();
   EngineStep("AsyncObjectLoader::Initialize");  // 36
   AsyncLoadManager::Initialize();
   EngineStep("EventStorageManager::Initialize");  // 37
@@ -469,8 +469,8 @@ void GameEngine::Shutdown() {
   EngineStep("WebClient::Shutdown");  // 25
   // Transfers still running abort at their next progress report.
   HttpShutdown();
-  // Provisional: no online account yet.
-  NetworkResourceMgr::Shutdown();
+  // Provisional: no online account or cloud synchronisation yet.
+  NetworkResourceMgr::Destroy();
   SyncFs::Manager::Destroy();
   ResourceUserSpace::Shutdown();
   Blowfish::ReleaseInstance();
