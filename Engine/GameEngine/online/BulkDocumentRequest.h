@@ -22,6 +22,7 @@
 #include "core/String.h"
 #include "handles/Ptr.h"
 #include "resources/ResourceAddress.h"
+#include "resources/ResourceConcreteLocation.h"
 
 // One document of an exchange; counted, deleted with its last Ptr.
 struct NetworkDocument {

@@ -111,13 +111,14 @@ class OnlineFixture : public scripttest::ScriptFixture {
     ServiceHeaders::Clear();
     ServiceHeaders::SetIdentityQueries({});
     ProgramServices::SetPreferences(Handle<PropertySet>(), nullptr);
+    // The locations go with the script fixture's teardown: let go of them first.
+    mUser = nullptr;
+    mTemp = nullptr;
     scripttest::ScriptFixture::TearDown();
     mPrefs.reset();
     if (ObjectCacheManager* cache = ObjectCacheManager::Get()) cache->Shutdown();
     AsyncStreamManager::Destroy();
     HandleTable::DestroyHandleTable();
-    mUser = nullptr;
-    mTemp = nullptr;
     ResourceLogicalLocation::ShutdownAll();
     ResourceDirectory::DeleteAll();
   }
