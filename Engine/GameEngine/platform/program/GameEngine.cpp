@@ -38,6 +38,7 @@
 #include "handles/ObjectCacheManager.h"
 #include "online/Http_Curl.h"
 #include "online/KVXMail.h"
+#include "online/NetworkCloudSyncFileManager.h"
 #include "online/NetworkResourceMgr.h"
 #include "online/SyncFs.h"
 #include "platform/program/Application.h"
@@ -253,7 +254,7 @@ bool GameEngine::Initialize(const char* commandLine) {
   EngineStep("KVPlatform::CollectDataDirectories");  // 25
   if (KVPlatform* platform = KVPlatform::Get()) platform->CollectDataDirectories();
   EngineStep("NetworkCloudSyncFileManager::Initialize");  // 26
-  // Provisional: there is no cloud synchronisation yet.
+  NetworkCloudSyncFileManager::Create();
   EngineStep("ResourceUserSpace::Initialize");  // 27
   ResourceUserSpace::Initialize();
   EngineStep("ResourceFramer::RunStartupScripts");  // 28
@@ -469,8 +470,9 @@ void GameEngine::Shutdown() {
   EngineStep("WebClient::Shutdown");  // 25
   // Transfers still running abort at their next progress report.
   HttpShutdown();
-  // Provisional: no online account or cloud synchronisation yet.
+  // Provisional: no online account yet.
   NetworkResourceMgr::Destroy();
+  NetworkCloudSyncFileManager::Destroy();
   SyncFs::Manager::Destroy();
   ResourceUserSpace::Shutdown();
   Blowfish::ReleaseInstance();
