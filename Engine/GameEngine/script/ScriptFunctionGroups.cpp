@@ -49,6 +49,7 @@ extern const bool kScriptAreaLinked_WalkBoxes;
 extern const bool kScriptAreaLinked_PathAgents;
 extern const bool kScriptAreaLinked_Mail;
 extern const bool kScriptAreaLinked_SyncFs;
+extern const bool kScriptAreaLinked_Network;
 [[gnu::used]] static const bool* const kScriptAreaAnchors[] = {
     &kScriptAreaLinked_Threads,
     &kScriptAreaLinked_Engine,
@@ -96,6 +97,7 @@ extern const bool kScriptAreaLinked_SyncFs;
     &kScriptAreaLinked_PathAgents,
     &kScriptAreaLinked_Mail,
     &kScriptAreaLinked_SyncFs,
+    &kScriptAreaLinked_Network,
 };
 
 namespace ScriptFunctionGroups {
