@@ -39,6 +39,7 @@
 #include "online/Http_Curl.h"
 #include "online/KVXMail.h"
 #include "online/NetworkResourceMgr.h"
+#include "online/OnlineAccount.h"
 #include "platform/program/Application.h"
 #include "platform/base/Console.h"
 #include "platform/program/Cursor.h"
@@ -270,7 +271,7 @@ bool GameEngine::Initialize(const char* commandLine) {
   EngineStep("PropertySet::AttachGlobalSwitches");  // 34
   if (PropertySet* preferences = GetPreferences().Get()) PropertySet::RegisterPreferenceCallbacks(*preferences);
   EngineStep("OnlineAccount::Initialize");  // 35
-  // Provisional: there is no online account yet.
+  OnlineAccount::Create();
   NetworkResourceMgr::Create();
   EngineStep("AsyncObjectLoader::Initialize");  // 36
   AsyncLoadManager::Initialize();
@@ -468,7 +469,8 @@ void GameEngine::Shutdown() {
   EngineStep("WebClient::Shutdown");  // 25
   // Transfers still running abort at their next progress report.
   HttpShutdown();
-  // Provisional: no online account or cloud synchronisation yet.
+  OnlineAccount::Destroy();
+  // Provisional: no cloud synchronisation yet.
   NetworkResourceMgr::Destroy();
   ResourceUserSpace::Shutdown();
   Blowfish::ReleaseInstance();
