@@ -50,6 +50,7 @@ extern const bool kScriptAreaLinked_PathAgents;
 extern const bool kScriptAreaLinked_Mail;
 extern const bool kScriptAreaLinked_SyncFs;
 extern const bool kScriptAreaLinked_Network;
+extern const bool kScriptAreaLinked_Http;
 [[gnu::used]] static const bool* const kScriptAreaAnchors[] = {
     &kScriptAreaLinked_Threads,
     &kScriptAreaLinked_Engine,
@@ -98,6 +99,7 @@ extern const bool kScriptAreaLinked_Network;
     &kScriptAreaLinked_Mail,
     &kScriptAreaLinked_SyncFs,
     &kScriptAreaLinked_Network,
+    &kScriptAreaLinked_Http,
 };
 
 namespace ScriptFunctionGroups {

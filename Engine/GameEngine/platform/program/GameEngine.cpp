@@ -40,6 +40,7 @@
 #include "online/KVXMail.h"
 #include "online/NetworkCloudSyncFileManager.h"
 #include "online/NetworkResourceMgr.h"
+#include "online/OnlineAccount.h"
 #include "online/SyncFs.h"
 #include "platform/program/Application.h"
 #include "platform/base/Console.h"
@@ -272,7 +273,7 @@ bool GameEngine::Initialize(const char* commandLine) {
   EngineStep("PropertySet::AttachGlobalSwitches");  // 34
   if (PropertySet* preferences = GetPreferences().Get()) PropertySet::RegisterPreferenceCallbacks(*preferences);
   EngineStep("OnlineAccount::Initialize");  // 35
-  // Provisional: there is no online account yet.
+  OnlineAccount::Create();
   NetworkResourceMgr::Create();
   EngineStep("AsyncObjectLoader::Initialize");  // 36
   AsyncLoadManager::Initialize();
@@ -470,7 +471,7 @@ void GameEngine::Shutdown() {
   EngineStep("WebClient::Shutdown");  // 25
   // Transfers still running abort at their next progress report.
   HttpShutdown();
-  // Provisional: no online account yet.
+  OnlineAccount::Destroy();
   NetworkResourceMgr::Destroy();
   NetworkCloudSyncFileManager::Destroy();
   SyncFs::Manager::Destroy();
