@@ -1,5 +1,6 @@
-// The network script functions: cloud file synchronisation and a JSON
-// upload through the network resources. Each takes its arguments, empties
+// The fourteen network script functions: the online account's credentials,
+// cloud file synchronisation and a JSON upload through the network
+// resources. Each takes its arguments, empties
 // the stack, calls into the engine and returns what it pushed
 // (NetworkAPICloudGetPatchPath alone keeps its arguments and returns them
 // before its answer).
@@ -9,7 +10,8 @@
 // name and free it when they are done with it. A waiting
 // NetworkResourceUploadJSON resumes on the main thread.
 //
-// Threads: the functions run on the main thread. The cloud adapters are
+// Threads: the functions run on the main thread. The credential upload's
+// adapter is called on an "HTTP" worker and only posts. The cloud adapters are
 // called on the main thread (where the cloud answers are handled) or, for
 // progress, on the transfer thread; the upload's on an "HTTP" worker. They
 // only post.
@@ -20,6 +22,7 @@
 #include "containers/Periodic.h"
 #include "online/NetworkCloudSyncFileManager.h"
 #include "online/NetworkResourceMgr.h"
+#include "online/OnlineAccount.h"
 #include "online/ServiceHeaders.h"
 #include "resources/DataStreamMemory.h"
 #include "script/Lua.h"
@@ -42,6 +45,24 @@ using ScriptFunctionGroups::gNetwork;
 std::atomic<bool> gCloudSyncCancelFlag{false};
 
 String* CopyName(const String& name) { return new String(name); }
+
+void ScriptCredentialUploadDone(const Set<String>&, const String& error, void* user) {
+  String* name = static_cast<String*>(user);
+  if (name && !name->empty()) {
+    auto* call = new QueuedScriptCall(*name);
+    if (!error.empty()) {
+      call->AddArgument(false);
+      call->AddArgument(error);
+    } else {
+      const int32_t zero = 0;
+      call->AddArgument(true);
+      call->AddArgument(&zero, GetTypeDescription<int32_t>());
+    }
+    ScriptManager::PostScriptCall(call);
+  }
+  delete name;
+}
+
 
 void ScriptCloudSyncDone(const String&, const String& error, bool flag, void* user) {
   String* name = static_cast<String*>(user);
@@ -70,6 +91,22 @@ bool ScriptCloudSyncProgress(const String&, bool finished, int64_t done, int64_t
   return gCloudSyncCancelFlag.load(std::memory_order_relaxed);
 }
 
+// The pairs of the table at `index` (string keys and values), a later equal key replacing an earlier one.
+Map<String, String> TablePairs(lua_State* L, int index) {
+  Map<String, String> pairs;
+  if (!lua_istable(L, index)) return pairs;
+  lua_pushnil(L);
+  while (lua_next(L, index) != 0) {
+    // Converting a number key in place would confuse lua_next: copy it first.
+    lua_pushvalue(L, -2);
+    const String key = TextArg(L, lua_gettop(L));
+    const String value = TextArg(L, lua_gettop(L) - 1);
+    lua_pop(L, 2);
+    pairs[key] = value;
+  }
+  return pairs;
+}
+
 Set<String> TableValues(lua_State* L, int index) {
   Set<String> values;
   if (!lua_istable(L, index)) return values;
@@ -79,6 +116,84 @@ Set<String> TableValues(lua_State* L, int index) {
     lua_pop(L, 1);
   }
   return values;
+}
+
+int luaNetworkAPILoadCredentials(lua_State* L) {
+  lua_settop(L, 0);
+  if (OnlineAccount* account = OnlineAccount::Get()) account->LoadCredentials();
+  return 0;
+}
+
+int luaNetworkAPIAddCredential(lua_State* L) {
+  const int count = lua_gettop(L);
+  const String name = TextArg(L, 1);
+  const Map<String, String> pairs = TablePairs(L, 2);
+  // Argument 3 does not reach the credential's pairs: it is read and left.
+  const bool upload = count >= 4 && lua_toboolean(L, 4);
+  const String completion = count > 4 ? TextArg(L, 5) : String();
+  const bool withCompletion = count > 4 && upload;
+  lua_settop(L, 0);
+  OnlineAccount* account = OnlineAccount::Get();
+  if (!account) return 0;
+  String* copy = withCompletion ? CopyName(completion) : nullptr;
+  account->AddCredential(name, pairs, upload, withCompletion ? &ScriptCredentialUploadDone : nullptr, copy);
+  return 0;
+}
+
+int luaNetworkAPIUploadCredentials(lua_State* L) {
+  const bool withCompletion = lua_gettop(L) >= 1;
+  const String completion = TextArg(L, 1);
+  lua_settop(L, 0);
+  OnlineAccount* account = OnlineAccount::Get();
+  if (!account) return 0;
+  account->UploadCredentials(withCompletion ? &ScriptCredentialUploadDone : nullptr,
+                             withCompletion ? CopyName(completion) : nullptr);
+  return 0;
+}
+
+int luaNetworkAPIWriteCredentials(lua_State* L) {
+  if (OnlineAccount* account = OnlineAccount::Get()) account->WriteCredentials();
+  lua_settop(L, 0);
+  return 0;
+}
+
+int luaNetworkAPIGetCredentialList(lua_State* L) {
+  lua_settop(L, 0);
+  Set<String> names;
+  if (OnlineAccount* account = OnlineAccount::Get()) account->GetCredentialList(names);
+  lua_newtable(L);
+  int index = 1;
+  for (const String& name : names) {
+    PushText(L, name);
+    lua_rawseti(L, -2, index++);
+  }
+  return 1;
+}
+
+int luaNetworkAPIGetCredential(lua_State* L) {
+  const String name = TextArg(L, 1);
+  lua_settop(L, 0);
+  Map<String, String> pairs;
+  String error;
+  if (OnlineAccount* account = OnlineAccount::Get()) account->GetCredential(name, pairs, error);
+  if (!error.empty()) {
+    lua_pushnil(L);
+    return 1;
+  }
+  lua_newtable(L);
+  for (const auto& [key, value] : pairs) {
+    PushText(L, key);
+    PushText(L, value);
+    lua_settable(L, -3);
+  }
+  return 1;
+}
+
+int luaNetworkAPIClearCredential(lua_State* L) {
+  const String name = TextArg(L, 1);
+  lua_settop(L, 0);
+  if (OnlineAccount* account = OnlineAccount::Get()) account->ClearCredential(name);
+  return 0;
 }
 
 int luaNetworkAPICloudSyncUserData(lua_State* L) {
@@ -244,6 +359,13 @@ int luaNetworkResourceUploadJSON(lua_State* L) {
 
 }  // namespace
 
+SCRIPT_FUNCTION(gNetwork, "NetworkAPILoadCredentials", luaNetworkAPILoadCredentials);
+SCRIPT_FUNCTION(gNetwork, "NetworkAPIAddCredential", luaNetworkAPIAddCredential);
+SCRIPT_FUNCTION(gNetwork, "NetworkAPIUploadCredentials", luaNetworkAPIUploadCredentials);
+SCRIPT_FUNCTION(gNetwork, "NetworkAPIWriteCredentials", luaNetworkAPIWriteCredentials);
+SCRIPT_FUNCTION(gNetwork, "NetworkAPIGetCredentialList", luaNetworkAPIGetCredentialList);
+SCRIPT_FUNCTION(gNetwork, "NetworkAPIGetCredential", luaNetworkAPIGetCredential);
+SCRIPT_FUNCTION(gNetwork, "NetworkAPIClearCredential", luaNetworkAPIClearCredential);
 SCRIPT_FUNCTION(gNetwork, "NetworkAPICloudSyncUserData", luaNetworkAPICloudSyncUserData);
 SCRIPT_FUNCTION(gNetwork, "NetworkAPICloudGetPatchPath", luaNetworkAPICloudGetPatchPath);
 SCRIPT_FUNCTION(gNetwork, "NetworkAPICloudCancelAll", luaNetworkAPICloudCancelAll);

@@ -14,6 +14,7 @@
 #include "handles/PropertySetTestSupport.h"
 #include "online/HttpRequest.h"
 #include "online/NetworkCloudSyncFileManager.h"
+#include "online/OnlineAccount.h"
 #include "online/ServiceHeaders.h"
 #include "platform/base/ProgramServices.h"
 #include "platform/base/ThreadPool.h"
@@ -113,9 +114,10 @@ class CloudSyncTest : public proptest::PropertySetFixture {
     ProgramServices::SetPreferences(Handle<PropertySet>(), nullptr);
     mServer.reset();
     mUser = nullptr;
-    ResourceLogicalLocation::ShutdownAll();
-    ResourceDirectory::DeleteAll();
+    // Handle records (the credential store's) name their locations: the
+    // handle table goes first, then the locations.
     proptest::PropertySetFixture::TearDown();
+    ResourceDirectory::DeleteAll();
   }
 
   static void Done(const String&, const String& error, bool flag, void* user) {
@@ -347,6 +349,22 @@ TEST_F(CloudSyncTest, ScriptsSyncUserDataAndContent) {
   ProgramServices::SetPreferences(Handle<PropertySet>(), nullptr);
   EXPECT_EQ(Run("NetworkAPICloudSyncUserData('other', {}, 'Done')"), "false");
   EXPECT_EQ(Run("NetworkResourceUploadJSON('doc', '')"), "");
+}
+
+TEST_F(CloudSyncTest, ScriptsKeepCredentials) {
+  OnlineAccount::Create();
+  EXPECT_EQ(Run("next(NetworkAPIGetCredentialList())"), "nil");
+  EXPECT_EQ(Run("NetworkAPIGetCredential('kvxaccount')"), "nil") << "a credential the store lacks";
+  // Five arguments without upload: stored, nothing sent, no completion.
+  EXPECT_EQ(Run("NetworkAPIAddCredential('kvxaccount', {username = 'u', [7] = 'seven'}, {}, false, 'Done')"), "");
+  EXPECT_EQ(Run("NetworkAPIGetCredential('kvxaccount').username, NetworkAPIGetCredential('kvxaccount')['7']"),
+            "'u','seven'");
+  EXPECT_EQ(Run("NetworkAPIGetCredentialList()[1]"), "'kvxaccount'");
+  EXPECT_EQ(Run("NetworkAPIWriteCredentials()"), "");
+  EXPECT_EQ(Run("NetworkAPIClearCredential('kvxaccount')"), "");
+  EXPECT_EQ(Run("NetworkAPIGetCredential('kvxaccount')"), "nil");
+  EXPECT_EQ(Run("#results"), "0.00");
+  OnlineAccount::Destroy();
 }
 
 }  // namespace CloudSyncTest
