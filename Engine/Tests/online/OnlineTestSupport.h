@@ -111,14 +111,17 @@ class OnlineFixture : public scripttest::ScriptFixture {
     ServiceHeaders::Clear();
     ServiceHeaders::SetIdentityQueries({});
     ProgramServices::SetPreferences(Handle<PropertySet>(), nullptr);
-    // The locations go with the script fixture's teardown: let go of them first.
+    // Handle records (the credential store's) and the fixture's pointers
+    // name locations, which go with the script fixture's teardown: the
+    // scripts, the cache and the handle table go first.
     mUser = nullptr;
     mTemp = nullptr;
-    scripttest::ScriptFixture::TearDown();
+    ScriptManager::Shutdown();
     mPrefs.reset();
     if (ObjectCacheManager* cache = ObjectCacheManager::Get()) cache->Shutdown();
     AsyncStreamManager::Destroy();
     HandleTable::DestroyHandleTable();
+    scripttest::ScriptFixture::TearDown();
     ResourceLogicalLocation::ShutdownAll();
     ResourceDirectory::DeleteAll();
   }
