@@ -46,6 +46,8 @@ bool QueueUpload(ResourceConcreteLocation& temp, const String& tempName, const S
   const bool queued = network->UploadFile(UploadChildAddress(temp, tempName), resourceName, true,
                                           trackedName ? &EventLogUploadMgr::OnUploadFinished : nullptr, userData);
   if (!queued) delete userData;
+  // The manager staged its own copy; this one has done its work.
+  temp.DeleteResource(Symbol(tempName));
   return queued;
 }
 

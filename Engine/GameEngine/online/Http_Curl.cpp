@@ -109,6 +109,9 @@ struct StringSink {
   static size_t Callback(char* data, size_t size, size_t count, void* user) {
     if (!user) return 0;
     StringSink& sink = *static_cast<StringSink*>(user);
+    // A body past the limit ends the transfer (a write error), whatever
+    // length the server announced or failed to announce.
+    if (sink.mCount + size * count > static_cast<uint64_t>(Http_Curl::kMaxTextBytes)) return 0;
     sink.mBody.append(data, static_cast<uint32_t>(size * count));
     sink.mCount += size * count;
     return size * count;
@@ -443,6 +446,7 @@ bool Http_Curl::FetchString(const String& url, int32_t method, const String& bod
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(HttpConnectTimeout(timeoutSeconds)));
   // Larger reads mean fewer callbacks for the bodies the services send.
   curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, 256L * 1024L);
+  curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxTextBytes));
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &StringSink::Callback);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
   if (!body.empty()) {

@@ -57,6 +57,9 @@ HttpConfiguration HttpGetConfiguration();
 class Http_Curl {
  public:
   static constexpr int32_t kMaxRedirects = 5;
+  // The largest text answer kept in memory; a longer one (announced or sent)
+  // fails with libcurl's size error (63) or write error (23).
+  static constexpr int64_t kMaxTextBytes = 64ll * 1024 * 1024;
 
   Http_Curl();                  // global libcurl start-up
   ~Http_Curl();                 // every pooled handle, then libcurl's clean-up

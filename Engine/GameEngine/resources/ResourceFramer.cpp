@@ -8,6 +8,7 @@
 
 #include "resources/ResourceConcreteLocation.h"
 #include "resources/ResourceDescriptionHooks.h"
+#include "resources/ResourceUserSpace.h"
 
 namespace {
 
@@ -226,6 +227,11 @@ void ResourceFramer::AddConfiguration(const ResourceLocationConfiguration& confi
   mConfigurations.Add(configuration);
 }
 
+void ResourceFramer::ExcludeDescriptionScripts(const String& folderPath) {
+  const String folder = ResourceDirectory::MakeDirectoryPath(folderPath);
+  if (!folder.empty()) mScriptlessFolders.insert(folder);
+}
+
 bool ResourceFramer::Startup() {
   // Scan: a mount point over every folder with a "_res*" entry; its "lua"
   // entries join the run list.
@@ -239,6 +245,11 @@ bool ResourceFramer::Startup() {
     std::snprintf(mountName, sizeof(mountName), "<GameDataMountPoint%d>/", mMountCount);
     ++mMountCount;
     ResourceConcreteLocation_Directory::FindOrCreate(Symbol(mountName), directory.get());
+    // Downloaded and player-written folders never run scripts.
+    bool scriptless = ResourceIsUserSpaceFolder(directory->GetPath());
+    for (const String& folder : mScriptlessFolders)
+      if (directory->GetPath().StartsWith(folder)) scriptless = true;
+    if (scriptless) continue;
     for (const String& name : names)
       if (std::strcmp(name.Extension().c_str(), kDescriptionExtension) == 0)
         runList.push_back(RunEntry{name, directory->GetPath() + name});

@@ -63,6 +63,10 @@ class ResourceFramer {
   static ResourceFramer* Get();                                 // the framer, or null
 
   bool AddPendingDirectory(ResourceDirectory* directory);       // false for null or one already pending
+  // Folders of downloaded content (and everything inside them) give data
+  // only: their description scripts are never run. User space is never run
+  // from either.
+  void ExcludeDescriptionScripts(const String& folderPath);
   // The game's data: every folder ever handed to AddPendingDirectory, with
   // everything inside it (path in directory spelling, ending with '/').
   bool HoldsDataFolder(const String& path) const;
@@ -77,6 +81,7 @@ class ResourceFramer {
  private:
   ResourceDirectorySet mPending;                                // ordered by identity
   Set<String> mDataFolders;                                     // paths of every directory ever pending
+  Set<String> mScriptlessFolders;                               // ExcludeDescriptionScripts, directory spelling
   DCArray<ResourceLocationConfiguration> mConfigurations;       // in registration order
   int32_t mMountCount = 0;                                      // never reset: names stay unique
 };

@@ -100,16 +100,21 @@ void ResourceUserSpace::Initialize() {
   if (!location) location = ResourceConcreteLocation::Find(Symbol("<User>/"));
   ScopedCriticalSection lock(sUserSpace->mLock);
   sUserSpace->mpLocation = location;
-  sUserSpace->ClearCurrentTransfer();
+  if (!sUserSpace->mbBusy) sUserSpace->ClearCurrentTransfer();
 }
 
 void ResourceUserSpace::Shutdown() {
   if (sUserSpace == nullptr) return;
+  // Every request still known ends with its completion; a running transfer
+  // is stopped and waited for, since its job works on the space's record.
+  sUserSpace->CancelTransfers(nullptr, String("Shutdown"));
+  bool idle = true;
   {
     ScopedCriticalSection lock(sUserSpace->mLock);
-    sUserSpace->ClearCurrentTransfer();
-    sUserSpace->mpLocation = nullptr;
+    idle = !sUserSpace->mbBusy;
+    if (idle) sUserSpace->mpLocation = nullptr;
   }
+  if (!idle) return;  // a transfer that would not stop keeps the space alive
   delete sUserSpace;
   sUserSpace = nullptr;
 }
@@ -124,7 +129,20 @@ bool ResourceUserSpace::IsBusy() {
   return mbBusy;
 }
 
-void ResourceUserSpace::ClearCurrentTransfer() { mbBusy = false; }
+void ResourceUserSpace::ClearCurrentTransfer() {
+  mCurrent.mpCompletion = nullptr;
+  mCurrent.mpProgress = nullptr;
+  mCurrent.mpUserData = nullptr;
+  mCurrent.mpFile = nullptr;
+  mCurrent.mpSyncRecord = nullptr;
+  mCurrent.mpTransferLocation = nullptr;
+  mCurrent.mpUserLocation = nullptr;
+  mCurrent.mbDone.store(false, std::memory_order_relaxed);
+  mCurrent.mbCancel.store(false, std::memory_order_relaxed);
+  mCurrent.mbSucceeded = false;
+  mCurrent.mResult = String();
+  mbBusy = false;
+}
 
 void CreateUserDataPatchSet(Ptr<ResourceConcreteLocation> location) {
   if (!location) return;

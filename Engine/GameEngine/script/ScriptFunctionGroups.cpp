@@ -48,6 +48,9 @@ extern const bool kScriptAreaLinked_Physics;
 extern const bool kScriptAreaLinked_WalkBoxes;
 extern const bool kScriptAreaLinked_PathAgents;
 extern const bool kScriptAreaLinked_Mail;
+extern const bool kScriptAreaLinked_SyncFs;
+extern const bool kScriptAreaLinked_Network;
+extern const bool kScriptAreaLinked_Http;
 [[gnu::used]] static const bool* const kScriptAreaAnchors[] = {
     &kScriptAreaLinked_Threads,
     &kScriptAreaLinked_Engine,
@@ -94,6 +97,9 @@ extern const bool kScriptAreaLinked_Mail;
     &kScriptAreaLinked_WalkBoxes,
     &kScriptAreaLinked_PathAgents,
     &kScriptAreaLinked_Mail,
+    &kScriptAreaLinked_SyncFs,
+    &kScriptAreaLinked_Network,
+    &kScriptAreaLinked_Http,
 };
 
 namespace ScriptFunctionGroups {

@@ -15,6 +15,7 @@
 // arrays; the main thread does not rebuild while the frame's jobs run.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

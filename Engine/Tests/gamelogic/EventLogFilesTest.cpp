@@ -140,15 +140,16 @@ TEST_F(EventLogFilesTest, UploadsSendAnEarlierLogWholeAndTheActiveOneByItsSavedP
   EXPECT_FALSE(uploads.ProcessUploads(false)) << "no connection";
   EventLogUploadMgr::SetConnectionTest([] { return true; });
   EXPECT_TRUE(uploads.ProcessUploads(false));
-  const auto& sent = NetworkResourceMgr::Get()->GetRecordedUploads();
+  const NetworkResourceSet sent = NetworkResourceMgr::Get()->GetRecords(true);
   std::vector<std::string> names;
-  for (const auto& u : sent) {
-    EXPECT_EQ(u.mName, "elog_session");
-    EXPECT_TRUE(u.mbDeferred);
-    names.push_back(u.mAddress.GetName() == Symbol("session_1000_0.tmp") ? "old page"
-                    : u.mAddress.GetName() == Symbol("session_1000.tmp")  ? "old current"
-                    : u.mAddress.GetName() == Symbol("session_1699999999_0.tmp") ? "active page"
-                                                                                : "other");
+  for (const Ptr<NetworkResourceInfo>& u : sent) {
+    EXPECT_EQ(u->mName, "elog_session");
+    EXPECT_EQ(u->mFlags & NetworkResourceInfo::eInFlight, 0u) << "deferred";
+    const String& file = *static_cast<String*>(u->mpUserData);
+    names.push_back(file.find("session_1000_Page") == 0 ? "old page"
+                    : file == "session_1000.estore"     ? "old current"
+                    : file.find("session_1699999999_Page") == 0 ? "active page"
+                                                                  : std::string("other: ") + file.c_str());
   }
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"active page", "old current", "old page"}));

@@ -57,7 +57,7 @@ class EventLogFixture : public ::testing::Test {
     EventLogFileMgr::Create();
     EventLogUploadMgr::Create();
     EventLogStoreMgr::Create();
-    NetworkResourceMgr::Initialize();
+    NetworkResourceMgr::Create();
   }
 
   void TearDown() override {
@@ -65,7 +65,7 @@ class EventLogFixture : public ::testing::Test {
     EventLogFileMgr::Destroy();
     EventLogUploadMgr::Destroy();
     EventLogUploadMgr::SetConnectionTest(nullptr);
-    NetworkResourceMgr::Shutdown();
+    NetworkResourceMgr::Destroy();
     Settle();
     if (ObjectCacheManager* cache = ObjectCacheManager::Get()) cache->Shutdown();
     AsyncStreamManager::Destroy();

@@ -107,7 +107,7 @@ TEST_F(LuaEventLogTest, SessionLogNamesAndUploadSwitches) {
   ASSERT_NE(quest->GetCurrentPage(), nullptr);
   EXPECT_EQ(quest->GetCurrentPage()->GetEventCount(), 1);
   Do("UploadEventLog('quest_1699999999')");
-  EXPECT_EQ(NetworkResourceMgr::Get()->GetRecordedUploads().size(), 2u) << "its page and its current page";
+  EXPECT_EQ(NetworkResourceMgr::Get()->GetRecords(true).size(), 2u) << "its page and its current page";
   EXPECT_EQ(Eval("UploadEventLogResource('quest', 'nothing')"), "false");
 }
 

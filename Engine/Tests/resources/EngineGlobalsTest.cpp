@@ -12,17 +12,17 @@ namespace {
 
 TEST(EngineGlobals, NetworkResourceMgrFollowsStartAndShutdown) {
   EXPECT_EQ(NetworkResourceMgr::Get(), nullptr);
-  NetworkResourceMgr::Initialize();
+  NetworkResourceMgr::Create();
   NetworkResourceMgr* first = NetworkResourceMgr::Get();
   ASSERT_NE(first, nullptr);
-  NetworkResourceMgr::Initialize();
+  NetworkResourceMgr::Create();
   EXPECT_EQ(NetworkResourceMgr::Get(), first) << "made only once";
-  NetworkResourceMgr::Shutdown();
+  NetworkResourceMgr::Destroy();
   EXPECT_EQ(NetworkResourceMgr::Get(), nullptr);
-  NetworkResourceMgr::Shutdown();  // nothing left to destroy
-  NetworkResourceMgr::Initialize();  // a restarted engine makes a new one
+  NetworkResourceMgr::Destroy();  // nothing left to destroy
+  NetworkResourceMgr::Create();  // a restarted engine makes a new one
   EXPECT_NE(NetworkResourceMgr::Get(), nullptr);
-  NetworkResourceMgr::Shutdown();
+  NetworkResourceMgr::Destroy();
 }
 
 TEST(EngineGlobals, EventKeysAreTheLowerCasedNames) {

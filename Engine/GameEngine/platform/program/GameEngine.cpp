@@ -38,7 +38,10 @@
 #include "handles/ObjectCacheManager.h"
 #include "online/Http_Curl.h"
 #include "online/KVXMail.h"
+#include "online/NetworkCloudSyncFileManager.h"
 #include "online/NetworkResourceMgr.h"
+#include "online/OnlineAccount.h"
+#include "online/SyncFs.h"
 #include "platform/program/Application.h"
 #include "platform/base/Console.h"
 #include "platform/program/Cursor.h"
@@ -251,7 +254,7 @@ bool GameEngine::Initialize(const char* commandLine) {
   EngineStep("KVPlatform::CollectDataDirectories");  // 25
   if (KVPlatform* platform = KVPlatform::Get()) platform->CollectDataDirectories();
   EngineStep("NetworkCloudSyncFileManager::Initialize");  // 26
-  // Provisional: there is no cloud synchronisation yet.
+  NetworkCloudSyncFileManager::Create();
   EngineStep("ResourceUserSpace::Initialize");  // 27
   ResourceUserSpace::Initialize();
   EngineStep("ResourceFramer::RunStartupScripts");  // 28
@@ -269,8 +272,8 @@ bool GameEngine::Initialize(const char* commandLine) {
   EngineStep("PropertySet::AttachGlobalSwitches");  // 34
   if (PropertySet* preferences = GetPreferences().Get()) PropertySet::RegisterPreferenceCallbacks(*preferences);
   EngineStep("OnlineAccount::Initialize");  // 35
-  // Provisional: there is no online account yet.
-  NetworkResourceMgr::Initialize();
+  OnlineAccount::Create();
+  NetworkResourceMgr::Create();
   EngineStep("AsyncObjectLoader::Initialize");  // 36
   AsyncLoadManager::Initialize();
   EngineStep("EventStorageManager::Initialize");  // 37
@@ -464,8 +467,10 @@ void GameEngine::Shutdown() {
   EngineStep("WebClient::Shutdown");  // 25
   // Transfers still running abort at their next progress report.
   HttpShutdown();
-  // Provisional: no online account or cloud synchronisation yet.
-  NetworkResourceMgr::Shutdown();
+  OnlineAccount::Destroy();
+  NetworkResourceMgr::Destroy();
+  NetworkCloudSyncFileManager::Destroy();
+  SyncFs::Manager::Destroy();
   ResourceUserSpace::Shutdown();
   Blowfish::ReleaseInstance();
   EngineStep("HandleTable::DestroyHandleTable");  // 26

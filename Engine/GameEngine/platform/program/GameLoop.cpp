@@ -33,6 +33,7 @@
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderThread.h"
 #include "render/scene/RenderSceneFrame.h"
+#include "online/NetworkCloudSyncFileManager.h"
 #include "resources/AsyncLoadManager.h"
 #include "resources/AsyncStreamManager.h"
 #include "resources/ResourceUserSpace.h"
@@ -212,7 +213,8 @@ bool GameEngine::Loop() {
     EngineStep("AsyncStreamManager::ProcessCompletions");  // 6.23
     if (AsyncStreamManager* manager = AsyncStreamManager::Get()) manager->ProcessCompletions(0);
     EngineStep("ResourceUserSpace::ProcessRequests");  // 6.24
-    // Provisional: the user space queues no transfers yet.
+    if (NetworkCloudSyncFileManager* cloudSync = NetworkCloudSyncFileManager::Get()) cloudSync->Update();
+    if (ResourceUserSpace* userSpace = GetUserSpace()) userSpace->Update();
     EngineStep("SteamIntegration::Update");  // 6.25
     SteamIntegration::Update();
     EngineStep("Rendering");  // 6.26

@@ -1,0 +1,44 @@
+// The user space's cloud transfers reach the HTTP client through these
+// hooks: every transfer carries the service headers; an upload is a PUT of
+// the resource, a download a resumable GET with the content's MD5.
+#include "online/CloudTransfers.h"
+
+#include "online/HttpRequest.h"
+#include "online/ServiceHeaders.h"
+#include "resources/ResourceUserSpace.h"
+
+namespace {
+
+bool Upload(const String& url, const Ptr<ResourceConcreteLocation>& location, const String& name, int64_t size,
+            String& answer, String& error, bool (*progress)(void*, int64_t, int64_t), void* context) {
+  HttpHeaders headers;
+  ServiceHeaders::Add(headers);
+  HttpResponse response;
+  const bool ok = HttpPushFile(url, location, name, size, headers, response, progress, context);
+  answer = ok ? response.mResult : String();
+  error = ok ? String() : (response.mError.empty() ? String("ErrorFile") : response.mError);
+  return ok;
+}
+
+bool Download(const String& url, const Ptr<ResourceConcreteLocation>& location, const String& name, int64_t size,
+              String& md5, String& error, bool (*progress)(void*, int64_t, int64_t), void* context) {
+  HttpHeaders headers;
+  ServiceHeaders::Add(headers);
+  HttpResponse response;
+  const bool ok = HttpFetchFile(url, location, name, size, headers, response, progress, context);
+  md5 = ok ? response.mResult : String();
+  error = ok ? String() : (response.mError.empty() ? String("ErrorFile") : response.mError);
+  return ok;
+}
+
+}  // namespace
+
+void InstallCloudTransferHooks() {
+  ResourceUserSpace::TransferHooks hooks;
+  hooks.mpUpload = &Upload;
+  hooks.mpDownload = &Download;
+  hooks.mpIsShuttingDown = &HttpIsShuttingDown;
+  ResourceUserSpace::SetTransferHooks(hooks);
+}
+
+void RemoveCloudTransferHooks() { ResourceUserSpace::SetTransferHooks(ResourceUserSpace::TransferHooks()); }

@@ -1,0 +1,370 @@
+// Cloud file synchronisation against the loopback server: a location syncs
+// with upload, download (resumed and checked by MD5) and delete, keeps its
+// manifest, refuses conflicts and hostile verdicts, and reports to scripts.
+#include <gtest/gtest.h>
+
+#include <openssl/evp.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "LoopbackServer.h"
+#include "handles/PropertySetTestSupport.h"
+#include "online/HttpRequest.h"
+#include "online/NetworkCloudSyncFileManager.h"
+#include "online/OnlineAccount.h"
+#include "online/ServiceHeaders.h"
+#include "platform/base/ProgramServices.h"
+#include "platform/base/ThreadPool.h"
+#include "resources/ResourceUserSpace.h"
+#include "script/LuaResultsSupport.h"
+#include "script/ScriptTestSupport.h"
+#include "support/WaitUntil.h"
+
+namespace CloudSyncTest {
+
+std::string Text(const String& s) { return std::string(s.c_str(), s.size()); }
+
+std::string Md5Of(const std::string& bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
+  std::string text;
+  char hex[3];
+  for (unsigned int i = 0; i < length; ++i) {
+    std::snprintf(hex, sizeof hex, "%02x", digest[i]);
+    text += hex;
+  }
+  return text;
+}
+
+struct Report {
+  std::string mError;
+  bool mFlag;
+};
+
+class CloudSyncTest : public proptest::PropertySetFixture {
+ protected:
+  void SetUp() override {
+    proptest::PropertySetFixture::SetUp();
+    sUserFolder = mFolder.Path() + "data/";
+    mCertificates = std::make_unique<loopback::Certificates>(mFolder.Path());
+    mServer = std::make_unique<loopback::Server>(mCertificates->mLeafFile, mCertificates->mLeafKeyFile);
+    mServer->Post("/api/1/cloudsync/", [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard<std::mutex> lock(mLock);
+      // One location per request: {"<name>":<request>}; the answer is a bulk body.
+      const size_t colon = req.body.find("\":");
+      const std::string name = colon == std::string::npos ? std::string() : req.body.substr(2, colon - 2);
+      res.set_header("X-KVX-itemKey", "K7q");
+      res.set_content("{\"K7q" + name + "\":" + mAnswer + ",\"K7qmanifest\":{\"doclist\":[{\"doc\":\"" + name +
+                          "\",\"status\":\"" + mStatus + "\"}]}}",
+                      "application/json");
+    });
+    mServer->Get(R"(/blob/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard<std::mutex> lock(mLock);
+      res.set_content(mBlobs[req.matches[1]], "application/octet-stream");
+    });
+    mServer->Put(R"(/blob/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard<std::mutex> lock(mLock);
+      mBlobs[req.matches[1]] = req.body;
+      res.set_content("{}", "application/json");
+    });
+    ASSERT_TRUE(mServer->Start());
+    HttpConfiguration configuration;
+    configuration.mAuthorityFile = String(mCertificates->mAuthorityFile.c_str());
+    HttpSetConfiguration(configuration);
+    HttpInitialize();
+    ThreadPool::CreateDefaultPools(2);
+    PropertySet& prefs = MakeNamed("cloudsync-test-prefs.prop", &mPrefs);
+    Put<String>(prefs, "Project Name", String("Courtyard"));
+    Put<String>(prefs, "Kestrove API URL", String(mServer->Url("/api").c_str()));
+    ProgramServices::SetPreferences(mPrefs, nullptr);
+    mSavedQueries = ProgramServices::GetScriptQueries();
+    InstallScriptLayerHooks();
+    ProgramServices::ScriptQueries queries = ProgramServices::GetScriptQueries();
+    queries.mGetUserDataPath = [](const String&) { return String(sUserFolder.c_str()); };
+    ProgramServices::SetScriptQueries(queries);
+    ASSERT_TRUE(ScriptManager::Initialize(false, false));
+    L = ScriptManager::GetLuaState();
+    ASSERT_EQ(luaL_dostring(L, "results = {} progress = {} "
+                               "function Done(ok, err) results[#results + 1] = tostring(ok) .. ':' .. err end "
+                               "function Progress(f, done, total) progress[#progress + 1] = {f, done, total} end"),
+              0);
+    ServiceHeaders::Clear();
+    mUser = ResourceConcreteLocation_Directory::FindOrCreate(Symbol("<User>/"), mFolder.Sub("user/"), true);
+    ASSERT_TRUE(mUser);
+    // Answers' documents pass through "<Temp>/".
+    ASSERT_TRUE(ResourceConcreteLocation_Directory::FindOrCreate(Symbol("<Temp>/"), mFolder.Sub("temp/"), true));
+    NetworkCloudSyncFileManager::Create();
+    ResourceUserSpace::Initialize();
+    mManager = NetworkCloudSyncFileManager::Get();
+    ASSERT_NE(mManager, nullptr);
+  }
+  void TearDown() override {
+    HttpShutdown();  // no answer is on its way while the manager goes
+    NetworkCloudSyncFileManager::Destroy();
+    ScriptManager::Shutdown();
+    ResourceUserSpace::Shutdown();
+    ThreadPool::DestroyDefaultPools();
+    HttpSetConfiguration(HttpConfiguration());
+    ServiceHeaders::Clear();
+    ProgramServices::SetScriptQueries(mSavedQueries);
+    ProgramServices::SetPreferences(Handle<PropertySet>(), nullptr);
+    mServer.reset();
+    mUser = nullptr;
+    // Handle records (the credential store's) name their locations: the
+    // handle table goes first, then the locations.
+    proptest::PropertySetFixture::TearDown();
+    ResourceDirectory::DeleteAll();
+  }
+
+  static void Done(const String&, const String& error, bool flag, void* user) {
+    static_cast<CloudSyncTest*>(user)->mReports.push_back(Report{Text(error), flag});
+  }
+  // Runs frames until `count` reports arrived.
+  bool Pump(size_t count) {
+    return WaitUntil([&] {
+      mManager->Update();
+      if (ResourceUserSpace* space = GetUserSpace()) space->Update();
+      return mReports.size() >= count;
+    }, 20000);
+  }
+  void Store(const char* name, const std::string& content) {
+    ASSERT_TRUE(loctest::WriteAll(mUser->CreateResource(String(name), eResourceAccess_Write), content.c_str()));
+  }
+  std::string Answer(const std::string& files, int count, const char* type = "userdatasync") {
+    return std::string(R"({"location":"saves","status":"success","errors":0,"conflicts":0,"numfiles":)") +
+           std::to_string(count) + R"(,"type":")" + type + R"(","files":[)" + files + "]}";
+  }
+  std::string File(const char* name, const char* action, const std::string& content = std::string()) {
+    const std::string md5 = Md5Of(content);
+    {
+      std::lock_guard<std::mutex> lock(mLock);
+      mBlobs[md5] = content;
+    }
+    return std::string(R"({"filename":")") + name + R"(","action":")" + action + R"(","serverhash":")" + md5 +
+           R"(","serversize":)" + std::to_string(content.size()) + R"(,"uploadurl":")" +
+           mServer->Url(std::string("/blob/up-") + name) + R"(","downloadurl":")" + mServer->Url("/blob/" + md5) +
+           R"("})";
+  }
+  void SetAnswer(const std::string& answer, const char* status = "success") {
+    std::lock_guard<std::mutex> lock(mLock);
+    mAnswer = answer;
+    mStatus = status;
+  }
+
+  std::string Run(const std::string& code) { return luatest::Results(L, code); }
+  // Runs frames until the scripts heard `count` completions.
+  std::string PumpScripts(size_t count) {
+    WaitUntil([&] {
+      mManager->Update();
+      if (ResourceUserSpace* space = GetUserSpace()) space->Update();
+      ScriptManager::RunQueuedScriptCalls(L);
+      return Run("#results") == luatest::Number(static_cast<float>(count));
+    }, 20000);
+    return Run("table.concat(results, ',')");
+  }
+
+  static std::string sUserFolder;
+  lua_State* L = nullptr;
+  loctest::ScratchFolder mFolder;
+  std::unique_ptr<loopback::Certificates> mCertificates;
+  std::unique_ptr<loopback::Server> mServer;
+  std::mutex mLock;
+  std::string mAnswer;
+  std::string mStatus = "success";
+  std::map<std::string, std::string> mBlobs;
+  Handle<PropertySet> mPrefs;
+  ProgramServices::ScriptQueries mSavedQueries;
+  Ptr<ResourceConcreteLocation> mUser;
+  NetworkCloudSyncFileManager* mManager = nullptr;
+  std::vector<Report> mReports;
+};
+
+std::string CloudSyncTest::sUserFolder;
+
+TEST_F(CloudSyncTest, ALocationUploadsDownloadsAndDeletes) {
+  Store("a.save", "alpha");
+  Store("c.save", "gone soon");
+  Store("kvcd.prop", "secret");
+  Store("saves.mft.updated", "x");
+  Set<String> patterns;
+  ASSERT_TRUE(mManager->AddLocation(String("saves"), eCloudTypeUserDataSync, patterns));
+  const CloudLocation* location = mManager->FindLocation(String("saves"));
+  ASSERT_NE(location, nullptr);
+  std::vector<std::string> tracked;
+  for (const auto& [name, file] : location->mFiles) tracked.push_back(Text(name));
+  EXPECT_EQ(tracked, (std::vector<std::string>{"a.save", "c.save"})) << "the engine's own files never take part";
+
+  // A partly downloaded b.save waits under its hash: the download resumes.
+  const std::string bee = "the bee's content";
+  const Ptr<ResourceConcreteLocation> space = ResourceConcreteLocation::Find(Symbol("<CloudUserSpace>/"));
+  ASSERT_TRUE(space);
+  ASSERT_TRUE(loctest::WriteAll(space->CreateResource(String(Md5Of(bee).c_str()), eResourceAccess_Write), "the "));
+  SetAnswer(Answer(File("a.save", "upload") + "," + File("b.save", "download", bee) + "," + File("c.save", "delete"), 3));
+  ASSERT_TRUE(mManager->Sync(String("saves"), true, &Done, this, nullptr, nullptr));
+  EXPECT_FALSE(mManager->Sync(String("saves"), true, &Done, this, nullptr, nullptr)) << "a request is in flight";
+  ASSERT_TRUE(Pump(1));
+  ASSERT_EQ(mReports.size(), 1u);
+  EXPECT_EQ(mReports[0].mError, "");
+  EXPECT_TRUE(mReports[0].mFlag) << "the last transfer reports";
+
+  // The request: its body, its path and the service headers.
+  const loopback::Request post = mServer->Requests().front();
+  EXPECT_EQ(post.mPath, "/api/1/cloudsync/");
+  EXPECT_EQ(post.mBody,
+            R"({"saves":{"action":"Sync","request":{"type":"userdatasync","location":"saves","files":[)"
+            R"({"filename":"a.save","hash":")" + Md5Of("alpha") +
+            R"(","size":5,"filetime":0,"prevfiletime":0,"prevhash":"","state":"new"},)"
+            R"({"filename":"c.save","hash":")" + Md5Of("gone soon") +
+            R"(","size":9,"filetime":0,"prevfiletime":0,"prevhash":"","state":"new"}]}}})");
+  EXPECT_EQ(post.Header("X-KVX-game"), "courtyard");
+  EXPECT_EQ(post.Header("Content-Type"), "application/json");
+
+  {
+    std::lock_guard<std::mutex> lock(mLock);
+    EXPECT_EQ(mBlobs["up-a.save"], "alpha");
+  }
+  EXPECT_EQ(mFolder.Read("user/b.save"), bee);
+  EXPECT_FALSE(mFolder.Exists("user/c.save"));
+  EXPECT_FALSE(mFolder.Exists(("data/Net/" + Md5Of(bee)).c_str()));
+  bool resumed = false;
+  for (const loopback::Request& request : mServer->Requests())
+    if (request.mPath == "/blob/" + Md5Of(bee)) resumed = request.Header("Range") == "bytes=4-";
+  EXPECT_TRUE(resumed);
+  EXPECT_EQ(mFolder.Read("user/saves.mft"), mAnswer) << "the carried-out verdict is the manifest";
+  EXPECT_EQ(location->mFlags & (eCloudBusy | eCloudPendingActions), 0u);
+
+  // Nothing left to do: reported at once, manifest rewritten.
+  SetAnswer(Answer(File("a.save", "noaction") + "," + File("b.save", "noaction") + "," + File("c.save", "deleted"), 3));
+  ASSERT_TRUE(mManager->Sync(String("saves"), true, &Done, this, nullptr, nullptr));
+  ASSERT_TRUE(Pump(2));
+  EXPECT_EQ(mReports[1].mError, "");
+  EXPECT_FALSE(mReports[1].mFlag);
+  EXPECT_EQ(mManager->GetLocalSize(String("saves")), 5 + static_cast<int64_t>(bee.size()));
+}
+
+TEST_F(CloudSyncTest, ConflictsAndHostileVerdictsAreRefused) {
+  Store("a.save", "alpha");
+  Store("kvcd.prop", "secret");
+  ASSERT_TRUE(mManager->AddLocation(String("saves"), eCloudTypeUserDataSync, Set<String>()));
+  const struct {
+    std::string mAnswer;
+    const char* mStatus;
+    const char* mError;
+  } cases[] = {
+      {Answer(File("a.save", "conflict"), 1), "success", "ProcessError"},
+      {Answer(File("a.save", "error"), 1), "success", "ProcessError"},
+      {Answer(File("kvcd.prop", "upload"), 1), "success", "ProcessError"},
+      {Answer(File("kvcd.prop", "download", "forged"), 1), "success", "ProcessError"},
+      {Answer(File("../escape", "download", "x"), 1), "success", "ParseError"},
+      {Answer(File("a.save", "upload"), 2), "success", "ParseError"},
+      {"{\"location\":", "success", "ParseError"},
+      {Answer(File("a.save", "upload"), 1), "Denied", "Denied"},
+  };
+  size_t count = 0;
+  for (const auto& c : cases) {
+    SetAnswer(c.mAnswer, c.mStatus);
+    ASSERT_TRUE(mManager->Sync(String("saves"), true, &Done, this, nullptr, nullptr)) << c.mAnswer;
+    ASSERT_TRUE(Pump(++count)) << c.mAnswer;
+    EXPECT_EQ(mReports.back().mError, c.mError) << c.mAnswer;
+  }
+  EXPECT_EQ(Text(mManager->GetConflictStatus(String("saves"))), "Conflict") << "the error verdict is still listed";
+  EXPECT_EQ(mFolder.Read("user/kvcd.prop"), "secret");
+  EXPECT_EQ(mFolder.Read("user/a.save"), "alpha");
+  EXPECT_FALSE(mFolder.Exists("escape"));
+  std::lock_guard<std::mutex> lock(mLock);
+  EXPECT_EQ(mBlobs.count("up-kvcd.prop"), 0u);
+  EXPECT_EQ(mBlobs.count("up-a.save"), 0u);
+}
+
+TEST_F(CloudSyncTest, ManifestsEraseAndOffline) {
+  Store("a.save", "alpha");
+  ASSERT_TRUE(mManager->AddLocation(String("saves"), eCloudTypeUserDataSync, Set<String>()));
+  EXPECT_FALSE(mManager->AddLocation(String("saves"), eCloudTypeUserDataSync, Set<String>()));
+  EXPECT_FALSE(mManager->AddLocation(String("../saves"), eCloudTypeUserDataSync, Set<String>()));
+  SetAnswer(Answer(File("a.save", "noaction"), 1));
+  ASSERT_TRUE(mManager->Sync(String("saves"), true, &Done, this, nullptr, nullptr));
+  ASSERT_TRUE(Pump(1));
+  EXPECT_TRUE(mFolder.Exists("user/saves.mft"));
+  EXPECT_EQ(mManager->GetLocalSize(String("nowhere")), 0);
+  EXPECT_TRUE(mManager->Erase(String("nowhere")));
+  EXPECT_TRUE(mManager->Erase(String("saves")));
+  EXPECT_FALSE(mFolder.Exists("user/saves.mft"));
+  EXPECT_TRUE(mFolder.Exists("user/a.save")) << "user data is never erased";
+  EXPECT_FALSE(mManager->HasLocation(String("saves")));
+  EXPECT_EQ(Text(mManager->GetPatchPath()), sUserFolder + "Net/");
+
+  // A manifest found at start is restored once "<User>/" exists.
+  SetAnswer(Answer(File("a.save", "noaction"), 1));
+  ASSERT_TRUE(mManager->AddLocation(String("saves"), eCloudTypeUserDataSync, Set<String>()));
+  ASSERT_TRUE(mManager->Sync(String("saves"), true, &Done, this, nullptr, nullptr));
+  ASSERT_TRUE(Pump(2));
+  NetworkCloudSyncFileManager::Destroy();
+  NetworkCloudSyncFileManager::Create();
+  mManager = NetworkCloudSyncFileManager::Get();
+  mManager->Update();
+  ASSERT_TRUE(mManager->HasLocation(String("saves")));
+  EXPECT_EQ(mManager->FindLocation(String("saves"))->mType, eCloudTypeUserDataSync);
+
+  // Offline: no service configured.
+  ProgramServices::SetPreferences(Handle<PropertySet>(), nullptr);
+  EXPECT_FALSE(mManager->Sync(String("saves"), true, &Done, this, nullptr, nullptr));
+}
+
+TEST_F(CloudSyncTest, ScriptsSyncUserDataAndContent) {
+  Store("a.save", "alpha");
+  Store("b.save", "beta");
+  SetAnswer(Answer(File("a.save", "upload"), 1, "userdatastore"));
+  EXPECT_EQ(Run("NetworkAPICloudSyncUserData('saves', {'a.save'}, 'Done')"), "true");
+  EXPECT_EQ(PumpScripts(1), "'true:'");
+  {
+    std::lock_guard<std::mutex> lock(mLock);
+    EXPECT_EQ(mBlobs["up-a.save"], "alpha");
+  }
+  std::vector<std::string> tracked;
+  for (const auto& [name, file] : mManager->FindLocation(String("saves"))->mFiles) tracked.push_back(Text(name));
+  EXPECT_EQ(tracked, std::vector<std::string>{"a.save"}) << "only the listed files";
+  EXPECT_EQ(Run("NetworkAPICloudCheckLocalSize('saves')"), "5.00");
+  EXPECT_EQ(Run("NetworkAPICloudCheckLocalSize('nowhere')"), "0.00");
+
+  // Content: downloaded into the user space with progress; the patch path is its folder.
+  const std::string content = "downloaded content";
+  std::string answer = Answer(File("pack.bin", "download", content), 1, "contentpatch");
+  answer.replace(answer.find("\"saves\""), 7, "\"pack\"");
+  SetAnswer(answer);
+  EXPECT_EQ(Run("NetworkAPICloudCancelAll()"), "") << "cleared again when the sync starts";
+  EXPECT_EQ(Run("NetworkAPICloudSyncContent('pack', true, 'Done', 'Progress')"), "true");
+  EXPECT_EQ(PumpScripts(2), "'true:,true:'");
+  EXPECT_EQ(mFolder.Read("data/Net/pack.bin"), content);
+  EXPECT_EQ(Run("progress[#progress][1], progress[#progress][3]"), "1.00,18.00");
+  EXPECT_EQ(Run("NetworkAPICloudGetPatchPath(7)"), "7.00,'" + sUserFolder + "Net/'");
+  EXPECT_EQ(Run("NetworkCloudErase('pack')"), "");
+  EXPECT_FALSE(mManager->HasLocation(String("pack")));
+  EXPECT_EQ(mFolder.Read("data/Net/pack.bin"), content) << "a patch location keeps its files";
+
+  // Without a service: false at once, no completion.
+  ProgramServices::SetPreferences(Handle<PropertySet>(), nullptr);
+  EXPECT_EQ(Run("NetworkAPICloudSyncUserData('other', {}, 'Done')"), "false");
+  EXPECT_EQ(Run("NetworkResourceUploadJSON('doc', '')"), "");
+}
+
+TEST_F(CloudSyncTest, ScriptsKeepCredentials) {
+  OnlineAccount::Create();
+  EXPECT_EQ(Run("next(NetworkAPIGetCredentialList())"), "nil");
+  EXPECT_EQ(Run("NetworkAPIGetCredential('kvxaccount')"), "nil") << "a credential the store lacks";
+  // Five arguments without upload: stored, nothing sent, no completion.
+  EXPECT_EQ(Run("NetworkAPIAddCredential('kvxaccount', {username = 'u', [7] = 'seven'}, {}, false, 'Done')"), "");
+  EXPECT_EQ(Run("NetworkAPIGetCredential('kvxaccount').username, NetworkAPIGetCredential('kvxaccount')['7']"),
+            "'u','seven'");
+  EXPECT_EQ(Run("NetworkAPIGetCredentialList()[1]"), "'kvxaccount'");
+  EXPECT_EQ(Run("NetworkAPIWriteCredentials()"), "");
+  EXPECT_EQ(Run("NetworkAPIClearCredential('kvxaccount')"), "");
+  EXPECT_EQ(Run("NetworkAPIGetCredential('kvxaccount')"), "nil");
+  EXPECT_EQ(Run("#results"), "0.00");
+  OnlineAccount::Destroy();
+}
+
+}  // namespace CloudSyncTest
