@@ -111,13 +111,16 @@ class OnlineFixture : public scripttest::ScriptFixture {
     ServiceHeaders::Clear();
     ServiceHeaders::SetIdentityQueries({});
     ProgramServices::SetPreferences(Handle<PropertySet>(), nullptr);
-    scripttest::ScriptFixture::TearDown();
+    mUser = nullptr;
+    mTemp = nullptr;
+    // Scripts, then the cache and its records, while the locations they
+    // name still exist.
+    ScriptManager::Shutdown();
     mPrefs.reset();
     if (ObjectCacheManager* cache = ObjectCacheManager::Get()) cache->Shutdown();
     AsyncStreamManager::Destroy();
     HandleTable::DestroyHandleTable();
-    mUser = nullptr;
-    mTemp = nullptr;
+    scripttest::ScriptFixture::TearDown();
     ResourceLogicalLocation::ShutdownAll();
     ResourceDirectory::DeleteAll();
   }
