@@ -111,11 +111,10 @@ class OnlineFixture : public scripttest::ScriptFixture {
     ServiceHeaders::Clear();
     ServiceHeaders::SetIdentityQueries({});
     ProgramServices::SetPreferences(Handle<PropertySet>(), nullptr);
-    // Handle records (the credential store's) and the fixture's pointers
-    // name locations, which go with the script fixture's teardown: the
-    // scripts, the cache and the handle table go first.
     mUser = nullptr;
     mTemp = nullptr;
+    // Scripts, then the cache and its records, while the locations they
+    // name still exist.
     ScriptManager::Shutdown();
     mPrefs.reset();
     if (ObjectCacheManager* cache = ObjectCacheManager::Get()) cache->Shutdown();
