@@ -2,7 +2,6 @@
 #include "online/Http_Curl.h"
 
 #include <curl/curl.h>
-#include <openssl/evp.h>
 
 #include <cctype>
 #include <chrono>
@@ -13,6 +12,7 @@
 #include "gamelogic/EventLogMgr.h"
 #include "resources/DataStream.h"
 #include "resources/ResourceConcreteLocation.h"
+#include "resources/ResourceMD5.h"
 
 namespace HttpCurlDetail {
 
@@ -77,31 +77,6 @@ struct HeaderCollector {
   }
 };
 
-// The MD5 of a byte stream, as 32 lower-case hex digits.
-class Md5 {
- public:
-  Md5() : mpContext(EVP_MD_CTX_new()) { Restart(); }
-  ~Md5() { EVP_MD_CTX_free(mpContext); }
-  Md5(const Md5&) = delete;
-  Md5& operator=(const Md5&) = delete;
-  void Restart() {
-    if (mpContext) EVP_DigestInit_ex(mpContext, EVP_md5(), nullptr);
-  }
-  void Update(const void* data, size_t n) {
-    if (mpContext && n) EVP_DigestUpdate(mpContext, data, n);
-  }
-  String Finish() {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (!mpContext || EVP_DigestFinal_ex(mpContext, digest, &length) != 1) return String();
-    char text[2 * EVP_MAX_MD_SIZE + 1] = {};
-    for (unsigned int i = 0; i < length; ++i) std::snprintf(text + 2 * i, 3, "%02x", digest[i]);
-    return String(text);
-  }
-
- private:
-  EVP_MD_CTX* mpContext;
-};
 
 struct StringSink {
   String mBody;
@@ -128,7 +103,7 @@ struct FileStream {
   bool mbOpenFailed = false;
   uint64_t mPosition = 0;
   uint64_t mResumedFrom = 0;
-  Md5 mMd5;
+  Md5Digest mMd5;
   String mDigest;
 
   void Reset() {

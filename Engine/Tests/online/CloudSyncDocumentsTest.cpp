@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "OnlineTestText.h"
 #include "meta/MetaClassDescription.h"
 #include "online/NetworkCloudSyncFileManager.h"
 #include "resources/LocationTestSupport.h"
@@ -12,7 +13,7 @@
 
 namespace CloudSyncDocumentsTest {
 
-std::string Text(const String& s) { return std::string(s.c_str(), s.size()); }
+using onlinetest::Text;
 
 TEST(CloudSyncDocuments, WireTexts) {
   const char* types[] = {"userdatasync", "userdatastore", "contentpatch", "contentdlc"};

@@ -3,13 +3,13 @@
 // manifest, refuses conflicts and hostile verdicts, and reports to scripts.
 #include <gtest/gtest.h>
 
-#include <openssl/evp.h>
 
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "OnlineTestText.h"
 #include "LoopbackServer.h"
 #include "handles/PropertySetTestSupport.h"
 #include "online/HttpRequest.h"
@@ -25,20 +25,8 @@
 
 namespace CloudSyncTest {
 
-std::string Text(const String& s) { return std::string(s.c_str(), s.size()); }
-
-std::string Md5Of(const std::string& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
-  std::string text;
-  char hex[3];
-  for (unsigned int i = 0; i < length; ++i) {
-    std::snprintf(hex, sizeof hex, "%02x", digest[i]);
-    text += hex;
-  }
-  return text;
-}
+using onlinetest::Md5Of;
+using onlinetest::Text;
 
 struct Report {
   std::string mError;

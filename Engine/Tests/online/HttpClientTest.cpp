@@ -2,13 +2,13 @@
 // plain HTTP and over HTTPS verified against the authority the test makes.
 #include <gtest/gtest.h>
 
-#include <openssl/evp.h>
 
 #include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
 
+#include "OnlineTestText.h"
 #include "LoopbackServer.h"
 #include "online/HttpRequest.h"
 #include "resources/LocationTestSupport.h"
@@ -16,20 +16,8 @@
 
 namespace HttpClientTest {
 
-std::string Md5Of(const std::string& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
-  std::string text;
-  char hex[3];
-  for (unsigned int i = 0; i < length; ++i) {
-    std::snprintf(hex, sizeof hex, "%02x", digest[i]);
-    text += hex;
-  }
-  return text;
-}
-
-std::string Text(const String& s) { return std::string(s.c_str(), s.length()); }
+using onlinetest::Md5Of;
+using onlinetest::Text;
 
 TEST(HttpClient, ConnectTimeoutsAndMethodNames) {
   const struct {

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "LoopbackServer.h"
+#include "OnlineTestText.h"
 #include "handles/PropertySet.h"
 #include "meta/CoreTypeStreamOperations.h"
 #include "meta/MetaSerialize.h"
@@ -31,7 +32,6 @@
 
 namespace onlinetest {
 
-inline std::string Text(const String& s) { return std::string(s.c_str(), s.length()); }
 
 // The top-level member names of a JSON object, in text order; empty when it
 // is not one.

@@ -4,13 +4,14 @@
 
 #include <string>
 
+#include "OnlineTestText.h"
 #include "handles/PropertySetTestSupport.h"
 #include "online/ServiceHeaders.h"
 #include "platform/base/ProgramServices.h"
 
 namespace ServiceHeadersTest {
 
-std::string Text(const String& s) { return std::string(s.c_str(), s.length()); }
+using onlinetest::Text;
 
 class ServiceHeadersTest : public proptest::PropertySetFixture {
  protected:

@@ -4,13 +4,13 @@
 // answer.
 #include <gtest/gtest.h>
 
-#include <openssl/evp.h>
 
 #include <atomic>
 #include <map>
 #include <string>
 #include <thread>
 
+#include "OnlineTestText.h"
 #include "LoopbackServer.h"
 #include "handles/PropertySetTestSupport.h"
 #include "online/HttpRequest.h"
@@ -23,20 +23,8 @@
 
 namespace SyncFsTest {
 
-std::string Text(const String& s) { return std::string(s.c_str(), s.size()); }
-
-std::string Md5Of(const std::string& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
-  std::string text;
-  char hex[3];
-  for (unsigned int i = 0; i < length; ++i) {
-    std::snprintf(hex, sizeof hex, "%02x", digest[i]);
-    text += hex;
-  }
-  return text;
-}
+using onlinetest::Md5Of;
+using onlinetest::Text;
 
 bool Parse(SyncFs::Manifest& manifest, const std::string& text) {
   return SyncFs::ManifestParser::ParseText(manifest, text.data(), text.size());

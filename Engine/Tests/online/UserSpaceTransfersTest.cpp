@@ -3,13 +3,13 @@
 // requests that cannot run, which still end with their completions.
 #include <gtest/gtest.h>
 
-#include <openssl/evp.h>
 
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "OnlineTestText.h"
 #include "LoopbackServer.h"
 #include "online/CloudTransfers.h"
 #include "online/HttpRequest.h"
@@ -20,20 +20,8 @@
 
 namespace UserSpaceTransfersTest {
 
-std::string Md5Of(const std::string& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
-  std::string text;
-  char hex[3];
-  for (unsigned int i = 0; i < length; ++i) {
-    std::snprintf(hex, sizeof hex, "%02x", digest[i]);
-    text += hex;
-  }
-  return text;
-}
-
-std::string Text(const String& s) { return std::string(s.c_str(), s.size()); }
+using onlinetest::Md5Of;
+using onlinetest::Text;
 
 struct Completion {
   std::string mFile;
