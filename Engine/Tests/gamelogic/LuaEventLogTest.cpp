@@ -120,7 +120,11 @@ TEST_F(LuaEventLogTest, StorageNamesFindLogsKeptInTheUserFolder) {
     SCOPED_TRACE(name);
     EXPECT_EQ(Eval(std::string("#QueryEventLog('") + name + "', {'Time On Boot'})"), "1");
   }
-  EXPECT_EQ(Eval("UploadEventLogResource('session', 'session_1699999999')"), "true");
+  // With no service configured the upload is not sent, but the log's pages
+  // are staged for it.
+  const size_t staged = NetworkResourceMgr::Get()->GetRecords(true).size();
+  EXPECT_EQ(Eval("UploadEventLogResource('session', 'session_1699999999')"), "false");
+  EXPECT_GT(NetworkResourceMgr::Get()->GetRecords(true).size(), staged);
   EXPECT_EQ(Eval("#QueryEventLog('<User>/missing.estore', {'Time On Boot'})"), "<0 results>");
 }
 

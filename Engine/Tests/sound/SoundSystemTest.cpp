@@ -310,7 +310,7 @@ TEST_F(SoundSystemTest, WindowsStartAndStopChannels) {
     controller->Play();
     SoundSystem::PlayRequest::Window windows[] = {{0.0f, 2.0f}, {5.0f, 6.0f}};
     SoundSystem::PlayRequest request;
-    request.mResource = Sound("w.wav", 10.0f);
+    request.mResource = Sound(stopAtEnd ? "w2.wav" : "w.wav", 10.0f);  // one cache entry a round
     request.mKind = SoundSystem::eAudioResource_SoundData;
     request.mpController = controller;
     request.mbPlayAtOnce = false;
