@@ -159,7 +159,8 @@ void CaptureFrame(const std::string& game, const std::string& home, const std::s
                                     "ENGINE_CAPTURE_SIZE=320x180"},
                                    output);
   ASSERT_GT(child, 0);
-  const int status = WaitForExit(child, std::chrono::seconds(120));
+  // Late frames take minutes in a thread-sanitizer build on a busy machine.
+  const int status = WaitForExit(child, std::chrono::seconds(480));
   if (status == -1) kill(child, SIGKILL), waitpid(child, nullptr, 0);
   ASSERT_EQ(status, 0);
   if (printed) {
