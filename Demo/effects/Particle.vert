@@ -1,5 +1,6 @@
 // The particle vertex program. Each particle arrives as four vertices that
-// differ only in their corner (-1 or 1 in x and y): the corner, turned and
+// differ only in their corner (-1 or 1 in x and y), or as one instance whose
+// corners come from the shared corner stream: the corner, turned and
 // sized by the particle's 2x2 orientation, is spread along the camera's
 // right and up vectors (FACE: along the particle's direction of travel,
 // lengthened by its speed). The frame of the sprite sheet comes from frame A.
