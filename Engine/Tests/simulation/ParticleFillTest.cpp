@@ -14,6 +14,7 @@
 #include "platform/base/ThreadPool.h"
 #include "render/device/R7VertexBuffer.h"
 #include "render/scene/RenderInst.h"
+#include "simulation/ParticleFadeState.h"
 #include "simulation/ParticleTestSupport.h"
 
 namespace {
@@ -74,17 +75,7 @@ class ParticleFillTest : public ParticleFixture {
   }
   const uint8_t* Bytes(int32_t vertex, int32_t stride) const { return mVertices.data() + vertex * stride + 48; }
 
-  Ptr<ParticleEmitterState> mState{[] {
-    auto* s = new ParticleEmitterState;
-    s->mFadeNearStart = 1.0f;
-    s->mFadeNearEnd = 0.5f;
-    s->mFadeFarStart = 299.0f;
-    s->mFadeFarEnd = 300.0f;
-    s->mGlobalAlpha = 1.0f;
-    s->UpdateFadeNearScale();
-    s->UpdateFadeFarScale();
-    return s;
-  }()};
+  Ptr<ParticleEmitterState> mState = MakeFadeState();
   std::vector<uint8_t> mVertices;
 };
 

@@ -17,6 +17,7 @@
 #include "scene/Scene.h"
 #include "scene/SceneParticleSet.h"
 #include "simulation/ParticleBucket.h"
+#include "simulation/ParticleFadeState.h"
 #include "simulation/ParticleResources.h"
 
 namespace particledraw {
@@ -31,13 +32,6 @@ class ParticleBucketDrawTest : public texttest::TextDrawFixture {
     sprite->mAnimations.Add(ParticleSprite::Animation{Symbol("drip"), 0, 4});
     mhSprite = Handle<ParticleSprite>(ObjectCacheManager::Get()->AddObject(
         ResourceAddress("water.sprite"), sprite, GetTypeDescription<ParticleSprite>()));
-    mState->mFadeNearEnd = 0.5f;
-    mState->mFadeNearStart = 1.0f;
-    mState->mFadeFarStart = 299.0f;
-    mState->mFadeFarEnd = 300.0f;
-    mState->mGlobalAlpha = 1.0f;
-    mState->UpdateFadeNearScale();
-    mState->UpdateFadeFarScale();
     for (Camera* camera : {&mCamera, &mSecond, &mAway}) {
       camera->SetNearClip(0.1f);
       camera->SetFarClip(100.0f);
@@ -123,7 +117,7 @@ class ParticleBucketDrawTest : public texttest::TextDrawFixture {
   Scene mScene;
   Camera mCamera, mSecond, mAway;
   Handle<ParticleSprite> mhSprite;
-  Ptr<ParticleEmitterState> mState{new ParticleEmitterState};
+  Ptr<ParticleEmitterState> mState = particletest::MakeFadeState();
   std::unique_ptr<ParticleBucket> mpBucket;
 };
 
