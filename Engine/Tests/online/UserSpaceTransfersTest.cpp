@@ -161,7 +161,7 @@ TEST_F(UserSpaceTransfersTest, RequestsThatCannotRunEndWithTheirReason) {
   CloudFileInfo& wrong = File("keep.bin", eCloudActionDownload, "announced");
   {
     std::lock_guard<std::mutex> lock(mLock);
-    mBlobs[Text(wrong.mServerHash)] = "something else";
+    mBlobs[Text(wrong.mServerHash)] = "wrong one";  // the announced size, not its digest
   }
   CloudFileInfo& store = File("store.bin", eCloudActionDownload, "x");
   CloudFileInfo& nowhere = File("nowhere.bin", eCloudActionDownload, "x");
