@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "gamelogic/EventLogMgr.h"
 #include "resources/DataStream.h"
@@ -79,6 +80,7 @@ struct HeaderCollector {
 
 
 struct StringSink {
+  CURL* mpHandle = nullptr;     // asked for the announced length on the first bytes
   String mBody;
   uint64_t mCount = 0;
   static size_t Callback(char* data, size_t size, size_t count, void* user) {
@@ -87,6 +89,12 @@ struct StringSink {
     // A body past the limit ends the transfer (a write error), whatever
     // length the server announced or failed to announce.
     if (sink.mCount + size * count > static_cast<uint64_t>(Http_Curl::kMaxTextBytes)) return 0;
+    // Room for the announced body at once, so it is not copied as it grows.
+    curl_off_t announced = -1;
+    if (sink.mCount == 0 && sink.mpHandle &&
+        curl_easy_getinfo(sink.mpHandle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+        announced > 0 && announced <= Http_Curl::kMaxTextBytes)
+      sink.mBody.reserve(static_cast<uint32_t>(announced));
     sink.mBody.append(data, static_cast<uint32_t>(size * count));
     sink.mCount += size * count;
     return size * count;
@@ -269,7 +277,8 @@ Performed PerformFollowing(CURL* handle, const String& url, const HttpHeaders& h
                            BeforeHop&& beforeHop) {
   Performed out;
   const auto start = std::chrono::steady_clock::now();
-  const String firstHost = HostOf(url);
+  // The first host is only needed once an answer redirects.
+  String firstHost;
   String current = url;
   bool sameHost = true;
   for (int32_t hop = 0;; ++hop) {
@@ -291,6 +300,7 @@ Performed PerformFollowing(CURL* handle, const String& url, const HttpHeaders& h
       out.mResult = CURLE_TOO_MANY_REDIRECTS;
       break;
     }
+    if (hop == 0) firstHost = HostOf(url);
     current = String(next);
     sameHost = sameHost && HostOf(current) == firstHost;
     if (out.mCode == 303) {
@@ -489,6 +499,7 @@ bool Http_Curl::FetchString(const String& url, int32_t method, const String& bod
   }
   const Performed done = PerformFollowing(handle, url, headers, true, [&](int32_t) {
     sink = StringSink();
+    sink.mpHandle = handle;
   });
   RecordStart(url, done.mSeconds);
   EventLogMgr::AddEventDatumInt("Http Method", method, 10, 2);
@@ -504,7 +515,7 @@ bool Http_Curl::FetchString(const String& url, int32_t method, const String& bod
     if (sink.mCount == 0) {
       response.mError = String("FetchString Empty Result");
     } else if (done.mCode == 0 || done.mCode / 100 == 2) {
-      response.mResult = sink.mBody;
+      response.mResult = std::move(sink.mBody);
       ok = true;
     } else {
       response.mError = String("Http Status: ") + DecimalText(done.mCode) + "; " + sink.mBody;
