@@ -11,6 +11,7 @@
 
 #include "OnlineTestText.h"
 #include "LoopbackServer.h"
+#include "TrustedClient.h"
 #include "online/HttpRequest.h"
 #include "resources/LocationTestSupport.h"
 #include "resources/ResourceDirectory.h"
@@ -54,10 +55,7 @@ class HttpClientTest : public testing::Test {
     mServer = std::make_unique<loopback::Server>(mCertificates->mLeafFile, mCertificates->mLeafKeyFile);
     AddRoutes(*mServer);
     ASSERT_TRUE(mServer->Start());
-    HttpConfiguration configuration;
-    configuration.mAuthorityFile = String(mCertificates->mAuthorityFile.c_str());
-    HttpSetConfiguration(configuration);
-    HttpInitialize();
+    onlinetest::StartClientTrusting(*mCertificates);
     mLocation = ResourceConcreteLocation_Directory::FindOrCreate(Symbol("<HttpTest>/"), String(mFolder.MakeFolder("files").c_str()), false);
     ASSERT_TRUE(mLocation);
   }

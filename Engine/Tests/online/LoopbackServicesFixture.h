@@ -13,6 +13,7 @@
 #include <string>
 
 #include "LoopbackServer.h"
+#include "TrustedClient.h"
 #include "OnlineTestText.h"
 #include "handles/PropertySetTestSupport.h"
 #include "online/HttpRequest.h"
@@ -41,10 +42,7 @@ class LoopbackServicesFixture : public proptest::PropertySetFixture {
     mServer = std::make_unique<loopback::Server>(mCertificates->mLeafFile, mCertificates->mLeafKeyFile);
     AddRoutes(*mServer);
     ASSERT_TRUE(mServer->Start());
-    HttpConfiguration configuration;
-    configuration.mAuthorityFile = String(mCertificates->mAuthorityFile.c_str());
-    HttpSetConfiguration(configuration);
-    HttpInitialize();
+    onlinetest::StartClientTrusting(*mCertificates);
     ThreadPool::CreateDefaultPools(2);
     PropertySet& prefs = MakeNamed("services-test-prefs.prop", &mPrefs);
     Put<String>(prefs, "Project Name", String("Courtyard"));

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "LoopbackServer.h"
+#include "TrustedClient.h"
 #include "OnlineTestText.h"
 #include "handles/PropertySet.h"
 #include "meta/CoreTypeStreamOperations.h"
@@ -55,10 +56,7 @@ class OnlineFixture : public scripttest::ScriptFixture {
     mServer = std::make_unique<loopback::Server>(mCertificates->mLeafFile, mCertificates->mLeafKeyFile);
     AddRoutes();
     ASSERT_TRUE(mServer->Start());
-    HttpConfiguration configuration;
-    configuration.mAuthorityFile = String(mCertificates->mAuthorityFile.c_str());
-    HttpSetConfiguration(configuration);
-    HttpInitialize();
+    onlinetest::StartClientTrusting(*mCertificates);
 
     ServiceHeaders::Clear();
     ServiceHeaders::IdentityQueries queries;

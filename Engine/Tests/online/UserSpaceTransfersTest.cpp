@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "OnlineTestText.h"
+#include "TrustedClient.h"
 #include "LoopbackServer.h"
 #include "online/CloudTransfers.h"
 #include "online/HttpRequest.h"
@@ -48,10 +49,7 @@ class UserSpaceTransfersTest : public loctest::LocationTest {
       res.set_content("{\"stored\":true}", "application/json");
     });
     ASSERT_TRUE(mServer->Start());
-    HttpConfiguration configuration;
-    configuration.mAuthorityFile = String(mCertificates->mAuthorityFile.c_str());
-    HttpSetConfiguration(configuration);
-    HttpInitialize();
+    onlinetest::StartClientTrusting(*mCertificates);
     ThreadPool::CreateDefaultPools(2);
     InstallCloudTransferHooks();
     mCloud = ResourceConcreteLocation_Directory::FindOrCreate(Symbol("<CloudUserSpace>/"), mFolder.Sub("net/"), true);
