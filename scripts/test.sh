@@ -25,13 +25,27 @@ export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/engine-ccache}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 
+# The AddressSanitizer build compiles with clang when it is installed: at -O0
+# with the sanitizers' instrumentation clang takes about 40% less CPU than g++
+# for the same sources, and that build is the largest part of a cold run. The
+# optimised build, whose code the benchmarks measure, keeps the default
+# compiler. SANITIZER_CC and SANITIZER_CXX choose others (empty: the default).
+if [ -z "${SANITIZER_CXX+set}" ] && command -v clang++ >/dev/null && command -v clang >/dev/null; then
+  SANITIZER_CC=clang
+  SANITIZER_CXX=clang++
+fi
+SANITIZER_COMPILERS=()
+if [ -n "${SANITIZER_CXX:-}" ]; then
+  SANITIZER_COMPILERS=("-DCMAKE_C_COMPILER=${SANITIZER_CC:-cc}" "-DCMAKE_CXX_COMPILER=$SANITIZER_CXX")
+fi
+
 # The optimised build first: its tools pack the sanitizer builds' demo (the
 # same bytes, for a fraction of the CPU a sanitizer-built tool takes to start).
 cmake -S . -B "$RELEASE_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DENGINE_BENCHMARKS=OFF
 cmake --build "$RELEASE_BUILD_DIR" -j "$JOBS"
 DEMO_TOOLS_DIR=$(cd "$RELEASE_BUILD_DIR" && pwd)
 
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${SANITIZER_COMPILERS[@]}" \
   -DENGINE_SANITIZE=ON -DENGINE_BENCHMARKS=OFF "-DENGINE_DEMO_TOOLS_DIR=$DEMO_TOOLS_DIR"
 cmake --build "$BUILD_DIR" -j "$JOBS"
 
