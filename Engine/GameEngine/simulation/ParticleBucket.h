@@ -47,7 +47,7 @@ class ParticleSprite;
 class R7Effect;
 class R7VertexArray;
 class R7VertexBuffer;
-class RenderInst;
+struct RenderInst;
 class SceneParticleSet;
 
 // One particle, the same record in every variant.
