@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  cmake g++ clang libclang-rt-14-dev ninja-build ccache pkg-config
+  cmake g++ ninja-build ccache pkg-config
   libgtest-dev libbenchmark-dev
   libboost-dev zlib1g-dev libyajl-dev
   libsdl2-dev xvfb xauth xdotool x11-apps

@@ -25,16 +25,11 @@ export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/engine-ccache}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 
-# The sanitizer builds compile with clang when it is installed: at -O0 with
-# the sanitizers' instrumentation clang takes 40-55% less CPU than g++ for the
-# same sources (ThreadSanitizer about 30% less), and those two builds are most
-# of a cold run. The optimised build, whose code the benchmarks measure, keeps
-# the default compiler. SANITIZER_CC and SANITIZER_CXX choose others (empty:
-# the default).
-if [ -z "${SANITIZER_CXX+set}" ] && command -v clang++ >/dev/null && command -v clang >/dev/null; then
-  SANITIZER_CC=clang
-  SANITIZER_CXX=clang++
-fi
+# The sanitizer builds use the default compiler (g++). SANITIZER_CC and
+# SANITIZER_CXX choose another for both: with clang (SANITIZER_CC=clang
+# SANITIZER_CXX=clang++) they compile in 40-55% less CPU (ThreadSanitizer
+# about 30% less). The optimised build, whose code the benchmarks measure,
+# always keeps the default compiler.
 SANITIZER_COMPILERS=()
 if [ -n "${SANITIZER_CXX:-}" ]; then
   SANITIZER_COMPILERS=("-DCMAKE_C_COMPILER=${SANITIZER_CC:-cc}" "-DCMAKE_CXX_COMPILER=$SANITIZER_CXX")
