@@ -133,17 +133,6 @@ class ChannelHolder {
   ChannelParameterSlot mSlots[eSlotCount];
   std::vector<ChannelParameterSlot> mExtraSlots;  // event parameters driven by tracks
   std::map<Symbol, float> mParameters;          // event parameters set directly
-  // The sound file's own settings, read once at the first channel.
-  bool mbPropertiesRead = false;
-  float mPropVolume = 1.0f;                     // linear, from "Sound Data: Volume dB"
-  float mPropReverbWet = 1.0f;
-  float mPropPitch = 1.0f;
-  Symbol mPropBus;
-  bool mbPropStream = false;
-  bool mbPropLowPass = false;
-  bool mbPropHighPass = false;
-  float mPropLowPassCutoff = 22000.0f;
-  float mPropHighPassCutoff = 0.0f;
   // Dialog lines.
   Symbol mDialogBank;                           // the speaker's bank, empty when none
   Symbol mVoiceWave;

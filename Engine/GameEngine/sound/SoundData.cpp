@@ -8,6 +8,7 @@
 #include "handles/PropertySet.h"
 #include "platform/base/ProgramServices.h"
 #include "scene/Agent.h"
+#include "sound/SoundBusSnapshot.h"
 #include "sound/SoundEventData.h"
 #include "sound/SoundKeys.h"
 #include "sound/SoundResourceLoad.h"
@@ -54,7 +55,7 @@ bool WriteSoundDataModuleProps(const Ptr<ResourceConcreteLocation>& location) {
   const int32_t cents = 0;
   const Symbol noBus;
   const bool off = false;
-  const Handle<SoundEventSnapshotData> noSnapshot;
+  const Handle<SoundBusSnapshot::Snapshot> noSnapshot;
   set.SetKeyValue<float>(SoundKeys::kDataVolumeDb, &zero, true);
   set.SetKeyValue<float>(SoundKeys::kDataReverbWetMixDb, &zero, true);
   set.SetKeyValue<int32_t>(SoundKeys::kDataPitchCents, &cents, true);
@@ -65,7 +66,7 @@ bool WriteSoundDataModuleProps(const Ptr<ResourceConcreteLocation>& location) {
   set.SetKeyValue<bool>(SoundKeys::kDataEnableHighPass, &off, true);
   set.SetKeyValue<float>(SoundKeys::kDataLowPassCutoff, &lowPass, true);
   set.SetKeyValue<float>(SoundKeys::kDataHighPassCutoff, &zero, true);
-  set.SetKeyValue<Handle<SoundEventSnapshotData>>(SoundKeys::kDataSnapshotOverride, &noSnapshot, true);
+  set.SetKeyValue<Handle<SoundBusSnapshot::Snapshot>>(SoundKeys::kDataSnapshotOverride, &noSnapshot, true);
   return WritePropertySetToLocation(location, String(SoundData::kModuleFileName), set);
 }
 

@@ -60,7 +60,7 @@ struct Channel {
   SoundChannelState mState;
   std::vector<Symbol> mChangedParameters;       // in order, no duplicates
   std::map<Symbol, float> mParameters;          // event parameter values
-  float mLevel = 1.0f;
+  float mLevel = 1.0f;                          // the smoothed pitch gain of a sound file
   Ptr<ChannelHolder> mpSource;
 };
 
@@ -156,7 +156,13 @@ class SoundSystem::Implementation {
   // --- Channels -------------------------------------------------------------------
   int32_t CreateChannel(const Ptr<Source>& source);
   Channel* FindChannel(int32_t id);
-  void RefreshChannelFromSource(Channel& channel, bool firstTime);
+  void RefreshChannelFromSource(Channel& channel, bool firstTime);  // the per-frame rule
+  void UpdateChannelPosition(Channel& channel);   // explicit position, else the agent's; else unchanged
+  void UpdateEventChannel(Channel& channel);      // position, then extra slots, then fixed parameters
+  void UpdateSoundDataChannel(Channel& channel);  // a loaded sound file's settings (SoundDataChannelUpdate.cpp)
+  // The holder's bus when the bus table has it, else "Sound Data: Bus
+  // Override" when the table has that, else the empty Symbol.
+  Symbol ChooseSoundDataBus(const ChannelHolder& holder) const;
   // 0: not posted (no room; kept for the next frame), 1: posted, -1: failed (erase).
   int32_t StartChannel(SoundMessageBuffer& buffer, Channel& channel);
   int32_t PostPlaySoundData(SoundMessageBuffer& buffer, Channel& channel);
