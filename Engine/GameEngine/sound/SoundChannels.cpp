@@ -12,6 +12,7 @@
 #include "scene/Scene.h"
 #include "resources/ResourceConcreteLocation.h"
 #include "resources/ResourceLogicalLocation.h"
+#include "sound/SoundBusSnapshot.h"
 #include "sound/SoundData.h"
 #include "sound/SoundEventData.h"
 #include "sound/SoundKeys.h"
@@ -264,8 +265,7 @@ bool SoundSystem::Implementation::PostRemainingChanges(SoundMessageBuffer& buffe
     state.ClearChangeBits(SoundChannelState::kBus);
   }
   if (state.mChangeMask & SoundChannelState::kSnapshot) {
-    const SoundMsgChangeChannelSnapshot payload{id, nullptr, state.mSnapshotLevel};
-    if (!buffer.Post(SoundMessageKind::kChangeChannelSnapshot, &payload, sizeof payload)) return false;
+    if (!PostChannelSnapshot(buffer, state, false)) return false;
     state.ClearChangeBits(SoundChannelState::kSnapshot);
   }
   if (!effect(SoundChannelState::kEffect0Enabled, 0, state.mbEffect0Enabled)) return false;
@@ -328,7 +328,28 @@ int32_t SoundSystem::Implementation::PostPlaySoundData(SoundMessageBuffer& buffe
   // This play's own choice wins; the shared SoundData is never changed by it.
   payload.mbStream = source.mStream >= 0 ? source.mStream != 0 : data->GetStream();
   payload.mState.CopyFrom(channel.mState);
-  return buffer.Post(SoundMessageKind::kPlaySoundData, &payload, sizeof payload) ? 1 : 0;
+  if (FreeBytes(buffer) < 2 * kHeader + sizeof payload + sizeof(SoundMsgChangeChannelSnapshot)) return 0;
+  if (!buffer.Post(SoundMessageKind::kPlaySoundData, &payload, sizeof payload)) return 0;
+  (void)PostChannelSnapshot(buffer, channel.mState, true);
+  return 1;
+}
+
+// "ChangeChannelSnapshot" with a copy of the channel's snapshot (null when it
+// is not loaded). `onlyLoaded`: nothing at all while it is not loaded. A copy
+// the buffer did not take is the main thread's still, and is freed here.
+bool SoundSystem::Implementation::PostChannelSnapshot(SoundMessageBuffer& buffer, const SoundChannelState& state,
+                                                      bool onlyLoaded) {
+  SoundBusSnapshot::Snapshot* copy = nullptr;
+  if (state.mSnapshot != Symbol()) {
+    Handle<SoundBusSnapshot::Snapshot> snapshot;
+    snapshot.SetObject(state.mSnapshot);
+    if (snapshot.IsLoaded() && snapshot.Get()) copy = new (std::nothrow) SoundBusSnapshot::Snapshot(*snapshot.Get());
+  }
+  if (onlyLoaded && !copy) return true;
+  const SoundMsgChangeChannelSnapshot payload{state.mChannelId, copy, state.mSnapshotLevel};
+  if (buffer.Post(SoundMessageKind::kChangeChannelSnapshot, &payload, sizeof payload)) return true;
+  delete copy;
+  return false;
 }
 
 int32_t SoundSystem::Implementation::PostPlaySoundEventData(SoundMessageBuffer& buffer, Channel& channel) {

@@ -134,13 +134,20 @@ void SoundSystem::Implementation::OnInitComplete(void* self, const uint8_t* payl
 void SoundSystem::Implementation::OnCreateBus(void* self, const uint8_t* payload) {
   auto* impl = static_cast<Implementation*>(self);
   const auto message = ReadSoundPayload<SoundMsgCreateBus>(payload);
-  Bus& bus = impl->mBuses[message.mKey];
-  bus.mName = message.mKey;
-  bus.mText.assign(message.mName, strnlen(message.mName, sizeof message.mName));
+  const std::string text(message.mName, strnlen(message.mName, sizeof message.mName));
+  // A named bus is keyed by its name; only a nameless one by the payload's key.
+  const Symbol key = text.empty() ? message.mKey : Symbol(text.c_str());
+  Bus& bus = impl->mBuses[key];
+  bus.mName = key;
+  bus.mText = text;
   bus.mVolume = 1.0f;
   bus.mReverbWetLevel = 1.0f;
   bus.mbLowPassEnabled = message.mbHasLowPass;
   bus.mbHighPassEnabled = message.mbHasHighPass;
+  bus.mLowPassCutoff = 1.0f;
+  bus.mHighPassCutoff = 1.0f;
+  bus.mDirty = 0;
+  bus.mUserControl = -1;
   if (message.mKind >= 0 && message.mKind < 5) {
     bus.mUserControl = message.mKind;
     impl->mUserControls[message.mKind] = &bus;

@@ -166,6 +166,9 @@ class SoundSystem::Implementation {
   // 0: not posted (no room; kept for the next frame), 1: posted, -1: failed (erase).
   int32_t StartChannel(SoundMessageBuffer& buffer, Channel& channel);
   int32_t PostPlaySoundData(SoundMessageBuffer& buffer, Channel& channel);
+  // "ChangeChannelSnapshot" with a copy of the channel's snapshot, handed
+  // over; false (the copy freed) when it did not fit.
+  bool PostChannelSnapshot(SoundMessageBuffer& buffer, const SoundChannelState& state, bool onlyLoaded);
   int32_t PostPlaySoundEventData(SoundMessageBuffer& buffer, Channel& channel);
   int32_t PostPlayAmbience(SoundMessageBuffer& buffer, Channel& channel);
   bool PostRemainingChanges(SoundMessageBuffer& buffer, Channel& channel);

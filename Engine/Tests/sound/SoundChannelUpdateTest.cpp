@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "handles/PropertySet.h"
 #include "platform/base/FrameTimer.h"
 #include "sound/ChannelHolder.h"
+#include "sound/SoundBusSnapshot.h"
 #include "sound/SoundData.h"
 #include "sound/SoundDataChannelUpdate.h"
 #include "sound/SoundKeys.h"
@@ -245,6 +247,68 @@ TEST_F(SoundChannelUpdateTest, WithABusHolderAnUnknownBusGivesWayToTheOverride) 
     const Symbol expected = c.mpBus[0] ? Symbol(c.mpBus) : Symbol();
     EXPECT_EQ(Refresh(p).mBus, expected) << c.mpHolderBus << " " << c.mpOverride;
   }
+}
+
+}  // namespace soundchannelupdatetest
+
+namespace soundchannelupdatetest {
+
+// "CreateBus": a named bus is keyed by its name, a nameless one by the
+// payload's key; kind -1 takes no standard slot; a second report resets.
+TEST_F(SoundChannelUpdateTest, CreatedBusesAreKeyedByNameAndResetWhenReportedAgain) {
+  struct Case {
+    const char* mpName;
+    const char* mpKey;
+    int32_t mKind;
+    const char* mpEntry;
+  } cases[] = {{"", "K", -1, "K"}, {"sfx", "other", 4, "sfx"}, {"Foley", "Foley", -1, "Foley"}};
+  for (const Case& c : cases) {
+    SoundMsgCreateBus bus{};
+    std::snprintf(bus.mName, sizeof bus.mName, "%s", c.mpName);
+    bus.mKey = Symbol(c.mpKey);
+    bus.mKind = c.mKind;
+    mSound->Reply(Kind::kCreateBus, &bus, sizeof bus);
+    Impl().DispatchReplies();
+    ASSERT_EQ(Impl().mBuses.count(Symbol(c.mpEntry)), 1u) << c.mpEntry;
+    EXPECT_EQ(Impl().mBuses[Symbol(c.mpEntry)].mUserControl, c.mKind);
+  }
+  EXPECT_EQ(Impl().mBuses.count(Symbol("other")), 0u);
+  EXPECT_EQ(Impl().mUserControls[4], &Impl().mBuses[Symbol("sfx")]);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Impl().mUserControls[i], nullptr) << "kind -1 takes no slot";
+
+  SoundSystem::Implementation::Bus& foley = Impl().mBuses[Symbol("Foley")];
+  foley.SetVolume(0.25f);
+  ASSERT_NE(foley.mDirty, 0u);
+  SoundMsgCreateBus again{};
+  std::snprintf(again.mName, sizeof again.mName, "Foley");
+  again.mKind = -1;
+  mSound->Reply(Kind::kCreateBus, &again, sizeof again);
+  Impl().DispatchReplies();
+  EXPECT_FLOAT_EQ(foley.mVolume, 1.0f);
+  EXPECT_EQ(foley.mDirty, 0u);
+}
+
+// A loaded snapshot travels as a copy with the play message; a copy the
+// buffer cannot take is freed (the sanitizer build checks nothing leaks).
+TEST_F(SoundChannelUpdateTest, ALoadedSnapshotTravelsAsACopyAndAnUntakenCopyIsFreed) {
+  auto* snapshot = new SoundBusSnapshot::Snapshot();
+  snapshot->mBusVolumes[Symbol("music")] = 0.25f;
+  Cache().AddObject(ResourceAddress(Symbol("duck.snapshot")), snapshot, GetTypeDescription<SoundBusSnapshot::Snapshot>());
+  Played p = Play("duck.wav");
+  SoundChannelState& state = p.mpChannel->mState;
+  state.SetSnapshot(Symbol("duck.snapshot"));
+  const std::vector<Message> sent = OfKind(mSound->Frame(), Kind::kChangeChannelSnapshot);
+  ASSERT_EQ(sent.size(), 1u);
+  auto* copy = static_cast<SoundBusSnapshot::Snapshot*>(sent[0].As<SoundMsgChangeChannelSnapshot>().mpSnapshot);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy, snapshot);
+  EXPECT_FLOAT_EQ(copy->mBusVolumes[Symbol("music")], 0.25f);
+  delete copy;   // the audio thread's to free
+
+  SoundMessageBuffer& buffer = mSound->FrameQueue().GetWriteBuffer();
+  std::vector<uint8_t> filler(buffer.GetCapacity() - 16 - buffer.GetLength());
+  ASSERT_TRUE(buffer.Post(Symbol("filler"), filler.data(), static_cast<uint32_t>(filler.size())));
+  EXPECT_FALSE(Impl().PostChannelSnapshot(buffer, state, false));
 }
 
 }  // namespace soundchannelupdatetest
