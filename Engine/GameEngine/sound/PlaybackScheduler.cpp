@@ -111,6 +111,8 @@ PlaybackScheduler* SoundSystem::Implementation::SchedulePlayback(const SoundSyst
   for (int i = 0; i < 3; ++i) source->mPosition[i] = request.mPosition[i];
   source->mVolumeScale = request.mVolumeScale;
   source->mbPlayIn3d = request.mbPlayIn3d;
+  // A 3D sound without an agent plays where the request says; with one it follows the agent.
+  source->mbUseExplicitPosition = request.mbPlayIn3d && !request.mpAgent.Get();
   source->mbLanguage = request.mbLanguage;
   source->mbOptionB = request.mbOptionB;
   source->mbWaitingForLength = request.mbLengthUnknown;

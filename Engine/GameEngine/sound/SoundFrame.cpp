@@ -14,6 +14,7 @@
 #include "resources/ResourceLogicalLocation.h"
 #include "scene/SceneInstData.h"
 #include "sound/AudioThread.h"
+#include "sound/Sound3dInstance.h"
 #include "sound/SoundData.h"
 #include "sound/SoundLibrarySetup.h"
 #include "sound/SoundMessageKinds.h"
@@ -194,6 +195,7 @@ bool SoundSystem::Implementation::IsFrameHeld() {
 void SoundSystem::Implementation::Update() {
   if (mbSoundDisabled) return;
   DispatchReplies();
+  Sound3dInstance::UpdateAll();   // the 3D module's queued instances play, stop and adjust their sounds
   const bool held = IsFrameHeld();
   UpdateEventBanks();
   if (mpContext && FrameQueue().IsHandOffFree() && !held) {
