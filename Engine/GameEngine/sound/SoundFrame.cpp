@@ -206,6 +206,7 @@ void SoundSystem::Implementation::Update() {
     SoundMessageBuffer& buffer = FrameQueue().GetWriteBuffer();
     UpdateBuses(buffer);
     UpdateUserControlVolumes(buffer);
+    if (!mbEventSystem) PostReverb(buffer);
     std::vector<int32_t> failed;
     PostChannelChanges(buffer, changed, failed);
     if (FrameQueue().Flush() && WakeEvent()) WakeEvent()->Set();
@@ -289,6 +290,16 @@ void SoundSystem::Implementation::UpdateBuses(SoundMessageBuffer& buffer) {
       bus.mDirty &= ~bit;
     }
   }
+}
+
+// Provisional: with buses from a bus holder the reverb comes from the current
+// scene's reverb definition; no scene is current to this system yet, so both
+// modes follow the scene preset.
+void SoundSystem::Implementation::PostReverb(SoundMessageBuffer& buffer) {
+  const SoundReverbDefinition wanted = SoundReverbDefinition::FromPresetValues(GetSceneAudioLevels().mReverbPreset);
+  if (wanted == mReverb) return;
+  if (!buffer.Post(SoundMessageKind::kChangeReverb, &wanted, sizeof wanted)) return;
+  mReverb = wanted;
 }
 
 float SoundSystem::Implementation::ComputeUserControlVolume(int32_t index) const {

@@ -45,6 +45,7 @@
 #include "sound/SoundChannelState.h"
 #include "sound/SoundMessageHandlerTable.h"
 #include "sound/SoundMessageQueue.h"
+#include "sound/SoundReverbDefinition.h"
 #include "sound/SoundSystem.h"
 
 class SyncEvent;
@@ -148,6 +149,9 @@ class SoundSystem::Implementation {
   void CollectChangedChannels(std::vector<int32_t>& changed);
   void UpdateBuses(SoundMessageBuffer& buffer);
   void UpdateUserControlVolumes(SoundMessageBuffer& buffer);
+  // "ChangeReverb" when the scene's reverb preset gives other properties than
+  // those last sent (while the event system's snapshots do not carry reverb).
+  void PostReverb(SoundMessageBuffer& buffer);
   float ComputeUserControlVolume(int32_t index) const;
   void PostChannelChanges(SoundMessageBuffer& buffer, const std::vector<int32_t>& changed,
                           std::vector<int32_t>& failed);
@@ -209,6 +213,7 @@ class SoundSystem::Implementation {
   BankSets mBankLoadRequests;
   DialogBankRegistry mDialogBanks;
   Ptr<SoundBusSystem::BusHolder> mpMasterBusHolder;  // lent to the audio thread; null: its default buses
+  SoundReverbDefinition mReverb = SoundReverbDefinition::FromPresetValues(0);  // last sent; preset 0 ("Off") at first
   bool mbInitComplete = false;
   bool mbSoundDisabled = false;
   bool mbBusesFromDescription = false;

@@ -17,6 +17,7 @@
 #include "handles/PropertySet.h"
 #include "platform/base/FrameTimer.h"
 #include "sound/ChannelHolder.h"
+#include "scene/SceneInstData.h"
 #include "sound/SoundBusSnapshot.h"
 #include "sound/SoundData.h"
 #include "sound/SoundDataChannelUpdate.h"
@@ -309,6 +310,25 @@ TEST_F(SoundChannelUpdateTest, ALoadedSnapshotTravelsAsACopyAndAnUntakenCopyIsFr
   std::vector<uint8_t> filler(buffer.GetCapacity() - 16 - buffer.GetLength());
   ASSERT_TRUE(buffer.Post(Symbol("filler"), filler.data(), static_cast<uint32_t>(filler.size())));
   EXPECT_FALSE(Impl().PostChannelSnapshot(buffer, state, false));
+}
+
+}  // namespace soundchannelupdatetest
+
+namespace soundchannelupdatetest {
+
+// A scene's reverb preset change goes out once as "ChangeReverb" with the
+// preset's properties; the same preset again sends nothing.
+TEST_F(SoundChannelUpdateTest, ASceneReverbChangeIsSentOnce) {
+  SceneAudioLevels& levels = GetSceneAudioLevels();
+  const int32_t before = levels.mReverbPreset;
+  EXPECT_TRUE(OfKind(mSound->Frame(), Kind::kChangeReverb).empty()) << "preset 0 is where the reverb starts";
+  levels.mReverbPreset = 9;   // "Cave"
+  const std::vector<Message> sent = OfKind(mSound->Frame(), Kind::kChangeReverb);
+  ASSERT_EQ(sent.size(), 1u);
+  ASSERT_EQ(sent[0].mPayload.size(), 56u);
+  EXPECT_EQ(sent[0].As<SoundReverbDefinition>(), SoundReverbDefinition::FromPresetValues(9));
+  EXPECT_TRUE(OfKind(mSound->Frame(), Kind::kChangeReverb).empty());
+  levels.mReverbPreset = before;
 }
 
 }  // namespace soundchannelupdatetest
