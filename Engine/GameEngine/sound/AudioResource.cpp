@@ -1,8 +1,9 @@
 // SoundSystem::AudioResource: classification by the resource's type, and
 // equality.
+#include "sound/SoundSystem.h"
+
 #include "sound/SoundData.h"
 #include "sound/SoundEventData.h"
-#include "sound/SoundSystem.h"
 
 SoundSystem::AudioResource& SoundSystem::AudioResource::operator=(const HandleBase& handle) {
   const MetaClassDescription* type = handle.GetTypeDescription();

@@ -7,6 +7,7 @@
 
 #include "chore/Chore.h"
 #include "handles/FunctionBase.h"
+#include "scene/Agent.h"
 #include "sound/SoundSystemImplementation.h"
 
 using SoundSystemInternal::MainThread::PlaybackScheduler;
