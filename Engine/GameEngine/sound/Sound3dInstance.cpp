@@ -142,46 +142,22 @@ void Sound3dInstance::Unqueue() {
 
 // --- Key callbacks -------------------------------------------------------------------------------
 
-void Sound3dInstance::SetFilename(const Handle<SoundData>& sound) {
-  if (mhSound == sound) return;
-  mhSound = sound;
-  Raise(3);
+// Stores a changed value and raises the pending level; an equal value does nothing.
+template <class T>
+void Sound3dInstance::Change(T& field, const T& value, int32_t level) {
+  if (field == value) return;
+  field = value;
+  Raise(level);
 }
-void Sound3dInstance::SetPlay(bool play) {
-  if (mbPlay == play) return;
-  mbPlay = play;
-  Raise(2);
-}
-void Sound3dInstance::SetLoop(bool loop) {
-  if (mbLoop == loop) return;
-  mbLoop = loop;
-  Raise(2);
-}
-void Sound3dInstance::SetStream(bool stream) {
-  if (mbStream == stream) return;
-  mbStream = stream;
-  Raise(2);
-}
-void Sound3dInstance::SetVolume(float volume) {
-  if (mVolume == volume) return;
-  mVolume = volume;
-  Raise(1);
-}
-void Sound3dInstance::SetPitch(float pitch) {
-  if (mPitch == pitch) return;
-  mPitch = pitch;
-  Raise(1);
-}
-void Sound3dInstance::SetMinDistance(float distance) {
-  if (mMinDistance == distance) return;
-  mMinDistance = distance;
-  Raise(1);
-}
-void Sound3dInstance::SetMaxDistance(float distance) {
-  if (mMaxDistance == distance) return;
-  mMaxDistance = distance;
-  Raise(1);
-}
+
+void Sound3dInstance::SetFilename(const Handle<SoundData>& sound) { Change(mhSound, sound, 3); }
+void Sound3dInstance::SetPlay(bool play) { Change(mbPlay, play, 2); }
+void Sound3dInstance::SetLoop(bool loop) { Change(mbLoop, loop, 2); }
+void Sound3dInstance::SetStream(bool stream) { Change(mbStream, stream, 2); }
+void Sound3dInstance::SetVolume(float volume) { Change(mVolume, volume, 1); }
+void Sound3dInstance::SetPitch(float pitch) { Change(mPitch, pitch, 1); }
+void Sound3dInstance::SetMinDistance(float distance) { Change(mMinDistance, distance, 1); }
+void Sound3dInstance::SetMaxDistance(float distance) { Change(mMaxDistance, distance, 1); }
 void Sound3dInstance::SetDrawSpheres(bool draw) {
   mbDrawSpheres = draw;
   if (mPendingLevel < 0) mPendingLevel = 0;

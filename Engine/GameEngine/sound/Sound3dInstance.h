@@ -91,6 +91,7 @@ class Sound3dInstance {
 
  private:
   void Raise(int32_t level);
+  template <class T> void Change(T& field, const T& value, int32_t level);
   void Unqueue();
   void StopPlaying();
   void Process();                                     // the work of the pending level
