@@ -5,7 +5,9 @@
 #include <memory>
 #include <new>
 
+#include "chore/Chore.h"
 #include "handles/FunctionBase.h"
+#include "scene/Agent.h"
 #include "sound/SoundSystemImplementation.h"
 
 using SoundSystemInternal::MainThread::PlaybackScheduler;
@@ -104,10 +106,14 @@ PlaybackScheduler* SoundSystem::Implementation::SchedulePlayback(const SoundSyst
   source->mpController = request.mpController;
   source->mpTimeController = request.mpTimeController ? request.mpTimeController : request.mpController;
   source->mName = request.mName;
+  source->mpAgent = request.mpAgent;
+  if (request.mpChoreResource) source->mpChoreAnimation = const_cast<ChoreResource*>(request.mpChoreResource)->GetControlAnimation();
   source->mBus = request.mBus;
   for (int i = 0; i < 3; ++i) source->mPosition[i] = request.mPosition[i];
   source->mVolumeScale = request.mVolumeScale;
   source->mbPlayIn3d = request.mbPlayIn3d;
+  // A 3D sound without an agent plays where the request says; with one it follows the agent.
+  source->mbUseExplicitPosition = request.mbPlayIn3d && !request.mpAgent.Get();
   source->mbLanguage = request.mbLanguage;
   source->mbOptionB = request.mbOptionB;
   source->mbWaitingForLength = request.mbLengthUnknown;

@@ -32,3 +32,4 @@
 #include "sound/SoundEventBankDummy.h"
 #include "sound/SoundEventName.h"
 #include "sound/SoundReverbDefinition.h"
+#include "sound/VoiceData.h"
