@@ -28,11 +28,11 @@ SoundAmbience::AmbienceDefinition* SoundAmbience::AmbienceDefinition::CopyToHeap
   if (block == nullptr) return nullptr;
   AmbienceDefinition* copy = new (block) AmbienceDefinition();
   // A copy that could not take every event is refused whole.
-  if (!copy->mEventContexts.Reserve(source.mEventContexts.GetSize())) {
+  if (!copy->mEvents.Reserve(source.mEvents.GetSize())) {
     FreeHeapCopy(copy);
     return nullptr;
   }
-  for (const EventContext& context : source.mEventContexts) copy->mEventContexts.Add(context);
+  for (const EventContext& context : source.mEvents) copy->mEvents.Add(context);
   return copy;
 }
 

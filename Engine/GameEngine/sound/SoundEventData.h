@@ -34,10 +34,10 @@ void SetSoundEventUnloadable(const Symbol& event, bool unloadable);
 
 struct SoundAmbience {
   struct EventContext;
-  // The events of an ambience. "PlayAmbience" hands the audio thread a copy
-  // on the main heap (CopyToHeap); the audio thread owns it from then on and
-  // gives it back with FreeHeapCopy. Provisional: the definition is not yet
-  // described member by member, so it does not load from a file.
+  // The events of an ambience (extension "ambience", read member by member).
+  // "PlayAmbience" hands the audio thread a copy on the main heap
+  // (CopyToHeap); the audio thread owns it from then on and gives it back
+  // with FreeHeapCopy.
   class AmbienceDefinition;
   // Copies are member by member; it owns nothing.
   struct EventContext {
@@ -56,11 +56,21 @@ struct SoundAmbience {
   };
   class AmbienceDefinition {
    public:
+    AmbienceDefinition() = default;
+    // The events only: the leading word starts at 0 in every new object.
+    AmbienceDefinition(const AmbienceDefinition& other) : mEvents(other.mEvents) {}
+    AmbienceDefinition& operator=(const AmbienceDefinition& other) {
+      mEvents = other.mEvents;
+      return *this;
+    }
+    ~AmbienceDefinition() = default;
+
     // A copy of `source` on the main heap; null when the memory is not had.
     static AmbienceDefinition* CopyToHeap(const AmbienceDefinition& source);
     static void FreeHeapCopy(AmbienceDefinition* copy);  // null does nothing
 
-    DCArray<EventContext> mEventContexts;           // in play order
+    uint32_t mUnsavedWord = 0;                      // never stored; not taken by copies
+    DCArray<EventContext> mEvents;                  // in play order
   };
 };
 
@@ -78,8 +88,9 @@ template <> struct MetaBuilder<SoundEventData> { static void BuildTypeDescriptio
 template <> struct MetaBuilder<SoundEventSnapshotData> {
   static void BuildTypeDescription(MetaClassDescription&) {}
 };
+// Extension "ambience"; member mEvents (flags 0); no operations of its own.
 template <> struct MetaBuilder<SoundAmbience::AmbienceDefinition> {
-  static void BuildTypeDescription(MetaClassDescription&) {}
+  static void BuildTypeDescription(MetaClassDescription& d);
 };
 // Members mEventname, mPlayChance, mSilentTimeRange, mPlayTimeRange,
 // mVolumeRangedB, mVolumeFadeTimeRange (flags 0), in that order; no type flags
