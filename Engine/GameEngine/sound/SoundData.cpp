@@ -1,13 +1,12 @@
 #include "sound/SoundData.h"
 
-#include <vector>
-
 #include "chore/Chore.h"
 #include "chore/ChoreInst.h"
 #include "handles/HandleObjectInfo.h"
 #include "handles/PropertySet.h"
 #include "platform/base/ProgramServices.h"
 #include "scene/Agent.h"
+#include "sound/ChoreSoundRequest.h"
 #include "sound/SoundEventData.h"
 #include "sound/SoundResourceLoad.h"
 #include "sound/SoundSystem.h"
@@ -107,26 +106,12 @@ int32_t SoundData::OnAddToChore(void* pObj, MetaClassDescription*, MetaMemberDes
   SoundSystem::PlayRequest request;
   request.mResource = sound->mCacheEntry;
   request.mKind = SoundSystem::eAudioResource_SoundData;
-  request.mpController = context->mpController;
-  request.mpChoreResource = track;
   request.mbLanguage = voice;
   if (voice) {
     Agent* agent = context->mpAgentInst ? context->mpAgentInst->GetAgent() : nullptr;
     request.mName = system->IsEventSystemActive() ? Symbol("/Voice") : agent ? agent->GetNameSymbol() : Symbol();
   }
-  std::vector<SoundSystem::PlayRequest::Window> windows;
-  if (track) {
-    for (int32_t i = 0; i < track->mBlocks.GetSize(); ++i)
-      windows.push_back({track->mBlocks[i].mStartTime, track->mBlocks[i].mEndTime});
-  }
-  if (!windows.empty()) {
-    request.mbPlayAtOnce = false;
-    request.mpWindows = windows.data();
-    request.mWindowCount = static_cast<int32_t>(windows.size());
-    Ptr<PlaybackController> parent = context->mpController->GetParent();
-    if (parent) request.mpTimeController = parent;
-  }
-  system->ScheduleRequest(request);
+  ScheduleChoreTrackSound(*system, request, *context);
   return eMetaOpResult_Succeeded;
 }
 
