@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "chore/Chore.h"
 #include "handles/FunctionBase.h"
 #include "sound/SoundSystemImplementation.h"
 
@@ -104,6 +105,8 @@ PlaybackScheduler* SoundSystem::Implementation::SchedulePlayback(const SoundSyst
   source->mpController = request.mpController;
   source->mpTimeController = request.mpTimeController ? request.mpTimeController : request.mpController;
   source->mName = request.mName;
+  source->mpAgent = request.mpAgent;
+  if (request.mpChoreResource) source->mpChoreAnimation = const_cast<ChoreResource*>(request.mpChoreResource)->GetControlAnimation();
   source->mBus = request.mBus;
   for (int i = 0; i < 3; ++i) source->mPosition[i] = request.mPosition[i];
   source->mVolumeScale = request.mVolumeScale;

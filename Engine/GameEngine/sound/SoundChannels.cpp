@@ -11,16 +11,13 @@
 #include "resources/ResourceLogicalLocation.h"
 #include "sound/SoundData.h"
 #include "sound/SoundEventData.h"
+#include "sound/SoundKeys.h"
 #include "sound/SoundMessageBuffer.h"
 #include "sound/SoundMessageKinds.h"
 #include "sound/SoundMessagePayloads.h"
 #include "sound/SoundSystemImplementation.h"
 
-using SoundSystemInternal::MainThread::SoundChannelSource;
-
-void SoundChannelSource::AddRef(int32_t delta) {
-  if (mRefCount.fetch_add(delta, std::memory_order_acq_rel) + delta == 0) delete this;
-}
+using SoundSystemInternal::MainThread::ChannelHolder;
 
 namespace {
 
@@ -31,7 +28,7 @@ float DecibelsToLinear(float db) { return std::pow(10.0f, db / 20.0f); }
 uint32_t FreeBytes(const SoundMessageBuffer& buffer) { return buffer.GetCapacity() - buffer.GetLength(); }
 
 // The sound file's own settings ("Sound Data: ..." keys), read once.
-void ReadSoundDataProperties(SoundChannelSource& source) {
+void ReadSoundDataProperties(ChannelHolder& source) {
   source.mbPropertiesRead = true;
   if (source.mKind != SoundSystem::eAudioResource_SoundData) return;
   const Handle<SoundData> sound(source.mResource);
@@ -40,15 +37,15 @@ void ReadSoundDataProperties(SoundChannelSource& source) {
   if (!set) return;
   float volumeDb = 0.0f, reverbDb = 0.0f;
   int32_t cents = 0;
-  set->GetKeyValue<float>(Symbol("Sound Data: Volume dB"), &volumeDb, 1);
-  set->GetKeyValue<float>(Symbol("Sound Data: Reverb Wet Mix dB"), &reverbDb, 1);
-  set->GetKeyValue<int32_t>(Symbol("Sound Data: Pitch Cents"), &cents, 1);
-  set->GetKeyValue<Symbol>(Symbol("Sound Data: Bus Override"), &source.mPropBus, 1);
-  set->GetKeyValue<bool>(Symbol("Sound Data: Play as Stream"), &source.mbPropStream, 1);
-  set->GetKeyValue<bool>(Symbol("Sound Data: Enable Low Pass Filter"), &source.mbPropLowPass, 1);
-  set->GetKeyValue<bool>(Symbol("Sound Data: Enable High Pass Filter"), &source.mbPropHighPass, 1);
-  set->GetKeyValue<float>(Symbol("Sound Data: Low Pass Filter Cutoff Frequence"), &source.mPropLowPassCutoff, 1);
-  set->GetKeyValue<float>(Symbol("Sound Data: High Pass Filter Cutoff Frequence"), &source.mPropHighPassCutoff, 1);
+  set->GetKeyValue<float>(SoundKeys::kDataVolumeDb, &volumeDb, 1);
+  set->GetKeyValue<float>(SoundKeys::kDataReverbWetMixDb, &reverbDb, 1);
+  set->GetKeyValue<int32_t>(SoundKeys::kDataPitchCents, &cents, 1);
+  set->GetKeyValue<Symbol>(SoundKeys::kDataBusOverride, &source.mPropBus, 1);
+  set->GetKeyValue<bool>(SoundKeys::kDataPlayAsStream, &source.mbPropStream, 1);
+  set->GetKeyValue<bool>(SoundKeys::kDataEnableLowPass, &source.mbPropLowPass, 1);
+  set->GetKeyValue<bool>(SoundKeys::kDataEnableHighPass, &source.mbPropHighPass, 1);
+  set->GetKeyValue<float>(SoundKeys::kDataLowPassCutoff, &source.mPropLowPassCutoff, 1);
+  set->GetKeyValue<float>(SoundKeys::kDataHighPassCutoff, &source.mPropHighPassCutoff, 1);
   source.mPropVolume = DecibelsToLinear(volumeDb);
   source.mPropReverbWet = DecibelsToLinear(reverbDb);
   source.mPropPitch = std::pow(2.0f, static_cast<float>(cents) / 1200.0f);
@@ -77,7 +74,10 @@ int32_t SoundSystem::Implementation::CreateChannel(const Ptr<Source>& source) {
   channel.mState.mChannelId = id;
   channel.mState.RaiseChangeBits(SoundChannelState::kStartPending);
   channel.mpSource = source;
-  if (source && !source->mbPropertiesRead) ReadSoundDataProperties(*source);
+  if (source && !source->mbPropertiesRead) {
+    source->PrepareSoundDataHolder();
+    ReadSoundDataProperties(*source);
+  }
   for (const auto& [name, value] : source->mParameters) channel.mParameters[name] = value;
   RefreshChannelFromSource(channel, true);
   return id;
@@ -101,7 +101,7 @@ void SoundSystem::Implementation::SetChannelEventParameter(Channel& channel, con
 }
 
 void SoundSystem::Implementation::RefreshChannelFromSource(Channel& channel, bool firstTime) {
-  SoundChannelSource* source = channel.mpSource.get();
+  ChannelHolder* source = channel.mpSource.get();
   if (!source) return;
   SoundChannelState& state = channel.mState;
   PlaybackController* controller = source->mpController.get();

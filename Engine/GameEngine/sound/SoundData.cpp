@@ -8,6 +8,7 @@
 #include "scene/Agent.h"
 #include "sound/ChoreSoundRequest.h"
 #include "sound/SoundEventData.h"
+#include "sound/SoundKeys.h"
 #include "sound/SoundResourceLoad.h"
 #include "sound/SoundSystem.h"
 #include "text/language/LanguageRes.h"
@@ -53,17 +54,17 @@ bool WriteSoundDataModuleProps(const Ptr<ResourceConcreteLocation>& location) {
   const Symbol noBus;
   const bool off = false;
   const Handle<SoundEventSnapshotData> noSnapshot;
-  set.SetKeyValue<float>(Symbol("Sound Data: Volume dB"), &zero, true);
-  set.SetKeyValue<float>(Symbol("Sound Data: Reverb Wet Mix dB"), &zero, true);
-  set.SetKeyValue<int32_t>(Symbol("Sound Data: Pitch Cents"), &cents, true);
-  set.SetKeyValue<Symbol>(Symbol("Sound Data: Bus Override"), &noBus, true);
-  set.SetKeyValue<bool>(Symbol("Sound Data: Play as Stream"), &off, true);
-  set.SetKeyValue<bool>(Symbol("Sound Data: Play in 3d On Chore Agent"), &off, true);
-  set.SetKeyValue<bool>(Symbol("Sound Data: Enable Low Pass Filter"), &off, true);
-  set.SetKeyValue<bool>(Symbol("Sound Data: Enable High Pass Filter"), &off, true);
-  set.SetKeyValue<float>(Symbol("Sound Data: Low Pass Filter Cutoff Frequence"), &lowPass, true);
-  set.SetKeyValue<float>(Symbol("Sound Data: High Pass Filter Cutoff Frequence"), &zero, true);
-  set.SetKeyValue<Handle<SoundEventSnapshotData>>(Symbol("Sound Data: Snapshot Override"), &noSnapshot, true);
+  set.SetKeyValue<float>(SoundKeys::kDataVolumeDb, &zero, true);
+  set.SetKeyValue<float>(SoundKeys::kDataReverbWetMixDb, &zero, true);
+  set.SetKeyValue<int32_t>(SoundKeys::kDataPitchCents, &cents, true);
+  set.SetKeyValue<Symbol>(SoundKeys::kDataBusOverride, &noBus, true);
+  set.SetKeyValue<bool>(SoundKeys::kDataPlayAsStream, &off, true);
+  set.SetKeyValue<bool>(SoundKeys::kDataPlayIn3dOnChoreAgent, &off, true);
+  set.SetKeyValue<bool>(SoundKeys::kDataEnableLowPass, &off, true);
+  set.SetKeyValue<bool>(SoundKeys::kDataEnableHighPass, &off, true);
+  set.SetKeyValue<float>(SoundKeys::kDataLowPassCutoff, &lowPass, true);
+  set.SetKeyValue<float>(SoundKeys::kDataHighPassCutoff, &zero, true);
+  set.SetKeyValue<Handle<SoundEventSnapshotData>>(SoundKeys::kDataSnapshotOverride, &noSnapshot, true);
   return WritePropertySetToLocation(location, String(SoundData::kModuleFileName), set);
 }
 

@@ -39,6 +39,7 @@
 #include "handles/Handle.h"
 #include "handles/HandleBase.h"
 #include "handles/Ptr.h"
+#include "sound/ChannelHolder.h"
 #include "sound/DialogBankRegistry.h"
 #include "sound/SoundBusSystem.h"
 #include "sound/SoundChannelState.h"
@@ -54,62 +55,13 @@ class Context;
 
 namespace SoundSystemInternal::MainThread {
 
-// What a channel plays and where it takes its settings from; shared by the
-// scheduled playback that made it and every channel it made.
-class SoundChannelSource {
- public:
-  int32_t mKind = SoundSystem::eAudioResource_None;
-  HandleBase mResource;
-  SoundEventName<0> mEventName;
-  int32_t mEventNameKind = 0;                   // N of the event name: 0 event, 1 snapshot, 2 dialog
-  Ptr<PlaybackController> mpController;         // plays the sound
-  Ptr<PlaybackController> mpTimeController;     // gives the time
-  Symbol mName;
-  Symbol mBus;
-  float mPosition[3] = {0.0f, 0.0f, 0.0f};
-  float mVolumeScale = 1.0f;
-  bool mbPlayIn3d = false;
-  bool mbLanguage = false;
-  bool mbOptionB = false;
-  bool mbWaitingForLength = false;              // the controller has the provisional length
-  int8_t mStream = -1;                          // the play's choice; -1: the sound's own
-  // Settings given through the facade for the whole playback.
-  float mPitch = 1.0f;
-  float mMinDistance = -1.0f;                   // 3D distances; -1: unset
-  float mMaxDistance = -1.0f;
-  std::map<Symbol, float> mParameters;          // event parameters
-  // The sound file's own settings, read once at the first channel.
-  bool mbPropertiesRead = false;
-  float mPropVolume = 1.0f;                     // linear, from "Sound Data: Volume dB"
-  float mPropReverbWet = 1.0f;
-  float mPropPitch = 1.0f;
-  Symbol mPropBus;
-  bool mbPropStream = false;
-  bool mbPropLowPass = false;
-  bool mbPropHighPass = false;
-  float mPropLowPassCutoff = 22000.0f;
-  float mPropHighPassCutoff = 0.0f;
-  // Dialog lines.
-  Symbol mDialogBank;                           // the speaker's bank, empty when none
-  Symbol mVoiceWave;
-  uint32_t mLanguageResourceId = 0;
-
-  int32_t GetRefCount() const { return mRefCount.load(std::memory_order_acquire); }
-  void AddRef(int32_t delta);                   // deletes the source at 0
-
- private:
-  std::atomic<int32_t> mRefCount{0};
-};
-
-inline void PtrRefCountHook(SoundChannelSource* source, int delta) { source->AddRef(delta); }
-
 // One channel the audio thread was asked to play.
 struct Channel {
   SoundChannelState mState;
   std::vector<Symbol> mChangedParameters;       // in order, no duplicates
   std::map<Symbol, float> mParameters;          // event parameter values
   float mLevel = 1.0f;
-  Ptr<SoundChannelSource> mpSource;
+  Ptr<ChannelHolder> mpSource;
 };
 
 // Follows one play request's controller and makes channels while it is
@@ -128,7 +80,7 @@ class PlaybackScheduler {
 
   int32_t mId = -1;
   SoundSystem::Implementation* mpSystem = nullptr;
-  Ptr<SoundChannelSource> mpSource;
+  Ptr<ChannelHolder> mpSource;
   bool mbPlayAtOnce = true;
   bool mbStopAtWindowEnd = false;
   std::vector<SoundSystem::PlayRequest::Window> mWindows;
@@ -171,7 +123,8 @@ class SoundSystem::Implementation {
  public:
   using Channel = SoundSystemInternal::MainThread::Channel;
   using Scheduler = SoundSystemInternal::MainThread::PlaybackScheduler;
-  using Source = SoundSystemInternal::MainThread::SoundChannelSource;
+  using ChannelHolder = SoundSystemInternal::MainThread::ChannelHolder;
+  using Source = ChannelHolder;
   using Bus = SoundSystemInternal::MainThread::Bus;
   using BankSets = SoundSystemInternal::MainThread::BankSets;
 

@@ -309,7 +309,7 @@ const EngineTypeListEntry kAnimatedHandleTypes[] = {
     {"Handle<R7EffectPreloadPackage>", &RegisterHandleMixerFactory<R7EffectPreloadPackage>, nullptr},
     {"Handle<R7Texture>", &RegisterHandleMixerFactory<R7Texture>, nullptr},
     {"Handle<TransitionMap>", &RegisterHandleMixerFactory<TransitionMap>, nullptr},
-    {"Handle<VoiceData>", nullptr, "sound"},
+    {"Handle<VoiceData>", &RegisterHandleMixerFactory<VoiceData>, nullptr},
     {"Handle<WalkBoxes>", &RegisterHandleMixerFactory<WalkBoxes>, nullptr},
 };
 

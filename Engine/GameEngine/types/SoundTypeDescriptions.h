@@ -35,3 +35,4 @@
 #include "sound/SoundEventData.h"
 #include "sound/SoundEventName.h"
 #include "sound/SoundReverbDefinition.h"
+#include "sound/VoiceData.h"
