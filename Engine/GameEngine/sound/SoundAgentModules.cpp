@@ -1,0 +1,8 @@
+#include "sound/SoundAgentModules.h"
+
+#include "scene/AgentModules.h"
+#include "sound/VoiceSpeaker.h"
+
+// Provisional: the sound-effects, music, ambience, listener, reverb, event
+// emitter and snapshot modules are not built yet; their steps attach nothing.
+void RegisterSoundAgentModules() { SetAgentModuleCreateFunction(eStep_VoiceSpeaker, &VoiceSpeaker::CreateForAgent); }
