@@ -10,6 +10,7 @@
 #include "chore/Chore.h"
 #include "chore/ChoreInst.h"
 #include "handles/HandleObjectInfo.h"
+#include "handles/HandleTable.h"
 #include "handles/HandleTestSupport.h"
 #include "handles/ObjectCacheManager.h"
 #include "meta/MetaOperation.h"
@@ -139,12 +140,12 @@ TEST_F(SoundEventDataTest, ParameterNameRules) {
 // controller inside the track's blocks; an event on a dialog line carries the
 // line's voice wave and id (the alias when it has one).
 TEST_F(SoundEventDataTest, ChoreTracksScheduleTheResourceItself) {
-  auto* line = new LanguageRes();
-  line->mID = 77;
-  line->mIDAlias = 12;
-  line->mhVoiceData.SetObject(ResourceAddress(Symbol("12.wav")));
+  LanguageRes line;
+  line.mID = 77;
+  line.mIDAlias = 12;
+  line.mhVoiceData.SetObject(ResourceAddress(Symbol("12.wav")));
   Handle<LanguageRes> lineHandle(
-      Cache().AddObject(ResourceAddress(Symbol("hello.lang")), line, GetTypeDescription<LanguageRes>()));
+      HandleTable::Get()->CreateHandleForObject(&line, GetTypeDescription<LanguageRes>(), false, Symbol("hello.lang")));
 
   ChoreResource lineTrack;
   lineTrack.mhObject = lineHandle;
