@@ -30,9 +30,12 @@ constexpr uint32_t kHeader = SoundMessageBuffer::kHeaderSize;
 
 uint32_t FreeBytes(const SoundMessageBuffer& buffer) { return buffer.GetCapacity() - buffer.GetLength(); }
 
-// The event key of an event or snapshot resource. Provisional: the event
-// resources carry no key of their own yet; the resource's name stands for it.
-Symbol EventKeyOf(const HandleBase& resource) { return resource.GetObjectName(); }
+// The event key of a loaded event or snapshot resource.
+template <class T>
+Symbol EventKeyOf(const HandleBase& resource) {
+  const T* event = static_cast<const T*>(resource.GetHandleObjectPointer());
+  return event ? event->GetEventKey() : Symbol();
+}
 
 // The "ChangeChannelParameter" bits the remaining-changes poster sends, in order.
 constexpr uint32_t kRemainingParameterBits[] = {
@@ -363,12 +366,12 @@ int32_t SoundSystem::Implementation::PostPlaySoundEventData(SoundMessageBuffer& 
   switch (source.mKind) {
     case SoundSystem::eAudioResource_SoundEventData:
       if (!source.mResource.IsLoaded()) return -1;
-      payload.mEventKey = EventKeyOf(source.mResource);
+      payload.mEventKey = EventKeyOf<SoundEventData>(source.mResource);
       dialog = true;
       break;
     case SoundSystem::eAudioResource_SoundEventSnapshotData:
       if (!source.mResource.IsLoaded()) return -1;
-      payload.mEventKey = EventKeyOf(source.mResource);
+      payload.mEventKey = EventKeyOf<SoundEventSnapshotData>(source.mResource);
       payload.mEventKind = 1;
       break;
     default:

@@ -1,7 +1,5 @@
 #include "sound/SoundData.h"
 
-#include <vector>
-
 #include "chore/Chore.h"
 #include "chore/ChoreInst.h"
 #include "handles/HandleObjectInfo.h"
@@ -9,6 +7,7 @@
 #include "platform/base/ProgramServices.h"
 #include "scene/Agent.h"
 #include "sound/SoundBusSnapshot.h"
+#include "sound/ChoreSoundRequest.h"
 #include "sound/SoundEventData.h"
 #include "sound/SoundKeys.h"
 #include "sound/SoundResourceLoad.h"
@@ -109,26 +108,12 @@ int32_t SoundData::OnAddToChore(void* pObj, MetaClassDescription*, MetaMemberDes
   SoundSystem::PlayRequest request;
   request.mResource = sound->mCacheEntry;
   request.mKind = SoundSystem::eAudioResource_SoundData;
-  request.mpController = context->mpController;
-  request.mpChoreResource = track;
   request.mbLanguage = voice;
   if (voice) {
     Agent* agent = context->mpAgentInst ? context->mpAgentInst->GetAgent() : nullptr;
     request.mName = system->IsEventSystemActive() ? Symbol("/Voice") : agent ? agent->GetNameSymbol() : Symbol();
   }
-  std::vector<SoundSystem::PlayRequest::Window> windows;
-  if (track) {
-    for (int32_t i = 0; i < track->mBlocks.GetSize(); ++i)
-      windows.push_back({track->mBlocks[i].mStartTime, track->mBlocks[i].mEndTime});
-  }
-  if (!windows.empty()) {
-    request.mbPlayAtOnce = false;
-    request.mpWindows = windows.data();
-    request.mWindowCount = static_cast<int32_t>(windows.size());
-    Ptr<PlaybackController> parent = context->mpController->GetParent();
-    if (parent) request.mpTimeController = parent;
-  }
-  system->ScheduleRequest(request);
+  ScheduleChoreTrackSound(*system, request, *context);
   return eMetaOpResult_Succeeded;
 }
 

@@ -58,6 +58,24 @@ void MetaBuilder<SoundEventBankDummy>::BuildTypeDescription(MetaClassDescription
   ops.Add(69, &SoundEventBankDummy::OnOperation69);
 }
 
+void MetaBuilder<SoundAmbience::AmbienceDefinition>::BuildTypeDescription(MetaClassDescription& d) {
+  static MetaMemberDescription sMembers[1];
+  d.mpExt = "ambience";
+  MetaMemberList<SoundAmbience::AmbienceDefinition>(d, sMembers).Add("mEvents", &SoundAmbience::AmbienceDefinition::mEvents);
+}
+
+void MetaBuilder<SoundEventBankMap>::BuildTypeDescription(MetaClassDescription& d) {
+  static MetaMemberDescription sMembers[1];
+  static MetaOperationDescription sOperations[1];
+  d.mpExt = "soundeventbankmap";
+  MetaMemberList<SoundEventBankMap>(d, sMembers).Add("mBankMap", &SoundEventBankMap::mBankMap);
+  MetaOperationList(d, sOperations).Add(eMetaOp_SetObjectName, &SoundEventBankMap::SetObjectName);
+}
+
+int32_t SoundEventBankMap::SetObjectName(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
+  return eMetaOpResult_Succeeded;
+}
+
 // --- Buses, wave maps and asset collections ---------------------------------------------------
 
 void MetaBuilder<SoundBusSystem::BusDescription>::BuildTypeDescription(MetaClassDescription& d) {
