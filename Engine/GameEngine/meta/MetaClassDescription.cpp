@@ -103,10 +103,7 @@ String MetaClassDescription::GetTypeName() const {
   return name;
 }
 
-// Initialize keeps it in mHash; the name is cleaned and hashed only before.
-Symbol MetaClassDescription::GetDescriptionSymbol() const {
-  return mHash != Symbol::EmptySymbol ? mHash : Symbol(GetTypeName());
-}
+Symbol MetaClassDescription::GetDescriptionSymbol() const { return Symbol(GetTypeName()); }
 
 bool MetaClassDescription::IsInitialized() const {
   return (FlagsWord(mFlags).load(std::memory_order_acquire) & eMetaClassFlag_Initialized) != 0;
