@@ -5,14 +5,64 @@
 #include <memory>
 #include <new>
 
+#include "animation/values/AnimationValueInterfaceBase.h"
+#include "chore/Chore.h"
+#include "chore/ChoreInst.h"
+#include "handles/ComputedValue.h"
 #include "handles/FunctionBase.h"
 #include "sound/SoundSystemImplementation.h"
 
 using SoundSystemInternal::MainThread::PlaybackScheduler;
+using SoundSystemInternal::MainThread::IsNonParameterChoreKey;
+using SoundSystemInternal::MainThread::SoundContribution;
+using SoundSystemInternal::MainThread::SoundContributionList;
+using SoundSystemInternal::MainThread::SoundParameterBinding;
 
 namespace {
 using KilledCallback = MethodOptimizedImpl<PlaybackScheduler, void (*)(PlaybackController*)>;
+
+// The float value of that name in a track's control animation, or null.
+AnimationValueInterfaceBase* FindFloatValue(const ChoreResource& track, const Symbol& name) {
+  return track.mControlAnimation.FindValue(name, GetTypeDescription<float>());
+}
+
+// A source plays through a sound event (with its parameters) or not.
+bool IsEventSource(int32_t kind) {
+  return kind == SoundSystem::eAudioResource_SoundEventData ||
+         kind == SoundSystem::eAudioResource_SoundEventSnapshotData || kind == SoundSystem::eAudioResource_EventName;
+}
+
 }  // namespace
+
+namespace SoundSystemInternal::MainThread {
+
+float SoundContribution::Evaluate() {
+  PlaybackController* controller = mpController.get();
+  if (!mpValue || !controller || !controller->HasFlag(PlaybackController::ePlaying)) return mLastValue;
+  ComputedValue<float> record;
+  record.mValue = 0.0f;
+  record.mContribution = 1.0f;
+  mpValue->ComputeValue(&record, nullptr, controller->mTime, nullptr);
+  mLastValue = record.mValue;
+  return mLastValue;
+}
+
+float EvaluateContributions(SoundContributionList& list) {
+  float product = 1.0f;
+  for (SoundContribution& contribution : list) product *= contribution.Evaluate();
+  return product;
+}
+
+bool IsNonParameterChoreKey(const Symbol& key) {
+  static const Symbol kKeys[] = {Symbol("time"), Symbol("contribution"), Symbol("LangRes Volume"),
+                                 Symbol("Stop Trigger"), Symbol("LangRes Trigger")};
+  for (const Symbol& k : kKeys) {
+    if (k == key) return true;
+  }
+  return false;
+}
+
+}  // namespace SoundSystemInternal::MainThread
 
 PlaybackScheduler::~PlaybackScheduler() {
   if (mpCallbackController) {
@@ -120,15 +170,63 @@ PlaybackScheduler* SoundSystem::Implementation::SchedulePlayback(const SoundSyst
   scheduler->mbPlayAtOnce = request.mbPlayAtOnce;
   scheduler->mbStopAtWindowEnd = request.mbStopAtWindowEnd;
   for (int32_t i = 0; i < request.mWindowCount; ++i) scheduler->mWindows.push_back(request.mpWindows[i]);
-  if (PlaybackController* controller = request.mpController.get()) {
+  PlaybackController* controller = request.mpController.get();
+  if (controller) {
     controller->mFinishedCallbacks.AddCallback(
         new KilledCallback(scheduler.get(), &PlaybackScheduler::OnControllerKilled));
     scheduler->mpCallbackController = controller;
   }
+  BindChoreSound(*source, request.mpChoreResource, controller);
   PlaybackScheduler* raw = scheduler.get();
   mScheduled[raw->mId] = std::move(scheduler);
   raw->Update(*this);
   return raw;
+}
+
+// The values of the chores that play a sound: the track's own values are
+// read at the time controller's clock, the chore volumes at each chore's.
+void SoundSystem::Implementation::BindChoreSound(Source& source, const ChoreResource* track,
+                                                 PlaybackController* controller) {
+  // The track's "contribution" curve drives the playing controller itself,
+  // whose contribution already scales the channel.
+  PlaybackController* clock = source.mpTimeController.get();
+  BindChoreContributions(source.mVolumeContributions, controller, source.mbLanguage, Symbol("Chore Volume"),
+                         Symbol("Chore Language Volume"), Symbol("Chore Sfx Volume"));
+  if (!IsEventSource(source.mKind)) return;
+  if (track) {
+    const Animation& animation = track->mControlAnimation;
+    for (int32_t i = 0; i < animation.GetValueCount(); ++i) {
+      AnimationValueInterfaceBase* value = animation.GetValue(i);
+      if (!value || value->GetValueType() != GetTypeDescription<float>()) continue;
+      if (IsNonParameterChoreKey(value->mName)) continue;
+      source.mParameterBindings.push_back(SoundParameterBinding{value->mName, {value, clock}, {}});
+    }
+    source.mLangResVolume = SoundContribution{FindFloatValue(*track, Symbol("LangRes Volume")), clock};
+  }
+  for (SoundParameterBinding& binding : source.mParameterBindings) {
+    Symbol key = binding.mName, language = binding.mName, sfx = binding.mName;
+    key.Concat(" - Chore");
+    language.Concat(" - Chore Language");
+    sfx.Concat(" - Chore Sfx");
+    BindChoreContributions(binding.mContributions, controller, source.mbLanguage, key, language, sfx);
+  }
+}
+
+void SoundSystem::Implementation::BindChoreContributions(SoundContributionList& target,
+                                                         PlaybackController* controller, bool language,
+                                                         const Symbol& key, const Symbol& languageKey,
+                                                         const Symbol& sfxKey) {
+  for (Ptr<PlaybackController> c(controller); c; c = c->GetParent()) {
+    ChoreInst* inst = c->GetObjData<ChoreInst>(Symbol());
+    Chore* chore = inst ? inst->GetChore() : nullptr;
+    const int32_t own = chore ? chore->FindOwnAgent() : -1;
+    ChoreAgent* agent = own >= 0 ? chore->GetAgent(own) : nullptr;
+    const ChoreResource* track = agent ? agent->GetAgentResource() : nullptr;
+    if (!track) continue;
+    if (AnimationValueInterfaceBase* value = FindFloatValue(*track, key)) target.push_back({value, c});
+    if (AnimationValueInterfaceBase* value = FindFloatValue(*track, language ? languageKey : sfxKey))
+      target.push_back({value, c});
+  }
 }
 
 PlaybackScheduler* SoundSystem::Implementation::FindScheduler(int32_t id) {

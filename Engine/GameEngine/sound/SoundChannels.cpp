@@ -17,6 +17,8 @@
 #include "sound/SoundSystemImplementation.h"
 
 using SoundSystemInternal::MainThread::SoundChannelSource;
+using SoundSystemInternal::MainThread::EvaluateContributions;
+using SoundSystemInternal::MainThread::SoundParameterBinding;
 
 void SoundChannelSource::AddRef(int32_t delta) {
   if (mRefCount.fetch_add(delta, std::memory_order_acq_rel) + delta == 0) delete this;
@@ -108,7 +110,8 @@ void SoundSystem::Implementation::RefreshChannelFromSource(Channel& channel, boo
     state.SetPaused(controller->IsPaused());
     state.SetLooping(controller->HasFlag(PlaybackController::eLooping));
     state.SetVolume(controller->mActiveContribution * controller->mEffectiveSoundVolume * source->mVolumeScale *
-                    source->mPropVolume);
+                    source->mPropVolume * EvaluateContributions(source->mVolumeContributions) *
+                    source->mLangResVolume.Evaluate());
   } else {
     state.SetVolume(source->mVolumeScale * source->mPropVolume);
   }
@@ -126,6 +129,10 @@ void SoundSystem::Implementation::RefreshChannelFromSource(Channel& channel, boo
   if (source->mbPlayIn3d) state.SetPosition(Vector3(source->mPosition[0], source->mPosition[1], source->mPosition[2]));
   if (source->mParameters.size() != 0) {
     for (const auto& [name, value] : source->mParameters) SetChannelEventParameter(channel, name, value);
+  }
+  for (SoundParameterBinding& binding : source->mParameterBindings) {
+    SetChannelEventParameter(channel, binding.mName,
+                             binding.mValue.Evaluate() * EvaluateContributions(binding.mContributions));
   }
 }
 

@@ -46,6 +46,8 @@
 #include "sound/SoundMessageQueue.h"
 #include "sound/SoundSystem.h"
 
+class AnimationValueInterfaceBase;
+class ChoreResource;
 class SyncEvent;
 class SoundMessageBuffer;
 namespace SoundSystemInternal::AudioThread {
@@ -53,6 +55,30 @@ class Context;
 }  // namespace SoundSystemInternal::AudioThread
 
 namespace SoundSystemInternal::MainThread {
+
+// One animated float that scales a sound, read at its controller's time.
+// The value belongs to a chore, which stays loaded while its controller
+// plays; once the controller stops the last value read holds.
+struct SoundContribution {
+  AnimationValueInterfaceBase* mpValue = nullptr;   // not owned
+  Ptr<PlaybackController> mpController;
+  float mLastValue = 1.0f;
+  float Evaluate();
+};
+using SoundContributionList = std::vector<SoundContribution>;
+float EvaluateContributions(SoundContributionList& list);  // the product; 1 when empty
+
+// An event parameter a chore animates, with the chores' scales of it.
+struct SoundParameterBinding {
+  Symbol mName;
+  SoundContribution mValue;                      // the parameter's curve at the sound's clock
+  SoundContributionList mContributions;
+};
+
+// Whether a chore sound's animated value is something other than an event
+// parameter ("time", "contribution", "LangRes Volume" and the two reserved
+// trigger names).
+bool IsNonParameterChoreKey(const Symbol& key);
 
 // What a channel plays and where it takes its settings from; shared by the
 // scheduled playback that made it and every channel it made.
@@ -89,6 +115,12 @@ class SoundChannelSource {
   bool mbPropHighPass = false;
   float mPropLowPassCutoff = 22000.0f;
   float mPropHighPassCutoff = 0.0f;
+  // What the chores that play the sound add: "Chore Volume" and its language
+  // or sfx form for every chore up the controller's ancestry, the track's
+  // own "LangRes Volume", and one binding per animated event parameter.
+  SoundContributionList mVolumeContributions;
+  std::vector<SoundParameterBinding> mParameterBindings;
+  SoundContribution mLangResVolume;              // the track's "LangRes Volume"
   // Dialog lines.
   Symbol mDialogBank;                           // the speaker's bank, empty when none
   Symbol mVoiceWave;
@@ -215,6 +247,13 @@ class SoundSystem::Implementation {
 
   // --- Scheduling -----------------------------------------------------------------
   Scheduler* SchedulePlayback(const SoundSystem::PlayRequest& request);
+  // Binds a new source to the chores that play it (volumes, parameters).
+  void BindChoreSound(Source& source, const ChoreResource* track, PlaybackController* controller);
+  // Adds to `target` the values named `key` and (language flag) `languageKey`
+  // or `sfxKey` of the own agent's track of every chore up from `controller`.
+  static void BindChoreContributions(SoundSystemInternal::MainThread::SoundContributionList& target,
+                                     PlaybackController* controller, bool language, const Symbol& key,
+                                     const Symbol& languageKey, const Symbol& sfxKey);
   Scheduler* FindScheduler(int32_t id);
 
   // --- Posting --------------------------------------------------------------------

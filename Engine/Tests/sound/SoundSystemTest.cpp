@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "animation/playback/PlaybackController.h"
+#include "animation/values/KeyframedValue.h"
+#include "chore/Chore.h"
+#include "chore/ChoreInst.h"
 #include "handles/HandleTestSupport.h"
 #include "handles/ObjectCacheManager.h"
 #include "resources/LocationTestSupport.h"
@@ -355,6 +358,95 @@ TEST_F(SoundSystemTest, TheControllersEndStopsItsChannel) {
   EXPECT_FALSE(System().HasChannel(channel));
   EXPECT_FALSE(System().HasChannel(r.mChannelId));
   System().StopChannel(12345);  // neither a playback nor a channel: nothing
+}
+
+// A chore playing on its own controller, whose own agent's track carries
+// constant curves; the chores live as long as the test.
+struct TestChore {
+  explicit TestChore(std::initializer_list<std::pair<const char*, float>> curves) {
+    const int32_t agent = mChore.AddAgent(String("guard"));
+    mChore.GetAgent(agent)->mFlags.Set(ChoreAgent::eFlag_OwnAgent);
+    const int32_t track = mChore.AddResource(Symbol("guard"), nullptr, Chore::eAdd_AgentResource);
+    mChore.GetAgent(agent)->AddResource(track);
+    for (const auto& [name, value] : curves) {
+      auto* curve = static_cast<KeyframedValue<float>*>(static_cast<AnimatedValueInterface<float>*>(
+          mChore.GetResource(track)->AddControlValue(Symbol(name), 0)));
+      curve->AddKey(0.0f, value, eTangentKnot);
+      curve->AddKey(100.0f, value, eTangentKnot);
+    }
+    mpController = new PC();
+    mpController->SetLength(100.0f);
+    auto* inst = new ChoreInst();
+    inst->SetChore(&mChore);
+    mpController->AddObjData(inst, Symbol());
+    mpController->SetFlag(PC::ePlaying);
+  }
+  Chore mChore;
+  Ptr<PC> mpController;
+};
+
+// A voice line scales by "Chore Volume" and "Chore Language Volume" of every
+// chore up its controller's ancestry, a sound effect by "Chore Volume" and
+// "Chore Sfx Volume"; an event parameter by its " - Chore" forms; a chore
+// without an own agent, or a missing value, adds nothing.
+TEST_F(SoundSystemTest, ChoresScaleTheirSoundsVolumesAndParameters) {
+  TestChore outer({{"Chore Volume", 0.5f}, {"Chore Language Volume", 0.8f}, {"Chore Sfx Volume", 0.6f},
+                   {"Intensity - Chore", 0.5f}});
+  TestChore inner({{"Chore Volume", 0.25f}, {"Chore Language Volume", 0.5f}, {"Intensity - Chore Sfx", 0.2f}});
+  inner.mpController->SetParent(outer.mpController);
+  Chore bare;  // no own agent
+  Ptr<PC> middle(new PC());
+  middle->SetLength(100.0f);
+  middle->SetParent(inner.mpController);
+  middle->SetFlag(PC::ePlaying);
+  middle->AddObjData(new ChoreInst(), Symbol());
+  middle->GetObjData<ChoreInst>(Symbol())->SetChore(&bare);
+
+  ChoreResource track;  // the sound's own track: one event parameter and its "LangRes Volume"
+  for (const auto& [name, value] : {std::pair<const char*, float>{"Intensity", 0.75f}, {"LangRes Volume", 0.5f},
+                                    {"time", 3.0f}}) {
+    auto* curve = static_cast<KeyframedValue<float>*>(
+        static_cast<AnimatedValueInterface<float>*>(track.AddControlValue(Symbol(name), 0)));
+    curve->AddKey(0.0f, value, eTangentKnot);
+  }
+  struct Case {
+    const char* name;
+    int32_t kind;
+    bool language;
+    float volume;
+    float intensity;  // -1: not a parameter of the channel
+  };
+  const Case cases[] = {
+      {"voice", SoundSystem::eAudioResource_SoundData, true, 0.5f * 0.8f * 0.25f * 0.5f, -1.0f},
+      {"sfx", SoundSystem::eAudioResource_SoundData, false, 0.5f * 0.6f * 0.25f, -1.0f},
+      {"event", SoundSystem::eAudioResource_EventName, false, 0.5f * 0.6f * 0.25f * 0.5f, 0.75f * 0.5f * 0.2f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ptr<PC> controller(new PC());
+    controller->SetLength(10.0f);
+    controller->SetParent(middle);
+    controller->SetFlag(PC::ePlaying);
+    controller->SetActiveContribution(1.0f);
+    controller->SetEffectiveSoundVolume(1.0f);
+    SoundSystem::PlayRequest request;
+    if (c.kind == SoundSystem::eAudioResource_SoundData) request.mResource = Sound(c.name, 10.0f);
+    request.mEventName.mEventGuid = Symbol("{event}");
+    request.mKind = c.kind;
+    request.mpController = controller;
+    request.mpChoreResource = &track;
+    request.mbLanguage = c.language;
+    auto* channel = ChannelOf(System().ScheduleRequest(request));
+    ASSERT_NE(channel, nullptr);
+    EXPECT_NEAR(channel->mState.mVolume, c.volume, 1e-6f);
+    auto intensity = channel->mParameters.find(Symbol("Intensity"));
+    EXPECT_EQ(intensity != channel->mParameters.end(), c.intensity >= 0.0f);
+    if (intensity != channel->mParameters.end()) {
+      EXPECT_NEAR(intensity->second, c.intensity, 1e-6f);
+    }
+    EXPECT_EQ(channel->mParameters.count(Symbol("time")), 0u);
+    controller->Kill();
+  }
 }
 
 // Dialog banks: a shared wave map, one load and one unload per bank.
