@@ -38,6 +38,7 @@
 #include "core/Symbol.h"
 #include "handles/Handle.h"
 #include "handles/HandleBase.h"
+#include "handles/PropertySet.h"
 #include "handles/Ptr.h"
 #include "sound/DialogBankRegistry.h"
 #include "sound/SoundBusSystem.h"
@@ -46,6 +47,7 @@
 #include "sound/SoundMessageQueue.h"
 #include "sound/SoundSystem.h"
 
+class Agent;
 class AnimationValueInterfaceBase;
 class ChoreResource;
 class SyncEvent;
@@ -183,6 +185,9 @@ struct Bus {
     field = value;
     mDirty |= bit;
   }
+  // "Audio Bus: " + the bus's name + " " + the word ("Volume", "Reverb Wet
+  // Level", "Low Pass Cutoff", "High Pass Cutoff").
+  Symbol MakeKeyName(const char* word) const;
   int32_t mUserControl = -1;                    // 0..4, or -1
   float mVolume = 1.0f;
   float mReverbWetLevel = 1.0f;
@@ -226,6 +231,8 @@ class SoundSystem::Implementation {
   void UpdateScheduledPlaybacks();
   void CollectChangedChannels(std::vector<int32_t>& changed);
   void UpdateBuses(SoundMessageBuffer& buffer);
+  void BindBusKeys(Agent& agent);
+  void UnbindBusKeys();                         // the key callbacks go before the buses do
   void UpdateUserControlVolumes(SoundMessageBuffer& buffer);
   float ComputeUserControlVolume(int32_t index) const;
   void PostChannelChanges(SoundMessageBuffer& buffer, const std::vector<int32_t>& changed,
@@ -281,6 +288,7 @@ class SoundSystem::Implementation {
   std::map<int32_t, std::unique_ptr<Scheduler>> mScheduled;
   Bus* mUserControls[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
   std::map<Symbol, Bus> mBuses;
+  std::vector<Handle<PropertySet>> mBusKeySets;  // agent property sets whose keys call the buses
   BankSets mBankSetsByOwner;
   BankSets mBankUnloadRequests;
   BankSets mBankLoadRequests;

@@ -15,11 +15,13 @@
 #include "animation/values/KeyframedValue.h"
 #include "chore/Chore.h"
 #include "chore/ChoreInst.h"
+#include "handles/FunctionBase.h"
 #include "handles/HandleTestSupport.h"
 #include "handles/ObjectCacheManager.h"
 #include "resources/LocationTestSupport.h"
 #include "resources/ResourceLogicalLocation.h"
 #include "platform/base/ProgramServices.h"
+#include "scene/SceneTestSupport.h"
 #include "sound/SoundBankWaveMap.h"
 #include "sound/SoundData.h"
 #include "sound/SoundEventData.h"
@@ -447,6 +449,57 @@ TEST_F(SoundSystemTest, ChoresScaleTheirSoundsVolumesAndParameters) {
     EXPECT_EQ(channel->mParameters.count(Symbol("time")), 0u);
     controller->Kill();
   }
+}
+
+// The buses' parameter keys on an agent: runtime values reach the buses,
+// missing keys get the buses' values, and the agent's keys steer the buses
+// until the system goes (then a change calls nothing).
+class SoundBusKeyTest : public scenetest::SceneFixture {};
+
+TEST_F(SoundBusKeyTest, CreateBusesBindsTheAgentsKeys) {
+  auto sound = std::make_unique<soundtest::DetachedSoundSystem>();
+  struct BusReply {
+    const char* name;
+    bool lowPass;
+  };
+  for (const BusReply& b : {BusReply{"music", true}, BusReply{"voice", false}}) {
+    SoundMsgCreateBus bus{};
+    std::snprintf(bus.mName, sizeof bus.mName, "%s", b.name);
+    bus.mKey = Symbol(b.name);
+    bus.mKind = 1;
+    bus.mbHasLowPass = b.lowPass;
+    sound->Reply(Kind::kCreateBus, &bus, sizeof bus);
+    sound->Impl().DispatchReplies();
+  }
+  Ptr<Agent> agent = MakeAgent("audio_buses");
+  ASSERT_TRUE(agent);
+  PropertySet* runtime = agent->GetRuntimeProperties();
+  scenetest::SetKey<float>(agent->GetRuntimePropertiesHandle(), "Audio Bus: music Volume", 0.5f);
+
+  sound->System().CreateBuses(agent.get());
+  sound->System().CreateBuses(agent.get());  // a second call binds nothing twice
+  auto& music = sound->Impl().mBuses.at(Symbol("music"));
+  auto& voice = sound->Impl().mBuses.at(Symbol("voice"));
+  EXPECT_FLOAT_EQ(music.mVolume, 0.5f);
+  float value = 0.0f;
+  EXPECT_TRUE(runtime->GetKeyValue<float>(Symbol("Audio Bus: voice Volume"), &value, 1));
+  EXPECT_FLOAT_EQ(value, 1.0f);
+  EXPECT_TRUE(runtime->ExistKey(Symbol("Audio Bus: music Low Pass Cutoff"), true));
+  EXPECT_FALSE(runtime->ExistKey(Symbol("Audio Bus: voice Low Pass Cutoff"), true)) << "its filter is off";
+  using Bus = SoundSystemInternal::MainThread::Bus;
+  TypedMethodImpl<Bus, float> probe(&voice, &Bus::SetVolume);
+  EXPECT_TRUE(agent->GetAgentProperties()->HasKeyCallback(Symbol("Audio Bus: voice Volume"), &probe));
+
+  scenetest::SetKey<float>(agent->GetAgentPropertiesHandle(), "Audio Bus: voice Volume", 0.25f);
+  PropertySet::ProcessDeferredCallbacks();
+  EXPECT_FLOAT_EQ(voice.mVolume, 0.25f);
+  const std::vector<Message> changes = OfKind(sound->Frame(), Kind::kChangeBusParameter);
+  ASSERT_EQ(changes.size(), 2u) << "music's runtime volume and voice's key";
+
+  sound.reset();
+  scenetest::SetKey<float>(agent->GetAgentPropertiesHandle(), "Audio Bus: voice Volume", 0.75f);
+  PropertySet::ProcessDeferredCallbacks();  // calls nothing: the buses are gone
+  EXPECT_FALSE(agent->GetAgentProperties()->HasKeyCallback(Symbol("Audio Bus: voice Volume"), &probe));
 }
 
 // Dialog banks: a shared wave map, one load and one unload per bank.
