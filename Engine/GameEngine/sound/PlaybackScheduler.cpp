@@ -13,6 +13,7 @@
 #include "sound/SoundSystemImplementation.h"
 
 using SoundSystemInternal::MainThread::PlaybackScheduler;
+using SoundSystemInternal::MainThread::IsControllerPlaying;
 using SoundSystemInternal::MainThread::IsNonParameterChoreKey;
 using SoundSystemInternal::MainThread::SoundContribution;
 using SoundSystemInternal::MainThread::SoundContributionList;
@@ -38,7 +39,7 @@ namespace SoundSystemInternal::MainThread {
 
 float SoundContribution::Evaluate() {
   PlaybackController* controller = mpController.get();
-  if (!mpValue || !controller || !controller->HasFlag(PlaybackController::ePlaying)) return mLastValue;
+  if (!mpValue || !controller || !IsControllerPlaying(controller)) return mLastValue;
   ComputedValue<float> record;
   record.mValue = 0.0f;
   record.mContribution = 1.0f;
@@ -84,7 +85,7 @@ void PlaybackScheduler::Update(SoundSystem::Implementation& system) {
   PlaybackController* controller = mpSource->mpController.get();
   bool paused = false;
   if (controller) {
-    if (!controller->HasFlag(PlaybackController::ePlaying)) return;
+    if (!IsControllerPlaying(controller)) return;
     paused = controller->IsPaused();
   }
   if (mbPlayAtOnce) {

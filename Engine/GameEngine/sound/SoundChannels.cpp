@@ -18,6 +18,7 @@
 
 using SoundSystemInternal::MainThread::SoundChannelSource;
 using SoundSystemInternal::MainThread::EvaluateContributions;
+using SoundSystemInternal::MainThread::IsControllerPlaying;
 using SoundSystemInternal::MainThread::SoundParameterBinding;
 
 void SoundChannelSource::AddRef(int32_t delta) {
@@ -106,7 +107,7 @@ void SoundSystem::Implementation::RefreshChannelFromSource(Channel& channel, boo
   PlaybackController* controller = source->mpController.get();
   PlaybackController* clock = source->mpTimeController ? source->mpTimeController.get() : controller;
   if (controller) {
-    if (!firstTime && !controller->HasFlag(PlaybackController::ePlaying)) state.RequestStop();
+    if (!firstTime && !IsControllerPlaying(controller)) state.RequestStop();
     state.SetPaused(controller->IsPaused());
     state.SetLooping(controller->HasFlag(PlaybackController::eLooping));
     state.SetVolume(controller->mActiveContribution * controller->mEffectiveSoundVolume * source->mVolumeScale *
@@ -115,8 +116,11 @@ void SoundSystem::Implementation::RefreshChannelFromSource(Channel& channel, boo
   } else {
     state.SetVolume(source->mVolumeScale * source->mPropVolume);
   }
-  // One counter reading serves every channel of a frame.
-  if (clock) state.SetTimeAt(clock->mTime, firstTime, firstTime ? PerformanceTimer::ReadCounter() : mFrameCounter);
+  // The sound's position is its own controller's time (a chore track's
+  // controller starts at the track's block); the time controller only opens
+  // and closes the windows. One counter reading serves every channel of a frame.
+  if (PlaybackController* position = controller ? controller : clock)
+    state.SetTimeAt(position->mTime, firstTime, firstTime ? PerformanceTimer::ReadCounter() : mFrameCounter);
   state.SetPitch(source->mPitch * source->mPropPitch);
   state.SetReverbWetLevel(source->mPropReverbWet);
   state.SetBus(source->mBus != Symbol() ? source->mBus : source->mPropBus);

@@ -77,6 +77,12 @@ struct SoundParameterBinding {
   SoundContributionList mContributions;
 };
 
+// Whether a controller plays: a root once started, a chore track's
+// controller while its chore's tree is active; not once it has finished.
+inline bool IsControllerPlaying(const PlaybackController* controller) {
+  return controller->HasFlag(PlaybackController::eActive) && !controller->HasFlag(PlaybackController::eFinished);
+}
+
 // Whether a chore sound's animated value is something other than an event
 // parameter ("time", "contribution", "LangRes Volume" and the two reserved
 // trigger names).

@@ -381,7 +381,6 @@ struct TestChore {
     auto* inst = new ChoreInst();
     inst->SetChore(&mChore);
     mpController->AddObjData(inst, Symbol());
-    mpController->SetFlag(PC::ePlaying);
   }
   Chore mChore;
   Ptr<PC> mpController;
@@ -400,7 +399,6 @@ TEST_F(SoundSystemTest, ChoresScaleTheirSoundsVolumesAndParameters) {
   Ptr<PC> middle(new PC());
   middle->SetLength(100.0f);
   middle->SetParent(inner.mpController);
-  middle->SetFlag(PC::ePlaying);
   middle->AddObjData(new ChoreInst(), Symbol());
   middle->GetObjData<ChoreInst>(Symbol())->SetChore(&bare);
 
@@ -428,7 +426,10 @@ TEST_F(SoundSystemTest, ChoresScaleTheirSoundsVolumesAndParameters) {
     Ptr<PC> controller(new PC());
     controller->SetLength(10.0f);
     controller->SetParent(middle);
-    controller->SetFlag(PC::ePlaying);
+    // The chore plays: its whole tree is active, the track controllers
+    // without being started themselves.
+    outer.mpController->Play();
+    outer.mpController->SetActiveTree(true, true);
     controller->SetActiveContribution(1.0f);
     controller->SetEffectiveSoundVolume(1.0f);
     SoundSystem::PlayRequest request;
