@@ -37,7 +37,7 @@ bool IsEventSource(int32_t kind) {
 
 namespace SoundSystemInternal::MainThread {
 
-float SoundContribution::Evaluate() {
+float SoundContribution::EvaluateValue() {
   PlaybackController* controller = mpController.get();
   if (!mpValue || !controller || !IsControllerPlaying(controller)) return mLastValue;
   ComputedValue<float> record;
@@ -48,7 +48,7 @@ float SoundContribution::Evaluate() {
   return mLastValue;
 }
 
-float EvaluateContributions(SoundContributionList& list) {
+float EvaluateContributionList(SoundContributionList& list) {
   float product = 1.0f;
   for (SoundContribution& contribution : list) product *= contribution.Evaluate();
   return product;
@@ -83,15 +83,12 @@ PlaybackScheduler::~PlaybackScheduler() {
 void PlaybackScheduler::Update(SoundSystem::Implementation& system) {
   if (!mpSource) return;
   PlaybackController* controller = mpSource->mpController.get();
-  bool paused = false;
-  if (controller) {
-    if (!IsControllerPlaying(controller)) return;
-    paused = controller->IsPaused();
-  }
+  if (controller && !IsControllerPlaying(controller)) return;
   if (mbPlayAtOnce) {
     if (mWindowChannels.empty()) mWindowChannels[0] = system.CreateChannel(mpSource);
     return;
   }
+  const bool paused = controller && controller->IsPaused();
   PlaybackController* clock = mpSource->mpTimeController ? mpSource->mpTimeController.get() : controller;
   if (!clock || mWindows.empty()) return;
   const float t = clock->mTime;

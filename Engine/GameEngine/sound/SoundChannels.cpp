@@ -163,20 +163,20 @@ void SoundSystem::Implementation::ApplyPendingSoundLengths() {
   mbLengthsPending = false;
 }
 
-void SoundSystem::Implementation::CollectChangedChannels(std::vector<int32_t>& changed) {
+void SoundSystem::Implementation::CollectChangedChannels(std::vector<Channel*>& changed) {
   mFrameCounter = PerformanceTimer::ReadCounter();
   for (auto& [id, channel] : mChannelRecords) {
     RefreshChannelFromSource(channel, false);
-    if (channel.mState.mChangeMask != 0 || !channel.mChangedParameters.empty()) changed.push_back(id);
+    if (channel.mState.mChangeMask != 0 || !channel.mChangedParameters.empty()) changed.push_back(&channel);
   }
 }
 
-void SoundSystem::Implementation::PostChannelChanges(SoundMessageBuffer& buffer, const std::vector<int32_t>& changed,
+// The records stay in place until the failed ones are removed after posting.
+void SoundSystem::Implementation::PostChannelChanges(SoundMessageBuffer& buffer, const std::vector<Channel*>& changed,
                                                      std::vector<int32_t>& failed) {
-  for (int32_t id : changed) {
-    Channel* channel = FindChannel(id);
-    if (!channel) continue;
+  for (Channel* channel : changed) {
     SoundChannelState& state = channel->mState;
+    const int32_t id = state.mChannelId;
     if (state.mChangeMask & SoundChannelState::kStartPending) {
       const int32_t started = StartChannel(buffer, *channel);
       if (started < 0) {

@@ -198,15 +198,15 @@ void SoundSystem::Implementation::Update() {
   if (mpContext && FrameQueue().IsHandOffFree() && !held) {
     ApplyPendingSoundLengths();
     UpdateScheduledPlaybacks();
-    std::vector<int32_t> changed;
-    CollectChangedChannels(changed);
+    mChangedChannels.clear();
+    CollectChangedChannels(mChangedChannels);
     SoundMessageBuffer& buffer = FrameQueue().GetWriteBuffer();
     UpdateBuses(buffer);
     UpdateUserControlVolumes(buffer);
-    std::vector<int32_t> failed;
-    PostChannelChanges(buffer, changed, failed);
+    mFailedChannels.clear();
+    PostChannelChanges(buffer, mChangedChannels, mFailedChannels);
     if (FrameQueue().Flush() && WakeEvent()) WakeEvent()->Set();
-    RemoveFailedChannels(failed);
+    RemoveFailedChannels(mFailedChannels);
   }
   if (mbAttached) CaptureSoundLibraryFrame();
 }

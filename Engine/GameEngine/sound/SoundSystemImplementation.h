@@ -65,10 +65,14 @@ struct SoundContribution {
   AnimationValueInterfaceBase* mpValue = nullptr;   // not owned
   Ptr<PlaybackController> mpController;
   float mLastValue = 1.0f;
-  float Evaluate();
+  float Evaluate() { return mpValue ? EvaluateValue() : mLastValue; }
+  float EvaluateValue();
 };
 using SoundContributionList = std::vector<SoundContribution>;
-float EvaluateContributions(SoundContributionList& list);  // the product; 1 when empty
+float EvaluateContributionList(SoundContributionList& list);
+inline float EvaluateContributions(SoundContributionList& list) {  // the product; 1 when empty
+  return list.empty() ? 1.0f : EvaluateContributionList(list);
+}
 
 // An event parameter a chore animates, with the chores' scales of it.
 struct SoundParameterBinding {
@@ -235,13 +239,13 @@ class SoundSystem::Implementation {
   void UpdateEventBanks();
   void ApplyPendingSoundLengths();
   void UpdateScheduledPlaybacks();
-  void CollectChangedChannels(std::vector<int32_t>& changed);
+  void CollectChangedChannels(std::vector<Channel*>& changed);
   void UpdateBuses(SoundMessageBuffer& buffer);
   void BindBusKeys(Agent& agent);
   void UnbindBusKeys();                         // the key callbacks go before the buses do
   void UpdateUserControlVolumes(SoundMessageBuffer& buffer);
   float ComputeUserControlVolume(int32_t index) const;
-  void PostChannelChanges(SoundMessageBuffer& buffer, const std::vector<int32_t>& changed,
+  void PostChannelChanges(SoundMessageBuffer& buffer, const std::vector<Channel*>& changed,
                           std::vector<int32_t>& failed);
   void RemoveFailedChannels(const std::vector<int32_t>& failed);
 
@@ -310,6 +314,9 @@ class SoundSystem::Implementation {
   int64_t mFrameCounter = 0;                    // performance counter at this frame's refresh
   bool mbLoadingCallActive = false;             // set by the object cache's loading call (see IsFrameHeld)
   bool mbAttached = false;                      // runs with the sound library's audio thread
+
+  std::vector<Channel*> mChangedChannels;       // the frame's scratch lists, kept for their storage
+  std::vector<int32_t> mFailedChannels;
 
   SoundMessageHandlerTable mToMainHandlers;
   SoundMessageQueue* mpToMainQueue = nullptr;
