@@ -344,6 +344,31 @@ TEST_F(SoundSystemTest, WindowsStartAndStopChannels) {
   }
 }
 
+// A chore track's sound: the chore's clock opens the window, the track's own
+// controller gives the sound's position.
+TEST_F(SoundSystemTest, ATracksSoundPlaysAtTheTracksTime) {
+  Ptr<PC> chore(new PC());
+  chore->SetLength(10.0f);
+  Ptr<PC> track(new PC());
+  track->SetLength(2.0f);
+  track->SetParent(chore);
+  chore->Play();  // the track is active with its chore, without being started itself
+  chore->mTime = 5.25f;
+  track->mTime = 0.25f;
+  SoundSystem::PlayRequest::Window windows[] = {{5.0f, 7.0f}};
+  SoundSystem::PlayRequest request;
+  request.mResource = Sound("track.wav", 2.0f);
+  request.mKind = SoundSystem::eAudioResource_SoundData;
+  request.mpController = track;
+  request.mpTimeController = chore;
+  request.mbPlayAtOnce = false;
+  request.mpWindows = windows;
+  request.mWindowCount = 1;
+  auto* channel = ChannelOf(System().ScheduleRequest(request));
+  ASSERT_NE(channel, nullptr) << "inside the chore's window";
+  EXPECT_FLOAT_EQ(channel->mState.mRequestedTime, 0.25f);
+}
+
 // Killing the controller stops the channel; the scheduler goes once the audio
 // thread reported the channel stopped.
 TEST_F(SoundSystemTest, TheControllersEndStopsItsChannel) {
