@@ -43,7 +43,7 @@ float SoundContribution::EvaluateValue() {
   ComputedValue<float> record;
   record.mValue = 0.0f;
   record.mContribution = 1.0f;
-  mpValue->ComputeValue(&record, nullptr, controller->mTime, nullptr);
+  mpValue->ComputeValue(&record, nullptr, controller->mEffectiveTime, nullptr);
   mLastValue = record.mValue;
   return mLastValue;
 }
@@ -91,7 +91,7 @@ void PlaybackScheduler::Update(SoundSystem::Implementation& system) {
   const bool paused = controller && controller->IsPaused();
   PlaybackController* clock = mpSource->mpTimeController ? mpSource->mpTimeController.get() : controller;
   if (!clock || mWindows.empty()) return;
-  const float t = clock->mTime;
+  const float t = clock->mEffectiveTime;
   for (int32_t i = 0; i < static_cast<int32_t>(mWindows.size()); ++i) {
     const float start = mWindows[i].mStart;
     const float end = mWindows[i].mEnd;

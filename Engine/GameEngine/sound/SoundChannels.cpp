@@ -117,10 +117,11 @@ void SoundSystem::Implementation::RefreshChannelFromSource(Channel& channel, boo
     state.SetVolume(source->mVolumeScale * source->mPropVolume);
   }
   // The sound's position is its own controller's time (a chore track's
-  // controller starts at the track's block); the time controller only opens
-  // and closes the windows. One counter reading serves every channel of a frame.
+  // controller starts at the track's block; one that follows its parent's
+  // time has it as its effective time); the time controller only opens and
+  // closes the windows. One counter reading serves every channel of a frame.
   if (PlaybackController* position = controller ? controller : clock)
-    state.SetTimeAt(position->mTime, firstTime, firstTime ? PerformanceTimer::ReadCounter() : mFrameCounter);
+    state.SetTimeAt(position->mEffectiveTime, firstTime, firstTime ? PerformanceTimer::ReadCounter() : mFrameCounter);
   state.SetPitch(source->mPitch * source->mPropPitch);
   state.SetReverbWetLevel(source->mPropReverbWet);
   state.SetBus(source->mBus != Symbol() ? source->mBus : source->mPropBus);

@@ -326,7 +326,7 @@ TEST_F(SoundSystemTest, WindowsStartAndStopChannels) {
     auto* scheduler = Impl().FindScheduler(id);
     ASSERT_NE(scheduler, nullptr);
     auto at = [&](float t) {
-      controller->mTime = t;
+      controller->SetTime(t);
       scheduler->Update(Impl());
     };
     at(1.0f);
@@ -353,8 +353,8 @@ TEST_F(SoundSystemTest, ATracksSoundPlaysAtTheTracksTime) {
   track->SetLength(2.0f);
   track->SetParent(chore);
   chore->Play();  // the track is active with its chore, without being started itself
-  chore->mTime = 5.25f;
-  track->mTime = 0.25f;
+  chore->SetTime(5.25f);
+  track->SetTime(0.25f);
   SoundSystem::PlayRequest::Window windows[] = {{5.0f, 7.0f}};
   SoundSystem::PlayRequest request;
   request.mResource = Sound("track.wav", 2.0f);
