@@ -12,7 +12,7 @@ PACKAGES=(
   libstb-dev glslang-tools
   libfreetype-dev fonts-dejavu-core
   espeak-ng libespeak-ng-dev
-  libvorbis-dev
+  libvorbis-dev libspeex-dev
   libcurl4-openssl-dev libssl-dev rapidjson-dev libcpp-httplib-dev
 )
 

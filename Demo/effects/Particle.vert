@@ -1,12 +1,17 @@
 // The particle vertex program. Each particle arrives as four vertices that
-// differ only in their corner (-1 or 1 in x and y): the corner, turned and
+// differ only in their corner (-1 or 1 in x and y), or as one instance whose
+// corners come from the shared corner stream: the corner, turned and
 // sized by the particle's 2x2 orientation, is spread along the camera's
 // right and up vectors (FACE: along the particle's direction of travel,
 // lengthened by its speed). The frame of the sprite sheet comes from frame A.
 //
 // Registers: BufferCamera's first four (sViewProjectionMatrix rows) and its
 // rows 14 to 17 (sViewMatrix); BufferObject's first three (world matrix
-// columns as rows); BufferParticle's first (the sheet's columns and rows).
+// columns as rows); BufferParticle's first (the sheet's columns and rows);
+// BufferLights: the constant light term (register 5) and, with FX_DIFF, the
+// four lights' distances (0, 1), positions (2-4) and colours (23-25), one
+// light per component. A particle has no surface: each light reaches it
+// whole, dimmed only by its distance.
 layout(location = 0) in vec4 iPosition;   // xyz, colour correction
 layout(location = 1) in vec2 iCorner;
 #ifdef FX_FACE
@@ -43,4 +48,15 @@ void main() {
   vec2 cell = vec2(mod(frame, sheet.x), floor(frame / sheet.x));
   vTexCoord = (cell + vec2(iCorner.x * 0.5 + 0.5, 0.5 - iCorner.y * 0.5)) / sheet;
   vColor = iColor * 2.0;
+#define LIGHTS(r) vc[FX_REG_BufferLights + (r)]
+  vec3 light = max(LIGHTS(5).rgb, vec3(0.0));
+#ifdef FX_DIFF
+  vec4 dx = LIGHTS(2) - world.x;
+  vec4 dy = LIGHTS(3) - world.y;
+  vec4 dz = LIGHTS(4) - world.z;
+  vec4 distance2 = max(dx * dx + dy * dy + dz * dz, vec4(1e-8));
+  vec4 falloff = clamp(LIGHTS(0) + distance2 * inversesqrt(distance2) * LIGHTS(1), 0.0, 1.0);
+  light += vec3(dot(falloff, LIGHTS(23)), dot(falloff, LIGHTS(24)), dot(falloff, LIGHTS(25)));
+#endif
+  vColor.rgb *= light;
 }

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 template <class T>
@@ -29,8 +30,11 @@ class Ptr {
   Ptr(T* object) { Assign(object); }                      // takes one reference
   Ptr(const Ptr& other) { Assign(other.mpObject); }       // one more reference
   Ptr(Ptr&& other) noexcept : mpObject(other.mpObject) { other.mpObject = nullptr; }
+  // From a Ptr of a derived type. Only such types take part in overloads, so
+  // that comparing a base Ptr with a derived one picks the base's operator.
   template <class U>
-  Ptr(const Ptr<U>& other) { Assign(other.get()); }      // from a Ptr of a derived type
+    requires std::is_convertible_v<U*, T*>
+  Ptr(const Ptr<U>& other) { Assign(other.get()); }
   ~Ptr() { Release(); }
 
   Ptr& operator=(const Ptr& other) { Assign(other.mpObject); return *this; }

@@ -59,16 +59,11 @@ std::unordered_set<Agent*> sRenamedHolders;
 
 // The first parent of a set in the order of a Set of handles (by name).
 Handle<PropertySet> FirstParentByName(PropertySet* set) {
-  Handle<PropertySet> first;
-  if (!set) return first;
-  bool found = false;
-  for (const Handle<PropertySet>& parent : set->mParentList) {
-    if (!found || parent < first) {
-      first = parent;
-      found = true;
-    }
-  }
-  return first;
+  if (!set) return Handle<PropertySet>();
+  const Handle<PropertySet>* first = nullptr;
+  for (const Handle<PropertySet>& parent : set->mParentList)
+    if (!first || parent < *first) first = &parent;
+  return first ? *first : Handle<PropertySet>();
 }
 
 template <class T>

@@ -66,10 +66,8 @@ Handle<PropertySet> gModuleProps[eModuleCount];
 // start-up (render, animation, chores and acting, text, particles,
 // navigation, the program's rollover), so a program without one of them sets
 // agents up without its attachments.
-// Provisional: the attachments of the sound and voice modules are not built
-// yet; each service
-// registers its create function when it exists. The dialog module's step
-// attaches nothing by design.
+// The sound modules plug in from the sound side (RegisterSoundAgentModules).
+// The dialog module's step attaches nothing by design.
 constexpr std::array<AgentModuleCreateFunction, eStepCount> MakeSceneCreateFunctions() {
   std::array<AgentModuleCreateFunction, eStepCount> functions{};
   functions[eStep_Scene] = &SceneInstData::CreateForAgent;

@@ -22,7 +22,7 @@
 #include "handles/PropertySet.h"
 
 struct lua_State;
-class BoundingBox;
+struct BoundingBox;
 class MetaClassDescription;
 class PlaybackController;
 class ScriptObject;

@@ -41,27 +41,22 @@ int32_t StopRuleArg(lua_State* L, int index) {
   return strcasecmp(text.c_str(), "time") == 0 ? Physics::eStopRule_Time : Physics::eStopRule_Stopped;
 }
 
-int luaPhysicsMoveAgentToByTime(lua_State* L) {
+// The two "To" functions share their arguments: agent, target, the time or
+// speed, whether to apply the move and whether gravity pulls.
+template <bool (*Move)(Agent*, const Vector3&, float, bool, bool)>
+int MoveTo(lua_State* L) {
   Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
   const Vector3 target = VectorArg(L, 2);
-  const float time = NumberArg(L, 3);
+  const float amount = NumberArg(L, 3);
   const bool apply = BoolArg(L, 4);
   const bool gravity = BoolArg(L, 5);
   lua_settop(L, 0);
-  if (agent) Physics::MoveAgentToByTime(agent.get(), target, time, apply, gravity);
+  if (agent) Move(agent.get(), target, amount, apply, gravity);
   return 0;
 }
 
-int luaPhysicsMoveAgentToBySpeed(lua_State* L) {
-  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
-  const Vector3 target = VectorArg(L, 2);
-  const float speed = NumberArg(L, 3);
-  const bool apply = BoolArg(L, 4);
-  const bool gravity = BoolArg(L, 5);
-  lua_settop(L, 0);
-  if (agent) Physics::MoveAgentToBySpeed(agent.get(), target, speed, apply, gravity);
-  return 0;
-}
+int luaPhysicsMoveAgentToByTime(lua_State* L) { return MoveTo<&Physics::MoveAgentToByTime>(L); }
+int luaPhysicsMoveAgentToBySpeed(lua_State* L) { return MoveTo<&Physics::MoveAgentToBySpeed>(L); }
 
 // The two "Through" functions share their arguments: the seventh is a number
 // that changes nothing; the floor comes eighth and the bounce factor ninth.

@@ -12,6 +12,7 @@
 #include "render/device/R7VertexComponent.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/StaticRenderResources.h"
+#include "scene/Scene.h"
 #include "scene/SceneParticleSet.h"
 #include "simulation/ParticleResources.h"
 
@@ -56,6 +57,10 @@ ParticleBucket::ParticleBucket(Scene* scene, const ParticleBucketKey& key, int32
     auto* array = new R7VertexArray();
     array->ClearStreams(buffer);
     array->SetIndexBuffer(StaticRenderResources::GetIndexBuffer(StaticRenderResources::eIndexBuffer_Quads));
+    // Instanced: the shared four corners are the geometry every particle's
+    // one record repeats.
+    if (instancing)
+      array->SetMainVertexBuffer(StaticRenderResources::GetVertexBuffer(StaticRenderResources::eVertexBuffer_Corners));
     mpVertexArrays[i] = array;
   }
   // The sprite's size, sheet and blend mode.
@@ -68,6 +73,25 @@ ParticleBucket::ParticleBucket(Scene* scene, const ParticleBucketKey& key, int32
   }
   mBlendMode = mKey.mAlphaMode != -1 ? mKey.mAlphaMode : spriteBlend;
   const int32_t blendClass = BlendClass(mBlendMode);
+  // Lighting: a lit bucket takes its lights from the scene's group of that
+  // name, seen from everywhere (the bounds cover the world); an unlit one
+  // keeps full white ambient light.
+  if (mKey.mLightingGroup != Symbol() && scene) {
+    mpLights = std::make_unique<LightGroupInstance>();
+    mpLights->mName = mKey.mLightingGroup;
+    mpLights->mBoundsMin = Vector3(-100000.0f, -100000.0f, -100000.0f);
+    mpLights->mBoundsMax = Vector3(100000.0f, 100000.0f, 100000.0f);
+    mpLights->mLocalCenter = Vector3(0.0f, 0.0f, 0.0f);
+    mpLights->mRadius = 100000.0f;
+    mpLights->mFlags[LightGroupInstance::eFlag_HasAlpha] = blendClass != 0;
+    mpLights->SetGroup(scene->GetLightGroup(mKey.mLightingGroup, true));
+  }
+  ClearObjectLightEnvironment(mLights, Color(1.0f, 1.0f, 1.0f, 0.0f));
+  // Material: nothing but the alpha reference of the tested modes.
+  constexpr int32_t kAlphaReference = 30;   // the description's entry that becomes sAlphaRef
+  MaterialDescription material;
+  material[kAlphaReference] = 0.5f;
+  FillMaterialParameters(mMaterial, material);
   // Render states and pass.
   mRenderState.SetBlendMode(mBlendMode);
   mAlphaFlags = BlendModeToAlphaFlags(mBlendMode);
@@ -104,9 +128,8 @@ ParticleBucket::~ParticleBucket() {
 
 ParticleBucket* CreateParticleBucket(const ParticleBucketKey& key, SceneParticleSet* set) {
   const bool vtf = RenderDevice::HasCapability(RenderDevice::eCap_VertexTextures);
-  // Provisional: hardware instancing needs an instanced particle effect; every
-  // bucket draws four vertices a particle through the shared quad index list.
-  const bool instancing = false;
+  // Instancing comes with shader model 3 vertex programs.
+  const bool instancing = RenderDevice::HasCapability(RenderDevice::eCap_VertexShader3);
   Scene* scene = set ? set->GetScene() : nullptr;
   ParticleBucket* bucket = nullptr;
   switch (ParticleBucket::VariantFor(key.mbFaceDirection, vtf)) {

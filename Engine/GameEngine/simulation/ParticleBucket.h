@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "containers/LinkedList.h"
@@ -29,20 +30,24 @@
 #include "core/Vector.h"
 #include "handles/Handle.h"
 #include "handles/Ptr.h"
+#include "render/device/MaterialParameters.h"
 #include "render/device/R7EffectBinary.h"
 #include "render/device/R7RenderStateBlock.h"
+#include "render/scene/LightGroupInstance.h"
+#include "render/scene/ObjectLightEnvironment.h"
 #include "render/scene/RenderObjectInterface.h"
 #include "simulation/ParticleAffectorGroup.h"
 #include "simulation/ParticleEmitterState.h"
 
 class JobCounter;
+class LinearHeap;
 class ParticleBucket;
 class ParticleProperties;
 class ParticleSprite;
 class R7Effect;
 class R7VertexArray;
 class R7VertexBuffer;
-class RenderInst;
+struct RenderInst;
 class SceneParticleSet;
 
 // One particle, the same record in every variant.
@@ -77,11 +82,12 @@ struct ParticleViewFill {
   bool mbFourVertex = true;             // four corner vertices per particle (no hardware instancing)
 };
 
-// A view's instance waiting for its count.
+// A view's instance waiting for its count (in the frame heap).
 struct ParticleDrawCount {
+  LinearHeap* mpHeap = nullptr;
   RenderInst* mpInst = nullptr;
-  int32_t mWritten = 0;
-  bool mbInstanced = false;
+  int32_t mWritten = 0;                 // particles the view's fill wrote
+  bool mbInstanced = false;             // one instance a particle over the shared corners
 };
 
 struct ParticleBucketJob {
@@ -161,12 +167,20 @@ class ParticleBucket : public RenderObjectInterface, public ListNode<ParticleBuc
   R7VertexBuffer* GetVertexBuffer(int32_t pair) const { return mpVertexBuffers[pair & 1]; }
   uint32_t GetEffectKeyFeatures() const { return mEffectFeatures; }
   int32_t GetNextPair() const { return mPairIndex; }
+  R7VertexArray* GetVertexArray(int32_t pair) const { return mpVertexArrays[pair & 1]; }
+  // The lights and material blocks the bucket hands its effect, and the
+  // lit bucket's light group instance (null without a lighting group).
+  const float* GetLightsBlock() const { return mLights; }
+  const float* GetMaterialBlock() const { return mMaterial; }
+  LightGroupInstance* GetLightGroupInstance() const { return mpLights.get(); }
+  uint32_t GetLightFlags() const { return mLightFlags; }
 
  private:
   template <bool kWorld>
   void SimulateSpace(float dt, const ParticleAffectorSnapshot& snapshot, uint32_t* counters);
   template <int32_t kVariant>
   int32_t FillViewVariant(const ParticleViewFill& fill) const;
+  void UpdateLights();
 
   ParticleBucketKey mKey;
   Ptr<ParticleAffectorGroup> mpGroup;
@@ -189,6 +203,10 @@ class ParticleBucket : public RenderObjectInterface, public ListNode<ParticleBuc
   bool mbEffectSelected = false;
   Handle<R7EffectBinary> mhEffect;
   R7RenderStateBlock mRenderState;
+  std::unique_ptr<LightGroupInstance> mpLights;
+  uint32_t mLightFlags = 0;             // what the light environment answered
+  float mLights[ObjectLights::kBlockFloats] = {};
+  float mMaterial[kMaterialBufferFloats] = {};
   std::vector<ParticleEntry> mParticles;
 };
 

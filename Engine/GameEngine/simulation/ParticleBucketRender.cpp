@@ -28,7 +28,9 @@
 #include "render/scene/RenderPass.h"
 #include "render/scene/RenderView.h"
 #include "render/scene/Shadows.h"
+#include "render/device/RenderTargetDesc.h"
 #include "scene/Camera.h"
+#include "scene/LightGroup.h"
 #include "scene/Scene.h"
 #include "simulation/ParticleBucket.h"
 #include "simulation/ParticleResources.h"
@@ -36,12 +38,6 @@
 namespace {
 
 constexpr uint8_t kTriangleList = 4;
-
-struct DrawCountRecord {
-  LinearHeap* mpHeap;
-  RenderInst* mpInst;
-  int32_t mWritten;
-};
 
 bool IsZeroPlane(const Plane& p) { return p.a == 0.0f && p.b == 0.0f && p.c == 0.0f && p.d == 0.0f; }
 
@@ -85,6 +81,19 @@ void ParticleBucket::SelectEffect() {
   mEffectFeatures = GetEffectFeatures();
   R7EffectManager::GetEffectAtCurrentQuality(mhEffect, eEffect_Particle, mEffectFeatures);
   ClearDirty(kDirtyEffect);
+}
+
+void ParticleBucket::UpdateLights() {
+  if (!mpLights || !(mpLights->mbChanged || (GetDirtyFlags() & kDirtyLights))) return;
+  Scene* scene = GetScene();
+  if (!mpLights->GetGroup() && scene)
+    if (LightGroup* group = scene->GetLightGroup(mpLights->mName, false)) mpLights->SetGroup(group);
+  mpLights->Evaluate(mpLights->GetGroup(), Transform(), 1.0f, false);
+  ObjectLightParams params;
+  params.mWorld.SetIdentity();
+  mLightFlags = BuildObjectLightEnvironment(mLights, *mpLights, params);
+  mpLights->mbChanged = false;
+  ClearDirty(kDirtyLights);
 }
 
 void ParticleBucket::RenderFrame(RenderObjectSubmitContext* context) {
@@ -137,11 +146,42 @@ bool ParticleBucket::SubmitViews(RenderObjectSubmitContext* context) {
     R7RenderResource::MarkUsed(binary);
     const ParticleProperties* properties = mKey.mhProperties.Get();
     const ParticleSprite* sprite = mKey.mhSprite.Get();
-    R7Effect* effect = sprite ? binary->GetEffect(mAlphaFlags, static_cast<uint32_t>(mKey.mAlphaMode)) : nullptr;
+    UpdateLights();
+    R7Effect* effect =
+        sprite ? binary->GetEffect(mAlphaFlags | mLightFlags, static_cast<uint32_t>(mKey.mAlphaMode)) : nullptr;
     if (!sprite || !effect) return false;
+    RenderFrameUpdateList* updates = context->mpFrame->GetUpdateList();
     R7Texture* texture = sprite->mhTexture[0].Get();
     if (!texture) texture = StaticRenderResources::GetStaticWhiteTexture();
     R7RenderResource::MarkUsed(texture);
+    // Every texture drawn is read whole before the frame draws.
+    if (updates) updates->QueueUpdate(texture, 2, 0.0f);
+    // The property curves baked into textures, for the vertex programs that
+    // sample them; absent ones stay unbound.
+    static constexpr int32_t kPropertySamplers[ParticleProperties::kTextureSlots] = {
+        Sampler_sParticlePositionMap, Sampler_sParticleOrientationMap, Sampler_sParticleColorMap};
+    R7Texture* propertyTextures[ParticleProperties::kTextureSlots] = {};
+    for (int32_t slot = 0; properties && slot < ParticleProperties::kTextureSlots; ++slot) {
+      propertyTextures[slot] = properties->GetTexture(slot);
+      if (!propertyTextures[slot]) continue;
+      if (updates) updates->QueueUpdate(propertyTextures[slot], 2, 0.0f);
+      R7RenderResource::MarkUsed(propertyTextures[slot]);
+    }
+    const int32_t depthTarget = mKey.mbLowResolution ? eRenderTargetID_DepthBufferQuarter : eRenderTargetID_DepthBuffer;
+    const int32_t linearDepthTarget =
+        mKey.mbLowResolution ? eRenderTargetID_LinearDepthQuarter : eRenderTargetID_LinearDepth;
+    // What every instance binds: the camera, object and particle blocks and
+    // the sprite always; the rest only when the effect reads it.
+    EffectParameterMask mask;
+    for (int32_t id : {int32_t(BufferCamera), int32_t(BufferObject), int32_t(BufferParticle),
+                       int32_t(Sampler_sDiffuseMap)})
+      mask.Set(id);
+    for (int32_t id : {int32_t(BufferLights), int32_t(BufferMaterial), int32_t(Sampler_sDepthBufferMap),
+                       int32_t(Sampler_sLinearDepthMap)})
+      if (effect->mNeededParameters.Test(id)) mask.Set(id);
+    for (int32_t slot = 0; slot < ParticleProperties::kTextureSlots; ++slot)
+      if (propertyTextures[slot] && effect->mNeededParameters.Test(kPropertySamplers[slot]))
+        mask.Set(kPropertySamplers[slot]);
 
     const int32_t pair = mPairIndex;
     mPairIndex ^= 1;
@@ -150,35 +190,28 @@ bool ParticleBucket::SubmitViews(RenderObjectSubmitContext* context) {
     auto* fills = static_cast<ParticleViewFill*>(
         heap->Alloc(sizeof(ParticleViewFill) * static_cast<size_t>(viewCount), alignof(ParticleViewFill)));
     if (!fills) return false;
-    RenderFrameUpdateList* updates = context->mpFrame->GetUpdateList();
-    // Four vertices a particle through the shared quad list, which covers a
-    // fixed number of quads.
-    const int32_t capacity =
-        std::min(std::max(static_cast<int32_t>(mParticles.size()), mReserve), StaticRenderResources::kQuadListQuads);
+    // Room for the larger of the particles and the reserve: one record a
+    // particle when instanced, else four vertices through the shared quad
+    // list, which covers a fixed number of quads.
+    const int32_t wanted = std::max(static_cast<int32_t>(mParticles.size()), mReserve);
+    const int32_t capacity = mbInstancing ? wanted : std::min(wanted, StaticRenderResources::kQuadListQuads);
+    const int32_t vertexCount = mbInstancing ? capacity : capacity * 4;
     int32_t made = 0;
     for (int32_t v = 0; v < viewCount; ++v) {
       RenderView* view = visible[v];
       Camera* camera = view->GetCamera();
       RenderPass* pass = view->GetPass(mRenderPass);
       uint8_t* vertices = updates ? static_cast<uint8_t*>(updates->QueueVertexBufferFill(
-                                        mpVertexBuffers[pair], mpVertexArrays[pair], capacity * 4, mStride,
+                                        mpVertexBuffers[pair], mpVertexArrays[pair], vertexCount, mStride,
                                         eResourceUsage_Dynamic))
                                   : nullptr;
       RenderInst* inst = vertices ? pass->NewInst() : nullptr;
-      auto* record = inst ? heap->NewObject<DrawCountRecord>() : nullptr;
+      auto* record = inst ? heap->NewObject<ParticleDrawCount>() : nullptr;
       if (!record) continue;
       inst->mpEffect = effect;
       inst->mRenderState = mRenderState;
       inst->SetSortKey(2, mKey.mRenderLayer, 0);
       inst->mpVertexArray = mpVertexArrays[pair];
-      // Provisional: the lights block and light group instance, the material
-      // block, the property textures and the depth targets are not bound; the
-      // effect reads the camera, the object, the sheet and the sprite only.
-      EffectParameterMask mask;
-      mask.Set(BufferCamera);
-      mask.Set(BufferObject);
-      mask.Set(BufferParticle);
-      mask.Set(Sampler_sDiffuseMap);
       EffectParameterTable* table = EffectParameterTable::Create(inst->mChain, heap, mask);
       if (!table) {
         inst->mpEffect = nullptr;
@@ -196,12 +229,19 @@ bool ParticleBucket::SubmitViews(RenderObjectSubmitContext* context) {
       if (float* block = table->GetBlock(BufferObject))
         RenderInst::SetWorldMatrixParams(block, world, RenderObjectParams::GetDefault());
       if (float* block = table->GetBlock(BufferParticle)) PackParticleParameters(block, mSheetX, mSheetY);
+      if (float* block = table->GetBlock(BufferLights)) std::memcpy(block, mLights, sizeof(mLights));
+      if (float* block = table->GetBlock(BufferMaterial)) std::memcpy(block, mMaterial, sizeof(mMaterial));
       table->SetTexture(Sampler_sDiffuseMap, texture);
+      for (int32_t slot = 0; slot < ParticleProperties::kTextureSlots; ++slot)
+        if (propertyTextures[slot]) table->SetTexture(kPropertySamplers[slot], propertyTextures[slot]);
+      table->SetRenderTarget(Sampler_sDepthBufferMap, depthTarget);
+      table->SetRenderTarget(Sampler_sLinearDepthMap, linearDepthTarget);
       table->MarkUsed();
 
       record->mpHeap = heap;
       record->mpInst = inst;
       record->mWritten = 0;
+      record->mbInstanced = mbInstancing;
       ParticleViewFill& fill = fills[made++];
       fill = ParticleViewFill();
       fill.mViewMatrix = local ? *local * camera->GetViewMatrix() : camera->GetViewMatrix();
@@ -212,7 +252,7 @@ bool ParticleBucket::SubmitViews(RenderObjectSubmitContext* context) {
       fill.mpVertices = vertices;
       fill.mCapacity = capacity;
       fill.mpWritten = &record->mWritten;
-      fill.mbFourVertex = true;
+      fill.mbFourVertex = !mbInstancing;
       if (!context->mpShadowJobs || !context->mpShadowJobs->AddCallback(&ParticleBucket::SetDrawCounts, record))
         fill.mpWritten = nullptr;  // no deferred count: the instance draws nothing
     }
@@ -252,9 +292,15 @@ void ParticleBucket::FillViewJob(void* argument) {
 }
 
 void ParticleBucket::SetDrawCounts(void* argument) {
-  auto* record = static_cast<DrawCountRecord*>(argument);
+  auto* record = static_cast<ParticleDrawCount*>(argument);
   const int32_t c = record->mWritten;
   if (c <= 0 || !record->mpInst) return;
+  if (record->mbInstanced) {
+    // One quad of the shared corners, repeated for every particle.
+    record->mpInst->SetDrawCounts(0, 3);
+    record->mpInst->AddDrawRange(record->mpHeap, kTriangleList, 0, 2, static_cast<uint32_t>(c));
+    return;
+  }
   record->mpInst->SetDrawCounts(0, static_cast<uint32_t>(4 * c - 1));
   record->mpInst->AddDrawRange(record->mpHeap, kTriangleList, 0, static_cast<uint32_t>(2 * c), 1);
 }

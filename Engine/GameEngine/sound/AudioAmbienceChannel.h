@@ -35,8 +35,8 @@ class SharedAmbienceDefinition {
   void Release() {
     if (mRefCount.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
   }
-  int32_t GetEventCount() const { return mpCopy != nullptr ? mpCopy->mEventContexts.GetSize() : 0; }
-  const SoundAmbience::EventContext& GetEvent(int32_t i) const { return mpCopy->mEventContexts[i]; }
+  int32_t GetEventCount() const { return mpCopy != nullptr ? mpCopy->mEvents.GetSize() : 0; }
+  const SoundAmbience::EventContext& GetEvent(int32_t i) const { return mpCopy->mEvents[i]; }
 
  private:
   std::atomic<int32_t> mRefCount{0};

@@ -5,19 +5,16 @@
 #include <memory>
 #include <new>
 
-#include "animation/values/AnimationValueInterfaceBase.h"
 #include "chore/Chore.h"
-#include "chore/ChoreInst.h"
-#include "handles/ComputedValue.h"
 #include "handles/FunctionBase.h"
+#include "scene/Agent.h"
+#include "sound/SoundEventData.h"
 #include "sound/SoundSystemImplementation.h"
 
 using SoundSystemInternal::MainThread::PlaybackScheduler;
+using SoundSystemInternal::MainThread::AddChoreContributions;
+using SoundSystemInternal::MainThread::ChannelParameterSlot;
 using SoundSystemInternal::MainThread::IsControllerPlaying;
-using SoundSystemInternal::MainThread::IsNonParameterChoreKey;
-using SoundSystemInternal::MainThread::SoundContribution;
-using SoundSystemInternal::MainThread::SoundContributionList;
-using SoundSystemInternal::MainThread::SoundParameterBinding;
 
 namespace {
 using KilledCallback = MethodOptimizedImpl<PlaybackScheduler, void (*)(PlaybackController*)>;
@@ -34,36 +31,6 @@ bool IsEventSource(int32_t kind) {
 }
 
 }  // namespace
-
-namespace SoundSystemInternal::MainThread {
-
-float SoundContribution::EvaluateValue() {
-  PlaybackController* controller = mpController.get();
-  if (!mpValue || !controller || !IsControllerPlaying(controller)) return mLastValue;
-  ComputedValue<float> record;
-  record.mValue = 0.0f;
-  record.mContribution = 1.0f;
-  mpValue->ComputeValue(&record, nullptr, controller->mEffectiveTime, nullptr);
-  mLastValue = record.mValue;
-  return mLastValue;
-}
-
-float EvaluateContributionList(SoundContributionList& list) {
-  float product = 1.0f;
-  for (SoundContribution& contribution : list) product *= contribution.Evaluate();
-  return product;
-}
-
-bool IsNonParameterChoreKey(const Symbol& key) {
-  static const Symbol kKeys[] = {Symbol("time"), Symbol("contribution"), Symbol("LangRes Volume"),
-                                 Symbol("Stop Trigger"), Symbol("LangRes Trigger")};
-  for (const Symbol& k : kKeys) {
-    if (k == key) return true;
-  }
-  return false;
-}
-
-}  // namespace SoundSystemInternal::MainThread
 
 PlaybackScheduler::~PlaybackScheduler() {
   if (mpCallbackController) {
@@ -152,10 +119,14 @@ PlaybackScheduler* SoundSystem::Implementation::SchedulePlayback(const SoundSyst
   source->mpController = request.mpController;
   source->mpTimeController = request.mpTimeController ? request.mpTimeController : request.mpController;
   source->mName = request.mName;
+  source->mpAgent = request.mpAgent;
+  if (request.mpChoreResource) source->mpChoreAnimation = const_cast<ChoreResource*>(request.mpChoreResource)->GetControlAnimation();
   source->mBus = request.mBus;
   for (int i = 0; i < 3; ++i) source->mPosition[i] = request.mPosition[i];
   source->mVolumeScale = request.mVolumeScale;
   source->mbPlayIn3d = request.mbPlayIn3d;
+  // A 3D sound without an agent plays where the request says; with one it follows the agent.
+  source->mbUseExplicitPosition = request.mbPlayIn3d && !request.mpAgent.Get();
   source->mbLanguage = request.mbLanguage;
   source->mbOptionB = request.mbOptionB;
   source->mbWaitingForLength = request.mbLengthUnknown;
@@ -185,11 +156,11 @@ PlaybackScheduler* SoundSystem::Implementation::SchedulePlayback(const SoundSyst
 // read at the time controller's clock, the chore volumes at each chore's.
 void SoundSystem::Implementation::BindChoreSound(Source& source, const ChoreResource* track,
                                                  PlaybackController* controller) {
-  // The track's "contribution" curve drives the playing controller itself,
-  // whose contribution already scales the channel.
-  PlaybackController* clock = source.mpTimeController.get();
-  BindChoreContributions(source.mVolumeContributions, controller, source.mbLanguage, Symbol("Chore Volume"),
-                         Symbol("Chore Language Volume"), Symbol("Chore Sfx Volume"));
+  // The track's "contribution" curve: the start volume reads it while the
+  // playing controller's own contribution is still 0.
+  if (track) source.mVolumeCurve = {FindFloatValue(*track, Symbol("contribution")), source.mpTimeController};
+  AddChoreContributions(source.mSlots[Source::eSlot_Volume], controller, source.mbLanguage, Symbol("Chore Volume"),
+                        Symbol("Chore Language Volume"), Symbol("Chore Sfx Volume"));
   if (!IsEventSource(source.mKind)) return;
   if (track) {
     const Animation& animation = track->mControlAnimation;
@@ -197,33 +168,16 @@ void SoundSystem::Implementation::BindChoreSound(Source& source, const ChoreReso
       AnimationValueInterfaceBase* value = animation.GetValue(i);
       if (!value || value->GetValueType() != GetTypeDescription<float>()) continue;
       if (IsNonParameterChoreKey(value->mName)) continue;
-      source.mParameterBindings.push_back(SoundParameterBinding{value->mName, {value, clock}, {}});
+      source.mExtraSlots.push_back(ChannelParameterSlot{value->mName, value, {}});
     }
-    source.mLangResVolume = SoundContribution{FindFloatValue(*track, Symbol("LangRes Volume")), clock};
+    source.mSlots[Source::eSlot_LangResVolume].mpBaseTrack = FindFloatValue(*track, Symbol("LangRes Volume"));
   }
-  for (SoundParameterBinding& binding : source.mParameterBindings) {
-    Symbol key = binding.mName, language = binding.mName, sfx = binding.mName;
+  for (ChannelParameterSlot& slot : source.mExtraSlots) {
+    Symbol key = slot.mName, language = slot.mName, sfx = slot.mName;
     key.Concat(" - Chore");
     language.Concat(" - Chore Language");
     sfx.Concat(" - Chore Sfx");
-    BindChoreContributions(binding.mContributions, controller, source.mbLanguage, key, language, sfx);
-  }
-}
-
-void SoundSystem::Implementation::BindChoreContributions(SoundContributionList& target,
-                                                         PlaybackController* controller, bool language,
-                                                         const Symbol& key, const Symbol& languageKey,
-                                                         const Symbol& sfxKey) {
-  for (Ptr<PlaybackController> c(controller); c; c = c->GetParent()) {
-    ChoreInst* inst = c->GetObjData<ChoreInst>(Symbol());
-    Chore* chore = inst ? inst->GetChore() : nullptr;
-    const int32_t own = chore ? chore->FindOwnAgent() : -1;
-    ChoreAgent* agent = own >= 0 ? chore->GetAgent(own) : nullptr;
-    const ChoreResource* track = agent ? agent->GetAgentResource() : nullptr;
-    if (!track) continue;
-    if (AnimationValueInterfaceBase* value = FindFloatValue(*track, key)) target.push_back({value, c});
-    if (AnimationValueInterfaceBase* value = FindFloatValue(*track, language ? languageKey : sfxKey))
-      target.push_back({value, c});
+    AddChoreContributions(slot, controller, source.mbLanguage, key, language, sfx);
   }
 }
 

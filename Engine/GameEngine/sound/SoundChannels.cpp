@@ -6,60 +6,36 @@
 
 #include "core/MainHeap.h"
 #include "handles/PropertySet.h"
+#include "platform/base/FrameTimer.h"
 #include "platform/base/Timer.h"
+#include "scene/Agent.h"
+#include "scene/Scene.h"
 #include "resources/ResourceConcreteLocation.h"
 #include "resources/ResourceLogicalLocation.h"
+#include "sound/SoundBusSnapshot.h"
 #include "sound/SoundData.h"
 #include "sound/SoundEventData.h"
+#include "sound/SoundKeys.h"
 #include "sound/SoundMessageBuffer.h"
 #include "sound/SoundMessageKinds.h"
+#include "sound/SoundDataChannelUpdate.h"
 #include "sound/SoundMessagePayloads.h"
 #include "sound/SoundSystemImplementation.h"
 
-using SoundSystemInternal::MainThread::SoundChannelSource;
-using SoundSystemInternal::MainThread::EvaluateContributions;
-using SoundSystemInternal::MainThread::IsControllerPlaying;
-using SoundSystemInternal::MainThread::SoundParameterBinding;
-
-void SoundChannelSource::AddRef(int32_t delta) {
-  if (mRefCount.fetch_add(delta, std::memory_order_acq_rel) + delta == 0) delete this;
-}
+using namespace SoundSystemInternal::MainThread;
 
 namespace {
 
 constexpr uint32_t kHeader = SoundMessageBuffer::kHeaderSize;
 
-float DecibelsToLinear(float db) { return std::pow(10.0f, db / 20.0f); }
-
 uint32_t FreeBytes(const SoundMessageBuffer& buffer) { return buffer.GetCapacity() - buffer.GetLength(); }
 
-// The sound file's own settings ("Sound Data: ..." keys), read once.
-void ReadSoundDataProperties(SoundChannelSource& source) {
-  source.mbPropertiesRead = true;
-  if (source.mKind != SoundSystem::eAudioResource_SoundData) return;
-  const Handle<SoundData> sound(source.mResource);
-  Handle<PropertySet> props = SoundData::GetProperties(sound.GetObjectName());
-  PropertySet* set = props.Get();
-  if (!set) return;
-  float volumeDb = 0.0f, reverbDb = 0.0f;
-  int32_t cents = 0;
-  set->GetKeyValue<float>(Symbol("Sound Data: Volume dB"), &volumeDb, 1);
-  set->GetKeyValue<float>(Symbol("Sound Data: Reverb Wet Mix dB"), &reverbDb, 1);
-  set->GetKeyValue<int32_t>(Symbol("Sound Data: Pitch Cents"), &cents, 1);
-  set->GetKeyValue<Symbol>(Symbol("Sound Data: Bus Override"), &source.mPropBus, 1);
-  set->GetKeyValue<bool>(Symbol("Sound Data: Play as Stream"), &source.mbPropStream, 1);
-  set->GetKeyValue<bool>(Symbol("Sound Data: Enable Low Pass Filter"), &source.mbPropLowPass, 1);
-  set->GetKeyValue<bool>(Symbol("Sound Data: Enable High Pass Filter"), &source.mbPropHighPass, 1);
-  set->GetKeyValue<float>(Symbol("Sound Data: Low Pass Filter Cutoff Frequence"), &source.mPropLowPassCutoff, 1);
-  set->GetKeyValue<float>(Symbol("Sound Data: High Pass Filter Cutoff Frequence"), &source.mPropHighPassCutoff, 1);
-  source.mPropVolume = DecibelsToLinear(volumeDb);
-  source.mPropReverbWet = DecibelsToLinear(reverbDb);
-  source.mPropPitch = std::pow(2.0f, static_cast<float>(cents) / 1200.0f);
+// The event key of a loaded event or snapshot resource.
+template <class T>
+Symbol EventKeyOf(const HandleBase& resource) {
+  const T* event = static_cast<const T*>(resource.GetHandleObjectPointer());
+  return event ? event->GetEventKey() : Symbol();
 }
-
-// The event key of an event or snapshot resource. Provisional: the event
-// resources carry no key of their own yet; the resource's name stands for it.
-Symbol EventKeyOf(const HandleBase& resource) { return resource.GetObjectName(); }
 
 // The "ChangeChannelParameter" bits the remaining-changes poster sends, in order.
 constexpr uint32_t kRemainingParameterBits[] = {
@@ -77,7 +53,7 @@ int32_t SoundSystem::Implementation::CreateChannel(const Ptr<Source>& source) {
   channel.mState.mChannelId = id;
   channel.mState.RaiseChangeBits(SoundChannelState::kStartPending);
   channel.mpSource = source;
-  if (source && !source->mbPropertiesRead) ReadSoundDataProperties(*source);
+  if (source) source->PrepareSoundDataHolder();
   for (const auto& [name, value] : source->mParameters) channel.mParameters[name] = value;
   RefreshChannelFromSource(channel, true);
   return id;
@@ -100,45 +76,87 @@ void SoundSystem::Implementation::SetChannelEventParameter(Channel& channel, con
   channel.mChangedParameters.push_back(name);
 }
 
+// The per-frame rule of a channel: volume, time tolerance, pause and stop
+// from the playing controller, then what the kind of sound adds (a sound
+// file's settings, an event's parameters), then the time.
 void SoundSystem::Implementation::RefreshChannelFromSource(Channel& channel, bool firstTime) {
-  SoundChannelSource* source = channel.mpSource.get();
-  if (!source) return;
+  ChannelHolder* h = channel.mpSource.get();
   SoundChannelState& state = channel.mState;
-  PlaybackController* controller = source->mpController.get();
-  PlaybackController* clock = source->mpTimeController ? source->mpTimeController.get() : controller;
-  if (controller) {
-    if (!firstTime && !IsControllerPlaying(controller)) state.RequestStop();
-    state.SetPaused(controller->IsPaused());
-    state.SetLooping(controller->HasFlag(PlaybackController::eLooping));
-    state.SetVolume(controller->mActiveContribution * controller->mEffectiveSoundVolume * source->mVolumeScale *
-                    source->mPropVolume * EvaluateContributions(source->mVolumeContributions) *
-                    source->mLangResVolume.Evaluate());
-  } else {
-    state.SetVolume(source->mVolumeScale * source->mPropVolume);
+  if (!h) {
+    state.RequestStop();
+    return;
   }
-  // The sound's position is its own controller's time (a chore track's
-  // controller starts at the track's block; one that follows its parent's
-  // time has it as its effective time); the time controller only opens and
-  // closes the windows. One counter reading serves every channel of a frame.
-  if (PlaybackController* position = controller ? controller : clock)
-    state.SetTimeAt(position->mEffectiveTime, firstTime, firstTime ? PerformanceTimer::ReadCounter() : mFrameCounter);
-  state.SetPitch(source->mPitch * source->mPropPitch);
-  state.SetReverbWetLevel(source->mPropReverbWet);
-  state.SetBus(source->mBus != Symbol() ? source->mBus : source->mPropBus);
-  state.SetLowPassEnabled(source->mbPropLowPass);
-  state.SetHighPassEnabled(source->mbPropHighPass);
-  if (source->mbPropLowPass) state.SetLowPassCutoff(source->mPropLowPassCutoff);
-  if (source->mbPropHighPass) state.SetHighPassCutoff(source->mPropHighPassCutoff);
-  if (source->mMinDistance >= 0.0f && source->mMaxDistance >= 0.0f)
-    state.SetParameterPair(source->mMinDistance, source->mMaxDistance);
-  if (source->mbPlayIn3d) state.SetPosition(Vector3(source->mPosition[0], source->mPosition[1], source->mPosition[2]));
-  if (source->mParameters.size() != 0) {
-    for (const auto& [name, value] : source->mParameters) SetChannelEventParameter(channel, name, value);
+  if (h->mbDirect) {
+    state.SetVolume(h->mVolumeScale);
+    state.SetBus(h->mBus);
+    return;
   }
-  for (SoundParameterBinding& binding : source->mParameterBindings) {
-    SetChannelEventParameter(channel, binding.mName,
-                             binding.mValue.Evaluate() * EvaluateContributions(binding.mContributions));
+  PlaybackController* controller = h->mpController.get();
+  const SoundSystem::AudioResource resource = h->GetAudioResource();
+  if (!controller || resource.mKind == SoundSystem::eAudioResource_None ||
+      !(resource.IsLoaded() || resource.IsNamedEvent())) {
+    state.RequestStop();
+    return;
   }
+  Scene* scene = controller->GetScene();
+  const float engineScale = FrameTimer::Get().GetTimeScale();
+  const float speed = scene ? scene->mTimeScale * engineScale : engineScale;
+  const bool unscaled = controller->HasFlag(PlaybackController::eTimeSyncDisabled);
+  PlaybackController* root = controller;
+  while (root->GetParent()) root = root->GetParent().get();
+  const bool paused = root->HasFlag(PlaybackController::ePaused);
+  // A chore track's controller is active with its chore's tree without being
+  // started itself; one that has finished plays no more.
+  const bool active = IsControllerPlaying(controller);
+
+  const PlaybackController* timing = h->mpTimeController.get();
+  const float raw = h->StartVolume() * controller->mEffectiveSoundVolume *
+                    Evaluate(h->mSlots[ChannelHolder::eSlot_Volume], 1.0f, timing) *
+                    Evaluate(h->mSlots[ChannelHolder::eSlot_LangResVolume], 1.0f, timing) * h->mVolumeScale;
+  float volume = raw * SoundDataVolumeFactor(*h);
+  // A slightly slowed game keeps its sounds a little longer before they resynchronise.
+  state.RaiseTimeTolerance(speed >= 0.9f && speed < 1.0f ? 0.625f / speed : 0.5f);
+  if (speed < 0.01f || volume < 0.01f) volume = 0.0f;
+  state.SetVolume(volume);
+  state.SetSnapshotLevel(raw);
+
+  if (resource.IsLoadedSoundData()) {
+    UpdateSoundDataChannel(channel);
+  } else if (resource.IsLoadedEventData() || resource.IsLoadedSnapshotData() || resource.IsNamedEvent()) {
+    UpdateEventChannel(channel);
+  }
+
+  const int64_t now = firstTime ? PerformanceTimer::ReadCounter() : mFrameCounter;
+  if (h->mSeekTime >= 0.0f) {
+    state.SetTimeAt(h->mSeekTime, true, now);
+    h->mSeekTime = -1.0f;
+  } else if (!unscaled) {
+    // The sound's position is its own controller's time (a chore track's
+    // controller starts at the track's block; one that follows its chore's
+    // time has it as its effective time); the timing controller only opens
+    // and closes the windows.
+    state.SetTimeAt(controller->mEffectiveTime, firstTime || paused, now);
+  }
+  state.SetPaused(paused);
+  if (!active && !firstTime) state.RequestStop();
+}
+
+void SoundSystem::Implementation::UpdateChannelPosition(Channel& channel) {
+  ChannelHolder& h = *channel.mpSource;
+  if (h.mbUseExplicitPosition) {
+    channel.mState.SetPosition(Vector3(h.mPosition[0], h.mPosition[1], h.mPosition[2]));
+  } else if (Agent* agent = h.mpAgent.Get()) {
+    channel.mState.SetPosition(agent->GetWorldTransform().mTrans);
+  }
+}
+
+void SoundSystem::Implementation::UpdateEventChannel(Channel& channel) {
+  UpdateChannelPosition(channel);
+  ChannelHolder& h = *channel.mpSource;
+  for (const ChannelParameterSlot& slot : h.mExtraSlots) {
+    SetChannelEventParameter(channel, slot.mName, Evaluate(slot, 1.0f, h.mpTimeController.get()));
+  }
+  for (const auto& [name, value] : h.mParameters) SetChannelEventParameter(channel, name, value);
 }
 
 void SoundSystem::Implementation::EndChannelWithController(int32_t id) {
@@ -244,15 +262,19 @@ bool SoundSystem::Implementation::PostRemainingChanges(SoundMessageBuffer& buffe
     state.ClearChangeBits(SoundChannelState::kEffect0ParameterA | SoundChannelState::kEffect0ParameterB |
                           SoundChannelState::kEffect0ParameterC);
   }
-  if (!parameter(SoundChannelState::kSnapshotLevel)) return false;
+  // The snapshot weight means something only while the channel has a snapshot.
+  if (state.mSnapshot == Symbol()) {
+    state.ClearChangeBits(SoundChannelState::kSnapshotLevel);
+  } else if (!parameter(SoundChannelState::kSnapshotLevel)) {
+    return false;
+  }
   if (state.mChangeMask & SoundChannelState::kBus) {
     const SoundMsgChangeChannelBus payload{id, state.mBus};
     if (!buffer.Post(SoundMessageKind::kChangeChannelBus, &payload, sizeof payload)) return false;
     state.ClearChangeBits(SoundChannelState::kBus);
   }
   if (state.mChangeMask & SoundChannelState::kSnapshot) {
-    const SoundMsgChangeChannelSnapshot payload{id, nullptr, state.mSnapshotLevel};
-    if (!buffer.Post(SoundMessageKind::kChangeChannelSnapshot, &payload, sizeof payload)) return false;
+    if (!PostChannelSnapshot(buffer, state, false)) return false;
     state.ClearChangeBits(SoundChannelState::kSnapshot);
   }
   if (!effect(SoundChannelState::kEffect0Enabled, 0, state.mbEffect0Enabled)) return false;
@@ -313,9 +335,30 @@ int32_t SoundSystem::Implementation::PostPlaySoundData(SoundMessageBuffer& buffe
   payload.mLocation = data->GetLocation() ? data->GetLocation()->GetName() : Symbol();
   payload.mbReleaseNow = false;
   // This play's own choice wins; the shared SoundData is never changed by it.
-  payload.mbStream = source.mStream >= 0 ? source.mStream != 0 : (source.mbPropStream || data->GetStream());
+  payload.mbStream = source.mStream >= 0 ? source.mStream != 0 : data->GetStream();
   payload.mState.CopyFrom(channel.mState);
-  return buffer.Post(SoundMessageKind::kPlaySoundData, &payload, sizeof payload) ? 1 : 0;
+  if (FreeBytes(buffer) < 2 * kHeader + sizeof payload + sizeof(SoundMsgChangeChannelSnapshot)) return 0;
+  if (!buffer.Post(SoundMessageKind::kPlaySoundData, &payload, sizeof payload)) return 0;
+  (void)PostChannelSnapshot(buffer, channel.mState, true);
+  return 1;
+}
+
+// "ChangeChannelSnapshot" with a copy of the channel's snapshot (null when it
+// is not loaded). `onlyLoaded`: nothing at all while it is not loaded. A copy
+// the buffer did not take is the main thread's still, and is freed here.
+bool SoundSystem::Implementation::PostChannelSnapshot(SoundMessageBuffer& buffer, const SoundChannelState& state,
+                                                      bool onlyLoaded) {
+  SoundBusSnapshot::Snapshot* copy = nullptr;
+  if (state.mSnapshot != Symbol()) {
+    Handle<SoundBusSnapshot::Snapshot> snapshot;
+    snapshot.SetObject(state.mSnapshot);
+    if (snapshot.IsLoaded() && snapshot.Get()) copy = new (std::nothrow) SoundBusSnapshot::Snapshot(*snapshot.Get());
+  }
+  if (onlyLoaded && !copy) return true;
+  const SoundMsgChangeChannelSnapshot payload{state.mChannelId, copy, state.mSnapshotLevel};
+  if (buffer.Post(SoundMessageKind::kChangeChannelSnapshot, &payload, sizeof payload)) return true;
+  delete copy;
+  return false;
 }
 
 int32_t SoundSystem::Implementation::PostPlaySoundEventData(SoundMessageBuffer& buffer, Channel& channel) {
@@ -329,12 +372,12 @@ int32_t SoundSystem::Implementation::PostPlaySoundEventData(SoundMessageBuffer& 
   switch (source.mKind) {
     case SoundSystem::eAudioResource_SoundEventData:
       if (!source.mResource.IsLoaded()) return -1;
-      payload.mEventKey = EventKeyOf(source.mResource);
+      payload.mEventKey = EventKeyOf<SoundEventData>(source.mResource);
       dialog = true;
       break;
     case SoundSystem::eAudioResource_SoundEventSnapshotData:
       if (!source.mResource.IsLoaded()) return -1;
-      payload.mEventKey = EventKeyOf(source.mResource);
+      payload.mEventKey = EventKeyOf<SoundEventSnapshotData>(source.mResource);
       payload.mEventKind = 1;
       break;
     default:

@@ -1,14 +1,15 @@
 #include "sound/SoundData.h"
 
-#include <vector>
-
 #include "chore/Chore.h"
 #include "chore/ChoreInst.h"
 #include "handles/HandleObjectInfo.h"
 #include "handles/PropertySet.h"
 #include "platform/base/ProgramServices.h"
 #include "scene/Agent.h"
+#include "sound/SoundBusSnapshot.h"
+#include "sound/ChoreSoundRequest.h"
 #include "sound/SoundEventData.h"
+#include "sound/SoundKeys.h"
 #include "sound/SoundResourceLoad.h"
 #include "sound/SoundSystem.h"
 #include "text/language/LanguageRes.h"
@@ -53,18 +54,18 @@ bool WriteSoundDataModuleProps(const Ptr<ResourceConcreteLocation>& location) {
   const int32_t cents = 0;
   const Symbol noBus;
   const bool off = false;
-  const Handle<SoundEventSnapshotData> noSnapshot;
-  set.SetKeyValue<float>(Symbol("Sound Data: Volume dB"), &zero, true);
-  set.SetKeyValue<float>(Symbol("Sound Data: Reverb Wet Mix dB"), &zero, true);
-  set.SetKeyValue<int32_t>(Symbol("Sound Data: Pitch Cents"), &cents, true);
-  set.SetKeyValue<Symbol>(Symbol("Sound Data: Bus Override"), &noBus, true);
-  set.SetKeyValue<bool>(Symbol("Sound Data: Play as Stream"), &off, true);
-  set.SetKeyValue<bool>(Symbol("Sound Data: Play in 3d On Chore Agent"), &off, true);
-  set.SetKeyValue<bool>(Symbol("Sound Data: Enable Low Pass Filter"), &off, true);
-  set.SetKeyValue<bool>(Symbol("Sound Data: Enable High Pass Filter"), &off, true);
-  set.SetKeyValue<float>(Symbol("Sound Data: Low Pass Filter Cutoff Frequence"), &lowPass, true);
-  set.SetKeyValue<float>(Symbol("Sound Data: High Pass Filter Cutoff Frequence"), &zero, true);
-  set.SetKeyValue<Handle<SoundEventSnapshotData>>(Symbol("Sound Data: Snapshot Override"), &noSnapshot, true);
+  const Handle<SoundBusSnapshot::Snapshot> noSnapshot;
+  set.SetKeyValue<float>(SoundKeys::kDataVolumeDb, &zero, true);
+  set.SetKeyValue<float>(SoundKeys::kDataReverbWetMixDb, &zero, true);
+  set.SetKeyValue<int32_t>(SoundKeys::kDataPitchCents, &cents, true);
+  set.SetKeyValue<Symbol>(SoundKeys::kDataBusOverride, &noBus, true);
+  set.SetKeyValue<bool>(SoundKeys::kDataPlayAsStream, &off, true);
+  set.SetKeyValue<bool>(SoundKeys::kDataPlayIn3dOnChoreAgent, &off, true);
+  set.SetKeyValue<bool>(SoundKeys::kDataEnableLowPass, &off, true);
+  set.SetKeyValue<bool>(SoundKeys::kDataEnableHighPass, &off, true);
+  set.SetKeyValue<float>(SoundKeys::kDataLowPassCutoff, &lowPass, true);
+  set.SetKeyValue<float>(SoundKeys::kDataHighPassCutoff, &zero, true);
+  set.SetKeyValue<Handle<SoundBusSnapshot::Snapshot>>(SoundKeys::kDataSnapshotOverride, &noSnapshot, true);
   return WritePropertySetToLocation(location, String(SoundData::kModuleFileName), set);
 }
 
@@ -107,26 +108,12 @@ int32_t SoundData::OnAddToChore(void* pObj, MetaClassDescription*, MetaMemberDes
   SoundSystem::PlayRequest request;
   request.mResource = sound->mCacheEntry;
   request.mKind = SoundSystem::eAudioResource_SoundData;
-  request.mpController = context->mpController;
-  request.mpChoreResource = track;
   request.mbLanguage = voice;
   if (voice) {
     Agent* agent = context->mpAgentInst ? context->mpAgentInst->GetAgent() : nullptr;
     request.mName = system->IsEventSystemActive() ? Symbol("/Voice") : agent ? agent->GetNameSymbol() : Symbol();
   }
-  std::vector<SoundSystem::PlayRequest::Window> windows;
-  if (track) {
-    for (int32_t i = 0; i < track->mBlocks.GetSize(); ++i)
-      windows.push_back({track->mBlocks[i].mStartTime, track->mBlocks[i].mEndTime});
-  }
-  if (!windows.empty()) {
-    request.mbPlayAtOnce = false;
-    request.mpWindows = windows.data();
-    request.mWindowCount = static_cast<int32_t>(windows.size());
-    Ptr<PlaybackController> parent = context->mpController->GetParent();
-    if (parent) request.mpTimeController = parent;
-  }
-  system->ScheduleRequest(request);
+  ScheduleChoreTrackSound(*system, request, *context);
   return eMetaOpResult_Succeeded;
 }
 

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "core/Symbol.h"
+#include "handles/Handle.h"
 #include "handles/HandleBase.h"
 #include "handles/Ptr.h"
 #include "meta/MetaClassDescription.h"

@@ -1,17 +1,17 @@
-// SoundEventData, SoundEventSnapshotData and SoundAmbience::AmbienceDefinition:
-// the sound resources that animated values can name by handle (a sound event,
-// a mixer snapshot, an ambience definition), so that tracks switching between
-// them can be described, stored and evaluated. SoundAmbience::EventContext:
-// one event of an ambience: the ambience channel counts down per event, draws
-// r in [0, 1) when the count runs out, plays the event when mPlayChance is at
-// least 100 x r (else stops it) and restarts the count from the range that
-// matches the outcome.
+// SoundEventData and SoundEventSnapshotData: the resources that stand for one
+// studio event and one studio snapshot. They are never read from a file: the
+// object cache holds them under the address of the event's GUID key Symbol,
+// every such address exists, and loading one makes an object that carries the
+// name. Chores, the agent sound modules and SoundSystem::Play play them.
+// SoundAmbience::AmbienceDefinition: the events of an ambience.
+// SoundAmbience::EventContext: one event of an ambience: the ambience channel
+// counts down per event, draws r in [0, 1) when the count runs out, plays the
+// event when mPlayChance is at least 100 x r (else stops it) and restarts the
+// count from the range that matches the outcome.
 //
-// Provisional: the resource classes are empty. Their contents, extensions, loading and
-// the sound system's use of them come with the sound service; until then a
-// handle to one names a resource by name only.
-//
-// Ownership: loaded objects belong to the object cache. Threads: main thread.
+// Ownership: loaded objects belong to the object cache; an event object keeps
+// a plain pointer to the cache record that owns it (the record outlives it).
+// Threads: main thread.
 #pragma once
 
 #include "containers/DCArray.h"
@@ -21,23 +21,91 @@
 #include "meta/MetaClassDescription.h"
 #include "sound/SoundEventName.h"
 
-class SoundEventData {};
-class SoundEventSnapshotData {};
+class HandleObjectInfo;
 
-// The event data of a GUID key Symbol. Provisional: without the sound
-// service's event resources no event data is made; the handle is empty.
+// What the event and the snapshot resource share: the GUID key (stored twice,
+// always equal), the cached length and the record that caches the object.
+class SoundEventResource {
+ public:
+  SoundEventResource() = default;
+  // Copies the keys and the length and takes the source's record.
+  SoundEventResource(const SoundEventResource& other) = default;
+  SoundEventResource& operator=(const SoundEventResource& other) = default;
+  ~SoundEventResource() = default;
+
+  void SetName(const Symbol& key) { mEventKey = mEventKeyCopy = key; }
+  const Symbol& GetNameCopy() const { return mEventKeyCopy; }
+  const Symbol& GetEventKey() const { return mEventKey; }
+  HandleObjectInfo* GetHandleInfo() const { return mpHandleInfo; }
+
+ protected:
+  // Id 72: the default attach, then the record is kept; another answer of
+  // the default is passed on with nothing kept.
+  static int32_t AttachToCache(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pRecord);
+
+  Symbol mEventKey;
+  Symbol mEventKeyCopy;
+  float mfCachedLength = 0.0f;                     // seconds; 0 until known (events only)
+  HandleObjectInfo* mpHandleInfo = nullptr;        // the record that caches this object, or null
+};
+
+class SoundEventData : public SoundEventResource {
+ public:
+  // The cached length; asks the sound system when it is not above 0 or when
+  // forced (a missing or disabled system answers 0, so the next call asks again).
+  float GetCachedLength(bool force);
+  Handle<SoundEventData> GetHandleToSelf() const;  // empty before the object is cached
+
+  // The meta-operations the description installs (ids 25, 11, 72, 2, 3, 30).
+  static int32_t OnLoad(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pRequest);
+  static int32_t OnGetLength(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pFloat);
+  static int32_t OnAddToCache(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pRecord) {
+    return AttachToCache(pObj, d, m, pRecord);
+  }
+  static int32_t OnAddToChore(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pContext);
+};
+
+class SoundEventSnapshotData : public SoundEventResource {
+ public:
+  static constexpr float kLength = 0.5f;           // every snapshot plays for this long
+  static float GetLength() { return kLength; }
+  Handle<SoundEventSnapshotData> GetHandleToSelf() const;
+
+  static int32_t OnLoad(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pRequest);
+  static int32_t OnGetLength(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pFloat);
+  static int32_t OnAddToCache(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pRecord) {
+    return AttachToCache(pObj, d, m, pRecord);
+  }
+  static int32_t OnAddToChore(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pContext);
+};
+
+// The handle of the event (or snapshot) of a GUID key. The object is made and
+// registered at once when the cache has none, and kept from being unloaded.
 Handle<SoundEventData> GetSoundEventDataHandle(const Symbol& key);
-// Whether an event's data can be loaded. Provisional: without the event
-// resources every event loads unless it was marked unloadable here.
+Handle<SoundEventSnapshotData> GetSoundEventSnapshotDataHandle(const Symbol& key);
+
+// "Stop Trigger" and "LangRes Trigger": chore keys that are never sent to an
+// event as parameters.
+bool IsReservedEventParameter(const Symbol& name);
+// What the audio thread forwards of an event's parameters: game-controlled
+// ones (type 0) that are not reserved.
+bool IsForwardableEventParameter(const char* name, float minimum, float maximum, int32_t type);
+// Chore keys that are no event parameter: "time", "contribution",
+// "LangRes Volume" and the reserved names.
+bool IsNonParameterChoreKey(const Symbol& key);
+
+// Whether an event's data can be loaded. Provisional: until the event banks
+// report which events they hold, every event loads unless it was marked
+// unloadable here.
 bool CanLoadSoundEvent(const Symbol& event);
 void SetSoundEventUnloadable(const Symbol& event, bool unloadable);
 
 struct SoundAmbience {
   struct EventContext;
-  // The events of an ambience. "PlayAmbience" hands the audio thread a copy
-  // on the main heap (CopyToHeap); the audio thread owns it from then on and
-  // gives it back with FreeHeapCopy. Provisional: the definition is not yet
-  // described member by member, so it does not load from a file.
+  // The events of an ambience (extension "ambience", read member by member).
+  // "PlayAmbience" hands the audio thread a copy on the main heap
+  // (CopyToHeap); the audio thread owns it from then on and gives it back
+  // with FreeHeapCopy.
   class AmbienceDefinition;
   // Copies are member by member; it owns nothing.
   struct EventContext {
@@ -56,11 +124,21 @@ struct SoundAmbience {
   };
   class AmbienceDefinition {
    public:
+    AmbienceDefinition() = default;
+    // The events only: the leading word starts at 0 in every new object.
+    AmbienceDefinition(const AmbienceDefinition& other) : mEvents(other.mEvents) {}
+    AmbienceDefinition& operator=(const AmbienceDefinition& other) {
+      mEvents = other.mEvents;
+      return *this;
+    }
+    ~AmbienceDefinition() = default;
+
     // A copy of `source` on the main heap; null when the memory is not had.
     static AmbienceDefinition* CopyToHeap(const AmbienceDefinition& source);
     static void FreeHeapCopy(AmbienceDefinition* copy);  // null does nothing
 
-    DCArray<EventContext> mEventContexts;           // in play order
+    uint32_t mUnsavedWord = 0;                      // never stored; not taken by copies
+    DCArray<EventContext> mEvents;                  // in play order
   };
 };
 
@@ -73,13 +151,14 @@ template <> struct MetaTypeName<SoundAmbience::EventContext> {
   static constexpr MetaName kName{"SoundAmbience::EventContext"};
 };
 
-// No members, no operations of their own.
-template <> struct MetaBuilder<SoundEventData> { static void BuildTypeDescription(MetaClassDescription&) {} };
+// No members; flags 0x1000000 and 0x2000000; ids 25, 11, 72, 2, 3, 30.
+template <> struct MetaBuilder<SoundEventData> { static void BuildTypeDescription(MetaClassDescription& d); };
 template <> struct MetaBuilder<SoundEventSnapshotData> {
-  static void BuildTypeDescription(MetaClassDescription&) {}
+  static void BuildTypeDescription(MetaClassDescription& d);
 };
+// Extension "ambience"; member mEvents (flags 0); no operations of its own.
 template <> struct MetaBuilder<SoundAmbience::AmbienceDefinition> {
-  static void BuildTypeDescription(MetaClassDescription&) {}
+  static void BuildTypeDescription(MetaClassDescription& d);
 };
 // Members mEventname, mPlayChance, mSilentTimeRange, mPlayTimeRange,
 // mVolumeRangedB, mVolumeFadeTimeRange (flags 0), in that order; no type flags

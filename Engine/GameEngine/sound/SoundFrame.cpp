@@ -17,6 +17,7 @@
 #include "scene/Agent.h"
 #include "scene/SceneInstData.h"
 #include "sound/AudioThread.h"
+#include "sound/Sound3dInstance.h"
 #include "sound/SoundData.h"
 #include "sound/SoundLibrarySetup.h"
 #include "sound/SoundMessageKinds.h"
@@ -140,13 +141,20 @@ void SoundSystem::Implementation::OnInitComplete(void* self, const uint8_t* payl
 void SoundSystem::Implementation::OnCreateBus(void* self, const uint8_t* payload) {
   auto* impl = static_cast<Implementation*>(self);
   const auto message = ReadSoundPayload<SoundMsgCreateBus>(payload);
-  Bus& bus = impl->mBuses[message.mKey];
-  bus.mName = message.mKey;
-  bus.mText.assign(message.mName, strnlen(message.mName, sizeof message.mName));
+  const std::string text(message.mName, strnlen(message.mName, sizeof message.mName));
+  // A named bus is keyed by its name; only a nameless one by the payload's key.
+  const Symbol key = text.empty() ? message.mKey : Symbol(text.c_str());
+  Bus& bus = impl->mBuses[key];
+  bus.mName = key;
+  bus.mText = text;
   bus.mVolume = 1.0f;
   bus.mReverbWetLevel = 1.0f;
   bus.mbLowPassEnabled = message.mbHasLowPass;
   bus.mbHighPassEnabled = message.mbHasHighPass;
+  bus.mLowPassCutoff = 1.0f;
+  bus.mHighPassCutoff = 1.0f;
+  bus.mDirty = 0;
+  bus.mUserControl = -1;
   if (message.mKind >= 0 && message.mKind < 5) {
     bus.mUserControl = message.mKind;
     impl->mUserControls[message.mKind] = &bus;
@@ -193,6 +201,7 @@ bool SoundSystem::Implementation::IsFrameHeld() {
 void SoundSystem::Implementation::Update() {
   if (mbSoundDisabled) return;
   DispatchReplies();
+  Sound3dInstance::UpdateAll();   // the 3D module's queued instances play, stop and adjust their sounds
   const bool held = IsFrameHeld();
   UpdateEventBanks();
   if (mpContext && FrameQueue().IsHandOffFree() && !held) {
@@ -203,6 +212,7 @@ void SoundSystem::Implementation::Update() {
     SoundMessageBuffer& buffer = FrameQueue().GetWriteBuffer();
     UpdateBuses(buffer);
     UpdateUserControlVolumes(buffer);
+    if (!mbEventSystem) PostReverb(buffer);
     mFailedChannels.clear();
     PostChannelChanges(buffer, mChangedChannels, mFailedChannels);
     if (FrameQueue().Flush() && WakeEvent()) WakeEvent()->Set();
@@ -340,6 +350,16 @@ void SoundSystem::Implementation::UnbindBusKeys() {
     for (auto& [name, bus] : mBuses) props->RemoveAllCallbacks(&bus);
   }
   mBusKeySets.clear();
+}
+
+// Provisional: with buses from a bus holder the reverb comes from the current
+// scene's reverb definition; no scene is current to this system yet, so both
+// modes follow the scene preset.
+void SoundSystem::Implementation::PostReverb(SoundMessageBuffer& buffer) {
+  const SoundReverbDefinition wanted = SoundReverbDefinition::FromPresetValues(GetSceneAudioLevels().mReverbPreset);
+  if (wanted == mReverb) return;
+  if (!buffer.Post(SoundMessageKind::kChangeReverb, &wanted, sizeof wanted)) return;
+  mReverb = wanted;
 }
 
 float SoundSystem::Implementation::ComputeUserControlVolume(int32_t index) const {

@@ -7,6 +7,7 @@
 #include "core/String.h"
 #include "scene/Scene.h"
 #include "sound/SoundData.h"
+#include "sound/SoundEventData.h"
 #include "sound/SoundMessageKinds.h"
 #include "sound/SoundMessagePayloads.h"
 #include "sound/SoundSystemImplementation.h"
@@ -18,7 +19,6 @@ bool gReportPlays = false;
 // How long a controller plays a sound whose length is not known yet; the
 // answer of the audio thread corrects it.
 constexpr float kProvisionalLength = 1000.0f;
-constexpr float kSnapshotLength = 0.5f;
 
 }  // namespace
 
@@ -73,9 +73,11 @@ SoundSystem::PlayResult SoundSystem::Play(const AudioResource& resource, const P
         }
       }
     } else if (resource.mKind == eAudioResource_SoundEventData) {
-      length = GetSoundEventLength(resource.mHandle.GetObjectName());
+      Handle<SoundEventData> event(resource.mHandle);
+      SoundEventData* data = event.Get();
+      length = data ? data->GetCachedLength(false) : 0.0f;
     } else {
-      length = kSnapshotLength;
+      length = SoundEventSnapshotData::GetLength();
     }
     controller->SetLength(length);
     controller->SetName(resource.mHandle.GetObjectName());

@@ -191,6 +191,7 @@ void SoundSystem::StopChannel(int32_t id) {
 
 void SoundSystem::SetChannelPitch(int32_t id, float pitch) {
   if (Implementation::Scheduler* s = mpImpl->FindScheduler(id)) {
+    if (s->mpSource) s->mpSource->mPitch = pitch;   // the holder's pitch factor: later frames keep it
     for (const auto& [window, channelId] : s->mWindowChannels) {
       if (Implementation::Channel* c = mpImpl->FindChannel(channelId)) c->mState.SetPitch(pitch);
     }
@@ -199,6 +200,7 @@ void SoundSystem::SetChannelPitch(int32_t id, float pitch) {
 
 void SoundSystem::SetChannelRawTime(int32_t id, float seconds) {
   if (Implementation::Scheduler* s = mpImpl->FindScheduler(id)) {
+    if (s->mpSource) s->mpSource->mSeekTime = seconds;   // the pending seek, taken once by the next frame
     for (const auto& [window, channelId] : s->mWindowChannels) {
       if (Implementation::Channel* c = mpImpl->FindChannel(channelId)) c->mState.SetTime(seconds, true);
     }
@@ -207,6 +209,10 @@ void SoundSystem::SetChannelRawTime(int32_t id, float seconds) {
 
 void SoundSystem::SetChannel3dDistances(int32_t id, float minimum, float maximum) {
   if (Implementation::Scheduler* s = mpImpl->FindScheduler(id)) {
+    if (s->mpSource) {
+      s->mpSource->mMinDistance = minimum;
+      s->mpSource->mMaxDistance = maximum;
+    }
     for (const auto& [window, channelId] : s->mWindowChannels) {
       if (Implementation::Channel* c = mpImpl->FindChannel(channelId)) c->mState.SetParameterPair(minimum, maximum);
     }

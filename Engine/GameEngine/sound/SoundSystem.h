@@ -55,11 +55,24 @@ class SoundSystem {
     eAudioResource_EventName = 4,
     eAudioResource_AmbienceDefinition = 5,
   };
+  // What to play: a resource by handle, or an event by name (kind 4).
   struct AudioResource {
     AudioResource() = default;
     AudioResource(const Handle<SoundData>& h) : mHandle(h), mKind(eAudioResource_SoundData) {}
     AudioResource(const Handle<SoundEventData>& h) : mHandle(h), mKind(eAudioResource_SoundEventData) {}
     AudioResource(const Handle<SoundEventSnapshotData>& h) : mHandle(h), mKind(eAudioResource_SoundEventSnapshotData) {}
+    // Takes the handle and its kind from the resource's type; a handle of any
+    // other type leaves an empty handle and kind 0.
+    AudioResource& operator=(const HandleBase& handle);
+    // Same kind and, for kind 4, the same event name; else the same handle.
+    bool operator==(const AudioResource& other) const;
+    bool operator!=(const AudioResource& other) const { return !(*this == other); }
+    bool IsNamedEvent() const { return mKind == eAudioResource_EventName && mEventName.mEventGuid != Symbol(); }
+    bool IsLoaded() const { return mHandle.IsLoaded(); }   // the object is in memory (stamps its last use)
+    bool IsLoadedSoundData() const { return mKind == eAudioResource_SoundData && IsLoaded(); }
+    bool IsLoadedEventData() const { return mKind == eAudioResource_SoundEventData && IsLoaded(); }
+    bool IsLoadedSnapshotData() const { return mKind == eAudioResource_SoundEventSnapshotData && IsLoaded(); }
+    bool IsLoadedAmbience() const { return mKind == eAudioResource_AmbienceDefinition && IsLoaded(); }
     HandleBase mHandle;                 // empty for an event named only by its name
     SoundEventName<0> mEventName;       // kind 4
     int32_t mKind = eAudioResource_None;

@@ -40,15 +40,16 @@
 #include "handles/HandleBase.h"
 #include "handles/PropertySet.h"
 #include "handles/Ptr.h"
+#include "sound/ChannelHolder.h"
 #include "sound/DialogBankRegistry.h"
 #include "sound/SoundBusSystem.h"
 #include "sound/SoundChannelState.h"
 #include "sound/SoundMessageHandlerTable.h"
 #include "sound/SoundMessageQueue.h"
+#include "sound/SoundReverbDefinition.h"
 #include "sound/SoundSystem.h"
 
 class Agent;
-class AnimationValueInterfaceBase;
 class ChoreResource;
 class SyncEvent;
 class SoundMessageBuffer;
@@ -58,102 +59,19 @@ class Context;
 
 namespace SoundSystemInternal::MainThread {
 
-// One animated float that scales a sound, read at its controller's time.
-// The value belongs to a chore, which stays loaded while its controller
-// plays; once the controller stops the last value read holds.
-struct SoundContribution {
-  AnimationValueInterfaceBase* mpValue = nullptr;   // not owned
-  Ptr<PlaybackController> mpController;
-  float mLastValue = 1.0f;
-  float Evaluate() { return mpValue ? EvaluateValue() : mLastValue; }
-  float EvaluateValue();
-};
-using SoundContributionList = std::vector<SoundContribution>;
-float EvaluateContributionList(SoundContributionList& list);
-inline float EvaluateContributions(SoundContributionList& list) {  // the product; 1 when empty
-  return list.empty() ? 1.0f : EvaluateContributionList(list);
-}
-
-// An event parameter a chore animates, with the chores' scales of it.
-struct SoundParameterBinding {
-  Symbol mName;
-  SoundContribution mValue;                      // the parameter's curve at the sound's clock
-  SoundContributionList mContributions;
-};
-
 // Whether a controller plays: a root once started, a chore track's
 // controller while its chore's tree is active; not once it has finished.
 inline bool IsControllerPlaying(const PlaybackController* controller) {
   return controller->HasFlag(PlaybackController::eActive) && !controller->HasFlag(PlaybackController::eFinished);
 }
 
-// Whether a chore sound's animated value is something other than an event
-// parameter ("time", "contribution", "LangRes Volume" and the two reserved
-// trigger names).
-bool IsNonParameterChoreKey(const Symbol& key);
-
-// What a channel plays and where it takes its settings from; shared by the
-// scheduled playback that made it and every channel it made.
-class SoundChannelSource {
- public:
-  int32_t mKind = SoundSystem::eAudioResource_None;
-  HandleBase mResource;
-  SoundEventName<0> mEventName;
-  int32_t mEventNameKind = 0;                   // N of the event name: 0 event, 1 snapshot, 2 dialog
-  Ptr<PlaybackController> mpController;         // plays the sound
-  Ptr<PlaybackController> mpTimeController;     // gives the time
-  Symbol mName;
-  Symbol mBus;
-  float mPosition[3] = {0.0f, 0.0f, 0.0f};
-  float mVolumeScale = 1.0f;
-  bool mbPlayIn3d = false;
-  bool mbLanguage = false;
-  bool mbOptionB = false;
-  bool mbWaitingForLength = false;              // the controller has the provisional length
-  int8_t mStream = -1;                          // the play's choice; -1: the sound's own
-  // Settings given through the facade for the whole playback.
-  float mPitch = 1.0f;
-  float mMinDistance = -1.0f;                   // 3D distances; -1: unset
-  float mMaxDistance = -1.0f;
-  std::map<Symbol, float> mParameters;          // event parameters
-  // The sound file's own settings, read once at the first channel.
-  bool mbPropertiesRead = false;
-  float mPropVolume = 1.0f;                     // linear, from "Sound Data: Volume dB"
-  float mPropReverbWet = 1.0f;
-  float mPropPitch = 1.0f;
-  Symbol mPropBus;
-  bool mbPropStream = false;
-  bool mbPropLowPass = false;
-  bool mbPropHighPass = false;
-  float mPropLowPassCutoff = 22000.0f;
-  float mPropHighPassCutoff = 0.0f;
-  // What the chores that play the sound add: "Chore Volume" and its language
-  // or sfx form for every chore up the controller's ancestry, the track's
-  // own "LangRes Volume", and one binding per animated event parameter.
-  SoundContributionList mVolumeContributions;
-  std::vector<SoundParameterBinding> mParameterBindings;
-  SoundContribution mLangResVolume;              // the track's "LangRes Volume"
-  // Dialog lines.
-  Symbol mDialogBank;                           // the speaker's bank, empty when none
-  Symbol mVoiceWave;
-  uint32_t mLanguageResourceId = 0;
-
-  int32_t GetRefCount() const { return mRefCount.load(std::memory_order_acquire); }
-  void AddRef(int32_t delta);                   // deletes the source at 0
-
- private:
-  std::atomic<int32_t> mRefCount{0};
-};
-
-inline void PtrRefCountHook(SoundChannelSource* source, int delta) { source->AddRef(delta); }
-
 // One channel the audio thread was asked to play.
 struct Channel {
   SoundChannelState mState;
   std::vector<Symbol> mChangedParameters;       // in order, no duplicates
   std::map<Symbol, float> mParameters;          // event parameter values
-  float mLevel = 1.0f;
-  Ptr<SoundChannelSource> mpSource;
+  float mLevel = 1.0f;                          // the smoothed pitch gain of a sound file
+  Ptr<ChannelHolder> mpSource;
 };
 
 // Follows one play request's controller and makes channels while it is
@@ -172,7 +90,7 @@ class PlaybackScheduler {
 
   int32_t mId = -1;
   SoundSystem::Implementation* mpSystem = nullptr;
-  Ptr<SoundChannelSource> mpSource;
+  Ptr<ChannelHolder> mpSource;
   bool mbPlayAtOnce = true;
   bool mbStopAtWindowEnd = false;
   std::vector<SoundSystem::PlayRequest::Window> mWindows;
@@ -218,7 +136,8 @@ class SoundSystem::Implementation {
  public:
   using Channel = SoundSystemInternal::MainThread::Channel;
   using Scheduler = SoundSystemInternal::MainThread::PlaybackScheduler;
-  using Source = SoundSystemInternal::MainThread::SoundChannelSource;
+  using ChannelHolder = SoundSystemInternal::MainThread::ChannelHolder;
+  using Source = ChannelHolder;
   using Bus = SoundSystemInternal::MainThread::Bus;
   using BankSets = SoundSystemInternal::MainThread::BankSets;
 
@@ -244,6 +163,9 @@ class SoundSystem::Implementation {
   void BindBusKeys(Agent& agent);
   void UnbindBusKeys();                         // the key callbacks go before the buses do
   void UpdateUserControlVolumes(SoundMessageBuffer& buffer);
+  // "ChangeReverb" when the scene's reverb preset gives other properties than
+  // those last sent (while the event system's snapshots do not carry reverb).
+  void PostReverb(SoundMessageBuffer& buffer);
   float ComputeUserControlVolume(int32_t index) const;
   void PostChannelChanges(SoundMessageBuffer& buffer, const std::vector<Channel*>& changed,
                           std::vector<int32_t>& failed);
@@ -252,10 +174,19 @@ class SoundSystem::Implementation {
   // --- Channels -------------------------------------------------------------------
   int32_t CreateChannel(const Ptr<Source>& source);
   Channel* FindChannel(int32_t id);
-  void RefreshChannelFromSource(Channel& channel, bool firstTime);
+  void RefreshChannelFromSource(Channel& channel, bool firstTime);  // the per-frame rule
+  void UpdateChannelPosition(Channel& channel);   // explicit position, else the agent's; else unchanged
+  void UpdateEventChannel(Channel& channel);      // position, then extra slots, then fixed parameters
+  void UpdateSoundDataChannel(Channel& channel);  // a loaded sound file's settings (SoundDataChannelUpdate.cpp)
+  // The holder's bus when the bus table has it, else "Sound Data: Bus
+  // Override" when the table has that, else the empty Symbol.
+  Symbol ChooseSoundDataBus(const ChannelHolder& holder) const;
   // 0: not posted (no room; kept for the next frame), 1: posted, -1: failed (erase).
   int32_t StartChannel(SoundMessageBuffer& buffer, Channel& channel);
   int32_t PostPlaySoundData(SoundMessageBuffer& buffer, Channel& channel);
+  // "ChangeChannelSnapshot" with a copy of the channel's snapshot, handed
+  // over; false (the copy freed) when it did not fit.
+  bool PostChannelSnapshot(SoundMessageBuffer& buffer, const SoundChannelState& state, bool onlyLoaded);
   int32_t PostPlaySoundEventData(SoundMessageBuffer& buffer, Channel& channel);
   int32_t PostPlayAmbience(SoundMessageBuffer& buffer, Channel& channel);
   bool PostRemainingChanges(SoundMessageBuffer& buffer, Channel& channel);
@@ -264,13 +195,10 @@ class SoundSystem::Implementation {
 
   // --- Scheduling -----------------------------------------------------------------
   Scheduler* SchedulePlayback(const SoundSystem::PlayRequest& request);
-  // Binds a new source to the chores that play it (volumes, parameters).
+  // Binds a new holder to the chores that play it: the chore volumes in the
+  // "volume" slot; for an event, one extra slot per animated parameter of the
+  // track with the chores' scales of it, and the track's "LangRes Volume".
   void BindChoreSound(Source& source, const ChoreResource* track, PlaybackController* controller);
-  // Adds to `target` the values named `key` and (language flag) `languageKey`
-  // or `sfxKey` of the own agent's track of every chore up from `controller`.
-  static void BindChoreContributions(SoundSystemInternal::MainThread::SoundContributionList& target,
-                                     PlaybackController* controller, bool language, const Symbol& key,
-                                     const Symbol& languageKey, const Symbol& sfxKey);
   Scheduler* FindScheduler(int32_t id);
 
   // --- Posting --------------------------------------------------------------------
@@ -304,6 +232,7 @@ class SoundSystem::Implementation {
   BankSets mBankLoadRequests;
   DialogBankRegistry mDialogBanks;
   Ptr<SoundBusSystem::BusHolder> mpMasterBusHolder;  // lent to the audio thread; null: its default buses
+  SoundReverbDefinition mReverb = SoundReverbDefinition::FromPresetValues(0);  // last sent; preset 0 ("Off") at first
   bool mbInitComplete = false;
   bool mbSoundDisabled = false;
   bool mbBusesFromDescription = false;

@@ -244,7 +244,7 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"SoundBusSnapshot::Snapshot", &GetTypeDescription<SoundBusSnapshot::Snapshot>, nullptr},
     {"SoundBusSnapshot::SnapshotSuite", &GetTypeDescription<SoundBusSnapshot::SnapshotSuite>, nullptr},
     {"SoundBankWaveMap", &GetTypeDescription<SoundBankWaveMap>, nullptr},
-    {"SoundEventBankMap", nullptr, "sound"},
+    {"SoundEventBankMap", &GetTypeDescription<SoundEventBankMap>, nullptr},
     {"SoundEventName<2>", &GetTypeDescription<SoundEventName<2>>, nullptr},
     {"StringFilter", nullptr, "localised text"},
     {"Symbol", &GetTypeDescription<Symbol>, nullptr},
@@ -309,7 +309,7 @@ const EngineTypeListEntry kAnimatedHandleTypes[] = {
     {"Handle<R7EffectPreloadPackage>", &RegisterHandleMixerFactory<R7EffectPreloadPackage>, nullptr},
     {"Handle<R7Texture>", &RegisterHandleMixerFactory<R7Texture>, nullptr},
     {"Handle<TransitionMap>", &RegisterHandleMixerFactory<TransitionMap>, nullptr},
-    {"Handle<VoiceData>", nullptr, "sound"},
+    {"Handle<VoiceData>", &RegisterHandleMixerFactory<VoiceData>, nullptr},
     {"Handle<WalkBoxes>", &RegisterHandleMixerFactory<WalkBoxes>, nullptr},
 };
 

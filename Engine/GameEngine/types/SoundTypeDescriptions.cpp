@@ -23,6 +23,25 @@ void MetaBuilder<SoundData>::BuildTypeDescription(MetaClassDescription& d) {
   ops.Add(69, &SoundData::OnOperation69);
 }
 
+// Ids 74, 72 and 29; the members in stored order (the decoded buffer, the
+// cache entry and the packet stream are not stored).
+void MetaBuilder<VoiceData>::BuildTypeDescription(MetaClassDescription& d) {
+  static MetaOperationDescription sOperations[3];
+  MetaOperationList ops(d, sOperations);
+  ops.Add(eMetaOp_Serialize, &VoiceData::OnSerialize);
+  ops.Add(eMetaOp_AddToCache, &VoiceData::OnAddToCache);
+  ops.Add(29, &VoiceData::OnOperation29);
+  static MetaMemberDescription sMembers[7];
+  MetaMemberList<VoiceData> members(d, sMembers);
+  members.Add("mbEncrypted", &VoiceData::mbEncrypted);
+  members.Add("mLength", &VoiceData::mLength);
+  members.Add("mAllPacketsSize", &VoiceData::mAllPacketsSize);
+  members.Add("mPacketSamples", &VoiceData::mPacketSamples);
+  members.Add("mSampleRate", &VoiceData::mSampleRate);
+  members.Add("mMode", &VoiceData::mMode);
+  members.Add("mPacketPositions", &VoiceData::mPacketPositions);
+}
+
 void MetaBuilder<AudioData>::BuildTypeDescription(MetaClassDescription& d) {
   static MetaMemberDescription sMembers[2];
   MetaMemberList<AudioData> members(d, sMembers);
@@ -37,6 +56,24 @@ void MetaBuilder<SoundEventBankDummy>::BuildTypeDescription(MetaClassDescription
   MetaOperationList ops(d, sOperations);
   ops.Add(eMetaOp_Load, &SoundEventBankDummy::OnLoad);
   ops.Add(69, &SoundEventBankDummy::OnOperation69);
+}
+
+void MetaBuilder<SoundAmbience::AmbienceDefinition>::BuildTypeDescription(MetaClassDescription& d) {
+  static MetaMemberDescription sMembers[1];
+  d.mpExt = "ambience";
+  MetaMemberList<SoundAmbience::AmbienceDefinition>(d, sMembers).Add("mEvents", &SoundAmbience::AmbienceDefinition::mEvents);
+}
+
+void MetaBuilder<SoundEventBankMap>::BuildTypeDescription(MetaClassDescription& d) {
+  static MetaMemberDescription sMembers[1];
+  static MetaOperationDescription sOperations[1];
+  d.mpExt = "soundeventbankmap";
+  MetaMemberList<SoundEventBankMap>(d, sMembers).Add("mBankMap", &SoundEventBankMap::mBankMap);
+  MetaOperationList(d, sOperations).Add(eMetaOp_SetObjectName, &SoundEventBankMap::SetObjectName);
+}
+
+int32_t SoundEventBankMap::SetObjectName(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
+  return eMetaOpResult_Succeeded;
 }
 
 // --- Buses, wave maps and asset collections ---------------------------------------------------

@@ -3,7 +3,8 @@
 // their file names, sound event names, the footstep material and the two kinds
 // of footstep bank, bank wave maps and their entries, bus descriptions and bus
 // holders, asset collections, reverb definitions and presets, bus snapshots
-// and snapshot suites, and the reverb and listener attachments.
+// and snapshot suites, the reverb and listener attachments, ambience
+// definitions and sound event bank maps.
 //
 // Each type declares its MetaTypeName and MetaBuilder next to its class, so
 // one include of the class header is enough to describe it; this header
@@ -30,5 +31,8 @@
 #include "sound/SoundBusSystem.h"
 #include "sound/SoundData.h"
 #include "sound/SoundEventBankDummy.h"
+#include "sound/SoundEventBankMap.h"
+#include "sound/SoundEventData.h"
 #include "sound/SoundEventName.h"
 #include "sound/SoundReverbDefinition.h"
+#include "sound/VoiceData.h"

@@ -173,7 +173,14 @@ TEST_F(GameWindowPicture, FullScreenCoversTheDisplayAndTheWindowComesBack) {
   EXPECT_EQ(covered.mBottom - covered.mTop, desktop.h);
   // The picture covers the display: the full-screen back buffer, scaled to
   // the window, in the colour from edge to edge.
-  const Screenshot full = Take("game-window-fullscreen.xwd");
+  // On a busy display server the window may still be mapping when the first
+  // grab runs (xwd then fails and the picture is empty): try again after more
+  // frames, as the windowed picture does.
+  Screenshot full = Take("game-window-fullscreen.xwd");
+  for (int attempt = 0; attempt < 5 && full.Width() != static_cast<uint32_t>(desktop.w); ++attempt) {
+    RenderFrames(300);
+    full = Take("game-window-fullscreen.xwd");
+  }
   ASSERT_EQ(full.Width(), static_cast<uint32_t>(desktop.w));
   ASSERT_EQ(full.Height(), static_cast<uint32_t>(desktop.h));
   EXPECT_EQ(full.Pixel(static_cast<uint32_t>(desktop.w / 2), static_cast<uint32_t>(desktop.h / 2)), 0x336699u);

@@ -43,7 +43,7 @@ struct alignas(64) LineProbe {
 struct HugeProbe {
   static inline int sMade = 0;
   HugeProbe() { ++sMade; }
-  char mBytes[1ull << 62];
+  char mBytes[1ull << 60];
 };
 
 struct ThrowingProbe {

@@ -96,7 +96,9 @@ TEST(DemoSoundCaptureProgram, TheFountainLoopIsCapturedFromTheStartAtItsLevel) {
     // The guard's first line starts in the third window and is heard over
     // the loop; the loop itself never drops.
     for (size_t window = 0; window < levels.size(); ++window) {
-      if (window < 2) EXPECT_NEAR(levels[window], expected, 0.5) << "100 ms window " << window;
+      if (window < 2) {
+        EXPECT_NEAR(levels[window], expected, 0.5) << "100 ms window " << window;
+      }
       EXPECT_GE(levels[window], expected - 0.5) << "100 ms window " << window;
     }
   }

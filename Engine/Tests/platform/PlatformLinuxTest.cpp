@@ -111,7 +111,7 @@ TEST_F(PlatformLinuxTest, RegistryRoundTripsAndLimits) {
   EXPECT_FALSE(mPlatform.GetRegistryValue(String("Game.bin"), String("missing"), out));
   EXPECT_STREQ(out.c_str(), "kept");
 
-  const char* const kValues[] = {"plain", "Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC", "a=b\\c\nd\re", ""};
+  const char* const kValues[] = {"plain", ("Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC"), "a=b\\c\nd\re", ""};
   for (const char* value : kValues) {
     ASSERT_TRUE(mPlatform.SetRegistryValue(String("Game.bin"), String("Key=1"), String(value)));
     ASSERT_TRUE(mPlatform.GetRegistryValue(String("Game.bin"), String("Key=1"), out));

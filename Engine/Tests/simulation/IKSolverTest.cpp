@@ -87,7 +87,8 @@ TEST(IKSolverTest, JointParametersComeBackFromTheirFrames) {
     }
   }
   // A general ball rotation goes round through its Z-Y-Z angles.
-  for (const float* angles : {(const float[]){0.3f, 0.5f, -0.4f}, (const float[]){-2.5f, 2.9f, 1.0f}}) {
+  static constexpr float kBallAngles[][3] = {{0.3f, 0.5f, -0.4f}, {-2.5f, 2.9f, 1.0f}};
+  for (const float* angles : kBallAngles) {
     IKSolverBone a;
     for (int k = 0; k < 3; ++k) a.mParameters[k] = angles[k];
     a.SetFrameFromParameters();

@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "core/JobCounter.h"
+#include "core/LinearHeap.h"
 #include "platform/base/ThreadPool.h"
 #include "render/device/R7VertexBuffer.h"
+#include "render/scene/RenderInst.h"
+#include "simulation/ParticleFadeState.h"
 #include "simulation/ParticleTestSupport.h"
 
 namespace {
@@ -22,6 +25,7 @@ class ParticleFillTest : public ParticleFixture {
  protected:
   void TearDown() override {
     RenderDevice::ClearCapability(RenderDevice::eCap_VertexTextures);
+    RenderDevice::ClearCapability(RenderDevice::eCap_VertexShader3);
     ParticleFixture::TearDown();
   }
   void SetVertexFetch(bool on) {
@@ -57,6 +61,7 @@ class ParticleFillTest : public ParticleFixture {
   int32_t Fill(ParticleBucket& bucket, const Matrix4& view) {
     mVertices.assign(4 * 16 * 76, 0xCD);
     ParticleViewFill fill;
+    fill.mbFourVertex = !bucket.IsInstanced();
     fill.mViewMatrix = view;
     fill.mpSprite = mhSprite.Get();
     fill.mpProperties = mhProperties.Get();
@@ -70,17 +75,7 @@ class ParticleFillTest : public ParticleFixture {
   }
   const uint8_t* Bytes(int32_t vertex, int32_t stride) const { return mVertices.data() + vertex * stride + 48; }
 
-  Ptr<ParticleEmitterState> mState{[] {
-    auto* s = new ParticleEmitterState;
-    s->mFadeNearStart = 1.0f;
-    s->mFadeNearEnd = 0.5f;
-    s->mFadeFarStart = 299.0f;
-    s->mFadeFarEnd = 300.0f;
-    s->mGlobalAlpha = 1.0f;
-    s->UpdateFadeNearScale();
-    s->UpdateFadeFarScale();
-    return s;
-  }()};
+  Ptr<ParticleEmitterState> mState = MakeFadeState();
   std::vector<uint8_t> mVertices;
 };
 
@@ -107,6 +102,105 @@ TEST_F(ParticleFillTest, TheVariantFollowsFaceDirectionAndVertexFetch) {
     EXPECT_EQ(bucket->GetVertexBuffer(1)->GetComponent(1).mOffset, static_cast<uint32_t>(c.mStride - 8));
     EXPECT_EQ(ParticleBucket::StrideFor(c.mVariant, false), c.mStride - 8) << "52 and 68 when instanced";
   }
+}
+
+TEST_F(ParticleFillTest, InstancedBucketsWriteOneRecordAParticle) {
+  // Shader model 3 vertex programs bring instancing: one record a particle
+  // without the corner, whatever the variant.
+  RenderDevice::SetCapability(RenderDevice::eCap_VertexShader3);
+  for (const bool face : {false, true}) {
+    SetVertexFetch(true);
+    ParticleBucketKey key = MakeKey();
+    key.mbFaceDirection = face;
+    std::unique_ptr<ParticleBucket> bucket(CreateParticleBucket(key, Particles()));
+    const int32_t stride = face ? 68 : 52;
+    ASSERT_TRUE(bucket->IsInstanced());
+    EXPECT_EQ(bucket->GetStride(), stride);
+    EXPECT_EQ(bucket->GetVertexBuffer(0)->mVertSize, stride);
+    EXPECT_EQ(bucket->GetVertexBuffer(0)->GetComponent(1).mCount, 0u) << "the corners come from the shared stream";
+    EXPECT_EQ(bucket->GetVertexBuffer(1)->GetComponent(5).mOffset, 48u);
+    Spawn(*bucket, Vector3(1, 0, -5.0f), 2.0f, 1.0f, 1.0f, Vector3(0, 1, 0));
+    Spawn(*bucket, Vector3(2, 0, -10.0f), 1.0f, 1.0f);
+    ASSERT_EQ(Fill(*bucket, Identity()), 2);
+    // Back to back, farthest first; nothing written past the second record.
+    EXPECT_EQ(Floats(0, stride, 0)[0], 2.0f);
+    EXPECT_EQ(Floats(1, stride, 0)[0], 1.0f);
+    EXPECT_EQ(Bytes(1, stride)[0], 255);
+    EXPECT_FLOAT_EQ(Floats(1, stride, 32)[2], 1.0f) << "frame A";
+    if (face) {
+      EXPECT_EQ(Floats(1, stride, 52)[1], 1.0f) << "velocity y";
+    }
+    EXPECT_EQ(mVertices[2 * stride], 0xCD);
+    bucket->ReleaseParticles();
+  }
+}
+
+TEST_F(ParticleFillTest, DrawCountsFollowTheParticlesWritten) {
+  struct Case {
+    bool mInstanced;
+    int32_t mWritten;
+    uint32_t mMaxVertex, mTriangles, mInstances;
+  };
+  const Case cases[] = {
+      {true, 3, 3, 2, 3},     // one quad of corners, three instances
+      {false, 3, 11, 6, 1},   // four vertices and two triangles a particle
+      {true, 1, 3, 2, 1},
+      {true, 0, 0, 0, 0},     // nothing written: nothing drawn
+      {false, 0, 0, 0, 0},
+  };
+  LinearHeap heap(0x1000);
+  for (const Case& c : cases) {
+    RenderInst inst;
+    ParticleDrawCount record;
+    record.mpHeap = &heap;
+    record.mpInst = &inst;
+    record.mWritten = c.mWritten;
+    record.mbInstanced = c.mInstanced;
+    ParticleBucket::SetDrawCounts(&record);
+    if (c.mWritten == 0) {
+      EXPECT_EQ(inst.mpDrawRanges, nullptr);
+      continue;
+    }
+    ASSERT_NE(inst.mpDrawRanges, nullptr);
+    EXPECT_EQ(inst.mpDrawRanges->mpNext, nullptr) << "one draw range";
+    EXPECT_EQ(inst.mMinVertexIndex, 0u);
+    EXPECT_EQ(inst.mMaxVertexIndex, c.mMaxVertex);
+    EXPECT_EQ(inst.mpDrawRanges->mPrimitiveType, 4);
+    EXPECT_EQ(inst.mpDrawRanges->mStart, 0u);
+    EXPECT_EQ(inst.mpDrawRanges->mPrimitiveCount, c.mTriangles);
+    EXPECT_EQ(inst.mpDrawRanges->mInstanceCount, c.mInstances);
+  }
+}
+
+TEST_F(ParticleFillTest, LitAndUnlitBucketsFillTheirLightsAndMaterialBlocks) {
+  // Unlit: full white ambient light and no light group instance.
+  std::unique_ptr<ParticleBucket> unlit(CreateParticleBucket(MakeKey(), Particles()));
+  EXPECT_EQ(unlit->GetLightGroupInstance(), nullptr);
+  const float* sh0 = unlit->GetLightsBlock() + ObjectLights::kSHParam0;
+  EXPECT_EQ(sh0[0], 1.0f);
+  EXPECT_EQ(sh0[1], 1.0f);
+  EXPECT_EQ(sh0[2], 1.0f);
+  EXPECT_EQ(sh0[3], 0.0f);
+  EXPECT_EQ(unlit->GetLightsBlock()[ObjectLights::kColorR], 0.0f);
+  EXPECT_EQ(unlit->GetMaterialBlock()[31], 0.5f) << "the alpha reference";
+  EXPECT_EQ(unlit->GetMaterialBlock()[4], 0.0f) << "no diffuse colour";
+
+  // Lit: the scene's group of that name, made when missing, seen from
+  // everywhere; a blended bucket marks its instance as blended.
+  ParticleBucketKey key = MakeKey(1);
+  key.mLightingGroup = Symbol("embers");
+  std::unique_ptr<ParticleBucket> lit(CreateParticleBucket(key, Particles()));
+  LightGroupInstance* lights = lit->GetLightGroupInstance();
+  ASSERT_NE(lights, nullptr);
+  EXPECT_EQ(lights->mName, Symbol("embers"));
+  EXPECT_EQ(lights->GetGroup(), mScene.GetLightGroup(Symbol("embers"), false));
+  EXPECT_NE(lights->GetGroup(), nullptr);
+  EXPECT_EQ(lights->mRadius, 100000.0f);
+  EXPECT_EQ(lights->mBoundsMax.y, 100000.0f);
+  EXPECT_TRUE(lights->mFlags[LightGroupInstance::eFlag_HasAlpha]);
+  key.mAlphaMode = 0;
+  std::unique_ptr<ParticleBucket> opaque(CreateParticleBucket(key, Particles()));
+  EXPECT_FALSE(opaque->GetLightGroupInstance()->mFlags[LightGroupInstance::eFlag_HasAlpha]);
 }
 
 TEST_F(ParticleFillTest, BlendClassesChooseStatesAndPasses) {

@@ -23,7 +23,7 @@ void PlayAmbienceOf(AudioPlayFixture& f, int32_t id, const char* event, float ch
   SoundAmbience::EventContext context;
   context.mEventname.mEventGuid = KeyOf(event);
   context.mPlayChance = chance;
-  definition.mEventContexts.Add(context);
+  definition.mEvents.Add(context);
   SoundMsgPlayAmbience message{};
   message.mChannelId = id;
   message.mState.CopyFrom(Record(id));

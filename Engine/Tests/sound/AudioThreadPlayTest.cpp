@@ -73,7 +73,7 @@ class AudioThreadPlay : public AudioPlayFixture {
     SoundAmbience::AmbienceDefinition definition;
     SoundAmbience::EventContext context;
     context.mEventname.mEventGuid = KeyOf("event:/sfx/loop");
-    definition.mEventContexts.Add(context);
+    definition.mEvents.Add(context);
     SoundMsgPlayAmbience message{};
     message.mChannelId = id;
     message.mState.CopyFrom(Record(id));

@@ -413,12 +413,15 @@ struct TestChore {
 
 // A voice line scales by "Chore Volume" and "Chore Language Volume" of every
 // chore up its controller's ancestry, a sound effect by "Chore Volume" and
-// "Chore Sfx Volume"; an event parameter by its " - Chore" forms; a chore
-// without an own agent, or a missing value, adds nothing.
+// "Chore Sfx Volume"; both by the track's "LangRes Volume". A sound file's
+// pitch takes the chores' pitch values likewise; an event parameter its
+// " - Chore" forms. A chore without an own agent, or a missing value, adds
+// nothing.
 TEST_F(SoundSystemTest, ChoresScaleTheirSoundsVolumesAndParameters) {
   TestChore outer({{"Chore Volume", 0.5f}, {"Chore Language Volume", 0.8f}, {"Chore Sfx Volume", 0.6f},
-                   {"Intensity - Chore", 0.5f}});
-  TestChore inner({{"Chore Volume", 0.25f}, {"Chore Language Volume", 0.5f}, {"Intensity - Chore Sfx", 0.2f}});
+                   {"Intensity - Chore", 0.5f}, {"Chore Pitch", 0.5f}});
+  TestChore inner({{"Chore Volume", 0.25f}, {"Chore Language Volume", 0.5f}, {"Intensity - Chore Sfx", 0.2f},
+                   {"Chore Language Pitch", 0.9f}, {"Chore Sfx Pitch", 0.8f}});
   inner.mpController->SetParent(outer.mpController);
   Chore bare;  // no own agent
   Ptr<PC> middle(new PC());
@@ -440,11 +443,12 @@ TEST_F(SoundSystemTest, ChoresScaleTheirSoundsVolumesAndParameters) {
     bool language;
     float volume;
     float intensity;  // -1: not a parameter of the channel
+    float pitch;
   };
   const Case cases[] = {
-      {"voice", SoundSystem::eAudioResource_SoundData, true, 0.5f * 0.8f * 0.25f * 0.5f, -1.0f},
-      {"sfx", SoundSystem::eAudioResource_SoundData, false, 0.5f * 0.6f * 0.25f, -1.0f},
-      {"event", SoundSystem::eAudioResource_EventName, false, 0.5f * 0.6f * 0.25f * 0.5f, 0.75f * 0.5f * 0.2f},
+      {"voice", SoundSystem::eAudioResource_SoundData, true, 0.5f * 0.8f * 0.25f * 0.5f * 0.5f, -1.0f, 0.5f * 0.9f},
+      {"sfx", SoundSystem::eAudioResource_SoundData, false, 0.5f * 0.6f * 0.25f * 0.5f, -1.0f, 0.5f * 0.8f},
+      {"event", SoundSystem::eAudioResource_EventName, false, 0.5f * 0.6f * 0.25f * 0.5f, 0.75f * 0.5f * 0.2f, 1.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -473,8 +477,45 @@ TEST_F(SoundSystemTest, ChoresScaleTheirSoundsVolumesAndParameters) {
       EXPECT_NEAR(intensity->second, c.intensity, 1e-6f);
     }
     EXPECT_EQ(channel->mParameters.count(Symbol("time")), 0u);
+    EXPECT_NEAR(channel->mState.mPitch, c.pitch, 1e-6f);
     controller->Kill();
   }
+}
+
+// A sound file played in two windows of a chore: the second channel shares
+// the first one's holder, whose chore values are bound once, not again with
+// every channel it starts.
+TEST_F(SoundSystemTest, ASecondWindowTakesTheChoresValuesOnce) {
+  TestChore chore({{"Chore Volume", 0.5f}, {"Chore Pitch", 0.5f}});
+  Ptr<PC> controller(new PC());
+  controller->SetLength(10.0f);
+  controller->SetParent(chore.mpController);
+  chore.mpController->Play();
+  controller->SetActiveContribution(1.0f);
+  SoundSystem::PlayRequest::Window windows[] = {{0.0f, 1.0f}, {2.0f, 3.0f}};
+  SoundSystem::PlayRequest request;
+  request.mResource = Sound("steps.wav", 10.0f);
+  request.mKind = SoundSystem::eAudioResource_SoundData;
+  request.mpController = controller;
+  request.mbPlayAtOnce = false;
+  request.mpWindows = windows;
+  request.mWindowCount = 2;
+  auto* scheduler = Impl().FindScheduler(System().ScheduleRequest(request));
+  ASSERT_NE(scheduler, nullptr);
+  for (float t : {0.5f, 2.5f}) {
+    controller->SetTime(t);
+    scheduler->Update(Impl());
+  }
+  ASSERT_EQ(scheduler->mWindowChannels.size(), 2u);
+  for (const auto& [window, id] : scheduler->mWindowChannels) {
+    SCOPED_TRACE(window);
+    auto* channel = Impl().FindChannel(id);
+    ASSERT_NE(channel, nullptr);
+    Impl().RefreshChannelFromSource(*channel, false);
+    EXPECT_NEAR(channel->mState.mVolume, 0.5f, 1e-6f);
+    EXPECT_NEAR(channel->mState.mPitch, 0.5f, 1e-6f);
+  }
+  controller->Kill();
 }
 
 // The buses' parameter keys on an agent: runtime values reach the buses,

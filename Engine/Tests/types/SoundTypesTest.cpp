@@ -425,4 +425,66 @@ TEST_F(SoundTypesTest, SoundResourcesLoadWithoutReadingTheirFiles) {
   }
 }
 
+// --- Ambience definitions and event bank maps ----------------------------------------------------
+
+TEST_F(SoundTypesTest, AmbiencesAndBankMapsAreDescribedAndRoundTrip) {
+  const DescriptionRow types[] = {
+      {GetTypeDescription<SoundAmbience::AmbienceDefinition>(), "SoundAmbience::AmbienceDefinition", "ambience", 0,
+       {{"mEvents", 0, "DCArray<SoundAmbience::EventContext>"}}, {}},
+      {GetTypeDescription<SoundEventBankMap>(), "SoundEventBankMap", "soundeventbankmap", 0,
+       {{"mBankMap", 0, "Map<String,DCArray<String>,less<String>>"}}, {22}},
+  };
+  for (const DescriptionRow& t : types) ExpectDescriptionRow(t);
+
+  // The leading word is 0 in every object the description makes, copies included.
+  MetaClassDescription* ambience = GetTypeDescription<SoundAmbience::AmbienceDefinition>();
+  auto* made = static_cast<SoundAmbience::AmbienceDefinition*>(ambience->New());
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->mUnsavedWord, 0u);
+  EXPECT_EQ(made->mEvents.GetSize(), 0);
+  EXPECT_EQ(made->mEvents.mCapacity, 0);
+  made->mUnsavedWord = 7;
+  made->mEvents.Add(SoundAmbience::EventContext());
+  SoundAmbience::AmbienceDefinition copy;
+  ambience->Destroy(&copy);
+  ambience->CopyConstruct(&copy, made);
+  EXPECT_EQ(copy.mUnsavedWord, 0u);
+  EXPECT_EQ(copy.mEvents.GetSize(), 1);
+  ambience->Delete(made);
+
+  // An empty ambience and one with an event; a bank map with an empty list.
+  SoundAmbience::AmbienceDefinition empty, wind;
+  SoundAmbience::EventContext gust;
+  gust.mEventname.mEventGuid = Symbol("{gust}");
+  gust.mPlayChance = 40.0f;
+  gust.mSilentTimeRange.min = 2.0f;
+  gust.mVolumeRangedB.max = -3.0f;
+  wind.mEvents.Add(gust);
+  SoundEventBankMap banks;
+  banks.mBankMap[String("courtyard")].Add(String("music.bank"));
+  banks.mBankMap[String("courtyard")].Add(String("wind.bank"));
+  banks.mBankMap[String("empty")];
+
+  SoundAmbience::AmbienceDefinition emptyBack, windBack;
+  SoundEventBankMap banksBack;
+  ExpectRoundTrip({V(empty), V(wind), V(banks)}, {V(emptyBack), V(windBack), V(banksBack)});
+  EXPECT_EQ(emptyBack.mEvents.GetSize(), 0);
+  ASSERT_EQ(windBack.mEvents.GetSize(), 1);
+  EXPECT_EQ(windBack.mEvents[0].mEventname.mEventGuid, Symbol("{gust}"));
+  EXPECT_EQ(windBack.mEvents[0].mPlayChance, 40.0f);
+  EXPECT_EQ(windBack.mEvents[0].mSilentTimeRange.min, 2.0f);
+  EXPECT_EQ(windBack.mEvents[0].mSilentTimeRange.max, 15.0f);
+  EXPECT_EQ(windBack.mEvents[0].mVolumeRangedB.max, -3.0f);
+  ASSERT_EQ(banksBack.mBankMap.size(), 2u);
+  const DCArray<String>& courtyard = banksBack.mBankMap[String("courtyard")];
+  ASSERT_EQ(courtyard.GetSize(), 2);
+  EXPECT_STREQ(courtyard[1].c_str(), "wind.bank");
+  EXPECT_EQ(banksBack.mBankMap[String("empty")].GetSize(), 0);
+
+  // Naming a loaded bank map succeeds and changes nothing.
+  String name("level.soundeventbankmap");
+  EXPECT_EQ(RunOpOn(&banksBack, GetTypeDescription<SoundEventBankMap>(), eMetaOp_SetObjectName, &name), 1);
+  EXPECT_EQ(banksBack.mBankMap.size(), 2u);
+}
+
 }  // namespace

@@ -5,18 +5,23 @@
 // or Ogg Vorbis; and, with the engine's serialiser, the bus tree
 // "master.audiobus" and each dialog bank's "<bank>.bankwavemap".
 //
+// It also makes voice data files (VoiceDataFiles.h) from WAV files.
+//
 // Usage:
 //   soundbuild <description> <output folder>
+//   soundbuild voice <in.wav> <out voice data file>
 // Each bank is read back through the library's reader, and each engine
 // object through the engine's, before it is written. Exit status 0 on
 // success, 1 with a message on standard error.
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
 #include "SoundBankBuild.h"
 #include "SoundDataFiles.h"
+#include "VoiceDataFiles.h"
 #include "ToolObjectFiles.h"
 
 namespace {
@@ -33,11 +38,26 @@ bool WriteChecked(T& object, const std::string& folder, const std::string& fileN
          ToolObjectFiles::Write(object, folder + "/" + fileName);
 }
 
+int MakeVoiceData(const std::string& wavePath, const std::string& outPath) {
+  std::ifstream in(wavePath, std::ios::binary);
+  if (!in) return Fail("cannot read " + wavePath);
+  const std::vector<uint8_t> wave((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ToolServices services(ToolServices::eTypesAndHandles);
+  std::vector<uint8_t> file;
+  std::string error;
+  if (!VoiceDataFiles::FromWave(wave, file, error)) return Fail(wavePath + ": " + error);
+  std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  if (!out) return Fail("cannot write " + outPath);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "voice") return MakeVoiceData(argv[2], argv[3]);
   if (argc != 3) {
-    std::fprintf(stderr, "usage: soundbuild <description> <output folder>\n");
+    std::fprintf(stderr, "usage: soundbuild <description> <output folder>\n       soundbuild voice <in.wav> <out>\n");
     return 1;
   }
   std::ifstream in(argv[1], std::ios::binary);

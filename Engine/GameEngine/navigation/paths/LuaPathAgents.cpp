@@ -35,6 +35,36 @@ namespace {
 
 using ScriptFunctionGroups::gPaths;
 
+// Argument readers: each reads the function's arguments by position and
+// empties the stack; a missing point reads (0, 0, 0) and a missing number 0.
+Ptr<Agent> AgentArg(lua_State* L) {
+  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  lua_settop(L, 0);
+  return agent;
+}
+
+Ptr<Agent> AgentAndPointArgs(lua_State* L, Vector3& point) {
+  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  point = Vector3(0, 0, 0);
+  GetVector3FromScriptArg(L, 2, point);
+  lua_settop(L, 0);
+  return agent;
+}
+
+Ptr<Agent> AgentAndNumberArgs(lua_State* L, float& number) {
+  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  number = ScriptArguments::NumberArg(L, 2);
+  lua_settop(L, 0);
+  return agent;
+}
+
+Ptr<Agent> TwoAgentArgs(lua_State* L, Ptr<Agent>& other) {
+  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  other = GetAgentFromScriptArg(L, 2);
+  lua_settop(L, 0);
+  return agent;
+}
+
 PathMover* BoundMover(Agent* agent) {
   PathMover* mover = PathMover::GetOrCreate(agent);
   if (mover) mover->SetAgent(Ptr<Agent>(agent));
@@ -74,20 +104,16 @@ int PushPathController(lua_State* L, const Ptr<PlaybackController>& controller) 
 }
 
 int PathAgentTo(lua_State* L) {
-  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
-  Vector3 destination(0, 0, 0);
-  GetVector3FromScriptArg(L, 2, destination);
-  lua_settop(L, 0);
+  Vector3 destination;
+  Ptr<Agent> agent = AgentAndPointArgs(L, destination);
   PathMover* mover = BoundMover(agent.get());
   return PushPathController(L, mover ? mover->PathTo(destination) : nullptr);
 }
 SCRIPT_FUNCTION(gPaths, "PathAgentTo", PathAgentTo);
 
 int PathAgentToAndWait(lua_State* L) {
-  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
-  Vector3 destination(0, 0, 0);
-  GetVector3FromScriptArg(L, 2, destination);
-  lua_settop(L, 0);
+  Vector3 destination;
+  Ptr<Agent> agent = AgentAndPointArgs(L, destination);
   PathMover* mover = BoundMover(agent.get());
   Ptr<PlaybackController> controller = mover ? mover->PathTo(destination) : nullptr;
   if (!controller) return 0;
@@ -96,8 +122,7 @@ int PathAgentToAndWait(lua_State* L) {
 SCRIPT_FUNCTION(gPaths, "PathAgentToAndWait", PathAgentToAndWait);
 
 int PathAgentWait(lua_State* L) {
-  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
-  lua_settop(L, 0);
+  Ptr<Agent> agent = AgentArg(L);
   PathMover* mover = BoundMover(agent.get());
   Ptr<PlaybackController> controller = mover ? mover->GetController() : nullptr;
   if (!controller) return 0;
@@ -106,16 +131,14 @@ int PathAgentWait(lua_State* L) {
 SCRIPT_FUNCTION(gPaths, "PathAgentWait", PathAgentWait);
 
 int PathAgentStop(lua_State* L) {
-  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
-  lua_settop(L, 0);
+  Ptr<Agent> agent = AgentArg(L);
   if (PathMover* mover = PathMover::GetOrCreate(agent.get())) mover->SetPath(nullptr);
   return 0;
 }
 SCRIPT_FUNCTION(gPaths, "PathAgentStop", PathAgentStop);
 
 int PathAgentIsPathing(lua_State* L) {
-  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
-  lua_settop(L, 0);
+  Ptr<Agent> agent = AgentArg(L);
   PathMover* mover = PathMover::GetOrCreate(agent.get());
   lua_pushboolean(L, mover && mover->IsPathing());
   return 1;
@@ -123,8 +146,7 @@ int PathAgentIsPathing(lua_State* L) {
 SCRIPT_FUNCTION(gPaths, "PathAgentIsPathing", PathAgentIsPathing);
 
 int PathAgentGetSpeedScale(lua_State* L) {
-  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
-  lua_settop(L, 0);
+  Ptr<Agent> agent = AgentArg(L);
   PathMover* mover = PathMover::GetOrCreate(agent.get());
   lua_pushnumber(L, mover ? mover->mScale : 0.0f);
   return 1;
@@ -132,9 +154,8 @@ int PathAgentGetSpeedScale(lua_State* L) {
 SCRIPT_FUNCTION(gPaths, "PathAgentGetSpeedScale", PathAgentGetSpeedScale);
 
 int PathAgentSetSpeedScale(lua_State* L) {
-  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
-  const float scale = ScriptArguments::NumberArg(L, 2);
-  lua_settop(L, 0);
+  float scale = 0.0f;
+  Ptr<Agent> agent = AgentAndNumberArgs(L, scale);
   PathMover* mover = PathMover::GetOrCreate(agent.get());
   if (mover && scale != 0.0f && std::isfinite(scale)) mover->mScale = scale;
   return 0;
@@ -142,9 +163,8 @@ int PathAgentSetSpeedScale(lua_State* L) {
 SCRIPT_FUNCTION(gPaths, "PathAgentSetSpeedScale", PathAgentSetSpeedScale);
 
 int PathAgentSetMaxPathLength(lua_State* L) {
-  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
-  const float length = ScriptArguments::NumberArg(L, 2);
-  lua_settop(L, 0);
+  float length = 0.0f;
+  Ptr<Agent> agent = AgentAndNumberArgs(L, length);
   if (PropertySet* props = agent ? agent->GetAgentProperties() : nullptr)
     props->SetKeyValue<float>(Symbol("Max Path Length"), &length, true);
   return 0;
@@ -152,8 +172,7 @@ int PathAgentSetMaxPathLength(lua_State* L) {
 SCRIPT_FUNCTION(gPaths, "PathAgentSetMaxPathLength", PathAgentSetMaxPathLength);
 
 int PathAgentGetWalkBoxes(lua_State* L) {
-  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
-  lua_settop(L, 0);
+  Ptr<Agent> agent = AgentArg(L);
   if (!agent) {
     lua_pushnil(L);
     return 1;
@@ -172,8 +191,7 @@ int PathAgentGetWalkBoxes(lua_State* L) {
 SCRIPT_FUNCTION(gPaths, "PathAgentGetWalkBoxes", PathAgentGetWalkBoxes);
 
 int PathAgentDoesPathReachDestination(lua_State* L) {
-  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
-  lua_settop(L, 0);
+  Ptr<Agent> agent = AgentArg(L);
   WalkPath* path = MoverPath(agent.get());
   lua_pushboolean(L, path && path->ReachesDestination());
   return 1;
@@ -181,8 +199,7 @@ int PathAgentDoesPathReachDestination(lua_State* L) {
 SCRIPT_FUNCTION(gPaths, "PathAgentDoesPathReachDestination", PathAgentDoesPathReachDestination);
 
 int PathAgentIsBlocked(lua_State* L) {
-  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
-  lua_settop(L, 0);
+  Ptr<Agent> agent = AgentArg(L);
   bool blocked = false;
   if (WalkPath* path = MoverPath(agent.get())) {
     Handle<WalkBoxes> boxes = path->GetWalkBoxes();
@@ -200,8 +217,7 @@ int PathAgentIsBlocked(lua_State* L) {
 SCRIPT_FUNCTION(gPaths, "PathAgentIsBlocked", PathAgentIsBlocked);
 
 int PathAgentGetPathDistanceRemaining(lua_State* L) {
-  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
-  lua_settop(L, 0);
+  Ptr<Agent> agent = AgentArg(L);
   PathMover* mover = PathMover::GetOrCreate(agent.get());
   lua_pushnumber(L, mover ? mover->GetDistanceRemaining() : 0.0f);
   return 1;
@@ -209,9 +225,8 @@ int PathAgentGetPathDistanceRemaining(lua_State* L) {
 SCRIPT_FUNCTION(gPaths, "PathAgentGetPathDistanceRemaining", PathAgentGetPathDistanceRemaining);
 
 int PathAgentSamplePath(lua_State* L) {
-  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
-  const float distance = ScriptArguments::NumberArg(L, 2);
-  lua_settop(L, 0);
+  float distance = 0.0f;
+  Ptr<Agent> agent = AgentAndNumberArgs(L, distance);
   WalkPath* path = MoverPath(agent.get());
   PushVector3ToScript(L, path ? path->GetPointAtDistance(distance) : Vector3(0, 0, 0));
   return 1;
@@ -219,9 +234,8 @@ int PathAgentSamplePath(lua_State* L) {
 SCRIPT_FUNCTION(gPaths, "PathAgentSamplePath", PathAgentSamplePath);
 
 int PathAgentGetUsePosition(lua_State* L) {
-  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
-  Ptr<Agent> target = GetAgentFromScriptArg(L, 2);
-  lua_settop(L, 0);
+  Ptr<Agent> target;
+  Ptr<Agent> agent = TwoAgentArgs(L, target);
   if (!agent || !target || !target->GetNode()) {
     PushVector3ToScript(L, Vector3(0, 0, 0));
     return 1;
@@ -238,27 +252,23 @@ int PathAgentGetUsePosition(lua_State* L) {
 SCRIPT_FUNCTION(gPaths, "PathAgentGetUsePosition", PathAgentGetUsePosition);
 
 int PathAgentFacePos(lua_State* L) {
-  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
-  Vector3 position(0, 0, 0);
-  GetVector3FromScriptArg(L, 2, position);
-  lua_settop(L, 0);
+  Vector3 position;
+  Ptr<Agent> agent = AgentAndPointArgs(L, position);
   FaceAgentTowards(agent.get(), position);
   return 0;
 }
 SCRIPT_FUNCTION(gPaths, "PathAgentFacePos", PathAgentFacePos);
 
 int PathAgentFaceAgent(lua_State* L) {
-  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
-  Ptr<Agent> other = GetAgentFromScriptArg(L, 2);
-  lua_settop(L, 0);
+  Ptr<Agent> other;
+  Ptr<Agent> agent = TwoAgentArgs(L, other);
   if (agent && other && other->GetNode()) FaceAgentTowards(agent.get(), WorldPosition(other.get()));
   return 0;
 }
 SCRIPT_FUNCTION(gPaths, "PathAgentFaceAgent", PathAgentFaceAgent);
 
 int PathAgentFaceCamera(lua_State* L) {
-  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
-  lua_settop(L, 0);
+  Ptr<Agent> agent = AgentArg(L);
   Camera* camera = agent ? agent->GetCamera() : nullptr;
   Ptr<Agent> cameraAgent = camera ? camera->GetAgent() : nullptr;
   if (cameraAgent && cameraAgent->GetNode()) FaceAgentTowards(agent.get(), WorldPosition(cameraAgent.get()));
@@ -267,9 +277,8 @@ int PathAgentFaceCamera(lua_State* L) {
 SCRIPT_FUNCTION(gPaths, "PathAgentFaceCamera", PathAgentFaceCamera);
 
 int PathAgentMatchAgent(lua_State* L) {
-  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
-  Ptr<Agent> other = GetAgentFromScriptArg(L, 2);
-  lua_settop(L, 0);
+  Ptr<Agent> other;
+  Ptr<Agent> agent = TwoAgentArgs(L, other);
   Node* node = agent ? agent->GetNode() : nullptr;
   Node* otherNode = other ? other->GetNode() : nullptr;
   if (!node || !otherNode) return 0;

@@ -7,6 +7,7 @@
 #include "render/scene/RenderAgentModules.h"
 #include "scene/AgentModules.h"
 #include "simulation/ParticleEmitter.h"
+#include "sound/SoundAgentModules.h"
 #include "text/render/RenderObject_Text2.h"
 
 void RegisterProgramAgentModules() { SetAgentModuleCreateFunction(eStep_Rollover, &Rollover::CreateIfKeyed); }
@@ -19,4 +20,5 @@ void RegisterEngineAgentModules() {
   RegisterProgramAgentModules();
   RegisterTextAgentModules();
   RegisterParticleAgentModules();
+  RegisterSoundAgentModules();
 }

@@ -76,8 +76,31 @@ const KeyBinding kKeys[] = {
     {"Gloss", kDiffuseSlot, [](T* t) { return Bound<float>(t, &T::SetGloss); }},
 };
 
+constexpr size_t kKeyCount = sizeof(kKeys) / sizeof(kKeys[0]);
+
 bool HasSlot(const KeyBinding& key, int32_t slot) {
   return slot >= 0 && slot < RenderObject_Mesh::kTextureSlotCount && (key.mSlots & (1u << slot)) != 0;
+}
+
+// The keys of one texture name (kKeys' order), kept for the next instances
+// of the same texture: a scene shows one mesh on many agents, and each of
+// its instances binds the same keys. A few names are kept, placed by their
+// value; an instance is set up on the main thread, and each thread keeps
+// its own.
+const Symbol* KeysOfName(const Symbol& name) {
+  struct Entry {
+    bool mbFilled = false;
+    Symbol mName;
+    Symbol mKeys[kKeyCount];
+  };
+  thread_local Entry entries[16];
+  Entry& e = entries[name.GetCRC() % 16];
+  if (!e.mbFilled || e.mName != name) {
+    for (size_t i = 0; i < kKeyCount; ++i) e.mKeys[i] = D3DMesh::MakePropertyKey(name, kKeys[i].mText);
+    e.mName = name;
+    e.mbFilled = true;
+  }
+  return e.mKeys;
 }
 
 // A render texture with the same four values as another (for copies).
@@ -194,17 +217,18 @@ void RenderObject_Mesh::TextureInstance::OnTextureChanged() {
 // --- Keys ---------------------------------------------------------------------------------------
 
 void RenderObject_Mesh::TextureInstance::GetPropertyKeys(int32_t slot, Set<Symbol>& keys) const {
-  for (const KeyBinding& key : kKeys)
-    if (HasSlot(key, slot)) keys.insert(D3DMesh::MakePropertyKey(mNameSymbol, key.mText));
+  const Symbol* names = KeysOfName(mNameSymbol);
+  for (size_t i = 0; i < kKeyCount; ++i)
+    if (HasSlot(kKeys[i], slot)) keys.insert(names[i]);
 }
 
 void RenderObject_Mesh::TextureInstance::BindProperties(int32_t slot, PropertySet* agentProps, Set<Symbol>& keys) {
   if (!agentProps) return;
-  for (const KeyBinding& key : kKeys) {
-    if (!HasSlot(key, slot)) continue;
-    const Symbol name = D3DMesh::MakePropertyKey(mNameSymbol, key.mText);
-    agentProps->AddKeyCallback(name, key.mMake(this));
-    keys.insert(name);
+  const Symbol* names = KeysOfName(mNameSymbol);
+  for (size_t i = 0; i < kKeyCount; ++i) {
+    if (!HasSlot(kKeys[i], slot)) continue;
+    agentProps->AddKeyCallback(names[i], kKeys[i].mMake(this));
+    keys.insert(names[i]);
   }
 }
 

@@ -4,6 +4,8 @@
 // the agent's texture overrides meet.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "core/LinearHeap.h"
 #include "render/scene/BlendMode.h"
 #include "render/scene/RenderContext.h"
@@ -68,6 +70,34 @@ TEST_F(MeshTextureKeysTest, EachSlotBindsItsOwnKeysAndALightMapNone) {
   EXPECT_FALSE(Bound("stone - Move U"));
   EXPECT_FALSE(Bound("bumps - Texture"));
   EXPECT_TRUE(Bound("marble - Move U"));
+}
+
+// The keys of a texture name are made once and kept for the next objects
+// showing it: an agent shown with many names in turn, each met again after
+// the others, binds each name's own keys and no other name's.
+TEST_F(MeshTextureKeysTest, ManyTextureNamesMetInTurnEachBindTheirOwnKeys) {
+  constexpr int kNames = 40;
+  RenderObject_Mesh* shelf = nullptr;
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < kNames; ++i) {
+      const std::string name = "tex" + std::to_string(i);
+      if (round == 0) Texture((name + ".d3dtx").c_str());
+      Handle<D3DMesh> mesh =
+          MakeMesh((name + "_" + std::to_string(round) + ".d3dmesh").c_str(), {{0, (name + ".d3dtx").c_str()}});
+      if (!shelf) {
+        shelf = MeshAgent("shelf", mesh);
+        ASSERT_NE(shelf, nullptr);
+      } else {
+        Set<Handle<D3DMesh>>("shelf", "D3D Mesh", mesh);
+        shelf->PrepareToDraw();
+      }
+      PropertySet* props = Find("shelf")->GetAgentProperties();
+      for (const char* key : {"Texture", "Move U", "Gloss"})
+        EXPECT_TRUE(props->HasKeyCallback(Symbol((name + " - " + key).c_str()), nullptr)) << name << " " << key;
+      const std::string previous = "tex" + std::to_string((i + kNames - 1) % kNames);
+      EXPECT_FALSE(props->HasKeyCallback(Symbol((previous + " - Move U").c_str()), nullptr)) << name;
+    }
+  }
 }
 
 // Each key: the value stored and the bits marked; the same value again marks

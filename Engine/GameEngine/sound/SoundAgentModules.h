@@ -1,0 +1,5 @@
+// The sound layer's agent modules, plugged into the agent set-up at start-up
+// (RegisterEngineAgentModules).
+#pragma once
+
+void RegisterSoundAgentModules();
