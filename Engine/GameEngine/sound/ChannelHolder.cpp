@@ -6,6 +6,8 @@
 
 #include "animation/playback/Animation.h"
 #include "animation/values/AnimationValueInterfaceBase.h"
+#include "chore/Chore.h"
+#include "chore/ChoreInst.h"
 #include "handles/PropertySet.h"
 #include "sound/SoundData.h"
 #include "sound/SoundKeys.h"
@@ -31,9 +33,9 @@ float ValueAt(AnimationValueInterfaceBase* value, float time) {
 
 float Evaluate(const ChannelParameterSlot& slot, float start, const PlaybackController* timing) {
   float x = start;
-  if (timing && slot.mpBaseTrack && !slot.mpBaseTrack->IsEmpty()) x = ValueAt(slot.mpBaseTrack, timing->mTime);
+  if (timing && slot.mpBaseTrack && !slot.mpBaseTrack->IsEmpty()) x = ValueAt(slot.mpBaseTrack, timing->mEffectiveTime);
   for (const ParameterContribution& c : slot.mContributions) {
-    const float f = c.mpValue && c.mpController ? ValueAt(c.mpValue, c.mpController->mTime) : 1.0f;
+    const float f = c.mpValue && c.mpController ? ValueAt(c.mpValue, c.mpController->mEffectiveTime) : 1.0f;
     x *= f;
   }
   return x;
@@ -42,6 +44,21 @@ float Evaluate(const ChannelParameterSlot& slot, float start, const PlaybackCont
 void AddContribution(ChannelParameterSlot& slot, AnimationValueInterfaceBase* value, PlaybackController* controller) {
   if (!value || !controller) return;
   slot.mContributions.push_back({value, Ptr<PlaybackController>(controller)});
+}
+
+void AddChoreContributions(ChannelParameterSlot& slot, PlaybackController* controller, bool language,
+                           const Symbol& key, const Symbol& languageKey, const Symbol& sfxKey) {
+  for (Ptr<PlaybackController> c(controller); c; c = c->GetParent()) {
+    ChoreInst* inst = c->GetObjData<ChoreInst>(Symbol());
+    Chore* chore = inst ? inst->GetChore() : nullptr;
+    const int32_t own = chore ? chore->FindOwnAgent() : -1;
+    ChoreAgent* agent = own >= 0 ? chore->GetAgent(own) : nullptr;
+    const ChoreResource* track = agent ? agent->GetAgentResource() : nullptr;
+    if (!track) continue;
+    const Animation& animation = track->mControlAnimation;
+    AddContribution(slot, animation.FindValue(key, GetTypeDescription<float>()), c.get());
+    AddContribution(slot, animation.FindValue(language ? languageKey : sfxKey, GetTypeDescription<float>()), c.get());
+  }
 }
 
 void ClearSlot(ChannelParameterSlot& slot) {
@@ -109,15 +126,32 @@ void ChannelHolder::PrepareSoundDataHolder() {
   if (!mhProperties.IsLoaded()) mhProperties = SoundData::GetProperties(sound.GetObjectName());
   ApplyStreamProperty();
   if (mpChoreAnimation) {
-    // Every slot but "volume" takes the chore's track of the same name.
+    // Every slot but "volume" takes the chore's float track of the same name.
     for (int32_t i = eSlot_LangResVolume; i < eSlotCount; ++i) {
-      mSlots[i].mpBaseTrack = mpChoreAnimation->FindValue(mSlots[i].mName);
+      mSlots[i].mpBaseTrack = mpChoreAnimation->FindValue(mSlots[i].mName, GetTypeDescription<float>());
     }
   }
-  // Provisional: the chore-level contributions ("Chore Pitch", "Chore Reverb
-  // Wet Level" and the filter cutoffs, each general, language and sound-effect)
-  // come with the chore contributions of the sound frame; until then only the
-  // tracks drive the slots.
+  using SoundMessageKind::Make;
+  struct ChoreKeys {
+    SlotIndex mSlot;
+    Symbol mKeys[3];   // general, language line, sound effect
+  };
+  static constexpr ChoreKeys kChoreKeys[] = {
+      {eSlot_Pitch, {Make("Chore Pitch"), Make("Chore Language Pitch"), Make("Chore Sfx Pitch")}},
+      {eSlot_ReverbWetLevel,
+       {Make("Chore Reverb Wet Level"), Make("Chore Language Reverb Wet Level"), Make("Chore Sfx Reverb Wet Level")}},
+      {eSlot_LowPassCutoff,
+       {Make("Chore Low Pass Filter Cutoff Frequency"), Make("Chore Language Low Pass Filter Cutoff Frequency"),
+        Make("Chore Sfx Low Pass Filter Cutoff Frequency")}},
+      {eSlot_HighPassCutoff,
+       {Make("Chore High Pass Filter Cutoff Frequency"), Make("Chore Language High Pass Filter Cutoff Frequency"),
+        Make("Chore Sfx High Pass Filter Cutoff Frequency")}},
+  };
+  for (const ChoreKeys& k : kChoreKeys) {
+    ChannelParameterSlot& slot = mSlots[k.mSlot];
+    slot.mContributions.clear();
+    AddChoreContributions(slot, mpController.get(), mbLanguage, k.mKeys[0], k.mKeys[1], k.mKeys[2]);
+  }
 }
 
 float ChannelHolder::StartVolume() const {
@@ -125,9 +159,9 @@ float ChannelHolder::StartVolume() const {
   if (!playing) return 1.0f;
   const float v = playing->mActiveContribution;
   PlaybackController* timing = mpTimeController.get();
-  if (timing && timing != playing && v == 0.0f && playing->mTime < kStartWindow) {
-    const float a = EvaluateTrack(mVolumeCurve, timing->mTime + kOneFrame);
-    const float b = EvaluateTrack(mVolumeCurve, timing->mTime + kStartWindow);
+  if (timing && timing != playing && v == 0.0f && playing->mEffectiveTime < kStartWindow) {
+    const float a = EvaluateTrack(mVolumeCurve, timing->mEffectiveTime + kOneFrame);
+    const float b = EvaluateTrack(mVolumeCurve, timing->mEffectiveTime + kStartWindow);
     if (std::fabs(a - b) <= 1e-6f) return a;
   }
   return v;

@@ -9,7 +9,9 @@
 //
 // A slot's value is its base track's value at the timing controller's time
 // (or the start value), multiplied by each contribution's value at its own
-// controller's time.
+// controller's time. A controller's time here is its effective time, the
+// one the values under it are evaluated at (a chore track's controller that
+// follows its chore's time keeps its own time at 0).
 //
 // Ownership: reference-counted (Ptr); the last release deletes it. The
 // count changes with locked operations; everything else is main thread only.
@@ -67,6 +69,13 @@ float Evaluate(const ChannelParameterSlot& slot, float start, const PlaybackCont
 // Appends {value, controller}; nothing when either is null.
 void AddContribution(ChannelParameterSlot& slot, AnimationValueInterfaceBase* value, PlaybackController* controller);
 void ClearSlot(ChannelParameterSlot& slot);            // no base track, no contributions
+// For every chore up the controller's ancestry (from `controller` itself),
+// adds to the slot the float values named `key`, then `languageKey` for a
+// localised line or else `sfxKey`, of the chore's own agent's track, each
+// read at that chore's controller's time. A chore without an own agent's
+// track, or a missing value, adds nothing.
+void AddChoreContributions(ChannelParameterSlot& slot, PlaybackController* controller, bool language,
+                           const Symbol& key, const Symbol& languageKey, const Symbol& sfxKey);
 float EvaluateTrack(const VolumeCurve& curve, float time);  // 1.0 without a curve
 
 class ChannelHolder {
@@ -95,7 +104,9 @@ class ChannelHolder {
   ChannelParameterSlot* FindSlot(const Symbol& name);    // one of the ten, or null
   void ReleaseControllers();                           // both controllers, the ten slots, the extra slots
   // When the sound file is loaded: the property set, the stream property,
-  // the chore animation's tracks as base tracks.
+  // the chore animation's tracks as base tracks, and the chores' pitch,
+  // reverb and filter contributions (made afresh for every channel the
+  // holder starts, so a holder with several windows holds them once).
   void PrepareSoundDataHolder();
   // "Sound Data: Play as Stream" true sets the loaded sound's stream flag;
   // false never clears it.

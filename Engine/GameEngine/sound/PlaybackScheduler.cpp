@@ -8,12 +8,28 @@
 #include "chore/Chore.h"
 #include "handles/FunctionBase.h"
 #include "scene/Agent.h"
+#include "sound/SoundEventData.h"
 #include "sound/SoundSystemImplementation.h"
 
 using SoundSystemInternal::MainThread::PlaybackScheduler;
+using SoundSystemInternal::MainThread::AddChoreContributions;
+using SoundSystemInternal::MainThread::ChannelParameterSlot;
+using SoundSystemInternal::MainThread::IsControllerPlaying;
 
 namespace {
 using KilledCallback = MethodOptimizedImpl<PlaybackScheduler, void (*)(PlaybackController*)>;
+
+// The float value of that name in a track's control animation, or null.
+AnimationValueInterfaceBase* FindFloatValue(const ChoreResource& track, const Symbol& name) {
+  return track.mControlAnimation.FindValue(name, GetTypeDescription<float>());
+}
+
+// A source plays through a sound event (with its parameters) or not.
+bool IsEventSource(int32_t kind) {
+  return kind == SoundSystem::eAudioResource_SoundEventData ||
+         kind == SoundSystem::eAudioResource_SoundEventSnapshotData || kind == SoundSystem::eAudioResource_EventName;
+}
+
 }  // namespace
 
 PlaybackScheduler::~PlaybackScheduler() {
@@ -34,18 +50,15 @@ PlaybackScheduler::~PlaybackScheduler() {
 void PlaybackScheduler::Update(SoundSystem::Implementation& system) {
   if (!mpSource) return;
   PlaybackController* controller = mpSource->mpController.get();
-  bool paused = false;
-  if (controller) {
-    if (!controller->HasFlag(PlaybackController::ePlaying)) return;
-    paused = controller->IsPaused();
-  }
+  if (controller && !IsControllerPlaying(controller)) return;
   if (mbPlayAtOnce) {
     if (mWindowChannels.empty()) mWindowChannels[0] = system.CreateChannel(mpSource);
     return;
   }
+  const bool paused = controller && controller->IsPaused();
   PlaybackController* clock = mpSource->mpTimeController ? mpSource->mpTimeController.get() : controller;
   if (!clock || mWindows.empty()) return;
-  const float t = clock->mTime;
+  const float t = clock->mEffectiveTime;
   for (int32_t i = 0; i < static_cast<int32_t>(mWindows.size()); ++i) {
     const float start = mWindows[i].mStart;
     const float end = mWindows[i].mEnd;
@@ -126,15 +139,46 @@ PlaybackScheduler* SoundSystem::Implementation::SchedulePlayback(const SoundSyst
   scheduler->mbPlayAtOnce = request.mbPlayAtOnce;
   scheduler->mbStopAtWindowEnd = request.mbStopAtWindowEnd;
   for (int32_t i = 0; i < request.mWindowCount; ++i) scheduler->mWindows.push_back(request.mpWindows[i]);
-  if (PlaybackController* controller = request.mpController.get()) {
+  PlaybackController* controller = request.mpController.get();
+  if (controller) {
     controller->mFinishedCallbacks.AddCallback(
         new KilledCallback(scheduler.get(), &PlaybackScheduler::OnControllerKilled));
     scheduler->mpCallbackController = controller;
   }
+  BindChoreSound(*source, request.mpChoreResource, controller);
   PlaybackScheduler* raw = scheduler.get();
   mScheduled[raw->mId] = std::move(scheduler);
   raw->Update(*this);
   return raw;
+}
+
+// The values of the chores that play a sound: the track's own values are
+// read at the time controller's clock, the chore volumes at each chore's.
+void SoundSystem::Implementation::BindChoreSound(Source& source, const ChoreResource* track,
+                                                 PlaybackController* controller) {
+  // The track's "contribution" curve: the start volume reads it while the
+  // playing controller's own contribution is still 0.
+  if (track) source.mVolumeCurve = {FindFloatValue(*track, Symbol("contribution")), source.mpTimeController};
+  AddChoreContributions(source.mSlots[Source::eSlot_Volume], controller, source.mbLanguage, Symbol("Chore Volume"),
+                        Symbol("Chore Language Volume"), Symbol("Chore Sfx Volume"));
+  if (!IsEventSource(source.mKind)) return;
+  if (track) {
+    const Animation& animation = track->mControlAnimation;
+    for (int32_t i = 0; i < animation.GetValueCount(); ++i) {
+      AnimationValueInterfaceBase* value = animation.GetValue(i);
+      if (!value || value->GetValueType() != GetTypeDescription<float>()) continue;
+      if (IsNonParameterChoreKey(value->mName)) continue;
+      source.mExtraSlots.push_back(ChannelParameterSlot{value->mName, value, {}});
+    }
+    source.mSlots[Source::eSlot_LangResVolume].mpBaseTrack = FindFloatValue(*track, Symbol("LangRes Volume"));
+  }
+  for (ChannelParameterSlot& slot : source.mExtraSlots) {
+    Symbol key = slot.mName, language = slot.mName, sfx = slot.mName;
+    key.Concat(" - Chore");
+    language.Concat(" - Chore Language");
+    sfx.Concat(" - Chore Sfx");
+    AddChoreContributions(slot, controller, source.mbLanguage, key, language, sfx);
+  }
 }
 
 PlaybackScheduler* SoundSystem::Implementation::FindScheduler(int32_t id) {

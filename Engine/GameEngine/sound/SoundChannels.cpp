@@ -105,7 +105,9 @@ void SoundSystem::Implementation::RefreshChannelFromSource(Channel& channel, boo
   PlaybackController* root = controller;
   while (root->GetParent()) root = root->GetParent().get();
   const bool paused = root->HasFlag(PlaybackController::ePaused);
-  const bool active = controller->HasFlag(PlaybackController::eActive);
+  // A chore track's controller is active with its chore's tree without being
+  // started itself; one that has finished plays no more.
+  const bool active = IsControllerPlaying(controller);
 
   const PlaybackController* timing = h->mpTimeController.get();
   const float raw = h->StartVolume() * controller->mEffectiveSoundVolume *
@@ -129,7 +131,11 @@ void SoundSystem::Implementation::RefreshChannelFromSource(Channel& channel, boo
     state.SetTimeAt(h->mSeekTime, true, now);
     h->mSeekTime = -1.0f;
   } else if (!unscaled) {
-    state.SetTimeAt(controller->mTime, firstTime || paused, now);
+    // The sound's position is its own controller's time (a chore track's
+    // controller starts at the track's block; one that follows its chore's
+    // time has it as its effective time); the timing controller only opens
+    // and closes the windows.
+    state.SetTimeAt(controller->mEffectiveTime, firstTime || paused, now);
   }
   state.SetPaused(paused);
   if (!active && !firstTime) state.RequestStop();
@@ -176,20 +182,20 @@ void SoundSystem::Implementation::ApplyPendingSoundLengths() {
   mbLengthsPending = false;
 }
 
-void SoundSystem::Implementation::CollectChangedChannels(std::vector<int32_t>& changed) {
+void SoundSystem::Implementation::CollectChangedChannels(std::vector<Channel*>& changed) {
   mFrameCounter = PerformanceTimer::ReadCounter();
   for (auto& [id, channel] : mChannelRecords) {
     RefreshChannelFromSource(channel, false);
-    if (channel.mState.mChangeMask != 0 || !channel.mChangedParameters.empty()) changed.push_back(id);
+    if (channel.mState.mChangeMask != 0 || !channel.mChangedParameters.empty()) changed.push_back(&channel);
   }
 }
 
-void SoundSystem::Implementation::PostChannelChanges(SoundMessageBuffer& buffer, const std::vector<int32_t>& changed,
+// The records stay in place until the failed ones are removed after posting.
+void SoundSystem::Implementation::PostChannelChanges(SoundMessageBuffer& buffer, const std::vector<Channel*>& changed,
                                                      std::vector<int32_t>& failed) {
-  for (int32_t id : changed) {
-    Channel* channel = FindChannel(id);
-    if (!channel) continue;
+  for (Channel* channel : changed) {
     SoundChannelState& state = channel->mState;
+    const int32_t id = state.mChannelId;
     if (state.mChangeMask & SoundChannelState::kStartPending) {
       const int32_t started = StartChannel(buffer, *channel);
       if (started < 0) {

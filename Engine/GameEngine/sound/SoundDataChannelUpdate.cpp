@@ -128,7 +128,7 @@ void SoundSystem::Implementation::UpdateSoundDataChannel(Channel& channel) {
   if (pitchSlot.mpBaseTrack && timing) {
     ComputedValue<float> out;
     const float full = 1.0f;
-    pitchSlot.mpBaseTrack->ComputeValue(&out, nullptr, timing->mTime, &full);
+    pitchSlot.mpBaseTrack->ComputeValue(&out, nullptr, timing->mEffectiveTime, &full);
     channel.mLevel = channel.mLevel + (out.mValue - channel.mLevel) * out.mContribution + out.mAdditiveValue;
   }
   v.SetPitch(pitch * channel.mLevel * Evaluate(pitchSlot, 1.0f, nullptr));

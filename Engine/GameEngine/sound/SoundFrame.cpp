@@ -7,11 +7,14 @@
 #include <cstring>
 #include <new>
 
+#include "handles/FunctionBase.h"
 #include "handles/ObjectCacheManager.h"
 #include "platform/base/ProgramServices.h"
 #include "platform/base/Thread.h"
 #include "resources/ResourceConcreteLocation.h"
 #include "resources/ResourceLogicalLocation.h"
+#include "render/device/RenderThread.h"
+#include "scene/Agent.h"
 #include "scene/SceneInstData.h"
 #include "sound/AudioThread.h"
 #include "sound/Sound3dInstance.h"
@@ -60,6 +63,7 @@ SoundSystem::Implementation::Implementation(bool detached) {
 }
 
 SoundSystem::Implementation::~Implementation() {
+  UnbindBusKeys();
   if (mbAttached) StopSoundLibrary();
   mpContext = nullptr;
   mpToMainQueue = nullptr;
@@ -85,7 +89,9 @@ void SoundSystem::Implementation::Start(const char* captureWavPath) {
   mbSoundDisabled = false;
   for (int32_t waited = 0; waited <= kStartWaitMs && !mbInitComplete; waited += static_cast<int32_t>(kStartPollMs)) {
     DispatchReplies();
-    if (!mbInitComplete) Thread::Sleep(kStartPollMs);
+    if (mbInitComplete) break;
+    Thread::Sleep(kStartPollMs);
+    RenderThread::SubmitIdleFrame();  // the window keeps being drawn while the audio thread starts
   }
   if (mbInitComplete && !mbSoundDisabled) return;
   // No answer in time, or a failed start: the engine goes on without sound.
@@ -201,16 +207,16 @@ void SoundSystem::Implementation::Update() {
   if (mpContext && FrameQueue().IsHandOffFree() && !held) {
     ApplyPendingSoundLengths();
     UpdateScheduledPlaybacks();
-    std::vector<int32_t> changed;
-    CollectChangedChannels(changed);
+    mChangedChannels.clear();
+    CollectChangedChannels(mChangedChannels);
     SoundMessageBuffer& buffer = FrameQueue().GetWriteBuffer();
     UpdateBuses(buffer);
     UpdateUserControlVolumes(buffer);
     if (!mbEventSystem) PostReverb(buffer);
-    std::vector<int32_t> failed;
-    PostChannelChanges(buffer, changed, failed);
+    mFailedChannels.clear();
+    PostChannelChanges(buffer, mChangedChannels, mFailedChannels);
     if (FrameQueue().Flush() && WakeEvent()) WakeEvent()->Set();
-    RemoveFailedChannels(failed);
+    RemoveFailedChannels(mFailedChannels);
   }
   if (mbAttached) CaptureSoundLibraryFrame();
 }
@@ -290,6 +296,60 @@ void SoundSystem::Implementation::UpdateBuses(SoundMessageBuffer& buffer) {
       bus.mDirty &= ~bit;
     }
   }
+}
+
+Symbol SoundSystemInternal::MainThread::Bus::MakeKeyName(const char* word) const {
+  return Symbol(("Audio Bus: " + mText + " " + word).c_str());
+}
+
+namespace {
+
+using BusSetter = TypedMethodImpl<SoundSystemInternal::MainThread::Bus, float>;
+
+// One bus parameter key: the runtime value sets the bus (or the key gets the
+// default), and the agent's key calls the bus's setter from now on.
+void BindBusKey(Agent& agent, SoundSystemInternal::MainThread::Bus& bus, const char* word,
+                BusSetter::Method setter, float defaultValue) {
+  const Symbol key = bus.MakeKeyName(word);
+  if (PropertySet* runtime = agent.GetRuntimeProperties()) {
+    float value = defaultValue;
+    if (runtime->ExistKey(key, true) && runtime->GetKeyValue<float>(key, &value, 1)) {
+      (bus.*setter)(value);
+    } else {
+      runtime->SetKeyValue<float>(key, &defaultValue, true);
+    }
+  }
+  PropertySet* props = agent.GetAgentProperties();
+  if (!props) return;
+  BusSetter probe(&bus, setter);
+  if (props->HasKeyCallback(key, &probe)) return;
+  props->AddKeyCallback(key, new BusSetter(&bus, setter));
+}
+
+}  // namespace
+
+void SoundSystem::Implementation::BindBusKeys(Agent& agent) {
+  for (auto& [name, bus] : mBuses) {
+    BindBusKey(agent, bus, "Volume", &Bus::SetVolume, bus.mVolume);
+    BindBusKey(agent, bus, "Reverb Wet Level", &Bus::SetReverbWetLevel, bus.mReverbWetLevel);
+    if (bus.mbLowPassEnabled) BindBusKey(agent, bus, "Low Pass Cutoff", &Bus::SetLowPassCutoff, 1.0f);
+    if (bus.mbHighPassEnabled) BindBusKey(agent, bus, "High Pass Cutoff", &Bus::SetHighPassCutoff, 1.0f);
+  }
+  const Handle<PropertySet>& props = agent.GetAgentPropertiesHandle();
+  for (const Handle<PropertySet>& bound : mBusKeySets) {
+    if (bound == props) return;
+  }
+  mBusKeySets.push_back(props);
+}
+
+void SoundSystem::Implementation::UnbindBusKeys() {
+  for (const Handle<PropertySet>& bound : mBusKeySets) {
+    if (!bound.IsLoadedFlag()) continue;
+    PropertySet* props = bound.Get();
+    if (!props) continue;
+    for (auto& [name, bus] : mBuses) props->RemoveAllCallbacks(&bus);
+  }
+  mBusKeySets.clear();
 }
 
 // Provisional: with buses from a bus holder the reverb comes from the current

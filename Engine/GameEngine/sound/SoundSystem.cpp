@@ -325,6 +325,11 @@ bool SoundSystem::IsDisabled() const { return mpImpl->mbSoundDisabled; }
 
 // --- Buses -----------------------------------------------------------------------------------------
 
+void SoundSystem::CreateBuses(Agent* agent) {
+  if (!agent || mpImpl->mbEventSystem || mpImpl->mbSoundDisabled) return;
+  mpImpl->BindBusKeys(*agent);
+}
+
 void SoundSystem::ResetBusEffects() {
   Agent* agent = Agent::FindAgent(Symbol("audio_buses"));
   PropertySet* runtime = agent ? agent->GetRuntimeProperties() : nullptr;
@@ -336,11 +341,10 @@ void SoundSystem::ResetBusEffects() {
     bus.SetReverbWetLevel(1.0f);
     bus.SetLowPassCutoff(1.0f);
     bus.SetHighPassCutoff(1.0f);
-    const std::string prefix = "Audio Bus: " + bus.mText + " ";
-    runtime->SetKeyValue<float>(Symbol((prefix + "Reverb Wet Level").c_str()), &one, true);
-    if (voice) runtime->SetKeyValue<float>(Symbol((prefix + "Volume").c_str()), &one, true);
+    runtime->SetKeyValue<float>(bus.MakeKeyName("Reverb Wet Level"), &one, true);
+    if (voice) runtime->SetKeyValue<float>(bus.MakeKeyName("Volume"), &one, true);
     for (const char* word : {"Low Pass Cutoff", "High Pass Cutoff"}) {
-      const Symbol key((prefix + word).c_str());
+      const Symbol key = bus.MakeKeyName(word);
       if (runtime->ExistKey(key, true)) runtime->SetKeyValue<float>(key, &one, true);
     }
   }

@@ -195,6 +195,13 @@ class SoundSystem {
   static float GetDialogWaveLength(const Symbol& wave);
 
   // --- Buses -------------------------------------------------------------------------------------
+  // Binds every bus's parameter keys ("Audio Bus: <name> Volume", "... Reverb
+  // Wet Level", and "... Low Pass Cutoff" / "... High Pass Cutoff" for a bus
+  // whose filter is on) to the agent: a value the agent's runtime properties
+  // hold goes to the bus, a missing key gets the bus's value (filters 1.0),
+  // and a change of the key in the agent's properties sets the bus from then
+  // on. Nothing with the event system or while disabled.
+  void CreateBuses(Agent* agent);
   // Back to neutral effects ("audio_buses" agent): the voice bus's volume,
   // and every bus's reverb wet level and filter cutoffs, become 1.0, in the
   // buses and in the agent's runtime properties (filter keys only where they

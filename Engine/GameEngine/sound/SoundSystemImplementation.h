@@ -38,6 +38,7 @@
 #include "core/Symbol.h"
 #include "handles/Handle.h"
 #include "handles/HandleBase.h"
+#include "handles/PropertySet.h"
 #include "handles/Ptr.h"
 #include "sound/ChannelHolder.h"
 #include "sound/DialogBankRegistry.h"
@@ -48,6 +49,8 @@
 #include "sound/SoundReverbDefinition.h"
 #include "sound/SoundSystem.h"
 
+class Agent;
+class ChoreResource;
 class SyncEvent;
 class SoundMessageBuffer;
 namespace SoundSystemInternal::AudioThread {
@@ -55,6 +58,12 @@ class Context;
 }  // namespace SoundSystemInternal::AudioThread
 
 namespace SoundSystemInternal::MainThread {
+
+// Whether a controller plays: a root once started, a chore track's
+// controller while its chore's tree is active; not once it has finished.
+inline bool IsControllerPlaying(const PlaybackController* controller) {
+  return controller->HasFlag(PlaybackController::eActive) && !controller->HasFlag(PlaybackController::eFinished);
+}
 
 // One channel the audio thread was asked to play.
 struct Channel {
@@ -104,6 +113,9 @@ struct Bus {
     field = value;
     mDirty |= bit;
   }
+  // "Audio Bus: " + the bus's name + " " + the word ("Volume", "Reverb Wet
+  // Level", "Low Pass Cutoff", "High Pass Cutoff").
+  Symbol MakeKeyName(const char* word) const;
   int32_t mUserControl = -1;                    // 0..4, or -1
   float mVolume = 1.0f;
   float mReverbWetLevel = 1.0f;
@@ -146,14 +158,16 @@ class SoundSystem::Implementation {
   void UpdateEventBanks();
   void ApplyPendingSoundLengths();
   void UpdateScheduledPlaybacks();
-  void CollectChangedChannels(std::vector<int32_t>& changed);
+  void CollectChangedChannels(std::vector<Channel*>& changed);
   void UpdateBuses(SoundMessageBuffer& buffer);
+  void BindBusKeys(Agent& agent);
+  void UnbindBusKeys();                         // the key callbacks go before the buses do
   void UpdateUserControlVolumes(SoundMessageBuffer& buffer);
   // "ChangeReverb" when the scene's reverb preset gives other properties than
   // those last sent (while the event system's snapshots do not carry reverb).
   void PostReverb(SoundMessageBuffer& buffer);
   float ComputeUserControlVolume(int32_t index) const;
-  void PostChannelChanges(SoundMessageBuffer& buffer, const std::vector<int32_t>& changed,
+  void PostChannelChanges(SoundMessageBuffer& buffer, const std::vector<Channel*>& changed,
                           std::vector<int32_t>& failed);
   void RemoveFailedChannels(const std::vector<int32_t>& failed);
 
@@ -181,6 +195,10 @@ class SoundSystem::Implementation {
 
   // --- Scheduling -----------------------------------------------------------------
   Scheduler* SchedulePlayback(const SoundSystem::PlayRequest& request);
+  // Binds a new holder to the chores that play it: the chore volumes in the
+  // "volume" slot; for an event, one extra slot per animated parameter of the
+  // track with the chores' scales of it, and the track's "LangRes Volume".
+  void BindChoreSound(Source& source, const ChoreResource* track, PlaybackController* controller);
   Scheduler* FindScheduler(int32_t id);
 
   // --- Posting --------------------------------------------------------------------
@@ -208,6 +226,7 @@ class SoundSystem::Implementation {
   std::map<int32_t, std::unique_ptr<Scheduler>> mScheduled;
   Bus* mUserControls[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
   std::map<Symbol, Bus> mBuses;
+  std::vector<Handle<PropertySet>> mBusKeySets;  // agent property sets whose keys call the buses
   BankSets mBankSetsByOwner;
   BankSets mBankUnloadRequests;
   BankSets mBankLoadRequests;
@@ -224,6 +243,9 @@ class SoundSystem::Implementation {
   int64_t mFrameCounter = 0;                    // performance counter at this frame's refresh
   bool mbLoadingCallActive = false;             // set by the object cache's loading call (see IsFrameHeld)
   bool mbAttached = false;                      // runs with the sound library's audio thread
+
+  std::vector<Channel*> mChangedChannels;       // the frame's scratch lists, kept for their storage
+  std::vector<int32_t> mFailedChannels;
 
   SoundMessageHandlerTable mToMainHandlers;
   SoundMessageQueue* mpToMainQueue = nullptr;

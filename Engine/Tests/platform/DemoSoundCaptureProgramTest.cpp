@@ -1,7 +1,8 @@
 // The packed demo's sound, captured by the built program: in capture mode
 // with ENGINE_CAPTURE_AUDIO it writes every frame's mix, exactly 1,600 frames
 // per 1/30 s frame, as a 48 kHz stereo 16-bit WAV file. The courtyard's
-// fountain loop plays from the start on both channels at its level.
+// fountain loop plays from the start on both channels at its level, with
+// the guard's first line over it.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -92,8 +93,14 @@ TEST(DemoSoundCaptureProgram, TheFountainLoopIsCapturedFromTheStartAtItsLevel) {
     EXPECT_LT(onset, 480) << "within one block";
     const std::vector<double> levels = SoundMeasure::RmsPerWindow(mono);
     ASSERT_EQ(levels.size(), 15u);
-    for (size_t window = 0; window < levels.size(); ++window)
-      EXPECT_NEAR(levels[window], expected, 0.5) << "100 ms window " << window;
+    // The guard's first line starts in the third window and is heard over
+    // the loop; the loop itself never drops.
+    for (size_t window = 0; window < levels.size(); ++window) {
+      if (window < 2) {
+        EXPECT_NEAR(levels[window], expected, 0.5) << "100 ms window " << window;
+      }
+      EXPECT_GE(levels[window], expected - 0.5) << "100 ms window " << window;
+    }
   }
 }
 

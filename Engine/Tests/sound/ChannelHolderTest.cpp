@@ -57,7 +57,7 @@ class ChannelHolderTest : public hndtest::HandleFixture {
   static Ptr<PC> At(float time) {
     Ptr<PC> c(new PC());
     c->SetLength(100.0f);
-    c->mTime = time;
+    c->SetTime(time);
     return c;
   }
 };
@@ -200,9 +200,9 @@ TEST_F(ChannelHolderTest, TheStartVolumeReadsTheCurveWhileTheContributionIsStill
   holder->mVolumeCurve.mpValue = &rising;
   EXPECT_FLOAT_EQ(holder->StartVolume(), 0.0f) << "a curve that still moves keeps the contribution";
   holder->mVolumeCurve.mpValue = &steady;
-  playing->mTime = 0.07f;
+  playing->SetTime(0.07f);
   EXPECT_FLOAT_EQ(holder->StartVolume(), 0.0f) << "past the window";
-  playing->mTime = 0.0f;
+  playing->SetTime(0.0f);
   playing->mActiveContribution = 0.4f;
   EXPECT_FLOAT_EQ(holder->StartVolume(), 0.4f);
 }

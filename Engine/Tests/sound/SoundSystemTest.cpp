@@ -12,11 +12,16 @@
 #include <vector>
 
 #include "animation/playback/PlaybackController.h"
+#include "animation/values/KeyframedValue.h"
+#include "chore/Chore.h"
+#include "chore/ChoreInst.h"
+#include "handles/FunctionBase.h"
 #include "handles/HandleTestSupport.h"
 #include "handles/ObjectCacheManager.h"
 #include "resources/LocationTestSupport.h"
 #include "resources/ResourceLogicalLocation.h"
 #include "platform/base/ProgramServices.h"
+#include "scene/SceneTestSupport.h"
 #include "sound/SoundBankWaveMap.h"
 #include "sound/SoundData.h"
 #include "sound/SoundEventData.h"
@@ -321,7 +326,7 @@ TEST_F(SoundSystemTest, WindowsStartAndStopChannels) {
     auto* scheduler = Impl().FindScheduler(id);
     ASSERT_NE(scheduler, nullptr);
     auto at = [&](float t) {
-      controller->mTime = t;
+      controller->SetTime(t);
       scheduler->Update(Impl());
     };
     at(1.0f);
@@ -337,6 +342,31 @@ TEST_F(SoundSystemTest, WindowsStartAndStopChannels) {
     EXPECT_TRUE(Impl().FindChannel(second)->mState.mbStopRequested) << "its window starts later";
     EXPECT_FALSE(Impl().FindChannel(first)->mState.mbStopRequested);
   }
+}
+
+// A chore track's sound: the chore's clock opens the window, the track's own
+// controller gives the sound's position.
+TEST_F(SoundSystemTest, ATracksSoundPlaysAtTheTracksTime) {
+  Ptr<PC> chore(new PC());
+  chore->SetLength(10.0f);
+  Ptr<PC> track(new PC());
+  track->SetLength(2.0f);
+  track->SetParent(chore);
+  chore->Play();  // the track is active with its chore, without being started itself
+  chore->SetTime(5.25f);
+  track->SetTime(0.25f);
+  SoundSystem::PlayRequest::Window windows[] = {{5.0f, 7.0f}};
+  SoundSystem::PlayRequest request;
+  request.mResource = Sound("track.wav", 2.0f);
+  request.mKind = SoundSystem::eAudioResource_SoundData;
+  request.mpController = track;
+  request.mpTimeController = chore;
+  request.mbPlayAtOnce = false;
+  request.mpWindows = windows;
+  request.mWindowCount = 1;
+  auto* channel = ChannelOf(System().ScheduleRequest(request));
+  ASSERT_NE(channel, nullptr) << "inside the chore's window";
+  EXPECT_FLOAT_EQ(channel->mState.mRequestedTime, 0.25f);
 }
 
 // Killing the controller stops the channel; the scheduler goes once the audio
@@ -355,6 +385,188 @@ TEST_F(SoundSystemTest, TheControllersEndStopsItsChannel) {
   EXPECT_FALSE(System().HasChannel(channel));
   EXPECT_FALSE(System().HasChannel(r.mChannelId));
   System().StopChannel(12345);  // neither a playback nor a channel: nothing
+}
+
+// A chore playing on its own controller, whose own agent's track carries
+// constant curves; the chores live as long as the test.
+struct TestChore {
+  explicit TestChore(std::initializer_list<std::pair<const char*, float>> curves) {
+    const int32_t agent = mChore.AddAgent(String("guard"));
+    mChore.GetAgent(agent)->mFlags.Set(ChoreAgent::eFlag_OwnAgent);
+    const int32_t track = mChore.AddResource(Symbol("guard"), nullptr, Chore::eAdd_AgentResource);
+    mChore.GetAgent(agent)->AddResource(track);
+    for (const auto& [name, value] : curves) {
+      auto* curve = static_cast<KeyframedValue<float>*>(static_cast<AnimatedValueInterface<float>*>(
+          mChore.GetResource(track)->AddControlValue(Symbol(name), 0)));
+      curve->AddKey(0.0f, value, eTangentKnot);
+      curve->AddKey(100.0f, value, eTangentKnot);
+    }
+    mpController = new PC();
+    mpController->SetLength(100.0f);
+    auto* inst = new ChoreInst();
+    inst->SetChore(&mChore);
+    mpController->AddObjData(inst, Symbol());
+  }
+  Chore mChore;
+  Ptr<PC> mpController;
+};
+
+// A voice line scales by "Chore Volume" and "Chore Language Volume" of every
+// chore up its controller's ancestry, a sound effect by "Chore Volume" and
+// "Chore Sfx Volume"; both by the track's "LangRes Volume". A sound file's
+// pitch takes the chores' pitch values likewise; an event parameter its
+// " - Chore" forms. A chore without an own agent, or a missing value, adds
+// nothing.
+TEST_F(SoundSystemTest, ChoresScaleTheirSoundsVolumesAndParameters) {
+  TestChore outer({{"Chore Volume", 0.5f}, {"Chore Language Volume", 0.8f}, {"Chore Sfx Volume", 0.6f},
+                   {"Intensity - Chore", 0.5f}, {"Chore Pitch", 0.5f}});
+  TestChore inner({{"Chore Volume", 0.25f}, {"Chore Language Volume", 0.5f}, {"Intensity - Chore Sfx", 0.2f},
+                   {"Chore Language Pitch", 0.9f}, {"Chore Sfx Pitch", 0.8f}});
+  inner.mpController->SetParent(outer.mpController);
+  Chore bare;  // no own agent
+  Ptr<PC> middle(new PC());
+  middle->SetLength(100.0f);
+  middle->SetParent(inner.mpController);
+  middle->AddObjData(new ChoreInst(), Symbol());
+  middle->GetObjData<ChoreInst>(Symbol())->SetChore(&bare);
+
+  ChoreResource track;  // the sound's own track: one event parameter and its "LangRes Volume"
+  for (const auto& [name, value] : {std::pair<const char*, float>{"Intensity", 0.75f}, {"LangRes Volume", 0.5f},
+                                    {"time", 3.0f}}) {
+    auto* curve = static_cast<KeyframedValue<float>*>(
+        static_cast<AnimatedValueInterface<float>*>(track.AddControlValue(Symbol(name), 0)));
+    curve->AddKey(0.0f, value, eTangentKnot);
+  }
+  struct Case {
+    const char* name;
+    int32_t kind;
+    bool language;
+    float volume;
+    float intensity;  // -1: not a parameter of the channel
+    float pitch;
+  };
+  const Case cases[] = {
+      {"voice", SoundSystem::eAudioResource_SoundData, true, 0.5f * 0.8f * 0.25f * 0.5f * 0.5f, -1.0f, 0.5f * 0.9f},
+      {"sfx", SoundSystem::eAudioResource_SoundData, false, 0.5f * 0.6f * 0.25f * 0.5f, -1.0f, 0.5f * 0.8f},
+      {"event", SoundSystem::eAudioResource_EventName, false, 0.5f * 0.6f * 0.25f * 0.5f, 0.75f * 0.5f * 0.2f, 1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ptr<PC> controller(new PC());
+    controller->SetLength(10.0f);
+    controller->SetParent(middle);
+    // The chore plays: its whole tree is active, the track controllers
+    // without being started themselves.
+    outer.mpController->Play();
+    outer.mpController->SetActiveTree(true, true);
+    controller->SetActiveContribution(1.0f);
+    controller->SetEffectiveSoundVolume(1.0f);
+    SoundSystem::PlayRequest request;
+    if (c.kind == SoundSystem::eAudioResource_SoundData) request.mResource = Sound(c.name, 10.0f);
+    request.mEventName.mEventGuid = Symbol("{event}");
+    request.mKind = c.kind;
+    request.mpController = controller;
+    request.mpChoreResource = &track;
+    request.mbLanguage = c.language;
+    auto* channel = ChannelOf(System().ScheduleRequest(request));
+    ASSERT_NE(channel, nullptr);
+    EXPECT_NEAR(channel->mState.mVolume, c.volume, 1e-6f);
+    auto intensity = channel->mParameters.find(Symbol("Intensity"));
+    EXPECT_EQ(intensity != channel->mParameters.end(), c.intensity >= 0.0f);
+    if (intensity != channel->mParameters.end()) {
+      EXPECT_NEAR(intensity->second, c.intensity, 1e-6f);
+    }
+    EXPECT_EQ(channel->mParameters.count(Symbol("time")), 0u);
+    EXPECT_NEAR(channel->mState.mPitch, c.pitch, 1e-6f);
+    controller->Kill();
+  }
+}
+
+// A sound file played in two windows of a chore: the second channel shares
+// the first one's holder, whose chore values are bound once, not again with
+// every channel it starts.
+TEST_F(SoundSystemTest, ASecondWindowTakesTheChoresValuesOnce) {
+  TestChore chore({{"Chore Volume", 0.5f}, {"Chore Pitch", 0.5f}});
+  Ptr<PC> controller(new PC());
+  controller->SetLength(10.0f);
+  controller->SetParent(chore.mpController);
+  chore.mpController->Play();
+  controller->SetActiveContribution(1.0f);
+  SoundSystem::PlayRequest::Window windows[] = {{0.0f, 1.0f}, {2.0f, 3.0f}};
+  SoundSystem::PlayRequest request;
+  request.mResource = Sound("steps.wav", 10.0f);
+  request.mKind = SoundSystem::eAudioResource_SoundData;
+  request.mpController = controller;
+  request.mbPlayAtOnce = false;
+  request.mpWindows = windows;
+  request.mWindowCount = 2;
+  auto* scheduler = Impl().FindScheduler(System().ScheduleRequest(request));
+  ASSERT_NE(scheduler, nullptr);
+  for (float t : {0.5f, 2.5f}) {
+    controller->SetTime(t);
+    scheduler->Update(Impl());
+  }
+  ASSERT_EQ(scheduler->mWindowChannels.size(), 2u);
+  for (const auto& [window, id] : scheduler->mWindowChannels) {
+    SCOPED_TRACE(window);
+    auto* channel = Impl().FindChannel(id);
+    ASSERT_NE(channel, nullptr);
+    Impl().RefreshChannelFromSource(*channel, false);
+    EXPECT_NEAR(channel->mState.mVolume, 0.5f, 1e-6f);
+    EXPECT_NEAR(channel->mState.mPitch, 0.5f, 1e-6f);
+  }
+  controller->Kill();
+}
+
+// The buses' parameter keys on an agent: runtime values reach the buses,
+// missing keys get the buses' values, and the agent's keys steer the buses
+// until the system goes (then a change calls nothing).
+class SoundBusKeyTest : public scenetest::SceneFixture {};
+
+TEST_F(SoundBusKeyTest, CreateBusesBindsTheAgentsKeys) {
+  auto sound = std::make_unique<soundtest::DetachedSoundSystem>();
+  struct BusReply {
+    const char* name;
+    bool lowPass;
+  };
+  for (const BusReply& b : {BusReply{"music", true}, BusReply{"voice", false}}) {
+    SoundMsgCreateBus bus{};
+    std::snprintf(bus.mName, sizeof bus.mName, "%s", b.name);
+    bus.mKey = Symbol(b.name);
+    bus.mKind = 1;
+    bus.mbHasLowPass = b.lowPass;
+    sound->Reply(Kind::kCreateBus, &bus, sizeof bus);
+    sound->Impl().DispatchReplies();
+  }
+  Ptr<Agent> agent = MakeAgent("audio_buses");
+  ASSERT_TRUE(agent);
+  PropertySet* runtime = agent->GetRuntimeProperties();
+  scenetest::SetKey<float>(agent->GetRuntimePropertiesHandle(), "Audio Bus: music Volume", 0.5f);
+
+  sound->System().CreateBuses(agent.get());
+  sound->System().CreateBuses(agent.get());  // a second call binds nothing twice
+  auto& music = sound->Impl().mBuses.at(Symbol("music"));
+  auto& voice = sound->Impl().mBuses.at(Symbol("voice"));
+  EXPECT_FLOAT_EQ(music.mVolume, 0.5f);
+  float value = 0.0f;
+  EXPECT_TRUE(runtime->GetKeyValue<float>(Symbol("Audio Bus: voice Volume"), &value, 1));
+  EXPECT_FLOAT_EQ(value, 1.0f);
+  EXPECT_TRUE(runtime->ExistKey(Symbol("Audio Bus: music Low Pass Cutoff"), true));
+  EXPECT_FALSE(runtime->ExistKey(Symbol("Audio Bus: voice Low Pass Cutoff"), true)) << "its filter is off";
+  using Bus = SoundSystemInternal::MainThread::Bus;
+  TypedMethodImpl<Bus, float> probe(&voice, &Bus::SetVolume);
+  EXPECT_TRUE(agent->GetAgentProperties()->HasKeyCallback(Symbol("Audio Bus: voice Volume"), &probe));
+
+  scenetest::SetKey<float>(agent->GetAgentPropertiesHandle(), "Audio Bus: voice Volume", 0.25f);
+  PropertySet::ProcessDeferredCallbacks();
+  EXPECT_FLOAT_EQ(voice.mVolume, 0.25f);
+  const std::vector<Message> changes = OfKind(sound->Frame(), Kind::kChangeBusParameter);
+  ASSERT_EQ(changes.size(), 2u) << "music's runtime volume and voice's key";
+
+  sound.reset();
+  scenetest::SetKey<float>(agent->GetAgentPropertiesHandle(), "Audio Bus: voice Volume", 0.75f);
+  PropertySet::ProcessDeferredCallbacks();  // calls nothing: the buses are gone
+  EXPECT_FALSE(agent->GetAgentProperties()->HasKeyCallback(Symbol("Audio Bus: voice Volume"), &probe));
 }
 
 // Dialog banks: a shared wave map, one load and one unload per bank.

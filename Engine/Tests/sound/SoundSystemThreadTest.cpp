@@ -1,0 +1,111 @@
+// The sound system facade over a running audio thread, as the engine drives
+// it: plays through SoundSystem::Play, frames through SoundSystem::Update,
+// replies taken by the frame. A controller killed while its channel still
+// opens, the system destroyed with 128 channels playing, and a temporary
+// shutdown with its restart (run under the sanitizers, ThreadSanitizer
+// included).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <vector>
+
+#include "AudioPlayTestSupport.h"
+#include "handles/HandleTable.h"
+#include "handles/ObjectCacheManager.h"
+#include "sound/SoundData.h"
+#include "sound/SoundSystem.h"
+#include "sound/SoundSystemImplementation.h"
+#include "types/EngineTypeRegistration.h"
+
+namespace AudioPlayTest {
+
+class SoundSystemOnThread : public AudioPlayFixture {
+ protected:
+  bool SetUpOnTestThread() override {
+    SoundLibraryControl::SetClockMode(SoundLibraryControl::ClockMode::kRealTime);
+    SoundLibraryControl::SetOpenMode(SoundLibraryControl::OpenMode::kFileThread);
+    SoundLibraryControl::SetOutputMode(SoundLibraryControl::OutputMode::kNone);
+    HandleTable::CreateHandleTable();
+    ObjectCacheManager::Create();
+    RegisterEngineTypes();
+    SoundSystem::Create();
+    return false;
+  }
+  void TearDown() override {
+    SoundSystem::Destroy();
+    PlaybackController::KillAll();
+    PlaybackController::DeleteReleased();
+    if (ObjectCacheManager* cache = ObjectCacheManager::Get()) cache->Shutdown();
+    HandleTable::DestroyHandleTable();
+    AudioPlayFixture::TearDown();
+  }
+  SoundSystem& System() { return *SoundSystem::Get(); }
+  SoundSystem::Implementation& Impl() { return System().GetImplementation(); }
+  SoundSystem::PlayResult PlayLoop() {
+    Handle<SoundData> sound;
+    sound.SetObject(Symbol("loop.wav"));
+    SoundSystem::PlayParams params;
+    params.mbLooping = true;
+    return System().Play(SoundSystem::AudioResource(sound), params);
+  }
+  // Runs frames (a few milliseconds apart) until `done` holds, at most ten seconds.
+  template <class Done>
+  bool FramesUntil(Done done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end) {
+      SoundSystem::Update();
+      if (done()) return true;
+      Thread::Sleep(4);
+    }
+    return false;
+  }
+};
+
+TEST_F(SoundSystemOnThread, AControllerKilledWhileItsChannelOpensEndsIt) {
+  ASSERT_NE(SoundSystem::Get(), nullptr);
+  ASSERT_FALSE(System().IsDisabled());
+  std::vector<int32_t> channels;
+  for (int32_t i = 0; i < 8; ++i) {
+    SoundSystem::PlayResult r = PlayLoop();
+    ASSERT_TRUE(r.mpController);
+    ASSERT_GE(r.mChannelId, 0);
+    // The channel is made and its play goes out with a frame; the file then
+    // opens on the library's file thread.
+    ASSERT_TRUE(FramesUntil([&] { return !Impl().FindScheduler(r.mChannelId)->mWindowChannels.empty(); }));
+    channels.push_back(Impl().FindScheduler(r.mChannelId)->mWindowChannels.begin()->second);
+    r.mpController->Kill();
+  }
+  EXPECT_TRUE(FramesUntil([&] {
+    for (int32_t id : channels) {
+      if (System().HasChannel(id)) return false;
+    }
+    return Impl().mScheduled.empty();
+  })) << "every channel reported stopped and every playback gone";
+}
+
+TEST_F(SoundSystemOnThread, TheSystemGoesWith128ChannelsPlaying) {
+  ASSERT_FALSE(System().IsDisabled());
+  std::vector<SoundSystem::PlayResult> plays;
+  for (int32_t i = 0; i < 128; ++i) plays.push_back(PlayLoop());
+  EXPECT_TRUE(FramesUntil([&] { return SoundLibraryControl::LiveChannels() >= 128; }));
+  SoundSystem::Destroy();  // the controllers still hold their channels
+  EXPECT_EQ(SoundLibraryControl::LiveChannels(), 0);
+  EXPECT_EQ(SoundLibraryControl::LiveSounds(), 0);
+  plays.clear();  // the holders let go of a system that is gone
+}
+
+TEST_F(SoundSystemOnThread, ATemporaryShutdownAndRestartKeepTheChannelsPlaying) {
+  ASSERT_FALSE(System().IsDisabled());
+  const SoundSystem::PlayResult r = PlayLoop();
+  EXPECT_TRUE(FramesUntil([&] { return SoundLibraryControl::LiveChannels() >= 1; }));
+  EXPECT_TRUE(System().ShutdownTemporarily());
+  EXPECT_EQ(SoundLibraryControl::LiveSystems(), 0);
+  SoundSystem::Update();
+  EXPECT_TRUE(System().RestartFromTemporaryShutdown());
+  EXPECT_EQ(SoundLibraryControl::LiveSystems(), 1);
+  EXPECT_TRUE(FramesUntil([&] { return System().GetChannelRawTime(r.mChannelId) > 0.05f; }));
+  r.mpController->Kill();
+  EXPECT_TRUE(FramesUntil([&] { return Impl().mScheduled.empty() && Impl().mChannelRecords.empty(); }));
+}
+
+}  // namespace AudioPlayTest
