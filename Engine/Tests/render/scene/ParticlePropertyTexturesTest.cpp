@@ -13,12 +13,11 @@
 #include <vector>
 
 #include "../device/DrawPictureFixture.h"
+#include "ParticleSubmitSupport.h"
 #include "ParticleTextures.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
-#include "render/scene/RenderObjectHooks.h"
 #include "render/scene/RenderPass.h"
-#include "render/scene/Shadows.h"
 #include "scene/Scene.h"
 #include "scene/SceneParticleSet.h"
 #include "simulation/ParticleBucket.h"
@@ -258,14 +257,7 @@ class ParticlePictureTest : public DrawPictureFixture {
     RenderView* view = frame->AddView(scene, desc);
     view->AddDefaultPasses(RenderClear::All(0.0f, 0.0f, 0.0f, 0.0f));
     view->CollectRenderObjects(&mScene, 0x10000);
-    ShadowJobQueue jobs(frame->GetHeap());
-    jobs.Reset();
-    RenderObjectSubmitContext context;
-    context.mpFrame = frame;
-    context.mpShadowJobs = &jobs;
-    context.mFrameTime = dt;
-    mpBucket->RenderFrame(&context);
-    jobs.Finish();
+    particledraw::SubmitBucket(*mpBucket, frame, dt);
     RenderContext usage(frame->GetHeap());
     frame->Finalize(usage);
     RenderThread::SubmitFrame();
