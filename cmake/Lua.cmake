@@ -323,7 +323,8 @@ set_target_properties(chorebuild PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BIN
 
 # The particle writer: "sprite" and "particle" resources from small
 # descriptions, written by the engine's serialiser.
-add_library(particlebuildlib STATIC ${CMAKE_SOURCE_DIR}/Engine/Tools/particlebuild/ParticleDescription.cpp)
+add_library(particlebuildlib STATIC ${CMAKE_SOURCE_DIR}/Engine/Tools/particlebuild/ParticleDescription.cpp
+                             ${CMAKE_SOURCE_DIR}/Engine/Tools/particlebuild/ParticleTextures.cpp)
 target_include_directories(particlebuildlib PUBLIC ${CMAKE_SOURCE_DIR}/Engine/Tools/particlebuild)
 target_compile_options(particlebuildlib PRIVATE ${ENGINE_WARNINGS})
 target_link_libraries(particlebuildlib PUBLIC GameEngineLib)
@@ -386,7 +387,7 @@ find_package(Freetype REQUIRED)
 add_executable(texbuild ${CMAKE_SOURCE_DIR}/Engine/Tools/texbuild/TexBuild.cpp
                         ${CMAKE_SOURCE_DIR}/Engine/Tools/texbuild/FontBuild.cpp)
 target_compile_options(texbuild PRIVATE ${ENGINE_WARNINGS})
-target_link_libraries(texbuild PRIVATE GameEngineLib Freetype::Freetype)
+target_link_libraries(texbuild PRIVATE GameEngineLib toolcommon Freetype::Freetype)
 set_target_properties(texbuild PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
 # The mesh writer: the demo's meshes are built from boxes, cylinders and

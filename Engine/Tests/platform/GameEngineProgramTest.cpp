@@ -472,7 +472,8 @@ TEST(GameEnginePicture, TheCourtyardShowsItsMeshesAsTheReferenceDoes) {
 
 // The fountain's spray in frame 60 (2 s in): the water drops its emitter
 // spawns into a bucket, pulled down by the fountain's force and killed at
-// the basin, drawn as bright blue-white quads around the fountain's top,
+// the basin, drawn as light blue quads around the fountain's top (their
+// colour from the water's property texture, sampled by the vertex program),
 // where the stone, the walls and the sky hold no such colour (the caption
 // above stays out of the band counted). Compared with its own reference as
 // the courtyard is.
@@ -492,7 +493,7 @@ TEST(GameEnginePicture, TheFountainSpraysWaterAsTheReferenceDoes) {
   for (int y = 72; y < 100; ++y) {
     for (int x = 120; x < 200; ++x) {
       const std::vector<int> p = actual.At(x, y);
-      if (std::min({p[0], p[1], p[2]}) <= 200 || p[2] + 8 < p[0]) continue;
+      if (p[2] <= 200 || p[2] < p[0] + 40) continue;
       ++drops;
       left = std::min(left, x);
       right = std::max(right, x);
@@ -505,7 +506,7 @@ TEST(GameEnginePicture, TheFountainSpraysWaterAsTheReferenceDoes) {
   for (int y = 72; y < 100; ++y)
     for (int x = 20; x < 60; ++x) {
       const std::vector<int> p = actual.At(x, y);
-      background += std::min({p[0], p[1], p[2]}) > 200 && p[2] + 8 >= p[0];
+      background += p[2] > 200 && p[2] >= p[0] + 40;
     }
   EXPECT_LT(background, drops / 4) << "the walls beside the fountain";
   CompareWithReference(actual, "fountain", renderer);

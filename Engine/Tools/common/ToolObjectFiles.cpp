@@ -1,9 +1,16 @@
 #include "ToolObjectFiles.h"
 
+#include <cstdint>
+
+#include "D3D9/D3D9Shim.h"
 #include "handles/HandleTable.h"
 #include "handles/ObjectCacheManager.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
+#include "platform/base/Thread.h"
+#include "render/device/R7RenderResource.h"
+#include "render/device/RenderDevice.h"
+#include "render/device/RenderThread.h"
 #include "resources/DataStreamFile.h"
 #include "types/EngineTypeRegistration.h"
 
@@ -57,4 +64,31 @@ ToolServices::~ToolServices() {
     if (ObjectCacheManager* cache = ObjectCacheManager::Get()) cache->Shutdown();
   }
   HandleTable::DestroyHandleTable();
+}
+
+namespace {
+
+IDirect3D9* MakeRecordingObject(HWND window) {
+  return D3D9Shim::CreateDirect3D9(D3D9Shim::Backend::kRecording, window, nullptr);
+}
+
+}  // namespace
+
+ToolRecordingDevice::ToolRecordingDevice() {
+  Thread::InitializeThreadData();
+  R7RenderResource::InitRegistry();
+  RenderThread::SetThreadCreationEnabled(false);
+  RenderThread::Start();
+  RenderDevice::SetDirect3DMaker(&MakeRecordingObject);
+  RenderDevice::SetHeadlessBackBufferSize(64, 64);
+  mbReady = RenderDevice::CreateDevice(0);
+}
+
+ToolRecordingDevice::~ToolRecordingDevice() {
+  // What the tool destroyed waits for frames that never run: no frame can
+  // still use it.
+  R7RenderResource::DeleteQueued(UINT64_MAX);
+  RenderDevice::Shutdown();
+  RenderThread::Stop();
+  R7RenderResource::ShutdownRegistry();
 }

@@ -49,3 +49,19 @@ class ToolServices {
  private:
   bool mbObjectCache = false;
 };
+
+// A recording device for tools that make textures: its surfaces live in
+// the processor's memory, so a tool needs no window or graphics driver.
+// Made after ToolServices (or the services it holds) and gone before them.
+class ToolRecordingDevice {
+ public:
+  ToolRecordingDevice();
+  ~ToolRecordingDevice();
+  ToolRecordingDevice(const ToolRecordingDevice&) = delete;
+  ToolRecordingDevice& operator=(const ToolRecordingDevice&) = delete;
+
+  bool IsReady() const { return mbReady; }  // false: the device could not be made
+
+ private:
+  bool mbReady = false;
+};

@@ -1,6 +1,8 @@
 // particlebuild: makes "sprite" and "particle" resources from a small text
 // description (ParticleDescription.h) and writes them with the engine's own
-// serialiser, each read back through the engine's reader first.
+// serialiser, each read back through the engine's reader first. A
+// "particle" file carries its animations baked into property textures
+// (ParticleTextures.h), made on a recording device.
 //
 // Usage:
 //   particlebuild <description> <output folder>
@@ -11,6 +13,7 @@
 #include <string>
 
 #include "ParticleDescription.h"
+#include "ParticleTextures.h"
 #include "ToolObjectFiles.h"
 
 namespace {
@@ -34,6 +37,7 @@ int Build(const std::string& path, const std::string& folder) {
     if (!ToolObjectFiles::Write(*sprite, folder + "/" + name)) return Fail("cannot write " + folder + "/" + name);
   }
   for (auto& [name, properties] : parsed.mProperties) {
+    if (!ParticleTextures::Bake(*properties, error)) return Fail(path + ": " + name + ": " + error);
     ParticleProperties check;
     if (!ToolObjectFiles::ReadBack(*properties, check, name)) return Fail(path + ": " + name + " does not read back");
     if (!ToolObjectFiles::Write(*properties, folder + "/" + name)) return Fail("cannot write " + folder + "/" + name);
@@ -45,6 +49,8 @@ int Build(const std::string& path, const std::string& folder) {
 
 int main(int argc, char** argv) {
   ToolServices services(ToolServices::eWithObjectCache);
+  ToolRecordingDevice device;
+  if (!device.IsReady()) return Fail("cannot make the recording device");
   if (argc == 3) return Build(argv[1], argv[2]);
   std::fprintf(stderr, "usage: particlebuild <description> <output folder>\n");
   return 1;

@@ -38,6 +38,7 @@
 
 #include "D3D9/D3D9Shim.h"
 #include "FontBuild.h"
+#include "ToolObjectFiles.h"
 #include "handles/HandleTable.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
@@ -253,10 +254,6 @@ Image BoxFilter(const Image& from) {
   return to;
 }
 
-IDirect3D9* MakeRecordingObject(HWND window) {
-  return D3D9Shim::CreateDirect3D9(D3D9Shim::Backend::kRecording, window, nullptr);
-}
-
 // The texture is made on a recording device (the processor keeps its
 // surfaces), so the tool needs no window or graphics driver.
 int Build(const std::string& path, const std::string& folder) {
@@ -322,22 +319,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   Thread::InitializeThreadData();
-  RegisterEngineTypes();
-  HandleTable::CreateHandleTable();
-  R7RenderResource::InitRegistry();
-  RenderThread::SetThreadCreationEnabled(false);
-  RenderThread::Start();
-  RenderDevice::SetDirect3DMaker(&MakeRecordingObject);
-  RenderDevice::SetHeadlessBackBufferSize(64, 64);
-  int result = 1;
-  if (!RenderDevice::CreateDevice(0)) {
-    result = Fail("cannot make the recording device");
-  } else {
-    result = Build(argv[1], argv[2]);
-  }
-  RenderDevice::Shutdown();
-  RenderThread::Stop();
-  R7RenderResource::ShutdownRegistry();
-  HandleTable::DestroyHandleTable();
-  return result;
+  ToolServices services(ToolServices::eTypesAndHandles);
+  ToolRecordingDevice device;
+  if (!device.IsReady()) return Fail("cannot make the recording device");
+  return Build(argv[1], argv[2]);
 }

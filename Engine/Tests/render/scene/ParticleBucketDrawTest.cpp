@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "ParticleSubmitSupport.h"
 #include "TextDrawTestSupport.h"
 #include "render/device/R7VertexArray.h"
 #include "render/device/R7VertexBuffer.h"
@@ -91,16 +92,7 @@ class ParticleBucketDrawTest : public texttest::TextDrawFixture {
 
   // Submits the bucket as the frame driver does and runs the deferred
   // callbacks once its jobs are done.
-  void Submit(float dt) {
-    ShadowJobQueue jobs(mpFrame->GetHeap());
-    jobs.Reset();
-    RenderObjectSubmitContext context;
-    context.mpFrame = mpFrame;
-    context.mpShadowJobs = &jobs;
-    context.mFrameTime = dt;
-    mpBucket->RenderFrame(&context);
-    jobs.Finish();
-  }
+  void Submit(float dt) { SubmitBucket(*mpBucket, mpFrame, dt); }
   void NextFrame() {
     EndFrame();
     mpBucket->ClearViews();
