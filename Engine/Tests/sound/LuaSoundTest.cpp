@@ -5,15 +5,18 @@
 // owner, the event data of a script's GUID text, and bad input.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "animation/playback/PlaybackController.h"
 #include "handles/HandleObjectInfo.h"
 #include "handles/ObjectCacheManager.h"
 #include "platform/base/Console.h"
+#include "platform/base/Thread.h"
 #include "scene/SceneTestSupport.h"
 #include "script/ScriptFunctionGroups.h"
 #include "sound/SoundData.h"
@@ -250,6 +253,46 @@ TEST_F(LuaSoundTest, ChannelFunctionsSteerTheControllersPlayback) {
   Run("SoundStopWithCoda(c)");
   EXPECT_TRUE(OfKind(mSound->Frame(), Kind::kPlaySoundData).empty()) << "stopped before it was sent";
   EXPECT_TRUE(mSound->Scheduled().empty());
+}
+
+// SoundGetRawTime asks the audio thread (here the test, answering 3 s);
+// SoundRawAdjustTime moves from that answer: -1 at 3 s sets 2 s.
+TEST_F(LuaSoundTest, RawTimeIsAskedAndAdjustedFromTheAnswer) {
+  Run("c = SoundPlay('a')");
+  Time(0.0f);
+  ASSERT_EQ(FramePlays().size(), 1u);
+  const auto* source = Newest();
+  ASSERT_TRUE(source);
+  std::atomic<bool> done{false};
+  std::atomic<int32_t> asked{0};
+  std::thread audio([&] {
+    while (!done.load()) {
+      const SoundMessageBuffer* buffer = mSound->ImmediateQueue().Take();
+      if (!buffer) {
+        Thread::Sleep(1);
+        continue;
+      }
+      for (const Message& m : soundtest::Read(*buffer)) {
+        if (m.mKind != Kind::kChannelTimelinePosition) continue;
+        ++asked;
+        m.As<SoundMsgChannelTimelinePosition>().mpReply->AnswerFloat(3.0f);
+      }
+    }
+  });
+  Impl().mbAttached = true;  // the queries go out: the test's thread answers them
+  Run("t = SoundGetRawTime(c); SoundRawAdjustTime(c, -1)");
+  Impl().mbAttached = false;
+  done = true;
+  audio.join();
+  EXPECT_EQ(asked.load(), 2);
+  EXPECT_EQ(Eval("t"), "3");
+  EXPECT_FLOAT_EQ(source->mSeekTime, 2.0f);
+  bool sent = false;
+  for (const Message& m : OfKind(mSound->Frame(), Kind::kChangeChannelParameter)) {
+    const auto change = m.As<SoundMsgChangeChannelParameter>();
+    if (change.mParameter == 1) sent = change.mValue == 2.0f;
+  }
+  EXPECT_TRUE(sent) << "the channel's time goes to 2 s";
 }
 
 TEST_F(LuaSoundTest, EventBanksAreRequestedForTheScriptOwner) {

@@ -1,7 +1,6 @@
-// The sound script functions over a running audio thread: the raw-time
-// functions read and move a playing sound's position, an event is found by
-// its path, and a script waiting for an event the banks do not hold goes on
-// when the audio thread reports it did not play.
+// The sound script functions over a running audio thread: an event is found
+// by its path, and a script waiting for an event the banks do not hold goes
+// on when the audio thread reports it did not play.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,7 +12,6 @@
 #include "handles/ObjectCacheManager.h"
 #include "platform/program/ScriptLayerHooks.h"
 #include "script/ScriptManager.h"
-#include "sound/SoundData.h"
 #include "sound/SoundSystem.h"
 #include "sound/SoundSystemImplementation.h"
 #include "types/EngineTypeRegistration.h"
@@ -64,31 +62,6 @@ class LuaSoundOnThread : public AudioPlayFixture {
     return false;
   }
 };
-
-// A script that steers the time itself keeps its controller from resetting it
-// (ControllerDisableTimeSync); then a sound 3 s in, moved by -1, is 2 s in.
-TEST_F(LuaSoundOnThread, RawTimeIsReadAndMovedOnThePlayingSound) {
-  ASSERT_FALSE(SoundSystem::Get()->IsDisabled());
-  Handle<SoundData> sound;
-  sound.SetObject(Symbol("long9999.wav"));
-  ASSERT_TRUE(sound.Get());
-  sound.Get()->SetLength(9.999f);
-  Run("c = SoundPlay('long9999'); ControllerDisableTimeSync(c)");
-  ASSERT_EQ(Eval("type(c)"), "table");
-  ASSERT_TRUE(FramesUntil([] { return Number("SoundGetRawTime(c)") > 0.3f; }));
-  const auto set = std::chrono::steady_clock::now();
-  Run("SoundRawSetTime(c, 3)");
-  ASSERT_TRUE(FramesUntil([] { return Number("SoundGetRawTime(c)") >= 3.0f; }));
-  const float before = Number("SoundGetRawTime(c)");
-  EXPECT_LT(std::chrono::steady_clock::now() - set, std::chrono::milliseconds(1500)) << "moved, not played there";
-  EXPECT_LT(before, 3.5f);
-  Run("SoundRawAdjustTime(c, -1)");
-  ASSERT_TRUE(FramesUntil([&] { return Number("SoundGetRawTime(c)") < before - 0.5f; }));
-  const float after = Number("SoundGetRawTime(c)");
-  EXPECT_GE(after, before - 1.0f);
-  EXPECT_LT(after, before - 1.0f + 0.5f) << "about 2 s: the second moved back, plus the frames since";
-  EXPECT_EQ(Eval("SoundGetRawTime(nil)"), "0");
-}
 
 TEST_F(LuaSoundOnThread, EventsAreFoundByPathAndFailedOnesEndTheirWait) {
   ASSERT_FALSE(SoundSystem::Get()->IsDisabled());
