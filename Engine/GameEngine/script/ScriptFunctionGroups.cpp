@@ -51,6 +51,7 @@ extern const bool kScriptAreaLinked_Mail;
 extern const bool kScriptAreaLinked_SyncFs;
 extern const bool kScriptAreaLinked_Network;
 extern const bool kScriptAreaLinked_Http;
+extern const bool kScriptAreaLinked_Sound;
 [[gnu::used]] static const bool* const kScriptAreaAnchors[] = {
     &kScriptAreaLinked_Threads,
     &kScriptAreaLinked_Engine,
@@ -100,6 +101,7 @@ extern const bool kScriptAreaLinked_Http;
     &kScriptAreaLinked_SyncFs,
     &kScriptAreaLinked_Network,
     &kScriptAreaLinked_Http,
+    &kScriptAreaLinked_Sound,
 };
 
 namespace ScriptFunctionGroups {

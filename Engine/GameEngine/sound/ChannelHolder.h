@@ -134,6 +134,7 @@ class ChannelHolder {
   bool mbDirect = false;                        // base volume and bus are taken as they are
   bool mbOptionB = false;
   bool mbWaitingForLength = false;              // the controller has the provisional length
+  bool mbReportPlayed = false;                  // its channels report whether they played (a waiting script)
   int8_t mStream = -1;                          // the play's choice; -1: the sound's own
   // Settings given through the facade for the whole playback.
   float mPitch = 1.0f;                          // the pitch factor

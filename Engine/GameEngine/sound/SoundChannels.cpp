@@ -55,6 +55,10 @@ int32_t SoundSystem::Implementation::CreateChannel(const Ptr<Source>& source) {
   channel.mpSource = source;
   if (source) source->PrepareSoundDataHolder();
   for (const auto& [name, value] : source->mParameters) channel.mParameters[name] = value;
+  if (source && source->mbReportPlayed) {
+    channel.mState.mbMusicChannel = true;       // the audio thread answers "ChannelPlayed"
+    mPlayReports.Await(id, source->mpController);
+  }
   RefreshChannelFromSource(channel, true);
   return id;
 }
@@ -297,8 +301,12 @@ bool SoundSystem::Implementation::PostRemainingChanges(SoundMessageBuffer& buffe
   return true;
 }
 
+// A channel that never started did not play: its awaited reports are answered so.
 void SoundSystem::Implementation::RemoveFailedChannels(const std::vector<int32_t>& failed) {
-  for (int32_t id : failed) mChannelRecords.erase(id);
+  for (int32_t id : failed) {
+    mChannelRecords.erase(id);
+    mPlayReports.Answer(id, false);
+  }
 }
 
 // --- Play messages -----------------------------------------------------------------------------------

@@ -67,6 +67,7 @@ SoundSystem::Implementation::~Implementation() {
   if (mbAttached) StopSoundLibrary();
   mpContext = nullptr;
   mpToMainQueue = nullptr;
+  mPlayReports.Clear();
   mScheduled.clear();
   mChannelRecords.clear();
   mDialogBanks.Clear();
@@ -161,14 +162,22 @@ void SoundSystem::Implementation::OnCreateBus(void* self, const uint8_t* payload
   }
 }
 
+// A report still awaited when its channel stops is answered as not played:
+// the channel is gone without having played (a load that failed, a start
+// past the sound's end, an event its banks no longer hold), and whoever
+// waits for it must not wait for ever.
 void SoundSystem::Implementation::OnChannelStopped(void* self, const uint8_t* payload) {
   auto* impl = static_cast<Implementation*>(self);
-  impl->mChannelRecords.erase(ReadSoundPayload<SoundMsgChannelStopped>(payload).mChannelId);
+  const int32_t id = ReadSoundPayload<SoundMsgChannelStopped>(payload).mChannelId;
+  impl->mChannelRecords.erase(id);
+  impl->mPlayReports.Answer(id, false);
 }
 
-// Music channels report that they played; the scene music that listens for it
-// is not among what this system drives, so the report needs nothing here.
-void SoundSystem::Implementation::OnChannelPlayed(void*, const uint8_t*) {}
+void SoundSystem::Implementation::OnChannelPlayed(void* self, const uint8_t* payload) {
+  auto* impl = static_cast<Implementation*>(self);
+  const auto report = ReadSoundPayload<SoundMsgChannelPlayed>(payload);
+  impl->mPlayReports.Answer(report.mChannelId, report.mbPlayed);
+}
 
 void SoundSystem::Implementation::OnAsyncSoundDataLengthResult(void* self, const uint8_t* payload) {
   auto* impl = static_cast<Implementation*>(self);

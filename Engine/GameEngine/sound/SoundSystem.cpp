@@ -231,6 +231,20 @@ bool SoundSystem::HasChannel(int32_t id) const {
   return mpImpl->FindScheduler(id) != nullptr || mpImpl->FindChannel(id) != nullptr;
 }
 
+// Channels made from now on carry the request with their "PlaySoundData";
+// one made already answers through its stop at the latest.
+void SoundSystem::AwaitPlayReport(int32_t id) {
+  Implementation::Scheduler* s = mpImpl->FindScheduler(id);
+  if (!s || !s->mpSource) return;
+  s->mpSource->mbReportPlayed = true;
+  for (const auto& [window, channelId] : s->mWindowChannels) {
+    if (Implementation::Channel* c = mpImpl->FindChannel(channelId)) {
+      c->mState.mbMusicChannel = true;
+      mpImpl->mPlayReports.Await(channelId, s->mpSource->mpController);
+    }
+  }
+}
+
 // --- Event banks ----------------------------------------------------------------------------------
 
 void SoundSystem::RequestEventBankLoad(const Symbol& bank, const Symbol& owner) {
@@ -329,6 +343,10 @@ void SoundSystem::CreateBuses(Agent* agent) {
   if (!agent || mpImpl->mbEventSystem || mpImpl->mbSoundDisabled) return;
   mpImpl->BindBusKeys(*agent);
 }
+
+// Provisional: scene music (its records and their drift) is not built in
+// this system yet; the call changes nothing until it is.
+void SoundSystem::StartMusicDriftForSceneChange(Scene*) {}
 
 void SoundSystem::ResetBusEffects() {
   Agent* agent = Agent::FindAgent(Symbol("audio_buses"));

@@ -180,6 +180,10 @@ class SoundSystem {
   void SetChannel3dDistances(int32_t id, float minimum, float maximum);
   void SetChannelEventParameter(int32_t id, const Symbol& name, float value);
   bool HasChannel(int32_t id) const;
+  // The playback's channels report whether they played: one that did not,
+  // or that stops before it reported, ends the playback's controller, so a
+  // script waiting for the controller goes on.
+  void AwaitPlayReport(int32_t id);
 
   // --- Event banks -------------------------------------------------------------------------------
   void RequestEventBankLoad(const Symbol& bank, const Symbol& owner);
@@ -207,6 +211,10 @@ class SoundSystem {
   // buses and in the agent's runtime properties (filter keys only where they
   // exist). Nothing without that agent or its runtime properties.
   void ResetBusEffects();
+
+  // --- Scene music -------------------------------------------------------------------------------
+  // Marks the scene's music to drift across the coming scene change.
+  void StartMusicDriftForSceneChange(Scene* scene);
 
   // --- Status ------------------------------------------------------------------------------------
   bool CanStartPlayback() const;

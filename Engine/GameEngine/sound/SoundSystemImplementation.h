@@ -46,6 +46,7 @@
 #include "sound/SoundChannelState.h"
 #include "sound/SoundMessageHandlerTable.h"
 #include "sound/SoundMessageQueue.h"
+#include "sound/SoundPlayReports.h"
 #include "sound/SoundReverbDefinition.h"
 #include "sound/SoundSystem.h"
 
@@ -231,6 +232,7 @@ class SoundSystem::Implementation {
   BankSets mBankUnloadRequests;
   BankSets mBankLoadRequests;
   DialogBankRegistry mDialogBanks;
+  SoundPlayReports mPlayReports;                // "ChannelPlayed" reports awaited by channel id
   Ptr<SoundBusSystem::BusHolder> mpMasterBusHolder;  // lent to the audio thread; null: its default buses
   SoundReverbDefinition mReverb = SoundReverbDefinition::FromPresetValues(0);  // last sent; preset 0 ("Off") at first
   bool mbInitComplete = false;
