@@ -15,6 +15,7 @@
 #include "resources/ResourceLogicalLocation.h"
 #include "render/device/RenderThread.h"
 #include "scene/Agent.h"
+#include "scene/Scene.h"
 #include "scene/SceneInstData.h"
 #include "sound/AudioThread.h"
 #include "sound/Sound3dInstance.h"
@@ -166,9 +167,12 @@ void SoundSystem::Implementation::OnChannelStopped(void* self, const uint8_t* pa
   impl->mChannelRecords.erase(ReadSoundPayload<SoundMsgChannelStopped>(payload).mChannelId);
 }
 
-// Music channels report that they played; the scene music that listens for it
-// is not among what this system drives, so the report needs nothing here.
-void SoundSystem::Implementation::OnChannelPlayed(void*, const uint8_t*) {}
+// Music channels report whether they played; scene music that failed to start lets its scene go.
+void SoundSystem::Implementation::OnChannelPlayed(void* self, const uint8_t* payload) {
+  auto* impl = static_cast<Implementation*>(self);
+  const auto message = ReadSoundPayload<SoundMsgChannelPlayed>(payload);
+  impl->OnMusicChannelPlayed(message.mChannelId, message.mbPlayed);
+}
 
 void SoundSystem::Implementation::OnAsyncSoundDataLengthResult(void* self, const uint8_t* payload) {
   auto* impl = static_cast<Implementation*>(self);
@@ -206,13 +210,21 @@ void SoundSystem::Implementation::Update() {
   UpdateEventBanks();
   if (mpContext && FrameQueue().IsHandOffFree() && !held) {
     ApplyPendingSoundLengths();
+    UpdateSceneAmbience();        // after the generic module drivers
+    UpdateSceneMusic();
     UpdateScheduledPlaybacks();
     mChangedChannels.clear();
     CollectChangedChannels(mChangedChannels);
     SoundMessageBuffer& buffer = FrameQueue().GetWriteBuffer();
+    Scene* bottom = Scene::GetBottomScene();
+    UpdateListenerState(buffer, bottom);
+    if (mbEventSystem) {
+      UpdateReverbSnapshot(bottom);
+    } else {
+      PostReverb(buffer);
+    }
     UpdateBuses(buffer);
     UpdateUserControlVolumes(buffer);
-    if (!mbEventSystem) PostReverb(buffer);
     mFailedChannels.clear();
     PostChannelChanges(buffer, mChangedChannels, mFailedChannels);
     if (FrameQueue().Flush() && WakeEvent()) WakeEvent()->Set();

@@ -11,6 +11,7 @@
 #include "scene/Scene.h"
 #include "scene/SceneInstData.h"
 #include "sound/FileName.h"
+#include "sound/SoundAgentInterfaces.h"
 #include "sound/SoundBusSnapshot.h"
 #include "sound/SoundEventBankDummy.h"
 #include "sound/SoundEventName.h"
@@ -71,9 +72,26 @@ SoundEventName<1> Scene::GetReverbSnapshot() {
     SoundEventName<1> snapshot = camera->GetAudioReverbSnapshotOverride();
     if (!snapshot.IsEmpty()) return snapshot;
   }
-  // Provisional: the snapshot of the agent named by mReverbAgentName (its
-  // sound reverb attachment) comes with the sound modules.
-  return SoundEventName<1>();
+  SoundEventName<1> snapshot;
+  if (mReverbAgentName == Symbol()) return snapshot;
+  Agent* agent = Agent::FindAgent(mReverbAgentName);
+  Node* node = agent ? agent->GetNode() : nullptr;
+  if (const auto* reverb = node ? node->GetObjData<SoundReverbInterface>() : nullptr) {
+    snapshot.mEventGuid = reverb->mSnapshot.mEventGuid;
+    snapshot.mEventName = reverb->mSnapshot.mEventName;
+  }
+  return snapshot;
+}
+
+Ptr<Agent> FindListenerInterfaceTarget(const Scene& scene, bool playerOrigin) {
+  if (scene.mListenerAgentName == Symbol()) return nullptr;
+  Agent* agent = Agent::FindAgent(scene.mListenerAgentName);
+  Node* node = agent ? agent->GetNode() : nullptr;
+  const auto* listener = node ? node->GetObjData<SoundListenerInterface>() : nullptr;
+  if (!listener) return nullptr;
+  const String& name = playerOrigin ? listener->mPlayerOrigin : listener->mListenerAgent;
+  if (name.empty()) return nullptr;
+  return Ptr<Agent>(Agent::FindAgent(Symbol(name)));
 }
 
 void SoundEventNameDelete::operator()(SoundEventName<1>* name) const { delete name; }
