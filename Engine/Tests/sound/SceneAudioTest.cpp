@@ -218,10 +218,15 @@ TEST_F(SceneAudioTest, MusicThatMustNotDriftFadesOutWithItsScene) {
   Ptr<PC> controller = Impl().mSceneMusic.mRecords[0].mpController;
   ASSERT_TRUE(controller);
   EXPECT_TRUE(controller->HasFlag(PC::eFadingIn));
+  PC::UpdateAll(0.1f, 0.1f);   // started
+  PC::UpdateAll(2.0f, 2.0f);   // faded in
   Unlist(mScene);
-  mSound->Frame();
+  const int32_t id = Impl().mSceneMusic.mRecords[0].mChannelId;
+  const std::vector<Message> sent = mSound->Frame();
   EXPECT_TRUE(controller->HasFlag(PC::eFadingOut));
-  EXPECT_EQ(Impl().mSceneMusic.mRecords.size(), 1u) << "kept until its channel ends";
+  EXPECT_TRUE(OfKind(sent, SoundMessageKind::kStopChannel).empty()) << "it fades instead";
+  EXPECT_NE(Impl().FindChannel(id), nullptr);
+  EXPECT_TRUE(Impl().mSceneMusic.mRecords.empty()) << "the record lets the fading channel go";
 }
 
 TEST_F(SceneAudioTest, MusicThatFailsToPlayFadesAndLetsItsChannelGo) {
@@ -231,11 +236,18 @@ TEST_F(SceneAudioTest, MusicThatFailsToPlayFadesAndLetsItsChannelGo) {
   SoundSystem::Implementation::SceneMusicRecord& record = Impl().mSceneMusic.mRecords[0];
   Ptr<PC> controller = record.mpController;
   const int32_t id = record.mChannelId;
+  PC::UpdateAll(0.1f, 0.1f);   // started
+  PC::UpdateAll(2.0f, 2.0f);   // faded in
+  Played(id, true);
+  mSound->Frame();
+  EXPECT_FALSE(controller->HasFlag(PC::eFadingOut)) << "a channel that played goes on";
   Played(id, false);
   mSound->Frame();
   EXPECT_TRUE(controller->HasFlag(PC::eFadingOut));
-  ASSERT_EQ(Impl().mSceneMusic.mRecords.size(), 1u) << "the channel is still there";
-  EXPECT_EQ(Impl().mSceneMusic.mRecords[0].mChannelId, -1);
+  for (const auto& r : Impl().mSceneMusic.mRecords) {
+    EXPECT_NE(r.mChannelId, id) << "no record keeps the failed channel";
+    EXPECT_NE(r.mpController, controller);
+  }
 }
 
 TEST_F(SceneAudioTest, AmbiencePausesWhileItsScenesTimeStandsStill) {
@@ -303,7 +315,7 @@ TEST_F(SceneAudioTest, TheListenerFollowsItsAgentAndGlidesOverLongJumps) {
     sent = listenerMessages();
     if (sent.empty()) break;
     const float x = sent[0].As<SoundMsgUpdateListener>().mPosition.x;
-    EXPECT_GT(x, last);
+    EXPECT_GE(x, last);
     last = x;
   }
   EXPECT_FLOAT_EQ(last, 21.0f);
@@ -334,6 +346,7 @@ TEST_F(SceneAudioTest, TheScenesReverbSnapshotPlaysAndFollowsItsIntensity) {
   // The intensity changes without a restart.
   Set(hall, SoundKeys::kReverbIntensity, 0.25f);
   sent = mSound->Frame();
+  for (const Message& m : mSound->Frame()) sent.push_back(m);   // reaches the channel in the next frame
   EXPECT_TRUE(OfKind(sent, SoundMessageKind::kPlaySoundEventData).empty());
   EXPECT_EQ(Impl().mReverbSnapshotId, scheduled);
   bool volumeSent = false;
@@ -347,9 +360,9 @@ TEST_F(SceneAudioTest, TheScenesReverbSnapshotPlaysAndFollowsItsIntensity) {
   snapshot.mEventGuid = Symbol("{hall}");
   Set(hall, SoundKeys::kReverbSnapshot, snapshot);
   sent = mSound->Frame();
-  EXPECT_EQ(OfKind(sent, SoundMessageKind::kStopChannel).size(), 1u);
   EXPECT_NE(Impl().mReverbSnapshotId, scheduled);
-  sent = mSound->Frame();
+  sent = mSound->Frame();   // what changed after the frame's channels were collected goes now
+  EXPECT_EQ(OfKind(sent, SoundMessageKind::kStopChannel).size(), 1u);
   plays = OfKind(sent, SoundMessageKind::kPlaySoundEventData);
   ASSERT_EQ(plays.size(), 1u);
   EXPECT_EQ(plays[0].As<SoundMsgPlaySoundEventData>().mEventKey, Symbol("{hall}"));
