@@ -224,6 +224,9 @@ class Scene : public WeakPointerID, public ListNode<Scene, 0> {
   Ptr<Agent> GetAudioListener();
   Ptr<Agent> GetAudioPlayerOrigin();
   SoundEventName<1> GetReverbSnapshot();                    // (SceneKeyValueTypes.cpp)
+  // The active camera's "Audio Reverb Override" when it loads, else
+  // "Scene Audio: Reverb Definition" (SceneKeyValueTypes.cpp).
+  Handle<SoundReverbDefinition> GetReverbDefinition();
 
   // --- Lights, light groups and light sets (SceneLights.cpp) ------------------------------
   static constexpr int32_t kShadowLayerBitBudget = 6;       // bits the renderer tells light sets apart with

@@ -330,24 +330,37 @@ void SoundSystem::Implementation::ApplySceneMusicRequest(const Scene& scene, con
 
 // --- Drivers -----------------------------------------------------------------------------------------
 
+namespace {
+
+// The drivers' common first steps: every open scene without a request or a
+// record asks for what its interface wants (when it can play); then the
+// requests of open scenes are applied and all requests dropped.
+template <class Interface, class Record, class Apply>
+void TakeSceneRequests(SceneAudioList<Record>& list, Symbol Scene::*interfaceAgent, Apply apply) {
+  for (Scene* scene = Scene::GetSceneList().GetHead(); scene; scene = LinkedList<Scene, 0>::Next(scene)) {
+    const Symbol name = SceneNameOf(*scene);
+    if (list.HasRequest(name) || list.FindRecord(name)) continue;
+    Interface* wanted = FindInterfaceOf<Interface>(scene->*interfaceAgent);
+    if (!wanted) continue;
+    const SoundSystem::AudioResource resource = wanted->GetAudioResource();
+    if (IsPlayableSceneResource(resource)) list.SetRequest(name, resource, wanted->mfVolume);
+  }
+  const std::vector<SceneAudioRequest> requests = std::move(list.mRequests);
+  list.mRequests.clear();
+  for (const SceneAudioRequest& request : requests) {
+    if (Scene* scene = Scene::FindSceneByName(request.mSceneName)) apply(*scene, request);
+  }
+}
+
+}  // namespace
+
 void SoundSystem::Implementation::UpdateSceneAmbience() {
   Scene* bottom = Scene::GetBottomScene();
   const Symbol bottomName = bottom ? SceneNameOf(*bottom) : Symbol();
-  for (Scene* scene = Scene::GetSceneList().GetHead(); scene; scene = LinkedList<Scene, 0>::Next(scene)) {
-    const Symbol name = SceneNameOf(*scene);
-    if (mSceneAmbience.HasRequest(name) || mSceneAmbience.FindRecord(name)) continue;
-    auto* ambience = FindInterfaceOf<SoundAmbienceInterface>(scene->mAmbienceInterfaceAgent);
-    if (!ambience) continue;
-    const AudioResource wanted = ambience->GetAudioResource();
-    if (IsPlayableSceneResource(wanted)) mSceneAmbience.SetRequest(name, wanted, ambience->mfVolume);
-  }
-  const std::vector<SceneAudioRequest> requests = std::move(mSceneAmbience.mRequests);
-  mSceneAmbience.mRequests.clear();
-  for (const SceneAudioRequest& request : requests) {
-    if (Scene* scene = Scene::FindSceneByName(request.mSceneName)) {
-      ApplySceneAmbienceRequest(*scene, request.mResource, request.mVolume);
-    }
-  }
+  TakeSceneRequests<SoundAmbienceInterface>(mSceneAmbience, &Scene::mAmbienceInterfaceAgent,
+                                            [this](const Scene& scene, const SceneAudioRequest& request) {
+                                              ApplySceneAmbienceRequest(scene, request.mResource, request.mVolume);
+                                            });
   for (SceneAmbienceRecord& record : mSceneAmbience.mRecords) {
     Scene* scene = record.mSceneName == Symbol() ? nullptr : Scene::FindSceneByName(record.mSceneName);
     if (!scene) {
@@ -378,21 +391,10 @@ void SoundSystem::Implementation::UpdateSceneAmbience() {
 void SoundSystem::Implementation::UpdateSceneMusic() {
   Scene* bottom = Scene::GetBottomScene();
   const Symbol bottomName = bottom ? SceneNameOf(*bottom) : Symbol();
-  for (Scene* scene = Scene::GetSceneList().GetHead(); scene; scene = LinkedList<Scene, 0>::Next(scene)) {
-    const Symbol name = SceneNameOf(*scene);
-    if (mSceneMusic.HasRequest(name) || mSceneMusic.FindRecord(name)) continue;
-    auto* music = FindInterfaceOf<SoundMusicInterface>(scene->mMusicInterfaceAgent);
-    if (!music) continue;
-    const AudioResource wanted = music->GetAudioResource();
-    if (IsPlayableSceneResource(wanted)) mSceneMusic.SetRequest(name, wanted, music->mfVolume);
-  }
-  const std::vector<SceneAudioRequest> requests = std::move(mSceneMusic.mRequests);
-  mSceneMusic.mRequests.clear();
-  for (const SceneAudioRequest& request : requests) {
-    if (Scene* scene = Scene::FindSceneByName(request.mSceneName)) {
-      ApplySceneMusicRequest(*scene, request.mResource, request.mVolume);
-    }
-  }
+  TakeSceneRequests<SoundMusicInterface>(mSceneMusic, &Scene::mMusicInterfaceAgent,
+                                         [this](const Scene& scene, const SceneAudioRequest& request) {
+                                           ApplySceneMusicRequest(scene, request.mResource, request.mVolume);
+                                         });
   for (SceneMusicRecord& record : mSceneMusic.mRecords) {
     Scene* scene = record.mSceneName == Symbol() ? nullptr : Scene::FindSceneByName(record.mSceneName);
     if (!scene) {

@@ -221,7 +221,7 @@ void SoundSystem::Implementation::Update() {
     if (mbEventSystem) {
       UpdateReverbSnapshot(bottom);
     } else {
-      PostReverb(buffer);
+      PostReverb(buffer, bottom);
     }
     UpdateBuses(buffer);
     UpdateUserControlVolumes(buffer);
@@ -364,10 +364,19 @@ void SoundSystem::Implementation::UnbindBusKeys() {
   mBusKeySets.clear();
 }
 
-// Provisional: with buses from a bus holder the reverb comes from the current
-// scene's reverb definition; no scene is current to this system yet, so both
-// modes follow the scene preset.
-void SoundSystem::Implementation::PostReverb(SoundMessageBuffer& buffer) {
+void SoundSystem::Implementation::PostReverb(SoundMessageBuffer& buffer, Scene* bottom) {
+  if (mbBusesFromDescription) {
+    const Handle<SoundReverbDefinition> source = bottom ? bottom->GetReverbDefinition() : Handle<SoundReverbDefinition>();
+    const SoundReverbDefinition* definition = source.IsNull() ? nullptr : source.Get();
+    // A definition that loads later is sent then.
+    if (source == mhReverbSource && (definition != nullptr) == mbReverbSourceLoaded) return;
+    const SoundReverbDefinition wanted = definition ? *definition : SoundReverbDefinition::FromPresetValues(0);
+    if (!buffer.Post(SoundMessageKind::kChangeReverb, &wanted, sizeof wanted)) return;
+    mhReverbSource = source;
+    mbReverbSourceLoaded = definition != nullptr;
+    mReverb = wanted;
+    return;
+  }
   const SoundReverbDefinition wanted = SoundReverbDefinition::FromPresetValues(GetSceneAudioLevels().mReverbPreset);
   if (wanted == mReverb) return;
   if (!buffer.Post(SoundMessageKind::kChangeReverb, &wanted, sizeof wanted)) return;

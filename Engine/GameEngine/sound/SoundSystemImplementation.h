@@ -167,9 +167,12 @@ class SoundSystem::Implementation {
   void BindBusKeys(Agent& agent);
   void UnbindBusKeys();                         // the key callbacks go before the buses do
   void UpdateUserControlVolumes(SoundMessageBuffer& buffer);
-  // "ChangeReverb" when the scene's reverb preset gives other properties than
-  // those last sent (while the event system's snapshots do not carry reverb).
-  void PostReverb(SoundMessageBuffer& buffer);
+  // "ChangeReverb" for the bottom scene's reverb while the event system's
+  // snapshots do not carry it: with buses from a bus holder, when the scene's
+  // reverb definition (or whether it is loaded) changed: its properties, or
+  // preset 0's while it is not loaded; otherwise when the scene's reverb
+  // preset gives other properties than those last sent.
+  void PostReverb(SoundMessageBuffer& buffer, Scene* bottom);
   float ComputeUserControlVolume(int32_t index) const;
   void PostChannelChanges(SoundMessageBuffer& buffer, const std::vector<Channel*>& changed,
                           std::vector<int32_t>& failed);
@@ -262,6 +265,8 @@ class SoundSystem::Implementation {
   DialogBankRegistry mDialogBanks;
   Ptr<SoundBusSystem::BusHolder> mpMasterBusHolder;  // lent to the audio thread; null: its default buses
   SoundReverbDefinition mReverb = SoundReverbDefinition::FromPresetValues(0);  // last sent; preset 0 ("Off") at first
+  Handle<SoundReverbDefinition> mhReverbSource;  // the definition mReverb came from (bus-holder mode)
+  bool mbReverbSourceLoaded = false;
   bool mbInitComplete = false;
   bool mbSoundDisabled = false;
   bool mbBusesFromDescription = false;

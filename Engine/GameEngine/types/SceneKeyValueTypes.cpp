@@ -28,6 +28,8 @@ template FunctionBase* MakeTypedKeyBinding<Scene, Handle<SoundReverbDefinition>>
 template FunctionBase* MakeTypedKeyBinding<Scene, SoundReverbPreset>(Scene*, void (Scene::*)(SoundReverbPreset));
 template FunctionBase* MakeTypedKeyBinding<Scene, const DCArray<FileName<SoundEventBankDummy>>&>(
     Scene*, void (Scene::*)(const DCArray<FileName<SoundEventBankDummy>>&));
+template FunctionBase* MakeTypedKeyBinding<Camera, Handle<SoundReverbDefinition>>(
+    Camera*, void (Camera::*)(Handle<SoundReverbDefinition>));
 template FunctionBase* MakeTypedKeyBinding<Camera, const SoundEventName<1>&>(
     Camera*, void (Camera::*)(const SoundEventName<1>&));
 
@@ -81,6 +83,14 @@ SoundEventName<1> Scene::GetReverbSnapshot() {
     snapshot.mEventName = reverb->mSnapshot.mEventName;
   }
   return snapshot;
+}
+
+Handle<SoundReverbDefinition> Scene::GetReverbDefinition() {
+  if (Camera* camera = GetActiveCamera()) {
+    Handle<SoundReverbDefinition> override = camera->GetAudioReverbOverride();
+    if (!override.IsNull() && override.IsLoaded()) return override;
+  }
+  return mhReverbDefinition;
 }
 
 Ptr<Agent> FindListenerInterfaceTarget(const Scene& scene, bool playerOrigin) {

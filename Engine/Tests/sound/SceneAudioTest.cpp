@@ -16,6 +16,7 @@
 #include "sound/SoundAgentInterfaces.h"
 #include "sound/SoundData.h"
 #include "sound/SoundKeys.h"
+#include "sound/SoundReverbDefinition.h"
 #include "sound/SoundSystemTestSupport.h"
 #include "types/EngineTypeRegistration.h"
 
@@ -371,6 +372,30 @@ TEST_F(SceneAudioTest, TheScenesReverbSnapshotPlaysAndFollowsItsIntensity) {
   Set(hall, SoundKeys::kReverbSnapshot, SoundEventName<1>());
   mSound->Frame();
   EXPECT_EQ(Impl().mReverbSnapshotId, -1);
+}
+
+TEST_F(SceneAudioTest, WithBusesFromAHolderTheScenesReverbDefinitionIsSentWhenItChanges) {
+  mSound.reset();
+  mSound = std::make_unique<soundtest::DetachedSoundSystem>(false);
+  Impl().mbBusesFromDescription = true;
+  auto* cave = new SoundReverbDefinition(SoundReverbDefinition::FromPresetValues(0));
+  cave->mfDecayTime = 4.5f;
+  cave->mfRoomEffectLevel = -3.0f;
+  Handle<SoundReverbDefinition> definition(
+      Cache().AddObject(ResourceAddress(Symbol("cave.reverb")), cave, GetTypeDescription<SoundReverbDefinition>()));
+  mScene.mhReverbDefinition = definition;
+  std::vector<Message> changes = OfKind(mSound->Frame(), SoundMessageKind::kChangeReverb);
+  ASSERT_EQ(changes.size(), 1u);
+  const auto sent = changes[0].As<SoundReverbDefinition>();
+  EXPECT_FLOAT_EQ(sent.mfDecayTime, 4.5f);
+  EXPECT_FLOAT_EQ(sent.mfRoomEffectLevel, -3.0f);
+  EXPECT_TRUE(OfKind(mSound->Frame(), SoundMessageKind::kChangeReverb).empty()) << "unchanged: nothing";
+
+  // Another scene comes to the bottom without a definition: preset 0's properties.
+  mScene.mhReverbDefinition = Handle<SoundReverbDefinition>();
+  changes = OfKind(mSound->Frame(), SoundMessageKind::kChangeReverb);
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_TRUE(changes[0].As<SoundReverbDefinition>() == SoundReverbDefinition::FromPresetValues(0));
 }
 
 }  // namespace sceneaudiotest
