@@ -45,6 +45,7 @@
 #include "scene/SceneForward.h"
 
 class Camera;
+class SoundReverbDefinition;
 inline void PtrRefCountHook(Camera*, int) {}
 
 // The sound layer's snapshot name, which a camera holds by pointer and knows
@@ -83,6 +84,7 @@ class Camera : public WeakPointerID, public NodeListener, public ListNode<Camera
   Ptr<Agent> GetAudioListenerOverride() const { return Ptr<Agent>(mpAudioListenerOverride.Get()); }
   Ptr<Agent> GetAudioPlayerOriginOverride() const { return Ptr<Agent>(mpAudioPlayerOriginOverride.Get()); }
   SoundEventName<1> GetAudioReverbSnapshotOverride() const;  // (SceneKeyValueTypes.cpp)
+  Handle<SoundReverbDefinition> GetAudioReverbOverride() const { return mhAudioReverbOverride; }
 
   // Effect values the renderer reads.
   float GetFXRadialBlurInnerRadius() const { return mFXRadialBlurInnerRadius; }
@@ -114,6 +116,7 @@ class Camera : public WeakPointerID, public NodeListener, public ListNode<Camera
   void SetAudioListenerOverride(const String& agentName);   // an agent of the camera's scene, or none
   void SetAudioPlayerOriginOverride(const String& agentName);
   void SetAudioReverbSnapshotOverride(const SoundEventName<1>& snapshot);  // the kind stays 1 (SceneKeyValueTypes.cpp)
+  void SetAudioReverbOverride(Handle<SoundReverbDefinition> definition) { mhAudioReverbOverride = definition; }
   template <class T, T Camera::*kMember>
   void Store(const T& value) { this->*kMember = value; }
   void OnNodeChanged() override;                            // transform, frustum and view go stale
@@ -212,9 +215,9 @@ class Camera : public WeakPointerID, public NodeListener, public ListNode<Camera
   // The overrides follow their agents weakly: a destroyed agent reads null.
   WeakPtr<Agent> mpAudioListenerOverride;
   WeakPtr<Agent> mpAudioPlayerOriginOverride;
-  // Provisional: "Audio Reverb Override" (a Handle<SoundReverbDefinition>
-  // held in mhAudioReverbOverride) is bound once the sound system's reverb
-  // definitions exist.
+  // "Audio Reverb Override": bound only when the agent's set has the key at
+  // attachment (own or inherited).
+  Handle<SoundReverbDefinition> mhAudioReverbOverride;
   // Null reads as the empty name of kind 1.
   std::unique_ptr<SoundEventName<1>, SoundEventNameDelete> mAudioReverbSnapshotOverride;
 

@@ -81,8 +81,10 @@ void BindCameraKeys(CameraKeyBinder& b) {
   b.Store<bool, &Camera::mFXDelayMotionBlur>("FX Delay Motion Blur");
   b.Bind("Audio Listener Override", &Camera::SetAudioListenerOverride);
   b.Bind("Audio Player Origin Override", &Camera::SetAudioPlayerOriginOverride);
-  // Provisional: "Audio Reverb Override" (bound only when the set has the
-  // key at attachment) comes with the sound system's reverb definitions.
+  // Only a set that has the key when the camera is attached gets its callback.
+  if (b.mpProps && b.mpProps->ExistKey(Symbol("Audio Reverb Override"), true)) {
+    b.BindForeign("Audio Reverb Override", &Camera::SetAudioReverbOverride);
+  }
   b.BindForeign("Audio Reverb Event Snapshot Override", &Camera::SetAudioReverbSnapshotOverride);
 }
 

@@ -12,6 +12,7 @@
 #include "platform/base/ProgramServices.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"
+#include "scene/SceneKeyValueTypes.h"
 #include "scene/SceneRenderHooks.h"
 #include "script/Lua.h"
 #include "script/ScriptManager.h"
@@ -199,8 +200,7 @@ Ptr<Agent> Scene::GetAudioListener() {
     if (Ptr<Agent> listener = camera->GetAudioListenerOverride()) return listener;
   }
   if (mpAudioListener) return mpAudioListener;
-  // Provisional: the agent named by mListenerAgentName and its sound
-  // listener attachment's listener name come with the sound modules.
+  if (Ptr<Agent> named = FindListenerInterfaceTarget(*this, false)) return named;
   if (camera) return camera->GetAgent();
   return nullptr;
 }
@@ -209,7 +209,6 @@ Ptr<Agent> Scene::GetAudioPlayerOrigin() {
   if (Camera* camera = GetActiveCamera()) {
     if (Ptr<Agent> origin = camera->GetAudioPlayerOriginOverride()) return origin;
   }
-  // Provisional: the sound listener attachment's player-origin name comes
-  // with the sound modules.
-  return mpAudioPlayerOrigin;
+  if (mpAudioPlayerOrigin) return mpAudioPlayerOrigin;
+  return FindListenerInterfaceTarget(*this, true);
 }

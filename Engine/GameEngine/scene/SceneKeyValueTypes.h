@@ -13,7 +13,9 @@
 #pragma once
 
 #include "handles/HandleBase.h"
+#include "handles/Ptr.h"
 
+class Agent;
 class Camera;
 class FunctionBase;
 class MetaClassDescription;
@@ -33,3 +35,8 @@ FunctionBase* MakeSnapshotSuiteKeyBinding(Scene* scene);
 // to a handle of them (the handle's own type) on props.
 MetaClassDescription* GetWalkBoxesDescription();
 bool SetWalkBoxesKey(PropertySet& props, const HandleBase& walkBoxes);
+
+// The agent that the scene's sound listener interface (the attachment of the
+// agent named by mListenerAgentName) names as the listener, or as the player
+// origin; null when the agent, its attachment or the named agent is missing.
+Ptr<Agent> FindListenerInterfaceTarget(const Scene& scene, bool playerOrigin);

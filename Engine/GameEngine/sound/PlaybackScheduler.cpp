@@ -130,6 +130,7 @@ PlaybackScheduler* SoundSystem::Implementation::SchedulePlayback(const SoundSyst
   source->mbLanguage = request.mbLanguage;
   source->mbOptionB = request.mbOptionB;
   source->mbWaitingForLength = request.mbLengthUnknown;
+  source->mbDirect = request.mbDirect;
   source->mStream = request.mStream;
   source->mDialogBank = request.mDialogBank;
   source->mVoiceWave = request.mVoiceWave;

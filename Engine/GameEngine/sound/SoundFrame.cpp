@@ -15,6 +15,7 @@
 #include "resources/ResourceLogicalLocation.h"
 #include "render/device/RenderThread.h"
 #include "scene/Agent.h"
+#include "scene/Scene.h"
 #include "scene/SceneInstData.h"
 #include "sound/AudioThread.h"
 #include "sound/Sound3dInstance.h"
@@ -173,10 +174,13 @@ void SoundSystem::Implementation::OnChannelStopped(void* self, const uint8_t* pa
   impl->mPlayReports.Answer(id, false);
 }
 
+// Channels report whether they played: an awaited report is answered, and
+// scene music that failed to start lets its scene go.
 void SoundSystem::Implementation::OnChannelPlayed(void* self, const uint8_t* payload) {
   auto* impl = static_cast<Implementation*>(self);
   const auto report = ReadSoundPayload<SoundMsgChannelPlayed>(payload);
   impl->mPlayReports.Answer(report.mChannelId, report.mbPlayed);
+  impl->OnMusicChannelPlayed(report.mChannelId, report.mbPlayed);
 }
 
 void SoundSystem::Implementation::OnAsyncSoundDataLengthResult(void* self, const uint8_t* payload) {
@@ -215,13 +219,21 @@ void SoundSystem::Implementation::Update() {
   UpdateEventBanks();
   if (mpContext && FrameQueue().IsHandOffFree() && !held) {
     ApplyPendingSoundLengths();
+    UpdateSceneAmbience();        // after the generic module drivers
+    UpdateSceneMusic();
     UpdateScheduledPlaybacks();
     mChangedChannels.clear();
     CollectChangedChannels(mChangedChannels);
     SoundMessageBuffer& buffer = FrameQueue().GetWriteBuffer();
+    Scene* bottom = Scene::GetBottomScene();
+    UpdateListenerState(buffer, bottom);
+    if (mbEventSystem) {
+      UpdateReverbSnapshot(bottom);
+    } else {
+      PostReverb(buffer, bottom);
+    }
     UpdateBuses(buffer);
     UpdateUserControlVolumes(buffer);
-    if (!mbEventSystem) PostReverb(buffer);
     mFailedChannels.clear();
     PostChannelChanges(buffer, mChangedChannels, mFailedChannels);
     if (FrameQueue().Flush() && WakeEvent()) WakeEvent()->Set();
@@ -361,10 +373,19 @@ void SoundSystem::Implementation::UnbindBusKeys() {
   mBusKeySets.clear();
 }
 
-// Provisional: with buses from a bus holder the reverb comes from the current
-// scene's reverb definition; no scene is current to this system yet, so both
-// modes follow the scene preset.
-void SoundSystem::Implementation::PostReverb(SoundMessageBuffer& buffer) {
+void SoundSystem::Implementation::PostReverb(SoundMessageBuffer& buffer, Scene* bottom) {
+  if (mbBusesFromDescription) {
+    const Handle<SoundReverbDefinition> source = bottom ? bottom->GetReverbDefinition() : Handle<SoundReverbDefinition>();
+    const SoundReverbDefinition* definition = source.IsNull() ? nullptr : source.Get();
+    // A definition that loads later is sent then.
+    if (source == mhReverbSource && (definition != nullptr) == mbReverbSourceLoaded) return;
+    const SoundReverbDefinition wanted = definition ? *definition : SoundReverbDefinition::FromPresetValues(0);
+    if (!buffer.Post(SoundMessageKind::kChangeReverb, &wanted, sizeof wanted)) return;
+    mhReverbSource = source;
+    mbReverbSourceLoaded = definition != nullptr;
+    mReverb = wanted;
+    return;
+  }
   const SoundReverbDefinition wanted = SoundReverbDefinition::FromPresetValues(GetSceneAudioLevels().mReverbPreset);
   if (wanted == mReverb) return;
   if (!buffer.Post(SoundMessageKind::kChangeReverb, &wanted, sizeof wanted)) return;

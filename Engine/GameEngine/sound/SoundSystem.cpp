@@ -344,10 +344,6 @@ void SoundSystem::CreateBuses(Agent* agent) {
   mpImpl->BindBusKeys(*agent);
 }
 
-// Provisional: scene music (its records and their drift) is not built in
-// this system yet; the call changes nothing until it is.
-void SoundSystem::StartMusicDriftForSceneChange(Scene*) {}
-
 void SoundSystem::ResetBusEffects() {
   Agent* agent = Agent::FindAgent(Symbol("audio_buses"));
   PropertySet* runtime = agent ? agent->GetRuntimeProperties() : nullptr;

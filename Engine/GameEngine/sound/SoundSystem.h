@@ -116,6 +116,7 @@ class SoundSystem {
     bool mbLanguage = false;                   // a voice line
     bool mbPlayIn3d = false;
     bool mbLengthUnknown = false;
+    bool mbDirect = false;                     // no controller: mVolumeScale and mBus are taken as they are
     int8_t mStream = -1;
     Symbol mBus;
     int32_t mEventNameKind = 0;                // N of mEventName: 0 event, 1 snapshot, 2 dialog line
@@ -212,10 +213,6 @@ class SoundSystem {
   // exist). Nothing without that agent or its runtime properties.
   void ResetBusEffects();
 
-  // --- Scene music -------------------------------------------------------------------------------
-  // Marks the scene's music to drift across the coming scene change.
-  void StartMusicDriftForSceneChange(Scene* scene);
-
   // --- Status ------------------------------------------------------------------------------------
   bool CanStartPlayback() const;
   bool IsEventSystemActive() const;
@@ -226,6 +223,15 @@ class SoundSystem {
   // Hands a caller-built request to the scheduler and hangs the new channel
   // on the request's controller; -1 when disabled.
   int32_t ScheduleRequest(const PlayRequest& request);
+
+  // --- Scene music and ambience ------------------------------------------------------------------
+  // What the scene wants to hear from the next posting frame on (a later call
+  // before it replaces the request); an empty resource stops what plays.
+  void SetSceneAmbience(Scene* scene, const AudioResource& resource, float volume);
+  void SetSceneMusic(Scene* scene, const AudioResource& resource, float volume);
+  // The scene's music goes on playing once the scene stops being the bottom
+  // one, until a later scene takes it over or starts another music.
+  void StartMusicDriftForSceneChange(Scene* scene);
 
  private:
   SoundSystem();

@@ -35,13 +35,16 @@
 #include <vector>
 
 #include "animation/playback/PlaybackController.h"
+#include "core/Quaternion.h"
 #include "core/Symbol.h"
+#include "core/Vector.h"
 #include "handles/Handle.h"
 #include "handles/HandleBase.h"
 #include "handles/PropertySet.h"
 #include "handles/Ptr.h"
 #include "sound/ChannelHolder.h"
 #include "sound/DialogBankRegistry.h"
+#include "sound/SceneAudioList.h"
 #include "sound/SoundBusSystem.h"
 #include "sound/SoundChannelState.h"
 #include "sound/SoundMessageHandlerTable.h"
@@ -52,6 +55,7 @@
 
 class Agent;
 class ChoreResource;
+class Scene;
 class SyncEvent;
 class SoundMessageBuffer;
 namespace SoundSystemInternal::AudioThread {
@@ -164,9 +168,12 @@ class SoundSystem::Implementation {
   void BindBusKeys(Agent& agent);
   void UnbindBusKeys();                         // the key callbacks go before the buses do
   void UpdateUserControlVolumes(SoundMessageBuffer& buffer);
-  // "ChangeReverb" when the scene's reverb preset gives other properties than
-  // those last sent (while the event system's snapshots do not carry reverb).
-  void PostReverb(SoundMessageBuffer& buffer);
+  // "ChangeReverb" for the bottom scene's reverb while the event system's
+  // snapshots do not carry it: with buses from a bus holder, when the scene's
+  // reverb definition (or whether it is loaded) changed: its properties, or
+  // preset 0's while it is not loaded; otherwise when the scene's reverb
+  // preset gives other properties than those last sent.
+  void PostReverb(SoundMessageBuffer& buffer, Scene* bottom);
   float ComputeUserControlVolume(int32_t index) const;
   void PostChannelChanges(SoundMessageBuffer& buffer, const std::vector<Channel*>& changed,
                           std::vector<int32_t>& failed);
@@ -202,6 +209,31 @@ class SoundSystem::Implementation {
   void BindChoreSound(Source& source, const ChoreResource* track, PlaybackController* controller);
   Scheduler* FindScheduler(int32_t id);
 
+  // --- Scene music and ambience (SceneAudioDrivers.cpp) ---------------------------
+  using SceneAmbienceRecord = SoundSystemInternal::MainThread::SceneAmbienceRecord;
+  using SceneMusicRecord = SoundSystemInternal::MainThread::SceneMusicRecord;
+  template <class Record> using SceneAudioList = SoundSystemInternal::MainThread::SceneAudioList<Record>;
+  void UpdateSceneAmbience();                   // the two drivers of the posting frame
+  void UpdateSceneMusic();
+  void ApplySceneAmbienceRequest(const Scene& scene, const AudioResource& resource, float volume);
+  void ApplySceneMusicRequest(const Scene& scene, const AudioResource& resource, float volume);
+  void ConfigureAmbienceChannel(const Scene& scene, Channel* channel);
+  void ConfigureMusicChannel(SceneMusicRecord& record, const Scene& scene, Channel* channel);
+  void CreateMusicController(SceneMusicRecord& record, ChannelHolder& source);
+  void StopMusicRecord(SceneMusicRecord& record);   // fades out over its fade time, else stops the channel
+  void MarkSceneMusicForDrift(const Scene& scene);
+  void OnMusicChannelPlayed(int32_t channelId, bool played);
+  void RemoveEndedSceneAmbience();
+  void RemoveEndedSceneMusic();
+  template <class Record> void RemoveEndedSceneAudio(SceneAudioList<Record>& list);
+
+  // --- Listener and reverb snapshot (SoundListenerFrame.cpp) ---------------------
+  void UpdateListenerState(SoundMessageBuffer& buffer, Scene* bottom);
+  void UpdateReverbSnapshot(Scene* bottom);
+  // The listener glide's clock: performance-counter ticks by default; tests
+  // may set their own seconds source.
+  double (*mpListenerClock)() = nullptr;
+
   // --- Posting --------------------------------------------------------------------
   bool PostFrame(Symbol kind, const void* payload, uint32_t size);   // into the frame queue's write buffer
   SoundMessageQueue& FrameQueue();
@@ -235,6 +267,8 @@ class SoundSystem::Implementation {
   SoundPlayReports mPlayReports;                // "ChannelPlayed" reports awaited by channel id
   Ptr<SoundBusSystem::BusHolder> mpMasterBusHolder;  // lent to the audio thread; null: its default buses
   SoundReverbDefinition mReverb = SoundReverbDefinition::FromPresetValues(0);  // last sent; preset 0 ("Off") at first
+  Handle<SoundReverbDefinition> mhReverbSource;  // the definition mReverb came from (bus-holder mode)
+  bool mbReverbSourceLoaded = false;
   bool mbInitComplete = false;
   bool mbSoundDisabled = false;
   bool mbBusesFromDescription = false;
@@ -245,6 +279,21 @@ class SoundSystem::Implementation {
   int64_t mFrameCounter = 0;                    // performance counter at this frame's refresh
   bool mbLoadingCallActive = false;             // set by the object cache's loading call (see IsFrameHeld)
   bool mbAttached = false;                      // runs with the sound library's audio thread
+
+  SceneAudioList<SceneAmbienceRecord> mSceneAmbience;
+  SceneAudioList<SceneMusicRecord> mSceneMusic;
+  // The listener as last seen on its agents and as last sent (see UpdateListenerState).
+  struct ListenerState {
+    Vector3 mTargetPosition, mStartPosition, mCurrentPosition;
+    Quaternion mTargetOrientation, mStartOrientation, mCurrentOrientation;
+    bool mbTargetHasOrigin = false;
+    bool mbCurrentHasOrigin = false;
+    WeakPtr<Agent> mpOriginAgent;
+    Vector3 mTargetOrigin, mStartOrigin, mCurrentOrigin;
+    float mCatchUpTimer = 0.0f;                 // seconds of glide left; 0: idle
+    double mLastStep = 0.0;                     // clock seconds of the last glide step
+  } mListener;
+  int32_t mReverbSnapshotId = -1;               // the scheduled playback of the reverb snapshot
 
   std::vector<Channel*> mChangedChannels;       // the frame's scratch lists, kept for their storage
   std::vector<int32_t> mFailedChannels;

@@ -11,6 +11,7 @@
 #include "scene/Scene.h"
 #include "scene/SceneInstData.h"
 #include "sound/FileName.h"
+#include "sound/SoundAgentInterfaces.h"
 #include "sound/SoundBusSnapshot.h"
 #include "sound/SoundEventBankDummy.h"
 #include "sound/SoundEventName.h"
@@ -27,6 +28,8 @@ template FunctionBase* MakeTypedKeyBinding<Scene, Handle<SoundReverbDefinition>>
 template FunctionBase* MakeTypedKeyBinding<Scene, SoundReverbPreset>(Scene*, void (Scene::*)(SoundReverbPreset));
 template FunctionBase* MakeTypedKeyBinding<Scene, const DCArray<FileName<SoundEventBankDummy>>&>(
     Scene*, void (Scene::*)(const DCArray<FileName<SoundEventBankDummy>>&));
+template FunctionBase* MakeTypedKeyBinding<Camera, Handle<SoundReverbDefinition>>(
+    Camera*, void (Camera::*)(Handle<SoundReverbDefinition>));
 template FunctionBase* MakeTypedKeyBinding<Camera, const SoundEventName<1>&>(
     Camera*, void (Camera::*)(const SoundEventName<1>&));
 
@@ -71,9 +74,34 @@ SoundEventName<1> Scene::GetReverbSnapshot() {
     SoundEventName<1> snapshot = camera->GetAudioReverbSnapshotOverride();
     if (!snapshot.IsEmpty()) return snapshot;
   }
-  // Provisional: the snapshot of the agent named by mReverbAgentName (its
-  // sound reverb attachment) comes with the sound modules.
-  return SoundEventName<1>();
+  SoundEventName<1> snapshot;
+  if (mReverbAgentName == Symbol()) return snapshot;
+  Agent* agent = Agent::FindAgent(mReverbAgentName);
+  Node* node = agent ? agent->GetNode() : nullptr;
+  if (const auto* reverb = node ? node->GetObjData<SoundReverbInterface>() : nullptr) {
+    snapshot.mEventGuid = reverb->mSnapshot.mEventGuid;
+    snapshot.mEventName = reverb->mSnapshot.mEventName;
+  }
+  return snapshot;
+}
+
+Handle<SoundReverbDefinition> Scene::GetReverbDefinition() {
+  if (Camera* camera = GetActiveCamera()) {
+    Handle<SoundReverbDefinition> override = camera->GetAudioReverbOverride();
+    if (!override.IsNull() && override.IsLoaded()) return override;
+  }
+  return mhReverbDefinition;
+}
+
+Ptr<Agent> FindListenerInterfaceTarget(const Scene& scene, bool playerOrigin) {
+  if (scene.mListenerAgentName == Symbol()) return nullptr;
+  Agent* agent = Agent::FindAgent(scene.mListenerAgentName);
+  Node* node = agent ? agent->GetNode() : nullptr;
+  const auto* listener = node ? node->GetObjData<SoundListenerInterface>() : nullptr;
+  if (!listener) return nullptr;
+  const String& name = playerOrigin ? listener->mPlayerOrigin : listener->mListenerAgent;
+  if (name.empty()) return nullptr;
+  return Ptr<Agent>(Agent::FindAgent(Symbol(name)));
 }
 
 void SoundEventNameDelete::operator()(SoundEventName<1>* name) const { delete name; }

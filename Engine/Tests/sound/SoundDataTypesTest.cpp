@@ -132,6 +132,8 @@ TEST_F(SoundDataTypesTest, TypesAreDescribedAsRegistered) {
        {{"mSnapshotMap", 0, "Map<Symbol,Handle<SoundBusSnapshot::Snapshot>,less<Symbol>>"}}, {22}},
       {GetTypeDescription<SoundReverbInterface>(), "SoundReverbInterface", nullptr, 0, {}, {}},
       {GetTypeDescription<SoundListenerInterface>(), "SoundListenerInterface", nullptr, 0, {}, {}},
+      {GetTypeDescription<SoundMusicInterface>(), "SoundMusicInterface", nullptr, 0, {}, {}},
+      {GetTypeDescription<SoundAmbienceInterface>(), "SoundAmbienceInterface", nullptr, 0, {}, {}},
   };
   for (const DescriptionRow& row : rows) ExpectDescriptionRow(row);
 
@@ -149,13 +151,15 @@ TEST_F(SoundDataTypesTest, TypesAreDescribedAsRegistered) {
 
   // The registry cannot make the attachments; it can only destroy them.
   for (MetaClassDescription* d : {GetTypeDescription<SoundReverbInterface>(),
-                                  GetTypeDescription<SoundListenerInterface>()}) {
+                                  GetTypeDescription<SoundListenerInterface>(),
+                                  GetTypeDescription<SoundMusicInterface>(),
+                                  GetTypeDescription<SoundAmbienceInterface>()}) {
     EXPECT_EQ(d->New(), nullptr);
     ASSERT_NE(d->mpObjectOperations, nullptr);
     EXPECT_NE(d->mpObjectOperations->mpDelete, nullptr);
     EXPECT_NE(d->mpObjectOperations->mpDestroy, nullptr);
   }
-  GetTypeDescription<SoundReverbInterface>()->Delete(new SoundReverbInterface);
+  GetTypeDescription<SoundReverbInterface>()->Delete(new SoundReverbInterface(nullptr));
 }
 
 TEST_F(SoundDataTypesTest, DefaultsAndCopiesFollowTheirRules) {
