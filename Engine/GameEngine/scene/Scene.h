@@ -279,6 +279,13 @@ class Scene : public WeakPointerID, public ListNode<Scene, 0> {
   Ptr<Agent> mpSceneAgent;                                  // set on activation
   Ptr<Agent> mpAudioListener;
   Ptr<Agent> mpAudioPlayerOrigin;
+  // The agents whose sound interface attachments speak for this scene (empty:
+  // none). Written by the attachments as they are made and destroyed.
+  Symbol mListenerAgentName;                                // SoundListenerInterface
+  Symbol mReverbAgentName;                                  // SoundReverbInterface
+  Symbol mAmbienceInterfaceAgent;                           // SoundAmbienceInterface
+  Symbol mMusicInterfaceAgent;                              // SoundMusicInterface
+  Symbol mSfxInterfaceAgent;                                // SoundSfxInterface
   Handle<PreloadPackage::RuntimeDataScene> mhPreloadPackage;
   Ptr<HandleObjectInfo> mpHandleObjectInfo;                 // the record this scene is cached under, or null
   Ptr<SceneParticleSet> mpParticles;                        // owned; null until first requested

@@ -1,0 +1,87 @@
+// The sound snapshot module (SoundSnapshotInstance.h).
+#include "sound/SoundSnapshotInstance.h"
+
+#include <new>
+
+#include "handles/PropertySet.h"
+#include "platform/base/ProgramServices.h"
+#include "scene/Agent.h"
+#include "sound/SoundEventData.h"
+#include "sound/SoundKeys.h"
+#include "sound/SoundModuleKeys.h"
+
+namespace {
+
+using Snapshot = SoundSnapshotInstance;
+
+void DeleteSnapshot(void* p) { delete static_cast<Snapshot*>(p); }
+void DestroySnapshot(void* p) {
+  if (p) static_cast<Snapshot*>(p)->~Snapshot();
+}
+
+}  // namespace
+
+const MetaObjectOperations MetaBuilder<SoundSnapshotInstance>::kOperations = {
+    nullptr, &DeleteSnapshot, nullptr, nullptr, &DestroySnapshot, nullptr};
+
+void CreateSoundSnapshotModule(Agent* agent, const Handle<PropertySet>& moduleProps) {
+  if (!agent || !agent->GetNode()) return;
+  PropertySet* props = agent->GetAgentProperties();
+  if (!props || !props->IsMyParent(moduleProps, true)) return;
+  if (agent->GetNode()->GetObjData<Snapshot>(Symbol())) return;
+  auto* snapshot = new (std::nothrow) Snapshot(agent);
+  if (snapshot && !agent->GetNode()->AddObjData(snapshot, Symbol())) delete snapshot;
+}
+
+bool SoundSnapshotInstance::WriteModuleDefaults(const Ptr<ResourceConcreteLocation>& location) {
+  PropertySet set;
+  const SoundEventName<1> noSnapshot;
+  const float one = 1.0f;
+  const bool off = false;
+  set.SetKeyValue<SoundEventName<1>>(SoundKeys::kSnapshotEvent, &noSnapshot, true);
+  set.SetKeyValue<float>(SoundKeys::kSnapshotIntensity, &one, true);
+  set.SetKeyValue<bool>(SoundKeys::kSnapshotActive, &off, true);
+  return WritePropertySetToLocation(location, String(kModuleFileName), set);
+}
+
+SoundSnapshotInstance::SoundSnapshotInstance(Agent* agent) : SoundGenericPlaybackModuleInstance(agent) {
+  mbLooping = true;
+  PropertySet* props = agent ? agent->GetAgentProperties() : nullptr;
+  if (!props) return;
+  BindSoundModuleKey(*props, SoundKeys::kSnapshotEvent, this, &Snapshot::SetSnapshotEvent, kModuleFileName);
+  BindSoundModuleKey(*props, SoundKeys::kSnapshotIntensity, this, &Snapshot::SetIntensity, kModuleFileName);
+  BindSoundModuleKey(*props, SoundKeys::kSnapshotActive, this, &Snapshot::SetActive, kModuleFileName);
+  props->CallCallbacks(this);
+}
+
+SoundSnapshotInstance::~SoundSnapshotInstance() {
+  mSnapshotEvent = SoundEventName<1>();
+  ReleasePlayback();
+}
+
+// Names are equal when their GUIDs are: another display name alone restarts nothing.
+void SoundSnapshotInstance::SetSnapshotEvent(const SoundEventName<1>& name) {
+  if (name.mEventGuid == mSnapshotEvent.mEventGuid) return;
+  mSnapshotEvent = name;
+  RaisePendingChange(3);
+}
+
+void SoundSnapshotInstance::SetIntensity(float intensity) {
+  if (intensity == mfVolume) return;
+  mfVolume = intensity;
+  RaisePendingChange(1);
+}
+
+void SoundSnapshotInstance::SetActive(bool active) {
+  if (active == mbPlay) return;
+  mbPlay = active;
+  RaisePendingChange(2);
+}
+
+void SoundSnapshotInstance::GetPlayResource(SoundSystem::AudioResource& out) {
+  if (mSnapshotEvent.IsEmpty()) {
+    out = SoundSystem::AudioResource();
+    return;
+  }
+  out = GetSoundEventSnapshotDataHandle(mSnapshotEvent.mEventGuid);
+}
