@@ -1,6 +1,7 @@
 // The sound event emitter module (SoundEventEmitterInstance.h).
 #include "sound/SoundEventEmitterInstance.h"
 
+#include <algorithm>
 #include <new>
 
 #include "containers/Set.h"
@@ -133,20 +134,24 @@ void SoundEventEmitterInstance::PreparePlayParams(SoundSystem::PlayParams& param
   params.mStream = mbLegacyStream ? 1 : 0;
 }
 
+// Every float key is looked up once; a key this emitter already listens to
+// is not searched for its callback again.
 void SoundEventEmitterInstance::ApplyChannelParameters(const ControllerEntry& entry) {
   SoundSystem* system = SoundSystem::Get();
   PropertySet* props = mpAgent ? mpAgent->GetAgentProperties() : nullptr;
   if (!system || !props) return;
-  Set<Symbol> keys;
-  props->GetKeys(keys, true);
+  mKeys.clear();
+  props->GetKeys(mKeys, true);
   MetaClassDescription* floatType = GetTypeDescription<float>();
-  const ParameterCallback probe(this, &Emitter::OnEventParameterChanged);
-  for (const Symbol& key : keys) {
-    if (IsEmitterOwnFloat(key) || props->GetKeyMetaClassDescription(key) != floatType) continue;
-    float value = 0.0f;
-    if (!props->GetKeyValue<float>(key, &value, 1)) continue;
-    system->SetChannelEventParameter(entry.mChannelId, key, value);
+  for (const Symbol& key : mKeys) {
+    if (IsEmitterOwnFloat(key)) continue;
+    PropertySet::KeyInfo* info = props->GetKeyInfo(key, PropertySet::eLookup_Parents);
+    if (!info || info->mValue.GetType() != floatType) continue;
+    system->SetChannelEventParameter(entry.mChannelId, key, *static_cast<const float*>(info->mValue.GetValuePtr()));
+    if (std::find(mParameterKeys.begin(), mParameterKeys.end(), key) != mParameterKeys.end()) continue;
+    const ParameterCallback probe(this, &Emitter::OnEventParameterChanged);
     if (!props->HasKeyCallback(key, &probe)) props->AddKeyCallback(key, new ParameterCallback(this, &Emitter::OnEventParameterChanged));
+    mParameterKeys.push_back(key);
   }
   system->SetChannel3dDistances(entry.mChannelId, mfLegacyMinDistance, mfLegacyMaxDistance);
 }

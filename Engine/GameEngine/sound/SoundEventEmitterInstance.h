@@ -14,6 +14,10 @@
 // Threads: main thread.
 #pragma once
 
+#include <vector>
+
+#include "containers/Set.h"
+#include "core/Symbol.h"
 #include "handles/Handle.h"
 #include "handles/Ptr.h"
 #include "meta/MetaClassDescription.h"
@@ -67,6 +71,9 @@ class SoundEventEmitterInstance : public SoundGenericPlaybackModuleInstance<Soun
 
  private:
   template <class V> void Change(V& field, const V& value, int32_t level);
+
+  Set<Symbol> mKeys;                      // the agent's keys, gathered per parameter update
+  std::vector<Symbol> mParameterKeys;     // keys whose changes this emitter listens to
 };
 
 // The agent set-up's create function: nothing unless moduleProps is a
