@@ -248,6 +248,21 @@ TEST_F(SoundModulesTest, OneShotsPlayOnWhileLoopsAreReplaced) {
   ASSERT_EQ(emitter->mControllers.size(), 1u);
   emitter->mControllers[0].mpController->Kill();
   EXPECT_TRUE(emitter->mControllers.empty());
+
+  // A module that goes ends what it plays, and its sound finishing
+  // afterwards calls nothing of it.
+  mSound->Frame();
+  SetKey<bool>(emitter, SoundKeys::kEmitterPlay, false);
+  SetKey<bool>(emitter, SoundKeys::kEmitterPlay, true);
+  mSound->Frame();
+  ASSERT_EQ(emitter->mControllers.size(), 1u);
+  Ptr<PC> last = emitter->mControllers[0].mpController;
+  Ptr<Agent> agent = emitter->mpAgent;
+  delete static_cast<Emitter*>(agent->GetNode()->RemoveObjData(GetTypeDescription<Emitter>(), Symbol()));
+  EXPECT_TRUE(last->HasFlag(PC::eEndReached));
+  EXPECT_EQ(Emitter::GetFirst(), nullptr);
+  EXPECT_EQ(Emitter::GetPendingCount(), 0);
+  last->Kill();
 }
 
 TEST_F(SoundModulesTest, TwoEmittersRaisedInOneFrameBothStartOnceBanksSettle) {
