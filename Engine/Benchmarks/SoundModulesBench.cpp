@@ -60,6 +60,15 @@ float GainAt(float distance) {
   return t * t;
 }
 
+// The messages of one taken frame (reported beside the times).
+int64_t CountMessages(const SoundMessageBuffer* taken) {
+  int64_t count = 0;
+  Symbol kind;
+  const uint8_t* cursor = nullptr;
+  while (taken && taken->NextMessage(kind, cursor)) ++count;
+  return count;
+}
+
 // The module files as loaded sets: a looping 3D sound and a looping event.
 void LoadModuleSets(const Handle<SoundData>& sound) {
   LoadAgentModuleProps();
@@ -125,11 +134,7 @@ void BM_SoundModulesFrame(benchmark::State& state) {
       PropertySet::ProcessDeferredCallbacks();
       SoundSystem::Update();
       const SoundMessageBuffer* taken = frames.Take();
-      if (taken && frame == 2) {
-        Symbol kind;
-        const uint8_t* cursor = nullptr;
-        while (taken->NextMessage(kind, cursor)) ++messages;
-      }
+      if (frame == 2) messages = CountMessages(taken);
       benchmark::DoNotOptimize(taken);
       ++frame;
     }
@@ -181,11 +186,7 @@ void BM_SoundModulesRaw(benchmark::State& state) {
     benchmark::DoNotOptimize(emitters.data());
     frames.Flush();
     const SoundMessageBuffer* taken = frames.Take();
-    if (taken && frame == 2) {
-      Symbol kind;
-      const uint8_t* cursor = nullptr;
-      while (taken->NextMessage(kind, cursor)) ++messages;
-    }
+    if (frame == 2) messages = CountMessages(taken);
     benchmark::DoNotOptimize(taken);
     ++frame;
   }

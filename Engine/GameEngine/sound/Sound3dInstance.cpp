@@ -39,12 +39,7 @@ const MetaObjectOperations MetaBuilder<Sound3dInstance>::kOperations = {
 // --- Life ----------------------------------------------------------------------------------------
 
 void Sound3dInstance::CreateIfKeyed(Agent* agent, const Handle<PropertySet>& moduleProps) {
-  if (!agent || !agent->GetNode()) return;
-  PropertySet* props = agent->GetAgentProperties();
-  if (!props || !props->IsMyParent(moduleProps, true)) return;
-  if (agent->GetNode()->GetObjData<Sound3dInstance>(Symbol())) return;
-  auto* instance = new (std::nothrow) Sound3dInstance(agent);
-  if (instance && !agent->GetNode()->AddObjData(instance, Symbol())) delete instance;
+  AttachSoundModule<Sound3dInstance>(agent, moduleProps);
 }
 
 bool Sound3dInstance::WriteModuleDefaults(const Ptr<ResourceConcreteLocation>& location) {

@@ -2,7 +2,6 @@
 #include "sound/SoundEventEmitterInstance.h"
 
 #include <algorithm>
-#include <new>
 
 #include "containers/Set.h"
 #include "handles/FunctionBase.h"
@@ -20,11 +19,6 @@ namespace {
 using Emitter = SoundEventEmitterInstance;
 using ParameterCallback = TypedMethodImpl<Emitter, float>;
 
-void DeleteEmitter(void* p) { delete static_cast<Emitter*>(p); }
-void DestroyEmitter(void* p) {
-  if (p) static_cast<Emitter*>(p)->~Emitter();
-}
-
 bool IsEmitterOwnFloat(const Symbol& key) {
   return key == SoundKeys::kEmitterVolume || key == SoundKeys::kEmitterMinDistance ||
          key == SoundKeys::kEmitterMaxDistance;
@@ -32,16 +26,8 @@ bool IsEmitterOwnFloat(const Symbol& key) {
 
 }  // namespace
 
-const MetaObjectOperations MetaBuilder<SoundEventEmitterInstance>::kOperations = {
-    nullptr, &DeleteEmitter, nullptr, nullptr, &DestroyEmitter, nullptr};
-
 void CreateSoundEventEmitterModule(Agent* agent, const Handle<PropertySet>& moduleProps) {
-  if (!agent || !agent->GetNode()) return;
-  PropertySet* props = agent->GetAgentProperties();
-  if (!props || !props->IsMyParent(moduleProps, true)) return;
-  if (agent->GetNode()->GetObjData<Emitter>(Symbol())) return;
-  auto* emitter = new (std::nothrow) Emitter(agent);
-  if (emitter && !agent->GetNode()->AddObjData(emitter, Symbol())) delete emitter;
+  AttachSoundModule<SoundEventEmitterInstance>(agent, moduleProps);
 }
 
 bool SoundEventEmitterInstance::WriteModuleDefaults(const Ptr<ResourceConcreteLocation>& location) {

@@ -21,6 +21,7 @@
 #include "handles/Handle.h"
 #include "handles/Ptr.h"
 #include "meta/MetaClassDescription.h"
+#include "sound/SoundModuleKeys.h"
 #include "sound/SoundEventName.h"
 #include "sound/SoundGenericPlaybackModule.h"
 #include "sound/SoundSystem.h"
@@ -85,7 +86,6 @@ template <> struct MetaTypeName<SoundEventEmitterInstance> {
 };
 // No members; no New, Construct or copy; Delete and Destroy run the destructor.
 template <> struct MetaBuilder<SoundEventEmitterInstance> {
-  static const MetaObjectOperations kOperations;
-  static constexpr const MetaObjectOperations* kObjectOperations = &kOperations;
+  static constexpr const MetaObjectOperations* kObjectOperations = &SoundModuleOperations<SoundEventEmitterInstance>::kTable;
   static void BuildTypeDescription(MetaClassDescription&) {}
 };

@@ -1,32 +1,14 @@
 // The sound-effects interface module (SoundSfxInterface.h).
 #include "sound/SoundSfxInterface.h"
 
-#include <new>
-
 #include "handles/PropertySet.h"
 #include "platform/base/ProgramServices.h"
 #include "scene/Agent.h"
 #include "scene/Scene.h"
-
-namespace {
-
-void DeleteInterface(void* p) { delete static_cast<SoundSfxInterface*>(p); }
-void DestroyInterface(void* p) {
-  if (p) static_cast<SoundSfxInterface*>(p)->~SoundSfxInterface();
-}
-
-}  // namespace
-
-const MetaObjectOperations MetaBuilder<SoundSfxInterface>::kOperations = {
-    nullptr, &DeleteInterface, nullptr, nullptr, &DestroyInterface, nullptr};
+#include "sound/SoundModuleKeys.h"
 
 void CreateSoundSfxInterfaceModule(Agent* agent, const Handle<PropertySet>& moduleProps) {
-  if (!agent || !agent->GetNode()) return;
-  PropertySet* props = agent->GetAgentProperties();
-  if (!props || !props->IsMyParent(moduleProps, true)) return;
-  if (agent->GetNode()->GetObjData<SoundSfxInterface>(Symbol())) return;
-  auto* module = new (std::nothrow) SoundSfxInterface(agent);
-  if (module && !agent->GetNode()->AddObjData(module, Symbol())) delete module;
+  AttachSoundModule<SoundSfxInterface>(agent, moduleProps);
 }
 
 bool SoundSfxInterface::WriteModuleDefaults(const Ptr<ResourceConcreteLocation>& location) {

@@ -11,6 +11,7 @@
 #include "handles/Handle.h"
 #include "handles/Ptr.h"
 #include "meta/MetaClassDescription.h"
+#include "sound/SoundModuleKeys.h"
 
 class Agent;
 class PropertySet;
@@ -38,7 +39,6 @@ void CreateSoundSfxInterfaceModule(Agent* agent, const Handle<PropertySet>& modu
 template <> struct MetaTypeName<SoundSfxInterface> { static constexpr MetaName kName{"SoundSfxInterface"}; };
 // No members; no New, Construct or copy; Delete and Destroy run the destructor.
 template <> struct MetaBuilder<SoundSfxInterface> {
-  static const MetaObjectOperations kOperations;
-  static constexpr const MetaObjectOperations* kObjectOperations = &kOperations;
+  static constexpr const MetaObjectOperations* kObjectOperations = &SoundModuleOperations<SoundSfxInterface>::kTable;
   static void BuildTypeDescription(MetaClassDescription&) {}
 };

@@ -1,8 +1,6 @@
 // The sound snapshot module (SoundSnapshotInstance.h).
 #include "sound/SoundSnapshotInstance.h"
 
-#include <new>
-
 #include "handles/PropertySet.h"
 #include "platform/base/ProgramServices.h"
 #include "scene/Agent.h"
@@ -10,27 +8,10 @@
 #include "sound/SoundKeys.h"
 #include "sound/SoundModuleKeys.h"
 
-namespace {
-
 using Snapshot = SoundSnapshotInstance;
 
-void DeleteSnapshot(void* p) { delete static_cast<Snapshot*>(p); }
-void DestroySnapshot(void* p) {
-  if (p) static_cast<Snapshot*>(p)->~Snapshot();
-}
-
-}  // namespace
-
-const MetaObjectOperations MetaBuilder<SoundSnapshotInstance>::kOperations = {
-    nullptr, &DeleteSnapshot, nullptr, nullptr, &DestroySnapshot, nullptr};
-
 void CreateSoundSnapshotModule(Agent* agent, const Handle<PropertySet>& moduleProps) {
-  if (!agent || !agent->GetNode()) return;
-  PropertySet* props = agent->GetAgentProperties();
-  if (!props || !props->IsMyParent(moduleProps, true)) return;
-  if (agent->GetNode()->GetObjData<Snapshot>(Symbol())) return;
-  auto* snapshot = new (std::nothrow) Snapshot(agent);
-  if (snapshot && !agent->GetNode()->AddObjData(snapshot, Symbol())) delete snapshot;
+  AttachSoundModule<SoundSnapshotInstance>(agent, moduleProps);
 }
 
 bool SoundSnapshotInstance::WriteModuleDefaults(const Ptr<ResourceConcreteLocation>& location) {

@@ -11,6 +11,7 @@
 #include "handles/Handle.h"
 #include "handles/Ptr.h"
 #include "meta/MetaClassDescription.h"
+#include "sound/SoundModuleKeys.h"
 #include "sound/SoundEventName.h"
 #include "sound/SoundGenericPlaybackModule.h"
 #include "sound/SoundSystem.h"
@@ -49,7 +50,6 @@ void CreateSoundSnapshotModule(Agent* agent, const Handle<PropertySet>& modulePr
 template <> struct MetaTypeName<SoundSnapshotInstance> { static constexpr MetaName kName{"SoundSnapshotInstance"}; };
 // No members; no New, Construct or copy; Delete and Destroy run the destructor.
 template <> struct MetaBuilder<SoundSnapshotInstance> {
-  static const MetaObjectOperations kOperations;
-  static constexpr const MetaObjectOperations* kObjectOperations = &kOperations;
+  static constexpr const MetaObjectOperations* kObjectOperations = &SoundModuleOperations<SoundSnapshotInstance>::kTable;
   static void BuildTypeDescription(MetaClassDescription&) {}
 };
