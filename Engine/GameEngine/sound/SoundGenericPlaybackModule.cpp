@@ -115,8 +115,12 @@ void SoundGenericPlaybackModuleInstance<T>::Unlink() {
 
 // --- Controllers -------------------------------------------------------------------------------------------
 
+// The callback takes itself off the controller, so a controller killed
+// again later (one that ended and is killed at shutdown) calls nothing of
+// an instance that may be gone by then.
 template <class T>
 void SoundGenericPlaybackModuleInstance<T>::OnGenericModuleControllerEnded(PlaybackController* controller) {
+  if (controller) controller->mFinishedCallbacks.RemoveCallbacksForTarget(Self());
   std::erase_if(mControllers, [controller](const ControllerEntry& entry) {
     return !entry.mpController || entry.mpController.get() == controller;
   });
