@@ -87,14 +87,6 @@ Sound3dInstance::~Sound3dInstance() {
 
 // --- Key callbacks -------------------------------------------------------------------------------
 
-// Stores a changed value and raises the pending change; an equal value does nothing.
-template <class V>
-void Sound3dInstance::Change(V& field, const V& value, int32_t level) {
-  if (field == value) return;
-  field = value;
-  RaisePendingChange(level);
-}
-
 void Sound3dInstance::SetFilename(const Handle<SoundData>& sound) { Change(mhSound, sound, 3); }
 void Sound3dInstance::SetPlay(bool play) { Change(mbPlay, play, 2); }
 void Sound3dInstance::SetLoop(bool loop) { Change(mbLooping, loop, 2); }

@@ -64,9 +64,6 @@ class Sound3dInstance : public SoundGenericPlaybackModuleInstance<Sound3dInstanc
   float mMinDistance = 5.0f;
   float mMaxDistance = 30.0f;
   float mPitch = 1.0f;
-
- private:
-  template <class V> void Change(V& field, const V& value, int32_t level);
 };
 
 template <> struct MetaTypeName<Sound3dInstance> { static constexpr MetaName kName{"Sound3dInstance"}; };

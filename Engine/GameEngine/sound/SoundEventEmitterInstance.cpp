@@ -75,13 +75,6 @@ bool SoundEventEmitterInstance::UsesLegacySound() { return mSoundEvent.IsEmpty()
 
 // --- Key callbacks -------------------------------------------------------------------------------
 
-template <class V>
-void SoundEventEmitterInstance::Change(V& field, const V& value, int32_t level) {
-  if (field == value) return;
-  field = value;
-  RaisePendingChange(level);
-}
-
 // Names are equal when their GUIDs are: another display name alone restarts nothing.
 void SoundEventEmitterInstance::SetEventName(const SoundEventName<0>& name) {
   if (name.mEventGuid == mSoundEvent.mEventGuid) return;

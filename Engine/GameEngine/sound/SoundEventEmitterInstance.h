@@ -71,8 +71,6 @@ class SoundEventEmitterInstance : public SoundGenericPlaybackModuleInstance<Soun
   float mfLegacyMaxDistance = 10.0f;
 
  private:
-  template <class V> void Change(V& field, const V& value, int32_t level);
-
   Set<Symbol> mKeys;                      // the agent's keys, gathered per parameter update
   std::vector<Symbol> mParameterKeys;     // keys whose changes this emitter listens to
 };

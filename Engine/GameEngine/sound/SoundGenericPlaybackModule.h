@@ -78,6 +78,14 @@ class SoundGenericPlaybackModuleInstance {
   // On both lists at level 3.
   explicit SoundGenericPlaybackModuleInstance(Agent* agent);
   ~SoundGenericPlaybackModuleInstance();
+  // A key callback's step: stores a changed value and raises the pending
+  // change; an equal value does nothing.
+  template <class V>
+  void Change(V& field, const V& value, int32_t level) {
+    if (field == value) return;
+    field = value;
+    RaisePendingChange(level);
+  }
   // The generic part of destruction, once the module released its own
   // members: the agent's key callbacks of this instance go, every
   // controller is let go and ended, the instance leaves both lists.

@@ -47,17 +47,8 @@ void SoundSnapshotInstance::SetSnapshotEvent(const SoundEventName<1>& name) {
   RaisePendingChange(3);
 }
 
-void SoundSnapshotInstance::SetIntensity(float intensity) {
-  if (intensity == mfVolume) return;
-  mfVolume = intensity;
-  RaisePendingChange(1);
-}
-
-void SoundSnapshotInstance::SetActive(bool active) {
-  if (active == mbPlay) return;
-  mbPlay = active;
-  RaisePendingChange(2);
-}
+void SoundSnapshotInstance::SetIntensity(float intensity) { Change(mfVolume, intensity, 1); }
+void SoundSnapshotInstance::SetActive(bool active) { Change(mbPlay, active, 2); }
 
 void SoundSnapshotInstance::GetPlayResource(SoundSystem::AudioResource& out) {
   if (mSnapshotEvent.IsEmpty()) {
