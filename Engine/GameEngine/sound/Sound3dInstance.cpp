@@ -10,15 +10,9 @@
 #include "scene/Agent.h"
 #include "sound/SoundData.h"
 #include "sound/SoundKeys.h"
+#include "sound/SoundModuleKeys.h"
 
 namespace {
-
-template <class F>
-using Sound3dCallback = MethodOptimizedImpl<Sound3dInstance, F>;
-
-Sound3dInstance* gFirst = nullptr;       // all instances
-Sound3dInstance* gQueueHead = nullptr;   // the update queue, in queueing order
-Sound3dInstance* gQueueTail = nullptr;
 
 const Symbol kFilename("Sound3d: Filename");
 const Symbol kPlay("Sound3d: Play");
@@ -27,6 +21,8 @@ const Symbol kVolume("Sound3d: Volume");
 const Symbol kPitch("Sound3d: Pitch");
 const Symbol kStream("Sound3d: Stream");
 const Symbol kDrawSpheres("Sound3d: Draw Min/Max Spheres");
+const Symbol kMinDistance("Sound3d: Min distance");   // = SoundKeys::kSound3dMinDistance, with its text
+const Symbol kMaxDistance("Sound3d: Max distance");
 
 void DeleteInstance(void* p) { delete static_cast<Sound3dInstance*>(p); }
 void Nothing(void*) {}
@@ -40,18 +36,10 @@ void DestroyInstance(void* p) {
 const MetaObjectOperations MetaBuilder<Sound3dInstance>::kOperations = {
     nullptr, &DeleteInstance, &Nothing, &NothingCopied, &DestroyInstance, nullptr};
 
-Sound3dInstance* Sound3dInstance::GetQueueHead() { return gQueueHead; }
-Sound3dInstance* Sound3dInstance::GetFirst() { return gFirst; }
-
 // --- Life ----------------------------------------------------------------------------------------
 
 void Sound3dInstance::CreateIfKeyed(Agent* agent, const Handle<PropertySet>& moduleProps) {
-  if (!agent || !agent->GetNode()) return;
-  PropertySet* props = agent->GetAgentProperties();
-  if (!props || !props->IsMyParent(moduleProps, true)) return;
-  if (agent->GetNode()->GetObjData<Sound3dInstance>(Symbol())) return;
-  auto* instance = new (std::nothrow) Sound3dInstance(agent);
-  if (instance && !agent->GetNode()->AddObjData(instance, Symbol())) delete instance;
+  AttachSoundModule<Sound3dInstance>(agent, moduleProps);
 }
 
 bool Sound3dInstance::WriteModuleDefaults(const Ptr<ResourceConcreteLocation>& location) {
@@ -76,156 +64,60 @@ bool Sound3dInstance::WriteModuleDefaults(const Ptr<ResourceConcreteLocation>& l
   return WritePropertySetToLocation(location, String(kModuleFileName), module);
 }
 
-Sound3dInstance::Sound3dInstance(Agent* agent) : mpAgent(agent) {
-  mpNext = gFirst;
-  if (gFirst) gFirst->mpPrev = this;
-  gFirst = this;
-  mpQueuePrev = gQueueTail;
-  if (gQueueTail) gQueueTail->mpQueueNext = this;
-  else gQueueHead = this;
-  gQueueTail = this;
+Sound3dInstance::Sound3dInstance(Agent* agent) : SoundGenericPlaybackModuleInstance(agent) {
   PropertySet* props = agent ? agent->GetAgentProperties() : nullptr;
   if (!props) return;
   using S = Sound3dInstance;
-  props->AddKeyCallback(kFilename, new Sound3dCallback<void (*)(const Handle<SoundData>&)>(this, &S::SetFilename));
-  props->AddKeyCallback(kPlay, new Sound3dCallback<void (*)(bool)>(this, &S::SetPlay));
-  props->AddKeyCallback(SoundKeys::kSound3dMinDistance, new Sound3dCallback<void (*)(float)>(this, &S::SetMinDistance));
-  props->AddKeyCallback(SoundKeys::kSound3dMaxDistance, new Sound3dCallback<void (*)(float)>(this, &S::SetMaxDistance));
-  props->AddKeyCallback(kLoop, new Sound3dCallback<void (*)(bool)>(this, &S::SetLoop));
-  props->AddKeyCallback(kVolume, new Sound3dCallback<void (*)(float)>(this, &S::SetVolume));
-  props->AddKeyCallback(kPitch, new Sound3dCallback<void (*)(float)>(this, &S::SetPitch));
-  props->AddKeyCallback(kStream, new Sound3dCallback<void (*)(bool)>(this, &S::SetStream));
-  props->AddKeyCallback(kDrawSpheres, new Sound3dCallback<void (*)(bool)>(this, &S::SetDrawSpheres));
+  BindSoundModuleKey(*props, kFilename, this, &S::SetFilename, kModuleFileName);
+  BindSoundModuleKey(*props, kPlay, this, &S::SetPlay, kModuleFileName);
+  BindSoundModuleKey(*props, kMinDistance, this, &S::SetMinDistance, kModuleFileName);
+  BindSoundModuleKey(*props, kMaxDistance, this, &S::SetMaxDistance, kModuleFileName);
+  BindSoundModuleKey(*props, kLoop, this, &S::SetLoop, kModuleFileName);
+  BindSoundModuleKey(*props, kVolume, this, &S::SetVolume, kModuleFileName);
+  BindSoundModuleKey(*props, kPitch, this, &S::SetPitch, kModuleFileName);
+  BindSoundModuleKey(*props, kStream, this, &S::SetStream, kModuleFileName);
+  BindSoundModuleKey(*props, kDrawSpheres, this, &S::SetDrawSpheres, kModuleFileName);
   props->CallCallbacks(this);
 }
 
 Sound3dInstance::~Sound3dInstance() {
   mhSound.Clear();
-  if (mpAgent) {
-    if (PropertySet* props = mpAgent->GetAgentProperties()) props->RemoveAllCallbacks(this);
-  }
-  StopPlaying();
-  mPendingLevel = 0;
-  Unqueue();
-  if (mpPrev) mpPrev->mpNext = mpNext;
-  else if (gFirst == this) gFirst = mpNext;
-  if (mpNext) mpNext->mpPrev = mpPrev;
-  mpPrev = mpNext = nullptr;
-  mpAgent = nullptr;
-}
-
-// --- Queue ---------------------------------------------------------------------------------------
-
-void Sound3dInstance::Raise(int32_t level) {
-  if (mPendingLevel >= level) return;
-  if (mPendingLevel <= 0) {
-    mPendingLevel = 0;
-    if (!mpQueuePrev && gQueueHead != this) {
-      mpQueuePrev = gQueueTail;
-      if (gQueueTail) gQueueTail->mpQueueNext = this;
-      else gQueueHead = this;
-      gQueueTail = this;
-    }
-  }
-  mPendingLevel = level;
-}
-
-void Sound3dInstance::Unqueue() {
-  const bool queued = mpQueuePrev || gQueueHead == this;
-  if (!queued) return;
-  if (mpQueuePrev) mpQueuePrev->mpQueueNext = mpQueueNext;
-  else gQueueHead = mpQueueNext;
-  if (mpQueueNext) mpQueueNext->mpQueuePrev = mpQueuePrev;
-  else gQueueTail = mpQueuePrev;
-  mpQueuePrev = mpQueueNext = nullptr;
+  ReleasePlayback();
 }
 
 // --- Key callbacks -------------------------------------------------------------------------------
 
-// Stores a changed value and raises the pending level; an equal value does nothing.
-template <class T>
-void Sound3dInstance::Change(T& field, const T& value, int32_t level) {
-  if (field == value) return;
-  field = value;
-  Raise(level);
-}
-
 void Sound3dInstance::SetFilename(const Handle<SoundData>& sound) { Change(mhSound, sound, 3); }
 void Sound3dInstance::SetPlay(bool play) { Change(mbPlay, play, 2); }
-void Sound3dInstance::SetLoop(bool loop) { Change(mbLoop, loop, 2); }
+void Sound3dInstance::SetLoop(bool loop) { Change(mbLooping, loop, 2); }
 void Sound3dInstance::SetStream(bool stream) { Change(mbStream, stream, 2); }
-void Sound3dInstance::SetVolume(float volume) { Change(mVolume, volume, 1); }
+void Sound3dInstance::SetVolume(float volume) { Change(mfVolume, volume, 1); }
 void Sound3dInstance::SetPitch(float pitch) { Change(mPitch, pitch, 1); }
 void Sound3dInstance::SetMinDistance(float distance) { Change(mMinDistance, distance, 1); }
 void Sound3dInstance::SetMaxDistance(float distance) { Change(mMaxDistance, distance, 1); }
 void Sound3dInstance::SetDrawSpheres(bool draw) {
   mbDrawSpheres = draw;
-  if (mPendingLevel < 0) mPendingLevel = 0;
+  if (mPendingChange < 0) mPendingChange = 0;
 }
 
 // --- Hooks ---------------------------------------------------------------------------------------
 
-void Sound3dInstance::MakeResource(SoundSystem::AudioResource& out) {
-  if (mhSound.HasObjectName()) {
-    if (SoundData* data = mhSound.Get()) data->SetStream(mbStream);
-  }
+void Sound3dInstance::GetPlayResource(SoundSystem::AudioResource& out) {
   out.mHandle = mhSound;
   out.mEventName = SoundEventName<0>();
   out.mKind = SoundSystem::eAudioResource_SoundData;
 }
 
-void Sound3dInstance::AdjustPlayRequest(SoundSystem::PlayParams& params) { params.mbPlayIn3d = true; }
+// The stream choice is this play's own: the SoundData is shared by every
+// user of the file, so its "Play as Stream" is left as loaded.
+void Sound3dInstance::PreparePlayParams(SoundSystem::PlayParams& params) {
+  params.mbPlayIn3d = true;
+  params.mStream = mbStream ? 1 : 0;
+}
 
-void Sound3dInstance::ApplyChannelSettings(const Playing& entry) {
+void Sound3dInstance::ApplyChannelParameters(const ControllerEntry& entry) {
   SoundSystem* system = SoundSystem::Get();
   if (!system) return;
   system->SetChannel3dDistances(entry.mChannelId, mMinDistance, mMaxDistance);
   system->SetChannelPitch(entry.mChannelId, mPitch);
-}
-
-// --- Frame ---------------------------------------------------------------------------------------
-
-void Sound3dInstance::StopPlaying() {
-  for (Playing& entry : mPlaying) {
-    if (entry.mpController) entry.mpController->SetFlag(PlaybackController::eEndReached);
-  }
-  mPlaying.clear();
-}
-
-void Sound3dInstance::Process() {
-  // Sounds that ended by themselves are let go.
-  std::erase_if(mPlaying, [](const Playing& e) { return !e.mpController || e.mpController->HasFlag(PlaybackController::eFinished); });
-  if (mPendingLevel >= 3) StopPlaying();
-  if (mPendingLevel >= 2) {
-    if (!mbPlay) {
-      StopPlaying();
-    } else if (mPlaying.empty() && mhSound.HasObjectName() && SoundSystem::Get()) {
-      SoundSystem::AudioResource resource;
-      MakeResource(resource);
-      SoundSystem::PlayParams params;
-      params.mpAgent = mpAgent;
-      params.mbLooping = mbLoop;
-      params.mVolume = mVolume;
-      AdjustPlayRequest(params);
-      const SoundSystem::PlayResult result = SoundSystem::Get()->Play(resource, params);
-      if (result.mpController) mPlaying.push_back({result.mpController, result.mChannelId});
-    } else {
-      for (Playing& entry : mPlaying) {
-        if (mbLoop) entry.mpController->SetFlag(PlaybackController::eLooping);
-        else entry.mpController->ClearFlag(PlaybackController::eLooping);
-      }
-    }
-  }
-  for (Playing& entry : mPlaying) {
-    entry.mpController->SetContribution(mVolume);
-    ApplyChannelSettings(entry);
-  }
-  mPendingLevel = 0;
-}
-
-void Sound3dInstance::UpdateAll() {
-  while (Sound3dInstance* instance = gQueueHead) {
-    instance->Unqueue();
-    instance->Process();
-  }
 }

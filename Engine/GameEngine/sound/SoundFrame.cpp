@@ -20,10 +20,12 @@
 #include "sound/AudioThread.h"
 #include "sound/Sound3dInstance.h"
 #include "sound/SoundData.h"
+#include "sound/SoundEventEmitterInstance.h"
 #include "sound/SoundLibrarySetup.h"
 #include "sound/SoundMessageKinds.h"
 #include "sound/SoundMessagePayloads.h"
 #include "sound/SoundMessageRequest.h"
+#include "sound/SoundSnapshotInstance.h"
 #include "sound/SoundSystemImplementation.h"
 
 using SoundSystemInternal::AudioThread::Context;
@@ -214,12 +216,15 @@ bool SoundSystem::Implementation::IsFrameHeld() {
 void SoundSystem::Implementation::Update() {
   if (mbSoundDisabled) return;
   DispatchReplies();
-  Sound3dInstance::UpdateAll();   // the 3D module's queued instances play, stop and adjust their sounds
   const bool held = IsFrameHeld();
   UpdateEventBanks();
   if (mpContext && FrameQueue().IsHandOffFree() && !held) {
     ApplyPendingSoundLengths();
-    UpdateSceneAmbience();        // after the generic module drivers
+    // The agent modules' pending instances play, stop and adjust their sounds.
+    UpdateGenericPlaybackModules<Sound3dInstance>();
+    UpdateGenericPlaybackModules<SoundSnapshotInstance>();
+    UpdateGenericPlaybackModules<SoundEventEmitterInstance>();
+    UpdateSceneAmbience();
     UpdateSceneMusic();
     UpdateScheduledPlaybacks();
     mChangedChannels.clear();

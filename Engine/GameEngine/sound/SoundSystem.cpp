@@ -221,6 +221,7 @@ void SoundSystem::SetChannel3dDistances(int32_t id, float minimum, float maximum
 
 void SoundSystem::SetChannelEventParameter(int32_t id, const Symbol& name, float value) {
   if (Implementation::Scheduler* s = mpImpl->FindScheduler(id)) {
+    if (s->mpSource) s->mpSource->mParameters[name] = value;  // channels made later start with it
     for (const auto& [window, channelId] : s->mWindowChannels) {
       if (Implementation::Channel* c = mpImpl->FindChannel(channelId)) mpImpl->SetChannelEventParameter(*c, name, value);
     }

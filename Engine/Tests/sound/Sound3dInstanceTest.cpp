@@ -54,7 +54,7 @@ class Sound3dInstanceTest : public scenetest::SceneFixture {
  protected:
   static int32_t QueueLength() {
     int32_t n = 0;
-    for (Sound3dInstance* i = Sound3dInstance::GetQueueHead(); i; i = i->mpQueueNext) ++n;
+    for (Sound3dInstance* i = Sound3dInstance::GetPendingHead(); i; i = i->mpPendingNext) ++n;
     return n;
   }
 
@@ -65,7 +65,7 @@ class Sound3dInstanceTest : public scenetest::SceneFixture {
 TEST_F(Sound3dInstanceTest, OnlyAgentsThatInheritTheModuleFileGetAnInstance) {
   Sound3dInstance* emitter = MakeEmitter("Fountain");
   ASSERT_NE(emitter, nullptr);
-  EXPECT_EQ(emitter->mPendingLevel, 3) << "made queued";
+  EXPECT_EQ(emitter->mPendingChange, 3) << "made queued";
   EXPECT_FLOAT_EQ(emitter->mMinDistance, 5.0f);
   EXPECT_FLOAT_EQ(emitter->mMaxDistance, 30.0f);
   Ptr<Agent> plain = MakeAgent("Rock");
@@ -73,7 +73,7 @@ TEST_F(Sound3dInstanceTest, OnlyAgentsThatInheritTheModuleFileGetAnInstance) {
   EXPECT_EQ(plain->GetNode()->GetObjData<Sound3dInstance>(Symbol()), nullptr);
 
   SoundSystem::AudioResource resource;
-  emitter->MakeResource(resource);
+  emitter->GetPlayResource(resource);
   EXPECT_EQ(resource.mKind, SoundSystem::eAudioResource_SoundData);
   EXPECT_FALSE(resource.mHandle.HasObjectName());
 }
@@ -81,7 +81,7 @@ TEST_F(Sound3dInstanceTest, OnlyAgentsThatInheritTheModuleFileGetAnInstance) {
 TEST_F(Sound3dInstanceTest, KeyChangesRaiseTheLevelAndQueueOnce) {
   Sound3dInstance* emitter = MakeEmitter("Fountain");
   ASSERT_NE(emitter, nullptr);
-  Sound3dInstance::UpdateAll();
+  UpdateGenericPlaybackModules<Sound3dInstance>();
   ASSERT_EQ(QueueLength(), 0);
   struct Step {
     void (*mpChange)(Sound3dInstanceTest&, Sound3dInstance*);
@@ -100,7 +100,7 @@ TEST_F(Sound3dInstanceTest, KeyChangesRaiseTheLevelAndQueueOnce) {
   };
   for (const Step& s : steps) {
     s.mpChange(*this, emitter);
-    EXPECT_EQ(emitter->mPendingLevel, s.mLevel);
+    EXPECT_EQ(emitter->mPendingChange, s.mLevel);
     EXPECT_EQ(QueueLength(), s.mQueued);
   }
   EXPECT_TRUE(emitter->mbDrawSpheres);
@@ -119,8 +119,8 @@ TEST_F(Sound3dInstanceTest, ThePlayKeyStartsASoundThatFollowsTheAgentIn3d) {
   Set<float>(emitter, "Sound3d: Pitch", 1.25f);
   Set<bool>(emitter, "Sound3d: Play", true);
   const std::vector<soundtest::Message> sent = mSound->Frame();
-  ASSERT_EQ(emitter->mPlaying.size(), 1u);
-  EXPECT_EQ(emitter->mPendingLevel, 0);
+  ASSERT_EQ(emitter->mControllers.size(), 1u);
+  EXPECT_EQ(emitter->mPendingChange, 0);
   const std::vector<soundtest::Message> plays = soundtest::OfKind(sent, SoundMessageKind::kPlaySoundData);
   ASSERT_EQ(plays.size(), 1u);
   const SoundChannelState& state = plays[0].As<SoundMsgPlaySoundData>().mState;
@@ -133,9 +133,9 @@ TEST_F(Sound3dInstanceTest, ThePlayKeyStartsASoundThatFollowsTheAgentIn3d) {
 
   // Play off: the sound ends.
   Set<bool>(emitter, "Sound3d: Play", false);
-  Ptr<PC> controller = emitter->mPlaying[0].mpController;
-  Sound3dInstance::UpdateAll();
-  EXPECT_TRUE(emitter->mPlaying.empty());
+  Ptr<PC> controller = emitter->mControllers[0].mpController;
+  UpdateGenericPlaybackModules<Sound3dInstance>();
+  EXPECT_TRUE(emitter->mControllers.empty());
   EXPECT_TRUE(controller->HasFlag(PC::eEndReached));
 }
 
