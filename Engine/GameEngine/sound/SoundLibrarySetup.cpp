@@ -11,6 +11,7 @@
 #include "Sound/WaveFile.h"
 #include "platform/base/Thread.h"
 #include "sound/AudioThread.h"
+#include "sound/SoundClock.h"
 #include "sound/SoundMessageKinds.h"
 #include "sound/SoundMessagePayloads.h"
 #include "sound/SoundMessageQueue.h"
@@ -53,6 +54,8 @@ void FinishCapture() {
   if (!gCapture->Finish()) std::fprintf(stderr, "The captured sound could not be written.\n");
   gCapture.reset();
   SoundLibraryControl::SetOutputMode(SoundLibraryControl::OutputMode::kAuto);
+  SoundLibraryControl::SetClockMode(SoundLibraryControl::ClockMode::kRealTime);
+  SoundClock::UseCaptureClock(false);
 }
 
 void FreeAll() {
@@ -81,7 +84,11 @@ bool StartSoundLibraryThread(const char* captureWavPath, const SoundBusSystem::B
       gCapture.reset();
       return false;
     }
+    // The library's positions move only with the mixed frames, and both
+    // threads time things on the captured frames' clock.
     SoundLibraryControl::SetOutputMode(SoundLibraryControl::OutputMode::kOffline);
+    SoundLibraryControl::SetClockMode(SoundLibraryControl::ClockMode::kManual);
+    SoundClock::UseCaptureClock(true);
   } else if (SoundLibraryControl::GetOutputMode() == SoundLibraryControl::OutputMode::kAuto) {
     // No device leaves the mixer running with its sound dropped.
     SoundShim::AudioOutput::PrepareDevice();
@@ -132,6 +139,7 @@ void CaptureSoundLibraryFrame() {
   if (gContext == nullptr || gCapture == nullptr) return;
   if (!gContext->CaptureEngineFrame(kCaptureWaitMs))
     std::fprintf(stderr, "The audio thread did not mix the captured frame in time.\n");
+  SoundClock::AdvanceCaptureFrame();  // the next frame's time, mixed or late
 }
 
 void StopSoundLibrary() {
