@@ -55,6 +55,7 @@ void FinishCapture() {
   gCapture.reset();
   SoundLibraryControl::SetOutputMode(SoundLibraryControl::OutputMode::kAuto);
   SoundLibraryControl::SetClockMode(SoundLibraryControl::ClockMode::kRealTime);
+  SoundLibraryControl::SetOpenMode(SoundLibraryControl::OpenMode::kFileThread);
   SoundClock::UseCaptureClock(false);
 }
 
@@ -84,10 +85,13 @@ bool StartSoundLibraryThread(const char* captureWavPath, const SoundBusSystem::B
       gCapture.reset();
       return false;
     }
-    // The library's positions move only with the mixed frames, and both
-    // threads time things on the captured frames' clock.
+    // The library's positions move only with the mixed frames, its opens
+    // end in its next update (not on a file thread in real time, so a line
+    // starts in the same captured frame on every run), and both threads time
+    // things on the captured frames' clock.
     SoundLibraryControl::SetOutputMode(SoundLibraryControl::OutputMode::kOffline);
     SoundLibraryControl::SetClockMode(SoundLibraryControl::ClockMode::kManual);
+    SoundLibraryControl::SetOpenMode(SoundLibraryControl::OpenMode::kDeterministic);
     SoundClock::UseCaptureClock(true);
   } else if (SoundLibraryControl::GetOutputMode() == SoundLibraryControl::OutputMode::kAuto) {
     // No device leaves the mixer running with its sound dropped.
