@@ -36,8 +36,6 @@ void UseCaptureClock(bool use) {
   gCapture.store(use, std::memory_order_release);
 }
 
-bool IsCaptureClock() { return gCapture.load(std::memory_order_acquire); }
-
 void AdvanceCaptureFrame() {
   if (gCapture.load(std::memory_order_acquire)) gCaptureFrames.fetch_add(1, std::memory_order_acq_rel);
 }

@@ -19,7 +19,6 @@ int64_t ReadCounter();
 // Turns the capture clock on (it starts at the performance counter's
 // present value) or off.
 void UseCaptureClock(bool use);
-bool IsCaptureClock();
 // The capture clock moves on by one engine frame (1/30 s); nothing when it
 // is off.
 void AdvanceCaptureFrame();

@@ -112,6 +112,8 @@ TEST(SoundDataFilesTest, ALineTakesItsSoundFromAWaveFile) {
   ASSERT_NE(line, nullptr);
   EXPECT_FLOAT_EQ(line->fLengthSeconds, 0.1f);
 
+  SoundDescription::Description outside;
+  EXPECT_FALSE(SoundDescription::Parse("sound: voice wav file ../voice.wav\n", outside, error));
   for (const char* file : {"missing.wav", "text.wav"}) {
     SoundDescription::Description other = Parse(std::string("sound: voice wav file ") + file + "\nbank: Master Bank\n");
     EXPECT_FALSE(SoundSynth::LoadFiles(other, folder.string(), error)) << file;
