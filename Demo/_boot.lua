@@ -280,6 +280,8 @@ end
 function DemoShowSubtitle(id)
   local text = SubtitleGetText(id)
   io.write(string.format("guard line: subtitle \"%s\"\n", text))
+  -- The frame it shows in: capture mode's sound holds the voice from there.
+  io.write(string.format("guard line: shown in frame %d\n", GetFrameNumber()))
   if not AgentExists("subtitles") then return end
   TextSet("subtitles", string.format("^color:#ffc040^%s:^color:^ %s", escapeMarkup(SubtitleGetPrefix(id)),
     escapeMarkup(text)))

@@ -294,7 +294,8 @@ target_link_libraries(toolcommon PUBLIC GameEngineLib)
 # serialiser from small descriptions (Demo/scenes/*.scenedesc).
 add_executable(scenebuild ${CMAKE_SOURCE_DIR}/Engine/Tools/scenebuild/SceneBuild.cpp)
 target_compile_options(scenebuild PRIVATE ${ENGINE_WARNINGS})
-target_link_libraries(scenebuild PRIVATE GameEngineLib)
+# soundbuild's GUIDs name the sound events that scenes refer to.
+target_link_libraries(scenebuild PRIVATE GameEngineLib soundbuildlib)
 set_target_properties(scenebuild PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
 # The animation writer: the demo's animated values are made by the engine's

@@ -277,6 +277,10 @@ bool Context::CaptureEngineFrame(int32_t waitMs) {
 void Context::MixCapturedFrames() {
   constexpr int32_t kFrames = SoundShim::kCaptureFramesPerEngineFrame;
   while (mCaptureDone.load(std::memory_order_relaxed) < mCaptureRequested.load(std::memory_order_acquire)) {
+    // The frame's messages were published before its capture was asked for:
+    // when they are still waiting, the next turn takes them first, so what a
+    // frame posts is heard in that frame on every run.
+    if (!mFrameQueue.IsHandOffFree() || !mImmediateQueue.IsHandOffFree()) return;
     std::vector<float> block(size_t(kFrames) * 2, 0.0f);
     if (mpLowLevelSystem == nullptr || !SoundLibraryControl::RenderOffline(mpLowLevelSystem, block.data(), kFrames))
       std::fill(block.begin(), block.end(), 0.0f);  // the frame keeps its place in time

@@ -226,9 +226,15 @@ void UnloadEventBank(void* context, const uint8_t* payload) {
     loader.RemoveBankUser({message.mBank, message.mLocation, 0}, message.mOwner);
 }
 
+// The bank loads at once, not with the iteration's bank update: the voice
+// that registers it may start its first line in the same frame (an agent
+// that speaks as it appears), and that line's channel looks its sound up in
+// the loaded banks as it is made.
 void LoadDialogSoundBank(void* context, const uint8_t* payload) {
   const auto message = ReadSoundPayload<SoundMsgDialogSoundBank>(payload);
-  StateOf(context).mLoader.AddDialogBankLoad({message.mBank, message.mLocation, 0});
+  SoundDataLoader& loader = StateOf(context).mLoader;
+  loader.AddDialogBankLoad({message.mBank, message.mLocation, 0});
+  loader.UpdateBanks();
 }
 
 void UnloadDialogSoundBank(void* context, const uint8_t* payload) {

@@ -8,6 +8,7 @@
 #include "platform/base/Timer.h"
 #include "sound/AudioBus.h"
 #include "sound/AudioChannel.h"
+#include "sound/SoundClock.h"
 #include "sound/SoundMessageKinds.h"
 #include "sound/SoundMessagePayloads.h"
 #include "sound/SoundMessageRequest.h"
@@ -15,7 +16,7 @@
 namespace SoundSystemInternal::AudioThread {
 
 AudioThreadState::AudioThreadState(SoundMessageQueue* toMain)
-    : mReverbFade(static_cast<uint64_t>(PerformanceTimer::ReadCounter())),
+    : mReverbFade(static_cast<uint64_t>(SoundClock::ReadCounter())),
       mpOwnToMain(toMain == nullptr ? std::make_unique<SoundMessageQueue>(kSoundToMainQueueBytes) : nullptr),
       mpToMain(toMain != nullptr ? toMain : mpOwnToMain.get()) {}
 
@@ -256,7 +257,7 @@ bool AudioThreadState::FlushToMain() {
 // --- Clock ------------------------------------------------------------------------------------
 
 int64_t AudioThreadState::ReadCounter() const {
-  return mbManualClock ? mManualCounter : PerformanceTimer::ReadCounter();
+  return mbManualClock ? mManualCounter : SoundClock::ReadCounter();
 }
 
 double AudioThreadState::TicksToSeconds(int64_t ticks) { return double(ticks) * SecondsPerTick(); }

@@ -21,26 +21,30 @@ const DialogBankRegistry::Entry* DialogBankRegistry::FindBank(const Symbol& owne
 }
 
 namespace {
-const SoundBankWaveMapEntry* FindIn(const DialogBankRegistry::Entries& entries, const Symbol& wave) {
+const DialogBankRegistry::Entry* FindIn(const DialogBankRegistry::Entries& entries, const Symbol& wave) {
   for (const DialogBankRegistry::Entry& e : entries) {
-    if (!e.mpWaveMap) continue;
-    if (const SoundBankWaveMapEntry* found = e.mpWaveMap->Find(wave)) return found;
+    if (e.mpWaveMap && e.mpWaveMap->Find(wave)) return &e;
   }
   return nullptr;
 }
 }  // namespace
 
-const SoundBankWaveMapEntry* DialogBankRegistry::FindWaveEntry(const Symbol& owner, const Symbol& wave) const {
+const DialogBankRegistry::Entry* DialogBankRegistry::FindWaveBank(const Symbol& owner, const Symbol& wave) const {
   if (owner != Symbol()) {
     auto it = mOwners.find(owner);
     if (it != mOwners.end()) {
-      if (const SoundBankWaveMapEntry* found = FindIn(it->second, wave)) return found;
+      if (const Entry* found = FindIn(it->second, wave)) return found;
     }
   }
   for (const auto& [name, entries] : mOwners) {
-    if (const SoundBankWaveMapEntry* found = FindIn(entries, wave)) return found;
+    if (const Entry* found = FindIn(entries, wave)) return found;
   }
   return nullptr;
+}
+
+const SoundBankWaveMapEntry* DialogBankRegistry::FindWaveEntry(const Symbol& owner, const Symbol& wave) const {
+  const Entry* bank = FindWaveBank(owner, wave);
+  return bank ? bank->mpWaveMap->Find(wave) : nullptr;
 }
 
 const SoundBankWaveMapEntry* DialogBankRegistry::FindWaveInBank(const Symbol& bank, const Symbol& wave) const {

@@ -35,6 +35,8 @@ class DialogBankRegistry : public DialogSoundNames {
   const Entry* FindBank(const Symbol& owner, const Symbol& bank) const;
   // The wave's entry: the owner's banks first (when the owner is not empty),
   // then every owner in order; null when no wave map lists it.
+  // FindWaveBank answers the bank entry whose wave map lists it, in the same order.
+  const Entry* FindWaveBank(const Symbol& owner, const Symbol& wave) const;
   const SoundBankWaveMapEntry* FindWaveEntry(const Symbol& owner, const Symbol& wave) const;
   // The wave's entry in the bank, under any owner; null when not listed.
   const SoundBankWaveMapEntry* FindWaveInBank(const Symbol& bank, const Symbol& wave) const;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/base/Timer.h"
+#include "sound/SoundClock.h"
 #include "sound/SoundMessageBuffer.h"
 #include "sound/SoundMessageKinds.h"
 #include "sound/SoundMessagePayloads.h"
@@ -31,7 +32,7 @@ void SetName(SoundChannelState& state, Symbol& field, Symbol value, uint32_t bit
 
 }  // namespace SoundChannelStateDetail
 
-SoundChannelState::SoundChannelState() : SoundChannelState(PerformanceTimer::ReadCounter()) {}
+SoundChannelState::SoundChannelState() : SoundChannelState(SoundClock::ReadCounter()) {}
 
 SoundChannelState::SoundChannelState(int64_t stamp)
     : mChannelId(-1),
@@ -73,7 +74,7 @@ void SoundChannelState::RequestStop() {
 }
 
 void SoundChannelState::SetTime(float time, bool force) {
-  SetTimeAt(time, force, PerformanceTimer::ReadCounter());
+  SetTimeAt(time, force, SoundClock::ReadCounter());
 }
 
 void SoundChannelState::SetTimeAt(float time, bool force, int64_t now) {

@@ -13,6 +13,7 @@
 #include "resources/ResourceConcreteLocation.h"
 #include "resources/ResourceLogicalLocation.h"
 #include "sound/SoundBusSnapshot.h"
+#include "sound/SoundClock.h"
 #include "sound/SoundData.h"
 #include "sound/SoundEventData.h"
 #include "sound/SoundKeys.h"
@@ -130,7 +131,7 @@ void SoundSystem::Implementation::RefreshChannelFromSource(Channel& channel, boo
     UpdateEventChannel(channel);
   }
 
-  const int64_t now = firstTime ? PerformanceTimer::ReadCounter() : mFrameCounter;
+  const int64_t now = firstTime ? SoundClock::ReadCounter() : mFrameCounter;
   if (h->mSeekTime >= 0.0f) {
     state.SetTimeAt(h->mSeekTime, true, now);
     h->mSeekTime = -1.0f;
@@ -187,7 +188,7 @@ void SoundSystem::Implementation::ApplyPendingSoundLengths() {
 }
 
 void SoundSystem::Implementation::CollectChangedChannels(std::vector<Channel*>& changed) {
-  mFrameCounter = PerformanceTimer::ReadCounter();
+  mFrameCounter = SoundClock::ReadCounter();
   for (auto& [id, channel] : mChannelRecords) {
     RefreshChannelFromSource(channel, false);
     if (channel.mState.mChangeMask != 0 || !channel.mChangedParameters.empty()) changed.push_back(&channel);

@@ -16,6 +16,7 @@
 #include "meta/MetaResource.h"
 #include "scene/Agent.h"
 #include "sound/ChoreSoundRequest.h"
+#include "sound/SoundBankWaveMap.h"
 #include "sound/SoundSystem.h"
 #include "text/language/LanguageRes.h"
 
@@ -79,7 +80,8 @@ Handle<T> GetNamedEventHandle(const Symbol& key) {
 
 // The chore-track request of an event or snapshot: the object itself on the
 // track's controller, for the chore's agent. A dialog line's event also names
-// the line's voice wave and id.
+// the line's voice wave and id, and the dialog bank that holds the wave (the
+// agent's banks first): without one the line could only play as a loose file.
 int32_t ScheduleEventOnChore(const HandleBase& self, int32_t kind, void* pContext) {
   auto* context = static_cast<AddToChoreContext*>(pContext);
   if (!context || !context->mpController) return eMetaOpResult_NotHandled;
@@ -88,7 +90,8 @@ int32_t ScheduleEventOnChore(const HandleBase& self, int32_t kind, void* pContex
   SoundSystem::PlayRequest request;
   request.mResource = self;
   request.mKind = kind;
-  if (Agent* agent = context->mpAgentInst ? context->mpAgentInst->GetAgent() : nullptr) request.mpAgent = agent;
+  Agent* agent = context->mpAgentInst ? context->mpAgentInst->GetAgent() : nullptr;
+  if (agent) request.mpAgent = agent;
   const ChoreResource* track = context->mpResource;
   if (kind == SoundSystem::eAudioResource_SoundEventData && track &&
       track->mhObject.GetTypeDescription() == GetTypeDescriptionAddress<LanguageRes>()) {
@@ -97,6 +100,9 @@ int32_t ScheduleEventOnChore(const HandleBase& self, int32_t kind, void* pContex
       request.mbLanguage = true;
       request.mVoiceWave = line->mhVoiceData.GetObjectName();
       request.mLanguageResourceId = line->mIDAlias != 0 ? line->mIDAlias : line->mID;
+      const Symbol wave = request.mVoiceWave != Symbol() ? request.mVoiceWave
+                                                         : SoundBankWaveMap::WaveNameOfLine(request.mLanguageResourceId);
+      request.mDialogBank = system->FindDialogBankOfWave(agent ? agent->GetNameSymbol() : Symbol(), wave);
     }
   }
   ScheduleChoreTrackSound(*system, request, *context);

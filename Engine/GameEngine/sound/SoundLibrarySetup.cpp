@@ -11,6 +11,7 @@
 #include "Sound/WaveFile.h"
 #include "platform/base/Thread.h"
 #include "sound/AudioThread.h"
+#include "sound/SoundClock.h"
 #include "sound/SoundMessageKinds.h"
 #include "sound/SoundMessagePayloads.h"
 #include "sound/SoundMessageQueue.h"
@@ -53,6 +54,9 @@ void FinishCapture() {
   if (!gCapture->Finish()) std::fprintf(stderr, "The captured sound could not be written.\n");
   gCapture.reset();
   SoundLibraryControl::SetOutputMode(SoundLibraryControl::OutputMode::kAuto);
+  SoundLibraryControl::SetClockMode(SoundLibraryControl::ClockMode::kRealTime);
+  SoundLibraryControl::SetOpenMode(SoundLibraryControl::OpenMode::kFileThread);
+  SoundClock::UseCaptureClock(false);
 }
 
 void FreeAll() {
@@ -81,7 +85,14 @@ bool StartSoundLibraryThread(const char* captureWavPath, const SoundBusSystem::B
       gCapture.reset();
       return false;
     }
+    // The library's positions move only with the mixed frames, its opens
+    // end in its next update (not on a file thread in real time, so a line
+    // starts in the same captured frame on every run), and both threads time
+    // things on the captured frames' clock.
     SoundLibraryControl::SetOutputMode(SoundLibraryControl::OutputMode::kOffline);
+    SoundLibraryControl::SetClockMode(SoundLibraryControl::ClockMode::kManual);
+    SoundLibraryControl::SetOpenMode(SoundLibraryControl::OpenMode::kDeterministic);
+    SoundClock::UseCaptureClock(true);
   } else if (SoundLibraryControl::GetOutputMode() == SoundLibraryControl::OutputMode::kAuto) {
     // No device leaves the mixer running with its sound dropped.
     SoundShim::AudioOutput::PrepareDevice();
@@ -132,6 +143,7 @@ void CaptureSoundLibraryFrame() {
   if (gContext == nullptr || gCapture == nullptr) return;
   if (!gContext->CaptureEngineFrame(kCaptureWaitMs))
     std::fprintf(stderr, "The audio thread did not mix the captured frame in time.\n");
+  SoundClock::AdvanceCaptureFrame();  // the next frame's time, mixed or late
 }
 
 void StopSoundLibrary() {

@@ -18,7 +18,10 @@
 // device, and each UpdateSoundLibrary mixes exactly one engine frame (1/30 s:
 // 1,600 frames at 48 kHz) into the file, 48 kHz stereo 16-bit, waiting until
 // the audio thread has written it, so the sound keeps time with the
-// pictures.
+// pictures. Meanwhile the library's clock moves only with the mixed frames
+// and both sound threads read the capture clock (SoundClock.h), which moves
+// on by 1/30 s with each captured frame: a line plays whole however slowly
+// the engine runs.
 //
 // Threads: main thread only. Nothing here throws.
 #pragma once

@@ -116,8 +116,12 @@ void SoundSystem::SetReportPlays(bool report) { gReportPlays = report; }
 
 int32_t SoundSystem::ScheduleRequest(const PlayRequest& request) {
   if (gReportPlays && request.mpChoreResource && request.mpController) {
-    std::printf("sound: %s on a chore track, priority %d, flags 0x%x\n", request.mResource.GetObjectName().AsCString(),
-                request.mpController->mPriority, request.mpController->mFlags.mFlags);
+    // A dialog line is named by its voice, with the dialog bank it plays from.
+    const Symbol name = request.mVoiceWave != Symbol() ? request.mVoiceWave : request.mResource.GetObjectName();
+    std::printf("sound: %s on a chore track, priority %d, flags 0x%x", name.AsCString(), request.mpController->mPriority,
+                request.mpController->mFlags.mFlags);
+    if (request.mDialogBank != Symbol()) std::printf(", dialog bank %s", request.mDialogBank.AsCString());
+    std::printf("\n");
   }
   if (mpImpl->mbSoundDisabled) return -1;
   Implementation::Scheduler* scheduler = mpImpl->SchedulePlayback(request);

@@ -320,6 +320,11 @@ void SoundSystem::UnloadDialogSoundBank(const Symbol& owner, const Symbol& bank)
   mpImpl->PostFrame(SoundMessageKind::kUnloadDialogSoundBank, &payload, sizeof payload);
 }
 
+Symbol SoundSystem::FindDialogBankOfWave(const Symbol& owner, const Symbol& wave) const {
+  const DialogBankRegistry::Entry* bank = mpImpl->mDialogBanks.FindWaveBank(owner, wave);
+  return bank ? bank->mBank : Symbol();
+}
+
 float SoundSystem::GetDialogLineLength(uint32_t lineId) {
   return GetDialogWaveLength(SoundBankWaveMap::WaveNameOfLine(lineId));
 }

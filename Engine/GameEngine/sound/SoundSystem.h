@@ -149,7 +149,8 @@ class SoundSystem {
   static SoundSystem* Get();
   // The program reports each positional event and each chore track's sound
   // it schedules on standard output ("sound: event at (x, y, z), volume v";
-  // "sound: <name> on a chore track, priority p, flags 0x..."), for the
+  // "sound: <name> on a chore track, priority p, flags 0x..." with
+  // ", dialog bank <bank>" for a dialog line, named by its voice), for the
   // program's own checks. Kept across Create and Destroy.
   static void SetReportPlays(bool report);
   static bool Exists() { return Get() != nullptr; }
@@ -198,6 +199,9 @@ class SoundSystem {
   // or when no bank lists the wave.
   static float GetDialogLineLength(uint32_t lineId);
   static float GetDialogWaveLength(const Symbol& wave);
+  // The dialog bank a line's wave plays from: the owner's banks first, then
+  // every owner's; the empty Symbol when no registered bank lists it.
+  Symbol FindDialogBankOfWave(const Symbol& owner, const Symbol& wave) const;
 
   // --- Buses -------------------------------------------------------------------------------------
   // Binds every bus's parameter keys ("Audio Bus: <name> Volume", "... Reverb

@@ -2,17 +2,22 @@
 // with ENGINE_CAPTURE_AUDIO it writes every frame's mix, exactly 1,600 frames
 // per 1/30 s frame, as a 48 kHz stereo 16-bit WAV file. The courtyard's
 // fountain loop plays from the start on both channels at its level, with
-// the guard's first line over it.
+// the guard's first line over it, played whole from the guard's dialog bank
+// (the sound threads keep the captured frames' time, however slowly the
+// program runs).
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -56,34 +61,55 @@ bool ReadWave(const std::string& path, Wave& wave) {
   return wave.mChannels > 0;
 }
 
-TEST(DemoSoundCaptureProgram, TheFountainLoopIsCapturedFromTheStartAtItsLevel) {
-  constexpr int32_t kFrames = 45;
+// One capture of the demo's first 150 frames (5 s), shared by the tests:
+// the guard's first line and its footsteps fall inside it however long the
+// courtyard takes to open. The boot script prints the frame in which the
+// line's subtitle shows.
+constexpr int32_t kFrames = 150;
+constexpr size_t kFrameSamples = 1600;  // one engine frame at 48 kHz
+
+struct Capture {
+  Wave mWave;
+  int32_t mShownFrame = -1;  // the engine frame (from 1) of the first line's subtitle; -1 when not printed
+};
+
+const Capture& CapturedDemo() {
+  static Capture capture;
+  static bool done = false;
+  if (done) return capture;
+  done = true;
+  Wave& wave = capture.mWave;
   loctest::ScratchFolder scratch;
-  ASSERT_FALSE(scratch.Path().empty());
+  if (scratch.Path().empty()) return capture;
   const std::string home = scratch.MakeFolder("home");
   const std::string wavPath = scratch.Path() + "/sound.wav";
   char cwd[1024];
-  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  if (getcwd(cwd, sizeof cwd) == nullptr) return capture;
   const pid_t child = programtest::StartProgram(
       ENGINE_PROGRAM_PATH, std::string(cwd) + "/Demo", home,
       {"ENGINE_CAPTURE_FILE=" + scratch.Path() + "/frame.png", "ENGINE_CAPTURE_FRAME=" + std::to_string(kFrames),
        "ENGINE_CAPTURE_SIZE=64x64", "ENGINE_CAPTURE_AUDIO=" + wavPath},
       scratch.Path() + "/stdout.txt");
-  ASSERT_GT(child, 0);
-  const int status = programtest::WaitForExit(child, std::chrono::seconds(180));
+  if (child <= 0) return capture;
+  const int status = programtest::WaitForExit(child, std::chrono::seconds(300));
   if (status == -1) kill(child, SIGKILL), waitpid(child, nullptr, 0);
-  ASSERT_EQ(status, 0);
+  if (status != 0 || !ReadWave(wavPath, wave)) wave = Wave();
+  std::ifstream printed(scratch.Path() + "/stdout.txt");
+  for (std::string line; capture.mShownFrame < 0 && std::getline(printed, line);)
+    std::sscanf(line.c_str(), "guard line: shown in frame %d", &capture.mShownFrame);
+  return capture;
+}
 
-  Wave wave;
-  ASSERT_TRUE(ReadWave(wavPath, wave)) << wavPath;
-  EXPECT_EQ(wave.mChannels, 2);
+TEST(DemoSoundCaptureProgram, TheFountainLoopIsCapturedFromTheStartAtItsLevel) {
+  const Wave& wave = CapturedDemo().mWave;
+  ASSERT_EQ(wave.mChannels, 2) << "the program ran and wrote its sound";
   EXPECT_EQ(wave.mRate, 48000);
   EXPECT_EQ(wave.mBits, 16);
-  // Frames 1 to 45, 1,600 frames each: the sound keeps time with the pictures.
-  ASSERT_EQ(wave.mFrames.size(), size_t(kFrames) * 1600 * 2);
+  // Frames 1 to 150, 1,600 frames each: the sound keeps time with the pictures.
+  ASSERT_EQ(wave.mFrames.size(), size_t(kFrames) * kFrameSamples * 2);
 
-  // The loop is white noise of peak 0.25 (RMS 0.25 / sqrt 3) on both
-  // channels, heard from the first block of the first frame.
+  // The loop is white noise of peak 0.25 (RMS 0.25 / sqrt 3, -16.81 dBFS)
+  // on both channels, heard from the first block of the first frame.
   const double expected = SoundMeasure::ToDb(0.25 / std::sqrt(3.0));
   for (int32_t side = 0; side < 2; ++side) {
     SCOPED_TRACE(side == 0 ? "left" : "right");
@@ -92,9 +118,9 @@ TEST(DemoSoundCaptureProgram, TheFountainLoopIsCapturedFromTheStartAtItsLevel) {
     EXPECT_GE(onset, 0);
     EXPECT_LT(onset, 480) << "within one block";
     const std::vector<double> levels = SoundMeasure::RmsPerWindow(mono);
-    ASSERT_EQ(levels.size(), 15u);
-    // The guard's first line starts in the third window and is heard over
-    // the loop; the loop itself never drops.
+    ASSERT_EQ(levels.size(), 50u);
+    // The guard's first line starts in the second window and is heard over
+    // the loop, and so are its footsteps; the loop itself never drops.
     for (size_t window = 0; window < levels.size(); ++window) {
       if (window < 2) {
         EXPECT_NEAR(levels[window], expected, 0.5) << "100 ms window " << window;
@@ -102,6 +128,159 @@ TEST(DemoSoundCaptureProgram, TheFountainLoopIsCapturedFromTheStartAtItsLevel) {
       EXPECT_GE(levels[window], expected - 0.5) << "100 ms window " << window;
     }
   }
+}
+
+// The guard's first line in the mix, found by its own voice file (the
+// packed demo's guard_101_english.wav, 22,050 Hz mono, as the dialog bank
+// holds it): the fountain and the footsteps do not correlate with it, so
+// the mix's correlation with the voice at the line's place gives the
+// voice's gain. The line is looked for from the frame its subtitle shows
+// in (the dialog repeats it later).
+struct LineInMix {
+  std::vector<double> mMix;   // the capture as one channel
+  std::vector<double> mLine;  // the voice at the mix's rate (linear interpolation, as the mixer resamples)
+  size_t mFrames = 0;         // whole engine frames of the line
+  size_t mOffset = 0;         // where its first sample lies in the mix
+  double mGain = 0.0;         // its gain in the mix
+  size_t mShownAt = 0;        // where the frame its subtitle shows in starts in the mix
+};
+
+double FramePower(const double* samples) {
+  double sum = 0.0;
+  for (size_t i = 0; i < kFrameSamples; ++i) sum += samples[i] * samples[i];
+  return sum / double(kFrameSamples);
+}
+
+constexpr double kLoopPower = 0.25 * 0.25 / 3.0;  // the fountain's
+
+// False with a message when the capture or the voice file is missing.
+::testing::AssertionResult FindTheGuardsFirstLine(LineInMix& out) {
+  const Capture& capture = CapturedDemo();
+  const Wave& wave = capture.mWave;
+  if (wave.mFrames.size() != size_t(kFrames) * kFrameSamples * 2)
+    return ::testing::AssertionFailure() << "the program did not write its sound";
+  if (capture.mShownFrame < 1) return ::testing::AssertionFailure() << "the line's subtitle did not show";
+  char cwd[1024];
+  Wave voice;
+  if (getcwd(cwd, sizeof cwd) == nullptr || !ReadWave(std::string(cwd) + "/Demo/guard_101_english.wav", voice) ||
+      voice.mChannels != 1 || voice.mRate <= 0)
+    return ::testing::AssertionFailure() << "no voice file guard_101_english.wav in the packed demo";
+  std::vector<double>& mix = out.mMix;
+  std::vector<double>& line = out.mLine;
+  mix.resize(wave.mFrames.size() / 2);
+  for (size_t i = 0; i < mix.size(); ++i) mix[i] = 0.5 * (double(wave.mFrames[2 * i]) + wave.mFrames[2 * i + 1]);
+  const double step = double(voice.mRate) / 48000.0;
+  for (double at = 0.0; at + 1.0 < double(voice.mFrames.size()); at += step) {
+    const size_t i = size_t(at);
+    line.push_back(voice.mFrames[i] + (at - double(i)) * (voice.mFrames[i + 1] - voice.mFrames[i]));
+  }
+  out.mFrames = line.size() / kFrameSamples;
+  const size_t shown = size_t(capture.mShownFrame - 1);  // the capture's frames count from 0
+  out.mShownAt = shown * kFrameSamples;
+  if (out.mFrames == 0 || shown + out.mFrames + 4 > size_t(kFrames))
+    return ::testing::AssertionFailure() << "the capture does not hold the line shown in frame " << shown + 1;
+
+  // Where the line sits: first to the engine frame, by the mix's power above
+  // the loop's against the voice's power, then to the sample around its
+  // loudest frames.
+  size_t coarse = 0;
+  double best = -1.0;
+  for (size_t lag = shown >= 2 ? shown - 2 : 0; lag <= shown + 4; ++lag) {
+    double score = 0.0;
+    for (size_t k = 0; k < out.mFrames; ++k)
+      score += (FramePower(&mix[(lag + k) * kFrameSamples]) - kLoopPower) * FramePower(&line[k * kFrameSamples]);
+    if (score > best) best = score, coarse = lag;
+  }
+  size_t loudest = 0;
+  for (size_t k = 1; k < out.mFrames; ++k)
+    if (FramePower(&line[k * kFrameSamples]) > FramePower(&line[loudest * kFrameSamples])) loudest = k;
+  const size_t from = loudest >= 2 ? loudest - 2 : 0, to = std::min(out.mFrames, loudest + 3);
+  best = -1e30;
+  for (size_t lag = coarse > 0 ? (coarse - 1) * kFrameSamples : 0; lag <= (coarse + 1) * kFrameSamples; ++lag) {
+    double score = 0.0;
+    for (size_t n = from * kFrameSamples; n < to * kFrameSamples && lag + n < mix.size(); ++n)
+      score += mix[lag + n] * line[n];
+    if (score > best) best = score, out.mOffset = lag;
+  }
+  if (out.mOffset + out.mFrames * kFrameSamples > mix.size())
+    return ::testing::AssertionFailure() << "the line runs past the capture's end";
+  double cross = 0.0, energy = 0.0;
+  for (size_t n = 0; n < out.mFrames * kFrameSamples; ++n) {
+    cross += mix[out.mOffset + n] * line[n];
+    energy += line[n] * line[n];
+  }
+  if (energy <= 0.0) return ::testing::AssertionFailure() << "the voice file is silent";
+  out.mGain = cross / energy;
+  return ::testing::AssertionSuccess();
+}
+
+// The line starts with its subtitle, and every engine frame in which the
+// voice file speaks (above -30 dBFS) is heard at the line's gain, from the
+// line's first such frame to its last: the line plays whole, not cut where
+// the sound threads' clocks part from the captured frames'.
+TEST(DemoSoundCaptureProgram, TheGuardsFirstLineIsHeardWholeFromItsDialogBank) {
+  LineInMix found;
+  ASSERT_TRUE(FindTheGuardsFirstLine(found));
+  // A mono line in the middle of the stereo mix: -3 dB on each side, on the
+  // voice bus at full volume.
+  EXPECT_NEAR(SoundMeasure::ToDb(found.mGain), -3.0, 1.0) << "the line is heard at its level";
+  // The voice starts from its beginning at the start of an engine frame (within
+  // one mixing block), a few frames after the frame its subtitle shows in: the
+  // line's chore was loaded, and the sound frame posts nothing until the third
+  // frame after a loading call; a line that late by at most 0.1 s is not
+  // skipped into.
+  EXPECT_LT(found.mOffset % kFrameSamples, 480u) << "the voice's onset, within one block of a frame's start";
+  EXPECT_GE(found.mOffset, found.mShownAt);
+  EXPECT_LE(found.mOffset, found.mShownAt + 5 * kFrameSamples) << "the voice starts with its subtitle";
+  const double spoken = std::pow(10.0, -30.0 / 10.0);
+  int32_t firstSpoken = -1, lastSpoken = -1, firstHeard = -1, lastHeard = -1;
+  for (size_t k = 0; k < found.mFrames; ++k) {
+    const double* v = &found.mLine[k * kFrameSamples];
+    const double* m = &found.mMix[found.mOffset + k * kFrameSamples];
+    double c = 0.0, e = 0.0;
+    for (size_t i = 0; i < kFrameSamples; ++i) c += m[i] * v[i], e += v[i] * v[i];
+    if (e / double(kFrameSamples) < spoken) continue;
+    if (firstSpoken < 0) firstSpoken = int32_t(k);
+    lastSpoken = int32_t(k);
+    const bool heard = c / e > 0.5 * found.mGain;
+    EXPECT_TRUE(heard) << "the line's frame " << k << " (mix frame " << (found.mOffset / kFrameSamples + k)
+                       << ") is heard at " << c / e << " of the line's gain " << found.mGain;
+    if (!heard) continue;
+    if (firstHeard < 0) firstHeard = int32_t(k);
+    lastHeard = int32_t(k);
+  }
+  ASSERT_GE(firstSpoken, 0);
+  ASSERT_GE(firstHeard, 0) << "the line is not heard";
+  EXPECT_NEAR(lastHeard - firstHeard, lastSpoken - firstSpoken, 1) << "the line's length in the capture, in frames";
+  EXPECT_LE(std::abs(firstHeard - firstSpoken), 1);
+}
+
+// The guard's footsteps play the banks' footstep event (80 ms of noise of
+// peak 0.4, placed where the foot comes down, so louder on one side): with
+// the line taken out of the mix, engine frames stand out from the loop by
+// more than 3 dB on one channel where a foot comes down.
+TEST(DemoSoundCaptureProgram, TheGuardsFootstepsAreHeard) {
+  LineInMix found;
+  ASSERT_TRUE(FindTheGuardsFirstLine(found));
+  const Wave& wave = CapturedDemo().mWave;
+  int32_t steps = 0;
+  bool inStep = false;
+  for (size_t k = 0; k < size_t(kFrames); ++k) {
+    bool loud = false;
+    for (size_t side = 0; side < 2; ++side) {
+      std::vector<double> rest(kFrameSamples);
+      for (size_t i = 0; i < kFrameSamples; ++i) {
+        const size_t n = k * kFrameSamples + i;
+        rest[i] = wave.mFrames[2 * n + side];
+        if (n >= found.mOffset && n - found.mOffset < found.mLine.size())
+          rest[i] -= found.mGain * found.mLine[n - found.mOffset];
+      }
+      loud = loud || FramePower(rest.data()) > 2.0 * kLoopPower;
+    }
+    if (loud && !inStep) ++steps;
+    inStep = loud;
+  }
+  EXPECT_GE(steps, 2) << "footsteps heard in the first " << kFrames << " frames";
 }
 
 }  // namespace

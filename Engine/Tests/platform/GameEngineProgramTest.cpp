@@ -901,18 +901,22 @@ void CheckTheGuardsWalkAndLine(const std::vector<std::string>& lines) {
 // The guard's first line, spoken through guard_line.chore in the game
 // language: the subtitle's create callback prints the line's text, the jaw
 // opens on the line's phonemes (20 degrees for the open vowels of its phoneme
-// table), and the sound stand-in reports the line's voice requested on the
-// chore track (priority 10000, the voice-line flag 0x2000).
+// table), and the sound system reports the line's voice requested on the
+// chore track (priority 10000, the voice-line flag 0x2000), played from the
+// guard's dialog bank.
 void CheckTheGuardsSpokenLine(const std::vector<std::string>& lines, const char* language, const char* subtitle) {
   const std::string voice = std::string("sound: ") + Symbol(String::Format("guard_101_%s.wav", language)).AsCString() +
                             " on a chore track, priority 10000, flags 0x";
+  const std::string bank = std::string(", dialog bank ") + Symbol("guard_voice.bank").AsCString();
   bool shown = false, voiced = false;
   float widest = -1.0f;
   for (const std::string& line : lines) {
     if (line == std::string("guard line: subtitle \"") + subtitle + "\"") shown = true;
     if (line.rfind(voice, 0) == 0) {
       voiced = true;
-      EXPECT_NE(std::strtoul(line.c_str() + voice.size(), nullptr, 16) & 0x2000, 0u) << line;
+      char* rest = nullptr;
+      EXPECT_NE(std::strtoul(line.c_str() + voice.size(), &rest, 16) & 0x2000, 0u) << line;
+      EXPECT_EQ(std::string(rest), bank) << line;
     }
     std::sscanf(line.c_str(), "guard line: the jaw opened to %f degrees", &widest);
   }

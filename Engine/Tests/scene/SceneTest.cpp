@@ -1192,7 +1192,7 @@ TEST_F(SceneTest, SceneBuildGivesAgentsSharedFilesModuleFilesAndTheirOwnKeys) {
                 "anim left walk.chore Walk Animation - Forward\n"
                 "anim left idle.anm Walk Animation - Idle\n"
                 "nodes left l_foot,r_foot Footsteps2 - Foot Nodes\n"
-                "footbank left stone Footsteps2 - Default Footstep Bank\n"
+                "footbank left event:/sfx/step Footsteps2 - Default Footstep Bank\n"
                 "phonemes left mouth.ptable Phoneme Table\n"
                 "module module_path_to.prop\n"
                 "parent left module_path_to.prop\n"
@@ -1245,7 +1245,8 @@ TEST_F(SceneTest, SceneBuildGivesAgentsSharedFilesModuleFilesAndTheirOwnKeys) {
   EXPECT_EQ((*feet)[1], Symbol("r_foot"));
   const auto* bank = walker->GetKeyValuePtr<Footsteps2::FootstepBank>(Symbol("Footsteps2 - Default Footstep Bank"), true);
   ASSERT_NE(bank, nullptr);
-  EXPECT_EQ(bank->mEventName.mEventGuid, Symbol("stone"));
+  // The event's id: the GUID the sound banks give that path.
+  EXPECT_EQ(bank->mEventName.mEventGuid, Symbol("{ed18de96-fc9b-e182-8230-712fea16a260}"));
   const auto* table = walker->GetKeyValuePtr<Handle<PhonemeTable>>(Symbol("Phoneme Table"), true);
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table->GetObjectName(), Symbol("mouth.ptable"));

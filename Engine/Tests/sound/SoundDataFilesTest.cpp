@@ -3,8 +3,14 @@
 // each line's length.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "SoundDataFiles.h"
 #include "SoundDescription.h"
+#include "SoundSynth.h"
 
 namespace SoundDataFilesTest {
 
@@ -75,6 +81,45 @@ TEST(SoundDataFilesTest, TheWaveMapGivesEachLineItsLength) {
   EXPECT_FLOAT_EQ(second->fLengthSeconds, 1.5f);
   EXPECT_TRUE(SoundDataFiles::MakeWaveMap(d, d.mBanks[0], waves, error));
   EXPECT_TRUE(waves.mWaveMap.empty());
+}
+
+// A line's voice read from a WAV file that another tool wrote into the
+// output folder: the sound takes the file's rate, channels and samples, and
+// the wave map the file's length; a missing or foreign file is refused.
+TEST(SoundDataFilesTest, ALineTakesItsSoundFromAWaveFile) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("soundbuild-files-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  SoundSynth::Pcm voice;
+  voice.mRate = 22050;
+  for (int32_t i = 0; i < 2205; ++i) voice.mSamples.push_back(static_cast<int16_t>((i * 37) % 2000 - 1000));
+  const std::vector<uint8_t> bytes = SoundSynth::EncodeWave(voice);
+  std::ofstream(folder / "voice.wav", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(folder / "text.wav") << "not a wave";
+
+  const std::string text = "sound: voice wav file voice.wav\nbank: Master Bank\nbank: Dialog\nline: 1234.wav voice\n";
+  SoundDescription::Description d = Parse(text);
+  std::string error;
+  ASSERT_TRUE(SoundSynth::LoadFiles(d, folder.string(), error)) << error;
+  const SoundSynth::Pcm made = SoundSynth::Make(d.mSounds[0]);
+  EXPECT_EQ(made.mRate, 22050);
+  EXPECT_EQ(made.mChannels, 1);
+  EXPECT_EQ(made.mSamples, voice.mSamples);
+  SoundBankWaveMap waves;
+  ASSERT_TRUE(SoundDataFiles::MakeWaveMap(d, d.mBanks[1], waves, error)) << error;
+  const SoundBankWaveMapEntry* line = waves.Find(SoundBankWaveMap::WaveNameOfLine(1234));
+  ASSERT_NE(line, nullptr);
+  EXPECT_FLOAT_EQ(line->fLengthSeconds, 0.1f);
+
+  SoundDescription::Description outside;
+  EXPECT_FALSE(SoundDescription::Parse("sound: voice wav file ../voice.wav\n", outside, error));
+  for (const char* file : {"missing.wav", "text.wav"}) {
+    SoundDescription::Description other = Parse(std::string("sound: voice wav file ") + file + "\nbank: Master Bank\n");
+    EXPECT_FALSE(SoundSynth::LoadFiles(other, folder.string(), error)) << file;
+    EXPECT_NE(error.find(file), std::string::npos) << error;
+  }
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace SoundDataFilesTest

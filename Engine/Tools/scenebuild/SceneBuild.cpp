@@ -32,9 +32,13 @@
 //   walkboxes <props> <file> <key ...> a Handle<WalkBoxes> key naming a walk-box file ("Walk Boxes")
 //   nodes <props> <a,b,...> <key ...>  a DCArray<Symbol> key ("Footsteps2 - Foot Nodes")
 //   footbank <props> <event> <key ...> a footstep bank key whose "Default" material plays the event
+//   dialogevent <props> <event> <key ...>  a dialog event name key ("Voice Speaker - Dialog Event")
+//   banks <props> <a,b,...> <key ...>  a set of sound bank file names ("Voice Speaker - Sound Banks")
 //   sprite <props> <file> <key ...>    a Handle<ParticleSprite> key ("Emitter - Sprite")
 //   particles <props> <file> <key ...> a Handle<ParticleProperties> key ("Emitter - Properties")
 //   affector <props> <1..5> <key ...>  an EnumParticleAffectorType key ("Affector - Type")
+//   An <event> is an event's path as the sound banks name it ("event:/sfx/footstep"):
+//   the key holds its id, the GUID soundbuild gives that path.
 //   parent <name> <props>              the agent's record (or, for a <name> ending in
 //                                      ".prop", that property file) inherits the file
 // A <props> ending in ".prop" names a property file; any other names an
@@ -83,12 +87,21 @@
 #include "simulation/ParticleResources.h"
 #include "text/render/RenderObject_Text2.h"
 #include "types/EngineTypeRegistration.h"
+#include "sound/SoundEventName.h"
+#include "sound/VoiceSpeaker.h"
+#include "SoundBankBuild.h"
 
 namespace {
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "scenebuild: %s\n", message.c_str());
   return 1;
+}
+
+// The id the sound banks know an event by: the text of the GUID soundbuild
+// makes from its path ("event:/sfx/footstep").
+Symbol EventId(const std::string& path) {
+  return Symbol(SoundBank::FormatGuid(SoundBankBuild::MakeGuid(path)).c_str());
 }
 
 // A property file of the description: its set, cached under its name so
@@ -117,6 +130,7 @@ const ModuleWriter kModuleWriters[] = {
     {"module_footsteps.prop", &FootSteps::WriteModuleProperties},
     {"module_footsteps2.prop", &Footsteps2::WriteModuleProperties},
     {"module_lipsync.prop", &LipSync::WriteModuleProperties},
+    {VoiceSpeaker::kModuleFileName, &VoiceSpeaker::WriteModuleProps},
     {InverseKinematics::kModuleFileName, &InverseKinematics::WriteModuleDefaults},
     {InverseKinematicsAttach::kModuleFileName, &InverseKinematicsAttach::WriteModuleDefaults},
     {ParticleEmitter::kModuleFileName,
@@ -255,9 +269,20 @@ bool SetTypedKey(const std::string& verb, std::istringstream& words, PropertySet
     set.SetKeyValue<DCArray<Symbol>>(name, &value, true);
   } else if (verb == "footbank") {
     Footsteps2::FootstepBank value;
-    value.mEventName.mEventGuid = Symbol(word.c_str());
-    value.mEventName.mEventName = value.mEventName.mEventGuid;
+    value.mEventName.mEventGuid = EventId(word);
+    value.mEventName.mEventName = Symbol(word.c_str());
     set.SetKeyValue<Footsteps2::FootstepBank>(name, &value, true);
+  } else if (verb == "dialogevent") {
+    SoundEventName<2> value;
+    value.mEventGuid = EventId(word);
+    value.mEventName = Symbol(word.c_str());
+    set.SetKeyValue<SoundEventName<2>>(name, &value, true);
+  } else if (verb == "banks") {
+    VoiceSpeaker::BankSet value;
+    std::istringstream names(word);
+    for (std::string one; std::getline(names, one, ',');)
+      if (!one.empty()) value.insert(FileName<SoundEventBankDummy>(Symbol(one.c_str())));
+    set.SetKeyValue<VoiceSpeaker::BankSet>(name, &value, true);
   } else if (verb == "halign") {
     EnumHTextAlignmentType value;
     value.mVal = i;
@@ -375,6 +400,7 @@ int Build(int argc, char** argv) {
                verb == "string" || verb == "font" || verb == "mesh" || verb == "skeleton" || verb == "halign" ||
                verb == "valign" || verb == "lighttype" || verb == "symbols" || verb == "anim" ||
                verb == "phonemes" || verb == "walkboxes" || verb == "nodes" || verb == "footbank" ||
+               verb == "dialogevent" || verb == "banks" ||
                verb == "sprite" || verb == "particles" || verb == "affector") {
       PropertySet* set = keysOf(name, number);
       if (!set) return 1;

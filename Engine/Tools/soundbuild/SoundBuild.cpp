@@ -5,6 +5,9 @@
 // or Ogg Vorbis; and, with the engine's serialiser, the bus tree
 // "master.audiobus" and each dialog bank's "<bank>.bankwavemap".
 //
+// Sounds may also come from WAV files in the output folder (a line's voice,
+// spoken there by langbuild), e.g. to pack a dialog bank.
+//
 // It also makes voice data files (VoiceDataFiles.h) from WAV files.
 //
 // Usage:
@@ -21,6 +24,7 @@
 
 #include "SoundBankBuild.h"
 #include "SoundDataFiles.h"
+#include "SoundSynth.h"
 #include "VoiceDataFiles.h"
 #include "ToolObjectFiles.h"
 
@@ -67,10 +71,11 @@ int main(int argc, char** argv) {
   SoundDescription::Description description;
   std::map<std::string, std::vector<uint8_t>> files;
   std::string error;
-  if (!SoundDescription::Parse(text.str(), description, error) || !SoundBankBuild::Build(description, files, error)) {
+  const std::string folder = argv[2];
+  if (!SoundDescription::Parse(text.str(), description, error) || !SoundSynth::LoadFiles(description, folder, error) ||
+      !SoundBankBuild::Build(description, files, error)) {
     return Fail(std::string(argv[1]) + ": " + error);
   }
-  const std::string folder = argv[2];
   for (const auto& [name, bytes] : files) {
     std::ofstream out(folder + "/" + name, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

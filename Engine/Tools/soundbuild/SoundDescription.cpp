@@ -268,6 +268,16 @@ class Parser {
     }
     if (w[1] == "ogg") s.mVorbis = true;
     else if (w[1] != "wav") return Fail("a sound is wav or ogg");
+    if (w[2] == "file") {
+      if (w.size() != 4) return Fail("a sound from a file is \"<name> <wav|ogg> file <file>\"");
+      if (w[3].find('/') != std::string::npos || w[3].find('\\') != std::string::npos || w[3] == "." || w[3] == "..")
+        return Fail("a sound's file is a file name in the output folder, without a path");
+      s.mShape = Shape::File;
+      s.mFile = w[3];
+      s.mAttack = s.mRelease = 0.0;
+      mOut.mSounds.push_back(s);
+      return true;
+    }
     size_t i = 3;
     if (w[2] == "tone") {
       if (!Number(w[3], 1, 20000, s.mFrequency)) return Fail("a tone needs a frequency in Hz");

@@ -13,6 +13,10 @@
 //                        "attack <s>", "release <s>" (linear ramps, default 0.005 each),
 //                        "rate <hz>" (8000..96000, default 48000), "stereo",
 //                        "seed <n>" (noise), "loop <start s> <end s>" (a WAV loop)
+//   sound: <name> <wav|ogg> file <file>
+//                        a sound read from a 16-bit PCM WAV file in the output folder
+//                        (written there by another tool, e.g. a line's voice); its rate,
+//                        channels and length are the file's (SoundSynth::LoadFiles)
 //   bank: <name>         starts a bank, written as "<name>.bank". The first bank is the
 //                        master bank: it holds the master bus "bus:/" and the buses, and the
 //                        tool also writes "<name>.strings.bank", the paths of every object
@@ -57,7 +61,7 @@
 
 namespace SoundDescription {
 
-enum class Shape { Tone, Sweep, Noise, Silence };
+enum class Shape { Tone, Sweep, Noise, Silence, File };
 
 struct Sound {
   int32_t mLine = 0;
@@ -75,6 +79,8 @@ struct Sound {
   uint32_t mSeed = 1;
   double mLoopStart = -1.0;                        // seconds; -1: no loop
   double mLoopEnd = -1.0;
+  std::string mFile;                               // Shape::File: the WAV file's name
+  std::vector<int16_t> mFileSamples;               // Shape::File: its samples, interleaved, once loaded
 };
 
 struct Parameter {

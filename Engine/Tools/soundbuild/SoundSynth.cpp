@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "Sound/WaveReader.h"
 
 namespace SoundSynth {
 
@@ -29,6 +33,11 @@ Pcm Make(const SoundDescription::Sound& s) {
   Pcm pcm;
   pcm.mRate = s.mRate;
   pcm.mChannels = s.mStereo ? 2 : 1;
+  if (s.mShape == SoundDescription::Shape::File) {
+    pcm.mSamples = s.mFileSamples;
+    if (pcm.mSamples.empty()) pcm.mSamples.assign(static_cast<size_t>(pcm.mChannels), 0);
+    return pcm;
+  }
   const int64_t frames = std::max<int64_t>(1, std::llround(s.mSeconds * s.mRate));
   pcm.mSamples.resize(static_cast<size_t>(frames * pcm.mChannels));
   const double pi = 3.14159265358979323846;
@@ -55,6 +64,7 @@ Pcm Make(const SoundDescription::Sound& s) {
         v = static_cast<double>(noise) / 2147483647.5 - 1.0;
         break;
       case SoundDescription::Shape::Silence:
+      case SoundDescription::Shape::File:  // read from its file, never made (above)
         break;
     }
     double gain = s.mAmplitude;
@@ -175,6 +185,36 @@ bool EncodeVorbis(const Pcm& pcm, std::vector<uint8_t>& out, std::string& error)
   vorbis_dsp_clear(&vd);
   vorbis_comment_clear(&vc);
   vorbis_info_clear(&vi);
+  return true;
+}
+
+bool LoadFiles(SoundDescription::Description& description, const std::string& folder, std::string& error) {
+  for (SoundDescription::Sound& s : description.mSounds) {
+    if (s.mShape != SoundDescription::Shape::File) continue;
+    const std::string path = folder + "/" + s.mFile;
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    SoundShim::WaveInfo info;
+    if (!in.good() && !in.eof()) {
+      error = "cannot read " + path;
+      return false;
+    }
+    if (SoundShim::WaveReader::Read(bytes.data(), bytes.size(), info) != SoundShim::WaveResult::kOk ||
+        info.mFormatTag != 1 || info.mBitsPerSample != 16 || info.mFrames == 0 || info.mSampleRate < 8000 ||
+        info.mSampleRate > 96000) {
+      error = "sound " + s.mName + ": " + path + " is no 16-bit PCM WAV file with samples";
+      return false;
+    }
+    const std::vector<float> samples = SoundShim::WaveReader::Decode(bytes.data(), bytes.size(), info);
+    s.mFileSamples.clear();
+    s.mFileSamples.reserve(samples.size());
+    for (float v : samples) {
+      s.mFileSamples.push_back(static_cast<int16_t>(std::clamp(std::lround(v * 32768.0f), -32768L, 32767L)));
+    }
+    s.mRate = info.mSampleRate;
+    s.mStereo = info.mChannels == 2;
+    s.mSeconds = static_cast<double>(info.mFrames) / info.mSampleRate;
+  }
   return true;
 }
 

@@ -31,6 +31,11 @@ std::vector<uint8_t> EncodeWave(const Pcm& pcm, int64_t loopStart = -1, int64_t 
 // An Ogg Vorbis stream of the samples (quality 0.4); false with a reason.
 bool EncodeVorbis(const Pcm& pcm, std::vector<uint8_t>& out, std::string& error);
 
+// Reads the samples of every sound made from a file ("file" shape) from
+// `folder`, and takes the file's rate, channels and length; false with a
+// reason when a file is missing or not a 16-bit PCM WAV file.
+bool LoadFiles(SoundDescription::Description& description, const std::string& folder, std::string& error);
+
 // The sound's encoded bytes as the description asks (WAV or Ogg Vorbis).
 bool Encode(const SoundDescription::Sound& sound, std::vector<uint8_t>& out, uint32_t& lengthMs, std::string& error);
 
