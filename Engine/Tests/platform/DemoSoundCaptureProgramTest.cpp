@@ -256,9 +256,10 @@ TEST(DemoSoundCaptureProgram, TheGuardsFirstLineIsHeardWholeFromItsDialogBank) {
 }
 
 // The guard's footsteps play the banks' footstep event (80 ms of noise of
-// peak 0.4, placed where the foot comes down, so louder on one side): with
-// the line taken out of the mix, engine frames stand out from the loop by
-// more than 3 dB on one channel where a foot comes down.
+// peak 0.4, placed where the foot comes down, heard from the camera, which the
+// listener follows): with the line taken out of the mix, engine frames stand
+// out from the loop by more than 1 dB on one channel where a foot comes down
+// (1.5 to 3 dB at the camera's distance).
 TEST(DemoSoundCaptureProgram, TheGuardsFootstepsAreHeard) {
   LineInMix found;
   ASSERT_TRUE(FindTheGuardsFirstLine(found));
@@ -275,7 +276,7 @@ TEST(DemoSoundCaptureProgram, TheGuardsFootstepsAreHeard) {
         if (n >= found.mOffset && n - found.mOffset < found.mLine.size())
           rest[i] -= found.mGain * found.mLine[n - found.mOffset];
       }
-      loud = loud || FramePower(rest.data()) > 2.0 * kLoopPower;
+      loud = loud || FramePower(rest.data()) > 1.26 * kLoopPower;
     }
     if (loud && !inStep) ++steps;
     inStep = loud;
