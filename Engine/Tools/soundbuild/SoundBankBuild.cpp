@@ -92,8 +92,7 @@ SoundBank::Guid MakeGuid(const std::string& fullPath) {
 }
 
 std::vector<uint8_t> WriteBank(const std::string& manifestJson, const std::vector<BlobBytes>& blobs) {
-  std::vector<uint8_t> out;
-  out.insert(out.end(), {'E', 'B', 'N', 'K'});
+  std::vector<uint8_t> out{'E', 'B', 'N', 'K'};
   PutU32(out, SoundBank::kVersion);
   PutU32(out, static_cast<uint32_t>(manifestJson.size()));
   PutU32(out, static_cast<uint32_t>(blobs.size()));
