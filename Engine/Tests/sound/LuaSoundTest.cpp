@@ -31,22 +31,17 @@ using soundtest::OfKind;
 namespace Kind = SoundMessageKind;
 using PC = PlaybackController;
 
-class LuaSoundTest : public scenetest::SceneFixture {
+class LuaSoundTest : public soundtest::DetachedSoundFixture<scenetest::SceneFixture> {
  protected:
   void SetUp() override {
-    SceneFixture::SetUp();
-    RegisterEngineTypes();
+    DetachedSoundFixture::SetUp();
     ConsoleBase::SetEngineConsole(&mConsole);
-    mSound = std::make_unique<soundtest::DetachedSoundSystem>();
     Sound("a.wav", 2.0f);
     Sound("b.wav", 2.0f);
   }
   void TearDown() override {
-    PC::KillAll();
-    mSound.reset();
+    DetachedSoundFixture::TearDown();
     ConsoleBase::SetEngineConsole(nullptr);
-    SceneFixture::TearDown();
-    PC::DeleteReleased();
   }
   void Sound(const char* name, float length) {
     auto* data = new SoundData(Symbol(name), nullptr);
@@ -91,7 +86,6 @@ class LuaSoundTest : public scenetest::SceneFixture {
   static void Time(float seconds) { PC::UpdateAll(seconds, seconds); }
 
   ConsoleBase mConsole;
-  std::unique_ptr<soundtest::DetachedSoundSystem> mSound;
 };
 
 std::vector<std::string> Names(const ScriptFunctionGroup& group) {

@@ -19,20 +19,15 @@ namespace sound3dtest {
 
 using PC = PlaybackController;
 
-class Sound3dInstanceTest : public scenetest::SceneFixture {
+class Sound3dInstanceTest : public soundtest::DetachedSoundFixture<scenetest::SceneFixture> {
  protected:
   void SetUp() override {
-    SceneFixture::SetUp();
-    RegisterEngineTypes();
+    DetachedSoundFixture::SetUp();
     LoadAgentModuleProps();
     mModuleProps = scenetest::LoadedModuleProps(eModule_Sound3d);
-    mSound = std::make_unique<soundtest::DetachedSoundSystem>();
   }
   void TearDown() override {
-    PC::KillAll();
-    mSound.reset();
-    SceneFixture::TearDown();
-    PC::DeleteReleased();
+    DetachedSoundFixture::TearDown();
     ReleaseAgentModuleProps();
   }
   // An agent whose properties reach the module file through a middle set.
@@ -59,7 +54,6 @@ class Sound3dInstanceTest : public scenetest::SceneFixture {
   }
 
   Handle<PropertySet> mModuleProps;
-  std::unique_ptr<soundtest::DetachedSoundSystem> mSound;
 };
 
 TEST_F(Sound3dInstanceTest, OnlyAgentsThatInheritTheModuleFileGetAnInstance) {

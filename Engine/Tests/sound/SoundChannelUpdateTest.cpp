@@ -47,19 +47,11 @@ class ConstantTrack : public AnimationValueInterfaceBase {
   float mValue;
 };
 
-class SoundChannelUpdateTest : public hndtest::HandleFixture {
+class SoundChannelUpdateTest : public soundtest::DetachedSoundFixture<hndtest::HandleFixture> {
  protected:
-  void SetUp() override {
-    HandleFixture::SetUp();
-    RegisterEngineTypes();
-    mSound = std::make_unique<soundtest::DetachedSoundSystem>();
-  }
   void TearDown() override {
     FrameTimer::Get().SetTimeScale(1.0f);
-    PC::KillAll();
-    mSound.reset();
-    PC::DeleteReleased();
-    HandleFixture::TearDown();
+    DetachedSoundFixture::TearDown();
   }
   SoundSystem::Implementation& Impl() { return mSound->Impl(); }
 
@@ -100,7 +92,6 @@ class SoundChannelUpdateTest : public hndtest::HandleFixture {
     return p.mpChannel->mState;
   }
 
-  std::unique_ptr<soundtest::DetachedSoundSystem> mSound;
 };
 
 TEST_F(SoundChannelUpdateTest, TheTimeToleranceGrowsForASlightlySlowGameAndNeverShrinks) {

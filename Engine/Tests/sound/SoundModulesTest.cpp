@@ -39,19 +39,14 @@ SoundEventName<0> EventName(const char* guid, const char* display = "") {
   return name;
 }
 
-class SoundModulesTest : public scenetest::SceneFixture {
+class SoundModulesTest : public soundtest::DetachedSoundFixture<scenetest::SceneFixture> {
  protected:
   void SetUp() override {
-    SceneFixture::SetUp();
-    RegisterEngineTypes();
+    DetachedSoundFixture::SetUp();
     LoadAgentModuleProps();
-    mSound = std::make_unique<soundtest::DetachedSoundSystem>();
   }
   void TearDown() override {
-    PC::KillAll();
-    mSound.reset();
-    SceneFixture::TearDown();
-    PC::DeleteReleased();
+    DetachedSoundFixture::TearDown();
     ReleaseAgentModuleProps();
   }
   // An agent whose properties reach the module file through a middle set.
@@ -91,7 +86,6 @@ class SoundModulesTest : public scenetest::SceneFixture {
     return out;
   }
 
-  std::unique_ptr<soundtest::DetachedSoundSystem> mSound;
 };
 
 TEST_F(SoundModulesTest, ModuleFilesCarryTheirKeysAndDefaults) {

@@ -35,19 +35,11 @@ using soundtest::OfKind;
 namespace Kind = SoundMessageKind;
 using PC = PlaybackController;
 
-class SoundSystemTest : public hndtest::HandleFixture {
+class SoundSystemTest : public soundtest::DetachedSoundFixture<hndtest::HandleFixture> {
  protected:
-  void SetUp() override {
-    HandleFixture::SetUp();
-    RegisterEngineTypes();
-    mSound = std::make_unique<soundtest::DetachedSoundSystem>();
-  }
   void TearDown() override {
-    PC::KillAll();
-    mSound.reset();
-    PC::DeleteReleased();
+    DetachedSoundFixture::TearDown();
     ProgramServices::GetPreferenceValues() = ProgramServices::PreferenceValues();
-    HandleFixture::TearDown();
   }
   SoundSystem& System() { return mSound->System(); }
   SoundSystem::Implementation& Impl() { return mSound->Impl(); }
@@ -82,7 +74,6 @@ class SoundSystemTest : public hndtest::HandleFixture {
     }
   }
 
-  std::unique_ptr<soundtest::DetachedSoundSystem> mSound;
 };
 
 // Lengths and controllers of the play kinds; a disabled system plays nothing.

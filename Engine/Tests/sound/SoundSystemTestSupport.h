@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "animation/playback/PlaybackController.h"
@@ -16,6 +17,7 @@
 #include "sound/SoundMessageQueue.h"
 #include "sound/SoundSystem.h"
 #include "sound/SoundSystemImplementation.h"
+#include "types/EngineTypeRegistration.h"
 
 namespace soundtest {
 
@@ -106,6 +108,27 @@ class DetachedSoundSystem {
     for (const auto* source : Scheduled()) out.push_back(source->mResource.GetObjectName());
     return out;
   }
+};
+
+// A test fixture over Base (a handle or scene fixture) with the engine's types
+// registered and a detached sound system. Controllers are killed before the
+// sound system goes; released ones are deleted before and after Base tears down.
+template <class Base>
+class DetachedSoundFixture : public Base {
+ protected:
+  void SetUp() override {
+    Base::SetUp();
+    RegisterEngineTypes();
+    mSound = std::make_unique<DetachedSoundSystem>();
+  }
+  void TearDown() override {
+    PlaybackController::KillAll();
+    mSound.reset();
+    PlaybackController::DeleteReleased();
+    Base::TearDown();
+    PlaybackController::DeleteReleased();
+  }
+  std::unique_ptr<DetachedSoundSystem> mSound;
 };
 
 }  // namespace soundtest
