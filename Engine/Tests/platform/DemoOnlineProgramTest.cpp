@@ -94,6 +94,12 @@ std::vector<std::string> Lines(const std::string& path) {
   return lines;
 }
 
+// A file's whole text; what a child wrote to its error output.
+std::string Text(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 bool Printed(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
@@ -136,9 +142,10 @@ TEST(DemoOnlineProgram, TheDemoSendsItsSessionLogAndSyncsThePlayersSaves) {
 
   // The run with the services: it is ended once the log's pages are in and
   // the saves' manifest is written (after the last transfer).
+  const std::string errors = scratch.Path() + "stderr.txt";
   const pid_t child = programtest::StartProgram(ENGINE_PROGRAM_PATH, demo, home,
                                                 {"ENGINE_HTTP_AUTHORITY_FILE=" + services.AuthorityFile()}, output,
-                                                scratch.Path() + "stderr.txt");
+                                                errors);
   ASSERT_GT(child, 0);
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(240);
   bool synced = false;
@@ -152,8 +159,10 @@ TEST(DemoOnlineProgram, TheDemoSendsItsSessionLogAndSyncsThePlayersSaves) {
   kill(child, SIGTERM);
   status = programtest::WaitForExit(child, std::chrono::seconds(60));
   if (status == -1) kill(child, SIGKILL), waitpid(child, nullptr, 0);
-  EXPECT_EQ(status, 0);
-  EXPECT_TRUE(synced);
+  // A sanitizer's report (exit status 66 for a data race) is in the error
+  // output, which goes with the scratch folder.
+  EXPECT_EQ(status, 0) << "the demo's error output:\n" << Text(errors);
+  EXPECT_TRUE(synced) << "the demo's error output:\n" << Text(errors);
   EXPECT_EQ(services.Blob("up-old.bundle"), DemoServices::kSave);
   const std::vector<std::string> lines = Lines(output);
   EXPECT_TRUE(Printed(lines, "Demo online: session log upload sent, cloud saves syncing"));
