@@ -1,6 +1,9 @@
 // RenderThread: frame slots, their lists and the render thread's loop.
 #include "render/device/RenderThread.h"
 
+#include <pthread.h>
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <vector>
@@ -25,6 +28,18 @@ std::atomic<RenderThread*> gpRenderThread{nullptr};
 std::vector<RenderThread*>* gpAbandoned = nullptr;
 std::atomic<bool> gMultithreaded{true};
 bool gThreadCreationEnabled = true;
+// The processor-time clock of the running render thread, once it has started.
+std::atomic<clockid_t> gRenderCpuClock{0};
+std::atomic<bool> gbRenderCpuClockSet{false};
+std::atomic<int64_t> gRenderCpuMarkNs{-1};  // its processor time at the last check
+
+// Processor time the render thread has used, in nanoseconds; -1 when unknown.
+int64_t RenderCpuNs() {
+  if (!gbRenderCpuClockSet.load()) return -1;
+  timespec now{};
+  if (clock_gettime(gRenderCpuClock.load(), &now) != 0) return -1;
+  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 void (*gpReleaseDevice)() = nullptr;
 void (*gpAcquireDevice)() = nullptr;
 
@@ -137,9 +152,10 @@ void RenderThread::Stop() {
       rt->mpThread->Join();
       ended = true;
     } else {
-      // A thread that says it waits but lives (a read its frame needs) is
-      // waited for, up to kLiveWaits limits; one silent for a whole limit is
-      // given up.
+      // A thread that shows life (it works, or waits for a read its frame
+      // needs) is waited for, up to kLiveWaits limits; one idle and silent
+      // for a whole limit is given up.
+      gRenderCpuMarkNs.store(RenderCpuNs());
       for (int32_t wait = 0; !(ended = rt->mpThread->JoinFor(rt->mWaitLimitMs)) && wait < kLiveWaits &&
                              rt->KeptAliveWithinLimit();
            ++wait) {
@@ -164,7 +180,16 @@ void RenderThread::Stop() {
   gMultithreaded.store(true);
 }
 
-void RenderThread::ThreadMain(void* self) { static_cast<RenderThread*>(self)->Loop(); }
+void RenderThread::ThreadMain(void* self) {
+  // Its processor time tells the main thread that it works (inside the
+  // driver, say) rather than hangs.
+  clockid_t clock;
+  if (pthread_getcpuclockid(pthread_self(), &clock) == 0) {
+    gRenderCpuClock.store(clock);
+    gbRenderCpuClockSet.store(true);
+  }
+  static_cast<RenderThread*>(self)->Loop();
+}
 
 void RenderThread::Loop() {
   for (;;) {
@@ -280,8 +305,10 @@ bool RenderThread::WaitForFreeUnit() {
     mFree.Wait();
     return true;
   }
-  // The limit counts from the render side's last sign of life: a frame it
-  // handed back or a wait it reported (KeepAlive), up to kLiveWaits limits.
+  // The limit counts from the render thread's last sign of life: a frame it
+  // handed back, processor time it used or a wait it reported (KeepAlive),
+  // up to kLiveWaits limits.
+  gRenderCpuMarkNs.store(RenderCpuNs());
   for (int32_t wait = 0;; ++wait) {
     if (mFree.WaitFor(mWaitLimitMs)) return true;
     if (wait >= kLiveWaits || !KeptAliveWithinLimit()) break;
@@ -582,6 +609,11 @@ void RenderThread::KeepAlive() {
 uint64_t RenderThread::GetKeepAliveTime() { return gKeepAliveTime.load(std::memory_order_relaxed); }
 
 bool RenderThread::KeptAliveWithinLimit() const {
+  // Working inside the driver (effects built slowly on a busy machine) it
+  // reports nothing, but it uses processor time; a hung driver uses none.
+  const int64_t cpu = RenderCpuNs();
+  const int64_t mark = gRenderCpuMarkNs.exchange(cpu);
+  if (cpu >= 0 && mark >= 0 && cpu - mark > 10000000) return true;
   const uint64_t last = GetKeepAliveTime();
   if (last == 0) return false;
   const auto now = std::chrono::steady_clock::now().time_since_epoch();
