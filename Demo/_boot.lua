@@ -79,6 +79,20 @@ local sessionLog = EventLogGetActiveSessionLogName()
 if sessionLog then ForceEventLogFlushPage(sessionLog) end
 io.write(string.format("Demo session log: %s\n", sessionLog and (sessionLog .. ".estore and its first page") or "none"))
 
+-- Online: the maker's services are reached only through the preference
+-- "Kestrove API URL"; without it each call below answers at once that it
+-- is offline. The session log's pages go up as the network resource "elog_"
+-- + its name, and the player's saves ("*.bundle" in the player's folder) sync
+-- with the cloud location "demo_saves", where the service says which to send.
+function DemoCloudSavesSynced(ok, err)
+  io.write(string.format("Demo online: cloud saves synced %s%s\n", tostring(ok),
+    (err and err ~= "") and (" (" .. err .. ")") or ""))
+end
+local logSent = sessionLog and UploadEventLogResource(sessionLog, sessionLog) or false
+local savesSyncing = NetworkAPICloudSyncUserData("demo_saves", {"*.bundle"}, "DemoCloudSavesSynced")
+io.write(string.format("Demo online: session log upload %s, cloud saves %s\n", logSent and "sent" or "offline",
+  savesSyncing and "syncing" or "offline"))
+
 -- The guard's dialog (guard.dlog, written by dlgbuild when the demo is
 -- packed): loaded through the object cache as the node-dialog system reads
 -- it. Its chains, node kinds and line ids are printed by "dlgbuild --dump";

@@ -75,7 +75,8 @@ if [ "${SKIP_TSAN:-0}" != 1 ]; then
     -DENGINE_SANITIZE_THREAD=ON -DENGINE_BENCHMARKS=OFF "-DENGINE_TEST_FOLDERS=$tsan_folders" \
     "-DENGINE_DEMO_TOOLS_DIR=$DEMO_TOOLS_DIR" -DENGINE_CONTENT_TOOLS=OFF
   cmake --build "$TSAN_BUILD_DIR" -j "$JOBS"
-  export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+  # scripts/tsan.supp: reports inside system libraries the tests use.
+  export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.supp}
   # The software GL driver's own worker threads race inside the driver; one
   # driver thread keeps the report to our code.
   export LP_NUM_THREADS=0

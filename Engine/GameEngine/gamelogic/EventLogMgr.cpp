@@ -10,6 +10,7 @@
 
 #include "platform/base/EventLogHooks.h"
 #include "core/CriticalSection.h"
+#include "gamelogic/EventStorage.h"
 #include "handles/FrameCounters.h"
 #include "platform/base/Thread.h"
 #include "platform/base/ThreadLocalSlot.h"
@@ -399,6 +400,8 @@ int32_t EventLogMgr::EndEvent() {
     m->mLock.Enter();
     for (EventLog* log : m->mLogs) answer = std::max(answer, log->OnEventEnd(*event));
     m->mLock.Leave();
+    // Pages that filled just now are written with the registry lock let go.
+    EventStorage::FlushQueuedPages();
   }
   if (!c->mpTop) c->mHeap.ReleaseObjects();
   return answer;

@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #include "gamelogic/EventLogFileMgr.h"
 #include "gamelogic/SessionEventLog.h"
 #include "handles/HandleObjectInfo.h"
+#include "handles/HandleTable.h"
 #include "handles/ObjectCacheManager.h"
 #include "meta/MetaMemberDescription.h"
 #include "meta/MetaResource.h"
@@ -41,14 +44,15 @@ ResourceAddress StorageChildAddress(ResourceConcreteLocation& location, const St
 // Holds the storage's lock with recording suspended on the calling thread,
 // so that nothing this thread records while the lock is held comes back
 // into a storage (and the registry lock is never taken under it).
+// With lock false only recording is suspended.
 class StorageScope {
  public:
-  explicit StorageScope(EventStorage& s) : mStorage(s) {
+  explicit StorageScope(EventStorage& s, bool lock = true) : mStorage(s), mbLocked(lock) {
     EventLogMgr::SuspendThread();
-    mStorage.GetLock().Enter();
+    if (mbLocked) mStorage.GetLock().Enter();
   }
   ~StorageScope() {
-    mStorage.GetLock().Leave();
+    if (mbLocked) mStorage.GetLock().Leave();
     EventLogMgr::ResumeThread();
   }
   StorageScope(const StorageScope&) = delete;
@@ -56,7 +60,13 @@ class StorageScope {
 
  private:
   EventStorage& mStorage;
+  bool mbLocked;
 };
+
+// The storages whose current page filled on the main thread while events were
+// handed to the logs, oldest first. Its lock is taken under nothing but itself.
+std::mutex gFlushQueueLock;
+std::vector<EventStorage*> gFlushQueue;
 
 }  // namespace
 
@@ -69,6 +79,10 @@ EventStorage::EventStorage(EventLogFileMgr* fileMgr)
     : mSessionID(static_cast<uint64_t>(SessionEventLog::GetBootTime())), mpFileMgr(fileMgr) {}
 
 EventStorage::~EventStorage() {
+  if (mbFlushQueued) {
+    std::lock_guard<std::mutex> queue(gFlushQueueLock);
+    gFlushQueue.erase(std::remove(gFlushQueue.begin(), gFlushQueue.end(), this), gFlushQueue.end());
+  }
   if (mPendingWrite) {
     if (AsyncStreamManager* manager = AsyncStreamManager::Get()) manager->Cancel(mPendingWrite);
     mPendingWrite = 0;
@@ -112,7 +126,32 @@ void EventStorage::AddEvent(const EventLogFilter& keys, const EventLoggerEvent& 
   const bool flush = page && page->IsFull() && Thread::IsMainThread();
   mLock.Leave();
   // On other threads a full page keeps growing until the main thread adds one.
-  if (flush) FlushPage();
+  // The caller holds the registry lock (and maybe a bucket lock), which a
+  // flush must not be taken under: it is queued and done once they are let go.
+  if (flush) QueueFlush();
+}
+
+void EventStorage::QueueFlush() {
+  std::lock_guard<std::mutex> queue(gFlushQueueLock);
+  if (mbFlushQueued) return;
+  mbFlushQueued = true;
+  gFlushQueue.push_back(this);
+}
+
+void EventStorage::FlushQueuedPages() {
+  if (!Thread::IsMainThread() || HandleTable::IsBucketLockHeld()) return;
+  for (;;) {
+    EventStorage* storage = nullptr;
+    {
+      std::lock_guard<std::mutex> queue(gFlushQueueLock);
+      if (gFlushQueue.empty()) return;
+      storage = gFlushQueue.front();
+      gFlushQueue.erase(gFlushQueue.begin());
+      storage->mbFlushQueued = false;
+    }
+    // Storages go only on the main thread, so this one lives until it is done.
+    storage->FlushPage();
+  }
 }
 
 void EventStorage::ForgetEventID(const EventLoggerEvent& live) {
@@ -122,25 +161,34 @@ void EventStorage::ForgetEventID(const EventLoggerEvent& live) {
 }
 
 void EventStorage::FlushPage() {
-  StorageScope scope(*this);
+  EventLogSuspendScope suspend;
   Ptr<ResourceConcreteLocation> location;
   if (mpOwnHandleInfo) location = mpOwnHandleInfo->GetLocation();
-  if (!location) {
-    // A log without a file keeps a rolling window of its newest events.
-    if (mpCurrentPage) mpCurrentPage->Trim(false);
-    return;
+  // Under the lock the full page is taken out and its entry made, so that
+  // pages keep their order and events recorded meanwhile go to a new page.
+  EventStoragePage* page = nullptr;
+  int32_t index = -1;
+  {
+    StorageScope scope(*this);
+    if (!location) {
+      // A log without a file keeps a rolling window of its newest events.
+      if (mpCurrentPage) mpCurrentPage->Trim(false);
+      return;
+    }
+    if (!mpCurrentPage) return;
+    if (mPages.GetSize() > 0 && mPages[mPages.GetSize() - 1].mMaxEventID >= mLastEventID) return;
+    if (mPages.GetSize() == 0) mPages.Reserve(4);
+    PageEntry* added = mPages.AddDefault();
+    if (!added) return;
+    index = mPages.GetSize() - 1;
+    added->mMaxEventID = mLastEventID;
+    page = mpCurrentPage;
+    mpCurrentPage = nullptr;
+    page->mFlushedNameOnDisk = MakePageName(mName, mLastEventID);
   }
-  if (!mpCurrentPage) return;
-  if (mPages.GetSize() > 0 && mPages[mPages.GetSize() - 1].mMaxEventID >= mLastEventID) return;
-  if (mPages.GetSize() == 0) mPages.Reserve(4);
-  PageEntry* added = mPages.AddDefault();
-  if (!added) return;
-  const int32_t index = mPages.GetSize() - 1;
-  added->mMaxEventID = mLastEventID;
-  EventStoragePage* page = mpCurrentPage;
-  mpCurrentPage = nullptr;
-  const String name = MakePageName(mName, mLastEventID);
-  page->mFlushedNameOnDisk = name;
+  // The page is this thread's alone now: written and handed to the cache with
+  // no lock of the storage held.
+  const String& name = page->mFlushedNameOnDisk;
   bool written = false;
   if (location->CreateResource(name, eResourceAccess_Write)) {
     SaveRequest request;
@@ -149,14 +197,21 @@ void EventStorage::FlushPage() {
     written = EventStoragePage::OnSave(page, GetTypeDescription<EventStoragePage>(), nullptr, &request) ==
               eMetaOpResult_Succeeded;
   }
+  Handle<EventStoragePage> handle;
   ObjectCacheManager* cache = ObjectCacheManager::Get();
   if (written && cache) {
-    mPages[index].mhPage =
-        Handle<EventStoragePage>(cache->AddObject(StorageChildAddress(*location, name), page, GetTypeDescription<EventStoragePage>()));
-    HandleObjectInfo* record = mPages[index].mhPage.GetHandleObjectInfo();
+    handle = Handle<EventStoragePage>(
+        cache->AddObject(StorageChildAddress(*location, name), page, GetTypeDescription<EventStoragePage>()));
+    HandleObjectInfo* record = handle.GetHandleObjectInfo();
     if (record && !record->GetLocation()) record->SetLocation(location);
   }
-  if (!mPages[index].mhPage.GetHandleObjectInfo()) delete page;  // its events are lost; the entry stays empty
+  if (handle.GetHandleObjectInfo()) {
+    // Entries change on the main thread only: the index still names the entry.
+    StorageScope scope(*this);
+    mPages[index].mhPage = handle;
+  } else {
+    delete page;  // its events are lost; the entry stays empty
+  }
   mpOwnHandleInfo->Save();
 }
 
@@ -169,10 +224,14 @@ int32_t EventStorage::GetApproxSizeOnDisk() {
   return size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
 }
 
-void EventStorage::RemovePageEntry(int32_t index) {
-  if (index < 0 || index >= mPages.GetSize()) return;
+Handle<EventStoragePage> EventStorage::TakePageEntry(int32_t index) {
+  if (index < 0 || index >= mPages.GetSize()) return Handle<EventStoragePage>();
   Handle<EventStoragePage> page = mPages[index].mhPage;
   mPages.RemoveElement(index);
+  return page;
+}
+
+void EventStorage::DeletePage(Handle<EventStoragePage> page) {
   ObjectCacheManager* cache = ObjectCacheManager::Get();
   if (cache && page.GetHandleObjectInfo()) cache->DeleteResource(page);
 }
@@ -183,8 +242,10 @@ int32_t EventStorage::OnSerialize(void* pObj, MetaClassDescription* d, MetaMembe
   auto* storage = static_cast<EventStorage*>(pObj);
   auto* stream = static_cast<MetaStream*>(pUserData);
   if (!storage || !stream) return eMetaOpResult_Failed;
-  StorageScope scope(*storage);
   const bool reading = stream->GetMode() == MetaStream::eMode_Read;
+  // A read fills a storage nobody else holds yet, and makes page handles
+  // (the handle table's locks), which no storage lock is held for.
+  StorageScope scope(*storage, !reading);
   const int32_t members = Meta::SerializeMembers(pObj, d, m, pUserData);
   if (!Meta::IsSuccess(members)) return members;
   if (reading) {
@@ -207,7 +268,9 @@ int32_t EventStorage::OnSave(void* pObj, MetaClassDescription* d, MetaMemberDesc
   auto* storage = static_cast<EventStorage*>(pObj);
   auto* request = static_cast<SaveRequest*>(pUserData);
   if (!storage || !request) return eMetaOpResult_Failed;
-  StorageScope scope(*storage);
+  // The serialisation takes the storage's lock for itself; the disk budget
+  // and the pages' saves reach the handle table and run without it.
+  EventLogSuspendScope suspend;
   if (storage->mpFileMgr) {
     const int32_t size = storage->GetApproxSizeOnDisk();
     if (!storage->mpFileMgr->MakeRoom(storage->mName, size)) return eMetaOpResult_Failed;
@@ -217,9 +280,15 @@ int32_t EventStorage::OnSave(void* pObj, MetaClassDescription* d, MetaMemberDesc
   }
   int32_t r = Meta::SaveToResourceAsync(pObj, d, m, request, &storage->mPendingWrite, &OnStorageWriteDone);
   if (r != eMetaOpResult_Succeeded) return r;
-  for (PageEntry& entry : storage->mPages) {
+  std::vector<Handle<EventStoragePage>> pages;
+  {
+    StorageScope scope(*storage);
+    pages.reserve(static_cast<size_t>(storage->mPages.GetSize()));
+    for (PageEntry& entry : storage->mPages) pages.push_back(entry.mhPage);
+  }
+  for (Handle<EventStoragePage>& page : pages) {
     // A page that was never written has nothing to save.
-    if (entry.mhPage.GetHandleObjectInfo() && !entry.mhPage.SaveObject()) r = eMetaOpResult_Failed;
+    if (page.GetHandleObjectInfo() && !page.SaveObject()) r = eMetaOpResult_Failed;
   }
   return r;
 }
@@ -234,25 +303,32 @@ int32_t EventStorage::OnCopy(void*, MetaClassDescription* d, MetaMemberDescripti
   if (!target.CreateResource(request->mDestinationName, eResourceAccess_Write)) return eMetaOpResult_Failed;
   auto* copy = new (std::nothrow) EventStorage(nullptr);
   if (!copy) return eMetaOpResult_OutOfMemory;
-  StorageScope scope(*source);
-  copy->mVersion = source->mVersion;
-  copy->mLastEventID = source->mLastEventID;
-  copy->mEventStoragePageSize = source->mEventStoragePageSize;
-  copy->mSessionID = static_cast<uint64_t>(GetSystemTimeSeconds());
-  copy->mName = request->mDestinationName;
-  copy->mPages.Reserve(std::max(1, source->mPages.GetSize()));
-  if (source->mpCurrentPage) {
-    copy->MakeCurrentPage();
-    if (copy->mpCurrentPage) {
-      copy->mpCurrentPage->mpFileMgr = source->mpCurrentPage->mpFileMgr;
-      copy->mpCurrentPage->CopyFrom(*source->mpCurrentPage);
-      copy->mpCurrentPage->mSessionID = copy->mSessionID;
+  // The source's state is taken under its lock; its pages are copied (through
+  // the cache) with the lock let go.
+  std::vector<PageEntry> entries;
+  {
+    StorageScope scope(*source);
+    copy->mVersion = source->mVersion;
+    copy->mLastEventID = source->mLastEventID;
+    copy->mEventStoragePageSize = source->mEventStoragePageSize;
+    copy->mSessionID = static_cast<uint64_t>(GetSystemTimeSeconds());
+    copy->mName = request->mDestinationName;
+    copy->mPages.Reserve(std::max(1, source->mPages.GetSize()));
+    if (source->mpCurrentPage) {
+      copy->MakeCurrentPage();
+      if (copy->mpCurrentPage) {
+        copy->mpCurrentPage->mpFileMgr = source->mpCurrentPage->mpFileMgr;
+        copy->mpCurrentPage->CopyFrom(*source->mpCurrentPage);
+        copy->mpCurrentPage->mSessionID = copy->mSessionID;
+      }
     }
+    entries.assign(source->mPages.begin(), source->mPages.end());
   }
+  StorageScope suspend(*source, false);
   request->mpObject = copy;
   bool allCopied = true;
   ObjectCacheManager* cache = ObjectCacheManager::Get();
-  for (const PageEntry& entry : source->mPages) {
+  for (const PageEntry& entry : entries) {
     PageEntry* added = copy->mPages.AddDefault();
     if (!added) return eMetaOpResult_OutOfMemory;
     added->mMaxEventID = entry.mMaxEventID;

@@ -16,7 +16,11 @@
 // Threads: events arrive on any thread; the storage's lock guards the current
 // page, mPages, mLastEventID and the id map. Pages are flushed, walked and
 // queried on the main thread only. Lock order: the event-log registry lock,
-// then a storage's lock.
+// then a storage's lock; nothing else is taken under a storage's lock. Events
+// are recorded under the handle table's bucket locks (handle unloads), so a
+// page that fills while events are handed to the logs is flushed later
+// (FlushQueuedPages), and a flush takes the full page out under the lock and
+// writes it, registers it and saves the storage with the lock let go.
 #pragma once
 
 #include <cstdint>
@@ -155,6 +159,10 @@ class EventStorage {
   void AddEvent(const EventLogFilter& keys, const EventLoggerEvent& live);
   void ForgetEventID(const EventLoggerEvent& live);
   void FlushPage();
+  // Flushes the pages that filled on the main thread while events were handed
+  // to the logs, in the order they filled; main thread, when it holds no
+  // bucket lock of the handle table (otherwise they wait for the next call).
+  static void FlushQueuedPages();
   int32_t GetApproxSizeOnDisk();
   void WaitForPendingWrite();
   EventStoragePage* GetCurrentPage() const { return mpCurrentPage; }
@@ -189,12 +197,15 @@ class EventStorage {
  private:
   friend class Iterator;
   EventStoragePage* MakeCurrentPage();                    // under the lock
-  void RemovePageEntry(int32_t index);                    // deletes its resource and drops the entry
+  Handle<EventStoragePage> TakePageEntry(int32_t index);  // under the lock: drops the entry, answers its page
+  static void DeletePage(Handle<EventStoragePage> page);    // its resource, with no storage lock held
+  void QueueFlush();                                      // main thread
 
   Map<uint32_t, uint32_t> mIdMap;                         // engine event id -> reserved stored id
   CriticalSection mLock;
   HandleObjectInfo* mpOwnHandleInfo = nullptr;
   EventStoragePage* mpCurrentPage = nullptr;
+  bool mbFlushQueued = false;                             // in the queue of FlushQueuedPages
 };
 
 template <> struct MetaTypeName<EventStorage> { static constexpr MetaName kName{"EventStorage"}; };

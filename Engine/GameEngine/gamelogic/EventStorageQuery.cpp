@@ -24,25 +24,34 @@ void EventStorage::Iterator::SetPage(const Handle<EventStoragePage>& page) {
   if (HandleObjectInfo* now = mhPage.GetHandleObjectInfo()) now->ModifyLockCount(1);
 }
 
+// Flushed pages are loaded with the storage's lock let go (loading reaches
+// the handle table); only the current page is read under it.
 void EventStorage::Iterator::Settle() {
   EventStorage& s = *mpStorage;
-  s.GetLock().Enter();
   EventStoragePage* page = nullptr;
-  while (mPageIndex < s.mPages.GetSize()) {
-    EventStoragePage* p = s.mPages[mPageIndex].mhPage.Get();
+  for (;;) {
+    Handle<EventStoragePage> entry;
+    s.GetLock().Enter();
+    const bool past = mPageIndex >= s.mPages.GetSize();
+    if (!past) entry = s.mPages[mPageIndex].mhPage;
+    s.GetLock().Leave();
+    if (past) break;
+    EventStoragePage* p = entry.Get();
     if (p && p->GetEventCount() > 0) {
-      SetPage(s.mPages[mPageIndex].mhPage);
+      SetPage(entry);
       page = p;
       break;
     }
     ++mPageIndex;
   }
-  if (!page) {
+  if (page) {
+    mpEvent = page->GetFirstEvent();
+  } else {
     SetPage(Handle<EventStoragePage>());
-    page = s.mpCurrentPage;
+    s.GetLock().Enter();
+    mpEvent = s.mpCurrentPage ? s.mpCurrentPage->GetFirstEvent() : nullptr;
+    s.GetLock().Leave();
   }
-  mpEvent = page ? page->GetFirstEvent() : nullptr;
-  s.GetLock().Leave();
   if (!mpEvent) {
     mpStorage = nullptr;
     mPageIndex = 0;
@@ -95,8 +104,12 @@ EventLoggerEvent* EventStorage::FindFirstEvent(const Symbol& key, const EventVal
   return nullptr;
 }
 
+// Pages are loaded and deleted with the storage's lock let go (both reach
+// the handle table); entries change on the main thread only.
 void EventStorage::DeleteEventsInRange(uint32_t first, uint32_t end) {
   EventLogSuspendScope suspend;
+  std::vector<Handle<EventStoragePage>> dropped;
+  Handle<EventStoragePage> kept;
   mLock.Enter();
   int32_t entry = -1;
   for (int32_t i = 0; i < mPages.GetSize(); ++i) {
@@ -105,27 +118,33 @@ void EventStorage::DeleteEventsInRange(uint32_t first, uint32_t end) {
       break;
     }
   }
-  EventStoragePage* target = nullptr;
   if (entry < 0) {
-    if (!mpCurrentPage || first > mLastEventID) {
-      mLock.Leave();
-      return;
+    // Only the current page holds ids this high.
+    if (mpCurrentPage && first <= mLastEventID) {
+      for (EventLoggerEvent* e = mpCurrentPage->GetFirstEvent(); e;) {
+        EventLoggerEvent* next = e->mpNewer;
+        if (e->mEventID >= first && e->mEventID < end) mpCurrentPage->RemoveEvent(e);
+        e = next;
+      }
     }
-    target = mpCurrentPage;
-  } else {
-    if (mpCurrentPage) mpCurrentPage->Trim(true);
-    while (mPages.GetSize() > entry + 1) RemovePageEntry(mPages.GetSize() - 1);
-    target = mPages[entry].mhPage.Get();
-    if (!target) {
-      mLock.Leave();
-      return;
-    }
+    mLock.Leave();
+    return;
   }
+  if (mpCurrentPage) mpCurrentPage->Trim(true);
+  while (mPages.GetSize() > entry + 1) dropped.push_back(TakePageEntry(mPages.GetSize() - 1));
+  kept = mPages[entry].mhPage;
+  mLock.Leave();
+  for (const Handle<EventStoragePage>& page : dropped) DeletePage(page);
+  EventStoragePage* target = kept.Get();
+  if (!target) return;
   for (EventLoggerEvent* e = target->GetFirstEvent(); e;) {
     EventLoggerEvent* next = e->mpNewer;
     if (e->mEventID >= first && e->mEventID < end) target->RemoveEvent(e);
     e = next;
   }
-  if (entry >= 0 && target->GetEventCount() == 0) RemovePageEntry(entry);
+  if (target->GetEventCount() > 0) return;
+  mLock.Enter();
+  const Handle<EventStoragePage> emptied = TakePageEntry(entry);
   mLock.Leave();
+  DeletePage(emptied);
 }

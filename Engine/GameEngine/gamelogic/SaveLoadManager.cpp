@@ -28,6 +28,8 @@
 #include "scene/Scene.h"
 #include "scene/SceneSaveHooks.h"
 #include "script/ScriptManager.h"
+#include "sound/SoundSystem.h"
+#include "text/language/LanguageDB.h"
 
 namespace {
 
@@ -138,8 +140,9 @@ void TearDownWorld() {
     DialogUI::Reset();
     DialogManager::Clear();
   }
-  // Provisional: the language file list's gathered mark and the sound buses
-  // are reset here once the language layer and the sound system offer it.
+  // The per-language database names are gathered again at the next search.
+  LanguageDB::ForgetLanguageDatabaseNames();
+  if (SoundSystem* sound = SoundSystem::Get()) sound->ResetBusEffects();
   ScriptManager::CollectGarbage(1);
   Scene::RemoveAllScenes();
   ScriptManager::Shutdown();
@@ -149,6 +152,7 @@ void TearDownWorld() {
   if (ObjectCacheManager* cache = ObjectCacheManager::Get()) {
     cache->UnloadAllOfType(GetTypeDescription<Scene>());
     cache->UnloadAllOfType(GetTypeDescription<Dlg>());
+    cache->OnLowMemory(3);
   }
 }
 

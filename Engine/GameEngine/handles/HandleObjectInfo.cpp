@@ -234,11 +234,15 @@ bool HandleObjectInfo::Load(Blowfish* cipher) {
 }
 
 bool HandleObjectInfo::Unload() {
-  // Provisional: the event "Unloading Handle" is not recorded. Unloads run
-  // under the handle table's bucket locks (the cache's walks), and an event
-  // storage flushing a page takes those locks under its own, so recording
-  // here could deadlock; the event log must first record without holding
-  // its locks while a page is written.
+  // Event storage is left out: its pages unload while events are recorded.
+  // Unloads run under the handle table's bucket locks; the event log records
+  // under them and writes its pages only once they are let go.
+  static const Symbol kEventStorageType("EventStorage");
+  if (!mpObjectDescription || mpObjectDescription->mHash != kEventStorageType) {
+    EventLogCalls::BeginEvent("HandleObjectInfo", 1055);
+    EventLogCalls::AddEventDatumSymbol("Unloading Handle", mObjectName, 10, 0);
+    EventLogCalls::EndEvent();
+  }
   if (!mpObject || GetLockCount() > 0 || mLastRenderFrame == FrameCounters::GetRenderFrameNumber() ||
       (mFlags & (eFlag_LoadFailed | eFlag_NonPurgable | eFlag_Loadable | eFlag_RegisteredObject))) {
     return false;

@@ -1,11 +1,13 @@
 // PropertySet: the type description, the stream layout, the object-cache
 // hooks, asynchronous saving and the JSON import.
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <map>
 #include <new>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include <yajl/yajl_parse.h>
 
@@ -174,25 +176,31 @@ int32_t PropertySet::Serialize(void* pObj, MetaClassDescription* d, MetaMemberDe
 
     int32_t result = eMetaOpResult_Succeeded;
     s->BeginBlock();
-    // Groups by type; within a group, keys ascend (the map's order).
-    std::map<MetaClassDescription*, std::vector<KeyInfo*, StdAllocator<KeyInfo*>>> groups;
-    std::vector<MetaClassDescription*, StdAllocator<MetaClassDescription*>> order;
+    // Groups by type in the order of their first keys; within a group, keys
+    // ascend (the map's order). Sets hold few types: a list and a walk of the
+    // map per type cost less than a map of groups.
+    std::vector<std::pair<MetaClassDescription*, int32_t>, StdAllocator<std::pair<MetaClassDescription*, int32_t>>>
+        order;
     for (auto& entry : set->mKeyMap) {
       MetaClassDescription* type = entry.second.mValue.GetType();
       if (!type) continue;
-      auto& group = groups[type];
-      if (group.empty()) order.push_back(type);
-      group.push_back(&entry.second);
+      auto group = std::find_if(order.begin(), order.end(), [type](const auto& g) { return g.first == type; });
+      if (group == order.end()) {
+        order.emplace_back(type, 1);
+      } else {
+        ++group->second;
+      }
     }
     int32_t groupCount = static_cast<int32_t>(order.size());
     s->SerializeInt32(&groupCount);
-    for (MetaClassDescription* type : order) {
+    for (auto& [type, keyCount] : order) {
       Symbol typeSymbol = type->GetDescriptionSymbol();
       s->SerializeSymbol(&typeSymbol);
-      auto& group = groups[type];
-      int32_t count = static_cast<int32_t>(group.size());
+      int32_t count = keyCount;
       s->SerializeInt32(&count);
-      for (KeyInfo* info : group) {
+      for (auto& entry : set->mKeyMap) {
+        if (entry.second.mValue.GetType() != type) continue;
+        KeyInfo* info = &entry.second;
         Symbol key = info->mKeyName;
         s->SerializeSymbol(&key);
         s->BeginKeySymbol(key, 0);

@@ -103,7 +103,10 @@ String MetaClassDescription::GetTypeName() const {
   return name;
 }
 
-Symbol MetaClassDescription::GetDescriptionSymbol() const { return Symbol(GetTypeName()); }
+// Initialize keeps it in mHash; the name is cleaned and hashed only before.
+Symbol MetaClassDescription::GetDescriptionSymbol() const {
+  return mHash != Symbol::EmptySymbol ? mHash : Symbol(GetTypeName());
+}
 
 bool MetaClassDescription::IsInitialized() const {
   return (FlagsWord(mFlags).load(std::memory_order_acquire) & eMetaClassFlag_Initialized) != 0;

@@ -14,7 +14,11 @@ bool Upload(const String& url, const Ptr<ResourceConcreteLocation>& location, co
   HttpHeaders headers;
   ServiceHeaders::Add(headers);
   HttpResponse response;
+  // Counted in flight, so that HttpShutdown ends the transfer and waits for
+  // it before the client goes.
+  HttpRequestBegin();
   const bool ok = HttpPushFile(url, location, name, size, headers, response, progress, context);
+  HttpRequestEnd();
   answer = ok ? response.mResult : String();
   error = ok ? String() : (response.mError.empty() ? String("ErrorFile") : response.mError);
   return ok;
@@ -25,7 +29,9 @@ bool Download(const String& url, const Ptr<ResourceConcreteLocation>& location, 
   HttpHeaders headers;
   ServiceHeaders::Add(headers);
   HttpResponse response;
+  HttpRequestBegin();
   const bool ok = HttpFetchFile(url, location, name, size, headers, response, progress, context);
+  HttpRequestEnd();
   md5 = ok ? response.mResult : String();
   error = ok ? String() : (response.mError.empty() ? String("ErrorFile") : response.mError);
   return ok;

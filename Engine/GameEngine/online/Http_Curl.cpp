@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "gamelogic/EventLogMgr.h"
 #include "resources/DataStream.h"
@@ -79,6 +80,7 @@ struct HeaderCollector {
 
 
 struct StringSink {
+  CURL* mpHandle = nullptr;     // asked for the announced length on the first bytes
   String mBody;
   uint64_t mCount = 0;
   static size_t Callback(char* data, size_t size, size_t count, void* user) {
@@ -87,6 +89,12 @@ struct StringSink {
     // A body past the limit ends the transfer (a write error), whatever
     // length the server announced or failed to announce.
     if (sink.mCount + size * count > static_cast<uint64_t>(Http_Curl::kMaxTextBytes)) return 0;
+    // Room for the announced body at once, so it is not copied as it grows.
+    curl_off_t announced = -1;
+    if (sink.mCount == 0 && sink.mpHandle &&
+        curl_easy_getinfo(sink.mpHandle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+        announced > 0 && announced <= Http_Curl::kMaxTextBytes)
+      sink.mBody.reserve(static_cast<uint32_t>(announced));
     sink.mBody.append(data, static_cast<uint32_t>(size * count));
     sink.mCount += size * count;
     return size * count;
@@ -101,8 +109,10 @@ struct FileStream {
   String mName;
   Ptr<DataStream> mpStream;
   bool mbOpenFailed = false;
+  bool mbDiscard = false;       // the bytes stored are not of the content asked for
   uint64_t mPosition = 0;
   uint64_t mResumedFrom = 0;
+  uint64_t mExpected = 0;       // download: the whole content's size; 0 when unknown
   Md5Digest mMd5;
   String mDigest;
 
@@ -159,6 +169,11 @@ struct FileStream {
       sink.mbOpenFailed = !sink.mpStream;
     }
     if (!sink.mpStream) return 0;
+    // More than the content's size is another content: the transfer ends.
+    if (sink.mExpected > 0 && sink.mPosition + n > sink.mExpected) {
+      sink.mbDiscard = true;
+      return 0;
+    }
     DataStreamOp op;
     op.mpBuffer = data;
     op.mSize = static_cast<uint32_t>(n);
@@ -262,7 +277,8 @@ Performed PerformFollowing(CURL* handle, const String& url, const HttpHeaders& h
                            BeforeHop&& beforeHop) {
   Performed out;
   const auto start = std::chrono::steady_clock::now();
-  const String firstHost = HostOf(url);
+  // The first host is only needed once an answer redirects.
+  String firstHost;
   String current = url;
   bool sameHost = true;
   for (int32_t hop = 0;; ++hop) {
@@ -284,6 +300,7 @@ Performed PerformFollowing(CURL* handle, const String& url, const HttpHeaders& h
       out.mResult = CURLE_TOO_MANY_REDIRECTS;
       break;
     }
+    if (hop == 0) firstHost = HostOf(url);
     current = String(next);
     sameHost = sameHost && HostOf(current) == firstHost;
     if (out.mCode == 303) {
@@ -338,6 +355,51 @@ bool FinishFileTransfer(const String& url, const Performed& done, const char* ev
   EventLogMgr::EndEvent();
   return ok;
 }
+
+// The name a download is stored under until it is whole.
+String PartialName(const String& name) { return name + ".part"; }
+
+// The opening both file kinds share: the arguments checked, a fresh handle
+// (file transfers never reuse one; it is destroyed with the transfer), the
+// named resource's stream and the options of a file transfer.
+struct FileTransfer {
+  Http_Curl& mClient;
+  CURL* mpHandle = nullptr;
+  FileStream mStream;
+  HeaderCollector mCollector;
+  Progress mProgress;
+
+  explicit FileTransfer(Http_Curl& client) : mClient(client) {}
+  ~FileTransfer() {
+    mStream.Finish();
+    if (mpHandle) mClient.ReleaseHandle(mpHandle, true);
+  }
+  FileTransfer(const FileTransfer&) = delete;
+  FileTransfer& operator=(const FileTransfer&) = delete;
+
+  // False, with the response's error text, when the arguments are not
+  // usable or no handle could be made.
+  bool Begin(bool usable, const Ptr<ResourceConcreteLocation>& location, const String& name, HttpResponse& response,
+             HttpProgressFunction progress, void* progressUser) {
+    if (!usable) {
+      response.mError = String("ErrorFile");
+      return false;
+    }
+    mpHandle = static_cast<CURL*>(mClient.AcquireHandle(true));
+    if (!mpHandle) {
+      response.mError = String("Curl Error Code: ") + DecimalText(CURLE_FAILED_INIT);
+      return false;
+    }
+    mStream.mpHandle = mpHandle;
+    mStream.mpLocation = location;
+    mStream.mName = name;
+    mCollector.mpTarget = &response.mHeaders;
+    mProgress = Progress{progress, progressUser};
+    SetCommonOptions(mpHandle, mCollector, mProgress);
+    SetFileTransferTimeouts(mpHandle);
+    return true;
+  }
+};
 
 }  // namespace HttpCurlDetail
 
@@ -437,6 +499,7 @@ bool Http_Curl::FetchString(const String& url, int32_t method, const String& bod
   }
   const Performed done = PerformFollowing(handle, url, headers, true, [&](int32_t) {
     sink = StringSink();
+    sink.mpHandle = handle;
   });
   RecordStart(url, done.mSeconds);
   EventLogMgr::AddEventDatumInt("Http Method", method, 10, 2);
@@ -452,7 +515,7 @@ bool Http_Curl::FetchString(const String& url, int32_t method, const String& bod
     if (sink.mCount == 0) {
       response.mError = String("FetchString Empty Result");
     } else if (done.mCode == 0 || done.mCode / 100 == 2) {
-      response.mResult = sink.mBody;
+      response.mResult = std::move(sink.mBody);
       ok = true;
     } else {
       response.mError = String("Http Status: ") + DecimalText(done.mCode) + "; " + sink.mBody;
@@ -466,82 +529,91 @@ bool Http_Curl::FetchString(const String& url, int32_t method, const String& bod
 bool Http_Curl::FetchFile(const String& url, const Ptr<ResourceConcreteLocation>& location, const String& name,
                           int64_t expectedSize, const HttpHeaders& headers, HttpResponse& response,
                           HttpProgressFunction progressFunction, void* progressUser) {
-  if (!location || name.empty()) {
-    response.mError = String("ErrorFile");
+  FileTransfer transfer(*this);
+  if (!transfer.Begin(location && !name.empty(), location, name, response, progressFunction, progressUser))
     return false;
-  }
-  CURL* handle = static_cast<CURL*>(AcquireHandle(true));
-  if (!handle) {
-    response.mError = String("Curl Error Code: ") + DecimalText(CURLE_FAILED_INIT);
-    return false;
-  }
-  FileStream sink;
-  sink.mpHandle = handle;
-  sink.mpLocation = location;
-  sink.mName = name;
-  bool ok = false;
-  uint64_t resume = 0;
-  if (expectedSize > 0 && location->HasResource(Symbol(name))) {
+  FileStream& sink = transfer.mStream;
+  const uint64_t expected = expectedSize > 0 ? static_cast<uint64_t>(expectedSize) : 0;
+  // The bytes arrive under a name of their own beside the target; the target
+  // only ever holds a whole download.
+  const String partial = PartialName(name);
+  if (expected > 0 && location->HasResource(Symbol(name))) {
+    sink.mName = name;
     const uint64_t stored = sink.PrepareResume();
-    if (stored > static_cast<uint64_t>(expectedSize)) {
-      sink.Reset();
-    } else if (stored == static_cast<uint64_t>(expectedSize)) {
+    if (stored == expected) {
       sink.Finish();
       response.mResult = sink.mDigest;
       response.mError = String();
-      ok = true;
-      resume = stored;
-    } else {
-      resume = stored;
+      return true;
+    }
+    sink.Reset();
+    // Fewer bytes than expected under the target's own name are continued
+    // from where they end, in a copy: the target stays until a whole
+    // download replaces it.
+    if (stored > 0 && stored < expected && !location->HasResource(Symbol(partial)))
+      CopyResourceBetweenLocations(location, name, location, partial, false);
+  }
+  sink.mName = partial;
+  sink.mExpected = expected;
+  uint64_t resume = 0;
+  if (expected > 0 && location->HasResource(Symbol(partial))) {
+    resume = sink.PrepareResume();
+    if (resume > expected) {
+      sink.Reset();
+      resume = 0;
     }
   }
-  // Provisional: the download is written under its own name (only 2xx
-  // bodies, never an error page); writing under a temporary name renamed
-  // after the size and digest check waits for a rename operation on
-  // concrete locations.
-  if (!(expectedSize > 0 && resume >= static_cast<uint64_t>(expectedSize))) {
+  bool ok = false;
+  if (expected > 0 && resume == expected) {
+    // A previous transfer got every byte but did not move them into place.
+    sink.Finish();
+    response.mResult = sink.mDigest;
+    response.mError = String();
+    ok = true;
+  } else {
     // Whatever the resume check kept open is written from its end on.
     sink.mResumedFrom = resume;
-    HeaderCollector collector;
-    collector.mpTarget = &response.mHeaders;
-    Progress progress{progressFunction, progressUser};
-    SetCommonOptions(handle, collector, progress);
-    SetFileTransferTimeouts(handle);
+    CURL* handle = transfer.mpHandle;
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &FileStream::Write);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(handle, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(resume));
     const Performed done = PerformFollowing(handle, url, headers, true, [](int32_t) {});
     ok = FinishFileTransfer(url, done, "Http File Request", name, sink, response);
+    sink.Finish();
+    // A whole answer of another length than expected is not the content
+    // asked for; the partial bytes of it are no use to a later resume.
+    if (ok && expected > 0 && sink.mPosition != expected) {
+      ok = false;
+      response.mResult = String();
+      response.mError = String("Curl Error Code: ") + DecimalText(CURLE_PARTIAL_FILE);
+      sink.mbDiscard = true;
+    }
+    // Range no longer satisfiable: the stored part is not of this content.
+    if (done.mResult == CURLE_OK && done.mCode == 416) sink.mbDiscard = true;
   }
-  ReleaseHandle(handle, true);
+  if (ok && !RenameResource(location, partial, name)) {
+    ok = false;
+    response.mResult = String();
+    response.mError = String("ErrorFile");
+  }
+  // Without an expected size nothing resumes, so an unfinished part goes.
+  if (!ok && (expected == 0 || sink.mbDiscard) && location->HasResource(Symbol(partial)))
+    location->DeleteResource(Symbol(partial));
   return ok;
 }
 
 bool Http_Curl::PushFile(const String& url, const Ptr<ResourceConcreteLocation>& location, const String& name,
                          int64_t size, const HttpHeaders& headers, HttpResponse& response,
                          HttpProgressFunction progressFunction, void* progressUser) {
-  if (!location || name.empty() || size == 0 || !location->HasResource(Symbol(name))) {
-    response.mError = String("ErrorFile");
+  FileTransfer transfer(*this);
+  if (!transfer.Begin(location && !name.empty() && size != 0 && location->HasResource(Symbol(name)), location, name,
+                      response, progressFunction, progressUser))
     return false;
-  }
-  CURL* handle = static_cast<CURL*>(AcquireHandle(true));
-  if (!handle) {
-    response.mError = String("Curl Error Code: ") + DecimalText(CURLE_FAILED_INIT);
-    return false;
-  }
-  FileStream source;
-  source.mpHandle = handle;
-  source.mpLocation = location;
-  source.mName = name;
-  HeaderCollector collector;
-  collector.mpTarget = &response.mHeaders;
-  Progress progress{progressFunction, progressUser};
-  SetCommonOptions(handle, collector, progress);
-  SetFileTransferTimeouts(handle);
+  CURL* handle = transfer.mpHandle;
   curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
   curl_easy_setopt(handle, CURLOPT_READFUNCTION, &FileStream::Read);
-  curl_easy_setopt(handle, CURLOPT_READDATA, &source);
+  curl_easy_setopt(handle, CURLOPT_READDATA, &transfer.mStream);
   // The answer's body is not the caller's business; without a sink libcurl
   // would print it on the standard output.
   StringSink answer;
@@ -549,9 +621,7 @@ bool Http_Curl::PushFile(const String& url, const Ptr<ResourceConcreteLocation>&
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &answer);
   // The body cannot be sent twice, so an upload follows no redirect.
   const Performed done = PerformFollowing(handle, url, headers, false, [](int32_t) {});
-  const bool ok = FinishFileTransfer(url, done, "Http File Push", name, source, response);
-  ReleaseHandle(handle, true);
-  return ok;
+  return FinishFileTransfer(url, done, "Http File Push", name, transfer.mStream, response);
 }
 
 void HttpInitialize() {

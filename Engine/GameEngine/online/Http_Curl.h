@@ -10,8 +10,12 @@
 // http when the configuration allows it); redirects are followed by the
 // client itself, at most kMaxRedirects, and the service headers ("X-KVX-*")
 // are dropped once a redirect leaves the first host; a download writes only
-// the body of a 2xx answer, never an error page; every transfer checks the
-// shutting-down flag from its progress callback, so shutdown ends them.
+// the body of a 2xx answer, never an error page, under the name + ".part"
+// and moves it to its name once it is whole (of the expected size, when one
+// is given), so the name never holds part of a content; an unfinished part
+// is where the next download of that expected size resumes. Every transfer
+// checks the shutting-down flag from its progress callback, so shutdown ends
+// them.
 //
 // One instance exists between HttpInitialize and HttpShutdown. Requests run
 // on any thread, several at a time: the handle pool is guarded by its lock,

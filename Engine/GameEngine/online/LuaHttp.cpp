@@ -11,6 +11,7 @@
 #include "handles/HandleObjectInfo.h"
 #include "handles/ObjectCacheManager.h"
 #include "handles/PropertySet.h"
+#include "meta/MetaOperation.h"
 #include "online/HttpRequest.h"
 #include "online/HttpRequestJob.h"
 #include "online/LuaJsonReader.h"
@@ -206,6 +207,10 @@ int luaSaveDownloadedDocumentAsPropertySet(lua_State* L) {
       manager->HasResource(name, false)) {
     // A document that does not parse saves nothing over the target.
     auto* set = new PropertySet;
+    if (set) {
+      String objectName = address.GetName().AsString();
+      Meta::PerformOperation(set, GetTypeDescription<PropertySet>(), nullptr, eMetaOp_SetObjectName, &objectName);
+    }
     if (set && manager->LoadPropertySet(*set, name, true)) {
       HandleBase old = cache->FindHandleObjectInfo(address);
       if (old.GetHandleObjectInfo()) cache->ReleaseIfUnused(old);
@@ -219,8 +224,9 @@ int luaSaveDownloadedDocumentAsPropertySet(lua_State* L) {
         set = nullptr;
         HandleObjectInfo* record = handle.GetHandleObjectInfo();
         if (scheme == eResourceAddressScheme_KVCache) {
-          // Provisional: records carry no changed mark yet; the set lives in
-          // the cache until its owner saves it.
+          // Marked changed (the non-purgeable flag is the changed mark): the
+          // cache keeps it until its owner saves it.
+          if (record) record->SetNonPurgable(true);
           saved = record != nullptr;
         } else if (record) {
           if (!record->GetLocation()) record->SetLocation(location);

@@ -697,7 +697,11 @@ bool Manager::StartJob(const Request& request) {
 
 void Manager::RunJob(void* manager) {
   Job& job = static_cast<Manager*>(manager)->mJob;
+  // Counted in flight, so that HttpShutdown ends its transfers and waits
+  // for them before the client goes.
+  HttpRequestBegin();
   job.mbResult = job.mpFileSystem->Sync(job.mpTarget, job.mProgress, job.mManifestUrl, job.mbUpToDate);
+  HttpRequestEnd();
   job.mbDone.store(true, std::memory_order_release);
 }
 

@@ -11,6 +11,8 @@
 #include "handles/FrameCounters.h"
 #include "handles/HandleObjectInfo.h"
 #include "handles/ObjectCacheManager.h"
+#include "platform/base/EventLogHooks.h"
+#include "platform/base/FrameTimer.h"
 #include "scene/SceneAnimationHooks.h"
 #include "scene/SceneDialogHooks.h"
 #include "scene/ScenePhysicsHooks.h"
@@ -179,7 +181,10 @@ void Scene::UpdateScenes() {
       Handle<Scene> handle;
       handle.SetObject(address);
       if (Scene* scene = handle.Get()) {
-        // Provisional: the "Scene Open" event is logged here once the event log exists.
+        EventLogCalls::BeginEvent("Scene", 728);
+        EventLogCalls::AddEventDatumInt("Time", static_cast<int64_t>(FrameTimer::Get().GetTotalTime()), 10, 2);
+        EventLogCalls::AddEventDatumSymbol("Scene Open", address.GetResourceName(), 10, 0);
+        EventLogCalls::EndEvent();
         const int32_t openFrame = FrameCounters::GetEngineFrameNumber();
         FrameCounters::AdvanceEngineFrame();
         FrameCounters::AdvanceRenderFrame();

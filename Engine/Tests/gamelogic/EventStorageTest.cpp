@@ -1,12 +1,17 @@
 // Event storage: stored ids and "EventParentID", page names and flushing, the
 // full-page rule and the rolling window of a storage without a file, the
 // stored event's bytes, the "estore" round trip with its page size, queries
-// and the deletion of id ranges.
+// and the deletion of id ranges; handle unloads on several threads recording
+// into a storage whose pages fill and flush meanwhile.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <numeric>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gamelogic/EventLogTestSupport.h"
@@ -218,6 +223,76 @@ TEST_F(EventStorageTest, ValueConversions) {
   EXPECT_EQ(EventValue::MakeDouble(-2.9, 0).AsInt64(), -2);
   EXPECT_EQ(EventValue::MakeInt(3, 0).AsDouble(), 3.0);
   EXPECT_FALSE(EventValue::MakeDouble(std::nan(""), 0) == EventValue::MakeDouble(std::nan(""), 0));
+}
+
+// Handle unloads record an event under the handle table's bucket locks. On
+// worker threads and on the main thread they reach a storage whose pages fill
+// and are flushed (which takes those locks) meanwhile: nothing deadlocks (the
+// thread sanitizer checks the lock order), no event is lost and the stored
+// ids follow the order of recording across the flushed pages.
+struct UnloadWalk {
+  const std::set<uint64_t>* mpNames;
+  std::atomic<int32_t>* mpCount;
+};
+
+int32_t UnloadOurs(HandleObjectInfo* record, void* context) {
+  auto* walk = static_cast<UnloadWalk*>(context);
+  if (walk->mpNames->count(record->mObjectName.GetCRC()) != 0) {
+    record->Unload();  // records "Unloading Handle" whether or not there is anything to unload
+    walk->mpCount->fetch_add(1);
+  }
+  return HandleTable::eWalk_Continue;
+}
+
+TEST_F(EventStorageTest, HandleUnloadsOnSeveralThreadsRecordWhilePagesFlush) {
+  Handle<EventStorage> h = MakeStorage("unloads.estore");
+  Store("log", h, {});
+  EventStorage& s = *h.Get();
+  std::set<uint64_t> names;
+  std::vector<HandleBase> records;
+  for (int i = 0; i < 24; ++i) {
+    const Symbol name(("thing" + std::to_string(i) + ".epage").c_str());
+    names.insert(name.GetCRC());
+    records.push_back(HandleTable::Get()->CreateForAddress(mUser->GetAddress().CreateChildAddress(name),
+                                                           GetTypeDescription<EventStoragePage>()));
+    ASSERT_TRUE(records.back().GetHandleObjectInfo());
+  }
+  std::atomic<int32_t> unloads{0};
+  UnloadWalk walk{&names, &unloads};
+  constexpr int kThreads = 3, kWalks = 40, kMainEvents = 2500;
+  std::atomic<int> running{kThreads};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&walk, &running] {
+      Thread::AttachCurrentThread();
+      UnloadWalk mine = walk;
+      for (int i = 0; i < kWalks; ++i) HandleTable::Get()->ForEach(&UnloadOurs, &mine);
+      running.fetch_sub(1);
+    });
+  }
+  int recorded = 0;
+  while (recorded < kMainEvents || running.load() > 0) {
+    Record("n", ++recorded);
+    if (recorded % 100 == 0) HandleTable::Get()->ForEach(&UnloadOurs, &walk);  // main-thread unloads too
+  }
+  for (std::thread& t : threads) t.join();
+  Record("n", ++recorded);  // the main thread flushes a page the workers filled
+
+  const uint32_t total = static_cast<uint32_t>(recorded + unloads.load());
+  EXPECT_EQ(s.mLastEventID, total);
+  ASSERT_GE(s.mPages.GetSize(), 3);
+  for (int32_t i = 0; i < s.mPages.GetSize(); ++i) {
+    EXPECT_TRUE(s.mPages[i].mhPage.GetHandleObjectInfo()) << "page " << i << " was written";
+    if (i > 0) {
+      EXPECT_GT(s.mPages[i].mMaxEventID, s.mPages[i - 1].mMaxEventID);
+    }
+  }
+  std::vector<uint32_t> expected(total);
+  std::iota(expected.begin(), expected.end(), 1u);
+  EXPECT_EQ(Ids(s), expected) << "every event stored once, in the order recorded";
+  for (int32_t i = 0; i < s.mPages.GetSize(); ++i) s.mPages[i].mhPage->WaitForPendingWrite();
+  s.WaitForPendingWrite();
+  EXPECT_TRUE(UserFileExists("unloads_Page" + std::to_string(s.mPages[0].mMaxEventID) + ".epage"));
 }
 
 }  // namespace eventstoragetest

@@ -3,24 +3,15 @@
 // manifest, refuses conflicts and hostile verdicts, and reports to scripts.
 #include <gtest/gtest.h>
 
-
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "OnlineTestText.h"
-#include "LoopbackServer.h"
-#include "handles/PropertySetTestSupport.h"
-#include "online/HttpRequest.h"
+#include "LoopbackServicesFixture.h"
 #include "online/NetworkCloudSyncFileManager.h"
 #include "online/OnlineAccount.h"
-#include "online/ServiceHeaders.h"
-#include "platform/base/ProgramServices.h"
-#include "platform/base/ThreadPool.h"
 #include "resources/ResourceUserSpace.h"
-#include "script/LuaResultsSupport.h"
-#include "script/ScriptTestSupport.h"
 #include "support/WaitUntil.h"
 
 namespace CloudSyncTest {
@@ -33,14 +24,12 @@ struct Report {
   bool mFlag;
 };
 
-class CloudSyncTest : public proptest::PropertySetFixture {
+class CloudSyncTest : public onlinetest::LoopbackServicesFixture {
  protected:
-  void SetUp() override {
-    proptest::PropertySetFixture::SetUp();
-    sUserFolder = mFolder.Path() + "data/";
-    mCertificates = std::make_unique<loopback::Certificates>(mFolder.Path());
-    mServer = std::make_unique<loopback::Server>(mCertificates->mLeafFile, mCertificates->mLeafKeyFile);
-    mServer->Post("/api/1/cloudsync/", [this](const httplib::Request& req, httplib::Response& res) {
+  CloudSyncTest() : LoopbackServicesFixture("data/") {}
+
+  void AddRoutes(loopback::Server& server) override {
+    server.Post("/api/1/cloudsync/", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard<std::mutex> lock(mLock);
       // One location per request: {"<name>":<request>}; the answer is a bulk body.
       const size_t colon = req.body.find("\":");
@@ -50,37 +39,19 @@ class CloudSyncTest : public proptest::PropertySetFixture {
                           "\",\"status\":\"" + mStatus + "\"}]}}",
                       "application/json");
     });
-    mServer->Get(R"(/blob/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+    server.Get(R"(/blob/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard<std::mutex> lock(mLock);
       res.set_content(mBlobs[req.matches[1]], "application/octet-stream");
     });
-    mServer->Put(R"(/blob/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+    server.Put(R"(/blob/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard<std::mutex> lock(mLock);
       mBlobs[req.matches[1]] = req.body;
       res.set_content("{}", "application/json");
     });
-    ASSERT_TRUE(mServer->Start());
-    HttpConfiguration configuration;
-    configuration.mAuthorityFile = String(mCertificates->mAuthorityFile.c_str());
-    HttpSetConfiguration(configuration);
-    HttpInitialize();
-    ThreadPool::CreateDefaultPools(2);
-    PropertySet& prefs = MakeNamed("cloudsync-test-prefs.prop", &mPrefs);
-    Put<String>(prefs, "Project Name", String("Courtyard"));
-    Put<String>(prefs, "Kestrove API URL", String(mServer->Url("/api").c_str()));
-    ProgramServices::SetPreferences(mPrefs, nullptr);
-    mSavedQueries = ProgramServices::GetScriptQueries();
-    InstallScriptLayerHooks();
-    ProgramServices::ScriptQueries queries = ProgramServices::GetScriptQueries();
-    queries.mGetUserDataPath = [](const String&) { return String(sUserFolder.c_str()); };
-    ProgramServices::SetScriptQueries(queries);
-    ASSERT_TRUE(ScriptManager::Initialize(false, false));
-    L = ScriptManager::GetLuaState();
-    ASSERT_EQ(luaL_dostring(L, "results = {} progress = {} "
-                               "function Done(ok, err) results[#results + 1] = tostring(ok) .. ':' .. err end "
-                               "function Progress(f, done, total) progress[#progress + 1] = {f, done, total} end"),
-              0);
-    ServiceHeaders::Clear();
+  }
+  void SetUp() override {
+    LoopbackServicesFixture::SetUp();
+    if (HasFatalFailure()) return;
     mUser = ResourceConcreteLocation_Directory::FindOrCreate(Symbol("<User>/"), mFolder.Sub("user/"), true);
     ASSERT_TRUE(mUser);
     // Answers' documents pass through "<Temp>/".
@@ -90,22 +61,10 @@ class CloudSyncTest : public proptest::PropertySetFixture {
     mManager = NetworkCloudSyncFileManager::Get();
     ASSERT_NE(mManager, nullptr);
   }
-  void TearDown() override {
-    HttpShutdown();  // no answer is on its way while the manager goes
+  void DestroyManagers() override {
     NetworkCloudSyncFileManager::Destroy();
-    ScriptManager::Shutdown();
     ResourceUserSpace::Shutdown();
-    ThreadPool::DestroyDefaultPools();
-    HttpSetConfiguration(HttpConfiguration());
-    ServiceHeaders::Clear();
-    ProgramServices::SetScriptQueries(mSavedQueries);
-    ProgramServices::SetPreferences(Handle<PropertySet>(), nullptr);
-    mServer.reset();
     mUser = nullptr;
-    // Handle records (the credential store's) name their locations: the
-    // handle table goes first, then the locations.
-    proptest::PropertySetFixture::TearDown();
-    ResourceDirectory::DeleteAll();
   }
 
   static void Done(const String&, const String& error, bool flag, void* user) {
@@ -143,7 +102,6 @@ class CloudSyncTest : public proptest::PropertySetFixture {
     mStatus = status;
   }
 
-  std::string Run(const std::string& code) { return luatest::Results(L, code); }
   // Runs frames until the scripts heard `count` completions.
   std::string PumpScripts(size_t count) {
     WaitUntil([&] {
@@ -155,23 +113,13 @@ class CloudSyncTest : public proptest::PropertySetFixture {
     return Run("table.concat(results, ',')");
   }
 
-  static std::string sUserFolder;
-  lua_State* L = nullptr;
-  loctest::ScratchFolder mFolder;
-  std::unique_ptr<loopback::Certificates> mCertificates;
-  std::unique_ptr<loopback::Server> mServer;
-  std::mutex mLock;
   std::string mAnswer;
   std::string mStatus = "success";
   std::map<std::string, std::string> mBlobs;
-  Handle<PropertySet> mPrefs;
-  ProgramServices::ScriptQueries mSavedQueries;
   Ptr<ResourceConcreteLocation> mUser;
   NetworkCloudSyncFileManager* mManager = nullptr;
   std::vector<Report> mReports;
 };
-
-std::string CloudSyncTest::sUserFolder;
 
 TEST_F(CloudSyncTest, ALocationUploadsDownloadsAndDeletes) {
   Store("a.save", "alpha");

@@ -5,11 +5,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 
 #include "OnlineTestText.h"
 #include "LoopbackServer.h"
+#include "TrustedClient.h"
 #include "online/HttpRequest.h"
 #include "resources/LocationTestSupport.h"
 #include "resources/ResourceDirectory.h"
@@ -53,10 +55,7 @@ class HttpClientTest : public testing::Test {
     mServer = std::make_unique<loopback::Server>(mCertificates->mLeafFile, mCertificates->mLeafKeyFile);
     AddRoutes(*mServer);
     ASSERT_TRUE(mServer->Start());
-    HttpConfiguration configuration;
-    configuration.mAuthorityFile = String(mCertificates->mAuthorityFile.c_str());
-    HttpSetConfiguration(configuration);
-    HttpInitialize();
+    onlinetest::StartClientTrusting(*mCertificates);
     mLocation = ResourceConcreteLocation_Directory::FindOrCreate(Symbol("<HttpTest>/"), String(mFolder.MakeFolder("files").c_str()), false);
     ASSERT_TRUE(mLocation);
   }
@@ -96,6 +95,20 @@ class HttpClientTest : public testing::Test {
       (void)req;
       res.set_content(mContent, "application/octet-stream");
     });
+    server.Get("/content/dropped", [this](const httplib::Request& req, httplib::Response& res) {
+      // The first answer announces the whole content and ends after 30000
+      // bytes; later ones are whole (or the range asked for).
+      if (mDrops++ > 0 || req.has_header("Range")) {
+        res.set_content(mContent, "application/octet-stream");
+        return;
+      }
+      res.set_content_provider(mContent.size(), "application/octet-stream",
+                               [this](size_t offset, size_t, httplib::DataSink& sink) {
+                                 if (offset >= 30000) return false;
+                                 sink.write(mContent.data(), 30000);
+                                 return true;
+                               });
+    });
     server.Put("/blob/up", [this](const httplib::Request& req, httplib::Response& res) {
       mUploaded = req.body;
       res.set_content("{}", "application/json");
@@ -116,6 +129,7 @@ class HttpClientTest : public testing::Test {
   Ptr<ResourceConcreteLocation> mLocation;
   std::string mContent = std::string(100000, 'q') + "end";
   std::string mUploaded;
+  int mDrops = 0;
 };
 
 TEST_F(HttpClientTest, FetchStringAnswersAndErrors) {
@@ -260,10 +274,54 @@ TEST_F(HttpClientTest, FetchFileDownloadsResumesAndSkipsWhatIsComplete) {
   EXPECT_FALSE(HttpFetchFile(String(Url("/t/missing").c_str()), mLocation, String("f.bin"), 0, headers, failed));
   EXPECT_EQ(Text(failed.mError), "Http Status: 404");
   EXPECT_EQ(mFolder.Read("files/f.bin"), mContent);
+  EXPECT_FALSE(std::filesystem::exists(mFolder.Path() + "files/f.bin.part"));
 
   HttpResponse unnamed;
   EXPECT_FALSE(HttpFetchFile(url, mLocation, String(), size, headers, unnamed));
   EXPECT_EQ(Text(unnamed.mError), "ErrorFile");
+}
+
+// A download reaches its name only whole: a dropped one keeps its bytes
+// aside for the next attempt, which resumes after them; an answer longer
+// than expected, or a resume the server cannot serve, leaves nothing behind
+// and the stored content as it was.
+TEST_F(HttpClientTest, ADownloadReachesItsNameOnlyWhole) {
+  const String url(Url("/content/dropped").c_str());
+  const int64_t size = static_cast<int64_t>(mContent.size());
+  const std::string target = mFolder.Path() + "files/d.bin";
+  HttpHeaders headers;
+  HttpResponse dropped;
+  EXPECT_FALSE(HttpFetchFile(url, mLocation, String("d.bin"), size, headers, dropped));
+  EXPECT_EQ(Text(dropped.mError), "Curl Error Code: 18");
+  EXPECT_FALSE(std::filesystem::exists(target));
+  EXPECT_EQ(mFolder.Read("files/d.bin.part"), mContent.substr(0, 30000));
+
+  HttpResponse resumed;
+  ASSERT_TRUE(HttpFetchFile(url, mLocation, String("d.bin"), size, headers, resumed)) << resumed.mError.c_str();
+  EXPECT_EQ(mServer->Requests().back().Header("Range"), "bytes=30000-");
+  EXPECT_EQ(Text(resumed.mResult), Md5Of(mContent));
+  EXPECT_EQ(mFolder.Read("files/d.bin"), mContent);
+  EXPECT_FALSE(std::filesystem::exists(target + ".part"));
+
+  const struct {
+    int64_t mExpected;
+    const char* mError;
+  } cases[] = {{size - 10, "Curl Error Code: 23"}, {size + 10, "Http Status: 416"}};
+  for (const auto& c : cases) {
+    HttpResponse response;
+    EXPECT_FALSE(HttpFetchFile(String(Url("/content/file").c_str()), mLocation, String("d.bin"), c.mExpected, headers,
+                               response))
+        << c.mExpected;
+    EXPECT_EQ(Text(response.mError), c.mError) << c.mExpected;
+    EXPECT_EQ(mFolder.Read("files/d.bin"), mContent) << "the stored content stays";
+    EXPECT_FALSE(std::filesystem::exists(target + ".part")) << c.mExpected;
+  }
+  HttpResponse shorter;
+  EXPECT_FALSE(HttpFetchFile(String(Url("/content/file").c_str()), mLocation, String("e.bin"), size + 10, headers,
+                             shorter));
+  EXPECT_EQ(Text(shorter.mError), "Curl Error Code: 18") << "a whole answer shorter than expected";
+  EXPECT_FALSE(std::filesystem::exists(mFolder.Path() + "files/e.bin"));
+  EXPECT_FALSE(std::filesystem::exists(mFolder.Path() + "files/e.bin.part"));
 }
 
 TEST_F(HttpClientTest, PushFileSendsTheResourceWithItsDigest) {

@@ -102,6 +102,7 @@ TEST_F(LuaHttpTest, DownloadedDocumentsReachScripts) {
   EXPECT_EQ(Eval("SaveDownloadedDocumentAsPropertySet('broken', 'b.prop')"), "false") << "nothing saved from bad JSON";
   HandleBase saved = ObjectCacheManager::Get()->FindHandleObjectInfo(ResourceAddress("quest_state.prop", eResourceAddressScheme_KVCache));
   ASSERT_NE(saved.GetHandleObjectInfo(), nullptr);
+  EXPECT_TRUE(saved.GetHandleObjectInfo()->HasFlags(HandleObjectInfo::eFlag_NonPurgable)) << "marked changed";
   auto* set = static_cast<PropertySet*>(saved.GetHandleObjectInfo()->mpObject);
   ASSERT_NE(set, nullptr);
   int32_t stage = 0;

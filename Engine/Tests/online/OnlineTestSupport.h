@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <rapidjson/document.h>
-
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -17,6 +15,7 @@
 #include <thread>
 
 #include "LoopbackServer.h"
+#include "TrustedClient.h"
 #include "OnlineTestText.h"
 #include "handles/PropertySet.h"
 #include "meta/CoreTypeStreamOperations.h"
@@ -32,32 +31,6 @@
 
 namespace onlinetest {
 
-
-// The top-level member names of a JSON object, in text order; empty when it
-// is not one.
-inline std::vector<std::string> MemberNames(const std::string& json) {
-  rapidjson::Document document;
-  document.Parse(json.c_str(), json.size());
-  std::vector<std::string> names;
-  if (document.HasParseError() || !document.IsObject()) return names;
-  for (auto it = document.MemberBegin(); it != document.MemberEnd(); ++it)
-    names.emplace_back(it->name.GetString(), it->name.GetStringLength());
-  return names;
-}
-
-// A bulk answer: each document K + name, then the manifest with a status per
-// listed document.
-inline std::string BulkAnswer(const std::string& key, const std::vector<std::pair<std::string, std::string>>& documents,
-                              const std::vector<std::pair<std::string, std::string>>& statuses) {
-  std::string text = "{";
-  for (const auto& [name, value] : documents) text += "\"" + key + name + "\":" + value + ",";
-  text += "\"" + key + "manifest\":{\"doclist\":[";
-  for (size_t i = 0; i < statuses.size(); ++i) {
-    if (i) text += ",";
-    text += "{\"doc\":\"" + statuses[i].first + "\",\"status\":\"" + statuses[i].second + "\"}";
-  }
-  return text + "]}}";
-}
 
 class OnlineFixture : public scripttest::ScriptFixture {
  protected:
@@ -83,10 +56,7 @@ class OnlineFixture : public scripttest::ScriptFixture {
     mServer = std::make_unique<loopback::Server>(mCertificates->mLeafFile, mCertificates->mLeafKeyFile);
     AddRoutes();
     ASSERT_TRUE(mServer->Start());
-    HttpConfiguration configuration;
-    configuration.mAuthorityFile = String(mCertificates->mAuthorityFile.c_str());
-    HttpSetConfiguration(configuration);
-    HttpInitialize();
+    onlinetest::StartClientTrusting(*mCertificates);
 
     ServiceHeaders::Clear();
     ServiceHeaders::IdentityQueries queries;

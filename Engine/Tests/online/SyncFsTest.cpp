@@ -4,21 +4,13 @@
 // answer.
 #include <gtest/gtest.h>
 
-
 #include <atomic>
 #include <map>
 #include <string>
 #include <thread>
 
-#include "OnlineTestText.h"
-#include "LoopbackServer.h"
-#include "handles/PropertySetTestSupport.h"
-#include "online/HttpRequest.h"
+#include "LoopbackServicesFixture.h"
 #include "online/SyncFs.h"
-#include "platform/base/ProgramServices.h"
-#include "platform/base/ThreadPool.h"
-#include "script/LuaResultsSupport.h"
-#include "script/ScriptTestSupport.h"
 #include "support/WaitUntil.h"
 
 namespace SyncFsTest {
@@ -124,14 +116,12 @@ struct Served {
   std::string mETag;
 };
 
-class SyncFsServerTest : public proptest::PropertySetFixture {
+class SyncFsServerTest : public onlinetest::LoopbackServicesFixture {
  protected:
-  void SetUp() override {
-    proptest::PropertySetFixture::SetUp();
-    sUserFolder = mFolder.Path() + "user/";
-    mCertificates = std::make_unique<loopback::Certificates>(mFolder.Path());
-    mServer = std::make_unique<loopback::Server>(mCertificates->mLeafFile, mCertificates->mLeafKeyFile);
-    mServer->Get(R"(/syncfs/1/syncfs/([^/]+)\.json)", [this](const httplib::Request& req, httplib::Response& res) {
+  SyncFsServerTest() : LoopbackServicesFixture("user/") {}
+
+  void AddRoutes(loopback::Server& server) override {
+    server.Get(R"(/syncfs/1/syncfs/([^/]+)\.json)", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard<std::mutex> lock(mLock);
       const auto found = mServed.find(req.matches[1]);
       if (found == mServed.end()) {
@@ -146,7 +136,7 @@ class SyncFsServerTest : public proptest::PropertySetFixture {
       }
       res.set_content(found->second.mManifest, "application/json");
     });
-    mServer->Get(R"(/content/([0-9a-f]+))", [this](const httplib::Request& req, httplib::Response& res) {
+    server.Get(R"(/content/([0-9a-f]+))", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard<std::mutex> lock(mLock);
       const auto found = mContents.find(req.matches[1]);
       if (found == mContents.end()) {
@@ -155,42 +145,9 @@ class SyncFsServerTest : public proptest::PropertySetFixture {
       }
       res.set_content(found->second, "application/octet-stream");
     });
-    ASSERT_TRUE(mServer->Start());
-    HttpConfiguration configuration;
-    configuration.mAuthorityFile = String(mCertificates->mAuthorityFile.c_str());
-    HttpSetConfiguration(configuration);
-    HttpInitialize();
-    ThreadPool::CreateDefaultPools(2);
-    PropertySet& prefs = MakeNamed("syncfs-test-prefs.prop", &mPrefs);
-    Put<String>(prefs, "Kestrove API URL", String(mServer->Url("/api").c_str()));
-    ProgramServices::SetPreferences(mPrefs, nullptr);
-    mSavedQueries = ProgramServices::GetScriptQueries();
-    InstallScriptLayerHooks();
-    // The user's data folder is the test's own.
-    ProgramServices::ScriptQueries queries = ProgramServices::GetScriptQueries();
-    queries.mGetUserDataPath = [](const String&) { return String(sUserFolder.c_str()); };
-    ProgramServices::SetScriptQueries(queries);
-    ASSERT_TRUE(ScriptManager::Initialize(false, false));
-    L = ScriptManager::GetLuaState();
-    ASSERT_EQ(Do("results = {} progress = {} "
-                  "function Done(ok, err) results[#results + 1] = tostring(ok) .. ':' .. err end "
-                  "function Progress(f, done, total) progress[#progress + 1] = {f, done, total} end"),
-              0);
   }
-  void TearDown() override {
-    SyncFs::Manager::Destroy();
-    ScriptManager::Shutdown();
-    ProgramServices::SetScriptQueries(mSavedQueries);
-    ProgramServices::SetPreferences(Handle<PropertySet>(), nullptr);
-    HttpShutdown();
-    ThreadPool::DestroyDefaultPools();
-    HttpSetConfiguration(HttpConfiguration());
-    mServer.reset();
-    ResourceDirectory::DeleteAll();
-    proptest::PropertySetFixture::TearDown();
-  }
+  void DestroyManagers() override { SyncFs::Manager::Destroy(); }
 
-  std::string Run(const std::string& code) { return luatest::Results(L, code); }
   int Do(const char* code) { return luaL_dostring(L, code); }
 
   // Serves a set under an ETag; each file's content is served by its md5.
@@ -224,19 +181,9 @@ class SyncFsServerTest : public proptest::PropertySetFixture {
     return n;
   }
 
-  static std::string sUserFolder;
-  loctest::ScratchFolder mFolder;
-  std::unique_ptr<loopback::Certificates> mCertificates;
-  std::unique_ptr<loopback::Server> mServer;
-  std::mutex mLock;
   std::map<std::string, Served> mServed;
   std::map<std::string, std::string> mContents;
-  Handle<PropertySet> mPrefs;
-  ProgramServices::ScriptQueries mSavedQueries;
-  lua_State* L = nullptr;
 };
-
-std::string SyncFsServerTest::sUserFolder;
 
 TEST_F(SyncFsServerTest, FoldersNamesAndRequestHeaders) {
   SyncFs::Manager& manager = SyncFs::Manager::Get();

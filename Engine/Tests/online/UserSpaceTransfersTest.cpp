@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "OnlineTestText.h"
+#include "TrustedClient.h"
 #include "LoopbackServer.h"
 #include "online/CloudTransfers.h"
 #include "online/HttpRequest.h"
@@ -48,10 +49,7 @@ class UserSpaceTransfersTest : public loctest::LocationTest {
       res.set_content("{\"stored\":true}", "application/json");
     });
     ASSERT_TRUE(mServer->Start());
-    HttpConfiguration configuration;
-    configuration.mAuthorityFile = String(mCertificates->mAuthorityFile.c_str());
-    HttpSetConfiguration(configuration);
-    HttpInitialize();
+    onlinetest::StartClientTrusting(*mCertificates);
     ThreadPool::CreateDefaultPools(2);
     InstallCloudTransferHooks();
     mCloud = ResourceConcreteLocation_Directory::FindOrCreate(Symbol("<CloudUserSpace>/"), mFolder.Sub("net/"), true);
@@ -161,7 +159,7 @@ TEST_F(UserSpaceTransfersTest, RequestsThatCannotRunEndWithTheirReason) {
   CloudFileInfo& wrong = File("keep.bin", eCloudActionDownload, "announced");
   {
     std::lock_guard<std::mutex> lock(mLock);
-    mBlobs[Text(wrong.mServerHash)] = "something else";
+    mBlobs[Text(wrong.mServerHash)] = "wrong one";  // the announced size, not its digest
   }
   CloudFileInfo& store = File("store.bin", eCloudActionDownload, "x");
   CloudFileInfo& nowhere = File("nowhere.bin", eCloudActionDownload, "x");

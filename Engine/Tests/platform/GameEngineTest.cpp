@@ -320,6 +320,13 @@ TEST_F(GameEngineTest, PauseStopsTheFrameWhileFramesStillGoOutAndResumeSkipsFour
   ASSERT_TRUE(GameEngine::Initialize(""));
   GameEngine::GetGameWindow()->Show(true);
   gRecord.mbHasLuaState = true;
+  // Every turn is a step of game time, however long it takes: a turn over
+  // 5 s of wall clock (a sanitizer build on a busy machine) would otherwise
+  // count as a dropped frame, which runs no update and draws nothing.
+  FrameTimer::Get().SetFixedStep(1.0f / 30.0f);
+  struct ClockSteps {
+    ~ClockSteps() { FrameTimer::Get().SetFixedStep(0.0f); }
+  } clockSteps;
   GameEngine::RenderCounters& counters = GameEngine::GetRenderCounters();
   counters = GameEngine::RenderCounters();
   // A frame counts as drawn when it holds a scene.

@@ -24,6 +24,7 @@
 #include "core/LinearHeap.h"
 #include "meta/MetaResource.h"
 #include "navigation/WalkBoxes.h"
+#include "platform/base/EventLogHooks.h"
 #include "render/scene/RenderContext.h"
 #include "render/scene/RenderFrame.h"
 #include "render/scene/RenderObject_Viewport.h"
@@ -247,7 +248,15 @@ TEST_F(SceneTest, OpenThenAddsThenRemovalsInOneStep) {
 
   // The count runs for the whole process: only this step's opens are this test's.
   const int32_t openedBefore = Scene::GetScenesOpenedCount();
+  static std::vector<Symbol> sOpened;
+  sOpened.clear();
+  const EventLogHooks savedHooks = GetEventLogHooks();
+  GetEventLogHooks().mpAddEventDatumSymbol = [](const char* name, const Symbol& value, int32_t, uint32_t) {
+    if (std::string(name) == "Scene Open") sOpened.push_back(value);
+  };
   Scene::UpdateScenes();
+  GetEventLogHooks() = savedHooks;
+  EXPECT_EQ(sOpened, std::vector<Symbol>{Symbol("village.scene")}) << "the open records its scene; adds record nothing";
   EXPECT_EQ(Log(), "setup,open,yard,add");
   EXPECT_TRUE(Scene::IsSceneOpen(String("VILLAGE.SCENE")));
   EXPECT_FALSE(Scene::IsSceneOpen(String("attic.scene")));

@@ -237,6 +237,14 @@ bool GameEngine::Initialize(const char* commandLine) {
   EngineStep("AsyncStreamManager::Initialize");  // 18
   AsyncStreamManager::Create();
   EngineStep("WebClient::Initialize");  // 19
+  // The authorities the HTTP client trusts: the system's, or those of the
+  // file ENGINE_HTTP_AUTHORITY_FILE names (a private service's own).
+  // Certificates are verified either way.
+  if (const char* authorities = std::getenv("ENGINE_HTTP_AUTHORITY_FILE"); authorities && *authorities) {
+    HttpConfiguration configuration = HttpGetConfiguration();
+    configuration.mAuthorityFile = String(authorities);
+    HttpSetConfiguration(configuration);
+  }
   HttpInitialize();
   EngineStep("Blowfish::InitializeEngineInstance");  // 20
   Blowfish::InitSharedInstance();

@@ -1,6 +1,9 @@
 // RenderThread: frame slots, their lists and the render thread's loop.
 #include "render/device/RenderThread.h"
 
+#include <pthread.h>
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <vector>
@@ -17,12 +20,26 @@
 
 namespace {
 
-RenderThread* gpRenderThread = nullptr;
+// Read on any thread (a render thread that was given up still asks whether
+// frames are rendered on their own thread): an atomic.
+std::atomic<RenderThread*> gpRenderThread{nullptr};
 // Render threads that did not end when stopped: kept, never freed, since
 // they may still wake and touch their own state.
 std::vector<RenderThread*>* gpAbandoned = nullptr;
 std::atomic<bool> gMultithreaded{true};
 bool gThreadCreationEnabled = true;
+// The processor-time clock of the running render thread, once it has started.
+std::atomic<clockid_t> gRenderCpuClock{0};
+std::atomic<bool> gbRenderCpuClockSet{false};
+std::atomic<int64_t> gRenderCpuMarkNs{-1};  // its processor time at the last check
+
+// Processor time the render thread has used, in nanoseconds; -1 when unknown.
+int64_t RenderCpuNs() {
+  if (!gbRenderCpuClockSet.load()) return -1;
+  timespec now{};
+  if (clock_gettime(gRenderCpuClock.load(), &now) != 0) return -1;
+  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 void (*gpReleaseDevice)() = nullptr;
 void (*gpAcquireDevice)() = nullptr;
 
@@ -97,9 +114,9 @@ RenderThread::~RenderThread() = default;
 void RenderThread::SetThreadCreationEnabled(bool enabled) { gThreadCreationEnabled = enabled; }
 
 void RenderThread::Start() {
-  if (gpRenderThread) return;
+  if (gpRenderThread.load()) return;
   RenderThread* rt = new RenderThread;
-  gpRenderThread = rt;
+  gpRenderThread.store(rt);
   rt->mbRun.store(true);
   if (gThreadCreationEnabled) {
     ThreadParams params;
@@ -122,7 +139,7 @@ void RenderThread::Start() {
 }
 
 void RenderThread::Stop() {
-  RenderThread* rt = gpRenderThread;
+  RenderThread* rt = gpRenderThread.load();
   if (!rt) return;
   SubmitFrame();
   WaitForIdle();
@@ -130,14 +147,27 @@ void RenderThread::Stop() {
     rt->mbRun.store(false);
     rt->mSubmitted.Signal(1);
     // A thread that stopped answering may still finish: it gets the same time to end.
-    const bool ended = rt->mWaitLimitMs == 0 ? (rt->mpThread->Join(), true) : rt->mpThread->JoinFor(rt->mWaitLimitMs);
+    bool ended = false;
+    if (rt->mWaitLimitMs == 0) {
+      rt->mpThread->Join();
+      ended = true;
+    } else {
+      // A thread that shows life (it works, or waits for a read its frame
+      // needs) is waited for, up to kLiveWaits limits; one idle and silent
+      // for a whole limit is given up.
+      gRenderCpuMarkNs.store(RenderCpuNs());
+      for (int32_t wait = 0; !(ended = rt->mpThread->JoinFor(rt->mWaitLimitMs)) && wait < kLiveWaits &&
+                             rt->KeptAliveWithinLimit();
+           ++wait) {
+      }
+    }
     if (!ended) {
       // Told to stop, it ends by itself if it ever wakes up; until then its
       // slots, its thread object and this record stay where it can reach them.
       RenderLog("the render thread did not end; the program goes on without it");
       if (!gpAbandoned) gpAbandoned = new std::vector<RenderThread*>;
       gpAbandoned->push_back(rt);
-      gpRenderThread = nullptr;
+      gpRenderThread.store(nullptr);
       gMultithreaded.store(true);
       return;
     }
@@ -145,12 +175,21 @@ void RenderThread::Stop() {
     rt->mpThread = nullptr;
   }
   rt->mbMainHoldsDevice = true;
-  gpRenderThread = nullptr;
+  gpRenderThread.store(nullptr);
   delete rt;
   gMultithreaded.store(true);
 }
 
-void RenderThread::ThreadMain(void* self) { static_cast<RenderThread*>(self)->Loop(); }
+void RenderThread::ThreadMain(void* self) {
+  // Its processor time tells the main thread that it works (inside the
+  // driver, say) rather than hangs.
+  clockid_t clock;
+  if (pthread_getcpuclockid(pthread_self(), &clock) == 0) {
+    gRenderCpuClock.store(clock);
+    gbRenderCpuClockSet.store(true);
+  }
+  static_cast<RenderThread*>(self)->Loop();
+}
 
 void RenderThread::Loop() {
   for (;;) {
@@ -266,7 +305,14 @@ bool RenderThread::WaitForFreeUnit() {
     mFree.Wait();
     return true;
   }
-  if (mFree.WaitFor(mWaitLimitMs)) return true;
+  // The limit counts from the render thread's last sign of life: a frame it
+  // handed back, processor time it used or a wait it reported (KeepAlive),
+  // up to kLiveWaits limits.
+  gRenderCpuMarkNs.store(RenderCpuNs());
+  for (int32_t wait = 0;; ++wait) {
+    if (mFree.WaitFor(mWaitLimitMs)) return true;
+    if (wait >= kLiveWaits || !KeptAliveWithinLimit()) break;
+  }
   mbStuck = true;
   RenderLog("the render thread has not handed back a frame for %u ms; its frames are dropped from now on",
             mWaitLimitMs);
@@ -305,7 +351,7 @@ RenderThreadFrame* RenderThread::AcquireFreeSlot(bool blocking) {
 // --- Main thread: frames ----------------------------------------------------------------------------
 
 bool RenderThread::BeginFrame() {
-  RenderThread* rt = gpRenderThread;
+  RenderThread* rt = gpRenderThread.load();
   if (!rt || rt->mBusy > 0) return false;
   RenderThreadFrame* slot = rt->Top();
   if (slot->mpFrame) {
@@ -327,7 +373,7 @@ bool RenderThread::BeginFrame() {
 }
 
 void RenderThread::SubmitFrame() {
-  RenderThread* rt = gpRenderThread;
+  RenderThread* rt = gpRenderThread.load();
   if (!rt) return;
   RenderThreadFrame* slot = rt->Top();
   if (!IsMultithreaded()) {
@@ -385,7 +431,7 @@ void RenderThread::SubmitFrame() {
 }
 
 void RenderThread::CollectFinishedFrames() {
-  RenderThread* rt = gpRenderThread;
+  RenderThread* rt = gpRenderThread.load();
   if (!rt || rt->mBusy > 0 || !IsMultithreaded()) return;
   ++rt->mBusy;
   SlotList taken = rt->TakeReturnedFrames();
@@ -398,7 +444,7 @@ void RenderThread::CollectFinishedFrames() {
 }
 
 void RenderThread::SubmitIdleFrame() {
-  RenderThread* rt = gpRenderThread;
+  RenderThread* rt = gpRenderThread.load();
   if (!rt || rt->mBusy > 0) return;
   CollectFinishedFrames();
   if (!IsMultithreaded()) return;
@@ -412,7 +458,7 @@ void RenderThread::SubmitIdleFrame() {
 }
 
 void RenderThread::SubmitReleaseFrame() {
-  RenderThread* rt = gpRenderThread;
+  RenderThread* rt = gpRenderThread.load();
   if (!rt || rt->mBusy > 0) return;
   CollectFinishedFrames();
   if (!IsMultithreaded()) {
@@ -430,7 +476,7 @@ void RenderThread::SubmitReleaseFrame() {
 }
 
 bool RenderThread::WaitForIdle() {
-  RenderThread* rt = gpRenderThread;
+  RenderThread* rt = gpRenderThread.load();
   if (!rt) return false;
   if (IsRenderContextThread()) return true;
   // Waiting takes both slots that are not being filled; with a nested frame
@@ -458,14 +504,14 @@ bool RenderThread::WaitForIdle() {
 }
 
 void RenderThread::Flush() {
-  if (!gpRenderThread) return;
+  if (!gpRenderThread.load()) return;
   SubmitReleaseFrame();
   WaitForIdle();
 }
 
 void RenderThread::SetMultithreaded(bool on) {
   if (on == gMultithreaded.load()) return;
-  RenderThread* rt = gpRenderThread;
+  RenderThread* rt = gpRenderThread.load();
   if (on && rt && !rt->mpThread) {
     RenderLog("multithreaded rendering stays off: there is no render thread");
     return;
@@ -491,7 +537,7 @@ void RenderThread::SetDeviceHooks(void (*release)(), void (*acquire)()) {
 }
 
 void RenderThread::RunOnRenderThread(void (*task)(void*), void* argument) {
-  RenderThread* rt = gpRenderThread;
+  RenderThread* rt = gpRenderThread.load();
   if (!task) return;
   if (!rt || !IsMultithreaded() || IsRenderContextThread() || rt->mBusy > 0) {
     task(argument);
@@ -513,24 +559,34 @@ void RenderThread::RunOnRenderThread(void (*task)(void*), void* argument) {
 }
 
 void RenderThread::LimitWaits(uint32_t milliseconds) {
-  if (RenderThread* rt = gpRenderThread) rt->mWaitLimitMs = milliseconds;
+  if (RenderThread* rt = gpRenderThread.load()) rt->mWaitLimitMs = milliseconds;
 }
 
-bool RenderThread::IsStuck() { return gpRenderThread != nullptr && gpRenderThread->mbStuck; }
+bool RenderThread::IsStuck() {
+  RenderThread* rt = gpRenderThread.load();
+  return rt != nullptr && rt->mbStuck;
+}
 
 // --- Queries ------------------------------------------------------------------------------------------
 
-RenderFrame* RenderThread::GetCurrentFrame() { return gpRenderThread ? gpRenderThread->Top()->mpFrame : nullptr; }
-
-RenderFrameUpdateList* RenderThread::GetFrameUpdateList() {
-  return gpRenderThread ? gpRenderThread->Top()->mpUpdateList : nullptr;
+RenderFrame* RenderThread::GetCurrentFrame() {
+  RenderThread* rt = gpRenderThread.load();
+  return rt ? rt->Top()->mpFrame : nullptr;
 }
 
-uint64_t RenderThread::GetFrameStamps() { return gpRenderThread ? gpRenderThread->Top()->mStamp : 0; }
+RenderFrameUpdateList* RenderThread::GetFrameUpdateList() {
+  RenderThread* rt = gpRenderThread.load();
+  return rt ? rt->Top()->mpUpdateList : nullptr;
+}
 
-bool RenderThread::IsCreated() { return gpRenderThread != nullptr; }
+uint64_t RenderThread::GetFrameStamps() {
+  RenderThread* rt = gpRenderThread.load();
+  return rt ? rt->Top()->mStamp : 0;
+}
 
-bool RenderThread::IsMultithreaded() { return gpRenderThread != nullptr && gMultithreaded.load(); }
+bool RenderThread::IsCreated() { return gpRenderThread.load() != nullptr; }
+
+bool RenderThread::IsMultithreaded() { return gpRenderThread.load() != nullptr && gMultithreaded.load(); }
 
 bool RenderThread::IsRenderContextThread() {
   return Thread::GetThreadKind() == (IsMultithreaded() ? Thread::kRenderThreadKind : Thread::kMainThreadKind);
@@ -552,14 +608,31 @@ void RenderThread::KeepAlive() {
 
 uint64_t RenderThread::GetKeepAliveTime() { return gKeepAliveTime.load(std::memory_order_relaxed); }
 
-CriticalSection* RenderThread::GetLock(int32_t index) {
-  return (index == 0 && gpRenderThread) ? &gpRenderThread->mSharedLock : nullptr;
+bool RenderThread::KeptAliveWithinLimit() const {
+  // Working inside the driver (effects built slowly on a busy machine) it
+  // reports nothing, but it uses processor time; a hung driver uses none.
+  const int64_t cpu = RenderCpuNs();
+  const int64_t mark = gRenderCpuMarkNs.exchange(cpu);
+  if (cpu >= 0 && mark >= 0 && cpu - mark > 10000000) return true;
+  const uint64_t last = GetKeepAliveTime();
+  if (last == 0) return false;
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  const auto nowMs = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+  return nowMs < last + mWaitLimitMs;
 }
 
-int32_t RenderThread::GetInFlightCount() { return gpRenderThread ? gpRenderThread->mInFlight.load() : 0; }
+CriticalSection* RenderThread::GetLock(int32_t index) {
+  RenderThread* rt = gpRenderThread.load();
+  return (index == 0 && rt) ? &rt->mSharedLock : nullptr;
+}
+
+int32_t RenderThread::GetInFlightCount() {
+  RenderThread* rt = gpRenderThread.load();
+  return rt ? rt->mInFlight.load() : 0;
+}
 
 void RenderThread::RemoveResourceUpdates(R7RenderResource* resource) {
-  RenderThread* rt = gpRenderThread;
+  RenderThread* rt = gpRenderThread.load();
   if (!rt || !resource) return;
   const int32_t kind = Thread::GetThreadKind();
   // The frames being filled belong to the main thread: a resource it deletes

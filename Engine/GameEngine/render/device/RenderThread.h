@@ -71,6 +71,10 @@ class RenderThread {
   // on a busy machine, a sanitizer build) to finish and release its resources,
   // short enough that a driver that never returns cannot hold the program.
   static constexpr uint32_t kShutdownWaitMs = 10000;
+  // Further limits a limited wait goes on for while the render thread shows
+  // life (it used processor time, or said through KeepAlive that it waits
+  // for a read its frame needs): a slow machine, not a hung driver.
+  static constexpr int32_t kLiveWaits = 6;
 
   // --- Main thread: life and frame hand-over ---------------------------------------------
   static void Start();                                     // once; nothing when it exists
@@ -135,6 +139,7 @@ class RenderThread {
   RenderThreadFrame* Top() { return mpFillStack[mTop]; }
   RenderThreadFrame* AcquireFreeSlot(bool blocking);     // null when a limited wait gave up
   bool WaitForFreeUnit();                                  // false when a limited wait gave up
+  bool KeptAliveWithinLimit() const;                       // worked or called KeepAlive within the wait limit
   SlotList TakeReturnedFrames();
   void RelieveMemory(const SlotList& slots);
   void QueueSlots(SlotList& slots);

@@ -1,0 +1,17 @@
+// The HTTP client of the online tests: made trusting the authority that
+// signed their loopback server's certificate (and the system's no more).
+#pragma once
+
+#include "LoopbackServer.h"
+#include "online/Http_Curl.h"
+
+namespace onlinetest {
+
+inline void StartClientTrusting(const loopback::Certificates& certificates) {
+  HttpConfiguration configuration;
+  configuration.mAuthorityFile = String(certificates.mAuthorityFile.c_str());
+  HttpSetConfiguration(configuration);
+  HttpInitialize();
+}
+
+}  // namespace onlinetest
