@@ -124,6 +124,10 @@ TEST(DemoOnlineProgram, TheDemoSendsItsSessionLogAndSyncsThePlayersSaves) {
   if (status == -1) kill(first, SIGKILL), waitpid(first, nullptr, 0);
   ASSERT_EQ(status, 0);
   EXPECT_TRUE(Printed(Lines(output), "Demo online: session log upload offline, cloud saves offline"));
+  // The session log is named by the boot time in seconds: a second run that
+  // boots in the same second as the first finds the first's log file and has
+  // no session log of its own.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
 
   const std::string prefsPath = enginetest::FindFile(home, "prefs.prop");
   ASSERT_FALSE(prefsPath.empty());
@@ -162,7 +166,7 @@ TEST(DemoOnlineProgram, TheDemoSendsItsSessionLogAndSyncsThePlayersSaves) {
   // A sanitizer's report (exit status 66 for a data race) is in the error
   // output, which goes with the scratch folder.
   EXPECT_EQ(status, 0) << "the demo's error output:\n" << Text(errors);
-  EXPECT_TRUE(synced) << "the demo's error output:\n" << Text(errors);
+  EXPECT_TRUE(synced) << "the demo's error output:\n" << Text(errors) << "\nits printed lines:\n" << Text(output);
   EXPECT_EQ(services.Blob("up-old.bundle"), DemoServices::kSave);
   const std::vector<std::string> lines = Lines(output);
   EXPECT_TRUE(Printed(lines, "Demo online: session log upload sent, cloud saves syncing"));
