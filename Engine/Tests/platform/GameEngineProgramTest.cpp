@@ -96,7 +96,7 @@ TEST(GameEngineProgram, ANewPlayerStartsRunsAndEndsOnSigtermAndASecondCopyLeaves
       const std::string errors = scratch.Path() + "second-copy.txt";
       const pid_t second = StartProgram(game, home, {}, {}, errors);
       ASSERT_GT(second, 0);
-      EXPECT_EQ(WaitForExit(second, std::chrono::seconds(10)), 0);
+      EXPECT_EQ(WaitForExit(second, std::chrono::seconds(60)), 0);
       std::ifstream in(errors);
       const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       const std::string program = std::string(ENGINE_PROGRAM_PATH).substr(std::string(ENGINE_PROGRAM_PATH).rfind('/') + 1);
@@ -104,8 +104,12 @@ TEST(GameEngineProgram, ANewPlayerStartsRunsAndEndsOnSigtermAndASecondCopyLeaves
                           program + ".lock); this copy ends.\n");  // home ends in '/'
     }
 
+    // The entry ends on SIGTERM once the step it is in returns. Early in a run
+    // that can be the sound device's probe, which under the thread sanitizer
+    // on a loaded machine takes tens of seconds (every library the audio
+    // layer opens is scanned by the sanitizer).
     ASSERT_EQ(kill(first, SIGTERM), 0);
-    const int status = WaitForExit(first, std::chrono::seconds(15));
+    const int status = WaitForExit(first, std::chrono::seconds(120));
     if (status == -1) kill(first, SIGKILL), waitpid(first, nullptr, 0);
     EXPECT_EQ(status, 0) << "run " << run;
     EXPECT_EQ(LaunchCount(home), run);
