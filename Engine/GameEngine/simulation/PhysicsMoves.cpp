@@ -193,6 +193,9 @@ void State::Update() {
     mbDone = true;
   }
 
+  // The rest test measures the move since the last frame's position, not
+  // since a contact within this frame (which restarts the motion there).
+  const Vector3 previous = mPosition;
   for (int32_t bounce = 0; mbFloor && mTimeToContact <= 0.0f && bounce < kMaxBouncesPerFrame; ++bounce) {
     const float late = mTimeToContact;  // the time flown since the contact (<= 0)
     const float tau = mSegmentTime + late;
@@ -215,7 +218,6 @@ void State::Update() {
     }
   }
 
-  const Vector3 previous = mPosition;
   mPosition = MotionAt(mSegmentTime);
   if (mbApplyToNode && agent && agent->GetNode()) agent->GetNode()->SetLocalPosition(mPosition);
   // A frame that took no time says nothing about rest: a move started this

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
+#include "script/ScriptFunctionGroups.h"
 #include "script/ScriptManager.h"
 #include "simulation/ParticleTestSupport.h"
 
@@ -282,6 +285,12 @@ TEST_F(ParticleEmitterTest, ScriptFunctionsReadTheCountAndTakeTheSpawnCounter) {
   Particles()->Clear();
   ASSERT_EQ(luaL_dostring(L, "after = ParticleEmitterGetCount('fountain')"), 0);
   EXPECT_EQ(number("after"), 0.0);
+
+  // Registered in their group in this order.
+  std::vector<std::string> names;
+  for (const ScriptFunctionRegistration* r = ScriptFunctionGroups::gParticles.GetFirst(); r; r = r->mpNext)
+    names.emplace_back(r->mpName);
+  EXPECT_EQ(names, (std::vector<std::string>{"ParticleEmitterGetCount", "ParticleEmitterGetAndResetSpawnCounter"}));
 }
 
 }  // namespace

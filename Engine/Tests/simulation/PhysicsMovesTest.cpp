@@ -165,6 +165,41 @@ TEST_F(PhysicsMovesTest, DropBouncesOnTheFloor) {
   EXPECT_GE(lowest, -1e-4f) << "never below the floor";
 }
 
+// A script's throw: PhysicsMoveAgent with the floor and a bounce factor,
+// ending at rest. It hits the floor at sqrt(2^2 + 2 x 9.8 x 0.8) = 4.44 and
+// rebounds at a fifth of that, never below the floor. The rest test (0.01 or
+// less since the last frame, 0.5 a second at this step) is not fooled by the
+// contact within a frame: it ends the move on the rebound, once it has
+// slowed to 0.5, between (0.89^2 - 0.5^2) / 19.6 = 0.027 and the top at
+// 0.89^2 / 19.6 = 0.040. Its done callback runs once, with the agent's name.
+TEST_F(PhysicsMovesTest, AThrowFromScriptBouncesAndCallsItsDoneCallbackOnce) {
+  Ptr<Agent> pebble = MakeAt("pebble", Vector3(0, 0.8f, 5));
+  Run("PhysicsSetDoneMovingCallback('TestRecordDone') "
+      "PhysicsMoveAgent('pebble', Vector(0.1, -2, 0), Vector(0, -9.8, 0), true, 'stopped', 0, true, 0.2)");
+  const Physics::State* state = Physics::GetState(pebble.get());
+  ASSERT_NE(state, nullptr);
+  EXPECT_EQ(state->mStopRule, Physics::eStopRule_Stopped);
+  EXPECT_TRUE(state->mbFloor);
+  EXPECT_FLOAT_EQ(state->mBounceFactor, 0.2f);
+
+  float lowest = 1.0f, risen = 0.0f;
+  int32_t frames = 0;
+  for (; frames < 300 && Physics::GetState(pebble.get()); ++frames) {
+    Frame();
+    lowest = std::min(lowest, Pos(pebble).y);
+    risen = std::max(risen, Pos(pebble).y - lowest);
+  }
+  EXPECT_EQ(Physics::GetState(pebble.get()), nullptr) << "at rest after " << frames << " frames";
+  EXPECT_GE(lowest, -1e-4f) << "never below the floor";
+  EXPECT_LT(lowest, 0.01f) << "it reached the floor";
+  EXPECT_GT(risen, 0.02f) << "it bounced";
+  EXPECT_GT(Pos(pebble).y, 0.025f) << "at rest on its rebound";
+  EXPECT_LT(Pos(pebble).y, 0.0405f) << "at rest on its rebound";
+  EXPECT_GT(Pos(pebble).x, 0.0f) << "carried along by its throw";
+  Frame(5);
+  EXPECT_EQ(sDone, std::vector<std::string>{"pebble"});
+}
+
 // Without vertical acceleration a move down meets the floor at the linear
 // root and bounces; a move up never meets it and the floor goes off.
 TEST_F(PhysicsMovesTest, FloorWithoutVerticalAcceleration) {
@@ -181,11 +216,12 @@ TEST_F(PhysicsMovesTest, FloorWithoutVerticalAcceleration) {
 
 // The rest test needs a step that took time: a "stopped" move started this
 // frame moves on; a paused scene holds it; a ball that lands without bounce
-// comes to rest on the floor.
+// comes to rest on the floor (it slides on at 0.2 a second, 0.004 a frame;
+// thrown down, it moves more than 0.01 a frame until it lands).
 TEST_F(PhysicsMovesTest, StoppedRuleNeedsTimeToPass) {
   Ptr<Agent> ball = MakeAt("ball", Vector3(0, 1, 0));
   Run("PhysicsSetDoneMovingCallback('TestRecordDone')");
-  ASSERT_TRUE(Physics::MoveAgent(ball.get(), Vector3(1, 0, 0), Vector3(0, -9.8f, 0), true,
+  ASSERT_TRUE(Physics::MoveAgent(ball.get(), Vector3(0.2f, -1, 0), Vector3(0, -9.8f, 0), true,
                                  Physics::eStopRule_Stopped, 0.0f, true, 0.0f));
   Periodic::UpdateAll();  // the same frame: no time has passed
   ASSERT_NE(Physics::GetState(ball.get()), nullptr);

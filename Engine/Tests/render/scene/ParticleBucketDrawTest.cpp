@@ -174,4 +174,20 @@ TEST_F(ParticleBucketDrawTest, WithoutVertexProgramsOfModelThreeEachParticleIsFo
   RenderDevice::SetCapability(RenderDevice::eCap_VertexShader3);
 }
 
+// A bucket made at another quality level declines to draw: at its next
+// render it lets its particles go, and takes them off their emitter's live
+// count (a new bucket of the new level takes the emitter over).
+TEST_F(ParticleBucketDrawTest, AQualityChangeEmptiesTheBucketAndTakesItsParticlesOffTheirCount) {
+  MakeBucket();
+  ASSERT_EQ(mState->mLiveCount.load(), 4);
+  const int32_t level = RenderDevice::GetQualityLevel();
+  RenderDevice::SetQualityLevel(level == 0 ? 1 : 0);
+  const std::vector<RenderView*> views = AddViews({&mCamera});
+  Submit(0.1f);
+  RenderDevice::SetQualityLevel(level);
+  EXPECT_TRUE(Instances(views[0], mpBucket->GetRenderPass()).empty());
+  EXPECT_EQ(mpBucket->GetParticleCount(), 0);
+  EXPECT_EQ(mState->mLiveCount.load(), 0);
+}
+
 }  // namespace particledraw
