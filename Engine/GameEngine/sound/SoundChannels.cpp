@@ -342,7 +342,8 @@ int32_t SoundSystem::Implementation::PostPlaySoundData(SoundMessageBuffer& buffe
   payload.mChannelId = channel.mState.mChannelId;
   payload.mName = data->GetName();
   payload.mLocation = data->GetLocation() ? data->GetLocation()->GetName() : Symbol();
-  payload.mbReleaseNow = false;
+  // A voice line's sound is let go of as soon as it ends instead of staying cached.
+  payload.mbReleaseNow = source.mpController && source.mpController->HasFlag(PlaybackController::eVoice);
   // This play's own choice wins; the shared SoundData is never changed by it.
   payload.mbStream = source.mStream >= 0 ? source.mStream != 0 : data->GetStream();
   payload.mState.CopyFrom(channel.mState);

@@ -628,4 +628,18 @@ TEST_F(SoundSystemTest, AStreamChoiceStaysWithItsPlay) {
   EXPECT_FALSE(sound->GetStream());
 }
 
+// A voice line's sound (its controller flagged as a voice) asks the audio
+// thread to let go of the sound as soon as it ends; other sounds stay cached.
+TEST_F(SoundSystemTest, AVoiceLinesSoundIsReleasedWhenItEnds) {
+  for (const bool voice : {false, true}) {
+    SCOPED_TRACE(voice);
+    SoundSystem::PlayParams params;
+    params.mControllerFlags = voice ? PC::eVoice : 0u;
+    System().Play(SoundSystem::AudioResource(Sound(voice ? "line.wav" : "door.wav", 2.0f)), params);
+    const std::vector<Message> plays = OfKind(mSound->Frame(), Kind::kPlaySoundData);
+    ASSERT_EQ(plays.size(), 1u);
+    EXPECT_EQ(plays[0].As<SoundMsgPlaySoundData>().mbReleaseNow, voice);
+  }
+}
+
 }  // namespace
