@@ -60,7 +60,7 @@ class SoundSystemTest : public soundtest::DetachedSoundFixture<hndtest::HandleFi
   SoundSystem::Implementation::Channel* ChannelOf(int32_t scheduleId) {
     auto* scheduler = Impl().FindScheduler(scheduleId);
     if (!scheduler || scheduler->mWindowChannels.empty()) return nullptr;
-    return Impl().FindChannel(scheduler->mWindowChannels.begin()->second);
+    return System().FindAudioChannel(scheduler->mWindowChannels.begin()->second);
   }
   void CreateBuses() {
     for (int32_t i = 0; i < 5; ++i) {
