@@ -22,6 +22,7 @@
 #include "sound/SoundEventData.h"
 #include "sound/SoundSystem.h"
 #include "sound/SoundSystemImplementation.h"
+#include "sound/SoundSystemTestSupport.h"
 #include "types/EngineTypeRegistration.h"
 
 namespace AudioPlayTest {
@@ -178,17 +179,8 @@ TEST_F(SoundSystemOffline, ADialogLineIsHeardFromItsBank) {
   Frame();
   ASSERT_EQ(mpAudio->mLoader.GetBanks().size(), 1u);
 
-  Ptr<PC> controller(new PC());
-  controller->SetLength(0.6f);
-  controller->Play();
-  SoundSystem::PlayRequest request;
-  request.mKind = SoundSystem::eAudioResource_EventName;
-  request.mEventName.mEventGuid = KeyOf("event:/dialog/line");
-  request.mEventNameKind = 2;
-  request.mDialogBank = Symbol("Dialog.bank");
-  request.mLanguageResourceId = 1;
-  request.mpController = controller;
-  const int32_t id = ChannelOf(System().ScheduleRequest(request));
+  const int32_t id = ChannelOf(
+      System().ScheduleRequest(soundtest::DialogLineRequest(KeyOf("event:/dialog/line"), Symbol("Dialog.bank"), 1, 0.6f)));
   ASSERT_GE(id, 0);
 
   const double heard = ToneOver(5, 330.0);

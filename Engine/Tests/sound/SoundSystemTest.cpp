@@ -596,17 +596,7 @@ TEST_F(SoundSystemTest, ADialogLinePlaysFromItsBank) {
   map->mWaveMap[SoundBankWaveMap::WaveNameOfLine(4521)] = SoundBankWaveMapEntry(1.75f, String("4521.wav"));
   Cache().AddObject(ResourceAddress(Symbol("guard.bankwavemap")), map, GetTypeDescription<SoundBankWaveMap>());
   System().LoadDialogSoundBank(Symbol("Guard"), Symbol("guard.bank"));
-  Ptr<PC> controller(new PC());
-  controller->SetLength(2.0f);
-  controller->Play();
-  SoundSystem::PlayRequest request;
-  request.mKind = SoundSystem::eAudioResource_EventName;
-  request.mEventName.mEventGuid = Symbol("{dialog-event}");
-  request.mEventNameKind = 2;
-  request.mDialogBank = Symbol("guard.bank");
-  request.mLanguageResourceId = 4521;
-  request.mpController = controller;
-  System().ScheduleRequest(request);
+  System().ScheduleRequest(soundtest::DialogLineRequest(Symbol("{dialog-event}"), Symbol("guard.bank"), 4521, 2.0f));
   const std::vector<Message> plays = OfKind(mSound->Frame(), Kind::kPlaySoundEventData);
   ASSERT_EQ(plays.size(), 1u);
   const auto play = plays[0].As<SoundMsgPlaySoundEventData>();
