@@ -31,7 +31,7 @@ float ValueAt(AnimationValueInterfaceBase* value, float time) {
   return out.mValue + out.mAdditiveValue;
 }
 
-float Evaluate(const ChannelParameterSlot& slot, float start, const PlaybackController* timing) {
+float EvaluateSlot(const ChannelParameterSlot& slot, float start, const PlaybackController* timing) {
   float x = start;
   if (timing && slot.mpBaseTrack && !slot.mpBaseTrack->IsEmpty()) x = ValueAt(slot.mpBaseTrack, timing->mEffectiveTime);
   for (const ParameterContribution& c : slot.mContributions) {

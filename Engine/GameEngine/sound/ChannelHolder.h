@@ -65,7 +65,13 @@ struct VolumeCurve {
 float ValueAt(AnimationValueInterfaceBase* value, float time);
 // The slot's value: the base track at the timing controller's time (start
 // value without either), times every contribution (1.0 for one without a value).
-float Evaluate(const ChannelParameterSlot& slot, float start, const PlaybackController* timing);
+float EvaluateSlot(const ChannelParameterSlot& slot, float start, const PlaybackController* timing);
+// The same; most slots of a channel have neither track nor contribution, and
+// every channel's slots are read each frame, so that case stays inline.
+inline float Evaluate(const ChannelParameterSlot& slot, float start, const PlaybackController* timing) {
+  if (!slot.mpBaseTrack && slot.mContributions.empty()) return start;
+  return EvaluateSlot(slot, start, timing);
+}
 // Appends {value, controller}; nothing when either is null.
 void AddContribution(ChannelParameterSlot& slot, AnimationValueInterfaceBase* value, PlaybackController* controller);
 void ClearSlot(ChannelParameterSlot& slot);            // no base track, no contributions

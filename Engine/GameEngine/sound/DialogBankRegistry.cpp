@@ -42,7 +42,7 @@ const DialogBankRegistry::Entry* DialogBankRegistry::FindWaveBank(const Symbol& 
   return nullptr;
 }
 
-const SoundBankWaveMapEntry* DialogBankRegistry::FindWaveEntry(const Symbol& owner, const Symbol& wave) const {
+const SoundBankWaveMapEntry* DialogBankRegistry::FindDialogWaveEntry(const Symbol& owner, const Symbol& wave) const {
   const Entry* bank = FindWaveBank(owner, wave);
   return bank ? bank->mpWaveMap->Find(wave) : nullptr;
 }
@@ -54,7 +54,7 @@ const SoundBankWaveMapEntry* DialogBankRegistry::FindWaveInBank(const Symbol& ba
 
 const String* DialogBankRegistry::FindDialogSoundName(Symbol bank, Symbol wave) const {
   const SoundBankWaveMapEntry* entry = bank != Symbol() ? FindWaveInBank(bank, wave) : nullptr;
-  if (!entry) entry = FindWaveEntry(Symbol(), wave);
+  if (!entry) entry = FindDialogWaveEntry(Symbol(), wave);
   return entry ? &entry->strFileName : nullptr;
 }
 

@@ -37,7 +37,7 @@ class DialogBankRegistry : public DialogSoundNames {
   // then every owner in order; null when no wave map lists it.
   // FindWaveBank answers the bank entry whose wave map lists it, in the same order.
   const Entry* FindWaveBank(const Symbol& owner, const Symbol& wave) const;
-  const SoundBankWaveMapEntry* FindWaveEntry(const Symbol& owner, const Symbol& wave) const;
+  const SoundBankWaveMapEntry* FindDialogWaveEntry(const Symbol& owner, const Symbol& wave) const;
   // The wave's entry in the bank, under any owner; null when not listed.
   const SoundBankWaveMapEntry* FindWaveInBank(const Symbol& bank, const Symbol& wave) const;
   // How many owners hold the bank.

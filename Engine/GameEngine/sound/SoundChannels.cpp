@@ -97,9 +97,12 @@ void SoundSystem::Implementation::RefreshChannelFromSource(Channel& channel, boo
     return;
   }
   PlaybackController* controller = h->mpController.get();
-  const SoundSystem::AudioResource resource = h->GetAudioResource();
-  if (!controller || resource.mKind == SoundSystem::eAudioResource_None ||
-      !(resource.IsLoaded() || resource.IsNamedEvent())) {
+  // The holder's own fields are read: every channel is refreshed each frame,
+  // and a copy of its resource reference would be made and dropped each time.
+  const int32_t kind = h->mKind;
+  const bool namedEvent = kind == SoundSystem::eAudioResource_EventName && h->mEventName.mEventGuid != Symbol();
+  const bool loaded = kind != SoundSystem::eAudioResource_None && h->mResource.IsLoaded();
+  if (!controller || kind == SoundSystem::eAudioResource_None || !(loaded || namedEvent)) {
     state.RequestStop();
     return;
   }
@@ -125,9 +128,12 @@ void SoundSystem::Implementation::RefreshChannelFromSource(Channel& channel, boo
   state.SetVolume(volume);
   state.SetSnapshotLevel(raw);
 
-  if (resource.IsLoadedSoundData()) {
+  if (kind == SoundSystem::eAudioResource_SoundData && loaded) {
     UpdateSoundDataChannel(channel);
-  } else if (resource.IsLoadedEventData() || resource.IsLoadedSnapshotData() || resource.IsNamedEvent()) {
+  } else if (((kind == SoundSystem::eAudioResource_SoundEventData ||
+               kind == SoundSystem::eAudioResource_SoundEventSnapshotData) &&
+              loaded) ||
+             namedEvent) {
     UpdateEventChannel(channel);
   }
 
@@ -342,7 +348,8 @@ int32_t SoundSystem::Implementation::PostPlaySoundData(SoundMessageBuffer& buffe
   payload.mChannelId = channel.mState.mChannelId;
   payload.mName = data->GetName();
   payload.mLocation = data->GetLocation() ? data->GetLocation()->GetName() : Symbol();
-  payload.mbReleaseNow = false;
+  // A voice line's sound is let go of as soon as it ends instead of staying cached.
+  payload.mbReleaseNow = source.mpController && source.mpController->HasFlag(PlaybackController::eVoice);
   // This play's own choice wins; the shared SoundData is never changed by it.
   payload.mbStream = source.mStream >= 0 ? source.mStream != 0 : data->GetStream();
   payload.mState.CopyFrom(channel.mState);

@@ -232,6 +232,8 @@ bool SoundSystem::HasChannel(int32_t id) const {
   return mpImpl->FindScheduler(id) != nullptr || mpImpl->FindChannel(id) != nullptr;
 }
 
+SoundSystemInternal::MainThread::Channel* SoundSystem::FindAudioChannel(int32_t id) { return mpImpl->FindChannel(id); }
+
 // Channels made from now on carry the request with their "PlaySoundData";
 // one made already answers through its stop at the latest.
 void SoundSystem::AwaitPlayReport(int32_t id) {
@@ -331,7 +333,7 @@ float SoundSystem::GetDialogLineLength(uint32_t lineId) {
 
 float SoundSystem::GetDialogWaveLength(const Symbol& wave) {
   if (!gpSoundSystem) return 0.0f;
-  const SoundBankWaveMapEntry* entry = gpSoundSystem->mpImpl->mDialogBanks.FindWaveEntry(Symbol(), wave);
+  const SoundBankWaveMapEntry* entry = gpSoundSystem->mpImpl->mDialogBanks.FindDialogWaveEntry(Symbol(), wave);
   return entry ? entry->fLengthSeconds : 0.0f;
 }
 

@@ -41,6 +41,9 @@ class SoundEventData;
 class SoundEventSnapshotData;
 class ChoreResource;
 struct SoundBankWaveMapEntry;
+namespace SoundSystemInternal::MainThread {
+struct Channel;
+}
 
 class SoundSystem {
  public:
@@ -182,6 +185,7 @@ class SoundSystem {
   void SetChannel3dDistances(int32_t id, float minimum, float maximum);
   void SetChannelEventParameter(int32_t id, const Symbol& name, float value);
   bool HasChannel(int32_t id) const;
+  SoundSystemInternal::MainThread::Channel* FindAudioChannel(int32_t id);  // the channel record, or null
   // The playback's channels report whether they played: one that did not,
   // or that stops before it reported, ends the playback's controller, so a
   // script waiting for the controller goes on.

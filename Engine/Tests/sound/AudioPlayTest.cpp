@@ -301,4 +301,23 @@ TEST_F(AudioPlay, PausingAnAmbiencePausesItsEvents) {
   EXPECT_LT(StepLevel(), kSilent);
 }
 
+// An ambience started again (as a restart after a temporary shutdown does)
+// ends its earlier run's events and keeps one entry per event, so its
+// events do not double.
+TEST_F(AudioPlay, AnAmbienceStartedAgainKeepsOneEntryPerEvent) {
+  PlayAmbienceOf(*this, 8, "event:/sfx/loop", 100.0f);
+  for (int i = 0; i < 4; ++i) Step();
+  auto* ambience = static_cast<AmbienceChannel*>(mContext->FindChannelById(8));
+  ASSERT_NE(ambience, nullptr);
+  ASSERT_EQ(ambience->mEntries.size(), 1u);
+  Channel* earlier = ambience->SubChannel(ambience->mEntries[0]);
+  ASSERT_NE(earlier, nullptr);
+  ASSERT_EQ(mContext->GetChannelCount(), 2);
+  EXPECT_TRUE(ambience->Start(0.0f));
+  EXPECT_EQ(ambience->mEntries.size(), 1u);
+  EXPECT_TRUE(earlier->mbStopRequested);
+  for (int i = 0; i < 20; ++i) Step();
+  EXPECT_EQ(mContext->GetChannelCount(), 2) << "the ambience and one event";
+}
+
 }  // namespace AudioPlayTest

@@ -118,18 +118,35 @@ class AudioPlayFixture : public loctest::LocationTest {
     ASSERT_NO_FATAL_FAILURE(WriteFiles());
     mContext = std::make_unique<Context>(&mToMain);
     mContext->mpDialogSoundNames = &mNames;
+    mpAudio = mContext.get();
     if (!SetUpOnTestThread()) return;
-    mContext->UseManualClock(0);
-    ASSERT_TRUE(mContext->InitializeFmodStudio());
-    ASSERT_TRUE(mContext->LoadMasterBanks(mLocationName, mLocationName));
-    mContext->mbEventSystem = true;
-    mContext->mGuidTables.BuildGuidMaps(mContext->mpStudioSystem);
-    mContext->mbStudioBuses = !mContext->mGuidTables.mBusGuidMap.empty();
-    SoundSystemInternal::AudioThread::CreateBuses(*mContext);
+    ASSERT_NO_FATAL_FAILURE(SetUpLibrary(*mContext));
     Reports();  // the "CreateBus" reports
   }
-  // False: the fixture leaves the set-up to the audio thread (started by the test).
+  // False: the fixture leaves the set-up to the audio thread (started by the
+  // test), or sets up a context of its own.
   virtual bool SetUpOnTestThread() { return true; }
+
+  // The library on `context` as the audio thread sets it up, on the manual
+  // clock, with the master banks of the test location and their buses.
+  void SetUpLibrary(Context& context) {
+    context.UseManualClock(0);
+    ASSERT_TRUE(context.InitializeFmodStudio());
+    ASSERT_TRUE(context.LoadMasterBanks(mLocationName, mLocationName));
+    context.mbEventSystem = true;
+    context.mGuidTables.BuildGuidMaps(context.mpStudioSystem);
+    context.mbStudioBuses = !context.mGuidTables.mBusGuidMap.empty();
+    SoundSystemInternal::AudioThread::CreateBuses(context);
+  }
+  // What the audio thread does at its end, on a context set up here.
+  static void ReleaseLibrary(Context& context) {
+    context.mbEnding = true;
+    context.StopChannelsAtOnce();
+    SoundSystemInternal::AudioThread::DestroyBuses(context);
+    context.mLoader.Shutdown();
+    context.mGuidTables.Clear();
+    context.ReleaseFmodStudio();
+  }
 
   void TearDown() override {
     if (mContext && mContext->IsRunning()) {
@@ -137,14 +154,10 @@ class AudioPlayFixture : public loctest::LocationTest {
       mContext.reset();
     }
     if (mContext) {
-      mContext->mbEnding = true;
-      mContext->StopChannelsAtOnce();
-      SoundSystemInternal::AudioThread::DestroyBuses(*mContext);
-      mContext->mLoader.Shutdown();
-      mContext->mGuidTables.Clear();
-      mContext->ReleaseFmodStudio();
+      ReleaseLibrary(*mContext);
       mContext.reset();
     }
+    mpAudio = nullptr;
     EXPECT_FALSE(FmodMemoryArena::IsInstalled());
     EXPECT_EQ(SoundLibraryControl::LiveSystems(), 0);
     EXPECT_EQ(FmodFileSystem::OpenHandleCount(), 0);
@@ -188,11 +201,11 @@ class AudioPlayFixture : public loctest::LocationTest {
   // --- Posting as the main thread -------------------------------------------------------------
   template <class Payload>
   void Post(Symbol kind, const Payload& payload) {
-    ASSERT_TRUE(mContext->GetFrameQueue().GetWriteBuffer().Post(kind, &payload, sizeof payload));
+    ASSERT_TRUE(mpAudio->GetFrameQueue().GetWriteBuffer().Post(kind, &payload, sizeof payload));
   }
   template <class Payload>
   void PostImmediate(Symbol kind, const Payload& payload) {
-    ASSERT_TRUE(mContext->GetImmediateQueue().GetWriteBuffer().Post(kind, &payload, sizeof payload));
+    ASSERT_TRUE(mpAudio->GetImmediateQueue().GetWriteBuffer().Post(kind, &payload, sizeof payload));
   }
   void PlayEvent(int32_t id, const char* path, int32_t kind = 0, SoundChannelState state = SoundChannelState(0)) {
     SoundMsgPlaySoundEventData message{};
@@ -230,19 +243,19 @@ class AudioPlayFixture : public loctest::LocationTest {
   // --- One audio-thread iteration, then `seconds` of time -----------------------------------------
   // Mixes the time offline when `mix` is given (appended, interleaved stereo).
   void Step(double seconds = 0.1, std::vector<float>* mix = nullptr) {
-    mContext->mLoader.Tick();
-    mContext->GetImmediateQueue().Flush();
-    mContext->GetFrameQueue().Flush();
-    mContext->GetWakeEvent().Set();
-    mContext->AudioThreadTick();
+    mpAudio->mLoader.Tick();
+    mpAudio->GetImmediateQueue().Flush();
+    mpAudio->GetFrameQueue().Flush();
+    mpAudio->GetWakeEvent().Set();
+    mpAudio->AudioThreadTick();
     const uint32_t frames = static_cast<uint32_t>(seconds * 48000.0 + 0.5);
     std::vector<float> block(size_t(frames) * 2, 0.0f);
     if (frames > 0) {
-      ASSERT_TRUE(SoundLibraryControl::RenderOffline(mContext->mpLowLevelSystem, block.data(), frames));
+      ASSERT_TRUE(SoundLibraryControl::RenderOffline(mpAudio->mpLowLevelSystem, block.data(), frames));
     }
     if (mix != nullptr) mix->insert(mix->end(), block.begin(), block.end());
-    mContext->mpStudioSystem->update();
-    mContext->AdvanceManualClock(seconds);
+    mpAudio->mpStudioSystem->update();
+    mpAudio->AdvanceManualClock(seconds);
   }
   // RMS in dB of the left channel of a step's mix.
   double StepLevel(double seconds = 0.1) {
@@ -293,6 +306,7 @@ class AudioPlayFixture : public loctest::LocationTest {
   SoundMessageQueue mToMain{kSoundToMainQueueBytes};
   TestDialogNames mNames;
   std::unique_ptr<Context> mContext;
+  Context* mpAudio = nullptr;  // the context the posts and steps go to: mContext unless a test says otherwise
   Ptr<ResourceConcreteLocation> mLocation;
   Symbol mLocationName;
   std::vector<Report> mReports;

@@ -1,8 +1,8 @@
 // The sound data types as the engine describes, stores and loads them: bus
 // descriptions and holders ("audiobus"), wave maps ("bankwavemap"), asset
 // collections ("acol"), reverb definitions ("reverb") and presets, bus
-// snapshots ("bussnapshot") and suites ("snapshotsuite"), and the reverb and
-// listener attachments.
+// snapshots ("bussnapshot") and suites ("snapshotsuite"), the reverb and
+// listener attachments, and the sound files' settings file.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,6 +16,7 @@
 #include "meta/SerializedVersionInfo.h"
 #include "resources/DataStreamBuffer.h"
 #include "resources/ResourceDirectory.h"
+#include "sound/SoundData.h"
 #include "support/RecordingMetaStream.h"
 #include "support/TypeTestSupport.h"
 #include "types/SoundTypeDescriptions.h"
@@ -467,6 +468,55 @@ TEST_F(SoundDataTypesTest, ABusTreeNestedPastTheLimitIsRefused) {
   int32_t written = 1;
   WriteBinary(tooDeep, &written);
   EXPECT_NE(written, 1) << "not written either";
+}
+
+// "module_sound_data.prop" as the engine writes it: eleven keys with their
+// defaults, "... Cutoff Frequence" included. A sound's own "<name>.prop"
+// counts only while the module file is among its parents.
+TEST_F(SoundDataTypesTest, TheSoundDataModuleFileHoldsItsElevenKeys) {
+  MountFolder();
+  ASSERT_TRUE(WriteSoundDataModuleProps(mLocation));
+  Handle<PropertySet> module(ResourceAddress(SoundData::kModuleFileName));
+  ASSERT_NE(module.Get(), nullptr);
+  EXPECT_EQ(module->GetNumKeys(false), 11);
+  const struct {
+    const char* mKey;
+    float mValue;
+  } floats[] = {{"Sound Data: Volume dB", 0.0f},
+                {"Sound Data: Reverb Wet Mix dB", 0.0f},
+                {"Sound Data: Low Pass Filter Cutoff Frequence", 22000.0f},
+                {"Sound Data: High Pass Filter Cutoff Frequence", 0.0f}};
+  for (const auto& c : floats) {
+    float value = -1.0f;
+    EXPECT_TRUE(module->GetKeyValue<float>(Symbol(c.mKey), &value, 0)) << c.mKey;
+    EXPECT_EQ(value, c.mValue) << c.mKey;
+  }
+  for (const char* key : {"Sound Data: Play as Stream", "Sound Data: Play in 3d On Chore Agent",
+                          "Sound Data: Enable Low Pass Filter", "Sound Data: Enable High Pass Filter"}) {
+    bool value = true;
+    EXPECT_TRUE(module->GetKeyValue<bool>(Symbol(key), &value, 0)) << key;
+    EXPECT_FALSE(value) << key;
+  }
+  int32_t cents = -1;
+  EXPECT_TRUE(module->GetKeyValue<int32_t>(Symbol("Sound Data: Pitch Cents"), &cents, 0));
+  EXPECT_EQ(cents, 0);
+  Symbol bus("x");
+  EXPECT_TRUE(module->GetKeyValue<Symbol>(Symbol("Sound Data: Bus Override"), &bus, 0));
+  EXPECT_EQ(bus, Symbol());
+  Handle<SoundBusSnapshot::Snapshot> snapshot;
+  EXPECT_TRUE(module->GetKeyValue<Handle<SoundBusSnapshot::Snapshot>>(Symbol("Sound Data: Snapshot Override"),
+                                                                      &snapshot, 0));
+  EXPECT_TRUE(snapshot.IsNull());
+
+  // A sound without its own file, and one whose file is not the module's child, use the module file.
+  EXPECT_EQ(SoundData::GetProperties(Symbol("a.wav")), module);
+  Handle<PropertySet> orphan(
+      Cache().AddObject(ResourceAddress(Symbol("b.wav.prop")), new PropertySet, GetTypeDescription<PropertySet>()));
+  EXPECT_EQ(SoundData::GetProperties(Symbol("b.wav")), module);
+  Handle<PropertySet> own(
+      Cache().AddObject(ResourceAddress(Symbol("c.wav.prop")), new PropertySet, GetTypeDescription<PropertySet>()));
+  ASSERT_TRUE(own->AddParent(module, false, false, false, false));
+  EXPECT_EQ(SoundData::GetProperties(Symbol("c.wav")), own);
 }
 
 }  // namespace sounddatatest

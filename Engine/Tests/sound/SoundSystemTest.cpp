@@ -60,7 +60,7 @@ class SoundSystemTest : public soundtest::DetachedSoundFixture<hndtest::HandleFi
   SoundSystem::Implementation::Channel* ChannelOf(int32_t scheduleId) {
     auto* scheduler = Impl().FindScheduler(scheduleId);
     if (!scheduler || scheduler->mWindowChannels.empty()) return nullptr;
-    return Impl().FindChannel(scheduler->mWindowChannels.begin()->second);
+    return System().FindAudioChannel(scheduler->mWindowChannels.begin()->second);
   }
   void CreateBuses() {
     for (int32_t i = 0; i < 5; ++i) {
@@ -596,17 +596,7 @@ TEST_F(SoundSystemTest, ADialogLinePlaysFromItsBank) {
   map->mWaveMap[SoundBankWaveMap::WaveNameOfLine(4521)] = SoundBankWaveMapEntry(1.75f, String("4521.wav"));
   Cache().AddObject(ResourceAddress(Symbol("guard.bankwavemap")), map, GetTypeDescription<SoundBankWaveMap>());
   System().LoadDialogSoundBank(Symbol("Guard"), Symbol("guard.bank"));
-  Ptr<PC> controller(new PC());
-  controller->SetLength(2.0f);
-  controller->Play();
-  SoundSystem::PlayRequest request;
-  request.mKind = SoundSystem::eAudioResource_EventName;
-  request.mEventName.mEventGuid = Symbol("{dialog-event}");
-  request.mEventNameKind = 2;
-  request.mDialogBank = Symbol("guard.bank");
-  request.mLanguageResourceId = 4521;
-  request.mpController = controller;
-  System().ScheduleRequest(request);
+  System().ScheduleRequest(soundtest::DialogLineRequest(Symbol("{dialog-event}"), Symbol("guard.bank"), 4521, 2.0f));
   const std::vector<Message> plays = OfKind(mSound->Frame(), Kind::kPlaySoundEventData);
   ASSERT_EQ(plays.size(), 1u);
   const auto play = plays[0].As<SoundMsgPlaySoundEventData>();
@@ -626,6 +616,20 @@ TEST_F(SoundSystemTest, AStreamChoiceStaysWithItsPlay) {
   ASSERT_EQ(plays.size(), 1u);
   EXPECT_TRUE(plays[0].As<SoundMsgPlaySoundData>().mbStream);
   EXPECT_FALSE(sound->GetStream());
+}
+
+// A voice line's sound (its controller flagged as a voice) asks the audio
+// thread to let go of the sound as soon as it ends; other sounds stay cached.
+TEST_F(SoundSystemTest, AVoiceLinesSoundIsReleasedWhenItEnds) {
+  for (const bool voice : {false, true}) {
+    SCOPED_TRACE(voice);
+    SoundSystem::PlayParams params;
+    params.mControllerFlags = voice ? PC::eVoice : 0u;
+    System().Play(SoundSystem::AudioResource(Sound(voice ? "line.wav" : "door.wav", 2.0f)), params);
+    const std::vector<Message> plays = OfKind(mSound->Frame(), Kind::kPlaySoundData);
+    ASSERT_EQ(plays.size(), 1u);
+    EXPECT_EQ(plays[0].As<SoundMsgPlaySoundData>().mbReleaseNow, voice);
+  }
 }
 
 }  // namespace

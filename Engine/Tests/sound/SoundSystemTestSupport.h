@@ -58,6 +58,22 @@ inline std::vector<Message> OfKind(const std::vector<Message>& all, Symbol kind)
   return out;
 }
 
+// A dialog line's request as a speaker makes it: the dialog event named by
+// its key, the line's bank and id, on a started controller of that length.
+inline SoundSystem::PlayRequest DialogLineRequest(Symbol event, Symbol bank, uint32_t line, float length) {
+  Ptr<PlaybackController> controller(new PlaybackController());
+  controller->SetLength(length);
+  controller->Play();
+  SoundSystem::PlayRequest request;
+  request.mKind = SoundSystem::eAudioResource_EventName;
+  request.mEventName.mEventGuid = event;
+  request.mEventNameKind = 2;
+  request.mDialogBank = bank;
+  request.mLanguageResourceId = line;
+  request.mpController = controller;
+  return request;
+}
+
 // A detached sound system for the length of a test.
 class DetachedSoundSystem {
  public:
