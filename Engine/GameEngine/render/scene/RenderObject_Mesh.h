@@ -270,8 +270,8 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
     // map, 30 for a diffuse texture.
     void GetPropertyKeys(int32_t slot, Set<Symbol>& keys) const;
     // Registers a callback per key of the slot on the agent's property set
-    // and adds the keys; no value is pushed.
-    void BindProperties(int32_t slot, PropertySet* agentProps, Set<Symbol>& keys);
+    // and appends the keys (a key may come twice); no value is pushed.
+    void BindProperties(int32_t slot, PropertySet* agentProps, DCArray<Symbol>& keys);
     void Detach(PropertySet* agentProps);                    // removes every callback of the instance
 
     // --- Setters of the keys (and of the script) ------------------------------------------------
@@ -369,8 +369,8 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
     void CreateAnimatedStreams(const D3DMesh& mesh);
     D3DMesh* GetMesh() const;                               // the loaded mesh, or null
     // Builds the triangle-set and vertex-animation instances and binds the
-    // mesh's "Visible" key (added to keys); nothing when set up already.
-    void Setup(RenderObject_Mesh& owner, Set<Symbol>& keys);
+    // mesh's "Visible" key (appended to keys); nothing when set up already.
+    void Setup(RenderObject_Mesh& owner, DCArray<Symbol>& keys);
     void Release();                                         // back to a bare handle (kept)
     // Takes the instance's callback off the mesh that holds it; nothing
     // when none does.
@@ -519,7 +519,7 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
   void BuildLightEnvironment(LightGroupInstance& instance, bool withEnvironment, LinearHeap* heap, float* blocks[2]);
   void ClearTextureInstances();
   int32_t AddTextureInstance(int32_t slot, const D3DMesh::Texture& texture);
-  void BuildTextureInstances(Set<Symbol>& keys);
+  void BuildTextureInstances(DCArray<Symbol>& keys);
   // The light group of textures the map does not name: the group named most
   // often ("default" for an empty map; the first name wins a tie).
   static Symbol ChooseDefaultLightGroup(const Map<Symbol, Symbol>& groups);

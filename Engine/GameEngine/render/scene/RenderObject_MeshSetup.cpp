@@ -22,6 +22,8 @@
 
 namespace {
 
+constexpr int64_t kBoundKeysReserved = 64;  // room for a mesh's keys: "Visible" and a diffuse texture's
+
 // One override of a texture instance: an empty name hides it, a name of a
 // texture that exists replaces it; either unlocks it.
 void ApplyTextureOverride(RenderObject_Mesh::TextureInstance& t, const String& value) {
@@ -57,7 +59,7 @@ bool RenderObject_Mesh::RefersToResource(const HandleBase& handle) {
 
 // --- Mesh instances -------------------------------------------------------------------------------
 
-void RenderObject_Mesh::MeshInstance::Setup(RenderObject_Mesh& owner, Set<Symbol>& keys) {
+void RenderObject_Mesh::MeshInstance::Setup(RenderObject_Mesh& owner, DCArray<Symbol>& keys) {
   if (mbSetUp) return;
   mpOwner = &owner;
   mbVertexArraysDirty = true;
@@ -75,7 +77,7 @@ void RenderObject_Mesh::MeshInstance::Setup(RenderObject_Mesh& owner, Set<Symbol
   if (PropertySet* props = agent ? agent->GetAgentProperties() : nullptr) {
     const Symbol visibleKey = mesh->MakeMeshKey("Visible");
     props->AddKeyCallback(visibleKey, new MethodTypedImpl<MeshInstance, bool>(this, &MeshInstance::SetVisible));
-    keys.insert(visibleKey);
+    keys.Add(visibleKey);
   }
   mTriangleSets.ClearElements();
   mVertexAnimationInstances.ClearElements();
@@ -154,15 +156,20 @@ void RenderObject_Mesh::PrepareToDraw() {
     if (mpObjectBuffer->AllocateForMask(mask, offsets, -1) > 0 && mObjectParameters.Init(mask))
       mObjectParameters.BindBuffer(mpObjectBuffer, offsets);
   }
-  Set<Symbol> keys;
+  // The keys bound below, gathered in one block (an object binds about 35)
+  // and called back once each, in key order.
+  DCArray<Symbol> keys;
+  keys.Reserve(kBoundKeysReserved);
   mBaseMeshInstance.Setup(*this, keys);
   for (MeshInstance& instance : mMeshInstanceList) instance.Setup(*this, keys);
-  if (!keys.empty()) {
+  if (keys.GetSize() > 0) {
     BuildTextureInstances(keys);
     UpdateLocalBounds();
     if (PropertySet* props = mpAgent ? mpAgent->GetAgentProperties() : nullptr) {
       props->CallKeyCallbacks(Symbol("Render Texture Overrides"), nullptr);
-      for (const Symbol& key : keys) props->CallKeyCallbacks(key, nullptr);
+      std::sort(keys.begin(), keys.end());
+      const Symbol* last = std::unique(keys.begin(), keys.end());
+      for (const Symbol* key = keys.begin(); key != last; ++key) props->CallKeyCallbacks(*key, nullptr);
     }
     auto choose = [this](MeshInstance& instance) {
       if (instance.mbVisible && instance.GetMesh()) ChooseMeshInstanceEffects(instance);
@@ -274,7 +281,7 @@ int32_t RenderObject_Mesh::AddTextureInstance(int32_t slot, const D3DMesh::Textu
   return index;
 }
 
-void RenderObject_Mesh::BuildTextureInstances(Set<Symbol>& keys) {
+void RenderObject_Mesh::BuildTextureInstances(DCArray<Symbol>& keys) {
   ClearTextureInstances();
   // Each slot's list takes its room at once: at most one instance per
   // texture of every mesh.

@@ -222,13 +222,13 @@ void RenderObject_Mesh::TextureInstance::GetPropertyKeys(int32_t slot, Set<Symbo
     if (HasSlot(kKeys[i], slot)) keys.insert(names[i]);
 }
 
-void RenderObject_Mesh::TextureInstance::BindProperties(int32_t slot, PropertySet* agentProps, Set<Symbol>& keys) {
+void RenderObject_Mesh::TextureInstance::BindProperties(int32_t slot, PropertySet* agentProps, DCArray<Symbol>& keys) {
   if (!agentProps) return;
   const Symbol* names = KeysOfName(mNameSymbol);
   for (size_t i = 0; i < kKeyCount; ++i) {
     if (!HasSlot(kKeys[i], slot)) continue;
     agentProps->AddKeyCallback(names[i], kKeys[i].mMake(this));
-    keys.insert(names[i]);
+    keys.Add(names[i]);
   }
 }
 

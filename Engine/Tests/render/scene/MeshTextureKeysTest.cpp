@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/LinearHeap.h"
+#include "handles/FunctionBase.h"
 #include "render/scene/BlendMode.h"
 #include "render/scene/RenderContext.h"
 #include "render/scene/RenderFrame.h"
@@ -98,6 +100,26 @@ TEST_F(MeshTextureKeysTest, ManyTextureNamesMetInTurnEachBindTheirOwnKeys) {
       EXPECT_FALSE(props->HasKeyCallback(Symbol((previous + " - Move U").c_str()), nullptr)) << name;
     }
   }
+}
+
+// A key that two textures of one name bind (a diffuse and a detail map) is
+// called back once when the object is prepared, with the value it has.
+TEST_F(MeshTextureKeysTest, AKeyTwoTexturesBindIsCalledBackOncePerPreparation) {
+  Texture("stone.d3dtx");
+  Handle<D3DMesh> first = MakeMesh("plinth.d3dmesh", {{0, "stone.d3dtx"}, {4, "stone.d3dtx"}});
+  Handle<D3DMesh> second = MakeMesh("plinth2.d3dmesh", {{0, "stone.d3dtx"}, {4, "stone.d3dtx"}});
+  RenderObject_Mesh* plinth = MeshAgent("plinth", first);
+  ASSERT_NE(plinth, nullptr);
+  ASSERT_EQ(plinth->GetTextureInstanceCount(0), 1);
+  ASSERT_EQ(plinth->GetTextureInstanceCount(4), 1);
+  Set<float>("plinth", "stone - Move U", 0.25f);
+  static std::vector<float> sHeard;
+  sHeard.clear();
+  Find("plinth")->GetAgentProperties()->AddKeyCallback(
+      Symbol("stone - Move U"), new FunctionImpl<void (*)(float)>([](float v) { sHeard.push_back(v); }));
+  Set<Handle<D3DMesh>>("plinth", "D3D Mesh", second);
+  plinth->PrepareToDraw();
+  EXPECT_EQ(sHeard, std::vector<float>{0.25f});
 }
 
 // Each key: the value stored and the bits marked; the same value again marks
