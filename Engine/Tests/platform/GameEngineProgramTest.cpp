@@ -38,6 +38,11 @@ namespace {
 
 using enginetest::GetKey;
 
+// The size of the runs whose checks read only what the demo prints: the
+// smallest 16:9 back buffer capture mode takes (a side under 64 pixels is
+// refused, and the preferences' much larger window drawn instead).
+constexpr char kSmallCaptureSize[] = "ENGINE_CAPTURE_SIZE=128x72";
+
 // The built program, started in `folder` (see ProgramRun.h).
 pid_t StartProgram(const std::string& folder, const std::string& home, const std::vector<std::string>& extra = {},
                    const std::string& output = {}, const std::string& errors = {}) {
@@ -754,7 +759,7 @@ TEST(GameEngineProgram, TheDemoWalkerSwingsItsFootAndRaisesItsHand) {
   dup2(file, STDOUT_FILENO);
   const pid_t child = StartProgram(demo, home,
                                    {"ENGINE_CAPTURE_FILE=" + scratch.Path() + "/frame.png", "ENGINE_CAPTURE_FRAME=60",
-                                    "ENGINE_CAPTURE_SIZE=64x36"});
+                                    kSmallCaptureSize});
   dup2(saved, STDOUT_FILENO);
   close(saved);
   close(file);
@@ -1060,7 +1065,7 @@ TEST(GameEngineProgram, TheDemoGuardPatrolsBreathesWalksTalksAndReaches) {
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   const pid_t child = StartProgram(std::string(cwd) + "/Demo", home,
                                    {"ENGINE_CAPTURE_FILE=" + scratch.Path() + "/frame.png",
-                                    "ENGINE_CAPTURE_FRAME=1000", "ENGINE_CAPTURE_SIZE=64x36", "CI=true"},
+                                    "ENGINE_CAPTURE_FRAME=1000", kSmallCaptureSize, "CI=true"},
                                    output);
   ASSERT_GT(child, 0);
   // The whole run is about 25 s of game time; a thread-sanitizer build on a
@@ -1117,7 +1122,7 @@ TEST(GameEngineProgram, TheDemoGuardSpeaksTheGameLanguage) {
   auto run = [&](const char* frame) {
     const pid_t child = StartProgram(std::string(cwd) + "/Demo", home,
                                      {"ENGINE_CAPTURE_FILE=" + scratch.Path() + "/frame.png",
-                                      std::string("ENGINE_CAPTURE_FRAME=") + frame, "ENGINE_CAPTURE_SIZE=64x36"},
+                                      std::string("ENGINE_CAPTURE_FRAME=") + frame, kSmallCaptureSize},
                                      output);
     ASSERT_GT(child, 0);
     const int status = WaitForExit(child, std::chrono::seconds(240));
