@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "D3D9/D3D9Shim.h"
@@ -181,14 +182,37 @@ void CaptureFrame(const std::string& game, const std::string& home, const std::s
   ASSERT_EQ(picture.mHeight, 180);
 }
 
+// The packed demo's frames captured so far in this process, by frame number,
+// with what the run printed. A frame is the same on every run (fixed step and
+// seeds, a fresh home each time), so tests that check one frame share one run
+// (CMakeLists.txt keeps such tests in one process).
+struct DemoCapture {
+  Picture mPicture;
+  std::string mPrinted;
+};
+std::map<int, DemoCapture>& DemoCaptures() {
+  static std::map<int, DemoCapture> captures;
+  return captures;
+}
+
 // Runs the packed demo in capture mode and loads frame `frame` (320x180).
 void CaptureDemoFrame(int frame, Picture& picture, std::string* printed = nullptr) {
+  const auto kept = DemoCaptures().find(frame);
+  if (kept != DemoCaptures().end()) {
+    picture = kept->second.mPicture;
+    if (printed) *printed = kept->second.mPrinted;
+    return;
+  }
   loctest::ScratchFolder scratch;
   ASSERT_FALSE(scratch.Path().empty());
   const std::string home = scratch.MakeFolder("home");
   char cwd[1024];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  CaptureFrame(std::string(cwd) + "/Demo", home, scratch.Path(), frame, picture, printed);
+  std::string output;
+  CaptureFrame(std::string(cwd) + "/Demo", home, scratch.Path(), frame, picture, &output);
+  if (::testing::Test::HasFatalFailure()) return;
+  DemoCaptures()[frame] = DemoCapture{picture, output};
+  if (printed) *printed = std::move(output);
 }
 
 // The packed demo in capture mode: it steps 1/30 s per frame, writes frame
