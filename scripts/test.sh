@@ -19,6 +19,12 @@ TSAN_BUILD_DIR=${TSAN_BUILD_DIR:-build/tsan}
 TSAN_TESTS=(platform handles resources script scene render online dialog sound gamelogic simulation)
 SHUFFLED_TESTS=(scene script)
 JOBS=${JOBS:-$(nproc)}
+# The software GL driver starts a rasteriser thread per core for every
+# context and wakes them all at each flush: with a core's worth of them the
+# demo's runs spent about an eighth more CPU (nearly all system time) for the
+# same pictures (renders are byte-identical whatever the thread count). Two
+# keep most of the speed-up in wall time.
+export LP_NUM_THREADS=${LP_NUM_THREADS:-2}
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/engine-ccache}
 # A clone in another folder hits the same cache: paths are hashed relative to
 # the clone's root, and the build folder's own path is left out of the hash.

@@ -97,15 +97,14 @@ TEST_F(LogicGroupTest, CopiesOfGroupsCopyTheWholeTree) {
 }
 
 // A group `depth` levels deep, each level holding the next as its only group.
+// Built from the outside in: wrapping a copy of the chain so far at every
+// level copied it depth times over.
 LogicGroup Nested(int32_t depth) {
-  LogicGroup inner;
-  inner.mName = "innermost";
-  for (int32_t i = 0; i < depth; ++i) {
-    LogicGroup outer;
-    outer.mLogicGroups.Add(inner);
-    inner = outer;
-  }
-  return inner;
+  LogicGroup outer;
+  LogicGroup* level = &outer;
+  for (int32_t i = 0; i < depth && level; ++i) level = level->mLogicGroups.AddDefault();
+  if (level) level->mName = "innermost";
+  return outer;
 }
 
 // A stored group is outside input: one nested deeper than the walks go is

@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "D3D9/D3D9Shim.h"
@@ -37,6 +38,11 @@
 namespace {
 
 using enginetest::GetKey;
+
+// The size of the runs whose checks read only what the demo prints: the
+// smallest 16:9 back buffer capture mode takes (a side under 64 pixels is
+// refused, and the preferences' much larger window drawn instead).
+constexpr char kSmallCaptureSize[] = "ENGINE_CAPTURE_SIZE=128x72";
 
 // The built program, started in `folder` (see ProgramRun.h).
 pid_t StartProgram(const std::string& folder, const std::string& home, const std::vector<std::string>& extra = {},
@@ -176,14 +182,37 @@ void CaptureFrame(const std::string& game, const std::string& home, const std::s
   ASSERT_EQ(picture.mHeight, 180);
 }
 
+// The packed demo's frames captured so far in this process, by frame number,
+// with what the run printed. A frame is the same on every run (fixed step and
+// seeds, a fresh home each time), so tests that check one frame share one run
+// (CMakeLists.txt keeps such tests in one process).
+struct DemoCapture {
+  Picture mPicture;
+  std::string mPrinted;
+};
+std::map<int, DemoCapture>& DemoCaptures() {
+  static std::map<int, DemoCapture> captures;
+  return captures;
+}
+
 // Runs the packed demo in capture mode and loads frame `frame` (320x180).
 void CaptureDemoFrame(int frame, Picture& picture, std::string* printed = nullptr) {
+  const auto kept = DemoCaptures().find(frame);
+  if (kept != DemoCaptures().end()) {
+    picture = kept->second.mPicture;
+    if (printed) *printed = kept->second.mPrinted;
+    return;
+  }
   loctest::ScratchFolder scratch;
   ASSERT_FALSE(scratch.Path().empty());
   const std::string home = scratch.MakeFolder("home");
   char cwd[1024];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  CaptureFrame(std::string(cwd) + "/Demo", home, scratch.Path(), frame, picture, printed);
+  std::string output;
+  CaptureFrame(std::string(cwd) + "/Demo", home, scratch.Path(), frame, picture, &output);
+  if (::testing::Test::HasFatalFailure()) return;
+  DemoCaptures()[frame] = DemoCapture{picture, output};
+  if (printed) *printed = std::move(output);
 }
 
 // The packed demo in capture mode: it steps 1/30 s per frame, writes frame
@@ -754,7 +783,7 @@ TEST(GameEngineProgram, TheDemoWalkerSwingsItsFootAndRaisesItsHand) {
   dup2(file, STDOUT_FILENO);
   const pid_t child = StartProgram(demo, home,
                                    {"ENGINE_CAPTURE_FILE=" + scratch.Path() + "/frame.png", "ENGINE_CAPTURE_FRAME=60",
-                                    "ENGINE_CAPTURE_SIZE=64x36"});
+                                    kSmallCaptureSize});
   dup2(saved, STDOUT_FILENO);
   close(saved);
   close(file);
@@ -1060,7 +1089,7 @@ TEST(GameEngineProgram, TheDemoGuardPatrolsBreathesWalksTalksAndReaches) {
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   const pid_t child = StartProgram(std::string(cwd) + "/Demo", home,
                                    {"ENGINE_CAPTURE_FILE=" + scratch.Path() + "/frame.png",
-                                    "ENGINE_CAPTURE_FRAME=1000", "ENGINE_CAPTURE_SIZE=64x36", "CI=true"},
+                                    "ENGINE_CAPTURE_FRAME=1000", kSmallCaptureSize, "CI=true"},
                                    output);
   ASSERT_GT(child, 0);
   // The whole run is about 25 s of game time; a thread-sanitizer build on a
@@ -1117,7 +1146,7 @@ TEST(GameEngineProgram, TheDemoGuardSpeaksTheGameLanguage) {
   auto run = [&](const char* frame) {
     const pid_t child = StartProgram(std::string(cwd) + "/Demo", home,
                                      {"ENGINE_CAPTURE_FILE=" + scratch.Path() + "/frame.png",
-                                      std::string("ENGINE_CAPTURE_FRAME=") + frame, "ENGINE_CAPTURE_SIZE=64x36"},
+                                      std::string("ENGINE_CAPTURE_FRAME=") + frame, kSmallCaptureSize},
                                      output);
     ASSERT_GT(child, 0);
     const int status = WaitForExit(child, std::chrono::seconds(240));
