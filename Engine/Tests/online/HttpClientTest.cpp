@@ -240,9 +240,7 @@ TEST_F(HttpClientTest, UntrustedCertificatesAndPlainHttpAreRefused) {
   }
   EXPECT_EQ(untrusted.RequestCount(), 0u);
   EXPECT_EQ(plain.RequestCount(), 0u);
-  HttpConfiguration configuration = HttpGetConfiguration();
-  configuration.mbAllowPlainHttp = true;
-  HttpSetConfiguration(configuration);
+  onlinetest::AllowPlainHttp();
   HttpHeaders headers;
   HttpResponse response;
   EXPECT_TRUE(HttpFetchString(String(plain.Url("/t/text").c_str()), eHttpMethod_Get, String(), 10, headers, response));
@@ -334,9 +332,7 @@ TEST_F(HttpClientTest, PlainHttpFetchesPushesAndResumesWhereAllowed) {
   loopback::Server plain;
   AddRoutes(plain);
   ASSERT_TRUE(plain.Start());
-  HttpConfiguration configuration = HttpGetConfiguration();
-  configuration.mbAllowPlainHttp = true;
-  HttpSetConfiguration(configuration);
+  onlinetest::AllowPlainHttp();
   HttpHeaders headers;
   HttpResponse text;
   ASSERT_TRUE(HttpFetchString(String(plain.Url("/t/text").c_str()), eHttpMethod_Get, String(), 10, headers, text));
@@ -412,9 +408,7 @@ TEST_F(HttpClientTest, HostileAndStalledAnswersEndInTheirErrorsWithinTheirTimeOu
       {"file header line cut off", [](const Connection& c) { c.Send("HTTP/1.1 200 OK\r\nX-Cut: abc"); }, true, 100,
        "Http Status: 200", 5},
   };
-  HttpConfiguration configuration = HttpGetConfiguration();
-  configuration.mbAllowPlainHttp = true;
-  HttpSetConfiguration(configuration);
+  onlinetest::AllowPlainHttp();
   // Every case at once, each with a server of its own: the slowest sets the
   // test's length.
   struct Outcome {

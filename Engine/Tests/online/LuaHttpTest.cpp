@@ -86,9 +86,7 @@ TEST_F(LuaHttpTest, ScriptsReachOnlyServersTheClientTrusts) {
   EXPECT_EQ(RunThread("local a, b, c = HttpGetAndWait(plain .. '/t/text', 5)" + answer),
             "nil|FetchString Curl Error Code: 1");
   EXPECT_EQ(untrusted.RequestCount() + plain.RequestCount(), 0u);
-  HttpConfiguration configuration = HttpGetConfiguration();
-  configuration.mbAllowPlainHttp = true;
-  HttpSetConfiguration(configuration);
+  onlinetest::AllowPlainHttp();
   EXPECT_EQ(RunThread("local a, b, c = HttpGetAndWait(plain .. '/t/text', 5)" + answer), "plain");
   EXPECT_EQ(RunThread("local a, b, c = HttpPostAndWait(plain .. '/t/echo', 'sent', 5)" + answer), "sent");
 }
