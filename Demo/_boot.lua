@@ -87,6 +87,8 @@ io.write(string.format("Demo session log: %s\n", sessionLog and (sessionLog .. "
 function DemoCloudSavesSynced(ok, err)
   io.write(string.format("Demo online: cloud saves synced %s%s\n", tostring(ok),
     (err and err ~= "") and (" (" .. err .. ")") or ""))
+  -- Out at once: a watcher of the output need not wait for the program's end.
+  io.flush()
 end
 local logSent = sessionLog and UploadEventLogResource(sessionLog, sessionLog) or false
 local savesSyncing = NetworkAPICloudSyncUserData("demo_saves", {"*.bundle"}, "DemoCloudSavesSynced")

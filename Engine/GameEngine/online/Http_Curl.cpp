@@ -206,11 +206,14 @@ struct FileStream {
 struct Progress {
   HttpProgressFunction mpFunction = nullptr;
   void* mpUser = nullptr;
+  curl_off_t mResumedFrom = 0;  // libcurl counts a resumed download from here
   static int Callback(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) {
     if (gShuttingDown.load()) return 1;
     const Progress* progress = static_cast<const Progress*>(user);
-    if (progress && progress->mpFunction && progress->mpFunction(progress->mpUser, dlnow, dltotal)) return 1;
-    return 0;
+    if (!progress || !progress->mpFunction) return 0;
+    // An unknown total (0) stays unknown.
+    const curl_off_t total = dltotal > 0 ? dltotal + progress->mResumedFrom : 0;
+    return progress->mpFunction(progress->mpUser, dlnow + progress->mResumedFrom, total) ? 1 : 0;
   }
 };
 
@@ -573,6 +576,7 @@ bool Http_Curl::FetchFile(const String& url, const Ptr<ResourceConcreteLocation>
   } else {
     // Whatever the resume check kept open is written from its end on.
     sink.mResumedFrom = resume;
+    transfer.mProgress.mResumedFrom = static_cast<curl_off_t>(resume);
     CURL* handle = transfer.mpHandle;
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &FileStream::Write);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);

@@ -45,7 +45,9 @@ struct HttpResponse {
   HttpHeaders mHeaders;         // the last answer's headers, as received
 };
 
-// Called with the bytes moved so far and the bytes expected; true aborts.
+// Called with the bytes moved so far and the bytes expected; true aborts. A
+// resumed download counts the whole content: the bytes already stored are
+// part of both figures.
 using HttpProgressFunction = bool (*)(void* user, int64_t now, int64_t total);
 
 // Where certificates come from and which schemes are spoken. The defaults

@@ -266,8 +266,12 @@ TEST_F(CloudSyncTest, ScriptsSyncUserDataAndContent) {
   EXPECT_EQ(Run("NetworkAPICloudCheckLocalSize('saves')"), "5.00");
   EXPECT_EQ(Run("NetworkAPICloudCheckLocalSize('nowhere')"), "0.00");
 
-  // Content: downloaded into the user space with progress; the patch path is its folder.
+  // Content: downloaded into the user space with progress, resuming what an
+  // earlier run left under its hash; the patch path is its folder.
   const std::string content = "downloaded content";
+  const Ptr<ResourceConcreteLocation> space = ResourceConcreteLocation::Find(Symbol("<CloudUserSpace>/"));
+  ASSERT_TRUE(space);
+  ASSERT_TRUE(loctest::WriteAll(space->CreateResource(String(Md5Of(content).c_str()), eResourceAccess_Write), "downloaded"));
   std::string answer = Answer(File("pack.bin", "download", content), 1, "contentpatch");
   answer.replace(answer.find("\"saves\""), 7, "\"pack\"");
   SetAnswer(answer);
@@ -275,6 +279,7 @@ TEST_F(CloudSyncTest, ScriptsSyncUserDataAndContent) {
   EXPECT_EQ(Run("NetworkAPICloudSyncContent('pack', true, 'Done', 'Progress')"), "true");
   EXPECT_EQ(PumpScripts(2), "'true:,true:'");
   EXPECT_EQ(mFolder.Read("data/Net/pack.bin"), content);
+  EXPECT_EQ(mServer->Requests().back().Header("Range"), "bytes=10-");
   EXPECT_EQ(Run("progress[#progress][1], progress[#progress][3]"), "1.00,18.00");
   EXPECT_EQ(Run("NetworkAPICloudGetPatchPath(7)"), "7.00,'" + sUserFolder + "Net/'");
   EXPECT_EQ(Run("NetworkCloudErase('pack')"), "");

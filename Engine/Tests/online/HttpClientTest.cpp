@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "OnlineTestText.h"
 #include "LoopbackServer.h"
+#include "RawAnswerServer.h"
 #include "TrustedClient.h"
 #include "online/HttpRequest.h"
 #include "resources/LocationTestSupport.h"
@@ -236,9 +240,7 @@ TEST_F(HttpClientTest, UntrustedCertificatesAndPlainHttpAreRefused) {
   }
   EXPECT_EQ(untrusted.RequestCount(), 0u);
   EXPECT_EQ(plain.RequestCount(), 0u);
-  HttpConfiguration configuration = HttpGetConfiguration();
-  configuration.mbAllowPlainHttp = true;
-  HttpSetConfiguration(configuration);
+  onlinetest::AllowPlainHttp();
   HttpHeaders headers;
   HttpResponse response;
   EXPECT_TRUE(HttpFetchString(String(plain.Url("/t/text").c_str()), eHttpMethod_Get, String(), 10, headers, response));
@@ -322,6 +324,137 @@ TEST_F(HttpClientTest, ADownloadReachesItsNameOnlyWhole) {
   EXPECT_EQ(Text(shorter.mError), "Curl Error Code: 18") << "a whole answer shorter than expected";
   EXPECT_FALSE(std::filesystem::exists(mFolder.Path() + "files/e.bin"));
   EXPECT_FALSE(std::filesystem::exists(mFolder.Path() + "files/e.bin.part"));
+}
+
+// Plain HTTP, where the configuration allows it, fetches, pushes and resumes
+// as HTTPS does.
+TEST_F(HttpClientTest, PlainHttpFetchesPushesAndResumesWhereAllowed) {
+  loopback::Server plain;
+  AddRoutes(plain);
+  ASSERT_TRUE(plain.Start());
+  onlinetest::AllowPlainHttp();
+  HttpHeaders headers;
+  HttpResponse text;
+  ASSERT_TRUE(HttpFetchString(String(plain.Url("/t/text").c_str()), eHttpMethod_Get, String(), 10, headers, text));
+  EXPECT_EQ(Text(text.mResult), "hello");
+
+  Store("up.bin", "plain bytes");
+  HttpResponse pushed;
+  ASSERT_TRUE(HttpPushFile(String(plain.Url("/blob/up").c_str()), mLocation, String("up.bin"), 11, headers, pushed));
+  EXPECT_EQ(mUploaded, "plain bytes");
+  EXPECT_EQ(Text(pushed.mResult), Md5Of("plain bytes"));
+
+  const String url(plain.Url("/content/dropped").c_str());
+  const int64_t size = static_cast<int64_t>(mContent.size());
+  HttpResponse dropped;
+  EXPECT_FALSE(HttpFetchFile(url, mLocation, String("p.bin"), size, headers, dropped));
+  EXPECT_EQ(Text(dropped.mError), "Curl Error Code: 18");
+  HttpResponse resumed;
+  ASSERT_TRUE(HttpFetchFile(url, mLocation, String("p.bin"), size, headers, resumed)) << resumed.mError.c_str();
+  EXPECT_EQ(plain.Requests().back().Header("Range"), "bytes=30000-");
+  EXPECT_EQ(Text(resumed.mResult), Md5Of(mContent));
+  EXPECT_EQ(mFolder.Read("files/p.bin"), mContent);
+}
+
+// Answers no well-behaved server sends end in their errors within their
+// time-outs: a text request within its own, a file transfer when it has moved
+// under 5 bytes a second for 10 seconds. Nothing reaches the file's name.
+TEST_F(HttpClientTest, HostileAndStalledAnswersEndInTheirErrorsWithinTheirTimeOuts) {
+  using Connection = loopback::RawAnswerServer::Connection;
+  using std::chrono::milliseconds;
+  const std::string fiveGigabytes = "HTTP/1.1 200 OK\r\nContent-Length: 5368709120\r\n\r\n";
+  const std::string hundred = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n";
+  const auto trickle = [hundred](const Connection& c) {  // 1 byte every 300 ms: about 3 a second
+    if (!c.Send(hundred)) return;
+    for (int i = 0; i < 60 && c.Send("t") && c.Wait(milliseconds(300)); ++i) {
+    }
+  };
+  const auto fiveGigabyteAnswer = [fiveGigabytes](const std::string& body, bool hold) {
+    return [fiveGigabytes, body, hold](const Connection& c) {
+      if (c.Send(fiveGigabytes + body) && hold) c.Wait(milliseconds(20000));
+    };
+  };
+  const auto stall = [hundred](const Connection& c) {
+    if (c.Send(hundred + "abc")) c.Wait(milliseconds(20000));
+  };
+  const auto endlessHeader = [](const Connection& c) {
+    if (!c.Send("HTTP/1.1 200 OK\r\nX-Long: ")) return;
+    for (int i = 0; i < 64 && c.Send(std::string(4096, 'h')); ++i) {
+    }
+    c.Wait(milliseconds(20000));
+  };
+  const struct Case {
+    const char* mName;
+    loopback::RawAnswerServer::Answer mAnswer;
+    bool mFile;
+    int64_t mExpected;  // a file's expected size; a text request's time-out
+    const char* mError;
+    double mSeconds;    // it ends by then (a few seconds' grace for loaded machines)
+  } cases[] = {
+      {"text announced as 5 GB", fiveGigabyteAnswer("abc", true), false, 30, "FetchString Curl Error Code: 63", 5},
+      {"text dropped mid-way", [&](const Connection& c) { c.Send(hundred + "only ten.."); }, false, 30,
+       "FetchString Curl Error Code: 18", 5},
+      {"slow text", trickle, false, 2, "FetchString Curl Error Code: 28", 6},
+      {"stalled text", stall, false, 2, "FetchString Curl Error Code: 28", 6},
+      // libcurl refuses a header line past its limit as out of memory (27).
+      {"text header line without end", endlessHeader, false, 30, "FetchString Curl Error Code: 27", 5},
+      {"text header line cut off", [](const Connection& c) { c.Send("HTTP/1.1 200 OK\r\nX-Cut: abc"); }, false, 30,
+       "FetchString Empty Result", 5},
+      {"file announced as 5 GB", fiveGigabyteAnswer(std::string(200, 'f'), true), true, 100, "Curl Error Code: 23", 5},
+      {"file of unknown size dropped", fiveGigabyteAnswer(std::string(200, 'f'), false), true, 0, "Curl Error Code: 18", 5},
+      {"slow file", trickle, true, 100, "Curl Error Code: 28", 14},
+      {"stalled file", stall, true, 100, "Curl Error Code: 28", 14},
+      {"file header line without end", endlessHeader, true, 100, "Curl Error Code: 27", 5},
+      {"file header line cut off", [](const Connection& c) { c.Send("HTTP/1.1 200 OK\r\nX-Cut: abc"); }, true, 100,
+       "Http Status: 200", 5},
+  };
+  onlinetest::AllowPlainHttp();
+  // Every case at once, each with a server of its own: the slowest sets the
+  // test's length.
+  struct Outcome {
+    bool mOk = true;
+    std::string mError;
+    double mSeconds = 0;
+  };
+  std::vector<std::unique_ptr<loopback::RawAnswerServer>> servers;
+  std::vector<Outcome> outcomes(std::size(cases));
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    servers.push_back(std::make_unique<loopback::RawAnswerServer>(cases[i].mAnswer));
+    ASSERT_TRUE(servers.back()->Start()) << cases[i].mName;
+  }
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    threads.emplace_back([&, i] {
+      const Case& c = cases[i];
+      const String url(servers[i]->Url("/x").c_str());
+      const String name(("f" + std::to_string(i) + ".bin").c_str());
+      HttpHeaders headers;
+      HttpResponse response;
+      const auto start = std::chrono::steady_clock::now();
+      outcomes[i].mOk = c.mFile ? HttpFetchFile(url, mLocation, name, c.mExpected, headers, response)
+                                : HttpFetchString(url, eHttpMethod_Get, String(), static_cast<int32_t>(c.mExpected),
+                                                  headers, response);
+      outcomes[i].mSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      outcomes[i].mError = Text(response.mError);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    EXPECT_FALSE(outcomes[i].mOk) << c.mName;
+    EXPECT_EQ(outcomes[i].mError, c.mError) << c.mName;
+    EXPECT_LT(outcomes[i].mSeconds, c.mSeconds) << c.mName;
+    if (c.mFile) {
+      EXPECT_FALSE(mFolder.Exists(("files/f" + std::to_string(i) + ".bin").c_str())) << c.mName;
+    }
+  }
+  // Of the files only the parts a later attempt resumes are left; a part of
+  // another content or of no known size goes.
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(mFolder.Path() + "files"))
+    left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"f8.bin.part", "f9.bin.part"}));
 }
 
 TEST_F(HttpClientTest, PushFileSendsTheResourceWithItsDigest) {

@@ -7,6 +7,9 @@
 
 #include "OnlineTestSupport.h"
 #include "online/HttpRequestJob.h"
+#include "online/NetworkCloudSyncFileManager.h"
+#include "online/NetworkResourceMgr.h"
+#include "online/OnlineAccount.h"
 
 namespace HttpRequestJobTest {
 
@@ -29,6 +32,18 @@ void Record(HttpRequestJob* job, void* user) {
 }
 
 class HttpRequestJobTest : public onlinetest::OnlineFixture {};
+
+// The time-out in seconds each service's request jobs carry.
+TEST(HttpRequestJobs, TimeOutsPerService) {
+  const struct {
+    const char* mService;
+    int32_t mTimeout;
+    int32_t mExpected;
+  } cases[] = {{"bulkresource", NetworkResourceMgr::kTimeoutSeconds, 600},
+               {"auth", OnlineAccount::kTimeoutSeconds, 2000},
+               {"cloudsync", NetworkCloudSyncFileManager::kRequestTimeout, 600}};
+  for (const auto& c : cases) EXPECT_EQ(c.mTimeout, c.mExpected) << c.mService;
+}
 
 TEST_F(HttpRequestJobTest, AnswersReachTheCompletionAndTheNamedLuaFunction) {
   Do("answers = {} function OnAnswer(body) answers[#answers + 1] = body end");

@@ -68,6 +68,29 @@ TEST_F(LuaHttpTest, AsyncRequestsCallTheirFunctionWithTheBody) {
   EXPECT_EQ(Eval("HttpGetLastError() .. GetKestroveApplicationID()"), "");
 }
 
+// Scripts reach only servers the client trusts: an untrusted certificate
+// and plain HTTP are refused, plain HTTP answers where the configuration
+// allows it.
+TEST_F(LuaHttpTest, ScriptsReachOnlyServersTheClientTrusts) {
+  loopback::Server untrusted(mCertificates->mSelfFile, mCertificates->mSelfKeyFile);
+  loopback::Server plain;
+  for (loopback::Server* server : {&untrusted, &plain}) {
+    server->Get("/t/text", [](const httplib::Request&, httplib::Response& res) { res.set_content("plain", "text/plain"); });
+    server->Post("/t/echo", [](const httplib::Request& req, httplib::Response& res) { res.set_content(req.body, "text/plain"); });
+    ASSERT_TRUE(server->Start());
+  }
+  Do(("untrusted = '" + untrusted.Url("") + "' plain = '" + plain.Url("") + "'").c_str());
+  const std::string answer = " if a then out = a else out = tostring(a) .. '|' .. tostring(c) end";
+  EXPECT_EQ(RunThread("local a, b, c = HttpGetAndWait(untrusted .. '/t/text', 5)" + answer),
+            "nil|FetchString Curl Error Code: 60");
+  EXPECT_EQ(RunThread("local a, b, c = HttpGetAndWait(plain .. '/t/text', 5)" + answer),
+            "nil|FetchString Curl Error Code: 1");
+  EXPECT_EQ(untrusted.RequestCount() + plain.RequestCount(), 0u);
+  onlinetest::AllowPlainHttp();
+  EXPECT_EQ(RunThread("local a, b, c = HttpGetAndWait(plain .. '/t/text', 5)" + answer), "plain");
+  EXPECT_EQ(RunThread("local a, b, c = HttpPostAndWait(plain .. '/t/echo', 'sent', 5)" + answer), "sent");
+}
+
 TEST_F(LuaHttpTest, JsonBothWays) {
   const struct {
     const char* mExpression;

@@ -14,4 +14,11 @@ inline void StartClientTrusting(const loopback::Certificates& certificates) {
   HttpInitialize();
 }
 
+// Lets the client speak plain HTTP too, as test configurations may.
+inline void AllowPlainHttp() {
+  HttpConfiguration configuration = HttpGetConfiguration();
+  configuration.mbAllowPlainHttp = true;
+  HttpSetConfiguration(configuration);
+}
+
 }  // namespace onlinetest

@@ -152,17 +152,28 @@ TEST(DemoOnlineProgram, TheDemoSendsItsSessionLogAndSyncsThePlayersSaves) {
                                                 errors);
   ASSERT_GT(child, 0);
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+  // The child's exit status once it has ended (and been reaped), else -1.
+  int exitStatus = -1;
+  const auto running = [&] {
+    if (exitStatus == -1) exitStatus = programtest::WaitForExit(child, std::chrono::milliseconds(0));
+    return exitStatus == -1;
+  };
   bool synced = false;
-  while (!synced && std::chrono::steady_clock::now() < end &&
-         programtest::WaitForExit(child, std::chrono::milliseconds(0)) == -1) {
+  while (!synced && std::chrono::steady_clock::now() < end && running()) {
     synced = services.Received("elog_session_") && std::filesystem::exists(user + "demo_saves.mft");
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  // The completion reaches the script a frame or so after the manifest.
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  kill(child, SIGTERM);
-  status = programtest::WaitForExit(child, std::chrono::seconds(60));
-  if (status == -1) kill(child, SIGKILL), waitpid(child, nullptr, 0);
+  // The completion reaches the script a frame or more after the manifest
+  // (frames are slow under a sanitizer); the script writes its line out at once.
+  while (synced && !Printed(Lines(output), "Demo online: cloud saves synced true") &&
+         std::chrono::steady_clock::now() < end && running())
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  if (running()) {
+    kill(child, SIGTERM);
+    exitStatus = programtest::WaitForExit(child, std::chrono::seconds(60));
+    if (exitStatus == -1) kill(child, SIGKILL), waitpid(child, nullptr, 0);
+  }
+  status = exitStatus;
   // A sanitizer's report (exit status 66 for a data race) is in the error
   // output, which goes with the scratch folder.
   EXPECT_EQ(status, 0) << "the demo's error output:\n" << Text(errors);
