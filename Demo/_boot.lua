@@ -219,6 +219,17 @@ local scene = ThreadStart(function()
   demo.guardPos = tostring(AgentGetForwardVec(guard))
   demo.catParent = AgentGetName(AgentGetParent("cat"))
   io.write("courtyard: " .. #SceneGetAgents("courtyard") .. " agents, the cat rides the " .. demo.catParent .. "\n")
+  -- Sound: the courtyard's fountain (its emitter), music and wind (its
+  -- ambience) play through the sound system from their agents, on the buses
+  -- the player's volumes set (the master and music buses follow "Volume
+  -- Master" and "Volume Music"; 1 when the player set none).
+  local prefs = GetPreferences()
+  local function volume(name)
+    return prefs and PropertyExists(prefs, name) and PropertyGet(prefs, name) or 1
+  end
+  io.write(string.format("sound buses: master %.2f, music %.2f, voice %.2f, sound %.2f, ambient %.2f; "
+    .. "the courtyard's sounds start from frame %d\n", volume("Volume Master"), volume("Volume Music"),
+    volume("Volume Voice"), volume("Volume Sound"), volume("Volume Ambient"), GetFrameNumber()))
   -- Cameras: the camera agent got its camera from the camera module; made
   -- the courtyard's active camera, it places the fountain mid-screen. The
   -- guard, made from guard.prop, has the fountain's selection box and
@@ -296,8 +307,12 @@ end
 function DemoShowSubtitle(id)
   local text = SubtitleGetText(id)
   io.write(string.format("guard line: subtitle \"%s\"\n", text))
-  -- The frame it shows in: capture mode's sound holds the voice from there.
+  -- The frame it shows in: capture mode's sound holds the voice from there,
+  -- for as long as the line lasts (GetVoiceLength is the older voice
+  -- query, which knows no voice).
   io.write(string.format("guard line: shown in frame %d\n", GetFrameNumber()))
+  io.write(string.format("guard line: the voice lasts %.2f s, GetVoiceLength %.2f\n", SubtitleGetLength(id) or 0,
+    GetVoiceLength and GetVoiceLength(id) or -1))
   if not AgentExists("subtitles") then return end
   TextSet("subtitles", string.format("^color:#ffc040^%s:^color:^ %s", escapeMarkup(SubtitleGetPrefix(id)),
     escapeMarkup(text)))

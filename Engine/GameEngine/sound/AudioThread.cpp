@@ -17,7 +17,6 @@
 #include "resources/ResourceConcreteLocation.h"
 #include "resources/ResourceLogicalLocation.h"
 #include "sound/AudioBus.h"
-#include "sound/AudioThreadStartupSounds.h"
 #include "sound/FmodFileSystem.h"
 #include "sound/FmodMemoryArena.h"
 #include "sound/SoundMessageHandlers.h"
@@ -196,9 +195,6 @@ int32_t Context::Run(const CreationRecord& record) {
   mbStudioBuses = mbEventSystem && !mGuidTables.mBusGuidMap.empty();
   CreateBuses(*this);
   mbBusesFromDescription = mbBusHolder;
-  // Provisional: the main-thread facade does not play scene sounds yet; the
-  // banks' start-up sounds are heard meanwhile.
-  StartStartupSounds(mpStudioSystem);
   PostInitComplete(true);
 
   while (mStopRequested.load(std::memory_order_acquire) == 0) {
@@ -314,8 +310,6 @@ void Context::ResumeFromTemporaryShutdown() {
   mGuidTables.BuildGuidMaps(mpStudioSystem);
   RebuildAfterShutdown(*this);
   ResumeChannels();
-  // Provisional: as at the start, until the facade plays scene sounds.
-  StartStartupSounds(mpStudioSystem);
 }
 
 void Context::PostInitComplete(bool success) {

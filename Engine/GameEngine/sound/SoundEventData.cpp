@@ -1,8 +1,6 @@
 #include "sound/SoundEventData.h"
 
-#include <algorithm>
 #include <new>
-#include <vector>
 
 #include "chore/Chore.h"
 #include "chore/ChoreInst.h"
@@ -248,19 +246,4 @@ void SoundAmbience::AmbienceDefinition::FreeHeapCopy(AmbienceDefinition* copy) {
   MainHeap::Free(copy);
 }
 
-namespace {
-std::vector<Symbol>& UnloadableEvents() {
-  static std::vector<Symbol> sEvents;
-  return sEvents;
-}
-}  // namespace
-
-bool CanLoadSoundEvent(const Symbol& event) {
-  const std::vector<Symbol>& events = UnloadableEvents();
-  return std::find(events.begin(), events.end(), event) == events.end();
-}
-
-void SetSoundEventUnloadable(const Symbol& event, bool unloadable) {
-  std::erase(UnloadableEvents(), event);
-  if (unloadable) UnloadableEvents().push_back(event);
-}
+bool CanLoadSoundEvent(const Symbol& event) { return GetSoundEventDataHandle(event).IsLoaded(); }

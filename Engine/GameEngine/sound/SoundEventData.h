@@ -94,11 +94,10 @@ bool IsForwardableEventParameter(const char* name, float minimum, float maximum,
 // "LangRes Volume" and the reserved names.
 bool IsNonParameterChoreKey(const Symbol& key);
 
-// Whether an event's data can be loaded. Provisional: until the event banks
-// report which events they hold, every event loads unless it was marked
-// unloadable here.
+// Whether an event's data can be loaded: its handle (GetSoundEventDataHandle)
+// holds the object. Loading never fails, so this is false only when no
+// object can be made; an event that no bank knows loads and plays nothing.
 bool CanLoadSoundEvent(const Symbol& event);
-void SetSoundEventUnloadable(const Symbol& event, bool unloadable);
 
 struct SoundAmbience {
   struct EventContext;

@@ -252,7 +252,13 @@ void SoundSystem::Implementation::Update() {
 // frame and is not recorded as done.
 
 void SoundSystem::Implementation::UpdateEventBanks() {
-  if (mBankLoadRequests.empty() && mBankUnloadRequests.empty()) return;
+  // With nothing to send every request has been sent: a dialog bank's load
+  // (posted with the frame) clears the flag too, and left so the agent
+  // modules would wait for it for ever.
+  if (mBankLoadRequests.empty() && mBankUnloadRequests.empty()) {
+    mbBanksSettled = true;
+    return;
+  }
   // A bank one owner asked both to load and to unload since the last step does neither.
   const BankSets loads = mBankLoadRequests;
   const BankSets unloads = mBankUnloadRequests;

@@ -38,6 +38,12 @@ class Footsteps2Test : public scenetest::SceneFixture {
     RegisterEngineTypes();
     // The modules reach the sound system through its hooks.
     mSound = std::make_unique<soundtest::DetachedSoundSystem>();
+    // Every event's data loads (CanLoadSoundEvent); the fallbacks for one
+    // that cannot are tried through the hook, with the events named here.
+    mCanLoad = GetChoreSoundHooks().mpCanLoadEvent;
+    GetChoreSoundHooks().mpCanLoadEvent = [](const Symbol& event) {
+      return std::find(Unloadable().begin(), Unloadable().end(), event) == Unloadable().end();
+    };
     mGuard = MakeAgent("Guard", &mRecord);
     Footsteps2::FillModuleProperties(*mRecord.Get());
     for (const char* name : {"footL", "footR"}) {
@@ -54,7 +60,8 @@ class Footsteps2Test : public scenetest::SceneFixture {
     SetKey<DCArray<Symbol>>("Footsteps2 - Foot Nodes", names);
   }
   void TearDown() override {
-    for (const char* name : {"quiet", "bg"}) SetSoundEventUnloadable(Symbol(name), false);
+    Unloadable().clear();
+    GetChoreSoundHooks().mpCanLoadEvent = mCanLoad;
     mSound.reset();
     mFeet.clear();
     SceneFixture::TearDown();
@@ -76,7 +83,13 @@ class Footsteps2Test : public scenetest::SceneFixture {
   void ClearPlayed() { mPlayedBase = mSound->ScheduledNames().size(); }
   const SoundSystem::Implementation::Source& LastPlayed() const { return *mSound->Scheduled().back(); }
 
+  static std::vector<Symbol>& Unloadable() {
+    static std::vector<Symbol> sEvents;
+    return sEvents;
+  }
+
   std::unique_ptr<soundtest::DetachedSoundSystem> mSound;
+  bool (*mCanLoad)(const Symbol& event) = nullptr;
   size_t mPlayedBase = 0;
 
   Ptr<Agent> mGuard;
@@ -144,7 +157,7 @@ TEST_F(Footsteps2Test, RequestsFallBackToTheDefaultBankAndMaterial) {
   SetKey<Footsteps2::FootstepBank>("Footsteps2 - Default Footstep Bank", fallback);
   SetKey<Map<Symbol, Footsteps2::FootstepBank>>("Footsteps2 - Footstep Banks", banks);
   SetKey<Symbol>("Footsteps2 - Selected Footstep Bank", Symbol("boots"));
-  SetSoundEventUnloadable(Symbol("quiet"), true);
+  Unloadable().push_back(Symbol("quiet"));
 
   const struct {
     const char* bank;
@@ -173,9 +186,9 @@ TEST_F(Footsteps2Test, RequestsFallBackToTheDefaultBankAndMaterial) {
 
   // A default event that is empty or cannot load plays nothing.
   ClearPlayed();
-  SetSoundEventUnloadable(Symbol("b"), true);
+  Unloadable().push_back(Symbol("b"));
   mModule->PlayFootstep(Vector3(), Symbol("boots"), Material(Material::eDefault));
-  SetSoundEventUnloadable(Symbol("b"), false);
+  Unloadable().clear();
   mModule->mDefaultBank.mEventName = SoundEventName<0>();
   mModule->PlayFootstep(Vector3(), Symbol(), Material(Material::eDefault));
   EXPECT_TRUE(Played().empty());

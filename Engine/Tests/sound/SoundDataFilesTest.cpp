@@ -1,6 +1,6 @@
 // The engine objects soundbuild writes beside its banks: the bus tree with
-// each bus's settings and the asset map, and a dialog bank's wave map with
-// each line's length.
+// each bus's settings and the asset map, a dialog bank's wave map with each
+// line's length, and an ambience's event contexts.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Sound/BankFile.h"
+#include "SoundBankBuild.h"
 #include "SoundDataFiles.h"
 #include "SoundDescription.h"
 #include "SoundSynth.h"
@@ -120,6 +122,54 @@ TEST(SoundDataFilesTest, ALineTakesItsSoundFromAWaveFile) {
     EXPECT_NE(error.find(file), std::string::npos) << error;
   }
   std::filesystem::remove_all(folder);
+}
+
+// An ambience's contexts name their events as the banks know them, with
+// the description's draws or the defaults; a context that names no event of
+// the banks, or that stands outside an ambience, is refused.
+TEST(SoundDataFilesTest, AnAmbienceNamesItsEventsWithTheirDraws) {
+  const SoundDescription::Description d = Parse(
+      "ambience: yard\n"
+      "context: /wind chance 40 play 2 3 silent 4 5 volume -6 -1 fade 0.5 1\n"
+      "context: /birds\n"
+      "bank: Master Bank\n"
+      "event: /wind\n"
+      "event: /birds\n");
+  ASSERT_EQ(d.mAmbiences.size(), 1u);
+  EXPECT_EQ(SoundDataFiles::AmbienceFileName(d.mAmbiences[0]), "yard.ambience");
+  SoundAmbience::AmbienceDefinition ambience;
+  std::string error;
+  ASSERT_TRUE(SoundDataFiles::MakeAmbience(d, d.mAmbiences[0], ambience, error)) << error;
+  ASSERT_EQ(ambience.mEvents.GetSize(), 2);
+  const SoundAmbience::EventContext& wind = ambience.mEvents[0];
+  EXPECT_EQ(wind.mEventname.mEventGuid, Symbol(SoundBank::FormatGuid(SoundBankBuild::MakeGuid("event:/wind")).c_str()));
+  EXPECT_EQ(wind.mEventname.mEventName, Symbol("event:/wind"));
+  const struct {
+    TRange<float> range;
+    float min, max;
+  } ranges[] = {{wind.mPlayTimeRange, 2, 3}, {wind.mSilentTimeRange, 4, 5}, {wind.mVolumeRangedB, -6, -1},
+                {wind.mVolumeFadeTimeRange, 0.5f, 1}};
+  for (const auto& r : ranges) {
+    EXPECT_EQ(r.range.min, r.min);
+    EXPECT_EQ(r.range.max, r.max);
+  }
+  EXPECT_EQ(wind.mPlayChance, 40.0f);
+  const SoundAmbience::EventContext& birds = ambience.mEvents[1];
+  const SoundAmbience::EventContext defaults;
+  EXPECT_EQ(birds.mPlayChance, defaults.mPlayChance);
+  EXPECT_EQ(birds.mPlayTimeRange.min, defaults.mPlayTimeRange.min);
+  EXPECT_EQ(birds.mSilentTimeRange.max, defaults.mSilentTimeRange.max);
+
+  const SoundDescription::Description lost = Parse("ambience: yard\ncontext: /rain\nbank: Master Bank\nevent: /wind\n");
+  EXPECT_FALSE(SoundDataFiles::MakeAmbience(lost, lost.mAmbiences[0], ambience, error));
+  EXPECT_EQ(error, "ambience yard names no event /rain");
+  SoundDescription::Description bad;
+  for (const char* text : {"context: /wind\n", "ambience: yard\ncontext: /wind play 3 2\n",
+                           "ambience: yard\ncontext: /wind chance 150\n", "ambience: yard\nambience: yard\n",
+                           "ambience: yard\nbank: Master Bank\ncontext: /wind\n"}) {
+    EXPECT_FALSE(SoundDescription::Parse(text, bad, error)) << text;
+    EXPECT_EQ(error.rfind("line ", 0), 0u) << error;
+  }
 }
 
 }  // namespace SoundDataFilesTest

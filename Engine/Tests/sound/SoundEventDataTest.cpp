@@ -66,6 +66,10 @@ TEST_F(SoundEventDataTest, HandlesByKeyShareOneObjectThatStaysLoaded) {
   ASSERT_NE(byName.Get(), nullptr);
   EXPECT_EQ(byName->GetEventKey(), Symbol("{never-in-a-bank}"));
   EXPECT_EQ(byName->GetHandleToSelf().GetHandleObjectInfo(), byName.GetHandleObjectInfo());
+  // So every event's data can be loaded, the footsteps' test of it included.
+  EXPECT_TRUE(CanLoadSoundEvent(key));
+  EXPECT_TRUE(CanLoadSoundEvent(Symbol("{no-bank-knows-it}")));
+  EXPECT_TRUE(Cache().HasObject(ResourceAddress(Symbol("{no-bank-knows-it}"))));
 }
 
 TEST_F(SoundEventDataTest, DescriptionsAndFixedAnswers) {

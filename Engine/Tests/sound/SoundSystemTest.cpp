@@ -573,6 +573,11 @@ TEST_F(SoundSystemTest, DialogBanksAreSharedByTheirOwners) {
   System().LoadDialogSoundBank(Symbol("Sam"), bank);
   EXPECT_EQ(OfKind(mSound->Pending(), Kind::kLoadDialogSoundBank).size(), 1u);
   EXPECT_FLOAT_EQ(SoundSystem::GetDialogLineLength(1234), 2.5f);
+  // Posted with the frame: the next frame lets the agent modules play, with
+  // no event bank asked for.
+  EXPECT_FALSE(Impl().mbBanksSettled);
+  SoundSystem::Update();
+  EXPECT_TRUE(Impl().mbBanksSettled);
   EXPECT_EQ(Impl().mDialogBanks.FindBank(Symbol("Guard"), bank)->mpWaveMap,
             Impl().mDialogBanks.FindBank(Symbol("Sam"), bank)->mpWaveMap);
 

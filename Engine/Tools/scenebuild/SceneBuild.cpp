@@ -33,6 +33,9 @@
 //   nodes <props> <a,b,...> <key ...>  a DCArray<Symbol> key ("Footsteps2 - Foot Nodes")
 //   footbank <props> <event> <key ...> a footstep bank key whose "Default" material plays the event
 //   dialogevent <props> <event> <key ...>  a dialog event name key ("Voice Speaker - Dialog Event")
+//   event <props> <event> <key ...>    a sound event name key ("Sound Event Emitter - Event Name")
+//   ambience <props> <file> <key ...>  a Handle<SoundAmbience::AmbienceDefinition> key naming an
+//                                      ambience file ("Sound Ambience - Definition")
 //   banks <props> <a,b,...> <key ...>  a set of sound bank file names ("Voice Speaker - Sound Banks")
 //   sprite <props> <file> <key ...>    a Handle<ParticleSprite> key ("Emitter - Sprite")
 //   particles <props> <file> <key ...> a Handle<ParticleProperties> key ("Emitter - Properties")
@@ -87,6 +90,9 @@
 #include "simulation/ParticleResources.h"
 #include "text/render/RenderObject_Text2.h"
 #include "types/EngineTypeRegistration.h"
+#include "sound/SoundAgentInterfaces.h"
+#include "sound/SoundEventData.h"
+#include "sound/SoundEventEmitterInstance.h"
 #include "sound/SoundEventName.h"
 #include "sound/VoiceSpeaker.h"
 #include "SoundBankBuild.h"
@@ -131,6 +137,9 @@ const ModuleWriter kModuleWriters[] = {
     {"module_footsteps2.prop", &Footsteps2::WriteModuleProperties},
     {"module_lipsync.prop", &LipSync::WriteModuleProperties},
     {VoiceSpeaker::kModuleFileName, &VoiceSpeaker::WriteModuleProps},
+    {SoundEventEmitterInstance::kModuleFileName, &SoundEventEmitterInstance::WriteModuleDefaults},
+    {SoundMusicInterface::kModuleFileName, &SoundMusicInterface::WriteModuleProps},
+    {SoundAmbienceInterface::kModuleFileName, &SoundAmbienceInterface::WriteModuleProps},
     {InverseKinematics::kModuleFileName, &InverseKinematics::WriteModuleDefaults},
     {InverseKinematicsAttach::kModuleFileName, &InverseKinematicsAttach::WriteModuleDefaults},
     {ParticleEmitter::kModuleFileName,
@@ -183,6 +192,15 @@ void SetHandleKey(PropertySet& set, const Symbol& name, const std::string& file)
   Handle<T> value;
   value.SetObject(ResourceAddress(Symbol(file.c_str())));
   set.SetKeyValue<Handle<T>>(name, &value, true);
+}
+
+// A sound event name key naming the event of that path.
+template <int N>
+void SetEventKey(PropertySet& set, const Symbol& name, const std::string& path) {
+  SoundEventName<N> value;
+  value.mEventGuid = EventId(path);
+  value.mEventName = Symbol(path.c_str());
+  set.SetKeyValue<SoundEventName<N>>(name, &value, true);
 }
 
 bool SetTypedKey(const std::string& verb, std::istringstream& words, PropertySet& set) {
@@ -273,10 +291,11 @@ bool SetTypedKey(const std::string& verb, std::istringstream& words, PropertySet
     value.mEventName.mEventName = Symbol(word.c_str());
     set.SetKeyValue<Footsteps2::FootstepBank>(name, &value, true);
   } else if (verb == "dialogevent") {
-    SoundEventName<2> value;
-    value.mEventGuid = EventId(word);
-    value.mEventName = Symbol(word.c_str());
-    set.SetKeyValue<SoundEventName<2>>(name, &value, true);
+    SetEventKey<2>(set, name, word);
+  } else if (verb == "event") {
+    SetEventKey<0>(set, name, word);
+  } else if (verb == "ambience") {
+    SetHandleKey<SoundAmbience::AmbienceDefinition>(set, name, word);
   } else if (verb == "banks") {
     VoiceSpeaker::BankSet value;
     std::istringstream names(word);
@@ -400,7 +419,7 @@ int Build(int argc, char** argv) {
                verb == "string" || verb == "font" || verb == "mesh" || verb == "skeleton" || verb == "halign" ||
                verb == "valign" || verb == "lighttype" || verb == "symbols" || verb == "anim" ||
                verb == "phonemes" || verb == "walkboxes" || verb == "nodes" || verb == "footbank" ||
-               verb == "dialogevent" || verb == "banks" ||
+               verb == "dialogevent" || verb == "event" || verb == "ambience" || verb == "banks" ||
                verb == "sprite" || verb == "particles" || verb == "affector") {
       PropertySet* set = keysOf(name, number);
       if (!set) return 1;

@@ -3,7 +3,8 @@
 // strings bank "<name>.strings.bank", in the library's bank format
 // (Sound/BankFile.h), with the sounds synthesised by the tool itself as WAV
 // or Ogg Vorbis; and, with the engine's serialiser, the bus tree
-// "master.audiobus" and each dialog bank's "<bank>.bankwavemap".
+// "master.audiobus", each dialog bank's "<bank>.bankwavemap" and each
+// ambience's "<name>.ambience".
 //
 // Sounds may also come from WAV files in the output folder (a line's voice,
 // spoken there by langbuild), e.g. to pack a dialog bank.
@@ -96,6 +97,16 @@ int main(int argc, char** argv) {
     const std::string fileName = SoundDataFiles::WaveMapFileName(bank);
     if (!ToolObjectFiles::ReadBack(waves, check, fileName) || check.mWaveMap.size() != waves.mWaveMap.size() ||
         !ToolObjectFiles::Write(waves, folder + "/" + fileName)) {
+      return Fail("cannot write " + fileName);
+    }
+  }
+  for (const SoundDescription::Ambience& ambience : description.mAmbiences) {
+    SoundAmbience::AmbienceDefinition definition, check;
+    if (!SoundDataFiles::MakeAmbience(description, ambience, definition, error))
+      return Fail(std::string(argv[1]) + ": " + error);
+    const std::string fileName = SoundDataFiles::AmbienceFileName(ambience);
+    if (!ToolObjectFiles::ReadBack(definition, check, fileName) ||
+        check.mEvents.GetSize() != definition.mEvents.GetSize() || !ToolObjectFiles::Write(definition, folder + "/" + fileName)) {
       return Fail("cannot write " + fileName);
     }
   }

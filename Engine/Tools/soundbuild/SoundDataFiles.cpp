@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "Sound/BankFile.h"
+#include "SoundBankBuild.h"
+
 namespace SoundDataFiles {
 
 namespace {
@@ -65,5 +68,36 @@ bool MakeWaveMap(const SoundDescription::Description& d, const SoundDescription:
 }
 
 std::string WaveMapFileName(const SoundDescription::Bank& bank) { return bank.mName + ".bankwavemap"; }
+
+bool MakeAmbience(const SoundDescription::Description& d, const SoundDescription::Ambience& ambience,
+                  SoundAmbience::AmbienceDefinition& out, std::string& error) {
+  out.mEvents.ClearElements();
+  for (const SoundDescription::AmbienceEvent& event : ambience.mEvents) {
+    bool known = false;
+    for (const SoundDescription::Bank& bank : d.mBanks)
+      for (const SoundDescription::Event& e : bank.mEvents) known = known || (!e.mSnapshot && e.mPath == event.mPath);
+    if (!known) {
+      error = "ambience " + ambience.mName + " names no event " + event.mPath;
+      return false;
+    }
+    const std::string path = "event:" + event.mPath;
+    SoundAmbience::EventContext context;
+    context.mEventname.mEventGuid = Symbol(SoundBank::FormatGuid(SoundBankBuild::MakeGuid(path)).c_str());
+    context.mEventname.mEventName = Symbol(path.c_str());
+    context.mPlayChance = event.mChance;
+    context.mPlayTimeRange.min = event.mPlay[0];
+    context.mPlayTimeRange.max = event.mPlay[1];
+    context.mSilentTimeRange.min = event.mSilent[0];
+    context.mSilentTimeRange.max = event.mSilent[1];
+    context.mVolumeRangedB.min = event.mVolumedB[0];
+    context.mVolumeRangedB.max = event.mVolumedB[1];
+    context.mVolumeFadeTimeRange.min = event.mFade[0];
+    context.mVolumeFadeTimeRange.max = event.mFade[1];
+    out.mEvents.Add(context);
+  }
+  return true;
+}
+
+std::string AmbienceFileName(const SoundDescription::Ambience& ambience) { return ambience.mName + ".ambience"; }
 
 }  // namespace SoundDataFiles

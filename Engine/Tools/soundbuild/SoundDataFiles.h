@@ -1,6 +1,6 @@
 // SoundDataFiles: the engine objects that soundbuild writes beside the banks
-// (SoundDescription.h): the bus tree "master.audiobus" and the dialog banks'
-// wave maps "<bank>.bankwavemap". Built here as objects; the tool writes them
+// (SoundDescription.h): the bus tree "master.audiobus", the dialog banks'
+// wave maps "<bank>.bankwavemap" and the ambiences "<name>.ambience". Built here as objects; the tool writes them
 // with the engine's serialiser after they read back.
 #pragma once
 
@@ -9,6 +9,8 @@
 #include "SoundDescription.h"
 #include "sound/SoundBankWaveMap.h"
 #include "sound/SoundBusSystem.h"
+#include "sound/SoundEventData.h"
+#include "types/SoundTypeDescriptions.h"
 
 namespace SoundDataFiles {
 
@@ -26,5 +28,13 @@ bool MakeWaveMap(const SoundDescription::Description& description, const SoundDe
                  SoundBankWaveMap& out, std::string& error);
 
 std::string WaveMapFileName(const SoundDescription::Bank& bank);  // "Dialog.bankwavemap"
+
+// An ambience's event contexts, in order, each naming its event by the id
+// the banks give it (the GUID text of "event:<path>") and by that path;
+// false with a reason when a context names no event of the banks.
+bool MakeAmbience(const SoundDescription::Description& description, const SoundDescription::Ambience& ambience,
+                  SoundAmbience::AmbienceDefinition& out, std::string& error);
+
+std::string AmbienceFileName(const SoundDescription::Ambience& ambience);  // "wind.ambience"
 
 }  // namespace SoundDataFiles

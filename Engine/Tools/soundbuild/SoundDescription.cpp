@@ -97,6 +97,21 @@ class Parser {
   bool Statement(const std::string& key, const std::string& value) {
     const std::vector<std::string> w = Words(value);
     if (key == "sound") return SoundStatement(w);
+    if (key == "ambience") {
+      if (w.size() != 1) return Fail("an ambience needs a name");
+      for (const Ambience& a : mOut.mAmbiences) {
+        if (a.mName == w[0]) return Fail("ambience \"" + w[0] + "\" is described twice");
+      }
+      mOut.mAmbiences.push_back(Ambience{w[0], {}});
+      mInEvent = false;
+      mInAmbience = true;
+      return true;
+    }
+    if (key == "context") {
+      if (!mInAmbience) return Fail("\"context\" outside an ambience");
+      return ContextStatement(mOut.mAmbiences.back(), w);
+    }
+    mInAmbience = false;
     if (key == "bank") {
       if (value.empty()) return Fail("a bank needs a name");
       for (const Bank& b : mOut.mBanks) {
@@ -176,6 +191,32 @@ class Parser {
     }
     if (!event) return Fail("\"" + key + "\" outside an event");
     return EventStatement(*event, key, value, w);
+  }
+
+  bool ContextStatement(Ambience& ambience, const std::vector<std::string>& w) {
+    if (w.empty() || !GoodPath(w[0]) || w[0] == "/") return Fail("a context names an event path like /name");
+    AmbienceEvent event;
+    event.mPath = w[0];
+    for (size_t i = 1; i < w.size();) {
+      double lo = 0, hi = 0;
+      if (w[i] == "chance" && i + 1 < w.size() && Number(w[i + 1], 0, 100, lo)) {
+        event.mChance = static_cast<float>(lo);
+        i += 2;
+        continue;
+      }
+      float* range = w[i] == "play" ? event.mPlay : w[i] == "silent" ? event.mSilent
+                   : w[i] == "volume" ? event.mVolumedB : w[i] == "fade" ? event.mFade : nullptr;
+      const double least = w[i] == "volume" ? -96.0 : 0.0, most = w[i] == "volume" ? 24.0 : 3600.0;
+      if (range == nullptr || i + 2 >= w.size() || !Number(w[i + 1], least, most, lo) ||
+          !Number(w[i + 2], lo, most, hi)) {
+        return Fail("bad context option \"" + w[i] + "\" (a range is \"<min> <max>\" with min <= max)");
+      }
+      range[0] = static_cast<float>(lo);
+      range[1] = static_cast<float>(hi);
+      i += 3;
+    }
+    ambience.mEvents.push_back(event);
+    return true;
   }
 
   bool EventStatement(Event& e, const std::string& key, const std::string& value, const std::vector<std::string>& w) {
@@ -331,6 +372,7 @@ class Parser {
   std::string& mError;
   int32_t mLine = 0;
   bool mInEvent = false;
+  bool mInAmbience = false;
 };
 
 }  // namespace

@@ -43,12 +43,20 @@
 //     level: /<bus path> <factor>   the bus's level factor at full intensity
 //     fade: <ms>
 //   line: <name> <sound> a dialog line of the current bank (one sub-sound per line)
+//   ambience: <name>     an ambience, written as "<name>.ambience" (it may come before the
+//                        first bank); then, for it, one statement per event it plays:
+//     context: /<event path> [chance <percent>] [play <min s> <max s>] [silent <min s> <max s>]
+//                          [volume <min dB> <max dB>] [fade <min s> <max s>]
+//                        an event of the banks, drawn with that chance (default 100); the
+//                        next draw comes after a play time (or, when it did not play, a
+//                        silent time) drawn from its range (defaults 10 15 for both); each
+//                        play's volume and re-level fade are drawn from theirs (default 0 0)
 //
 // Beside the banks the tool writes, with the engine's serialiser,
 // "master.audiobus" (the bus tree: the master bus with one child per bus,
 // named by its last path step, and the asset map) and, for each bank with
 // dialog lines, "<bank>.bankwavemap" (each line's name -> its length and
-// its name as the sound's file name).
+// its name as the sound's file name), and each ambience's "<name>.ambience".
 //
 // GUIDs are made from the object's full path ("event:/...", "snapshot:/...",
 // "bus:/..."), so a description gives the same bytes every time. A bad
@@ -150,11 +158,28 @@ struct Asset {
   std::string mBus;                                // "/SFX"
 };
 
+// One event of an ambience, with its draws (the engine's
+// SoundAmbience::EventContext).
+struct AmbienceEvent {
+  std::string mPath;                               // "/ambience/wind", an event of the banks
+  float mChance = 100.0f;                          // percent
+  float mPlay[2] = {10.0f, 15.0f};                 // seconds to the next draw after a play
+  float mSilent[2] = {10.0f, 15.0f};               // seconds to the next draw after none
+  float mVolumedB[2] = {0.0f, 0.0f};
+  float mFade[2] = {0.0f, 0.0f};                   // seconds
+};
+
+struct Ambience {
+  std::string mName;                               // written as "<name>.ambience"
+  std::vector<AmbienceEvent> mEvents;
+};
+
 struct Description {
   std::vector<Sound> mSounds;
   std::vector<Bank> mBanks;
   std::vector<BusSettings> mBusSettings;           // the master bank's buses, in order
   std::vector<Asset> mAssets;
+  std::vector<Ambience> mAmbiences;
 };
 
 // Fills an empty model from the description text; false with "line N: why".
