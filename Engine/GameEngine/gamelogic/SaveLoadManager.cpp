@@ -112,17 +112,25 @@ bool WorthSaving(PropertySet& set) {
 
 void AddRuntimeSetsToBundle(ResourceBundle& bundle, SaveRecord& record) {
   ResourceBundle* source = SaveLoadManager::GetSourceBundle().Get();
+  // One index of each bundle's entries for the whole walk: a game keeps a
+  // run-time set for every agent, and a search per set would be quadratic.
+  ResourceBundle::EntryIndex entries;
+  bundle.MakeEntryIndex(entries);
+  ResourceBundle::EntryIndex sourceEntries;
+  if (source && source != &bundle) source->MakeEntryIndex(sourceEntries);
   for (auto& [name, entry] : RuntimeSets()) {
     PropertySet* set = entry.mHandle.Get();
     if (!set || !WorthSaving(*set)) continue;
     const Symbol symbol = name;
     record.mRuntimePropNames.insert(symbol);
     const bool unchanged = !(set->mChangeFlags & kModified);
-    if (source && unchanged && source->FindEntry(symbol) && source->GetResourceStoredSize(symbol) > 0) {
+    const ResourceBundle::ResourceInfo* stored =
+        !source || !unchanged ? nullptr : source->FindEntry(symbol, source == &bundle ? entries : sourceEntries);
+    if (stored && source->GetEntryStoredSize(*stored) > 0) {
       // The bytes in the source bundle are still current.
-      if (source != &bundle) bundle.CarryOverResource(entry.mHandle);
+      if (source != &bundle) bundle.CarryOverResource(entry.mHandle, entries);
     } else {
-      bundle.LinkResource(entry.mHandle);
+      bundle.LinkResource(entry.mHandle, entries);
     }
     set->mChangeFlags &= ~kModified;
   }

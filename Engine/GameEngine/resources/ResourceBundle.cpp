@@ -140,10 +140,13 @@ ResourceBundle::ResourceInfo* ResourceBundle::FindResourceInfo(const Symbol& nam
 
 uint32_t ResourceBundle::GetResourceStoredSize(const Symbol& name) {
   const ResourceInfo* entry = FindResourceInfo(name);
-  if (!entry) return 0;
+  return entry ? GetEntryStoredSize(*entry) : 0;
+}
+
+uint32_t ResourceBundle::GetEntryStoredSize(const ResourceInfo& entry) {
   // Over a chunked container the stored (compressed) bytes that hold the
   // range; over any other stream the entry's own size.
-  return static_cast<uint32_t>(EstimateStoredBytes(mpDataStream, entry->mOffset, entry->mSize));
+  return static_cast<uint32_t>(EstimateStoredBytes(mpDataStream, entry.mOffset, entry.mSize));
 }
 
 MetaClassDescription* ResourceBundle::GetResourceDescription(const Symbol& name) {
@@ -218,19 +221,39 @@ HandleBase ResourceBundle::CreateResource(const String& name, MetaClassDescripti
 }
 
 ResourceBundle::ResourceInfo* ResourceBundle::AddEntry(const HandleBase& handle) {
-  const Symbol name = handle.GetObjectName();
-  if (ResourceInfo* existing = FindEntry(name)) return existing;
+  if (ResourceInfo* existing = FindEntry(handle.GetObjectName())) return existing;
+  return AppendEntry(handle);
+}
+
+ResourceBundle::ResourceInfo* ResourceBundle::AppendEntry(const HandleBase& handle) {
   ResourceInfo* entry = mResourceInfo.Add(ResourceInfo());
   if (!entry) return nullptr;
-  entry->mName = name;
+  entry->mName = handle.GetObjectName();
   entry->mpType = handle.GetTypeDescription();
   entry->SetNameText(StoredNameOf(handle));
   return entry;
 }
 
+void ResourceBundle::MakeEntryIndex(EntryIndex& out) const {
+  out.clear();
+  out.reserve(static_cast<size_t>(mResourceInfo.GetSize()));
+  for (int32_t i = 0; i < mResourceInfo.GetSize(); ++i) out.emplace(mResourceInfo[i].mName.GetCRC(), i);
+}
+
+ResourceBundle::ResourceInfo* ResourceBundle::FindEntry(const Symbol& name, const EntryIndex& index) {
+  const auto found = index.find(name.GetCRC());
+  return found == index.end() ? nullptr : &mResourceInfo[found->second];
+}
+
 void ResourceBundle::LinkResource(const HandleBase& handle) {
-  if (!handle.HasObjectName()) return;
-  ResourceInfo* entry = FindEntry(handle.GetObjectName());
+  if (handle.HasObjectName()) LinkEntry(FindEntry(handle.GetObjectName()), handle, nullptr);
+}
+
+void ResourceBundle::LinkResource(const HandleBase& handle, EntryIndex& index) {
+  if (handle.HasObjectName()) LinkEntry(FindEntry(handle.GetObjectName(), index), handle, &index);
+}
+
+void ResourceBundle::LinkEntry(ResourceInfo* entry, const HandleBase& handle, EntryIndex* index) {
   // An entry that held another record gives it up first (a created object
   // would otherwise stay non-purgeable for good).
   if (entry && entry->mHandle.GetHandleObjectInfo() != handle.GetHandleObjectInfo()) ReleaseEntry(*entry);
@@ -239,8 +262,9 @@ void ResourceBundle::LinkResource(const HandleBase& handle) {
     entry->mpType = handle.GetTypeDescription();
     entry->SetNameText(StoredNameOf(handle));
   } else {
-    entry = AddEntry(handle);
+    entry = AppendEntry(handle);
     if (!entry) return;
+    if (index) index->emplace(entry->mName.GetCRC(), mResourceInfo.GetSize() - 1);
   }
   entry->mState = eEntry_Linked;
   entry->mHandle = handle;
@@ -249,6 +273,17 @@ void ResourceBundle::LinkResource(const HandleBase& handle) {
 void ResourceBundle::CarryOverResource(const HandleBase& handle) {
   if (!handle.HasObjectName()) return;
   if (ResourceInfo* entry = AddEntry(handle)) entry->mState = eEntry_CarriedOver;
+}
+
+void ResourceBundle::CarryOverResource(const HandleBase& handle, EntryIndex& index) {
+  if (!handle.HasObjectName()) return;
+  ResourceInfo* entry = FindEntry(handle.GetObjectName(), index);
+  if (!entry) {
+    entry = AppendEntry(handle);
+    if (!entry) return;
+    index.emplace(entry->mName.GetCRC(), mResourceInfo.GetSize() - 1);
+  }
+  entry->mState = eEntry_CarriedOver;
 }
 
 bool ResourceBundle::RemoveResource(const Symbol& name) {

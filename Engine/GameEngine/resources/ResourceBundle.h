@@ -36,6 +36,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 
 #include "containers/DCArray.h"
 #include "containers/LinkedList.h"
@@ -92,9 +93,19 @@ class ResourceBundle : public ListNode<ResourceBundle, 0> {
   Ptr<DataStream> OpenEntryData(const Symbol& name);                  // a stored entry's bytes, or null
   ResourceInfo* FindEntry(const Symbol& name);                        // or null
 
+  // Entry positions by name, for a caller that finds and links many names in
+  // a row while nothing else changes the entries: made once, kept up to date
+  // by the calls it is given (each plain call searches the whole array).
+  using EntryIndex = std::unordered_map<uint64_t, int32_t>;
+  void MakeEntryIndex(EntryIndex& out) const;                         // the first entry of each name
+  ResourceInfo* FindEntry(const Symbol& name, const EntryIndex& index);  // or null
+  void LinkResource(const HandleBase& handle, EntryIndex& index);
+  void CarryOverResource(const HandleBase& handle, EntryIndex& index);
+
   // --- Lookups by name: the first entry of that name in array order wins --------------------
   ResourceInfo* FindResourceInfo(const Symbol& name);                 // or null
   uint32_t GetResourceStoredSize(const Symbol& name);                 // stored bytes behind the entry; 0 for none
+  uint32_t GetEntryStoredSize(const ResourceInfo& entry);             // the same for an entry found already
   MetaClassDescription* GetResourceDescription(const Symbol& name);   // the entry's type, or null
 
   // --- Streams and requests -----------------------------------------------------------------
@@ -142,6 +153,8 @@ class ResourceBundle : public ListNode<ResourceBundle, 0> {
 
  private:
   ResourceInfo* AddEntry(const HandleBase& handle);   // entry of the handle's name, appended when missing
+  ResourceInfo* AppendEntry(const HandleBase& handle);  // a new entry of the handle's name, or null
+  void LinkEntry(ResourceInfo* entry, const HandleBase& handle, EntryIndex* index);  // entry: the name's, or null
 
   uint64_t mIdentity;
   bool mbDestroying = false;

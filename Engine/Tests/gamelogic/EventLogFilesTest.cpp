@@ -73,6 +73,8 @@ TEST_F(EventLogFilesTest, UploadedNamesReachTheDeletionListEveryThirtySecondsAnd
   gNow += Seconds(25);
   Files().Update();  // 35 s since the write, though checked in between
   EXPECT_EQ(Files().GetDeletionList().size(), 2u);
+  Settle();
+  EXPECT_TRUE(UserFileExists("elfdl.prop"));
 
   // A file written again since its upload leaves the list.
   Files().RecordFileSize(String("session_1_Page4.epage"), 10);

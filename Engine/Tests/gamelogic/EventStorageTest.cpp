@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 #include <set>
 #include <string>
@@ -18,6 +19,7 @@
 #include "meta/MetaResource.h"
 #include "meta/MetaStream.h"
 #include "resources/DataStream.h"
+#include "resources/DataStreamMemory.h"
 
 namespace eventstoragetest {
 
@@ -140,6 +142,65 @@ TEST_F(EventStorageTest, AStoredEventsBytes) {
   Put<int8_t>(expected, 10);
   const std::vector<uint8_t> all_bytes = Bytes(bytes);
   EXPECT_NE(std::search(all_bytes.begin(), all_bytes.end(), expected.begin(), expected.end()), all_bytes.end());
+}
+
+// Counts read from a page are checked against the bytes left: an event,
+// key or value count the rest of the page cannot hold fails the read
+// before anything of that size is made.
+TEST_F(EventStorageTest, CountsAPageCannotHoldAreRefused) {
+  EventStorage storage;
+  EventLogFilter all;
+  EventStoragePage written;
+  EventLoggerEvent live(&written.GetHeap());
+  live.AddDatum(Symbol("k"), EventValue::MakeInt(7, 10), 0);
+  ASSERT_NE(written.AddEvent(storage, all, live), nullptr);
+  int32_t result = 0;
+  const Ptr<DataStream> original =
+      Meta::SerializeToMemory(&written, GetTypeDescription<EventStoragePage>(), Symbol("p.epage"), 0, &result);
+  ASSERT_TRUE(original);
+  const std::vector<uint8_t> bytes = Bytes(original);
+  std::vector<uint8_t> event;  // the stored event: id 1, severity 10, its block's size and key count
+  Put<uint32_t>(event, 1);
+  Put<int32_t>(event, 10);
+  Put<uint32_t>(event, 4 + 4 + 4 + 8 + 4 + 1 + 8 + 1);
+  Put<uint32_t>(event, 1);
+  const size_t at = static_cast<size_t>(std::search(bytes.begin(), bytes.end(), event.begin(), event.end()) - bytes.begin());
+  ASSERT_LT(at, bytes.size());
+  uint32_t eventCount = 0;
+  std::memcpy(&eventCount, bytes.data() + at - 4, 4);
+  ASSERT_EQ(eventCount, 1u) << "the page's event count stands before its first event";
+
+  struct Case {
+    const char* mWhat;
+    size_t mOffset;
+    uint32_t mValue;
+    bool mRead;
+  };
+  const Case cases[] = {
+      {"as written", at, 1, true},
+      {"event count", at - 4, 0x7FFFFFFF, false},
+      {"event count of two", at - 4, 2, false},
+      {"key count", at + 12, 0xFFFFFFFF, false},
+      {"value count", at + 12 + 8 + 8, 0x40000000, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> patched = bytes;
+    std::memcpy(patched.data() + c.mOffset, &c.mValue, 4);
+    Ptr<DataStream> stream = CreateMemoryStream(Symbol("q.epage"), 4096, eMemoryStreamAlloc_MainHeap);
+    ASSERT_TRUE(stream);
+    DataStreamOp op;
+    op.mpBuffer = patched.data();
+    op.mSize = static_cast<uint32_t>(patched.size());
+    op.mOffset = 0;
+    ASSERT_TRUE(stream->Write(op)) << c.mWhat;
+    MetaStream reader;
+    ASSERT_TRUE(reader.Open(stream, MetaStream::eMode_Read, 0)) << c.mWhat;
+    EventStoragePage read;
+    EXPECT_EQ(Meta::IsSuccess(Meta::PerformSerialize(&read, GetTypeDescription<EventStoragePage>(), nullptr, &reader)),
+              c.mRead)
+        << c.mWhat;
+    EXPECT_LE(read.GetEventCount(), 1) << c.mWhat;
+  }
 }
 
 TEST_F(EventStorageTest, EstoreRoundTripWithItsCurrentPageAndPageSizes) {

@@ -8,9 +8,17 @@
 #include <vector>
 
 #include "gamelogic/GameLogic.h"
+#include "gamelogic/SaveGame.h"
+#include "gamelogic/Rule.h"
 #include "gamelogic/SaveIndicator.h"
 #include "gamelogic/SaveLoadManager.h"
 #include "handles/PropertySet.h"
+#include "meta/MetaResource.h"
+#include "resources/ResourceFramer.h"
+#include "resources/ResourcePatchSet.h"
+#include "scene/Agent.h"
+#include "scene/Node.h"
+#include "scene/Scene.h"
 #include "platform/base/JobMemory.h"
 #include "platform/base/ProgramServices.h"
 #include "resources/AsyncStreamManager.h"
@@ -127,6 +135,139 @@ TEST_F(LuaSaveLoadTest, AGameSavedFromLuaComesBackAtTheNextUpdate) {
   Do("LoadGame('no such save')");
   EXPECT_FALSE(SaveLoadManager::Update()) << "nothing to load: dropped";
   EXPECT_FALSE(SaveLoadManager::HasPendingRequest());
+}
+
+// A world of one scene: a game script that opens it, run again by a load.
+class LuaSaveLoadWorldTest : public LuaSaveLoadTest {
+ protected:
+  void SetUp() override {
+    LuaSaveLoadTest::SetUp();
+    ResourceFramer::Create();
+    Scene yard;
+    yard.mName = "yard.scene";
+    for (const char* agent : {"yard.scene", "guard", "cat"}) yard.AddAgent(String(agent), Handle<PropertySet>());
+    mLocation->CreateResource(String("yard.scene"), eResourceAccess_Write);
+    SaveRequest request;
+    request.mName = Symbol("yard.scene");
+    request.mpLocation = mLocation;
+    ASSERT_EQ(Meta::SaveToResource(&yard, GetTypeDescription<Scene>(), nullptr, &request), 1);
+    WriteScript("game.lua", "SceneOpen('yard', nil)\nstartedLoaded = loaded\n");
+  }
+  void TearDown() override {
+    Scene::DiscardRequests();
+    Scene::RemoveAllScenes();
+    ResourcePatchSet::DestroyAll();
+    ResourceFramer::Destroy();
+    LuaSaveLoadTest::TearDown();
+  }
+  // One frame of what the main loop runs: a queued load or new game, the
+  // script manager (which runs a handed-over script) and the scenes.
+  static void Frame() {
+    SaveLoadManager::Update();
+    ScriptManager::Update(0.0f);
+    Scene::UpdateScenes();
+  }
+};
+
+TEST_F(LuaSaveLoadWorldTest, PosesAttachmentsPatchSetsAndAOneShotRuleComeBackWithTheLoad) {
+  ScriptManager::SetPendingStartupScript(String("game.lua"), false);
+  Frame();
+  ASSERT_EQ(Eval("AgentExists('guard') and AgentExists('cat')"), "true");
+  EXPECT_EQ(Eval("startedLoaded"), "false");
+
+  // A one-shot rule that has fired keeps its switch in its run-time set.
+  Rule gate;
+  gate.SetLogicProps(GameLogic::GetHandle());
+  gate.mhRuntimeProps = SaveLoadManager::GetRuntimeProperties(String("gate_runtime.prop"));
+  gate.mFlags = Flags(0x23);
+  gate.Execute();
+  ASSERT_FALSE(gate.TestConditions());
+
+  Do("AgentSetPos('guard', Vector(3, 0, 4))\n"
+     "AgentAttach('cat', 'guard')\n"
+     "AgentSetWorldPos('cat', Vector(3, 1, 4))\n"
+     "ResourceSetCreate('extra')\n"
+     "ResourceSetEnable('extra')\n"
+     "ResourceSetCreate('unused')");
+  ASSERT_EQ(Eval("ResourceSetEnabled('extra')"), "true");
+  ASSERT_EQ(Eval("SaveGame('slot')"), "slot.bundle");
+  Handle<ResourceBundle>(mUser->GetAddress().CreateChildAddress(Symbol("slot.bundle"))).Get()->WaitForPendingRequest();
+
+  // Everything changes after the save.
+  Do("AgentDetach('cat')\n"
+     "AgentSetPos('guard', Vector(-4, 0, -4))\n"
+     "ResourceSetDisable('extra')\n"
+     "ResourceSetEnable('unused')\n"
+     "PropertySet(SaveLoadGetRuntimeProperties('gate_runtime.prop'), 'Inactive', false)");
+  ASSERT_TRUE(gate.TestConditions());
+
+  Do("LoadGame('slot')");
+  Frame();  // torn down, the game script run again with "loaded", the scene opened anew
+  EXPECT_EQ(Eval("startedLoaded"), "true");
+  ASSERT_EQ(Eval("AgentExists('guard') and AgentExists('cat')"), "true");
+  const auto near = [&](const char* call, const Vector3& expected) {
+    const std::string at = "(function() local p = " + std::string(call) + " return math.abs(p.x - " +
+                           std::to_string(expected.x) + ") + math.abs(p.y - " + std::to_string(expected.y) +
+                           ") + math.abs(p.z - " + std::to_string(expected.z) + ") < 1e-4 end)()";
+    EXPECT_EQ(Eval(at), "true") << call;
+  };
+  near("AgentGetPos('guard')", Vector3(3, 0, 4));
+  near("AgentGetWorldPos('cat')", Vector3(3, 1, 4));
+  EXPECT_EQ(Eval("AgentGetName(AgentGetParent('cat'))"), "guard") << "attached again";
+  EXPECT_EQ(Eval("ResourceSetEnabled('extra')"), "true") << "the saved dynamic set is applied again";
+  EXPECT_EQ(Eval("ResourceSetEnabled('unused')"), "false") << "one the save did not have is reverted";
+  EXPECT_FALSE(gate.TestConditions()) << "the one-shot rule stays off";
+}
+
+// An agent is saved when its pose has left its start pose: by a squared
+// distance of at least 1e-12, or by more than 0.001 in a quaternion component.
+TEST_F(LuaSaveLoadWorldTest, AnAgentCountsAsMovedOnlyPastTheThresholdsOfItsStartPose) {
+  ScriptManager::SetPendingStartupScript(String("game.lua"), false);
+  Frame();
+  Agent* guard = Agent::FindAgent(Symbol("guard"));
+  ASSERT_TRUE(guard && guard->GetNode() && guard->GetAgentProperties());
+  struct Case {
+    Vector3 mStart;
+    Vector3 mPosition;
+    Quaternion mRotation;
+    bool mMoved;
+  };
+  const Case cases[] = {
+      {Vector3(0, 0, 0), Vector3(0, 0, 0), Quaternion(), false},
+      {Vector3(0, 0, 0), Vector3(1e-7f, 0, 0), Quaternion(), false},       // 1e-14 away
+      {Vector3(0, 0, 0), Vector3(2e-6f, 0, 0), Quaternion(), true},        // 4e-12 away
+      {Vector3(5, 0, 2), Vector3(5, 0, 2), Quaternion(), false},           // at its own start
+      {Vector3(0, 0, 0), Vector3(5, 0, 2), Quaternion(), true},
+      {Vector3(0, 0, 0), Vector3(0, 0, 0), Quaternion(0, 0.0009f, 0, 1), false},
+      {Vector3(0, 0, 0), Vector3(0, 0, 0), Quaternion(0, 0, 0.0012f, 1), true},
+      {Vector3(0, 0, 0), Vector3(0, 0, 0), Quaternion(0, 0, 0, 0.998f), true},
+  };
+  for (const Case& c : cases) {
+    guard->GetAgentProperties()->SetKeyValue<Vector3>(Scene::kStartPositionKey, &c.mStart, true);
+    guard->GetNode()->SetLocalPosition(c.mPosition);
+    guard->GetNode()->SetLocalRotation(c.mRotation);
+    ::SaveGame::AgentInfo info;
+    EXPECT_EQ(::SaveGame::HasMoved(guard, &info), c.mMoved)
+        << c.mPosition.x << " from " << c.mStart.x << ", rotation " << c.mRotation.y << " " << c.mRotation.z;
+    if (c.mMoved) {
+      EXPECT_EQ(info.mAgentName, Symbol("guard"));
+    }
+  }
+  // The start rotation is read under its stored spelling.
+  const Quaternion turned(0, 0.5f, 0, 0.8660254f);
+  EXPECT_EQ(Scene::kStartQuaternionKey, Symbol("Scene: Start Quaterion"));
+  guard->GetAgentProperties()->SetKeyValue<Quaternion>(Scene::kStartQuaternionKey, &turned, true);
+  guard->GetNode()->SetLocalRotation(turned);
+  EXPECT_FALSE(::SaveGame::HasMoved(guard, nullptr));
+
+  // The write-back cache is never named among a save's dynamic sets.
+  Do("ResourceSetCreate('Writeback Cache'); ResourceSetEnable('Writeback Cache')\n"
+     "ResourceSetCreate('extra'); ResourceSetEnable('extra')");
+  ::SaveGame record;
+  record.FillEnabledDynamicSets();
+  Set<Symbol> expected;
+  expected.insert(Symbol("extra"));
+  EXPECT_EQ(record.mEnabledDynamicSets, expected);
 }
 
 }  // namespace

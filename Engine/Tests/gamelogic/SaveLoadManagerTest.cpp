@@ -7,18 +7,24 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
+#include <vector>
 
+#include "gamelogic/EventLogMgr.h"
 #include "gamelogic/GameLogic.h"
 #include "gamelogic/SaveGame.h"
 #include "gamelogic/SaveLoadManager.h"
 #include "handles/PropertySetTestSupport.h"
 #include "meta/MetaResource.h"
 #include "platform/base/JobMemory.h"
+#include "platform/base/Thread.h"
 #include "resources/AsyncStreamManager.h"
 #include "resources/LocationTestSupport.h"
 #include "resources/ResourceDirectory.h"
+#include "resources/ResourceFramer.h"
 #include "resources/ResourceLogicalLocation.h"
+#include "resources/ResourcePatchSet.h"
 #include "script/ScriptManager.h"
 
 namespace {
@@ -175,6 +181,86 @@ TEST_F(SaveLoadManagerTest, DisposableAndDroppedSetsLeaveTheManager) {
   PropertySet* object = set.Get();
   SaveLoadManager::DropRuntimeProperties(set);
   EXPECT_FALSE(SaveLoadManager::IsRuntimePropertySet(object));
+}
+
+// The events of the requests: each closing event's values by key.
+class RequestEventLog : public EventLog {
+ public:
+  using Event = std::map<uint64_t, std::vector<EventValue>>;
+  int32_t OnEventEnd(EventLoggerEvent& e) override {
+    Event event;
+    for (EventKey* k = e.mpFirstKey; k; k = k->mpNext) {
+      for (EventValue* v = k->mpFirstValue; v; v = v->mpNext) event[k->mKey.GetCRC()].push_back(*v);
+    }
+    mEvents.push_back(event);
+    return 1;
+  }
+  // The known keys of the events ended since the last call that hold any,
+  // in order (other parts of the engine record events of their own).
+  std::vector<std::vector<Symbol>> TakeKeys(const std::vector<const char*>& known) {
+    std::vector<std::vector<Symbol>> out;
+    mLast.clear();
+    for (const Event& event : mEvents) {
+      std::vector<Symbol> keys;
+      for (const char* name : known)
+        if (event.count(Symbol(name).GetCRC())) keys.emplace_back(name);
+      if (keys.empty()) continue;
+      out.push_back(keys);
+      mLast.push_back(event);
+    }
+    mEvents.clear();
+    return out;
+  }
+  // The one value of key in event i of the last batch taken.
+  const EventValue& Value(size_t i, const char* key) const { return mLast.at(i).at(Symbol(key).GetCRC()).at(0); }
+
+  std::vector<Event> mEvents;
+  std::vector<Event> mLast;
+};
+
+TEST_F(SaveLoadManagerTest, EachRequestRecordsItsEventWithItsKeys) {
+  if (!Thread::GetThreadLocalData()) Thread::InitializeThreadData();
+  EventLogMgr::Create();
+  ResourceFramer::Create();
+  {
+    RequestEventLog log;
+    const std::vector<const char*> keys = {"Time",     "Saving",           "Save Duration",     "Loading",
+                                           "New Game", "New Game PatchSet", "Load Game PatchSet"};
+    using Keys = std::vector<std::vector<Symbol>>;
+    auto* extra = new ResourcePatchSet;  // the global list owns it
+    extra->SetName(Symbol("extra"));
+    extra->GetFlags() |= ResourcePatchSet::eFlag_Dynamic;
+    ASSERT_TRUE(extra->Enable(true, true));
+    Put<int32_t>(Runtime("runtime_game_logic.prop"), "gold", 1);
+
+    ASSERT_TRUE(Save("slot.bundle"));
+    EXPECT_EQ(log.TakeKeys(keys), (Keys{{Symbol("Time"), Symbol("Saving")}, {Symbol("Save Duration")}}));
+    EXPECT_EQ(log.Value(0, "Saving").ToSymbol(), Symbol("slot.bundle"));
+    EXPECT_EQ(log.Value(0, "Saving").mLevel, 10);
+    EXPECT_EQ(log.Value(0, "Time").mKind, EventValue::eKind_Int);
+    EXPECT_EQ(log.Value(1, "Save Duration").mKind, EventValue::eKind_Double);
+    EXPECT_GE(log.Value(1, "Save Duration").mDouble, 0.0);
+
+    SaveLoadManager::LoadGame(BundleHandle("slot.bundle"));
+    EXPECT_EQ(log.TakeKeys(keys), (Keys{{Symbol("Time"), Symbol("Loading")}}));
+    EXPECT_EQ(log.Value(0, "Loading").ToSymbol(), Symbol("slot.bundle"));
+    ASSERT_TRUE(SaveLoadManager::Update());
+    // No new-game names after a load; the save's sets.
+    EXPECT_EQ(log.TakeKeys(keys), (Keys{{Symbol("Load Game PatchSet")}}));
+    EXPECT_EQ(log.Value(0, "Load Game PatchSet").ToSymbol(), Symbol("extra"));
+
+    DCArray<Symbol> sets;
+    sets.Add(Symbol("extra"));
+    SaveLoadManager::NewGame(String("start.lua"), sets);
+    EXPECT_EQ(log.TakeKeys(keys), (Keys{{Symbol("Time"), Symbol("New Game")}}));
+    EXPECT_EQ(log.Value(0, "New Game").ToSymbol(), Symbol("start.lua"));
+    ASSERT_TRUE(SaveLoadManager::Update());
+    EXPECT_EQ(log.TakeKeys(keys), (Keys{{Symbol("New Game PatchSet")}}));
+    EXPECT_EQ(log.Value(0, "New Game PatchSet").ToSymbol(), Symbol("extra"));
+  }
+  ResourcePatchSet::DestroyAll();
+  ResourceFramer::Destroy();
+  EventLogMgr::Destroy();
 }
 
 // A save kept in the tests, written by an earlier build's save code: saves
