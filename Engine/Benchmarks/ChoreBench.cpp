@@ -94,6 +94,9 @@ struct ChoreWorld {
       actor->AddResource(index);
     }
     mChore.mLength = kLength;
+    // The tracks hand their values to the agent instances through the hooks
+    // the program fills at start-up; unfilled, every instance starts empty.
+    InstallAnimationChoreHooks();
     for (int32_t i = 0; i < count; ++i) {
       Map<String, String> remap;
       remap[String("Actor")] = mActors.mAgents[i]->GetName();
@@ -119,6 +122,10 @@ void BM_ChoreFrame(benchmark::State& state) {
     ChoreInst* inst = c->GetObjData<ChoreInst>(Symbol());
     if (!inst || inst->GetAgentInstanceCount() != 1) {
       state.SkipWithError("a chore instance has no agent");
+      return;
+    }
+    if (inst->GetAgentInstance(0)->mAnimation.GetValueCount() != kTracks) {
+      state.SkipWithError("a chore agent instance did not take every track's value");
       return;
     }
   }
