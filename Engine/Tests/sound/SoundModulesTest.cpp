@@ -222,6 +222,9 @@ TEST_F(SoundModulesTest, AnEmitterSendsEveryFloatKeyAsAnEventParameter) {
   const bool thunder = true;
   middle.Get()->SetKeyValue<float>(Symbol("Wind"), &wind, true);  // inherited
   SetKey<float>(emitter, Symbol("Rain"), rain);                      // the agent's own, 0
+  const float shallow = 1.0f, deep = 2.0f;
+  middle.Get()->SetKeyValue<float>(Symbol("Depth"), &shallow, true);
+  SetKey<float>(emitter, Symbol("Depth"), deep);                     // the agent's own hides the parent's
   SetKey<bool>(emitter, Symbol("Thunder"), thunder);                 // not a float
   SetKey<float>(emitter, SoundKeys::kEmitterVolume, 0.8f);
   SetKey<SoundEventName<0>>(emitter, SoundKeys::kEmitterEventName, EventName("{fountain}"));
@@ -233,6 +236,9 @@ TEST_F(SoundModulesTest, AnEmitterSendsEveryFloatKeyAsAnEventParameter) {
   ASSERT_EQ(winds.size(), 1u);
   EXPECT_FLOAT_EQ(winds[0].As<SoundMsgChangeChannelEventParameter>().mValue, 3.0f);
   EXPECT_EQ(Parameters(sent, "Rain").size(), 1u) << "a new parameter is sent even at 0";
+  const std::vector<soundtest::Message> depths = Parameters(sent, "Depth");
+  ASSERT_EQ(depths.size(), 1u) << "a key held twice is sent once";
+  EXPECT_FLOAT_EQ(depths[0].As<SoundMsgChangeChannelEventParameter>().mValue, 2.0f);
   EXPECT_TRUE(Parameters(sent, "Thunder").empty());
   EXPECT_TRUE(Parameters(sent, "Sound Event Emitter - Volume").empty());
   EXPECT_TRUE(Parameters(sent, "Sound Event Emitter - Min Distance (Legacy)").empty());
