@@ -140,6 +140,11 @@ class PropertySet {
   Handle<PropertySet> FindKeyOwner(const Symbol& key, bool localFirst);
   Handle<PropertySet> GetKeyPropertySet(const Symbol& key);        // where the key is defined deepest
   void GetKeys(Set<Symbol>& out, bool withParents);
+  // The info of every key seen from this set, parents included, once each
+  // and as GetKeyInfo with parents finds it (the first holder in lookup
+  // order), in key order: GetKeys and a look-up per key, without the set.
+  // Valid until a key is removed anywhere (GetKeyRemovalCount).
+  void GetVisibleKeyInfos(std::vector<KeyInfo*>& out);
   int32_t GetNumKeys(bool withParents);
   bool ContainsKeysOf(PropertySet& other);
   Handle<PropertySet> GetHandleToSelf();                           // empty when none can be made
@@ -255,6 +260,7 @@ class PropertySet {
   KeyCallbacksIndex* mpCallbacksIndex = nullptr;
 
   KeyCallbacks* FindCallbacks(const Symbol& key);
+  void CollectKeyInfos(std::vector<KeyInfo*>& out);  // every holder's info, in look-up order
   void UnlinkCallbacks(KeyCallbacks& record);                       // emptied: freed by the next purge
   void IndexCallbacks(KeyCallbacks& record);                        // a new record, appended to the list
   void DropCallbacksIndex();

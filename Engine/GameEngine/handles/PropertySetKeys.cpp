@@ -1,4 +1,5 @@
 // PropertySet: the record, keys and values, lookups and key changes.
+#include <algorithm>
 #include <cstdio>
 
 #include "core/MemoryPool.h"
@@ -260,6 +261,26 @@ void PropertySet::GetKeys(Set<Symbol>& out, bool withParents) {
   for (const Handle<PropertySet>& parent : mParentList) {
     PropertySet* p = parent.GetHandleObjectPointer();
     if (p && p != this) p->GetKeys(out, true);
+  }
+}
+
+void PropertySet::GetVisibleKeyInfos(std::vector<KeyInfo*>& out) {
+  out.clear();
+  CollectKeyInfos(out);
+  // Stable: of the holders of one key, the first in lookup order stays first.
+  std::stable_sort(out.begin(), out.end(),
+                   [](const KeyInfo* a, const KeyInfo* b) { return a->mKeyName < b->mKeyName; });
+  out.erase(std::unique(out.begin(), out.end(),
+                        [](const KeyInfo* a, const KeyInfo* b) { return a->mKeyName == b->mKeyName; }),
+            out.end());
+}
+
+// Own keys, then each parent's depth first: GetKeyInfo's search order.
+void PropertySet::CollectKeyInfos(std::vector<KeyInfo*>& out) {
+  for (auto& entry : mKeyMap) out.push_back(&entry.second);
+  for (const Handle<PropertySet>& parent : mParentList) {
+    PropertySet* p = parent.GetHandleObjectPointer();
+    if (p && p != this) p->CollectKeyInfos(out);
   }
 }
 

@@ -70,10 +70,10 @@ SoundSystem::Implementation::Channel* SoundSystem::Implementation::FindChannel(i
 }
 
 void SoundSystem::Implementation::SetChannelEventParameter(Channel& channel, const Symbol& name, float value) {
-  auto it = channel.mParameters.find(name);
   // A new parameter always counts as changed, so its first value is sent even when it is 0.
-  const bool changed = it == channel.mParameters.end() || !(std::fabs(it->second - value) <= 1e-6f);
-  channel.mParameters[name] = value;
+  const auto [it, added] = channel.mParameters.try_emplace(name, value);
+  const bool changed = added || !(std::fabs(it->second - value) <= 1e-6f);
+  it->second = value;
   if (!changed) return;
   for (const Symbol& listed : channel.mChangedParameters) {
     if (listed == name) return;

@@ -119,13 +119,11 @@ void SoundEventEmitterInstance::ApplyChannelParameters(const ControllerEntry& en
   SoundSystem* system = SoundSystem::Get();
   PropertySet* props = mpAgent ? mpAgent->GetAgentProperties() : nullptr;
   if (!system || !props) return;
-  mKeys.clear();
-  props->GetKeys(mKeys, true);
+  props->GetVisibleKeyInfos(mKeys);
   MetaClassDescription* floatType = GetTypeDescription<float>();
-  for (const Symbol& key : mKeys) {
-    if (IsEmitterOwnFloat(key)) continue;
-    PropertySet::KeyInfo* info = props->GetKeyInfo(key, PropertySet::eLookup_Parents);
-    if (!info || info->mValue.GetType() != floatType) continue;
+  for (PropertySet::KeyInfo* info : mKeys) {
+    const Symbol key = info->mKeyName;
+    if (IsEmitterOwnFloat(key) || info->mValue.GetType() != floatType) continue;
     system->SetChannelEventParameter(entry.mChannelId, key, *static_cast<const float*>(info->mValue.GetValuePtr()));
     if (std::find(mParameterKeys.begin(), mParameterKeys.end(), key) != mParameterKeys.end()) continue;
     const ParameterCallback probe(this, &Emitter::OnEventParameterChanged);

@@ -16,9 +16,9 @@
 
 #include <vector>
 
-#include "containers/Set.h"
 #include "core/Symbol.h"
 #include "handles/Handle.h"
+#include "handles/PropertySet.h"
 #include "handles/Ptr.h"
 #include "meta/MetaClassDescription.h"
 #include "sound/SoundModuleKeys.h"
@@ -27,7 +27,6 @@
 #include "sound/SoundSystem.h"
 
 class Agent;
-class PropertySet;
 class ResourceConcreteLocation;
 class SoundData;
 
@@ -71,7 +70,7 @@ class SoundEventEmitterInstance : public SoundGenericPlaybackModuleInstance<Soun
   float mfLegacyMaxDistance = 10.0f;
 
  private:
-  Set<Symbol> mKeys;                      // the agent's keys, gathered per parameter update
+  std::vector<PropertySet::KeyInfo*> mKeys;  // the agent's keys, gathered per parameter update
   std::vector<Symbol> mParameterKeys;     // keys whose changes this emitter listens to
 };
 

@@ -84,6 +84,14 @@ class LuaSoundTest : public soundtest::DetachedSoundFixture<scenetest::SceneFixt
     mSound->Frame();
   }
   static void Time(float seconds) { PC::UpdateAll(seconds, seconds); }
+  // The fixture's scene in the scene list (the bottom scene) while it lives.
+  struct ListedScene {
+    explicit ListedScene(Scene& scene) : mScene(scene) { Scene::GetSceneList().InsertBefore(nullptr, &mScene); }
+    ~ListedScene() { Scene::GetSceneList().Remove(&mScene); }
+    ListedScene(const ListedScene&) = delete;
+    ListedScene& operator=(const ListedScene&) = delete;
+    Scene& mScene;
+  };
 
   ConsoleBase mConsole;
 };
@@ -114,8 +122,10 @@ TEST_F(LuaSoundTest, TheFunctionsAreGlobalsInTheirGroupsAndOrder) {
 }
 
 // What each play function hands the system: volume (the controller's
-// contribution), fade-in, stream choice, name and the voice flag.
+// contribution), fade-in, stream choice, name, the voice flag and the scene
+// (the bottom one for the Sound family, none for Audio and Voice).
 TEST_F(LuaSoundTest, PlayFunctionsPassTheirArguments) {
+  const ListedScene listed(mScene);
   const struct {
     const char* mpLua;
     float mVolume;
@@ -123,19 +133,20 @@ TEST_F(LuaSoundTest, PlayFunctionsPassTheirArguments) {
     const char* mpName;
     bool mbVoice;
     bool mbFading;
+    bool mbInScene;
   } rows[] = {
-      {"SoundPlay('a')", 1.0f, 0, "", false, false},
-      {"SoundPlay('a', nil)", 1.0f, 0, "", false, false},
-      {"SoundPlay('a', 'loud', 'slow')", 1.0f, 0, "", false, false},
-      {"SoundPlay('a.wav', 0.5, 2)", 0.5f, 0, "", false, true},
-      {"SoundPlay('a', nil, nil, nil, true, 'theme')", 1.0f, 1, "theme", false, false},
-      {"SoundPlay('a', 0.25, 0, nil, false)", 0.25f, 0, "", false, false},
-      {"AudioPlay('a')", 1.0f, -1, "", false, false},
-      {"AudioPlay('a', nil)", 1.0f, -1, "", false, false},
-      {"AudioPlay('a', 0.25, 1)", 0.25f, -1, "", false, true},
-      {"VoicePlay('a', 0.5, true)", 0.5f, -1, "", true, false},
-      {"VoicePlay('a', nil, false)", 1.0f, -1, "", false, false},
-      {"VoicePlay('a', 1, 5)", 1.0f, -1, "", true, false},
+      {"SoundPlay('a')", 1.0f, 0, "", false, false, true},
+      {"SoundPlay('a', nil)", 1.0f, 0, "", false, false, true},
+      {"SoundPlay('a', 'loud', 'slow')", 1.0f, 0, "", false, false, true},
+      {"SoundPlay('a.wav', 0.5, 2)", 0.5f, 0, "", false, true, true},
+      {"SoundPlay('a', nil, nil, nil, true, 'theme')", 1.0f, 1, "theme", false, false, true},
+      {"SoundPlay('a', 0.25, 0, nil, false)", 0.25f, 0, "", false, false, true},
+      {"AudioPlay('a')", 1.0f, -1, "", false, false, false},
+      {"AudioPlay('a', nil)", 1.0f, -1, "", false, false, false},
+      {"AudioPlay('a', 0.25, 1)", 0.25f, -1, "", false, true, false},
+      {"VoicePlay('a', 0.5, true)", 0.5f, -1, "", true, false, false},
+      {"VoicePlay('a', nil, false)", 1.0f, -1, "", false, false, false},
+      {"VoicePlay('a', 1, 5)", 1.0f, -1, "", true, false, false},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.mpLua);
@@ -143,7 +154,8 @@ TEST_F(LuaSoundTest, PlayFunctionsPassTheirArguments) {
     ASSERT_EQ(Eval("type(c)"), "table");
     const auto* source = Newest();
     ASSERT_TRUE(source);
-    const PC* controller = source->mpController.get();
+    PC* controller = source->mpController.get();
+    EXPECT_EQ(controller->GetScene(), row.mbInScene ? &mScene : nullptr);
     EXPECT_EQ(source->mResource.GetObjectName(), Symbol("a.wav"));
     EXPECT_FLOAT_EQ(row.mbFading ? controller->mFadeTo : controller->mContribution, row.mVolume);
     EXPECT_EQ(source->mStream, row.mStream);
@@ -298,6 +310,21 @@ TEST_F(LuaSoundTest, EventBanksAreRequestedForTheScriptOwner) {
   EXPECT_EQ(Impl().mBankUnloadRequests.at(Symbol("Script")), std::set<Symbol>{Symbol("Music")});
   Run("SoundDebugDumpMessageQueueStatistics(1); SoundSystemActivateAdvancedFeatures(true)");
   Run("SoundStartMusicDriftForSceneChange('nowhere'); SoundSystemCreateBuses('nobody')");
+}
+
+// A script asks for the music of an agent's scene to drift across the
+// coming scene change; other scenes' music is left as it is.
+TEST_F(LuaSoundTest, MusicDriftIsAskedForTheGivenScene) {
+  const ListedScene listed(mScene);
+  Ptr<Agent> band = MakeAgent("Band");
+  auto& records = Impl().mSceneMusic.mRecords;
+  records.emplace_back(mScene);
+  records.emplace_back();
+  records.back().mSceneName = Symbol("hall");
+  Run("SoundStartMusicDriftForSceneChange(AgentFind('Band'))");
+  EXPECT_TRUE(records[0].mbDrift);
+  EXPECT_FALSE(records[1].mbDrift);
+  records.clear();
 }
 
 // The event data a script's GUID text makes lives while its controller

@@ -4,6 +4,7 @@
 // restarts and sends, and what waits for a resource still loading.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "resources/ResourceDirectory.h"
 #include "scene/AgentModules.h"
 #include "scene/SceneTestSupport.h"
+#include "sound/SoundAgentInterfaces.h"
 #include "sound/SoundData.h"
 #include "sound/SoundEventData.h"
 #include "sound/SoundEventEmitterInstance.h"
@@ -24,6 +26,7 @@
 #include "sound/SoundSfxInterface.h"
 #include "sound/SoundSnapshotInstance.h"
 #include "sound/SoundSystemTestSupport.h"
+#include "sound/VoiceSpeaker.h"
 #include "types/EngineTypeRegistration.h"
 
 namespace soundmodulestest {
@@ -93,21 +96,36 @@ TEST_F(SoundModulesTest, ModuleFilesCarryTheirKeysAndDefaults) {
   Ptr<ResourceConcreteLocation> location =
       ResourceConcreteLocation_Directory::FindOrCreate(Symbol("<SoundModules>/"), folder.Sub(""), false);
   ASSERT_TRUE(location);
-  ASSERT_TRUE(Emitter::WriteModuleDefaults(location));
-  ASSERT_TRUE(Snapshot::WriteModuleDefaults(location));
-  ASSERT_TRUE(SoundSfxInterface::WriteModuleDefaults(location));
-  PropertySet emitter, snapshot, sfx;
-  ASSERT_TRUE(enginetest::ReadPropFile(folder.Path() + "module_soundevent_emitter.prop", emitter));
-  ASSERT_TRUE(enginetest::ReadPropFile(folder.Path() + "module_soundsnapshot.prop", snapshot));
-  ASSERT_TRUE(enginetest::ReadPropFile(folder.Path() + "module_sound_sfx_interface.prop", sfx));
-  const auto countOf = [](PropertySet& set) {
+  const struct {
+    bool (*mpWrite)(const Ptr<ResourceConcreteLocation>&);
+    const char* mpFile;
+    size_t mKeys;
+  } files[] = {
+      {&Emitter::WriteModuleDefaults, "module_soundevent_emitter.prop", 10},
+      {&Snapshot::WriteModuleDefaults, "module_soundsnapshot.prop", 3},
+      {&SoundSfxInterface::WriteModuleDefaults, "module_sound_sfx_interface.prop", 0},
+      {&SoundMusicInterface::WriteModuleProps, "module_sound_music_interface.prop", 7},
+      {&SoundAmbienceInterface::WriteModuleProps, "module_sound_ambience_interface.prop", 4},
+      {&VoiceSpeaker::WriteModuleProps, "module_voicespeaker.prop", 3},
+      {&SoundListenerInterface::WriteModuleProps, "module_sound_listener_interface.prop", 3},
+      {&SoundReverbInterface::WriteModuleProps, "module_sound_reverb_interface.prop", 2},
+  };
+  std::map<std::string, PropertySet> sets;
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.mpFile);
+    ASSERT_TRUE(file.mpWrite(location));
+    PropertySet& set = sets[file.mpFile];
+    ASSERT_TRUE(enginetest::ReadPropFile(folder.Path() + file.mpFile, set));
     Set<Symbol> keys;
     set.GetKeys(keys, false);
-    return keys.size();
-  };
-  EXPECT_EQ(countOf(emitter), 10u);
-  EXPECT_EQ(countOf(snapshot), 3u);
-  EXPECT_EQ(countOf(sfx), 0u);
+    EXPECT_EQ(keys.size(), file.mKeys);
+  }
+  PropertySet& emitter = sets["module_soundevent_emitter.prop"];
+  PropertySet& snapshot = sets["module_soundsnapshot.prop"];
+  PropertySet& music = sets["module_sound_music_interface.prop"];
+  PropertySet& ambience = sets["module_sound_ambience_interface.prop"];
+  PropertySet& listener = sets["module_sound_listener_interface.prop"];
+  PropertySet& reverb = sets["module_sound_reverb_interface.prop"];
 
   const struct {
     PropertySet* mpSet;
@@ -116,7 +134,12 @@ TEST_F(SoundModulesTest, ModuleFilesCarryTheirKeysAndDefaults) {
   } floats[] = {{&emitter, SoundKeys::kEmitterMinDistance, 5.0f},
                 {&emitter, SoundKeys::kEmitterMaxDistance, 10.0f},
                 {&emitter, SoundKeys::kEmitterVolume, 1.0f},
-                {&snapshot, SoundKeys::kSnapshotIntensity, 1.0f}};
+                {&snapshot, SoundKeys::kSnapshotIntensity, 1.0f},
+                {&music, SoundKeys::kMusicVolume, 1.0f},
+                {&music, SoundKeys::kMusicFadeTime, 0.0f},
+                {&ambience, SoundKeys::kAmbienceVolume, 1.0f},
+                {&listener, SoundKeys::kListenerMaxMoveBeforeLerp, 0.0f},
+                {&reverb, SoundKeys::kReverbIntensity, 1.0f}};
   for (const auto& row : floats) {
     SCOPED_TRACE(row.mKey.AsString().c_str());
     float value = -1.0f;
@@ -128,16 +151,33 @@ TEST_F(SoundModulesTest, ModuleFilesCarryTheirKeysAndDefaults) {
     Symbol mKey;
   } bools[] = {{&emitter, SoundKeys::kEmitterPlayIn3d},       {&emitter, SoundKeys::kEmitterStream},
                {&emitter, SoundKeys::kEmitterEventIsLooping}, {&emitter, SoundKeys::kEmitterPlay},
-               {&emitter, SoundKeys::kEmitterShow3dSpheres},  {&snapshot, SoundKeys::kSnapshotActive}};
+               {&emitter, SoundKeys::kEmitterShow3dSpheres},  {&snapshot, SoundKeys::kSnapshotActive},
+               {&music, SoundKeys::kMusicPlay},               {&music, SoundKeys::kMusicEventIsLooping},
+               {&music, SoundKeys::kMusicNoDrift},            {&ambience, SoundKeys::kAmbiencePlay}};
   for (const auto& row : bools) {
     SCOPED_TRACE(row.mKey.AsString().c_str());
     bool value = true;
     ASSERT_TRUE(row.mpSet->GetKeyValue<bool>(row.mKey, &value, 1));
     EXPECT_FALSE(value);
   }
-  EXPECT_EQ(emitter.GetKeyMetaClassDescription(SoundKeys::kEmitterEventName), GetTypeDescription<SoundEventName<0>>());
-  EXPECT_EQ(emitter.GetKeyMetaClassDescription(SoundKeys::kEmitterWavFileName), GetTypeDescription<Handle<SoundData>>());
-  EXPECT_EQ(snapshot.GetKeyMetaClassDescription(SoundKeys::kSnapshotEvent), GetTypeDescription<SoundEventName<1>>());
+  const struct {
+    PropertySet* mpSet;
+    Symbol mKey;
+    MetaClassDescription* mpType;
+  } types[] = {
+      {&emitter, SoundKeys::kEmitterEventName, GetTypeDescription<SoundEventName<0>>()},
+      {&emitter, SoundKeys::kEmitterWavFileName, GetTypeDescription<Handle<SoundData>>()},
+      {&snapshot, SoundKeys::kSnapshotEvent, GetTypeDescription<SoundEventName<1>>()},
+      {&music, SoundKeys::kMusicEventName, GetTypeDescription<SoundEventName<0>>()},
+      {&ambience, SoundKeys::kAmbienceDefinition, GetTypeDescription<Handle<SoundAmbience::AmbienceDefinition>>()},
+      {&sets["module_voicespeaker.prop"], SoundKeys::kVoiceSpeaker3dDialogEvent, GetTypeDescription<SoundEventName<2>>()},
+      {&listener, SoundKeys::kListenerPlayerOrigin, GetTypeDescription<String>()},
+      {&reverb, SoundKeys::kReverbSnapshot, GetTypeDescription<SoundEventName<1>>()},
+  };
+  for (const auto& row : types) {
+    SCOPED_TRACE(row.mKey.AsString().c_str());
+    EXPECT_EQ(row.mpSet->GetKeyMetaClassDescription(row.mKey), row.mpType);
+  }
 }
 
 TEST_F(SoundModulesTest, EmitterKeysRaiseTheirLevelAndNeverLowerIt) {
@@ -182,6 +222,9 @@ TEST_F(SoundModulesTest, AnEmitterSendsEveryFloatKeyAsAnEventParameter) {
   const bool thunder = true;
   middle.Get()->SetKeyValue<float>(Symbol("Wind"), &wind, true);  // inherited
   SetKey<float>(emitter, Symbol("Rain"), rain);                      // the agent's own, 0
+  const float shallow = 1.0f, deep = 2.0f;
+  middle.Get()->SetKeyValue<float>(Symbol("Depth"), &shallow, true);
+  SetKey<float>(emitter, Symbol("Depth"), deep);                     // the agent's own hides the parent's
   SetKey<bool>(emitter, Symbol("Thunder"), thunder);                 // not a float
   SetKey<float>(emitter, SoundKeys::kEmitterVolume, 0.8f);
   SetKey<SoundEventName<0>>(emitter, SoundKeys::kEmitterEventName, EventName("{fountain}"));
@@ -193,6 +236,9 @@ TEST_F(SoundModulesTest, AnEmitterSendsEveryFloatKeyAsAnEventParameter) {
   ASSERT_EQ(winds.size(), 1u);
   EXPECT_FLOAT_EQ(winds[0].As<SoundMsgChangeChannelEventParameter>().mValue, 3.0f);
   EXPECT_EQ(Parameters(sent, "Rain").size(), 1u) << "a new parameter is sent even at 0";
+  const std::vector<soundtest::Message> depths = Parameters(sent, "Depth");
+  ASSERT_EQ(depths.size(), 1u) << "a key held twice is sent once";
+  EXPECT_FLOAT_EQ(depths[0].As<SoundMsgChangeChannelEventParameter>().mValue, 2.0f);
   EXPECT_TRUE(Parameters(sent, "Thunder").empty());
   EXPECT_TRUE(Parameters(sent, "Sound Event Emitter - Volume").empty());
   EXPECT_TRUE(Parameters(sent, "Sound Event Emitter - Min Distance (Legacy)").empty());
