@@ -21,6 +21,8 @@
 #include "SoundDescription.h"
 #include "SoundMeasure.h"
 #include "SoundSynth.h"
+#include "handles/HandleTable.h"
+#include "handles/ObjectCacheManager.h"
 #include "platform/base/Thread.h"
 #include "resources/LocationTestSupport.h"
 #include "resources/ResourceDirectory.h"
@@ -31,6 +33,7 @@
 #include "sound/FmodMemoryArena.h"
 #include "sound/SoundMessageKinds.h"
 #include "sound/SoundMessagePayloads.h"
+#include "types/EngineTypeRegistration.h"
 
 namespace AudioPlayTest {
 
@@ -126,6 +129,25 @@ class AudioPlayFixture : public loctest::LocationTest {
   // False: the fixture leaves the set-up to the audio thread (started by the
   // test), or sets up a context of its own.
   virtual bool SetUpOnTestThread() { return true; }
+
+  // The library as a running audio thread drives it: the real clock, files
+  // opened on the file thread, no output.
+  static void UseRealTimeThread() {
+    SoundLibraryControl::SetClockMode(SoundLibraryControl::ClockMode::kRealTime);
+    SoundLibraryControl::SetOpenMode(SoundLibraryControl::OpenMode::kFileThread);
+    SoundLibraryControl::SetOutputMode(SoundLibraryControl::OutputMode::kNone);
+  }
+  // The handle table, the object cache and the engine's types, which the
+  // sound system's resources need; and their end.
+  static void StartObjectServices() {
+    HandleTable::CreateHandleTable();
+    ObjectCacheManager::Create();
+    RegisterEngineTypes();
+  }
+  static void StopObjectServices() {
+    if (ObjectCacheManager* cache = ObjectCacheManager::Get()) cache->Shutdown();
+    HandleTable::DestroyHandleTable();
+  }
 
   // The library on `context` as the audio thread sets it up, on the manual
   // clock, with the master banks of the test location and their buses.

@@ -18,9 +18,7 @@ namespace AudioPlayTest {
 class AudioThreadPlay : public AudioPlayFixture {
  protected:
   bool SetUpOnTestThread() override {
-    SoundLibraryControl::SetClockMode(SoundLibraryControl::ClockMode::kRealTime);
-    SoundLibraryControl::SetOpenMode(SoundLibraryControl::OpenMode::kFileThread);
-    SoundLibraryControl::SetOutputMode(SoundLibraryControl::OutputMode::kNone);
+    UseRealTimeThread();
     return false;
   }
   void Start() {

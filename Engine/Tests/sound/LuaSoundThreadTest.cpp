@@ -21,12 +21,8 @@ namespace AudioPlayTest {
 class LuaSoundOnThread : public AudioPlayFixture {
  protected:
   bool SetUpOnTestThread() override {
-    SoundLibraryControl::SetClockMode(SoundLibraryControl::ClockMode::kRealTime);
-    SoundLibraryControl::SetOpenMode(SoundLibraryControl::OpenMode::kFileThread);
-    SoundLibraryControl::SetOutputMode(SoundLibraryControl::OutputMode::kNone);
-    HandleTable::CreateHandleTable();
-    ObjectCacheManager::Create();
-    RegisterEngineTypes();
+    UseRealTimeThread();
+    StartObjectServices();
     InstallScriptLayerHooks();
     EXPECT_TRUE(ScriptManager::Initialize(false, false));
     SoundSystem::Create();
@@ -37,8 +33,7 @@ class LuaSoundOnThread : public AudioPlayFixture {
     ScriptManager::Shutdown();
     SoundSystem::Destroy();
     PlaybackController::DeleteReleased();
-    if (ObjectCacheManager* cache = ObjectCacheManager::Get()) cache->Shutdown();
-    HandleTable::DestroyHandleTable();
+    StopObjectServices();
     AudioPlayFixture::TearDown();
   }
   SoundSystem::Implementation& Impl() { return SoundSystem::Get()->GetImplementation(); }

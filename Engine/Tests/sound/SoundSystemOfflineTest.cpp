@@ -35,9 +35,7 @@ using SoundSystemInternal::AudioThread::Channel;
 class SoundSystemOffline : public AudioPlayFixture {
  protected:
   bool SetUpOnTestThread() override {
-    HandleTable::CreateHandleTable();
-    ObjectCacheManager::Create();
-    RegisterEngineTypes();
+    StartObjectServices();
     SoundSystem::CreateDetached(true);
     // The sound system's own audio side runs the library, as the audio thread would.
     Context& audio = *Impl().mpContext;
@@ -52,8 +50,7 @@ class SoundSystemOffline : public AudioPlayFixture {
     if (SoundSystem::Get()) ReleaseLibrary(*Impl().mpContext);
     SoundSystem::Destroy();
     PC::DeleteReleased();
-    if (ObjectCacheManager* cache = ObjectCacheManager::Get()) cache->Shutdown();
-    HandleTable::DestroyHandleTable();
+    StopObjectServices();
     AudioPlayFixture::TearDown();
   }
   SoundSystem& System() { return *SoundSystem::Get(); }

@@ -22,12 +22,8 @@ namespace AudioPlayTest {
 class SoundSystemOnThread : public AudioPlayFixture {
  protected:
   bool SetUpOnTestThread() override {
-    SoundLibraryControl::SetClockMode(SoundLibraryControl::ClockMode::kRealTime);
-    SoundLibraryControl::SetOpenMode(SoundLibraryControl::OpenMode::kFileThread);
-    SoundLibraryControl::SetOutputMode(SoundLibraryControl::OutputMode::kNone);
-    HandleTable::CreateHandleTable();
-    ObjectCacheManager::Create();
-    RegisterEngineTypes();
+    UseRealTimeThread();
+    StartObjectServices();
     SoundSystem::Create();
     return false;
   }
@@ -35,8 +31,7 @@ class SoundSystemOnThread : public AudioPlayFixture {
     SoundSystem::Destroy();
     PlaybackController::KillAll();
     PlaybackController::DeleteReleased();
-    if (ObjectCacheManager* cache = ObjectCacheManager::Get()) cache->Shutdown();
-    HandleTable::DestroyHandleTable();
+    StopObjectServices();
     AudioPlayFixture::TearDown();
   }
   SoundSystem& System() { return *SoundSystem::Get(); }
