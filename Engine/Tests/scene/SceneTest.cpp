@@ -1101,7 +1101,9 @@ TEST_F(SceneTest, TheDemoSceneWrittenBySceneBuildOpens) {
   Scene::UpdateScenes();
   Scene* courtyard = Scene::FindSceneByName(Symbol("courtyard.scene"));
   ASSERT_NE(courtyard, nullptr);
-  EXPECT_EQ(courtyard->mAgentList.GetCount(), 24);  // with the title, the subtitle panel, the particle agents, the pebble and the navigation camera
+  // With the title, the subtitle panel, the particle agents, the pebble, the
+  // navigation camera, and the music and wind agents.
+  EXPECT_EQ(courtyard->mAgentList.GetCount(), 26);
   // The lamp, the fill, the daylight and the two shadow lights light (or
   // shade) the default group.
   LightGroup* lit = courtyard->GetLightGroup(Symbol("default"), false);
