@@ -10,6 +10,7 @@
 
 #include "animation/playback/Animation.h"
 #include "animation/playback/AnimationChoreHooks.h"
+#include "animation/playback/AnimationMixer.h"
 #include "platform/base/EventLogHooks.h"
 #include "animation/playback/MixerFactories.h"
 #include "animation/playback/PlaybackController.h"
@@ -162,20 +163,6 @@ bool Equivalent(AnimatedPropertyValue& node, const void* a, const void* b, MetaC
   return info.mbEqual;
 }
 
-// The plain value types' mixing without type descriptions. A computed value
-// of these types starts from the key's value, weighs 1 when the mix has any
-// contribution (a NaN too) and 0 otherwise; the key takes the mix at weight
-// 1 and keeps its value at 0.
-template <class T>
-void MixDirect(AnimationMixerBase& mixer, const void* base, void* out) {
-  const T start = *static_cast<const T*>(base);  // the mixing may call out and change the key
-  ComputedValue<T> record;
-  record.mValue = start;
-  record.mAdditiveValue = ComputedValueStart<T>::Additive();
-  mixer.ComputeValue(&record, nullptr, 0.0f, &kFullContribution);
-  *static_cast<T*>(out) = record.mContribution == 0.0f ? start : record.mValue;
-}
-
 // kBytes: the type's equivalence is its byte comparison, made here. The
 // value is copied as the type's own copy does: these types are copied bit
 // for bit and destroyed without work.
@@ -193,13 +180,19 @@ void WriteDirect(AnimatedPropertyValue& node, PropertySet::KeyInfo& key, Propert
 
 constexpr size_t kDirectValueSize = 16;  // the largest type mixed directly
 
+// The plain value types mix and write without type descriptions. A computed
+// value of these types starts from the key's value, weighs 1 when the mix
+// has any contribution (a NaN too) and 0 otherwise; the key takes the mix at
+// weight 1 and keeps its value at 0, which MixOntoKeyValue gives directly.
 template <class T>
 bool SetDirect(AnimatedPropertyValue& node, MetaClassDescription* type) {
   static_assert(sizeof(T) <= kDirectValueSize && alignof(T) <= 16);
   static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
   static_assert(sizeof(T) <= PropertyValue::kInlineSize);  // kept in the key's record
   if (type != GetTypeDescription<T>()) return false;
-  node.mpDirectMix = &MixDirect<T>;
+  // Any other mixer of the type mixes through its own ComputeValue.
+  if (node.mpMixer->GetTypeDescription() != GetTypeDescription<AnimationMixer<T>>()) return true;
+  node.mpDirectMix = &MixOntoKeyValue<T>;
   const MetaOperation equal = node.GetOperation(eOpEquivalence, type, eMetaOp_Equivalence);
   node.mpDirectWrite = Meta::IsByteEquivalence(equal, sizeof(T)) ? &WriteDirect<T, true> : &WriteDirect<T, false>;
   return true;
@@ -362,6 +355,7 @@ void AnimationManager::AddPropertyValue(const Ptr<PlaybackController>& controlle
     SetDirectFunctions(*node, node->mpValueType);
     mixer->mName = key;
     node->mpSetter = new PropertyKeyFunction(target, key);
+    node->mpSetterSet = node->mpSetter ? target : nullptr;
     nodes.insert(*node);
   }
   node->mpMixer->AddValue(controller.get(), value, HandleBase(), nullptr);
@@ -415,9 +409,7 @@ void AnimationManager::ApplyPropertyValues(PropertySet* compare, PropertySet* lo
       // The key just read is the one to compare and write when it is the
       // compared set's own key and no key went away during the mixing.
       const bool still = holder == compare && removals == PropertySet::GetKeyRemovalCount();
-      PropertyKeyFunction* setter = node.mpSetter;
-      if (still && !mbLogsEvents && setter && setter->mpSet == compare && setter->mKey == node.mKey &&
-          !(node.mpMixer->mFlags & kWritePending)) {
+      if (still && !mbLogsEvents && node.mpSetterSet == compare && !(node.mpMixer->mFlags & kWritePending)) {
         // The usual frame, WriteProperty's steps for an own key of the set
         // both compared and written: unchanged values are left alone.
         const void* held = info->mValue.GetValuePtr();

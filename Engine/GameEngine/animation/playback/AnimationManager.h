@@ -66,6 +66,7 @@ class AnimatedPropertyValue : public IntrusiveSetHook<TagAnimatedPropertyValue> 
   Symbol mKey;                                     // the property key, the value's name
   Ptr<AnimationMixerBase> mpMixer;                 // the only count on it: it goes with the node
   PropertyKeyFunction* mpSetter = nullptr;         // owned; writes into one set's key
+  PropertySet* mpSetterSet = nullptr;              // the set whose own key mKey mpSetter writes
   MetaClassDescription* mpValueType = nullptr;     // the mixer's value type (fixed with the mixer)
   DirectMix mpDirectMix = nullptr;                 // for the plain value types; null: the general way
   DirectWrite mpDirectWrite = nullptr;             // set with mpDirectMix

@@ -27,7 +27,7 @@
 // The mixer of the plain value types; instantiated for exactly those types
 // (ValueMixer.cpp).
 template <class T>
-class AnimationMixer : public AnimationMixerBase {
+class AnimationMixer final : public AnimationMixerBase {
  public:
   AnimationMixer() = default;
   AnimationMixer(const AnimationMixer& other) : AnimationMixerBase(other) {}  // no entries
@@ -41,6 +41,15 @@ class AnimationMixer : public AnimationMixerBase {
   static void* operator new(size_t size) noexcept { return PoolNew(size); }
   static void operator delete(void* block) noexcept { PoolDelete(block); }
 };
+
+// The mix of a property key of T by an AnimationMixer<T>, as the manager
+// writes it every frame: *base is the key's value (the record's start),
+// *out takes the mixed value, or the key's value when the mix contributes
+// nothing. The same steps as ComputeValue with a full contribution, without
+// its virtual call. For float, int32, bool, Vector3, Quaternion, Color and
+// Polar (ValueMixer.cpp).
+template <class T>
+void MixOntoKeyValue(AnimationMixerBase& mixer, const void* base, void* out);
 
 // What every handle mixer shares: one mixing for all handle types, on the
 // handle's common part.

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "animation/playback/ValueMixing.h"
+#include "animation/values/ComputedValues.h"
 #include "animation/values/KeyInterpolation.h"
 #include "animation/values/ScriptEnum.h"
 #include "chore/AnimOrChore.h"
@@ -368,6 +369,25 @@ void AnimationMixer<T>::ComputeValue(void* pRecord, PlaybackController*, float, 
     ValueMixing::Mix<T, TraitsOf<T>>(*this, *static_cast<ComputedValue<T>*>(pRecord), contribution);
   }
 }
+
+template <class T>
+void MixOntoKeyValue(AnimationMixerBase& mixer, const void* base, void* out) {
+  const T start = *static_cast<const T*>(base);  // the mixing may call out and change the key
+  ComputedValue<T> record;
+  record.mValue = start;
+  record.mAdditiveValue = ComputedValueStart<T>::Additive();
+  constexpr float kFull = 1.0f;
+  ValueMixing::Mix<T, TraitsOf<T>>(mixer, record, &kFull);
+  *static_cast<T*>(out) = record.mContribution == 0.0f ? start : record.mValue;
+}
+
+template void MixOntoKeyValue<float>(AnimationMixerBase&, const void*, void*);
+template void MixOntoKeyValue<int32_t>(AnimationMixerBase&, const void*, void*);
+template void MixOntoKeyValue<bool>(AnimationMixerBase&, const void*, void*);
+template void MixOntoKeyValue<Vector3>(AnimationMixerBase&, const void*, void*);
+template void MixOntoKeyValue<Quaternion>(AnimationMixerBase&, const void*, void*);
+template void MixOntoKeyValue<Color>(AnimationMixerBase&, const void*, void*);
+template void MixOntoKeyValue<Polar>(AnimationMixerBase&, const void*, void*);
 
 template class AnimationMixer<float>;
 template class AnimationMixer<int32_t>;
