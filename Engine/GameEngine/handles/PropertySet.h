@@ -251,7 +251,7 @@ class PropertySet {
   int32_t mCallbackDepth = 0;           // key callbacks running on this set
 
  private:
-  // The live record of each key, ordered by the key's value, made once the
+  // The live record of each key, hashed by the key's value, made once the
   // set has kIndexedCallbackRecords records (a set with few pays nothing);
   // agent sets carry a hundred records, and a walk of the list for each
   // key registered or changed made their set-up quadratic.

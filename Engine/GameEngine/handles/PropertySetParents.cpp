@@ -233,9 +233,13 @@ void PropertySet::DetachChildren() {
 
 // --- Key callbacks --------------------------------------------------------------------------
 
-// One block of the main heap: the header, then mCapacity entries sorted by
-// key. It holds only live records (a set has at most one per key); an
-// unlinked record leaves it at once, though the list keeps it until the purge.
+// One block of the main heap: the header, then mCapacity slots (a power of
+// two) of an open-addressed table keyed by the key's value, probed linearly;
+// a slot without record is free. It holds only live records (a set has at
+// most one per key); an unlinked record leaves it at once, though the list
+// keeps it until the purge. At most three quarters of the slots are taken,
+// so a look-up ends within a few neighbouring slots; an insert costs the
+// same, where a sorted array moved half its entries for each new record.
 struct PropertySet::KeyCallbacksIndex {
   struct Entry {
     uint64_t mKey;
@@ -244,19 +248,54 @@ struct PropertySet::KeyCallbacksIndex {
   uint32_t mCount;
   uint32_t mCapacity;   // 8 bytes of header: the entries that follow are aligned
 
-  Entry* begin() { return reinterpret_cast<Entry*>(this + 1); }
-  Entry* end() { return begin() + mCount; }
-  Entry* LowerBound(uint64_t key) {
-    return std::lower_bound(begin(), end(), key, [](const Entry& e, uint64_t k) { return e.mKey < k; });
+  Entry* Slots() { return reinterpret_cast<Entry*>(this + 1); }
+  uint32_t Home(uint64_t key) const {
+    // The key is a CRC: its bits are spread already; the multiply mixes the
+    // high ones into the slot number too.
+    return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (mCapacity - 1);
+  }
+  // The slot holding key, or the free slot where it belongs.
+  Entry* Probe(uint64_t key) {
+    Entry* slots = Slots();
+    for (uint32_t i = Home(key);; i = (i + 1) & (mCapacity - 1))
+      if (!slots[i].mpRecord || slots[i].mKey == key) return &slots[i];
+  }
+  bool HasRoomForOneMore() const { return (mCount + 1) * 4 <= mCapacity * 3; }
+  void Insert(uint64_t key, KeyCallbacks* record) {
+    Entry* at = Probe(key);
+    if (!at->mpRecord) ++mCount;
+    *at = {key, record};
+  }
+  // Takes the entry out and moves later entries of its run back, so no
+  // look-up meets a gap before its key.
+  void Erase(Entry* at) {
+    Entry* slots = Slots();
+    const uint32_t mask = mCapacity - 1;
+    uint32_t hole = static_cast<uint32_t>(at - slots);
+    for (uint32_t i = (hole + 1) & mask; slots[i].mpRecord; i = (i + 1) & mask) {
+      const uint32_t home = Home(slots[i].mKey);
+      // Entry i may fill the hole when its home is not inside (hole, i].
+      if (((i - home) & mask) >= ((i - hole) & mask)) {
+        slots[hole] = slots[i];
+        hole = i;
+      }
+    }
+    slots[hole] = {0, nullptr};
+    --mCount;
   }
   static size_t BytesFor(uint32_t capacity) { return sizeof(KeyCallbacksIndex) + capacity * sizeof(Entry); }
+  static KeyCallbacksIndex* Make(uint32_t capacity) {
+    auto* index = static_cast<KeyCallbacksIndex*>(MainHeap::Alloc(BytesFor(capacity), alignof(Entry)));
+    if (!index) return nullptr;
+    index->mCount = 0;
+    index->mCapacity = capacity;
+    std::memset(static_cast<void*>(index->Slots()), 0, capacity * sizeof(Entry));
+    return index;
+  }
 };
 
 PropertySet::KeyCallbacks* PropertySet::FindCallbacks(const Symbol& key) {
-  if (KeyCallbacksIndex* index = mpCallbacksIndex) {
-    KeyCallbacksIndex::Entry* at = index->LowerBound(key.GetCRC());
-    return at != index->end() && at->mKey == key.GetCRC() ? at->mpRecord : nullptr;
-  }
+  if (KeyCallbacksIndex* index = mpCallbacksIndex) return index->Probe(key.GetCRC())->mpRecord;
   for (KeyCallbacks& r : mKeyCallbacks) {
     if (!r.mbUnlinked && r.mKey == key) return &r;
   }
@@ -265,35 +304,21 @@ PropertySet::KeyCallbacks* PropertySet::FindCallbacks(const Symbol& key) {
 
 void PropertySet::IndexCallbacks(KeyCallbacks& record) {
   KeyCallbacksIndex* index = mpCallbacksIndex;
-  if (!index) {
-    if (mKeyCallbacks.size() < kIndexedCallbackRecords) return;
-    const uint32_t capacity = static_cast<uint32_t>(mKeyCallbacks.size()) * 2;
-    index = static_cast<KeyCallbacksIndex*>(
-        MainHeap::Alloc(KeyCallbacksIndex::BytesFor(capacity), alignof(KeyCallbacksIndex::Entry)));
-    if (!index) return;  // the list walk serves
-    index->mCount = 0;
-    index->mCapacity = capacity;
+  if (!index && mKeyCallbacks.size() < kIndexedCallbackRecords) return;
+  if (!index || !index->HasRoomForOneMore()) {
+    // A new table of twice the live records' room, filled from the list
+    // (which holds the new record already).
+    uint32_t capacity = 16;
+    while (capacity * 3 < static_cast<uint32_t>(mKeyCallbacks.size()) * 8) capacity *= 2;
+    KeyCallbacksIndex* grown = KeyCallbacksIndex::Make(capacity);
+    DropCallbacksIndex();
+    if (!grown) return;  // the list walk serves
     for (KeyCallbacks& r : mKeyCallbacks)
-      if (!r.mbUnlinked) index->begin()[index->mCount++] = {r.mKey.GetCRC(), &r};
-    std::sort(index->begin(), index->end(), [](const auto& a, const auto& b) { return a.mKey < b.mKey; });
-    mpCallbacksIndex = index;
+      if (!r.mbUnlinked) grown->Insert(r.mKey.GetCRC(), &r);
+    mpCallbacksIndex = grown;
     return;
   }
-  if (index->mCount == index->mCapacity) {
-    const uint32_t capacity = index->mCapacity * 2;
-    auto* grown = static_cast<KeyCallbacksIndex*>(MainHeap::Realloc(index, KeyCallbacksIndex::BytesFor(capacity)));
-    if (!grown) {
-      // Without room the index would miss this record: the walk serves.
-      DropCallbacksIndex();
-      return;
-    }
-    grown->mCapacity = capacity;
-    mpCallbacksIndex = index = grown;
-  }
-  KeyCallbacksIndex::Entry* at = index->LowerBound(record.mKey.GetCRC());
-  std::memmove(at + 1, at, static_cast<size_t>(index->end() - at) * sizeof(*at));
-  *at = {record.mKey.GetCRC(), &record};
-  ++index->mCount;
+  index->Insert(record.mKey.GetCRC(), &record);
 }
 
 void PropertySet::UnlinkCallbacks(KeyCallbacks& record) {
@@ -301,10 +326,8 @@ void PropertySet::UnlinkCallbacks(KeyCallbacks& record) {
   record.mbUnlinked = true;
   KeyCallbacksIndex* index = mpCallbacksIndex;
   if (!index) return;
-  KeyCallbacksIndex::Entry* at = index->LowerBound(record.mKey.GetCRC());
-  if (at == index->end() || at->mpRecord != &record) return;
-  std::memmove(at, at + 1, static_cast<size_t>(index->end() - at - 1) * sizeof(*at));
-  --index->mCount;
+  KeyCallbacksIndex::Entry* at = index->Probe(record.mKey.GetCRC());
+  if (at->mpRecord == &record) index->Erase(at);
 }
 
 void PropertySet::DropCallbacksIndex() {

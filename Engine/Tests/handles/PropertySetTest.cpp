@@ -596,6 +596,41 @@ TEST_F(PropertySetTest, EveryKeyOfASetWithManyCallbacksFindsItsOwnRecord) {
   EXPECT_EQ(last(3), 403);
 }
 
+// Records of hundreds of keys, registered and removed in scattered orders,
+// so that keys of one neighbourhood of the index leave it between others:
+// every record still there is found, none that went is.
+TEST_F(PropertySetTest, KeyRecordsRemovedInScatteredOrdersLeaveTheOthersFound) {
+  constexpr int32_t kKeys = 600;
+  PropertySet& s = Make();
+  std::vector<Watcher> watchers(kKeys);
+  auto key = [](int32_t i) { return Symbol(("scattered " + std::to_string(i)).c_str()); };
+  for (int32_t i = 0; i < kKeys; ++i) s.AddKeyCallback(key(i), new IntMethod(&watchers[i], &Watcher::OnInt));
+  std::vector<bool> kept(kKeys, true);
+  for (int32_t step : {7, 3, 5}) {
+    for (int32_t i = kKeys - 1; i >= 0; i -= step) {
+      if (!kept[i]) continue;
+      EXPECT_TRUE(s.RemoveAllCallbacks(&watchers[i])) << i;
+      kept[i] = false;
+    }
+    for (int32_t i = 0; i < kKeys; ++i) ASSERT_EQ(s.HasKeyCallback(key(i), nullptr), kept[i]) << "step " << step << ", key " << i;
+    // Half of those that went come back.
+    for (int32_t i = 0; i < kKeys; i += 2) {
+      if (kept[i]) continue;
+      s.AddKeyCallback(key(i), new IntMethod(&watchers[i], &Watcher::OnInt));
+      kept[i] = true;
+    }
+    for (int32_t i = 0; i < kKeys; ++i) ASSERT_EQ(s.HasKeyCallback(key(i), nullptr), kept[i]) << "step " << step << ", key " << i;
+  }
+  for (int32_t i = 0; i < kKeys; ++i) {
+    if (!kept[i]) continue;
+    EXPECT_EQ(s.CallKeyCallbacks(key(i), nullptr), 0) << "no value yet: nothing is called";
+    Put<int32_t>(s, ("scattered " + std::to_string(i)).c_str(), i);
+  }
+  PropertySet::ProcessDeferredCallbacks();
+  for (int32_t i = 0; i < kKeys; ++i)
+    EXPECT_EQ(watchers[i].mValues, kept[i] ? std::vector<int32_t>{i} : std::vector<int32_t>{}) << i;
+}
+
 // A callback that gives up its key and registers a successor while the set
 // is calling: the emptied record waits for the purge, and the successor's
 // record alone answers for the key from then on.

@@ -62,9 +62,25 @@ void R7EffectManagerFXBImpl::GetEffect(Handle<R7EffectBinary>& out, int32_t type
     out.Clear();
     return;
   }
-  Symbol name;
-  R7EffectManager::BuildEffectName(name, Symbol(info->mpName), type, features, quality);
-  R7EffectManager::MakeEffectBinaryHandle(out, name);
+  // The name depends on the three inputs alone (the type table is fixed),
+  // and a scene asks for the same few effects for each of its objects: the
+  // last names made are kept, each thread its own.
+  struct Made {
+    int32_t mType = -1;
+    uint32_t mFeatures = 0;
+    int32_t mQuality = 0;
+    Symbol mName;
+  };
+  thread_local Made made[64];
+  const uint64_t inputs = (uint64_t(features) << 32) ^ (uint64_t(uint32_t(type)) << 8) ^ uint64_t(uint32_t(quality));
+  Made& m = made[(inputs * 0x9E3779B97F4A7C15ull) >> 58];
+  if (m.mType != type || m.mFeatures != features || m.mQuality != quality) {
+    R7EffectManager::BuildEffectName(m.mName, Symbol(info->mpName), type, features, quality);
+    m.mType = type;
+    m.mFeatures = features;
+    m.mQuality = quality;
+  }
+  R7EffectManager::MakeEffectBinaryHandle(out, m.mName);
 }
 
 namespace R7EffectManager {

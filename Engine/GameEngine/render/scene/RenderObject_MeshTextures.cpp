@@ -3,7 +3,9 @@
 // make, and the texture streaming requests of the drawn object.
 #include <algorithm>
 #include <cmath>
+#include <new>
 
+#include "core/MainHeap.h"
 #include "core/Matrix4.h"
 #include "handles/FunctionBase.h"
 #include "handles/HandleObjectInfo.h"
@@ -26,8 +28,70 @@ constexpr uint32_t kBumpSlots = (1u << D3DMesh::eTexture_NormalMap) | (1u << D3D
 constexpr uint32_t kEmissiveSlot = 1u << D3DMesh::eTexture_Emissive;
 constexpr uint32_t kDiffuseSlot = 1u << D3DMesh::eTexture_Diffuse;
 
+// The functions an instance binds at once (up to 30 keys) share one block of
+// the main heap, where each was a pooled block of its own: as a scene opens
+// the pools' free lists are cold, and a refill for each of an agent's keys
+// cost more than the binding itself. Each function is still owned by the
+// property set that holds it and deleted one by one; the block goes with the
+// last of them (and with the binding that made it, which holds it too).
+class KeyFunctionBlock {
+ public:
+  static constexpr size_t kSlotBytes = 64;
+
+  static KeyFunctionBlock* Make(int32_t slots) {
+    void* place = MainHeap::Alloc(sizeof(KeyFunctionBlock) + static_cast<size_t>(slots) * kSlotBytes, 16);
+    return place ? new (place) KeyFunctionBlock(slots) : nullptr;
+  }
+  // The next free slot, or null when all are taken.
+  void* Take() {
+    if (mUsed >= mSlots) return nullptr;
+    ++mLive;
+    return reinterpret_cast<unsigned char*>(this + 1) + static_cast<size_t>(mUsed++) * kSlotBytes;
+  }
+  void Release() {
+    if (--mLive == 0) MainHeap::Free(this);
+  }
+
+ private:
+  explicit KeyFunctionBlock(int32_t slots) : mSlots(slots) {}
+  int32_t mLive = 1;    // the functions placed, and the binding until it ends
+  int32_t mUsed = 0;
+  int32_t mSlots;
+  int32_t mPad = 0;     // keeps the slots 16-aligned
+};
+static_assert(sizeof(KeyFunctionBlock) == 16, "the slots follow 16-aligned");
+
+// A key's setter bound to its instance, typed as MethodTypedImpl, placed in
+// a block. Deleting it (through its base) destroys it and hands its slot
+// back to the block.
 template <class A>
-FunctionBase* Bound(TextureInstance* t, void (TextureInstance::*setter)(A)) {
+class BlockKeyFunction final : public MethodOptimizedImpl<TextureInstance, void (*)(A)> {
+ public:
+  using Base = MethodOptimizedImpl<TextureInstance, void (*)(A)>;
+  BlockKeyFunction(KeyFunctionBlock* block, TextureInstance* t, typename Base::Method setter)
+      : Base(t, setter), mpBlock(block) {}
+  void Call(const void* value, MetaClassDescription* valueType) override {
+    if (valueType && valueType != this->GetArgumentDescription()) return;
+    Base::Call(value, valueType);
+  }
+  static void* operator new(size_t, void* place) { return place; }
+  static void operator delete(void*, void*) {}
+  static void operator delete(BlockKeyFunction* f, std::destroying_delete_t) {
+    KeyFunctionBlock* block = f->mpBlock;
+    f->~BlockKeyFunction();
+    block->Release();
+  }
+
+ private:
+  KeyFunctionBlock* mpBlock;
+};
+static_assert(sizeof(BlockKeyFunction<const Handle<R7Texture>&>) <= KeyFunctionBlock::kSlotBytes &&
+                  sizeof(BlockKeyFunction<float>) <= KeyFunctionBlock::kSlotBytes,
+              "a bound setter fits a slot");
+
+template <class A>
+FunctionBase* Bound(TextureInstance* t, void (TextureInstance::*setter)(A), KeyFunctionBlock* block) {
+  if (void* place = block ? block->Take() : nullptr) return new (place) BlockKeyFunction<A>(block, t, setter);
   return new MethodTypedImpl<TextureInstance, A>(t, setter);
 }
 
@@ -37,43 +101,44 @@ FunctionBase* Bound(TextureInstance* t, void (TextureInstance::*setter)(A)) {
 struct KeyBinding {
   const char* mText;
   uint32_t mSlots;
-  FunctionBase* (*mMake)(TextureInstance*);
+  FunctionBase* (*mMake)(TextureInstance*, KeyFunctionBlock*);
 };
 
 using T = TextureInstance;
+using B = KeyFunctionBlock;
 const KeyBinding kKeys[] = {
-    {"Texture", kAllButLightMap, [](T* t) { return Bound<const Handle<R7Texture>&>(t, &T::SetTextureOverride); }},
-    {"Alpha", kUVSlots, [](T* t) { return Bound<float>(t, &T::SetAlpha); }},
-    {"Move U", kUVSlots, [](T* t) { return Bound<float>(t, &T::SetMoveU); }},
-    {"Move V", kUVSlots, [](T* t) { return Bound<float>(t, &T::SetMoveV); }},
-    {"Scale U", kUVSlots, [](T* t) { return Bound<float>(t, &T::SetScaleU); }},
-    {"Scale V", kUVSlots, [](T* t) { return Bound<float>(t, &T::SetScaleV); }},
-    {"Scale Origin U", kUVSlots, [](T* t) { return Bound<float>(t, &T::SetScaleOriginU); }},
-    {"Scale Origin V", kUVSlots, [](T* t) { return Bound<float>(t, &T::SetScaleOriginV); }},
-    {"Shear U", kUVSlots, [](T* t) { return Bound<float>(t, &T::SetShearU); }},
-    {"Shear V", kUVSlots, [](T* t) { return Bound<float>(t, &T::SetShearV); }},
-    {"Shear Origin U", kUVSlots, [](T* t) { return Bound<float>(t, &T::SetShearOriginU); }},
-    {"Shear Origin V", kUVSlots, [](T* t) { return Bound<float>(t, &T::SetShearOriginV); }},
-    {"Rotate Origin U", kUVSlots, [](T* t) { return Bound<float>(t, &T::SetRotateOriginU); }},
-    {"Rotate Origin V", kUVSlots, [](T* t) { return Bound<float>(t, &T::SetRotateOriginV); }},
-    {"Rotate", kUVSlots, [](T* t) { return Bound<float>(t, &T::SetRotate); }},
-    {"Bump Scale", kBumpSlots, [](T* t) { return Bound<float>(t, &T::SetBumpScale); }},
-    {"Light Intensity Emissive", kEmissiveSlot, [](T* t) { return Bound<float>(t, &T::SetLightIntensityEmissive); }},
-    {"Alpha Mode", kDiffuseSlot, [](T* t) { return Bound<const BlendMode&>(t, &T::SetAlphaMode); }},
-    {"Alpha Ref", kDiffuseSlot, [](T* t) { return Bound<float>(t, &T::SetAlphaRef); }},
-    {"Glow Intensity", kDiffuseSlot, [](T* t) { return Bound<float>(t, &T::SetGlowIntensity); }},
-    {"Light Intensity", kDiffuseSlot, [](T* t) { return Bound<float>(t, &T::SetLightIntensity); }},
-    {"Light Intensity Diffuse", kDiffuseSlot, [](T* t) { return Bound<float>(t, &T::SetLightIntensityDiffuse); }},
-    {"Light Intensity Specular", kDiffuseSlot, [](T* t) { return Bound<float>(t, &T::SetLightIntensitySpecular); }},
-    {"Light Enable Rim", kDiffuseSlot, [](T* t) { return Bound<bool>(t, &T::SetLightEnableRim); }},
-    {"Light Color Diffuse", kDiffuseSlot, [](T* t) { return Bound<const Color&>(t, &T::SetLightColorDiffuse); }},
-    {"Light Color Specular", kDiffuseSlot, [](T* t) { return Bound<const Color&>(t, &T::SetLightColorSpecular); }},
-    {"Visible", kDiffuseSlot, [](T* t) { return Bound<bool>(t, &T::SetVisible); }},
-    {"Render Scene", kDiffuseSlot, [](T* t) { return Bound<const Symbol&>(t, &T::SetRenderScene); }},
-    {"Render Camera", kDiffuseSlot, [](T* t) { return Bound<const Symbol&>(t, &T::SetRenderCamera); }},
-    {"Render Size", kDiffuseSlot, [](T* t) { return Bound<int32_t>(t, &T::SetRenderSize); }},
-    {"Render Clear Color", kDiffuseSlot, [](T* t) { return Bound<const Color&>(t, &T::SetRenderClearColor); }},
-    {"Gloss", kDiffuseSlot, [](T* t) { return Bound<float>(t, &T::SetGloss); }},
+    {"Texture", kAllButLightMap, [](T* t, B* b) { return Bound<const Handle<R7Texture>&>(t, &T::SetTextureOverride, b); }},
+    {"Alpha", kUVSlots, [](T* t, B* b) { return Bound<float>(t, &T::SetAlpha, b); }},
+    {"Move U", kUVSlots, [](T* t, B* b) { return Bound<float>(t, &T::SetMoveU, b); }},
+    {"Move V", kUVSlots, [](T* t, B* b) { return Bound<float>(t, &T::SetMoveV, b); }},
+    {"Scale U", kUVSlots, [](T* t, B* b) { return Bound<float>(t, &T::SetScaleU, b); }},
+    {"Scale V", kUVSlots, [](T* t, B* b) { return Bound<float>(t, &T::SetScaleV, b); }},
+    {"Scale Origin U", kUVSlots, [](T* t, B* b) { return Bound<float>(t, &T::SetScaleOriginU, b); }},
+    {"Scale Origin V", kUVSlots, [](T* t, B* b) { return Bound<float>(t, &T::SetScaleOriginV, b); }},
+    {"Shear U", kUVSlots, [](T* t, B* b) { return Bound<float>(t, &T::SetShearU, b); }},
+    {"Shear V", kUVSlots, [](T* t, B* b) { return Bound<float>(t, &T::SetShearV, b); }},
+    {"Shear Origin U", kUVSlots, [](T* t, B* b) { return Bound<float>(t, &T::SetShearOriginU, b); }},
+    {"Shear Origin V", kUVSlots, [](T* t, B* b) { return Bound<float>(t, &T::SetShearOriginV, b); }},
+    {"Rotate Origin U", kUVSlots, [](T* t, B* b) { return Bound<float>(t, &T::SetRotateOriginU, b); }},
+    {"Rotate Origin V", kUVSlots, [](T* t, B* b) { return Bound<float>(t, &T::SetRotateOriginV, b); }},
+    {"Rotate", kUVSlots, [](T* t, B* b) { return Bound<float>(t, &T::SetRotate, b); }},
+    {"Bump Scale", kBumpSlots, [](T* t, B* b) { return Bound<float>(t, &T::SetBumpScale, b); }},
+    {"Light Intensity Emissive", kEmissiveSlot, [](T* t, B* b) { return Bound<float>(t, &T::SetLightIntensityEmissive, b); }},
+    {"Alpha Mode", kDiffuseSlot, [](T* t, B* b) { return Bound<const BlendMode&>(t, &T::SetAlphaMode, b); }},
+    {"Alpha Ref", kDiffuseSlot, [](T* t, B* b) { return Bound<float>(t, &T::SetAlphaRef, b); }},
+    {"Glow Intensity", kDiffuseSlot, [](T* t, B* b) { return Bound<float>(t, &T::SetGlowIntensity, b); }},
+    {"Light Intensity", kDiffuseSlot, [](T* t, B* b) { return Bound<float>(t, &T::SetLightIntensity, b); }},
+    {"Light Intensity Diffuse", kDiffuseSlot, [](T* t, B* b) { return Bound<float>(t, &T::SetLightIntensityDiffuse, b); }},
+    {"Light Intensity Specular", kDiffuseSlot, [](T* t, B* b) { return Bound<float>(t, &T::SetLightIntensitySpecular, b); }},
+    {"Light Enable Rim", kDiffuseSlot, [](T* t, B* b) { return Bound<bool>(t, &T::SetLightEnableRim, b); }},
+    {"Light Color Diffuse", kDiffuseSlot, [](T* t, B* b) { return Bound<const Color&>(t, &T::SetLightColorDiffuse, b); }},
+    {"Light Color Specular", kDiffuseSlot, [](T* t, B* b) { return Bound<const Color&>(t, &T::SetLightColorSpecular, b); }},
+    {"Visible", kDiffuseSlot, [](T* t, B* b) { return Bound<bool>(t, &T::SetVisible, b); }},
+    {"Render Scene", kDiffuseSlot, [](T* t, B* b) { return Bound<const Symbol&>(t, &T::SetRenderScene, b); }},
+    {"Render Camera", kDiffuseSlot, [](T* t, B* b) { return Bound<const Symbol&>(t, &T::SetRenderCamera, b); }},
+    {"Render Size", kDiffuseSlot, [](T* t, B* b) { return Bound<int32_t>(t, &T::SetRenderSize, b); }},
+    {"Render Clear Color", kDiffuseSlot, [](T* t, B* b) { return Bound<const Color&>(t, &T::SetRenderClearColor, b); }},
+    {"Gloss", kDiffuseSlot, [](T* t, B* b) { return Bound<float>(t, &T::SetGloss, b); }},
 };
 
 constexpr size_t kKeyCount = sizeof(kKeys) / sizeof(kKeys[0]);
@@ -225,11 +290,17 @@ void RenderObject_Mesh::TextureInstance::GetPropertyKeys(int32_t slot, Set<Symbo
 void RenderObject_Mesh::TextureInstance::BindProperties(int32_t slot, PropertySet* agentProps, DCArray<Symbol>& keys) {
   if (!agentProps) return;
   const Symbol* names = KeysOfName(mNameSymbol);
+  int32_t count = 0;
+  for (size_t i = 0; i < kKeyCount; ++i) count += HasSlot(kKeys[i], slot) ? 1 : 0;
+  if (count == 0) return;
+  // Without a block each function takes a pooled block of its own.
+  KeyFunctionBlock* block = KeyFunctionBlock::Make(count);
   for (size_t i = 0; i < kKeyCount; ++i) {
     if (!HasSlot(kKeys[i], slot)) continue;
-    agentProps->AddKeyCallback(names[i], kKeys[i].mMake(this));
+    agentProps->AddKeyCallback(names[i], kKeys[i].mMake(this, block));
     keys.Add(names[i]);
   }
+  if (block) block->Release();
 }
 
 void RenderObject_Mesh::TextureInstance::Detach(PropertySet* agentProps) {
