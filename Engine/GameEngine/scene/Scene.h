@@ -110,7 +110,7 @@ class Scene : public WeakPointerID, public ListNode<Scene, 0> {
   };
 
   // --- Life -------------------------------------------------------------------------------
-  Scene() = default;
+  Scene();                                                  // out of line: its member set-up is large
   Scene(const Scene& other);                                // a fresh scene: nothing is copied
   Scene& operator=(const Scene&) = delete;
   ~Scene() override;                                        // Close, then the records and references
