@@ -596,3 +596,5 @@ void MetaBuilder<AnimationManager>::BuildTypeDescription(MetaClassDescription& d
   members.Add("mpControllers", &AnimationManager::mpControllers);
   members.Add("mbLogsEvents", &AnimationManager::mbLogsEvents);
 }
+
+ENGINE_TEMPLATE_INSTANCE(MetaClassDescription* GetTypeDescription<AnimationManager>())
