@@ -212,3 +212,5 @@ void MetaBuilder<AnimOrChore>::BuildTypeDescription(MetaClassDescription& d) {
   members.Add("mhAnim", &AnimOrChore::mhAnim);
   members.Add("mhChore", &AnimOrChore::mhChore);
 }
+
+ENGINE_TEMPLATE_INSTANCE(MetaClassDescription* GetTypeDescription<AnimOrChore>())

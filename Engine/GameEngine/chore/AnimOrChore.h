@@ -15,6 +15,7 @@
 #include "animation/playback/Animation.h"
 #include "animation/values/KeyInterpolation.h"
 #include "chore/Chore.h"
+#include "core/SharedTemplateCode.h"
 #include "core/String.h"
 #include "core/Symbol.h"
 #include "handles/Handle.h"
@@ -67,6 +68,7 @@ template <> struct MetaTypeName<AnimOrChore> { static constexpr MetaName kName{"
 template <> struct MetaBuilder<AnimOrChore> {
   static void BuildTypeDescription(MetaClassDescription& d);
 };
+ENGINE_EXTERN_TEMPLATE(MetaClassDescription* GetTypeDescription<AnimOrChore>())
 
 // Keyed AnimOrChore values do not interpolate: the earlier key below 0.5, the
 // later from 0.5 on. Declared with the class, so every keyed value of it

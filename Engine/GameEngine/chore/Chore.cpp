@@ -849,3 +849,5 @@ void MetaBuilder<ActorAgentBinding>::BuildTypeDescription(MetaClassDescription& 
   MetaMemberList<ActorAgentBinding> members(d, sMembers);
   members.Add("mActorName", &ActorAgentBinding::mActorName);
 }
+
+ENGINE_TEMPLATE_INSTANCE(MetaClassDescription* GetTypeDescription<Chore>())

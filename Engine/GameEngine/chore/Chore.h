@@ -30,6 +30,7 @@
 #include "containers/DCArray.h"
 #include "containers/Map.h"
 #include "core/Quaternion.h"
+#include "core/SharedTemplateCode.h"
 #include "core/String.h"
 #include "core/Symbol.h"
 #include "core/Vector.h"
@@ -293,6 +294,7 @@ template <> struct MetaTypeName<ActorAgentBinding> { static constexpr MetaName k
 template <> struct MetaBuilder<Chore> {
   static void BuildTypeDescription(MetaClassDescription& d);
 };
+ENGINE_EXTERN_TEMPLATE(MetaClassDescription* GetTypeDescription<Chore>())
 // Members mpChore (not stored) ... mAAStatus; id 74.
 template <> struct MetaBuilder<ChoreResource> {
   static void BuildTypeDescription(MetaClassDescription& d);

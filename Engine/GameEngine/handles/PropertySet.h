@@ -35,6 +35,7 @@
 #include "containers/List.h"
 #include "containers/Map.h"
 #include "containers/Set.h"
+#include "core/SharedTemplateCode.h"
 #include "core/StdAllocator.h"
 #include "core/String.h"
 #include "core/Symbol.h"
@@ -308,6 +309,8 @@ template <> struct MetaBuilder<PropertySet> {
   static constexpr const MetaObjectOperations* kObjectOperations = &kOperations;
   static void BuildTypeDescription(MetaClassDescription& d);
 };
+ENGINE_EXTERN_TEMPLATE(MetaClassDescription* GetTypeDescription<PropertySet>())
+ENGINE_EXTERN_TEMPLATE(MetaClassDescription* GetTypeDescription<Handle<PropertySet>>())
 
 inline bool PropertySet::KeyInfo::NoteValueReplaced(PropertySet* owner) {
   if (!owner) return true;

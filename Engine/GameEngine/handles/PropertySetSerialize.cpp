@@ -581,3 +581,6 @@ bool PropertySet::ReadJSON(DataStream& stream) {
   MainHeap::Free(buffer);
   return parsed;
 }
+
+ENGINE_TEMPLATE_INSTANCE(MetaClassDescription* GetTypeDescription<PropertySet>())
+ENGINE_TEMPLATE_INSTANCE(MetaClassDescription* GetTypeDescription<Handle<PropertySet>>())

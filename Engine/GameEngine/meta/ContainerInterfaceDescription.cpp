@@ -35,3 +35,5 @@ void MetaBuilder<ContainerInterface>::BuildTypeDescription(MetaClassDescription&
   operations.Add(eMetaOp_ScriptObjectReleased, &Meta::Handled);
   operations.Add(eMetaOp_AddToCRC32, &ContainerAddToCRC32);
 }
+
+ENGINE_TEMPLATE_INSTANCE(MetaClassDescription* GetTypeDescription<ContainerInterface>())

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "containers/ContainerInterface.h"
+#include "core/SharedTemplateCode.h"
 #include "meta/MetaClassDescription.h"
 
 template <> struct MetaTypeName<ContainerInterface> { static constexpr MetaName kName{"ContainerInterface"}; };
@@ -18,3 +19,7 @@ template <> struct MetaTypeName<ContainerInterface> { static constexpr MetaName 
 template <> struct MetaBuilder<ContainerInterface> {
   static void BuildTypeDescription(MetaClassDescription& d);
 };
+
+// The base of every container's description: compiled once
+// (ContainerInterfaceDescription.cpp).
+ENGINE_EXTERN_TEMPLATE(MetaClassDescription* GetTypeDescription<ContainerInterface>())

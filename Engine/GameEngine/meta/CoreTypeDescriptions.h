@@ -17,6 +17,7 @@
 #include "core/DateStamp.h"
 #include "core/PhonemeKey.h"
 #include "core/Quaternion.h"
+#include "core/SharedTemplateCode.h"
 #include "core/Sphere.h"
 #include "core/Symbol.h"
 #include "core/Transform.h"
@@ -83,3 +84,15 @@ template <> struct MetaBuilder<UID::Owner> {
 template <> struct MetaBuilder<BoundingBox> { static void BuildTypeDescription(MetaClassDescription& d); };
 // mCenter (Vector3), mRadius; no flags, no operations of its own.
 template <> struct MetaBuilder<Sphere> { static void BuildTypeDescription(MetaClassDescription& d); };
+
+// Described in most sources: compiled once (CoreTypeOperations.cpp).
+ENGINE_EXTERN_TEMPLATE(MetaClassDescription* GetTypeDescription<Symbol>())
+ENGINE_EXTERN_TEMPLATE(MetaClassDescription* GetTypeDescription<Vector2>())
+ENGINE_EXTERN_TEMPLATE(MetaClassDescription* GetTypeDescription<Vector3>())
+ENGINE_EXTERN_TEMPLATE(MetaClassDescription* GetTypeDescription<Polar>())
+ENGINE_EXTERN_TEMPLATE(MetaClassDescription* GetTypeDescription<Color>())
+ENGINE_EXTERN_TEMPLATE(MetaClassDescription* GetTypeDescription<Quaternion>())
+ENGINE_EXTERN_TEMPLATE(MetaClassDescription* GetTypeDescription<Transform>())
+ENGINE_EXTERN_TEMPLATE(MetaClassDescription* GetTypeDescription<PhonemeKey>())
+ENGINE_EXTERN_TEMPLATE(MetaClassDescription* GetTypeDescription<BoundingBox>())
+ENGINE_EXTERN_TEMPLATE(MetaClassDescription* GetTypeDescription<Sphere>())

@@ -292,3 +292,14 @@ void MetaBuilder<Sphere>::BuildTypeDescription(MetaClassDescription& d) {
   members.Add("mCenter", &Sphere::mCenter);
   members.Add("mRadius", &Sphere::mRadius);
 }
+
+ENGINE_TEMPLATE_INSTANCE(MetaClassDescription* GetTypeDescription<Symbol>())
+ENGINE_TEMPLATE_INSTANCE(MetaClassDescription* GetTypeDescription<Vector2>())
+ENGINE_TEMPLATE_INSTANCE(MetaClassDescription* GetTypeDescription<Vector3>())
+ENGINE_TEMPLATE_INSTANCE(MetaClassDescription* GetTypeDescription<Polar>())
+ENGINE_TEMPLATE_INSTANCE(MetaClassDescription* GetTypeDescription<Color>())
+ENGINE_TEMPLATE_INSTANCE(MetaClassDescription* GetTypeDescription<Quaternion>())
+ENGINE_TEMPLATE_INSTANCE(MetaClassDescription* GetTypeDescription<Transform>())
+ENGINE_TEMPLATE_INSTANCE(MetaClassDescription* GetTypeDescription<PhonemeKey>())
+ENGINE_TEMPLATE_INSTANCE(MetaClassDescription* GetTypeDescription<BoundingBox>())
+ENGINE_TEMPLATE_INSTANCE(MetaClassDescription* GetTypeDescription<Sphere>())

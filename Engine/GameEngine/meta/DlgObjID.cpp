@@ -8,3 +8,5 @@ void MetaBuilder<DlgObjID>::BuildTypeDescription(MetaClassDescription& d) {
   static MetaMemberDescription sMembers[1];
   MetaMemberList<DlgObjID>(d, sMembers).Add("mID", &DlgObjID::mID);
 }
+
+ENGINE_TEMPLATE_INSTANCE(MetaClassDescription* GetTypeDescription<DlgObjID>())

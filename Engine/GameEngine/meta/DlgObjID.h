@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/SharedTemplateCode.h"
 #include "core/Symbol.h"
 #include "meta/MetaClassDescription.h"
 
@@ -58,3 +59,4 @@ template <> struct MetaTypeName<DlgObjIDLess> { static constexpr MetaName kName{
 template <> struct MetaBuilder<DlgObjID> {
   static void BuildTypeDescription(MetaClassDescription& d);
 };
+ENGINE_EXTERN_TEMPLATE(MetaClassDescription* GetTypeDescription<DlgObjID>())

@@ -63,3 +63,5 @@ int32_t EnumBase::EquivalenceOp(void* pObj, MetaClassDescription* pObjDescriptio
                   *ValueOf(pObj, member) == *ValueOf(const_cast<void*>(info->mpOtherObject), member);
   return eMetaOpResult_Succeeded;
 }
+
+ENGINE_TEMPLATE_INSTANCE(MetaClassDescription* GetTypeDescription<EnumBase>())

@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/SharedTemplateCode.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaMemberDescription.h"
 
@@ -45,6 +46,7 @@ template <> struct MetaTypeName<EnumBase> { static constexpr MetaName kName{"Enu
 template <> struct MetaBuilder<EnumBase> {
   static void BuildTypeDescription(MetaClassDescription& d);
 };
+ENGINE_EXTERN_TEMPLATE(MetaClassDescription* GetTypeDescription<EnumBase>())
 
 // Flags 0x8008, members "mVal" and "Baseclass_EnumBase", the four shared
 // operations; answers the "mVal" member for the values.

@@ -22,3 +22,5 @@ void MetaBuilder<Flags>::BuildTypeDescription(MetaClassDescription& d) {
   MetaOperationList(d, sOperations).Add(eMetaOp_ConvertFrom, &FlagsConvertFrom);
   MetaMemberList<Flags>(d, sMembers).AddAs<int32_t>("mFlags", &Flags::mFlags);
 }
+
+ENGINE_TEMPLATE_INSTANCE(MetaClassDescription* GetTypeDescription<Flags>())

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "core/SharedTemplateCode.h"
 #include "meta/MetaClassDescription.h"
 
 struct Flags {
@@ -28,3 +29,4 @@ template <> struct MetaTypeName<Flags> { static constexpr MetaName kName{"Flags"
 template <> struct MetaBuilder<Flags> {
   static void BuildTypeDescription(MetaClassDescription& d);
 };
+ENGINE_EXTERN_TEMPLATE(MetaClassDescription* GetTypeDescription<Flags>())

@@ -370,3 +370,17 @@ void RegisterArithmeticOps() {
 }
 
 }  // namespace Meta
+
+ENGINE_TEMPLATE_INSTANCE(MetaClassDescription* GetTypeDescription<bool>())
+ENGINE_TEMPLATE_INSTANCE(MetaClassDescription* GetTypeDescription<int8_t>())
+ENGINE_TEMPLATE_INSTANCE(MetaClassDescription* GetTypeDescription<uint8_t>())
+ENGINE_TEMPLATE_INSTANCE(MetaClassDescription* GetTypeDescription<int16_t>())
+ENGINE_TEMPLATE_INSTANCE(MetaClassDescription* GetTypeDescription<uint16_t>())
+ENGINE_TEMPLATE_INSTANCE(MetaClassDescription* GetTypeDescription<int32_t>())
+ENGINE_TEMPLATE_INSTANCE(MetaClassDescription* GetTypeDescription<uint32_t>())
+ENGINE_TEMPLATE_INSTANCE(MetaClassDescription* GetTypeDescription<int64_t>())
+ENGINE_TEMPLATE_INSTANCE(MetaClassDescription* GetTypeDescription<uint64_t>())
+ENGINE_TEMPLATE_INSTANCE(MetaClassDescription* GetTypeDescription<float>())
+ENGINE_TEMPLATE_INSTANCE(MetaClassDescription* GetTypeDescription<double>())
+ENGINE_TEMPLATE_INSTANCE(MetaClassDescription* GetTypeDescription<String>())
+ENGINE_TEMPLATE_INSTANCE(MetaClassDescription* GetTypeDescription<DebugString>())

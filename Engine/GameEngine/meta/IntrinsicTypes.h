@@ -20,6 +20,7 @@
 
 #include <cstdint>
 
+#include "core/SharedTemplateCode.h"
 #include "core/String.h"
 #include "meta/MetaClassDescription.h"
 
@@ -95,6 +96,21 @@ template <> struct MetaBuilder<Long32> {
 template <> struct MetaBuilder<ULong32> {
   using DescriptionOf = uint32_t;
 };
+
+// Described in nearly every source: compiled once (IntrinsicTypes.cpp).
+ENGINE_EXTERN_TEMPLATE(MetaClassDescription* GetTypeDescription<bool>())
+ENGINE_EXTERN_TEMPLATE(MetaClassDescription* GetTypeDescription<int8_t>())
+ENGINE_EXTERN_TEMPLATE(MetaClassDescription* GetTypeDescription<uint8_t>())
+ENGINE_EXTERN_TEMPLATE(MetaClassDescription* GetTypeDescription<int16_t>())
+ENGINE_EXTERN_TEMPLATE(MetaClassDescription* GetTypeDescription<uint16_t>())
+ENGINE_EXTERN_TEMPLATE(MetaClassDescription* GetTypeDescription<int32_t>())
+ENGINE_EXTERN_TEMPLATE(MetaClassDescription* GetTypeDescription<uint32_t>())
+ENGINE_EXTERN_TEMPLATE(MetaClassDescription* GetTypeDescription<int64_t>())
+ENGINE_EXTERN_TEMPLATE(MetaClassDescription* GetTypeDescription<uint64_t>())
+ENGINE_EXTERN_TEMPLATE(MetaClassDescription* GetTypeDescription<float>())
+ENGINE_EXTERN_TEMPLATE(MetaClassDescription* GetTypeDescription<double>())
+ENGINE_EXTERN_TEMPLATE(MetaClassDescription* GetTypeDescription<String>())
+ENGINE_EXTERN_TEMPLATE(MetaClassDescription* GetTypeDescription<DebugString>())
 
 namespace Meta {
 void RegisterToStringOps();      // id 23 of String, DebugString and the numbers

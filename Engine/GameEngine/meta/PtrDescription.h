@@ -9,6 +9,7 @@
 // Threads: as every description.
 #pragma once
 
+#include "core/SharedTemplateCode.h"
 #include "handles/Ptr.h"
 #include "meta/MetaClassDescription.h"
 
@@ -26,6 +27,7 @@ template <> struct MetaBuilder<Ptr<PtrBase>> {
   static constexpr const MetaObjectOperations* kObjectOperations = nullptr;
   static void BuildTypeDescription(MetaClassDescription& d);
 };
+ENGINE_EXTERN_TEMPLATE(MetaClassDescription* GetTypeDescription<Ptr<PtrBase>>())
 
 template <class T> struct MetaBuilder<Ptr<T>> {
   using DescriptionOf = Ptr<PtrBase>;

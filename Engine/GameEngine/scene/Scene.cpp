@@ -14,6 +14,8 @@ const Symbol Scene::kStartQuaternionKey("Scene: Start Quaterion");
 
 // --- Life --------------------------------------------------------------------------------------
 
+Scene::Scene() = default;
+
 // A scene copied through its description starts as a new scene: the copy
 // shares no records, references or run-time state with its source.
 Scene::Scene(const Scene&) : WeakPointerID(), ListNode<Scene, 0>() {}

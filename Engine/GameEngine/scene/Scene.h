@@ -35,6 +35,7 @@
 #include "containers/LinkedList.h"
 #include "containers/Set.h"
 #include "core/Color.h"
+#include "core/SharedTemplateCode.h"
 #include "core/Sphere.h"
 #include "core/String.h"
 #include "render/device/R7Texture.h"
@@ -72,6 +73,8 @@ template <int N> struct SoundEventName;
 // a scene sees it; the builder is with the engine's type descriptions.
 template <> struct MetaTypeName<Scene> { static constexpr MetaName kName{"Scene"}; };
 template <> struct MetaBuilder<Scene> { static void BuildTypeDescription(MetaClassDescription& d); };
+ENGINE_EXTERN_TEMPLATE(MetaClassDescription* GetTypeDescription<Scene>())
+ENGINE_EXTERN_TEMPLATE(MetaClassDescription* GetTypeDescription<Handle<Scene>>())
 
 class Scene : public WeakPointerID, public ListNode<Scene, 0> {
  public:
@@ -110,7 +113,7 @@ class Scene : public WeakPointerID, public ListNode<Scene, 0> {
   };
 
   // --- Life -------------------------------------------------------------------------------
-  Scene() = default;
+  Scene();                                                  // out of line: its member set-up is large
   Scene(const Scene& other);                                // a fresh scene: nothing is copied
   Scene& operator=(const Scene&) = delete;
   ~Scene() override;                                        // Close, then the records and references

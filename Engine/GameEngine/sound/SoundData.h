@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "core/SharedTemplateCode.h"
 #include "core/Symbol.h"
 #include "handles/Handle.h"
 #include "handles/HandleBase.h"
@@ -82,3 +83,5 @@ template <> struct MetaTypeName<SoundData> { static constexpr MetaName kName{"So
 template <> struct MetaBuilder<SoundData> {
   static void BuildTypeDescription(MetaClassDescription& d);
 };
+ENGINE_EXTERN_TEMPLATE(MetaClassDescription* GetTypeDescription<SoundData>())
+ENGINE_EXTERN_TEMPLATE(MetaClassDescription* GetTypeDescription<Handle<SoundData>>())

@@ -21,3 +21,5 @@ void MetaBuilder<SoundEventNameBase>::BuildTypeDescription(MetaClassDescription&
   MetaMemberList<SoundEventNameBase>(d, sMembers).Add("mEventGuid", &SoundEventNameBase::mEventGuid);
   MetaOperationList(d, sOperations).Add(eMetaOp_Equivalence, &SoundEventNameBase::EquivalenceOp);
 }
+
+ENGINE_TEMPLATE_INSTANCE(MetaClassDescription* GetTypeDescription<SoundEventNameBase>())

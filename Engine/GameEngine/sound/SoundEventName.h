@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "core/SharedTemplateCode.h"
 #include "core/Symbol.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaMemberDescription.h"
@@ -48,6 +49,7 @@ template <int N> struct MetaTypeName<SoundEventName<N>> {
 template <> struct MetaBuilder<SoundEventNameBase> {
   static void BuildTypeDescription(MetaClassDescription& d);
 };
+ENGINE_EXTERN_TEMPLATE(MetaClassDescription* GetTypeDescription<SoundEventNameBase>())
 
 // Member "Baseclass_SoundEventNameBase" (flag 0x10); id 9.
 template <int N> struct MetaBuilder<SoundEventName<N>> {

@@ -119,3 +119,5 @@ void MetaBuilder<Animation>::BuildTypeDescription(MetaClassDescription& d) {
   ops.Add(eMetaOp_Serialize, &Animation::Serialize);
   ops.Add(eMetaOp_AddToCache, &Animation::AddToCache);
 }
+
+ENGINE_TEMPLATE_INSTANCE(MetaClassDescription* GetTypeDescription<Animation>())

@@ -140,3 +140,6 @@ void MetaBuilder<D3DMesh>::BuildTypeDescription(MetaClassDescription& d) {
   members.Add("mToolAnimatedVertexGroupEntries", &D3DMesh::mToolAnimatedVertexGroupEntries);
   members.Add("mToolProps", &D3DMesh::mToolProps, eMetaMemberFlag_Mark20);
 }
+
+ENGINE_TEMPLATE_INSTANCE(MetaClassDescription* GetTypeDescription<Scene>())
+ENGINE_TEMPLATE_INSTANCE(MetaClassDescription* GetTypeDescription<Handle<Scene>>())

@@ -228,3 +228,6 @@ void MetaBuilder<Footsteps2::FootstepBank>::BuildTypeDescription(MetaClassDescri
   members.Add("mEventName", &Footsteps2::FootstepBank::mEventName);
   members.Add("mMaterialMap", &Footsteps2::FootstepBank::mMaterialMap);
 }
+
+ENGINE_TEMPLATE_INSTANCE(MetaClassDescription* GetTypeDescription<SoundData>())
+ENGINE_TEMPLATE_INSTANCE(MetaClassDescription* GetTypeDescription<Handle<SoundData>>())

@@ -50,6 +50,7 @@
 #include "animation/playback/ToolProps.h"
 #include "animation/values/AnimationValueInterfaceBase.h"
 #include "containers/DCArray.h"
+#include "core/SharedTemplateCode.h"
 #include "core/Symbol.h"
 #include "handles/Ptr.h"
 #include "meta/Flags.h"
@@ -186,3 +187,4 @@ template <> struct MetaBuilder<Animation> {
   static constexpr const MetaObjectOperations* kObjectOperations = &kOperations;
   static void BuildTypeDescription(MetaClassDescription& d);
 };
+ENGINE_EXTERN_TEMPLATE(MetaClassDescription* GetTypeDescription<Animation>())

@@ -588,3 +588,5 @@ void MetaBuilder<AnimationManager>::BuildTypeDescription(MetaClassDescription& d
   members.Add("mpControllers", &AnimationManager::mpControllers);
   members.Add("mbLogsEvents", &AnimationManager::mbLogsEvents);
 }
+
+ENGINE_TEMPLATE_INSTANCE(MetaClassDescription* GetTypeDescription<AnimationManager>())

@@ -25,6 +25,7 @@
 #include "containers/IntrusiveSet.h"
 #include "containers/LinkedList.h"
 #include "containers/Set.h"
+#include "core/SharedTemplateCode.h"
 #include "core/String.h"
 #include "core/Symbol.h"
 #include "handles/PropertySet.h"
@@ -149,3 +150,4 @@ template <> struct MetaTypeName<AnimationManager> { static constexpr MetaName kN
 template <> struct MetaBuilder<AnimationManager> {
   static void BuildTypeDescription(MetaClassDescription& d);
 };
+ENGINE_EXTERN_TEMPLATE(MetaClassDescription* GetTypeDescription<AnimationManager>())

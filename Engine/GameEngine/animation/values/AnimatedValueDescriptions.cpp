@@ -148,3 +148,7 @@ void MetaBuilder<CompressedPathBlockingValue::CompressedPathInfoKey>::BuildTypeD
   members.Add("mFocusAgentOffset", &K::mFocusAgentOffset);
   members.Add("mfDampingFactor", &K::mfDampingFactor);
 }
+
+#define ENGINE_ANIMATED_VALUE_INSTANCES(T) ENGINE_ANIMATED_VALUE_TEMPLATES(ENGINE_TEMPLATE_INSTANCE, T)
+ENGINE_SHARED_ANIMATED_VALUE_TYPES(ENGINE_ANIMATED_VALUE_INSTANCES)
+#undef ENGINE_ANIMATED_VALUE_INSTANCES

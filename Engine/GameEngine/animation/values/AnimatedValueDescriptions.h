@@ -29,6 +29,7 @@
 #include "animation/values/KeyframedValue.h"
 #include "animation/values/SingleValue.h"
 #include "containers/ContainerDescriptions.h"
+#include "core/SharedTemplateCode.h"
 #include "handles/HandleDescriptions.h"
 #include "meta/CoreTypeDescriptions.h"
 #include "meta/IntrinsicTypes.h"
@@ -262,6 +263,30 @@ MetaClassDescription* RegisterAnimatedValueType() {
   // (RegisterCompressedKeyFamilies), where its decoders' headers are in reach.
   return GetTypeDescription<SingleValue<T>>();
 }
+
+// --- Code compiled once -----------------------------------------------------------------------
+
+// The value types whose keyframed and single values, keys and descriptions
+// are used across the engine and its tests; in the sanitizer builds
+// (core/SharedTemplateCode.h) their code is made once, in
+// AnimatedValueDescriptions.cpp.
+#define ENGINE_SHARED_ANIMATED_VALUE_TYPES(X) \
+  X(float) X(bool) X(int32_t) X(Color) X(Vector3) X(Quaternion) X(Transform) X(Polar) X(PhonemeKey) \
+  X(Symbol) X(String) X(ScriptEnum) X(CompressedPathInfoKey) X(SoundEventName<0>) X(SoundEventName<1>) \
+  X(SoundEventName<2>)
+// MACRO (ENGINE_EXTERN_TEMPLATE or ENGINE_TEMPLATE_INSTANCE) of each
+// specialisation made for value type T.
+#define ENGINE_ANIMATED_VALUE_TEMPLATES(MACRO, T) \
+  MACRO(class KeyframedValue<T>) \
+  MACRO(class SingleValue<T>) \
+  MACRO(class AnimatedValueInterface<T>) \
+  MACRO(MetaClassDescription* GetTypeDescription<KeyframedValue<T>>()) \
+  MACRO(MetaClassDescription* GetTypeDescription<KeyframedSample<T>>()) \
+  MACRO(MetaClassDescription* GetTypeDescription<SingleValue<T>>()) \
+  MACRO(MetaClassDescription* GetTypeDescription<AnimatedValueInterface<T>>())
+#define ENGINE_EXTERN_ANIMATED_VALUE_TEMPLATES(T) ENGINE_ANIMATED_VALUE_TEMPLATES(ENGINE_EXTERN_TEMPLATE, T)
+ENGINE_SHARED_ANIMATED_VALUE_TYPES(ENGINE_EXTERN_ANIMATED_VALUE_TEMPLATES)
+#undef ENGINE_EXTERN_ANIMATED_VALUE_TEMPLATES
 
 // The path-blocking value names its key record; everything that sees the
 // animated-value descriptions sees that name too.

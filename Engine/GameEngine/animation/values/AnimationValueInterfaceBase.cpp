@@ -61,3 +61,5 @@ void MetaBuilder<AnimationValueInterfaceBase>::BuildTypeDescription(MetaClassDes
   members.Add("mName", &AnimationValueInterfaceBase::mName);
   members.AddAs<int32_t>("mFlags", &AnimationValueInterfaceBase::mFlags);
 }
+
+ENGINE_TEMPLATE_INSTANCE(MetaClassDescription* GetTypeDescription<AnimationValueInterfaceBase>())

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/SharedTemplateCode.h"
 #include "core/Symbol.h"
 #include "core/Transform.h"
 #include "handles/ComputedValue.h"
@@ -136,6 +137,7 @@ template <> struct MetaBuilder<AnimationValueInterfaceBase> {
   static constexpr const MetaObjectOperations* kObjectOperations = &kOperations;
   static void BuildTypeDescription(MetaClassDescription& d);
 };
+ENGINE_EXTERN_TEMPLATE(MetaClassDescription* GetTypeDescription<AnimationValueInterfaceBase>())
 
 // The cast entry shared by every class described through its
 // AnimationValueInterfaceBase side: the object's own meta object and description.

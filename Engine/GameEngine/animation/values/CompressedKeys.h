@@ -249,3 +249,12 @@ class CompressedKeys : public AnimationValueInterfaceBase {
 
 // Last: the descriptions the operations above answer.
 #include "animation/values/CompressedKeyDescriptions.h"
+
+// The tracks of the shared value types (AnimatedValueDescriptions.h): in the
+// sanitizer builds compiled once, in CompressedKeyDescriptions.cpp.
+#define ENGINE_COMPRESSED_KEYS_TEMPLATES(MACRO, T) \
+  MACRO(class CompressedKeys<T>)                 \
+  MACRO(MetaClassDescription* GetTypeDescription<CompressedKeys<T>>())
+#define ENGINE_EXTERN_COMPRESSED_KEYS_TEMPLATES(T) ENGINE_COMPRESSED_KEYS_TEMPLATES(ENGINE_EXTERN_TEMPLATE, T)
+ENGINE_SHARED_ANIMATED_VALUE_TYPES(ENGINE_EXTERN_COMPRESSED_KEYS_TEMPLATES)
+#undef ENGINE_EXTERN_COMPRESSED_KEYS_TEMPLATES

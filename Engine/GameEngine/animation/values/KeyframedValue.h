@@ -83,7 +83,7 @@ class KeyframedValue : public KeyframedValueInterface, public AnimatedValueInter
     if (mSamples.mSize != other.mSamples.mSize) mSamples.ClearElements();
     return *this;
   }
-  ~KeyframedValue() override = default;             // keys first, then the bounds
+  ~KeyframedValue() override;                       // keys first, then the bounds
 
   // --- AnimationValueInterfaceBase ------------------------------------------------------------
   AnimationValueInterfaceBase* Clone() const override {
@@ -245,6 +245,11 @@ class KeyframedValue : public KeyframedValueInterface, public AnimatedValueInter
   T mMaxVal;                                        // upper bound
   DCArray<Sample> mSamples;                         // the keys, ascending in time
 };
+
+// Defaulted out of the class, so that a specialisation compiled once
+// (AnimatedValueDescriptions.h) is not emitted again with every destruction.
+template <class T>
+KeyframedValue<T>::~KeyframedValue() = default;
 
 // Last: the descriptions the operations above answer (they use the classes).
 #include "animation/values/AnimatedValueDescriptions.h"

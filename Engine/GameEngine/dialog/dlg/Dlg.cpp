@@ -712,3 +712,6 @@ int32_t Dlg::PostSerialize(MetaStream* stream, MetaClassDescription* description
   }
   return all ? eMetaOpResult_Succeeded : eMetaOpResult_Failed;
 }
+
+ENGINE_TEMPLATE_INSTANCE(MetaClassDescription* GetTypeDescription<Dlg>())
+ENGINE_TEMPLATE_INSTANCE(MetaClassDescription* GetTypeDescription<Handle<Dlg>>())

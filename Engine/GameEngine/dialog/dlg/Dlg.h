@@ -41,6 +41,7 @@
 
 #include "containers/DCArray.h"
 #include "containers/LinkedList.h"
+#include "core/SharedTemplateCode.h"
 #include "core/String.h"
 #include "core/Symbol.h"
 #include "dialog/dlg/DlgFolder.h"
@@ -252,6 +253,8 @@ template <> struct MetaBuilder<Dlg> {
   static constexpr const MetaObjectOperations* kObjectOperations = &kOperations;
   static void BuildTypeDescription(MetaClassDescription& d);
 };
+ENGINE_EXTERN_TEMPLATE(MetaClassDescription* GetTypeDescription<Dlg>())
+ENGINE_EXTERN_TEMPLATE(MetaClassDescription* GetTypeDescription<Handle<Dlg>>())
 
 // A member function of a dialog taking an id, bound to one dialog; two are
 // equal when they bind the same dialog and the same member function. The

@@ -157,3 +157,6 @@ void MetaBuilder<Font::GlyphInfo>::BuildTypeDescription(MetaClassDescription& d)
   members.Add("mYOffset", &Glyph::mYOffset);
   members.Add("mXAdvance", &Glyph::mXAdvance);
 }
+
+ENGINE_TEMPLATE_INSTANCE(MetaClassDescription* GetTypeDescription<Font::GlyphInfo>())
+ENGINE_TEMPLATE_INSTANCE(MetaClassDescription* GetTypeDescription<Font>())

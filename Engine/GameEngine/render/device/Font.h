@@ -33,6 +33,7 @@
 
 #include "containers/DCArray.h"
 #include "containers/Map.h"
+#include "core/SharedTemplateCode.h"
 #include "core/String.h"
 #include "meta/MetaClassDescription.h"
 #include "render/device/R7RenderResource.h"
@@ -155,8 +156,11 @@ template <> struct MetaTypeName<Font::GlyphInfo> { static constexpr MetaName kNa
 template <> struct MetaBuilder<Font> {
   static void BuildTypeDescription(MetaClassDescription& d);
 };
+ENGINE_EXTERN_TEMPLATE(MetaClassDescription* GetTypeDescription<Font>())
+
 // No flags; members mTexturePage, mChannel, mGlyph, mWidth, mHeight, mXOffset,
 // mYOffset, mXAdvance; no operations.
 template <> struct MetaBuilder<Font::GlyphInfo> {
   static void BuildTypeDescription(MetaClassDescription& d);
 };
+ENGINE_EXTERN_TEMPLATE(MetaClassDescription* GetTypeDescription<Font::GlyphInfo>())

@@ -43,11 +43,13 @@
 #include "containers/DCArray.h"
 #include "core/BinaryBuffer.h"
 #include "core/Color.h"
+#include "core/SharedTemplateCode.h"
 #include "core/String.h"
 #include "core/Symbol.h"
 #include "core/Vector.h"
 #include "animation/playback/ToolProps.h"
 #include "handles/Callbacks.h"
+#include "handles/Handle.h"
 #include "handles/Ptr.h"
 #include "render/device/EnumPlatformType.h"
 #include "resources/DataStream.h"
@@ -275,6 +277,8 @@ template <> struct MetaTypeName<R7Texture::AuxiliaryData> { static constexpr Met
 template <> struct MetaBuilder<R7Texture> {
   static void BuildTypeDescription(MetaClassDescription& d);
 };
+ENGINE_EXTERN_TEMPLATE(MetaClassDescription* GetTypeDescription<R7Texture>())
+ENGINE_EXTERN_TEMPLATE(MetaClassDescription* GetTypeDescription<Handle<R7Texture>>())
 template <> struct MetaBuilder<R7Texture::StreamHeader> { static void BuildTypeDescription(MetaClassDescription& d); };
 template <> struct MetaBuilder<R7Texture::RegionStreamHeader> {
   static void BuildTypeDescription(MetaClassDescription& d);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "handles/HandleDescriptions.h"
 #include "handles/HandleObjectInfo.h"
 #include "meta/MetaMemberDescription.h"
 #include "meta/MetaOperation.h"
@@ -370,3 +371,6 @@ void MetaBuilder<R7Texture::AuxiliaryData>::BuildTypeDescription(MetaClassDescri
   members.Add("mType", &T::mType);
   members.Add("mData", &T::mData);
 }
+
+ENGINE_TEMPLATE_INSTANCE(MetaClassDescription* GetTypeDescription<R7Texture>())
+ENGINE_TEMPLATE_INSTANCE(MetaClassDescription* GetTypeDescription<Handle<R7Texture>>())
