@@ -116,7 +116,10 @@ curve time 0=0.25 4=0.25
 }
 
 // Each start adds one "Create Chore" datum, the chore's name, to the event
-// open on the thread; with no event open nothing is recorded.
+// open on the thread; with no event open nothing is recorded. Other datums
+// the same event may take (a type description made at its first use records
+// "Meta Class Initialized", and which are first used here depends on the
+// tests run before) are not the chore's.
 TEST_F(ChoreInstTest, EachStartRecordsTheChoreInTheCurrentEvent) {
   struct Datum {
     std::string mName;
@@ -127,7 +130,7 @@ TEST_F(ChoreInstTest, EachStartRecordsTheChoreInTheCurrentEvent) {
   static std::vector<Datum> sData;
   sData.clear();
   EventLogMgr::SetSymbolDatumObserver([](const char* name, const Symbol& value, int32_t level, uint32_t flags) {
-    sData.push_back({name, value, level, flags});
+    if (std::string(name) != "Meta Class Initialized") sData.push_back({name, value, level, flags});
   });
   Chore* chore = Cached("chore wave.chore\nagent Guard\ntrack Guard agent\nproperty Glow float 0=1\n");
   EventLogMgr::BeginEvent(__FILE__, __LINE__);
