@@ -73,7 +73,8 @@ private:
   static int32_t GrownCapacity(int32_t capacity, int32_t minimum);
   bool Contains(const void* p) const;
   T* GrowAndAppend(const T& value);
-  static T* MovedToNewBlock(T* storage, int32_t size, int32_t capacity);  // Add's growth; null when not had
+  static T* MovedToNewBlock(T* storage, int32_t size, int32_t capacity)  // Add's growth; null when not had
+    requires std::is_trivially_copyable_v<T>;
   bool ReplaceBlock(int32_t capacity);
   void DestroyElements();
 };
@@ -231,10 +232,11 @@ T* DCArray<T>::AddDefault() {
 // The `size` elements at `storage` copied into a new block of `capacity`
 // places, and the old block freed; null (the old block untouched) when the
 // new one cannot be had. Only for trivially copyable T, which needs no
-// destruction.
+// destruction (a constraint, so that an explicit instantiation of the array
+// for other element types leaves it out).
 template <class T>
-__attribute__((noinline)) T* DCArray<T>::MovedToNewBlock(T* storage, int32_t size, int32_t capacity) {
-  static_assert(std::is_trivially_copyable_v<T>);
+__attribute__((noinline)) T* DCArray<T>::MovedToNewBlock(T* storage, int32_t size, int32_t capacity)
+  requires std::is_trivially_copyable_v<T> {
   if (capacity < 1) return nullptr;
   T* block = AllocateBlock(capacity);
   if (block == nullptr) return nullptr;
@@ -347,3 +349,23 @@ void DCArray<T>::SetElement(int32_t index, const void* key, const void* value,
     (void)index, (void)value;
   }
 }
+
+// The sanitizer builds compile at -O0, where an object's compile time follows
+// the code it emits, and every object that makes an array of some type emits
+// all of that array's virtual members. There (ENGINE_SHARED_CONTAINER_CODE)
+// the most used specialisations are compiled once, in the engine library:
+// those of the element types below in containers/SharedContainerCode.cpp,
+// those of higher layers' types beside those types, each declared with
+// ENGINE_EXTERN_DCARRAY after its element type's definition and instantiated
+// with ENGINE_INSTANTIATE_DCARRAY in one source. The optimised build keeps
+// them inline, where its callers see them.
+#if defined(ENGINE_SHARED_CONTAINER_CODE)
+#include "core/Symbol.h"
+#include "core/Vector.h"
+
+#define ENGINE_EXTERN_DCARRAY(T) extern template class DCArray<T>;
+#define ENGINE_INSTANTIATE_DCARRAY(T) template class DCArray<T>;
+#define ENGINE_SHARED_DCARRAY_ELEMENTS(X) \
+  X(String) X(int32_t) X(uint16_t) X(uint8_t) X(float) X(bool) X(Symbol) X(Vector3) X(DCArray<String>)
+ENGINE_SHARED_DCARRAY_ELEMENTS(ENGINE_EXTERN_DCARRAY)
+#endif

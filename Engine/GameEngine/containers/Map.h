@@ -175,3 +175,22 @@ void Map<K, V, Less>::SetElement(int32_t index, const void* key, const void* val
   else
     slot = V();
 }
+
+// The sanitizer builds' shared specialisations (see the end of DCArray.h):
+// a map and its tree, declared with ENGINE_EXTERN_MAP after the key and
+// value types' definitions and instantiated once with ENGINE_INSTANTIATE_MAP.
+#if defined(ENGINE_SHARED_CONTAINER_CODE)
+#include "containers/DCArray.h"
+
+#define ENGINE_EXTERN_MAP(K, V) \
+  extern template class std::map<K, V, std::less<K>, StdAllocator<std::pair<const K, V>>>; \
+  extern template class Map<K, V>;
+#define ENGINE_INSTANTIATE_MAP(K, V) \
+  template class std::map<K, V, std::less<K>, StdAllocator<std::pair<const K, V>>>; \
+  template class Map<K, V>;
+#define ENGINE_SHARED_MAP_ENTRIES(X) \
+  X(Symbol, int32_t) X(Symbol, Symbol) X(Symbol, float) X(Symbol, bool) \
+  X(String, String) X(String, float) X(String, int32_t) X(String, DCArray<String>) \
+  X(int32_t, Symbol) X(int32_t, String)
+ENGINE_SHARED_MAP_ENTRIES(ENGINE_EXTERN_MAP)
+#endif

@@ -72,3 +72,17 @@ void Set<T, Less>::AddElement(int32_t, const void*, const void* value, MetaClass
   else
     Tree::insert(T());
 }
+
+// The sanitizer builds' shared specialisations (see the end of DCArray.h):
+// a set and its tree, declared with ENGINE_EXTERN_SET after the element
+// type's definition and instantiated once with ENGINE_INSTANTIATE_SET.
+#if defined(ENGINE_SHARED_CONTAINER_CODE)
+#define ENGINE_EXTERN_SET(T) \
+  extern template class std::set<T, std::less<T>, StdAllocator<T>>; \
+  extern template class Set<T>;
+#define ENGINE_INSTANTIATE_SET(T) \
+  template class std::set<T, std::less<T>, StdAllocator<T>>; \
+  template class Set<T>;
+#define ENGINE_SHARED_SET_ELEMENTS(X) X(String) X(int32_t) X(Symbol)
+ENGINE_SHARED_SET_ELEMENTS(ENGINE_EXTERN_SET)
+#endif

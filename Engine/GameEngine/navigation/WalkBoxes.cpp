@@ -432,3 +432,9 @@ int32_t WalkBoxes::OnSetObjectName(void* pObj, MetaClassDescription*, MetaMember
   static_cast<WalkBoxes*>(pObj)->mName = *static_cast<const String*>(pName);
   return eMetaOpResult_Succeeded;
 }
+
+#if defined(ENGINE_SHARED_CONTAINER_CODE)
+ENGINE_INSTANTIATE_DCARRAY(WalkBoxes::Tri)
+ENGINE_INSTANTIATE_DCARRAY(WalkBoxes::Vert)
+ENGINE_INSTANTIATE_DCARRAY(WalkBoxes::Quad)
+#endif

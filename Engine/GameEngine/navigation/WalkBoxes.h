@@ -183,3 +183,11 @@ template <> struct MetaBuilder<WalkBoxes::Edge> { static void BuildTypeDescripti
 template <> struct MetaBuilder<WalkBoxes::Vert> { static void BuildTypeDescription(MetaClassDescription& d); };
 template <> struct MetaBuilder<WalkBoxes::Tri> { static void BuildTypeDescription(MetaClassDescription& d); };
 template <> struct MetaBuilder<WalkBoxes::Quad> { static void BuildTypeDescription(MetaClassDescription& d); };
+
+// The sanitizer builds compile a walk box's arrays once, in WalkBoxes.cpp (see
+// the end of containers/DCArray.h).
+#if defined(ENGINE_SHARED_CONTAINER_CODE)
+ENGINE_EXTERN_DCARRAY(WalkBoxes::Tri)
+ENGINE_EXTERN_DCARRAY(WalkBoxes::Vert)
+ENGINE_EXTERN_DCARRAY(WalkBoxes::Quad)
+#endif

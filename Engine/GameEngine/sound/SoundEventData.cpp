@@ -247,3 +247,7 @@ void SoundAmbience::AmbienceDefinition::FreeHeapCopy(AmbienceDefinition* copy) {
 }
 
 bool CanLoadSoundEvent(const Symbol& event) { return GetSoundEventDataHandle(event).IsLoaded(); }
+
+#if defined(ENGINE_SHARED_CONTAINER_CODE)
+ENGINE_INSTANTIATE_DCARRAY(SoundAmbience::EventContext)
+#endif

@@ -165,3 +165,9 @@ template <> struct MetaBuilder<SoundAmbience::AmbienceDefinition> {
 template <> struct MetaBuilder<SoundAmbience::EventContext> {
   static void BuildTypeDescription(MetaClassDescription& d);
 };
+
+// The sanitizer builds compile an ambience's events once, in
+// SoundEventData.cpp (see the end of containers/DCArray.h).
+#if defined(ENGINE_SHARED_CONTAINER_CODE)
+ENGINE_EXTERN_DCARRAY(SoundAmbience::EventContext)
+#endif

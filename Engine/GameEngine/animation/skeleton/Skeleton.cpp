@@ -91,3 +91,7 @@ void MetaBuilder<Skeleton::Entry>::BuildTypeDescription(MetaClassDescription& d)
   members.Add("mConstraints", &E::mConstraints);
   members.Add("mFlags", &E::mFlags);
 }
+
+#if defined(ENGINE_SHARED_CONTAINER_CODE)
+ENGINE_INSTANTIATE_DCARRAY(Skeleton::Entry)
+#endif

@@ -126,3 +126,9 @@ template <> struct MetaBuilder<Skeleton> {
 template <> struct MetaBuilder<Skeleton::Entry> {
   static void BuildTypeDescription(MetaClassDescription& d);
 };
+
+// The sanitizer builds compile a skeleton's joints once, in Skeleton.cpp (see
+// the end of containers/DCArray.h).
+#if defined(ENGINE_SHARED_CONTAINER_CODE)
+ENGINE_EXTERN_DCARRAY(Skeleton::Entry)
+#endif

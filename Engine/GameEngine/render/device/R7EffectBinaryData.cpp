@@ -176,3 +176,11 @@ uint32_t R7EffectBinaryDataHlsl_D3D::GetSize() const {
   }
   return bytes;
 }
+
+#if defined(ENGINE_SHARED_CONTAINER_CODE)
+ENGINE_INSTANTIATE_DCARRAY(R7EffectBinaryDataCg::ParameterLocation)
+ENGINE_INSTANTIATE_DCARRAY(R7EffectBinaryDataCg::VertexStreamIndex)
+ENGINE_INSTANTIATE_DCARRAY(R7EffectBinaryDataCg::ParameterOffsets)
+ENGINE_INSTANTIATE_DCARRAY(R7EffectBinaryDataCg::SamplerState)
+ENGINE_INSTANTIATE_DCARRAY(R7EffectBinaryDataCg::Pass)
+#endif

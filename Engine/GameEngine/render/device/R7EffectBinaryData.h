@@ -176,3 +176,13 @@ template <> struct MetaBuilder<R7EffectBinaryDataCg::SamplerState> {
 template <> struct MetaBuilder<R7EffectBinaryDataCg::Pass> {
   static void BuildTypeDescription(MetaClassDescription& d);
 };
+
+// The sanitizer builds compile an effect binary's arrays once, in
+// R7EffectBinaryData.cpp (see the end of containers/DCArray.h).
+#if defined(ENGINE_SHARED_CONTAINER_CODE)
+ENGINE_EXTERN_DCARRAY(R7EffectBinaryDataCg::ParameterLocation)
+ENGINE_EXTERN_DCARRAY(R7EffectBinaryDataCg::VertexStreamIndex)
+ENGINE_EXTERN_DCARRAY(R7EffectBinaryDataCg::ParameterOffsets)
+ENGINE_EXTERN_DCARRAY(R7EffectBinaryDataCg::SamplerState)
+ENGINE_EXTERN_DCARRAY(R7EffectBinaryDataCg::Pass)
+#endif
