@@ -1092,9 +1092,10 @@ TEST(GameEngineProgram, TheDemoGuardPatrolsBreathesWalksTalksAndReaches) {
                                     "ENGINE_CAPTURE_FRAME=1000", kSmallCaptureSize, "CI=true"},
                                    output);
   ASSERT_GT(child, 0);
-  // The whole run is about 25 s of game time; a thread-sanitizer build on a
-  // busy machine takes several times that.
-  const int status = WaitForExit(child, std::chrono::seconds(480));
+  // The whole run is about 25 s of game time; a thread-sanitizer build takes
+  // about 0.45 s of CPU a frame for its 1,000 frames (about 450 s on a busy
+  // machine), so it is given twice that.
+  const int status = WaitForExit(child, std::chrono::seconds(900));
   if (status == -1) kill(child, SIGKILL), waitpid(child, nullptr, 0);
   ASSERT_EQ(status, 0);
   std::ifstream in(output);
