@@ -240,8 +240,8 @@ TEST_F(SceneTypesTest, ReadingLocksTheTargetsAndWritingChangesNoLock) {
   }
   EXPECT_TRUE(read[3].IsNull());
 
-  // A lock that is already bound keeps one lock: on the stored target, or on
-  // its own when the stored name is empty.
+  // A lock that is already bound keeps one lock on the stored target; an
+  // empty stored name unbinds it and gives its lock back.
   SceneLock storedOne(targets[0]);
   SceneLock storedNone;
   Ptr<DataStream> one = WriteBinary(storedOne);
@@ -253,8 +253,8 @@ TEST_F(SceneTypesTest, ReadingLocksTheTargetsAndWritingChangesNoLock) {
   EXPECT_EQ(Locks(targets[0]), 4);
   EXPECT_EQ(Locks(targets[1]), 2);
   ASSERT_EQ(ReadBinary(empty, bound), 1);
-  EXPECT_EQ(bound, targets[0]);
-  EXPECT_EQ(Locks(targets[0]), 4);
+  EXPECT_TRUE(bound.IsNull());
+  EXPECT_EQ(Locks(targets[0]), 3);
 }
 
 TEST_F(SceneTypesTest, ReadingBindsLocksOnlyToTheirOwnType) {
