@@ -418,6 +418,26 @@ TEST_F(SceneTypesTest, SceneOperationsAndItsHandleToItself) {
   EXPECT_EQ(copy.mTimeScale, 1.0f);
 }
 
+// A copy of the agent-info list made through its description is an empty
+// list: the records belong to the list's scene, and a shared record would be
+// freed twice by whoever emptied the copy.
+TEST_F(SceneTypesTest, AnAgentListCopiedThroughItsDescriptionSharesNoRecord) {
+  using AgentList = LinkedList<Scene::AgentInfo, 0>;
+  Scene scene;
+  scene.AddAgent(String("door"), Handle<PropertySet>());
+  scene.AddAgent(String("well"), Handle<PropertySet>());
+  MetaClassDescription* d = GetTypeDescription<AgentList>();
+  ASSERT_NE(d, nullptr);
+  alignas(AgentList) unsigned char place[sizeof(AgentList)];
+  d->CopyConstruct(place, &scene.mAgentList);
+  AgentList* copy = reinterpret_cast<AgentList*>(place);
+  EXPECT_EQ(copy->GetHead(), nullptr);
+  EXPECT_EQ(copy->GetCount(), 0);
+  d->Destroy(place);
+  EXPECT_EQ(scene.mAgentList.GetCount(), 2) << "the source keeps its records";
+  EXPECT_NE(scene.FindAgent(Symbol("door")), nullptr);
+}
+
 // --- Toon-gradient bands and rule sets ---------------------------------------------------------
 
 TEST_F(SceneTypesTest, ToonGradientBandsAreStoredAsSixWords) {
