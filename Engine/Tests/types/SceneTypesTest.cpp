@@ -438,6 +438,26 @@ TEST_F(SceneTypesTest, AnAgentListCopiedThroughItsDescriptionSharesNoRecord) {
   EXPECT_NE(scene.FindAgent(Symbol("door")), nullptr);
 }
 
+// Finishing a read fails the scene when one of its records fails to finish.
+TEST_F(SceneTypesTest, ARecordThatFailsToFinishItsReadFailsTheScene) {
+  Scene scene;
+  scene.AddAgent(String("door"), Handle<PropertySet>());
+  MetaOperationDescription* finish = nullptr;
+  for (MetaOperationDescription* op = GetTypeDescription<Scene::AgentInfo>()->mpFirstOperation; op; op = op->mpNext) {
+    if (op->id == eMetaOp_PostSerialize) finish = op;
+  }
+  ASSERT_NE(finish, nullptr);
+  StoredBytes in(Bytes{});
+  EXPECT_EQ(RunOp(scene, eMetaOp_PostSerialize, &in), 1);
+  const MetaOperation kept = finish->mpOpFn;
+  finish->mpOpFn = [](void*, MetaClassDescription*, MetaMemberDescription*, void*) -> int32_t {
+    return eMetaOpResult_Failed;
+  };
+  const int32_t failed = RunOp(scene, eMetaOp_PostSerialize, &in);
+  finish->mpOpFn = kept;
+  EXPECT_EQ(failed, 0);
+}
+
 // --- Toon-gradient bands and rule sets ---------------------------------------------------------
 
 TEST_F(SceneTypesTest, ToonGradientBandsAreStoredAsSixWords) {
