@@ -6,7 +6,8 @@
 // instead of looping for ever.
 // Threads: main thread only; uses the solver's vectors and work vectors of
 // its own that keep their storage between runs. Never fails: every stop is
-// a reason.
+// a reason (a run without memory for its vectors stops before its first
+// iteration).
 #pragma once
 
 #include <cstdint>
