@@ -4,10 +4,13 @@
 // how its failures come back.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "core/MemoryPool.h"
+#include "simulation/ik/IKConvert.h"
 #include "simulation/ik/IKOptimizer.h"
 #include "simulation/ik/IKSolver.h"
 
@@ -351,9 +354,41 @@ TEST(IKSolverTest, StorageComesFromTheEnginesAllocator) {
   EXPECT_EQ(blocks(indices), indicesBefore);
 }
 
-// Storage that cannot be had is refused with false, the vector or matrix
-// left as it was. Nothing throws.
+// A double beyond the float range is refused with false and leaves the
+// output alone; storage that cannot be had is refused the same way, with
+// the vector or matrix as it was. Nothing throws.
 TEST(IKSolverTest, FailuresAreReportedNotThrown) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    const char* mWhat;
+    double mValue;
+    bool mConverted;
+    float mExpected;
+  } conversions[] = {
+      {"an angle", 2.5, true, 2.5f},
+      {"the line search's minimum step", kIKMinimumStep, true, 0.00001f},
+      {"the largest float", static_cast<double>(FLT_MAX), true, FLT_MAX},
+      {"the lowest float", -static_cast<double>(FLT_MAX), true, -FLT_MAX},
+      {"too small to keep: 0", 1e-50, true, 0.0f},
+      {"above the range", 1e39, false, 7.0f},
+      {"below the range", -1e39, false, 7.0f},
+      {"the largest double", DBL_MAX, false, 7.0f},
+      {"infinity", inf, false, 7.0f},
+      {"minus infinity", -inf, false, 7.0f},
+  };
+  for (const auto& c : conversions) {
+    SCOPED_TRACE(c.mWhat);
+    float out = 7.0f;
+    EXPECT_EQ(IKToFloat(c.mValue, &out), c.mConverted);
+    EXPECT_EQ(out, c.mExpected);
+  }
+  {
+    SCOPED_TRACE("NaN is carried for the solve's own finiteness check");
+    float out = 7.0f;
+    EXPECT_TRUE(IKToFloat(std::numeric_limits<double>::quiet_NaN(), &out));
+    EXPECT_TRUE(std::isnan(out));
+  }
+
   IKVector v(3);
   v[2] = 4.0f;
   EXPECT_FALSE(IKResize(v, SIZE_MAX));

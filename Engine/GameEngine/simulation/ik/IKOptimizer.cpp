@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "simulation/ik/IKConvert.h"
 #include "simulation/ik/IKSolver.h"
 
 namespace {
@@ -55,7 +56,8 @@ IKSolverResult RunIKSolver(IKSolver& solver, const IKSolverSettings& settings) {
   IKVector& xOld = gRun.xOld;
   IKVector& d = gRun.d;
   if (n > 0 && IKResize(xOld, n) && IKResize(d, n) && IKResize(gRun.trial, n)) {
-    const float tau = kIKMinimumStep;
+    float tau = 0.0f;
+    IKToFloat(kIKMinimumStep, &tau);  // fits: checked where the constant is defined
     const float beta = settings.mSufficientDecrease;
     status = eIKSolverStatus_Iterating;
     xOld = x;

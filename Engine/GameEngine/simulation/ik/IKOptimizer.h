@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 class IKSolver;
 
@@ -42,6 +43,9 @@ struct IKSolverResult {
   uint32_t mShrinks = 0;                              // the most of one line search
 };
 
-inline constexpr float kIKMinimumStep = 0.00001f;     // tau of the line search
+// tau of the line search: a double, narrowed to float by each run through
+// the checked conversion; that it lies within the float range is checked here.
+inline constexpr double kIKMinimumStep = 0.00001;
+static_assert(kIKMinimumStep > 0.0 && kIKMinimumStep <= std::numeric_limits<float>::max());
 
 IKSolverResult RunIKSolver(IKSolver& solver, const IKSolverSettings& settings);

@@ -5,9 +5,16 @@
 #include <cstddef>
 #include <new>
 
+#include "simulation/ik/IKConvert.h"
+
 namespace {
 constexpr float kPiFloat = 3.14159265358979323846f;
 const Symbol kDefaultBoneName("bone");
+
+// atan2 in double precision, stored as a float. Its result lies within
+// [-pi, pi], so the checked conversion cannot refuse it; a refusal would
+// leave the parameter as it was.
+void StoreAtan2(double y, double x, float* out) { IKToFloat(std::atan2(y, x), out); }
 }  // namespace
 
 // --- Math helpers -------------------------------------------------------------------------------
@@ -103,7 +110,7 @@ void IKSolverBone::SetParametersFromFrame(const IKRigid& source) {
   switch (mJointType) {
     case eIKJointType_Hinge:
       mAxis = Normalize(q.v);
-      mParameters[0] = static_cast<float>(2.0 * std::atan2(static_cast<double>(Length(q.v)), static_cast<double>(q.s)));
+      IKToFloat(2.0 * std::atan2(static_cast<double>(Length(q.v)), static_cast<double>(q.s)), &mParameters[0]);
       break;
     case eIKJointType_Slider:
       mAxis = Normalize(source.T);
@@ -114,19 +121,20 @@ void IKSolverBone::SetParametersFromFrame(const IKRigid& source) {
       const float psi = std::acos(std::clamp(z.z, -1.0f, 1.0f));
       if (psi < 0.0001f) {
         const IKVec3 x = Rotate(q, IKVec3(1.0f, 0.0f, 0.0f));
-        mParameters[0] = static_cast<float>(std::atan2(static_cast<double>(x.y), static_cast<double>(x.x)));
+        StoreAtan2(x.y, x.x, &mParameters[0]);
         mParameters[1] = psi;
         mParameters[2] = 0.0f;
         break;
       }
-      const float phi = static_cast<float>(std::atan2(static_cast<double>(z.y), static_cast<double>(z.x)));
+      float phi = 0.0f;
+      StoreAtan2(z.y, z.x, &phi);
       const IKQuat qz(std::cos(phi / 2.0f), IKVec3(0.0f, 0.0f, std::sin(phi / 2.0f)));
       const IKQuat qy(std::cos(psi / 2.0f), IKVec3(0.0f, std::sin(psi / 2.0f), 0.0f));
       const IKQuat rest = Conj(qz * qy) * q;
       const IKVec3 x = Rotate(rest, IKVec3(1.0f, 0.0f, 0.0f));
       mParameters[0] = phi;
       mParameters[1] = psi;
-      mParameters[2] = static_cast<float>(std::atan2(static_cast<double>(x.y), static_cast<double>(x.x)));
+      StoreAtan2(x.y, x.x, &mParameters[2]);
       break;
     }
   }
