@@ -94,8 +94,11 @@ bool StartSoundLibraryThread(const char* captureWavPath, const SoundBusSystem::B
     SoundLibraryControl::SetOpenMode(SoundLibraryControl::OpenMode::kDeterministic);
     SoundClock::UseCaptureClock(true);
   } else if (SoundLibraryControl::GetOutputMode() == SoundLibraryControl::OutputMode::kAuto) {
-    // No device leaves the mixer running with its sound dropped.
-    SoundShim::AudioOutput::PrepareDevice();
+    // No device leaves the mixer running with its sound dropped; the probe
+    // keeps the audio library's own complaints off the error output, so this
+    // is the one line a machine without a sound card prints about it.
+    if (!SoundShim::AudioOutput::PrepareDevice())
+      std::fprintf(stderr, "No sound device could be opened; the game plays without sound.\n");
     gDevicePrepared = true;
   }
   gToMain = new (std::nothrow) SoundMessageQueue(kSoundToMainQueueBytes);
