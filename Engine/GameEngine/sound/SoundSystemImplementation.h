@@ -155,6 +155,10 @@ class SoundSystem::Implementation {
   // Starts the audio thread and waits for its "InitComplete" (at most
   // kStartWaitMs); disabled when it does not come or reports failure.
   void Start(const char* captureWavPath);
+  // Stops the sound library's audio thread. One that does not end in time
+  // is left running: the dialog bank registry and the master bus holder it
+  // reads are then kept, unchanged, for the rest of the run.
+  void StopAttachedLibrary();
 
   void Update();                                // the frame (see the header)
 
@@ -263,7 +267,10 @@ class SoundSystem::Implementation {
   BankSets mBankSetsByOwner;
   BankSets mBankUnloadRequests;
   BankSets mBankLoadRequests;
-  DialogBankRegistry mDialogBanks;
+  // On the heap so that an audio thread left running at shutdown can go on
+  // reading it after this object has gone (StopAttachedLibrary).
+  std::unique_ptr<DialogBankRegistry> mpDialogBankStore = std::make_unique<DialogBankRegistry>();
+  DialogBankRegistry& mDialogBanks = *mpDialogBankStore;
   SoundPlayReports mPlayReports;                // "ChannelPlayed" reports awaited by channel id
   Ptr<SoundBusSystem::BusHolder> mpMasterBusHolder;  // lent to the audio thread; null: its default buses
   SoundReverbDefinition mReverb = SoundReverbDefinition::FromPresetValues(0);  // last sent; preset 0 ("Off") at first
@@ -279,6 +286,7 @@ class SoundSystem::Implementation {
   int64_t mFrameCounter = 0;                    // performance counter at this frame's refresh
   bool mbLoadingCallActive = false;             // set by the object cache's loading call (see IsFrameHeld)
   bool mbAttached = false;                      // runs with the sound library's audio thread
+  bool mbLoansKept = false;                     // the registry went to a thread left running
 
   SceneAudioList<SceneAmbienceRecord> mSceneAmbience;
   SceneAudioList<SceneMusicRecord> mSceneMusic;
