@@ -145,7 +145,8 @@ bool SoundSystem::Implementation::PostFrame(Symbol kind, const void* payload, ui
 bool SoundSystem::Implementation::SendImmediate(Symbol kind, const void* payload, uint32_t size) {
   if (!mpContext) return false;
   if (!mbAttached) return ImmediateQueue().GetWriteBuffer().Post(kind, payload, size);
-  return SendSoundMessage(ImmediateQueue(), WakeEvent(), kind, payload, size) == SoundSendResult::kTaken;
+  return SendSoundMessage(ImmediateQueue(), WakeEvent(), kind, payload, size, mRequestTimeoutSeconds) ==
+         SoundSendResult::kTaken;
 }
 
 // --- Replies ---------------------------------------------------------------------------------------------

@@ -49,6 +49,7 @@
 #include "sound/SoundChannelState.h"
 #include "sound/SoundMessageHandlerTable.h"
 #include "sound/SoundMessageQueue.h"
+#include "sound/SoundMessageRequest.h"
 #include "sound/SoundPlayReports.h"
 #include "sound/SoundReverbDefinition.h"
 #include "sound/SoundSystem.h"
@@ -287,6 +288,8 @@ class SoundSystem::Implementation {
   bool mbLoadingCallActive = false;             // set by the object cache's loading call (see IsFrameHeld)
   bool mbAttached = false;                      // runs with the sound library's audio thread
   bool mbLoansKept = false;                     // the registry went to a thread left running
+  // How long a request waits for the audio thread (tests shorten it).
+  double mRequestTimeoutSeconds = kSoundRequestTimeoutSeconds;
 
   SceneAudioList<SceneAmbienceRecord> mSceneAmbience;
   SceneAudioList<SceneMusicRecord> mSceneMusic;
