@@ -142,6 +142,21 @@ bool SoundSystem::Implementation::PostFrame(Symbol kind, const void* payload, ui
   return FrameQueue().GetWriteBuffer().Post(kind, payload, size);
 }
 
+void SoundSystem::Implementation::PostFrameKept(Symbol kind, const void* payload, uint32_t size) {
+  if (!mpContext) return;
+  if (mKeptFrameMessages.empty() && PostFrame(kind, payload, size)) return;
+  const auto* bytes = static_cast<const uint8_t*>(payload);
+  mKeptFrameMessages.push_back({kind, std::vector<uint8_t>(bytes, bytes + size)});
+}
+
+void SoundSystem::Implementation::PostKeptFrameMessages(SoundMessageBuffer& buffer) {
+  while (!mKeptFrameMessages.empty()) {
+    const KeptMessage& kept = mKeptFrameMessages.front();
+    if (!buffer.Post(kept.mKind, kept.mPayload.data(), static_cast<uint32_t>(kept.mPayload.size()))) return;
+    mKeptFrameMessages.pop_front();
+  }
+}
+
 bool SoundSystem::Implementation::SendImmediate(Symbol kind, const void* payload, uint32_t size) {
   if (!mpContext) return false;
   if (!mbAttached) return ImmediateQueue().GetWriteBuffer().Post(kind, payload, size);
@@ -241,6 +256,7 @@ void SoundSystem::Implementation::Update() {
   const bool held = IsFrameHeld();
   UpdateEventBanks();
   if (mpContext && FrameQueue().IsHandOffFree() && !held) {
+    PostKeptFrameMessages(FrameQueue().GetWriteBuffer());  // before anything of this frame
     ApplyPendingSoundLengths();
     // The agent modules' pending instances play, stop and adjust their sounds.
     UpdateGenericPlaybackModules<Sound3dInstance>();

@@ -302,7 +302,7 @@ void SoundSystem::LoadDialogSoundBank(const Symbol& owner, const Symbol& bank) {
   if (shared) return;
   mpImpl->mbBanksSettled = false;
   const SoundMsgDialogSoundBank payload{bank, location};
-  mpImpl->PostFrame(SoundMessageKind::kLoadDialogSoundBank, &payload, sizeof payload);
+  mpImpl->PostFrameKept(SoundMessageKind::kLoadDialogSoundBank, &payload, sizeof payload);
 }
 
 void SoundSystem::UnloadDialogSoundBank(const Symbol& owner, const Symbol& bank) {
@@ -326,7 +326,7 @@ void SoundSystem::UnloadDialogSoundBank(const Symbol& owner, const Symbol& bank)
   const Symbol location = LocationOf(bank);
   if (location == Symbol()) return;
   const SoundMsgDialogSoundBank payload{bank, location};
-  mpImpl->PostFrame(SoundMessageKind::kUnloadDialogSoundBank, &payload, sizeof payload);
+  mpImpl->PostFrameKept(SoundMessageKind::kUnloadDialogSoundBank, &payload, sizeof payload);
 }
 
 Symbol SoundSystem::FindDialogBankOfWave(const Symbol& owner, const Symbol& wave) const {

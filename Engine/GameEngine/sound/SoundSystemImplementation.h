@@ -27,6 +27,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <deque>
 #include <string>
 #include <cstdint>
 #include <map>
@@ -241,6 +242,18 @@ class SoundSystem::Implementation {
 
   // --- Posting --------------------------------------------------------------------
   bool PostFrame(Symbol kind, const void* payload, uint32_t size);   // into the frame queue's write buffer
+  // A request that must reach the audio thread (a length query, a dialog
+  // bank's load or unload): into the frame queue's write buffer, or, when it
+  // is full or older kept requests still wait, kept for the next frame.
+  void PostFrameKept(Symbol kind, const void* payload, uint32_t size);
+  // The kept requests, oldest first, as the first posts of the frame; what
+  // does not fit stays kept.
+  void PostKeptFrameMessages(SoundMessageBuffer& buffer);
+  struct KeptMessage {
+    Symbol mKind;
+    std::vector<uint8_t> mPayload;
+  };
+  std::deque<KeptMessage> mKeptFrameMessages;
   SoundMessageQueue& FrameQueue();
   SoundMessageQueue& ImmediateQueue();
   SyncEvent* WakeEvent();
@@ -303,6 +316,7 @@ class SoundSystem::Implementation {
     Vector3 mTargetOrigin, mStartOrigin, mCurrentOrigin;
     float mCatchUpTimer = 0.0f;                 // seconds of glide left; 0: idle
     double mLastStep = 0.0;                     // clock seconds of the last glide step
+    bool mbUnsent = false;                      // the last "UpdateListener" did not fit: send again
   } mListener;
   int32_t mReverbSnapshotId = -1;               // the scheduled playback of the reverb snapshot
 
