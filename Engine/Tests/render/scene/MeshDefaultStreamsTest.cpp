@@ -123,7 +123,9 @@ TEST_F(MeshDefaultStreamsTest, NoArrayBindsAStreamShorterThanTheMesh) {
       if (!array) continue;
       for (int32_t slot = 0; slot < kVertexComponentSlots; ++slot) {
         const R7VertexBuffer* bound = array->mpVertexBuffer[slot];
-        if (bound) EXPECT_GE(bound->mNumVerts, c.vertices) << "array " << a << " slot " << slot;
+        if (bound) {
+          EXPECT_GE(bound->mNumVerts, c.vertices) << "array " << a << " slot " << slot;
+        }
       }
     }
     // Slots without the mesh's own stream have a default one.
