@@ -8,16 +8,32 @@ constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx
 
 struct DecodeTable {
   uint8_t value[256];
+  bool inAlphabet[256];
 };
 
 // Each alphabet byte to its value, every other byte to 0. Built at compile time,
 // so no thread ever sees it half filled.
 constexpr DecodeTable MakeDecodeTable() {
   DecodeTable t{};
-  for (uint8_t v = 0; v < 64; ++v) t.value[uint8_t(kAlphabet[v])] = v;
+  for (uint8_t v = 0; v < 64; ++v) {
+    t.value[uint8_t(kAlphabet[v])] = v;
+    t.inAlphabet[uint8_t(kAlphabet[v])] = true;
+  }
   return t;
 }
 constexpr DecodeTable kDecode = MakeDecodeTable();
+
+// Every byte in the alphabet, but for one or two '=' closing the text.
+bool IsCanonical(const char* text, uint32_t length) {
+  uint32_t padding = 0;
+  if (length >= 1 && text[length - 1] == '=') ++padding;
+  if (length >= 2 && padding == 1 && text[length - 2] == '=') ++padding;
+  const uint8_t* in = reinterpret_cast<const uint8_t*>(text);
+  for (uint32_t i = 0; i + padding < length; ++i) {
+    if (!kDecode.inAlphabet[in[i]]) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -73,6 +89,12 @@ uint8_t* Base64Decode(const char* text, uint32_t length, uint32_t* count) {
   }
   if (count) *count = n;
   return bytes;
+}
+
+uint8_t* Base64DecodeStrict(const char* text, uint32_t length, uint32_t* count) {
+  if (length % 4 != 0 || (!text && length)) return nullptr;
+  if (length && !IsCanonical(text, length)) return nullptr;
+  return Base64Decode(text, length, count);
 }
 
 void Base64BuildDecodeTable() {}

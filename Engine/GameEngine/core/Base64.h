@@ -21,5 +21,11 @@ char* Base64Encode(const void* bytes, uint32_t count, uint32_t* length);
 // nothing is read or written outside the two buffers, whatever the text holds.
 uint8_t* Base64Decode(const char* text, uint32_t length, uint32_t* count);
 
+// As Base64Decode, but only for canonical text: null (and *count unwritten) when a
+// byte is outside the alphabet, or when '=' stands anywhere but in the last one or
+// two places of the text (after "x=" only another '=' may follow). For data that
+// must not be read as something else when damaged.
+uint8_t* Base64DecodeStrict(const char* text, uint32_t length, uint32_t* count);
+
 // The decoding table is built when the program is compiled; nothing is left to fill.
 void Base64BuildDecodeTable();

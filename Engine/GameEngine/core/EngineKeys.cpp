@@ -5,10 +5,11 @@
 
 namespace {
 
-// Built-in defaults. They are obfuscation keys for the engine's own data, not
-// secrets that protect anything: a project that needs its own sets them.
+// Built-in defaults, the only copies in the program. They are obfuscation keys
+// for the engine's own data, not secrets that protect anything: a project that
+// needs its own names them in its settings (GameEngine::ApplyEngineKeys).
 constexpr char kDefaultCipherKey[] = "m3ujvgaFOfHP^?aUfY+z2fX=Si-=RKl==&rn?dhI";
-constexpr char kDefaultTextHashKey[] = "275684f8f9545614f2f9cd580373f264485c03acf19acb6eb226cf825a183ee1";
+constexpr char kDefaultTextHashKey[] = "5f2c9a7e03b14d68a9e1c7f0b23d58e4c61a0f97d2b84e3a75c0e19f6a4b2d83";
 
 // A value that was set; null while the default is in force. Never destroyed, so a
 // key stays readable during exit-time destructors.

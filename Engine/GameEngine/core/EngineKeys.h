@@ -4,16 +4,17 @@
 //     Blowfish::ResetToEngineKey);
 //   - the key of the script text hash (the HMAC-SHA-256 behind TamrickHashString):
 //     64 lower-case hexadecimal characters used as 64 bytes of text.
-// Each answers its built-in default until a value is set. Key bytes are never
-// written to a log, a console line or an error message, and callers must not do so.
+// Each answers its built-in default until a value is set; EngineKeys.cpp holds the
+// only copy of each default. The engine's start-up sets both from the project settings
+// (GameEngine::ApplyEngineKeys: the preferences "Engine Cipher Key" and "Script
+// Hash Key", docs/scripts.md), or restores the defaults when the project names none.
+// Key bytes are never written to a log, a console line or an error message, and
+// callers must not do so.
 //
-// Provisional: the engine's start-up, which would read these from the project
-// settings before the cipher is keyed, is not built yet; until it is, only a
-// caller of the setters replaces the defaults.
-//
-// Threads: set on the main thread during start-up, before the cipher is keyed or a
-// hash is taken; any thread may read afterwards. A pointer that a getter answers
-// stays valid until the next call of the matching setter.
+// Threads: set on the main thread during start-up, before a hash is taken and
+// before the shared cipher is used with a project's key; any thread may read
+// afterwards. A pointer that a getter answers stays valid until the next call of
+// the matching setter.
 #pragma once
 
 #include <cstdint>

@@ -171,7 +171,12 @@ int32_t SerializeUntyped(HandleBase* handle, MetaStream* stream) {
   }
   ResourceAddress address;
   MetaClassDescription* type = nullptr;
-  if (!ReadStoredTarget(stream, address, type)) return eMetaOpResult_Succeeded;  // the handle stays as it was
+  if (!ReadStoredTarget(stream, address, type)) {
+    // An empty name is an empty handle: one read into a live object does not
+    // keep the target it had.
+    handle->Clear();
+    return eMetaOpResult_Succeeded;
+  }
   if (type) {
     handle->SetObject(address, type);
   } else {
@@ -197,7 +202,11 @@ int32_t SerializeTyped(HandleBase* handle, MetaStream* stream, MetaClassDescript
   }
   // A name cut short by the end of the data is not a name: the read failed.
   if (stream->HasReadFault()) return eMetaOpResult_Failed;
-  if (name != Symbol::EmptySymbol) handle->SetObject(ResourceAddress(name), type);
+  if (name != Symbol::EmptySymbol) {
+    handle->SetObject(ResourceAddress(name), type);
+  } else {
+    handle->Clear();  // an empty name: no target, whatever the handle held before
+  }
   return eMetaOpResult_Succeeded;
 }
 
@@ -240,8 +249,8 @@ void RetargetLock(HandleBase* lock, HandleObjectInfo* target) {
 // cast a record of another type. Such a read fails, is reported on the
 // stream, and leaves the lock unbound. A lock that is already bound when it
 // is read keeps its old record referenced (and locked) until the record it
-// ends with is locked, so it always holds exactly one lock: on the new
-// target, or on the old one when the stream left the handle as it was.
+// ends with is locked, so it always holds exactly one lock on its target;
+// an empty name leaves it unbound and its old target unlocked.
 int32_t LockSerialize(HandleBase* lock, MetaStream* stream, MetaClassDescription* lockType) {
   if (!lock || !stream) return eMetaOpResult_Failed;
   if (stream->GetMode() != MetaStream::eMode_Read) {
@@ -250,7 +259,10 @@ int32_t LockSerialize(HandleBase* lock, MetaStream* stream, MetaClassDescription
   }
   ResourceAddress address;
   MetaClassDescription* named = nullptr;
-  if (!ReadStoredTarget(stream, address, named)) return eMetaOpResult_Succeeded;  // empty: stays as it was
+  if (!ReadStoredTarget(stream, address, named)) {
+    RetargetLock(lock, nullptr);  // empty: the lock lets its old target go
+    return eMetaOpResult_Succeeded;
+  }
   HandleBase target;
   int32_t answer = eMetaOpResult_Failed;
   if (named != lockType || !lockType) {

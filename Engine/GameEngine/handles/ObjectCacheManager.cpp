@@ -249,9 +249,10 @@ void ObjectCacheManager::ReleaseFreePages(uint32_t bytes) {
 
 // Video memory has no budget of its own, so the pass cannot tell when it has
 // freed enough: it unloads one object and answers false. The object is the
-// most recently used of the old video-memory candidates (not used in the last
-// two frames, not locked by its owner), the one holding less video memory on
-// a tie; the include-recent argument has no effect.
+// least recently used of the old video-memory candidates (not used in the
+// last two frames, not locked by its owner), as in the main-memory pass, the
+// one holding less video memory on a tie; the include-recent argument has no
+// effect.
 bool ObjectCacheManager::EvictToBudget(uint32_t bytes, bool includeRecent) {
   HandleTable* table = HandleTable::Get();
   if (!table || !Thread::IsMainThread()) return false;
@@ -270,7 +271,7 @@ bool ObjectCacheManager::EvictToBudget(uint32_t bytes, bool includeRecent) {
         if (FramesSince(record) < 2 || record->HasFlags(HandleObjectInfo::eFlag_LockedByOwner))
           return HandleTable::eWalk_Continue;
         const uint32_t video = VideoBytesOf(record);
-        const bool better = !b.mpRecord || record->mLastUsedFrame > b.mLastUsedFrame ||
+        const bool better = !b.mpRecord || record->mLastUsedFrame < b.mLastUsedFrame ||
                             (record->mLastUsedFrame == b.mLastUsedFrame && video < b.mVideoBytes);
         if (better) b = Best{record, record->mLastUsedFrame, video};
         return HandleTable::eWalk_Continue;

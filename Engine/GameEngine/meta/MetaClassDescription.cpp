@@ -30,7 +30,7 @@ constexpr uint64_t kPhonemeMapAliasSymbol = 0x864794AA58A0278Bull;
 constexpr const char* kPhonemeMapName = "Map<Symbol,PhonemeTable::PhonemeEntry,less<Symbol>>";
 
 // Extensions of sound files that no description claims; they are loaded as
-// "SoundData". Compared exactly (case-sensitive), in this order.
+// "SoundData". Compared ignoring case, as the registered extensions are.
 constexpr const char* kSoundExtensions[] = {"wav", "vox", "aud", "mp3", "ogg",
                                             "aif", "wma", "wmv", "mid", "mod"};
 
@@ -156,7 +156,7 @@ MetaClassDescription* MetaClassDescription::FindByExtension(const char* extensio
     }
   }
   for (const char* sound : kSoundExtensions) {
-    if (std::strcmp(sound, extension) == 0) return FindBySymbol(Symbol("SoundData"));
+    if (EqualsIgnoringCase(sound, extension)) return FindBySymbol(Symbol("SoundData"));
   }
   return nullptr;
 }

@@ -160,11 +160,12 @@ String EncodeBytes(const void* bytes, uint32_t count) {
   return out;
 }
 
-// Decoded bytes of a base64 text; false when the text is not base64-sized.
+// Decoded bytes of a base64 text; false when the text is not base64: a
+// damaged value is never read as other bytes.
 bool DecodeText(const String& text, std::vector<uint8_t>& out) {
   out.clear();
   uint32_t count = 0;
-  uint8_t* bytes = Base64Decode(text.c_str(), text.length(), &count);
+  uint8_t* bytes = Base64DecodeStrict(text.c_str(), text.length(), &count);
   if (!bytes) return false;
   out.assign(bytes, bytes + count);
   MainHeap::Free(bytes);
@@ -962,6 +963,8 @@ Ptr<DataStream> MetaStream_JSON::ReadSubStream(uint64_t count) {
       const uint64_t n = std::min<uint64_t>(bytes.size(), size - filled);
       std::memcpy(buffer->mBytes.data() + filled, bytes.data(), static_cast<size_t>(n));
       filled += n;
+    } else if (v) {
+      AddError(0, String("a JSON value is not base64 data. Assuming it is corrupt"));
     }
     delete v;
   }

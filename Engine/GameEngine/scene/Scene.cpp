@@ -162,9 +162,11 @@ int32_t Scene::OnSerialize(void* pObj, MetaClassDescription* d, MetaMemberDescri
 }
 
 int32_t Scene::OnPostSerialize(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pStream) {
-  Meta::PostSerializeMembers(pObj, d, m, pStream);
-  if (pObj && pStream) static_cast<Scene*>(pObj)->PostSerializeAgentInfos(*static_cast<MetaStream*>(pStream));
-  return eMetaOpResult_Succeeded;
+  const int32_t members = Meta::PostSerializeMembers(pObj, d, m, pStream);
+  bool records = true;
+  if (pObj && pStream) records = static_cast<Scene*>(pObj)->PostSerializeAgentInfos(*static_cast<MetaStream*>(pStream));
+  // A failure of either step is the scene's failure.
+  return Meta::IsSuccess(members) && records ? eMetaOpResult_Succeeded : eMetaOpResult_Failed;
 }
 
 int32_t Scene::OnGetLength(void*, MetaClassDescription*, MetaMemberDescription*, void* pFloat) {

@@ -32,6 +32,18 @@ bool Reaches(Scene* from, const Scene* target, int32_t depth) {
   return false;
 }
 
+// An active scene holds one lock on every scene its references reach, one
+// per path; closing takes the same locks away again.
+void LockTree(Scene* scene, int32_t delta, int32_t depth) {
+  if (depth >= Scene::kMaxReferenceDepth) return;
+  for (const HandleLock<Scene>& held : scene->mReferencedScenes) {
+    Scene* referenced = delta > 0 ? LoadedScene(held) : SceneInMemory(held);
+    if (!referenced) continue;
+    held.GetHandleObjectInfo()->ModifyLockCount(delta);
+    LockTree(referenced, delta, depth + 1);
+  }
+}
+
 }  // namespace
 
 bool Scene::AddReferencedScene(const Handle<Scene>& scene) {
@@ -43,23 +55,14 @@ bool Scene::AddReferencedScene(const Handle<Scene>& scene) {
   }
   mReferencedScenes.Add(HandleLock<Scene>(scene));
   if (mbActive) {
+    // The whole branch, as activation would have locked it: closing unlocks
+    // the tree, the added scene's own references among it.
     if (HandleObjectInfo* info = scene.GetHandleObjectInfo()) info->ModifyLockCount(1);
+    LockTree(target, 1, 1);
   }
   AddReferencedAgents();
   return true;
 }
-
-namespace {
-void LockTree(Scene* scene, int32_t delta, int32_t depth) {
-  if (depth >= Scene::kMaxReferenceDepth) return;
-  for (const HandleLock<Scene>& held : scene->mReferencedScenes) {
-    Scene* referenced = delta > 0 ? LoadedScene(held) : SceneInMemory(held);
-    if (!referenced) continue;
-    held.GetHandleObjectInfo()->ModifyLockCount(delta);
-    LockTree(referenced, delta, depth + 1);
-  }
-}
-}  // namespace
 
 void Scene::LockReferencedScenes(int32_t delta) { LockTree(this, delta, 0); }
 

@@ -8,13 +8,12 @@
 #include <cstring>
 
 #include "core/Crc.h"
+#include "core/EngineKeys.h"
 #include "core/MainHeap.h"
 #include "core/Sha2.h"
-#include "handles/PropertySet.h"
 #include "meta/CoreTypeDescriptions.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaMemberDescription.h"
-#include "platform/base/ProgramServices.h"
 #include "script/Lua.h"
 #include "script/LuaEngineFunctions.h"
 #include "script/ScriptHooks.h"
@@ -26,30 +25,8 @@ namespace LuaEngine {
 
 namespace {
 
-constexpr uint32_t kHashKeyLength = 64;
-// The default key of TamrickHashString: 64 lower-case hexadecimal characters,
-// used as 64 bytes of text. A game replaces it with its preference "Script
-// Hash Key" (the same form); the key is never written anywhere.
-constexpr char kDefaultHashKey[kHashKeyLength + 1] =
-    "5f2c9a7e03b14d68a9e1c7f0b23d58e4c61a0f97d2b84e3a75c0e19f6a4b2d83";
-
 constexpr uint32_t kScriptEnumTypeFlags = 0x860c;   // 0x400 among them: built on the heap
 constexpr uint32_t kScriptEnumMemberFlags = eMetaMemberFlag_EnumString | eMetaMemberFlag_HeapBuilt;
-
-bool IsHashKey(const String& key) {
-  if (key.size() != kHashKeyLength) return false;
-  for (uint32_t i = 0; i < key.size(); ++i) {
-    const char c = key[i];
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
-}
-
-String HashKey() {
-  String key;
-  if (PropertySet* prefs = ProgramServices::GetPreferences().Get()) prefs->GetKeyValue<String>(Symbol("Script Hash Key"), &key, 1);
-  return IsHashKey(key) ? key : String(kDefaultHashKey);
-}
 
 // The text of a string or number argument; whether it was one.
 bool TextOrNumberArg(lua_State* L, int index, String& out) {
@@ -174,10 +151,13 @@ int luagic(lua_State* L) {
 
 int luaTamrickHashString(lua_State* L) {
   const String message = TextArg(L, 1);
-  const String key = HashKey();
+  // The engine's text hash key: the project's "Script Hash Key", read at
+  // start-up (core/EngineKeys.h).
+  uint32_t keyLength = 0;
+  const uint8_t* key = GetTextHashKey(&keyLength);
   uint8_t digest[32];
-  hmac_sha256(reinterpret_cast<const uint8_t*>(key.c_str()), key.size(),
-              reinterpret_cast<const uint8_t*>(message.c_str()), message.size(), digest, sizeof(digest));
+  hmac_sha256(key, keyLength, reinterpret_cast<const uint8_t*>(message.c_str()), message.size(), digest,
+              sizeof(digest));
   char hex[2 * sizeof(digest) + 1];
   for (size_t i = 0; i < sizeof(digest); ++i) std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
   return ReturnText(L, String(hex));

@@ -11,9 +11,11 @@ namespace {
 // complete object, whatever description the caller reached it through.
 template <class T>
 void CastDataToConcrete(void** ppObj, MetaClassDescription** ppObjDescription) {
+  if (!ppObj || !*ppObj) return;
   auto* data = static_cast<R7EffectBinaryData*>(static_cast<T*>(*ppObj));
-  *ppObjDescription = data->GetMetaClassDescription();
+  MetaClassDescription* type = data->GetMetaClassDescription();
   *ppObj = data->GetObject();
+  if (ppObjDescription) *ppObjDescription = type;
 }
 
 constexpr MetaObjectOperations MakeAbstractDataOperations(void (*cast)(void**, MetaClassDescription**)) {

@@ -1,6 +1,5 @@
 #include "types/SceneTypeDescriptions.h"
 
-#include <cstring>
 #include <new>
 
 #include "containers/ContainerDescriptions.h"
@@ -46,7 +45,10 @@ using AgentInfoList = LinkedList<Scene::AgentInfo, 0>;
 void* NewAgentInfoList() { return new AgentInfoList; }
 void DeleteAgentInfoList(void* pObj) { delete static_cast<AgentInfoList*>(pObj); }
 void ConstructAgentInfoList(void* pMemory) { new (pMemory) AgentInfoList; }
-void CopyAgentInfoList(void* pMemory, const void* pSource) { std::memcpy(pMemory, pSource, sizeof(AgentInfoList)); }
+// The records belong to the scene whose list holds them, and the list frees
+// none of them: a copy starts empty, as a copied scene does, rather than
+// sharing records that two owners would then unlink and free.
+void CopyAgentInfoList(void* pMemory, const void*) { new (pMemory) AgentInfoList; }
 void DestroyAgentInfoList(void*) {}
 
 // Every record is visited, also after a failure; 1 and 2 both count.

@@ -98,6 +98,33 @@ TEST(Base64, DecoderIsLenientButStaysInsideItsBuffers) {
   }
 }
 
+// The strict decoder reads canonical text as the lenient one does and refuses
+// every text the lenient one reads by counting stray bytes as 0.
+TEST(Base64, StrictDecoderRefusesWhatIsNotBase64) {
+  const struct {
+    const char* text;
+    bool accepted;
+  } cases[] = {
+      {"", true},          {"YQ==", true},     {"YWI=", true},     {"Zm9vYmFy", true},  {"//79", true},
+      {"Y!J=", false},     {"====", false},    {"YQ==YQ==", false}, {"YW I", false},    {"=A==", false},
+      {"YQ=A", false},     {"Y===", false},    {"\xFF\x80\x7F\x01", false}, {"YWJjY", false},
+  };
+  for (const auto& c : cases) {
+    const std::vector<char> exact(c.text, c.text + std::strlen(c.text));
+    uint32_t count = 0xDEADBEEF;
+    uint8_t* strict = Base64DecodeStrict(exact.data(), uint32_t(exact.size()), &count);
+    EXPECT_EQ(strict != nullptr, c.accepted) << c.text;
+    if (!strict) {
+      EXPECT_EQ(count, 0xDEADBEEF) << c.text;
+      continue;
+    }
+    std::string lenient;
+    ASSERT_TRUE(Decode(c.text, &lenient));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(strict), count), lenient) << c.text;
+    MainHeap::Free(strict);
+  }
+}
+
 TEST(Base64, EncoderRefusesWhatCannotBeEncoded) {
   uint32_t length = 99;
   EXPECT_EQ(Base64Encode(nullptr, 3, &length), nullptr);

@@ -177,7 +177,7 @@ TEST_F(HandleDescriptionsTest, SerialiseRoundTripsNameAndType) {
   EXPECT_EQ(typedBack.GetTypeDescription(), GetTypeDescription<TestResource>());
   EXPECT_EQ(untypedBack.GetObjectName(), Symbol("u.hndother"));
   EXPECT_EQ(untypedBack.GetTypeDescription(), GetTypeDescription<OtherResource>());
-  EXPECT_EQ(keeps.GetObjectName(), Symbol("keep.hndres")) << "an empty name leaves the handle as it was";
+  EXPECT_TRUE(keeps.IsNull()) << "an empty name empties a handle read into a live object";
 }
 
 TEST_F(HandleDescriptionsTest, RecordDescriptionTextsAndScriptCounts) {
@@ -267,7 +267,7 @@ TEST_F(HandleDescriptionsTest, TypedHandlesStoreTheNameSymbolAndReadOldFileNames
     EXPECT_EQ(Run(kept, eMetaOp_Serialize, &in), 1);
     EXPECT_EQ(back.GetObjectName(), Symbol("v5.hndres"));
     EXPECT_EQ(back.GetTypeDescription(), GetTypeDescription<TestResource>());
-    EXPECT_EQ(kept.GetObjectName(), Symbol("kept.hndres")) << "a stored 0 leaves the handle as it was";
+    EXPECT_TRUE(kept.IsNull()) << "a stored 0 empties the handle";
   }
 
   // "MSV4", no debug or data section, no version table; then the main section.
@@ -283,7 +283,7 @@ TEST_F(HandleDescriptionsTest, TypedHandlesStoreTheNameSymbolAndReadOldFileNames
     EXPECT_FALSE(in.HasReadFault());
     EXPECT_EQ(back.GetObjectName(), Symbol("intro.hndres")) << "the name is hashed lower-cased";
     EXPECT_EQ(back.GetTypeDescription(), GetTypeDescription<TestResource>());
-    EXPECT_EQ(kept.GetObjectName(), Symbol("kept.hndres")) << "an empty name leaves the handle as it was";
+    EXPECT_TRUE(kept.IsNull()) << "an empty name empties the handle";
   }
 
   // JSON streams take the Symbol path.
@@ -333,9 +333,9 @@ TEST_F(HandleDescriptionsTest, LockCountsBalanceAcrossArraysWritesAndReads) {
   EXPECT_EQ(rb->GetLockCount(), 2);
   EXPECT_EQ(typetest::ReadBinary(storedB, held), 1);
   EXPECT_EQ(rb->GetLockCount(), 2) << "reading the same target again takes no second lock";
-  typetest::ReadBinary(storedEmpty, held);
-  const int32_t heldOnB = held.GetHandleObjectInfo() == rb ? 1 : 0;
-  EXPECT_EQ(rb->GetLockCount(), 1 + heldOnB);
+  EXPECT_EQ(typetest::ReadBinary(storedEmpty, held), 1);
+  EXPECT_EQ(held.GetHandleObjectInfo(), nullptr) << "an empty name unbinds the lock";
+  EXPECT_EQ(rb->GetLockCount(), 1) << "and its old target's lock is released";
   EXPECT_EQ(ra->GetLockCount(), 0);
 }
 

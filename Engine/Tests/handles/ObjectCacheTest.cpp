@@ -122,7 +122,7 @@ TEST_F(ObjectCacheFixture, EvictionKeepsRecentAndOwnerLockedObjectsUnlessAskedTo
 }
 
 // Video memory has no budget: each pass unloads one video-memory object, the
-// most recently used of those not used in the last two frames, and answers false.
+// least recently used of those not used in the last two frames, and answers false.
 TEST_F(ObjectCacheFixture, VideoMemoryPassUnloadsOneOldVideoObject) {
   auto plain = Load(1, "plain");
   std::vector<Handle<VideoResource>> video;
@@ -134,11 +134,11 @@ TEST_F(ObjectCacheFixture, VideoMemoryPassUnloadsOneOldVideoObject) {
   AdvanceFrames(3);
   ASSERT_NE(video[2].GetHandleObjectPointer(), nullptr);  // used now: recent
   EXPECT_FALSE(Cache().EvictToBudget(64 * 1024 * 1024, true));
-  EXPECT_TRUE(video[0].IsLoadedFlag());
-  EXPECT_FALSE(video[1].IsLoadedFlag());
+  EXPECT_FALSE(video[0].IsLoadedFlag()) << "the oldest goes first";
+  EXPECT_TRUE(video[1].IsLoadedFlag());
   EXPECT_TRUE(video[2].IsLoadedFlag());
   EXPECT_FALSE(Cache().EvictToBudget(0, false));
-  EXPECT_FALSE(video[0].IsLoadedFlag());
+  EXPECT_FALSE(video[1].IsLoadedFlag());
   EXPECT_TRUE(video[2].IsLoadedFlag());
   EXPECT_TRUE(plain[0].IsLoadedFlag());  // no video memory: never a candidate
   EXPECT_FALSE(Cache().EvictToBudget(0, false));

@@ -252,7 +252,7 @@ TEST(MetaClassDescription, FindByExtensionIgnoresCaseAndFallsBackToSoundDataForS
       {"probe", probe}, {"PROBE", probe}, {"pRoBe", probe},
       {"wav", sound},   {"vox", sound},   {"aud", sound},   {"mp3", sound}, {"ogg", sound},
       {"aif", sound},   {"wma", sound},   {"wmv", sound},   {"mid", sound}, {"mod", sound},
-      {"MP3", nullptr},  // the sound fallbacks compare exactly
+      {"MP3", sound},   {"Ogg", sound},   {"WAV", sound},  // the sound fallbacks ignore case too
       {"mp", nullptr},   {"xyz", nullptr}, {"", nullptr},   {nullptr, nullptr},
   };
   for (const Row& row : rows) {

@@ -275,6 +275,19 @@ TEST_F(MetaStreamJsonTest, RawBytesGoAsBase64AndComeBackWhole) {
   EXPECT_EQ(Text(sub), std::string(reinterpret_cast<const char*>(bytes), sizeof bytes));
   stream.EndKey("sub");
   EXPECT_FALSE(stream.ReportErrors());
+
+  // Damaged raw data gives no bytes and is reported.
+  std::string damaged = "{\"" + Key("raw") + "\":\"AA!C/v9K\"}";
+  Ptr<DataStream> damagedSource = CreateBufferStream(Symbol("damaged.json"), damaged.data(), damaged.size());
+  MetaStream_JSON damagedStream(MetaStream_JSON::eDocument_Plain);
+  ASSERT_TRUE(damagedStream.Open(damagedSource, MetaStream::eMode_Read, 0));
+  std::memset(out, 0x5A, sizeof out);
+  damagedStream.BeginKey("raw", 0);
+  EXPECT_EQ(damagedStream.ReadData(out, sizeof out), 0u);
+  damagedStream.EndKey("raw");
+  EXPECT_EQ(out[0], 0x5A) << "nothing written";
+  ConsoleCapture console;
+  EXPECT_TRUE(damagedStream.ReportErrors());
 }
 
 TEST_F(MetaStreamJsonTest, TextsLargerThanTheOldFixedBufferAreWrittenWhole) {
@@ -314,6 +327,9 @@ TEST_F(MetaStreamJsonTest, NumberConversionsAndAbsentValues) {
       // Wrong kinds.
       {"{" + v + ":[1,2]," + n + ":\"seven\"}", 77, 88, true, true},
       {"{" + v + ":\"not base64!\"," + n + ":{}}", 77, 88, true, true},
+      // Base64-sized texts that are not base64 are damaged values, not bytes.
+      {"{" + v + ":\"AAAAAAA!AAE=\"," + n + ":1}", 77, 1, true, true},
+      {"{" + v + ":\"AAAA=AAAAAE=\"," + n + ":1}", 77, 1, true, true},
   };
   for (const Row& row : rows) {
     Wide w;

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "EngineTestSupport.h"
+#include "core/Blowfish.h"
+#include "core/EngineKeys.h"
 #include "core/Vector.h"
 #include "handles/HandleTable.h"
 #include "handles/ObjectCacheManager.h"
@@ -115,6 +117,81 @@ TEST_F(GamePreferencesTest, ProjectKeysReachTheSavedPreferencesAndProjectFilesAr
   // Read, changed in memory, never written back.
   EXPECT_EQ(mScratch.Read("game/project.prop"), projectBytes);
   EXPECT_EQ(mScratch.Read("game/project_gamewindow.prop"), windowBytes);
+}
+
+// The start-up takes the engine's cipher and text hash keys from the project
+// settings and keys the shared cipher with the project's; a key that is absent
+// or malformed leaves the built-in one. Keys are compared, never printed.
+TEST_F(GamePreferencesTest, TheEngineKeysComeFromTheProjectSettings) {
+  const std::string defaultCipher = GetEngineCipherKey();
+  uint32_t length = 0;
+  const uint8_t* key = GetTextHashKey(&length);
+  const std::string defaultHash(reinterpret_cast<const char*>(key), length);
+  const std::string projectHash(64, 'a');
+  struct Case {
+    const char* what;
+    const char* cipher;   // null: no key in the settings
+    std::string hash;     // empty: no key in the settings
+    bool projectCipher;   // the project's cipher key is in force
+    bool projectHash;     // the project's hash key is in force
+  };
+  const Case cases[] = {
+      {"both keys", "project cipher", projectHash, true, true},
+      {"no keys", nullptr, "", false, false},
+      {"malformed keys", "", std::string(63, 'a') + "A", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PropertySet project;
+    if (c.cipher) {
+      const String cipher(c.cipher);
+      project.SetKeyValue<String>(Symbol("Engine Cipher Key"), &cipher, true);
+    }
+    if (!c.hash.empty()) {
+      const String hash(c.hash.c_str());
+      project.SetKeyValue<String>(Symbol("Script Hash Key"), &hash, true);
+    }
+    ASSERT_TRUE(WritePropFile(mData + "project.prop", project));
+    // The preferences a run saves carry the project's keys: each case starts
+    // from a first start.
+    const std::string prefs = PrefsPath();
+    if (!prefs.empty()) {
+      std::remove(prefs.c_str());
+      std::remove((prefs + ".bak").c_str());
+    }
+
+    static bool sProjectCipher, sProjectHash, sDefaultCipher, sDefaultHash, sSharedCipherKeyed;
+    static const std::string* spProjectHash;
+    static const std::string* spDefaultCipher;
+    static const std::string* spDefaultHash;
+    spProjectHash = &projectHash;
+    spDefaultCipher = &defaultCipher;
+    spDefaultHash = &defaultHash;
+    gRecord.mpOnUpdate = [] {
+      const std::string cipher = GetEngineCipherKey();
+      uint32_t n = 0;
+      const uint8_t* bytes = GetTextHashKey(&n);
+      const std::string hash(reinterpret_cast<const char*>(bytes), n);
+      sProjectCipher = cipher == "project cipher";
+      sDefaultCipher = cipher == *spDefaultCipher;
+      sProjectHash = hash == *spProjectHash;
+      sDefaultHash = hash == *spDefaultHash;
+      // The shared cipher enciphers as a cipher keyed with the key in force.
+      uint8_t shared[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+      uint8_t own[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+      Blowfish reference(cipher.c_str());
+      sSharedCipherKeyed = Blowfish::GetInstance()->EncryptBlocks(shared, 8) && reference.EncryptBlocks(own, 8) &&
+                           std::memcmp(shared, own, 8) == 0;
+      enginetest::PostClose();
+    };
+    ASSERT_EQ(GameEngine::RunMain(""), 0);
+    EXPECT_EQ(sProjectCipher, c.projectCipher);
+    EXPECT_EQ(sDefaultCipher, !c.projectCipher);
+    EXPECT_EQ(sProjectHash, c.projectHash);
+    EXPECT_EQ(sDefaultHash, !c.projectHash);
+    EXPECT_TRUE(sSharedCipherKeyed);
+    EXPECT_TRUE(defaultCipher == GetEngineCipherKey()) << "the defaults are back after the run";
+  }
 }
 
 TEST_F(GamePreferencesTest, TheKeyCallbacksRunOnceAtStartUpInTheirOrder) {

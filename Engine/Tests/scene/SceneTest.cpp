@@ -590,6 +590,31 @@ TEST_F(SceneTest, ReferencesLendAgentsAndInheritKeysAlongTheChain) {
   EXPECT_EQ(record->mAgentSceneProps.mParentList.size(), 0u);
 }
 
+// A reference added to an active scene locks the branch it adds as deep as
+// closing unlocks it: the scenes behind the added one keep their locks.
+TEST_F(SceneTest, AReferenceAddedToAnActiveSceneLocksAsDeepAsClosingUnlocks) {
+  WriteScene("c", {"door"});
+  WriteScene("b", {}, {"c"});
+  WriteScene("a", {});
+  ASSERT_NE(Load("c"), nullptr);
+  ASSERT_NE(Load("b"), nullptr);
+  Scene* a = Load("a");
+  ASSERT_NE(a, nullptr);
+  HandleObjectInfo* b = mHandles[1].GetHandleObjectInfo();
+  HandleObjectInfo* c = mHandles[0].GetHandleObjectInfo();
+  a->InstantiateAgents();
+  const int32_t bLocks = b->GetLockCount();
+  const int32_t cLocks = c->GetLockCount();
+
+  ASSERT_TRUE(a->AddReferencedScene(mHandles[1]));
+  EXPECT_GT(b->GetLockCount(), bLocks);
+  EXPECT_EQ(c->GetLockCount(), cLocks + 1) << "the scene behind the added one is locked too";
+  a->Close();
+  EXPECT_EQ(c->GetLockCount(), cLocks) << "closing takes back exactly what the add gave";
+  a->mReferencedScenes.ClearElements();
+  EXPECT_EQ(b->GetLockCount(), bLocks);
+}
+
 TEST_F(SceneTest, AReferenceCycleEndsInsteadOfWalkingForever) {
   WriteScene("a", {"door"});
   WriteScene("b", {"door"});

@@ -14,6 +14,7 @@
 #include "Shell/Shell.h"
 #include "containers/DCArray.h"
 #include "containers/ContainerInterface.h"
+#include "core/EngineKeys.h"
 #include "core/Random.h"
 #include "dialog/dlg/NoteCategory.h"
 #include "meta/MetaClassDescription.h"
@@ -360,6 +361,16 @@ TEST_F(LuaEngineTest, SymbolsAndHashes) {
       {"TamrickHashString('a') ~= TamrickHashString('b')", "true"},
       {"TamrickHashString('abc'):match('^[0-9a-f]+$') ~= nil", "true"},
   });
+}
+
+// The keyed hash uses the engine's text hash key: the built-in one until the
+// start-up sets the project's.
+TEST_F(LuaEngineTest, TamrickHashStringIsKeyedWithTheEnginesTextHashKey) {
+  ExpectRows({{"TamrickHashString('abc')", "7f97f989363a7ef9d79edf826c3743c555180682563087595d25a30cdadcb1fd"}});
+  SetTextHashKey("key", 3);
+  ExpectRows({{"TamrickHashString('The quick brown fox jumps over the lazy dog')",
+               "f7bc83f430538424b13298e6aa6fb143ef4d59a14946175997479dbc2d1a3cd8"}});
+  SetTextHashKey(nullptr, 0);
 }
 
 TEST_F(LuaEngineTest, TypeNamesOfScriptValues) {

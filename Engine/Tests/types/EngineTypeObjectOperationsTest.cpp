@@ -155,4 +155,25 @@ TEST(EngineTypeObjectOperations, EveryTypeMakesBuildsAndCopiesItsObjects) {
   }
 }
 
+// The casts of the effect-data kinds reach the complete object through the
+// data itself: a null object is left as it is, as every other cast leaves it.
+TEST(EngineTypeObjectOperations, EffectDataCastsLeaveANullObjectAlone) {
+  R7EffectBinaryDataHlsl_D3D data;
+  for (MetaClassDescription* d : {GetTypeDescription<R7EffectBinaryData>(), GetTypeDescription<R7EffectBinaryDataCg>(),
+                                  GetTypeDescription<R7EffectBinaryDataHlsl_D3D>()}) {
+    ASSERT_NE(d, nullptr);
+    SCOPED_TRACE(d->GetTypeName().c_str());
+    void* object = nullptr;
+    MetaClassDescription* type = d;
+    d->CastToConcrete(&object, &type);
+    EXPECT_EQ(object, nullptr);
+    EXPECT_EQ(type, d);
+  }
+  void* object = static_cast<R7EffectBinaryData*>(&data);
+  MetaClassDescription* type = GetTypeDescription<R7EffectBinaryData>();
+  type->CastToConcrete(&object, &type);
+  EXPECT_EQ(object, static_cast<void*>(&data));
+  EXPECT_EQ(type, GetTypeDescription<R7EffectBinaryDataHlsl_D3D>());
+}
+
 }  // namespace

@@ -240,8 +240,8 @@ TEST_F(SceneTypesTest, ReadingLocksTheTargetsAndWritingChangesNoLock) {
   }
   EXPECT_TRUE(read[3].IsNull());
 
-  // A lock that is already bound keeps one lock: on the stored target, or on
-  // its own when the stored name is empty.
+  // A lock that is already bound keeps one lock on the stored target; an
+  // empty stored name unbinds it and gives its lock back.
   SceneLock storedOne(targets[0]);
   SceneLock storedNone;
   Ptr<DataStream> one = WriteBinary(storedOne);
@@ -253,8 +253,8 @@ TEST_F(SceneTypesTest, ReadingLocksTheTargetsAndWritingChangesNoLock) {
   EXPECT_EQ(Locks(targets[0]), 4);
   EXPECT_EQ(Locks(targets[1]), 2);
   ASSERT_EQ(ReadBinary(empty, bound), 1);
-  EXPECT_EQ(bound, targets[0]);
-  EXPECT_EQ(Locks(targets[0]), 4);
+  EXPECT_TRUE(bound.IsNull());
+  EXPECT_EQ(Locks(targets[0]), 3);
 }
 
 TEST_F(SceneTypesTest, ReadingBindsLocksOnlyToTheirOwnType) {
@@ -416,6 +416,46 @@ TEST_F(SceneTypesTest, SceneOperationsAndItsHandleToItself) {
   EXPECT_EQ(copy.GetHandleObjectInfo(), nullptr);
   EXPECT_EQ(copy.mName, "");
   EXPECT_EQ(copy.mTimeScale, 1.0f);
+}
+
+// A copy of the agent-info list made through its description is an empty
+// list: the records belong to the list's scene, and a shared record would be
+// freed twice by whoever emptied the copy.
+TEST_F(SceneTypesTest, AnAgentListCopiedThroughItsDescriptionSharesNoRecord) {
+  using AgentList = LinkedList<Scene::AgentInfo, 0>;
+  Scene scene;
+  scene.AddAgent(String("door"), Handle<PropertySet>());
+  scene.AddAgent(String("well"), Handle<PropertySet>());
+  MetaClassDescription* d = GetTypeDescription<AgentList>();
+  ASSERT_NE(d, nullptr);
+  alignas(AgentList) unsigned char place[sizeof(AgentList)];
+  d->CopyConstruct(place, &scene.mAgentList);
+  AgentList* copy = reinterpret_cast<AgentList*>(place);
+  EXPECT_EQ(copy->GetHead(), nullptr);
+  EXPECT_EQ(copy->GetCount(), 0);
+  d->Destroy(place);
+  EXPECT_EQ(scene.mAgentList.GetCount(), 2) << "the source keeps its records";
+  EXPECT_NE(scene.FindAgent(Symbol("door")), nullptr);
+}
+
+// Finishing a read fails the scene when one of its records fails to finish.
+TEST_F(SceneTypesTest, ARecordThatFailsToFinishItsReadFailsTheScene) {
+  Scene scene;
+  scene.AddAgent(String("door"), Handle<PropertySet>());
+  MetaOperationDescription* finish = nullptr;
+  for (MetaOperationDescription* op = GetTypeDescription<Scene::AgentInfo>()->mpFirstOperation; op; op = op->mpNext) {
+    if (op->id == eMetaOp_PostSerialize) finish = op;
+  }
+  ASSERT_NE(finish, nullptr);
+  StoredBytes in(Bytes{});
+  EXPECT_EQ(RunOp(scene, eMetaOp_PostSerialize, &in), 1);
+  const MetaOperation kept = finish->mpOpFn;
+  finish->mpOpFn = [](void*, MetaClassDescription*, MetaMemberDescription*, void*) -> int32_t {
+    return eMetaOpResult_Failed;
+  };
+  const int32_t failed = RunOp(scene, eMetaOp_PostSerialize, &in);
+  finish->mpOpFn = kept;
+  EXPECT_EQ(failed, 0);
 }
 
 // --- Toon-gradient bands and rule sets ---------------------------------------------------------

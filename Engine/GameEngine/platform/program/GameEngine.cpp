@@ -20,6 +20,7 @@
 #include "chore/ChoreInst.h"
 #include "chore/InverseKinematicsBase.h"
 #include "core/Blowfish.h"
+#include "core/EngineKeys.h"
 #include "core/ScratchStack.h"
 #include "gamelogic/EventLogFileMgr.h"
 #include "gamelogic/EventLogMgr.h"
@@ -277,6 +278,7 @@ bool GameEngine::Initialize(const char* commandLine) {
   LoadPreferences();
   EngineStep("GameEngine::LoadProjectProperties");  // 33
   LoadProjectProperties();
+  ApplyEngineKeys();
   EngineStep("PropertySet::AttachGlobalSwitches");  // 34
   if (PropertySet* preferences = GetPreferences().Get()) PropertySet::RegisterPreferenceCallbacks(*preferences);
   EngineStep("OnlineAccount::Initialize");  // 35
@@ -481,6 +483,10 @@ void GameEngine::Shutdown() {
   SyncFs::Manager::Destroy();
   ResourceUserSpace::Shutdown();
   Blowfish::ReleaseInstance();
+  // The project's keys were the run's: a next start keys with the defaults
+  // until it has read its own settings.
+  SetEngineCipherKey(nullptr);
+  SetTextHashKey(nullptr, 0);
   EngineStep("HandleTable::DestroyHandleTable");  // 26
   ReleasePreferences();
   if (ObjectCacheManager* cache = ObjectCacheManager::Get()) cache->Shutdown();

@@ -104,6 +104,12 @@ class GameEngine {
   static bool InitializeTempLocations();                       // "<Temp>/"; asks for "<DiskCache>/"
   static bool LoadPreferences();                               // "prefs.prop"; false without "<User>/"
   static bool LoadProjectProperties();                         // "project.prop" and "project_*.prop"
+  // The engine's cipher and text hash keys from the preferences (the project
+  // settings among them): "Engine Cipher Key" (any text but the empty one) and
+  // "Script Hash Key" (64 lower-case hexadecimal characters); a key that is
+  // absent or malformed leaves the built-in default. Re-keys the shared cipher
+  // when its key changed. Nothing logs a key.
+  static void ApplyEngineKeys();
   static void ConnectPreferences();                            // key callbacks and start-up keys
   static void UpdateSystemLanguage();                          // "System Language"
   static bool SavePreferences();                               // starts the asynchronous save; false when none

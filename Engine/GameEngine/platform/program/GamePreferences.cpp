@@ -15,7 +15,10 @@
 // is read instead and written back as "prefs.prop". When the damaged file
 // cannot be kept aside, nothing writes over it for the rest of the run.
 #include <list>
+#include <string>
 
+#include "core/Blowfish.h"
+#include "core/EngineKeys.h"
 #include "core/Utf.h"
 #include "core/Vector.h"
 #include "dialog/dlg/Dlg.h"
@@ -339,6 +342,49 @@ bool GameEngine::LoadProjectProperties() {
     preferences->AddParent(projectProps, false, true, false, false);
   }
   return true;
+}
+
+// --- Engine keys --------------------------------------------------------------------------------
+
+namespace {
+
+const Symbol kCipherKeyName("Engine Cipher Key");
+const Symbol kTextHashKeyName("Script Hash Key");
+constexpr uint32_t kTextHashKeyLength = 64;
+
+// The form of the text hash key: 64 lower-case hexadecimal characters.
+bool IsTextHashKey(const String& key) {
+  if (key.size() != kTextHashKeyLength) return false;
+  for (uint32_t i = 0; i < key.size(); ++i) {
+    const char c = key[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void GameEngine::ApplyEngineKeys() {
+  PropertySet* preferences = gPreferences.Get();
+  String cipherKey;
+  String hashKey;
+  const bool hasCipherKey =
+      preferences && preferences->GetKeyValue<String>(kCipherKeyName, &cipherKey, 1) && !cipherKey.empty();
+  const bool hasHashKey = preferences && preferences->GetKeyValue<String>(kTextHashKeyName, &hashKey, 1);
+  if (hasHashKey && !IsTextHashKey(hashKey)) {
+    ConsoleErrorPrintf("Preferences: \"Script Hash Key\" is not 64 lower-case hexadecimal characters; "
+                       "the built-in key is used\n");
+  }
+
+  const std::string before = GetEngineCipherKey();
+  SetEngineCipherKey(hasCipherKey ? cipherKey.c_str() : nullptr);
+  if (hasHashKey && IsTextHashKey(hashKey)) {
+    SetTextHashKey(hashKey.c_str(), hashKey.size());
+  } else {
+    SetTextHashKey(nullptr, 0);
+  }
+  // The shared cipher was keyed before the settings could be read.
+  if (before != GetEngineCipherKey()) Blowfish::ResetToEngineKey(Blowfish::GetInstance());
 }
 
 // --- Wiring -------------------------------------------------------------------------------------

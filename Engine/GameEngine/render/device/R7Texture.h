@@ -123,7 +123,9 @@ class R7Texture : public R7RenderResource {
     int32_t mAuxDataCount = 0;
     int32_t mTotalDataSize = 0;
   };
-  // One region of the pixel data: one face of one mip level.
+  // One region of the pixel data: the surfaces that follow one another in
+  // the file's order (smallest mip first, faces in order within a mip),
+  // starting at one face of one mip level; mPitch is the first one's.
   struct RegionStreamHeader {
     int32_t mFaceIndex = 0;
     int32_t mMipIndex = 0;
@@ -235,6 +237,10 @@ class R7Texture : public R7RenderResource {
   void UnlockDeviceSurface(R7TextureLock& lock);
   void Reset();                                             // the destructor's first step
   bool ValidateRegions(int32_t totalDataSize) const;        // the table matches the description
+  // Face and mip of surface `k` of a region; false outside the chain.
+  bool RegionSurface(const RegionStreamHeader& region, int32_t k, int32_t& face, int32_t& mip) const;
+  // The bytes the file stores for a surface of the mip: rows of `pitch` bytes.
+  uint64_t StoredSurfaceSize(int32_t mip, uint32_t& pitch) const;
   int32_t Read(MetaStream* stream);
   int32_t Write(MetaStream* stream);
   static void OnStreamReadDone(const struct AsyncStreamCompletion& completion);

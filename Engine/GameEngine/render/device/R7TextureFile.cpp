@@ -59,9 +59,27 @@ bool SerializeAuxiliary(MetaStream* stream, R7Texture::AuxiliaryData& aux) {
 
 // --- The region table's checks ----------------------------------------------------------------
 
+bool R7Texture::RegionSurface(const RegionStreamHeader& region, int32_t k, int32_t& face, int32_t& mip) const {
+  const int64_t faces = FaceCount(), mips = mNumMipLevels;
+  if (region.mFaceIndex < 0 || region.mFaceIndex >= faces || region.mMipIndex < 0 || region.mMipIndex >= mips || k < 0)
+    return false;
+  const int64_t surface = (mips - 1 - region.mMipIndex) * faces + region.mFaceIndex + k;
+  if (surface >= mips * faces) return false;
+  mip = static_cast<int32_t>(mips - 1 - surface / faces);
+  face = static_cast<int32_t>(surface % faces);
+  return true;
+}
+
+uint64_t R7Texture::StoredSurfaceSize(int32_t mip, uint32_t& pitch) const {
+  const RegionGeometry g = ComputeRegionGeometry(mSurfaceFormat, mWidth, mHeight, mip);
+  pitch = g.mPitch;
+  return g.mDataSize;
+}
+
 // Every size, pitch and index of the table later drives a copy or a read
 // straight into a locked surface, so a table that does not match the
-// description the file gives is refused as a whole.
+// description the file gives is refused as a whole. A region may hold
+// several surfaces: its size is then theirs together.
 bool R7Texture::ValidateRegions(int32_t totalDataSize) const {
   const int32_t regions = mRegions.GetSize();
   if (regions == 0) return true;
@@ -72,17 +90,25 @@ bool R7Texture::ValidateRegions(int32_t totalDataSize) const {
   const uint32_t chain = static_cast<uint32_t>(GetMipLevelCount(mSurfaceFormat, static_cast<int32_t>(mWidth),
                                                                 static_cast<int32_t>(mHeight)));
   if (mNumMipLevels == 0 || mNumMipLevels > chain) return false;
-  const uint32_t faces = static_cast<uint32_t>(FaceCount());
-  if (static_cast<uint32_t>(regions) > mNumMipLevels * faces) return false;
+  const int64_t surfacesInChain = static_cast<int64_t>(mNumMipLevels) * FaceCount();
+  int64_t surfaces = 0;
   uint64_t sum = 0;
   for (const RegionStreamHeader& r : mRegions) {
-    if (r.mFaceIndex < 0 || static_cast<uint32_t>(r.mFaceIndex) >= faces) return false;
-    if (r.mMipIndex < 0 || static_cast<uint32_t>(r.mMipIndex) >= mNumMipLevels) return false;
-    if (r.mMipCount != 1) return false;  // a region holds one surface: its size is that surface's
-    const RegionGeometry g = ComputeRegionGeometry(mSurfaceFormat, mWidth, mHeight, r.mMipIndex);
-    if (r.mPitch < 0 || static_cast<uint32_t>(r.mPitch) != g.mPitch) return false;
-    if (r.mDataSize < 0 || static_cast<uint64_t>(r.mDataSize) != g.mDataSize) return false;
-    sum += static_cast<uint64_t>(r.mDataSize);
+    // Counted before the surfaces are walked: no table makes more than the
+    // chain's surfaces of work.
+    if (r.mMipCount < 1) return false;
+    surfaces += r.mMipCount;
+    if (surfaces > surfacesInChain) return false;
+    uint64_t bytes = 0;
+    for (int32_t k = 0; k < r.mMipCount; ++k) {
+      int32_t face = 0, mip = 0;
+      if (!RegionSurface(r, k, face, mip)) return false;
+      uint32_t pitch = 0;
+      bytes += StoredSurfaceSize(mip, pitch);
+      if (k == 0 && (r.mPitch < 0 || static_cast<uint32_t>(r.mPitch) != pitch)) return false;
+    }
+    if (r.mDataSize < 0 || static_cast<uint64_t>(r.mDataSize) != bytes) return false;
+    sum += bytes;
   }
   return sum <= static_cast<uint64_t>(totalDataSize);
 }

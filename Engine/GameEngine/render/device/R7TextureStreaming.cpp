@@ -137,6 +137,15 @@ bool R7Texture::StreamNext() {
     ++end;
   }
   if (end == first) return true;  // nothing more to read for these targets
+  // A region of several surfaces may reach past the levels counted above:
+  // every surface of the batch has its level before the read lands.
+  uint32_t batchLevels = levels;
+  for (int32_t i = first; i < end; ++i) {
+    int32_t face = 0, mip = 0;
+    if (RegionSurface(mRegions[i], mRegions[i].mMipCount - 1, face, mip))
+      batchLevels = std::max(batchLevels, mNumMipLevels - static_cast<uint32_t>(mip));
+  }
+  if (mNumMipLevelsAllocated < batchLevels && !AllocateMipLevels(batchLevels)) return false;
   mRegionsIssued = end;
 
   AsyncStreamParams params;
@@ -154,9 +163,9 @@ bool R7Texture::StreamNext() {
     params.mPriority = 0;
     params.mTime = static_cast<float>(static_cast<int64_t>(loaded) - static_cast<int64_t>(mNumSurfacesRequired) + 1);
   }
-  if (end - first == 1) {
-    // One region: its bytes go straight into the locked surface when the
-    // rows are laid out alike.
+  if (end - first == 1 && mRegions[first].mMipCount == 1) {
+    // One region of one surface: its bytes go straight into the locked
+    // surface when the rows are laid out alike.
     const RegionStreamHeader& r = mRegions[first];
     R7TextureLockRequest request;
     request.mMip = r.mMipIndex;
@@ -197,33 +206,41 @@ void R7Texture::StreamReadDone(const AsyncStreamCompletion& completion) {
   const uint8_t* source = static_cast<const uint8_t*>(completion.mParams.mpBuffer);
   for (int32_t i = mRegionsDone; i < mRegionsIssued; ++i) {
     const RegionStreamHeader& r = mRegions[i];
-    if (!inPlace) {
-      R7TextureLockRequest request;
-      request.mMip = r.mMipIndex;
-      request.mFace = r.mFaceIndex;
-      request.mbWrite = true;
-      if (!LockSurface(mStreamLock, request)) {
-        // A region for a surface that is not there (a table out of order):
-        // stop here with what arrived.
-        mRegionsDone = mRegionsIssued = i;
-        SetPixelStream(nullptr);
-        return;
+    for (int32_t k = 0; k < r.mMipCount; ++k) {
+      // The table was checked at load: each surface's stored bytes follow
+      // the one before it, and together they are the region's.
+      int32_t face = 0, mip = 0;
+      const bool inChain = RegionSurface(r, k, face, mip);
+      uint32_t pitch = 0;
+      const uint64_t size = inChain ? StoredSurfaceSize(mip, pitch) : 0;
+      if (!inPlace) {
+        R7TextureLockRequest request;
+        request.mMip = mip;
+        request.mFace = face;
+        request.mbWrite = true;
+        if (!inChain || !LockSurface(mStreamLock, request)) {
+          // A region for a surface that is not there (a table out of
+          // order): stop here with what arrived.
+          mRegionsDone = mRegionsIssued = i;
+          SetPixelStream(nullptr);
+          return;
+        }
       }
+      if (mStreamLock.mPitch == 0 || static_cast<uint32_t>(mStreamLock.mPitch) == pitch) {
+        if (!inPlace) std::memcpy(mStreamLock.mpData, source, static_cast<size_t>(size));
+      } else {
+        const size_t rowBytes = std::min<size_t>(
+            (static_cast<size_t>(mStreamLock.mBitsPerBlock) * static_cast<size_t>(mStreamLock.mBlocksPerRow) + 7) / 8,
+            static_cast<size_t>(pitch));
+        for (int32_t row = 0; row < mStreamLock.mRows; ++row)
+          std::memcpy(mStreamLock.mpData + static_cast<size_t>(row) * static_cast<size_t>(mStreamLock.mPitch),
+                      source + static_cast<size_t>(row) * static_cast<size_t>(pitch), rowBytes);
+      }
+      mNumSurfacesLoaded += static_cast<uint32_t>(mStreamLock.mSurfaceCount);
+      mStreamOffset += size;
+      source += size;
+      UnlockSurface(mStreamLock);
     }
-    if (mStreamLock.mPitch == 0 || mStreamLock.mPitch == r.mPitch) {
-      if (!inPlace) std::memcpy(mStreamLock.mpData, source, static_cast<size_t>(r.mDataSize));
-    } else {
-      const size_t rowBytes = std::min<size_t>(
-          (static_cast<size_t>(mStreamLock.mBitsPerBlock) * static_cast<size_t>(mStreamLock.mBlocksPerRow) + 7) / 8,
-          static_cast<size_t>(r.mPitch));
-      for (int32_t row = 0; row < mStreamLock.mRows; ++row)
-        std::memcpy(mStreamLock.mpData + static_cast<size_t>(row) * static_cast<size_t>(mStreamLock.mPitch),
-                    source + static_cast<size_t>(row) * static_cast<size_t>(r.mPitch), rowBytes);
-    }
-    mNumSurfacesLoaded += static_cast<uint32_t>(mStreamLock.mSurfaceCount);
-    mStreamOffset += static_cast<uint64_t>(r.mDataSize);
-    source += r.mDataSize;
-    UnlockSurface(mStreamLock);
   }
   mRegionsDone = mRegionsIssued;
   if (NeedsMoreStreaming()) {

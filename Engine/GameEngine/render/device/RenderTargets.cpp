@@ -73,7 +73,11 @@ RenderClear RenderClear::All(float r, float g, float b, float a) {
 
 uint32_t RenderClear::PackedColor() const {
   // Clamped first: a component above 1 would otherwise spill into the
-  // neighbouring channel, one below 0 into all of them.
-  auto channel = [](float v) { return static_cast<uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f); };
+  // neighbouring channel, one below 0 into all of them. NaN passes through a
+  // clamp and has no integer value: it counts as 0.
+  auto channel = [](float v) {
+    const float c = v >= 0.0f ? std::min(v, 1.0f) : 0.0f;
+    return static_cast<uint32_t>(c * 255.0f);
+  };
   return (channel(mColor[3]) << 24) | (channel(mColor[0]) << 16) | (channel(mColor[1]) << 8) | channel(mColor[2]);
 }

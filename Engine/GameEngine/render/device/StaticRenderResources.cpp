@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <type_traits>
+#include <vector>
 
 #include "core/Color.h"
 #include "handles/Handle.h"
@@ -117,17 +118,32 @@ uint16_t* LockIndices(R7IndexBuffer*& slot, int32_t count) {
 void Finish(R7VertexBuffer* slot, void*) { DynamicDrawData::UnlockVertices(slot); }
 void Finish(R7IndexBuffer* slot, void*) { DynamicDrawData::UnlockIndices(slot); }
 
+// A default colour or attribute-6 stream of `count` vertices into an empty
+// slot; false for another slot or when it could not be made.
+bool FillDefaultStream(R7VertexBuffer*& slot, int32_t which, int32_t count) {
+  using namespace StaticRenderResources;
+  if (which == eVertexBuffer_Color) {
+    uint32_t* colors = Lock<uint32_t>(slot, eFormat_Color, count);
+    if (!colors) return false;
+    for (int32_t i = 0; i < count; ++i) colors[i] = 0xFF000000u;
+    Finish(slot, colors);
+    return true;
+  }
+  if (which == eVertexBuffer_Float) {
+    float* ones = Lock<float>(slot, eFormat_Float, count);
+    if (!ones) return false;
+    for (int32_t i = 0; i < count; ++i) ones[i] = 1.0f;
+    Finish(slot, ones);
+    return true;
+  }
+  return false;
+}
+
 void CreateVertexBuffers(Resources& r) {
   using namespace StaticRenderResources;
   R7VertexBuffer** vb = r.mpVertexBuffers;
-  if (uint32_t* colors = Lock<uint32_t>(vb[eVertexBuffer_Color], eFormat_Color, 65535)) {
-    for (int32_t i = 0; i < 65535; ++i) colors[i] = 0xFF000000u;
-    Finish(vb[eVertexBuffer_Color], colors);
-  }
-  if (float* ones = Lock<float>(vb[eVertexBuffer_Float], eFormat_Float, 65535)) {
-    for (int32_t i = 0; i < 65535; ++i) ones[i] = 1.0f;
-    Finish(vb[eVertexBuffer_Float], ones);
-  }
+  FillDefaultStream(vb[eVertexBuffer_Color], eVertexBuffer_Color, kDefaultStreamVertices);
+  FillDefaultStream(vb[eVertexBuffer_Float], eVertexBuffer_Float, kDefaultStreamVertices);
   if (float* quad = Lock<float>(vb[eVertexBuffer_Quad], eFormat_Position2DTexCoord, 4)) {
     static const float kQuad[16] = {0, 0, 0, 0, 0, 1, 0, 1, 1, 1, 1, 1, 1, 0, 1, 0};
     std::memcpy(quad, kQuad, sizeof kQuad);
@@ -342,6 +358,25 @@ R7VertexArray* GetVertexArray(int32_t slot) {
 }
 R7VertexBuffer* GetVertexBuffer(int32_t slot) {
   return slot >= 0 && slot < eVertexBuffer_Count ? Get().mpVertexBuffers[slot] : nullptr;
+}
+R7VertexBuffer* CreateDefaultStream(int32_t slot, int32_t count, RenderFrameUpdateList* updates) {
+  if (count < 1 || (slot != eVertexBuffer_Color && slot != eVertexBuffer_Float)) return nullptr;
+  auto* stream = new R7VertexBuffer();
+  const int32_t stride = DynamicDrawData::SetupVertexFormat(stream, slot == eVertexBuffer_Color ? eFormat_Color : eFormat_Float);
+  uint32_t value = 0xFF000000u;
+  if (slot == eVertexBuffer_Float) {
+    const float one = 1.0f;
+    std::memcpy(&value, &one, sizeof value);
+  }
+  // One 4-byte value a vertex, as the shared streams hold.
+  const std::vector<uint32_t> values(stride == 4 ? static_cast<size_t>(count) : 0, value);
+  if (values.empty() || !stream->CreateCpuCopy(count, stride, values.data())) {
+    R7RenderResource::Destroy(stream);
+    return nullptr;
+  }
+  // Its device buffer comes with the frame's uploads.
+  if (updates && stream->HasCpuCopy()) updates->QueueVertexBufferCreate(stream);
+  return stream;
 }
 R7IndexBuffer* GetIndexBuffer(int32_t slot) {
   return slot >= 0 && slot < eIndexBuffer_Count ? Get().mpIndexBuffers[slot] : nullptr;

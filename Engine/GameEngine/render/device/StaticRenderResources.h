@@ -44,6 +44,7 @@ enum IndexBufferSlot : int32_t {
 };
 
 constexpr int32_t kQuadListQuads = 16384;   // quads the shared quad index list covers
+constexpr int32_t kDefaultStreamVertices = 65535;   // vertices of the shared colour and attribute-6 streams
 
 // The white and black textures only (start-up, before the effects).
 void CreateTextures();
@@ -54,6 +55,13 @@ void Destroy();           // everything Create made, then ReleaseTextures
 
 R7VertexArray* GetVertexArray(int32_t slot);
 R7VertexBuffer* GetVertexBuffer(int32_t slot);
+// A stream of `count` vertices filled as the shared one of the slot
+// (eVertexBuffer_Color: opaque black; eVertexBuffer_Float: 1.0), for a mesh
+// with more vertices than the shared streams hold: a CPU copy whose device
+// buffer is queued on `updates` (when given). The caller owns it (and lets it
+// go with R7RenderResource::Destroy); null for another slot, a count below 1,
+// or when memory ran out.
+R7VertexBuffer* CreateDefaultStream(int32_t slot, int32_t count, RenderFrameUpdateList* updates);
 R7IndexBuffer* GetIndexBuffer(int32_t slot);
 
 R7Texture* GetStaticWhiteTexture();

@@ -92,7 +92,15 @@ void RenderObject_Mesh::MeshInstance::DropDeviceData() {
   mpAnimatedPositions = nullptr;
   mpAnimatedNormals = nullptr;
   mpVertexLightingStream = nullptr;
+  DropDefaultStreams();
   mbVertexArraysDirty = true;
+}
+
+void RenderObject_Mesh::MeshInstance::DropDefaultStreams() {
+  R7RenderResource::Destroy(mpDefaultColorStream);
+  R7RenderResource::Destroy(mpDefaultFloatStream);
+  mpDefaultColorStream = nullptr;
+  mpDefaultFloatStream = nullptr;
 }
 
 RenderObject_Mesh::MeshInstance& RenderObject_Mesh::MeshInstance::operator=(const MeshInstance& other) {

@@ -375,9 +375,10 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
     // Takes the instance's callback off the mesh that holds it; nothing
     // when none does.
     void ForgetMeshCallback();
-    // The callback, the vertex arrays and the animated and vertex-lighting
-    // streams go.
+    // The callback, the vertex arrays and the animated, vertex-lighting and
+    // own default streams go.
     void DropDeviceData();
+    void DropDefaultStreams();                              // the own default streams go
     // Vertex-array variant 4: variant 0 with the vertex-lighting stream
     // taking over the colour slot; nothing without either.
     void BuildVertexLightingArray();
@@ -407,6 +408,11 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
     // EnsureVertexLightStream while some light of the object is a vertex
     // light, and kept across reloads of the mesh's buffers.
     R7VertexBuffer* mpVertexLightingStream = nullptr;
+    // Owned; default colour and attribute-6 streams of the mesh's size, made
+    // by BuildVertexArrays for a mesh with more vertices than the shared ones
+    // hold, for the slots its arrays fill with a default; null otherwise.
+    R7VertexBuffer* mpDefaultColorStream = nullptr;
+    R7VertexBuffer* mpDefaultFloatStream = nullptr;
     R7VertexArray* mVertexArrays[kVertexArrayCount] = {};
     // The mesh whose mOnDestroyed holds this instance's callback, while it
     // does: the mesh clears it when it tells the instance.

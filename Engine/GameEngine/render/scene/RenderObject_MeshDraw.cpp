@@ -21,6 +21,7 @@
 #include "render/device/R7VertexBuffer.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderFrameUpdateList.h"
+#include "render/device/RenderThread.h"
 #include "render/device/StaticRenderResources.h"
 #include "render/scene/EffectParameterPackers.h"
 #include "render/scene/ObjectLightEnvironment.h"
@@ -681,6 +682,27 @@ void RenderObject_Mesh::BuildVertexArrays(MeshInstance& instance, D3DMesh& mesh)
   base->SetIndexBuffer(mesh.GetIndexBuffer());
   R7VertexBuffer* defaultColour = StaticRenderResources::GetVertexBuffer(StaticRenderResources::eVertexBuffer_Color);
   R7VertexBuffer* defaultFloat = StaticRenderResources::GetVertexBuffer(StaticRenderResources::eVertexBuffer_Float);
+  // The shared default streams hold a fixed number of vertices: a larger mesh
+  // would read past their end, so it gets streams of its own size for those
+  // its arrays bind (the zero-alpha variants bind the colour one too).
+  instance.DropDefaultStreams();
+  const int32_t vertices = mesh.GetVertexCount();
+  if (vertices > StaticRenderResources::kDefaultStreamVertices) {
+    const bool interleaved = mesh.GetStream(D3DMesh::eStream_Interleaved) != nullptr;
+    const bool colour = (mesh.mFlags.mFlags & D3DMesh::eHasZeroVertexAlpha) ||
+                        (interleaved ? !mesh.HasAttribute(5) : !mesh.GetStream(D3DMesh::eStream_Color));
+    const bool attribute6 = interleaved ? !mesh.HasAttribute(6) : !mesh.GetStream(D3DMesh::eStream_Attribute6);
+    RenderFrameUpdateList* updates = RenderThread::GetFrameUpdateList();
+    if (colour)
+      instance.mpDefaultColorStream =
+          StaticRenderResources::CreateDefaultStream(StaticRenderResources::eVertexBuffer_Color, vertices, updates);
+    if (attribute6)
+      instance.mpDefaultFloatStream =
+          StaticRenderResources::CreateDefaultStream(StaticRenderResources::eVertexBuffer_Float, vertices, updates);
+    // A stream that could not be made is left out rather than the short one.
+    defaultColour = instance.mpDefaultColorStream;
+    defaultFloat = instance.mpDefaultFloatStream;
+  }
   auto add = [base](R7VertexBuffer* buffer) {
     if (buffer) base->ClearStreams(buffer);
   };
@@ -743,6 +765,7 @@ void RenderObject_Mesh::MeshInstance::OnMeshDestroyed(D3DMesh* mesh) {
     R7RenderResource::Destroy(array);
     array = nullptr;
   }
+  DropDefaultStreams();
   mbVertexArraysDirty = true;
 }
 

@@ -286,9 +286,17 @@ int32_t RecordSceneFrame(RenderFrame* frame, bool motionBlur, std::vector<Scene*
                 RenderDevice::HasCapability(RenderDevice::eCap_DepthGradients) &&
                 (quality != 1 || RenderDevice::HasCapability(RenderDevice::eCap_INTZ));
 
-  RenderContext* context = frame ? frame->GetHeap()->NewObject<RenderContext>(frame->GetHeap()) : nullptr;
+  if (!frame) return 0;
+  RenderContext* context = frame->GetHeap()->NewObject<RenderContext>(frame->GetHeap());
   ShadowJobQueue* jobs = context ? frame->GetHeap()->NewObject<ShadowJobQueue>(frame->GetHeap()) : nullptr;
-  if (!jobs) return 0;
+  if (!jobs) {
+    // The frame heap is short: the frame stays empty, but it is submitted
+    // all the same, so it is finalised like any other (the executor reads
+    // the target table Finalize builds).
+    RenderContext fallback(frame->GetHeap());
+    frame->Finalize(context ? *context : fallback);
+    return 0;
+  }
   jobs->Reset();   // the queue's own count, completed by Finish below
   ShadowFrameState shadows;   // its counter waits for the frame's shadow jobs when it goes
   std::vector<RenderScene*> renderScenes;
@@ -388,6 +396,8 @@ bool RenderFullscreenTextureFrame(R7Texture* texture) {
     if (SaveIndicatorHook::IsVisible()) SaveIndicatorHook::Draw(pass);
     frame->Finalize(context);
   }
-  RenderThread::SubmitFrame();
+  // Only the frame opened here is submitted: when none could be opened, the
+  // top slot is the caller's open frame, which must not go early.
+  if (opened) RenderThread::SubmitFrame();
   return opened;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -334,7 +335,7 @@ TEST_F(R7TextureTest, RegionTableIsCheckedAtLoad) {
       {"face beyond the faces", 3, 1, 0},
       {"negative face", 3, -1, 0},
       {"mip beyond the mips", 4, 4, 0},
-      {"two surfaces in one region", 5, 2, 0},
+      {"two surfaces in one region of one surface's size", 5, 2, 0},
       {"a stored 0 surfaces reads as 1", 5, 0, 1},
       {"data size not the surface's", 6, 8, 0},
       {"pitch not the surface's", 7, 8, 0},
@@ -357,6 +358,87 @@ TEST_F(R7TextureTest, RegionTableIsCheckedAtLoad) {
       ExpectPattern(t);
     }
   }
+}
+
+// The file with its region table rewritten: `regions` (five int32 each) in
+// place of the `written` ones that start at `table`; the main section's size
+// in the stream header follows. The pixel bytes stay as written.
+Bytes WithRegions(const Bytes& file, const Bytes& table, int32_t written, const std::vector<Bytes>& regions) {
+  const size_t at = Find(file, table);
+  EXPECT_NE(at, std::string::npos);
+  if (at == std::string::npos) return file;
+  Bytes out(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(at));
+  const int32_t count = static_cast<int32_t>(regions.size());
+  const Bytes counts = Ints({count});
+  out.insert(out.end(), counts.begin(), counts.end());
+  out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(at + 4), file.begin() + static_cast<std::ptrdiff_t>(at + 12));
+  for (const Bytes& r : regions) out.insert(out.end(), r.begin(), r.end());
+  out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(at + 12 + 20 * static_cast<size_t>(written)), file.end());
+  uint32_t mainSize = 0;
+  std::memcpy(&mainSize, &out[4], 4);
+  mainSize = static_cast<uint32_t>(static_cast<int64_t>(mainSize) + 20 * (count - written));
+  std::memcpy(&out[4], &mainSize, 4);
+  return out;
+}
+
+// A region may hold several surfaces that follow one another in the file's
+// order (faces of a mip, then the next larger mip); its bytes are theirs one
+// after the other, and each lands in its own surface.
+TEST_F(R7TextureTest, ARegionOfSeveralSurfacesStreamsIntoEach) {
+  ASSERT_TRUE(Create());
+  R7Texture flat, cube;
+  ASSERT_TRUE(Make(flat, eTextureLayout_2D, eSurface_ARGB8, 8, 8, 0));   // 4 mips: 4, 16, 64, 256 bytes
+  ASSERT_TRUE(Make(cube, eTextureLayout_Cube, eSurface_ARGB8, 4, 4, 3));  // per face 4, 16, 64 bytes
+  const Bytes flatFile = Write(flat), cubeFile = Write(cube);
+  const Bytes flatTable = Ints({4, 0, 340, 0, 3, 1, 4, 4});
+  const Bytes cubeTable = Ints({18, 0, 504, 0, 2, 1, 4, 4});
+  const struct {
+    const char* what;
+    bool cube;
+    std::vector<Bytes> regions;
+    bool loads;
+  } cases[] = {
+      {"two mips in one region", false,
+       {Ints({0, 3, 1, 4, 4}), Ints({0, 2, 2, 80, 8}), Ints({0, 0, 1, 256, 32})}, true},
+      {"the whole chain in one region", false, {Ints({0, 3, 4, 340, 4})}, true},
+      {"each mip's faces in one region", true,
+       {Ints({0, 2, 6, 24, 4}), Ints({0, 1, 6, 96, 8}), Ints({0, 0, 6, 384, 16})}, true},
+      {"regions across mips", true,
+       {Ints({0, 2, 4, 16, 4}), Ints({4, 2, 3, 24, 4}), Ints({1, 1, 11, 464, 8})}, true},
+      {"more surfaces than the chain", false,
+       {Ints({0, 3, 1, 4, 4}), Ints({0, 2, 2, 80, 8}), Ints({0, 0, 2, 256, 32})}, false},
+      {"a region past the last surface", false, {Ints({0, 1, 3, 320, 16})}, false},
+      {"a size not the surfaces' together", false,
+       {Ints({0, 3, 1, 4, 4}), Ints({0, 2, 2, 64, 8}), Ints({0, 0, 1, 256, 32})}, false},
+      {"a pitch not the first surface's", false,
+       {Ints({0, 3, 1, 4, 4}), Ints({0, 2, 2, 80, 16}), Ints({0, 0, 1, 256, 32})}, false},
+      {"a negative surface count", false,
+       {Ints({0, 3, 1, 4, 4}), Ints({0, 2, -1, 80, 8}), Ints({0, 0, 1, 256, 32})}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes file = c.cube ? WithRegions(cubeFile, cubeTable, 18, c.regions)
+                              : WithRegions(flatFile, flatTable, 4, c.regions);
+    R7Texture t;
+    EXPECT_EQ(Read(file, t) == 1, c.loads);
+    EXPECT_EQ(t.HasStreamData(), c.loads);
+    if (!c.loads) continue;
+    t.EnsureLoaded();
+    EXPECT_EQ(t.mNumSurfacesLoaded, c.cube ? 18u : 4u);
+    ExpectPattern(t);
+  }
+
+  // A few mips asked for: the one region reaches into levels beyond them,
+  // which are there when its bytes land.
+  const Bytes oneRegion = WithRegions(flatFile, flatTable, 4, {Ints({0, 3, 4, 340, 4})});
+  R7Texture t;
+  ASSERT_EQ(Read(oneRegion, t), 1);
+  t.MarkRequested();
+  ASSERT_TRUE(t.RequestMipLevels(1.0f));
+  Pump(t);
+  EXPECT_EQ(t.mNumSurfacesLoaded, 4u);
+  EXPECT_EQ(t.mNumMipLevelsAllocated, 4u);
+  ExpectPattern(t);
 }
 
 // A stream whose reads fail past a byte limit (a medium that went away).

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 #include "RenderDeviceTestSupport.h"
 #include "render/device/R7Texture.h"
@@ -126,6 +127,25 @@ TEST_F(RenderStatesTest, BindingTargetsViewportsAndClears) {
 // A restart that keeps the device forgets the pushed targets and lets the
 // dummy colour surfaces go: the next pop restores nothing, and the next
 // depth-only bind makes its surface again.
+// A clear colour packs each component clamped to [0, 1]; a component that is
+// not a number (a colour from prefs or scripts) packs as 0.
+TEST(RenderClearColor, ComponentsPackClampedAndNaNAsZero) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    float r, g, b, a;
+    uint32_t packed;
+  } cases[] = {
+      {1.0f, 0.5f, 0.0f, 1.0f, 0xFFFF7F00u},
+      {2.0f, -1.0f, inf, -inf, 0x00FF00FFu},
+      {nan, 0.5f, nan, 1.0f, 0xFF007F00u},
+      {nan, nan, nan, nan, 0u},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RenderClear::All(c.r, c.g, c.b, c.a).PackedColor(), c.packed) << std::hex << c.packed;
+  }
+}
+
 TEST_F(RenderStatesTest, ClearingTheRunListsForgetsPushedTargetsAndDummySurfaces) {
   IDirect3DSurface9* dummy = RenderDevice::GetDummyColorSurface(64, 32);
   ASSERT_NE(dummy, nullptr);

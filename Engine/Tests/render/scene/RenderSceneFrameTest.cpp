@@ -3,11 +3,13 @@
 // nested views).
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "../device/RenderDeviceTestSupport.h"
 #include "SceneFrameTestSupport.h"
+#include "core/LinearHeap.h"
 #include "handles/HandleTable.h"
 #include "handles/ObjectCacheManager.h"
 #include "platform/program/GameEngine.h"
@@ -19,6 +21,7 @@
 #include "resources/ResourceLogicalLocation.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"
+#include "support/ConsoleCapture.h"
 
 namespace rendersceneframetest {
 
@@ -98,6 +101,33 @@ TEST_F(RenderSceneFrameTest, WithoutVisibleScenesTheFrameIsEmptyButFinalised) {
   EXPECT_EQ(Record(&count), Lines{});
   EXPECT_EQ(count, 0);
   EXPECT_FALSE(RenderSceneFrame());
+}
+
+// A frame is submitted whatever its recording managed, so it is finalised
+// even when its heap cannot give the recording's own objects.
+TEST_F(RenderSceneFrameTest, AFrameWhoseHeapIsShortIsStillFinalised) {
+  AddScene("room", true, false);
+  LinearHeap heap(SIZE_MAX);   // no page of that size can be had: every allocation fails
+  RenderFrame frame(&heap, nullptr);
+  ConsoleCapture console;
+  std::vector<Scene*> drawn;
+  EXPECT_EQ(RecordSceneFrame(&frame, false, drawn), 0);
+  EXPECT_TRUE(drawn.empty());
+  EXPECT_TRUE(console.Contains("no memory for the render-target table")) << "Finalize ran and built what it could";
+}
+
+// A full-screen picture asked for while no frame can be opened (here, every
+// fill slot already holds an open frame) leaves the caller's frame open.
+TEST_F(RenderSceneFrameTest, AFullscreenPictureThatOpensNoFrameSubmitsNothing) {
+  int32_t opened = 0;
+  while (opened < RenderThread::kFrameSlotCount && RenderThread::BeginFrame()) ++opened;
+  ASSERT_EQ(opened, RenderThread::kFrameSlotCount);
+  RenderFrame* callers = RenderThread::GetCurrentFrame();
+  ASSERT_NE(callers, nullptr);
+  EXPECT_FALSE(RenderFullscreenTextureFrame(nullptr));
+  EXPECT_EQ(RenderThread::GetCurrentFrame(), callers) << "the caller's frame is still the one being filled";
+  for (int32_t i = 0; i < opened; ++i) RenderThread::SubmitFrame();
+  EXPECT_TRUE(RenderFullscreenTextureFrame(nullptr)) << "with a free slot the picture has its own frame";
 }
 
 // A loading call that a script clears stays on screen until the next
