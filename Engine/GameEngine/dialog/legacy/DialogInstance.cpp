@@ -37,7 +37,8 @@ void DialogInstance::Finish() {
   // instance does not wake them again.
   if (mbFinished) return;
   mbFinished = true;
-  const int32_t id = DialogManager::GetInstanceID(this);
+  int32_t id = DialogManager::GetInstanceID(this);
+  if (id == -1) id = mInstanceID.mID;  // already taken off the manager's lists
   mEndCallbacks.Call(&id, GetTypeDescription<int32_t>());
 }
 

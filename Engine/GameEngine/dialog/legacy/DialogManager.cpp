@@ -147,7 +147,7 @@ void DialogManager::DropStartRequest() {
   mbStartContinues = false;
 }
 
-void DialogManager::Clear() {
+void DialogManager::Clear(bool releaseWaiters) {
   Map<int32_t, DialogInstance*> running;
   running.swap(mInstances);
   Map<int32_t, Pending> pending;
@@ -160,11 +160,25 @@ void DialogManager::Clear() {
   mStartBranchName = String();
   mbStartContinues = false;
   mCurrentID = -1;
-  for (auto& entry : running) delete entry.second;
-  // A continuing request names an instance of the running map: deleted there.
-  if (!startRuns) delete start;
-  for (auto& entry : pending) delete entry.second.mpInstance;
   mChoreAgentRemap.clear();
+  DCArray<DialogInstance*> cleared;
+  for (auto& entry : running) cleared.Add(entry.second);
+  // A continuing request names an instance of the running map: deleted there.
+  if (!startRuns && start) cleared.Add(start);
+  for (auto& entry : pending) cleared.Add(entry.second.mpInstance);
+  // The waiters are woken once everything is off the lists: what they start
+  // belongs to the world after the clear.
+  if (releaseWaiters) {
+    for (DialogInstance* instance : cleared)
+      if (instance) instance->Finish();
+  }
+  for (DialogInstance* instance : cleared) delete instance;
+}
+
+void DialogManager::DiscardRequest(DialogInstance* instance) {
+  if (!instance) return;
+  instance->Finish();
+  delete instance;
 }
 
 void DialogManager::Shutdown() {
@@ -197,13 +211,15 @@ int32_t DialogManager::RunDialog(const Handle<DialogResource>& resource, const S
   if (isDialog) {
     if (mCurrentID > 0 && GetInstance(mCurrentID)) Stop(mCurrentID);
     // A request waiting from earlier in this frame is replaced and never
-    // starts; its instance goes now (unless it continues a running one).
-    if (mStartID != -1 && !mbStartContinues) delete mpStartInstance;
+    // starts; its instance goes now (unless it continues a running one),
+    // once the new request has taken its place.
+    DialogInstance* replaced = mStartID != -1 && !mbStartContinues ? mpStartInstance : nullptr;
     mStartID = id;
     mpStartInstance = instance;
     mStartDialogName = name;
     mStartBranchName = branchName;
     mbStartContinues = false;
+    DiscardRequest(replaced);
   } else {
     Pending& entry = mPending[id];
     entry.mpInstance = instance;
@@ -220,12 +236,13 @@ bool DialogManager::Continue(int32_t id, const String& dialogName, const String&
   if (instance && instance->GetActiveDialogInstance() && id == mCurrentID &&
       instance->GetActiveDialogName().EqualsIgnoreCase(dialogName))
     return true;
-  if (mStartID != -1 && !mbStartContinues && mpStartInstance != instance) delete mpStartInstance;
+  DialogInstance* replaced = mStartID != -1 && !mbStartContinues && mpStartInstance != instance ? mpStartInstance : nullptr;
   mStartID = id;
   mpStartInstance = instance;
   mStartDialogName = dialogName;
   mStartBranchName = branchName;
   mbStartContinues = true;
+  DiscardRequest(replaced);
   return true;
 }
 
@@ -238,17 +255,15 @@ bool DialogManager::Stop(int32_t id) {
   if (id != -1 && id == mStartID) {
     DialogInstance* instance = mpStartInstance;
     const bool continues = mbStartContinues;
-    mStartID = -1;
-    mpStartInstance = nullptr;
-    mStartDialogName = String();
-    if (!continues) delete instance;
+    DropStartRequest();
+    if (!continues) DiscardRequest(instance);
     return true;
   }
   auto pending = mPending.find(id);
   if (pending != mPending.end()) {
     DialogInstance* instance = pending->second.mpInstance;
     mPending.erase(pending);
-    delete instance;
+    DiscardRequest(instance);
     return true;
   }
   return false;
@@ -264,12 +279,13 @@ void DialogManager::StopAll() {
   }
   if (mStartID != -1) {
     // A continue request names a running instance, which stays in the map.
-    if (!mbStartContinues) delete mpStartInstance;
+    DialogInstance* start = mbStartContinues ? nullptr : mpStartInstance;
     DropStartRequest();
+    DiscardRequest(start);
   }
   Map<int32_t, Pending> pending;
   pending.swap(mPending);
-  for (auto& entry : pending) delete entry.second.mpInstance;
+  for (auto& entry : pending) DiscardRequest(entry.second.mpInstance);
 }
 
 // --- Queries ----------------------------------------------------------------------------------
