@@ -9,7 +9,11 @@
 
 #include "LegacyLuaTestSupport.h"
 #include "LegacyResTestSupport.h"
+#include "animation/playback/PlaybackController.h"
+#include "dialog/legacy/DialogInstance.h"
+#include "dialog/legacy/DialogItemInstance.h"
 #include "dialog/legacy/DialogManager.h"
+#include "dialog/legacy/DialogRunScope.h"
 
 namespace legluatest {
 namespace legacyreentrytest {
@@ -17,8 +21,9 @@ namespace {
 
 // Every step calls Hook with its name; the scripts are the resource's own,
 // as its file stores them. "ask" shows its exchange as a timed
-// text without lines (it ends at its first step), "bye" ends the dialog; the
-// solo item "bell" runs the same steps on its own.
+// text without lines (it ends at its first step), "bye" ends the dialog,
+// "wait" plays a chore until its controller ends; the solo item "bell" runs
+// the same steps as "ask" on its own.
 const char* const kHall =
     "resource hall.dlg\n"
     "dialog hall\n"
@@ -33,6 +38,9 @@ const char* const kHall =
     "set mExitScript \"Hook('exchange exit')\"\n"
     "item bye\n"
     "set mExitTrigger 2\n"
+    "item wait\n"
+    "exchange\n"
+    "set mhChore wait.chore\n"
     "branch side\n"
     "item look\n"
     "solo bell\n"
@@ -70,6 +78,29 @@ DialogUISetExchangeBeginCallback('Onexchange_begin')
 DialogUISetExchangeEndCallback('Onexchange_end')
 )LUA";
 
+const char* const kDialogSteps[] = {
+    "choices",     "dlg begin",     "branch begin", "branch enter", "item begin", "item enter",
+    "exchange begin", "exchange enter", "exchange end", "exchange exit", "item exit", "item end",
+    "branch exit", "branch end",    "dlg end",
+};
+const char* const kSoloSteps[] = {
+    "dlg begin",    "item begin",    "item enter", "exchange begin", "exchange enter",
+    "exchange end", "exchange exit", "item exit",  "item end",       "dlg end",
+};
+
+struct Action {
+  const char* mpName;
+  const char* mpLua;   // a function of the instance id
+  bool mbEnds;         // the dialog ends without further help
+};
+const Action kActions[] = {
+    {"set branch", "function(id) DialogSetBranch(id, 'hall', 'side') end", false},
+    {"select choice", "function(id) DialogSelectChoice(id, 1) end", false},
+    {"stop", "function(id) DialogStop(id) end", true},
+    {"stop all", "function(id) DialogStopAll() end", true},
+    {"remove scenes", "function(id) SceneRemoveAll() end", true},
+};
+
 class LegacyReentryTest : public LegacyLuaRunFixture {
  protected:
   void SetUp() override {
@@ -81,10 +112,89 @@ class LegacyReentryTest : public LegacyLuaRunFixture {
     auto* stored = new DialogResource();
     ASSERT_EQ(legacyrestest::ReadResource(legacyrestest::WriteResource(made), *stored), eMetaOpResult_Succeeded);
     stored->mName = fileName.c_str();
+    MakeChore("wait.chore");
     Cache().AddObject(ResourceAddress(Symbol(fileName.c_str())), stored, GetTypeDescription<DialogResource>());
     Run(kHooks);
   }
+
+  // Runs the dialog or solo item `name`, picking "ask" when choices are first
+  // offered and "bye" the next time, until it ends or the frames run out; a thread
+  // waits for it from the start. Answers "fired woke running".
+  std::string Drive(const char* name, const char* when, const Action& action) {
+    Run(std::string("fired, woke, when, action = false, false, '") + when + "', " + action.mpLua + "\n" +
+        "talk = DialogRun('hall', '" + name + "')\n" +
+        "waiter = ThreadStart(function() DialogWait(talk); woke = true end)\n" +
+        "picks, offered = 0, false");
+    for (int frame = 0; frame < 16; ++frame) {
+      Frame();
+      Run("if offered and picks < 2 then offered, picks = false, picks + 1; DialogSelectChoice(talk, picks) end");
+    }
+    return Eval("fired, woke, DialogIsRunning(talk)");
+  }
+  // Whatever still runs is stopped; the waiter must then have woken.
+  void Finish(const std::string& what) {
+    Run("DialogStopAll()");
+    Frame();
+    Frame();
+    EXPECT_EQ(Eval("woke, DialogIsRunning()"), "2:true,false") << what;
+    EXPECT_EQ(DialogRunScope::CountWaiting(), 0) << what;
+    EXPECT_FALSE(DialogRunScope::IsOpen()) << what;
+    DialogUI::Reset();
+    DialogManager::Clear();
+  }
 };
+
+TEST_F(LegacyReentryTest, EveryStepOfADialogMaySteerOrEndIt) {
+  for (const Action& action : kActions) {
+    for (const char* when : kDialogSteps) {
+      const std::string what = std::string(action.mpName) + " at " + when;
+      const std::string answer = Drive("hall", when, action);
+      EXPECT_EQ(answer.substr(0, 7), "3:true,") << what;
+      if (action.mbEnds && std::string(when) != "dlg end") {
+        EXPECT_EQ(answer, "3:true,true,false") << what;
+      }
+      Finish(what);
+    }
+  }
+}
+
+TEST_F(LegacyReentryTest, EveryStepOfASoloItemMaySteerOrEndIt) {
+  for (const Action& action : kActions) {
+    for (const char* when : kSoloSteps) {
+      const std::string what = std::string(action.mpName) + " at " + when;
+      const std::string answer = Drive("bell", when, action);
+      EXPECT_EQ(answer.substr(0, 7), "3:true,") << what;
+      if (action.mbEnds && std::string(when) != "dlg end") {
+        EXPECT_EQ(answer, "3:true,true,false") << what;
+      }
+      Finish(what);
+    }
+  }
+}
+
+// The end of an exchange's chore calls the exchange-end callbacks from the
+// controller, outside the dialog's own update.
+TEST_F(LegacyReentryTest, TheEndOfAnExchangesChoreMaySteerOrEndTheDialog) {
+  for (const Action& action : kActions) {
+    Run(std::string("fired, woke, when, action = false, false, 'exchange end', ") + action.mpLua + "\n" +
+        "talk = DialogRun('hall', 'hall')\n" +
+        "waiter = ThreadStart(function() DialogWait(talk); woke = true end)");
+    Frame();
+    Run("DialogSelectChoice(talk, 3)");
+    DialogInstance* instance = DialogManager::GetInstance(DialogManager::mCurrentID);
+    DialogItemInstance* item = instance ? instance->GetActiveItemInstance() : nullptr;
+    ASSERT_TRUE(item && item->mpController) << action.mpName;
+    EXPECT_EQ(Eval("fired"), "1:false") << action.mpName;
+    Ptr<PlaybackController> controller = item->mpController;
+    controller->Kill();
+    EXPECT_EQ(Eval("fired"), "1:true") << action.mpName;
+    for (int frame = 0; frame < 4; ++frame) Frame();
+    if (action.mbEnds) {
+      EXPECT_EQ(Eval("woke, DialogIsRunning(talk)"), "2:true,false") << action.mpName;
+    }
+    Finish(action.mpName);
+  }
+}
 
 // A script waiting for a legacy dialog resumes by every road the dialog
 // ends, also before it started: stopped, replaced by another dialog, or
@@ -126,6 +236,20 @@ TEST_F(LegacyReentryTest, AWaitingScriptResumesHoweverTheDialogEnds) {
     DialogUI::Reset();
     DialogManager::Clear();
   }
+}
+
+// A choice selected while an item begins replaces that item: the chosen one
+// plays and ends the dialog; the replaced item never reaches its exit.
+TEST_F(LegacyReentryTest, AChoiceSelectedWhileAnItemBeginsReplacesIt) {
+  Run("steps = {}\n"
+      "local hook = Hook\n"
+      "Hook = function(kind, id) steps[#steps + 1] = kind; hook(kind, id) end");
+  const Action pickBye = {"select bye", "function(id) DialogSelectChoice(id, 2) end", true};
+  EXPECT_EQ(Drive("hall", "item begin", pickBye), "3:true,true,false");
+  const std::string steps = Eval("table.concat(steps, ',')");
+  EXPECT_EQ(steps.find("item exit"), std::string::npos) << steps;
+  EXPECT_EQ(steps.find("exchange end"), std::string::npos) << steps;
+  EXPECT_NE(steps.find("branch exit,branch end"), std::string::npos) << steps;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "dialog/legacy/DialogInstance.h"
 #include "dialog/legacy/DialogItemInstance.h"
 #include "dialog/legacy/DialogManager.h"
+#include "dialog/legacy/DialogRunScope.h"
 #include "dialog/legacy/DialogUI.h"
 #include "platform/base/ProgramServices.h"
 
@@ -36,7 +37,7 @@ DialogBranchInstance::~DialogBranchInstance() {
   mChoices.ClearElements();
   DialogItemInstance* item = mpItemInstance;
   mpItemInstance = nullptr;
-  delete item;
+  DialogRunScope::Delete(item);
 }
 
 void DialogBranchInstance::Pause() {
@@ -142,7 +143,7 @@ void DialogBranchInstance::Update() {
       mState = eState_Running;
       DialogItemInstance* ended = mpItemInstance;
       mpItemInstance = nullptr;
-      delete ended;
+      DialogRunScope::Delete(ended);
       mChoices.ClearElements();
       if (mPlayingItemKind == eItemKind_Enter) mbEnterItemsDone = true;
       if (mPlayingItemKind == eItemKind_Exit) mbExitItemsDone = true;
@@ -186,9 +187,11 @@ void DialogBranchInstance::LeaveForJump() {
 }
 
 void DialogBranchInstance::PlayItem(const Ptr<DialogItem>& item) {
+  // The item replaced may be the one whose begin selected this choice: it
+  // goes when that begin has returned.
   DialogItemInstance* previous = mpItemInstance;
   mpItemInstance = nullptr;
-  delete previous;
+  DialogRunScope::Delete(previous);
   mpItemInstance = new DialogItemInstance(item, String(), mDialogInstanceID, mBGChorePriority + 10);
   mpItemInstance->Begin();
 }

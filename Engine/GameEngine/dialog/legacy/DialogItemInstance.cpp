@@ -7,6 +7,7 @@
 #include "dialog/legacy/DialogInstance.h"
 #include "dialog/legacy/DialogLine.h"
 #include "dialog/legacy/DialogManager.h"
+#include "dialog/legacy/DialogRunScope.h"
 #include "dialog/legacy/DialogUI.h"
 #include "gamelogic/Rule.h"
 #include "handles/FunctionBase.h"
@@ -156,7 +157,10 @@ bool DialogItemInstance::GetBranchLink(String& link) const {
   return mbFinished;
 }
 
-void DialogItemInstance::OnChoreEnd(PlaybackController*) { EndLine(true); }
+void DialogItemInstance::OnChoreEnd(PlaybackController*) {
+  const DialogRunScope scope;  // the exchange-end callbacks may end this item
+  EndLine(true);
+}
 
 void DialogItemInstance::ReleaseController(bool kill) {
   if (!mpController) return;

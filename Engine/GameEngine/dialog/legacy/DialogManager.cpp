@@ -8,6 +8,7 @@
 #include "dialog/legacy/DialogItem.h"
 #include "dialog/legacy/DialogItemInstance.h"
 #include "dialog/legacy/DialogResource.h"
+#include "dialog/legacy/DialogRunScope.h"
 #include "dialog/legacy/DialogUI.h"
 #include "gamelogic/SaveLoadManager.h"
 #include "handles/FunctionBase.h"
@@ -63,7 +64,8 @@ void DialogManager::Update() {
 
   // Advance every running instance; remember the finished ones. The ids are
   // taken first and looked up again: what an instance calls back may stop,
-  // clear or request others.
+  // clear or request others (each update keeps what it deletes meanwhile
+  // until it returns).
   DCArray<int32_t> ids;
   for (const auto& entry : mInstances) ids.Add(entry.first);
   Map<int32_t, DialogInstance*> finished;
@@ -86,7 +88,7 @@ void DialogManager::Update() {
     const bool spoken = entry.second->IsSpoken();
     // A request to continue the finished instance goes with it.
     if (mStartID == id && mbStartContinues) DropStartRequest();
-    delete entry.second;
+    DialogRunScope::Delete(entry.second);
     if (id == mCurrentID) mCurrentID = -1;
     if (spoken) DialogUI::CallDlgEnd(id);
     DialogUI::StopTimedTexts(id);
@@ -96,6 +98,8 @@ void DialogManager::Update() {
 }
 
 void DialogManager::StartRequested() {
+  // The instances started here stay allocated until every begin has returned.
+  const DialogRunScope scope;
   if (mStartID != -1) {
     const int32_t id = mStartID;
     DialogInstance* instance = mpStartInstance;
@@ -148,6 +152,9 @@ void DialogManager::DropStartRequest() {
 }
 
 void DialogManager::Clear(bool releaseWaiters) {
+  // Called from a callback, the instances whose step is running stay
+  // allocated until that step returns; nothing finds them any more.
+  const DialogRunScope scope;
   Map<int32_t, DialogInstance*> running;
   running.swap(mInstances);
   Map<int32_t, Pending> pending;
@@ -172,13 +179,13 @@ void DialogManager::Clear(bool releaseWaiters) {
     for (DialogInstance* instance : cleared)
       if (instance) instance->Finish();
   }
-  for (DialogInstance* instance : cleared) delete instance;
+  for (DialogInstance* instance : cleared) DialogRunScope::Delete(instance);
 }
 
 void DialogManager::DiscardRequest(DialogInstance* instance) {
   if (!instance) return;
   instance->Finish();
-  delete instance;
+  DialogRunScope::Delete(instance);
 }
 
 void DialogManager::Shutdown() {
