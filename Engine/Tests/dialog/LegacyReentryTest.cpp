@@ -50,9 +50,11 @@ const char* const kHall =
     "set mEnterScript \"Hook('exchange enter')\"\n"
     "set mExitScript \"Hook('exchange exit')\"\n";
 
-// The interface callbacks call Hook too. Hook runs the action once, at the
-// first step of the chosen kind, with the id of the running instance, and
-// notes when choices are offered.
+// The interface callbacks call Hook too, and so do the exchange-repeated
+// callback (an exchange is heard again from the second run on: the marks stay
+// in the run-time state) and the script that waits for the dialog once it
+// wakes. Hook runs the action once, at the first step of the chosen kind,
+// with the id of the running instance, and notes when choices are offered.
 const char* const kHooks = R"LUA(
 fired, woke = false, false
 function Hook(kind, id)
@@ -76,16 +78,19 @@ DialogUISetItemBeginCallback('Onitem_begin')
 DialogUISetItemEndCallback('Onitem_end')
 DialogUISetExchangeBeginCallback('Onexchange_begin')
 DialogUISetExchangeEndCallback('Onexchange_end')
+function Onrepeated() Hook('exchange repeated') end  -- called with the exchange's id
+DialogSetExchangeRepeatedCallback('Onrepeated')
 )LUA";
 
 const char* const kDialogSteps[] = {
-    "choices",     "dlg begin",     "branch begin", "branch enter", "item begin", "item enter",
-    "exchange begin", "exchange enter", "exchange end", "exchange exit", "item exit", "item end",
-    "branch exit", "branch end",    "dlg end",
+    "choices",        "dlg begin",         "branch begin",   "branch enter", "item begin",
+    "item enter",     "exchange begin",    "exchange repeated", "exchange enter", "exchange end",
+    "exchange exit",  "item exit",         "item end",       "branch exit",  "branch end",
+    "dlg end",        "woken",
 };
 const char* const kSoloSteps[] = {
-    "dlg begin",    "item begin",    "item enter", "exchange begin", "exchange enter",
-    "exchange end", "exchange exit", "item exit",  "item end",       "dlg end",
+    "dlg begin",      "item begin",    "item enter", "exchange begin", "exchange repeated", "exchange enter",
+    "exchange end",   "exchange exit", "item exit",  "item end",       "dlg end",           "woken",
 };
 
 struct Action {
@@ -99,6 +104,8 @@ const Action kActions[] = {
     {"stop", "function(id) DialogStop(id) end", true},
     {"stop all", "function(id) DialogStopAll() end", true},
     {"remove scenes", "function(id) SceneRemoveAll() end", true},
+    // Ends a dialog (it replaces it), not a solo item.
+    {"run another", "function(id) DialogRun('hall', 'hall') end", false},
 };
 
 class LegacyReentryTest : public LegacyLuaRunFixture {
@@ -123,7 +130,7 @@ class LegacyReentryTest : public LegacyLuaRunFixture {
   std::string Drive(const char* name, const char* when, const Action& action) {
     Run(std::string("fired, woke, when, action = false, false, '") + when + "', " + action.mpLua + "\n" +
         "talk = DialogRun('hall', '" + name + "')\n" +
-        "waiter = ThreadStart(function() DialogWait(talk); woke = true end)\n" +
+        "waiter = ThreadStart(function() DialogWait(talk); woke = true; Hook('woken') end)\n" +
         "picks, offered = 0, false");
     for (int frame = 0; frame < 16; ++frame) {
       Frame();
@@ -150,7 +157,7 @@ TEST_F(LegacyReentryTest, EveryStepOfADialogMaySteerOrEndIt) {
       const std::string what = std::string(action.mpName) + " at " + when;
       const std::string answer = Drive("hall", when, action);
       EXPECT_EQ(answer.substr(0, 7), "3:true,") << what;
-      if (action.mbEnds && std::string(when) != "dlg end") {
+      if (action.mbEnds && std::string(when) != "dlg end" && std::string(when) != "woken") {
         EXPECT_EQ(answer, "3:true,true,false") << what;
       }
       Finish(what);
@@ -164,12 +171,26 @@ TEST_F(LegacyReentryTest, EveryStepOfASoloItemMaySteerOrEndIt) {
       const std::string what = std::string(action.mpName) + " at " + when;
       const std::string answer = Drive("bell", when, action);
       EXPECT_EQ(answer.substr(0, 7), "3:true,") << what;
-      if (action.mbEnds && std::string(when) != "dlg end") {
+      if (action.mbEnds && std::string(when) != "dlg end" && std::string(when) != "woken") {
         EXPECT_EQ(answer, "3:true,true,false") << what;
       }
       Finish(what);
     }
   }
+}
+
+// Two solo items show their exchanges as timed texts, which end in the same
+// pass over the periodic objects; the first to end removes every scene, which
+// deletes the other text, the next one of that pass.
+TEST_F(LegacyReentryTest, ATimedTextsEndMayDeleteTheOtherTexts) {
+  Run("fired, when, action = false, 'exchange end', function(id) SceneRemoveAll() end\n"
+      "woken = 0\n"
+      "for _, id in ipairs({DialogRun('hall', 'bell'), DialogRun('hall', 'bell')}) do\n"
+      "  ThreadStart(function() DialogWait(id); woken = woken + 1 end)\n"
+      "end");
+  for (int frame = 0; frame < 3; ++frame) Frame();
+  EXPECT_EQ(Eval("fired, woken, DialogIsRunning()"), "3:true,2,false");
+  EXPECT_EQ(DialogRunScope::CountWaiting(), 0);
 }
 
 // The end of an exchange's chore calls the exchange-end callbacks from the
@@ -203,7 +224,7 @@ TEST_F(LegacyReentryTest, TheEndOfAnExchangesChoreMaySteerOrEndTheDialog) {
 TEST_F(LegacyReentryTest, AWaitingScriptResumesHoweverTheDialogEnds) {
   const struct {
     const char* mpWhat;
-    const char* mpRequest;  // sets `talk`
+    const char* mpRequest;  // sets `talk`, or `wait` for a thread to run and wait
     int mFrames;            // frames before the end is asked for
     const char* mpEnd;
     bool mbWakes;
@@ -218,21 +239,33 @@ TEST_F(LegacyReentryTest, AWaitingScriptResumesHoweverTheDialogEnds) {
       {"scenes removed while waiting", "talk = DialogRun('hall', 'hall')", 0, "SceneRemoveAll()", true},
       {"scenes removed while running", "talk = DialogRun('hall', 'hall')", 1, "SceneRemoveAll()", true},
       {"cleared for a game load", "talk = DialogRun('hall', 'hall')", 1, "ClearForLoad()", false},
+      {"run and wait, stopped while waiting to start", "wait = 'hall'", 0, "DialogStopAll()", true},
+      {"run and wait, scenes removed while pending", "wait = 'bell'", 0, "SceneRemoveAll()", true},
+      {"run and wait, running dialog replaced", "wait = 'hall'", 1, "DialogRun('hall', 'hall')", true},
   };
+  // Without an id (run and wait), what runs is the waiter's request: every
+  // case starts from a cleared manager.
+  Run("function Running() if talk then return DialogIsRunning(talk) end return DialogIsRunning() end");
   lua_register(L, "ClearForLoad", [](lua_State*) {
     DialogUI::Reset();
     DialogManager::Clear();
     return 0;
   });
   for (const auto& c : cases) {
-    Run(std::string("woke = false\n") + c.mpRequest + "\n" +
-        "waiter = ThreadStart(function() DialogWait(talk); woke = true end)");
+    Run(std::string("woke, talk, wait = false, nil, nil\n") + c.mpRequest + "\n" +
+        "waiter = ThreadStart(function()\n"
+        "  if wait then DialogRunAndWait('hall', wait) else DialogWait(talk) end\n"
+        "  woke = true\n"
+        "end)");
     for (int i = 0; i < c.mFrames; ++i) Frame();
-    EXPECT_EQ(Eval("woke, DialogIsRunning(talk)"), "2:false,true") << c.mpWhat;
+    EXPECT_EQ(Eval("woke, Running()"), "2:false,true") << c.mpWhat;
     Run(c.mpEnd);
     EXPECT_EQ(Eval("woke"), c.mbWakes ? "1:true" : "1:false") << c.mpWhat;
     Frame();
-    EXPECT_EQ(Eval("DialogIsRunning(talk)"), "1:false") << c.mpWhat;
+    // A replaced run-and-wait request leaves its replacement running.
+    if (std::string(c.mpRequest).rfind("wait", 0) != 0) {
+      EXPECT_EQ(Eval("Running()"), "1:false") << c.mpWhat;
+    }
     DialogUI::Reset();
     DialogManager::Clear();
   }
