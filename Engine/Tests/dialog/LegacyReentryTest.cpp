@@ -23,7 +23,8 @@ namespace {
 // as its file stores them. "ask" shows its exchange as a timed
 // text without lines (it ends at its first step), "bye" ends the dialog,
 // "wait" plays a chore until its controller ends; the solo item "bell" runs
-// the same steps as "ask" on its own.
+// the same steps as "ask" on its own; the solo item "chime" shows line 5 as
+// a subtitle.
 const char* const kHall =
     "resource hall.dlg\n"
     "dialog hall\n"
@@ -48,7 +49,10 @@ const char* const kHall =
     "set mExitScript \"Hook('item exit')\"\n"
     "exchange\n"
     "set mEnterScript \"Hook('exchange enter')\"\n"
-    "set mExitScript \"Hook('exchange exit')\"\n";
+    "set mExitScript \"Hook('exchange exit')\"\n"
+    "solo chime\n"
+    "exchange\n"
+    "line 5\n";
 
 // The interface callbacks call Hook too, and so do the exchange-repeated
 // callback (an exchange is heard again from the second run on: the marks stay
@@ -190,6 +194,22 @@ TEST_F(LegacyReentryTest, ATimedTextsEndMayDeleteTheOtherTexts) {
       "end");
   for (int frame = 0; frame < 3; ++frame) Frame();
   EXPECT_EQ(Eval("fired, woken, DialogIsRunning()"), "3:true,2,false");
+  EXPECT_EQ(DialogRunScope::CountWaiting(), 0);
+}
+
+// A subtitle's create callback runs in the subtitle's own periodic update,
+// outside any dialog step; removing every scene there deletes both timed
+// texts and their subtitles, among them the walk's next objects.
+TEST_F(LegacyReentryTest, ASubtitlesCreateCallbackMayDeleteEveryTimedText) {
+  SetLines({{5, "Ding."}});
+  Run("shown, woken = 0, 0\n"
+      "function OnSubtitle() shown = shown + 1; if shown == 1 then SceneRemoveAll() end end\n"
+      "SubtitleSetCreateCallback('OnSubtitle')\n"
+      "for _, id in ipairs({DialogRun('hall', 'chime'), DialogRun('hall', 'chime')}) do\n"
+      "  ThreadStart(function() DialogWait(id); woken = woken + 1 end)\n"
+      "end");
+  for (int frame = 0; frame < 3; ++frame) Frame();
+  EXPECT_EQ(Eval("shown > 0, woken, DialogIsRunning()"), "3:true,2,false");
   EXPECT_EQ(DialogRunScope::CountWaiting(), 0);
 }
 
