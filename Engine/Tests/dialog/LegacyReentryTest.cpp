@@ -56,7 +56,7 @@ const char* const kHall =
 
 // The interface callbacks call Hook too, and so do the exchange-repeated
 // callback (an exchange is heard again from the second run on: the marks stay
-// in the run-time state) and the script that waits for the dialog once it
+// in the run-time state, see HearOnce) and the script that waits for the dialog once it
 // wakes. Hook runs the action once, at the first step of the chosen kind,
 // with the id of the running instance, and notes when choices are offered.
 const char* const kHooks = R"LUA(
@@ -142,6 +142,15 @@ class LegacyReentryTest : public LegacyLuaRunFixture {
     }
     return Eval("fired, woke, DialogIsRunning(talk)");
   }
+  // Plays the dialog and the solo item through once, so that their exchanges
+  // are heard again from then on.
+  void HearOnce() {
+    const Action none = {"none", "function(id) end", false};
+    for (const char* name : {"hall", "bell"}) {
+      EXPECT_EQ(Drive(name, "never", none), "3:false,true,false") << name;
+      Finish(name);
+    }
+  }
   // Whatever still runs is stopped; the waiter must then have woken.
   void Finish(const std::string& what) {
     Run("DialogStopAll()");
@@ -156,6 +165,7 @@ class LegacyReentryTest : public LegacyLuaRunFixture {
 };
 
 TEST_F(LegacyReentryTest, EveryStepOfADialogMaySteerOrEndIt) {
+  HearOnce();
   for (const Action& action : kActions) {
     for (const char* when : kDialogSteps) {
       const std::string what = std::string(action.mpName) + " at " + when;
@@ -170,6 +180,7 @@ TEST_F(LegacyReentryTest, EveryStepOfADialogMaySteerOrEndIt) {
 }
 
 TEST_F(LegacyReentryTest, EveryStepOfASoloItemMaySteerOrEndIt) {
+  HearOnce();
   for (const Action& action : kActions) {
     for (const char* when : kSoloSteps) {
       const std::string what = std::string(action.mpName) + " at " + when;
@@ -303,6 +314,43 @@ TEST_F(LegacyReentryTest, AChoiceSelectedWhileAnItemBeginsReplacesIt) {
   EXPECT_EQ(steps.find("item exit"), std::string::npos) << steps;
   EXPECT_EQ(steps.find("exchange end"), std::string::npos) << steps;
   EXPECT_NE(steps.find("branch exit,branch end"), std::string::npos) << steps;
+}
+
+// The item replaced while it begins does not go on to show its exchange: a
+// timed text of the replaced "ask" would end the line of "wait", the item
+// that replaced it, whose chore has not ended.
+TEST_F(LegacyReentryTest, AnItemReplacedWhileItBeginsShowsNothing) {
+  Run("steps = {}\n"
+      "local hook = Hook\n"
+      "Hook = function(kind, id) steps[#steps + 1] = kind; hook(kind, id) end");
+  const Action pickWait = {"select wait", "function(id) DialogSelectChoice(id, 3) end", false};
+  EXPECT_EQ(Drive("hall", "item begin", pickWait), "3:true,false,true");
+  const std::string steps = Eval("table.concat(steps, ',')");
+  DialogInstance* instance = DialogManager::GetInstance(DialogManager::mCurrentID);
+  DialogItemInstance* item = instance ? instance->GetActiveItemInstance() : nullptr;
+  ASSERT_TRUE(item) << steps;
+  EXPECT_EQ(item->GetElement()->GetName(false), String("wait"));
+  EXPECT_TRUE(item->mpController) << "the chore of wait still plays";
+  // Only "ask" has enter scripts; "wait" has no line to end.
+  for (const char* step : {"item enter", "exchange enter", "exchange end", "item end"}) {
+    EXPECT_EQ(steps.find(step), std::string::npos) << step << " in " << steps;
+  }
+  Finish("select wait");
+}
+
+// A branch replaced while it enters, or while its item begins, plays and
+// offers nothing more; the branch set, "side", waits to be continued, so
+// the step that set it is the last one.
+TEST_F(LegacyReentryTest, ABranchReplacedWhileItPlaysGoesNoFurther) {
+  Run("local hook = Hook\n"
+      "Hook = function(kind, id) steps[#steps + 1] = kind; hook(kind, id) end");
+  const Action setSide = {"set side", "function(id) DialogSetBranch(id, 'hall', 'side') end", false};
+  for (const char* when : {"branch enter", "item begin", "item enter", "exchange begin", "exchange enter"}) {
+    Run("steps = {}");
+    Drive("hall", when, setSide);
+    EXPECT_EQ(Eval("steps[#steps]"), std::string("1:\"") + when + "\"") << Eval("table.concat(steps, ',')");
+    Finish(when);
+  }
 }
 
 }  // namespace

@@ -35,6 +35,10 @@ DialogBranchInstance::DialogBranchInstance(const Ptr<DialogBranch>& branch, cons
 DialogBranchInstance::~DialogBranchInstance() {
   StopBGChore();
   mChoices.ClearElements();
+  DeleteItemInstance();
+}
+
+void DialogBranchInstance::DeleteItemInstance() {
   DialogItemInstance* item = mpItemInstance;
   mpItemInstance = nullptr;
   DialogRunScope::Delete(item);
@@ -81,6 +85,8 @@ void DialogBranchInstance::Advance() {
     DialogUI::CallBranchBegin(mDialogInstanceID);
     DialogItemInstance::RunDialogScript(mpElement->mEnterScript);
     mbEntered = true;
+    // A branch set meanwhile replaced this one: it plays and offers nothing.
+    if (DialogRunScope::IsDeleted(this)) return;
   }
   Ptr<DialogItem> enter = GetPlayableEnterItem();
   if (!enter) enter = GetFallbackEnterItem();
@@ -121,6 +127,7 @@ void DialogBranchInstance::ExitStep() {
   if (!mbExitScriptRun) {
     if (mpElement) DialogItemInstance::RunDialogScript(mpElement->mExitScript);
     mbExitScriptRun = true;
+    if (DialogRunScope::IsDeleted(this)) return;
   }
   DialogUI::CallBranchEnd(mDialogInstanceID);
   StopBGChore();
@@ -131,6 +138,8 @@ void DialogBranchInstance::ExitStep() {
 void DialogBranchInstance::Update() {
   if (mpItemInstance) {
     mpItemInstance->Update();
+    // The item's end may have set the branch or cleared every dialog.
+    if (DialogRunScope::IsDeleted(this)) return;
     String link;
     if (mpItemInstance->GetBranchLink(link)) {
       if (!mPendingJump.empty()) {

@@ -57,7 +57,8 @@ void DialogDialogInstance::Update() {
   DialogBranchInstance* branch = GetActiveBranchInstance();
   if (!branch) return;
   branch->Update();
-  if (GetActiveBranchInstance() != branch) return;  // a script replaced the stack meanwhile
+  // A script replaced the stack meanwhile, or cleared every dialog.
+  if (GetActiveBranchInstance() != branch || DialogRunScope::IsDeleted(this)) return;
   switch (branch->mFinalExitTrigger) {
     case 1:
       PopBranch();
@@ -107,6 +108,7 @@ void DialogDialogInstance::PopBranch() {
   }
   DialogBranchInstance* top = mBranchStack[size - 1].get();
   mBranchStack.RemoveElement(size - 1);
+  top->DeleteItemInstance();
   DialogRunScope::Delete(top);
   Continue();
 }
@@ -124,6 +126,8 @@ void DialogDialogInstance::DeleteBranchInstances() {
   while (mBranchStack.GetSize() > 0) {
     DialogBranchInstance* bottom = mBranchStack[0].get();
     mBranchStack.RemoveElement(0);
+    // Its item goes first: one whose begin set the branch stops there.
+    bottom->DeleteItemInstance();
     DialogRunScope::Delete(bottom);
   }
 }

@@ -50,10 +50,15 @@ void DialogItemInstance::Begin() {
     return;
   }
   mbStarted = true;
+  // A callback or script below may replace this item (a choice selected) or
+  // clear every dialog: a deleted item shows nothing more, as a timed text
+  // of it would end the line of the item that replaced it.
   DialogUI::CallItemBegin(mDialogInstanceID);
+  if (DialogRunScope::IsDeleted(this)) return;
   if (DialogInstance* instance = DialogManager::GetInstance(mDialogInstanceID)) instance->SetSpoken(mpElement->mbSpoken);
   StartBGChore();
   RunDialogScript(mpElement->mEnterScript);
+  if (DialogRunScope::IsDeleted(this)) return;
 
   const int32_t current = GetCurrentExchangeIndex();
   if (current < 0) {
@@ -62,6 +67,7 @@ void DialogItemInstance::Begin() {
   }
   mbExchangeStarted = true;
   DialogUI::CallExchangeBegin(mDialogInstanceID);
+  if (DialogRunScope::IsDeleted(this)) return;
   const Ptr<DialogExchange> exchange = mpElement->GetExchange(current);
   if (!exchange) {
     EndLine(true);
@@ -82,6 +88,7 @@ void DialogItemInstance::Begin() {
     }
   }
   RunDialogScript(exchange->mEnterScript);
+  if (DialogRunScope::IsDeleted(this)) return;
 
   ReleaseController(false);
   if (Chore* chore = exchange->mhChore.Get()) {

@@ -14,6 +14,12 @@ bool DialogRunScope::IsOpen() { return sDepth > 0; }
 
 int32_t DialogRunScope::CountWaiting() { return sWaiting.GetSize(); }
 
+bool DialogRunScope::IsDeleted(const void* object) {
+  for (int32_t i = 0; i < sWaiting.GetSize(); ++i)
+    if (sWaiting[i].mpObject == object) return true;
+  return false;
+}
+
 void DialogRunScope::Defer(void* object, void (*deleter)(void*)) {
   if (sDepth == 0) {
     deleter(object);

@@ -15,7 +15,8 @@
 // Deferring changes no order the dialog sees: an object is always detached
 // from its owner at once, so nothing finds it any more; only its destructor
 // (its chore killed, its background chore popped, its state pruned) comes
-// when the work unwinds.
+// when the work unwinds. A step that learns through IsDeleted that its own
+// object went meanwhile stops there instead of playing on for nobody.
 //
 // Ownership: the deferred objects belong to this class until they are
 // deleted. Threads: main thread only.
@@ -38,6 +39,9 @@ class DialogRunScope {
     if (object) Defer(object, [](void* p) { delete static_cast<T*>(p); });
   }
   static bool IsOpen();                             // some scope is open
+  // The object was deleted through Delete and waits for the outermost close:
+  // its owner has let go of it, so its step has nothing more to do.
+  static bool IsDeleted(const void* object);
   static int32_t CountWaiting();                    // objects deleted at the outermost close
 
  private:
