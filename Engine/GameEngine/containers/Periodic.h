@@ -3,7 +3,8 @@
 // the head of one global list (the newest object first); destroying it unlinks
 // it.
 //
-// Ownership: whoever creates a Periodic frees it; the list only links.
+// Ownership: whoever creates a Periodic frees it, at any time, also from
+// inside an update; the list only links.
 // Threads: main thread only (the global list is not locked).
 #pragma once
 
@@ -18,5 +19,7 @@ public:
   virtual void Update() = 0;                    // the per-frame update
 
   static LinkedList<Periodic, 0>& GetList();    // every live Periodic, newest first
-  static void UpdateAll();                      // one Update per object, head to tail
+  // One Update per object, head to tail. An update may destroy any object,
+  // its own or another; objects made meanwhile are updated from the next call.
+  static void UpdateAll();
 };

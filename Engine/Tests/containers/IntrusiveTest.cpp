@@ -139,6 +139,64 @@ TEST(PeriodicTest, NewestFirstAndUnlinkedOnDestruction) {
 
 namespace {
 
+// Notes its name when updated; the one named `killer` deletes the objects
+// named in `victims` (and itself when it is one of them) from its update,
+// as a callback that removes every scene deletes other periodic objects.
+struct Named : Periodic {
+  Named(char n, std::string* log, std::vector<Named*>* all) : name(n), log(log), all(all) {}
+  void Update() override {
+    *log += name;
+    if (victims.empty()) return;
+    const std::string doomed = victims;
+    victims.clear();
+    for (Named*& other : *all) {
+      if (other && doomed.find(other->name) != std::string::npos) {
+        Named* gone = other;
+        other = nullptr;
+        delete gone;  // may be this very object
+      }
+    }
+  }
+  char name;
+  std::string victims;
+  std::string* log;
+  std::vector<Named*>* all;
+};
+
+}  // namespace
+
+TEST(PeriodicTest, AnUpdateMayDestroyAnyObjectOfTheWalk) {
+  // The list runs e..a (newest first); c's update deletes the victims.
+  const struct {
+    const char* mpVictims;
+    const char* mpFirstWalk;
+  } cases[] = {
+      {"b", "edca"},     // the object the walk visits next
+      {"ba", "edc"},     // every later object
+      {"edcba", "edc"},  // every object, itself included
+      {"ec", "edcba"},   // an earlier one and itself: the later ones still run
+  };
+  for (const auto& c : cases) {
+    const int32_t before = Periodic::GetList().GetCount();
+    std::string log;
+    std::vector<Named*> all;
+    for (char n : std::string("abcde")) all.push_back(new Named(n, &log, &all));
+    all[2]->victims = c.mpVictims;
+    Periodic::UpdateAll();
+    EXPECT_EQ(log, c.mpFirstWalk) << c.mpVictims;
+    log.clear();
+    Periodic::UpdateAll();  // the survivors, once each
+    std::string survivors;
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+      if (*it) survivors += (*it)->name;
+    EXPECT_EQ(log, survivors) << c.mpVictims;
+    for (Named* n : all) delete n;
+    EXPECT_EQ(Periodic::GetList().GetCount(), before);
+  }
+}
+
+namespace {
+
 struct TagTestSet {};
 
 struct Keyed : IntrusiveSetHook<TagTestSet> {

@@ -5,6 +5,7 @@
 #include "dialog/legacy/DialogInstance.h"
 #include "dialog/legacy/DialogItemInstance.h"
 #include "dialog/legacy/DialogManager.h"
+#include "dialog/legacy/DialogRunScope.h"
 #include "dialog/legacy/DialogUI.h"
 #include "platform/base/ProgramServices.h"
 
@@ -34,9 +35,13 @@ DialogBranchInstance::DialogBranchInstance(const Ptr<DialogBranch>& branch, cons
 DialogBranchInstance::~DialogBranchInstance() {
   StopBGChore();
   mChoices.ClearElements();
+  DeleteItemInstance();
+}
+
+void DialogBranchInstance::DeleteItemInstance() {
   DialogItemInstance* item = mpItemInstance;
   mpItemInstance = nullptr;
-  delete item;
+  DialogRunScope::Delete(item);
 }
 
 void DialogBranchInstance::Pause() {
@@ -80,6 +85,8 @@ void DialogBranchInstance::Advance() {
     DialogUI::CallBranchBegin(mDialogInstanceID);
     DialogItemInstance::RunDialogScript(mpElement->mEnterScript);
     mbEntered = true;
+    // A branch set meanwhile replaced this one: it plays and offers nothing.
+    if (DialogRunScope::IsDeleted(this)) return;
   }
   Ptr<DialogItem> enter = GetPlayableEnterItem();
   if (!enter) enter = GetFallbackEnterItem();
@@ -120,6 +127,7 @@ void DialogBranchInstance::ExitStep() {
   if (!mbExitScriptRun) {
     if (mpElement) DialogItemInstance::RunDialogScript(mpElement->mExitScript);
     mbExitScriptRun = true;
+    if (DialogRunScope::IsDeleted(this)) return;
   }
   DialogUI::CallBranchEnd(mDialogInstanceID);
   StopBGChore();
@@ -130,6 +138,8 @@ void DialogBranchInstance::ExitStep() {
 void DialogBranchInstance::Update() {
   if (mpItemInstance) {
     mpItemInstance->Update();
+    // The item's end may have set the branch or cleared every dialog.
+    if (DialogRunScope::IsDeleted(this)) return;
     String link;
     if (mpItemInstance->GetBranchLink(link)) {
       if (!mPendingJump.empty()) {
@@ -142,7 +152,7 @@ void DialogBranchInstance::Update() {
       mState = eState_Running;
       DialogItemInstance* ended = mpItemInstance;
       mpItemInstance = nullptr;
-      delete ended;
+      DialogRunScope::Delete(ended);
       mChoices.ClearElements();
       if (mPlayingItemKind == eItemKind_Enter) mbEnterItemsDone = true;
       if (mPlayingItemKind == eItemKind_Exit) mbExitItemsDone = true;
@@ -186,9 +196,11 @@ void DialogBranchInstance::LeaveForJump() {
 }
 
 void DialogBranchInstance::PlayItem(const Ptr<DialogItem>& item) {
+  // The item replaced may be the one whose begin selected this choice: it
+  // goes when that begin has returned.
   DialogItemInstance* previous = mpItemInstance;
   mpItemInstance = nullptr;
-  delete previous;
+  DialogRunScope::Delete(previous);
   mpItemInstance = new DialogItemInstance(item, String(), mDialogInstanceID, mBGChorePriority + 10);
   mpItemInstance->Begin();
 }

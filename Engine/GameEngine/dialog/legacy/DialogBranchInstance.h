@@ -86,6 +86,10 @@ class DialogBranchInstance : public DialogBaseInstance<DialogBranch> {
   Symbol* GetChoiceUserdata(int32_t index);          // null outside the choices
   // The running item instance, or null.
   DialogItemInstance* GetItemInstance() const { return mpItemInstance; }
+  // Lets go of the running item (deleted through DialogRunScope); called
+  // before the branch itself goes, so an item whose begin is running stops
+  // with its branch.
+  void DeleteItemInstance();
 
   // --- Item choice ---------------------------------------------------------------------------
   Ptr<DialogItem> GetPlayableEnterItem();

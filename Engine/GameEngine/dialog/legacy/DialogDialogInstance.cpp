@@ -2,6 +2,7 @@
 
 #include "dialog/legacy/DialogBranch.h"
 #include "dialog/legacy/DialogBranchInstance.h"
+#include "dialog/legacy/DialogRunScope.h"
 
 DialogDialogInstance::DialogDialogInstance(const Ptr<DialogDialog>& dialog, const String& stateKeyName,
                                            int32_t dialogInstanceID, int32_t bgChorePriority,
@@ -56,7 +57,8 @@ void DialogDialogInstance::Update() {
   DialogBranchInstance* branch = GetActiveBranchInstance();
   if (!branch) return;
   branch->Update();
-  if (GetActiveBranchInstance() != branch) return;  // a script replaced the stack meanwhile
+  // A script replaced the stack meanwhile, or cleared every dialog.
+  if (GetActiveBranchInstance() != branch || DialogRunScope::IsDeleted(this)) return;
   switch (branch->mFinalExitTrigger) {
     case 1:
       PopBranch();
@@ -106,7 +108,8 @@ void DialogDialogInstance::PopBranch() {
   }
   DialogBranchInstance* top = mBranchStack[size - 1].get();
   mBranchStack.RemoveElement(size - 1);
-  delete top;
+  top->DeleteItemInstance();
+  DialogRunScope::Delete(top);
   Continue();
 }
 
@@ -118,11 +121,14 @@ void DialogDialogInstance::Finish() {
 
 void DialogDialogInstance::DeleteBranchInstances() {
   // Each branch leaves the stack before it is deleted, so nothing found
-  // through the stack while it goes away is already gone.
+  // through the stack while it goes away is already gone; one whose step is
+  // still running (a script set the branch) goes when that step has ended.
   while (mBranchStack.GetSize() > 0) {
     DialogBranchInstance* bottom = mBranchStack[0].get();
     mBranchStack.RemoveElement(0);
-    delete bottom;
+    // Its item goes first: one whose begin set the branch stops there.
+    bottom->DeleteItemInstance();
+    DialogRunScope::Delete(bottom);
   }
 }
 

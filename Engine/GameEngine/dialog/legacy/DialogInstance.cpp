@@ -11,6 +11,7 @@
 #include "dialog/legacy/DialogItemInstance.h"
 #include "dialog/legacy/DialogManager.h"
 #include "dialog/legacy/DialogResource.h"
+#include "dialog/legacy/DialogRunScope.h"
 #include "handles/FunctionBase.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaMemberDescription.h"
@@ -23,7 +24,7 @@ DialogInstance::~DialogInstance() {
   if (mInstanceID.mID != -1) ActingPaletteClass::StopStatusesOfDialog(mInstanceID.mID);
   StopAllBGChores();
   DeleteDialogInstances();
-  delete mpSoloItemInstance;
+  DialogRunScope::Delete(mpSoloItemInstance);
   mpSoloItemInstance = nullptr;
   delete mpNewChoiceNotifier;
   mpNewChoiceNotifier = nullptr;
@@ -37,11 +38,18 @@ void DialogInstance::Finish() {
   // instance does not wake them again.
   if (mbFinished) return;
   mbFinished = true;
-  const int32_t id = DialogManager::GetInstanceID(this);
+  // A woken script may clear the dialogs while the list is calling.
+  const DialogRunScope scope;
+  int32_t id = DialogManager::GetInstanceID(this);
+  if (id == -1) id = mInstanceID.mID;  // already taken off the manager's lists
   mEndCallbacks.Call(&id, GetTypeDescription<int32_t>());
 }
 
+// Every entry into the element instances opens a DialogRunScope: what their
+// callbacks and scripts delete (a branch set, a choice selected, every
+// dialog cleared) stays allocated until the step that called them returns.
 void DialogInstance::Update() {
+  const DialogRunScope scope;
   if (DialogDialogInstance* dialog = GetActiveDialogInstance()) {
     dialog->Update();
     // The update may have deleted the dialog instances (a callback that
@@ -57,7 +65,7 @@ void DialogInstance::Update() {
     String link;
     if (mpSoloItemInstance == item && item->GetBranchLink(link)) {
       mpSoloItemInstance = nullptr;
-      delete item;
+      DialogRunScope::Delete(item);
       Finish();
     }
   }
@@ -67,6 +75,7 @@ void DialogInstance::Update() {
 
 void DialogInstance::StartDialog(const String& dialogName, const String& branchName) {
   if (mpSoloItemInstance) return;
+  const DialogRunScope scope;
   DialogResource* resource = mhDialogResource.Get();
   // A dialog the resource lacks finishes the instance, as an unloadable
   // resource does: nothing may be read through the missing dialog.
@@ -84,6 +93,7 @@ void DialogInstance::StartDialog(const String& dialogName, const String& branchN
 
 void DialogInstance::StartSoloItem(const String& itemName) {
   if (!mDialogInstances.empty() || mpSoloItemInstance) return;
+  const DialogRunScope scope;
   DialogResource* resource = mhDialogResource.Get();
   if (!resource) {
     Finish();
@@ -103,6 +113,7 @@ void DialogInstance::SetBranch(const String& dialogName, const String& branchNam
   Ptr<DialogDialog> element = resource ? resource->FindDialogByName(dialogName) : Ptr<DialogDialog>();
   // A dialog or branch the resource lacks changes nothing.
   if (!element || !element->FindBranchByName(branchName)) return;
+  const DialogRunScope scope;
   DialogDialogInstance* dialog = FindDialogInstance(dialogName);
   if (!dialog) dialog = CreateDialogInstance(dialogName, String());
   if (dialog) dialog->SetBranch(branchName);
@@ -115,7 +126,7 @@ DialogDialogInstance* DialogInstance::CreateDialogInstance(const String& dialogN
   auto* dialog = new DialogDialogInstance(element, String(), mInstanceID.mID, kBGChorePriority, branchName);
   auto found = mDialogInstances.find(dialogName);
   if (found != mDialogInstances.end()) {
-    delete found->second;
+    DialogRunScope::Delete(found->second);
     found->second = dialog;
   } else {
     mDialogInstances[dialogName] = dialog;
@@ -126,7 +137,7 @@ DialogDialogInstance* DialogInstance::CreateDialogInstance(const String& dialogN
 void DialogInstance::DeleteDialogInstances() {
   Map<String, DialogDialogInstance*> dialogs;
   dialogs.swap(mDialogInstances);
-  for (auto& entry : dialogs) delete entry.second;
+  for (auto& entry : dialogs) DialogRunScope::Delete(entry.second);
 }
 
 // --- Finding elements -------------------------------------------------------------------------
@@ -164,22 +175,28 @@ int32_t DialogInstance::GetNumChoices() {
   return branch ? branch->GetNumChoices() : 0;
 }
 
+// The choice texts ask temporary item instances, whose visibility rules may
+// run scripts.
 String DialogInstance::GetChoiceDispText(int32_t index) {
+  const DialogRunScope scope;
   DialogBranchInstance* branch = ActiveBranch();
   return branch ? branch->GetChoiceDispText(index) : String();
 }
 
 String DialogInstance::GetChoiceFirstLine(int32_t index) {
+  const DialogRunScope scope;
   DialogBranchInstance* branch = ActiveBranch();
   return branch ? branch->GetChoiceFirstLine(index) : String();
 }
 
 String DialogInstance::GetChoiceName(int32_t index) {
+  const DialogRunScope scope;
   DialogBranchInstance* branch = ActiveBranch();
   return branch ? branch->GetChoiceName(index) : String();
 }
 
 Handle<R7Texture> DialogInstance::GetChoiceTexture(int32_t index) {
+  const DialogRunScope scope;
   DialogBranchInstance* branch = ActiveBranch();
   return branch ? branch->GetChoiceTexture(index) : Handle<R7Texture>();
 }
@@ -192,15 +209,18 @@ const Symbol* DialogInstance::GetChoiceUserdata(int32_t index) {
 }
 
 void DialogInstance::SelectChoice(int32_t index) {
+  const DialogRunScope scope;
   if (DialogBranchInstance* branch = ActiveBranch()) branch->SelectChoice(index);
 }
 
 void DialogInstance::NotifyNewChoice() {
+  const DialogRunScope scope;
   const int32_t id = mInstanceID.mID;
   if (mpNewChoiceNotifier) mpNewChoiceNotifier->Call(&id, GetTypeDescription<int32_t>());
 }
 
 void DialogInstance::EndCurrentLine() {
+  const DialogRunScope scope;
   if (mpSoloItemInstance) {
     mpSoloItemInstance->EndLine(true);
   } else if (DialogDialogInstance* dialog = GetActiveDialogInstance()) {

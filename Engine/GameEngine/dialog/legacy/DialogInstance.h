@@ -12,7 +12,9 @@
 //
 // Ownership: the DialogManager owns instances; an instance owns its element
 // instances and its new-choice notifier; a controller owns its InstanceID
-// tag. Threads: main thread only.
+// tag. Instances and element instances are deleted through DialogRunScope,
+// so one whose step is calling Lua outlives that step. Threads: main thread
+// only.
 #pragma once
 
 #include <cstdint>

@@ -7,6 +7,7 @@
 #include "dialog/legacy/DialogInstance.h"
 #include "dialog/legacy/DialogLine.h"
 #include "dialog/legacy/DialogManager.h"
+#include "dialog/legacy/DialogRunScope.h"
 #include "dialog/legacy/DialogUI.h"
 #include "gamelogic/Rule.h"
 #include "handles/FunctionBase.h"
@@ -49,10 +50,15 @@ void DialogItemInstance::Begin() {
     return;
   }
   mbStarted = true;
+  // A callback or script below may replace this item (a choice selected) or
+  // clear every dialog: a deleted item shows nothing more, as a timed text
+  // of it would end the line of the item that replaced it.
   DialogUI::CallItemBegin(mDialogInstanceID);
+  if (DialogRunScope::IsDeleted(this)) return;
   if (DialogInstance* instance = DialogManager::GetInstance(mDialogInstanceID)) instance->SetSpoken(mpElement->mbSpoken);
   StartBGChore();
   RunDialogScript(mpElement->mEnterScript);
+  if (DialogRunScope::IsDeleted(this)) return;
 
   const int32_t current = GetCurrentExchangeIndex();
   if (current < 0) {
@@ -61,6 +67,7 @@ void DialogItemInstance::Begin() {
   }
   mbExchangeStarted = true;
   DialogUI::CallExchangeBegin(mDialogInstanceID);
+  if (DialogRunScope::IsDeleted(this)) return;
   const Ptr<DialogExchange> exchange = mpElement->GetExchange(current);
   if (!exchange) {
     EndLine(true);
@@ -81,6 +88,7 @@ void DialogItemInstance::Begin() {
     }
   }
   RunDialogScript(exchange->mEnterScript);
+  if (DialogRunScope::IsDeleted(this)) return;
 
   ReleaseController(false);
   if (Chore* chore = exchange->mhChore.Get()) {
@@ -156,7 +164,10 @@ bool DialogItemInstance::GetBranchLink(String& link) const {
   return mbFinished;
 }
 
-void DialogItemInstance::OnChoreEnd(PlaybackController*) { EndLine(true); }
+void DialogItemInstance::OnChoreEnd(PlaybackController*) {
+  const DialogRunScope scope;  // the exchange-end callbacks may end this item
+  EndLine(true);
+}
 
 void DialogItemInstance::ReleaseController(bool kill) {
   if (!mpController) return;

@@ -8,6 +8,7 @@
 #include "dialog/legacy/DialogItem.h"
 #include "dialog/legacy/DialogItemInstance.h"
 #include "dialog/legacy/DialogResource.h"
+#include "dialog/legacy/DialogRunScope.h"
 #include "dialog/legacy/DialogUI.h"
 #include "gamelogic/SaveLoadManager.h"
 #include "handles/FunctionBase.h"
@@ -63,7 +64,8 @@ void DialogManager::Update() {
 
   // Advance every running instance; remember the finished ones. The ids are
   // taken first and looked up again: what an instance calls back may stop,
-  // clear or request others.
+  // clear or request others (each update keeps what it deletes meanwhile
+  // until it returns).
   DCArray<int32_t> ids;
   for (const auto& entry : mInstances) ids.Add(entry.first);
   Map<int32_t, DialogInstance*> finished;
@@ -86,7 +88,7 @@ void DialogManager::Update() {
     const bool spoken = entry.second->IsSpoken();
     // A request to continue the finished instance goes with it.
     if (mStartID == id && mbStartContinues) DropStartRequest();
-    delete entry.second;
+    DialogRunScope::Delete(entry.second);
     if (id == mCurrentID) mCurrentID = -1;
     if (spoken) DialogUI::CallDlgEnd(id);
     DialogUI::StopTimedTexts(id);
@@ -96,6 +98,8 @@ void DialogManager::Update() {
 }
 
 void DialogManager::StartRequested() {
+  // The instances started here stay allocated until every begin has returned.
+  const DialogRunScope scope;
   if (mStartID != -1) {
     const int32_t id = mStartID;
     DialogInstance* instance = mpStartInstance;
@@ -147,7 +151,10 @@ void DialogManager::DropStartRequest() {
   mbStartContinues = false;
 }
 
-void DialogManager::Clear() {
+void DialogManager::Clear(bool releaseWaiters) {
+  // Called from a callback, the instances whose step is running stay
+  // allocated until that step returns; nothing finds them any more.
+  const DialogRunScope scope;
   Map<int32_t, DialogInstance*> running;
   running.swap(mInstances);
   Map<int32_t, Pending> pending;
@@ -160,11 +167,25 @@ void DialogManager::Clear() {
   mStartBranchName = String();
   mbStartContinues = false;
   mCurrentID = -1;
-  for (auto& entry : running) delete entry.second;
-  // A continuing request names an instance of the running map: deleted there.
-  if (!startRuns) delete start;
-  for (auto& entry : pending) delete entry.second.mpInstance;
   mChoreAgentRemap.clear();
+  DCArray<DialogInstance*> cleared;
+  for (auto& entry : running) cleared.Add(entry.second);
+  // A continuing request names an instance of the running map: deleted there.
+  if (!startRuns && start) cleared.Add(start);
+  for (auto& entry : pending) cleared.Add(entry.second.mpInstance);
+  // The waiters are woken once everything is off the lists: what they start
+  // belongs to the world after the clear.
+  if (releaseWaiters) {
+    for (DialogInstance* instance : cleared)
+      if (instance) instance->Finish();
+  }
+  for (DialogInstance* instance : cleared) DialogRunScope::Delete(instance);
+}
+
+void DialogManager::DiscardRequest(DialogInstance* instance) {
+  if (!instance) return;
+  instance->Finish();
+  DialogRunScope::Delete(instance);
 }
 
 void DialogManager::Shutdown() {
@@ -197,13 +218,15 @@ int32_t DialogManager::RunDialog(const Handle<DialogResource>& resource, const S
   if (isDialog) {
     if (mCurrentID > 0 && GetInstance(mCurrentID)) Stop(mCurrentID);
     // A request waiting from earlier in this frame is replaced and never
-    // starts; its instance goes now (unless it continues a running one).
-    if (mStartID != -1 && !mbStartContinues) delete mpStartInstance;
+    // starts; its instance goes now (unless it continues a running one),
+    // once the new request has taken its place.
+    DialogInstance* replaced = mStartID != -1 && !mbStartContinues ? mpStartInstance : nullptr;
     mStartID = id;
     mpStartInstance = instance;
     mStartDialogName = name;
     mStartBranchName = branchName;
     mbStartContinues = false;
+    DiscardRequest(replaced);
   } else {
     Pending& entry = mPending[id];
     entry.mpInstance = instance;
@@ -220,12 +243,13 @@ bool DialogManager::Continue(int32_t id, const String& dialogName, const String&
   if (instance && instance->GetActiveDialogInstance() && id == mCurrentID &&
       instance->GetActiveDialogName().EqualsIgnoreCase(dialogName))
     return true;
-  if (mStartID != -1 && !mbStartContinues && mpStartInstance != instance) delete mpStartInstance;
+  DialogInstance* replaced = mStartID != -1 && !mbStartContinues && mpStartInstance != instance ? mpStartInstance : nullptr;
   mStartID = id;
   mpStartInstance = instance;
   mStartDialogName = dialogName;
   mStartBranchName = branchName;
   mbStartContinues = true;
+  DiscardRequest(replaced);
   return true;
 }
 
@@ -238,17 +262,15 @@ bool DialogManager::Stop(int32_t id) {
   if (id != -1 && id == mStartID) {
     DialogInstance* instance = mpStartInstance;
     const bool continues = mbStartContinues;
-    mStartID = -1;
-    mpStartInstance = nullptr;
-    mStartDialogName = String();
-    if (!continues) delete instance;
+    DropStartRequest();
+    if (!continues) DiscardRequest(instance);
     return true;
   }
   auto pending = mPending.find(id);
   if (pending != mPending.end()) {
     DialogInstance* instance = pending->second.mpInstance;
     mPending.erase(pending);
-    delete instance;
+    DiscardRequest(instance);
     return true;
   }
   return false;
@@ -264,12 +286,13 @@ void DialogManager::StopAll() {
   }
   if (mStartID != -1) {
     // A continue request names a running instance, which stays in the map.
-    if (!mbStartContinues) delete mpStartInstance;
+    DialogInstance* start = mbStartContinues ? nullptr : mpStartInstance;
     DropStartRequest();
+    DiscardRequest(start);
   }
   Map<int32_t, Pending> pending;
   pending.swap(mPending);
-  for (auto& entry : pending) delete entry.second.mpInstance;
+  for (auto& entry : pending) DiscardRequest(entry.second.mpInstance);
 }
 
 // --- Queries ----------------------------------------------------------------------------------

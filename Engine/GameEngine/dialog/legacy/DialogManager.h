@@ -59,10 +59,13 @@ class DialogManager {
 
   // --- Lifetime and frame -------------------------------------------------------------------
   static void Update();                             // once per frame, after the script update
-  // Deletes everything that runs or waits, without any callback, and empties
-  // the remap. Ids, behaviour switches, the repeated callback, the prune queue
-  // and the run-time state stay.
-  static void Clear();
+  // Deletes everything that runs or waits, without any interface callback,
+  // and empties the remap. Ids, behaviour switches, the repeated callback,
+  // the prune queue and the run-time state stay. With releaseWaiters (the
+  // scenes removed while the game goes on) the scripts waiting for those
+  // dialogs are woken, after everything is off the lists; without it (a game
+  // load, shutdown) they are not, as their Lua state goes too.
+  static void Clear(bool releaseWaiters = false);
   // Engine shutdown: the run-time state marked dirty, Clear, then the state emptied.
   static void Shutdown();
   static void ClearRuntimeState();                  // keys and parents; instances untouched
@@ -73,6 +76,8 @@ class DialogManager {
   // exactly one of a dialog and a solo item.
   static int32_t RunDialog(const Handle<DialogResource>& resource, const String& name, const String& branchName);
   static bool Continue(int32_t id, const String& dialogName, const String& branchName);  // false: id not running
+  // A request that has not started yet is deleted at once; its script waits
+  // are woken first, as a running instance's are by its finish.
   static bool Stop(int32_t id);                     // false when the id is nowhere
   static void StopAll();
 
@@ -126,4 +131,6 @@ class DialogManager {
  private:
   static void StartRequested();
   static void DropStartRequest();                   // forgets the request; deletes nothing
+  // A request taken off the lists before it ran: its waiters woken, deleted.
+  static void DiscardRequest(DialogInstance* instance);
 };

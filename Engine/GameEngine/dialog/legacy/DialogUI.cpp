@@ -1,6 +1,7 @@
 #include "dialog/legacy/DialogUI.h"
 
 #include "dialog/legacy/DialogExchange.h"
+#include "dialog/legacy/DialogRunScope.h"
 #include "dialog/legacy/TimedText.h"
 #include "handles/FunctionBase.h"
 #include "meta/IntrinsicTypes.h"
@@ -26,7 +27,7 @@ DialogUI::DialogUI() = default;
 DialogUI::~DialogUI() {
   if (mDlgTestFunctionRef != 0) ScriptManager::ReleaseFunctionRef(mDlgTestFunctionRef);
   mDlgTestFunctionRef = 0;
-  for (int32_t i = 0; i < mTimedTexts.GetSize(); ++i) delete mTimedTexts[i].get();
+  for (int32_t i = 0; i < mTimedTexts.GetSize(); ++i) DialogRunScope::Delete(mTimedTexts[i].get());
   mTimedTexts.ClearElements();
   for (Callbacks* list : {&mNewChoiceCallbacks, &mDlgBeginCallbacks, &mDlgEndCallbacks, &mBranchBeginCallbacks,
                           &mBranchEndCallbacks, &mItemBeginCallbacks, &mItemEndCallbacks, &mExchangeBeginCallbacks,
@@ -47,7 +48,7 @@ void DialogUI::Update() {
       continue;
     }
     mTimedTexts.RemoveElement(i);
-    delete text;
+    DialogRunScope::Delete(text);
   }
 }
 
@@ -120,5 +121,5 @@ void DialogUI::Reset() {
   // reach this array again.
   DCArray<Ptr<TimedText>> texts = Get().mTimedTexts;
   Get().mTimedTexts.ClearElements();
-  for (int32_t i = 0; i < texts.GetSize(); ++i) delete texts[i].get();
+  for (int32_t i = 0; i < texts.GetSize(); ++i) DialogRunScope::Delete(texts[i].get());
 }

@@ -28,7 +28,7 @@ void RemoveLegacyDialogWaiter(ScriptObject* thread, int32_t instanceID) {
 void ResetLegacyDialogsForScenes() {
   if (Dlg::Is20SystemEnabled()) return;
   DialogUI::Reset();
-  DialogManager::Clear();
+  DialogManager::Clear(true);  // the game goes on: scripts waiting for a dialog resume
 }
 
 }  // namespace

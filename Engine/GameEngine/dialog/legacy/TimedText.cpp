@@ -9,6 +9,7 @@
 #include "dialog/legacy/DialogInstance.h"
 #include "dialog/legacy/DialogLine.h"
 #include "dialog/legacy/DialogManager.h"
+#include "dialog/legacy/DialogRunScope.h"
 #include "handles/FunctionBase.h"
 #include "handles/HandleObjectInfo.h"
 #include "handles/HandleTable.h"
@@ -162,6 +163,9 @@ void TimedText::OnControllerEnd(PlaybackController*) { mbStepDue = true; }
 
 void TimedText::Update() {
   if (!mbStepDue || mbFinished) return;
+  // Ending the line calls the exchange-end callbacks, which may reset the
+  // interface and so delete this text.
+  const DialogRunScope scope;
   if (TimedTextUsesChores()) {
     mbStepDue = false;
     mbFinished = true;
