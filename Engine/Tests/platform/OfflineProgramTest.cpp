@@ -31,6 +31,9 @@ TEST(OfflineProgram, WithoutServicesTheDemoOpensNoNetworkSocket) {
   if (std::system((unshare + " true >/dev/null 2>&1").c_str()) != 0)
     GTEST_SKIP() << "no network namespace can be made here";
   ASSERT_EQ(access("/usr/bin/strace", X_OK), 0) << "strace is installed by scripts/install-deps.sh";
+  // A container may refuse the tracer its process tracing.
+  if (std::system((unshare + " strace -f -qq -e trace=socket -o /dev/null true >/dev/null 2>&1").c_str()) != 0)
+    GTEST_SKIP() << "no process can be traced in a network namespace here";
   loctest::ScratchFolder scratch;
   ASSERT_FALSE(scratch.Path().empty());
   const std::string home = scratch.MakeFolder("home");
