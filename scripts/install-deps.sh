@@ -14,6 +14,7 @@ PACKAGES=(
   espeak-ng libespeak-ng-dev
   libvorbis-dev libspeex-dev
   libcurl4-openssl-dev libssl-dev rapidjson-dev libcpp-httplib-dev
+  strace
 )
 
 missing=()

@@ -2,6 +2,7 @@
 #include "gamelogic/EventLogFileMgr.h"
 
 #include <algorithm>
+#include <mutex>
 #include <new>
 
 #include "gamelogic/EventStorage.h"
@@ -17,16 +18,38 @@ const char* const kDeletionListName = "elfdl.prop";
 
 int64_t ReadEventLogClock() { return PerformanceTimer::ReadCounter(); }
 
+// Upload completions run on the network worker and reach the instance only
+// under this lock, so Destroy never deletes it under one of them. Once the
+// instance is gone the names of uploads that finish wait in gLateUploads
+// for SaveLateUploads (none are taken while it is null).
+std::mutex gInstanceLock;
+Set<String>* gLateUploads = nullptr;
 
 }  // namespace
 
 void EventLogFileMgr::Create() {
+  std::lock_guard<std::mutex> lock(gInstanceLock);
   if (!gFileMgr) gFileMgr = new (std::nothrow) EventLogFileMgr;
+  // Names left by an instance whose late uploads were never saved go with
+  // this one's list.
+  if (gFileMgr && gLateUploads) {
+    for (const String& name : *gLateUploads) gFileMgr->mPending.insert(name);
+    delete gLateUploads;
+    gLateUploads = nullptr;
+  }
 }
 
 void EventLogFileMgr::Destroy() {
-  EventLogFileMgr* m = gFileMgr;
-  if (!m) return;
+  EventLogFileMgr* m = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(gInstanceLock);
+    m = gFileMgr;
+    if (!m) return;
+    gFileMgr = nullptr;
+    // Uploads still on their way (the network stops later) are recorded
+    // once it has stopped, so a file sent now is not sent again next run.
+    if (m->mbEnabled && !gLateUploads) gLateUploads = new (std::nothrow) Set<String>;
+  }
   // What was uploaded in this run reaches the list now, whatever the time.
   if (m->mbEnabled) m->SaveDeletionList(true);
   m->mLock.Enter();
@@ -34,8 +57,36 @@ void EventLogFileMgr::Destroy() {
   m->mPending.clear();
   m->mLock.Leave();
   m->mpLocation = nullptr;
-  gFileMgr = nullptr;
   delete m;
+}
+
+void EventLogFileMgr::RecordUploadedFile(const String& name) {
+  std::lock_guard<std::mutex> lock(gInstanceLock);
+  if (gFileMgr) {
+    gFileMgr->AddUploadedFile(name);
+  } else if (gLateUploads) {
+    gLateUploads->insert(name);
+  }
+}
+
+void EventLogFileMgr::SaveLateUploads() {
+  Set<String>* late = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(gInstanceLock);
+    late = gLateUploads;
+    gLateUploads = nullptr;
+  }
+  if (!late) return;
+  if (!late->empty()) {
+    // The deletion list opened as the instance opens it, for these names only.
+    EventLogFileMgr list;
+    list.Configure(0, {}, String());
+    if (list.mbEnabled) {
+      list.mPending = *late;
+      list.SaveDeletionList(true);
+    }
+  }
+  delete late;
 }
 
 EventLogFileMgr* EventLogFileMgr::Get() { return gFileMgr; }

@@ -11,7 +11,11 @@
 // Ownership: one global instance (Create/Destroy); it holds the "<User>/"
 // location and the deletion list's handle.
 // Threads: the lock guards the pending names, the deletion-list work and the
-// scans; AddUploadedFile comes from upload completions on any thread.
+// scans. Upload completions on any thread call RecordUploadedFile, which
+// reaches the instance under a lock of its own that Destroy also takes: a
+// completion never meets a deleted instance. One that comes after Destroy
+// (the network stops later in the engine's shutdown) keeps its name for
+// SaveLateUploads, which the engine calls once the network has stopped.
 // MakeRoom and RecordFileSize run on the thread that saves a log (the main
 // thread).
 #pragma once
@@ -38,7 +42,15 @@ class EventLogFileMgr {
 
   static void Create();                           // the global instance (disabled) when missing
   static void Destroy();                          // saves pending names, releases the list, deletes the instance
-  static EventLogFileMgr* Get();
+  static EventLogFileMgr* Get();                  // main thread
+  // An upload's completion, on any thread: the name joins the instance's
+  // pending names, or, after Destroy of an enabled instance, those of
+  // SaveLateUploads; otherwise it is dropped.
+  static void RecordUploadedFile(const String& name);
+  // Once no completion can come: the names recorded since Destroy go into
+  // the deletion list on disk (opened as Configure opens it); later ones are
+  // dropped.
+  static void SaveLateUploads();
 
   void Configure(int32_t budget, const std::vector<String>& baseNames, const String& currentLog);
   void Rescan();                                  // the file list and total from the files on disk

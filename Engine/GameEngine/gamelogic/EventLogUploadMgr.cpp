@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <new>
 
 #include "gamelogic/EventLogFileMgr.h"
@@ -19,6 +20,9 @@
 namespace {
 
 EventLogUploadMgr* gUploadMgr = nullptr;
+// Upload completions run on the network worker and reach the instance only
+// under this lock, which Destroy takes to let go of it.
+std::mutex gInstanceLock;
 std::atomic<bool (*)()> gConnectionTest{nullptr};
 
 ResourceAddress UploadChildAddress(ResourceConcreteLocation& location, const String& name) {
@@ -116,14 +120,22 @@ bool ProcessUploadsHook(bool doNotStart) { return gUploadMgr && gUploadMgr->Proc
 }  // namespace
 
 void EventLogUploadMgr::Create() {
-  if (!gUploadMgr) gUploadMgr = new (std::nothrow) EventLogUploadMgr;
+  {
+    std::lock_guard<std::mutex> lock(gInstanceLock);
+    if (!gUploadMgr) gUploadMgr = new (std::nothrow) EventLogUploadMgr;
+  }
   ScriptHooks::GetEventLogs().mProcessUploads = &ProcessUploadsHook;
 }
 
 void EventLogUploadMgr::Destroy() {
   ScriptHooks::GetEventLogs().mProcessUploads = nullptr;
-  delete gUploadMgr;
-  gUploadMgr = nullptr;
+  EventLogUploadMgr* manager = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(gInstanceLock);
+    manager = gUploadMgr;
+    gUploadMgr = nullptr;
+  }
+  delete manager;
 }
 
 EventLogUploadMgr* EventLogUploadMgr::Get() { return gUploadMgr; }
@@ -206,8 +218,13 @@ void EventLogUploadMgr::OnUploadFinished(NetworkResourceInfo*, const String& err
   auto* name = static_cast<String*>(fileName);
   if (!name) return;
   if (error.empty()) {
-    if (EventLogUploadMgr* manager = Get()) manager->SetFileState(*name, 2);
-    if (EventLogFileMgr* files = EventLogFileMgr::Get()) files->AddUploadedFile(*name);
+    {
+      // Once the manager is gone (shutdown) there is no state to keep.
+      std::lock_guard<std::mutex> lock(gInstanceLock);
+      if (gUploadMgr) gUploadMgr->SetFileState(*name, 2);
+    }
+    // Recorded even after the file manager is gone: not sent again next run.
+    EventLogFileMgr::RecordUploadedFile(*name);
   }
   delete name;
 }

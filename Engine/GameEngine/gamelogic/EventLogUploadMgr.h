@@ -10,8 +10,11 @@
 //
 // Ownership: one global instance (Create/Destroy).
 // Threads: the scans run on the main thread with recording suspended; the
-// upload completion runs on the network worker and takes only this
-// manager's and the file manager's locks.
+// upload completion runs on the network worker and reaches this manager and
+// the file manager only under their locks, so it may come after either is
+// destroyed (the network stops later in the engine's shutdown): its state is
+// then dropped, and its name still goes to the deletion list
+// (EventLogFileMgr::RecordUploadedFile).
 #pragma once
 
 #include <cstdint>

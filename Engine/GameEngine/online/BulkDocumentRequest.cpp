@@ -4,12 +4,17 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <new>
 
 #include "online/Http_Curl.h"
 #include "resources/DataStream.h"
 #include "resources/ResourceConcreteLocation.h"
+#include "resources/ResourceDirectory.h"
 
 namespace {
 
@@ -33,6 +38,19 @@ size_t FindFrom(const String& text, const char* needle, size_t needleLength, siz
 }
 
 }  // namespace
+
+bool PrepareOwnerOnlyResource(const Ptr<ResourceConcreteLocation>& location, const String& name) {
+  auto* folder = dynamic_cast<ResourceConcreteLocation_Directory*>(location.get());
+  if (!folder || !folder->GetDirectory()) return true;
+  const String path = folder->GetDirectory()->GetPath() + name;
+  // A folder's new content is written beside its file and takes that file's
+  // permissions when it replaces it: the file is made first, owner-only.
+  const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+  if (file < 0) return false;
+  const bool secured = fchmod(file, S_IRUSR | S_IWUSR) == 0;
+  close(file);
+  return secured;
+}
 
 bool IsValidDocumentName(const String& name) {
   if (name.empty()) return false;
@@ -130,6 +148,8 @@ String BulkDocumentRequest::ParseResponse(const String& text, const String& item
       slot->mFlags = NetworkDocument::eReceived;
       slot->mStatus = String();
       slot->mAddress = temp->GetAddress().CreateChildAddressString(String("IN_") + name);
+      // Owner-only before a byte is written.
+      if (!PrepareOwnerOnlyResource(temp, String("IN_") + name)) return String("Parse Error");
       Ptr<DataStream> stream = temp->CreateResource(String("IN_") + name, eResourceAccess_Write);
       if (!stream || !DataStreamCursor(stream).WriteExact(value, static_cast<uint32_t>(length)))
         return String("Parse Error");
@@ -178,6 +198,13 @@ String BulkDocumentRequest::ReadDocument(const String& name, String& text) {
   if (!ReadResourceText(TempLocation(), document->mAddress.GetName(), read)) return String("Missing");
   text = read;
   return String();
+}
+
+void BulkDocumentRequest::DeleteDocumentFile(const String& name) {
+  auto found = mDocuments.find(name);
+  if (found == mDocuments.end() || !(found->second->mFlags & NetworkDocument::eReceived)) return;
+  if (Ptr<ResourceConcreteLocation> temp = TempLocation()) temp->DeleteResource(Symbol(found->second->mAddress.GetName()));
+  found->second->mFlags &= ~static_cast<uint32_t>(NetworkDocument::eReceived);
 }
 
 void BulkDocumentRequest::Reset() {

@@ -10,6 +10,9 @@
 // IsValidDocumentName (no path separators, "..", ':' or control characters);
 // an answer naming another is refused whole ("Parse Error").
 //
+// The "IN_" files are written readable by their owner only: an answer of
+// the account service carries the player's token.
+//
 // Ownership: the caller owns the request; the request owns its documents.
 // The "IN_" resources of received documents outlive it.
 // Threads: one thread at a time (the builder, then the request job's worker).
@@ -53,6 +56,7 @@ class BulkDocumentRequest {
   void CloseBody();                                                             // appends "}"
   String ParseResponse(const String& text, const String& itemKey);              // error text; empty on success
   String ReadDocument(const String& name, String& text);                        // "Missing" when not received
+  void DeleteDocumentFile(const String& name);  // a received document's "IN_" file, once read
   void Reset();                                 // forgets every document; body "{" again
 
   const String& GetBody() const { return mBody; }
@@ -68,6 +72,10 @@ class BulkDocumentRequest {
 // False for an empty name, one holding ! * / < > ? \ ':' or a control
 // character, and one holding "..".
 bool IsValidDocumentName(const String& name);
+// Makes the named resource of a folder location exist, readable and
+// writable by its owner only, so that content written through the location
+// later keeps that access; true for other locations. False when it cannot.
+bool PrepareOwnerOnlyResource(const Ptr<ResourceConcreteLocation>& location, const String& name);
 // The whole content of a resource as text (up to its first zero byte); false
 // when it is missing, empty, larger than a text answer may be, or unreadable.
 bool ReadResourceText(const Ptr<ResourceConcreteLocation>& location, const String& name, String& text);

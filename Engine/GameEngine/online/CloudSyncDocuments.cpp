@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "online/BoundedJson.h"
 #include "online/NetworkCloudSyncFileManager.h"
 #include "resources/DataStream.h"
 #include "resources/ResourceConcreteLocation.h"
@@ -68,13 +69,23 @@ int32_t CloudFileActionFromText(const char* text) {
 }
 
 bool IsEnginePrivateFile(const String& name) {
-  static const char* const kNames[] = {"kvcd.prop", "prefs.prop", "elfdl.prop"};
-  for (const char* private_name : kNames)
-    if (name.EqualsIgnoreCase(String(private_name))) return true;
-  static const char* const kEndings[] = {".mft", ".mft.updated", ".mft.tmp", ".estore", ".epage", ".tmp"};
+  String lower = name;
+  lower.ToLower();
+  const char* text = lower.c_str();
+  const size_t length = lower.size();
+  // The engine's own stores, and every copy of them it keeps beside them
+  // ("prefs.prop.bak", "kvcd.prop.bad", ...).
+  static const char* const kStores[] = {"kvcd.prop", "prefs.prop", "elfdl.prop"};
+  for (const char* store : kStores) {
+    const size_t n = std::strlen(store);
+    if (length >= n && std::memcmp(text, store, n) == 0 && (length == n || text[n] == '.')) return true;
+  }
+  // A file's new content while it is written (".tmp<writer>.<n>.<stamp>").
+  if (length >= 4 && std::memcmp(text, ".tmp", 4) == 0) return true;
+  static const char* const kEndings[] = {".mft", ".mft.updated", ".mft.tmp", ".estore", ".epage", ".tmp", ".part"};
   for (const char* ending : kEndings) {
-    const uint32_t n = static_cast<uint32_t>(std::strlen(ending));
-    if (name.size() >= n && name.Substr(name.size() - n).EqualsIgnoreCase(String(ending))) return true;
+    const size_t n = std::strlen(ending);
+    if (length >= n && std::memcmp(text + length - n, ending, n) == 0) return true;
   }
   return false;
 }
@@ -120,9 +131,10 @@ void NetworkCloudSyncFileManager::BuildSyncRequest(const CloudLocation& location
 
 bool NetworkCloudSyncFileManager::ParseSyncResponse(CloudLocation& location, const String& text) {
   rapidjson::Document document;
-  // Depth is bounded by the parser's own stack, which grows on the heap.
-  document.Parse<rapidjson::kParseStopWhenDoneFlag>(text.c_str(), text.size());
-  if (document.HasParseError() || !document.IsObject()) return false;
+  // The answer (or a manifest stored from one) decides nothing about stack
+  // depth: too deep a text is refused like one that does not parse.
+  if (ParseBoundedJson(document, text.c_str(), text.size(), true) != JsonParseResult::eParsed || !document.IsObject())
+    return false;
   const auto locationMember = document.FindMember("location");
   if (locationMember == document.MemberEnd() || !locationMember->value.IsString() ||
       String(locationMember->value.GetString(),

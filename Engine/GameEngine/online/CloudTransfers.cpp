@@ -1,5 +1,6 @@
 // The user space's cloud transfers reach the HTTP client through these
-// hooks: every transfer carries the service headers; an upload is a PUT of
+// hooks: a transfer carries the service headers only when its address lies
+// on the services' own origin (a verdict may name any address); an upload is a PUT of
 // the resource, a download a resumable GET with the content's MD5.
 #include "online/CloudTransfers.h"
 
@@ -12,7 +13,7 @@ namespace {
 bool Upload(const String& url, const Ptr<ResourceConcreteLocation>& location, const String& name, int64_t size,
             String& answer, String& error, bool (*progress)(void*, int64_t, int64_t), void* context) {
   HttpHeaders headers;
-  ServiceHeaders::Add(headers);
+  ServiceHeaders::AddForURL(url, headers);
   HttpResponse response;
   // Counted in flight, so that HttpShutdown ends the transfer and waits for
   // it before the client goes.
@@ -27,7 +28,7 @@ bool Upload(const String& url, const Ptr<ResourceConcreteLocation>& location, co
 bool Download(const String& url, const Ptr<ResourceConcreteLocation>& location, const String& name, int64_t size,
               String& md5, String& error, bool (*progress)(void*, int64_t, int64_t), void* context) {
   HttpHeaders headers;
-  ServiceHeaders::Add(headers);
+  ServiceHeaders::AddForURL(url, headers);
   HttpResponse response;
   HttpRequestBegin();
   const bool ok = HttpFetchFile(url, location, name, size, headers, response, progress, context);

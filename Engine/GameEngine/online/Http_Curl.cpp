@@ -217,23 +217,30 @@ struct Progress {
   }
 };
 
-// Host and port of a URL; empty when it does not parse.
-String HostOf(const String& url) {
+}  // namespace HttpCurlDetail
+
+String HttpOriginOf(const String& url) {
   String out;
   CURLU* parsed = curl_url();
   if (!parsed) return out;
+  char* scheme = nullptr;
   char* host = nullptr;
   char* port = nullptr;
   if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+      curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
       curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
       curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
-    out = String(host) + ":" + String(port);
+    out = String(scheme) + "://" + String(host) + ":" + String(port);
+    out.ToLower();
   }
+  curl_free(scheme);
   curl_free(host);
   curl_free(port);
   curl_url_cleanup(parsed);
   return out;
 }
+
+namespace HttpCurlDetail {
 
 bool IsServiceHeader(const String& name) { return name.length() >= 6 && std::strncmp(name.c_str(), "X-KVX-", 6) == 0; }
 
@@ -275,12 +282,17 @@ struct Performed {
   double mSeconds = 0.0;
 };
 
+// What a redirect may carry: the service headers go only to the first
+// origin (scheme, host and port); a request body is sent again only to it,
+// so a redirect to another origin that would repeat the body (301, 302, 307,
+// 308) is not followed and its answer is the request's. A 303 is followed as
+// a GET without the body.
 template <class BeforeHop>
 Performed PerformFollowing(CURL* handle, const String& url, const HttpHeaders& headers, bool mayRedirect,
-                           BeforeHop&& beforeHop) {
+                           bool hasBody, BeforeHop&& beforeHop) {
   Performed out;
   const auto start = std::chrono::steady_clock::now();
-  // The first host is only needed once an answer redirects.
+  // The first origin is only needed once an answer redirects.
   String firstHost;
   String current = url;
   bool sameHost = true;
@@ -303,13 +315,17 @@ Performed PerformFollowing(CURL* handle, const String& url, const HttpHeaders& h
       out.mResult = CURLE_TOO_MANY_REDIRECTS;
       break;
     }
-    if (hop == 0) firstHost = HostOf(url);
-    current = String(next);
-    sameHost = sameHost && HostOf(current) == firstHost;
+    if (hop == 0) firstHost = HttpOriginOf(url);
+    const String target(next);
+    const bool sameOrigin = sameHost && !firstHost.empty() && HttpOriginOf(target) == firstHost;
+    if (hasBody && out.mCode != 303 && !sameOrigin) break;
+    current = target;
+    sameHost = sameOrigin;
     if (out.mCode == 303) {
       curl_easy_setopt(handle, CURLOPT_POSTFIELDS, nullptr);
       curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, nullptr);
       curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+      hasBody = false;
     }
   }
   out.mSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -500,7 +516,8 @@ bool Http_Curl::FetchString(const String& url, int32_t method, const String& bod
   } else if (body.empty()) {
     curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
   }
-  const Performed done = PerformFollowing(handle, url, headers, true, [&](int32_t) {
+  const bool hasBody = !body.empty() || method == eHttpMethod_Post || method == eHttpMethod_Put;
+  const Performed done = PerformFollowing(handle, url, headers, true, hasBody, [&](int32_t) {
     sink = StringSink();
     sink.mpHandle = handle;
   });
@@ -582,7 +599,7 @@ bool Http_Curl::FetchFile(const String& url, const Ptr<ResourceConcreteLocation>
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(handle, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(resume));
-    const Performed done = PerformFollowing(handle, url, headers, true, [](int32_t) {});
+    const Performed done = PerformFollowing(handle, url, headers, true, false, [](int32_t) {});
     ok = FinishFileTransfer(url, done, "Http File Request", name, sink, response);
     sink.Finish();
     // A whole answer of another length than expected is not the content
@@ -624,7 +641,7 @@ bool Http_Curl::PushFile(const String& url, const Ptr<ResourceConcreteLocation>&
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &StringSink::Callback);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &answer);
   // The body cannot be sent twice, so an upload follows no redirect.
-  const Performed done = PerformFollowing(handle, url, headers, false, [](int32_t) {});
+  const Performed done = PerformFollowing(handle, url, headers, false, true, [](int32_t) {});
   return FinishFileTransfer(url, done, "Http File Push", name, transfer.mStream, response);
 }
 

@@ -9,7 +9,9 @@
 // authorities, or the configured authority file); only https is spoken (and
 // http when the configuration allows it); redirects are followed by the
 // client itself, at most kMaxRedirects, and the service headers ("X-KVX-*")
-// are dropped once a redirect leaves the first host; a download writes only
+// are dropped once a redirect leaves the first origin (scheme, host, port);
+// a request with a body is not sent on to another origin, except by a 303,
+// which asks again with a GET and no body; a download writes only
 // the body of a 2xx answer, never an error page, under the name + ".part"
 // and moves it to its name once it is whole (of the expected size, when one
 // is given), so the name never holds part of a content; an unfinished part
@@ -99,6 +101,10 @@ void HttpRequestEnd();                          // one fewer
 int32_t HttpGetRequestsInFlight();
 bool HttpIsShuttingDown();
 Http_Curl* HttpGetClient();                     // null before HttpInitialize and after HttpShutdown
+
+// "scheme://host:port" of a URL (the scheme's port when none is named), lower
+// case; empty when it does not parse.
+String HttpOriginOf(const String& url);
 
 // The connect limit a request timeout gives: none for 0, else half, at least 1.
 int32_t HttpConnectTimeout(int32_t timeoutSeconds);

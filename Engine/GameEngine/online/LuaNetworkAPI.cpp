@@ -135,7 +135,8 @@ int luaNetworkAPIAddCredential(lua_State* L) {
   lua_settop(L, 0);
   OnlineAccount* account = OnlineAccount::Get();
   if (!account) return 0;
-  String* copy = withCompletion ? CopyName(completion) : nullptr;
+  // Without a store no completion ever comes: no name is copied for one.
+  String* copy = withCompletion && account->GetCredentialStore() ? CopyName(completion) : nullptr;
   account->AddCredential(name, pairs, upload, withCompletion ? &ScriptCredentialUploadDone : nullptr, copy);
   return 0;
 }
@@ -145,7 +146,7 @@ int luaNetworkAPIUploadCredentials(lua_State* L) {
   const String completion = TextArg(L, 1);
   lua_settop(L, 0);
   OnlineAccount* account = OnlineAccount::Get();
-  if (!account) return 0;
+  if (!account || !account->GetCredentialStore()) return 0;
   account->UploadCredentials(withCompletion ? &ScriptCredentialUploadDone : nullptr,
                              withCompletion ? CopyName(completion) : nullptr);
   return 0;
@@ -326,7 +327,7 @@ int luaNetworkResourceUploadJSON(lua_State* L) {
   lua_settop(L, 0);
   NetworkResourceMgr* manager = NetworkResourceMgr::Get();
   if (text.empty() || !manager) return 0;
-  Ptr<DataStream> stream = CreateMemoryStream(Symbol(name), 65536, eResourceAccess_Read | eResourceAccess_Write);
+  Ptr<DataStream> stream = CreateMemoryStream(Symbol(name), 65536, eMemoryStreamAlloc_MainHeap);
   DataStreamOp op;
   op.mpBuffer = const_cast<char*>(text.c_str());
   op.mSize = text.size();

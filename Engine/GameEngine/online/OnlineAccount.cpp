@@ -12,11 +12,11 @@
 
 #include "handles/HandleObjectInfo.h"
 #include "handles/ObjectCacheManager.h"
+#include "online/BoundedJson.h"
 #include "online/BulkDocumentRequest.h"
 #include "online/HttpRequestJob.h"
 #include "online/ServiceHeaders.h"
 #include "platform/base/Thread.h"
-#include "platform/program/KVPlatform.h"
 #include "resources/ResourceConcreteLocation.h"
 #include "resources/ResourceDirectory.h"
 
@@ -59,7 +59,9 @@ bool HasControlCharacter(const String& text) {
   return false;
 }
 
-KVPlatform* Platform() { return KVPlatform::Get(); }
+OnlineAccount::PlatformQueries gPlatform;
+
+String Ask(String (*query)()) { return query ? query() : String(); }
 
 }  // namespace
 
@@ -69,6 +71,8 @@ struct OnlineAccount::UploadRecord {
   BulkDocumentRequest mRequest;
   Set<String> mNames;                           // the credential names when the upload began
 };
+
+void OnlineAccount::SetPlatformQueries(const PlatformQueries& queries) { gPlatform = queries; }
 
 void OnlineAccount::Create() {
   if (!gAccount) gAccount = new (std::nothrow) OnlineAccount;
@@ -108,7 +112,9 @@ PropertySet* OnlineAccount::GetCredentialStore() {
     if (!mhStore.IsLoaded() && record) {
       // A store that does not load is kept aside, never overwritten: its
       // credentials may still be recovered from it.
-      if (!mStorePath.empty()) std::rename(mStorePath.c_str(), (mStorePath + ".bad").c_str());
+      if (!mStorePath.empty() && std::rename(mStorePath.c_str(), (mStorePath + ".bad").c_str()) == 0)
+        chmod((mStorePath + ".bad").c_str(), S_IRUSR | S_IWUSR);
+      PrepareOwnerOnlyResource(user, String(kStoreName));
       auto* set = new PropertySet;
       if (set) {
         record->ClearFlags(HandleObjectInfo::eFlag_LoadFailed);
@@ -118,7 +124,8 @@ PropertySet* OnlineAccount::GetCredentialStore() {
         mhStore.SaveObject();
       }
     }
-  } else if (user->CreateResource(String(kStoreName), eResourceAccess_Write)) {
+  } else if (PrepareOwnerOnlyResource(user, String(kStoreName)) &&
+             user->CreateResource(String(kStoreName), eResourceAccess_Write)) {
     SecureStoreFile();
     if (auto* set = new PropertySet) {
       mhStore = HandleLock<PropertySet>(cache->AddObject(address, set, type));
@@ -157,24 +164,23 @@ void OnlineAccount::LoadCredentials() {
   if (!GetCredentialStore()) return;
   Map<String, String> identifiers;
   if (auto* stored = mpStore->GetKeyValuePtr<Map<String, String>>(kIdentifiersKey, true)) identifiers = *stored;
-  KVPlatform* platform = Platform();
-  KVPlatform::DeviceInfo device;
-  if (platform) platform->GetDeviceInfo(device);
-  auto ask = [platform](String (KVPlatform::*query)()) { return platform ? (platform->*query)() : String(); };
-  identifiers[String("machine_user")] = ask(&KVPlatform::GetUserID);
-  identifiers[String("machine_id")] = ask(&KVPlatform::GetMachineID);
-  identifiers[String("app_version")] = ask(&KVPlatform::GetApplicationVersion);
+  String model, deviceName, deviceType;
+  if (gPlatform.mGetDeviceInfo) gPlatform.mGetDeviceInfo(model, deviceName, deviceType);
+  identifiers[String("machine_user")] = Ask(gPlatform.mGetUserID);
+  identifiers[String("machine_id")] = Ask(gPlatform.mGetMachineID);
+  identifiers[String("app_version")] = Ask(gPlatform.mGetApplicationVersion);
   identifiers[String("platform")] = String("PC");
-  identifiers[String("age_restricted")] = String(platform && platform->IsAgeRestricted() ? "true" : "false");
-  identifiers[String("cpu_info")] = ask(&KVPlatform::GetCPUString);
-  identifiers[String("gpu_info")] = ask(&KVPlatform::GetGPUString);
-  identifiers[String("os_info")] = ask(&KVPlatform::GetOSString);
-  identifiers[String("region")] = ask(&KVPlatform::GetRegion);
-  identifiers[String("notification_id")] = ask(&KVPlatform::GetNotificationID);
-  identifiers[String("system_language")] = ask(&KVPlatform::GetSystemLanguageName);
-  identifiers[String("system_model")] = device.mDeviceModel;
-  identifiers[String("system_name")] = device.mDeviceName;
-  identifiers[String("system_type")] = device.mDeviceType;
+  identifiers[String("age_restricted")] =
+      String(gPlatform.mIsAgeRestricted && gPlatform.mIsAgeRestricted() ? "true" : "false");
+  identifiers[String("cpu_info")] = Ask(gPlatform.mGetCPUString);
+  identifiers[String("gpu_info")] = Ask(gPlatform.mGetGPUString);
+  identifiers[String("os_info")] = Ask(gPlatform.mGetOSString);
+  identifiers[String("region")] = Ask(gPlatform.mGetRegion);
+  identifiers[String("notification_id")] = Ask(gPlatform.mGetNotificationID);
+  identifiers[String("system_language")] = Ask(gPlatform.mGetSystemLanguageName);
+  identifiers[String("system_model")] = model;
+  identifiers[String("system_name")] = deviceName;
+  identifiers[String("system_type")] = deviceType;
   identifiers[String("non_shipping")] = String("false");
   mpStore->SetKeyValue<Map<String, String>>(kIdentifiersKey, &identifiers, true);
 
@@ -182,9 +188,9 @@ void OnlineAccount::LoadCredentials() {
   auto account = credentials.find(String(kLauncherAccount));
   if (account == credentials.end()) {
     String login, password;
-    if (platform && platform->GetRegistryValue(String("Launcher"), String("login"), login) &&
-        platform->GetRegistryValue(String("Launcher"), String("pwd"), password) && !login.empty() &&
-        !password.empty()) {
+    auto* registry = gPlatform.mGetRegistryValue;
+    if (registry && registry(String("Launcher"), String("login"), login) &&
+        registry(String("Launcher"), String("pwd"), password) && !login.empty() && !password.empty()) {
       PropertySet& credential = credentials[String(kLauncherAccount)];
       Map<String, String> data;
       data[String("username")] = login;
@@ -290,16 +296,19 @@ void OnlineAccount::OnUploadCredentialsDone(HttpRequestJob* job, void* uploadRec
     auto token = upload->mRequest.GetDocuments().find(String("token"));
     if (token != upload->mRequest.GetDocuments().end() && (token->second->mFlags & NetworkDocument::eReceived)) {
       upload->mRequest.ReadDocument(String("token"), text);
+      // The token is a secret: its copy on disk goes once it is read.
+      upload->mRequest.DeleteDocumentFile(String("token"));
       rapidjson::Document document;
-      document.Parse(text.c_str(), text.length());
+      const JsonParseResult parsed = ParseBoundedJson(document, text.c_str(), text.length());
       String value = text;
-      if (!document.HasParseError() && document.IsObject()) {
+      if (parsed == JsonParseResult::eParsed && document.IsObject()) {
         auto account = document.FindMember("account");
         if (account != document.MemberEnd() && account->value.IsString())
           value = String(account->value.GetString(), account->value.GetString() + account->value.GetStringLength());
       }
-      // A token becomes a header value: one that could end its line is refused.
-      if (HasControlCharacter(value)) {
+      // Too deep a document is refused, not taken as a token; and a token
+      // becomes a header value: one that could end its line is refused.
+      if (parsed == JsonParseResult::eTooDeep || HasControlCharacter(value)) {
         error = String("Parse Error");
       } else {
         ServiceHeaders::SetToken(value);

@@ -35,6 +35,25 @@ class OnlineAccount {
  public:
   static constexpr int32_t kTimeoutSeconds = 2000;
 
+  // What the account asks of the platform: the machine's identifiers and the
+  // launcher's registry values. The program fills them while its platform
+  // object exists; a null member answers empty (false for the flags).
+  struct PlatformQueries {
+    String (*mGetUserID)() = nullptr;
+    String (*mGetMachineID)() = nullptr;
+    String (*mGetApplicationVersion)() = nullptr;
+    String (*mGetCPUString)() = nullptr;
+    String (*mGetGPUString)() = nullptr;
+    String (*mGetOSString)() = nullptr;
+    String (*mGetRegion)() = nullptr;
+    String (*mGetNotificationID)() = nullptr;
+    String (*mGetSystemLanguageName)() = nullptr;
+    bool (*mIsAgeRestricted)() = nullptr;
+    void (*mGetDeviceInfo)(String& model, String& name, String& type) = nullptr;
+    bool (*mGetRegistryValue)(const String& section, const String& name, String& value) = nullptr;
+  };
+  static void SetPlatformQueries(const PlatformQueries& queries);
+
   static void Create();                         // makes the instance once
   static void Destroy();                        // clears the service headers (and token), then the instance
   static OnlineAccount* Get();                  // the instance, or null

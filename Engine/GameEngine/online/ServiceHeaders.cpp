@@ -13,6 +13,7 @@ namespace ServiceHeadersDetail {
 
 std::mutex gLock;
 HttpHeaders gCache;
+String gServiceOrigin;                          // of the base URL BuildServiceURL last read
 ServiceHeaders::IdentityQueries gIdentity;
 
 String Lower(const String& text) {
@@ -76,6 +77,15 @@ void Add(HttpHeaders& headers) {
   }
 }
 
+void AddForURL(const String& url, HttpHeaders& headers) {
+  String origin;
+  {
+    std::lock_guard<std::mutex> lock(gLock);
+    origin = gServiceOrigin;
+  }
+  if (!origin.empty() && HttpOriginOf(url) == origin) Add(headers);
+}
+
 void SetToken(const String& token) {
   std::lock_guard<std::mutex> lock(gLock);
   if (token.empty()) {
@@ -103,7 +113,12 @@ bool BuildServiceURL(int32_t kind, String& url) {
   PropertySet* set = preferences.GetHandleObjectPointer();
   if (!set) return false;
   String base;
-  if (!set->GetKeyValue<String>(Symbol("Kestrove API URL"), &base, 1) || base.empty()) return false;
+  const bool configured = set->GetKeyValue<String>(Symbol("Kestrove API URL"), &base, 1) && !base.empty();
+  {
+    std::lock_guard<std::mutex> lock(gLock);
+    gServiceOrigin = configured ? HttpOriginOf(base) : String();
+  }
+  if (!configured) return false;
   int32_t version = 1;
   if (const Map<String, int32_t>* versions = set->GetKeyValuePtr<Map<String, int32_t>>(Symbol("Kestrove Resource API Version"), true)) {
     auto found = versions->find(String(ServiceRequestKindName(kind)));

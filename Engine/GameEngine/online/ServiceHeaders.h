@@ -14,7 +14,10 @@
 // callers answer offline. "Kestrove Resource API Version" (a Map<String,int>)
 // gives each kind's version, 1 by default.
 //
-// Threads: Add, SetToken and Clear take the cache's lock and run anywhere;
+// The headers, the token among them, go to the services' own origin only: a
+// request to an address a service named (a cloud transfer) asks AddForURL.
+//
+// Threads: Add, AddForURL, SetToken and Clear take the cache's lock and run anywhere;
 // BuildServiceURL reads the preferences and runs on the main thread.
 #pragma once
 
@@ -43,6 +46,9 @@ struct IdentityQueries {
 void SetIdentityQueries(const IdentityQueries& queries);
 
 void Add(HttpHeaders& headers);                     // the cached service headers the request lacks
+// Add, only when `url` has the origin (scheme, host, port) of the base URL
+// BuildServiceURL last read; any other address gets none of them.
+void AddForURL(const String& url, HttpHeaders& headers);
 void SetToken(const String& token);                 // "X-KVX-token"; empty removes it
 void Clear();                                       // every value computed again on the next Add
 String GetItemKey(const HttpHeaders& responseHeaders);  // "X-KVX-itemKey", or empty

@@ -11,6 +11,7 @@
 #include "handles/ObjectCacheManager.h"
 #include "handles/PropertySet.h"
 #include "meta/MetaClassDescription.h"
+#include "online/BoundedJson.h"
 #include "online/HttpRequest.h"
 #include "platform/base/ProgramServices.h"
 #include "platform/base/ThreadPool.h"
@@ -156,6 +157,16 @@ bool ManifestParser::StackIs(const JsonEvent::Event* pattern, size_t count, size
 void ManifestParser::HandleEvent(const JsonEvent::Event& event) {
   using namespace JsonEvent;
   const int32_t kind = event.mKind;
+  // A manifest nested deeper than any the service makes is refused whole.
+  if (mbTooDeep) return;
+  if (kind == eKind_MapStart || kind == eKind_ArrayStart) {
+    if (++mDepth > kMaxJsonDepth) {
+      mbTooDeep = true;
+      return;
+    }
+  } else if (kind == eKind_MapEnd || kind == eKind_ArrayEnd) {
+    --mDepth;
+  }
   if (kind == eKind_MapStart || kind == eKind_MapKey || kind == eKind_ArrayStart) mStack.push_back(event);
   static const Event kRoot[] = {Event(eKind_MapStart), KeyEvent("fsk")};
   static const Event kObject[] = {Event(eKind_MapStart), KeyEvent("objects"), Event(eKind_ArrayStart), Event(eKind_MapStart)};
@@ -188,7 +199,7 @@ void ManifestParser::HandleEvent(const JsonEvent::Event& event) {
 }
 
 bool ManifestParser::Finish(bool parsedOk) {
-  mManifest.mbValid = parsedOk && mStack.empty() && !mbBadEntry;
+  mManifest.mbValid = parsedOk && mStack.empty() && !mbBadEntry && !mbTooDeep;
   return mManifest.mbValid;
 }
 

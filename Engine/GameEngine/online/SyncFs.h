@@ -99,6 +99,8 @@ class ManifestParser : public JsonEvent::Handler {
   std::vector<JsonEvent::Event> mStack;
   FileInfo* mpEntry = nullptr;   // the object element being read
   bool mbBadEntry = false;       // an entry broke the naming rules
+  int32_t mDepth = 0;            // arrays and objects open
+  bool mbTooDeep = false;        // nested past kMaxJsonDepth: the rest is not read
 };
 
 class FileSystem {

@@ -216,6 +216,82 @@ TEST_F(CloudSyncTest, ConflictsAndHostileVerdictsAreRefused) {
   EXPECT_EQ(mBlobs.count("up-a.save"), 0u);
 }
 
+// The engine's own files, and every copy it keeps of them, are neither
+// listed nor sent; a verdict's addresses get the service headers (the token
+// among them) only on the service's own origin.
+TEST_F(CloudSyncTest, VerdictsReachNoPrivateFileAndNoOtherOriginGetsTheHeaders) {
+  for (const char* name : {"a.save", "prefs.prop.bak", "PREFS.PROP.damaged", "kvcd.prop.bad", "elfdl.prop",
+                           "b.save.part", "x.estore", "prefs.properties"})
+    Store(name, "private");
+  ASSERT_TRUE(mManager->AddLocation(String("saves"), eCloudTypeUserDataSync, Set<String>()));
+  std::vector<std::string> tracked;
+  for (const auto& [name, file] : mManager->FindLocation(String("saves"))->mFiles) tracked.push_back(Text(name));
+  EXPECT_EQ(tracked, (std::vector<std::string>{"a.save", "prefs.properties"}));
+  ServiceHeaders::SetToken(String("tok-cloud"));
+  const std::string bee = "bee";
+  std::string away = File("a.save", "upload");
+  away.replace(away.find("127.0.0.1"), 9, "localhost");
+  SetAnswer(Answer(away + "," + File("b.save", "download", bee), 2));
+  ASSERT_TRUE(mManager->Sync(String("saves"), true, &Done, this, nullptr, nullptr));
+  ASSERT_TRUE(Pump(1));
+  EXPECT_EQ(mReports.back().mError, "");
+  size_t seen = 0;
+  for (const loopback::Request& request : mServer->Requests()) {
+    if (request.mPath == "/blob/up-a.save") {
+      ++seen;
+      EXPECT_EQ(request.Header("Host").rfind("localhost", 0), 0u);
+      EXPECT_EQ(request.Header("X-KVX-token"), "<none>");
+      EXPECT_EQ(request.Header("X-KVX-game"), "<none>");
+    } else if (request.mPath == "/blob/" + Md5Of(bee)) {
+      ++seen;
+      EXPECT_EQ(request.Header("X-KVX-token"), "tok-cloud") << "the service's own origin";
+    }
+  }
+  EXPECT_EQ(seen, 2u);
+  size_t reports = 1;
+  for (const char* name : {"prefs.prop.bak", "kvcd.prop.bad", "b.save.part"}) {
+    SetAnswer(Answer(File(name, "upload"), 1));
+    ASSERT_TRUE(mManager->Sync(String("saves"), true, &Done, this, nullptr, nullptr));
+    ASSERT_TRUE(Pump(++reports));
+    EXPECT_EQ(mReports.back().mError, "ProcessError") << name;
+  }
+
+  std::lock_guard<std::mutex> lock(mLock);
+  EXPECT_EQ(mBlobs.count("up-prefs.prop.bak"), 0u);
+  EXPECT_EQ(mBlobs.count("up-kvcd.prop.bad"), 0u);
+}
+
+// An answer nested 1,000,000 deep, or just past the limit, is a parse error;
+// a stored manifest as deep is not restored.
+TEST_F(CloudSyncTest, TooDeepAnswersAndManifestsAreRefused) {
+  Store("a.save", "alpha");
+  ASSERT_TRUE(mManager->AddLocation(String("saves"), eCloudTypeUserDataSync, Set<String>()));
+  const auto nested = [](size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  const std::string files = File("a.save", "noaction");
+  const struct {
+    std::string mAnswer;
+    const char* mError;
+  } cases[] = {
+      {nested(1000000), "ParseError"},
+      {Answer(files.substr(0, files.size() - 1) + ",\"extra\":" + nested(300) + "}", 1), "ParseError"},
+      {Answer(files.substr(0, files.size() - 1) + ",\"extra\":" + nested(100) + "}", 1), ""},
+  };
+  size_t count = 0;
+  for (const auto& c : cases) {
+    SetAnswer(c.mAnswer);
+    ASSERT_TRUE(mManager->Sync(String("saves"), true, &Done, this, nullptr, nullptr));
+    ASSERT_TRUE(Pump(++count));
+    EXPECT_EQ(mReports.back().mError, c.mError) << c.mAnswer.substr(0, 40);
+  }
+  EXPECT_TRUE(mFolder.Exists("user/saves.mft"));
+  NetworkCloudSyncFileManager::Destroy();
+  Store("saves.mft", "{\"location\":\"saves\",\"x\":" + nested(1000000) + "}");
+  NetworkCloudSyncFileManager::Create();
+  mManager = NetworkCloudSyncFileManager::Get();
+  mManager->Update();
+  EXPECT_FALSE(mManager->HasLocation(String("saves")));
+}
+
 TEST_F(CloudSyncTest, ManifestsEraseAndOffline) {
   Store("a.save", "alpha");
   ASSERT_TRUE(mManager->AddLocation(String("saves"), eCloudTypeUserDataSync, Set<String>()));

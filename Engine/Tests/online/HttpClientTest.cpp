@@ -113,6 +113,30 @@ class HttpClientTest : public testing::Test {
                                  return true;
                                });
     });
+    // A redirect of the status in the path to the same path on another
+    // origin ("away") or this one ("here").
+    server.Post(R"(/t/post-(away|here)/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
+      res.set_redirect(mServer->Url("/t/landing", req.matches[1] == "away" ? "localhost" : "127.0.0.1"),
+                       std::stoi(req.matches[2]));
+    });
+    server.Post("/t/landing", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_content("posted:" + req.body, "text/plain");
+    });
+    server.Get("/t/landing", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_content("got:" + req.body, "text/plain");
+    });
+    // Answers whose bodies are not the content: a redirect with a body of its
+    // own and an error page of the content's size.
+    server.Get("/t/redirect-with-body", [this](const httplib::Request&, httplib::Response& res) {
+      res.status = 302;
+      res.set_header("Location", mServer->Url("/content/file"));
+      res.set_header("X-Hop", "first");
+      res.set_content(std::string(mContent.size(), 'R'), "text/html");
+    });
+    server.Get("/t/error-page", [this](const httplib::Request&, httplib::Response& res) {
+      res.status = 503;
+      res.set_content(std::string(mContent.size(), 'E'), "text/html");
+    });
     server.Put("/blob/up", [this](const httplib::Request& req, httplib::Response& res) {
       mUploaded = req.body;
       res.set_content("{}", "application/json");
@@ -215,6 +239,83 @@ TEST_F(HttpClientTest, ServiceHeadersStayWithTheirHost) {
   EXPECT_EQ(requests[2].Header("X-KVX-token"), "secret") << "the first request";
   EXPECT_EQ(requests[3].Header("X-KVX-token"), "<none>") << "another host gets no token";
   EXPECT_EQ(requests[3].Header("Host").rfind("localhost", 0), 0u);
+}
+
+// A request with a body (a login's user name and password) goes on to
+// another origin only by a 303, which asks again with a GET and no body; no
+// redirect takes the service headers there. The same origin gets all again.
+TEST_F(HttpClientTest, ARedirectToAnotherOriginCarriesNoBodyAndNoServiceHeaders) {
+  const struct {
+    const char* mPath;
+    bool mOk;
+    const char* mResult;
+    int32_t mCode;
+  } cases[] = {
+      {"/t/post-away/301", false, "", 301},           {"/t/post-away/302", false, "", 302},
+      {"/t/post-away/307", false, "", 307},           {"/t/post-away/308", false, "", 308},
+      {"/t/post-away/303", true, "got:", 200},        {"/t/post-here/307", true, "posted:user=u&password=p", 200},
+      {"/t/post-here/308", true, "posted:user=u&password=p", 200},
+  };
+  for (const auto& c : cases) {
+    const size_t before = mServer->RequestCount();
+    HttpHeaders headers;
+    headers[String("X-KVX-token")] = String("secret");
+    HttpResponse response;
+    EXPECT_EQ(HttpFetchString(String(Url(c.mPath).c_str()), eHttpMethod_Post, String("user=u&password=p"), 10, headers,
+                              response),
+              c.mOk)
+        << c.mPath;
+    EXPECT_EQ(Text(response.mResult), c.mResult) << c.mPath;
+    EXPECT_EQ(response.mResponseCode, c.mCode) << c.mPath;
+    const std::vector<loopback::Request> requests = mServer->Requests();
+    for (size_t i = before + 1; i < requests.size(); ++i) {
+      if (requests[i].Header("Host").rfind("localhost", 0) != 0) continue;
+      EXPECT_EQ(requests[i].mBody, "") << c.mPath << ": no body to another origin";
+      EXPECT_EQ(requests[i].Header("X-KVX-token"), "<none>") << c.mPath;
+    }
+    EXPECT_EQ(requests.size() - before, c.mOk ? 2u : 1u) << c.mPath;
+  }
+}
+
+// Each answer of a request starts its headers afresh, and a download with a
+// known size stores only the body of a successful answer: never a
+// redirect's body or an error page (though of the right size), neither
+// under its name nor into the part kept for resuming.
+TEST_F(HttpClientTest, OnlyTheFinalAnswerCountsAndOnlyASuccessfulBodyIsStored) {
+  HttpHeaders headers;
+  HttpResponse text;
+  ASSERT_TRUE(HttpFetchString(String(Url("/t/redirect-with-body").c_str()), eHttpMethod_Get, String(), 10, headers, text));
+  EXPECT_EQ(Text(text.mResult), mContent);
+  EXPECT_EQ(text.mHeaders.count(String("X-Hop")), 0u) << "a redirect's headers are not the answer's";
+  EXPECT_EQ(text.mHeaders.count(String("Location")), 0u);
+
+  const int64_t size = static_cast<int64_t>(mContent.size());
+  HttpResponse followed;
+  ASSERT_TRUE(HttpFetchFile(String(Url("/t/redirect-with-body").c_str()), mLocation, String("r.bin"), size, headers,
+                            followed))
+      << followed.mError.c_str();
+  EXPECT_EQ(Text(followed.mResult), Md5Of(mContent));
+  EXPECT_EQ(mFolder.Read("files/r.bin"), mContent);
+  EXPECT_EQ(followed.mHeaders.count(String("X-Hop")), 0u);
+
+  HttpResponse refused;
+  EXPECT_FALSE(HttpFetchFile(String(Url("/t/error-page").c_str()), mLocation, String("e.bin"), size, headers, refused));
+  EXPECT_EQ(Text(refused.mError), "Http Status: 503");
+  EXPECT_FALSE(std::filesystem::exists(mFolder.Path() + "files/e.bin"));
+  EXPECT_FALSE(std::filesystem::exists(mFolder.Path() + "files/e.bin.part"));
+
+  // A part kept for resuming is left as it was by an error answer, and the
+  // next download continues it.
+  Store("k.bin.part", mContent.substr(0, 20000));
+  HttpResponse busy;
+  EXPECT_FALSE(HttpFetchFile(String(Url("/t/error-page").c_str()), mLocation, String("k.bin"), size, headers, busy));
+  EXPECT_EQ(mFolder.Read("files/k.bin.part"), mContent.substr(0, 20000));
+  EXPECT_FALSE(std::filesystem::exists(mFolder.Path() + "files/k.bin"));
+  HttpResponse resumed;
+  ASSERT_TRUE(HttpFetchFile(String(Url("/content/file").c_str()), mLocation, String("k.bin"), size, headers, resumed))
+      << resumed.mError.c_str();
+  EXPECT_EQ(mServer->Requests().back().Header("Range"), "bytes=20000-");
+  EXPECT_EQ(mFolder.Read("files/k.bin"), mContent);
 }
 
 TEST_F(HttpClientTest, UntrustedCertificatesAndPlainHttpAreRefused) {

@@ -4,8 +4,12 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "OnlineTestSupport.h"
 #include "Registry/Registry.h"
@@ -112,6 +116,11 @@ TEST_F(OnlineAccountTest, ADamagedStoreIsKeptAside) {
   WriteFile(mUser, "kvcd.prop", "not a property set");
   ASSERT_NE(mpAccount->GetCredentialStore(), nullptr);
   EXPECT_EQ(mFolder.Read("user/kvcd.prop.bad"), "not a property set");
+  for (const char* name : {"kvcd.prop", "kvcd.prop.bad"}) {
+    struct stat info {};
+    ASSERT_EQ(stat((mUserPath + name).c_str(), &info), 0) << name;
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << name;
+  }
   Set<String> names;
   mpAccount->GetCredentialList(names);
   EXPECT_TRUE(names.empty());
@@ -183,6 +192,96 @@ TEST_F(OnlineAccountTest, LoginThenTheTokenOnLaterRequestsAndNeverToAnotherHost)
   EXPECT_EQ(cleared.count(String("X-KVX-token")), 0u) << "the account's end clears the token";
   OnlineAccount::Create();
   mpAccount = OnlineAccount::Get();
+}
+
+// Every file the account's work leaves, with its text, but the launcher's
+// registry (which the test writes itself).
+struct LeftFile {
+  std::string mPath, mText;
+  unsigned mMode = 0;
+};
+std::vector<LeftFile> EveryFile(const std::string& folder) {
+  std::vector<LeftFile> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file() || entry.path().string().find("/registry/") != std::string::npos) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    struct stat info {};
+    stat(entry.path().c_str(), &info);
+    files.push_back({entry.path().string(), std::string(std::istreambuf_iterator<char>(in), {}), info.st_mode & 0777u});
+  }
+  return files;
+}
+
+// The token and the password are secrets: the token's copy on disk goes once
+// it is read, the files that held either are the owner's only, and the
+// password is in no file but the store and in no output.
+TEST_F(OnlineAccountTest, SecretsStayInTheStoreAndTheHeaderOnly) {
+  mTokenDocument = "{\"account\":\"tok-secret-5\"}";
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(RegistryWrite("Launcher", "login", "player1"));
+  ASSERT_TRUE(RegistryWrite("Launcher", "pwd", "pw-Launch-3391"));
+  mpAccount->LoadCredentials();
+  Map<String, String> data;
+  data[String("password")] = String("pw-Secret-8271");
+  mpAccount->AddCredential(String("mine"), data, false, nullptr, nullptr);
+  Uploaded uploaded;
+  const std::string error = Upload(uploaded);
+  mpAccount->WriteCredentials();
+  const std::string output = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+  EXPECT_EQ(error, "");
+  HttpHeaders headers;
+  ServiceHeaders::Add(headers);
+  EXPECT_EQ(Text(headers[String("X-KVX-token")]), "tok-secret-5");
+  EXPECT_FALSE(TempFileExists("IN_token")) << "read, then removed";
+  struct stat info {};
+  ASSERT_EQ(stat((mUserPath + "kvcd.prop").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  // Only the store holds the passwords (and its new content while a save
+  // writes it beside it), owner-only; no file holds the token.
+  for (const LeftFile& file : EveryFile(mFolder.Path())) {
+    const std::string name = file.mPath.substr(file.mPath.rfind('/') + 1);
+    const bool store = file.mPath.find("/user/") != std::string::npos && (name == "kvcd.prop" || name.rfind(".tmp", 0) == 0);
+    for (const char* secret : {"pw-Secret-8271", "pw-Launch-3391", "tok-secret-5"}) {
+      if (file.mText.find(secret) == std::string::npos) continue;
+      EXPECT_TRUE(store && std::string(secret) != "tok-secret-5") << secret << " in " << file.mPath;
+      EXPECT_EQ(file.mMode, 0600u) << file.mPath;
+    }
+  }
+  for (const char* secret : {"pw-Secret-8271", "pw-Launch-3391", "tok-secret-5"})
+    EXPECT_EQ(output.find(secret), std::string::npos) << secret << " printed";
+  EXPECT_NE(mFolder.Read("user/kvcd.prop").find("pw-Secret-8271"), std::string::npos) << "kept where it belongs";
+  // Any other document the service answers is stored owner-only.
+  mTokenDocument = "{\"account\":\"tok-6\"}";
+  SetRawAnswer(onlinetest::BulkAnswer(kItemKey, {{"token", "\"tok-6\""}, {"profile", "{\"k\":1}"}},
+                                      {{"token", "success"}, {"profile", "success"}}));
+  EXPECT_EQ(Upload(uploaded), "");
+  ASSERT_EQ(stat((mTempPath + "IN_profile").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// A token document nested 100,000 deep is refused as a parse error (the old
+// token stays), on the worker's stack as anywhere.
+TEST_F(OnlineAccountTest, ATooDeepTokenDocumentIsAParseError) {
+  Uploaded uploaded;
+  EXPECT_EQ(Upload(uploaded), "");
+  const struct {
+    size_t mDepth;
+    const char* mError;
+    const char* mToken;
+  } cases[] = {{100000, "Parse Error", "tok-1"}, {300, "Parse Error", "tok-1"}, {200, "", ""}};
+  for (const auto& c : cases) {
+    mTokenDocument = "{\"account\":" + std::string(c.mDepth - 1, '[') + std::string(c.mDepth - 1, ']') + "}";
+    EXPECT_EQ(Upload(uploaded), c.mError) << c.mDepth;
+    HttpHeaders headers;
+    ServiceHeaders::Add(headers);
+    const std::string token = Text(headers[String("X-KVX-token")]);
+    if (*c.mToken) {
+      EXPECT_EQ(token, c.mToken) << c.mDepth;
+    } else {
+      EXPECT_EQ(token, mTokenDocument) << "not an account string: the whole text";
+    }
+  }
 }
 
 }  // namespace OnlineAccountTest

@@ -68,6 +68,12 @@ TEST(SyncFsManifest, HostileManifestsAreRefused) {
   auto entry = [](const std::string& name, const std::string& md5, const std::string& length) {
     return R"({"objects":[{"name":")" + name + R"(","md5":")" + md5 + R"(","url":"u","content-length":)" + length + "}]}";
   };
+  // A whole manifest with a member nested `depth` deep beside its objects.
+  auto nested = [](size_t depth) {
+    return R"({"objects":[],"extra":)" + std::string(depth, '[') + std::string(depth, ']') + "}";
+  };
+  SyncFs::Manifest shallow;
+  EXPECT_TRUE(Parse(shallow, nested(200))) << "deep enough for any manifest";
   const std::string cases[] = {
       entry("..", kMd5, "1"),
       entry("../escape", kMd5, "1"),
@@ -84,6 +90,8 @@ TEST(SyncFsManifest, HostileManifestsAreRefused) {
       R"({"objects":[)",
       std::string(10000, '['),
       "[1]x",
+      nested(256),
+      nested(1000000),
   };
   for (const std::string& text : cases) {
     SyncFs::Manifest manifest;

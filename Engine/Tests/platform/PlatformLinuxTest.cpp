@@ -314,3 +314,34 @@ TEST_F(PlatformLinuxTest, DataDirectoriesAreTheProgramFolderStoppingEightLevelsD
     gExecutablePath = savedProgram;
   }
 }
+
+// The connection test reads the kernel's route tables: a usable default
+// route by a device other than the loopback, in either table, counts.
+TEST(PlatformLinuxRoutes, ADefaultRouteByANetworkDeviceCounts) {
+  const std::string heading = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
+  const std::string v6Loopback =
+      "00000000000000000000000000000001 80 00000000000000000000000000000000 00 00000000000000000000000000000000 "
+      "00000000 00000001 00000000 80200001       lo\n"
+      "00000000000000000000000000000000 00 00000000000000000000000000000000 00 00000000000000000000000000000000 "
+      "ffffffff 00000001 00000000 00200200       lo\n";
+  const std::string v6Default =
+      "00000000000000000000000000000000 00 00000000000000000000000000000000 00 fd000000000000000000000000000001 "
+      "00000400 00000002 00000000 00000003     eth0\n";
+  const std::string v6LinkOnly =
+      "fe800000000000000000000000000000 40 00000000000000000000000000000000 00 00000000000000000000000000000000 "
+      "00000100 00000002 00000000 00000001     eth0\n";
+  const struct {
+    std::string mIpv4, mIpv6;
+    bool mConnected;
+  } cases[] = {
+      {"", "", false},
+      {heading, v6Loopback, false},
+      {heading + "eth0\t00000000\t010200C0\t0003\t0\t0\t0\t00000000\t0\t0\t0\n", "", true},
+      {heading + "eth0\t000200C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n", v6LinkOnly, false},
+      {heading + "eth0\t00000000\t010200C0\t0002\t0\t0\t0\t00000000\t0\t0\t0\n", "", false},
+      {heading + "lo\t00000000\t00000000\t0001\t0\t0\t0\t00000000\t0\t0\t0\n", "", false},
+      {heading, v6Loopback + v6Default, true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Platform_Linux::HasDefaultRoute(c.mIpv4, c.mIpv6), c.mConnected) << c.mIpv4 << c.mIpv6;
+}

@@ -477,6 +477,9 @@ void GameEngine::Shutdown() {
   EngineStep("WebClient::Shutdown");  // 25
   // Transfers still running abort at their next progress report.
   HttpShutdown();
+  // Session-log uploads that finished since the event-log services went
+  // (step 7) reach the deletion list now that no more can finish.
+  EventLogFileMgr::SaveLateUploads();
   OnlineAccount::Destroy();
   NetworkResourceMgr::Destroy();
   NetworkCloudSyncFileManager::Destroy();

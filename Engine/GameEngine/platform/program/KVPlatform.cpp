@@ -7,6 +7,7 @@
 #include <new>
 
 #include "handles/HandleDescriptions.h"
+#include "online/OnlineAccount.h"
 #include "online/ServiceHeaders.h"
 #include "platform/base/ProgramServices.h"
 #include "platform/program/Platform_Linux.h"
@@ -92,6 +93,45 @@ String PlatformUserID() {
   return platform ? platform->GetUserID() : String();
 }
 
+// The machine's identifiers and the launcher's login the online account sends.
+template <String (KVPlatform::*kQuery)()>
+String PlatformText() {
+  KVPlatform* platform = KVPlatform::Get();
+  return platform ? (platform->*kQuery)() : String();
+}
+bool PlatformAgeRestricted() {
+  KVPlatform* platform = KVPlatform::Get();
+  return platform != nullptr && platform->IsAgeRestricted();
+}
+void PlatformDevice(String& model, String& name, String& type) {
+  KVPlatform::DeviceInfo info;
+  if (KVPlatform* platform = KVPlatform::Get()) platform->GetDeviceInfo(info);
+  model = info.mDeviceModel;
+  name = info.mDeviceName;
+  type = info.mDeviceType;
+}
+bool PlatformRegistryValue(const String& section, const String& name, String& value) {
+  KVPlatform* platform = KVPlatform::Get();
+  return platform != nullptr && platform->GetRegistryValue(section, name, value);
+}
+
+OnlineAccount::PlatformQueries AccountQueries() {
+  OnlineAccount::PlatformQueries account;
+  account.mGetUserID = &PlatformText<&KVPlatform::GetUserID>;
+  account.mGetMachineID = &PlatformText<&KVPlatform::GetMachineID>;
+  account.mGetApplicationVersion = &PlatformText<&KVPlatform::GetApplicationVersion>;
+  account.mGetCPUString = &PlatformText<&KVPlatform::GetCPUString>;
+  account.mGetGPUString = &PlatformText<&KVPlatform::GetGPUString>;
+  account.mGetOSString = &PlatformText<&KVPlatform::GetOSString>;
+  account.mGetRegion = &PlatformText<&KVPlatform::GetRegion>;
+  account.mGetNotificationID = &PlatformText<&KVPlatform::GetNotificationID>;
+  account.mGetSystemLanguageName = &PlatformText<&KVPlatform::GetSystemLanguageName>;
+  account.mIsAgeRestricted = &PlatformAgeRestricted;
+  account.mGetDeviceInfo = &PlatformDevice;
+  account.mGetRegistryValue = &PlatformRegistryValue;
+  return account;
+}
+
 }  // namespace
 
 void KVPlatform::Create() {
@@ -107,11 +147,13 @@ void KVPlatform::Create() {
   identity.mGetMachineID = &PlatformMachineID;
   identity.mGetUserID = &PlatformUserID;
   ServiceHeaders::SetIdentityQueries(identity);
+  OnlineAccount::SetPlatformQueries(AccountQueries());
 }
 
 void KVPlatform::Destroy() {
   ProgramServices::SetPlatformQueries({});
   ServiceHeaders::SetIdentityQueries({});
+  OnlineAccount::SetPlatformQueries({});
   KVPlatform* instance = spInstance;
   spInstance = nullptr;
   delete instance;

@@ -1,14 +1,13 @@
 // Platform_Linux: the platform's answers over the Linux system.
 #include "platform/program/Platform_Linux.h"
 
-#include <netdb.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "MachineId/MachineId.h"
@@ -61,13 +60,58 @@ void Platform_Linux::GetDeviceInfo(DeviceInfo& info) {
 }
 
 bool Platform_Linux::IsConnectedToInternet() {
-  addrinfo hints = {};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  const bool resolved = getaddrinfo("example.com", "80", &hints, &found) == 0;
-  if (found != nullptr) freeaddrinfo(found);
-  return resolved;
+  // Asked of the kernel's routing tables, not of the network: no packet is
+  // sent, and the answer never waits for a server that does not answer.
+  auto read = [](const char* path) {
+    std::string text;
+    if (FILE* file = std::fopen(path, "r")) {
+      char block[4096];
+      for (size_t n; (n = std::fread(block, 1, sizeof block, file)) > 0;) text.append(block, n);
+      std::fclose(file);
+    }
+    return text;
+  };
+  return HasDefaultRoute(read("/proc/net/route"), read("/proc/net/ipv6_route"));
+}
+
+bool Platform_Linux::HasDefaultRoute(const std::string& ipv4Routes, const std::string& ipv6Routes) {
+  constexpr unsigned long kRouteUp = 0x0001;
+  constexpr unsigned long kRouteReject = 0x0200;
+  auto usable = [](const char* device, unsigned long flags) {
+    return std::strcmp(device, "lo") != 0 && (flags & kRouteUp) != 0 && (flags & kRouteReject) == 0;
+  };
+  // "Iface Destination Gateway Flags ..." after a heading line; hex fields.
+  size_t start = ipv4Routes.find('\n');
+  while (start != std::string::npos && start + 1 < ipv4Routes.size()) {
+    const size_t end = ipv4Routes.find('\n', start + 1);
+    const std::string line = ipv4Routes.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+    char device[64] = {};
+    char destination[16] = {};
+    char gateway[16] = {};
+    unsigned long flags = 0;
+    if (std::sscanf(line.c_str(), "%63s %15s %15s %lx", device, destination, gateway, &flags) == 4 &&
+        std::strcmp(destination, "00000000") == 0 && usable(device, flags))
+      return true;
+    start = end;
+  }
+  // "destination prefix-length source prefix-length next-hop metric
+  // references uses flags device", no heading.
+  size_t at = 0;
+  while (at < ipv6Routes.size()) {
+    const size_t end = ipv6Routes.find('\n', at);
+    const std::string line = ipv6Routes.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    char destination[40] = {};
+    unsigned prefix = 1;
+    unsigned long flags = 0;
+    char device[64] = {};
+    if (std::sscanf(line.c_str(), "%39s %x %*s %*s %*s %*s %*s %*s %lx %63s", destination, &prefix, &flags, device) ==
+            4 &&
+        prefix == 0 && std::strspn(destination, "0") == 32 && usable(device, flags))
+      return true;
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return false;
 }
 
 void Platform_Linux::OpenURL(const String& url) {

@@ -11,6 +11,8 @@
 // Threads: main thread only.
 #pragma once
 
+#include <string>
+
 #include "platform/program/KVPlatform.h"
 #include "resources/ResourceDirectory.h"
 
@@ -24,7 +26,7 @@ class Platform_Linux : public KVPlatform {
   ~Platform_Linux() override;                               // shuts the outside platform down unless restarting
 
   void GetDeviceInfo(DeviceInfo& info) override;            // processors, "PC", "PC", host name
-  bool IsConnectedToInternet() override;                    // a public host name resolves (blocks)
+  bool IsConnectedToInternet() override;                    // a default route leaves by a network device (sends nothing)
   void OpenURL(const String& url) override;                 // web addresses only: the overlay, else the desktop
   void RequestRestart() override;                           // the engine's restart request
   String GetMachineID() override;                           // CRC-32 of the serials; "0" without any
@@ -70,6 +72,10 @@ class Platform_Linux : public KVPlatform {
   static int32_t GetLanguageIndexOfLocale(const char* locale);
   // The machine identifier of a list of serial texts (board first).
   static String MakeMachineID(const char* const* serials, uint32_t count);
+  // Whether the kernel's IPv4 or IPv6 route table (the texts of
+  // /proc/net/route and /proc/net/ipv6_route) has a usable default route by a
+  // device other than the loopback.
+  static bool HasDefaultRoute(const std::string& ipv4Routes, const std::string& ipv6Routes);
 
   // Provisional: the window backend keeps no key state of its own yet; until
   // it does, whoever drives the keys (tests) reports the state here.
