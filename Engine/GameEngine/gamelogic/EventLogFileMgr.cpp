@@ -22,13 +22,13 @@ int64_t ReadEventLogClock() { return PerformanceTimer::ReadCounter(); }
 // under this lock, so Destroy never deletes it under one of them. Once the
 // instance is gone the names of uploads that finish wait in gLateUploads
 // for SaveLateUploads (none are taken while it is null).
-std::mutex gInstanceLock;
+std::mutex gFileMgrLock;
 Set<String>* gLateUploads = nullptr;
 
 }  // namespace
 
 void EventLogFileMgr::Create() {
-  std::lock_guard<std::mutex> lock(gInstanceLock);
+  std::lock_guard<std::mutex> lock(gFileMgrLock);
   if (!gFileMgr) gFileMgr = new (std::nothrow) EventLogFileMgr;
   // Names left by an instance whose late uploads were never saved go with
   // this one's list.
@@ -42,7 +42,7 @@ void EventLogFileMgr::Create() {
 void EventLogFileMgr::Destroy() {
   EventLogFileMgr* m = nullptr;
   {
-    std::lock_guard<std::mutex> lock(gInstanceLock);
+    std::lock_guard<std::mutex> lock(gFileMgrLock);
     m = gFileMgr;
     if (!m) return;
     gFileMgr = nullptr;
@@ -61,7 +61,7 @@ void EventLogFileMgr::Destroy() {
 }
 
 void EventLogFileMgr::RecordUploadedFile(const String& name) {
-  std::lock_guard<std::mutex> lock(gInstanceLock);
+  std::lock_guard<std::mutex> lock(gFileMgrLock);
   if (gFileMgr) {
     gFileMgr->AddUploadedFile(name);
   } else if (gLateUploads) {
@@ -72,7 +72,7 @@ void EventLogFileMgr::RecordUploadedFile(const String& name) {
 void EventLogFileMgr::SaveLateUploads() {
   Set<String>* late = nullptr;
   {
-    std::lock_guard<std::mutex> lock(gInstanceLock);
+    std::lock_guard<std::mutex> lock(gFileMgrLock);
     late = gLateUploads;
     gLateUploads = nullptr;
   }

@@ -135,32 +135,35 @@ bool NetworkCloudSyncFileManager::ParseSyncResponse(CloudLocation& location, con
   // depth: too deep a text is refused like one that does not parse.
   if (ParseBoundedJson(document, text.c_str(), text.size(), true) != JsonParseResult::eParsed || !document.IsObject())
     return false;
-  const auto locationMember = document.FindMember("location");
-  if (locationMember == document.MemberEnd() || !locationMember->value.IsString() ||
+  // Read through a const view: its member iterators compare without the
+  // ambiguity C++20's reversed operators find in the mutable ones.
+  const rapidjson::Value& answer = document;
+  const auto locationMember = answer.FindMember("location");
+  if (locationMember == answer.MemberEnd() || !locationMember->value.IsString() ||
       String(locationMember->value.GetString(),
              locationMember->value.GetString() + locationMember->value.GetStringLength()) != location.mName)
     return false;
-  const auto status = document.FindMember("status");
-  if (status == document.MemberEnd() || !status->value.IsString() ||
+  const auto status = answer.FindMember("status");
+  if (status == answer.MemberEnd() || !status->value.IsString() ||
       std::strcmp(status->value.GetString(), "success") != 0)
     return false;
-  const auto errors = document.FindMember("errors");
-  const auto conflicts = document.FindMember("conflicts");
-  const auto numfiles = document.FindMember("numfiles");
-  if (errors == document.MemberEnd() || conflicts == document.MemberEnd() || numfiles == document.MemberEnd() ||
+  const auto errors = answer.FindMember("errors");
+  const auto conflicts = answer.FindMember("conflicts");
+  const auto numfiles = answer.FindMember("numfiles");
+  if (errors == answer.MemberEnd() || conflicts == answer.MemberEnd() || numfiles == answer.MemberEnd() ||
       !IsInt32(errors->value) || !IsInt32(conflicts->value) || !IsInt32(numfiles->value))
     return false;
   location.mErrorCount = errors->value.GetInt();
   location.mConflictCount = conflicts->value.GetInt();
-  const auto type = document.FindMember("type");
+  const auto type = answer.FindMember("type");
   int32_t typeValue = 0;
-  if (type == document.MemberEnd() || !type->value.IsString() || !CloudSyncTypeFromText(type->value.GetString(), typeValue))
+  if (type == answer.MemberEnd() || !type->value.IsString() || !CloudSyncTypeFromText(type->value.GetString(), typeValue))
     return false;
   location.mType = typeValue;
   const int32_t count = numfiles->value.GetInt();
   if (count == 0) return true;
-  const auto files = document.FindMember("files");
-  if (files == document.MemberEnd() || !files->value.IsArray() ||
+  const auto files = answer.FindMember("files");
+  if (files == answer.MemberEnd() || !files->value.IsArray() ||
       static_cast<int64_t>(files->value.Size()) != static_cast<int64_t>(count))
     return false;
   bool anyAction = false;

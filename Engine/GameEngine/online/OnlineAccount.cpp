@@ -302,8 +302,9 @@ void OnlineAccount::OnUploadCredentialsDone(HttpRequestJob* job, void* uploadRec
       const JsonParseResult parsed = ParseBoundedJson(document, text.c_str(), text.length());
       String value = text;
       if (parsed == JsonParseResult::eParsed && document.IsObject()) {
-        auto account = document.FindMember("account");
-        if (account != document.MemberEnd() && account->value.IsString())
+        const rapidjson::Value& answer = document;   // const iterators compare unambiguously
+        const auto account = answer.FindMember("account");
+        if (account != answer.MemberEnd() && account->value.IsString())
           value = String(account->value.GetString(), account->value.GetString() + account->value.GetStringLength());
       }
       // Too deep a document is refused, not taken as a token; and a token

@@ -29,7 +29,8 @@ inline std::vector<std::string> MemberNames(const std::string& json) {
   document.Parse(json.c_str(), json.size());
   std::vector<std::string> names;
   if (document.HasParseError() || !document.IsObject()) return names;
-  for (auto it = document.MemberBegin(); it != document.MemberEnd(); ++it)
+  const rapidjson::Value& object = document;   // const iterators compare unambiguously
+  for (auto it = object.MemberBegin(); it != object.MemberEnd(); ++it)
     names.emplace_back(it->name.GetString(), it->name.GetStringLength());
   return names;
 }
