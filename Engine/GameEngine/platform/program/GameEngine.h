@@ -104,6 +104,7 @@ class GameEngine {
   static bool InitializeTempLocations();                       // "<Temp>/"; asks for "<DiskCache>/"
   static bool LoadPreferences();                               // "prefs.prop"; false without "<User>/"
   static bool LoadProjectProperties();                         // "project.prop" and "project_*.prop"
+  static void CreatePreferences();                             // the empty "kvcache:prefs.prop" set
   static void ConnectPreferences();                            // key callbacks and start-up keys
   static void UpdateSystemLanguage();                          // "System Language"
   static bool SavePreferences();                               // starts the asynchronous save; false when none
@@ -130,7 +131,6 @@ class GameEngine {
  private:
   friend class Application;
   static void ReleasePreferences();                            // clears the preferences handle
-  static void CreatePreferences();                             // the empty "kvcache:prefs.prop" set
 };
 
 bool Rendering();                                              // the frame's render step; true when a frame was drawn
