@@ -2,7 +2,9 @@
 # Installs what is missing; builds the engine and its tests optimised, without
 # sanitizers or assertions (that build's tools pack the demo game for the
 # sanitizer builds too); builds them with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs every test; runs the tests labelled
+# UndefinedBehaviorSanitizer and runs every test, among them the fuzz targets
+# of Engine/Fuzz built against a replay driver (label "fuzz"), each running
+# its seeds and the inputs kept in Engine/Fuzz/corpus once; runs the tests labelled
 # "display" (a real game window) again under a virtual X server, where they
 # do not skip; runs the scene and script programs again in shuffled orders;
 # runs the optimised build's tests; then builds the library and the test

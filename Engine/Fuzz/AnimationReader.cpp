@@ -32,6 +32,7 @@
 #include "render/scene/D3DMesh.h"
 #include "resources/DataStreamBuffer.h"
 #include "sound/SoundData.h"
+#include "sound/SoundEventData.h"
 #include "FuzzSeeds.h"
 
 namespace {

@@ -21,8 +21,8 @@ FuzzSeedList FuzzSeeds() {
       R"({"filename":"b.save","action":"download","serverhash":"0123456789abcdef0123456789abcdef",)"
       R"("serversize":5368709120,"downloadurl":"https://127.0.0.1/d"}]})",
       R"({"location":"L","status":"success","errors":0,"conflicts":1,"numfiles":0,"type":"contentdlc"})",
-      R"({"location":"L","status":"success","errors":0,"conflicts":0,"numfiles":1,"type":"contentpatch",)"
-      R"("files":[{"filename":"..","action":"delete"}]})",
+      (R"({"location":"L","status":"success","errors":0,"conflicts":0,"numfiles":1,"type":"contentpatch",)"
+       R"("files":[{"filename":"..","action":"delete"}]})"),
   };
   for (const char* text : texts) seeds.emplace_back(text, text + std::char_traits<char>::length(text));
   return seeds;

@@ -28,8 +28,8 @@ const char* const kSeedSources[] = {
     "local t = {} for i = 1, 10 do t[i] = i * 0.5 end return t",
     "function f(a, ...) local s = 'x' .. a return s, select('#', ...) end",
     "local up = 3 return function(x) up = up + x; return up end",
-    "local o = {v = {1, 2}} function o:m(...) for k, v in pairs(self.v) do o[k] = v .. '' end return ... end "
-    "return o:m(1, 2), {o:m(3)}",
+    ("local o = {v = {1, 2}} function o:m(...) for k, v in pairs(self.v) do o[k] = v .. '' end return ... end "
+     "return o:m(1, 2), {o:m(3)}"),
 };
 
 int AppendChunk(lua_State*, const void* bytes, size_t size, void* out) {

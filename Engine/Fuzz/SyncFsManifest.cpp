@@ -15,8 +15,8 @@
 FuzzSeedList FuzzSeeds() {
   FuzzSeedList seeds;
   const char* texts[] = {
-      R"({"fsk":"k","objects":[{"name":"a.txt","md5":"0123456789abcdef0123456789abcdef","url":"https://127.0.0.1/c",)"
-      R"("content-length":5},{"name":"b.txt","md5":"0123456789abcdef0123456789abcdef","content-length":5}]})",
+      (R"({"fsk":"k","objects":[{"name":"a.txt","md5":"0123456789abcdef0123456789abcdef","url":"https://127.0.0.1/c",)"
+       R"("content-length":5},{"name":"b.txt","md5":"0123456789abcdef0123456789abcdef","content-length":5}]})"),
       R"({"objects":[]} /* empty */)",
       R"({"objects":[{"name":"../x","md5":"z","content-length":12.0}],"objects":[[{}]]})",
   };

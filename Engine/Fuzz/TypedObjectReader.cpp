@@ -38,13 +38,17 @@
 #include "navigation/WalkBoxes.h"
 #include "sound/SoundData.h"
 #include "resources/DataStreamBuffer.h"
+#include "resources/PreloadPackage.h"
 #include "resources/ResourceLogicalLocation.h"
+#include "scene/ActorAgentMapper.h"
+#include "scene/AgentMap.h"
 #include "scene/Scene.h"
 #include "text/language/LanguageRes.h"
 #include "text/language/LanguageResource.h"
 #include "types/DialogTypeDescriptions.h"
 #include "types/SoundTypeDescriptions.h"
 #include "types/EngineTypeRegistration.h"
+#include "types/PreloadPackageTypeDescriptions.h"
 #include "FuzzSeeds.h"
 
 namespace {
@@ -133,6 +137,13 @@ MetaClassDescription* (*const kTypes[])() = {
     &GetTypeDescription<LocomotionDB>,
     // The "ik" resource: its target animation handle.
     &GetTypeDescription<InverseKinematics>,
+    // The actor maps: actors to agents ("aam") and agents to their actors and style guides ("amap").
+    &GetTypeDescription<ActorAgentMapper>,
+    &GetTypeDescription<AgentMap>,
+    // The resource preload packages of scenes and dialogs and their definition.
+    &GetTypeDescription<PreloadPackage::RuntimeDataScene>,
+    &GetTypeDescription<PreloadPackage::RuntimeDataDialog>,
+    &GetTypeDescription<PreloadPackage::Definition>,
 };
 constexpr size_t kTypeCount = sizeof(kTypes) / sizeof(kTypes[0]);
 

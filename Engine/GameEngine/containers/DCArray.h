@@ -73,8 +73,9 @@ private:
   static int32_t GrownCapacity(int32_t capacity, int32_t minimum);
   bool Contains(const void* p) const;
   T* GrowAndAppend(const T& value);
-  static T* MovedToNewBlock(T* storage, int32_t size, int32_t capacity)  // Add's growth; null when not had
-    requires std::is_trivially_copyable_v<T>;
+  template <class U = T>
+    requires std::is_trivially_copyable_v<U>
+  static T* MovedToNewBlock(T* storage, int32_t size, int32_t capacity);  // Add's growth; null when not had
   bool ReplaceBlock(int32_t capacity);
   void DestroyElements();
 };
@@ -232,11 +233,13 @@ T* DCArray<T>::AddDefault() {
 // The `size` elements at `storage` copied into a new block of `capacity`
 // places, and the old block freed; null (the old block untouched) when the
 // new one cannot be had. Only for trivially copyable T, which needs no
-// destruction (a constraint, so that an explicit instantiation of the array
-// for other element types leaves it out).
+// destruction (a constrained member template, so that an explicit
+// instantiation of the array for other element types leaves it out: clang 14
+// instantiates a constrained plain member there all the same).
 template <class T>
-__attribute__((noinline)) T* DCArray<T>::MovedToNewBlock(T* storage, int32_t size, int32_t capacity)
-  requires std::is_trivially_copyable_v<T> {
+template <class U>
+  requires std::is_trivially_copyable_v<U>
+__attribute__((noinline)) T* DCArray<T>::MovedToNewBlock(T* storage, int32_t size, int32_t capacity) {
   if (capacity < 1) return nullptr;
   T* block = AllocateBlock(capacity);
   if (block == nullptr) return nullptr;

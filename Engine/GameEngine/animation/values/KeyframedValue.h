@@ -225,10 +225,12 @@ class KeyframedValue : public KeyframedValueInterface, public AnimatedValueInter
   }
 
   // The default curve of a transition: "transition map", kind 2, bounds 0
-  // and 1, keys (0, 0, knot) and (1, 1, smooth).
-  void MakeTransitionCurve()
-    requires std::is_same_v<T, float>
-  {
+  // and 1, keys (0, 0, knot) and (1, 1, smooth). A member template, so that
+  // an explicit instantiation of the class for another value type leaves it
+  // out (clang 14 instantiates a constrained plain member there all the same).
+  template <class U = T>
+    requires std::is_same_v<U, float>
+  void MakeTransitionCurve() {
     this->mName = Symbol("transition map");
     this->SetKind(2);
     mMinVal = 0.0f;

@@ -110,6 +110,7 @@ class GameEngine {
   // absent or malformed leaves the built-in default. Re-keys the shared cipher
   // when its key changed. Nothing logs a key.
   static void ApplyEngineKeys();
+  static void CreatePreferences();                             // the empty "kvcache:prefs.prop" set
   static void ConnectPreferences();                            // key callbacks and start-up keys
   static void UpdateSystemLanguage();                          // "System Language"
   static bool SavePreferences();                               // starts the asynchronous save; false when none
@@ -136,7 +137,6 @@ class GameEngine {
  private:
   friend class Application;
   static void ReleasePreferences();                            // clears the preferences handle
-  static void CreatePreferences();                             // the empty "kvcache:prefs.prop" set
 };
 
 bool Rendering();                                              // the frame's render step; true when a frame was drawn

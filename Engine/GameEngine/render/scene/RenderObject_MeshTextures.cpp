@@ -57,7 +57,7 @@ class KeyFunctionBlock {
   int32_t mLive = 1;    // the functions placed, and the binding until it ends
   int32_t mUsed = 0;
   int32_t mSlots;
-  int32_t mPad = 0;     // keeps the slots 16-aligned
+  [[maybe_unused]] int32_t mPad = 0;  // keeps the slots 16-aligned
 };
 static_assert(sizeof(KeyFunctionBlock) == 16, "the slots follow 16-aligned");
 
