@@ -768,6 +768,8 @@ void RenderObject_Mesh::RenderMeshInstance(RenderObjectSubmitContext& context, M
     }
   }
   const Matrix4* bones = skeleton ? skeleton->GetBoneMatrices() : nullptr;
+  for (int32_t k = 0; k < entryCount; ++k) entries[k].mpLocalTransformTables = nullptr;
+  if (mesh->mFlags.mFlags & D3DMesh::eDeformable) BuildLocalTransformParameters(heap, *mesh, entries, entryCount);
   for (R7VertexArray* array : instance.mVertexArrays) R7RenderResource::SetFrameStamp(array, context.mFrameStamps);
   R7RenderResource::SetFrameStamp(instance.mpAnimatedPositions, context.mFrameStamps);
   R7RenderResource::SetFrameStamp(instance.mpAnimatedNormals, context.mFrameStamps);
@@ -788,6 +790,70 @@ void RenderObject_Mesh::RenderMeshInstance(RenderObjectSubmitContext& context, M
     }
     RenderTriangleSet(context, instance, *mesh, mesh->mTriangleSets[i], instance.mTriangleSets[i], record, palette,
                       entries, entryCount, i + 2);
+  }
+}
+
+void RenderObject_Mesh::BuildLocalTransformParameters(LinearHeap* heap, const D3DMesh& mesh, ViewEntry* entries,
+                                                      int32_t entryCount) {
+  const int32_t palettes = mesh.mLocalTransformPalettes.GetSize();
+  if (palettes == 0 || entryCount <= 0 || !heap) return;
+  // Takes a point of the object's world space (before its render scale)
+  // back into the object's own space, after the object's uniform scale.
+  // A flat axis of the render scale draws nothing along it: 0 for it, not an infinity.
+  auto inverse = [](float x) { return x != 0.0f ? 1.0f / x : 0.0f; };
+  const Matrix4 correction = MatrixScalingUniform(mObjectScale) * MatrixTranslation(mWorldTransform.mTrans) *
+                             mInverseWorldMatrix *
+                             MatrixScaling(inverse(mRenderScale.x), inverse(mRenderScale.y), inverse(mRenderScale.z));
+  const uint32_t flags = mesh.mFlags.mFlags;
+  EffectParameterMask skinning;
+  skinning.Set(BufferSkinning);
+  for (int32_t k = 0; k < entryCount; ++k) {
+    Camera* camera = entries[k].mpView ? entries[k].mpView->GetCamera() : nullptr;
+    if (!camera) continue;
+    if (camera->mbTransformDirty) camera->RefreshTransform();
+    const Quaternion& c = camera->mTransform.mRot;
+    const Matrix4 axis = MatrixScaling(mAxisScale.x, mAxisScale.y, mAxisScale.z);
+    // Each facing matrix is made once per view, for the types the mesh says
+    // it holds; an entry of a type its mesh does not announce gets its
+    // matrix made when it needs it.
+    Matrix4 facing[3];
+    bool made[3] = {};
+    auto facingOf = [&](int32_t type) -> const Matrix4& {
+      if (!made[type]) {
+        Matrix4 f;
+        GetCameraFacingMatrix(type, c, mWorldTransform.mRot, f);
+        facing[type] = axis * f;
+        made[type] = true;
+      }
+      return facing[type];
+    };
+    for (int32_t type = 0; type < 3; ++type)
+      if (flags & (0x10000000u << type)) facingOf(type);
+    auto** tables = static_cast<EffectParameterTable**>(heap->Alloc(sizeof(EffectParameterTable*) * palettes, 8));
+    if (!tables) return;
+    for (int32_t p = 0; p < palettes; ++p) {
+      tables[p] = nullptr;
+      EffectParameterChain chain;
+      EffectParameterTable* table = EffectParameterTable::Create(chain, heap, skinning);
+      float* block = table ? table->GetBlock(BufferSkinning) : nullptr;
+      if (!block) continue;
+      WriteIdentitySkinningPalette(block);
+      const DCArray<D3DMesh::LocalTransformEntry>& palette = mesh.mLocalTransformPalettes[p];
+      for (int32_t i = 0; i < palette.GetSize() && i < kSkinningBones; ++i) {
+        const D3DMesh::LocalTransformEntry& entry = palette[i];
+        const int32_t type = entry.mCameraFacingType;
+        Matrix4 m;
+        if (type >= 0 && type <= 2) {
+          const Vector3 offset = Quaternion::RotateVector(entry.mTransform.mTrans, mWorldTransform.mRot);
+          m = facingOf(type) * MatrixTranslation(offset) * correction;
+        } else {
+          m = MatrixRotationTranslation(entry.mTransform.mRot, entry.mTransform.mTrans);
+        }
+        WriteSkinningBone(block, i, m);
+      }
+      tables[p] = table;
+    }
+    entries[k].mpLocalTransformTables = tables;
   }
 }
 
@@ -1118,6 +1184,14 @@ void RenderObject_Mesh::RenderTriangleSet(RenderObjectSubmitContext& context, Me
     int32_t ownCount = 1;
     if (!AppendChainTables(e.mChain, own, ownCount) || ownCount == kMaxOwnTables) continue;
     own[ownCount++] = table;
+    // A skinned set without a bone palette of its own draws with this
+    // view's local-transform palette.
+    const int32_t localPalette = set.mLocalTransformPaletteIndex;
+    const bool bonePalette = set.mBonePaletteIndex >= 0 && set.mBonePaletteIndex < instance.mBonePaletteInstances.GetSize();
+    if ((s.mFeatures & eEffectFeature_SKN) && !bonePalette && localPalette >= 0 && e.mpLocalTransformTables &&
+        localPalette < mesh.mLocalTransformPalettes.GetSize() && e.mpLocalTransformTables[localPalette] &&
+        ownCount < kMaxOwnTables)
+      own[ownCount++] = e.mpLocalTransformTables[localPalette];
     // A texture that shows a camera's picture: main views bind its target
     // in place of the diffuse texture (none when it was not set up).
     if (main && x->mpRenderTexture) {
