@@ -56,6 +56,9 @@ bool HasPass(uint32_t mask, int32_t kind) { return (mask >> kind) & 1u; }
 // A draw's own tables: the object's, a view entry's, a set's and a render
 // texture's.
 constexpr int32_t kMaxOwnTables = 8;
+// A triangle-set flag without a name in the set's flag list: the set takes
+// no rim light.
+constexpr uint32_t kSetFlagNoRim = 0x8000000;
 
 // Appends the chain's tables, oldest first; false when they do not fit.
 bool AppendChainTables(const EffectParameterChain& chain, EffectParameterTable** tables, int32_t& count) {
@@ -1358,10 +1361,19 @@ MaterialDescription RenderObject_Mesh::BuildMaterialDescription(MeshInstance& in
   if (TextureInstance* bump = has(2) ? GetSlotTexture(instance, set, 2) : nullptr) m[16] *= bump->mBumpScale;
   m[17] = set.mfDetailBumpHeight;
   if (TextureInstance* bump = has(5) ? GetSlotTexture(instance, set, 5) : nullptr) m[17] *= bump->mBumpScale;
+  // What the light map, toon ramp and normal map carry of their own.
+  auto slotTexture = [&](int32_t slot) -> R7Texture* {
+    TextureInstance* t = has(slot) ? GetSlotTexture(instance, set, slot) : nullptr;
+    return t ? t->GetTexture() : nullptr;
+  };
+  if (const R7Texture* lightMap = slotTexture(1)) m[18] = lightMap->mHDRLightmapScale;
   m[20] = set.mReceiveShadowIntensity < 0.0f ? mRecShadowsIntensity : set.mReceiveShadowIntensity;
   m[21] = set.mSpecularOnAlpha;
-  if (!has(8) && (set.mFlags.mFlags & TS::eFlagToonRendering) && set.mToonShades != 0)
+  if (has(8)) {
+    if (const R7Texture* toon = slotTexture(8)) m[22] = toon->mToonGradientCutoff;
+  } else if ((set.mFlags.mFlags & TS::eFlagToonRendering) && set.mToonShades != 0) {
     m[22] = 1.0f / static_cast<float>(set.mToonShades) + 0.00390625f;
+  }
   m[23] = x.mLightIntensity * (mSpecularIntensity * x.mLightIntensitySpecular) * set.mfReflectivity;
   if (TextureInstance* emissive = has(11) ? GetSlotTexture(instance, set, 11) : nullptr)
     m[24] = emissive->mLightIntensityEmissive;
@@ -1374,10 +1386,11 @@ MaterialDescription RenderObject_Mesh::BuildMaterialDescription(MeshInstance& in
   m[31] = mRimBumpScale;
   m[32] = mAmbientOcclusion;
   m[33] = mAmbientOcclusionFalloff;
+  if (const R7Texture* normalMap = slotTexture(2)) m[34] = normalMap->mSpecularGlossExponent;
   uint32_t allowed = 0xFFFFFFFFu;
   if (m[3] < 1e-6f && m[4] < 1e-6f && m[5] < 1e-6f) allowed &= ~uint32_t(0x5);
   if (m[23] < 1e-6f || (m[7] < 1e-6f && m[8] < 1e-6f && m[9] < 1e-6f)) allowed &= ~uint32_t(0x32);
-  if (!x.mbLightEnableRim) allowed &= ~uint32_t(0x10);
+  if (!x.mbLightEnableRim || (set.mFlags.mFlags & kSetFlagNoRim)) allowed &= ~uint32_t(0x10);
   s.mAllowedVariance = static_cast<int32_t>(allowed);
   return m;
 }
@@ -1399,15 +1412,19 @@ TextureParameterBlock RenderObject_Mesh::BuildTextureBlock(MeshInstance& instanc
   transformOf(x, Vector2(mesh.mDiffuseScale.x, mesh.mDiffuseScale.y), block.mDiffuseTransform);
   if (const TextureInstance* detail = GetSlotTexture(instance, set, 4))
     transformOf(*detail, Vector2(mesh.mDetailScale.x, mesh.mDetailScale.y), block.mDetailTransform);
-  // Provisional: textures have no light-map region yet, so the light map
-  // and the static shadow map take offset (0, 0) and the mesh's scale
-  // alone; (0, 0, 1, 1) without the slot.
+  // The light map and the static shadow map may lie in a region of their
+  // texture: its offset, and the mesh's scale times the region's scale;
+  // (0, 0, 1, 1) without the slot.
   auto placement = [&](int32_t slot, const Vector2& scale, float out[4]) {
     const bool used = set.mTxIndex[slot] >= 0;
-    out[0] = 0.0f;
-    out[1] = 0.0f;
-    out[2] = used ? scale.x : 1.0f;
-    out[3] = used ? scale.y : 1.0f;
+    TextureInstance* t = used ? GetSlotTexture(instance, set, slot) : nullptr;
+    const R7Texture* texture = t ? t->GetTexture() : nullptr;
+    const Vector2 offset = texture ? texture->mUVOffset : Vector2(0.0f, 0.0f);
+    const Vector2 region = texture ? texture->mUVScale : Vector2(1.0f, 1.0f);
+    out[0] = offset.x;
+    out[1] = offset.y;
+    out[2] = used ? scale.x * region.x : 1.0f;
+    out[3] = used ? scale.y * region.y : 1.0f;
   };
   placement(1, mesh.mLightMapScale, block.mLightMapOffsetScale);
   placement(10, mesh.mShadowMapScale, block.mShadowMapOffsetScale);
