@@ -49,6 +49,7 @@ using TS = D3DMesh::TriangleSet;
 // Feature bits of the mesh effect group.
 constexpr uint32_t kFeatureAO = 0x100000;      // "_AO"
 constexpr uint32_t kFeatureBrush = 0x200000;   // "_BRUSH"
+constexpr uint32_t kFeatureCube = 0x400000;    // "_CUBE"
 constexpr uint32_t kFeatureGlow = 0x800000;    // "_GLOW"
 
 bool HasPass(uint32_t mask, int32_t kind) { return (mask >> kind) & 1u; }
@@ -954,7 +955,13 @@ void RenderObject_Mesh::ChooseTriangleSetEffects(MeshInstance& instance, const D
   }
   if (normalMap) {
     features |= eEffectFeature_BMP;
-    if ((f & TS::eFlagSpecularGloss) && reflective) features |= eEffectFeature_GLOSS;
+    if ((f & TS::eFlagSpecularGloss) && reflective) {
+      features |= eEffectFeature_GLOSS;
+      // The scene's reflection environment (its table's environment map).
+      if (mbLightEnvReflectionEnable && scene && scene->mbLightEnvEnabled && scene->mbLightEnvReflectionEnabled &&
+          scene->mhLightEnvReflectionTexture.HasObjectName())
+        features |= kFeatureCube;
+    }
   }
   if (has(3) && reflective) features |= eEffectFeature_ENV;
   if (subsurface) features |= eEffectFeature_SSS;
@@ -968,7 +975,7 @@ void RenderObject_Mesh::ChooseTriangleSetEffects(MeshInstance& instance, const D
   if (reflective && has(6)) features |= eEffectFeature_SCM;
   if (has(11)) features |= eEffectFeature_EMIS;
   if (has(13)) features |= kFeatureAO;
-  if (mbFXColorActive && scene && scene->mbFXColorEnabled) features |= eEffectFeature_CC;
+  if (mbFXColorActive && scene && scene->IsFXColorActive()) features |= eEffectFeature_CC;
   s.mFeatures = features;
 
   const int32_t mode = diffuse.mAlphaMode >= 0 ? diffuse.mAlphaMode : set.mAlphaMode;
