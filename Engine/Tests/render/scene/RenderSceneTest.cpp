@@ -10,6 +10,8 @@
 #include "render/scene/MeshAgentTestSupport.h"
 #include "render/scene/RenderFrame.h"
 #include "render/scene/RenderScene.h"
+#include "render/scene/RenderView.h"
+#include "scene/Camera.h"
 #include "scene/Scene.h"
 
 namespace {
@@ -124,6 +126,20 @@ TEST_F(RenderSceneTablesTest, TheColourPlaneTakesTheActiveColourEffect) {
     ASSERT_NE(block, nullptr) << c.what;
     EXPECT_EQ(Four(block + kColorPlane), c.plane) << c.what;
   }
+}
+
+TEST(RenderSceneTest, AViewWithoutCameraGetsOneCoveringItsWholeTarget) {
+  LinearHeap heap(0x10000);
+  RenderFrame frame(&heap, nullptr);
+  frame.CreateFrameParameters();
+  RenderView* view = frame.AddView(frame.NewScene(), RenderViewDesc());
+  ASSERT_NE(view, nullptr);
+  Camera* camera = view->GetCamera();
+  ASSERT_NE(camera, nullptr);
+  EXPECT_EQ(std::vector<float>(camera->mViewportRect, camera->mViewportRect + 6),
+            (std::vector<float>{0, 1, 0, 1, 0, 1}));
+  EXPECT_EQ(camera->mNearClip, 0.0f);
+  EXPECT_EQ(camera->mFarClip, 1.0f);
 }
 
 }  // namespace
