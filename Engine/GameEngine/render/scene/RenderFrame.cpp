@@ -89,8 +89,6 @@ RenderScene* RenderFrame::AddScene(Scene* scene, bool afterEffects) {
     samplers[0].mpTexture = UseSceneTexture(scene->mhFXBrushNearTexture);
     samplers[1].mpTexture = UseSceneTexture(scene->mhFXBrushFarTexture);
     samplers[2].mpTexture = UseSceneTexture(scene->mhLightEnvReflectionTexture);
-  }
-  if (scene) {
     RenderSceneConstants& c = s->mConstants;
     const bool linear = RenderDevice::GetRenderPrefs().mbGammaCorrect;
     auto store = [linear](float out[4], Color color) {
@@ -102,9 +100,7 @@ RenderScene* RenderFrame::AddScene(Scene* scene, bool afterEffects) {
     };
     store(c.mShadowColor, scene->mShadowColor);
     if (scene->IsFXColorActive()) {
-      Color tint = scene->GetFXColorTint();
-      tint.a = scene->GetFXColorOpacity();
-      store(c.mFXColor, tint);
+      store(c.mFXColor, scene->GetFXColorTint());
       c.mFXColor[3] = scene->GetFXColorOpacity();  // the opacity as it is, in either colour space
     } else {
       store(c.mFXColor, Color(0.0f, 0.0f, 0.0f, 0.0f));
