@@ -1,11 +1,14 @@
 // What a triangle set's material and texture blocks take from its textures:
 // the light map's intensity (sLightMapColor), the toon ramp's cut-off, the
 // normal map's gloss exponent, and the regions of the light map and the
-// static shadow map (their UV offset and scale); and the rim light a set's
-// own flag turns off.
+// static shadow map (their UV offset and scale); the rim light a set's own
+// flag turns off; and the effect features its scene's reflection
+// environment and colour effect call for ("_CUBE", "_CC").
 #include <gtest/gtest.h>
 
 #include "render/device/EffectParameterCatalogue.h"
+#include "render/device/R7EffectTypes.h"
+#include "render/device/RenderDevice.h"
 #include "render/scene/MeshAgentTestSupport.h"
 
 namespace {
@@ -138,6 +141,65 @@ TEST_F(MeshMaterialTexturesTest, TheSetsNoRimFlagDropsTheRimVariance) {
     EXPECT_EQ((allowed & 0x2) != 0, true) << c.agent << ": specular stays";
     EXPECT_EQ((allowed & 0x10) != 0, c.rim) << c.agent;
   }
+}
+
+TEST_F(MeshMaterialTexturesTest, TheScenesReflectionAndColourEffectChooseCubeAndColourCorrection) {
+  constexpr uint32_t kCube = 0x400000;
+  RenderDevice::InitRenderFeatures();   // the normal maps' feature
+  TextureWith("chrome.d3dtx", [](R7Texture&) {});
+  TextureWith("chrome_nm.d3dtx", [](R7Texture&) {});
+  TextureWith("sky.d3dtx", [](R7Texture&) {});
+  struct Case {
+    const char* what;
+    bool meshReflection, sceneReflection, texture, gloss;
+    bool meshColour, cameraColour;
+    bool cube, cc;
+  };
+  const Case cases[] = {
+      {"reflective in a reflection environment", true, true, true, true, false, false, true, false},
+      {"the mesh's reflection switch off", false, true, true, true, false, false, false, false},
+      {"the scene's reflection off", true, false, true, true, false, false, false, false},
+      {"no reflection texture", true, true, false, true, false, false, false, false},
+      {"not glossy", true, true, true, false, false, false, false, false},
+      {"the camera's colour effect", false, false, false, false, true, true, false, true},
+      {"no colour effect on", false, false, false, false, true, false, false, false},
+  };
+  // One agent per case, each with a mesh of its own and the case's switches.
+  const int32_t count = static_cast<int32_t>(sizeof(cases) / sizeof(cases[0]));
+  auto name = [](int32_t i) { return "chrome" + std::to_string(i); };
+  for (int32_t i = 0; i < count; ++i) mScene.AddAgent(String(name(i).c_str()), mModules[eModule_Renderable]);
+  mScene.InstantiateAgents();
+  for (int32_t i = 0; i < count; ++i) {
+    const Case& c = cases[i];
+    Handle<D3DMesh> mesh = MakeMesh((name(i) + ".d3dmesh").c_str(), {{D3DMesh::eTexture_Diffuse, "chrome.d3dtx"},
+                                                                    {D3DMesh::eTexture_NormalMap, "chrome_nm.d3dtx"}});
+    D3DMesh::TriangleSet& set = mesh.Get()->mTriangleSets[0];
+    set.mfReflectivity = 1.0f;
+    if (c.gloss) set.mFlags.Set(D3DMesh::TriangleSet::eFlagSpecularGloss);
+    Set<Handle<D3DMesh>>(name(i).c_str(), "D3D Mesh", mesh);
+    Set<bool>(name(i).c_str(), "Render LightEnv Reflection Enable", c.meshReflection);
+    Set<bool>(name(i).c_str(), "Render FX Color Enabled", c.meshColour);
+    ASSERT_NE(MeshOf(name(i).c_str()), nullptr) << c.what;
+    MeshOf(name(i).c_str())->PrepareToDraw();
+  }
+  // Each case's scene, then a frame in which every set chooses again.
+  for (int32_t i = 0; i < count; ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    mScene.mbLightEnvEnabled = true;
+    mScene.mbLightEnvReflectionEnabled = c.sceneReflection;
+    mScene.mhLightEnvReflectionTexture =
+        c.texture ? Handle<R7Texture>(ResourceAddress("sky.d3dtx")) : Handle<R7Texture>();
+    mScene.mbCameraFXColorActive = c.cameraColour;
+    for (int32_t k = 0; k < count; ++k) MeshOf(name(k).c_str())->SetDirty(RenderObject_Mesh::eDirty_Effects);
+    OneViewFrame frame(mScene);
+    frame.Record(SceneCamera());
+    const uint32_t features = MeshOf(name(i).c_str())->mBaseMeshInstance.mTriangleSets[0].mFeatures;
+    EXPECT_EQ((features & kCube) != 0, c.cube);
+    EXPECT_EQ((features & eEffectFeature_CC) != 0, c.cc);
+    EXPECT_EQ((features & eEffectFeature_GLOSS) != 0, c.gloss);
+  }
+  RenderDevice::ShutdownRenderFeatures();
 }
 
 }  // namespace
