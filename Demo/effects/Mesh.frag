@@ -6,9 +6,13 @@
 // map (sampler 2) in a frame built from the screen-space derivatives, FX_EMIS
 // adds the emissive texture (sampler 3) times its intensity. Shadowed draws
 // (FX_SHDW) take the light towards the scene's shadow colour by the shadows
-// applied to their pixel (the occlusion target, sampler 4). Fog (FX_FOG)
-// comes last; blended and alpha-tested variants (FX_A) test
-// alpha against sAlphaRef themselves and keep it for the blend.
+// applied to their pixel (the occlusion target, sampler 4). FX_CUBE adds
+// the scene's reflection environment (the cube map of sampler 5) along the
+// reflected view, in the lights block's reflection colour and by the
+// material's specular intensity; FX_CC tints the colour by the scene's
+// colour plane (its colour, by its opacity). Fog (FX_FOG) comes last;
+// blended and alpha-tested variants (FX_A) test alpha against sAlphaRef
+// themselves and keep it for the blend.
 uniform sampler2D s0;
 #ifdef FX_LGT
 in vec2 vLightMapCoord;
@@ -22,6 +26,9 @@ uniform sampler2D s3;
 #endif
 #ifdef FX_SHDW
 uniform sampler2D s4;
+#endif
+#ifdef FX_CUBE
+uniform samplerCube s5;
 #endif
 
 void main() {
@@ -66,6 +73,15 @@ void main() {
   vec3 colour = albedo.rgb * light;
 #ifdef FX_EMIS
   colour += texture(s3, vTexCoord).rgb * MATERIAL(7).z;
+#endif
+#ifdef FX_CUBE
+  vec3 fromEye = vWorld - pc[FX_REG_BufferCamera + 6].xyz;
+  vec3 mirrored = reflect(fromEye * inversesqrt(max(dot(fromEye, fromEye), 1e-8)), normal);
+  colour += texture(s5, mirrored).rgb * LIGHTS(35).rgb * MATERIAL(4).w;
+#endif
+#ifdef FX_CC
+  vec4 plane = pc[FX_REG_BufferScene];
+  colour = mix(colour, colour * plane.rgb, plane.a);
 #endif
   oC0 = SceneColorOutput(ApplyFog(colour), albedo.a);
 }

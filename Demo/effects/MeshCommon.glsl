@@ -5,8 +5,10 @@
 // BufferMaterial (FX_REG_BufferMaterial), by register:
 //   0 sVertexColorScale, sVertexColorGamma, sVertexAlpha, sMaterialBumpDepth
 //   1 sMaterialDiffuseColor          2 sMaterialAmbientColor (ambient + constant emission)
-//   3 sLightMapColor, sLightMapGamma 7 sGlowIntensity, -, sMaterialEmissiveIntensity, sAlphaRef
-// BufferScene (FX_REG_BufferScene): 1 sFogColor (alpha 0 when fog is off), 3 sFogParams (start, 1 / (end - start)).
+//   3 sLightMapColor, sLightMapGamma 4 sMaterialSpecularColor, sMaterialSpecularIntensity
+//   7 sGlowIntensity, -, sMaterialEmissiveIntensity, sAlphaRef
+// BufferScene (FX_REG_BufferScene): 0 sColorPlaneColor (colour, opacity), 1 sFogColor (alpha 0 when
+// fog is off), 3 sFogParams (start, 1 / (end - start)).
 in vec2 vTexCoord;
 in vec4 vColor;
 in vec3 vNormal;

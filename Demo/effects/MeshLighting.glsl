@@ -9,7 +9,8 @@
 //   14 sLightWrapAroundA     15 sLightWrapAroundB       21 sLightPrimaryRimDirection, wrap
 //   22 sLightPrimaryRimColor, occlusion                  23-25 sLightColorR/G/B
 //   26-28 sLightSpecularColorR/G/B                       29-31 sLightRimColorR/G/B
-//   32 sLightRimWrapAround (wrap + 1)             36 sLightmapSpecularPosition, intensity
+//   32 sLightRimWrapAround (wrap + 1)   35 sLightReflectionColor, mip count
+//   36 sLightmapSpecularPosition, intensity
 // BufferCamera (FX_REG_BufferCamera): 6 sCameraPosition.
 // The variance says what the block holds: FX_DIFF per-pixel diffuse light,
 // FX_SPEC their highlights, FX_RIM their rim light, FX_SH SH terms beyond

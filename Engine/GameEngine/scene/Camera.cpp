@@ -92,6 +92,13 @@ CAMERA_LENS_SETTER(SetNearClip, mNearClip)
 CAMERA_LENS_SETTER(SetFarClip, mFarClip)
 #undef CAMERA_LENS_SETTER
 
+void Camera::SetViewportRect(float x0, float x1, float y0, float y1, float z0, float z1) {
+  const float rect[6] = {x0, x1, y0, y1, z0, z1};
+  if (std::equal(rect, rect + 6, mViewportRect)) return;
+  std::copy(rect, rect + 6, mViewportRect);
+  mbProjectionDirty = mbFrustumDirty = true;
+}
+
 float Camera::GetAspectRatio() const {
   return mAspectRatio > 0.0f ? mAspectRatio : GetSceneViewportAspect();
 }

@@ -130,6 +130,11 @@ class Camera : public WeakPointerID, public NodeListener, public ListNode<Camera
   void SetAspectRatio(float value);
   void SetNearClip(float value);
   void SetFarClip(float value);
+  // The camera's own viewport rectangle, six fractions: x from and to, y
+  // from and to, depth from and to. A camera that a frame makes for a view
+  // without one covers the whole target (0, 1, 0, 1, 0, 1); others keep
+  // all zeros (unset).
+  void SetViewportRect(float x0, float x1, float y0, float y1, float z0, float z1);
   float GetAspectRatio() const;                             // mAspectRatio above 0, else the viewport's
   void GetFieldOfView(float& horizontal, float& vertical) const;  // radians; H = V * aspect
   void SetOrthographic(float left, float right, float top, float bottom, float nearClip, float farClip);
@@ -182,6 +187,7 @@ class Camera : public WeakPointerID, public NodeListener, public ListNode<Camera
   float mHFOVScale = 1.0f;
   float mNearClip = -1.0f;
   float mFarClip = -1.0f;
+  float mViewportRect[6] = {};
   bool mbOrthographic = false;
   float mOrthoLeft = 0.0f, mOrthoRight = 1.0f, mOrthoBottom = 0.0f, mOrthoTop = 1.0f;
   float mOrthoNear = 0.0f, mOrthoFar = 1.0f;

@@ -219,6 +219,11 @@ class Scene : public WeakPointerID, public ListNode<Scene, 0> {
   void SetCameraFXColorActive(bool active);                 // the active camera's colour effect
   void SetCameraFXColorTint(Color tint);
   void SetCameraFXColorOpacity(float opacity);
+  // The colour effect: on when the scene's or the active camera's is; the
+  // camera's tint and opacity while the camera's is on, else the scene's.
+  bool IsFXColorActive() const { return mbFXColorEnabled || mbCameraFXColorActive; }
+  const Color& GetFXColorTint() const { return mbCameraFXColorActive ? mCameraFXColorTint : mFXColorTint; }
+  float GetFXColorOpacity() const { return mbCameraFXColorActive ? mCameraFXColorOpacity : mFXColorOpacity; }
   // Auto focus: a mesh's "Render Auto Focus Enable" key joins or leaves the
   // set; the depth range measures each member by its world bounding sphere.
   void SetAutoFocusMesh(RenderObject_Mesh* mesh, bool enabled);

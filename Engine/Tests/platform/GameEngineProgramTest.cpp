@@ -610,7 +610,9 @@ TEST(GameEnginePicture, TheGuardsLineShowsLetterByLetterAsTheReferenceDoes) {
 // ball over a plain floor written by the build's tools, and a boot script
 // that opens that scene and makes its camera the active one. The program
 // finds the game through the player's "GameDataFolder" setting.
-void MakeBallGame(const loctest::ScratchFolder& scratch, const std::string& game, const std::string& home) {
+// Copies the packed demo's files, all but its boot script, into `game`: the
+// effects, fonts and module files a small game of a test's own draws with.
+void CopyDemoWithoutBoot(const std::string& game) {
   char cwd[1024];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   const std::string demo = std::string(cwd) + "/Demo/";
@@ -624,6 +626,22 @@ void MakeBallGame(const loctest::ScratchFolder& scratch, const std::string& game
     std::ofstream(game + name, std::ios::binary) << in.rdbuf();
   }
   closedir(dir);
+}
+
+// Runs the build's tools (commands relative to the build folder), then names
+// `game` as the program's game data folder for `home`.
+void BuildGame(const std::vector<std::string>& commands, const std::string& game, const std::string& home) {
+  for (const std::string& command : commands) ASSERT_EQ(std::system((command + " >/dev/null").c_str()), 0) << command;
+  RegistrySetFolder(home + ".config/Kestrove Games/");
+  const std::string program = std::string(ENGINE_PROGRAM_PATH).substr(std::string(ENGINE_PROGRAM_PATH).rfind('/') + 1);
+  const bool written = RegistryWrite(program, "GameDataFolder", game);
+  RegistrySetFolder(std::string());
+  ASSERT_TRUE(written);
+}
+
+void MakeBallGame(const loctest::ScratchFolder& scratch, const std::string& game, const std::string& home) {
+  CopyDemoWithoutBoot(game);
+  if (::testing::Test::HasFatalFailure()) return;
 
   scratch.Write("plain.texdesc", "texture plain.d3dtx 4 4\nfill C0C0C0FF\n");
   scratch.Write("ball.meshdesc",
@@ -681,18 +699,104 @@ void MakeBallGame(const loctest::ScratchFolder& scratch, const std::string& game
                 "  CameraActivate(\"camera\")\n"
                 "end)\n");
   const std::string s = scratch.Path();
-  for (const std::string& command :
-       {"./texbuild " + s + "plain.texdesc " + game, "./meshbuild " + s + "ball.meshdesc " + game,
-        "./meshbuild " + s + "floor.meshdesc " + game, "./scenebuild " + s + "ball.scenedesc " + game,
-        "./scriptpack " + s + "boot.lua " + game + "_boot.lua"}) {
-    ASSERT_EQ(std::system((command + " >/dev/null").c_str()), 0) << command;
-  }
+  BuildGame({"./texbuild " + s + "plain.texdesc " + game, "./meshbuild " + s + "ball.meshdesc " + game,
+             "./meshbuild " + s + "floor.meshdesc " + game, "./scenebuild " + s + "ball.scenedesc " + game,
+             "./scriptpack " + s + "boot.lua " + game + "_boot.lua"},
+            game, home);
+}
 
-  RegistrySetFolder(home + ".config/Kestrove Games/");
-  const std::string program = std::string(ENGINE_PROGRAM_PATH).substr(std::string(ENGINE_PROGRAM_PATH).rfind('/') + 1);
-  const bool written = RegistryWrite(program, "GameDataFolder", game);
-  RegistrySetFolder(std::string());
-  ASSERT_TRUE(written);
+// Two grey boxes side by side in front of a camera, in a dim scene with no
+// lights: the left one (at +x) light-mapped by a dark green light map, the
+// right one (at -x) glossy, normal-mapped and reflective in a scene whose
+// reflection environment is a blue cube map. Every texture, mesh and the
+// scene come from the build's tools.
+void MakeShadingGame(const loctest::ScratchFolder& scratch, const std::string& game, const std::string& home) {
+  CopyDemoWithoutBoot(game);
+  if (::testing::Test::HasFatalFailure()) return;
+  scratch.Write("grey.texdesc", "texture grey.d3dtx 4 4\nfill C0C0C0FF\n");
+  scratch.Write("grey_lm.texdesc", "texture grey_lm.d3dtx 4 4\nfill 004000FF\n");
+  scratch.Write("flat_nm.texdesc", "texture flat_nm.d3dtx 4 4\nfill 8080FFFF\n");
+  std::string cube = "texture sky_env.d3dtx 4 4 cube\n";
+  for (int face = 0; face < 6; ++face) cube += "face " + std::to_string(face) + "\nfill 2040FFFF\n";
+  scratch.Write("sky_env.texdesc", cube.c_str());
+  scratch.Write("baked.meshdesc", "mesh baked.d3dmesh\nset grey.d3dtx lightmap grey_lm.d3dtx\nbox 0 0 0 2 2 0.5\n");
+  scratch.Write("mirror.meshdesc",
+                "mesh mirror.d3dmesh\n"
+                "set grey.d3dtx normalmap flat_nm.d3dtx reflectivity 1 flags SpecularGloss\n"
+                "box 0 0 0 2 2 0.5\n");
+  scratch.Write("shading.scenedesc",
+                "scene shading.scene\n"
+                "agent shading.scene 0 0 0\n"
+                "parent shading.scene module_scene.prop\n"
+                "colour shading.scene 0.2 0.2 0.2 1 Ambient Color\n"
+                "bool shading.scene true LightEnv Enabled\n"
+                "bool shading.scene true LightEnv Reflection Enabled\n"
+                "texture shading.scene sky_env.d3dtx LightEnv Reflection Texture\n"
+                "colour shading.scene 1 1 1 1 LightEnv Reflection Tint\n"
+                "float shading.scene 0.04 LightEnv Reflection Intensity\n"
+                "agent camera 0 1 -6\n"
+                "facing camera 0 0 1\n"
+                "float module_camera.prop 60 Field of View\n"
+                "float module_camera.prop 0.1 Clip Plane - Near\n"
+                "float module_camera.prop 100 Clip Plane - Far\n"
+                "parent camera module_camera.prop\n"
+                "module module_renderable.prop\n"
+                "agent baked 1.5 1 0\n"
+                "parent baked module_renderable.prop\n"
+                "mesh baked baked.d3dmesh D3D Mesh\n"
+                "agent mirror -1.5 1 0\n"
+                "parent mirror module_renderable.prop\n"
+                "mesh mirror mirror.d3dmesh D3D Mesh\n"
+                "bool mirror true Render LightEnv Enable\n"
+                "bool mirror true Render LightEnv Reflection Enable\n");
+  scratch.Write("boot.lua",
+                "ThreadStart(function()\n"
+                "  SceneOpen(\"shading\", nil)\n"
+                "  while not SceneIsActiveByName(\"shading.scene\") do Yield() end\n"
+                "  CameraActivate(\"camera\")\n"
+                "end)\n");
+  const std::string s = scratch.Path();
+  BuildGame({"./texbuild " + s + "grey.texdesc " + game, "./texbuild " + s + "grey_lm.texdesc " + game,
+             "./texbuild " + s + "flat_nm.texdesc " + game, "./texbuild " + s + "sky_env.texdesc " + game,
+             "./meshbuild " + s + "baked.meshdesc " + game, "./meshbuild " + s + "mirror.meshdesc " + game,
+             "./scenebuild " + s + "shading.scenedesc " + game, "./scriptpack " + s + "boot.lua " + game + "_boot.lua"},
+            game, home);
+}
+
+// The boxes of MakeShadingGame, 6 in front of the camera and 1.5 to either
+// side (about 54 pixels from the centre at 320x180): the light-mapped one
+// shows its light map's green (a light-map intensity of 0 leaves it the
+// dim grey of the ambient light), the reflective one the environment's blue
+// (without its "_CUBE" programs it takes none).
+TEST(GameEnginePicture, ALightMappedAndAReflectiveMeshShowTheirLightMapAndEnvironment) {
+  std::string error;
+  if (!D3D9Shim::GLSLChecker::Create(&error)) {
+    const char* ci = getenv("CI");
+    if (ci && std::string(ci) == "true") FAIL() << "no GL context for the picture test: " << error;
+    GTEST_SKIP() << "no GL context: " << error;
+  }
+  loctest::ScratchFolder scratch;
+  ASSERT_FALSE(scratch.Path().empty());
+  const std::string game = scratch.MakeFolder("game");
+  const std::string home = scratch.MakeFolder("home");
+  MakeShadingGame(scratch, game, home);
+  if (HasFatalFailure()) return;
+  Picture picture;
+  CaptureFrame(game, home, scratch.Path(), 10, picture);
+  if (HasFatalFailure()) return;
+
+  for (const auto& [x, y] : {std::pair{106, 90}, std::pair{96, 80}, std::pair{116, 100}}) {
+    const std::vector<int> baked = picture.At(x, y);
+    EXPECT_GT(baked[1], baked[0] + 80) << "the light map's green at " << x << ", " << y;
+    EXPECT_GT(baked[1], baked[2] + 80) << "the light map's green at " << x << ", " << y;
+  }
+  for (const auto& [x, y] : {std::pair{214, 90}, std::pair{204, 80}, std::pair{224, 100}}) {
+    const std::vector<int> mirror = picture.At(x, y);
+    EXPECT_GT(mirror[2], mirror[0] + 80) << "the environment's blue at " << x << ", " << y;
+  }
+  // Between the boxes the background, neither green nor blue.
+  const std::vector<int> gap = picture.At(160, 90);
+  EXPECT_LT(std::abs(gap[1] - gap[0]) + std::abs(gap[2] - gap[0]), 60) << "the background between the boxes";
 }
 
 // A ball of radius 1.2 whose centre is 4.5 above a floor, under a shadow

@@ -18,9 +18,15 @@
 //                                       and the mesh is marked deformable
 //   bone <index>                        the palette bone of the next shapes
 //   set [<diffuse texture file>|-] [alpha <mode>] [flags <flag>[,<flag>...]]
+//       [<slot> <texture file>] ... [reflectivity <value>]
 //                                       starts a triangle set; modes and flags
 //                                       by their names, with or without the
-//                                       "eBlendMode" / "eFlag" prefix
+//                                       "eBlendMode" / "eFlag" prefix; a slot
+//                                       name (as for texture) gives the set
+//                                       that slot's texture. A mesh with a
+//                                       light-mapped set gets light-map
+//                                       coordinates: each face's quad spans
+//                                       the whole light map
 //   colour <RRGGBBAA>                   vertex colour of the next shapes
 //   uv <u repeat> <v repeat>            texture repeats of the next shapes
 //   box <cx> <cy> <cz> <sx> <sy> <sz>   an axis-aligned box: centre and size
@@ -66,6 +72,7 @@ struct Vertex {
   float p[3];
   float n[3];
   float uv[2];
+  float uv2[2];  // light-map coordinates
   uint8_t colour[4];
   uint8_t bone;
 };
@@ -86,12 +93,15 @@ struct Builder {
     const uint16_t base = static_cast<uint16_t>(vertices.size());
     const float* corners[4] = {a, b, c, d};
     const float uvs[4][2] = {{0, v}, {u, v}, {u, 0}, {0, 0}};
+    const float whole[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
     for (int k = 0; k < 4; ++k) {
       Vertex vertex{};
       std::memcpy(vertex.p, corners[k], sizeof(vertex.p));
       std::memcpy(vertex.n, n, sizeof(vertex.n));
       vertex.uv[0] = uvs[k][0];
       vertex.uv[1] = uvs[k][1];
+      vertex.uv2[0] = whole[k][0];
+      vertex.uv2[1] = whole[k][1];
       std::memcpy(vertex.colour, colour, 4);
       vertex.bone = static_cast<uint8_t>(bone);
       vertices.push_back(vertex);
@@ -107,6 +117,8 @@ struct Builder {
       std::memcpy(vertex.n, n, sizeof(vertex.n));
       vertex.uv[0] = uvs[k][0];
       vertex.uv[1] = uvs[k][1];
+      vertex.uv2[0] = uvs[k][0];
+      vertex.uv2[1] = uvs[k][1];
       std::memcpy(vertex.colour, colour, 4);
       vertex.bone = static_cast<uint8_t>(bone);
       vertices.push_back(vertex);
@@ -303,6 +315,13 @@ bool Statement(Builder& b, const std::string& keyword, std::istringstream& in, s
           if (!FindEnumValue("mFlags", name, "eFlag", &bit)) return error = "unknown flag \"" + name + "\"", false;
           set->mFlags.Set(uint32_t(bit));
         }
+      } else if (word == "reflectivity") {
+        char* end = nullptr;
+        set->mfReflectivity = std::strtof(value.c_str(), &end);
+        if (*end != 0 || !std::isfinite(set->mfReflectivity)) return error = "reflectivity <value>", false;
+      } else if (SlotByName(word) >= 0) {
+        const int32_t slot = SlotByName(word);
+        set->mTxIndex[slot] = AddTexture(b.mesh, slot, value);
       } else {
         return error = "unknown set option \"" + word + "\"", false;
       }
@@ -413,6 +432,10 @@ int Build(const std::string& path, const std::string& folder) {
   mesh.SetStream(D3DMesh::eStream_Normal, MakeStream<float>(vs, 2, 3, eVTypeFloat, [](const Vertex& v, uint32_t k) { return v.n[k]; }));
   mesh.SetStream(D3DMesh::eStream_UV1, MakeStream<float>(vs, 1, 2, eVTypeFloat, [](const Vertex& v, uint32_t k) { return v.uv[k]; }));
   mesh.SetStream(D3DMesh::eStream_Color, MakeStream<uint8_t>(vs, 5, 4, eVTypeU8N, [](const Vertex& v, uint32_t k) { return v.colour[k]; }));
+  bool lightMapped = false;
+  for (const D3DMesh::TriangleSet& set : mesh.mTriangleSets) lightMapped |= set.mTxIndex[D3DMesh::eTexture_LightMap] >= 0;
+  if (lightMapped)
+    mesh.SetStream(D3DMesh::eStream_UV2, MakeStream<float>(vs, 9, 2, eVTypeFloat, [](const Vertex& v, uint32_t k) { return v.uv2[k]; }));
   bool zeroAlpha = false;
   for (const Vertex& v : vs) zeroAlpha |= v.colour[3] == 0;
   if (zeroAlpha) mesh.mFlags.Set(D3DMesh::eHasZeroVertexAlpha);
@@ -426,7 +449,7 @@ int Build(const std::string& path, const std::string& folder) {
   mesh.SetIndexBuffer(indices);
   for (int32_t s = 0; s < D3DMesh::kStreamCount; ++s) {
     const bool wanted = s == D3DMesh::eStream_Position || s == D3DMesh::eStream_Normal || s == D3DMesh::eStream_UV1 ||
-                        s == D3DMesh::eStream_Color ||
+                        s == D3DMesh::eStream_Color || (lightMapped && s == D3DMesh::eStream_UV2) ||
                         (b.skinned && (s == D3DMesh::eStream_BlendWeight || s == D3DMesh::eStream_BlendIndex));
     if (wanted && !mesh.GetStream(s)) return Fail("no memory for the vertex streams");
   }
@@ -458,10 +481,13 @@ int Check(const std::string& path) {
   for (int32_t i = 0; i < mesh.mTriangleSets.GetSize(); ++i) {
     const D3DMesh::TriangleSet& set = mesh.mTriangleSets[i];
     const int32_t tx = set.mTxIndex[0];
-    std::printf("set %d start %d triangles %d vertices %d..%d alpha %d flags 0x%x diffuse %d%s\n", i,
-                set.mStartIndex, set.mNumPrimitives, set.mMinVertIndex, set.mMaxVertIndex, set.mAlphaMode,
-                set.mFlags.mFlags, tx, set.IsDrawable() ? "" : " undrawn");
+    std::printf("set %d start %d triangles %d vertices %d..%d alpha %d flags 0x%x diffuse %d lightmap %d "
+                "normalmap %d reflectivity %g%s\n",
+                i, set.mStartIndex, set.mNumPrimitives, set.mMinVertIndex, set.mMaxVertIndex, set.mAlphaMode,
+                set.mFlags.mFlags, tx, set.mTxIndex[D3DMesh::eTexture_LightMap],
+                set.mTxIndex[D3DMesh::eTexture_NormalMap], set.mfReflectivity, set.IsDrawable() ? "" : " undrawn");
   }
+  if (mesh.GetStream(D3DMesh::eStream_UV2)) std::printf("light-map coordinates\n");
   return 0;
 }
 

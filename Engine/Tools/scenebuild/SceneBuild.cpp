@@ -22,6 +22,8 @@
 //   string <props> <word> <key ...>    a String key; "a quoted text" may hold blanks
 //   font <props> <file> <key ...>      a Handle<Font> key naming a font file
 //   mesh <props> <file> <key ...>      a Handle<D3DMesh> key naming a mesh file ("D3D Mesh")
+//   texture <props> <file> <key ...>   a Handle<R7Texture> key naming a texture file
+//                                      ("LightEnv Reflection Texture")
 //   skeleton <props> <file> <key ...>  a Handle<Skeleton> key naming a skeleton file
 //   halign <props> <0..3> <key ...>    an EnumHTextAlignmentType key (none, left, centred, right)
 //   valign <props> <0..3> <key ...>    an EnumVTextAlignmentType key (none, top, middle, bottom)
@@ -79,6 +81,7 @@
 #include "containers/Set.h"
 #include "meta/TextAlignmentType.h"
 #include "render/device/Font.h"
+#include "render/device/R7Texture.h"
 #include "render/scene/MoviePlayer.h"
 #include "render/scene/RenderModuleProps.h"
 #include "render/scene/RenderObject_Mesh.h"
@@ -255,6 +258,8 @@ bool SetTypedKey(const std::string& verb, std::istringstream& words, PropertySet
     SetHandleKey<Font>(set, name, word);
   } else if (verb == "mesh") {
     SetHandleKey<D3DMesh>(set, name, word);
+  } else if (verb == "texture") {
+    SetHandleKey<R7Texture>(set, name, word);
   } else if (verb == "skeleton") {
     SetHandleKey<Skeleton>(set, name, word);
   } else if (verb == "phonemes") {
@@ -416,8 +421,8 @@ int Build(int argc, char** argv) {
         set->SetKeyValue<Vector3>(Symbol(key.c_str()), &v, true);
       }
     } else if (verb == "vector2" || verb == "bool" || verb == "int" || verb == "colour" || verb == "symbol" ||
-               verb == "string" || verb == "font" || verb == "mesh" || verb == "skeleton" || verb == "halign" ||
-               verb == "valign" || verb == "lighttype" || verb == "symbols" || verb == "anim" ||
+               verb == "string" || verb == "font" || verb == "mesh" || verb == "texture" || verb == "skeleton" ||
+               verb == "halign" || verb == "valign" || verb == "lighttype" || verb == "symbols" || verb == "anim" ||
                verb == "phonemes" || verb == "walkboxes" || verb == "nodes" || verb == "footbank" ||
                verb == "dialogevent" || verb == "event" || verb == "ambience" || verb == "banks" ||
                verb == "sprite" || verb == "particles" || verb == "affector") {

@@ -6,6 +6,8 @@
 
 #include "handles/Handle.h"
 #include "render/device/R7Texture.h"
+#include "render/scene/ObjectLightEnvironment.h"
+#include "render/scene/RenderParameterBlocks.h"
 #include "resources/ResourceAddress.h"
 
 namespace {
@@ -287,11 +289,8 @@ float sTextureDefaults[24];
 float sParticleDefaults[4];
 float sBrushDefaults[20];
 float sSkinningDefaults[768];      // shared by both skinning buffers
-// Provisional: the camera and lights buffers default to the value records
-// of the modules that fill them, which are not built yet; zero blocks of
-// their sizes stand in.
-float sCameraDefaults[108];
-float sLightsDefaults[148];
+// The camera and lights blocks are the default records of the modules that
+// fill them (GetDefaultCameraParameterBuffer, GetDefaultObjectLightEnvironment).
 // The packed forms of a default shadow record (all 0) and of a default post
 // record: the vignette and radial-blur tints opaque black, the screen-space
 // depth scale 1.
@@ -304,10 +303,10 @@ constexpr float kPostDefaults[72] = {
 
 const float* DefaultBlock(int32_t id) {
   switch (id) {
-    case BufferCamera: return sCameraDefaults;
+    case BufferCamera: return GetDefaultCameraParameterBuffer();
     case BufferScene: return kSceneDefaults;
     case BufferObject: return sObjectDefaults;
-    case BufferLights: return sLightsDefaults;
+    case BufferLights: return GetDefaultObjectLightEnvironment();
     case BufferTexture: return sTextureDefaults;
     case BufferMaterial: return kMaterialDefaults;
     case BufferSkinning:

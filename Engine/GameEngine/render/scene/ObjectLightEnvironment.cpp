@@ -51,6 +51,19 @@ void ClearObjectLightEnvironment(float* block, const Color& colour) {
   block[kSHParam0 + 3] = colour.a;
 }
 
+const float* GetDefaultObjectLightEnvironment() {
+  struct Defaults {
+    float mBlock[kBlockFloats] = {};
+    Defaults() {
+      for (int32_t term = 0; term < 9; ++term) mBlock[kSHParam0 + 4 * term + 3] = 1.0f;  // SH terms are contiguous
+      mBlock[kLight0Color + 3] = 1.0f;
+      mBlock[kLight0SpecularColor + 3] = 1.0f;
+    }
+  };
+  static const Defaults defaults;
+  return defaults.mBlock;
+}
+
 uint32_t BuildObjectLightEnvironment(float* block, LightGroupInstance& lights, const ObjectLightParams& params) {
   std::memset(block, 0, sizeof(float) * kBlockFloats);
   SH9Color sh;

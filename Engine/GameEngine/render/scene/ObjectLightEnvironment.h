@@ -89,3 +89,7 @@ struct ObjectLightParams {
 uint32_t BuildObjectLightEnvironment(float* block, LightGroupInstance& lights, const ObjectLightParams& params);
 // All zero except "sSHParam0" = colour (unlit objects).
 void ClearObjectLightEnvironment(float* block, const Color& colour);
+// The default block, read by draws whose chain holds no lights block: all
+// zero except the alphas of the nine SH terms, "sLight0Color" and
+// "sLight0SpecularColor", which are 1. Built once, never written after.
+const float* GetDefaultObjectLightEnvironment();

@@ -7,6 +7,8 @@
 #include "core/Assert.h"
 #include "render/device/EffectParameterTable.h"
 #include "render/device/RenderDevice.h"
+#include "render/device/R7Texture.h"
+#include "render/device/RenderFrameUpdateList.h"
 #include "render/device/RenderLog.h"
 #include "render/device/RenderTargetPool.h"
 #include "render/device/StaticRenderResources.h"
@@ -61,13 +63,32 @@ void WriteSceneBuffer(float* storage, const RenderSceneConstants& c) {
 
 }  // namespace
 
-// Provisional: the scene's brush and environment textures join its table
-// with the texture handles, and the colour effect with the Scene's query of
-// whether it is active.
+// A scene texture for the scene's table: resolved (stamped, loaded when it
+// is not), marked used by this frame and read whole before the frame draws;
+// null for an empty or unloadable handle.
+R7Texture* RenderFrame::UseSceneTexture(const Handle<R7Texture>& handle) {
+  if (!handle.HasObjectName()) return nullptr;
+  R7Texture* texture = handle.Get();
+  if (!texture) return nullptr;
+  R7RenderResource::MarkUsed(texture);
+  if (mpUpdateList) mpUpdateList->QueueUpdate(texture, 2, 0.0f);
+  return texture;
+}
+
 RenderScene* RenderFrame::AddScene(Scene* scene, bool afterEffects) {
   RenderScene* s = NewFrameRecord<RenderScene>(mpHeap, this, mpHeap, scene, afterEffects);
   if (!s) return nullptr;
+  // The scene's brush textures and its reflection environment.
+  struct SceneSampler {
+    int32_t mId;
+    R7Texture* mpTexture;
+  };
+  SceneSampler samplers[3] = {{Sampler_sBrushNearMap, nullptr}, {Sampler_sBrushFarMap, nullptr},
+                              {Sampler_sEnvironmentMap, nullptr}};
   if (scene) {
+    samplers[0].mpTexture = UseSceneTexture(scene->mhFXBrushNearTexture);
+    samplers[1].mpTexture = UseSceneTexture(scene->mhFXBrushFarTexture);
+    samplers[2].mpTexture = UseSceneTexture(scene->mhLightEnvReflectionTexture);
     RenderSceneConstants& c = s->mConstants;
     const bool linear = RenderDevice::GetRenderPrefs().mbGammaCorrect;
     auto store = [linear](float out[4], Color color) {
@@ -78,7 +99,12 @@ RenderScene* RenderFrame::AddScene(Scene* scene, bool afterEffects) {
       out[3] = color.a;
     };
     store(c.mShadowColor, scene->mShadowColor);
-    store(c.mFXColor, Color(0.0f, 0.0f, 0.0f, 0.0f));
+    if (scene->IsFXColorActive()) {
+      store(c.mFXColor, scene->GetFXColorTint());
+      c.mFXColor[3] = scene->GetFXColorOpacity();  // the opacity as it is, in either colour space
+    } else {
+      store(c.mFXColor, Color(0.0f, 0.0f, 0.0f, 0.0f));
+    }
     if (scene->mbFogEnabled) {
       store(c.mFogColor, scene->mFogColor);
       c.mFogNear = scene->mFogNearPlane;
@@ -89,8 +115,13 @@ RenderScene* RenderFrame::AddScene(Scene* scene, bool afterEffects) {
   }
   EffectParameterMask mask;
   mask.Set(static_cast<R7EffectParameterType>(BufferScene));
+  for (const SceneSampler& sampler : samplers)
+    if (sampler.mpTexture) mask.Set(static_cast<R7EffectParameterType>(sampler.mId));
   s->mpTable = EffectParameterTable::Create(s->mChain, mpHeap, mask);
   if (float* block = s->mpTable ? s->mpTable->GetBlock(BufferScene) : nullptr) WriteSceneBuffer(block, s->mConstants);
+  if (s->mpTable)
+    for (const SceneSampler& sampler : samplers)
+      if (sampler.mpTexture) s->mpTable->SetTexture(sampler.mId, sampler.mpTexture);
   AddSharedTable(s->mpTable);
   if (mpLastScene)
     mpLastScene->mpNext = s;

@@ -24,6 +24,8 @@
 
 class EffectParameterTable;
 class LinearHeap;
+class R7Texture;
+template <class T> class Handle;
 class RenderFrameUpdateList;
 class RenderPass;
 class RenderScene;
@@ -85,6 +87,7 @@ class RenderFrame {
   // set when the pass pushed the binding of a nested view.
   void DrawPass(RenderPass* pass, RenderView* view, RenderDrawState& state, bool nested, bool& pushed);
   bool IsSharedTableSlow(const EffectParameterTable* table) const;   // walks the scenes and cameras
+  R7Texture* UseSceneTexture(const Handle<R7Texture>& handle);
 
   LinearHeap* mpHeap;
   RenderFrameUpdateList* mpUpdateList;

@@ -113,6 +113,10 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
     float mDepth = 0.0f;                                   // camera-space depth of the sphere centre
     uint32_t mVariance = 0;                                // "_DEPTH", "_FOG"
     bool mbCullTest = false;                               // the view tests visibility
+    // The local-transform palettes of the mesh instance being recorded, one
+    // "BufferSkinning" table per palette for this view's camera; null when
+    // the mesh has none.
+    EffectParameterTable** mpLocalTransformTables = nullptr;
   };
 
   // What every instance of the object shares in one frame.
@@ -555,6 +559,12 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
   void BuildVertexArrays(MeshInstance& instance, D3DMesh& mesh);
   void RenderMeshInstance(RenderObjectSubmitContext& context, MeshInstance& instance, const FrameRecord& record,
                           ViewEntry* entries, int32_t entryCount);
+  // Per view entry, one "BufferSkinning" table per local-transform palette
+  // of the mesh (ViewEntry::mpLocalTransformTables): entries of facing type
+  // 0, 1 or 2 turn to the view's camera about their place, turned and
+  // scaled with the object, and are expressed in the object's space; any
+  // other entry takes its own transform. Nothing without palettes or views.
+  void BuildLocalTransformParameters(LinearHeap* heap, const D3DMesh& mesh, ViewEntry* entries, int32_t entryCount);
   void RenderTriangleSet(RenderObjectSubmitContext& context, MeshInstance& instance, D3DMesh& mesh,
                          const D3DMesh::TriangleSet& set, TriangleSetInstance& s, const FrameRecord& record,
                          float* palette, ViewEntry* entries, int32_t entryCount, int32_t order);

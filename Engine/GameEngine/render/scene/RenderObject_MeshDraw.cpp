@@ -50,6 +50,7 @@ using TS = D3DMesh::TriangleSet;
 // Feature bits of the mesh effect group.
 constexpr uint32_t kFeatureAO = 0x100000;      // "_AO"
 constexpr uint32_t kFeatureBrush = 0x200000;   // "_BRUSH"
+constexpr uint32_t kFeatureCube = 0x400000;    // "_CUBE"
 constexpr uint32_t kFeatureGlow = 0x800000;    // "_GLOW"
 
 bool HasPass(uint32_t mask, int32_t kind) { return (mask >> kind) & 1u; }
@@ -57,6 +58,9 @@ bool HasPass(uint32_t mask, int32_t kind) { return (mask >> kind) & 1u; }
 // A draw's own tables: the object's, a view entry's, a set's and a render
 // texture's.
 constexpr int32_t kMaxOwnTables = 8;
+// A triangle-set flag without a name in the set's flag list: the set takes
+// no rim light.
+constexpr uint32_t kSetFlagNoRim = 0x8000000;
 
 // Appends the chain's tables, oldest first; false when they do not fit.
 bool AppendChainTables(const EffectParameterChain& chain, EffectParameterTable** tables, int32_t& count) {
@@ -791,6 +795,8 @@ void RenderObject_Mesh::RenderMeshInstance(RenderObjectSubmitContext& context, M
     }
   }
   const Matrix4* bones = skeleton ? skeleton->GetBoneMatrices() : nullptr;
+  for (int32_t k = 0; k < entryCount; ++k) entries[k].mpLocalTransformTables = nullptr;
+  if (mesh->mFlags.mFlags & D3DMesh::eDeformable) BuildLocalTransformParameters(heap, *mesh, entries, entryCount);
   for (R7VertexArray* array : instance.mVertexArrays) R7RenderResource::SetFrameStamp(array, context.mFrameStamps);
   R7RenderResource::SetFrameStamp(instance.mpAnimatedPositions, context.mFrameStamps);
   R7RenderResource::SetFrameStamp(instance.mpAnimatedNormals, context.mFrameStamps);
@@ -811,6 +817,70 @@ void RenderObject_Mesh::RenderMeshInstance(RenderObjectSubmitContext& context, M
     }
     RenderTriangleSet(context, instance, *mesh, mesh->mTriangleSets[i], instance.mTriangleSets[i], record, palette,
                       entries, entryCount, i + 2);
+  }
+}
+
+void RenderObject_Mesh::BuildLocalTransformParameters(LinearHeap* heap, const D3DMesh& mesh, ViewEntry* entries,
+                                                      int32_t entryCount) {
+  const int32_t palettes = mesh.mLocalTransformPalettes.GetSize();
+  if (palettes == 0 || entryCount <= 0 || !heap) return;
+  // Takes a point of the object's world space (before its render scale)
+  // back into the object's own space, after the object's uniform scale.
+  // A flat axis of the render scale draws nothing along it: 0 for it, not an infinity.
+  auto inverse = [](float x) { return x != 0.0f ? 1.0f / x : 0.0f; };
+  const Matrix4 correction = MatrixScalingUniform(mObjectScale) * MatrixTranslation(mWorldTransform.mTrans) *
+                             mInverseWorldMatrix *
+                             MatrixScaling(inverse(mRenderScale.x), inverse(mRenderScale.y), inverse(mRenderScale.z));
+  const uint32_t flags = mesh.mFlags.mFlags;
+  EffectParameterMask skinning;
+  skinning.Set(BufferSkinning);
+  for (int32_t k = 0; k < entryCount; ++k) {
+    Camera* camera = entries[k].mpView ? entries[k].mpView->GetCamera() : nullptr;
+    if (!camera) continue;
+    if (camera->mbTransformDirty) camera->RefreshTransform();
+    const Quaternion& c = camera->mTransform.mRot;
+    const Matrix4 axis = MatrixScaling(mAxisScale.x, mAxisScale.y, mAxisScale.z);
+    // Each facing matrix is made once per view, for the types the mesh says
+    // it holds; an entry of a type its mesh does not announce gets its
+    // matrix made when it needs it.
+    Matrix4 facing[3];
+    bool made[3] = {};
+    auto facingOf = [&](int32_t type) -> const Matrix4& {
+      if (!made[type]) {
+        Matrix4 f;
+        GetCameraFacingMatrix(type, c, mWorldTransform.mRot, f);
+        facing[type] = axis * f;
+        made[type] = true;
+      }
+      return facing[type];
+    };
+    for (int32_t type = 0; type < 3; ++type)
+      if (flags & (0x10000000u << type)) facingOf(type);
+    auto** tables = static_cast<EffectParameterTable**>(heap->Alloc(sizeof(EffectParameterTable*) * palettes, 8));
+    if (!tables) return;
+    for (int32_t p = 0; p < palettes; ++p) {
+      tables[p] = nullptr;
+      EffectParameterChain chain;
+      EffectParameterTable* table = EffectParameterTable::Create(chain, heap, skinning);
+      float* block = table ? table->GetBlock(BufferSkinning) : nullptr;
+      if (!block) continue;
+      WriteIdentitySkinningPalette(block);
+      const DCArray<D3DMesh::LocalTransformEntry>& palette = mesh.mLocalTransformPalettes[p];
+      for (int32_t i = 0; i < palette.GetSize() && i < kSkinningBones; ++i) {
+        const D3DMesh::LocalTransformEntry& entry = palette[i];
+        const int32_t type = entry.mCameraFacingType;
+        Matrix4 m;
+        if (type >= 0 && type <= 2) {
+          const Vector3 offset = Quaternion::RotateVector(entry.mTransform.mTrans, mWorldTransform.mRot);
+          m = facingOf(type) * MatrixTranslation(offset) * correction;
+        } else {
+          m = MatrixRotationTranslation(entry.mTransform.mRot, entry.mTransform.mTrans);
+        }
+        WriteSkinningBone(block, i, m);
+      }
+      tables[p] = table;
+    }
+    entries[k].mpLocalTransformTables = tables;
   }
 }
 
@@ -908,7 +978,13 @@ void RenderObject_Mesh::ChooseTriangleSetEffects(MeshInstance& instance, const D
   }
   if (normalMap) {
     features |= eEffectFeature_BMP;
-    if ((f & TS::eFlagSpecularGloss) && reflective) features |= eEffectFeature_GLOSS;
+    if ((f & TS::eFlagSpecularGloss) && reflective) {
+      features |= eEffectFeature_GLOSS;
+      // The scene's reflection environment (its table's environment map).
+      if (mbLightEnvReflectionEnable && scene && scene->mbLightEnvEnabled && scene->mbLightEnvReflectionEnabled &&
+          scene->mhLightEnvReflectionTexture.HasObjectName())
+        features |= kFeatureCube;
+    }
   }
   if (has(3) && reflective) features |= eEffectFeature_ENV;
   if (subsurface) features |= eEffectFeature_SSS;
@@ -922,7 +998,7 @@ void RenderObject_Mesh::ChooseTriangleSetEffects(MeshInstance& instance, const D
   if (reflective && has(6)) features |= eEffectFeature_SCM;
   if (has(11)) features |= eEffectFeature_EMIS;
   if (has(13)) features |= kFeatureAO;
-  if (mbFXColorActive && scene && scene->mbFXColorEnabled) features |= eEffectFeature_CC;
+  if (mbFXColorActive && scene && scene->IsFXColorActive()) features |= eEffectFeature_CC;
   s.mFeatures = features;
 
   const int32_t mode = diffuse.mAlphaMode >= 0 ? diffuse.mAlphaMode : set.mAlphaMode;
@@ -1141,6 +1217,14 @@ void RenderObject_Mesh::RenderTriangleSet(RenderObjectSubmitContext& context, Me
     int32_t ownCount = 1;
     if (!AppendChainTables(e.mChain, own, ownCount) || ownCount == kMaxOwnTables) continue;
     own[ownCount++] = table;
+    // A skinned set without a bone palette of its own draws with this
+    // view's local-transform palette.
+    const int32_t localPalette = set.mLocalTransformPaletteIndex;
+    const bool bonePalette = set.mBonePaletteIndex >= 0 && set.mBonePaletteIndex < instance.mBonePaletteInstances.GetSize();
+    if ((s.mFeatures & eEffectFeature_SKN) && !bonePalette && localPalette >= 0 && e.mpLocalTransformTables &&
+        localPalette < mesh.mLocalTransformPalettes.GetSize() && e.mpLocalTransformTables[localPalette] &&
+        ownCount < kMaxOwnTables)
+      own[ownCount++] = e.mpLocalTransformTables[localPalette];
     // A texture that shows a camera's picture: main views bind its target
     // in place of the diffuse texture (none when it was not set up).
     if (main && x->mpRenderTexture) {
@@ -1307,10 +1391,19 @@ MaterialDescription RenderObject_Mesh::BuildMaterialDescription(MeshInstance& in
   if (TextureInstance* bump = has(2) ? GetSlotTexture(instance, set, 2) : nullptr) m[16] *= bump->mBumpScale;
   m[17] = set.mfDetailBumpHeight;
   if (TextureInstance* bump = has(5) ? GetSlotTexture(instance, set, 5) : nullptr) m[17] *= bump->mBumpScale;
+  // What the light map, toon ramp and normal map carry of their own.
+  auto slotTexture = [&](int32_t slot) -> R7Texture* {
+    TextureInstance* t = has(slot) ? GetSlotTexture(instance, set, slot) : nullptr;
+    return t ? t->GetTexture() : nullptr;
+  };
+  if (const R7Texture* lightMap = slotTexture(1)) m[18] = lightMap->mHDRLightmapScale;
   m[20] = set.mReceiveShadowIntensity < 0.0f ? mRecShadowsIntensity : set.mReceiveShadowIntensity;
   m[21] = set.mSpecularOnAlpha;
-  if (!has(8) && (set.mFlags.mFlags & TS::eFlagToonRendering) && set.mToonShades != 0)
+  if (has(8)) {
+    if (const R7Texture* toon = slotTexture(8)) m[22] = toon->mToonGradientCutoff;
+  } else if ((set.mFlags.mFlags & TS::eFlagToonRendering) && set.mToonShades != 0) {
     m[22] = 1.0f / static_cast<float>(set.mToonShades) + 0.00390625f;
+  }
   m[23] = x.mLightIntensity * (mSpecularIntensity * x.mLightIntensitySpecular) * set.mfReflectivity;
   if (TextureInstance* emissive = has(11) ? GetSlotTexture(instance, set, 11) : nullptr)
     m[24] = emissive->mLightIntensityEmissive;
@@ -1323,10 +1416,11 @@ MaterialDescription RenderObject_Mesh::BuildMaterialDescription(MeshInstance& in
   m[31] = mRimBumpScale;
   m[32] = mAmbientOcclusion;
   m[33] = mAmbientOcclusionFalloff;
+  if (const R7Texture* normalMap = slotTexture(2)) m[34] = normalMap->mSpecularGlossExponent;
   uint32_t allowed = 0xFFFFFFFFu;
   if (m[3] < 1e-6f && m[4] < 1e-6f && m[5] < 1e-6f) allowed &= ~uint32_t(0x5);
   if (m[23] < 1e-6f || (m[7] < 1e-6f && m[8] < 1e-6f && m[9] < 1e-6f)) allowed &= ~uint32_t(0x32);
-  if (!x.mbLightEnableRim) allowed &= ~uint32_t(0x10);
+  if (!x.mbLightEnableRim || (set.mFlags.mFlags & kSetFlagNoRim)) allowed &= ~uint32_t(0x10);
   s.mAllowedVariance = static_cast<int32_t>(allowed);
   return m;
 }
@@ -1348,15 +1442,19 @@ TextureParameterBlock RenderObject_Mesh::BuildTextureBlock(MeshInstance& instanc
   transformOf(x, Vector2(mesh.mDiffuseScale.x, mesh.mDiffuseScale.y), block.mDiffuseTransform);
   if (const TextureInstance* detail = GetSlotTexture(instance, set, 4))
     transformOf(*detail, Vector2(mesh.mDetailScale.x, mesh.mDetailScale.y), block.mDetailTransform);
-  // Provisional: textures have no light-map region yet, so the light map
-  // and the static shadow map take offset (0, 0) and the mesh's scale
-  // alone; (0, 0, 1, 1) without the slot.
+  // The light map and the static shadow map may lie in a region of their
+  // texture: its offset, and the mesh's scale times the region's scale;
+  // (0, 0, 1, 1) without the slot.
   auto placement = [&](int32_t slot, const Vector2& scale, float out[4]) {
     const bool used = set.mTxIndex[slot] >= 0;
-    out[0] = 0.0f;
-    out[1] = 0.0f;
-    out[2] = used ? scale.x : 1.0f;
-    out[3] = used ? scale.y : 1.0f;
+    TextureInstance* t = used ? GetSlotTexture(instance, set, slot) : nullptr;
+    const R7Texture* texture = t ? t->GetTexture() : nullptr;
+    const Vector2 offset = texture ? texture->mUVOffset : Vector2(0.0f, 0.0f);
+    const Vector2 region = texture ? texture->mUVScale : Vector2(1.0f, 1.0f);
+    out[0] = offset.x;
+    out[1] = offset.y;
+    out[2] = used ? scale.x * region.x : 1.0f;
+    out[3] = used ? scale.y * region.y : 1.0f;
   };
   placement(1, mesh.mLightMapScale, block.mLightMapOffsetScale);
   placement(10, mesh.mShadowMapScale, block.mShadowMapOffsetScale);

@@ -41,11 +41,11 @@ const RenderObjectParams& RenderObjectParams::GetDefault() {
   return defaults;
 }
 
-void SetCameraParameterBuffer(float* s, const RenderCameraParams& p) {
+namespace {
+
+void WriteCameraBlock(float* s, const RenderCameraParams& p, int32_t gameWidth, int32_t gameHeight) {
   std::memset(s, 0, sizeof(float) * kBufferCameraFloats);
   const float w = static_cast<float>(p.mTargetWidth), h = static_cast<float>(p.mTargetHeight);
-  int32_t gameWidth = 0, gameHeight = 0;
-  RenderDevice::GetViewportSize(gameWidth, gameHeight);
   const float tv = 2.0f * std::tan(p.mVerticalFOV * 0.5f);
   const float th = 2.0f * std::tan(p.mHorizontalFOV * 0.5f);
   const float n = p.mNearClip, f = p.mFarClip;
@@ -80,6 +80,23 @@ void SetCameraParameterBuffer(float* s, const RenderCameraParams& p) {
   s[105] = -n * Inverse(f - n);
   s[106] = std::exp2(p.mExposure);                                         // sExposure
   s[107] = std::exp2(-p.mExposure);                                        // sInvExposure
+}
+
+}  // namespace
+
+void SetCameraParameterBuffer(float* s, const RenderCameraParams& p) {
+  int32_t gameWidth = 0, gameHeight = 0;
+  RenderDevice::GetViewportSize(gameWidth, gameHeight);
+  WriteCameraBlock(s, p, gameWidth, gameHeight);
+}
+
+const float* GetDefaultCameraParameterBuffer() {
+  struct Defaults {
+    float mBlock[kBufferCameraFloats];
+    Defaults() { WriteCameraBlock(mBlock, RenderCameraParams(), 0, 0); }
+  };
+  static const Defaults defaults;
+  return defaults.mBlock;
 }
 
 void RenderInst::SetWorldMatrixParams(float* s, const Matrix4& world, const RenderObjectParams& o) {

@@ -53,4 +53,9 @@ constexpr int32_t kBufferObjectFloats = 32;
 constexpr int32_t kBufferSimpleFloats = 12;
 
 void SetCameraParameterBuffer(float* storage, const RenderCameraParams& params);
+// The default BufferCamera block, read by draws whose chain holds no camera
+// table: the block of a default RenderCameraParams (identity matrices, no
+// target, exposure 0 stops, hence exposure factors 1) with no game viewport.
+// Built once, never written after.
+const float* GetDefaultCameraParameterBuffer();
 void CopySimpleParameters(float* storage, const float* source);

@@ -157,6 +157,7 @@ RenderView* RenderScene::CreateView(const RenderViewDesc& params) {
     // A view without camera draws with a neutral one that lives as long as the frame.
     Camera* camera = mpHeap->NewObject<Camera>();
     if (!camera) return nullptr;
+    camera->SetViewportRect(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f);
     camera->SetNearClip(0.0f);
     camera->SetFarClip(1.0f);
     view->mParams.mpCamera = camera;

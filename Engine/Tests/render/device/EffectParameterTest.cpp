@@ -165,7 +165,7 @@ TEST_F(EffectParameterCatalogueTest, FieldRowsAsTheShadersReadThem) {
 
 TEST_F(EffectParameterCatalogueTest, DefaultBlocks) {
   auto block = [](int32_t id) { return static_cast<const float*>(GetEffectParameterIdInfo(id).mpDefault); };
-  // {id, float index, value}; every other float of these blocks is 0.
+  // {id, the floats that are 1}; every other float of these blocks is 0.
   struct Row {
     int32_t mId;
     std::vector<int32_t> mOnes;
@@ -179,6 +179,11 @@ TEST_F(EffectParameterCatalogueTest, DefaultBlocks) {
       {BufferSkinning, {}}, {BufferSkinning_Low, {}},
       {BufferShadow, {}},
       {BufferPost, {55, 63, 70}},  // vignette and radial-blur tint alpha, screen-space depth scale
+      // The nine SH terms' alphas, then sLight0Color's and sLight0SpecularColor's.
+      {BufferLights, {23, 27, 31, 35, 39, 43, 47, 51, 55, 79, 83}},
+      // Identity view-projection, projection, view, inverse view and previous
+      // view-projection; the view's z column (0, 0, 1, 0); both exposure factors.
+      {BufferCamera, {0, 5, 10, 15, 18, 40, 45, 50, 55, 56, 61, 66, 71, 72, 77, 82, 87, 88, 93, 98, 103, 106, 107}},
   };
   for (const Row& row : rows) {
     const float* values = block(row.mId);

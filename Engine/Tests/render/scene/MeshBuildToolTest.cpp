@@ -60,6 +60,8 @@ TEST(MeshBuildToolTest, BadDescriptionsExitOneWithAMessageAndWriteNothing) {
       {"unknown flag", "mesh thing.d3dmesh\nset - flags Shiny\nbox 0 0 0 1 1 1\n"},
       {"bone past the palette", "mesh thing.d3dmesh\npalette root\nbone 1\nbox 0 0 0 1 1 1\n"},
       {"colour not hex", "mesh thing.d3dmesh\ncolour GG0000FF\nbox 0 0 0 1 1 1\n"},
+      {"reflectivity not a number", "mesh thing.d3dmesh\nset a.d3dtx reflectivity shiny\nbox 0 0 0 1 1 1\n"},
+      {"slot texture without a file", "mesh thing.d3dmesh\nset a.d3dtx lightmap\nbox 0 0 0 1 1 1\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -106,6 +108,30 @@ TEST(MeshBuildToolTest, AGoodDescriptionWritesAMeshTheLoaderReads) {
   EXPECT_NE(text.str().find("vertices 212 "), std::string::npos) << text.str();
   EXPECT_NE(text.str().find("sets 2 textures 1 palettes 0 warnings 0"), std::string::npos) << text.str();
   EXPECT_EQ(text.str().find("undrawn"), std::string::npos) << text.str();
+  EXPECT_EQ(text.str().find("light-map coordinates"), std::string::npos) << text.str();
+}
+
+TEST(MeshBuildToolTest, ASetTakesTexturesOfOtherSlotsAndAReflectivity) {
+  loctest::ScratchFolder folder;
+  const std::string out = folder.MakeFolder("out");
+  folder.Write("panel.meshdesc",
+               "mesh panel.d3dmesh\n"
+               "set stone.d3dtx lightmap panel_lm.d3dtx\n"
+               "plane 0 0 0 1 1\n"
+               "set stone.d3dtx normalmap flat.d3dtx reflectivity 0.75 flags SpecularGloss\n"
+               "box 0 1 0 1 1 1\n");
+  const ToolRun built = MeshBuild(folder, folder.Path() + "panel.meshdesc " + out);
+  ASSERT_EQ(built.status, 0) << built.errors;
+  ASSERT_EQ(MeshBuild(folder, "--check " + out + "panel.d3dmesh").status, 0);
+  std::ifstream in(folder.Path() + "out.txt");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("flags 0x180 diffuse 0 lightmap 0 normalmap -1 reflectivity 0\n"), std::string::npos)
+      << text.str();
+  EXPECT_NE(text.str().find("flags 0x2000180 diffuse 0 lightmap -1 normalmap 0 reflectivity 0.75"), std::string::npos)
+      << text.str();
+  EXPECT_NE(text.str().find("sets 2 textures 3 "), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("light-map coordinates"), std::string::npos) << text.str();
 }
 
 }  // namespace

@@ -5,8 +5,13 @@
 #include <vector>
 
 #include "core/LinearHeap.h"
+#include "render/device/EffectParameterCatalogue.h"
+#include "render/device/EffectParameterTable.h"
+#include "render/scene/MeshAgentTestSupport.h"
 #include "render/scene/RenderFrame.h"
 #include "render/scene/RenderScene.h"
+#include "render/scene/RenderView.h"
+#include "scene/Camera.h"
 #include "scene/Scene.h"
 
 namespace {
@@ -46,6 +51,95 @@ TEST(RenderSceneTest, AddingASceneCopiesItsShadowAndFogSettings) {
   EXPECT_EQ(Four(plain->GetConstants().mShadowColor), (std::vector<float>{0, 0, 0, 1}));
   EXPECT_EQ(frame.GetSceneCount(), 3);
   EXPECT_EQ(frame.GetFirstScene(), noFog);
+}
+
+class RenderSceneTablesTest : public meshtest::MeshAgentFixture {
+ protected:
+  void SetUp() override {
+    MeshAgentFixture::SetUp();
+    BuildEffectParameterCatalogue();
+  }
+  // The texture the scene's own table binds for a sampler, or null.
+  static R7Texture* Bound(const RenderScene* scene, int32_t id) {
+    const EffectParameterTable* table = scene->GetChain().mpTable;
+    const int32_t index = table ? table->FindIndex(id) : -1;
+    if (index < 0 || table->GetKind(index) != EffectParameterTable::eBinding_Texture) return nullptr;
+    return EffectParameterTable::SlotTexture(table->GetSlot(index));
+  }
+};
+
+TEST_F(RenderSceneTablesTest, TheScenesBrushAndReflectionTexturesJoinItsTable) {
+  Texture("brush_near.d3dtx");
+  R7Texture* nearTexture = &mTextures.back();
+  Texture("reflection.d3dtx");
+  R7Texture* reflection = &mTextures.back();
+  mScene.mhFXBrushNearTexture = Handle<R7Texture>(ResourceAddress("brush_near.d3dtx"));
+  mScene.mhLightEnvReflectionTexture = Handle<R7Texture>(ResourceAddress("reflection.d3dtx"));
+  mScene.mhFXBrushFarTexture = Handle<R7Texture>(ResourceAddress("missing.d3dtx"));  // cannot load
+
+  LinearHeap heap(0x10000);
+  RenderFrame frame(&heap, nullptr);
+  frame.CreateFrameParameters();
+  RenderScene* scene = frame.AddScene(&mScene, false);
+  ASSERT_NE(scene, nullptr);
+  EXPECT_EQ(Bound(scene, Sampler_sBrushNearMap), nearTexture);
+  EXPECT_EQ(Bound(scene, Sampler_sEnvironmentMap), reflection);
+  // A texture that does not load leaves its sampler out of the table.
+  EXPECT_EQ(scene->GetChain().mpTable->FindIndex(Sampler_sBrushFarMap), -1);
+  EXPECT_NE(scene->GetChain().mpTable->GetBlock(BufferScene), nullptr);
+
+  // Without textures the table holds the scene block alone.
+  mScene.mhFXBrushNearTexture.Clear();
+  mScene.mhLightEnvReflectionTexture.Clear();
+  RenderScene* bare = frame.AddScene(&mScene, false);
+  ASSERT_NE(bare, nullptr);
+  EXPECT_EQ(bare->GetChain().mpTable->GetCount(), 1);
+}
+
+TEST_F(RenderSceneTablesTest, TheColourPlaneTakesTheActiveColourEffect) {
+  constexpr int32_t kColorPlane = 0;   // sColorPlaneColor in BufferScene
+  struct Case {
+    const char* what;
+    bool scene, camera;
+    std::vector<float> plane;
+  };
+  const Case cases[] = {
+      {"off", false, false, {0, 0, 0, 0}},
+      {"the scene's", true, false, {0.25f, 0.5f, 0.75f, 0.5f}},
+      {"the active camera's over the scene's", true, true, {1.0f, 0.0f, 0.5f, 0.25f}},
+      {"the camera's alone", false, true, {1.0f, 0.0f, 0.5f, 0.25f}},
+  };
+  mScene.mFXColorTint = Color(0.25f, 0.5f, 0.75f, 1.0f);
+  mScene.mFXColorOpacity = 0.5f;
+  mScene.mCameraFXColorTint = Color(1.0f, 0.0f, 0.5f, 1.0f);
+  mScene.mCameraFXColorOpacity = 0.25f;
+  for (const Case& c : cases) {
+    mScene.mbFXColorEnabled = c.scene;
+    mScene.mbCameraFXColorActive = c.camera;
+    LinearHeap heap(0x10000);
+    RenderFrame frame(&heap, nullptr);
+    frame.CreateFrameParameters();
+    RenderScene* scene = frame.AddScene(&mScene, false);
+    ASSERT_NE(scene, nullptr) << c.what;
+    EXPECT_EQ(Four(scene->GetConstants().mFXColor), c.plane) << c.what;
+    const float* block = scene->GetChain().mpTable->GetBlock(BufferScene);
+    ASSERT_NE(block, nullptr) << c.what;
+    EXPECT_EQ(Four(block + kColorPlane), c.plane) << c.what;
+  }
+}
+
+TEST(RenderSceneTest, AViewWithoutCameraGetsOneCoveringItsWholeTarget) {
+  LinearHeap heap(0x10000);
+  RenderFrame frame(&heap, nullptr);
+  frame.CreateFrameParameters();
+  RenderView* view = frame.AddView(frame.NewScene(), RenderViewDesc());
+  ASSERT_NE(view, nullptr);
+  Camera* camera = view->GetCamera();
+  ASSERT_NE(camera, nullptr);
+  EXPECT_EQ(std::vector<float>(camera->mViewportRect, camera->mViewportRect + 6),
+            (std::vector<float>{0, 1, 0, 1, 0, 1}));
+  EXPECT_EQ(camera->mNearClip, 0.0f);
+  EXPECT_EQ(camera->mFarClip, 1.0f);
 }
 
 }  // namespace
