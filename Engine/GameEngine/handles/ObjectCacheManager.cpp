@@ -676,6 +676,75 @@ bool ObjectCacheManager::DeleteResource(HandleBase& handle) {
   return DeleteResource(record);
 }
 
+// --- Copying resources ----------------------------------------------------------------------
+
+bool ObjectCacheManager::CopyResource(HandleObjectInfo* record, const ResourceAddressString& destination) {
+  if (!record || record == mEmptyHandle.GetHandleObjectInfo() || !record->mpObjectDescription) return false;
+  MetaClassDescription* type = record->mpObjectDescription;
+  const bool inMemory = destination.GetScheme() == eResourceAddressScheme_KVCache;
+  const Ptr<ResourceConcreteLocation> from = record->mpLocation;
+  Ptr<ResourceConcreteLocation> to;
+  if (const ResourceAddress* root = destination.GetRootAddress()) to = ResourceConcreteLocation::FindByAddress(*root);
+  const String destinationName = destination.GetResourceName();
+  if (!from || (!inMemory && !to) || destinationName.empty()) return false;
+  if (from == to && Symbol(destinationName) == record->mObjectName) return true;
+
+  const ResourceAddress destinationAddress(destination);
+  HandleBase existing = FindHandleObjectInfo(destinationAddress);
+  // A destination whose object cannot be unloaded (in use, or kept in memory)
+  // is left alone: attaching the copy would lose or pull that object from
+  // under its users.
+  if (HandleObjectInfo* old = existing.GetHandleObjectInfo(); old && old != mEmptyHandle.GetHandleObjectInfo()) {
+    old->Unload();
+    if (old->mpObject) return false;
+  }
+  existing.Clear();
+
+  void* object = nullptr;
+  bool copied = false;
+  if (inMemory) {
+    LoadRequest read;
+    read.mMode = LoadRequest::eMode_Load;
+    read.mName = record->mObjectName;
+    read.mpLocation = from;
+    copied = Meta::LoadFromResource(nullptr, type, nullptr, &read) == eMetaOpResult_Succeeded && read.mpObject;
+    object = copied ? read.mpObject : nullptr;
+    if (object) {
+      String name = destinationName;
+      Meta::PerformOperation(object, type, nullptr, eMetaOp_SetObjectName, &name);
+    }
+  } else {
+    CopyRequest request;
+    request.mpHandleObjectInfo = record;
+    request.mSourceName = record->mObjectName;
+    request.mDestinationName = destinationName;
+    request.mpSourceLocation = from;
+    request.mpDestinationLocation = to;
+    copied = Meta::PerformResourceOperation(record->mpObject, type, nullptr, eMetaOp_CopyResource, &request) ==
+             eMetaOpResult_Succeeded;
+    object = request.mpObject;
+    if (!copied && object) {
+      type->Delete(object);
+      object = nullptr;
+    }
+  }
+  if (copied && object) {
+    HandleBase copy = AddObject(destinationAddress, object, type);
+    HandleObjectInfo* target = copy.GetHandleObjectInfo();
+    if (!target || target == mEmptyHandle.GetHandleObjectInfo() || target->mpObject != object) {
+      type->Delete(object);  // nowhere to keep it
+      copied = !inMemory;    // a written copy is done all the same
+    } else if (inMemory) {
+      target->SetNonPurgable(true);
+    }
+  }
+  return copied;
+}
+
+bool ObjectCacheManager::CopyResource(const HandleBase& handle, const ResourceAddressString& destination) {
+  return CopyResource(handle.GetHandleObjectInfo(), destination);
+}
+
 // --- Loading call ----------------------------------------------------------------------------
 
 void ObjectCacheManager::SetLoadingCall(const String& text) {

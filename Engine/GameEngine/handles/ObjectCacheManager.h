@@ -102,6 +102,17 @@ class ObjectCacheManager {
   bool DeleteResource(HandleObjectInfo* record);          // deletes the resource, unloads, drops the record
   bool DeleteResource(HandleBase& handle);                // clears the handle first; false for null or empty
 
+  // --- Copying resources ----------------------------------------------------------------
+  // A typed copy of the record's resource to `destination`. A "kvcache"
+  // destination gets a non-purgeable object read from the source and named
+  // after the destination; any other goes through the type's copy operation
+  // (id 70) into the location holding the destination, and an object that
+  // operation hands back is registered there. False without a source location,
+  // without a destination location (outside "kvcache"), or when the copy fails;
+  // true, doing nothing, for a copy onto itself.
+  bool CopyResource(HandleObjectInfo* record, const ResourceAddressString& destination);
+  bool CopyResource(const HandleBase& handle, const ResourceAddressString& destination);  // false for empty
+
   // --- Loading call ---------------------------------------------------------------------
   bool HasLoadingCall() const { return !mLoadingCall.empty(); }
   void SetLoadingCall(const String& text);
