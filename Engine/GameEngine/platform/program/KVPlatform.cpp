@@ -9,6 +9,7 @@
 #include "handles/HandleDescriptions.h"
 #include "online/ServiceHeaders.h"
 #include "platform/base/ProgramServices.h"
+#include "platform/program/Application.h"
 #include "platform/program/Platform_Linux.h"
 #include "render/device/R7Texture.h"
 #include "script/Lua.h"
@@ -101,6 +102,7 @@ void KVPlatform::Create() {
   queries.mGetProcessorCount = &PlatformProcessorCount;
   queries.mIsTimeSuspended = &PlatformTimeSuspended;
   queries.mFatalError = &PlatformFatalError;
+  queries.mPumpMessages = &Application::PumpMessages;
   ProgramServices::SetPlatformQueries(queries);
   ServiceHeaders::IdentityQueries identity;
   identity.mGetPlatformName = &PlatformName;
