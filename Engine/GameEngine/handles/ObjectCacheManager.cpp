@@ -834,7 +834,7 @@ void ObjectCacheManager::ResetResponsivenessTimers() {
 
 bool ObjectCacheManager::KeepResponsiveDuringLoad(bool serviceNow) {
   Responsiveness& r = gResponsive;
-  if (!r.mbEnabled.load(std::memory_order_relaxed) || r.mbServicing || !Thread::IsMainThread()) return false;
+  if (!r.mbEnabled.load(std::memory_order_relaxed) || !Thread::IsMainThread() || r.mbServicing) return false;
   const int64_t now = ReadResponsivenessCounter();
   const int32_t frame = FrameTimer::Get().GetFrameNumber();
   if (!r.mbStarted) {
