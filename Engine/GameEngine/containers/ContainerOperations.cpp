@@ -30,14 +30,6 @@ bool StoredCountFits(MetaStream& stream, int32_t n) {
   return fits;
 }
 
-// No container reads elements from text. Emptying the container and
-// answering success would let a text set on an array property erase it
-// silently: the container stays as it was and the caller hears of the
-// failure.
-int32_t ContainerFromString(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
-  return eMetaOpResult_Failed;
-}
-
 int32_t ContainerToString(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
   return eMetaOpResult_Succeeded;
 }

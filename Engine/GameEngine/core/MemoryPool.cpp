@@ -40,20 +40,34 @@ uint32_t CachedTag(const void* block) { return 0xCAC4ED00u ^ (uint32_t)(reinterp
 }  // namespace
 
 struct MemoryPool::Page {
-  Page* next;
-  int32_t freeHead;  // index of the first free block, -1 when none
+  Page* next = nullptr;
+  int32_t freeHead = -1;  // index of the first free block, -1 when none
   uint32_t blockSize;
   AllocType tag;
-  bool ownsStorage;
-  uint32_t blockCount;
-  uint32_t freeCount;
-  unsigned char* storage;  // blockCount x blockSize bytes, 32-aligned
-  uint32_t rangeIndex;     // kHotRange when the pool's hot range is this page's, else kNoRange
-  uint32_t fresh = 0;      // blocks [fresh, blockCount) were never handed out
-  uint64_t order = 0;      // the pool's count of pushed pages when this one was pushed
+  bool ownsStorage = true;
+  uint32_t blockCount = 0;
+  uint32_t freeCount = 0;
+  unsigned char* storage = nullptr;  // blockCount x blockSize bytes, 32-aligned
+  uint32_t rangeIndex;               // kHotRange when the pool's hot range is this page's, else kNoRange
+  uint32_t fresh = 0;                // blocks [fresh, blockCount) were never handed out
+  uint64_t order = 0;                // the pool's count of pushed pages when this one was pushed
 
   static constexpr uint32_t kNoRange = UINT32_MAX;      // found under the lock only
   static constexpr uint32_t kHotRange = UINT32_MAX - 1;  // also found without the lock
+
+  // No storage and no blocks until Init.
+  Page(uint32_t size, AllocType allocTag) : blockSize(size), tag(allocTag), rangeIndex(kNoRange) {}
+  // Every block back on the free list, then the storage freed when the page
+  // owns it.
+  ~Page() {
+    ReclaimAll();
+    if (storage) {
+      POOL_UNPOISON(storage, (size_t)blockCount * blockSize);
+      if (ownsStorage) MainHeap::Free(storage);
+    }
+  }
+  Page(const Page&) = delete;
+  Page& operator=(const Page&) = delete;
 
   // The free list is linked by block index and is last in, first out. Blocks
   // never handed out are linked lazily: they form the list's tail in index
@@ -74,7 +88,7 @@ struct MemoryPool::Page {
   }
 
   // Creates n blocks (at least 1), all free: handed out 0, 1, 2, ...
-  bool CreateBlocks(uint32_t n) {
+  bool Init(uint32_t n) {
     if (!storage) {
       storage = static_cast<unsigned char*>(MainHeap::AllocTagged(tag, (size_t)n * blockSize, 32));
       if (!storage) {
@@ -90,7 +104,8 @@ struct MemoryPool::Page {
     return true;
   }
 
-  void* TakeBlock() {
+  // The block at the head of the free list; only on a page with a free block.
+  void* Alloc() {
     const uint32_t index = (uint32_t)freeHead;
     unsigned char* block = storage + (size_t)index * blockSize;
     POOL_UNPOISON(block, blockSize);
@@ -120,7 +135,7 @@ struct MemoryPool::Page {
 
   // checkTwice: look for a block returned twice (debug builds). Blocks coming
   // back from a thread's cache were checked when they entered it.
-  void ReturnBlock(void* p, bool checkTwice) {
+  void Free(void* p, bool checkTwice) {
     unsigned char* block = static_cast<unsigned char*>(p);
     POOL_UNPOISON(block, blockSize);
 #ifndef NDEBUG
@@ -140,6 +155,20 @@ struct MemoryPool::Page {
     ++freeCount;
     freeHead = (int32_t)((uint32_t)(block - storage) / blockSize);  // pages stay below 4 GiB
     POOL_POISON(block, blockSize);
+  }
+
+  int64_t GetTotalSize() const { return (int64_t)blockCount * blockSize; }
+  int64_t GetUsedSize() const { return (int64_t)(blockCount - freeCount) * blockSize; }
+
+  // Every block in use goes back on the free list, which then hands the
+  // blocks out in index order again; answers how many were in use.
+  int32_t ReclaimAll() {
+    const int32_t reclaimed = (int32_t)(blockCount - freeCount);
+    fresh = 0;
+    freeHead = blockCount > 0 ? 0 : -1;
+    freeCount = blockCount;
+    if (storage) POOL_POISON(storage, (size_t)blockCount * blockSize);
+    return reclaimed;
   }
 };
 
@@ -282,7 +311,7 @@ void PoolCache::Refill(MemoryPool* pool, Magazine& m) {
   void* taken[kMaxBlocks];
   uint32_t n = 0;
   for (MemoryPool::Page* page = pool->FirstPageWithFreeBlocks(); page && n < want; page = page->next)
-    while (page->freeCount > 0 && n < want) taken[n++] = page->TakeBlock();
+    while (page->freeCount > 0 && n < want) taken[n++] = page->Alloc();
   for (uint32_t i = 0; i < n; ++i) {
     unsigned char* block = static_cast<unsigned char*>(taken[i]);
     SetWord(block, 1, MemoryPool::kFreeMarker);
@@ -376,10 +405,11 @@ void MemoryPool::Lock::LockContended() {
 }
 
 MemoryPool::Page* MemoryPool::NewPage(uint32_t blockCount) {
-  Page* page = static_cast<Page*>(MainHeap::AllocTagged(mTag, sizeof(Page), alignof(Page)));
-  if (!page) return nullptr;
-  *page = Page{nullptr, -1, mBlockSize, mTag, true, 0, 0, nullptr, Page::kNoRange};
-  if (blockCount > 0 && !page->CreateBlocks(blockCount)) {
+  void* record = MainHeap::AllocTagged(mTag, sizeof(Page), alignof(Page));
+  if (!record) return nullptr;
+  Page* page = ::new (record) Page(mBlockSize, mTag);
+  if (blockCount > 0 && !page->Init(blockCount)) {
+    page->~Page();
     MainHeap::Free(page);
     return nullptr;
   }
@@ -391,9 +421,8 @@ void MemoryPool::DeletePage(Page* page) {
     if (page->rangeIndex == Page::kHotRange) mHotRange.Clear();
     auto at = std::lower_bound(mPageIndex.begin(), mPageIndex.end(), page->storage, Page::StorageBefore);
     if (at != mPageIndex.end() && *at == page) mPageIndex.erase(at);
-    POOL_UNPOISON(page->storage, (size_t)page->blockCount * page->blockSize);
-    if (page->ownsStorage) MainHeap::Free(page->storage);
   }
+  page->~Page();
   MainHeap::Free(page);
 }
 
@@ -425,7 +454,7 @@ MemoryPool::Page* MemoryPool::FirstPageWithFreeBlocks() {
 }
 
 void MemoryPool::ReturnToPage(Page* page, void* block, bool checkTwice) {
-  page->ReturnBlock(block, checkTwice);
+  page->Free(block, checkTwice);
   if (!mFreeHint || page->order > mFreeHint->order) mFreeHint = page;
 }
 
@@ -528,7 +557,7 @@ void MemoryPool::ReleaseEmptyPages() {
 int64_t MemoryPool::GetTotalBytes() {
   std::lock_guard<Lock> guard(mLock);
   int64_t total = 0;
-  for (Page* page = mPages; page; page = page->next) total += (int64_t)page->blockCount * page->blockSize;
+  for (Page* page = mPages; page; page = page->next) total += page->GetTotalSize();
   return total;
 }
 
@@ -537,7 +566,7 @@ int64_t MemoryPool::GetUsedBytes() {
   std::lock_guard<Lock> guard(mLock);
   int64_t used = 0;
   for (Page* page = mPages; page; page = page->next)
-    used += (int64_t)(page->blockCount - page->freeCount) * page->blockSize;
+    used += page->GetUsedSize();
   if (m) used -= (int64_t)m->count * mBlockSize;
   return used;
 }
@@ -594,7 +623,7 @@ bool PoolCache::FreeSlow(MemoryPool* pool, void* block) {
 void* PoolCache::AllocLocked(MemoryPool* pool) {
   std::lock_guard<MemoryPool::Lock> guard(pool->mLock);
   for (;;) {
-    if (MemoryPool::Page* page = pool->FirstPageWithFreeBlocks()) return page->TakeBlock();
+    if (MemoryPool::Page* page = pool->FirstPageWithFreeBlocks()) return page->Alloc();
     if (pool->mGrowthCount == 0) return MainHeap::AllocTagged(pool->mTag, pool->mBlockSize, 4);
     MemoryPool::Page* page = pool->NewPage(pool->mGrowthCount);
     if (!page) return nullptr;

@@ -256,17 +256,16 @@ extern MemoryPool gPoolBlock768;
 // Class pools. A class that allocates only from its pool must fit in one
 // block: its owner checks static_assert(sizeof(X) <= kPoolBlockSize_X)
 // (HandleObjectInfo, WeakPointerSlot, Agent, Node, Selectable, LightGroup,
-// LightInstance). FunctionBase's and LUAFunction's function objects,
-// PropertySet and CameraLayer take their class pool when they fit and a size
-// class otherwise (PooledBlock).
+// LightInstance, PlaybackController, LUAPropertyKeyCallback,
+// R7VertexSampleDataBase). FunctionBase's and LUAFunction's function
+// objects, PropertySet, CameraLayer and RenderObject_Mesh take their class
+// pool when they fit and a size class otherwise (PooledBlock).
 // The mixers (AnimationMixer<T>, every class in one pool) and their entries
 // (AnimationMixerValueInfo) take their pools.
 // NavCam takes its pool.
-// Provisional: PropertySet::KeyInfo, PropertySet::KeyCallbacks,
-// RenderObject_Mesh, ScriptObject and
-// R7VertexSampleDataBase do not allocate from their pools yet; their block
-// sizes are estimates for x86-64 and become sizeof(X) when each class takes
-// its pool.
+// The pools of PropertySet::KeyInfo, PropertySet::KeyCallbacks and
+// ScriptObject stay empty: a set's keys live in the set's own storage, and
+// script objects come from the main heap. Their block sizes are nominal.
 constexpr uint32_t kPoolBlockSize_FunctionBase = 32;
 constexpr uint32_t kPoolBlockSize_Agent = 384;
 constexpr uint32_t kPoolBlockSize_CameraLayer = 64;

@@ -202,6 +202,7 @@ bool HandleObjectInfo::Load(Blowfish* cipher) {
   EventLogCalls::AddEventDatumSymbol("Loading Handle", mObjectName, 10, 0);
 
   mFlags |= eFlag_Loading;
+  ObjectCacheManager::KeepResponsiveDuringLoad(false);
   mFlags &= ~static_cast<uint32_t>(kLoadFlags);
   if (mpObject) DeleteAttachedObject();  // detached earlier without being deleted
 
@@ -250,6 +251,7 @@ bool HandleObjectInfo::Unload() {
   Report(mObjectName, 2);
   mFlags &= ~static_cast<uint32_t>(eFlag_Loaded);
   mFlags |= eFlag_Loadable | eFlag_Unloaded;
+  ObjectCacheManager::KeepResponsiveDuringLoad(false);
   StampLastUsed();
   DeleteAttachedObject();
   return true;

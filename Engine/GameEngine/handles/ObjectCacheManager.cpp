@@ -14,9 +14,11 @@
 #include "meta/MetaOperation.h"
 #include "meta/MetaResource.h"
 #include "platform/base/Console.h"
+#include "platform/base/FrameTimer.h"
 #include "platform/base/ProgramServices.h"
 #include "platform/base/Thread.h"
 #include "platform/base/ThreadPool.h"
+#include "platform/base/Timer.h"
 #include "resources/DataStreamMemory.h"
 
 namespace {
@@ -27,7 +29,9 @@ std::atomic<ObjectCacheManager*> gpObjectCache{nullptr};
 uint32_t NoRenderMemory() { return 0; }
 uint32_t ReleaseNoRenderMemory(uint32_t) { return 0; }
 void NoRenderFrames() {}
-constexpr ObjectCacheManager::RenderHooks kNoRender = {&NoRenderMemory, &ReleaseNoRenderMemory, &NoRenderFrames};
+void NoIdleFrame() {}
+constexpr ObjectCacheManager::RenderHooks kNoRender = {&NoRenderMemory, &ReleaseNoRenderMemory, &NoRenderFrames,
+                                                       &NoIdleFrame};
 std::atomic<const ObjectCacheManager::RenderHooks*> gpRenderHooks{&kNoRender};
 
 const ObjectCacheManager::RenderHooks& Render() { return *gpRenderHooks.load(std::memory_order_acquire); }
@@ -66,6 +70,34 @@ bool IsDroppable(const HandleObjectInfo* record) {
   return !record->HasFlags(HandleObjectInfo::eFlag_Loaded | HandleObjectInfo::eFlag_NonPurgable) &&
          record->GetHandleCount() == 1;
 }
+
+// --- Keep-responsive values -----------------------------------------------------------------
+
+constexpr double kServiceInterval = 0.15;  // seconds between services
+constexpr double kFullRateAfter = 3.0;     // seconds into a run from which the messages are pumped too
+constexpr double kNewRunAfter = 0.5;       // seconds between calls (in another frame) that start a new run
+
+// Process-wide, so that the enabled flag follows the render device whatever
+// the cache's own lifetime. Main thread only, except the enabled flag.
+struct Responsiveness {
+  std::atomic<bool> mbEnabled{false};
+  std::atomic<int64_t (*)()> mpReadCounter{nullptr};
+  bool mbStarted = false;     // the first call was made
+  bool mbFullRate = false;
+  bool mbServicing = false;   // inside the callbacks, the pump or the idle frame
+  int64_t mRunStart = 0;      // performance-counter ticks
+  int64_t mPreviousCall = 0;
+  int64_t mLastService = 0;
+  int32_t mPreviousFrame = 0;  // the frame timer's frame number at the previous call
+};
+Responsiveness gResponsive;
+
+int64_t ReadResponsivenessCounter() {
+  int64_t (*read)() = gResponsive.mpReadCounter.load(std::memory_order_relaxed);
+  return read ? read() : PerformanceTimer::ReadCounter();
+}
+
+double SecondsBetween(int64_t from, int64_t to) { return static_cast<double>(to - from) * SecondsPerTick(); }
 
 }  // namespace
 
@@ -117,6 +149,7 @@ void ObjectCacheManager::Shutdown() {
   if (HandleTable* table = HandleTable::Get()) table->ForEach(&ClearNonPurgable, nullptr);
   FlushAll();
   gpObjectCache.store(nullptr, std::memory_order_release);
+  mKeepResponsiveCallbacks.Clear();
   this->~ObjectCacheManager();
   MainHeap::Free(this);
 }
@@ -667,6 +700,7 @@ bool ObjectCacheManager::DeleteResource(HandleObjectInfo* record) {
       if (HandleTable* table = HandleTable::Get()) table->ReleaseIfUnused(record);  // may free the record
     }
   }
+  KeepResponsiveDuringLoad(false);
   return done;
 }
 
@@ -677,9 +711,82 @@ bool ObjectCacheManager::DeleteResource(HandleBase& handle) {
   return DeleteResource(record);
 }
 
+// --- Copying resources ----------------------------------------------------------------------
+
+bool ObjectCacheManager::CopyResource(HandleObjectInfo* record, const ResourceAddressString& destination) {
+  if (!record || record == mEmptyHandle.GetHandleObjectInfo() || !record->mpObjectDescription) return false;
+  MetaClassDescription* type = record->mpObjectDescription;
+  const bool inMemory = destination.GetScheme() == eResourceAddressScheme_KVCache;
+  const Ptr<ResourceConcreteLocation> from = record->mpLocation;
+  Ptr<ResourceConcreteLocation> to;
+  if (const ResourceAddress* root = destination.GetRootAddress()) to = ResourceConcreteLocation::FindByAddress(*root);
+  const String destinationName = destination.GetResourceName();
+  if (!from || (!inMemory && !to) || destinationName.empty()) return false;
+  if (from == to && Symbol(destinationName) == record->mObjectName) return true;
+
+  const ResourceAddress destinationAddress(destination);
+  HandleBase existing = FindHandleObjectInfo(destinationAddress);
+  // A destination whose object cannot be unloaded (in use, or kept in memory)
+  // is left alone: attaching the copy would lose or pull that object from
+  // under its users.
+  if (HandleObjectInfo* old = existing.GetHandleObjectInfo(); old && old != mEmptyHandle.GetHandleObjectInfo()) {
+    old->Unload();
+    if (old->mpObject) return false;
+  }
+  existing.Clear();
+
+  void* object = nullptr;
+  bool copied = false;
+  if (inMemory) {
+    LoadRequest read;
+    read.mMode = LoadRequest::eMode_Load;
+    read.mName = record->mObjectName;
+    read.mpLocation = from;
+    copied = Meta::LoadFromResource(nullptr, type, nullptr, &read) == eMetaOpResult_Succeeded && read.mpObject;
+    object = copied ? read.mpObject : nullptr;
+    if (object) {
+      String name = destinationName;
+      Meta::PerformOperation(object, type, nullptr, eMetaOp_SetObjectName, &name);
+    }
+  } else {
+    CopyRequest request;
+    request.mpHandleObjectInfo = record;
+    request.mSourceName = record->mObjectName;
+    request.mDestinationName = destinationName;
+    request.mpSourceLocation = from;
+    request.mpDestinationLocation = to;
+    copied = Meta::PerformResourceOperation(record->mpObject, type, nullptr, eMetaOp_CopyResource, &request) ==
+             eMetaOpResult_Succeeded;
+    object = request.mpObject;
+    if (!copied && object) {
+      type->Delete(object);
+      object = nullptr;
+    }
+  }
+  if (copied && object) {
+    HandleBase copy = AddObject(destinationAddress, object, type);
+    HandleObjectInfo* target = copy.GetHandleObjectInfo();
+    if (!target || target == mEmptyHandle.GetHandleObjectInfo() || target->mpObject != object) {
+      type->Delete(object);  // nowhere to keep it
+      copied = !inMemory;    // a written copy is done all the same
+    } else if (inMemory) {
+      target->SetNonPurgable(true);
+    }
+  }
+  KeepResponsiveDuringLoad(false);
+  return copied;
+}
+
+bool ObjectCacheManager::CopyResource(const HandleBase& handle, const ResourceAddressString& destination) {
+  return CopyResource(handle.GetHandleObjectInfo(), destination);
+}
+
 // --- Loading call ----------------------------------------------------------------------------
 
 void ObjectCacheManager::SetLoadingCall(const String& text) {
+  // The loading call is what a long load shows next: the service waits a
+  // full interval from here.
+  if (Thread::IsMainThread()) gResponsive.mLastService = ReadResponsivenessCounter();
   if (!mLoadingCall.empty() && text.empty()) {
     mPendingLoadingCall.Clear();
     mbLoadingCallPending = true;  // cleared once the next frame has been rendered
@@ -705,4 +812,62 @@ void ObjectCacheManager::ClearLoadingCall() {
   mLoadingCall.Clear();
   mPendingLoadingCall.Clear();
   mbLoadingCallPending = false;
+}
+
+// --- Keeping the program responsive during loads ------------------------------------------
+
+void ObjectCacheManager::SetKeepResponsiveEnabled(bool enabled) {
+  gResponsive.mbEnabled.store(enabled, std::memory_order_relaxed);
+}
+
+bool ObjectCacheManager::IsKeepResponsiveEnabled() { return gResponsive.mbEnabled.load(std::memory_order_relaxed); }
+
+void ObjectCacheManager::SetResponsivenessClock(int64_t (*readCounter)()) {
+  gResponsive.mpReadCounter.store(readCounter, std::memory_order_relaxed);
+}
+
+void ObjectCacheManager::ResetResponsivenessTimers() {
+  const int64_t now = ReadResponsivenessCounter();
+  gResponsive.mRunStart = now;
+  gResponsive.mPreviousCall = now;
+  gResponsive.mLastService = now;
+}
+
+bool ObjectCacheManager::KeepResponsiveDuringLoad(bool serviceNow) {
+  Responsiveness& r = gResponsive;
+  if (!r.mbEnabled.load(std::memory_order_relaxed) || !Thread::IsMainThread() || r.mbServicing) return false;
+  const int64_t now = ReadResponsivenessCounter();
+  const int32_t frame = FrameTimer::Get().GetFrameNumber();
+  if (!r.mbStarted) {
+    r.mbStarted = true;
+    r.mRunStart = now;
+  }
+  if (frame != r.mPreviousFrame && SecondsBetween(r.mPreviousCall, now) > kNewRunAfter) {
+    r.mRunStart = now;
+    r.mbFullRate = false;
+  }
+  if (serviceNow) r.mbFullRate = true;
+  r.mPreviousFrame = frame;
+  r.mPreviousCall = now;
+
+  const double sinceService = SecondsBetween(r.mLastService, now);
+  r.mbServicing = true;
+  if (!r.mbFullRate && SecondsBetween(r.mRunStart, now) < kFullRateAfter) {
+    if (sinceService < 0.0 || sinceService > kServiceInterval) {
+      if (auto idle = Render().mpSubmitIdleFrame) idle();
+      r.mLastService = now;
+    }
+  } else {
+    if (ObjectCacheManager* cache = Get()) {
+      const int32_t zero = 0;
+      cache->mKeepResponsiveCallbacks.CallInt32(&zero);
+    }
+    if (sinceService > kServiceInterval) {
+      if (auto pump = ProgramServices::GetPlatformQueries().mPumpMessages) pump();
+      if (auto idle = Render().mpSubmitIdleFrame) idle();
+      r.mLastService = now;
+    }
+  }
+  r.mbServicing = false;
+  return false;
 }

@@ -9,8 +9,9 @@
 // oldest first; a low-memory handler runs that pass against thresholds of 10
 // and 20 per cent of the budget. Objects that are locked, non-purgeable,
 // registered, loading or drawn in the current render frame are never
-// unloaded. It also registers embedded objects and holds the script-visible
-// loading call text.
+// unloaded. It also registers embedded objects, holds the script-visible
+// loading call text, and keeps the program responsive during long loads
+// (KeepResponsiveDuringLoad).
 //
 // Ownership: one instance from the main heap, created after the handle table
 // (Create) and destroyed at shutdown (Shutdown). It owns the empty handle and
@@ -27,6 +28,7 @@
 
 #include "core/String.h"
 #include "core/Symbol.h"
+#include "handles/Callbacks.h"
 #include "handles/HandleBase.h"
 #include "handles/HandleTable.h"
 
@@ -58,6 +60,7 @@ class ObjectCacheManager {
     uint32_t (*mpGetRenderMemory)() = nullptr;            // bytes of every render resource
     uint32_t (*mpReleaseRenderMemory)(uint32_t bytes) = nullptr;  // pooled buffers freed; the bytes freed
     void (*mpFinishRenderFrames)() = nullptr;             // queued frames done, released resources deleted
+    void (*mpSubmitIdleFrame)() = nullptr;                // the window presented again; never blocks
   };
   static void SetRenderHooks(const RenderHooks* hooks);   // a table with static storage; null: none
 
@@ -102,6 +105,38 @@ class ObjectCacheManager {
   bool DeleteResource(HandleObjectInfo* record);          // deletes the resource, unloads, drops the record
   bool DeleteResource(HandleBase& handle);                // clears the handle first; false for null or empty
 
+  // --- Copying resources ----------------------------------------------------------------
+  // A typed copy of the record's resource to `destination`. A "kvcache"
+  // destination gets a non-purgeable object read from the source and named
+  // after the destination; any other goes through the type's copy operation
+  // (id 70) into the location holding the destination, and an object that
+  // operation hands back is registered there. False without a source location,
+  // without a destination location (outside "kvcache"), or when the copy fails;
+  // true, doing nothing, for a copy onto itself.
+  bool CopyResource(HandleObjectInfo* record, const ResourceAddressString& destination);
+  bool CopyResource(const HandleBase& handle, const ResourceAddressString& destination);  // false for empty
+
+  // --- Keeping the program responsive during loads ----------------------------------------
+  // Called around synchronous loads: handle loads and unloads, resource
+  // deletes and copies, the asynchronous-load wait and completions, scene
+  // opens, agent creation and script loading. Once the render device exists
+  // (SetKeepResponsiveEnabled), a load run presents an idle frame whenever
+  // more than 0.15 s passed since the last service. From 3.0 s into a run, or
+  // once a caller asked for full rate (serviceNow), every call also runs the
+  // keep-responsive callbacks with 0, and a service pumps the platform's
+  // window messages before the idle frame. A new run starts (at normal rate)
+  // when the frame timer moved on and more than 0.5 s passed since the
+  // previous call. Calls off the main thread, and calls made from inside a
+  // service (the callbacks, the pump), return at once. Always false.
+  static bool KeepResponsiveDuringLoad(bool serviceNow);
+  static void SetKeepResponsiveEnabled(bool enabled);     // the render device: made (true), shut down (false)
+  static bool IsKeepResponsiveEnabled();
+  static void ResetResponsivenessTimers();                // run start, previous call, last service: now
+  // The performance-counter reading the service times itself by; null
+  // restores the performance counter. For tests.
+  static void SetResponsivenessClock(int64_t (*readCounter)());
+  Callbacks& GetKeepResponsiveCallbacks() { return mKeepResponsiveCallbacks; }  // empty unless someone adds
+
   // --- Loading call ---------------------------------------------------------------------
   bool HasLoadingCall() const { return !mLoadingCall.empty(); }
   void SetLoadingCall(const String& text);
@@ -145,4 +180,5 @@ class ObjectCacheManager {
   bool mbLastEvictionTimeSet = false;
 
   MemorySource mMemorySource;
+  Callbacks mKeepResponsiveCallbacks;
 };

@@ -309,6 +309,16 @@ template <> struct MetaBuilder<PropertySet> {
   static constexpr const MetaObjectOperations* kObjectOperations = &kOperations;
   static void BuildTypeDescription(MetaClassDescription& d);
 };
+template <> struct MetaTypeName<PropertySet::KeyInfo> { static constexpr MetaName kName{"PropertySet::KeyInfo"}; };
+// Members mKeyName, mFlags (described as Flags, not serialised) and mValue;
+// id 15 folds the stored value (2 when the key holds none), not the name or
+// flags. Made and destroyed through its own operations; never copied whole.
+template <> struct MetaBuilder<PropertySet::KeyInfo> {
+  static const MetaObjectOperations kOperations;
+  static constexpr const MetaObjectOperations* kObjectOperations = &kOperations;
+  static void BuildTypeDescription(MetaClassDescription& d);
+};
+
 ENGINE_EXTERN_TEMPLATE(MetaClassDescription* GetTypeDescription<PropertySet>())
 ENGINE_EXTERN_TEMPLATE(MetaClassDescription* GetTypeDescription<Handle<PropertySet>>())
 

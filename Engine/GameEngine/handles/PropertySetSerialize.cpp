@@ -16,6 +16,7 @@
 #include "handles/PropertySet.h"
 #include "meta/CoreTypeDescriptions.h"
 #include "meta/CoreTypeStreamOperations.h"
+#include "meta/Flags.h"
 #include "meta/Meta.h"
 #include "meta/MetaCrc.h"
 #include "meta/MetaResource.h"
@@ -115,6 +116,34 @@ int32_t TouchSet(void* pObj, MetaClassDescription*, MetaMemberDescription*, void
 
 const MetaObjectOperations MetaBuilder<PropertySet>::kOperations = {
     &NewSet, &DeleteSet, &ConstructSet, &CopyConstructSet, &DestroySet, nullptr};
+
+namespace {
+
+// A key's checksum is its value's: the name and flags are not folded.
+int32_t KeyInfoAddToCRC32(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pUserData) {
+  const auto* key = static_cast<const PropertySet::KeyInfo*>(pObj);
+  MetaClassDescription* type = key ? key->mValue.mpDataDescription : nullptr;
+  void* value = type ? key->mValue.GetValuePtr() : nullptr;
+  if (!value) return eMetaOpResult_NotHandled;
+  return Meta::PerformOperation(value, type, nullptr, eMetaOp_AddToCRC32, pUserData);
+}
+
+}  // namespace
+
+const MetaObjectOperations MetaBuilder<PropertySet::KeyInfo>::kOperations = {
+    &MetaObjectOps<PropertySet::KeyInfo>::New, &MetaObjectOps<PropertySet::KeyInfo>::Delete,
+    &MetaObjectOps<PropertySet::KeyInfo>::Construct, nullptr, &MetaObjectOps<PropertySet::KeyInfo>::Destroy, nullptr};
+
+void MetaBuilder<PropertySet::KeyInfo>::BuildTypeDescription(MetaClassDescription& d) {
+  using Key = PropertySet::KeyInfo;
+  static MetaMemberDescription sMembers[3];
+  MetaMemberList<Key> members(d, sMembers);
+  members.Add("mKeyName", &Key::mKeyName);
+  members.AddAs<Flags>("mFlags", &Key::mFlags, eMetaMemberFlag_NotSerialized);
+  members.Add("mValue", &Key::mValue);
+  static MetaOperationDescription sOps[1];
+  MetaOperationList(d, sOps).Add(eMetaOp_AddToCRC32, &KeyInfoAddToCRC32);
+}
 
 void MetaBuilder<PropertySet>::BuildTypeDescription(MetaClassDescription& d) {
   d.mpExt = "prop";

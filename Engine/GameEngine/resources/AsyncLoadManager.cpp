@@ -505,6 +505,7 @@ void AsyncLoadManager::Complete(AsyncLoadInfo* record) {
     FreeRecord(record);
     info->ModifyHandleCount(-1);
   }
+  ObjectCacheManager::KeepResponsiveDuringLoad(false);
 }
 
 bool AsyncLoadManager::WaitForLoad(HandleObjectInfo* info) {
@@ -542,6 +543,7 @@ bool AsyncLoadManager::WaitForLoad(HandleObjectInfo* info) {
       info->SetFlags(HandleObjectInfo::eFlag_LoadFailed);
       return false;
     }
+    ObjectCacheManager::KeepResponsiveDuringLoad(false);
     BackOff(pass);
     Update();
   }

@@ -17,7 +17,9 @@
 // one, newest first, as a job on the "HTTP" pool. A download is written
 // under the server's hash, checked against the announced size and MD5 and
 // only then moved to its file name, so a failed or forged download never
-// replaces a file. Every request ends with its completion function: with an
+// replaces a file; downloadable content ("contentdlc") is written and checked
+// under its file name in the user space's location and stays there. Every
+// request ends with its completion function: with an
 // empty message on success, else with the reason (a request that cannot
 // start, or that is dropped at shutdown, too).
 //

@@ -19,9 +19,16 @@ ResourceUserSpace::TransferHooks GetTransferHooks() {
   return sTransferHooks;
 }
 
-// The name a download is written under before it is checked: the server's
-// hash, which must be 32 hex digits so that it stays a plain name.
-bool DownloadName(const String& serverHash, String& name) {
+// The name a download is written under and checked under. Downloadable
+// content keeps its file name (a plain name); every other download is
+// written under the server's hash, which must be 32 hex digits so that it
+// stays a plain name, and is moved to its file name once checked.
+bool DownloadName(int32_t syncType, const String& serverHash, const String& fileName, String& name) {
+  if (syncType == eCloudTypeContentDLC) {
+    if (!IsSafeCloudFileName(fileName)) return false;
+    name = fileName;
+    return true;
+  }
   if (!IsCloudHash(serverHash)) return false;
   name = serverHash;
   return true;
@@ -172,7 +179,8 @@ void ResourceUserSpace::TransferJob(void* transfer) {
       error = String("NotDownloadable");
     } else if (!current.mpUserLocation || !hooks.mpDownload) {
       error = String();
-    } else if (!DownloadName(current.mServerHash, name) || !IsSafeCloudFileName(current.mFileName)) {
+    } else if (!DownloadName(current.mSyncType, current.mServerHash, current.mFileName, name) ||
+               !IsSafeCloudFileName(current.mFileName)) {
       error = String("ErrorFile");
     } else {
       String md5;
@@ -200,7 +208,8 @@ bool ResourceUserSpace::CompleteTransfer() {
   String message = current.mResult;
   if (succeeded && current.mAction == eCloudActionDownload) {
     String name;
-    DownloadName(current.mServerHash, name);
+    DownloadName(current.mSyncType, current.mServerHash, current.mFileName, name);
+    const bool moved = current.mSyncType != eCloudTypeContentDLC;
     int64_t size = 0;
     if (current.mpUserLocation) {
       if (Ptr<DataStream> stream = current.mpUserLocation->OpenStream(Symbol(name), eResourceAccess_Read, 0))
@@ -215,8 +224,8 @@ bool ResourceUserSpace::CompleteTransfer() {
         succeeded = false;
         message = String("ParseError");
         current.mpUserLocation->DeleteResource(Symbol(name));
-      } else if (!CopyResourceBetweenLocations(current.mpUserLocation, name, current.mpTransferLocation,
-                                               current.mFileName, true)) {
+      } else if (moved && !CopyResourceBetweenLocations(current.mpUserLocation, name, current.mpTransferLocation,
+                                                        current.mFileName, true)) {
         succeeded = false;
         message = String("ErrorFile");
       } else if (current.mpFile) {

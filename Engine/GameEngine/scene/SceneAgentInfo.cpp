@@ -135,7 +135,7 @@ Scene::AgentInfo* Scene::AddAgent(const String& name, const Handle<PropertySet>&
 
 Ptr<Agent> Scene::CreateAgent(const String& name, const Handle<PropertySet>& props, const Vector3& position,
                               const Quaternion& orientation, bool transient) {
-  // Provisional: the object cache's keep-responsive-during-load switch is not built yet.
+  ObjectCacheManager::KeepResponsiveDuringLoad(false);
   AgentInfo* record = AddAgentInfo(name, props, position, orientation, transient);
   WeakPtr<Scene> alive(this);
   if (!record->mpAgent) InstantiateAgent(record);

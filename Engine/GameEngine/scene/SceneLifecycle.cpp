@@ -164,8 +164,10 @@ void Scene::UpdateScenes() {
     if (Scene* scene = weak.Get()) scene->DeletePendingAgents();
   }
   const bool openPending = HasPendingOpen();
-  // Provisional: the object cache's keep-responsive-during-load switch and
-  // the preload packages' bookkeeping queue are not built yet.
+  // An open loads a whole scene: the window is kept alive at full rate. The
+  // preload packages keep nothing to empty here (their queue of recently
+  // preloaded dialog nodes lives for the whole run).
+  if (openPending) ObjectCacheManager::KeepResponsiveDuringLoad(true);
   if ((openPending || !sPendingRemovals.empty()) && ScriptManager::GetLuaState()) ScriptManager::CollectGarbage(1);
 
   if (ScriptManager::GetLuaState()) {

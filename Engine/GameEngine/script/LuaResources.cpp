@@ -193,9 +193,17 @@ int luaResourceCopy(lua_State* L) {
   lua_settop(L, 0);
   const ResourceAddress source(sourceText);
   const ResourceAddress destinationAddress(destination);
-  // Provisional: the object cache's typed copy (a copy request through the
-  // type's copy operation) is not built yet; every resource is copied byte
-  // for byte, which is what a typed copy between two folders amounts to.
+  // A resource of a known type is copied as an object (its own copy
+  // operation, its new name); anything else byte for byte.
+  MetaClassDescription* type = MetaClassDescription::FindByExtension(sourceText.Extension().c_str());
+  ObjectCacheManager* cache = ObjectCacheManager::Get();
+  if (type && cache) {
+    const HandleBase record = cache->GetHandleObjectInfo(source, type);
+    const bool inMemory = destination.GetScheme() == eResourceAddressScheme_KVCache;
+    lua_pushboolean(L, (inMemory || CheckResourceName(destination.GetResourceName())) &&
+                           cache->CopyResource(record, destination));
+    return 1;
+  }
   const Ptr<ResourceConcreteLocation> from = LocationOfRoot(source);
   const Ptr<ResourceConcreteLocation> to = LocationOfRoot(destinationAddress);
   const Symbol sourceName = source.GetResourceName();

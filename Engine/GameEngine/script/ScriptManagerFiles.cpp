@@ -6,6 +6,7 @@
 
 #include "core/TempBuffer.h"
 #include "handles/HandleObjectInfo.h"
+#include "handles/ObjectCacheManager.h"
 #include "resources/AsyncStreamManager.h"
 #include "resources/DataStream.h"
 #include "resources/ResourceAddress.h"
@@ -61,6 +62,7 @@ int ScriptManager::LoadScriptChunk(lua_State* L, const char* name) {
   Ptr<DataStream> stream = location->OpenStream(resource, eResourceAccess_Read, 0);
   if (!stream) return PushFileError(L, "Couldn't read file: %s", name);
 
+  ObjectCacheManager::KeepResponsiveDuringLoad(false);
   if (AsyncStreamManager* streams = AsyncStreamManager::Get()) streams->ProcessCompletions(0);
 
   const uint64_t size = stream->GetSize();

@@ -3,6 +3,7 @@
 // and the queued script calls.
 #include <algorithm>
 
+#include "handles/ObjectCacheManager.h"
 #include "platform/base/Timer.h"
 #include "script/Lua.h"
 #include "script/QueuedScriptCall.h"
@@ -144,7 +145,7 @@ void ScriptManager::Update(float gameTimeStep) {
     if (ScriptHooks::GetScreen().mFlushRenderThread) ScriptHooks::GetScreen().mFlushRenderThread();
     // The event logs' pending files go before the new script runs.
     if (ScriptHooks::GetEventLogs().mProcessUploads) ScriptHooks::GetEventLogs().mProcessUploads(false);
-    // Provisional: the load-time responsiveness hook is called here once it exists.
+    ObjectCacheManager::KeepResponsiveDuringLoad(false);
     const String name = s.mPendingStartupScript;
     s.mPendingStartupScript.Clear();
     Initialize(true, true);

@@ -253,8 +253,6 @@ void SetPropertyFromScriptArg(lua_State* L, PropertySet* set, const Symbol& key,
     const ValueConverter& converter = gValueConverters[i];
     if (converter.mStore && converter.mStore(L, index, type, info, holder)) return;
   }
-  // Provisional: keys holding skeleton handles are set from resource tables
-  // once that resource type is described.
   ScriptManager::ReportScriptError();
 }
 

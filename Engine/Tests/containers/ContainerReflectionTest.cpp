@@ -231,14 +231,20 @@ TEST_F(ContainerReflectionTest, TextHandlesAndScriptNotifications) {
   EXPECT_EQ(Apply(a, eMetaOp_ToString, &out), 1);
   EXPECT_STREQ(out.c_str(), "kept");
 
-  // No container reads text: it stays as it was and the answer says so.
+  // An array read from any text is emptied and the answer is success; a map
+  // has no text operation of its own and keeps its elements.
+  for (const char* source : {"", "1,2,3", ",,", "x"}) {
+    DCArray<int32_t> filled;
+    filled.Add(7);
+    filled.Add(8);
+    String text(source);
+    EXPECT_EQ(Apply(filled, eMetaOp_FromString, &text), eMetaOpResult_Succeeded) << '"' << source << '"';
+    EXPECT_EQ(filled.mSize, 0) << '"' << source << '"';
+  }
   String text("1,2,3");
-  EXPECT_EQ(Apply(a, eMetaOp_FromString, &text), eMetaOpResult_Failed);
-  ASSERT_EQ(a.mSize, 1);
-  EXPECT_EQ(a[0], 4);
   Map<int32_t, int32_t> keyed;
   keyed[1] = 2;
-  EXPECT_EQ(Apply(keyed, eMetaOp_FromString, &text), eMetaOpResult_Failed);
+  EXPECT_NE(Apply(keyed, eMetaOp_FromString, &text), eMetaOpResult_Succeeded);
   EXPECT_EQ(keyed.GetNumElements(), 1);
 
   float touch = 1.0f;

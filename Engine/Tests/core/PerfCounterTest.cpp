@@ -6,6 +6,7 @@
 
 #include "core/MainHeap.h"
 #include "core/PerfCounter.h"
+#include "types/PerfCounterTypeDescriptions.h"
 
 TEST(PerfCounter, RootIsAloneOnTheActiveStackAfterStartUp) {
   const PerfCounter::ActiveStack& stack = PerfCounter::GetActiveStack();
@@ -109,4 +110,43 @@ TEST(PerfCounter, MetaDeleteUnlinksAndFreesToTheMainHeap) {
   EXPECT_EQ(PerfCounter::GetCount(), count + 1);
   PerfCounter::MetaDelete(memory);
   EXPECT_EQ(PerfCounter::GetCount(), count);
+}
+
+// The counters' descriptions: no members; a counter is never made by the
+// reflection system, while its child record is made stamped and copied whole.
+TEST(PerfCounter, DescriptionsNameTheCounterItsChildRecordAndItsPointer) {
+  MetaClassDescription* counter = GetTypeDescription<PerfCounter>();
+  MetaClassDescription* child = GetTypeDescription<PerfCounter::ChildCallInfo>();
+  MetaClassDescription* pointer = GetTypeDescription<PerfCounter*>();
+  EXPECT_STREQ(counter->GetTypeName().c_str(), "PerfCounter");
+  EXPECT_STREQ(child->GetTypeName().c_str(), "PerfCounter::ChildCallInfo");
+  EXPECT_STREQ(pointer->GetTypeName().c_str(), "PerfCounter*");
+  for (MetaClassDescription* d : {counter, child, pointer}) {
+    EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol(d->GetTypeName())), d);
+    EXPECT_EQ(d->mpFirstMember, nullptr) << d->GetTypeName().c_str();
+  }
+  EXPECT_EQ(counter->New(), nullptr);
+  EXPECT_EQ(pointer->New(), nullptr);
+
+  void* record = child->New();
+  ASSERT_NE(record, nullptr);
+  auto* info = static_cast<PerfCounter::ChildCallInfo*>(record);
+  EXPECT_EQ(info->mCount, 0);
+  EXPECT_EQ(info->mShare, 0.0f);
+  info->mCount = 3;
+  info->mShare = 0.5f;
+  alignas(PerfCounter::ChildCallInfo) unsigned char copy[sizeof(PerfCounter::ChildCallInfo)];
+  child->CopyConstruct(copy, record);
+  auto* copied = reinterpret_cast<PerfCounter::ChildCallInfo*>(copy);
+  EXPECT_EQ(copied->mStamp, info->mStamp);
+  EXPECT_EQ(copied->mCount, 3);
+  EXPECT_EQ(copied->mShare, 0.5f);
+  child->Delete(record);
+
+  PerfCounter* named = static_cast<PerfCounter*>(MainHeap::Alloc(sizeof(PerfCounter), alignof(PerfCounter)));
+  ASSERT_NE(named, nullptr);
+  new (named) PerfCounter("described");
+  const int32_t before = PerfCounter::GetCount();
+  counter->Delete(named);
+  EXPECT_EQ(PerfCounter::GetCount(), before - 1) << "deleted through its description, out of the list";
 }

@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "HandleTestSupport.h"
+#include "handles/FunctionBase.h"
+#include "platform/base/FrameTimer.h"
+#include "platform/base/ProgramServices.h"
 #include "resources/DataStreamMemory.h"
 #include "script/ScriptManager.h"
 #include "support/ConsoleLineRecorder.h"
@@ -378,6 +382,169 @@ TEST_F(ObjectCacheFixture, AddressTextFindsItsTypeByExtension) {
   HandleBase bound = Table().CreateForAddress(ResourceAddress("u.hndother"), GetTypeDescription<TestResource>());
   EXPECT_EQ(Cache().GetHandleForAddressText("u.hndother").GetHandleObjectInfo(), EmptyRecord())
       << "the name is already bound to another type";
+}
+
+// --- Keeping the program responsive during loads ------------------------------------------
+
+struct ResponsiveJournal {
+  int32_t mIdleFrames = 0;
+  int32_t mPumps = 0;
+  int32_t mCallbacks = 0;
+};
+ResponsiveJournal gResponsiveJournal;
+int64_t gResponsiveNow = 0;  // the fake performance counter, in nanoseconds
+void (*gOnResponsiveCallback)() = nullptr;
+
+void AdvanceResponsiveClock(double seconds) { gResponsiveNow += static_cast<int64_t>(seconds * 1e9); }
+void CountResponsiveCallback(int32_t value) {
+  EXPECT_EQ(value, 0);
+  ++gResponsiveJournal.mCallbacks;
+  if (gOnResponsiveCallback) gOnResponsiveCallback();
+}
+constexpr ObjectCacheManager::RenderHooks kResponsiveIdleRender = {
+    [] { return 0u; }, [](uint32_t) { return 0u; }, [] {}, [] { ++gResponsiveJournal.mIdleFrames; }};
+
+class ResponsivenessFixture : public ObjectCacheFixture {
+ protected:
+  void SetUp() override {
+    ObjectCacheFixture::SetUp();
+    gOnResponsiveCallback = nullptr;
+    gResponsiveNow = 1000000000000;
+    ObjectCacheManager::SetResponsivenessClock([] { return gResponsiveNow; });
+    ObjectCacheManager::SetRenderHooks(&kResponsiveIdleRender);
+    ProgramServices::PlatformQueries queries;
+    queries.mPumpMessages = [] { ++gResponsiveJournal.mPumps; };
+    ProgramServices::SetPlatformQueries(queries);
+    ObjectCacheManager::SetKeepResponsiveEnabled(true);
+    Cache().GetKeepResponsiveCallbacks().AddCallback(new FunctionImpl<void (*)(int32_t)>(&CountResponsiveCallback));
+    // A fresh run: a later frame, long after any call an earlier test made.
+    ObjectCacheManager::ResetResponsivenessTimers();
+    AdvanceResponsiveClock(1.0);
+    FrameTimer::Get().Update();
+    ObjectCacheManager::KeepResponsiveDuringLoad(false);
+    gResponsiveJournal = ResponsiveJournal();
+  }
+  void TearDown() override {
+    ObjectCacheManager::SetKeepResponsiveEnabled(false);
+    ObjectCacheManager::SetResponsivenessClock(nullptr);
+    ObjectCacheManager::SetRenderHooks(nullptr);
+    ProgramServices::SetPlatformQueries({});
+    gOnResponsiveCallback = nullptr;
+    ObjectCacheFixture::TearDown();
+  }
+  static void Call(bool serviceNow = false) { ObjectCacheManager::KeepResponsiveDuringLoad(serviceNow); }
+};
+
+// A run presents an idle frame once more than 0.15 s passed since the last
+// service; from 3.0 s on each call also runs the callbacks, and a service
+// pumps the messages first.
+TEST_F(ResponsivenessFixture, ALongRunPresentsIdleFramesThenAlsoPumpsMessages) {
+  struct Step {
+    double mAdvance;
+    int32_t mIdleFrames, mPumps, mCallbacks;
+  };
+  const Step kSteps[] = {
+      {0.10, 0, 0, 0},  // 0.10 s since the service that began the run
+      {0.10, 1, 0, 0},  // 0.20 s
+      {0.14, 1, 0, 0},  // 0.14 s: not yet
+      {0.02, 2, 0, 0},  // 0.16 s
+      {2.65, 3, 1, 1},  // the run is over 3.0 s old: callbacks, pump and idle frame
+      {0.05, 3, 1, 2},  // callbacks on every call, services at the interval
+      {0.20, 4, 2, 3},
+  };
+  double age = 0.0;
+  for (const Step& step : kSteps) {
+    AdvanceResponsiveClock(step.mAdvance);
+    age += step.mAdvance;
+    Call();
+    SCOPED_TRACE(testing::Message() << "at " << age << " s");
+    EXPECT_EQ(gResponsiveJournal.mIdleFrames, step.mIdleFrames);
+    EXPECT_EQ(gResponsiveJournal.mPumps, step.mPumps);
+    EXPECT_EQ(gResponsiveJournal.mCallbacks, step.mCallbacks);
+  }
+}
+
+// Asking for service sets full rate at once; it lasts until a new run, which
+// needs both a later frame and a pause of more than 0.5 s between calls.
+TEST_F(ResponsivenessFixture, FullRateLastsUntilANewRunInALaterFrame) {
+  AdvanceResponsiveClock(0.2);
+  Call(true);
+  EXPECT_EQ(gResponsiveJournal.mCallbacks, 1);
+  EXPECT_EQ(gResponsiveJournal.mPumps, 1);
+  EXPECT_EQ(gResponsiveJournal.mIdleFrames, 1);
+
+  FrameTimer::Get().Update();
+  AdvanceResponsiveClock(0.3);  // a later frame, but the load goes on
+  Call();
+  EXPECT_EQ(gResponsiveJournal.mCallbacks, 2);
+  EXPECT_EQ(gResponsiveJournal.mPumps, 2);
+
+  AdvanceResponsiveClock(0.6);  // the same frame: still the same run
+  Call();
+  EXPECT_EQ(gResponsiveJournal.mCallbacks, 3);
+  EXPECT_EQ(gResponsiveJournal.mPumps, 3);
+
+  FrameTimer::Get().Update();
+  AdvanceResponsiveClock(0.6);
+  Call();
+  EXPECT_EQ(gResponsiveJournal.mCallbacks, 3) << "a new run starts at normal rate";
+  EXPECT_EQ(gResponsiveJournal.mPumps, 3);
+  EXPECT_EQ(gResponsiveJournal.mIdleFrames, 4);
+
+  // Resuming from a pause restarts the timers: the paused time is no load time.
+  AdvanceResponsiveClock(5.0);
+  ObjectCacheManager::ResetResponsivenessTimers();
+  AdvanceResponsiveClock(0.1);
+  Call();
+  EXPECT_EQ(gResponsiveJournal.mCallbacks, 3);
+  EXPECT_EQ(gResponsiveJournal.mIdleFrames, 4);
+}
+
+// Nothing happens without a render device, off the main thread, from inside
+// a service, or within an interval of setting a loading call; a load made
+// from a callback still loads.
+TEST_F(ResponsivenessFixture, QuietWhenDisabledOffTheMainThreadAndInsideAService) {
+  ObjectCacheManager::SetKeepResponsiveEnabled(false);
+  AdvanceResponsiveClock(10.0);
+  Call(true);
+  ObjectCacheManager::SetKeepResponsiveEnabled(true);
+  std::thread([] { ObjectCacheManager::KeepResponsiveDuringLoad(true); }).join();
+  EXPECT_EQ(gResponsiveJournal.mCallbacks + gResponsiveJournal.mPumps + gResponsiveJournal.mIdleFrames, 0);
+
+  static Handle<TestResource>* sLoaded;
+  Handle<TestResource> loaded(ResourceAddress("inside.hndres"));
+  sLoaded = &loaded;
+  gOnResponsiveCallback = [] {
+    ObjectCacheManager::KeepResponsiveDuringLoad(true);
+    EXPECT_NE(sLoaded->GetHandleObjectPointer(), nullptr);
+  };
+  Call(true);
+  EXPECT_EQ(gResponsiveJournal.mCallbacks, 1) << "the nested calls did nothing";
+  EXPECT_EQ(gResponsiveJournal.mPumps, 1);
+  EXPECT_EQ(gResponsiveJournal.mIdleFrames, 1);
+  gOnResponsiveCallback = nullptr;
+
+  AdvanceResponsiveClock(1.0);
+  Cache().SetLoadingCall("Loading");
+  AdvanceResponsiveClock(0.1);
+  Call();
+  EXPECT_EQ(gResponsiveJournal.mPumps, 1) << "the loading call counts as a service";
+  AdvanceResponsiveClock(0.1);
+  Call();
+  EXPECT_EQ(gResponsiveJournal.mPumps, 2);
+  Cache().ClearLoadingCall();
+}
+
+// Handle loads and unloads keep the service going.
+TEST_F(ResponsivenessFixture, LoadsAndUnloadsCallTheService) {
+  Call(true);
+  const int32_t before = gResponsiveJournal.mCallbacks;
+  Handle<TestResource> a(ResourceAddress("a.hndres"));
+  ASSERT_NE(a.GetHandleObjectPointer(), nullptr);
+  EXPECT_EQ(gResponsiveJournal.mCallbacks, before + 1);
+  FrameCounters::AdvanceRenderFrame();
+  EXPECT_TRUE(Cache().UnloadObject(a));
+  EXPECT_EQ(gResponsiveJournal.mCallbacks, before + 2);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "core/TRange.h"
 #include "core/Vector.h"
 #include "meta/CoreTypeDescriptions.h"
+#include "meta/MetaCrc.h"
+#include "support/TypeTestSupport.h"
 
 namespace propertysettest {
 
@@ -25,6 +27,40 @@ struct Watcher {
   std::vector<int32_t> mValues;
 };
 using IntMethod = MethodOptimizedImpl<Watcher, void (*)(int32_t)>;
+
+// A key record is described by its name, flags and value, and its checksum
+// is that of its value alone.
+TEST_F(PropertySetTest, KeyRecordDescriptionFoldsOnlyTheValue) {
+  MetaClassDescription* d = GetTypeDescription<PropertySet::KeyInfo>();
+  EXPECT_STREQ(d->GetTypeName().c_str(), "PropertySet::KeyInfo");
+  EXPECT_EQ(typetest::MemberSummary(d),
+            (std::vector<std::string>{"mKeyName:Symbol:0", "mFlags:Flags:1", "mValue:PropertyValue:0"}));
+
+  PropertySet set;
+  const int32_t seven = 7;
+  set.SetKeyValue(Symbol("first"), &seven, true);
+  set.SetKeyValue(Symbol("second"), &seven, true);
+  auto crcOf = [&](PropertySet::KeyInfo* key, int32_t* result) {
+    CRC32Info info;
+    *result = Meta::PerformOperation(key, d, nullptr, eMetaOp_AddToCRC32, &info);
+    return info.mCrc;
+  };
+  int32_t r1 = 0, r2 = 0, r3 = 0;
+  const uint32_t a = crcOf(set.GetKeyInfo(Symbol("first"), PropertySet::eLookup_Own), &r1);
+  PropertySet::KeyInfo* secondKey = set.GetKeyInfo(Symbol("second"), PropertySet::eLookup_Own);
+  secondKey->mFlags |= PropertySet::KeyInfo::eKeyFlag_Transient;
+  const uint32_t b = crcOf(secondKey, &r2);
+  EXPECT_EQ(r1, 1);
+  EXPECT_EQ(r2, 1);
+  EXPECT_EQ(a, b) << "names and flags are not folded";
+  EXPECT_NE(a, 0u);
+
+  auto* empty = static_cast<PropertySet::KeyInfo*>(d->New());
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(crcOf(empty, &r3), 0u);
+  EXPECT_EQ(r3, eMetaOpResult_NotHandled) << "a key without a value";
+  d->Delete(empty);
+}
 
 TEST_F(PropertySetTest, LookupThroughParentsIsDepthFirstInListOrder) {
   struct Case {

@@ -154,6 +154,19 @@ TEST_F(UserSpaceTransfersTest, DownloadsAreCheckedAndMovedUploadsSent) {
   EXPECT_EQ(patch.mSize, 13);
 }
 
+// Downloadable content is fetched and checked under its own name in the user
+// space's location and is not moved to the request's location.
+TEST_F(UserSpaceTransfersTest, ContentDownloadsKeepTheirNameWhereTheyAreFetched) {
+  CloudFileInfo& dlc = File("episode.pak", eCloudActionDownload, "episode content");
+  Queue(dlc, eCloudTypeContentDLC, "<User>/");
+  ASSERT_TRUE(Pump(1));
+  ASSERT_EQ(mCompletions.size(), 1u);
+  EXPECT_EQ(mCompletions[0].mMessage, "");
+  EXPECT_EQ(loctest::ListFolder(mFolder.Path() + "net"), std::vector<std::string>{"episode.pak"});
+  EXPECT_TRUE(loctest::ListFolder(mFolder.Path() + "user").empty()) << "not moved";
+  EXPECT_EQ(Text(dlc.mHash), Md5Of("episode content"));
+}
+
 TEST_F(UserSpaceTransfersTest, RequestsThatCannotRunEndWithTheirReason) {
   Store(mCloud, "keep.bin", "the old file");
   CloudFileInfo& wrong = File("keep.bin", eCloudActionDownload, "announced");

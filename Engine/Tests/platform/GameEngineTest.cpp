@@ -15,6 +15,7 @@
 #include "EngineTestSupport.h"
 #include "animation/skeleton/SkeletonInstance.h"
 #include "chore/LipSync2.h"
+#include "core/PerfCounter.h"
 #include "handles/FrameCounters.h"
 #include "platform/program/Application.h"
 #include "platform/program/Cursor.h"
@@ -363,6 +364,23 @@ TEST_F(GameEngineTest, PauseStopsTheFrameWhileFramesStillGoOutAndResumeSkipsFour
 
   const std::vector<std::string> expected = {"Initialize", "Run _project.lua", "Suspend true", "Suspend false"};
   EXPECT_EQ(gRecord.mScript, expected);
+}
+
+// The frame and its rendering step each have a counter of their own, made
+// on their first run and kept in the global list from then on.
+TEST_F(GameEngineTest, TheFrameAndItsRenderingStepHaveOneCounterEach) {
+  ASSERT_TRUE(GameEngine::Initialize(""));
+  GameEngine::GetGameWindow()->Show(true);
+  auto count = [](const char* name) {
+    int32_t n = 0;
+    for (PerfCounter* c = PerfCounter::GetFirst(); c; c = c->GetNext()) n += c->GetName() == name ? 1 : 0;
+    return n;
+  };
+  GameEngine::Loop();
+  GameEngine::Loop();
+  EXPECT_EQ(count("GameEngine::Loop"), 1);
+  EXPECT_EQ(count("Rendering"), 1);
+  EXPECT_EQ(count("top"), 1);
 }
 
 TEST_F(GameEngineTest, TheLoopEndsWhenTheWindowClosesOrTheQuitMessageArrives) {

@@ -19,12 +19,14 @@ struct FakeDialog {
   std::vector<TextPromptShim::PromptRequest> mOpened;
   TextPromptShim::PromptStatus mStatus = TextPromptShim::PromptStatus::kOpen;
   std::vector<std::string> mFields;
+  bool mbRefuse = false;  // the dialog cannot be shown
 };
 
 class FakePrompt final : public TextPromptShim::PromptBackend {
  public:
   explicit FakePrompt(FakeDialog& dialog) : mDialog(dialog) {}
   bool Open(const TextPromptShim::PromptRequest& request) override {
+    if (mDialog.mbRefuse) return false;
     mDialog.mOpened.push_back(request);
     mDialog.mStatus = TextPromptShim::PromptStatus::kOpen;
     return true;
@@ -95,7 +97,9 @@ TEST_F(TextBoxesTest, CancelGivesNilsAndOneSlotServesBothKinds) {
   EXPECT_EQ(Eval("GetGenericTextBoxResults()"), "Grüße");
 }
 
-TEST_F(TextBoxesTest, WithoutADialogARequestFinishesAsCancelled) {
+// A box that cannot be shown drops its request and keeps its status: first
+// finished with no texts, later the texts of the last OK.
+TEST_F(TextBoxesTest, ABoxThatCannotBeShownKeepsItsStatus) {
   SetTextPromptBackendForTests(nullptr);
   Do("ShowGenericTextBox('x')");
   EXPECT_EQ(Eval("tostring(IsGenericTextBoxFinished())"), "false");
@@ -103,6 +107,19 @@ TEST_F(TextBoxesTest, WithoutADialogARequestFinishesAsCancelled) {
   EXPECT_EQ(Eval("tostring(IsGenericTextBoxFinished())"), "true");
   EXPECT_EQ(Eval("tostring(GetGenericTextBoxResults())"), "nil");
   EXPECT_EQ(Eval("tostring(IsPasswordBoxSupported())"), "true");
+
+  SetTextPromptBackendForTests(std::make_unique<FakePrompt>(mDialog));
+  Do("ShowGenericTextBox('first')");
+  GameEngine::UpdateTextBoxes();
+  mDialog.mFields = {"answer"};
+  mDialog.mStatus = TextPromptShim::PromptStatus::kOk;
+  GameEngine::UpdateTextBoxes();
+  mDialog.mbRefuse = true;
+  Do("ShowGenericTextBox('again')");
+  GameEngine::UpdateTextBoxes();
+  EXPECT_EQ(mDialog.mOpened.size(), 1u);
+  EXPECT_EQ(Eval("tostring(IsGenericTextBoxFinished())"), "true");
+  EXPECT_EQ(Eval("GetGenericTextBoxResults()"), "answer");
 }
 
 }  // namespace

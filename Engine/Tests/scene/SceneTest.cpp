@@ -10,10 +10,13 @@
 #include <set>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -22,6 +25,9 @@
 #include "chore/Footsteps2.h"
 #include "chore/PhonemeTable.h"
 #include "core/LinearHeap.h"
+#include "handles/FunctionBase.h"
+#include "handles/ObjectCacheManager.h"
+#include "platform/base/ProgramServices.h"
 #include "meta/MetaResource.h"
 #include "navigation/WalkBoxes.h"
 #include "platform/base/EventLogHooks.h"
@@ -39,6 +45,7 @@
 #include "scene/SceneInstData.h"
 #include "scene/SceneSoundHooks.h"
 #include "scene/SceneTestSupport.h"
+#include "resources/LocationTestSupport.h"
 #include "sound/SoundSystem.h"
 #include "sound/SoundSystemTestSupport.h"
 #include "support/ConsoleCapture.h"
@@ -268,6 +275,93 @@ TEST_F(SceneTest, OpenThenAddsThenRemovalsInOneStep) {
   ASSERT_NE(Agent::FindAgent(Symbol("door")), nullptr);
   EXPECT_FALSE(Agent::FindAgent(Symbol("door"))->IsPending()) << "set up before any script sees it";
   EXPECT_EQ(Agent::FindAgent(Symbol("well")), nullptr);
+}
+
+// A folder serving one resource whose first read takes a while, as a slow
+// disc would.
+class SlowStream : public DataStream {
+ public:
+  explicit SlowStream(std::vector<uint8_t> bytes)
+      : DataStream(ResourceAddress(Symbol("slow"), kMemoryStreamScheme)), mBytes(std::move(bytes)) {}
+  bool Read(DataStreamOp& op) override {
+    if (!mbWaited) std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    mbWaited = true;
+    op.mProcessed = 0;
+    if (op.mOffset >= mBytes.size()) return true;
+    const uint64_t n = std::min<uint64_t>(op.mSize, mBytes.size() - op.mOffset);
+    std::memcpy(op.mpBuffer, mBytes.data() + op.mOffset, n);
+    op.mProcessed = static_cast<uint32_t>(n);
+    return true;
+  }
+  bool Write(DataStreamOp&) override { return false; }
+  void GetInfo(DataStreamInfo& info) override {
+    info.mSize = mBytes.size();
+    info.mDeviceClass = eDataStreamDevice_Memory;
+  }
+
+ private:
+  std::vector<uint8_t> mBytes;
+  bool mbWaited = false;
+};
+
+class SlowFolder : public loctest::FakeLocation {
+ public:
+  SlowFolder(const char* name, std::vector<uint8_t> bytes) : FakeLocation("slow", {name}), mBytes(std::move(bytes)) {}
+  Ptr<DataStream> OpenStream(const Symbol& name, uint32_t, uint32_t) override {
+    return HasResource(name) ? Ptr<DataStream>(new SlowStream(mBytes)) : nullptr;
+  }
+
+ private:
+  std::vector<uint8_t> mBytes;
+};
+
+struct ServiceCounts {
+  int32_t mIdleFrames = 0, mPumps = 0, mCallbacks = 0;
+};
+ServiceCounts gServices;
+void CountService(int32_t) { ++gServices.mCallbacks; }
+constexpr ObjectCacheManager::RenderHooks kCountingRender = {
+    [] { return 0u; }, [](uint32_t) { return 0u; }, [] {}, [] { ++gServices.mIdleFrames; }};
+
+// Opening a large scene from a slow source keeps the window serviced: the
+// open asks for full rate, so the callbacks run on every call, and the slow
+// read is followed by pumped messages and an idle frame.
+TEST_F(SceneTest, OpeningALargeSceneFromASlowSourceKeepsTheWindowServiced) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 200; ++i) names.push_back("agent" + std::to_string(i));
+  {
+    Scene scene;
+    scene.mName = "big.scene";
+    for (const std::string& name : names) scene.AddAgent(String(name.c_str()), Handle<PropertySet>());
+    Save(scene, "big.scene");
+  }
+  std::vector<uint8_t> bytes = Contents(mLocation->OpenStream(Symbol("big.scene"), eResourceAccess_Read, 0));
+  ASSERT_FALSE(bytes.empty());
+  ASSERT_TRUE(mLocation->DeleteResource(Symbol("big.scene")));
+  Ptr<ResourceLogicalLocation> master;
+  ResourceLogicalLocation::GetMaster(master);
+  master->AddChild(Symbol("slow"), 0, Ptr<ResourceLogicalLocation>(new SlowFolder("big.scene", std::move(bytes))));
+
+  gServices = ServiceCounts();
+  ObjectCacheManager::SetRenderHooks(&kCountingRender);
+  ProgramServices::PlatformQueries queries;
+  queries.mPumpMessages = [] { ++gServices.mPumps; };
+  ProgramServices::SetPlatformQueries(queries);
+  ObjectCacheManager::Get()->GetKeepResponsiveCallbacks().AddCallback(new FunctionImpl<void (*)(int32_t)>(&CountService));
+  ObjectCacheManager::SetKeepResponsiveEnabled(true);
+  ObjectCacheManager::ResetResponsivenessTimers();  // no service is due before the read
+  Scene::RequestOpen(ResourceAddress("big.scene"), String());
+  Scene::UpdateScenes();
+  ObjectCacheManager::SetKeepResponsiveEnabled(false);
+  ObjectCacheManager::SetRenderHooks(nullptr);
+  ProgramServices::SetPlatformQueries({});
+
+  EXPECT_TRUE(Scene::IsSceneOpen(String("big.scene")));
+  ASSERT_NE(Agent::FindAgent(Symbol("agent199")), nullptr);
+  EXPECT_GE(gServices.mCallbacks, 2) << "the open and the scene's load, at full rate";
+  EXPECT_GE(gServices.mPumps, 1);
+  EXPECT_GE(gServices.mIdleFrames, 1);
+  EXPECT_EQ(gServices.mPumps, gServices.mIdleFrames) << "at full rate every service pumps and presents";
 }
 
 TEST_F(SceneTest, AnOpenRequestedWhileAnOpenRunsIsKept) {

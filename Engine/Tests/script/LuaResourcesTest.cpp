@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "chore/Chore.h"
 #include "handles/FrameCounters.h"
 #include "handles/HandleTable.h"
 #include "handles/ObjectCacheManager.h"
@@ -198,6 +199,43 @@ TEST_F(LuaResourcesTest, CopiesStayInsideTheirFolders) {
   EXPECT_FALSE(OnDisk("outside/abs.txt"));
   EXPECT_FALSE(OnDisk("c:x.txt"));
   EXPECT_EQ(access((mPath + "../escape.txt").c_str(), F_OK), -1);
+}
+
+// A resource of a known type is copied as an object: the copy is read from
+// the source, takes the destination's name, and is kept under the
+// destination's address (in memory for a "kvcache" one, never purged).
+TEST_F(LuaResourcesTest, TypedCopiesAreRenamedObjectsUnderTheDestination) {
+  GetTypeDescription<Chore>();
+  ASSERT_EQ(Eval("Create(" + Q("made.chore") + ")"), "true");
+  ObjectCacheManager::Get()->FlushAll();
+  Check({
+      {"ResourceCopy(" + Q("made.chore") + ", " + Q("copy.chore") + ")", "true"},
+      {"ResourceCopy(" + Q("made.chore") + ", 'kvcache:mem.chore')", "true"},
+      {"ResourceCopy(" + Q("made.chore") + ", " + Q("made.chore") + ")", "true"},  // onto itself
+      {"ResourceCopy(" + Q("absent.chore") + ", " + Q("copy2.chore") + ")", "false"},
+      {"ResourceCopy(" + Q("made.chore") + ", '/no/such/folder/x.chore')", "false"},
+      {"ResourceExists('kvcache:mem.chore')", "true"},
+  });
+  EXPECT_TRUE(OnDisk("copy.chore"));
+  EXPECT_FALSE(OnDisk("copy2.chore"));
+  EXPECT_FALSE(OnDisk("mem.chore"));
+  struct Expect {
+    ResourceAddress mAddress;
+    const char* mName;
+    bool mbNonPurgable;
+  };
+  for (const Expect& e : {Expect{ResourceAddress((mPath + "copy.chore").c_str()), "copy.chore", false},
+                          Expect{ResourceAddress("kvcache:mem.chore"), "mem.chore", true}}) {
+    const HandleBase copy = ObjectCacheManager::Get()->FindHandleObjectInfo(e.mAddress);
+    HandleObjectInfo* record = copy.GetHandleObjectInfo();
+    ASSERT_TRUE(record && record->mpObject) << e.mName;
+    EXPECT_EQ(std::string(static_cast<Chore*>(record->mpObject)->mName.c_str()), e.mName);
+    EXPECT_EQ(record->HasFlags(HandleObjectInfo::eFlag_NonPurgable), e.mbNonPurgable) << e.mName;
+  }
+  // A destination whose object stays in memory is not replaced; one that can
+  // be unloaded is.
+  EXPECT_EQ(Eval("ResourceCopy(" + Q("made.chore") + ", 'kvcache:mem.chore')"), "false");
+  EXPECT_EQ(Eval("ResourceCopy(" + Q("made.chore") + ", " + Q("copy.chore") + ")"), "true");
 }
 
 TEST_F(LuaResourcesTest, FileFunctionsFindTestDeleteAndShapeNames) {

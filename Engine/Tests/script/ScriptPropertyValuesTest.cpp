@@ -4,6 +4,8 @@
 #include <string>
 
 #include "ScriptTestSupport.h"
+#include "animation/skeleton/Skeleton.h"
+#include "chore/Chore.h"
 #include "handles/HandleDescriptions.h"
 #include "handles/HandleObjectInfo.h"
 #include "handles/PropertySet.h"
@@ -144,6 +146,43 @@ TEST_F(ScriptPropertyValuesTest, PropertySetTablesReadAndWriteKeys) {
   }
   info->mpObject = nullptr;  // the set is the test's, not the record's
   info->ModifyHandleCount(-1);
+}
+
+}  // namespace
+
+namespace {
+
+// A key holding a resource handle takes a resource's table: the handle of
+// that resource is stored.
+template <class T>
+void CheckHandleKeyTakesTable(lua_State* L, PropertySet& set, ConsoleBase& console, const char* name) {
+  T object;
+  HandleObjectInfo* info = HandleObjectInfo::Create(ResourceAddress(name), GetTypeDescription<T>(), &object);
+  ASSERT_TRUE(info) << name;
+  info->ModifyHandleCount(1);
+  {
+    const Handle<T> none;
+    set.SetKeyValue(Symbol("handle"), &none, true);
+    Ptr<ScriptObject> record = ScriptManager::RetrieveScriptObject(info, GetTypeDescription<HandleObjectInfo>());
+    record->PushTable(L);
+    lua_setglobal(L, "resource");
+    console.SetChannel("Render");
+    ScriptManager::DoString(String("TestSet('handle', resource)"));
+    EXPECT_STRNE(console.GetChannel(), "ScriptError") << name;
+    const Handle<T>* stored = set.GetKeyValuePtr<Handle<T>>(Symbol("handle"), false);
+    ASSERT_TRUE(stored) << name;
+    EXPECT_EQ(stored->GetHandleObjectInfo(), info) << name;
+    set.RemoveKey(Symbol("handle"));
+    ScriptManager::DoString(String("resource = nil"));
+    record->SetObject(nullptr, nullptr);
+  }
+  info->mpObject = nullptr;  // the object is the test's, not the record's
+  info->ModifyHandleCount(-1);
+}
+
+TEST_F(ScriptPropertyValuesTest, HandleKeysTakeResourceTables) {
+  CheckHandleKeyTakesTable<Skeleton>(L, mSet, mConsole, "rig.skl");
+  CheckHandleKeyTakesTable<Chore>(L, mSet, mConsole, "walk.chore");
 }
 
 }  // namespace

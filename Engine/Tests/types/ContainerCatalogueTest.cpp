@@ -10,6 +10,9 @@
 #include "handles/HandleDescriptions.h"
 #include "meta/ContainerInterfaceDescription.h"
 #include "handles/PropertySet.h"
+#include "animation/playback/PlaybackController.h"
+#include "meta/PtrDescription.h"
+#include "meta/SerializedVersionInfo.h"
 #include "render/device/Font.h"
 #include "support/TypeTestSupport.h"
 
@@ -88,4 +91,39 @@ TEST(ContainerCatalogueTest, GlyphMapsOfBothKeySpellingsAreDistinctTypesWithOneF
   ASSERT_EQ(Write(byLong, longStream), eMetaOpResult_Succeeded);
   EXPECT_EQ(intStream.bytes, longStream.bytes);
   EXPECT_FALSE(intStream.bytes.empty());
+}
+
+// Described instantiations outside the start-up list: each is built on its
+// first use under its registry name, with its family's operations; the
+// controller set is ordered by address, which is its default order.
+TEST(ContainerCatalogueTest, DescribedInstancesOutsideTheStartupListRegisterOnUse) {
+  struct Row {
+    const char* mpName;
+    MetaClassDescription* (*mpGetter)();
+    MetaClassDescription* mpElement;
+    MetaClassDescription* mpKey;
+  };
+  using ControllerSet = Set<Ptr<PlaybackController>, PtrAddressLess<PlaybackController>>;
+  const Row kRows[] = {
+      {"Map<int,float,less<int>>", &GetTypeDescription<Map<int32_t, float>>, GetTypeDescription<float>(),
+       GetTypeDescription<int32_t>()},
+      {"Map<unsignedint,SerializedVersionInfo,less<unsignedint>>",
+       &GetTypeDescription<Map<uint32_t, SerializedVersionInfo>>, GetTypeDescription<SerializedVersionInfo>(),
+       GetTypeDescription<uint32_t>()},
+      {"Set<Ptr<PlaybackController>,less<Ptr<PlaybackController>>>", &GetTypeDescription<ControllerSet>,
+       GetTypeDescription<Ptr<PlaybackController>>(), nullptr},
+  };
+  for (const Row& row : kRows) {
+    MetaClassDescription* d = row.mpGetter();
+    EXPECT_STREQ(d->GetTypeName().c_str(), row.mpName);
+    typetest::ExpectContainerRow(MetaClassDescription::FindBySymbol(Symbol(row.mpName)), row.mpName, row.mpElement,
+                                 row.mpKey);
+  }
+
+  Map<int32_t, float> weights;
+  weights[3] = 0.25f;
+  weights[-1] = 2.0f;
+  RecordingMetaStream out;
+  ASSERT_EQ(Write(weights, out), eMetaOpResult_Succeeded);
+  EXPECT_FALSE(out.bytes.empty());
 }

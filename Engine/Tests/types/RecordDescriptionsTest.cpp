@@ -21,6 +21,7 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaMemberDescription.h"
 #include "navigation/NavCam.h"
+#include "platform/program/InputMapper.h"
 #include "render/device/EnumRenderMask.h"
 #include "render/scene/CameraFacingTypes.h"
 #include "render/scene/EnumDepthOfFieldType.h"
@@ -31,6 +32,8 @@
 #include "support/TypeTestSupport.h"
 #include "text/EnumTextOrientationType.h"
 #include "text/FilterArea.h"
+#include "text/language/LanguageResourceProxy.h"
+#include "types/PointerTypeDescriptions.h"
 
 namespace {
 
@@ -389,6 +392,45 @@ TEST_F(RecordDescriptionsTest, ColourIsCreatedOpaqueBlack) {
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(*c, Color(0.0f, 0.0f, 0.0f, 1.0f));
   d->Delete(c);
+}
+
+// The raw input event names its code and kind as enumerations and carries
+// its mapper filter; the pointer types are names only; a line's modifier
+// record is made and copied through its own operations.
+TEST_F(RecordDescriptionsTest, InputEventsPointerTypesAndLineModifiers) {
+  EXPECT_EQ(MemberSummary(GetTypeDescription<InputMapper::RawEvent>()),
+            (std::vector<std::string>{"mKey:int32:64", "mType:int32:64", "mX:float:0", "mY:float:0",
+                                      "mController:int32:0", "mIMAPFilter:DArray<InputMapper*>:0"}));
+
+  const std::pair<MetaClassDescription*, const char*> kPointers[] = {
+      {GetTypeDescription<InputMapper*>(), "InputMapper*"},
+      {GetTypeDescription<IDirect3DSurface9*>(), "IDirect3DSurface9*"},
+      {GetTypeDescription<void*>(), "void*"},
+      {GetTypeDescription<ScriptObject*>(), "ScriptObject*"},
+  };
+  for (const auto& [d, name] : kPointers) {
+    EXPECT_STREQ(d->GetTypeName().c_str(), name);
+    EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol(name)), d);
+    EXPECT_EQ(d->mpFirstMember, nullptr) << name;
+    EXPECT_EQ(d->New(), nullptr) << name;
+  }
+
+  MetaClassDescription* modRes = GetTypeDescription<LanguageResourceProxy::ModRes>();
+  EXPECT_STREQ(modRes->GetTypeName().c_str(), "LanguageResourceProxy::ModRes");
+  EXPECT_EQ(modRes->mpFirstMember, nullptr);
+  auto* mod = static_cast<LanguageResourceProxy::ModRes*>(modRes->New());
+  ASSERT_NE(mod, nullptr);
+  EXPECT_TRUE(mod->mPrefix.empty());
+  EXPECT_TRUE(mod->mText.empty());
+  mod->mPrefix = "[whisper]";
+  mod->mText = "over here";
+  alignas(LanguageResourceProxy::ModRes) unsigned char copy[sizeof(LanguageResourceProxy::ModRes)];
+  modRes->CopyConstruct(copy, mod);
+  auto* copied = reinterpret_cast<LanguageResourceProxy::ModRes*>(copy);
+  EXPECT_EQ(copied->mPrefix, "[whisper]");
+  EXPECT_EQ(copied->mText, "over here");
+  modRes->Destroy(copy);
+  modRes->Delete(mod);
 }
 
 }  // namespace

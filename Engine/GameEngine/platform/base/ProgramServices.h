@@ -86,6 +86,7 @@ class ProgramServices {
     int32_t (*mGetProcessorCount)() = nullptr;                 // logical processors, at least 1
     bool (*mIsTimeSuspended)() = nullptr;                      // whether game time stands still
     void (*mFatalError)(int32_t code) = nullptr;               // the fatal message of the code, then the end
+    void (*mPumpMessages)() = nullptr;                         // processes the pending window messages
   };
   static void SetPlatformQueries(const PlatformQueries& queries);
   static const PlatformQueries& GetPlatformQueries();

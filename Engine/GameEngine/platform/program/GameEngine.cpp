@@ -556,7 +556,7 @@ void GameEngine::SetPaused(bool paused) {
     sound->PauseSystem(false);
   }
   PerformanceTimer::Initialize();
-  // Provisional: the object cache has no load-responsiveness timers yet.
+  ObjectCacheManager::ResetResponsivenessTimers();  // the time spent paused is no load time
   RaiseRenderSkipCount(kResumeRenderSkip);
   if (hooks.mpHasLuaState()) hooks.mpCallSuspendCallback(false);
 }

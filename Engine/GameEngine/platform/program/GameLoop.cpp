@@ -6,6 +6,7 @@
 #include "chore/WalkAnimator.h"
 #include "dialog/legacy/DialogManager.h"
 #include "containers/Periodic.h"
+#include "core/PerfCounter.h"
 #include "gamelogic/EventLogFileMgr.h"
 #include "gamelogic/SaveLoadManager.h"
 #include "gamelogic/EventLogMgr.h"
@@ -145,6 +146,7 @@ bool Application::IsSystemCursorShown() { return gSystemCursorShown; }
 // --- The engine frame ---------------------------------------------------------------------------
 
 bool GameEngine::Loop() {
+  static PerfCounter sCounter("GameEngine::Loop");  // one engine frame
   EngineServiceHooks& hooks = GetEngineServiceHooks();
   FrameTimer& timer = FrameTimer::Get();
   EngineStep("EventLogMgr::BeginEvent");  // 1
@@ -254,6 +256,7 @@ void TakeCapturePicture() {
 }  // namespace
 
 bool Rendering() {
+  static PerfCounter sCounter("Rendering");  // the frame's rendering step
   bool drawn = false;
   if (RenderDevice::IsResetRequested()) {
     // While the device waits for its reset nothing is drawn. The render

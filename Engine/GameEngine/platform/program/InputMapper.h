@@ -175,8 +175,9 @@ template <> struct MetaTypeName<InputMapper::RawEvent> { static constexpr MetaNa
 template <> struct MetaBuilder<InputMapper::EventMapping> {
   static void BuildTypeDescription(MetaClassDescription& d);
 };
-// Members mKey, mType, mX, mY, mController: what a mapping's engine
-// callbacks are handed together with the event.
+// Members mKey and mType (flagged as enumerations), mX, mY, mController and
+// mIMAPFilter: what a mapping's engine callbacks are handed together with the
+// event.
 template <> struct MetaBuilder<InputMapper::RawEvent> {
   static void BuildTypeDescription(MetaClassDescription& d);
 };

@@ -5,6 +5,7 @@
 #include "meta/MetaOperation.h"
 #include "platform/program/InputMapper.h"
 #include "platform/program/PlatformInputMapper.h"
+#include "types/PointerTypeDescriptions.h"
 
 void MetaBuilder<InputMapper::EventMapping>::BuildTypeDescription(MetaClassDescription& d) {
   using Mapping = InputMapper::EventMapping;
@@ -16,17 +17,18 @@ void MetaBuilder<InputMapper::EventMapping>::BuildTypeDescription(MetaClassDescr
   members.Add("mControllerIndexOverride", &Mapping::mControllerIndexOverride);
 }
 
-// The filter and the agent are run-time links to live objects and are not
-// described; a callback reads the event itself.
+// The agent is a run-time link to a live object and is not described; a
+// callback reads the event itself.
 void MetaBuilder<InputMapper::RawEvent>::BuildTypeDescription(MetaClassDescription& d) {
   using Event = InputMapper::RawEvent;
-  static MetaMemberDescription sMembers[5];
+  static MetaMemberDescription sMembers[6];
   MetaMemberList<Event> members(d, sMembers);
-  members.Add("mKey", &Event::mKey);
-  members.Add("mType", &Event::mType);
+  members.Add("mKey", &Event::mKey, eMetaMemberFlag_EnumInt);
+  members.Add("mType", &Event::mType, eMetaMemberFlag_EnumInt);
   members.Add("mX", &Event::mX);
   members.Add("mY", &Event::mY);
   members.Add("mController", &Event::mController);
+  members.Add("mIMAPFilter", &Event::mIMAPFilter);
 }
 
 // Id 16 has no name of its own in the operation list; the mapper answers success.

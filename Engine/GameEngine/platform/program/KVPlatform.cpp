@@ -10,6 +10,7 @@
 #include "online/OnlineAccount.h"
 #include "online/ServiceHeaders.h"
 #include "platform/base/ProgramServices.h"
+#include "platform/program/Application.h"
 #include "platform/program/Platform_Linux.h"
 #include "render/device/R7Texture.h"
 #include "script/Lua.h"
@@ -141,6 +142,7 @@ void KVPlatform::Create() {
   queries.mGetProcessorCount = &PlatformProcessorCount;
   queries.mIsTimeSuspended = &PlatformTimeSuspended;
   queries.mFatalError = &PlatformFatalError;
+  queries.mPumpMessages = &Application::PumpMessages;
   ProgramServices::SetPlatformQueries(queries);
   ServiceHeaders::IdentityQueries identity;
   identity.mGetPlatformName = &PlatformName;

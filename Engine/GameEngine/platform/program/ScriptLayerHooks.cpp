@@ -5,6 +5,7 @@
 #include "animation/playback/Animation.h"
 #include "animation/playback/LuaControllers.h"
 #include "animation/playback/PlaybackController.h"
+#include "animation/skeleton/Skeleton.h"
 #include "animation/skeleton/SkeletonInstance.h"
 #include "animation/values/ScriptEnum.h"
 #include "chore/AnimOrChore.h"
@@ -242,6 +243,7 @@ void AddValueConverters() {
   ClearValueConverters();
   AddValueConverter(nullptr, &StoreHandleKey<D3DMesh>);
   AddValueConverter(nullptr, &StoreHandleKey<R7Texture>);
+  AddValueConverter(nullptr, &StoreHandleKey<Skeleton>);
   AddValueConverter(nullptr, &StoreHandleKey<Font>);
   AddValueConverter(nullptr, &StoreHandleKey<Animation>);
   AddValueConverter(nullptr, &StoreHandleKey<Chore>);

@@ -125,10 +125,9 @@ void GameEngine::UpdateTextBoxes() {
   const int32_t kind = d.mRequest;
   d.mRequest = kNoRequest;
   BoxState& box = StateOf(d, kind);
-  if (!d.mpBackend || !d.mpBackend->Open(d.mRequestTexts)) {
-    box.mStatus = kBoxCancelled;  // nothing to show it with: finished as cancelled
-    return;
-  }
+  // Nothing to show it with: the request is dropped and the box keeps the
+  // status (and texts) of its last showing.
+  if (!d.mpBackend || !d.mpBackend->Open(d.mRequestTexts)) return;
   box.mStatus = kBoxOpen;
   d.mOpenKind = kind;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "D3D9/D3D9Shim.h"
+#include "handles/ObjectCacheManager.h"
 #include "handles/PropertySet.h"
 #include "platform/base/ProgramServices.h"
 #include "platform/base/Thread.h"
@@ -416,6 +417,7 @@ bool RenderDevice::CreateDevice(HWND window) {
     return false;
   }
   s.mFailedResets = 0;
+  ObjectCacheManager::SetKeepResponsiveEnabled(true);  // long loads may present idle frames from now on
   if (!reset) BindDevicePreferences();
   if (s.mbWindowed) {
     if (s.mWindow != 0) {
@@ -464,6 +466,7 @@ void RenderDevice::Present() {
 
 void RenderDevice::Shutdown() {
   State& s = Get();
+  ObjectCacheManager::SetKeepResponsiveEnabled(false);
   RenderThread::RunOnRenderThread(
       [](void*) {
         State& st = Get();

@@ -126,6 +126,14 @@ template <> struct MetaTypeName<LanguageResourceProxy> {
   static constexpr MetaName kName{"LanguageResourceProxy"};
 };
 
+template <> struct MetaTypeName<LanguageResourceProxy::ModRes> {
+  static constexpr MetaName kName{"LanguageResourceProxy::ModRes"};
+};
+// No members; the record's own object operations.
+template <> struct MetaBuilder<LanguageResourceProxy::ModRes> {
+  static void BuildTypeDescription(MetaClassDescription&) {}
+};
+
 // Member "mLangID" (int32); ids 74 (the member serialiser) and 75. Built in
 // types/LanguageTypeDescriptions.cpp.
 template <> struct MetaBuilder<LanguageResourceProxy> {
