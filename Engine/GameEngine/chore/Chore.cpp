@@ -240,7 +240,10 @@ int32_t ChoreResource::WriteEmbedded(MetaStream& stream) {
 }
 
 int32_t ChoreResource::ReadEmbedded(MetaStream& stream) {
-  ReleaseObject();
+  // The member walk has just read the stored handle, which names no object
+  // of this track's own (this engine writes it empty): let it go without
+  // touching the lock of whatever it names.
+  mhObject.Clear();
   Symbol names[2];
   for (Symbol& name : names) {
     if (mVersion == 0) {

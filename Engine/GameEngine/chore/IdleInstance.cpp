@@ -140,16 +140,17 @@ void IdleInstance::Play(const Handle<Chore>& chore, int32_t style, float time) {
   // An unknown style changes nothing, so the fades under way keep the
   // callbacks that will end them.
   if (style < IdleTransitionSettings::eStyle_Cut || style > IdleTransitionSettings::eStyle_Eased) return;
+  // A chore that cannot be started changes nothing either: what plays and
+  // what fades in go on as they were.
+  Ptr<PlaybackController> controller = StartChore(*target);
+  if (!controller) return;
   RemoveFadeInCallbacks();
   // A fade needs time to run: without it (a default time of 0, or a
   // negative one) the controller would never report its end, so it cuts.
   if (style == IdleTransitionSettings::eStyle_Cut || !(time > 0.0f)) {
-    Ptr<PlaybackController> controller = StartChore(*target);
-    if (controller) MakeCurrent(controller.get());
+    MakeCurrent(controller.get());
     return;
   }
-  Ptr<PlaybackController> controller = StartChore(*target);
-  if (!controller) return;
   mFadingIn.Add(controller);
   controller->mFadeDoneCallbacks.AddCallback(new ControllerCallback(this, &IdleInstance::MakeCurrent));
   controller->FadeIn(time, FadeKind(style));
@@ -158,7 +159,11 @@ void IdleInstance::Play(const Handle<Chore>& chore, int32_t style, float time) {
 
 Ptr<PlaybackController> IdleInstance::StartChore(Chore& chore) {
   Ptr<PlaybackController> controller(new PlaybackController());
-  chore.CreateInstance(mNextPriority, nullptr, controller.get());
+  if (!controller) return nullptr;
+  if (!chore.CreateInstance(mNextPriority, nullptr, controller.get())) {
+    controller->Kill();
+    return nullptr;
+  }
   ++mNextPriority;
   controller->Play();
   controller->SetFlag(PlaybackController::eLooping);

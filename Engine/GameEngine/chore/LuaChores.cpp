@@ -222,6 +222,14 @@ int luaChoreGetBlockingKeysTable(lua_State* L) {
     if (!value || value->GetKindByte() != 4) continue;
     KeyframedValueInterface* keys = dynamic_cast<KeyframedValueInterface*>(value);
     if (!keys || keys->GetValueTypeDescription() != GetTypeDescription<Transform>()) continue;
+    // One table a mover value stays on the stack: room for it and a field.
+    if (!lua_checkstack(L, 2)) {
+      ConsoleErrorPrintf("ChoreGetBlockingKeysTable: more mover values than the script stack can take\n");
+      ScriptManager::ReportScriptError();
+      lua_settop(L, 0);
+      lua_pushnil(L);
+      return 1;
+    }
     lua_newtable(L);
     for (int32_t i = 0; i < keys->GetNumKeys(); ++i) {
       const auto* sample = static_cast<const KeyframedSample<Transform>*>(keys->GetKey(i));

@@ -667,7 +667,19 @@ static MemoryPool* PoolFor(MemoryPool* classPool, size_t size) {
   return PoolFindForSize(size);
 }
 
+static thread_local MemoryPool* sFailingPool = nullptr;
+static thread_local int32_t sFailCountdown = 0;
+
+void FailNextAllocations(MemoryPool* classPool, int32_t count) {
+  sFailingPool = count > 0 ? classPool : nullptr;
+  sFailCountdown = count > 0 ? count : 0;
+}
+
 void* Alloc(MemoryPool* classPool, size_t size, const char* tag) {
+  if (sFailCountdown > 0 && classPool == sFailingPool) {
+    if (--sFailCountdown == 0) sFailingPool = nullptr;
+    return nullptr;
+  }
   if (MemoryPool* pool = PoolFor(classPool, size)) {
     if (void* block = PoolAlloc(pool, size, tag)) return block;
   }

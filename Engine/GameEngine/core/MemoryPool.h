@@ -148,6 +148,9 @@ void PoolReleaseEmptyPages();                         // ReleaseEmptyPages on ev
 namespace PooledBlock {
 void* Alloc(MemoryPool* classPool, size_t size, const char* tag);  // null when no memory is left
 void Free(MemoryPool* classPool, void* block, size_t size);        // null is ignored
+// Tests: the calling thread's next count allocations of the class pool's
+// objects answer null, as when memory has run out (0 ends it).
+void FailNextAllocations(MemoryPool* classPool, int32_t count);
 }  // namespace PooledBlock
 
 // The per-thread caches (MemoryPool.cpp tells how they are kept). Each pool

@@ -333,7 +333,15 @@ bool SaveLoadManager::Update() {
   HandleLock<ResourceBundle> pending(m.mPendingLoad);
   ResourceBundle* bundle = nullptr;
   Handle<SaveRecord> saved;
-  if (m.mRequestScript.empty()) {
+  if (!m.mRequestScript.empty()) {
+    // So is a new game whose start-up script is not a Lua file that exists:
+    // tearing the world down for it would leave nothing running.
+    if (m.mRequestScript.Extension() != "lua" || !ScriptManager::ScriptFileExists(m.mRequestScript)) {
+      m.mRequestScript = String();
+      m.mNewGamePatchSets.ClearElements();
+      return false;
+    }
+  } else {
     bundle = pending.IsNull() ? nullptr : pending.Get();
     if (bundle) saved = Handle<SaveRecord>(bundle->GetResourceHandle(Symbol(SaveRecord::kEntryName)));
     if (!bundle || saved.GetTypeDescription() != GetTypeDescription<SaveRecord>() || !saved.Get()) {
@@ -374,7 +382,6 @@ bool SaveLoadManager::Update() {
     m.mRequestScript = String();
     m.mPendingLoad = HandleBase::kNullHandle;
     SwitchPatchSets(revert, apply);
-    if (script.Extension() != "lua") return false;
     ScriptManager::SetPendingStartupScript(script, false);
     return true;
   }

@@ -8,9 +8,19 @@
 // Elements with equal cost plus estimate are all kept, the earlier made
 // first, so symmetric routes are both explored. Every element is owned by the
 // search from the moment it is made and freed when the search ends.
+//
+// A triangle is entered again for every element that crosses into it, so on
+// some layouts (a goal that cannot be reached, with many routes of nearly one
+// length behind the start) the number of elements grows exponentially with
+// the area searched. The work is therefore bounded: once a search has made
+// kElementsPerTriangle elements per triangle, the far side of an edge is
+// expanded only for the first crossing of that edge taken, which leaves at
+// most three more expansions per triangle. Searches on ordinary layouts make
+// far fewer elements (a few per triangle) and are not changed by the bound.
 #include <cmath>
 #include <deque>
 #include <set>
+#include <vector>
 
 #include "core/Geometry.h"
 #include "navigation/WalkBoxes.h"
@@ -39,6 +49,8 @@ struct SearchElement {
 
 class WalkBoxSearch {
  public:
+  static constexpr size_t kElementsPerTriangle = 16;  // the budget before edges are settled
+
   explicit WalkBoxSearch(WalkBoxes& boxes) : mBoxes(boxes) {}
 
   bool Find(const Vector3& start, const Vector3& goal, float radius, WalkPath& path, bool exact);
@@ -64,6 +76,8 @@ class WalkBoxSearch {
                                const SearchElement* stop, float radius) const;
 
   WalkBoxes& mBoxes;
+  std::vector<uint8_t> mSettled;  // per triangle edge: the far side was expanded for a crossing of it
+  size_t mBudget = 0;             // elements made before each edge's far side is expanded once only
   std::deque<SearchElement> mMade;
   std::set<SearchElement*, SearchElement::Compare> mOpen;
 };
@@ -111,6 +125,9 @@ bool WalkBoxSearch::Find(const Vector3& start, const Vector3& goal, float radius
     return true;
   }
 
+  mSettled.assign(static_cast<size_t>(mBoxes.mTris.GetSize()) * 3, 0);
+  mBudget = kElementsPerTriangle * static_cast<size_t>(mBoxes.mTris.GetSize());
+
   // Seeds: the start triangle's own edges towards open neighbours. Each
   // records the neighbour it reaches.
   const WalkBoxes::Tri& first = mBoxes.mTris[sTri];
@@ -147,6 +164,11 @@ bool WalkBoxSearch::Search(const Vector3& s, const Vector3& g, int32_t gTri, flo
     }
     const WalkBoxes::Tri& next = mBoxes.mTris[n];
     if (next.mFlags.Test(WalkBoxes::kBlockedMask)) continue;
+    // Past the budget, the far side of an edge is expanded for its first
+    // crossing taken only.
+    uint8_t& settled = mSettled[static_cast<size_t>(e->mTri) * 3 + static_cast<size_t>(e->mEdge)];
+    if (settled && mMade.size() >= mBudget) continue;
+    settled = 1;
     for (int32_t k = 0; k < 3; ++k) {
       const WalkBoxes::Edge& edge = next.mEdgeInfo[k];
       if (!(edge.mLinkFlags & WalkBoxes::eEdgeLink_HasNeighbour)) continue;

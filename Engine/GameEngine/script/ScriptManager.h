@@ -112,6 +112,7 @@ class ScriptManager {
   static int LoadScriptChunk(lua_State* L, const char* name);  // Lua status; chunk or error value pushed
   static int LoadScriptChunkFromMemory(lua_State* L, void* data, uint32_t size, const char* name);  // the same, bytes in hand (deciphered in place)
   static bool RunScriptFile(const String& name);             // loads and runs; records "OnSetupAgent"
+  static bool ScriptFileExists(const String& name);          // a script of that name could be read (not user space)
   static int LuaSearcher(lua_State* L);                      // the only entry of package.searchers
   static int LuaDoFile(lua_State* L);                        // Lua's dofile
   static int LuaLoadFile(lua_State* L);                      // Lua's loadfile (second argument: environment)

@@ -41,24 +41,35 @@ const char* ReadWhole(lua_State*, void* data, size_t* size) {
   return *size ? buffer->mpData : nullptr;
 }
 
+// Scripts come from the game's own data only: a bare name is looked up past
+// user space (where players and downloads write), so a file there never runs
+// in the game's place, and a path or location that leads into user space is
+// not found. Null when the script cannot be found.
+Ptr<ResourceConcreteLocation> FindScriptLocation(const ResourceAddress& address) {
+  Ptr<ResourceConcreteLocation> location;
+  if (address.GetScheme() != eResourceAddressScheme_Locator) {
+    if (const ResourceAddress* root = address.GetRootAddress()) location = ResourceConcreteLocation::FindByAddress(*root);
+    if (ResourceIsUserSpaceLocation(location.get())) return nullptr;
+  }
+  if (!location) location = ResourceLocateGameDataLocation(address.GetResourceName());
+  return location;
+}
+
 }  // namespace
+
+bool ScriptManager::ScriptFileExists(const String& name) {
+  if (name.empty()) return false;
+  const ResourceAddress address{name};
+  Ptr<ResourceConcreteLocation> location = FindScriptLocation(address);
+  return location && location->HasResource(address.GetResourceName());
+}
 
 int ScriptManager::LoadScriptChunk(lua_State* L, const char* name) {
   if (!lua_checkstack(L, 4)) return LUA_ERRMEM;
-  // Scripts come from the game's own data only: a bare name is looked up
-  // past user space (where players and downloads write), so a file there
-  // never runs in the game's place, and a path or location that leads into
-  // user space is not found.
   const ResourceAddress address{String(name)};
-  Ptr<ResourceConcreteLocation> location;
-  bool inUserSpace = false;
-  if (address.GetScheme() != eResourceAddressScheme_Locator) {
-    if (const ResourceAddress* root = address.GetRootAddress()) location = ResourceConcreteLocation::FindByAddress(*root);
-    inUserSpace = ResourceIsUserSpaceLocation(location.get());
-  }
   const Symbol resource = address.GetResourceName();
-  if (!location) location = ResourceLocateGameDataLocation(resource);
-  if (!location || inUserSpace) return PushFileError(L, "Couldn't read file: %s", name);
+  Ptr<ResourceConcreteLocation> location = FindScriptLocation(address);
+  if (!location) return PushFileError(L, "Couldn't read file: %s", name);
   Ptr<DataStream> stream = location->OpenStream(resource, eResourceAccess_Read, 0);
   if (!stream) return PushFileError(L, "Couldn't read file: %s", name);
 

@@ -68,4 +68,26 @@ TEST_F(BlockingValueTest, TheBlockingPartCarriesTheAnimatedPlacementUntilTheCont
   EXPECT_EQ(Evaluate(copy).mValue.mTrans, Vector3(2, 2, 3)) << "the base value itself lives on";
 }
 
+// A wrapper let go before its controller ends (a mixer that could not take
+// it, an agent instance destroyed while a script holds the controller)
+// leaves no end callback behind; set up again, it follows the new one only.
+TEST_F(BlockingValueTest, AWrapperLetGoBeforeTheEndLeavesNoCallbackBehind) {
+  Ptr<AnimationValueInterfaceBase> base = Placement(Transform(Quaternion(), Vector3(1, 2, 3)));
+  Ptr<PC> parent(new PC());
+  Ptr<PC> first(new PC());
+  Ptr<PC> second(new PC());
+  first->SetParent(parent);
+  second->SetParent(parent);
+
+  auto* wrapper = new BlockingValue();
+  wrapper->SetValues(base.get(), nullptr, first);
+  wrapper->SetValues(base.get(), nullptr, second);
+  EXPECT_EQ(first->mEndReachedCallbacks.Count(), 0) << "set up again: the first is not followed";
+  EXPECT_EQ(second->mEndReachedCallbacks.Count(), 1);
+  delete wrapper;
+  EXPECT_EQ(second->mEndReachedCallbacks.Count(), 0);
+  first->Kill();
+  second->Kill();  // would call into the freed wrapper
+}
+
 }  // namespace

@@ -123,6 +123,34 @@ TEST_F(PlaybackControllerTest, ChildrenScaleByTheirParentAndListNewestFirst) {
   EXPECT_FLOAT_EQ(b->mEffectiveSoundVolume, 0.5f);
 }
 
+// The controller itself or one of its descendants as parent would make a
+// cycle that every walk down the tree follows for ever: it is refused and
+// the tree stays as it was.
+TEST_F(PlaybackControllerTest, ADescendantOrItselfIsRefusedAsParent) {
+  Ptr<PC> root = Make(1.0f);
+  Ptr<PC> child = Make(1.0f);
+  Ptr<PC> grandchild = Make(1.0f);
+  child->SetParent(root);
+  grandchild->SetParent(child);
+  for (PC* refused : {root.get(), child.get(), grandchild.get()}) {
+    root->SetParent(Ptr<PC>(refused));
+    EXPECT_EQ(root->GetParent().get(), nullptr);
+  }
+  child->SetParent(grandchild);
+  child->SetParent(child);
+  EXPECT_EQ(child->GetParent().get(), root.get()) << "the old parent is kept";
+  EXPECT_EQ(root->mpFirstChild.get(), child.get());
+  EXPECT_EQ(grandchild->mpFirstChild.get(), nullptr);
+  root->SetContribution(0.5f);
+  for (PC* c : {root.get(), child.get(), grandchild.get()}) c->Play();
+  EXPECT_FLOAT_EQ(grandchild->mEffectiveContribution, 0.5f);
+  EXPECT_TRUE(grandchild->HasFlag(PC::eActive));
+
+  grandchild->SetParent(root);
+  EXPECT_EQ(grandchild->GetParent().get(), root.get()) << "an ancestor is a parent like any other";
+  root->End();  // lets the children go
+}
+
 TEST_F(PlaybackControllerTest, AChildIsActiveExactlyWhileItsRootIs) {
   Ptr<PC> root = Make(1.0f);
   Ptr<PC> child = Make(1.0f);

@@ -364,6 +364,45 @@ TEST_F(ChoreResourceTest, RecordsOfVersionZeroNameTheEmbeddedTypesAsStrings) {
   EXPECT_EQ(read.GetResource(0)->mVersion, 1);
 }
 
+// An embedded track whose stored handle names a resource (this engine
+// writes it empty) reads its own object and leaves the named resource, which
+// a playing chore holds, as it was.
+TEST_F(ChoreResourceTest, AnEmbeddedTrackLeavesAResourceItsStoredHandleNamesAlone) {
+  auto* walk = new Animation();
+  walk->mLength = 2.0f;
+  HandleBase held = ObjectCacheManager::Get()->AddObject(ResourceAddress(Symbol("walk.anm")), walk, GetTypeDescription<Animation>());
+  HandleObjectInfo* info = held.GetHandleObjectInfo();
+  ASSERT_NE(info, nullptr);
+  info->ModifyLockCount(1);  // a playing chore's lock
+
+  Chore read;
+  const ReadResult r = ReadChore(ChoreStream(1, 0,
+                                             [&](MetaStream& s) {
+                                               ChoreResource track;
+                                               track.mVersion = 1;
+                                               track.mbEmbedded = true;
+                                               track.mhObject = held;
+                                               PutTrackMembers(s, track);
+                                               track.mhObject.Clear();
+                                               Symbol type = GetTypeDescription<Animation>()->GetDescriptionSymbol();
+                                               s.SerializeSymbol(&type);
+                                               s.SerializeSymbol(&type);
+                                               Animation object;
+                                               object.mLength = 0.75f;
+                                               Meta::PerformSerialize(&object, GetTypeDescription<Animation>(),
+                                                                      nullptr, &s);
+                                             }),
+                                 read);
+  ASSERT_EQ(r.mAnswer, 1);
+  EXPECT_EQ(info->ModifyLockCount(0), 1) << "the chore's lock is kept";
+  EXPECT_EQ(info->mpObject, walk);
+  auto* own = static_cast<Animation*>(read.GetResource(0)->mhObject.GetHandleObjectPointer());
+  ASSERT_NE(own, nullptr);
+  EXPECT_NE(own, walk);
+  EXPECT_EQ(own->mLength, 0.75f);
+  info->ModifyLockCount(-1);
+}
+
 TEST_F(ChoreResourceTest, DamagedStreamsAreRefusedWithAReport) {
   auto embeddedAs = [](const char* concrete, const char* declared) {
     return [=](MetaStream& s) {

@@ -17,6 +17,7 @@
 #include "chore/ChoreInst.h"
 #include "chore/IdleInstance.h"
 #include "chore/IdleManager.h"
+#include "core/MemoryPool.h"
 #include "handles/ObjectCacheManager.h"
 #include "meta/Meta.h"
 #include "meta/MetaCrc.h"
@@ -190,6 +191,30 @@ TEST_F(IdleTest, StyleFiveLeavesAFadeInToFinish) {
   Frames(0.3f);
   ASSERT_TRUE(idle.mpCurrent) << "the fade-in still became current";
   EXPECT_EQ(idle.mFadingIn.GetSize(), 0);
+}
+
+// Out of memory for the new idle's controller: the idle playing and the
+// one fading in go on as they were, whatever the style.
+TEST_F(IdleTest, AnIdleThatCannotStartChangesNothing) {
+  for (const int32_t style : {int32_t(Style::eStyle_Cut), int32_t(Style::eStyle_Eased)}) {
+    SCOPED_TRACE(style);
+    IdleInstance idle(2);
+    idle.Play(mBreath, Style::eStyle_Cut, 0.0f);
+    Ptr<PC> playing = idle.mpCurrent;
+    idle.Play(mSway, Style::eStyle_Eased, 0.2f);
+    ASSERT_EQ(idle.mFadingIn.GetSize(), 1);
+    Ptr<PC> fading = idle.mFadingIn[0];
+    const int32_t next = idle.mNextPriority;
+
+    PooledBlock::FailNextAllocations(&gPoolPlaybackController, 1);
+    idle.Play(mBreath, style, 0.5f);
+    PooledBlock::FailNextAllocations(&gPoolPlaybackController, 0);
+    EXPECT_EQ(idle.mpCurrent, playing);
+    ASSERT_EQ(idle.mFadingIn.GetSize(), 1);
+    EXPECT_EQ(idle.mNextPriority, next);
+    Frames(0.3f);
+    EXPECT_EQ(idle.mpCurrent, fading) << "the fade under way still ends";
+  }
 }
 
 TEST_F(IdleTest, AnIdleThatCannotLoadEndsTheSlotsIdle) {

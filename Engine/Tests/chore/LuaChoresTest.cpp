@@ -336,6 +336,20 @@ TEST_F(LuaChoresTest, KeyTablesListKeysOrAnswerNil) {
   EXPECT_EQ(Eval("b[10] .. ',' .. b[12] .. ',' .. tostring(b[1])"), "0.5,5,nil");
   EXPECT_EQ(Eval("tostring(c)"), "nil");
   EXPECT_EQ(Eval("tostring(ChoreGetBlockingKeysTable('yard.chore', 'Nobody'))"), "nil");
+
+  // One table each for more mover values than a script function's stack
+  // starts with.
+  for (int32_t n = 2; n < 300; ++n) {
+    auto* mover = new KeyframedValue<Transform>();
+    AnimationValueInterfaceBase* base = static_cast<AnimatedValueInterface<Transform>*>(mover);
+    base->mName = Symbol(("mover" + std::to_string(n)).c_str());
+    base->SetKind(4);
+    mover->AddKey(0.25f, Transform(Quaternion(), Vector3(static_cast<float>(n), 0, 0)), eTangentKnot);
+    blocking->mControlAnimation.AddValue(base);
+  }
+  ScriptManager::DoString(String("t = {ChoreGetBlockingKeysTable('yard.chore', 'Guard')}"));
+  EXPECT_EQ(Eval("#t"), "300");
+  EXPECT_EQ(Eval("t[300][1 + 299 * 9] .. ',' .. t[300][3 + 299 * 9]"), "0.25,299");
 }
 
 TEST_F(LuaChoresTest, RemovingAValueAndPickingASoundTrack) {

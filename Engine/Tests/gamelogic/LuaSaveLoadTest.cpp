@@ -184,6 +184,7 @@ TEST_F(LuaSaveLoadWorldTest, PosesAttachmentsPatchSetsAndAOneShotRuleComeBackWit
   ASSERT_FALSE(gate.TestConditions());
 
   Do("AgentSetPos('guard', Vector(3, 0, 4))\n"
+     "AgentSetRot('guard', Vector(0, 90, 0))\n"
      "AgentAttach('cat', 'guard')\n"
      "AgentSetWorldPos('cat', Vector(3, 1, 4))\n"
      "ResourceSetCreate('extra')\n"
@@ -196,6 +197,7 @@ TEST_F(LuaSaveLoadWorldTest, PosesAttachmentsPatchSetsAndAOneShotRuleComeBackWit
   // Everything changes after the save.
   Do("AgentDetach('cat')\n"
      "AgentSetPos('guard', Vector(-4, 0, -4))\n"
+     "AgentSetRot('guard', Vector(0, 0, 0))\n"
      "ResourceSetDisable('extra')\n"
      "ResourceSetEnable('unused')\n"
      "PropertySet(SaveLoadGetRuntimeProperties('gate_runtime.prop'), 'Inactive', false)");
@@ -212,6 +214,7 @@ TEST_F(LuaSaveLoadWorldTest, PosesAttachmentsPatchSetsAndAOneShotRuleComeBackWit
     EXPECT_EQ(Eval(at), "true") << call;
   };
   near("AgentGetPos('guard')", Vector3(3, 0, 4));
+  near("AgentGetQuat('guard')", Vector3(0, 0.7071068f, 0));  // turned 90 degrees about y
   near("AgentGetWorldPos('cat')", Vector3(3, 1, 4));
   EXPECT_EQ(Eval("AgentGetName(AgentGetParent('cat'))"), "guard") << "attached again";
   EXPECT_EQ(Eval("ResourceSetEnabled('extra')"), "true") << "the saved dynamic set is applied again";

@@ -39,12 +39,20 @@ class SaveLoadManagerTest : public proptest::PropertySetFixture {
     mUser = ResourceConcreteLocation_Directory::FindOrCreate(Symbol("<User>/"), mFolder.Sub(""), false);
     ASSERT_TRUE(mUser);
     loctest::MasterLocation()->AddChild(Symbol("User"), 0, Ptr<ResourceLogicalLocation>(mUser));
+    // The game's own data, with the start-up scripts new games name.
+    ASSERT_FALSE(mDataFolder.Path().empty());
+    mDataFolder.Write("start.lua", "");
+    mDataFolder.Write("Start.LUA", "");
+    mData = ResourceConcreteLocation_Directory::FindOrCreate(Symbol("<Data>/"), mDataFolder.Sub(""), false);
+    ASSERT_TRUE(mData);
+    loctest::MasterLocation()->AddChild(Symbol("Data"), 0, Ptr<ResourceLogicalLocation>(mData));
     SaveLoadManager::Initialize();
   }
   void TearDown() override {
     GameLogic::Release();
     SaveLoadManager::Shutdown();
     mUser = nullptr;
+    mData = nullptr;
     PropertySetFixture::TearDown();
     AsyncStreamManager::Destroy();
     ResourceLogicalLocation::ShutdownAll();
@@ -68,7 +76,9 @@ class SaveLoadManagerTest : public proptest::PropertySetFixture {
   }
 
   loctest::ScratchFolder mFolder;
+  loctest::ScratchFolder mDataFolder;
   Ptr<ResourceConcreteLocation> mUser;
+  Ptr<ResourceConcreteLocation> mData;
 };
 
 TEST_F(SaveLoadManagerTest, TheRecordAndItsAgentInfoHaveTheirMembersInOrder) {
@@ -159,11 +169,35 @@ TEST_F(SaveLoadManagerTest, ABundleWithoutARecordIsRefusedBeforeAnythingIsTornDo
 
   // The last request of a frame wins.
   SaveLoadManager::LoadGame(BundleHandle("broken.bundle"));
-  SaveLoadManager::NewGame(String("Start.LUA"), DCArray<Symbol>());
+  SaveLoadManager::NewGame(String("start.lua"), DCArray<Symbol>());
   EXPECT_TRUE(SaveLoadManager::GetPendingLoad().IsNull());
-  EXPECT_FALSE(SaveLoadManager::Update()) << "an extension other than exactly \"lua\" starts nothing";
-  EXPECT_FALSE(SaveLoadManager::HasPendingRequest());
-  EXPECT_EQ(Runtime("runtime_game_logic.prop").GetNumKeys(false), 0) << "but the world was torn down";
+  EXPECT_TRUE(SaveLoadManager::Update());
+  EXPECT_EQ(ScriptManager::GetPendingStartupScript(), String("start.lua"));
+  EXPECT_EQ(Runtime("runtime_game_logic.prop").GetNumKeys(false), 0) << "the world was torn down";
+  ScriptManager::SetPendingStartupScript(String(), false);
+}
+
+// A new game is refused before anything is torn down when its start-up
+// script is not a Lua file of the game's data: the running game goes on.
+TEST_F(SaveLoadManagerTest, ANewGameWithoutItsStartUpScriptIsRefusedBeforeAnythingIsTornDown) {
+  mFolder.Write("cheat.lua", "");
+  ScriptManager::SetPendingStartupScript(String(), false);
+  const std::string userPath = mFolder.Path() + "cheat.lua";
+  for (const std::string& script :
+       std::vector<std::string>{"missing.lua", "Start.LUA", "start", "start.lua.txt", "", "cheat.lua", userPath}) {
+    SCOPED_TRACE(script);
+    Put<int32_t>(Runtime("runtime_game_logic.prop"), "gold", 3);
+    SaveLoadManager::NewGame(String(script.c_str()), DCArray<Symbol>());
+    EXPECT_FALSE(SaveLoadManager::Update());
+    EXPECT_FALSE(SaveLoadManager::HasPendingRequest()) << "dropped after one attempt";
+    EXPECT_EQ(ScriptManager::GetPendingStartupScript(), String());
+    EXPECT_EQ(Get<int32_t>(Runtime("runtime_game_logic.prop"), "gold"), 3) << "the running game is kept";
+  }
+  const std::string dataPath = mDataFolder.Path() + "start.lua";
+  SaveLoadManager::NewGame(String(dataPath.c_str()), DCArray<Symbol>());
+  EXPECT_TRUE(SaveLoadManager::Update()) << "a script named by its path in the game's data";
+  EXPECT_EQ(Runtime("runtime_game_logic.prop").GetNumKeys(false), 0);
+  ScriptManager::SetPendingStartupScript(String(), false);
 }
 
 TEST_F(SaveLoadManagerTest, DisposableAndDroppedSetsLeaveTheManager) {

@@ -1,9 +1,11 @@
 // Path search over hand-made walk boxes: routes around holes and through a
 // narrow door stay on the walk boxes and come close to the shortest route;
 // (the crossings lie on the crossed edges, so a route may run a little
-// longer than the shortest one); symmetric routes, disabled triangles, unreachable and off-mesh goals.
+// longer than the shortest one); symmetric routes, disabled triangles, unreachable and off-mesh goals,
+// and a search that cannot reach its goal ending quickly.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 
 #include "navigation/WalkBoxes.h"
@@ -125,6 +127,61 @@ TEST(WalkBoxPathSearch, UnreachableGoalsFallBackToTheNearestReachablePoint) {
   EXPECT_NEAR(path.mEnd.x, 3.0f, 1e-4f);
   EXPECT_EQ(path.mRequestedGoal, path.mEnd);
   ExpectPathOnEnabledTriangles(boxes, path);
+}
+
+// Goals that land on an island: a far corner triangle whose twin is switched
+// off, reached from the goal off the floor beyond that corner. Two vertices
+// are moved off the grid and one more triangle is switched off. The search
+// covers every reachable triangle, then the retry walks to the nearest
+// reached point. On the larger floor (the demo courtyard's shape, with the
+// fountain's hole) an unbounded search makes millions of elements; bounded,
+// both take milliseconds.
+TEST(WalkBoxPathSearch, ABlockedGoalEndsQuicklyAtTheNearestReachablePoint) {
+  struct Case {
+    const char* mName;
+    int mNx, mNz;
+    bool (*mOpen)(int, int);
+    Vector3 mMoved[2][2];  // from, to
+    Vector3 mAlsoOff;      // a point in the other triangle switched off
+    Vector3 mStart;
+  };
+  const Case cases[] = {
+      {"70 triangles", 7, 5, [](int, int) { return true; },
+       {{Vector3(3, 0, 2), Vector3(3.3f, 0, 2.2f)}, {Vector3(5, 0, 3), Vector3(4.8f, 0, 3.35f)}}, Vector3(2.5f, 0, 2.5f),
+       Vector3(0.2f, 0, 0.3f)},
+      {"courtyard", 14, 15, [](int x, int z) { return !(x >= 5 && x < 9 && z >= 4 && z < 8); },
+       {{Vector3(1, 0, 13), Vector3(0.9f, 0, 13.1f)}, {Vector3(9, 0, 1), Vector3(8.8f, 0, 0.7f)}},
+       Vector3(11.7f, 0, 5.7f), Vector3(1.5f, 0, 14.5f)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mName);
+    WalkBoxes boxes = MakeGridBoxes(c.mNx, c.mNz, c.mOpen);
+    for (WalkBoxes::Vert& v : boxes.mVerts) {
+      for (const auto& [from, to] : c.mMoved)
+        if (v.mPos == from) v.mPos = to;
+    }
+    boxes.Rebuild();
+    const float nx = static_cast<float>(c.mNx), nz = static_cast<float>(c.mNz);
+    const int island = boxes.FindTri(Vector3(nx - 0.1f, 0, nz - 0.1f));
+    const int twin = boxes.FindTri(Vector3(nx - 0.6f, 0, nz - 0.6f));
+    const int alsoOff = boxes.FindTri(c.mAlsoOff);
+    ASSERT_NE(island, -1);
+    ASSERT_NE(twin, island);
+    ASSERT_NE(alsoOff, -1);
+    boxes.mTris[twin].mFlags.Set(WalkBoxes::eTriFlag_Disabled);
+    boxes.mTris[alsoOff].mFlags.Set(WalkBoxes::eTriFlag_Disabled);
+
+    const Vector3 goal(nx + 0.6f, 0, nz + 0.4f);
+    WalkPath path;
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_FALSE(boxes.FindPath(c.mStart, goal, 0.0f, path, true)) << "the island cannot be reached";
+    ASSERT_TRUE(boxes.FindPath(c.mStart, goal, 0.0f, path, false));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    EXPECT_LT(seconds, 1.0) << "the searches are bounded by the triangle count";
+    ExpectPathOnEnabledTriangles(boxes, path);
+    EXPECT_EQ(path.mRequestedGoal, path.mEnd) << "the retry asks for the reachable point";
+    EXPECT_LT(Distance2D(path.mEnd.x, path.mEnd.z, nx, nz), 1.5f) << path.mEnd.x << "," << path.mEnd.z;
+  }
 }
 
 }  // namespace

@@ -234,6 +234,17 @@ TEST(WalkBoxQueries, FindingAndSnappingPoints) {
   out = Vector3(7, 7, 7);
   EXPECT_FALSE(floors.GetClosestPoint(Vector3(NAN, 0, 0), 0, &out, false, -1));
   EXPECT_EQ(out, Vector3(7, 7, 7));
+
+  // Disabled triangles are passed over unless they are asked for: with the
+  // lower floor off, points above it and beside it go to the upper floor.
+  floors.mTris[1].mFlags.Clear(WalkBoxes::eTriFlag_Disabled);
+  floors.mTris[0].mFlags.Set(WalkBoxes::eTriFlag_Disabled);
+  EXPECT_TRUE(floors.GetClosestPoint(Vector3(0.2f, 0.5f, 0.2f), 0, &out, false, -1));
+  ExpectNear(out, Vector3(0.2f, 2, 0.2f));
+  EXPECT_FALSE(floors.GetClosestPoint(Vector3(0.5f, 0, -1), 0, &out, false, -1));
+  ExpectNear(out, Vector3(0.5f, 2, 0));
+  EXPECT_TRUE(floors.GetClosestPoint(Vector3(0.2f, 0.5f, 0.2f), 0, &out, true, -1));
+  ExpectNear(out, Vector3(0.2f, 0, 0.2f));
 }
 
 TEST(WalkBoxQueries, RaysHitEveryTriangleAlike) {

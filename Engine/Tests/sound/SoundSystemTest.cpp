@@ -362,6 +362,39 @@ TEST_F(SoundSystemTest, WindowsStartAndStopChannels) {
   }
 }
 
+// A paused clock stops the sounds of windows it is outside, which would
+// otherwise play on after their window, and keeps the sound of the window
+// it is in.
+TEST_F(SoundSystemTest, PausingStopsTheSoundsOfOtherWindowsOnly) {
+  Ptr<PC> controller(new PC());
+  controller->SetLength(10.0f);
+  controller->Play();
+  SoundSystem::PlayRequest::Window windows[] = {{0.0f, 2.0f}, {5.0f, 6.0f}};
+  SoundSystem::PlayRequest request;
+  request.mResource = Sound("paused.wav", 10.0f);
+  request.mKind = SoundSystem::eAudioResource_SoundData;
+  request.mpController = controller;
+  request.mbPlayAtOnce = false;
+  request.mpWindows = windows;
+  request.mWindowCount = 2;
+  auto* scheduler = Impl().FindScheduler(System().ScheduleRequest(request));
+  ASSERT_NE(scheduler, nullptr);
+  controller->SetTime(1.0f);
+  scheduler->Update(Impl());
+  const int32_t passed = scheduler->mWindowChannels.at(0);
+  controller->SetTime(5.5f);
+  scheduler->Update(Impl());
+  ASSERT_EQ(scheduler->mWindowChannels.size(), 2u) << "the first window's sound plays on";
+  const int32_t current = scheduler->mWindowChannels.at(1);
+
+  controller->Pause();
+  scheduler->Update(Impl());
+  EXPECT_TRUE(Impl().FindChannel(passed)->mState.mbStopRequested);
+  EXPECT_FALSE(Impl().FindChannel(current)->mState.mbStopRequested);
+  EXPECT_EQ(scheduler->mWindowChannels.size(), 1u);
+  EXPECT_EQ(scheduler->mWindowChannels.at(1), current);
+}
+
 // A chore track's sound: the chore's clock opens the window, the track's own
 // controller gives the sound's position.
 TEST_F(SoundSystemTest, ATracksSoundPlaysAtTheTracksTime) {

@@ -4,6 +4,7 @@
 // by resource name and by file name), the game language and the stored form.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -231,19 +232,21 @@ TEST_F(LanguageDBTest, AliasesTakeOneStepUnlessChainsMayRunOn) {
   AddLine(*db, 21, nullptr, 20);
   AddLine(*db, 30, nullptr, 31);   // 31 is missing
 
+  // The id of the line found; -1 for none (a failure then reports, never crashes).
+  const auto id = [](const auto& line) { return line ? static_cast<int64_t>(line->mID) : int64_t{-1}; };
   LanguageDB* found = db.get();
-  EXPECT_EQ(LanguageDB::FindLanguageResByID(5, &found, true)->mID, 9u) << "one step by default";
+  EXPECT_EQ(id(LanguageDB::FindLanguageResByID(5, &found, true)), 9) << "one step by default";
   EXPECT_EQ(found, other.get());
-  EXPECT_EQ(LanguageDB::FindLanguageResByID(5, &found, false)->mID, 5u);
+  EXPECT_EQ(id(LanguageDB::FindLanguageResByID(5, &found, false)), 5);
   EXPECT_EQ(LanguageDB::FindLanguageResByID(30, &found, true), nullptr) << "not the aliasing line";
   EXPECT_EQ(found, nullptr);
-  EXPECT_EQ(LanguageDB::FindLanguageResByID(20, nullptr, true)->mID, 21u);
+  EXPECT_EQ(id(LanguageDB::FindLanguageResByID(20, nullptr, true)), 21);
 
   Dlg::Enable20System(true);
   DlgManager::Create();
   ASSERT_NE(DlgManager::Get(), nullptr);
   DlgManager::Get()->SetBehavior(DlgManager::eBehavior_AllowEndlessLangAliasChain, true);
-  EXPECT_EQ(LanguageDB::FindLanguageResByID(5, &found, true)->mID, 12u);
+  EXPECT_EQ(id(LanguageDB::FindLanguageResByID(5, &found, true)), 12);
   EXPECT_EQ(found, db.get());
   EXPECT_EQ(LanguageDB::FindLanguageResByID(20, &found, true), nullptr) << "a cycle ends with none";
   EXPECT_EQ(found, nullptr);

@@ -31,6 +31,7 @@ namespace lualangtest {
 using PC = PlaybackController;
 
 constexpr uint32_t kLine = LanguageDB::ComposeLineID(1, 1, 1);  // 2,101,249
+constexpr int32_t kFarLine = (1 << 24) + 1;                     // 16,777,217
 
 class LuaLanguageTest : public scenetest::SceneFixture {
  protected:
@@ -93,6 +94,9 @@ class LuaLanguageTest : public scenetest::SceneFixture {
     seven.mhVoiceData.SetObject(Symbol("guard_hail.wav"));
     langdbtest::AddLine(database, seven);
     langdbtest::AddLine(database, langdbtest::Line(8, "KEEPER", "Move along.", LanguageResource::eFlag_LipsyncIgnoreText));
+    LanguageResource far = langdbtest::Line(kFarLine, "GUARD", "Halt!");  // an id a float cannot hold
+    far.mhVoiceData.SetObject(Symbol("guard_halt.wav"));
+    langdbtest::AddLine(database, far);
     mpFolder->Put("English.langdb", langdbtest::DatabaseFile(database));
   }
 
@@ -211,6 +215,12 @@ TEST_F(LuaLanguageTest, LanguageFunctionsReadTheGameDatabase) {
       {"LanguageGetIDFromFile('English', 'guard_hail.wav')", "1:7"},
       {"LanguageGetIDFromFile('English', '8')", "1:8"},
       {"LanguageGetIDFromFile('English', 'unknown.wav')", "1:0"},
+      // An id a script number cannot hold comes back as its decimal text,
+      // which the functions taking an id read exactly.
+      {"LanguageGetIDFromFile('English', 'guard_halt.wav')", "1:\"16777217\""},
+      {"LanguageGetTextFromID('English', LanguageGetIDFromFile('English', 'guard_halt.wav'))", "1:\"Halt!\""},
+      {"LanguageGetTextFromID('English', 16777217)", "1:\"\""},
+      {"LanguageGetTextFromID('English', ' 8 ')", "1:\"Move along.\""},
       {"LanguageGetRecordLipSyncIgnoreText('English', 8)", "1:true"},
       {"LanguageGetRecordLipSyncIgnoreText('English', 7)", "1:false"},
       {"LanguageGetRecordLipSyncIgnoreText('English', 9)", "1:false"},
@@ -227,7 +237,7 @@ TEST_F(LuaLanguageTest, LanguageFunctionsReadTheGameDatabase) {
   ASSERT_TRUE(seven);
   EXPECT_EQ(seven->mhAnimation.GetObjectName(), Symbol("hail_mouth")) << "no extension is added";
   EXPECT_TRUE(seven->IsModified());
-  EXPECT_EQ(database->mLanguageResources.size(), 2u) << "adding a line makes none";
+  EXPECT_EQ(database->mLanguageResources.size(), 3u) << "adding a line makes none";
 }
 
 TEST_F(LuaLanguageTest, PhonemeTableAddAnimationStoresAnimationsAndChoresOnly) {

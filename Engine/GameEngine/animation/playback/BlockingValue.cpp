@@ -18,14 +18,27 @@ BlockingValue::BlockingValue(const BlockingValue& other)
       mpBlockingValue(other.mpBlockingValue),
       mpBlockingController(other.mpBlockingController) {}
 
-BlockingValue::~BlockingValue() { mpBlockingController = nullptr; }
+BlockingValue::~BlockingValue() {
+  StopFollowing();
+  mpBlockingController = nullptr;
+}
+
+void BlockingValue::StopFollowing() {
+  if (!mpController) return;
+  mpController->mEndReachedCallbacks.RemoveCallback(EndCallback(this, &BlockingValue::OnControllerKilled));
+  mpController = nullptr;
+}
 
 void BlockingValue::SetValues(AnimationValueInterfaceBase* base, AnimationValueInterfaceBase* blocking,
                               const Ptr<PlaybackController>& controller) {
+  StopFollowing();
   mpBaseValue = base;
   mpBlockingValue = blocking;
   mpBlockingController = controller ? controller->GetParent() : Ptr<PlaybackController>();
-  if (controller) controller->mEndReachedCallbacks.AddCallback(new EndCallback(this, &BlockingValue::OnControllerKilled));
+  if (controller) {
+    controller->mEndReachedCallbacks.AddCallback(new EndCallback(this, &BlockingValue::OnControllerKilled));
+    mpController = controller;
+  }
   if (base) {
     mName = base->mName;
     mFlags |= base->mFlags & ~uint32_t(eAnimValue_EngineCreated | eAnimValue_MixerDirty);
@@ -37,6 +50,7 @@ void BlockingValue::OnControllerKilled(PlaybackController* controller) {
   mpBlockingValue = nullptr;
   mpBlockingController = nullptr;
   if (controller) controller->mEndReachedCallbacks.RemoveCallback(EndCallback(this, &BlockingValue::OnControllerKilled));
+  if (controller == mpController.get()) mpController = nullptr;  // the caller holds it meanwhile
 }
 
 MetaClassDescription* BlockingValue::GetValueType() const { return ::GetTypeDescription<Transform>(); }

@@ -8,8 +8,9 @@
 // Ownership: the mixer entry the wrapper is added with (the chore agent
 // instance flags it eAnimValue_EngineCreated); the two values belong to
 // their animations and are never deleted here; the wrapper holds one count
-// on the blocking controller. When the controller it was set up for ends,
-// the wrapper forgets both values and evaluates to nothing.
+// on the blocking controller and one on the controller it was set up for,
+// whose end callback it removes when it is destroyed. When that controller
+// ends, the wrapper forgets both values and evaluates to nothing.
 // Threads: main thread only.
 #pragma once
 
@@ -25,7 +26,7 @@ class BlockingValue : public AnimationValueInterfaceBase {
   // The copy is not told when the controller ends.
   BlockingValue(const BlockingValue& other);
   BlockingValue& operator=(const BlockingValue&) = delete;
-  ~BlockingValue() override;                       // releases the controller; the values stay
+  ~BlockingValue() override;                       // stops following the end; releases both controllers
 
   // Wraps base and blocking for controller, whose parent plays the blocking
   // value; follows controller's end. Takes base's name and flags (less the
@@ -43,6 +44,10 @@ class BlockingValue : public AnimationValueInterfaceBase {
   AnimationValueInterfaceBase* mpBaseValue = nullptr;      // not owned
   AnimationValueInterfaceBase* mpBlockingValue = nullptr;  // not owned
   Ptr<PlaybackController> mpBlockingController;            // the parent of the controller given
+  Ptr<PlaybackController> mpController;                    // the controller given, whose end it follows
+
+ private:
+  void StopFollowing();  // removes the end callback from mpController and releases it
 };
 
 template <> struct MetaTypeName<BlockingValue> { static constexpr MetaName kName{"BlockingValue"}; };

@@ -109,8 +109,13 @@ void PlaybackController::ReleaseResourceLocks() {
 
 void PlaybackController::SetParent(const Ptr<PlaybackController>& parent) {
   const Ptr<PlaybackController> newParent = parent;  // the argument may be our own link
+  // A controller is never its own parent nor its descendant's child: the
+  // walks down the tree would recurse without end. Such a parent is refused
+  // and the tree stays as it was. (The refusal keeps every chain finite, so
+  // this walk ends.)
+  for (PlaybackController* p = newParent.get(); p; p = p->mpParent.get())
+    if (p == this) return;
   if (mpParent) DetachFromParent(mpParent.get());
-  if (newParent.get() == this) return;               // a controller is never its own parent
   mpParent = newParent;
   PlaybackController* p = mpParent.get();
   if (!p) return;

@@ -93,7 +93,7 @@ class PlaybackController : public ListNode<PlaybackController, 0>, public ObjOwn
   void ReleaseResourceLocks();
 
   // --- Tree --------------------------------------------------------------------------------
-  void SetParent(const Ptr<PlaybackController>& parent);  // null makes it a root
+  void SetParent(const Ptr<PlaybackController>& parent);  // null makes it a root; itself or a descendant changes nothing
   void DetachFromParent(PlaybackController* parent);       // also the parent's finished callback
   Ptr<PlaybackController> GetParent() const { return mpParent; }
   Ptr<PlaybackController> GetRoot();                 // the topmost ancestor, or this one

@@ -163,6 +163,10 @@ void FlowInlineBoxes(bool skipLeading, bool wrap, float maxWidth, ElementCursor&
   bool lineBreak = false;
   const TextStyle* breakStyle = nullptr;
   while (NextWord(cursor, lineWidth, skipLeading, word, wordWidth, lineBreak, breakStyle)) {
+    // Whitespace skipped at the end of the text leaves an empty word: nothing
+    // to place. A line width that is not a number (from a kerning or scale
+    // that is not) would otherwise send it to a line break needing its style.
+    if (!lineBreak && word.empty()) continue;
     const WordElement* begin = word.data();
     const WordElement* end = begin + word.size();
     if (lineBreak) {

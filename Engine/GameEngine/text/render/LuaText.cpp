@@ -280,6 +280,10 @@ int luaTextCreatePlaybackController(lua_State* L) {
     return 1;
   }
   Ptr<PlaybackController> controller(PlaybackController::New());
+  if (!controller) {  // out of memory: the text keeps the controller it has
+    lua_pushnil(L);
+    return 1;
+  }
   controller->SetLength(0.0f);
   controller->SetName(Symbol((String("ScriptTextPBC_") + agent->GetName()).c_str()));
   if (older) {

@@ -7,6 +7,10 @@
 // the function's empty result (nil, "", 0 or false). Each reads its
 // arguments, empties the stack, then pushes its results.
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
 
 #include "animation/playback/Animation.h"
 #include "chore/Chore.h"
@@ -48,6 +52,33 @@ uint32_t LineIDArg(lua_State* L, int index) {
   uint32_t id = 0;
   for (; *p >= '0' && *p <= '9'; ++p) id = id * 10 + static_cast<uint32_t>(*p - '0');
   return id;
+}
+
+// A "langdb" line id: a number, or the decimal text that
+// LanguageGetIDFromFile gives for ids a script number cannot hold, read
+// exactly. Other text reads as Lua's number conversion of it does.
+int32_t DatabaseLineIDArg(lua_State* L, int index) {
+  if (lua_type(L, index) == LUA_TSTRING) {
+    const char* text = lua_tostring(L, index);
+    char* end = nullptr;
+    errno = 0;
+    const long long id = std::strtoll(text, &end, 10);
+    while (end && *end && std::isspace(static_cast<unsigned char>(*end))) ++end;
+    if (end != text && end && !*end && errno == 0 && id >= INT32_MIN && id <= INT32_MAX)
+      return static_cast<int32_t>(id);
+  }
+  return IntArg(L, index);
+}
+
+// A "langdb" line id as a script number, or as its decimal text when a
+// script number (a 32-bit float) cannot hold it exactly.
+void PushDatabaseLineID(lua_State* L, int32_t id) {
+  constexpr int32_t kExact = 1 << 24;
+  if (id >= -kExact && id <= kExact) {
+    lua_pushnumber(L, static_cast<lua_Number>(id));
+  } else {
+    PushText(L, String(std::to_string(id).c_str()));
+  }
 }
 
 // The optional strip flag at index: its value when given, else the
@@ -162,7 +193,7 @@ int luaLanguageSetDatabase(lua_State* L) {
 
 int luaLanguageGetResource(lua_State* L) {
   LanguageDatabase* database = DatabaseArg(L, 1);
-  const int32_t id = IntArg(L, 2);
+  const int32_t id = DatabaseLineIDArg(L, 2);
   lua_settop(L, 0);
   Ptr<LanguageResource> line = LineOf(database, id);
   Ptr<ScriptObject> object =
@@ -177,7 +208,7 @@ int luaLanguageGetResource(lua_State* L) {
 
 int luaLanguageGetRecordLipSyncIgnoreText(lua_State* L) {
   LanguageDatabase* database = DatabaseArg(L, 1);
-  const int32_t id = IntArg(L, 2);
+  const int32_t id = DatabaseLineIDArg(L, 2);
   lua_settop(L, 0);
   Ptr<LanguageResource> line = LineOf(database, id);
   lua_pushboolean(L, line && (line->mFlags.mFlags & LanguageResource::eFlag_LipsyncIgnoreText) != 0);
@@ -186,7 +217,7 @@ int luaLanguageGetRecordLipSyncIgnoreText(lua_State* L) {
 
 int luaLanguageGetTextFromID(lua_State* L) {
   LanguageDatabase* database = DatabaseArg(L, 1);
-  const int32_t id = IntArg(L, 2);
+  const int32_t id = DatabaseLineIDArg(L, 2);
   const bool strip = StripArg(L, 3);
   lua_settop(L, 0);
   Ptr<LanguageResource> line = LineOf(database, id);
@@ -216,13 +247,13 @@ int luaLanguageGetPrefixFromFile(lua_State* L) {
 
 int luaLanguageGetIDFromFile(lua_State* L) {
   Ptr<LanguageResource> line = LineByFileArg(L);
-  lua_pushnumber(L, line ? static_cast<float>(line->mId) : 0.0f);
+  PushDatabaseLineID(L, line ? line->mId : 0);
   return 1;
 }
 
 int luaLanguageSetAnimationFile(lua_State* L) {
   LanguageDatabase* database = DatabaseArg(L, 1);
-  const int32_t id = IntArg(L, 2);
+  const int32_t id = DatabaseLineIDArg(L, 2);
   const String animation = TextArg(L, 3);
   lua_settop(L, 0);
   Ptr<LanguageResource> line = LineOf(database, id);

@@ -26,18 +26,26 @@ namespace {
 using namespace rendertest;
 using Package = R7EffectPreloadPackage;
 
-// Steps of 1/16 s add up exactly, so recorded times compare exactly.
+// The game clock moves by fixed steps of 1/16 s. Its total time is left by
+// the tests run before, so a sum of steps is not exact: recorded times are
+// compared with the clock's own readings, taken the way the recording takes
+// them (the total time now less the total time at the first use).
 constexpr float kStep = 0.0625f;
-
-// Recorded times are differences of the frame timer's running total, a
-// float that the tests before this one have grown: they are exact only to
-// that total's precision, so they are compared within a millisecond.
-constexpr float kTimeTolerance = 1e-3f;
 
 void Advance(float seconds) {
   FrameTimer& timer = FrameTimer::Get();
   timer.SetFixedStep(kStep);
   for (float done = 0.0f; done < seconds; done += kStep) timer.Update();
+}
+
+float Now() { return FrameTimer::Get().GetTotalTime(); }
+
+// The time since start as the recording computes it; within a step of the
+// nominal number of seconds.
+float Since(float start, float nominal) {
+  const float t = Now() - start;
+  EXPECT_NEAR(t, nominal, 0.001f);
+  return t;
 }
 
 class R7EffectPreloadTest : public DeviceFixture {
@@ -193,8 +201,10 @@ TEST_F(R7EffectPreloadTest, RecordedTimesAndVariances) {
   mpManager->SetRecordingEnabled(true);
   ASSERT_TRUE(mpManager->BeginRecording(String("play")));
   Advance(12.0f);
+  const float start = Now();
   mpManager->RecordEffectUse(eEffect_Mesh, 0x15);  // the first use: time needed 0
   Advance(1.0f);
+  const float one = Since(start, 1.0f);
   mpManager->RecordEffectUse(eEffect_SceneSimple, 0x400);
   mpManager->RecordVarianceUse(eEffect_Mesh, 0x15, 0x181, 1);       // blend 1: 0x181 -> 0x1
   mpManager->RecordVarianceUse(eEffect_Mesh, 0x15, 0x181, -1);      // no blend: kept whole
@@ -208,12 +218,12 @@ TEST_F(R7EffectPreloadTest, RecordedTimesAndVariances) {
   const auto& mesh = recorded.at((uint64_t(eEffect_Mesh) << 32) | 0x15);
   EXPECT_EQ(mesh.mTimeNeeded, 0.0f);
   const auto& simple = recorded.at((uint64_t(eEffect_SceneSimple) << 32) | 0x400);
-  EXPECT_NEAR(simple.mTimeNeeded, 1.0f, kTimeTolerance);
+  EXPECT_EQ(simple.mTimeNeeded, one);
   ASSERT_EQ(mesh.mVariances.size(), 2u);
   const auto& blended = mesh.mVariances.at((uint64_t(1) << 32) | 0x1);
   EXPECT_EQ(blended.mVariance, 0x1u);
   EXPECT_EQ(blended.mBlendMode, 1);
-  EXPECT_NEAR(blended.mTimeNeeded, 1.0f, kTimeTolerance);
+  EXPECT_EQ(blended.mTimeNeeded, one);
   EXPECT_EQ(mesh.mVariances.at((uint64_t(0xFFFFFFFFu) << 32) | 0x181).mVariance, 0x181u);
   EXPECT_EQ(mpManager->GetRecordedVarianceCount(), 2);
 
@@ -221,18 +231,20 @@ TEST_F(R7EffectPreloadTest, RecordedTimesAndVariances) {
   // an earlier use relative to the new start wins.
   mpManager->EndRecording();
   ASSERT_TRUE(mpManager->BeginRecording(String("play2")));
+  const float second = Now();
   mpManager->RecordEffectUse(eEffect_Particle, 0x0);
   Advance(4.0f);
+  const float four = Since(second, 4.0f);
   mpManager->RecordEffectUse(eEffect_SceneSimple, 0x400);
-  EXPECT_NEAR(mpManager->GetRecordedEffects().at((uint64_t(eEffect_SceneSimple) << 32) | 0x400).mTimeNeeded, 4.0f,
-              kTimeTolerance);
+  EXPECT_EQ(mpManager->GetRecordedEffects().at((uint64_t(eEffect_SceneSimple) << 32) | 0x400).mTimeNeeded, four);
   ASSERT_TRUE(mpManager->BeginRecording(String("play2")));
   Advance(1.0f);
+  const float third = Now();
   mpManager->RecordEffectUse(eEffect_Particle, 0x0);
   Advance(2.0f);
+  const float two = Since(third, 2.0f);
   mpManager->RecordEffectUse(eEffect_SceneSimple, 0x400);
-  EXPECT_NEAR(mpManager->GetRecordedEffects().at((uint64_t(eEffect_SceneSimple) << 32) | 0x400).mTimeNeeded, 2.0f,
-              kTimeTolerance);
+  EXPECT_EQ(mpManager->GetRecordedEffects().at((uint64_t(eEffect_SceneSimple) << 32) | 0x400).mTimeNeeded, two);
   mpManager->EndRecording();
   EXPECT_TRUE(mpManager->GetRecordedEffects().empty());
 }
@@ -245,19 +257,24 @@ TEST_F(R7EffectPreloadTest, WrittenPackageIsSortedAndReadsBackByteExactly) {
   ASSERT_TRUE(mpManager->BeginRecording(String("write")));
   EXPECT_TRUE(ReadFile("write.r7fxbpreloadpack").mEffectEntries.GetSize() == 0);
   // Keys in map order are not time order: the writer sorts.
+  const float start = Now();
   mpManager->RecordEffectUse(eEffect_SceneSimple, 0x400);
   Advance(2.0f);
+  const float two = Since(start, 2.0f);
   mpManager->RecordEffectUse(eEffect_Mesh, 0x15);
   mpManager->RecordVarianceUse(eEffect_SceneSimple, 0x400, 0x1080, -1);
   Advance(1.0f);
+  const float three = Since(start, 3.0f);
   mpManager->RecordVarianceUse(eEffect_Mesh, 0x15, 0x4F, 3);
   EXPECT_EQ(ReadFile("write.r7fxbpreloadpack").mEffectEntries.GetSize(), 0);  // 3 s: not yet
   Advance(2.5f);
+  const float fiveAndAHalf = Since(start, 5.5f);
   mpManager->RecordVarianceUse(eEffect_SceneSimple, 0x400, 0x80, -1);  // 5.5 s after the start: written
   Package periodic = ReadFile("write.r7fxbpreloadpack");
   EXPECT_EQ(periodic.mEffectEntries.GetSize(), 2);
   EXPECT_EQ(periodic.mVarianceEntries.GetSize(), 3);
   Advance(1.0f);
+  const float sixAndAHalf = Since(start, 6.5f);
   mpManager->RecordVarianceUse(eEffect_Mesh, 0x15, 0x2, -1);  // 1 s after that write: kept for the end
   EXPECT_EQ(ReadFile("write.r7fxbpreloadpack").mVarianceEntries.GetSize(), 3);
   mpManager->EndRecording();
@@ -268,17 +285,17 @@ TEST_F(R7EffectPreloadTest, WrittenPackageIsSortedAndReadsBackByteExactly) {
   EXPECT_EQ(package.mEffectEntries[0].mFeatures, 0x400u);
   EXPECT_EQ(package.mEffectEntries[0].mTimeNeeded, 0.0f);
   EXPECT_EQ(package.mEffectEntries[1].mEffectType, eEffect_Mesh);
-  EXPECT_NEAR(package.mEffectEntries[1].mTimeNeeded, 2.0f, kTimeTolerance);
+  EXPECT_EQ(package.mEffectEntries[1].mTimeNeeded, two);
   const struct {
     int32_t type;
     uint32_t features, variance;
     int32_t blend;
     float time;
   } variances[] = {
-      {eEffect_SceneSimple, 0x400, 0x1080, -1, 2.0f},
-      {eEffect_Mesh, 0x15, 0x4F, 3, 3.0f},
-      {eEffect_SceneSimple, 0x400, 0x80, -1, 5.5f},
-      {eEffect_Mesh, 0x15, 0x2, -1, 6.5f},
+      {eEffect_SceneSimple, 0x400, 0x1080, -1, two},
+      {eEffect_Mesh, 0x15, 0x4F, 3, three},
+      {eEffect_SceneSimple, 0x400, 0x80, -1, fiveAndAHalf},
+      {eEffect_Mesh, 0x15, 0x2, -1, sixAndAHalf},
   };
   ASSERT_EQ(package.mVarianceEntries.GetSize(), 4);
   for (int32_t i = 0; i < 4; ++i) {

@@ -3,6 +3,7 @@
 // boxes per style, and the measures of built lines.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,26 @@ TEST_F(LineBreakingTest, LinesMeasureWidthHeightAndTrimmedWhitespace) {
 
   const std::vector<TextLine> doubled = Lines(Flow("ab", true, 0.0f), false, 2.0f);
   EXPECT_EQ(doubled[0].height, 2 * kLineHeight);
+}
+
+// A kerning that is not a number makes the line width so far not a number
+// either; whitespace dropped at the end of the text then leaves an empty
+// word, which places nothing, at any wrapping width.
+TEST_F(LineBreakingTest, WhitespaceDroppedAtTheEndPlacesNothingWhateverTheWidths) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const float width : {0.0f, 10.0f * kLatinAdvance, inf}) {
+    SCOPED_TRACE(width);
+    TextStyle style = Base();
+    style.kerning = nan;
+    ElementSpanList spans;
+    ParseRichText(String("ab  "), style, spans);
+    ElementCursor cursor(spans);
+    InlineBoxList boxes;
+    FlowInlineBoxes(true, width > 0.0f, width, cursor, boxes);
+    for (const Ptr<IInlineBox>& box : boxes) EXPECT_FALSE(box->IsLineBreak());
+    EXPECT_EQ(Show(Lines(boxes)), Strings{"ab"});
+  }
 }
 
 // Text boxes share the baseline of the smallest descent; a bigger glyph

@@ -9,6 +9,7 @@
 
 #include "../../render/scene/TextTestFont.h"
 #include "animation/playback/PlaybackController.h"
+#include "core/MemoryPool.h"
 #include "render/scene/RenderObject_Text.h"
 #include "scene/Node.h"
 #include "scene/SceneTestSupport.h"
@@ -202,6 +203,13 @@ TEST_F(LuaTextTest, APlaybackControllerIsMadeForTheTextObjectOnly) {
   EXPECT_TRUE(Older("Old")->mpPlaybackController);
   Run("TextSetPlaybackController('Sign', nil)");
   EXPECT_TRUE(text->GetPlaybackController()) << "a missing controller changes nothing";
+
+  // Out of memory: nil, and the text keeps the controller it has.
+  PlaybackController* kept = text->GetPlaybackController().get();
+  PooledBlock::FailNextAllocations(&gPoolPlaybackController, 1);
+  EXPECT_EQ(Eval("TextCreatePlaybackController('Sign')"), "1:nil");
+  PooledBlock::FailNextAllocations(&gPoolPlaybackController, 0);
+  EXPECT_EQ(text->GetPlaybackController(), kept);
 }
 
 TEST_F(LuaTextTest, AdvancingWithoutAControllerAnswersFalseOnPageZero) {
