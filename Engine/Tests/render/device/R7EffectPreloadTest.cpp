@@ -305,7 +305,7 @@ TEST_F(R7EffectPreloadTest, WrittenPackageIsSortedAndReadsBackByteExactly) {
     EXPECT_EQ(v.mFeatures, variances[i].features);
     EXPECT_EQ(v.mVariance, variances[i].variance);
     EXPECT_EQ(v.mBlendMode, variances[i].blend);
-    EXPECT_NEAR(v.mTimeNeeded, variances[i].time, kTimeTolerance);
+    EXPECT_EQ(v.mTimeNeeded, variances[i].time);
   }
 
   // The stored main section is the two arrays, element by element.
