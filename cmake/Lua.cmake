@@ -621,7 +621,7 @@ if(ENGINE_TESTS)
   add_test(NAME meshbuild_writes_a_mesh_the_loader_reads
     COMMAND meshbuild --check ${CMAKE_BINARY_DIR}/Demo/fountain.d3dmesh)
   set_tests_properties(meshbuild_writes_a_mesh_the_loader_reads PROPERTIES PASS_REGULAR_EXPRESSION
-    "mesh fountain.d3dmesh version 17 flags 0x100847 vertices [0-9]+ indices [0-9]+ sets 2 textures 2 palettes 0 warnings 0\nbounds -1.5 0 -1.5 .. 1.5 1.6 1.5\nset 0 start 0 triangles [0-9]+ vertices 0..[0-9]+ alpha 0 flags 0x180 diffuse 0\nset 1 start [0-9]+ triangles 2 vertices [0-9]+..[0-9]+ alpha 1 flags 0x580 diffuse 1\n")
+    "mesh fountain.d3dmesh version 17 flags 0x100847 vertices [0-9]+ indices [0-9]+ sets 2 textures 2 palettes 0 warnings 0\nbounds -1.5 0 -1.5 .. 1.5 1.6 1.5\nset 0 start 0 triangles [0-9]+ vertices 0..[0-9]+ alpha 0 flags 0x180 diffuse 0 lightmap -1 normalmap -1 reflectivity 0\nset 1 start [0-9]+ triangles 2 vertices [0-9]+..[0-9]+ alpha 1 flags 0x580 diffuse 1 lightmap -1 normalmap -1 reflectivity 0\n")
   # The walker: one palette of its skeleton's 20 joints, drawn skinned
   # (flag 0x800000).
   add_test(NAME meshbuild_writes_a_skinned_mesh
