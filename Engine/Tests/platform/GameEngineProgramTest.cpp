@@ -769,12 +769,9 @@ void MakeShadingGame(const loctest::ScratchFolder& scratch, const std::string& g
 // dim grey of the ambient light), the reflective one the environment's blue
 // (without its "_CUBE" programs it takes none).
 TEST(GameEnginePicture, ALightMappedAndAReflectiveMeshShowTheirLightMapAndEnvironment) {
-  std::string error;
-  if (!D3D9Shim::GLSLChecker::Create(&error)) {
-    const char* ci = getenv("CI");
-    if (ci && std::string(ci) == "true") FAIL() << "no GL context for the picture test: " << error;
-    GTEST_SKIP() << "no GL context: " << error;
-  }
+  const std::string renderer = PictureRenderer();
+  if (HasFailure()) return;
+  if (renderer.empty()) GTEST_SKIP() << "no GL context";
   loctest::ScratchFolder scratch;
   ASSERT_FALSE(scratch.Path().empty());
   const std::string game = scratch.MakeFolder("game");
@@ -811,12 +808,9 @@ TEST(GameEnginePicture, ALightMappedAndAReflectiveMeshShowTheirLightMapAndEnviro
 // drawn cell by cell (16x18 pixels here) or from a misplaced pixel position
 // fails the area, the row widths or the extents.
 TEST(GameEnginePicture, ABallsShadowIsTheEllipseItsOutlineThrows) {
-  std::string error;
-  if (!D3D9Shim::GLSLChecker::Create(&error)) {
-    const char* ci = getenv("CI");
-    if (ci && std::string(ci) == "true") FAIL() << "no GL context for the picture test: " << error;
-    GTEST_SKIP() << "no GL context: " << error;
-  }
+  const std::string renderer = PictureRenderer();
+  if (HasFailure()) return;
+  if (renderer.empty()) GTEST_SKIP() << "no GL context";
   loctest::ScratchFolder scratch;
   ASSERT_FALSE(scratch.Path().empty());
   const std::string game = scratch.MakeFolder("game");
