@@ -152,6 +152,17 @@ bool FuzzReadObject(std::vector<uint8_t>& bytes, T& object, bool postSerialize =
   return Meta::IsSuccess(result);
 }
 
+// Writes `object` again to a memory stream and drops the result: what a read
+// left behind must still write.
+template <class T>
+void FuzzWriteAgain(T& object) {
+  MetaStream writer;
+  if (writer.BeginWriteToMemory(ResourceAddress(Symbol("fuzz.output")), 0)) {
+    Meta::SerializeObject(&object, GetTypeDescription<T>(), nullptr, &writer);
+    writer.CloseToDataStream();
+  }
+}
+
 // `first` followed by `rest`: a target's selector byte before a file.
 inline std::vector<uint8_t> FuzzPrefixed(uint8_t first, const std::vector<uint8_t>& rest) {
   std::vector<uint8_t> out{first};

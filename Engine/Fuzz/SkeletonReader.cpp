@@ -54,15 +54,6 @@ const FuzzWrittenObject& WrittenMap() {
   return sWritten;
 }
 
-template <class T>
-void WriteAgain(T& object) {
-  MetaStream writer;
-  if (writer.BeginWriteToMemory(ResourceAddress(Symbol("fuzz.output")), 0)) {
-    Meta::SerializeObject(&object, GetTypeDescription<T>(), nullptr, &writer);
-    writer.CloseToDataStream();
-  }
-}
-
 }  // namespace
 
 FuzzSeedList FuzzSeeds() {
@@ -82,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int32_t parent = copy.mEntries[i].mParentIndex;
         if (parent >= 0) copy.FindEntryIndex(copy.mEntries[parent].mJointName);
       }
-      WriteAgain(copy);
+      FuzzWriteAgain(copy);
     }
   } else {
     std::vector<uint8_t> bytes = FuzzMainSection(data + 1, size - 1, WrittenMap().mVersions);
@@ -93,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       bone[group] = 1.0f;
       for (float input : {-1.0f, 0.0f, 0.3f, 1.0f, 7.0f}) map.RemapBoneContribution(bone, input);
     }
-    WriteAgain(map);
+    FuzzWriteAgain(map);
   }
   return 0;
 }

@@ -27,31 +27,12 @@
 #include "sound/SoundEventData.h"
 #include "sound/SoundReverbDefinition.h"
 #include "FuzzSeeds.h"
+#include "FuzzSound.h"
 
 namespace {
 
 void Check(bool condition) {
   if (!condition) std::abort();
-}
-
-FMOD::System* System() {
-  static FMOD::System* system = [] {
-    SoundLibraryControl::SetJournalEnabled(false);
-    SoundLibraryControl::SetOutputMode(SoundLibraryControl::OutputMode::kOffline);
-    FMOD::System* made = nullptr;
-    if (FMOD::System_Create(&made) != FMOD_OK || made->init(8, FMOD_INIT_NORMAL, nullptr) != FMOD_OK) std::abort();
-    return made;
-  }();
-  return system;
-}
-
-template <class T>
-void WriteAgain(T& object) {
-  MetaStream writer;
-  if (writer.BeginWriteToMemory(ResourceAddress(Symbol("fuzz.output")), 0)) {
-    Meta::SerializeObject(&object, GetTypeDescription<T>(), nullptr, &writer);
-    writer.CloseToDataStream();
-  }
 }
 
 // A sample of every kind, with the shapes its readers meet.
@@ -142,7 +123,7 @@ template <class T>
 void ReadAndCopy(std::vector<uint8_t>& bytes, T& object) {
   FuzzReadObject(bytes, object, true);
   T copy(object);
-  WriteAgain(copy);
+  FuzzWriteAgain(copy);
 }
 
 void RunBuses(std::vector<uint8_t>& bytes) {
@@ -152,7 +133,7 @@ void RunBuses(std::vector<uint8_t>& bytes) {
   Check(copy.masterBus.children.size() == holder.masterBus.children.size());
   {
     SoundSystemInternal::AudioThread::AudioThreadState state;
-    state.mpLowLevelSystem = System();
+    state.mpLowLevelSystem = FuzzSoundSystem();
     state.mpBusHolder = &copy;
     SoundSystemInternal::AudioThread::CreateBuses(state);
     Check(state.mpMasterBus != nullptr);
@@ -163,7 +144,7 @@ void RunBuses(std::vector<uint8_t>& bytes) {
     }
   }
   std::vector<float> mix(2 * 480);
-  SoundLibraryControl::RenderOffline(System(), mix.data(), 480);
+  SoundLibraryControl::RenderOffline(FuzzSoundSystem(), mix.data(), 480);
 }
 
 void RunSnapshot(std::vector<uint8_t>& bytes) {
@@ -204,13 +185,13 @@ void RunReverb(std::vector<uint8_t>& bytes) {
   // Every member compared exactly: a copy equals its source unless it holds a NaN.
   (void)(copy == reverb);
   FMOD_REVERB_PROPERTIES properties = reverb.ToFmodReverbProperties();
-  System()->setReverbProperties(0, &properties);
+  FuzzSoundSystem()->setReverbProperties(0, &properties);
   for (float t : {0.0f, 0.5f, 1.0f}) {
     properties = BlendReverbDefinitions(SoundReverbDefinition(), reverb, t).ToFmodReverbProperties();
-    System()->setReverbProperties(0, &properties);
+    FuzzSoundSystem()->setReverbProperties(0, &properties);
   }
   std::vector<float> mix(2 * 480);
-  SoundLibraryControl::RenderOffline(System(), mix.data(), 480);
+  SoundLibraryControl::RenderOffline(FuzzSoundSystem(), mix.data(), 480);
 }
 
 void RunCollection(std::vector<uint8_t>& bytes) {

@@ -18,6 +18,7 @@
 #include "Sound/VorbisSource.h"
 #include "SoundSynth.h"
 #include "FuzzSeeds.h"
+#include "FuzzSound.h"
 
 namespace {
 
@@ -39,17 +40,6 @@ std::vector<uint8_t> Vorbis(int32_t rate, int32_t channels, uint32_t frames) {
   return out;
 }
 
-FMOD::System* System() {
-  static FMOD::System* system = [] {
-    SoundLibraryControl::SetJournalEnabled(false);
-    SoundLibraryControl::SetOutputMode(SoundLibraryControl::OutputMode::kOffline);
-    FMOD::System* made = nullptr;
-    if (FMOD::System_Create(&made) != FMOD_OK || made->init(8, FMOD_INIT_NORMAL, nullptr) != FMOD_OK) std::abort();
-    return made;
-  }();
-  return system;
-}
-
 // Reads `count` frames from `first` into a block of exactly their size.
 void ReadFrames(SoundShim::PcmSource& source, int64_t first, int32_t count) {
   const int32_t channels = source.Format().mChannels;
@@ -65,15 +55,15 @@ void PlayThroughLibrary(const std::vector<uint8_t>& bytes, FMOD_MODE mode) {
   exinfo.cbsize = sizeof(exinfo);
   exinfo.length = static_cast<uint32_t>(bytes.size());
   FMOD::Sound* sound = nullptr;
-  if (System()->createSound(reinterpret_cast<const char*>(bytes.data()), FMOD_OPENMEMORY | FMOD_LOOP_NORMAL | mode,
+  if (FuzzSoundSystem()->createSound(reinterpret_cast<const char*>(bytes.data()), FMOD_OPENMEMORY | FMOD_LOOP_NORMAL | mode,
                             &exinfo, &sound) != FMOD_OK) {
     return;
   }
   FMOD::Channel* channel = nullptr;
-  if (System()->playSound(sound, nullptr, false, &channel) == FMOD_OK) {
+  if (FuzzSoundSystem()->playSound(sound, nullptr, false, &channel) == FMOD_OK) {
     channel->setLoopCount(1);
     std::vector<float> mix(2 * 4800);
-    for (int i = 0; i < 10; ++i) SoundLibraryControl::RenderOffline(System(), mix.data(), 4800);
+    for (int i = 0; i < 10; ++i) SoundLibraryControl::RenderOffline(FuzzSoundSystem(), mix.data(), 4800);
   }
   sound->release();
 }
