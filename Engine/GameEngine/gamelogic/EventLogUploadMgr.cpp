@@ -22,7 +22,7 @@ namespace {
 EventLogUploadMgr* gUploadMgr = nullptr;
 // Upload completions run on the network worker and reach the instance only
 // under this lock, which Destroy takes to let go of it.
-std::mutex gInstanceLock;
+std::mutex gUploadMgrLock;
 std::atomic<bool (*)()> gConnectionTest{nullptr};
 
 ResourceAddress UploadChildAddress(ResourceConcreteLocation& location, const String& name) {
@@ -121,7 +121,7 @@ bool ProcessUploadsHook(bool doNotStart) { return gUploadMgr && gUploadMgr->Proc
 
 void EventLogUploadMgr::Create() {
   {
-    std::lock_guard<std::mutex> lock(gInstanceLock);
+    std::lock_guard<std::mutex> lock(gUploadMgrLock);
     if (!gUploadMgr) gUploadMgr = new (std::nothrow) EventLogUploadMgr;
   }
   ScriptHooks::GetEventLogs().mProcessUploads = &ProcessUploadsHook;
@@ -131,7 +131,7 @@ void EventLogUploadMgr::Destroy() {
   ScriptHooks::GetEventLogs().mProcessUploads = nullptr;
   EventLogUploadMgr* manager = nullptr;
   {
-    std::lock_guard<std::mutex> lock(gInstanceLock);
+    std::lock_guard<std::mutex> lock(gUploadMgrLock);
     manager = gUploadMgr;
     gUploadMgr = nullptr;
   }
@@ -220,7 +220,7 @@ void EventLogUploadMgr::OnUploadFinished(NetworkResourceInfo*, const String& err
   if (error.empty()) {
     {
       // Once the manager is gone (shutdown) there is no state to keep.
-      std::lock_guard<std::mutex> lock(gInstanceLock);
+      std::lock_guard<std::mutex> lock(gUploadMgrLock);
       if (gUploadMgr) gUploadMgr->SetFileState(*name, 2);
     }
     // Recorded even after the file manager is gone: not sent again next run.

@@ -12,6 +12,7 @@
 // Threads: the Lua state's (main thread). Never throws.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
