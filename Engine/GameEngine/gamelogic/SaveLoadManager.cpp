@@ -443,6 +443,23 @@ Handle<PropertySet> RuntimePropertiesOf(const Symbol& name) {
   }
   HandleTable* table = HandleTable::Get();
   if (!table) return Handle<PropertySet>();
+  // A record of that name made elsewhere (a handle to the name, a set put in
+  // the cache under it): a loaded set there is taken as it is (it is not
+  // this manager's to delete); an empty one gets the new set attached. A
+  // record of another type cannot hold a set: nothing is attached to it.
+  const HandleBase existing = table->FindHandleObjectInfo(ResourceAddress(name, eResourceAddressScheme_KVCache));
+  if (HandleObjectInfo* foreign = existing.HasObjectName() ? existing.GetHandleObjectInfo() : nullptr) {
+    if (foreign->mpObjectDescription != GetTypeDescription<PropertySet>()) return Handle<PropertySet>();
+    if (foreign->mpObject && foreign->HasFlags(HandleObjectInfo::eFlag_Loaded)) {
+      const Handle<PropertySet> adopted(existing);
+      foreign->SetNonPurgable(true);
+      RuntimeSet& entry = sets[name];
+      entry.mpSet = nullptr;
+      entry.mHandle = adopted;
+      entry.mOwnCount = foreign->GetHandleCount() - 2;  // less the two local handles
+      return adopted;
+    }
+  }
   auto* set = new PropertySet;
   set->mPropertyFlags.Set(PropertySet::eFlag_RunTime);
   set->mChangeFlags |= kModified;

@@ -402,7 +402,7 @@ void NavCam::SetAnimationTime(float time) {
   if (!std::isfinite(time)) return;
   const float length = mpController ? mpController->mLength : 0.0f;
   mAnimationTime = Clamp(time, 0.0f, std::max(length, 0.0f));
-  if (mpController) mpController->SetTime(time);
+  if (mpController) mpController->SetTime(mAnimationTime);
 }
 void NavCam::SetAnimationMinTime(float time) {
   if (std::isfinite(time)) mAnimationMinTime = time;

@@ -347,7 +347,8 @@ void FileSystem::Uninstall() {
   mState = eState_Incomplete;
 }
 
-bool FileSystem::Sync(Manifest*& target, const String& progressName, const String& manifestUrl, bool& upToDate) {
+bool FileSystem::Sync(Manifest*& target, const String& progressName, const String& manifestUrl,
+                      const HttpHeaders& headers, bool& upToDate) {
   upToDate = false;
   target = &mCurrent;
   bool need = mState != eState_Complete;
@@ -358,10 +359,9 @@ bool FileSystem::Sync(Manifest*& target, const String& progressName, const Strin
   if (!mCurrent.mbValid) mCurrent.mETag = String();
   const Ptr<ResourceConcreteLocation>& meta = mpManager->GetMeta();
   const String updatedName = mName + ".updated.json";
-  HttpHeaders headers;
-  if (mCurrent.mbValid && !mCurrent.mETag.empty()) headers[String("If-None-Match")] = String("\"") + mCurrent.mETag + "\"";
+  HttpHeaders requestHeaders = headers;
   HttpResponse response;
-  if (!HttpFetchFile(manifestUrl, meta, updatedName, 0, headers, response)) {
+  if (!HttpFetchFile(manifestUrl, meta, updatedName, 0, requestHeaders, response)) {
     // Not modified: the current manifest stands.
     if (response.mResponseCode == 304 && mCurrent.mbValid) {
       if (!need) {
@@ -508,6 +508,16 @@ void FileSystem::Mount() {
     framer->ExcludeDescriptionScripts(mpDirectory->GetPath());
     framer->AddPendingDirectory(mpDirectory);
   }
+}
+
+bool FileSystem::SyncNow() {
+  // A sync of its own, as a queued request is: a cancel left from before
+  // (a reset raises one) would end its downloads at once.
+  SetCancelRequested(false);
+  Manifest* target = nullptr;
+  bool upToDate = false;
+  const HttpHeaders headers = mpManager->GetManifestHeaders(mName, mCurrent.mbValid);
+  return Sync(target, String(), mpManager->GetManifestURL(mName), headers, upToDate) && Commit(target);
 }
 
 void FileSystem::UnloadAll() {
@@ -695,6 +705,7 @@ bool Manager::StartJob(const Request& request) {
   mJob.mProgress = request.mProgress;
   if (!mJob.mpFileSystem) return false;
   mJob.mManifestUrl = GetManifestURL(request.mName);
+  mJob.mManifestHeaders = GetManifestHeaders(request.mName, mJob.mpFileSystem->GetCurrent().mbValid);
   if (mJob.mManifestUrl.empty()) {
     mJob.mpFileSystem->mLastError = String("SyncFS: Offline");
     mJob.mpFileSystem = nullptr;
@@ -711,7 +722,8 @@ void Manager::RunJob(void* manager) {
   // Counted in flight, so that HttpShutdown ends its transfers and waits
   // for them before the client goes.
   HttpRequestBegin();
-  job.mbResult = job.mpFileSystem->Sync(job.mpTarget, job.mProgress, job.mManifestUrl, job.mbUpToDate);
+  job.mbResult =
+      job.mpFileSystem->Sync(job.mpTarget, job.mProgress, job.mManifestUrl, job.mManifestHeaders, job.mbUpToDate);
   HttpRequestEnd();
   job.mbDone.store(true, std::memory_order_release);
 }
@@ -787,10 +799,12 @@ String Manager::GetManifestURL(const String& name) {
   return endpoint + "/1/syncfs/" + name + ".json";
 }
 
-HttpHeaders Manager::GetManifestHeaders(const String& name) {
+HttpHeaders Manager::GetManifestHeaders(const String& name, bool haveManifest) {
   HttpHeaders headers = mHeaders;
   const String etag = GetETag(name);
-  if (!etag.empty()) headers[String("If-None-Match")] = String("\"") + etag + "\"";
+  // Without a manifest of its own a file system asks for the whole one: a
+  // not-modified answer would leave it nothing to install.
+  if (haveManifest && !etag.empty()) headers[String("If-None-Match")] = String("\"") + etag + "\"";
   else headers.erase(String("If-None-Match"));
   return headers;
 }

@@ -124,13 +124,19 @@ class FileSystem {
   void BuildInstalledIndex();
   bool Install();
   void Uninstall();
-  // Worker side: fetches the manifest (upToDate: the answer was 304 or the
-  // same manifest on a complete file system) and the missing contents.
-  bool Sync(Manifest*& target, const String& progressName, const String& manifestUrl, bool& upToDate);
+  // Worker side: fetches the manifest with the given request headers
+  // (upToDate: the answer was 304 or the same manifest on a complete file
+  // system) and the missing contents.
+  bool Sync(Manifest*& target, const String& progressName, const String& manifestUrl, const HttpHeaders& headers,
+            bool& upToDate);
   bool DownloadFiles(const Manifest& manifest, const String& progressName);
   bool SwitchTo(const Manifest& manifest);
   bool Commit(Manifest* target);
   void Mount();
+  // Syncs and commits at once on the calling thread (no progress), asking
+  // the manager for the manifest's address and headers; true when a new
+  // manifest was installed. The engine itself syncs through the queue.
+  bool SyncNow();
   void UnloadAll();
 
  private:
@@ -178,7 +184,9 @@ class Manager : public Periodic {
   // "Kestrove API URL" + "/syncfs"; then "/1/syncfs/" + name + ".json".
   // Empty when neither is configured. Main thread.
   String GetManifestURL(const String& name);
-  HttpHeaders GetManifestHeaders(const String& name);
+  // The manifest request's headers: "If-None-Match" with the name's ETag
+  // when there is one and the file system has a manifest to keep.
+  HttpHeaders GetManifestHeaders(const String& name, bool haveManifest = true);
   bool EnsureReady(const String& name, bool skipInstall);
   bool EnsureAllReady(bool skipInstall);
   bool IsBusy();
@@ -197,6 +205,7 @@ class Manager : public Periodic {
     FileSystem* mpFileSystem = nullptr;
     Manifest* mpTarget = nullptr;
     String mManifestUrl;
+    HttpHeaders mManifestHeaders;              // taken on the main thread, as the URL
     bool mbUpToDate = false;
     std::atomic<bool> mbDone{false};
     bool mbResult = false;

@@ -69,6 +69,7 @@ void RestartFromTemporaryShutdown(void* context, const uint8_t* payload) {
   }
   const bool initialized = self->InitializeFmodStudio();
   if (initialized) {
+    self->PublishOutputFormat();
     self->ResumeFromTemporaryShutdown();
   } else {
     // The library stays released, as a temporary shutdown leaves it; a later
@@ -201,6 +202,7 @@ int32_t Context::Run(const CreationRecord& record) {
   mbStudioBuses = mbEventSystem && !mGuidTables.mBusGuidMap.empty();
   CreateBuses(*this);
   mbBusesFromDescription = mbBusHolder;
+  PublishOutputFormat();
   PostInitComplete(true);
 
   while (mStopRequested.load(std::memory_order_acquire) == 0) {
@@ -236,6 +238,7 @@ bool Context::InitializeFmodStudio() {
 }
 
 void Context::ReleaseFmodStudio() {
+  ClearOutputFormat();
   if (mpStudioSystem != nullptr) mpStudioSystem->release();
   mpStudioSystem = nullptr;
   mpLowLevelSystem = nullptr;

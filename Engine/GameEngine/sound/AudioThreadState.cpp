@@ -235,6 +235,22 @@ int32_t AudioThreadState::RawSpeakerCount() {
   return mRawSpeakerCount;
 }
 
+void AudioThreadState::PublishOutputFormat() {
+  int32_t rate = 0;
+  FMOD_SPEAKERMODE mode = FMOD_SPEAKERMODE_DEFAULT;
+  if (mpLowLevelSystem == nullptr || mpLowLevelSystem->getSoftwareFormat(&rate, &mode, nullptr) != FMOD_OK) {
+    ClearOutputFormat();
+    return;
+  }
+  mPublishedSpeakerMode.store(static_cast<int32_t>(mode), std::memory_order_release);
+  mPublishedSampleRate.store(rate, std::memory_order_release);
+}
+
+void AudioThreadState::ClearOutputFormat() {
+  mPublishedSampleRate.store(0, std::memory_order_release);
+  mPublishedSpeakerMode.store(0, std::memory_order_release);
+}
+
 // --- Reports to the main thread ----------------------------------------------------------------
 
 void AudioThreadState::PostToMain(Symbol kind, const void* payload, uint32_t size) {

@@ -11,9 +11,11 @@
 // references; the systems and the bus holder are the audio thread's
 // set-up's. The queue to the main thread is the state's own unless one is
 // lent at construction. Threads: audio thread only, except that the
-// reports it posts are taken by the main thread through the queue.
+// reports it posts are taken by the main thread through the queue, and
+// that the published output format is read by the main thread's facade.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -140,6 +142,15 @@ class AudioThreadState : public BusSnapshotFadeSet {
   // --- Buses and tables -------------------------------------------------------------------
   const FMOD_GUID* LookupBusGuid(Symbol key) const;       // from the bus GUID table; null when absent
   int32_t RawSpeakerCount();                             // the output's raw speakers, read once
+  // The output's software format, read from the low-level system on this
+  // thread once it is set up and kept where any thread may read it: the
+  // main thread's facade answers from it, as the library's objects are this
+  // thread's alone. 0 before the set-up, after a failed one and once the
+  // library is released.
+  void PublishOutputFormat();                            // audio thread: reads the format
+  void ClearOutputFormat();                              // audio thread: the library goes
+  int32_t GetPublishedSampleRate() const { return mPublishedSampleRate.load(std::memory_order_acquire); }
+  int32_t GetPublishedSpeakerMode() const { return mPublishedSpeakerMode.load(std::memory_order_acquire); }
 
   // --- Reports to the main thread ----------------------------------------------------------
   // Appends a message to the queue to the main thread. A message that does
@@ -205,6 +216,8 @@ class AudioThreadState : public BusSnapshotFadeSet {
 
   int32_t mNextChannelIndex = 0;
   int32_t mRawSpeakerCount = -1;
+  std::atomic<int32_t> mPublishedSampleRate{0};
+  std::atomic<int32_t> mPublishedSpeakerMode{0};
   std::unique_ptr<SoundMessageQueue> mpOwnToMain;          // when none was lent
   SoundMessageQueue* mpToMain;
   std::vector<WaitingMessage> mWaitingToMain;

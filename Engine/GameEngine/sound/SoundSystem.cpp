@@ -22,6 +22,21 @@ namespace {
 
 SoundSystem* gpSoundSystem = nullptr;
 
+// The output format as last asked, for the whole process; cleared with the
+// system, as the next one may open another output.
+int32_t gOutputSampleRate = 0;
+int32_t gOutputSpeakerMode = 0;
+
+// The library's objects belong to the audio thread, so the main thread never
+// asks its low-level system: it takes the format that the audio thread read
+// from it after its set-up (AudioThreadState::PublishOutputFormat).
+void KeepOutputFormat() {
+  const SoundSystemInternal::AudioThread::Context* context = GetAudioThreadContext();
+  if (context == nullptr) return;
+  gOutputSampleRate = context->GetPublishedSampleRate();
+  gOutputSpeakerMode = context->GetPublishedSpeakerMode();
+}
+
 Symbol LocationOf(const Symbol& name) {
   Ptr<ResourceConcreteLocation> found;
   ResourceLogicalLocation::LocateConcreteLocation(name, found);
@@ -70,6 +85,8 @@ void SoundSystem::Destroy() {
   SoundSystem* system = gpSoundSystem;
   gpSoundSystem = nullptr;  // holders released from here on only free themselves
   delete system;
+  gOutputSampleRate = 0;
+  gOutputSpeakerMode = 0;
 }
 
 SoundSystem* SoundSystem::Get() { return gpSoundSystem; }
@@ -351,6 +368,16 @@ bool SoundSystem::CanStartPlayback() const { return !mpImpl->mbEventSystem || mp
 bool SoundSystem::IsEventSystemActive() const { return mpImpl->mbEventSystem; }
 
 bool SoundSystem::IsDisabled() const { return mpImpl->mbSoundDisabled; }
+
+int32_t SoundSystem::GetOutputSampleRate() {
+  if (gOutputSampleRate == 0 && !mpImpl->mbSoundDisabled && mpImpl->mbAttached) KeepOutputFormat();
+  return gOutputSampleRate;
+}
+
+int32_t SoundSystem::GetSpeakerMode() {
+  if (gOutputSpeakerMode == 0 && !mpImpl->mbSoundDisabled && mpImpl->mbAttached) KeepOutputFormat();
+  return gOutputSpeakerMode;
+}
 
 // --- Buses -----------------------------------------------------------------------------------------
 

@@ -225,6 +225,12 @@ class SoundSystem {
   bool CanStartPlayback() const;
   bool IsEventSystemActive() const;
   bool IsDisabled() const;
+  // The output's sample rate and speaker mode (the library's speaker-mode
+  // value). Each asks while its kept value is 0 and then keeps both; the
+  // answer is 0 while the audio thread has not set the library up (disabled,
+  // detached, or before its start).
+  int32_t GetOutputSampleRate();
+  int32_t GetSpeakerMode();
 
   // --- Playing -----------------------------------------------------------------------------------
   PlayResult Play(const AudioResource& resource, const PlayParams& params);

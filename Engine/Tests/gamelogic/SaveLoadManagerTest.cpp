@@ -15,6 +15,7 @@
 #include "gamelogic/GameLogic.h"
 #include "gamelogic/SaveGame.h"
 #include "gamelogic/SaveLoadManager.h"
+#include "scene/Scene.h"
 #include "handles/PropertySetTestSupport.h"
 #include "meta/MetaResource.h"
 #include "platform/base/JobMemory.h"
@@ -368,6 +369,38 @@ TEST_F(SaveLoadManagerTest, ASaveStoredByAnEarlierBuildLoads) {
   names.insert(Symbol("runtime_game_logic.prop"));
   names.insert(Symbol("door_runtime.prop"));
   EXPECT_EQ(record->mRuntimePropNames, names);
+}
+
+}  // namespace
+
+namespace {
+
+// A record of the set's name made elsewhere first: an empty one gets the new
+// set attached, a loaded set there is the one answered, and a record of
+// another type is left alone (a set attached there would be handed to that
+// type's cache operations).
+TEST_F(SaveLoadManagerTest, ARecordOfThatNameMadeElsewhere) {
+  const auto address = [](const char* name) { return ResourceAddress(Symbol(name), eResourceAddressScheme_KVCache); };
+  Handle<PropertySet> early;
+  early.SetObject(address("early.prop"));
+  ASSERT_NE(early.GetHandleObjectInfo(), nullptr);
+  Handle<PropertySet> attached = SaveLoadManager::GetRuntimeProperties(String("early.prop"));
+  EXPECT_EQ(attached.GetHandleObjectInfo(), early.GetHandleObjectInfo());
+  ASSERT_NE(attached.Get(), nullptr);
+  EXPECT_EQ(early.Get(), attached.Get());
+  EXPECT_TRUE(SaveLoadManager::IsRuntimePropertySet(attached.Get()));
+
+  auto* theirs = new PropertySet;
+  Handle<PropertySet> registered(Cache().AddObject(address("theirs.prop"), theirs, GetTypeDescription<PropertySet>()));
+  ASSERT_EQ(registered.Get(), theirs);
+  EXPECT_EQ(SaveLoadManager::GetRuntimeProperties(String("theirs.prop")).Get(), theirs);
+  EXPECT_EQ(registered.Get(), theirs) << "the set there stays";
+
+  Handle<Scene> scene;
+  scene.SetObject(address("scene.prop"));
+  ASSERT_NE(scene.GetHandleObjectInfo(), nullptr);
+  EXPECT_EQ(SaveLoadManager::GetRuntimeProperties(String("scene.prop")).Get(), nullptr);
+  EXPECT_EQ(scene.GetHandleObjectInfo()->mpObject, nullptr);
 }
 
 }  // namespace

@@ -127,11 +127,17 @@ TEST_F(NavCamTest, ModuleNeedsBothFilesAndReadsItsKeys) {
   EXPECT_FLOAT_EQ(navCam->mOrbitPos.mTheta, 99999.0f);
   EXPECT_FLOAT_EQ(navCam->mOrbitPos.mPhi, 5.0f);
 
-  // Animation time is clamped to the controller's length; bad numbers are ignored.
-  SetAgentKey<float>(cam, "NavCam - Animation Time", -3.0f);
-  EXPECT_FLOAT_EQ(navCam->mAnimationTime, 0.0f);
-  SetAgentKey<float>(cam, "NavCam - Animation Time", 7.0f);
-  EXPECT_FLOAT_EQ(navCam->mAnimationTime, 1.0f);
+  // Animation time is clamped to the controller's length, and the looping
+  // controller takes the clamped time (not the wrapped one); bad numbers are
+  // ignored.
+  const struct {
+    float mKey, mStored;
+  } times[] = {{-3.0f, 0.0f}, {1.5f, 1.0f}, {7.0f, 1.0f}, {0.25f, 0.25f}};
+  for (const auto& row : times) {
+    SetAgentKey<float>(cam, "NavCam - Animation Time", row.mKey);
+    EXPECT_FLOAT_EQ(navCam->mAnimationTime, row.mStored) << row.mKey;
+    EXPECT_FLOAT_EQ(navCam->mpController->mTime, row.mStored) << row.mKey;
+  }
   SetAgentKey<float>(cam, "NavCam - Dampen", std::nanf(""));
   EXPECT_FLOAT_EQ(navCam->mDampenValue, 5.0f);
 }

@@ -260,6 +260,38 @@ TEST_F(SyncFsServerTest, ASetInstallsStaysUpToDateAndSwitches) {
   EXPECT_TRUE(loctest::ListFolder(mFolder.Path() + "user/SyncFs/Meta").empty());
 }
 
+// A sync on the calling thread: it installs at once and asks with the ETag
+// of the manifest it committed. A file system without a manifest asks
+// without one, whatever ETag is known, since "not modified" would leave it
+// nothing to install.
+TEST_F(SyncFsServerTest, SyncNowCommitsAtOnceAndAsksWithTheCommittedETag) {
+  SyncFs::Manager& manager = SyncFs::Manager::Get();
+  ASSERT_TRUE(manager.EnsureInitialized());
+  Serve("pack", "e1", {{"a.txt", "alpha"}});
+  SyncFs::FileSystem* fs = manager.GetOrCreateFileSystem(String("pack"));
+  ASSERT_NE(fs, nullptr);
+  manager.SetETag(String("pack"), String("e1"));
+  auto manifestAsk = [&] {
+    std::string header = "none";
+    for (const loopback::Request& request : mServer->Requests())
+      if (request.mPath.rfind("/syncfs/", 0) == 0) header = request.Header("If-None-Match");
+    return header;
+  };
+  EXPECT_TRUE(fs->SyncNow()) << Text(fs->GetLastError());
+  EXPECT_EQ(manifestAsk(), "<none>");
+  EXPECT_EQ(mFolder.Read("user/SyncFs/Data/pack/a.txt"), "alpha");
+  EXPECT_EQ(Text(manager.GetETag(String("pack"))), "e1");
+
+  EXPECT_FALSE(fs->SyncNow()) << "not modified: nothing new to commit";
+  EXPECT_EQ(manifestAsk(), "\"e1\"");
+  EXPECT_EQ(mFolder.Read("user/SyncFs/Data/pack/a.txt"), "alpha");
+
+  Serve("pack", "e2", {{"a.txt", "alpha 2"}});
+  EXPECT_TRUE(fs->SyncNow());
+  EXPECT_EQ(mFolder.Read("user/SyncFs/Data/pack/a.txt"), "alpha 2");
+  EXPECT_EQ(Text(manager.GetETag(String("pack"))), "e2");
+}
+
 TEST_F(SyncFsServerTest, AFailedSwitchPutsThePreviousFilesBack) {
   Serve("pack", "e1", {{"a.txt", "alpha"}, {"b.txt", "beta"}});
   Do("SyncFsAsync('pack', 'Done')");

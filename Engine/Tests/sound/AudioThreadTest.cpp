@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -277,6 +278,36 @@ TEST_F(AudioThreadFixture, AFailedRestartLeavesTheThreadRunningWithoutTheLibrary
   EXPECT_FALSE(FmodMemoryArena::IsInstalled());
   mContext.StopAudioThread();
   EXPECT_EQ(mContext.GetThreadResult(), 0);
+}
+
+// The output format is readable from the main thread while the library is
+// up, and only then: none after a failed set-up, none while a temporary
+// shutdown holds the library released, none once the thread has stopped.
+TEST_F(AudioThreadFixture, TheOutputFormatIsPublishedWhileTheLibraryIsUp) {
+  auto format = [&] { return std::make_pair(mContext.GetPublishedSampleRate(), mContext.GetPublishedSpeakerMode()); };
+  const std::pair<int32_t, int32_t> none{0, 0}, stereo48k{48000, 3};
+  SoundLibraryControl::FailCall("Studio::System::initialize", FMOD_ERR_OUTPUT_INIT, 1);
+  ASSERT_TRUE(mContext.StartAudioThreadWith(Symbol(), Symbol()));
+  SoundMsgInitComplete init{};
+  ASSERT_TRUE(WaitForInitComplete(mToMain, &init));
+  EXPECT_TRUE(init.mbFailed);
+  EXPECT_EQ(format(), none);
+  mContext.StopAudioThread();
+
+  ASSERT_TRUE(mContext.StartAudioThreadWith(Symbol(), Symbol()));
+  ASSERT_TRUE(WaitForInitComplete(mToMain, &init));
+  EXPECT_FALSE(init.mbFailed);
+  EXPECT_EQ(format(), stereo48k);
+  for (const auto& [kind, expected] : {std::make_pair(SoundMessageKind::kShutdownTemporarily, none),
+                                       std::make_pair(SoundMessageKind::kRestartFromTemporaryShutdown, stereo48k)}) {
+    SoundQuery query;
+    SoundMsgTemporaryShutdown request{query.GetCell()};
+    ASSERT_TRUE(query.Send(mContext.GetImmediateQueue(), &mContext.GetWakeEvent(), kind, &request, sizeof(request)));
+    EXPECT_TRUE(query.GetBool());
+    EXPECT_EQ(format(), expected);
+  }
+  mContext.StopAudioThread();
+  EXPECT_EQ(format(), none);
 }
 
 // The engine's start-up goes on with sound off when the library cannot be

@@ -106,6 +106,19 @@ TEST_F(SoundSystemOnThread, ATemporaryShutdownAndRestartKeepTheChannelsPlaying) 
   EXPECT_TRUE(FramesUntil([&] { return Impl().mScheduled.empty() && Impl().mChannelRecords.empty(); }));
 }
 
+// The facade never touches the library's objects: the format it answers is
+// the one the audio thread read after its set-up, and a temporary shutdown
+// keeps what it answered.
+TEST_F(SoundSystemOnThread, TheOutputFormatIsTheOneTheAudioThreadSetUp) {
+  ASSERT_FALSE(System().IsDisabled());
+  EXPECT_EQ(System().GetOutputSampleRate(), 48000);
+  EXPECT_EQ(System().GetSpeakerMode(), 3);  // stereo
+  EXPECT_TRUE(System().ShutdownTemporarily());
+  EXPECT_EQ(System().GetOutputSampleRate(), 48000);
+  EXPECT_TRUE(System().RestartFromTemporaryShutdown());
+  EXPECT_EQ(System().GetSpeakerMode(), 3);
+}
+
 // The audio thread reads the dialog bank registry unless a rendezvous holds
 // it. While it cannot be held (another rendezvous holds it here) a bank's
 // load or unload changes neither the registry nor the banks held.

@@ -1,6 +1,7 @@
 // A single-language line played by a chore: the track's subtitle, its
 // sequence flags and name, the legacy dialog instance tag, and a game
-// database switched and dropped while the subtitle shows.
+// database switched and dropped while the subtitle shows. And a line played
+// by itself: its voice with its subtitle.
 #include <gtest/gtest.h>
 
 #include "animation/playback/PlaybackController.h"
@@ -9,6 +10,8 @@
 #include "dialog/legacy/DialogInstance.h"
 #include "dialog/legacy/DialogManager.h"
 #include "scene/SceneTestSupport.h"
+#include "sound/SoundData.h"
+#include "sound/SoundSystemTestSupport.h"
 #include "text/LanguageDatabaseTestSupport.h"
 #include "text/subtitles/Subtitle.h"
 
@@ -128,6 +131,40 @@ TEST_F(LanguageResourceChoreTest, ADatabaseSwitchedWhileASubtitleShows) {
   Frame();
   controller->Kill();
   Frame();
+}
+
+// Play voices the line at once and shows it: the voice's controller carries
+// the line's timed text, a subtitle that opens and closes its own sequence
+// and goes with the controller. A line without a voice plays nothing.
+TEST_F(LanguageResourceChoreTest, PlayVoicesTheLineAndShowsItsSubtitle) {
+  soundtest::DetachedSoundSystem sound;
+  Ptr<LanguageResource> line = LanguageDatabase::GetGameLangDB()->GetLanguageResource(7);
+  ASSERT_TRUE(line);
+  EXPECT_FALSE(line->Play(1.0f)) << "no voice";
+  EXPECT_EQ(Subtitle::sList.GetCount(), 0);
+
+  const Symbol voiceName(String::Format("7.%s", GetTypeDescription<SoundData>()->mpExt).c_str());
+  auto* voice = new SoundData(voiceName, nullptr);
+  voice->SetLength(2.0f);
+  Cache().AddObject(ResourceAddress(voiceName), voice, GetTypeDescription<SoundData>());
+  Ptr<PC> controller = line->Play(0.5f);
+  ASSERT_TRUE(controller);
+  EXPECT_TRUE(controller->HasFlag(PC::eVoice));
+  EXPECT_TRUE(controller->HasFlag(PC::eTextDriven));
+  auto* subtitle = controller->GetObjData<Subtitle>();
+  ASSERT_NE(subtitle, nullptr);
+  EXPECT_EQ(Subtitle::sList.GetCount(), 1);
+  EXPECT_EQ(subtitle->mFlags, uint32_t{Subtitle::eSubtitleFlag_BeginsSequence | Subtitle::eSubtitleFlag_EndsSequence});
+  EXPECT_EQ(subtitle->GetController(), controller);
+  EXPECT_EQ(subtitle->mhLanguageResource.Get(), line.get());
+  Frame();
+  subtitle->Update();
+  EXPECT_GT(subtitle->mLastContribution, 0.0f) << "the line shows while its voice plays";
+  controller->Kill();
+  controller = nullptr;
+  Frame();
+  PC::DeleteReleased();
+  EXPECT_EQ(Subtitle::sList.GetCount(), 0);
 }
 
 }  // namespace langreschoretest

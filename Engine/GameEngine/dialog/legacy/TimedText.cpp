@@ -275,3 +275,19 @@ bool PlayLanguageResourceAnimation(const Ptr<LanguageResource>& line, const Ptr<
   manager->ApplyAnimation(controller, loaded, -1);
   return true;
 }
+
+bool StartLanguageResourceTimedText(const Ptr<LanguageResource>& line, const Ptr<PlaybackController>& controller) {
+  if (!line || !controller) return false;
+  controller->SetFlag(PlaybackController::eTextDriven);
+  if (auto* subtitle = new (std::nothrow) Subtitle()) {
+    // The one line is both the first and the last of its text.
+    if (!TimedTextSpokenText(*line).empty())
+      subtitle->mFlags |= Subtitle::eSubtitleFlag_BeginsSequence | Subtitle::eSubtitleFlag_EndsSequence;
+    Handle<LanguageResource> shown;
+    shown.SetObject(line->GetResourceName());
+    subtitle->DisplayLanguageResource(controller, shown);
+    subtitle->GiveToController(*controller);
+  }
+  PlayLanguageResourceAnimation(line, controller);
+  return true;
+}

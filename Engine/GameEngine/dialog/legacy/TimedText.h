@@ -79,3 +79,10 @@ inline void PtrRefCountHook(TimedText*, int) {}    // the DialogUI deletes its t
 // agent name, then through the dialog manager's chore agent remap) on the
 // controller; true when applied.
 bool PlayLanguageResourceAnimation(const Ptr<LanguageResource>& line, const Ptr<PlaybackController>& controller);
+
+// The timed text of one line that something else times (a voice the line
+// plays): the controller is marked text-driven, a subtitle shows the line on
+// it (opening and closing a sequence of its own when the line has text to
+// show) and goes with the controller, and the speaker's agent plays the
+// line's animation on it. False without a line or a controller.
+bool StartLanguageResourceTimedText(const Ptr<LanguageResource>& line, const Ptr<PlaybackController>& controller);

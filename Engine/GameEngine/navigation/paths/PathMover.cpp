@@ -6,11 +6,13 @@
 #include "animation/playback/PlaybackController.h"
 #include "animation/values/SingleValue.h"
 #include "chore/WalkAnimator.h"
+#include "handles/ComputedValue.h"
 #include "handles/FunctionBase.h"
 #include "handles/PropertySet.h"
 #include "meta/CoreTypeDescriptions.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaMemberDescription.h"
+#include "meta/PtrDescription.h"
 #include "navigation/WalkBoxes.h"
 #include "navigation/paths/PathTo.h"
 #include "navigation/paths/WalkPath.h"
@@ -215,19 +217,24 @@ void PathMover::StepWith(float frameTime) {
   ApplyPosition(frameTime);
 }
 
-// The walk animation's own forward speed ("relativeNode" of the walk
-// animator's forward animation, its controller held active at full
-// contribution while it is read), scaled by the walk's controller and scene;
-// 1 when the agent has no walk animation with a forward motion.
+// The walk animation's own forward speed: its "relativeNode" evaluated under
+// the mover's forward velocity controller, which plays it in the mover's own
+// time (the walk animator's forward controller held active at full
+// contribution meanwhile), scaled by the walk's controller and scene; 1
+// without a walk animation that has a forward motion. The walk animator's
+// speed scale, which speeds up its own cycle, does not reach the path.
 float PathMover::SpeedFromForwardAnimation(float dt) {
   WalkAnimator* walk = CurrentWalkAnimator();
   SetForwardAnimation(walk ? walk->GetForwardAnimation() : nullptr);
-  if (PlaybackController* v = mpVelocityController.get()) v->SetTime(v->mTime + dt);
-  if (!walk || !mpVelocityValue) return 1.0f;
-  const Vector3 velocity = walk->GetForwardAnimVelocity();
+  PlaybackController* velocityController = mpVelocityController.get();
+  if (!mpVelocityValue || !velocityController) return 1.0f;
+  velocityController->SetTime(velocityController->mTime + dt);
+  if (walk) walk->SetForwardSampling(true);
+  const Transform velocity = EvaluateTransformValue(mpVelocityValue, Transform(), velocityController);
+  if (walk) walk->SetForwardSampling(false);
   PlaybackController* c = mpController.get();
   Scene* scene = c ? c->GetScene() : nullptr;
-  const float speed = (c ? c->mTimeScale : 1.0f) * (scene ? scene->mTimeScale : 1.0f) * velocity.z;
+  const float speed = (c ? c->mTimeScale : 1.0f) * (scene ? scene->mTimeScale : 1.0f) * velocity.mTrans.z;
   return std::isfinite(speed) ? speed : 0.0f;
 }
 
@@ -267,13 +274,37 @@ const Transform& PathMover::GetNodeTransform() const {
   return mpNodeValue ? mpNodeValue->mValue : kIdentity;
 }
 
+Transform EvaluateTransformValue(AnimationValueInterfaceBase* value, const Transform& base,
+                                 PlaybackController* controller) {
+  if (!value || !controller || !controller->HasFlag(PlaybackController::eActive)) return base;
+  // The animation mixers' own default for the value's contribution argument.
+  static const float kMixerContribution = 1.0f;
+  ComputedValue<Transform> record;
+  record.mValue = Transform(Quaternion(0.0f, 0.0f, 0.0f, 0.0f), Vector3(0.0f, 0.0f, 0.0f));
+  record.mAdditiveValue = Transform();
+  record.mTranslationContribution = 0.0f;
+  record.mRotationContribution = 0.0f;
+  value->ComputeValue(&record, controller, controller->mEffectiveTime, &kMixerContribution);
+  const float contribution = controller->mContribution;
+  const Vector3 translation =
+      base.mTrans + (record.mValue.mTrans - base.mTrans) * (record.mTranslationContribution * contribution);
+  const Quaternion rotation = Slerp(base.mRot, record.mValue.mRot, record.mRotationContribution * contribution);
+  // The additive part acts in the blended frame.
+  return Transform(rotation * record.mAdditiveValue.mRot,
+                   translation + Quaternion::RotateVector(record.mAdditiveValue.mTrans, rotation));
+}
+
 MetaClassDescription* PathMover::GetTypeDescription() { return ::GetTypeDescription<PathMover>(); }
 
 void MetaBuilder<PathMover>::BuildTypeDescription(MetaClassDescription& d) {
-  static MetaMemberDescription sMembers[7];
+  static MetaMemberDescription sMembers[9];
   MetaMemberList<PathMover> members(d, sMembers);
   members.AddBase<Animation>("Baseclass_Animation");
   members.Add("mpAgent", &PathMover::mpAgent);
+  // The owned path is described as a plain pointer: never serialised, and a
+  // copy (an idle mover) does not share it.
+  members.AddAs<Ptr<PtrBase>>("mpPath", &PathMover::mpPath);
+  members.Add("mpController", &PathMover::mpController);
   members.Add("mbRun", &PathMover::mbRun);
   members.Add("mScale", &PathMover::mScale);
   members.Add("mSpeed", &PathMover::mSpeed);

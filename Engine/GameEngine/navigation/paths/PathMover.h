@@ -2,7 +2,9 @@
 // searches a path over the agent's walk boxes ("Walk Animator - Walk Boxes")
 // or its scene's, then each frame advances a distance along the path at the
 // speed of the agent's walk animation ("relativeNode" of the walk animator's
-// forward animation, times the mover's scale) and writes the position and an
+// forward animation, evaluated under the mover's own forward velocity
+// controller, times the mover's scale; the walk animator's speed scale does
+// not reach it) and writes the position and an
 // eased facing into its transform value "absoluteNode", which the agent's
 // animation manager mixes like any other animation. A looping controller,
 // "<agent> - Path mover controller", stands for the walk: scripts get it and
@@ -89,7 +91,14 @@ class PathMover : public Animation, public Periodic {
 
 template <> struct MetaTypeName<PathMover> { static constexpr MetaName kName{"PathMover"}; };
 
-// Members Baseclass_Animation, mpAgent, mbRun, mScale, mSpeed,
-// mDistanceAlongPath, mMaxDistanceToTravel; the standard object operations
-// (a copy is idle).
+// One transform value evaluated under `controller` on top of `base`: the
+// value's absolute part blended in by its own weights times the controller's
+// contribution, then its additive part applied in the blended frame; `base`
+// itself when the controller is not active (or either is null).
+Transform EvaluateTransformValue(AnimationValueInterfaceBase* value, const Transform& base,
+                                 PlaybackController* controller);
+
+// Members Baseclass_Animation, mpAgent, mpPath, mpController, mbRun,
+// mScale, mSpeed, mDistanceAlongPath, mMaxDistanceToTravel; the standard
+// object operations (a copy is idle).
 template <> struct MetaBuilder<PathMover> { static void BuildTypeDescription(MetaClassDescription& d); };

@@ -190,7 +190,7 @@ Ptr<PlaybackController> LanguageResource::Play(float volume) {
   params.mVolume = volume;
   params.mControllerFlags = LineTrack::kControllerFlag;
   Ptr<PlaybackController> controller = sound->Play(SoundSystem::AudioResource(voice), params).mpController;
-  if (controller) PlayLanguageResourceAnimation(Ptr<LanguageResource>(this), controller);
+  StartLanguageResourceTimedText(Ptr<LanguageResource>(this), controller);
   return controller;
 }
 

@@ -114,9 +114,10 @@ class LanguageResource {
   // through the target's setters.
   static void ApplyMaskedChanges(const LanguageResource& source, LanguageResource& target, uint32_t mask);
 
-  // Plays the line's voice at once at `volume` (controller flag 0x2000), plays
-  // the line's animation on its speaker's agent on the same controller, and
-  // answers the controller; null when the line has no voice.
+  // Plays the line's voice at once at `volume` (controller flag 0x2000) and
+  // starts the line's timed text on the voice's controller (its subtitle,
+  // and its animation on the speaker's agent); answers the controller, null
+  // when the line has no voice.
   Ptr<PlaybackController> Play(float volume);
   // The playing length in seconds: a silent line's "linelength" direction
   // (scanned once between modifications) when above 0, else the voice's
