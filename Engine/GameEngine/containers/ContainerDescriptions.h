@@ -56,6 +56,9 @@ namespace ContainerMeta {
 
 // --- Shared by every DCArray --------------------------------------------------------------------
 
+// Id 10: no text names elements, so an array (never a keyed container) is
+// emptied by any text; answers 1 (0 for no object).
+int32_t ContainerFromString(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pUserData);
 // Id 23: writes nothing (the output keeps what the caller put there); answers 1.
 int32_t ContainerToString(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pUserData);
 // Id 21 of every SArray: 2 when reached through a member flagged not
@@ -210,16 +213,6 @@ int32_t DCArrayTouchHandles(void* pObj, MetaClassDescription*, MetaMemberDescrip
   return eMetaOpResult_Succeeded;
 }
 
-// FromString of an array: no text names elements, so an array (never a keyed
-// container) is emptied by any text; answers 1.
-template <class T>
-int32_t DCArrayFromString(void* pObj, MetaClassDescription*, MetaMemberDescription*, void*) {
-  if (!pObj) return eMetaOpResult_Failed;
-  ContainerInterface& container = *static_cast<DCArray<T>*>(pObj);
-  if (!container.IsKeyed()) container.ClearElements();
-  return eMetaOpResult_Succeeded;
-}
-
 // The base-class member every interface container describes first.
 template <class C>
 void AddContainerBase(MetaMemberList<C>& members) {
@@ -245,7 +238,7 @@ struct MetaBuilder<DCArray<T>> {
     operations.Add(eMetaOp_PostSerialize, &ContainerMeta::PostSerializeDCArray<T>);
     operations.Add(eMetaOp_AddToCRC32, &ContainerMeta::DCArrayAddToCRC32<T>);
     operations.Add(eMetaOp_Equivalence, &ContainerMeta::SequenceEquivalence<C>);
-    operations.Add(eMetaOp_FromString, &ContainerMeta::DCArrayFromString<T>);
+    operations.Add(eMetaOp_FromString, &ContainerMeta::ContainerFromString);
     operations.Add(eMetaOp_ToString, &ContainerMeta::ContainerToString);
     operations.Add(eMetaOp_TouchHandles, &ContainerMeta::DCArrayTouchHandles<T>);
     members.Add("mSize", &C::mSize);

@@ -30,6 +30,14 @@ bool StoredCountFits(MetaStream& stream, int32_t n) {
   return fits;
 }
 
+// One function for every array: the interface is each array's first base.
+int32_t ContainerFromString(void* pObj, MetaClassDescription*, MetaMemberDescription*, void*) {
+  if (!pObj) return eMetaOpResult_Failed;
+  ContainerInterface* container = static_cast<ContainerInterface*>(pObj);
+  if (!container->IsKeyed()) container->ClearElements();
+  return eMetaOpResult_Succeeded;
+}
+
 int32_t ContainerToString(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
   return eMetaOpResult_Succeeded;
 }
