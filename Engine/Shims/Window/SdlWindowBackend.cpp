@@ -158,6 +158,23 @@ class SdlWindowBackend final : public WindowBackend {
     if (mpWindow != nullptr) SDL_WarpMouseInWindow(mpWindow, x, y);
   }
 
+  bool IsVirtualKeyDown(int32_t virtualKey) const override {
+    // The mouse buttons are asked of the display: they count outside the window too.
+    const uint32_t buttons = virtualKey == 1 || virtualKey == 2 || virtualKey == 4
+                                 ? SDL_GetGlobalMouseState(nullptr, nullptr)
+                                 : 0;
+    if (virtualKey == 1) return (buttons & SDL_BUTTON_LMASK) != 0;
+    if (virtualKey == 2) return (buttons & SDL_BUTTON_RMASK) != 0;
+    if (virtualKey == 4) return (buttons & SDL_BUTTON_MMASK) != 0;
+    int count = 0;
+    const Uint8* state = SDL_GetKeyboardState(&count);
+    int32_t scancodes[kMaxKeysPerVirtualKey];
+    const int32_t found = ScancodesOfVirtualKey(virtualKey, scancodes);
+    for (int32_t i = 0; i < found; ++i)
+      if (scancodes[i] >= 0 && scancodes[i] < count && state[scancodes[i]] != 0) return true;
+    return false;
+  }
+
   bool PollEvent(Event& out) override {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0)

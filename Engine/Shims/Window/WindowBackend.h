@@ -73,6 +73,9 @@ class WindowBackend {
   virtual void ShowSystemCursor(bool show) = 0;
   virtual bool GetMousePosition(int32_t& x, int32_t& y) const = 0;  // client pixels
   virtual void WarpMouse(int32_t x, int32_t y) = 0;         // client pixels
+  // The key of a virtual-key number is down now, as the events read so far
+  // left it (1, 2 and 4: the mouse buttons, anywhere on the display).
+  virtual bool IsVirtualKeyDown(int32_t virtualKey) const = 0;
   virtual bool PollEvent(Event& out) = 0;                   // false when nothing is waiting
   virtual void WaitEvent(uint32_t milliseconds) = 0;        // until an event arrives or the time is up
 };
@@ -87,5 +90,10 @@ std::unique_ptr<WindowBackend> CreateWindowBackend();
 // none; and the key code of a virtual key, 0 when no key gives it.
 int32_t ScancodeToVirtualKey(int32_t scancode);
 int32_t VirtualKeyToScancode(int32_t virtualKey);
+// Every key code that gives a virtual key, into out (room for kMaxKeysPerVirtualKey);
+// the count. The generic Shift, Control and Alt keys (16 to 18) have both
+// sides; the sided ones (160 to 165) one each.
+constexpr int32_t kMaxKeysPerVirtualKey = 4;
+int32_t ScancodesOfVirtualKey(int32_t virtualKey, int32_t* out);
 
 }  // namespace WindowShim

@@ -2,7 +2,8 @@
 // script runs this folder's tests under xvfb-run; without a display they are
 // skipped). The test finds the window by its title, checks its size and
 // place, types a key and clicks into it with xdotool, and sees both reach the
-// input mapper's queue; the real pointer feeds cursor 0 and placing cursor 0
+// input mapper's queue; a key held down through the server reads pressed
+// until it is let go; the real pointer feeds cursor 0 and placing cursor 0
 // moves the real pointer. A screenshot of the window is left in the build
 // folder as "game-window.xwd".
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "platform/program/Cursor.h"
 #include "platform/program/GameWindow.h"
 #include "platform/program/InputMapper.h"
+#include "platform/program/Platform_Linux.h"
 
 namespace {
 
@@ -111,6 +113,29 @@ TEST_F(RealWindow, AKeyAndAClickReachTheInputMapper) {
 
   RunCommand("xwd -silent -id " + id + " -out game-window.xwd");
   EXPECT_EQ(access("game-window.xwd", R_OK), 0);
+}
+
+TEST_F(RealWindow, AKeyHeldDownReadsPressedUntilItIsLetGo) {
+  GameWindow& window = *mpWindow;
+  Platform_Linux platform;
+  RunCommand("xdotool windowfocus --sync " + mId);
+  Pump(window, 200);
+  EXPECT_FALSE(platform.IsKeyPressed(65));
+  EXPECT_FALSE(platform.IsKeyPressed(16));
+
+  RunCommand("xdotool keydown a keydown shift");
+  for (int i = 0; i < 50 && !Queued(16, 0); ++i) Pump(window, 50);
+  EXPECT_TRUE(platform.IsKeyPressed(65));
+  EXPECT_TRUE(platform.IsKeyPressed(65));   // still held, not only pressed since the last question
+  EXPECT_TRUE(platform.IsKeyPressed(16));   // Shift
+  EXPECT_TRUE(platform.IsKeyPressed(160));  // the left Shift key itself
+  EXPECT_FALSE(platform.IsKeyPressed(161));
+  EXPECT_FALSE(platform.IsKeyPressed(66));
+
+  RunCommand("xdotool keyup shift keyup a");
+  for (int i = 0; i < 50 && !Queued(65, 1); ++i) Pump(window, 50);
+  EXPECT_FALSE(platform.IsKeyPressed(65));
+  EXPECT_FALSE(platform.IsKeyPressed(16));
 }
 
 TEST_F(RealWindow, ThePointerFeedsCursorZeroAndPlacingItMovesThePointer) {

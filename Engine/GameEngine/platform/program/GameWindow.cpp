@@ -277,6 +277,13 @@ void GameWindow::ShowSystemCursor(bool show) {
 
 void GameWindow::ReleaseModes() { mpModes.reset(); }
 
+bool GameWindow::IsVirtualKeyDown(int32_t virtualKey) {
+  if (virtualKey <= 0 || virtualKey >= static_cast<int32_t>(mPressedSinceAsked.size())) return false;
+  const bool pressed = mPressedSinceAsked.test(static_cast<size_t>(virtualKey));
+  mPressedSinceAsked.reset(static_cast<size_t>(virtualKey));
+  return (mpBackend && mpBackend->IsVirtualKeyDown(virtualKey)) || pressed;
+}
+
 int32_t GameWindow::FindMouseIndex(int32_t mouseId) const {
   for (int32_t i = 0; i < GetMouseCount(); ++i)
     if (GetMouseId(i) == mouseId) return i;
@@ -513,6 +520,8 @@ void GameWindow::PostBackendEvent(const WindowShim::Event& event) {
       Post(eWindowMessage_Close, 0, 0);
       return;
     case EventKind::kKeyDown: {
+      if (gCurrent != nullptr && event.mVirtualKey > 0 && event.mVirtualKey < 256)
+        gCurrent->mPressedSinceAsked.set(static_cast<size_t>(event.mVirtualKey));
       const bool system = event.mAlt && event.mVirtualKey != 18;  // Alt itself is an ordinary key-down
       Post(system ? eWindowMessage_SysKeyDown : eWindowMessage_KeyDown, static_cast<uint64_t>(event.mVirtualKey),
            event.mRepeat ? (1ll << 30) : 0);
@@ -530,6 +539,9 @@ void GameWindow::PostBackendEvent(const WindowShim::Event& event) {
     case EventKind::kButtonDown:
     case EventKind::kButtonUp: {
       const bool down = event.mKind == EventKind::kButtonDown;
+      static constexpr size_t kButtonKeys[] = {1, 2, 4};  // left, right, middle
+      if (down && gCurrent != nullptr && event.mButton >= 0 && event.mButton < 3)
+        gCurrent->mPressedSinceAsked.set(kButtonKeys[event.mButton]);
       uint32_t type = 0;
       switch (event.mButton) {
         case WindowShim::kButtonLeft:

@@ -29,6 +29,7 @@
 // thread: it only writes one byte to a pipe and sets one atomic flag.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <memory>
 
@@ -127,6 +128,10 @@ class GameWindow {
   bool IsSystemCursorVisible() const { return mbSystemCursorVisible; }
   void SetSystemCursorVisible(bool visible) { mbSystemCursorVisible = visible; }
   void ShowSystemCursor(bool show);                    // the desktop pointer over the window
+  // A key (a virtual-key number; 1, 2 and 4 the mouse buttons) is down now,
+  // or was pressed since the previous question about it: a tap between two
+  // frames is seen once. A headless window has no keys down.
+  bool IsVirtualKeyDown(int32_t virtualKey);
   GameWindow_GameMode* GetModes() { return mpModes.get(); }
   void ReleaseModes();                                 // drops the modes; the window stays
 
@@ -188,6 +193,7 @@ class GameWindow {
   bool mbSystemCursorVisible = true;
   bool mbFullscreenStyle = false;
   int32_t mHeadlessMouseX = 0, mHeadlessMouseY = 0;   // the pointer of a window without a display
+  std::bitset<256> mPressedSinceAsked;                 // key-downs read since the key was last asked about
   Rect mWindowRect;
   Rect mClientRect;
   String mTitle;

@@ -42,7 +42,7 @@ class Platform_Linux : public KVPlatform {
   bool IsRunningFromPack() override;                        // false
   bool IsDebuggerAttached() override;                       // a tracer is attached
   bool HasJoystick() override;                              // a controller was chosen at start-up
-  bool IsKeyPressed(int32_t inputCode) override;            // the key is down
+  bool IsKeyPressed(int32_t inputCode) override;            // the game window's key is down (or was pressed)
   bool SetRegistryInt(const String& section, const String& name, int32_t value) override;
   bool SetRegistryValue(const String& section, const String& name, const String& value) override;
   bool GetRegistryValue(const String& section, const String& name, String& value) override;
@@ -70,10 +70,6 @@ class Platform_Linux : public KVPlatform {
   static int32_t GetLanguageIndexOfLocale(const char* locale);
   // The machine identifier of a list of serial texts (board first).
   static String MakeMachineID(const char* const* serials, uint32_t count);
-
-  // Provisional: the window backend keeps no key state of its own yet; until
-  // it does, whoever drives the keys (tests) reports the state here.
-  static void SetKeyStateSource(bool (*isVirtualKeyDown)(int32_t virtualKey));
 
  private:
   static String GetProgramPath();                           // the engine's executable path, else the system's
