@@ -98,8 +98,7 @@ io.write(string.format("Demo online: session log upload %s, cloud saves %s\n", l
 -- The guard's dialog (guard.dlog, written by dlgbuild when the demo is
 -- packed): loaded through the object cache as the node-dialog system reads
 -- it. Its chains, node kinds and line ids are printed by "dlgbuild --dump";
--- the script functions that would read them here come with the dialog
--- runtime. It keeps its lines per language and reads them from
+-- it is run below. It keeps its lines per language and reads them from
 -- guard_<language>.landb for the preference "Game Language", which starts
 -- as english.
 local languagePrefs = GetPreferences()

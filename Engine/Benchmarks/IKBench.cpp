@@ -76,7 +76,7 @@ void BM_IKSkeletonSolve(benchmark::State& state) {
   Fixture f(state.range(0));
   for (auto _ : state) {
     f.mIK->Solve(f.mInstance.get());
-    benchmark::DoNotOptimize(f.mIK->mSolver.mX.Data());
+    benchmark::DoNotOptimize(f.mIK->mSolver.mX.data().begin());
   }
   state.counters["iterations/solve"] = static_cast<double>(f.mIK->GetLastResult().mIterations);
 }

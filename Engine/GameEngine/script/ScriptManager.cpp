@@ -311,6 +311,9 @@ bool ScriptManager::Initialize(bool runSystemFile, bool runEngineScript) {
   lua_State* L = lua_newstate(&ScriptManager::LuaAllocator, nullptr);
   if (!L) return false;
   s.mpLua = L;
+  s.mQueueLock.Enter();
+  s.mbQueueClosed = false;
+  s.mQueueLock.Leave();
   lua_atpanic(L, &ScriptManager::Panic);
   luaL_openlibs(L);
   RemoveUnsafeFunctions(L);
@@ -434,6 +437,9 @@ void DeleteReleasedControllers() {
 void ScriptManager::Shutdown() {
   ScriptManagerState::State& s = Get();
   s.mbShuttingDown = true;
+  s.mQueueLock.Enter();
+  s.mbQueueClosed = true;
+  s.mQueueLock.Leave();
   DiscardQueuedScriptCalls();
   if (ObjectCacheManager* cache = ObjectCacheManager::Get()) cache->ClearLoadingCall();
   const ScriptHooks::Subtitles& subtitles = ScriptHooks::GetSubtitles();

@@ -150,7 +150,10 @@ class ScriptManager {
   static void DeleteCollectedScriptObjects();                // shutdown, after the state is closed
 
   // --- Queued script calls ----------------------------------------------------------------
-  static void PostScriptCall(QueuedScriptCall* call);        // any thread; the queue owns it
+  // Any thread; the queue owns the call. From Shutdown until the next
+  // Initialize there is no state to run it in: the call is deleted at once.
+  static void PostScriptCall(QueuedScriptCall* call);
+  static int32_t GetQueuedScriptCallCount();                 // any thread: calls waiting to run
   static void RunQueuedScriptCalls(lua_State* L);            // main thread; runs with no lock held
   static void DiscardQueuedScriptCalls();                    // deletes every queued call uncalled
 };

@@ -43,8 +43,9 @@ struct State {
   DCArray<int32_t> mAgentSetupCallbacks;
   String mCurrentScriptName;
   std::vector<ScriptSleepHandler*> mCancelledSleepHandlers;
-  CriticalSection mQueueLock;                  // guards mQueuedCalls only
+  CriticalSection mQueueLock;                  // guards mQueuedCalls and mbQueueClosed only
   std::vector<QueuedScriptCall*> mQueuedCalls;
+  bool mbQueueClosed = false;                  // from Shutdown until Initialize has a state again
   State();
 };
 

@@ -338,8 +338,20 @@ void ScriptManager::PostScriptCall(QueuedScriptCall* call) {
   if (!call) return;
   ScriptManagerState::State& s = Get();
   s.mQueueLock.Enter();
-  s.mQueuedCalls.push_back(call);
+  const bool closed = s.mbQueueClosed;
+  if (!closed) s.mQueuedCalls.push_back(call);
   s.mQueueLock.Leave();
+  // A worker finishing after the shutdown (an HTTP answer, say) would
+  // otherwise leave its call in a queue nobody runs.
+  if (closed) delete call;
+}
+
+int32_t ScriptManager::GetQueuedScriptCallCount() {
+  ScriptManagerState::State& s = Get();
+  s.mQueueLock.Enter();
+  const int32_t count = static_cast<int32_t>(s.mQueuedCalls.size());
+  s.mQueueLock.Leave();
+  return count;
 }
 
 // The queue is taken out under the lock and run with no lock held, so a

@@ -312,6 +312,7 @@ bool EventDialogChannel::HasVoiceKey() const {
 
 void EventDialogChannel::CreateDialogSound() {
   mSubSoundIndex = -1;
+  mpLineSound = nullptr;
   if (!mSoundName.empty()) {
     FMOD::Studio::System* studio = mpState->mpStudioSystem;
     FMOD::System* system = mpState->mpLowLevelSystem;
@@ -343,6 +344,7 @@ void EventDialogChannel::GiveDialogSoundBack() {
     if (mpState->mLoader.WaitForOpen(mpDialogSound)) mpDialogSound->release();
   }
   mpDialogSound = nullptr;
+  mpLineSound = nullptr;
 }
 
 FMOD::Sound* EventDialogChannel::TakeLineSound() {
@@ -350,10 +352,10 @@ FMOD::Sound* EventDialogChannel::TakeLineSound() {
   FMOD_OPENSTATE state = FMOD_OPENSTATE_ERROR;
   if (mpDialogSound->getOpenState(&state, nullptr, nullptr, nullptr) != FMOD_OK || state == FMOD_OPENSTATE_ERROR)
     return nullptr;
+  if (mpLineSound != nullptr) return mpLineSound;
+  // Asked once: the channel waited in its load until the line could be had.
   FMOD::Sound* line = nullptr;
-  FMOD_RESULT result = FMOD_ERR_NOTREADY;
-  while (result == FMOD_ERR_NOTREADY) result = mpDialogSound->getSubSound(mSubSoundIndex, &line);
-  return result == FMOD_OK ? line : nullptr;
+  return mpDialogSound->getSubSound(mSubSoundIndex, &line) == FMOD_OK ? line : nullptr;
 }
 
 void EventDialogChannel::BeginLoad() {
@@ -384,8 +386,18 @@ bool EventDialogChannel::IsWaiting() {
   if (HasVoiceKey() && mSoundName.empty()) return mpState->mLoader.GetSound(mVoiceKey, false) == nullptr;
   FMOD_OPENSTATE state = FMOD_OPENSTATE_ERROR;
   if (mpDialogSound == nullptr || mpDialogSound->getOpenState(&state, nullptr, nullptr, nullptr) != FMOD_OK) return false;
-  return state == FMOD_OPENSTATE_LOADING || state == FMOD_OPENSTATE_CONNECTING ||
-         state == FMOD_OPENSTATE_BUFFERING || state == FMOD_OPENSTATE_SEEKING;
+  if (state == FMOD_OPENSTATE_LOADING || state == FMOD_OPENSTATE_CONNECTING || state == FMOD_OPENSTATE_BUFFERING ||
+      state == FMOD_OPENSTATE_SEEKING)
+    return true;
+  // The line inside the bank's sound: while the library answers "not ready"
+  // the channel keeps loading and asks again at the next tick.
+  if (state == FMOD_OPENSTATE_READY && mSubSoundIndex >= 0 && mpLineSound == nullptr) {
+    FMOD::Sound* line = nullptr;
+    const FMOD_RESULT result = mpDialogSound->getSubSound(mSubSoundIndex, &line);
+    if (result == FMOD_ERR_NOTREADY) return true;
+    if (result == FMOD_OK) mpLineSound = line;
+  }
+  return false;
 }
 
 FMOD::Channel* EventDialogChannel::FindLineChannel() {

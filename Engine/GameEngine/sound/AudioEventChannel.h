@@ -118,7 +118,8 @@ class EventDialogChannel : public EventChannel {
   bool IsPlaying() override;
 
   // The sound the programmer-sound callback hands the event: the dialog
-  // sound or its sub-sound; null when it cannot be had.
+  // sound or its sub-sound (found while the channel loads); null when it
+  // cannot be had.
   FMOD::Sound* TakeLineSound();
   bool HasVoiceKey() const;
   static void* DialogMarker();                     // user data of every dialog sound handed over
@@ -129,6 +130,7 @@ class EventDialogChannel : public EventChannel {
   Symbol mWave;
   String mSoundName;                               // empty when the registry has none
   int32_t mSubSoundIndex = -1;
+  FMOD::Sound* mpLineSound = nullptr;              // the sub-sound, once the library gave it
   float mLength;
 
  private:

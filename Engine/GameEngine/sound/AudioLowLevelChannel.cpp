@@ -190,10 +190,10 @@ float LowLevelChannel::GetLength() {
   if (sound == nullptr || sound->getOpenState(&state, nullptr, nullptr, nullptr) != FMOD_OK ||
       state == FMOD_OPENSTATE_ERROR)
     return 0.0f;
+  // A length the library does not know yet is unknown for this tick (0);
+  // the channel asks again at the next one.
   uint32_t ms = 0;
-  FMOD_RESULT result = FMOD_ERR_NOTREADY;
-  while (result == FMOD_ERR_NOTREADY) result = sound->getLength(&ms, FMOD_TIMEUNIT_MS);
-  return result == FMOD_OK ? float(ms) * 0.001f : 0.0f;
+  return sound->getLength(&ms, FMOD_TIMEUNIT_MS) == FMOD_OK ? float(ms) * 0.001f : 0.0f;
 }
 
 bool LowLevelChannel::IsPlaying() {

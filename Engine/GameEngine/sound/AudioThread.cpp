@@ -119,7 +119,8 @@ Context::Context(SoundMessageQueue* toMainQueue)
   FillTable(mImmediateQueueHandlers, state, immediate, immediateCount);
 }
 
-Context::~Context() { StopAudioThread(); }
+// The running thread uses this object: it is waited for however long it takes.
+Context::~Context() { StopAudioThread(0); }
 
 bool Context::StartAudioThread() {
   const Symbol master = LocationHolding(kMasterBankName);
@@ -156,13 +157,18 @@ bool Context::StartAudioThreadWith(Symbol masterLocation, Symbol stringsLocation
   return true;
 }
 
-void Context::StopAudioThread() {
-  if (mpThread == nullptr) return;
+bool Context::StopAudioThread(uint32_t limitMs) {
+  if (mpThread == nullptr) return true;
   mStopRequested.fetch_add(1, std::memory_order_acq_rel);
   mWakeEvent.Set();
-  mpThread->Join();
+  if (limitMs == 0) {
+    mpThread->Join();
+  } else if (!mpThread->JoinFor(limitMs)) {
+    return false;  // still inside a tick: its thread object stays, it still uses it
+  }
   delete mpThread;
   mpThread = nullptr;
+  return true;
 }
 
 void Context::AudioThreadMain(void* argument) {

@@ -14,9 +14,9 @@
 // update the Studio system. "ShutdownTemporarily" suspends the channels and
 // lets the buses, the banks and the library go while the thread keeps
 // looping; "RestartFromTemporaryShutdown" sets them up again and resumes the
-// channels. StopAudioThread raises the stop request, waits for the thread to
-// end and deletes it; the thread stops every channel at once, drops the
-// buses and releases the library on its way out.
+// channels. StopAudioThread raises the stop request, waits a limited time
+// for the thread to end and deletes it; the thread stops every channel at
+// once, drops the buses and releases the library on its way out.
 //
 // Ownership: the Context owns the thread object, both inbound queues and
 // their tables; the main-thread sound system owns the queue to the main
@@ -55,7 +55,7 @@ class Context : public AudioThreadState {
   // `toMainQueue`: the queue the thread posts its replies to (the main
   // thread consumes it); it must outlive the thread.
   explicit Context(SoundMessageQueue* toMainQueue);
-  ~Context() override;  // stops a thread still running
+  ~Context() override;  // stops a thread still running, waiting as long as it takes
   Context(const Context&) = delete;
   Context& operator=(const Context&) = delete;
 
@@ -67,8 +67,15 @@ class Context : public AudioThreadState {
   bool StartAudioThread();
   // The same with the two locations given (zero Symbols: none).
   bool StartAudioThreadWith(Symbol masterLocation, Symbol stringsLocation);
-  // Raises the stop request, waits for the thread to end and deletes it.
-  void StopAudioThread();
+  // How long a stop waits for the thread by default: it ends within a tick
+  // of seeing the request, then lets the library go.
+  static constexpr uint32_t kStopWaitMs = 5000;
+  // Raises the stop request and waits at most `limitMs` (0: without limit)
+  // for the thread to end; then deletes it and answers true. A thread that
+  // has not ended in time is left running and the answer is false: it ends
+  // by itself once it comes back to its loop, and until a later stop finds
+  // it ended, this Context and everything lent to it must stay alive.
+  bool StopAudioThread(uint32_t limitMs = kStopWaitMs);
   bool IsRunning() const { return mpThread != nullptr; }
   // Thread's end result: 0 after an orderly stop, -1 when the set-up
   // failed; 1 while it has not ended.

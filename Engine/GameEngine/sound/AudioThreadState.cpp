@@ -175,8 +175,9 @@ bool AudioThreadState::AnswerLengthQueryNow(SoundLengthQuery& query) {
     FMOD_OPENSTATE state = FMOD_OPENSTATE_ERROR;
     if (sound->getOpenState(&state, nullptr, nullptr, nullptr) == FMOD_OK && state != FMOD_OPENSTATE_ERROR) {
       uint32_t ms = 0;
-      FMOD_RESULT result = FMOD_ERR_NOTREADY;
-      while (result == FMOD_ERR_NOTREADY) result = sound->getLength(&ms, FMOD_TIMEUNIT_MS);
+      const FMOD_RESULT result = sound->getLength(&ms, FMOD_TIMEUNIT_MS);
+      // Not ready: asked again at the next tick, never in a loop here.
+      if (result == FMOD_ERR_NOTREADY) return false;
       if (result == FMOD_OK) seconds = float(ms) * 0.001f;
     }
   } else if (!mLoader.HasFailed(query.mKey)) {

@@ -119,7 +119,8 @@ class AudioThreadState : public BusSnapshotFadeSet {
     bool mbHoldsReference = false;      // the loader counted a reference for it
   };
   // Answers the query when the sound's length is known (or its open
-  // failed: 0); false when the sound must load first.
+  // failed: 0); false when the sound must load first or the library does
+  // not know its length yet (the query then waits for a later tick).
   bool AnswerLengthQueryNow(SoundLengthQuery& query);
   // A query not answered at once: the loader opens the sound and the query waits.
   void AddLengthQuery(SoundLengthQuery query);

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <vector>
 
 #include "handles/FunctionBase.h"
 #include "handles/ObjectCacheManager.h"
@@ -51,6 +53,13 @@ Symbol LocationOf(const Symbol& name) {
 
 bool Differs(float a, float b) { return !(std::fabs(a - b) <= 1e-6f); }
 
+// What audio threads left running at shutdown may still read.
+struct LoansOfLeftThread {
+  std::unique_ptr<DialogBankRegistry> mpRegistry;
+  Ptr<SoundBusSystem::BusHolder> mpBusHolder;
+};
+std::vector<LoansOfLeftThread>* gpLoansOfLeftThreads = nullptr;  // never freed
+
 }  // namespace
 
 // --- Life ------------------------------------------------------------------------------------------
@@ -67,13 +76,13 @@ SoundSystem::Implementation::Implementation(bool detached) {
 
 SoundSystem::Implementation::~Implementation() {
   UnbindBusKeys();
-  if (mbAttached) StopSoundLibrary();
+  if (mbAttached) StopAttachedLibrary();
   mpContext = nullptr;
   mpToMainQueue = nullptr;
   mPlayReports.Clear();
   mScheduled.clear();
   mChannelRecords.clear();
-  mDialogBanks.Clear();
+  if (!mbLoansKept) mDialogBanks.Clear();
   mpOwnContext.reset();
   mpOwnToMain.reset();
 }
@@ -100,12 +109,24 @@ void SoundSystem::Implementation::Start(const char* captureWavPath) {
   if (mbInitComplete && !mbSoundDisabled) return;
   // No answer in time, or a failed start: the engine goes on without sound.
   std::fprintf(stderr, "The sound library could not be set up; the game runs without sound.\n");
-  StopSoundLibrary();
+  StopAttachedLibrary();
   mbAttached = false;
   mpContext = nullptr;
   mpToMainQueue = nullptr;
   mbInitComplete = true;
   mbSoundDisabled = true;
+}
+
+void SoundSystem::Implementation::StopAttachedLibrary() {
+  if (StopSoundLibrary()) return;
+  if (gpLoansOfLeftThreads == nullptr) gpLoansOfLeftThreads = new (std::nothrow) std::vector<LoansOfLeftThread>;
+  if (gpLoansOfLeftThreads != nullptr) {
+    gpLoansOfLeftThreads->push_back({std::move(mpDialogBankStore), mpMasterBusHolder});
+  } else {
+    (void)mpDialogBankStore.release();  // kept rather than freed under the thread
+    if (mpMasterBusHolder) mpMasterBusHolder->AddRef(1);
+  }
+  mbLoansKept = true;
 }
 
 // --- Queues ------------------------------------------------------------------------------------------
@@ -121,10 +142,26 @@ bool SoundSystem::Implementation::PostFrame(Symbol kind, const void* payload, ui
   return FrameQueue().GetWriteBuffer().Post(kind, payload, size);
 }
 
+void SoundSystem::Implementation::PostFrameKept(Symbol kind, const void* payload, uint32_t size) {
+  if (!mpContext) return;
+  if (mKeptFrameMessages.empty() && PostFrame(kind, payload, size)) return;
+  const auto* bytes = static_cast<const uint8_t*>(payload);
+  mKeptFrameMessages.push_back({kind, std::vector<uint8_t>(bytes, bytes + size)});
+}
+
+void SoundSystem::Implementation::PostKeptFrameMessages(SoundMessageBuffer& buffer) {
+  while (!mKeptFrameMessages.empty()) {
+    const KeptMessage& kept = mKeptFrameMessages.front();
+    if (!buffer.Post(kept.mKind, kept.mPayload.data(), static_cast<uint32_t>(kept.mPayload.size()))) return;
+    mKeptFrameMessages.pop_front();
+  }
+}
+
 bool SoundSystem::Implementation::SendImmediate(Symbol kind, const void* payload, uint32_t size) {
   if (!mpContext) return false;
   if (!mbAttached) return ImmediateQueue().GetWriteBuffer().Post(kind, payload, size);
-  return SendSoundMessage(ImmediateQueue(), WakeEvent(), kind, payload, size) == SoundSendResult::kTaken;
+  return SendSoundMessage(ImmediateQueue(), WakeEvent(), kind, payload, size, mRequestTimeoutSeconds) ==
+         SoundSendResult::kTaken;
 }
 
 // --- Replies ---------------------------------------------------------------------------------------------
@@ -219,6 +256,7 @@ void SoundSystem::Implementation::Update() {
   const bool held = IsFrameHeld();
   UpdateEventBanks();
   if (mpContext && FrameQueue().IsHandOffFree() && !held) {
+    PostKeptFrameMessages(FrameQueue().GetWriteBuffer());  // before anything of this frame
     ApplyPendingSoundLengths();
     // The agent modules' pending instances play, stop and adjust their sounds.
     UpdateGenericPlaybackModules<Sound3dInstance>();

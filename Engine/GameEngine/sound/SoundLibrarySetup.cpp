@@ -2,9 +2,11 @@
 // SoundLibrarySetup.h).
 #include "sound/SoundLibrarySetup.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "Sound/AudioOutput.h"
 #include "Sound/SoundLibraryControl.h"
@@ -69,6 +71,47 @@ void FreeAll() {
   gDevicePrepared = false;
 }
 
+// An audio thread that did not end when told to, with what it still uses.
+struct LeftThread {
+  Context* mpContext;
+  SoundMessageQueue* mpToMain;
+  std::unique_ptr<SoundShim::WaveFileWriter> mpCapture;
+  bool mbDevicePrepared;
+};
+std::vector<LeftThread>* gpLeftThreads = nullptr;  // never freed: reachable while a thread may run
+
+void LeaveThreadBehind() {
+  std::fprintf(stderr, "The audio thread did not stop in time; the engine goes on without it.\n");
+  if (gpLeftThreads == nullptr) gpLeftThreads = new (std::nothrow) std::vector<LeftThread>;
+  if (gpLeftThreads != nullptr) {
+    gpLeftThreads->push_back({gContext, gToMain, std::move(gCapture), gDevicePrepared});
+  } else {
+    (void)gCapture.release();  // without a list nothing of it is freed: better kept than freed under the thread
+  }
+  gContext = nullptr;
+  gToMain = nullptr;
+  gDevicePrepared = false;
+}
+
+// Frees what left threads used once they have ended (called while no
+// thread of the library runs).
+void FreeEndedThreads() {
+  if (gpLeftThreads == nullptr) return;
+  std::vector<LeftThread>& left = *gpLeftThreads;
+  for (size_t i = 0; i < left.size();) {
+    if (!left[i].mpContext->StopAudioThread(1)) {
+      ++i;
+      continue;
+    }
+    delete left[i].mpContext;
+    delete left[i].mpToMain;
+    gCapture = std::move(left[i].mpCapture);
+    gDevicePrepared = left[i].mbDevicePrepared;
+    FreeAll();
+    left.erase(left.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+}
+
 }  // namespace SoundLibrarySetupDetail
 
 using namespace SoundLibrarySetupDetail;
@@ -76,6 +119,7 @@ using namespace SoundLibrarySetupDetail;
 bool StartSoundLibraryThread(const char* captureWavPath, const SoundBusSystem::BusHolder* busHolder,
                              const DialogSoundNames* dialogNames) {
   if (gContext != nullptr) return true;
+  FreeEndedThreads();
   const bool capturing = captureWavPath != nullptr && captureWavPath[0] != '\0';
   if (capturing) {
     gCapture = std::make_unique<SoundShim::WaveFileWriter>();
@@ -94,8 +138,11 @@ bool StartSoundLibraryThread(const char* captureWavPath, const SoundBusSystem::B
     SoundLibraryControl::SetOpenMode(SoundLibraryControl::OpenMode::kDeterministic);
     SoundClock::UseCaptureClock(true);
   } else if (SoundLibraryControl::GetOutputMode() == SoundLibraryControl::OutputMode::kAuto) {
-    // No device leaves the mixer running with its sound dropped.
-    SoundShim::AudioOutput::PrepareDevice();
+    // No device leaves the mixer running with its sound dropped; the probe
+    // keeps the audio library's own complaints off the error output, so this
+    // is the one line a machine without a sound card prints about it.
+    if (!SoundShim::AudioOutput::PrepareDevice())
+      std::fprintf(stderr, "No sound device could be opened; the game plays without sound.\n");
     gDevicePrepared = true;
   }
   gToMain = new (std::nothrow) SoundMessageQueue(kSoundToMainQueueBytes);
@@ -124,8 +171,7 @@ bool StartSoundLibrary(const char* captureWavPath) {
   }
   if (!answered || init.mbFailed) {
     std::fprintf(stderr, "The sound library could not be set up; the game runs without sound.\n");
-    gContext->StopAudioThread();
-    FreeAll();
+    StopSoundLibrary();
     return false;
   }
   return true;
@@ -146,9 +192,15 @@ void CaptureSoundLibraryFrame() {
   SoundClock::AdvanceCaptureFrame();  // the next frame's time, mixed or late
 }
 
-void StopSoundLibrary() {
-  if (gContext != nullptr) gContext->StopAudioThread();
+bool StopSoundLibrary(uint32_t limitMs) {
+  bool stopped = true;
+  if (gContext != nullptr && !gContext->StopAudioThread(limitMs)) {
+    LeaveThreadBehind();
+    stopped = false;
+  }
   FreeAll();
+  FreeEndedThreads();
+  return stopped;
 }
 
 bool IsSoundLibraryRunning() { return gContext != nullptr; }

@@ -12,7 +12,10 @@
 // drops the thread's replies when nobody reads them and, when capturing, has
 // it mix this frame's sound (CaptureSoundLibraryFrame).
 // StopSoundLibrary (engine shutdown) stops the thread, frees both and
-// closes the device.
+// closes the device. A thread that does not end within the stop's limit is
+// left behind, told to stop: its Context, its reply queue and its capture
+// file stay alive (and the device open) until a later start or stop finds
+// it ended and frees them; the engine goes on without it meanwhile.
 //
 // Capture: with a WAV path, the library mixes offline instead of to the
 // device, and each UpdateSoundLibrary mixes exactly one engine frame (1/30 s:
@@ -36,6 +39,9 @@ class Context;
 class SoundMessageQueue;
 class DialogSoundNames;
 
+// How long StopSoundLibrary waits for the audio thread by default.
+inline constexpr uint32_t kSoundLibraryStopWaitMs = 5000;
+
 // True when the audio thread runs with the library set up. `captureWavPath`:
 // null or empty to play to the device, else the WAV file to capture into.
 bool StartSoundLibrary(const char* captureWavPath = nullptr);
@@ -52,7 +58,9 @@ void UpdateSoundLibrary();
 // When capturing, has the audio thread mix this engine frame (the sound
 // system's frame calls it after its own messages went out).
 void CaptureSoundLibraryFrame();
-void StopSoundLibrary();
+// False when the thread was left behind (see above); `limitMs` as for
+// Context::StopAudioThread.
+bool StopSoundLibrary(uint32_t limitMs = kSoundLibraryStopWaitMs);
 bool IsSoundLibraryRunning();
 // Engine frames captured so far (0 without capture).
 int32_t GetCapturedSoundFrames();

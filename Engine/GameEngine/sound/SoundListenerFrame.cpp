@@ -2,7 +2,8 @@
 // the player hears from ("UpdateListener") and which reverb snapshot plays
 // for the bottom scene.
 //
-// Listener moves are sent as they happen. A move longer than the listener
+// Listener moves are sent as they happen; one that did not fit its frame's
+// buffer is sent with the next frame (the listener as it is then). A move longer than the listener
 // interface's "Max Move Distance Before Lerp" (when above 0) glides instead:
 // over 0.25 s of frame time, each step advancing at most 0.05 s.
 #include <algorithm>
@@ -127,6 +128,7 @@ void SoundSystem::Implementation::UpdateListenerState(SoundMessageBuffer& buffer
     due = true;
   }
   l.mLastStep = now;
+  if (l.mbUnsent) due = true;  // the last state did not fit its frame: this one goes instead
   if (!due) return;
   SoundMsgUpdateListener message{};
   message.mPosition = l.mCurrentPosition;
@@ -136,7 +138,7 @@ void SoundSystem::Implementation::UpdateListenerState(SoundMessageBuffer& buffer
   message.mOrientation[3] = l.mCurrentOrientation.w;
   message.mbHasPlayerOrigin = l.mbCurrentHasOrigin;
   message.mPlayerOrigin = l.mCurrentOrigin;
-  (void)buffer.Post(SoundMessageKind::kUpdateListener, &message, sizeof message);
+  l.mbUnsent = !buffer.Post(SoundMessageKind::kUpdateListener, &message, sizeof message);
 }
 
 void SoundSystem::Implementation::UpdateReverbSnapshot(Scene* bottom) {

@@ -69,7 +69,7 @@ SoundSystem::PlayResult SoundSystem::Play(const AudioResource& resource, const P
           query.mName = data->GetName();
           query.mLocation = data->GetLocation() ? data->GetLocation()->GetName() : Symbol();
           query.mbStream = params.mStream >= 0 ? params.mStream != 0 : data->GetStream();
-          mpImpl->PostFrame(SoundMessageKind::kQueryAsyncSoundDataLength, &query, sizeof query);
+          mpImpl->PostFrameKept(SoundMessageKind::kQueryAsyncSoundDataLength, &query, sizeof query);
         }
       }
     } else if (resource.mKind == eAudioResource_SoundEventData) {

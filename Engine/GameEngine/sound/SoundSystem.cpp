@@ -126,7 +126,7 @@ float SoundSystem::GetSoundDataLength(const Symbol& name, const Symbol& location
   if (mpImpl->mbSoundDisabled || !mpImpl->mbAttached) return 0.0f;
   SoundQuery query;
   SoundMsgSoundLength payload{query.GetCell(), name, location, stream};
-  query.Send(mpImpl->ImmediateQueue(), mpImpl->WakeEvent(), SoundMessageKind::kSoundLength, &payload, sizeof payload);
+  query.Send(mpImpl->ImmediateQueue(), mpImpl->WakeEvent(), SoundMessageKind::kSoundLength, &payload, sizeof payload, mpImpl->mRequestTimeoutSeconds);
   return query.GetFloat();
 }
 
@@ -135,7 +135,7 @@ float SoundSystem::GetSoundEventLength(const Symbol& event) {
   SoundQuery query;
   SoundMsgSoundEventLength payload{query.GetCell(), event};
   query.Send(mpImpl->ImmediateQueue(), mpImpl->WakeEvent(), SoundMessageKind::kSoundEventLength, &payload,
-             sizeof payload);
+             sizeof payload, mpImpl->mRequestTimeoutSeconds);
   return query.GetFloat();
 }
 
@@ -144,7 +144,7 @@ Symbol SoundSystem::GetEventGuidFromDisplayName(const Symbol& displayName) {
   SoundQuery query;
   SoundMsgSoundEventGuidFromDisplayName payload{query.GetCell(), displayName};
   query.Send(mpImpl->ImmediateQueue(), mpImpl->WakeEvent(), SoundMessageKind::kSoundEventGuidFromDisplayName,
-             &payload, sizeof payload);
+             &payload, sizeof payload, mpImpl->mRequestTimeoutSeconds);
   return query.GetSymbol();
 }
 
@@ -157,7 +157,7 @@ float SoundSystem::GetChannelRawTime(int32_t id) {
   SoundQuery query;
   SoundMsgChannelTimelinePosition payload{query.GetCell(), channel};
   query.Send(mpImpl->ImmediateQueue(), mpImpl->WakeEvent(), SoundMessageKind::kChannelTimelinePosition, &payload,
-             sizeof payload);
+             sizeof payload, mpImpl->mRequestTimeoutSeconds);
   return query.GetFloat();
 }
 
@@ -166,7 +166,7 @@ bool SoundSystem::ShutdownTemporarily() {
   SoundQuery query;
   SoundMsgTemporaryShutdown payload{query.GetCell()};
   query.Send(mpImpl->ImmediateQueue(), mpImpl->WakeEvent(), SoundMessageKind::kShutdownTemporarily, &payload,
-             sizeof payload);
+             sizeof payload, mpImpl->mRequestTimeoutSeconds);
   return query.GetBool();
 }
 
@@ -175,7 +175,7 @@ bool SoundSystem::RestartFromTemporaryShutdown() {
   SoundQuery query;
   SoundMsgTemporaryShutdown payload{query.GetCell()};
   query.Send(mpImpl->ImmediateQueue(), mpImpl->WakeEvent(), SoundMessageKind::kRestartFromTemporaryShutdown,
-             &payload, sizeof payload);
+             &payload, sizeof payload, mpImpl->mRequestTimeoutSeconds);
   return query.GetBool();
 }
 
@@ -289,37 +289,44 @@ void SoundSystem::LoadDialogSoundBank(const Symbol& owner, const Symbol& bank) {
     if (!copy) return;
     map = copy;
   }
-  mpImpl->mBankSetsByOwner[owner].insert(bank);
   {
+    // The audio thread reads the registry unless the rendezvous holds it:
+    // without one in time the bank is not registered, held or loaded.
     SoundSynchronizeRequest barrier;
-    if (mpImpl->mbAttached) barrier.Send(mpImpl->ImmediateQueue(), mpImpl->WakeEvent());
+    if (mpImpl->mbAttached &&
+        !barrier.Send(mpImpl->ImmediateQueue(), mpImpl->WakeEvent(), mpImpl->mRequestTimeoutSeconds))
+      return;
     registry.Insert(owner, DialogBankRegistry::Entry{map, bank});
   }
+  mpImpl->mBankSetsByOwner[owner].insert(bank);
   if (shared) return;
   mpImpl->mbBanksSettled = false;
   const SoundMsgDialogSoundBank payload{bank, location};
-  mpImpl->PostFrame(SoundMessageKind::kLoadDialogSoundBank, &payload, sizeof payload);
+  mpImpl->PostFrameKept(SoundMessageKind::kLoadDialogSoundBank, &payload, sizeof payload);
 }
 
 void SoundSystem::UnloadDialogSoundBank(const Symbol& owner, const Symbol& bank) {
   if (mpImpl->mbSoundDisabled) return;
   DialogBankRegistry& registry = mpImpl->mDialogBanks;
   if (!registry.FindBank(owner, bank)) return;
+  {
+    // As for a load: without the rendezvous the bank stays registered and held.
+    SoundSynchronizeRequest barrier;
+    if (mpImpl->mbAttached &&
+        !barrier.Send(mpImpl->ImmediateQueue(), mpImpl->WakeEvent(), mpImpl->mRequestTimeoutSeconds))
+      return;
+    registry.Remove(owner, bank);
+  }
   auto sets = mpImpl->mBankSetsByOwner.find(owner);
   if (sets != mpImpl->mBankSetsByOwner.end()) {
     sets->second.erase(bank);
     if (sets->second.empty()) mpImpl->mBankSetsByOwner.erase(sets);
   }
-  {
-    SoundSynchronizeRequest barrier;
-    if (mpImpl->mbAttached) barrier.Send(mpImpl->ImmediateQueue(), mpImpl->WakeEvent());
-    registry.Remove(owner, bank);
-  }
   if (registry.FindBank(bank)) return;  // another owner still holds it
   const Symbol location = LocationOf(bank);
   if (location == Symbol()) return;
   const SoundMsgDialogSoundBank payload{bank, location};
-  mpImpl->PostFrame(SoundMessageKind::kUnloadDialogSoundBank, &payload, sizeof payload);
+  mpImpl->PostFrameKept(SoundMessageKind::kUnloadDialogSoundBank, &payload, sizeof payload);
 }
 
 Symbol SoundSystem::FindDialogBankOfWave(const Symbol& owner, const Symbol& wave) const {

@@ -27,6 +27,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <deque>
 #include <string>
 #include <cstdint>
 #include <map>
@@ -49,6 +50,7 @@
 #include "sound/SoundChannelState.h"
 #include "sound/SoundMessageHandlerTable.h"
 #include "sound/SoundMessageQueue.h"
+#include "sound/SoundMessageRequest.h"
 #include "sound/SoundPlayReports.h"
 #include "sound/SoundReverbDefinition.h"
 #include "sound/SoundSystem.h"
@@ -155,6 +157,10 @@ class SoundSystem::Implementation {
   // Starts the audio thread and waits for its "InitComplete" (at most
   // kStartWaitMs); disabled when it does not come or reports failure.
   void Start(const char* captureWavPath);
+  // Stops the sound library's audio thread. One that does not end in time
+  // is left running: the dialog bank registry and the master bus holder it
+  // reads are then kept, unchanged, for the rest of the run.
+  void StopAttachedLibrary();
 
   void Update();                                // the frame (see the header)
 
@@ -236,6 +242,18 @@ class SoundSystem::Implementation {
 
   // --- Posting --------------------------------------------------------------------
   bool PostFrame(Symbol kind, const void* payload, uint32_t size);   // into the frame queue's write buffer
+  // A request that must reach the audio thread (a length query, a dialog
+  // bank's load or unload): into the frame queue's write buffer, or, when it
+  // is full or older kept requests still wait, kept for the next frame.
+  void PostFrameKept(Symbol kind, const void* payload, uint32_t size);
+  // The kept requests, oldest first, as the first posts of the frame; what
+  // does not fit stays kept.
+  void PostKeptFrameMessages(SoundMessageBuffer& buffer);
+  struct KeptMessage {
+    Symbol mKind;
+    std::vector<uint8_t> mPayload;
+  };
+  std::deque<KeptMessage> mKeptFrameMessages;
   SoundMessageQueue& FrameQueue();
   SoundMessageQueue& ImmediateQueue();
   SyncEvent* WakeEvent();
@@ -263,7 +281,10 @@ class SoundSystem::Implementation {
   BankSets mBankSetsByOwner;
   BankSets mBankUnloadRequests;
   BankSets mBankLoadRequests;
-  DialogBankRegistry mDialogBanks;
+  // On the heap so that an audio thread left running at shutdown can go on
+  // reading it after this object has gone (StopAttachedLibrary).
+  std::unique_ptr<DialogBankRegistry> mpDialogBankStore = std::make_unique<DialogBankRegistry>();
+  DialogBankRegistry& mDialogBanks = *mpDialogBankStore;
   SoundPlayReports mPlayReports;                // "ChannelPlayed" reports awaited by channel id
   Ptr<SoundBusSystem::BusHolder> mpMasterBusHolder;  // lent to the audio thread; null: its default buses
   SoundReverbDefinition mReverb = SoundReverbDefinition::FromPresetValues(0);  // last sent; preset 0 ("Off") at first
@@ -279,6 +300,9 @@ class SoundSystem::Implementation {
   int64_t mFrameCounter = 0;                    // performance counter at this frame's refresh
   bool mbLoadingCallActive = false;             // set by the object cache's loading call (see IsFrameHeld)
   bool mbAttached = false;                      // runs with the sound library's audio thread
+  bool mbLoansKept = false;                     // the registry went to a thread left running
+  // How long a request waits for the audio thread (tests shorten it).
+  double mRequestTimeoutSeconds = kSoundRequestTimeoutSeconds;
 
   SceneAudioList<SceneAmbienceRecord> mSceneAmbience;
   SceneAudioList<SceneMusicRecord> mSceneMusic;
@@ -292,6 +316,7 @@ class SoundSystem::Implementation {
     Vector3 mTargetOrigin, mStartOrigin, mCurrentOrigin;
     float mCatchUpTimer = 0.0f;                 // seconds of glide left; 0: idle
     double mLastStep = 0.0;                     // clock seconds of the last glide step
+    bool mbUnsent = false;                      // the last "UpdateListener" did not fit: send again
   } mListener;
   int32_t mReverbSnapshotId = -1;               // the scheduled playback of the reverb snapshot
 

@@ -2,6 +2,7 @@
 // without one, the offline step and the capture.
 #include "AudioOutput.h"
 
+#include "QuietAlsa.h"
 #include "WaveFile.h"
 
 #include <SDL.h>
@@ -50,6 +51,7 @@ class DeviceOutput final : public AudioOutput {
     if (mDevice != 0) {
       SDL_CloseAudioDevice(mDevice);
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      RestoreAlsaErrors();
       mDevice = 0;
     }
     return true;
@@ -216,7 +218,11 @@ bool AudioOutput::PrepareDevice() {
   LentDevice& lent = Lent();
   if (lent.mbPrepared) return lent.mDevice != 0;
   lent.mbPrepared = true;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  SilenceAlsaErrors();
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    RestoreAlsaErrors();
+    return false;
+  }
   SDL_AudioSpec want{};
   want.freq = kMixRate;
   want.format = AUDIO_F32SYS;
@@ -228,6 +234,7 @@ bool AudioOutput::PrepareDevice() {
   lent.mDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (lent.mDevice == 0) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    RestoreAlsaErrors();
     return false;
   }
   const char* driver = SDL_GetCurrentAudioDriver();
@@ -241,6 +248,7 @@ void AudioOutput::ReleaseDevice() {
   if (lent.mDevice != 0) {
     SDL_CloseAudioDevice(lent.mDevice);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    RestoreAlsaErrors();
   }
   lent.mDevice = 0;
   lent.mDriver.clear();
@@ -253,6 +261,7 @@ std::unique_ptr<AudioOutput> AudioOutput::OpenDevice(Mixer& mixer) {
     if (Lent().mDevice != 0) return std::make_unique<LentOutput>(mixer);
     return std::make_unique<DroppedOutput>(mixer);
   }
+  SilenceAlsaErrors();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     SDL_AudioSpec want{};
     want.freq = kMixRate;
@@ -272,6 +281,7 @@ std::unique_ptr<AudioOutput> AudioOutput::OpenDevice(Mixer& mixer) {
     }
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
+  RestoreAlsaErrors();
   return std::make_unique<DroppedOutput>(mixer);
 }
 

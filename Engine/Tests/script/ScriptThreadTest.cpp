@@ -362,4 +362,31 @@ TEST_F(ScriptThreadTest, WorkersPostingWhileTheQueueRunsLoseNothing) {
   EXPECT_EQ(Eval("bad"), "0");
 }
 
+// Workers that finish after the shutdown (2,000 HTTP answers, say) find no
+// queue: their calls are freed at once, none is kept for a state that is
+// gone; the next state's queue takes calls again.
+TEST_F(ScriptThreadTest, CallsPostedAfterTheShutdownAreFreed) {
+  ScriptManager::Shutdown();
+  std::vector<std::thread> workers;
+  for (int w = 0; w < 4; ++w) {
+    workers.emplace_back([] {
+      for (int n = 0; n < 500; ++n) {
+        QueuedScriptCall* call = new QueuedScriptCall(String("Got"));
+        call->AddArgument(String("answer"));
+        ScriptManager::PostScriptCall(call);
+      }
+    });
+  }
+  for (std::thread& t : workers) t.join();
+  EXPECT_EQ(ScriptManager::GetQueuedScriptCallCount(), 0);
+
+  ASSERT_TRUE(ScriptManager::Initialize(false, false));
+  L = ScriptManager::GetLuaState();
+  Do("got = 0 function Got() got = got + 1 end");
+  ScriptManager::PostScriptCall(new QueuedScriptCall(String("Got")));
+  EXPECT_EQ(ScriptManager::GetQueuedScriptCallCount(), 1);
+  Frames(1);
+  EXPECT_EQ(Eval("got"), "1");
+}
+
 }  // namespace

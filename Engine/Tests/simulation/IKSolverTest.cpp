@@ -1,10 +1,16 @@
 // The IK solver's model and optimiser: joint parameters to and from frames,
-// the gradient against the objective's own finite differences, and the stop
-// reasons of the projected descent.
+// the gradient against the objective's own finite differences, the stop
+// reasons of the projected descent, and where its storage comes from and
+// how its failures come back.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
+#include "core/MemoryPool.h"
+#include "simulation/ik/IKConvert.h"
 #include "simulation/ik/IKOptimizer.h"
 #include "simulation/ik/IKSolver.h"
 
@@ -133,9 +139,8 @@ struct Arm {
     ASSERT_NE(solver.AddChain(chain), nullptr);
   }
   IKVector Parameters(std::initializer_list<float> values) {
-    IKVector x;
-    x.Resize(static_cast<int32_t>(values.size()));
-    int32_t i = 0;
+    IKVector x(values.size());
+    size_t i = 0;
     for (float v : values) x[i++] = v;
     return x;
   }
@@ -149,10 +154,10 @@ TEST(IKSolverTest, TheGradientIsTheObjectivesDerivative) {
   arm.AddChain(arm.root, arm.elbow, IKVec3(0.2f, 1.5f, -0.3f));
   // root ball, shoulder ball, elbow hinge, wrist ball: 10 parameters.
   const IKVector x = arm.Parameters({0.1f, 0.2f, -0.1f, 0.4f, 0.7f, -0.3f, 0.9f, 0.2f, -0.5f, 0.3f});
-  ASSERT_EQ(arm.skeleton.GetDof(), x.GetSize());
+  ASSERT_EQ(static_cast<size_t>(arm.skeleton.GetDof()), x.size());
   const IKVector g = arm.solver.Gradient(x);
-  ASSERT_EQ(g.GetSize(), x.GetSize());
-  for (int32_t i = 0; i < x.GetSize(); ++i) {
+  ASSERT_EQ(g.size(), x.size());
+  for (size_t i = 0; i < x.size(); ++i) {
     SCOPED_TRACE(i);
     IKVector plus = x, minus = x;
     const float h = 1e-3f;
@@ -162,7 +167,60 @@ TEST(IKSolverTest, TheGradientIsTheObjectivesDerivative) {
     EXPECT_NEAR(g[i], numeric, 2e-3f + 2e-3f * std::fabs(numeric));
   }
   // The wrist is the first chain's end: its own angles do not move its origin.
-  for (int32_t i = 7; i < 10; ++i) EXPECT_EQ(g[i], 0.0f);
+  for (size_t i = 7; i < 10; ++i) EXPECT_EQ(g[i], 0.0f);
+
+  // A second gradient of the same shape reuses the emptied Jacobian and
+  // gives the same values.
+  const IKVector again = arm.solver.Gradient(x);
+  for (size_t i = 0; i < x.size(); ++i) EXPECT_EQ(again[i], g[i]) << i;
+}
+
+// A hand-made tree whose parent was made after its child: the chain's bones
+// are then not in the order of their columns, and the gradient is still
+// the objective's derivative.
+TEST(IKSolverTest, AChainAgainstColumnOrderKeepsItsExactGradient) {
+  IKSolverSkeleton skeleton;
+  IKSolverBone* hand = skeleton.CreateBone();   // columns 0-2
+  IKSolverBone* elbow = skeleton.CreateBone();  // column 3
+  IKSolverBone* top = skeleton.CreateBone();    // columns 4-6
+  elbow->mJointType = eIKJointType_Hinge;
+  elbow->mAxis = IKVec3(0, 0, 1);
+  elbow->mRelative.T = IKVec3(1, 0, 0);
+  elbow->mpParent = top;
+  hand->mRelative.T = IKVec3(1, 0, 0);
+  hand->mpParent = elbow;
+  top->mRelative.T = IKVec3(0, 1, 0);
+  skeleton.SetRoot(top);
+  IKSolver solver;
+  solver.Init(&skeleton);
+  IKSolverChain chain;
+  chain.Setup(top, hand);
+  chain.mGoal = IKVec3(0.4f, 1.8f, 0.6f);
+  ASSERT_NE(solver.AddChain(chain), nullptr);
+  const IKVector x = [] {
+    IKVector v(7);
+    const float values[] = {0.2f, -0.3f, 0.1f, 0.7f, 0.3f, 0.5f, -0.2f};
+    for (size_t i = 0; i < 7; ++i) v[i] = values[i];
+    return v;
+  }();
+  // Forward kinematics runs in creation order, so with the parent made last
+  // a pose settles only after one pass per level: three here.
+  const auto objective = [&](const IKVector& at) {
+    for (int pass = 0; pass < 2; ++pass) solver.Objective(at);
+    return solver.Objective(at);
+  };
+  for (int pass = 0; pass < 2; ++pass) solver.Gradient(x);
+  const IKVector g = solver.Gradient(x);
+  ASSERT_EQ(g.size(), x.size());
+  for (size_t i = 0; i < x.size(); ++i) {
+    SCOPED_TRACE(i);
+    IKVector plus = x, minus = x;
+    const float h = 1e-3f;
+    plus[i] += h;
+    minus[i] -= h;
+    const float numeric = (objective(plus) - objective(minus)) / (2 * h);
+    EXPECT_NEAR(g[i], numeric, 2e-3f + 2e-3f * std::fabs(numeric));
+  }
 }
 
 TEST(IKSolverTest, TheProjectionClampsEveryBoneIntoItsLimits) {
@@ -262,10 +320,90 @@ TEST(IKSolverTest, EmptyProblemsDoNothing) {
   IKSolver solver;
   solver.Init(&skeleton);
   EXPECT_EQ(RunIKSolver(solver, IKSolverSettings()).mStatus, eIKSolverStatus_OK);
-  EXPECT_EQ(solver.mX.GetSize(), 0);
+  EXPECT_EQ(solver.mX.size(), 0u);
   Arm arm;  // bones but no chains
   EXPECT_EQ(arm.solver.Objective(arm.solver.mX), 0.0f);
   EXPECT_EQ(RunIKSolver(arm.solver, IKSolverSettings()).mStatus, eIKSolverStatus_AbsoluteConvergence);
+}
+
+// One element comes from the engine's size-class pool that fits it, longer
+// storage from the main heap: the vectors' floats and the Jacobian's value
+// and index arrays alike. (A float and an index may share a size class.)
+TEST(IKSolverTest, StorageComesFromTheEnginesAllocator) {
+  MemoryPool* floats = PoolFindForSize(sizeof(float));
+  MemoryPool* indices = PoolFindForSize(sizeof(size_t));
+  ASSERT_NE(floats, nullptr);
+  ASSERT_NE(indices, nullptr);
+  const auto blocks = [](MemoryPool* pool) { return pool->GetUsedBytes() / pool->GetBlockSize(); };
+  const int64_t floatsBefore = blocks(floats);
+  const int64_t indicesBefore = blocks(indices);
+  {
+    IKVector one(1);
+    EXPECT_EQ(blocks(floats), floatsBefore + 1);
+    IKVector five(5);
+    EXPECT_EQ(blocks(floats), floatsBefore + 1) << "five floats are no single element";
+  }
+  EXPECT_EQ(blocks(floats), floatsBefore);
+  {
+    IKSparseMatrix m(1, 1, 1);  // two row starts, one column index, one value
+    const int64_t shared = floats == indices ? 1 : 0;
+    EXPECT_EQ(blocks(floats), floatsBefore + 1 + shared);
+    EXPECT_EQ(blocks(indices), indicesBefore + 1 + shared);
+  }
+  EXPECT_EQ(blocks(floats), floatsBefore);
+  EXPECT_EQ(blocks(indices), indicesBefore);
+}
+
+// A double beyond the float range is refused with false and leaves the
+// output alone; storage that cannot be had is refused the same way, with
+// the vector or matrix as it was. Nothing throws.
+TEST(IKSolverTest, FailuresAreReportedNotThrown) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    const char* mWhat;
+    double mValue;
+    bool mConverted;
+    float mExpected;
+  } conversions[] = {
+      {"an angle", 2.5, true, 2.5f},
+      {"the line search's minimum step", kIKMinimumStep, true, 0.00001f},
+      {"the largest float", static_cast<double>(FLT_MAX), true, FLT_MAX},
+      {"the lowest float", -static_cast<double>(FLT_MAX), true, -FLT_MAX},
+      {"too small to keep: 0", 1e-50, true, 0.0f},
+      {"above the range", 1e39, false, 7.0f},
+      {"below the range", -1e39, false, 7.0f},
+      {"the largest double", DBL_MAX, false, 7.0f},
+      {"infinity", inf, false, 7.0f},
+      {"minus infinity", -inf, false, 7.0f},
+  };
+  for (const auto& c : conversions) {
+    SCOPED_TRACE(c.mWhat);
+    float out = 7.0f;
+    EXPECT_EQ(IKToFloat(c.mValue, &out), c.mConverted);
+    EXPECT_EQ(out, c.mExpected);
+  }
+  {
+    SCOPED_TRACE("NaN is carried for the solve's own finiteness check");
+    float out = 7.0f;
+    EXPECT_TRUE(IKToFloat(std::numeric_limits<double>::quiet_NaN(), &out));
+    EXPECT_TRUE(std::isnan(out));
+  }
+
+  IKVector v(3);
+  v[2] = 4.0f;
+  EXPECT_FALSE(IKResize(v, SIZE_MAX));
+  ASSERT_EQ(v.size(), 3u);
+  EXPECT_EQ(v[2], 4.0f);
+  EXPECT_TRUE(IKResize(v, 4));
+  EXPECT_EQ(v[2], 4.0f);
+  EXPECT_EQ(v[3], 0.0f);
+  IKSparseMatrix m(3, 2, 6);
+  EXPECT_FALSE(IKReshape(m, SIZE_MAX / 2, 1));
+  EXPECT_EQ(m.size1(), 3u);
+  EXPECT_EQ(m.size2(), 2u);
+  EXPECT_TRUE(IKReshape(m, 6, 4));
+  EXPECT_EQ(m.size1(), 6u);
+  EXPECT_EQ(m.size2(), 4u);
 }
 
 }  // namespace

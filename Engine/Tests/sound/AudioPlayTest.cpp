@@ -284,6 +284,39 @@ TEST_F(AudioPlay, QueriesAnswerThroughTheirCells) {
   EXPECT_FLOAT_EQ(answer, 0.6f);
 }
 
+// A sound the library keeps calling "not ready" never holds the tick: a
+// length query and a dialog line's sub-sound are asked for again at later
+// ticks and come once the library knows them.
+TEST_F(AudioPlay, WhatTheLibraryCallsNotReadyIsAskedForAgainAtALaterTick) {
+  constexpr int32_t kStaysNotReady = 1000000;
+  SoundLibraryControl::AnswerNotReady("Sound::getLength", kStaysNotReady);
+  SoundQueryCell* length = SoundQueryCell::Create();
+  PostImmediate(SoundMessageKind::kSoundLength, SoundMsgSoundLength{length, Symbol("step.wav"), mLocationName, false});
+  for (int i = 0; i < 4; ++i) Step();
+  EXPECT_FALSE(length->IsAnswered());
+  EXPECT_EQ(mContext->GetLengthQueryCount(), 1u) << "the query waits";
+  SoundLibraryControl::ClearFailures();
+  Step();
+  EXPECT_TRUE(length->IsAnswered());
+  EXPECT_FLOAT_EQ(length->GetFloat(), 0.5f);
+  length->Release();
+
+  LoadDialogBank();
+  Step();
+  SoundLibraryControl::AnswerNotReady("Sound::getSubSound", kStaysNotReady);
+  PlayDialogLine(3);
+  for (int i = 0; i < 4; ++i) Step(0.0);
+  auto* line = static_cast<EventDialogChannel*>(mContext->FindChannelById(3));
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->GetState(), Channel::kLoading) << "waits for its line";
+  SoundLibraryControl::ClearFailures();
+  for (int i = 0; i < 3; ++i) Step(0.0);
+  Step(0.25);
+  EXPECT_EQ(line->GetState(), Channel::kPlaying);
+  EXPECT_NEAR(line->GetPosition(), 0.25f, 0.02f) << "the line itself plays";
+  EXPECT_EQ(PlayedCount(3, true), 1);
+}
+
 // Pausing an ambience pauses its events and freezes its timers.
 TEST_F(AudioPlay, PausingAnAmbiencePausesItsEvents) {
   PlayAmbienceOf(*this, 7, "event:/sfx/loop", 100.0f);

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -292,6 +294,35 @@ TEST_F(AudioThreadFixture, TheEngineStartsTheThreadOrGoesOnWithoutSound) {
     EXPECT_EQ(SoundLibraryControl::LiveSystems(), 0);
     EXPECT_FALSE(FmodMemoryArena::IsInstalled());
   }
+}
+
+// A thread that does not come back to its loop (held here inside a
+// "Synchronize") does not hold up the engine's stop: the stop gives up
+// after its limit and the engine goes on; the thread, let go later, ends by
+// itself, and the next stop frees what it used.
+TEST_F(AudioThreadFixture, AStopGivesUpOnAThreadThatDoesNotEnd) {
+  ASSERT_TRUE(StartSoundLibrary());
+  Context* left = GetAudioThreadContext();
+  ASSERT_NE(left, nullptr);
+  SoundSynchronizeRequest hold;
+  ASSERT_TRUE(hold.Send(left->GetImmediateQueue(), &left->GetWakeEvent()));
+  // Let go after two seconds in any case: a stop without a limit waits until then.
+  std::thread release([&hold] {
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    hold.Open();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const bool stopped = StopSoundLibrary(100);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_FALSE(stopped);
+  EXPECT_LT(waited, std::chrono::milliseconds(1500));
+  EXPECT_FALSE(IsSoundLibraryRunning());
+  release.join();
+  // Kept alive until a stop finds it ended.
+  for (int32_t i = 0; i < 500 && left->GetThreadResult() == 1; ++i) Thread::Sleep(10);
+  EXPECT_EQ(left->GetThreadResult(), 0);
+  EXPECT_TRUE(StopSoundLibrary());
+  EXPECT_EQ(SoundLibraryControl::LiveSystems(), 0);
 }
 
 // Capturing, each frame's step mixes exactly one engine frame (1,600 frames)

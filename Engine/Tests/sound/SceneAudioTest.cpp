@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "animation/playback/PlaybackController.h"
 #include "handles/PropertySet.h"
@@ -328,6 +329,26 @@ TEST_F(SceneAudioTest, TheListenerFollowsItsAgentAndGlidesOverLongJumps) {
   sent = listenerMessages();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_FLOAT_EQ(sent[0].As<SoundMsgUpdateListener>().mPosition.x, 41.0f);
+}
+
+// A listener move that did not fit its frame's buffer is sent with the
+// next frame although the listener has not moved since.
+TEST_F(SceneAudioTest, AListenerMoveThatDidNotFitIsSentNextFrame) {
+  Ptr<Agent> ears = MakeModuleAgent("Ears", eModule_SoundListenerInterface);
+  Ptr<Agent> camera = MakeAgent("Head");
+  Set(ears, SoundKeys::kListenerAgent, String("Head"));
+  camera->GetNode()->SetLocalPosition(Vector3(3.0f, 0.0f, 0.0f));
+  SoundMessageBuffer& buffer = mSound->FrameQueue().GetWriteBuffer();
+  std::vector<uint8_t> filler(buffer.GetCapacity() - 16 - buffer.GetLength());
+  ASSERT_TRUE(buffer.Post(Symbol("filler"), filler.data(), static_cast<uint32_t>(filler.size())));
+  gClock += 1.0 / 30.0;
+  EXPECT_TRUE(OfKind(mSound->Frame(), SoundMessageKind::kUpdateListener).empty());
+  gClock += 1.0 / 30.0;
+  const std::vector<Message> sent = OfKind(mSound->Frame(), SoundMessageKind::kUpdateListener);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_FLOAT_EQ(sent[0].As<SoundMsgUpdateListener>().mPosition.x, 3.0f);
+  gClock += 1.0 / 30.0;
+  EXPECT_TRUE(OfKind(mSound->Frame(), SoundMessageKind::kUpdateListener).empty()) << "sent once";
 }
 
 TEST_F(SceneAudioTest, TheScenesReverbSnapshotPlaysAndFollowsItsIntensity) {

@@ -176,6 +176,33 @@ TEST_F(SoundSystemTest, AChangeThatDidNotFitIsSentNextFrame) {
   EXPECT_FLOAT_EQ(next[0].As<SoundMsgChangeChannelParameter>().mValue, 0.5f);
 }
 
+// Requests of the facade that must reach the audio thread (a length query,
+// a dialog bank's load and unload) wait, in order, for a frame with room
+// when the buffer is full, instead of being lost.
+TEST_F(SoundSystemTest, RequestsThatDidNotFitGoFirstWithALaterFrame) {
+  AddFolder("dialog", {"guard.bank"});
+  Cache().AddObject(ResourceAddress(Symbol("guard.bankwavemap")), new SoundBankWaveMap(),
+                    GetTypeDescription<SoundBankWaveMap>());
+  SoundMessageBuffer& buffer = mSound->FrameQueue().GetWriteBuffer();
+  std::vector<uint8_t> filler(buffer.GetCapacity() - 16 - buffer.GetLength());
+  ASSERT_TRUE(buffer.Post(Symbol("filler"), filler.data(), static_cast<uint32_t>(filler.size())));
+  System().Play(SoundSystem::AudioResource(Sound("new.wav", -1.0f)), SoundSystem::PlayParams());
+  System().LoadDialogSoundBank(Symbol("Guard"), Symbol("guard.bank"));
+  System().UnloadDialogSoundBank(Symbol("Guard"), Symbol("guard.bank"));
+  const std::vector<Message> full = mSound->Frame();
+  ASSERT_FALSE(full.empty());
+  EXPECT_EQ(full[0].mKind, Symbol("filler"));
+  EXPECT_EQ(full.size(), 1u) << "nothing else fitted";
+  const std::vector<Message> next = mSound->Frame();
+  ASSERT_GE(next.size(), 3u);
+  EXPECT_EQ(next[0].mKind, Kind::kQueryAsyncSoundDataLength);
+  EXPECT_EQ(next[0].As<SoundMsgQueryAsyncSoundDataLength>().mName, Symbol("new.wav"));
+  EXPECT_EQ(next[1].mKind, Kind::kLoadDialogSoundBank);
+  EXPECT_EQ(next[2].mKind, Kind::kUnloadDialogSoundBank);
+  EXPECT_EQ(OfKind(next, Kind::kPlaySoundData).size(), 1u) << "the frame's own messages follow";
+  EXPECT_TRUE(mSound->Frame().empty()) << "each sent once";
+}
+
 // A new event parameter is sent even when its first value is 0.
 TEST_F(SoundSystemTest, ANewEventParameterAlwaysCountsAsChanged) {
   const SoundSystem::PlayResult r = PlayStarted("a.wav");

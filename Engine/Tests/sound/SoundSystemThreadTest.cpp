@@ -2,7 +2,8 @@
 // it: plays through SoundSystem::Play, frames through SoundSystem::Update,
 // replies taken by the frame. A controller killed while its channel still
 // opens, the system destroyed with 128 channels playing, and a temporary
-// shutdown with its restart (run under the sanitizers, ThreadSanitizer
+// shutdown with its restart, and dialog bank changes that cannot hold the
+// thread for their rendezvous (run under the sanitizers, ThreadSanitizer
 // included).
 #include <gtest/gtest.h>
 
@@ -12,7 +13,9 @@
 #include "AudioPlayTestSupport.h"
 #include "handles/HandleTable.h"
 #include "handles/ObjectCacheManager.h"
+#include "sound/SoundBankWaveMap.h"
 #include "sound/SoundData.h"
+#include "sound/SoundMessageRequest.h"
 #include "sound/SoundSystem.h"
 #include "sound/SoundSystemImplementation.h"
 #include "types/EngineTypeRegistration.h"
@@ -101,6 +104,42 @@ TEST_F(SoundSystemOnThread, ATemporaryShutdownAndRestartKeepTheChannelsPlaying) 
   EXPECT_TRUE(FramesUntil([&] { return System().GetChannelRawTime(r.mChannelId) > 0.05f; }));
   r.mpController->Kill();
   EXPECT_TRUE(FramesUntil([&] { return Impl().mScheduled.empty() && Impl().mChannelRecords.empty(); }));
+}
+
+// The audio thread reads the dialog bank registry unless a rendezvous holds
+// it. While it cannot be held (another rendezvous holds it here) a bank's
+// load or unload changes neither the registry nor the banks held.
+TEST_F(SoundSystemOnThread, ABankChangeWithoutItsRendezvousChangesNothing) {
+  ASSERT_FALSE(System().IsDisabled());
+  auto* map = new SoundBankWaveMap();
+  map->mWaveMap[SoundBankWaveMap::WaveNameOfLine(1)] = SoundBankWaveMapEntry(0.6f, String("guard_1"));
+  ObjectCacheManager::Get()->AddObject(ResourceAddress(Symbol("Dialog.bankwavemap")), map,
+                                       GetTypeDescription<SoundBankWaveMap>());
+  const Symbol guard("Guard"), bank("Dialog.bank");
+  auto registered = [&] { return Impl().mDialogBanks.FindBank(guard, bank) != nullptr; };
+  auto held = [&] { return Impl().mBankSetsByOwner.count(guard) == 1; };
+  auto whileHeld = [&](auto change) {
+    SoundSynchronizeRequest hold;
+    ASSERT_TRUE(hold.Send(Impl().ImmediateQueue(), Impl().WakeEvent()));
+    Impl().mRequestTimeoutSeconds = 0.2;
+    change();
+    Impl().mRequestTimeoutSeconds = kSoundRequestTimeoutSeconds;
+  };
+  whileHeld([&] { System().LoadDialogSoundBank(guard, bank); });
+  EXPECT_FALSE(registered());
+  EXPECT_FALSE(held());
+  EXPECT_EQ(SoundSystem::GetDialogLineLength(1), 0.0f);
+
+  System().LoadDialogSoundBank(guard, bank);
+  EXPECT_TRUE(registered());
+  EXPECT_FLOAT_EQ(SoundSystem::GetDialogLineLength(1), 0.6f);
+
+  whileHeld([&] { System().UnloadDialogSoundBank(guard, bank); });
+  EXPECT_TRUE(registered());
+  EXPECT_TRUE(held());
+  System().UnloadDialogSoundBank(guard, bank);
+  EXPECT_FALSE(registered());
+  EXPECT_FALSE(held());
 }
 
 }  // namespace AudioPlayTest

@@ -2,8 +2,6 @@
 // frame's render step.
 //
 // Each step of the frame reports its name to the step trace before it runs.
-// Subsystems that are not built yet keep their place in the order with no
-// work; each such step is marked "Provisional".
 #include "chore/ChoreInst.h"
 #include "chore/WalkAnimator.h"
 #include "dialog/legacy/DialogManager.h"

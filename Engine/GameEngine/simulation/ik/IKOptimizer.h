@@ -6,10 +6,12 @@
 // instead of looping for ever.
 // Threads: main thread only; uses the solver's vectors and work vectors of
 // its own that keep their storage between runs. Never fails: every stop is
-// a reason.
+// a reason (a run without memory for its vectors stops before its first
+// iteration).
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 class IKSolver;
 
@@ -41,6 +43,9 @@ struct IKSolverResult {
   uint32_t mShrinks = 0;                              // the most of one line search
 };
 
-inline constexpr float kIKMinimumStep = 0.00001f;     // tau of the line search
+// tau of the line search: a double, narrowed to float by each run through
+// the checked conversion; that it lies within the float range is checked here.
+inline constexpr double kIKMinimumStep = 0.00001;
+static_assert(kIKMinimumStep > 0.0 && kIKMinimumStep <= std::numeric_limits<float>::max());
 
 IKSolverResult RunIKSolver(IKSolver& solver, const IKSolverSettings& settings);

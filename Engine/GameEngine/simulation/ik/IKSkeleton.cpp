@@ -23,7 +23,15 @@ IKQuat UnitRotation(const Quaternion& rot) {
 }
 }  // namespace
 
-IKSkeleton* CreateIKSkeleton() { return new (std::nothrow) IKSkeleton_OpenTissue; }
+// The solver's sparse matrix takes its first row start when it is made;
+// without memory for it there is no IK skeleton either.
+IKSkeleton* CreateIKSkeleton() {
+  try {
+    return new (std::nothrow) IKSkeleton_OpenTissue;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
 
 // --- IKChain_OpenTissue -----------------------------------------------------------------------------
 
@@ -174,7 +182,7 @@ void IKSkeleton_OpenTissue::Solve(SkeletonInstance* instance) {
 
   mLastResult = RunIKSolver(mSolver, kSettings);
 
-  if (!AllFinite(mSolver.mX)) {
+  if (!IKAllFinite(mSolver.mX)) {
     // Degenerate input drove a parameter out of the numbers: keep the pose taken.
     for (int32_t b = 0; b < count; ++b) {
       IKSolverBone* bone = mSolverSkeleton.GetBone(b);

@@ -2,11 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <new>
+
+#include "simulation/ik/IKConvert.h"
 
 namespace {
 constexpr float kPiFloat = 3.14159265358979323846f;
 const Symbol kDefaultBoneName("bone");
+
+// atan2 in double precision, stored as a float. Its result lies within
+// [-pi, pi], so the checked conversion cannot refuse it; a refusal would
+// leave the parameter as it was.
+void StoreAtan2(double y, double x, float* out) { IKToFloat(std::atan2(y, x), out); }
 }  // namespace
 
 // --- Math helpers -------------------------------------------------------------------------------
@@ -102,7 +110,7 @@ void IKSolverBone::SetParametersFromFrame(const IKRigid& source) {
   switch (mJointType) {
     case eIKJointType_Hinge:
       mAxis = Normalize(q.v);
-      mParameters[0] = static_cast<float>(2.0 * std::atan2(static_cast<double>(Length(q.v)), static_cast<double>(q.s)));
+      IKToFloat(2.0 * std::atan2(static_cast<double>(Length(q.v)), static_cast<double>(q.s)), &mParameters[0]);
       break;
     case eIKJointType_Slider:
       mAxis = Normalize(source.T);
@@ -113,19 +121,20 @@ void IKSolverBone::SetParametersFromFrame(const IKRigid& source) {
       const float psi = std::acos(std::clamp(z.z, -1.0f, 1.0f));
       if (psi < 0.0001f) {
         const IKVec3 x = Rotate(q, IKVec3(1.0f, 0.0f, 0.0f));
-        mParameters[0] = static_cast<float>(std::atan2(static_cast<double>(x.y), static_cast<double>(x.x)));
+        StoreAtan2(x.y, x.x, &mParameters[0]);
         mParameters[1] = psi;
         mParameters[2] = 0.0f;
         break;
       }
-      const float phi = static_cast<float>(std::atan2(static_cast<double>(z.y), static_cast<double>(z.x)));
+      float phi = 0.0f;
+      StoreAtan2(z.y, z.x, &phi);
       const IKQuat qz(std::cos(phi / 2.0f), IKVec3(0.0f, 0.0f, std::sin(phi / 2.0f)));
       const IKQuat qy(std::cos(psi / 2.0f), IKVec3(0.0f, std::sin(psi / 2.0f), 0.0f));
       const IKQuat rest = Conj(qz * qy) * q;
       const IKVec3 x = Rotate(rest, IKVec3(1.0f, 0.0f, 0.0f));
       mParameters[0] = phi;
       mParameters[1] = psi;
-      mParameters[2] = static_cast<float>(std::atan2(static_cast<double>(x.y), static_cast<double>(x.x)));
+      StoreAtan2(x.y, x.x, &mParameters[2]);
       break;
     }
   }
@@ -184,11 +193,12 @@ void IKSolverSkeleton::UpdateAbsolute() {
 }
 
 void IKSolverSkeleton::SetParameters(const IKVector& x) {
+  const std::size_t size = x.size();
   int32_t offset = 0;
   for (IKSolverBone* bone : mBones) {
     const int32_t dof = bone->GetDof();
     bone->mOffset = offset;
-    for (int32_t k = 0; k < dof && offset + k < x.GetSize(); ++k) bone->mParameters[k] = x[offset + k];
+    for (int32_t k = 0; k < dof && static_cast<std::size_t>(offset + k) < size; ++k) bone->mParameters[k] = x[offset + k];
     offset += dof;
     bone->SetFrameFromParameters();
   }
@@ -226,8 +236,8 @@ IKSolver::~IKSolver() {
 
 void IKSolver::Init(IKSolverSkeleton* skeleton) {
   mpSkeleton = skeleton;
-  mX.Resize(0);
-  mX.Resize(skeleton ? 6 * skeleton->GetBoneCount() : 0);
+  IKResize(mX, skeleton ? 6 * static_cast<std::size_t>(skeleton->GetBoneCount()) : 0);
+  mX.clear();
   for (IKSolverChain* chain : mChains) delete chain;
   mChains.ClearElements();
 }
@@ -245,9 +255,9 @@ IKSolverChain* IKSolver::AddChain(const IKSolverChain& chain) {
   return copy;
 }
 
-void IKSolver::Residual(IKVector* e) const {
-  e->Resize(3 * mChains.GetSize());
-  if (e->GetSize() != 3 * mChains.GetSize()) return;
+bool IKSolver::Residual(IKVector* e) const {
+  const std::size_t rows = 3 * static_cast<std::size_t>(mChains.GetSize());
+  if (!IKResize(*e, rows)) return false;
   for (int32_t c = 0; c < mChains.GetSize(); ++c) {
     const IKSolverChain& chain = *mChains[c];
     const IKSolverBone* end = chain.GetEnd();
@@ -257,29 +267,27 @@ void IKSolver::Residual(IKVector* e) const {
     (*e)[3 * c + 1] = d.y;
     (*e)[3 * c + 2] = d.z;
   }
+  return true;
 }
 
 float IKSolver::Objective(const IKVector& x) {
   if (!mpSkeleton) return 0.0f;
   mpSkeleton->SetParameters(x);
-  Residual(&mObjectiveResidual);
-  float f = 0.0f;
-  for (int32_t i = 0; i < mObjectiveResidual.GetSize(); ++i) f += mObjectiveResidual[i] * mObjectiveResidual[i];
-  return f;
+  if (!Residual(&mObjectiveResidual)) return 0.0f;
+  return boost::numeric::ublas::inner_prod(mObjectiveResidual, mObjectiveResidual);
 }
 
-void IKSolver::JacobianBlock(const IKSolverChain& chain, int32_t firstRow, const IKSolverBone& bone) {
+void IKSolver::JacobianBlock(const IKSolverChain& chain, const IKSolverBone& bone) {
   const IKSolverBone* end = chain.GetEnd();
   const IKVec3 p = MapPoint(end->mAbsolute, chain.mEndEffector);
   const IKVec3 r = p - bone.mAbsolute.T;
   const IKSolverBone* parent = bone.mpParent;
-  const int32_t column = bone.mOffset;
+  IKVec3* columns = mBlockColumns.data() + bone.mOffset;
   switch (bone.mJointType) {
     case eIKJointType_Hinge:
     case eIKJointType_Slider: {
       const IKVec3 a = parent ? Rotate(parent->mAbsolute.Q, bone.mAxis) : bone.mAxis;
-      const IKVec3 col = bone.mJointType == eIKJointType_Hinge ? Cross(a, r) : a;
-      for (int k = 0; k < 3; ++k) mJacobian.Set(firstRow + k, column, col[k]);
+      columns[0] = bone.mJointType == eIKJointType_Hinge ? Cross(a, r) : a;
       break;
     }
     case eIKJointType_Ball: {
@@ -289,50 +297,84 @@ void IKSolver::JacobianBlock(const IKSolverChain& chain, int32_t firstRow, const
       if (parent) {
         for (IKVec3& a : axes) a = Normalize(Rotate(parent->mAbsolute.Q, a));
       }
-      IKVec3 cols[3];
-      for (int j = 0; j < 3; ++j) cols[j] = Cross(axes[j], r);
-      for (int k = 0; k < 3; ++k) {
-        for (int j = 0; j < 3; ++j) mJacobian.Set(firstRow + k, column + j, cols[j][k]);
-      }
+      for (int j = 0; j < 3; ++j) columns[j] = Cross(axes[j], r);
       break;
     }
   }
 }
 
+void IKSolver::AppendChainRows(const IKSolverChain& chain, int32_t firstRow) {
+  // The chain's three rows, each in its bones' list order. A parent is made
+  // before its children, so that order is the order of their columns and the
+  // entries are appended; a bone out of that order (a hand-made tree) is
+  // inserted in its place instead.
+  for (int k = 0; k < 3; ++k) {
+    const std::size_t row = static_cast<std::size_t>(firstRow + k);
+    std::size_t next = 0;                              // the first column that may still be appended
+    for (const IKSolverBone* bone : chain.mBones) {
+      const int32_t dof = bone->GetDof();
+      for (int32_t j = 0; j < dof; ++j) {
+        const std::size_t column = static_cast<std::size_t>(bone->mOffset + j);
+        const float value = mBlockColumns[column][k];
+        if (column >= next) {
+          mJacobian.push_back(row, column, value);
+          next = column + 1;
+        } else {
+          mJacobian(row, column) += value;
+        }
+      }
+    }
+  }
+}
+
 const IKVector& IKSolver::Gradient(const IKVector& x) {
-  if (!mpSkeleton) {
-    mG.Resize(0);
+  // Without a skeleton or memory the gradient is empty (shrinking to 0
+  // allocates nothing).
+  const auto none = [this]() -> const IKVector& {
+    IKResize(mG, 0);
     return mG;
-  }
+  };
+  if (!mpSkeleton) return none();
   mpSkeleton->SetParameters(x);
-  Residual(&mGradientResidual);
-  const int32_t rows = 3 * mChains.GetSize();
-  const int32_t n = mpSkeleton->GetDof();
-  if (mJacobian.GetRows() != rows || mJacobian.GetColumns() != n) {
-    mJacobian.Resize(rows, n);
-  } else {
-    mJacobian.Clear();
+  const std::size_t rows = 3 * static_cast<std::size_t>(mChains.GetSize());
+  const std::size_t n = static_cast<std::size_t>(mpSkeleton->GetDof());
+  const bool shaped = mJacobian.size1() == rows && mJacobian.size2() == n;
+  if (shaped) {
+    mJacobian.clear();
+  } else if (!IKReshape(mJacobian, rows, n)) {
+    return none();
   }
+  if (mBlockColumns.size() != n) {
+    try {
+      mBlockColumns.resize(n);
+    } catch (const std::bad_alloc&) {
+      return none();
+    }
+  }
+  if (!Residual(&mGradientResidual) || !IKResize(mG, n)) return none();
   for (int32_t c = 0; c < mChains.GetSize(); ++c) {
     const IKSolverChain& chain = *mChains[c];
     if (!chain.GetEnd()) continue;
-    for (const IKSolverBone* bone : chain.mBones) JacobianBlock(chain, 3 * c, *bone);
+    for (const IKSolverBone* bone : chain.mBones) JacobianBlock(chain, *bone);
+    AppendChainRows(chain, 3 * c);
   }
-  mJacobian.TransposeTimes(mGradientResidual, &mG);
-  for (int32_t i = 0; i < mG.GetSize(); ++i) mG[i] = -2.0f * mG[i];
+  // g = J^T e, accumulated row by row over the stored entries.
+  boost::numeric::ublas::axpy_prod(mGradientResidual, mJacobian, mG, true);
+  mG *= -2.0f;
   return mG;
 }
 
 void IKSolver::Project(const IKVector& x, IKVector* out) const {
-  *out = x;
-  if (!mpSkeleton || out->GetSize() != x.GetSize()) return;
+  if (!IKAssign(*out, x) || !mpSkeleton) return;
+  const std::size_t size = out->size();
   int32_t offset = 0;
   for (int32_t b = 0; b < mpSkeleton->GetBoneCount(); ++b) {
     const IKSolverBone* bone = mpSkeleton->GetBone(b);
     const int32_t dof = bone->GetDof();
     if (!bone->mbUnlimited) {
-      for (int32_t k = 0; k < dof && offset + k < out->GetSize(); ++k) {
-        (*out)[offset + k] = std::max(std::min((*out)[offset + k], bone->mUpperLimits[k]), bone->mLowerLimits[k]);
+      for (int32_t k = 0; k < dof && static_cast<std::size_t>(offset + k) < size; ++k) {
+        float& v = (*out)[static_cast<std::size_t>(offset + k)];
+        v = std::max(std::min(v, bone->mUpperLimits[k]), bone->mLowerLimits[k]);
       }
     }
     offset += dof;

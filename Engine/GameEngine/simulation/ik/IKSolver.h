@@ -6,21 +6,26 @@
 // vector follows that order), a name map and the root. IKSolverChain: the
 // bones from a root bone to an end bone and the goal of the end bone's
 // origin. IKSolver: the problem over the skeleton's parameters: objective
-// (sum of squared goal errors), its gradient through a row-wise sparse
-// Jacobian, and the projection onto the joint limits.
+// (sum of squared goal errors), its gradient through a sparse Jacobian
+// compressed by rows, and the projection onto the joint limits.
 //
 // Ownership: the skeleton owns its bones, the solver its chain copies; the
 // solver refers to a skeleton it does not own. Work vectors keep their
-// storage between calls. Threads: main thread only; no locks, no throws.
+// storage between calls while their sizes stay. When memory runs out,
+// Objective answers 0, Gradient an empty vector and Project leaves its output
+// as it was; callers compare sizes. Threads: main thread only; no locks, no
+// throws.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "containers/DCArray.h"
+#include "core/StdAllocator.h"
 #include "core/Symbol.h"
 #include "simulation/ik/IKMath.h"
-#include "simulation/ik/IKVector.h"
+#include "simulation/ik/IKAlgebra.h"
 
 enum IKJointType : int32_t {
   eIKJointType_Hinge = 0,                            // one rotation about the axis
@@ -119,11 +124,13 @@ class IKSolver {
   IKVector mX;                                        // the parameter vector
 
  private:
-  void Residual(IKVector* e) const;
-  void JacobianBlock(const IKSolverChain& chain, int32_t firstRow, const IKSolverBone& bone);
+  bool Residual(IKVector* e) const;                   // false: no memory for e
+  void JacobianBlock(const IKSolverChain& chain, const IKSolverBone& bone);  // into mBlockColumns
+  void AppendChainRows(const IKSolverChain& chain, int32_t firstRow);
 
   IKVector mGradientResidual;
-  IKSparseRows mJacobian;
+  IKSparseMatrix mJacobian;
+  std::vector<IKVec3, StdAllocator<IKVec3>> mBlockColumns;  // one chain's columns, at their columns of J
   IKVector mG;
   IKVector mObjectiveResidual;
   DCArray<IKSolverChain*> mChains;                    // owned
