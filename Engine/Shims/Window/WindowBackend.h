@@ -19,7 +19,7 @@ enum class EventKind {
   kClose,          // the close box or the desktop asked the window to close
   kKeyDown,        // mVirtualKey, mRepeat, mAlt
   kKeyUp,          // mVirtualKey, mAlt
-  kMouseMove,      // mX, mY client pixels
+  kMouseMove,      // mX, mY client pixels; mRelX, mRelY the motion since the last one
   kMouseLeave,     // the pointer left the window
   kButtonDown,     // mButton, mX, mY, mClicks (2: a double click)
   kButtonUp,       // mButton, mX, mY
@@ -42,6 +42,9 @@ struct Event {
   int32_t mX = 0;
   int32_t mY = 0;
   int32_t mWheelSteps = 0;
+  int32_t mRelX = 0;         // a move's motion, client pixels; warps of the pointer excluded
+  int32_t mRelY = 0;
+  int64_t mDevice = 0;       // the mouse of a move, button or wheel event (the display tells none apart: 0)
 };
 
 struct Rect {

@@ -19,6 +19,7 @@
 #include "Window/WindowBackend.h"
 #include "platform/program/Cursor.h"
 #include "platform/program/GameWindow.h"
+#include "platform/program/InputDevices.h"
 #include "platform/program/InputMapper.h"
 #include "platform/program/Platform_Linux.h"
 
@@ -39,9 +40,20 @@ void Pump(GameWindow& window, int milliseconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   while (std::chrono::steady_clock::now() < end) {
     WindowMessage message;
-    while (GameWindow::PeekMessage(message)) window.ProcessMessage(message);
+    // Bounded too: input that keeps feeding itself fails the test rather than hanging it.
+    while (std::chrono::steady_clock::now() < end && GameWindow::PeekMessage(message)) window.ProcessMessage(message);
     GameWindow::WaitMessage();
   }
+}
+
+// The window's input runs dry when nothing happens on the display.
+bool Drains(GameWindow& window) {
+  WindowMessage message;
+  for (int i = 0; i < 1000; ++i) {
+    if (!GameWindow::PeekMessage(message)) return true;
+    window.ProcessMessage(message);
+  }
+  return false;
 }
 
 bool Queued(int32_t code, int32_t type) {
@@ -161,6 +173,47 @@ TEST_F(RealWindow, ThePointerFeedsCursorZeroAndPlacingItMovesThePointer) {
   EXPECT_EQ(x, 300);
   EXPECT_EQ(y, 150);
 
+  Cursor::DestroyAll();
+}
+
+// With multiple cursors on, the real mouse is a raw mouse: it captures the
+// pointer (parked at the window's centre) and moves by its own motion, the
+// parking itself moving nothing; its click carries its cursor.
+TEST_F(RealWindow, TheRealMouseIsARawMouseWhileMultipleCursorsAreOn) {
+  GameWindow& window = *mpWindow;
+  Cursor::CreateFirst();
+  Cursor::SetMultipleEnabled(true);
+  RawMouseInput::Initialize();
+  InputMapper::SetInputEnabled(true);
+  RunCommand("xdotool windowfocus --sync " + mId);
+  RunCommand("xdotool mousemove --sync --window " + mId + " 200 100");
+  for (int i = 0; i < 20 && !RawMouseInput::IsCapturing(); ++i) Pump(window, 50);
+  ASSERT_TRUE(RawMouseInput::IsCapturing());
+  EXPECT_EQ(RawMouseInput::GetMouseCount(), 1);
+  Pump(window, 200);
+  const std::string parked = RunCommand("xdotool getmouselocation --shell");
+  EXPECT_EQ(ShellValue(parked, "X"), 30 + 400) << parked;
+  EXPECT_EQ(ShellValue(parked, "Y"), 30 + 225) << parked;
+  float x = 0.0f, y = 0.0f;
+  RawMouseInput::GetPosition(0, x, y);
+  const float startX = x, startY = y;
+
+  RunCommand("xdotool mousemove_relative --sync -- 30 -20");
+  Pump(window, 300);
+  EXPECT_TRUE(Drains(window)) << "parking the pointer must not move the mouse again";
+  RawMouseInput::GetPosition(0, x, y);
+  EXPECT_EQ(x - startX, 30.0f);
+  EXPECT_EQ(y - startY, -20.0f);
+
+  InputMapper::ClearQueue();
+  RunCommand("xdotool click 1");
+  for (int i = 0; i < 20 && !Queued(768, 1); ++i) Pump(window, 50);
+  EXPECT_TRUE(Queued(768, 0));
+  EXPECT_TRUE(Queued(768, 1));
+  for (const InputMapper::RawEvent& event : InputMapper::GetQueue()) EXPECT_EQ(event.mController, 0);
+
+  RawMouseInput::Shutdown();
+  Cursor::SetMultipleEnabled(false);
   Cursor::DestroyAll();
 }
 

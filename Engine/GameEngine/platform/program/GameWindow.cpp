@@ -34,6 +34,11 @@ GameWindow* gCurrent = nullptr;
 bool gApplicationActive = false;
 std::deque<WindowMessage> gQueue;
 
+// Raw input: registered or not, and the last inputs with their handles.
+bool gRawInputRegistered = false;
+int64_t gNextRawInput = 1;
+std::deque<std::pair<int64_t, GameWindow::RawInput>> gRawInputs;
+
 // The signal handler's side: a flag, and a pipe whose byte wakes a waiting loop.
 std::atomic<bool> gCloseSignalled{false};
 int gWakePipe[2] = {-1, -1};
@@ -284,6 +289,12 @@ bool GameWindow::IsVirtualKeyDown(int32_t virtualKey) {
   return (mpBackend && mpBackend->IsVirtualKeyDown(virtualKey)) || pressed;
 }
 
+int32_t GameWindow::GetMouseCount() const { return Cursor::IsMultipleEnabled() ? RawMouseInput::GetMouseCount() : 1; }
+
+int32_t GameWindow::GetMouseId(int32_t index) const {
+  return Cursor::IsMultipleEnabled() ? RawMouseInput::GetCursorIndex(index) : 0;
+}
+
 int32_t GameWindow::FindMouseIndex(int32_t mouseId) const {
   for (int32_t i = 0; i < GetMouseCount(); ++i)
     if (GetMouseId(i) == mouseId) return i;
@@ -292,14 +303,25 @@ int32_t GameWindow::FindMouseIndex(int32_t mouseId) const {
 
 void GameWindow::GetMousePosition(int32_t index, int32_t& x, int32_t& y) const {
   x = y = 0;
-  if (index != 0) return;
-  if (!ControllerCursor::IsJoystickEnabled()) {
+  if (!ControllerCursor::IsJoystickEnabled() && index == 0) {
     float cx = 0.0f, cy = 0.0f;
     ControllerCursor::GetPosition(cx, cy);
     x = static_cast<int32_t>(cx);
     y = static_cast<int32_t>(cy);
     return;
   }
+  if (Cursor::IsMultipleEnabled()) {
+    float rx = 0.0f, ry = 0.0f;
+    RawMouseInput::GetPosition(index, rx, ry);
+    x = static_cast<int32_t>(rx);
+    y = static_cast<int32_t>(ry);
+    return;
+  }
+  if (index == 0) GetSystemCursorPosition(x, y);
+}
+
+void GameWindow::GetSystemCursorPosition(int32_t& x, int32_t& y) const {
+  x = y = 0;
   if (mpBackend) {
     mpBackend->GetMousePosition(x, y);
     return;
@@ -308,10 +330,24 @@ void GameWindow::GetMousePosition(int32_t index, int32_t& x, int32_t& y) const {
   y = mHeadlessMouseY;
 }
 
+void GameWindow::SetSystemCursorPosition(int32_t x, int32_t y) {
+  if (mpBackend) {
+    mpBackend->WarpMouse(x, y);
+    return;
+  }
+  mHeadlessMouseX = x;
+  mHeadlessMouseY = y;
+}
+
 void GameWindow::SetMousePosition(int32_t mouseId, int32_t x, int32_t y) {
   const int32_t index = FindMouseIndex(mouseId);
+  if (index < 0) return;
+  if (index == 0) ControllerCursor::SetPosition(static_cast<float>(x), static_cast<float>(y));
+  if (Cursor::IsMultipleEnabled()) {
+    RawMouseInput::SetPosition(index, static_cast<float>(x), static_cast<float>(y));
+    return;
+  }
   if (index != 0) return;
-  ControllerCursor::SetPosition(static_cast<float>(x), static_cast<float>(y));
   if (mpBackend) {
     mpBackend->WarpMouse(x, y);
     return;
@@ -325,7 +361,31 @@ void GameWindow::SetMousePosition(int32_t mouseId, int32_t x, int32_t y) {
 }
 
 void GameWindow::SetCapture(bool capture) {
+  mbMouseCaptured = capture;
   if (mpBackend) mpBackend->SetCapture(capture);
+}
+
+bool GameWindow::HasMouseCapture() { return gCurrent != nullptr && gCurrent->mbMouseCaptured; }
+
+void GameWindow::RegisterRawInput(bool registered) { gRawInputRegistered = registered; }
+
+bool GameWindow::IsRawInputRegistered() { return gRawInputRegistered; }
+
+bool GameWindow::GetRawInputData(int64_t handle, RawInput& out) {
+  for (const auto& kept : gRawInputs) {
+    if (kept.first != handle) continue;
+    out = kept.second;
+    return true;
+  }
+  return false;
+}
+
+int64_t GameWindow::PostRawInput(const RawInput& input) {
+  const int64_t handle = gNextRawInput++;
+  if (gRawInputs.size() >= kMaxRawInputs) gRawInputs.pop_front();
+  gRawInputs.emplace_back(handle, input);
+  Post(eWindowMessage_Input, 0, handle);
+  return handle;
 }
 
 void GameWindow::ClipCursor(bool confine) {
@@ -531,6 +591,16 @@ void GameWindow::PostBackendEvent(const WindowShim::Event& event) {
       Post(eWindowMessage_KeyUp, static_cast<uint64_t>(event.mVirtualKey), 0);
       return;
     case EventKind::kMouseMove:
+      // A move without motion (the pointer warped where it already was
+      // reported) is no input of the mouse: parking the pointer must not
+      // feed the raw mice their own parking.
+      if (gRawInputRegistered && (event.mRelX != 0 || event.mRelY != 0)) {
+        GameWindow::RawInput raw;
+        raw.mDevice = event.mDevice;
+        raw.mLastX = event.mRelX;
+        raw.mLastY = event.mRelY;
+        PostRawInput(raw);
+      }
       Post(eWindowMessage_MouseMove, 0, PackPoint(event.mX, event.mY));
       return;
     case EventKind::kMouseLeave:
@@ -552,6 +622,15 @@ void GameWindow::PostBackendEvent(const WindowShim::Event& event) {
         case WindowShim::kButtonMiddle: type = down ? eWindowMessage_MButtonDown : eWindowMessage_MButtonUp; break;
         default: type = down ? eWindowMessage_XButtonDown : eWindowMessage_XButtonUp; break;
       }
+      if (gRawInputRegistered) {
+        static constexpr uint16_t kDownFlags[] = {RawInput::kLeftDown, RawInput::kRightDown, RawInput::kMiddleDown,
+                                                  RawInput::kButton4Down};
+        const int32_t button = event.mButton >= 0 && event.mButton < 4 ? event.mButton : WindowShim::kButtonX;
+        GameWindow::RawInput raw;
+        raw.mDevice = event.mDevice;
+        raw.mButtonFlags = static_cast<uint16_t>(down ? kDownFlags[button] : kDownFlags[button] << 1);  // each up flag follows its down flag
+        PostRawInput(raw);
+      }
       Post(type, 0, PackPoint(event.mX, event.mY));
       return;
     }
@@ -560,7 +639,16 @@ void GameWindow::PostBackendEvent(const WindowShim::Event& event) {
       const int32_t delta = event.mWheelSteps > 0 ? kWheelDelta : -kWheelDelta;
       const uint64_t wParam = static_cast<uint64_t>(static_cast<uint16_t>(static_cast<int16_t>(delta))) << 16;
       const int32_t steps = event.mWheelSteps > 0 ? event.mWheelSteps : -event.mWheelSteps;
-      for (int32_t i = 0; i < steps; ++i) Post(eWindowMessage_MouseWheel, wParam, PackPoint(event.mX, event.mY));
+      for (int32_t i = 0; i < steps; ++i) {
+        if (gRawInputRegistered) {
+          GameWindow::RawInput raw;
+          raw.mDevice = event.mDevice;
+          raw.mButtonFlags = RawInput::kWheel;
+          raw.mButtonData = static_cast<int16_t>(delta);
+          PostRawInput(raw);
+        }
+        Post(eWindowMessage_MouseWheel, wParam, PackPoint(event.mX, event.mY));
+      }
       return;
     }
     case EventKind::kFocusGained:
@@ -615,6 +703,7 @@ void GameWindow::WaitMessage() {
 
 void GameWindow::ClearMessages() {
   gQueue.clear();
+  gRawInputs.clear();
   gCloseSignalled.store(false, std::memory_order_release);
   DrainWakePipe();
 }
