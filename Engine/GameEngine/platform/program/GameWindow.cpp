@@ -221,7 +221,13 @@ GameWindow::Rect GameWindow::GetWindowRect() const {
   return Rect{rect.mLeft, rect.mTop, rect.mRight, rect.mBottom};
 }
 
-GameWindow::Rect GameWindow::GetClientRect() const { return mClientRect; }
+// Full screen, the client area is the device's full-screen size, whatever
+// the desktop window covers.
+GameWindow::Rect GameWindow::GetClientRect() const {
+  if (RenderDevice::IsWindowed()) return mClientRect;
+  const Vector2 size = RenderDevice::GetFullscreenSizePref();
+  return {0, 0, static_cast<int32_t>(size.x), static_cast<int32_t>(size.y)};
+}
 
 void GameWindow::SetClientSize(int32_t width, int32_t height) {
   if (width <= 0 || height <= 0) return;

@@ -125,7 +125,7 @@ class GameWindow {
   bool IsActive() const;                               // the desktop's active window; never when headless
   static bool IsApplicationActive();                   // the flag the activation message keeps
   Rect GetWindowRect() const;                          // screen pixels
-  Rect GetClientRect() const;                          // {0, 0, width, height}
+  Rect GetClientRect() const;                          // {0, 0, width, height}; full screen: the device's full-screen size
   void SetClientSize(int32_t width, int32_t height);
   void GetWindowPosition(int32_t& x, int32_t& y) const;  // the frame's top-left, screen pixels
   void SetWindowPosition(int32_t x, int32_t y);        // moves the frame there; the size stays
