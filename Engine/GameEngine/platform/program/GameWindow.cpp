@@ -496,6 +496,14 @@ bool GameWindow::HitTestAgent(Agent* agent, float x, float y) {
   return selectable && selectable->IsAtLogicalScreenPos(x, y);
 }
 
+bool GameWindow::HitTestAgentBounds(Agent* agent, float x, float y) {
+  Selectable* selectable = FirstSelectableOf(agent);
+  if (!selectable) return false;
+  Vector3 hull[Selectable::kMaxHullPoints];
+  const int32_t count = selectable->GetScreenHull(hull);
+  return count > 0 && PointInPolygon(count, hull, x, y);
+}
+
 bool GameWindow::HitTestAgentUnderCursor(Agent* agent, int32_t cursorIndex) {
   if (Cursor::Get(cursorIndex) == nullptr) return false;
   Selectable* selectable = FirstSelectableOf(agent);

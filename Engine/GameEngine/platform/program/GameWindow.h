@@ -193,6 +193,7 @@ class GameWindow {
   static Agent* PickUnderCursor(int32_t cursorIndex, bool enabledOnly);  // null for an unknown cursor
   static bool HitTestAgent(Agent* agent, float x, float y);              // its box under a logical point
   static bool HitTestAgentUnderCursor(Agent* agent, int32_t cursorIndex);  // its box under that cursor
+  static bool HitTestAgentBounds(Agent* agent, float x, float y);        // its box's screen outline holds a logical point
 
   // The window's own message handling (close, destroy, size, Alt keys,
   // activation); everything else goes to the current message mode.
