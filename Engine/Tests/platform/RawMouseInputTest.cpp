@@ -221,7 +221,10 @@ TEST_F(RawMouseInputTest, WithMultipleCursorsTheMouseMessagesQueueNothing) {
   const float x = 120.0f / 800, y = 60.0f / 450;
   EXPECT_EQ(Taken(), (std::vector<Queued>{{769, 0, x, y, 0}, {802, 1, x, y, 0}, {802, 1, x, y, 0}}));
 
-  RawMouseInput::Shutdown();  // not registered: the desktop window sends no raw input
+  EXPECT_FALSE(mState.mCursorShown);
+  RawMouseInput::Shutdown();  // the pointer shown again; not registered: the desktop window sends no raw input
+  EXPECT_TRUE(mState.mCursorShown);
+  EXPECT_FALSE(RawMouseInput::IsCapturing());
   mState.mEvents = {move};
   Pump();
   EXPECT_EQ(RawMouseInput::GetMouseCount(), 0);

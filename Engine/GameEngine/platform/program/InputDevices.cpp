@@ -329,6 +329,11 @@ void RawMouseInput::Initialize() {
 void RawMouseInput::Shutdown() {
   GameWindow::RegisterRawInput(false);
   RawMice().mMice.clear();
+  // A pointer the mice held is given back to the desktop, shown.
+  if (RawMice().mbCapturing) {
+    if (GameWindow* window = GameWindow::GetCurrent()) window->SetSystemCursorVisible(true);
+    Application::ShowSystemCursor(true);
+  }
   RawMice().mbCapturing = false;
 }
 

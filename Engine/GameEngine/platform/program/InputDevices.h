@@ -71,7 +71,7 @@ struct RawMouse {
 class RawMouseInput {
  public:
   static void Initialize();                       // registers for raw mouse input; not capturing
-  static void Shutdown();                         // the mice forgotten, the registration ended
+  static void Shutdown();                         // the mice forgotten, the registration ended, the pointer shown
   static void HandleInput(int64_t rawInput);      // one raw-input message's handle
   static void Update();                           // moves of the mice that moved, while multiple cursors are on
   static void QueueButtons(const GameWindow::RawInput& input, const RawMouse& mouse);
