@@ -51,6 +51,12 @@ constexpr KeyPair kKeys[] = {
     {SDL_SCANCODE_BACKSLASH, 220},   {SDL_SCANCODE_RIGHTBRACKET, 221}, {SDL_SCANCODE_APOSTROPHE, 222},
 };
 
+// The sided virtual keys, which no key event gives (its key is the generic one).
+constexpr KeyPair kSidedKeys[] = {
+    {SDL_SCANCODE_LSHIFT, 160}, {SDL_SCANCODE_RSHIFT, 161}, {SDL_SCANCODE_LCTRL, 162},
+    {SDL_SCANCODE_RCTRL, 163},  {SDL_SCANCODE_LALT, 164},   {SDL_SCANCODE_RALT, 165},
+};
+
 }  // namespace
 
 int32_t ScancodeToVirtualKey(int32_t scancode) {
@@ -63,6 +69,15 @@ int32_t VirtualKeyToScancode(int32_t virtualKey) {
   for (const KeyPair& key : kKeys)
     if (key.mVirtualKey == virtualKey) return key.mScancode;
   return 0;
+}
+
+int32_t ScancodesOfVirtualKey(int32_t virtualKey, int32_t* out) {
+  int32_t count = 0;
+  for (const KeyPair& key : kKeys)
+    if (key.mVirtualKey == virtualKey && count < kMaxKeysPerVirtualKey) out[count++] = key.mScancode;
+  for (const KeyPair& key : kSidedKeys)
+    if (key.mVirtualKey == virtualKey && count < kMaxKeysPerVirtualKey) out[count++] = key.mScancode;
+  return count;
 }
 
 }  // namespace WindowShim

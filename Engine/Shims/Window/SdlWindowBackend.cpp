@@ -155,7 +155,29 @@ class SdlWindowBackend final : public WindowBackend {
   }
 
   void WarpMouse(int32_t x, int32_t y) override {
-    if (mpWindow != nullptr) SDL_WarpMouseInWindow(mpWindow, x, y);
+    if (mpWindow == nullptr) return;
+    SDL_WarpMouseInWindow(mpWindow, x, y);
+    // The move the warp itself reports is no motion of the mouse.
+    mPointerX = x;
+    mPointerY = y;
+    mbPointerKnown = true;
+  }
+
+  bool IsVirtualKeyDown(int32_t virtualKey) const override {
+    // The mouse buttons are asked of the display: they count outside the window too.
+    const uint32_t buttons = virtualKey == 1 || virtualKey == 2 || virtualKey == 4
+                                 ? SDL_GetGlobalMouseState(nullptr, nullptr)
+                                 : 0;
+    if (virtualKey == 1) return (buttons & SDL_BUTTON_LMASK) != 0;
+    if (virtualKey == 2) return (buttons & SDL_BUTTON_RMASK) != 0;
+    if (virtualKey == 4) return (buttons & SDL_BUTTON_MMASK) != 0;
+    int count = 0;
+    const Uint8* state = SDL_GetKeyboardState(&count);
+    int32_t scancodes[kMaxKeysPerVirtualKey];
+    const int32_t found = ScancodesOfVirtualKey(virtualKey, scancodes);
+    for (int32_t i = 0; i < found; ++i)
+      if (scancodes[i] >= 0 && scancodes[i] < count && state[scancodes[i]] != 0) return true;
+    return false;
   }
 
   bool PollEvent(Event& out) override {
@@ -172,7 +194,7 @@ class SdlWindowBackend final : public WindowBackend {
 
  private:
   // One SDL event as a window event; false for events of no interest.
-  bool Translate(const SDL_Event& event, Event& out) const {
+  bool Translate(const SDL_Event& event, Event& out) {
     out = Event();
     switch (event.type) {
       case SDL_QUIT:
@@ -208,6 +230,12 @@ class SdlWindowBackend final : public WindowBackend {
         out.mKind = EventKind::kMouseMove;
         out.mX = event.motion.x;
         out.mY = event.motion.y;
+        out.mRelX = mbPointerKnown ? event.motion.x - mPointerX : event.motion.xrel;
+        out.mRelY = mbPointerKnown ? event.motion.y - mPointerY : event.motion.yrel;
+        out.mDevice = event.motion.which;
+        mPointerX = event.motion.x;
+        mPointerY = event.motion.y;
+        mbPointerKnown = true;
         return true;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
@@ -224,6 +252,7 @@ class SdlWindowBackend final : public WindowBackend {
         out.mClicks = event.button.clicks;
         out.mX = event.button.x;
         out.mY = event.button.y;
+        out.mDevice = event.button.which;
         return true;
       }
       case SDL_MOUSEWHEEL: {
@@ -232,6 +261,7 @@ class SdlWindowBackend final : public WindowBackend {
         if (steps == 0) return false;
         out.mKind = EventKind::kWheel;
         out.mWheelSteps = steps;
+        out.mDevice = event.wheel.which;
         GetMousePosition(out.mX, out.mY);
         return true;
       }
@@ -244,6 +274,8 @@ class SdlWindowBackend final : public WindowBackend {
   uint32_t mWindowId = 0;
   bool mbFullscreen = false;
   int mWindowedX = 0, mWindowedY = 0, mWindowedWidth = 0, mWindowedHeight = 0;  // kept while full screen
+  int32_t mPointerX = 0, mPointerY = 0;  // where the last move or warp left the pointer
+  bool mbPointerKnown = false;
 };
 
 }  // namespace

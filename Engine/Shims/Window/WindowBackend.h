@@ -19,7 +19,7 @@ enum class EventKind {
   kClose,          // the close box or the desktop asked the window to close
   kKeyDown,        // mVirtualKey, mRepeat, mAlt
   kKeyUp,          // mVirtualKey, mAlt
-  kMouseMove,      // mX, mY client pixels
+  kMouseMove,      // mX, mY client pixels; mRelX, mRelY the motion since the last one
   kMouseLeave,     // the pointer left the window
   kButtonDown,     // mButton, mX, mY, mClicks (2: a double click)
   kButtonUp,       // mButton, mX, mY
@@ -42,6 +42,9 @@ struct Event {
   int32_t mX = 0;
   int32_t mY = 0;
   int32_t mWheelSteps = 0;
+  int32_t mRelX = 0;         // a move's motion, client pixels; warps of the pointer excluded
+  int32_t mRelY = 0;
+  int64_t mDevice = 0;       // the mouse of a move, button or wheel event (the display tells none apart: 0)
 };
 
 struct Rect {
@@ -73,6 +76,9 @@ class WindowBackend {
   virtual void ShowSystemCursor(bool show) = 0;
   virtual bool GetMousePosition(int32_t& x, int32_t& y) const = 0;  // client pixels
   virtual void WarpMouse(int32_t x, int32_t y) = 0;         // client pixels
+  // The key of a virtual-key number is down now, as the events read so far
+  // left it (1, 2 and 4: the mouse buttons, anywhere on the display).
+  virtual bool IsVirtualKeyDown(int32_t virtualKey) const = 0;
   virtual bool PollEvent(Event& out) = 0;                   // false when nothing is waiting
   virtual void WaitEvent(uint32_t milliseconds) = 0;        // until an event arrives or the time is up
 };
@@ -87,5 +93,10 @@ std::unique_ptr<WindowBackend> CreateWindowBackend();
 // none; and the key code of a virtual key, 0 when no key gives it.
 int32_t ScancodeToVirtualKey(int32_t scancode);
 int32_t VirtualKeyToScancode(int32_t virtualKey);
+// Every key code that gives a virtual key, into out (room for kMaxKeysPerVirtualKey);
+// the count. The generic Shift, Control and Alt keys (16 to 18) have both
+// sides; the sided ones (160 to 165) one each.
+constexpr int32_t kMaxKeysPerVirtualKey = 4;
+int32_t ScancodesOfVirtualKey(int32_t virtualKey, int32_t* out);
 
 }  // namespace WindowShim

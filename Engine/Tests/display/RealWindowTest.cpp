@@ -2,7 +2,8 @@
 // script runs this folder's tests under xvfb-run; without a display they are
 // skipped). The test finds the window by its title, checks its size and
 // place, types a key and clicks into it with xdotool, and sees both reach the
-// input mapper's queue; the real pointer feeds cursor 0 and placing cursor 0
+// input mapper's queue; a key held down through the server reads pressed
+// until it is let go; the real pointer feeds cursor 0 and placing cursor 0
 // moves the real pointer. A screenshot of the window is left in the build
 // folder as "game-window.xwd".
 #include <gtest/gtest.h>
@@ -18,7 +19,9 @@
 #include "Window/WindowBackend.h"
 #include "platform/program/Cursor.h"
 #include "platform/program/GameWindow.h"
+#include "platform/program/InputDevices.h"
 #include "platform/program/InputMapper.h"
+#include "platform/program/Platform_Linux.h"
 
 namespace {
 
@@ -37,9 +40,20 @@ void Pump(GameWindow& window, int milliseconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   while (std::chrono::steady_clock::now() < end) {
     WindowMessage message;
-    while (GameWindow::PeekMessage(message)) window.ProcessMessage(message);
+    // Bounded too: input that keeps feeding itself fails the test rather than hanging it.
+    while (std::chrono::steady_clock::now() < end && GameWindow::PeekMessage(message)) window.ProcessMessage(message);
     GameWindow::WaitMessage();
   }
+}
+
+// The window's input runs dry when nothing happens on the display.
+bool Drains(GameWindow& window) {
+  WindowMessage message;
+  for (int i = 0; i < 1000; ++i) {
+    if (!GameWindow::PeekMessage(message)) return true;
+    window.ProcessMessage(message);
+  }
+  return false;
 }
 
 bool Queued(int32_t code, int32_t type) {
@@ -113,6 +127,29 @@ TEST_F(RealWindow, AKeyAndAClickReachTheInputMapper) {
   EXPECT_EQ(access("game-window.xwd", R_OK), 0);
 }
 
+TEST_F(RealWindow, AKeyHeldDownReadsPressedUntilItIsLetGo) {
+  GameWindow& window = *mpWindow;
+  Platform_Linux platform;
+  RunCommand("xdotool windowfocus --sync " + mId);
+  Pump(window, 200);
+  EXPECT_FALSE(platform.IsKeyPressed(65));
+  EXPECT_FALSE(platform.IsKeyPressed(16));
+
+  RunCommand("xdotool keydown a keydown shift");
+  for (int i = 0; i < 50 && !Queued(16, 0); ++i) Pump(window, 50);
+  EXPECT_TRUE(platform.IsKeyPressed(65));
+  EXPECT_TRUE(platform.IsKeyPressed(65));   // still held, not only pressed since the last question
+  EXPECT_TRUE(platform.IsKeyPressed(16));   // Shift
+  EXPECT_TRUE(platform.IsKeyPressed(160));  // the left Shift key itself
+  EXPECT_FALSE(platform.IsKeyPressed(161));
+  EXPECT_FALSE(platform.IsKeyPressed(66));
+
+  RunCommand("xdotool keyup shift keyup a");
+  for (int i = 0; i < 50 && !Queued(65, 1); ++i) Pump(window, 50);
+  EXPECT_FALSE(platform.IsKeyPressed(65));
+  EXPECT_FALSE(platform.IsKeyPressed(16));
+}
+
 TEST_F(RealWindow, ThePointerFeedsCursorZeroAndPlacingItMovesThePointer) {
   GameWindow& window = *mpWindow;
   const std::string& id = mId;
@@ -136,6 +173,47 @@ TEST_F(RealWindow, ThePointerFeedsCursorZeroAndPlacingItMovesThePointer) {
   EXPECT_EQ(x, 300);
   EXPECT_EQ(y, 150);
 
+  Cursor::DestroyAll();
+}
+
+// With multiple cursors on, the real mouse is a raw mouse: it captures the
+// pointer (parked at the window's centre) and moves by its own motion, the
+// parking itself moving nothing; its click carries its cursor.
+TEST_F(RealWindow, TheRealMouseIsARawMouseWhileMultipleCursorsAreOn) {
+  GameWindow& window = *mpWindow;
+  Cursor::CreateFirst();
+  Cursor::SetMultipleEnabled(true);
+  RawMouseInput::Initialize();
+  InputMapper::SetInputEnabled(true);
+  RunCommand("xdotool windowfocus --sync " + mId);
+  RunCommand("xdotool mousemove --sync --window " + mId + " 200 100");
+  for (int i = 0; i < 20 && !RawMouseInput::IsCapturing(); ++i) Pump(window, 50);
+  ASSERT_TRUE(RawMouseInput::IsCapturing());
+  EXPECT_EQ(RawMouseInput::GetMouseCount(), 1);
+  Pump(window, 200);
+  const std::string parked = RunCommand("xdotool getmouselocation --shell");
+  EXPECT_EQ(ShellValue(parked, "X"), 30 + 400) << parked;
+  EXPECT_EQ(ShellValue(parked, "Y"), 30 + 225) << parked;
+  float x = 0.0f, y = 0.0f;
+  RawMouseInput::GetPosition(0, x, y);
+  const float startX = x, startY = y;
+
+  RunCommand("xdotool mousemove_relative --sync -- 30 -20");
+  Pump(window, 300);
+  EXPECT_TRUE(Drains(window)) << "parking the pointer must not move the mouse again";
+  RawMouseInput::GetPosition(0, x, y);
+  EXPECT_EQ(x - startX, 30.0f);
+  EXPECT_EQ(y - startY, -20.0f);
+
+  InputMapper::ClearQueue();
+  RunCommand("xdotool click 1");
+  for (int i = 0; i < 20 && !Queued(768, 1); ++i) Pump(window, 50);
+  EXPECT_TRUE(Queued(768, 0));
+  EXPECT_TRUE(Queued(768, 1));
+  for (const InputMapper::RawEvent& event : InputMapper::GetQueue()) EXPECT_EQ(event.mController, 0);
+
+  RawMouseInput::Shutdown();
+  Cursor::SetMultipleEnabled(false);
   Cursor::DestroyAll();
 }
 

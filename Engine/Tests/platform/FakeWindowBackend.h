@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ class FakeWindowBackend final : public WindowShim::WindowBackend {
     std::vector<WindowShim::Event> mEvents;
     int32_t mX = 30, mY = 30;          // the frame's top-left
     bool mFullscreen = false;
+    std::set<int32_t> mKeysDown;       // virtual keys held
   };
   explicit FakeWindowBackend(State& state) : mState(state) {}
 
@@ -58,6 +60,7 @@ class FakeWindowBackend final : public WindowShim::WindowBackend {
     return true;
   }
   void WarpMouse(int32_t x, int32_t y) override { mState.mMouseX = x, mState.mMouseY = y; }
+  bool IsVirtualKeyDown(int32_t virtualKey) const override { return mState.mKeysDown.count(virtualKey) != 0; }
   bool PollEvent(WindowShim::Event& out) override {
     if (mState.mEvents.empty()) return false;
     out = mState.mEvents.front();

@@ -180,8 +180,14 @@ TEST_F(GameWindowTest, AltEnterTogglesFullScreenAndStoresIt) {
   message.mWParam = 0x0D;  // Enter
   mpWindow->ProcessMessage(message);
   EXPECT_FALSE(RenderDevice::IsWindowed());
+  // Full screen, the client area is the device's full-screen size.
+  RenderDevice::SetFullscreenSizePref(Vector2(1280.0f, 720.0f));
+  GameWindow::Rect client = mpWindow->GetClientRect();
+  EXPECT_EQ(std::make_tuple(client.mLeft, client.mTop, client.mRight, client.mBottom), std::make_tuple(0, 0, 1280, 720));
   mpWindow->ProcessMessage(message);
   EXPECT_TRUE(RenderDevice::IsWindowed());
+  client = mpWindow->GetClientRect();
+  EXPECT_EQ(std::make_tuple(client.mRight, client.mBottom), std::make_tuple(800, 450));
 }
 
 TEST_F(GameWindowTest, CloseReleasesTheModesAndQuits) {

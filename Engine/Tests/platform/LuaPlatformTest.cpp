@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -279,6 +280,35 @@ TEST_F(LuaPlatformTest, UserSpacesMountOneFolderOfTheVendorFolder) {
   Do("called = 0 answer = PlatformRequestExternalUserResource('<Ext>/', 'r', function(ok) called = called + 1 end)");
   EXPECT_EQ(Eval("tostring(answer) .. called"), "true1");
   EXPECT_EQ(Eval("tostring(PlatformRequestExternalUserResource('<Ext>/', 'r'))"), "true");
+}
+
+// A callback called directly gives its results ahead of the answer; one run
+// as a script thread, or one that fails, gives none.
+TEST_F(LuaPlatformTest, UserSpaceCallbacksAnswerAheadOfTheBoolean) {
+  const char* results = "local t = table.pack(%s) local s = t.n .. ':' "
+                        "for i = 1, t.n do s = s .. ' ' .. tostring(t[i]) end return s";
+  struct Case {
+    const char* call;
+    bool direct;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"PlatformMountExternalUserSpace('<Ext>/', {directory_name = 'Saves'}, function(ok) return 'x', ok end)", true,
+       "3: x true true"},
+      {"PlatformRequestExternalUserResource('<Ext>/', 'r', function(ok) return 7 end)", true, "2: 7 true"},
+      {"PlatformRequestExternalUserResource('<Ext>/', 'r', function() error('no') end)", true, "1: true"},
+      {"PlatformRequestExternalUserResource('<Ext>/', 'r', 5)", true, "1: true"},
+      {"PlatformMountExternalUserSpace('<Ext>/', {directory_name = 'Saves'}, function(ok) return 'x', ok end)", false,
+       "1: true"},
+      {"PlatformRequestExternalUserResource('<Ext>/', 'r', function(ok) return 7 end)", false, "1: true"},
+  };
+  for (const Case& c : cases) {
+    char script[512];
+    std::snprintf(script, sizeof script, results, c.call);
+    ScriptManager::SetRunAsThread(!c.direct);
+    EXPECT_EQ(Do(script), std::vector<std::string>{c.expected}) << c.call;
+  }
+  ScriptManager::SetRunAsThread(true);
 }
 
 TEST_F(LuaPlatformTest, EngineHooks) {

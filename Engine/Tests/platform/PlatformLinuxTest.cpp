@@ -10,8 +10,11 @@
 
 #include "Registry/Registry.h"
 #include "FakeControllerBackend.h"
+#include "FakeWindowBackend.h"
 #include "Shell/Shell.h"
+#include "platform/program/GameWindow.h"
 #include "platform/program/InputDevices.h"
+#include "platform/program/InputMapper.h"
 #include "platform/base/PlatformFolders.h"
 #include "platform/program/Platform_Linux.h"
 #include "resources/ResourceFramer.h"
@@ -92,12 +95,40 @@ TEST_F(PlatformLinuxTest, IdentityAnswers) {
 }
 
 TEST_F(PlatformLinuxTest, KeysAndController) {
-  EXPECT_FALSE(mPlatform.IsKeyPressed(65));
-  Platform_Linux::SetKeyStateSource([](int32_t key) { return key == 65 || key == 0 || key == 1; });
-  EXPECT_TRUE(mPlatform.IsKeyPressed(65));
-  EXPECT_TRUE(mPlatform.IsKeyPressed(768));   // left button: virtual key 1
-  EXPECT_FALSE(mPlatform.IsKeyPressed(91));   // no virtual key: asks about nothing
-  Platform_Linux::SetKeyStateSource(nullptr);
+  EXPECT_FALSE(mPlatform.IsKeyPressed(65));  // no game window: no key is down
+  {
+    platformtest::FakeWindowBackend::State desktop;
+    desktop.mKeysDown = {65, 1, 16};
+    GameWindow window(std::make_unique<platformtest::FakeWindowBackend>(desktop));
+    const struct {
+      int32_t code;
+      bool pressed;
+    } cases[] = {
+        {65, true},    // "A"
+        {768, true},   // left button: virtual key 1
+        {769, false},  // right button: virtual key 2, not held
+        {16, true},    // Shift
+        {66, false},   // "B" not held
+        {91, false},   // no virtual key: asks about nothing
+        {0, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(mPlatform.IsKeyPressed(c.code), c.pressed) << c.code;
+
+    // A tap read in one go (down and up before anyone asks) counts once.
+    WindowShim::Event tap;
+    tap.mKind = WindowShim::EventKind::kKeyDown;
+    tap.mVirtualKey = 66;
+    desktop.mEvents = {tap};
+    tap.mKind = WindowShim::EventKind::kKeyUp;
+    desktop.mEvents.push_back(tap);
+    WindowMessage message;
+    while (GameWindow::PeekMessage(message)) window.ProcessMessage(message);
+    EXPECT_TRUE(mPlatform.IsKeyPressed(66));
+    EXPECT_FALSE(mPlatform.IsKeyPressed(66));
+    GameWindow::ClearMessages();
+  }
+  InputMapper::ClearQueue();
+  InputMapper::SetInputEnabled(false);
   EXPECT_FALSE(mPlatform.HasJoystick());
   platformtest::FakeController pad;
   DirectInputController::Initialize(std::make_unique<platformtest::FakeControllerBackend>(pad));

@@ -247,6 +247,18 @@ TEST_F(PickingTest, GameWindowPicksOnlyWhileActive) {
   EXPECT_TRUE(GameWindow::HitTestAgent(box, 0.5f, 0.5f));
   EXPECT_FALSE(GameWindow::HitTestAgent(aside, 0.5f, 0.5f));
   EXPECT_FALSE(GameWindow::HitTestAgent(nullptr, 0.5f, 0.5f));
+  // The bounds test: the point inside the box's outline on the screen.
+  Agent* behind = MakeBoxAt("behind", Vector3(0, 0, -20));
+  const struct {
+    Agent* agent;
+    float x, y;
+    bool inside;
+  } bounds[] = {
+      {box, 0.5f, 0.5f, true}, {box, 0.9f, 0.5f, false}, {aside, 0.5f, 0.5f, false},
+      {behind, 0.5f, 0.5f, false},  // out of view: no outline
+      {nullptr, 0.5f, 0.5f, false},
+  };
+  for (const auto& b : bounds) EXPECT_EQ(GameWindow::HitTestAgentBounds(b.agent, b.x, b.y), b.inside) << b.x;
 
   state.mFocus = false;
   EXPECT_EQ(GameWindow::PickAt(500, 500, true), nullptr) << "an inactive window picks nothing";

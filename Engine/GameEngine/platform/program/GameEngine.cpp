@@ -301,7 +301,7 @@ bool GameEngine::Initialize(const char* commandLine) {
   // A library that cannot start leaves the game running with sound off.
   SoundSystem::Create(FrameCapture::IsActive() ? std::getenv("ENGINE_CAPTURE_AUDIO") : nullptr);
   EngineStep("RawMouseInput::Initialize");  // 39
-  // One mouse device: the window's; several raw mice are not read on this platform.
+  RawMouseInput::Initialize();
   DirectInputController::Initialize();
   EngineStep("PlatformInputMapper::Initialize");  // 40
   PlatformInputMapper::Initialize();
@@ -423,6 +423,7 @@ void GameEngine::Shutdown() {
   Cursor::DestroyAll();
   PlatformInputMapper::Shutdown();
   DirectInputController::Shutdown();
+  RawMouseInput::Shutdown();
   KVPlatform::ReleasePlatformSettings();
   PlaybackController::DeleteReleased();
   EngineStep("RenderDevice::ReleaseRenderPrefs");  // 16

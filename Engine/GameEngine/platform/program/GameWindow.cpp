@@ -34,6 +34,11 @@ GameWindow* gCurrent = nullptr;
 bool gApplicationActive = false;
 std::deque<WindowMessage> gQueue;
 
+// Raw input: registered or not, and the last inputs with their handles.
+bool gRawInputRegistered = false;
+int64_t gNextRawInput = 1;
+std::deque<std::pair<int64_t, GameWindow::RawInput>> gRawInputs;
+
 // The signal handler's side: a flag, and a pipe whose byte wakes a waiting loop.
 std::atomic<bool> gCloseSignalled{false};
 int gWakePipe[2] = {-1, -1};
@@ -216,7 +221,13 @@ GameWindow::Rect GameWindow::GetWindowRect() const {
   return Rect{rect.mLeft, rect.mTop, rect.mRight, rect.mBottom};
 }
 
-GameWindow::Rect GameWindow::GetClientRect() const { return mClientRect; }
+// Full screen, the client area is the device's full-screen size, whatever
+// the desktop window covers.
+GameWindow::Rect GameWindow::GetClientRect() const {
+  if (RenderDevice::IsWindowed()) return mClientRect;
+  const Vector2 size = RenderDevice::GetFullscreenSizePref();
+  return {0, 0, static_cast<int32_t>(size.x), static_cast<int32_t>(size.y)};
+}
 
 void GameWindow::SetClientSize(int32_t width, int32_t height) {
   if (width <= 0 || height <= 0) return;
@@ -277,6 +288,19 @@ void GameWindow::ShowSystemCursor(bool show) {
 
 void GameWindow::ReleaseModes() { mpModes.reset(); }
 
+bool GameWindow::IsVirtualKeyDown(int32_t virtualKey) {
+  if (virtualKey <= 0 || virtualKey >= static_cast<int32_t>(mPressedSinceAsked.size())) return false;
+  const bool pressed = mPressedSinceAsked.test(static_cast<size_t>(virtualKey));
+  mPressedSinceAsked.reset(static_cast<size_t>(virtualKey));
+  return (mpBackend && mpBackend->IsVirtualKeyDown(virtualKey)) || pressed;
+}
+
+int32_t GameWindow::GetMouseCount() const { return Cursor::IsMultipleEnabled() ? RawMouseInput::GetMouseCount() : 1; }
+
+int32_t GameWindow::GetMouseId(int32_t index) const {
+  return Cursor::IsMultipleEnabled() ? RawMouseInput::GetCursorIndex(index) : 0;
+}
+
 int32_t GameWindow::FindMouseIndex(int32_t mouseId) const {
   for (int32_t i = 0; i < GetMouseCount(); ++i)
     if (GetMouseId(i) == mouseId) return i;
@@ -285,14 +309,25 @@ int32_t GameWindow::FindMouseIndex(int32_t mouseId) const {
 
 void GameWindow::GetMousePosition(int32_t index, int32_t& x, int32_t& y) const {
   x = y = 0;
-  if (index != 0) return;
-  if (!ControllerCursor::IsJoystickEnabled()) {
+  if (!ControllerCursor::IsJoystickEnabled() && index == 0) {
     float cx = 0.0f, cy = 0.0f;
     ControllerCursor::GetPosition(cx, cy);
     x = static_cast<int32_t>(cx);
     y = static_cast<int32_t>(cy);
     return;
   }
+  if (Cursor::IsMultipleEnabled()) {
+    float rx = 0.0f, ry = 0.0f;
+    RawMouseInput::GetPosition(index, rx, ry);
+    x = static_cast<int32_t>(rx);
+    y = static_cast<int32_t>(ry);
+    return;
+  }
+  if (index == 0) GetSystemCursorPosition(x, y);
+}
+
+void GameWindow::GetSystemCursorPosition(int32_t& x, int32_t& y) const {
+  x = y = 0;
   if (mpBackend) {
     mpBackend->GetMousePosition(x, y);
     return;
@@ -301,10 +336,24 @@ void GameWindow::GetMousePosition(int32_t index, int32_t& x, int32_t& y) const {
   y = mHeadlessMouseY;
 }
 
+void GameWindow::SetSystemCursorPosition(int32_t x, int32_t y) {
+  if (mpBackend) {
+    mpBackend->WarpMouse(x, y);
+    return;
+  }
+  mHeadlessMouseX = x;
+  mHeadlessMouseY = y;
+}
+
 void GameWindow::SetMousePosition(int32_t mouseId, int32_t x, int32_t y) {
   const int32_t index = FindMouseIndex(mouseId);
+  if (index < 0) return;
+  if (index == 0) ControllerCursor::SetPosition(static_cast<float>(x), static_cast<float>(y));
+  if (Cursor::IsMultipleEnabled()) {
+    RawMouseInput::SetPosition(index, static_cast<float>(x), static_cast<float>(y));
+    return;
+  }
   if (index != 0) return;
-  ControllerCursor::SetPosition(static_cast<float>(x), static_cast<float>(y));
   if (mpBackend) {
     mpBackend->WarpMouse(x, y);
     return;
@@ -318,7 +367,31 @@ void GameWindow::SetMousePosition(int32_t mouseId, int32_t x, int32_t y) {
 }
 
 void GameWindow::SetCapture(bool capture) {
+  mbMouseCaptured = capture;
   if (mpBackend) mpBackend->SetCapture(capture);
+}
+
+bool GameWindow::HasMouseCapture() { return gCurrent != nullptr && gCurrent->mbMouseCaptured; }
+
+void GameWindow::RegisterRawInput(bool registered) { gRawInputRegistered = registered; }
+
+bool GameWindow::IsRawInputRegistered() { return gRawInputRegistered; }
+
+bool GameWindow::GetRawInputData(int64_t handle, RawInput& out) {
+  for (const auto& kept : gRawInputs) {
+    if (kept.first != handle) continue;
+    out = kept.second;
+    return true;
+  }
+  return false;
+}
+
+int64_t GameWindow::PostRawInput(const RawInput& input) {
+  const int64_t handle = gNextRawInput++;
+  if (gRawInputs.size() >= kMaxRawInputs) gRawInputs.pop_front();
+  gRawInputs.emplace_back(handle, input);
+  Post(eWindowMessage_Input, 0, handle);
+  return handle;
 }
 
 void GameWindow::ClipCursor(bool confine) {
@@ -423,6 +496,14 @@ bool GameWindow::HitTestAgent(Agent* agent, float x, float y) {
   return selectable && selectable->IsAtLogicalScreenPos(x, y);
 }
 
+bool GameWindow::HitTestAgentBounds(Agent* agent, float x, float y) {
+  Selectable* selectable = FirstSelectableOf(agent);
+  if (!selectable) return false;
+  Vector3 hull[Selectable::kMaxHullPoints];
+  const int32_t count = selectable->GetScreenHull(hull);
+  return count > 0 && PointInPolygon(count, hull, x, y);
+}
+
 bool GameWindow::HitTestAgentUnderCursor(Agent* agent, int32_t cursorIndex) {
   if (Cursor::Get(cursorIndex) == nullptr) return false;
   Selectable* selectable = FirstSelectableOf(agent);
@@ -513,6 +594,8 @@ void GameWindow::PostBackendEvent(const WindowShim::Event& event) {
       Post(eWindowMessage_Close, 0, 0);
       return;
     case EventKind::kKeyDown: {
+      if (gCurrent != nullptr && event.mVirtualKey > 0 && event.mVirtualKey < 256)
+        gCurrent->mPressedSinceAsked.set(static_cast<size_t>(event.mVirtualKey));
       const bool system = event.mAlt && event.mVirtualKey != 18;  // Alt itself is an ordinary key-down
       Post(system ? eWindowMessage_SysKeyDown : eWindowMessage_KeyDown, static_cast<uint64_t>(event.mVirtualKey),
            event.mRepeat ? (1ll << 30) : 0);
@@ -522,6 +605,16 @@ void GameWindow::PostBackendEvent(const WindowShim::Event& event) {
       Post(eWindowMessage_KeyUp, static_cast<uint64_t>(event.mVirtualKey), 0);
       return;
     case EventKind::kMouseMove:
+      // A move without motion (the pointer warped where it already was
+      // reported) is no input of the mouse: parking the pointer must not
+      // feed the raw mice their own parking.
+      if (gRawInputRegistered && (event.mRelX != 0 || event.mRelY != 0)) {
+        GameWindow::RawInput raw;
+        raw.mDevice = event.mDevice;
+        raw.mLastX = event.mRelX;
+        raw.mLastY = event.mRelY;
+        PostRawInput(raw);
+      }
       Post(eWindowMessage_MouseMove, 0, PackPoint(event.mX, event.mY));
       return;
     case EventKind::kMouseLeave:
@@ -530,6 +623,9 @@ void GameWindow::PostBackendEvent(const WindowShim::Event& event) {
     case EventKind::kButtonDown:
     case EventKind::kButtonUp: {
       const bool down = event.mKind == EventKind::kButtonDown;
+      static constexpr size_t kButtonKeys[] = {1, 2, 4};  // left, right, middle
+      if (down && gCurrent != nullptr && event.mButton >= 0 && event.mButton < 3)
+        gCurrent->mPressedSinceAsked.set(kButtonKeys[event.mButton]);
       uint32_t type = 0;
       switch (event.mButton) {
         case WindowShim::kButtonLeft:
@@ -540,6 +636,15 @@ void GameWindow::PostBackendEvent(const WindowShim::Event& event) {
         case WindowShim::kButtonMiddle: type = down ? eWindowMessage_MButtonDown : eWindowMessage_MButtonUp; break;
         default: type = down ? eWindowMessage_XButtonDown : eWindowMessage_XButtonUp; break;
       }
+      if (gRawInputRegistered) {
+        static constexpr uint16_t kDownFlags[] = {RawInput::kLeftDown, RawInput::kRightDown, RawInput::kMiddleDown,
+                                                  RawInput::kButton4Down};
+        const int32_t button = event.mButton >= 0 && event.mButton < 4 ? event.mButton : WindowShim::kButtonX;
+        GameWindow::RawInput raw;
+        raw.mDevice = event.mDevice;
+        raw.mButtonFlags = static_cast<uint16_t>(down ? kDownFlags[button] : kDownFlags[button] << 1);  // each up flag follows its down flag
+        PostRawInput(raw);
+      }
       Post(type, 0, PackPoint(event.mX, event.mY));
       return;
     }
@@ -548,7 +653,16 @@ void GameWindow::PostBackendEvent(const WindowShim::Event& event) {
       const int32_t delta = event.mWheelSteps > 0 ? kWheelDelta : -kWheelDelta;
       const uint64_t wParam = static_cast<uint64_t>(static_cast<uint16_t>(static_cast<int16_t>(delta))) << 16;
       const int32_t steps = event.mWheelSteps > 0 ? event.mWheelSteps : -event.mWheelSteps;
-      for (int32_t i = 0; i < steps; ++i) Post(eWindowMessage_MouseWheel, wParam, PackPoint(event.mX, event.mY));
+      for (int32_t i = 0; i < steps; ++i) {
+        if (gRawInputRegistered) {
+          GameWindow::RawInput raw;
+          raw.mDevice = event.mDevice;
+          raw.mButtonFlags = RawInput::kWheel;
+          raw.mButtonData = static_cast<int16_t>(delta);
+          PostRawInput(raw);
+        }
+        Post(eWindowMessage_MouseWheel, wParam, PackPoint(event.mX, event.mY));
+      }
       return;
     }
     case EventKind::kFocusGained:
@@ -603,6 +717,7 @@ void GameWindow::WaitMessage() {
 
 void GameWindow::ClearMessages() {
   gQueue.clear();
+  gRawInputs.clear();
   gCloseSignalled.store(false, std::memory_order_release);
   DrainWakePipe();
 }

@@ -29,6 +29,8 @@
 // thread: it only writes one byte to a pipe and sets one atomic flag.
 #pragma once
 
+#include <bitset>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -56,7 +58,7 @@ enum WindowMessageType : uint32_t {
   eWindowMessage_Quit = 0x0012,
   eWindowMessage_ActivateApp = 0x001C,
   eWindowMessage_SetCursor = 0x0020,
-  eWindowMessage_Input = 0x00FF,
+  eWindowMessage_Input = 0x00FF,         // lParam: the raw input's handle (GetRawInputData)
   eWindowMessage_KeyDown = 0x0100,       // wParam: virtual key; lParam bit 30: a repeat
   eWindowMessage_KeyUp = 0x0101,
   eWindowMessage_SysKeyDown = 0x0104,    // a key pressed while Alt is held
@@ -87,6 +89,20 @@ class GameWindow {
   struct Rect {
     int32_t mLeft = 0, mTop = 0, mRight = 0, mBottom = 0;
   };
+  // One raw input: a mouse's motion (relative, client pixels), the buttons
+  // that changed and the wheel, as its input message names it.
+  struct RawInput {
+    static constexpr uint32_t kTypeMouse = 0;
+    static constexpr uint16_t kLeftDown = 0x0001, kLeftUp = 0x0002, kRightDown = 0x0004, kRightUp = 0x0008,
+                              kMiddleDown = 0x0010, kMiddleUp = 0x0020, kButton4Down = 0x0040,
+                              kButton4Up = 0x0080, kButton5Down = 0x0100, kButton5Up = 0x0200, kWheel = 0x0400;
+    uint32_t mType = kTypeMouse;
+    int64_t mDevice = 0;           // the mouse
+    int32_t mLastX = 0, mLastY = 0;  // the motion
+    uint16_t mButtonFlags = 0;
+    int16_t mButtonData = 0;       // the wheel's delta, kWheelDelta a notch forward
+  };
+  static constexpr size_t kMaxRawInputs = 256;         // raw inputs kept for their messages
   static constexpr uint32_t kFrameWaitMs = 16;        // the headless wait for a message
   static constexpr int32_t kWheelDelta = 120;          // one wheel notch
 
@@ -109,7 +125,7 @@ class GameWindow {
   bool IsActive() const;                               // the desktop's active window; never when headless
   static bool IsApplicationActive();                   // the flag the activation message keeps
   Rect GetWindowRect() const;                          // screen pixels
-  Rect GetClientRect() const;                          // {0, 0, width, height}
+  Rect GetClientRect() const;                          // {0, 0, width, height}; full screen: the device's full-screen size
   void SetClientSize(int32_t width, int32_t height);
   void GetWindowPosition(int32_t& x, int32_t& y) const;  // the frame's top-left, screen pixels
   void SetWindowPosition(int32_t x, int32_t y);        // moves the frame there; the size stays
@@ -127,20 +143,35 @@ class GameWindow {
   bool IsSystemCursorVisible() const { return mbSystemCursorVisible; }
   void SetSystemCursorVisible(bool visible) { mbSystemCursorVisible = visible; }
   void ShowSystemCursor(bool show);                    // the desktop pointer over the window
+  // A key (a virtual-key number; 1, 2 and 4 the mouse buttons) is down now,
+  // or was pressed since the previous question about it: a tap between two
+  // frames is seen once. A headless window has no keys down.
+  bool IsVirtualKeyDown(int32_t virtualKey);
   GameWindow_GameMode* GetModes() { return mpModes.get(); }
   void ReleaseModes();                                 // drops the modes; the window stays
 
-  // Mouse devices and the pointer. This platform reads no raw mice, so the
-  // desktop mouse is the one device, driving cursor 0, also while multiple
-  // cursors are on. Device 0's position is the controller cursor's while the
-  // joystick is switched to cursor mode. A headless window keeps a pointer
-  // position of its own, which SetMousePosition moves.
-  int32_t GetMouseCount() const { return 1; }
-  int32_t GetMouseId(int32_t) const { return 0; }
+  // Mouse devices and the pointer. While multiple cursors are on, the
+  // devices are the raw mice (RawMouseInput), each driving its own cursor;
+  // otherwise the desktop mouse is the one device, driving cursor 0.
+  // Device 0's position is the controller cursor's while the joystick is
+  // switched to cursor mode. A headless window keeps a pointer position of
+  // its own, which SetMousePosition moves.
+  int32_t GetMouseCount() const;                       // raw mice while multiple cursors are on, else 1
+  int32_t GetMouseId(int32_t index) const;             // the cursor device index drives
   int32_t FindMouseIndex(int32_t mouseId) const;       // -1 for an id no mouse has
   void GetMousePosition(int32_t index, int32_t& x, int32_t& y) const;  // client pixels
-  void SetMousePosition(int32_t mouseId, int32_t x, int32_t y);        // moves the pointer
+  void SetMousePosition(int32_t mouseId, int32_t x, int32_t y);        // moves that device
+  void GetSystemCursorPosition(int32_t& x, int32_t& y) const;  // the desktop pointer, client pixels
+  void SetSystemCursorPosition(int32_t x, int32_t y);  // moves it there; no move is reported
   void SetCapture(bool capture);                       // mouse input keeps coming outside the window
+  static bool HasMouseCapture();                       // a window holds the mouse capture
+  // Raw input. While registered, every move, button and wheel input of the
+  // desktop window also comes as an input message whose handle reads the
+  // raw input back (the last kMaxRawInputs are kept).
+  static void RegisterRawInput(bool registered);
+  static bool IsRawInputRegistered();
+  static bool GetRawInputData(int64_t handle, RawInput& out);  // false for a handle not kept
+  static int64_t PostRawInput(const RawInput& input);  // keeps it and posts its message; its handle
   void ClipCursor(bool confine);                       // confines the pointer to the game viewport
   void ClipCursorToRect(int32_t left, int32_t top, int32_t right, int32_t bottom);  // client pixels
   void TrackMouseLeave() {}                            // the display backend always reports leaving
@@ -162,6 +193,7 @@ class GameWindow {
   static Agent* PickUnderCursor(int32_t cursorIndex, bool enabledOnly);  // null for an unknown cursor
   static bool HitTestAgent(Agent* agent, float x, float y);              // its box under a logical point
   static bool HitTestAgentUnderCursor(Agent* agent, int32_t cursorIndex);  // its box under that cursor
+  static bool HitTestAgentBounds(Agent* agent, float x, float y);        // its box's screen outline holds a logical point
 
   // The window's own message handling (close, destroy, size, Alt keys,
   // activation); everything else goes to the current message mode.
@@ -187,7 +219,9 @@ class GameWindow {
   bool mbVisible = false;
   bool mbSystemCursorVisible = true;
   bool mbFullscreenStyle = false;
+  bool mbMouseCaptured = false;
   int32_t mHeadlessMouseX = 0, mHeadlessMouseY = 0;   // the pointer of a window without a display
+  std::bitset<256> mPressedSinceAsked;                 // key-downs read since the key was last asked about
   Rect mWindowRect;
   Rect mClientRect;
   String mTitle;

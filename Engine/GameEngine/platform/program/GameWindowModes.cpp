@@ -3,6 +3,7 @@
 
 #include "platform/program/Cursor.h"
 #include "platform/program/GameWindow.h"
+#include "platform/program/InputDevices.h"
 #include "platform/program/InputMapper.h"
 #include "platform/program/KVPlatform.h"
 #include "render/device/DebugDraw.h"
@@ -11,11 +12,9 @@ namespace {
 
 constexpr uint64_t kKeyRepeatBit = 1ull << 30;
 
-// While multiple cursors are on, raw mice would produce the mouse events and
-// these handlers would only report the messages handled. This platform reads
-// no raw mice: the desktop mouse stays the one device, so its messages keep
-// producing the events whatever the multiple-cursor flag says.
-bool MultipleCursorsOn() { return false; }
+// While multiple cursors are on, the raw mice produce the mouse events and
+// the mouse messages are only reported handled.
+bool MultipleCursorsOn() { return Cursor::IsMultipleEnabled(); }
 
 // Position and agent of a button event: the window's mouse, and the agent under it.
 void QueueAtMouse(GameWindow& window, int32_t code, int32_t type) {
@@ -66,8 +65,7 @@ bool GameWindow_PlayMode::ProcessWindowMessage(GameWindow& window, const WindowM
       if (message.mWParam != 0) window.SetSystemCursorVisible(false);
       break;
     case eWindowMessage_Input:
-      // Provisional: the raw-mouse reader is not built (this platform tells
-      // no mice apart), so raw input is not read.
+      if (multiple) RawMouseInput::HandleInput(message.mLParam);
       break;
     case eWindowMessage_KeyDown:
       if ((static_cast<uint64_t>(message.mLParam) & kKeyRepeatBit) == 0)

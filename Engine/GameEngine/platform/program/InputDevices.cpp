@@ -1,10 +1,12 @@
-// The game controller and the controller cursor.
+// The game controller, the controller cursor and the raw mice.
 #include "platform/program/InputDevices.h"
 
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <vector>
 
+#include "platform/program/Application.h"
 #include "platform/program/Cursor.h"
 #include "platform/base/FrameTimer.h"
 #include "platform/program/GameWindow.h"
@@ -278,3 +280,189 @@ void ControllerCursor::GetLimits(float& minX, float& minY, float& maxX, float& m
 void ControllerCursor::SetJoystickEnabled(bool enabled) { Data().mbJoystickEnabled = enabled; }
 
 bool ControllerCursor::IsJoystickEnabled() { return Data().mbJoystickEnabled; }
+
+// --- Raw mice --------------------------------------------------------------------------------------
+
+namespace {
+
+struct RawMiceData {
+  std::vector<RawMouse> mMice;  // in order of first input
+  bool mbCapturing = false;
+};
+
+RawMiceData& RawMice() {
+  static RawMiceData data;
+  return data;
+}
+
+RawMouse* FindRawMouse(int32_t index) {
+  std::vector<RawMouse>& mice = RawMice().mMice;
+  return index >= 0 && index < static_cast<int32_t>(mice.size()) ? &mice[static_cast<size_t>(index)] : nullptr;
+}
+
+bool InsideRect(const GameWindow::Rect& rect, float x, float y) {
+  return x >= static_cast<float>(rect.mLeft) && x <= static_cast<float>(rect.mRight) &&
+         y >= static_cast<float>(rect.mTop) && y <= static_cast<float>(rect.mBottom);
+}
+
+// A position over the client size, (0, 0) along an empty side.
+void NormalizeOverClient(const GameWindow::Rect& client, float x, float y, float& outX, float& outY) {
+  const int32_t width = client.mRight - client.mLeft, height = client.mBottom - client.mTop;
+  outX = width > 0 ? x / static_cast<float>(width) : 0.0f;
+  outY = height > 0 ? y / static_cast<float>(height) : 0.0f;
+}
+
+}  // namespace
+
+void ClampPointToRect(const GameWindow::Rect& rect, float& x, float& y) {
+  if (x < static_cast<float>(rect.mLeft)) x = static_cast<float>(rect.mLeft);
+  else if (x >= static_cast<float>(rect.mRight)) x = static_cast<float>(rect.mRight);
+  if (y < static_cast<float>(rect.mTop)) y = static_cast<float>(rect.mTop);
+  else if (y >= static_cast<float>(rect.mBottom)) y = static_cast<float>(rect.mBottom);
+}
+
+void RawMouseInput::Initialize() {
+  GameWindow::RegisterRawInput(true);
+  RawMice().mbCapturing = false;
+}
+
+void RawMouseInput::Shutdown() {
+  GameWindow::RegisterRawInput(false);
+  RawMice().mMice.clear();
+  // A pointer the mice held is given back to the desktop, shown.
+  if (RawMice().mbCapturing) {
+    if (GameWindow* window = GameWindow::GetCurrent()) window->SetSystemCursorVisible(true);
+    Application::ShowSystemCursor(true);
+  }
+  RawMice().mbCapturing = false;
+}
+
+void RawMouseInput::HandleInput(int64_t rawInput) {
+  GameWindow::RawInput input;
+  if (!GameWindow::GetRawInputData(rawInput, input)) return;
+  GameWindow* window = GameWindow::GetCurrent();
+  if (window == nullptr) return;
+  RawMiceData& data = RawMice();
+  const GameWindow::Rect client = window->GetClientRect();
+  int32_t pointerX = 0, pointerY = 0;
+  window->GetSystemCursorPosition(pointerX, pointerY);
+  if (!data.mbCapturing &&
+      (!InsideRect(client, static_cast<float>(pointerX), static_cast<float>(pointerY)) || !window->IsActive() ||
+       GameWindow::HasMouseCapture()))
+    return;
+  if (input.mType != GameWindow::RawInput::kTypeMouse) return;
+
+  RawMouse* mouse = nullptr;
+  for (RawMouse& known : data.mMice)
+    if (known.mDevice == input.mDevice) mouse = &known;
+  const float centreX = static_cast<float>((client.mLeft + client.mRight) / 2);
+  const float centreY = static_cast<float>((client.mTop + client.mBottom) / 2);
+  if (mouse == nullptr) {
+    // The n-th mouse drives cursor n, made when there is none yet.
+    Cursor* cursor = Cursor::Get(static_cast<int32_t>(data.mMice.size()));
+    if (cursor == nullptr) cursor = Cursor::Create();
+    if (cursor == nullptr) return;  // as many mice as cursors can be: this one drives none
+    RawMouse added;
+    added.mDevice = input.mDevice;
+    added.mX = added.mLastX = centreX;
+    added.mY = added.mLastY = centreY;
+    added.mCursorIndex = cursor->GetIndex();
+    data.mMice.push_back(added);
+    mouse = &data.mMice.back();
+  }
+
+  if (!data.mbCapturing) {
+    window->SetSystemCursorVisible(false);
+    Application::ShowSystemCursor(false);
+    mouse->mX = static_cast<float>(pointerX);
+    mouse->mY = static_cast<float>(pointerY);
+    data.mbCapturing = true;
+  } else {
+    mouse->mX += static_cast<float>(input.mLastX);
+    mouse->mY += static_cast<float>(input.mLastY);
+  }
+
+  if (!InsideRect(client, mouse->mX, mouse->mY)) {
+    // Past the edge: the pointer goes where the mouse left the window.
+    window->SetSystemCursorPosition(static_cast<int32_t>(mouse->mX), static_cast<int32_t>(mouse->mY));
+    data.mbCapturing = false;
+    window->SetSystemCursorVisible(true);
+    Application::ShowSystemCursor(true);
+  } else {
+    window->SetSystemCursorPosition(static_cast<int32_t>(centreX), static_cast<int32_t>(centreY));
+    QueueButtons(input, *mouse);
+  }
+  ClampPointToRect(client, mouse->mX, mouse->mY);
+}
+
+void RawMouseInput::QueueButtons(const GameWindow::RawInput& input, const RawMouse& mouse) {
+  GameWindow* window = GameWindow::GetCurrent();
+  if (window == nullptr) return;
+  float x = 0.0f, y = 0.0f;
+  NormalizeOverClient(window->GetClientRect(), mouse.mX, mouse.mY, x, y);
+  Agent* agent = GameWindow::PickAt(static_cast<int32_t>(mouse.mX), static_cast<int32_t>(mouse.mY), true);
+  const int32_t controller = mouse.mCursorIndex;
+  // The desktop reports no swapped buttons (InputPCMouseButtonsAreSwapped).
+  constexpr bool kSwapped = false;
+  const int32_t left = kSwapped ? InputMapper::kCodeMouseRight : InputMapper::kCodeMouseLeft;
+  const int32_t right = kSwapped ? InputMapper::kCodeMouseLeft : InputMapper::kCodeMouseRight;
+  using Raw = GameWindow::RawInput;
+  const struct {
+    uint16_t mFlags;
+    int32_t mCode;
+    int32_t mType;
+  } rows[] = {
+      {Raw::kLeftDown, left, 0},
+      {Raw::kLeftUp, left, 1},
+      {Raw::kMiddleDown, InputMapper::kCodeMouseMiddle, 0},
+      {Raw::kMiddleUp, InputMapper::kCodeMouseMiddle, 1},
+      {Raw::kRightDown, right, 0},
+      {Raw::kRightUp, right, 1},
+      {static_cast<uint16_t>(Raw::kButton4Down | Raw::kButton5Down), InputMapper::kCodeMouseX, 0},
+      {static_cast<uint16_t>(Raw::kButton4Up | Raw::kButton5Up), InputMapper::kCodeMouseX, 1},
+  };
+  for (const auto& row : rows)
+    if ((input.mButtonFlags & row.mFlags) != 0)
+      InputMapper::QueueEvent(row.mCode, row.mType, x, y, agent, controller, nullptr);
+  if ((input.mButtonFlags & Raw::kWheel) != 0) {
+    const bool back = static_cast<uint16_t>(input.mButtonData) > 32766;
+    InputMapper::QueueEvent(back ? InputMapper::kCodeWheelDown : InputMapper::kCodeWheelUp, 1, x, y, agent,
+                            controller, nullptr);
+  }
+}
+
+void RawMouseInput::Update() {
+  GameWindow* window = GameWindow::GetCurrent();
+  if (!Cursor::IsMultipleEnabled() || window == nullptr) return;
+  const GameWindow::Rect client = window->GetClientRect();
+  for (RawMouse& mouse : RawMice().mMice) {
+    if (mouse.mX == mouse.mLastX && mouse.mY == mouse.mLastY) continue;
+    float x = 0.0f, y = 0.0f;
+    NormalizeOverClient(client, mouse.mX, mouse.mY, x, y);
+    InputMapper::QueueEvent(InputMapper::kCodeMouseMove, 0, x, y, nullptr, mouse.mCursorIndex, nullptr);
+    mouse.mLastX = mouse.mX;
+    mouse.mLastY = mouse.mY;
+  }
+}
+
+int32_t RawMouseInput::GetMouseCount() { return static_cast<int32_t>(RawMice().mMice.size()); }
+
+int32_t RawMouseInput::GetCursorIndex(int32_t index) {
+  const RawMouse* mouse = FindRawMouse(index);
+  return mouse ? mouse->mCursorIndex : -1;
+}
+
+void RawMouseInput::GetPosition(int32_t index, float& x, float& y) {
+  x = y = 0.0f;
+  if (const RawMouse* mouse = FindRawMouse(index)) x = mouse->mX, y = mouse->mY;
+}
+
+void RawMouseInput::SetPosition(int32_t index, float x, float y) {
+  RawMouse* mouse = FindRawMouse(index);
+  if (mouse == nullptr) return;
+  mouse->mX = x;
+  mouse->mY = y;
+  if (GameWindow* window = GameWindow::GetCurrent()) ClampPointToRect(window->GetClientRect(), mouse->mX, mouse->mY);
+}
+
+bool RawMouseInput::IsCapturing() { return RawMice().mbCapturing; }

@@ -295,7 +295,7 @@ int32_t InputMapper::GetPendingCount() { return State().mPending.mCount; }
 void InputMapper::Update() {
   InputState& state = State();
   DirectInputController::Poll();
-  // This platform reads no raw mice, so there is no raw-mouse move step.
+  RawMouseInput::Update();
   Cursor::UpdateFromDevices();
   if (!state.mInputEnabled) {
     ClearQueue();

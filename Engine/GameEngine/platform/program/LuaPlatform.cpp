@@ -69,8 +69,10 @@ int luaPlatformGlobalData_Get(lua_State* L) {
   return 1;
 }
 
-// Calls the function held by the reference, when it is one, with true; the
-// call's results are not kept.
+// Calls the function held by the reference, when it is one, with true. A
+// direct call leaves its results on the stack, for the script function to
+// answer ahead of its own boolean; a call started as a script thread has
+// none to leave. A failed direct call leaves nothing (its error is dropped).
 void CallWithTrue(lua_State* L, const LuaReference& callback) {
   if (!lua_checkstack(L, 2)) return;
   const int index = lua_gettop(L) + 1;
@@ -80,8 +82,12 @@ void CallWithTrue(lua_State* L, const LuaReference& callback) {
     return;
   }
   lua_pushboolean(L, 1);
-  ScriptManager::CallFunction(L, index);
-  lua_settop(L, index - 1);
+  if (ScriptManager::GetRunAsThread()) {
+    ScriptManager::CallFunction(L, index);
+    lua_settop(L, index - 1);
+    return;
+  }
+  if (lua_pcall(L, 1, LUA_MULTRET, 0) != LUA_OK) lua_settop(L, index - 1);
 }
 
 int luaPlatformMountExternalUserSpace(lua_State* L) {

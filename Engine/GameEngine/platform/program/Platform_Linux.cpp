@@ -18,6 +18,7 @@
 #include "containers/Set.h"
 #include "core/Crc.h"
 #include "core/Utf.h"
+#include "platform/program/GameWindow.h"
 #include "platform/program/InputDevices.h"
 #include "platform/base/PlatformFolders.h"
 #include "platform/program/SteamIntegration.h"
@@ -27,7 +28,6 @@
 namespace {
 
 const char kRegistryRoot[] = "Kestrove Games";
-bool (*gIsVirtualKeyDown)(int32_t) = nullptr;
 
 uint32_t Utf16Units(const String& text) { return Utf8ToUtf16(text.c_str(), text.size(), nullptr, 0); }
 
@@ -264,12 +264,12 @@ bool Platform_Linux::IsDebuggerAttached() {
 // A controller was chosen when the input devices started.
 bool Platform_Linux::HasJoystick() { return DirectInputController::IsPresent(); }
 
+// The game window keeps the keys' state; without a window no key is down.
 bool Platform_Linux::IsKeyPressed(int32_t inputCode) {
   const int32_t key = InputCodeToVirtualKey(inputCode);
-  return key != 0 && gIsVirtualKeyDown != nullptr && gIsVirtualKeyDown(key);
+  GameWindow* window = GameWindow::GetCurrent();
+  return key != 0 && window != nullptr && window->IsVirtualKeyDown(key);
 }
-
-void Platform_Linux::SetKeyStateSource(bool (*isVirtualKeyDown)(int32_t)) { gIsVirtualKeyDown = isVirtualKeyDown; }
 
 // --- Per-user settings --------------------------------------------------------------------
 

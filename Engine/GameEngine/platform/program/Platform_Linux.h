@@ -44,7 +44,7 @@ class Platform_Linux : public KVPlatform {
   bool IsRunningFromPack() override;                        // false
   bool IsDebuggerAttached() override;                       // a tracer is attached
   bool HasJoystick() override;                              // a controller was chosen at start-up
-  bool IsKeyPressed(int32_t inputCode) override;            // the key is down
+  bool IsKeyPressed(int32_t inputCode) override;            // the game window's key is down (or was pressed)
   bool SetRegistryInt(const String& section, const String& name, int32_t value) override;
   bool SetRegistryValue(const String& section, const String& name, const String& value) override;
   bool GetRegistryValue(const String& section, const String& name, String& value) override;
@@ -76,10 +76,6 @@ class Platform_Linux : public KVPlatform {
   // /proc/net/route and /proc/net/ipv6_route) has a usable default route by a
   // device other than the loopback.
   static bool HasDefaultRoute(const std::string& ipv4Routes, const std::string& ipv6Routes);
-
-  // Provisional: the window backend keeps no key state of its own yet; until
-  // it does, whoever drives the keys (tests) reports the state here.
-  static void SetKeyStateSource(bool (*isVirtualKeyDown)(int32_t virtualKey));
 
  private:
   static String GetProgramPath();                           // the engine's executable path, else the system's
