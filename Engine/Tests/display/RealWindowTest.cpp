@@ -25,10 +25,15 @@
 
 namespace {
 
-// Runs a fixed command line; its standard output.
+// Runs a fixed command line; its standard output. Bounded at 20 s: a
+// "--sync" wait for something the display never does fails the test instead
+// of holding it.
 std::string RunCommand(const std::string& command) {
+  std::string quoted = "'";
+  for (char c : command) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  quoted += "'";
   std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
+  FILE* pipe = popen(("timeout 20 sh -c " + quoted).c_str(), "r");
   if (pipe == nullptr) return output;
   char buffer[256];
   while (fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
