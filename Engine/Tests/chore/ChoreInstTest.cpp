@@ -14,12 +14,16 @@
 #include "animation/skeleton/Skeleton.h"
 #include "animation/skeleton/SkeletonInstance.h"
 #include "animation/playback/PlaybackController.h"
+#include "animation/playback/ResourceGroupInfo.h"
+#include "animation/MixerTestSupport.h"
+#include "core/LocalizationRegistry.h"
 #include "chore/ChoreInst.h"
 #include "chore/Procedural_LookAt.h"
 #include "gamelogic/EventLogMgr.h"
 #include "platform/base/OnesTable.h"
 #include "text/language/LanguageResource.h"
 #include "platform/program/GameEngine.h"
+#include "render/scene/BlendMode.h"
 #include "scene/SceneTestSupport.h"
 
 namespace {
@@ -389,6 +393,40 @@ TEST_F(ChoreInstTest, ALookTrackWithoutPrivateNodeTurnsTheJointInThePose) {
   EXPECT_NEAR(std::fabs(dot), 1.0f, 1e-4f);
   c->Kill();
   Frame();
+}
+
+// Every handle type of the mixable list gets a mixer of its own on a chore
+// agent; a handle type outside it is not taken.
+TEST_F(ChoreInstTest, HandleTracksOfEveryMixableTypeGetAMixer) {
+  Ptr<PC> controller = mixtest::Playing(0);
+  {
+    ChoreAgentInst inst;  // its mixers hold the values taken
+    AddToChoreContext context;
+    context.mpAgentInst = &inst;
+    context.mpController = controller.get();
+    const struct {
+      AnimationValueInterfaceBase* mpValue;
+      const char* mpMixer;
+    } cases[] = {
+        {new mixtest::FixedValue<Handle<BlendMode>>(Handle<BlendMode>()), "AnimationMixer<Handle<BlendMode>>"},
+        {new mixtest::FixedValue<Handle<ResourceGroupInfo>>(Handle<ResourceGroupInfo>()),
+         "AnimationMixer<Handle<ResourceGroupInfo>>"},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.mpMixer);
+      c.mpValue->mName = Symbol(c.mpMixer);
+      ASSERT_TRUE(inst.AddValue(context, c.mpValue));
+      AnimationValueInterfaceBase* mixer =
+          inst.mAnimation.FindValue(c.mpValue->mName, c.mpValue->GetValueType(), c.mpValue->GetKindByte());
+      ASSERT_NE(mixer, nullptr);
+      EXPECT_STREQ(mixer->GetTypeDescription()->GetTypeName().c_str(), c.mpMixer);
+    }
+    auto* other = new mixtest::FixedValue<Handle<LocalizationRegistry>>(Handle<LocalizationRegistry>());
+    other->mName = Symbol("Registry");
+    EXPECT_FALSE(inst.AddValue(context, other));
+    delete other;
+  }
+  EXPECT_EQ(controller->mMixerEntries.GetCount(), 0);
 }
 
 }  // namespace
