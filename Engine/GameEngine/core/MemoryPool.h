@@ -260,7 +260,8 @@ extern MemoryPool gPoolBlock768;
 // PropertySet and CameraLayer take their class pool when they fit and a size
 // class otherwise (PooledBlock).
 // The mixers (AnimationMixer<T>, every class in one pool) and their entries
-// (AnimationMixerValueInfo) take their pools.
+// (AnimationMixerValueInfo) take their pools, and so do skeleton pose
+// compounds (SkeletonPoseCompoundValue).
 // NavCam takes its pool.
 // Provisional: PropertySet::KeyInfo, PropertySet::KeyCallbacks,
 // RenderObject_Mesh, ScriptObject and
@@ -272,6 +273,7 @@ constexpr uint32_t kPoolBlockSize_Agent = 384;
 constexpr uint32_t kPoolBlockSize_CameraLayer = 64;
 constexpr uint32_t kPoolBlockSize_AnimationMixerBase = 128;
 constexpr uint32_t kPoolBlockSize_AnimationMixerValueInfo = 72;  // four links and five words
+constexpr uint32_t kPoolBlockSize_SkeletonPoseCompoundValue = 80;
 constexpr uint32_t kPoolBlockSize_HandleObjectInfo = 128;
 constexpr uint32_t kPoolBlockSize_LightInstance = 512;
 constexpr uint32_t kPoolBlockSize_LUAFunction = 48;
@@ -294,6 +296,7 @@ extern MemoryPool gPoolAgent;
 extern MemoryPool gPoolCameraLayer;
 extern MemoryPool gPoolAnimationMixerBase;
 extern MemoryPool gPoolAnimationMixerValueInfo;
+extern MemoryPool gPoolSkeletonPoseCompoundValue;
 extern MemoryPool gPoolHandleObjectInfo;
 extern MemoryPool gPoolLightInstance;
 extern MemoryPool gPoolLUAFunction;
