@@ -114,6 +114,7 @@
 #include "sound/SoundEventData.h"
 #include "text/EnumTextOrientationType.h"
 #include "text/FilterArea.h"
+#include "text/StringFilter.h"
 #include "text/language/LanguageDatabase.h"
 #include "text/language/LanguageLookupMap.h"
 #include "text/language/LanguageRes.h"
@@ -247,7 +248,7 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"SoundBankWaveMap", &GetTypeDescription<SoundBankWaveMap>, nullptr},
     {"SoundEventBankMap", &GetTypeDescription<SoundEventBankMap>, nullptr},
     {"SoundEventName<2>", &GetTypeDescription<SoundEventName<2>>, nullptr},
-    {"StringFilter", nullptr, "localised text"},
+    {"StringFilter", &GetTypeDescription<StringFilter>, nullptr},
     {"Symbol", &GetTypeDescription<Symbol>, nullptr},
     {"Scene::AgentInfo", &GetTypeDescription<Scene::AgentInfo>, nullptr},
     {"TRange<float>", &GetTypeDescription<TRange<float>>, nullptr},
