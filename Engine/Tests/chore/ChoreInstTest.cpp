@@ -15,11 +15,14 @@
 #include "animation/skeleton/SkeletonInstance.h"
 #include "animation/playback/PlaybackController.h"
 #include "animation/playback/ResourceGroupInfo.h"
+#include "animation/playback/AnimationNames.h"
+#include "animation/playback/TransitionMap.h"
 #include "animation/MixerTestSupport.h"
 #include "core/LocalizationRegistry.h"
 #include "chore/ChoreInst.h"
 #include "chore/Procedural_LookAt.h"
 #include "gamelogic/EventLogMgr.h"
+#include "handles/HandleObjectInfo.h"
 #include "platform/base/OnesTable.h"
 #include "text/language/LanguageResource.h"
 #include "platform/program/GameEngine.h"
@@ -427,6 +430,54 @@ TEST_F(ChoreInstTest, HandleTracksOfEveryMixableTypeGetAMixer) {
     delete other;
   }
   EXPECT_EQ(controller->mMixerEntries.GetCount(), 0);
+}
+
+// An agent instance keeps the agent's skeleton locked while it holds it, and
+// a track's entries carry the transition map its properties name.
+TEST_F(ChoreInstTest, AnAgentInstanceLocksTheSkeletonAndHandsTheTrackTransitionMapToItsMixers) {
+  auto* skeleton = new Skeleton();
+  Skeleton::Entry root;
+  root.mJointName = Symbol("root");
+  skeleton->mEntries.Add(root);
+  skeleton->ComputeDerivedData();
+  const Handle<Skeleton> handle(
+      Cache().AddObject(ResourceAddress(Symbol("guard.skl")), skeleton, GetTypeDescription<Skeleton>()));
+  skeleton->CreateInstance(mGuard.get(), Ptr<Node>(mGuard->GetNode()), handle);
+  HandleObjectInfo* info = handle.GetHandleObjectInfo();
+  ASSERT_NE(info, nullptr);
+  const int32_t locks = info->GetLockCount();
+  Ptr<PC> controller = mixtest::Playing(0);
+  {
+    ChoreAgentInst inst;
+    inst.SetAgent(nullptr, mGuard.get());
+    EXPECT_EQ(info->GetLockCount(), locks + 1);
+
+    ChoreResource track;
+    const Handle<TransitionMap> map{ResourceAddress(Symbol("walk.tmap"))};
+    track.mResourceProperties.SetKeyValue<Handle<TransitionMap>>(AnimationNames::TransitionMapKey(), &map, true);
+    ChoreResource plain;
+    const struct {
+      ChoreResource* mpTrack;
+      const char* mpName;
+      Symbol mMap;
+    } cases[] = {{&track, "Mapped", Symbol("walk.tmap")}, {&plain, "Unmapped", Symbol()}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.mpName);
+      AddToChoreContext context;
+      context.mpAgentInst = &inst;
+      context.mpController = controller.get();
+      context.mpResource = c.mpTrack;
+      auto* value = new mixtest::FixedValue<float>(1.0f);
+      value->mName = Symbol(c.mpName);
+      ASSERT_TRUE(inst.AddValue(context, value));
+      auto* mixer = static_cast<AnimationMixerBase*>(inst.mAnimation.FindValue(value->mName));
+      ASSERT_NE(mixer, nullptr);
+      AnimationMixerValueInfo* entry = mixer->FindValueInfo(controller.get(), false);
+      ASSERT_NE(entry, nullptr);
+      EXPECT_EQ(entry->mhResource.GetObjectName(), c.mMap);
+    }
+  }
+  EXPECT_EQ(info->GetLockCount(), locks);
 }
 
 }  // namespace
