@@ -21,6 +21,7 @@
 #include "core/LocalizationRegistry.h"
 #include "chore/ChoreInst.h"
 #include "chore/Procedural_LookAt.h"
+#include "chore/WalkAnimator.h"
 #include "gamelogic/EventLogMgr.h"
 #include "handles/HandleObjectInfo.h"
 #include "platform/base/OnesTable.h"
@@ -478,6 +479,28 @@ TEST_F(ChoreInstTest, AnAgentInstanceLocksTheSkeletonAndHandsTheTrackTransitionM
     }
   }
   EXPECT_EQ(info->GetLockCount(), locks);
+}
+
+// Becoming active with a placement ("absoluteNode") makes the agent's walk
+// animator ignore the next move; without one the walk is left alone.
+TEST_F(ChoreInstTest, ActivationWithAPlacementMakesTheWalkAnimatorIgnoreTheNextMove) {
+  auto* walk = new WalkAnimator;
+  ASSERT_TRUE(mGuard->GetNode()->AddObjData(walk, Symbol()));
+  walk->SetAgent(mGuard);
+  Ptr<PC> controller = mixtest::Playing(0);
+  ASSERT_TRUE(controller->HasFlag(PC::eActive));
+  for (const bool placed : {false, true}) {
+    SCOPED_TRACE(placed ? "placed" : "not placed");
+    walk->mbIgnoreNextMove = false;
+    ChoreAgent agent;
+    ChoreAgentInst inst;
+    inst.SetAgent(&agent, mGuard.get());
+    auto* value = new mixtest::FixedTransform(Transform(), 1.0f, 1.0f);
+    value->mName = Symbol(placed ? "absoluteNode" : "relativeNode");
+    ASSERT_TRUE(inst.mAnimation.AddValue(value));
+    inst.OnControllerActiveChanged(controller.get());
+    EXPECT_EQ(walk->mbIgnoreNextMove, placed);
+  }
 }
 
 }  // namespace
