@@ -9,13 +9,17 @@
 
 #include "animation/playback/AnimationManager.h"
 #include "animation/playback/AnimationMixerBase.h"
+#include "animation/playback/AnimationNames.h"
 #include "animation/playback/BlockingValue.h"
 #include "platform/base/EventLogHooks.h"
 #include "animation/playback/MixerFactories.h"
 #include "animation/playback/PlaybackController.h"
 #include "animation/skeleton/Skeleton.h"
 #include "animation/skeleton/SkeletonInstance.h"
+#include "animation/playback/TransitionMap.h"
+#include "animation/values/CompressedPathBlockingValue.h"
 #include "chore/Chore.h"
+#include "chore/WalkAnimator.h"
 #include "chore/ChoreNavCamHooks.h"
 #include "handles/ComputedValue.h"
 #include "handles/HandleObjectInfo.h"
@@ -83,11 +87,16 @@ ChoreAgentInst::~ChoreAgentInst() {
   SetController(nullptr);
   mAnimation.Clear();
   mGroupWeights.clear();
+  mhSkeleton = HandleLock<Skeleton>();
 }
 
 void ChoreAgentInst::SetAgent(ChoreAgent* agent, Agent* sceneAgent) {
   mpChoreAgent = agent;
   mpAgent = sceneAgent;
+  // The agent's skeleton stays in memory while the chore may pose it.
+  Node* node = sceneAgent ? sceneAgent->GetNode() : nullptr;
+  SkeletonInstance* skeleton = node ? node->GetObjData<SkeletonInstance>() : nullptr;
+  mhSkeleton = skeleton ? skeleton->mhSkeleton : HandleLock<Skeleton>();
 }
 
 void ChoreAgentInst::SetController(PlaybackController* controller) {
@@ -139,6 +148,10 @@ void ChoreAgentInst::OnControllerActiveChanged(PlaybackController* controller) {
   Agent* agent = mpAgent.get();
   if (!agent || !mpChoreAgent || !agent->mpNode) return;
   const bool active = controller && controller->HasFlag(PlaybackController::eActive);
+  // A chore that places the agent directly is not taken for a walk.
+  if (active && mAnimation.FindValue(Symbol("absoluteNode"))) {
+    if (WalkAnimator* walk = WalkAnimator::FindOn(agent)) walk->IgnoreNextMove();
+  }
   const ChoreAgent::Attachment& a = mpChoreAgent->mAttachment;
   if (!a.mbDoAttach) return;
   Node* node = agent->mpNode.get();
@@ -304,6 +317,12 @@ bool ChoreAgentInst::AddValue(AddToChoreContext& context, Value* value) {
     }
   }
 
+  if (kind == kKindMover && name == Symbol("pathDistanceNode") && context.mpController &&
+      !(context.mpResource && (context.mpResource->mFlags.mFlags & ChoreResource::eFlag_PathBlocking))) {
+    // The path's blocking follows the track's controller.
+    if (auto* path = dynamic_cast<CompressedPathBlockingValue*>(value)) path->AttachToController(context.mpController);
+  }
+
   MetaClassDescription* valueType = added->GetValueType();
   Value* mixer = mAnimation.FindValue(name, valueType, kind);
   if (!mixer) {
@@ -321,7 +340,13 @@ bool ChoreAgentInst::AddValue(AddToChoreContext& context, Value* value) {
       return false;
     }
   }
-  mixer->AddValue(context.mpController, added, HandleBase(), weights);
+  // The track's transition map weighs the animation groups of the mix.
+  Handle<TransitionMap> transitionMap;
+  if (context.mpResource) {
+    context.mpResource->mResourceProperties.GetKeyValue<Handle<TransitionMap>>(AnimationNames::TransitionMapKey(),
+                                                                              &transitionMap, 1);
+  }
+  mixer->AddValue(context.mpController, added, transitionMap, weights);
   return true;
 }
 

@@ -40,6 +40,7 @@ class ChoreAgentInst;
 class ChoreInst;
 class ChoreResource;
 class PlaybackController;
+class Skeleton;
 
 // What a track's object and control animation are added to a chore with
 // (the user data of operation 3). Lives for one call; owns nothing.
@@ -93,6 +94,7 @@ class ChoreAgentInst {
   ChoreAgent* mpChoreAgent = nullptr;
   Ptr<Agent> mpAgent;
   Ptr<PlaybackController> mpController;             // the chore's controller
+  HandleLock<Skeleton> mhSkeleton;                  // the scene agent's skeleton, locked while held
   std::vector<SyncValue> mSyncValues[3];            // time, contribution, additive
 
   // A weight record made by the group filter: one weight, or one per bone

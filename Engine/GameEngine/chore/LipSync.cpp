@@ -208,6 +208,7 @@ LipSync::PhonemeInstance* LipSync::TableEntry::CreateInstance(const Symbol& phon
     if (value->GetKindByte() == AnimationManager::eKindBone) {
       if (!pose) {
         pose = new SkeletonPoseCompoundValue;
+        if (!pose) continue;  // the pool has no block: the joint is left out
         pose->mName = Symbol("SkeletonPose");
         pose->SetKind(AnimationManager::eKindSkeletonPose);
         pose->mFlags |= Value::eAnimValue_EngineCreated;

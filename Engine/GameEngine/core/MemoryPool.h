@@ -264,7 +264,8 @@ extern MemoryPool gPoolBlock768;
 // objects, PropertySet, CameraLayer and RenderObject_Mesh take their class
 // pool when they fit and a size class otherwise (PooledBlock).
 // The mixers (AnimationMixer<T>, every class in one pool) and their entries
-// (AnimationMixerValueInfo) take their pools.
+// (AnimationMixerValueInfo) take their pools, and so do skeleton pose
+// compounds (SkeletonPoseCompoundValue).
 // NavCam takes its pool.
 // The pools of PropertySet::KeyInfo, PropertySet::KeyCallbacks and
 // ScriptObject stay empty: a set's keys live in the set's own storage, and
@@ -274,6 +275,7 @@ constexpr uint32_t kPoolBlockSize_Agent = 384;
 constexpr uint32_t kPoolBlockSize_CameraLayer = 64;
 constexpr uint32_t kPoolBlockSize_AnimationMixerBase = 128;
 constexpr uint32_t kPoolBlockSize_AnimationMixerValueInfo = 72;  // four links and five words
+constexpr uint32_t kPoolBlockSize_SkeletonPoseCompoundValue = 80;
 constexpr uint32_t kPoolBlockSize_HandleObjectInfo = 128;
 constexpr uint32_t kPoolBlockSize_LightInstance = 512;
 constexpr uint32_t kPoolBlockSize_LUAFunction = 48;
@@ -296,6 +298,7 @@ extern MemoryPool gPoolAgent;
 extern MemoryPool gPoolCameraLayer;
 extern MemoryPool gPoolAnimationMixerBase;
 extern MemoryPool gPoolAnimationMixerValueInfo;
+extern MemoryPool gPoolSkeletonPoseCompoundValue;
 extern MemoryPool gPoolHandleObjectInfo;
 extern MemoryPool gPoolLightInstance;
 extern MemoryPool gPoolLUAFunction;

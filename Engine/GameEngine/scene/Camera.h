@@ -237,6 +237,12 @@ class Camera : public WeakPointerID, public NodeListener, public ListNode<Camera
 };
 
 template <> struct MetaTypeName<Camera> { static constexpr MetaName kName{"Camera"}; };
+template <> struct MetaTypeName<WeakPtr<Camera>> { static constexpr MetaName kName{"WeakPtr<Camera>"}; };
+// The element of the lists of camera references: no flags, no members; a
+// copy shares the weak slot, a destroyed reference lets go of it.
+template <> struct MetaBuilder<WeakPtr<Camera>> {
+  static void BuildTypeDescription(MetaClassDescription&) {}
+};
 
 // Members mpAgent, mHFOV, mHFOVScale, mNearClip, mFarClip, the depth-of-field
 // members and the colour, levels and radial-blur members. New, Delete,

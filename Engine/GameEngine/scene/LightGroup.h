@@ -36,8 +36,16 @@ class RenderObject_Mesh;
 // Light groups hold meshes in sets of Ptr<RenderObject_Mesh> without counts.
 void PtrRefCountHook(RenderObject_Mesh* mesh, int delta);
 
-// The shadow lights one light set holds, by address.
-using ShadowLayer = Set<Ptr<LightInstance>, PtrAddressLess<LightInstance>>;
+// The shadow lights one light set holds, by address: a scene keeps one
+// layer per distinct set of shadow lights of its light groups.
+struct ShadowLayer : Set<Ptr<LightInstance>, PtrAddressLess<LightInstance>> {};
+
+template <> struct MetaTypeName<ShadowLayer> { static constexpr MetaName kName{"ShadowLayer"}; };
+// The element of a scene's layer array: no flags, no members; the object
+// operations make, copy and destroy the set of lights.
+template <> struct MetaBuilder<ShadowLayer> {
+  static void BuildTypeDescription(MetaClassDescription&) {}
+};
 
 // One light offered to a lit object. Key lights come first; then the
 // higher score; an equal record goes after those already there.

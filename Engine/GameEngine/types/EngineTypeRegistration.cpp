@@ -101,6 +101,7 @@
 #include "render/scene/CameraFacingTypes.h"
 #include "render/scene/EnumDepthOfFieldType.h"
 #include "render/scene/ZTestFunction.h"
+#include "render/scene/BlendMode.h"
 #include "resources/ResourceBundle.h"
 #include "scene/ActorAgentMapper.h"
 #include "scene/AgentMap.h"
@@ -113,6 +114,7 @@
 #include "sound/SoundEventData.h"
 #include "text/EnumTextOrientationType.h"
 #include "text/FilterArea.h"
+#include "text/StringFilter.h"
 #include "text/language/LanguageDatabase.h"
 #include "text/language/LanguageLookupMap.h"
 #include "text/language/LanguageRes.h"
@@ -246,7 +248,7 @@ const EngineTypeListEntry kStartupTypes[] = {
     {"SoundBankWaveMap", &GetTypeDescription<SoundBankWaveMap>, nullptr},
     {"SoundEventBankMap", &GetTypeDescription<SoundEventBankMap>, nullptr},
     {"SoundEventName<2>", &GetTypeDescription<SoundEventName<2>>, nullptr},
-    {"StringFilter", nullptr, "localised text"},
+    {"StringFilter", &GetTypeDescription<StringFilter>, nullptr},
     {"Symbol", &GetTypeDescription<Symbol>, nullptr},
     {"Scene::AgentInfo", &GetTypeDescription<Scene::AgentInfo>, nullptr},
     {"TRange<float>", &GetTypeDescription<TRange<float>>, nullptr},
@@ -269,7 +271,7 @@ const EngineTypeListEntry kAnimatedHandleTypes[] = {
     {"Handle<Animation>", &RegisterHandleMixerFactory<Animation>, nullptr},
     {"Handle<AnimOrChore>", &RegisterHandleMixerFactory<AnimOrChore>, nullptr},
     {"Handle<AudioData>", &RegisterHandleMixerFactory<AudioData>, nullptr},
-    {"Handle<BlendMode>", nullptr, "animation playback"},
+    {"Handle<BlendMode>", &RegisterHandleMixerFactory<BlendMode>, nullptr},
     {"Handle<SoundData>", &RegisterHandleMixerFactory<SoundData>, nullptr},
     {"Handle<SoundEventData>", &RegisterHandleMixerFactory<SoundEventData>, nullptr},
     {"Handle<SoundEventSnapshotData>", &RegisterHandleMixerFactory<SoundEventSnapshotData>, nullptr},
@@ -292,7 +294,7 @@ const EngineTypeListEntry kAnimatedHandleTypes[] = {
     {"Handle<PreloadPackage::RuntimeDataScene>", &RegisterHandleMixerFactory<PreloadPackage::RuntimeDataScene>, nullptr},
     {"Handle<PropertySet>", &RegisterHandleMixerFactory<PropertySet>, nullptr},
     {"Handle<ResourceBundle>", &RegisterHandleMixerFactory<ResourceBundle>, nullptr},
-    {"Handle<ResourceGroupInfo>", nullptr, "resources"},
+    {"Handle<ResourceGroupInfo>", &RegisterHandleMixerFactory<ResourceGroupInfo>, nullptr},
     {"Handle<Rule>", &RegisterHandleMixerFactory<Rule>, nullptr},
     {"Handle<Rules>", &RegisterHandleMixerFactory<Rules>, nullptr},
     {"Handle<SaveGame>", &RegisterHandleMixerFactory<SaveGame>, nullptr},

@@ -63,7 +63,7 @@ TEST(MixerFactories, EveryDescribedHandleTypeOfTheListMakesItsOwnMixer) {
   ASSERT_EQ(count, 47);
   int32_t described = 0;
   for (int32_t i = 0; i < count; ++i) {
-    if (!list[i].mpGetter) continue;  // its target type is not built yet
+    ASSERT_NE(list[i].mpGetter, nullptr) << list[i].mpName;
     MetaClassDescription* handle = list[i].mpGetter();
     if (!handle) continue;  // a program type whose getter the program has not handed over
     ++described;

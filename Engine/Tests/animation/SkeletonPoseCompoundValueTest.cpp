@@ -1,6 +1,6 @@
 // Releasing a skeleton pose compound value: owned joint values are deleted
 // exactly once, borrowed ones survive, and contributing mixers lose their
-// parent link.
+// parent link. The compound's and its entry's descriptions, and its pool.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +8,8 @@
 
 #include "animation/playback/AnimationMixerBase.h"
 #include "animation/playback/SkeletonPoseCompoundValue.h"
+#include "core/MemoryPool.h"
+#include "meta/MetaMemberDescription.h"
 
 namespace {
 
@@ -86,6 +88,46 @@ TEST(SkeletonPoseCompoundValue, DyingReleasesTheAbsoluteEntriesThenTheAdditiveOn
   }
   EXPECT_EQ(gDeleted, (std::vector<std::string>{"first", "second", "additive"}));
   EXPECT_EQ(kept.mpParentMixer, nullptr);
+}
+
+TEST(SkeletonPoseCompoundValue, ItsDescriptionMakesCompoundsFromItsPoolAndCopiesShareTheValues) {
+  MetaClassDescription* d = GetTypeDescription<SkeletonPoseCompoundValue>();
+  EXPECT_STREQ(d->GetTypeName().c_str(), "SkeletonPoseCompoundValue");
+  ASSERT_NE(d->mpFirstMember, nullptr);
+  EXPECT_STREQ(d->mpFirstMember->mpName, "Baseclass_AnimationValueInterfaceBase");
+  EXPECT_TRUE(d->mpFirstMember->mFlags & eMetaMemberFlag_BaseClass);
+  EXPECT_EQ(d->mpFirstMember->mpNextMember, nullptr);
+
+  auto* source = static_cast<SkeletonPoseCompoundValue*>(d->New());
+  ASSERT_NE(source, nullptr);
+  EXPECT_EQ(source->GetTypeDescription(), d);
+  JointValue borrowed("borrowed");
+  source->mName = Symbol("SkeletonPose");
+  source->mEntries.Add(EntryOf(&borrowed));
+  alignas(SkeletonPoseCompoundValue) unsigned char block[sizeof(SkeletonPoseCompoundValue)];
+  d->CopyConstruct(block, source);
+  auto* copy = reinterpret_cast<SkeletonPoseCompoundValue*>(block);
+  EXPECT_EQ(copy->mName, Symbol("SkeletonPose"));
+  ASSERT_EQ(copy->mEntries.GetSize(), 1);
+  EXPECT_EQ(copy->mEntries[0].mpValue, &borrowed);
+  d->Destroy(copy);
+  // The block goes back to the compound pool, which must hold it.
+  d->Destroy(source);
+  EXPECT_TRUE(PoolFree(&gPoolSkeletonPoseCompoundValue, source));
+
+  MetaClassDescription* entry = GetTypeDescription<SkeletonPoseCompoundValue::Entry>();
+  EXPECT_STREQ(entry->GetTypeName().c_str(), "SkeletonPoseCompoundValue::Entry");
+  auto* fresh = static_cast<SkeletonPoseCompoundValue::Entry*>(entry->New());
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->mpValue, nullptr);
+  EXPECT_EQ(fresh->mContribution, 0.0f);
+  EXPECT_EQ(fresh->mJointIndex, -1);
+  const SkeletonPoseCompoundValue::Entry given = EntryOf(&borrowed);
+  entry->CopyConstruct(fresh, &given);
+  EXPECT_EQ(fresh->mpValue, &borrowed);
+  EXPECT_EQ(fresh->mContribution, 0.5f);
+  EXPECT_EQ(fresh->mJointIndex, 3);
+  entry->Delete(fresh);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include "AnimationTestSupport.h"
 #include "animation/skeleton/Skeleton.h"
+#include "animation/skeleton/SkeletonInstance.h"
+#include "handles/HandleObjectInfo.h"
 #include "scene/Node.h"
 #include "support/ConsoleCapture.h"
 #include "support/TypeTestSupport.h"
@@ -59,8 +61,20 @@ TEST_F(SkeletonTest, DescriptionsListTheJointMembersInFileOrder) {
        {{"mBoneType", 0x40, "int32"}, {"mHingeAxis", 0, "Vector3"}, {"mAxisRange", 0, "SArray<TRange<float>,3>"}},
        {}},
       {GetTypeDescription<SklNodeData>(), "SklNodeData", nullptr, 0, {}, {}},
+      {GetTypeDescription<SkeletonInstance>(), "SkeletonInstance", nullptr, 0,
+       {{"mpAgent", 0, "Ptr<PtrBase>"}, {"mhSkeleton", 0, "HandleLock<Skeleton>"}, {"mNodes", 0, "DCArray<SklNodeData>"}},
+       {54, 62}},
   };
   for (const DescriptionRow& row : rows) typetest::ExpectDescriptionRow(row);
+  // The bone types in their declared order (the list runs from the last added).
+  const MetaMemberDescription* boneType = GetTypeDescription<BoneContraints>()->mpFirstMember;
+  ASSERT_NE(boneType->mpEnumDescriptions, nullptr);
+  ASSERT_NE(boneType->mpEnumDescriptions->mpNext, nullptr);
+  EXPECT_STREQ(boneType->mpEnumDescriptions->mpEnumName, "eBoneType_Ball");
+  EXPECT_EQ(boneType->mpEnumDescriptions->mEnumIntValue, 1);
+  EXPECT_STREQ(boneType->mpEnumDescriptions->mpNext->mpEnumName, "eBoneType_Hinge");
+  EXPECT_EQ(boneType->mpEnumDescriptions->mpNext->mEnumIntValue, 0);
+  EXPECT_EQ(boneType->mpEnumDescriptions->mpNext->mpNext, nullptr);
   EXPECT_STREQ(GetTypeDescription<DCArray<Skeleton::Entry>>()->GetTypeName().c_str(), "DCArray<Skeleton::Entry>");
   EXPECT_STREQ(GetTypeDescription<DCArray<SklNodeData>>()->GetTypeName().c_str(), "DCArray<SklNodeData>");
   EXPECT_NE(MetaClassDescription::FindBySymbol(Symbol("Handle<Skeleton>")), nullptr);
@@ -187,4 +201,38 @@ TEST_F(SkeletonTest, NodeRecordsMovedByTheArrayCarryTheirValues) {
   EXPECT_EQ(nodes[0].mBoneFlags, 9u);
   EXPECT_EQ(nodes[0].GetNode()->GetRefCount(), 1) << "the joint's own reference";
   EXPECT_FALSE(nodes[0].GetNode()->IsGlobalValid());
+}
+
+// A copy through the description poses the same skeleton, locked once more,
+// with joint nodes of its own; the source keeps its own.
+TEST_F(SkeletonTest, ASkeletonInstanceCopyLocksTheSkeletonAgainAndHasItsOwnJoints) {
+  auto* skeleton = new Skeleton();
+  skeleton->mEntries.Add(Joint("root", nullptr, -1));
+  const Handle<Skeleton> handle(
+      ObjectCacheManager::Get()->AddObject(ResourceAddress(Symbol("copy.skl")), skeleton, GetTypeDescription<Skeleton>()));
+  HandleObjectInfo* info = handle.GetHandleObjectInfo();
+  ASSERT_NE(info, nullptr);
+  MetaClassDescription* d = GetTypeDescription<SkeletonInstance>();
+  auto* source = static_cast<SkeletonInstance*>(d->New());
+  ASSERT_NE(source, nullptr);
+  source->mhSkeleton = HandleLock<Skeleton>(handle);
+  source->mNodes.AddElement(0, nullptr, nullptr, nullptr);
+  ASSERT_EQ(source->mNodes.GetSize(), 1);
+  source->mNodes[0].GetNode()->mName = Symbol("root");
+  const int32_t locks = info->GetLockCount();
+  EXPECT_GE(locks, 1);
+
+  alignas(SkeletonInstance) unsigned char block[sizeof(SkeletonInstance)];
+  d->CopyConstruct(block, source);
+  auto* copy = reinterpret_cast<SkeletonInstance*>(block);
+  EXPECT_EQ(info->GetLockCount(), locks + 1);
+  EXPECT_EQ(copy->mhSkeleton.GetHandleObjectInfo(), info);
+  ASSERT_EQ(copy->mNodes.GetSize(), 1);
+  ASSERT_NE(copy->mNodes[0].GetNode(), nullptr);
+  EXPECT_NE(copy->mNodes[0].GetNode(), source->mNodes[0].GetNode());
+  d->Destroy(copy);
+  EXPECT_EQ(info->GetLockCount(), locks);
+  EXPECT_EQ(source->mNodes[0].GetNode()->mName, Symbol("root"));
+  d->Delete(source);
+  EXPECT_EQ(info->GetLockCount(), locks - 1);
 }

@@ -14,12 +14,20 @@
 #include "animation/skeleton/Skeleton.h"
 #include "animation/skeleton/SkeletonInstance.h"
 #include "animation/playback/PlaybackController.h"
+#include "animation/playback/ResourceGroupInfo.h"
+#include "animation/playback/AnimationNames.h"
+#include "animation/playback/TransitionMap.h"
+#include "animation/MixerTestSupport.h"
+#include "core/LocalizationRegistry.h"
 #include "chore/ChoreInst.h"
 #include "chore/Procedural_LookAt.h"
+#include "chore/WalkAnimator.h"
 #include "gamelogic/EventLogMgr.h"
+#include "handles/HandleObjectInfo.h"
 #include "platform/base/OnesTable.h"
 #include "text/language/LanguageResource.h"
 #include "platform/program/GameEngine.h"
+#include "render/scene/BlendMode.h"
 #include "scene/SceneTestSupport.h"
 
 namespace {
@@ -389,6 +397,110 @@ TEST_F(ChoreInstTest, ALookTrackWithoutPrivateNodeTurnsTheJointInThePose) {
   EXPECT_NEAR(std::fabs(dot), 1.0f, 1e-4f);
   c->Kill();
   Frame();
+}
+
+// Every handle type of the mixable list gets a mixer of its own on a chore
+// agent; a handle type outside it is not taken.
+TEST_F(ChoreInstTest, HandleTracksOfEveryMixableTypeGetAMixer) {
+  Ptr<PC> controller = mixtest::Playing(0);
+  {
+    ChoreAgentInst inst;  // its mixers hold the values taken
+    AddToChoreContext context;
+    context.mpAgentInst = &inst;
+    context.mpController = controller.get();
+    const struct {
+      AnimationValueInterfaceBase* mpValue;
+      const char* mpMixer;
+    } cases[] = {
+        {new mixtest::FixedValue<Handle<BlendMode>>(Handle<BlendMode>()), "AnimationMixer<Handle<BlendMode>>"},
+        {new mixtest::FixedValue<Handle<ResourceGroupInfo>>(Handle<ResourceGroupInfo>()),
+         "AnimationMixer<Handle<ResourceGroupInfo>>"},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.mpMixer);
+      c.mpValue->mName = Symbol(c.mpMixer);
+      ASSERT_TRUE(inst.AddValue(context, c.mpValue));
+      AnimationValueInterfaceBase* mixer =
+          inst.mAnimation.FindValue(c.mpValue->mName, c.mpValue->GetValueType(), c.mpValue->GetKindByte());
+      ASSERT_NE(mixer, nullptr);
+      EXPECT_STREQ(mixer->GetTypeDescription()->GetTypeName().c_str(), c.mpMixer);
+    }
+    auto* other = new mixtest::FixedValue<Handle<LocalizationRegistry>>(Handle<LocalizationRegistry>());
+    other->mName = Symbol("Registry");
+    EXPECT_FALSE(inst.AddValue(context, other));
+    delete other;
+  }
+  EXPECT_EQ(controller->mMixerEntries.GetCount(), 0);
+}
+
+// An agent instance keeps the agent's skeleton locked while it holds it, and
+// a track's entries carry the transition map its properties name.
+TEST_F(ChoreInstTest, AnAgentInstanceLocksTheSkeletonAndHandsTheTrackTransitionMapToItsMixers) {
+  auto* skeleton = new Skeleton();
+  Skeleton::Entry root;
+  root.mJointName = Symbol("root");
+  skeleton->mEntries.Add(root);
+  skeleton->ComputeDerivedData();
+  const Handle<Skeleton> handle(
+      Cache().AddObject(ResourceAddress(Symbol("guard.skl")), skeleton, GetTypeDescription<Skeleton>()));
+  skeleton->CreateInstance(mGuard.get(), Ptr<Node>(mGuard->GetNode()), handle);
+  HandleObjectInfo* info = handle.GetHandleObjectInfo();
+  ASSERT_NE(info, nullptr);
+  const int32_t locks = info->GetLockCount();
+  Ptr<PC> controller = mixtest::Playing(0);
+  {
+    ChoreAgentInst inst;
+    inst.SetAgent(nullptr, mGuard.get());
+    EXPECT_EQ(info->GetLockCount(), locks + 1);
+
+    ChoreResource track;
+    const Handle<TransitionMap> map{ResourceAddress(Symbol("walk.tmap"))};
+    track.mResourceProperties.SetKeyValue<Handle<TransitionMap>>(AnimationNames::TransitionMapKey(), &map, true);
+    ChoreResource plain;
+    const struct {
+      ChoreResource* mpTrack;
+      const char* mpName;
+      Symbol mMap;
+    } cases[] = {{&track, "Mapped", Symbol("walk.tmap")}, {&plain, "Unmapped", Symbol()}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.mpName);
+      AddToChoreContext context;
+      context.mpAgentInst = &inst;
+      context.mpController = controller.get();
+      context.mpResource = c.mpTrack;
+      auto* value = new mixtest::FixedValue<float>(1.0f);
+      value->mName = Symbol(c.mpName);
+      ASSERT_TRUE(inst.AddValue(context, value));
+      auto* mixer = static_cast<AnimationMixerBase*>(inst.mAnimation.FindValue(value->mName));
+      ASSERT_NE(mixer, nullptr);
+      AnimationMixerValueInfo* entry = mixer->FindValueInfo(controller.get(), false);
+      ASSERT_NE(entry, nullptr);
+      EXPECT_EQ(entry->mhResource.GetObjectName(), c.mMap);
+    }
+  }
+  EXPECT_EQ(info->GetLockCount(), locks);
+}
+
+// Becoming active with a placement ("absoluteNode") makes the agent's walk
+// animator ignore the next move; without one the walk is left alone.
+TEST_F(ChoreInstTest, ActivationWithAPlacementMakesTheWalkAnimatorIgnoreTheNextMove) {
+  auto* walk = new WalkAnimator;
+  ASSERT_TRUE(mGuard->GetNode()->AddObjData(walk, Symbol()));
+  walk->SetAgent(mGuard);
+  Ptr<PC> controller = mixtest::Playing(0);
+  ASSERT_TRUE(controller->HasFlag(PC::eActive));
+  for (const bool placed : {false, true}) {
+    SCOPED_TRACE(placed ? "placed" : "not placed");
+    walk->mbIgnoreNextMove = false;
+    ChoreAgent agent;
+    ChoreAgentInst inst;
+    inst.SetAgent(&agent, mGuard.get());
+    auto* value = new mixtest::FixedTransform(Transform(), 1.0f, 1.0f);
+    value->mName = Symbol(placed ? "absoluteNode" : "relativeNode");
+    ASSERT_TRUE(inst.mAnimation.AddValue(value));
+    inst.OnControllerActiveChanged(controller.get());
+    EXPECT_EQ(walk->mbIgnoreNextMove, placed);
+  }
 }
 
 }  // namespace

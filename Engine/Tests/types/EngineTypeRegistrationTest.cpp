@@ -96,7 +96,7 @@ TEST(EngineTypeRegistration, ListsKeepEveryPlaceOfTheStartupRegistration) {
 // After the registration every connected type is found under its exact name,
 // every container of the start-up list too, and no type the lists still wait
 // for is registered by someone else (it must then be connected in its list).
-// What is still missing is reported by area.
+// Nothing is missing any more: a type without its getter is reported by area.
 TEST(EngineTypeRegistration, CensusFindsEveryConnectedTypeUnderItsExactName) {
   ConnectProgramTypes();  // the program's own types, as the engine connects them at start-up
   RegisterEngineTypes();
@@ -149,14 +149,14 @@ TEST(EngineTypeRegistration, CensusFindsEveryConnectedTypeUnderItsExactName) {
     }
   }
 
-  std::string report = "Start-up types still to be built, by area:\n";
+  // Every place of the lists is connected: none waits for its type.
+  std::string report;
   for (const auto& [area, names] : missing) {
     report += "  " + area + " (" + std::to_string(names.size()) + "):";
     for (const std::string& name : names) report += " " + name;
     report += "\n";
   }
-  std::printf("%s", report.c_str());
-  RecordProperty("missing_areas", static_cast<int>(missing.size()));
+  EXPECT_TRUE(missing.empty()) << "start-up types still to be built, by area:\n" << report;
 }
 
 // The animated value families: after start-up each value type built so far

@@ -18,7 +18,10 @@
 #include "render/device/R7Texture.h"
 #include "render/device/R7ToonGradientRegion.h"
 #include "render/scene/D3DMesh.h"
+#include "scene/Camera.h"
+#include "scene/LightGroup.h"
 #include "scene/Scene.h"
+#include "text/StringFilter.h"
 #include "support/RecordingMetaStream.h"
 #include "support/TypeTestSupport.h"
 
@@ -128,8 +131,18 @@ TEST_F(SceneTypesTest, ElementTypesAreDescribedAsRegistered) {
       {GetTypeDescription<PathSegment>(), "PathSegment", nullptr, 0,
        {{"Baseclass_PathBase", 0x10}, {"mStart", 0}, {"mEnd", 0}, {"mStartNodeId", 0}, {"mEndNodeId", 0}}, {74}},
       {GetTypeDescription<PathBase>(), "PathBase", nullptr, 0x100000, {}, {}},
+      {GetTypeDescription<ShadowLayer>(), "ShadowLayer", nullptr, 0, {}, {}},
+      {GetTypeDescription<WeakPtr<Camera>>(), "WeakPtr<Camera>", nullptr, 0, {}, {}},
+      {GetTypeDescription<LightGroupInstance::SHLightEntry>(), "LightGroupInstance::SHLightEntry", nullptr, 0, {}, {}},
+      {GetTypeDescription<StringFilter>(), "StringFilter", nullptr, 0,
+       {{"mFilterStrings", 0, "Set<String,less<String>>"}}, {}},
   };
   for (const DescriptionRow& t : types) ExpectDescriptionRow(t);
+  // The arrays and lists that hold them answer them as their elements.
+  EXPECT_EQ(DCArray<ShadowLayer>().GetElementDescription(), GetTypeDescription<ShadowLayer>());
+  EXPECT_EQ(DCArray<LightGroupInstance::SHLightEntry>().GetElementDescription(),
+            GetTypeDescription<LightGroupInstance::SHLightEntry>());
+  EXPECT_EQ(List<WeakPtr<Camera>>().GetElementDescription(), GetTypeDescription<WeakPtr<Camera>>());
 
   // Member flags that decide the stored forms.
   MetaClassDescription* scene = GetTypeDescription<Scene>();

@@ -298,7 +298,7 @@ int32_t Animation::AddToChore(AnimationAddToChoreRequest& request) {
       continue;
     }
     if (!pose) {
-      pose = new (std::nothrow) SkeletonPoseCompoundValue();
+      pose = new SkeletonPoseCompoundValue();
       if (pose) {
         pose->mName = Symbol("SkeletonPose");
         pose->SetKind(kKindSkeletonPose);

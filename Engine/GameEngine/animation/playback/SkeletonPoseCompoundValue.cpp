@@ -1,16 +1,40 @@
 #include "animation/playback/SkeletonPoseCompoundValue.h"
 
+#include "animation/playback/AnimationMixer.h"
 #include "animation/playback/AnimationMixerBase.h"
 #include "animation/playback/PlaybackController.h"
 #include "animation/skeleton/Skeleton.h"
 #include "animation/skeleton/SkeletonPose.h"
+#include "core/MemoryPool.h"
 #include "handles/ComputedValue.h"
+#include "meta/MetaMemberDescription.h"
 #include "platform/base/Console.h"
 
 namespace {
 constexpr float kContributionThreshold = 1e-5f;
 constexpr float kStateThreshold = 1e-6f;
 }  // namespace
+
+static_assert(sizeof(SkeletonPoseCompoundValue) <= kPoolBlockSize_SkeletonPoseCompoundValue,
+              "a compound must fit its pool's block");
+
+void* SkeletonPoseCompoundValue::operator new(size_t size) noexcept {
+  if (size > kPoolBlockSize_SkeletonPoseCompoundValue) return nullptr;
+  return PoolAlloc(&gPoolSkeletonPoseCompoundValue, size, "SkeletonPoseCompoundValue");
+}
+
+void SkeletonPoseCompoundValue::operator delete(void* block) noexcept {
+  if (block) PoolFree(&gPoolSkeletonPoseCompoundValue, block);
+}
+
+const MetaObjectOperations* const MetaBuilder<SkeletonPoseCompoundValue>::kObjectOperations =
+    &AnimationMixerObjectOps<SkeletonPoseCompoundValue>::kTable;
+
+void MetaBuilder<SkeletonPoseCompoundValue>::BuildTypeDescription(MetaClassDescription& d) {
+  static MetaMemberDescription sMembers[1];
+  MetaMemberList<SkeletonPoseCompoundValue>(d, sMembers)
+      .AddBase<AnimationValueInterfaceBase>("Baseclass_AnimationValueInterfaceBase");
+}
 
 SkeletonPoseCompoundValue::~SkeletonPoseCompoundValue() {
   for (int32_t i = 0; i < mEntries.GetSize(); ++i) ReleaseEntry(mEntries[i]);
@@ -79,6 +103,10 @@ void SkeletonPoseCompoundValue::CollectNames(Set<Symbol, std::less<Symbol>>* nam
 }
 
 MetaClassDescription* SkeletonPoseCompoundValue::GetValueType() const { return ::GetTypeDescription<SkeletonPose>(); }
+
+MetaClassDescription* SkeletonPoseCompoundValue::GetTypeDescription() const {
+  return ::GetTypeDescription<SkeletonPoseCompoundValue>();
+}
 
 void SkeletonPoseCompoundValue::ComputeValue(void* pRecord, PlaybackController* controller, float time,
                                              const float* contribution) {

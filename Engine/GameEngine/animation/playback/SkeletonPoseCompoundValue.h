@@ -4,7 +4,8 @@
 //
 // Ownership: the compound holds its joint values without owning them, except
 // those flagged eFlag_OwnedByHolder, which it deletes when it dies; a
-// contributing mixer loses its parent link then.
+// contributing mixer loses its parent link then. Compounds take their blocks
+// from the "SkeletonPoseCompoundValue" pool: new answers null when it has none.
 // Threads: main thread only.
 #pragma once
 
@@ -13,6 +14,7 @@
 #include "animation/values/AnimationValueInterfaceBase.h"
 #include "containers/DCArray.h"
 #include "containers/Set.h"
+#include "meta/MetaClassDescription.h"
 
 class Skeleton;
 
@@ -44,6 +46,7 @@ class SkeletonPoseCompoundValue : public AnimationValueInterfaceBase {
 
   void CollectNames(Set<Symbol, std::less<Symbol>>* names) const override;  // absolute entries first
   MetaClassDescription* GetValueType() const override;                      // SkeletonPose
+  MetaClassDescription* GetTypeDescription() const override;               // the compound's own
   // Writes each entry's joint into the SkeletonPose at *pRecord; contribution
   // points at one mask weight per joint (null: 1 for every joint).
   void ComputeValue(void* pRecord, PlaybackController* controller, float time, const float* contribution) override;
@@ -51,4 +54,27 @@ class SkeletonPoseCompoundValue : public AnimationValueInterfaceBase {
   DCArray<Entry> mEntries;                          // absolute joint values
   DCArray<Entry> mAdditiveEntries;                  // additive joint values
   const Skeleton* mpResolvedSkeleton = nullptr;     // the skeleton the joint indices belong to
+
+  static void* operator new(size_t size) noexcept;  // a pool block, or null
+  static void operator delete(void* block) noexcept;
+};
+
+template <> struct MetaTypeName<SkeletonPoseCompoundValue> {
+  static constexpr MetaName kName{"SkeletonPoseCompoundValue"};
+};
+template <> struct MetaTypeName<SkeletonPoseCompoundValue::Entry> {
+  static constexpr MetaName kName{"SkeletonPoseCompoundValue::Entry"};
+};
+
+// One member, "Baseclass_AnimationValueInterfaceBase"; no meta-operations;
+// the object operations make compounds from the pool, copy them (sharing the
+// values) and delete them through the virtual destructor.
+template <> struct MetaBuilder<SkeletonPoseCompoundValue> {
+  static const MetaObjectOperations* const kObjectOperations;
+  static void BuildTypeDescription(MetaClassDescription& d);
+};
+// No members; the standard object operations of a plain value (a default
+// entry is {null, 0, -1}).
+template <> struct MetaBuilder<SkeletonPoseCompoundValue::Entry> {
+  static void BuildTypeDescription(MetaClassDescription&) {}
 };

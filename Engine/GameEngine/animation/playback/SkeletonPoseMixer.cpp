@@ -166,7 +166,7 @@ void AnimationMixer<SkeletonPose>::AddValue(PlaybackController* controller, Anim
       return;
     }
   }
-  auto* compound = new (std::nothrow) SkeletonPoseCompoundValue;
+  auto* compound = new SkeletonPoseCompoundValue;  // null when the pool has no block
   if (!compound) return;
   compound->mName = mName;
   compound->SetKind(8);

@@ -57,8 +57,8 @@ void MetaBuilder<BoneContraints>::BuildTypeDescription(MetaClassDescription& d) 
   MetaMemberList<BoneContraints> members(d, sMembers);
   MetaMemberDescription& type = members.Add("mBoneType", &BoneContraints::mBoneType, eMetaMemberFlag_EnumInt);
   static MetaEnumDescription sTypes[2];
-  MetaEnumList(type, sTypes).Add("eBoneType_Ball", BoneContraints::eBoneType_Ball)
-      .Add("eBoneType_Hinge", BoneContraints::eBoneType_Hinge);
+  MetaEnumList(type, sTypes).Add("eBoneType_Hinge", BoneContraints::eBoneType_Hinge)
+      .Add("eBoneType_Ball", BoneContraints::eBoneType_Ball);
   members.Add("mHingeAxis", &BoneContraints::mHingeAxis);
   members.Add("mAxisRange", &BoneContraints::mAxisRange);
 }

@@ -16,7 +16,10 @@
 #include "handles/ComputedValue.h"
 #include "handles/FrameCounters.h"
 #include "handles/FunctionBase.h"
+#include "handles/HandleDescriptions.h"
+#include "meta/MetaMemberDescription.h"
 #include "meta/MetaOperation.h"
+#include "meta/PtrDescription.h"
 #include "platform/base/OnesTable.h"
 #include "scene/Agent.h"
 
@@ -199,6 +202,13 @@ SkeletonInstance::AddedNode::~AddedNode() {
   delete mpMixer;
   mpMixer = nullptr;
 }
+
+SkeletonInstance::SkeletonInstance(const SkeletonInstance& other)
+    : WeakPointerID(other),
+      mpAgent(other.mpAgent),
+      mhSkeleton(other.mhSkeleton),
+      mNodes(other.mNodes),
+      mpSkeletonData(other.mpSkeletonData) {}
 
 SkeletonInstance::~SkeletonInstance() {
   MainHeap::Free(mpBoneMatrices);
@@ -615,8 +625,13 @@ void DeleteInstance(void* p) { delete static_cast<SkeletonInstance*>(p); }
 void ConstructInstance(void* p) {
   if (p) ::new (p) SkeletonInstance;
 }
-void CopyInstance(void* p, const void*) {
-  if (p) ::new (p) SkeletonInstance;  // an instance is never copied: a new, empty one
+void CopyInstance(void* p, const void* source) {
+  if (!p) return;
+  if (source) {
+    ::new (p) SkeletonInstance(*static_cast<const SkeletonInstance*>(source));
+  } else {
+    ::new (p) SkeletonInstance;
+  }
 }
 void DestroyInstance(void* p) {
   if (p) static_cast<SkeletonInstance*>(p)->~SkeletonInstance();
@@ -649,6 +664,11 @@ const MetaObjectOperations MetaBuilder<SkeletonInstance>::kOperations = {&NewIns
                                                                          &DestroyInstance, nullptr};
 
 void MetaBuilder<SkeletonInstance>::BuildTypeDescription(MetaClassDescription& d) {
+  static MetaMemberDescription sMembers[3];
+  MetaMemberList<SkeletonInstance> members(d, sMembers);
+  members.Add("mpAgent", &SkeletonInstance::mpAgent);
+  members.Add("mhSkeleton", &SkeletonInstance::mhSkeleton);
+  members.Add("mNodes", &SkeletonInstance::mNodes);
   static MetaOperationDescription sOps[2];
   MetaOperationList ops(d, sOps);
   ops.Add(eMetaOp_TouchHandles, &TouchSkeletonHandle);

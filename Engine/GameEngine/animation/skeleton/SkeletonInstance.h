@@ -65,7 +65,11 @@ class SkeletonInstance : public WeakPointerID {
 
   SkeletonInstance() = default;                     // no joints, no skeleton
   ~SkeletonInstance() override;
-  SkeletonInstance(const SkeletonInstance&) = delete;
+  // The copy poses the same agent with the same skeleton (one more lock on
+  // it) through new joint nodes, one per source joint; nothing else is
+  // shared: bone matrices, added nodes, IK chains and pose mixers are made
+  // again as the copy is updated.
+  SkeletonInstance(const SkeletonInstance& other);
   SkeletonInstance& operator=(const SkeletonInstance&) = delete;
 
   // --- Creation and lookups ---------------------------------------------------------------
@@ -133,10 +137,9 @@ class SkeletonInstance : public WeakPointerID {
 };
 
 template <> struct MetaTypeName<SkeletonInstance> { static constexpr MetaName kName{"SkeletonInstance"}; };
-// Members mpAgent, mhSkeleton, mNodes are the instance's own; the
-// description lists none of them for streams (an instance is never
-// serialised) and carries meta-operations 54 (touch handles) and 62 (collect
-// the skeleton's record). The object operations make and delete instances.
+// Members mpAgent (Ptr<PtrBase>, skipped by the member pass), mhSkeleton
+// and mNodes; meta-operations 54 (touch handles) and 62 (collect the
+// skeleton's record). The object operations make, copy and delete instances.
 template <> struct MetaBuilder<SkeletonInstance> {
   static const MetaObjectOperations kOperations;
   static constexpr const MetaObjectOperations* kObjectOperations = &kOperations;

@@ -27,6 +27,7 @@
 #include "core/Symbol.h"
 #include "core/Transform.h"
 #include "core/Vector.h"
+#include "meta/MetaClassDescription.h"
 
 class LightGroup;
 class LightInstance;
@@ -109,4 +110,13 @@ class LightGroupInstance : public ListNode<LightGroupInstance, 0> {
   bool mFlags[eFlagCount] = {};
   uint32_t mDirty = 0;                                      // the owner's dirty bits for its draws
   uint32_t mVariance[eBlockCount] = {};                     // see eBlock_
+};
+
+template <> struct MetaTypeName<LightGroupInstance::SHLightEntry> {
+  static constexpr MetaName kName{"LightGroupInstance::SHLightEntry"};
+};
+// The element of the two light-entry arrays: no flags, no members; a new
+// entry is all zero.
+template <> struct MetaBuilder<LightGroupInstance::SHLightEntry> {
+  static void BuildTypeDescription(MetaClassDescription&) {}
 };
