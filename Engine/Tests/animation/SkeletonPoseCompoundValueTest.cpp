@@ -104,15 +104,20 @@ TEST(SkeletonPoseCompoundValue, ItsDescriptionMakesCompoundsFromItsPoolAndCopies
   JointValue borrowed("borrowed");
   source->mName = Symbol("SkeletonPose");
   source->mEntries.Add(EntryOf(&borrowed));
+  source->mEntries.Add(EntryOf(new JointValue("owned", kOwned)));
   alignas(SkeletonPoseCompoundValue) unsigned char block[sizeof(SkeletonPoseCompoundValue)];
   d->CopyConstruct(block, source);
   auto* copy = reinterpret_cast<SkeletonPoseCompoundValue*>(block);
   EXPECT_EQ(copy->mName, Symbol("SkeletonPose"));
+  // The owned value stays the source's: the copy's end deletes nothing.
   ASSERT_EQ(copy->mEntries.GetSize(), 1);
   EXPECT_EQ(copy->mEntries[0].mpValue, &borrowed);
+  gDeleted.clear();
   d->Destroy(copy);
+  EXPECT_TRUE(gDeleted.empty());
   // The block goes back to the compound pool, which must hold it.
   d->Destroy(source);
+  EXPECT_EQ(gDeleted, (std::vector<std::string>{"owned"}));
   EXPECT_TRUE(PoolFree(&gPoolSkeletonPoseCompoundValue, source));
 
   MetaClassDescription* entry = GetTypeDescription<SkeletonPoseCompoundValue::Entry>();

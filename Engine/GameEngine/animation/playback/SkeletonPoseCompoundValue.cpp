@@ -36,6 +36,18 @@ void MetaBuilder<SkeletonPoseCompoundValue>::BuildTypeDescription(MetaClassDescr
       .AddBase<AnimationValueInterfaceBase>("Baseclass_AnimationValueInterfaceBase");
 }
 
+SkeletonPoseCompoundValue::SkeletonPoseCompoundValue(const SkeletonPoseCompoundValue& other)
+    : AnimationValueInterfaceBase(other), mpResolvedSkeleton(other.mpResolvedSkeleton) {
+  for (int32_t i = 0; i < other.mEntries.GetSize(); ++i) {
+    const Entry& entry = other.mEntries[i];
+    if (!entry.mpValue || !entry.mpValue->HasFlags(eFlag_OwnedByHolder)) mEntries.Add(entry);
+  }
+  for (int32_t i = 0; i < other.mAdditiveEntries.GetSize(); ++i) {
+    const Entry& entry = other.mAdditiveEntries[i];
+    if (!entry.mpValue || !entry.mpValue->HasFlags(eFlag_OwnedByHolder)) mAdditiveEntries.Add(entry);
+  }
+}
+
 SkeletonPoseCompoundValue::~SkeletonPoseCompoundValue() {
   for (int32_t i = 0; i < mEntries.GetSize(); ++i) ReleaseEntry(mEntries[i]);
   for (int32_t i = 0; i < mAdditiveEntries.GetSize(); ++i) ReleaseEntry(mAdditiveEntries[i]);

@@ -30,7 +30,9 @@ class SkeletonPoseCompoundValue : public AnimationValueInterfaceBase {
   };
 
   SkeletonPoseCompoundValue() = default;
-  SkeletonPoseCompoundValue(const SkeletonPoseCompoundValue&) = default;  // the copies share the values
+  // The copy shares the borrowed values; a value the original owns stays
+  // its own alone (both would delete it), so the copy leaves it out.
+  SkeletonPoseCompoundValue(const SkeletonPoseCompoundValue& other);
   SkeletonPoseCompoundValue& operator=(const SkeletonPoseCompoundValue&) = delete;
   ~SkeletonPoseCompoundValue() override;            // releases the absolute entries, then the additive ones
 
