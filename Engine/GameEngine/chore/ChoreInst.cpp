@@ -28,6 +28,7 @@
 #include "scene/Agent.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
+#include "scene/SceneInstData.h"
 
 namespace {
 
@@ -81,6 +82,7 @@ float Evaluate(Value* curve, float t) {
 ChoreAgentInst::~ChoreAgentInst() {
   for (std::vector<SyncValue>& list : mSyncValues) list.clear();
   SetController(nullptr);
+  RemoveCameraLayer();                              // an instance deleted before its controller ended
   mAnimation.Clear();
   mGroupWeights.clear();
 }
@@ -88,6 +90,26 @@ ChoreAgentInst::~ChoreAgentInst() {
 void ChoreAgentInst::SetAgent(ChoreAgent* agent, Agent* sceneAgent) {
   mpChoreAgent = agent;
   mpAgent = sceneAgent;
+  RemoveCameraLayer();
+  Node* node = sceneAgent ? sceneAgent->GetNode() : nullptr;
+  Scene* scene = sceneAgent ? sceneAgent->GetScene() : nullptr;
+  Chore* chore = agent ? agent->GetChore() : nullptr;
+  if (!node || !scene || !chore || !node->GetObjDataOfType(GetTypeDescription<SceneInstData>())) return;
+  // Layer 0 is the scene's default layer: numbers start above it and are
+  // never reused while an instance could still hold one.
+  static uint32_t sNextLayerNumber = 0;
+  if (++sNextLayerNumber > static_cast<uint32_t>(INT32_MAX)) sNextLayerNumber = 1;
+  const int32_t number = static_cast<int32_t>(sNextLayerNumber);
+  if (!scene->AddCameraLayer(chore->mName, number)) return;
+  mpCameraLayerScene = scene;
+  mCameraLayerName = chore->mName;
+  mCameraLayerNumber = number;
+}
+
+void ChoreAgentInst::RemoveCameraLayer() {
+  Scene* scene = mpCameraLayerScene.Get();
+  mpCameraLayerScene = nullptr;
+  if (scene) scene->RemoveCameraLayer(mCameraLayerName, mCameraLayerNumber);
 }
 
 void ChoreAgentInst::SetController(PlaybackController* controller) {
@@ -126,6 +148,7 @@ void ChoreAgentInst::Update() {
 
 void ChoreAgentInst::OnControllerKilled(PlaybackController*) {
   SetController(nullptr);
+  RemoveCameraLayer();
   mpAgent = nullptr;
   for (std::vector<SyncValue>& list : mSyncValues) list.clear();
 }
