@@ -93,6 +93,7 @@ class ShadowFrameTest : public DeviceFixture {
     mesh->mWorldMatrix = MatrixTranslation(at);
     mesh->mbCastShadows = casts;
     mesh->mbReceiveShadowsNew = receives;
+    mScene.mbLightsDirty = false;   // a new render object dirties the lights; the light sets here are made by hand
     return mesh;
   }
 
