@@ -93,7 +93,6 @@ class ShadowFrameTest : public DeviceFixture {
     mesh->mWorldMatrix = MatrixTranslation(at);
     mesh->mbCastShadows = casts;
     mesh->mbReceiveShadowsNew = receives;
-    mScene.mbLightsDirty = false;   // a new render object dirties the lights; the light sets here are made by hand
     return mesh;
   }
 
@@ -206,6 +205,7 @@ class ShadowFrameTest : public DeviceFixture {
     }
     RenderFrame* frame = RenderThread::GetCurrentFrame();
     std::vector<Scene*> drawn;
+    mScene.mbLightsDirty = false;   // the light sets here are made by hand, not from light groups
     RecordSceneFrame(frame, false, drawn);
     for (const std::string& line : scenerendertest::DumpFrame(frame)) {
       out.mApplies += line.find("pass Apply Shadow") != std::string::npos ? 1 : 0;
