@@ -32,6 +32,7 @@
 #include "scene/Agent.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
+#include "scene/SceneInstData.h"
 
 namespace {
 
@@ -85,6 +86,7 @@ float Evaluate(Value* curve, float t) {
 ChoreAgentInst::~ChoreAgentInst() {
   for (std::vector<SyncValue>& list : mSyncValues) list.clear();
   SetController(nullptr);
+  RemoveCameraLayer();                              // an instance deleted before its controller ended
   mAnimation.Clear();
   mGroupWeights.clear();
   mhSkeleton = HandleLock<Skeleton>();
@@ -97,6 +99,25 @@ void ChoreAgentInst::SetAgent(ChoreAgent* agent, Agent* sceneAgent) {
   Node* node = sceneAgent ? sceneAgent->GetNode() : nullptr;
   SkeletonInstance* skeleton = node ? node->GetObjData<SkeletonInstance>() : nullptr;
   mhSkeleton = skeleton ? skeleton->mhSkeleton : HandleLock<Skeleton>();
+  RemoveCameraLayer();
+  Scene* scene = sceneAgent ? sceneAgent->GetScene() : nullptr;
+  Chore* chore = agent ? agent->GetChore() : nullptr;
+  if (!node || !scene || !chore || !node->GetObjDataOfType(GetTypeDescription<SceneInstData>())) return;
+  // Layer 0 is the scene's default layer: numbers start above it and are
+  // never reused while an instance could still hold one.
+  static uint32_t sNextLayerNumber = 0;
+  if (++sNextLayerNumber > static_cast<uint32_t>(INT32_MAX)) sNextLayerNumber = 1;
+  const int32_t number = static_cast<int32_t>(sNextLayerNumber);
+  if (!scene->AddCameraLayer(chore->mName, number)) return;
+  mpCameraLayerScene = scene;
+  mCameraLayerName = chore->mName;
+  mCameraLayerNumber = number;
+}
+
+void ChoreAgentInst::RemoveCameraLayer() {
+  Scene* scene = mpCameraLayerScene.Get();
+  mpCameraLayerScene = nullptr;
+  if (scene) scene->RemoveCameraLayer(mCameraLayerName, mCameraLayerNumber);
 }
 
 void ChoreAgentInst::SetController(PlaybackController* controller) {
@@ -135,6 +156,7 @@ void ChoreAgentInst::Update() {
 
 void ChoreAgentInst::OnControllerKilled(PlaybackController*) {
   SetController(nullptr);
+  RemoveCameraLayer();
   mpAgent = nullptr;
   for (std::vector<SyncValue>& list : mSyncValues) list.clear();
 }

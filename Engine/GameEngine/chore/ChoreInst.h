@@ -31,6 +31,7 @@
 #include "core/String.h"
 #include "handles/Handle.h"
 #include "handles/Ptr.h"
+#include "handles/WeakPointer.h"
 #include "meta/MetaClassDescription.h"
 #include "scene/SceneForward.h"
 
@@ -69,6 +70,9 @@ class ChoreAgentInst {
   ChoreAgentInst& operator=(const ChoreAgentInst&) = delete;
   ~ChoreAgentInst();                                // curves dropped, controller released, mixers destroyed
 
+  // A scene's own agent gets a camera layer named after the chore for as
+  // long as the chore plays, so its "Active Camera" key can name cameras of
+  // that layer ("chore:agent"); the layer goes when the controller ends.
   void SetAgent(ChoreAgent* agent, Agent* sceneAgent);
   void SetController(PlaybackController* controller);  // null detaches
   void Update();                                    // the curves at the chore controller's time
@@ -117,7 +121,15 @@ class ChoreAgentInst {
   std::deque<GroupWeights> mGroupWeights;           // made by the group filter (stable addresses)
   Animation mAnimation;                             // one mixer per value name, type and kind
 
+  // The camera layer added for a scene agent: its scene (null once the
+  // layer is removed or the scene is gone), name and number. The number is
+  // this instance's own, so two plays of one chore keep apart.
+  WeakPtr<Scene> mpCameraLayerScene;
+  String mCameraLayerName;
+  int32_t mCameraLayerNumber = 0;
+
  private:
+  void RemoveCameraLayer();
   bool PassesGroupFilter(AddToChoreContext& context, AnimationValueInterfaceBase* value, const float*& weights);
 };
 

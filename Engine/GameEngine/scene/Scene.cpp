@@ -7,6 +7,7 @@
 #include "meta/MetaCrc.h"
 #include "meta/MetaOperation.h"
 #include "meta/MetaSerialize.h"
+#include "render/scene/RenderObjectInterface.h"
 #include "scene/SceneParticleSet.h"
 
 const Symbol Scene::kStartPositionKey("Scene: Start Position");
@@ -60,9 +61,16 @@ Handle<Scene> Scene::GetHandle() const {
 }
 
 void Scene::SetRenderDirty(uint32_t bits) {
+  // Between two submits each bit reaches each render object once, however
+  // often the settings behind it change.
   if ((mRenderDirtyFlags & bits) == bits) return;
-  // The render objects are told of the bits when the scene next submits them.
+  for (RenderObjectInterface* object : mRenderObjects) object->SetDirty(bits);
   mRenderDirtyFlags |= bits;
+}
+
+void Scene::SetRenderDirtyAll(uint32_t bits) {
+  for (Scene* scene = GetSceneList().GetHead(); scene; scene = LinkedList<Scene, 0>::Next(scene))
+    scene->SetRenderDirty(bits);
 }
 
 SceneParticleSet* Scene::GetParticleSet() {

@@ -177,7 +177,8 @@ class Scene : public WeakPointerID, public ListNode<Scene, 0> {
   int32_t GetRenderPriority() const { return mRenderPriority; }
   uint32_t* GetFlags() { return &mFlags; }
   void SetLightsDirty() { mbLightsDirty = true; }
-  void SetRenderDirty(uint32_t bits);                       // accumulates; objects told once per submit
+  void SetRenderDirty(uint32_t bits);                       // tells the objects; each bit once per submit
+  static void SetRenderDirtyAll(uint32_t bits);             // every listed scene
 
   // --- Particle and light-probe sets (Scene.cpp, SceneLightProbeSet.cpp) -----------------
   // Made on first request, cleared and deleted when the scene closes.
@@ -189,7 +190,9 @@ class Scene : public WeakPointerID, public ListNode<Scene, 0> {
   // The render objects, camera render textures and viewports of the scene's
   // agents, each in the order they were added; an object removes itself when
   // it goes. None of them is owned by the scene.
-  // Placement 2 puts the object at the front of the list, any other at the end.
+  // Placement 2 puts the object at the front of the list (newest first), 0
+  // at the end, and any other ahead of the first object placed with 0 (at
+  // the end while there is none). Adding one makes the lights dirty.
   void AddRenderObject(RenderObjectInterface* object, int32_t placement = 0);
   void RemoveRenderObject(RenderObjectInterface* object);
   const std::vector<RenderObjectInterface*>& GetRenderObjects() const { return mRenderObjects; }
@@ -199,11 +202,14 @@ class Scene : public WeakPointerID, public ListNode<Scene, 0> {
   void AddViewport(RenderObject_Viewport* viewport);
   void RemoveViewport(RenderObject_Viewport* viewport);
   const std::vector<RenderObject_Viewport*>& GetViewports() const { return mViewports; }
+  int32_t CountVisibleViewports() const;                    // those whose agent is not hidden
   bool UsesBrush() const;                                   // feature "brush" and the outline or brush depth of field
   // Once per frame for every scene in the list: the particle step (unless
   // hidden), then every render object records itself; the render flags clear.
   void SubmitRenderObjects(RenderObjectSubmitContext& context);
-  void PostRender();                                        // after the frame went: the active camera refreshed, textures told
+  // After the frame went: the active camera and the render textures' cameras
+  // keep the pose drawn as their previous one.
+  void PostRender();
 
   // --- Cameras (SceneCameras.cpp) ---------------------------------------------------------
   Camera* GetActiveCamera();                                // the top live camera of the newest layer; or null
@@ -305,6 +311,7 @@ class Scene : public WeakPointerID, public ListNode<Scene, 0> {
   WeakPtr<Camera> mpActiveCamera;                           // cache of GetActiveCamera
   std::set<RenderObject_Mesh*, std::less<RenderObject_Mesh*>, StdAllocator<RenderObject_Mesh*>> mAutoFocusMeshes;
   std::vector<RenderObjectInterface*> mRenderObjects;        // not owned
+  RenderObjectInterface* mpRenderObjectsBack = nullptr;     // the first object placed with 0, or null
   std::vector<RenderTexture*> mRenderTextures;        // not owned
   std::vector<RenderObject_Viewport*> mViewports;           // not owned
 

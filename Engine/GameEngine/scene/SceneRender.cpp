@@ -2,11 +2,14 @@
 // around a recorded frame.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "core/TempBuffer.h"
 #include "render/scene/RenderObjectHooks.h"
 #include "render/scene/RenderObjectInterface.h"
+#include "render/scene/RenderObject_Viewport.h"
 #include "render/scene/RenderTexture.h"
+#include "scene/Camera.h"
 #include "scene/Scene.h"
 #include "scene/SceneParticleSet.h"
 #include "scene/SceneRenderHooks.h"
@@ -28,16 +31,34 @@ void Remove(std::vector<T*>& list, T* item) {
 
 void Scene::AddRenderObject(RenderObjectInterface* object, int32_t placement) {
   if (!object || std::find(mRenderObjects.begin(), mRenderObjects.end(), object) != mRenderObjects.end()) return;
-  if (placement == 2)
+  mbLightsDirty = true;
+  if (placement == 2) {
     mRenderObjects.insert(mRenderObjects.begin(), object);
-  else
+  } else if (placement == 0) {
     mRenderObjects.push_back(object);
+    if (!mpRenderObjectsBack) mpRenderObjectsBack = object;
+  } else {
+    // Ahead of every object added at the end, behind the earlier ones of
+    // its own kind.
+    auto back = std::find(mRenderObjects.begin(), mRenderObjects.end(), mpRenderObjectsBack);
+    mRenderObjects.insert(back, object);
+  }
 }
-void Scene::RemoveRenderObject(RenderObjectInterface* object) { Remove(mRenderObjects, object); }
+void Scene::RemoveRenderObject(RenderObjectInterface* object) {
+  auto it = std::find(mRenderObjects.begin(), mRenderObjects.end(), object);
+  if (it == mRenderObjects.end()) return;
+  if (mpRenderObjectsBack == object) mpRenderObjectsBack = std::next(it) != mRenderObjects.end() ? *std::next(it) : nullptr;
+  mRenderObjects.erase(it);
+}
 void Scene::AddRenderTexture(RenderTexture* texture) { AddOnce(mRenderTextures, texture); }
 void Scene::RemoveRenderTexture(RenderTexture* texture) { Remove(mRenderTextures, texture); }
 void Scene::AddViewport(RenderObject_Viewport* viewport) { AddOnce(mViewports, viewport); }
 void Scene::RemoveViewport(RenderObject_Viewport* viewport) { Remove(mViewports, viewport); }
+int32_t Scene::CountVisibleViewports() const {
+  int32_t count = 0;
+  for (const RenderObject_Viewport* viewport : mViewports) count += viewport->IsAgentVisible() ? 1 : 0;
+  return count;
+}
 
 bool Scene::UsesBrush() const {
   const SceneRenderHooks& hooks = GetSceneRenderHooks();
@@ -69,7 +90,6 @@ void Scene::SubmitRenderObjects(RenderObjectSubmitContext& context) {
   for (size_t i = 0; i < count; ++i) {
     RenderObjectInterface* object = objects[i];
     if (!listed(i, object)) continue;
-    if (mRenderDirtyFlags) object->SetDirty(mRenderDirtyFlags);
     object->RenderFrame(&context);
     // The views live in this frame's heap: an object must not carry them
     // into the next frame.
@@ -79,7 +99,8 @@ void Scene::SubmitRenderObjects(RenderObjectSubmitContext& context) {
 }
 
 void Scene::PostRender() {
-  mpActiveCamera = nullptr;
-  GetActiveCamera();
+  // The pose just drawn becomes the previous one: the next frame's motion
+  // (previous view-projection, motion blur) is measured against it.
+  if (Camera* camera = mpActiveCamera.Get()) camera->StorePreviousTransform();
   for (RenderTexture* texture : mRenderTextures) texture->EndFrame();
 }

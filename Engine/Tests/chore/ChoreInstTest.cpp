@@ -1,6 +1,7 @@
 // Chore instances: tracks of one agent mixing by priority and contribution,
 // the control curves driving track controllers, agent set-up through remaps,
-// nested chores, the render delay at the end and killed controllers.
+// nested chores, the render delay at the end, killed controllers and the
+// camera layer a chore gives a scene's own agent.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -28,6 +29,8 @@
 #include "text/language/LanguageResource.h"
 #include "platform/program/GameEngine.h"
 #include "render/scene/BlendMode.h"
+#include "scene/CameraLayer.h"
+#include "scene/CameraSceneSupport.h"
 #include "scene/SceneTestSupport.h"
 
 namespace {
@@ -501,6 +504,106 @@ TEST_F(ChoreInstTest, ActivationWithAPlacementMakesTheWalkAnimatorIgnoreTheNextM
     inst.OnControllerActiveChanged(controller.get());
     EXPECT_EQ(walk->mbIgnoreNextMove, placed);
   }
+}
+
+// A chore that plays on a scene's own agent gives the scene a camera layer
+// named after the chore while it plays, so the chore's "Active Camera" keys
+// ("chore:agent") choose cameras of that layer; at the end the layer goes
+// and the camera below is active again.
+class ChoreCameraLayerTest : public scenetest::CameraSceneFixture {
+ protected:
+  void SetUp() override {
+    CameraSceneFixture::SetUp();
+    RegisterEngineTypes();
+    mSceneModule = GetAgentModuleProps(eModule_Scene);
+    mSceneModule.GetHandleObjectInfo()->SetObject(new PropertySet);
+    mSceneModule.GetHandleObjectInfo()->SetFlags(HandleObjectInfo::eFlag_Loaded);
+    scenetest::SetKey<String>(mSceneModule, "Active Camera", String());   // as the module's file has it
+    mHall.mName = "hall";
+    mHall.AddAgent(String("hall"), mSceneModule);
+    for (const char* name : {"camA", "camB", "camC"}) mHall.AddAgent(String(name), mModule);
+    mHall.InstantiateAgents();
+  }
+  void TearDown() override {
+    PC::KillAll();
+    mHall.Close();
+    mHall.DeleteAllAgentInfos();
+    mSceneModule.Clear();
+    CameraSceneFixture::TearDown();
+    PC::DeleteReleased();
+    EXPECT_EQ(ChoreInst::GetList().GetCount(), 0);
+  }
+  Chore* Cached(const std::string& text) {
+    auto* chore = static_cast<Chore*>(GetTypeDescription<Chore>()->New());
+    std::string fileName, error;
+    EXPECT_TRUE(ChoreDescription::Parse(text, *chore, fileName, error)) << error;
+    Cache().AddObject(ResourceAddress(Symbol(fileName.c_str())), chore, GetTypeDescription<Chore>());
+    return chore;
+  }
+  // A chore of the scene agent whose "Active Camera" key names a camera.
+  Chore* Shot(const char* file, const char* activeCamera) {
+    return Cached(std::string("chore ") + file + "\nlength 2\nagent hall\ntrack hall agent\nproperty \"Active Camera\" String 0=" +
+                  activeCamera + " 2=" + activeCamera + "\n");
+  }
+  static Ptr<PC> Play(Chore* chore) {
+    Ptr<PC> c(new PC());
+    chore->CreateInstance(0, nullptr, c.get());
+    c->Play();
+    return c;
+  }
+  static void Frame() {
+    PC::UpdateAll(0.1f, 0.1f);
+    ChoreInst::UpdateAll();
+    AnimationManager::UpdateAll(-2);
+    PropertySet::ProcessDeferredCallbacks();
+  }
+  static Camera* Cam(const char* name) { return CameraOf(Agent::FindAgent(Symbol(name))); }
+  std::vector<std::string> LayerNames() const {
+    std::vector<std::string> names;
+    for (CameraLayer* l = mHall.mCameraLayers.GetHead(); l; l = LinkedList<CameraLayer, 0>::Next(l))
+      names.emplace_back(l->GetName().c_str());
+    return names;
+  }
+
+  Handle<PropertySet> mSceneModule;
+  Scene mHall;
+};
+
+TEST_F(ChoreCameraLayerTest, AChoreOnTheSceneAgentChoosesACameraOfItsOwnLayer) {
+  ASSERT_NE(mHall.GetSceneAgent(), nullptr);
+  mHall.PushCamera(Cam("camA"));
+  ASSERT_EQ(mHall.GetActiveCamera(), Cam("camA"));
+  Chore* shot = Shot("shot.chore", "shot.chore:camB");
+  Ptr<PC> c = Play(shot);
+  EXPECT_EQ(LayerNames(), (std::vector<std::string>{"shot.chore", "hall"}));
+  Frame();
+  EXPECT_EQ(mHall.GetActiveCamera(), Cam("camB"));
+  EXPECT_EQ(mHall.mCameraLayers.GetHead()->GetTopCamera(), Cam("camB"));
+  EXPECT_EQ(mHall.GetDefaultCameraLayer()->GetTopCamera(), Cam("camA")) << "the default layer is left alone";
+
+  // A second play of the same chore has a layer of its own: ending it
+  // leaves the first play's layer and camera in place.
+  Ptr<PC> again = Play(Shot("again.chore", "again.chore:camC"));
+  Frame();
+  EXPECT_EQ(mHall.GetActiveCamera(), Cam("camC"));
+  Ptr<PC> twin = Play(shot);
+  EXPECT_EQ(LayerNames(), (std::vector<std::string>{"shot.chore", "again.chore", "shot.chore", "hall"}));
+  twin->Kill();
+  again->Kill();
+  Frame();
+  EXPECT_EQ(LayerNames(), (std::vector<std::string>{"shot.chore", "hall"}));
+  EXPECT_EQ(mHall.GetActiveCamera(), Cam("camB"));
+
+  c->Kill();
+  EXPECT_EQ(LayerNames(), std::vector<std::string>{"hall"});
+  EXPECT_EQ(mHall.GetActiveCamera(), Cam("camA"));
+}
+
+TEST_F(ChoreCameraLayerTest, OnlyTheScenesOwnAgentGetsALayer) {
+  Ptr<PC> c = Play(Cached("chore pan.chore\nlength 1\nagent camA\ntrack camA agent\nproperty Glow float 0=1\n"));
+  Frame();
+  EXPECT_EQ(LayerNames(), std::vector<std::string>{"hall"});
+  c->Kill();
 }
 
 }  // namespace

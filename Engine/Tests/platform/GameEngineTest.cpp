@@ -22,6 +22,11 @@
 #include "platform/base/FrameTimer.h"
 #include "platform/base/OnesTable.h"
 #include "platform/program/Rollover.h"
+#include "render/device/EffectParameterCatalogue.h"
+#include "render/device/R7EffectManager.h"
+#include "render/device/RenderDevice.h"
+#include "render/device/RenderThread.h"
+#include "render/device/StaticRenderResources.h"
 #include "render/scene/RenderObject_Mesh.h"
 #include "scene/Agent.h"
 #include "scene/AgentModules.h"
@@ -259,6 +264,13 @@ struct RestartProbe {
   uint32_t mResetCode[2] = {};
   std::string mGameName[2];
   std::string mPath[2];
+  // The render system: device, effect manager, render thread and what
+  // samplers without a texture read (the run's black texture).
+  IDirect3DDevice9* mpDevice[2] = {};
+  R7EffectManagerImpl* mpEffects[2] = {};
+  std::thread::id mRenderThread[2];
+  const void* mpSamplerDefault[2] = {};
+  const void* mpBlack[2] = {};
   int32_t mRun = 0;
 };
 RestartProbe gProbe;
@@ -274,6 +286,12 @@ TEST_F(GameEngineTest, ARestartKeepsTheWindowAndTheProcessStateAndRunsTheScripts
     gProbe.mResetCode[run] = GameEngine::GetResetCode();
     gProbe.mGameName[run] = GameEngine::GetGameName();
     gProbe.mPath[run] = GameEngine::GetExecutablePath();
+    gProbe.mpDevice[run] = RenderDevice::GetDevice();
+    gProbe.mpEffects[run] = R7EffectManager::GetManager();
+    RenderThread::RunOnRenderThread([](void* id) { *static_cast<std::thread::id*>(id) = std::this_thread::get_id(); },
+                                    &gProbe.mRenderThread[run]);
+    gProbe.mpSamplerDefault[run] = GetEffectParameterIdInfo(eEffectParameter_FirstSampler).mpDefault;
+    gProbe.mpBlack[run] = GetStaticBlackTexture();
     ++gProbe.mRun;
     if (run == 0) {
       GameEngine::SetGameName("Restarted Game");
@@ -298,6 +316,19 @@ TEST_F(GameEngineTest, ARestartKeepsTheWindowAndTheProcessStateAndRunsTheScripts
   GameEngine::SetResetFlags(GameEngine::kInitialResetCode, true);
   EXPECT_EQ(gProbe.mGameName[1], "Restarted Game");
   EXPECT_EQ(gProbe.mPath[1], gProbe.mPath[0]);
+
+  // The device, the effects and the render thread outlive the restart; the
+  // static textures are made again and the samplers' default follows.
+  ASSERT_NE(gProbe.mpDevice[0], nullptr);
+  EXPECT_EQ(gProbe.mpDevice[1], gProbe.mpDevice[0]);
+  ASSERT_NE(gProbe.mpEffects[0], nullptr);
+  EXPECT_EQ(gProbe.mpEffects[1], gProbe.mpEffects[0]);
+  EXPECT_NE(gProbe.mRenderThread[0], std::this_thread::get_id()) << "frames are drawn on a thread of their own";
+  EXPECT_EQ(gProbe.mRenderThread[1], gProbe.mRenderThread[0]);
+  for (int run = 0; run < 2; ++run) {
+    ASSERT_NE(gProbe.mpBlack[run], nullptr) << run;
+    EXPECT_EQ(gProbe.mpSamplerDefault[run], gProbe.mpBlack[run]) << run;
+  }
 
   // The script state is shut down (by the run and by the shutdown) and made
   // again, and the boot script is pending again in the fresh state.

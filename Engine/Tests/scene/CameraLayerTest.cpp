@@ -148,6 +148,45 @@ TEST_F(CameraLayerTest, ADeletedCameraIsDroppedAndTheOneBelowAnswers) {
   EXPECT_FALSE(c->IsActive());
 }
 
+// After each frame the active camera keeps the pose drawn, so the next
+// frame's previous view (and previous view-projection) is the last frame's.
+TEST_F(CameraLayerTest, AfterAFrameTheActiveCameraRemembersThePoseDrawn) {
+  auto same = [](const Matrix4& x, const Matrix4& y) {
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 4; ++c)
+        if (std::fabs(x.m[r][c] - y.m[r][c]) > 1e-5f) return false;
+    return true;
+  };
+  Agent* agentA = MakeCameraAgent("camA");
+  Agent* agentB = MakeCameraAgent("camB");
+  Camera* a = CameraOf(agentA);
+  Camera* b = CameraOf(agentB);
+  mScene.PushCamera(a);
+  agentA->GetNode()->SetLocalPosition(Vector3(1, 2, 3));
+  const Matrix4 drawn = a->GetViewMatrix();
+  mScene.PostRender();
+  agentA->GetNode()->SetLocalPosition(Vector3(4, 2, 3));
+  EXPECT_FALSE(same(a->GetViewMatrix(), drawn));
+  EXPECT_TRUE(same(a->GetPreviousViewMatrix(), drawn));
+  mScene.PostRender();
+  EXPECT_TRUE(same(a->GetPreviousViewMatrix(), a->GetViewMatrix()));
+
+  // Only the active camera: another one keeps its old pose.
+  agentB->GetNode()->SetLocalPosition(Vector3(9, 0, 0));
+  const Matrix4 before = b->GetPreviousViewMatrix();
+  b->GetViewMatrix();
+  mScene.PostRender();
+  EXPECT_TRUE(same(b->GetPreviousViewMatrix(), before));
+
+  // A deleted active camera is skipped.
+  auto* loose = new Camera;
+  loose->SetAgent(Ptr<Agent>(agentB));
+  mScene.PushCamera(loose);
+  ASSERT_EQ(mScene.GetActiveCamera(), loose);
+  delete loose;
+  mScene.PostRender();
+}
+
 TEST_F(CameraLayerTest, TheActiveCameraKeyPicksCamerasByLayerAndAgentName) {
   Camera* a = MakeCamera("camA");
   Camera* b = MakeCamera("camB");

@@ -87,6 +87,14 @@ TEST_F(RenderModulesTest, SetUpAgainMakesNoSecondAttachment) {
   EXPECT_EQ(mScene.GetViewports().size(), 1u);
 }
 
+TEST_F(RenderModulesTest, OnlyViewportsOfShownAgentsCount) {
+  EXPECT_EQ(mScene.CountVisibleViewports(), 1);
+  Find("screen")->SetHidden(true);
+  EXPECT_EQ(mScene.CountVisibleViewports(), 0);
+  Find("screen")->SetHidden(false);
+  EXPECT_EQ(mScene.CountVisibleViewports(), 1);
+}
+
 TEST_F(RenderModulesTest, TheAfterEffectFollowsSelectable) {
   AfterEffect* effect = AfterEffect::Find(Find("glass"));
   ASSERT_NE(effect, nullptr);

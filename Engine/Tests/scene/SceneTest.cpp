@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -33,6 +34,8 @@
 #include "platform/base/EventLogHooks.h"
 #include "render/scene/RenderContext.h"
 #include "render/scene/RenderFrame.h"
+#include "render/scene/RenderObjectHooks.h"
+#include "render/scene/RenderObjectInterface.h"
 #include "render/scene/RenderObject_Viewport.h"
 #include "render/scene/RenderScene.h"
 #include "render/scene/RenderView.h"
@@ -415,6 +418,51 @@ TEST_F(SceneTest, AnOpenWithAPreloadPackageUnloadsWhatItDidNotTouch) {
     EXPECT_EQ(mHandles.back().IsLoadedFlag(), !open.mbUnloads) << open.mScene;
     EXPECT_NE(Agent::FindAgent(Symbol(open.mAgent)), nullptr) << "what the open made stays";
   }
+}
+
+// Placement 2 goes to the front, 0 to the end, and any other ahead of the
+// first object placed with 0; that boundary moves on when its object goes.
+TEST_F(SceneTest, RenderObjectsKeepTheirPlacementAndAddingOneDirtiesTheLights) {
+  std::vector<std::unique_ptr<RenderObjectInterface>> objects;
+  std::vector<std::string> names;
+  auto add = [&](const char* name, int32_t placement) {
+    mScene.mbLightsDirty = false;
+    objects.push_back(std::make_unique<RenderObjectInterface>(&mScene, 0, placement));
+    names.emplace_back(name);
+    EXPECT_TRUE(mScene.mbLightsDirty) << name;
+  };
+  auto remove = [&](const char* name) {
+    auto at = std::find(names.begin(), names.end(), name);
+    ASSERT_NE(at, names.end());
+    objects.erase(objects.begin() + (at - names.begin()));
+    names.erase(at);
+  };
+  auto order = [&] {
+    std::string text;
+    for (RenderObjectInterface* object : mScene.GetRenderObjects()) {
+      for (size_t i = 0; i < objects.size(); ++i)
+        if (objects[i].get() == object) text += names[i] + " ";
+    }
+    return text;
+  };
+  add("middle1", 1);                                        // no object placed with 0 yet: the end
+  add("back1", 0);
+  add("middle2", 1);
+  add("front1", 2);
+  add("back2", 0);
+  add("front2", 2);
+  EXPECT_EQ(order(), "front2 front1 middle1 middle2 back1 back2 ");
+  remove("back1");                                          // the boundary moves to back2
+  add("middle3", 1);
+  EXPECT_EQ(order(), "front2 front1 middle1 middle2 middle3 back2 ");
+  remove("back2");                                          // no boundary: the end again
+  add("middle4", 1);
+  add("back3", 0);
+  add("middle5", 1);
+  EXPECT_EQ(order(), "front2 front1 middle1 middle2 middle3 middle4 middle5 back3 ");
+  objects.clear();
+  EXPECT_TRUE(mScene.GetRenderObjects().empty());
+  EXPECT_EQ(mScene.mpRenderObjectsBack, nullptr);
 }
 
 TEST_F(SceneTest, RenderPriorityOrdersTheListAndEqualPrioritiesKeepActivationOrder) {
@@ -940,6 +988,29 @@ TEST_F(SceneKeysTest, RenderDirtyBitsAreRaisedOnlyByRealChanges) {
     EXPECT_EQ(mScene.mRenderDirtyFlags, c.mDirty) << c.mKey;
   }
   EXPECT_EQ(mScene.mAmbientColor, Color(0.5f, 0, 0, 1));
+}
+
+// A render setting reaches every render object when it changes, each bit
+// once between two submits however often it changes.
+TEST_F(SceneKeysTest, RenderDirtyBitsReachTheObjectsOncePerSubmit) {
+  RenderObjectInterface object(&mScene, 0, 0);
+  object.ClearAllDirty();
+  Set<Color>("Ambient Color", Color(0.25f, 0, 0, 1));
+  EXPECT_EQ(object.GetDirtyFlags(), 0x08u) << "told at once";
+  object.ClearAllDirty();
+  Set<Color>("Ambient Color", Color(0.5f, 0, 0, 1));
+  EXPECT_EQ(object.GetDirtyFlags(), 0u) << "the bit was already told this frame";
+  RenderObjectSubmitContext submit;
+  mScene.SubmitRenderObjects(submit);
+  EXPECT_EQ(mScene.mRenderDirtyFlags, 0u);
+  Set<Color>("Ambient Color", Color(0.75f, 0, 0, 1));
+  EXPECT_EQ(object.GetDirtyFlags(), 0x08u) << "a new frame tells it again";
+  object.ClearAllDirty();
+  mScene.SetRenderDirty(0x48);                              // one bit new: the objects get all of them
+  EXPECT_EQ(object.GetDirtyFlags(), 0x48u);
+  object.ClearAllDirty();
+  mScene.SetRenderDirty(0x40);
+  EXPECT_EQ(object.GetDirtyFlags(), 0u);
 }
 
 TEST_F(SceneKeysTest, ClosingUnbindsTheKeys) {

@@ -354,6 +354,7 @@ bool Reader::Statement(const Words& w, std::string& why) {
     else if (w[2] == "bool") value = Keys<bool>(w, 3, key, 5, why);
     else if (w[2] == "Vector3") value = Keys<Vector3>(w, 3, key, 5, why);
     else if (w[2] == "Color") value = Keys<Color>(w, 3, key, 5, why);
+    else if (w[2] == "String") value = Keys<String>(w, 3, key, 5, why);
     else return why = "unknown property type " + w[2], false;
     return AddValue(value, why);
   }

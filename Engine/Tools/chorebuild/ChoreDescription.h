@@ -18,7 +18,7 @@
 //   group <name> <weight>                      a resource-group weight of the track above
 //   remap <from> <to>                          a "Chore- Agent Name Remap" entry of the track above
 //   curve <name> <time>=<value> ...            a control curve ("time", "contribution", "additive")
-//   property <key> <float|bool|Vector3|Color> <time>=<value> ...   an agent property key (kind 5)
+//   property <key> <float|bool|Vector3|Color|String> <time>=<value> ...   an agent property key (kind 5)
 //   mover <time>=<Transform> ...               the agent's placement ("absoluteNode", kind 4)
 //   relative <time>=<Transform> ...            the distance a walk cycle covers ("relativeNode", kind 4)
 //   phoneme <time>=<name>,<in>,<hold>,<out>,<contribution> ...

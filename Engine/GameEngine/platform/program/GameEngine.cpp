@@ -97,6 +97,7 @@ namespace {
 
 bool gInitialized = false;
 bool gRestartRequested = false;
+bool gRenderSystemKept = false;  // the last shutdown was a restart that kept the render system
 bool gPaused = false;
 const char* gCommandLine = nullptr;          // only while Initialize runs
 int64_t gEngineStartTime = 0;
@@ -149,6 +150,21 @@ void GameEngine::Main(const char* commandLine) {
   std::exit(code);
 }
 
+namespace {
+// The device, its features, the effects and the render thread that a
+// restart kept, when the next start-up cannot use them (or never comes).
+void ReleaseKeptRenderSystem() {
+  if (!gRenderSystemKept) return;
+  gRenderSystemKept = false;
+  RenderThread::WaitForIdle();
+  RenderDevice::Shutdown();
+  RenderThread::Stop();
+  RenderDevice::ShutdownRenderFeatures();
+  RenderDevice::ShutdownEffects();
+  R7RenderResource::ShutdownRegistry();
+}
+}  // namespace
+
 int32_t GameEngine::RunMain(const char* commandLine) {
   for (;;) {
     Thread::InitializeThreadData();
@@ -173,7 +189,12 @@ int32_t GameEngine::RunMain(const char* commandLine) {
     }
     EngineStep("GameEngine::Shutdown");
     Shutdown();
-    if (!gRestartRequested) return exitCode;
+    if (!gRestartRequested) {
+      // A restart whose start-up failed before the render system: what the
+      // restart kept goes with the process.
+      ReleaseKeptRenderSystem();
+      return exitCode;
+    }
     Application::SetQuit(false);
   }
 }
@@ -428,6 +449,7 @@ void GameEngine::Shutdown() {
   PlaybackController::DeleteReleased();
   EngineStep("RenderDevice::ReleaseRenderPrefs");  // 16
   RenderDevice::RenderPrefs::Unbind();
+  RenderDevice::ReleaseEffectHandles();
   AsyncLoadManager::Shutdown();
   EngineStep("ObjectCacheManager::UnloadAll");  // 17
   // The static textures live in the cache; unlocked now, they go with the
@@ -454,16 +476,28 @@ void GameEngine::Shutdown() {
   // device, before the device itself.
   RenderThread::WaitForIdle();
   RenderThread::RunOnRenderThread([](void*) { R7RenderResource::DeleteQueued(~uint64_t{0}); }, nullptr);
-  // The device goes while its thread still runs: its release happens there.
-  RenderDevice::Shutdown();
-  RenderThread::Stop();
+  // A restart keeps the device, its render features, the effect system and
+  // the render thread (the window stays too); only what the run made with
+  // them goes. A thread that stopped answering is not worth keeping.
+  const bool keepRenderSystem = gRestartRequested && gGameWindow && gGameWindow->GetHandle() != 0 &&
+                                RenderThread::IsCreated() && !RenderThread::IsStuck() &&
+                                RenderDevice::GetDevice() != nullptr;
+  if (!keepRenderSystem) {
+    // The device goes while its thread still runs: its release happens there.
+    RenderDevice::Shutdown();
+    RenderThread::Stop();
+  }
   EngineStep("RenderDevice::DestroyEffectManager");  // 20
-  // The render layer: no render step without a device.
+  // The render layer: no render step until the next start-up sets it.
   ProgramServices::SetRenderStep(nullptr);
-  RenderDevice::ShutdownRenderFeatures();
-  RenderDevice::ShutdownEffects();
   SharedParameterBlockCache::Destroy();
-  if (gRestartRequested) RenderDevice::ClearRunLists();
+  if (keepRenderSystem) {
+    RenderDevice::ClearRunLists();
+  } else {
+    RenderDevice::ShutdownRenderFeatures();
+    RenderDevice::ShutdownEffects();
+  }
+  gRenderSystemKept = keepRenderSystem;
   EngineStep("SoundSystem::Shutdown");  // 21
   SoundSystem::Destroy();
   PlaybackController::DeleteReleased();
@@ -495,7 +529,9 @@ void GameEngine::Shutdown() {
   ReleasePreferences();
   if (ObjectCacheManager* cache = ObjectCacheManager::Get()) cache->Shutdown();
   HandleTable::DestroyHandleTable();
-  R7RenderResource::ShutdownRegistry();
+  // The kept device's own resources (targets, per-frame buffers) stay
+  // listed for the next run.
+  if (!gRenderSystemKept) R7RenderResource::ShutdownRegistry();
   EngineStep("ResourceFramer::Shutdown");  // 27
   ResourceFramer::Destroy();
   ResourcePatchSet::DestroyAll();
@@ -565,15 +601,32 @@ void GameEngine::SetPaused(bool paused) {
 bool GameEngine::IsPaused() { return gPaused; }
 
 void GameEngine::InitializeRenderSystem() {
+  const bool keepWindow = gGameWindow && gGameWindow->GetHandle() != 0;  // kept across a restart
+  if (gRenderSystemKept && !(keepWindow && RenderThread::IsCreated() && RenderDevice::GetDevice()))
+    ReleaseKeptRenderSystem();                     // not usable as it was kept: made again below
   // The render-state and sampler-state field tables are compile-time constants.
   R7RenderResource::InitRegistry();
   RenderDevice::RenderPrefs::Bind();
-  const bool keepWindow = gGameWindow && gGameWindow->GetHandle() != 0;  // kept across a restart
   if (!keepWindow) {
     delete gGameWindow;
     gGameWindow = new GameWindow;
   }
   FrameCapture::Configure();
+  if (gRenderSystemKept) {
+    // After a restart the device, its features, the effects and the render
+    // thread still exist. The thread's waits are no longer the shutdown's;
+    // the device's keys are bound to the new preferences; the static
+    // resources lived in the object cache and are made again, and the
+    // samplers' default then names the new black texture.
+    gRenderSystemKept = false;
+    RenderThread::LimitWaits(0);
+    if (PropertySet* preferences = GetPreferences().Get()) RenderDevice::RenderPrefs::BindDeviceKeys(*preferences);
+    StaticRenderResources::CreateTextures();
+    RenderDevice::RefreshEffectDefaults();
+    StaticRenderResources::Create();
+    SharedParameterBlockCache::Create();
+    return;
+  }
   RenderThread::Stop();
   // The render thread owns the device: it runs before the device is made, so
   // that the device's creation already happens on it.

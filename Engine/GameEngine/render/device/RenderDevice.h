@@ -181,6 +181,14 @@ class RenderDevice {
   static bool InitEffects();
   // Unloads the cached effect binaries and deletes the manager.
   static void ShutdownEffects();
+  // Lets go of every object-cache handle the effect system holds (the
+  // preloads queued or recorded), so that the cache can go while the effects
+  // stay, as they do across a restart.
+  static void ReleaseEffectHandles();
+  // After a restart that kept the effects: the samplers' default is the new
+  // static black texture, and the device state forgets the textures bound
+  // before (their objects are gone).
+  static void RefreshEffectDefaults();
 
   // --- Start-up and tests ----------------------------------------------------------------------------------
   // Where the Direct3D object comes from: the default is D3D9Shim's choice

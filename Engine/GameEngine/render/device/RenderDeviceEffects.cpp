@@ -6,6 +6,7 @@
 #include "render/device/R7EffectManager.h"
 #include "render/device/R7EffectPreloadManager.h"
 #include "render/device/RenderDevice.h"
+#include "render/device/RenderThread.h"
 
 bool RenderDevice::InitEffects() {
   if (R7EffectManager::GetManager()) return true;
@@ -31,4 +32,16 @@ void RenderDevice::ShutdownEffects() {
     cache->UnloadAllOfType(GetTypeDescription<R7EffectBinary>());
   }
   R7EffectManager::DestroyManager();
+}
+
+void RenderDevice::ReleaseEffectHandles() {
+  if (!R7EffectPreloadManager::Get()) return;
+  R7EffectPreloadManager::Destroy();
+  R7EffectPreloadManager::Create();
+}
+
+void RenderDevice::RefreshEffectDefaults() {
+  if (!R7EffectManager::GetManager()) return;
+  BuildEffectParameterCatalogue();
+  RenderThread::RunOnRenderThread([](void*) { EffectDeviceState::Get().Reset(); }, nullptr);
 }

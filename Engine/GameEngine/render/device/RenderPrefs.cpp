@@ -42,10 +42,7 @@ const char* const kFeatureNames[RenderDevice::eFeature_Count] = {"normalmap", "s
 constexpr uint32_t kAllDirty = 255;
 constexpr uint32_t kLightDirty = 0x48;
 
-void DirtyAllScenes(uint32_t bits) {
-  for (Scene* scene = Scene::GetSceneList().GetHead(); scene; scene = LinkedList<Scene, 0>::Next(scene))
-    scene->SetRenderDirty(bits);
-}
+void DirtyAllScenes(uint32_t bits) { Scene::SetRenderDirtyAll(bits); }
 
 void RefreshAllLights() {
   for (Scene* scene = Scene::GetSceneList().GetHead(); scene; scene = LinkedList<Scene, 0>::Next(scene))

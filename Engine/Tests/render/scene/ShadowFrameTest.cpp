@@ -205,6 +205,7 @@ class ShadowFrameTest : public DeviceFixture {
     }
     RenderFrame* frame = RenderThread::GetCurrentFrame();
     std::vector<Scene*> drawn;
+    mScene.mbLightsDirty = false;   // the light sets here are made by hand, not from light groups
     RecordSceneFrame(frame, false, drawn);
     for (const std::string& line : scenerendertest::DumpFrame(frame)) {
       out.mApplies += line.find("pass Apply Shadow") != std::string::npos ? 1 : 0;
