@@ -63,6 +63,7 @@
 #include "platform/base/ThreadPool.h"
 #include "platform/base/Timer.h"
 #include "render/device/DynamicDrawData.h"
+#include "platform/program/FrameCpuLog.h"
 #include "render/device/FrameCapture.h"
 #include "render/device/R7RenderResource.h"
 #include "render/device/RenderDevice.h"
@@ -573,6 +574,7 @@ void GameEngine::InitializeRenderSystem() {
     gGameWindow = new GameWindow;
   }
   FrameCapture::Configure();
+  FrameCpuLog::Configure();
   RenderThread::Stop();
   // The render thread owns the device: it runs before the device is made, so
   // that the device's creation already happens on it.
