@@ -6,6 +6,14 @@
 local demo = require("demo_state.lua")
 demo.reset()
 
+-- The crowd that measures how the engine scales (demo_scale.lua) runs
+-- instead of the story when the environment asks for it.
+local scaleCount = tonumber(os.getenv("DEMO_SCALE_CHARACTERS") or "") or 0
+if scaleCount > 0 then
+  require("demo_scale.lua")(scaleCount)
+  return
+end
+
 -- A game loaded from the save the demo makes near its end (see "Save and
 -- load" below) runs this script again with the global "loaded" true: the
 -- courtyard opens again, the guard made again takes the pose the save kept

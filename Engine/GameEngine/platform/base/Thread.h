@@ -111,6 +111,8 @@ class Thread_Win : public Thread {
   bool Start();                                       // start the OS thread; false on failure
   static void Sleep(uint32_t milliseconds);           // the OS sleep; 0 yields
   static void SetThreadName(pthread_t thread, const char* name);  // debugger name, cut to 15 bytes
+  pthread_t GetHandle() const { return mHandle; }     // the OS thread; valid once started, until joined
+  bool IsRunning() const { return mbStarted && !mbJoined; }
 
  private:
   static void* ThreadProc(void* self);

@@ -63,6 +63,7 @@
 #include "platform/base/ThreadPool.h"
 #include "platform/base/Timer.h"
 #include "render/device/DynamicDrawData.h"
+#include "platform/program/FrameCpuLog.h"
 #include "render/device/FrameCapture.h"
 #include "render/device/R7RenderResource.h"
 #include "render/device/RenderDevice.h"
@@ -612,6 +613,7 @@ void GameEngine::InitializeRenderSystem() {
     gGameWindow = new GameWindow;
   }
   FrameCapture::Configure();
+  FrameCpuLog::Configure();
   if (gRenderSystemKept) {
     // After a restart the device, its features, the effects and the render
     // thread still exist. The thread's waits are no longer the shutdown's;

@@ -16,6 +16,7 @@
 #include "navigation/NavCam.h"
 #include "platform/program/Application.h"
 #include "platform/program/Cursor.h"
+#include "platform/program/FrameCpuLog.h"
 #include "platform/program/EngineServiceHooks.h"
 #include "animation/playback/AnimationManager.h"
 #include "animation/playback/PlaybackController.h"
@@ -154,6 +155,7 @@ bool GameEngine::Loop() {
   EngineStep("FrameTimer::Update");  // 2
   timer.Update();
   const float step = timer.GetFrameTime();
+  bool drawn = false;
   EngineStep("ObjectCacheManager::AdvanceFrame");  // 3
   FrameCounters::AdvanceEngineFrame();
   EngineStep("RenderDevice::SetWindowed");  // 4
@@ -218,7 +220,7 @@ bool GameEngine::Loop() {
     EngineStep("SteamIntegration::Update");  // 6.25
     SteamIntegration::Update();
     EngineStep("Rendering");  // 6.26
-    Rendering();
+    drawn = Rendering();
     EngineStep("AsyncObjectLoader::Update");  // 6.27
     AsyncLoadManager::Update();
     EngineStep("EffectPreloader::Update");  // 6.28
@@ -241,6 +243,7 @@ bool GameEngine::Loop() {
   EventLogMgr::AddEventDatumInt("Frame", timer.GetFrameNumber(), 0, 1);
   EngineStep("EventLogMgr::EndEvent");  // 12
   EventLogMgr::EndEvent();
+  FrameCpuLog::EndFrame(timer.GetFrameNumber(), drawn);
   EngineStep("IsWindowVisible");  // 13
   GameWindow* window = GameWindow::GetCurrent();
   return window && window->GetHandle() != 0 && window->IsVisible();

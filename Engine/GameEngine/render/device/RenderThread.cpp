@@ -180,6 +180,8 @@ void RenderThread::Stop() {
   gMultithreaded.store(true);
 }
 
+int64_t RenderThread::GetProcessorTimeNs() { return RenderCpuNs(); }
+
 void RenderThread::ThreadMain(void* self) {
   // Its processor time tells the main thread that it works (inside the
   // driver, say) rather than hangs.

@@ -110,6 +110,7 @@ class RenderThread {
   static bool IsRenderingOwner();                          // the thread that owns the device work
   static void KeepAlive();                                 // the rendering side waits, but lives
   static uint64_t GetKeepAliveTime();                      // steady-clock milliseconds of the last KeepAlive; 0: never
+  static int64_t GetProcessorTimeNs();                     // CPU time the render thread used; -1 before it runs
   static CriticalSection* GetLock(int32_t index);          // the shared lock for 0, else null
   static int32_t GetInFlightCount();
 

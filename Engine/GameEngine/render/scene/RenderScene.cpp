@@ -165,15 +165,74 @@ RenderView* RenderScene::CreateView(const RenderViewDesc& params) {
   return view;
 }
 
+namespace {
+
+bool SameCameraEntry(const RenderSceneCameraEntry& e, const Camera* camera, int32_t width, int32_t height,
+                     const RenderViewport& viewport) {
+  // Depths compare as floats: a NaN never matches, so it gets its own entry.
+  return e.mpCamera == camera && e.mTargetWidth == width && e.mTargetHeight == height &&
+         e.mViewport.mWidth == viewport.mWidth && e.mViewport.mHeight == viewport.mHeight &&
+         e.mViewport.mX == viewport.mX && e.mViewport.mY == viewport.mY && e.mViewport.mMinZ == viewport.mMinZ &&
+         e.mViewport.mMaxZ == viewport.mMaxZ;
+}
+
+// Of the fields compared exactly; the depths are left out, as -0 and 0
+// compare equal but differ in bits.
+uint64_t CameraEntryHash(const Camera* camera, int32_t width, int32_t height, const RenderViewport& viewport) {
+  uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(camera)) * 0x9E3779B97F4A7C15ull;
+  for (int32_t v : {width, height, viewport.mX, viewport.mY, viewport.mWidth, viewport.mHeight}) {
+    h ^= static_cast<uint32_t>(v);
+    h *= 0x100000001B3ull;
+    h ^= h >> 29;
+  }
+  return h;
+}
+
+}  // namespace
+
+void RenderScene::IndexCameraEntry(RenderSceneCameraEntry* entry) {
+  if (mCameraEntryCount > mCameraBucketCount * 2 || !mpCameraBuckets) {
+    // Doubling keeps the chains short; the old array stays on the frame heap.
+    const int32_t count = mCameraBucketCount ? mCameraBucketCount * 2 : 16;
+    auto* buckets = static_cast<RenderSceneCameraEntry**>(
+        mpHeap ? mpHeap->Alloc(sizeof(RenderSceneCameraEntry*) * static_cast<size_t>(count),
+                               alignof(RenderSceneCameraEntry*))
+               : nullptr);
+    if (!buckets) {
+      // Without an index the list is walked.
+      mpCameraBuckets = nullptr;
+      mCameraBucketCount = 0;
+      return;
+    }
+    for (int32_t i = 0; i < count; ++i) buckets[i] = nullptr;
+    mpCameraBuckets = buckets;
+    mCameraBucketCount = count;
+    for (RenderSceneCameraEntry* e = mpFirstCamera; e; e = e->mpNext) {
+      if (e == entry) continue;
+      const uint64_t slot = CameraEntryHash(e->mpCamera, e->mTargetWidth, e->mTargetHeight, e->mViewport) %
+                            static_cast<uint64_t>(count);
+      e->mpNextInBucket = buckets[slot];
+      buckets[slot] = e;
+    }
+  }
+  const uint64_t slot = CameraEntryHash(entry->mpCamera, entry->mTargetWidth, entry->mTargetHeight,
+                                        entry->mViewport) % static_cast<uint64_t>(mCameraBucketCount);
+  entry->mpNextInBucket = mpCameraBuckets[slot];
+  mpCameraBuckets[slot] = entry;
+}
+
 const EffectParameterChain* RenderScene::GetCameraEntry(Camera* camera, int32_t width, int32_t height,
                                                         const RenderViewport& viewport) {
-  for (RenderSceneCameraEntry* e = mpFirstCamera; e; e = e->mpNext) {
-    // Depths compare as floats: a NaN never matches, so it gets its own entry.
-    if (e->mpCamera == camera && e->mTargetWidth == width && e->mTargetHeight == height &&
-        e->mViewport.mWidth == viewport.mWidth && e->mViewport.mHeight == viewport.mHeight &&
-        e->mViewport.mX == viewport.mX && e->mViewport.mY == viewport.mY && e->mViewport.mMinZ == viewport.mMinZ &&
-        e->mViewport.mMaxZ == viewport.mMaxZ)
-      return &e->mChain;
+  if (mpCameraBuckets) {
+    const uint64_t slot =
+        CameraEntryHash(camera, width, height, viewport) % static_cast<uint64_t>(mCameraBucketCount);
+    for (RenderSceneCameraEntry* e = mpCameraBuckets[slot]; e; e = e->mpNextInBucket) {
+      if (SameCameraEntry(*e, camera, width, height, viewport)) return &e->mChain;
+    }
+  } else {
+    for (RenderSceneCameraEntry* e = mpFirstCamera; e; e = e->mpNext) {
+      if (SameCameraEntry(*e, camera, width, height, viewport)) return &e->mChain;
+    }
   }
   RenderSceneCameraEntry* e = NewFrameRecord<RenderSceneCameraEntry>(mpHeap);
   if (!e) return nullptr;
@@ -196,6 +255,7 @@ const EffectParameterChain* RenderScene::GetCameraEntry(Camera* camera, int32_t 
     mpFirstCamera = e;
   mpLastCamera = e;
   ++mCameraEntryCount;
+  IndexCameraEntry(e);
   return &e->mChain;
 }
 

@@ -43,6 +43,7 @@ void FillBrushParameterInputs(const Scene& scene, const Camera& camera, int32_t 
 
 struct RenderSceneCameraEntry {
   RenderSceneCameraEntry* mpNext = nullptr;
+  RenderSceneCameraEntry* mpNextInBucket = nullptr;  // the next entry of its bucket in the scene's index
   Camera* mpCamera = nullptr;
   RenderViewport mViewport;
   int32_t mTargetWidth = 0;
@@ -81,6 +82,7 @@ class RenderScene {
   friend class RenderFrame;
   friend class RenderView;
   void AppendPass(RenderPass* pass);
+  void IndexCameraEntry(RenderSceneCameraEntry* entry);  // adds it, growing the index as entries come
 
   RenderScene* mpNext = nullptr;
   LinearHeap* mpHeap;
@@ -94,6 +96,12 @@ class RenderScene {
   RenderSceneCameraEntry* mpFirstCamera = nullptr;
   RenderSceneCameraEntry* mpLastCamera = nullptr;
   int32_t mCameraEntryCount = 0;
+  // The camera entries hashed by camera, target size and viewport: a frame
+  // with a shadow view per caster asks for hundreds, so finding one must
+  // not walk them all. Grown by doubling on the frame heap; null when the
+  // heap refused it (the list is then walked).
+  RenderSceneCameraEntry** mpCameraBuckets = nullptr;
+  int32_t mCameraBucketCount = 0;
   RenderPass* mpFirstPass = nullptr;
   RenderPass* mpLastPass = nullptr;
   int32_t mPassCount = 0;

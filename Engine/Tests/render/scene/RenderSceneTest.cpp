@@ -2,6 +2,9 @@
 // thread later reads these copies, never the Scene.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <memory>
 #include <vector>
 
 #include "core/LinearHeap.h"
@@ -140,6 +143,51 @@ TEST(RenderSceneTest, AViewWithoutCameraGetsOneCoveringItsWholeTarget) {
             (std::vector<float>{0, 1, 0, 1, 0, 1}));
   EXPECT_EQ(camera->mNearClip, 0.0f);
   EXPECT_EQ(camera->mFarClip, 1.0f);
+}
+
+// A frame with a shadow view per caster asks for hundreds of camera
+// entries: each camera, target size and viewport has its own entry, found
+// again whichever order it is asked in, while the index grows under them.
+// Depths compare as values: 0 and -0 share an entry, a NaN never matches.
+TEST(RenderSceneTest, CameraEntriesAreFoundAgainAmongHundreds) {
+  LinearHeap heap(0x10000);
+  RenderFrame frame(&heap, nullptr);
+  frame.CreateFrameParameters();
+  RenderScene* scene = frame.NewScene();
+  ASSERT_NE(scene, nullptr);
+  constexpr int32_t kCameras = 40;
+  std::unique_ptr<Camera[]> cameras(new Camera[kCameras]);
+  auto viewport = [](int32_t i) {
+    RenderViewport v;
+    v.mX = i % 3;
+    v.mWidth = 64 + i % 2;
+    v.mHeight = 64;
+    return v;
+  };
+  std::vector<const EffectParameterChain*> made;
+  for (int32_t c = 0; c < kCameras; ++c) {
+    for (int32_t i = 0; i < 6; ++i) made.push_back(scene->GetCameraEntry(&cameras[c], 256, 128 + i / 3, viewport(i)));
+  }
+  ASSERT_EQ(scene->GetCameraEntryCount(), 240);
+  for (int32_t c = kCameras - 1; c >= 0; --c) {
+    for (int32_t i = 5; i >= 0; --i) {
+      SCOPED_TRACE(testing::Message() << "camera " << c << ", viewport " << i);
+      const EffectParameterChain* again = scene->GetCameraEntry(&cameras[c], 256, 128 + i / 3, viewport(i));
+      ASSERT_NE(again, nullptr);
+      EXPECT_EQ(again, made[c * 6 + i]);
+    }
+  }
+  EXPECT_EQ(scene->GetCameraEntryCount(), 240);
+
+  RenderViewport zero = viewport(0), negativeZero = viewport(0), nan = viewport(0);
+  negativeZero.mMinZ = -0.0f;
+  nan.mMaxZ = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_EQ(scene->GetCameraEntry(&cameras[0], 256, 128, negativeZero), made[0]);
+  EXPECT_EQ(scene->GetCameraEntry(&cameras[0], 256, 128, zero), made[0]);
+  const EffectParameterChain* firstNan = scene->GetCameraEntry(&cameras[0], 256, 128, nan);
+  EXPECT_NE(firstNan, made[0]);
+  EXPECT_NE(scene->GetCameraEntry(&cameras[0], 256, 128, nan), firstNan);
+  EXPECT_EQ(scene->GetCameraEntryCount(), 242);
 }
 
 }  // namespace
