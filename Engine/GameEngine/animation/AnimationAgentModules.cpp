@@ -42,10 +42,11 @@ bool HasSkeletonJoint(const Agent& agent, const Symbol& name) {
   return skeleton && skeleton->FindEntryIndex(name) >= 0 && instance->FindNode(name) != nullptr;
 }
 
-void ResetAgentSkeletonHomogenousInfo(const Agent& agent, lua_State* L, int index) {
-  SkeletonInstance* instance = SkeletonInstance::FindOn(&agent);
-  if (!instance) return;
-  instance->ResetHomogenousInfo(GetHandleFromScriptArg<Skeleton>(L, index));
+bool ResetAgentSkeletonHomogenousInfo(const Agent& agent, lua_State* L, int index) {
+  const Handle<Skeleton> skeleton = GetHandleFromScriptArg<Skeleton>(L, index);
+  if (!skeleton.IsLoaded()) return false;
+  if (SkeletonInstance* instance = SkeletonInstance::FindOn(&agent)) instance->ResetHomogenousInfo(skeleton);
+  return true;
 }
 
 // The agent's animation manager, or null; never made here.

@@ -84,11 +84,14 @@ bool SkeletonHasNode(Agent* agent, const Symbol& name) {
   return hooks.mpHasSkeletonJoint && hooks.mpHasSkeletonJoint(*agent, name);
 }
 
-// Provisional: the mesh render object is not set up again afterwards (its
-// bone maps follow the skeleton handle on the next draw).
+// With a loaded skeleton: the skeleton instance (when there is one) takes its
+// derived joint data, then the mesh render object drops its mesh set-up and
+// builds it again, so its bone maps follow the skeleton.
 void ResetSkeletonHomogenousInfo(Agent* agent, lua_State* L, int index) {
-  const SceneAnimationHooks& hooks = GetSceneAnimationHooks();
-  if (hooks.mpResetSkeletonHomogenousInfo) hooks.mpResetSkeletonHomogenousInfo(*agent, L, index);
+  const SceneAnimationHooks& animation = GetSceneAnimationHooks();
+  if (!animation.mpResetSkeletonHomogenousInfo || !animation.mpResetSkeletonHomogenousInfo(*agent, L, index)) return;
+  const SceneRenderHooks& render = GetSceneRenderHooks();
+  if (render.mpResetAgentMesh) render.mpResetAgentMesh(*agent);
 }
 
 // --- Visibility and records ----------------------------------------------------------------

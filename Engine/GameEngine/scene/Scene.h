@@ -112,6 +112,12 @@ class Scene : public WeakPointerID, public ListNode<Scene, 0> {
     Handle<Scene> mhReferencedScene;                        // the scene this record inherits from
   };
 
+  // One queued add of a scene beside the open ones (RequestAdd).
+  struct AddSceneInfo {
+    ResourceAddress mAddress;                               // the scene to add
+    String mSetupScript;                                    // a Lua chunk run once it is added; may be empty
+  };
+
   // --- Life -------------------------------------------------------------------------------
   Scene();                                                  // out of line: its member set-up is large
   Scene(const Scene& other);                                // a fresh scene: nothing is copied
@@ -455,6 +461,12 @@ class Scene : public WeakPointerID, public ListNode<Scene, 0> {
 
  private:
   bool mbInClose = false;                                   // Close is running
+};
+
+// A queued add: no members; made, copied and destroyed as a plain record.
+template <> struct MetaTypeName<Scene::AddSceneInfo> { static constexpr MetaName kName{"Scene::AddSceneInfo"}; };
+template <> struct MetaBuilder<Scene::AddSceneInfo> {
+  static void BuildTypeDescription(MetaClassDescription&) {}
 };
 
 // The agent record: members mpAgent, mAgentName, mAgentSceneProps; ids 74, 75.

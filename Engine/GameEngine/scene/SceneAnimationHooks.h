@@ -39,10 +39,10 @@ struct SceneAnimationHooks {
   // The skeleton resource knows the joint and the instance has its node (the
   // pose is not updated).
   bool (*mpHasSkeletonJoint)(const Agent& agent, const Symbol& name) = nullptr;
-  // With a skeleton instance on the agent: reads script argument `index` as a
-  // skeleton and copies its derived joint data into the instance; nothing
-  // (the argument unread) without an instance.
-  void (*mpResetSkeletonHomogenousInfo)(const Agent& agent, lua_State* L, int index) = nullptr;
+  // Reads script argument `index` as a skeleton and answers whether it is
+  // loaded; when it is and the agent has a skeleton instance, copies the
+  // skeleton's derived joint data into the instance.
+  bool (*mpResetSkeletonHomogenousInfo)(const Agent& agent, lua_State* L, int index) = nullptr;
   // Pushes a table of the controllers of the agent's animation manager (in
   // the manager's order) and answers 1; answers 0, pushing nothing, without
   // a manager.

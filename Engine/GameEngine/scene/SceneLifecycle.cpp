@@ -27,15 +27,10 @@
 
 namespace {
 
-struct AddSceneInfo {
-  ResourceAddress mAddress;
-  String mSetupScript;
-};
-
 LinkedList<Scene, 0> sSceneList;
 ResourceAddress sPendingOpen;
 String sPendingOpenScript;
-std::vector<AddSceneInfo> sPendingAdds;
+std::vector<Scene::AddSceneInfo> sPendingAdds;
 std::vector<Symbol> sPendingRemovals;
 int32_t sScenesOpened = 0;
 
@@ -142,7 +137,7 @@ void Scene::CallPreOpenCallback(const String& sceneName) {
 }
 
 void Scene::RequestAdd(const ResourceAddress& address, const String& setupScript) {
-  for (const AddSceneInfo& queued : sPendingAdds) {
+  for (const Scene::AddSceneInfo& queued : sPendingAdds) {
     if (queued.mAddress == address) return;
   }
   sPendingAdds.push_back({address, setupScript});
@@ -208,7 +203,7 @@ void Scene::UpdateScenes() {
     }
     // By position: a set-up text or hook may queue more adds.
     for (size_t i = 0; i < sPendingAdds.size(); ++i) {
-      const AddSceneInfo add = sPendingAdds[i];
+      const Scene::AddSceneInfo add = sPendingAdds[i];
       Handle<Scene> handle;
       handle.SetObject(add.mAddress);
       Scene* scene = handle.Get();

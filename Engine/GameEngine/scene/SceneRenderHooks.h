@@ -8,7 +8,8 @@
 // device: the viewport is the game window's client area (no offset, the
 // default aspect while it is empty), no preference or feature is on, and
 // there are no mesh render objects to ask (an empty bounding sphere, no
-// shadows received, nothing drawn alpha-blended, no mesh key copied).
+// shadows received, nothing drawn alpha-blended, no mesh key copied, no
+// mesh set up again).
 //
 // Ownership: one global record of plain function pointers.
 // Threads: main thread only; written at start-up (and by tests), read when
@@ -46,6 +47,9 @@ struct SceneRenderHooks {
   // parents) is stored under key `to` on target, creating it; false, and
   // nothing stored, when source has no mesh handle under that key.
   bool (*mpCopyMeshKey)(PropertySet& source, const Symbol& from, PropertySet& target, const Symbol& to) = nullptr;
+  // The agent's mesh render object, when it has one, drops its mesh set-up
+  // and builds it again from the same mesh.
+  void (*mpResetAgentMesh)(const Agent& agent) = nullptr;
 };
 
 SceneRenderHooks& GetSceneRenderHooks();   // the one record

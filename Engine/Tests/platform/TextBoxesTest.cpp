@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TextPrompt/TextPrompt.h"
+#include "platform/program/Application.h"
 #include "platform/program/GameEngine.h"
 #include "script/ScriptTestSupport.h"
 
@@ -48,6 +49,7 @@ class TextBoxesTest : public scripttest::ScriptFixture {
   }
   void TearDown() override {
     SetTextPromptBackendForTests(nullptr);
+    Application::ShowSystemCursor(true);
     ScriptFixture::TearDown();
   }
   FakeDialog mDialog;
@@ -59,8 +61,10 @@ TEST_F(TextBoxesTest, APasswordBoxOpensAtTheNextRenderStepAndGivesItsTextsOnce) 
   Do("ShowPasswordBox('me@example.org', 'Sign in', false)");
   EXPECT_EQ(Eval("tostring(IsPasswordBoxFinished())"), "false");  // requested, not yet open
   EXPECT_TRUE(mDialog.mOpened.empty());
+  Application::ShowSystemCursor(false);
   GameEngine::UpdateTextBoxes();
   ASSERT_EQ(mDialog.mOpened.size(), 1u);
+  EXPECT_TRUE(Application::IsSystemCursorShown());  // the player needs a pointer in the box
   EXPECT_EQ(mDialog.mOpened[0].mInitial, "me@example.org");
   EXPECT_EQ(mDialog.mOpened[0].mPrompt, "Sign in");
   EXPECT_FALSE(mDialog.mOpened[0].mbConfirm);

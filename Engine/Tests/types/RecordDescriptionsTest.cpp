@@ -1,7 +1,8 @@
 // The descriptions of the small records registered beside the containers: the
 // enumeration wrappers of animation, rendering, chores, movie capture, text,
 // dialogs, particles and navigation cameras; the movie-capture, filter-area,
-// range and note-category records; the depth-test and camera-facing values.
+// range and note-category records; the depth-test and camera-facing values;
+// the scene's queued adds and the render device's pushed targets.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,10 +24,13 @@
 #include "navigation/NavCam.h"
 #include "platform/program/InputMapper.h"
 #include "render/device/EnumRenderMask.h"
+#include "render/device/R7Texture.h"
+#include "render/device/RenderTargetStackEntry.h"
 #include "render/scene/CameraFacingTypes.h"
 #include "render/scene/EnumDepthOfFieldType.h"
 #include "render/scene/ZTestFunction.h"
 #include "resources/ResourceAddress.h"
+#include "scene/Scene.h"
 #include "simulation/ParticleEnumerations.h"
 #include "support/RecordingMetaStream.h"
 #include "support/TypeTestSupport.h"
@@ -431,6 +435,51 @@ TEST_F(RecordDescriptionsTest, InputEventsPointerTypesAndLineModifiers) {
   EXPECT_EQ(copied->mText, "over here");
   modRes->Destroy(copy);
   modRes->Delete(mod);
+}
+
+// Described without members: found by name, made empty, copied whole.
+TEST_F(RecordDescriptionsTest, QueuedScenesAndPushedTargetsAreFoundByNameAndCopiedWhole) {
+  MetaClassDescription* add = GetTypeDescription<Scene::AddSceneInfo>();
+  MetaClassDescription* entry = GetTypeDescription<RenderDevice::RenderTargetStackEntry>();
+  for (const auto& [d, name] : {std::pair{add, "Scene::AddSceneInfo"},
+                                std::pair{entry, "RenderDevice::RenderTargetStackEntry"}}) {
+    EXPECT_STREQ(d->GetTypeName().c_str(), name);
+    EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol(name)), d);
+    EXPECT_EQ(d->mpFirstMember, nullptr) << name;
+  }
+
+  auto* info = static_cast<Scene::AddSceneInfo*>(add->New());
+  ASSERT_NE(info, nullptr);
+  EXPECT_TRUE(info->mAddress == ResourceAddress());
+  EXPECT_TRUE(info->mSetupScript.empty());
+  info->mAddress = ResourceAddress("attic.scene");
+  info->mSetupScript = "SetupAttic()";
+  alignas(Scene::AddSceneInfo) unsigned char infoCopy[sizeof(Scene::AddSceneInfo)];
+  add->CopyConstruct(infoCopy, info);
+  auto* copiedInfo = reinterpret_cast<Scene::AddSceneInfo*>(infoCopy);
+  EXPECT_TRUE(copiedInfo->mAddress == ResourceAddress("attic.scene"));
+  EXPECT_EQ(copiedInfo->mSetupScript, "SetupAttic()");
+  add->Destroy(infoCopy);
+  add->Delete(info);
+
+  auto* pushed = static_cast<RenderDevice::RenderTargetStackEntry*>(entry->New());
+  ASSERT_NE(pushed, nullptr);
+  EXPECT_EQ(pushed->mBinding.mColor[0].mpTarget, nullptr);
+  EXPECT_EQ(pushed->mViewport.mMaxZ, 1.0f);
+  R7Texture target;
+  pushed->mBinding.mColor[3] = {&target, 2};
+  pushed->mBinding.mWidth = 64;
+  pushed->mViewport.mWidth = 48;
+  pushed->mViewport.mMinZ = 0.25f;
+  alignas(RenderDevice::RenderTargetStackEntry) unsigned char entryCopy[sizeof(RenderDevice::RenderTargetStackEntry)];
+  entry->CopyConstruct(entryCopy, pushed);
+  auto* copiedEntry = reinterpret_cast<RenderDevice::RenderTargetStackEntry*>(entryCopy);
+  EXPECT_EQ(copiedEntry->mBinding.mColor[3].mpTarget, &target);
+  EXPECT_EQ(copiedEntry->mBinding.mColor[3].mMip, 2);
+  EXPECT_EQ(copiedEntry->mBinding.mWidth, 64);
+  EXPECT_TRUE(copiedEntry->mViewport == pushed->mViewport);
+  entry->Destroy(entryCopy);
+  entry->Delete(pushed);
 }
 
 }  // namespace

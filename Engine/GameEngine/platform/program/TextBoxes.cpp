@@ -1,7 +1,9 @@
 // The password and text boxes: the request slot, the open box and each
 // kind's result. Without a dialog to show (no display, no dialog program) a
-// request finishes as cancelled. The typed password is wiped from memory
-// once the script has fetched it.
+// request is dropped and the box keeps the status of its last showing
+// (cancelled before the first). The system cursor is shown while a box
+// opens. The typed password is wiped from memory once the script has
+// fetched it.
 #include <strings.h>
 
 #include <memory>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "TextPrompt/TextPrompt.h"
+#include "platform/program/Application.h"
 #include "platform/program/GameEngine.h"
 
 namespace {
@@ -65,8 +68,9 @@ int32_t Result(int32_t kind, String* const* out, int32_t count) {
 
 }  // namespace
 
-// Provisional: tests give their own dialog through this hook until the
-// engine has a settings object for it.
+// Replaces the desktop dialog with the caller's (null: no dialog at all), so
+// that tests can play the player's part without a display; any request or
+// open box is forgotten.
 void SetTextPromptBackendForTests(std::unique_ptr<TextPromptShim::PromptBackend> backend) {
   TextBoxData& d = Data();
   d.mpBackend = std::move(backend);
@@ -128,6 +132,7 @@ void GameEngine::UpdateTextBoxes() {
   // Nothing to show it with: the request is dropped and the box keeps the
   // status (and texts) of its last showing.
   if (!d.mpBackend || !d.mpBackend->Open(d.mRequestTexts)) return;
+  Application::ShowSystemCursor(true);
   box.mStatus = kBoxOpen;
   d.mOpenKind = kind;
 }

@@ -110,6 +110,7 @@ class RenderDevice {
   static void ResetStateCache();                            // the next block sets every state
 
   // --- Targets, viewports, clears (device thread) --------------------------------------------------------
+  struct RenderTargetStackEntry;                           // one pushed binding (RenderTargetStackEntry.h)
   static void BindRenderTargets(const RenderSurfaceRef& targets, const RenderClear& clear, bool bindColor,
                                 bool bindDepth, bool doClear);
   static void BindRenderTargetsAndClear(const RenderSurfaceRef& targets, const RenderClear& clear);

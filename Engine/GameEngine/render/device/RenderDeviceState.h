@@ -6,15 +6,11 @@
 #include <vector>
 
 #include "render/device/RenderDevice.h"
+#include "render/device/RenderTargetStackEntry.h"
 #include "render/device/RenderTargets.h"
 #include "render/device/SurfaceFormat.h"
 
 namespace RenderDeviceDetail {
-
-struct TargetStackEntry {
-  RenderSurfaceRef mBinding;
-  RenderViewport mViewport;
-};
 
 struct DummySurface {
   int32_t mWidth;
@@ -62,7 +58,7 @@ struct State {
   RenderViewport mViewportCache;
   bool mbBackBufferBound = false;
   bool mbInScene = false;
-  std::vector<TargetStackEntry> mTargetStack;
+  std::vector<RenderDevice::RenderTargetStackEntry> mTargetStack;
   std::vector<DummySurface> mDummySurfaces;
   R7RenderStateBlock mStateCache = R7RenderStateBlock::AllOnes();
 

@@ -199,7 +199,7 @@ void RenderDevice::PushRenderTargets(const RenderSurfaceRef& targets, const Rend
 void RenderDevice::PopRenderTargets() {
   State& s = Get();
   if (s.mTargetStack.empty()) return;
-  const RenderDeviceDetail::TargetStackEntry top = s.mTargetStack.back();
+  const RenderTargetStackEntry top = s.mTargetStack.back();
   s.mTargetStack.pop_back();
   BindRenderTargets(top.mBinding, RenderClear::None(), true, true, false);
   SetViewport(top.mViewport);

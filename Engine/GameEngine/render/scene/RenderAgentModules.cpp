@@ -46,6 +46,18 @@ bool CopyMeshKey(PropertySet& source, const Symbol& from, PropertySet& target, c
   return true;
 }
 
+// Setting the mesh to nothing and back releases the mesh instance (its bone
+// maps, triangle sets and device data), so it is set up afresh before the
+// next draw.
+void ResetAgentMesh(const Agent& agent) {
+  Node* node = agent.GetNode();
+  RenderObject_Mesh* object = node ? node->GetObjData<RenderObject_Mesh>(Symbol()) : nullptr;
+  if (!object) return;
+  const Handle<D3DMesh> mesh = object->GetMeshHandle();
+  object->SetMesh(Handle<D3DMesh>());
+  object->SetMesh(mesh);
+}
+
 }  // namespace
 
 void RegisterRenderAgentModules() {
@@ -67,4 +79,5 @@ void RegisterRenderAgentModules() {
   hooks.mpMeshReceivesShadows = &MeshReceivesShadows;
   hooks.mpMeshDrawsAlphaBlended = &AgentMeshDrawsAlphaBlended;
   hooks.mpCopyMeshKey = &CopyMeshKey;
+  hooks.mpResetAgentMesh = &ResetAgentMesh;
 }

@@ -22,6 +22,8 @@
 #include "scene/Camera.h"
 #include "scene/Scene.h"
 
+namespace sceneparameterblockstest {
+
 namespace {
 
 using namespace rendertest;
@@ -326,3 +328,5 @@ TEST_F(SceneParameterBlocksTest, DegenerateAfterEffectSettingsGiveFiniteBlocks) 
 }
 
 }  // namespace
+
+}  // namespace sceneparameterblockstest
