@@ -31,7 +31,7 @@ void Remove(std::vector<T*>& list, T* item) {
 
 void Scene::AddRenderObject(RenderObjectInterface* object, int32_t placement) {
   if (!object || std::find(mRenderObjects.begin(), mRenderObjects.end(), object) != mRenderObjects.end()) return;
-  mbLightsDirty = true;
+  mbLightsDirty = true;  // a new object may receive or cast shadows
   if (placement == 2) {
     mRenderObjects.insert(mRenderObjects.begin(), object);
   } else if (placement == 0) {

@@ -597,8 +597,8 @@ int32_t Animation::WriteValues(MetaStream& stream) {
   for (const WrittenType& g : groups) {
     Symbol name = g.mpType->mHash;
     uint16_t number = static_cast<uint16_t>(g.mValues.size());
-    // Provisional: the packed families that use a per-type number give it
-    // here once they exist; the keyframed and single families take 0.
+    // No value family reads the per-type number (the packed families have
+    // no writing form, and every reader ignores it): the writer stores 0.
     uint16_t parameter = 0;
     stream.SerializeSymbol(&name);
     stream.SerializeUInt16(&number);

@@ -59,8 +59,8 @@ class DynamicDrawData {
   static void ReleaseAll();                                 // device reset, shutdown
 
   // The shared quad index list and corner stream that records bind on request.
-  // Provisional: the static render resources own both and hand them over here
-  // until their getters exist.
+  // The static render resources own both: they hand them over here when they
+  // are made and take them back (nulls) before they are destroyed.
   static void SetSharedBuffers(R7IndexBuffer* quadIndices, R7VertexBuffer* secondStream);
 
   // --- Vertex formats and static geometry ----------------------------------------------------------------

@@ -48,6 +48,16 @@ void R7EffectBinary::DeleteEffects() {
 void R7EffectBinary::ReleaseDeviceObjects() {
   DeleteEffects();
   SetSize(0);
+  // With no data to make effects from again, the file is read again on the
+  // next use: the record forgets this binary, which is destroyed.
+  HandleObjectInfo* record = GetCacheEntry();
+  if (!record || mDataList.GetHead() || record->mpObject != this ||
+      record->HasFlags(HandleObjectInfo::eFlag_RegisteredObject)) {
+    return;
+  }
+  record->SetNotLoaded();
+  record->SetObject(nullptr);
+  R7RenderResource::Destroy(this);
 }
 
 R7Effect* R7EffectBinary::GetEffect(uint32_t variance, uint32_t) {

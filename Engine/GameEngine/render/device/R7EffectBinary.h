@@ -19,15 +19,13 @@
 // nothing), is logged once per binary and never fails the frame's uploads.
 // Later requests for other variances resolve the variance and make the
 // effect on demand. A device reset drops the effects; the data stays and
-// they are made again when asked for.
+// they are made again when asked for. A binary in the object cache that has
+// no data at all is detached from its record at a reset and destroyed; the
+// record is marked loadable, so the next use reads the file again.
 //
 // Once attached to the object cache the binary holds a counted reference to
 // its cache record (dropped when its destruction is asked) and, when it has
 // device memory, gives the record a fixed small size.
-//
-// Provisional: reloading a binary that has no data after a device reset
-// (marking its record for reload and detaching it) waits for the object
-// cache's reload of render resources.
 //
 // Ownership: the binary owns its data objects and effects; the object cache
 // owns loaded binaries (deleted through R7RenderResource::Destroy).
@@ -68,7 +66,8 @@ class R7EffectBinary : public R7RenderResource {
   // Logs the first shader refusal of this binary with its reason (the GLSL
   // compiler's message when the device gave one; any thread); later ones are quiet.
   void ReportShaderFailure(uint32_t variance, const char* reason = nullptr);
-  // Before a device reset: every effect deleted, the memory count 0.
+  // Before a device reset: every effect deleted, the memory count 0; a cached
+  // binary without data is detached from its record and destroyed.
   void ReleaseDeviceObjects() override;
   // Destruction asked (main thread): the cache record's reference goes.
   void OnDestroy() override { mCacheEntry.Clear(); }

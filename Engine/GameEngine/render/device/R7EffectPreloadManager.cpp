@@ -1,6 +1,7 @@
 #include "render/device/R7EffectPreloadManager.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "handles/FrameCounters.h"
 #include "handles/HandleObjectInfo.h"
@@ -29,6 +30,12 @@ constexpr uint32_t kFeatureNormalMap = 0x4;
 constexpr int32_t kRenderFeatureNormalMap = 0;
 constexpr int32_t kRenderFeatureBrush = 6;
 constexpr uint32_t kBlendImpliedVariances = 0x80 | 0x100;  // the alpha variances a blend mode brings
+
+// A script's priority as a whole number of preload batches (NaN counts as 0).
+int32_t ToBatchCount(float priority) {
+  if (std::isnan(priority)) return 0;
+  return static_cast<int32_t>(std::clamp(priority, -2147483520.0f, 2147483520.0f));
+}
 
 uint64_t EffectKey(int32_t type, uint32_t features) {
   return (static_cast<uint64_t>(static_cast<uint32_t>(type)) << 32) | features;
@@ -239,15 +246,15 @@ void R7EffectPreloadManager::PreloadPackage(const Handle<R7EffectPreloadPackage>
   R7EffectPreloadPackage* package = handle.Get();
   if (!package) return;
   const int32_t quality = R7EffectManager::GetCurrentQuality();
-  // Provisional: the loader's preload batch has no priority of its own yet;
-  // each binary is due at its time needed plus the offset.
-  (void)priority;
+  // Each binary is due at its time needed plus the offset; the priority is
+  // how many preload batches ahead it is kept from the cache's unloading.
+  const int32_t batchCount = ToBatchCount(priority);
   AsyncLoadManager::PreloadBatch batch;
   for (const R7EffectPreloadPackage::EffectEntry& entry : package->mEffectEntries) {
     const Symbol name = GetEffectBinaryName(entry.mEffectType, entry.mFeatures, quality);
     if (name == Symbol()) continue;
     AsyncLoadManager::AddToPreloadBatch(batch, ResourceAddress(name), GetTypeDescription<R7EffectBinary>(),
-                                        entry.mTimeNeeded + offset, 1);
+                                        entry.mTimeNeeded + offset, batchCount);
   }
   AsyncLoadManager::SubmitPreloadBatch(batch);
   PreloadEntry queued;

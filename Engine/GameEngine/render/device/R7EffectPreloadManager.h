@@ -72,6 +72,8 @@ class R7EffectPreloadManager {
   bool WritePackage();
   void EndRecording();
 
+  // Requests the package's binaries (each due its time needed + offset, kept
+  // `priority` preload batches ahead) and queues its variances.
   void PreloadPackage(const Handle<R7EffectPreloadPackage>& package, float offset, float priority);
   void Update();  // once per frame in which game time advances
 

@@ -110,6 +110,19 @@ void RenderFrameUpdateList::KeepAlive(R7RenderResource* resource) {
   mKept.Append(record);
 }
 
+bool RenderFrameUpdateList::QueueGradientFill(R7Texture* texture, const Color& start, const Color& end,
+                                              int32_t steps) {
+  void* memory = mpHeap->Alloc(sizeof(GradientFillRecord), alignof(GradientFillRecord));
+  if (!memory) return false;
+  auto* record = new (memory) GradientFillRecord;
+  record->mpTexture = texture;
+  record->mStart = start;
+  record->mEnd = end;
+  record->mSteps = steps;
+  mGradientFills.Append(record);
+  return true;
+}
+
 RenderFrameUpdateList::BufferFillRecord* RenderFrameUpdateList::QueueFill(List<BufferFillRecord>& list,
                                                                           R7RenderResource* buffer,
                                                                           R7VertexArray* release, int32_t count,
@@ -208,6 +221,11 @@ void RenderFrameUpdateList::RemoveResource(R7RenderResource* resource) {
     if (r->mpResource == resource) mKept.Unlink(r);
     r = next;
   }
+  for (GradientFillRecord* r = mGradientFills.mpHead; r;) {
+    GradientFillRecord* next = r->mpNext;
+    if (static_cast<R7RenderResource*>(r->mpTexture) == resource) mGradientFills.Unlink(r);
+    r = next;
+  }
 }
 
 void RenderFrameUpdateList::TakeFailureTallies(uint32_t tallies[2]) {
@@ -268,6 +286,15 @@ bool RenderFrameUpdateList::Execute(uint32_t tallies[2], uint64_t /*stamp*/) {
   }
   // Kept resources only had to stay alive until this frame ran.
   while (KeepRecord* r = mKept.mpHead) mKept.Unlink(r);
+  // A ramp that could not be made leaves its texture empty and the frame
+  // still draws; what its failure counted is not charged to a later record.
+  while (GradientFillRecord* r = mGradientFills.mpHead) {
+    if (r->mpTexture && !r->mpTexture->CreateToonGradient(r->mStart, r->mEnd, r->mSteps)) {
+      uint32_t ignored[2];
+      TakeFailureTallies(ignored);
+    }
+    mGradientFills.Unlink(r);
+  }
   // A parameter write needs no memory, so a refused one (a buffer without
   // storage) could never succeed on a retry: it is dropped.
   while (ParameterUploadRecord* r = mParameterUploads.mpHead) {
@@ -347,6 +374,7 @@ void RenderFrameUpdateList::DropAll() {
   while (ResourceUpdateRecord* r = mUpdatesDone.mpHead) mUpdatesDone.Unlink(r);
   while (CallbackRecord* r = mCallbacks.mpHead) mCallbacks.Unlink(r);
   while (KeepRecord* r = mKept.mpHead) mKept.Unlink(r);
+  while (GradientFillRecord* r = mGradientFills.mpHead) mGradientFills.Unlink(r);
   while (ParameterUploadRecord* r = mParameterUploads.mpHead) {
     ReleaseStaging(r->mStaging);
     mParameterUploads.Unlink(r);

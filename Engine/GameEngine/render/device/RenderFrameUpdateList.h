@@ -18,7 +18,8 @@
 // heap page; the job-memory blocks are freed when the record is handled or
 // dropped.
 //
-// Provisional: gradient fills come with the toon ramps.
+// Gradient fills make the toon ramp textures (R7Texture::CreateToonGradient)
+// after the callbacks; a ramp that cannot be made is not a failed upload.
 //
 // Ownership: constructed in its slot's LinearHeap, destroyed by rewinding it.
 // Threads: the main thread while the slot is being filled, the render thread
@@ -28,6 +29,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/Color.h"
 #include "render/device/CountedList.h"
 
 class LinearHeap;
@@ -56,6 +58,15 @@ class RenderFrameUpdateList {
     R7Texture* mpTexture = nullptr;
     int32_t mKind = 0;                                        // 0 optional mips, 1 mips, 2 all surfaces
     float mArgument = 0.0f;                                   // mip levels
+  };
+  // A ramp of `mSteps` bands from the start to the end colour.
+  struct GradientFillRecord {
+    GradientFillRecord* mpPrev = nullptr;
+    GradientFillRecord* mpNext = nullptr;
+    R7Texture* mpTexture = nullptr;
+    Color mStart;
+    Color mEnd;
+    int32_t mSteps = 0;
   };
   struct KeepRecord {
     KeepRecord* mpPrev = nullptr;
@@ -114,6 +125,7 @@ class RenderFrameUpdateList {
   void QueueUpdate(R7Texture* texture, int32_t kind, float argument);
   void RemoveResourceUpdate(R7RenderResource* resource);      // drop its texture updates only
   void KeepAlive(R7RenderResource* resource);
+  bool QueueGradientFill(R7Texture* texture, const Color& start, const Color& end, int32_t steps);  // false: no memory
   // Staging of count x stride bytes (the buffer's own when 0), alignment 16;
   // null for a null buffer or without memory.
   void* QueueVertexBufferFill(R7VertexBuffer* buffer, R7VertexArray* release, int32_t count, int32_t stride,
@@ -136,10 +148,12 @@ class RenderFrameUpdateList {
   void DropAll();                                             // forget every queued record
 
   int32_t GetPendingCount() const {
-    return mUpdates.mCount + mCallbacks.mCount + mKept.mCount + mParameterUploads.mCount + mVertexCreates.mCount +
-           mIndexCreates.mCount + mVertexFills.mCount + mIndexFills.mCount;
+    return mUpdates.mCount + mCallbacks.mCount + mKept.mCount + mGradientFills.mCount + mParameterUploads.mCount +
+           mVertexCreates.mCount + mIndexCreates.mCount + mVertexFills.mCount + mIndexFills.mCount;
   }
   int32_t GetUpdateCount() const { return mUpdates.mCount; }
+  int32_t GetCallbackCount() const { return mCallbacks.mCount; }
+  int32_t GetGradientFillCount() const { return mGradientFills.mCount; }
   uint32_t GetTotalBytes() const { return mTotalBytes; }
   uint32_t GetVertexIndexBytes() const { return mVertexIndexBytes; }
   uint32_t GetParameterBytes() const { return mParameterBytes; }
@@ -159,6 +173,7 @@ class RenderFrameUpdateList {
   List<ResourceUpdateRecord> mUpdatesDone;                    // run after the frame is drawn
   List<CallbackRecord> mCallbacks;
   List<KeepRecord> mKept;
+  List<GradientFillRecord> mGradientFills;
   List<ParameterUploadRecord> mParameterUploads;
   size_t mStagingThreshold;                                   // larger staging comes from job memory
   List<VertexBufferCreateRecord> mVertexCreates;

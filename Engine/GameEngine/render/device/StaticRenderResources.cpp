@@ -274,10 +274,8 @@ void CreateVertexArrays(Resources& r) {
   }
 }
 
-bool FillToonTexture(void* argument, R7RenderResource* object) {
-  const int32_t bands = static_cast<int32_t>(reinterpret_cast<intptr_t>(argument));
-  return static_cast<R7Texture*>(object)->CreateToonGradient(Color(0.7f, 0.7f, 0.7f, 1.0f), Color(1, 1, 1, 1), bands);
-}
+const Color kToonRampStart(0.7f, 0.7f, 0.7f, 1.0f);
+const Color kToonRampEnd(1.0f, 1.0f, 1.0f, 1.0f);
 
 }  // namespace
 
@@ -413,10 +411,9 @@ R7Texture* GetToonTexture(RenderFrameUpdateList* updates, int32_t bands) {
   sampler.SetField(1, 0);
   texture->mSamplerState = sampler;
   texture->mName = String("ToonTexture_") + String(std::to_string(bands).c_str());
-  void* argument = reinterpret_cast<void*>(static_cast<intptr_t>(bands));
   // The ramp is made where the device lives: on the frame's update list.
-  if (!updates || !updates->QueueCallback(texture, &FillToonTexture, argument)) {
-    RunOnDeviceThread([&] { FillToonTexture(argument, texture); });
+  if (!updates || !updates->QueueGradientFill(texture, kToonRampStart, kToonRampEnd, bands)) {
+    RunOnDeviceThread([&] { texture->CreateToonGradient(kToonRampStart, kToonRampEnd, bands); });
   }
   r.mToonTextures[bands] = texture;
   R7RenderResource::MarkUsed(texture);

@@ -195,8 +195,8 @@ void RenderObject_Mesh::SetReceiveShadows(bool value) {
   if (mbReceiveShadowsNew == value) return;
   mbReceiveShadowsNew = value;
   SetDirty(eDirty_Lights);
-  // Provisional: the scene keeps no changed flag for its render list yet;
-  // the shadow set-up reads the switch every frame.
+  // The scene's light sets are rebuilt the next time they are asked for.
+  if (Scene* scene = GetScene()) scene->SetLightsDirty();
 }
 
 void RenderObject_Mesh::SetReceiveShadowIntensity(float value) {

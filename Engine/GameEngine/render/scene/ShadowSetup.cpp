@@ -341,8 +341,8 @@ void ComputeShadowTextureMatrix(int32_t border, int32_t size, ShadowMap& map, fl
   const float range = std::max(camera.mOrthoFar - camera.mOrthoNear, kMinDivisor);
   const float b = std::max(bias / range, 0.0f);
   // Clip space to texture space, with the bias on the depth row.
-  // Provisional: the device has no reversed-depth mode yet; with one, the
-  // depth row becomes 1 - z + b.
+  // The device always runs depth from 0 at the near plane to 1 at the far
+  // plane (it has no reversed-depth mode), so the depth row is z - b.
   const Matrix4 toTexture(0.5f, 0.0f, 0.0f, 0.0f, 0.0f, -0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.5f, 0.5f, -b, 1.0f);
   const Matrix4 border2(s, 0.0f, 0.0f, 0.0f, 0.0f, s, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, o, o, 0.0f, 1.0f);
   map.mShadowMatrix = camera.GetViewMatrix() * camera.GetProjectionMatrix() * toTexture * border2;

@@ -269,6 +269,35 @@ TEST_F(StaticResourcesFixture, ToonRampsBandTheRampAndBandCountZeroIsWhite) {
   }
 }
 
+// A ramp asked for while a frame is filled is a gradient fill of that frame:
+// made after the frame's callbacks, and dropped with a texture destroyed first.
+TEST_F(StaticResourcesFixture, ToonRampsAreGradientFillsOfTheFrame) {
+  LinearHeap heap(0x10000);
+  RenderFrameUpdateList updates(&heap);
+  R7Texture* toon = GetToonTexture(&updates, 5);
+  ASSERT_NE(toon, nullptr);
+  EXPECT_EQ(updates.GetGradientFillCount(), 1);
+  EXPECT_EQ(updates.GetCallbackCount(), 0);
+  uint32_t seen = 0;
+  updates.QueueCallback(
+      toon, [](void* out, R7RenderResource* object) {
+        *static_cast<uint32_t*>(out) = Texel(static_cast<R7Texture*>(object), 0);
+        return true;
+      },
+      &seen);
+  uint32_t tallies[2] = {1, 1};
+  ASSERT_TRUE(updates.Execute(tallies, 0));
+  EXPECT_EQ(seen, 0xDEADBEEFu);  // the callback ran before the ramp existed
+  EXPECT_NEAR(static_cast<int32_t>(Texel(toon, 0) & 0xFF), 178, 1);
+  EXPECT_EQ(Texel(toon, 63), 0xFFFFFFFFu);
+  EXPECT_EQ(updates.GetPendingCount(), 0);
+
+  R7Texture gone;
+  ASSERT_TRUE(updates.QueueGradientFill(&gone, Color(0, 0, 0, 1), Color(1, 1, 1, 1), 2));
+  updates.RemoveResource(&gone);
+  EXPECT_EQ(updates.GetGradientFillCount(), 0);
+}
+
 TEST_F(StaticResourcesFixture, LookupSamplersAreBoundOnlyWhereTheEffectNeedsThem) {
   EffectSamplerValue values[kEffectSamplerParameterCount];
   SamplerValueArray::Clear(values);

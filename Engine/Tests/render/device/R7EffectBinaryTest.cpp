@@ -5,8 +5,12 @@
 #include <cstring>
 #include <vector>
 
+#include "handles/HandleObjectInfo.h"
+#include "handles/HandleTable.h"
+#include "handles/ObjectCacheManager.h"
 #include "render/device/R7EffectBinary.h"
 #include "render/device/R7EffectManager.h"
+#include "resources/ResourceLogicalLocation.h"
 #include "support/RecordingMetaStream.h"
 #include "support/TypeTestSupport.h"
 
@@ -357,6 +361,53 @@ TEST_F(R7EffectBinaryTest, RemoveDataOfTypeAndVideoMemory) {
   uint32_t size = 0;
   EXPECT_EQ(RunOp(binary, eMetaOp_GetVideoMemorySize, &size), 1);
   EXPECT_EQ(size, 96u);
+}
+
+// Binaries held by the object cache, across a device reset.
+class R7EffectBinaryCacheTest : public R7EffectBinaryTest {
+ protected:
+  void SetUp() override {
+    R7EffectBinaryTest::SetUp();
+    R7RenderResource::InitRegistry();
+    ResourceLogicalLocation::CreateMaster();
+    HandleTable::CreateHandleTable();
+    ObjectCacheManager::Create();
+  }
+  void TearDown() override {
+    ObjectCacheManager::Get()->Shutdown();
+    HandleTable::DestroyHandleTable();
+    ResourceLogicalLocation::ShutdownAll();
+    R7RenderResource::ShutdownRegistry();
+    R7EffectBinaryTest::TearDown();
+  }
+};
+
+// A reset leaves a cached binary with data in place (its effects come back on
+// demand); one without data is let go and its record made loadable, so the
+// next use reads the file again.
+TEST_F(R7EffectBinaryCacheTest, ResetLetsGoOfACachedBinaryWithoutData) {
+  MetaClassDescription* type = GetTypeDescription<R7EffectBinary>();
+  const int32_t liveBefore = R7RenderResource::GetListCount(0);
+  auto* empty = new R7EffectBinary(eEffect_SceneSimple, 0, 0);
+  auto* full = new R7EffectBinary(eEffect_SceneSimple, 0, 0);
+  full->AddData(MakeData(0x80));
+  HandleBase emptyRecord = ObjectCacheManager::Get()->AddObject(ResourceAddress(Symbol("empty.r7fxb")), empty, type);
+  HandleBase fullRecord = ObjectCacheManager::Get()->AddObject(ResourceAddress(Symbol("full.r7fxb")), full, type);
+  ASSERT_EQ(empty->GetCacheEntry(), emptyRecord.GetHandleObjectInfo());
+  R7EffectBinary loose(eEffect_SceneSimple, 0, 0);  // in no record: kept
+  ASSERT_EQ(R7RenderResource::GetListCount(0), liveBefore + 3);
+
+  R7RenderResource::ReleaseAllDeviceObjects();
+  HandleObjectInfo* info = emptyRecord.GetHandleObjectInfo();
+  EXPECT_EQ(info->mpObject, nullptr);
+  EXPECT_TRUE(info->HasFlags(HandleObjectInfo::eFlag_Loadable));
+  EXPECT_FALSE(info->HasFlags(HandleObjectInfo::eFlag_Loaded));
+  EXPECT_EQ(R7RenderResource::GetListCount(0), liveBefore + 2);  // the empty binary is gone
+  EXPECT_EQ(fullRecord.GetHandleObjectInfo()->mpObject, full);
+  EXPECT_EQ(full->GetDataList().GetCount(), 1);
+
+  fullRecord.GetHandleObjectInfo()->SetObject(nullptr);
+  R7RenderResource::Destroy(full);
 }
 
 // The main section of a binary with one D3D data object of one pass.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "RenderDeviceTestSupport.h"
+#include "handles/FrameCounters.h"
 #include "handles/HandleObjectInfo.h"
 #include "handles/HandleTable.h"
 #include "handles/ObjectCacheManager.h"
@@ -379,6 +380,31 @@ TEST_F(R7EffectPreloadTest, StepsPrepareThreeEffectsUntilEntriesAreDue) {
       }
     }
     EXPECT_EQ(binary->GetEffectList().GetCount(), static_cast<int32_t>(resolved.size()));
+  }
+}
+
+// The priority given with a package is how many preload batches ahead its
+// binaries are kept; a binary already in memory only has its batch raised.
+TEST_F(R7EffectPreloadTest, PriorityKeepsBinariesThatManyBatchesAhead) {
+  ASSERT_TRUE(Create());
+  std::set<uint32_t> resolved;
+  Handle<Package> package = MakePackage(0.0f, &resolved);
+  package.Get()->mEffectEntries.Add(Package::EffectEntry{eEffect_Mesh, 0x15, 0.0f});
+  AddBinary(eEffect_Mesh, 0x15, resolved);
+  HandleObjectInfo* info = mBinaries.back().first.GetHandleObjectInfo();
+  ASSERT_NE(info, nullptr);
+  const int32_t batch = FrameCounters::GetPreloadBatchNumber();
+  const struct {
+    float priority;
+    int32_t expected;  // the binary's batch after the call
+  } cases[] = {
+      {5.0f, batch + 5},
+      {2.0f, batch + 5},  // never lowered
+      {9.7f, batch + 9},
+  };
+  for (const auto& c : cases) {
+    mpManager->PreloadPackage(package, 0.0f, c.priority);
+    EXPECT_EQ(info->mPreloadBatch, c.expected) << c.priority;
   }
 }
 

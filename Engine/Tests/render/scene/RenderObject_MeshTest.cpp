@@ -12,6 +12,7 @@
 #include "render/scene/RenderInst.h"
 #include "render/scene/RenderObject_Mesh.h"
 #include "scene/Camera.h"
+#include "scene/Scene.h"
 
 namespace {
 
@@ -70,6 +71,23 @@ TEST(RenderObjectMeshSetterTest, EqualValuesMarkNothingAndColoursKeepTheirFourth
 
   mesh.SetShadowReceiveGroup(Symbol("shade"));
   EXPECT_FALSE(mesh.mbPreparedToDraw);
+}
+
+// Joining a scene and switching "Receive Shadows" both make the scene build
+// its light sets again; setting the switch to its own value does not.
+TEST(RenderObjectMeshSetterTest, ReceiveShadowsAndJoiningMarkTheSceneLightSets) {
+  Scene scene;
+  scene.PrepareShadowLayers();
+  ASSERT_FALSE(scene.mbLightsDirty);
+  RenderObject_Mesh mesh(&scene);
+  EXPECT_TRUE(scene.mbLightsDirty);
+
+  scene.PrepareShadowLayers();
+  mesh.SetReceiveShadows(mesh.mbReceiveShadowsNew);
+  EXPECT_FALSE(scene.mbLightsDirty);
+  mesh.SetReceiveShadows(!mesh.mbReceiveShadowsNew);
+  EXPECT_TRUE(scene.mbLightsDirty);
+  EXPECT_NE(mesh.GetDirtyFlags() & RenderObject_Mesh::eDirty_Lights, 0u);
 }
 
 TEST(RenderObjectMeshSetupTest, ParameterMasksFollowTheSlotsAndTheOutline) {

@@ -85,7 +85,11 @@ class ShadowFrameTest : public DeviceFixture {
   }
 
   RenderObject_Mesh* AddMesh(const Vector3& at, float half, bool casts, bool receives) {
+    // A mesh joining marks the light sets for a rebuild; the ones made by
+    // hand in AddLight are kept.
+    const bool lightsDirty = mScene.mbLightsDirty;
     mMeshes.push_back(std::make_unique<RenderObject_Mesh>(&mScene));
+    mScene.mbLightsDirty = lightsDirty;
     RenderObject_Mesh* mesh = mMeshes.back().get();
     mesh->mAnimatedBoundingBox = BoundingBox(Vector3(-half, -half, -half), Vector3(half, half, half));
     mesh->mLocalBoundingSphere = Sphere(Vector3(), half * 1.7320508f);
