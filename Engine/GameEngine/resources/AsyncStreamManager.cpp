@@ -17,7 +17,9 @@
 
 namespace {
 
-AsyncStreamManager* gManager = nullptr;
+// Read by the render thread after each frame it runs: published atomically,
+// so a manager made while that thread runs is seen whole.
+std::atomic<AsyncStreamManager*> gManager{nullptr};
 AsyncStreamManager* gAbandoned = nullptr;  // a manager whose worker did not end; never freed
 
 constexpr int32_t kFirstPlainQueue = 4;        // plain device class c uses queue c + 4
@@ -71,7 +73,7 @@ void AsyncStreamManager::SetRenderWaitHooks(const RenderWaitHooks* hooks) {
 }
 
 AsyncStreamManager* AsyncStreamManager::Create() {
-  if (gManager) return nullptr;
+  if (gManager.load(std::memory_order_acquire)) return nullptr;
   void* storage = MainHeap::Alloc(sizeof(AsyncStreamManager), alignof(AsyncStreamManager));
   if (!storage) return nullptr;
   AsyncStreamManager* manager = new (storage) AsyncStreamManager();
@@ -80,7 +82,7 @@ AsyncStreamManager* AsyncStreamManager::Create() {
     MainHeap::Free(storage);
     return nullptr;
   }
-  gManager = manager;
+  gManager.store(manager, std::memory_order_release);
   return manager;
 }
 
@@ -104,9 +106,8 @@ bool AsyncStreamManager::StopWorkers(uint32_t limitMs) {
 }
 
 void AsyncStreamManager::Destroy() {
-  AsyncStreamManager* manager = gManager;
+  AsyncStreamManager* manager = gManager.exchange(nullptr, std::memory_order_acq_rel);
   if (!manager) return;
-  gManager = nullptr;
   // A worker that never comes back from its stream still uses the manager:
   // it is left allocated rather than freed under that worker.
   if (!manager->StopWorkers(kShutdownJoinLimitMs)) {
@@ -119,7 +120,7 @@ void AsyncStreamManager::Destroy() {
   MainHeap::Free(manager);
 }
 
-AsyncStreamManager* AsyncStreamManager::Get() { return gManager; }
+AsyncStreamManager* AsyncStreamManager::Get() { return gManager.load(std::memory_order_acquire); }
 
 void AsyncStreamManager::DropRequests(LinkedList<AsyncStreamRequest>& requests) {
   while (AsyncStreamRequest* request = requests.GetHead()) {
