@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 
+#include "BenchScratch.h"
 #include "BenchServices.h"
 #include "platform/program/Application.h"
 #include "platform/program/GameEngine.h"
@@ -27,17 +28,14 @@ constexpr int32_t kWarmupFrames = 30;  // the scene opens, the guards are made a
 
 // The demo started with the crowd in a scratch home, and shut down at the
 // end: the working folder and the environment are put back as they were.
-class CrowdRun {
+class CrowdRun : public benchsupport::ScratchRun {
  public:
   explicit CrowdRun(int64_t count) {
     char cwd[4096];
     if (!getcwd(cwd, sizeof cwd)) return;
     const std::string demo = std::string(cwd) + "/Demo";
     if (!std::filesystem::exists(demo + "/_boot.lua")) return;
-    char pattern[] = "/tmp/character_frame_benchXXXXXX";
-    const char* root = mkdtemp(pattern);
-    if (root == nullptr) return;
-    mRoot = root;
+    if (!MakeRoot("/tmp/character_frame_benchXXXXXX")) return;
     mkdir((mRoot + "/Documents").c_str(), 0700);
     SetEnv("HOME", mRoot);
     SetEnv("XDG_CONFIG_HOME", mRoot + "/.config");
@@ -48,8 +46,7 @@ class CrowdRun {
     SetEnv("ENGINE_CAPTURE_FILE", mRoot + "/never.png");
     SetEnv("ENGINE_CAPTURE_FRAME", "1000000");
     SetEnv("ENGINE_CAPTURE_SIZE", "320x180");
-    if (chdir(demo.c_str()) != 0) return;
-    mSavedCwd = cwd;
+    if (!EnterFolder(demo, cwd)) return;
     RenderDevice::SetDirect3DMaker(&benchsupport::MakeRecordingObject);
     GameEngine::SetExecutablePath((demo + "/GameEngine").c_str());
     // As the program's outer loop starts a run: the boot script waits for
@@ -63,28 +60,10 @@ class CrowdRun {
     if (Application::IsStarted()) Application::Shutdown();
     if (GameEngine::IsInitialized()) GameEngine::Shutdown();
     RenderDevice::SetDirect3DMaker(nullptr);
-    if (!mSavedCwd.empty() && chdir(mSavedCwd.c_str()) != 0) mSavedCwd.clear();
-    for (const auto& [name, value] : mSavedEnv) {
-      if (value.first)
-        setenv(name.c_str(), value.second.c_str(), 1);
-      else
-        unsetenv(name.c_str());
-    }
-    std::error_code ignored;
-    if (!mRoot.empty()) std::filesystem::remove_all(mRoot, ignored);
   }
-  CrowdRun(const CrowdRun&) = delete;
-  CrowdRun& operator=(const CrowdRun&) = delete;
   bool IsReady() const { return mbReady; }
 
  private:
-  void SetEnv(const char* name, const std::string& value) {
-    const char* old = getenv(name);
-    mSavedEnv.emplace(name, std::make_pair(old != nullptr, std::string(old ? old : "")));
-    setenv(name, value.c_str(), 1);
-  }
-  std::string mRoot, mSavedCwd;
-  std::map<std::string, std::pair<bool, std::string>> mSavedEnv;
   bool mbReady = false;
 };
 

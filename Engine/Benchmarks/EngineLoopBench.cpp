@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "BenchScratch.h"
 #include "platform/base/FrameTimer.h"
 #include "platform/program/GameEngine.h"
 #include "platform/program/GameWindow.h"
@@ -26,13 +27,10 @@ uint32_t SteppingClock(void* context) {
 // The engine started for one run in a scratch game folder with a scratch
 // home, and shut down at its end: the working folder, the environment and
 // the scratch folder are put back as they were.
-class EngineRun {
+class EngineRun : public benchsupport::ScratchRun {
  public:
   EngineRun() {
-    char pattern[] = "/tmp/engine_loop_benchXXXXXX";
-    const char* root = mkdtemp(pattern);
-    if (root == nullptr) return;
-    mRoot = root;
+    if (!MakeRoot("/tmp/engine_loop_benchXXXXXX")) return;
     const std::string game = mRoot + "/game";
     const std::string home = mRoot + "/home";
     mkdir(game.c_str(), 0700);
@@ -41,36 +39,17 @@ class EngineRun {
     SetEnv("HOME", home);
     SetEnv("XDG_CONFIG_HOME", home + "/.config");
     char cwd[4096];
-    if (!getcwd(cwd, sizeof cwd) || chdir(game.c_str()) != 0) return;
-    mSavedCwd = cwd;
+    if (!getcwd(cwd, sizeof cwd) || !EnterFolder(game, cwd)) return;
     GameEngine::SetExecutablePath((mRoot + "/BenchGame").c_str());
     mbReady = GameEngine::Initialize("");
     if (mbReady) GameEngine::GetGameWindow()->Show(true);
   }
   ~EngineRun() {
     if (GameEngine::IsInitialized()) GameEngine::Shutdown();
-    if (!mSavedCwd.empty() && chdir(mSavedCwd.c_str()) != 0) mSavedCwd.clear();
-    for (const auto& [name, value] : mSavedEnv) {
-      if (value.first)
-        setenv(name.c_str(), value.second.c_str(), 1);
-      else
-        unsetenv(name.c_str());
-    }
-    std::error_code ignored;
-    if (!mRoot.empty()) std::filesystem::remove_all(mRoot, ignored);
   }
-  EngineRun(const EngineRun&) = delete;
-  EngineRun& operator=(const EngineRun&) = delete;
   bool IsReady() const { return mbReady; }
 
  private:
-  void SetEnv(const char* name, const std::string& value) {
-    const char* old = getenv(name);
-    mSavedEnv.emplace(name, std::make_pair(old != nullptr, std::string(old ? old : "")));
-    setenv(name, value.c_str(), 1);
-  }
-  std::string mRoot, mSavedCwd;
-  std::map<std::string, std::pair<bool, std::string>> mSavedEnv;
   bool mbReady = false;
 };
 
