@@ -42,6 +42,18 @@ String DialogBase::GetName(bool) { return String(); }
 
 bool DialogBase::HasUIDs() { return !HasNoUID(mUID); }
 
+bool DialogBase::Move(bool up) {
+  if (!mpResource || mParentUID == 0) return false;
+  // Parents are one kind up (a line's is an exchange, a branch's a dialog):
+  // a parent of another kind would look the id up among the wrong children.
+  Ptr<DialogBase> parent = mpResource->FindElementByUID(mParentUID);
+  if (!parent || parent->mDialogElemType != mDialogElemType + 1) return false;
+  const int32_t id = GetID();
+  return id != -1 && parent->MoveChild(id, up);
+}
+
+bool DialogBase::MoveChild(int32_t, bool) { return false; }
+
 Rule* DialogBase::GetRule() {
   if (!mpRule) {
     mpRule = new Rule();
@@ -132,6 +144,18 @@ Handle<PropertySet> DialogBase::FindDefaultProps(const char* name) {
   ObjectCacheManager* cache = ObjectCacheManager::Get();
   if (!cache) return Handle<PropertySet>();
   return Handle<PropertySet>(cache->FindHandleObjectInfo(ResourceAddress(Symbol(name))));
+}
+
+int32_t DialogBase::MoveListEntry(DArray<int32_t>& list, int32_t id, bool up) {
+  for (int32_t i = 0; i < list.GetSize(); ++i) {
+    if (list[i] != id) continue;
+    const int32_t other = up ? i - 1 : i + 1;
+    if (other < 0 || other >= list.GetSize()) return 0;
+    list[i] = list[other];
+    list[other] = id;
+    return 1;
+  }
+  return -1;
 }
 
 // --- Meta-operations -----------------------------------------------------------------------------

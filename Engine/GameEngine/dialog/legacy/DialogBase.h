@@ -12,6 +12,9 @@
 // The engine uses elements read-only: they are made only by the resource's
 // reader, which removes the unreferenced ones, links parents and names the
 // rules; nothing creates, copies (but a line), renames or reorders them.
+// The editing operations (Move, MoveChild) are there for authoring tools;
+// the running engine never calls them. They run no script and remove no
+// element.
 //
 // Stored form (the "Baseclass_DialogBase" block of every element):
 // mDialogElemType, mUID, mhBackgroundChore, mbHasStyleGuides,
@@ -30,6 +33,7 @@
 #include "chore/Chore.h"
 #include "chore/StyleGuideRef.h"
 #include "containers/ContainerDescriptions.h"
+#include "containers/DArray.h"
 #include "containers/DCArray.h"
 #include "containers/Map.h"
 #include "core/String.h"
@@ -82,6 +86,16 @@ class DialogBase {
   virtual bool IsVisible() { return false; }
   // Whether the element and its subtree have unique ids (mUID not 0 or -1).
   virtual bool HasUIDs();
+  // One place towards the front of its parent's list (up) or towards its end,
+  // through the parent's MoveChild. False, and nothing moves, for a
+  // top-level element, one whose parent is not found or is not of the kind
+  // above its own, or when the parent refuses.
+  virtual bool Move(bool up);
+  // Moves the child of that table id one place within its list; false when
+  // no list holds it or it is already first (up) or last. Children keep
+  // their table ids, unique ids and parents: only the order changes. False
+  // here.
+  virtual bool MoveChild(int32_t childID, bool up);
   // The element's key in its kind's table of the resource; -1 when none.
   virtual int32_t GetID() { return -1; }
   // Every child's mParentUID becomes this element's mUID, then the child
@@ -145,6 +159,10 @@ class DialogBase {
   // The kind's default property set among the records the cache knows; an
   // empty handle when none has that name. Neither loads nor creates.
   static Handle<PropertySet> FindDefaultProps(const char* name);
+  // MoveChild of one id list: the first entry of `id` changes place with its
+  // neighbour before (up) or after it. -1 when the list does not hold the id;
+  // otherwise 1 when it moved, 0 when it was already at that end.
+  static int32_t MoveListEntry(DArray<int32_t>& list, int32_t id, bool up);
 };
 
 inline void PtrRefCountHook(DialogBase*, int) {}  // owned by the resource's tables

@@ -55,6 +55,14 @@ void DialogBranch::CountLangResIDs(Map<int32_t, int32_t>& counts) {
   }
 }
 
+bool DialogBranch::MoveChild(int32_t childID, bool up) {
+  for (DArray<int32_t>* list : {&mItems, &mEnterItems, &mExitItems}) {
+    const int32_t moved = MoveListEntry(*list, childID, up);
+    if (moved >= 0) return moved == 1;
+  }
+  return false;
+}
+
 bool DialogBranch::HasUIDs() {
   if (!DialogBase::HasUIDs()) return false;
   for (const DArray<int32_t>* list : {&mItems, &mEnterItems, &mExitItems}) {

@@ -33,6 +33,9 @@ class DialogBranch : public DialogBase {
   void CountLangResIDs(Map<int32_t, int32_t>& counts) override;
   String GetName(bool) override { return mName; }
   bool HasUIDs() override;
+  // The item moves within the first list that holds it (mItems, then
+  // mEnterItems, then mExitItems), never into another list.
+  bool MoveChild(int32_t childID, bool up) override;
   int32_t GetID() override;
   void LinkChildren() override;                     // the items of the three lists
   MetaClassDescription* GetMetaClassDescription() override;

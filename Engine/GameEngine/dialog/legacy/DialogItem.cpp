@@ -73,6 +73,8 @@ bool DialogItem::HasUIDs() {
   return true;
 }
 
+bool DialogItem::MoveChild(int32_t childID, bool up) { return MoveListEntry(mExchanges, childID, up) == 1; }
+
 int32_t DialogItem::GetID() {
   if (!mpResource) return -1;
   for (const auto& entry : mpResource->mResItems) {

@@ -57,6 +57,7 @@ class DialogItem : public DialogBase {
   // A temporary item instance's visibility test (DialogItemInstance.h).
   bool IsVisible() override;
   bool HasUIDs() override;
+  bool MoveChild(int32_t childID, bool up) override;  // an exchange within mExchanges
   int32_t GetID() override;
   void LinkChildren() override;                     // the exchanges
   MetaClassDescription* GetMetaClassDescription() override;

@@ -1,0 +1,134 @@
+// The authoring operations of the legacy dialog elements: moving children
+// one place.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "LegacyResTestSupport.h"
+
+namespace legacyrestest {
+namespace {
+
+using LegacyElementEditingTest = LegacyResFixture;
+
+// Dialog 1 (uid 100) with branches 1 (uid 200) and 2 (uid 201). Branch 1
+// lists items 1 2 3, enter items 4 5 and exit item 6 (uids 301..306); item 1
+// plays exchanges 1 2 3 (uids 401..403); exchange 1 holds lines 1 and 2
+// (uids 501, 502) with a note between them. Item 7 (uid 307) is a solo item.
+// Parents are linked as after loading.
+void BuildTree(DialogResource& res) {
+  DialogDialog* dialog = AddElem(res, res.mResDialogs, 1, 100);
+  Append(dialog->mBranches, {1, 2});
+  Append(res.mDialogs, {1});
+  DialogBranch* branch = AddElem(res, res.mResBranches, 1, 200);
+  AddElem(res, res.mResBranches, 2, 201);
+  Append(branch->mItems, {1, 2, 3});
+  Append(branch->mEnterItems, {4, 5});
+  Append(branch->mExitItems, {6});
+  for (int32_t id = 1; id <= 7; ++id) AddElem(res, res.mResItems, id, 300 + static_cast<uint32_t>(id));
+  Append(res.mSoloItems, {7});
+  Append(res.GetResItem(1)->mExchanges, {1, 2, 3});
+  for (int32_t id = 1; id <= 3; ++id) AddElem(res, res.mResExchanges, id, 400 + static_cast<uint32_t>(id));
+  DialogExchange* exchange = res.GetResExchange(1).get();
+  AddLine(*exchange, 1);
+  AddNote(*exchange);
+  AddLine(*exchange, 2);
+  AddElem(res, res.mResLines, 1, 501);
+  AddElem(res, res.mResLines, 2, 502);
+  dialog->LinkChildren();
+}
+
+std::vector<int32_t> LineOrder(const DialogExchange& exchange) {
+  std::vector<int32_t> ids;
+  for (int32_t i = 0; i < exchange.mElems.GetSize(); ++i) ids.push_back(exchange.mElems[i].mID);
+  return ids;
+}
+
+TEST_F(LegacyElementEditingTest, MovingAChildChangesOnlyTheOrderOfItsOwnList) {
+  constexpr bool kUp = true;
+  constexpr bool kDown = false;
+  struct Case {
+    const char* mWhat;
+    std::function<bool(DialogResource&)> mMove;
+    bool mMoved;
+    std::vector<int32_t> mItems, mEnterItems, mExitItems, mExchanges;
+  };
+  const std::vector<int32_t> items{1, 2, 3}, enter{4, 5}, exit{6}, exchanges{1, 2, 3};
+  const Case kCases[] = {
+      {"item up", [](DialogResource& r) { return r.GetResBranch(1)->MoveChild(2, kUp); }, true,
+       {2, 1, 3}, enter, exit, exchanges},
+      {"item down", [](DialogResource& r) { return r.GetResBranch(1)->MoveChild(2, kDown); }, true,
+       {1, 3, 2}, enter, exit, exchanges},
+      {"first item up", [](DialogResource& r) { return r.GetResBranch(1)->MoveChild(1, kUp); }, false,
+       items, enter, exit, exchanges},
+      {"last item down", [](DialogResource& r) { return r.GetResBranch(1)->MoveChild(3, kDown); }, false,
+       items, enter, exit, exchanges},
+      {"enter item up", [](DialogResource& r) { return r.GetResBranch(1)->MoveChild(5, kUp); }, true,
+       items, {5, 4}, exit, exchanges},
+      // The first enter item does not climb into the ordinary items.
+      {"first enter item up", [](DialogResource& r) { return r.GetResBranch(1)->MoveChild(4, kUp); }, false,
+       items, enter, exit, exchanges},
+      {"only exit item down", [](DialogResource& r) { return r.GetResBranch(1)->MoveChild(6, kDown); }, false,
+       items, enter, exit, exchanges},
+      {"id no list holds", [](DialogResource& r) { return r.GetResBranch(1)->MoveChild(9, kUp); }, false,
+       items, enter, exit, exchanges},
+      {"item moves itself", [](DialogResource& r) { return r.GetResItem(3)->Move(kUp); }, true,
+       {1, 3, 2}, enter, exit, exchanges},
+      {"exchange up", [](DialogResource& r) { return r.GetResItem(1)->MoveChild(3, kUp); }, true,
+       items, enter, exit, {1, 3, 2}},
+      {"exchange moves itself", [](DialogResource& r) { return r.GetResExchange(1)->Move(kDown); }, true,
+       items, enter, exit, {2, 1, 3}},
+      {"last exchange down", [](DialogResource& r) { return r.GetResExchange(3)->Move(kDown); }, false,
+       items, enter, exit, exchanges},
+      // Exchanges do not reorder their lines, nor dialogs their branches.
+      {"line", [](DialogResource& r) { return r.GetResLine(2)->Move(kUp); }, false, items, enter, exit, exchanges},
+      {"branch", [](DialogResource& r) { return r.GetResBranch(2)->Move(kUp); }, false,
+       items, enter, exit, exchanges},
+      {"solo item", [](DialogResource& r) { return r.GetResItem(7)->Move(kUp); }, false,
+       items, enter, exit, exchanges},
+      {"parent not found", [](DialogResource& r) {
+         r.GetResItem(2)->mParentUID = 999;
+         return r.GetResItem(2)->Move(kUp);
+       }, false, items, enter, exit, exchanges},
+      // A unique id that names an element of another kind is no parent: item
+      // 2 must not be looked for among item 1's exchanges (it would move
+      // exchange 2).
+      {"parent of the wrong kind", [](DialogResource& r) {
+         r.GetResItem(2)->mParentUID = 301;
+         return r.GetResItem(2)->Move(kUp);
+       }, false, items, enter, exit, exchanges},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.mWhat);
+    DialogResource res;
+    BuildTree(res);
+    EXPECT_EQ(c.mMove(res), c.mMoved);
+    const DialogBranch& branch = *res.GetResBranch(1);
+    EXPECT_EQ(Ids(branch.mItems), c.mItems);
+    EXPECT_EQ(Ids(branch.mEnterItems), c.mEnterItems);
+    EXPECT_EQ(Ids(branch.mExitItems), c.mExitItems);
+    EXPECT_EQ(Ids(res.GetResItem(1)->mExchanges), c.mExchanges);
+    EXPECT_EQ(LineOrder(*res.GetResExchange(1)), (std::vector<int32_t>{1, 1, 2}));  // line, note 1, line
+    EXPECT_EQ(Ids(res.GetResDialog(1)->mBranches), (std::vector<int32_t>{1, 2}));
+    // The tables keep every element under its id with its unique id: only
+    // the lists' order changed.
+    for (int32_t id = 1; id <= 7; ++id) {
+      ASSERT_NE(res.GetResItem(id), nullptr);
+      EXPECT_EQ(res.GetResItem(id)->GetID(), id);
+      EXPECT_EQ(res.GetResItem(id)->mUID, 300u + static_cast<uint32_t>(id));
+    }
+    for (int32_t id = 1; id <= 3; ++id) EXPECT_EQ(res.GetResExchange(id)->GetID(), id);
+    EXPECT_EQ(res.GetResItem(3)->mParentUID, 200u);
+    EXPECT_EQ(res.GetResExchange(3)->mParentUID, 301u);
+    EXPECT_EQ(res.FindElementByUID(303).get(), res.GetResItem(3).get());
+  }
+  // An element outside any resource has no siblings to move among.
+  DialogItem loose;
+  loose.mParentUID = 200;
+  EXPECT_FALSE(loose.Move(kUp));
+}
+
+}  // namespace
+}  // namespace legacyrestest
