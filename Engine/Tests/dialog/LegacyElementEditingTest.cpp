@@ -1,12 +1,17 @@
 // The authoring operations of the legacy dialog elements: moving children
-// one place.
+// one place, and merging style guides down the tree (and the refresh that
+// asks for it).
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "LegacyResTestSupport.h"
+#include "chore/StyleGuide.h"
+#include "chore/StyleGuideRef.h"
 
 namespace legacyrestest {
 namespace {
@@ -128,6 +133,83 @@ TEST_F(LegacyElementEditingTest, MovingAChildChangesOnlyTheOrderOfItsOwnList) {
   DialogItem loose;
   loose.mParentUID = 200;
   EXPECT_FALSE(loose.Move(kUp));
+}
+
+// A reference to class `classID` of the guide named `guide`.
+StyleGuideRef GuideRef(const char* guide, int32_t classID) {
+  StyleGuideRef ref;
+  ref.mhStyleGuide = Handle<StyleGuide>(ResourceAddress(Symbol(guide)));
+  ref.mPaletteClassUID = classID;
+  return ref;
+}
+
+void GiveGuides(DialogBase& element, std::initializer_list<StyleGuideRef> refs) {
+  if (!element.mpStyleGuides) element.mpStyleGuides = new DCArray<StyleGuideRef>();
+  element.mpStyleGuides->ClearElements();
+  for (const StyleGuideRef& ref : refs) element.mpStyleGuides->Add(ref);
+}
+
+// The resolved set of an exchange as guide symbol -> class id.
+std::map<uint64_t, int32_t> Resolved(const DialogExchange& exchange) {
+  std::map<uint64_t, int32_t> out;
+  for (const auto& [name, ref] : exchange.mResolvedStyleGuides) {
+    EXPECT_EQ(name, ref.mhStyleGuide.GetObjectName().AsString());
+    out[ref.mhStyleGuide.GetObjectName().GetCRC()] = ref.mPaletteClassUID;
+  }
+  return out;
+}
+
+TEST_F(LegacyElementEditingTest, StyleGuidesMergeDownToTheExchangesWhenAnElementRefreshes) {
+  DialogResource res;
+  BuildTree(res);
+  // Dialog: a/1 and b/1; branch 1: b/2; item 1: a/3; exchange 1: c/4 and a
+  // reference without a guide. Solo item 7 plays exchange 3 as well (two
+  // items list it) and brings d/5.
+  GiveGuides(*res.GetResDialog(1), {GuideRef("a.style", 1), GuideRef("b.style", 1)});
+  GiveGuides(*res.GetResBranch(1), {GuideRef("b.style", 2)});
+  GiveGuides(*res.GetResItem(1), {GuideRef("a.style", 3)});
+  GiveGuides(*res.GetResExchange(1), {GuideRef("c.style", 4), StyleGuideRef()});
+  GiveGuides(*res.GetResItem(7), {GuideRef("d.style", 5)});
+  Append(res.GetResItem(7)->mExchanges, {3});
+  const uint64_t a = Symbol("a.style").GetCRC(), b = Symbol("b.style").GetCRC(), c = Symbol("c.style").GetCRC(),
+                 d = Symbol("d.style").GetCRC();
+  const Ptr<DataStream> before = WriteResource(res);
+
+  // The notification stops at branches, items and exchanges: nothing merges.
+  for (DialogBase* element : std::initializer_list<DialogBase*>{
+           res.GetResBranch(1).get(), res.GetResItem(1).get(), res.GetResExchange(1).get()}) {
+    element->Refresh();
+  }
+  for (int32_t id = 1; id <= 3; ++id) EXPECT_TRUE(res.GetResExchange(id)->mResolvedStyleGuides.empty()) << id;
+
+  // A line's refresh has the resource merge every tree; an element's own
+  // guide replaces an inherited one of the same guide.
+  res.GetResLine(1)->Refresh();
+  EXPECT_EQ(Resolved(*res.GetResExchange(1)), (std::map<uint64_t, int32_t>{{a, 3}, {b, 2}, {c, 4}}));
+  EXPECT_EQ(Resolved(*res.GetResExchange(2)), (std::map<uint64_t, int32_t>{{a, 3}, {b, 2}}));
+  // The solo item's tree starts from nothing, after the dialog's.
+  EXPECT_EQ(Resolved(*res.GetResExchange(3)), (std::map<uint64_t, int32_t>{{d, 5}}));
+
+  // Merging again starts afresh: a guide the item no longer has goes back to
+  // the dialog's, and the exchange keeps nothing of the last merge.
+  GiveGuides(*res.GetResItem(1), {});
+  delete res.GetResExchange(1)->mpStyleGuides;
+  res.GetResExchange(1)->mpStyleGuides = nullptr;
+  res.GetResDialog(1)->Refresh();
+  EXPECT_EQ(Resolved(*res.GetResExchange(1)), (std::map<uint64_t, int32_t>{{a, 1}, {b, 2}}));
+
+  // The merged set is not part of the stored form: the file is the same
+  // with or without it, and reads back with it empty.
+  GiveGuides(*res.GetResItem(1), {GuideRef("a.style", 3)});
+  GiveGuides(*res.GetResExchange(1), {GuideRef("c.style", 4), StyleGuideRef()});
+  res.ResolveStyleGuides();
+  ASSERT_FALSE(res.GetResExchange(1)->mResolvedStyleGuides.empty());
+  const Ptr<DataStream> after = WriteResource(res);
+  EXPECT_EQ(MainOf(after), MainOf(before));
+  DialogResource read;
+  ASSERT_EQ(ReadResource(after, read), eMetaOpResult_Succeeded);
+  ASSERT_NE(read.GetResExchange(1), nullptr);
+  EXPECT_TRUE(read.GetResExchange(1)->mResolvedStyleGuides.empty());
 }
 
 }  // namespace

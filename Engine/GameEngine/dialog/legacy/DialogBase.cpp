@@ -40,6 +40,12 @@ void DialogBase::CountLangResIDs(Map<int32_t, int32_t>&) {}
 
 String DialogBase::GetName(bool) { return String(); }
 
+void DialogBase::Refresh() {
+  if (mpResource) mpResource->ResolveStyleGuides();
+}
+
+void DialogBase::ResolveStyleGuides(const Map<String, StyleGuideRef>&) {}
+
 bool DialogBase::HasUIDs() { return !HasNoUID(mUID); }
 
 bool DialogBase::Move(bool up) {
@@ -144,6 +150,17 @@ Handle<PropertySet> DialogBase::FindDefaultProps(const char* name) {
   ObjectCacheManager* cache = ObjectCacheManager::Get();
   if (!cache) return Handle<PropertySet>();
   return Handle<PropertySet>(cache->FindHandleObjectInfo(ResourceAddress(Symbol(name))));
+}
+
+void DialogBase::MergeOwnStyleGuides(const Map<String, StyleGuideRef>& inherited,
+                                     Map<String, StyleGuideRef>& merged) const {
+  merged = inherited;
+  if (!mpStyleGuides) return;
+  for (int32_t i = 0; i < mpStyleGuides->GetSize(); ++i) {
+    const StyleGuideRef& ref = (*mpStyleGuides)[i];
+    if (!ref.mhStyleGuide.HasObjectName()) continue;
+    merged[ref.mhStyleGuide.GetObjectName().AsString()] = ref;
+  }
 }
 
 int32_t DialogBase::MoveListEntry(DArray<int32_t>& list, int32_t id, bool up) {

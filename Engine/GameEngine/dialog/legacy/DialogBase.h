@@ -12,9 +12,9 @@
 // The engine uses elements read-only: they are made only by the resource's
 // reader, which removes the unreferenced ones, links parents and names the
 // rules; nothing creates, copies (but a line), renames or reorders them.
-// The editing operations (Move, MoveChild) are there for authoring tools;
-// the running engine never calls them. They run no script and remove no
-// element.
+// The editing operations (Refresh, ResolveStyleGuides, Move, MoveChild) are
+// there for authoring tools; the running engine never calls them. They run
+// no script and remove no element.
 //
 // Stored form (the "Baseclass_DialogBase" block of every element):
 // mDialogElemType, mUID, mhBackgroundChore, mbHasStyleGuides,
@@ -83,6 +83,14 @@ class DialogBase {
   // The element's name; refresh asks the language proxies to refresh first.
   // The empty text here.
   virtual String GetName(bool refresh);
+  // Something about the element changed: the owning resource merges its
+  // style guides down every tree again (DialogResource::ResolveStyleGuides).
+  // Nothing without a resource.
+  virtual void Refresh();
+  // Takes the guides merged above the element, adds its own (one of its own
+  // replaces an inherited one of the same guide) and hands the result to its
+  // children. Nothing here: a line or a text keeps no merged set.
+  virtual void ResolveStyleGuides(const Map<String, StyleGuideRef>& inherited);
   virtual bool IsVisible() { return false; }
   // Whether the element and its subtree have unique ids (mUID not 0 or -1).
   virtual bool HasUIDs();
@@ -159,6 +167,10 @@ class DialogBase {
   // The kind's default property set among the records the cache knows; an
   // empty handle when none has that name. Neither loads nor creates.
   static Handle<PropertySet> FindDefaultProps(const char* name);
+  // `merged` becomes `inherited` with the element's own style guides laid
+  // over it, keyed by the guide's name; references without a guide are left
+  // out, and of two of the same guide the later wins.
+  void MergeOwnStyleGuides(const Map<String, StyleGuideRef>& inherited, Map<String, StyleGuideRef>& merged) const;
   // MoveChild of one id list: the first entry of `id` changes place with its
   // neighbour before (up) or after it. -1 when the list does not hold the id;
   // otherwise 1 when it moved, 0 when it was already at that end.

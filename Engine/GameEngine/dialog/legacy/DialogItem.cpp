@@ -59,6 +59,14 @@ String DialogItem::GetName(bool refresh) {
   return String();
 }
 
+void DialogItem::ResolveStyleGuides(const Map<String, StyleGuideRef>& inherited) {
+  Map<String, StyleGuideRef> merged;
+  MergeOwnStyleGuides(inherited, merged);
+  for (int32_t i = 0; i < mExchanges.GetSize(); ++i) {
+    if (Ptr<DialogExchange> exchange = GetExchange(i)) exchange->ResolveStyleGuides(merged);
+  }
+}
+
 bool DialogItem::IsVisible() {
   DialogItemInstance instance(Ptr<DialogItem>(this), String(), -1, 0);
   return instance.IsVisible();
