@@ -1,6 +1,6 @@
 // The authoring operations of the legacy dialog elements: moving children
-// one place, and merging style guides down the tree (and the refresh that
-// asks for it).
+// one place, merging style guides down the tree (and the refresh that asks
+// for it), and pointing a line at another language line.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -12,6 +12,8 @@
 #include "LegacyResTestSupport.h"
 #include "chore/StyleGuide.h"
 #include "chore/StyleGuideRef.h"
+#include "text/LanguageDatabaseTestSupport.h"
+#include "text/language/LanguageDatabase.h"
 
 namespace legacyrestest {
 namespace {
@@ -210,6 +212,39 @@ TEST_F(LegacyElementEditingTest, StyleGuidesMergeDownToTheExchangesWhenAnElement
   ASSERT_EQ(ReadResource(after, read), eMetaOpResult_Succeeded);
   ASSERT_NE(read.GetResExchange(1), nullptr);
   EXPECT_TRUE(read.GetResExchange(1)->mResolvedStyleGuides.empty());
+}
+
+using LegacyLineRemapTest = langdbtest::LanguageDatabaseFixture;
+
+TEST_F(LegacyLineRemapTest, ALineRemappedToAnotherLanguageLineReadsThatLine) {
+  PutDatabase("remap.langdb", {langdbtest::Line(11, "SAM", "Old words"), langdbtest::Line(12, "MAX", "New words")});
+  LanguageDatabase::SetGameLangDB(String("remap.langdb"));
+  DialogResource res;
+  DialogLine* line = AddElem(res, res.mResLines, 1, 501);
+  line->mLangResProxy.mLangID = 11;
+  ASSERT_EQ(std::string(line->mLangResProxy.GetText(true).c_str()), "Old words");
+
+  line->RemapLangResID(12);
+  EXPECT_EQ(line->mLangResProxy.mLangID, 12);
+  // Read without a refresh: the cache already holds the new line.
+  EXPECT_EQ(std::string(line->mLangResProxy.GetText(false).c_str()), "New words");
+  EXPECT_EQ(std::string(line->mLangResProxy.GetPrefix(false).c_str()), "MAX");
+  DCArray<int32_t> ids;
+  line->CollectLangResIDs(ids);
+  ASSERT_EQ(ids.GetSize(), 1);
+  EXPECT_EQ(ids[0], 12);
+  // An id the database lacks leaves nothing of the old line's text.
+  line->RemapLangResID(99);
+  EXPECT_EQ(line->mLangResProxy.mLangID, 99);
+  EXPECT_EQ(std::string(line->mLangResProxy.GetText(false).c_str()), "");
+
+  // A local proxy names no line any more: there is nothing to replace.
+  line->RemapLangResID(11);
+  line->mLangResProxy.MakeLocal();
+  ASSERT_TRUE(line->mLangResProxy.IsLocal());
+  line->RemapLangResID(12);
+  EXPECT_EQ(line->mLangResProxy.mLangID, -1);
+  EXPECT_EQ(std::string(line->mLangResProxy.GetText(false).c_str()), "Old words");
 }
 
 }  // namespace

@@ -12,9 +12,9 @@
 // The engine uses elements read-only: they are made only by the resource's
 // reader, which removes the unreferenced ones, links parents and names the
 // rules; nothing creates, copies (but a line), renames or reorders them.
-// The editing operations (Refresh, ResolveStyleGuides, Move, MoveChild) are
-// there for authoring tools; the running engine never calls them. They run
-// no script and remove no element.
+// The editing operations (Refresh, ResolveStyleGuides, Move, MoveChild, a
+// line's RemapLangResID) are there for authoring tools; the running engine
+// never calls them. They run no script and remove no element.
 //
 // Stored form (the "Baseclass_DialogBase" block of every element):
 // mDialogElemType, mUID, mhBackgroundChore, mbHasStyleGuides,
