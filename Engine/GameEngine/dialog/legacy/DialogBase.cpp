@@ -40,7 +40,25 @@ void DialogBase::CountLangResIDs(Map<int32_t, int32_t>&) {}
 
 String DialogBase::GetName(bool) { return String(); }
 
+void DialogBase::Refresh() {
+  if (mpResource) mpResource->ResolveStyleGuides();
+}
+
+void DialogBase::ResolveStyleGuides(const Map<String, StyleGuideRef>&) {}
+
 bool DialogBase::HasUIDs() { return !HasNoUID(mUID); }
+
+bool DialogBase::Move(bool up) {
+  if (!mpResource || mParentUID == 0) return false;
+  // Parents are one kind up (a line's is an exchange, a branch's a dialog):
+  // a parent of another kind would look the id up among the wrong children.
+  Ptr<DialogBase> parent = mpResource->FindElementByUID(mParentUID);
+  if (!parent || parent->mDialogElemType != mDialogElemType + 1) return false;
+  const int32_t id = GetID();
+  return id != -1 && parent->MoveChild(id, up);
+}
+
+bool DialogBase::MoveChild(int32_t, bool) { return false; }
 
 Rule* DialogBase::GetRule() {
   if (!mpRule) {
@@ -132,6 +150,29 @@ Handle<PropertySet> DialogBase::FindDefaultProps(const char* name) {
   ObjectCacheManager* cache = ObjectCacheManager::Get();
   if (!cache) return Handle<PropertySet>();
   return Handle<PropertySet>(cache->FindHandleObjectInfo(ResourceAddress(Symbol(name))));
+}
+
+void DialogBase::MergeOwnStyleGuides(const Map<String, StyleGuideRef>& inherited,
+                                     Map<String, StyleGuideRef>& merged) const {
+  merged = inherited;
+  if (!mpStyleGuides) return;
+  for (int32_t i = 0; i < mpStyleGuides->GetSize(); ++i) {
+    const StyleGuideRef& ref = (*mpStyleGuides)[i];
+    if (!ref.mhStyleGuide.HasObjectName()) continue;
+    merged[ref.mhStyleGuide.GetObjectName().AsString()] = ref;
+  }
+}
+
+int32_t DialogBase::MoveListEntry(DArray<int32_t>& list, int32_t id, bool up) {
+  for (int32_t i = 0; i < list.GetSize(); ++i) {
+    if (list[i] != id) continue;
+    const int32_t other = up ? i - 1 : i + 1;
+    if (other < 0 || other >= list.GetSize()) return 0;
+    list[i] = list[other];
+    list[other] = id;
+    return 1;
+  }
+  return -1;
 }
 
 // --- Meta-operations -----------------------------------------------------------------------------

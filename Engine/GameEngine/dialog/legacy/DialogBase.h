@@ -12,6 +12,9 @@
 // The engine uses elements read-only: they are made only by the resource's
 // reader, which removes the unreferenced ones, links parents and names the
 // rules; nothing creates, copies (but a line), renames or reorders them.
+// The editing operations (Refresh, ResolveStyleGuides, Move, MoveChild, a
+// line's RemapLangResID) are there for authoring tools; the running engine
+// never calls them. They run no script and remove no element.
 //
 // Stored form (the "Baseclass_DialogBase" block of every element):
 // mDialogElemType, mUID, mhBackgroundChore, mbHasStyleGuides,
@@ -30,6 +33,7 @@
 #include "chore/Chore.h"
 #include "chore/StyleGuideRef.h"
 #include "containers/ContainerDescriptions.h"
+#include "containers/DArray.h"
 #include "containers/DCArray.h"
 #include "containers/Map.h"
 #include "core/String.h"
@@ -79,9 +83,27 @@ class DialogBase {
   // The element's name; refresh asks the language proxies to refresh first.
   // The empty text here.
   virtual String GetName(bool refresh);
+  // Something about the element changed: the owning resource merges its
+  // style guides down every tree again (DialogResource::ResolveStyleGuides).
+  // Nothing without a resource.
+  virtual void Refresh();
+  // Takes the guides merged above the element, adds its own (one of its own
+  // replaces an inherited one of the same guide) and hands the result to its
+  // children. Nothing here: a line or a text keeps no merged set.
+  virtual void ResolveStyleGuides(const Map<String, StyleGuideRef>& inherited);
   virtual bool IsVisible() { return false; }
   // Whether the element and its subtree have unique ids (mUID not 0 or -1).
   virtual bool HasUIDs();
+  // One place towards the front of its parent's list (up) or towards its end,
+  // through the parent's MoveChild. False, and nothing moves, for a
+  // top-level element, one whose parent is not found or is not of the kind
+  // above its own, or when the parent refuses.
+  virtual bool Move(bool up);
+  // Moves the child of that table id one place within its list; false when
+  // no list holds it or it is already first (up) or last. Children keep
+  // their table ids, unique ids and parents: only the order changes. False
+  // here.
+  virtual bool MoveChild(int32_t childID, bool up);
   // The element's key in its kind's table of the resource; -1 when none.
   virtual int32_t GetID() { return -1; }
   // Every child's mParentUID becomes this element's mUID, then the child
@@ -145,6 +167,14 @@ class DialogBase {
   // The kind's default property set among the records the cache knows; an
   // empty handle when none has that name. Neither loads nor creates.
   static Handle<PropertySet> FindDefaultProps(const char* name);
+  // `merged` becomes `inherited` with the element's own style guides laid
+  // over it, keyed by the guide's name; references without a guide are left
+  // out, and of two of the same guide the later wins.
+  void MergeOwnStyleGuides(const Map<String, StyleGuideRef>& inherited, Map<String, StyleGuideRef>& merged) const;
+  // MoveChild of one id list: the first entry of `id` changes place with its
+  // neighbour before (up) or after it. -1 when the list does not hold the id;
+  // otherwise 1 when it moved, 0 when it was already at that end.
+  static int32_t MoveListEntry(DArray<int32_t>& list, int32_t id, bool up);
 };
 
 inline void PtrRefCountHook(DialogBase*, int) {}  // owned by the resource's tables

@@ -55,6 +55,32 @@ void DialogBranch::CountLangResIDs(Map<int32_t, int32_t>& counts) {
   }
 }
 
+void DialogBranch::Refresh() {
+  for (const DArray<int32_t>* list : {&mItems, &mEnterItems, &mExitItems}) {
+    for (int32_t i = 0; i < list->GetSize(); ++i) {
+      if (Ptr<DialogItem> item = GetItemFromList(*list, i)) item->Refresh();
+    }
+  }
+}
+
+void DialogBranch::ResolveStyleGuides(const Map<String, StyleGuideRef>& inherited) {
+  Map<String, StyleGuideRef> merged;
+  MergeOwnStyleGuides(inherited, merged);
+  for (const DArray<int32_t>* list : {&mItems, &mEnterItems, &mExitItems}) {
+    for (int32_t i = 0; i < list->GetSize(); ++i) {
+      if (Ptr<DialogItem> item = GetItemFromList(*list, i)) item->ResolveStyleGuides(merged);
+    }
+  }
+}
+
+bool DialogBranch::MoveChild(int32_t childID, bool up) {
+  for (DArray<int32_t>* list : {&mItems, &mEnterItems, &mExitItems}) {
+    const int32_t moved = MoveListEntry(*list, childID, up);
+    if (moved >= 0) return moved == 1;
+  }
+  return false;
+}
+
 bool DialogBranch::HasUIDs() {
   if (!DialogBase::HasUIDs()) return false;
   for (const DArray<int32_t>* list : {&mItems, &mEnterItems, &mExitItems}) {

@@ -32,7 +32,14 @@ class DialogBranch : public DialogBase {
   void CollectLangResIDs(DCArray<int32_t>& ids) override;
   void CountLangResIDs(Map<int32_t, int32_t>& counts) override;
   String GetName(bool) override { return mName; }
+  void Refresh() override;                          // to the items of the three lists
+  // The branch's own guides over the inherited ones, to the items of the
+  // three lists.
+  void ResolveStyleGuides(const Map<String, StyleGuideRef>& inherited) override;
   bool HasUIDs() override;
+  // The item moves within the first list that holds it (mItems, then
+  // mEnterItems, then mExitItems), never into another list.
+  bool MoveChild(int32_t childID, bool up) override;
   int32_t GetID() override;
   void LinkChildren() override;                     // the items of the three lists
   MetaClassDescription* GetMetaClassDescription() override;

@@ -28,6 +28,14 @@ void DialogDialog::CountLangResIDs(Map<int32_t, int32_t>& counts) {
   }
 }
 
+void DialogDialog::ResolveStyleGuides(const Map<String, StyleGuideRef>& inherited) {
+  Map<String, StyleGuideRef> merged;
+  MergeOwnStyleGuides(inherited, merged);
+  for (int32_t i = 0; i < mBranches.GetSize(); ++i) {
+    if (Ptr<DialogBranch> branch = GetBranch(i)) branch->ResolveStyleGuides(merged);
+  }
+}
+
 bool DialogDialog::HasUIDs() {
   if (!DialogBase::HasUIDs()) return false;
   for (int32_t i = 0; i < mBranches.GetSize(); ++i) {

@@ -25,6 +25,9 @@ class DialogDialog : public DialogBase {
   void CollectLangResIDs(DCArray<int32_t>& ids) override;
   void CountLangResIDs(Map<int32_t, int32_t>& counts) override;
   String GetName(bool) override { return mName; }
+  // The dialog's own guides over the inherited ones, to every branch: the
+  // merge starts at the dialog, the root of its tree.
+  void ResolveStyleGuides(const Map<String, StyleGuideRef>& inherited) override;
   bool HasUIDs() override;
   int32_t GetID() override;
   void LinkChildren() override;

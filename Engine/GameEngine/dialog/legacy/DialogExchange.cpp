@@ -40,6 +40,10 @@ String DialogExchange::GetName(bool refresh) {
   return String();
 }
 
+void DialogExchange::ResolveStyleGuides(const Map<String, StyleGuideRef>& inherited) {
+  MergeOwnStyleGuides(inherited, mResolvedStyleGuides);
+}
+
 bool DialogExchange::IsVisible() { return mpRule ? mpRule->TestConditions() : true; }
 
 bool DialogExchange::HasUIDs() {

@@ -46,6 +46,10 @@ class DialogExchange : public DialogBase {
   void CountLangResIDs(Map<int32_t, int32_t>& counts) override;
   // The display text; without one the first line's text; else empty.
   String GetName(bool refresh) override;
+  void Refresh() override {}                        // the notification stops here
+  // mResolvedStyleGuides becomes the inherited guides with the exchange's own
+  // over them; the lines are not asked.
+  void ResolveStyleGuides(const Map<String, StyleGuideRef>& inherited) override;
   bool IsVisible() override;                        // the rule's conditions when it has one; else true
   bool HasUIDs() override;
   int32_t GetID() override;
@@ -65,6 +69,9 @@ class DialogExchange : public DialogBase {
   int32_t mExitTrigger = 0;
   Handle<Chore> mhChore;
   Handle<R7Texture> mhTexture;
+  // Not stored: the merged style guides by guide name, filled only by
+  // ResolveStyleGuides (the engine leaves it empty).
+  Map<String, StyleGuideRef> mResolvedStyleGuides;
   LanguageResourceProxy mDispTextProxy;
   NoteCollection mNotes;
   DArray<ExchangeElem> mElems;                      // the play list

@@ -59,6 +59,14 @@ String DialogItem::GetName(bool refresh) {
   return String();
 }
 
+void DialogItem::ResolveStyleGuides(const Map<String, StyleGuideRef>& inherited) {
+  Map<String, StyleGuideRef> merged;
+  MergeOwnStyleGuides(inherited, merged);
+  for (int32_t i = 0; i < mExchanges.GetSize(); ++i) {
+    if (Ptr<DialogExchange> exchange = GetExchange(i)) exchange->ResolveStyleGuides(merged);
+  }
+}
+
 bool DialogItem::IsVisible() {
   DialogItemInstance instance(Ptr<DialogItem>(this), String(), -1, 0);
   return instance.IsVisible();
@@ -72,6 +80,8 @@ bool DialogItem::HasUIDs() {
   }
   return true;
 }
+
+bool DialogItem::MoveChild(int32_t childID, bool up) { return MoveListEntry(mExchanges, childID, up) == 1; }
 
 int32_t DialogItem::GetID() {
   if (!mpResource) return -1;

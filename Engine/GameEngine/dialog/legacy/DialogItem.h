@@ -54,9 +54,13 @@ class DialogItem : public DialogBase {
   void CollectLangResIDs(DCArray<int32_t>& ids) override;
   void CountLangResIDs(Map<int32_t, int32_t>& counts) override;
   String GetName(bool refresh) override;            // the display name (above)
+  void Refresh() override {}                        // the notification stops here
+  // The item's own guides over the inherited ones, to every exchange.
+  void ResolveStyleGuides(const Map<String, StyleGuideRef>& inherited) override;
   // A temporary item instance's visibility test (DialogItemInstance.h).
   bool IsVisible() override;
   bool HasUIDs() override;
+  bool MoveChild(int32_t childID, bool up) override;  // an exchange within mExchanges
   int32_t GetID() override;
   void LinkChildren() override;                     // the exchanges
   MetaClassDescription* GetMetaClassDescription() override;

@@ -25,6 +25,12 @@ int32_t DialogLine::GetID() {
   return -1;
 }
 
+void DialogLine::RemapLangResID(int32_t id) {
+  if (mLangResProxy.IsLocal()) return;
+  mLangResProxy.mLangID = id;
+  mLangResProxy.Refresh();
+}
+
 MetaClassDescription* DialogLine::GetMetaClassDescription() { return ::GetTypeDescription<DialogLine>(); }
 
 void MetaBuilder<DialogLine>::BuildTypeDescription(MetaClassDescription& d) {

@@ -27,6 +27,11 @@ class DialogLine : public DialogBase {
   int32_t GetID() override;
   MetaClassDescription* GetMetaClassDescription() override;
 
+  // The proxy names the line `id` instead, and its cache is refreshed from
+  // the game database so that it does not go on showing the old line. A
+  // local proxy names no line and is left as it is.
+  virtual void RemapLangResID(int32_t id);
+
   LanguageResourceProxy mLangResProxy;
 };
 

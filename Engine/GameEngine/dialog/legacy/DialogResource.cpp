@@ -229,6 +229,16 @@ void DialogResource::PurgeUnreferencedElements() {
   for (int32_t id : KeysToRemove(mResTexts, keep)) RemoveResText(id);
 }
 
+void DialogResource::ResolveStyleGuides() {
+  const Map<String, StyleGuideRef> none;
+  for (int32_t i = 0; i < mDialogs.GetSize(); ++i) {
+    if (Ptr<DialogDialog> dialog = GetDialogAt(i)) dialog->ResolveStyleGuides(none);
+  }
+  for (int32_t i = 0; i < mSoloItems.GetSize(); ++i) {
+    if (Ptr<DialogItem> item = GetSoloItemAt(i)) item->ResolveStyleGuides(none);
+  }
+}
+
 // --- Reading and writing -------------------------------------------------------------------------
 
 template <class T>

@@ -91,6 +91,10 @@ class DialogResource {
   // The clean-up after loading: removes, kind by kind from dialogs to texts,
   // every element that no list of the kind above reaches.
   void PurgeUnreferencedElements();
+  // Merges the style guides down every tree from an empty set: each listed
+  // dialog, then each listed solo item (DialogBase::ResolveStyleGuides).
+  // What an element's Refresh asks for.
+  void ResolveStyleGuides();
 
   // --- Reading and writing (the description's operations) ---------------------------------------
   int32_t Serialize(MetaStream& stream, MetaClassDescription* description);
