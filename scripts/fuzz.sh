@@ -7,7 +7,7 @@
 # code, written to build/fuzz/seeds/NAME) beside the growing corpus.
 # Findings, seeds and the corpus stay under build/fuzz/. A finding worth
 # keeping goes to Engine/Fuzz/corpus/NAME/, which the sanitizer build's tests
-# replay (ctest -L fuzz); build/asan/fuzz_NAME FILE replays one input there.
+# replay (ctest -L fuzz); build/asan/fuzz_replay NAME FILE replays one input there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

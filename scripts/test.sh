@@ -3,7 +3,7 @@
 # sanitizers or assertions (that build's tools pack the demo game for the
 # sanitizer builds too); builds them with AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs every test, among them the fuzz targets
-# of Engine/Fuzz built against a replay driver (label "fuzz"), each running
+# of Engine/Fuzz built into one replay program (label "fuzz"), each running
 # its seeds and the inputs kept in Engine/Fuzz/corpus once; runs the tests labelled
 # "display" (a real game window) again under a virtual X server, where they
 # do not skip; runs the scene and script programs again in shuffled orders;

@@ -252,8 +252,8 @@ void ActingResource::CopyInto(ActingResource& dest, const Handle<PropertySet>& p
 
 namespace {
 
-void* NewNothing() { return nullptr; }
-void ConstructNothing(void*) {}
+void* NewNoOwner() { return nullptr; }
+void ConstructNoOwner(void*) {}
 void CopyConstructNothing(void*, const void*) {}
 void CastOwnerToConcrete(void** ppObj, MetaClassDescription** ppObjDescription) {
   if (!ppObj || !*ppObj) return;
@@ -279,9 +279,9 @@ void CopyConstructResource(void* p, const void* source) {
 }  // namespace
 
 const MetaObjectOperations MetaBuilder<ActingOverridablePropOwner>::kOperations = {
-    &NewNothing,
+    &NewNoOwner,
     &ObjectOpDeleteVirtual<ActingOverridablePropOwner>,
-    &ConstructNothing,
+    &ConstructNoOwner,
     &CopyConstructNothing,
     &ObjectOpDestroyVirtual<ActingOverridablePropOwner>,
     &CastOwnerToConcrete};

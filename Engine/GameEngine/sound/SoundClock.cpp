@@ -10,7 +10,7 @@ namespace {
 
 constexpr double kCaptureFrameSeconds = 1.0 / 30.0;
 
-std::atomic<bool> gCapture{false};
+std::atomic<bool> gCaptureClock{false};
 std::atomic<int64_t> gCaptureStart{0};
 std::atomic<int64_t> gCaptureFrames{0};
 
@@ -25,19 +25,19 @@ int64_t FrameTicks(int64_t frames) {
 namespace SoundClock {
 
 int64_t ReadCounter() {
-  if (!gCapture.load(std::memory_order_acquire)) return PerformanceTimer::ReadCounter();
+  if (!gCaptureClock.load(std::memory_order_acquire)) return PerformanceTimer::ReadCounter();
   return gCaptureStart.load(std::memory_order_relaxed) + FrameTicks(gCaptureFrames.load(std::memory_order_acquire));
 }
 
 void UseCaptureClock(bool use) {
-  if (use == gCapture.load(std::memory_order_acquire)) return;
+  if (use == gCaptureClock.load(std::memory_order_acquire)) return;
   gCaptureStart.store(PerformanceTimer::ReadCounter(), std::memory_order_relaxed);
   gCaptureFrames.store(0, std::memory_order_relaxed);
-  gCapture.store(use, std::memory_order_release);
+  gCaptureClock.store(use, std::memory_order_release);
 }
 
 void AdvanceCaptureFrame() {
-  if (gCapture.load(std::memory_order_acquire)) gCaptureFrames.fetch_add(1, std::memory_order_acq_rel);
+  if (gCaptureClock.load(std::memory_order_acquire)) gCaptureFrames.fetch_add(1, std::memory_order_acq_rel);
 }
 
 }  // namespace SoundClock

@@ -29,15 +29,6 @@ Quaternion FacingAlong(const Vector3& d) {
   return q;
 }
 
-Transform Compose(const Transform& a, const Transform& b) {
-  return Transform(a.mRot * b.mRot, a.mTrans + Quaternion::RotateVector(b.mTrans, a.mRot));
-}
-
-Transform Inverse(const Transform& a) {
-  const Quaternion c = a.mRot.Conjugate();
-  return Transform(c, Quaternion::RotateVector(a.mTrans, c) * -1.0f);
-}
-
 Agent* FindSceneAgent(const Symbol& name) {
   Scene* scene = Scene::GetBottomScene();
   Scene::AgentInfo* record = scene ? scene->FindAgent(name) : nullptr;
@@ -185,8 +176,9 @@ void CompressedPathBlockingValue::ComputeValue(void* pRecord, PlaybackController
   const Vector3 forward = Quaternion::RotateVector(Vector3(0.0f, 0.0f, 1.0f), r0);
   const Quaternion facing = ComputeFacing(at, p, forward, damping);
 
-  const Transform placed = Compose(Compose(Transform(facing, p), Inverse(node->GetGlobalTransform())),
-                                   node->mLocalXform);
+  const Transform toParent = SkeletonMath::Inverse(node->GetGlobalTransform());
+  const Transform placed =
+      SkeletonMath::Multiply(SkeletonMath::Multiply(Transform(facing, p), toParent), node->mLocalXform);
   float k = FrameTimer::Get().GetFrameTime() * damping;
   if (1.0f - k < 0.0f) k = 1.0f;
   Quaternion rot = Slerp(mover->mLastTransform.mRot, facing, k);

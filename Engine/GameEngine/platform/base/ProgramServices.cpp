@@ -10,9 +10,9 @@
 
 namespace {
 
-const Symbol kPreferencesName("prefs.prop");
+const Symbol kProgramPreferencesName("prefs.prop");
 
-Handle<PropertySet> gPreferences;
+Handle<PropertySet> gProgramPreferences;
 ProgramServices::PreferenceSaver gpSavePreferences = nullptr;
 // Raised by loading calls and camera changes wherever they run; the program's
 // render step uses it up on the main thread.
@@ -35,12 +35,12 @@ std::shared_ptr<LuaReference>& SuspendCallback() {
   return *sCallback;
 }
 
-MetaClassDescription* SetType() { return GetTypeDescription<PropertySet>(); }
+MetaClassDescription* PreferenceSetType() { return GetTypeDescription<PropertySet>(); }
 
 // A preference read from the program's set, `fallback` without one.
 float PreferenceFloat(const char* key, float fallback) {
   float value = fallback;
-  if (PropertySet* preferences = gPreferences.Get()) preferences->GetKeyValue<float>(Symbol(key), &value, 1);
+  if (PropertySet* preferences = gProgramPreferences.Get()) preferences->GetKeyValue<float>(Symbol(key), &value, 1);
   return value;
 }
 
@@ -49,15 +49,15 @@ float PreferenceFloat(const char* key, float fallback) {
 // --- Preferences --------------------------------------------------------------------------------
 
 Handle<PropertySet> ProgramServices::GetPreferences() {
-  if (!gPreferences.IsNull()) return gPreferences;
+  if (!gProgramPreferences.IsNull()) return gProgramPreferences;
   // Before start-up (tools, tests): the set registered under the name.
   Handle<PropertySet> named;
-  named.SetObject(kPreferencesName);
+  named.SetObject(kProgramPreferencesName);
   return named;
 }
 
 void ProgramServices::SetPreferences(const Handle<PropertySet>& set, PreferenceSaver saver) {
-  gPreferences = set;
+  gProgramPreferences = set;
   gpSavePreferences = saver;
 }
 
@@ -191,7 +191,7 @@ bool WriteNewPropertySetFile(ResourceConcreteLocation& location, const String& n
   if (!stream) return false;
   MetaStream writer;
   if (!writer.Open(stream, MetaStream::eMode_Write, 0)) return false;
-  const int32_t result = Meta::SerializeObject(&set, SetType(), nullptr, &writer);
+  const int32_t result = Meta::SerializeObject(&set, PreferenceSetType(), nullptr, &writer);
   const bool written = writer.Close() > 0 && Meta::IsSuccess(result);
   if (!written) stream->AbandonWrite();
   return written;
