@@ -69,8 +69,8 @@ bool TakeDataStreams(ResourceBundle* bundle, const Ptr<DataStream>& bytes) {
     HandleObjectInfo* record = entry.mHandle.GetHandleObjectInfo();
     if (entry.mpType != bundleType || !record || !record->mpObject) continue;
     ResourceBundle* nested = static_cast<ResourceBundle*>(record->mpObject);
-    if (data && entry.mSize > 0) {
-      TakeDataStreams(nested, data->GetWindow(entry.mOffset, entry.mSize));
+    if (data && entry.mStreamSize > 0) {
+      TakeDataStreams(nested, data->GetWindow(entry.mStreamOffset, entry.mStreamSize));
     } else {
       nested->mpDataStream = nullptr;
     }
@@ -140,7 +140,7 @@ bool FinishCopy(BundleJob* job, const void* bytes, uint32_t size) {
   if (ResourceBundle::Save(copy, GetTypeDescription<ResourceBundle>(), nullptr, &save) != eMetaOpResult_Succeeded)
     return false;
   for (ResourceBundle::ResourceInfo& entry : copy->mResourceInfo)
-    if (ResourceBundle::IsLockedName(entry.mName)) copy->GetEntryHandle(entry).GetHandleObjectPointer();
+    if (ResourceBundle::IsLockedName(entry.mResNameSymbol)) copy->GetEntryHandle(entry).GetHandleObjectPointer();
   return true;
 }
 
