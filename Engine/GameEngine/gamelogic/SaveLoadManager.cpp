@@ -258,7 +258,7 @@ bool SaveLoadManager::SaveGame(const Ptr<ResourceConcreteLocation>& location, co
     // A first save makes the file (empty) so that the bundle's record finds
     // its location; later saves replace the file only once the new bytes are
     // complete.
-    if (!location->HasResource(Symbol(name))) location->CreateResource(name, eResourceAccess_Write);
+    const bool madeFile = !location->HasResource(Symbol(name)) && location->CreateResource(name, eResourceAccess_Write);
     HandleLock<ResourceBundle> handle(cache->FindHandleObjectInfo(address));
     ResourceBundle* bundle = handle.IsNull() ? nullptr : handle.Get();
     if (!bundle) {
@@ -281,6 +281,9 @@ bool SaveLoadManager::SaveGame(const Ptr<ResourceConcreteLocation>& location, co
       request.mpLocation = location;
       saved = ResourceBundle::Save(bundle, type, nullptr, &request) == eMetaOpResult_Succeeded;
     }
+    // An empty file is no bundle: a later load of it would fail, and the
+    // slot would look used.
+    if (!saved && madeFile) location->DeleteResource(Symbol(name));
   }
   if (saved) ProgramServices::SavePreferences();
   ShowIndicator(false);

@@ -26,6 +26,7 @@
 #include "resources/ResourceFramer.h"
 #include "resources/ResourceLogicalLocation.h"
 #include "resources/ResourcePatchSet.h"
+#include "resources/StreamTestSupport.h"
 #include "script/ScriptManager.h"
 
 namespace {
@@ -158,6 +159,26 @@ TEST_F(SaveLoadManagerTest, AnUnchangedSetIsCarriedOverByteForByteIntoAnotherBun
   // Saving again into the same bundle rewrites it and keeps the entry.
   ASSERT_TRUE(Save("two.bundle"));
   EXPECT_EQ(loctest::ReadAll(two.Get()->OpenEntryData(name)), b);
+}
+
+// The disk refuses the bytes of a first save (the file may hold 4 KiB, the
+// save needs more): written by the stream threads or at once without them,
+// the file made for it goes again; a later save that fits makes it.
+TEST_F(SaveLoadManagerTest, AFailedFirstSaveLeavesNoEmptyBundle) {
+  Put<String>(Runtime("runtime_game_logic.prop"), "journal", String(std::string(20000, 'j').c_str()));
+  for (const bool threads : {true, false}) {
+    SCOPED_TRACE(threads ? "stream threads" : "no stream threads");
+    if (!threads) AsyncStreamManager::Destroy();
+    bool saved = false;
+    ASSERT_TRUE(streamtest::WithFileSizeLimit(4096, [&] { saved = Save("first.bundle"); }));
+    EXPECT_EQ(saved, threads) << "a queued write answers before it fails";
+    EXPECT_FALSE(mFolder.Exists("first.bundle"));
+    if (!threads) AsyncStreamManager::Create();
+  }
+  Runtime("runtime_game_logic.prop").ClearKeys(true);
+  Put<int32_t>(Runtime("runtime_game_logic.prop"), "gold", 3);
+  EXPECT_TRUE(Save("first.bundle"));
+  EXPECT_TRUE(mFolder.Exists("first.bundle"));
 }
 
 TEST_F(SaveLoadManagerTest, ABundleWithoutARecordIsRefusedBeforeAnythingIsTornDown) {
