@@ -6,13 +6,18 @@
 -- floor for as long as the run lasts. After DEMO_SCALE_WARMUP frames (60)
 -- the script prints the frames it measures over (DEMO_SCALE_FRAMES, 120),
 -- then ends the run. With DEMO_SCALE_HELD=1, rendering is held back for the
--- whole run, so the frames cost only the simulation.
+-- whole run, so the frames cost only the simulation. With DEMO_SCALE_SAVES=k
+-- (0 unless given), the game is saved k times inside the measured frames,
+-- 15 frames apart, as "scale.bundle" in the player's folder; the script
+-- prints the frame of each save, whose cost can be set against its
+-- neighbours' (the first save makes the bundle, later ones rewrite it).
 local demo = require("demo_state.lua")
 
 return function(count)
   local warmup = tonumber(os.getenv("DEMO_SCALE_WARMUP") or "") or 60
   local frames = tonumber(os.getenv("DEMO_SCALE_FRAMES") or "") or 120
   local held = os.getenv("DEMO_SCALE_HELD") == "1"
+  local saves = tonumber(os.getenv("DEMO_SCALE_SAVES") or "") or 0
   if held then RenderDelay(1000000) end
   if StyleIdleUsePersistentBehavior then StyleIdleUsePersistentBehavior() end
   ThreadStart(function()
@@ -62,7 +67,14 @@ return function(count)
       count, GetFrameNumber() - opened, opened, GetFrameNumber()))
     for _ = 1, warmup do Yield() end
     local first = GetFrameNumber() + 1
-    for _ = 1, frames do Yield() end
+    for i = 1, frames do
+      Yield()
+      if SaveGame and saves > 0 and i % 15 == 0 and i / 15 <= saves then
+        local frame = GetFrameNumber()
+        local saved = SaveGame("scale.bundle")
+        io.write(string.format("Demo scale: saved at frame %d (%s)\n", frame, tostring(saved ~= nil)))
+      end
+    end
     io.write(string.format("Demo scale: measured frames %d to %d%s\n", first, GetFrameNumber(),
       held and " with rendering held back" or ""))
     io.flush()

@@ -12,7 +12,8 @@
 # memory and the scene-open time. docs/testing.md says how to read it.
 # Usage: bash scripts/scale.sh [N...]     (default: 10 50, a few minutes)
 # Environment: REPEAT (2), SCALE_SIZE (320x180), DEMO_SCALE_WARMUP (30),
-#              DEMO_SCALE_FRAMES (90), BUILD_DIR (build/bench), JOBS (6)
+#              DEMO_SCALE_FRAMES (90), DEMO_SCALE_SAVES (0), BUILD_DIR
+#              (build/bench), JOBS (6)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -96,4 +97,28 @@ for n in counts:
         n, made, statistics.median(md), pct(md, 99), statistics.median(mh), pct(mh, 99),
         statistics.median(ms([r for r in drawn if r[0]], 2) or [0]), statistics.median(ms(drawn, 3)),
         statistics.median(ms(drawn, 4)), max(peaks) / 2**20, statistics.median(opens)))
+
+# Saves (DEMO_SCALE_SAVES): the main thread's CPU of a save's frame less the
+# median of the five frames before and the five after it (other saves'
+# frames left out), the first save of a run apart from the later ones.
+extra = {}
+for path in sorted(set(p.rsplit(".", 1)[0] for p in glob.glob("%s/*.*.*" % out) if not p.endswith("never.png"))):
+    at = [int(f) for f in re.findall(r"Demo scale: saved at frame (\d+)", open(path + ".out").read())]
+    if not at:
+        continue
+    frames = {}
+    for line in open(path + ".frames"):
+        f = line.split()
+        if f[0] != "peak":
+            frames[int(f[0])] = int(f[2])
+    n, mode = int(path.rsplit("/", 1)[1].split(".")[0]), path.split(".")[-2]
+    for k, f in enumerate(at):
+        near = [frames[i] for i in list(range(f - 5, f)) + list(range(f + 1, f + 6)) if i in frames and i not in at]
+        if f in frames and near:
+            extra.setdefault((n, mode, k == 0), []).append((frames[f] - statistics.median(near)) / 1e6)
+if extra:
+    print("\n%6s %6s %6s | %5s %14s %8s" % ("N", "mode", "save", "saves", "extra main ms", "max"))
+    for (n, mode, first), values in sorted(extra.items(), key=lambda e: (e[0][0], e[0][1], not e[0][2])):
+        print("%6d %6s %6s | %5d %14.2f %8.2f" % (n, mode, "first" if first else "later", len(values),
+              statistics.median(values), max(values)))
 PY

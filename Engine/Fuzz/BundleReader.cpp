@@ -47,10 +47,10 @@ std::vector<uint8_t> WriteBundle(const std::vector<std::string>& names, const st
     ResourceBundle::ResourceInfo entry;
     entry.mState = ResourceBundle::eEntry_Stored;
     entry.SetNameText(String(names[i].c_str()));
-    entry.mName = Symbol(names[i].c_str());
+    entry.mResNameSymbol = Symbol(names[i].c_str());
     entry.mpType = types[i];
-    entry.mOffset = static_cast<uint32_t>(data.size());
-    entry.mSize = static_cast<uint32_t>(contents[i].size());
+    entry.mStreamOffset = static_cast<uint32_t>(data.size());
+    entry.mStreamSize = static_cast<uint32_t>(contents[i].size());
     data.insert(data.end(), contents[i].begin(), contents[i].end());
     bundle.mResourceInfo.Add(entry);
   }
@@ -99,7 +99,7 @@ bool ReadBundle(const Ptr<DataStream>& stream, int32_t depth) {
     ResourceBundle::ResourceInfo& entry = bundle.mResourceInfo[i];
     entry.mState = ResourceBundle::eEntry_Stored;
     (void)entry.GetNameText();
-    Ptr<DataStream> data = bundle.OpenEntryData(entry.mName);
+    Ptr<DataStream> data = bundle.OpenEntryData(entry.mResNameSymbol);
     if (!data) continue;
     DataStreamOp op;
     op.mpBuffer = buffer;

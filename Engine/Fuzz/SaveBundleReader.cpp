@@ -68,10 +68,10 @@ std::vector<uint8_t> WriteSeedBundle() {
     ResourceBundle::ResourceInfo entry;
     entry.mState = ResourceBundle::eEntry_Stored;
     entry.SetNameText(String(names[i]));
-    entry.mName = Symbol(names[i]);
+    entry.mResNameSymbol = Symbol(names[i]);
     entry.mpType = types[i];
-    entry.mOffset = static_cast<uint32_t>(data.size());
-    entry.mSize = static_cast<uint32_t>(contents[i]->size());
+    entry.mStreamOffset = static_cast<uint32_t>(data.size());
+    entry.mStreamSize = static_cast<uint32_t>(contents[i]->size());
     data.insert(data.end(), contents[i]->begin(), contents[i]->end());
     bundle.mResourceInfo.Add(entry);
   }
@@ -105,9 +105,9 @@ bool ReadSaveBundle(const Ptr<DataStream>& stream) {
   for (int32_t i = 0; i < count; ++i) {
     ResourceBundle::ResourceInfo& entry = bundle.mResourceInfo[i];
     entry.mState = ResourceBundle::eEntry_Stored;
-    Ptr<DataStream> data = bundle.OpenEntryData(entry.mName);
+    Ptr<DataStream> data = bundle.OpenEntryData(entry.mResNameSymbol);
     if (!data) continue;
-    if (entry.mName == Symbol(SaveGame::kEntryName)) {
+    if (entry.mResNameSymbol == Symbol(SaveGame::kEntryName)) {
       SaveGame record;
       ReadEntry(data, record);
     } else {

@@ -1,6 +1,10 @@
 #include "gamelogic/SaveGame.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 #include "containers/ContainerDescriptions.h"
 #include "handles/PropertySet.h"
@@ -80,10 +84,18 @@ void SaveGame::FillAgentInfo() {
   int32_t live = 0;
   for (Agent* agent = Agent::GetAllAgents().GetHead(); agent; agent = LinkedList<Agent, 0>::Next(agent)) ++live;
   mAgentInfo.Reserve(live);
+  // The names each scene lists, read once per scene in the index's order (by
+  // name Symbol): searching the index for every agent would walk its tree of
+  // scattered records once per agent, a large share of a save in a crowd.
+  std::unordered_map<const Scene*, std::vector<uint64_t>> listed;
   for (Agent* agent = Agent::GetAllAgents().GetHead(); agent; agent = LinkedList<Agent, 0>::Next(agent)) {
     PropertySet* runtime = agent->GetRuntimeProperties();
     if (Scene* scene = agent->GetScene()) {
-      if (!scene->FindAgent(agent->GetNameSymbol())) continue;
+      auto [names, added] = listed.try_emplace(scene);
+      if (added) {
+        for (const Scene::AgentInfo& record : scene->mAgentInfoMap) names->second.push_back(record.mAgentNameSymbol.GetCRC());
+      }
+      if (!std::binary_search(names->second.begin(), names->second.end(), agent->GetNameSymbol().GetCRC())) continue;
       bool transient = false;
       if (PropertySet* props = agent->GetAgentProperties()) props->GetKeyValue<bool>(Agent::kTransientKey, &transient, 1);
       if ((*scene->GetFlags() & Scene::eFlag_ExcludeFromSaveGames) || transient) {

@@ -1,6 +1,8 @@
 #include "gamelogic/SaveLoadManager.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "containers/Map.h"
 #include "dialog/dlg/Dlg.h"
@@ -55,22 +57,6 @@ HandleLock<ResourceBundle>& Slot(int index) {
   return slots[index];
 }
 
-// The run-time property sets by name: each set is this manager's (registered
-// in the handle table, not owned by it).
-struct RuntimeSet {
-  PropertySet* mpSet = nullptr;
-  Handle<PropertySet> mHandle;
-  int32_t mOwnCount = 1;                // the record's handle count while only the manager holds it
-  bool HeldElsewhere(int32_t callerHandles) const {
-    const HandleObjectInfo* record = mHandle.GetHandleObjectInfo();
-    return record && record->GetHandleCount() > mOwnCount + callerHandles;
-  }
-};
-Map<Symbol, RuntimeSet>& RuntimeSets() {
-  static auto* sets = new Map<Symbol, RuntimeSet>;
-  return *sets;
-}
-
 Handle<ResourceBundle> SourceBundle() { return SaveLoadManager::GetSourceBundle(); }
 bool PromoteLastSave() { return SaveLoadManager::PromoteSecondBundle(); }
 constexpr ResourceBundle::SaveBundleHooks kBundleHooks = {&SourceBundle, &PromoteLastSave};
@@ -86,10 +72,34 @@ void ShowIndicator(bool show) {
 
 constexpr uint32_t kModified = PropertySet::eChange_Unsaved;
 
-void DeleteRuntimeSet(RuntimeSet& entry) {
-  delete entry.mpSet;  // first: a set that handed out a handle to itself detaches from its record
-  entry.mpSet = nullptr;
-  entry.mHandle.Clear();
+// A run-time set is a property set on its "kvcache" record, loaded, with the
+// run-time bit: the object cache holds it (and may drop it once it is no
+// longer marked dirty), this manager finds it through the handle table.
+bool IsRuntimeRecord(const HandleObjectInfo& record) {
+  if (record.mpObjectDescription != GetTypeDescription<PropertySet>() || !record.mpObject) return false;
+  if (!record.HasFlags(HandleObjectInfo::eFlag_Loaded)) return false;
+  if (!record.HasFlags(HandleObjectInfo::eFlag_CacheName)) return false;
+  return static_cast<const PropertySet*>(record.mpObject)->mPropertyFlags.Test(PropertySet::eFlag_RunTime);
+}
+
+// The visitor over the handle table that gathers the run-time sets. It only
+// takes handles: the work on each set runs after the walk, outside the bucket
+// locks (reading a set's parents may load them, and a load searches the
+// location tree, which is never done under a bucket lock).
+int32_t CollectRuntimePropertySet(HandleObjectInfo* record, void* context) {
+  if (record && IsRuntimeRecord(*record))
+    static_cast<std::vector<Handle<PropertySet>>*>(context)->emplace_back(HandleBase(record));
+  return HandleTable::eWalk_Continue;
+}
+
+// Every run-time set, ordered by name (the order a save writes them in).
+std::vector<Handle<PropertySet>> CollectRuntimePropertySets() {
+  std::vector<Handle<PropertySet>> sets;
+  if (HandleTable* table = HandleTable::Get()) table->ForEach(&CollectRuntimePropertySet, &sets);
+  std::sort(sets.begin(), sets.end(), [](const Handle<PropertySet>& a, const Handle<PropertySet>& b) {
+    return a.GetObjectName() < b.GetObjectName();
+  });
+  return sets;
 }
 
 // Whether a run-time set goes into a save: it must be run-time, not
@@ -110,30 +120,37 @@ bool WorthSaving(PropertySet& set) {
   return true;
 }
 
-void AddRuntimeSetsToBundle(ResourceBundle& bundle, SaveRecord& record) {
-  ResourceBundle* source = SaveLoadManager::GetSourceBundle().Get();
-  // One index of each bundle's entries for the whole walk: a game keeps a
-  // run-time set for every agent, and a search per set would be quadratic.
-  ResourceBundle::EntryIndex entries;
-  bundle.MakeEntryIndex(entries);
-  ResourceBundle::EntryIndex sourceEntries;
-  if (source && source != &bundle) source->MakeEntryIndex(sourceEntries);
-  for (auto& [name, entry] : RuntimeSets()) {
-    PropertySet* set = entry.mHandle.Get();
-    if (!set || !WorthSaving(*set)) continue;
-    const Symbol symbol = name;
-    record.mRuntimePropNames.insert(symbol);
-    const bool unchanged = !(set->mChangeFlags & kModified);
-    const ResourceBundle::ResourceInfo* stored =
-        !source || !unchanged ? nullptr : source->FindEntry(symbol, source == &bundle ? entries : sourceEntries);
-    if (stored && source->GetEntryStoredSize(*stored) > 0) {
-      // The bytes in the source bundle are still current.
-      if (source != &bundle) bundle.CarryOverResource(entry.mHandle, entries);
-    } else {
-      bundle.LinkResource(entry.mHandle, entries);
-    }
-    set->mChangeFlags &= ~kModified;
+// What the sets of one save are added to. One index of each bundle's
+// entries serves the whole save: a game keeps a run-time set for every
+// agent, and a search per set would be quadratic.
+struct RuntimeSetTarget {
+  ResourceBundle* mpBundle = nullptr;
+  SaveRecord* mpRecord = nullptr;
+  ResourceBundle* mpSource = nullptr;             // the source bundle, or null
+  ResourceBundle::EntryIndex mEntries;
+  ResourceBundle::EntryIndex mSourceEntries;      // unused when the source is the bundle itself
+};
+
+// One run-time set into the bundle being filled, when it is worth saving:
+// its bytes are carried over from the source bundle while they are still
+// current, otherwise the live set is written.
+void AddRuntimePropertySetToBundle(const Handle<PropertySet>& handle, RuntimeSetTarget& target) {
+  PropertySet* set = handle.Get();
+  if (!set || !WorthSaving(*set)) return;
+  const Symbol name = handle.GetObjectName();
+  target.mpRecord->mRuntimePropNames.insert(name);
+  ResourceBundle* source = target.mpSource;
+  ResourceBundle& bundle = *target.mpBundle;
+  const bool unchanged = !(set->mChangeFlags & kModified);
+  const ResourceBundle::ResourceInfo* stored =
+      !source || !unchanged ? nullptr
+                            : source->FindEntry(name, source == &bundle ? target.mEntries : target.mSourceEntries);
+  if (stored && source->GetEntryStoredSize(*stored) > 0) {
+    if (source != &bundle) bundle.CarryOverResource(handle, target.mEntries);
+  } else {
+    bundle.LinkResource(handle, target.mEntries);
   }
+  set->mChangeFlags &= ~kModified;
 }
 
 void SwitchPatchSets(const Set<ResourcePatchSet*>& revert, const Set<ResourcePatchSet*>& apply) {
@@ -205,11 +222,9 @@ void SaveLoadManager::Shutdown() {
   SceneSaveHooks& hooks = GetSceneSaveHooks();
   hooks.mpGetRuntimeProperties = nullptr;
   hooks.mpApplyPendingAgentInfo = nullptr;
+  ClearRuntimeProperties(true);
   Slot(0) = HandleBase::kNullHandle;
   Slot(1) = HandleBase::kNullHandle;
-  Map<Symbol, RuntimeSet>& sets = RuntimeSets();
-  for (auto& [name, entry] : sets) DeleteRuntimeSet(entry);
-  sets.clear();
 }
 
 // --- Saving ------------------------------------------------------------------------------------
@@ -240,7 +255,13 @@ bool SaveLoadManager::SaveGameToBundle(const HandleBase& bundleHandle) {
   record->mLuaDoFile = ScriptManager::GetCurrentScriptName();
   record->FillAgentInfo();
   bundle->LinkResource(entry);
-  AddRuntimeSetsToBundle(*bundle, *record);
+  RuntimeSetTarget target;
+  target.mpBundle = bundle;
+  target.mpRecord = record;
+  target.mpSource = GetSourceBundle().Get();
+  bundle->MakeEntryIndex(target.mEntries);
+  if (target.mpSource && target.mpSource != bundle) target.mpSource->MakeEntryIndex(target.mSourceEntries);
+  for (const Handle<PropertySet>& set : CollectRuntimePropertySets()) AddRuntimePropertySetToBundle(set, target);
   SetSecondBundle(bundleHandle);
   ShowIndicator(false);
   return true;
@@ -258,7 +279,7 @@ bool SaveLoadManager::SaveGame(const Ptr<ResourceConcreteLocation>& location, co
     // A first save makes the file (empty) so that the bundle's record finds
     // its location; later saves replace the file only once the new bytes are
     // complete.
-    if (!location->HasResource(Symbol(name))) location->CreateResource(name, eResourceAccess_Write);
+    const bool madeFile = !location->HasResource(Symbol(name)) && location->CreateResource(name, eResourceAccess_Write);
     HandleLock<ResourceBundle> handle(cache->FindHandleObjectInfo(address));
     ResourceBundle* bundle = handle.IsNull() ? nullptr : handle.Get();
     if (!bundle) {
@@ -281,6 +302,9 @@ bool SaveLoadManager::SaveGame(const Ptr<ResourceConcreteLocation>& location, co
       request.mpLocation = location;
       saved = ResourceBundle::Save(bundle, type, nullptr, &request) == eMetaOpResult_Succeeded;
     }
+    // An empty file is no bundle: a later load of it would fail, and the
+    // slot would look used.
+    if (!saved && madeFile) location->DeleteResource(Symbol(name));
   }
   if (saved) ProgramServices::SavePreferences();
   ShowIndicator(false);
@@ -431,72 +455,90 @@ Handle<PropertySet> SaveLoadManager::GetRuntimeProperties(const String& name) {
 
 namespace {
 
-// The run-time sets are kept by name Symbol: a load knows the names of the
-// saved sets only as Symbols.
+// Looked up by name Symbol: a load knows the names of the saved sets only as
+// Symbols.
 Handle<PropertySet> RuntimePropertiesOf(const Symbol& name) {
-  Map<Symbol, RuntimeSet>& sets = RuntimeSets();
-  const auto found = sets.find(name);
-  if (found != sets.end() && found->second.mHandle.IsLoaded()) return found->second.mHandle;
-  if (found != sets.end()) {
-    DeleteRuntimeSet(found->second);
-    sets.erase(found);
-  }
   HandleTable* table = HandleTable::Get();
   if (!table) return Handle<PropertySet>();
-  // A record of that name made elsewhere (a handle to the name, a set put in
-  // the cache under it): a loaded set there is taken as it is (it is not
-  // this manager's to delete); an empty one gets the new set attached. A
-  // record of another type cannot hold a set: nothing is attached to it.
+  MetaClassDescription* type = GetTypeDescription<PropertySet>();
+  // A record of that name may have been made elsewhere (a handle to the name,
+  // a set put in the cache under it): a loaded set there is the one answered;
+  // an empty record gets the new set attached. A record of another type
+  // cannot hold a set: nothing is attached to it (its type's cache
+  // operations would be handed a property set).
   const HandleBase existing = table->FindHandleObjectInfo(ResourceAddress(name, eResourceAddressScheme_KVCache));
-  if (HandleObjectInfo* foreign = existing.HasObjectName() ? existing.GetHandleObjectInfo() : nullptr) {
-    if (foreign->mpObjectDescription != GetTypeDescription<PropertySet>()) return Handle<PropertySet>();
-    if (foreign->mpObject && foreign->HasFlags(HandleObjectInfo::eFlag_Loaded)) {
-      const Handle<PropertySet> adopted(existing);
-      foreign->SetNonPurgable(true);
-      RuntimeSet& entry = sets[name];
-      entry.mpSet = nullptr;
-      entry.mHandle = adopted;
-      entry.mOwnCount = foreign->GetHandleCount() - 2;  // less the two local handles
-      return adopted;
-    }
+  HandleObjectInfo* found = existing.HasObjectName() ? existing.GetHandleObjectInfo() : nullptr;
+  if (found && found->mpObjectDescription != type) return Handle<PropertySet>();
+  if (found && found->mpObject && found->HasFlags(HandleObjectInfo::eFlag_Loaded)) {
+    found->SetNonPurgable(true);
+    return Handle<PropertySet>(existing);
   }
-  auto* set = new PropertySet;
+  auto* set = static_cast<PropertySet*>(type->New());
+  if (!set) return Handle<PropertySet>();
   set->mPropertyFlags.Set(PropertySet::eFlag_RunTime);
   set->mChangeFlags |= kModified;
-  const Handle<PropertySet> handle(
-      table->CreateHandleForObject(set, GetTypeDescription<PropertySet>(), false, name));
+  Handle<PropertySet> handle;
+  if (found) {
+    found->SetNotLoaded();
+    found->ClearFlags(HandleObjectInfo::eFlag_Loadable);
+    found->SetObject(set);
+    handle = Handle<PropertySet>(existing);
+  } else {
+    // Owned by the cache: dropping the record or unloading it deletes the set.
+    handle = Handle<PropertySet>(table->CreateHandleForObject(set, type, true, name));
+  }
   HandleObjectInfo* record = handle.GetHandleObjectInfo();
   if (!record || record->mpObject != set) {
-    delete set;
+    type->Delete(set);
     return Handle<PropertySet>();
   }
   record->SetFlags(HandleObjectInfo::eFlag_Loaded);
-  record->SetNonPurgable(true);
-  RuntimeSet& entry = sets[name];
-  entry.mpSet = set;
-  entry.mHandle = handle;
-  entry.mOwnCount = record->GetHandleCount() - 1;  // less the local handle
+  record->SetNonPurgable(true);  // the dirty mark: the cache never unloads it
   return handle;
 }
 
 }  // namespace
 
+namespace {
+
+// Whether nobody holds the set's record but the table, the set itself (a set
+// in the cache keeps a reference to its own record) and `callerHandles`
+// handles of the caller.
+bool HeldOnlyBy(const HandleObjectInfo& record, int32_t callerHandles) {
+  const PropertySet* set = static_cast<const PropertySet*>(record.mpObject);
+  const int32_t own = 1 + (set && set->mpSelfRecord == &record ? 1 : 0);
+  return record.GetHandleCount() == own + callerHandles;
+}
+
+// Takes the set out of the cache and its record out of the table. The set is
+// unloaded first: while it lives it holds its record, which the table would
+// then never see unused. A set the cache may not delete (one registered by
+// other code) stays with its owner.
+void DropRuntimeRecord(ObjectCacheManager& cache, Handle<PropertySet>& handle) {
+  if (HandleObjectInfo* record = handle.GetHandleObjectInfo()) {
+    record->SetNonPurgable(false);
+    record->Unload();
+  }
+  cache.ReleaseIfUnused(handle);
+}
+
+}  // namespace
+
 void SaveLoadManager::ClearRuntimeProperties(bool clearDirtyMark) {
-  Map<Symbol, RuntimeSet>& sets = RuntimeSets();
-  for (auto it = sets.begin(); it != sets.end();) {
-    RuntimeSet& entry = it->second;
-    HandleObjectInfo* record = entry.mHandle.GetHandleObjectInfo();
-    if (!record || !entry.HeldElsewhere(0)) {
-      DeleteRuntimeSet(entry);
-      it = sets.erase(it);
+  ObjectCacheManager* cache = ObjectCacheManager::Get();
+  if (!cache) return;
+  for (Handle<PropertySet>& handle : CollectRuntimePropertySets()) {
+    HandleObjectInfo* record = handle.GetHandleObjectInfo();
+    if (!record) continue;
+    if (HeldOnlyBy(*record, 1)) {
+      DropRuntimeRecord(*cache, handle);
       continue;
     }
-    if (PropertySet* set = entry.mHandle.Get()) {
+    if (PropertySet* set = handle.Get()) {
       set->ClearKeys(true);
       set->mPropertyFlags.Clear(PropertySet::eFlag_ExcludedFromSaves);
     }
     if (clearDirtyMark) record->SetNonPurgable(false);
-    ++it;
   }
 }
 
@@ -507,27 +549,23 @@ void SaveLoadManager::MarkRuntimePropertiesDisposable(const Handle<PropertySet>&
   record->mLastUsedFrame = 0;
 }
 
-void SaveLoadManager::DropRuntimeProperties(const Handle<PropertySet>& set) {
+void SaveLoadManager::DropRuntimeProperties(Handle<PropertySet>& set) {
   HandleObjectInfo* record = set.GetHandleObjectInfo();
-  if (!record) return;
-  record->SetNonPurgable(false);
-  Map<Symbol, RuntimeSet>& sets = RuntimeSets();
-  for (auto it = sets.begin(); it != sets.end(); ++it) {
-    if (it->second.mHandle.GetHandleObjectInfo() != record) continue;
-    // The caller's handle and the manager's: nobody else holds the set.
-    if (!it->second.HeldElsewhere(1)) {
-      DeleteRuntimeSet(it->second);
-      sets.erase(it);
-    }
+  ObjectCacheManager* cache = ObjectCacheManager::Get();
+  if (record) record->SetNonPurgable(false);
+  if (record && cache && HeldOnlyBy(*record, 1)) {
+    DropRuntimeRecord(*cache, set);
     return;
   }
+  set.Clear();
 }
 
 bool SaveLoadManager::IsRuntimePropertySet(const PropertySet* set) {
-  if (!set) return false;
-  for (auto& [name, entry] : RuntimeSets())
-    if (entry.mpSet == set) return true;
-  return false;
+  HandleTable* table = HandleTable::Get();
+  if (!set || !table) return false;
+  const HandleBase handle = table->FindByObject(set);
+  const HandleObjectInfo* record = handle.GetHandleObjectInfo();
+  return record && IsRuntimeRecord(*record);
 }
 
 // --- Bundles -----------------------------------------------------------------------------------

@@ -16,8 +16,9 @@
 //
 // Run-time property sets are named sets that exist only in memory: the game
 // logic, rules' one-shot switches, dialog state and agents' run-time
-// properties. The manager keeps them by name and makes each on first
-// request.
+// properties. Each lives in the object cache on the "kvcache" record of its
+// name, made on first request and marked dirty (non-purgeable) while the
+// engine needs it; a save and a clear find them by walking the handle table.
 //
 // The source bundle is the bundle the current game came from (carried-over
 // entries take their bytes from it); the last save bundle is the one filled
@@ -73,8 +74,8 @@ class SaveLoadManager {
   static Handle<PropertySet> GetRuntimeProperties(const String& name);  // made empty when missing
   static void ClearRuntimeProperties(bool clearDirtyMark);              // unheld sets go, held ones are emptied
   static void MarkRuntimePropertiesDisposable(const Handle<PropertySet>& set);  // the cache may drop it
-  static void DropRuntimeProperties(const Handle<PropertySet>& set);    // forgotten unless held elsewhere
-  static bool IsRuntimePropertySet(const PropertySet* set);             // one of the manager's
+  static void DropRuntimeProperties(Handle<PropertySet>& set);          // handle cleared; gone unless held elsewhere
+  static bool IsRuntimePropertySet(const PropertySet* set);             // on its cache record, run-time
 
   // --- Bundles ---------------------------------------------------------------------------------
   static Handle<ResourceBundle> GetSourceBundle();        // may be null

@@ -60,6 +60,10 @@ PropertySet::~PropertySet() {
     if (record->mpObject == this && record->HasFlags(HandleObjectInfo::eFlag_RegisteredObject)) {
       record->mpObject = nullptr;
       record->mFlags &= ~static_cast<uint32_t>(HandleObjectInfo::eFlag_Loaded);
+    } else if (record->mpObject == this && mPropertyFlags.Test(eFlag_Embedded)) {
+      // Nor an embedded one, which goes with its key (a key removed, or all
+      // of its owner's keys cleared) while its record stays in the table.
+      ReleaseRecordFromCache(record);
     }
     record->ModifyHandleCount(-1);
   }

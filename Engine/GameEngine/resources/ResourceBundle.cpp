@@ -48,7 +48,7 @@ HandleBase EmptyHandle() {
 }
 
 void LockIfNamed(const ResourceBundle::ResourceInfo& entry) {
-  if (!ResourceBundle::IsLockedName(entry.mName)) return;
+  if (!ResourceBundle::IsLockedName(entry.mResNameSymbol)) return;
   if (HandleObjectInfo* record = UsableRecord(entry.mHandle)) record->SetLocked(true);
 }
 
@@ -127,14 +127,14 @@ bool ResourceBundle::IsLockedName(const Symbol& name) {
 
 ResourceBundle::ResourceInfo* ResourceBundle::FindEntry(const Symbol& name) {
   for (ResourceInfo& entry : mResourceInfo)
-    if (entry.mName == name) return &entry;
+    if (entry.mResNameSymbol == name) return &entry;
   return nullptr;
 }
 
 ResourceBundle::ResourceInfo* ResourceBundle::FindResourceInfo(const Symbol& name) {
   if (mResourceInfo.GetSize() <= 0) return nullptr;
   for (ResourceInfo& entry : mResourceInfo)
-    if (entry.mName.GetCRC() == name.GetCRC()) return &entry;
+    if (entry.mResNameSymbol.GetCRC() == name.GetCRC()) return &entry;
   return nullptr;
 }
 
@@ -146,7 +146,7 @@ uint32_t ResourceBundle::GetResourceStoredSize(const Symbol& name) {
 uint32_t ResourceBundle::GetEntryStoredSize(const ResourceInfo& entry) {
   // Over a chunked container the stored (compressed) bytes that hold the
   // range; over any other stream the entry's own size.
-  return static_cast<uint32_t>(EstimateStoredBytes(mpDataStream, entry.mOffset, entry.mSize));
+  return static_cast<uint32_t>(EstimateStoredBytes(mpDataStream, entry.mStreamOffset, entry.mStreamSize));
 }
 
 MetaClassDescription* ResourceBundle::GetResourceDescription(const Symbol& name) {
@@ -157,7 +157,7 @@ MetaClassDescription* ResourceBundle::GetResourceDescription(const Symbol& name)
 HandleBase ResourceBundle::GetEntryHandle(ResourceInfo& entry) {
   if (!entry.mHandle.HasObjectName() && mpLocation) {
     if (ObjectCacheManager* cache = ObjectCacheManager::Get()) {
-      entry.mHandle = cache->GetHandleObjectInfo(mpLocation->GetAddress().CreateChildAddress(entry.mName), entry.mpType);
+      entry.mHandle = cache->GetHandleObjectInfo(mpLocation->GetAddress().CreateChildAddress(entry.mResNameSymbol), entry.mpType);
       LockIfNamed(entry);
     }
   }
@@ -185,7 +185,7 @@ HandleBase ResourceBundle::CreateResource(const String& name, MetaClassDescripti
   ResourceInfo fresh;
   fresh.mState = eEntry_Created;
   fresh.SetNameText(name);
-  fresh.mName = symbol;
+  fresh.mResNameSymbol = symbol;
   fresh.mpType = type;
   if (!mResourceInfo.Add(fresh)) {
     type->Delete(object);
@@ -228,7 +228,7 @@ ResourceBundle::ResourceInfo* ResourceBundle::AddEntry(const HandleBase& handle)
 ResourceBundle::ResourceInfo* ResourceBundle::AppendEntry(const HandleBase& handle) {
   ResourceInfo* entry = mResourceInfo.Add(ResourceInfo());
   if (!entry) return nullptr;
-  entry->mName = handle.GetObjectName();
+  entry->mResNameSymbol = handle.GetObjectName();
   entry->mpType = handle.GetTypeDescription();
   entry->SetNameText(StoredNameOf(handle));
   return entry;
@@ -237,7 +237,7 @@ ResourceBundle::ResourceInfo* ResourceBundle::AppendEntry(const HandleBase& hand
 void ResourceBundle::MakeEntryIndex(EntryIndex& out) const {
   out.clear();
   out.reserve(static_cast<size_t>(mResourceInfo.GetSize()));
-  for (int32_t i = 0; i < mResourceInfo.GetSize(); ++i) out.emplace(mResourceInfo[i].mName.GetCRC(), i);
+  for (int32_t i = 0; i < mResourceInfo.GetSize(); ++i) out.emplace(mResourceInfo[i].mResNameSymbol.GetCRC(), i);
 }
 
 ResourceBundle::ResourceInfo* ResourceBundle::FindEntry(const Symbol& name, const EntryIndex& index) {
@@ -258,13 +258,13 @@ void ResourceBundle::LinkEntry(ResourceInfo* entry, const HandleBase& handle, En
   // would otherwise stay non-purgeable for good).
   if (entry && entry->mHandle.GetHandleObjectInfo() != handle.GetHandleObjectInfo()) ReleaseEntry(*entry);
   if (entry) {
-    entry->mName = handle.GetObjectName();
+    entry->mResNameSymbol = handle.GetObjectName();
     entry->mpType = handle.GetTypeDescription();
     entry->SetNameText(StoredNameOf(handle));
   } else {
     entry = AppendEntry(handle);
     if (!entry) return;
-    if (index) index->emplace(entry->mName.GetCRC(), mResourceInfo.GetSize() - 1);
+    if (index) index->emplace(entry->mResNameSymbol.GetCRC(), mResourceInfo.GetSize() - 1);
   }
   entry->mState = eEntry_Linked;
   entry->mHandle = handle;
@@ -281,14 +281,14 @@ void ResourceBundle::CarryOverResource(const HandleBase& handle, EntryIndex& ind
   if (!entry) {
     entry = AppendEntry(handle);
     if (!entry) return;
-    index.emplace(entry->mName.GetCRC(), mResourceInfo.GetSize() - 1);
+    index.emplace(entry->mResNameSymbol.GetCRC(), mResourceInfo.GetSize() - 1);
   }
   entry->mState = eEntry_CarriedOver;
 }
 
 bool ResourceBundle::RemoveResource(const Symbol& name) {
   for (int32_t i = 0; i < mResourceInfo.GetSize(); ++i) {
-    if (mResourceInfo[i].mName != name) continue;
+    if (mResourceInfo[i].mResNameSymbol != name) continue;
     ReleaseEntry(mResourceInfo[i]);
     const int32_t last = mResourceInfo.GetSize() - 1;
     if (i != last) mResourceInfo[i] = mResourceInfo[last];
@@ -300,18 +300,18 @@ bool ResourceBundle::RemoveResource(const Symbol& name) {
 
 void ResourceBundle::CollectNames(Set<Symbol>& out, MetaClassDescription* type) {
   for (const ResourceInfo& entry : mResourceInfo)
-    if (!type || entry.mpType == type) out.insert(entry.mName);
+    if (!type || entry.mpType == type) out.insert(entry.mResNameSymbol);
 }
 
 Ptr<DataStream> ResourceBundle::OpenEntryData(const Symbol& name) {
   WaitForPendingRequest();
   ResourceInfo* entry = FindEntry(name);
   // A size of 0 would mean "to the end" for a window: an empty entry has no bytes to open.
-  if (!entry || entry->mState != eEntry_Stored || !mpDataStream || entry->mSize == 0) return nullptr;
+  if (!entry || entry->mState != eEntry_Stored || !mpDataStream || entry->mStreamSize == 0) return nullptr;
   SubStreamParams params;
   params.mAddress = mpLocation ? mpLocation->GetAddress().CreateChildAddress(name) : mpDataStream->GetResourceAddress();
-  params.mOffset = entry->mOffset;
-  params.mSize = entry->mSize;
+  params.mOffset = entry->mStreamOffset;
+  params.mSize = entry->mStreamSize;
   return mpDataStream->GetSubStream(params);
 }
 
@@ -365,7 +365,7 @@ int32_t ResourceBundle::TouchHandles(void* pObj, MetaClassDescription*, MetaMemb
   ResourceBundle* bundle = static_cast<ResourceBundle*>(pObj);
   if (!bundle) return eMetaOpResult_Succeeded;
   for (ResourceInfo& entry : bundle->mResourceInfo)
-    if (IsLockedName(entry.mName)) bundle->GetEntryHandle(entry);
+    if (IsLockedName(entry.mResNameSymbol)) bundle->GetEntryHandle(entry);
   return eMetaOpResult_Succeeded;
 }
 
@@ -415,13 +415,16 @@ int32_t ResourceBundle::Delete(void* pObj, MetaClassDescription*, MetaMemberDesc
 
 // --- Type descriptions --------------------------------------------------------------------------
 
-// The entry's member-wise form keeps its place in the data section; names and
-// types of old bundles come through the legacy member handler.
+// The entry's member-wise form: its name and its place in the data section.
+// Bundles written now list their entries in the header instead; old bundles'
+// types, and members they stored under earlier names, come through the
+// legacy member handler.
 void MetaBuilder<ResourceBundle::ResourceInfo>::BuildTypeDescription(MetaClassDescription& d) {
-  static MetaMemberDescription sMembers[2];
+  static MetaMemberDescription sMembers[3];
   MetaMemberList<ResourceBundle::ResourceInfo> members(d, sMembers);
-  members.Add("mOffset", &ResourceBundle::ResourceInfo::mOffset);
-  members.Add("mSize", &ResourceBundle::ResourceInfo::mSize);
+  members.Add("mResNameSymbol", &ResourceBundle::ResourceInfo::mResNameSymbol);
+  members.Add("mStreamOffset", &ResourceBundle::ResourceInfo::mStreamOffset);
+  members.Add("mStreamSize", &ResourceBundle::ResourceInfo::mStreamSize);
 }
 
 void MetaBuilder<ResourceBundle>::BuildTypeDescription(MetaClassDescription& d) {

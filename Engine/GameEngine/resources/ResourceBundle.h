@@ -67,9 +67,9 @@ class ResourceBundle : public ListNode<ResourceBundle, 0> {
   struct ResourceInfo {
     int32_t mState = eEntry_Fresh;                    // EntryState
     char mNameText[kNameTextSize] = {};               // first 15 characters of the name, zero-ended
-    Symbol mName;                                     // the full name's Symbol
-    uint32_t mOffset = 0;                             // where the bytes start in the data section
-    uint32_t mSize = 0;                               // bytes in the data section
+    Symbol mResNameSymbol;                            // the full name's Symbol
+    uint32_t mStreamOffset = 0;                       // where the bytes start in the data section
+    uint32_t mStreamSize = 0;                         // bytes in the data section
     HandleBase mHandle;                               // the entry's object; null until asked for
     MetaClassDescription* mpType = nullptr;           // the entry's type; null when unknown
 

@@ -23,8 +23,20 @@ constexpr uint32_t kCopyChunk = 16384;
 struct LegacyReader {
   ResourceBundle* mpBundle = nullptr;
   int32_t mCursor = 0;     // the entry the next "mResName" and "mDescSymbol" belong to
+  int32_t mOffsetCursor = 0;  // the entry the next "mOffset" belongs to
+  int32_t mSizeCursor = 0;    // the entry the next "mSize" belongs to
   bool mbFailed = false;   // the entry array could not be read
 };
+
+// An entry member stored under its earlier name: read into the entry of that
+// member's own count, whatever order the stored entry gave its members in.
+void ReadRenamedEntryMember(MetaStream* stream, DCArray<ResourceBundle::ResourceInfo>& entries, int32_t& cursor,
+                            uint32_t ResourceBundle::ResourceInfo::*field) {
+  uint32_t value = 0;
+  stream->SerializeUInt32(&value);
+  if (cursor < entries.GetSize()) entries[cursor].*field = value;
+  ++cursor;
+}
 
 bool IsNamed(const MetaMemberDescription* member, const char* name) {
   return member && member->mpName && std::strcmp(member->mpName, name) == 0;
@@ -45,8 +57,19 @@ bool LegacyMemberHandler(MetaStream* stream, MetaMemberDescription* member, void
   if (IsNamed(member, "mResName")) {
     Symbol name;
     stream->SerializeSymbol(&name);
-    if (reader.mCursor < entries.GetSize()) entries[reader.mCursor].mName = name;
+    if (reader.mCursor < entries.GetSize()) entries[reader.mCursor].mResNameSymbol = name;
     return true;
+  }
+  // Entries once described their place as "mOffset" and "mSize".
+  if (member->mpHostClass == GetTypeDescription<ResourceBundle::ResourceInfo>()) {
+    if (IsNamed(member, "mOffset")) {
+      ReadRenamedEntryMember(stream, entries, reader.mOffsetCursor, &ResourceBundle::ResourceInfo::mStreamOffset);
+      return true;
+    }
+    if (IsNamed(member, "mSize")) {
+      ReadRenamedEntryMember(stream, entries, reader.mSizeCursor, &ResourceBundle::ResourceInfo::mStreamSize);
+      return true;
+    }
   }
   if (IsNamed(member, "mDescSymbol")) {
     Symbol type;
@@ -92,9 +115,9 @@ bool WriteEntry(ResourceBundle& bundle, ResourceBundle::ResourceInfo& entry, Met
     ResourceBundle* source = sourceHandle.GetHandleObjectPointer();
     if (source) {
       source->WaitForPendingRequest();
-      ResourceBundle::ResourceInfo* from = source->FindEntry(entry.mName);
-      if (from && from->mSize > 0 && source->mpDataStream &&
-          !CopyBytes(source->mpDataStream, from->mOffset, from->mSize, stream)) {
+      ResourceBundle::ResourceInfo* from = source->FindEntry(entry.mResNameSymbol);
+      if (from && from->mStreamSize > 0 && source->mpDataStream &&
+          !CopyBytes(source->mpDataStream, from->mStreamOffset, from->mStreamSize, stream)) {
         return false;
       }
     }
@@ -117,15 +140,15 @@ bool WriteEntry(ResourceBundle& bundle, ResourceBundle::ResourceInfo& entry, Met
         if (entry.mState == ResourceBundle::eEntry_Linked) OwnHandle(bundle, entry);
       }
       entry.mState = ResourceBundle::eEntry_Stored;
-    } else if (entry.mSize > 0 && bundle.mpDataStream) {
-      if (!CopyBytes(bundle.mpDataStream, entry.mOffset, entry.mSize, stream)) return false;
+    } else if (entry.mStreamSize > 0 && bundle.mpDataStream) {
+      if (!CopyBytes(bundle.mpDataStream, entry.mStreamOffset, entry.mStreamSize, stream)) return false;
     }
   }
 
   const uint64_t end = stream.GetPos();
   if (end - start > UINT32_MAX) return false;
-  entry.mOffset = static_cast<uint32_t>(start);
-  entry.mSize = static_cast<uint32_t>(end - start);
+  entry.mStreamOffset = static_cast<uint32_t>(start);
+  entry.mStreamSize = static_cast<uint32_t>(end - start);
   return true;
 }
 
@@ -143,11 +166,11 @@ bool WriteDataSection(ResourceBundle& bundle, MetaStream& stream) {
 }
 
 void SerializeHeaderEntry(ResourceBundle::ResourceInfo& entry, MetaStream& stream) {
-  stream.SerializeUInt32(&entry.mOffset);
-  stream.SerializeUInt32(&entry.mSize);
+  stream.SerializeUInt32(&entry.mStreamOffset);
+  stream.SerializeUInt32(&entry.mStreamSize);
   stream.Serialize(entry.mNameText, ResourceBundle::kNameTextSize);
   entry.mNameText[ResourceBundle::kNameTextSize - 1] = 0;  // a file may fill all 16 bytes
-  stream.SerializeSymbol(&entry.mName);
+  stream.SerializeSymbol(&entry.mResNameSymbol);
   Symbol type = entry.mpType ? entry.mpType->mHash : Symbol();
   stream.SerializeSymbol(&type);
   if (stream.GetMode() == MetaStream::eMode_Read)
@@ -182,9 +205,9 @@ int32_t SerializeHeader(ResourceBundle& bundle, MetaStream& stream) {
 // Every entry must lie inside the data section that was read.
 bool EntriesFit(const ResourceBundle& bundle, uint64_t dataSize, MetaStream& stream) {
   for (const ResourceBundle::ResourceInfo& entry : bundle.mResourceInfo) {
-    if (static_cast<uint64_t>(entry.mOffset) + entry.mSize > dataSize) {
+    if (static_cast<uint64_t>(entry.mStreamOffset) + entry.mStreamSize > dataSize) {
       stream.AddError(0, String::Format("A bundle entry (offset %u, size %u) lies outside the %llu bytes of data",
-                                        entry.mOffset, entry.mSize, static_cast<unsigned long long>(dataSize)));
+                                        entry.mStreamOffset, entry.mStreamSize, static_cast<unsigned long long>(dataSize)));
       return false;
     }
   }

@@ -32,6 +32,7 @@ struct BundleJob {
   String mNameText;                             // the same as text (copies)
   uint32_t mRequest = 0;                        // the request running now
   int32_t mAttempts = 1;
+  bool mbTargetWasEmpty = false;                // a write into a file made empty for it
 };
 
 const char* NameOf(const BundleJob& job) {
@@ -69,8 +70,8 @@ bool TakeDataStreams(ResourceBundle* bundle, const Ptr<DataStream>& bytes) {
     HandleObjectInfo* record = entry.mHandle.GetHandleObjectInfo();
     if (entry.mpType != bundleType || !record || !record->mpObject) continue;
     ResourceBundle* nested = static_cast<ResourceBundle*>(record->mpObject);
-    if (data && entry.mSize > 0) {
-      TakeDataStreams(nested, data->GetWindow(entry.mOffset, entry.mSize));
+    if (data && entry.mStreamSize > 0) {
+      TakeDataStreams(nested, data->GetWindow(entry.mStreamOffset, entry.mStreamSize));
     } else {
       nested->mpDataStream = nullptr;
     }
@@ -80,6 +81,13 @@ bool TakeDataStreams(ResourceBundle* bundle, const Ptr<DataStream>& bytes) {
 
 void Report(const char* what, const BundleJob& job, int32_t status) {
   ConsoleErrorPrintf("%s bundle \"%s\" failed (status %d)\n", what, NameOf(job), status);
+}
+
+// An empty file is no bundle (reading it fails): a first write that never
+// got through takes the file made for it away again.
+void DropEmptyTarget(ResourceConcreteLocation& location, const Symbol& name) {
+  ResourceInfo info;
+  if (location.GetResourceInfo(name, info) && info.mSize == 0) location.DeleteResource(name);
 }
 
 void OnWriteDone(const AsyncStreamCompletion& completion) {
@@ -115,6 +123,7 @@ void OnWriteDone(const AsyncStreamCompletion& completion) {
     }
   }
   Report("Writing", *job, completion.mStatus);
+  if (job->mbTargetWasEmpty) DropEmptyTarget(*job->mpLocation, job->mName);
   delete job;
 }
 
@@ -140,7 +149,7 @@ bool FinishCopy(BundleJob* job, const void* bytes, uint32_t size) {
   if (ResourceBundle::Save(copy, GetTypeDescription<ResourceBundle>(), nullptr, &save) != eMetaOpResult_Succeeded)
     return false;
   for (ResourceBundle::ResourceInfo& entry : copy->mResourceInfo)
-    if (ResourceBundle::IsLockedName(entry.mName)) copy->GetEntryHandle(entry).GetHandleObjectPointer();
+    if (ResourceBundle::IsLockedName(entry.mResNameSymbol)) copy->GetEntryHandle(entry).GetHandleObjectPointer();
   return true;
 }
 
@@ -207,18 +216,26 @@ int32_t ResourceBundle::Save(void* pObj, MetaClassDescription* d, MetaMemberDesc
   ResourceBundle::GetSaveBundleHooks().mpPromoteSecondBundle();
   if (!bytes || !TakeDataStreams(bundle, bytes)) return eMetaOpResult_Failed;
 
+  ::ResourceInfo before;  // the location's record of the target
+  const bool targetWasEmpty = request->mpLocation->GetResourceInfo(request->mName, before) && before.mSize == 0;
   // The target is replaced only once the new bytes are complete: a folder
   // writes a new file and renames it over the old one.
   Ptr<DataStream> target =
       request->mpLocation->OpenStream(request->mName, eResourceAccess_Read | eResourceAccess_Write, 1);
   if (!target) return eMetaOpResult_Failed;
   AsyncStreamManager* manager = AsyncStreamManager::Get();
-  if (!manager) return bytes->CopyAllTo(target) ? eMetaOpResult_Succeeded : eMetaOpResult_Failed;
+  if (!manager) {
+    if (bytes->CopyAllTo(target)) return eMetaOpResult_Succeeded;
+    target = nullptr;  // closed first: the old (empty) file stays as it was
+    if (targetWasEmpty) DropEmptyTarget(*request->mpLocation, request->mName);
+    return eMetaOpResult_Failed;
+  }
 
   BundleJob* job = new BundleJob;
   job->mpBundle = bundle;
   job->mpLocation = request->mpLocation;
   job->mName = request->mName;
+  job->mbTargetWasEmpty = targetWasEmpty;
   AsyncStreamParams params;
   params.mpStream = target;
   params.mpSecondStream = bytes;

@@ -61,8 +61,8 @@ bool ResourceConcreteLocation_Bundle::GetResourceInfo(const Symbol& name, Resour
   const Ptr<ResourceConcreteLocation> file = record ? record->GetLocation() : nullptr;
   if (!entry || !file) return false;
   if (!file->GetResourceInfo(record->mObjectName, info)) return false;
-  info.mSize = entry->mSize;
-  info.mOffset += entry->mOffset;
+  info.mSize = entry->mStreamSize;
+  info.mOffset += entry->mStreamOffset;
   info.mPreloadSize = 0;
   return true;
 }

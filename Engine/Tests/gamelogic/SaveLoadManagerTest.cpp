@@ -26,6 +26,7 @@
 #include "resources/ResourceFramer.h"
 #include "resources/ResourceLogicalLocation.h"
 #include "resources/ResourcePatchSet.h"
+#include "resources/StreamTestSupport.h"
 #include "script/ScriptManager.h"
 
 namespace {
@@ -160,6 +161,26 @@ TEST_F(SaveLoadManagerTest, AnUnchangedSetIsCarriedOverByteForByteIntoAnotherBun
   EXPECT_EQ(loctest::ReadAll(two.Get()->OpenEntryData(name)), b);
 }
 
+// The disk refuses the bytes of a first save (the file may hold 4 KiB, the
+// save needs more): written by the stream threads or at once without them,
+// the file made for it goes again; a later save that fits makes it.
+TEST_F(SaveLoadManagerTest, AFailedFirstSaveLeavesNoEmptyBundle) {
+  Put<String>(Runtime("runtime_game_logic.prop"), "journal", String(std::string(20000, 'j').c_str()));
+  for (const bool threads : {true, false}) {
+    SCOPED_TRACE(threads ? "stream threads" : "no stream threads");
+    if (!threads) AsyncStreamManager::Destroy();
+    bool saved = false;
+    ASSERT_TRUE(streamtest::WithFileSizeLimit(4096, [&] { saved = Save("first.bundle"); }));
+    EXPECT_EQ(saved, threads) << "a queued write answers before it fails";
+    EXPECT_FALSE(mFolder.Exists("first.bundle"));
+    if (!threads) AsyncStreamManager::Create();
+  }
+  Runtime("runtime_game_logic.prop").ClearKeys(true);
+  Put<int32_t>(Runtime("runtime_game_logic.prop"), "gold", 3);
+  EXPECT_TRUE(Save("first.bundle"));
+  EXPECT_TRUE(mFolder.Exists("first.bundle"));
+}
+
 TEST_F(SaveLoadManagerTest, ABundleWithoutARecordIsRefusedBeforeAnythingIsTornDown) {
   mFolder.Write("broken.bundle", "not a bundle at all");
   Put<int32_t>(Runtime("runtime_game_logic.prop"), "gold", 3);
@@ -210,12 +231,13 @@ TEST_F(SaveLoadManagerTest, DisposableAndDroppedSetsLeaveTheManager) {
   EXPECT_EQ(record->mLastUsedFrame, 0);
 
   Handle<PropertySet> other = set;  // a second holder keeps it
-  SaveLoadManager::DropRuntimeProperties(set);
-  EXPECT_TRUE(SaveLoadManager::IsRuntimePropertySet(set.Get()));
-  other.Clear();
   PropertySet* object = set.Get();
   SaveLoadManager::DropRuntimeProperties(set);
-  EXPECT_FALSE(SaveLoadManager::IsRuntimePropertySet(object));
+  EXPECT_TRUE(set.IsNull());
+  EXPECT_TRUE(SaveLoadManager::IsRuntimePropertySet(object));
+  SaveLoadManager::DropRuntimeProperties(other);
+  EXPECT_FALSE(Table().HasObject(ResourceAddress(Symbol("agent_runtime.prop"), eResourceAddressScheme_KVCache)))
+      << "the record leaves the handle table with its set";
 }
 
 // The events of the requests: each closing event's values by key.
@@ -401,6 +423,39 @@ TEST_F(SaveLoadManagerTest, ARecordOfThatNameMadeElsewhere) {
   ASSERT_NE(scene.GetHandleObjectInfo(), nullptr);
   EXPECT_EQ(SaveLoadManager::GetRuntimeProperties(String("scene.prop")).Get(), nullptr);
   EXPECT_EQ(scene.GetHandleObjectInfo()->mpObject, nullptr);
+
+  // The save finds the set attached to the early record in the handle table;
+  // the set registered by other code is not a run-time set and stays out.
+  Put<int32_t>(*attached.Get(), "gold", 5);
+  Put<int32_t>(*theirs, "silver", 6);
+  ASSERT_TRUE(Save("early.bundle"));
+  ::SaveGame* record = RecordOf(BundleHandle("early.bundle"));
+  ASSERT_NE(record, nullptr);
+  Set<Symbol> expected;
+  expected.insert(Symbol("early.prop"));
+  EXPECT_EQ(record->mRuntimePropNames, expected);
+}
+
+// Clearing walks the handle table: a set nobody else holds leaves it with its
+// record, a held one stays on its record, emptied, and keeps being found.
+TEST_F(SaveLoadManagerTest, ClearingDropsUnheldSetsAndEmptiesHeldOnes) {
+  const ResourceAddress loose(Symbol("loose_runtime.prop"), eResourceAddressScheme_KVCache);
+  Put<int32_t>(Runtime("loose_runtime.prop"), "x", 1);
+  Handle<PropertySet> held = SaveLoadManager::GetRuntimeProperties(String("held_runtime.prop"));
+  Put<int32_t>(*held.Get(), "y", 2);
+  held.Get()->mPropertyFlags.Set(PropertySet::eFlag_ExcludedFromSaves);
+  ASSERT_TRUE(Table().HasObject(loose));
+
+  SaveLoadManager::ClearRuntimeProperties(false);
+  EXPECT_FALSE(Table().HasObject(loose));
+  ASSERT_NE(held.Get(), nullptr);
+  EXPECT_EQ(held.Get()->GetNumKeys(false), 0);
+  EXPECT_FALSE(held.Get()->mPropertyFlags.Test(PropertySet::eFlag_ExcludedFromSaves));
+  EXPECT_TRUE(held.GetHandleObjectInfo()->HasFlags(HandleObjectInfo::eFlag_NonPurgable)) << "still in use";
+  EXPECT_EQ(SaveLoadManager::GetRuntimeProperties(String("held_runtime.prop")).Get(), held.Get());
+
+  SaveLoadManager::ClearRuntimeProperties(true);
+  EXPECT_FALSE(held.GetHandleObjectInfo()->HasFlags(HandleObjectInfo::eFlag_NonPurgable));
 }
 
 }  // namespace

@@ -746,6 +746,31 @@ TEST_F(PropertySetTest, EmbeddedSetsAreFoundThroughParents) {
   EXPECT_EQ(s.GetEmbeddedPropertySet(Symbol("notASet"), true), nullptr);
 }
 
+// An embedded set's record is in the handle table while its key holds the
+// set: removing the key or clearing the owner's keys must not leave the
+// record pointing at the freed set (a walk over the table would read it).
+TEST_F(PropertySetTest, AnEmbeddedSetGoneWithItsKeyLeavesNoRecordPointingAtIt) {
+  for (const bool clearAll : {false, true}) {
+    SCOPED_TRACE(clearAll ? "keys cleared" : "key removed");
+    const char* name = clearAll ? "owner_cleared.prop" : "owner_removed.prop";
+    PropertySet& owner = MakeNamed(name);
+    PropertySet inner;
+    Put<int32_t>(inner, "x", 1);
+    owner.SetKeyValue<PropertySet>(Symbol("sub"), &inner, true);
+    const HandleBase embedded = Table().FindHandleObjectInfo(
+        ResourceAddress(PropertySet::MakeEmbeddedName(Symbol(name), Symbol("sub")), eResourceAddressScheme_KVCache));
+    HandleObjectInfo* record = embedded.GetHandleObjectInfo();
+    ASSERT_TRUE(record && record->mpObject) << "registered while its key holds it";
+    if (clearAll) {
+      owner.ClearKeys(true);
+    } else {
+      owner.RemoveKey(Symbol("sub"));
+    }
+    EXPECT_EQ(record->mpObject, nullptr);
+    EXPECT_FALSE(record->HasFlags(HandleObjectInfo::eFlag_Loaded));
+  }
+}
+
 }  // namespace
 
 }  // namespace propertysettest

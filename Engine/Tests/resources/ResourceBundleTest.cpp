@@ -143,7 +143,7 @@ TEST_F(ResourceBundleTest, SavedEntriesReloadThroughTheBundleLocation) {
   EXPECT_EQ(bundle->mVersion, 1);
   for (const ResourceBundle::ResourceInfo& entry : bundle->mResourceInfo) {
     EXPECT_EQ(entry.mState, ResourceBundle::eEntry_Stored);
-    EXPECT_GT(entry.mSize, 0u);
+    EXPECT_GT(entry.mStreamSize, 0u);
     EXPECT_FALSE(entry.mHandle.GetHandleObjectInfo()->HasFlags(HandleObjectInfo::eFlag_NonPurgable))
         << "a saved entry may be evicted again";
   }
@@ -176,7 +176,7 @@ TEST_F(ResourceBundleTest, SavedEntriesReloadThroughTheBundleLocation) {
 
   ResourceInfo info;
   ASSERT_TRUE(location->GetResourceInfo(Symbol("alpha.bndnote"), info));
-  EXPECT_EQ(info.mSize, reloaded->FindEntry(Symbol("alpha.bndnote"))->mSize);
+  EXPECT_EQ(info.mSize, reloaded->FindEntry(Symbol("alpha.bndnote"))->mStreamSize);
 
   struct Case {
     const char* mask;  // null: no mask
@@ -228,8 +228,8 @@ TEST_F(ResourceBundleTest, EntryOperations) {
   EXPECT_TRUE(bundle->RemoveResource(Symbol("a.bndnote")));
   EXPECT_FALSE(bundle->RemoveResource(Symbol("a.bndnote")));
   ASSERT_EQ(bundle->mResourceInfo.GetSize(), 2);
-  EXPECT_EQ(bundle->mResourceInfo[0].mName, Symbol("c.bndnote"));
-  EXPECT_EQ(bundle->mResourceInfo[1].mName, Symbol("b.bndnote"));
+  EXPECT_EQ(bundle->mResourceInfo[0].mResNameSymbol, Symbol("c.bndnote"));
+  EXPECT_EQ(bundle->mResourceInfo[1].mResNameSymbol, Symbol("b.bndnote"));
   EXPECT_TRUE(bundle->mpLocation->DeleteResource(Symbol("c.bndnote")));
   EXPECT_EQ(bundle->mResourceInfo.GetSize(), 1);
 
@@ -288,9 +288,9 @@ TEST_F(ResourceBundleTest, LookupsByNameTakeTheFirstEntryOfTheName) {
   for (const Entry& e : entries) {
     ResourceBundle::ResourceInfo info;
     info.mState = ResourceBundle::eEntry_Stored;
-    info.mName = e.mName;
-    info.mOffset = e.mOffset;
-    info.mSize = e.mSize;
+    info.mResNameSymbol = e.mName;
+    info.mStreamOffset = e.mOffset;
+    info.mStreamSize = e.mSize;
     info.mpType = e.mpType;
     ASSERT_NE(bundle.mResourceInfo.Add(info), nullptr);
   }
@@ -488,7 +488,7 @@ TEST_F(ResourceBundleTest, TheSavedHeaderIsTheDocumentedTable) {
   const std::string file = FileBytes("table.bundle");
   ASSERT_GE(file.size(), 4u);
   EXPECT_EQ(file.substr(0, 4), std::string("5VSM"));  // "MSV5" stored as a little-endian word
-  const uint32_t size = h.Get()->mResourceInfo[0].mSize;
+  const uint32_t size = h.Get()->mResourceInfo[0].mStreamSize;
   ASSERT_GT(size, 0u);
 
   std::vector<uint8_t> expected = {1, 0, 0, 0,  // one entry
@@ -681,7 +681,7 @@ TEST_F(ResourceBundleOldFormTest, OldBundleIsReadAndWrittenBackWithItsHeader) {
   ASSERT_NE(bundle, nullptr);
   EXPECT_EQ(bundle->mVersion, 0);
   ASSERT_EQ(bundle->mResourceInfo.GetSize(), 2);
-  EXPECT_EQ(bundle->mResourceInfo[1].mName, Symbol("two.bndnote"));
+  EXPECT_EQ(bundle->mResourceInfo[1].mResNameSymbol, Symbol("two.bndnote"));
   EXPECT_EQ(bundle->mResourceInfo[1].mpType, NoteType());
   ASSERT_NE(NoteOf(bundle, "two.bndnote"), nullptr);
   EXPECT_EQ(NoteOf(bundle, "two.bndnote")->mValue, 32);
@@ -696,6 +696,22 @@ TEST_F(ResourceBundleOldFormTest, OldBundleIsReadAndWrittenBackWithItsHeader) {
   ASSERT_NE(NoteOf(rewritten, "one.bndnote"), nullptr);
   EXPECT_EQ(NoteOf(rewritten, "one.bndnote")->mValue, 31);
   EXPECT_EQ(NoteOf(rewritten, "two.bndnote")->mValue, 32);
+}
+
+// Member names are what meta streams match stored members by: the bundle
+// lists its version, name and entries (only the version serialised member-
+// wise), each entry its name and its place in the data section.
+TEST_F(ResourceBundleTest, TheBundleAndItsEntryAreDescribedByTheirMembers) {
+  auto members = [](MetaClassDescription* d) {
+    std::vector<std::pair<std::string, bool>> out;
+    for (MetaMemberDescription* m = d->mpFirstMember; m; m = m->mpNextMember)
+      out.emplace_back(m->mpName, !(m->mFlags & eMetaMemberFlag_NotSerialized));
+    return out;
+  };
+  using List = std::vector<std::pair<std::string, bool>>;
+  EXPECT_EQ(members(BundleType()), (List{{"mVersion", true}, {"mName", false}, {"mResourceInfo", false}}));
+  EXPECT_EQ(members(GetTypeDescription<ResourceBundle::ResourceInfo>()),
+            (List{{"mResNameSymbol", true}, {"mStreamOffset", true}, {"mStreamSize", true}}));
 }
 
 // --- Lock order under load ------------------------------------------------------------------------
