@@ -1,7 +1,8 @@
 // Walk-box path search over a floor with pillars, beside a plain A* over the
 // same triangles' adjacency (triangle centroids, the straight distance to the
 // goal as the estimate, a std::priority_queue): the search's price for its
-// edge crossings, its ordered open set and the thinning of the route.
+// edge crossings, its ordered open set and the thinning of the route. Also
+// the footstep material query over the same floor.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -76,6 +77,27 @@ void BM_WalkBoxFindPath(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(routes.size()));
 }
 BENCHMARK(BM_WalkBoxFindPath)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// The footstep material under 100 points of the floor: the query as the
+// footsteps ask it, beside the two full scans it answers like.
+void BM_WalkBoxMaterial(benchmark::State& state) {
+  WalkBoxes boxes = BenchFloor(static_cast<int>(state.range(0)));
+  const auto routes = BenchRoutes(boxes);
+  const bool scans = state.range(1) != 0;
+  for (auto _ : state) {
+    for (const auto& route : routes) {
+      if (scans) {
+        Vector3 onBoxes;
+        boxes.GetClosestPoint(route.first, 0.1f, &onBoxes, false, -1.0f);
+        benchmark::DoNotOptimize(boxes.FindTri(onBoxes));
+      } else {
+        benchmark::DoNotOptimize(boxes.GetMaterialAt(route.first));
+      }
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(routes.size()));
+}
+BENCHMARK(BM_WalkBoxMaterial)->ArgsProduct({{200, 2000}, {0, 1}})->ArgNames({"triangles", "scans"});
 
 // Plain A* from the start triangle to the goal triangle over the neighbour
 // links, found the same way (two scans of the triangles).

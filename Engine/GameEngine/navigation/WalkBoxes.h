@@ -125,8 +125,14 @@ class WalkBoxes {
   void EnableAllTris();
   void EnableTrisInBox(const BoundingBox& box, const Transform& transform, bool enable);
   // The footstep material of the walk-box point nearest below `point` (the
-  // closest point with radius 0.1), or "Default" when the set is empty.
+  // closest point with radius 0.1), or "Default" when the set is empty. The
+  // answer is the one GetClosestPoint then FindTri give; a grid over the
+  // floor plan, built on the first call, narrows both scans to the
+  // triangles that can answer (see MaterialIndex).
   SoundFootsteps::EnumMaterial GetMaterialAt(const Vector3& point) const;
+  // Code that moves vertices without a Rebuild (scripts, editors) calls
+  // this, so the next material query builds its grid again.
+  void InvalidateMaterialIndex() const { mMaterialIndex.mBuilt = false; }
   Vector3 GetInsetCorner(int32_t tri, int32_t corner, float radius) const;
   Vector3 GetTriNormal(int32_t tri) const;                   // zero when the index is not in the pool
 
@@ -162,6 +168,32 @@ class WalkBoxes {
 
  private:
   friend class WalkBoxSearch;
+  // Triangles by the cells of a grid over the floor plan (x, z). A triangle
+  // is listed in every cell its reach overlaps: the plan box of every point
+  // at which GetClosestPoint (radius 0.1) can end on it directly or FindTri
+  // can find it, grown by kMaterialIndexMargin. A triangle whose reach has
+  // no such bound (no usable normal, next to no area, indices out of range)
+  // is listed in every cell. Points outside the grid, and queries the cell
+  // cannot settle, take the full scans. Built from positions, normals and
+  // corner insets only; flags are read at query time. Everything that
+  // changes those drops it: Rebuild, ClearAll, the editing operations and
+  // InvalidateMaterialIndex.
+  struct MaterialIndex {
+    bool mBuilt = false;
+    bool mUsable = false;               // false: every query takes the full scans
+    float mMinX = 0.0f;
+    float mMinZ = 0.0f;
+    float mCellSize = 1.0f;
+    int32_t mCountX = 0;
+    int32_t mCountZ = 0;
+    std::vector<int32_t> mCellStart;    // mCountX * mCountZ + 1 offsets into mCellTris
+    std::vector<int32_t> mCellTris;     // per cell, triangle indices in increasing order
+  };
+  void BuildMaterialIndex() const;
+  // The cell's triangles for the plan position of `point`; false outside the grid.
+  bool GetMaterialCandidates(const Vector3& point, const int32_t** first, const int32_t** last) const;
+  mutable MaterialIndex mMaterialIndex;
+
   void LinkNeighbours();
   void ComputeCorners();
   void ComputeBorderCorners();
