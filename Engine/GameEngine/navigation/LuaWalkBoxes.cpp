@@ -143,7 +143,7 @@ int WalkBoxesSetVertexPos(lua_State* L) {
   WalkBoxes* walkBoxes = Loaded(boxes);
   if (walkBoxes && index >= 0 && index < walkBoxes->mVerts.GetSize()) {
     walkBoxes->mVerts[index].mPos = position;
-    walkBoxes->InvalidateMaterialIndex();
+    walkBoxes->InvalidateTriangleGrid();
   }
   return 0;
 }

@@ -1,7 +1,8 @@
 // WalkBoxes (WalkBoxes.h): the point queries. Every query is a scan over the
-// triangles in index order; only the footstep material query first asks a
-// grid over the floor plan which triangles can answer it (the end of this
-// file), and gives the answer the scans would give.
+// triangles in index order; only the triangle lookup and the footstep
+// material query first ask a grid over the floor plan which triangles can
+// answer them (the end of this file), and give the answer the scans would
+// give.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -58,6 +59,8 @@ bool WalkBoxes::TestPointInTri(int32_t t, const Vector3& point, float radius, Ve
 
 int32_t WalkBoxes::FindTri(const Vector3& point) const {
   if (!IsFinitePoint(point)) return -1;
+  const int32_t listed = FindTriInCell(point);
+  if (listed >= 0) return listed;
   int32_t best = -1;
   float bestDistance = 0.0f;
   for (int32_t i = 0; i < mTris.GetSize(); ++i) {
@@ -176,7 +179,7 @@ void WalkBoxes::EnableTrisInBox(const BoundingBox& box, const Transform& transfo
   }
 }
 
-// --- Footstep material ----------------------------------------------------------------------
+// --- The triangle grid and the footstep material --------------------------------------------
 //
 // Why a cell's list is enough. GetClosestPoint(P, 0.1) answers directly with
 // the first triangle, in index order, whose clamped point K lies within 1e-5
@@ -197,9 +200,9 @@ void WalkBoxes::EnableTrisInBox(const BoundingBox& box, const Transform& transfo
 namespace {
 
 constexpr float kMaterialRadius = 0.1f;
-constexpr float kMaterialIndexMargin = 0.01f;   // plan distance added to every reach box
-constexpr float kMaterialEdgeTolerance = 1e-3f; // a hundred times the edge test's, for rounding
-constexpr float kMaterialMaxCells = 65536.0f;
+constexpr float kTriangleGridMargin = 0.01f;   // plan distance added to every reach box
+constexpr float kTriangleGridEdgeTolerance = 1e-3f; // a hundred times the edge test's, for rounding
+constexpr float kTriangleGridMaxCells = 65536.0f;
 
 struct WalkBoxPlanBox {
   float mMinX = FLT_MAX, mMinZ = FLT_MAX, mMaxX = -FLT_MAX, mMaxZ = -FLT_MAX;
@@ -232,9 +235,9 @@ bool AddWalkBoxReach(const Vector3 (&c)[3], const Vector3& n, const Vector3& p0,
     // An inside test that no point of the plane passes leaves only the
     // clamped candidates, which lie on the corners' segments; a flat or
     // barely turned triangle may pass everywhere.
-    if (!(area < -3.0f * kMaterialEdgeTolerance)) return false;
+    if (!(area < -3.0f * kTriangleGridEdgeTolerance)) return false;
   }
-  const float grow = area > 0.0f ? 3.0f * (kMaterialEdgeTolerance / area) * diameter : 0.0f;
+  const float grow = area > 0.0f ? 3.0f * (kTriangleGridEdgeTolerance / area) * diameter : 0.0f;
   WalkBoxPlanBox reach;
   for (int32_t j = 0; j < 3; ++j) {
     reach.Add(c[j]);
@@ -257,9 +260,9 @@ int32_t WalkBoxCellOf(float v, float origin, float size) {
 
 }  // namespace
 
-void WalkBoxes::BuildMaterialIndex() const {
-  MaterialIndex& index = mMaterialIndex;
-  index = MaterialIndex();
+void WalkBoxes::BuildTriangleGrid() const {
+  TriangleGrid& index = mTriangleGrid;
+  index = TriangleGrid();
   index.mBuilt = true;
   if (mTris.GetSize() == 0 || !Validate()) return;
   const int32_t count = mTris.GetSize();
@@ -282,7 +285,7 @@ void WalkBoxes::BuildMaterialIndex() const {
       everywhere[t] = 1;
       continue;
     }
-    reach[t].Grow(kMaterialIndexMargin);
+    reach[t].Grow(kTriangleGridMargin);
     all.Add(Vector3(reach[t].mMinX, 0.0f, reach[t].mMinZ));
     all.Add(Vector3(reach[t].mMaxX, 0.0f, reach[t].mMaxZ));
   }
@@ -290,7 +293,7 @@ void WalkBoxes::BuildMaterialIndex() const {
   const float width = std::max(all.mMaxX - all.mMinX, 1e-3f);
   const float depth = std::max(all.mMaxZ - all.mMinZ, 1e-3f);
   // About one cell per triangle, square cells.
-  const float cells = std::min(static_cast<float>(count), kMaterialMaxCells);
+  const float cells = std::min(static_cast<float>(count), kTriangleGridMaxCells);
   float size = std::sqrt(width * depth / cells);
   size = std::max({size, width / 256.0f, depth / 256.0f});
   if (!std::isfinite(size) || !(size > 0.0f)) return;
@@ -323,9 +326,9 @@ void WalkBoxes::BuildMaterialIndex() const {
   index.mUsable = true;
 }
 
-bool WalkBoxes::GetMaterialCandidates(const Vector3& point, const int32_t** first, const int32_t** last) const {
-  if (!mMaterialIndex.mBuilt) BuildMaterialIndex();
-  const MaterialIndex& index = mMaterialIndex;
+bool WalkBoxes::GetGridCandidates(const Vector3& point, const int32_t** first, const int32_t** last) const {
+  if (!mTriangleGrid.mBuilt) BuildTriangleGrid();
+  const TriangleGrid& index = mTriangleGrid;
   if (!index.mUsable) return false;
   const int32_t x = WalkBoxCellOf(point.x, index.mMinX, index.mCellSize);
   const int32_t z = WalkBoxCellOf(point.z, index.mMinZ, index.mCellSize);
@@ -344,7 +347,7 @@ SoundFootsteps::EnumMaterial WalkBoxes::GetMaterialAt(const Vector3& point) cons
   bool found = false;
   const int32_t* first = nullptr;
   const int32_t* last = nullptr;
-  if (GetMaterialCandidates(point, &first, &last)) {
+  if (GetGridCandidates(point, &first, &last)) {
     const Vector3 up(0, 1, 0);
     for (const int32_t* it = first; it != last && !found; ++it) {
       const int32_t i = *it;
@@ -365,25 +368,28 @@ SoundFootsteps::EnumMaterial WalkBoxes::GetMaterialAt(const Vector3& point) cons
   // No direct answer: the nearest clamped point needs every triangle.
   if (!found) GetClosestPoint(point, kMaterialRadius, &onBoxes, false, -1.0f);
 
-  // FindTri(onBoxes): the nearest along the normal, the lower index on ties.
-  int32_t tri = -1;
-  if (IsFinitePoint(onBoxes) && GetMaterialCandidates(onBoxes, &first, &last)) {
-    float bestDistance = 0.0f;
-    for (const int32_t* it = first; it != last; ++it) {
-      Vector3 x;
-      if (!TestPointInTri(*it, onBoxes, 0.0f, &x, true)) continue;
-      const float d = (x - onBoxes).Length();
-      if (tri < 0 || d < bestDistance) {
-        tri = *it;
-        bestDistance = d;
-      }
-    }
-    // Half the margin, so rounding in the grown boxes cannot let an unlisted
-    // triangle come as near.
-    if (tri >= 0 && !(bestDistance <= 0.5f * kMaterialIndexMargin)) tri = -1;
-    if (tri < 0) tri = FindTri(onBoxes);
-  } else {
-    tri = FindTri(onBoxes);
-  }
+  const int32_t tri = FindTri(onBoxes);
   return tri >= 0 ? mTris[tri].mFootstepMaterial : SoundFootsteps::EnumMaterial();
+}
+
+int32_t WalkBoxes::FindTriInCell(const Vector3& point) const {
+  const int32_t* first = nullptr;
+  const int32_t* last = nullptr;
+  if (!GetGridCandidates(point, &first, &last)) return -1;
+  // FindTri's rule over the cell's triangles: the nearest along the normal,
+  // the lower index on ties.
+  int32_t tri = -1;
+  float bestDistance = 0.0f;
+  for (const int32_t* it = first; it != last; ++it) {
+    Vector3 x;
+    if (!TestPointInTri(*it, point, 0.0f, &x, true)) continue;
+    const float d = (x - point).Length();
+    if (tri < 0 || d < bestDistance) {
+      tri = *it;
+      bestDistance = d;
+    }
+  }
+  // Half the margin, so rounding in the grown boxes cannot let an unlisted
+  // triangle come as near.
+  return tri >= 0 && bestDistance <= 0.5f * kTriangleGridMargin ? tri : -1;
 }

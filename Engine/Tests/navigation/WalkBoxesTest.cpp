@@ -295,16 +295,31 @@ TEST(WalkBoxQueries, TheMaterialUnderAPoint) {
   EXPECT_EQ(WalkBoxes().GetMaterialAt(Vector3()).mVal, 1);
 }
 
-// The material query answers from a grid of the triangles near the point;
-// it must give what the closest point (radius 0.1) and the triangle lookup
-// give over every triangle. The fixture holds what can mislead a grid: a
-// hole, a second floor above the first, a slope, a sliver, a triangle
-// without area, triangles switched off after the grid was made, and
-// vertices moved afterwards.
+// The triangle lookup and the material query answer from a grid of the
+// triangles near the point; they must give what the scans over every
+// triangle give (the lookup's scan written out here). The fixture holds what
+// can mislead a grid: a hole, a second floor above the first, a slope, a
+// sliver, a triangle without area, triangles switched off after the grid was
+// made, and vertices moved afterwards.
+int32_t FindTriByScan(const WalkBoxes& boxes, const Vector3& p) {
+  int32_t best = -1;
+  float bestDistance = 0.0f;
+  for (int32_t i = 0; i < boxes.mTris.GetSize(); ++i) {
+    Vector3 x;
+    if (!boxes.TestPointInTri(i, p, 0.0f, &x, true)) continue;
+    const float d = (x - p).Length();
+    if (best < 0 || d < bestDistance) {
+      best = i;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
 SoundFootsteps::EnumMaterial MaterialByScans(const WalkBoxes& boxes, const Vector3& p) {
   Vector3 onBoxes;
   boxes.GetClosestPoint(p, 0.1f, &onBoxes, false, -1.0f);
-  const int32_t tri = boxes.FindTri(onBoxes);
+  const int32_t tri = FindTriByScan(boxes, onBoxes);
   return tri >= 0 ? boxes.mTris[tri].mFootstepMaterial : SoundFootsteps::EnumMaterial();
 }
 
@@ -340,15 +355,16 @@ void ExpectMaterialsAsByScans(const WalkBoxes& boxes, const char* stage) {
   };
   for (const Vector3& p : named) {
     EXPECT_EQ(boxes.GetMaterialAt(p).mVal, MaterialByScans(boxes, p).mVal) << p.x << " " << p.y << " " << p.z;
+    EXPECT_EQ(boxes.FindTri(p), FindTriByScan(boxes, p)) << p.x << " " << p.y << " " << p.z;
   }
   int differences = 0;
-  for (float y : {-0.5f, 0.7f, 2.0f}) {
+  for (float y : {-0.5f, 0.0f, 0.7f, 2.0f}) {
     for (float z = -1.0f; z <= 5.0f; z += 0.11f) {
       for (float x = -1.0f; x <= 9.0f; x += 0.11f) {
         const Vector3 p(x, y, z);
-        if (boxes.GetMaterialAt(p).mVal != MaterialByScans(boxes, p).mVal && ++differences <= 5) {
-          ADD_FAILURE() << "material differs at " << x << " " << y << " " << z;
-        }
+        const bool same = boxes.GetMaterialAt(p).mVal == MaterialByScans(boxes, p).mVal &&
+                          boxes.FindTri(p) == FindTriByScan(boxes, p);
+        if (!same && ++differences <= 5) ADD_FAILURE() << "answers differ at " << x << " " << y << " " << z;
       }
     }
   }
@@ -367,7 +383,7 @@ TEST(WalkBoxQueries, TheMaterialIsTheOneTheScansFind) {
 
   // A vertex moved without a rebuild, as scripts do, and the grid dropped.
   boxes.mVerts[3].mPos = Vector3(5.6f, 0.3f, 0.6f);
-  boxes.InvalidateMaterialIndex();
+  boxes.InvalidateTriangleGrid();
   ExpectMaterialsAsByScans(boxes, "with a moved vertex");
 
   // The editing operations drop the grid themselves.
