@@ -1,7 +1,8 @@
 // Walk-box path search over a floor with pillars, beside a plain A* over the
 // same triangles' adjacency (triangle centroids, the straight distance to the
 // goal as the estimate, a std::priority_queue): the search's price for its
-// edge crossings, its ordered open set and the thinning of the route.
+// edge crossings, its ordered open set and the thinning of the route. Also
+// the point queries over the same floor.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -76,6 +77,31 @@ void BM_WalkBoxFindPath(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(routes.size()));
 }
 BENCHMARK(BM_WalkBoxFindPath)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// The footstep material and the triangle under 100 points of the floor, as
+// the footsteps and the path search ask them, and the closest point with
+// the footsteps' radius, which still scans every triangle, for scale.
+template <int kQuery>
+void BM_WalkBoxPointQuery(benchmark::State& state) {
+  WalkBoxes boxes = BenchFloor(static_cast<int>(state.range(0)));
+  const auto routes = BenchRoutes(boxes);
+  for (auto _ : state) {
+    for (const auto& route : routes) {
+      if (kQuery == 0) {
+        benchmark::DoNotOptimize(boxes.GetMaterialAt(route.first));
+      } else if (kQuery == 1) {
+        benchmark::DoNotOptimize(boxes.FindTri(route.first));
+      } else {
+        Vector3 onBoxes;
+        benchmark::DoNotOptimize(boxes.GetClosestPoint(route.first, 0.1f, &onBoxes, false, -1.0f));
+      }
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(routes.size()));
+}
+BENCHMARK(BM_WalkBoxPointQuery<0>)->Name("BM_WalkBoxMaterial")->Arg(200)->Arg(2000);
+BENCHMARK(BM_WalkBoxPointQuery<1>)->Name("BM_WalkBoxFindTri")->Arg(200)->Arg(2000);
+BENCHMARK(BM_WalkBoxPointQuery<2>)->Name("BM_WalkBoxClosestPoint")->Arg(200)->Arg(2000);
 
 // Plain A* from the start triangle to the goal triangle over the neighbour
 // links, found the same way (two scans of the triangles).

@@ -141,7 +141,10 @@ int WalkBoxesSetVertexPos(lua_State* L) {
   GetVector3FromScriptArg(L, 3, position);
   lua_settop(L, 0);
   WalkBoxes* walkBoxes = Loaded(boxes);
-  if (walkBoxes && index >= 0 && index < walkBoxes->mVerts.GetSize()) walkBoxes->mVerts[index].mPos = position;
+  if (walkBoxes && index >= 0 && index < walkBoxes->mVerts.GetSize()) {
+    walkBoxes->mVerts[index].mPos = position;
+    walkBoxes->InvalidateTriangleGrid();
+  }
   return 0;
 }
 SCRIPT_FUNCTION(gWalkBoxes, "WalkBoxesSetVertexPos", WalkBoxesSetVertexPos);

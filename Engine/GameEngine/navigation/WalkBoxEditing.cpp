@@ -200,6 +200,7 @@ void WalkBoxes::MoveSelectedVerts(Vector3& offset, bool snap) const {
 }
 
 void WalkBoxes::MergeCoincidentVerts() {
+  InvalidateTriangleGrid();
   bool merged = true;
   while (merged) {
     merged = false;
@@ -222,6 +223,7 @@ void WalkBoxes::MergeCoincidentVerts() {
 }
 
 void WalkBoxes::RemoveUnusedVerts() {
+  InvalidateTriangleGrid();
   for (int32_t i = 0; i < mVerts.GetSize();) {
     bool used = false;
     for (int32_t t = 0; t < mTris.GetSize() && !used; ++t)
@@ -254,6 +256,7 @@ void WalkBoxes::RemoveTri(int32_t index) {
 }
 
 void WalkBoxes::SplitSelectedVerts() {
+  InvalidateTriangleGrid();
   const int32_t count = mVerts.GetSize();
   for (int32_t v = 0; v < count; ++v) {
     if (!mVerts[v].mFlags.Test(eVertFlag_Selected)) continue;

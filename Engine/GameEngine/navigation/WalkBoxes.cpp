@@ -106,6 +106,7 @@ int32_t WalkBoxes::AddNormal(float x, float y, float z) {
 }
 
 int32_t WalkBoxes::AddTri(const Vector3& p0, const Vector3& p1, const Vector3& p2, bool noMerge) {
+  InvalidateTriangleGrid();
   Tri tri;
   tri.mVerts[0] = AddVert(p0.x, p0.y, p0.z, noMerge);
   tri.mVerts[1] = AddVert(p1.x, p1.y, p1.z, noMerge);
@@ -138,6 +139,7 @@ bool WalkBoxes::Validate(String* problem) const {
 }
 
 void WalkBoxes::ClearAll() {
+  InvalidateTriangleGrid();
   mTris.ClearElements();
   mVerts.ClearElements();
   mNormals.ClearElements();
@@ -147,6 +149,7 @@ void WalkBoxes::ClearAll() {
 // --- Rebuild -----------------------------------------------------------------------------------
 
 void WalkBoxes::Rebuild() {
+  InvalidateTriangleGrid();
   if (!Validate()) return;  // indices that leave their arrays are refused at load; nothing to derive
   WalkBoxNormalGrid grid;
   WalkBoxNormalGrid* const outer = tNormalGrid;

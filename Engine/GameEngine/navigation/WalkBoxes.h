@@ -114,7 +114,9 @@ class WalkBoxes {
   // gets the projected point or the nearest point of the shrunk triangle and
   // the answer is true; degenerate triangles answer false and leave out.
   bool TestPointInTri(int32_t tri, const Vector3& point, float radius, Vector3* out, bool unclamped) const;
-  int32_t FindTri(const Vector3& point) const;               // nearest along the normal; -1 for none
+  // Nearest along the normal, the lower index on ties; -1 for none. Asks the
+  // triangle grid first (see TriangleGrid), with the full scan's answer.
+  int32_t FindTri(const Vector3& point) const;
   // heightRange -1: the point moved vertically onto the walk boxes (true when
   // it lies on them); otherwise a ray down from heightRange above the point.
   bool GetClosestPoint(const Vector3& point, float radius, Vector3* out, bool includeDisabled,
@@ -125,8 +127,13 @@ class WalkBoxes {
   void EnableAllTris();
   void EnableTrisInBox(const BoundingBox& box, const Transform& transform, bool enable);
   // The footstep material of the walk-box point nearest below `point` (the
-  // closest point with radius 0.1), or "Default" when the set is empty.
+  // closest point with radius 0.1), or "Default" when the set is empty. The
+  // answer is the one GetClosestPoint then FindTri give; the triangle grid
+  // narrows both scans to the triangles that can answer.
   SoundFootsteps::EnumMaterial GetMaterialAt(const Vector3& point) const;
+  // Code that moves vertices without a Rebuild (scripts, editors) calls
+  // this, so the next query builds the triangle grid again.
+  void InvalidateTriangleGrid() const { mTriangleGrid.mBuilt = false; }
   Vector3 GetInsetCorner(int32_t tri, int32_t corner, float radius) const;
   Vector3 GetTriNormal(int32_t tri) const;                   // zero when the index is not in the pool
 
@@ -162,6 +169,35 @@ class WalkBoxes {
 
  private:
   friend class WalkBoxSearch;
+  // Triangles by the cells of a grid over the floor plan (x, z), built on
+  // the first query that uses it. A triangle is listed in every cell its
+  // reach overlaps: the plan box of every point at which GetClosestPoint
+  // (radius 0.1) can end on it directly or FindTri can find it, grown by a
+  // margin. A triangle whose reach has
+  // no such bound (no usable normal, next to no area, indices out of range)
+  // is listed in every cell. Points outside the grid, and queries the cell
+  // cannot settle, take the full scans. Built from positions, normals and
+  // corner insets only; flags are read at query time. Everything that
+  // changes those drops it: Rebuild, ClearAll, AddTri, the editing
+  // operations and InvalidateTriangleGrid.
+  struct TriangleGrid {
+    bool mBuilt = false;
+    bool mUsable = false;               // false: every query takes the full scans
+    float mMinX = 0.0f;
+    float mMinZ = 0.0f;
+    float mCellSize = 1.0f;
+    int32_t mCountX = 0;
+    int32_t mCountZ = 0;
+    std::vector<int32_t> mCellStart;    // mCountX * mCountZ + 1 offsets into mCellTris
+    std::vector<int32_t> mCellTris;     // per cell, triangle indices in increasing order
+  };
+  void BuildTriangleGrid() const;
+  // The cell's triangles for the plan position of `point`; false outside the grid.
+  bool GetGridCandidates(const Vector3& point, const int32_t** first, const int32_t** last) const;
+  // FindTri's answer when the cell of `point` settles it, else -1.
+  int32_t FindTriInCell(const Vector3& point) const;
+  mutable TriangleGrid mTriangleGrid;
+
   void LinkNeighbours();
   void ComputeCorners();
   void ComputeBorderCorners();

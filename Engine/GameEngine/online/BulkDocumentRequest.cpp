@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "online/Http_Curl.h"
 #include "resources/DataStream.h"
@@ -96,7 +97,7 @@ void BulkDocumentRequest::AppendMember(const String& name, const char* json, siz
   mBody.append(json, static_cast<uint32_t>(length));
   Ptr<NetworkDocument> document(new NetworkDocument);
   document->mName = name;
-  mDocuments[name] = document;
+  mDocuments[name] = std::move(document);
 }
 
 bool BulkDocumentRequest::AddDocument(const String& name, const String& json) {

@@ -295,4 +295,101 @@ TEST(WalkBoxQueries, TheMaterialUnderAPoint) {
   EXPECT_EQ(WalkBoxes().GetMaterialAt(Vector3()).mVal, 1);
 }
 
+// The triangle lookup and the material query answer from a grid of the
+// triangles near the point; they must give what the scans over every
+// triangle give (the lookup's scan written out here). The fixture holds what
+// can mislead a grid: a hole, a second floor above the first, a slope, a
+// sliver, a triangle without area, triangles switched off after the grid was
+// made, and vertices moved afterwards.
+int32_t FindTriByScan(const WalkBoxes& boxes, const Vector3& p) {
+  int32_t best = -1;
+  float bestDistance = 0.0f;
+  for (int32_t i = 0; i < boxes.mTris.GetSize(); ++i) {
+    Vector3 x;
+    if (!boxes.TestPointInTri(i, p, 0.0f, &x, true)) continue;
+    const float d = (x - p).Length();
+    if (best < 0 || d < bestDistance) {
+      best = i;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
+SoundFootsteps::EnumMaterial MaterialByScans(const WalkBoxes& boxes, const Vector3& p) {
+  Vector3 onBoxes;
+  boxes.GetClosestPoint(p, 0.1f, &onBoxes, false, -1.0f);
+  const int32_t tri = FindTriByScan(boxes, onBoxes);
+  return tri >= 0 ? boxes.mTris[tri].mFootstepMaterial : SoundFootsteps::EnumMaterial();
+}
+
+WalkBoxes MaterialFixture() {
+  WalkBoxes boxes = MakeGridBoxes(6, 4, [](int x, int z) { return !(x == 2 && z == 1); });
+  // An upper floor over cells (1..3, 0..1), a ramp climbing off the grid's
+  // far side, a sliver and a flat triangle.
+  boxes.AddTri(Vector3(1, 1.5f, 0), Vector3(1, 1.5f, 2), Vector3(4, 1.5f, 0), true);
+  boxes.AddTri(Vector3(6, 0, 0), Vector3(6, 0, 4), Vector3(8, 1.2f, 0), true);
+  boxes.AddTri(Vector3(0.2f, 0.5f, 3.0f), Vector3(5.8f, 0.5f, 3.02f), Vector3(5.8f, 0.5f, 3.0f), true);
+  boxes.AddTri(Vector3(1, 0.3f, 1), Vector3(2, 0.3f, 2), Vector3(3, 0.3f, 3), true);
+  for (int t = 0; t < boxes.mTris.GetSize(); ++t) boxes.mTris[t].mFootstepMaterial = SoundFootsteps::EnumMaterial(2 + t % 20);
+  return boxes;
+}
+
+void ExpectMaterialsAsByScans(const WalkBoxes& boxes, const char* stage) {
+  SCOPED_TRACE(stage);
+  const Vector3 named[] = {
+      Vector3(0.5f, 0, 0.5f),      // inside a cell
+      Vector3(1, 0, 0.5f),         // on a shared edge
+      Vector3(1, 0, 1),            // on a shared vertex
+      Vector3(0.05f, 0, 0.5f),     // within the radius of the border
+      Vector3(-0.05f, 0, 0.5f),    // just off the border
+      Vector3(-3, 0, -3),          // far off the walk boxes
+      Vector3(2.5f, 0, 1.5f),      // over the hole
+      Vector3(2.5f, 1.4f, 0.5f),   // between the floors
+      Vector3(2.5f, 3, 0.5f),      // above the upper floor
+      Vector3(2.5f, -2, 0.5f),     // below both
+      Vector3(7, 0.5f, 1),         // over the ramp
+      Vector3(3, 0.5f, 3.01f),     // on the sliver
+      Vector3(2, 0.3f, 2),         // on the flat triangle
+      Vector3(100, 0, 100),        // outside any grid
+  };
+  for (const Vector3& p : named) {
+    EXPECT_EQ(boxes.GetMaterialAt(p).mVal, MaterialByScans(boxes, p).mVal) << p.x << " " << p.y << " " << p.z;
+    EXPECT_EQ(boxes.FindTri(p), FindTriByScan(boxes, p)) << p.x << " " << p.y << " " << p.z;
+  }
+  int differences = 0;
+  for (float y : {-0.5f, 0.0f, 0.7f, 2.0f}) {
+    for (float z = -1.0f; z <= 5.0f; z += 0.11f) {
+      for (float x = -1.0f; x <= 9.0f; x += 0.11f) {
+        const Vector3 p(x, y, z);
+        const bool same = boxes.GetMaterialAt(p).mVal == MaterialByScans(boxes, p).mVal &&
+                          boxes.FindTri(p) == FindTriByScan(boxes, p);
+        if (!same && ++differences <= 5) ADD_FAILURE() << "answers differ at " << x << " " << y << " " << z;
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0);
+}
+
+TEST(WalkBoxQueries, TheMaterialIsTheOneTheScansFind) {
+  WalkBoxes boxes = MaterialFixture();
+  ExpectMaterialsAsByScans(boxes, "as made");
+
+  // Flags are read at each query: triangles switched off after the grid was
+  // made, one of them on each floor.
+  boxes.mTris[0].mFlags.Set(WalkBoxes::eTriFlag_Disabled);
+  boxes.mTris[boxes.mTris.GetSize() - 4].mFlags.Set(WalkBoxes::eTriFlag_Disabled);
+  ExpectMaterialsAsByScans(boxes, "with disabled triangles");
+
+  // A vertex moved without a rebuild, as scripts do, and the grid dropped.
+  boxes.mVerts[3].mPos = Vector3(5.6f, 0.3f, 0.6f);
+  boxes.InvalidateTriangleGrid();
+  ExpectMaterialsAsByScans(boxes, "with a moved vertex");
+
+  // The editing operations drop the grid themselves.
+  boxes.EnableAllTris();
+  boxes.RemoveTri(5);
+  ExpectMaterialsAsByScans(boxes, "after removing a triangle");
+}
+
 }  // namespace

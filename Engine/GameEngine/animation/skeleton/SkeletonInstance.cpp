@@ -3,6 +3,7 @@
 #include "animation/skeleton/SkeletonInstance.h"
 
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "animation/playback/AnimationMixerBase.h"
@@ -58,6 +59,7 @@ constexpr uint32_t kKindBone = 3;
 constexpr uint32_t kKindSkeletonPose = 8;
 constexpr uint32_t kKindRootBone = 9;
 const Symbol kRootNodeName("Skeleton Instance");
+uint64_t gLastSkeletonPoseStamp = 0;  // main thread, like every instance
 const Symbol kPoseMixerName("SkeletonPose");
 const Symbol kRootPoseMixerName("RootNodeSkeletonPose");
 
@@ -464,7 +466,9 @@ void SkeletonInstance::FullUpdate() {
   }
   if (!AllocateBoneMatrices()) return;
   const Transform agentInverse = Inverse(HolderWorldTransform());
-  for (int32_t i = 0; i < mNodes.GetSize(); ++i) BuildBoneMatrix(i, agentInverse);
+  bool changed = false;
+  for (int32_t i = 0; i < mNodes.GetSize(); ++i) changed = BuildBoneMatrix(i, agentInverse) || changed;
+  if (changed) NewPoseStamp();
 }
 
 void SkeletonInstance::RootOnlyUpdate() {
@@ -476,9 +480,7 @@ void SkeletonInstance::RootOnlyUpdate() {
     mpRootPoseMixer->ComputeValue(&record, nullptr, 0.0f, OnesTable);
     mNodes[0].ApplyTransform(record.mValue, record.mAdditiveValue, record.mTranslationContribution,
                              record.mRotationContribution, false);
-    if (matrices) {
-      BuildBoneMatrix(0, Inverse(HolderWorldTransform()));
-    }
+    if (matrices && BuildBoneMatrix(0, Inverse(HolderWorldTransform()))) NewPoseStamp();
   }
   for (AddedNode* n = mpAddedHead; n; n = n->mpNext) {
     if (!n->mpMixer) continue;
@@ -501,14 +503,21 @@ bool SkeletonInstance::AllocateBoneMatrices() {
   if (!block) return false;
   mpBoneMatrices = static_cast<Matrix4*>(block);
   for (int32_t i = 0; i < mNodes.GetSize(); ++i) ::new (&mpBoneMatrices[i]) Matrix4(MatrixRotationTranslation(Quaternion(), Vector3()));
+  NewPoseStamp();
   return true;
 }
 
-void SkeletonInstance::BuildBoneMatrix(int32_t joint, const Transform& agentInverse) {
+void SkeletonInstance::NewPoseStamp() { mPoseStamp = ++gLastSkeletonPoseStamp; }
+
+bool SkeletonInstance::BuildBoneMatrix(int32_t joint, const Transform& agentInverse) {
   Node* node = mNodes[joint].GetNode();
-  if (!node) return;
+  if (!node) return false;
   const Transform bone = Multiply(Multiply(agentInverse, node->GetGlobalTransform()), Inverse(mNodes[joint].mBindPose));
-  mpBoneMatrices[joint] = MatrixRotationTranslation(bone.mRot, bone.mTrans);
+  const Matrix4 matrix = MatrixRotationTranslation(bone.mRot, bone.mTrans);
+  // Bit for bit: a matrix that only compares equal (-0 for 0) is still new.
+  if (std::memcmp(&matrix, &mpBoneMatrices[joint], sizeof matrix) == 0) return false;
+  mpBoneMatrices[joint] = matrix;
+  return true;
 }
 
 void SkeletonInstance::ApplyPose(bool ikPass) {

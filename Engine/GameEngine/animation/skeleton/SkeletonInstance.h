@@ -95,6 +95,10 @@ class SkeletonInstance : public WeakPointerID {
   void UpdateIfNeeded();                                          // repeats the last kind, once a frame
   void ApplyPose(bool ikPass);                                    // the mixers into the joints
   const Matrix4* GetBoneMatrices() const { return mpBoneMatrices; }  // one per joint; null before an update
+  // Changes whenever a bone matrix takes a new value, and is never the same
+  // for two instances: a reader that saw this stamp before saw these very
+  // matrices. 0 before the matrices are made.
+  uint64_t GetPoseStamp() const { return mPoseStamp; }
   int32_t GetJointCount() const { return mNodes.GetSize(); }
 
   // --- IK chains ----------------------------------------------------------------------------
@@ -124,13 +128,15 @@ class SkeletonInstance : public WeakPointerID {
   Skeleton* mpSkeletonData = nullptr;               // the skeleton when made without a handle
 
  private:
+  uint64_t mPoseStamp = 0;                          // see GetPoseStamp
   friend class Skeleton;
   void FullUpdate();
   void RootOnlyUpdate();
   void UpdateParentFirst(bool full);
   bool AllocateBoneMatrices();
   Transform HolderWorldTransform() const;          // the agent's world transform (the root's parent node)
-  void BuildBoneMatrix(int32_t joint, const Transform& agentInverse);
+  bool BuildBoneMatrix(int32_t joint, const Transform& agentInverse);  // whether the matrix changed
+  void NewPoseStamp();
   void MarkIKJoints();
   void DeleteIKSkeleton();
   void DestroyAddedNodes();

@@ -715,6 +715,9 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
   float mAmbientOcclusionFalloff = 1.0f;
   bool mbPreparedToDraw = false;
   int32_t mBoundsFrame = 0;
+  // The skeleton's pose stamp when mAnimatedBoundingBox last came from the
+  // bones; 0 once anything else has changed the box or what it is made of.
+  uint64_t mBoundsPoseStamp = 0;
   Matrix4 mBoundsRootMatrix;                                // the root's bone matrix when the box was placed
   bool mbBoundsRootKnown = false;
   WeakPtr<Camera> mpMotionBlurCamera;

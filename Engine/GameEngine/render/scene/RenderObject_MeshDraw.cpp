@@ -313,6 +313,7 @@ void RenderObject_Mesh::MoveBoundsWithRoot(const SkeletonInstance& skeleton) {
                            std::max(moved.mMax.z, corner.z));
     }
     mAnimatedBoundingBox = moved;
+    mBoundsPoseStamp = 0;
   }
   mBoundsRootMatrix = *root;
   mbBoundsRootKnown = true;

@@ -508,6 +508,7 @@ void RenderObject_Mesh::UpdateLocalBounds() {
   mLocalBoundingBox = box;
   mLocalBoundingSphere = sphere;
   mAnimatedBoundingBox = box;
+  mBoundsPoseStamp = 0;
   mbHasDeformableMesh = deformable;
   SetDirty(kAllDirty);
 }
@@ -585,10 +586,17 @@ void RenderObject_Mesh::UpdateSkinnedBounds(SkeletonInstance* skeleton, bool for
   const int32_t frame = FrameTimer::Get().GetFrameNumber();
   if (!skeleton || (frame == mBoundsFrame && !force)) return;
   PoseSkeleton(*skeleton);
-  BoundingBox box(Vector3(FLT_MAX, FLT_MAX, FLT_MAX), Vector3(-FLT_MAX, -FLT_MAX, -FLT_MAX));
-  int32_t used = mBaseMeshInstance.GetBoneBounds(*skeleton, box);
-  for (MeshInstance& instance : mMeshInstanceList) used += instance.GetBoneBounds(*skeleton, box);
-  if (used > 0) mAnimatedBoundingBox = box;
+  // Bones that have not moved since the box was made from them give the
+  // same box again: the frame's walk over them is skipped. A forced update
+  // always walks.
+  const uint64_t pose = skeleton->GetPoseStamp();
+  if (force || pose == 0 || pose != mBoundsPoseStamp) {
+    BoundingBox box(Vector3(FLT_MAX, FLT_MAX, FLT_MAX), Vector3(-FLT_MAX, -FLT_MAX, -FLT_MAX));
+    int32_t used = mBaseMeshInstance.GetBoneBounds(*skeleton, box);
+    for (MeshInstance& instance : mMeshInstanceList) used += instance.GetBoneBounds(*skeleton, box);
+    if (used > 0) mAnimatedBoundingBox = box;
+    mBoundsPoseStamp = pose;
+  }
   const Matrix4* root = FindRootMatrix(*skeleton);
   mbBoundsRootKnown = root != nullptr;
   if (root) mBoundsRootMatrix = *root;
@@ -596,6 +604,10 @@ void RenderObject_Mesh::UpdateSkinnedBounds(SkeletonInstance* skeleton, bool for
 }
 
 void RenderObject_Mesh::PoseSkeleton(SkeletonInstance& skeleton) {
+  // A new binding maps the palettes to other bones.
+  bool bound = mBaseMeshInstance.mhSkeleton == skeleton.mhSkeleton;
+  for (const MeshInstance& instance : mMeshInstanceList) bound = bound && instance.mhSkeleton == skeleton.mhSkeleton;
+  if (!bound) mBoundsPoseStamp = 0;
   mBaseMeshInstance.BindSkeleton(skeleton.mhSkeleton);
   for (MeshInstance& instance : mMeshInstanceList) instance.BindSkeleton(skeleton.mhSkeleton);
   skeleton.Update(false, false);

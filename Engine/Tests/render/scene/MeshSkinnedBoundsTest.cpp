@@ -107,6 +107,28 @@ TEST_F(MeshSkinnedBoundsTest, TheBoxComesFromTheBonesOncePerFrameUnlessForced) {
   EXPECT_EQ(mpArm->mAnimatedBoundingBox.mMax, kSentinel.mMax);
 }
 
+// A later frame's update walks the bones again only when they moved since
+// the box was made from them; the sentinel shows a skipped walk.
+TEST_F(MeshSkinnedBoundsTest, AnUnchangedPoseKeepsItsBoxAndAChangedOneUpdatesIt) {
+  mpArm->UpdateSkinnedBounds(mpSkeleton, true);
+  const uint64_t stamp = mpSkeleton->GetPoseStamp();
+  ASSERT_NE(stamp, 0u);
+
+  mpArm->mAnimatedBoundingBox = kSentinel;
+  NextFrame();
+  mpArm->UpdateSkinnedBounds(mpSkeleton, false);
+  EXPECT_EQ(mpSkeleton->GetPoseStamp(), stamp) << "the bones were made again, to the same matrices";
+  EXPECT_EQ(mpArm->mAnimatedBoundingBox.mMax, kSentinel.mMax) << "unchanged pose: no walk";
+
+  PlaceRoot(Quaternion(), Vector3(1.0f, 0.0f, 0.0f));
+  NextFrame();
+  mpArm->UpdateSkinnedBounds(mpSkeleton, false);
+  EXPECT_NE(mpSkeleton->GetPoseStamp(), stamp);
+  EXPECT_EQ(mpArm->mAnimatedBoundingBox.mMin, Vector3(0.75f, 0.25f, -0.25f)) << "moved pose: walked";
+  EXPECT_EQ(mpArm->mAnimatedBoundingBox.mMax, Vector3(1.25f, 0.75f, 0.25f));
+
+}
+
 // Not seen last frame: the frame's first look at the object takes its box
 // from the bones, even after this frame's bounds were already worked out.
 TEST_F(MeshSkinnedBoundsTest, AnObjectSeenAgainTakesItsBoxFromTheBonesAtOnce) {
