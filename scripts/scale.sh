@@ -36,11 +36,14 @@ for ((run = 1; run <= REPEAT; ++run)); do
   for n in "${COUNTS[@]}"; do
     for mode in drawn held; do
       home="$OUT/home"
-      mkdir -p "$home"
+      # A runtime folder of its own: one copy of the game runs per user, and a
+      # game already running elsewhere would otherwise stop every run here.
+      mkdir -p "$home" "$OUT/run"
+      chmod 700 "$OUT/run"
       log="$OUT/$n.$mode.$run"
       # Capture mode steps a fixed 1/30 s and finishes loads before drawing;
       # its frame is never reached: the crowd script ends the run.
-      (cd "$BUILD_DIR/Demo" && HOME="$home" XDG_CONFIG_HOME="$home/.config" \
+      (cd "$BUILD_DIR/Demo" && HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$OUT/run" \
         ENGINE_CAPTURE_FILE="$OUT/never.png" ENGINE_CAPTURE_FRAME=1000000 \
         ENGINE_CAPTURE_SIZE="${SCALE_SIZE:-320x180}" ENGINE_FRAME_CPU_FILE="$log.frames" \
         DEMO_SCALE_CHARACTERS="$n" DEMO_SCALE_HELD=$([ $mode = held ] && echo 1 || echo 0) \
