@@ -83,18 +83,13 @@ bool WalkBoxes::GetClosestPoint(const Vector3& point, float radius, Vector3* out
     return CastRay(Vector3(point.x, point.y + heightRange, point.z), Vector3(0, -1, 0), 0.0f, out, false,
                    heightRange);
   }
-  const Vector3 up(0, 1, 0);
   Vector3 best = point;
   bool haveCandidate = false;
   for (int32_t i = 0; i < mTris.GetSize(); ++i) {
     if (!includeDisabled && mTris[i].mFlags.Test(kBlockedMask)) continue;
-    const Vector3 n = GetTriNormal(i);
-    const Vector3 p0 = mVerts[mTris[i].mVerts[0]].mPos;
-    const float nUp = Dot(n, up);
-    if (nUp == 0.0f) continue;
-    const Vector3 y = point - up * ((Dot(n, point) - Dot(n, p0)) / nUp);
+    Vector3 y;
     Vector3 k;
-    if (!TestPointInTri(i, y, radius, &k, false)) continue;
+    if (!DropOntoTri(i, point, radius, &y, &k)) continue;
     const float d = (k - y).Length();
     if (d < kOnWalkBoxes) {
       if (out) *out = k;
@@ -107,6 +102,17 @@ bool WalkBoxes::GetClosestPoint(const Vector3& point, float radius, Vector3* out
   }
   if (out) *out = best;
   return false;
+}
+
+bool WalkBoxes::DropOntoTri(int32_t tri, const Vector3& point, float radius, Vector3* dropped,
+                            Vector3* onTri) const {
+  const Vector3 up(0, 1, 0);
+  const Vector3 n = GetTriNormal(tri);
+  const Vector3 p0 = mVerts[mTris[tri].mVerts[0]].mPos;
+  const float nUp = Dot(n, up);
+  if (nUp == 0.0f) return false;
+  *dropped = point - up * ((Dot(n, point) - Dot(n, p0)) / nUp);
+  return TestPointInTri(tri, *dropped, radius, onTri, false);
 }
 
 // Every triangle, the first included, is tested alike: disabled ones are
@@ -348,17 +354,12 @@ SoundFootsteps::EnumMaterial WalkBoxes::GetMaterialAt(const Vector3& point) cons
   const int32_t* first = nullptr;
   const int32_t* last = nullptr;
   if (GetGridCandidates(point, &first, &last)) {
-    const Vector3 up(0, 1, 0);
     for (const int32_t* it = first; it != last && !found; ++it) {
       const int32_t i = *it;
       if (mTris[i].mFlags.Test(kBlockedMask)) continue;
-      const Vector3 n = GetTriNormal(i);
-      const Vector3 p0 = mVerts[mTris[i].mVerts[0]].mPos;
-      const float nUp = Dot(n, up);
-      if (nUp == 0.0f) continue;
-      const Vector3 y = point - up * ((Dot(n, point) - Dot(n, p0)) / nUp);
+      Vector3 y;
       Vector3 k;
-      if (!TestPointInTri(i, y, kMaterialRadius, &k, false)) continue;
+      if (!DropOntoTri(i, point, kMaterialRadius, &y, &k)) continue;
       if ((k - y).Length() < kOnWalkBoxes) {
         onBoxes = k;
         found = true;

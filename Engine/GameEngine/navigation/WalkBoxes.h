@@ -196,6 +196,11 @@ class WalkBoxes {
   bool GetGridCandidates(const Vector3& point, const int32_t** first, const int32_t** last) const;
   // FindTri's answer when the cell of `point` settles it, else -1.
   int32_t FindTriInCell(const Vector3& point) const;
+  // `point` dropped straight down (or up) onto triangle `tri`'s plane: false
+  // for a vertical triangle or when the dropped point is not within `radius`
+  // of it; otherwise `dropped` is that point and `onTri` its nearest point of
+  // the triangle.
+  bool DropOntoTri(int32_t tri, const Vector3& point, float radius, Vector3* dropped, Vector3* onTri) const;
   mutable TriangleGrid mTriangleGrid;
 
   void LinkNeighbours();
