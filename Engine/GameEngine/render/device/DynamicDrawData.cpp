@@ -1,7 +1,9 @@
 // DynamicDrawData: the per-frame buffer pool and the simple vertex formats.
 #include "render/device/DynamicDrawData.h"
 
+#include <map>
 #include <new>
+#include <tuple>
 
 #include "core/MemoryPool.h"
 #include "render/device/CountedList.h"
@@ -11,6 +13,17 @@
 #include "render/device/R7VertexBuffer.h"
 #include "render/device/RenderFrameUpdateList.h"
 #include "render/device/RenderThread.h"
+
+// Free records that may be handed out, by format, index kind, stream flag
+// and vertex capacity: a hand-out finds the best fit in the smallest
+// matching capacity instead of walking the free list. A bucket keeps its
+// records in free-list order (records enter it at the end of a frame, in
+// that order), so its last record with index room is the free list's last
+// among its equals: later records win ties.
+struct DynamicDrawFitBucket {
+  DynamicDrawData::Record* mpFirst = nullptr;
+  DynamicDrawData::Record* mpLast = nullptr;
+};
 
 struct DynamicDrawData::Record {
   Record* mpPrev = nullptr;
@@ -25,9 +38,19 @@ struct DynamicDrawData::Record {
   int32_t mIndexCapacity = 0;
   int32_t mStride = 0;
   int32_t mLastFrame = 0;
+  // The hand-out index (below): the record's bucket while it may be handed
+  // out, else null; its neighbours in that bucket, or in the list of records
+  // given back at the last end of frame.
+  DynamicDrawFitBucket* mpBucket = nullptr;
+  Record* mpPrevFit = nullptr;
+  Record* mpNextFit = nullptr;
+  bool mbCooling = false;
 };
 
 namespace {
+
+using FitBucket = DynamicDrawFitBucket;
+using FitKey = std::tuple<int32_t, int32_t, int32_t, int32_t>;   // format, index kind, stream flag, capacity
 
 struct Pool {
   CountedList<DynamicDrawData::Record> mFree;
@@ -35,6 +58,10 @@ struct Pool {
   int32_t mFrameCounter = 0;
   R7IndexBuffer* mpQuadIndices = nullptr;
   R7VertexBuffer* mpSecondStream = nullptr;
+  // Records given back at the last end of frame: the render thread may still
+  // draw from them, so they join the index at the next end of frame.
+  FitBucket mCooling;
+  std::map<FitKey, FitBucket> mFits;
 };
 
 Pool& GetPool() {
@@ -46,6 +73,36 @@ DynamicDrawData::Record* NewRecord() {
   MemoryPool* pool = PoolFindForSize(sizeof(DynamicDrawData::Record));
   void* block = pool ? PoolAlloc(pool, sizeof(DynamicDrawData::Record), "DynamicDrawData") : nullptr;
   return block ? new (block) DynamicDrawData::Record : nullptr;
+}
+
+FitKey FitKeyOf(const DynamicDrawData::Record* r) {
+  return FitKey(r->mFormat, r->mIndexKind, r->mStreamFlag, r->mVertexCapacity);
+}
+
+void AppendFit(FitBucket& bucket, DynamicDrawData::Record* r) {
+  r->mpNextFit = nullptr;
+  r->mpPrevFit = bucket.mpLast;
+  (bucket.mpLast ? bucket.mpLast->mpNextFit : bucket.mpFirst) = r;
+  bucket.mpLast = r;
+}
+
+void UnlinkFit(FitBucket& bucket, DynamicDrawData::Record* r) {
+  (r->mpPrevFit ? r->mpPrevFit->mpNextFit : bucket.mpFirst) = r->mpNextFit;
+  (r->mpNextFit ? r->mpNextFit->mpPrevFit : bucket.mpLast) = r->mpPrevFit;
+  r->mpPrevFit = r->mpNextFit = nullptr;
+}
+
+// Takes a free record out of the index or the cooling list (whichever holds it).
+void ForgetFit(Pool& pool, DynamicDrawData::Record* r) {
+  if (r->mbCooling) {
+    UnlinkFit(pool.mCooling, r);
+    r->mbCooling = false;
+  } else if (r->mpBucket) {
+    FitBucket* bucket = r->mpBucket;
+    UnlinkFit(*bucket, r);
+    r->mpBucket = nullptr;
+    if (!bucket->mpFirst) pool.mFits.erase(FitKeyOf(r));
+  }
 }
 
 void FreeRecord(DynamicDrawData::Record* record) {
@@ -88,16 +145,18 @@ void* DynamicDrawData::Get(Handout& out, int32_t format, int32_t vertexCount, in
   Pool& pool = GetPool();
   const uint64_t stamp = RenderThread::GetFrameStamps();
 
-  // Best fit among records idle in this and the previous frame; later
-  // records win ties.
+  // Best fit among records idle in this and the previous frame: the
+  // smallest capacity with room, and in it the latest record.
   Record* found = nullptr;
-  for (Record* r = pool.mFree.mpHead; r; r = r->mpNext) {
-    if (r->mLastFrame + 1 >= pool.mFrameCounter) continue;
-    if (r->mVertexCapacity < vertexCount || r->mIndexCapacity < indexCount) continue;
-    if (r->mFormat != format || r->mIndexKind != indexKind || r->mStreamFlag != streamFlag) continue;
-    if (!found || r->mVertexCapacity <= found->mVertexCapacity) found = r;
+  for (auto it = pool.mFits.lower_bound(FitKey(format, indexKind, streamFlag, vertexCount));
+       !found && it != pool.mFits.end(); ++it) {
+    const auto& [f, kind, stream, capacity] = it->first;
+    if (f != format || kind != indexKind || stream != streamFlag) break;
+    for (Record* r = it->second.mpLast; r && !found; r = r->mpPrevFit)
+      if (r->mIndexCapacity >= indexCount) found = r;
   }
   if (found) {
+    ForgetFit(pool, found);
     pool.mFree.Unlink(found);
   } else {
     found = NewRecord();
@@ -168,7 +227,19 @@ R7VertexArray* DynamicDrawData::TakeVertexArray(Handout& handout) {
 void DynamicDrawData::EndFrame() {
   Pool& pool = GetPool();
   Trim(kTrimAgeEndFrame, 0);
-  while (Record* r = pool.mInUse.PopFront()) pool.mFree.Append(r);
+  // Those given back a frame ago may be handed out from the next frame on.
+  while (Record* r = pool.mCooling.mpFirst) {
+    UnlinkFit(pool.mCooling, r);
+    r->mbCooling = false;
+    FitBucket& bucket = pool.mFits[FitKeyOf(r)];
+    AppendFit(bucket, r);
+    r->mpBucket = &bucket;
+  }
+  while (Record* r = pool.mInUse.PopFront()) {
+    pool.mFree.Append(r);
+    AppendFit(pool.mCooling, r);
+    r->mbCooling = true;
+  }
   ++pool.mFrameCounter;
 }
 
@@ -179,6 +250,7 @@ uint32_t DynamicDrawData::Trim(int32_t minimumAge, uint32_t byteLimit) {
     if (byteLimit > 0 && freed >= byteLimit) break;
     Record* next = r->mpNext;
     if (pool.mFrameCounter - r->mLastFrame >= minimumAge) {
+      ForgetFit(pool, r);
       pool.mFree.Unlink(r);
       freed += r->mpVertexArray ? r->mpVertexArray->GetSize() : 0;
       freed += r->mpVertexBuffer ? r->mpVertexBuffer->GetSize() : 0;
@@ -196,6 +268,8 @@ void DynamicDrawData::ReleaseAll() {
   Pool& pool = GetPool();
   while (Record* r = pool.mFree.PopFront()) DestroyRecord(r);
   while (Record* r = pool.mInUse.PopFront()) DestroyRecord(r);
+  pool.mCooling = FitBucket();
+  pool.mFits.clear();
 }
 
 // --- Vertex formats and static geometry -------------------------------------------------------------------

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <new>
 
+#include "core/LinearHeap.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/SurfaceFormat.h"
 #include "render/scene/RenderFrameHeap.h"
@@ -45,6 +47,27 @@ bool IsFixed(int32_t id) { return id >= 0 && id < RenderContext::kFixedTargetCou
 
 // --- Temporary targets ---------------------------------------------------------------------------------
 
+namespace {
+
+// Of the fields compared exactly; the clear values are left out, as -0 and 0
+// compare equal but differ in bits.
+uint32_t TempTargetBucket(int32_t width, int32_t height, int32_t format, int32_t bucketCount) {
+  uint64_t h = 0x9E3779B97F4A7C15ull;
+  for (int32_t v : {width, height, format}) {
+    h ^= static_cast<uint32_t>(v);
+    h *= 0x100000001B3ull;
+    h ^= h >> 29;
+  }
+  return static_cast<uint32_t>(h % static_cast<uint64_t>(bucketCount));
+}
+
+bool SameTempTarget(const TempTarget& t, int32_t width, int32_t height, int32_t format,
+                    const RenderClearValues& clear) {
+  return t.mWidth == width && t.mHeight == height && t.mFormat == format && SameClear(t.mClear, clear);
+}
+
+}  // namespace
+
 TempTarget* RenderContext::NewRecord(int32_t width, int32_t height, int32_t format, const RenderClearValues& clear) {
   TempTarget* t = NewFrameRecord<TempTarget>(mpHeap);
   if (!t) return nullptr;
@@ -53,17 +76,89 @@ TempTarget* RenderContext::NewRecord(int32_t width, int32_t height, int32_t form
   t->mFormat = format;
   t->mClear = clear;
   t->mId = mNextId++;
+  IndexById(t);
+  return t;
+}
+
+void RenderContext::IndexById(TempTarget* t) {
+  if (mbByIdLost) return;
+  const int32_t slot = t->mId - kFixedTargetCount;
+  if (slot >= mByIdCapacity) {
+    const int32_t capacity = mByIdCapacity ? mByIdCapacity * 2 : 64;
+    auto* table = static_cast<TempTarget**>(
+        mpHeap ? mpHeap->Alloc(sizeof(TempTarget*) * static_cast<size_t>(capacity), alignof(TempTarget*)) : nullptr);
+    if (!table) {
+      mbByIdLost = true;
+      mpById = nullptr;
+      mByIdCapacity = 0;
+      return;
+    }
+    std::fill(table, table + capacity, nullptr);
+    if (mpById) std::copy(mpById, mpById + mByIdCapacity, table);
+    mpById = table;
+    mByIdCapacity = capacity;
+  }
+  mpById[slot] = t;
+}
+
+void RenderContext::MoveToFree(TempTarget* t) {
+  mInUse.Unlink(t);
+  mFree.Append(t);
+  t->mbFree = true;
+  if (!mpFreeBuckets && !mbBucketsLost) {
+    void* memory = mpHeap ? mpHeap->Alloc(sizeof(FreeBucket) * kFreeBucketCount, alignof(FreeBucket)) : nullptr;
+    if (memory) {
+      mpFreeBuckets = static_cast<FreeBucket*>(memory);
+      for (int32_t i = 0; i < kFreeBucketCount; ++i) new (&mpFreeBuckets[i]) FreeBucket;
+    }
+    mbBucketsLost = !mpFreeBuckets;
+  }
+  if (!mpFreeBuckets) return;
+  FreeBucket& b = mpFreeBuckets[TempTargetBucket(t->mWidth, t->mHeight, t->mFormat, kFreeBucketCount)];
+  t->mpNextInBucket = nullptr;
+  t->mpPrevInBucket = b.mpLast;
+  if (b.mpLast)
+    b.mpLast->mpNextInBucket = t;
+  else
+    b.mpFirst = t;
+  b.mpLast = t;
+}
+
+void RenderContext::TakeFromFree(TempTarget* t) {
+  mFree.Unlink(t);
+  mInUse.Append(t);
+  t->mbFree = false;
+  if (!mpFreeBuckets) return;
+  FreeBucket& b = mpFreeBuckets[TempTargetBucket(t->mWidth, t->mHeight, t->mFormat, kFreeBucketCount)];
+  if (t->mpPrevInBucket)
+    t->mpPrevInBucket->mpNextInBucket = t->mpNextInBucket;
+  else
+    b.mpFirst = t->mpNextInBucket;
+  if (t->mpNextInBucket)
+    t->mpNextInBucket->mpPrevInBucket = t->mpPrevInBucket;
+  else
+    b.mpLast = t->mpPrevInBucket;
+  t->mpPrevInBucket = t->mpNextInBucket = nullptr;
+}
+
+TempTarget* RenderContext::FindFreeMatch(int32_t width, int32_t height, int32_t format,
+                                         const RenderClearValues& clear) const {
+  // A bucket keeps the free list's order, so its first match is the free
+  // list's first match.
+  TempTarget* t = mpFreeBuckets
+                      ? mpFreeBuckets[TempTargetBucket(width, height, format, kFreeBucketCount)].mpFirst
+                      : mFree.mpHead;
+  TempTarget* TempTarget::*next = mpFreeBuckets ? &TempTarget::mpNextInBucket : &TempTarget::mpNext;
+  while (t && !SameTempTarget(*t, width, height, format, clear)) t = t->*next;
   return t;
 }
 
 int32_t RenderContext::GetTempTarget(int32_t width, int32_t height, int32_t format, const RenderClearValues& clear) {
-  TempTarget* t = mFree.mpHead;
-  while (t && !(t->mWidth == width && t->mHeight == height && t->mFormat == format && SameClear(t->mClear, clear)))
-    t = t->mpNext;
-  if (t)
-    mFree.Unlink(t);
-  else
-    t = NewRecord(width, height, format, clear);
+  if (TempTarget* t = FindFreeMatch(width, height, format, clear)) {
+    TakeFromFree(t);
+    return t->mId;
+  }
+  TempTarget* t = NewRecord(width, height, format, clear);
   if (!t) return -1;
   mInUse.Append(t);
   return t->mId;
@@ -82,23 +177,20 @@ int32_t RenderContext::AddExternalTarget(ExternalTargetHolder* holder, int32_t w
 }
 
 void RenderContext::ReleaseTempTarget(int32_t id) {
-  for (TempTarget* t = mInUse.mpHead; t; t = t->mpNext) {
-    if (t->mId != id) continue;
-    // The references already counted still stand; a reuse adds its own.
-    mInUse.Unlink(t);
-    mFree.Append(t);
-    return;
-  }
+  // The references already counted still stand; a reuse adds its own.
+  TempTarget* t = FindTempTarget(id);
+  if (t && !t->mbFree) MoveToFree(t);
 }
 
 void RenderContext::ReleaseAllTempTargets() {
-  while (TempTarget* t = mInUse.mpTail) {
-    mInUse.Unlink(t);
-    mFree.Append(t);
-  }
+  while (TempTarget* t = mInUse.mpTail) MoveToFree(t);
 }
 
 TempTarget* RenderContext::FindTempTarget(int32_t id) const {
+  if (!mbByIdLost) {
+    const int32_t slot = id - kFixedTargetCount;
+    return slot >= 0 && id < mNextId && slot < mByIdCapacity ? mpById[slot] : nullptr;
+  }
   for (const TempTargetList* list : {&mFree, &mInUse})
     for (TempTarget* t = list->mpHead; t; t = t->mpNext)
       if (t->mId == id) return t;

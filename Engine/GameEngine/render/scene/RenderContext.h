@@ -7,6 +7,13 @@
 // format and clear values match exactly. At the end of recording the frame
 // turns the context into its FrameTargetTable.
 //
+// A frame with a shadow map per caster makes thousands of targets, so no
+// lookup walks them: targets are found by id through a table indexed by id,
+// and free targets through buckets hashed by size and format (within a
+// bucket in the order they were given back, so the oldest equal free target
+// is the one reused). Both live on the frame heap; when the heap refuses
+// one, the lists are walked instead.
+//
 // Ownership: made in the frame heap by the frame driver; temporary-target
 // records, their names and the pass input lists live in the same heap and
 // are never freed one by one.
@@ -49,6 +56,9 @@ struct TempTarget {
   RenderClearValues mClear;
   ExternalTargetHolder* mpHolder = nullptr;
   int32_t mPassRefCount = 0;
+  bool mbFree = false;                     // on the free list, else on the in-use list
+  TempTarget* mpPrevInBucket = nullptr;    // free targets of the same bucket, oldest first
+  TempTarget* mpNextInBucket = nullptr;
 };
 
 struct TempTargetList {
@@ -108,6 +118,10 @@ class RenderContext {
 
  private:
   TempTarget* NewRecord(int32_t width, int32_t height, int32_t format, const RenderClearValues& clear);
+  void IndexById(TempTarget* t);                       // grows the table; drops it when the heap refuses
+  void MoveToFree(TempTarget* t);                      // in use -> free, and into its bucket
+  void TakeFromFree(TempTarget* t);                    // free -> in use, and out of its bucket
+  TempTarget* FindFreeMatch(int32_t width, int32_t height, int32_t format, const RenderClearValues& clear) const;
 
   struct Fixed {
     int32_t mPassRefCount = 0;
@@ -119,6 +133,21 @@ class RenderContext {
   TempTargetList mInUse;
   TempTargetList mFree;
   int32_t mNextId = kFixedTargetCount;
+  // Temporary targets by id - kFixedTargetCount; grown by doubling (the old
+  // arrays stay on the heap). mbByIdLost: the heap refused a growth, and
+  // lookups walk the lists from then on.
+  TempTarget** mpById = nullptr;
+  int32_t mByIdCapacity = 0;
+  bool mbByIdLost = false;
+  // Free targets hashed by size and format (clear values are compared, not
+  // hashed). Made at the first release; mbBucketsLost: the heap refused them.
+  static constexpr int32_t kFreeBucketCount = 64;
+  struct FreeBucket {
+    TempTarget* mpFirst = nullptr;
+    TempTarget* mpLast = nullptr;
+  };
+  FreeBucket* mpFreeBuckets = nullptr;
+  bool mbBucketsLost = false;
 };
 
 // Appends `id` to a pass's input list (in front: newest first) and counts

@@ -783,12 +783,23 @@ void RenderObject_Mesh::RenderMeshInstance(RenderObjectSubmitContext& context, M
   // Skinned triangle sets draw with their palette's bone matrices from the
   // skeleton instance; without a skeleton, or for a set without a mapped
   // palette, with identity bones (the bind pose).
+  // The identity palette is made when the first set needs it: a skinned
+  // character's sets all have palettes of their own, and 64 bones written
+  // per mesh and frame for nothing cost more than the packing itself.
+  const bool deformable = (mesh->mFlags.mFlags & D3DMesh::eDeformable) != 0;
   float* identity = nullptr;
+  bool identityMade = false;
+  auto identityPalette = [&]() -> float* {
+    if (deformable && !identityMade) {
+      identityMade = true;
+      identity = AllocateSkinningPalette(heap, GetSkinningPaletteWordCount(kSkinningBones));
+      if (identity) WriteIdentitySkinningPalette(identity);
+    }
+    return identity;
+  };
   SkeletonInstance* skeleton = nullptr;
-  if (mesh->mFlags.mFlags & D3DMesh::eDeformable) {
+  if (deformable) {
     instance.UpdateVertexAnimation(context.mpFrame->GetUpdateList());
-    identity = AllocateSkinningPalette(heap, GetSkinningPaletteWordCount(kSkinningBones));
-    if (identity) WriteIdentitySkinningPalette(identity);
     skeleton = GetSkeletonInstance();
     if (skeleton) {
       skeleton->Update(false, false);
@@ -803,19 +814,21 @@ void RenderObject_Mesh::RenderMeshInstance(RenderObjectSubmitContext& context, M
   R7RenderResource::SetFrameStamp(instance.mpAnimatedNormals, context.mFrameStamps);
   for (int32_t i = 0; i < mesh->mTriangleSets.GetSize() && i < instance.mTriangleSets.GetSize(); ++i) {
     const D3DMesh::TriangleSet& set = mesh->mTriangleSets[i];
-    float* palette = identity;
+    float* palette = nullptr;
     const int32_t p = set.mBonePaletteIndex;
     if (bones && p >= 0 && p < instance.mBonePaletteInstances.GetSize()) {
       const DCArray<int32_t>& indices = instance.mBonePaletteInstances[p].mBoneIndices;
       palette = AllocateSkinningPalette(heap, GetSkinningPaletteWordCount(kSkinningBones));
       if (palette) {
-        WriteIdentitySkinningPalette(palette);
-        PackSkinningPaletteIndexed(palette, bones, skeleton->GetJointCount(), indices.begin(),
-                                   std::min(indices.GetSize(), kSkinningBones), record.mpRootInverse);
-      } else {
-        palette = identity;
+        // The mapped bones, then identity bones for the rest of the palette.
+        const int32_t mapped = std::min(indices.GetSize(), kSkinningBones);
+        PackSkinningPaletteIndexed(palette, bones, skeleton->GetJointCount(), indices.begin(), mapped,
+                                   record.mpRootInverse);
+        const Matrix4 unit;
+        for (int32_t b = std::max(mapped, 0); b < kSkinningBones; ++b) WriteSkinningBone(palette, b, unit);
       }
     }
+    if (!palette) palette = identityPalette();
     RenderTriangleSet(context, instance, *mesh, mesh->mTriangleSets[i], instance.mTriangleSets[i], record, palette,
                       entries, entryCount, i + 2);
   }

@@ -60,8 +60,10 @@ ShadowAtlasRect* ShadowAtlas::NewRect(int32_t x, int32_t y, int32_t width, int32
 
 ShadowMapAllocation ShadowAtlas::Allocate(RenderContext& context, int32_t width, int32_t height, int32_t formatKey) {
   ShadowMapAllocation out;
-  for (ShadowAtlasPage* page = mpFirstPage; page; page = page->mpNext) {
+  for (ShadowAtlasPage* page = mpFirstOpen; page;) {
+    ShadowAtlasPage* next = page->mpNextOpen;        // the page may close below
     if (page->mFormatKey == formatKey && AllocateOnPage(page, width, height, out)) return out;
+    page = next;
   }
   ShadowAtlasPage* page = AddPage(context, formatKey, width, height);
   if (!page || !AllocateOnPage(page, width, height, out)) return ShadowMapAllocation();
@@ -87,6 +89,14 @@ ShadowAtlasPage* ShadowAtlas::AddPage(RenderContext& context, int32_t formatKey,
     mpFirstPage = page;
   mpLastPage = page;
   ++mPageCount;
+  // A new page is the last page, so appending keeps the open list in page order.
+  page->mpPrevOpen = mpLastOpen;
+  if (mpLastOpen)
+    mpLastOpen->mpNextOpen = page;
+  else
+    mpFirstOpen = page;
+  mpLastOpen = page;
+  page->mbOpen = true;
   return page;
 }
 
@@ -122,7 +132,22 @@ bool ShadowAtlas::AllocateOnPage(ShadowAtlasPage* page, int32_t w, int32_t h, Sh
   out.mHeight = static_cast<float>(h) / ph;
   page->mFree.Unlink(r);
   mSpare.Append(r);
+  CloseIfFull(page);
   return true;
+}
+
+void ShadowAtlas::CloseIfFull(ShadowAtlasPage* page) {
+  if (!page->mbOpen || page->mFree.mCount > 0) return;
+  if (page->mpPrevOpen)
+    page->mpPrevOpen->mpNextOpen = page->mpNextOpen;
+  else
+    mpFirstOpen = page->mpNextOpen;
+  if (page->mpNextOpen)
+    page->mpNextOpen->mpPrevOpen = page->mpPrevOpen;
+  else
+    mpLastOpen = page->mpPrevOpen;
+  page->mpPrevOpen = page->mpNextOpen = nullptr;
+  page->mbOpen = false;
 }
 
 ShadowMapAllocation CreateShadowMapTarget(RenderContext& context, int32_t width, int32_t height, int32_t formatKey,

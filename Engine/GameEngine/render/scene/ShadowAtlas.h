@@ -5,6 +5,11 @@
 // answer a ShadowMapAllocation: the target id and the map's rectangle as
 // fractions of that target.
 //
+// A page with no free rectangle left can take no map, so the search for a
+// page walks only the pages that still have one (in page order, which is
+// the order the first fit is taken in): with a map per caster, a frame
+// fills hundreds of pages, and the full ones are never looked at again.
+//
 // Ownership: the atlas, its pages and rectangles live in the frame heap; the
 // targets go back to the frame's RenderContext with the frame.
 // Threads: main thread only.
@@ -42,6 +47,9 @@ struct ShadowAtlasPage {
   int32_t mFormatKey = 0;
   int32_t mWidth = 0, mHeight = 0;                  // texels
   ShadowAtlasRectList mFree;
+  ShadowAtlasPage* mpPrevOpen = nullptr;            // the atlas's pages with free rectangles, in page order
+  ShadowAtlasPage* mpNextOpen = nullptr;
+  bool mbOpen = false;
 };
 
 class ShadowAtlas {
@@ -60,11 +68,14 @@ class ShadowAtlas {
 
  private:
   ShadowAtlasRect* NewRect(int32_t x, int32_t y, int32_t width, int32_t height);  // spare pool first
+  void CloseIfFull(ShadowAtlasPage* page);            // off the open list once no rectangle is free
 
   LinearHeap* mpHeap;
   int32_t mPageCount = 0;
   ShadowAtlasPage* mpFirstPage = nullptr;
   ShadowAtlasPage* mpLastPage = nullptr;
+  ShadowAtlasPage* mpFirstOpen = nullptr;
+  ShadowAtlasPage* mpLastOpen = nullptr;
   ShadowAtlasRectList mSpare;
 };
 

@@ -138,6 +138,53 @@ TEST_F(DynamicDrawDataTest, BestFitOfTheSameFormatAndKind) {
   EXPECT_EQ(DynamicDrawData::GetIndexCapacity(indexed.mpRecord), 48);
 }
 
+// Among idle records of the kind asked for, the smallest vertex capacity
+// wins, later records win ties, a record without index room is passed
+// over, and a record used in the last frame waits; trimmed records are
+// never handed out again.
+TEST_F(DynamicDrawDataTest, BestFitTiesIndexRoomAndWaitingRecords) {
+  Handout a1, a2, b, t1, t2;
+  Frame([&] {
+    DynamicDrawData::GetIndexed(a1, 0, 100, 300);   // 144 vertices, 400 indices
+    DynamicDrawData::GetIndexed(a2, 0, 100, 30);    // 144 vertices, 48 indices
+    DynamicDrawData::GetIndexed(b, 0, 200, 300);    // 272 vertices
+    DynamicDrawData::GetVertices(t1, 1, 50, DynamicDrawData::eIndex_None);
+    DynamicDrawData::GetVertices(t2, 1, 50, DynamicDrawData::eIndex_None);
+  });
+  Handout c;
+  Frame([&] { DynamicDrawData::GetVertices(c, 1, 10, DynamicDrawData::eIndex_None); });
+  EXPECT_NE(c.mpRecord, t1.mpRecord);
+  EXPECT_NE(c.mpRecord, t2.mpRecord);
+  EXPECT_EQ(DynamicDrawData::GetVertexCapacity(c.mpRecord), 16);
+
+  Handout x1, x2, x3, y1, y2;
+  Frame([&] {
+    DynamicDrawData::GetIndexed(x1, 0, 90, 100);
+    DynamicDrawData::GetIndexed(x2, 0, 90, 40);
+    DynamicDrawData::GetIndexed(x3, 0, 90, 40);
+    DynamicDrawData::GetVertices(y1, 1, 5, DynamicDrawData::eIndex_None);
+    DynamicDrawData::GetVertices(y2, 1, 5, DynamicDrawData::eIndex_None);
+  });
+  EXPECT_EQ(x1.mpRecord, a1.mpRecord) << "the later equal record has too few indices";
+  EXPECT_EQ(x2.mpRecord, a2.mpRecord);
+  EXPECT_EQ(x3.mpRecord, b.mpRecord) << "the next capacity up";
+  EXPECT_EQ(y1.mpRecord, t2.mpRecord) << "used in the last frame, the smaller record waits; the later equal wins";
+  EXPECT_EQ(y2.mpRecord, t1.mpRecord);
+
+  Handout z;
+  Frame([&] { DynamicDrawData::GetVertices(z, 1, 5, DynamicDrawData::eIndex_None); });
+  EXPECT_EQ(z.mpRecord, c.mpRecord);
+
+  for (int32_t i = 0; i < 8; ++i) DynamicDrawData::EndFrame();
+  const int32_t made = DynamicDrawData::GetFreeCount();
+  EXPECT_GT(DynamicDrawData::FreeMemory(0xFFFFFFFFu), 0u);
+  EXPECT_EQ(DynamicDrawData::GetFreeCount(), 0);
+  Handout fresh;
+  Frame([&] { DynamicDrawData::GetVertices(fresh, 1, 5, DynamicDrawData::eIndex_None); });
+  EXPECT_NE(fresh.mpRecord, nullptr);
+  EXPECT_EQ(DynamicDrawData::GetFreeCount(), 1) << made << " records were trimmed, one made again";
+}
+
 TEST_F(DynamicDrawDataTest, TrimmingByAgeAndByBytes) {
   const int32_t frees = DynamicDrawData::GetFreeCount();
   Handout a, b, c;

@@ -79,6 +79,43 @@ TEST_F(RenderContextTest, ReferencesSurviveAReleaseAndAReuseAddsItsOwn) {
   EXPECT_FALSE(mContext.IsTargetUsed(t));
 }
 
+// A frame with a shadow map per caster holds hundreds of targets: each is
+// found again by id while the tables grow, a release of a target already
+// free changes nothing, and a reuse takes the oldest given-back target that
+// is equal in size, format and clear values (0 and -0 depths are equal).
+TEST_F(RenderContextTest, HundredsOfTargetsAreFoundByIdAndReusedOldestEqualFirst) {
+  constexpr int32_t kCount = 300;
+  std::vector<int32_t> ids;
+  for (int32_t i = 0; i < kCount; ++i) ids.push_back(mContext.GetTempTarget(64 << (i % 3), 64, 1, Clear(0.0f)));
+  for (int32_t i = 0; i < kCount; ++i) {
+    ASSERT_EQ(ids[i], 31 + i);
+    mContext.AddTargetRef(ids[i]);
+    const TempTarget* t = mContext.FindTempTarget(ids[i]);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->mWidth, 64 << (i % 3));
+  }
+  EXPECT_EQ(mContext.FindTempTarget(31 + kCount), nullptr);
+  EXPECT_EQ(mContext.FindTempTarget(30), nullptr);
+  // Given back newest first, then one again: it is already free.
+  for (int32_t i = kCount - 1; i >= 0; --i) mContext.ReleaseTempTarget(ids[i]);
+  mContext.ReleaseTempTarget(ids[5]);
+  EXPECT_EQ(mContext.GetFreeList().mCount, kCount);
+  EXPECT_EQ(mContext.GetFreeList().mpHead->mId, ids[kCount - 1]);
+  // Width 128 was given back as 298, 295, ..., 1.
+  EXPECT_EQ(mContext.GetTempTarget(128, 64, 1, Clear(-0.0f)), ids[298]);
+  EXPECT_EQ(mContext.GetTempTarget(128, 64, 1, Clear(0.0f)), ids[295]);
+  EXPECT_EQ(mContext.GetTempTarget(256, 64, 1, Clear(0.0f)), ids[299]);
+  EXPECT_EQ(mContext.GetTempTarget(128, 64, 1, Clear(0.5f)), 31 + kCount);   // other clear: new
+  EXPECT_EQ(mContext.GetTempTarget(128, 64, 2, Clear(0.0f)), 32 + kCount);   // other format: new
+  EXPECT_EQ(mContext.GetFreeList().mCount, kCount - 3);
+  EXPECT_EQ(mContext.GetTargetRefCount(ids[298]), 1);
+  // Taken again and handed back, a target goes to the end of its order.
+  mContext.ReleaseTempTarget(ids[298]);
+  for (int32_t i = 292; i >= 1; i -= 3) EXPECT_EQ(mContext.GetTempTarget(128, 64, 1, Clear(0.0f)), ids[i]);
+  EXPECT_EQ(mContext.GetTempTarget(128, 64, 1, Clear(0.0f)), ids[298]);
+  EXPECT_EQ(mContext.GetTempTarget(128, 64, 1, Clear(0.0f)), 33 + kCount);
+}
+
 TEST_F(RenderContextTest, SizesOfTargetsAndSets) {
   const int32_t big = mContext.GetTempTarget(1024, 512, 1, Clear(1.0f));
   const int32_t square = mContext.GetTempTarget(256, 256, 1, Clear(1.0f));

@@ -147,6 +147,41 @@ TEST(ShadowAtlasTest, MapsPackIntoPagesByFormat) {
   EXPECT_EQ(atlas.GetPageCount(), 6);
 }
 
+// A map per caster fills hundreds of pages: full pages are passed over,
+// and a map still goes to the first page in page order with room, even
+// when later pages were opened for larger maps or other formats.
+TEST(ShadowAtlasTest, HundredsOfMapsFillPagesInOrder) {
+  LinearHeap heap(1 << 16);
+  RenderContext context(&heap);
+  ShadowAtlas atlas(&heap);
+  const float corner[4][2] = {{0.0f, 0.0f}, {0.5f, 0.0f}, {0.0f, 0.5f}, {0.5f, 0.5f}};
+  std::vector<int32_t> targets12, targets7;
+  for (int32_t i = 0; i < 400; ++i) {
+    const int32_t format = i % 2 ? 7 : 12;
+    const int32_t k = i / 2;
+    const ShadowMapAllocation a = atlas.Allocate(context, 512, 512, format);
+    ASSERT_GE(a.mTarget, 0);
+    EXPECT_EQ(a.mX, corner[k % 4][0]) << i;
+    EXPECT_EQ(a.mY, corner[k % 4][1]) << i;
+    std::vector<int32_t>& targets = format == 12 ? targets12 : targets7;
+    if (k % 4 == 0) targets.push_back(a.mTarget);
+    EXPECT_EQ(a.mTarget, targets.back()) << i;
+  }
+  EXPECT_EQ(atlas.GetPageCount(), 100);
+  // Three quarters of a page, a whole page after it, then the last quarter
+  // of the earlier page.
+  int32_t partial = -1;
+  for (int32_t i = 0; i < 3; ++i) partial = atlas.Allocate(context, 512, 512, 12).mTarget;
+  const ShadowMapAllocation whole = atlas.Allocate(context, 1024, 1024, 12);
+  EXPECT_NE(whole.mTarget, partial);
+  const ShadowMapAllocation last = atlas.Allocate(context, 512, 512, 12);
+  EXPECT_EQ(last.mTarget, partial);
+  EXPECT_EQ(last.mX, 0.5f);
+  EXPECT_EQ(last.mY, 0.5f);
+  EXPECT_EQ(atlas.GetPageCount(), 102);
+  EXPECT_EQ(atlas.Allocate(context, 512, 512, 12).mTarget, 31 + 102) << "every page full: a new one";
+}
+
 // A grid view by hand: 20 x 10 cells, 90 degrees wide and high, depth 1 to 100.
 struct GridFixture {
   LinearHeap heap{1 << 20};
