@@ -103,7 +103,33 @@ void MetaStream::PopContext() {
 void MetaStream::FreeContexts() {
   for (Context* context : mContexts) delete context;
   mContexts.clear();
+  mNestedSectionStreams.clear();
   mpCurrent = nullptr;
+}
+
+// Nested streams at one depth are written one after another, and each is
+// copied into its enclosing section before the next begins: they share one
+// memory stream per section, each starting after the bytes of the one
+// before. A bundle of many small entries then costs no page allocation (and
+// no fresh pages to fault in) per entry. The shared stream is replaced once
+// it has filled a page, so what it keeps alive stays bounded.
+Ptr<DataStream> MetaStream::MakeSectionStream(int32_t section, uint64_t& offset) {
+  offset = 0;
+  const size_t depth = mContexts.size();
+  if (depth < 2) return CreateMemoryStream(mName, kSectionPageSize, eMemoryStreamAlloc_JobMemory);
+  const size_t index = (depth - 2) * eSection_Count + static_cast<size_t>(section);
+  try {
+    if (mNestedSectionStreams.size() <= index) mNestedSectionStreams.resize(index + 1);
+  } catch (const std::bad_alloc&) {
+    return CreateMemoryStream(mName, kSectionPageSize, eMemoryStreamAlloc_JobMemory);
+  }
+  Ptr<DataStream>& shared = mNestedSectionStreams[index];
+  if (shared && shared->GetSize() < kSectionPageSize) {
+    offset = shared->GetSize();
+    return shared;
+  }
+  shared = CreateMemoryStream(mName, kSectionPageSize, eMemoryStreamAlloc_JobMemory);
+  return shared;
 }
 
 void MetaStream::UpdateCurrentSection() {
@@ -127,7 +153,7 @@ bool MetaStream::SelectSection(int32_t section) {
   MetaStreamSection& s = context->mSections[section];
   if (!s.mpStream && mMode == eMode_Write && s.mbMayCreate) {
     ResetSection(s);
-    s.mpStream = CreateMemoryStream(mName, kSectionPageSize, eMemoryStreamAlloc_JobMemory);
+    s.mpStream = MakeSectionStream(section, s.mOffset);
   }
   if (!s.mpStream) return false;
   context->mCurrentSection = section;
@@ -329,8 +355,8 @@ bool MetaStream::FinishWriting(Context& context, bool compress) {
   const std::vector<uint8_t> bytes = EncodeMetaStreamHeader(sizes, compressed, context.mVersionTable);
   MetaStreamSection& h = context.mSections[eSection_Header];
   ResetSection(h);
-  h.mpStream = CreateMemoryStream(mName, kSectionPageSize, eMemoryStreamAlloc_JobMemory);
-  if (!h.mpStream || !WriteAt(h.mpStream, 0, bytes.data(), static_cast<uint32_t>(bytes.size()))) {
+  h.mpStream = MakeSectionStream(eSection_Header, h.mOffset);
+  if (!h.mpStream || !WriteAt(h.mpStream, h.mOffset, bytes.data(), static_cast<uint32_t>(bytes.size()))) {
     mbWriteFailed = true;
     return false;
   }

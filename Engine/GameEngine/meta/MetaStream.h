@@ -212,10 +212,16 @@ class MetaStream {
   bool FinishWriting(Context& context, bool compress);     // flushes, compresses, writes the header
   uint64_t CopySectionsTo(Context& context, const Ptr<DataStream>& target, uint64_t targetOffset);
   void FreeContexts();
+  // A new stream for a writing section of the current context; `offset` gets
+  // where the section starts in it.
+  Ptr<DataStream> MakeSectionStream(int32_t section, uint64_t& offset);
 
   int32_t mStreamVersion = 0;
   ResourceAddress mName;
   std::vector<Context*, StdAllocator<Context*>> mContexts;
+  // Writing: the section streams that nested streams share, by depth and
+  // section (index (depth - 2) * eSection_Count + section).
+  std::vector<Ptr<DataStream>, StdAllocator<Ptr<DataStream>>> mNestedSectionStreams;
   Ptr<DataStream> mpTargetStream;
   int32_t mMode = eMode_Closed;
   Ptr<Blowfish> mpCipher;

@@ -99,6 +99,11 @@ void SyncFolder(const String& folder) {
 struct DataStreamFile_Posix::ReplaceRecord {
   std::atomic<int32_t> mRefs{1};
   std::atomic<bool> mbFailed{false};  // a write failed: keep the old file
+  // Writes made, and how many of them the last early flush covered: the last
+  // piece of a transfer flushes the file on the thread that wrote it, so that
+  // the close (often on the main thread) only flushes what came after.
+  std::atomic<uint64_t> mWrites{0};
+  std::atomic<uint64_t> mSyncedWrites{0};
   String mTempPath;                   // the new file while it is written
   String mTargetPath;                 // the file it replaces
 
@@ -108,7 +113,8 @@ struct DataStreamFile_Posix::ReplaceRecord {
   void Release(int file) {
     if (mRefs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
     bool keep = !mbFailed.load(std::memory_order_acquire);
-    if (keep && fsync(file) != 0) keep = false;
+    const bool flushed = mSyncedWrites.load(std::memory_order_acquire) == mWrites.load(std::memory_order_acquire);
+    if (keep && !flushed && fsync(file) != 0) keep = false;
     if (keep && rename(mTempPath.c_str(), mTargetPath.c_str()) == 0) {
       SyncFolder(FolderOf(mTargetPath));
     } else {
@@ -290,7 +296,21 @@ bool DataStreamFile_Posix::Write(DataStreamOp& op) {
     done += static_cast<uint64_t>(n);
   }
   op.mProcessed = static_cast<uint32_t>(done);
-  if (!result && mpReplace) mpReplace->mbFailed.store(true, std::memory_order_release);
+  if (mpReplace) {
+    if (!result) {
+      mpReplace->mbFailed.store(true, std::memory_order_release);
+    } else if (done > 0) {
+      // Counted once the bytes are in: a flush that read the count before
+      // this write may not cover it, and the close then flushes again.
+      const uint64_t written = mpReplace->mWrites.fetch_add(1, std::memory_order_acq_rel) + 1;
+      if (op.mbLast && fsync(mFile) == 0) {
+        uint64_t synced = mpReplace->mSyncedWrites.load(std::memory_order_acquire);
+        while (synced < written &&
+               !mpReplace->mSyncedWrites.compare_exchange_weak(synced, written, std::memory_order_acq_rel)) {
+        }
+      }
+    }
+  }
   return result;
 }
 

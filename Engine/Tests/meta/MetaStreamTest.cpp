@@ -4,6 +4,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <string>
 
 #include "MetaStreamTestSupport.h"
@@ -627,6 +628,50 @@ TEST(MetaStream, NestedStreamsEmbedACompleteStream) {
   s.SerializeInt32(&v);
   EXPECT_EQ(v, 33);
   EXPECT_FALSE(s.HasReadFault());
+}
+
+// Nested streams written one after another (a bundle of many entries) must
+// each come out exactly as the same stream written alone: sections, gaps left
+// by seeking past the end, nested streams inside them, and more bytes in all
+// than one page of a section stream holds.
+TEST(MetaStream, ConsecutiveNestedStreamsMatchTheSameStreamsWrittenAlone) {
+  auto body = [](MetaStream& s, int32_t i) {
+    int32_t value = i;
+    s.SerializeInt32(&value);
+    Symbol name(String::Format("entry%d", i).c_str());
+    s.SerializeSymbol(&name);  // a version table and a debug section of its own
+    std::string filler(1000 + 997 * (i % 7), static_cast<char>('a' + i % 26));
+    s.Serialize(filler.data(), static_cast<uint32_t>(filler.size()));
+    s.SetPos(s.GetPos() + 37 + i);  // a gap that must read as zeros
+    s.SerializeInt32(&value);
+    ASSERT_TRUE(s.BeginDataSection());
+    s.Serialize(filler.data(), static_cast<uint32_t>(filler.size() / 2));
+    s.EndDataSection();
+    if (i % 3 == 0) {
+      ASSERT_TRUE(s.BeginNestedStream());
+      int32_t inner = -i;
+      s.SerializeInt32(&inner);
+      s.SerializeSymbol(&name);
+      s.EndNestedStream();
+    }
+  };
+  constexpr int32_t kCount = 90;  // about 500 KB of main sections
+  Bytes alone;
+  for (int32_t i = 0; i < kCount; ++i) {
+    const Bytes one = WriteStream([&](MetaStream& s) { body(s, i); });
+    alone.insert(alone.end(), one.begin(), one.end());
+  }
+  const Bytes bytes = WriteStream([&](MetaStream& s) {
+    for (int32_t i = 0; i < kCount; ++i) {
+      ASSERT_TRUE(s.BeginNestedStream());
+      body(s, i);
+      s.EndNestedStream();
+    }
+  });
+  // The outer stream: a 20-byte header (empty table), then its main section.
+  ASSERT_EQ(ReadU32(bytes, 16), 0u);
+  ASSERT_EQ(bytes.size(), 20u + alone.size());
+  EXPECT_TRUE(std::equal(alone.begin(), alone.end(), bytes.begin() + 20));
 }
 
 TEST(MetaStream, NestedReadOfGarbageFailsAndStillPops) {
