@@ -115,20 +115,21 @@ void MetaStream::FreeContexts() {
 // it has filled a page, so what it keeps alive stays bounded.
 Ptr<DataStream> MetaStream::MakeSectionStream(int32_t section, uint64_t& offset) {
   offset = 0;
+  auto fresh = [this] { return CreateMemoryStream(mName, kSectionPageSize, eMemoryStreamAlloc_JobMemory); };
   const size_t depth = mContexts.size();
-  if (depth < 2) return CreateMemoryStream(mName, kSectionPageSize, eMemoryStreamAlloc_JobMemory);
+  if (depth < 2) return fresh();
   const size_t index = (depth - 2) * eSection_Count + static_cast<size_t>(section);
   try {
     if (mNestedSectionStreams.size() <= index) mNestedSectionStreams.resize(index + 1);
   } catch (const std::bad_alloc&) {
-    return CreateMemoryStream(mName, kSectionPageSize, eMemoryStreamAlloc_JobMemory);
+    return fresh();
   }
   Ptr<DataStream>& shared = mNestedSectionStreams[index];
   if (shared && shared->GetSize() < kSectionPageSize) {
     offset = shared->GetSize();
     return shared;
   }
-  shared = CreateMemoryStream(mName, kSectionPageSize, eMemoryStreamAlloc_JobMemory);
+  shared = fresh();
   return shared;
 }
 
