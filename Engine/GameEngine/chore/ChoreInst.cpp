@@ -628,9 +628,13 @@ void Chore::SetUpAgentResources(ChoreAgentInst* inst, ChoreAgent* agent, Playbac
     Meta::PerformOperation(&track->mControlAnimation, track->mControlAnimation.GetTypeDescription(), nullptr,
                            eMetaOp_AddToChore, &context);
     if (controller) {
-      // The track ends with the chore (its activation follows the tree).
+      // The track ends with the chore and follows its activation. The
+      // controller's own follower is OnOtherActiveChanged: detaching from
+      // the parent removes exactly that binding.
       controller->mEndReachedCallbacks.AddCallback(
-          new PlaybackControllerCallback(child.get(), &PlaybackController::OnOtherFinished));
+          new PlaybackControllerCallback(child.get(), &PlaybackController::OnParentKilled));
+      controller->mActiveChangedCallbacks.AddCallback(
+          new PlaybackControllerCallback(child.get(), &PlaybackController::OnOtherActiveChanged));
     }
   }
 }
