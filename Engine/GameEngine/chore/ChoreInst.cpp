@@ -386,8 +386,12 @@ ChoreInst::ChoreInst() {
 
 ChoreInst::~ChoreInst() {
   if (mpController) {
-    Ptr<PlaybackController> controller = mpController;
-    controller->Kill();
+    {
+      Ptr<PlaybackController> controller = mpController;
+      controller->Kill();
+    }
+    // Inside an update walk this only asks the walk to delete once more.
+    PlaybackController::DeleteReleased();
   }
   for (ChoreAgentInst* inst : mAgentInsts) delete inst;
   mAgentInsts.clear();
@@ -449,6 +453,12 @@ ChoreAgentInst* ChoreInst::CreateAgentInstance(ChoreAgent* agent, Agent* sceneAg
   ChoreAgentInst* inst = chore->CreateAgentInstance(agent, sceneAgent, mpController.get(), this);
   if (!inst) return nullptr;
   mAgentInsts.push_back(inst);
+  if (Node* node = sceneAgent ? sceneAgent->GetNode() : nullptr) {
+    // What the agent carries is told it is in use now (priority 0).
+    float priority = 0.0f;
+    for (const ObjData* data = node->GetFirstObjData(); data; data = data->mpNext)
+      Meta::PerformOperation(data->mpObject, data->mpObjDescription, nullptr, eMetaOp_TouchHandles, &priority);
+  }
   inst->SetController(mpController.get());
   return inst;
 }
