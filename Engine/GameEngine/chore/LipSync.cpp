@@ -60,10 +60,10 @@ float CatmullRom(float p0, float p1, float p2, float p3, float u) {
 void MetaBuilder<LipSync>::BuildTypeDescription(MetaClassDescription& d) {
   static MetaMemberDescription sMembers[3];
   MetaMemberList<LipSync> members(d, sMembers);
-  members.Add("mAgent", &LipSync::mAgent);
+  members.Add("mAgent", &LipSync::mAgent, eMetaMemberFlag_NotSerialized);
   // The entry is owned by mTables, so the link is a plain pointer; it is
   // described as the pointer-wide, unstored link it is.
-  members.AddAs<Ptr<PtrBase>>("mCurrentTable", &LipSync::mCurrentTable);
+  members.AddAs<Ptr<PtrBase>>("mCurrentTable", &LipSync::mCurrentTable, eMetaMemberFlag_NotSerialized);
   members.Add("mCurrentKey", &LipSync::mCurrentKey);
 }
 
