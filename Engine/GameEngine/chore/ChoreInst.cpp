@@ -393,12 +393,16 @@ ChoreInst::~ChoreInst() {
     // Inside an update walk this only asks the walk to delete once more.
     PlaybackController::DeleteReleased();
   }
-  for (ChoreAgentInst* inst : mAgentInsts) delete inst;
-  mAgentInsts.clear();
+  DeleteAgentInstances();
   mAgentRemap.clear();
   SetChore(nullptr);
   if (mbListed) GetList().Remove(this);
   mbListed = false;
+}
+
+void ChoreInst::DeleteAgentInstances() {
+  for (ChoreAgentInst* inst : mAgentInsts) delete inst;
+  mAgentInsts.clear();
 }
 
 void ChoreInst::SetChore(Chore* chore) {
