@@ -90,7 +90,9 @@ void EnterPaletteClass(const String& word, void* pUserData) {
   const String className = body ? word.Substr(5) : word;
   String owner = context.mActor;
   if (body) owner += "-body";
-  const bool found = GuideHasClass(ActorGuide(owner, body), className);
+  // Only an available guide of the owner's own is replaced by its override.
+  const Handle<StyleGuide> guide = ActorGuide(owner, body);
+  const bool found = guide.Get() && GuideHasClass(guide, className);
   SetParam(pUserData, "palclass", word);
   SetParam(pUserData, "stylename", found ? owner : String());
 }

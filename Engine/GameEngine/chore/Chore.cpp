@@ -114,6 +114,7 @@ void ChoreResource::ReleaseObject() {
   HandleBase keep(std::move(mhObject));
   mhObject.Clear();
   info->ModifyLockCount(-1);
+  info->SetNonPurgable(false);  // the changed mark its read gave it
   const bool listed = info->is_linked();
   if (info->GetHandleCount() != (listed ? 2 : 1) || info->GetLockCount() > 0) return;
   void* object = info->mpObject;
@@ -289,6 +290,9 @@ int32_t ChoreResource::ReadEmbedded(MetaStream& stream) {
     return Refuse(stream, "the embedded object cannot be registered");
   }
   info->ModifyLockCount(1);
+  // The record's changed mark (flag 1): the cache never unloads an object
+  // that exists only in memory.
+  info->SetNonPurgable(true);
   return eMetaOpResult_Succeeded;
 }
 

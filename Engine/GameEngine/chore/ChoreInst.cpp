@@ -386,15 +386,23 @@ ChoreInst::ChoreInst() {
 
 ChoreInst::~ChoreInst() {
   if (mpController) {
-    Ptr<PlaybackController> controller = mpController;
-    controller->Kill();
+    {
+      Ptr<PlaybackController> controller = mpController;
+      controller->Kill();
+    }
+    // Inside an update walk this only asks the walk to delete once more.
+    PlaybackController::DeleteReleased();
   }
-  for (ChoreAgentInst* inst : mAgentInsts) delete inst;
-  mAgentInsts.clear();
+  DeleteAgentInstances();
   mAgentRemap.clear();
   SetChore(nullptr);
   if (mbListed) GetList().Remove(this);
   mbListed = false;
+}
+
+void ChoreInst::DeleteAgentInstances() {
+  for (ChoreAgentInst* inst : mAgentInsts) delete inst;
+  mAgentInsts.clear();
 }
 
 void ChoreInst::SetChore(Chore* chore) {
@@ -449,6 +457,12 @@ ChoreAgentInst* ChoreInst::CreateAgentInstance(ChoreAgent* agent, Agent* sceneAg
   ChoreAgentInst* inst = chore->CreateAgentInstance(agent, sceneAgent, mpController.get(), this);
   if (!inst) return nullptr;
   mAgentInsts.push_back(inst);
+  if (Node* node = sceneAgent ? sceneAgent->GetNode() : nullptr) {
+    // What the agent carries is told it is in use now (priority 0).
+    float priority = 0.0f;
+    for (const ObjData* data = node->GetFirstObjData(); data; data = data->mpNext)
+      Meta::PerformOperation(data->mpObject, data->mpObjDescription, nullptr, eMetaOp_TouchHandles, &priority);
+  }
   inst->SetController(mpController.get());
   return inst;
 }
@@ -628,9 +642,13 @@ void Chore::SetUpAgentResources(ChoreAgentInst* inst, ChoreAgent* agent, Playbac
     Meta::PerformOperation(&track->mControlAnimation, track->mControlAnimation.GetTypeDescription(), nullptr,
                            eMetaOp_AddToChore, &context);
     if (controller) {
-      // The track ends with the chore (its activation follows the tree).
+      // The track ends with the chore and follows its activation. The
+      // controller's own follower is OnOtherActiveChanged: detaching from
+      // the parent removes exactly that binding.
       controller->mEndReachedCallbacks.AddCallback(
-          new PlaybackControllerCallback(child.get(), &PlaybackController::OnOtherFinished));
+          new PlaybackControllerCallback(child.get(), &PlaybackController::OnParentKilled));
+      controller->mActiveChangedCallbacks.AddCallback(
+          new PlaybackControllerCallback(child.get(), &PlaybackController::OnOtherActiveChanged));
     }
   }
 }

@@ -166,6 +166,8 @@ class ChoreInst : public ListNode<ChoreInst, 0> {
   Map<String, String> mAgentRemap;
 
  private:
+  void DeleteAgentInstances();                      // every agent instance, first first
+
   Chore* mpChore = nullptr;
   HandleLock<Chore> mhChore;
   Ptr<PlaybackController> mpController;

@@ -66,6 +66,24 @@ void MetaBuilder<FootSteps>::BuildTypeDescription(MetaClassDescription& d) {
   members.Add("mpAgent", &FootSteps::mpAgent);
 }
 
+FootSteps::FootSteps(const FootSteps& other)
+    : Periodic(other),
+      mpAgent(other.mpAgent),
+      mbUseWalkAnimator(other.mbUseWalkAnimator),
+      mbPreload(other.mbPreload),
+      mbPreloaded(other.mbPreloaded),
+      mBus(other.mBus),
+      mVolumeAdjust(other.mVolumeAdjust),
+      mMinHeight(other.mMinHeight),
+      mMaxHeight(other.mMaxHeight),
+      mFootNodes(other.mFootNodes),
+      mDefaultBank(other.mDefaultBank),
+      mSelectedBank(other.mSelectedBank),
+      mBanks(other.mBanks),
+      mMonitors(other.mMonitors) {
+  if (mbPreloaded) SyncPreloads();
+}
+
 FootSteps::~FootSteps() {
   if (mpAgent) {
     if (PropertySet* props = mpAgent->GetAgentProperties()) props->RemoveAllCallbacks(this);

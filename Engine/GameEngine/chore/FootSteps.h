@@ -55,7 +55,10 @@ class FootSteps : public Periodic {
   };
 
   FootSteps() = default;
-  FootSteps(const FootSteps&) = delete;
+  // Every field, monitors with their nodes; a new periodic object. The copy
+  // binds no keys and takes preloads of its own, so each module gives back
+  // only what it asked for.
+  FootSteps(const FootSteps& other);
   FootSteps& operator=(const FootSteps&) = delete;
   ~FootSteps() override;                        // callbacks removed, preloads released
 
@@ -104,7 +107,7 @@ class FootSteps : public Periodic {
 };
 
 template <> struct MetaTypeName<FootSteps> { static constexpr MetaName kName{"FootSteps"}; };
-// Made and deleted by type (object data); no members described.
+// Member mpAgent; made, copied and deleted by type (object data).
 template <> struct MetaBuilder<FootSteps> {
   static void BuildTypeDescription(MetaClassDescription& d);
 };

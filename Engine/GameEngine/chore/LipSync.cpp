@@ -14,6 +14,7 @@
 #include "meta/CoreTypeDescriptions.h"
 #include "meta/MetaMemberDescription.h"
 #include "meta/MetaOperation.h"
+#include "meta/PtrDescription.h"
 #include "platform/base/FrameTimer.h"
 #include "platform/base/OnesTable.h"
 #include "platform/base/ProgramServices.h"
@@ -57,8 +58,12 @@ float CatmullRom(float p0, float p1, float p2, float p3, float u) {
 }  // namespace
 
 void MetaBuilder<LipSync>::BuildTypeDescription(MetaClassDescription& d) {
-  static MetaMemberDescription sMembers[1];
+  static MetaMemberDescription sMembers[3];
   MetaMemberList<LipSync> members(d, sMembers);
+  members.Add("mAgent", &LipSync::mAgent, eMetaMemberFlag_NotSerialized);
+  // The entry is owned by mTables, so the link is a plain pointer; it is
+  // described as the pointer-wide, unstored link it is.
+  members.AddAs<Ptr<PtrBase>>("mCurrentTable", &LipSync::mCurrentTable, eMetaMemberFlag_NotSerialized);
   members.Add("mCurrentKey", &LipSync::mCurrentKey);
 }
 

@@ -129,7 +129,10 @@ class LipSync : public Periodic {
 };
 
 template <> struct MetaTypeName<LipSync> { static constexpr MetaName kName{"LipSync"}; };
-// Member mCurrentKey; made and deleted by type (object data).
+// Members mAgent and mCurrentTable (run-time links, not stored) and
+// mCurrentKey; made and deleted by type (object data). It has no copy
+// operation: a copy would share the owned table entries, and both copies
+// would free them.
 template <> struct MetaBuilder<LipSync> {
   static void BuildTypeDescription(MetaClassDescription& d);
 };

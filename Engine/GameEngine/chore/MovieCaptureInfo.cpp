@@ -2,8 +2,12 @@
 
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaMemberDescription.h"
+#include "meta/MetaOperation.h"
 
 void MetaBuilder<MovieCaptureInfo>::BuildTypeDescription(MetaClassDescription& d) {
+  static MetaOperationDescription sOps[1];
+  MetaOperationList ops(d, sOps);
+  ops.Add(4, &Meta::Handled);  // answers 1 and does nothing
   static MetaMemberDescription sMembers[2];
   MetaMemberList<MovieCaptureInfo> members(d, sMembers);
   members.Add("mFPS", &MovieCaptureInfo::mFPS);

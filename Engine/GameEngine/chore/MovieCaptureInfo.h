@@ -33,7 +33,7 @@ template <> struct MetaTypeName<MovieCaptureInfo::EnumCompressorType> {
   static constexpr MetaName kName{"MovieCaptureInfo::EnumCompressorType"};
 };
 
-// No flags; members "mFPS" (int32) and "mCType".
+// No flags; members "mFPS" (int32) and "mCType"; operation 4, which answers 1.
 template <> struct MetaBuilder<MovieCaptureInfo> {
   static void BuildTypeDescription(MetaClassDescription& d);
 };

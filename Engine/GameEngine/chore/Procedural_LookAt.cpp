@@ -17,6 +17,7 @@
 #include "meta/CoreTypeDescriptions.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaMemberDescription.h"
+#include "meta/PtrDescription.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 #include "platform/base/ProgramServices.h"
@@ -533,4 +534,12 @@ void MetaBuilder<Procedural_LookAt_Value>::BuildTypeDescription(MetaClassDescrip
   MetaOperationList(d, sOperations).Add(eMetaOp_Serialize, &Procedural_LookAt_Value::Serialize);
 }
 
-void MetaBuilder<Procedural_LookAt_InstanceData>::BuildTypeDescription(MetaClassDescription&) {}
+void MetaBuilder<Procedural_LookAt_InstanceData>::BuildTypeDescription(MetaClassDescription& d) {
+  static MetaMemberDescription sMembers[2];
+  MetaMemberList<Procedural_LookAt_InstanceData> members(d, sMembers);
+  // The instance owns neither: the chore instance is a plain pointer-wide
+  // link, described as the shared pointer's unstored link.
+  members.AddAs<Ptr<PtrBase>>("mpChoreInst", &Procedural_LookAt_InstanceData::mpChoreInst,
+                              eMetaMemberFlag_NotSerialized);
+  members.Add("mpHostAgent", &Procedural_LookAt_InstanceData::mpHostAgent, eMetaMemberFlag_NotSerialized);
+}

@@ -196,7 +196,9 @@ void Style::SetStyleIdle(int32_t slot, const String& guideName, const String& va
     ActingPaletteClass::ActivateIdle(slot, agentName, idle, CurrentDialogID());
     return;
   }
-  // The guide stays locked while the class is looked up and started.
+  // The agent's property set and the guide stay locked while the class is
+  // looked up and started.
+  const HandleLock<PropertySet> agentProps(mpAgent->GetAgentPropertiesHandle());
   const HandleLock<StyleGuide> guide(GetStyleGuideHandle(StyleGuide::GetFileName(guideName)));
   StyleGuide* styleGuide = guide.Get();
   if (!styleGuide) return;

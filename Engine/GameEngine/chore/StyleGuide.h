@@ -22,6 +22,7 @@
 #include "core/UID.h"
 #include "handles/Handle.h"
 #include "handles/Ptr.h"
+#include "handles/WeakPointer.h"
 #include "meta/Flags.h"
 #include "meta/MetaClassDescription.h"
 
@@ -39,6 +40,11 @@ class MergeInGuideInfo {
   virtual MetaClassDescription* GetMetaClassDescription() const;
   virtual void* GetObjectAddress() { return this; }
 
+  // Two undescribed words that lead the request: a weak reference, empty in
+  // this engine, and a second handle no merge uses. Both are copied with the
+  // request; the weak reference lets go with it.
+  WeakPtr<WeakPointerID> mpWeakRef;
+  HandleBase mhSecondHandle;
   Handle<StyleGuide> mhSrcGuide;                    // the guide whose classes are merged
   bool mbRenameChoresAndAgents = false;
   bool mbRenameJoints = false;

@@ -43,13 +43,12 @@ void SetNavModeKey(PropertySet& props, const Symbol& key, const String& name) {
   }
 }
 
-// The material of the footstep walk boxes under the agent, else of its
-// scene's walk boxes.
+// The material of the scene's footstep walk boxes under the agent; Default
+// without them.
 SoundFootsteps::EnumMaterial MaterialUnderAgent(Agent* agent) {
   Scene* scene = agent ? agent->GetScene() : nullptr;
   if (!scene || !agent->GetNode()) return SoundFootsteps::EnumMaterial();
   Handle<WalkBoxes> boxes(scene->mhFootstepWalkBoxes);
-  if (!boxes.IsLoaded()) boxes = Handle<WalkBoxes>(scene->mhWalkBoxes);
   if (!boxes.IsLoaded()) return SoundFootsteps::EnumMaterial();
   return boxes.Get()->GetMaterialAt(agent->GetNode()->GetGlobalTransform().mTrans);
 }

@@ -1,8 +1,9 @@
 // The acting-command parser: the forms a direction takes and what each
 // fills in, the words that are skipped or held back as phrases, the palette
-// classes found through the actor's style guides (the body guide included),
-// texts of any length, typed parameter reads, stops matched to performs, and
-// parses running on several threads at once.
+// classes found through the actor's style guides (the body guide and the
+// override map's replacements included), texts of any length, typed
+// parameter reads, stops matched to performs, and parses running on several
+// threads at once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,12 +15,15 @@
 
 #include "chore/ActingCommandParser.h"
 #include "chore/ActingCommandSequence.h"
+#include "chore/ActingKeys.h"
 #include "chore/StyleGuide.h"
+#include "chore/StyleGuideMapper.h"
 #include "core/Matrix4.h"
 #include "handles/HandleTable.h"
 #include "handles/ObjectCacheManager.h"
 #include "handles/PropertySet.h"
 #include "meta/CoreTypeStreamOperations.h"
+#include "platform/base/ProgramServices.h"
 #include "resources/ResourceLogicalLocation.h"
 #include "scene/Agent.h"
 #include "scene/AgentMap.h"
@@ -250,6 +254,23 @@ TEST_F(ActingParserTest, PaletteClassesComeFromTheActorsGuides) {
   // Without an agent for "Sam-body" the class is still accepted, with no style name.
   mpMap->maAgents.erase(String("SamBodyAgent"));
   ExpectRows({{"body-happy", "Sam", true, 0, 0, "Sam", "palclass=body-happy;stylename=;"}});
+}
+
+// The project's override map replaces an actor's guide only when the
+// actor's own guide is available: a class found through the replacement of
+// a guide that cannot load is accepted, with no style name.
+TEST_F(ActingParserTest, AnOverrideStandsInOnlyForAnAvailableGuide) {
+  AddEntry("AnnAgent", "Ann", {"ann"});  // "ann.style" does not exist
+  auto* mapper = Register<StyleGuideMapper>("overrides.sgm");
+  const Handle<StyleGuide> sam(ResourceAddress(Symbol("sam.style")));
+  mapper->mStyleGuideMap[Handle<StyleGuide>(ResourceAddress(Symbol("ann.style")))] = sam;
+  mapper->mStyleGuideMap[Handle<StyleGuide>(ResourceAddress(Symbol("bob.style")))] = sam;
+  const String mapName("overrides.sgm");
+  ProgramServices::GetPreferences().Get()->SetKeyValue<String>(ActingKeys::kStyleGuideOverrideMap, &mapName, true);
+  ExpectRows({
+      {"sad", "Bob", true, 0, 0, "Bob", "palclass=sad;stylename=Bob;"},
+      {"sad", "Ann", true, 0, 0, "Ann", "palclass=sad;stylename=;"},
+  });
 }
 
 TEST_F(ActingParserTest, TextsOfAnyLengthParseWhole) {

@@ -1,7 +1,8 @@
 // What a chore's end may do to the world it plays in: a script thread
 // waiting in ChorePlayAndWait, or an end callback of the chore's
 // controller, that deletes the agent or closes the scene; and a controller
-// killed while ChoreInst::UpdateAll runs. Under the address sanitizer these
+// killed while ChoreInst::UpdateAll runs; and the ends of a chore whose
+// track follows a path, which must leave nothing behind. Under the address sanitizer these
 // show any instance, agent or controller touched after it is gone.
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "animation/playback/AnimationManager.h"
 #include "animation/playback/MixerFactories.h"
 #include "animation/playback/PlaybackController.h"
+#include "animation/values/CompressedPathBlockingValue.h"
 #include "chore/Chore.h"
 #include "chore/ChoreInst.h"
 #include "handles/FunctionBase.h"
@@ -252,6 +254,55 @@ TEST_F(ChoreLifetimeTest, AControllerKilledDuringTheChoreUpdateLeavesTheOthersWh
     dogHold = nullptr;
     PC::DeleteReleased();
     EXPECT_EQ(ChoreInst::GetList().GetCount(), 0);
+  }
+}
+
+// A path track attaches its path value to the track's controller until the
+// track ends. The chore's end must end the track that way, whether the chore
+// runs out or is killed: otherwise the attachment holds the track, the chore
+// controller and its instance for good. Meanwhile the track follows the
+// chore's activation.
+TEST_F(ChoreLifetimeTest, AChoreWithAPathTrackLeavesNoControllerOrInstanceBehind) {
+  auto* path = new CompressedPathBlockingValue();
+  path->mName = Symbol("pathDistanceNode");
+  path->SetKind(4);
+  path->mAgentName = Symbol("Guard");
+  path->AddKey(0.0f, Transform(), eTangentKnot);
+  path->AddKey(1.0f, Transform(Quaternion(), Vector3(1, 0, 0)), eTangentKnot);
+  auto* walk = new Animation();
+  walk->mLength = 1.0f;
+  walk->AddValue(static_cast<AnimatedValueInterface<Transform>*>(path));
+  Cache().AddObject(ResourceAddress(Symbol("walkpath.anm")), walk, GetTypeDescription<Animation>());
+  Chore* chore = Cached("chore walkpath.chore\nlength 1\nagent Guard\ntrack walkpath.anm anm length 1\n");
+  PC::DeleteReleased();
+  const int32_t before = PC::GetList().GetCount();
+  for (int run = 0; run < 6; ++run) {
+    const bool killed = run % 2 == 1;
+    SCOPED_TRACE(killed ? "killed" : "run out");
+    Ptr<PC> c(new PC());
+    chore->CreateInstance(0, nullptr, c.get());
+    c->Play();
+    Frame();
+    ASSERT_EQ(path->GetAttachmentCount(), 1);
+    PC* track = c->mpFirstChild.get();
+    ASSERT_NE(track, nullptr);
+    EXPECT_TRUE(track->HasFlag(PC::ePlaying));
+    c->Stop();
+    EXPECT_FALSE(track->HasFlag(PC::ePlaying));
+    c->Play();
+    EXPECT_TRUE(track->HasFlag(PC::ePlaying));
+    if (killed) {
+      c->Kill();
+    } else {
+      for (int i = 0; i < 15 && !c->HasFlag(PC::eFinished); ++i) Frame();
+    }
+    ASSERT_TRUE(c->HasFlag(PC::eFinished));
+    EXPECT_EQ(path->GetAttachmentCount(), 0);
+    EXPECT_EQ(c->mEndReachedCallbacks.Count(), 0);  // every track took its end callback off
+    EXPECT_EQ(c->mpFirstChild.get(), nullptr);
+    c = nullptr;
+    PC::DeleteReleased();
+    EXPECT_EQ(PC::GetList().GetCount(), before);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "animation/values/KeyframedValue.h"
 #include "animation/values/SingleValue.h"
 #include "handles/Handle.h"
+#include "handles/HandleObjectInfo.h"
 #include "meta/MetaResource.h"
 
 using namespace choretest;
@@ -316,6 +317,28 @@ TEST_F(ChoreResourceTest, ADroppedChoreLetsGoOfItsEmbeddedObject) {
     EXPECT_FALSE(table->HasObject(ResourceAddress(name, eResourceAddressScheme_KVCache)));
     EXPECT_EQ(table->GetCount(), before);
   }
+}
+
+// A read embedded object exists only in memory: its record carries the
+// changed mark while its track holds it, and loses it when the track lets go.
+TEST_F(ChoreResourceTest, AReadEmbeddedObjectIsMarkedChangedUntilItsTrackLetsGo) {
+  Chore source;
+  Fill(source);
+  Chore read;
+  ASSERT_EQ(ReadChore(WriteChore(source), read).mAnswer, 1);
+  ChoreResource* track = read.GetResource(1);
+  HandleObjectInfo* info = track->mhObject.GetHandleObjectInfo();
+  ASSERT_NE(info, nullptr);
+  EXPECT_TRUE(info->HasFlags(HandleObjectInfo::eFlag_NonPurgable));
+  // A second holder keeps the object alive through the release.
+  HandleBase other(track->mhObject);
+  track->ReleaseObject();
+  EXPECT_FALSE(info->HasFlags(HandleObjectInfo::eFlag_NonPurgable));
+  EXPECT_NE(info->mpObject, nullptr);
+  // Handed back, so that the chore deletes it as usual.
+  info->ModifyLockCount(1);
+  track->mhObject = other;
+  other.Clear();
 }
 
 TEST_F(ChoreResourceTest, AnEmbeddedTrackWithoutObjectIsWrittenUnflagged) {

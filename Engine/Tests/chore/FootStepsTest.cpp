@@ -1,6 +1,7 @@
 // FootSteps: sounds in turn with unloadable ones skipped, one sound for feet
 // landing together, the walk-cycle gate, heights applied to live monitors,
-// material fallbacks, and the preloads the module takes and gives back.
+// material fallbacks, the preloads the module takes and gives back, and
+// copies made by type.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -192,6 +193,33 @@ TEST_F(FootStepsTest, MaterialsFallBackAndPreloadsAreGivenBack) {
   for (const char* name : {"b.wav", "wood.wav"}) {
     EXPECT_EQ(mSound->PreloadBalance(Symbol(name)), 0) << name;
   }
+}
+
+// A copy made by type is a module of its own: the same settings, banks and
+// monitors, a place in the periodic list, and preloads it gives back itself.
+TEST_F(FootStepsTest, ACopyByTypeIsAModuleOfItsOwn) {
+  SetKey<DCArray<Handle<SoundData>>>("Footsteps - Sound files", List({Sound("a.wav")}));
+  SetKey<Symbol>("Footsteps - Bus", Symbol("feet"));
+  SetKey<bool>("Footsteps - Preload", true);
+  ASSERT_EQ(mSound->PreloadBalance(Symbol("a.wav")), 1);
+  MetaClassDescription* type = GetTypeDescription<FootSteps>();
+  alignas(FootSteps) unsigned char memory[sizeof(FootSteps)];
+  const int32_t periodic = Periodic::GetList().GetCount();
+  type->CopyConstruct(memory, mModule);
+  auto* copy = reinterpret_cast<FootSteps*>(memory);
+  EXPECT_EQ(Periodic::GetList().GetCount(), periodic + 1);
+  EXPECT_EQ(copy->mpAgent.get(), mGuard.get());
+  EXPECT_EQ(copy->mBus, Symbol("feet"));
+  ASSERT_EQ(copy->mDefaultBank.mSounds.GetSize(), 1);
+  ASSERT_EQ(copy->mMonitors.size(), 2u);
+  EXPECT_EQ(copy->mMonitors[1].mpNode.get(), mFeet[1].get());
+  EXPECT_EQ(mSound->PreloadBalance(Symbol("a.wav")), 2);
+  type->Destroy(copy);
+  EXPECT_EQ(Periodic::GetList().GetCount(), periodic);
+  EXPECT_EQ(mSound->PreloadBalance(Symbol("a.wav")), 1);
+  // The original still hears its keys.
+  SetKey<Symbol>("Footsteps - Bus", Symbol("boots"));
+  EXPECT_EQ(mModule->mBus, Symbol("boots"));
 }
 
 }  // namespace

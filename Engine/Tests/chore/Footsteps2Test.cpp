@@ -9,9 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "chore/ChoreNavCamHooks.h"
+#include "chore/ChoreNavigationHooks.h"
 #include "chore/ChoreSoundHooks.h"
 #include "chore/Footsteps2.h"
+#include "handles/ObjectCacheManager.h"
 #include "handles/PropertySet.h"
+#include "navigation/NavigationAgentModules.h"
+#include "navigation/WalkBoxTestSupport.h"
+#include "scene/AgentModules.h"
+#include "scene/SceneNavigationHooks.h"
 #include "scene/Node.h"
 #include "scene/SceneTestSupport.h"
 #include "sound/SoundEventData.h"
@@ -200,6 +207,35 @@ TEST_F(Footsteps2Test, RequestsFallBackToTheDefaultBankAndMaterial) {
   mModule->PlayFootstep(Vector3(), Symbol(), Material(Material::eWood));
   GetChoreSoundHooks() = started;
   EXPECT_TRUE(Played().empty());
+}
+
+// The material under the agent comes from its scene's footstep walk boxes
+// alone: without them it is Default, whatever the scene's own walk boxes say.
+TEST_F(Footsteps2Test, TheMaterialUnderTheAgentComesOnlyFromTheFootstepWalkBoxes) {
+  // The navigation layer installs the query, with its other hooks; all are
+  // put back afterwards.
+  const ChoreNavigationHooks saved = GetChoreNavigationHooks();
+  const SceneNavigationHooks savedScene = GetSceneNavigationHooks();
+  const ChoreNavCamHooks savedNavCam = GetChoreNavCamHooks();
+  const AgentModuleCreateFunction pathTo = SetAgentModuleCreateFunction(eStep_PathTo, nullptr);
+  const AgentModuleCreateFunction navCam = SetAgentModuleCreateFunction(eStep_NavCam, nullptr);
+  RegisterNavigationAgentModules();
+  auto* floor = new WalkBoxes(MakeGridBoxes(1, 1, [](int, int) { return true; }));
+  for (int t = 0; t < floor->mTris.GetSize(); ++t) floor->mTris[t].mFootstepMaterial = Material(Material::eWood);
+  const Handle<WalkBoxes> boxes(ObjectCacheManager::Get()->AddObject(ResourceAddress(Symbol("yard.wbox")), floor,
+                                                                     GetTypeDescription<WalkBoxes>()));
+  mGuard->GetNode()->SetLocalPosition(Vector3(0.3f, 0.0f, 0.6f));
+  mScene.mhWalkBoxes = boxes;
+  EXPECT_EQ(Footsteps2::GetMaterialUnder(mGuard.get()).mVal, Material::eDefault);
+  mScene.mhFootstepWalkBoxes = boxes;
+  EXPECT_EQ(Footsteps2::GetMaterialUnder(mGuard.get()).mVal, Material::eWood);
+  mScene.mhWalkBoxes = Handle<WalkBoxes>();
+  mScene.mhFootstepWalkBoxes = Handle<WalkBoxes>();
+  GetChoreNavigationHooks() = saved;
+  GetSceneNavigationHooks() = savedScene;
+  GetChoreNavCamHooks() = savedNavCam;
+  SetAgentModuleCreateFunction(eStep_PathTo, pathTo);
+  SetAgentModuleCreateFunction(eStep_NavCam, navCam);
 }
 
 }  // namespace

@@ -245,6 +245,20 @@ void PlaybackController::OnOtherFinished(PlaybackController* other) {
   End();
 }
 
+// Registered in a chore controller's end list for each of its tracks: the
+// track leaves that list, stops, and runs its own end list, so what waits on
+// the track's end (path attachments, nested chores) lets the track go. Its
+// finished list runs as well: what hangs on a track's finish (the IK chains
+// it put on a skeleton, texts timed by it) would otherwise stay for good.
+void PlaybackController::OnParentKilled(PlaybackController* parent) {
+  const Ptr<PlaybackController> hold(this);
+  if (parent) RemoveBound(parent->mEndReachedCallbacks, this, &PlaybackController::OnParentKilled);
+  if (HasFlag(eActive)) SetActive(false);
+  CallList(mEndReachedCallbacks);
+  CallList(mFinishedCallbacks);
+  SetFlag(eFinished);
+}
+
 void PlaybackController::OnOtherActiveChanged(PlaybackController* other) {
   const bool on = other && other->HasFlag(eActive);
   SetFlag(ePlaying, on);

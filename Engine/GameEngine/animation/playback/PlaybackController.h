@@ -112,6 +112,7 @@ class PlaybackController : public ListNode<PlaybackController, 0>, public ObjOwn
   void SetActiveTree(bool on, bool force);
   bool IsPaused() const;                             // ePaused of the topmost ancestor
   void OnOtherFinished(PlaybackController* other);   // callback form of End
+  void OnParentKilled(PlaybackController* parent);   // a chore track's end with its chore's
   void OnOtherActiveChanged(PlaybackController* other);
 
   // --- Values ------------------------------------------------------------------------------
