@@ -257,6 +257,24 @@ void CopyNothing(void*, const void*) {}
 
 SceneAudioLevels& GetSceneAudioLevels() { return gSceneAudio; }
 
+float ReadBottomSceneAudioLevel(SceneAudioBus bus) {
+  float SceneAudioLevels::*level = &SceneAudioLevels::mVoice;
+  const char* key = "Scene Audio: Voice";
+  switch (bus) {
+    case SceneAudioBus::eVoice: break;
+    case SceneAudioBus::eSFX: level = &SceneAudioLevels::mSfx; key = "Scene Audio: SFX"; break;
+    case SceneAudioBus::eAmbient: level = &SceneAudioLevels::mAmbient; key = "Scene Audio: Ambient"; break;
+    case SceneAudioBus::eMusic: level = &SceneAudioLevels::mMusic; key = "Scene Audio: Music"; break;
+  }
+  Scene* bottom = Scene::GetBottomScene();
+  Agent* agent = bottom ? bottom->GetSceneAgent() : nullptr;
+  PropertySet* props = agent ? agent->GetAgentProperties() : nullptr;
+  float value = 0.0f;
+  // A negative level is ignored here as it is when the key changes.
+  if (props && props->GetKeyValue<float>(Symbol(key), &value, 1) && value >= 0.0f) gSceneAudio.*level = value;
+  return gSceneAudio.*level;
+}
+
 const MetaObjectOperations MetaBuilder<SceneInstData>::kOperations = {&NewNothing,  &DeleteInstData, &ConstructNothing,
                                                                       &CopyNothing, &DestroyInstData, nullptr};
 

@@ -1013,6 +1013,32 @@ TEST_F(SceneKeysTest, RenderDirtyBitsReachTheObjectsOncePerSubmit) {
   EXPECT_EQ(object.GetDirtyFlags(), 0u);
 }
 
+// The mixer's scene levels are the bottom scene's: a scene opened over the
+// room that silences its music leaves the room's music level, during and
+// after its life.
+TEST_F(SceneKeysTest, TheSceneAudioLevelsAreTheBottomScenes) {
+  ASSERT_EQ(Scene::GetBottomScene(), &mScene);
+  EXPECT_EQ(ReadBottomSceneAudioLevel(SceneAudioBus::eMusic), 0.5f);
+  Scene menu;
+  menu.mName = "menu";
+  menu.mbActive = false;
+  menu.mRenderPriority = 10;  // drawn over the room
+  menu.AddAgent(String("menu"), mModule);
+  menu.InstantiateAgents();
+  Agent* menuAgent = Agent::FindAgent(Symbol("menu"));
+  ASSERT_NE(menuAgent, nullptr);
+  ASSERT_NE(menuAgent->GetNode()->GetObjData<SceneInstData>(Symbol()), nullptr);
+  SetKey<float>(menuAgent->GetAgentPropertiesHandle(), "Scene Audio: Music", 0.0f);
+  PropertySet::ProcessDeferredCallbacks();
+  ASSERT_EQ(Scene::GetBottomScene(), &mScene);
+  EXPECT_EQ(ReadBottomSceneAudioLevel(SceneAudioBus::eMusic), 0.5f) << "the menu does not silence the room";
+  menu.Close();
+  EXPECT_EQ(ReadBottomSceneAudioLevel(SceneAudioBus::eMusic), 0.5f) << "nor after it closed";
+  Set<float>("Scene Audio: Music", 0.25f);
+  EXPECT_EQ(ReadBottomSceneAudioLevel(SceneAudioBus::eMusic), 0.25f);
+  EXPECT_EQ(ReadBottomSceneAudioLevel(SceneAudioBus::eVoice), 1.0f) << "no key: the level as it was";
+}
+
 TEST_F(SceneKeysTest, ClosingUnbindsTheKeys) {
   PropertySet* module = mModule.Get();
   mScene.Close();

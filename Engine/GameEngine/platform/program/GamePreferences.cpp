@@ -39,6 +39,7 @@
 #include "resources/ResourceDirectory.h"
 #include "resources/ResourceLogicalLocation.h"
 #include "resources/ResourceUserSpace.h"
+#include "scene/SceneInstData.h"
 #include "text/language/LanguageDB.h"
 #include "text/language/LanguageDatabase.h"
 
@@ -541,3 +542,8 @@ bool GameEngine::GetPrefSQLUseOnlyLocalDatabase() {
 }
 
 bool GameEngine::GetChoreAgentGroupFilterIncludesNonskeleton() { return gValues.mbChoreGroupFilterIncludesNonskeleton; }
+
+float GameEngine::GetSceneAudioVoice() { return ReadBottomSceneAudioLevel(SceneAudioBus::eVoice); }
+float GameEngine::GetSceneAudioSFX() { return ReadBottomSceneAudioLevel(SceneAudioBus::eSFX); }
+float GameEngine::GetSceneAudioAmbient() { return ReadBottomSceneAudioLevel(SceneAudioBus::eAmbient); }
+float GameEngine::GetSceneAudioMusic() { return ReadBottomSceneAudioLevel(SceneAudioBus::eMusic); }
