@@ -400,7 +400,15 @@ void GameEngine::ConnectPreferences() {
     LanguageDatabase::SetGameLangDB(database);
   }
   UpdateSystemLanguage();
-  // Project files are never marked changed: nothing may write them back.
+  // The project records are kept in the cache for the whole run (flag 0x1:
+  // never evicted); nothing writes such a record back.
+  ObjectCacheManager* cache = ObjectCacheManager::Get();
+  if (cache && cache->HasObject(ResourceAddress(Symbol("tool.prop")))) {
+    Handle<PropertySet> tool = NamedSet(Symbol("tool.prop"));
+    if (HandleObjectInfo* record = tool.GetHandleObjectInfo()) record->SetNonPurgable(true);
+  }
+  Handle<PropertySet> project = NamedSet(kProjectPropertiesName);
+  if (HandleObjectInfo* record = project.GetHandleObjectInfo()) record->SetNonPurgable(true);
   Handle<PropertySet> gameWindow = NamedSet(Symbol("project_gamewindow.prop"));
   if (PropertySet* set = gameWindow.Get()) {
     const Vector2 size(1024.0f, 768.0f);
