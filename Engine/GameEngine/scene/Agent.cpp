@@ -359,6 +359,18 @@ LinkedList<Agent, 0>& Agent::GetAllAgents() { return sAllAgents; }
 LinkedList<Agent, 1>& Agent::GetPendingAgents() { return sPendingAgents; }
 
 bool Agent::SetName(const String& name) {
+  // The scene's record leads: it is renamed first and then names its agent
+  // (TakeName). An agent its scene has no record of takes the name itself.
+  Scene* scene = mpScene.get();
+  if (!scene || !scene->FindAgent(mNameSymbol)) return TakeName(name);
+  if (scene->GetSceneAgent() == this) {
+    scene->Rename(name);
+    return mNameSymbol == Symbol(name);
+  }
+  return scene->RenameAgent(mNameSymbol, name);
+}
+
+bool Agent::TakeName(const String& name) {
   const Symbol symbol(name);
   Agent* holder = FindAgent(symbol);
   if (holder && holder != this) return false;

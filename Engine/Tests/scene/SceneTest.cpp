@@ -534,6 +534,33 @@ TEST_F(SceneTest, ClosingAndReopeningKeepsPlacementsAndDropsTransients) {
   EXPECT_EQ(Log(), "open,open");
 }
 
+// An agent renamed directly renames its scene's record (and the record's
+// run-time set); the scene agent renames its scene.
+TEST_F(SceneTest, RenamingAnAgentRenamesItsRecordAndTheSceneAgentItsScene) {
+  WriteScene("village", {"village", "door"});
+  Scene::RequestOpen(ResourceAddress("village.scene"), String());
+  Scene::UpdateScenes();
+  Scene* village = Scene::FindSceneByName(Symbol("village.scene"));
+  ASSERT_NE(village, nullptr);
+  Agent* door = Agent::FindAgent(Symbol("door"));
+  ASSERT_NE(door, nullptr);
+
+  ASSERT_TRUE(door->SetName(String("gate")));
+  EXPECT_EQ(Agent::FindAgent(Symbol("gate")), door);
+  EXPECT_EQ(village->FindAgent(Symbol("door")), nullptr);
+  Scene::AgentInfo* record = village->FindAgent(Symbol("gate"));
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->mpAgent.get(), door);
+  EXPECT_EQ(record->mhRuntimeProps.GetObjectName(), village->MakeRuntimePropertiesName(String("gate")));
+
+  Agent* sceneAgent = village->GetSceneAgent();
+  ASSERT_NE(sceneAgent, nullptr);
+  ASSERT_TRUE(sceneAgent->SetName(String("hamlet.scene")));
+  EXPECT_EQ(village->mName, String("hamlet.scene"));
+  EXPECT_EQ(village->GetSceneAgent(), sceneAgent);
+  EXPECT_NE(village->FindAgent(Symbol("hamlet.scene")), nullptr);
+}
+
 // What a closing keeps of an agent's runtime set: changed state stays;
 // a set holding nothing but a visibility equal to the start visibility goes.
 TEST_F(SceneTest, ReleasingRuntimePropertiesKeepsEveryChangedKey) {
