@@ -1137,6 +1137,26 @@ TEST_F(SceneScriptTest, SetUpCallTextsAndQuotedArguments) {
   EXPECT_EQ(QuoteLuaString(String("a\"b\\c\r\n")), String("\"a\\\"b\\\\c\\r\\\n\""));
 }
 
+// A script priority is truncated and clamped to the integer range (a number
+// outside it cannot be converted) before it reaches the scene agent's key.
+TEST_F(SceneScriptTest, AScriptRenderPriorityIsClampedToTheIntegerRange) {
+  Run("SceneOpen('village', nil)");
+  Scene::UpdateScenes();
+  Scene* village = Scene::FindSceneByName(Symbol("village.scene"));
+  ASSERT_NE(village, nullptr);
+  PropertySet* props = village->GetSceneAgent()->GetAgentProperties();
+  const struct {
+    const char* mNumber;
+    int32_t mExpected;
+  } cases[] = {{"1e10", INT32_MAX}, {"-1e10", INT32_MIN}, {"0/0", 0}, {"7.9", 7}, {"-7.9", -7}, {"1/0", INT32_MAX}};
+  for (const auto& c : cases) {
+    Run((std::string("SceneSetRenderPriority('village', ") + c.mNumber + ")").c_str());
+    int32_t priority = -1;
+    EXPECT_TRUE(props->GetKeyValue<int32_t>(Symbol("Scene Render Priority"), &priority, 1)) << c.mNumber;
+    EXPECT_EQ(priority, c.mExpected) << c.mNumber;
+  }
+}
+
 TEST_F(SceneScriptTest, QueriesAndRecordEditing) {
   Run("SceneOpen('village', nil); SceneAdd('yard')");
   Scene::UpdateScenes();
