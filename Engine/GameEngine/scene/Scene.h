@@ -481,8 +481,8 @@ template <> struct MetaTypeName<Scene::AgentInfo> { static constexpr MetaName kN
 template <> struct MetaBuilder<Scene::AgentInfo> { static void BuildTypeDescription(MetaClassDescription& d); };
 
 // The record list: class flag 0x1 (the scene's own operation writes it), no
-// members, id 15. Its object operations copy the list's three words (a copy
-// shares the records) and never free a record.
+// members, id 15. Its object operations never free a record, and a copy
+// starts empty (the records stay with the scene that owns them).
 template <> struct MetaTypeName<LinkedList<Scene::AgentInfo, 0>> {
   static constexpr MetaName kName{"LinkedList<Scene::AgentInfo,0>"};
 };
