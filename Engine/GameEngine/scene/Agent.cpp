@@ -141,6 +141,8 @@ Handle<PropertySet> Agent::CreateAgentProperties(const String& name) {
   if (PropertySet* set = result.Get()) {
     set->mPropertyFlags.Set(0x28280);
     set->ClearAll();
+    // The agent's set is never evicted while the agent lives.
+    if (HandleObjectInfo* record = result.GetHandleObjectInfo()) record->SetNonPurgable(true);
   }
   return result;
 }
@@ -173,7 +175,11 @@ Agent::~Agent() {
   if (IsPending()) sPendingAgents.Remove(this);
   if (HandleObjectInfo* r = mhRuntimeProps.GetHandleObjectInfo()) r->ModifyLockCount(-1);
   mhRuntimeProps.Clear();
-  if (HandleObjectInfo* r = mhAgentProps.GetHandleObjectInfo()) r->ModifyLockCount(-1);
+  // An agent deleted without Destroy lets its set be evicted again.
+  if (HandleObjectInfo* r = mhAgentProps.GetHandleObjectInfo()) {
+    r->ModifyLockCount(-1);
+    r->SetNonPurgable(false);
+  }
   mhAgentProps.Clear();
   // Ptr<Agent> holds no count: the scene's pointers to this agent go now.
   if (Scene* scene = mpScene.get()) scene->ForgetAgent(this);
@@ -207,6 +213,7 @@ void Agent::ReleaseAgentProperties(Handle<PropertySet>& props) {
     set->ClearAll();
   }
   HandleObjectInfo* record = props.GetHandleObjectInfo();
+  if (record) record->SetNonPurgable(false);
   ObjectCacheManager* cache = ObjectCacheManager::Get();
   if (record && cache && record->GetLockCount() == 0 &&
       !record->HasFlags(HandleObjectInfo::eFlag_NonPurgable | HandleObjectInfo::eFlag_RegisteredObject |
@@ -352,6 +359,18 @@ LinkedList<Agent, 0>& Agent::GetAllAgents() { return sAllAgents; }
 LinkedList<Agent, 1>& Agent::GetPendingAgents() { return sPendingAgents; }
 
 bool Agent::SetName(const String& name) {
+  // The scene's record leads: it is renamed first and then names its agent
+  // (TakeName). An agent its scene has no record of takes the name itself.
+  Scene* scene = mpScene.get();
+  if (!scene || !scene->FindAgent(mNameSymbol)) return TakeName(name);
+  if (scene->GetSceneAgent() == this) {
+    scene->Rename(name);
+    return mNameSymbol == Symbol(name);
+  }
+  return scene->RenameAgent(mNameSymbol, name);
+}
+
+bool Agent::TakeName(const String& name) {
   const Symbol symbol(name);
   Agent* holder = FindAgent(symbol);
   if (holder && holder != this) return false;

@@ -72,7 +72,13 @@ class Agent : public WeakPointerID, public ListNode<Agent, 0>, public ListNode<A
 
   // --- Lookup -----------------------------------------------------------------------------
   static Agent* FindAgent(const Symbol& name);                 // the live agent of that name, or null
-  bool SetName(const String& name);                            // false (unchanged) when the name is taken
+  // Renames through the scene: the scene agent renames its scene, any other
+  // agent has the scene rename its record (and run-time set), which then
+  // gives it the name. False (unchanged) when the name is taken.
+  bool SetName(const String& name);
+  // The agent's own part of a rename: the agent set, the node's name and the
+  // attachment keys of the agents hung below it. False when the name is taken.
+  bool TakeName(const String& name);
   Node* FindNode(const Symbol& name) const;                    // skeleton nodes, then the node tree
   static LinkedList<Agent, 0>& GetAllAgents();                 // every live agent, oldest first
   static LinkedList<Agent, 1>& GetPendingAgents();             // agents not yet set up

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "platform/base/ProgramServices.h"
 #include "scene/Agent.h"
@@ -68,6 +69,77 @@ Camera::~Camera() {
   }
   GetList().Remove(this);
   StopListening();
+}
+
+// Everything but what ties the source to its agent, scene and lists: the
+// copy joins the global list as a new camera, binds no keys and listens to
+// no node. mpAgent and mpScene stay null because neither pointer holds a
+// count and the copy does not die with the agent's node, so it would be left
+// pointing at a freed agent (its destructor would unbind from it); for the
+// same reason the copy is not pushed or active. The set of excluded agents
+// is copied into a set of its own, the reverb handle takes one more
+// reference, the snapshot name is copied, and the rest as it is.
+void Camera::CopyConstruct(void* memory, const Camera& source) {
+  Camera* copy = new (memory) Camera;
+  try {
+    copy->mExcludeAgents = source.mExcludeAgents;
+  } catch (const std::bad_alloc&) {
+    copy->mExcludeAgents.clear();  // out of memory: the copy excludes no agent
+  }
+  copy->mbCullObjects = source.mbCullObjects;
+  copy->mFrustum = source.mFrustum;
+  copy->mTransform = source.mTransform;
+  copy->mPrevTransform = source.mPrevTransform;
+  copy->mViewMatrix = source.mViewMatrix;
+  copy->mProjectionMatrix = source.mProjectionMatrix;
+  copy->mbTransformDirty = source.mbTransformDirty;
+  copy->mbFrustumDirty = source.mbFrustumDirty;
+  copy->mbViewDirty = source.mbViewDirty;
+  copy->mbProjectionDirty = source.mbProjectionDirty;
+  copy->mAspectRatio = source.mAspectRatio;
+  copy->mHFOV = source.mHFOV;
+  copy->mHFOVScale = source.mHFOVScale;
+  copy->mNearClip = source.mNearClip;
+  copy->mFarClip = source.mFarClip;
+  for (int i = 0; i < 6; ++i) copy->mViewportRect[i] = source.mViewportRect[i];
+  copy->mbOrthographic = source.mbOrthographic;
+  copy->mOrthoLeft = source.mOrthoLeft;
+  copy->mOrthoRight = source.mOrthoRight;
+  copy->mOrthoBottom = source.mOrthoBottom;
+  copy->mOrthoTop = source.mOrthoTop;
+  copy->mOrthoNear = source.mOrthoNear;
+  copy->mOrthoFar = source.mOrthoFar;
+  copy->mFXColorActive = source.mFXColorActive;
+  copy->mFXColor = source.mFXColor;
+  copy->mFXColorOpacity = source.mFXColorOpacity;
+  copy->mExposure = source.mExposure;
+  copy->mFXLevelsActive = source.mFXLevelsActive;
+  copy->mFXLevelsBlack = source.mFXLevelsBlack;
+  copy->mFXLevelsWhite = source.mFXLevelsWhite;
+  copy->mFXLevelsIntensity = source.mFXLevelsIntensity;
+  copy->mFXRadialBlurActive = source.mFXRadialBlurActive;
+  copy->mFXRadialBlurInnerRadius = source.mFXRadialBlurInnerRadius;
+  copy->mFXRadialBlurOuterRadius = source.mFXRadialBlurOuterRadius;
+  copy->mFXRadialBlurIntensity = source.mFXRadialBlurIntensity;
+  copy->mFXRadialBlurTint = source.mFXRadialBlurTint;
+  copy->mFXRadialBlurTintIntensity = source.mFXRadialBlurTintIntensity;
+  copy->mFXRadialBlurScale = source.mFXRadialBlurScale;
+  copy->mFXMotionBlurActive = source.mFXMotionBlurActive;
+  copy->mFXMotionBlurIntensity = source.mFXMotionBlurIntensity;
+  copy->mFXMotionBlurMovementThresholdActive = source.mFXMotionBlurMovementThresholdActive;
+  copy->mFXMotionBlurMovementThreshold = source.mFXMotionBlurMovementThreshold;
+  copy->mFXMotionBlurRotationThresholdActive = source.mFXMotionBlurRotationThresholdActive;
+  copy->mFXMotionBlurRotationThreshold = source.mFXMotionBlurRotationThreshold;
+  copy->mFXDelayMotionBlur = source.mFXDelayMotionBlur;
+  copy->mDOFNear = source.mDOFNear;
+  copy->mDOFFar = source.mDOFFar;
+  copy->mDOFNearRamp = source.mDOFNearRamp;
+  copy->mDOFFarRamp = source.mDOFFarRamp;
+  copy->mbDOFEnabled = source.mbDOFEnabled;
+  copy->mpAudioListenerOverride = source.mpAudioListenerOverride;
+  copy->mpAudioPlayerOriginOverride = source.mpAudioPlayerOriginOverride;
+  copy->mhAudioReverbOverride = source.mhAudioReverbOverride;
+  copy->CopyAudioReverbSnapshotOverride(source);
 }
 
 void Camera::OnNodeChanged() { mbTransformDirty = mbFrustumDirty = mbViewDirty = true; }

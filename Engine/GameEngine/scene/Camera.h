@@ -21,7 +21,7 @@
 // cameras. Ptr<Camera>, Ptr<Agent> and Ptr<Scene> hold no count. Every live
 // camera is on one global list (walked by InvalidateAll).
 // Threads: main thread only; nothing here locks or throws. Only attachment
-// allocates (the key callbacks).
+// (the key callbacks) and a copy (its set of excluded agents) allocate.
 #pragma once
 
 #include <memory>
@@ -66,6 +66,9 @@ class Camera : public WeakPointerID, public NodeListener, public ListNode<Camera
   ~Camera() override;                                       // popped when pushed, unbound, unlinked
   Camera(const Camera&) = delete;
   Camera& operator=(const Camera&) = delete;
+  // The description's copy: a fresh camera (on the global list, no agent,
+  // no key callbacks) takes the source's lens, effect and cached settings.
+  static void CopyConstruct(void* memory, const Camera& source);
 
   // --- The camera module (CameraModule.cpp) -------------------------------------------------
   // The module's create function: a camera on the agent's node when the
@@ -116,6 +119,7 @@ class Camera : public WeakPointerID, public NodeListener, public ListNode<Camera
   void SetAudioListenerOverride(const String& agentName);   // an agent of the camera's scene, or none
   void SetAudioPlayerOriginOverride(const String& agentName);
   void SetAudioReverbSnapshotOverride(const SoundEventName<1>& snapshot);  // the kind stays 1 (SceneKeyValueTypes.cpp)
+  void CopyAudioReverbSnapshotOverride(const Camera& source);  // a name of its own, or none (SceneKeyValueTypes.cpp)
   void SetAudioReverbOverride(Handle<SoundReverbDefinition> definition) { mhAudioReverbOverride = definition; }
   template <class T, T Camera::*kMember>
   void Store(const T& value) { this->*kMember = value; }
@@ -245,8 +249,9 @@ template <> struct MetaBuilder<WeakPtr<Camera>> {
 };
 
 // Members mpAgent, mHFOV, mHFOVScale, mNearClip, mFarClip, the depth-of-field
-// members and the colour, levels and radial-blur members. New, Delete,
-// Construct and Destroy; a camera is never copied (Copy does nothing).
+// members and the colour, levels and radial-blur members. All five object
+// operations; Construct and Copy do nothing for a null address, and Copy
+// makes a fresh camera that takes the source's settings (Camera::CopyConstruct).
 template <> struct MetaBuilder<Camera> {
   static const MetaObjectOperations kOperations;
   static constexpr const MetaObjectOperations* kObjectOperations = &kOperations;

@@ -5,6 +5,26 @@
 #include "scene/Camera.h"
 #include "scene/Scene.h"
 
+MetaClassDescription* ContainerTypeDescription<WeakPtr<Camera>>::Get() { return GetTypeDescription<WeakPtr<Camera>>(); }
+
+template <>
+void List<WeakPtr<Camera>>::SetElement(int32_t index, const void*, const void* value, MetaClassDescription*) {
+  if (index < 0) return;
+  const WeakPtr<Camera> reference = value ? *static_cast<const WeakPtr<Camera>*>(value) : WeakPtr<Camera>();
+  if (index < GetNumElements()) {
+    *Nth(index) = reference;
+  } else if (GetNumElements() < kMaxCameraStackCount) {
+    Sequence::push_front(reference);
+  }
+}
+
+// The length limit is a refusal (nothing added) rather than an error raised.
+template <>
+void List<WeakPtr<Camera>>::AddElement(int32_t index, const void*, const void* value, MetaClassDescription*) {
+  if (GetNumElements() >= kMaxCameraStackCount) return;
+  Sequence::insert(Nth(index), value ? *static_cast<const WeakPtr<Camera>*>(value) : WeakPtr<Camera>());
+}
+
 CameraLayer::CameraLayer(Scene* scene, const String& name, int32_t number)
     : mpScene(scene), mName(name), mNumber(number) {}
 

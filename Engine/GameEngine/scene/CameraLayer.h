@@ -15,17 +15,31 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <list>
 
 #include "containers/LinkedList.h"
-#include "core/StdAllocator.h"
+#include "containers/List.h"
 #include "core/String.h"
 #include "handles/WeakPointer.h"
 #include "scene/SceneForward.h"
 
+// The stack's element description is the camera reference's, answered where
+// the camera is complete (CameraLayer.cpp), so that every file sees the same.
+template <> struct ContainerTypeDescription<WeakPtr<Camera>> {
+  static MetaClassDescription* Get();
+};
+// A stack's set at an index past its end inserts the reference at the front
+// (the top); at most kMaxCameraStackCount references (more are refused).
+inline constexpr int32_t kMaxCameraStackCount = 0x3ffffffe;
+template <>
+void List<WeakPtr<Camera>>::SetElement(int32_t index, const void* key, const void* value,
+                                       MetaClassDescription* description);
+template <>
+void List<WeakPtr<Camera>>::AddElement(int32_t index, const void* key, const void* value,
+                                       MetaClassDescription* description);
+
 class CameraLayer : public ListNode<CameraLayer, 0> {
  public:
-  using CameraStack = std::list<WeakPtr<Camera>, StdAllocator<WeakPtr<Camera>>>;
+  using CameraStack = List<WeakPtr<Camera>>;
 
   CameraLayer(Scene* scene, const String& name, int32_t number);
   CameraLayer(const CameraLayer&) = delete;

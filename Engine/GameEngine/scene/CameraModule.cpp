@@ -105,8 +105,17 @@ Agent* FindSceneAgent(const Camera& camera, const String& name) {
 
 void* NewCamera() { return new (std::nothrow) Camera; }
 void DeleteCamera(void* pObj) { delete static_cast<Camera*>(pObj); }
-void ConstructCamera(void* pMemory) { new (pMemory) Camera; }
-void CopyConstructCamera(void* pMemory, const void*) { new (pMemory) Camera; }  // a copy is a fresh camera
+void ConstructCamera(void* pMemory) {
+  if (pMemory) new (pMemory) Camera;
+}
+void CopyConstructCamera(void* pMemory, const void* pSource) {
+  if (!pMemory) return;
+  if (pSource) {
+    Camera::CopyConstruct(pMemory, *static_cast<const Camera*>(pSource));
+  } else {
+    new (pMemory) Camera;
+  }
+}
 void DestroyCamera(void* pObj) {
   if (pObj) static_cast<Camera*>(pObj)->~Camera();
 }

@@ -434,13 +434,7 @@ int AgentSetName(lua_State* L) {
   Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
   const String name = lua_type(L, 2) == LUA_TSTRING ? GetScriptArgText(L, 2) : String();
   lua_settop(L, 0);
-  Scene* scene = agent ? agent->GetScene() : nullptr;
-  if (!scene) return 0;
-  if (scene->GetSceneAgent() == agent.get()) {
-    scene->Rename(name);
-  } else {
-    scene->RenameAgent(agent->GetNameSymbol(), name);
-  }
+  if (agent && agent->GetScene()) agent->SetName(name);
   return 0;
 }
 SCRIPT_FUNCTION(gAgents, "AgentSetName", AgentSetName);

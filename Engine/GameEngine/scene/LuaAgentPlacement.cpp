@@ -472,15 +472,105 @@ int AgentGetWorldPosFromCursorPos(lua_State* L) {
   lua_settop(L, 0);
   Camera* camera = agent ? agent->GetCamera() : nullptr;
   if (!camera) return PushNil(L);
-  const Vector3 world = WorldPosUnderCursor(agent.get(), camera);
-  SetWorldPosition(agent->GetNode(), world);
-  return PushVector(L, world);
+  // Only the setter places the agent; the getter just answers the point.
+  return PushVector(L, WorldPosUnderCursor(agent.get(), camera));
 }
 SCRIPT_FUNCTION(gAgents, "AgentGetWorldPosFromCursorPos", AgentGetWorldPosFromCursorPos);
 
+// Points nearer the camera than this are clipped off an edge of the box.
+constexpr float kMinOutlineDepth = 0.001f;
+
+// The screen point of a world point, its depth dropped.
+Vector3 FlatScreenPoint(Camera* camera, const Vector3& world) {
+  Vector3 s = camera->WorldToScreen(world);
+  s.z = 0.0f;
+  return s;
+}
+
+// The 2D cross product that tells on which side of the line through s along
+// d the point q lies (negative: to the right in screen terms).
+float Side(const Vector3& s, const Vector3& d, const Vector3& q) { return (s.y - q.y) * d.x - d.y * (s.x - q.x); }
+
+// The screen distance from p to the convex outline of the agent's selection
+// box as the camera sees it: 0 inside (or when the whole box is behind the
+// camera), else the distance to the nearest outline edge p lies outside.
+// The box's edges are clipped at the near depth; all in fixed arrays.
+float DistanceToOutline(Agent* agent, Camera* camera, const BoundingBox& box, const Vector3& p) {
+  const Vector3& lo = box.mMin;
+  const Vector3& hi = box.mMax;
+  const Vector3 corners[8] = {Vector3(lo.x, lo.y, lo.z), Vector3(lo.x, lo.y, hi.z), Vector3(lo.x, hi.y, hi.z),
+                              Vector3(lo.x, hi.y, lo.z), Vector3(hi.x, lo.y, lo.z), Vector3(hi.x, lo.y, hi.z),
+                              Vector3(hi.x, hi.y, hi.z), Vector3(hi.x, hi.y, lo.z)};
+  Vector3 world[8];
+  Vector3 screen[8];
+  float depth[8];
+  for (int i = 0; i < 8; ++i) {
+    world[i] = ToWorld(agent, corners[i]);
+    const Vector3 s = camera->WorldToScreen(world[i]);
+    depth[i] = s.z;
+    screen[i] = Vector3(s.x, s.y, 0.0f);
+  }
+  static constexpr int kEdges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
+                                        {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+  Vector3 points[24];
+  int count = 0;
+  for (const auto& edge : kEdges) {
+    const int a = edge[0], b = edge[1];
+    const bool aFront = depth[a] > kMinOutlineDepth, bFront = depth[b] > kMinOutlineDepth;
+    if (aFront && bFront) {
+      points[count++] = screen[a];
+      points[count++] = screen[b];
+    } else if (aFront || bFront) {
+      const int f = aFront ? a : b, g = aFront ? b : a;
+      // The camera maps world points affinely, so the point at the near depth
+      // lies at the same fraction along the world edge.
+      const float t = (depth[f] - kMinOutlineDepth) / (depth[f] - depth[g]);
+      points[count++] = screen[f];
+      points[count++] = FlatScreenPoint(camera, world[f] + (world[g] - world[f]) * t);
+    }
+  }
+  if (count == 0) return 0.0f;
+  Vector3 centre(0, 0, 0);
+  for (int i = 0; i < count; ++i) centre = centre + points[i];
+  centre = centre * (1.0f / static_cast<float>(count));
+  float result = 0.0f;
+  bool found = false;
+  for (int i = 0; i + 1 < count; i += 2) {
+    Vector3 s = points[i];
+    Vector3 d = points[i + 1] - s;
+    const Vector3 sc = s - centre;
+    if (1e-6f * (sc.x * sc.x + sc.y * sc.y) > d.x * d.x + d.y * d.y) continue;
+    if (Side(s, d, centre) < 0.0f) {
+      s = points[i + 1];
+      d = Vector3(-d.x, -d.y, 0.0f);
+    }
+    bool outline = true;
+    for (int q = 0; q < count && outline; ++q) outline = Side(s, d, points[q]) >= -1e-6f;
+    if (!outline || Side(s, d, p) >= 0.0f) continue;
+    const float length2 = d.x * d.x + d.y * d.y;
+    const float u = d.x * (p.x - s.x) + d.y * (p.y - s.y);
+    const Vector3 closest = u < 0.0f ? s : (u > length2 ? s + d : s + d * (u / length2));
+    const float dx = p.x - closest.x, dy = p.y - closest.y;
+    const float dist = std::sqrt(dx * dx + dy * dy);
+    if (!found || dist < result) {
+      result = dist;
+      found = true;
+    }
+  }
+  return result;
+}
+
 int AgentDistanceToScreenPos(lua_State* L) {
-  lua_settop(L, 0);  // no scene camera or selection box: infinitely far
-  lua_pushnumber(L, std::numeric_limits<float>::infinity());
+  Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
+  Vector3 point(0, 0, 0);
+  GetVector3FromScriptArg(L, 2, point);
+  point.z = 0.0f;
+  lua_settop(L, 0);
+  Camera* camera = agent ? agent->GetCamera() : nullptr;
+  BoundingBox box;
+  const bool measurable = camera && GetSelectionBox(agent.get(), &box);
+  lua_pushnumber(L, measurable ? DistanceToOutline(agent.get(), camera, box, point)
+                               : std::numeric_limits<float>::infinity());
   return lua_gettop(L);
 }
 SCRIPT_FUNCTION(gAgents, "AgentDistanceToScreenPos", AgentDistanceToScreenPos);

@@ -9,6 +9,7 @@
 // line break in it can never turn into code.
 #include "scene/LuaScenes.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -31,6 +32,16 @@ extern const bool kScriptAreaLinked_Scenes = true;
 namespace {
 
 using ScriptFunctionGroups::gScenes;
+
+// A script number as a 32-bit integer: truncated toward zero and clamped to
+// the range (a number outside it cannot be converted); NaN reads 0.
+int32_t IntegerArg(lua_State* L, int index) {
+  const double value = lua_tonumber(L, index);
+  if (!(value == value)) return 0;
+  if (value <= static_cast<double>(INT32_MIN)) return INT32_MIN;
+  if (value >= static_cast<double>(INT32_MAX)) return INT32_MAX;
+  return static_cast<int32_t>(value);
+}
 
 bool IsText(lua_State* L, int index) {
   return lua_type(L, index) == LUA_TSTRING || lua_type(L, index) == LUA_TNUMBER;
@@ -129,7 +140,7 @@ SCRIPT_FUNCTION(gScenes, "ScenePrepareToRender", ScenePrepareToRender);
 int SceneCaptureAgentInfo(lua_State* L) {
   Scene* scene = GetSceneFromScriptArg(L, 1);
   Ptr<Agent> agent = GetAgentFromScriptArg(L, 2);
-  const int32_t mode = lua_gettop(L) >= 3 ? static_cast<int32_t>(lua_tonumber(L, 3)) : 0;
+  const int32_t mode = lua_gettop(L) >= 3 ? IntegerArg(L, 3) : 0;
   lua_settop(L, 0);
   if (scene && agent) {
     scene->CaptureAgentInfo(agent.get(), mode == 1 || mode == 2 ? uint32_t(mode) : uint32_t(Scene::eCapture_All));
@@ -234,7 +245,7 @@ SCRIPT_FUNCTION(gScenes, "SceneGetCamera", SceneGetCamera);
 
 int SceneGetReferencedScene(lua_State* L) {
   Scene* scene = GetSceneFromScriptArg(L, 1);
-  const int32_t index = static_cast<int32_t>(lua_tonumber(L, 2));
+  const int32_t index = IntegerArg(L, 2);
   lua_settop(L, 0);
   if (!scene || index < 0 || index >= scene->mReferencedScenes.GetSize()) {
     lua_pushnil(L);
@@ -338,7 +349,7 @@ SCRIPT_FUNCTION(gScenes, "SceneGetActiveSceneNames", SceneGetActiveSceneNames);
 
 int SceneSetRenderPriority(lua_State* L) {
   Scene* scene = GetSceneFromScriptArg(L, 1);
-  const int32_t priority = static_cast<int32_t>(lua_tonumber(L, 2));
+  const int32_t priority = IntegerArg(L, 2);
   lua_settop(L, 0);
   Agent* sceneAgent = scene ? scene->GetSceneAgent() : nullptr;
   if (PropertySet* props = sceneAgent ? sceneAgent->GetAgentProperties() : nullptr)
@@ -431,10 +442,10 @@ SCRIPT_FUNCTION(gScenes, "SceneAddOnCameraChangeCallback", SceneAddOnCameraChang
 int ScenePreload(lua_State* L) {
   Scene* scene = GetSceneFromScriptArg(L, 1);
   const float delay = static_cast<float>(lua_tonumber(L, 2));
-  const int32_t keep = lua_gettop(L) >= 3 ? static_cast<int32_t>(lua_tonumber(L, 3)) : 1;
+  const int32_t keep = lua_gettop(L) >= 3 ? IntegerArg(L, 3) : 1;
   lua_settop(L, 0);
   if (PreloadPackage::RuntimeDataScene* package = scene ? scene->mhPreloadPackage.Get() : nullptr)
-    package->Preload(delay, keep - 1);
+    package->Preload(delay, keep > INT32_MIN ? keep - 1 : INT32_MIN);
   return 0;
 }
 SCRIPT_FUNCTION(gScenes, "ScenePreload", ScenePreload);

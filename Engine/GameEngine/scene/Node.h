@@ -110,8 +110,8 @@ void PtrRefCountHook(Node* node, int delta);
 // One joint of a skeleton instance: its own pooled node (the joint's single
 // reference; a Ptr<Node> handed out elsewhere keeps the node alive once the
 // instance has let it go) followed by the pose block that only the skeleton
-// code reads and writes. Copying builds a fresh joint with a new node (an
-// array of joints that grows gets new, unlinked nodes). Assignment (an array
+// code reads and writes. Copying builds a fresh joint with a new, unlinked
+// node that carries what assignment carries. Assignment (an array
 // moving its joints) carries the node's name and local transform and the
 // pose block over; the node's links, listeners, objects and count stay with
 // the place assigned to, and its world transform goes stale. Destroying a
@@ -125,7 +125,7 @@ struct SklNodeData {
   };
 
   SklNodeData();                                            // a new node; identity poses, scale (0, 0, 0), flags 0
-  SklNodeData(const SklNodeData&) : SklNodeData() {}
+  SklNodeData(const SklNodeData& other) : SklNodeData() { *this = other; }
   SklNodeData& operator=(const SklNodeData& other);
   ~SklNodeData();
 

@@ -1,6 +1,7 @@
 #include "scene/Scene.h"
 
 #include <cstdint>
+#include <new>
 
 #include "containers/ContainerSerialize.h"
 #include "handles/HandleObjectInfo.h"
@@ -95,7 +96,11 @@ int32_t Scene::SerializeAgentInfos(MetaStream& stream) {
       count = 0;
     }
     for (uint32_t i = 0; i < count; ++i) {
-      AgentInfo* record = new AgentInfo;
+      AgentInfo* record = new (std::nothrow) AgentInfo;
+      if (!record) {
+        result = eMetaOpResult_OutOfMemory;
+        break;
+      }
       result = Meta::PerformOperation(record, type, nullptr, eMetaOp_Serialize, &stream);
       if (result == eMetaOpResult_Succeeded && stream.HasReadFault()) result = eMetaOpResult_Failed;
       if (result != eMetaOpResult_Succeeded) {

@@ -67,6 +67,13 @@ struct SoundReverbPreset;
 template <class T> class FileName;
 template <int N> struct SoundEventName;
 
+// The auto-focus set's element description is the mesh pointer's, answered
+// where the mesh is described (RenderObject_MeshDescriptions.cpp), so that
+// every file sees the same.
+template <> struct ContainerTypeDescription<RenderObject_Mesh*> {
+  static MetaClassDescription* Get();
+};
+
 // The scene resource: extension "scene", no flags; members mTimeScale (0x1),
 // mbActive (0x1), mbHidden, mName, mAgentList (0x1), mReferencedScenes; ids
 // 74, 75, 11, 22, 24, 72, 2, 54. Declared before the class so every handle of
@@ -315,7 +322,7 @@ class Scene : public WeakPointerID, public ListNode<Scene, 0> {
   Ptr<SceneLightProbeSet> mpLightProbes;                    // owned; null until first requested
   LinkedList<CameraLayer, 0> mCameraLayers;                 // owned; newest at the head, the default at the tail
   WeakPtr<Camera> mpActiveCamera;                           // cache of GetActiveCamera
-  std::set<RenderObject_Mesh*, std::less<RenderObject_Mesh*>, StdAllocator<RenderObject_Mesh*>> mAutoFocusMeshes;
+  Set<RenderObject_Mesh*> mAutoFocusMeshes;                 // meshes the depth of field focuses on
   std::vector<RenderObjectInterface*> mRenderObjects;        // not owned
   RenderObjectInterface* mpRenderObjectsBack = nullptr;     // the first object placed with 0, or null
   std::vector<RenderTexture*> mRenderTextures;        // not owned
@@ -474,8 +481,8 @@ template <> struct MetaTypeName<Scene::AgentInfo> { static constexpr MetaName kN
 template <> struct MetaBuilder<Scene::AgentInfo> { static void BuildTypeDescription(MetaClassDescription& d); };
 
 // The record list: class flag 0x1 (the scene's own operation writes it), no
-// members, id 15. Its object operations copy the list's three words (a copy
-// shares the records) and never free a record.
+// members, id 15. Its object operations never free a record, and a copy
+// starts empty (the records stay with the scene that owns them).
 template <> struct MetaTypeName<LinkedList<Scene::AgentInfo, 0>> {
   static constexpr MetaName kName{"LinkedList<Scene::AgentInfo,0>"};
 };

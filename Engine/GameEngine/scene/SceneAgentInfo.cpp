@@ -207,7 +207,7 @@ bool Scene::RenameAgent(const Symbol& oldName, const String& newName) {
                     MakeRuntimePropertiesName(newName));
     }
   }
-  if (record->mpAgent) record->mpAgent->SetName(newName);
+  if (record->mpAgent) record->mpAgent->TakeName(newName);
   return true;
 }
 

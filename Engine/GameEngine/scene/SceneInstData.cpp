@@ -27,6 +27,7 @@ bool IsValueFor(const FunctionBase& binding, MetaClassDescription* valueType) {
 
 // Writes a key's value into one member of the scene: always, only when it
 // differs, or when it differs and then with render-dirty bits.
+// A member store stands in for a one-line setter per key: the key, its value type, equality and effect are the same.
 template <class T>
 class SceneKeyBinding : public FunctionBase {
  public:
@@ -50,7 +51,7 @@ class SceneKeyBinding : public FunctionBase {
     member = v;
     if (mKind == eDirty || mKind == eProbeDirty) mpScene->SetRenderDirty(mDirty);
   }
-  static void* operator new(size_t size) { return PooledBlock::Alloc(&gPoolFunctionBase, size, "SceneKeyBinding"); }
+  static void* operator new(size_t size) { return PooledBlock::Alloc(&gPoolFunctionBase, size, "MethodOptimizedImpl"); }
   static void operator delete(void* block, size_t size) { PooledBlock::Free(&gPoolFunctionBase, block, size); }
 
  private:
@@ -62,6 +63,7 @@ class SceneKeyBinding : public FunctionBase {
 
 // A float audio level: 0 or more is taken, a negative value ignored. The
 // binding names its scene as target, so the scene's unbinding removes it.
+// It writes the engine's level directly, as a scene setter for the key would.
 class SceneLevelBinding : public FunctionBase {
  public:
   SceneLevelBinding(Scene* scene, float SceneAudioLevels::*level) : mpScene(scene), mpLevel(level) {}
@@ -76,7 +78,7 @@ class SceneLevelBinding : public FunctionBase {
     const float v = FunctionDetail::ReadArgument<float>(value);
     if (v >= 0.0f) gSceneAudio.*mpLevel = v;
   }
-  static void* operator new(size_t size) { return PooledBlock::Alloc(&gPoolFunctionBase, size, "SceneKeyBinding"); }
+  static void* operator new(size_t size) { return PooledBlock::Alloc(&gPoolFunctionBase, size, "MethodOptimizedImpl"); }
   static void operator delete(void* block, size_t size) { PooledBlock::Free(&gPoolFunctionBase, block, size); }
 
  private:
@@ -256,6 +258,24 @@ void CopyNothing(void*, const void*) {}
 }  // namespace
 
 SceneAudioLevels& GetSceneAudioLevels() { return gSceneAudio; }
+
+float ReadBottomSceneAudioLevel(SceneAudioBus bus) {
+  float SceneAudioLevels::*level = &SceneAudioLevels::mVoice;
+  const char* key = "Scene Audio: Voice";
+  switch (bus) {
+    case SceneAudioBus::eVoice: break;
+    case SceneAudioBus::eSFX: level = &SceneAudioLevels::mSfx; key = "Scene Audio: SFX"; break;
+    case SceneAudioBus::eAmbient: level = &SceneAudioLevels::mAmbient; key = "Scene Audio: Ambient"; break;
+    case SceneAudioBus::eMusic: level = &SceneAudioLevels::mMusic; key = "Scene Audio: Music"; break;
+  }
+  Scene* bottom = Scene::GetBottomScene();
+  Agent* agent = bottom ? bottom->GetSceneAgent() : nullptr;
+  PropertySet* props = agent ? agent->GetAgentProperties() : nullptr;
+  float value = 0.0f;
+  // A negative level is ignored here as it is when the key changes.
+  if (props && props->GetKeyValue<float>(Symbol(key), &value, 1) && value >= 0.0f) gSceneAudio.*level = value;
+  return gSceneAudio.*level;
+}
 
 const MetaObjectOperations MetaBuilder<SceneInstData>::kOperations = {&NewNothing,  &DeleteInstData, &ConstructNothing,
                                                                       &CopyNothing, &DestroyInstData, nullptr};

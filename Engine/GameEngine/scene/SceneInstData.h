@@ -8,8 +8,10 @@
 // "module_scene.prop"; it hangs on the agent's node under the empty name and
 // goes with it, removing every binding of the scene from the property set.
 //
-// The scene audio levels are engine globals the audio keys write; the sound
-// code reads them.
+// The scene audio levels are engine globals the audio keys write. The voice,
+// effects, ambience and music levels the sound mixer uses are read again
+// from the bottom scene's scene agent (ReadBottomSceneAudioLevel), so a scene
+// opened over the main one cannot keep its levels after it closes.
 //
 // Ownership: the node's object list owns the attachment; the property set
 // owns the bindings. Threads: main thread only.
@@ -48,6 +50,13 @@ struct SceneAudioLevels {
   int32_t mReverbPreset = 0;
 };
 SceneAudioLevels& GetSceneAudioLevels();
+
+// The four levels read from the bottom scene.
+enum class SceneAudioBus { eVoice, eSFX, eAmbient, eMusic };
+// Reads the bus's "Scene Audio: ..." key of the bottom scene's scene agent
+// (with parents) into its level and answers the level; without a scene,
+// agent or key (or for a negative value) the level is answered unchanged.
+float ReadBottomSceneAudioLevel(SceneAudioBus bus);
 
 template <> struct MetaTypeName<SceneInstData> { static constexpr MetaName kName{"SceneInstData"}; };
 

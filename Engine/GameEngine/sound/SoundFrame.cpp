@@ -443,13 +443,14 @@ void SoundSystem::Implementation::PostReverb(SoundMessageBuffer& buffer, Scene* 
 
 float SoundSystem::Implementation::ComputeUserControlVolume(int32_t index) const {
   const ProgramServices::PreferenceValues& p = ProgramServices::GetPreferenceValues();
-  const SceneAudioLevels& scene = GetSceneAudioLevels();
+  // The bus levels are the bottom scene's, read through the scene layer's
+  // reader that the program's GameEngine::GetSceneAudio* getters answer.
   switch (index) {
-    case 0: return p.mMixMaster * p.mVolumeMaster * scene.mMaster;
-    case 1: return p.mMixMusic * scene.mMusic * p.mVolumeMusic;
-    case 2: return p.mMixVoice * scene.mVoice * p.mVolumeVoice;
-    case 3: return p.mMixAmbient * scene.mAmbient * p.mVolumeAmbient;
-    case 4: return p.mMixSound * scene.mSfx * p.mVolumeSound;
+    case 0: return p.mMixMaster * p.mVolumeMaster * GetSceneAudioLevels().mMaster;
+    case 1: return p.mMixMusic * ReadBottomSceneAudioLevel(SceneAudioBus::eMusic) * p.mVolumeMusic;
+    case 2: return p.mMixVoice * ReadBottomSceneAudioLevel(SceneAudioBus::eVoice) * p.mVolumeVoice;
+    case 3: return p.mMixAmbient * ReadBottomSceneAudioLevel(SceneAudioBus::eAmbient) * p.mVolumeAmbient;
+    case 4: return p.mMixSound * ReadBottomSceneAudioLevel(SceneAudioBus::eSFX) * p.mVolumeSound;
     default: return 1.0f;
   }
 }

@@ -110,6 +110,10 @@ SoundEventName<1> Camera::GetAudioReverbSnapshotOverride() const {
   return mAudioReverbSnapshotOverride ? *mAudioReverbSnapshotOverride : SoundEventName<1>();
 }
 
+void Camera::CopyAudioReverbSnapshotOverride(const Camera& source) {
+  if (source.mAudioReverbSnapshotOverride) SetAudioReverbSnapshotOverride(*source.mAudioReverbSnapshotOverride);
+}
+
 void Camera::SetAudioReverbSnapshotOverride(const SoundEventName<1>& snapshot) {
   if (!mAudioReverbSnapshotOverride) mAudioReverbSnapshotOverride.reset(new SoundEventName<1>);
   mAudioReverbSnapshotOverride->mEventGuid = snapshot.mEventGuid;

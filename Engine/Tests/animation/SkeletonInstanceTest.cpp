@@ -107,6 +107,36 @@ TEST_F(SkeletonInstanceTest, JointsHangBelowTheirParentsOrTheRootNodeWhateverThe
   EXPECT_NE(none->mpRootNode, nullptr);
 }
 
+// A copy has the source's joints on nodes of its own: found by name, with
+// their transforms, pose data and parents, under a new root.
+TEST_F(SkeletonInstanceTest, ACopyFindsItsJointsByNameWithTheirTransformsAndParents) {
+  Skeleton s = MakeSkeleton({{"knee", 2, Vector3(0, -1, 0)}, {"free", -1, Vector3(3, 0, 0)}, {"hip", -1, Vector3(0, 2, 0)}});
+  SkeletonInstance* source = Instance(s);
+  source->FindNode(Symbol("hip"))->mBoneFlags |= SklNodeData::eHomogeneous;
+  SkeletonInstance copy(*source);
+  ASSERT_EQ(copy.GetJointCount(), 3);
+  Node* root = copy.mpRootNode.get();
+  ASSERT_NE(root, nullptr);
+  EXPECT_NE(root, source->mpRootNode.get());
+  EXPECT_EQ(root->mName, Symbol("Skeleton Instance"));
+  EXPECT_EQ(root->GetParent(), nullptr);
+  for (const char* name : {"knee", "free", "hip"}) {
+    SklNodeData* joint = copy.FindNode(Symbol(name));
+    SklNodeData* original = source->FindNode(Symbol(name));
+    ASSERT_NE(joint, nullptr) << name;
+    EXPECT_NE(joint->GetNode(), original->GetNode()) << name;
+    ExpectNear(joint->GetNode()->mLocalXform.mTrans, original->GetNode()->mLocalXform.mTrans);
+    ExpectNear(joint->mCurrentPose.mTrans, original->mCurrentPose.mTrans);
+    EXPECT_EQ(joint->mBoneLength, original->mBoneLength) << name;
+    EXPECT_EQ(joint->mBoneFlags, original->mBoneFlags) << name;
+  }
+  EXPECT_EQ(copy.FindNode(Symbol("knee"))->GetNode()->GetParent(), copy.FindNode(Symbol("hip"))->GetNode());
+  EXPECT_EQ(copy.FindNode(Symbol("free"))->GetNode()->GetParent(), root);
+  EXPECT_EQ(copy.FindNode(Symbol("hip"))->GetNode()->GetParent(), root);
+  ExpectNear(copy.FindNode(Symbol("knee"))->GetNode()->GetGlobalTransform().mTrans, Vector3(0, 1, 0));
+  EXPECT_EQ(copy.mpBoneMatrices, nullptr) << "made again by the copy's first update";
+}
+
 TEST_F(SkeletonInstanceTest, AddedNodesAreFoundAfterJointsMadeOnceAndSortedParentsFirst) {
   Skeleton s = Leg();
   SkeletonInstance* instance = Instance(s);

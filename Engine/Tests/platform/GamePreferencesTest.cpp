@@ -100,14 +100,20 @@ TEST_F(GamePreferencesTest, ProjectKeysReachTheSavedPreferencesAndProjectFilesAr
 
   static int32_t sSeen = 0;
   static String sFamily;
+  static bool sProjectKept = false;
   gRecord.mpOnUpdate = [] {
     PropertySet* preferences = GameEngine::GetPreferences().Get();
     sSeen = GetKey<int32_t>(*preferences, "Project Only Key");
     sFamily = GetKey<String>(*preferences, "Family Key");
+    Handle<PropertySet> projectProps;
+    projectProps.SetObject(Symbol("project.prop"));
+    HandleObjectInfo* record = projectProps.GetHandleObjectInfo();
+    sProjectKept = record && record->HasFlags(HandleObjectInfo::eFlag_NonPurgable);
     enginetest::PostClose();
   };
   ASSERT_EQ(GameEngine::RunMain(""), 0);
   EXPECT_EQ(sSeen, 7);
+  EXPECT_TRUE(sProjectKept) << "the project settings stay in the cache for the run";
   EXPECT_STREQ(sFamily.c_str(), "from the family");
 
   PropertySet saved;

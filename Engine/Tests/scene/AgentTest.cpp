@@ -57,6 +57,8 @@ TEST_F(AgentTest, AgentPropertiesSetIsNamedAfterTheAgentTwiceAndFlagged) {
   Ptr<Agent> agent = MakeAgent("Door");
   EXPECT_EQ(agent->GetAgentPropertiesHandle().GetObjectName(), Symbol("\"Door:Door\" Agent Properties"));
   EXPECT_TRUE(agent->GetAgentProperties()->mPropertyFlags.Test(0x28280));
+  EXPECT_TRUE(agent->GetAgentPropertiesHandle().GetHandleObjectInfo()->HasFlags(HandleObjectInfo::eFlag_NonPurgable))
+      << "the set is kept while its agent lives";
   EXPECT_TRUE(agent->GetTransientPropertiesHandle().Get()->mPropertyFlags.Test(0x80000));
   EXPECT_EQ(agent->GetAgentPropertiesHandle().GetHandleObjectInfo()->GetLockCount(), 1);
 

@@ -30,6 +30,39 @@ TEST_F(CameraLayerTest, TheDefaultLayerIsNamedAfterTheScene) {
   EXPECT_EQ(mScene.GetActiveCamera(), nullptr);
 }
 
+// A layer's stack and the scene's auto-focus set as engine containers:
+// their element descriptions, and the stack's index operations.
+TEST_F(CameraLayerTest, TheCameraStackAndTheAutoFocusSetAreEngineContainers) {
+  EXPECT_EQ(mScene.mAutoFocusMeshes.GetElementDescription(), GetTypeDescription<RenderObject_Mesh*>());
+  CameraLayer::CameraStack stack;
+  ContainerInterface& container = stack;
+  EXPECT_EQ(container.GetElementDescription(), GetTypeDescription<WeakPtr<Camera>>());
+  Camera* a = MakeCamera("camA");
+  Camera* b = MakeCamera("camB");
+  Camera* c = MakeCamera("camC");
+  const WeakPtr<Camera> refA(a), refB(b), refC(c);
+  auto at = [&](int32_t i) { return static_cast<WeakPtr<Camera>*>(container.GetElement(i))->Get(); };
+  container.AddElement(0, nullptr, &refA, nullptr);
+  container.AddElement(5, nullptr, &refB, nullptr);       // past the end: at the end
+  ASSERT_EQ(container.GetNumElements(), 2);
+  EXPECT_EQ(at(0), a);
+  EXPECT_EQ(at(1), b);
+  container.SetElement(1, nullptr, &refC, nullptr);       // in place
+  EXPECT_EQ(at(1), c);
+  container.SetElement(2, nullptr, &refB, nullptr);       // past the end: inserted at the front
+  ASSERT_EQ(container.GetNumElements(), 3);
+  EXPECT_EQ(at(0), b);
+  EXPECT_EQ(at(1), a);
+  EXPECT_EQ(at(2), c);
+  container.AddElement(1, nullptr, nullptr, nullptr);     // no value: a null reference
+  EXPECT_EQ(at(1), nullptr);
+  container.RemoveElement(9);                             // past the end: nothing
+  EXPECT_EQ(container.GetNumElements(), 4);
+  container.RemoveElement(1);
+  EXPECT_EQ(container.GetNumElements(), 3);
+  EXPECT_EQ(at(1), a);
+}
+
 TEST_F(CameraLayerTest, PushPushPopRunsTheCallbacksForEachChange) {
   Camera* a = MakeCamera("camA");
   Camera* b = MakeCamera("camB");

@@ -172,6 +172,41 @@ TEST_F(CameraModuleTest, CameraPushPushesOnceAndTheDestructorPops) {
   EXPECT_EQ(TakeLog(), "below,");
 }
 
+// The description's copy of a pushed module camera: a new camera with the
+// source's settings, on the global list, tied to no agent, layer or key.
+TEST_F(CameraModuleTest, TheDescriptionsCopyTakesTheSettingsButNotTheTies) {
+  Agent* agent = MakeCameraAgent("cam");
+  Camera* source = CameraOf(agent);
+  ASSERT_NE(source, nullptr);
+  SetAgentKey<bool>(agent, "Camera Push", true);
+  source->SetHFOV(70.0f);
+  source->SetNearClip(0.25f);
+  source->mDOFFar = 9.0f;
+  source->mFXColor = Color(0.5f, 0.25f, 0.0f, 1.0f);
+  source->mFXRadialBlurScale = 3.0f;
+  source->mExcludeAgents.insert(Symbol("ghost"));
+  MetaClassDescription* type = GetTypeDescription<Camera>();
+  type->CopyConstruct(nullptr, source);                     // nothing for a null address
+  type->Construct(nullptr);
+  alignas(Camera) unsigned char memory[sizeof(Camera)];
+  type->CopyConstruct(memory, source);
+  auto* copy = reinterpret_cast<Camera*>(memory);
+  EXPECT_EQ(copy->mHFOV, 70.0f);
+  EXPECT_EQ(copy->mNearClip, 0.25f);
+  EXPECT_EQ(copy->mDOFFar, 9.0f);
+  EXPECT_EQ(copy->mFXColor, Color(0.5f, 0.25f, 0.0f, 1.0f));
+  EXPECT_EQ(copy->mFXRadialBlurScale, 3.0f);
+  EXPECT_TRUE(copy->IsExcluded(Symbol("ghost")));
+  EXPECT_EQ(copy->GetAgent().get(), nullptr);
+  EXPECT_FALSE(copy->mbPushed);
+  EXPECT_EQ(Camera::GetList().GetTail(), copy) << "a new camera on the global list";
+  // The copy binds no key: a change reaches only the source.
+  SetAgentKey<float>(agent, "Field of View", 50.0f);
+  EXPECT_EQ(copy->mHFOV, 70.0f);
+  type->Destroy(copy);
+  EXPECT_EQ(mScene.GetActiveCamera(), source) << "destroying the copy pops nothing";
+}
+
 TEST_F(CameraModuleTest, TheActiveCameraHandsItsColourEffectToTheScene) {
   Agent* agent = MakeCameraAgent("cam");
   Camera* camera = CameraOf(agent);

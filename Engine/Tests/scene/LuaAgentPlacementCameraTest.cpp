@@ -114,6 +114,7 @@ TEST_F(LuaAgentPlacementCameraTest, ThroughTheSceneCamera) {
       {"", "AgentGetWorldPosFromScreenPos('guy', {x = 0.5, y = 0.5})", "(1.50 2.00 3.00)"},
       // Headless there is no game window: the viewport point is (0, 0, 0).
       {"AgentSetWorldPos('guy', Vector(9, 2, 3))", "AgentGetWorldPosFromCursorPos('guy')", "(0.00 0.00 0.00)"},
+      {"", "AgentGetWorldPos('guy')", "(9.00 2.00 3.00)"},  // the getter leaves the agent where it is
       {"AgentSetWorldPos('guy', Vector(9, 2, 3)); AgentSetWorldPosFromCursorPos('guy')",
        "AgentGetWorldPos('guy')", "(0.00 0.00 0.00)"},
   };

@@ -245,19 +245,25 @@ TEST(NodeTest, DroppingTheLastReferenceFreesTheNodeAndFreesItsChildren) {
   EXPECT_EQ(listener.mCalls, 0) << "the destructor unlinks listeners without calling them";
 }
 
-TEST(NodeTest, SkeletonRecordsStartFreshEvenWhenCopied) {
+// A copied joint is a joint of its own carrying the source's name, local
+// transform and pose data, on a new node linked to nothing.
+TEST(NodeTest, ACopiedSkeletonRecordCarriesTheJointOnANodeOfItsOwn) {
   SklNodeData source;
   source.GetNode()->mName = Symbol("bone");
+  source.GetNode()->SetLocalPosition(Vector3(0, 2, 0));
   source.mBoneFlags = 7;
   source.mBoneLength = Vector3(1, 2, 3);
+  SklNodeData parent;
+  ASSERT_TRUE(source.GetNode()->SetParent(parent.GetNode(), false));
   const SklNodeData copy(source);
   ASSERT_NE(copy.GetNode(), nullptr);
   EXPECT_NE(copy.GetNode(), source.GetNode()) << "a node of its own";
-  EXPECT_EQ(copy.GetNode()->mName, Symbol());
-  EXPECT_EQ(copy.mBoneFlags, 0u);
-  EXPECT_EQ(copy.mBoneLength, Vector3(0, 0, 0));
+  EXPECT_EQ(copy.GetNode()->mName, Symbol("bone"));
+  EXPECT_EQ(copy.GetNode()->mLocalXform.mTrans, Vector3(0, 2, 0));
+  EXPECT_EQ(copy.mBoneFlags, 7u);
+  EXPECT_EQ(copy.mBoneLength, Vector3(1, 2, 3));
   EXPECT_EQ(copy.mJointRotation, Quaternion());
-  EXPECT_EQ(copy.GetNode()->mFlags, 0u);
+  EXPECT_EQ(copy.GetNode()->GetParent(), nullptr) << "the links stay with the source";
 }
 
 TEST(NodeTest, DescriptionListsFourMembersAndNeverMakesANode) {

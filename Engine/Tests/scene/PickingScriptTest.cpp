@@ -184,4 +184,34 @@ TEST_F(PickingScriptTest, RaysAndVisibilityFromTheSceneCamera) {
   });
 }
 
+// The distance from a screen point to the outline of an agent's box as the
+// room's camera (at the origin, looking along +Z) sees it.
+TEST_F(PickingScriptTest, DistanceFromAScreenPointToTheBoxOutline) {
+  ASSERT_TRUE(mScene.AddCameraLayer(mScene.mName, 0));
+  Run("CameraActivate('cam')");
+  Camera* camera = mScene.GetActiveCamera();
+  ASSERT_NE(camera, nullptr);
+  // The near face of "near" (z 9.5) makes the outline; camera +x draws left,
+  // so its right edge is the corner at x -0.5.
+  const float right = camera->WorldToScreen(Vector3(-0.5f, 0.0f, 9.5f)).x;
+  ASSERT_GT(right, 0.5f);
+  auto distance = [](const std::string& call) { return std::stof(Eval(call)); };
+  EXPECT_EQ(distance("AgentDistanceToScreenPos('near', centre)"), 0.0f);
+  EXPECT_NEAR(distance("AgentDistanceToScreenPos('near', Vector(" + std::to_string(right + 0.1f) + ", 0.5, 7))"),
+              0.1f, 1e-4f)
+      << "right of the outline: the horizontal distance to its right edge (z is ignored)";
+  // Behind the camera the box has no outline.
+  Agent::FindAgent(Symbol("near"))->GetNode()->SetLocalPosition(Vector3(0, 0, -10));
+  EXPECT_EQ(distance("AgentDistanceToScreenPos('near', Vector(0.9, 0.9))"), 0.0f);
+  // Straddling the camera: the edges are cut at the near depth, and the point
+  // in the middle stays inside.
+  Agent::FindAgent(Symbol("near"))->GetNode()->SetLocalPosition(Vector3(0, 0, 0.2f));
+  EXPECT_EQ(distance("AgentDistanceToScreenPos('near', centre)"), 0.0f);
+  Check({
+      {"AgentDistanceToScreenPos('bare', centre)", "inf"},
+      {"AgentDistanceToScreenPos('other', centre)", "inf"},  // its scene has no active camera
+      {"AgentDistanceToScreenPos('nobody', centre)", "inf"},
+  });
+}
+
 }  // namespace

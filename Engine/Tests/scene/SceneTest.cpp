@@ -534,6 +534,33 @@ TEST_F(SceneTest, ClosingAndReopeningKeepsPlacementsAndDropsTransients) {
   EXPECT_EQ(Log(), "open,open");
 }
 
+// An agent renamed directly renames its scene's record (and the record's
+// run-time set); the scene agent renames its scene.
+TEST_F(SceneTest, RenamingAnAgentRenamesItsRecordAndTheSceneAgentItsScene) {
+  WriteScene("village", {"village", "door"});
+  Scene::RequestOpen(ResourceAddress("village.scene"), String());
+  Scene::UpdateScenes();
+  Scene* village = Scene::FindSceneByName(Symbol("village.scene"));
+  ASSERT_NE(village, nullptr);
+  Agent* door = Agent::FindAgent(Symbol("door"));
+  ASSERT_NE(door, nullptr);
+
+  ASSERT_TRUE(door->SetName(String("gate")));
+  EXPECT_EQ(Agent::FindAgent(Symbol("gate")), door);
+  EXPECT_EQ(village->FindAgent(Symbol("door")), nullptr);
+  Scene::AgentInfo* record = village->FindAgent(Symbol("gate"));
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->mpAgent.get(), door);
+  EXPECT_EQ(record->mhRuntimeProps.GetObjectName(), village->MakeRuntimePropertiesName(String("gate")));
+
+  Agent* sceneAgent = village->GetSceneAgent();
+  ASSERT_NE(sceneAgent, nullptr);
+  ASSERT_TRUE(sceneAgent->SetName(String("hamlet.scene")));
+  EXPECT_EQ(village->mName, String("hamlet.scene"));
+  EXPECT_EQ(village->GetSceneAgent(), sceneAgent);
+  EXPECT_NE(village->FindAgent(Symbol("hamlet.scene")), nullptr);
+}
+
 // What a closing keeps of an agent's runtime set: changed state stays;
 // a set holding nothing but a visibility equal to the start visibility goes.
 TEST_F(SceneTest, ReleasingRuntimePropertiesKeepsEveryChangedKey) {
@@ -1013,6 +1040,32 @@ TEST_F(SceneKeysTest, RenderDirtyBitsReachTheObjectsOncePerSubmit) {
   EXPECT_EQ(object.GetDirtyFlags(), 0u);
 }
 
+// The mixer's scene levels are the bottom scene's: a scene opened over the
+// room that silences its music leaves the room's music level, during and
+// after its life.
+TEST_F(SceneKeysTest, TheSceneAudioLevelsAreTheBottomScenes) {
+  ASSERT_EQ(Scene::GetBottomScene(), &mScene);
+  EXPECT_EQ(ReadBottomSceneAudioLevel(SceneAudioBus::eMusic), 0.5f);
+  Scene menu;
+  menu.mName = "menu";
+  menu.mbActive = false;
+  menu.mRenderPriority = 10;  // drawn over the room
+  menu.AddAgent(String("menu"), mModule);
+  menu.InstantiateAgents();
+  Agent* menuAgent = Agent::FindAgent(Symbol("menu"));
+  ASSERT_NE(menuAgent, nullptr);
+  ASSERT_NE(menuAgent->GetNode()->GetObjData<SceneInstData>(Symbol()), nullptr);
+  SetKey<float>(menuAgent->GetAgentPropertiesHandle(), "Scene Audio: Music", 0.0f);
+  PropertySet::ProcessDeferredCallbacks();
+  ASSERT_EQ(Scene::GetBottomScene(), &mScene);
+  EXPECT_EQ(ReadBottomSceneAudioLevel(SceneAudioBus::eMusic), 0.5f) << "the menu does not silence the room";
+  menu.Close();
+  EXPECT_EQ(ReadBottomSceneAudioLevel(SceneAudioBus::eMusic), 0.5f) << "nor after it closed";
+  Set<float>("Scene Audio: Music", 0.25f);
+  EXPECT_EQ(ReadBottomSceneAudioLevel(SceneAudioBus::eMusic), 0.25f);
+  EXPECT_EQ(ReadBottomSceneAudioLevel(SceneAudioBus::eVoice), 1.0f) << "no key: the level as it was";
+}
+
 TEST_F(SceneKeysTest, ClosingUnbindsTheKeys) {
   PropertySet* module = mModule.Get();
   mScene.Close();
@@ -1082,6 +1135,26 @@ TEST_F(SceneScriptTest, SetUpCallTextsAndQuotedArguments) {
   EXPECT_EQ(Calls(), "") << "an add makes no default call";
   EXPECT_TRUE(Scene::IsSceneOpen(String("yard.scene")));
   EXPECT_EQ(QuoteLuaString(String("a\"b\\c\r\n")), String("\"a\\\"b\\\\c\\r\\\n\""));
+}
+
+// A script priority is truncated and clamped to the integer range (a number
+// outside it cannot be converted) before it reaches the scene agent's key.
+TEST_F(SceneScriptTest, AScriptRenderPriorityIsClampedToTheIntegerRange) {
+  Run("SceneOpen('village', nil)");
+  Scene::UpdateScenes();
+  Scene* village = Scene::FindSceneByName(Symbol("village.scene"));
+  ASSERT_NE(village, nullptr);
+  PropertySet* props = village->GetSceneAgent()->GetAgentProperties();
+  const struct {
+    const char* mNumber;
+    int32_t mExpected;
+  } cases[] = {{"1e10", INT32_MAX}, {"-1e10", INT32_MIN}, {"0/0", 0}, {"7.9", 7}, {"-7.9", -7}, {"1/0", INT32_MAX}};
+  for (const auto& c : cases) {
+    Run((std::string("SceneSetRenderPriority('village', ") + c.mNumber + ")").c_str());
+    int32_t priority = -1;
+    EXPECT_TRUE(props->GetKeyValue<int32_t>(Symbol("Scene Render Priority"), &priority, 1)) << c.mNumber;
+    EXPECT_EQ(priority, c.mExpected) << c.mNumber;
+  }
 }
 
 TEST_F(SceneScriptTest, QueriesAndRecordEditing) {

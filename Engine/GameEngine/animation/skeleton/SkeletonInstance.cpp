@@ -210,7 +210,36 @@ SkeletonInstance::SkeletonInstance(const SkeletonInstance& other)
       mpAgent(other.mpAgent),
       mhSkeleton(other.mhSkeleton),
       mNodes(other.mNodes),
-      mpSkeletonData(other.mpSkeletonData) {}
+      mpSkeletonData(other.mpSkeletonData) {
+  // The copied joints carry their names, transforms, flags and pose data on
+  // new, unlinked nodes; they are linked here as the source's are (by joint
+  // index), under a new root of their own. The owned bone matrices, IK data
+  // and pose mixers are not copied: the destructor frees them, so a shared
+  // pointer would be freed twice, and the copy remakes them as it updates.
+  const Node* sourceRoot = other.mpRootNode.get();
+  Agent* nodeAgent = sourceRoot ? sourceRoot->GetAgent() : nullptr;
+  mpRootNode = Node::CreateNode();
+  if (Node* root = mpRootNode.get()) {
+    root->mName = kRootNodeName;
+    root->SetAgent(nodeAgent);
+  }
+  const int32_t count = mNodes.GetSize() == other.mNodes.GetSize() ? mNodes.GetSize() : 0;
+  for (int32_t i = 0; i < count; ++i) {
+    Node* node = mNodes[i].GetNode();
+    if (!node) continue;
+    node->SetAgent(nodeAgent);
+    const Node* sourceNode = other.mNodes[i].GetNode();
+    const Node* sourceParent = sourceNode ? sourceNode->GetParent() : nullptr;
+    Node* parent = mpRootNode.get();
+    for (int32_t p = 0; sourceParent && p < count; ++p) {
+      if (p != i && other.mNodes[p].GetNode() == sourceParent && mNodes[p].GetNode()) {
+        parent = mNodes[p].GetNode();
+        break;
+      }
+    }
+    if (parent && !node->SetParent(parent, false) && mpRootNode) node->SetParent(mpRootNode.get(), false);
+  }
+}
 
 SkeletonInstance::~SkeletonInstance() {
   MainHeap::Free(mpBoneMatrices);

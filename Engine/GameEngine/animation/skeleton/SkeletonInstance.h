@@ -66,9 +66,11 @@ class SkeletonInstance : public WeakPointerID {
   SkeletonInstance() = default;                     // no joints, no skeleton
   ~SkeletonInstance() override;
   // The copy poses the same agent with the same skeleton (one more lock on
-  // it) through new joint nodes, one per source joint; nothing else is
-  // shared: bone matrices, added nodes, IK chains and pose mixers are made
-  // again as the copy is updated.
+  // it) through new joint nodes, one per source joint, with the source
+  // joints' names, transforms, flags and pose data, linked as the source's
+  // under a new root node (attached to nothing); nothing else is shared:
+  // bone matrices, added nodes, IK chains and pose mixers are made again as
+  // the copy is updated.
   SkeletonInstance(const SkeletonInstance& other);
   SkeletonInstance& operator=(const SkeletonInstance&) = delete;
 

@@ -124,6 +124,11 @@ class GameEngine {
   static bool GetPrefSQLUseOnlyLocalDatabase();
   static bool IsSQLConnected() { return false; }
   static bool GetChoreAgentGroupFilterIncludesNonskeleton();
+  // The bottom scene's scene-agent audio levels (the last level without one).
+  static float GetSceneAudioVoice();
+  static float GetSceneAudioSFX();
+  static float GetSceneAudioAmbient();
+  static float GetSceneAudioMusic();
 
   // The engine variables the preference callbacks feed (kept with the
   // program's services, which the layers below read them from).

@@ -39,6 +39,7 @@
 #include "resources/ResourceDirectory.h"
 #include "resources/ResourceLogicalLocation.h"
 #include "resources/ResourceUserSpace.h"
+#include "scene/SceneInstData.h"
 #include "text/language/LanguageDB.h"
 #include "text/language/LanguageDatabase.h"
 
@@ -399,7 +400,15 @@ void GameEngine::ConnectPreferences() {
     LanguageDatabase::SetGameLangDB(database);
   }
   UpdateSystemLanguage();
-  // Project files are never marked changed: nothing may write them back.
+  // The project records are kept in the cache for the whole run (flag 0x1:
+  // never evicted); nothing writes such a record back.
+  ObjectCacheManager* cache = ObjectCacheManager::Get();
+  if (cache && cache->HasObject(ResourceAddress(Symbol("tool.prop")))) {
+    Handle<PropertySet> tool = NamedSet(Symbol("tool.prop"));
+    if (HandleObjectInfo* record = tool.GetHandleObjectInfo()) record->SetNonPurgable(true);
+  }
+  Handle<PropertySet> project = NamedSet(kProjectPropertiesName);
+  if (HandleObjectInfo* record = project.GetHandleObjectInfo()) record->SetNonPurgable(true);
   Handle<PropertySet> gameWindow = NamedSet(Symbol("project_gamewindow.prop"));
   if (PropertySet* set = gameWindow.Get()) {
     const Vector2 size(1024.0f, 768.0f);
@@ -541,3 +550,8 @@ bool GameEngine::GetPrefSQLUseOnlyLocalDatabase() {
 }
 
 bool GameEngine::GetChoreAgentGroupFilterIncludesNonskeleton() { return gValues.mbChoreGroupFilterIncludesNonskeleton; }
+
+float GameEngine::GetSceneAudioVoice() { return ReadBottomSceneAudioLevel(SceneAudioBus::eVoice); }
+float GameEngine::GetSceneAudioSFX() { return ReadBottomSceneAudioLevel(SceneAudioBus::eSFX); }
+float GameEngine::GetSceneAudioAmbient() { return ReadBottomSceneAudioLevel(SceneAudioBus::eAmbient); }
+float GameEngine::GetSceneAudioMusic() { return ReadBottomSceneAudioLevel(SceneAudioBus::eMusic); }

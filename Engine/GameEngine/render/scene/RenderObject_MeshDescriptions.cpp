@@ -9,6 +9,7 @@
 #include "meta/MetaMemberDescription.h"
 #include "meta/PtrDescription.h"
 #include "render/scene/RenderObject_Mesh.h"
+#include "scene/Scene.h"
 
 namespace {
 
@@ -159,3 +160,5 @@ void MetaBuilder<RenderObject_Mesh>::BuildTypeDescription(MetaClassDescription& 
   members.Add("mDebugRender", &R::mDebugRender);
   members.Add("mbDebugRenderBoneBounds", &R::mbDebugRenderBoneBounds);
 }
+
+MetaClassDescription* ContainerTypeDescription<RenderObject_Mesh*>::Get() { return GetTypeDescription<RenderObject_Mesh*>(); }
