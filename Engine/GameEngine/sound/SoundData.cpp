@@ -105,6 +105,7 @@ int32_t SoundData::OnAddToChore(void* pObj, MetaClassDescription*, MetaMemberDes
   if (!system) return eMetaOpResult_Succeeded;
   const ChoreResource* track = context->mpResource;
   const bool voice = track && track->mhObject.GetTypeDescription() == GetTypeDescriptionAddress<LanguageRes>();
+  context->mbControllerLongerThan10s = context->mpController->mLength > 10.0f;
   SoundSystem::PlayRequest request;
   request.mResource = sound->mCacheEntry;
   request.mKind = SoundSystem::eAudioResource_SoundData;
