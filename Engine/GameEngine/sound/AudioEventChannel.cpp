@@ -350,8 +350,11 @@ void EventDialogChannel::GiveDialogSoundBack() {
 FMOD::Sound* EventDialogChannel::TakeLineSound() {
   if (mpDialogSound == nullptr || mSubSoundIndex < 0) return mpDialogSound;
   FMOD_OPENSTATE state = FMOD_OPENSTATE_ERROR;
-  if (mpDialogSound->getOpenState(&state, nullptr, nullptr, nullptr) != FMOD_OK || state == FMOD_OPENSTATE_ERROR)
+  const FMOD_RESULT asked = mpDialogSound->getOpenState(&state, nullptr, nullptr, nullptr);
+  if (asked != FMOD_OK || state == FMOD_OPENSTATE_ERROR) {
+    ReportFailedSoundCall(asked);
     return nullptr;
+  }
   if (mpLineSound != nullptr) return mpLineSound;
   // Asked once: the channel waited in its load until the line could be had.
   FMOD::Sound* line = nullptr;
