@@ -13,6 +13,7 @@
 #include "Sound/WaveFile.h"
 #include "platform/base/Thread.h"
 #include "sound/AudioThread.h"
+#include "sound/FmodFileSystem.h"
 #include "sound/SoundClock.h"
 #include "sound/SoundMessageKinds.h"
 #include "sound/SoundMessagePayloads.h"
@@ -120,6 +121,8 @@ bool StartSoundLibraryThread(const char* captureWavPath, const SoundBusSystem::B
                              const DialogSoundNames* dialogNames) {
   if (gContext != nullptr) return true;
   FreeEndedThreads();
+  // The engine's resources are there again for the library it starts now.
+  SetFmodFileSystemClosed(false);
   const bool capturing = captureWavPath != nullptr && captureWavPath[0] != '\0';
   if (capturing) {
     gCapture = std::make_unique<SoundShim::WaveFileWriter>();
@@ -200,6 +203,9 @@ bool StopSoundLibrary(uint32_t limitMs) {
   }
   FreeAll();
   FreeEndedThreads();
+  // Threads still left behind may call the file hooks from now on, when the
+  // resource locations may be gone: the hooks answer them without a file.
+  SetFmodFileSystemClosed(gpLeftThreads != nullptr && !gpLeftThreads->empty());
   return stopped;
 }
 
