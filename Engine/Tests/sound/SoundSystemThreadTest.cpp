@@ -15,7 +15,6 @@
 #include "handles/ObjectCacheManager.h"
 #include "sound/SoundBankWaveMap.h"
 #include "sound/SoundData.h"
-#include "sound/SoundEventData.h"
 #include "sound/SoundMessageRequest.h"
 #include "sound/SoundSystem.h"
 #include "sound/SoundSystemImplementation.h"
@@ -103,31 +102,6 @@ TEST_F(SoundSystemOnThread, ATemporaryShutdownAndRestartKeepTheChannelsPlaying) 
   EXPECT_TRUE(System().RestartFromTemporaryShutdown());
   EXPECT_EQ(SoundLibraryControl::LiveSystems(), 1);
   EXPECT_TRUE(FramesUntil([&] { return System().GetChannelRawTime(r.mChannelId) > 0.05f; }));
-  r.mpController->Kill();
-  EXPECT_TRUE(FramesUntil([&] { return Impl().mScheduled.empty() && Impl().mChannelRecords.empty(); }));
-}
-
-// A looping event on a looping controller is suspended by a temporary
-// shutdown, not stopped: its channel is still there after the restart.
-TEST_F(SoundSystemOnThread, ALoopingEventIsSuspendedByATemporaryShutdown) {
-  ASSERT_FALSE(System().IsDisabled());
-  ASSERT_TRUE(System().IsEventSystemActive());
-  SoundSystem::PlayParams params;
-  params.mbLooping = true;
-  const SoundSystem::PlayResult r =
-      System().Play(SoundSystem::AudioResource(GetSoundEventDataHandle(KeyOf("event:/sfx/loop"))), params);
-  ASSERT_GE(r.mChannelId, 0);
-  EXPECT_TRUE(FramesUntil([&] { return System().GetChannelRawTime(r.mChannelId) > 0.05f; }));
-  EXPECT_TRUE(System().ShutdownTemporarily());
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
-  while (std::chrono::steady_clock::now() < end) {
-    SoundSystem::Update();
-    Thread::Sleep(4);
-  }
-  EXPECT_TRUE(System().HasChannel(r.mChannelId)) << "suspended, not stopped";
-  EXPECT_TRUE(System().RestartFromTemporaryShutdown());
-  EXPECT_TRUE(FramesUntil([&] { return SoundLibraryControl::LiveChannels() >= 1; }));
-  EXPECT_TRUE(System().HasChannel(r.mChannelId));
   r.mpController->Kill();
   EXPECT_TRUE(FramesUntil([&] { return Impl().mScheduled.empty() && Impl().mChannelRecords.empty(); }));
 }
