@@ -1,5 +1,6 @@
 #include "sound/SoundData.h"
 
+#include "animation/playback/PlaybackController.h"
 #include "chore/Chore.h"
 #include "chore/ChoreInst.h"
 #include "handles/HandleObjectInfo.h"
