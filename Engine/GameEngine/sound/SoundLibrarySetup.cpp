@@ -100,7 +100,10 @@ void FreeEndedThreads() {
   if (gpLeftThreads == nullptr) return;
   std::vector<LeftThread>& left = *gpLeftThreads;
   for (size_t i = 0; i < left.size();) {
-    if (!left[i].mpContext->StopAudioThread(1)) {
+    // A thread that has given its result is past its run and only leaves
+    // its thread layer: it is waited for, so its library goes now.
+    const uint32_t waitMs = left[i].mpContext->GetThreadResult() != 1 ? 0 : 1;
+    if (!left[i].mpContext->StopAudioThread(waitMs)) {
       ++i;
       continue;
     }
