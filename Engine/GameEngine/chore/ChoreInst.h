@@ -52,6 +52,7 @@ struct AddToChoreContext {
   PlaybackController* mpController = nullptr;       // the track's own controller
   AnimationValueInterfaceBase* mpTimeCurve = nullptr;
   AnimationValueInterfaceBase* mpAbsoluteNode = nullptr;  // the "absoluteNode" placement (kind 7), or null
+  bool mbControllerLongerThan10s = false;           // written by a sound track: its controller runs over 10 s
 };
 
 // Lets animation read chore set-up contexts, name the chore a controller

@@ -350,8 +350,11 @@ void EventDialogChannel::GiveDialogSoundBack() {
 FMOD::Sound* EventDialogChannel::TakeLineSound() {
   if (mpDialogSound == nullptr || mSubSoundIndex < 0) return mpDialogSound;
   FMOD_OPENSTATE state = FMOD_OPENSTATE_ERROR;
-  if (mpDialogSound->getOpenState(&state, nullptr, nullptr, nullptr) != FMOD_OK || state == FMOD_OPENSTATE_ERROR)
+  const FMOD_RESULT asked = mpDialogSound->getOpenState(&state, nullptr, nullptr, nullptr);
+  if (asked != FMOD_OK || state == FMOD_OPENSTATE_ERROR) {
+    ReportFailedSoundCall(asked);
     return nullptr;
+  }
   if (mpLineSound != nullptr) return mpLineSound;
   // Asked once: the channel waited in its load until the line could be had.
   FMOD::Sound* line = nullptr;
@@ -400,20 +403,22 @@ bool EventDialogChannel::IsWaiting() {
   return false;
 }
 
-FMOD::Channel* EventDialogChannel::FindLineChannel() {
+int32_t EventDialogChannel::VisitLineChannels(bool (*visit)(FMOD::Channel* channel, void* context), void* context) {
   FMOD::Studio::EventInstance* instance = GetInstance();
   FMOD::ChannelGroup* root = nullptr;
-  if (instance == nullptr || instance->getChannelGroup(&root) != FMOD_OK || root == nullptr) return nullptr;
+  if (instance == nullptr || instance->getChannelGroup(&root) != FMOD_OK || root == nullptr) return 0;
   // Depth first: a group's child groups before its own channels.
   struct Search {
-    static FMOD::Channel* In(FMOD::ChannelGroup* group, int32_t depth) {
-      if (group == nullptr || depth > 32) return nullptr;
+    bool (*mVisit)(FMOD::Channel*, void*);
+    void* mpContext;
+    int32_t mVisited = 0;
+    bool In(FMOD::ChannelGroup* group, int32_t depth) {  // false once the visitor has had enough
+      if (group == nullptr || depth > 32) return true;
       int32_t groups = 0;
       group->getNumGroups(&groups);
       for (int32_t i = 0; i < groups; ++i) {
         FMOD::ChannelGroup* child = nullptr;
-        if (group->getGroup(i, &child) == FMOD_OK)
-          if (FMOD::Channel* found = In(child, depth + 1)) return found;
+        if (group->getGroup(i, &child) == FMOD_OK && !In(child, depth + 1)) return false;
       }
       int32_t channels = 0;
       group->getNumChannels(&channels);
@@ -423,13 +428,27 @@ FMOD::Channel* EventDialogChannel::FindLineChannel() {
         void* data = nullptr;
         if (group->getChannel(i, &channel) == FMOD_OK && channel != nullptr &&
             channel->getCurrentSound(&sound) == FMOD_OK && sound != nullptr && sound->getUserData(&data) == FMOD_OK &&
-            data == DialogMarker())
-          return channel;
+            data == DialogMarker()) {
+          ++mVisited;
+          if (!mVisit(channel, mpContext)) return false;
+        }
       }
-      return nullptr;
+      return true;
     }
-  };
-  return Search::In(root, 0);
+  } search{visit, context};
+  search.In(root, 0);
+  return search.mVisited;
+}
+
+FMOD::Channel* EventDialogChannel::FindLineChannel() {
+  FMOD::Channel* found = nullptr;
+  VisitLineChannels(
+      [](FMOD::Channel* channel, void* context) {
+        *static_cast<FMOD::Channel**>(context) = channel;
+        return false;  // the first one
+      },
+      &found);
+  return found;
 }
 
 float EventDialogChannel::GetPosition() {
@@ -443,8 +462,13 @@ float EventDialogChannel::GetPosition() {
 
 void EventDialogChannel::Seek(float seconds) {
   EventChannel::Seek(seconds);
-  if (FMOD::Channel* channel = FindLineChannel())
-    channel->setPosition(static_cast<uint32_t>(seconds * 1000.0f), FMOD_TIMEUNIT_MS);
+  uint32_t ms = static_cast<uint32_t>(seconds * 1000.0f);
+  VisitLineChannels(
+      [](FMOD::Channel* channel, void* context) {
+        channel->setPosition(*static_cast<const uint32_t*>(context), FMOD_TIMEUNIT_MS);
+        return true;  // every marked channel
+      },
+      &ms);
 }
 
 bool EventDialogChannel::IsPlaying() { return EventChannel::IsPlaying(); }

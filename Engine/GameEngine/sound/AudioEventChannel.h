@@ -136,7 +136,10 @@ class EventDialogChannel : public EventChannel {
  private:
   void CreateDialogSound();
   void GiveDialogSoundBack();
-  FMOD::Channel* FindLineChannel();                // the marked channel in the instance's groups
+  FMOD::Channel* FindLineChannel();                // the first marked channel in the instance's groups
+  // Calls `visit` for each channel of the instance's groups that plays a
+  // marked sound, depth first, until it answers false; answers how many it saw.
+  int32_t VisitLineChannels(bool (*visit)(FMOD::Channel* channel, void* context), void* context);
 };
 
 }  // namespace SoundSystemInternal::AudioThread

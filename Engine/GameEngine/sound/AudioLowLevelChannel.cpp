@@ -186,10 +186,13 @@ float LowLevelChannel::GetPosition() {
 float LowLevelChannel::GetLength() {
   FMOD::Sound* sound = mpSound;
   if (sound == nullptr && mpChannel != nullptr) mpChannel->getCurrentSound(&sound);
+  if (sound == nullptr) return 0.0f;
   FMOD_OPENSTATE state = FMOD_OPENSTATE_ERROR;
-  if (sound == nullptr || sound->getOpenState(&state, nullptr, nullptr, nullptr) != FMOD_OK ||
-      state == FMOD_OPENSTATE_ERROR)
+  const FMOD_RESULT asked = sound->getOpenState(&state, nullptr, nullptr, nullptr);
+  if (asked != FMOD_OK || state == FMOD_OPENSTATE_ERROR) {
+    ReportFailedSoundCall(asked);
     return 0.0f;
+  }
   // A length the library does not know yet is unknown for this tick (0);
   // the channel asks again at the next one.
   uint32_t ms = 0;

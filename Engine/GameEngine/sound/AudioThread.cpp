@@ -142,6 +142,8 @@ bool Context::StartAudioThreadWith(Symbol masterLocation, Symbol stringsLocation
   mRandom.Seed(static_cast<uint32_t>(counter), static_cast<uint32_t>(counter >> 32), first, second);
 
   mStopRequested.store(0, std::memory_order_relaxed);
+  mbLeftBehind.store(false, std::memory_order_relaxed);
+  mbEndLeft = false;
   mThreadResult.store(1, std::memory_order_release);
   ThreadParams params;
   params.mName = "Audio Thread";
@@ -165,10 +167,28 @@ bool Context::StopAudioThread(uint32_t limitMs) {
   if (limitMs == 0) {
     mpThread->Join();
   } else if (!mpThread->JoinFor(limitMs)) {
-    return false;  // still inside a tick: its thread object stays, it still uses it
+    // Still inside a tick: its thread object stays, it still uses it. What
+    // its owner lent it, the files and the resources may go from now on.
+    mbLeftBehind.store(true, std::memory_order_release);
+    return false;
   }
   delete mpThread;
   mpThread = nullptr;
+  if (mbEndLeft) {
+    // The thread came back after it was left behind and ended at once: its
+    // end is done here, now that nothing else uses its library. The loans
+    // were for its run; none is needed to end it.
+    mbEndLeft = false;
+    mpBusHolder = nullptr;
+    mpDialogSoundNames = nullptr;
+    EndLibrary();
+  }
+  return true;
+}
+
+bool Context::EndsLeftBehind() {
+  if (!IsLeftBehind()) return false;
+  mbEndLeft = true;
   return true;
 }
 
@@ -182,6 +202,9 @@ void Context::AudioThreadMain(void* argument) {
   self->mThreadResult.store(result, std::memory_order_release);
 }
 
+// A thread left behind by a stop (it was held up longer than the stop
+// waited) ends at the first of these checks it reaches, touching nothing
+// more: the loans, the resource locations and the files may be gone.
 int32_t Context::Run(const CreationRecord& record) {
   if (!InitializeFmodStudio()) {
     // What was set up before the failure goes again: the arena's region
@@ -190,12 +213,14 @@ int32_t Context::Run(const CreationRecord& record) {
     PostInitComplete(false);
     return -1;
   }
+  if (EndsLeftBehind()) return 0;
   if (record.mMasterLocation.GetCRC() != 0 && record.mStringsLocation.GetCRC() != 0 &&
       LoadMasterBanks(record.mMasterLocation, record.mStringsLocation)) {
     mbEventSystem = true;
     mMasterBankLocation = record.mMasterLocation;
     mStringsBankLocation = record.mStringsLocation;
   }
+  if (EndsLeftBehind()) return 0;
   mGuidTables.BuildGuidMaps(mpStudioSystem);
   // Studio buses when the master bank brought a bus table, else the
   // low-level tree.
@@ -207,18 +232,25 @@ int32_t Context::Run(const CreationRecord& record) {
 
   while (mStopRequested.load(std::memory_order_acquire) == 0) {
     mLoader.Tick();
+    if (EndsLeftBehind()) return 0;
     AudioThreadTick();
+    if (EndsLeftBehind()) return 0;
     if (mpStudioSystem != nullptr) mpStudioSystem->update();
+    if (EndsLeftBehind()) return 0;
     MixCapturedFrames();
   }
+  if (EndsLeftBehind()) return 0;
+  EndLibrary();
+  return 0;
+}
 
+void Context::EndLibrary() {
   EndChannelsAndBuses();
   mLoader.Shutdown();
   mGuidTables.Clear();
   ReleaseFmodStudio();
   mpMasterBank = nullptr;
   mpStringsBank = nullptr;
-  return 0;
 }
 
 bool Context::InitializeFmodStudio() {
@@ -316,6 +348,9 @@ void Context::ResumeFromTemporaryShutdown() {
   mbTemporarilyShutDown = false;
   LoadMasterBanks(mMasterBankLocation, mStringsBankLocation);
   mLoader.ReloadBanks();
+  // Reading the banks may have held the thread past a stop's limit; the
+  // rebuild below reads the bus holder lent to it.
+  if (IsLeftBehind()) return;
   mGuidTables.BuildGuidMaps(mpStudioSystem);
   RebuildAfterShutdown(*this);
   ResumeChannels();
@@ -328,12 +363,17 @@ void Context::PostInitComplete(bool success) {
 }
 
 void Context::AudioThreadTick() {
+  // Each step first makes sure the thread was not left behind meanwhile (a
+  // message or a file read may have held it up past a stop's limit).
   if (mWakeEvent.WaitTimeout(kWakeWaitMs)) {
     mWakeEvent.Reset();
-    mImmediateQueue.Dispatch(mImmediateQueueHandlers);
+    mImmediateQueue.Dispatch(mImmediateQueueHandlers, &mbLeftBehind);
+    if (IsLeftBehind()) return;
     mLoader.UpdateBanks();
-    mFrameQueue.Dispatch(mFrameQueueHandlers);
+    if (IsLeftBehind()) return;
+    mFrameQueue.Dispatch(mFrameQueueHandlers, &mbLeftBehind);
   }
+  if (IsLeftBehind()) return;
   PollLengthQueries();
   AudioTick();
   FlushToMain();

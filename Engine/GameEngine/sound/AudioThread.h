@@ -16,7 +16,9 @@
 // looping; "RestartFromTemporaryShutdown" sets them up again and resumes the
 // channels. StopAudioThread raises the stop request, waits a limited time
 // for the thread to end and deletes it; the thread stops every channel at
-// once, drops the buses and releases the library on its way out.
+// once, drops the buses and releases the library on its way out. A thread
+// the stop gave up on is left behind: when it comes back it ends at once
+// and leaves that end to the next stop that finds it ended.
 //
 // Ownership: the Context owns the thread object, both inbound queues and
 // their tables; the main-thread sound system owns the queue to the main
@@ -25,7 +27,7 @@
 // while no thread runs (or after it ended); everything else on the audio
 // thread, except the wake event (set by the main thread after it flushes a
 // queue), the queues (one producer, one consumer each) and the stop request
-// (atomic). Nothing here throws.
+// and left-behind mark (atomic). Nothing here throws.
 #pragma once
 
 #include <atomic>
@@ -72,11 +74,17 @@ class Context : public AudioThreadState {
   static constexpr uint32_t kStopWaitMs = 5000;
   // Raises the stop request and waits at most `limitMs` (0: without limit)
   // for the thread to end; then deletes it and answers true. A thread that
-  // has not ended in time is left running and the answer is false: it ends
-  // by itself once it comes back to its loop, and until a later stop finds
-  // it ended, this Context and everything lent to it must stay alive.
+  // has not ended in time is left running, marked left behind, and the
+  // answer is false. Whatever held it up, once back it finds the mark before
+  // its next step (between two messages, at each step of its loop and of
+  // its set-up) and ends at once, touching nothing outside this Context: no
+  // loan, no file, no further message or library call. Its library (the
+  // channels, the loader's sounds, the buses, the Studio system) is let go
+  // by the later stop that finds it ended, on that stop's thread; until
+  // then this Context must stay alive.
   bool StopAudioThread(uint32_t limitMs = kStopWaitMs);
   bool IsRunning() const { return mpThread != nullptr; }
+  bool IsLeftBehind() const { return mbLeftBehind.load(std::memory_order_acquire); }
   // Thread's end result: 0 after an orderly stop, -1 when the set-up
   // failed; 1 while it has not ended.
   int32_t GetThreadResult() const { return mThreadResult.load(std::memory_order_acquire); }
@@ -134,12 +142,19 @@ class Context : public AudioThreadState {
   int32_t Run(const CreationRecord& record);
   // The thread's end: every channel stopped at once, then the buses.
   void EndChannelsAndBuses();
+  // What the thread lets go at its end: channels and buses, the loader, the
+  // GUID tables, the library with its hooks.
+  void EndLibrary();
+  // The thread, left behind, ends without touching anything: true then.
+  bool EndsLeftBehind();
   // Mixes the engine frames asked for since the last turn (silence when the
   // library cannot mix) into the capture file.
   void MixCapturedFrames();
 
   Thread* mpThread = nullptr;
   std::atomic<int32_t> mStopRequested{0};
+  std::atomic<bool> mbLeftBehind{false};            // a stop gave up waiting for the thread
+  bool mbEndLeft = false;                           // the thread ended without EndLibrary (read after the join)
   std::atomic<int32_t> mThreadResult{1};
   std::atomic<int32_t> mCaptureRequested{0};
   std::atomic<int32_t> mCaptureDone{0};

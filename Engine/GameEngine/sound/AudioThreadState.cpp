@@ -173,12 +173,15 @@ bool AudioThreadState::AnswerLengthQueryNow(SoundLengthQuery& query) {
   float seconds = 0.0f;
   if (FMOD::Sound* sound = mLoader.GetSound(query.mKey, false)) {
     FMOD_OPENSTATE state = FMOD_OPENSTATE_ERROR;
-    if (sound->getOpenState(&state, nullptr, nullptr, nullptr) == FMOD_OK && state != FMOD_OPENSTATE_ERROR) {
+    const FMOD_RESULT asked = sound->getOpenState(&state, nullptr, nullptr, nullptr);
+    if (asked == FMOD_OK && state != FMOD_OPENSTATE_ERROR) {
       uint32_t ms = 0;
       const FMOD_RESULT result = sound->getLength(&ms, FMOD_TIMEUNIT_MS);
       // Not ready: asked again at the next tick, never in a loop here.
       if (result == FMOD_ERR_NOTREADY) return false;
       if (result == FMOD_OK) seconds = float(ms) * 0.001f;
+    } else {
+      ReportFailedSoundCall(asked);
     }
   } else if (!mLoader.HasFailed(query.mKey)) {
     return false;  // not held, or still opening

@@ -10,8 +10,9 @@ int32_t ScheduleChoreTrackSound(SoundSystem& system, SoundSystem::PlayRequest& r
                                 const AddToChoreContext& context) {
   if (!context.mpController) return -1;
   request.mpController = context.mpController;
-  const ChoreResource* track = context.mpResource;
+  ChoreResource* track = context.mpResource;
   request.mpChoreResource = track;
+  if (track) request.mhResourceProperties = track->mResourceProperties.GetHandleToSelf();
   std::vector<SoundSystem::PlayRequest::Window> windows;
   if (track) {
     for (int32_t i = 0; i < track->mBlocks.GetSize(); ++i)

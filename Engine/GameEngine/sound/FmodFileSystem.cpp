@@ -22,6 +22,9 @@ struct FmodFileHandle {
 namespace FileSystemState {
 std::atomic<int32_t> gOpenHandles{0};
 std::atomic<int32_t> gForeignThreads{0};
+std::atomic<bool> gClosed{false};
+
+bool Closed() { return gClosed.load(std::memory_order_acquire); }
 
 int32_t HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -66,7 +69,8 @@ FMOD_RESULT Open(const char* name, uint32_t* filesize, void** handle, void*) {
   if (filesize != nullptr) *filesize = 0;
   uint64_t location = 0;
   uint64_t resource = 0;
-  if (handle == nullptr || filesize == nullptr || !ParseFileName(name, &location, &resource)) {
+  if (handle == nullptr || filesize == nullptr || FileSystemState::Closed() ||
+      !ParseFileName(name, &location, &resource)) {
     return FMOD_ERR_FILE_NOTFOUND;
   }
   Ptr<ResourceConcreteLocation> concrete = ResourceConcreteLocation::Find(Symbol(location));
@@ -86,12 +90,19 @@ FMOD_RESULT Open(const char* name, uint32_t* filesize, void** handle, void*) {
 
 FMOD_RESULT Close(void* handle, void*) {
   if (handle == nullptr) return FMOD_OK;
+  // A file left open across the closing keeps its stream: releasing it could
+  // reach a location that is gone.
+  if (FileSystemState::Closed()) return FMOD_OK;
   delete static_cast<FmodFileHandle*>(handle);
   FileSystemState::gOpenHandles--;
   return FMOD_OK;
 }
 
 FMOD_RESULT Read(void* handle, void* buffer, uint32_t sizebytes, uint32_t* bytesread, void*) {
+  if (FileSystemState::Closed()) {
+    if (bytesread != nullptr) *bytesread = 0;
+    return FMOD_ERR_FILE_BAD;
+  }
   if (Thread::GetThreadLocalData() == nullptr && Thread::AttachCurrentThread()) {
     FileSystemState::gForeignThreads++;
     ContainerCache::Create();  // reads of container files need the thread's cache
@@ -125,3 +136,9 @@ FMOD_RESULT InstallFmodFileSystem(FMOD::System* system) {
 }
 
 void ReleaseFmodFileSystem() { FmodFileSystem::FileSystemState::gForeignThreads.store(0); }
+
+void SetFmodFileSystemClosed(bool closed) {
+  FmodFileSystem::FileSystemState::gClosed.store(closed, std::memory_order_release);
+}
+
+bool IsFmodFileSystemClosed() { return FmodFileSystem::FileSystemState::Closed(); }

@@ -27,6 +27,13 @@ FMOD_RESULT InstallFmodFileSystem(FMOD::System* system);
 // per-thread system when they end).
 void ReleaseFmodFileSystem();
 inline void RemoveFmodFileSystem() { ReleaseFmodFileSystem(); }
+// Closed, the hooks touch no location, stream or per-thread block: Open
+// answers 18, Read 13 with nothing read, Close frees nothing. The engine
+// closes them while the only audio threads that may still call them are
+// ones a stop left behind (they may outlive the resource locations), and
+// opens them when it starts a library again. Open to begin with.
+void SetFmodFileSystemClosed(bool closed);
+bool IsFmodFileSystemClosed();
 
 namespace FmodFileSystem {
 

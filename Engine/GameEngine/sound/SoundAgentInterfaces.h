@@ -158,17 +158,16 @@ bool IsSoundListenerInterfaceKey(const Symbol& key);
 bool IsSoundMusicKey(const Symbol& key);
 bool IsSoundAmbienceKey(const Symbol& key);
 
-// The attachments' object operations: no New, no Construct or
-// CopyConstruct (they do nothing), Delete and Destroy through the destructor.
+// The attachments' object operations: no New, Construct or CopyConstruct
+// (nothing may make or copy one from its description), Delete and Destroy
+// through the destructor.
 template <class T>
 struct SoundAttachmentOperations {
   static void Delete(void* pObj) { delete static_cast<T*>(pObj); }
-  static void Nothing(void*) {}
-  static void NothingCopied(void*, const void*) {}
   static void Destroy(void* pObj) {
     if (pObj) static_cast<T*>(pObj)->~T();
   }
-  static constexpr MetaObjectOperations kTable{nullptr, &Delete, &Nothing, &NothingCopied, &Destroy, nullptr};
+  static constexpr MetaObjectOperations kTable{nullptr, &Delete, nullptr, nullptr, &Destroy, nullptr};
 };
 
 template <> struct MetaTypeName<SoundReverbInterface> { static constexpr MetaName kName{"SoundReverbInterface"}; };

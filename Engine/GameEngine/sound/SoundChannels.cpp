@@ -54,8 +54,14 @@ int32_t SoundSystem::Implementation::CreateChannel(const Ptr<Source>& source) {
   channel.mState.mChannelId = id;
   channel.mState.RaiseChangeBits(SoundChannelState::kStartPending);
   channel.mpSource = source;
-  if (source) source->PrepareSoundDataHolder();
-  for (const auto& [name, value] : source->mParameters) channel.mParameters[name] = value;
+  if (source) {
+    source->PrepareSoundDataHolder();
+    for (const auto& [name, value] : source->mParameters) channel.mParameters[name] = value;
+  }
+  // Every kind of channel plays with its controller's looping from the
+  // start: a temporary shutdown suspends a looping channel and stops others.
+  channel.mState.mbLooping =
+      source && source->mpController && source->mpController->HasFlag(PlaybackController::eLooping);
   if (source && source->mbReportPlayed) {
     channel.mState.mbMusicChannel = true;       // the audio thread answers "ChannelPlayed"
     mPlayReports.Await(id, source->mpController);

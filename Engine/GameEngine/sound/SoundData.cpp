@@ -1,5 +1,6 @@
 #include "sound/SoundData.h"
 
+#include "animation/playback/PlaybackController.h"
 #include "chore/Chore.h"
 #include "chore/ChoreInst.h"
 #include "handles/HandleObjectInfo.h"
@@ -105,6 +106,7 @@ int32_t SoundData::OnAddToChore(void* pObj, MetaClassDescription*, MetaMemberDes
   if (!system) return eMetaOpResult_Succeeded;
   const ChoreResource* track = context->mpResource;
   const bool voice = track && track->mhObject.GetTypeDescription() == GetTypeDescriptionAddress<LanguageRes>();
+  context->mbControllerLongerThan10s = context->mpController->mLength > 10.0f;
   SoundSystem::PlayRequest request;
   request.mResource = sound->mCacheEntry;
   request.mKind = SoundSystem::eAudioResource_SoundData;

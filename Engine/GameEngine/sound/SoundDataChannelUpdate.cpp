@@ -163,7 +163,7 @@ void SoundSystem::Implementation::UpdateSoundDataChannel(Channel& channel) {
   } else if (mbBusesFromDescription) {
     v.SetBus(ChooseSoundDataBus(h));
   } else {
-    v.SetBus(h.mBus != Symbol() ? h.mBus : ChooseBusByKind(controller));
+    v.SetBus(ChooseBusByKind(controller));
   }
   if (mbBusesFromDescription) v.SetSnapshot(ChooseSoundDataSnapshot(h));
   if (controller) v.SetLooping(controller->HasFlag(PlaybackController::eLooping));

@@ -2,6 +2,7 @@
 #include "sound/SoundDataLoader.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "Sound/StudioLibrary.h"
 #include "platform/base/Thread.h"
@@ -38,23 +39,33 @@ int32_t LibraryBytes() {
   return current;
 }
 
-// Asks again while the library answers "not ready", as long as the sound's
-// open has not failed.
+// One sub-sound call, made only while the sound's open has not failed (the
+// failure is reported and the call skipped). The answer "not ready" is
+// handed back, never waited out here: the callback that makes these calls
+// runs on the library's file thread, under the library's lock.
 template <class Call>
-FMOD_RESULT WhileNotReady(FMOD::Sound* sound, Call call) {
-  FMOD_RESULT result = FMOD_ERR_NOTREADY;
-  while (result == FMOD_ERR_NOTREADY) {
-    FMOD_OPENSTATE state = FMOD_OPENSTATE_ERROR;
-    if (sound->getOpenState(&state, nullptr, nullptr, nullptr) != FMOD_OK || state == FMOD_OPENSTATE_ERROR)
-      return FMOD_ERR_FORMAT;
-    result = call();
+FMOD_RESULT UnlessOpenFailed(FMOD::Sound* sound, Call call) {
+  FMOD_OPENSTATE state = FMOD_OPENSTATE_ERROR;
+  const FMOD_RESULT asked = sound->getOpenState(&state, nullptr, nullptr, nullptr);
+  if (asked != FMOD_OK || state == FMOD_OPENSTATE_ERROR) {
+    ReportFailedSoundCall(asked);
+    return FMOD_ERR_FORMAT;
   }
-  return result;
+  return call();
 }
+
+// Where the debug reports go in this build: nowhere.
+void DiscardDebugReport(const char*) {}
 
 }  // namespace SoundDataLoaderDetail
 
 using namespace SoundDataLoaderDetail;
+
+void ReportFailedSoundCall(FMOD_RESULT result) {
+  char text[64];
+  std::snprintf(text, sizeof text, "FMOD Sound call failed with error code %d.\n", static_cast<int>(result));
+  DiscardDebugReport(text);
+}
 
 SoundDataLoader::SoundDataLoader(AudioThreadState& owner) : mpOwner(&owner), mLastTickCounter(owner.ReadCounter()) {}
 
@@ -72,6 +83,10 @@ void SoundDataLoader::Request(const SoundDataKey& key, int32_t loadKind, bool wh
     if (entry.mState.load() == kReleasePending) {
       RemoveFromReleasePending(key);
       entry.mState.store(entry.mpPlayable.load() != nullptr ? kReady : kOpening);
+      // An open that ended while the release waited was left by its callback:
+      // the tick finishes it, or the entry would stay opening for ever.
+      if (entry.mpPlayable.load() == nullptr && entry.mpSound != nullptr && OpenEnded(entry.mpSound))
+        entry.mbPickPending.store(true);
     }
     if (entry.mpSound != nullptr) {
       MoveToBackOfIdleQueue(key);
@@ -94,6 +109,7 @@ void SoundDataLoader::Request(const SoundDataKey& key, int32_t loadKind, bool wh
   entry.mbStream = stream;
   entry.mbWholeFile = wholeFile;
   entry.mpPlayable.store(nullptr);
+  entry.mbPickPending.store(false);
   entry.mState.store(kOpening);
   FMOD_CREATESOUNDEXINFO info{};
   info.cbsize = static_cast<int32_t>(sizeof(FMOD_CREATESOUNDEXINFO));
@@ -127,21 +143,37 @@ FMOD_RESULT SoundDataLoader::OnOpenEnded(FMOD::Sound* sound, FMOD_RESULT) {
   if (sound == nullptr || sound->getUserData(&data) != FMOD_OK || data == nullptr) return FMOD_OK;
   SoundEntry& entry = *static_cast<SoundEntry*>(data);
   if (entry.mState.load() != kOpening) return FMOD_OK;
+  // "Not ready" is asked again at the audio thread's next tick instead of
+  // in a loop here, which would hold the library's lock and file thread.
+  if (!FinishOpen(entry, sound)) entry.mbPickPending.store(true);
+  return FMOD_OK;
+}
+
+bool SoundDataLoader::FinishOpen(SoundEntry& entry, FMOD::Sound* sound) {
   FMOD_OPENSTATE state = FMOD_OPENSTATE_ERROR;
   if (sound->getOpenState(&state, nullptr, nullptr, nullptr) != FMOD_OK || state == FMOD_OPENSTATE_ERROR) {
     entry.mState.store(kFailed);
-    return FMOD_OK;
+    return true;
   }
   FMOD::Sound* playable = nullptr;
   if (!entry.mbWholeFile) {
     int32_t count = 0;
-    if (WhileNotReady(sound, [&] { return sound->getNumSubSounds(&count); }) == FMOD_OK && count > 0)
-      WhileNotReady(sound, [&] { return sound->getSubSound(0, &playable); });
+    FMOD_RESULT result = UnlessOpenFailed(sound, [&] { return sound->getNumSubSounds(&count); });
+    if (result == FMOD_OK && count > 0)
+      result = UnlessOpenFailed(sound, [&] { return sound->getSubSound(0, &playable); });
+    if (result == FMOD_ERR_NOTREADY) return false;
   }
   if (playable == nullptr) playable = sound;
   entry.mpPlayable.store(playable);
   entry.mState.store(kReady);
-  return FMOD_OK;
+  return true;
+}
+
+void SoundDataLoader::RetryPendingPicks() {
+  for (auto& [key, entry] : mSounds) {
+    if (!entry.mbPickPending.load() || entry.mState.load() != kOpening || entry.mpSound == nullptr) continue;
+    if (FinishOpen(entry, entry.mpSound)) entry.mbPickPending.store(false);
+  }
 }
 
 FMOD::Sound* SoundDataLoader::GetSound(const SoundDataKey& key, bool takeReference) {
@@ -307,6 +339,9 @@ void SoundDataLoader::Tick() {
   mbInTick = true;
   const bool allocationFailed = FmodMemoryArena::TakeAllocationFailed();
   if (!mIdleQueue.empty()) Evict(LibraryBytes(), allocationFailed);
+  // The open callbacks' "not ready" is asked again here, once a tick, as
+  // the audio thread does with every such answer.
+  RetryPendingPicks();
 
   for (size_t i = 0; i < mReleasePending.size();) {
     auto it = mSounds.find(mReleasePending[i]);

@@ -20,8 +20,10 @@
 // Ownership: the audio thread's state holds one; the loader owns its sounds
 // and banks. Threads: audio thread only, except the non-blocking open
 // callback, which the library calls (from its file thread or inside its
-// update) and which touches only an entry's state and playable sound (both
-// atomic). Nothing here throws.
+// update) and which touches only an entry's state, playable sound and
+// pick-pending mark (all atomic). The callback never waits: when the library
+// is not ready to give the sub-sounds, the audio thread's next tick asks
+// again. Nothing here throws.
 #pragma once
 
 #include <atomic>
@@ -43,6 +45,11 @@ class Bank;
 namespace SoundSystemInternal::AudioThread {
 
 class AudioThreadState;
+
+// The one failure text of the library's sound calls, formatted when an
+// open-state query before a length or sub-sound call fails or reports an
+// error, for a debug report that is not shown.
+void ReportFailedSoundCall(FMOD_RESULT result);
 
 // A sound file {name, location, kind 0} or an event's sample data {event
 // name, empty, kind 1}. Ordered by name, then location, as unsigned 64-bit
@@ -84,6 +91,9 @@ class SoundDataLoader {
     int32_t mRefCount = 0;
     bool mbWholeFile = false;
     bool mbStream = false;
+    // The open ended but the library answered "not ready" for its
+    // sub-sounds: the tick asks again (the entry stays opening meanwhile).
+    std::atomic<bool> mbPickPending{false};
   };
   struct BankRecord {
     FMOD::Studio::Bank* mpBank = nullptr;
@@ -151,6 +161,12 @@ class SoundDataLoader {
   using SoundMap = std::map<SoundDataKey, SoundEntry, SoundDataKeyOrder>;
 
   static FMOD_RESULT OnOpenEnded(FMOD::Sound* sound, FMOD_RESULT result);  // the non-blocking callback
+  // An ended open: a failed one fails the entry; else the playable sound is
+  // picked (the first sub-sound unless the whole file was asked for) and the
+  // entry is ready. False, with nothing changed, while the library answers
+  // "not ready" for the sub-sounds.
+  static bool FinishOpen(SoundEntry& entry, FMOD::Sound* sound);
+  void RetryPendingPicks();                 // the tick's turn for entries FinishOpen left waiting
   bool ReleaseEntryNow(SoundEntry& entry);  // false: still opening (the release waits)
   void DestroyEntry(SoundEntry& entry);
   void StopChannelsPlaying(const SoundEntry& entry);

@@ -142,29 +142,35 @@ void SoundGenericPlaybackModuleInstance<T>::EndControllers() {
 // --- The driver --------------------------------------------------------------------------------------------
 
 template <class T>
+void SoundGenericPlaybackModuleInstance<T>::PlayResource(const SoundSystem::AudioResource& resource) {
+  SoundSystem::PlayParams params;
+  params.mVolume = mfVolume;
+  params.mControllerFlags = PlaybackController::eTimeSyncDisabled;
+  params.mbLooping = mbLooping;
+  params.mpAgent = mpAgent;
+  params.mpScene = mpAgent ? mpAgent->GetScene() : nullptr;
+  params.mbStart = true;
+  Self()->PreparePlayParams(params);
+  const SoundSystem::PlayResult played = SoundSystem::Get()->Play(resource, params);
+  if (played.mpController) {
+    using Ended = MethodOptimizedImpl<T, void (*)(PlaybackController*)>;
+    played.mpController->mFinishedCallbacks.AddCallback(new Ended(Self(), &T::OnGenericModuleControllerEnded));
+    mControllers.push_back({played.mpController, played.mChannelId});
+  }
+}
+
+template <class T>
 bool SoundGenericPlaybackModuleInstance<T>::Process() {
-  SoundSystem* system = SoundSystem::Get();
   if (mPendingChange >= 3) EndControllers();
   if (mPendingChange >= 2) {
     if (mbLooping || !mbPlay) EndControllers();
     if (mbPlay) {
       SoundSystem::AudioResource resource;
       Self()->GetPlayResource(resource);
-      if (!IsPlayable(resource)) return !IsStillLoading(resource);
-      SoundSystem::PlayParams params;
-      params.mVolume = mfVolume;
-      params.mControllerFlags = PlaybackController::eTimeSyncDisabled;
-      params.mbLooping = mbLooping;
-      params.mpAgent = mpAgent;
-      params.mpScene = mpAgent ? mpAgent->GetScene() : nullptr;
-      params.mbStart = true;
-      Self()->PreparePlayParams(params);
-      const SoundSystem::PlayResult played = system->Play(resource, params);
-      if (played.mpController) {
-        using Ended = MethodOptimizedImpl<T, void (*)(PlaybackController*)>;
-        played.mpController->mFinishedCallbacks.AddCallback(new Ended(Self(), &T::OnGenericModuleControllerEnded));
-        mControllers.push_back({played.mpController, played.mChannelId});
-      }
+      // A resource still loading keeps the instance waiting at its level; one
+      // that cannot play starts nothing, and what still plays gets level 1.
+      if (!IsPlayable(resource) && IsStillLoading(resource)) return false;
+      if (IsPlayable(resource)) PlayResource(resource);
     }
   }
   if (mPendingChange >= 1) {

@@ -96,6 +96,7 @@ class SoundGenericPlaybackModuleInstance {
   void Unlink();                            // off the pending list
   void EndControllers();                    // end flag on each; callbacks removed; list emptied
   bool Process();                           // false: stays pending (resource still loading)
+  void PlayResource(const SoundSystem::AudioResource& resource);  // level 2's play; the controller is listed
 };
 
 // The driver of one module type, as the sound frame calls it.

@@ -13,6 +13,7 @@
 #include "Sound/WaveFile.h"
 #include "platform/base/Thread.h"
 #include "sound/AudioThread.h"
+#include "sound/FmodFileSystem.h"
 #include "sound/SoundClock.h"
 #include "sound/SoundMessageKinds.h"
 #include "sound/SoundMessagePayloads.h"
@@ -99,7 +100,10 @@ void FreeEndedThreads() {
   if (gpLeftThreads == nullptr) return;
   std::vector<LeftThread>& left = *gpLeftThreads;
   for (size_t i = 0; i < left.size();) {
-    if (!left[i].mpContext->StopAudioThread(1)) {
+    // A thread that has given its result is past its run and only leaves
+    // its thread layer: it is waited for, so its library goes now.
+    const uint32_t waitMs = left[i].mpContext->GetThreadResult() != 1 ? 0 : 1;
+    if (!left[i].mpContext->StopAudioThread(waitMs)) {
       ++i;
       continue;
     }
@@ -120,6 +124,8 @@ bool StartSoundLibraryThread(const char* captureWavPath, const SoundBusSystem::B
                              const DialogSoundNames* dialogNames) {
   if (gContext != nullptr) return true;
   FreeEndedThreads();
+  // The engine's resources are there again for the library it starts now.
+  SetFmodFileSystemClosed(false);
   const bool capturing = captureWavPath != nullptr && captureWavPath[0] != '\0';
   if (capturing) {
     gCapture = std::make_unique<SoundShim::WaveFileWriter>();
@@ -200,6 +206,9 @@ bool StopSoundLibrary(uint32_t limitMs) {
   }
   FreeAll();
   FreeEndedThreads();
+  // Threads still left behind may call the file hooks from now on, when the
+  // resource locations may be gone: the hooks answer them without a file.
+  SetFmodFileSystemClosed(gpLeftThreads != nullptr && !gpLeftThreads->empty());
   return stopped;
 }
 

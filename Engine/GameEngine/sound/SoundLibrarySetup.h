@@ -15,7 +15,10 @@
 // closes the device. A thread that does not end within the stop's limit is
 // left behind, told to stop: its Context, its reply queue and its capture
 // file stay alive (and the device open) until a later start or stop finds
-// it ended and frees them; the engine goes on without it meanwhile.
+// it ended and frees them; the engine goes on without it meanwhile. Once
+// back, such a thread ends at once without touching what its owner lent it
+// (AudioThread.h), and until the next start the file hooks answer any late
+// call of its library without reaching a resource location.
 //
 // Capture: with a WAV path, the library mixes offline instead of to the
 // device, and each UpdateSoundLibrary mixes exactly one engine frame (1/30 s:

@@ -125,9 +125,9 @@ void SoundSystem::Implementation::UpdateListenerState(SoundMessageBuffer& buffer
     l.mCurrentPosition = Lerp(l.mStartPosition, l.mTargetPosition, a);
     l.mCurrentOrigin = Lerp(l.mStartOrigin, l.mTargetOrigin, a);
     l.mCurrentOrientation = Slerp(l.mStartOrientation, l.mTargetOrientation, a);
+    l.mLastStep = now;  // stamped by glide steps only: a glide's first step covers the longest step
     due = true;
   }
-  l.mLastStep = now;
   if (l.mbUnsent) due = true;  // the last state did not fit its frame: this one goes instead
   if (!due) return;
   SoundMsgUpdateListener message{};

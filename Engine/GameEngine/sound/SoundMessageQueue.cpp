@@ -28,11 +28,12 @@ const SoundMessageBuffer* SoundMessageQueue::Take() {
   return mpRead;
 }
 
-bool SoundMessageQueue::Dispatch(const SoundMessageHandlerTable& table) {
+bool SoundMessageQueue::Dispatch(const SoundMessageHandlerTable& table, const std::atomic<bool>* stop) {
   const SoundMessageBuffer* buffer = Take();
   if (buffer == nullptr) return false;
   Symbol kind;
   const uint8_t* cursor = nullptr;
-  while (buffer->NextMessage(kind, cursor)) table.Call(kind, cursor);
+  while ((stop == nullptr || !stop->load(std::memory_order_acquire)) && buffer->NextMessage(kind, cursor))
+    table.Call(kind, cursor);
   return true;
 }

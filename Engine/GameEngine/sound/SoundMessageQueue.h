@@ -55,7 +55,9 @@ class SoundMessageQueue {
   const SoundMessageBuffer* Take();
   // Consumer: Take, then call the table's handler of every message's kind in
   // order (kinds without a handler are skipped). False when nothing was taken.
-  bool Dispatch(const SoundMessageHandlerTable& table);
+  // With `stop`, no further message is handled once it reads true (the rest
+  // of the buffer is dropped).
+  bool Dispatch(const SoundMessageHandlerTable& table, const std::atomic<bool>* stop = nullptr);
 
   uint32_t GetCapacity() const { return mBuffers[0].GetCapacity(); }
   // The three buffers in construction order (write, read, hand-off at the

@@ -35,6 +35,7 @@
 
 class Agent;
 class PlaybackController;
+class PropertySet;
 class Scene;
 class SoundData;
 class SoundEventData;
@@ -108,6 +109,7 @@ class SoundSystem {
     HandleBase mResource;
     SoundEventName<0> mEventName;
     int32_t mKind = eAudioResource_None;
+    Handle<PropertySet> mhResourceProperties;  // a chore track's own properties; empty otherwise
     WeakPtr<Agent> mpAgent;
     Ptr<PlaybackController> mpController;      // plays the sound
     Ptr<PlaybackController> mpTimeController;  // gives the time; null: mpController

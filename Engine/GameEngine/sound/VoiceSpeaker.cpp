@@ -8,6 +8,7 @@
 #include "chore/Chore.h"
 #include "handles/FunctionBase.h"
 #include "handles/PropertySet.h"
+#include "meta/MetaMemberDescription.h"
 #include "platform/base/ProgramServices.h"
 #include "scene/Agent.h"
 #include "scene/AgentModules.h"
@@ -94,4 +95,9 @@ Symbol GetVoiceSpeakerDialogEvent(Agent* agent, ChoreResource* resource) {
     chosen = event3d;
   }
   return chosen.mEventGuid;
+}
+
+void MetaBuilder<VoiceSpeaker>::BuildTypeDescription(MetaClassDescription& d) {
+  static MetaMemberDescription sMembers[1];
+  MetaMemberList<VoiceSpeaker>(d, sMembers).Add("mpAgent", &VoiceSpeaker::mpAgent);
 }

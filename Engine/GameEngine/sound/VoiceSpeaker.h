@@ -62,7 +62,8 @@ class VoiceSpeaker {
 Symbol GetVoiceSpeakerDialogEvent(Agent* agent, ChoreResource* resource);
 
 template <> struct MetaTypeName<VoiceSpeaker> { static constexpr MetaName kName{"VoiceSpeaker"}; };
-// No members of its own that are stored; the five object operations.
+// The agent it speaks for as its one described member; the five object
+// operations.
 template <> struct MetaBuilder<VoiceSpeaker> {
-  static void BuildTypeDescription(MetaClassDescription&) {}
+  static void BuildTypeDescription(MetaClassDescription& d);
 };

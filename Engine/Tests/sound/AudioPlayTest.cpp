@@ -241,6 +241,32 @@ TEST_F(AudioPlay, ADialogLinePlaysItsLineFromTheBank) {
   EXPECT_EQ(StoppedCount(3), 1);
 }
 
+// A dialog line's seek moves the event's timeline and every channel of its
+// groups that plays a marked line sound, not only the first one found.
+TEST_F(AudioPlay, ADialogSeekMovesEveryMarkedChannel) {
+  LoadDialogBank();
+  Step();
+  PlayDialogLine(3);
+  for (int i = 0; i < 3; ++i) Step(0.0);
+  Step(0.3);
+  auto* line = static_cast<EventDialogChannel*>(mContext->FindChannelById(3));
+  ASSERT_NE(line, nullptr);
+  ASSERT_EQ(line->GetState(), Channel::kPlaying);
+  FMOD::ChannelGroup* group = nullptr;
+  ASSERT_NE(line->GetInstance(), nullptr);
+  ASSERT_EQ(line->GetInstance()->getChannelGroup(&group), FMOD_OK);
+  FMOD::Sound* marked = line->TakeLineSound();
+  ASSERT_NE(marked, nullptr);
+  FMOD::Channel* second = nullptr;
+  ASSERT_EQ(mContext->mpLowLevelSystem->playSound(marked, group, false, &second), FMOD_OK);
+  line->Seek(0.1f);
+  EXPECT_NEAR(line->GetPosition(), 0.1f, 0.002f) << "the line's own channel";
+  uint32_t ms = 0;
+  ASSERT_EQ(second->getPosition(&ms, FMOD_TIMEUNIT_MS), FMOD_OK);
+  EXPECT_EQ(ms, 100u) << "the second marked channel";
+  second->stop();
+}
+
 // Queries answer through their reply cell: a channel's position, an
 // event's length (0 when unknown), a display name's key, a sound's length
 // (once it has loaded).

@@ -356,6 +356,61 @@ TEST_F(AudioThreadFixture, AStopGivesUpOnAThreadThatDoesNotEnd) {
   EXPECT_EQ(SoundLibraryControl::LiveSystems(), 0);
 }
 
+// A dialog bank registry's stand-in, lent to the audio thread.
+class LentDialogNames : public DialogSoundNames {
+ public:
+  const String* FindDialogSoundName(Symbol, Symbol) const override { return nullptr; }
+};
+
+// A thread the stop left behind touches nothing once it comes back: neither
+// the dialog names its owner lent it (gone here by then) nor the messages
+// after the one that held it, and until the next start the file hooks
+// answer without a resource location. The next stop lets its library go.
+TEST_F(AudioThreadFixture, AThreadLeftBehindTouchesNothingWhenItComesBack) {
+  AddBankLocation(true);
+  auto names = std::make_unique<LentDialogNames>();
+  ASSERT_TRUE(StartSoundLibraryThread(nullptr, nullptr, names.get()));
+  Context* left = GetAudioThreadContext();
+  ASSERT_NE(left, nullptr);
+  SoundMsgInitComplete init{true, false, false};
+  ASSERT_TRUE(WaitForInitComplete(*GetAudioToMainQueue(), &init));
+  EXPECT_FALSE(init.mbFailed);
+  SoundSynchronizeRequest hold;
+  ASSERT_TRUE(hold.Send(left->GetImmediateQueue(), &left->GetWakeEvent()));
+  // What the thread would take in this tick once let go: a dialog line (its
+  // channel asks the lent names) and a preload (it opens a file).
+  SoundMsgPlaySoundEventData line{};
+  line.mChannelId = 7;
+  line.mEventKind = 2;
+  line.mBank = Symbol("Dialog.bank");
+  line.mWave = Symbol("1.wav");
+  SoundMsgPreloadSoundData preload{Symbol("Master Bank.bank"), mLocationName, 0};
+  SoundMessageBuffer& frame = left->GetFrameQueue().GetWriteBuffer();
+  ASSERT_TRUE(frame.Post(SoundMessageKind::kPlaySoundEventData, &line, sizeof line));
+  ASSERT_TRUE(frame.Post(SoundMessageKind::kPreloadSoundData, &preload, sizeof preload));
+  ASSERT_TRUE(left->GetFrameQueue().Flush());
+  SoundLibraryControl::ClearJournal();
+
+  EXPECT_FALSE(StopSoundLibrary(100));
+  EXPECT_TRUE(left->IsLeftBehind());
+  EXPECT_TRUE(IsFmodFileSystemClosed());
+  char name[64];
+  FmodFileSystem::FmodFileName(name, sizeof(name), mLocationName, Symbol("Master Bank.bank"));
+  uint32_t size = 0;
+  void* handle = nullptr;
+  EXPECT_EQ(FmodFileSystem::Open(name, &size, &handle, nullptr), FMOD_ERR_FILE_NOTFOUND);
+  names.reset();  // what the owner lent goes while the thread is still held
+
+  hold.Open();
+  for (int32_t i = 0; i < 500 && left->GetThreadResult() == 1; ++i) Thread::Sleep(10);
+  EXPECT_EQ(left->GetThreadResult(), 0);
+  EXPECT_TRUE(SoundLibraryControl::JournalOf("System::createSound").empty()) << "nothing after the hold ran";
+  EXPECT_EQ(SoundLibraryControl::LiveSystems(), 1) << "its library waits for the next stop";
+  EXPECT_TRUE(StopSoundLibrary());
+  EXPECT_EQ(SoundLibraryControl::LiveSystems(), 0);
+  EXPECT_FALSE(IsFmodFileSystemClosed());
+}
+
 // Capturing, each frame's step mixes exactly one engine frame (1,600 frames)
 // into the WAV file before it returns; a file that cannot be made leaves the
 // game without sound.

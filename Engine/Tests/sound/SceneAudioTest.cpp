@@ -305,14 +305,20 @@ TEST_F(SceneAudioTest, TheListenerFollowsItsAgentAndGlidesOverLongJumps) {
   EXPECT_FLOAT_EQ(sent[0].As<SoundMsgUpdateListener>().mPosition.x, 1.0f);
   EXPECT_TRUE(listenerMessages().empty()) << "no move, no message";
 
-  // A 20-unit jump glides: 0.05 s of 0.25 s per step at most.
+  // A 20-unit jump glides: 0.05 s of 0.25 s per step at most. Its first
+  // step, in a short frame, covers the whole 0.05 s (the last glide step is
+  // long past); a long frame later counts as 0.05 s too.
   camera->GetNode()->SetLocalPosition(Vector3(21.0f, 0.0f, 0.0f));
-  gClock += 0.1;   // a long frame counts as 0.05 s
+  gClock += 1.0 / 60.0;
   sent = OfKind(mSound->Frame(), SoundMessageKind::kUpdateListener);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_NEAR(sent[0].As<SoundMsgUpdateListener>().mPosition.x, 1.0f + 20.0f * 0.2f, 1e-4f);
+  gClock += 0.1;
+  sent = OfKind(mSound->Frame(), SoundMessageKind::kUpdateListener);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_NEAR(sent[0].As<SoundMsgUpdateListener>().mPosition.x, 1.0f + 20.0f * 0.4f, 1e-4f);
   float last = sent[0].As<SoundMsgUpdateListener>().mPosition.x;
-  int32_t steps = 1;
+  int32_t steps = 2;
   for (; steps < 20; ++steps) {
     sent = listenerMessages();
     if (sent.empty()) break;

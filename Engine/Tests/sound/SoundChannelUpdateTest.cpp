@@ -221,6 +221,9 @@ TEST_F(SoundChannelUpdateTest, SceneReverbAndBusFollowTheSoundsKind) {
   Played p = Play("sfx.wav", PC::eAmbient);
   EXPECT_EQ(p.mpChannel->mState.mBus, Symbol("ambient"));
   EXPECT_FLOAT_EQ(p.mpChannel->mState.mReverbWetLevel, 0.0f);
+  // Without a bus holder or Studio buses the kind wins over a bus the play named.
+  p.mpHolder->mBus = Symbol("music");
+  EXPECT_EQ(Refresh(p).mBus, Symbol("ambient"));
 }
 
 TEST_F(SoundChannelUpdateTest, WithABusHolderAnUnknownBusGivesWayToTheOverride) {

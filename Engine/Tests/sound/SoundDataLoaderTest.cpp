@@ -75,6 +75,33 @@ TEST_F(Loader, AReleaseWhileOpeningWaitsAndARequestRevivesIt) {
   EXPECT_EQ(SoundLibraryControl::LiveSounds(), 0);
 }
 
+// The end of an open never waits out "not ready": the sub-sounds are asked
+// for again at later ticks. An open that ends while its release waits, and
+// whose sound is then asked for again, is finished by the tick as well.
+TEST_F(Loader, NotReadyAtTheEndOfAnOpenIsAskedForAgainAtLaterTicks) {
+  constexpr int32_t kStaysNotReady = 1000000;
+  SoundLibraryControl::AnswerNotReady("Sound::getNumSubSounds", kStaysNotReady);
+  L().Request(Key("step.wav"), SoundDataLoader::kSample, false);
+  Update();  // the open ends
+  for (int i = 0; i < 3; ++i) L().Tick();
+  EXPECT_EQ(State("step.wav"), SoundDataLoader::kOpening);
+  EXPECT_EQ(L().GetSound(Key("step.wav"), false), nullptr);
+  SoundLibraryControl::ClearFailures();
+  L().Tick();
+  EXPECT_EQ(State("step.wav"), SoundDataLoader::kReady);
+  EXPECT_NE(L().GetSound(Key("step.wav"), false), nullptr);
+
+  L().Request(Key("voice.wav"), SoundDataLoader::kSample, false);
+  L().Release(Key("voice.wav"), true);
+  ASSERT_EQ(State("voice.wav"), SoundDataLoader::kReleasePending);
+  Update();  // the open ends; the waiting release keeps its callback out
+  L().Request(Key("voice.wav"), SoundDataLoader::kSample, false);
+  L().Tick();
+  EXPECT_EQ(State("voice.wav"), SoundDataLoader::kReady);
+  EXPECT_NE(L().GetSound(Key("voice.wav"), false), nullptr);
+  EXPECT_EQ(Opens(), 2u) << "neither opened twice";
+}
+
 // Above 74 MiB of the library's memory: the unreferenced sounds go from the
 // front of the idle queue, ten a tick; referenced ones keep their place.
 TEST_F(Loader, EvictionAbove74MiBTakesTenATickUnlessAnAllocationFailed) {

@@ -196,14 +196,24 @@ TEST_F(SoundEventDataTest, ChoreTracksScheduleTheResourceItself) {
   }
 }
 
-// A played event's message names its GUID key.
-TEST_F(SoundEventDataTest, APlayedEventSendsItsKey) {
-  Handle<SoundEventData> event = GetSoundEventDataHandle(Symbol("{door}"));
-  SoundSystem::PlayResult played = mSound->System().Play(SoundSystem::AudioResource(event), SoundSystem::PlayParams());
-  ASSERT_TRUE(played.mpController);
-  const std::vector<soundtest::Message> plays = soundtest::OfKind(mSound->Frame(), Kind::kPlaySoundEventData);
-  ASSERT_EQ(plays.size(), 1u);
-  EXPECT_EQ(plays[0].As<SoundMsgPlaySoundEventData>().mEventKey, Symbol("{door}"));
+// A played event's message names its GUID key, and carries its
+// controller's looping from the start: the audio thread suspends a looping
+// channel through a temporary shutdown of the library and stops others.
+TEST_F(SoundEventDataTest, APlayedEventSendsItsKeyAndItsLooping) {
+  for (const bool looping : {false, true}) {
+    SCOPED_TRACE(looping ? "looping" : "one-shot");
+    Handle<SoundEventData> event = GetSoundEventDataHandle(Symbol("{door}"));
+    SoundSystem::PlayParams params;
+    params.mbLooping = looping;
+    SoundSystem::PlayResult played = mSound->System().Play(SoundSystem::AudioResource(event), params);
+    ASSERT_TRUE(played.mpController);
+    const std::vector<soundtest::Message> plays = soundtest::OfKind(mSound->Frame(), Kind::kPlaySoundEventData);
+    ASSERT_EQ(plays.size(), 1u);
+    EXPECT_EQ(plays[0].As<SoundMsgPlaySoundEventData>().mEventKey, Symbol("{door}"));
+    EXPECT_EQ(plays[0].As<SoundMsgPlaySoundEventData>().mState.mbLooping, looping);
+    played.mpController->Kill();
+    mSound->Frame();
+  }
 }
 
 }  // namespace

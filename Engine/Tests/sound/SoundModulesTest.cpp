@@ -305,6 +305,34 @@ TEST_F(SoundModulesTest, OneShotsPlayOnWhileLoopsAreReplaced) {
   last->Kill();
 }
 
+// "Play" raised again while the resource can no longer play starts
+// nothing, but what still plays takes the frame's new volume.
+TEST_F(SoundModulesTest, OneShotsStillPlayingTakeANewVolumeWhenTheResourceCannotPlay) {
+  Emitter* emitter = MakeEmitter("Chime");
+  ASSERT_NE(emitter, nullptr);
+  Handle<SoundData> sound = CachedSound("chime.wav");
+  SetKey<Handle<SoundData>>(emitter, SoundKeys::kEmitterWavFileName, sound);
+  SetKey<bool>(emitter, SoundKeys::kEmitterPlay, true);
+  mSound->Frame();
+  ASSERT_EQ(emitter->mControllers.size(), 1u);
+  const Ptr<PC> playing = emitter->mControllers[0].mpController;
+
+  // The sound leaves memory and cannot come back.
+  HandleObjectInfo* info = sound.GetHandleObjectInfo();
+  void* object = info->mpObject;
+  info->SetObject(nullptr);
+  info->SetFlags(HandleObjectInfo::eFlag_LoadFailed);
+  SetKey<float>(emitter, SoundKeys::kEmitterVolume, 0.25f);
+  SetKey<bool>(emitter, SoundKeys::kEmitterPlay, false);
+  SetKey<bool>(emitter, SoundKeys::kEmitterPlay, true);
+  mSound->Frame();
+  ASSERT_EQ(emitter->mControllers.size(), 1u) << "nothing new starts";
+  EXPECT_EQ(emitter->mControllers[0].mpController, playing);
+  EXPECT_FLOAT_EQ(playing->mContribution, 0.25f);
+  EXPECT_EQ(emitter->mPendingChange, 0);
+  info->SetObject(object);
+}
+
 TEST_F(SoundModulesTest, TwoEmittersRaisedInOneFrameBothStartOnceBanksSettle) {
   mSound.reset();
   mSound = std::make_unique<soundtest::DetachedSoundSystem>(true);

@@ -115,6 +115,7 @@ TEST_F(SoundSystemOffline, AChoreTracksSoundIsHeardUntilItsControllerGoes) {
   ASSERT_EQ(Meta::PerformOperation(sound.GetHandleObjectPointer(), sound.GetTypeDescription(), nullptr,
                                    eMetaOp_AddToChore, &context),
             eMetaOpResult_Succeeded);
+  EXPECT_TRUE(context.mbControllerLongerThan10s) << "a 30 s controller";
   ASSERT_EQ(Impl().mScheduled.size(), 1u);
   const int32_t id = ChannelOf(Impl().mScheduled.begin()->first);
   ASSERT_GE(id, 0);

@@ -12,6 +12,7 @@
 #include "scene/AgentModules.h"
 #include "scene/Node.h"
 #include "scene/SceneTestSupport.h"
+#include "sound/SoundAgentInterfaces.h"
 #include "sound/SoundBankWaveMap.h"
 #include "sound/SoundKeys.h"
 #include "sound/SoundSystemTestSupport.h"
@@ -156,6 +157,27 @@ TEST_F(VoiceSpeakerTest, TheLinesEventFollowsThe3dChoice) {
   extra->GetAgentProperties()->SetKeyValue<SoundEventName<2>>(SoundKeys::kVoiceSpeakerDialogEvent, &flat, true);
   EXPECT_EQ(GetVoiceSpeakerDialogEvent(extra.get(), nullptr), Symbol());
   EXPECT_EQ(GetVoiceSpeakerDialogEvent(nullptr, nullptr), Symbol());
+}
+
+// The speaker's description names its agent and can make and copy one; the
+// interfaces attached to agents can be neither made nor copied from theirs.
+TEST_F(VoiceSpeakerTest, DescriptionsSayWhatCanBeMadeAndCopied) {
+  const MetaClassDescription* speaker = GetTypeDescription<VoiceSpeaker>();
+  ASSERT_NE(speaker->mpFirstMember, nullptr);
+  EXPECT_STREQ(speaker->mpFirstMember->mpName, "mpAgent");
+  EXPECT_EQ(speaker->mpFirstMember->mpMemberDesc, GetTypeDescription<Ptr<Agent>>());
+  EXPECT_EQ(speaker->mpFirstMember->mpNextMember, nullptr);
+  ASSERT_NE(speaker->mpObjectOperations, nullptr);
+  EXPECT_NE(speaker->mpObjectOperations->mpConstruct, nullptr);
+  EXPECT_NE(speaker->mpObjectOperations->mpCopyConstruct, nullptr);
+  for (const MetaClassDescription* d :
+       {GetTypeDescription<SoundReverbInterface>(), GetTypeDescription<SoundListenerInterface>(),
+        GetTypeDescription<SoundMusicInterface>(), GetTypeDescription<SoundAmbienceInterface>()}) {
+    ASSERT_NE(d->mpObjectOperations, nullptr);
+    EXPECT_EQ(d->mpObjectOperations->mpConstruct, nullptr);
+    EXPECT_EQ(d->mpObjectOperations->mpCopyConstruct, nullptr);
+    EXPECT_NE(d->mpObjectOperations->mpDestroy, nullptr);
+  }
 }
 
 }  // namespace
