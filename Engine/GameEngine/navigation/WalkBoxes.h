@@ -22,6 +22,7 @@
 // not overlap.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -173,13 +174,17 @@ class WalkBoxes {
   // the first query that uses it. A triangle is listed in every cell its
   // reach overlaps: the plan box of every point at which GetClosestPoint
   // (radius 0.1) can end on it directly or FindTri can find it, grown by a
-  // margin. A triangle whose reach has
-  // no such bound (no usable normal, next to no area, indices out of range)
-  // is listed in every cell. Points outside the grid, and queries the cell
-  // cannot settle, take the full scans. Built from positions, normals and
-  // corner insets only; flags are read at query time. Everything that
-  // changes those drops it: Rebuild, ClearAll, AddTri, the editing
-  // operations and InvalidateTriangleGrid.
+  // margin. A triangle whose reach has no such bound (no usable normal,
+  // next to no area, indices out of range), or whose reach would span more
+  // than kTriangleGridMaxSpan cells, is kept out of the cells in a list of
+  // its own that every query walks beside the cell's list: so the grid's
+  // size and the time to build it stay proportional to the number of
+  // triangles, whatever the file holds. Points outside the grid, and
+  // queries the cell cannot settle, take the full scans. Built from
+  // positions, normals and corner insets only; flags are read at query
+  // time. Everything that changes those drops it: Rebuild, ClearAll,
+  // AddTri, the editing operations and InvalidateTriangleGrid.
+  static constexpr size_t kTriangleGridMaxSpan = 64;
   struct TriangleGrid {
     bool mBuilt = false;
     bool mUsable = false;               // false: every query takes the full scans
@@ -188,12 +193,21 @@ class WalkBoxes {
     float mCellSize = 1.0f;
     int32_t mCountX = 0;
     int32_t mCountZ = 0;
-    std::vector<int32_t> mCellStart;    // mCountX * mCountZ + 1 offsets into mCellTris
+    std::vector<size_t> mCellStart;     // mCountX * mCountZ + 1 offsets into mCellTris
     std::vector<int32_t> mCellTris;     // per cell, triangle indices in increasing order
+    std::vector<int32_t> mUnlisted;     // in no cell, asked at every point; increasing order
+  };
+  // The candidates of one grid cell: its own list and the unlisted
+  // triangles, each in increasing order.
+  struct GridCandidates {
+    const int32_t* mFirst = nullptr;
+    const int32_t* mLast = nullptr;
+    const int32_t* mUnlistedFirst = nullptr;
+    const int32_t* mUnlistedLast = nullptr;
   };
   void BuildTriangleGrid() const;
-  // The cell's triangles for the plan position of `point`; false outside the grid.
-  bool GetGridCandidates(const Vector3& point, const int32_t** first, const int32_t** last) const;
+  // The candidates for the plan position of `point`; false outside the grid.
+  bool GetGridCandidates(const Vector3& point, GridCandidates* out) const;
   // FindTri's answer when the cell of `point` settles it, else -1.
   int32_t FindTriInCell(const Vector3& point) const;
   // `point` dropped straight down (or up) onto triangle `tri`'s plane: false

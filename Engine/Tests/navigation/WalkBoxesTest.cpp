@@ -392,4 +392,35 @@ TEST(WalkBoxQueries, TheMaterialIsTheOneTheScansFind) {
   ExpectMaterialsAsByScans(boxes, "after removing a triangle");
 }
 
+// Triangles the grid cannot place (no area, or slivers whose reach spans
+// the floor) are asked beside every cell instead of filling every cell: a
+// set with tens of thousands of them builds its grid in a moment and small,
+// and still answers as the scans do. Listed in every cell, 20,000 of them
+// made 4 * 10^8 entries (1.6 GB).
+TEST(WalkBoxQueries, TrianglesWithoutAReachStayOutOfTheCells) {
+  WalkBoxes boxes = MakeGridBoxes(10, 10, [](int, int) { return true; });
+  // A sliver across the whole floor, and a roof over all of it.
+  boxes.AddTri(Vector3(0, 0.5f, 0), Vector3(10, 0.5f, 10), Vector3(10, 0.5f, 10.0001f), true);
+  boxes.AddTri(Vector3(-1, 2, -1), Vector3(-1, 2, 30), Vector3(30, 2, -1), true);
+  const int32_t floorTris = boxes.mTris.GetSize();
+  for (int32_t i = 0; i < 20000; ++i) {
+    WalkBoxes::Tri t;
+    t.mVerts[0] = t.mVerts[1] = t.mVerts[2] = i % boxes.mVerts.GetSize();
+    boxes.mTris.Add(t);
+  }
+  boxes.Rebuild();
+  for (int t = 0; t < boxes.mTris.GetSize(); ++t) boxes.mTris[t].mFootstepMaterial = SoundFootsteps::EnumMaterial(2 + t % 7);
+  ASSERT_TRUE(boxes.Validate());
+  ASSERT_EQ(boxes.mTris.GetSize(), floorTris + 20000);
+
+  const Vector3 points[] = {
+      Vector3(0.5f, 0, 0.5f),    Vector3(3.3f, 0.1f, 7.2f), Vector3(5, 0.5f, 5),   Vector3(9.9f, 0.45f, 9.95f),
+      Vector3(4.5f, 2.5f, 1.5f), Vector3(-0.5f, 0, 4),      Vector3(12, 1.5f, 3),  Vector3(7.5f, -1, 2.5f),
+  };
+  for (const Vector3& p : points) {
+    EXPECT_EQ(boxes.FindTri(p), FindTriByScan(boxes, p)) << p.x << " " << p.y << " " << p.z;
+    EXPECT_EQ(boxes.GetMaterialAt(p).mVal, MaterialByScans(boxes, p).mVal) << p.x << " " << p.y << " " << p.z;
+  }
+}
+
 }  // namespace
