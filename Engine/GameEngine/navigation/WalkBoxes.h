@@ -96,6 +96,8 @@ class WalkBoxes {
   int32_t AddNormal(float x, float y, float z);              // an existing unit vector within ~0.001
   int32_t AddTri(const Vector3& p0, const Vector3& p1, const Vector3& p2, bool noMerge);  // then Rebuild
   void Rebuild();                                            // every derived value from the stored ones
+  // Each quad into two triangles, then no quads; false when a triangle cannot be added.
+  bool ConvertQuads();
   // Whether every stored index lies in its array (triangles' vertices, quads'
   // corners); a failed check names the first offender in *problem.
   bool Validate(String* problem = nullptr) const;

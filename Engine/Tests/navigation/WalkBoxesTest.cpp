@@ -63,7 +63,11 @@ TEST(WalkBoxes, AQuadLoadsAsTwoLinkedTriangles) {
   stored.mTris.Add(wrongRadius);
 
   WalkBoxes loaded;
-  ASSERT_EQ(ReadBinary(WriteBinary(stored), loaded), 1);
+  const auto bytes = WriteBinary(stored);
+  // The writer converts too, after the members went out as they were.
+  EXPECT_EQ(stored.mQuads.GetSize(), 0);
+  EXPECT_EQ(stored.mTris.GetSize(), 3);
+  ASSERT_EQ(ReadBinary(bytes, loaded), 1);
   ASSERT_EQ(loaded.mTris.GetSize(), 3);
   EXPECT_EQ(loaded.mQuads.GetSize(), 0);
   const int expected[2][3] = {{0, 1, 2}, {3, 2, 1}};
