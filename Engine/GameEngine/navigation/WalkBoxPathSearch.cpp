@@ -222,9 +222,7 @@ SearchElement* WalkBoxSearch::SkipVisibleCrossings(const Vector3& from, const Ve
                                                    float radius, Vector3* x) const {
   SearchElement* r = e->mpPrev;
   if (r) *x = r->mPos;
-  const float dx = towards.x - from.x, dz = towards.z - from.z;
-  const float horizontal = std::sqrt(dx * dx + dz * dz);
-  const float slope = horizontal >= -1e-6f && horizontal <= 1e-6f ? 999999.875f : (towards.y - from.y) / horizontal;
+  const float slope = WalkBoxes::GetSlope(from, towards);
   if (!(std::fabs(slope) < 0.009999f)) return r;
   if (!r) return nullptr;
   int32_t result = 0;

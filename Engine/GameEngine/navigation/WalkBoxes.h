@@ -163,6 +163,19 @@ class WalkBoxes {
   void RemoveUnusedVerts();
   void RemoveTri(int32_t index);                             // then links and quad partners renumbered
   void SplitSelectedVerts();
+  // Small geometry of the editor, also without a run-time caller.
+  static Vector2 GetXZ(const Vector3& v);                    // (x, z)
+  static Vector2 GetPerpendicular(const Vector2& v);         // (-y, x)
+  // (b.y - a.y) over the horizontal distance; 999999.875 when that distance
+  // lies within 1e-6 of 0 (the path search's rule).
+  static float GetSlope(const Vector3& a, const Vector3& b);
+  // The point of edge `edge` of `tri`, shortened by `radius` (GetEdgeSegment),
+  // nearest the segment a->b.
+  Vector3 GetEdgePointNearestSegment(int32_t tri, int32_t edge, float radius, const Vector3& a,
+                                     const Vector3& b) const;
+  // The point projected onto the triangle's plane lies on the inner side of
+  // every edge (along the stored edge directions), with no tolerance.
+  bool TestPointInTriExact(int32_t tri, const Vector3& point) const;
 
   String mName;
   DCArray<Tri> mTris;

@@ -87,6 +87,30 @@ TEST(WalkBoxes, AQuadLoadsAsTwoLinkedTriangles) {
   EXPECT_EQ(loaded.mName, Symbol("type-test").AsString());
 }
 
+TEST(WalkBoxes, TheEditorsSmallGeometry) {
+  EXPECT_EQ(WalkBoxes::GetXZ(Vector3(1, 2, 3)), Vector2(1, 3));
+  EXPECT_EQ(WalkBoxes::GetPerpendicular(Vector2(1, 2)), Vector2(-2, 1));
+  const struct {
+    Vector3 mA, mB;
+    float mSlope;
+  } slopes[] = {
+      {Vector3(0, 0, 0), Vector3(3, 1, 4), 0.2f},
+      {Vector3(1, 1, 1), Vector3(1, -1, 1), 999999.875f},
+      {Vector3(0, 0, 0), Vector3(5e-7f, 2, 0), 999999.875f},
+  };
+  for (const auto& row : slopes) EXPECT_FLOAT_EQ(WalkBoxes::GetSlope(row.mA, row.mB), row.mSlope);
+
+  const WalkBoxes boxes = LoneTriangle();
+  // The exact test takes no tolerance where the query's takes 1e-5.
+  EXPECT_TRUE(boxes.TestPointInTriExact(0, Vector3(0.2f, 3, 0.2f)));
+  EXPECT_FALSE(boxes.TestPointInTriExact(0, Vector3(-1e-6f, 0, 0.5f)));
+  EXPECT_TRUE(boxes.TestPointInTri(0, Vector3(-1e-6f, 0, 0.5f), 0.0f, nullptr, false));
+  EXPECT_FALSE(boxes.TestPointInTriExact(7, Vector3()));
+  // The x = 0 edge's point nearest a segment crossing it at z = 0.25.
+  ExpectNear(boxes.GetEdgePointNearestSegment(0, 0, 0.0f, Vector3(-1, 1, 0.25f), Vector3(1, 1, 0.25f)),
+             Vector3(0, 0, 0.25f));
+}
+
 TEST(WalkBoxes, SetsWithIndicesOutsideTheirArraysAreRefused) {
   WalkBoxes bad;
   bad.mVerts.Add(V(0, 0, 0));
